@@ -1,0 +1,80 @@
+# Helpers shared by every module folder.
+#
+#   vt_library(NAME <target> SOURCES ... [DEPS ...])
+#       A static library; sources include each other from the repository root
+#       ("kit/foundation/RunLoop.h").
+#   vt_test(NAME <target> SOURCES ... [DEPS ...] [TIMEOUT s] [LABELS ...])
+#       A GoogleTest program registered with CTest. Tests find their data through
+#       VT_FIXTURES_DIR (the module's tests/fixtures) and VT_SOURCE_DIR, never
+#       through the working directory.
+#   vt_bench(NAME <target> SOURCES ... [DEPS ...])
+#       A Google Benchmark program, built only by the `bench` target.
+#   vt_fuzz(NAME <target> SOURCES ... [DEPS ...] CORPUS <dir>)
+#       A fuzz target (LLVMFuzzerTestOneInput). Normally built as a replay program
+#       that CTest runs over the seed corpus; with VT_LIBFUZZER=ON under clang it
+#       is a real libFuzzer binary for long manual runs.
+
+set(VT_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)
+get_filename_component(VT_ROOT ${VT_ROOT} ABSOLUTE)
+
+if(NOT TARGET bench)
+  add_custom_target(bench)
+endif()
+
+function(vt_library)
+  cmake_parse_arguments(A "" "NAME" "SOURCES;DEPS" ${ARGN})
+  add_library(${A_NAME} STATIC ${A_SOURCES})
+  target_include_directories(${A_NAME} PUBLIC ${VT_ROOT})
+  target_link_libraries(${A_NAME} PUBLIC ${A_DEPS} Threads::Threads)
+  set_target_properties(${A_NAME} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+endfunction()
+
+function(vt_test)
+  cmake_parse_arguments(A "" "NAME;TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 300)
+  endif()
+  add_executable(${A_NAME} ${A_SOURCES})
+  target_include_directories(${A_NAME} PRIVATE ${VT_ROOT})
+  target_link_libraries(${A_NAME} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_compile_definitions(${A_NAME} PRIVATE
+    VT_FIXTURES_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures"
+    VT_SOURCE_DIR="${VT_ROOT}"
+    VT_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  add_test(NAME ${A_NAME} COMMAND ${A_NAME})
+  set_tests_properties(${A_NAME} PROPERTIES TIMEOUT ${A_TIMEOUT}
+    ENVIRONMENT "VT_SOURCE_DIR=${VT_ROOT};VT_BINARY_DIR=${CMAKE_BINARY_DIR}")
+  if(A_LABELS)
+    set_tests_properties(${A_NAME} PROPERTIES LABELS "${A_LABELS}")
+  endif()
+endfunction()
+
+function(vt_bench)
+  cmake_parse_arguments(A "" "NAME" "SOURCES;DEPS" ${ARGN})
+  find_package(benchmark QUIET)
+  if(NOT benchmark_FOUND)
+    return()
+  endif()
+  add_executable(${A_NAME} EXCLUDE_FROM_ALL ${A_SOURCES})
+  target_include_directories(${A_NAME} PRIVATE ${VT_ROOT})
+  target_link_libraries(${A_NAME} PRIVATE ${A_DEPS} benchmark::benchmark Threads::Threads)
+  target_compile_definitions(${A_NAME} PRIVATE VT_SOURCE_DIR="${VT_ROOT}")
+  add_dependencies(bench ${A_NAME})
+endfunction()
+
+function(vt_fuzz)
+  cmake_parse_arguments(A "" "NAME;CORPUS" "SOURCES;DEPS" ${ARGN})
+  if(VT_LIBFUZZER AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    add_executable(${A_NAME} ${A_SOURCES})
+    target_compile_options(${A_NAME} PRIVATE -fsanitize=fuzzer,address)
+    target_link_options(${A_NAME} PRIVATE -fsanitize=fuzzer,address)
+  else()
+    add_executable(${A_NAME} ${A_SOURCES} ${VT_ROOT}/fuzz/replay_main.cpp)
+  endif()
+  target_include_directories(${A_NAME} PRIVATE ${VT_ROOT})
+  target_link_libraries(${A_NAME} PRIVATE ${A_DEPS} Threads::Threads)
+  if(NOT VT_LIBFUZZER)
+    add_test(NAME ${A_NAME}_corpus COMMAND ${A_NAME} ${A_CORPUS})
+    set_tests_properties(${A_NAME}_corpus PROPERTIES TIMEOUT 120 LABELS fuzz)
+  endif()
+endfunction()

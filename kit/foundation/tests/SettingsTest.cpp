@@ -1,0 +1,35 @@
+#include "kit/foundation/Settings.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace {
+
+TEST(Settings, DottedPathsReachNestedValues) {
+  kit::Settings s;
+  ASSERT_EQ(s.loadText(R"({"api":{"base":"http://127.0.0.1:8080/","timeout":15,"gzip":true},"ratio":1.5})"), "");
+  EXPECT_EQ(s.string("api.base", ""), "http://127.0.0.1:8080/");
+  EXPECT_EQ(s.integer("api.timeout", 0), 15);
+  EXPECT_TRUE(s.boolean("api.gzip", false));
+  EXPECT_DOUBLE_EQ(s.number("ratio", 0), 1.5);
+  EXPECT_EQ(s.string("api.missing", "fallback"), "fallback");
+  EXPECT_FALSE(s.string("api.base.deeper").has_value());
+  EXPECT_FALSE(s.has("nothing"));
+}
+
+TEST(Settings, BadFileKeepsPreviousValuesAndSaysWhy) {
+  kit::Settings s;
+  ASSERT_EQ(s.loadText(R"({"a":"kept"})"), "");
+  EXPECT_NE(s.loadText("{not json"), "");
+  EXPECT_NE(s.loadText("[1,2]"), "");
+  EXPECT_NE(s.load("/nonexistent/settings.json"), "");
+  EXPECT_EQ(s.string("a", ""), "kept");
+}
+
+TEST(Settings, DefaultFileOfTheTreeParses) {
+  kit::Settings s;
+  EXPECT_EQ(s.load(std::string(VT_SOURCE_DIR) + "/config/settings.json"), "");
+}
+
+}  // namespace
