@@ -1,0 +1,296 @@
+"""Drives the stand-in central management server over a real loopback socket."""
+
+import hashlib
+import json
+import os
+import select
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SERVER = os.path.join(HERE, "..", "cms_server.py")
+WAIT = 5.0          # every wait in these tests ends after this many seconds
+USER, PASSWORD = "alice", "s3cret-pw"
+
+
+def md5_hex(text):
+    return hashlib.md5(text.encode()).hexdigest()
+
+
+def request(operation, sequence, body=""):
+    raw = body.encode()
+    return ("POST http://127.0.0.1:1/%s HTTP/1.1\r\nContent-Length: %d\r\n"
+            "Content-Type: application/octet-stream\r\n"
+            "CFL_Asynch:operation=%s&session=0&sequence=%d&unit=OP_CLIENT&id=0\r\n\r\n"
+            % (operation, len(raw), operation, sequence)).encode() + raw
+
+
+def login_form(auth, realm="duv", nonce="", response="", password=""):
+    return ("id=0&username=%s&password=%s&_role=0&_macAddr=&auth=%d&realm=%s&nonce=%s"
+            "&response=%s&loginType=0&cuVersion=&userPhone=&IMEINumber=&PhoneType="
+            % (USER, password, auth, realm, nonce, response))
+
+
+class Reply:
+    def __init__(self, status, headers, cfl, body):
+        self.status, self.headers, self.cfl, self.body = status, headers, cfl, body
+
+    def element(self, name):
+        text = self.body.decode()
+        start = text.find("<%s>" % name)
+        if start < 0:
+            return None
+        start += len(name) + 2
+        return text[start:text.find("</%s>" % name, start)]
+
+
+class ServerProcess:
+    def __init__(self, *args):
+        self.journal = tempfile.NamedTemporaryFile(delete=False, suffix=".journal")
+        self.journal.close()
+        self.proc = subprocess.Popen(
+            [sys.executable, SERVER, "--port", "0", "--journal", self.journal.name,
+             "--lifetime", "60"] + list(args),
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        ready, _, _ = select.select([self.proc.stdout], [], [], WAIT)
+        if not ready:
+            self.stop()
+            raise AssertionError("server printed no port")
+        self.port = int(self.proc.stdout.readline())
+
+    def connect(self):
+        sock = socket.create_connection(("127.0.0.1", self.port), timeout=WAIT)
+        return Client(sock)
+
+    def journal_lines(self):
+        with open(self.journal.name, encoding="utf-8") as f:
+            return [json.loads(line) for line in f if line.strip()]
+
+    def journal_text(self):
+        with open(self.journal.name, encoding="utf-8") as f:
+            return f.read()
+
+    def stop(self):
+        self.proc.kill()
+        self.proc.wait(timeout=WAIT)
+        self.proc.stdout.close()
+        self.proc.stderr.close()
+        os.unlink(self.journal.name)
+
+
+class Client:
+    def __init__(self, sock):
+        self.sock = sock
+        self.pending = b""
+        self.reads = 0
+
+    def send(self, data):
+        self.sock.sendall(data)
+
+    def receive_raw(self, timeout=WAIT):
+        """Whatever arrives next; b"" when the peer closed."""
+        self.sock.settimeout(timeout)
+        data = self.sock.recv(65536)
+        self.reads += 1
+        return data
+
+    def reply(self):
+        deadline = time.monotonic() + WAIT
+        while b"\r\n\r\n" not in self.pending or not self._complete():
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise AssertionError("no whole reply within %ss: %r" % (WAIT, self.pending))
+            data = self.receive_raw(left)
+            if not data:
+                raise AssertionError("connection closed: %r" % self.pending)
+            self.pending += data
+        head, _, rest = self.pending.partition(b"\r\n\r\n")
+        lines = head.decode().split("\r\n")
+        status = int(lines[0].split(" ")[1])
+        headers, cfl = {}, {}
+        for line in lines[1:]:
+            name, _, value = line.partition(":")
+            if name == "CFL_Asynch":
+                cfl = dict(item.split("=", 1) for item in value.split("&"))
+            else:
+                headers[name.lower()] = value.strip()
+        length = int(headers["content-length"])
+        body, self.pending = rest[:length], rest[length:]
+        return Reply(status, headers, cfl, body)
+
+    def _complete(self):
+        head, _, rest = self.pending.partition(b"\r\n\r\n")
+        for line in head.decode("latin-1").split("\r\n"):
+            if line.lower().startswith("content-length:"):
+                return len(rest) >= int(line.split(":")[1])
+        return True
+
+    def exchange(self, operation, sequence, body=""):
+        self.send(request(operation, sequence, body))
+        return self.reply()
+
+    def digest_login(self, password=PASSWORD, first_sequence=1):
+        challenge = self.exchange("cuLogin", first_sequence, login_form(1))
+        realm, nonce = challenge.element("realm"), challenge.element("nonce")
+        response = md5_hex(md5_hex("%s:%s:%s" % (USER, realm, password)) + ":" + nonce)
+        return challenge, self.exchange("cuLogin", first_sequence + 1,
+                                        login_form(1, realm, nonce, response))
+
+    def close(self):
+        self.sock.close()
+
+
+class ServerTest(unittest.TestCase):
+    def start(self, *args):
+        server = ServerProcess("--user", USER, "--password", PASSWORD, *args)
+        self.addCleanup(server.stop)
+        return server
+
+    def test_digest_login_then_heartbeat_and_logout(self):
+        server = self.start("--expires", "12")
+        client = server.connect()
+        self.addCleanup(client.close)
+        challenge, login = client.digest_login()
+        self.assertEqual(443, challenge.status)
+        self.assertEqual("duv", challenge.element("realm"))
+        self.assertEqual(32, len(challenge.element("nonce")))
+        self.assertEqual("1", challenge.cfl["sequence"])
+        self.assertEqual("cuLogin", challenge.cfl["operation"])
+        self.assertEqual(200, login.status)
+        self.assertEqual("2", login.cfl["sequence"])
+        self.assertNotEqual("0", login.cfl["session"])
+        self.assertEqual(login.element("id"), login.cfl["id"])
+        self.assertEqual("12", login.element("expires"))
+
+        beat = client.exchange("cuHeartbeat", 3, "id=%s&expires=1" % login.element("id"))
+        self.assertEqual((200, "12"), (beat.status, beat.element("expires")))
+        self.assertIsNotNone(beat.element("unit"))
+        self.assertIsNotNone(beat.element("time"))
+        bye = client.exchange("cuLogout", 4, "id=%s" % login.element("id"))
+        self.assertEqual(200, bye.status)
+        self.assertEqual("", bye.element("useless"))
+
+    def test_refusals(self):
+        cases = [
+            ("wrong password", lambda c: c.digest_login(password="nope")[1], 423),
+            ("digest over a foreign realm",
+             lambda c: (c.exchange("cuLogin", 1, login_form(1)),
+                        c.exchange("cuLogin", 2, login_form(1, "fty", "x", "0" * 32)))[1], 423),
+            ("digest without a challenge",
+             lambda c: c.exchange("cuLogin", 1, login_form(1, "duv", "n", "0" * 32)), 423),
+            ("plain login when the digest is wanted",
+             lambda c: c.exchange("cuLogin", 1, login_form(0, password=PASSWORD)), 423),
+            ("heartbeat before login", lambda c: c.exchange("cuHeartbeat", 1, "id=0&expires=0"), 401),
+            ("unknown operation", lambda c: c.exchange("cuNoSuchThing", 1), 400),
+        ]
+        server = self.start()
+        for name, act, status in cases:
+            with self.subTest(name):
+                client = server.connect()
+                self.assertEqual(status, act(client).status)
+                client.close()
+
+    def test_nonce_answers_one_attempt(self):
+        server = self.start("--nonce", "fixednonce")
+        client = server.connect()
+        self.addCleanup(client.close)
+        challenge, login = client.digest_login()
+        self.assertEqual(200, login.status)
+        response = md5_hex(md5_hex("%s:duv:%s" % (USER, PASSWORD)) + ":fixednonce")
+        replay = client.exchange("cuLogin", 9, login_form(1, "duv", "fixednonce", response))
+        self.assertEqual(423, replay.status)
+
+    def test_plain_login_when_told(self):
+        server = self.start("--plain")
+        client = server.connect()
+        self.addCleanup(client.close)
+        self.assertEqual(424, client.exchange("cuLogin", 1, login_form(1)).status)
+        self.assertEqual(423, client.exchange("cuLogin", 2, login_form(0, password="bad")).status)
+        self.assertEqual(200, client.exchange("cuLogin", 3, login_form(0, password=PASSWORD)).status)
+
+    def test_script_sets_users_realm_and_faults(self):
+        with tempfile.NamedTemporaryFile("w", suffix=".json", delete=False) as f:
+            json.dump({"users": {"bob": "pw"}, "realm": "fty", "nonce": "n1",
+                       "faults": ["cuLogin#1:status=426"]}, f)
+        self.addCleanup(os.unlink, f.name)
+        server = ServerProcess("--script", f.name)
+        self.addCleanup(server.stop)
+        client = server.connect()
+        self.addCleanup(client.close)
+        self.assertEqual(426, client.exchange("cuLogin", 1, login_form(1)).status)
+        challenge = client.exchange("cuLogin", 2, login_form(1).replace(USER, "bob"))
+        self.assertEqual(("fty", "n1"), (challenge.element("realm"), challenge.element("nonce")))
+        response = md5_hex(md5_hex("bob:fty:pw") + ":n1")
+        form = login_form(1, "fty", "n1", response).replace(USER, "bob")
+        self.assertEqual(200, client.exchange("cuLogin", 3, form).status)
+
+    def test_request_in_pieces_is_reassembled(self):
+        server = self.start()
+        client = server.connect()
+        self.addCleanup(client.close)
+        data = request("cuLogin", 1, login_form(1)) + request("cuLogin", 2, login_form(1))
+        for i in range(0, len(data), 7):
+            client.send(data[i:i + 7])
+        self.assertEqual([443, 443], [client.reply().status, client.reply().status])
+
+    def test_split_reply_arrives_in_pieces(self):
+        server = self.start("--fault", "cuLogin#1:split=10")
+        client = server.connect()
+        self.addCleanup(client.close)
+        challenge = client.exchange("cuLogin", 1, login_form(1))
+        self.assertEqual(443, challenge.status)
+        self.assertGreater(client.reads, 2)
+
+    def test_late_reply_comes_after_its_delay(self):
+        server = self.start("--fault", "cuLogin#1:delay=0.3")
+        client = server.connect()
+        self.addCleanup(client.close)
+        client.send(request("cuLogin", 1, login_form(1)))
+        ready, _, _ = select.select([client.sock], [], [], 0.05)
+        self.assertFalse(ready)
+        self.assertEqual(443, client.reply().status)
+
+    def test_garbage_silence_and_close(self):
+        server = self.start("--fault", "cuLogin#1:garbage", "--fault", "cuLogin#2:silent",
+                            "--fault", "cuLogin#3:close")
+        client = server.connect()
+        self.addCleanup(client.close)
+        client.send(request("cuLogin", 1, login_form(1)))
+        self.assertFalse(client.receive_raw().startswith(b"HTTP"))
+        client.send(request("cuLogin", 2, login_form(1)))
+        client.send(request("cuLogin", 3, login_form(1)))
+        self.assertEqual(b"", client.receive_raw())
+        self.assertEqual(["garbage", "silent", "closed"],
+                         [line.get("note") for line in server.journal_lines()])
+
+    def test_journal_has_one_line_per_request_and_no_secrets(self):
+        server = self.start("--nonce", "nonce-not-logged")
+        client = server.connect()
+        self.addCleanup(client.close)
+        _, login = client.digest_login()
+        client.exchange("cuHeartbeat", 3, "id=1&expires=0")
+        client.exchange("cuLogin", 4, login_form(0, password=PASSWORD))
+        lines = server.journal_lines()
+        self.assertEqual([("cuLogin", 443), ("cuLogin", 200), ("cuHeartbeat", 200),
+                          ("cuLogin", 423)],
+                         [(line["operation"], line["status"]) for line in lines])
+        self.assertEqual(USER, lines[1]["fields"]["username"])
+        text = server.journal_text()
+        for secret in (PASSWORD, "nonce-not-logged",
+                       md5_hex(md5_hex("%s:duv:%s" % (USER, PASSWORD)) + ":nonce-not-logged")):
+            self.assertNotIn(secret, text)
+
+    def test_bad_start_line_closes_the_connection(self):
+        server = self.start()
+        client = server.connect()
+        self.addCleanup(client.close)
+        client.send(b"\x16\x03\x01garbage\r\n\r\n")
+        self.assertEqual(b"", client.receive_raw())
+
+
+if __name__ == "__main__":
+    unittest.main()
