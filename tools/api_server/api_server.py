@@ -1,0 +1,310 @@
+#!/usr/bin/env python3
+"""Stand-in for the application's HTTP API, for tests and the demo.
+
+Serves canned replies from folders of fixture files, keeps a journal of every
+request it received, and can be told to misbehave per route.
+
+Usage:
+  api_server.py --fixtures DIR [--fixtures DIR ...] [--port N] [--journal FILE]
+                [--control FILE]
+
+The server binds 127.0.0.1 (port 0 unless --port says otherwise) and prints the
+port it got as the first line of standard output.
+
+Routing. A request is named by its path and its `action`, read from the form
+body (url-encoded or multipart) or else from the query string. Its reply is the
+first file found, in the order the fixture folders were given, among
+  <dir>/<path>/<action>.json      (when the request has an action)
+  <dir>/<path>/default.json
+where <path> is the request path without its leading "/" (for example
+"api_v6/course_api.php/get_course_list.json"). The file is sent as it is, as
+"text/html; charset=utf-8" like the PHP endpoints, after replacing "{{base}}" with
+this server's root URL ("http://127.0.0.1:<port>/"). No file gives status 404
+with a JSON envelope whose code is "404".
+
+Journal. One JSON object per line per request: time, method, path, query,
+headers, action, the decoded form fields (text fields; file parts by name, file
+name, content type and size) and the raw body in Base64.
+
+Misbehaviour. Rules come from the control file (read again whenever it
+changes) and from POST /__control with a JSON body; both hold
+  {"rules": [{"path": "/api_v6/course_api.php", "action": "get_course_list",
+              "mode": "delay" | "drop" | "status" | "nonjson" | "gzip" | "deflate",
+              "delay_ms": 0, "status": 500, "body": "...",
+              "content_type": "...", "times": -1}],
+   "refuse": false}
+A rule matches when its path (and action, when given) match; "times" counts how
+often it applies (-1: always). "delay" waits delay_ms and then answers normally
+(delay_ms also applies before any other mode); "drop" closes the connection
+without a reply; "status" answers with `status` (500 by default) and `body`;
+"nonjson" answers an HTML page; "gzip"/"deflate" answer the fixture compressed
+with that content encoding. "refuse": true closes the listening socket until it
+is set back to false (from the control file: the control endpoint cannot be
+reached while refusing). GET /__control answers the rules in force;
+DELETE /__control clears them.
+"""
+
+import argparse
+import base64
+import email.parser
+import email.policy
+import gzip
+import http.server
+import json
+import os
+import socket
+import socketserver
+import sys
+import threading
+import time
+import urllib.parse
+import zlib
+
+CONTROL_PATH = "/__control"
+CONTROL_POLL_S = 0.05
+MAX_DELAY_MS = 120_000
+NON_JSON_BODY = "<html><body><h1>502 Bad Gateway</h1></body></html>"
+
+
+class State:
+    """Rules and journal shared by the handler threads."""
+
+    def __init__(self, fixture_dirs, journal_path):
+        self.fixture_dirs = fixture_dirs
+        self.lock = threading.Lock()
+        self.rules = []
+        self.refuse = False
+        self.journal = open(journal_path, "a", encoding="utf-8") if journal_path else None
+        self.base = ""
+
+    def set_control(self, doc):
+        with self.lock:
+            self.rules = [dict(r) for r in doc.get("rules", [])]
+            self.refuse = bool(doc.get("refuse", False))
+
+    def take_rule(self, path, action):
+        with self.lock:
+            for rule in self.rules:
+                if rule.get("path") not in (None, path):
+                    continue
+                if rule.get("action") not in (None, action):
+                    continue
+                times = int(rule.get("times", -1))
+                if times == 0:
+                    continue
+                if times > 0:
+                    rule["times"] = times - 1
+                return dict(rule)
+        return None
+
+    def write_journal(self, entry):
+        if not self.journal:
+            return
+        line = json.dumps(entry, ensure_ascii=False)
+        with self.lock:
+            self.journal.write(line + "\n")
+            self.journal.flush()
+
+    def fixture(self, path, action):
+        rel = path.lstrip("/")
+        if ".." in rel.split("/"):
+            return None
+        names = ([action + ".json"] if action and "/" not in action and action not in (".", "..") else [])
+        names.append("default.json")
+        for name in names:
+            for d in self.fixture_dirs:
+                candidate = os.path.join(d, rel, name)
+                if os.path.isfile(candidate):
+                    with open(candidate, "rb") as f:
+                        return f.read().replace(b"{{base}}", self.base.encode())
+        return None
+
+
+def parse_form(content_type, body):
+    """Text fields and file parts of a url-encoded or multipart body."""
+    fields, files = {}, []
+    ctype = (content_type or "").split(";")[0].strip().lower()
+    if ctype == "application/x-www-form-urlencoded":
+        text = body.decode("utf-8", errors="replace")
+        for k, v in urllib.parse.parse_qsl(text, keep_blank_values=True):
+            fields[k] = v
+    elif ctype == "multipart/form-data":
+        head = ("Content-Type: " + content_type + "\r\nMIME-Version: 1.0\r\n\r\n").encode()
+        msg = email.parser.BytesParser(policy=email.policy.HTTP).parsebytes(head + body)
+        if msg.is_multipart():
+            for part in msg.iter_parts():
+                name = part.get_param("name", header="content-disposition")
+                filename = part.get_param("filename", header="content-disposition")
+                data = part.get_payload(decode=True) or b""
+                if filename is not None:
+                    files.append({"name": name, "filename": filename,
+                                  "content_type": part.get_content_type(), "size": len(data)})
+                else:
+                    fields[name] = data.decode("utf-8", errors="replace")
+    return fields, files
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    server_version = "api-stand-in/1"
+    state = None  # State, set before serving
+
+    def log_message(self, fmt, *args):  # quiet: the journal is the record
+        pass
+
+    def do_GET(self):
+        self.handle_any()
+
+    def do_POST(self):
+        self.handle_any()
+
+    def do_DELETE(self):
+        self.handle_any()
+
+    def do_PUT(self):
+        self.handle_any()
+
+    def read_body(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        if self.headers.get("Transfer-Encoding", "").lower() == "chunked":
+            chunks = []
+            while True:
+                size = int(self.rfile.readline().split(b";")[0].strip() or b"0", 16)
+                if size == 0:
+                    self.rfile.readline()
+                    break
+                chunks.append(self.rfile.read(size))
+                self.rfile.readline()
+            return b"".join(chunks)
+        return self.rfile.read(length) if length > 0 else b""
+
+    def send(self, status, body, content_type="text/html; charset=utf-8", encoding=None):
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        if encoding:
+            self.send_header("Content-Encoding", encoding)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def handle_any(self):
+        state = self.state
+        url = urllib.parse.urlsplit(self.path)
+        path = urllib.parse.unquote(url.path)
+        body = self.read_body()
+        if path == CONTROL_PATH:
+            return self.handle_control(body)
+
+        query = dict(urllib.parse.parse_qsl(url.query, keep_blank_values=True))
+        try:
+            fields, files = parse_form(self.headers.get("Content-Type"), body)
+        except Exception:  # a malformed body is journalled, not fatal
+            fields, files = {}, []
+        action = fields.get("action", query.get("action"))
+        state.write_journal({
+            "time": time.time(), "method": self.command, "path": path, "query": query,
+            "headers": {k: v for k, v in self.headers.items()}, "action": action,
+            "form": fields, "files": files, "body_base64": base64.b64encode(body).decode(),
+        })
+
+        rule = state.take_rule(path, action) or {}
+        mode = rule.get("mode", "")
+        delay_ms = min(int(rule.get("delay_ms", 0)), MAX_DELAY_MS)
+        if delay_ms > 0:
+            time.sleep(delay_ms / 1000.0)
+        if mode == "drop":
+            self.close_connection = True
+            self.connection.shutdown(socket.SHUT_RDWR)
+            return
+        if mode == "status":
+            text = rule.get("body", "Internal Server Error").encode()
+            return self.send(int(rule.get("status", 500)), text,
+                             rule.get("content_type", "text/html; charset=utf-8"))
+        if mode == "nonjson":
+            return self.send(200, NON_JSON_BODY.encode())
+
+        reply = state.fixture(path, action)
+        if reply is None:
+            env = {"code": "404", "msg": "no fixture for " + path + " " + str(action), "data": {}}
+            return self.send(404, json.dumps(env, ensure_ascii=False).encode())
+        ctype = rule.get("content_type", "text/html; charset=utf-8")
+        if mode == "gzip":
+            return self.send(200, gzip.compress(reply), ctype, "gzip")
+        if mode == "deflate":
+            return self.send(200, zlib.compress(reply), ctype, "deflate")
+        self.send(200, reply, ctype)
+
+    def handle_control(self, body):
+        state = self.state
+        if self.command == "POST":
+            try:
+                state.set_control(json.loads(body.decode("utf-8") or "{}"))
+            except (ValueError, AttributeError, TypeError) as e:
+                return self.send(400, json.dumps({"error": str(e)}).encode(), "application/json")
+        elif self.command == "DELETE":
+            state.set_control({})
+        with state.lock:
+            doc = {"rules": state.rules, "refuse": state.refuse}
+        self.send(200, json.dumps(doc).encode(), "application/json")
+
+
+class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+
+def watch_control(path, state, stop):
+    """Reads the control file again whenever its modification time changes."""
+    seen = None
+    while not stop.is_set():
+        try:
+            stamp = os.stat(path).st_mtime_ns
+            if stamp != seen:
+                seen = stamp
+                with open(path, encoding="utf-8") as f:
+                    text = f.read()
+                state.set_control(json.loads(text) if text.strip() else {})
+        except (OSError, ValueError):
+            pass
+        stop.wait(CONTROL_POLL_S)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--fixtures", action="append", default=[], help="folder of reply files")
+    ap.add_argument("--port", type=int, default=0)
+    ap.add_argument("--host", default="127.0.0.1")
+    ap.add_argument("--journal", help="file that receives one JSON line per request")
+    ap.add_argument("--control", help="JSON file of misbehaviour rules, read when it changes")
+    args = ap.parse_args()
+
+    state = State([os.path.abspath(d) for d in args.fixtures], args.journal)
+    Handler.state = state
+    stop = threading.Event()
+    if args.control:
+        threading.Thread(target=watch_control, args=(args.control, state, stop), daemon=True).start()
+
+    server = Server((args.host, args.port), Handler)
+    port = server.server_address[1]
+    state.base = "http://%s:%d/" % (args.host, port)
+    print(port, flush=True)
+
+    # Serve until killed; close the listening socket while told to refuse.
+    while True:
+        t = threading.Thread(target=server.serve_forever, kwargs={"poll_interval": 0.05}, daemon=True)
+        t.start()
+        while not state.refuse:
+            time.sleep(CONTROL_POLL_S)
+        server.shutdown()
+        server.server_close()
+        t.join()
+        while state.refuse:
+            time.sleep(CONTROL_POLL_S)
+        server = Server((args.host, port), Handler)
+
+
+if __name__ == "__main__":
+    try:
+        main()
+    except KeyboardInterrupt:
+        sys.exit(0)
