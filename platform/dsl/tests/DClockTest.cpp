@@ -1,0 +1,113 @@
+#include "platform/dsl/DClock.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <future>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Real-time guard for a test's own waits; the behaviour under test runs on
+// virtual time.
+constexpr auto kGuard = 10s;
+
+// Advances until the waiting thread has registered, so the advance is not
+// spent before the wait begins.
+void WaitForWaiters(dsl::VirtualClock& clock, int n) {
+  const auto end = std::chrono::steady_clock::now() + kGuard;
+  while (clock.waiterCount() < n && std::chrono::steady_clock::now() < end) std::this_thread::yield();
+}
+
+TEST(DClockTest, VirtualClockMovesOnlyWhenAdvanced) {
+  dsl::VirtualClock clock(5000);
+  dsl::ScopedClock scope(&clock);
+  const int64_t mono = dsl::NowMonotonicMs();
+  EXPECT_EQ(dsl::NowWallMs(), 5000);
+  clock.advance(250);
+  EXPECT_EQ(dsl::NowMonotonicMs(), mono + 250);
+  EXPECT_EQ(dsl::NowWallMs(), 5250);
+  clock.setWallMs(1000);
+  EXPECT_EQ(dsl::NowWallMs(), 1000);
+  EXPECT_EQ(dsl::NowMonotonicMs(), mono + 250) << "a wall-clock change does not move monotonic time";
+}
+
+TEST(DClockTest, ScopedClockRestoresThePreviousClock) {
+  dsl::Clock* real = &dsl::GetClock();
+  {
+    dsl::VirtualClock clock;
+    dsl::ScopedClock scope(&clock);
+    EXPECT_EQ(&dsl::GetClock(), &clock);
+  }
+  EXPECT_EQ(&dsl::GetClock(), real);
+  EXPECT_FALSE(dsl::GetClock().IsVirtual());
+}
+
+TEST(DClockTest, TickWrapsAt32Bits) {
+  dsl::VirtualClock clock;
+  dsl::ScopedClock scope(&clock);
+  const uint32_t before = dsl::NowTickMs32();
+  clock.advance((1LL << 32) + 7);
+  EXPECT_EQ(static_cast<uint32_t>(dsl::NowTickMs32() - before), 7u);
+}
+
+TEST(DClockTest, TimedWaitEndsOnlyWhenVirtualTimePasses) {
+  dsl::VirtualClock clock;
+  dsl::ScopedClock scope(&clock);
+  std::mutex m;
+  dsl::DCondition cond;
+  auto result = std::async(std::launch::async, [&] {
+    std::unique_lock<std::mutex> lk(m);
+    return cond.WaitForMs(lk, 40000, [] { return false; });
+  });
+  WaitForWaiters(clock, 1);
+  clock.advance(39999);
+  EXPECT_EQ(result.wait_for(50ms), std::future_status::timeout) << "woke before its time-out";
+  clock.advance(1);
+  ASSERT_EQ(result.wait_for(kGuard), std::future_status::ready);
+  EXPECT_FALSE(result.get());
+}
+
+TEST(DClockTest, NotifiedWaitReturnsTrue) {
+  dsl::VirtualClock clock;
+  dsl::ScopedClock scope(&clock);
+  std::mutex m;
+  dsl::DCondition cond;
+  bool flag = false;
+  auto result = std::async(std::launch::async, [&] {
+    std::unique_lock<std::mutex> lk(m);
+    return cond.WaitForMs(lk, -1, [&] { return flag; });
+  });
+  {
+    std::lock_guard<std::mutex> lk(m);
+    flag = true;
+  }
+  cond.NotifyAll();
+  ASSERT_EQ(result.wait_for(kGuard), std::future_status::ready);
+  EXPECT_TRUE(result.get());
+}
+
+TEST(DClockTest, CalendarIsLocalTimeWithMilliseconds) {
+  setenv("TZ", "UTC0", 1);
+  tzset();
+  dsl::DCalendar c;
+  ASSERT_TRUE(dsl::ToLocalCalendar(1709622489045, &c));
+  EXPECT_EQ(c.year, 2024);
+  EXPECT_EQ(c.month, 3);
+  EXPECT_EQ(c.day, 5);
+  EXPECT_EQ(c.hour, 7);
+  EXPECT_EQ(c.minute, 8);
+  EXPECT_EQ(c.second, 9);
+  EXPECT_EQ(c.millisecond, 45);
+  EXPECT_EQ(c.weekday, 2);
+  ASSERT_TRUE(dsl::ToLocalCalendar(-1, &c));
+  EXPECT_EQ(c.year, 1969);
+  EXPECT_EQ(c.millisecond, 999);
+}
+
+}  // namespace
