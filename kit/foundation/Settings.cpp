@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 namespace kit {
 
@@ -13,8 +14,12 @@ std::string parseInto(const std::string& text, Json::Value& out) {
   std::string errs;
   std::unique_ptr<Json::CharReader> reader(b.newCharReader());
   Json::Value v;
-  if (!reader->parse(text.data(), text.data() + text.size(), &v, &errs)) {
-    return "settings are not valid JSON: " + errs;
+  try {
+    if (!reader->parse(text.data(), text.data() + text.size(), &v, &errs)) {
+      return "settings are not valid JSON: " + errs;
+    }
+  } catch (const std::exception& e) {  // jsoncpp throws past its nesting limit
+    return std::string("settings are not valid JSON: ") + e.what();
   }
   if (!v.isObject()) return "settings must be a JSON object";
   out = std::move(v);

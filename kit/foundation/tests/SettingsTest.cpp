@@ -33,3 +33,12 @@ TEST(Settings, DefaultFileOfTheTreeParses) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Settings, DeeplyNestedTextIsAnErrorNotACrash) {
+  kit::Settings s;
+  EXPECT_NE(s.loadText(std::string(100000, '[')), "");
+}
+
+}  // namespace
