@@ -244,6 +244,8 @@ Result<Value> Value::parseJson(std::string_view text) {
   std::string errs;
   try {
     if (!reader->parse(text.data(), text.data() + text.size(), &json, &errs)) {
+      for (char& c : errs) c = c == '\n' ? ' ' : c;
+      while (!errs.empty() && errs.back() == ' ') errs.pop_back();
       return Result<Value>::failure("not valid JSON: " + errs);
     }
   } catch (const std::exception& e) {  // jsoncpp throws past its nesting limit
