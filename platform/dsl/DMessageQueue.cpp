@@ -1,0 +1,148 @@
+#include "platform/dsl/DMessageQueue.h"
+
+#include "platform/dsl/DText.h"
+#include "platform/dsl/DThread.h"
+
+namespace dsl {
+
+DMessageQueue::DMessageQueue(int limit, int workers)
+    : shared_(std::make_shared<Shared>()), workerCount_(workers > 0 ? workers : 1), limit_(limit > 0 ? limit : 1) {
+  shared_->limit = limit_;
+}
+
+DMessageQueue::~DMessageQueue() {
+  {
+    std::lock_guard<std::mutex> lk(shared_->mutex);
+    shared_->destroyed = true;
+  }
+  StopWorkers(true);
+  std::deque<DMessage*> left;
+  {
+    std::lock_guard<std::mutex> lk(shared_->mutex);
+    left.swap(shared_->queue);
+  }
+  for (DMessage* m : left) m->Release();
+}
+
+void DMessageQueue::SetName(const char* name) { name_ = name ? name : ""; }
+
+void DMessageQueue::SetLimit(int limit) {
+  limit_ = limit > 0 ? limit : 1;
+  std::lock_guard<std::mutex> lk(shared_->mutex);
+  shared_->limit = limit_;
+}
+
+void DMessageQueue::SetWorkerCount(int workers) { workerCount_ = workers > 0 ? workers : 1; }
+
+int DMessageQueue::Start() {
+  std::lock_guard<std::mutex> wl(workersMutex_);
+  {
+    std::lock_guard<std::mutex> lk(shared_->mutex);
+    if (shared_->running) return 0;
+  }
+  // Workers of an earlier run that were only signalled are collected first
+  // (while the flag is still clear, so that they end).
+  for (auto& t : workers_) {
+    if (!t.joinable()) continue;
+    if (t.get_id() == std::this_thread::get_id()) {
+      t.detach();
+    } else {
+      t.join();
+    }
+  }
+  workers_.clear();
+  {
+    std::lock_guard<std::mutex> lk(shared_->mutex);
+    shared_->running = true;
+  }
+  for (int i = 0; i < workerCount_; ++i) {
+    char name[kMaxNameChars + 1];
+    DSnprintf(name, sizeof name, "%s_%d", name_.c_str(), i);
+    try {
+      workers_.emplace_back(&DMessageQueue::WorkerLoop, shared_, this, std::string(name));
+    } catch (...) {
+      break;
+    }
+  }
+  if (workers_.empty()) {
+    std::lock_guard<std::mutex> lk(shared_->mutex);
+    shared_->running = false;
+    return -1;
+  }
+  return 0;
+}
+
+void DMessageQueue::SignalStop() {
+  {
+    std::lock_guard<std::mutex> lk(shared_->mutex);
+    shared_->running = false;
+  }
+  shared_->cond.NotifyAll();
+}
+
+void DMessageQueue::Stop() { StopWorkers(true); }
+
+void DMessageQueue::StopWorkers(bool join) {
+  SignalStop();
+  if (!join) return;
+  std::vector<std::thread> threads;
+  {
+    std::lock_guard<std::mutex> wl(workersMutex_);
+    threads.swap(workers_);
+  }
+  for (auto& t : threads) {
+    if (!t.joinable()) continue;
+    if (t.get_id() == std::this_thread::get_id()) {
+      t.detach();  // stopped from its own handler: it ends after the handler returns
+    } else {
+      t.join();
+    }
+  }
+}
+
+int DMessageQueue::PostMessage(DMessage* msg) {
+  if (!msg) return kPostNotRunning;
+  {
+    std::lock_guard<std::mutex> lk(shared_->mutex);
+    if (!shared_->running) return kPostNotRunning;
+    if (static_cast<int>(shared_->queue.size()) >= shared_->limit) return kPostFull;
+    msg->AddRef();
+    shared_->queue.push_back(msg);
+  }
+  shared_->cond.NotifyOne();
+  return kPostOk;
+}
+
+int DMessageQueue::GetQueueSize() {
+  std::lock_guard<std::mutex> lk(shared_->mutex);
+  return static_cast<int>(shared_->queue.size());
+}
+
+bool DMessageQueue::IsRunning() {
+  std::lock_guard<std::mutex> lk(shared_->mutex);
+  return shared_->running;
+}
+
+void DMessageQueue::WorkerLoop(std::shared_ptr<Shared> shared, DMessageQueue* owner, std::string name) {
+  SetCurrentThreadName(name.c_str());
+  for (;;) {
+    DMessage* msg = nullptr;
+    {
+      std::unique_lock<std::mutex> lk(shared->mutex);
+      while (shared->running && shared->queue.empty()) {
+        shared->cond.WaitForMs(lk, kWaitStepMs, [&] { return !shared->running || !shared->queue.empty(); });
+      }
+      if (!shared->running || shared->destroyed) return;
+      msg = shared->queue.front();
+      shared->queue.pop_front();
+    }
+    owner->OnMessage(msg);
+    msg->Release();
+    {
+      std::lock_guard<std::mutex> lk(shared->mutex);
+      if (shared->destroyed) return;
+    }
+  }
+}
+
+}  // namespace dsl

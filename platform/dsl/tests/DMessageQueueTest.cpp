@@ -1,0 +1,155 @@
+#include "platform/dsl/DMessageQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+#include "platform/dsl/tests/TestWait.h"
+
+namespace {
+
+using dsl::test::Eventually;
+
+std::atomic<int> gMessagesAlive{0};
+
+struct Msg : dsl::DMessage {
+  explicit Msg(int id, int v = 0) : dsl::DMessage(id), value(v) { ++gMessagesAlive; }
+  ~Msg() override { --gMessagesAlive; }
+  int value;
+};
+
+class RecordingQueue : public dsl::DMessageQueue {
+ public:
+  using dsl::DMessageQueue::DMessageQueue;
+  ~RecordingQueue() override { Stop(); }
+
+  std::vector<int> Seen() {
+    std::lock_guard<std::mutex> lk(m);
+    return seen;
+  }
+  std::atomic<bool> block{false};
+
+ protected:
+  void OnMessage(dsl::DMessage* msg) override {
+    while (block.load()) std::this_thread::yield();
+    std::lock_guard<std::mutex> lk(m);
+    seen.push_back(static_cast<Msg*>(msg)->value);
+  }
+
+ private:
+  std::mutex m;
+  std::vector<int> seen;
+};
+
+TEST(DMessageQueueTest, PostingAnswersNotRunningFullOrTaken) {
+  dsl::DRef<RecordingQueue> q(new RecordingQueue(3, 1));
+  dsl::DRef<Msg> m(new Msg(1, 1));
+  EXPECT_EQ(q->PostMessage(m.get()), -1) << "never started";
+  EXPECT_EQ(q->PostMessage(nullptr), -1);
+  EXPECT_EQ(m->RefCount(), 1) << "a refused post keeps no reference";
+
+  q->block = true;
+  ASSERT_EQ(q->Start(), 0);
+  ASSERT_EQ(q->Start(), 0) << "starting twice is harmless";
+  EXPECT_EQ(q->PostMessage(m.get()), 0);
+  ASSERT_TRUE(Eventually([&] { return q->GetQueueSize() == 0; })) << "worker took the first message";
+  for (int i = 2; i <= 4; ++i) EXPECT_EQ(q->PostMessage(dsl::MakeRef<Msg>(1, i).get()), 0);
+  EXPECT_EQ(q->GetQueueSize(), 3);
+  EXPECT_EQ(q->PostMessage(dsl::MakeRef<Msg>(1, 5).get()), -2) << "at its limit";
+  q->block = false;
+  ASSERT_TRUE(Eventually([&] { return q->Seen().size() == 4; }));
+  EXPECT_EQ(q->Seen(), (std::vector<int>{1, 2, 3, 4})) << "posting order";
+  EXPECT_TRUE(Eventually([&] { return m->RefCount() == 1; })) << "the queue released its reference";
+}
+
+TEST(DMessageQueueTest, StopJoinsWorkersAndRefusesLaterPosts) {
+  dsl::DRef<RecordingQueue> q(new RecordingQueue(100, 4));
+  q->SetName("transitMdl");
+  ASSERT_EQ(q->Start(), 0);
+  for (int i = 0; i < 50; ++i) q->PostMessage(dsl::MakeRef<Msg>(1, i).get());
+  ASSERT_TRUE(Eventually([&] { return q->Seen().size() == 50; }));
+  q->Stop();
+  EXPECT_FALSE(q->IsRunning());
+  EXPECT_EQ(q->PostMessage(dsl::MakeRef<Msg>(1, 99).get()), -1);
+  ASSERT_EQ(q->Start(), 0) << "a stopped queue starts again";
+  EXPECT_EQ(q->PostMessage(dsl::MakeRef<Msg>(1, 100).get()), 0);
+  ASSERT_TRUE(Eventually([&] { return q->Seen().size() == 51; }));
+}
+
+TEST(DMessageQueueTest, DestructionReleasesUnhandledMessages) {
+  gMessagesAlive = 0;
+  {
+    dsl::DRef<RecordingQueue> q(new RecordingQueue(100, 1));
+    q->block = true;
+    q->Start();
+    for (int i = 0; i < 5; ++i) q->PostMessage(dsl::MakeRef<Msg>(1, i).get());
+    q->SignalStop();
+    q->block = false;
+  }
+  EXPECT_EQ(gMessagesAlive, 0);
+}
+
+TEST(DMessageQueueTest, WorkersWaitOnTheVirtualClockWithoutMissingWork) {
+  dsl::VirtualClock clock;
+  dsl::ScopedClock scope(&clock);
+  dsl::DRef<RecordingQueue> q(new RecordingQueue(10, 1));
+  q->Start();
+  ASSERT_TRUE(dsl::test::WaitersAtLeast(clock, 1));
+  clock.advance(5000);  // ten 500 ms wait steps pass
+  q->PostMessage(dsl::MakeRef<Msg>(1, 7).get());
+  ASSERT_TRUE(Eventually([&] { return q->Seen().size() == 1; }));
+  q->Stop();
+}
+
+class Dispatcher : public dsl::DMessageQueueTpl<Dispatcher> {
+ public:
+  Dispatcher() : DMessageQueueTpl(16, 1) {
+    RegisterHandler(1, &Dispatcher::OnOne);
+    RegisterHandler(32, &Dispatcher::OnThirtyTwo);
+  }
+  ~Dispatcher() override { Stop(); }
+  std::atomic<int> ones{0}, thirtyTwos{0}, others{0};
+
+ protected:
+  void OnDefaultMessage(dsl::DMessage*) override { ++others; }
+
+ private:
+  void OnOne(dsl::DMessage*) { ++ones; }
+  void OnThirtyTwo(dsl::DMessage*) { ++thirtyTwos; }
+};
+
+TEST(DMessageQueueTest, TemplateQueueDispatchesById) {
+  dsl::DRef<Dispatcher> d(new Dispatcher);
+  d->Start();
+  for (int id : {1, 32, 2, 1, 20}) d->PostMessage(dsl::MakeRef<Msg>(id).get());
+  ASSERT_TRUE(Eventually([&] { return d->ones + d->thirtyTwos + d->others == 5; }));
+  EXPECT_EQ(d->ones, 2);
+  EXPECT_EQ(d->thirtyTwos, 1);
+  EXPECT_EQ(d->others, 2);
+}
+
+class SelfReleasing : public dsl::DMessageQueue {
+ public:
+  SelfReleasing() : DMessageQueue(8, 1) {}
+  ~SelfReleasing() override {
+    Stop();
+    destroyed = true;
+  }
+  static inline std::atomic<bool> destroyed{false};
+
+ protected:
+  void OnMessage(dsl::DMessage*) override { Release(); }  // drops the owner's last reference
+};
+
+TEST(DMessageQueueTest, QueueMayBeDestroyedFromItsOwnHandler) {
+  SelfReleasing::destroyed = false;
+  auto* q = new SelfReleasing;
+  q->AddRef();
+  q->Start();
+  q->PostMessage(dsl::MakeRef<Msg>(1).get());
+  EXPECT_TRUE(Eventually([] { return SelfReleasing::destroyed.load(); }));
+}
+
+}  // namespace
