@@ -1,0 +1,69 @@
+#pragma once
+// HttpSession: asynchronous HTTP requests whose completions run on the main
+// queue.
+//
+// A session is a small set of defaults (base URL, time-out, extra headers,
+// status validation, where completions go); the transfers themselves run on one
+// process-wide worker thread that drives libcurl, in real time. A session may be
+// destroyed while its requests are in flight: they still complete and call back.
+// Completions run on the main run loop (kit::RunLoop::main()) unless the session
+// is given another place; every request calls its completion exactly once,
+// unless the process ends first. Cancellation is offered; a cancelled request
+// completes with ErrorCode::Cancelled. Replies in gzip or deflate are decoded.
+// The methods may be called from any thread.
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "kit/net/Http.h"
+
+namespace kit::net {
+
+struct SessionConfig {
+  // Relative URLs resolve against it ("api_v6/" + "user_api.php"); an absolute
+  // URL ignores it.
+  std::string baseUrl{};
+  std::chrono::milliseconds timeout = kDefaultTimeout;
+  Headers headers{};            // sent with every request
+  bool validateStatus = true;   // a status outside 200-299 is an error
+  // Runs a completion; the default posts it to kit::RunLoop::main().
+  std::function<void(std::function<void()>)> deliver{};
+};
+
+class HttpSession {
+ public:
+  explicit HttpSession(SessionConfig config = {});
+
+  const SessionConfig& config() const { return config_; }
+  // The absolute URL for a URL given to this session.
+  std::string resolve(const std::string& url) const;
+
+  // POST of the fields as application/x-www-form-urlencoded (UTF-8).
+  RequestId postForm(const std::string& url, const Fields& fields, Completion completion);
+  // GET with the fields as the query.
+  RequestId get(const std::string& url, const Fields& query, Completion completion);
+  // POST of a multipart/form-data body made of the parts, in order.
+  RequestId postMultipart(const std::string& url, std::vector<MultipartPart> parts,
+                          Completion completion);
+  // POST of a JSON text with "Content-Type: application/json" and extra headers.
+  RequestId postJson(const std::string& url, std::string json, const Headers& headers,
+                     Completion completion);
+  // Any request; the URL is resolved and the session's headers go first.
+  RequestId send(HttpRequest request, Completion completion);
+
+  // Cancels a request that has not completed; its completion receives
+  // ErrorCode::Cancelled. False when the request had already completed.
+  static bool cancel(RequestId id);
+
+  // A GET that blocks the calling thread until the reply or the time-out, and
+  // returns the result directly (no main-queue hop).
+  HttpResult getSync(const std::string& url, const Fields& query,
+                     std::chrono::milliseconds timeout) const;
+
+ private:
+  HttpRequest prepare(Method method, const std::string& url) const;
+  RequestId start(HttpRequest request, Completion completion) const;
+  SessionConfig config_;
+};
+
+}  // namespace kit::net

@@ -1,0 +1,128 @@
+#pragma once
+// Shared pieces of the kit/net tests: the API stand-in and the PHP peer started
+// on loopback, a way to wait for one completion, and the journal reader.
+#include <gtest/gtest.h>
+#include <json/json.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kit/foundation/RunLoop.h"
+#include "kit/net/HttpSession.h"
+#include "kit/net/tests/ServerProcess.h"
+
+namespace kit::net::testing {
+
+constexpr std::chrono::seconds kWaitLimit{20};
+
+// What one request delivered, and on which thread.
+struct Delivered {
+  HttpResult result;
+  std::thread::id thread;
+  int calls = 0;
+};
+
+// Starts a request and runs the main loop until its completion ran (or the
+// wait limit passed, which fails the test).
+template <class Start>
+Delivered await(Start start) {
+  auto d = std::make_shared<Delivered>();
+  start([d](const HttpResult& r) {
+    d->result = r;
+    d->thread = std::this_thread::get_id();
+    ++d->calls;
+  });
+  const bool done = kit::RunLoop::main().runUntil([d] { return d->calls > 0; }, kWaitLimit);
+  EXPECT_TRUE(done) << "no completion within the wait limit";
+  return *d;
+}
+
+inline std::optional<Json::Value> parseJson(const std::string& text) {
+  Json::CharReaderBuilder builder;
+  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  Json::Value v;
+  std::string errors;
+  if (!reader->parse(text.data(), text.data() + text.size(), &v, &errors)) return std::nullopt;
+  return v;
+}
+
+inline std::filesystem::path makeTempDir() {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "kit_net_XXXXXX").string();
+  return mkdtemp(tmpl.data());
+}
+
+// The API stand-in of tools/api_server with the test fixtures of this module.
+class ApiServer {
+ public:
+  ApiServer() : dir_(makeTempDir()) {
+    process_ = std::make_unique<ServerProcess>(std::vector<std::string>{
+        "python3", std::string(VT_SOURCE_DIR) + "/tools/api_server/api_server.py", "--fixtures",
+        std::string(VT_FIXTURES_DIR) + "/api", "--journal", (dir_ / "journal.jsonl").string()});
+    port_ = process_->readPort();
+  }
+  ~ApiServer() {
+    process_.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+
+  int port() const { return port_; }
+  std::string root() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+  // Installs misbehaviour rules (see api_server.py) and waits for the answer.
+  void control(const std::string& json) {
+    HttpSession session;
+    auto d = await([&](Completion c) { session.postJson(root() + "__control", json, {}, c); });
+    ASSERT_TRUE(d.result.ok()) << d.result.error->message;
+  }
+
+  // Every journalled request so far, oldest first.
+  std::vector<Json::Value> journal() const {
+    std::vector<Json::Value> out;
+    std::ifstream in(dir_ / "journal.jsonl");
+    for (std::string line; std::getline(in, line);)
+      if (auto v = parseJson(line)) out.push_back(*v);
+    return out;
+  }
+
+ private:
+  std::filesystem::path dir_;
+  std::unique_ptr<ServerProcess> process_;
+  int port_ = 0;
+};
+
+// PHP's built-in web server running the echo script of the fixtures.
+class PhpServer {
+ public:
+  PhpServer() {
+    port_ = boundPort(nullptr);
+    process_ = std::make_unique<ServerProcess>(std::vector<std::string>{
+        "php", "-S", "127.0.0.1:" + std::to_string(port_),
+        std::string(VT_FIXTURES_DIR) + "/php/echo.php"});
+    // It announces itself on stderr once it listens.
+    for (;;) {
+      auto line = process_->readLine(true, std::chrono::seconds(10));
+      if (!line) {
+        port_ = 0;
+        break;
+      }
+      if (line->find("started") != std::string::npos) break;
+    }
+  }
+  int port() const { return port_; }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/echo.php"; }
+
+ private:
+  std::unique_ptr<ServerProcess> process_;
+  int port_ = 0;
+};
+
+}  // namespace kit::net::testing
