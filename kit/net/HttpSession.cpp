@@ -343,20 +343,20 @@ HttpRequest HttpSession::prepare(Method method, const std::string& url) const {
 }
 
 RequestId HttpSession::postForm(const std::string& url, const Fields& fields,
-                                Completion completion) {
+                                Completion completion) const {
   HttpRequest r = prepare(Method::Post, url);
   r.headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
   r.body = formEncode(fields);
   return start(std::move(r), std::move(completion));
 }
 
-RequestId HttpSession::get(const std::string& url, const Fields& query, Completion completion) {
+RequestId HttpSession::get(const std::string& url, const Fields& query, Completion completion) const {
   HttpRequest r = prepare(Method::Get, appendQuery(url, query));
   return start(std::move(r), std::move(completion));
 }
 
 RequestId HttpSession::postMultipart(const std::string& url, std::vector<MultipartPart> parts,
-                                     Completion completion) {
+                                     Completion completion) const {
   HttpRequest r = prepare(Method::Post, url);
   r.parts = std::move(parts);
   if (r.parts.empty()) {
@@ -369,7 +369,7 @@ RequestId HttpSession::postMultipart(const std::string& url, std::vector<Multipa
 }
 
 RequestId HttpSession::postJson(const std::string& url, std::string json, const Headers& headers,
-                                Completion completion) {
+                                Completion completion) const {
   HttpRequest r = prepare(Method::Post, url);
   r.headers.emplace_back("Content-Type", "application/json");
   r.headers.insert(r.headers.end(), headers.begin(), headers.end());
@@ -377,7 +377,7 @@ RequestId HttpSession::postJson(const std::string& url, std::string json, const 
   return start(std::move(r), std::move(completion));
 }
 
-RequestId HttpSession::send(HttpRequest request, Completion completion) {
+RequestId HttpSession::send(HttpRequest request, Completion completion) const {
   request.url = resolve(request.url);
   Headers headers = config_.headers;
   headers.insert(headers.end(), request.headers.begin(), request.headers.end());

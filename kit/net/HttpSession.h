@@ -39,17 +39,17 @@ class HttpSession {
   std::string resolve(const std::string& url) const;
 
   // POST of the fields as application/x-www-form-urlencoded (UTF-8).
-  RequestId postForm(const std::string& url, const Fields& fields, Completion completion);
+  RequestId postForm(const std::string& url, const Fields& fields, Completion completion) const;
   // GET with the fields as the query.
-  RequestId get(const std::string& url, const Fields& query, Completion completion);
+  RequestId get(const std::string& url, const Fields& query, Completion completion) const;
   // POST of a multipart/form-data body made of the parts, in order.
   RequestId postMultipart(const std::string& url, std::vector<MultipartPart> parts,
-                          Completion completion);
+                          Completion completion) const;
   // POST of a JSON text with "Content-Type: application/json" and extra headers.
   RequestId postJson(const std::string& url, std::string json, const Headers& headers,
-                     Completion completion);
+                     Completion completion) const;
   // Any request; the URL is resolved and the session's headers go first.
-  RequestId send(HttpRequest request, Completion completion);
+  RequestId send(HttpRequest request, Completion completion) const;
 
   // Cancels a request that has not completed; its completion receives
   // ErrorCode::Cancelled. False when the request had already completed.
