@@ -1,0 +1,490 @@
+#include "platform/protocol/framework/CFL_Body.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <tinyxml.h>
+
+#include "platform/protocol/framework/HTTP/String.h"
+#include "platform/protocol/framework/MessageHelper.h"
+#include "platform/protocol/framework/XmlDoc.h"
+
+namespace cfl {
+
+namespace {
+
+constexpr uint32_t kMaxPiece = 16384;  // largest piece buffer a class may ask for
+
+bool isWritten(const CFLField& f) { return (f.flags & CFL_READ_ONLY) == 0; }
+bool isRead(const CFLField& f) { return (f.flags & CFL_WRITE_ONLY) == 0; }
+
+std::span<const CFLField> readOrder(const CFLBodySpec& spec) {
+  return spec.readFields.empty() ? spec.fields : spec.readFields;
+}
+
+template <class T>
+T& at(CFLMessage& m, const CFLField& f) {
+  return *static_cast<T*>(f.ref(m));
+}
+
+bool isSigned(CFLFieldType t) {
+  return t == CFLFieldType::Int8 || t == CFLFieldType::Int16 || t == CFLFieldType::Int32 || t == CFLFieldType::Int64;
+}
+
+// Reads an integer field widened: signed types sign-extended.
+int64_t readInteger(CFLMessage& m, const CFLField& f) {
+  switch (f.type) {
+    case CFLFieldType::Int8: return at<int8_t>(m, f);
+    case CFLFieldType::UInt8: return at<uint8_t>(m, f);
+    case CFLFieldType::Int16: return at<int16_t>(m, f);
+    case CFLFieldType::UInt16: return at<uint16_t>(m, f);
+    case CFLFieldType::Int32: return at<int32_t>(m, f);
+    case CFLFieldType::UInt32: return at<uint32_t>(m, f);
+    case CFLFieldType::Int64: return at<int64_t>(m, f);
+    case CFLFieldType::UInt64: return static_cast<int64_t>(at<uint64_t>(m, f));
+    case CFLFieldType::Bool: return at<bool>(m, f) ? 1 : 0;
+    default: return 0;
+  }
+}
+
+// Stores an integer reduced modulo the field's width.
+void writeInteger(CFLMessage& m, const CFLField& f, uint64_t v) {
+  switch (f.type) {
+    case CFLFieldType::Int8: at<int8_t>(m, f) = static_cast<int8_t>(v); break;
+    case CFLFieldType::UInt8: at<uint8_t>(m, f) = static_cast<uint8_t>(v); break;
+    case CFLFieldType::Int16: at<int16_t>(m, f) = static_cast<int16_t>(v); break;
+    case CFLFieldType::UInt16: at<uint16_t>(m, f) = static_cast<uint16_t>(v); break;
+    case CFLFieldType::Int32: at<int32_t>(m, f) = static_cast<int32_t>(v); break;
+    case CFLFieldType::UInt32: at<uint32_t>(m, f) = static_cast<uint32_t>(v); break;
+    case CFLFieldType::Int64: at<int64_t>(m, f) = static_cast<int64_t>(v); break;
+    case CFLFieldType::UInt64: at<uint64_t>(m, f) = v; break;
+    case CFLFieldType::Bool: at<bool>(m, f) = v != 0; break;
+    default: break;
+  }
+}
+
+bool is64(CFLFieldType t) { return t == CFLFieldType::Int64 || t == CFLFieldType::UInt64; }
+
+// Appends the field's wire text to `out` (no allocation); returns false when
+// the text is not form-safe and `form` is set.
+bool appendFieldText(CFLMessage& m, const CFLField& f, CFLBodyFamily family, std::string* str, char* out,
+                     size_t room, size_t* written) {
+  char num[32];
+  const char* text = num;
+  size_t len = 0;
+  switch (f.type) {
+    case CFLFieldType::Text: {
+      const char* t = static_cast<const char*>(f.ref(m));
+      text = t;
+      len = strnlen(t, f.capacity ? f.capacity : 1);
+      break;
+    }
+    case CFLFieldType::String: {
+      const std::string& s = at<std::string>(m, f);
+      text = s.c_str();
+      len = s.size();
+      break;
+    }
+    case CFLFieldType::KitString: {
+      const dsl::DStr& s = at<dsl::DStr>(m, f);
+      text = s.c_str();
+      len = static_cast<size_t>(s.Length());
+      break;
+    }
+    case CFLFieldType::Float:
+      len = static_cast<size_t>(std::snprintf(num, sizeof num, "%f", static_cast<double>(at<float>(m, f))));
+      break;
+    case CFLFieldType::Double:
+      len = static_cast<size_t>(std::snprintf(num, sizeof num, "%f", at<double>(m, f)));
+      break;
+    case CFLFieldType::Bool:
+      if (family == CFLBodyFamily::HelperXml) {
+        text = at<bool>(m, f) ? "true" : "false";
+        len = std::strlen(text);
+        break;
+      }
+      [[fallthrough]];
+    default: {
+      int64_t v = readInteger(m, f);
+      bool asSigned = isSigned(f.type);
+      if (f.flags & CFL_AS_UNSIGNED) asSigned = false;
+      if (f.flags & CFL_AS_SIGNED) asSigned = true;
+      // The element replies print every number as unsigned.
+      if (family == CFLBodyFamily::ElementXml) asSigned = false;
+      std::to_chars_result r;
+      if (is64(f.type)) {
+        r = asSigned ? std::to_chars(num, num + sizeof num, v)
+                     : std::to_chars(num, num + sizeof num, static_cast<uint64_t>(v));
+      } else {
+        r = asSigned ? std::to_chars(num, num + sizeof num, static_cast<int32_t>(v))
+                     : std::to_chars(num, num + sizeof num, static_cast<uint32_t>(v));
+      }
+      len = static_cast<size_t>(r.ptr - num);
+      break;
+    }
+  }
+  if ((family == CFLBodyFamily::Form || family == CFLBodyFamily::KeyValue) &&
+      (f.type == CFLFieldType::Text || f.type == CFLFieldType::String || f.type == CFLFieldType::KitString)) {
+    for (size_t i = 0; i < len; ++i) {
+      char c = text[i];
+      if (c == '&' || c == '=' || c == '\r' || c == '\n') return false;
+    }
+  }
+  if (str != nullptr) {
+    str->append(text, len);
+  } else {
+    size_t n = len < room ? len : room;
+    std::memcpy(out, text, n);
+    *written = n;
+  }
+  return true;
+}
+
+void copyText(CFLMessage& m, const CFLField& f, const char* text) {
+  if (f.type == CFLFieldType::Text) {
+    boundedCopy(static_cast<char*>(f.ref(m)), f.capacity, text);
+  } else if (f.type == CFLFieldType::KitString) {
+    at<dsl::DStr>(m, f) = text;
+  } else {
+    at<std::string>(m, f) = text;
+  }
+}
+
+// Completeness test shared by the families: 0 when the body is all there.
+int32_t shortBodyResult(const HTTPCommon& pdu, const CFLBodySpec& spec, bool alwaysWait) {
+  if (pdu.getBodyLength() >= pdu.ContentLength) return 0;
+  bool wait = alwaysWait || (spec.options & CFL_BODY_WAIT_SHORT) != 0;
+  if (!wait) return -1;
+  return pdu.ContentLength < CFL_MAX_BODY_LEN ? -2 : 0;
+}
+
+int32_t finishPdu(CFLMessage& message, int32_t bodyLength, int32_t contentType) {
+  HTTPCommon& pdu = message.pdu();
+  pdu.commitBody(bodyLength);
+  pdu.ContentLength = bodyLength;
+  pdu.contentTypeCode = contentType;
+  return pdu.toStream() < 0 ? -1 : 0;
+}
+
+void urlStep(CFLMessage& message) {
+  if (message.getMessageType() == CFL_MESSAGE_REQUEST) static_cast<CFLMessageRequest&>(message).formatUrl();
+}
+
+// TinyXML documents of the XML reply families.
+int32_t printIntoBody(CFLMessage& message, TiXmlDocument& doc) {
+  std::string text = printXml(doc);
+  if (text.size() >= static_cast<size_t>(CFL_MAX_BODY_LEN)) return -1;
+  std::memcpy(message.pdu().getBody(), text.data(), text.size());
+  return finishPdu(message, static_cast<int32_t>(text.size()), HTTP_CONTENT_TEXT_XML);
+}
+
+TiXmlElement* newBodyDocument(TiXmlDocument& doc) {
+  doc.LinkEndChild(new TiXmlDeclaration("1.0", "UTF-8", ""));
+  return doc.LinkEndChild(new TiXmlElement("body"))->ToElement();
+}
+
+void addTextElement(TiXmlElement* parent, const char* name, const std::string& text) {
+  TiXmlElement* e = parent->LinkEndChild(new TiXmlElement(name))->ToElement();
+  e->LinkEndChild(new TiXmlText(text));
+}
+
+// Parses a received XML reply body; null (after the error line) when it is
+// not XML or has no "body" root.
+TiXmlElement* parseBodyDocument(TiXmlDocument& doc, CFLMessage& message) {
+  doc.Parse(reinterpret_cast<const char*>(message.pdu().getBody()));
+  if (doc.Error()) {
+    std::printf("Error in %s: %s\n", doc.Value(), doc.ErrorDesc());
+    return nullptr;
+  }
+  return doc.FirstChildElement("body");
+}
+
+// -- Families --------------------------------------------------------------------
+
+int32_t encodeForm(CFLMessage& message, const CFLBodySpec& spec) {
+  urlStep(message);
+  char* body = reinterpret_cast<char*>(message.pdu().getBody());
+  int32_t len = writeFormText(message, spec, body, CFL_MAX_BODY_LEN);
+  if (len < 0) return -1;
+  return finishPdu(message, len, HTTP_CONTENT_OCTET_STREAM);
+}
+
+int32_t decodeForm(CFLMessage& message, const CFLBodySpec& spec, const char* bytes, int32_t count) {
+  HTTPCommon& pdu = message.pdu();
+  int32_t r = pdu.fromStream(bytes, count);
+  if (r < 0) return -1;
+  if (int32_t s = shortBodyResult(pdu, spec, false)) return s;
+  readFormText(message, spec, reinterpret_cast<const char*>(pdu.getBody()));
+  return r;
+}
+
+int32_t encodeKeyValue(CFLMessage& message, const CFLBodySpec& spec) {
+  urlStep(message);
+  UrlHelper form;
+  std::string value;
+  for (const CFLField& f : spec.fields) {
+    if (!isWritten(f)) continue;
+    value.clear();
+    if (!appendFieldText(message, f, CFLBodyFamily::KeyValue, &value, nullptr, 0, nullptr)) return -1;
+    form.appendRaw((std::string(f.key) + "=" + value).c_str());
+  }
+  char* body = reinterpret_cast<char*>(message.pdu().getBody());
+  int len = form.serialize(body, CFL_MAX_BODY_LEN);
+  // A text cut at the buffer would announce bytes that are not sent.
+  if (form.refused() || len >= CFL_MAX_BODY_LEN) return -1;
+  return finishPdu(message, len, HTTP_CONTENT_OCTET_STREAM);
+}
+
+int32_t decodeKeyValue(CFLMessage& message, const CFLBodySpec& spec, const char* bytes, int32_t count) {
+  HTTPCommon& pdu = message.pdu();
+  int32_t r = pdu.fromStream(bytes, count);
+  if (r < 0) return -1;
+  if (int32_t s = shortBodyResult(pdu, spec, false)) return s;
+  UrlHelper form;
+  form.parse(reinterpret_cast<const char*>(pdu.getBody()));
+  for (const CFLField& f : readOrder(spec)) {
+    if (!isRead(f)) continue;
+    setFieldFromText(message, f, form.getStdString(f.key).c_str(), CFLBodyFamily::KeyValue);
+  }
+  return r;
+}
+
+int32_t encodeRaw(CFLMessage& message, const CFLBodySpec& spec) {
+  if (spec.options & CFL_BODY_URL_STEP) urlStep(message);
+  if (spec.options & CFL_BODY_OCTET_STREAM) message.pdu().contentTypeCode = HTTP_CONTENT_OCTET_STREAM;
+  return message.pdu().toStream() < 0 ? -1 : 0;
+}
+
+int32_t decodeRaw(CFLMessage& message, const CFLBodySpec& spec, const char* bytes, int32_t count) {
+  HTTPCommon& pdu = message.pdu();
+  int32_t r = pdu.fromStream(bytes, count);
+  if (r < 0) return -1;
+  if (int32_t s = shortBodyResult(pdu, spec, true)) return s;
+  return r;
+}
+
+int32_t encodeEmptyXml(CFLMessage& message, const CFLBodySpec&) {
+  TiXmlDocument doc;
+  TiXmlElement* body = newBodyDocument(doc);
+  addTextElement(body, "useless", std::string(message.useless, strnlen(message.useless, sizeof message.useless)));
+  return printIntoBody(message, doc);
+}
+
+int32_t decodeEmptyXml(CFLMessage& message, const CFLBodySpec& spec, const char* bytes, int32_t count) {
+  HTTPCommon& pdu = message.pdu();
+  int32_t r = pdu.fromStream(bytes, count);
+  if (r < 0) return -1;
+  if (int32_t s = shortBodyResult(pdu, spec, false)) return s;
+  TiXmlDocument doc;
+  TiXmlElement* body = parseBodyDocument(doc, message);
+  if (body == nullptr) return -1;
+  TiXmlElement* useless = body->FirstChildElement("useless");
+  if (useless == nullptr) return (spec.options & CFL_BODY_USELESS_REQUIRED) ? -1 : r;
+  if (const TiXmlNode* child = useless->FirstChild()) {
+    boundedCopy(message.useless, sizeof message.useless, child->Value());
+  }
+  return r;
+}
+
+int32_t encodeElementXml(CFLMessage& message, const CFLBodySpec& spec) {
+  TiXmlDocument doc;
+  TiXmlElement* body = newBodyDocument(doc);
+  std::string value;
+  for (const CFLField& f : spec.fields) {
+    if (!isWritten(f)) continue;
+    value.clear();
+    appendFieldText(message, f, CFLBodyFamily::ElementXml, &value, nullptr, 0, nullptr);
+    addTextElement(body, f.key, value);
+  }
+  return printIntoBody(message, doc);
+}
+
+int32_t decodeElementXml(CFLMessage& message, const CFLBodySpec& spec, const char* bytes, int32_t count) {
+  HTTPCommon& pdu = message.pdu();
+  int32_t r = pdu.fromStream(bytes, count);
+  if (r < 0) return -1;
+  if (int32_t s = shortBodyResult(pdu, spec, false)) return s;
+  TiXmlDocument doc;
+  TiXmlElement* body = parseBodyDocument(doc, message);
+  if (body == nullptr) return -1;
+  for (const CFLField& f : readOrder(spec)) {
+    if (!isRead(f)) continue;
+    TiXmlElement* e = body->FirstChildElement(f.key);
+    if (e == nullptr) {
+      if (f.flags & CFL_REQUIRED) return -1;
+      continue;
+    }
+    if (const TiXmlNode* child = e->FirstChild()) {
+      setFieldFromText(message, f, child->Value(), CFLBodyFamily::ElementXml);
+    }
+  }
+  return r;
+}
+
+int32_t encodeHelperXml(CFLMessage& message, const CFLBodySpec& spec) {
+  XmlHelper xml;
+  std::string value;
+  for (const CFLField& f : spec.fields) {
+    if (!isWritten(f)) continue;
+    value.clear();
+    appendFieldText(message, f, CFLBodyFamily::HelperXml, &value, nullptr, 0, nullptr);
+    xml.setString(f.key, value.c_str());
+  }
+  char* body = reinterpret_cast<char*>(message.pdu().getBody());
+  int len = xml.serialize(body, CFL_MAX_BODY_LEN);
+  return finishPdu(message, len, HTTP_CONTENT_TEXT_XML);
+}
+
+int32_t decodeHelperXml(CFLMessage& message, const CFLBodySpec& spec, const char* bytes, int32_t count) {
+  HTTPCommon& pdu = message.pdu();
+  int32_t r = pdu.fromStream(bytes, count);
+  if (r < 0) return -1;
+  if (int32_t s = shortBodyResult(pdu, spec, false)) return s;
+  XmlHelper xml;
+  xml.parse(reinterpret_cast<const char*>(pdu.getBody()));  // unreadable: every field reads empty
+  for (const CFLField& f : readOrder(spec)) {
+    if (!isRead(f)) continue;
+    setFieldFromText(message, f, xml.getStdString(f.key).c_str(), CFLBodyFamily::HelperXml);
+  }
+  return r;
+}
+
+}  // namespace
+
+bool isFormSafe(const char* text) { return text == nullptr || std::strpbrk(text, "&=\r\n") == nullptr; }
+
+std::string fieldText(CFLMessage& message, const CFLField& field, CFLBodyFamily family) {
+  std::string out;
+  appendFieldText(message, field, family, &out, nullptr, 0, nullptr);
+  return out;
+}
+
+void setFieldFromText(CFLMessage& m, const CFLField& f, const char* text, CFLBodyFamily family) {
+  switch (f.type) {
+    case CFLFieldType::Text:
+    case CFLFieldType::String:
+    case CFLFieldType::KitString:
+      copyText(m, f, text);
+      return;
+    case CFLFieldType::Float:
+      at<float>(m, f) = static_cast<float>(std::atof(text));
+      return;
+    case CFLFieldType::Double:
+      at<double>(m, f) = std::atof(text);
+      return;
+    case CFLFieldType::Bool:
+      if (family == CFLBodyFamily::HelperXml) {
+        at<bool>(m, f) = text[0] != '\0' && std::strchr("1tTyY", text[0]) != nullptr;
+        return;
+      }
+      break;
+    default:
+      break;
+  }
+  uint64_t v;
+  switch (family) {
+    case CFLBodyFamily::KeyValue:
+      v = is64(f.type) ? static_cast<uint64_t>(std::atoll(text)) : static_cast<uint64_t>(std::atoi(text));
+      break;
+    case CFLBodyFamily::HelperXml:
+      v = is64(f.type) ? static_cast<uint64_t>(std::strtoll(text, nullptr, 10))
+                       : static_cast<uint64_t>(std::strtol(text, nullptr, 10));
+      break;
+    default:
+      if (f.flags & CFL_ATOLL) {
+        v = static_cast<uint64_t>(std::atoll(text));
+      } else {
+        v = is64(f.type) ? std::strtoull(text, nullptr, 10) : static_cast<uint64_t>(std::strtoul(text, nullptr, 10));
+      }
+      break;
+  }
+  writeInteger(m, f, v);
+}
+
+int32_t writeFormText(CFLMessage& message, const CFLBodySpec& spec, char* out, int32_t size) {
+  if (out == nullptr || size < 1) return -1;
+  size_t pieceSize = spec.encodePiece ? spec.encodePiece : 128;
+  if (pieceSize > kMaxPiece) pieceSize = kMaxPiece;
+  size_t used = 0;
+  size_t capacity = static_cast<size_t>(size) - 1;
+  size_t lastWritten = 0;
+  for (size_t i = 0; i < spec.fields.size(); ++i) {
+    if (isWritten(spec.fields[i])) lastWritten = i + 1;
+  }
+  for (size_t i = 0; i < lastWritten; ++i) {
+    const CFLField& f = spec.fields[i];
+    if (!isWritten(f)) continue;
+    // One piece "key=value&", cut to its buffer's size - 1, then appended.
+    char piece[kMaxPiece];
+    size_t pieceRoom = pieceSize - 1;
+    size_t n = boundedCopy(piece, pieceSize, f.key);
+    if (n < pieceRoom) piece[n++] = '=';
+    size_t valueLen = 0;
+    if (!appendFieldText(message, f, CFLBodyFamily::Form, nullptr, piece + n, pieceRoom - n, &valueLen)) return -1;
+    n += valueLen;
+    if (i + 1 < lastWritten && n < pieceRoom) piece[n++] = '&';
+    size_t take = n < capacity - used ? n : capacity - used;
+    std::memcpy(out + used, piece, take);
+    used += take;
+  }
+  out[used] = '\0';
+  return static_cast<int32_t>(used);
+}
+
+void readFormText(CFLMessage& message, const CFLBodySpec& spec, const char* text) {
+  size_t pieceSize = spec.decodePiece ? spec.decodePiece : 128;
+  if (pieceSize > kMaxPiece) pieceSize = kMaxPiece;
+  std::span<const CFLField> fields = readOrder(spec);
+  const char* pos = text;
+  while (*pos != '\0') {
+    char piece[kMaxPiece];
+    const char* amp = std::strchr(pos, '&');
+    bool last = amp == nullptr || amp == pos;
+    if (last) {
+      boundedCopy(piece, pieceSize, pos);
+    } else {
+      boundedCopy(piece, pieceSize, pos, static_cast<size_t>(amp - pos));
+      pos = amp + 1;
+    }
+    if (char* eq = std::strchr(piece, '=')) {
+      *eq = '\0';
+      const char* key = trim(piece);
+      const char* value = trim(eq + 1);
+      for (const CFLField& f : fields) {
+        if (isRead(f) && std::strcmp(f.key, key) == 0) {
+          setFieldFromText(message, f, value, CFLBodyFamily::Form);
+          break;
+        }
+      }
+    }
+    if (last) break;
+  }
+}
+
+int32_t encodeBody(CFLMessage& message, const CFLBodySpec& spec) {
+  switch (spec.family) {
+    case CFLBodyFamily::Form: return encodeForm(message, spec);
+    case CFLBodyFamily::KeyValue: return encodeKeyValue(message, spec);
+    case CFLBodyFamily::Raw: return encodeRaw(message, spec);
+    case CFLBodyFamily::EmptyXml: return encodeEmptyXml(message, spec);
+    case CFLBodyFamily::ElementXml: return encodeElementXml(message, spec);
+    case CFLBodyFamily::HelperXml: return encodeHelperXml(message, spec);
+  }
+  return -1;
+}
+
+int32_t decodeBody(CFLMessage& message, const CFLBodySpec& spec, const char* bytes, int32_t count) {
+  switch (spec.family) {
+    case CFLBodyFamily::Form: return decodeForm(message, spec, bytes, count);
+    case CFLBodyFamily::KeyValue: return decodeKeyValue(message, spec, bytes, count);
+    case CFLBodyFamily::Raw: return decodeRaw(message, spec, bytes, count);
+    case CFLBodyFamily::EmptyXml: return decodeEmptyXml(message, spec, bytes, count);
+    case CFLBodyFamily::ElementXml: return decodeElementXml(message, spec, bytes, count);
+    case CFLBodyFamily::HelperXml: return decodeHelperXml(message, spec, bytes, count);
+  }
+  return -1;
+}
+
+}  // namespace cfl

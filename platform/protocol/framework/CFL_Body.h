@@ -1,0 +1,178 @@
+#pragma once
+// Body families: the field descriptors of the message classes and the one
+// codec per family that encodes and decodes every class of that family.
+//
+// A CFLField names one field of a class: its wire key, the member it lives in
+// (type and capacity taken from the member's declaration), and flags. A
+// CFLBodySpec lists a class's fields in wire order for one family. The codecs
+// below read and write the members through the descriptors; a class writes by
+// hand only what its family does not cover (see the example in CFL_Message.h).
+//
+// Families:
+//   Form        key=value pieces joined by "&" with the class's piece buffers;
+//               read back trimmed, split at the first "=" (requests of the
+//               live road and most families).
+//   KeyValue    the same text through UrlHelper: read untrimmed, split at the
+//               last "=", numbers by atoi.
+//   Raw         the body is whatever the sender put there; nothing is parsed.
+//   EmptyXml    <body><useless>..</useless></body>: replies without data.
+//   ElementXml  <body> with one element per field (TinyXML), each element
+//               optional or CFL_REQUIRED; numbers printed as unsigned.
+//   HelperXml   <body> with one element per field through XmlHelper; every
+//               field is assigned on reading, absent ones become 0 or empty.
+//
+// Safety: the form families do not escape, and the peer does not unescape, so
+// a text value holding "&", "=", CR or LF would add or break fields: encode
+// refuses such a value (-1) instead of sending it.
+//
+// The codecs keep no state; they run on the thread that owns the message.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <type_traits>
+
+#include "platform/dsl/DStr.h"
+#include "platform/protocol/framework/CFL_Message.h"
+
+namespace cfl {
+
+enum class CFLFieldType : uint8_t {
+  Int8, UInt8, Int16, UInt16, Int32, UInt32, Int64, UInt64, Float, Double, Bool, Text, String, KitString
+};
+
+enum CFLFieldFlags : uint32_t {
+  CFL_REQUIRED = 1u << 0,     // ElementXml: a missing element fails the decode
+  CFL_ATOLL = 1u << 1,        // Form: read the number with atoll instead of strtoul
+  CFL_AS_UNSIGNED = 1u << 2,  // write a signed number as unsigned ("%u")
+  CFL_AS_SIGNED = 1u << 3,    // write an unsigned number as signed ("%d")
+  CFL_WRITE_ONLY = 1u << 4,   // written, never read back
+  CFL_READ_ONLY = 1u << 5,    // read, never written
+};
+
+struct CFLField {
+  const char* key;
+  CFLFieldType type;
+  uint32_t capacity;                // Text: bytes of the array, NUL included
+  void* (*ref)(CFLMessage&);        // the member inside a message of the class
+  uint32_t flags;
+};
+
+namespace detail {
+template <class M>
+struct MemberOf;
+template <class C, class T>
+struct MemberOf<T C::*> {
+  using Class = C;
+  using Type = T;
+};
+
+template <auto Member>
+void* memberRef(CFLMessage& m) {
+  using C = typename MemberOf<decltype(Member)>::Class;
+  return &(static_cast<C&>(m).*Member);
+}
+
+template <class T>
+constexpr CFLFieldType fieldTypeOf() {
+  if constexpr (std::is_enum_v<T>) {
+    return fieldTypeOf<std::underlying_type_t<T>>();
+  } else if constexpr (std::is_same_v<T, bool>) {
+    return CFLFieldType::Bool;
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    return CFLFieldType::String;
+  } else if constexpr (std::is_same_v<T, dsl::DStr>) {
+    return CFLFieldType::KitString;
+  } else if constexpr (std::is_array_v<T>) {
+    static_assert(std::is_same_v<std::remove_extent_t<T>, char>, "text fields are char arrays");
+    return CFLFieldType::Text;
+  } else if constexpr (std::is_same_v<T, float>) {
+    return CFLFieldType::Float;
+  } else if constexpr (std::is_same_v<T, double>) {
+    return CFLFieldType::Double;
+  } else if constexpr (std::is_integral_v<T>) {
+    constexpr bool s = std::is_signed_v<T>;
+    if constexpr (sizeof(T) == 1) return s ? CFLFieldType::Int8 : CFLFieldType::UInt8;
+    else if constexpr (sizeof(T) == 2) return s ? CFLFieldType::Int16 : CFLFieldType::UInt16;
+    else if constexpr (sizeof(T) == 4) return s ? CFLFieldType::Int32 : CFLFieldType::UInt32;
+    else return s ? CFLFieldType::Int64 : CFLFieldType::UInt64;
+  } else {
+    static_assert(sizeof(T) == 0, "unsupported field type");
+  }
+}
+}  // namespace detail
+
+template <auto Member>
+constexpr CFLField cflField(const char* key, uint32_t flags = 0) {
+  using T = typename detail::MemberOf<decltype(Member)>::Type;
+  uint32_t capacity = 0;
+  if constexpr (std::is_array_v<T>) capacity = static_cast<uint32_t>(std::extent_v<T>);
+  return CFLField{key, detail::fieldTypeOf<T>(), capacity, &detail::memberRef<Member>, flags};
+}
+
+// CFL_FIELD(Class, member, "key" [, flags])
+#define CFL_FIELD(Class, member, key, ...) ::cfl::cflField<&Class::member>(key __VA_OPT__(, ) __VA_ARGS__)
+
+enum class CFLBodyFamily : uint8_t { Form, KeyValue, Raw, EmptyXml, ElementXml, HelperXml };
+
+enum CFLBodyOptions : uint32_t {
+  CFL_BODY_URL_STEP = 1u << 0,       // Raw requests: format the URL first
+  CFL_BODY_OCTET_STREAM = 1u << 1,   // Raw: Content-Type code 5
+  CFL_BODY_WAIT_SHORT = 1u << 2,     // a short body under 8,192 bytes gives -2, not -1
+  CFL_BODY_USELESS_REQUIRED = 1u << 3,  // EmptyXml: the useless element must be there
+};
+
+struct CFLBodySpec {
+  CFLBodyFamily family = CFLBodyFamily::Raw;
+  std::span<const CFLField> fields;      // writing order
+  std::span<const CFLField> readFields;  // reading order when it differs; empty: fields
+  uint16_t encodePiece = 128;            // Form: piece buffers, NUL included
+  uint16_t decodePiece = 128;
+  uint32_t options = 0;
+};
+
+// Encodes the whole PDU of a message of the spec's class: 0, or -1 when the
+// body cannot be built (a refused value, a body that does not fit, an output
+// that does not fit).
+int32_t encodeBody(CFLMessage& message, const CFLBodySpec& spec);
+// Decodes a received PDU into a message of the spec's class: bytes taken, -1,
+// or -2 (see CFL_Message.h).
+int32_t decodeBody(CFLMessage& message, const CFLBodySpec& spec, const char* bytes, int32_t count);
+
+// Pieces for classes that do part of the work by hand.
+// Writes the spec's form text (without the final "&"); its length, or -1 for a
+// refused value. The text is cut at size - 1.
+int32_t writeFormText(CFLMessage& message, const CFLBodySpec& spec, char* out, int32_t size);
+// Reads a form text into the spec's fields (Form rules).
+void readFormText(CFLMessage& message, const CFLBodySpec& spec, const char* text);
+// True when a text may travel as a form value.
+bool isFormSafe(const char* text);
+// Sets one field from received text with the rules of a family.
+void setFieldFromText(CFLMessage& message, const CFLField& field, const char* text, CFLBodyFamily family);
+// The field's value as wire text with the rules of a family.
+std::string fieldText(CFLMessage& message, const CFLField& field, CFLBodyFamily family);
+
+// The family base classes: a class gives its spec and inherits the codec.
+class CFLFamilyRequest : public CFLMessageRequest {
+ public:
+  int32_t encode() override { return encodeBody(*this, bodySpec()); }
+  int32_t decode(const char* bytes, int32_t count) override { return decodeBody(*this, bodySpec(), bytes, count); }
+  virtual const CFLBodySpec& bodySpec() const = 0;
+
+ protected:
+  explicit CFLFamilyRequest(int32_t opcode, int32_t httpMethod = HTTP_POST) {
+    operation = opcode;
+    method = httpMethod;
+  }
+};
+
+class CFLFamilyResponse : public CFLMessageResponse {
+ public:
+  int32_t encode() override { return encodeBody(*this, bodySpec()); }
+  int32_t decode(const char* bytes, int32_t count) override { return decodeBody(*this, bodySpec(), bytes, count); }
+  virtual const CFLBodySpec& bodySpec() const = 0;
+
+ protected:
+  explicit CFLFamilyResponse(int32_t opcode) { operation = opcode; }
+};
+
+}  // namespace cfl

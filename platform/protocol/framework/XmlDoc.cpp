@@ -1,0 +1,334 @@
+#include "platform/protocol/framework/XmlDoc.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <tinyxml.h>
+
+#include "platform/protocol/framework/HTTP/String.h"
+
+namespace cfl {
+
+namespace {
+
+// TinyXML's escaping: a "&#x" character reference passes unchanged.
+void appendEscaped(std::string& out, const std::string& text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '&' && i + 2 < text.size() && text[i + 1] == '#' && text[i + 2] == 'x') {
+      size_t end = text.find(';', i);
+      size_t stop = end == std::string::npos ? text.size() : end + 1;
+      out.append(text, i, stop - i);
+      i = stop - 1;
+    } else if (c == '&') {
+      out += "&amp;";
+    } else if (c == '<') {
+      out += "&lt;";
+    } else if (c == '>') {
+      out += "&gt;";
+    } else if (c == '"') {
+      out += "&quot;";
+    } else if (c == '\'') {
+      out += "&apos;";
+    } else if (c < 32 || c == 127) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "&#x%02X;", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+}
+
+void printNode(std::string& out, const TiXmlNode& node, int depth) {
+  std::string indent(static_cast<size_t>(depth) * 2, ' ');
+  switch (node.Type()) {
+    case TiXmlNode::TINYXML_DECLARATION: {
+      const TiXmlDeclaration& d = *node.ToDeclaration();
+      out += "<?xml ";
+      if (*d.Version()) out.append("version=\"").append(d.Version()).append("\" ");
+      if (*d.Encoding()) out.append("encoding=\"").append(d.Encoding()).append("\" ");
+      if (*d.Standalone()) out.append("standalone=\"").append(d.Standalone()).append("\" ");
+      out += "?>";
+      return;
+    }
+    case TiXmlNode::TINYXML_TEXT: {
+      const TiXmlText& t = *node.ToText();
+      if (t.CDATA()) {
+        out.append("<![CDATA[").append(t.Value()).append("]]>");
+      } else {
+        appendEscaped(out, t.ValueStr());
+      }
+      return;
+    }
+    case TiXmlNode::TINYXML_COMMENT:
+      out.append(indent).append("<!--").append(node.Value()).append("-->");
+      return;
+    case TiXmlNode::TINYXML_ELEMENT: {
+      const TiXmlElement& e = *node.ToElement();
+      out.append(indent).append("<").append(e.Value());
+      for (const TiXmlAttribute* a = e.FirstAttribute(); a; a = a->Next()) {
+        out += ' ';
+        appendEscaped(out, a->NameTStr());
+        out += "=\"";
+        appendEscaped(out, a->ValueStr());
+        out += '"';
+      }
+      const TiXmlNode* first = e.FirstChild();
+      if (first == nullptr) {
+        out += " />";
+      } else if (first == e.LastChild() && first->Type() == TiXmlNode::TINYXML_TEXT) {
+        out += '>';
+        printNode(out, *first, depth + 1);
+        out.append("</").append(e.Value()).append(">");
+      } else {
+        out += '>';
+        for (const TiXmlNode* c = first; c; c = c->NextSibling()) {
+          if (c->Type() != TiXmlNode::TINYXML_TEXT) out += '\n';
+          printNode(out, *c, depth + 1);
+        }
+        out.append("\n").append(indent).append("</").append(e.Value()).append(">");
+      }
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+}  // namespace
+
+std::string printXml(const TiXmlNode& document) {
+  std::string out;
+  for (const TiXmlNode* n = document.FirstChild(); n; n = n->NextSibling()) {
+    printNode(out, *n, 0);
+    out += '\n';
+  }
+  return out;
+}
+
+XmlDoc::XmlDoc() : document_(new TiXmlDocument()) {}
+
+XmlDoc::~XmlDoc() { delete document_; }
+
+void XmlDoc::fail(const char* text, const char* name) const {
+  std::string message(text);
+  if (name != nullptr) message += name;
+  throw message;
+}
+
+void XmlDoc::checkOpened(bool expected) const {
+  if (expected && !opened_) fail("xml doc is not opened");
+  if (!expected && opened_) fail("xml doc is already opened");
+}
+
+TiXmlNode* XmlDoc::level() const {
+  return current_ ? static_cast<TiXmlNode*>(current_) : static_cast<TiXmlNode*>(document_);
+}
+
+void XmlDoc::openNew(const std::string& version, const std::string& encoding, const std::string& standalone) {
+  checkOpened(false);
+  document_->LinkEndChild(new TiXmlDeclaration(version, encoding, standalone));
+  opened_ = true;
+}
+
+void XmlDoc::loadString(const std::string& text) {
+  checkOpened(false);
+  document_->Parse(text.c_str());
+  if (document_->Error()) {
+    document_->Clear();
+    document_->ClearError();
+    fail("loadString parse failed");
+  }
+  opened_ = true;
+}
+
+void XmlDoc::saveString(std::string& out, int32_t firstSize, int32_t largestSize) {
+  checkOpened(true);
+  int64_t first = firstSize > 0 ? firstSize : kFirstSaveSize;
+  int64_t largest = largestSize > 0 ? largestSize : kLargestSaveSize;
+  int64_t step = (largest - first) / 4;
+  std::string text = printXml(*document_);
+  // The printed text must stay below size - 1 of one of five growing buffers.
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    int64_t size = first + attempt * step;
+    if (static_cast<int64_t>(text.size()) < size - 1) {
+      out = std::move(text);
+      return;
+    }
+  }
+  fail("saveString failed");
+}
+
+void XmlDoc::addNode(const char* name) {
+  checkOpened(true);
+  if (name == nullptr) fail("item name is NULL");
+  TiXmlNode* added = level()->LinkEndChild(new TiXmlElement(name));
+  if (added == nullptr) fail("create new node failed=", name);
+  if (current_) stack_.push_back(current_);
+  current_ = added->ToElement();
+}
+
+void XmlDoc::enterNode(const char* name) {
+  checkOpened(true);
+  if (name == nullptr) fail("nodeName is NULL");
+  TiXmlElement* child = level()->FirstChildElement(name);
+  if (child == nullptr) fail(name, " not found");
+  if (current_) stack_.push_back(current_);
+  current_ = child;
+}
+
+bool XmlDoc::nextNode(const char* name) {
+  checkOpened(true);
+  if (name == nullptr) fail("nodeName is NULL");
+  if (current_ == nullptr) fail("current node is NULL when found next which name=", name);
+  TiXmlElement* next = current_->NextSiblingElement(name);
+  if (next == nullptr) return false;
+  current_ = next;
+  return true;
+}
+
+void XmlDoc::leaveNode() {
+  checkOpened(true);
+  if (!stack_.empty()) {
+    current_ = stack_.back();
+    stack_.pop_back();
+  } else if (current_ != nullptr) {
+    current_ = nullptr;
+  } else {
+    fail("node stack is empty");
+  }
+}
+
+bool XmlDoc::hasNode(const char* name) {
+  checkOpened(true);
+  if (name == nullptr) fail("nodeName is NULL");
+  return level()->FirstChildElement(name) != nullptr;
+}
+
+TiXmlElement* XmlDoc::item(const char* name, const char* nullContext) {
+  checkOpened(true);
+  if (name == nullptr) fail("item name is NULL");
+  if (current_ == nullptr) fail(nullContext, name);
+  TiXmlElement* e = current_->FirstChildElement(name);
+  if (e == nullptr) fail("not found item =", name);
+  return e;
+}
+
+std::string XmlDoc::get_string(const char* name) {
+  TiXmlElement* e = item(name, "current node is NULL when get string value,item=");
+  const TiXmlNode* child = e->FirstChild();
+  return child ? child->ValueStr() : std::string();
+}
+
+void XmlDoc::get_string(const char* name, char* buffer, int size) {
+  checkOpened(true);
+  if (buffer == nullptr) fail("item value is NULL");
+  std::string text = get_string(name);
+  if (size > 0) boundedCopy(buffer, static_cast<size_t>(size), text.c_str(), text.size());
+}
+
+int32_t XmlDoc::get_int(const char* name) {
+  TiXmlElement* e = item(name, "current node is NULL when get int value,item=");
+  const TiXmlNode* child = e->FirstChild();
+  if (child == nullptr) fail("NONE firstChild found for item=", name);
+  return std::atoi(child->Value());
+}
+
+uint32_t XmlDoc::get_uint(const char* name) {
+  TiXmlElement* e = item(name, "current node is NULL when get int value,item=");
+  const TiXmlNode* child = e->FirstChild();
+  if (child == nullptr) fail("NONE firstChild found for item=", name);
+  return static_cast<uint32_t>(std::strtoul(child->Value(), nullptr, 10));
+}
+
+int64_t XmlDoc::get_int64(const char* name) { return std::strtoll(get_string(name).c_str(), nullptr, 10); }
+
+uint64_t XmlDoc::get_uint64(const char* name) { return std::strtoull(get_string(name).c_str(), nullptr, 10); }
+
+void XmlDoc::set_string(const char* name, const char* value) {
+  checkOpened(true);
+  if (name == nullptr) fail("item name is NULL");
+  if (value == nullptr) fail("item value is NULL");
+  if (current_ == nullptr) fail("current node is NULL when set_string,item=", name);
+  TiXmlElement* e = current_->FirstChildElement(name);
+  if (e == nullptr) {
+    TiXmlNode* added = current_->LinkEndChild(new TiXmlElement(name));
+    if (added == nullptr) fail("create new node failed=", name);
+    e = added->ToElement();
+  }
+  if (TiXmlNode* child = e->FirstChild()) {
+    child->SetValue(value);
+  } else {
+    e->LinkEndChild(new TiXmlText(value));
+  }
+}
+
+void XmlDoc::set_int(const char* name, int32_t value) {
+  TextStream s;
+  s << value;
+  set_string(name, s.c_str());
+}
+
+void XmlDoc::set_uint(const char* name, uint32_t value) {
+  TextStream s;
+  s << static_cast<unsigned>(value);
+  set_string(name, s.c_str());
+}
+
+void XmlDoc::set_int64(const char* name, int64_t value) {
+  TextStream s;
+  s << static_cast<long long>(value);
+  set_string(name, s.c_str());
+}
+
+void XmlDoc::set_uint64(const char* name, uint64_t value) {
+  TextStream s;
+  s << static_cast<unsigned long long>(value);
+  set_string(name, s.c_str());
+}
+
+bool XmlDoc::hasAttr(const char* name) {
+  checkOpened(true);
+  if (name == nullptr) fail("item name is NULL");
+  if (current_ == nullptr) fail("current node is NULL when hasAttr,attr=", name);
+  return current_->Attribute(name) != nullptr;
+}
+
+std::string XmlDoc::getAttrValue(const char* name) {
+  checkOpened(true);
+  if (name == nullptr) fail("item name is NULL");
+  if (current_ == nullptr) fail("current node is NULL when getAttrValue,attr=", name);
+  const char* v = current_->Attribute(name);
+  if (v == nullptr) fail("could not found attr,item=", name);
+  return v;
+}
+
+int32_t XmlDoc::getAttrInt(const char* name) { return std::atoi(getAttrValue(name).c_str()); }
+
+uint32_t XmlDoc::getAttrUInt(const char* name) {
+  return static_cast<uint32_t>(std::strtoul(getAttrValue(name).c_str(), nullptr, 10));
+}
+
+void XmlDoc::setAttrValue(const char* name, const char* value) {
+  checkOpened(true);
+  if (name == nullptr) fail("item name is NULL");
+  if (current_ == nullptr) fail("current node is NULL when setAttrValue,attr=", name);
+  if (value == nullptr) fail("item value is NULL");
+  current_->SetAttribute(name, value);
+}
+
+void XmlDoc::setAttrInt(const char* name, int32_t value) {
+  TextStream s;
+  s << value;
+  setAttrValue(name, s.c_str());
+}
+
+void XmlDoc::setAttrUInt(const char* name, uint32_t value) {
+  TextStream s;
+  s << static_cast<unsigned>(value);
+  setAttrValue(name, s.c_str());
+}
+
+}  // namespace cfl

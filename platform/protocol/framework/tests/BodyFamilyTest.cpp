@@ -1,0 +1,238 @@
+// One case table per body family: what a class of the family writes, and what
+// it reads back from received PDUs (including the short and malformed ones).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "SampleMessages.h"
+
+using namespace cfl;
+using namespace sample;
+
+namespace {
+
+std::string bodyOf(CFLMessage& m) {
+  const HTTPCommon& p = m.pdu();
+  return std::string(reinterpret_cast<const char*>(p.getBody()), static_cast<size_t>(p.ContentLength));
+}
+
+std::string response(const std::string& body, int32_t contentLength = -1, const char* operation = "cuHeartbeat") {
+  if (contentLength < 0) contentLength = static_cast<int32_t>(body.size());
+  return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(contentLength) +
+         "\r\nCFL_Asynch:operation=" + operation + "&session=1&sequence=9&unit=OP_CLIENT&id=2\r\n\r\n" + body;
+}
+
+std::string request(const std::string& body, int32_t contentLength = -1) {
+  if (contentLength < 0) contentLength = static_cast<int32_t>(body.size());
+  return "POST http://h:1/cuHeartbeat HTTP/1.1\r\nContent-Length: " + std::to_string(contentLength) +
+         "\r\nCFL_Asynch:operation=cuHeartbeat&session=1&sequence=9&unit=OP_CLIENT&id=2\r\n\r\n" + body;
+}
+
+int32_t decodeText(CFLMessage& m, const std::string& bytes) {
+  return m.decode(bytes.c_str(), static_cast<int32_t>(bytes.size()));
+}
+
+}  // namespace
+
+TEST(FormFamily, Encode) {
+  HeartbeatRequest h;
+  ASSERT_EQ(h.encode(), 0);
+  EXPECT_EQ(bodyOf(h), "id=0&expires=0");
+  EXPECT_EQ(h.contentTypeCode, HTTP_CONTENT_OCTET_STREAM);
+  EXPECT_STREQ(h.URL, "http://:0/cuHeartbeat");
+
+  struct Case {
+    const char* what;
+    void (*arrange)(LogoutRequest&);
+    int32_t result;
+    const char* body;
+  };
+  const Case cases[] = {
+      {"defaults", [](LogoutRequest&) {}, 0, "id=0&name=&small=0&big=0"},
+      {"signed and 64-bit", [](LogoutRequest& m) {
+         m.small = -3;
+         m.big = -9000000000LL;
+       }, 0, "id=0&name=&small=-3&big=-9000000000"},
+      // Piece buffers of 16 bytes cut the piece (separator included).
+      {"piece cut", [](LogoutRequest& m) { m.id = 4000000000u; std::strcpy(m.name, "abcdefg"); }, 0,
+       "id=4000000000&name=abcdefg&small=0&big=0"},
+      {"refuses &", [](LogoutRequest& m) { std::strcpy(m.name, "a&b=1"); }, -1, nullptr},
+      {"refuses =", [](LogoutRequest& m) { std::strcpy(m.name, "a=b"); }, -1, nullptr},
+      {"refuses CR LF", [](LogoutRequest& m) { std::strcpy(m.name, "a\r\nb"); }, -1, nullptr},
+  };
+  for (const Case& c : cases) {
+    LogoutRequest m;
+    c.arrange(m);
+    EXPECT_EQ(m.encode(), c.result) << c.what;
+    if (c.body) EXPECT_EQ(bodyOf(m), c.body) << c.what;
+  }
+}
+
+TEST(FormFamily, PieceBuffersCutLongPieces) {
+  LogoutRequest m;
+  m.big = 1234567890123456789LL;  // "big=1234567890123456789" is 23 characters: cut to 15
+  ASSERT_EQ(m.encode(), 0);
+  EXPECT_EQ(bodyOf(m), "id=0&name=&small=0&big=12345678901");
+}
+
+TEST(FormFamily, Decode) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool ok;
+    uint32_t id;
+    uint32_t expires;
+  };
+  const std::string both = "id=5&expires=7";
+  const Case cases[] = {
+      {"plain", request(both), true, 5, 7},
+      {"blanks trimmed", request(" id = 5 &\texpires= 7 "), true, 5, 7},
+      {"later key wins", request("id=1&id=2"), true, 2, 0},
+      {"empty piece ends the walk", request("id=5&&expires=3"), true, 5, 0},
+      {"unknown keys ignored", request("x=1&expires=4"), true, 0, 4},
+      {"negative wraps", request("id=-1"), true, 4294967295u, 0},
+      {"short body", request("id=5", 10), false, 0, 0},
+      {"body beyond the buffer", request(std::string(100, 'a'), 9000), false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    HeartbeatRequest m;
+    int32_t r = decodeText(m, c.bytes);
+    if (c.ok) {
+      EXPECT_EQ(r, static_cast<int32_t>(c.bytes.size())) << c.what;
+      EXPECT_EQ(m.id, c.id) << c.what;
+      EXPECT_EQ(m.expires, c.expires) << c.what;
+      EXPECT_EQ(m.sequence, 9u) << c.what;
+    } else {
+      EXPECT_EQ(r, -1) << c.what;
+    }
+  }
+  LogoutRequest m;
+  ASSERT_GT(decodeText(m, request("name=abcdefghijk&big=-5&small=70000")), 0);
+  EXPECT_STREQ(m.name, "abcdefg");
+  EXPECT_EQ(m.big, -5);
+  EXPECT_EQ(m.small, static_cast<int16_t>(70000));
+}
+
+TEST(KeyValueFamily, EncodeAndDecode) {
+  LoginRequest m;
+  ASSERT_EQ(m.encode(), 0);
+  EXPECT_EQ(bodyOf(m), "id=0&username=&password=&auth=0&realm=duv&nonce=&stamp=0");
+  std::strcpy(m.password, "p&ss");
+  EXPECT_EQ(m.encode(), -1);
+
+  LoginRequest back;
+  ASSERT_GT(decodeText(back, request("id=7&username= u &k=a=b&auth=-2&stamp=99999999999")), 0);
+  EXPECT_EQ(back.id, 7u);
+  EXPECT_STREQ(back.username, " u ");  // no trimming
+  EXPECT_EQ(back.auth, -2);
+  EXPECT_EQ(back.realm, "");           // absent key empties the default
+  EXPECT_EQ(back.stamp, 99999999999LL);
+}
+
+TEST(ElementXmlFamily, EncodeAndDecode) {
+  HeartbeatReply m;
+  m.time = 5;
+  m.expires = 30;
+  ASSERT_EQ(m.encode(), 0);
+  EXPECT_EQ(bodyOf(m),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<body>\n  <unit>0</unit>\n  <time>5</time>\n"
+            "  <expires>30</expires>\n</body>\n");
+  EXPECT_EQ(m.contentTypeCode, HTTP_CONTENT_TEXT_XML);
+
+  struct Case {
+    const char* what;
+    std::string body;
+    int32_t result;  // 1: bytes consumed
+    uint32_t unit, time, expires;
+  };
+  const Case cases[] = {
+      {"all there", "<body><unit>1</unit><time>2</time><expires>3</expires></body>", 1, 1, 2, 3},
+      {"missing required stops", "<body><unit>1</unit><time>2</time></body>", -1, 1, 2, 0},
+      {"empty element leaves the field", "<body><unit>1</unit><time/><expires>3</expires></body>", 1, 1, 0, 3},
+      {"not xml", "garbage<", -1, 0, 0, 0},
+      {"no body root", "<other/>", -1, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    HeartbeatReply r;
+    std::string bytes = response(c.body);
+    int32_t got = decodeText(r, bytes);
+    EXPECT_EQ(got, c.result == 1 ? static_cast<int32_t>(bytes.size()) : c.result) << c.what;
+    EXPECT_EQ(r.unit, c.unit) << c.what;
+    EXPECT_EQ(r.time, c.time) << c.what;
+    EXPECT_EQ(r.expires, c.expires) << c.what;
+  }
+}
+
+TEST(HelperXmlFamily, EncodeAndDecode) {
+  LoginReply m;
+  m.id = 12;
+  std::strcpy(m.sessionkey, "k");
+  m.webAddrs = "a:1|b:2";
+  ASSERT_EQ(m.encode(), 0);
+  EXPECT_EQ(bodyOf(m),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<body>\n\t<sessionkey>k</sessionkey>\n\t<id>12</id>\n"
+            "\t<isLeader>-1</isLeader>\n\t<webAddrs>a:1|b:2</webAddrs>\n</body>\n");
+
+  LoginReply back;
+  std::string bytes = response("<body><sessionkey>" + std::string(20, 'k') + "</sessionkey><id>5</id></body>", -1,
+                               "cuLogin");
+  ASSERT_EQ(decodeText(back, bytes), static_cast<int32_t>(bytes.size()));
+  EXPECT_EQ(std::string(back.sessionkey), std::string(15, 'k'));
+  EXPECT_EQ(back.id, 5u);
+  EXPECT_EQ(back.isLeader, 0);  // every field assigned
+
+  LoginReply junk;
+  bytes = response("not xml at all", -1, "cuLogin");
+  EXPECT_EQ(decodeText(junk, bytes), static_cast<int32_t>(bytes.size()));
+  EXPECT_EQ(junk.isLeader, 0);
+}
+
+TEST(EmptyXmlFamily, EncodeAndDecode) {
+  LogoutReply m;
+  ASSERT_EQ(m.encode(), 0);
+  EXPECT_EQ(bodyOf(m), "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<body>\n  <useless></useless>\n</body>\n");
+
+  struct Case {
+    const char* what;
+    bool required;
+    std::string bytes;
+    int32_t result;  // 1: consumed
+    const char* useless;
+  };
+  const Case cases[] = {
+      {"text cut to three", false, response("<body><useless>abcdef</useless></body>"), 1, "abc"},
+      {"optional absent", false, response("<body/>"), 1, ""},
+      {"required absent", true, response("<body/>"), -1, ""},
+      {"short body fails", false, response("<body/>", 50), -1, ""},
+      {"short body waits", true, response("<body/>", 50), -2, ""},
+      {"not xml", false, response("<<<"), -1, ""},
+  };
+  for (const Case& c : cases) {
+    LogoutReply optional;
+    ReportReply required;
+    CFLMessage& r = c.required ? static_cast<CFLMessage&>(required) : static_cast<CFLMessage&>(optional);
+    int32_t got = decodeText(r, c.bytes);
+    EXPECT_EQ(got, c.result == 1 ? static_cast<int32_t>(c.bytes.size()) : c.result) << c.what;
+    EXPECT_STREQ(r.useless, c.useless) << c.what;
+  }
+}
+
+TEST(RawFamily, EncodeAndDecode) {
+  TreeRequest q;
+  std::strcpy(q.host, "srv");
+  q.port = 5;
+  q.setBody("<tree/>", 7);
+  ASSERT_EQ(q.encode(), 0);
+  EXPECT_STREQ(q.URL, "http://srv:5/cuGetDevTreeEx");
+  EXPECT_EQ(q.contentTypeCode, HTTP_CONTENT_OCTET_STREAM);
+  EXPECT_EQ(bodyOf(q), "<tree/>");
+
+  TreeReply r;
+  std::string part = response(std::string(60, 'x'), 100);
+  EXPECT_EQ(decodeText(r, part), -2);
+  TreeReply big;
+  std::string head = response("", 10000);
+  std::string bytes = head + std::string(100, 'y');
+  EXPECT_EQ(decodeText(big, bytes), static_cast<int32_t>(bytes.size()));
+}

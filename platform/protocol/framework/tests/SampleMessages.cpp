@@ -1,0 +1,81 @@
+#include "SampleMessages.h"
+
+namespace sample {
+
+using namespace cfl;
+
+namespace {
+
+const CFLField kHeartbeatFields[] = {
+    CFL_FIELD(HeartbeatRequest, id, "id"),
+    CFL_FIELD(HeartbeatRequest, expires, "expires"),
+};
+const CFLBodySpec kHeartbeatBody{.family = CFLBodyFamily::Form, .fields = kHeartbeatFields,
+                                 .encodePiece = 128, .decodePiece = 128};
+
+const CFLField kHeartbeatReplyFields[] = {
+    CFL_FIELD(HeartbeatReply, unit, "unit", CFL_REQUIRED),
+    CFL_FIELD(HeartbeatReply, time, "time", CFL_REQUIRED),
+    CFL_FIELD(HeartbeatReply, expires, "expires", CFL_REQUIRED),
+};
+const CFLBodySpec kHeartbeatReplyBody{.family = CFLBodyFamily::ElementXml, .fields = kHeartbeatReplyFields};
+
+const CFLField kLoginFields[] = {
+    CFL_FIELD(LoginRequest, id, "id"),
+    CFL_FIELD(LoginRequest, username, "username"),
+    CFL_FIELD(LoginRequest, password, "password"),
+    CFL_FIELD(LoginRequest, auth, "auth"),
+    CFL_FIELD(LoginRequest, realm, "realm"),
+    CFL_FIELD(LoginRequest, nonce, "nonce"),
+    CFL_FIELD(LoginRequest, stamp, "stamp"),
+};
+const CFLBodySpec kLoginBody{.family = CFLBodyFamily::KeyValue, .fields = kLoginFields};
+
+const CFLField kLoginReplyFields[] = {
+    CFL_FIELD(LoginReply, sessionkey, "sessionkey"),
+    CFL_FIELD(LoginReply, id, "id"),
+    CFL_FIELD(LoginReply, isLeader, "isLeader"),
+    CFL_FIELD(LoginReply, webAddrs, "webAddrs"),
+};
+const CFLBodySpec kLoginReplyBody{.family = CFLBodyFamily::HelperXml, .fields = kLoginReplyFields};
+
+const CFLField kLogoutFields[] = {
+    CFL_FIELD(LogoutRequest, id, "id"),
+    CFL_FIELD(LogoutRequest, name, "name"),
+    CFL_FIELD(LogoutRequest, small, "small"),
+    CFL_FIELD(LogoutRequest, big, "big", CFL_ATOLL),
+};
+const CFLBodySpec kLogoutBody{.family = CFLBodyFamily::Form, .fields = kLogoutFields,
+                              .encodePiece = 16, .decodePiece = 16};
+
+const CFLBodySpec kLogoutReplyBody{.family = CFLBodyFamily::EmptyXml};
+const CFLBodySpec kReportReplyBody{.family = CFLBodyFamily::EmptyXml,
+                                   .options = CFL_BODY_WAIT_SHORT | CFL_BODY_USELESS_REQUIRED};
+const CFLBodySpec kTreeRequestBody{.family = CFLBodyFamily::Raw,
+                                   .options = CFL_BODY_URL_STEP | CFL_BODY_OCTET_STREAM};
+const CFLBodySpec kTreeReplyBody{.family = CFLBodyFamily::Raw};
+
+}  // namespace
+
+const CFLBodySpec& HeartbeatRequest::bodySpec() const { return kHeartbeatBody; }
+const CFLBodySpec& HeartbeatReply::bodySpec() const { return kHeartbeatReplyBody; }
+const CFLBodySpec& LoginRequest::bodySpec() const { return kLoginBody; }
+const CFLBodySpec& LoginReply::bodySpec() const { return kLoginReplyBody; }
+const CFLBodySpec& LogoutRequest::bodySpec() const { return kLogoutBody; }
+const CFLBodySpec& LogoutReply::bodySpec() const { return kLogoutReplyBody; }
+const CFLBodySpec& ReportReply::bodySpec() const { return kReportReplyBody; }
+const CFLBodySpec& TreeRequest::bodySpec() const { return kTreeRequestBody; }
+const CFLBodySpec& TreeReply::bodySpec() const { return kTreeReplyBody; }
+
+void registerSamples() {
+  static const CFLFactoryRow rows[] = {
+      CFL_FACTORY_ROW(41, LoginRequest, LoginReply)
+      CFL_FACTORY_ROW(42, LogoutRequest, LogoutReply)
+      CFL_FACTORY_ROW(43, HeartbeatRequest, HeartbeatReply)
+      CFL_FACTORY_ROW(313, TreeRequest, ReportReply)
+      CFL_FACTORY_ROW(2022, TreeRequest, TreeReply)
+  };
+  registerOperationFactories(rows);
+}
+
+}  // namespace sample
