@@ -1,8 +1,18 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test.
+# Installs what is missing, builds everything and runs every test; then builds
+# the video platform again under ThreadSanitizer and runs its tests there
+# (VT_SKIP_TSAN=1 leaves that second pass out).
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
+jobs=${VT_JOBS:-$(nproc)}
 "$root/scripts/install-packages.sh"
 "$root/scripts/build.sh"
 build=${VT_BUILD_DIR:-$root/build}
-ctest --test-dir "$build" --output-on-failure -j "${VT_JOBS:-$(nproc)}" --timeout 600
+ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600
+
+if [ "${VT_SKIP_TSAN:-0}" != "1" ]; then
+  echo "== platform tests under ThreadSanitizer"
+  VT_BUILD_DIR="$build-tsan" "$root/scripts/build.sh" -DVT_TSAN=ON \
+    -DVT_MODULE_FILTER='^(kit/(foundation|crypto|media)|platform/.*)$'
+  ctest --test-dir "$build-tsan" -L platform --output-on-failure -j "$jobs" --timeout 900
+fi
