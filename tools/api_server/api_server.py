@@ -9,7 +9,8 @@ Usage:
                 [--control FILE]
 
 The server binds 127.0.0.1 (port 0 unless --port says otherwise) and prints the
-port it got as the first line of standard output.
+port it got as the first line of standard output; later lines say "refusing" and
+"listening" as the refuse switch (below) takes effect.
 
 Routing. A request is named by its path and its `action`, read from the form
 body (url-encoded or multipart) or else from the query string. Its reply is the
@@ -223,7 +224,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if mode == "nonjson":
             return self.send(200, NON_JSON_BODY.encode())
 
-        reply = state.fixture(path, action)
+        try:
+            reply = state.fixture(path, action)
+        except (OSError, ValueError):  # a name the file system cannot take
+            reply = None
         if reply is None:
             env = {"code": "404", "msg": "no fixture for " + path + " " + str(action), "data": {}}
             return self.send(404, json.dumps(env, ensure_ascii=False).encode())
@@ -298,9 +302,11 @@ def main():
         server.shutdown()
         server.server_close()
         t.join()
+        print("refusing", flush=True)
         while state.refuse:
             time.sleep(CONTROL_POLL_S)
         server = Server((args.host, port), Handler)
+        print("listening", flush=True)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,159 @@
+"""Tests of the API stand-in: routing, journal and misbehaviour rules."""
+
+import gzip
+import http.client
+import json
+import os
+import selectors
+import subprocess
+import sys
+import tempfile
+import unittest
+import urllib.parse
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SERVER = os.path.join(HERE, "..", "api_server.py")
+FIXTURES = os.path.join(HERE, "fixtures")
+LINE_LIMIT_S = 10
+REQUEST_LIMIT_S = 10
+
+
+class StandIn:
+    """The server as a child process; lines of its stdout read with a time-out."""
+
+    def __init__(self, *extra):
+        self.dir = tempfile.TemporaryDirectory()
+        self.journal = os.path.join(self.dir.name, "journal.jsonl")
+        self.control = os.path.join(self.dir.name, "control.json")
+        self.proc = subprocess.Popen(
+            [sys.executable, SERVER, "--fixtures", os.path.join(FIXTURES, "first"),
+             "--fixtures", os.path.join(FIXTURES, "second"), "--journal", self.journal,
+             "--control", self.control, *extra],
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.sel = selectors.DefaultSelector()
+        self.sel.register(self.proc.stdout, selectors.EVENT_READ)
+        self.port = int(self.line())
+
+    def line(self):
+        if not self.sel.select(LINE_LIMIT_S):
+            raise AssertionError("no line from the stand-in in time")
+        return self.proc.stdout.readline().decode().strip()
+
+    def request(self, method, path, body=None, headers=None):
+        conn = http.client.HTTPConnection("127.0.0.1", self.port, timeout=REQUEST_LIMIT_S)
+        try:
+            conn.request(method, path, body=body, headers=headers or {})
+            r = conn.getresponse()
+            return r.status, dict(r.getheaders()), r.read()
+        finally:
+            conn.close()
+
+    def form(self, path, fields):
+        return self.request("POST", path, urllib.parse.urlencode(fields),
+                            {"Content-Type": "application/x-www-form-urlencoded"})
+
+    def rules(self, doc):
+        status, _, _ = self.request("POST", "/__control", json.dumps(doc))
+        assert status == 200
+
+    def entries(self):
+        with open(self.journal, encoding="utf-8") as f:
+            return [json.loads(line) for line in f]
+
+    def close(self):
+        self.proc.terminate()
+        try:
+            self.proc.wait(LINE_LIMIT_S)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+        self.proc.stdout.close()
+        self.proc.stderr.close()
+        self.dir.cleanup()
+
+
+class ApiServerTest(unittest.TestCase):
+    def setUp(self):
+        self.s = StandIn()
+        self.addCleanup(self.s.close)
+
+    def test_routes_by_path_and_action_in_fixture_folder_order(self):
+        base = "http://127.0.0.1:%d/" % self.s.port
+        multipart = (b"--XY\r\nContent-Disposition: form-data; name=\"action\"\r\n\r\nlogin\r\n"
+                     b"--XY--\r\n")
+        cases = [
+            # (method, path, body, content type) -> msg
+            ("POST", "/api_v6/user_api.php", "action=login", "application/x-www-form-urlencoded", "first"),
+            ("GET", "/api_v6/user_api.php?action=login", None, None, "first"),
+            ("POST", "/api_v6/user_api.php", multipart, "multipart/form-data; boundary=XY", "first"),
+            ("POST", "/api_v6/user_api.php", "action=getInfo", "application/x-www-form-urlencoded",
+             "second default"),
+            ("POST", "/api_v6/user_api.php", "", "application/x-www-form-urlencoded", "second default"),
+        ]
+        for method, path, body, ctype, msg in cases:
+            status, headers, reply = self.s.request(method, path, body, {"Content-Type": ctype} if ctype else {})
+            self.assertEqual(status, 200, path)
+            self.assertEqual(headers["Content-Type"], "text/html; charset=utf-8")
+            doc = json.loads(reply)
+            self.assertEqual(doc["msg"], msg, (method, path, body))
+        self.assertEqual(json.loads(self.s.request("GET", "/api_v6/user_api.php?action=login")[2])
+                         ["data"]["base"], base)
+
+    def test_unknown_routes_and_escapes_give_404_envelopes(self):
+        for path in ["/nothing.php", "/../", "/api_v6/../../", "/api_v6/user_api.php/../../.."]:
+            status, _, reply = self.s.request("GET", path)
+            self.assertEqual(status, 404, path)
+            self.assertEqual(json.loads(reply)["code"], "404")
+        status, _, _ = self.s.form("/api_v6/user_api.php", {"action": "../../../default"})
+        self.assertEqual(status, 200)  # the action is no path: the route's default answers
+
+    def test_journal_keeps_each_request(self):
+        self.s.form("/api_v6/user_api.php", {"action": "login", "name": "张三 & =+%", "empty": ""})
+        self.s.request("GET", "/weburl.html?x=1")
+        entries = self.s.entries()
+        self.assertEqual([e["path"] for e in entries], ["/api_v6/user_api.php", "/weburl.html"])
+        first = entries[0]
+        self.assertEqual(first["method"], "POST")
+        self.assertEqual(first["action"], "login")
+        self.assertEqual(first["form"], {"action": "login", "name": "张三 & =+%", "empty": ""})
+        self.assertIn("body_base64", first)
+        self.assertEqual(entries[1]["query"], {"x": "1"})
+
+    def test_rules_misbehave_as_told_and_count_down(self):
+        self.s.rules({"rules": [
+            {"path": "/api_v6/user_api.php", "action": "login", "mode": "status", "status": 500,
+             "body": "boom", "times": 1},
+            {"path": "/weburl.html", "mode": "nonjson"},
+        ]})
+        self.assertEqual(self.s.form("/api_v6/user_api.php", {"action": "login"})[:3:2], (500, b"boom"))
+        self.assertEqual(self.s.form("/api_v6/user_api.php", {"action": "login"})[0], 200)
+        status, _, body = self.s.request("GET", "/weburl.html")
+        self.assertEqual(status, 200)
+        with self.assertRaises(ValueError):
+            json.loads(body)
+
+        self.s.rules({"rules": [{"mode": "gzip"}]})
+        status, headers, body = self.s.request("GET", "/weburl.html")
+        self.assertEqual(headers["Content-Encoding"], "gzip")
+        self.assertEqual(json.loads(gzip.decompress(body))["code"], "1")
+
+        self.s.rules({"rules": [{"mode": "drop"}]})
+        with self.assertRaises((http.client.RemoteDisconnected, ConnectionError)):
+            self.s.request("GET", "/weburl.html")
+        self.assertEqual(self.s.request("DELETE", "/__control")[0], 200)
+        self.assertEqual(self.s.request("GET", "/weburl.html")[0], 200)
+
+    def test_refuses_connections_while_the_control_file_says_so(self):
+        with open(self.s.control, "w") as f:
+            json.dump({"refuse": True}, f)
+        self.assertEqual(self.s.line(), "refusing")
+        with self.assertRaises(ConnectionRefusedError):
+            self.s.request("GET", "/weburl.html")
+        with open(self.s.control, "w") as f:
+            json.dump({"refuse": False}, f)
+        self.assertEqual(self.s.line(), "listening")
+        self.assertEqual(self.s.request("GET", "/weburl.html")[0], 200)
+
+
+if __name__ == "__main__":
+    unittest.main()
