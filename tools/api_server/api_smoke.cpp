@@ -1,6 +1,7 @@
 // api_smoke: a short conversation with the API stand-in through kit/net, for
 // the demo: the base-switch page by synchronous GET, the version check and a
-// login by form POST, the course list by GET, and one deliberate failure.
+// login by form POST, the course list by GET, a picture upload as multipart, and
+// one deliberate failure.
 // Prints each reply and exits 0 when every step answered as expected.
 //
 // Usage: api_smoke <root-url>      (e.g. http://127.0.0.1:18080/)
@@ -86,6 +87,16 @@ int main(int argc, char** argv) {
          true);
   expect("GET get_course_index_list", await([&](Completion c) {
            api.get("course_api.php", {{"action", "get_course_index_list"}, {"sid", ""}}, c);
+         }),
+         true);
+  // A few bytes framed like a JPEG stand in for a picture.
+  const std::string picture("\xff\xd8\xff\xe0\x00\x10JFIF\x00\xff\xd9", 15);
+  expect("POST FileWriterInner.php", await([&](Completion c) {
+           plain.postMultipart(root + "FileWriterInner.php",
+                               {kit::net::MultipartPart::field("file_category", "VNTO"),
+                                kit::net::MultipartPart::field("pfile", picture),
+                                kit::net::MultipartPart::file("pfile", "pfile", "image/png", picture)},
+                               c);
          }),
          true);
   expect("POST unknown endpoint", await([&](Completion c) {
