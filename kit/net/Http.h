@@ -49,7 +49,7 @@ struct HttpRequest {
   Headers headers;            // sent as given, after the session's own
   std::string body;           // raw body (form, JSON, ...) when `parts` is empty
   std::vector<MultipartPart> parts;  // when not empty: a multipart/form-data body
-  std::chrono::milliseconds timeout = kDefaultTimeout;
+  std::chrono::milliseconds timeout = kDefaultTimeout;  // zero or less: the default
   // When true a status outside 200-299 is reported as an error (the reply is
   // still delivered with it).
   bool validateStatus = true;
