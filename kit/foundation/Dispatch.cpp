@@ -86,8 +86,9 @@ void DispatchGroup::leave() {
     if (count_ == 0) return;
     if (--count_ > 0) return;
     ready.swap(notifications_);
+    // Under the lock: a waiter may destroy the group as soon as it wakes.
+    cv_.notify_all();
   }
-  cv_.notify_all();
   for (auto& fn : ready) RunLoop::main().post(std::move(fn));
 }
 

@@ -69,7 +69,7 @@ class DispatchGroup {
   void enter();
   // One leave per enter; a leave without an enter is ignored.
   void leave();
-  // enter(), run fn on queue, leave().
+  // enter(), run fn on queue, leave(). The group must outlive the work it counts.
   void async(DispatchQueue& queue, std::function<void()> fn);
   // Runs fn on the main run loop once nothing is outstanding (at once if nothing is).
   void notify(std::function<void()> fn);
