@@ -1,0 +1,262 @@
+#include "platform/protocol/framework/CFL_StreamBuffer.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include "kit/foundation/Settings.h"
+#include "platform/dsl/DClock.h"
+#include "platform/dsl/DLog.h"
+#include "platform/protocol/framework/CFL_Registry.h"
+#include "platform/protocol/framework/HTTP/String.h"
+
+namespace cfl {
+
+namespace {
+
+constexpr int32_t kPendingStep = 16384;
+constexpr int32_t kPendingLargest = 147456;
+constexpr uint32_t kIdleMs = 60000;
+constexpr int32_t kDeferredShrinkLimit = 10;
+constexpr int32_t kSmallMessagesBeforeFree = 11;
+constexpr int32_t kSliceBytes = 65536;  // longer pieces are taken in slices
+
+int32_t sizeFor(int32_t need) {
+  int64_t size = (static_cast<int64_t>(need) / kPendingStep + 1) * kPendingStep;
+  return static_cast<int32_t>(size < kPendingLargest ? size : kPendingLargest);
+}
+
+int64_t configuredMaxLargeBody(int64_t given) {
+  if (given > 0) return given;
+  int64_t v = kit::Settings::shared().integer("platform.protocol.maxLargeBodyBytes", kDefaultMaxLargeBody);
+  return v > 0 ? v : kDefaultMaxLargeBody;
+}
+
+// Content-Length of a head, read as the PDU reader reads it (names compared
+// without case, values trimmed, the last line wins); 0 when absent.
+int64_t headContentLength(const char* head, size_t headLen) {
+  int64_t length = 0;
+  size_t pos = 0;
+  while (pos < headLen) {
+    const char* line = head + pos;
+    const void* cr = std::memchr(line, '\r', headLen - pos);
+    size_t len = cr ? static_cast<size_t>(static_cast<const char*>(cr) - line) : headLen - pos;
+    pos += len + 2;
+    const void* colon = std::memchr(line, ':', len);
+    if (colon == nullptr) continue;
+    char name[kHeaderPartLen];
+    char value[kHeaderPartLen];
+    size_t nameLen = static_cast<size_t>(static_cast<const char*>(colon) - line);
+    boundedCopy(name, sizeof name, line, nameLen);
+    boundedCopy(value, sizeof value, static_cast<const char*>(colon) + 1, len - nameLen - 1);
+    if (strcasecmp(trim(name), "Content-Length") == 0) length = str2int(trim(value));
+  }
+  return length;
+}
+
+}  // namespace
+
+CFLStreamBuffer::CFLStreamBuffer(int32_t connectionId, int32_t subId, ICmdListener* listener, int64_t maxLargeBody)
+    : connectionId_(connectionId),
+      subId_(subId),
+      listener_(listener),
+      maxLargeBody_(configuredMaxLargeBody(maxLargeBody)) {}
+
+CFLStreamBuffer::~CFLStreamBuffer() {
+  std::free(largeBody_);
+  if (pendingLarge_ != nullptr) pendingLarge_->release();
+  std::free(pending_);
+}
+
+void CFLStreamBuffer::reportError(int32_t code) {
+  if (listener_ != nullptr) listener_->onStreamError(connectionId_, subId_, code);
+}
+
+int CFLStreamBuffer::inputData(const char* bytes, int32_t count) {
+  if (bytes == nullptr) return 0;
+  while (count > 0) {
+    int32_t slice = count < kSliceBytes ? count : kSliceBytes;
+    const char* p = bytes;
+    int32_t left = slice;
+    while (left > 0 && state_ != State::Cutting) {
+      int32_t used = state_ == State::Collecting ? stepCollect(p, left) : stepDiscard(p, left);
+      p += used;
+      left -= used;
+    }
+    if (left > 0) parsePackets(p, left);
+    bytes += slice;
+    count -= slice;
+  }
+  return 0;
+}
+
+int32_t CFLStreamBuffer::stepCollect(const char* bytes, int32_t count) {
+  int32_t want = pendingLarge_->pdu().ContentLength - collected_;
+  int32_t n = count < want ? count : want;
+  std::memcpy(largeBody_ + collected_, bytes, static_cast<size_t>(n));
+  collected_ += n;
+  if (collected_ >= pendingLarge_->pdu().ContentLength) finishLarge();
+  return n;
+}
+
+int32_t CFLStreamBuffer::stepDiscard(const char* bytes, int32_t count) {
+  int32_t n = discardLeft_ < count ? static_cast<int32_t>(discardLeft_) : count;
+  discardLeft_ -= n;
+  if (discardLeft_ == 0) state_ = State::Cutting;
+  return n;
+}
+
+void CFLStreamBuffer::finishLarge() {
+  CFLMessage* message = pendingLarge_;
+  largeBody_[message->pdu().ContentLength] = '\0';
+  pendingLarge_ = nullptr;
+  collected_ = 0;
+  state_ = State::Cutting;
+  if (listener_ != nullptr) listener_->onLargeMessage(connectionId_, subId_, message, largeBody_);
+  message->release();
+}
+
+bool CFLStreamBuffer::ensureLargeBody(int32_t contentLength) {
+  if (contentLength > largestBody_) {
+    largestBody_ = contentLength;
+    std::free(largeBody_);
+    largeBody_ = nullptr;
+  }
+  if (largeBody_ == nullptr) {
+    largeBody_ = static_cast<char*>(std::malloc(static_cast<size_t>(largestBody_) + 1));
+  }
+  return largeBody_ != nullptr;
+}
+
+CFLStreamBuffer::FailedCut CFLStreamBuffer::classifyFailedCut(const char* bytes, int32_t count) const {
+  const void* end = memmem(bytes, static_cast<size_t>(count), "\r\n\r\n", 4);
+  if (end == nullptr) return {FailedCut::Wait, 0};
+  int64_t headLen = static_cast<const char*>(end) - bytes + 4;
+  int64_t contentLength = headContentLength(bytes, static_cast<size_t>(headLen - 4));
+  if (contentLength < 0) contentLength = 0;
+  if (contentLength > maxLargeBody_) return {FailedCut::TooLarge, 0};
+  int64_t total = headLen + contentLength;
+  if (contentLength < CFL_MAX_BODY_LEN && total > count) return {FailedCut::Wait, 0};
+  return {FailedCut::Skip, total};
+}
+
+int CFLStreamBuffer::parsePackets(const char* bytes, int32_t count) {
+  if (static_cast<int64_t>(pendingLength_) + count > CFL_MAX_PENDING_BYTES) {
+    reportError(CFL_STREAM_OVERFLOW);
+    pendingLength_ = 0;
+  }
+  reserve(count);
+  std::memcpy(pending_ + pendingLength_, bytes, static_cast<size_t>(count));
+  pendingLength_ += count;
+  pending_[pendingLength_] = '\0';
+
+  int32_t pos = 0;
+  int32_t consumed = 0;  // the classifier's count: tells code 1 from code 3
+  while (pos < pendingLength_) {
+    if (state_ != State::Cutting) {
+      pos += state_ == State::Collecting ? stepCollect(pending_ + pos, pendingLength_ - pos)
+                                         : stepDiscard(pending_ + pos, pendingLength_ - pos);
+      continue;
+    }
+    const char* front = pending_ + pos;
+    int32_t left = pendingLength_ - pos;
+    CFLMessage* message = createMessageFromPacket(front, left, &consumed);
+    if (message == nullptr) {
+      FailedCut cut = classifyFailedCut(front, left);
+      if (cut.kind == FailedCut::Wait) {
+        reportError(consumed < 1 ? CFL_STREAM_INCOMPLETE : CFL_STREAM_INCOMPLETE_AFTER_CUT);
+        break;
+      }
+      if (cut.kind == FailedCut::TooLarge) {
+        DSL_LOG_WARN("connection %d: message body larger than %lld bytes; pending bytes dropped", connectionId_,
+                     static_cast<long long>(maxLargeBody_));
+        reportError(CFL_STREAM_BODY_TOO_LARGE);
+        pos = pendingLength_;
+        break;
+      }
+      DSL_LOG_WARN("connection %d: skipped a message of %lld bytes that could not be read", connectionId_,
+                   static_cast<long long>(cut.total));
+      reportError(CFL_STREAM_SKIPPED);
+      if (cut.total <= left) {
+        pos += static_cast<int32_t>(cut.total);
+      } else {
+        discardLeft_ = cut.total - left;
+        state_ = State::Discarding;
+        pos = pendingLength_;
+      }
+      continue;
+    }
+
+    message->addRef();
+    pos += consumed;
+    int32_t contentLength = message->pdu().ContentLength;
+    if (contentLength < CFL_MAX_BODY_LEN) {
+      if (smallSince_ < kSmallMessagesBeforeFree) ++smallSince_;
+      uint32_t now = dsl::NowTickMs32();
+      if ((now - lastLargeMs_ > kIdleMs || smallSince_ >= kSmallMessagesBeforeFree) && largeBody_ != nullptr) {
+        std::free(largeBody_);
+        largeBody_ = nullptr;
+      }
+      if (listener_ != nullptr) listener_->onMessage(connectionId_, subId_, message);
+      message->release();
+      continue;
+    }
+
+    // A large message: collect its body behind the bytes its PDU holds.
+    if (contentLength > maxLargeBody_ || !ensureLargeBody(contentLength)) {
+      DSL_LOG_WARN("connection %d: message body of %d bytes refused", connectionId_, contentLength);
+      message->release();
+      reportError(CFL_STREAM_BODY_TOO_LARGE);
+      pos = pendingLength_;
+      break;
+    }
+    smallSince_ = 0;
+    lastLargeMs_ = dsl::NowTickMs32();
+    int32_t have = 0;
+    const uint8_t* held = message->pdu().getBodyAndLength(&have);
+    std::memcpy(largeBody_, held, static_cast<size_t>(have));
+    collected_ = have;
+    pendingLarge_ = message;
+    state_ = State::Collecting;
+    if (collected_ >= contentLength) finishLarge();
+  }
+
+  int32_t rest = pendingLength_ - pos;
+  if (rest > 0 && pos > 0) std::memmove(pending_, pending_ + pos, static_cast<size_t>(rest));
+  pendingLength_ = rest;
+  pending_[pendingLength_] = '\0';
+  return 0;
+}
+
+int CFLStreamBuffer::reserve(int32_t count) {
+  int32_t need = pendingLength_ + count;
+  uint32_t now = dsl::NowTickMs32();
+  auto resize = [&](int32_t size) {
+    char* fresh = static_cast<char*>(std::calloc(static_cast<size_t>(size), 1));
+    if (pending_ != nullptr) {
+      std::memcpy(fresh, pending_, static_cast<size_t>(pendingLength_));
+      std::free(pending_);
+    }
+    pending_ = fresh;
+    capacity_ = size;
+    deferredShrinks_ = 0;
+    lastResizeMs_ = now;
+  };
+  if (pending_ == nullptr || need >= capacity_) {
+    resize(sizeFor(need));
+    return 0;
+  }
+  if (capacity_ > kPendingStep && need < capacity_ / 2) {
+    int32_t before = deferredShrinks_++;
+    if (now - lastResizeMs_ <= kIdleMs && before < kDeferredShrinkLimit) return 0;
+    resize(sizeFor(need));
+    return 0;
+  }
+  if (capacity_ > kPendingStep) {
+    deferredShrinks_ = 0;
+    lastResizeMs_ = now;
+  }
+  return 0;
+}
+
+}  // namespace cfl

@@ -1,0 +1,106 @@
+#pragma once
+// CFLStreamBuffer: turns the byte stream of one platform-server connection
+// back into CFL messages. It keeps the bytes that do not yet form a whole
+// message, cuts every complete one off the front with createMessageFromPacket,
+// and hands it to its listener; bodies of 8,192 bytes or more are collected in
+// a separate large-body buffer and delivered with their message.
+//
+// A message that arrived whole but cannot be decoded is skipped (its head and
+// Content-Length bytes) and reported once; the buffer waits only while a
+// message is incomplete. A Content-Length above the configured largest body
+// ("platform.protocol.maxLargeBodyBytes") is a stream error.
+//
+// Ownership: the server session owns the reassembler and is its listener (not
+// owned; it outlives the reassembler). One thread - the session's module
+// worker - makes every call; the listener is called synchronously on it, in
+// stream order. The reassembler holds one reference on a message from its cut
+// until the listener call returns; a body passed to onLargeMessage is valid
+// only during the call.
+#include <cstdint>
+
+#include "platform/protocol/framework/CFL_Message.h"
+
+namespace cfl {
+
+constexpr int32_t CFL_MAX_PENDING_BYTES = 131071;
+constexpr int32_t CFL_LARGE_BODY_INIT = 2097152;
+constexpr int64_t kDefaultMaxLargeBody = 8 * 1024 * 1024;
+
+enum CFLStreamError : int32_t {
+  CFL_STREAM_INCOMPLETE_AFTER_CUT = 1,  // as 3, after a message was cut in the same call
+  CFL_STREAM_OVERFLOW = 2,              // pending bytes reached the limit and were dropped
+  CFL_STREAM_INCOMPLETE = 3,            // no further message can be cut yet; bytes kept
+  CFL_STREAM_SKIPPED = 4,               // a whole message that could not be decoded was skipped
+  CFL_STREAM_BODY_TOO_LARGE = 5,        // Content-Length above the largest body; pending bytes dropped
+};
+
+// The listener of a reassembler (the server session). The results are ignored.
+class ICmdListener {
+ public:
+  virtual ~ICmdListener() = default;
+  virtual int onMessage(int32_t connectionId, int32_t subId, CFLMessage* message) = 0;
+  // `body` holds exactly the message's Content-Length bytes, then a NUL.
+  virtual int onLargeMessage(int32_t connectionId, int32_t subId, CFLMessage* message, const char* body) = 0;
+  virtual int onStreamError(int32_t connectionId, int32_t subId, int32_t code) { return 0; }
+};
+// The name the client core's sessions know the listener by.
+using CFLStreamListener = ICmdListener;
+
+class CFLStreamBuffer {
+ public:
+  // maxLargeBody below 1 reads "platform.protocol.maxLargeBodyBytes" (default 8 MiB).
+  CFLStreamBuffer(int32_t connectionId, int32_t subId, ICmdListener* listener, int64_t maxLargeBody = 0);
+  ~CFLStreamBuffer();
+  CFLStreamBuffer(const CFLStreamBuffer&) = delete;
+  CFLStreamBuffer& operator=(const CFLStreamBuffer&) = delete;
+
+  // The only entry for received bytes. Always 0.
+  int inputData(const char* bytes, int32_t count);
+
+  // Observers for tests and diagnostics.
+  int32_t pendingLength() const { return pendingLength_; }
+  int32_t pendingCapacity() const { return capacity_; }
+  int32_t largeBodyCapacity() const { return largeBody_ ? largestBody_ + 1 : 0; }
+  bool collecting() const { return state_ == State::Collecting; }
+
+ private:
+  enum class State { Cutting, Collecting, Discarding };
+
+  // How a front that createMessageFromPacket refused is treated.
+  struct FailedCut {
+    enum Kind { Wait, Skip, TooLarge } kind;
+    int64_t total;  // bytes of the PDU (head and Content-Length) for Skip
+  };
+
+  int parsePackets(const char* bytes, int32_t count);
+  int reserve(int32_t count);
+  // Steps of the states; each returns the bytes of `bytes` it used.
+  int32_t stepCollect(const char* bytes, int32_t count);
+  int32_t stepDiscard(const char* bytes, int32_t count);
+  void finishLarge();
+  FailedCut classifyFailedCut(const char* bytes, int32_t count) const;
+  bool ensureLargeBody(int32_t contentLength);
+  void reportError(int32_t code);
+
+  const int32_t connectionId_;
+  const int32_t subId_;
+  ICmdListener* const listener_;  // not owned: the session outlives us
+  const int64_t maxLargeBody_;
+
+  State state_ = State::Cutting;
+  char* pending_ = nullptr;  // owned; pendingLength_ bytes then a NUL
+  int32_t capacity_ = 0;
+  int32_t deferredShrinks_ = 0;
+  uint32_t lastResizeMs_ = 0;
+  int32_t pendingLength_ = 0;
+
+  char* largeBody_ = nullptr;  // owned; largestBody_ + 1 bytes
+  int32_t largestBody_ = CFL_LARGE_BODY_INIT;
+  int32_t collected_ = 0;
+  uint32_t lastLargeMs_ = 0;
+  int32_t smallSince_ = 0;
+  CFLMessage* pendingLarge_ = nullptr;  // one reference held while collecting
+  int64_t discardLeft_ = 0;
+};
+
+}  // namespace cfl

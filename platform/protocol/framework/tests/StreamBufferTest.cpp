@@ -1,0 +1,272 @@
+// Stream reassembly: cutting, large bodies, limits, buffer policies, the
+// skipping of whole messages that cannot be decoded, and the property that any
+// split of a byte stream gives the same deliveries.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "SampleMessages.h"
+#include "platform/dsl/DClock.h"
+#include "platform/protocol/framework/CFL_StreamBuffer.h"
+
+using namespace cfl;
+
+namespace {
+
+// Records every listener call as a line of text.
+class Recorder : public ICmdListener {
+ public:
+  int onMessage(int32_t, int32_t, CFLMessage* m) override {
+    calls.push_back("msg op=" + std::to_string(m->operation) + " seq=" + std::to_string(m->sequence) +
+                    " len=" + std::to_string(m->pdu().ContentLength));
+    return 0;
+  }
+  int onLargeMessage(int32_t, int32_t, CFLMessage* m, const char* body) override {
+    int32_t n = m->pdu().ContentLength;
+    calls.push_back("large op=" + std::to_string(m->operation) + " seq=" + std::to_string(m->sequence) +
+                    " len=" + std::to_string(n) + " nul=" + std::to_string(body[n] == '\0') +
+                    " sum=" + std::to_string(checksum(body, n)));
+    return 0;
+  }
+  int onStreamError(int32_t, int32_t, int32_t code) override {
+    calls.push_back("error " + std::to_string(code));
+    return 0;
+  }
+  // The calls without the "not yet" reports, which depend on how bytes arrive.
+  std::vector<std::string> deliveries() const {
+    std::vector<std::string> out;
+    for (const auto& c : calls) {
+      if (c != "error 1" && c != "error 3") out.push_back(c);
+    }
+    return out;
+  }
+  static uint64_t checksum(const char* p, int32_t n) {
+    uint64_t h = 1469598103934665603ull;
+    for (int32_t i = 0; i < n; ++i) h = (h ^ static_cast<unsigned char>(p[i])) * 1099511628211ull;
+    return h;
+  }
+  std::vector<std::string> calls;
+};
+
+std::string pdu(uint32_t sequence, const std::string& body, const char* operation = "nothingHere",
+                int32_t contentLength = -1) {
+  if (contentLength < 0) contentLength = static_cast<int32_t>(body.size());
+  return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(contentLength) +
+         "\r\nCFL_Asynch:operation=" + operation + "&session=1&sequence=" + std::to_string(sequence) +
+         "&unit=OP_CLIENT&id=2\r\n\r\n" + body;
+}
+
+std::string largeBody(size_t n) {
+  std::string s(n, '\0');
+  for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>('a' + (i * 7) % 26);
+  return s;
+}
+
+class StreamBufferTest : public ::testing::Test {
+ protected:
+  void SetUp() override { sample::registerSamples(); }
+  void TearDown() override { clearOperationFactories(); }
+  void feed(CFLStreamBuffer& b, const std::string& bytes) { b.inputData(bytes.data(), static_cast<int32_t>(bytes.size())); }
+
+  dsl::VirtualClock clock_;
+  dsl::ScopedClock scoped_{&clock_};
+};
+
+}  // namespace
+
+TEST_F(StreamBufferTest, TwoMessagesInOnePiece) {
+  Recorder r;
+  CFLStreamBuffer b(0, 0, &r);
+  feed(b, pdu(1, "ab") + pdu(2, ""));
+  EXPECT_EQ(r.calls, (std::vector<std::string>{"msg op=0 seq=1 len=2", "msg op=0 seq=2 len=0"}));
+  EXPECT_EQ(b.pendingLength(), 0);
+}
+
+TEST_F(StreamBufferTest, SplitHeadWaitsThenDelivers) {
+  Recorder r;
+  CFLStreamBuffer b(0, 0, &r);
+  std::string m = pdu(1, "abc");
+  feed(b, m.substr(0, 20));
+  feed(b, m.substr(20));
+  EXPECT_EQ(r.calls, (std::vector<std::string>{"error 3", "msg op=0 seq=1 len=3"}));
+}
+
+TEST_F(StreamBufferTest, SmallAndLargeBoundary) {
+  Recorder r;
+  CFLStreamBuffer b(0, 0, &r);
+  std::string small = largeBody(8191);
+  std::string large = largeBody(8192);
+  feed(b, pdu(1, small) + pdu(2, large));
+  ASSERT_EQ(r.calls.size(), 2u);
+  EXPECT_EQ(r.calls[0], "msg op=0 seq=1 len=8191");
+  EXPECT_EQ(r.calls[1], "large op=0 seq=2 len=8192 nul=1 sum=" +
+                            std::to_string(Recorder::checksum(large.data(), 8192)));
+}
+
+TEST_F(StreamBufferTest, LargeBodyInTenPiecesThenMoreMessages) {
+  Recorder r;
+  CFLStreamBuffer b(0, 0, &r);
+  std::string body = largeBody(100000);
+  std::string stream = pdu(1, body) + pdu(2, "x");
+  size_t step = stream.size() / 10 + 1;
+  for (size_t at = 0; at < stream.size(); at += step) feed(b, stream.substr(at, step));
+  EXPECT_EQ(r.calls, (std::vector<std::string>{
+                         "large op=0 seq=1 len=100000 nul=1 sum=" +
+                             std::to_string(Recorder::checksum(body.data(), 100000)),
+                         "msg op=0 seq=2 len=1"}));
+}
+
+TEST_F(StreamBufferTest, OverflowDropsPendingBytes) {
+  Recorder r;
+  CFLStreamBuffer b(0, 0, &r);
+  std::string junk(130000, 'j');
+  feed(b, junk);
+  r.calls.clear();
+  feed(b, pdu(5, std::string(1000, 'p')));
+  ASSERT_GE(r.calls.size(), 2u);
+  EXPECT_EQ(r.calls[0], "error 2");
+  EXPECT_EQ(r.calls[1], "msg op=0 seq=5 len=1000");
+}
+
+TEST_F(StreamBufferTest, PendingCapacityPolicy) {
+  Recorder r;
+  CFLStreamBuffer b(0, 0, &r);
+  feed(b, std::string(100, 'j'));
+  EXPECT_EQ(b.pendingCapacity(), 16384);
+  feed(b, std::string(19900, 'j'));
+  EXPECT_EQ(b.pendingLength(), 20000);
+  EXPECT_EQ(b.pendingCapacity(), 32768);
+}
+
+TEST_F(StreamBufferTest, UnderUsedBufferShrinksAtTheEleventhCallOrAfterAMinute) {
+  Recorder r;
+  CFLStreamBuffer b(0, 0, &r);
+  std::string m = pdu(1, std::string(40000, 'x'));
+  feed(b, m);  // grows to 49,152 and empties
+  EXPECT_EQ(b.pendingCapacity(), 49152);
+  for (int i = 0; i < 10; ++i) feed(b, pdu(2, "y"));
+  EXPECT_EQ(b.pendingCapacity(), 49152);
+  feed(b, pdu(3, "y"));
+  EXPECT_EQ(b.pendingCapacity(), 16384);
+
+  feed(b, m);
+  EXPECT_EQ(b.pendingCapacity(), 49152);
+  clock_.advance(60001);
+  feed(b, pdu(4, "y"));
+  EXPECT_EQ(b.pendingCapacity(), 16384);
+}
+
+TEST_F(StreamBufferTest, LargeBodyBufferLifecycle) {
+  Recorder r;
+  CFLStreamBuffer b(0, 0, &r);
+  feed(b, pdu(1, largeBody(9000)));
+  EXPECT_EQ(b.largeBodyCapacity(), 2097153);
+  feed(b, pdu(2, largeBody(3000000)));
+  EXPECT_EQ(b.largeBodyCapacity(), 3000001);
+  for (int i = 0; i < 10; ++i) feed(b, pdu(3, "s"));
+  EXPECT_EQ(b.largeBodyCapacity(), 3000001);
+  feed(b, pdu(4, "s"));
+  EXPECT_EQ(b.largeBodyCapacity(), 0);
+  feed(b, pdu(5, largeBody(9000)));
+  EXPECT_EQ(b.largeBodyCapacity(), 3000001);
+  clock_.advance(60001);
+  feed(b, pdu(6, "s"));
+  EXPECT_EQ(b.largeBodyCapacity(), 0);
+}
+
+TEST_F(StreamBufferTest, DestroyWhileCollectingReleasesTheMessage) {
+  Recorder r;
+  int64_t before = CFLMessage::liveMessageCount();
+  {
+    CFLStreamBuffer b(0, 0, &r);
+    feed(b, pdu(1, largeBody(20000)).substr(0, 12000));
+    EXPECT_TRUE(b.collecting());
+    EXPECT_EQ(CFLMessage::liveMessageCount(), before + 1);
+  }
+  EXPECT_EQ(CFLMessage::liveMessageCount(), before);
+  EXPECT_TRUE(r.calls.empty());
+}
+
+TEST_F(StreamBufferTest, WholeMessageThatFailsToDecodeIsSkippedOnce) {
+  Recorder r;
+  CFLStreamBuffer b(0, 0, &r);
+  // A heartbeat reply without its required elements, then a good message.
+  std::string bad = pdu(1, "<body><unit>1</unit></body>", "cuHeartbeat");
+  std::string good = pdu(2, "<body><unit>1</unit><time>2</time><expires>3</expires></body>", "cuHeartbeat");
+  feed(b, bad + good);
+  EXPECT_EQ(r.deliveries(), (std::vector<std::string>{"error 4", "msg op=43 seq=2 len=61"}));
+  EXPECT_EQ(b.pendingLength(), 0);
+}
+
+TEST_F(StreamBufferTest, MalformedLargeFormIsDiscardedAsItArrives) {
+  Recorder r;
+  CFLStreamBuffer b(0, 0, &r);
+  // A form request never decodes with a body beyond its buffer.
+  std::string bad = "POST http://h:1/cuHeartbeat HTTP/1.1\r\nContent-Length: 20000\r\n"
+                    "CFL_Asynch:operation=cuHeartbeat&session=1&sequence=1&unit=OP_CLIENT&id=2\r\n\r\n" +
+                    std::string(20000, 'z');
+  std::string stream = bad + pdu(2, "ok");
+  feed(b, stream.substr(0, 5000));
+  feed(b, stream.substr(5000, 9000));
+  feed(b, stream.substr(14000));
+  EXPECT_EQ(r.deliveries(), (std::vector<std::string>{"error 4", "msg op=0 seq=2 len=2"}));
+}
+
+TEST_F(StreamBufferTest, GarbageHeadIsSkippedButAnUnfinishedOneWaits) {
+  Recorder r;
+  CFLStreamBuffer b(0, 0, &r);
+  feed(b, "RTSP/1.0 200 OK\r\nCSeq: 1\r\n\r\n" + pdu(1, "a"));
+  EXPECT_EQ(r.deliveries(), (std::vector<std::string>{"error 4", "msg op=0 seq=1 len=1"}));
+  r.calls.clear();
+  feed(b, "garbage without a blank line");
+  EXPECT_EQ(r.calls, (std::vector<std::string>{"error 3"}));
+}
+
+TEST_F(StreamBufferTest, ContentLengthAboveTheLimitIsAStreamError) {
+  Recorder r;
+  CFLStreamBuffer b(0, 0, &r, 50000);
+  feed(b, pdu(1, "", "nothingHere", 60000) + "partial body");
+  EXPECT_EQ(r.deliveries(), (std::vector<std::string>{"error 5"}));
+  EXPECT_EQ(b.pendingLength(), 0);
+  EXPECT_FALSE(b.collecting());
+  feed(b, pdu(2, largeBody(40000)));
+  ASSERT_EQ(r.deliveries().size(), 2u);
+  EXPECT_EQ(r.deliveries()[1].substr(0, 24), "large op=0 seq=2 len=400");
+}
+
+TEST_F(StreamBufferTest, AnySplitGivesTheSameDeliveries) {
+  std::string stream;
+  uint32_t seq = 0;
+  stream += pdu(++seq, "<body><unit>1</unit><time>2</time><expires>3</expires></body>", "cuHeartbeat");
+  stream += pdu(++seq, largeBody(30000));
+  stream += pdu(++seq, "<body><unit>1</unit></body>", "cuHeartbeat");  // skipped
+  stream += pdu(++seq, "");
+  stream += pdu(++seq, largeBody(8192));
+  stream += pdu(++seq, largeBody(5000), "cuGetDevTreeEx");
+  stream += "POST http://h:1/cuHeartbeat HTTP/1.1\r\nContent-Length: 14\r\n"
+            "CFL_Asynch:operation=cuHeartbeat&session=1&sequence=77&unit=OP_CLIENT&id=2\r\n\r\nid=5&expires=6";
+
+  Recorder whole;
+  {
+    CFLStreamBuffer b(0, 0, &whole);
+    feed(b, stream);
+  }
+  ASSERT_EQ(whole.deliveries().size(), 7u);
+
+  std::mt19937 rng(12345);
+  for (int round = 0; round < 200; ++round) {
+    Recorder split;
+    CFLStreamBuffer b(0, 0, &split);
+    size_t at = 0;
+    while (at < stream.size()) {
+      size_t maxPiece = (round % 4 == 0) ? 7 : 9000;
+      size_t n = 1 + rng() % maxPiece;
+      feed(b, stream.substr(at, n));
+      at += n;
+    }
+    ASSERT_EQ(split.deliveries(), whole.deliveries()) << "round " << round;
+  }
+}
