@@ -91,7 +91,7 @@ class DRef {
   DRef() = default;
   DRef(std::nullptr_t) {}
   // Takes a new reference on p (the object's first, for a fresh object).
-  DRef(T* p) : p_(p) {
+  explicit DRef(T* p) : p_(p) {
     if (p_) detail::RefAdd(p_);
   }
   DRef(const DRef& o) : DRef(o.p_) {}
