@@ -130,6 +130,54 @@ struct CFLBodySpec {
   uint32_t options = 0;
 };
 
+// Spec builders, one per family (designated initializers work as well).
+constexpr CFLBodySpec formBody(std::span<const CFLField> fields, uint16_t encodePiece, uint16_t decodePiece,
+                               uint32_t options = 0) {
+  CFLBodySpec s;
+  s.family = CFLBodyFamily::Form;
+  s.fields = fields;
+  s.encodePiece = encodePiece;
+  s.decodePiece = decodePiece;
+  s.options = options;
+  return s;
+}
+constexpr CFLBodySpec keyValueBody(std::span<const CFLField> fields, uint32_t options = 0) {
+  CFLBodySpec s;
+  s.family = CFLBodyFamily::KeyValue;
+  s.fields = fields;
+  s.options = options;
+  return s;
+}
+constexpr CFLBodySpec rawBody(uint32_t options = 0) {
+  CFLBodySpec s;
+  s.family = CFLBodyFamily::Raw;
+  s.options = options;
+  return s;
+}
+constexpr CFLBodySpec emptyXmlBody(uint32_t options = 0) {
+  CFLBodySpec s;
+  s.family = CFLBodyFamily::EmptyXml;
+  s.options = options;
+  return s;
+}
+// readFields: the reading order when it differs from the writing order.
+constexpr CFLBodySpec elementXmlBody(std::span<const CFLField> fields, std::span<const CFLField> readFields = {},
+                                     uint32_t options = 0) {
+  CFLBodySpec s;
+  s.family = CFLBodyFamily::ElementXml;
+  s.fields = fields;
+  s.readFields = readFields;
+  s.options = options;
+  return s;
+}
+constexpr CFLBodySpec helperXmlBody(std::span<const CFLField> fields, uint32_t options = 0) {
+  CFLBodySpec s;
+  s.family = CFLBodyFamily::HelperXml;
+  s.fields = fields;
+  s.options = options;
+  return s;
+}
+
 // Encodes the whole PDU of a message of the spec's class: 0, or -1 when the
 // body cannot be built (a refused value, a body that does not fit, an output
 // that does not fit).

@@ -26,8 +26,7 @@
 //       CFL_FIELD(CFLCUHeartBeatRequest, id, "id"),
 //       CFL_FIELD(CFLCUHeartBeatRequest, expires, "expires"),
 //   };
-//   const cfl::CFLBodySpec kHeartBeatBody{.family = cfl::CFLBodyFamily::Form,
-//       .fields = kHeartBeatFields, .encodePiece = 128, .decodePiece = 128};
+//   const cfl::CFLBodySpec kHeartBeatBody = cfl::formBody(kHeartBeatFields, 128, 128);
 //   const cfl::CFLBodySpec& CFLCUHeartBeatRequest::bodySpec() const { return kHeartBeatBody; }
 //
 // A family library registers its classes' factories with the operation
@@ -109,8 +108,8 @@ class CFLMessage : public virtual AX_IAddRefAble {
   // Keeps a private copy of a body too long for the PDU: 0; -1 for a null
   // body, -2 for a length below 1 (the previous copy stays).
   int32_t setLargeBody(const void* body, int32_t length);
-  const uint8_t* getLargeBody() const { return largeBody_; }
-  int32_t getLargeBodyLength() const { return largeBodyLength_; }
+  const uint8_t* largeBodyCopy() const { return largeBody_; }
+  int32_t largeBodyCopyLength() const { return largeBodyLength_; }
 
   // Messages alive in this process (a leak check for tests and the logs).
   static int64_t liveMessageCount() { return liveMessages_.load(std::memory_order_relaxed); }

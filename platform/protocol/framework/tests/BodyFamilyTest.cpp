@@ -65,7 +65,9 @@ TEST(FormFamily, Encode) {
     LogoutRequest m;
     c.arrange(m);
     EXPECT_EQ(m.encode(), c.result) << c.what;
-    if (c.body) EXPECT_EQ(bodyOf(m), c.body) << c.what;
+    if (c.body) {
+      EXPECT_EQ(bodyOf(m), c.body) << c.what;
+    }
   }
 }
 

@@ -148,10 +148,10 @@ TEST(CflMessage, LargeBodyCopy) {
   EXPECT_EQ(m.setLargeBody("abc", 0), -2);
   EXPECT_EQ(m.setLargeBody("abc", 3), 0);
   EXPECT_EQ(m.setLargeBody("wxyz", 4), 0);
-  EXPECT_EQ(m.getLargeBodyLength(), 4);
-  EXPECT_STREQ(reinterpret_cast<const char*>(m.getLargeBody()), "wxyz");
+  EXPECT_EQ(m.largeBodyCopyLength(), 4);
+  EXPECT_STREQ(reinterpret_cast<const char*>(m.largeBodyCopy()), "wxyz");
   EXPECT_EQ(m.setLargeBody(nullptr, 5), -1);
-  EXPECT_EQ(m.getLargeBodyLength(), 4);
+  EXPECT_EQ(m.largeBodyCopyLength(), 4);
 }
 
 TEST(CflMessage, CountStartsAtZeroAndReleaseDestroys) {

@@ -10,15 +10,14 @@ const CFLField kHeartbeatFields[] = {
     CFL_FIELD(HeartbeatRequest, id, "id"),
     CFL_FIELD(HeartbeatRequest, expires, "expires"),
 };
-const CFLBodySpec kHeartbeatBody{.family = CFLBodyFamily::Form, .fields = kHeartbeatFields,
-                                 .encodePiece = 128, .decodePiece = 128};
+const CFLBodySpec kHeartbeatBody = formBody(kHeartbeatFields, 128, 128);
 
 const CFLField kHeartbeatReplyFields[] = {
     CFL_FIELD(HeartbeatReply, unit, "unit", CFL_REQUIRED),
     CFL_FIELD(HeartbeatReply, time, "time", CFL_REQUIRED),
     CFL_FIELD(HeartbeatReply, expires, "expires", CFL_REQUIRED),
 };
-const CFLBodySpec kHeartbeatReplyBody{.family = CFLBodyFamily::ElementXml, .fields = kHeartbeatReplyFields};
+const CFLBodySpec kHeartbeatReplyBody = elementXmlBody(kHeartbeatReplyFields);
 
 const CFLField kLoginFields[] = {
     CFL_FIELD(LoginRequest, id, "id"),
@@ -29,7 +28,7 @@ const CFLField kLoginFields[] = {
     CFL_FIELD(LoginRequest, nonce, "nonce"),
     CFL_FIELD(LoginRequest, stamp, "stamp"),
 };
-const CFLBodySpec kLoginBody{.family = CFLBodyFamily::KeyValue, .fields = kLoginFields};
+const CFLBodySpec kLoginBody = keyValueBody(kLoginFields);
 
 const CFLField kLoginReplyFields[] = {
     CFL_FIELD(LoginReply, sessionkey, "sessionkey"),
@@ -37,7 +36,7 @@ const CFLField kLoginReplyFields[] = {
     CFL_FIELD(LoginReply, isLeader, "isLeader"),
     CFL_FIELD(LoginReply, webAddrs, "webAddrs"),
 };
-const CFLBodySpec kLoginReplyBody{.family = CFLBodyFamily::HelperXml, .fields = kLoginReplyFields};
+const CFLBodySpec kLoginReplyBody = helperXmlBody(kLoginReplyFields);
 
 const CFLField kLogoutFields[] = {
     CFL_FIELD(LogoutRequest, id, "id"),
@@ -45,15 +44,12 @@ const CFLField kLogoutFields[] = {
     CFL_FIELD(LogoutRequest, small, "small"),
     CFL_FIELD(LogoutRequest, big, "big", CFL_ATOLL),
 };
-const CFLBodySpec kLogoutBody{.family = CFLBodyFamily::Form, .fields = kLogoutFields,
-                              .encodePiece = 16, .decodePiece = 16};
+const CFLBodySpec kLogoutBody = formBody(kLogoutFields, 16, 16);
 
-const CFLBodySpec kLogoutReplyBody{.family = CFLBodyFamily::EmptyXml};
-const CFLBodySpec kReportReplyBody{.family = CFLBodyFamily::EmptyXml,
-                                   .options = CFL_BODY_WAIT_SHORT | CFL_BODY_USELESS_REQUIRED};
-const CFLBodySpec kTreeRequestBody{.family = CFLBodyFamily::Raw,
-                                   .options = CFL_BODY_URL_STEP | CFL_BODY_OCTET_STREAM};
-const CFLBodySpec kTreeReplyBody{.family = CFLBodyFamily::Raw};
+const CFLBodySpec kLogoutReplyBody = emptyXmlBody();
+const CFLBodySpec kReportReplyBody = emptyXmlBody(CFL_BODY_WAIT_SHORT | CFL_BODY_USELESS_REQUIRED);
+const CFLBodySpec kTreeRequestBody = rawBody(CFL_BODY_URL_STEP | CFL_BODY_OCTET_STREAM);
+const CFLBodySpec kTreeReplyBody = rawBody();
 
 }  // namespace
 
