@@ -15,8 +15,10 @@ void putLe(std::vector<uint8_t>& out, uint32_t value, int bytes) {
 }  // namespace
 
 AudioOutput& AudioOutput::shared() {
-  static AudioOutput output;
-  return output;
+  // Never destroyed: players may still close their outputs while the process
+  // tears down its other statics.
+  static AudioOutput* output = new AudioOutput;
+  return *output;
 }
 
 AudioOutput::~AudioOutput() {

@@ -1,0 +1,532 @@
+// The audio codec adapters of the audio decode stage.
+//
+// PCM, G.711 and the 4-bit ADPCM are decoded here; AAC, MPEG audio Layer II
+// and III, G.723.1 and IMA ADPCM through libavcodec; AMR-NB through
+// opencore-amr; Ogg Vorbis through Tremor. G.722.1 and G.729 are plug-in
+// libraries looked up in the install folder; without them their frames are
+// refused. Every adapter writes into the stage's work buffer and never past
+// its nBufferSize.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+#include <mutex>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/channel_layout.h>
+}
+#include <dlfcn.h>
+#include <opencore-amrnb/interf_dec.h>
+#include <tremor/ivorbiscodec.h>
+
+#include "platform/play/AudioDecode/AudioDecode.h"
+#include "platform/play/PlayLog.h"
+#include "platform/play/PlayUtil.h"
+
+namespace playsdk {
+namespace {
+
+constexpr uint32_t kPcmLimit = 65536;
+constexpr uint32_t kHalfLimit = 32768;
+constexpr int kAmrFrameBytes = 320;
+constexpr int kImaStagingBytes = 10240;
+
+bool PayloadOk(const PlayFrameInfo* frame, const AudioOutParam* out) {
+  return frame && out && out->pBuffer && (frame->pBody || frame->nBodyLength == 0);
+}
+
+// ---------------------------------------------------------------- PCM
+
+class CPCM8 : public ISFAudioDecode {
+ public:
+  int Open() override { return 1; }
+  int Close() override { return 1; }
+  int Decode(PlayFrameInfo* frame, AudioOutParam* out) override {
+    const uint32_t len = frame->nBodyLength;
+    if (!PayloadOk(frame, out) || !frame->pBody || len > kPcmLimit || len > out->nBufferSize) return -1;
+    for (uint32_t i = 0; i < len; ++i) out->pBuffer[i] = static_cast<uint8_t>(frame->pBody[i] + 128);
+    out->nDataLen = len;
+    return 1;
+  }
+};
+
+class CPCM16 : public ISFAudioDecode {
+ public:
+  explicit CPCM16(bool needPayload) : m_needPayload(needPayload) {}
+  int Open() override { return 1; }
+  int Close() override { return 1; }
+  int Decode(PlayFrameInfo* frame, AudioOutParam* out) override {
+    const uint32_t len = frame->nBodyLength;
+    if (!PayloadOk(frame, out) || len >= kPcmLimit || len > out->nBufferSize) return -1;
+    if (m_needPayload && !frame->pBody) return -1;
+    if (len) std::memcpy(out->pBuffer, frame->pBody, len);
+    out->nDataLen = len;
+    return 1;
+  }
+
+ private:
+  bool m_needPayload;
+};
+
+// ---------------------------------------------------------------- G.711
+
+int16_t AlawToLinear(uint8_t a) {
+  a ^= 0x55;
+  int t = (a & 0x0F) << 4;
+  const int seg = (a & 0x70) >> 4;
+  switch (seg) {
+    case 0:
+      t += 8;
+      break;
+    case 1:
+      t += 0x108;
+      break;
+    default:
+      t += 0x108;
+      t <<= seg - 1;
+  }
+  return static_cast<int16_t>((a & 0x80) ? t : -t);
+}
+
+int16_t UlawToLinear(uint8_t u) {
+  constexpr int kBias = 0x84;
+  u = static_cast<uint8_t>(~u);
+  int t = ((u & 0x0F) << 3) + kBias;
+  t <<= (u & 0x70) >> 4;
+  return static_cast<int16_t>((u & 0x80) ? (kBias - t) : (t - kBias));
+}
+
+class CG711 : public ISFAudioDecode {
+ public:
+  explicit CG711(bool alaw) {
+    for (int i = 0; i < 256; ++i) m_table[i] = alaw ? AlawToLinear(static_cast<uint8_t>(i)) : UlawToLinear(static_cast<uint8_t>(i));
+  }
+  int Open() override { return 1; }
+  int Close() override { return 1; }
+  int Decode(PlayFrameInfo* frame, AudioOutParam* out) override {
+    const uint32_t len = frame->nBodyLength;
+    if (!PayloadOk(frame, out) || len >= out->nBufferSize / 2 || len >= kHalfLimit) return -1;
+    auto* samples = reinterpret_cast<int16_t*>(out->pBuffer);
+    for (uint32_t i = 0; i < len; ++i) samples[i] = m_table[frame->pBody[i]];
+    out->nDataLen = len * 2;
+    return static_cast<int>(out->nDataLen);
+  }
+
+ private:
+  int16_t m_table[256];
+};
+
+// ---------------------------------------------------------------- 4-bit ADPCM
+
+class CMSAdpcm : public ISFAudioDecode {
+ public:
+  int Open() override { return 1; }
+  int Close() override { return 1; }
+  int Decode(PlayFrameInfo* frame, AudioOutParam* out) override {
+    static constexpr int kFactor[8] = {230, 230, 230, 230, 307, 409, 512, 614};
+    const uint32_t len = frame->nBodyLength;
+    if (!PayloadOk(frame, out) || len >= kPcmLimit) return -1;
+    if (len <= 4) {
+      out->nDataLen = 0;
+      return 0;
+    }
+    // Four output bytes per payload byte: the output is cut to the buffer.
+    const uint32_t bytes = std::min<uint32_t>(len - 4, out->nBufferSize / 4);
+    const uint8_t* p = frame->pBody;
+    int predictor = static_cast<int16_t>(p[0] | p[1] << 8);
+    int step = static_cast<int16_t>(p[2] | p[3] << 8);
+    auto* samples = reinterpret_cast<int16_t*>(out->pBuffer);
+    uint32_t n = 0;
+    for (uint32_t i = 0; i < bytes; ++i) {
+      const uint8_t byte = p[4 + i];
+      for (const int nibble : {byte & 0x0F, byte >> 4}) {
+        const int m = nibble & 7;
+        int sample = (nibble & 8) ? predictor - m * step : predictor + m * step;
+        sample = std::clamp(sample, -32768, 32767);
+        predictor = sample;
+        samples[n++] = static_cast<int16_t>(sample);
+        step = static_cast<int16_t>((kFactor[m] * step) >> 8);
+        if (step < 16) step = 16;
+      }
+    }
+    out->nDataLen = n * 2;
+    return static_cast<int>(out->nDataLen);
+  }
+};
+
+// ---------------------------------------------------------------- libavcodec
+
+// Writes decoded samples as interleaved signed 16-bit into dst; the count of
+// bytes written (at most room).
+size_t ToS16(const AVFrame* f, uint8_t* dst, size_t room) {
+  const int channels = f->ch_layout.nb_channels > 0 ? f->ch_layout.nb_channels : 1;
+  const auto fmt = static_cast<AVSampleFormat>(f->format);
+  const bool planar = av_sample_fmt_is_planar(fmt);
+  size_t written = 0;
+  auto* out = reinterpret_cast<int16_t*>(dst);
+  for (int s = 0; s < f->nb_samples; ++s) {
+    for (int c = 0; c < channels; ++c) {
+      if (written + 2 > room) return written;
+      const int plane = planar ? c : 0;
+      const int idx = planar ? s : s * channels + c;
+      int v = 0;
+      switch (fmt) {
+        case AV_SAMPLE_FMT_S16:
+        case AV_SAMPLE_FMT_S16P:
+          v = reinterpret_cast<const int16_t*>(f->extended_data[plane])[idx];
+          break;
+        case AV_SAMPLE_FMT_S32:
+        case AV_SAMPLE_FMT_S32P:
+          v = reinterpret_cast<const int32_t*>(f->extended_data[plane])[idx] >> 16;
+          break;
+        case AV_SAMPLE_FMT_FLT:
+        case AV_SAMPLE_FMT_FLTP: {
+          const float x = reinterpret_cast<const float*>(f->extended_data[plane])[idx];
+          v = static_cast<int>(std::lrintf(std::clamp(x, -1.0f, 1.0f) * 32767.0f));
+          break;
+        }
+        case AV_SAMPLE_FMT_U8:
+        case AV_SAMPLE_FMT_U8P:
+          v = (f->extended_data[plane][idx] - 128) << 8;
+          break;
+        default:
+          return written;
+      }
+      out[written / 2] = static_cast<int16_t>(v);
+      written += 2;
+    }
+  }
+  return written;
+}
+
+class FFAudio : public ISFAudioDecode {
+ public:
+  FFAudio(AVCodecID id, bool imaBlocks = false) : m_id(id), m_ima(imaBlocks) {}
+  ~FFAudio() override { Close(); }
+  int Open() override {
+    const AVCodec* codec = avcodec_find_decoder(m_id);
+    if (!codec) return -1;
+    m_ctx = avcodec_alloc_context3(codec);
+    m_packet = av_packet_alloc();
+    m_frame = av_frame_alloc();
+    if (!m_ctx || !m_packet || !m_frame) return -1;
+    if (m_id == AV_CODEC_ID_G723_1 || m_ima) {
+      av_channel_layout_default(&m_ctx->ch_layout, 1);
+      m_ctx->sample_rate = 8000;
+    }
+    if (m_ima) {
+      m_ctx->block_align = 4096;
+      m_ctx->bits_per_coded_sample = 4;
+    }
+    if (avcodec_open2(m_ctx, codec, nullptr) < 0) {
+      avcodec_free_context(&m_ctx);
+      return -1;
+    }
+    return 1;
+  }
+  int Close() override {
+    av_frame_free(&m_frame);
+    av_packet_free(&m_packet);
+    avcodec_free_context(&m_ctx);
+    return 1;
+  }
+  // Decodes a payload into dst; bytes written, or a negative error.
+  int Run(const uint8_t* data, uint32_t len, uint8_t* dst, size_t room) {
+    if (!m_ctx || !data || len == 0 || len > INT32_MAX) return -1;
+    if (m_ima) m_ctx->block_align = static_cast<int>(len);
+    m_packet->data = const_cast<uint8_t*>(data);
+    m_packet->size = static_cast<int>(len);
+    int r = avcodec_send_packet(m_ctx, m_packet);
+    m_packet->data = nullptr;
+    m_packet->size = 0;
+    if (r < 0) return r;
+    size_t written = 0;
+    while ((r = avcodec_receive_frame(m_ctx, m_frame)) == 0) {
+      written += ToS16(m_frame, dst + written, room - written);
+      av_frame_unref(m_frame);
+    }
+    return static_cast<int>(written);
+  }
+  int Decode(PlayFrameInfo* frame, AudioOutParam* out) override {
+    if (!PayloadOk(frame, out)) return -1;
+    const int r = Run(frame->pBody, frame->nBodyLength, out->pBuffer, out->nBufferSize);
+    if (r < 0) return 0;
+    out->nDataLen = static_cast<uint32_t>(r);
+    return r;
+  }
+
+ protected:
+  AVCodecID m_id;
+  bool m_ima;
+  AVCodecContext* m_ctx = nullptr;
+  AVPacket* m_packet = nullptr;
+  AVFrame* m_frame = nullptr;
+};
+
+class CG723_1 : public FFAudio {
+ public:
+  CG723_1() : FFAudio(AV_CODEC_ID_G723_1) {}
+  int Decode(PlayFrameInfo* frame, AudioOutParam* out) override {
+    if (!PayloadOk(frame, out) || !m_ctx || frame->nBodyLength >= out->nBufferSize / 2 ||
+        frame->nBodyLength >= kHalfLimit) {
+      return -1;
+    }
+    return FFAudio::Decode(frame, out);
+  }
+};
+
+// IMA ADPCM: the whole payload is one block; two channels are interleaved in
+// groups of four bytes and decoded half by half.
+class CIMA : public FFAudio {
+ public:
+  CIMA() : FFAudio(AV_CODEC_ID_ADPCM_IMA_WAV, true) {}
+  int Decode(PlayFrameInfo* frame, AudioOutParam* out) override {
+    if (!PayloadOk(frame, out) || !frame->pBody) return -1;
+    const uint32_t len = frame->nBodyLength;
+    const int channels = frame->nChannels;
+    m_left.resize(kImaStagingBytes);
+    if (channels == 1) {
+      const int n = Run(frame->pBody, len, m_left.data(), m_left.size());
+      if (n <= 0) return -1;
+      const uint32_t bytes = std::min<uint32_t>(static_cast<uint32_t>(n), out->nBufferSize);
+      std::memcpy(out->pBuffer, m_left.data(), bytes);
+      out->nDataLen = bytes;
+      return 1;
+    }
+    if (channels != 2) return 1;
+    if (len < 8) return -1;
+    m_right.resize(kImaStagingBytes);
+    m_inLeft.assign(len / 2, 0);
+    m_inRight.assign(len / 2, 0);
+    size_t l = 0, r = 0;
+    for (uint32_t off = 0, group = 0; off < len - 4; off += 4, ++group) {
+      std::vector<uint8_t>& half = group % 2 == 0 ? m_inLeft : m_inRight;
+      size_t& pos = group % 2 == 0 ? l : r;
+      if (pos + 4 <= half.size()) std::memcpy(half.data() + pos, frame->pBody + off, 4);
+      pos += 4;
+    }
+    const int nl = Run(m_inLeft.data(), static_cast<uint32_t>(m_inLeft.size()), m_left.data(), m_left.size());
+    const int nr = Run(m_inRight.data(), static_cast<uint32_t>(m_inRight.size()), m_right.data(), m_right.size());
+    if (nl <= 0 || nl != nr) return -1;
+    uint32_t written = 0;
+    for (int pos = 0; pos < nl - 1; pos += 2) {
+      if (written + 4 > out->nBufferSize) break;
+      std::memcpy(out->pBuffer + written, m_left.data() + pos, 2);
+      std::memcpy(out->pBuffer + written + 2, m_right.data() + pos, 2);
+      written += 4;
+    }
+    out->nDataLen = written;
+    return 1;
+  }
+  int Close() override {
+    m_left.clear();
+    m_right.clear();
+    return FFAudio::Close();
+  }
+
+ private:
+  std::vector<uint8_t> m_left, m_right, m_inLeft, m_inRight;
+};
+
+// ---------------------------------------------------------------- AMR-NB
+
+class CAMR : public ISFAudioDecode {
+ public:
+  ~CAMR() override { Close(); }
+  int Open() override {
+    m_handle = Decoder_Interface_init();
+    return m_handle ? 1 : -1;
+  }
+  int Close() override {
+    if (!m_handle) return -1;
+    try {
+      Decoder_Interface_exit(m_handle);
+    } catch (...) {
+      PLAY_LOG(kPlayLogError, "amr decode exit failed.");
+    }
+    m_handle = nullptr;
+    return 1;
+  }
+  int Decode(PlayFrameInfo* frame, AudioOutParam* out) override {
+    // Bytes of one frame of the storage format by mode, the ToC byte included.
+    static constexpr int kFrameBytes[16] = {13, 14, 16, 18, 20, 21, 27, 32, 6, 1, 1, 1, 1, 1, 1, 1};
+    static constexpr char kHeader[] = "#!AMR\n";
+    if (!m_handle || !PayloadOk(frame, out) || !frame->pBody) return -1;
+    const uint8_t* p = frame->pBody;
+    uint32_t left = frame->nBodyLength;
+    uint32_t written = 0;
+    while (left > 0) {
+      if (left >= 6 && std::memcmp(p, kHeader, 6) == 0) {
+        p += 6;
+        left -= 6;
+        continue;
+      }
+      const uint32_t size = static_cast<uint32_t>(kFrameBytes[(p[0] >> 3) & 0x0F]);
+      if (size > left || written + kAmrFrameBytes > out->nBufferSize) break;
+      Decoder_Interface_Decode(m_handle, p, reinterpret_cast<short*>(out->pBuffer + written), 0);
+      written += kAmrFrameBytes;
+      p += size;
+      left -= size;
+    }
+    out->nDataLen = written;
+    return static_cast<int>(written);
+  }
+
+ private:
+  void* m_handle = nullptr;
+};
+
+// ---------------------------------------------------------------- Ogg Vorbis
+
+// Each payload is one Vorbis packet; the first three are the stream's headers.
+class COGG : public ISFAudioDecode {
+ public:
+  ~COGG() override { Close(); }
+  int Open() override {
+    vorbis_info_init(&m_info);
+    vorbis_comment_init(&m_comment);
+    m_open = true;
+    return 1;
+  }
+  int Close() override {
+    if (!m_open) return 1;
+    if (m_synth) {
+      vorbis_block_clear(&m_block);
+      vorbis_dsp_clear(&m_dsp);
+    }
+    vorbis_comment_clear(&m_comment);
+    vorbis_info_clear(&m_info);
+    m_open = m_synth = false;
+    m_headers = 0;
+    m_packetNo = 0;
+    return 1;
+  }
+  int Decode(PlayFrameInfo* frame, AudioOutParam* out) override {
+    if (!m_open || !PayloadOk(frame, out) || !frame->pBody || frame->nBodyLength == 0) return 0;
+    ogg_packet packet{};
+    packet.packet = const_cast<uint8_t*>(frame->pBody);
+    packet.bytes = frame->nBodyLength;
+    packet.b_o_s = m_packetNo == 0;
+    packet.packetno = m_packetNo++;
+    out->nDataLen = 0;
+    if (m_headers < 3) {
+      if (vorbis_synthesis_headerin(&m_info, &m_comment, &packet) != 0) return 0;
+      if (++m_headers == 3) {
+        if (vorbis_synthesis_init(&m_dsp, &m_info) != 0) return 0;
+        vorbis_block_init(&m_dsp, &m_block);
+        m_synth = true;
+      }
+      return 0;
+    }
+    if (vorbis_synthesis(&m_block, &packet) != 0 || vorbis_synthesis_blockin(&m_dsp, &m_block) != 0) return 0;
+    ogg_int32_t** pcm = nullptr;
+    uint32_t written = 0;
+    int samples;
+    auto* dst = reinterpret_cast<int16_t*>(out->pBuffer);
+    const int channels = m_info.channels > 0 ? m_info.channels : 1;
+    while ((samples = vorbis_synthesis_pcmout(&m_dsp, &pcm)) > 0) {
+      int used = 0;
+      for (; used < samples; ++used) {
+        if (written + 2u * channels > out->nBufferSize) break;
+        for (int c = 0; c < channels; ++c) {
+          const int v = std::clamp(pcm[c][used] >> 9, -32768, 32767);
+          dst[written / 2] = static_cast<int16_t>(v);
+          written += 2;
+        }
+      }
+      vorbis_synthesis_read(&m_dsp, used);
+      if (used < samples) break;
+    }
+    out->nDataLen = written;
+    return static_cast<int>(written);
+  }
+
+ private:
+  bool m_open = false;
+  bool m_synth = false;
+  int m_headers = 0;
+  int64_t m_packetNo = 0;
+  vorbis_info m_info{};
+  vorbis_comment m_comment{};
+  vorbis_dsp_state m_dsp{};
+  vorbis_block m_block{};
+};
+
+// ---------------------------------------------------------------- plug-ins
+
+// A codec that lives in a plug-in library of the install folder.
+class CPlugInAudio : public ISFAudioDecode {
+ public:
+  CPlugInAudio(const char* library, const char* failure) : m_library(library), m_failure(failure) {}
+  int Open() override {
+    if (!LoadPlugInLibrary(m_library)) {
+      PLAY_LOG(kPlayLogError, m_failure);
+      return -1;
+    }
+    // No plug-in of this platform offers the entry points; a library of the
+    // name that did load still cannot be bound.
+    PLAY_LOG(kPlayLogError, m_failure);
+    return -1;
+  }
+  int Close() override { return -1; }
+  int Decode(PlayFrameInfo*, AudioOutParam*) override { return -1; }
+
+ private:
+  const char* m_library;
+  const char* m_failure;
+};
+
+class CMpegAudio : public ISFAudioDecode {
+ public:
+  int Open() override { return -1; }
+  int Close() override { return -1; }
+  int Decode(PlayFrameInfo*, AudioOutParam*) override { return -1; }
+};
+
+}  // namespace
+
+std::unique_ptr<ISFAudioDecode> CreateAudioAdapter(int encodeType) {
+  switch (encodeType) {
+    case kAudioPcm8:
+      return std::make_unique<CPCM8>();
+    case kAudioPcm16:
+    case kAudioPcm16B:
+      return std::make_unique<CPCM16>(true);
+    case kAudioTalk:
+    case kAudioTalkB:
+      return std::make_unique<CPCM16>(false);
+    case kAudioG711a:
+      return std::make_unique<CG711>(true);
+    case kAudioG711u:
+    case kAudioG711uB:
+      return std::make_unique<CG711>(false);
+    case kAudioMsAdpcm:
+      return std::make_unique<CMSAdpcm>();
+    case kAudioIma:
+      return std::make_unique<CIMA>();
+    case kAudioAac:
+      return std::make_unique<FFAudio>(AV_CODEC_ID_AAC);
+    case kAudioMp2:
+      return std::make_unique<FFAudio>(AV_CODEC_ID_MP2);
+    case kAudioMp3:
+      return std::make_unique<FFAudio>(AV_CODEC_ID_MP3);
+    case kAudioOgg:
+      return std::make_unique<COGG>();
+    case kAudioG7231:
+      return std::make_unique<CG723_1>();
+    case kAudioAmr:
+    case kAudioAmrB:
+      return std::make_unique<CAMR>();
+    case kAudioG729:
+      return std::make_unique<CPlugInAudio>(kPlugInG729Decoder, "load g729dec dll failed.");
+    case kAudioG7221:
+      return std::make_unique<CPlugInAudio>(kPlugInG7221Decoder, "load G7221 dll failed.");
+    case kAudioMpegAudio:
+      return std::make_unique<CMpegAudio>();
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace playsdk

@@ -1,0 +1,74 @@
+#pragma once
+// CAudioDecode: the audio decode stage of a play graph.
+//
+// Takes one audio frame at a time, picks a codec adapter by the frame's audio
+// encode type, decodes the payload into the stage's 64 KiB work buffer and
+// fills the AudioOutParam, which points into that buffer until the next call.
+// The stage knows nothing of timing or output devices. No lock: only the
+// graph's frame path (the delivery thread) calls it.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/play/DecodeParams.h"
+#include "platform/play/PlayFrameInfo.h"
+
+namespace playsdk {
+
+constexpr uint32_t AUDIO_WORK_BUFFER_SIZE = 65536;
+
+// Audio encode types (the frame's nEncodeType).
+constexpr int kAudioPcm8 = 7;
+constexpr int kAudioG729 = 8;
+constexpr int kAudioIma = 9;
+constexpr int kAudioG711u = 10;
+constexpr int kAudioPcm16 = 12;
+constexpr int kAudioMsAdpcm = 13;
+constexpr int kAudioG711a = 14;
+constexpr int kAudioAmr = 15;
+constexpr int kAudioPcm16B = 16;
+constexpr int kAudioAmrB = 20;
+constexpr int kAudioMpegAudio = 21;
+constexpr int kAudioG711uB = 22;
+constexpr int kAudioG7231 = 25;
+constexpr int kAudioAac = 26;
+constexpr int kAudioMp2 = 31;
+constexpr int kAudioOgg = 32;
+constexpr int kAudioMp3 = 33;
+constexpr int kAudioG7221 = 34;
+constexpr int kAudioTalk = 48;
+constexpr int kAudioTalkB = 49;
+
+class ISFAudioDecode {
+ public:
+  virtual ~ISFAudioDecode() = default;
+  virtual int Open() = 0;
+  virtual int Decode(PlayFrameInfo* frame, AudioOutParam* out) = 0;
+  virtual int Close() = 0;
+};
+
+// Makes the adapter for an encode type; null when there is none.
+std::unique_ptr<ISFAudioDecode> CreateAudioAdapter(int encodeType);
+
+class CAudioDecode {
+ public:
+  CAudioDecode() = default;
+  virtual ~CAudioDecode();
+  CAudioDecode(const CAudioDecode&) = delete;
+  CAudioDecode& operator=(const CAudioDecode&) = delete;
+
+  // 0 decoded; -1 refused; -2 the codec produced nothing.
+  int Decode(PlayFrameInfo* frame, AudioOutParam* out);
+  int Close();
+  int CurrentEncodeType() const { return m_encodeType; }
+
+ private:
+  int CreateDecoder(int encodeType);
+
+  int m_encodeType = -1;
+  std::unique_ptr<ISFAudioDecode> m_adapter;
+  std::vector<uint8_t> m_work;
+  float m_volume = 1.0f;
+};
+
+}  // namespace playsdk

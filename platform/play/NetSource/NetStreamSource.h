@@ -1,0 +1,90 @@
+#pragma once
+// CNetStreamSource: the input end of a play port.
+//
+// Bytes given to InputData are parsed at once on the feeding thread (the
+// PLAY_InputData caller) by the parser adapter; each frame is copied into the
+// source's FIFO memory and queued. The port's frame delivery thread takes frames
+// from the head of the queue and hands them to the sink (the play graph), so
+// decoding and everything after it run on that thread. The source reports its
+// buffered bytes and video time for back-pressure and holds video back while
+// the graph's release flag is clear. Owned by the play graph; control calls
+// come under the port's lock.
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "platform/play/NetSource/FIFOMemPool.h"
+#include "platform/play/PlayClock.h"
+#include "platform/play/PlayFrameInfo.h"
+#include "platform/play/StreamAnalyzer/SFStreamParser.h"
+
+namespace playsdk {
+
+class INetFrame {
+ public:
+  virtual ~INetFrame() = default;
+  // On the delivery thread; the record and its payload live until the return.
+  virtual int OnFrame(PlayFrameInfo* frame) = 0;
+  virtual int OnRawData(const uint8_t* data, int len, int flag) = 0;
+};
+
+struct SourceFrameItem {
+  PlayFrameInfo frame;
+  int32_t interval;
+  uint32_t blockLength;  // bytes taken from the frame memory (0: none)
+};
+
+class CNetStreamSource : public ISFParserCallback {
+ public:
+  static constexpr int kBlockSize = 1048576;
+  static constexpr uint64_t kIdleSleepUs = 10000;
+
+  CNetStreamSource();
+  ~CNetStreamSource() override;
+  CNetStreamSource(const CNetStreamSource&) = delete;
+  CNetStreamSource& operator=(const CNetStreamSource&) = delete;
+
+  int Open(INetFrame* sink, int poolSize);
+  int Close();
+  int InputData(const uint8_t* data, int len);
+  int Reset();
+  int GetBufferSize();
+  int GetMaxBufferSize() const { return m_poolSize.load(std::memory_order_relaxed); }
+  int GetBufferedVideoTime() const { return m_queuedVideoTime.load(std::memory_order_relaxed); }
+  int SetReleaseFlag(int flag) {
+    m_releaseFlag.store(flag, std::memory_order_relaxed);
+    return 1;
+  }
+  int ReleaseFlag() const { return m_releaseFlag.load(std::memory_order_relaxed); }
+  int QueuedCount();
+  bool IsOpen() const { return m_thread.joinable(); }
+
+  // ISFParserCallback, on the feeding thread.
+  int OnFrame(PlayFrameInfo* frame) override;
+  int OnRawData(const uint8_t* data, int len, int isContainer) override;
+
+ private:
+  void DeliveryLoop();
+  void CloseSteps();
+
+  std::atomic<INetFrame*> m_sink{nullptr};  // the play graph; not owned
+  CSFStreamParser m_parser;
+  std::thread m_thread;
+  std::unique_ptr<PlayEvent> m_stopEvent;
+  CFIFOMemPool m_memory{kBlockSize};
+  std::list<SourceFrameItem> m_queue;
+  std::recursive_mutex m_lock;  // the queue, the counters and the frame memory
+  std::atomic<int> m_queuedVideoTime{0};
+  int m_frameInterval = 0;
+  std::atomic<int> m_releaseFlag{0};
+  std::atomic<int> m_firstKeyPhase{1};
+  std::atomic<int> m_poolSize{0};
+  int m_queuedBytes = 0;
+  int m_allocFailed = 0;
+  int m_queuedVideoCount = 0;
+};
+
+}  // namespace playsdk

@@ -1,0 +1,117 @@
+#include "platform/play/PlayClock.h"
+
+#include "platform/dsl/DClock.h"
+#include "platform/dsl/DSystem.h"
+
+#include <thread>
+
+namespace playsdk {
+namespace {
+
+std::atomic<PlayClock*> g_clock{nullptr};
+std::atomic<int> g_processorOverride{0};
+
+SystemPlayClock& systemClock() {
+  static SystemPlayClock* clock = new SystemPlayClock;  // outlives every pipeline thread
+  return *clock;
+}
+
+}  // namespace
+
+PlayClock& PlayClock::Current() {
+  PlayClock* clock = g_clock.load(std::memory_order_acquire);
+  return clock ? *clock : systemClock();
+}
+
+void PlayClock::SetCurrent(PlayClock* clock) { g_clock.store(clock, std::memory_order_release); }
+
+uint64_t SystemPlayClock::NowUs() { return static_cast<uint64_t>(dsl::NowWallUs()); }
+
+void SystemPlayClock::WaitUntil(uint64_t deadlineUs, const std::function<bool()>& ready) {
+  // The deadline is wall-clock time; the kit's waits run on its monotonic clock.
+  const int64_t left = static_cast<int64_t>(deadlineUs) - static_cast<int64_t>(NowUs());
+  if (left <= 0) return;
+  std::unique_lock<std::mutex> lock(mutex_);
+  cv_.WaitUntilMonotonicUs(lock, dsl::NowMonotonicUs() + left, [&] { return ready && ready(); });
+}
+
+void SystemPlayClock::Wake() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  cv_.NotifyAll();
+}
+
+void VirtualPlayClock::WaitUntil(uint64_t deadlineUs, const std::function<bool()>& ready) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  auto it = waiters_.insert(waiters_.end(), Waiter{deadlineUs, false});
+  settled_.notify_all();
+  while (now_.load() < deadlineUs && !(ready && ready())) cv_.wait(lock);
+  if (it->due) --pendingWakes_;
+  waiters_.erase(it);
+  settled_.notify_all();
+}
+
+void VirtualPlayClock::Wake() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  cv_.notify_all();
+}
+
+void VirtualPlayClock::Advance(uint64_t us) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const uint64_t now = now_.fetch_add(us) + us;
+  for (auto& w : waiters_) {
+    if (!w.due && w.deadline <= now) {
+      w.due = true;
+      ++pendingWakes_;
+    }
+  }
+  cv_.notify_all();
+}
+
+bool VirtualPlayClock::Settle(int sleepers, std::chrono::milliseconds timeout) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return settled_.wait_for(lock, timeout, [&] {
+    return pendingWakes_ == 0 && static_cast<int>(waiters_.size()) >= sleepers;
+  });
+}
+
+bool VirtualPlayClock::Run(uint64_t totalUs, uint64_t stepUs, int sleepers) {
+  for (uint64_t done = 0; done < totalUs; done += stepUs) {
+    Advance(stepUs);
+    if (!Settle(sleepers)) return false;
+  }
+  return true;
+}
+
+int VirtualPlayClock::Sleepers() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return static_cast<int>(waiters_.size());
+}
+
+void PlayEvent::Set() {
+  set_.store(true);
+  PlayClock::Current().Wake();
+}
+
+bool PlayEvent::Consume() {
+  if (manual_) return set_.load();
+  bool expected = true;
+  return set_.compare_exchange_strong(expected, false);
+}
+
+bool PlayEvent::Wait(uint64_t timeoutUs) {
+  if (Consume()) return true;
+  if (timeoutUs == 0) return false;
+  PlayClock& clock = PlayClock::Current();
+  clock.WaitUntil(clock.NowUs() + timeoutUs, [this] { return set_.load(); });
+  return Consume();
+}
+
+int ProcessorCount() {
+  const int forced = g_processorOverride.load();
+  if (forced > 0) return forced;
+  return dsl::GetProcessorCount();
+}
+
+void SetProcessorCountOverride(int count) { g_processorOverride.store(count); }
+
+}  // namespace playsdk

@@ -1,0 +1,120 @@
+#pragma once
+// CPlayMethod: decides when each decoded frame of a port is shown or heard.
+//
+// The play graph queues decoded pictures (lying in reference frames of this
+// object's pool) and PCM blocks (copied into this object's FIFO audio memory) on
+// the port's delivery thread. Registered with the play timer, the play method
+// plays the head of its queue through its sink (the graph's IPlayMethod) at each
+// timer call and answers the delay to the next call: the frame interval divided
+// by the play speed. In real-time mode it keeps audio short; while paused or
+// starved it shows the last picture again. It also hands free reference frames
+// to the decoder, which waits for one (the back-pressure from display to
+// decoding). Owned by the play graph; the owner stops it before destroying it.
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <mutex>
+
+#include "platform/play/DecodeParams.h"
+#include "platform/play/NetSource/FIFOMemPool.h"
+#include "platform/play/PlayFrameInfo.h"
+#include "platform/play/PlayMethod/PlayTimer.h"
+#include "platform/play/PlayMethod/RefFramePool.h"
+
+namespace playsdk {
+
+class IPlayMethod {
+ public:
+  virtual ~IPlayMethod() = default;
+  virtual int OnPlayVideo(DecodeOutParam* picture, PlayFrameInfo* frame, int skip) = 0;
+  virtual int OnRefreshVideo(DecodeOutParam* picture, PlayFrameInfo* frame, int flag) = 0;
+  virtual int OnPlayAudio(AudioOutParam* audio, PlayFrameInfo* frame, int skip) = 0;
+  virtual int OnPlayEnd(int value) = 0;
+};
+
+struct PlayItem {
+  int32_t kind;  // 0 video, 1 audio
+  FrameNode node;
+  DecodeOutParam picture;
+  int32_t interval;
+  float frameRate;
+  int32_t fastAtQueue;
+  float speedAtQueue;
+  AudioOutParam audio;
+};
+
+class CPlayMethod : public IPlayTimer {
+ public:
+  static constexpr int kInitialRefFrames = 4;
+  static constexpr int kAudioBlockSize = 65536;
+  static constexpr int kMaxAudioDelayMs = 600;
+  static constexpr uint32_t kPausedRefreshMs = 100;
+  static constexpr uint32_t kStarvedRefreshMs = 500;
+  static constexpr uint64_t kRefFrameWaitUs = 8000;
+
+  explicit CPlayMethod(int port);
+  ~CPlayMethod() override;
+
+  int Start(IPlayMethod* sink);
+  int Stop();
+  int IsPlaying();
+  int Pause(int flag);
+  void SetSpeed(float speed) { m_speed.store(speed, std::memory_order_relaxed); }
+  void SetFastMode(int flag) { m_fastMode.store(flag, std::memory_order_relaxed); }
+  void SetStreamMode(int mode) { m_streamMode.store(mode, std::memory_order_relaxed); }
+  int GetBufferedVideoTime() const { return m_bufferedVideoTime.load(std::memory_order_relaxed); }
+  int AddVideoFrame(DecodeOutParam* picture, FrameNode* node, int intervalUs);
+  int AddAudioFrame(PlayFrameInfo* frame, AudioOutParam* audio);
+  int Flush();
+  RefFrame* GetRefFrame(const uint8_t* exclude);
+  int SetPictureSize(int width, int height);
+  int GetCurrentFrameInfo(PlayFrameInfo* out);
+  int GetLastAudioFrame(AudioOutParam* out, int* sequence);
+
+  // IPlayTimer
+  int OnTimer(int late, int* nextDelayUs) override;
+
+  float Speed() const { return m_speed.load(std::memory_order_relaxed); }
+  int FastMode() const { return m_fastMode.load(std::memory_order_relaxed); }
+  int QueuedVideoCount();
+  int QueuedAudioCount();
+  int TimerSlot() const { return m_timerSlot.load(); }
+
+  static int StartUp() { return 1; }
+  static int CleanUp() { return 1; }
+
+ private:
+  int PlayNext(int skip, int audioSkip, int* delay, bool draining);
+  void HandOver(PlayItem& item, int skip, bool draining, int* delay);
+  int ComputedDelay(const PlayItem& item) const;
+  void PreDealAudioFrame();
+  void Refresh();
+  void ReleaseAudio(PlayItem& item);
+
+  int m_port;
+  std::atomic<int> m_timerSlot{-1};
+  std::atomic<int> m_stopped{1};
+  std::atomic<int> m_flushing{0};
+  IPlayMethod* m_sink = nullptr;  // the play graph; not owned, set between Start and Stop
+  CRefFramePool m_refFrames;
+  CFIFOMemPool m_audioMemory{kAudioBlockSize};
+  std::recursive_mutex m_lock;
+  int m_audioCount = 0;
+  int m_videoCount = 0;
+  std::atomic<int> m_bufferedVideoTime{0};
+  std::atomic<int> m_fastMode{0};
+  int m_pause = 0;
+  std::atomic<float> m_speed{1.0f};
+  PlayItem m_shown{};
+  bool m_hasShown = false;
+  AudioOutParam m_lastAudio{};
+  int m_lastAudioSequence = 0;
+  uint32_t m_lastRefreshMs = 0;
+  std::list<PlayItem> m_queue;
+  std::atomic<int> m_streamMode{0};
+  int m_audioLagMs = 0;
+  int m_maxAudioDelayMs = kMaxAudioDelayMs;
+  int m_lastAudioDurationMs = 0;
+};
+
+}  // namespace playsdk

@@ -1,0 +1,65 @@
+#pragma once
+// CSFStreamParser: the play pipeline's adapter over the stream parser library.
+//
+// Feeds bytes to an analyzer handle, drains the frames it cut, converts each
+// ParsedFrameInfo into the pipeline's PlayFrameInfo and reports it to an
+// ISFParserCallback (the port's stream source). Frames whose payload nests a
+// stream of its own go to a second analyzer made on first need. No lock: every
+// call runs on the thread that owns the adapter (the feeding thread, under the
+// port's lock), and so do the callbacks.
+#include <cstdint>
+
+#include "platform/play/PlayFrameInfo.h"
+
+namespace Daver::StreamParser {
+struct ParsedFrameInfo;
+}
+
+namespace playsdk {
+
+class ISFParserCallback {
+ public:
+  virtual ~ISFParserCallback() = default;
+  // 0 queued, 2 no memory (frame lost), -1 refused (the parsers are reset).
+  virtual int OnFrame(PlayFrameInfo* frame) = 0;
+  virtual int OnRawData(const uint8_t* data, int len, int isContainer) = 0;
+};
+
+class ISFStreamParser {
+ public:
+  virtual ~ISFStreamParser() = default;
+  virtual int Open(ISFParserCallback* callback) = 0;
+  virtual int InputData(const uint8_t* data, uint32_t len) = 0;
+  virtual int Close() = 0;
+  virtual int Nothing() { return 1; }
+  virtual int GetRemainSize() = 0;
+  virtual int Reset() = 0;
+};
+
+class CSFStreamParser : public ISFStreamParser {
+ public:
+  static constexpr int32_t kSizeHint = 1048576;
+
+  CSFStreamParser() = default;
+  ~CSFStreamParser() override = default;  // owners Close first
+
+  int Open(ISFParserCallback* callback) override;
+  int InputData(const uint8_t* data, uint32_t len) override;
+  int Close() override;
+  int GetRemainSize() override;
+  int Reset() override;
+
+  // Fills a PlayFrameInfo from an analyzer record (zero-filling it first).
+  static void Convert(const Daver::StreamParser::ParsedFrameInfo& in, PlayFrameInfo* out);
+
+ private:
+  int Parse(int32_t analyzer, const uint8_t* data, uint32_t len, int depth);
+  int32_t SecondAnalyzer();
+
+  int32_t m_main = 0;
+  int32_t m_second = 0;
+  ISFParserCallback* m_callback = nullptr;  // the stream source; outlives the open adapter
+  int32_t m_containerFlag = 0;
+};
+
+}  // namespace playsdk

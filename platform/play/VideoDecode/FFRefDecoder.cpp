@@ -1,0 +1,245 @@
+#include "platform/play/VideoDecode/FFRefDecoder.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+}
+
+#include <atomic>
+#include <cstring>
+
+#include "platform/play/PlayMethod/RefFramePool.h"
+
+namespace playsdk {
+namespace {
+
+// Plane starts and pitches are kept to 64 bytes, the widest alignment any of
+// FFmpeg's SIMD paths asks for on this platform.
+constexpr int kPlaneAlign = 64;
+// Bytes FFmpeg may read past the end of a plane.
+constexpr int kPlanePadding = 64;
+
+uint8_t* AlignUp(uint8_t* p) {
+  const auto v = reinterpret_cast<uintptr_t>(p);
+  return reinterpret_cast<uint8_t*>((v + kPlaneAlign - 1) / kPlaneAlign * kPlaneAlign);
+}
+
+int Align(int v) { return (v + kPlaneAlign - 1) / kPlaneAlign * kPlaneAlign; }
+
+void StoreState(RefFrame* ref, int32_t value) {
+  if (ref && ref->pState) std::atomic_ref<int32_t>(*ref->pState).store(value, std::memory_order_release);
+}
+
+}  // namespace
+
+FFRefDecoder::~FFRefDecoder() { Close(); }
+
+const char* FFRefDecoder::Open(const Options& options) {
+  const AVCodec* codec = avcodec_find_decoder(options.codec == Codec::H264 ? AV_CODEC_ID_H264 : AV_CODEC_ID_HEVC);
+  if (!codec) return "Codec not found decoder\n";
+  m_ctx = avcodec_alloc_context3(codec);
+  if (!m_ctx) return "Could not allocate video codec context\n";
+  m_ctx->opaque = this;
+  m_ctx->get_buffer2 = &FFRefDecoder::GetBuffer;
+  // The reference frame for a picture is named with its packet, so pictures
+  // must be started while that packet is being decoded: one decoding thread.
+  m_ctx->thread_count = 1;
+  if (options.codec == Codec::H264) {
+    m_ctx->err_recognition = AV_EF_EXPLODE;
+  } else {
+    m_ctx->pix_fmt = AV_PIX_FMT_YUV420P;
+    m_ctx->err_recognition = 0;
+    const char* type = options.threadType == 1 ? "frame" : options.threadType == 2 ? "slice" : "frame+slice";
+    av_opt_set(m_ctx, "thread_type", type, 0);
+    // Options other HEVC decoders take; FFmpeg's own has none of them.
+    for (auto [name, value] : {std::pair<const char*, int64_t>{"decoder-id", 0},
+                               {"temporal-layer-id", options.temporalLayerId + 1},
+                               {"decode-checksum", options.decodeChecksum}}) {
+      const int r = av_opt_set_int(m_ctx->priv_data, name, value, 0);
+      if (r < 0 && r != AVERROR_OPTION_NOT_FOUND) {
+        avcodec_free_context(&m_ctx);
+        return "Could not open codec\n";
+      }
+    }
+  }
+  if (avcodec_open2(m_ctx, codec, nullptr) < 0) {
+    avcodec_free_context(&m_ctx);
+    return "Could not open codec\n";
+  }
+  m_packet = av_packet_alloc();
+  m_frame = av_frame_alloc();
+  if (!m_packet || !m_frame) {
+    Close();
+    return "Could not allocate video frame\n";
+  }
+  return nullptr;
+}
+
+void FFRefDecoder::Close() {
+  m_current = nullptr;
+  if (m_frame) av_frame_free(&m_frame);
+  if (m_packet) av_packet_free(&m_packet);
+  if (m_ctx) avcodec_free_context(&m_ctx);  // drops the decoder's last picture references
+}
+
+int FFRefDecoder::HeldCount() {
+  std::lock_guard<std::mutex> lock(m_heldLock);
+  return m_heldCount;
+}
+
+int FFRefDecoder::GetBuffer(AVCodecContext* ctx, AVFrame* frame, int flags) {
+  auto* self = static_cast<FFRefDecoder*>(ctx->opaque);
+  RefFrame* ref = self ? self->m_current : nullptr;
+  if (!ref || !ref->pY || frame->format != AV_PIX_FMT_YUV420P) {
+    if (!ref) av_log(ctx, AV_LOG_ERROR, "h264_get_buffer fail\n");
+    return AVERROR(EINVAL);
+  }
+  int w = frame->width;
+  int h = frame->height;
+  int align[AV_NUM_DATA_POINTERS] = {};
+  avcodec_align_dimensions2(ctx, &w, &h, align);
+  const int pitchY = Align(w);
+  const int pitchC = Align((w + 1) / 2);
+  const int rowsC = (h + 1) / 2;
+  // The three regions of the reference frame's buffer (see CRefFramePool).
+  uint8_t* const yEnd = ref->pU;
+  uint8_t* const uEnd = ref->pV;
+  const int64_t vSize = static_cast<int64_t>(ref->pV - ref->pU);  // U and V regions are equally large
+  uint8_t* const vEnd = ref->pV + vSize;
+  uint8_t* y = AlignUp(ref->pY);
+  uint8_t* u = AlignUp(ref->pU);
+  uint8_t* v = AlignUp(ref->pV);
+  const bool fits = y + static_cast<int64_t>(pitchY) * h + kPlanePadding <= yEnd &&
+                    u + static_cast<int64_t>(pitchC) * rowsC + kPlanePadding <= uEnd &&
+                    v + static_cast<int64_t>(pitchC) * rowsC + kPlanePadding <= vEnd;
+  if (!fits) return AVERROR(EINVAL);  // the stream's picture is larger than its frame header said
+
+  {
+    std::lock_guard<std::mutex> lock(self->m_heldLock);
+    if (self->m_heldCount >= kMaxHeld) return AVERROR(ENOMEM);
+    self->m_held[self->m_heldCount++] = ref;
+  }
+  // The buffer's data is the frame's luma buffer: the free callback finds the
+  // frame by it in the held list, as the decoder is its opaque.
+  AVBufferRef* buf = av_buffer_create(ref->pY, static_cast<size_t>(vEnd - ref->pY), &FFRefDecoder::FreeBuffer,
+                                      self, 0);
+  if (!buf) {
+    self->Release(ref->pY);
+    return AVERROR(ENOMEM);
+  }
+  std::memset(frame->data, 0, sizeof(frame->data));
+  std::memset(frame->linesize, 0, sizeof(frame->linesize));
+  frame->buf[0] = buf;
+  frame->data[0] = y;
+  frame->data[1] = u;
+  frame->data[2] = v;
+  frame->linesize[0] = pitchY;
+  frame->linesize[1] = pitchC;
+  frame->linesize[2] = pitchC;
+  frame->extended_data = frame->data;
+  StoreState(ref, kRefStateHeld);
+  (void)flags;
+  return 0;
+}
+
+void FFRefDecoder::FreeBuffer(void* opaque, uint8_t* data) {
+  static_cast<FFRefDecoder*>(opaque)->Release(data);
+}
+
+// The decoder dropped its last reference to the buffer that starts at luma:
+// the frame's state word becomes 0 and it leaves the held list (the last entry
+// takes its place).
+void FFRefDecoder::Release(const uint8_t* luma) {
+  std::lock_guard<std::mutex> lock(m_heldLock);
+  for (int i = 0; i < m_heldCount; ++i) {
+    RefFrame* ref = m_held[i];
+    if (ref->pY == luma && ref->pState) {
+      StoreState(ref, kRefStateReleased);
+      m_held[i] = m_held[--m_heldCount];
+      m_held[m_heldCount] = nullptr;
+      return;
+    }
+  }
+}
+
+int FFRefDecoder::Decode(RefFrame* ref, const uint8_t* data, int length, DecodeOutParam* out) {
+  if (!m_ctx || !out) return -1;
+  out->nIsUseful = 0;
+  if (!data || !ref) {
+    // Drain: hand out a picture the decoder still holds back.
+    m_current = nullptr;
+    if (!m_draining) {
+      m_draining = true;
+      avcodec_send_packet(m_ctx, nullptr);
+    }
+    const int r = Receive(out);
+    if (r == AVERROR_EOF) {
+      avcodec_flush_buffers(m_ctx);
+      m_draining = false;
+    }
+    return r == 0 ? 0 : r;
+  }
+  if (length <= 0) return 0;
+  if (m_draining) {
+    avcodec_flush_buffers(m_ctx);
+    m_draining = false;
+  }
+  m_current = ref;
+  m_packet->data = const_cast<uint8_t*>(data);
+  m_packet->size = length;
+  int r = avcodec_send_packet(m_ctx, m_packet);
+  if (r == AVERROR(EAGAIN)) {
+    // A picture is still waiting to be taken: take it, then the packet fits.
+    const int got = Receive(out);
+    r = avcodec_send_packet(m_ctx, m_packet);
+    m_current = nullptr;
+    m_packet->data = nullptr;
+    m_packet->size = 0;
+    if (r < 0) return r;
+    if (got == 0) return length;
+  } else {
+    m_packet->data = nullptr;
+    m_packet->size = 0;
+    if (r < 0) {
+      m_current = nullptr;
+      return r;
+    }
+  }
+  const int got = Receive(out);
+  m_current = nullptr;
+  if (got < 0 && got != AVERROR(EAGAIN)) return got;
+  return length;
+}
+
+int FFRefDecoder::Receive(DecodeOutParam* out) {
+  const int r = avcodec_receive_frame(m_ctx, m_frame);
+  if (r < 0) return r;
+  int index = -1;
+  {
+    std::lock_guard<std::mutex> lock(m_heldLock);
+    for (int i = 0; i < m_heldCount; ++i) {
+      RefFrame* ref = m_held[i];
+      if (ref->pY && m_frame->data[0] >= ref->pY && m_frame->data[0] < ref->pU) {
+        index = ref->index;
+        break;
+      }
+    }
+  }
+  out->pY = m_frame->data[0];
+  out->pU = m_frame->data[1];
+  out->pV = m_frame->data[2];
+  for (int i = 0; i < 3; ++i) out->nStride[i] = m_frame->linesize[i];
+  out->nWidth[0] = m_frame->width;
+  out->nWidth[1] = out->nWidth[2] = m_frame->width >> 1;
+  out->nHeight[0] = m_frame->height;
+  out->nHeight[1] = out->nHeight[2] = m_frame->height >> 1;
+  out->index = index;
+  out->nIsUseful = 1;
+  // The picture stays in the reference frame; the decoder's own references
+  // decide its state word from here on.
+  av_frame_unref(m_frame);
+  return 0;
+}
+
+}  // namespace playsdk

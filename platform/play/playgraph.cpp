@@ -1,0 +1,522 @@
+#include "platform/play/playgraph.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "platform/play/PlayLog.h"
+#include "platform/play/PlayUtil.h"
+
+namespace playsdk {
+namespace {
+
+constexpr float kEpsilon = 0.000001f;
+constexpr uintptr_t kNoWindow = 0xFFFFFFFFu;
+constexpr int kLargeFramePixels = 921600;  // 1280 x 720
+constexpr int kStreamTypeLayered = 13;
+constexpr int kMaxSvcKeyLength = 32;
+
+bool NearOne(float v) { return std::fabs(v - 1.0f) <= kEpsilon; }
+
+}  // namespace
+
+CPlayGraph::CPlayGraph(int port) : m_playMethod(port), m_port(port) {}
+
+CPlayGraph::~CPlayGraph() {
+  // A port released while playing still has its play method on the play timer
+  // and its delivery thread running: stop both before any stage goes away.
+  if (m_playMethod.TimerSlot() >= 0) m_playMethod.Stop();
+  m_netSource.Reset();
+  m_netSource.Close();
+  m_videoRender.Close();
+  m_audioRender.Close();
+}
+
+// ---------------------------------------------------------------- port operations
+
+int CPlayGraph::OpenStream(int poolSize) {
+  if (poolSize <= 0) return 0;
+  if (!m_netSource.Open(this, poolSize)) return 0;
+  if (m_streamMode.load() == 0) {
+    m_delayThreshold.store(kDelayThresholdUs);
+    m_slowDownThreshold.store(0);
+    m_speedUpThreshold.store(kSpeedUpThresholdUs);
+    m_failThreshold.store(0);
+  }
+  m_window.store(nullptr);
+  return 1;
+}
+
+int CPlayGraph::CloseStream() {
+  m_delayThreshold.store(0);
+  m_slowDownThreshold.store(0);
+  m_speedUpThreshold.store(0);
+  m_failThreshold.store(0);
+  m_netSource.Close();
+  return 1;
+}
+
+int CPlayGraph::SetStreamOpenMode(int mode) {
+  if (mode != 0 && mode != 1) return 0;
+  m_streamMode.store(mode);
+  return 1;
+}
+
+int CPlayGraph::Play(void* window) {
+  if (m_playMethod.IsPlaying()) {
+    Pause(0);
+    SetPlaySpeed(1.0f);
+    return 1;
+  }
+  if (m_playMethod.Start(this) != 1) {
+    PLAY_LOG(kPlayLogError, "play method start failed.");
+    return 0;
+  }
+  m_playMethod.SetStreamMode(m_streamMode.load());
+  if (!window) {
+    // A port without a view plays its video queue 60 times fast.
+    m_fastSkipMode.store(0);
+    SetPlaySpeed(kNoWindowSpeed);
+  }
+  if (reinterpret_cast<uintptr_t>(window) == kNoWindow) window = nullptr;
+  m_videoRender.Prepare();
+  m_videoRender.AddWindow(window, 0, nullptr);
+  m_window.store(window);
+  m_frameRate.store(0);
+  m_exactFrameRate.store(0.0f);
+  m_pictureWidth.store(0);
+  m_pictureHeight.store(0);
+  m_pictureStride.store(0);
+  m_lastSequence.store(-1);
+  m_lastSubType.store(1);
+  m_stopFlag.store(0);
+  return 1;
+}
+
+int CPlayGraph::Stop() {
+  m_stopFlag.store(1);
+  m_speed.store(1.0f);
+  m_playMethod.Stop();
+  m_netSource.Reset();
+  m_videoDecode.Reset();
+  m_audioRender.Clear();
+  m_videoRender.Close();
+  return 1;
+}
+
+int CPlayGraph::Pause(int pause) {
+  m_pauseFlag.store(pause);
+  m_playMethod.Pause(pause);
+  m_audioRender.Pause(pause);
+  return 1;
+}
+
+int CPlayGraph::SetPlaySpeed(float speed) {
+  if (speed < kMinSpeed || speed > kMaxSpeed) return 0;
+  m_speed.store(speed);
+  m_playMethod.SetSpeed(speed);
+  if (!NearOne(speed) && m_streamMode.load() != 0) m_audioRender.Clear();
+  return 1;
+}
+
+int CPlayGraph::PlaySound() { return m_audioRender.Open() == 0 ? 1 : 0; }
+
+int CPlayGraph::StopSound() { return m_audioRender.Close() == 0 ? 1 : 0; }
+
+int CPlayGraph::SnapPicture(const char* path, int type) { return 0; }
+
+int CPlayGraph::QueryInfo(int cmd, char* buf, int bufLen, int* retLen) { return 0; }
+
+int CPlayGraph::DelayUs() { return m_netSource.GetBufferedVideoTime() + m_playMethod.GetBufferedVideoTime(); }
+
+int CPlayGraph::InputData(const uint8_t* data, int len) {
+  if (!data || len <= 0 || m_stopFlag.load()) {
+    PLAY_LOG(kPlayLogInfo, "inputdata failed. buf:%p, size:%f, bstop:%d", data, len, m_stopFlag.load());
+    return 0;
+  }
+  const bool realTime = m_streamMode.load() == 0;
+  const int bufferSize = m_netSource.GetBufferSize();
+  const int maxBufferSize = m_netSource.GetMaxBufferSize();
+  if (!realTime) {
+    m_netSource.SetReleaseFlag(1);
+    if (bufferSize >= maxBufferSize) {
+      PLAY_LOG(kPlayLogInfo, "inputdata failed. buffersize:%d, maxbuffersize:%d", bufferSize, maxBufferSize);
+      return 0;
+    }
+  } else {
+    const int delay = DelayUs();
+    const int failThreshold = m_failThreshold.load();
+    if ((failThreshold > 0 && failThreshold < delay) || bufferSize >= maxBufferSize) {
+      PLAY_LOG(kPlayLogInfo, "inputdata failed. delaytime:%d, failedtime:%d, nBufferSize:%d, nMaxBufferSize:%d", delay,
+               failThreshold, bufferSize, maxBufferSize);
+      return 0;
+    }
+  }
+  const int result = m_netSource.InputData(data, len);
+  if (realTime) {
+    const int delay = DelayUs();
+    if (delay >= m_delayThreshold.load()) {
+      m_netSource.SetReleaseFlag(1);
+    } else if (delay <= 0) {
+      m_netSource.SetReleaseFlag(0);
+    }
+  }
+  return result;
+}
+
+void CPlayGraph::AdjustRealTimeSpeed() {
+  if (m_streamMode.load() != 0) return;
+  int limit = m_speedUpThreshold.load();
+  const float exact = m_exactFrameRate.load();
+  const int rate = m_frameRate.load();
+  if (std::fabs(exact) <= kEpsilon && rate > 0) {
+    limit = std::max(limit, 1000000 / rate);
+  } else if (exact > 0) {
+    limit = std::max(limit, static_cast<int>(1000000.0f / exact));
+  }
+  const int delay = DelayUs();
+  float speed = 1.0f;
+  if (delay > limit) {
+    speed = 1.2f;
+  } else if (delay < m_slowDownThreshold.load()) {
+    speed = 0.8f;
+  }
+  SetPlaySpeed(speed);
+}
+
+// ---------------------------------------------------------------- frame path
+
+int CPlayGraph::OnFrame(PlayFrameInfo* frame) {
+  if (!frame) return 0;
+  FrameNode node;
+  std::memset(&node, 0, sizeof(node));
+  node.nTime = static_cast<int32_t>(
+      CFrameTime::ToSeconds(frame->nYear, frame->nMonth, frame->nDay, frame->nHour, frame->nMinute, frame->nSecond));
+  node.nValueA = -1;
+  node.nValueB = -1;
+  node.frame = *frame;
+  DispatchFrame(&node);
+  return 0;
+}
+
+void CPlayGraph::DispatchFrame(FrameNode* node) {
+  // Encrypted frames travel on undecrypted: nothing installs a key context.
+  switch (node->frame.nType) {
+    case kFrameTypeVideo:
+      OnVideoFrame(node);
+      break;
+    case kFrameTypeAudio:
+      OnAudioFrame(&node->frame);
+      break;
+    case kFrameTypeData:
+      OnDataFrame(&node->frame);
+      break;
+    default:
+      break;
+  }
+}
+
+int CPlayGraph::OnVideoFrame(FrameNode* node) {
+  const PlayFrameInfo& frame = node->frame;
+  if (CheckFastPlaySkip(frame) == 1) {
+    m_playMethod.AddVideoFrame(nullptr, node, GetFrameInterval(frame));
+    return -1;
+  }
+  if (CheckFrameContinuity(frame) == -1) {
+    m_playMethod.AddVideoFrame(nullptr, node, 0);
+    return -1;
+  }
+  const int width = frame.nWidth;
+  const int height = frame.nHeight;
+  const int encodeType = frame.nEncodeType;
+  if (encodeType == kVideoSvac) {
+    m_playMethod.SetPictureSize(2 * width, 2 * height);
+    if (frame.nSubType == 0) {
+      m_videoDecode.SetDecryptKey(frame.extB0Data, std::min<int>(frame.nExtB0Length, kMaxSvcKeyLength));
+    }
+  } else {
+    m_playMethod.SetPictureSize(width, height);
+  }
+  if (IsTiledFrame(frame)) {
+    // Tiled pictures need the tiled multi-decoder, which this platform does not
+    // carry: the frame keeps its place in the queue without a picture.
+    m_playMethod.AddVideoFrame(nullptr, node, 0);
+    return -1;
+  }
+  m_videoDecode.SetPictureSize(width, height);
+  DecodeOutParam out;
+  std::memset(&out, 0, sizeof(out));
+  const int r = DecodeVideo(node, &out);
+  if (r > 0) {
+    m_playMethod.AddVideoFrame(&out, node, GetFrameInterval(frame));
+    return 1;
+  }
+  PLAY_LOG(kPlayLogError, "video decode failed. ret:%d, FrameID:%d", r, frame.nSequence);
+  m_playMethod.AddVideoFrame(nullptr, node, 0);
+  return -1;
+}
+
+int CPlayGraph::DecodeVideo(FrameNode* node, DecodeOutParam* out) {
+  PlayFrameInfo& frame = node->frame;
+  RefFrame* ref = m_playMethod.GetRefFrame(nullptr);
+  if (!ref) {
+    PLAY_LOG(kPlayLogError, "Get refframe fail");
+    return -1;
+  }
+  const int encodeType = frame.nEncodeType;
+  DecodeInParam in{};
+  in.pRef = ref;
+  in.pData = frame.pBody;
+  in.nDataLen = static_cast<int32_t>(frame.nBodyLength);
+  in.nOption = 1;
+  in.nOutputType = 1;
+  in.nSpeedFlags = NearOne(m_speed.load()) ? kDecodeSpeedNormal : 0;
+  in.nFrameSubType = encodeType == kVideoSvac ? 0 : frame.nSubType;
+  std::memset(&m_extra, 0, sizeof(m_extra));
+  m_extra.nFrameValueA = static_cast<int32_t>(frame.nContainerIndirect);
+  m_extra.nFrameValueB = frame.nContainerFlag;
+  const int r = m_videoDecode.DecodeEx(encodeType, &in, out, &m_extra);
+  if (r > 0 && out->nIsUseful == 0) {
+    PLAY_LOG(kPlayLogInfo, "decode video nIsUseful==0, seq:%d", frame.nSequence);
+    GetFrameInterval(frame);
+    ConfigureChain(frame, out);
+    return 0;
+  }
+  if (r > 0) {
+    if (ProcessPicture(r, frame, &in, out) != 0) {
+      GetFrameInterval(frame);
+      PLAY_LOG(kPlayLogError, "process yuv failed. FrameID:%d", frame.nSequence);
+      return -2;
+    }
+    return r;
+  }
+  return r;
+}
+
+void CPlayGraph::ConfigureChain(const PlayFrameInfo& frame, const DecodeOutParam* out) {
+  const int subType = frame.nSubType;
+  if (frame.nType != kFrameTypeVideo || !IsKeySubType(static_cast<uint8_t>(subType))) return;
+  const int width = frame.nWidth;
+  const int height = frame.nHeight;
+  if (width != m_pictureWidth.load() || height != m_pictureHeight.load()) {
+    // No picture algorithm is enabled on this platform: the chain only keeps
+    // the size it would work at.
+    m_pictureWidth.store(width);
+    m_pictureHeight.store(height);
+    m_pictureStride.store(out ? out->nStride[0] : 0);
+  }
+}
+
+bool CPlayGraph::Weave(const DecodeOutParam& top, const DecodeOutParam& bottom, bool halves, DecodeOutParam* out) {
+  RefFrame* target = m_playMethod.GetRefFrame(top.pY);
+  if (!target) return false;
+  const int width = top.nWidth[0];
+  const int fieldRows = halves ? top.nHeight[0] / 2 : top.nHeight[0];
+  if (width > target->stride[0] || 2 * fieldRows > target->rows[0]) return false;
+  for (int plane = 0; plane < 3; ++plane) {
+    const uint8_t* srcTop = plane == 0 ? top.pY : plane == 1 ? top.pU : top.pV;
+    const uint8_t* srcBottom = plane == 0 ? bottom.pY : plane == 1 ? bottom.pU : bottom.pV;
+    uint8_t* dst = plane == 0 ? target->pY : plane == 1 ? target->pU : target->pV;
+    const int pitch = top.nStride[plane];
+    const int dstPitch = target->stride[plane];
+    const int w = plane == 0 ? width : width / 2;
+    const int rows = plane == 0 ? fieldRows : fieldRows / 2;
+    const int bottomOffset = halves ? rows : 0;
+    for (int r = 0; r < rows; ++r) {
+      std::memcpy(dst + static_cast<ptrdiff_t>(2 * r) * dstPitch, srcTop + static_cast<ptrdiff_t>(r) * pitch, w);
+      std::memcpy(dst + static_cast<ptrdiff_t>(2 * r + 1) * dstPitch,
+                  srcBottom + static_cast<ptrdiff_t>(r + bottomOffset) * bottom.nStride[plane], w);
+    }
+  }
+  DecodeOutParam woven = top;
+  woven.pY = target->pY;
+  woven.pU = target->pU;
+  woven.pV = target->pV;
+  for (int i = 0; i < 3; ++i) woven.nStride[i] = target->stride[i];
+  woven.nHeight[0] = 2 * fieldRows;
+  woven.nHeight[1] = woven.nHeight[2] = fieldRows;
+  woven.index = target->index;
+  *out = woven;
+  return true;
+}
+
+int CPlayGraph::ProcessPicture(int decodeResult, const PlayFrameInfo& frame, DecodeInParam* in, DecodeOutParam* out) {
+  ConfigureChain(frame, out);
+  const int encodeType = frame.nEncodeType;
+  const uint32_t bodyLength = frame.nBodyLength;
+  const int scanMode = frame.nScanMode;
+  // Stage 1: a second field still in the body.
+  RefFrame* ref = in->pRef;
+  if (ref && out->nHeight[0] * 2 <= ref->rows[0] && decodeResult > 0 &&
+      static_cast<uint32_t>(decodeResult) < bodyLength && encodeType != kVideoSvac) {
+    RefFrame* second = m_playMethod.GetRefFrame(out->pY);
+    if (!second) return -1;
+    DecodeInParam rest = *in;
+    rest.pRef = second;
+    rest.pData = frame.pBody + decodeResult;
+    rest.nDataLen = static_cast<int32_t>(bodyLength - static_cast<uint32_t>(decodeResult));
+    DecodeOutParam field;
+    std::memset(&field, 0, sizeof(field));
+    if (m_videoDecode.Decode(encodeType, &rest, &field) < 0) return -1;
+    if (scanMode == 0) {
+      if (!Weave(*out, field, false, out)) return -1;
+    } else {
+      *out = field;
+    }
+  }
+  // Stage 2: the two halves of the picture are its two fields.
+  if (scanMode == 0) {
+    DecodeOutParam picture = *out;
+    if (!Weave(picture, picture, true, out)) return -2;
+  }
+  // Stages 3 to 5 (rotation, flip, colour) are neutral on this platform.
+  return 0;
+}
+
+int CPlayGraph::OnAudioFrame(PlayFrameInfo* frame) {
+  if (frame->nCheckResult != 0 || frame->nSampleRate == 0 || frame->nChannels == 0 || frame->nBitsPerSample == 0) {
+    return -1;
+  }
+  AudioOutParam audio;
+  std::memset(&audio, 0, sizeof(audio));
+  if (m_audioDecode.Decode(frame, &audio) < 0) return -1;
+  m_playMethod.AddAudioFrame(frame, &audio);
+  return 1;
+}
+
+int CPlayGraph::OnDataFrame(PlayFrameInfo* frame) { return frame->nCheckResult != 0 ? -1 : 1; }
+
+int CPlayGraph::OnPlayVideo(DecodeOutParam* picture, PlayFrameInfo* frame, int skip) {
+  if (skip == 0 && picture) m_videoRender.Render(picture, 0);
+  AdjustRealTimeSpeed();
+  return 1;
+}
+
+int CPlayGraph::OnRefreshVideo(DecodeOutParam* picture, PlayFrameInfo* frame, int flag) {
+  if (picture) m_videoRender.Render(picture, 0);
+  return 1;
+}
+
+int CPlayGraph::OnPlayAudio(AudioOutParam* audio, PlayFrameInfo* frame, int skip) {
+  if (skip == 0 && audio && (NearOne(m_speed.load()) || m_streamMode.load() == 0)) m_audioRender.Write(audio);
+  return 1;
+}
+
+// ---------------------------------------------------------------- admission and timing
+
+bool CPlayGraph::IsLayered(const PlayFrameInfo& frame) {
+  return frame.nStreamType == kStreamTypeLayered && frame.byExt94[0] > 1;
+}
+
+int CPlayGraph::CheckFastPlaySkip(const PlayFrameInfo& frame) {
+  if (frame.nType != kFrameTypeVideo) return -1;
+  const int mode = m_fastSkipMode.load();
+  if (mode == 0) {
+    m_playMethod.SetFastMode(0);
+    return -1;
+  }
+  const float speed = m_speed.load();
+  const float rate = static_cast<float>(m_frameRate.load());
+  if (mode == 1) {
+    const int pixels = static_cast<int>(frame.nWidth) * static_cast<int>(frame.nHeight);
+    const bool fast = pixels >= kLargeFramePixels ? (speed > 2.01f && rate * speed > 60.0f)
+                                                   : (speed > 8.01f && rate * speed > 240.0f);
+    if (!fast) {
+      m_playMethod.SetFastMode(0);
+      return -1;
+    }
+  }
+  m_playMethod.SetFastMode(1);
+  const int subType = frame.nSubType;
+  if (subType == 0) return -1;
+  if (subType == 8) {
+    const uint32_t n = 1 + static_cast<uint32_t>(rate * speed / 50.0f);
+    const uint32_t seq = frame.nSequence;
+    const uint32_t last = static_cast<uint32_t>(m_lastSequence.load());
+    if (seq % n == 0 || seq - last > n) return -1;
+  }
+  return 1;
+}
+
+int CPlayGraph::CheckFrameContinuity(const PlayFrameInfo& frame) {
+  if (frame.nCheckResult != 0) return -1;
+  if (IsLayered(frame)) return CheckSvcFrame(frame);
+  const int subType = frame.nSubType;
+  if (subType == 0 || subType == 8) return 1;
+  const uint32_t seq = frame.nSequence;
+  return seq == static_cast<uint32_t>(m_lastSequence.load()) + 1 ? 1 : -1;
+}
+
+int CPlayGraph::CheckSvcFrame(const PlayFrameInfo& frame) {
+  const int layers = frame.byExt94[0];
+  const uint32_t p = static_cast<uint32_t>(std::pow(2.0, layers - 1));
+  const uint32_t seq = frame.nSequence;
+  if (frame.nType == kFrameTypeVideo && frame.nSubType == 0) m_synchronised.store(1);
+  if (m_synchronised.load() == 0) return -1;
+  const int lastSigned = m_lastSequence.load();
+  const uint32_t last = static_cast<uint32_t>(lastSigned);
+  if (frame.byExt94[1] == 0) {
+    m_baseSequence.store(static_cast<int>(seq));
+    if (lastSigned == -1 || frame.nSubType != 1) return 1;
+    if (seq - last > p) {
+      m_synchronised.store(0);
+      return -1;
+    }
+    return 1;
+  }
+  const uint32_t base = static_cast<uint32_t>(m_baseSequence.load());
+  if (seq - base >= p) {
+    m_synchronised.store(0);
+    return -1;
+  }
+  if (layers == 3) {
+    if (seq - last >= 2 && seq - base == 3) {
+      m_lastSequence.store(static_cast<int>(seq));
+      return -1;
+    }
+    return 1;
+  }
+  if (layers == 4) {
+    if (frame.nSubType != 0 && seq <= last) return -1;
+    if (seq - last >= 2 && (seq - base == 3 || seq - base == 7)) {
+      m_lastSequence.store(static_cast<int>(seq));
+      return -1;
+    }
+    if (seq - last < 2 || seq - base < 5 || last - base == 4) return 1;
+    m_lastSequence.store(static_cast<int>(base + 7));
+    return -1;
+  }
+  return 1;
+}
+
+int CPlayGraph::GetFrameInterval(const PlayFrameInfo& frame) {
+  const int rate = frame.nFrameRate;
+  if (rate == 0) return 0;
+  const float exact = frame.fFrameRate;
+  m_frameRate.store(rate);
+  m_exactFrameRate.store(exact);
+  const int interval = std::fabs(exact) <= kEpsilon ? 1000000 / rate : static_cast<int>(1000000.0f / exact);
+  const uint32_t seq = frame.nSequence;
+  const int lastSigned = m_lastSequence.load();
+  const uint32_t last = static_cast<uint32_t>(lastSigned);
+  uint32_t d = 1;
+  if (IsLayered(frame) && lastSigned != -1) {
+    const uint32_t p = static_cast<uint32_t>(std::pow(2.0, frame.byExt94[0] - 1));
+    const uint32_t base = static_cast<uint32_t>(m_baseSequence.load());
+    if (p <= seq - base || p < seq - last || last >= seq) {
+      d = 1;
+    } else {
+      d = seq - last;
+    }
+  } else {
+    const int mode = m_streamMode.load();
+    if ((mode == 1 || mode == 2) && m_lastSubType.load() == 0 && frame.nSubType == 0 && lastSigned != -1) {
+      d = seq - last;
+      if (d >= 60 || d >= static_cast<uint32_t>(4 * rate)) d = 1;
+    }
+  }
+  m_lastSequence.store(static_cast<int>(seq));
+  m_lastSubType.store(frame.nSubType);
+  return interval * static_cast<int>(d);
+}
+
+}  // namespace playsdk

@@ -1,0 +1,136 @@
+#pragma once
+// CPlayGraph: the pipeline of one play port.
+//
+// Created with its port number by the port table when the port is first used
+// and deleted when the port is set free. It owns every stage: the stream
+// source, the video and audio decode stages, the play method and the two render
+// stages. It offers the operations behind the PLAY_ functions (called under the
+// port's lock), receives parsed frames from the source's delivery thread (where
+// it decodes them) and due pictures and sound from the play method on a play
+// timer thread (where it renders them). Scalar state shared by those threads is
+// held in relaxed atomics: each field has one writer and no decision depends
+// on an order between two of them.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "platform/play/AudioDecode/AudioDecode.h"
+#include "platform/play/AudioRender/AudioRender.h"
+#include "platform/play/DecodeParams.h"
+#include "platform/play/NetSource/NetStreamSource.h"
+#include "platform/play/PlayFrameInfo.h"
+#include "platform/play/PlayMethod/PlayMethod.h"
+#include "platform/play/VideoDecode/VideoDecode.h"
+#include "platform/play/VideoRender/VideoRender.h"
+
+namespace playsdk {
+
+class CPlayGraph : public INetFrame, public IPlayMethod {
+ public:
+  static constexpr int kDelayThresholdUs = 120000;
+  static constexpr int kSpeedUpThresholdUs = 240000;
+  static constexpr float kMinSpeed = 1.0f / 64;
+  static constexpr float kMaxSpeed = 64.0f;
+  static constexpr float kNoWindowSpeed = 60.0f;
+
+  explicit CPlayGraph(int port);
+  ~CPlayGraph() override;
+  CPlayGraph(const CPlayGraph&) = delete;
+  CPlayGraph& operator=(const CPlayGraph&) = delete;
+
+  // Operations of the port interface.
+  int OpenStream(int poolSize);
+  int CloseStream();
+  int SetStreamOpenMode(int mode);
+  int Play(void* window);
+  int Stop();
+  int Pause(int pause);
+  int PlaySound();
+  int StopSound();
+  int InputData(const uint8_t* data, int len);
+  int SnapPicture(const char* path, int type);
+  int QueryInfo(int cmd, char* buf, int bufLen, int* retLen);
+  int SetPlaySpeed(float speed);
+
+  // INetFrame, on the delivery thread.
+  int OnFrame(PlayFrameInfo* frame) override;
+  int OnRawData(const uint8_t* data, int len, int flag) override { return 0; }
+
+  // IPlayMethod, on a play timer thread.
+  int OnPlayVideo(DecodeOutParam* picture, PlayFrameInfo* frame, int skip) override;
+  int OnRefreshVideo(DecodeOutParam* picture, PlayFrameInfo* frame, int flag) override;
+  int OnPlayAudio(AudioOutParam* audio, PlayFrameInfo* frame, int skip) override;
+  int OnPlayEnd(int value) override { return 1; }
+
+  // Video frame admission and timing.
+  int CheckFastPlaySkip(const PlayFrameInfo& frame);
+  int CheckFrameContinuity(const PlayFrameInfo& frame);
+  int CheckSvcFrame(const PlayFrameInfo& frame);
+  int GetFrameInterval(const PlayFrameInfo& frame);
+  void AdjustRealTimeSpeed();
+
+  // State read by tests and diagnostics.
+  int Port() const { return m_port; }
+  float PlaySpeed() const { return m_speed.load(std::memory_order_relaxed); }
+  int StreamMode() const { return m_streamMode.load(std::memory_order_relaxed); }
+  int StopFlag() const { return m_stopFlag.load(std::memory_order_relaxed); }
+  int FastSkipMode() const { return m_fastSkipMode.load(std::memory_order_relaxed); }
+  int LastSequence() const { return m_lastSequence.load(std::memory_order_relaxed); }
+  void SetFailThreshold(int us) { m_failThreshold.store(us, std::memory_order_relaxed); }
+  void SetLastState(int sequence, int subType) {
+    m_lastSequence.store(sequence);
+    m_lastSubType.store(subType);
+  }
+  void SetFrameRates(int rate, float exact) {
+    m_frameRate.store(rate);
+    m_exactFrameRate.store(exact);
+  }
+  CNetStreamSource& NetSource() { return m_netSource; }
+  CPlayMethod& PlayMethod() { return m_playMethod; }
+  CVideoDecode& VideoDecode() { return m_videoDecode; }
+  CAudioRender& AudioRender() { return m_audioRender; }
+  CVideoRender& VideoRender() { return m_videoRender; }
+
+ private:
+  void DispatchFrame(FrameNode* node);
+  int OnVideoFrame(FrameNode* node);
+  int OnAudioFrame(PlayFrameInfo* frame);
+  int OnDataFrame(PlayFrameInfo* frame);
+  int DecodeVideo(FrameNode* node, DecodeOutParam* out);
+  int ProcessPicture(int decodeResult, const PlayFrameInfo& frame, DecodeInParam* in, DecodeOutParam* out);
+  void ConfigureChain(const PlayFrameInfo& frame, const DecodeOutParam* out);
+  bool Weave(const DecodeOutParam& top, const DecodeOutParam& bottom, bool halves, DecodeOutParam* out);
+  int DelayUs();
+  static bool IsLayered(const PlayFrameInfo& frame);
+
+  CNetStreamSource m_netSource;
+  CVideoDecode m_videoDecode;
+  CAudioDecode m_audioDecode;
+  CPlayMethod m_playMethod;
+  CVideoRender m_videoRender;
+  CAudioRender m_audioRender;
+  const int m_port;
+  DecodeExtraInfo m_extra{};  // delivery thread only
+
+  std::atomic<int> m_streamMode{0};
+  std::atomic<void*> m_window{nullptr};
+  std::atomic<int> m_stopFlag{0};
+  std::atomic<int> m_pauseFlag{0};
+  std::atomic<int> m_delayThreshold{kDelayThresholdUs};
+  std::atomic<int> m_slowDownThreshold{0};
+  std::atomic<int> m_speedUpThreshold{kSpeedUpThresholdUs};
+  std::atomic<int> m_failThreshold{0};
+  std::atomic<int> m_frameRate{0};
+  std::atomic<float> m_exactFrameRate{0.0f};
+  std::atomic<int> m_pictureWidth{0};
+  std::atomic<int> m_pictureHeight{0};
+  std::atomic<int> m_pictureStride{0};
+  std::atomic<int> m_lastSequence{-1};
+  std::atomic<int> m_lastSubType{1};
+  std::atomic<int> m_baseSequence{-1};
+  std::atomic<int> m_synchronised{0};
+  std::atomic<float> m_speed{1.0f};
+  std::atomic<int> m_fastSkipMode{1};
+};
+
+}  // namespace playsdk
