@@ -1,0 +1,81 @@
+#pragma once
+// Application: the process's one application object.
+//
+// It knows the windows and the key window, opens URLs (a URL opens when its
+// scheme belongs to the configurable set of installed applications; every
+// attempt is recorded for tests), keeps the icon badge and the status bar, and
+// reports the foreground/background state kept in kit::AppState (whose changes
+// post the life-cycle notifications). Windows are held weakly: their creator
+// owns them. Main thread only.
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "kit/foundation/AppState.h"
+#include "kit/ui/Responder.h"
+#include "kit/ui/ViewController.h"
+
+namespace kit::ui {
+
+class Window;
+
+class Application : public Responder {
+ public:
+  static Application& shared();
+
+  // Windows -------------------------------------------------------------------------
+  Window* keyWindow() const;
+  // Visible windows in the order they were first shown (dead ones dropped).
+  std::vector<Window*> windows() const;
+  void registerWindow(Window* w);
+  void setKeyWindow(Window* w);
+
+  // URLs ----------------------------------------------------------------------------
+  // Whether an installed application handles the URL's scheme.
+  bool canOpenURL(const std::string& url) const;
+  // Opens the URL when it can; records it either way.
+  bool openURL(const std::string& url);
+  // Schemes that open ("http", "weixin", ...); replaces the set.
+  void setInstalledSchemes(std::set<std::string> schemes) { schemes_ = std::move(schemes); }
+  void addInstalledScheme(const std::string& scheme) { schemes_.insert(scheme); }
+  void removeInstalledScheme(const std::string& scheme) { schemes_.erase(scheme); }
+  const std::vector<std::string>& openedURLs() const { return opened_; }
+  const std::vector<std::string>& attemptedURLs() const { return attempted_; }
+
+  // Badge and status bar ------------------------------------------------------------------
+  long applicationIconBadgeNumber = 0;
+  bool networkActivityIndicatorVisible = false;
+  bool statusBarHidden() const { return statusBarHidden_; }
+  void setStatusBarHidden(bool hidden, bool animated = false) { statusBarHidden_ = hidden; }
+  StatusBarStyle statusBarStyle = StatusBarStyle::Default;
+  static constexpr double kStatusBarHeight = 20;
+
+  // Life cycle ------------------------------------------------------------------------
+  ApplicationState applicationState() const { return AppState::state(); }
+  // Moves the application (posting the life-cycle notifications).
+  void enterBackground();
+  void enterForeground();
+  bool registeredForRemoteNotifications = false;
+  void registerForRemoteNotifications() { registeredForRemoteNotifications = true; }
+  void beginIgnoringInteractionEvents() { ++ignoring_; }
+  void endIgnoringInteractionEvents() { if (ignoring_ > 0) --ignoring_; }
+  bool isIgnoringInteractionEvents() const { return ignoring_ > 0; }
+
+  // Back to the state of a fresh process (tests, between cases).
+  void reset();
+
+ private:
+  Application();
+  std::vector<std::weak_ptr<View>> windowRefs_;  // expired: the window is gone
+  std::vector<Window*> windows_;                 // parallel to windowRefs_; valid while the ref lives
+  Window* key_ = nullptr;
+  std::weak_ptr<View> keyRef_;
+  std::set<std::string> schemes_;
+  std::vector<std::string> opened_;
+  std::vector<std::string> attempted_;
+  bool statusBarHidden_ = false;
+  int ignoring_ = 0;
+};
+
+}  // namespace kit::ui

@@ -1,0 +1,105 @@
+#include "kit/ui/Control.h"
+
+#include <algorithm>
+
+#include "kit/ui/MainThread.h"
+#include "kit/ui/Touch.h"
+
+namespace kit::ui {
+
+void Control::removeTarget(const void* target, ControlEvent events) {
+  uint32_t mask = static_cast<uint32_t>(events);
+  for (auto& a : actions_)
+    if (a.target == target) a.events = static_cast<ControlEvent>(static_cast<uint32_t>(a.events) & ~mask);
+  actions_.erase(std::remove_if(actions_.begin(), actions_.end(),
+                                [](const Action& a) { return static_cast<uint32_t>(a.events) == 0; }),
+                 actions_.end());
+}
+
+size_t Control::actionCount(ControlEvent events) const {
+  return static_cast<size_t>(
+      std::count_if(actions_.begin(), actions_.end(), [events](const Action& a) { return hasAny(a.events, events); }));
+}
+
+void Control::sendActionsForControlEvents(ControlEvent events) {
+  KIT_UI_ASSERT_MAIN();
+  auto keep = weak_from_this().lock();  // an action may remove us from the tree
+  auto actions = actions_;
+  for (auto& a : actions)
+    if (hasAny(a.events, events)) a.fn(*this);
+}
+
+void Control::setEnabled(bool e) {
+  if (enabled_ == e) return;
+  enabled_ = e;
+  stateDidChange();
+}
+
+void Control::setSelected(bool s) {
+  if (selected_ == s) return;
+  selected_ = s;
+  stateDidChange();
+}
+
+void Control::setHighlighted(bool h) {
+  if (highlighted_ == h) return;
+  highlighted_ = h;
+  stateDidChange();
+}
+
+ControlState Control::state() const {
+  uint32_t s = 0;
+  if (highlighted_) s |= static_cast<uint32_t>(ControlState::Highlighted);
+  if (!enabled_) s |= static_cast<uint32_t>(ControlState::Disabled);
+  if (selected_) s |= static_cast<uint32_t>(ControlState::Selected);
+  return static_cast<ControlState>(s);
+}
+
+std::shared_ptr<View> Control::hitTest(Point p) {
+  // A disabled control swallows nothing: touches pass to what lies beneath.
+  if (!enabled_) {
+    if (hidden || !userInteractionEnabled || !pointInside(p)) return nullptr;
+    auto hit = View::hitTest(p);
+    return hit.get() == this ? nullptr : hit;
+  }
+  return View::hitTest(p);
+}
+
+void Control::touchesBegan(const Touch& t) {
+  if (!enabled_) return;
+  tracking_ = true;
+  setHighlighted(true);
+  sendActionsForControlEvents(ControlEvent::TouchDown);
+}
+
+void Control::touchesMoved(const Touch& t) {
+  if (!tracking_) return;
+  bool inside = pointInside(t.locationInView(this));
+  setHighlighted(inside);
+  sendActionsForControlEvents(inside ? ControlEvent::TouchDragInside : ControlEvent::TouchDragOutside);
+}
+
+void Control::touchesEnded(const Touch& t) {
+  if (!tracking_) return;
+  tracking_ = false;
+  setHighlighted(false);
+  bool inside = pointInside(t.locationInView(this));
+  sendActionsForControlEvents(inside ? ControlEvent::TouchUpInside : ControlEvent::TouchUpOutside);
+}
+
+void Control::touchesCancelled(const Touch& t) {
+  if (!tracking_) return;
+  tracking_ = false;
+  setHighlighted(false);
+  sendActionsForControlEvents(ControlEvent::TouchCancel);
+}
+
+std::string Control::describeState() const {
+  std::string s;
+  if (selected_) s += " selected";
+  if (!enabled_) s += " disabled";
+  if (highlighted_) s += " highlighted";
+  return s;
+}
+
+}  // namespace kit::ui

@@ -1,0 +1,120 @@
+#pragma once
+// Control: a view that turns touches into events (touch down, touch up inside,
+// value changed, editing events) and sends them to its target-actions.
+//
+// Targets are held as Weak: an action whose target is gone is skipped, so a
+// button never keeps its screen alive. States: enabled, selected, highlighted.
+// Main thread only.
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "kit/ui/View.h"
+#include "kit/ui/Weak.h"
+
+namespace kit::ui {
+
+enum class ControlEvent : uint32_t {
+  TouchDown = 1u << 0,
+  TouchDownRepeat = 1u << 1,
+  TouchDragInside = 1u << 2,
+  TouchDragOutside = 1u << 3,
+  TouchUpInside = 1u << 6,
+  TouchUpOutside = 1u << 7,
+  TouchCancel = 1u << 8,
+  ValueChanged = 1u << 12,
+  EditingDidBegin = 1u << 16,
+  EditingChanged = 1u << 17,
+  EditingDidEnd = 1u << 18,
+  EditingDidEndOnExit = 1u << 19,
+  AllTouchEvents = 0x00000FFFu,
+  AllEditingEvents = 0x000F0000u,
+  AllEvents = 0xFFFFFFFFu,
+};
+constexpr ControlEvent operator|(ControlEvent a, ControlEvent b) {
+  return static_cast<ControlEvent>(static_cast<uint32_t>(a) | static_cast<uint32_t>(b));
+}
+constexpr bool hasAny(ControlEvent set, ControlEvent e) {
+  return (static_cast<uint32_t>(set) & static_cast<uint32_t>(e)) != 0;
+}
+
+enum class ControlState : uint32_t { Normal = 0, Highlighted = 1, Disabled = 2, Selected = 4 };
+constexpr ControlState operator|(ControlState a, ControlState b) {
+  return static_cast<ControlState>(static_cast<uint32_t>(a) | static_cast<uint32_t>(b));
+}
+constexpr bool hasState(ControlState set, ControlState s) {
+  return (static_cast<uint32_t>(set) & static_cast<uint32_t>(s)) != 0;
+}
+
+enum class ContentHorizontalAlignment { Center, Left, Right, Fill };
+enum class ContentVerticalAlignment { Center, Top, Bottom, Fill };
+
+class Control : public View {
+ public:
+  using View::View;
+
+  // Target-actions ------------------------------------------------------------------
+  // target->method(sender) on the events, while the target lives.
+  template <class T, class S>
+  void addTarget(T* target, void (T::*method)(S*), ControlEvent events) {
+    Weak<T> w(target);
+    add(target, events, [w, method](Control& c) {
+      if (T* t = w.get()) (t->*method)(dynamic_cast<S*>(&c));
+    });
+  }
+  template <class T>
+  void addTarget(T* target, void (T::*method)(), ControlEvent events) {
+    Weak<T> w(target);
+    add(target, events, [w, method](Control&) {
+      if (T* t = w.get()) (t->*method)();
+    });
+  }
+  // A block action; remove it with removeTarget(nullptr).
+  void addAction(std::function<void(Control&)> action, ControlEvent events) { add(nullptr, events, std::move(action)); }
+  // Removes the actions of target (nullptr: block actions) for the events.
+  void removeTarget(const void* target, ControlEvent events = ControlEvent::AllEvents);
+  void removeAllTargets() { actions_.clear(); }
+  size_t actionCount(ControlEvent events) const;
+  void sendActionsForControlEvents(ControlEvent events);
+
+  // State -------------------------------------------------------------------------
+  bool enabled() const { return enabled_; }
+  virtual void setEnabled(bool e);
+  bool selected() const { return selected_; }
+  virtual void setSelected(bool s);
+  bool highlighted() const { return highlighted_; }
+  virtual void setHighlighted(bool h);
+  ControlState state() const;
+  bool isTracking() const { return tracking_; }
+
+  ContentHorizontalAlignment contentHorizontalAlignment = ContentHorizontalAlignment::Center;
+  ContentVerticalAlignment contentVerticalAlignment = ContentVerticalAlignment::Center;
+
+  // Touch tracking ------------------------------------------------------------------
+  std::shared_ptr<View> hitTest(Point p) override;
+  void touchesBegan(const Touch& touch) override;
+  void touchesMoved(const Touch& touch) override;
+  void touchesEnded(const Touch& touch) override;
+  void touchesCancelled(const Touch& touch) override;
+  std::string describeState() const override;
+
+ protected:
+  virtual void stateDidChange() {}
+
+ private:
+  struct Action {
+    const void* target;  // identity only, for removeTarget
+    ControlEvent events;
+    std::function<void(Control&)> fn;
+  };
+  void add(const void* target, ControlEvent events, std::function<void(Control&)> fn) {
+    actions_.push_back({target, events, std::move(fn)});
+  }
+  std::vector<Action> actions_;
+  bool enabled_ = true;
+  bool selected_ = false;
+  bool highlighted_ = false;
+  bool tracking_ = false;
+};
+
+}  // namespace kit::ui

@@ -1,0 +1,61 @@
+#pragma once
+// Label: read-only text, plain or attributed (fonts and colours over UTF-16
+// ranges), on one or several lines with word or character wrapping, aligned,
+// optionally shrunk to fit its width. Measuring goes through the installed
+// TextMeasurer, so frames in tests are exact. Main thread only.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kit/ui/Font.h"
+#include "kit/ui/Text.h"
+#include "kit/ui/View.h"
+
+namespace kit::ui {
+
+class Label : public View {
+ public:
+  explicit Label(const Rect& frame = Rect()) : View(frame) { userInteractionEnabled = false; }
+
+  const std::string& text() const { return text_; }
+  // Replaces the text and drops the attributed ranges.
+  void setText(const std::string& text);
+  const std::optional<AttributedString>& attributedText() const { return attributed_; }
+  // Sets the text to the attributed string's text and keeps its ranges.
+  void setAttributedText(const AttributedString& text);
+  void clearAttributedText() { attributed_.reset(); }
+
+  Font font = Font::systemFontOfSize(17);
+  Color textColor = Color::blackColor();
+  Color highlightedTextColor = Color::whiteColor();
+  bool highlighted = false;
+  bool enabled = true;
+  TextAlignment textAlignment = TextAlignment::Left;
+  int numberOfLines = 1;  // 0: as many as needed
+  LineBreakMode lineBreakMode = LineBreakMode::TruncatingTail;
+  bool adjustsFontSizeToFitWidth = false;
+  double minimumScaleFactor = 0;  // 0: no lower limit
+  double preferredMaxLayoutWidth = 0;
+
+  // The font size the text is shown at: font.size, or smaller when shrinking to
+  // fit one line into the width (never below minimumScaleFactor x size).
+  double displayFontSize() const;
+  // The lines as shown in the current bounds (wrapped, limited to numberOfLines
+  // and to the lines that fit the height for multi-line labels).
+  std::vector<std::string> displayedLines() const;
+  // Rectangle the text occupies inside the bounds (vertically centred).
+  Rect textRect() const;
+
+  Size sizeThatFits(Size size) const override;
+  std::string displayedText() const override { return text_; }
+  std::string describeState() const override;
+
+ private:
+  // Wrapping uses word breaks for the word and truncating modes (as lines end
+  // at words) and character breaks for CharWrapping.
+  LineBreakMode wrapMode() const;
+  std::string text_;
+  std::optional<AttributedString> attributed_;
+};
+
+}  // namespace kit::ui

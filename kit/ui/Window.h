@@ -1,0 +1,61 @@
+#pragma once
+// Window: the root of a view tree on the screen, with its root screen.
+//
+// Setting the root screen puts its view into the window (filling it) and, once
+// the window is visible, runs the screen's appearance steps. The window turns
+// touches at window points into touch sequences: it hit-tests, feeds the gesture
+// recognisers of the touched view and its ancestors, and delivers the touches
+// to the touched view (which passes what it does not handle up the responder
+// chain). Whoever creates a window owns it (the application delegate);
+// Application keeps only weak references. Main thread only.
+#include <memory>
+#include <vector>
+
+#include "kit/foundation/RunLoop.h"
+#include "kit/ui/View.h"
+#include "kit/ui/ViewController.h"
+
+namespace kit::ui {
+
+class Window : public View {
+ public:
+  // Time a single-tap recogniser that waits for a double tap waits.
+  static constexpr double kDoubleTapWait = 0.35;
+
+  explicit Window(const Rect& frame = Rect());
+  ~Window() override;
+
+  ViewController* rootViewController() const { return root_.get(); }
+  void setRootViewController(std::shared_ptr<ViewController> root);
+
+  // Shows the window and makes it the key window.
+  void makeKeyAndVisible();
+  void makeKeyWindow();
+  bool isKeyWindow() const;
+  double windowLevel = 0;
+
+  // The view holding the keyboard focus in this window, if any.
+  Responder* firstResponder() const;
+
+  // Touch input (window coordinates) ------------------------------------------------
+  // One finger down at `from`, moving to `to` in `steps` moves, then up.
+  // Returns the view that was hit (nullptr: nothing took the touch).
+  std::shared_ptr<View> sendTouch(Point from, Point to, int tapCount = 1, int steps = 1);
+  std::shared_ptr<View> sendTap(Point at, int tapCount = 1) { return sendTouch(at, at, tapCount, 0); }
+
+  Responder* nextResponder() const override;
+  void layoutSubviews() override;
+
+ private:
+  struct Pending {
+    std::weak_ptr<GestureRecognizer> recognizer;  // expired: nothing to fire
+    std::weak_ptr<GestureRecognizer> waitingFor;
+    TimerId timer = 0;
+  };
+  void cancelPendingWaitingFor(const GestureRecognizer* recognized);
+
+  std::shared_ptr<ViewController> root_;
+  std::vector<Pending> pending_;
+};
+
+}  // namespace kit::ui

@@ -1,0 +1,52 @@
+#pragma once
+// A clean stage for each kit::ui test: a virtual clock, the 375 x 667 screen,
+// the fixed text measurer, a fresh application, no animations or alerts left
+// from an earlier case, and a key window the test can fill.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "kit/foundation/Clock.h"
+#include "kit/ui/ActionSheet.h"
+#include "kit/ui/AlertView.h"
+#include "kit/ui/Animator.h"
+#include "kit/ui/Application.h"
+#include "kit/ui/Image.h"
+#include "kit/ui/ImageLoader.h"
+#include "kit/ui/Keyboard.h"
+#include "kit/ui/Screen.h"
+#include "kit/ui/TestDriver.h"
+#include "kit/ui/TextMeasurer.h"
+#include "kit/ui/Window.h"
+
+namespace kit::ui::testing {
+
+class UiTest : public ::testing::Test {
+ protected:
+  UiTest() {
+    Screen::main().setSize(Screen::kSize375x667);
+    TextMeasurer::install(nullptr);
+    ImageCatalog::shared().reset();
+    ImageLoader::install(nullptr);
+    Application::shared().reset();
+    window = std::make_shared<Window>();
+    window->makeKeyAndVisible();
+  }
+  ~UiTest() override {
+    AlertView::dismissAllWithoutReport();
+    Animator::discardAll();
+    Keyboard::hide();
+    window.reset();
+    Application::shared().reset();
+  }
+
+  RecordingImageLoader& loader() { return static_cast<RecordingImageLoader&>(ImageLoader::shared()); }
+  // The tree, for failure messages.
+  std::string tree() { return driver.dumpTree(); }
+
+  VirtualClockScope clock;
+  std::shared_ptr<Window> window;
+  TestDriver driver;
+};
+
+}  // namespace kit::ui::testing
