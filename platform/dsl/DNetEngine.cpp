@@ -44,7 +44,12 @@ struct DNetEngine::Worker {
 };
 
 DNetEngine::DNetEngine() = default;
-DNetEngine::~DNetEngine() { Stop(); }
+DNetEngine::~DNetEngine() {
+  Stop();
+  for (auto& w : retired_) {
+    if (w->wakeFd >= 0) close(w->wakeFd);
+  }
+}
 
 int DNetEngine::Start(int backend, int maxSockets, int threads) {
   std::lock_guard<std::mutex> lk(mutex_);
@@ -97,11 +102,9 @@ void DNetEngine::Stop() {
   for (auto& w : workers) {
     if (w->thread.get_id() == std::this_thread::get_id()) {
       w->thread.detach();  // stopped from a handler; that loop ends on return
-      w.release();         // its loop still reads the worker
-      continue;
+    } else {
+      w->thread.join();
     }
-    w->thread.join();
-    close(w->wakeFd);
     std::lock_guard<std::mutex> lk(w->m);
     for (auto& s : w->socks) {
       std::lock_guard<std::mutex> sl(s->m);
@@ -112,6 +115,8 @@ void DNetEngine::Stop() {
     }
     w->socks.clear();
   }
+  std::lock_guard<std::mutex> lk(mutex_);
+  for (auto& w : workers) retired_.push_back(std::move(w));
 }
 
 std::shared_ptr<DNetEngine::Sock> DNetEngine::Find(int id) {

@@ -95,6 +95,9 @@ class DNetEngine {
   std::mutex mutex_;  // guards socks_, nextId_, maxSockets_, workers_ lifetime
   std::unordered_map<int, std::shared_ptr<Sock>> socks_;
   std::vector<std::unique_ptr<Worker>> workers_;
+  // Workers of earlier runs; kept until destruction because a Connect that was
+  // waiting while Stop ran may still wake its worker.
+  std::vector<std::unique_ptr<Worker>> retired_;
   int nextId_ = 1;
   int maxSockets_ = kDefaultMaxSockets;
 };

@@ -88,6 +88,28 @@ TEST_F(DNetEngineTest, ExchangesBytesWithALoopbackPeer) {
   EXPECT_EQ(handler->Closes(), 0u) << "a close by the owner is not reported";
 }
 
+TEST_F(DNetEngineTest, ManySocketsOverAllThreadsEachGetTheirOwnBytes) {
+  constexpr int kSockets = 64;
+  std::vector<dsl::DRef<Recorder>> handlers;
+  std::vector<int> ids;
+  for (int i = 0; i < kSockets; ++i) {
+    handlers.emplace_back(new Recorder);
+    ids.push_back(engine.CreateTcpClient(handlers.back().get()));
+    ASSERT_EQ(engine.Connect(ids.back(), "127.0.0.1", port, 5000), 0);
+  }
+  for (int i = 0; i < kSockets; ++i) {
+    const std::string text = "socket-" + std::to_string(i);
+    ASSERT_EQ(engine.Send(ids[i], text.data(), static_cast<int>(text.size())), 0);
+  }
+  for (int i = 0; i < kSockets; ++i) {
+    const std::string text = "socket-" + std::to_string(i);
+    EXPECT_TRUE(Eventually([&] { return handlers[i]->Received() == text; })) << handlers[i]->Received();
+  }
+  EXPECT_EQ(engine.SocketCount(), kSockets);
+  for (int id : ids) EXPECT_EQ(engine.Close(id), 0);
+  EXPECT_EQ(engine.SocketCount(), 0);
+}
+
 TEST_F(DNetEngineTest, ReportsThePeersCloseOnce) {
   dsl::DRef<Recorder> handler(new Recorder);
   const int id = engine.CreateTcpClient(handler.get());
