@@ -1,0 +1,136 @@
+// The XML document cursor: its printed form, its cursor moves and the texts
+// it throws.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/protocol/framework/XmlDoc.h"
+
+using namespace cfl;
+
+namespace {
+
+std::string thrown(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const std::string& s) {
+    return s;
+  }
+  return "<nothing thrown>";
+}
+
+}  // namespace
+
+TEST(XmlDoc, PrintsTheFixedForm) {
+  XmlDoc doc;
+  doc.openNew("1.0", "UTF-8", "");
+  doc.addNode("Params");
+  doc.addNode("DoorProgram");
+  doc.set_int("UserId", 5);
+  doc.set_int("Type", 2);
+  doc.setAttrValue("kind", "a\"b");
+  doc.leaveNode();
+  doc.leaveNode();
+  std::string out;
+  doc.saveString(out);
+  EXPECT_EQ(out,
+            "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<Params>\n  <DoorProgram kind=\"a&quot;b\">\n"
+            "    <UserId>5</UserId>\n    <Type>2</Type>\n  </DoorProgram>\n</Params>\n");
+
+  XmlDoc empty;
+  empty.openNew("1.0", "UTF-8", "");
+  empty.addNode("Params");
+  empty.saveString(out);
+  EXPECT_EQ(out, "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<Params />\n");
+}
+
+TEST(XmlDoc, EscapesAndReadsBack) {
+  XmlDoc doc;
+  doc.openNew("1.0", "", "");
+  doc.addNode("A");
+  doc.set_string("t", "a&b <\x01> &#x41; '");
+  std::string out;
+  doc.saveString(out);
+  EXPECT_NE(out.find("<t>a&amp;b &lt;&#x01;&gt; &#x41; &apos;</t>"), std::string::npos) << out;
+  XmlDoc back;
+  back.loadString(out);
+  back.enterNode("A");
+  EXPECT_EQ(back.get_string("t"), "a&b <\x01> A '");
+}
+
+TEST(XmlDoc, Misuse) {
+  struct Case {
+    const char* text;
+    std::function<void(XmlDoc&)> act;
+  };
+  const Case cases[] = {
+      {"xml doc is already opened", [](XmlDoc& d) { d.openNew("1.0", "", ""); d.openNew("1.0", "", ""); }},
+      {"xml doc is already opened", [](XmlDoc& d) { d.openNew("1.0", "", ""); d.loadString("<a/>"); }},
+      {"xml doc is not opened", [](XmlDoc& d) { d.get_int("x"); }},
+      {"loadString parse failed", [](XmlDoc& d) { d.loadString("not xml <"); }},
+      {"Params not found", [](XmlDoc& d) { d.loadString("<a/>"); d.enterNode("Params"); }},
+      {"node stack is empty", [](XmlDoc& d) { d.loadString("<a/>"); d.leaveNode(); }},
+      {"NONE firstChild found for item=n", [](XmlDoc& d) { d.loadString("<a><n/></a>"); d.enterNode("a"); d.get_int("n"); }},
+      {"not found item =m", [](XmlDoc& d) { d.loadString("<a><n/></a>"); d.enterNode("a"); d.get_string("m"); }},
+      {"current node is NULL when get int value,item=n", [](XmlDoc& d) { d.loadString("<a/>"); d.get_uint("n"); }},
+      {"current node is NULL when set_string,item=n", [](XmlDoc& d) { d.openNew("1.0", "", ""); d.set_int("n", 1); }},
+      {"could not found attr,item=k", [](XmlDoc& d) { d.loadString("<a/>"); d.enterNode("a"); d.getAttr("k"); }},
+      {"current node is NULL when found next which name=a", [](XmlDoc& d) { d.loadString("<a/>"); d.nextNode("a"); }},
+      {"nodeName is NULL", [](XmlDoc& d) { d.loadString("<a/>"); d.hasNode(nullptr); }},
+      {"item value is NULL", [](XmlDoc& d) { d.loadString("<a/>"); d.enterNode("a"); d.set_string("x", nullptr); }},
+  };
+  for (const Case& c : cases) {
+    XmlDoc d;
+    EXPECT_EQ(thrown([&] { c.act(d); }), c.text);
+  }
+  XmlDoc notOpened;
+  EXPECT_EQ(thrown([&] { notOpened.loadString("not xml <"); }), "loadString parse failed");
+  EXPECT_EQ(thrown([&] { notOpened.get_string("x"); }), "xml doc is not opened");
+}
+
+TEST(XmlDoc, CursorAndItems) {
+  XmlDoc d;
+  d.loadString("<A><B><n/></B><i>1</i><i>2</i><i>3</i></A>");
+  d.enterNode("A");
+  d.enterNode("B");
+  EXPECT_EQ(d.get_int64("n"), 0);
+  EXPECT_EQ(d.get_string("n"), "");
+  d.leaveNode();
+  EXPECT_TRUE(d.hasNode("B"));
+  d.enterNode("i");
+  EXPECT_TRUE(d.nextNode("i"));
+  EXPECT_TRUE(d.nextNode("i"));
+  EXPECT_FALSE(d.nextNode("i"));
+  d.leaveNode();
+  EXPECT_EQ(d.get_int("i"), 1);
+  d.leaveNode();
+  EXPECT_EQ(thrown([&] { d.leaveNode(); }), "node stack is empty");
+
+  XmlDoc w;
+  w.openNew("1.0", "", "");
+  w.addNode("R");
+  w.set_int("n", -5);
+  EXPECT_EQ(w.get_uint("n"), 4294967291u);
+  w.set_uint64("big", UINT64_MAX);
+  EXPECT_EQ(w.get_uint64("big"), UINT64_MAX);
+  w.set_string("n", "7");  // replaces the text, keeps the place
+  EXPECT_EQ(w.get_int("n"), 7);
+  w.setAttrUInt("u", 9);
+  EXPECT_EQ(w.getAttrInt("u"), 9);
+  char buf[3];
+  w.get_string("big", buf, sizeof buf);
+  EXPECT_STREQ(buf, "18");
+}
+
+TEST(XmlDoc, SaveSizes) {
+  XmlDoc d;
+  d.openNew("1.0", "UTF-8", "");
+  d.addNode("R");
+  d.set_string("t", std::string(6000, 'x').c_str());
+  std::string out;
+  d.saveString(out, 5120, 0xa00000);
+  EXPECT_GT(out.size(), 6000u);
+  EXPECT_EQ(thrown([&] { d.saveString(out, 100, 200); }), "saveString failed");
+}
