@@ -134,6 +134,7 @@ bool RunLoop::hasPendingWork() const {
 void RunLoop::discardPending() {
   std::deque<std::function<void()>> posted;
   std::map<Key, std::shared_ptr<Timer>> timers;
+  std::vector<Timer::Callback> callbacks;
   {
     std::lock_guard lock(mutex_);
     posted.swap(posted_);
@@ -142,6 +143,7 @@ void RunLoop::discardPending() {
     for (auto& [key, t] : timers) {
       t->scheduled_ = false;
       t->valid_ = false;
+      callbacks.push_back(std::move(t->fn_));
     }
   }
   // The callbacks are destroyed here, outside the lock: they may own objects
@@ -171,6 +173,7 @@ void RunLoop::fireDueTimers() {
   std::vector<TimerId> fired;
   for (;;) {
     std::shared_ptr<Timer> timer;
+    Timer::Callback fn;
     {
       std::lock_guard lock(mutex_);
       const auto now = clock->now();
@@ -182,6 +185,9 @@ void RunLoop::fireDueTimers() {
       }
       if (!timer) return;
       fired.push_back(timer->id_);
+      // A repeating timer keeps its callback; a one-shot timer gives it up now,
+      // letting go of what it captured once it has run.
+      fn = timer->repeats_ ? timer->fn_ : std::move(timer->fn_);
       if (timer->repeats_) {
         const auto interval = std::chrono::duration_cast<Clock::Duration>(timer->interval_);
         auto next = timer->fireDate_ + interval;
@@ -192,7 +198,7 @@ void RunLoop::fireDueTimers() {
         timer->valid_ = false;
       }
     }
-    timer->fn_(*timer);
+    if (fn) fn(*timer);
   }
 }
 
@@ -293,8 +299,10 @@ Clock::TimePoint Timer::fireDate() const {
 
 void Timer::invalidate() {
   std::shared_ptr<Timer> self;  // keeps us alive until the loop has let go
+  Callback released;            // destroyed after the lock is released
   std::lock_guard lock(loop_.mutex_);
   valid_ = false;
+  released = std::move(fn_);
   if (scheduled_) {
     self = shared_from_this();
     loop_.unschedule(*this);

@@ -6,7 +6,8 @@
 // change the fire date or invalidate it later. The callback runs on the loop's
 // thread. A repeating timer is rescheduled one interval after the fire date it
 // fired for; periods missed on the real clock are skipped, not fired in a burst.
-// invalidate(), setFireDate() and the getters are safe from any thread.
+// An invalid or fired one-shot timer lets go of its callback (and what it
+// captured). invalidate(), setFireDate() and the getters are safe from any thread.
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -52,9 +53,9 @@ class Timer : public std::enable_shared_from_this<Timer> {
   const TimerId id_;
   const std::chrono::milliseconds interval_;
   const bool repeats_;
-  Callback fn_;
   std::atomic<bool> valid_{true};
   // Guarded by loop_.mutex_:
+  Callback fn_;
   Clock::TimePoint fireDate_{};
   bool scheduled_ = false;
 };

@@ -121,6 +121,19 @@ TEST_F(RunLoopTest, InvalidatedAndCancelledWorkNeverRuns) {
   EXPECT_EQ(fires, 0);
 }
 
+TEST_F(RunLoopTest, TimersLetGoOfTheirCallbacksWhenDone) {
+  auto owner = std::make_shared<int>(0);
+  std::weak_ptr<int> watch = owner;
+  auto repeating = kit::Timer::scheduled(1s, true, [owner] { ++*owner; });
+  auto oneShot = kit::Timer::scheduled(1s, false, [owner] { ++*owner; });
+  owner.reset();
+  time.advance(1s);
+  EXPECT_FALSE(watch.expired());  // the repeating timer still holds it
+  EXPECT_EQ(*watch.lock(), 2);
+  repeating->invalidate();
+  EXPECT_TRUE(watch.expired());
+}
+
 TEST_F(RunLoopTest, WorkScheduledForNowFromATimerRunsInTheSameAdvance) {
   std::vector<std::string> order;
   loop.postAfter(1s, [&] {
