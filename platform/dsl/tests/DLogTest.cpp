@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -66,6 +69,26 @@ TEST(DLoggerTest, EveryOutputIsOffAndUsersAreCounted) {
   dsl::DLogger::ReleaseUser();
   EXPECT_EQ(dsl::DLogger::UserCount(), before);
   DSL_LOG_ERR("nothing is written anywhere: %d", 1);
+}
+
+TEST_F(DLogTest, DatedFileOutputFollowsTheUsersFolderUntilTheLastRelease) {
+  const auto folder = std::filesystem::path(VT_BINARY_DIR) / "dsl_log_test";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  const int users = dsl::DLogger::UserCount();
+  dsl::DLogger::AddUser(folder.c_str());
+  dsl::DLogger::SetOutputs(dsl::DLogger::kOutputFile);
+  dsl::DPrintLog("a.cpp", 9, "fn", dsl::DLOG_LEVEL_INFO, "first");
+  while (dsl::DLogger::UserCount() > users) dsl::DLogger::ReleaseUser();  // closes the file, forgets the folder
+  dsl::DPrintLog("a.cpp", 10, "fn", dsl::DLOG_LEVEL_INFO, "second");
+  dsl::DLogger::SetOutputs(0);
+
+  std::ifstream in(folder / "20240305.log");
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("[a.cpp:9] TID"), std::string::npos) << text.str();
+  EXPECT_EQ(text.str().find("second"), std::string::npos) << "no folder after the last release";
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
