@@ -388,6 +388,10 @@ void DNetEngine::Loop(Worker* w) {
         if (ev & POLLOUT) Flush(*s);
         fd = s->fd;
       }
+      if (ev & POLLNVAL) {
+        EndFromEngine(w, s, EBADF);
+        continue;
+      }
       if (!(ev & (POLLIN | POLLHUP | POLLERR))) continue;
       const ssize_t n = recv(fd, buf.data(), buf.size(), MSG_DONTWAIT);
       if (n > 0) {
@@ -397,6 +401,13 @@ void DNetEngine::Loop(Worker* w) {
         EndFromEngine(w, s, 0);
       } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
         EndFromEngine(w, s, errno);
+      } else if (ev & (POLLERR | POLLHUP)) {
+        // A failed socket with nothing to read: report its error rather than
+        // being woken for it again and again.
+        int err = 0;
+        socklen_t len = sizeof err;
+        getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len);
+        EndFromEngine(w, s, err ? err : EPIPE);
       }
     }
     // Hold no socket while waiting: a closed one must go with its handler.

@@ -201,12 +201,13 @@ int TPTCPClient::Process(short revents) {
       return did;
     }
   }
-  if (revents & (POLLIN | POLLHUP | POLLERR)) {
+  if (revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
     const ssize_t n = recv(fd_, readBuf_.data(), readBuf_.size(), MSG_DONTWAIT);
     if (n > 0) {
       did |= dsl::kTPRead;
       if (listener_) listener_->onData(id_, fd_, readBuf_.data(), static_cast<int>(n));
-    } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+    } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) ||
+               (revents & (POLLERR | POLLHUP | POLLNVAL))) {
       CloseFromPeer();
       did |= dsl::kTPClosed;
     }
@@ -334,12 +335,13 @@ int TPTCPServer::Process(const dsl::DPollSet& set) {
       closed = (w & dsl::kTPClosed) != 0;
     }
     it = conns_.find(conn);
-    if (!closed && it != conns_.end() && (ev & (POLLIN | POLLHUP | POLLERR))) {
+    if (!closed && it != conns_.end() && (ev & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) {
       const ssize_t n = recv(it->second.fd, readBuf_.data(), readBuf_.size(), MSG_DONTWAIT);
       if (n > 0) {
         did |= dsl::kTPRead;
         if (listener_) listener_->onData(id_, conn, readBuf_.data(), static_cast<int>(n));
-      } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+      } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) ||
+                 (ev & (POLLERR | POLLHUP | POLLNVAL))) {
         closed = true;
       }
     }
