@@ -84,8 +84,14 @@ bool TestDriver::tap(View* view) {
   Rect b = view->bounds();
   Point at = view->convertPointTo(b.center(), nullptr);
   auto hit = w->hitTest(w->convertPointFrom(at, nullptr));
-  // The tap reaches the view, something inside it, or the control it sits in.
-  if (!hit || !(hit->isDescendantOfView(view) || view->isDescendantOfView(hit.get()))) return false;
+  // The tap reaches the view, something inside it, or (when the view lets
+  // touches through, as labels and pictures do) the view it sits in.
+  if (!hit) return false;
+  bool reaches = hit->isDescendantOfView(view);
+  if (!reaches && view->isDescendantOfView(hit.get()))
+    for (View* v = view; v && v != hit.get(); v = v->superview())
+      if (!v->userInteractionEnabled) reaches = true;
+  if (!reaches) return false;
   w->sendTap(at, 1);
   runPending();
   return true;
