@@ -38,21 +38,21 @@ uint32_t PackVsavTime(int year, int month, int day, int hour, int minute, int se
          (static_cast<uint32_t>(month & 0x0F) << 22) | (static_cast<uint32_t>((year - 2000) & 0x3F) << 26);
 }
 
-int32_t AppendVsavFrame(const VsavFrameSpec& spec, VsavBytes& out) {
-  const auto extLength = static_cast<int32_t>(spec.extensions.size());
-  const auto length = static_cast<int32_t>(kHeaderLength + extLength + spec.payload.size() + kTrailerLength);
+int32_t AppendVsavFrame(const VsavFrameFields& fields, VsavBytes& out) {
+  const auto extLength = static_cast<int32_t>(fields.extensions.size());
+  const auto length = static_cast<int32_t>(kHeaderLength + extLength + fields.payload.size() + kTrailerLength);
   const size_t start = out.size();
   out.resize(start + static_cast<size_t>(length));
   uint8_t* f = out.data() + start;
   std::memcpy(f, "VSAV", 4);
-  f[4] = spec.frameType;
-  f[5] = spec.subType;
+  f[4] = fields.frameType;
+  f[5] = fields.subType;
   f[6] = 0;
   f[7] = 0;
-  PutLe32(f + 8, static_cast<uint32_t>(spec.sequence));
+  PutLe32(f + 8, static_cast<uint32_t>(fields.sequence));
   PutLe32(f + 12, static_cast<uint32_t>(length));
-  PutLe32(f + 16, spec.packedTime);
-  PutLe16(f + 20, spec.timeStamp);
+  PutLe32(f + 16, fields.packedTime);
+  PutLe16(f + 20, fields.timeStamp);
   f[22] = static_cast<uint8_t>(extLength);
   uint32_t sum = 0;
   for (int i = 0; i < 23; ++i) {
@@ -60,10 +60,10 @@ int32_t AppendVsavFrame(const VsavFrameSpec& spec, VsavBytes& out) {
   }
   f[23] = static_cast<uint8_t>(sum);
   if (extLength > 0) {
-    std::memcpy(f + kHeaderLength, spec.extensions.data(), static_cast<size_t>(extLength));
+    std::memcpy(f + kHeaderLength, fields.extensions.data(), static_cast<size_t>(extLength));
   }
-  if (!spec.payload.empty()) {
-    std::memcpy(f + kHeaderLength + extLength, spec.payload.data(), spec.payload.size());
+  if (!fields.payload.empty()) {
+    std::memcpy(f + kHeaderLength + extLength, fields.payload.data(), fields.payload.size());
   }
   uint8_t* trailer = f + length - kTrailerLength;
   std::memcpy(trailer, "vsav", 4);
@@ -101,54 +101,54 @@ VsavBytes MakeVsavAttachment(std::string_view kind, std::span<const uint8_t> dat
 }
 
 int32_t VsavWriter::AppendVideo(uint8_t frameType, std::span<const uint8_t> payload, VsavBytes& out) {
-  VsavFrameSpec spec;
-  spec.frameType = frameType;
-  spec.sequence = videoSequence++;
-  spec.packedTime = packedTime_;
-  spec.timeStamp = timeStamp_;
+  VsavFrameFields fields;
+  fields.frameType = frameType;
+  fields.sequence = videoSequence++;
+  fields.packedTime = packedTime_;
+  fields.timeStamp = timeStamp_;
   timeStamp_ = static_cast<uint16_t>(timeStamp_ + 1000 / (video_.frameRate > 0 ? video_.frameRate : 25));
-  AddExtPicture(spec.extensions, video_.scanCode, video_.width, video_.height);
-  AddExtCodec(spec.extensions, video_.codec, video_.frameRate);
-  AddExtCrc(spec.extensions, payload);
-  spec.payload = payload;
-  return AppendVsavFrame(spec, out);
+  AddExtPicture(fields.extensions, video_.scanCode, video_.width, video_.height);
+  AddExtCodec(fields.extensions, video_.codec, video_.frameRate);
+  AddExtCrc(fields.extensions, payload);
+  fields.payload = payload;
+  return AppendVsavFrame(fields, out);
 }
 
 int32_t VsavWriter::AppendAudio(std::span<const uint8_t> payload, VsavBytes& out) {
-  VsavFrameSpec spec;
-  spec.frameType = kFrameTypeAudio;
-  spec.sequence = otherSequence++;
-  spec.packedTime = packedTime_;
-  spec.timeStamp = timeStamp_;
-  AddExtAudio(spec.extensions, audio_.channels, audio_.codec, audio_.rateIndex);
-  AddExtCrc(spec.extensions, payload);
-  spec.payload = payload;
-  return AppendVsavFrame(spec, out);
+  VsavFrameFields fields;
+  fields.frameType = kFrameTypeAudio;
+  fields.sequence = otherSequence++;
+  fields.packedTime = packedTime_;
+  fields.timeStamp = timeStamp_;
+  AddExtAudio(fields.extensions, audio_.channels, audio_.codec, audio_.rateIndex);
+  AddExtCrc(fields.extensions, payload);
+  fields.payload = payload;
+  return AppendVsavFrame(fields, out);
 }
 
 int32_t VsavWriter::AppendData(uint8_t kindIndex, std::span<const uint8_t> payload, VsavBytes& out) {
-  VsavFrameSpec spec;
-  spec.frameType = kFrameTypeData;
-  spec.subType = kindIndex;
-  spec.sequence = otherSequence++;
-  spec.packedTime = packedTime_;
-  spec.timeStamp = timeStamp_;
-  AddExtCrc(spec.extensions, payload);
-  spec.payload = payload;
-  return AppendVsavFrame(spec, out);
+  VsavFrameFields fields;
+  fields.frameType = kFrameTypeData;
+  fields.subType = kindIndex;
+  fields.sequence = otherSequence++;
+  fields.packedTime = packedTime_;
+  fields.timeStamp = timeStamp_;
+  AddExtCrc(fields.extensions, payload);
+  fields.payload = payload;
+  return AppendVsavFrame(fields, out);
 }
 
 int32_t VsavWriter::AppendAttachment(std::string_view kind, std::span<const uint8_t> data, VsavBytes& out) {
   const VsavBytes payload = MakeVsavAttachment(kind, data);
-  VsavFrameSpec spec;
-  spec.frameType = kFrameTypePicture;
-  spec.subType = kAttachmentSubType;
-  spec.sequence = videoSequence++;
-  spec.packedTime = packedTime_;
-  spec.timeStamp = timeStamp_;
-  AddExtCrc(spec.extensions, payload);
-  spec.payload = payload;
-  return AppendVsavFrame(spec, out);
+  VsavFrameFields fields;
+  fields.frameType = kFrameTypePicture;
+  fields.subType = kAttachmentSubType;
+  fields.sequence = videoSequence++;
+  fields.packedTime = packedTime_;
+  fields.timeStamp = timeStamp_;
+  AddExtCrc(fields.extensions, payload);
+  fields.payload = payload;
+  return AppendVsavFrame(fields, out);
 }
 
 VsavBytes VsavWriter::VideoFrame(uint8_t frameType, std::span<const uint8_t> payload) {

@@ -18,7 +18,7 @@ namespace Daver::StreamParser {
 using VsavBytes = std::vector<uint8_t>;
 
 // One frame as written; the extension area is given whole.
-struct VsavFrameSpec {
+struct VsavFrameFields {
   uint8_t frameType = 0xFD;  // header byte 4
   uint8_t subType = 0;       // header byte 5 (6: attachment)
   int32_t sequence = 0;
@@ -29,7 +29,7 @@ struct VsavFrameSpec {
 };
 
 // Appends one frame to `out`; returns its length.
-int32_t AppendVsavFrame(const VsavFrameSpec& spec, VsavBytes& out);
+int32_t AppendVsavFrame(const VsavFrameFields& fields, VsavBytes& out);
 
 // The date-time value of a VSAV header.
 uint32_t PackVsavTime(int year, int month, int day, int hour, int minute, int second);

@@ -95,13 +95,13 @@ DamagedStream BuildDamagedStream() {
   {  // attachment whose stored CRC is wrong, in a frame whose own check passes
     auto payload = MakeVsavAttachment("JPEG", Pattern(900, 9));
     payload[4] ^= 0x01;
-    VsavFrameSpec spec;
-    spec.frameType = VSAV_FRAME_PICTURE;
-    spec.subType = kVsavAttachmentSubType;
-    spec.sequence = w.videoSequence++;  // 11
-    AddExtCrc(spec.extensions, payload);
-    spec.payload = payload;
-    AppendVsavFrame(spec, out);
+    VsavFrameFields fields;
+    fields.frameType = VSAV_FRAME_PICTURE;
+    fields.subType = kVsavAttachmentSubType;
+    fields.sequence = w.videoSequence++;  // 11
+    AddExtCrc(fields.extensions, payload);
+    fields.payload = payload;
+    AppendVsavFrame(fields, out);
     s.expected.push_back({FRAME_TYPE_VIDEO, FRAME_CHECK_ATTACHMENT, 11});
   }
   {  // trailer length differs from the header's
@@ -270,7 +270,7 @@ TEST(VsavStream, HeaderIsReadOnlyWith48BytesBuffered) {
   std::vector<uint8_t> bytes;
   w.AppendVideo(VSAV_FRAME_I, Pattern(kLeadInPayload, 1), bytes);
   const size_t tinyStart = bytes.size();
-  VsavFrameSpec tiny;  // a whole frame of 36 bytes
+  VsavFrameFields tiny;  // a whole frame of 36 bytes
   tiny.frameType = VSAV_FRAME_AUDIO;
   const auto four = Pattern(4, 1);
   tiny.payload = four;
@@ -382,11 +382,11 @@ std::vector<CollectedFrame> ParseWithExtensions(const std::vector<uint8_t>& exte
   std::vector<uint8_t> bytes;
   VsavWriter w;
   w.AppendAudio(Pattern(kLeadInPayload, 1), bytes);
-  VsavFrameSpec spec;
-  spec.frameType = frameType;
-  spec.extensions = extensions;
-  spec.payload = payload;
-  AppendVsavFrame(spec, bytes);
+  VsavFrameFields fields;
+  fields.frameType = frameType;
+  fields.extensions = extensions;
+  fields.payload = payload;
+  AppendVsavFrame(fields, bytes);
   w.AppendAudio(Pattern(100, 1), bytes);
   auto got = FeedWhole(bytes);
   EXPECT_EQ(got.size(), 3u) << Describe(got);
@@ -623,12 +623,12 @@ TEST(VsavChecks, AttachmentLengthsAreBoundedByThePayload) {
     std::vector<uint8_t> bytes;
     VsavWriter w;
     w.AppendAudio(Pattern(kLeadInPayload, 1), bytes);
-    VsavFrameSpec spec;
-    spec.frameType = VSAV_FRAME_PICTURE;
-    spec.subType = kVsavAttachmentSubType;
-    AddExtCrc(spec.extensions, payload);
-    spec.payload = payload;
-    AppendVsavFrame(spec, bytes);
+    VsavFrameFields fields;
+    fields.frameType = VSAV_FRAME_PICTURE;
+    fields.subType = kVsavAttachmentSubType;
+    AddExtCrc(fields.extensions, payload);
+    fields.payload = payload;
+    AppendVsavFrame(fields, bytes);
     w.AppendAudio(Pattern(100, 1), bytes);
     const auto got = FeedWhole(bytes);
     ASSERT_EQ(got.size(), 3u) << c.name;
