@@ -1,0 +1,213 @@
+#!/usr/bin/env python3
+"""Stand-in for the usage-event reporter's analytics server, for tests and the demo.
+
+Usage:
+  analytics_server.py [--port N] [--host H] [--journal FILE] [--config JSON]
+
+The server binds 127.0.0.1 (port 0 unless --port says otherwise) and prints the
+port it got as the first line of standard output.
+
+Routes.
+  POST /getApi   the upload configuration: by default {"time": 60, "timestamp":
+                 <this machine's clock in milliseconds>}; --config replaces it
+                 with the JSON object given (no "timestamp" is added then).
+  POST /bi       a batch of events: answers the text "200" (accepted).
+  any other path answers 404 with the text "not found".
+
+Journal. Every request to those routes is kept, in order: time, method, path,
+headers, the body as text and, when the body is JSON, the parsed "json". With
+--journal each entry is also appended to the file as one JSON line.
+GET /__journal answers the entries as a JSON array; DELETE /__journal forgets
+them (the file is kept).
+
+Misbehaviour. POST /__control with a JSON body
+  {"rules": [{"path": "/bi", "mode": "reply" | "drop", "status": 200,
+              "body": "500", "delay_ms": 0, "times": -1}]}
+replaces the rules (DELETE /__control clears them, GET answers them). The
+first rule whose path matches applies; "times" counts how often (-1: always).
+"reply" answers `status` (200 by default) with `body` (the text as given; a
+JSON value other than a text is sent as JSON); "drop" reads the request and
+closes the connection without a reply, as a lost network would. "delay_ms"
+waits first, for either mode. Replies are "text/html; charset=utf-8".
+"""
+
+import argparse
+import json
+import socket
+import socketserver
+import http.server
+import sys
+import threading
+import time
+import urllib.parse
+
+CONTROL_PATH = "/__control"
+JOURNAL_PATH = "/__journal"
+ROUTES = ("/getApi", "/bi")
+ACCEPTED = "200"
+DEFAULT_INTERVAL_S = 60
+MAX_DELAY_MS = 120_000
+CONTENT_TYPE = "text/html; charset=utf-8"
+
+
+class State:
+    """Rules and journal shared by the handler threads."""
+
+    def __init__(self, journal_path, config):
+        self.lock = threading.Lock()
+        self.rules = []
+        self.entries = []
+        self.config = config
+        self.journal = open(journal_path, "a", encoding="utf-8") if journal_path else None
+
+    def take_rule(self, path):
+        with self.lock:
+            for rule in self.rules:
+                if rule.get("path") not in (None, path):
+                    continue
+                times = int(rule.get("times", -1))
+                if times == 0:
+                    continue
+                if times > 0:
+                    rule["times"] = times - 1
+                return dict(rule)
+        return None
+
+    def record(self, entry):
+        with self.lock:
+            self.entries.append(entry)
+            if self.journal:
+                self.journal.write(json.dumps(entry, ensure_ascii=False) + "\n")
+                self.journal.flush()
+
+    def config_reply(self):
+        if self.config is not None:
+            return json.dumps(self.config, ensure_ascii=False)
+        return json.dumps({"time": DEFAULT_INTERVAL_S, "timestamp": int(time.time() * 1000)})
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    server_version = "analytics-stand-in/1"
+    state = None  # State, set before serving
+
+    def log_message(self, fmt, *args):  # quiet: the journal is the record
+        pass
+
+    def do_GET(self):
+        self.handle_any()
+
+    def do_POST(self):
+        self.handle_any()
+
+    def do_DELETE(self):
+        self.handle_any()
+
+    def read_body(self):
+        if self.headers.get("Transfer-Encoding", "").lower() == "chunked":
+            chunks = []
+            while True:
+                size = int(self.rfile.readline().split(b";")[0].strip() or b"0", 16)
+                if size == 0:
+                    self.rfile.readline()
+                    break
+                chunks.append(self.rfile.read(size))
+                self.rfile.readline()
+            return b"".join(chunks)
+        length = int(self.headers.get("Content-Length") or 0)
+        return self.rfile.read(length) if length > 0 else b""
+
+    def send(self, status, text, content_type=CONTENT_TYPE):
+        body = text.encode("utf-8")
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def handle_any(self):
+        state = self.state
+        path = urllib.parse.unquote(urllib.parse.urlsplit(self.path).path)
+        body = self.read_body()
+        if path == CONTROL_PATH:
+            return self.handle_control(body)
+        if path == JOURNAL_PATH:
+            return self.handle_journal()
+        if path not in ROUTES:
+            return self.send(404, "not found")
+
+        text = body.decode("utf-8", errors="replace")
+        entry = {"time": time.time(), "method": self.command, "path": path,
+                 "headers": {k: v for k, v in self.headers.items()}, "body": text}
+        try:
+            entry["json"] = json.loads(text)
+        except ValueError:
+            pass
+        state.record(entry)
+
+        rule = state.take_rule(path) or {}
+        delay_ms = min(int(rule.get("delay_ms", 0)), MAX_DELAY_MS)
+        if delay_ms > 0:
+            time.sleep(delay_ms / 1000.0)
+        if rule.get("mode") == "drop":
+            self.close_connection = True
+            self.connection.shutdown(socket.SHUT_RDWR)
+            return
+        if "body" in rule:
+            reply = rule["body"]
+            reply = reply if isinstance(reply, str) else json.dumps(reply, ensure_ascii=False)
+        else:
+            reply = state.config_reply() if path == "/getApi" else ACCEPTED
+        self.send(int(rule.get("status", 200)), reply)
+
+    def handle_control(self, body):
+        state = self.state
+        if self.command == "POST":
+            try:
+                doc = json.loads(body.decode("utf-8") or "{}")
+                rules = [dict(r) for r in doc.get("rules", [])]
+            except (ValueError, AttributeError, TypeError) as e:
+                return self.send(400, json.dumps({"error": str(e)}), "application/json")
+            with state.lock:
+                state.rules = rules
+        elif self.command == "DELETE":
+            with state.lock:
+                state.rules = []
+        with state.lock:
+            doc = {"rules": state.rules}
+        self.send(200, json.dumps(doc), "application/json")
+
+    def handle_journal(self):
+        state = self.state
+        with state.lock:
+            if self.command == "DELETE":
+                state.entries = []
+            doc = list(state.entries)
+        self.send(200, json.dumps(doc, ensure_ascii=False), "application/json")
+
+
+class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--port", type=int, default=0)
+    ap.add_argument("--host", default="127.0.0.1")
+    ap.add_argument("--journal", help="file that receives one JSON line per request")
+    ap.add_argument("--config", help="JSON object that /getApi answers")
+    args = ap.parse_args()
+
+    config = json.loads(args.config) if args.config else None
+    Handler.state = State(args.journal, config)
+    server = Server((args.host, args.port), Handler)
+    print(server.server_address[1], flush=True)
+    server.serve_forever(poll_interval=0.05)
+
+
+if __name__ == "__main__":
+    try:
+        main()
+    except KeyboardInterrupt:
+        sys.exit(0)
