@@ -7,6 +7,7 @@ namespace kit::ui {
 
 namespace {
 struct State {
+  int handoffs = 0;
   bool visible = false;
   double height = 0;
 };
@@ -38,8 +39,11 @@ void Keyboard::show(double accessoryHeight) {
   post(kDidShowNotification);
 }
 
+Keyboard::HandoffScope::HandoffScope() { ++state().handoffs; }
+Keyboard::HandoffScope::~HandoffScope() { --state().handoffs; }
+
 void Keyboard::hide() {
-  if (!state().visible) return;
+  if (!state().visible || state().handoffs > 0) return;
   post(kWillHideNotification);
   state().visible = false;
   post(kDidHideNotification);

@@ -23,6 +23,16 @@ class Keyboard {
   static Rect frame();
   static void show(double accessoryHeight = 0);
   static void hide();
+
+  // While one exists, hide() does nothing: focus moving from one field to
+  // another keeps the keyboard up.
+  class HandoffScope {
+   public:
+    HandoffScope();
+    ~HandoffScope();
+    HandoffScope(const HandoffScope&) = delete;
+    HandoffScope& operator=(const HandoffScope&) = delete;
+  };
 };
 
 }  // namespace kit::ui

@@ -103,7 +103,10 @@ bool TextField::becomeFirstResponder() {
   if (editingActive_) return true;
   if (!enabled()) return false;
   if (auto* d = delegate.get(); d && !d->textFieldShouldBeginEditing(this)) return false;
-  if (!resignOthers(window(), this)) return false;
+  {
+    Keyboard::HandoffScope handoff;
+    if (!resignOthers(window(), this)) return false;
+  }
   auto keep = weak_from_this().lock();
   editingActive_ = true;
   if (clearsOnBeginEditing && editing_.length() > 0) {

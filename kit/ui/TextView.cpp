@@ -70,8 +70,10 @@ bool TextView::becomeFirstResponder() {
   if (editingActive_) return true;
   if (!editable) return false;
   if (auto* d = delegate.get(); d && !d->textViewShouldBeginEditing(this)) return false;
-  if (Window* w = window())
+  if (Window* w = window()) {
+    Keyboard::HandoffScope handoff;
     if (Responder* r = w->firstResponder(); r && r != this && !r->resignFirstResponder()) return false;
+  }
   editingActive_ = true;
   Keyboard::show(inputAccessoryView ? inputAccessoryView->bounds().height() : 0);
   if (auto* d = delegate.get()) d->textViewDidBeginEditing(this);
