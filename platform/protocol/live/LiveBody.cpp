@@ -1,0 +1,80 @@
+#include "platform/protocol/live/LiveBody.h"
+
+#include <cstring>
+#include <string>
+
+#include "platform/protocol/framework/HTTP/String.h"
+
+namespace cfl {
+
+namespace {
+bool isWritten(const CFLField& f) { return (f.flags & CFL_READ_ONLY) == 0; }
+}  // namespace
+
+const CFLBodySpec kRawReplyBody = rawBody();
+const CFLBodySpec kRawRequestBody = rawBody(CFL_BODY_URL_STEP | CFL_BODY_OCTET_STREAM);
+const CFLBodySpec kEmptyReplyOptional = emptyXmlBody();
+const CFLBodySpec kEmptyReplyRequired = emptyXmlBody(CFL_BODY_USELESS_REQUIRED);
+const CFLBodySpec kEmptyReplyWaiting = emptyXmlBody(CFL_BODY_USELESS_REQUIRED | CFL_BODY_WAIT_SHORT);
+
+bool formFits(CFLMessage& message, const CFLBodySpec& spec) {
+  const size_t pieceRoom = (spec.encodePiece ? spec.encodePiece : 128) - 1u;
+  size_t lastWritten = 0;
+  for (size_t i = 0; i < spec.fields.size(); ++i) {
+    if (isWritten(spec.fields[i])) lastWritten = i + 1;
+  }
+  size_t total = 0;
+  for (size_t i = 0; i < lastWritten; ++i) {
+    const CFLField& f = spec.fields[i];
+    if (!isWritten(f)) continue;
+    size_t piece = std::strlen(f.key) + 1 + fieldText(message, f, CFLBodyFamily::Form).size();
+    if (i + 1 < lastWritten) ++piece;  // the "&" that ends every piece but the last
+    if (piece > pieceRoom) return false;
+    total += piece;
+  }
+  return total < static_cast<size_t>(CFL_MAX_BODY_LEN);
+}
+
+int32_t encodeLiveBody(CFLMessage& message, const CFLBodySpec& spec) {
+  if (spec.family == CFLBodyFamily::Form && !formFits(message, spec)) return kLiveEncodeRefused;
+  return encodeBody(message, spec) < 0 ? kLiveEncodeRefused : kLiveEncodeOk;
+}
+
+int32_t decodeFailure(const CFLMessage& message, const char* bytes, int32_t count) {
+  if (bytes == nullptr || count <= 0) return kLiveDecodeIncomplete;
+  std::string_view data(bytes, static_cast<size_t>(count));
+  if (data.find("\r\n\r\n") == std::string_view::npos) return kLiveDecodeIncomplete;
+  const HTTPCommon& pdu = message.pdu();
+  if (pdu.ContentLength > 0 && pdu.ContentLength < CFL_MAX_BODY_LEN && pdu.getBodyLength() < pdu.ContentLength) {
+    return kLiveDecodeIncomplete;
+  }
+  return kLiveDecodeMalformed;
+}
+
+int32_t decodeLiveBody(CFLMessage& message, const CFLBodySpec& spec, const char* bytes, int32_t count) {
+  int32_t r = decodeBody(message, spec, bytes, count);
+  return r > 0 ? r : decodeFailure(message, bytes, count);
+}
+
+void walkFormPieces(std::string_view text, bool trimValue,
+                    const std::function<void(std::string_view key, std::string_view value)>& visit) {
+  std::string piece;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t amp = text.find('&', pos);
+    bool last = amp == std::string_view::npos || amp == pos;
+    size_t end = last ? text.size() : amp;
+    piece.assign(text.data() + pos, end - pos);
+    pos = last ? text.size() : amp + 1;
+    size_t eq = piece.find('=');
+    if (eq == std::string::npos) continue;
+    piece[eq] = '\0';
+    const char* key = trim(piece.data());
+    char* valueStart = piece.data() + eq + 1;
+    std::string_view value(valueStart, piece.size() - eq - 1);
+    if (trimValue) value = trim(valueStart);
+    visit(key, value);
+  }
+}
+
+}  // namespace cfl
