@@ -239,6 +239,7 @@ int CPlayMethod::PlayNext(int skip, int audioSkip, int* delay, bool draining) {
 
 int CPlayMethod::Flush() {
   m_flushing.store(1);
+  PlayClock::Current().Wake();
   std::lock_guard<std::recursive_mutex> lock(m_lock);
   int delay = 0;
   while (PlayNext(1, 1, &delay, true) != -1) {
@@ -264,7 +265,9 @@ RefFrame* CPlayMethod::GetRefFrame(const uint8_t* exclude) {
       frame = m_refFrames.GetFreeFrame(exclude);
     }
     if (frame) break;
-    PlayClock::Current().SleepUs(kRefFrameWaitUs);
+    // Stop and Flush cut the wait short.
+    PlayClock& clock = PlayClock::Current();
+    clock.WaitUntil(clock.NowUs() + kRefFrameWaitUs, [this] { return m_stopped.load() || m_flushing.load(); });
   }
   if (m_flushing.load()) return nullptr;
   return frame;

@@ -45,13 +45,15 @@ const char* FFRefDecoder::Open(const Options& options) {
   // The reference frame for a picture is named with its packet, so pictures
   // must be started while that packet is being decoded: one decoding thread.
   m_ctx->thread_count = 1;
+  m_ctx->thread_type = 0;
   if (options.codec == Codec::H264) {
     m_ctx->err_recognition = AV_EF_EXPLODE;
   } else {
     m_ctx->pix_fmt = AV_PIX_FMT_YUV420P;
     m_ctx->err_recognition = 0;
-    const char* type = options.threadType == 1 ? "frame" : options.threadType == 2 ? "slice" : "frame+slice";
-    av_opt_set(m_ctx, "thread_type", type, 0);
+    // The thread type the caller asks for matters only with more than one
+    // decoding thread, which the reference frames rule out.
+    (void)options.threadType;
     // Options other HEVC decoders take; FFmpeg's own has none of them.
     for (auto [name, value] : {std::pair<const char*, int64_t>{"decoder-id", 0},
                                {"temporal-layer-id", options.temporalLayerId + 1},

@@ -1,0 +1,295 @@
+// A 25 fps stream played through a port on virtual time: pictures reach the
+// view about every 40 ms, sound reaches the audio output, and pause, the 1.2
+// catch-up and the refresh rules behave as the play method says.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <mutex>
+
+#include "kit/media/AudioOutput.h"
+#include "kit/media/VideoView.h"
+#include "platform/play/PlayMethod/PlayTimer.h"
+#include "platform/play/playgraph.h"
+#include "platform/play/stream/testing/VsavWriter.h"
+#include "platform/play/tests/PlayTestSupport.h"
+#include "platform/play/vurodi.h"
+
+namespace playsdk {
+namespace {
+
+using playtest::Bytes;
+namespace sp = Daver::StreamParser;
+
+constexpr int kWidth = 352;
+constexpr int kHeight = 288;
+constexpr int kPoolSize = 2048000;
+constexpr uint64_t kFrameUs = 40000;
+// Threads that wait on the play clock while a port plays: one timer thread and
+// the port's delivery thread.
+constexpr int kSleepers = 2;
+
+struct Fixture {
+  std::vector<Bytes> video;     // VSAV frames, one per picture
+  std::vector<Bytes> audio;     // VSAV G.711 frames, 40 ms each
+  Bytes referenceYuv;           // ffmpeg's decode of the pictures
+  Bytes referencePcm;           // ffmpeg's decode of the sound
+};
+
+const Fixture* MakeFixture() {
+  static std::once_flag once;
+  static Fixture* fixture = nullptr;
+  std::call_once(once, [] {
+    if (!playtest::HaveFfmpeg()) return;
+    static playtest::TempDir dir;
+    auto f = std::make_unique<Fixture>();
+    const auto h264 = playtest::MakeH264(dir, kWidth, kHeight, 50, 25, "bframes=0:keyint=25");
+    if (!h264) return;
+    std::ofstream(dir.file("in.h264"), std::ios::binary).write(reinterpret_cast<const char*>(h264->data()), h264->size());
+    auto yuv = playtest::ReferenceYuv(dir, dir.file("in.h264"), "h264");
+    if (!yuv) return;
+    f->referenceYuv = *yuv;
+    f->video = playtest::WrapVideoFrames(playtest::SplitAccessUnits(*h264, false), kWidth, kHeight, 2, 25);
+    if (!playtest::Run("ffmpeg -hide_banner -y -f lavfi -i sine=frequency=440:sample_rate=8000:duration=2 -ac 1 "
+                       "-c:a pcm_alaw -f alaw " + dir.file("a.alaw")) ||
+        !playtest::Run("ffmpeg -hide_banner -y -f alaw -ar 8000 -ac 1 -i " + dir.file("a.alaw") + " -f s16le " +
+                       dir.file("a.pcm"))) {
+      return;
+    }
+    const Bytes alaw = playtest::ReadFile(dir.file("a.alaw"));
+    f->referencePcm = playtest::ReadFile(dir.file("a.pcm"));
+    sp::VsavWriter writer(sp::VsavVideoFormat{kWidth, kHeight, 2, 25, 1}, sp::VsavAudioFormat{1, 14, 0});
+    for (size_t at = 0; at + 320 <= alaw.size(); at += 320) {
+      f->audio.push_back(writer.AudioFrame(std::span<const uint8_t>(alaw.data() + at, 320)));
+    }
+    fixture = f.release();
+  });
+  return fixture;
+}
+
+// Records when pictures reach the view, on virtual time.
+struct ViewProbe {
+  kit::media::VideoView view{kWidth, kHeight};
+  std::mutex mutex;
+  std::vector<uint64_t> times;
+  explicit ViewProbe(PlayClock& clock) {
+    view.onFrame = [this, &clock](uint64_t) {
+      std::lock_guard<std::mutex> lock(mutex);
+      times.push_back(clock.NowUs());
+    };
+  }
+  std::vector<uint64_t> Times() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return times;
+  }
+};
+
+struct SoundProbe {
+  std::mutex mutex;
+  Bytes heard;
+  SoundProbe() {
+    kit::media::AudioOutput::shared().setDrainAtOnce(true);
+    kit::media::AudioOutput::shared().setPlayedListener([this](const uint8_t* d, size_t n, int, int) {
+      std::lock_guard<std::mutex> lock(mutex);
+      heard.insert(heard.end(), d, d + n);
+    });
+  }
+  ~SoundProbe() {
+    kit::media::AudioOutput::shared().setPlayedListener(nullptr);
+    kit::media::AudioOutput::shared().setDrainAtOnce(false);
+  }
+  Bytes Heard() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return heard;
+  }
+};
+
+std::vector<uint64_t> Intervals(const std::vector<uint64_t>& times) {
+  std::vector<uint64_t> out;
+  for (size_t i = 1; i < times.size(); ++i) out.push_back(times[i] - times[i - 1]);
+  return out;
+}
+
+size_t CountWithin(const std::vector<uint64_t>& values, uint64_t low, uint64_t high) {
+  return static_cast<size_t>(std::count_if(values.begin(), values.end(), [&](uint64_t v) { return v >= low && v <= high; }));
+}
+
+class PlayPortTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fixture_ = MakeFixture();
+    if (!fixture_) GTEST_SKIP() << "ffmpeg program or its encoders missing";
+  }
+  long OpenPlaying(void* window) {
+    long port = -1;
+    EXPECT_EQ(PLAY_GetFreePort(&port), 1);
+    EXPECT_EQ(PLAY_OpenStream(port, nullptr, 0, kPoolSize), 1);
+    EXPECT_EQ(PLAY_Play(port, window), 1);
+    return port;
+  }
+  void Feed(long port, size_t i) {
+    ASSERT_EQ(PLAY_InputData(port, const_cast<uint8_t*>(fixture_->video[i].data()), static_cast<int>(fixture_->video[i].size())), 1);
+    if (i < fixture_->audio.size()) {
+      ASSERT_EQ(PLAY_InputData(port, const_cast<uint8_t*>(fixture_->audio[i].data()), static_cast<int>(fixture_->audio[i].size())), 1);
+    }
+  }
+  static void Close(long port) {
+    PLAY_Stop(port);
+    PLAY_StopSound();
+    PLAY_CloseStream(port);
+    PLAY_ReleasePort(port);
+    EXPECT_EQ(CPlayTimer::Instance().RegisteredCount(), 0);
+  }
+  const Fixture* fixture_ = nullptr;
+};
+
+TEST_F(PlayPortTest, LiveStreamShowsPicturesEvery40MsAndPlaysItsSound) {
+  playtest::VirtualTime time;
+  ViewProbe probe(time.clock());
+  SoundProbe sound;
+  const long port = OpenPlaying(&probe.view);
+  ASSERT_EQ(PLAY_PlaySound(port), 1);
+  for (size_t i = 0; i < fixture_->video.size(); ++i) {
+    Feed(port, i);
+    ASSERT_TRUE(time.Run(kFrameUs, kSleepers)) << "pipeline did not settle at frame " << i;
+  }
+  ASSERT_TRUE(time.Run(400000, kSleepers));
+
+  const auto times = probe.Times();
+  ASSERT_GE(times.size(), fixture_->video.size() - 1);
+  // The first pictures line up while the start-up buffer fills; after that
+  // pictures come every 40 ms, give or take one 4 ms timer cycle.
+  const auto steady = Intervals(std::vector<uint64_t>(times.begin() + 5, times.begin() + 45));
+  EXPECT_GE(CountWithin(steady, 36000, 44000), steady.size() * 9 / 10)
+      << "intervals: " << ::testing::PrintToString(steady);
+
+  // The last picture on screen is the last picture of the stream, converted
+  // from ffmpeg's decode.
+  const size_t frameSize = kWidth * kHeight * 3 / 2;
+  const uint8_t* last = fixture_->referenceYuv.data() + (fixture_->video.size() - 1) * frameSize;
+  kit::media::VideoView expected(kWidth, kHeight);
+  expected.drawI420({last, last + kWidth * kHeight, last + kWidth * kHeight * 5 / 4, kWidth, kWidth / 2, kWidth / 2,
+                     kWidth, kHeight});
+  EXPECT_TRUE(probe.view.frameBuffer() == expected.frameBuffer()) << "last picture differs from the reference";
+
+  // Every sound block reached the output, sample for sample as ffmpeg decodes it.
+  const Bytes heard = sound.Heard();
+  const size_t expectedBytes = std::min(fixture_->audio.size(), fixture_->video.size()) * 640;
+  ASSERT_EQ(heard.size(), expectedBytes);
+  EXPECT_TRUE(std::equal(heard.begin(), heard.end(), fixture_->referencePcm.begin()));
+  Close(port);
+}
+
+TEST_F(PlayPortTest, QueuedDelayAbove240MsPlaysAtSpeed12ThenAt1) {
+  playtest::VirtualTime time;
+  ViewProbe probe(time.clock());
+  const long port = OpenPlaying(&probe.view);
+  CPlayGraph* graph = PlayPortGraph(port);
+  // 16 frames (640 ms) arrive at once.
+  for (size_t i = 0; i < 16; ++i) Feed(port, i);
+  bool sawCatchUp = false;
+  for (int step = 0; step < 100; ++step) {
+    ASSERT_TRUE(time.Run(4000, kSleepers));
+    if (graph->PlaySpeed() > 1.1f) sawCatchUp = true;
+  }
+  EXPECT_TRUE(sawCatchUp);
+  const auto intervals = Intervals(probe.Times());
+  ASSERT_GE(intervals.size(), 10u);
+  // 40 ms / 1.2 = 33.3 ms while more than 240 ms wait, then back to 40 ms.
+  EXPECT_GE(CountWithin(intervals, 32000, 35000), 3u) << ::testing::PrintToString(intervals);
+  EXPECT_FLOAT_EQ(graph->PlaySpeed(), 1.0f);
+  Close(port);
+}
+
+TEST_F(PlayPortTest, PauseHoldsPictureAndRefreshesIt) {
+  playtest::VirtualTime time;
+  ViewProbe probe(time.clock());
+  const long port = OpenPlaying(&probe.view);
+  for (size_t i = 0; i < 10; ++i) {
+    Feed(port, i);
+    ASSERT_TRUE(time.Run(kFrameUs, kSleepers));
+  }
+  ASSERT_EQ(PLAY_Pause(port, 1), 1);
+  ASSERT_TRUE(time.Run(8000, kSleepers));
+  const auto screen = probe.view.frameBuffer();
+  const size_t before = probe.Times().size();
+  ASSERT_TRUE(time.Run(1000000, kSleepers));
+  const auto paused = probe.Times();
+  // While paused the picture on screen is drawn again every 100 ms.
+  const auto redraws = std::vector<uint64_t>(paused.begin() + static_cast<ptrdiff_t>(before), paused.end());
+  EXPECT_GE(redraws.size(), 9u);
+  EXPECT_LE(redraws.size(), 11u);
+  EXPECT_TRUE(probe.view.frameBuffer() == screen) << "the paused picture changed";
+  ASSERT_EQ(PLAY_Pause(port, 0), 1);
+  ASSERT_TRUE(time.Run(200000, kSleepers));
+  EXPECT_FALSE(probe.view.frameBuffer() == screen) << "play did not resume";
+  Close(port);
+}
+
+TEST_F(PlayPortTest, StarvedPortRefreshesEvery500Ms) {
+  playtest::VirtualTime time;
+  ViewProbe probe(time.clock());
+  const long port = OpenPlaying(&probe.view);
+  for (size_t i = 0; i < 5; ++i) Feed(port, i);
+  ASSERT_TRUE(time.Run(600000, kSleepers));
+  const size_t shown = probe.Times().size();
+  ASSERT_GE(shown, 4u);
+  ASSERT_TRUE(time.Run(2000000, kSleepers));
+  const size_t refreshes = probe.Times().size() - shown;
+  EXPECT_GE(refreshes, 3u);
+  EXPECT_LE(refreshes, 5u);
+  Close(port);
+}
+
+TEST_F(PlayPortTest, StreamWithoutFrameRateIsRefusedWhenPoolFillsWithoutFreezingPort) {
+  playtest::VirtualTime time;
+  ViewProbe probe(time.clock());
+  long port = -1;
+  ASSERT_EQ(PLAY_GetFreePort(&port), 1);
+  constexpr int kSmallPool = 64 * 1024;
+  ASSERT_EQ(PLAY_OpenStream(port, nullptr, 0, kSmallPool), 1);
+  ASSERT_EQ(PLAY_Play(port, &probe.view), 1);
+  // The same pictures in frames that carry no frame rate.
+  std::vector<Bytes> frames;
+  {
+    playtest::TempDir dir;
+    const auto h264 = playtest::MakeH264(dir, kWidth, kHeight, 50, 25, "bframes=0:keyint=25");
+    ASSERT_TRUE(h264.has_value());
+    frames = playtest::WrapVideoFrames(playtest::SplitAccessUnits(*h264, false), kWidth, kHeight, 2, 0);
+  }
+  int accepted = 0;
+  bool refused = false;
+  for (int round = 0; round < 20 && !refused; ++round) {
+    for (auto& frame : frames) {
+      if (PLAY_InputData(port, frame.data(), static_cast<int>(frame.size())) == 0) {
+        refused = true;
+        break;
+      }
+      ++accepted;
+      ASSERT_TRUE(time.Run(kFrameUs, kSleepers));
+    }
+  }
+  EXPECT_TRUE(refused) << "input never refused after " << accepted << " frames";
+  // The port still answers: it stops, closes and is released.
+  EXPECT_EQ(PLAY_Stop(port), 1);
+  EXPECT_EQ(PLAY_CloseStream(port), 1);
+  EXPECT_EQ(PLAY_ReleasePort(port), 1);
+  EXPECT_EQ(CPlayTimer::Instance().RegisteredCount(), 0);
+}
+
+TEST_F(PlayPortTest, ReleasingPlayingPortStopsItsTimerFirst) {
+  playtest::VirtualTime time;
+  ViewProbe probe(time.clock());
+  const long port = OpenPlaying(&probe.view);
+  for (size_t i = 0; i < 8; ++i) Feed(port, i);
+  ASSERT_TRUE(time.Run(100000, kSleepers));
+  ASSERT_EQ(CPlayTimer::Instance().RegisteredCount(), 1);
+  EXPECT_EQ(PLAY_ReleasePort(port), 1);
+  EXPECT_EQ(CPlayTimer::Instance().RegisteredCount(), 0);
+  EXPECT_EQ(PlayPortState(port), PORT_STATE_FREE);
+  EXPECT_EQ(PlayPortGraph(port), nullptr);
+}
+
+}  // namespace
+}  // namespace playsdk
