@@ -112,6 +112,26 @@ constexpr CFLField cflField(const char* key, uint32_t flags = 0) {
 // CFL_FIELD(Class, member, "key" [, flags])
 #define CFL_FIELD(Class, member, key, ...) ::cfl::cflField<&Class::member>(key __VA_OPT__(, ) __VA_ARGS__)
 
+// Field lists written once. A class's fields can be listed in one macro that
+// both declares the members and builds the descriptor rows, so a field is
+// named in a single place:
+//
+//   #define CU_HEARTBEAT_FIELDS(F, C)  (one row per line, each line ending in a backslash)
+//     F(C, uint32_t, id, 0, "id", 0)
+//     F(C, cfl::CFLText<64>, name, "", "name", 0)
+//     F(C, uint32_t, expires, 0, "expires", cfl::CFL_REQUIRED)
+//
+//   class CFLCUHeartBeatRequest : public cfl::CFLFamilyRequest {      // header
+//     ...
+//     CU_HEARTBEAT_FIELDS(CFL_MEMBER, CFLCUHeartBeatRequest)
+//   };
+//   const cfl::CFLField kFields[] = {                                  // source
+//       CU_HEARTBEAT_FIELDS(CFL_DESCRIBE, CFLCUHeartBeatRequest)};
+template <size_t N>
+using CFLText = char[N];
+#define CFL_MEMBER(Class, Type, member, init, key, flags) Type member = init;
+#define CFL_DESCRIBE(Class, Type, member, init, key, flags) ::cfl::cflField<&Class::member>(key, flags),
+
 enum class CFLBodyFamily : uint8_t { Form, KeyValue, Raw, EmptyXml, ElementXml, HelperXml };
 
 enum CFLBodyOptions : uint32_t {

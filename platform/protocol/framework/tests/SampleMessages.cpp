@@ -38,12 +38,7 @@ const CFLField kLoginReplyFields[] = {
 };
 const CFLBodySpec kLoginReplyBody = helperXmlBody(kLoginReplyFields);
 
-const CFLField kLogoutFields[] = {
-    CFL_FIELD(LogoutRequest, id, "id"),
-    CFL_FIELD(LogoutRequest, name, "name"),
-    CFL_FIELD(LogoutRequest, small, "small"),
-    CFL_FIELD(LogoutRequest, big, "big", CFL_ATOLL),
-};
+const CFLField kLogoutFields[] = {SAMPLE_LOGOUT_FIELDS(CFL_DESCRIBE, LogoutRequest)};
 const CFLBodySpec kLogoutBody = formBody(kLogoutFields, 16, 16);
 
 const CFLBodySpec kLogoutReplyBody = emptyXmlBody();

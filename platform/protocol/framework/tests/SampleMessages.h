@@ -55,15 +55,18 @@ class LoginReply : public cfl::CFLFamilyResponse {
   std::string webAddrs;
 };
 
-// Formatted form with one field and a text.
+// Formatted form, its fields listed once for members and descriptors.
+#define SAMPLE_LOGOUT_FIELDS(F, C)             \
+  F(C, uint32_t, id, 0, "id", 0)               \
+  F(C, cfl::CFLText<8>, name, "", "name", 0)   \
+  F(C, int16_t, small, 0, "small", 0)          \
+  F(C, int64_t, big, 0, "big", cfl::CFL_ATOLL)
+
 class LogoutRequest : public cfl::CFLFamilyRequest {
  public:
   LogoutRequest() : CFLFamilyRequest(42) {}
   const cfl::CFLBodySpec& bodySpec() const override;
-  uint32_t id = 0;
-  char name[8] = {};
-  int16_t small = 0;
-  int64_t big = 0;
+  SAMPLE_LOGOUT_FIELDS(CFL_MEMBER, LogoutRequest)
 };
 
 // Empty XML reply, useless optional.
