@@ -106,16 +106,7 @@ void ScrollView::dragTo(Point offset, Point velocity) {
   b.origin = p;
   setBounds(b);
   notifyDidScroll();
-  Point target = clampedOffset(p);
-  if (pagingEnabled) {
-    double w = bounds().width(), h = bounds().height();
-    Point start = target;
-    if (w > 0) target.x = std::round(start.x / w) * w;
-    if (h > 0) target.y = std::round(start.y / h) * h;
-    if (velocity.x > 0 && w > 0) target.x = std::ceil(start.x / w) * w;
-    if (velocity.x < 0 && w > 0) target.x = std::floor(start.x / w) * w;
-    target = clampedOffset(target);
-  }
+  Point target = restingOffsetForDrag(p, velocity);
   if (auto* d = scrollDelegate()) d->scrollViewWillEndDragging(this, velocity, &target);
   dragging_ = false;
   forEachObserver([this](ScrollObserver* o) { o->observedEndDragging(this); });
@@ -132,6 +123,20 @@ void ScrollView::dragTo(Point offset, Point velocity) {
   notifyDidScroll();
   decelerating_ = false;
   if (auto* d = scrollDelegate()) d->scrollViewDidEndDecelerating(this);
+}
+
+Point ScrollView::restingOffsetForDrag(Point proposed, Point velocity) const {
+  Point target = clampedOffset(proposed);
+  if (!pagingEnabled) return target;
+  double w = bounds().width(), h = bounds().height();
+  Point start = target;
+  if (w > 0) target.x = std::round(start.x / w) * w;
+  if (h > 0) target.y = std::round(start.y / h) * h;
+  if (velocity.x > 0 && w > 0) target.x = std::ceil(start.x / w) * w;
+  if (velocity.x < 0 && w > 0) target.x = std::floor(start.x / w) * w;
+  if (velocity.y > 0 && h > 0) target.y = std::ceil(start.y / h) * h;
+  if (velocity.y < 0 && h > 0) target.y = std::floor(start.y / h) * h;
+  return clampedOffset(target);
 }
 
 std::string ScrollView::describeState() const {

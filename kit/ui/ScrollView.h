@@ -104,6 +104,9 @@ class ScrollView : public View {
   virtual ScrollViewDelegate* scrollDelegate() const { return delegate.get(); }
   // After every change of the offset.
   virtual void contentOffsetDidChange() {}
+  // Where a drag let go at `proposed` comes to rest before the delegate is asked
+  // (paging snaps to pages; layouts of collection views snap to items).
+  virtual Point restingOffsetForDrag(Point proposed, Point velocity) const;
   void notifyDidScroll();
 
  private:
