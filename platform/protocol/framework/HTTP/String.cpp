@@ -17,7 +17,8 @@ size_t boundedCopy(char* dst, size_t size, const char* src, size_t srcLen) {
 }
 
 size_t boundedCopy(char* dst, size_t size, const char* src) {
-  return boundedCopy(dst, size, src, src ? std::strlen(src) : 0);
+  if (dst == nullptr || size == 0) return 0;
+  return boundedCopy(dst, size, src, src ? strnlen(src, size - 1) : 0);
 }
 
 size_t boundedAppend(char* dst, size_t size, const char* src) {
