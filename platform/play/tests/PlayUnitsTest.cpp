@@ -1,0 +1,606 @@
+// The play library's parts one by one: pools, reference frames, the timer on
+// virtual time, the play method's delays, frame admission, the frame record
+// conversion, the audio stages and the small utilities.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <vector>
+
+#include "kit/media/AudioOutput.h"
+#include "platform/play/AudioDecode/AudioDecode.h"
+#include "platform/play/AudioRender/AudioRender.h"
+#include "platform/play/NetSource/FIFOMemPool.h"
+#include "platform/play/PlayLog.h"
+#include "platform/play/PlayMethod/PlayMethod.h"
+#include "platform/play/PlayMethod/PlayTimer.h"
+#include "platform/play/PlayMethod/RefFramePool.h"
+#include "platform/play/PlayUtil.h"
+#include "platform/play/StreamAnalyzer/SFStreamParser.h"
+#include "platform/play/playgraph.h"
+#include "platform/play/stream/StreamParser.h"
+#include "platform/play/tests/PlayTestSupport.h"
+
+namespace playsdk {
+namespace {
+
+namespace sp = Daver::StreamParser;
+
+// ---------------------------------------------------------------- FIFO pools
+
+TEST(FifoMemPoolTest, RingReusesMemoryInArrivalOrder) {
+  CSignalFIFOMemPool ring;
+  ASSERT_EQ(ring.Create(100), 1);
+  uint8_t* a = ring.Alloc(60);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(ring.Alloc(50), nullptr) << "the tail is too short and the start is in use";
+  EXPECT_EQ(ring.Free(a, 60), 1);
+  uint8_t* b = ring.Alloc(50);
+  EXPECT_EQ(b, a) << "50 bytes fit before the new oldest point 60";
+  uint8_t* c = ring.Alloc(5);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(ring.Free(c, 5), 1) << "the newest block is undone";
+  EXPECT_EQ(ring.Alloc(5), c);
+  uint8_t outside[4];
+  EXPECT_EQ(ring.Free(outside, 4), 0);
+  EXPECT_EQ(ring.Reset(), 1);
+  EXPECT_EQ(ring.Alloc(100), a) << "after Reset the whole ring is free";
+  ring.Destroy();
+}
+
+TEST(FifoMemPoolTest, PoolGrowsByTwiceTheRequest) {
+  CFIFOMemPool pool(1000);
+  uint8_t* a = pool.Alloc(800);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(pool.RingCount(), 1u);
+  uint8_t* b = pool.Alloc(3000);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(pool.RingCount(), 2u);
+  EXPECT_EQ(pool.BlockSize(), 6000);
+  pool.Free(a, 800);
+  pool.Free(b, 3000);
+  EXPECT_EQ(pool.Alloc(150), a + 800) << "the first ring serves again; an empty ring is not rewound";
+}
+
+// ---------------------------------------------------------------- reference frames
+
+TEST(RefFramePoolTest, GeometryOf1080p) {
+  CRefFramePool pool;
+  ASSERT_EQ(pool.Init(4), 1);
+  EXPECT_EQ(pool.Init(4), -1);
+  EXPECT_EQ(pool.HasPictureSize(), 0);
+  ASSERT_EQ(pool.SetPictureSize(1920, 1080), 1);
+  EXPECT_EQ(pool.AlignedWidth(), 1920);
+  EXPECT_EQ(pool.AlignedHeight(), 1120);
+  EXPECT_EQ(CRefFramePool::BufferSize(1920, 1120), 3993728);
+  RefFrame* f = pool.GetFreeFrame(nullptr);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->stride[0], 1952);
+  EXPECT_EQ(f->rows[0], 1152);
+  EXPECT_EQ(f->stride[1], 992);
+  EXPECT_EQ(f->rows[2], 592);
+  EXPECT_EQ(f->pU - f->pY, 2080 * 1280);
+  EXPECT_EQ(f->pV - f->pU, 1040 * 640);
+  EXPECT_EQ(pool.SetPictureSize(0, 10), -1);
+}
+
+TEST(RefFramePoolTest, GrowsWhenDecoderHoldsNearlyAllAndNeverHandsOutShownFrame) {
+  CRefFramePool pool;
+  pool.Init(4);
+  pool.SetPictureSize(64, 64);
+  for (int i = 0; i < 3; ++i) *pool.GetFreeFrame(nullptr)->pState = kRefStateHeld;
+  RefFrame* fourth = pool.GetFreeFrame(nullptr);
+  ASSERT_NE(fourth, nullptr);
+  pool.SetInUse(fourth->index, 1);
+  EXPECT_EQ(pool.GetFreeFrame(nullptr), nullptr);
+  EXPECT_EQ(pool.Count(), 5) << "one frame more";
+  RefFrame* fifth = pool.GetFreeFrame(nullptr);
+  ASSERT_NE(fifth, nullptr);
+  EXPECT_EQ(fifth->index, 4);
+  // The shown frame stays put even when free and not queued.
+  pool.SetInUse(fourth->index, 0);
+  ASSERT_EQ(pool.SetCurrent(fourth->index), 1);
+  *fifth->pState = kRefStateHeld;
+  EXPECT_EQ(pool.GetFreeFrame(nullptr), nullptr);
+  EXPECT_EQ(pool.Count(), 6) << "only one frame is not held by the decoder: one more";
+  EXPECT_EQ(pool.SetCurrent(6), -1);
+  // A released frame (state 0) counts as free again.
+  *pool.Frame(0)->pState = kRefStateReleased;
+  EXPECT_EQ(pool.GetFreeFrame(nullptr), pool.Frame(0));
+  // A new size remakes the buffer.
+  uint8_t* old = pool.Frame(0)->pY;
+  pool.SetPictureSize(640, 480);
+  RefFrame* again = pool.GetFreeFrame(old);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->stride[0], 640 + 32);
+}
+
+// ---------------------------------------------------------------- play timer
+
+class CountingTimer : public IPlayTimer {
+ public:
+  explicit CountingTimer(PlayClock& clock, int delay) : clock_(clock), delay_(delay) {}
+  int OnTimer(int late, int* next) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    calls.push_back({clock_.NowUs(), late});
+    if (delay_ >= 0) *next = delay_;
+    return 0;
+  }
+  struct Call {
+    uint64_t at;
+    int late;
+  };
+  std::vector<Call> Calls() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return calls;
+  }
+
+ private:
+  PlayClock& clock_;
+  int delay_;
+  std::mutex mutex_;
+  std::vector<Call> calls;
+};
+
+TEST(PlayTimerTest, CallsOnEachObjectsDelayAndCatchesUp) {
+  playtest::VirtualTime time(1);
+  CountingTimer every40(time.clock(), 40000);
+  const int slot = CPlayTimer::Instance().Register(&every40);
+  ASSERT_EQ(slot, 0);
+  EXPECT_EQ(CPlayTimer::Instance().ThreadCount(), 1);
+  ASSERT_TRUE(time.Run(400000, 1));
+  auto calls = every40.Calls();
+  ASSERT_GE(calls.size(), 9u);
+  for (size_t i = 1; i < calls.size(); ++i) EXPECT_EQ(calls[i].at - calls[i - 1].at, 40000u);
+  // A stall of 120 ms: three calls in a row, the later two marked late.
+  const size_t before = calls.size();
+  time.clock().Advance(120000);
+  ASSERT_TRUE(time.clock().Settle(1));
+  calls = every40.Calls();
+  ASSERT_EQ(calls.size(), before + 3);
+  EXPECT_EQ(calls[before].late, 0);
+  EXPECT_EQ(calls[before + 1].late, 1);
+  EXPECT_EQ(calls[before + 2].late, 1);
+  EXPECT_EQ(CPlayTimer::Instance().Unregister(slot), 1);
+  EXPECT_EQ(CPlayTimer::Instance().ThreadCount(), 0) << "the last object stops the threads";
+  EXPECT_EQ(CPlayTimer::Instance().Unregister(slot), -1);
+  EXPECT_EQ(CPlayTimer::Instance().Unregister(512), -1);
+  EXPECT_EQ(CPlayTimer::Instance().Register(nullptr), -1);
+}
+
+TEST(PlayTimerTest, UntouchedDelayMeans8MsAndThreadsFollowProcessors) {
+  playtest::VirtualTime time(4);
+  CountingTimer untouched(time.clock(), -1);
+  const int slot = CPlayTimer::Instance().Register(&untouched);
+  EXPECT_EQ(CPlayTimer::Instance().ThreadCount(), 4);
+  ASSERT_TRUE(time.Run(200000, 4));
+  // Four threads see 128 slots each per 4 ms cycle, so slot 0 is visited every
+  // 16 ms and caught up there: 8 ms on average.
+  const auto calls = untouched.Calls();
+  EXPECT_GE(calls.size(), 23u);
+  EXPECT_LE(calls.size(), 26u);
+  CPlayTimer::Instance().Unregister(slot);
+  SetProcessorCountOverride(32);
+  const int again = CPlayTimer::Instance().Register(&untouched);
+  EXPECT_EQ(CPlayTimer::Instance().ThreadCount(), 16);
+  CPlayTimer::Instance().Unregister(again);
+}
+
+// ---------------------------------------------------------------- play method
+
+class RecordingSink : public IPlayMethod {
+ public:
+  struct Call {
+    char kind;  // 'v' video, 'r' refresh, 'a' audio
+    int skip;
+    uint32_t length;
+  };
+  int OnPlayVideo(DecodeOutParam* p, PlayFrameInfo*, int skip) override {
+    calls.push_back({'v', skip, 0});
+    return 1;
+  }
+  int OnRefreshVideo(DecodeOutParam*, PlayFrameInfo*, int) override {
+    calls.push_back({'r', 0, 0});
+    return 1;
+  }
+  int OnPlayAudio(AudioOutParam* a, PlayFrameInfo*, int skip) override {
+    calls.push_back({'a', skip, a->nDataLen});
+    return 1;
+  }
+  int OnPlayEnd(int) override { return 1; }
+  std::vector<Call> calls;
+};
+
+class PlayMethodTest : public ::testing::Test {
+ protected:
+  // Timer threads wait on a virtual clock that never moves: the test makes
+  // the timer calls itself.
+  playtest::VirtualTime time_{1};
+  RecordingSink sink_;
+  CPlayMethod method_{101};
+  uint8_t plane_[16] = {};
+
+  void SetUp() override { ASSERT_EQ(method_.Start(&sink_), 1); }
+  void TearDown() override { method_.Stop(); }
+
+  void AddVideo(int subType, int interval, float exactRate = 0.0f) {
+    FrameNode node{};
+    node.frame.nType = kFrameTypeVideo;
+    node.frame.nSubType = static_cast<uint8_t>(subType);
+    node.frame.fFrameRate = exactRate;
+    DecodeOutParam picture{};
+    picture.pY = plane_;
+    picture.index = -1;
+    ASSERT_EQ(method_.AddVideoFrame(&picture, &node, interval), 1);
+  }
+  void AddAudio(uint32_t bytes) {
+    PlayFrameInfo frame{};
+    frame.nType = kFrameTypeAudio;
+    std::vector<uint8_t> pcm(bytes, 1);
+    AudioOutParam audio{pcm.data(), 65536, bytes, 8000, 16, 1, 0, 0};
+    ASSERT_EQ(method_.AddAudioFrame(&frame, &audio), 1);
+  }
+  int Tick(int late = 0) {
+    int delay = CPlayTimer::kDefaultDelayUs;
+    method_.OnTimer(late, &delay);
+    return delay;
+  }
+};
+
+TEST_F(PlayMethodTest, DelayIsIntervalOverSpeed) {
+  method_.SetStreamMode(1);
+  method_.SetSpeed(2.0f);
+  AddVideo(0, 40000);
+  EXPECT_EQ(method_.GetBufferedVideoTime(), 40000);
+  EXPECT_EQ(Tick(), 20000);
+  EXPECT_EQ(method_.GetBufferedVideoTime(), 0);
+  ASSERT_EQ(sink_.calls.size(), 1u);
+  EXPECT_EQ(sink_.calls[0].kind, 'v');
+  EXPECT_EQ(sink_.calls[0].skip, 0);
+}
+
+TEST_F(PlayMethodTest, CatchUpInRealTimeCutsAudioByAnEighth) {
+  method_.SetStreamMode(0);
+  method_.SetSpeed(1.2f);
+  AddVideo(0, 40000);
+  AddAudio(640);  // 40 ms at 8 kHz, 16 bits
+  EXPECT_EQ(Tick(), 33333);
+  ASSERT_EQ(sink_.calls.size(), 2u);
+  EXPECT_EQ(sink_.calls[1].kind, 'a');
+  EXPECT_EQ(sink_.calls[1].length, 560u) << "a lag of 6 ms cuts one eighth";
+}
+
+TEST_F(PlayMethodTest, ExactFrameRateInRealTimeGivesNoDelay) {
+  method_.SetStreamMode(0);
+  AddVideo(0, 40000, 25.0f);
+  EXPECT_EQ(Tick(), 0);
+}
+
+TEST_F(PlayMethodTest, AudioOnlyStreamPacesByBlockDuration) {
+  method_.SetStreamMode(1);
+  AddAudio(640);
+  AddAudio(640);
+  EXPECT_EQ(Tick(), 40000);
+  EXPECT_EQ(sink_.calls.size(), 1u) << "one block per call while no picture is shown";
+}
+
+TEST_F(PlayMethodTest, RealTimeAudioBeyond600MsIsDroppedOldestFirst) {
+  method_.SetStreamMode(0);
+  AddAudio(640);
+  Tick();  // last audio duration becomes 40 ms
+  for (int i = 0; i < 20; ++i) AddAudio(640);
+  EXPECT_EQ(method_.QueuedAudioCount(), 20);
+  Tick();
+  EXPECT_EQ(method_.QueuedAudioCount(), 14) << "cut to 600 / 40 = 15, then one played";
+}
+
+TEST_F(PlayMethodTest, LateCallSkipsRenderingAndPausedPictureIsRefreshed) {
+  method_.SetStreamMode(1);
+  AddVideo(0, 40000);
+  Tick(1);
+  ASSERT_EQ(sink_.calls.size(), 1u);
+  EXPECT_EQ(sink_.calls[0].skip, 1);
+  AddVideo(0, 40000);
+  Tick();
+  method_.Pause(1);
+  time_.clock().Advance(100000);
+  Tick();
+  ASSERT_EQ(sink_.calls.size(), 3u);
+  EXPECT_EQ(sink_.calls[2].kind, 'r');
+  Tick();
+  EXPECT_EQ(sink_.calls.size(), 3u) << "not again before another 100 ms";
+}
+
+// ---------------------------------------------------------------- frame admission
+
+PlayFrameInfo Video(int seq, int subType, int width = 704, int height = 576, int rate = 25) {
+  PlayFrameInfo f{};
+  f.nType = kFrameTypeVideo;
+  f.nSequence = static_cast<uint32_t>(seq);
+  f.nSubType = static_cast<uint8_t>(subType);
+  f.nWidth = static_cast<uint16_t>(width);
+  f.nHeight = static_cast<uint16_t>(height);
+  f.nFrameRate = static_cast<uint8_t>(rate);
+  return f;
+}
+
+TEST(FrameAdmissionTest, FastPlaySkipsPredictedFramesBySizeAndSpeed) {
+  struct Case {
+    int width, height;
+    float speed;
+    int expectP;  // CheckFastPlaySkip answer for a P frame
+  };
+  const Case cases[] = {
+      {1920, 1080, 4.0f, 1}, {1920, 1080, 2.0f, -1}, {704, 576, 8.0f, -1}, {704, 576, 16.0f, 1},
+  };
+  for (const auto& c : cases) {
+    CPlayGraph graph(101);
+    graph.SetFrameRates(25, 0.0f);
+    ASSERT_EQ(graph.SetPlaySpeed(c.speed), 1);
+    EXPECT_EQ(graph.CheckFastPlaySkip(Video(5, 1, c.width, c.height)), c.expectP)
+        << c.width << "x" << c.height << " at " << c.speed;
+    EXPECT_EQ(graph.CheckFastPlaySkip(Video(6, 0, c.width, c.height)), -1) << "key frames are always decoded";
+  }
+  CPlayGraph graph(101);
+  EXPECT_EQ(graph.SetPlaySpeed(0.01f), 0);
+  EXPECT_EQ(graph.SetPlaySpeed(64.0f), 1);
+}
+
+TEST(FrameAdmissionTest, LostFrameDropsPredictedFramesUntilKeyFrame) {
+  CPlayGraph graph(101);
+  graph.SetLastState(10, 1);
+  EXPECT_EQ(graph.CheckFrameContinuity(Video(11, 1)), 1);
+  EXPECT_EQ(graph.CheckFrameContinuity(Video(12, 1)), -1) << "sequence 11 never became the last";
+  EXPECT_EQ(graph.CheckFrameContinuity(Video(13, 0)), 1);
+  PlayFrameInfo damaged = Video(11, 1);
+  damaged.nCheckResult = 2;
+  EXPECT_EQ(graph.CheckFrameContinuity(damaged), -1);
+}
+
+TEST(FrameAdmissionTest, IntervalFollowsFrameRateAndKeyOnlyRecordings) {
+  CPlayGraph graph(101);
+  PlayFrameInfo f = Video(1, 1);
+  f.fFrameRate = 12.5f;
+  EXPECT_EQ(graph.GetFrameInterval(f), 80000);
+  EXPECT_EQ(graph.GetFrameInterval(Video(2, 1)), 40000);
+  PlayFrameInfo noRate = Video(3, 1, 704, 576, 0);
+  EXPECT_EQ(graph.GetFrameInterval(noRate), 0);
+  EXPECT_EQ(graph.LastSequence(), 2) << "a frame without rate records nothing";
+
+  CPlayGraph recorded(102);
+  ASSERT_EQ(recorded.SetStreamOpenMode(1), 1);
+  EXPECT_EQ(recorded.GetFrameInterval(Video(0, 0)), 40000);
+  EXPECT_EQ(recorded.GetFrameInterval(Video(25, 0)), 25 * 40000);
+  EXPECT_EQ(recorded.GetFrameInterval(Video(50, 0)), 25 * 40000);
+  EXPECT_EQ(recorded.GetFrameInterval(Video(150, 0)), 40000) << "a jump of 100 falls back to one interval";
+}
+
+TEST(FrameAdmissionTest, LayeredStreamDropsLateEnhancementFrames) {
+  CPlayGraph graph(101);
+  auto layered = [](int seq, int subType, int layer) {
+    PlayFrameInfo f = Video(seq, subType);
+    f.nStreamType = 13;
+    f.byExt94[0] = 3;
+    f.byExt94[1] = static_cast<uint8_t>(layer);
+    return f;
+  };
+  EXPECT_EQ(graph.CheckFrameContinuity(layered(5, 1, 1)), -1) << "not synchronised before a key frame";
+  EXPECT_EQ(graph.CheckFrameContinuity(layered(0, 0, 0)), 1);
+  graph.SetLastState(0, 0);
+  EXPECT_EQ(graph.CheckFrameContinuity(layered(3, 1, 1)), -1) << "3 above base, 2 above last";
+  EXPECT_EQ(graph.LastSequence(), 3);
+  EXPECT_EQ(graph.CheckFrameContinuity(layered(4, 1, 1)), -1) << "4 after base clears the synchronisation";
+  EXPECT_EQ(graph.CheckFrameContinuity(layered(4, 1, 0)), -1);
+}
+
+// ---------------------------------------------------------------- frame record
+
+TEST(FrameRecordTest, ConversionAdjustsTheFieldsItMust) {
+  sp::ParsedFrameInfo in{};
+  in.nType = 2;
+  in.nChannels = 0;
+  in.nEncryptType = 1;
+  in.nCheckResult = 4;
+  in.nRateNumerator = 30000;
+  in.nRateDenominator = 1001;
+  uint8_t big[300] = {};
+  in.pExt9CData = big;
+  in.nExt9CLength = 257;
+  in.nExt9CValue = 9;
+  uint8_t key[40];
+  for (int i = 0; i < 40; ++i) key[i] = static_cast<uint8_t>(i);
+  in.pExtB0Data = key;
+  in.nExtB0Length = 40;
+  in.nWidth = 1280;
+  in.nHeight = 720;
+  PlayFrameInfo out;
+  CSFStreamParser::Convert(in, &out);
+  EXPECT_EQ(out.nSize, 423u);
+  EXPECT_EQ(out.nChannels, 1);
+  EXPECT_EQ(out.byExt96[0], 1);
+  EXPECT_EQ(out.nCheckResult, 0u);
+  EXPECT_FLOAT_EQ(out.fFrameRate, 29.97003f);
+  EXPECT_EQ(out.nExt9CLength, 0u);
+  EXPECT_EQ(out.nExt9CValue, 0u);
+  EXPECT_EQ(out.extB0Data[31], 31);
+  EXPECT_EQ(out.nExt9B[0], 1280u);
+  in.nRateDenominator = 0;
+  CSFStreamParser::Convert(in, &out);
+  EXPECT_EQ(out.fFrameRate, 0.0f);
+}
+
+TEST(FrameRecordTest, TiledFrameRule) {
+  PlayFrameInfo f{};
+  f.nTileRows = 1;
+  f.nTileColumns = 4;
+  EXPECT_TRUE(IsTiledFrame(f));
+  f.nTileColumns = 9;
+  EXPECT_FALSE(IsTiledFrame(f));
+  f.nTileRows = 0;
+  f.nTileColumns = 4;
+  EXPECT_FALSE(IsTiledFrame(f));
+}
+
+// ---------------------------------------------------------------- audio stages
+
+struct AudioCase {
+  const char* name;
+  int encodeType;
+  uint32_t payload;
+  int result;
+  uint32_t length;
+};
+
+TEST(AudioDecodeTest, AdaptersCheckTheirPayloads) {
+  const AudioCase cases[] = {
+      {"pcm8 full", 7, 65536, 0, 65536},        {"pcm16 empty", 12, 0, 0, 0},
+      {"pcm16 full", 12, 65536, -2, 0},         {"pcm16b full", 16, 65536, -2, 0},
+      {"talk full", 48, 65536, -2, 0},          {"talk b full", 49, 65536, -2, 0},
+      {"alaw max", 14, 32767, 0, 65534},        {"alaw too long", 14, 32768, -2, 0},
+      {"ulaw", 10, 320, 0, 640},                {"ulaw b", 22, 320, 0, 640},
+      {"adpcm 5", 13, 5, 0, 4},                 {"adpcm header only", 13, 4, -2, 0},
+      {"talk port type", 30, 100, -1, 0},       {"mpeg audio", 21, 100, -1, 0},
+      {"g729 plug-in absent", 8, 10, -1, 0},    {"g7221 plug-in absent", 34, 10, -1, 0},
+  };
+  std::vector<uint8_t> payload(65536, 0x55);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CAudioDecode stage;
+    PlayFrameInfo frame{};
+    frame.nType = kFrameTypeAudio;
+    frame.nEncodeType = static_cast<uint8_t>(c.encodeType);
+    frame.pBody = payload.data();
+    frame.nBodyLength = c.payload;
+    frame.nSampleRate = 8000;
+    frame.nBitsPerSample = 16;
+    frame.nChannels = 1;
+    AudioOutParam out{};
+    EXPECT_EQ(stage.Decode(&frame, &out), c.result);
+    if (c.result == 0) {
+      EXPECT_EQ(out.nDataLen, c.length);
+      EXPECT_EQ(out.nSampleRate, 8000);
+      EXPECT_EQ(out.nBufferSize, AUDIO_WORK_BUFFER_SIZE);
+    }
+  }
+}
+
+TEST(AudioDecodeTest, Pcm8AndAdpcmValues) {
+  CAudioDecode stage;
+  uint8_t pcm8[] = {0x00, 0x7F, 0x80, 0xFF};
+  PlayFrameInfo frame{};
+  frame.nEncodeType = 7;
+  frame.pBody = pcm8;
+  frame.nBodyLength = 4;
+  AudioOutParam out{};
+  ASSERT_EQ(stage.Decode(&frame, &out), 0);
+  EXPECT_EQ(std::vector<uint8_t>(out.pBuffer, out.pBuffer + 4), (std::vector<uint8_t>{0x80, 0xFF, 0x00, 0x7F}));
+  // predictor 100, step 20; nibbles 0x0 (unchanged) then 0x9 (100 - 1 x step').
+  uint8_t adpcm[] = {100, 0, 20, 0, 0x90};
+  frame.nEncodeType = 13;
+  frame.pBody = adpcm;
+  frame.nBodyLength = 5;
+  ASSERT_EQ(stage.Decode(&frame, &out), 0);
+  const auto* s = reinterpret_cast<const int16_t*>(out.pBuffer);
+  EXPECT_EQ(s[0], 100);
+  EXPECT_EQ(s[1], 100 - 17) << "the step fell to (230 x 20) >> 8 = 17";
+}
+
+TEST(AudioDecodeTest, TypeChangeReplacesAdapter) {
+  CAudioDecode stage;
+  uint8_t data[8] = {};
+  PlayFrameInfo frame{};
+  frame.pBody = data;
+  frame.nBodyLength = 8;
+  AudioOutParam out{};
+  frame.nEncodeType = 14;
+  ASSERT_EQ(stage.Decode(&frame, &out), 0);
+  frame.nEncodeType = 30;
+  EXPECT_EQ(stage.Decode(&frame, &out), -1);
+  EXPECT_EQ(stage.CurrentEncodeType(), -1);
+  frame.nEncodeType = 14;
+  EXPECT_EQ(stage.Decode(&frame, &out), 0);
+  EXPECT_EQ(stage.CurrentEncodeType(), 14);
+}
+
+TEST(AudioRenderTest, WritesOnlyWhileOpenAndPerTrackSlot) {
+  kit::media::AudioOutput::shared().setDrainAtOnce(true);
+  CAudioRender render;
+  uint8_t pcm[64] = {};
+  AudioOutParam audio{pcm, 65536, 64, 8000, 16, 1, 0, 0};
+  EXPECT_EQ(render.Write(&audio), -1);
+  EXPECT_EQ(render.Clear(), 1);
+  EXPECT_EQ(render.Pause(1), 1);
+  ASSERT_EQ(render.Open(), 0);
+  EXPECT_EQ(render.Open(), 0);
+  EXPECT_EQ(render.Write(&audio), 0);
+  audio.nRenderIndex = 10;
+  EXPECT_EQ(render.Write(&audio), -1);
+  audio.nRenderIndex = 3;
+  EXPECT_EQ(render.Write(&audio), 0);
+  EXPECT_TRUE(render.HasOutput(3));
+  render.Close();
+  EXPECT_EQ(render.Write(&audio), -1);
+  EXPECT_FALSE(render.HasOutput(0));
+  kit::media::AudioOutput::shared().setDrainAtOnce(false);
+}
+
+// ---------------------------------------------------------------- utilities
+
+TEST(PlayUtilTest, FrameTimeIsLocalTimeCappedAt2037) {
+  setenv("TZ", "UTC", 1);
+  tzset();
+  EXPECT_EQ(CFrameTime::ToSeconds(1970, 1, 1, 0, 0, 0), 0);
+  EXPECT_EQ(CFrameTime::ToSeconds(2040, 1, 1, 0, 0, 0), CFrameTime::ToSeconds(2037, 1, 1, 0, 0, 0));
+  CFrameTime t;
+  t.FromSeconds(86400 + 3661);
+  EXPECT_EQ(t.GetYear(), 1970);
+  EXPECT_EQ(t.GetDay(), 2);
+  EXPECT_EQ(t.GetHour(), 1);
+  EXPECT_EQ(t.GetMinute(), 1);
+  EXPECT_EQ(t.GetSecond(), 1);
+  EXPECT_EQ(t.ToSeconds(), 86400 + 3661);
+}
+
+TEST(PlayUtilTest, PlugInsComeOnlyFromInstallFolderAndOnlyByKnownName) {
+  EXPECT_EQ(LoadPlugInLibrary("libg729dec.dylib"), nullptr);
+  EXPECT_EQ(LoadPlugInLibrary("libg729dec.so"), nullptr) << "absent from the install folder";
+  EXPECT_EQ(LoadPlugInLibrary("libc.so.6"), nullptr) << "not a plug-in name";
+  EXPECT_EQ(LoadPlugInLibrary("../libg729dec.so"), nullptr);
+  EXPECT_EQ(LoadPlugInLibrary(nullptr), nullptr);
+  const std::string folder = PlugInFolder();
+  ASSERT_FALSE(folder.empty());
+  EXPECT_EQ(folder.front(), '/');
+  EXPECT_EQ(folder.back(), '/');
+}
+
+TEST(PlayLogTest, ArgumentsAreWrittenByTheirOwnType) {
+  EXPECT_EQ(PlayFormat("inputdata failed. buf:%p, size:%f, bstop:%d", static_cast<const void*>(nullptr), 16, 1),
+            "inputdata failed. buf:0, size:16, bstop:1");
+  EXPECT_EQ(PlayFormat("%d%% of %s, %u", 50, "port", 7u), "50% of port, 7");
+  EXPECT_EQ(PlayFormat("missing %d and %d", 1), "missing 1 and ");
+  EXPECT_EQ(PlayFormat("byte %d", uint8_t{200}), "byte 200");
+}
+
+// ---------------------------------------------------------------- stream source
+
+TEST(NetStreamSourceTest, BytesHeldByParserAloneDoNotCount) {
+  class NullSink : public INetFrame {
+    int OnFrame(PlayFrameInfo*) override { return 0; }
+    int OnRawData(const uint8_t*, int, int) override { return 0; }
+  } sink;
+  CNetStreamSource source;
+  ASSERT_EQ(source.Open(&sink, 1000000), 1);
+  std::vector<uint8_t> bytes(1000, 0x11);
+  EXPECT_EQ(source.InputData(bytes.data(), static_cast<int>(bytes.size())), 1);
+  EXPECT_EQ(source.GetBufferSize(), 0);
+  EXPECT_EQ(source.GetMaxBufferSize(), 1000000);
+  EXPECT_EQ(source.InputData(nullptr, 10), 0);
+  source.Close();
+  EXPECT_EQ(source.GetMaxBufferSize(), 0);
+  EXPECT_EQ(source.InputData(bytes.data(), 10), 0) << "a closed source takes nothing";
+}
+
+}  // namespace
+}  // namespace playsdk
