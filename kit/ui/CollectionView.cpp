@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 
+#include "kit/ui/InterfaceFile.h"
 #include "kit/ui/MainThread.h"
 #include "kit/ui/Touch.h"
 
@@ -46,6 +47,10 @@ void CollectionView::setCollectionViewLayout(std::shared_ptr<CollectionViewLayou
 
 void CollectionView::registerCell(const std::string& id, CellFactory factory) { factories_[id] = std::move(factory); }
 
+void CollectionView::registerNib(const std::string& nibName, const std::string& reuseIdentifier) {
+  registerCell(reuseIdentifier, [nibName] { return InterfaceFile::loadFirst<CollectionViewCell>(nibName); });
+}
+
 void CollectionView::registerSupplementaryView(const std::string& kind, const std::string& id,
                                                SupplementaryFactory factory) {
   supplementaryFactories_[kind + "/" + id] = std::move(factory);
@@ -68,7 +73,7 @@ std::shared_ptr<CollectionViewCell> CollectionView::dequeueReusableCellWithReuse
     return nullptr;
   }
   auto cell = f->second();
-  cell->reuseIdentifier_ = id;
+  if (cell) cell->reuseIdentifier_ = id;
   return cell;
 }
 

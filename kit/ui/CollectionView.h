@@ -149,6 +149,8 @@ class CollectionView : public ScrollView {
   void registerClass(const std::string& reuseIdentifier) {
     registerCell(reuseIdentifier, [] { return std::make_shared<Cell>(Rect()); });
   }
+  // Cells of the identifier come from the interface file's first cell.
+  void registerNib(const std::string& nibName, const std::string& reuseIdentifier);
   using SupplementaryFactory = std::function<std::shared_ptr<CollectionReusableView>()>;
   void registerSupplementaryView(const std::string& kind, const std::string& reuseIdentifier,
                                  SupplementaryFactory factory);

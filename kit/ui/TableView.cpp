@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "kit/ui/Animator.h"
+#include "kit/ui/InterfaceFile.h"
 #include "kit/ui/MainThread.h"
 #include "kit/ui/Touch.h"
 
@@ -50,6 +51,14 @@ void TableView::setTableFooterView(std::shared_ptr<View> view) {
 // Reuse --------------------------------------------------------------------------------
 
 void TableView::registerCell(const std::string& id, CellFactory factory) { factories_[id] = std::move(factory); }
+
+void TableView::registerNib(const std::string& nibName, const std::string& reuseIdentifier) {
+  registerCell(reuseIdentifier, [nibName](const std::string& id) {
+    auto cell = InterfaceFile::loadFirst<TableViewCell>(nibName);
+    if (cell) cell->reuseIdentifier_ = id;
+    return cell;
+  });
+}
 
 std::shared_ptr<TableViewCell> TableView::dequeueReusableCellWithIdentifier(const std::string& id) {
   auto it = pool_.find(id);

@@ -126,6 +126,8 @@ class TableView : public ScrollView {
       return std::make_shared<Cell>(TableViewCellStyle::Default, id);
     });
   }
+  // Cells of the identifier come from the interface file's first cell.
+  void registerNib(const std::string& nibName, const std::string& reuseIdentifier);
   // A pooled cell of the identifier, or nullptr.
   std::shared_ptr<TableViewCell> dequeueReusableCellWithIdentifier(const std::string& reuseIdentifier);
   // A pooled cell, or a new one from the registered factory (nullptr when none).

@@ -1,0 +1,77 @@
+#pragma once
+// PickerView: spinning columns ("components") of rows; each column has a
+// selected row. The data source gives the counts, the delegate the titles (or
+// views) and hears the user's choices. Selecting from code tells nobody; a
+// user's choice (userSelectRow, what spinning a wheel does) tells the delegate.
+// Each column shows its selected row's title as a label. Data source and
+// delegate are Weak. Main thread only.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kit/ui/Label.h"
+#include "kit/ui/View.h"
+#include "kit/ui/Weak.h"
+
+namespace kit::ui {
+
+class PickerView;
+
+class PickerViewDataSource {
+ public:
+  virtual ~PickerViewDataSource() = default;
+  virtual long numberOfComponentsInPickerView(PickerView* picker) = 0;
+  virtual long numberOfRowsInComponent(PickerView* picker, long component) = 0;
+};
+
+class PickerViewDelegate {
+ public:
+  virtual ~PickerViewDelegate() = default;
+  virtual std::optional<std::string> titleForRow(PickerView* picker, long row, long component) { return std::nullopt; }
+  // A view in place of a title (reusing: the view shown before, may be null).
+  virtual std::shared_ptr<View> viewForRow(PickerView* picker, long row, long component,
+                                           const std::shared_ptr<View>& reusing) {
+    return nullptr;
+  }
+  virtual std::optional<double> widthForComponent(PickerView* picker, long component) { return std::nullopt; }
+  virtual std::optional<double> rowHeightForComponent(PickerView* picker, long component) { return std::nullopt; }
+  virtual void didSelectRow(PickerView* picker, long row, long component) {}
+};
+
+class PickerView : public View {
+ public:
+  static constexpr double kDefaultHeight = 216;
+  static constexpr double kDefaultRowHeight = 32;
+
+  explicit PickerView(const Rect& frame = Rect(0, 0, 320, kDefaultHeight));
+
+  Weak<PickerViewDataSource> dataSource;
+  Weak<PickerViewDelegate> delegate;
+  bool showsSelectionIndicator = true;
+
+  long numberOfComponents();
+  long numberOfRowsInComponent(long component);
+  // -1 when the column has no rows.
+  long selectedRowInComponent(long component);
+  void selectRow(long row, long component, bool animated);
+  void reloadAllComponents();
+  void reloadComponent(long component);
+  // What spinning column `component` to `row` does.
+  void userSelectRow(long row, long component);
+  // The title of a row as the delegate gives it (empty when none).
+  std::string titleForRow(long row, long component);
+
+  void layoutSubviews() override;
+  std::string describeState() const override;
+
+ private:
+  void sync();
+  std::vector<long> selected_;
+  std::vector<long> counts_;
+  std::vector<std::shared_ptr<Label>> labels_;
+  std::vector<std::shared_ptr<View>> rowViews_;
+  bool loaded_ = false;
+};
+
+}  // namespace kit::ui

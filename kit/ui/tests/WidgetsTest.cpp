@@ -1,0 +1,195 @@
+// The web view stand-in, pickers, switches, sliders, page controls, spinners
+// and layouts built for interface files.
+#include "kit/ui/ActivityIndicatorView.h"
+#include "kit/ui/DatePicker.h"
+#include "kit/ui/InterfaceFile.h"
+#include "kit/ui/PageControl.h"
+#include "kit/ui/PickerView.h"
+#include "kit/ui/Slider.h"
+#include "kit/ui/Switch.h"
+#include "kit/ui/TableView.h"
+#include "kit/ui/WebView.h"
+#include "kit/ui/tests/UiTestSupport.h"
+
+namespace kit::ui::testing {
+namespace {
+
+using Widgets = UiTest;
+
+class PageWatcher : public Responder, public WebViewDelegate {
+ public:
+  std::vector<std::string> log;
+  std::string refuse;
+  bool shouldStartLoadWithRequest(WebView*, const URLRequest& r, WebViewNavigationType type) override {
+    log.push_back("should " + r.url + (type == WebViewNavigationType::LinkClicked ? " link" : ""));
+    return r.url != refuse;
+  }
+  void webViewDidStartLoad(WebView*) override { log.push_back("start"); }
+  void webViewDidFinishLoad(WebView* w) override {
+    log.push_back("finish " + w->stringByEvaluatingJavaScriptFromString("document.title"));
+  }
+  void didFailLoadWithError(WebView*, const std::string& e) override { log.push_back("fail " + e); }
+};
+
+TEST_F(Widgets, WebViewRecordsLoadsAsksBeforeEachAndGoesBack) {
+  auto watcher = std::make_shared<PageWatcher>();
+  auto web = make<WebView>(Rect(0, 64, 375, 603));
+  web->delegate = watcher.get();
+  URLRequest first{"http://h/h5_v6/invoiceInfo.html", URLRequestCachePolicy::ReloadIgnoringLocalCacheData};
+  web->loadRequest(first);
+  EXPECT_TRUE(web->isLoading());
+  web->finishLoading("增值税专用发票信息采集表");
+  EXPECT_TRUE(web->simulateLinkLoad("http://h/page2.html#subject_c=12"));
+  web->finishLoading("second");
+  watcher->refuse = "http://h/blocked";
+  EXPECT_FALSE(web->simulateLinkLoad("http://h/blocked"));
+  EXPECT_EQ(watcher->log, (std::vector<std::string>{"should http://h/h5_v6/invoiceInfo.html", "start",
+                                                    "finish 增值税专用发票信息采集表",
+                                                    "should http://h/page2.html#subject_c=12 link", "start",
+                                                    "finish second", "should http://h/blocked link"}));
+  ASSERT_EQ(web->loads().size(), 2u) << "the refused load is not recorded";
+  EXPECT_EQ(web->loads()[0].cachePolicy, URLRequestCachePolicy::ReloadIgnoringLocalCacheData);
+  EXPECT_EQ(web->loads()[1].fragment(), "subject_c=12");
+  EXPECT_TRUE(web->canGoBack());
+  web->goBack();
+  web->finishLoading("again");
+  EXPECT_EQ(web->request()->url, first.url);
+  EXPECT_FALSE(web->canGoBack());
+  EXPECT_TRUE(web->canGoForward());
+  web->simulateLinkLoad("http://h/x");
+  web->failLoading("offline");
+  EXPECT_EQ(watcher->log.back(), "fail offline");
+  EXPECT_EQ(web->request()->url, first.url) << "a failed load leaves the page shown";
+}
+
+TEST_F(Widgets, UrlRequestSplitsQueryAndFragment) {
+  URLRequest r{"http://a/b.html?trapmap=trapmap&x=1#cid=5"};
+  EXPECT_EQ(r.query(), "trapmap=trapmap&x=1");
+  EXPECT_EQ(r.fragment(), "cid=5");
+  EXPECT_EQ(URLRequest{"http://a/"}.query(), "");
+}
+
+class Wheels : public Responder, public PickerViewDataSource, public PickerViewDelegate {
+ public:
+  std::vector<std::vector<std::string>> columns{{"北京", "上海"}, {"朝阳", "海淀", "东城"}};
+  std::vector<std::string> chosen;
+  long numberOfComponentsInPickerView(PickerView*) override { return static_cast<long>(columns.size()); }
+  long numberOfRowsInComponent(PickerView*, long c) override { return static_cast<long>(columns[c].size()); }
+  std::optional<std::string> titleForRow(PickerView*, long row, long c) override { return columns[c][row]; }
+  void didSelectRow(PickerView*, long row, long c) override { chosen.push_back(columns[c][row]); }
+};
+
+TEST_F(Widgets, PickerColumnsSelectAndReportTheUsersChoice) {
+  auto wheels = std::make_shared<Wheels>();
+  auto picker = make<PickerView>();
+  picker->dataSource = wheels.get();
+  picker->delegate = wheels.get();
+  window->addSubview(picker);
+  EXPECT_EQ(picker->numberOfComponents(), 2);
+  EXPECT_EQ(picker->selectedRowInComponent(1), 0);
+  picker->selectRow(2, 1, false);
+  EXPECT_TRUE(wheels->chosen.empty()) << "code selection reports nothing";
+  picker->userSelectRow(9, 1);
+  EXPECT_EQ(picker->selectedRowInComponent(1), 2) << "clamped to the last row";
+  EXPECT_EQ(wheels->chosen, (std::vector<std::string>{"东城"}));
+  EXPECT_NE(driver.findByText("东城"), nullptr) << tree();
+  wheels->columns[1] = {"浦东"};
+  picker->reloadAllComponents();
+  EXPECT_EQ(picker->selectedRowInComponent(1), 0);
+  EXPECT_EQ(picker->selectedRowInComponent(5), -1);
+}
+
+TEST_F(Widgets, DatePickerKeepsWithinItsLimits) {
+  using namespace std::chrono;
+  auto picker = make<DatePicker>();
+  auto base = system_clock::time_point(seconds(1700000000));
+  picker->minimumDate = base;
+  picker->maximumDate = base + hours(24 * 30);
+  int changes = 0;
+  picker->addAction([&](Control&) { ++changes; }, ControlEvent::ValueChanged);
+  picker->setDate(base - hours(1));
+  EXPECT_EQ(picker->date(), base);
+  EXPECT_EQ(changes, 0);
+  picker->userSetDate(base + hours(24 * 40));
+  EXPECT_EQ(picker->date(), base + hours(24 * 30));
+  EXPECT_EQ(changes, 1);
+}
+
+TEST_F(Widgets, SwitchSliderAndPageControlReportUserChanges) {
+  auto sw = make<Switch>(Rect(10, 10, 0, 0));
+  auto pages = make<PageControl>(Rect(0, 100, 375, 37));
+  window->addSubview(sw);
+  window->addSubview(pages);
+  std::vector<std::string> events;
+  sw->addAction([&](Control&) { events.push_back(sw->isOn() ? "on" : "off"); }, ControlEvent::ValueChanged);
+  EXPECT_EQ(sw->frame().size, Switch::kSize);
+  driver.tap(sw.get());
+  driver.tap(sw.get());
+  sw->setOn(true);
+  EXPECT_EQ(events, (std::vector<std::string>{"on", "off"}));
+
+  auto slider = make<Slider>(Rect(0, 0, 200, 30));
+  slider->minimumValue = 1;
+  slider->maximumValue = 10;
+  int slides = 0;
+  slider->addAction([&](Control&) { ++slides; }, ControlEvent::ValueChanged);
+  slider->userSetValue(20);
+  EXPECT_EQ(slider->value(), 10);
+  slider->userSetValue(10);
+  EXPECT_EQ(slides, 1) << "no change, no event";
+
+  pages->setNumberOfPages(3);
+  int turns = 0;
+  pages->addAction([&](Control&) { ++turns; }, ControlEvent::ValueChanged);
+  window->sendTap({300, 118});
+  EXPECT_EQ(pages->currentPage(), 1);
+  EXPECT_EQ(turns, 1);
+  pages->setCurrentPage(7);
+  EXPECT_EQ(pages->currentPage(), 2);
+  pages->setNumberOfPages(1);
+  pages->hidesForSinglePage = true;
+  EXPECT_FALSE(pages->isShown());
+}
+
+TEST_F(Widgets, SpinnerHidesWhenStopped) {
+  auto spinner = make<ActivityIndicatorView>(ActivityIndicatorViewStyle::WhiteLarge);
+  EXPECT_TRUE(spinner->hidden);
+  spinner->startAnimating();
+  EXPECT_FALSE(spinner->hidden);
+  spinner->stopAnimating();
+  EXPECT_TRUE(spinner->hidden);
+  spinner->setHidesWhenStopped(false);
+  EXPECT_FALSE(spinner->hidden);
+}
+
+class AwakeCounter : public TableViewCell {
+ public:
+  using TableViewCell::TableViewCell;
+  std::shared_ptr<Label> titleLabel;  // an outlet
+  int awoken = 0;
+  void awakeFromNib() override { ++awoken; }
+};
+
+TEST_F(Widgets, InterfaceFilesBuildNamedLayoutsWithOutlets) {
+  InterfaceFile::registerBuilder("VTTestCell", [] {
+    auto cell = std::make_shared<AwakeCounter>(TableViewCellStyle::Default, "VTTestCell");
+    cell->titleLabel = make<Label>(Rect(15, 0, 200, 44));
+    cell->contentView()->addSubview(cell->titleLabel);
+    return std::vector<std::shared_ptr<Responder>>{make<View>(), cell};
+  });
+  auto cell = InterfaceFile::loadFirst<AwakeCounter>("VTTestCell");
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(cell->awoken, 1);
+  EXPECT_NE(cell->titleLabel, nullptr);
+  EXPECT_EQ(InterfaceFile::loadLast<View>("VTTestCell")->className(), "AwakeCounter");
+  EXPECT_TRUE(InterfaceFile::loadNibNamed("Missing").empty());
+
+  auto table = make<TableView>(Rect(0, 0, 375, 400));
+  table->registerNib("VTTestCell", "row");
+  auto made = table->dequeueReusableCellWithIdentifier("row", {0, 0});
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->reuseIdentifier(), "row");
+}
+
+}  // namespace
+}  // namespace kit::ui::testing
