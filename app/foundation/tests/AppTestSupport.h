@@ -1,0 +1,48 @@
+#pragma once
+// A clean stage for the application's foundation tests: everything kit::ui's
+// stage gives (virtual clock, 375 x 667 screen, fixed text measurer, a key
+// window), plus a private data root so that user defaults and the keychain start
+// empty, and the network state left unset.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "app/foundation/Singleton.h"
+#include "app/neighbours/ReporterStandIn.h"
+#include "kit/foundation/Keychain.h"
+#include "kit/foundation/Paths.h"
+#include "kit/foundation/UserDefaults.h"
+#include "kit/ui/tests/UiTestSupport.h"
+
+namespace app::testing {
+
+class AppTest : public kit::ui::testing::UiTest {
+ protected:
+  AppTest() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "vt-app-XXXXXX").string();
+    root = mkdtemp(pattern.data());
+    kit::Paths::setDataRoot(root);
+    kit::UserDefaults::resetStandard();
+    kit::Keychain::resetShared();
+    neighbours::ReporterStandIn::clear();
+  }
+  ~AppTest() override {
+    kit::UserDefaults::resetStandard();
+    kit::Keychain::resetShared();
+    kit::Paths::setDataRoot({});
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+  }
+
+  // Plays a restart: the next read comes from the files.
+  void restart() {
+    kit::UserDefaults::resetStandard();
+    kit::Keychain::resetShared();
+  }
+
+  std::filesystem::path root;
+};
+
+}  // namespace app::testing
