@@ -106,12 +106,11 @@ void ScrollView::dragTo(Point offset, Point velocity) {
   b.origin = p;
   setBounds(b);
   notifyDidScroll();
+  dragging_ = false;
+  // Observers (a refresh header) may change the insets the drag settles in.
+  forEachObserver([this](ScrollObserver* o) { o->observedEndDragging(this); });
   Point target = restingOffsetForDrag(p, velocity);
   if (auto* d = scrollDelegate()) d->scrollViewWillEndDragging(this, velocity, &target);
-  dragging_ = false;
-  forEachObserver([this](ScrollObserver* o) { o->observedEndDragging(this); });
-  // An observer (a refresh header) may have changed the insets: settle inside them.
-  target = clampedOffset(target);
   bool decelerate = !(target == contentOffset());
   if (auto* d = scrollDelegate()) d->scrollViewDidEndDragging(this, decelerate);
   if (!decelerate) return;
