@@ -26,8 +26,8 @@ Misbehaviour. POST /__control with a JSON body
 replaces the rules (DELETE /__control clears them, GET answers them). The
 first rule whose path matches applies; "times" counts how often (-1: always).
 "reply" answers `status` (200 by default) with `body` (the text as given; a
-JSON value other than a text is sent as JSON); "drop" reads the request and
-closes the connection without a reply, as a lost network would. "delay_ms"
+JSON value other than a text is sent as JSON); "drop" reads the request, starts a
+reply and closes the connection before its body, as a lost network would. "delay_ms"
 waits first, for either mode. Replies are "text/html; charset=utf-8".
 """
 
@@ -118,8 +118,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
         return self.rfile.read(length) if length > 0 else b""
 
     def send(self, status, text, content_type=CONTENT_TYPE):
+        # One request per connection: a client never picks a kept connection
+        # that is going away and sends a batch twice.
+        self.close_connection = True
         body = text.encode("utf-8")
         self.send_response(status)
+        self.send_header("Connection", "close")
         self.send_header("Content-Type", content_type)
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
@@ -150,7 +154,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if delay_ms > 0:
             time.sleep(delay_ms / 1000.0)
         if rule.get("mode") == "drop":
+            # A reply that breaks off after its head: a client cannot take a
+            # connection closed before any byte for a stale one and send again.
             self.close_connection = True
+            self.wfile.write(b"HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\n")
+            self.wfile.flush()
             self.connection.shutdown(socket.SHUT_RDWR)
             return
         if "body" in rule:

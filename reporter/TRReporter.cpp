@@ -1,0 +1,681 @@
+#include "reporter/TRReporter.h"
+
+#include <sys/utsname.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "kit/device/Telephony.h"
+#include "kit/foundation/AppState.h"
+#include "kit/foundation/Dates.h"
+#include "kit/foundation/Paths.h"
+#include "kit/foundation/RunLoop.h"
+#include "kit/foundation/Settings.h"
+#include "kit/net/HttpSession.h"
+#include "reporter/NetWorkWatcher.h"
+#include "reporter/XJKeyChain.h"
+
+namespace reporter {
+
+using kit::Value;
+
+namespace {
+
+constexpr const char* kTimePattern = "yyyy-MM-dd HH:mm:ss";
+constexpr const char* kAppVersionSetting = "app.version";
+constexpr const char* kDefaultAppVersion = "1.0";
+
+std::mutex gSharedMutex;
+std::shared_ptr<TRReporter> gShared;  // guarded by gSharedMutex
+
+std::mutex gScreenMutex;
+TRReporter::ScreenMetrics gScreen;  // guarded by gScreenMutex
+
+// Upload replies are handled here, one at a time. It outlives every reporter
+// instance (a reply may arrive after a test dropped its instance).
+kit::DispatchQueue& uploadReplyQueue() {
+  static auto* queue = new kit::WorkerQueue(1);
+  return *queue;
+}
+
+std::string formatTime(kit::Clock::WallTime t) {
+  // The device zone may change (tests), so the formatter is made per zone.
+  thread_local std::optional<kit::DateFormatter> formatter;
+  const kit::TimeZone zone = kit::TimeZone::device();
+  if (!formatter || formatter->zone().name() != zone.name() || formatter->zone().isLocal() != zone.isLocal())
+    formatter = kit::DateFormatter::make(kTimePattern, zone).value();
+  return formatter->format(t);
+}
+
+std::string textOr(const TRReporter::Text& t) { return t.value_or(std::string()); }
+
+// Null (no value given) becomes the number 0; anything else stays as given.
+Value valueOrZero(const Value& v) { return v.isNull() ? Value(0) : v; }
+
+// The text form of a record in the log: the user id and the device identifiers
+// are left out.
+std::string describeRecord(const Value& record) {
+  std::string out = "{";
+  for (const auto& [key, value] : record.members()) {
+    out += "\n    ";
+    out += key;
+    out += " = ";
+    if (key == "uid" || key == "deviceid" || key == "IDFA")
+      out += "<hidden>";
+    else
+      out += value.isObject() ? value.toJson() : value.description();
+    out += ';';
+  }
+  out += "\n}";
+  return out;
+}
+
+// The text form of a pending map or batch in the log: only how many records
+// of each name (the records carry the user id and the device identifier).
+std::string describeMap(const TRReporter::EventMap& map) {
+  std::string out = "{";
+  for (const auto& [name, records] : map) {
+    out += "\n    ";
+    out += name;
+    out += " = ";
+    out += std::to_string(records.size());
+    out += ';';
+  }
+  out += "\n}";
+  return out;
+}
+
+Value toValue(const TRReporter::EventMap& map) {
+  Value::Object object;
+  object.reserve(map.size());
+  for (const auto& [name, records] : map) object.emplace_back(name, Value(Value::Array(records)));
+  return Value(std::move(object));
+}
+
+// Records filed during an upload, then the batch's: a put-back.
+void putBack(TRReporter::EventMap& pending, const TRReporter::EventMap& batch) {
+  for (const auto& [name, records] : batch) {
+    auto& list = pending[name];
+    list.insert(list.end(), records.begin(), records.end());
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- creation
+
+TRReporter::TRReporter(Private) : operationQueue_(&uploadReplyQueue()) {}
+
+TRReporter::~TRReporter() {
+  observers_.clear();
+  if (coldDownTimer_) coldDownTimer_->invalidate();
+}
+
+std::shared_ptr<TRReporter> TRReporter::sharedInstance() {
+  std::lock_guard lock(gSharedMutex);
+  if (!gShared) {
+    gShared = std::make_shared<TRReporter>(Private{});
+    gShared->setUp();
+  }
+  return gShared;
+}
+
+void TRReporter::purgeSharedInstance() {
+  std::shared_ptr<TRReporter> old;
+  std::lock_guard lock(gSharedMutex);
+  old = std::exchange(gShared, nullptr);
+}
+
+void TRReporter::setUp() {
+  std::lock_guard lock(mutex_);
+  if (auto stored = DictionaryWithDataPath(storePath())) dataDic_ = std::move(*stored);
+  log("--xj-- 初始化，从文件中加载的数据:" + describeMap(dataDic_));
+  uploadInterval_ = kDefaultUploadInterval;
+  eventCountDic_ = Value(Value::Object{});
+  isAppLaunch_ = true;
+  tryGetServerConfigeTimes_ = 0;
+  appVersion_ = appVersion();
+
+  // The handlers run on the posting thread; removing the tokens in the
+  // destructor waits for a running one, so `this` is safe in them.
+  auto& center = kit::NotificationCenter::defaultCenter();
+  observers_.push_back(center.observe(kit::AppState::kDidBecomeActive, [this](auto&) { didBecomeActiveAction(); }));
+  observers_.push_back(center.observe(kit::AppState::kWillResignActive, [this](auto&) { willResignActiveAction(); }));
+  observers_.push_back(
+      center.observe(kit::AppState::kDidEnterBackground, [this](auto&) { didEnterBackgroundAction(); }));
+  observers_.push_back(center.observe(kWillTerminateNotification, [this](auto&) { willTerminateAction(); }));
+
+  resetColdDownTimer();
+  serverTimeInterval_ = 0;
+}
+
+// ---------------------------------------------------------------- clocks
+
+std::string TRReporter::serverTimeText() const {
+  double offset;
+  {
+    std::lock_guard lock(mutex_);
+    offset = serverTimeInterval_;
+  }
+  const auto now = kit::Clock::wallClockNow();
+  return formatTime(now + std::chrono::duration_cast<kit::Clock::WallTime::duration>(
+                              std::chrono::duration<double>(offset)));
+}
+
+std::string TRReporter::localTimeText() const { return formatTime(kit::Clock::wallClockNow()); }
+
+std::string TRReporter::time() { return sharedInstance()->serverTimeText(); }
+std::string TRReporter::localTime() { return sharedInstance()->localTimeText(); }
+
+// ---------------------------------------------------------------- device facts
+
+std::optional<std::string> TRReporter::getDeviceid() { return XJKeyChain::deivceID(); }
+
+std::string TRReporter::deviceInfo() {
+  utsname u{};
+  if (uname(&u) != 0) return "";
+  return u.machine;
+}
+
+std::string TRReporter::osVersion() {
+  utsname u{};
+  if (uname(&u) != 0) return "";
+  return u.release;
+}
+
+void TRReporter::setScreenMetrics(ScreenMetrics metrics) {
+  std::lock_guard lock(gScreenMutex);
+  gScreen = metrics;
+}
+
+std::string TRReporter::resolution() {
+  ScreenMetrics s;
+  {
+    std::lock_guard lock(gScreenMutex);
+    s = gScreen;
+  }
+  const double scale = s.scale > 0 ? s.scale : 1.0;
+  char text[64];
+  std::snprintf(text, sizeof text, "%gx%g", s.width * scale, s.height * scale);
+  return text;
+}
+
+std::string TRReporter::carrier() {
+  const auto provider = kit::device::TelephonyNetworkInfo::shared()->subscriberCellularProvider();
+  if (!provider || !provider->carrierName) return "";
+  return *provider->carrierName;
+}
+
+std::string TRReporter::appVersion() {
+  auto& settings = kit::Settings::shared();
+  std::string v = settings.string(kAppVersionSetting, "");
+  return v.empty() ? std::string(kDefaultAppVersion) : v;
+}
+
+std::optional<std::string> TRReporter::getIDFA() {
+  std::string uuid = XJKeyChain::getUUID();
+  if (uuid.rfind(XJKeyChain::kUuidFallbackPrefix, 0) == 0) return std::nullopt;  // no system UUID
+  return uuid;
+}
+
+// ---------------------------------------------------------------- class operations
+
+void TRReporter::startWithAppid(Text appid, Text deviceid, Text channelid, Text idfa) {
+  sharedInstance()->start(std::move(appid), std::move(deviceid), std::move(channelid), std::move(idfa));
+}
+void TRReporter::recordClientStartWithlongitude(const Value& longitude, const Value& latitude) {
+  sharedInstance()->recordClientStart(longitude, latitude);
+}
+void TRReporter::recordRegisterWithuid(Text uid, const Value& type, const Value& longitude, const Value& latitude) {
+  sharedInstance()->recordRegister(std::move(uid), type, longitude, latitude);
+}
+void TRReporter::recordLoginWithuid(Text uid) { sharedInstance()->recordLogin(std::move(uid)); }
+void TRReporter::recordLogoutWithuid(Text uid) {
+  sharedInstance()->recordLogoutWith(std::nullopt, std::nullopt, std::move(uid));
+}
+void TRReporter::recordPagepathWithuid(Text uid, Text appearvc) {
+  sharedInstance()->recordPagepath(std::move(uid), std::move(appearvc), std::nullopt, std::nullopt);
+}
+void TRReporter::recordPagepathWithuid(Text uid, Text appearvc, Text serverTime, Text localTime) {
+  sharedInstance()->recordPagepath(std::move(uid), std::move(appearvc), std::move(serverTime), std::move(localTime));
+}
+void TRReporter::recordClientEventWithuid(Text uid, Text eventid, Text expand) {
+  sharedInstance()->recordClientEvent(std::move(uid), std::move(eventid), std::move(expand));
+}
+void TRReporter::report() { sharedInstance()->reportNow(); }
+
+// ---------------------------------------------------------------- recording
+
+void TRReporter::start(Text appid, Text deviceid, Text channelid, Text idfa) {
+  {
+    std::lock_guard lock(mutex_);
+    if (appid) appid_ = *appid;
+    if (deviceid) deviceid_ = *deviceid;
+    if (channelid) channelid_ = *channelid;
+    if (idfa) idfa_ = *idfa;
+  }
+  requestConfigFromServer();
+}
+
+void TRReporter::recordClientStart(const Value& longitude, const Value& latitude) {
+  std::lock_guard lock(mutex_);
+  Value::Object r;
+  r.reserve(16);
+  r.emplace_back("time", serverTimeText());
+  r.emplace_back("appid", appid_);
+  r.emplace_back("appversion", appVersion_);
+  r.emplace_back("deviceid", deviceid_);
+  r.emplace_back("os", kOs);
+  r.emplace_back("channelid", channelid_);
+  r.emplace_back("device", deviceInfo());
+  r.emplace_back("os-version", osVersion());
+  r.emplace_back("resolution", resolution());
+  r.emplace_back("network", NetTypeHelper::netType());
+  r.emplace_back("carrier", carrier());
+  r.emplace_back("sdkVersion", kSdkVersion);
+  r.emplace_back("timeClient", localTimeText());
+  r.emplace_back("lon", valueOrZero(longitude));
+  r.emplace_back("lat", valueOrZero(latitude));
+  r.emplace_back("IDFA", idfa_);
+  countForKey(kClientStart);
+  addDicData(Value(std::move(r)), kClientStart);
+}
+
+void TRReporter::recordRegister(Text uid, const Value& type, const Value& longitude, const Value& latitude) {
+  std::lock_guard lock(mutex_);
+  Value::Object r;
+  r.reserve(13);
+  r.emplace_back("time", serverTimeText());
+  r.emplace_back("appid", appid_);
+  r.emplace_back("appversion", appVersion_);
+  r.emplace_back("deviceid", deviceid_);
+  r.emplace_back("os", kOs);
+  r.emplace_back("channelid", channelid_);
+  r.emplace_back("sdkVersion", kSdkVersion);
+  r.emplace_back("timeClient", localTimeText());
+  r.emplace_back("uid", textOr(uid));
+  r.emplace_back("type", valueOrZero(type));
+  r.emplace_back("lon", valueOrZero(longitude));
+  r.emplace_back("lat", valueOrZero(latitude));
+  r.emplace_back("IDFA", idfa_);
+  countForKey(kRegister);
+  addDicData(Value(std::move(r)), kRegister);
+}
+
+void TRReporter::recordLogin(Text uid) {
+  std::lock_guard lock(mutex_);
+  Value::Object r;
+  r.reserve(10);
+  r.emplace_back("time", serverTimeText());
+  r.emplace_back("appid", appid_);
+  r.emplace_back("appversion", appVersion_);
+  r.emplace_back("deviceid", deviceid_);
+  r.emplace_back("os", kOs);
+  r.emplace_back("channelid", channelid_);
+  r.emplace_back("sdkVersion", kSdkVersion);
+  r.emplace_back("timeClient", localTimeText());
+  r.emplace_back("uid", textOr(uid));
+  r.emplace_back("IDFA", idfa_);
+  uid_ = textOr(uid);
+  loginDate_ = kit::Clock::wallClockNow();
+  countForKey(kLogin);
+  addDicData(Value(std::move(r)), kLogin);
+}
+
+void TRReporter::recordLogoutWith(Text time, Text localTime, Text uid) {
+  std::lock_guard lock(mutex_);
+  Value::Object r;
+  r.reserve(11);
+  r.emplace_back("time", time ? *time : serverTimeText());
+  r.emplace_back("appid", appid_);
+  r.emplace_back("appversion", appVersion_);
+  r.emplace_back("deviceid", deviceid_);
+  r.emplace_back("os", kOs);
+  r.emplace_back("channelid", channelid_);
+  r.emplace_back("sdkVersion", kSdkVersion);
+  r.emplace_back("timeClient", localTime ? *localTime : localTimeText());
+  r.emplace_back("uid", textOr(uid));
+  float session = 0;
+  if (loginDate_)
+    session = static_cast<float>(std::chrono::duration<double>(kit::Clock::wallClockNow() - *loginDate_).count());
+  r.emplace_back("session", Value(static_cast<double>(session)));
+  countForKey(kLogout);
+  r.emplace_back("event_count", eventCountDic_.value_or(Value(Value::Object{})));
+  eventCountDic_.reset();
+  // The chain of screens ends here; the pair is counted in the next period.
+  if (vcDic_) recordPagepath(uid, kEndScreen, time, localTime);
+  vcDic_.reset();
+  addDicData(Value(std::move(r)), kLogout);
+}
+
+void TRReporter::recordPagepath(Text uid, Text appearvc, Text serverTime, Text localTime) {
+  std::lock_guard lock(mutex_);
+  std::string timeB = serverTime ? *serverTime : serverTimeText();
+  std::string timeClientB = localTime ? *localTime : localTimeText();
+  if (!appearvc || appearvc->empty()) {
+    log("--xj-- vc 为空 无法记录事件");
+    return;
+  }
+  Value screen = Value::object({{"time", timeB}, {"timeClientA", timeClientB}, {"vc", *appearvc}});
+  if (!vcDic_) {
+    vcDic_ = std::move(screen);
+    return;
+  }
+  Value::Object r;
+  r.reserve(13);
+  r.emplace_back("timeA", (*vcDic_)["time"]);
+  r.emplace_back("timeClientA", (*vcDic_)["timeClientA"]);
+  r.emplace_back("timeB", std::move(timeB));
+  r.emplace_back("timeClientB", std::move(timeClientB));
+  r.emplace_back("appid", appid_);
+  r.emplace_back("appversion", appVersion_);
+  r.emplace_back("deviceid", deviceid_);
+  r.emplace_back("os", kOs);
+  r.emplace_back("channelid", channelid_);
+  r.emplace_back("sdkVersion", kSdkVersion);
+  r.emplace_back("uid", textOr(uid));
+  r.emplace_back("vcA", (*vcDic_)["vc"]);
+  r.emplace_back("vcB", *appearvc);
+  vcDic_ = std::move(screen);
+  countForKey(kPagepath);
+  addDicData(Value(std::move(r)), kPagepath);
+}
+
+void TRReporter::recordClientEvent(Text uid, Text eventid, Text expand) {
+  std::lock_guard lock(mutex_);
+  Value::Object r;
+  r.reserve(10);
+  r.emplace_back("time", serverTimeText());
+  r.emplace_back("timeClient", localTimeText());
+  r.emplace_back("appid", appid_);
+  r.emplace_back("appversion", appVersion_);
+  r.emplace_back("deviceid", deviceid_);
+  r.emplace_back("os", kOs);
+  r.emplace_back("channelid", channelid_);
+  r.emplace_back("uid", textOr(uid));
+  if (!eventid || eventid->empty()) {
+    log("--xj-- eventid 为空 无法记录事件");
+    return;
+  }
+  r.emplace_back("eventid", *eventid);
+  r.emplace_back("expand", textOr(expand));
+  countForKey(kClientEvent);
+  addDicData(Value(std::move(r)), kClientEvent);
+}
+
+void TRReporter::countForKey(const std::string& key) {
+  std::lock_guard lock(mutex_);
+  if (!eventCountDic_) eventCountDic_ = Value(Value::Object{});
+  if (Value* count = eventCountDic_->find(key))
+    *count = Value(count->intOr(0) + 1);
+  else
+    eventCountDic_->members().emplace_back(key, Value(1));
+}
+
+void TRReporter::addDicData(Value record, const std::string& key) {
+  std::lock_guard lock(mutex_);
+  log("--xj-- 计入事件:" + key + " \n数据:" + describeRecord(record) + " ");
+  dataDic_[key].push_back(std::move(record));
+}
+
+// ---------------------------------------------------------------- life cycle
+
+void TRReporter::willResignActiveAction() {
+  std::lock_guard lock(mutex_);
+  resignActiveLogoutDic_ = Value::object({{"time", serverTimeText()}, {"timeClient", localTimeText()}});
+  resignDate_ = kit::Clock::wallClockNow();
+}
+
+void TRReporter::didBecomeActiveAction() {
+  std::lock_guard lock(mutex_);
+  if (isAppLaunch_) {
+    isAppLaunch_ = false;
+    return;
+  }
+  if (!resignActiveLogoutDic_) return;
+  if (kit::Clock::wallClockNow() - *resignDate_ >= kAwayForNewLogin) {
+    const Value left = *resignActiveLogoutDic_;
+    recordLogoutWith(left["time"].string(), left["timeClient"].string(), uid_);
+    recordLogin(uid_);
+  }
+  resignActiveLogoutDic_.reset();
+  resignDate_.reset();
+}
+
+void TRReporter::didEnterBackgroundAction() {
+  // A process in the background may be ended without notice: keep what is
+  // pending.
+  std::lock_guard lock(mutex_);
+  saveStoreLocked(false);
+}
+
+void TRReporter::willTerminateAction() {
+  std::lock_guard lock(mutex_);
+  recordLogoutWith(std::nullopt, std::nullopt, uid_);
+  saveStoreLocked(true);
+}
+
+// ---------------------------------------------------------------- store
+
+std::filesystem::path TRReporter::storePath() { return kit::Paths::documents() / kStoreFileName; }
+
+std::string TRReporter::DataWithDictionary(const EventMap& map) {
+  return Value::object({{kStoreRootKey, toValue(map)}}).toJson();
+}
+
+std::optional<TRReporter::EventMap> TRReporter::DictionaryWithDataPath(const std::filesystem::path& path) {
+  auto bytes = kit::readFile(path);
+  if (!bytes.ok()) return std::nullopt;
+  auto parsed = Value::parseJson(bytes.value());
+  if (!parsed.ok() || !parsed.value().isObject()) return std::nullopt;
+  const Value* root = parsed.value().find(kStoreRootKey);
+  if (!root || !root->isObject()) return std::nullopt;
+  EventMap map;
+  for (const auto& [name, records] : root->members()) {
+    if (!records.isArray()) continue;
+    auto& list = map[name];
+    for (const auto& record : records.items())
+      if (record.isObject()) list.push_back(record);
+    if (list.empty()) map.erase(name);
+  }
+  return map;
+}
+
+void TRReporter::saveStoreLocked(bool logIt) {
+  // A batch in flight has not been accepted yet: it is kept with the pending
+  // events, behind them as a put-back would place it.
+  EventMap toSave = dataDic_;
+  if (isUploading_ && dataDicUploading_) putBack(toSave, *dataDicUploading_);
+  if (logIt) log("--xj-- app 即将被kill 保存数据到文件中:" + describeMap(toSave));
+  if (auto status = kit::writeFileAtomically(storePath(), DataWithDictionary(toSave)); !status.ok())
+    std::fprintf(stderr, "--xj-- store not written: %s\n", status.error().c_str());
+}
+
+// ---------------------------------------------------------------- upload
+
+std::string TRReporter::host() const {
+  std::string h = kit::Settings::shared().string(kHostSetting, "");
+  while (!h.empty() && h.back() == '/') h.pop_back();
+  return h;
+}
+
+void TRReporter::reportNow() {
+  std::lock_guard lock(mutex_);
+  if (isUploading_) {
+    log("--xj-- 当前正在上报");
+    return;
+  }
+  if (dataDic_.empty()) {
+    log("--xj-- 没有数据，无需上报");
+    return;
+  }
+  log("--xj-- 上报所有数据");
+  dataDicUploading_ = std::move(dataDic_);
+  dataDic_.clear();
+  reportData();
+}
+
+void TRReporter::reportData() {
+  std::lock_guard lock(mutex_);
+  if (!dataDicUploading_) {
+    log("--xj-- 没有数据需要上报，结束操作");
+    return;
+  }
+  log("--xj-- 开始上报数据:" + describeMap(*dataDicUploading_));
+  kit::net::HttpRequest request;
+  request.method = kit::net::Method::Post;
+  request.url = host() + kUploadPath;
+  request.timeout = kRequestTimeout;
+  request.body = toValue(*dataDicUploading_).toJson(true);
+  request.validateStatus = false;  // only the body decides
+  isUploading_ = true;
+  kit::DispatchQueue* queue = operationQueue_;
+  kit::net::HttpSession session({.deliver = [queue](std::function<void()> fn) { queue->async(std::move(fn)); }});
+  std::weak_ptr<TRReporter> weak = weak_from_this();
+  session.send(std::move(request), [weak](const kit::net::HttpResult& result) {
+    if (auto self = weak.lock()) self->handleUploadReply(result);
+  });
+}
+
+void TRReporter::handleUploadReply(const kit::net::HttpResult& result) {
+  // The lines are written after the state has changed, so that an observer
+  // woken by them sees the outcome.
+  std::vector<std::string> lines;
+  {
+    std::lock_guard lock(mutex_);
+    const std::string& body = result.response.body;
+    lines.push_back("--xj-- 上报数据 返回:" + (result.ok() || !body.empty() ? body : std::string("(null)")));
+    if (result.ok() && body == kAcceptedReply) {
+      lines.push_back("--xj-- 上报成功");
+      dataDicUploading_.reset();
+      isUploading_ = false;
+      // The accepted batch must not come back from the file at the next launch.
+      saveStoreLocked(false);
+    } else {
+      if (dataDicUploading_) {
+        EventMap merged = std::move(dataDic_);
+        putBack(merged, *dataDicUploading_);
+        dataDic_ = std::move(merged);
+      }
+      dataDicUploading_.reset();
+      isUploading_ = false;
+    }
+  }
+  logAll(std::move(lines));
+}
+
+void TRReporter::resetColdDownTimer() {
+  std::lock_guard lock(mutex_);
+  if (coldDownTimer_) coldDownTimer_->invalidate();
+  coldDownTimer_.reset();
+  const auto period = std::chrono::milliseconds(static_cast<int64_t>(uploadInterval_ * 1000.0));
+  std::weak_ptr<TRReporter> weak = weak_from_this();
+  coldDownTimer_ = kit::Timer::scheduled(period, true, [weak] {
+    if (auto self = weak.lock()) self->timerReport();
+  });
+}
+
+void TRReporter::timerReport() {
+  log("--xj-- 计时器触发上报");
+  reportNow();
+}
+
+// ---------------------------------------------------------------- configuration
+
+void TRReporter::requestConfigFromServer() {
+  kit::net::HttpRequest request;
+  {
+    std::lock_guard lock(mutex_);
+    request.body = Value::object({{"api", "getReportFreq"}, {"appid", appid_}}).toJson(true);
+    ++tryGetServerConfigeTimes_;
+  }
+  request.method = kit::net::Method::Post;
+  request.url = host() + kConfigPath;
+  request.timeout = kRequestTimeout;
+  request.validateStatus = false;
+  std::weak_ptr<TRReporter> weak = weak_from_this();
+  // Replies come back on the main run loop, where the request is made.
+  kit::net::HttpSession().send(std::move(request), [weak](const kit::net::HttpResult& result) {
+    if (auto self = weak.lock()) self->handleConfigReply(result);
+  });
+}
+
+void TRReporter::handleConfigReply(const kit::net::HttpResult& result) {
+  if (!result.ok()) {
+    bool again;
+    {
+      std::lock_guard lock(mutex_);
+      again = tryGetServerConfigeTimes_ < kMaxConfigRequests;
+    }
+    if (again) requestConfigFromServer();
+    return;
+  }
+  const std::string& body = result.response.body;
+  log("--xj-- 获取服务器配置 :" + body);
+  auto parsed = Value::parseJson(body);
+  if (!parsed.ok() || !parsed.value().isObject()) return;
+  const Value& object = parsed.value();
+  bool restart = false;
+  double interval;
+  {
+    std::lock_guard lock(mutex_);
+    if (const Value* t = object.find("time")) {
+      const float seconds = static_cast<float>(t->doubleOr(0));
+      if (seconds > 0) {
+        uploadInterval_ = seconds;
+        restart = true;
+      }
+    }
+    if (const Value* ts = object.find("timestamp")) {
+      const double serverSeconds = ts->doubleOr(0) / 1000.0;
+      serverTimeInterval_ = serverSeconds - kit::Dates::unixSeconds(kit::Clock::wallClockNow());
+    }
+    interval = uploadInterval_;
+  }
+  if (restart) resetColdDownTimer();
+  char seconds[64];
+  std::snprintf(seconds, sizeof seconds, "%f", interval);
+  log("--xj-- jsonObject :" + object.description() + "  time:" + seconds);
+}
+
+// ---------------------------------------------------------------- log
+
+void TRReporter::log(const std::string& line) { logAll({line}); }
+
+void TRReporter::logAll(std::vector<std::string> lines) {
+  for (const auto& line : lines) std::fprintf(stderr, "%s\n", line.c_str());
+  // One hop for all: an observer sees the lines of one outcome together.
+  kit::mainQueue().async([lines = std::move(lines)] {
+    for (const auto& line : lines)
+      kit::NotificationCenter::defaultCenter().post(kLogNotification, {}, Value::object({{"log", line}}));
+  });
+}
+
+// ---------------------------------------------------------------- inspection
+
+TRReporter::EventMap TRReporter::pendingEvents() const {
+  std::lock_guard lock(mutex_);
+  return dataDic_;
+}
+bool TRReporter::isUploading() const {
+  std::lock_guard lock(mutex_);
+  return isUploading_;
+}
+double TRReporter::uploadInterval() const {
+  std::lock_guard lock(mutex_);
+  return uploadInterval_;
+}
+double TRReporter::serverTimeInterval() const {
+  std::lock_guard lock(mutex_);
+  return serverTimeInterval_;
+}
+int64_t TRReporter::tryGetServerConfigeTimes() const {
+  std::lock_guard lock(mutex_);
+  return tryGetServerConfigeTimes_;
+}
+std::string TRReporter::uid() const {
+  std::lock_guard lock(mutex_);
+  return uid_;
+}
+
+}  // namespace reporter

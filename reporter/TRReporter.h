@@ -1,0 +1,197 @@
+#pragma once
+// TRReporter: the usage-event reporter of the maker's group.
+//
+// The application starts it once at launch and then records client starts,
+// registrations, logins, logouts, screen changes and custom events through the
+// class operations; each event becomes a record of texts and numbers filed under
+// its event name. Pending records are kept across launches in the store file
+// "report" of the Documents folder and uploaded, all of them in one batch, to
+// the analytics server (the setting "reporter.host") on a repeating timer; a
+// batch the server does not accept with "200" is put back. Every event is
+// stamped with the device identifier (XJKeyChain) and, for a client start, the
+// network type (NetTypeHelper).
+//
+// One shared instance lives for the whole process (tests may drop it to play a
+// restart). Record operations run on the caller's thread, from any thread, under
+// the reporter's one re-entrant lock; the timer, the configuration reply and the
+// life-cycle actions run on the main run loop; upload replies are handled on the
+// reporter's serial operation queue. Log lines ("--xj-- ...") go to standard
+// error and, on the main queue, to observers of "reportlogKey"; they never show
+// the user id or the device identifier.
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kit/foundation/Clock.h"
+#include "kit/foundation/Dispatch.h"
+#include "kit/foundation/NotificationCenter.h"
+#include "kit/foundation/Timer.h"
+#include "kit/foundation/Value.h"
+#include "kit/net/Http.h"
+
+namespace reporter {
+
+class TRReporter : public std::enable_shared_from_this<TRReporter> {
+ public:
+  using Text = std::optional<std::string>;
+  // Pending events: event name to its records, oldest first (except after a
+  // put-back, where the records filed during the upload come first).
+  using EventMap = std::map<std::string, std::vector<kit::Value>>;
+
+  // ---- Names and limits
+  static inline const std::string kSdkVersion = "1.3.3";
+  static inline const std::string kOs = "iOS";
+  static inline const std::string kStoreFileName = "report";
+  static inline const std::string kStoreRootKey = "trData";
+  static inline const std::string kUploadPath = "/bi";
+  static inline const std::string kConfigPath = "/getApi";
+  static inline const std::string kAcceptedReply = "200";
+  static inline const std::string kLogNotification = "reportlogKey";
+  static inline const std::string kEndScreen = "END";
+  static inline const std::string kHostSetting = "reporter.host";
+  // The application object's termination notice (the other three life-cycle
+  // notices are kit::AppState's).
+  static inline const std::string kWillTerminateNotification = "UIApplicationWillTerminateNotification";
+  static constexpr std::chrono::seconds kRequestTimeout{20};
+  static constexpr double kDefaultUploadInterval = 60.0;  // seconds
+  static constexpr std::chrono::seconds kAwayForNewLogin{30};
+  static constexpr int64_t kMaxConfigRequests = 2;
+
+  // Event names.
+  static inline const std::string kClientStart = "client_start";
+  static inline const std::string kRegister = "register";
+  static inline const std::string kLogin = "login";
+  static inline const std::string kLogout = "logout";
+  static inline const std::string kPagepath = "pagepath";
+  static inline const std::string kClientEvent = "client_event";
+
+  // ---- Class operations (the application's interface)
+  static std::shared_ptr<TRReporter> sharedInstance();
+  // Drops the shared instance without saving (tests: the process ends, and the
+  // next sharedInstance() is a new launch).
+  static void purgeSharedInstance();
+
+  static void startWithAppid(Text appid, Text deviceid, Text channelid, Text idfa);
+  // Longitude and latitude are passed on unchanged (the application gives
+  // decimal texts); null stands for none and gives the number 0.
+  static void recordClientStartWithlongitude(const kit::Value& longitude, const kit::Value& latitude);
+  static void recordRegisterWithuid(Text uid, const kit::Value& type, const kit::Value& longitude,
+                                    const kit::Value& latitude);
+  static void recordLoginWithuid(Text uid);
+  static void recordLogoutWithuid(Text uid);
+  static void recordPagepathWithuid(Text uid, Text appearvc);
+  static void recordPagepathWithuid(Text uid, Text appearvc, Text serverTime, Text localTime);
+  static void recordClientEventWithuid(Text uid, Text eventid, Text expand);
+
+  static std::optional<std::string> getDeviceid();
+  static std::string deviceInfo();
+  static std::string osVersion();
+  static std::string resolution();
+  static std::string carrier();
+  static std::string appVersion();
+  static std::optional<std::string> getIDFA();
+
+  static void report();
+  // The server-corrected clock and the device clock, "yyyy-MM-dd HH:mm:ss" in
+  // the device's zone.
+  static std::string time();
+  static std::string localTime();
+  static void log(const std::string& line);
+  // Writes the lines in order and posts them to observers in one main-queue hop.
+  static void logAll(std::vector<std::string> lines);
+  // The store file's bytes for a pending map, and the map back from a file.
+  static std::string DataWithDictionary(const EventMap& map);
+  static std::optional<EventMap> DictionaryWithDataPath(const std::filesystem::path& path);
+  static std::filesystem::path storePath();
+
+  // The screen the resolution is taken from: width and height in points and
+  // the scale. The host sets it from its window; the phone's 375 x 667 at
+  // scale 2 until then.
+  struct ScreenMetrics {
+    double width = 375, height = 667, scale = 2;
+  };
+  static void setScreenMetrics(ScreenMetrics metrics);
+
+  // ---- Instance operations
+  void recordLogoutWith(Text time, Text localTime, Text uid);
+  void countForKey(const std::string& key);
+  void addDicData(kit::Value record, const std::string& key);
+  void reportData();
+  void resetColdDownTimer();
+  void timerReport();
+  void requestConfigFromServer();
+  void didBecomeActiveAction();
+  void willResignActiveAction();
+  void didEnterBackgroundAction();
+  void willTerminateAction();
+
+  // ---- Inspection (tests and benchmarks)
+  EventMap pendingEvents() const;
+  bool isUploading() const;
+  double uploadInterval() const;
+  double serverTimeInterval() const;
+  int64_t tryGetServerConfigeTimes() const;
+  std::string uid() const;
+
+  ~TRReporter();
+
+ private:
+  struct Private {};
+
+ public:
+  explicit TRReporter(Private);
+
+ private:
+  void setUp();
+  std::string serverTimeText() const;
+  std::string localTimeText() const;
+  std::string host() const;
+
+  void start(Text appid, Text deviceid, Text channelid, Text idfa);
+  void recordClientStart(const kit::Value& longitude, const kit::Value& latitude);
+  void recordRegister(Text uid, const kit::Value& type, const kit::Value& longitude, const kit::Value& latitude);
+  void recordLogin(Text uid);
+  void recordPagepath(Text uid, Text appearvc, Text serverTime, Text localTime);
+  void recordClientEvent(Text uid, Text eventid, Text expand);
+  void reportNow();
+
+  void handleUploadReply(const kit::net::HttpResult& result);
+  void handleConfigReply(const kit::net::HttpResult& result);
+  // Writes the pending map, with the batch in flight put back in front of it,
+  // to the store file; reason is for the log.
+  void saveStoreLocked(bool logIt);
+
+  // One re-entrant lock over everything below: the logout's "END" screen
+  // change and the return rule's logout and login nest inside other holders.
+  mutable std::recursive_mutex mutex_;
+
+  // Identity and recording fields.
+  std::string appid_, deviceid_, channelid_, idfa_, uid_;
+  std::string appVersion_;  // read once: the version does not change while running
+  std::optional<kit::Clock::WallTime> loginDate_;
+  std::optional<kit::Value> eventCountDic_;  // object: event name to count
+  std::optional<kit::Value> vcDic_;          // "vc", "time", "timeClientA"
+  std::optional<kit::Value> resignActiveLogoutDic_;
+  std::optional<kit::Clock::WallTime> resignDate_;
+  bool isAppLaunch_ = true;
+
+  // Store and upload fields.
+  EventMap dataDic_;
+  std::optional<EventMap> dataDicUploading_;
+  bool isUploading_ = false;
+  double uploadInterval_ = kDefaultUploadInterval;
+  double serverTimeInterval_ = 0;
+  int64_t tryGetServerConfigeTimes_ = 0;
+  std::shared_ptr<kit::Timer> coldDownTimer_;  // scheduled on the main loop; invalidated when we go
+  kit::DispatchQueue* operationQueue_;         // process-wide serial queue, never destroyed
+
+  std::vector<kit::ObserverToken> observers_;
+};
+
+}  // namespace reporter

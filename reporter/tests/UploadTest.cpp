@@ -1,0 +1,265 @@
+// The store and the upload, against the analytics stand-in on loopback.
+#include "kit/foundation/Paths.h"
+#include "kit/net/HttpSession.h"
+#include "reporter/tests/ReporterFixture.h"
+
+namespace reporter::testing {
+namespace {
+
+using kit::Value;
+
+class UploadTest : public ReporterTest {
+ protected:
+  void SetUp() override {
+    ReporterTest::SetUp();
+    ASSERT_NE(server_.port(), 0) << "the analytics stand-in did not start";
+    useHost(server_.root());
+  }
+
+  // Installs misbehaviour rules on the stand-in (see analytics_server.py).
+  void rules(const std::string& json) {
+    kit::net::HttpRequest request;
+    request.method = kit::net::Method::Post;
+    request.url = server_.root() + "/__control";
+    request.body = json;
+    bool done = false;
+    kit::net::HttpSession().send(request, [&](const kit::net::HttpResult& r) {
+      EXPECT_TRUE(r.ok());
+      done = true;
+    });
+    ASSERT_TRUE(waitFor([&] { return done; }));
+  }
+
+  // Starts the reporter and waits for its configuration reply.
+  std::shared_ptr<TRReporter> launchAndConfigure() {
+    const size_t before = configReplies();
+    auto r = launch();
+    waitFor([&] { return configReplies() > before; });
+    return r;
+  }
+  size_t configReplies() const {
+    size_t n = 0;
+    for (const auto& l : logs_) n += l.rfind("--xj-- 获取服务器配置 :", 0) == 0;
+    return n;
+  }
+
+  // One timer period, then the upload's reply.
+  void tickAndWait() {
+    const size_t replies = replyCount();
+    clock_.advance(60s);
+    waitFor([&] { return replyCount() > replies && !TRReporter::sharedInstance()->isUploading(); });
+  }
+  size_t replyCount() const {
+    size_t n = 0;
+    for (const auto& l : logs_) n += l.rfind("--xj-- 上报数据 返回:", 0) == 0;
+    return n;
+  }
+  // The batches the stand-in received, parsed.
+  std::vector<Value> batches() const {
+    std::vector<Value> out;
+    for (const auto& e : server_.journal("/bi")) out.push_back(e["json"]);
+    return out;
+  }
+  static size_t countOf(const TRReporter::EventMap& map) {
+    size_t n = 0;
+    for (const auto& [name, list] : map) n += list.size();
+    return n;
+  }
+  static std::optional<TRReporter::EventMap> storeFile() {
+    return TRReporter::DictionaryWithDataPath(TRReporter::storePath());
+  }
+
+  AnalyticsServer server_{root_.path};
+};
+
+TEST_F(UploadTest, StartAsksForTheConfigurationWithTheAppId) {
+  rules(R"({"rules": [{"path": "/getApi", "body": {"time": 120, "timestamp": 1772334000000}}]})");
+  auto reporter = launchAndConfigure();
+  const auto requests = server_.journal("/getApi");
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0]["method"], Value("POST"));
+  EXPECT_EQ(requests[0]["json"], Value::object({{"api", "getReportFreq"}, {"appid", "1000000001"}}));
+  EXPECT_NE(requests[0]["body"].textOr("").find('\n'), std::string::npos);  // pretty-printed
+  // The interval is now 120 s, and the server's clock one hour ahead.
+  EXPECT_EQ(reporter->uploadInterval(), 120.0);
+  EXPECT_EQ(TRReporter::time(), "2026-03-01 11:00:00");
+  EXPECT_EQ(TRReporter::localTime(), "2026-03-01 10:00:00");
+  TRReporter::recordLoginWithuid("42");
+  EXPECT_EQ(pending("login").back()["time"], Value("2026-03-01 11:00:00"));
+
+  clock_.advance(60s);  // no tick at 60 s any more
+  kit::RunLoop::main().runOnce();
+  EXPECT_FALSE(sawLog("--xj-- 计时器触发上报"));
+  tickAndWait();
+  EXPECT_EQ(batches().size(), 1u);
+}
+
+TEST_F(UploadTest, IntervalsThatAreNotAboveZeroChangeNothing) {
+  for (const std::string reply : {R"({"time": 0})", R"({"time": -5})", R"({"time": "abc"})", R"("time")"}) {
+    SCOPED_TRACE(reply);
+    TRReporter::purgeSharedInstance();
+    logs_.clear();
+    rules(R"({"rules": [{"path": "/getApi", "body": )" + reply + "}]}");
+    auto reporter = launchAndConfigure();
+    EXPECT_EQ(reporter->uploadInterval(), 60.0);
+    EXPECT_EQ(reporter->serverTimeInterval(), 0.0);
+    EXPECT_EQ(TRReporter::time(), TRReporter::localTime());
+  }
+}
+
+TEST_F(UploadTest, TwoFailedConfigurationRequestsAreTheLast) {
+  rules(R"({"rules": [{"path": "/getApi", "mode": "drop"}]})");
+  auto reporter = launch();
+  ASSERT_TRUE(waitFor([&] { return server_.journal("/getApi").size() == 2; }));
+  // An upload round trip later, still two.
+  TRReporter::recordLoginWithuid("42");
+  tickAndWait();
+  EXPECT_EQ(server_.journal("/getApi").size(), 2u);
+  EXPECT_EQ(reporter->tryGetServerConfigeTimes(), 2);
+  EXPECT_EQ(reporter->uploadInterval(), 60.0);
+}
+
+TEST_F(UploadTest, ATickSendsEverythingPendingAsOneBatchAndAnAcceptedBatchIsDone) {
+  launchAndConfigure();
+  TRReporter::recordClientStartWithlongitude(nullptr, nullptr);
+  TRReporter::recordLoginWithuid("42");
+  TRReporter::recordPagepathWithuid("42", "首页");
+  TRReporter::recordPagepathWithuid("42", "课程");
+  tickAndWait();
+
+  const auto sent = batches();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0]["client_start"].size(), 1u);
+  EXPECT_EQ(sent[0]["login"][0]["uid"], Value("42"));
+  EXPECT_EQ(sent[0]["pagepath"][0]["vcB"], Value("课程"));
+  EXPECT_TRUE(sawLog("--xj-- 上报成功"));
+  EXPECT_TRUE(TRReporter::sharedInstance()->pendingEvents().empty());
+
+  // Nothing pending: the next tick sends nothing.
+  clock_.advance(60s);
+  drainLogs();
+  EXPECT_TRUE(sawLog("--xj-- 没有数据，无需上报"));
+  EXPECT_EQ(batches().size(), 1u);
+}
+
+TEST_F(UploadTest, ARefusedBatchIsPutBackBehindWhatCameDuringTheUpload) {
+  struct Case {
+    std::string name, rule;
+  };
+  const Case cases[] = {
+      {"500", R"({"body": "500"})"},
+      {"ok", R"({"body": "ok"})"},
+      {"200 with a blank", R"({"body": " 200"})"},
+      {"empty body", R"({"body": ""})"},
+      {"server error status", R"({"body": "error", "status": 500})"},
+      {"connection lost", R"({"mode": "drop"})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TRReporter::purgeSharedInstance();
+    std::filesystem::remove(TRReporter::storePath());
+    auto reporter = launchAndConfigure();
+    const size_t before = batches().size();
+    // The reply is held back long enough to record during the upload.
+    std::string rule = c.rule;
+    rule.insert(1, R"("path": "/bi", "times": 1, "delay_ms": 400, )");
+    rules(R"({"rules": [)" + rule + "]}");
+    TRReporter::recordLoginWithuid("first");
+    clock_.advance(60s);
+    ASSERT_TRUE(reporter->isUploading());
+    TRReporter::recordLoginWithuid("during");
+    clock_.advance(60s);  // a tick while uploading only logs
+    drainLogs();
+    EXPECT_TRUE(sawLog("--xj-- 当前正在上报"));
+    ASSERT_TRUE(waitFor([&] { return !reporter->isUploading(); }));
+    const auto logins = pending("login");
+    ASSERT_EQ(logins.size(), 2u);
+    EXPECT_EQ(logins[0]["uid"], Value("during"));
+    EXPECT_EQ(logins[1]["uid"], Value("first"));
+    // The next tick sends both, once.
+    tickAndWait();
+    const auto sent = batches();
+    ASSERT_EQ(sent.size(), before + 2);
+    EXPECT_EQ(sent.back()["login"].size(), 2u);
+    EXPECT_TRUE(reporter->pendingEvents().empty());
+  }
+}
+
+TEST_F(UploadTest, TerminationWritesTheStoreAndTheNextLaunchLoadsIt) {
+  launchAndConfigure();
+  TRReporter::recordLoginWithuid("42");
+  TRReporter::recordPagepathWithuid("42", "首页");
+  TRReporter::recordPagepathWithuid("42", "课程");
+  kit::NotificationCenter::defaultCenter().post(TRReporter::kWillTerminateNotification);
+  const auto written = TRReporter::sharedInstance()->pendingEvents();
+  EXPECT_EQ(written.at("logout").size(), 1u);  // the termination's logout is in it
+  ASSERT_TRUE(storeFile());
+  EXPECT_EQ(*storeFile(), written);
+  const auto text = kit::readFile(TRReporter::storePath());
+  ASSERT_TRUE(text.ok());
+  EXPECT_TRUE(kit::Value::parseJson(text.value()).value().contains("trData"));
+
+  TRReporter::purgeSharedInstance();  // the process ends
+  logs_.clear();
+  auto next = launchAndConfigure();
+  EXPECT_EQ(next->pendingEvents(), written);
+  EXPECT_TRUE(sawLog("--xj-- 初始化，从文件中加载的数据:{\n    login = 1;\n    logout = 1;\n    pagepath = 2;\n}"));
+  EXPECT_TRUE(batches().empty());  // nothing is sent at creation
+}
+
+TEST_F(UploadTest, AnAcceptedBatchNeverComesBackAfterAKill) {
+  launchAndConfigure();
+  TRReporter::recordLoginWithuid("42");
+  kit::NotificationCenter::defaultCenter().post(TRReporter::kWillTerminateNotification);
+  TRReporter::purgeSharedInstance();
+
+  // Second launch: the stored events go up and are accepted; then the process
+  // is killed without notice.
+  launchAndConfigure();
+  TRReporter::recordPagepathWithuid("42", "首页");
+  tickAndWait();
+  ASSERT_EQ(batches().size(), 1u);
+  EXPECT_TRUE(storeFile().has_value());
+  EXPECT_TRUE(storeFile()->empty());
+  TRReporter::purgeSharedInstance();
+
+  // Third launch: nothing to send again.
+  auto third = launchAndConfigure();
+  EXPECT_TRUE(third->pendingEvents().empty());
+  clock_.advance(60s);
+  drainLogs();
+  EXPECT_EQ(batches().size(), 1u);
+}
+
+TEST_F(UploadTest, NetworkLossDuringAnUploadAndAKillLoseNothing) {
+  launchAndConfigure();
+  TRReporter::recordClientStartWithlongitude("121.47", "31.23");
+  TRReporter::recordLoginWithuid("42");
+  rules(R"({"rules": [{"path": "/bi", "mode": "drop", "delay_ms": 300, "times": 1}]})");
+  clock_.advance(60s);
+  ASSERT_TRUE(TRReporter::sharedInstance()->isUploading());
+  // Into the background while the batch is in flight: the file keeps it.
+  TRReporter::recordPagepathWithuid("42", "首页");
+  TRReporter::recordPagepathWithuid("42", "课程");
+  kit::AppState::setState(kit::ApplicationState::Background);
+  ASSERT_TRUE(storeFile());
+  EXPECT_EQ(countOf(*storeFile()), 3u);
+  ASSERT_TRUE(waitFor([&] { return !TRReporter::sharedInstance()->isUploading(); }));
+  EXPECT_EQ(countOf(TRReporter::sharedInstance()->pendingEvents()), 3u);
+
+  // Killed without notice, relaunched: everything is there and goes up once.
+  TRReporter::purgeSharedInstance();
+  kit::AppState::setState(kit::ApplicationState::Inactive);
+  launchAndConfigure();
+  EXPECT_EQ(countOf(TRReporter::sharedInstance()->pendingEvents()), 3u);
+  tickAndWait();
+  const auto sent = batches();
+  ASSERT_EQ(sent.size(), 2u);  // the lost one and the accepted one
+  EXPECT_EQ(sent[1]["client_start"].size(), 1u);
+  EXPECT_EQ(sent[1]["login"].size(), 1u);
+  EXPECT_EQ(sent[1]["pagepath"].size(), 1u);
+  EXPECT_TRUE(storeFile()->empty());
+}
+
+}  // namespace
+}  // namespace reporter::testing
