@@ -2,6 +2,7 @@
 
 #include <sys/utsname.h>
 
+#include <climits>
 #include <cstdio>
 #include <fstream>
 
@@ -39,12 +40,22 @@ kit::DispatchQueue& uploadReplyQueue() {
 }
 
 std::string formatTime(kit::Clock::WallTime t) {
-  // The device zone may change (tests), so the formatter is made per zone.
+  // The device zone may change (tests), so the formatter is made per zone;
+  // events come in bursts, so the text of the last second is kept.
   thread_local std::optional<kit::DateFormatter> formatter;
+  thread_local int64_t lastSecond = INT64_MIN;
+  thread_local std::string lastText;
   const kit::TimeZone zone = kit::TimeZone::device();
-  if (!formatter || formatter->zone().name() != zone.name() || formatter->zone().isLocal() != zone.isLocal())
+  if (!formatter || formatter->zone().name() != zone.name() || formatter->zone().isLocal() != zone.isLocal()) {
     formatter = kit::DateFormatter::make(kTimePattern, zone).value();
-  return formatter->format(t);
+    lastSecond = INT64_MIN;
+  }
+  const int64_t second = std::chrono::floor<std::chrono::seconds>(t).time_since_epoch().count();
+  if (second != lastSecond) {
+    lastText = formatter->format(t);
+    lastSecond = second;
+  }
+  return lastText;
 }
 
 std::string textOr(const TRReporter::Text& t) { return t.value_or(std::string()); }
@@ -55,7 +66,9 @@ Value valueOrZero(const Value& v) { return v.isNull() ? Value(0) : v; }
 // The text form of a record in the log: the user id and the device identifiers
 // are left out.
 std::string describeRecord(const Value& record) {
-  std::string out = "{";
+  std::string out;
+  out.reserve(512);
+  out += '{';
   for (const auto& [key, value] : record.members()) {
     out += "\n    ";
     out += key;
@@ -414,7 +427,12 @@ void TRReporter::countForKey(const std::string& key) {
 
 void TRReporter::addDicData(Value record, const std::string& key) {
   std::lock_guard lock(mutex_);
-  log("--xj-- 计入事件:" + key + " \n数据:" + describeRecord(record) + " ");
+  std::string line = "--xj-- 计入事件:";
+  line += key;
+  line += " \n数据:";
+  line += describeRecord(record);
+  line += ' ';
+  log(line);
   dataDic_[key].push_back(std::move(record));
 }
 
@@ -640,7 +658,12 @@ void TRReporter::handleConfigReply(const kit::net::HttpResult& result) {
 
 // ---------------------------------------------------------------- log
 
-void TRReporter::log(const std::string& line) { logAll({line}); }
+void TRReporter::log(const std::string& line) {
+  std::fprintf(stderr, "%s\n", line.c_str());
+  kit::mainQueue().async([line] {
+    kit::NotificationCenter::defaultCenter().post(kLogNotification, {}, Value::object({{"log", line}}));
+  });
+}
 
 void TRReporter::logAll(std::vector<std::string> lines) {
   for (const auto& line : lines) std::fprintf(stderr, "%s\n", line.c_str());
