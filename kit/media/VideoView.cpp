@@ -15,27 +15,25 @@ constexpr double kGreenFromU = 0.391;
 constexpr double kGreenFromV = 0.813;
 constexpr double kBlueFromU = 2.018;
 
-uint8_t toByte(double value) {
-  const double scaled = std::round(value * 255.0);
-  return static_cast<uint8_t>(std::clamp(scaled, 0.0, 255.0));
-}
+// The terms of the matrix per sample value, in 16.16 fixed point on the 0..255
+// scale, computed once, so that a picture costs a few additions per pixel.
+constexpr int kShift = 16;
+constexpr double kOne = 1 << kShift;
 
-// The terms of the matrix per sample value, computed once, so that a picture
-// costs a few additions per pixel.
 struct Terms {
-  double luma[256];
-  double redV[256];
-  double greenU[256];
-  double greenV[256];
-  double blueU[256];
+  int32_t luma[256];
+  int32_t redV[256];
+  int32_t greenU[256];
+  int32_t greenV[256];
+  int32_t blueU[256];
   Terms() {
     for (int i = 0; i < 256; ++i) {
       const double c = i / 255.0 - 0.5;
-      luma[i] = kLumaScale * (i / 255.0 - kLumaOffset);
-      redV[i] = kRedFromV * c;
-      greenU[i] = kGreenFromU * c;
-      greenV[i] = kGreenFromV * c;
-      blueU[i] = kBlueFromU * c;
+      luma[i] = static_cast<int32_t>(std::lround(kOne * 255.0 * kLumaScale * (i / 255.0 - kLumaOffset)));
+      redV[i] = static_cast<int32_t>(std::lround(kOne * 255.0 * kRedFromV * c));
+      greenU[i] = static_cast<int32_t>(std::lround(kOne * 255.0 * kGreenFromU * c));
+      greenV[i] = static_cast<int32_t>(std::lround(kOne * 255.0 * kGreenFromV * c));
+      blueU[i] = static_cast<int32_t>(std::lround(kOne * 255.0 * kBlueFromU * c));
     }
   }
 };
@@ -45,8 +43,13 @@ const Terms& terms() {
   return table;
 }
 
+inline uint8_t toByte(int32_t fixed) {
+  const int32_t v = (fixed + (1 << (kShift - 1))) >> kShift;
+  return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+}
+
 inline void convert(const Terms& t, uint8_t y, uint8_t u, uint8_t v, uint8_t* rgb) {
-  const double yy = t.luma[y];
+  const int32_t yy = t.luma[y];
   rgb[0] = toByte(yy + t.redV[v]);
   rgb[1] = toByte(yy - t.greenU[u] - t.greenV[v]);
   rgb[2] = toByte(yy + t.blueU[u]);
@@ -90,6 +93,10 @@ bool VideoView::drawI420(const I420Picture& picture, const PictureRect* rect) {
     if (width_ <= 0 || height_ <= 0) return false;
     const int srcW = right - left;
     const int srcH = bottom - top;
+    columns_.resize(static_cast<size_t>(width_));
+    for (int col = 0; col < width_; ++col) {
+      columns_[col] = left + static_cast<int>(static_cast<int64_t>(col) * srcW / width_);
+    }
     for (int row = 0; row < height_; ++row) {
       const int sy = top + static_cast<int>(static_cast<int64_t>(row) * srcH / height_);
       const uint8_t* lineY = picture.y + static_cast<ptrdiff_t>(sy) * picture.strideY;
@@ -97,7 +104,7 @@ bool VideoView::drawI420(const I420Picture& picture, const PictureRect* rect) {
       const uint8_t* lineV = picture.v + static_cast<ptrdiff_t>(sy / 2) * picture.strideV;
       uint8_t* out = rgb_.data() + static_cast<size_t>(row) * width_ * 3;
       for (int col = 0; col < width_; ++col) {
-        const int sx = left + static_cast<int>(static_cast<int64_t>(col) * srcW / width_);
+        const int sx = columns_[col];
         convert(t, lineY[sx], lineU[sx / 2], lineV[sx / 2], out + col * 3);
       }
     }

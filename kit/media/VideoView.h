@@ -66,6 +66,7 @@ class VideoView {
   int width_ = 0;
   int height_ = 0;
   std::vector<uint8_t> rgb_;
+  std::vector<int> columns_;  // source column of each view column, per draw
   uint64_t frames_ = 0;
 };
 

@@ -205,8 +205,9 @@ int CPlayMethod::PlayNext(int skip, int audioSkip, int* delay, bool draining) {
     }
     // Audio entry.
     AudioOutParam& audio = item.audio;
-    const uint32_t product = static_cast<uint32_t>(audio.nSampleRate) * static_cast<uint32_t>(audio.nBitsPerSample) *
-                             static_cast<uint32_t>(audio.nChannels);
+    // Rate, bits and channels come from the stream: multiplied in 64 bits.
+    const uint64_t product = static_cast<uint64_t>(static_cast<uint32_t>(audio.nSampleRate)) *
+                             static_cast<uint32_t>(audio.nBitsPerSample) * static_cast<uint32_t>(audio.nChannels);
     uint32_t duration = product ? static_cast<uint32_t>(static_cast<uint64_t>(audio.nDataLen) * 8000 / product) : 0;
     if (audio.nTrackCount > 0) duration /= audio.nTrackCount;
     const uint32_t fullLength = audio.nDataLen;
