@@ -169,7 +169,10 @@ Responder* View::nextResponder() const {
 
 // Layout -------------------------------------------------------------------------
 
-void View::setNeedsLayout() { needsLayout_ = true; }
+void View::setNeedsLayout() {
+  needsLayout_ = true;
+  if (window_) window_->scheduleLayout();
+}
 
 void View::layoutIfNeeded() {
   KIT_UI_ASSERT_MAIN();

@@ -62,6 +62,20 @@ void Window::makeKeyWindow() {
 
 bool Window::isKeyWindow() const { return Application::shared().keyWindow() == this; }
 
+void Window::scheduleLayout() {
+  if (layoutScheduled_) return;
+  std::weak_ptr<Responder> weakSelf = weak_from_this();
+  if (weakSelf.expired()) return;  // a window not owned by a shared_ptr lays out when asked
+  layoutScheduled_ = true;
+  RunLoop::main().post([weakSelf] {
+    // Expired: the window is gone; nothing to lay out.
+    if (auto self = std::dynamic_pointer_cast<Window>(weakSelf.lock())) {
+      self->layoutScheduled_ = false;
+      self->layoutIfNeeded();
+    }
+  });
+}
+
 Responder* Window::nextResponder() const { return &Application::shared(); }
 
 void Window::layoutSubviews() {

@@ -43,6 +43,10 @@ class Window : public View {
   std::shared_ptr<View> sendTouch(Point from, Point to, int tapCount = 1, int steps = 1);
   std::shared_ptr<View> sendTap(Point at, int tapCount = 1) { return sendTouch(at, at, tapCount, 0); }
 
+  // Lays the tree out on the next turn of the main run loop (once however
+  // many views asked), as the phone does before it draws.
+  void scheduleLayout();
+
   Responder* nextResponder() const override;
   void layoutSubviews() override;
 
@@ -56,6 +60,7 @@ class Window : public View {
 
   std::shared_ptr<ViewController> root_;
   std::vector<Pending> pending_;
+  bool layoutScheduled_ = false;
 };
 
 }  // namespace kit::ui
