@@ -275,10 +275,11 @@ int Mpeg4Decoder::Open(DecodeOpenParam* param) {
     param->nHeight = kMpeg4OpenHeight;
   }
   try {
+    // The open record carries the fixed open size; xvidcore itself is created
+    // without a size, since one given here would override the size its
+    // sequence header states (and it reports that header only then).
     xvid_dec_create_t create{};
     create.version = XVID_VERSION;
-    create.width = kMpeg4OpenWidth;
-    create.height = kMpeg4OpenHeight;
     if (xvid_decore(nullptr, XVID_DEC_CREATE, &create, nullptr) < 0 || !create.handle) return -1;
     m_handle = create.handle;
     m_width = 0;

@@ -2,7 +2,10 @@
 // audio decode stage: G.711 equals ffmpeg's own s16le decode sample for sample;
 // the codecs of libraries give sound of the right length.
 #include <gtest/gtest.h>
+#include <ogg/ogg.h>
 #include <opencore-amrnb/interf_enc.h>
+
+#include <cstring>
 
 #include <cmath>
 
@@ -205,6 +208,103 @@ TEST(AmrTest, DecodesStorageFormatFrameByFrame) {
   int peak = 0;
   for (uint32_t i = 160 * 5; i < out.nDataLen / 2; ++i) peak = std::max(peak, std::abs(static_cast<int>(pcm[i])));
   EXPECT_GT(peak, 2000);
+}
+
+// Decodes frame payloads with the stage; the concatenated output.
+Bytes DecodeAll(int encodeType, const std::vector<Bytes>& payloads, int sampleRate, int channels = 1) {
+  CAudioDecode stage;
+  Bytes decoded;
+  for (const Bytes& body : payloads) {
+    PlayFrameInfo frame{};
+    frame.nType = kFrameTypeAudio;
+    frame.nEncodeType = static_cast<uint8_t>(encodeType);
+    frame.pBody = body.data();
+    frame.nBodyLength = static_cast<uint32_t>(body.size());
+    frame.nSampleRate = static_cast<uint32_t>(sampleRate);
+    frame.nBitsPerSample = 16;
+    frame.nChannels = static_cast<uint8_t>(channels);
+    AudioOutParam out{};
+    if (stage.Decode(&frame, &out) == 0) decoded.insert(decoded.end(), out.pBuffer, out.pBuffer + out.nDataLen);
+  }
+  return decoded;
+}
+
+// The codecs the stage runs through libavcodec decode as ffmpeg itself does.
+TEST(LibraryCodecTest, G7231AndImaAdpcmEqualFfmpegDecode) {
+  if (!playtest::HaveFfmpeg()) GTEST_SKIP() << "ffmpeg program missing";
+  playtest::TempDir dir;
+  const std::string source = "-f lavfi -i sine=frequency=500:sample_rate=8000:duration=1 -ac 1";
+  // G.723.1 at 6.3 kbit/s: 24-byte frames.
+  ASSERT_TRUE(playtest::Run("ffmpeg -hide_banner -y " + source + " -c:a g723_1 -b:a 6300 -f g723_1 " + dir.file("a.g723")));
+  ASSERT_TRUE(playtest::Run("ffmpeg -hide_banner -y -f g723_1 -i " + dir.file("a.g723") + " -f s16le " + dir.file("g723.pcm")));
+  const Bytes g723 = playtest::ReadFile(dir.file("a.g723"));
+  std::vector<Bytes> frames;
+  for (size_t at = 0; at + 24 <= g723.size(); at += 24) frames.emplace_back(g723.begin() + at, g723.begin() + at + 24);
+  ASSERT_GT(frames.size(), 10u);
+  EXPECT_EQ(DecodeAll(kAudioG7231, frames, 8000), playtest::ReadFile(dir.file("g723.pcm")));
+
+  // IMA ADPCM: each WAV block is one payload.
+  ASSERT_TRUE(playtest::Run("ffmpeg -hide_banner -y " + source + " -c:a adpcm_ima_wav -f wav " + dir.file("a.wav")));
+  ASSERT_TRUE(playtest::Run("ffmpeg -hide_banner -y -i " + dir.file("a.wav") + " -f s16le " + dir.file("ima.pcm")));
+  const Bytes wav = playtest::ReadFile(dir.file("a.wav"));
+  size_t fmt = 12, data = 0, dataLength = 0, blockAlign = 0;
+  while (fmt + 8 <= wav.size()) {
+    const size_t size = wav[fmt + 4] | wav[fmt + 5] << 8 | wav[fmt + 6] << 16 | wav[fmt + 7] << 24;
+    if (std::memcmp(&wav[fmt], "fmt ", 4) == 0) blockAlign = wav[fmt + 20] | wav[fmt + 21] << 8;
+    if (std::memcmp(&wav[fmt], "data", 4) == 0) {
+      data = fmt + 8;
+      dataLength = std::min(size, wav.size() - data);
+      break;
+    }
+    fmt += 8 + size + (size & 1);
+  }
+  ASSERT_GT(blockAlign, 4u);
+  ASSERT_GT(data, 0u);
+  std::vector<Bytes> blocks;
+  for (size_t at = 0; at + blockAlign <= dataLength; at += blockAlign) {
+    blocks.emplace_back(wav.begin() + data + at, wav.begin() + data + at + blockAlign);
+  }
+  ASSERT_GT(blocks.size(), 2u);
+  const Bytes decoded = DecodeAll(kAudioIma, blocks, 8000);
+  const Bytes reference = playtest::ReadFile(dir.file("ima.pcm"));
+  ASSERT_LE(decoded.size(), reference.size());
+  EXPECT_GE(decoded.size(), blocks.size() * (blockAlign - 4) * 4);
+  EXPECT_TRUE(std::equal(decoded.begin(), decoded.end(), reference.begin()));
+}
+
+// Ogg Vorbis: the packets of an Ogg file, headers first, through Tremor.
+TEST(LibraryCodecTest, VorbisPacketsDecodeToSound) {
+  if (!playtest::HaveFfmpeg()) GTEST_SKIP() << "ffmpeg program missing";
+  playtest::TempDir dir;
+  if (!playtest::Run("ffmpeg -hide_banner -y -f lavfi -i sine=frequency=440:sample_rate=16000:duration=1 -ac 1 "
+                     "-c:a libvorbis -f ogg " + dir.file("a.ogg"))) {
+    GTEST_SKIP() << "no Vorbis encoder";
+  }
+  const Bytes ogg = playtest::ReadFile(dir.file("a.ogg"));
+  ogg_sync_state sync;
+  ogg_sync_init(&sync);
+  char* buffer = ogg_sync_buffer(&sync, static_cast<long>(ogg.size()));
+  std::memcpy(buffer, ogg.data(), ogg.size());
+  ogg_sync_wrote(&sync, static_cast<long>(ogg.size()));
+  ogg_stream_state stream;
+  bool started = false;
+  std::vector<Bytes> packets;
+  ogg_page page;
+  while (ogg_sync_pageout(&sync, &page) == 1) {
+    if (!started) {
+      ogg_stream_init(&stream, ogg_page_serialno(&page));
+      started = true;
+    }
+    ogg_stream_pagein(&stream, &page);
+    ogg_packet packet;
+    while (ogg_stream_packetout(&stream, &packet) == 1) packets.emplace_back(packet.packet, packet.packet + packet.bytes);
+  }
+  if (started) ogg_stream_clear(&stream);
+  ogg_sync_clear(&sync);
+  ASSERT_GT(packets.size(), 5u);
+  const Bytes decoded = DecodeAll(kAudioOgg, packets, 16000);
+  EXPECT_GT(decoded.size(), 16000u * 2 * 8 / 10);
+  EXPECT_LE(decoded.size(), 16000u * 2 * 12 / 10);
 }
 
 }  // namespace

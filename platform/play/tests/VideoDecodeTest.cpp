@@ -3,6 +3,7 @@
 // ffmpeg's own decode of the same stream byte for byte.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <fstream>
 
@@ -216,6 +217,65 @@ TEST(H264ApiTest, RefusesPictureLargerThanItsFrame) {
   EXPECT_LT(h264api_decode(ctx, &in, &out), 0);
   EXPECT_EQ(out.nIsUseful, 0);
   h264api_close(ctx);
+}
+
+// MPEG-4 Part 2 from the Xvid encoder, decoded by xvidcore: its IDCT is not
+// FFmpeg's, so the pictures are compared by their error, not byte for byte.
+TEST(Mpeg4DecodeTest, XvidStreamDecodesCloseToFfmpeg) {
+  if (!playtest::HaveFfmpeg()) GTEST_SKIP() << "ffmpeg program missing";
+  constexpr int kWidth = 352, kHeight = 288, kFrames = 20;
+  playtest::TempDir dir;
+  const std::string es = dir.file("video.m4v");
+  if (!playtest::Run("ffmpeg -hide_banner -y -f lavfi -i testsrc2=size=352x288:rate=25 -frames:v 20 -pix_fmt yuv420p "
+                     "-c:v libxvid -bf 0 -g 10 -f m4v " + es)) {
+    GTEST_SKIP() << "no Xvid encoder";
+  }
+  const Bytes data = playtest::ReadFile(es);
+  const auto reference = playtest::ReferenceYuv(dir, es, "m4v");
+  ASSERT_TRUE(reference.has_value());
+  // Frames start at each VOP start code; the headers before the first belong to it.
+  std::vector<size_t> vops;
+  for (size_t i = 0; i + 4 < data.size(); ++i) {
+    if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1 && data[i + 3] == 0xB6) vops.push_back(i);
+  }
+  ASSERT_EQ(vops.size(), size_t{kFrames});
+  std::vector<playtest::AccessUnit> units;
+  for (size_t n = 0; n < vops.size(); ++n) {
+    const size_t begin = n == 0 ? 0 : vops[n];
+    const size_t end = n + 1 < vops.size() ? vops[n + 1] : data.size();
+    units.push_back({Bytes(data.begin() + begin, data.begin() + end), (data[vops[n] + 4] >> 6) == 0});
+  }
+  const auto frames = Parse(playtest::WrapVideo(units, kWidth, kHeight, 1, 25));
+  ASSERT_EQ(frames.size(), size_t{kFrames});
+  CRefFramePool pool;
+  pool.Init(4);
+  CVideoDecode stage;
+  const size_t frameSize = kWidth * kHeight * 3 / 2;
+  size_t pictures = 0;
+  for (const auto& f : frames) {
+    ASSERT_EQ(f.info.nEncodeType, 1);
+    pool.SetPictureSize(kWidth, kHeight);
+    stage.SetPictureSize(kWidth, kHeight);
+    RefFrame* ref = pool.GetFreeFrame(nullptr);
+    ASSERT_NE(ref, nullptr);
+    DecodeInParam in{ref, f.body.data(), static_cast<int32_t>(f.body.size()), 1, 1, kDecodeSpeedNormal, 0};
+    DecodeOutParam out{};
+    DecodeExtraInfo extra{};
+    ASSERT_GT(stage.DecodeEx(1, &in, &out, &extra), 0);
+    if (!out.nIsUseful) continue;
+    EXPECT_EQ(out.nWidth[0], kWidth);
+    const Bytes got = Packed(out);
+    ASSERT_EQ(got.size(), frameSize);
+    double squared = 0;
+    for (size_t i = 0; i < frameSize; ++i) {
+      const double d = static_cast<double>(got[i]) - (*reference)[pictures * frameSize + i];
+      squared += d * d;
+    }
+    const double psnr = 10 * std::log10(255.0 * 255.0 / std::max(squared / frameSize, 1e-9));
+    EXPECT_GT(psnr, 40.0) << "picture " << pictures;
+    ++pictures;
+  }
+  EXPECT_GE(pictures, size_t{kFrames - 1});
 }
 
 TEST(VideoDecodeStageTest, AdapterFollowsEncodeTypeAndSize) {
