@@ -13,6 +13,7 @@
 #include "kit/foundation/RunLoop.h"
 #include "kit/foundation/Settings.h"
 #include "kit/net/HttpSession.h"
+#include "reporter/EventJson.h"
 #include "reporter/NetWorkWatcher.h"
 #include "reporter/XJKeyChain.h"
 
@@ -98,11 +99,31 @@ std::string describeMap(const TRReporter::EventMap& map) {
   return out;
 }
 
-Value toValue(const TRReporter::EventMap& map) {
-  Value::Object object;
-  object.reserve(map.size());
-  for (const auto& [name, records] : map) object.emplace_back(name, Value(Value::Array(records)));
-  return Value(std::move(object));
+// {"name": [record, ...], ...} without copying the records into one document.
+std::string mapJson(const TRReporter::EventMap& map, bool pretty) {
+  std::string out;
+  out.reserve(1024);
+  out += '{';
+  bool firstName = true;
+  for (const auto& [name, records] : map) {
+    if (!firstName) out += ',';
+    firstName = false;
+    if (pretty) out += "\n  ";
+    appendJson(out, Value(name), pretty, 1);
+    out += pretty ? " : [" : ":[";
+    bool first = true;
+    for (const auto& record : records) {
+      if (!first) out += ',';
+      first = false;
+      if (pretty) out += "\n    ";
+      appendJson(out, record, pretty, 2);
+    }
+    if (pretty && !first) out += "\n  ";
+    out += ']';
+  }
+  if (pretty && !firstName) out += '\n';
+  out += '}';
+  return out;
 }
 
 // Records filed during an upload, then the batch's: a put-back.
@@ -478,7 +499,12 @@ void TRReporter::willTerminateAction() {
 std::filesystem::path TRReporter::storePath() { return kit::Paths::documents() / kStoreFileName; }
 
 std::string TRReporter::DataWithDictionary(const EventMap& map) {
-  return Value::object({{kStoreRootKey, toValue(map)}}).toJson();
+  std::string out = "{";
+  appendJson(out, Value(kStoreRootKey), false);
+  out += ':';
+  out += mapJson(map, false);
+  out += '}';
+  return out;
 }
 
 std::optional<TRReporter::EventMap> TRReporter::DictionaryWithDataPath(const std::filesystem::path& path) {
@@ -518,35 +544,55 @@ std::string TRReporter::host() const {
 }
 
 void TRReporter::reportNow() {
-  std::lock_guard lock(mutex_);
-  if (isUploading_) {
-    log("--xj-- 当前正在上报");
-    return;
+  {
+    std::lock_guard lock(mutex_);
+    if (isUploading_) {
+      log("--xj-- 当前正在上报");
+      return;
+    }
+    if (dataDic_.empty()) {
+      log("--xj-- 没有数据，无需上报");
+      return;
+    }
+    log("--xj-- 上报所有数据");
+    dataDicUploading_ = std::move(dataDic_);
+    dataDic_.clear();
+    beginUploadLocked();
   }
-  if (dataDic_.empty()) {
-    log("--xj-- 没有数据，无需上报");
-    return;
-  }
-  log("--xj-- 上报所有数据");
-  dataDicUploading_ = std::move(dataDic_);
-  dataDic_.clear();
-  reportData();
+  sendBatch();
 }
 
 void TRReporter::reportData() {
-  std::lock_guard lock(mutex_);
-  if (!dataDicUploading_) {
-    log("--xj-- 没有数据需要上报，结束操作");
-    return;
+  {
+    std::lock_guard lock(mutex_);
+    if (isUploading_) {
+      log("--xj-- 当前正在上报");
+      return;
+    }
+    if (!dataDicUploading_) {
+      log("--xj-- 没有数据需要上报，结束操作");
+      return;
+    }
+    beginUploadLocked();
   }
+  sendBatch();
+}
+
+void TRReporter::beginUploadLocked() {
   log("--xj-- 开始上报数据:" + describeMap(*dataDicUploading_));
+  isUploading_ = true;
+}
+
+void TRReporter::sendBatch() {
+  // While uploading, nothing but the reply handler (which comes after the
+  // send) replaces the batch, so the body is built without holding up the
+  // recorders.
   kit::net::HttpRequest request;
   request.method = kit::net::Method::Post;
   request.url = host() + kUploadPath;
   request.timeout = kRequestTimeout;
-  request.body = toValue(*dataDicUploading_).toJson(true);
+  request.body = mapJson(*dataDicUploading_, true);
   request.validateStatus = false;  // only the body decides
-  isUploading_ = true;
   kit::DispatchQueue* queue = operationQueue_;
   kit::net::HttpSession session({.deliver = [queue](std::function<void()> fn) { queue->async(std::move(fn)); }});
   std::weak_ptr<TRReporter> weak = weak_from_this();

@@ -161,6 +161,10 @@ class TRReporter : public std::enable_shared_from_this<TRReporter> {
   void recordClientEvent(Text uid, Text eventid, Text expand);
   void reportNow();
 
+  // Marks the batch in dataDicUploading_ as in flight (lock held), then sends
+  // it (lock not held).
+  void beginUploadLocked();
+  void sendBatch();
   void handleUploadReply(const kit::net::HttpResult& result);
   void handleConfigReply(const kit::net::HttpResult& result);
   // Writes the pending map, with the batch in flight put back in front of it,

@@ -95,8 +95,10 @@ void BM_RecordLogin(benchmark::State& state) {
 }
 BENCHMARK(BM_RecordLogin);
 
-void BM_Record10000AndUploadOneBatch(benchmark::State& state) {
-  auto& env = environment();
+// Records a batch of kBatch events in a fresh reporter, then (timed or not)
+// uploads it and waits for the stand-in's acceptance.
+void recordAndUpload(benchmark::State& state, bool timeRecording) {
+  environment();
   kit::net::testing::ServerProcess server(
       {"python3", std::string(VT_SOURCE_DIR) + "/tools/analytics_server/analytics_server.py"});
   const int port = server.readPort();
@@ -105,11 +107,13 @@ void BM_Record10000AndUploadOneBatch(benchmark::State& state) {
     return;
   }
   kit::Settings::shared().loadText(R"({"reporter": {"host": "http://127.0.0.1:)" + std::to_string(port) + R"("}})");
-  (void)env;
   for (auto _ : state) {
+    if (!timeRecording) state.PauseTiming();
     freshReporter();
     TRReporter::recordLoginWithuid("1234567");
     for (int i = 0; i < kBatch - 1; ++i) TRReporter::recordPagepathWithuid("1234567", (i & 1) ? "课程" : "首页");
+    kit::RunLoop::main().runOnce();
+    if (!timeRecording) state.ResumeTiming();
     auto reporter = TRReporter::sharedInstance();
     TRReporter::report();
     const bool done = kit::RunLoop::main().runUntil([&] { return !reporter->isUploading(); }, kReplyLimit);
@@ -120,7 +124,13 @@ void BM_Record10000AndUploadOneBatch(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kBatch);
 }
+
+void BM_Record10000AndUploadOneBatch(benchmark::State& state) { recordAndUpload(state, true); }
 BENCHMARK(BM_Record10000AndUploadOneBatch)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The upload alone: the body built from 10,000 records, sent, accepted.
+void BM_UploadOneBatchOf10000(benchmark::State& state) { recordAndUpload(state, false); }
+BENCHMARK(BM_UploadOneBatchOf10000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 
