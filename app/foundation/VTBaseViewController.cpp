@@ -32,6 +32,7 @@ void VTBaseViewController::initCustomNaviView() {
   view()->addSubview(naviView);
 
   double leftWidth = 0;
+  backButton = nullptr;
   if (leftButtonStatus == 1 || leftButtonStatus == 2) {
     backButton = std::make_shared<Button>();
     if (leftButtonStatus == 1) {

@@ -7,6 +7,7 @@
 
 #include "app/foundation/Common.h"
 #include "app/foundation/DefaultsKeys.h"
+#include "app/foundation/StringSize.h"
 #include "app/foundation/VTFont.h"
 #include "app/foundation/VTTools.h"
 #include "app/foundation/tests/AppTestSupport.h"
@@ -266,6 +267,22 @@ TEST_F(CommonTest, PagePathReportCarriesTheStoredUserOffTheMainThread) {
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].title, "首页");
   EXPECT_EQ(seen[0].uid, "1001");
+}
+
+TEST_F(CommonTest, StringSizeOnOneLineOrInsideABox) {
+  const auto font = VTFont::systemFontOfSize(10);  // 10 pt per Chinese character, 12 pt lines
+  struct Case {
+    kit::ui::Size box;
+    kit::ui::Size expected;
+  } cases[] = {
+      {{0, 0}, {60, 12}},      // one line
+      {{40, 100}, {40, 24}},   // wrapped into two lines
+      {{40, 13}, {40, 12}},    // only the line that fits the height
+      {{100, 100}, {60, 12}},  // room to spare
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(textSizeWithFont("一二三四五六", font, c.box, kit::ui::LineBreakMode::TruncatingTail), c.expected)
+        << c.box;
 }
 
 }  // namespace
