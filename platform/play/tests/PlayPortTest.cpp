@@ -184,7 +184,9 @@ TEST_F(PlayPortTest, LiveStreamShowsPicturesEvery40MsAndPlaysItsSound) {
 TEST_F(PlayPortTest, QueuedDelayAbove240MsPlaysAtSpeed12ThenAt1) {
   playtest::VirtualTime time;
   ViewProbe probe(time.clock());
+  SoundProbe sound;
   const long port = OpenPlaying(&probe.view);
+  ASSERT_EQ(PLAY_PlaySound(port), 1);
   CPlayGraph* graph = PlayPortGraph(port);
   // 16 frames (640 ms) arrive at once.
   for (size_t i = 0; i < 16; ++i) Feed(port, i);
@@ -199,6 +201,42 @@ TEST_F(PlayPortTest, QueuedDelayAbove240MsPlaysAtSpeed12ThenAt1) {
   // 40 ms / 1.2 = 33.3 ms while more than 240 ms wait, then back to 40 ms.
   EXPECT_GE(CountWithin(intervals, 32000, 35000), 3u) << ::testing::PrintToString(intervals);
   EXPECT_FLOAT_EQ(graph->PlaySpeed(), 1.0f);
+  // A live stream keeps its sound while it catches up (shortened by the lag).
+  EXPECT_GT(sound.Heard().size(), 16u * 640 / 2);
+  Close(port);
+}
+
+TEST_F(PlayPortTest, RecordedPlaybackSharesSoundAndIsSilentAtOtherSpeeds) {
+  playtest::VirtualTime time;
+  ViewProbe probe(time.clock());
+  SoundProbe sound;
+  long port = -1;
+  ASSERT_EQ(PLAY_GetFreePort(&port), 1);
+  ASSERT_EQ(PLAY_SetStreamOpenMode(port, 1), 1);
+  ASSERT_EQ(PLAY_OpenStream(port, nullptr, 0, kPoolSize), 1);
+  ASSERT_EQ(PLAY_Play(port, &probe.view), 1);
+  ASSERT_EQ(PLAY_PlaySoundShare(port), 1);
+  CPlayGraph* graph = PlayPortGraph(port);
+  for (size_t i = 0; i < 10; ++i) {
+    Feed(port, i);
+    EXPECT_EQ(graph->NetSource().ReleaseFlag(), 1) << "recorded streams are never held back";
+  }
+  ASSERT_TRUE(time.Run(600000, kSleepers));
+  EXPECT_GE(probe.Times().size(), 9u);
+  const size_t heardAtSpeed1 = sound.Heard().size();
+  EXPECT_EQ(heardAtSpeed1, 10u * 640);
+  ASSERT_EQ(graph->SetPlaySpeed(2.0f), 1);
+  for (size_t i = 10; i < 20; ++i) Feed(port, i);
+  ASSERT_TRUE(time.Run(600000, kSleepers));
+  EXPECT_GE(probe.Times().size(), 19u) << "pictures go on at speed 2";
+  EXPECT_EQ(sound.Heard().size(), heardAtSpeed1) << "no sound in fast recorded play";
+  // After a stop, input is refused until play starts again.
+  ASSERT_EQ(PLAY_Stop(port), 1);
+  EXPECT_EQ(graph->StopFlag(), 1);
+  EXPECT_EQ(graph->InputData(fixture_->video[0].data(), static_cast<int>(fixture_->video[0].size())), 0);
+  ASSERT_EQ(PLAY_Play(port, &probe.view), 1);
+  EXPECT_EQ(graph->InputData(fixture_->video[0].data(), static_cast<int>(fixture_->video[0].size())), 1);
+  EXPECT_EQ(PLAY_StopSoundShare(port), 1);
   Close(port);
 }
 
