@@ -4,7 +4,6 @@
 
 #include <climits>
 #include <cstdio>
-#include <fstream>
 
 #include "kit/device/Telephony.h"
 #include "kit/foundation/AppState.h"

@@ -167,8 +167,8 @@ class TRReporter : public std::enable_shared_from_this<TRReporter> {
   void sendBatch();
   void handleUploadReply(const kit::net::HttpResult& result);
   void handleConfigReply(const kit::net::HttpResult& result);
-  // Writes the pending map, with the batch in flight put back in front of it,
-  // to the store file; reason is for the log.
+  // Writes the pending map, with the batch in flight behind it as a put-back
+  // would place it, to the store file; logIt writes the termination's line.
   void saveStoreLocked(bool logIt);
 
   // One re-entrant lock over everything below: the logout's "END" screen
