@@ -7,9 +7,9 @@
 namespace kit::ui {
 
 // Flow layout: lines of items (rows when scrolling vertically, columns when
-// horizontally). Lines other than a section's last with more than one item
-// spread their spare room evenly between items; the last line keeps the
-// minimum spacing. Items are centred across their line.
+// horizontally). With justifiesLines a line of several items spreads its spare
+// room evenly between them and a lone item is centred; without, items follow
+// each other at the minimum spacing. Items are centred across their line.
 void CollectionViewFlowLayout::prepareLayout() {
   sections_.clear();
   contentSize_ = {0, 0};
@@ -65,7 +65,6 @@ void CollectionViewFlowLayout::prepareLayout() {
         used += interSp + crossOf(sizes[i]);
         ++i;
       }
-      bool last = i == sizes.size();
       size_t n = i - first;
       double lineMain = 0;
       double itemsCross = 0;
@@ -73,8 +72,9 @@ void CollectionViewFlowLayout::prepareLayout() {
         lineMain = std::max(lineMain, mainOf(sizes[k]));
         itemsCross += crossOf(sizes[k]);
       }
-      double gap = (n > 1 && !last) ? (avail - itemsCross) / static_cast<double>(n - 1) : interSp;
+      double gap = (justifiesLines && n > 1) ? (avail - itemsCross) / static_cast<double>(n - 1) : interSp;
       double c = crossStart;
+      if (justifiesLines && n == 1) c = crossStart + (avail - itemsCross) / 2;
       if (anyLine) pos += lineSp;
       for (size_t k = first; k < i; ++k) {
         Size z = sizes[k];

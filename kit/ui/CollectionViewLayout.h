@@ -74,6 +74,10 @@ class CollectionViewFlowLayout : public CollectionViewLayout {
   EdgeInsets sectionInset;
   Size headerReferenceSize;
   Size footerReferenceSize;
+  // As the phone does: a line of several items spreads its spare room between
+  // them and a lone item is centred. Off: items follow each other from the
+  // start of the line at the minimum spacing (tag lists).
+  bool justifiesLines = true;
 
   void prepareLayout() override;
   Size collectionViewContentSize() const override { return contentSize_; }

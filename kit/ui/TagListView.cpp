@@ -30,6 +30,7 @@ TagListView::TagListView(const Rect& frame) : View(frame) {}
 const std::shared_ptr<CollectionView>& TagListView::collectionView() {
   if (!collection_) {
     auto layout = std::make_shared<CollectionViewFlowLayout>();
+    layout->justifiesLines = false;
     layout->minimumInteritemSpacing = kTagSpacing;
     layout->minimumLineSpacing = kTagSpacing;
     layout->sectionInset = {kTagSpacing, kTagSpacing, kTagSpacing, kTagSpacing};

@@ -68,6 +68,13 @@ std::shared_ptr<View> TestDriver::findByTag(int tag, View* root) const {
   return nullptr;
 }
 
+std::shared_ptr<TextField> TestDriver::findFieldByPlaceholder(const std::string& placeholder, View* root) const {
+  std::shared_ptr<TextField> found;
+  for (auto& f : findAll<TextField>(root))
+    if (f->placeholder == placeholder) found = f;
+  return found;
+}
+
 std::vector<std::shared_ptr<View>> TestDriver::findByClassName(const std::string& name, View* root) const {
   std::vector<std::shared_ptr<View>> out;
   for (auto& v : allVisible(root))

@@ -35,6 +35,8 @@ class TestDriver {
   std::shared_ptr<View> findByText(const std::string& text, View* root = nullptr) const;
   std::shared_ptr<View> findContainingText(const std::string& part, View* root = nullptr) const;
   std::shared_ptr<View> findByTag(int tag, View* root = nullptr) const;
+  // The topmost visible text field showing this placeholder.
+  std::shared_ptr<TextField> findFieldByPlaceholder(const std::string& placeholder, View* root = nullptr) const;
   std::vector<std::shared_ptr<View>> findByClassName(const std::string& name, View* root = nullptr) const;
   template <class T>
   std::vector<std::shared_ptr<T>> findAll(View* root = nullptr) const {

@@ -114,6 +114,7 @@ void Window::cancelPendingWaitingFor(const GestureRecognizer* recognized) {
 
 std::shared_ptr<View> Window::sendTouch(Point from, Point to, int tapCount, int steps) {
   KIT_UI_ASSERT_MAIN();
+  if (Application::shared().isIgnoringInteractionEvents()) return nullptr;
   layoutIfNeeded();
   auto keepSelf = sharedView();
   auto hit = hitTest(convertPointFrom(from, nullptr));

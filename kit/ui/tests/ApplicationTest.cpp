@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "kit/foundation/NotificationCenter.h"
+#include "kit/ui/Button.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/tests/UiTestSupport.h"
 
@@ -40,6 +41,15 @@ TEST_F(ApplicationObject, BackgroundAndForegroundPostTheLifeCycle) {
   Application::shared().enterForeground();
   EXPECT_EQ(seen, (std::vector<std::string>{AppState::kWillResignActive, AppState::kDidEnterBackground,
                                             AppState::kWillEnterForeground, AppState::kDidBecomeActive}));
+  auto b = make<Button>(Rect(0, 0, 100, 100));
+  int taps = 0;
+  b->addAction([&](Control&) { ++taps; }, ControlEvent::TouchUpInside);
+  window->addSubview(b);
+  Application::shared().beginIgnoringInteractionEvents();
+  window->sendTap({50, 50});
+  Application::shared().endIgnoringInteractionEvents();
+  window->sendTap({50, 50});
+  EXPECT_EQ(taps, 1) << "touches while ignoring interaction are dropped";
   Application::shared().applicationIconBadgeNumber = 3;
   Application::shared().setStatusBarHidden(true);
   EXPECT_TRUE(Application::shared().statusBarHidden());

@@ -159,7 +159,7 @@ TEST_F(Collections, TappingAnItemSelectsIt) {
   EXPECT_TRUE(cell->selected());
 }
 
-TEST_F(Collections, VerticalFlowSpreadsFullLinesAndKeepsTheLastTight) {
+TEST_F(Collections, VerticalFlowJustifiesLinesOrPacksThemFromTheStart) {
   auto flow = std::make_shared<CollectionViewFlowLayout>();
   flow->itemSize = {100, 50};
   flow->minimumInteritemSpacing = 10;
@@ -176,10 +176,19 @@ TEST_F(Collections, VerticalFlowSpreadsFullLinesAndKeepsTheLastTight) {
   EXPECT_EQ(frame(1), Rect(137.5, 10, 100, 50));
   EXPECT_EQ(frame(2), Rect(265, 10, 100, 50));
   EXPECT_EQ(frame(3), Rect(10, 65, 100, 50));
-  EXPECT_EQ(frame(4), Rect(120, 65, 100, 50));
+  EXPECT_EQ(frame(4), Rect(265, 65, 100, 50)) << "a short last line spreads too";
   EXPECT_EQ(grid->contentSize(), (Size{375, 125}));
   EXPECT_EQ(grid->indexPathForItemAtPoint({130, 20}), std::nullopt) << "the gap holds no item";
   EXPECT_EQ(grid->indexPathForItemAtPoint({140, 20}), (IndexPath{0, 1}));
+  titles->items = 4;
+  grid->reloadData();
+  EXPECT_EQ(frame(3), Rect(137.5, 65, 100, 50)) << "a lone item is centred";
+  flow->justifiesLines = false;
+  flow->invalidateLayout();
+  titles->items = 5;
+  grid->reloadData();
+  EXPECT_EQ(frame(1), Rect(120, 10, 100, 50));
+  EXPECT_EQ(frame(4), Rect(120, 65, 100, 50));
 }
 
 }  // namespace

@@ -126,6 +126,8 @@ TEST_F(TextInput, ReturnKeyAndClearButtonAskTheDelegate) {
 }
 
 TEST_F(TextInput, SecureEntryShowsBulletsAndCodeSetTextAsksNobody) {
+  field->placeholder = "请输入密码";
+  EXPECT_EQ(driver.findFieldByPlaceholder("请输入密码"), field);
   field->secureTextEntry = true;
   field->setText("pw1");
   EXPECT_TRUE(watcher->asks.empty());
