@@ -59,6 +59,14 @@ TEST_F(DeviceIdTest, ChangedOrDamagedValuesAreReplacedOnce) {
   }
 }
 
+TEST_F(DeviceIdTest, AnItemThatCannotBeReadCountsAsNothingStored) {
+  ASSERT_TRUE(kit::Keychain::shared().set(XJKeyChain::kService, XJKeyChain::kService, "\x04garbage").ok());
+  const auto id = XJKeyChain::deivceID();
+  ASSERT_TRUE(id);
+  EXPECT_EQ(id->find("|hacked"), std::string::npos);
+  EXPECT_EQ(stored(), tagged(*id));
+}
+
 TEST_F(DeviceIdTest, IdentifierMadeWithoutASystemUuidIsRenewedWithoutSuffix) {
   const std::string fallback = "abc|UUID_" + std::string(31, 'Q');
   XJKeyChain::saveDeviceid(tagged(fallback));
