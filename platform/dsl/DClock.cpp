@@ -26,13 +26,32 @@ VirtualClock::VirtualClock(int64_t wallMs) : monoUs_(1000000000LL), wallUs_(wall
 
 void VirtualClock::AddWaiter(DClockWaiter* w) {
   std::lock_guard<std::mutex> lk(waitersMutex_);
+  w->seenGeneration = 0;
   waiters_.insert(w);
 }
 
 void VirtualClock::RemoveWaiter(DClockWaiter* w) {
   std::lock_guard<std::mutex> lk(waitersMutex_);
-  auto it = waiters_.find(w);
-  if (it != waiters_.end()) waiters_.erase(it);
+  waiters_.erase(w);
+}
+
+void VirtualClock::NoteWaiting(DClockWaiter* w, uint64_t generation) {
+  {
+    std::lock_guard<std::mutex> lk(waitersMutex_);
+    if (w->seenGeneration == generation) return;
+    w->seenGeneration = generation;
+  }
+  settledCv_.notify_all();
+}
+
+bool VirtualClock::settle(int n, std::chrono::milliseconds guard) {
+  std::unique_lock<std::mutex> lk(waitersMutex_);
+  return settledCv_.wait_for(lk, guard, [&] {
+    const uint64_t now = generation_.load(std::memory_order_acquire);
+    int settled = 0;
+    for (const DClockWaiter* w : waiters_) settled += w->seenGeneration == now;
+    return settled >= n;
+  });
 }
 
 void VirtualClock::advanceUs(int64_t us) {
@@ -40,11 +59,13 @@ void VirtualClock::advanceUs(int64_t us) {
     monoUs_.fetch_add(us, std::memory_order_acq_rel);
     wallUs_.fetch_add(us, std::memory_order_acq_rel);
   }
+  generation_.fetch_add(1, std::memory_order_acq_rel);
   WakeAll();
 }
 
 void VirtualClock::setWallMs(int64_t wallMs) {
   wallUs_.store(wallMs * 1000, std::memory_order_release);
+  generation_.fetch_add(1, std::memory_order_acq_rel);
   WakeAll();
 }
 

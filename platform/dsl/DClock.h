@@ -30,10 +30,12 @@ struct DCalendar {
   int weekday = 4;
 };
 
-// Something waiting on the clock that wants to hear when virtual time jumps.
+// One thread waiting on the clock, told when virtual time jumps. It records
+// the clock generation it last looked at before going back to sleep.
 class DClockWaiter {
  public:
   virtual void OnClockAdvanced() = 0;
+  uint64_t seenGeneration = 0;  // guarded by the clock's waiter lock
 
  protected:
   ~DClockWaiter() = default;
@@ -50,6 +52,10 @@ class Clock {
   // Waiters registered here are woken whenever the clock's time jumps.
   virtual void AddWaiter(DClockWaiter*) {}
   virtual void RemoveWaiter(DClockWaiter*) {}
+  // Counts every jump of the time (0 for a clock that never jumps).
+  virtual uint64_t Generation() { return 0; }
+  // A registered waiter looked at the time of generation and sleeps again.
+  virtual void NoteWaiting(DClockWaiter*, uint64_t generation) {}
 
   int64_t MonotonicMs() { return MonotonicUs() / 1000; }
   int64_t WallMs() { return WallUs() / 1000; }
@@ -73,6 +79,8 @@ class VirtualClock final : public Clock {
   bool IsVirtual() const override { return true; }
   void AddWaiter(DClockWaiter* w) override;
   void RemoveWaiter(DClockWaiter* w) override;
+  uint64_t Generation() override { return generation_.load(std::memory_order_acquire); }
+  void NoteWaiting(DClockWaiter* w, uint64_t generation) override;
 
   // Moves both clocks forward and wakes every waiter.
   void advance(int64_t ms) { advanceUs(ms * 1000); }
@@ -81,13 +89,20 @@ class VirtualClock final : public Clock {
   void setWallMs(int64_t wallMs);
   // Number of threads currently waiting on this clock.
   int waiterCount();
+  // Test tooling: waits (real time, at most guard) until at least n threads
+  // have seen the latest jump of the time and wait on the clock again; false
+  // when the guard ran out. A thread that a jump set to work counts again only
+  // once it is back waiting.
+  bool settle(int n, std::chrono::milliseconds guard = std::chrono::seconds(10));
 
  private:
   void WakeAll();
   std::atomic<int64_t> monoUs_;
   std::atomic<int64_t> wallUs_;
+  std::atomic<uint64_t> generation_{1};
   std::mutex waitersMutex_;
-  std::multiset<DClockWaiter*> waiters_;
+  std::condition_variable settledCv_;
+  std::set<DClockWaiter*> waiters_;
 };
 
 // The installed clock (the real one unless a test installed another).
@@ -125,7 +140,7 @@ DCalendar NowCalendar();
 // always with a predicate; the predicate is checked under the caller's lock.
 // On a virtual clock a waiter also looks at the time in short real slices, so
 // a jump that races with going to sleep is never missed.
-class DCondition : private DClockWaiter {
+class DCondition {
  public:
   static constexpr auto kVirtualSlice = std::chrono::milliseconds(5);
 
@@ -163,21 +178,34 @@ class DCondition : private DClockWaiter {
       }
       return true;
     }
-    clock.AddWaiter(this);
+    Token token(cv_);
+    clock.AddWaiter(&token);
     bool ok = true;
-    while (!pred()) {
+    for (;;) {
+      // The time moves before the generation, so this generation's time is seen below.
+      const uint64_t generation = clock.Generation();
+      if (pred()) break;
       if (deadlineUs >= 0 && clock.MonotonicUs() >= deadlineUs) {
         ok = pred();
         break;
       }
+      clock.NoteWaiting(&token, generation);
       cv_.wait_for(lk, kVirtualSlice);
     }
-    clock.RemoveWaiter(this);
+    clock.RemoveWaiter(&token);
     return ok;
   }
 
  private:
-  void OnClockAdvanced() override { cv_.notify_all(); }
+  // One waiting thread's registration with a virtual clock.
+  class Token final : public DClockWaiter {
+   public:
+    explicit Token(std::condition_variable_any& cv) : cv_(cv) {}
+    void OnClockAdvanced() override { cv_.notify_all(); }
+
+   private:
+    std::condition_variable_any& cv_;  // the condition's; outlives the wait
+  };
   std::condition_variable_any cv_;
 };
 

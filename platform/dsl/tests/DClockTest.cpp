@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <atomic>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -90,6 +91,40 @@ TEST(DClockTest, NotifiedWaitReturnsTrue) {
   cond.NotifyAll();
   ASSERT_EQ(result.wait_for(kGuard), std::future_status::ready);
   EXPECT_TRUE(result.get());
+}
+
+TEST(DClockTest, SettleWaitsUntilWaitersHaveSeenTheJump) {
+  dsl::VirtualClock clock;
+  dsl::ScopedClock scope(&clock);
+  std::mutex m;
+  dsl::DCondition cond;
+  std::atomic<int> wakeups{0};
+  std::atomic<bool> quit{false};
+  // A thread that counts each 100 ms that passes, like a periodic worker.
+  std::thread worker([&] {
+    std::unique_lock<std::mutex> lk(m);
+    while (!quit) {
+      const int64_t until = dsl::NowMonotonicMs() + 100;
+      cond.WaitUntilMonotonicUs(lk, until * 1000, [&] { return quit.load(); });
+      if (!quit) ++wakeups;
+    }
+  });
+  ASSERT_TRUE(clock.settle(1));
+  for (int i = 1; i <= 5; ++i) {
+    clock.advance(100);
+    ASSERT_TRUE(clock.settle(1));
+    EXPECT_EQ(wakeups, i) << "the worker handled each step before settle returned";
+  }
+  clock.advance(50);
+  ASSERT_TRUE(clock.settle(1));
+  EXPECT_EQ(wakeups, 5);
+  EXPECT_FALSE(clock.settle(2, std::chrono::milliseconds(20))) << "only one thread waits";
+  {
+    std::lock_guard<std::mutex> lk(m);
+    quit = true;
+  }
+  cond.NotifyAll();
+  worker.join();
 }
 
 TEST(DClockTest, CalendarIsLocalTimeWithMilliseconds) {

@@ -72,7 +72,7 @@ TEST(DLoggerTest, EveryOutputIsOffAndUsersAreCounted) {
 }
 
 TEST_F(DLogTest, DatedFileOutputFollowsTheUsersFolderUntilTheLastRelease) {
-  const auto folder = std::filesystem::path(VT_BINARY_DIR) / "dsl_log_test";
+  const auto folder = std::filesystem::path(VT_BINARY_DIR) / ("dsl_log_test_" + std::to_string(getpid()));
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   const int users = dsl::DLogger::UserCount();

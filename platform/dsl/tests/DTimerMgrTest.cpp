@@ -30,10 +30,12 @@ class CountingHandler : public dsl::DTimerHandler {
 
 class DTimerMgrTest : public ::testing::Test {
  protected:
-  // Advances to the next period and waits until the timer thread has caught up.
+  // Advances the time and waits until the timer thread has handled the jump
+  // and sleeps again, so the counts below are final.
   void Step(int64_t ms) {
-    ASSERT_TRUE(dsl::test::WaitersAtLeast(clock, 1));
+    ASSERT_TRUE(clock.settle(1));
     clock.advance(ms);
+    ASSERT_TRUE(clock.settle(1));
   }
   dsl::VirtualClock clock;
   dsl::ScopedClock scope{&clock};
@@ -73,15 +75,15 @@ TEST_F(DTimerMgrTest, FiresOncePerPeriodOnVirtualTime) {
   ASSERT_EQ(mgr.StartTimer(reconnect, 10000), 0);
 
   Step(9999);
-  EXPECT_FALSE(Eventually([&] { return handler.Fired(reconnect) > 0; }, std::chrono::milliseconds(30)))
-      << "fired before its period";
+  EXPECT_EQ(handler.Fired(reconnect), 0) << "fired before its period";
   Step(1);
-  ASSERT_TRUE(Eventually([&] { return handler.Fired(reconnect) == 1; }));
+  EXPECT_EQ(handler.Fired(reconnect), 1);
   EXPECT_EQ(handler.Fired(heartbeat), 0);
   Step(5000);
-  ASSERT_TRUE(Eventually([&] { return handler.Fired(heartbeat) == 1; }));
+  EXPECT_EQ(handler.Fired(heartbeat), 1);
+  EXPECT_EQ(handler.Fired(reconnect), 1);
   Step(5000);
-  ASSERT_TRUE(Eventually([&] { return handler.Fired(reconnect) == 2; }));
+  EXPECT_EQ(handler.Fired(reconnect), 2);
   EXPECT_EQ(handler.Fired(heartbeat), 1);
 }
 
@@ -90,11 +92,11 @@ TEST_F(DTimerMgrTest, ALateTimerFiresOnceAndKeepsItsPeriodFromNow) {
   const int id = mgr.CreateTimer(&handler);
   ASSERT_EQ(mgr.StartTimer(id, 40), 0);
   Step(400);  // ten periods at once
-  ASSERT_TRUE(Eventually([&] { return handler.Fired(id) == 1; }));
+  EXPECT_EQ(handler.Fired(id), 1);
   Step(39);
-  EXPECT_FALSE(Eventually([&] { return handler.Fired(id) > 1; }, std::chrono::milliseconds(30)));
+  EXPECT_EQ(handler.Fired(id), 1);
   Step(1);
-  ASSERT_TRUE(Eventually([&] { return handler.Fired(id) == 2; }));
+  EXPECT_EQ(handler.Fired(id), 2);
 }
 
 TEST_F(DTimerMgrTest, StoppedAndKilledTimersStayQuiet) {
@@ -106,7 +108,7 @@ TEST_F(DTimerMgrTest, StoppedAndKilledTimersStayQuiet) {
   EXPECT_EQ(mgr.StopTimer(stopped), 0);
   EXPECT_EQ(mgr.KillTimer(killed), 0);
   Step(100);
-  ASSERT_TRUE(Eventually([&] { return handler.Fired(live) == 1; }));
+  EXPECT_EQ(handler.Fired(live), 1);
   EXPECT_EQ(handler.Fired(stopped), 0);
   EXPECT_EQ(handler.Fired(killed), 0);
 }
@@ -130,8 +132,8 @@ TEST_F(DTimerMgrTest, HandlerMayKillItsOwnTimer) {
   const int id = mgr.CreateTimer(&h);
   mgr.StartTimer(id, 10);
   Step(10);
-  ASSERT_TRUE(Eventually([&] { return h.calls == 1; }));
-  EXPECT_TRUE(Eventually([&] { return h.killResult == 0; }));
+  EXPECT_EQ(h.calls, 1);
+  EXPECT_EQ(h.killResult, 0);
   EXPECT_EQ(mgr.TimerCount(), 0);
 }
 
