@@ -6,7 +6,6 @@
 
 #include "app/foundation/DefaultsKeys.h"
 #include "app/foundation/VTFont.h"
-#include "app/neighbours/ReporterStandIn.h"
 #include "kit/crypto/Crypto.h"
 #include "kit/foundation/Dates.h"
 #include "kit/foundation/Dispatch.h"
@@ -17,6 +16,7 @@
 #include "kit/ui/Screen.h"
 #include "kit/ui/Text.h"
 #include "kit/ui/TextMeasurer.h"
+#include "reporter/TRReporter.h"
 
 namespace app {
 
@@ -391,7 +391,7 @@ void Common::recordPagepathWithTitle(const std::string& title) {
   kit::globalQueue().async([title] {
     std::optional<std::string> uid;
     if (auto v = kit::UserDefaults::standard().object(keys::VTUID); v && !isEmptyOrNull(v)) uid = v->textOr("");
-    neighbours::ReporterStandIn::recordPagepathWithuid(uid, title);
+    reporter::TRReporter::recordPagepathWithuid(uid, title);
   });
 }
 

@@ -10,7 +10,6 @@
 #include <string>
 
 #include "app/foundation/Singleton.h"
-#include "app/neighbours/ReporterStandIn.h"
 #include "kit/foundation/Keychain.h"
 #include "kit/foundation/Paths.h"
 #include "kit/foundation/UserDefaults.h"
@@ -26,7 +25,6 @@ class AppTest : public kit::ui::testing::UiTest {
     kit::Paths::setDataRoot(root);
     kit::UserDefaults::resetStandard();
     kit::Keychain::resetShared();
-    neighbours::ReporterStandIn::clear();
   }
   ~AppTest() override {
     kit::UserDefaults::resetStandard();

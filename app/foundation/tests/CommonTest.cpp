@@ -14,6 +14,7 @@
 #include "kit/foundation/Dates.h"
 #include "kit/foundation/Settings.h"
 #include "kit/ui/ProgressOverlay.h"
+#include "reporter/TRReporter.h"
 
 namespace app {
 namespace {
@@ -257,16 +258,27 @@ TEST_F(CommonTest, UprightRedrawMapsTheStoredBitmapOntoThePicture) {
 }
 
 TEST_F(CommonTest, PagePathReportCarriesTheStoredUserOffTheMainThread) {
+  using reporter::TRReporter;
+  TRReporter::purgeSharedInstance();
+  TRReporter::sharedInstance();
+  TRReporter::recordPagepathWithuid("1001", "首页");  // the page shown before
   VTTools::setSingletonObject(kit::Value("1001"), keys::VTUID);
-  Common::recordPagepathWithTitle("首页");
+
+  Common::recordPagepathWithTitle("课程");
   // The report is made on the global queue; wait for it, with a time-out.
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (neighbours::ReporterStandIn::recorded().empty() && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::yield();
-  auto seen = neighbours::ReporterStandIn::recorded();
+  auto moves = [] {
+    auto pending = TRReporter::sharedInstance()->pendingEvents();
+    auto it = pending.find(TRReporter::kPagepath);
+    return it == pending.end() ? std::vector<kit::Value>{} : it->second;
+  };
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (moves().empty() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  auto seen = moves();
+  TRReporter::purgeSharedInstance();
   ASSERT_EQ(seen.size(), 1u);
-  EXPECT_EQ(seen[0].title, "首页");
-  EXPECT_EQ(seen[0].uid, "1001");
+  EXPECT_EQ(seen[0]["vcA"].textOr(""), "首页");
+  EXPECT_EQ(seen[0]["vcB"].textOr(""), "课程");
+  EXPECT_EQ(seen[0]["uid"].textOr(""), "1001");
 }
 
 TEST_F(CommonTest, StringSizeOnOneLineOrInsideABox) {
