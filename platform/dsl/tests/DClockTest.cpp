@@ -18,13 +18,6 @@ using namespace std::chrono_literals;
 // virtual time.
 constexpr auto kGuard = 10s;
 
-// Advances until the waiting thread has registered, so the advance is not
-// spent before the wait begins.
-void WaitForWaiters(dsl::VirtualClock& clock, int n) {
-  const auto end = std::chrono::steady_clock::now() + kGuard;
-  while (clock.waiterCount() < n && std::chrono::steady_clock::now() < end) std::this_thread::yield();
-}
-
 TEST(DClockTest, VirtualClockMovesOnlyWhenAdvanced) {
   dsl::VirtualClock clock(5000);
   dsl::ScopedClock scope(&clock);
@@ -66,9 +59,10 @@ TEST(DClockTest, TimedWaitEndsOnlyWhenVirtualTimePasses) {
     std::unique_lock<std::mutex> lk(m);
     return cond.WaitForMs(lk, 40000, [] { return false; });
   });
-  WaitForWaiters(clock, 1);
+  ASSERT_TRUE(clock.settle(1));
   clock.advance(39999);
-  EXPECT_EQ(result.wait_for(50ms), std::future_status::timeout) << "woke before its time-out";
+  ASSERT_TRUE(clock.settle(1));
+  EXPECT_EQ(result.wait_for(0ms), std::future_status::timeout) << "woke before its time-out";
   clock.advance(1);
   ASSERT_EQ(result.wait_for(kGuard), std::future_status::ready);
   EXPECT_FALSE(result.get());

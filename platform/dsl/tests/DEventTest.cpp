@@ -32,9 +32,10 @@ TEST_F(DEventTest, AutoEventKeepsASetUntilOneWaitConsumesIt) {
 TEST_F(DEventTest, AutoEventWaitTimesOutOnVirtualTime) {
   dsl::DAutoEvent e;
   auto r = WaitAsync([&] { return e.Wait(5000); });
-  ASSERT_TRUE(dsl::test::WaitersAtLeast(clock, 1));
+  ASSERT_TRUE(clock.settle(1));
   clock.advance(4999);
-  EXPECT_EQ(r.wait_for(milliseconds(30)), std::future_status::timeout);
+  ASSERT_TRUE(clock.settle(1));
+  EXPECT_EQ(r.wait_for(milliseconds(0)), std::future_status::timeout);
   clock.advance(1);
   ASSERT_EQ(r.wait_for(dsl::test::kGuard), std::future_status::ready);
   EXPECT_EQ(r.get(), 0);

@@ -62,12 +62,14 @@ TEST(DThreadTest, RunnerPausesTenMillisecondsOnlyAfterIdleSteps) {
   dsl::DRunner runner;
   // Three busy steps run back to back, then each idle step waits 10 ms.
   ASSERT_EQ(runner.Start([&] { return ++calls <= 3 ? 1 : 0; }, "poll"), 0);
-  ASSERT_TRUE(Eventually([&] { return calls == 4; }));
-  ASSERT_TRUE(dsl::test::WaitersAtLeast(clock, 1));
+  ASSERT_TRUE(clock.settle(1));
+  EXPECT_EQ(calls, 4);
   clock.advance(9);
-  EXPECT_FALSE(Eventually([&] { return calls > 4; }, std::chrono::milliseconds(30)));
+  ASSERT_TRUE(clock.settle(1));
+  EXPECT_EQ(calls, 4);
   clock.advance(1);
-  ASSERT_TRUE(Eventually([&] { return calls == 5; }));
+  ASSERT_TRUE(clock.settle(1));
+  EXPECT_EQ(calls, 5);
   runner.Stop();
   EXPECT_FALSE(runner.IsRunning());
 }
@@ -76,9 +78,10 @@ TEST(DThreadTest, SleepLastsVirtualTime) {
   dsl::VirtualClock clock;
   dsl::ScopedClock scope(&clock);
   auto done = std::async(std::launch::async, [] { dsl::SleepMs(40); });
-  ASSERT_TRUE(dsl::test::WaitersAtLeast(clock, 1));
+  ASSERT_TRUE(clock.settle(1));
   clock.advance(39);
-  EXPECT_EQ(done.wait_for(std::chrono::milliseconds(30)), std::future_status::timeout);
+  ASSERT_TRUE(clock.settle(1));
+  EXPECT_EQ(done.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
   clock.advance(1);
   EXPECT_EQ(done.wait_for(dsl::test::kGuard), std::future_status::ready);
 }
