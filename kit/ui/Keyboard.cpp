@@ -18,7 +18,9 @@ State& state() {
 void post(const std::string& name) {
   Rect f = Keyboard::frame();
   NotificationCenter::defaultCenter().post(name, Value(),
-                                           Value::object({{"height", Value(state().height)}, {"y", Value(f.y())}}));
+                                           Value::object({{"height", Value(state().height)},
+                                                          {"y", Value(f.y())},
+                                                          {"duration", Value(Keyboard::kAnimationDuration)}}));
 }
 }  // namespace
 

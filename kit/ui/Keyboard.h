@@ -2,7 +2,8 @@
 // Keyboard: the on-screen keyboard's state. It shows when a text field or text
 // view becomes first responder and hides when none is; each change posts the
 // keyboard notifications on the default centre with userInfo {"height": h,
-// "y": top edge in window coordinates}, sender nullptr. Main thread only.
+// "y": top edge in window coordinates, "duration": seconds the keyboard takes
+// to move}, sender nullptr. Main thread only.
 #include <string>
 
 #include "kit/ui/Geometry.h"
@@ -12,6 +13,7 @@ namespace kit::ui {
 class Keyboard {
  public:
   static constexpr double kHeight = 216;
+  static constexpr double kAnimationDuration = 0.25;
 
   static inline const std::string kWillShowNotification = "UIKeyboardWillShowNotification";
   static inline const std::string kDidShowNotification = "UIKeyboardDidShowNotification";

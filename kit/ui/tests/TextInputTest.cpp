@@ -2,6 +2,7 @@
 // and notifications, marked text of input methods, focus and the keyboard.
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/ui/TextField.h"
+#include "kit/ui/Touch.h"
 #include "kit/ui/TextView.h"
 #include "kit/ui/tests/UiTestSupport.h"
 
@@ -106,6 +107,26 @@ TEST_F(TextInput, FocusMovesBetweenFieldsAndDrivesTheKeyboard) {
   EXPECT_FALSE(other->isEditing());
   EXPECT_FALSE(Keyboard::isVisible());
   EXPECT_EQ(keyboard, (std::vector<std::string>{"show", "hide"})) << "moving focus keeps the keyboard up";
+}
+
+TEST_F(TextInput, ATouchOnTheScreenReachesItsControllerWhichEndsEditing) {
+  struct FormScreen : ViewController {
+    int touches = 0;
+    void touchesBegan(const Touch&) override {
+      ++touches;
+      view()->endEditing(true);
+    }
+  };
+  auto screen = std::make_shared<FormScreen>();
+  window->setRootViewController(screen);
+  auto f = make<TextField>(Rect(10, 100, 200, 30));
+  screen->view()->addSubview(f);
+  driver.type(f.get(), "1");
+  EXPECT_TRUE(f->isEditing());
+  window->sendTap({300, 500});
+  EXPECT_EQ(screen->touches, 1);
+  EXPECT_FALSE(f->isEditing());
+  EXPECT_FALSE(Keyboard::isVisible());
 }
 
 TEST_F(TextInput, ReturnKeyAndClearButtonAskTheDelegate) {
