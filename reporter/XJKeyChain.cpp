@@ -13,10 +13,6 @@ namespace reporter {
 
 namespace {
 
-// Used only when the setting is missing; deployments set their own.
-const char kDefaultTagKey[] = "Xj7#qL2m!Tv9@rD4kP8$wZ1nB6&hF3sG5yC0e2";  // 38 characters
-static_assert(sizeof kDefaultTagKey - 1 == 38);
-
 // Mixed into the machine id so that the identifier cannot be traced back to it.
 const char kMachineIdContext[] = "vt.reporter.device-identifier";
 
@@ -154,7 +150,7 @@ void XJKeyChain::delete_(const std::string& service) {
   (void)kit::Keychain::shared().delete_(query["kSecAttrService"].string(), query["kSecAttrAccount"].string());
 }
 
-std::string XJKeyChain::tagKey() { return kit::Settings::shared().string(kTagKeySetting, kDefaultTagKey); }
+std::string XJKeyChain::tagKey() { return kit::Settings::shared().string(kTagKeySetting, ""); }
 
 std::string XJKeyChain::deviceText() {
   static std::once_flag once;

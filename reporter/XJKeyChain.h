@@ -3,8 +3,8 @@
 //
 // The identifier ("<device text>|<UUID>") is stored with a tag, an MD5 digest of
 // the identifier and a tag key, so that a changed or damaged value is noticed and
-// replaced with a fresh one. The tag key is the setting "reporter.tag_key" (a
-// built-in value stands in when it is not set). The class keeps no state; the
+// replaced with a fresh one. The tag key is the setting "reporter.tag_key", one
+// value per deployment. The class keeps no state; the
 // keychain serialises its own item operations, so every member is safe from any
 // thread.
 #include <optional>

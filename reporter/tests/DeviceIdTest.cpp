@@ -83,8 +83,9 @@ TEST_F(DeviceIdTest, IdentifierMadeWithoutASystemUuidIsRenewedWithoutSuffix) {
 
 TEST_F(DeviceIdTest, TheTagKeyIsASetting) {
   const std::string id = "abc|0F1E2D3C-0000-4000-8000-000000000001";
-  XJKeyChain::saveDeviceid(tagged(id));  // tagged with the built-in key
-  EXPECT_EQ(XJKeyChain::tagKey().size(), 38u);
+  kit::Settings::shared().loadText(R"({"reporter": {"tag_key": "first-installation-key-0123456789ABCDE"}})");
+  XJKeyChain::saveDeviceid(tagged(id));  // tagged with the first key
+  EXPECT_EQ(XJKeyChain::deivceID(), id);
   kit::Settings::shared().loadText(R"({"reporter": {"tag_key": "another-installation-key-0123456789AB"}})");
   const auto seen = XJKeyChain::deivceID();
   ASSERT_TRUE(seen);
