@@ -179,6 +179,16 @@ TEST_F(CommonTest, ShowHudShowsTheTextForOneSecond) {
   EXPECT_EQ(hud->superview(), nullptr);
 }
 
+TEST_F(CommonTest, ShowHudFromAnotherThreadTouchesViewsOnlyOnTheMainLoop) {
+  std::thread worker([view = std::shared_ptr<kit::ui::View>(window)] { Common::ShowHUD(view, "分享成功"); });
+  worker.join();
+  EXPECT_FALSE(ProgressOverlay::overlayFor(window.get()));  // nothing happened off the main loop
+  driver.runPending();
+  auto hud = ProgressOverlay::overlayFor(window.get());
+  ASSERT_TRUE(hud) << tree();
+  EXPECT_EQ(hud->labelText, "分享成功");
+}
+
 TEST_F(CommonTest, ShowHudForAViewThatIsGoneDoesNothing) {
   auto view = std::make_shared<kit::ui::View>(Rect(0, 0, 10, 10));
   Common::ShowHUD(view, "x");
