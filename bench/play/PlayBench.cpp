@@ -130,6 +130,44 @@ void BM_StageDecodeAndDraw(benchmark::State& state) {
 }
 BENCHMARK(BM_StageDecodeAndDraw)->Iterations(3)->Unit(benchmark::kMillisecond);
 
+// The decode stage alone, for the share of the drawing above.
+void BM_StageDecodeOnly(benchmark::State& state) {
+  const Stream* s = Hd();
+  if (!s) return state.SkipWithError("ffmpeg could not make the stream");
+  struct Collector : playsdk::ISFParserCallback {
+    std::vector<Bytes> bodies;
+    int OnFrame(playsdk::PlayFrameInfo* f) override {
+      bodies.emplace_back(f->pBody, f->pBody + f->nBodyLength);
+      return 0;
+    }
+    int OnRawData(const uint8_t*, int, int) override { return 0; }
+  } collector;
+  playsdk::CSFStreamParser parser;
+  parser.Open(&collector);
+  for (const Bytes& f : s->vsav) parser.InputData(f.data(), static_cast<uint32_t>(f.size()));
+  parser.Close();
+  double seconds = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    playsdk::CRefFramePool pool;
+    pool.Init(6);
+    pool.SetPictureSize(s->width, s->height);
+    playsdk::CVideoDecode stage;
+    stage.SetPictureSize(s->width, s->height);
+    auto extra = std::make_unique<playsdk::DecodeExtraInfo>();
+    for (const Bytes& body : collector.bodies) {
+      playsdk::RefFrame* ref = pool.GetFreeFrame(nullptr);
+      if (!ref) ref = pool.GetFreeFrame(nullptr);
+      playsdk::DecodeInParam in{ref, body.data(), static_cast<int32_t>(body.size()), 1, 1, playsdk::kDecodeSpeedNormal, 0};
+      playsdk::DecodeOutParam out{};
+      stage.DecodeEx(2, &in, &out, extra.get());
+    }
+    seconds += std::chrono::duration<double>(Clock::now() - start).count();
+  }
+  state.counters["ms_per_picture"] = seconds * 1000 / (static_cast<double>(collector.bodies.size()) * state.iterations());
+}
+BENCHMARK(BM_StageDecodeOnly)->Iterations(3)->Unit(benchmark::kMillisecond);
+
 // The whole port: a recorded stream handed in at once plays out at 25 fps;
 // CPU time per picture shown.
 void BM_PortDecodeAndRender(benchmark::State& state) {

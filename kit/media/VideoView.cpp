@@ -103,6 +103,27 @@ bool VideoView::drawI420(const I420Picture& picture, const PictureRect* rect) {
       const uint8_t* lineU = picture.u + static_cast<ptrdiff_t>(sy / 2) * picture.strideU;
       const uint8_t* lineV = picture.v + static_cast<ptrdiff_t>(sy / 2) * picture.strideV;
       uint8_t* out = rgb_.data() + static_cast<size_t>(row) * width_ * 3;
+      if (srcW == width_ && left % 2 == 0) {
+        // One to one: each chroma sample serves two pixels of the line.
+        const uint8_t* y = lineY + left;
+        const uint8_t* u = lineU + left / 2;
+        const uint8_t* v = lineV + left / 2;
+        int col = 0;
+        for (; col + 1 < width_; col += 2) {
+          const int32_t red = t.redV[v[col / 2]];
+          const int32_t green = -t.greenU[u[col / 2]] - t.greenV[v[col / 2]];
+          const int32_t blue = t.blueU[u[col / 2]];
+          for (int k = 0; k < 2; ++k) {
+            const int32_t yy = t.luma[y[col + k]];
+            uint8_t* px = out + (col + k) * 3;
+            px[0] = toByte(yy + red);
+            px[1] = toByte(yy + green);
+            px[2] = toByte(yy + blue);
+          }
+        }
+        if (col < width_) convert(t, y[col], u[col / 2], v[col / 2], out + col * 3);
+        continue;
+      }
       for (int col = 0; col < width_; ++col) {
         const int sx = columns_[col];
         convert(t, lineY[sx], lineU[sx / 2], lineV[sx / 2], out + col * 3);

@@ -77,6 +77,29 @@ TEST(VideoViewTest, SourceRectangleSelectsPartOfPicture) {
   for (uint8_t b : view.frameBuffer()) EXPECT_GE(b, 253);
 }
 
+TEST(VideoViewTest, UnscaledDrawConvertsEveryPixel) {
+  for (int width : {6, 7}) {
+    Planes p(width + 1, 4, 3);
+    p.picture.width = width;
+    uint32_t seed = 12345;
+    auto next = [&] { return static_cast<uint8_t>((seed = seed * 1103515245 + 12345) >> 16); };
+    for (auto& b : p.y) b = next();
+    for (auto& b : p.u) b = next();
+    for (auto& b : p.v) b = next();
+    VideoView view(width, 4);
+    ASSERT_TRUE(view.drawI420(p.picture));
+    const auto fb = view.frameBuffer();
+    for (int r = 0; r < 4; ++r) {
+      for (int c = 0; c < width; ++c) {
+        uint8_t rgb[3];
+        yuvToRgb(p.y[r * p.picture.strideY + c], p.u[(r / 2) * p.picture.strideU + c / 2],
+                 p.v[(r / 2) * p.picture.strideV + c / 2], rgb);
+        for (int k = 0; k < 3; ++k) ASSERT_EQ(fb[(r * width + c) * 3 + k], rgb[k]) << "row " << r << " col " << c;
+      }
+    }
+  }
+}
+
 TEST(VideoViewTest, RefusesWithoutSizeOrPicture) {
   Planes p(4, 4, 0);
   VideoView empty;

@@ -93,7 +93,9 @@ int FFRefDecoder::HeldCount() {
 int FFRefDecoder::GetBuffer(AVCodecContext* ctx, AVFrame* frame, int flags) {
   auto* self = static_cast<FFRefDecoder*>(ctx->opaque);
   RefFrame* ref = self ? self->m_current : nullptr;
-  if (!ref || !ref->pY || frame->format != AV_PIX_FMT_YUV420P) {
+  // Planar 4:2:0 only (full-range pictures have the same layout).
+  const bool planar420 = frame->format == AV_PIX_FMT_YUV420P || frame->format == AV_PIX_FMT_YUVJ420P;
+  if (!ref || !ref->pY || !planar420) {
     if (!ref) av_log(ctx, AV_LOG_ERROR, "h264_get_buffer fail\n");
     return AVERROR(EINVAL);
   }
