@@ -1,0 +1,583 @@
+#include "platform/client/core/ServerMgrMdl.h"
+
+#include <cstring>
+
+#include "platform/client/core/MsgCallbackModule.h"
+#include "platform/client/core/VPSDKCmd.h"
+#include "platform/client/core/VPSDKEntity.h"
+#include "platform/dsl/DClock.h"
+#include "platform/dsl/DLog.h"
+
+namespace VPSdk {
+
+namespace {
+
+constexpr int kIdMax = 64;       // camera and device ids copied out of bodies
+constexpr int kHdIdMax = 256;    // the HD device families' device id
+constexpr const char* kNoAdsLog = "[PSDK] VPSDK_CMD_VIDEOALARM_QUERY m_ADSClientMdlMap is Empty!";
+constexpr const char* kNullMsgLog = "[PSDK] ServerMgrMdl::DealWithOneRequest msg is NULL";
+
+bool In(int32_t v, int32_t first, int32_t last) { return v >= first && v <= last; }
+
+// Device types the tree marks as power-environment equipment.
+bool IsPesDeviceType(int32_t t) { return t == 601 || t == 701 || In(t, 1201, 1203) || In(t, 1401, 1403); }
+
+std::string Text(const char* field, int max) {
+  if (field == nullptr) return std::string();
+  return std::string(field, strnlen(field, static_cast<size_t>(max - 1)));
+}
+
+}  // namespace
+
+ServerMgrMdl::ServerMgrMdl(VPSDKEntityImpl* entity) : VPSDKModule(VPSDK_MODULE_KIND_SERVER_MGR, entity, 0) {}
+
+ServerMgrMdl::~ServerMgrMdl() { StopMdlMgr(); }
+
+int ServerMgrMdl::Start() {
+  const int rc = VPSDKModule::Start();
+  if (rc == 0 && m_queryTimer < 0 && m_entity && m_entity->GetTimerMgr()) {
+    m_queryTimer = m_entity->SetTimer(&m_queryTicker, kQueryCheckPeriodMs);
+  }
+  return rc;
+}
+
+void ServerMgrMdl::SetUser(int32_t userId, const std::string& userName) {
+  m_userId = userId;
+  m_userName = userName;
+}
+
+size_t ServerMgrMdl::ParkedCount(const std::string& id) {
+  dsl::DAutoLock<dsl::DMutex> lock(m_waitingMutex);
+  auto it = m_waitingDevMsgMap.find(id);
+  return it == m_waitingDevMsgMap.end() ? 0 : it->second.messages.size();
+}
+
+// ---- Body fields -----------------------------------------------------------
+
+ServerMgrMdl::RouteFields ServerMgrMdl::FieldsOf(VPSDKCBMessage* body) {
+  RouteFields f;
+  auto set = [&f](char* camera, int cs, char* device, int ds, char* server, int ss) {
+    f.cameraId = camera;
+    f.cameraSize = cs;
+    f.deviceId = device;
+    f.deviceSize = ds;
+    f.serverId = server;
+    f.serverSize = ss;
+  };
+  if (auto* b = dynamic_cast<HDServerBaseMsg*>(body)) {
+    set(nullptr, 0, b->m_deviceId, sizeof b->m_deviceId, b->m_serverId, sizeof b->m_serverId);
+  } else if (auto* b = dynamic_cast<ServerBaseMsg*>(body)) {
+    set(b->m_channelId, sizeof b->m_channelId, b->m_deviceId, sizeof b->m_deviceId, b->m_serverId,
+        sizeof b->m_serverId);
+  } else if (auto* b = dynamic_cast<PrisonBaseMsg*>(body)) {
+    set(b->m_cameraId, sizeof b->m_cameraId, nullptr, 0, b->m_serverId, sizeof b->m_serverId);
+  } else if (auto* b = dynamic_cast<GeneralJsonTransportMsg*>(body)) {
+    set(nullptr, 0, nullptr, 0, b->m_serverId, sizeof b->m_serverId);
+  } else if (auto* b = dynamic_cast<IntelligentBaseMsg*>(body)) {
+    set(b->m_channelId, sizeof b->m_channelId, nullptr, 0, b->m_serverId, sizeof b->m_serverId);
+  } else if (auto* b = dynamic_cast<PesBaseMsg*>(body)) {
+    set(b->m_channelId, sizeof b->m_channelId, nullptr, 0, nullptr, 0);
+  } else if (auto* b = dynamic_cast<MServerBaseMsg*>(body)) {
+    set(b->m_cameraId, sizeof b->m_cameraId, nullptr, 0, b->m_serverId, sizeof b->m_serverId);
+  } else if (auto* b = dynamic_cast<GBTBaseMsg*>(body)) {
+    set(nullptr, 0, b->m_deviceId, sizeof b->m_deviceId, b->m_serverId, sizeof b->m_serverId);
+  } else if (auto* b = dynamic_cast<AlarmBusinessBaseMsg*>(body)) {
+    set(b->m_cameraId, sizeof b->m_cameraId, nullptr, 0, b->m_serverId, sizeof b->m_serverId);
+  } else if (auto* b = dynamic_cast<FaceBaseMsg*>(body)) {
+    set(b->m_cameraId, sizeof b->m_cameraId, b->m_deviceId, sizeof b->m_deviceId, b->m_serverId,
+        sizeof b->m_serverId);
+  } else if (auto* b = dynamic_cast<RequestAlarmMsg*>(body)) {
+    set(nullptr, 0, b->m_deviceId, sizeof b->m_deviceId, b->m_serverId, sizeof b->m_serverId);
+  } else if (auto* b = dynamic_cast<SendDataToMdlMsg*>(body)) {
+    set(nullptr, 0, nullptr, 0, b->m_serverId, sizeof b->m_serverId);
+  }
+  return f;
+}
+
+bool ServerMgrMdl::IsDmsRow(int32_t t) {
+  return t == 34 || t == 35 || t == 70 || In(t, 203, 235) || t == 245 || t == 246 || t == 468 || In(t, 502, 549) ||
+         In(t, 1002, 1099) || In(t, 1102, 1199) || In(t, 1402, 1499) || In(t, 1602, 1699) || In(t, 1702, 1799);
+}
+
+// ---- Look-ups --------------------------------------------------------------
+
+std::string ServerMgrMdl::DeviceOfCamera(const std::string& cameraId, bool dmsSwitchApplies) {
+  char device[kIdMax] = {};
+  if (dmsSwitchApplies && m_entity && m_entity->GetDmsListSwitch() == 1) {
+    GetDeviceIdFromCameraId(cameraId.c_str(), device, sizeof device);
+  } else if (m_entity) {
+    m_entity->GetMainTree().GetDeviceIdOfChannelId(cameraId.c_str(), device, sizeof device);
+  }
+  return device;
+}
+
+VPSDKModulePtr ServerMgrMdl::GetDmsMdlByDevice(const std::string& deviceId, std::string* serverId) {
+  auto dev = m_devServerMap.find(deviceId);
+  if (dev == m_devServerMap.end()) return nullptr;
+  VPSDKModulePtr module = GetDmsMdlByServer(dev->second);
+  if (module && serverId) *serverId = dev->second;
+  return module;
+}
+
+VPSDKModulePtr ServerMgrMdl::GetPesMdlByDevice(const std::string& deviceId) {
+  auto dev = m_devServerMap.find(deviceId);
+  if (dev == m_devServerMap.end()) return nullptr;
+  auto pes = m_PESClientMdlMap.find(dev->second);
+  return pes == m_PESClientMdlMap.end() ? nullptr : pes->second;
+}
+
+VPSDKModulePtr ServerMgrMdl::GetDmsMdlByServer(const std::string& serverId) {
+  auto srv = m_serverDmsMap.find(serverId);
+  if (srv == m_serverDmsMap.end()) return nullptr;
+  auto dms = m_DMSClientMdlMap.find(srv->second);
+  return dms == m_DMSClientMdlMap.end() ? nullptr : dms->second;
+}
+
+VPSDKModulePtr ServerMgrMdl::FirstAdsMdl() {
+  return m_ADSClientMdlMap.empty() ? nullptr : m_ADSClientMdlMap.begin()->second;
+}
+
+void ServerMgrMdl::Forward(VPSDKMessage* msg, VPSDKModule* module) {
+  msg->Post(module, m_entity ? m_entity->GetMsgCallbackModule() : nullptr, 1);
+}
+
+void ServerMgrMdl::Notify(VPSDKMessage* msg, VPSDKModule* module) { msg->Post(module, nullptr, 0); }
+
+// ---- Requests --------------------------------------------------------------
+
+int32_t ServerMgrMdl::RouteByDevice(VPSDKMessage* msg, const std::string& id, const std::string& deviceId,
+                                    Target target) {
+  VPSDKModulePtr module;
+  std::string serverId;
+  if (target == Target::Dms) {
+    module = GetDmsMdlByDevice(deviceId, &serverId);
+  } else {
+    module = GetPesMdlByDevice(deviceId);
+  }
+  if (module) {
+    if (target == Target::Dms) {
+      RouteFields f = FieldsOf(msg->GetInnerMsg());
+      if (f.serverId) BoundedCopy(f.serverId, f.serverSize, serverId.c_str());
+    }
+    Forward(msg, module.get());
+  } else if (AddDevWaitingMsg(id, msg)) {
+    QueryDevServer(id, msg);
+  }
+  return 0;
+}
+
+int32_t ServerMgrMdl::DealWithOneRequest(VPSDKMessage* msg) {
+  VPSDKCBMessage* body = msg ? msg->GetInnerMsg() : nullptr;
+  if (body == nullptr) {
+    DSL_LOG_INFO("%s", kNullMsgLog);
+    return VPSDK_RET_NULL_MESSAGE;
+  }
+  const int32_t type = body->m_cmd;
+  RouteFields f = FieldsOf(body);
+  const std::string camera = Text(f.cameraId, kIdMax);
+  const std::string device = Text(f.deviceId, kIdMax);
+
+  auto toFirstAds = [&]() -> int32_t {
+    VPSDKModulePtr ads = FirstAdsMdl();
+    if (!ads) {
+      DSL_LOG_ERR("%s", kNoAdsLog);
+      return VPSDK_RET_NO_ADS_MODULE;
+    }
+    Forward(msg, ads.get());
+    return 0;
+  };
+
+  if (type == 34 || type == 35) {
+    const std::string id = Text(f.deviceId, kHdIdMax);
+    return RouteByDevice(msg, id, id, Target::Dms);
+  }
+  if (type == 70 || In(type, 203, 235)) {
+    if (!camera.empty()) return RouteByDevice(msg, camera, DeviceOfCamera(camera, true), Target::Dms);
+    return RouteByDevice(msg, device, device, Target::Dms);
+  }
+  if (type == 241 || type == 244) {
+    for (auto& [number, module] : m_DMSClientMdlMap) Notify(msg, module.get());
+    return 0;
+  }
+  if (type == 245 || type == 246) return RouteByDevice(msg, camera, DeviceOfCamera(camera, false), Target::Dms);
+  if (type == 460 || type == 463) {
+    if (m_ADSClientMdlMap.empty()) {
+      DSL_LOG_ERR("%s", kNoAdsLog);
+      return VPSDK_RET_NO_ADS_MODULE;
+    }
+    for (auto& [serverId, ads] : m_ADSClientMdlMap) {
+      VPSDKMessagePtr copy = NewMessage(static_cast<uint32_t>(type));
+      VPSDKCBMessage* cb = copy->GetInnerMsg();
+      if (cb == nullptr) continue;
+      cb->m_sequence = body->m_sequence;
+      if (auto* src = dynamic_cast<SetAlarmEnableMsg*>(body)) {
+        auto* dst = static_cast<SetAlarmEnableMsg*>(cb);
+        dst->m_xml.Assign(src->m_xml.data.get(), src->m_xml.data ? src->m_xml.length : -1);
+      } else if (auto* src2 = dynamic_cast<NotifySchemeInvalidateMsg*>(body)) {
+        auto* dst = static_cast<NotifySchemeInvalidateMsg*>(cb);
+        dst->m_scheme = src2->m_scheme;
+        dst->m_notifyType = src2->m_notifyType;
+      }
+      Forward(copy.get(), ads.get());
+    }
+    return 0;  // the request itself is neither forwarded nor answered
+  }
+  if (type == 468) {
+    auto* req = dynamic_cast<RequestAlarmMsg*>(body);
+    if (req && (strcmp(req->m_devKind, "DEV_IPTALK") == 0 || strcmp(req->m_devKind, "DEV_IPTALKDEVCALLIN") == 0)) {
+      return toFirstAds();
+    }
+    return RouteByDevice(msg, device, device, Target::Dms);
+  }
+  if (In(type, 452, 499)) return toFirstAds();
+  if (In(type, 502, 549)) return RouteByDevice(msg, camera, DeviceOfCamera(camera, false), Target::Dms);
+  if (In(type, 553, 559)) return RouteByDevice(msg, camera, DeviceOfCamera(camera, false), Target::Pes);
+  if (In(type, 1002, 1099)) return RouteByDevice(msg, camera, DeviceOfCamera(camera, false), Target::Dms);
+  if (type == VPSDK_CMD_DEVICE_REBOOT) {
+    if (VPSDKModulePtr pes = GetPesMdlByDevice(device)) {
+      Forward(msg, pes.get());
+      return 0;
+    }
+  }
+  if (In(type, 1102, 1199)) return RouteByDevice(msg, device, device, Target::Dms);
+  if (In(type, 1402, 1499)) return RouteByDevice(msg, camera, DeviceOfCamera(camera, false), Target::Dms);
+  if (type == 1607 || type == 1612 || type == 1621 || type == 1622) return toFirstAds();
+  if (In(type, 1602, 1699)) return RouteByDevice(msg, camera, DeviceOfCamera(camera, false), Target::Dms);
+  if (In(type, 1702, 1799)) {
+    const std::string dev = DeviceOfCamera(camera, false);
+    if (f.deviceId) BoundedCopy(f.deviceId, f.deviceSize, dev.c_str());
+    return RouteByDevice(msg, camera, dev, Target::Dms);
+  }
+  return VPSDK_RET_UNKNOWN_TYPE;
+}
+
+int32_t ServerMgrMdl::QueryDevServer(const std::string& id, VPSDKMessage* request) {
+  VPSDKMessagePtr msg = NewMessage(VPSDK_CMD_QUERY_DEV_SERVER);
+  auto* q = msg->Body<QueryDevServerMsg>();
+  if (q == nullptr) return -1;
+  BoundedCopy(q->m_queryId, id.c_str());
+  const std::string treeDevice = DeviceOfCamera(id, false);
+  if (m_entity && m_entity->GetDmsListSwitch() == 1) {
+    GetDeviceIdFromCameraId(id.c_str(), q->m_deviceId, sizeof q->m_deviceId);
+  } else {
+    BoundedCopy(q->m_deviceId, treeDevice.c_str());
+  }
+  VPSDKCBMessage* body = request ? request->GetInnerMsg() : nullptr;
+  const int32_t type = body ? body->m_cmd : 0;
+  int32_t serverType = VPSDK_SERVER_TYPE_DMS;
+  if (In(type, 553, 559)) {
+    serverType = VPSDK_SERVER_TYPE_PES;
+  } else if (type == VPSDK_CMD_GENERAL_JSON_TRANSPORT || type == VPSDK_CMD_GENERAL_JSON_SEND_TO_DMS) {
+    int32_t deviceType = 0;
+    if (m_entity) m_entity->GetMainTree().GetDeviceType(treeDevice.empty() ? id.c_str() : treeDevice.c_str(), &deviceType);
+    if (IsPesDeviceType(deviceType)) {
+      serverType = VPSDK_SERVER_TYPE_PES;
+    } else if (auto* json = dynamic_cast<GeneralJsonTransportMsg*>(body)) {
+      serverType = json->m_mdlType == VPSDK_MODULE_KIND_ADS   ? VPSDK_SERVER_TYPE_ADS
+                   : json->m_mdlType == VPSDK_MODULE_KIND_PES ? VPSDK_SERVER_TYPE_PES
+                                                              : VPSDK_SERVER_TYPE_DMS;
+    }
+  }
+  q->m_serverType = serverType;
+  if (type == 220 || type == 221) q->m_unitKind = 3;
+  if (type == 218 || type == 219) q->m_unitKind = 4;
+  {
+    dsl::DAutoLock<dsl::DMutex> lock(m_waitingMutex);
+    auto it = m_waitingDevMsgMap.find(id);
+    if (it != m_waitingDevMsgMap.end()) it->second.serverType = serverType;
+  }
+  const uint32_t seq = m_entity ? m_entity->NextSequence() : 0;
+  q->m_sequence = static_cast<int32_t>(seq);
+  q->m_msgKind = VPSDK_MSG_REQUEST;
+  q->m_retVal = 0;
+  msg->Post(m_entity ? m_entity->GetCMSClientMdl() : nullptr, this, 0);
+  return static_cast<int32_t>(seq);
+}
+
+bool ServerMgrMdl::AddDevWaitingMsg(const std::string& id, VPSDKMessage* msg) {
+  dsl::DAutoLock<dsl::DMutex> lock(m_waitingMutex);
+  auto it = m_waitingDevMsgMap.find(id);
+  if (it != m_waitingDevMsgMap.end()) {
+    it->second.messages.emplace_back(msg);
+    return false;
+  }
+  ParkedList& list = m_waitingDevMsgMap[id];
+  list.messages.emplace_back(msg);
+  list.queriedAtMs = dsl::NowMonotonicMs();
+  return true;
+}
+
+void ServerMgrMdl::SendDevWaitingMsgs(const std::string& id, VPSDKModule* module, const std::string& serverId) {
+  dsl::DAutoLock<dsl::DMutex> lock(m_waitingMutex);
+  auto it = m_waitingDevMsgMap.find(id);
+  if (it == m_waitingDevMsgMap.end()) return;
+  for (VPSDKMessagePtr& msg : it->second.messages) {
+    VPSDKCBMessage* body = msg->GetInnerMsg();
+    if (body && (body->m_cmd == VPSDK_CMD_GENERAL_JSON_TRANSPORT || IsDmsRow(body->m_cmd))) {
+      RouteFields f = FieldsOf(body);
+      if (f.serverId) BoundedCopy(f.serverId, f.serverSize, serverId.c_str());
+    }
+    Forward(msg.get(), module);
+  }
+  m_waitingDevMsgMap.erase(it);
+}
+
+void ServerMgrMdl::FailDevWaitingMsgs(const std::string& id, int32_t code) {
+  dsl::DAutoLock<dsl::DMutex> lock(m_waitingMutex);
+  auto it = m_waitingDevMsgMap.find(id);
+  if (it == m_waitingDevMsgMap.end()) return;
+  for (VPSDKMessagePtr& msg : it->second.messages) {
+    if (VPSDKCBMessage* body = msg->GetInnerMsg()) {
+      body->m_msgKind = VPSDK_MSG_RESPONSE;
+      body->m_retVal = code;
+    }
+    if (m_entity) Notify(msg.get(), m_entity->GetMsgCallbackModule());
+  }
+  m_waitingDevMsgMap.erase(it);
+}
+
+void ServerMgrMdl::QueryTicker::OnTimer(int) { m_owner->ExpireDevQueries(); }
+
+void ServerMgrMdl::ExpireDevQueries() {
+  const int64_t now = dsl::NowMonotonicMs();
+  std::vector<std::pair<std::string, int32_t>> expired;
+  {
+    dsl::DAutoLock<dsl::DMutex> lock(m_waitingMutex);
+    for (const auto& [id, list] : m_waitingDevMsgMap) {
+      if (now - list.queriedAtMs >= kDevServerQueryTimeoutMs) {
+        expired.emplace_back(id, list.serverType == VPSDK_SERVER_TYPE_DMS ? VPSDK_RET_NO_DMS_MODULE
+                                                                          : VPSDK_RET_NO_MODULE);
+      }
+    }
+    for (const auto& [id, code] : expired) {
+      DSL_LOG_WARN("[PSDK] device server query for %s unanswered, failing its requests with %d", id.c_str(), code);
+      FailDevWaitingMsgs(id, code);
+    }
+  }
+}
+
+// ---- Responses and notices -------------------------------------------------
+
+int32_t ServerMgrMdl::DealWithOneResponse(VPSDKMessage* msg) {
+  VPSDKCBMessage* body = msg ? msg->GetInnerMsg() : nullptr;
+  if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  if (body->m_cmd == VPSDK_CMD_QUERY_DEV_SERVER) {
+    auto* q = static_cast<QueryDevServerMsg*>(body);
+    const std::string deviceId = Text(q->m_deviceId, sizeof q->m_deviceId);
+    const std::string serverId = Text(q->m_serverId, sizeof q->m_serverId);
+    const std::string queryId = Text(q->m_queryId, sizeof q->m_queryId);
+    m_devServerMap[deviceId] = serverId;
+    if (q->m_recordOnly == 1) return 0;
+    VPSDKModulePtr module;
+    int32_t failure = VPSDK_RET_NO_MODULE;
+    if (q->m_serverType == VPSDK_SERVER_TYPE_ADS) {
+      module = FirstAdsMdl();
+    } else if (q->m_serverType == VPSDK_SERVER_TYPE_DMS) {
+      module = GetDmsMdlByDevice(deviceId, nullptr);
+      failure = VPSDK_RET_NO_DMS_MODULE;
+    } else {
+      module = GetPesMdlByDevice(deviceId);
+    }
+    if (module) {
+      SendDevWaitingMsgs(queryId, module.get(), serverId);
+    } else {
+      FailDevWaitingMsgs(queryId, failure);
+    }
+    return 0;
+  }
+  if (body->m_cmd == VPSDK_CMD_GET_SERVER_LIST) {
+    auto* list = static_cast<GetServerListMsg*>(body);
+    switch (list->m_serverType) {
+      case VPSDK_SERVER_TYPE_DMS:
+        return CreateDmsMdls(list);
+      case VPSDK_SERVER_TYPE_ADS:
+        return CreateAdsMdls(list);
+      case VPSDK_SERVER_TYPE_PES:
+        return CreatePesMdls(list);
+      default:
+        return 0;
+    }
+  }
+  if (m_entity) Notify(msg, m_entity->GetMsgCallbackModule());
+  return 0;
+}
+
+int32_t ServerMgrMdl::NotifyServerChange(VPSDKModule* module, const std::string& serverId,
+                                         const ServerAddressList& addresses, int32_t serverType) {
+  VPSDKMessagePtr change = NewMessage(VPSDK_CMD_SEVER_CHANGE_NOTIFY);
+  auto* body = change->Body<SeverChangeNotifyMsg>();
+  if (body == nullptr) return -1;
+  body->m_changeType = 1;
+  body->m_addresses = addresses;
+  BoundedCopy(body->m_serverId, serverId.c_str());
+  body->m_serverType = serverType;
+  Notify(change.get(), module);
+  return 0;
+}
+
+int32_t ServerMgrMdl::CreateDmsMdls(GetServerListMsg* answer) {
+  m_devServerMap.clear();  // every device is asked for again after a DMS list
+  int i = 0;
+  VPSDKModulePtr current;
+  uint32_t currentNumber = 0;
+  for (const auto& [serverId, addresses] : answer->m_addresses) {
+    if (m_serverDmsMap.count(serverId)) continue;
+    if (i % m_serversPerDms == 0) {
+      currentNumber = m_entity ? m_entity->NextSequence() : static_cast<uint32_t>(m_DMSClientMdlMap.size() + 1);
+      current = MakeModule(VPSDK_MODULE_KIND_DMS, m_entity, m_netEngine, m_userId);
+      m_DMSClientMdlMap[currentNumber] = current;
+      current->Start();
+    }
+    if (NotifyServerChange(current.get(), serverId, addresses, VPSDK_SERVER_TYPE_DMS) != 0) return -1;
+    m_serverDmsMap[serverId] = currentNumber;
+    ++i;
+  }
+  return 0;
+}
+
+int32_t ServerMgrMdl::CreateAdsMdls(GetServerListMsg* answer) {
+  for (const auto& [serverId, addresses] : answer->m_addresses) {
+    if (m_ADSClientMdlMap.count(serverId)) continue;
+    VPSDKModulePtr ads = MakeModule(VPSDK_MODULE_KIND_ADS, m_entity, m_netEngine, m_userId);
+    ads->SetServerId(m_userName.c_str());
+    m_ADSClientMdlMap[serverId] = ads;
+    ads->SetName("adsMdl");
+    ads->Start();
+    if (NotifyServerChange(ads.get(), serverId, addresses, VPSDK_SERVER_TYPE_ADS) != 0) return -1;
+  }
+  return 0;
+}
+
+int32_t ServerMgrMdl::CreatePesMdls(GetServerListMsg* answer) {
+  for (const auto& [serverId, addresses] : answer->m_addresses) {
+    if (m_PESClientMdlMap.count(serverId)) continue;
+    VPSDKModulePtr pes = MakeModule(VPSDK_MODULE_KIND_PES, m_entity, m_netEngine, m_userId);
+    m_PESClientMdlMap[serverId] = pes;
+    pes->SetName("PESMdl");
+    pes->Start();
+    if (NotifyServerChange(pes.get(), serverId, addresses, VPSDK_SERVER_TYPE_PES) != 0) return -1;
+  }
+  return 0;
+}
+
+int32_t ServerMgrMdl::DealWithOneNotify(VPSDKMessage* msg) {
+  VPSDKCBMessage* body = msg ? msg->GetInnerMsg() : nullptr;
+  if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  switch (body->m_cmd) {
+    case VPSDK_CMD_ORG_CHANGE: {
+      auto* change = static_cast<OrgChangeMsg*>(body);
+      m_devServerMap.erase(Text(change->m_deviceId, sizeof change->m_deviceId));
+      break;
+    }
+    case VPSDK_CMD_DIS_CONNECT_TO_DMS: {
+      auto* dis = static_cast<DisConnectToDmsMsg*>(body);
+      const std::string serverId = Text(dis->m_serverId, sizeof dis->m_serverId);
+      for (auto it = m_devServerMap.begin(); it != m_devServerMap.end();) {
+        it = it->second == serverId ? m_devServerMap.erase(it) : std::next(it);
+      }
+      if (m_entity) Notify(msg, m_entity->GetMsgCallbackModule());
+      break;
+    }
+    case VPSDK_CMD_SEVER_CHANGE_NOTIFY: {
+      auto* change = static_cast<SeverChangeNotifyMsg*>(body);
+      const std::string serverId = Text(change->m_serverId, sizeof change->m_serverId);
+      VPSDKModulePtr module;
+      if (change->m_serverType == VPSDK_SERVER_TYPE_ADS) {
+        auto it = m_ADSClientMdlMap.find(serverId);
+        if (it != m_ADSClientMdlMap.end()) module = it->second;
+      } else if (change->m_serverType == VPSDK_SERVER_TYPE_DMS) {
+        module = GetDmsMdlByServer(serverId);
+      }
+      if (module) Notify(msg, module.get());
+      break;
+    }
+    default:
+      break;
+  }
+  return 0;
+}
+
+int32_t ServerMgrMdl::DealWithSendJson(VPSDKMessage* msg) {
+  auto* body = msg ? msg->Body<GeneralJsonTransportMsg>() : nullptr;
+  if (body == nullptr) {
+    DSL_LOG_INFO("ServerMgrMdl::DealWithOneRequest msg is NULL");
+    return VPSDK_RET_NULL_MESSAGE;
+  }
+  const Json::Value value = body->m_jsonReq;
+  const std::string method = value.isObject() ? value.get("method", "").asString() : std::string();
+  const Json::Value params = value.isObject() ? value.get("params", Json::Value()) : Json::Value();
+  std::string devId = params.isObject() ? params.get("DevID", "").asString() : std::string();
+  switch (body->m_mdlType) {
+    case VPSDK_MODULE_KIND_DMS:
+      devId = devId.substr(0, kIdMax - 1);
+      RouteByDevice(msg, devId, devId, Target::Dms);
+      break;
+    case VPSDK_MODULE_KIND_ADS:
+      if (VPSDKModulePtr ads = FirstAdsMdl()) {
+        Forward(msg, ads.get());
+      } else if (m_entity) {
+        body->m_msgKind = VPSDK_MSG_RESPONSE;
+        body->m_retVal = VPSDK_RET_NO_MODULE;
+        Notify(msg, m_entity->GetMsgCallbackModule());
+      }
+      break;
+    case VPSDK_MODULE_KIND_PES: {
+      if (method == "pesCharge.cuSendCarConsume") {
+        const std::string out = params.isObject() ? params.get("OutSluiceChannelID", "").asString() : std::string();
+        const size_t dollar = out.find('$');
+        devId = dollar == std::string::npos ? std::string() : out.substr(0, dollar);
+      }
+      devId = devId.substr(0, kIdMax - 1);
+      RouteByDevice(msg, devId, devId, Target::Pes);
+      break;
+    }
+    default:
+      break;
+  }
+  return 0;
+}
+
+int32_t ServerMgrMdl::DealWithSendData(VPSDKMessage* msg) {
+  auto* body = msg ? msg->Body<SendDataToMdlMsg>() : nullptr;
+  if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  if (body->m_mdlType == VPSDK_MODULE_KIND_ADS) {
+    for (auto& [serverId, ads] : m_ADSClientMdlMap) Forward(msg, ads.get());
+    return 0;
+  }
+  const std::string device = body->m_extra.substr(0, kIdMax - 1);
+  if (VPSDKModulePtr pes = GetPesMdlByDevice(device)) {
+    Forward(msg, pes.get());
+    return 0;
+  }
+  std::string serverId;
+  if (VPSDKModulePtr dms = GetDmsMdlByDevice(device, &serverId)) {
+    BoundedCopy(body->m_serverId, serverId.c_str());
+    Forward(msg, dms.get());
+    return 0;
+  }
+  msg->Reply(VPSDK_RET_CONNECT_FAILED);  // nothing happens without a sender
+  return VPSDK_RET_CONNECT_FAILED;
+}
+
+// ---- Stop ------------------------------------------------------------------
+
+int32_t ServerMgrMdl::StopMdlMgr() {
+  if (m_queryTimer >= 0 && m_entity) m_entity->KillTimer(m_queryTimer);
+  m_queryTimer = -1;
+  Stop();
+  for (auto& [number, dms] : m_DMSClientMdlMap) dms->StopMdl();
+  m_DMSClientMdlMap.clear();
+  m_serverDmsMap.clear();
+  m_devServerMap.clear();
+  for (auto& [serverId, pes] : m_PESClientMdlMap) pes->StopMdl();
+  m_PESClientMdlMap.clear();
+  {
+    dsl::DAutoLock<dsl::DMutex> lock(m_waitingMutex);
+    m_waitingDevMsgMap.clear();
+  }
+  for (auto& [serverId, ads] : m_ADSClientMdlMap) ads->StopMdl();
+  m_ADSClientMdlMap.clear();
+  return 0;
+}
+
+}  // namespace VPSdk

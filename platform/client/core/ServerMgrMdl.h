@@ -1,0 +1,132 @@
+#pragma once
+// `ServerMgrMdl`: routes every device-scoped request to the client module of
+// the platform server that serves the device (DMS, ADS or PES). It makes
+// those modules from the server lists the CMS module fetches after login
+// (through the module makers of VPSDKEntity.h), learns which server serves a
+// device by asking the CMS module (VPSDK_CMD_QUERY_DEV_SERVER) and parks the
+// requests of a device until the answer comes. Forwarded requests carry the
+// callback module as sender with a cleared return stack, so the serving
+// module's answer goes straight to the callback module.
+//
+// A device-server query that the CMS module refuses or does not answer
+// within kDevServerQueryTimeoutMs fails its parked requests (19 for a DMS
+// device, 53 otherwise) instead of parking them forever; a later request
+// for the device starts a new query.
+//
+// Threads: the handlers run on the module's worker; m_waitingMutex guards
+// the parked lists because StopMdlMgr may run on another thread (after it
+// stopped the queue). The other tables belong to the worker.
+#include <cstdint>
+#include <list>
+#include <map>
+#include <string>
+
+#include "platform/client/core/VPSDKBodies.h"
+#include "platform/client/core/VPSDKModule.h"
+#include "platform/dsl/DMutex.h"
+#include "platform/dsl/DNetEngine.h"
+
+namespace VPSdk {
+
+class ServerMgrMdl : public VPSDKModule {
+ public:
+  static constexpr int64_t kDevServerQueryTimeoutMs = 30000;
+  static constexpr int kQueryCheckPeriodMs = 5000;
+
+  explicit ServerMgrMdl(VPSDKEntityImpl* entity);
+  ~ServerMgrMdl() override;
+
+  // Stops the queue and every module it made, and forgets every table;
+  // parked requests are released unanswered. Always 0.
+  int32_t StopMdlMgr();
+
+  void SetNetEngine(dsl::DNetEngine* engine) override { m_netEngine = engine; }
+  // Written by the CMS module at each login answer (its worker thread).
+  void SetUser(int32_t userId, const std::string& userName);
+
+  int Start() override;
+
+  // Observers for tests and diagnostics (worker-owned state: read them only
+  // while the queue is idle).
+  size_t DmsModuleCount() const { return m_DMSClientMdlMap.size(); }
+  size_t AdsModuleCount() const { return m_ADSClientMdlMap.size(); }
+  size_t PesModuleCount() const { return m_PESClientMdlMap.size(); }
+  size_t ParkedCount(const std::string& id);
+  bool KnowsDevice(const std::string& deviceId) const { return m_devServerMap.count(deviceId) != 0; }
+
+ protected:
+  int32_t DealWithOneRequest(VPSDKMessage* msg) override;
+  int32_t DealWithOneResponse(VPSDKMessage* msg) override;
+  int32_t DealWithOneNotify(VPSDKMessage* msg) override;
+  int32_t DealWithSendJson(VPSDKMessage* msg) override;
+  int32_t DealWithSendData(VPSDKMessage* msg) override;
+
+ private:
+  // The id, device and server fields of a routed body (null when the body's
+  // family has none).
+  struct RouteFields {
+    char* cameraId = nullptr;
+    int cameraSize = 0;
+    char* deviceId = nullptr;
+    int deviceSize = 0;
+    char* serverId = nullptr;
+    int serverSize = 0;
+  };
+  static RouteFields FieldsOf(VPSDKCBMessage* body);
+  static bool IsDmsRow(int32_t type);
+
+  enum class Target { Dms, Pes };
+  // The device-scoped route of the routing table's rows.
+  int32_t RouteByDevice(VPSDKMessage* msg, const std::string& id, const std::string& deviceId, Target target);
+  std::string DeviceOfCamera(const std::string& cameraId, bool dmsSwitchApplies);
+  void Forward(VPSDKMessage* msg, VPSDKModule* module);
+  void Notify(VPSDKMessage* msg, VPSDKModule* module);
+
+  int32_t QueryDevServer(const std::string& id, VPSDKMessage* request);
+  VPSDKModulePtr GetDmsMdlByDevice(const std::string& deviceId, std::string* serverId);
+  VPSDKModulePtr GetPesMdlByDevice(const std::string& deviceId);
+  VPSDKModulePtr GetDmsMdlByServer(const std::string& serverId);
+  VPSDKModulePtr FirstAdsMdl();
+  bool AddDevWaitingMsg(const std::string& id, VPSDKMessage* msg);
+  void SendDevWaitingMsgs(const std::string& id, VPSDKModule* module, const std::string& serverId);
+  void FailDevWaitingMsgs(const std::string& id, int32_t code);
+  int32_t CreateDmsMdls(GetServerListMsg* answer);
+  int32_t CreateAdsMdls(GetServerListMsg* answer);
+  int32_t CreatePesMdls(GetServerListMsg* answer);
+  int32_t NotifyServerChange(VPSDKModule* module, const std::string& serverId, const ServerAddressList& addresses,
+                             int32_t serverType);
+  // Fails the parked lists whose query has waited too long.
+  void ExpireDevQueries();
+
+  // Ticks the expiry check onto the worker (a timer handler of its own).
+  class QueryTicker : public dsl::DTimerHandler {
+   public:
+    explicit QueryTicker(ServerMgrMdl* owner) : m_owner(owner) {}
+    void OnTimer(int timerId) override;
+
+   private:
+    ServerMgrMdl* const m_owner;  // the module that holds this ticker
+  };
+
+  struct ParkedList {
+    std::list<VPSDKMessagePtr> messages;  // arrival order
+    int64_t queriedAtMs = 0;              // when the device-server query went out
+    int32_t serverType = 4;               // the query's server type (decides the failure code)
+  };
+
+  std::map<std::string, uint32_t> m_serverDmsMap;
+  std::map<std::string, std::string> m_devServerMap;
+  dsl::DMutex m_waitingMutex;
+  std::map<std::string, ParkedList> m_waitingDevMsgMap;
+  std::map<uint32_t, VPSDKModulePtr> m_DMSClientMdlMap;
+  std::map<std::string, VPSDKModulePtr> m_ADSClientMdlMap;
+  std::map<std::string, VPSDKModulePtr> m_PESClientMdlMap;
+  std::string m_userName;
+  int32_t m_userId = 0;
+  dsl::DNetEngine* m_netEngine = nullptr;  // the entity's; outlives the manager
+  int32_t m_serversPerDms = 1;
+  QueryTicker m_queryTicker{this};
+  int m_queryTimer = -1;
+};
+
+}  // namespace VPSdk

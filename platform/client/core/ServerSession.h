@@ -1,0 +1,158 @@
+#pragma once
+// `ServerSession`: the base of every TCP connection from the client to a
+// platform server (the CMS client, PCS client, and the DMS, ADS and PES
+// sessions the server manager's modules make). It owns one socket in the
+// entity's shared socket engine, stamps the client's identity (user id,
+// unit, login session) into every CFL message it sends, sends messages with
+// or without large bodies, raw data and JSON transport messages, and builds
+// the heartbeat.
+//
+// How a session plugs in: a server-client module owns a subclass and
+// overrides OnRecvData (copy the bytes into a VPSDK_CMD_NET_PDU message and
+// post it to the module, so nothing is parsed on the engine's thread), the
+// reassembler's onMessage/onLargeMessage (dispatch by CFL operation on the
+// module's worker, after the worker fed the bytes to InputData), and
+// DealWithNetClose (start the module's reconnection). The owner disconnects
+// before it releases the session.
+//
+// Threads: the module's worker connects, sends and disconnects; the engine's
+// threads call OnData/OnClose through a small handler whose mutex makes late
+// events harmless once the session is gone (lock order: handler mutex, then
+// session mutex). Sends are not locked: each module sends from its worker.
+//
+// A failed write in the middle of a message leaves the peer a truncated PDU
+// that would desynchronise the stream, so SendData then reports failure and
+// closes the connection (the owner hears of it through DealWithNetClose).
+// A connect first closes a socket left by a failed attempt, so an outage
+// does not leak sockets.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/client/core/VPSDKBodies.h"
+#include "platform/dsl/DMutex.h"
+#include "platform/dsl/DNetEngine.h"
+#include "platform/dsl/DRefObj.h"
+#include "platform/protocol/framework/CFL_StreamBuffer.h"
+
+namespace VPSdk {
+
+class ServerSession;
+
+// Receives the engine's events for one session.
+class DSDKSocketHandler : public dsl::DSocketHandler {
+ public:
+  explicit DSDKSocketHandler(ServerSession* session) : m_pServerMdl(session) {}
+  int OnData(int socketId, const char* data, int len) override;
+  int OnClose(int socketId, int error) override;
+  // Called by the session's destructor: later events find no session.
+  void Detach();
+
+ private:
+  ServerSession* m_pServerMdl;  // not counted; cleared by Detach before the session dies
+  dsl::DMutex m_mutex;          // the handler mutex
+};
+
+// One entry of a reachability probe.
+struct ServerAddressEntry {
+  char addr[kAddressLen] = {};
+  int32_t port = 0;
+  bool reachable = false;
+};
+
+class ServerSession : public cfl::ICmdListener, public virtual dsl::DRefObj {
+ public:
+  static constexpr int kConnectTimeoutMs = 5000;
+  static constexpr int kSendBufferSize = 2 * 1024 * 1024;
+  static constexpr int kMaxWrites = 11;
+  static constexpr int kWritePauseStepMs = 10;
+  static constexpr int kUnitClient = 7;  // "OP_CLIENT"
+  static constexpr int kUnitVms = 6;     // "VMS"
+
+  explicit ServerSession(int32_t ownUnit);
+  ~ServerSession() override;
+  ServerSession(const ServerSession&) = delete;
+  ServerSession& operator=(const ServerSession&) = delete;
+
+  void SetNetEngine(dsl::DNetEngine* engine) { m_netEngine = engine; }
+  dsl::DNetEngine* GetNetEngine() const { return m_netEngine; }
+
+  // 0 or a negative engine code (-1 for a null address or no engine).
+  int32_t ConnectServer(const char* ip, int32_t port);
+  void DisconnectServer();
+  bool IsConnected() const { return m_connected; }
+  int64_t GetSocketId() const { return m_socketId; }
+
+  // 0 sent; 52 null message; 1 encoding failed; 2 nothing could be sent.
+  // The message is used once: a message nobody else holds is destroyed.
+  int32_t SendPdu(cfl::CFLMessage* msg);
+  // As SendPdu, with the body given apart (52 also for a null body or a
+  // length below 1). Bodies of 8,192 bytes or more go in one write behind
+  // the head.
+  int32_t SendPduWithBody(cfl::CFLMessage* msg, const char* body, int32_t length);
+  // 0 sent; 2 nothing could be sent, or the write broke off mid-message
+  // (then the connection is closed).
+  int32_t SendData(const char* data, int32_t length);
+  int32_t SendHeartBeat(uint32_t sequence);
+
+  virtual int32_t DealWithSendData(VPSDKMessage* msg);
+  virtual int32_t DealWithSendJson(VPSDKMessage* msg);
+
+  // Feeds received bytes to the reassembler (module worker only).
+  int InputData(const char* data, int32_t length) { return m_streamBuffer->inputData(data, length); }
+
+  // cfl::ICmdListener (the reassembler's calls, on the module's worker)
+  int onMessage(int32_t connectionId, int32_t subId, cfl::CFLMessage* message) override { return 0; }
+  int onLargeMessage(int32_t connectionId, int32_t subId, cfl::CFLMessage* message, const char* body) override {
+    return 0;
+  }
+  int onStreamError(int32_t connectionId, int32_t subId, int32_t code) override { return 0; }
+
+  // Engine events (engine threads), through the handler.
+  virtual int32_t OnRecvData(const char* data, int32_t length) { return 0; }
+  virtual int32_t DealWithNetClose(int64_t socketId, int32_t error) { return 0; }
+
+  // Server address and port as the owning module set them.
+  void SetServerAddress(const char* addr, int32_t port);
+  const char* GetServerAddress() const { return m_serverAddr.c_str(); }
+  int32_t GetServerPort() const { return m_serverPort; }
+
+  int32_t m_userId = 0;        // stamped as the CFL id
+  int32_t m_loginSession = 0;  // stamped as the CFL session
+  int32_t m_hbTimer = -1;      // the owning module's heartbeat timer
+  int32_t m_loginTime = 0;     // seconds since 1970 when the login succeeded
+  char m_localAddr[kAddressLen] = {};
+
+ protected:
+  friend class DSDKSocketHandler;
+  dsl::DMutex m_sessionMutex;
+
+ private:
+  void Stamp(cfl::CFLMessage* msg) const;
+
+  std::string m_serverAddr;
+  int32_t m_serverPort = 0;
+  const int32_t m_ownUnit;
+  std::unique_ptr<cfl::CFLStreamBuffer> m_streamBuffer;
+  bool m_connected = false;
+  int64_t m_socketId = -1;
+  dsl::DNetEngine* m_netEngine = nullptr;  // the entity's; outlives the session
+  dsl::DRef<DSDKSocketHandler> m_handler;
+  int32_t m_sendBufferSize = kSendBufferSize;
+};
+
+// Probes the entries' addresses with TCP connects (timeoutMs <= 0: 100 ms).
+// probeAll 0 stops at the first reachable entry. 0, or -1 for no entries.
+// Only numeric addresses are probed: host texts are resolved first by
+// ResolveHostAddress, never passed on raw.
+int32_t ProbeServerAddresses(ServerAddressEntry* entries, int32_t count, int32_t timeoutMs, int32_t probeAll);
+// Resolves host (name or numeric) to its first address as numeric text in
+// out (46 bytes). 0, or -1 for a null or empty host or a failure.
+int32_t ResolveHostAddress(const char* host, char* out);
+// True when text is a plain host: a numeric IPv4/IPv6 address or a host name
+// of letters, digits, '-', '.' and '_' (no CR, LF, blanks, '/', '?', '@', ':'
+// beyond an IPv6 address). Server-list hosts must pass before they reach a
+// URL or a connect.
+bool IsPlainHostText(const char* text);
+
+}  // namespace VPSdk

@@ -1,0 +1,1011 @@
+#pragma once
+// The body classes of the client core's messages.
+//
+// Each message type has one body class (VPSDKCatalogue.def maps types to
+// classes; the factory builds them). The classes written out here are the
+// shared bases, the general family, the bodies the core's own modules read
+// or write (routing fields, internal notices, alarm flood rules), and those
+// whose construction-time values matter. Every other class is a plain body
+// declared in one line of VPSDKPlainBodies.def over its family base: the
+// modules that serve those families add fields there as they need them.
+//
+// Conventions: text[N] fields are char arrays filled with BoundedCopy (at
+// most N - 1 characters, always terminated); owned buffers are released by
+// the body's destructor; fields not given a default start zero or empty.
+// Bodies are plain data with public fields, filled by one party at a time.
+#include <array>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <json/json.h>
+
+#include "platform/client/core/VPSDKMessage.h"
+#include "platform/dsl/DStr.h"
+#include "platform/protocol/framework/CFL_Message.h"
+
+
+namespace VPSdk {
+
+constexpr int kServerIdLen = 32;
+constexpr int kChannelIdLen = 64;
+constexpr int kDeviceIdLen = 64;
+constexpr int kAddressLen = 46;
+
+// An owned byte buffer: one byte longer than its data and NUL-terminated.
+struct OwnedBuffer {
+  std::unique_ptr<char[]> data;
+  int32_t length = 0;
+  // Copies length bytes and a terminating zero; nothing for null or length < 0.
+  void Assign(const void* bytes, int32_t length);
+  // Copies at most length characters of a text up to its first NUL into a
+  // buffer of length + 1 bytes.
+  void AssignText(const char* text, int32_t length);
+  const char* c_str() const { return data ? data.get() : ""; }
+};
+
+// ---- Shared bases -------------------------------------------------------
+
+// The general JSON transport (type 3) and the base of every JSON-carrying
+// body. Module kind: the module the JSON goes to; transfer kind: 0 request,
+// 1 response, 2 notice.
+class GeneralJsonTransportMsg : public VPSDKCBMessage {
+ public:
+  int32_t m_mdlType = -1;
+  int32_t m_transferType = -1;
+  Json::Value m_jsonReq;
+  Json::Value m_jsonResp;
+  char m_serverId[kServerIdLen] = {};  // written by the server manager
+};
+
+// Device-management requests addressed by channel (or device) id.
+class ServerBaseMsg : public GeneralJsonTransportMsg {
+ public:
+  char m_channelId[kChannelIdLen] = {};
+  char m_deviceId[kDeviceIdLen] = {};
+};
+
+// The PTZ requests that report who holds the PTZ lock.
+class PtzLockUserInfoMsg : public ServerBaseMsg {
+ public:
+  int32_t m_lockUserId = 0;
+  char m_lockUserName[64] = {};
+  int32_t m_lockLevel = 0;
+};
+
+// Session notices (82, 83); the callback category follows the media type.
+class SessionNotfiyMsg : public VPSDKCBMessage {
+ public:
+  int32_t m_session = 0;
+  int32_t m_mediaType = 0;  // 1 real-time, 2 playback, 3/6 talk, 4 bay pictures
+};
+
+class HDServerBaseMsg : public VPSDKCBMessage {
+ public:
+  char m_area[32] = {};
+  char m_deviceId[256] = {};
+  char m_serverId[kServerIdLen] = {};
+};
+
+class IntelligentBaseMsg : public VPSDKCBMessage {
+ public:
+  char m_channelId[kChannelIdLen] = {};
+  char m_serverId[kServerIdLen] = {};
+};
+
+class PesBaseMsg : public VPSDKCBMessage {
+ public:
+  char m_channelId[kChannelIdLen] = {};
+};
+
+class MServerBaseMsg : public VPSDKCBMessage {
+ public:
+  char m_serverId[kServerIdLen] = {};
+  char m_cameraId[kChannelIdLen] = {};
+};
+
+class GBTBaseMsg : public VPSDKCBMessage {
+ public:
+  char m_reserved[64] = {};
+  char m_serverId[kServerIdLen] = {};
+  char m_deviceId[kDeviceIdLen] = {};
+};
+
+class PrisonBaseMsg : public GeneralJsonTransportMsg {
+ public:
+  char m_cameraId[kChannelIdLen] = {};
+};
+
+class AlarmBusinessBaseMsg : public VPSDKCBMessage {
+ public:
+  char m_serverId[kServerIdLen] = {};
+  char m_cameraId[kChannelIdLen] = {};
+};
+
+class FaceBaseMsg : public VPSDKCBMessage {
+ public:
+  char m_serverId[kServerIdLen] = {};
+  char m_cameraId[kChannelIdLen] = {};
+  char m_deviceId[kDeviceIdLen] = {};
+};
+
+// ---- General family -----------------------------------------------------
+
+class SendDataToMdlMsg : public VPSDKCBMessage {
+ public:
+  int32_t m_mdlType = -1;
+  std::string m_data;       // the bytes the session sends
+  std::string m_extra;      // the device id whose server gets the data
+  int32_t m_value = 0;
+  char m_serverId[kServerIdLen] = {};
+};
+
+class LoginMsg : public VPSDKCBMessage {
+ public:
+  int32_t m_userId = 0;
+  char m_cmsAddr[kAddressLen] = {};
+  int32_t m_port = 0;
+  char m_userName[64] = {};
+  char m_password[64] = {};  // never logged
+  int32_t m_level = 0;
+  bool m_customer = true;
+  char m_clientVersion[64] = {};
+  char m_platformVersion[64] = {};
+  int32_t m_loginType = 1;
+  bool m_hideRecord = false;
+  bool m_whiteList = false;
+  int32_t m_webPort = 80;
+  int32_t m_isLeader = 0;
+  char m_coding[128] = {};
+  char m_codeName[256] = {};
+  char m_phoneNumber[kAddressLen] = {};
+  int32_t m_needAlarmType = 0;
+  int32_t m_alarmTimeout = 0;
+  char m_imei[kAddressLen] = {};
+  char m_phoneType[kAddressLen] = {};
+  char m_phoneMac[kAddressLen] = {};
+};
+
+class LogoutMsg : public VPSDKCBMessage {};
+
+class GetGroupMsg : public VPSDKCBMessage {
+ public:
+  int32_t m_firstNumber = 0;
+  int32_t m_subType = 0;  // -1 all levels
+  char m_coding[256] = {};
+  int32_t m_devTreeRepliesLeft = 0;
+  int32_t m_loaded = 0;
+};
+
+class OrgChangeMsg : public VPSDKCBMessage {
+ public:
+  int32_t m_changeType = 0;
+  char m_notice[4096] = {};  // "devId$coding,devId$coding,..."
+  uint8_t m_changeFlag = 0;
+  int32_t m_devTreeRepliesLeft = 0;
+  int32_t m_orgRequestsIssued = 0;
+  int32_t m_orgRepliesDone = 0;
+  std::list<std::pair<std::string, std::string>> m_rights;  // (channel id, right)
+  char m_deviceId[kDeviceIdLen] = {};  // the device whose server mapping is stale
+};
+
+class ParkingLotChangeMsg : public VPSDKCBMessage {
+ public:
+  int32_t m_changeType = 0;
+  char m_text[4096] = {};
+};
+
+class CmsCloseMsg : public VPSDKCBMessage {};
+
+class GetOwnerFileMsg : public VPSDKCBMessage {
+ public:
+  char m_fileName[256] = {};
+  OwnedBuffer m_data;  // reply
+  int32_t m_clientId = -1;
+};
+
+class SaveOwnerFileMsg : public VPSDKCBMessage {
+ public:
+  int32_t m_type = 0;
+  char m_fileName[256] = {};
+  OwnedBuffer m_data;
+  int32_t m_tvWallId = 0;
+  int32_t m_taskId = 0;
+  char m_description[256] = {};
+  int32_t m_clientId = -1;
+  int32_t m_taskSortPriority = -1;
+};
+
+class GetConfigInfoMsg : public VPSDKCBMessage {
+ public:
+  int32_t m_configKind = 0;
+  char m_addr[4096] = {};
+  int32_t m_port = 0;
+};
+
+class SetSyncTimeMsg : public VPSDKCBMessage {
+ public:
+  bool m_enable = true;
+};
+
+class SaveOptLogMsg : public VPSDKCBMessage {
+ public:
+  int32_t m_type = 0;
+  char m_channelId[kChannelIdLen] = {};
+  int64_t m_time = 0;
+  char m_message[1024] = {};
+};
+
+class GetMenuRightMsg : public VPSDKCBMessage {
+ public:
+  std::vector<std::string> m_rights;  // reply
+  int32_t m_rightCount = 0;
+};
+
+class GetFunRightMsg : public VPSDKCBMessage {
+ public:
+  char m_userName[64] = {};
+  char m_password[64] = {};  // never logged
+  int32_t m_right = 0;
+  int32_t m_enable = 0;
+};
+
+class LoadMCaliInfoMsg : public VPSDKCBMessage {
+ public:
+  char m_fileName[256] = {};
+  OwnedBuffer m_data;
+};
+
+class SaveMCaliInfoMsg : public VPSDKCBMessage {
+ public:
+  char m_fileName[256] = {};
+  OwnedBuffer m_data;
+};
+
+class MCaliInfoChangeMsg : public VPSDKCBMessage {
+ public:
+  char m_fileName[256] = {};
+};
+
+class OperatorFtpFileMsg : public VPSDKCBMessage {
+ public:
+  uint8_t m_area[2564] = {};
+};
+
+class UserOrgInfoMsg : public VPSDKCBMessage {
+ public:
+  OwnedBuffer m_data;
+};
+
+// The video record of video sharing (96 bytes, also the caller's layout).
+struct ShareVideoRecord {
+  char id[64] = {};
+  int32_t type = 1;
+  int32_t subStream = 1;
+  int32_t mobile = 0;
+  int32_t reserved = 0;
+  int64_t planId = 0;
+  int64_t playbackTime = 0;
+};
+
+class ShareVideoMsg : public VPSDKCBMessage {
+ public:
+  std::vector<ShareVideoRecord> m_videos;
+  int32_t m_videoCount = 0;
+  std::vector<int32_t> m_userIds;
+  int32_t m_userCount = 0;
+  char m_message[256] = {};
+};
+
+class ShareVideoNotifyMsg : public VPSDKCBMessage {
+ public:
+  std::vector<ShareVideoRecord> m_videos;
+  int32_t m_videoCount = 0;
+  char m_message[256] = {};
+  int32_t m_senderId = 0;
+  char m_senderName[64] = {};
+};
+
+class UserStateNotifyMsg : public VPSDKCBMessage {
+ public:
+  int32_t m_userId = 0;
+  int32_t m_state = 0;
+};
+
+class SaveUploadPictureInfoMsg : public VPSDKCBMessage {
+ public:
+  char m_text1[64] = {};
+  int64_t m_value = 0;
+  char m_text2[256] = {};
+  char m_text3[64] = {};
+  char m_text4[256] = {};
+  char m_text5[256] = {};
+};
+
+class UserDateChangeMsg : public VPSDKCBMessage {
+ public:
+  int64_t m_param1 = 0;
+  int64_t m_param2 = 0;
+  char m_msg1[3072] = {};
+  char m_msg2[3072] = {};
+};
+
+class UserPswChangeMsg : public VPSDKCBMessage {
+ public:
+  int32_t m_values[8] = {};
+};
+
+class AskForUserAuthorityMsg : public VPSDKCBMessage {
+ public:
+  int32_t m_first = 0;
+  int32_t m_second = 0;
+  int32_t m_third = 0;
+};
+
+class AskForSystemTimeMsg : public VPSDKCBMessage {
+ public:
+  bool m_flag = false;
+};
+
+class UserClientChangePswMsg : public VPSDKCBMessage {
+ public:
+  char m_first[16] = {};
+  char m_second[16] = {};
+};
+
+class ChangeUserPswMsg : public VPSDKCBMessage {
+ public:
+  int32_t m_unitId = 0;
+  char m_oldPassword[64] = {};  // never logged
+  char m_newPassword[64] = {};  // never logged
+};
+
+class ChangeUserPwdMsg : public ChangeUserPswMsg {};
+
+class HDDevInfoMsg : public HDServerBaseMsg {
+ public:
+  char m_reply[960] = {};
+};
+
+class HDDevStatusMsg : public HDServerBaseMsg {
+ public:
+  char m_reply[1024] = {};
+};
+
+class HDPlatformFlowMsg : public VPSDKCBMessage {
+ public:
+  char m_coding[256] = {};
+  char m_platformName[256] = {};
+  char m_totalBandwidth[64] = {};
+  char m_usedBandwidth[64] = {};
+  char m_totalWays[64] = {};
+  char m_resultFlag[64] = {};
+};
+
+class SetMaxPlayWndNumMsg : public VPSDKCBMessage {
+ public:
+  int32_t m_reserved = 0;
+  int32_t m_maxPlayWnd = 36;
+  int32_t m_reserved2 = 0;
+};
+
+class UpdataSleepMsg : public VPSDKCBMessage {
+ public:
+  int32_t m_first = 0;
+  int32_t m_second = 0;
+  char m_name[64] = {};
+  char m_text[128] = {};
+  uint8_t m_area[396 - 192] = {};
+  OwnedBuffer m_data;
+};
+
+class SleepMsg : public UpdataSleepMsg {};
+
+class SaveSleepMsg : public VPSDKCBMessage {
+ public:
+  int32_t m_first = 0;
+  int32_t m_second = 0;
+  char m_name[64] = {};
+  char m_text[128] = {};
+  uint8_t m_area[396 - 192] = {};
+};
+
+class GetMemberBelogToLeaderMsg : public VPSDKCBMessage {
+ public:
+  bool m_isLeader = false;
+  std::vector<int32_t> m_leaderIds;
+  std::vector<std::string> m_leaderNames;
+};
+
+class NoifyModifyLeaderMsg : public VPSDKCBMessage {};
+
+class DirSearchMsg : public VPSDKCBMessage {
+ public:
+  char m_dirCode[256] = {};
+};
+
+class GetGroupByTypeMsg : public VPSDKCBMessage {
+ public:
+  char m_coding[256] = {};
+  int32_t m_type = 0;
+  int32_t m_subType = 1;
+  int32_t m_replyCount = 0;
+  std::vector<std::string> m_reply1;
+  std::vector<std::string> m_reply2;
+  std::vector<std::string> m_reply3;
+};
+
+class GetServerInfoMsg : public VPSDKCBMessage {
+ public:
+  int32_t m_serverType = 0;
+  std::string m_answer;
+};
+
+class VSSTGroupChangedMsg : public VPSDKCBMessage {
+ public:
+  int32_t m_changeType = 0;
+  char m_text[4096] = {};
+  int32_t m_recordCount = 0;
+  std::vector<std::string> m_records1;
+  std::vector<std::string> m_records2;
+  std::vector<std::string> m_records3;
+};
+
+struct IssueRecord {
+  char statName[256];
+  char useClass[256];
+  char content[256];
+  char issueName[256];
+  char deviceId[256];
+  char beginTime[256];
+  char endTime[256];
+  char workCompany[256];
+  char linkMan[256];
+  char linkMethod[256];
+  char allowJob[256];
+};
+
+class IssueInfoMsg : public VPSDKCBMessage {
+ public:
+  static constexpr int kMaxIssues = 1024;
+  IssueInfoMsg();
+  std::unique_ptr<IssueRecord[]> m_issues;  // kMaxIssues records, zeroed
+  int32_t m_count = 0;
+};
+
+class QueryRequFtpPicMsg : public VPSDKCBMessage {
+ public:
+  static constexpr int kMaxChannels = 32;
+  static constexpr int kMaxPaths = 256;
+  int32_t m_delete = 0;
+  char m_channelIds[kMaxChannels][64] = {};
+  char m_paths[kMaxPaths][256] = {};
+  int32_t m_count = 0;
+  int64_t m_beginTime = 0;
+  int64_t m_endTime = 0;
+};
+
+class QueryRespFtpPicMsg : public VPSDKCBMessage {
+ public:
+  std::vector<uint8_t> m_area = std::vector<uint8_t>(99332);
+};
+
+class GetDeviceListMsg : public VPSDKCBMessage {
+ public:
+  int32_t m_firstNumber = 0;
+  int32_t m_subType = 0;
+  char m_coding[256] = {};
+};
+
+class GetDevicesInfoMsg : public VPSDKCBMessage {
+ public:
+  std::vector<std::string> m_deviceIds;  // each at most 63 characters
+  int32_t m_count = 0;
+};
+
+class SocialAlarmMsg : public VPSDKCBMessage {
+ public:
+  std::string m_receiptAlarmId;
+  int32_t m_alarmStatus = 0;
+  std::string m_texts1[8];
+  int32_t m_number1 = 0;
+  std::string m_text;
+  int32_t m_number2 = 0;
+  std::string m_texts2[8];
+  int16_t m_flag1 = 0;
+  int16_t m_flag2 = 0;
+  std::vector<std::array<std::string, 3>> m_pictures;
+  std::vector<std::array<std::string, 3>> m_videos;
+  std::vector<std::string> m_videoDevices;
+};
+
+class SetPoliceStatusMsg : public VPSDKCBMessage {
+ public:
+  std::string m_receiptAlarmId;
+  int32_t m_status = 0;
+};
+
+class GetServerSPMConfigMsg : public VPSDKCBMessage {
+ public:
+  std::string m_reply;
+};
+
+class IMRefChangeNotifyMsg : public VPSDKCBMessage {
+ public:
+  int32_t m_kind = 0;
+  std::string m_text1;
+  std::string m_text2;
+};
+
+class UserOrgChangedNotifyMsg : public IMRefChangeNotifyMsg {};
+
+class SaveRoutingFileMsg : public VPSDKCBMessage {
+ public:
+  int32_t m_userId = 0;
+  int64_t m_startTime = 0;
+  int64_t m_endTime = 0;
+  int32_t m_total = 0;
+  int32_t m_finished = 0;
+  int32_t m_offline = 0;
+  OwnedBuffer m_data;
+};
+
+class SaveUploadFileInfoMsg : public VPSDKCBMessage {
+ public:
+  Json::Value m_json;
+};
+
+class OperatorRemoteFileMsg : public VPSDKCBMessage {
+ public:
+  bool m_flag = false;
+  char m_text[256] = {};
+  int32_t m_value = 0;
+};
+
+class SyncTimeToCmsMsg : public VPSDKCBMessage {};
+
+class CustomCaseNotifyMsg : public VPSDKCBMessage {
+ public:
+  char m_notice[9216] = {};
+};
+
+class ReportPeopleNumMsg : public VPSDKCBMessage {
+ public:
+  char m_text[64] = {};
+  char m_firstNumber[16] = {};
+  char m_secondNumber[16] = {};
+  int32_t m_reported = 0;
+  int64_t m_value = 0;
+};
+
+class GetSPMServerListMsg : public VPSDKCBMessage {
+ public:
+  std::map<std::string, std::string> m_map1;
+  std::map<std::string, std::string> m_map2;
+};
+
+class GetEmapCarIconTypeMSg : public VPSDKCBMessage {
+ public:
+  int32_t m_value = 0;
+};
+
+class GeneralJsonSendToCMSMsg : public GeneralJsonTransportMsg {
+ public:
+  std::string m_json;
+};
+
+class GeneralJsonSendToDMSMsg : public ServerBaseMsg {
+ public:
+  GeneralJsonSendToDMSMsg() { m_mdlType = VPSDK_MODULE_KIND_DMS; }
+  std::string m_json;
+};
+
+class MessageRequestMsg : public VPSDKCBMessage {
+ public:
+  uint32_t m_code = 0;
+  int64_t m_param1 = 0;
+  int64_t m_param2 = 0;
+  char m_msg1[3072] = {};
+  char m_msg2[3072] = {};
+};
+
+class VideoReceiveFirstDataMsg : public SessionNotfiyMsg {};
+
+class VideoRtspDisconnectMsg : public SessionNotfiyMsg {
+ public:
+  int32_t m_rtspModuleId = 0;
+};
+
+// ---- Real-time video, PTZ, playback, talk (the bodies the core reads) ----
+
+class OpenVideoExMsg : public VPSDKCBMessage {
+ public:
+  int32_t m_sessionId = 0;
+  char m_channelId[kChannelIdLen] = {};
+  int32_t m_skipRight = 0;
+  int32_t m_streamType = 0;
+  int32_t m_mediaType = 0;
+  int32_t m_transportType = 1;
+  void* m_dataCallback = nullptr;  // not owned
+  void* m_userData = nullptr;      // not owned
+  int32_t m_trackId = 701;
+  uint8_t m_explicitChannel = 0;
+  int32_t m_channelNo = 0;
+  std::string m_urlList;
+  std::string m_extraParam;
+};
+
+class OpenVideoExMgw : public OpenVideoExMsg {
+ public:
+  int32_t m_value = 0;
+  int32_t m_pair1[2] = {};
+  int32_t m_pair2[2] = {1, 256};
+};
+
+class QueryAlarmOutMsg : public ServerBaseMsg {
+ public:
+  int32_t m_value = 0;
+};
+
+class QueryAlarmOutModleMsg : public QueryAlarmOutMsg {
+ public:
+  int32_t m_first = -1;
+  int32_t m_second = -1;
+};
+
+class DisConnectToDmsMsg : public VPSDKCBMessage {
+ public:
+  char m_serverId[kServerIdLen] = {};
+  char m_serverAddr[kAddressLen] = {};
+};
+
+class ConnectToDmsMsg : public DisConnectToDmsMsg {};
+
+class DevStatusNotifyMsg : public VPSDKCBMessage {
+ public:
+  char m_deviceId[kDeviceIdLen] = {};
+  int32_t m_status = 2;
+  int32_t m_value = 1;
+};
+
+class QueryNVRChnlStatusInfoMsg : public ServerBaseMsg {
+ public:
+  char m_id[64] = {};
+};
+
+class QueryDeviceViewInfoMsg : public ServerBaseMsg {};
+
+class DataOverMsg : public VPSDKCBMessage {
+ public:
+  int32_t m_value = 1;
+  int32_t m_sessionSeq = 0;
+  int32_t m_playMode = 0;      // written by the transit module
+  int32_t m_rtspModuleId = 0;  // written by the RTSP client module
+};
+
+// ---- Alarm (the bodies the core's filter and router read) ---------------
+
+class SetAlarmEnableMsg : public VPSDKCBMessage {
+ public:
+  OwnedBuffer m_xml;  // the alarm-subscription document
+};
+
+class NotifySchemeInvalidateMsg : public VPSDKCBMessage {
+ public:
+  int64_t m_scheme = 0;
+  int32_t m_notifyType = 0;
+};
+
+class RequestAlarmMsg : public VPSDKCBMessage {
+ public:
+  char m_deviceId[kDeviceIdLen] = {};
+  int32_t m_values[4] = {-1, -1, -1, -1};
+  uint8_t m_flag = 0;
+  char m_devKind[64] = {};  // "DEV_IPTALK", "DEV_IPTALKDEVCALLIN", ...
+  char m_message[256] = {};
+  char m_serverId[kServerIdLen] = {};
+};
+
+class ADSReportAlarmMsg : public VPSDKCBMessage {
+ public:
+  char m_deviceId[kDeviceIdLen] = {};
+  char m_deviceName[256] = {};
+  char m_channelName[256] = {};
+  int32_t m_alarmType = 0;
+  int32_t m_channelAlarmType = 0;
+  int32_t m_alarmStatus = 1;
+  int64_t m_alarmTime = 0;
+  int32_t m_deviceType = 0;
+  char m_coding[4096] = {};
+  int32_t m_alarmLevel = 0;
+  char m_message[4096] = {};
+  char m_msgExtra[4096] = {};
+  char m_alarmId[128] = {};
+  OwnedBuffer m_data;
+  int32_t m_value1 = -1;
+  int32_t m_value2 = -1;
+};
+
+class ADSTransferAlarmMsg : public ADSReportAlarmMsg {
+ public:
+  char m_text1[64] = {};
+  int32_t m_int1 = 0;
+  int32_t m_int2 = 0;
+  char m_text2[4096] = {};
+  char m_text3[64] = {};
+  int32_t m_int3 = -1;
+  int32_t m_int4 = -1;
+};
+
+class ADSPeccancyAlarmMsg : public VPSDKCBMessage {
+ public:
+  int32_t m_ints1[4] = {};
+  char m_text1[64] = {};
+  char m_text2[64] = {};
+  int32_t m_int1 = 0;
+  int64_t m_time = 0;
+  char m_text3[4096] = {};
+  int32_t m_ints2[2] = {};
+  char m_text4[64] = {};
+  char m_text5[32] = {};
+  char m_text6[32] = {};
+  int32_t m_ints3[2] = {};
+  char m_text7[64] = {};
+  char m_text8[64] = {};
+};
+
+class SendAppAlarmMsg : public VPSDKCBMessage {
+ public:
+  static constexpr int kBufferBytes = 512000;
+  SendAppAlarmMsg() : m_buffer(new char[kBufferBytes]) { m_buffer[0] = m_buffer[1] = m_buffer[2] = m_buffer[3] = 0; }
+  std::unique_ptr<char[]> m_buffer;
+};
+
+// ---- Server information --------------------------------------------------
+
+struct ServerStatusRecord {
+  int32_t serverType = 0;
+  char serverCode[64] = {};
+  int32_t status = 0;
+  char name[150] = {};
+  char org[270] = {};
+  char ip[kAddressLen] = {};
+  int32_t port = 0;
+};
+
+struct SubPlatformRecord {
+  char domainId[64] = {};
+  int32_t status = 0;
+};
+
+class QueryServerListMsg : public VPSDKCBMessage {
+ public:
+  char m_domainId[64] = {};
+  int32_t m_level = 1;
+  char m_platformVersion[64] = {};
+  int32_t m_platformStatus = 0;
+  int32_t m_serverCount = 0;
+  std::vector<ServerStatusRecord> m_servers;
+  int32_t m_subPlatformCount = 0;
+  std::vector<SubPlatformRecord> m_subPlatforms;
+};
+
+class QueryServerInfoBaseMsg : public VPSDKCBMessage {
+ public:
+  char m_serverCode[64] = {};
+  char m_domainId[64] = {};
+  int32_t m_serverType = 0;
+  int32_t m_status = 0;
+  char m_version[64] = {};
+  int32_t m_cpu = 0;
+  int32_t m_memUsed = 0;
+  int64_t m_diskUsed = 0;
+  int64_t m_diskTotal = 0;
+};
+
+class QueryCMSInfoMsg : public QueryServerInfoBaseMsg {
+ public:
+  int32_t m_onlineUsers = 0;
+};
+
+class QueryDMSInfoMsg : public QueryServerInfoBaseMsg {
+ public:
+  int32_t m_onlineDevices = 0;
+  int32_t m_totalDevices = 0;
+  int32_t m_onlineChannels = 0;
+  int64_t m_alarmTotal = 0;
+};
+
+class QueryADSInfoMsg : public QueryServerInfoBaseMsg {
+ public:
+  int64_t m_alarmTotal = 0;
+};
+
+class QueryMTSInfoMsg : public QueryServerInfoBaseMsg {
+ public:
+  int32_t m_streamInputs = 0;
+  int32_t m_streamOutputs = 0;
+  int64_t m_netIn = 0;
+  int64_t m_netOut = 0;
+};
+
+class QuerySSInfoMsg : public QueryServerInfoBaseMsg {
+ public:
+  int32_t m_recordInputs = 0;
+  int32_t m_recordStorage = 0;
+  int32_t m_recordOutputs = 0;
+  int64_t m_netIn = 0;
+  int64_t m_netOut = 0;
+  int64_t m_diskIn = 0;
+  int64_t m_diskOut = 0;
+  int64_t m_diskUsedTotal = 0;
+  int64_t m_diskTotalAll = 0;
+  int64_t m_diskRatio = 0;  // disk total / disk used; 0 when nothing is used
+  // Sets the ratio from the two disk figures.
+  void UpdateDiskRatio() { m_diskRatio = m_diskUsedTotal == 0 ? 0 : m_diskTotalAll / m_diskUsedTotal; }
+};
+
+class QueryVMSInfoMsg : public QueryServerInfoBaseMsg {
+ public:
+  int32_t m_onlineDevices = 0;
+  int32_t m_totalDevices = 0;
+};
+
+class RestartServerMsg : public VPSDKCBMessage {
+ public:
+  char m_serverCode[64] = {};
+  char m_domainId[64] = {};
+  int32_t m_serverType = 0;
+};
+
+class ServerStatusNotifyMsg : public VPSDKCBMessage {
+ public:
+  char m_domainId[64] = {};
+  char m_platformVersion[64] = {};
+  int32_t m_platformStatus = 0;
+  int32_t m_serverCount = 0;
+  std::vector<ServerStatusRecord> m_servers;
+};
+
+// ---- Module-internal bodies (5101 to 5125) -------------------------------
+
+class NetPduMsg : public VPSDKCBMessage {
+ public:
+  // Copies the received bytes plus a terminating zero; a null source or a
+  // length of 0 or less keeps the previous contents.
+  void SetData(const char* source, int32_t length);
+  std::unique_ptr<char[]> m_data;
+  int32_t m_length = 0;
+  char m_serverId[kServerIdLen] = {};
+};
+
+class NetSessionOnPduMsg : public VPSDKCBMessage {
+ public:
+  // Stores the PDU with a reference of the body's own.
+  void SetPdu(cfl::CFLMessage* pdu);
+  cfl::CFLMessage* GetPdu() const { return m_pdu.get(); }
+
+  int64_t m_sessionId = 0;
+  int32_t m_streamId = -1;
+  int32_t m_subId = -1;
+  OwnedBuffer m_body;  // a large body collected apart, else empty
+  char m_serverId[kServerIdLen] = {};
+
+ private:
+  dsl::DRef<cfl::CFLMessage> m_pdu;
+};
+
+class RtstMsg : public VPSDKCBMessage {
+ public:
+  int32_t m_sessionKind = 1;
+  uint32_t m_sessionId = 0;
+  int32_t m_rtspModuleId = 0;
+  int32_t m_command = 0;
+  std::string m_track;
+  int32_t m_token = 0;
+  int32_t m_clientPort = 0;
+  std::string m_rtspSession;
+  std::string m_setupValue;
+  int32_t m_playMode = 1;
+  int32_t m_resumeValue = 0;
+  int64_t m_start = 0;
+  int64_t m_end = 0;
+  float m_speed = 1.0f;
+  uint8_t m_paused = 0;
+  uint8_t m_urlExtra = 0;
+  std::string m_destAddr;
+  int32_t m_destPort = 0;
+  std::string m_mediaText;
+  int32_t m_transportMode = 1;
+  std::string m_optionsReply;
+  uint8_t m_reverse = 0;
+  uint8_t m_directUrl = 0;
+  std::string m_domainId;
+  int32_t m_scaleMode = 0;
+  std::string m_describeReply;
+  std::vector<std::string> m_tracks;
+  uint8_t m_trackFlag = 0;
+};
+
+class CheckNetMsg : public VPSDKCBMessage {};
+class CheckHBMsg : public VPSDKCBMessage {};
+class ReconServerMsg : public VPSDKCBMessage {};
+class CheckConnMsg : public VPSDKCBMessage {};
+class ServerLoginMsg : public VPSDKCBMessage {};
+class NetCloseMsg : public VPSDKCBMessage {};
+
+// One address of a server list.
+struct ServerAddress {
+  char addr[kAddressLen] = {};
+  int32_t port = 0;
+};
+using ServerAddressList = std::list<ServerAddress>;
+
+class GetServerListMsg : public VPSDKCBMessage {
+ public:
+  int64_t m_serverType = 0;
+  std::map<std::string, ServerAddressList> m_addresses;  // server id -> addresses
+  std::map<std::string, std::string> m_orgs;             // server id -> organisation code
+};
+
+class QueryDevServerMsg : public VPSDKCBMessage {
+ public:
+  char m_queryId[64] = {};
+  char m_deviceId[kDeviceIdLen] = {};
+  int32_t m_recordOnly = 2;  // 1: only record the answer
+  int32_t m_unitKind = 1;
+  int32_t m_serverType = 0;
+  char m_serverId[kServerIdLen] = {};
+  char m_serverAddr[512] = {};
+};
+
+class SeverChangeNotifyMsg : public VPSDKCBMessage {
+ public:
+  int32_t m_changeType = 0;  // 1 added or changed, 3 removed
+  ServerAddressList m_addresses;
+  char m_serverId[kServerIdLen] = {};
+  int32_t m_serverType = 0;
+};
+
+class ServerDisConnectMsg : public VPSDKCBMessage {
+ public:
+  char m_serverId[kServerIdLen] = {};
+  char m_serverAddr[kAddressLen] = {};
+};
+
+class FtpServerInfoMsg : public VPSDKCBMessage {
+ public:
+  int32_t m_picType = 0;
+  char m_reply[512] = {};
+};
+
+class CleanupMsg : public VPSDKCBMessage {
+ public:
+  CleanupMsg();
+  int64_t m_time;  // waiting entries older than this many ms are dropped
+};
+
+class NotifyMediaTalkMsg : public VPSDKCBMessage {
+ public:
+  int32_t m_talkSession = 0;
+};
+
+class NetSipPduMsg : public VPSDKCBMessage {
+ public:
+  std::shared_ptr<void> m_packet;  // owned copy of the received packet
+  int32_t m_register = 0;
+  int32_t m_response = 0;
+};
+
+}  // namespace VPSdk
+
+// The plain bodies, one line each over their family base.
+#define VPSDK_PLAIN_BODY(Class, Base) \
+  namespace VPSdk {                   \
+  class Class : public Base {};       \
+  }
+#include "platform/client/core/VPSDKPlainBodies.def"
+#undef VPSDK_PLAIN_BODY

@@ -1,0 +1,182 @@
+#include "platform/client/core/VPSDKModule.h"
+
+#include <typeinfo>
+
+#include "kit/foundation/Settings.h"
+#include "platform/client/core/MsgCallbackModule.h"
+#include "platform/client/core/VPSDKBodies.h"
+#include "platform/client/core/VPSDKCmd.h"
+#include "platform/client/core/VPSDKEntity.h"
+#include "platform/client/core/VPSDKTime.h"
+#include "platform/dsl/DLog.h"
+#include "platform/protocol/framework/CFL_Message.h"
+
+namespace VPSdk {
+
+// ---- Admission filter -----------------------------------------------------
+
+MsgFiltStrategy::MsgFiltStrategy() {
+  m_rules.emplace(std::type_index(typeid(ADSReportAlarmMsg)), Rule{0, kAlarmFloodLimit});
+  m_rules.emplace(std::type_index(typeid(ADSPeccancyAlarmMsg)), Rule{0, kAlarmFloodLimit});
+}
+
+bool MsgFiltStrategy::Accept(const VPSDKCBMessage* body) {
+  if (body == nullptr) return true;
+  auto it = m_rules.find(std::type_index(typeid(*body)));
+  if (it == m_rules.end() || it->second.off != 0) return true;
+  return FiltQueueSize() < it->second.limit;
+}
+
+// ---- Module ---------------------------------------------------------------
+
+namespace {
+
+int64_t WaitingTimeoutSetting() {
+  const int64_t v = kit::Settings::shared().integer("platform.client.waitingTimeoutMs",
+                                                    VPSDKModule::kDefaultWaitingTimeoutMs);
+  return v > 0 ? v : VPSDKModule::kDefaultWaitingTimeoutMs;
+}
+
+}  // namespace
+
+VPSDKModule::VPSDKModule(int32_t moduleKind, VPSDKEntityImpl* entity, int32_t moduleId)
+    : dsl::DMessageQueue(kQueueLimit, 1),
+      m_moduleId(moduleId),
+      m_moduleKind(moduleKind),
+      m_entity(entity),
+      m_waitingTimeoutMs(WaitingTimeoutSetting()) {}
+
+VPSDKModule::~VPSDKModule() {
+  KillPurgeTimer();
+  dsl::DMessageQueue::Stop();
+  m_waitingTable.clear();  // released unanswered
+}
+
+// The purge timer lives only while the queue runs, so a stopped module no
+// longer needs its entity's timer manager.
+int VPSDKModule::Start() {
+  const int rc = dsl::DMessageQueue::Start();
+  if (rc == 0 && m_purgeTimer < 0 && m_entity && m_entity->GetTimerMgr()) {
+    m_purgeTimer = m_entity->SetTimer(&m_purgeTicker, kWaitingPurgePeriodMs);
+  }
+  return rc;
+}
+
+void VPSDKModule::SignalStop() {
+  KillPurgeTimer();
+  dsl::DMessageQueue::SignalStop();
+}
+
+void VPSDKModule::Stop() {
+  KillPurgeTimer();
+  dsl::DMessageQueue::Stop();
+}
+
+void VPSDKModule::KillPurgeTimer() {
+  if (m_purgeTimer >= 0 && m_entity) m_entity->KillTimer(m_purgeTimer);
+  m_purgeTimer = -1;
+}
+
+void VPSDKModule::PurgeTicker::OnTimer(int) {
+  VPSDKMessagePtr msg = NewMessage(VPSDK_CMD_CLEANUP);
+  if (CleanupMsg* body = msg->Body<CleanupMsg>()) {
+    body->m_time = m_owner->m_waitingTimeoutMs;
+    msg->Post(m_owner, nullptr, 0);
+  }
+}
+
+int32_t VPSDKModule::AddWaitingMsg(int32_t sequence, VPSDKMessage* message) {
+  VPSDKMessagePtr& slot = m_waitingTable[sequence];
+  if (slot.get() != message) slot = message;
+  return 0;
+}
+
+int32_t VPSDKModule::TakeWaitingMsg(int32_t sequence, VPSDKMessagePtr* out) {
+  auto it = m_waitingTable.find(sequence);
+  if (it == m_waitingTable.end()) return -1;
+  if (out) *out = it->second;
+  m_waitingTable.erase(it);
+  return 0;
+}
+
+void VPSDKModule::PurgeWaiting(int64_t timeoutMs) {
+  const int64_t now = VPSDKTime::NowMs();
+  for (auto it = m_waitingTable.begin(); it != m_waitingTable.end();) {
+    if (!it->second || it->second->GetCreateTime() + timeoutMs < now) {
+      it = m_waitingTable.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void VPSDKModule::OnMessage(dsl::DMessage* m) {
+  auto* msg = dynamic_cast<VPSDKMessage*>(m);
+  if (msg == nullptr) return;
+  VPSDKCBMessage* body = msg->GetInnerMsg();
+  if (body == nullptr) return;
+  switch (body->m_msgKind) {
+    case VPSDK_MSG_RESPONSE:
+      DealWithOneResponse(msg);
+      return;
+    case VPSDK_MSG_NOTIFY:
+      if (body->m_cmd == VPSDK_CMD_CLEANUP) {
+        PurgeWaiting(static_cast<CleanupMsg*>(body)->m_time);
+        return;
+      }
+      DealWithOneNotify(msg);
+      return;
+    case VPSDK_MSG_REQUEST:
+      break;
+    default:
+      return;
+  }
+  if (body->m_cmd == VPSDK_CMD_GENERAL_JSON_TRANSPORT) {
+    const int32_t rc = DealWithSendJson(msg);
+    if (rc < 0) {
+      msg->Reply(rc);
+    } else if (auto* json = dynamic_cast<GeneralJsonTransportMsg*>(body); json && json->m_transferType == 0) {
+      AddWaitingMsg(body->m_sequence, msg);
+    }
+    return;
+  }
+  if (body->m_cmd == VPSDK_CMD_SEND_DATA_TO_MDL) {
+    const int32_t rc = DealWithSendData(msg);
+    if (rc < 0) msg->Reply(rc);
+    return;
+  }
+  const int32_t rc = DealWithOneRequest(msg);
+  if (rc != 0) msg->Reply(rc);
+}
+
+int32_t VPSDKModule::OnGeneralJsonPdu(cfl::CFLMessage* pdu, const char* bytes) {
+  if (pdu == nullptr) return -1;
+  const cfl::HTTPCommon& common = pdu->pdu();
+  const char* text = bytes ? bytes : reinterpret_cast<const char*>(common.getBody());
+  // A body collected apart is as long as the announced content.
+  const int32_t length = bytes ? common.ContentLength : common.getBodyLength();
+  Json::Value value;
+  {
+    Json::CharReaderBuilder builder;
+    builder["collectComments"] = false;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    std::string errors;
+    if (text && length > 0 && !reader->parse(text, text + length, &value, &errors)) value = Json::Value();
+  }
+  if (pdu->getMessageType() == cfl::CFL_MESSAGE_RESPONSE) {
+    VPSDKMessagePtr waiting;
+    if (TakeWaitingMsg(static_cast<int32_t>(pdu->sequence), &waiting) != 0) return -1;
+    if (auto* body = waiting->Body<GeneralJsonTransportMsg>()) body->m_jsonResp = value;
+    waiting->Reply(0);
+    return 0;
+  }
+  VPSDKMessagePtr notice = NewMessage(VPSDK_CMD_GENERAL_JSON_TRANSPORT);
+  auto* body = notice->Body<GeneralJsonTransportMsg>();
+  if (body == nullptr) return 0;
+  body->m_jsonResp = value;
+  body->m_transferType = 2;
+  if (m_entity) notice->Post(m_entity->GetMsgCallbackModule(), nullptr, 0);
+  return 0;
+}
+
+}  // namespace VPSdk

@@ -1,0 +1,160 @@
+#pragma once
+// `VPSDKModule`: the base of every module of the client core. A module owns
+// one message queue served by one worker thread (limit 65,536), a timer
+// entry, an admission filter and a waiting table of requests it sent to a
+// platform server and whose answer it awaits.
+//
+// How a module plugs in
+// ---------------------
+// Derive from VPSDKModule, pass your module kind (VPSDKDefs.h) and the
+// entity, name the queue with SetName before Start, and override only the
+// handlers you need:
+//   - DealWithOneRequest: a request (kind 0) of any type but 2 and 3. Return
+//     0 when you answer (Reply) or forward it yourself later; any other value
+//     answers it at once with that value as retVal.
+//   - DealWithSendJson (type 3) / DealWithSendData (type 2): negative answers
+//     at once; a sent type-3 request of transfer kind 0 waits in the table
+//     under its sequence until OnGeneralJsonPdu finds its reply.
+//   - DealWithOneResponse / DealWithOneNotify: answers to your own requests
+//     and notifications; results are not used.
+//   - OnTimer: called on the timer manager's thread (not the worker), for
+//     timers made with VPSDKEntityImpl::SetTimer.
+// To send a request to a server, take a sequence from the entity, send, then
+// AddWaitingMsg(sequence, message); when the reply comes, TakeWaitingMsg,
+// fill the body and Reply. The waiting table belongs to the worker thread: a
+// module that touches it from another thread serialises that itself.
+//
+// Waiting entries that never get an answer are purged: once started, every
+// module posts itself a clean-up notice every kWaitingPurgePeriodMs, which
+// drops the entries older than the waiting time-out (setting
+// "platform.client.waitingTimeoutMs", default 60,000 ms) unanswered.
+//
+// Lifetime: modules are counted (`dsl::DRefObj`); return stacks hold
+// references. A derived module stops its queue in its own destructor.
+#include <cstdint>
+#include <map>
+#include <typeindex>
+
+#include "platform/client/core/VPSDKMessage.h"
+#include "platform/dsl/DMessageQueue.h"
+#include "platform/dsl/DNetEngine.h"
+#include "platform/dsl/DTimerMgr.h"
+
+namespace cfl {
+class CFLMessage;
+}
+
+namespace VPSdk {
+
+class VPSDKEntityImpl;
+
+// The admission filter: the two alarm-report bodies are refused once the
+// owning queue holds 10,000 messages, so an alarm flood cannot starve every
+// other message of the queue's 65,536 places. Rules match the body's exact
+// class; they are fixed at construction and read without a lock.
+class MsgFiltStrategy {
+ public:
+  static constexpr int32_t kAlarmFloodLimit = 10000;
+
+  MsgFiltStrategy();
+  virtual ~MsgFiltStrategy() = default;
+
+  // True to admit the body. Runs on the poster's thread.
+  virtual bool Accept(const VPSDKCBMessage* body);
+  // The owner's queue length, which the rules compare with their limit.
+  virtual int FiltQueueSize() = 0;
+
+ private:
+  struct Rule {
+    int32_t off;    // the rule applies only while this is 0
+    int32_t limit;  // refuse at this many queued messages
+  };
+  std::map<std::type_index, Rule> m_rules;
+};
+
+class VPSDKModule : public dsl::DMessageQueue, public dsl::DTimerHandler, public MsgFiltStrategy {
+ public:
+  static constexpr int kQueueLimit = 65536;
+  static constexpr int64_t kDefaultWaitingTimeoutMs = 60000;
+  static constexpr int kWaitingPurgePeriodMs = 10000;
+
+  // entity: not owned; the entity creates its modules and outlives them.
+  VPSDKModule(int32_t moduleKind, VPSDKEntityImpl* entity, int32_t moduleId = 0);
+  ~VPSDKModule() override;
+
+  // Starts the worker (and the purge timer when the entity has a timer
+  // manager). 0 or -1.
+  int Start() override;
+  void SignalStop() override;
+  void Stop() override;
+
+  int32_t AddWaitingMsg(int32_t sequence, VPSDKMessage* message);
+  // 0 with *out holding the message (a reference of its own), -1 when absent.
+  int32_t TakeWaitingMsg(int32_t sequence, VPSDKMessagePtr* out);
+  size_t WaitingCount() const { return m_waitingTable.size(); }
+
+  // A general JSON platform message (request or response) for this module.
+  // body: the separately collected body, or null to use the PDU's own.
+  // 0 handled, -1 no waiting request for a reply.
+  virtual int32_t OnGeneralJsonPdu(cfl::CFLMessage* pdu, const char* body);
+
+  // Hooks of the entity and the server manager; modules that keep a server
+  // session override them.
+  virtual void SetNetEngine(dsl::DNetEngine* engine) {}
+  virtual void SetServerId(const char* id) {}
+  // Stops the module's work and its queue. 0.
+  virtual int32_t StopMdl() {
+    Stop();
+    return 0;
+  }
+
+  int GetMessageCount() { return GetQueueSize(); }
+  int32_t GetModuleKind() const { return m_moduleKind; }
+  int32_t GetModuleId() const { return m_moduleId; }
+  VPSDKEntityImpl* GetEntity() const { return m_entity; }
+
+  // MsgFiltStrategy
+  int FiltQueueSize() override { return GetQueueSize(); }
+
+  // dsl::DTimerHandler: every timer the module made through the entity
+  // leads here, on the timer manager's thread. Does nothing by default.
+  void OnTimer(int timerId) override {}
+
+ protected:
+  void OnMessage(dsl::DMessage* msg) override;
+
+  virtual int32_t DealWithOneRequest(VPSDKMessage* msg) { return 0; }
+  virtual int32_t DealWithOneResponse(VPSDKMessage* msg) { return 0; }
+  virtual int32_t DealWithOneNotify(VPSDKMessage* msg) { return 0; }
+  virtual int32_t DealWithSendJson(VPSDKMessage* msg) { return -1; }
+  virtual int32_t DealWithSendData(VPSDKMessage* msg) { return -1; }
+
+  // Drops the waiting entries created more than timeoutMs before now.
+  void PurgeWaiting(int64_t timeoutMs);
+  void KillPurgeTimer();
+
+  const int32_t m_moduleId;
+  const int32_t m_moduleKind;
+  VPSDKEntityImpl* const m_entity;  // not owned; may be null in tests
+
+ private:
+  // Posts the clean-up notice to its module; a timer handler of its own, so a
+  // derived module's OnTimer never has to pass purge ticks on.
+  class PurgeTicker : public dsl::DTimerHandler {
+   public:
+    explicit PurgeTicker(VPSDKModule* owner) : m_owner(owner) {}
+    void OnTimer(int timerId) override;
+
+   private:
+    VPSDKModule* const m_owner;  // the module that holds this ticker
+  };
+
+  std::map<int32_t, VPSDKMessagePtr> m_waitingTable;  // worker thread only
+  PurgeTicker m_purgeTicker{this};
+  int m_purgeTimer = -1;  // in the entity's timer manager, -1 when none
+  const int64_t m_waitingTimeoutMs;
+};
+
+using VPSDKModulePtr = dsl::DRef<VPSDKModule>;
+
+}  // namespace VPSdk
