@@ -129,6 +129,11 @@ void View::removeFromSuperview() {
   didMoveToSuperview();
 }
 
+void View::removeAllSubviews() {
+  auto children = subviews_;
+  for (auto& s : children) s->removeFromSuperview();
+}
+
 void View::bringSubviewToFront(const View* view) {
   auto it = std::find_if(subviews_.begin(), subviews_.end(), [view](auto& v) { return v.get() == view; });
   if (it == subviews_.end()) return;

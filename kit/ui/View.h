@@ -93,6 +93,8 @@ class View : public Responder {
   void insertSubviewBelow(const std::shared_ptr<View>& view, const View* sibling);
   void insertSubviewAbove(const std::shared_ptr<View>& view, const View* sibling);
   void removeFromSuperview();
+  // Removes every subview (safe where a loop over subviews() would not be).
+  void removeAllSubviews();
   void bringSubviewToFront(const View* view);
   void sendSubviewToBack(const View* view);
   void exchangeSubviews(size_t a, size_t b);

@@ -89,6 +89,14 @@ TEST_F(ViewTree, ZOrderAndTagLookup) {
   c->addSubview(deep);
   EXPECT_EQ(root->viewWithTag(42), deep);
   EXPECT_EQ(root->viewWithTag(99), nullptr);
+  std::weak_ptr<View> gone = deep;
+  deep.reset();
+  a.reset();
+  b.reset();
+  c.reset();
+  root->removeAllSubviews();
+  EXPECT_TRUE(root->subviews().empty());
+  EXPECT_TRUE(gone.expired());
 }
 
 class CountingLayout : public View {
@@ -183,6 +191,31 @@ TEST_F(ViewTree, SingleTapWaitsForTheDoubleTapToFail) {
   EXPECT_EQ(singles, 0) << "a single tap waits for the double-tap time";
   driver.advance(Window::kDoubleTapWait);
   EXPECT_EQ(singles, 1);
+}
+
+TEST_F(ViewTree, SwipesAndPansFollowTheFinger) {
+  auto v = make<View>(Rect(0, 100, 375, 300));
+  window->addSubview(v);
+  std::vector<std::string> log;
+  auto left = std::make_shared<SwipeGestureRecognizer>([&](GestureRecognizer&) { log.push_back("left"); });
+  left->direction = SwipeDirection::Left;
+  auto right = std::make_shared<SwipeGestureRecognizer>([&](GestureRecognizer&) { log.push_back("right"); });
+  v->addGestureRecognizer(left);
+  v->addGestureRecognizer(right);
+  driver.swipe(v.get(), -100, 5);
+  driver.swipe(v.get(), 100, 0);
+  driver.swipe(v.get(), 10, 0);  // too short for a swipe
+  EXPECT_EQ(log, (std::vector<std::string>{"left", "right"}));
+
+  auto panned = make<View>(Rect(0, 450, 375, 100));
+  window->addSubview(panned);
+  Point last;
+  auto pan = std::make_shared<PanGestureRecognizer>();
+  pan->addAction([&](GestureRecognizer& g) { last = static_cast<PanGestureRecognizer&>(g).translationInView(panned.get()); });
+  panned->addGestureRecognizer(pan);
+  driver.swipe(panned.get(), 40, -20);
+  EXPECT_EQ(last, (Point{40, -20}));
+  EXPECT_EQ(pan->state(), GestureState::Ended);
 }
 
 TEST_F(ViewTree, AnimationsSetValuesNowAndCompleteOnTheClock) {
