@@ -6,7 +6,16 @@ line, header lines, blank line, Content-Length body) whose "CFL_Asynch" header
 line names the operation and carries session, sequence, unit and id. It answers
 the login exchange (443 challenge with a nonce, then 200 for a correct digest
 MD5(MD5("user:realm:password") + ":" + nonce); or 424 and a plain login), the
-heartbeat and the logout, and journals every request it received.
+heartbeat and the logout, the server lists, the organisation tree and the
+device trees (in batches of ids, or all at once; plain or packed with zlib and
+Base64 when the request asks for it), and journals every request it received.
+
+With --control it reads commands from its standard input, one a line, to act
+as the platform does on its own: "push OPERATION FORM" sends a request of that
+operation with that form body to every logged-in client ("pushb64 OPERATION
+BASE64" for a body with line breaks), "drop" closes every client connection,
+"down" also stops listening (connects are refused) and "up" listens again on
+the same port. Each command is journaled as a line with the note "control".
 
 Operations are served from one table (OPERATIONS) of handler functions, so new
 operations are one entry each. Faults are told on the command line (--fault) or
@@ -16,18 +25,21 @@ late, answer garbage, stay silent or close the connection.
 It writes no password, digest, nonce, session key or token into its journal.
 
 Usage: cms_server.py [--port 0] [--script FILE] [--journal FILE]
-                     [--user NAME --password TEXT] [--fault SPEC]...
+                     [--user NAME --password TEXT] [--fault RULE]...
+                     [--devices N] [--control]
 The first line on standard output is the bound port.
 """
 
 import argparse
 import asyncio
+import base64
 import hashlib
 import json
 import os
 import secrets
 import sys
 import time
+import zlib
 
 HOST = "127.0.0.1"
 HEAD_END = b"\r\n\r\n"
@@ -41,6 +53,18 @@ STATUS_PLAIN_WANTED = 424
 STATUS_REFUSED = 423
 STATUS_NOT_LOGGED_IN = 401
 STATUS_UNKNOWN_OPERATION = 400
+STATUS_BAD_REQUEST = 400
+DEFAULT_DEVICES = 3            # devices the organisation tree lists
+ROOT_CODING = "001"
+
+# Root element prefixes of the server lists, by server type ("SCS" for 28,
+# although the unit table of the message header calls that unit "SC").
+SERVER_LIST_NAMES = {
+    4: "DMS", 11: "PES", 12: "PCS", 13: "PTS", 15: "ASC", 16: "ADS", 21: "ADP",
+    23: "VQDS", 24: "APP_SNAP", 25: "APP_ALARMOUT", 28: "SCS", 29: "IVSFPTS",
+    30: "MCDDOOR", 31: "MCDALARM", 32: "MCDGATE", 33: "MCDLED", 34: "MCDPE",
+    40: "FQS", 103: "MGW", 105: "DGW", 106: "PATROL",
+}
 
 REASONS = {
     200: "OK",
@@ -162,7 +186,62 @@ def xml_body(elements):
 
 
 def escape_xml(text):
-    return (text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;"))
+    return (text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
+            .replace('"', "&quot;"))
+
+
+def pack(text):
+    """A packed tree: the zlib stream of the text, as Base64."""
+    return base64.b64encode(zlib.compress(text.encode("utf-8")))
+
+
+def device_ids(count):
+    return ["1%06d" % (i + 1) for i in range(count)]
+
+
+def server_list_xml(server_type, servers):
+    """The reply of cuGetServerList: <DMSList><DMS Id=.. TcpListenInfo=.. /></DMSList>."""
+    name = SERVER_LIST_NAMES[server_type]
+    parts = ['<?xml version="1.0" encoding="UTF-8" ?>\n<%sList>\n' % name]
+    for server in servers:
+        attrs = ' Id="%s" TcpListenInfo="%s"' % (escape_xml(str(server.get("Id", ""))),
+                                                escape_xml(str(server.get("TcpListenInfo", ""))))
+        if "OrgCode" in server:
+            attrs += ' OrgCode="%s"' % escape_xml(str(server["OrgCode"]))
+        parts.append("\t<%s%s />\n" % (name, attrs))
+    parts.append("</%sList>\n" % name)
+    return "".join(parts)
+
+
+def org_tree_xml(coding, ids):
+    """An organisation tree: one department listing the devices by id."""
+    parts = ['<?xml version="1.0" encoding="UTF-8"?>\n<Organization>\n',
+             '\t<Department coding="%s" name="root" modifytime="2026-01-02 10:00:00">\n'
+             % escape_xml(coding)]
+    for device in ids:
+        parts.append('\t\t<Device id="%s" />\n' % device)
+    parts.append("\t</Department>\n</Organization>\n")
+    return "".join(parts)
+
+
+def device_tree_xml(ids):
+    """The details of the devices: one encoder unit with one channel each."""
+    parts = ['<?xml version="1.0" encoding="UTF-8"?>\n<Organization>\n\t<Devices>\n']
+    for device in ids:
+        parts.append('\t\t<Device id="%s" type="65537" name="Camera %s" status="1">\n'
+                     '\t\t\t<UnitNodes type="1" index="0" channelnum="1">\n'
+                     '\t\t\t\t<Channel id="%s$1$0$1" name="Channel %s" status="1" rights="1" />\n'
+                     '\t\t\t</UnitNodes>\n\t\t</Device>\n' % (device, device, device, device))
+    parts.append("\t</Devices>\n</Organization>\n")
+    return "".join(parts)
+
+
+def build_request(operation, sequence, body):
+    """A request PDU that the server pushes to a client."""
+    cfl = "operation=%s&session=0&sequence=%d&unit=VMS&id=0" % (operation, sequence)
+    head = ("POST http://%s:0/%s HTTP/1.1\r\nContent-Length: %d\r\nCFL_Asynch:%s\r\n\r\n"
+            % (HOST, operation, len(body), cfl))
+    return head.encode("latin-1") + body
 
 
 def build_reply(status, request, session, user_id, body=b""):
@@ -196,11 +275,11 @@ class Fault:
         self.argument = argument
 
     @classmethod
-    def parse(cls, spec):
+    def parse(cls, layout):
         """'operation[#n]:action[=argument]', e.g. 'cuLogin#1:status=424'."""
-        target, _, what = spec.partition(":")
+        target, _, what = layout.partition(":")
         if not what:
-            raise ValueError("fault %r names no action" % spec)
+            raise ValueError("fault %r names no action" % layout)
         operation, _, nth = target.partition("#")
         action, _, argument = what.partition("=")
         return cls(operation, int(nth) if nth else None, action, argument or None)
@@ -224,6 +303,9 @@ class Config:
         self.faults = []
         self.lifetime = DEFAULT_LIFETIME
         self.journal = None
+        self.servers = {}               # server type -> [{"Id", "TcpListenInfo", "OrgCode"}]
+        self.devices = DEFAULT_DEVICES
+        self.control = False
 
     def load_script(self, path):
         with open(path, "r", encoding="utf-8") as f:
@@ -234,8 +316,11 @@ class Config:
         self.expires = int(script.get("expires", self.expires))
         self.plain = bool(script.get("plain", self.plain))
         self.lifetime = float(script.get("lifetime", self.lifetime))
-        for spec in script.get("faults", []):
-            self.faults.append(Fault.parse(spec))
+        for layout in script.get("faults", []):
+            self.faults.append(Fault.parse(layout))
+        for server_type, servers in script.get("servers", {}).items():
+            self.servers[int(server_type)] = list(servers)
+        self.devices = int(script.get("devices", self.devices))
 
 
 class Connection:
@@ -254,6 +339,10 @@ class CmsServer:
         self.counts = {}
         self.next_user_id = 1000
         self.next_session = 1
+        self.next_push = 1
+        self.clients = {}               # writer -> Connection, while connected
+        self.listener = None
+        self.port = 0
         self.journal_file = open(config.journal, "a", encoding="utf-8") if config.journal else None
 
     # -- journal -------------------------------------------------------------
@@ -343,11 +432,133 @@ class CmsServer:
         conn.session = 0
         return 200, xml_body([("useless", "")])
 
+    def on_server_list(self, conn, pdu):
+        if conn.user is None:
+            return STATUS_NOT_LOGGED_IN, b""
+        try:
+            server_type = int(pdu.form().get("type", ""))
+        except ValueError:
+            return STATUS_BAD_REQUEST, b""
+        if server_type not in SERVER_LIST_NAMES:
+            return STATUS_BAD_REQUEST, b""
+        servers = self.config.servers.get(server_type, [])
+        return 200, server_list_xml(server_type, servers).encode("utf-8")
+
+    def on_org_tree(self, conn, pdu):
+        if conn.user is None:
+            return STATUS_NOT_LOGGED_IN, b""
+        form = pdu.form()
+        text = org_tree_xml(form.get("code") or ROOT_CODING, device_ids(self.config.devices))
+        if form.get("compresstype") == "1":
+            return 200, pack(text)
+        return 200, text.encode("utf-8")
+
+    def on_device_tree(self, conn, pdu):
+        """A batch of at most 300 ids joined with "$"; answered in plain text."""
+        if conn.user is None:
+            return STATUS_NOT_LOGGED_IN, b""
+        form = pdu.form()
+        ids = [i for i in form.get("devid", "").split("$") if i]
+        try:
+            count = int(form.get("count", "0"))
+        except ValueError:
+            return STATUS_BAD_REQUEST, b""
+        if count != len(ids) or count > 300:
+            return STATUS_BAD_REQUEST, b""
+        known = set(device_ids(self.config.devices))
+        return 200, device_tree_xml([i for i in ids if i in known]).encode("utf-8")
+
+    def on_device_tree_ex(self, conn, pdu):
+        """One request for all devices (allDevices="1") or for the listed ones."""
+        if conn.user is None:
+            return STATUS_NOT_LOGGED_IN, b""
+        text = pdu.body.decode("utf-8", "replace")
+        every = device_ids(self.config.devices)
+        if 'allDevices="1"' in text:
+            ids = every
+        else:
+            known = set(every)
+            ids = []
+            for piece in text.split("<Device ")[1:]:
+                start = piece.find('id="')
+                if start >= 0:
+                    device = piece[start + 4:piece.find('"', start + 4)]
+                    if device in known:
+                        ids.append(device)
+        reply = device_tree_xml(ids)
+        if 'compressType="1"' in text:
+            return 200, pack(reply)
+        return 200, reply.encode("utf-8")
+
     OPERATIONS = {
         "cuLogin": on_login,
         "cuHeartbeat": on_heartbeat,
         "cuLogout": on_logout,
+        "cuGetServerList": on_server_list,
+        "cuGetOrgTree": on_org_tree,
+        "cuGetDevTree": on_device_tree,
+        "cuGetDevTreeEx": on_device_tree_ex,
     }
+
+    # -- control (the platform acting on its own) -----------------------------
+
+    def journal_control(self, command):
+        if self.journal_file is None:
+            return
+        entry = {"operation": "", "sequence": "", "status": 0, "fields": {},
+                 "note": "control", "command": command}
+        self.journal_file.write(json.dumps(entry, sort_keys=True) + "\n")
+        self.journal_file.flush()
+
+    async def push(self, operation, body):
+        for writer, conn in list(self.clients.items()):
+            if conn.user is None:
+                continue
+            writer.write(build_request(operation, self.next_push, body))
+            self.next_push += 1
+            try:
+                await writer.drain()
+            except ConnectionError:
+                pass
+
+    def drop_clients(self):
+        for writer in list(self.clients):
+            writer.close()
+        self.clients.clear()
+
+    async def control(self, line):
+        words = line.strip().split(" ", 2)
+        if not words or not words[0]:
+            return
+        command = words[0]
+        if command == "push" and len(words) >= 2:
+            await self.push(words[1], (words[2] if len(words) > 2 else "").encode("utf-8"))
+        elif command == "pushb64" and len(words) == 3:
+            await self.push(words[1], base64.b64decode(words[2]))
+        elif command == "drop":
+            self.drop_clients()
+        elif command == "down":
+            if self.listener is not None:
+                self.listener.close()
+                await self.listener.wait_closed()
+                self.listener = None
+            self.drop_clients()
+        elif command == "up":
+            if self.listener is None:
+                self.listener = await asyncio.start_server(self.serve, HOST, self.port)
+        else:
+            return
+        self.journal_control(command)
+
+    async def read_control(self):
+        loop = asyncio.get_running_loop()
+        reader = asyncio.StreamReader()
+        await loop.connect_read_pipe(lambda: asyncio.StreamReaderProtocol(reader), sys.stdin)
+        while True:
+            line = await reader.readline()
+            if not line:
+                return
+            await self.control(line.decode("utf-8", "replace"))
 
     # -- connection ----------------------------------------------------------
 
@@ -358,6 +569,7 @@ class CmsServer:
 
     async def serve(self, reader, writer):
         conn = Connection()
+        self.clients[writer] = conn
         buffer = bytearray()
         try:
             while True:
@@ -378,6 +590,7 @@ class CmsServer:
         except (ConnectionError, asyncio.IncompleteReadError):
             pass
         finally:
+            self.clients.pop(writer, None)
             writer.close()
 
     async def answer(self, conn, pdu, writer):
@@ -417,21 +630,22 @@ class CmsServer:
 
 async def run(config, port):
     server = CmsServer(config)
-    listener = await asyncio.start_server(server.serve, HOST, port)
-    bound = listener.sockets[0].getsockname()[1]
-    sys.stdout.write("%d\n" % bound)
+    server.listener = await asyncio.start_server(server.serve, HOST, port)
+    server.port = server.listener.sockets[0].getsockname()[1]
+    sys.stdout.write("%d\n" % server.port)
     sys.stdout.flush()
-    async with listener:
-        try:
-            await asyncio.wait_for(listener.serve_forever(), timeout=config.lifetime)
-        except asyncio.TimeoutError:
-            pass
+    if config.control:
+        asyncio.ensure_future(server.read_control())
+    await asyncio.sleep(config.lifetime)
+    if server.listener is not None:
+        server.listener.close()
+    server.drop_clients()
 
 
 def main(argv=None):
     parser = argparse.ArgumentParser(description="Stand-in central management server")
     parser.add_argument("--port", type=int, default=0)
-    parser.add_argument("--script", help="JSON file: users, realm, nonce, expires, plain, faults")
+    parser.add_argument("--script", help="JSON file: users, realm, nonce, expires, plain, faults, servers, devices")
     parser.add_argument("--journal", help="file that gets one line per request")
     parser.add_argument("--user", help="user name accepted by the login")
     parser.add_argument("--password", help="that user's password (prefer --script)")
@@ -442,6 +656,9 @@ def main(argv=None):
     parser.add_argument("--fault", action="append", default=[],
                         help="operation[#n]:action[=arg]; actions: " + ", ".join(Fault.ACTIONS))
     parser.add_argument("--lifetime", type=float, help="seconds before the server stops by itself")
+    parser.add_argument("--devices", type=int, help="devices the organisation tree lists")
+    parser.add_argument("--control", action="store_true",
+                        help="read push, drop, down and up commands from standard input")
     args = parser.parse_args(argv)
 
     config = Config()
@@ -460,8 +677,11 @@ def main(argv=None):
     if args.lifetime is not None:
         config.lifetime = args.lifetime
     config.journal = args.journal
-    for spec in args.fault:
-        config.faults.append(Fault.parse(spec))
+    if args.devices is not None:
+        config.devices = args.devices
+    config.control = args.control
+    for layout in args.fault:
+        config.faults.append(Fault.parse(layout))
     try:
         asyncio.run(run(config, args.port))
     except KeyboardInterrupt:

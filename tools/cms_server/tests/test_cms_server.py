@@ -10,6 +10,8 @@ import sys
 import tempfile
 import time
 import unittest
+import base64
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SERVER = os.path.join(HERE, "..", "cms_server.py")
@@ -55,7 +57,7 @@ class ServerProcess:
         self.proc = subprocess.Popen(
             [sys.executable, SERVER, "--port", "0", "--journal", self.journal.name,
              "--lifetime", "60"] + list(args),
-            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         ready, _, _ = select.select([self.proc.stdout], [], [], WAIT)
         if not ready:
             self.stop()
@@ -70,6 +72,18 @@ class ServerProcess:
         with open(self.journal.name, encoding="utf-8") as f:
             return [json.loads(line) for line in f if line.strip()]
 
+    def command(self, line):
+        """Sends a control command and waits until the journal shows it."""
+        self.proc.stdin.write((line + "\n").encode())
+        self.proc.stdin.flush()
+        word = line.split(" ", 1)[0]
+        deadline = time.monotonic() + WAIT
+        while time.monotonic() < deadline:
+            if any(entry.get("command") == word for entry in self.journal_lines()):
+                return
+            time.sleep(0.01)
+        raise AssertionError("command %r not carried out" % line)
+
     def journal_text(self):
         with open(self.journal.name, encoding="utf-8") as f:
             return f.read()
@@ -77,6 +91,7 @@ class ServerProcess:
     def stop(self):
         self.proc.kill()
         self.proc.wait(timeout=WAIT)
+        self.proc.stdin.close()
         self.proc.stdout.close()
         self.proc.stderr.close()
         os.unlink(self.journal.name)
@@ -140,8 +155,36 @@ class Client:
         return challenge, self.exchange("cuLogin", first_sequence + 1,
                                         login_form(1, realm, nonce, response))
 
+    def request_pdu(self):
+        """The next PDU when it is a request the server pushed: (operation, body)."""
+        deadline = time.monotonic() + WAIT
+        while b"\r\n\r\n" not in self.pending or not self._complete():
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise AssertionError("no whole request within %ss" % WAIT)
+            data = self.receive_raw(left)
+            if not data:
+                raise AssertionError("connection closed")
+            self.pending += data
+        head, _, rest = self.pending.partition(b"\r\n\r\n")
+        lines = head.decode().split("\r\n")
+        length = 0
+        operation = None
+        for line in lines[1:]:
+            name, _, value = line.partition(":")
+            if name.lower() == "content-length":
+                length = int(value)
+            if name == "CFL_Asynch":
+                operation = dict(item.split("=", 1) for item in value.split("&"))["operation"]
+        body, self.pending = rest[:length], rest[length:]
+        return lines[0].split(" ")[0], operation, body
+
     def close(self):
         self.sock.close()
+
+
+def unpack(body):
+    return zlib.decompress(base64.b64decode(body)).decode()
 
 
 class ServerTest(unittest.TestCase):
@@ -290,6 +333,107 @@ class ServerTest(unittest.TestCase):
         self.addCleanup(client.close)
         client.send(b"\x16\x03\x01garbage\r\n\r\n")
         self.assertEqual(b"", client.receive_raw())
+
+
+class PlatformDataTest(unittest.TestCase):
+    """Server lists, trees and what the platform does on its own."""
+
+    def start(self, *args, script=None):
+        extra = []
+        if script is not None:
+            with tempfile.NamedTemporaryFile("w", suffix=".json", delete=False) as f:
+                json.dump(script, f)
+            self.addCleanup(os.unlink, f.name)
+            extra = ["--script", f.name]
+        server = ServerProcess("--user", USER, "--password", PASSWORD, *(extra + list(args)))
+        self.addCleanup(server.stop)
+        client = server.connect()
+        self.addCleanup(client.close)
+        return server, client
+
+    def test_server_lists_by_type(self):
+        script = {"servers": {"28": [{"Id": "scs1", "TcpListenInfo": "127.0.0.1:7000"}],
+                              "4": [{"Id": "dms1", "TcpListenInfo": "127.0.0.1:9000|127.0.0.2:9001",
+                                     "OrgCode": "001"}]}}
+        server, client = self.start(script=script)
+        self.assertEqual(401, client.exchange("cuGetServerList", 1, "type=4").status)
+        client.digest_login(first_sequence=2)
+        cases = [
+            ("4", 200, '<DMSList>', 'TcpListenInfo="127.0.0.1:9000|127.0.0.2:9001" OrgCode="001"'),
+            ("28", 200, '<SCSList>', '<SCS Id="scs1"'),
+            ("16", 200, '<ADSList>', '</ADSList>'),
+            ("999", 400, '', ''),
+        ]
+        for server_type, status, root, entry in cases:
+            with self.subTest(server_type):
+                reply = client.exchange("cuGetServerList", 10, "type=" + server_type)
+                self.assertEqual(status, reply.status)
+                self.assertIn(root, reply.body.decode())
+                self.assertIn(entry, reply.body.decode())
+
+    def test_org_tree_plain_and_packed(self):
+        server, client = self.start("--devices", "4")
+        client.digest_login()
+        plain = client.exchange("cuGetOrgTree", 3, "id=1&type=13&compresstype=0&subType=-1&code=001&time=0&reserved=0")
+        packed = client.exchange("cuGetOrgTree", 4, "id=1&type=13&compresstype=1&subType=-1&code=001&time=0&reserved=0")
+        self.assertEqual((200, 200), (plain.status, packed.status))
+        self.assertEqual(4, plain.body.decode().count("<Device id="))
+        self.assertEqual(plain.body.decode(), unpack(packed.body))
+
+    def test_device_tree_batches(self):
+        server, client = self.start("--devices", "650")
+        client.digest_login()
+        ids = ["1%06d" % (i + 1) for i in range(300)]
+        full = client.exchange("cuGetDevTree", 3, "id=1&compresstype=0&count=300&devid=" + "$".join(ids))
+        self.assertEqual(300, full.body.decode().count("<Device id="))
+        last = client.exchange("cuGetDevTree", 4, "id=1&compresstype=0&count=2&devid=1000649$1000650")
+        self.assertEqual(2, last.body.decode().count("<Device id="))
+        empty = client.exchange("cuGetDevTree", 5, "id=1&compresstype=0&count=0&devid=")
+        self.assertEqual((200, 0), (empty.status, empty.body.decode().count("<Device id=")))
+        self.assertEqual(400, client.exchange("cuGetDevTree", 6, "id=1&count=3&devid=1000001").status)
+        counts = [line["fields"].get("count") for line in server.journal_lines()
+                  if line["operation"] == "cuGetDevTree"]
+        self.assertEqual(["300", "2", "0", "3"], counts)
+
+    def test_device_tree_ex_all_or_listed(self):
+        server, client = self.start("--devices", "5")
+        client.digest_login()
+        every = ('<?xml version="1.0" encoding="UTF-8"?>\n<DeviceTree userId="1" compressType="1" '
+                 'allDevices="1" />')
+        listed = ('<?xml version="1.0" encoding="UTF-8"?>\n<DeviceTree userId="1" compressType="0">'
+                  '<Device id="1000002" /><Device id="9999999" /></DeviceTree>')
+        self.assertEqual(5, unpack(client.exchange("cuGetDevTreeEx", 3, every).body).count("<Device id="))
+        reply = client.exchange("cuGetDevTreeEx", 4, listed).body.decode()
+        self.assertEqual(1, reply.count("<Device id="))
+        self.assertIn('id="1000002"', reply)
+
+    def test_push_reaches_logged_in_clients_only(self):
+        server, client = self.start("--control")
+        other = server.connect()
+        self.addCleanup(other.close)
+        client.digest_login()
+        server.command("push cuFunMessage code=9&param1=0&param2=0&msg1=dev$001&msg2=")
+        method, operation, body = client.request_pdu()
+        self.assertEqual(("POST", "cuFunMessage"), (method, operation))
+        self.assertEqual(b"code=9&param1=0&param2=0&msg1=dev$001&msg2=", body)
+        server.command("pushb64 notify " + base64.b64encode(b"<a>\n</a>").decode())
+        self.assertEqual(("POST", "notify", b"<a>\n</a>"), client.request_pdu())
+        other.sock.setblocking(False)
+        with self.assertRaises(BlockingIOError):
+            other.sock.recv(1)
+
+    def test_drop_down_and_up(self):
+        server, client = self.start("--control")
+        self.assertEqual(443, client.exchange("cuLogin", 1, login_form(1)).status)
+        server.command("drop")
+        self.assertEqual(b"", client.receive_raw())
+        server.command("down")
+        with self.assertRaises(OSError):
+            socket.create_connection(("127.0.0.1", server.port), timeout=WAIT).close()
+        server.command("up")
+        again = server.connect()
+        self.addCleanup(again.close)
+        self.assertEqual(443, again.exchange("cuLogin", 1, login_form(1)).status)
 
 
 if __name__ == "__main__":
