@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <atomic>
 #include <fstream>
 #include <mutex>
@@ -32,6 +33,7 @@ constexpr int kSleepers = 2;
 
 struct Fixture {
   std::vector<Bytes> video;     // VSAV frames, one per picture
+  std::vector<playtest::AccessUnit> units;  // the H.264 access units
   std::vector<Bytes> audio;     // VSAV G.711 frames, 40 ms each
   Bytes referenceYuv;           // ffmpeg's decode of the pictures
   Bytes referencePcm;           // ffmpeg's decode of the sound
@@ -50,7 +52,8 @@ const Fixture* MakeFixture() {
     auto yuv = playtest::ReferenceYuv(dir, dir.file("in.h264"), "h264");
     if (!yuv) return;
     f->referenceYuv = *yuv;
-    f->video = playtest::WrapVideoFrames(playtest::SplitAccessUnits(*h264, false), kWidth, kHeight, 2, 25);
+    f->units = playtest::SplitAccessUnits(*h264, false);
+    f->video = playtest::WrapVideoFrames(f->units, kWidth, kHeight, 2, 25);
     if (!playtest::Run("ffmpeg -hide_banner -y -f lavfi -i sine=frequency=440:sample_rate=8000:duration=2 -ac 1 "
                        "-c:a pcm_alaw -f alaw " + dir.file("a.alaw")) ||
         !playtest::Run("ffmpeg -hide_banner -y -f alaw -ar 8000 -ac 1 -i " + dir.file("a.alaw") + " -f s16le " +
@@ -314,6 +317,41 @@ TEST_F(PlayPortTest, StreamWithoutFrameRateIsRefusedWhenPoolFillsWithoutFreezing
   EXPECT_EQ(PLAY_CloseStream(port), 1);
   EXPECT_EQ(PLAY_ReleasePort(port), 1);
   EXPECT_EQ(CPlayTimer::Instance().RegisteredCount(), 0);
+}
+
+TEST_F(PlayPortTest, InterlacedPictureIsWovenFromItsHalves) {
+  playtest::VirtualTime time;
+  ViewProbe probe(time.clock());
+  const long port = OpenPlaying(&probe.view);
+  // Codec byte 8 (H.264, encode type 4) with scan code 2: field pictures.
+  sp::VsavWriter writer(sp::VsavVideoFormat{kWidth, kHeight, 8, 25, 2});
+  constexpr size_t kFrames = 5;
+  for (size_t i = 0; i < kFrames; ++i) {
+    Bytes frame = writer.VideoFrame(fixture_->units[i].key ? 0xFD : 0xFC, fixture_->units[i].bytes);
+    ASSERT_EQ(PLAY_InputData(port, frame.data(), static_cast<int>(frame.size())), 1);
+    ASSERT_TRUE(time.Run(kFrameUs, kSleepers));
+  }
+  ASSERT_TRUE(time.Run(400000, kSleepers));
+  ASSERT_GE(probe.Times().size(), kFrames);
+  // The last picture with its upper half as the top field and its lower half
+  // as the bottom field, line by line.
+  const size_t frameSize = kWidth * kHeight * 3 / 2;
+  const uint8_t* src = fixture_->referenceYuv.data() + (kFrames - 1) * frameSize;
+  Bytes woven(frameSize);
+  auto weave = [&](const uint8_t* from, uint8_t* to, int width, int rows) {
+    for (int r = 0; r < rows / 2; ++r) {
+      std::memcpy(to + (2 * r) * width, from + r * width, width);
+      std::memcpy(to + (2 * r + 1) * width, from + (r + rows / 2) * width, width);
+    }
+  };
+  weave(src, woven.data(), kWidth, kHeight);
+  weave(src + kWidth * kHeight, woven.data() + kWidth * kHeight, kWidth / 2, kHeight / 2);
+  weave(src + kWidth * kHeight * 5 / 4, woven.data() + kWidth * kHeight * 5 / 4, kWidth / 2, kHeight / 2);
+  kit::media::VideoView expected(kWidth, kHeight);
+  expected.drawI420({woven.data(), woven.data() + kWidth * kHeight, woven.data() + kWidth * kHeight * 5 / 4, kWidth,
+                     kWidth / 2, kWidth / 2, kWidth, kHeight});
+  EXPECT_TRUE(probe.view.frameBuffer() == expected.frameBuffer()) << "the picture was not woven from its halves";
+  Close(port);
 }
 
 TEST_F(PlayPortTest, ReleasingPlayingPortStopsItsTimerFirst) {
