@@ -1,0 +1,152 @@
+// The catalogue and the factory: every type yields its class and body with
+// the initial kind and body type of its row, the ranges without bodies, the
+// construction-time values, and the callback category of every type.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cxxabi.h>
+#include <typeinfo>
+
+#include "platform/client/core/MsgCallbackModule.h"
+#include "platform/client/core/VPSDKBodies.h"
+#include "platform/client/core/VPSDKCmd.h"
+#include "platform/dsl/DClock.h"
+
+using namespace VPSdk;
+
+namespace {
+
+std::string ClassName(const VPSDKCBMessage& body) {
+  int status = 0;
+  char* name = abi::__cxa_demangle(typeid(body).name(), nullptr, nullptr, &status);
+  std::string s = status == 0 && name ? name : typeid(body).name();
+  free(name);
+  return s;
+}
+
+TEST(Catalogue, EveryTypeYieldsItsClassKindAndBodyType) {
+  size_t count = 0;
+  const VPSDKCatalogueEntry* entries = CatalogueEntries(&count);
+  ASSERT_GT(count, 480u);
+  for (size_t i = 0; i < count; ++i) {
+    const VPSDKCatalogueEntry& e = entries[i];
+    VPSDKMessagePtr msg = NewMessage(static_cast<uint32_t>(e.type));
+    ASSERT_NE(nullptr, msg->GetInnerMsg()) << e.name;
+    const VPSDKCBMessage& body = *msg->GetInnerMsg();
+    EXPECT_EQ(std::string("VPSdk::") + e.bodyClass, ClassName(body)) << e.name;
+    EXPECT_EQ(e.initialKind, body.m_msgKind) << e.name;
+    EXPECT_EQ(e.bodyType, body.m_cmd) << e.name;
+    EXPECT_EQ(0, body.m_sequence);
+    EXPECT_EQ(0, body.m_retVal);
+  }
+}
+
+TEST(Catalogue, SharedClassesCarryTheTypeOfTheirFirstUse) {
+  struct Case {
+    uint32_t type;
+    int32_t bodyType;
+  };
+  for (const Case& c : {Case{4, 5}, Case{5, 5}, Case{6, 5}, Case{210, 209}, Case{243, 241}, Case{606, 611},
+                        Case{609, 609}, Case{610, 610}}) {
+    VPSDKMessagePtr msg = NewMessage(c.type);
+    ASSERT_TRUE(msg->GetInnerMsg()) << c.type;
+    EXPECT_EQ(c.bodyType, msg->GetInnerMsg()->m_cmd) << c.type;
+  }
+  EXPECT_TRUE(NewMessage(4)->Body<LoginMsg>() && NewMessage(6)->Body<LoginMsg>());
+}
+
+TEST(Catalogue, TypesWithoutBodiesAndTheirTimeStamps) {
+  dsl::VirtualClock clock;
+  dsl::ScopedClock scoped(&clock);
+  // Inside the accepted ranges: no body, but a time stamp.
+  for (uint32_t type : {0u, 1u, 63u, 81u, 1000u, 1053u, 5100u, 5117u}) {
+    VPSDKMessagePtr msg = NewMessage(type);
+    EXPECT_EQ(nullptr, msg->GetInnerMsg()) << type;
+    EXPECT_EQ(clock.WallMs(), msg->GetCreateTime()) << type;
+  }
+  // Outside them: neither.
+  for (uint32_t type : {5001u, 5099u, 5201u, 0xFFFFFFFFu}) {
+    VPSDKMessagePtr msg = NewMessage(type);
+    EXPECT_EQ(nullptr, msg->GetInnerMsg()) << type;
+    EXPECT_EQ(0, msg->GetCreateTime()) << type;
+  }
+  EXPECT_TRUE(NewMessage(1063)->GetInnerMsg() && NewMessage(1902)->GetInnerMsg() && NewMessage(5125)->GetInnerMsg());
+}
+
+TEST(Catalogue, FailedAllocationLeavesNoBodyAndTheErrorNumber) {
+  SetBodyAllocationFailsForTest(true);
+  size_t count = 0;
+  const VPSDKCatalogueEntry* entries = CatalogueEntries(&count);
+  for (size_t i = 0; i < count; ++i) {
+    errno = 0;
+    VPSDKMessagePtr msg = NewMessage(static_cast<uint32_t>(entries[i].type));
+    EXPECT_EQ(nullptr, msg->GetInnerMsg());
+    EXPECT_EQ(ENOMEM, errno) << entries[i].name;
+    EXPECT_EQ(0, msg->GetCreateTime());
+  }
+  SetBodyAllocationFailsForTest(false);
+  errno = 0;
+  NewMessage(1000);
+  EXPECT_EQ(0, errno);
+}
+
+TEST(Catalogue, ConstructionTimeValues) {
+  auto login = NewMessage(VPSDK_CMD_LOGIN);
+  const LoginMsg* l = login->Body<LoginMsg>();
+  EXPECT_EQ(80, l->m_webPort);
+  EXPECT_EQ(1, l->m_loginType);
+  EXPECT_TRUE(l->m_customer);
+  EXPECT_EQ(36, NewMessage(VPSDK_CMD_SET_MAX_PLAY_WND_NUM)->Body<SetMaxPlayWndNumMsg>()->m_maxPlayWnd);
+  EXPECT_EQ(-1, NewMessage(VPSDK_CMD_GET_OWNER_FILE)->Body<GetOwnerFileMsg>()->m_clientId);
+  for (uint32_t type : {3u, 69u, 410u, 411u, 624u, 625u, 1054u, 1422u, 1615u, 3013u, 203u}) {
+    auto* json = NewMessage(type)->Body<GeneralJsonTransportMsg>();
+    ASSERT_TRUE(json) << type;
+    EXPECT_EQ(-1, json->m_mdlType) << type;
+    EXPECT_EQ(-1, json->m_transferType) << type;
+  }
+  EXPECT_EQ(VPSDK_MODULE_KIND_DMS, NewMessage(70)->Body<GeneralJsonSendToDMSMsg>()->m_mdlType);
+  auto open = NewMessage(VPSDK_CMD_OPEN_VIDEO);
+  EXPECT_EQ(1, open->Body<OpenVideoExMsg>()->m_transportType);
+  EXPECT_EQ(701, open->Body<OpenVideoExMsg>()->m_trackId);
+  auto alarm = NewMessage(VPSDK_CMD_ADS_REPORT_ALARM);
+  EXPECT_EQ(1, alarm->Body<ADSReportAlarmMsg>()->m_alarmStatus);
+  EXPECT_EQ(-1, alarm->Body<ADSReportAlarmMsg>()->m_value1);
+  EXPECT_EQ(-1, alarm->Body<ADSReportAlarmMsg>()->m_value2);
+  EXPECT_TRUE(NewMessage(VPSDK_CMD_SEND_APP_ALARM)->Body<SendAppAlarmMsg>()->m_buffer);
+  EXPECT_EQ(2, NewMessage(VPSDK_CMD_QUERY_DEV_SERVER)->Body<QueryDevServerMsg>()->m_recordOnly);
+  EXPECT_EQ(1.0f, NewMessage(VPSDK_CMD_RTST)->Body<RtstMsg>()->m_speed);
+}
+
+TEST(Catalogue, FixedTextFieldsKeepSizeMinusOneCharacters) {
+  auto msg = NewMessage(VPSDK_CMD_SEVER_CHANGE_NOTIFY);
+  auto* body = msg->Body<SeverChangeNotifyMsg>();
+  const std::string hundred(100, 'x');
+  EXPECT_EQ(31, BoundedCopy(body->m_serverId, hundred.c_str()));
+  EXPECT_EQ(std::string(31, 'x'), body->m_serverId);
+}
+
+TEST(Catalogue, ServerStorageRatio) {
+  QuerySSInfoMsg ss;
+  ss.UpdateDiskRatio();
+  EXPECT_EQ(0, ss.m_diskRatio);
+  ss.m_diskTotalAll = 1000;
+  ss.m_diskUsedTotal = 250;
+  ss.UpdateDiskRatio();
+  EXPECT_EQ(4, ss.m_diskRatio);
+}
+
+// The callback module's type ranges and the catalogue's category column are
+// written apart; they must agree for every type that has a body.
+TEST(Catalogue, CallbackCategoriesAgreeWithTheCatalogue) {
+  size_t count = 0;
+  const VPSDKCatalogueEntry* entries = CatalogueEntries(&count);
+  for (size_t i = 0; i < count; ++i) {
+    const VPSDKCatalogueEntry& e = entries[i];
+    if (e.category == -2) continue;  // by media type
+    VPSDKMessagePtr msg = NewMessage(static_cast<uint32_t>(e.type));
+    msg->GetInnerMsg()->m_cmd = e.type;
+    EXPECT_EQ(e.category, MsgCallbackModule::CategoryOfBody(msg->GetInnerMsg())) << e.name;
+  }
+}
+
+}  // namespace
