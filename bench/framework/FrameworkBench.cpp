@@ -19,7 +19,7 @@ namespace {
 class FormMessage : public CFLFamilyRequest {
  public:
   FormMessage() : CFLFamilyRequest(44) {}
-  const CFLBodySpec& bodySpec() const override;
+  const CFLBodyLayout& bodyLayout() const override;
   uint32_t id = 7;
   int32_t type = -3;
   uint64_t stamp = 1700000000000ull;
@@ -30,7 +30,7 @@ class FormMessage : public CFLFamilyRequest {
 class KeyValueMessage : public CFLFamilyRequest {
  public:
   KeyValueMessage() : CFLFamilyRequest(41) {}
-  const CFLBodySpec& bodySpec() const override;
+  const CFLBodyLayout& bodyLayout() const override;
   uint32_t id = 7;
   char username[64] = "operator";
   std::string nonce = std::string(940, 'k');
@@ -39,7 +39,7 @@ class KeyValueMessage : public CFLFamilyRequest {
 class ElementMessage : public CFLFamilyResponse {
  public:
   ElementMessage() : CFLFamilyResponse(43) {}
-  const CFLBodySpec& bodySpec() const override;
+  const CFLBodyLayout& bodyLayout() const override;
   uint32_t time = 5;
   uint32_t expires = 30;
   std::string text = std::string(900, 'e');
@@ -48,7 +48,7 @@ class ElementMessage : public CFLFamilyResponse {
 class HelperXmlMessage : public CFLFamilyResponse {
  public:
   HelperXmlMessage() : CFLFamilyResponse(41) {}
-  const CFLBodySpec& bodySpec() const override;
+  const CFLBodyLayout& bodyLayout() const override;
   uint32_t id = 9;
   char sessionkey[16] = "abc";
   std::string rsaKey = std::string(900, 'r');
@@ -57,40 +57,40 @@ class HelperXmlMessage : public CFLFamilyResponse {
 class EmptyMessage : public CFLFamilyResponse {
  public:
   EmptyMessage() : CFLFamilyResponse(42) {}
-  const CFLBodySpec& bodySpec() const override;
+  const CFLBodyLayout& bodyLayout() const override;
 };
 
 class RawMessage : public CFLFamilyResponse {
  public:
   RawMessage() : CFLFamilyResponse(2022) {}
-  const CFLBodySpec& bodySpec() const override;
+  const CFLBodyLayout& bodyLayout() const override;
 };
 
 const CFLField kFormFields[] = {
     CFL_FIELD(FormMessage, id, "id"), CFL_FIELD(FormMessage, type, "type"), CFL_FIELD(FormMessage, stamp, "stamp"),
     CFL_FIELD(FormMessage, name, "name"), CFL_FIELD(FormMessage, note, "note")};
-const CFLBodySpec kFormBody = formBody(kFormFields, 2048, 2048);
+const CFLBodyLayout kFormBody = formBody(kFormFields, 2048, 2048);
 const CFLField kKeyValueFields[] = {CFL_FIELD(KeyValueMessage, id, "id"),
                                     CFL_FIELD(KeyValueMessage, username, "username"),
                                     CFL_FIELD(KeyValueMessage, nonce, "nonce")};
-const CFLBodySpec kKeyValueBody = keyValueBody(kKeyValueFields);
+const CFLBodyLayout kKeyValueBody = keyValueBody(kKeyValueFields);
 const CFLField kElementFields[] = {CFL_FIELD(ElementMessage, time, "time", CFL_REQUIRED),
                                    CFL_FIELD(ElementMessage, expires, "expires", CFL_REQUIRED),
                                    CFL_FIELD(ElementMessage, text, "text")};
-const CFLBodySpec kElementBody = elementXmlBody(kElementFields);
+const CFLBodyLayout kElementBody = elementXmlBody(kElementFields);
 const CFLField kHelperFields[] = {CFL_FIELD(HelperXmlMessage, id, "id"),
                                   CFL_FIELD(HelperXmlMessage, sessionkey, "sessionkey"),
                                   CFL_FIELD(HelperXmlMessage, rsaKey, "rsaKey")};
-const CFLBodySpec kHelperBody = helperXmlBody(kHelperFields);
-const CFLBodySpec kEmptyBody = emptyXmlBody();
-const CFLBodySpec kRawBody = rawBody();
+const CFLBodyLayout kHelperBody = helperXmlBody(kHelperFields);
+const CFLBodyLayout kEmptyBody = emptyXmlBody();
+const CFLBodyLayout kRawBody = rawBody();
 
-const CFLBodySpec& FormMessage::bodySpec() const { return kFormBody; }
-const CFLBodySpec& KeyValueMessage::bodySpec() const { return kKeyValueBody; }
-const CFLBodySpec& ElementMessage::bodySpec() const { return kElementBody; }
-const CFLBodySpec& HelperXmlMessage::bodySpec() const { return kHelperBody; }
-const CFLBodySpec& EmptyMessage::bodySpec() const { return kEmptyBody; }
-const CFLBodySpec& RawMessage::bodySpec() const { return kRawBody; }
+const CFLBodyLayout& FormMessage::bodyLayout() const { return kFormBody; }
+const CFLBodyLayout& KeyValueMessage::bodyLayout() const { return kKeyValueBody; }
+const CFLBodyLayout& ElementMessage::bodyLayout() const { return kElementBody; }
+const CFLBodyLayout& HelperXmlMessage::bodyLayout() const { return kHelperBody; }
+const CFLBodyLayout& EmptyMessage::bodyLayout() const { return kEmptyBody; }
+const CFLBodyLayout& RawMessage::bodyLayout() const { return kRawBody; }
 
 void registerBenchClasses() {
   static const CFLFactoryRow rows[] = {

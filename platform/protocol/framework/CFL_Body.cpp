@@ -20,8 +20,8 @@ constexpr uint32_t kMaxPiece = 16384;  // largest piece buffer a class may ask f
 bool isWritten(const CFLField& f) { return (f.flags & CFL_READ_ONLY) == 0; }
 bool isRead(const CFLField& f) { return (f.flags & CFL_WRITE_ONLY) == 0; }
 
-std::span<const CFLField> readOrder(const CFLBodySpec& spec) {
-  return spec.readFields.empty() ? spec.fields : spec.readFields;
+std::span<const CFLField> readOrder(const CFLBodyLayout& layout) {
+  return layout.readFields.empty() ? layout.fields : layout.readFields;
 }
 
 template <class T>
@@ -153,9 +153,9 @@ void copyText(CFLMessage& m, const CFLField& f, const char* text) {
 }
 
 // Completeness test shared by the families: 0 when the body is all there.
-int32_t shortBodyResult(const HTTPCommon& pdu, const CFLBodySpec& spec, bool alwaysWait) {
+int32_t shortBodyResult(const HTTPCommon& pdu, const CFLBodyLayout& layout, bool alwaysWait) {
   if (pdu.getBodyLength() >= pdu.ContentLength) return 0;
-  bool wait = alwaysWait || (spec.options & CFL_BODY_WAIT_SHORT) != 0;
+  bool wait = alwaysWait || (layout.options & CFL_BODY_WAIT_SHORT) != 0;
   if (!wait) return -1;
   return pdu.ContentLength < CFL_MAX_BODY_LEN ? -2 : 0;
 }
@@ -203,28 +203,28 @@ TiXmlElement* parseBodyDocument(TiXmlDocument& doc, CFLMessage& message) {
 
 // -- Families --------------------------------------------------------------------
 
-int32_t encodeForm(CFLMessage& message, const CFLBodySpec& spec) {
+int32_t encodeForm(CFLMessage& message, const CFLBodyLayout& layout) {
   urlStep(message);
   char* body = reinterpret_cast<char*>(message.pdu().getBody());
-  int32_t len = writeFormText(message, spec, body, CFL_MAX_BODY_LEN);
+  int32_t len = writeFormText(message, layout, body, CFL_MAX_BODY_LEN);
   if (len < 0) return -1;
   return finishPdu(message, len, HTTP_CONTENT_OCTET_STREAM);
 }
 
-int32_t decodeForm(CFLMessage& message, const CFLBodySpec& spec, const char* bytes, int32_t count) {
+int32_t decodeForm(CFLMessage& message, const CFLBodyLayout& layout, const char* bytes, int32_t count) {
   HTTPCommon& pdu = message.pdu();
   int32_t r = pdu.fromStream(bytes, count);
   if (r < 0) return -1;
-  if (int32_t s = shortBodyResult(pdu, spec, false)) return s;
-  readFormText(message, spec, reinterpret_cast<const char*>(pdu.getBody()));
+  if (int32_t s = shortBodyResult(pdu, layout, false)) return s;
+  readFormText(message, layout, reinterpret_cast<const char*>(pdu.getBody()));
   return r;
 }
 
-int32_t encodeKeyValue(CFLMessage& message, const CFLBodySpec& spec) {
+int32_t encodeKeyValue(CFLMessage& message, const CFLBodyLayout& layout) {
   urlStep(message);
   UrlHelper form;
   std::string value;
-  for (const CFLField& f : spec.fields) {
+  for (const CFLField& f : layout.fields) {
     if (!isWritten(f)) continue;
     value.clear();
     if (!appendFieldText(message, f, CFLBodyFamily::KeyValue, &value, nullptr, 0, nullptr)) return -1;
@@ -237,62 +237,62 @@ int32_t encodeKeyValue(CFLMessage& message, const CFLBodySpec& spec) {
   return finishPdu(message, len, HTTP_CONTENT_OCTET_STREAM);
 }
 
-int32_t decodeKeyValue(CFLMessage& message, const CFLBodySpec& spec, const char* bytes, int32_t count) {
+int32_t decodeKeyValue(CFLMessage& message, const CFLBodyLayout& layout, const char* bytes, int32_t count) {
   HTTPCommon& pdu = message.pdu();
   int32_t r = pdu.fromStream(bytes, count);
   if (r < 0) return -1;
-  if (int32_t s = shortBodyResult(pdu, spec, false)) return s;
+  if (int32_t s = shortBodyResult(pdu, layout, false)) return s;
   UrlHelper form;
   form.parse(reinterpret_cast<const char*>(pdu.getBody()));
-  for (const CFLField& f : readOrder(spec)) {
+  for (const CFLField& f : readOrder(layout)) {
     if (!isRead(f)) continue;
     setFieldFromText(message, f, form.getStdString(f.key).c_str(), CFLBodyFamily::KeyValue);
   }
   return r;
 }
 
-int32_t encodeRaw(CFLMessage& message, const CFLBodySpec& spec) {
-  if (spec.options & CFL_BODY_URL_STEP) urlStep(message);
-  if (spec.options & CFL_BODY_OCTET_STREAM) message.pdu().contentTypeCode = HTTP_CONTENT_OCTET_STREAM;
+int32_t encodeRaw(CFLMessage& message, const CFLBodyLayout& layout) {
+  if (layout.options & CFL_BODY_URL_STEP) urlStep(message);
+  if (layout.options & CFL_BODY_OCTET_STREAM) message.pdu().contentTypeCode = HTTP_CONTENT_OCTET_STREAM;
   return message.pdu().toStream() < 0 ? -1 : 0;
 }
 
-int32_t decodeRaw(CFLMessage& message, const CFLBodySpec& spec, const char* bytes, int32_t count) {
+int32_t decodeRaw(CFLMessage& message, const CFLBodyLayout& layout, const char* bytes, int32_t count) {
   HTTPCommon& pdu = message.pdu();
   int32_t r = pdu.fromStream(bytes, count);
   if (r < 0) return -1;
-  if (int32_t s = shortBodyResult(pdu, spec, true)) return s;
+  if (int32_t s = shortBodyResult(pdu, layout, true)) return s;
   return r;
 }
 
-int32_t encodeEmptyXml(CFLMessage& message, const CFLBodySpec&) {
+int32_t encodeEmptyXml(CFLMessage& message, const CFLBodyLayout&) {
   TiXmlDocument doc;
   TiXmlElement* body = newBodyDocument(doc);
   addTextElement(body, "useless", std::string(message.useless, strnlen(message.useless, sizeof message.useless)));
   return printIntoBody(message, doc);
 }
 
-int32_t decodeEmptyXml(CFLMessage& message, const CFLBodySpec& spec, const char* bytes, int32_t count) {
+int32_t decodeEmptyXml(CFLMessage& message, const CFLBodyLayout& layout, const char* bytes, int32_t count) {
   HTTPCommon& pdu = message.pdu();
   int32_t r = pdu.fromStream(bytes, count);
   if (r < 0) return -1;
-  if (int32_t s = shortBodyResult(pdu, spec, false)) return s;
+  if (int32_t s = shortBodyResult(pdu, layout, false)) return s;
   TiXmlDocument doc;
   TiXmlElement* body = parseBodyDocument(doc, message);
   if (body == nullptr) return -1;
   TiXmlElement* useless = body->FirstChildElement("useless");
-  if (useless == nullptr) return (spec.options & CFL_BODY_USELESS_REQUIRED) ? -1 : r;
+  if (useless == nullptr) return (layout.options & CFL_BODY_USELESS_REQUIRED) ? -1 : r;
   if (const TiXmlNode* child = useless->FirstChild()) {
     boundedCopy(message.useless, sizeof message.useless, child->Value());
   }
   return r;
 }
 
-int32_t encodeElementXml(CFLMessage& message, const CFLBodySpec& spec) {
+int32_t encodeElementXml(CFLMessage& message, const CFLBodyLayout& layout) {
   TiXmlDocument doc;
   TiXmlElement* body = newBodyDocument(doc);
   std::string value;
-  for (const CFLField& f : spec.fields) {
+  for (const CFLField& f : layout.fields) {
     if (!isWritten(f)) continue;
     value.clear();
     appendFieldText(message, f, CFLBodyFamily::ElementXml, &value, nullptr, 0, nullptr);
@@ -301,15 +301,15 @@ int32_t encodeElementXml(CFLMessage& message, const CFLBodySpec& spec) {
   return printIntoBody(message, doc);
 }
 
-int32_t decodeElementXml(CFLMessage& message, const CFLBodySpec& spec, const char* bytes, int32_t count) {
+int32_t decodeElementXml(CFLMessage& message, const CFLBodyLayout& layout, const char* bytes, int32_t count) {
   HTTPCommon& pdu = message.pdu();
   int32_t r = pdu.fromStream(bytes, count);
   if (r < 0) return -1;
-  if (int32_t s = shortBodyResult(pdu, spec, false)) return s;
+  if (int32_t s = shortBodyResult(pdu, layout, false)) return s;
   TiXmlDocument doc;
   TiXmlElement* body = parseBodyDocument(doc, message);
   if (body == nullptr) return -1;
-  for (const CFLField& f : readOrder(spec)) {
+  for (const CFLField& f : readOrder(layout)) {
     if (!isRead(f)) continue;
     TiXmlElement* e = body->FirstChildElement(f.key);
     if (e == nullptr) {
@@ -323,10 +323,10 @@ int32_t decodeElementXml(CFLMessage& message, const CFLBodySpec& spec, const cha
   return r;
 }
 
-int32_t encodeHelperXml(CFLMessage& message, const CFLBodySpec& spec) {
+int32_t encodeHelperXml(CFLMessage& message, const CFLBodyLayout& layout) {
   XmlHelper xml;
   std::string value;
-  for (const CFLField& f : spec.fields) {
+  for (const CFLField& f : layout.fields) {
     if (!isWritten(f)) continue;
     value.clear();
     appendFieldText(message, f, CFLBodyFamily::HelperXml, &value, nullptr, 0, nullptr);
@@ -337,14 +337,14 @@ int32_t encodeHelperXml(CFLMessage& message, const CFLBodySpec& spec) {
   return finishPdu(message, len, HTTP_CONTENT_TEXT_XML);
 }
 
-int32_t decodeHelperXml(CFLMessage& message, const CFLBodySpec& spec, const char* bytes, int32_t count) {
+int32_t decodeHelperXml(CFLMessage& message, const CFLBodyLayout& layout, const char* bytes, int32_t count) {
   HTTPCommon& pdu = message.pdu();
   int32_t r = pdu.fromStream(bytes, count);
   if (r < 0) return -1;
-  if (int32_t s = shortBodyResult(pdu, spec, false)) return s;
+  if (int32_t s = shortBodyResult(pdu, layout, false)) return s;
   XmlHelper xml;
   xml.parse(reinterpret_cast<const char*>(pdu.getBody()));  // unreadable: every field reads empty
-  for (const CFLField& f : readOrder(spec)) {
+  for (const CFLField& f : readOrder(layout)) {
     if (!isRead(f)) continue;
     setFieldFromText(message, f, xml.getStdString(f.key).c_str(), CFLBodyFamily::HelperXml);
   }
@@ -403,18 +403,18 @@ void setFieldFromText(CFLMessage& m, const CFLField& f, const char* text, CFLBod
   writeInteger(m, f, v);
 }
 
-int32_t writeFormText(CFLMessage& message, const CFLBodySpec& spec, char* out, int32_t size) {
+int32_t writeFormText(CFLMessage& message, const CFLBodyLayout& layout, char* out, int32_t size) {
   if (out == nullptr || size < 1) return -1;
-  size_t pieceSize = spec.encodePiece ? spec.encodePiece : 128;
+  size_t pieceSize = layout.encodePiece ? layout.encodePiece : 128;
   if (pieceSize > kMaxPiece) pieceSize = kMaxPiece;
   size_t used = 0;
   size_t capacity = static_cast<size_t>(size) - 1;
   size_t lastWritten = 0;
-  for (size_t i = 0; i < spec.fields.size(); ++i) {
-    if (isWritten(spec.fields[i])) lastWritten = i + 1;
+  for (size_t i = 0; i < layout.fields.size(); ++i) {
+    if (isWritten(layout.fields[i])) lastWritten = i + 1;
   }
   for (size_t i = 0; i < lastWritten; ++i) {
-    const CFLField& f = spec.fields[i];
+    const CFLField& f = layout.fields[i];
     if (!isWritten(f)) continue;
     // One piece "key=value&", cut to its buffer's size - 1, then appended.
     char piece[kMaxPiece];
@@ -433,10 +433,10 @@ int32_t writeFormText(CFLMessage& message, const CFLBodySpec& spec, char* out, i
   return static_cast<int32_t>(used);
 }
 
-void readFormText(CFLMessage& message, const CFLBodySpec& spec, const char* text) {
-  size_t pieceSize = spec.decodePiece ? spec.decodePiece : 128;
+void readFormText(CFLMessage& message, const CFLBodyLayout& layout, const char* text) {
+  size_t pieceSize = layout.decodePiece ? layout.decodePiece : 128;
   if (pieceSize > kMaxPiece) pieceSize = kMaxPiece;
-  std::span<const CFLField> fields = readOrder(spec);
+  std::span<const CFLField> fields = readOrder(layout);
   const char* pos = text;
   while (*pos != '\0') {
     char piece[kMaxPiece];
@@ -463,26 +463,26 @@ void readFormText(CFLMessage& message, const CFLBodySpec& spec, const char* text
   }
 }
 
-int32_t encodeBody(CFLMessage& message, const CFLBodySpec& spec) {
-  switch (spec.family) {
-    case CFLBodyFamily::Form: return encodeForm(message, spec);
-    case CFLBodyFamily::KeyValue: return encodeKeyValue(message, spec);
-    case CFLBodyFamily::Raw: return encodeRaw(message, spec);
-    case CFLBodyFamily::EmptyXml: return encodeEmptyXml(message, spec);
-    case CFLBodyFamily::ElementXml: return encodeElementXml(message, spec);
-    case CFLBodyFamily::HelperXml: return encodeHelperXml(message, spec);
+int32_t encodeBody(CFLMessage& message, const CFLBodyLayout& layout) {
+  switch (layout.family) {
+    case CFLBodyFamily::Form: return encodeForm(message, layout);
+    case CFLBodyFamily::KeyValue: return encodeKeyValue(message, layout);
+    case CFLBodyFamily::Raw: return encodeRaw(message, layout);
+    case CFLBodyFamily::EmptyXml: return encodeEmptyXml(message, layout);
+    case CFLBodyFamily::ElementXml: return encodeElementXml(message, layout);
+    case CFLBodyFamily::HelperXml: return encodeHelperXml(message, layout);
   }
   return -1;
 }
 
-int32_t decodeBody(CFLMessage& message, const CFLBodySpec& spec, const char* bytes, int32_t count) {
-  switch (spec.family) {
-    case CFLBodyFamily::Form: return decodeForm(message, spec, bytes, count);
-    case CFLBodyFamily::KeyValue: return decodeKeyValue(message, spec, bytes, count);
-    case CFLBodyFamily::Raw: return decodeRaw(message, spec, bytes, count);
-    case CFLBodyFamily::EmptyXml: return decodeEmptyXml(message, spec, bytes, count);
-    case CFLBodyFamily::ElementXml: return decodeElementXml(message, spec, bytes, count);
-    case CFLBodyFamily::HelperXml: return decodeHelperXml(message, spec, bytes, count);
+int32_t decodeBody(CFLMessage& message, const CFLBodyLayout& layout, const char* bytes, int32_t count) {
+  switch (layout.family) {
+    case CFLBodyFamily::Form: return decodeForm(message, layout, bytes, count);
+    case CFLBodyFamily::KeyValue: return decodeKeyValue(message, layout, bytes, count);
+    case CFLBodyFamily::Raw: return decodeRaw(message, layout, bytes, count);
+    case CFLBodyFamily::EmptyXml: return decodeEmptyXml(message, layout, bytes, count);
+    case CFLBodyFamily::ElementXml: return decodeElementXml(message, layout, bytes, count);
+    case CFLBodyFamily::HelperXml: return decodeHelperXml(message, layout, bytes, count);
   }
   return -1;
 }

@@ -4,7 +4,7 @@
 //
 // A CFLField names one field of a class: its wire key, the member it lives in
 // (type and capacity taken from the member's declaration), and flags. A
-// CFLBodySpec lists a class's fields in wire order for one family. The codecs
+// CFLBodyLayout lists a class's fields in wire order for one family. The codecs
 // below read and write the members through the descriptors; a class writes by
 // hand only what its family does not cover (see the example in CFL_Message.h).
 //
@@ -141,7 +141,7 @@ enum CFLBodyOptions : uint32_t {
   CFL_BODY_USELESS_REQUIRED = 1u << 3,  // EmptyXml: the useless element must be there
 };
 
-struct CFLBodySpec {
+struct CFLBodyLayout {
   CFLBodyFamily family = CFLBodyFamily::Raw;
   std::span<const CFLField> fields;      // writing order
   std::span<const CFLField> readFields;  // reading order when it differs; empty: fields
@@ -150,10 +150,10 @@ struct CFLBodySpec {
   uint32_t options = 0;
 };
 
-// Spec builders, one per family (designated initializers work as well).
-constexpr CFLBodySpec formBody(std::span<const CFLField> fields, uint16_t encodePiece, uint16_t decodePiece,
+// Layout builders, one per family (designated initializers work as well).
+constexpr CFLBodyLayout formBody(std::span<const CFLField> fields, uint16_t encodePiece, uint16_t decodePiece,
                                uint32_t options = 0) {
-  CFLBodySpec s;
+  CFLBodyLayout s;
   s.family = CFLBodyFamily::Form;
   s.fields = fields;
   s.encodePiece = encodePiece;
@@ -161,57 +161,57 @@ constexpr CFLBodySpec formBody(std::span<const CFLField> fields, uint16_t encode
   s.options = options;
   return s;
 }
-constexpr CFLBodySpec keyValueBody(std::span<const CFLField> fields, uint32_t options = 0) {
-  CFLBodySpec s;
+constexpr CFLBodyLayout keyValueBody(std::span<const CFLField> fields, uint32_t options = 0) {
+  CFLBodyLayout s;
   s.family = CFLBodyFamily::KeyValue;
   s.fields = fields;
   s.options = options;
   return s;
 }
-constexpr CFLBodySpec rawBody(uint32_t options = 0) {
-  CFLBodySpec s;
+constexpr CFLBodyLayout rawBody(uint32_t options = 0) {
+  CFLBodyLayout s;
   s.family = CFLBodyFamily::Raw;
   s.options = options;
   return s;
 }
-constexpr CFLBodySpec emptyXmlBody(uint32_t options = 0) {
-  CFLBodySpec s;
+constexpr CFLBodyLayout emptyXmlBody(uint32_t options = 0) {
+  CFLBodyLayout s;
   s.family = CFLBodyFamily::EmptyXml;
   s.options = options;
   return s;
 }
 // readFields: the reading order when it differs from the writing order.
-constexpr CFLBodySpec elementXmlBody(std::span<const CFLField> fields, std::span<const CFLField> readFields = {},
+constexpr CFLBodyLayout elementXmlBody(std::span<const CFLField> fields, std::span<const CFLField> readFields = {},
                                      uint32_t options = 0) {
-  CFLBodySpec s;
+  CFLBodyLayout s;
   s.family = CFLBodyFamily::ElementXml;
   s.fields = fields;
   s.readFields = readFields;
   s.options = options;
   return s;
 }
-constexpr CFLBodySpec helperXmlBody(std::span<const CFLField> fields, uint32_t options = 0) {
-  CFLBodySpec s;
+constexpr CFLBodyLayout helperXmlBody(std::span<const CFLField> fields, uint32_t options = 0) {
+  CFLBodyLayout s;
   s.family = CFLBodyFamily::HelperXml;
   s.fields = fields;
   s.options = options;
   return s;
 }
 
-// Encodes the whole PDU of a message of the spec's class: 0, or -1 when the
+// Encodes the whole PDU of a message of the layout's class: 0, or -1 when the
 // body cannot be built (a refused value, a body that does not fit, an output
 // that does not fit).
-int32_t encodeBody(CFLMessage& message, const CFLBodySpec& spec);
-// Decodes a received PDU into a message of the spec's class: bytes taken, -1,
+int32_t encodeBody(CFLMessage& message, const CFLBodyLayout& layout);
+// Decodes a received PDU into a message of the layout's class: bytes taken, -1,
 // or -2 (see CFL_Message.h).
-int32_t decodeBody(CFLMessage& message, const CFLBodySpec& spec, const char* bytes, int32_t count);
+int32_t decodeBody(CFLMessage& message, const CFLBodyLayout& layout, const char* bytes, int32_t count);
 
 // Pieces for classes that do part of the work by hand.
-// Writes the spec's form text (without the final "&"); its length, or -1 for a
+// Writes the layout's form text (without the final "&"); its length, or -1 for a
 // refused value. The text is cut at size - 1.
-int32_t writeFormText(CFLMessage& message, const CFLBodySpec& spec, char* out, int32_t size);
-// Reads a form text into the spec's fields (Form rules).
-void readFormText(CFLMessage& message, const CFLBodySpec& spec, const char* text);
+int32_t writeFormText(CFLMessage& message, const CFLBodyLayout& layout, char* out, int32_t size);
+// Reads a form text into the layout's fields (Form rules).
+void readFormText(CFLMessage& message, const CFLBodyLayout& layout, const char* text);
 // True when a text may travel as a form value.
 bool isFormSafe(const char* text);
 // Sets one field from received text with the rules of a family.
@@ -219,12 +219,12 @@ void setFieldFromText(CFLMessage& message, const CFLField& field, const char* te
 // The field's value as wire text with the rules of a family.
 std::string fieldText(CFLMessage& message, const CFLField& field, CFLBodyFamily family);
 
-// The family base classes: a class gives its spec and inherits the codec.
+// The family base classes: a class gives its layout and inherits the codec.
 class CFLFamilyRequest : public CFLMessageRequest {
  public:
-  int32_t encode() override { return encodeBody(*this, bodySpec()); }
-  int32_t decode(const char* bytes, int32_t count) override { return decodeBody(*this, bodySpec(), bytes, count); }
-  virtual const CFLBodySpec& bodySpec() const = 0;
+  int32_t encode() override { return encodeBody(*this, bodyLayout()); }
+  int32_t decode(const char* bytes, int32_t count) override { return decodeBody(*this, bodyLayout(), bytes, count); }
+  virtual const CFLBodyLayout& bodyLayout() const = 0;
 
  protected:
   explicit CFLFamilyRequest(int32_t opcode, int32_t httpMethod = HTTP_POST) {
@@ -235,9 +235,9 @@ class CFLFamilyRequest : public CFLMessageRequest {
 
 class CFLFamilyResponse : public CFLMessageResponse {
  public:
-  int32_t encode() override { return encodeBody(*this, bodySpec()); }
-  int32_t decode(const char* bytes, int32_t count) override { return decodeBody(*this, bodySpec(), bytes, count); }
-  virtual const CFLBodySpec& bodySpec() const = 0;
+  int32_t encode() override { return encodeBody(*this, bodyLayout()); }
+  int32_t decode(const char* bytes, int32_t count) override { return decodeBody(*this, bodyLayout(), bytes, count); }
+  virtual const CFLBodyLayout& bodyLayout() const = 0;
 
  protected:
   explicit CFLFamilyResponse(int32_t opcode) { operation = opcode; }

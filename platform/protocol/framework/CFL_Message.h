@@ -8,7 +8,7 @@
 // A message class derives from CFLMessageRequest or CFLMessageResponse (or,
 // for the common body families, from CFLFamilyRequest / CFLFamilyResponse of
 // CFL_Body.h), declares its fields as public data members with their
-// defaults, and describes its body with a CFLBodySpec: the family (formatted
+// defaults, and describes its body with a CFLBodyLayout: the family (formatted
 // form, key/value form, raw, empty XML reply, element XML reply, XmlHelper
 // XML) and a table of CFLField rows (wire key, member, flags) in wire order.
 // One codec per family encodes and decodes every class of that family; a
@@ -17,7 +17,7 @@
 //   class CFLCUHeartBeatRequest : public cfl::CFLFamilyRequest {
 //    public:
 //     CFLCUHeartBeatRequest() : CFLFamilyRequest(43) {}
-//     const cfl::CFLBodySpec& bodySpec() const override;
+//     const cfl::CFLBodyLayout& bodyLayout() const override;
 //     uint32_t id = 0;
 //     uint32_t expires = 0;
 //   };
@@ -26,8 +26,8 @@
 //       CFL_FIELD(CFLCUHeartBeatRequest, id, "id"),
 //       CFL_FIELD(CFLCUHeartBeatRequest, expires, "expires"),
 //   };
-//   const cfl::CFLBodySpec kHeartBeatBody = cfl::formBody(kHeartBeatFields, 128, 128);
-//   const cfl::CFLBodySpec& CFLCUHeartBeatRequest::bodySpec() const { return kHeartBeatBody; }
+//   const cfl::CFLBodyLayout kHeartBeatBody = cfl::formBody(kHeartBeatFields, 128, 128);
+//   const cfl::CFLBodyLayout& CFLCUHeartBeatRequest::bodyLayout() const { return kHeartBeatBody; }
 //
 // A family library registers its classes' factories with the operation
 // registry (CFL_Registry.h) from its group of CFL_Operations.def; rows whose

@@ -17,7 +17,7 @@ const CFLField kLoginFields[] = {
     CFL_FIELD(CFLLoginRequest, userId, "userId"),
     CFL_FIELD(CFLLoginRequest, mac, "mac"),
 };
-const CFLBodySpec kLoginBody = formBody(kLoginFields, 4224, 4224);
+const CFLBodyLayout kLoginBody = formBody(kLoginFields, 4224, 4224);
 
 const CFLField kQueryAlarmFields[] = {
     CFL_FIELD(CFLQueryAlarmRequest, Action, "Action"),
@@ -28,7 +28,7 @@ const CFLField kQueryAlarmFields[] = {
     CFL_FIELD(CFLQueryAlarmRequest, EndTime, "EndTime", CFL_ATOLL),
     CFL_FIELD(CFLQueryAlarmRequest, MaxCount, "MaxCount"),
 };
-const CFLBodySpec kQueryAlarmBody = formBody(kQueryAlarmFields, 4224, 4224);
+const CFLBodyLayout kQueryAlarmBody = formBody(kQueryAlarmFields, 4224, 4224);
 
 const CFLField kCUAlarmFields[] = {
     CFL_FIELD(CFLCUAlarmRequest, type, "type"),
@@ -43,9 +43,9 @@ const CFLField kCUAlarmFields[] = {
     CFL_FIELD(CFLCUAlarmRequest, lastTime, "lastTime"),
     CFL_FIELD(CFLCUAlarmRequest, message, "message"),
 };
-const CFLBodySpec kCUAlarmBody = formBody(kCUAlarmFields, 4224, 4224);
+const CFLBodyLayout kCUAlarmBody = formBody(kCUAlarmFields, 4224, 4224);
 
-const CFLBodySpec kNotifyCloseBody = formBody({}, 4224, 4224);
+const CFLBodyLayout kNotifyCloseBody = formBody({}, 4224, 4224);
 
 // The number after "<prefix>_" when `key` is exactly that prefix, "_" and a
 // decimal index as "%d" writes it; -1 otherwise.

@@ -11,21 +11,21 @@ namespace {
 bool isWritten(const CFLField& f) { return (f.flags & CFL_READ_ONLY) == 0; }
 }  // namespace
 
-const CFLBodySpec kRawReplyBody = rawBody();
-const CFLBodySpec kRawRequestBody = rawBody(CFL_BODY_URL_STEP | CFL_BODY_OCTET_STREAM);
-const CFLBodySpec kEmptyReplyOptional = emptyXmlBody();
-const CFLBodySpec kEmptyReplyRequired = emptyXmlBody(CFL_BODY_USELESS_REQUIRED);
-const CFLBodySpec kEmptyReplyWaiting = emptyXmlBody(CFL_BODY_USELESS_REQUIRED | CFL_BODY_WAIT_SHORT);
+const CFLBodyLayout kRawReplyBody = rawBody();
+const CFLBodyLayout kRawRequestBody = rawBody(CFL_BODY_URL_STEP | CFL_BODY_OCTET_STREAM);
+const CFLBodyLayout kEmptyReplyOptional = emptyXmlBody();
+const CFLBodyLayout kEmptyReplyRequired = emptyXmlBody(CFL_BODY_USELESS_REQUIRED);
+const CFLBodyLayout kEmptyReplyWaiting = emptyXmlBody(CFL_BODY_USELESS_REQUIRED | CFL_BODY_WAIT_SHORT);
 
-bool formFits(CFLMessage& message, const CFLBodySpec& spec) {
-  const size_t pieceRoom = (spec.encodePiece ? spec.encodePiece : 128) - 1u;
+bool formFits(CFLMessage& message, const CFLBodyLayout& layout) {
+  const size_t pieceRoom = (layout.encodePiece ? layout.encodePiece : 128) - 1u;
   size_t lastWritten = 0;
-  for (size_t i = 0; i < spec.fields.size(); ++i) {
-    if (isWritten(spec.fields[i])) lastWritten = i + 1;
+  for (size_t i = 0; i < layout.fields.size(); ++i) {
+    if (isWritten(layout.fields[i])) lastWritten = i + 1;
   }
   size_t total = 0;
   for (size_t i = 0; i < lastWritten; ++i) {
-    const CFLField& f = spec.fields[i];
+    const CFLField& f = layout.fields[i];
     if (!isWritten(f)) continue;
     size_t piece = std::strlen(f.key) + 1 + fieldText(message, f, CFLBodyFamily::Form).size();
     if (i + 1 < lastWritten) ++piece;  // the "&" that ends every piece but the last
@@ -35,9 +35,9 @@ bool formFits(CFLMessage& message, const CFLBodySpec& spec) {
   return total < static_cast<size_t>(CFL_MAX_BODY_LEN);
 }
 
-int32_t encodeLiveBody(CFLMessage& message, const CFLBodySpec& spec) {
-  if (spec.family == CFLBodyFamily::Form && !formFits(message, spec)) return kLiveEncodeRefused;
-  return encodeBody(message, spec) < 0 ? kLiveEncodeRefused : kLiveEncodeOk;
+int32_t encodeLiveBody(CFLMessage& message, const CFLBodyLayout& layout) {
+  if (layout.family == CFLBodyFamily::Form && !formFits(message, layout)) return kLiveEncodeRefused;
+  return encodeBody(message, layout) < 0 ? kLiveEncodeRefused : kLiveEncodeOk;
 }
 
 int32_t decodeFailure(const CFLMessage& message, const char* bytes, int32_t count) {
@@ -51,8 +51,8 @@ int32_t decodeFailure(const CFLMessage& message, const char* bytes, int32_t coun
   return kLiveDecodeMalformed;
 }
 
-int32_t decodeLiveBody(CFLMessage& message, const CFLBodySpec& spec, const char* bytes, int32_t count) {
-  int32_t r = decodeBody(message, spec, bytes, count);
+int32_t decodeLiveBody(CFLMessage& message, const CFLBodyLayout& layout, const char* bytes, int32_t count) {
+  int32_t r = decodeBody(message, layout, bytes, count);
   return r > 0 ? r : decodeFailure(message, bytes, count);
 }
 

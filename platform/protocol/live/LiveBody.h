@@ -1,7 +1,7 @@
 #pragma once
 // What the live-road message classes share on top of the framework's body
 // families (platform/protocol/framework/CFL_Body.h): request and response
-// bases whose body spec is fixed at construction, the form encoder that
+// bases whose body layout is fixed at construction, the form encoder that
 // refuses a value its piece buffer or the body could not hold whole, the walk
 // over form pieces that the alarm and data parsers use, and the Base64
 // decoder of the pushed alarm.
@@ -31,54 +31,54 @@ constexpr int32_t kLiveEncodeRefused = -1;
 constexpr int32_t kLiveDecodeMalformed = -1;
 constexpr int32_t kLiveDecodeIncomplete = -2;
 
-// Encodes a message with its spec; for the Form family it first checks that
-// every piece fits the spec's piece buffer and the whole text the body
+// Encodes a message with its layout; for the Form family it first checks that
+// every piece fits the layout's piece buffer and the whole text the body
 // buffer. 0, or -1 when a value would be cut or is not form-safe.
-int32_t encodeLiveBody(CFLMessage& message, const CFLBodySpec& spec);
-// Decodes a PDU with a spec and tells a short PDU (kLiveDecodeIncomplete)
+int32_t encodeLiveBody(CFLMessage& message, const CFLBodyLayout& layout);
+// Decodes a PDU with a layout and tells a short PDU (kLiveDecodeIncomplete)
 // from a bad one (kLiveDecodeMalformed).
-int32_t decodeLiveBody(CFLMessage& message, const CFLBodySpec& spec, const char* bytes, int32_t count);
+int32_t decodeLiveBody(CFLMessage& message, const CFLBodyLayout& layout, const char* bytes, int32_t count);
 // The failure result for a decode that failed on these bytes: incomplete when
 // the head has not ended yet or the body under 8,192 bytes is still short.
 int32_t decodeFailure(const CFLMessage& message, const char* bytes, int32_t count);
 
 // True when every written piece of the form fits its buffer and the body.
-bool formFits(CFLMessage& message, const CFLBodySpec& spec);
+bool formFits(CFLMessage& message, const CFLBodyLayout& layout);
 
-// A request of the live road: its body spec is given at construction.
+// A request of the live road: its body layout is given at construction.
 class CFLLiveRequest : public CFLFamilyRequest {
  public:
-  const CFLBodySpec& bodySpec() const override { return *spec_; }
+  const CFLBodyLayout& bodyLayout() const override { return *spec_; }
   int32_t encode() override { return encodeLiveBody(*this, *spec_); }
   int32_t decode(const char* bytes, int32_t count) override { return decodeLiveBody(*this, *spec_, bytes, count); }
 
  protected:
-  CFLLiveRequest(int32_t opcode, const CFLBodySpec& spec) : CFLFamilyRequest(opcode), spec_(&spec) {}
+  CFLLiveRequest(int32_t opcode, const CFLBodyLayout& layout) : CFLFamilyRequest(opcode), spec_(&layout) {}
 
  private:
-  const CFLBodySpec* spec_;  // constant data of the class's unit
+  const CFLBodyLayout* spec_;  // constant data of the class's unit
 };
 
-// A response of the live road: its body spec is given at construction.
+// A response of the live road: its body layout is given at construction.
 class CFLLiveResponse : public CFLFamilyResponse {
  public:
-  const CFLBodySpec& bodySpec() const override { return *spec_; }
+  const CFLBodyLayout& bodyLayout() const override { return *spec_; }
   int32_t encode() override { return encodeLiveBody(*this, *spec_); }
   int32_t decode(const char* bytes, int32_t count) override { return decodeLiveBody(*this, *spec_, bytes, count); }
 
  protected:
-  CFLLiveResponse(int32_t opcode, const CFLBodySpec& spec) : CFLFamilyResponse(opcode), spec_(&spec) {}
+  CFLLiveResponse(int32_t opcode, const CFLBodyLayout& layout) : CFLFamilyResponse(opcode), spec_(&layout) {}
 
  private:
-  const CFLBodySpec* spec_;  // constant data of the class's unit
+  const CFLBodyLayout* spec_;  // constant data of the class's unit
 };
 
-// Body specs shared by the classes without fields of their own.
-extern const CFLBodySpec kRawReplyBody;          // raw, no URL step, waits for short bodies
-extern const CFLBodySpec kRawRequestBody;        // raw with URL step and octet-stream type
-extern const CFLBodySpec kEmptyReplyOptional;    // <useless> may be absent; short body: -1
-extern const CFLBodySpec kEmptyReplyRequired;    // <useless> required; short body: -1
-extern const CFLBodySpec kEmptyReplyWaiting;     // <useless> required; short body under 8,192: -2
+// Body layouts shared by the classes without fields of their own.
+extern const CFLBodyLayout kRawReplyBody;          // raw, no URL step, waits for short bodies
+extern const CFLBodyLayout kRawRequestBody;        // raw with URL step and octet-stream type
+extern const CFLBodyLayout kEmptyReplyOptional;    // <useless> may be absent; short body: -1
+extern const CFLBodyLayout kEmptyReplyRequired;    // <useless> required; short body: -1
+extern const CFLBodyLayout kEmptyReplyWaiting;     // <useless> required; short body under 8,192: -2
 
 // Walks a form text as the form decoder does: pieces at "&" (an "&" at the
 // very start of the rest makes the rest the last piece), each split at its

@@ -36,9 +36,9 @@ const CFLField kQueryFields[] = {
     CFL_FIELD(Query, bHint, "bHint"),
     CFL_FIELD(Query, bStreamType, "bStreamType"),
 };
-const CFLBodySpec kQueryBody = formBody(kQueryFields, 256, 1024);
+const CFLBodyLayout kQueryBody = formBody(kQueryFields, 256, 1024);
 
-const CFLBodySpec kQueryReplyBody = rawBody(CFL_BODY_WAIT_SHORT);
+const CFLBodyLayout kQueryReplyBody = rawBody(CFL_BODY_WAIT_SHORT);
 
 using StartPlay = CFLCUStartPlayBackRequest;
 const CFLField kStartPlayFields[] = {
@@ -52,7 +52,7 @@ const CFLField kStartPlayFields[] = {
     CFL_FIELD(StartPlay, nvrId, "nvrId"),
     CFL_FIELD(StartPlay, playbackMode, "playbackMode"),
 };
-const CFLBodySpec kStartPlayBody = keyValueBody(kStartPlayFields);
+const CFLBodyLayout kStartPlayBody = keyValueBody(kStartPlayFields);
 
 using StartReply = CFLCUStartPlayBackResponse;
 const CFLField kStartReplyWriteFields[] = {
@@ -67,10 +67,10 @@ const CFLField kStartReplyReadFields[] = {
     CFL_FIELD(StartReply, prot, "prot", CFL_REQUIRED),
     CFL_FIELD(StartReply, session, "session", CFL_REQUIRED),
 };
-const CFLBodySpec kStartReplyBody = elementXmlBody(kStartReplyWriteFields, kStartReplyReadFields);
+const CFLBodyLayout kStartReplyBody = elementXmlBody(kStartReplyWriteFields, kStartReplyReadFields);
 
 const CFLField kStopPlayFields[] = {CFL_FIELD(CFLCUStopPlayBackRequest, session, "session")};
-const CFLBodySpec kStopPlayBody = formBody(kStopPlayFields, 128, 128);
+const CFLBodyLayout kStopPlayBody = formBody(kStopPlayFields, 128, 128);
 
 using TimePlay = CFLCUTimePlayRequest;
 const CFLField kTimePlayFields[] = {
@@ -83,7 +83,7 @@ const CFLField kTimePlayFields[] = {
     CFL_FIELD(TimePlay, begintime, "begintime"),
     CFL_FIELD(TimePlay, nvrId, "nvrId"),
 };
-const CFLBodySpec kTimePlayBody = formBody(kTimePlayFields, 256, 256);
+const CFLBodyLayout kTimePlayBody = formBody(kTimePlayFields, 256, 256);
 
 using TimeReply = CFLCUTimePlayResponse;
 const CFLField kTimeReplyWriteFields[] = {
@@ -100,7 +100,7 @@ const CFLField kTimeReplyReadFields[] = {
     CFL_FIELD(TimeReply, session, "session", CFL_REQUIRED),
     CFL_FIELD(TimeReply, isFromDeviceGetStream, "isFromDeviceGetStream"),
 };
-const CFLBodySpec kTimeReplyBody = elementXmlBody(kTimeReplyWriteFields, kTimeReplyReadFields);
+const CFLBodyLayout kTimeReplyBody = elementXmlBody(kTimeReplyWriteFields, kTimeReplyReadFields);
 
 // Record fields: little-endian numbers, texts NUL-terminated within 64 bytes
 // and kept to 63 characters.

@@ -15,7 +15,7 @@ const CFLField kPtzFields[] = {
     CFL_FIELD(CFLCUPtzRequest, stop, "stop"),
     CFL_FIELD(CFLCUPtzRequest, sn, "sn"),
 };
-const CFLBodySpec kPtzBody = formBody(kPtzFields, 128, 128);
+const CFLBodyLayout kPtzBody = formBody(kPtzFields, 128, 128);
 
 using Camera = CFLCUCameraOperationRequest;
 const CFLField kCameraFields[] = {
@@ -30,7 +30,7 @@ const CFLField kCameraFields[] = {
     CFL_FIELD(Camera, stop, "stop"),
     CFL_FIELD(Camera, sn, "sn"),
 };
-const CFLBodySpec kCameraBody = formBody(kCameraFields, 256, 128);
+const CFLBodyLayout kCameraBody = formBody(kCameraFields, 256, 128);
 
 using Point = CFLCUPointRequest;
 const CFLField kPointFields[] = {
@@ -45,7 +45,7 @@ const CFLField kPointFields[] = {
     CFL_FIELD(Point, endtime, "endtime"),
     CFL_FIELD(Point, sn, "sn"),
 };
-const CFLBodySpec kPointBody = formBody(kPointFields, 192, 192);
+const CFLBodyLayout kPointBody = formBody(kPointFields, 192, 192);
 
 // The file name goes out whole (the body limit still holds); one piece buffer
 // large enough for it serves the two short pairs before it as well.
@@ -54,7 +54,7 @@ const CFLField kSnapFields[] = {
     CFL_FIELD(CFLCUSnapRequest, channelno, "channelno"),
     CFL_FIELD(CFLCUSnapRequest, fileName, "fileName"),
 };
-const CFLBodySpec kSnapBody = formBody(kSnapFields, 1152, 1152);
+const CFLBodyLayout kSnapBody = formBody(kSnapFields, 1152, 1152);
 
 using Control = CFLCUControlResponse;
 const CFLField kControlWriteFields[] = {
@@ -67,7 +67,7 @@ const CFLField kControlReadFields[] = {
     CFL_FIELD(Control, level, "level"),
     CFL_FIELD(Control, useless, "useless", CFL_REQUIRED),
 };
-const CFLBodySpec kControlBody = elementXmlBody(kControlWriteFields, kControlReadFields);
+const CFLBodyLayout kControlBody = elementXmlBody(kControlWriteFields, kControlReadFields);
 
 }  // namespace
 

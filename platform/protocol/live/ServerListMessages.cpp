@@ -17,7 +17,7 @@ const CFLField kGetFileFields[] = {
     CFL_FIELD(CFLCUGetFileRequest, filename, "filename"),
     CFL_FIELD(CFLCUGetFileRequest, _orgCode, "_orgCode"),
 };
-const CFLBodySpec kGetFileBody = formBody(kGetFileFields, 384, 384);
+const CFLBodyLayout kGetFileBody = formBody(kGetFileFields, 384, 384);
 
 const CFLField kMessageFields[] = {
     CFL_FIELD(CFLCUMessageRequest, code, "code", CFL_AS_UNSIGNED),
@@ -28,23 +28,23 @@ const CFLField kMessageFields[] = {
     CFL_FIELD(CFLCUMessageRequest, msg2, "msg2"),
     CFL_FIELD(CFLCUMessageRequest, msg1, "msg1"),
 };
-const CFLBodySpec kMessageBody = formBody(kMessageFields, 3200, 3200);
+const CFLBodyLayout kMessageBody = formBody(kMessageFields, 3200, 3200);
 
 const CFLField kMessageReplyFields[] = {
     CFL_FIELD(CFLCUMessageResponse, code, "code"),
     CFL_FIELD(CFLCUMessageResponse, msg1, "msg1"),
     CFL_FIELD(CFLCUMessageResponse, msg2, "msg2"),
 };
-const CFLBodySpec kMessageReplyBody = elementXmlBody(kMessageReplyFields);
+const CFLBodyLayout kMessageReplyBody = elementXmlBody(kMessageReplyFields);
 
 const CFLField kLoadDataFields[] = {
     CFL_FIELD(CFLCULoadDataRequest, clientid, "clientid"),
     CFL_FIELD(CFLCULoadDataRequest, filename, "filename"),
 };
-const CFLBodySpec kLoadDataBody = formBody(kLoadDataFields, 384, 512);
+const CFLBodyLayout kLoadDataBody = formBody(kLoadDataFields, 384, 512);
 
 const CFLField kServerListFields[] = {CFL_FIELD(CFLCUGetServerListRequest, type, "type")};
-const CFLBodySpec kServerListBody = formBody(kServerListFields, 128, 128);
+const CFLBodyLayout kServerListBody = formBody(kServerListFields, 128, 128);
 
 const CFLField kGetGroupFields[] = {
     CFL_FIELD(CFLCUGetGroupRequest, id, "id"),
@@ -53,7 +53,7 @@ const CFLField kGetGroupFields[] = {
     CFL_FIELD(CFLCUGetGroupRequest, code, "code"),
     CFL_FIELD(CFLCUGetGroupRequest, reserved, "reserved"),
 };
-const CFLBodySpec kGetGroupBody = formBody(kGetGroupFields, 256, 256);
+const CFLBodyLayout kGetGroupBody = formBody(kGetGroupFields, 256, 256);
 
 struct ServerUnit {
   uint32_t type;

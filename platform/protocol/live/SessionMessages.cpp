@@ -21,7 +21,7 @@ const CFLField kLoginFields[] = {
     CFL_FIELD(Login, IMEINumber, "IMEINumber"),
     CFL_FIELD(Login, PhoneType, "PhoneType"),
 };
-const CFLBodySpec kLoginBody = keyValueBody(kLoginFields);
+const CFLBodyLayout kLoginBody = keyValueBody(kLoginFields);
 
 using LoginReply = CFLCULoginResponse;
 const CFLField kLoginReplyFields[] = {
@@ -56,23 +56,23 @@ const CFLField kLoginReplyFields[] = {
     CFL_FIELD(LoginReply, needAlarmType, "needAlarmType"),
     CFL_FIELD(LoginReply, alarmTimeout, "alarmTimeout"),
 };
-const CFLBodySpec kLoginReplyBody = helperXmlBody(kLoginReplyFields);
+const CFLBodyLayout kLoginReplyBody = helperXmlBody(kLoginReplyFields);
 
 const CFLField kLogoutFields[] = {CFL_FIELD(CFLCULogoutRequest, id, "id")};
-const CFLBodySpec kLogoutBody = formBody(kLogoutFields, 128, 128);
+const CFLBodyLayout kLogoutBody = formBody(kLogoutFields, 128, 128);
 
 const CFLField kHeartbeatFields[] = {
     CFL_FIELD(CFLCUHeartBeatRequest, id, "id"),
     CFL_FIELD(CFLCUHeartBeatRequest, expires, "expires"),
 };
-const CFLBodySpec kHeartbeatBody = formBody(kHeartbeatFields, 128, 128);
+const CFLBodyLayout kHeartbeatBody = formBody(kHeartbeatFields, 128, 128);
 
 const CFLField kHeartbeatReplyFields[] = {
     CFL_FIELD(CFLCUHeartBeatResponse, unit, "unit", CFL_REQUIRED),
     CFL_FIELD(CFLCUHeartBeatResponse, time, "time", CFL_REQUIRED),
     CFL_FIELD(CFLCUHeartBeatResponse, expires, "expires", CFL_REQUIRED),
 };
-const CFLBodySpec kHeartbeatReplyBody = elementXmlBody(kHeartbeatReplyFields);
+const CFLBodyLayout kHeartbeatReplyBody = elementXmlBody(kHeartbeatReplyFields);
 
 }  // namespace
 

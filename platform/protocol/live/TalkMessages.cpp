@@ -16,7 +16,7 @@ const CFLField kStartTalkFields[] = {
     CFL_FIELD(StartTalk, source, "source"),
     CFL_FIELD(StartTalk, target, "target"),
 };
-const CFLBodySpec kStartTalkBody = formBody(kStartTalkFields, 192, 128);
+const CFLBodyLayout kStartTalkBody = formBody(kStartTalkFields, 192, 128);
 
 using TalkReply = CFLCUStartTalkResponse;
 const CFLField kTalkReplyWriteFields[] = {
@@ -35,7 +35,7 @@ const CFLField kTalkReplyReadFields[] = {
     CFL_FIELD(TalkReply, audiobit, "audiobit"),
     CFL_FIELD(TalkReply, auSampleRate, "auSampleRate"),
 };
-const CFLBodySpec kTalkReplyBody = elementXmlBody(kTalkReplyWriteFields, kTalkReplyReadFields);
+const CFLBodyLayout kTalkReplyBody = elementXmlBody(kTalkReplyWriteFields, kTalkReplyReadFields);
 
 using StopTalk = CFLCUStopTalkRequest;
 const CFLField kStopTalkFields[] = {
@@ -46,7 +46,7 @@ const CFLField kStopTalkFields[] = {
     CFL_FIELD(StopTalk, source, "source", CFL_WRITE_ONLY),
     CFL_FIELD(StopTalk, target, "target", CFL_WRITE_ONLY),
 };
-const CFLBodySpec kStopTalkBody = formBody(kStopTalkFields, 192, 128);
+const CFLBodyLayout kStopTalkBody = formBody(kStopTalkFields, 192, 128);
 
 }  // namespace
 

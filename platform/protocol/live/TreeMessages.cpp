@@ -18,7 +18,7 @@ const CFLField kDevTreeFields[] = {
     CFL_FIELD(DevTree, count, "count", CFL_AS_UNSIGNED),
     CFL_FIELD(DevTree, devidText, "devid"),
 };
-const CFLBodySpec kDevTreeBody = formBody(kDevTreeFields, 9728, 9728);
+const CFLBodyLayout kDevTreeBody = formBody(kDevTreeFields, 9728, 9728);
 
 using OrgTree = CFLCUGetOrgTreeRequest;
 const CFLField kOrgTreeFields[] = {
@@ -30,7 +30,7 @@ const CFLField kOrgTreeFields[] = {
     CFL_FIELD(OrgTree, time, "time", CFL_ATOLL),
     CFL_FIELD(OrgTree, reserved, "reserved"),
 };
-const CFLBodySpec kOrgTreeBody = formBody(kOrgTreeFields, 256, 256);
+const CFLBodyLayout kOrgTreeBody = formBody(kOrgTreeFields, 256, 256);
 
 // Short option bodies that have not fully arrived: the request reads -1 as the
 // family does, the reply waits.

@@ -15,8 +15,8 @@ const CFLField kVideoFields[] = {
     CFL_FIELD(Video, streamtype, "streamtype"),
     CFL_FIELD(Video, msg1, "msg1"),
 };
-const CFLBodySpec kVideoBody = formBody(kVideoFields, 192, 128);
-const CFLBodySpec kVideoBodyWithoutMsg1 =
+const CFLBodyLayout kVideoBody = formBody(kVideoFields, 192, 128);
+const CFLBodyLayout kVideoBodyWithoutMsg1 =
     formBody(std::span<const CFLField>(kVideoFields).first(6), 192, 128);
 
 using Reply = CFLCUVideoResponse;
@@ -56,13 +56,13 @@ const CFLField kVideoReplyReadFields[] = {
     CFL_FIELD(Reply, trackID, "trackID"),
     CFL_FIELD(Reply, isFromDeviceGetStream, "isFromDeviceGetStream"),
 };
-const CFLBodySpec kVideoReplyBody = elementXmlBody(kVideoReplyWriteFields, kVideoReplyReadFields);
+const CFLBodyLayout kVideoReplyBody = elementXmlBody(kVideoReplyWriteFields, kVideoReplyReadFields);
 
 const CFLField kStopVideoFields[] = {
     CFL_FIELD(CFLCUStopVideoRequest, planId, "planId"),
     CFL_FIELD(CFLCUStopVideoRequest, session, "session"),
 };
-const CFLBodySpec kStopVideoBody = formBody(kStopVideoFields, 128, 128);
+const CFLBodyLayout kStopVideoBody = formBody(kStopVideoFields, 128, 128);
 
 }  // namespace
 

@@ -10,14 +10,14 @@ const CFLField kHeartbeatFields[] = {
     CFL_FIELD(HeartbeatRequest, id, "id"),
     CFL_FIELD(HeartbeatRequest, expires, "expires"),
 };
-const CFLBodySpec kHeartbeatBody = formBody(kHeartbeatFields, 128, 128);
+const CFLBodyLayout kHeartbeatBody = formBody(kHeartbeatFields, 128, 128);
 
 const CFLField kHeartbeatReplyFields[] = {
     CFL_FIELD(HeartbeatReply, unit, "unit", CFL_REQUIRED),
     CFL_FIELD(HeartbeatReply, time, "time", CFL_REQUIRED),
     CFL_FIELD(HeartbeatReply, expires, "expires", CFL_REQUIRED),
 };
-const CFLBodySpec kHeartbeatReplyBody = elementXmlBody(kHeartbeatReplyFields);
+const CFLBodyLayout kHeartbeatReplyBody = elementXmlBody(kHeartbeatReplyFields);
 
 const CFLField kLoginFields[] = {
     CFL_FIELD(LoginRequest, id, "id"),
@@ -28,7 +28,7 @@ const CFLField kLoginFields[] = {
     CFL_FIELD(LoginRequest, nonce, "nonce"),
     CFL_FIELD(LoginRequest, stamp, "stamp"),
 };
-const CFLBodySpec kLoginBody = keyValueBody(kLoginFields);
+const CFLBodyLayout kLoginBody = keyValueBody(kLoginFields);
 
 const CFLField kLoginReplyFields[] = {
     CFL_FIELD(LoginReply, sessionkey, "sessionkey"),
@@ -36,27 +36,27 @@ const CFLField kLoginReplyFields[] = {
     CFL_FIELD(LoginReply, isLeader, "isLeader"),
     CFL_FIELD(LoginReply, webAddrs, "webAddrs"),
 };
-const CFLBodySpec kLoginReplyBody = helperXmlBody(kLoginReplyFields);
+const CFLBodyLayout kLoginReplyBody = helperXmlBody(kLoginReplyFields);
 
 const CFLField kLogoutFields[] = {SAMPLE_LOGOUT_FIELDS(CFL_DESCRIBE, LogoutRequest)};
-const CFLBodySpec kLogoutBody = formBody(kLogoutFields, 16, 16);
+const CFLBodyLayout kLogoutBody = formBody(kLogoutFields, 16, 16);
 
-const CFLBodySpec kLogoutReplyBody = emptyXmlBody();
-const CFLBodySpec kReportReplyBody = emptyXmlBody(CFL_BODY_WAIT_SHORT | CFL_BODY_USELESS_REQUIRED);
-const CFLBodySpec kTreeRequestBody = rawBody(CFL_BODY_URL_STEP | CFL_BODY_OCTET_STREAM);
-const CFLBodySpec kTreeReplyBody = rawBody();
+const CFLBodyLayout kLogoutReplyBody = emptyXmlBody();
+const CFLBodyLayout kReportReplyBody = emptyXmlBody(CFL_BODY_WAIT_SHORT | CFL_BODY_USELESS_REQUIRED);
+const CFLBodyLayout kTreeRequestBody = rawBody(CFL_BODY_URL_STEP | CFL_BODY_OCTET_STREAM);
+const CFLBodyLayout kTreeReplyBody = rawBody();
 
 }  // namespace
 
-const CFLBodySpec& HeartbeatRequest::bodySpec() const { return kHeartbeatBody; }
-const CFLBodySpec& HeartbeatReply::bodySpec() const { return kHeartbeatReplyBody; }
-const CFLBodySpec& LoginRequest::bodySpec() const { return kLoginBody; }
-const CFLBodySpec& LoginReply::bodySpec() const { return kLoginReplyBody; }
-const CFLBodySpec& LogoutRequest::bodySpec() const { return kLogoutBody; }
-const CFLBodySpec& LogoutReply::bodySpec() const { return kLogoutReplyBody; }
-const CFLBodySpec& ReportReply::bodySpec() const { return kReportReplyBody; }
-const CFLBodySpec& TreeRequest::bodySpec() const { return kTreeRequestBody; }
-const CFLBodySpec& TreeReply::bodySpec() const { return kTreeReplyBody; }
+const CFLBodyLayout& HeartbeatRequest::bodyLayout() const { return kHeartbeatBody; }
+const CFLBodyLayout& HeartbeatReply::bodyLayout() const { return kHeartbeatReplyBody; }
+const CFLBodyLayout& LoginRequest::bodyLayout() const { return kLoginBody; }
+const CFLBodyLayout& LoginReply::bodyLayout() const { return kLoginReplyBody; }
+const CFLBodyLayout& LogoutRequest::bodyLayout() const { return kLogoutBody; }
+const CFLBodyLayout& LogoutReply::bodyLayout() const { return kLogoutReplyBody; }
+const CFLBodyLayout& ReportReply::bodyLayout() const { return kReportReplyBody; }
+const CFLBodyLayout& TreeRequest::bodyLayout() const { return kTreeRequestBody; }
+const CFLBodyLayout& TreeReply::bodyLayout() const { return kTreeReplyBody; }
 
 void registerSamples() {
   static const CFLFactoryRow rows[] = {

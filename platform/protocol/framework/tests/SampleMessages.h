@@ -1,6 +1,6 @@
 #pragma once
 // Sample message classes of every body family, declared the way the families
-// declare theirs: fields as members, a descriptor table, a spec. The tests,
+// declare theirs: fields as members, a descriptor table, a layout. The tests,
 // the fuzz target and the benchmarks register them for a few rows of the
 // operation table.
 #include <cstdint>
@@ -15,7 +15,7 @@ namespace sample {
 class HeartbeatRequest : public cfl::CFLFamilyRequest {
  public:
   HeartbeatRequest() : CFLFamilyRequest(43) {}
-  const cfl::CFLBodySpec& bodySpec() const override;
+  const cfl::CFLBodyLayout& bodyLayout() const override;
   uint32_t id = 0;
   uint32_t expires = 0;
 };
@@ -24,7 +24,7 @@ class HeartbeatRequest : public cfl::CFLFamilyRequest {
 class HeartbeatReply : public cfl::CFLFamilyResponse {
  public:
   HeartbeatReply() : CFLFamilyResponse(43) {}
-  const cfl::CFLBodySpec& bodySpec() const override;
+  const cfl::CFLBodyLayout& bodyLayout() const override;
   uint32_t unit = 0;  // hides the header's unit, as the reply's own field does
   uint32_t time = 0;
   uint32_t expires = 0;
@@ -34,7 +34,7 @@ class HeartbeatReply : public cfl::CFLFamilyResponse {
 class LoginRequest : public cfl::CFLFamilyRequest {
  public:
   LoginRequest() : CFLFamilyRequest(41) { realm = "duv"; }
-  const cfl::CFLBodySpec& bodySpec() const override;
+  const cfl::CFLBodyLayout& bodyLayout() const override;
   uint32_t id = 0;
   char username[64] = {};
   char password[64] = {};
@@ -48,7 +48,7 @@ class LoginRequest : public cfl::CFLFamilyRequest {
 class LoginReply : public cfl::CFLFamilyResponse {
  public:
   LoginReply() : CFLFamilyResponse(41) {}
-  const cfl::CFLBodySpec& bodySpec() const override;
+  const cfl::CFLBodyLayout& bodyLayout() const override;
   uint32_t id = 0;
   char sessionkey[16] = {};
   int32_t isLeader = -1;
@@ -65,7 +65,7 @@ class LoginReply : public cfl::CFLFamilyResponse {
 class LogoutRequest : public cfl::CFLFamilyRequest {
  public:
   LogoutRequest() : CFLFamilyRequest(42) {}
-  const cfl::CFLBodySpec& bodySpec() const override;
+  const cfl::CFLBodyLayout& bodyLayout() const override;
   SAMPLE_LOGOUT_FIELDS(CFL_MEMBER, LogoutRequest)
 };
 
@@ -73,28 +73,28 @@ class LogoutRequest : public cfl::CFLFamilyRequest {
 class LogoutReply : public cfl::CFLFamilyResponse {
  public:
   LogoutReply() : CFLFamilyResponse(42) {}
-  const cfl::CFLBodySpec& bodySpec() const override;
+  const cfl::CFLBodyLayout& bodyLayout() const override;
 };
 
 // Empty XML reply that waits for short bodies, useless required.
 class ReportReply : public cfl::CFLFamilyResponse {
  public:
   ReportReply() : CFLFamilyResponse(313) {}
-  const cfl::CFLBodySpec& bodySpec() const override;
+  const cfl::CFLBodyLayout& bodyLayout() const override;
 };
 
 // Raw body with the URL step and octet-stream type.
 class TreeRequest : public cfl::CFLFamilyRequest {
  public:
   TreeRequest() : CFLFamilyRequest(2022) {}
-  const cfl::CFLBodySpec& bodySpec() const override;
+  const cfl::CFLBodyLayout& bodyLayout() const override;
 };
 
 // Raw body, no URL step.
 class TreeReply : public cfl::CFLFamilyResponse {
  public:
   TreeReply() : CFLFamilyResponse(2022) {}
-  const cfl::CFLBodySpec& bodySpec() const override;
+  const cfl::CFLBodyLayout& bodyLayout() const override;
 };
 
 // Registers the sample classes for rows 41, 42, 43, 313 and 2022.

@@ -28,16 +28,16 @@ struct LiveRow {
 const LiveRow kRows[] = {CFL_LIVE_OPERATIONS(LIVE_ROW)};
 #undef LIVE_ROW
 
-const CFLBodySpec* specOf(CFLMessage& m) {
-  if (auto* r = dynamic_cast<CFLFamilyRequest*>(&m)) return &r->bodySpec();
-  if (auto* r = dynamic_cast<CFLFamilyResponse*>(&m)) return &r->bodySpec();
+const CFLBodyLayout* specOf(CFLMessage& m) {
+  if (auto* r = dynamic_cast<CFLFamilyRequest*>(&m)) return &r->bodyLayout();
+  if (auto* r = dynamic_cast<CFLFamilyResponse*>(&m)) return &r->bodyLayout();
   return nullptr;
 }
 
-// Gives every field of the spec a value of its own.
-void fillFields(CFLMessage& m, const CFLBodySpec& spec) {
+// Gives every field of the layout a value of its own.
+void fillFields(CFLMessage& m, const CFLBodyLayout& layout) {
   int n = 1;
-  for (const CFLField& f : spec.fields) {
+  for (const CFLField& f : layout.fields) {
     if (f.flags & CFL_READ_ONLY) continue;
     void* p = f.ref(m);
     const uint64_t number = static_cast<uint64_t>(n * 3 + 1);
@@ -103,9 +103,9 @@ TEST_F(LiveRegistry, EveryClassRoundTripsThroughTheRegistry) {
       }
       sent->sequence = 77;
       sent->session = 5;
-      const CFLBodySpec* spec = specOf(*sent);
-      const bool raw = spec != nullptr && spec->family == CFLBodyFamily::Raw;
-      if (spec != nullptr && !raw) fillFields(*sent, *spec);
+      const CFLBodyLayout* layout = specOf(*sent);
+      const bool raw = layout != nullptr && layout->family == CFLBodyFamily::Raw;
+      if (layout != nullptr && !raw) fillFields(*sent, *layout);
       if (raw) {
         ASSERT_EQ(0, sent->pdu().setBody("<raw>body</raw>", 15));
         sent->pdu().ContentLength = 15;
@@ -127,10 +127,10 @@ TEST_F(LiveRegistry, EveryClassRoundTripsThroughTheRegistry) {
       EXPECT_EQ(77u, received->sequence);
       EXPECT_EQ(5u, received->session);
 
-      if (spec != nullptr && !raw) {
-        for (const CFLField& f : spec->fields) {
+      if (layout != nullptr && !raw) {
+        for (const CFLField& f : layout->fields) {
           if (f.flags & (CFL_READ_ONLY | CFL_WRITE_ONLY)) continue;
-          EXPECT_EQ(fieldText(*sent, f, spec->family), fieldText(*received, f, spec->family)) << f.key;
+          EXPECT_EQ(fieldText(*sent, f, layout->family), fieldText(*received, f, layout->family)) << f.key;
         }
       }
       if (raw) EXPECT_EQ("<raw>body</raw>", live_test::bodyOf(*received));
