@@ -107,9 +107,11 @@ void ScrollView::dragTo(Point offset, Point velocity) {
   setBounds(b);
   notifyDidScroll();
   dragging_ = false;
-  // Observers (a refresh header) may change the insets the drag settles in.
+  // Observers (a refresh header) may change the insets the drag settles in,
+  // and the delegate may have moved the offset while it scrolled (endless
+  // pagers re-centre): the resting place starts from where the content is now.
   forEachObserver([this](ScrollObserver* o) { o->observedEndDragging(this); });
-  Point target = restingOffsetForDrag(p, velocity);
+  Point target = restingOffsetForDrag(contentOffset(), velocity);
   if (auto* d = scrollDelegate()) d->scrollViewWillEndDragging(this, velocity, &target);
   bool decelerate = !(target == contentOffset());
   if (auto* d = scrollDelegate()) d->scrollViewDidEndDragging(this, decelerate);

@@ -146,6 +146,14 @@ bool TestDriver::type(TextView* view, const std::string& text) {
   return all;
 }
 
+bool TestDriver::paste(TextField* field, const std::string& text) {
+  if (!field) return false;
+  if (!field->isFirstResponder() && !field->becomeFirstResponder()) return false;
+  bool ok = field->insertText(text);
+  runPending();
+  return ok;
+}
+
 void TestDriver::clearText(TextField* field) {
   if (!field) return;
   if (!field->isFirstResponder()) field->becomeFirstResponder();

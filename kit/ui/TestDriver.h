@@ -62,6 +62,8 @@ class TestDriver {
   // Focuses the field and types the text one character at a time.
   bool type(TextField* field, const std::string& text);
   bool type(TextView* view, const std::string& text);
+  // Pastes the text as one change at the cursor.
+  bool paste(TextField* field, const std::string& text);
   void clearText(TextField* field);
   void pressReturn(TextField* field);
   // A user's drag to the offset, then deceleration (see ScrollView::dragTo).

@@ -45,6 +45,41 @@ TEST_F(Scrolling, PagingDragSettlesOnThePageAndReportsTheSequence) {
   EXPECT_EQ(log->log.back(), "animationEnded");
 }
 
+// An endless pager: three slots, re-centred on the middle one after each turn.
+class EndlessPager : public Responder, public ScrollViewDelegate {
+ public:
+  int page = 0, pages = 3;
+  std::vector<int> turns;
+  void scrollViewDidScroll(ScrollView* s) override {
+    double w = s->bounds().width();
+    long x = static_cast<long>(s->contentOffset().x);
+    if (x >= 2 * w) turn(s, (page + 1) % pages);
+    else if (x <= 0) turn(s, (page + pages - 1) % pages);
+  }
+  void turn(ScrollView* s, int to) {
+    page = to;
+    turns.push_back(to);
+    s->setContentOffset({s->bounds().width(), 0}, false);
+  }
+};
+
+TEST_F(Scrolling, PagerThatReCentresWhileScrollingTurnsOncePerSwipe) {
+  auto pager = std::make_shared<EndlessPager>();
+  auto sv = make<ScrollView>(Rect(0, 0, 300, 200));
+  sv->pagingEnabled = true;
+  sv->setContentSize({900, 200});
+  sv->setContentOffset({300, 0});
+  sv->delegate = pager.get();
+  driver.scroll(sv.get(), {480, 0});  // let go past the middle: settles on the next page
+  EXPECT_EQ(pager->turns, (std::vector<int>{1}));
+  EXPECT_EQ(sv->contentOffset(), (Point{300, 0}));
+  driver.scroll(sv.get(), {600, 0});  // dragged all the way: turns during the drag
+  EXPECT_EQ(pager->turns, (std::vector<int>{1, 2}));
+  driver.scroll(sv.get(), {0, 0});
+  EXPECT_EQ(pager->turns, (std::vector<int>{1, 2, 1}));
+  EXPECT_EQ(sv->contentOffset(), (Point{300, 0}));
+}
+
 TEST_F(Scrolling, InsetsWidenTheRestingRange) {
   auto sv = make<ScrollView>(Rect(0, 0, 100, 100));
   sv->setContentSize({100, 300});

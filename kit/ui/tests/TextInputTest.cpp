@@ -129,6 +129,48 @@ TEST_F(TextInput, ATouchOnTheScreenReachesItsControllerWhichEndsEditing) {
   EXPECT_FALSE(Keyboard::isVisible());
 }
 
+// A field that is its own delegate and regroups digits after every change.
+class GroupingField : public TextField, public TextFieldDelegate {
+ public:
+  GroupingField() : TextField(Rect(0, 0, 200, 30)) {
+    delegate = this;
+    addTarget(this, &GroupingField::reformat, ControlEvent::EditingChanged);
+  }
+  bool shouldChangeCharactersInRange(TextField*, TextRange, const std::string&) override {
+    before = text();
+    beforeSelection = selectedRange();
+    return true;
+  }
+  void reformat() {
+    std::string digits;
+    for (char c : text())
+      if (c >= '0' && c <= '9') digits += c;
+    if (digits.size() > 11) {
+      setText(before);
+      setSelectedRange(beforeSelection);
+      return;
+    }
+    std::string grouped;
+    for (size_t i = 0; i < digits.size(); ++i) grouped += (i == 3 || i == 7 ? " " : "") + std::string(1, digits[i]);
+    setText(grouped);
+  }
+  std::string before;
+  TextRange beforeSelection;
+};
+
+TEST_F(TextInput, FieldCanRewriteItsOwnTextWhileEditing) {
+  auto f = std::make_shared<GroupingField>();
+  window->addSubview(f);
+  driver.type(f.get(), "138a1234");
+  EXPECT_EQ(f->text(), "138 1234");
+  driver.type(f.get(), "5678");
+  EXPECT_EQ(f->text(), "138 1234 5678");
+  f->setSelectedRange({4, 0});
+  driver.paste(f.get(), "9");
+  EXPECT_EQ(f->text(), "138 1234 5678") << "a twelfth digit is undone";
+  EXPECT_EQ(f->selectedRange(), (TextRange{4, 0}));
+}
+
 TEST_F(TextInput, ReturnKeyAndClearButtonAskTheDelegate) {
   int exits = 0;
   field->addAction([&](Control&) { ++exits; }, ControlEvent::EditingDidEndOnExit);
