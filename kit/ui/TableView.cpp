@@ -214,7 +214,9 @@ void TableView::updateVisible() {
   for (size_t s = 0; s < sections_.size(); ++s) {
     const auto& sec = sections_[s];
     if (sec.bottom() <= vis.minY() || sec.top >= vis.maxY()) continue;
-    if (sec.headerHeight > 0 && sec.top < vis.maxY() && sec.top + sec.headerHeight > vis.minY())
+    // Plain tables pin a section's header to the top while the section scrolls by.
+    bool pinned = style_ == TableViewStyle::Plain;
+    if (sec.headerHeight > 0 && (pinned || (sec.top < vis.maxY() && sec.top + sec.headerHeight > vis.minY())))
       wantedHeaders.insert(static_cast<long>(s));
     double footTop = sec.bottom() - sec.footerHeight;
     if (sec.footerHeight > 0 && footTop < vis.maxY() && sec.bottom() > vis.minY())
@@ -260,7 +262,7 @@ void TableView::updateVisible() {
       }
     }
     for (long s : want) {
-      Rect r = header ? rectForHeaderInSection(s) : rectForFooterInSection(s);
+      Rect r = header ? pinnedHeaderRect(s) : rectForFooterInSection(s);
       auto found = have.find(s);
       if (found == have.end()) {
         auto v = makeSectionView(s, header);
@@ -456,6 +458,16 @@ Rect TableView::rectForHeaderInSection(long section) {
   if (section < 0 || static_cast<size_t>(section) >= sections_.size()) return Rect();
   const auto& s = sections_[static_cast<size_t>(section)];
   return Rect(0, s.top, bounds().width(), s.headerHeight);
+}
+
+Rect TableView::pinnedHeaderRect(long section) {
+  Rect r = rectForHeaderInSection(section);
+  if (style_ != TableViewStyle::Plain || r.height() <= 0) return r;
+  const auto& s = sections_[static_cast<size_t>(section)];
+  double top = contentOffset().y + contentInset().top;
+  double lastTop = s.bottom() - s.footerHeight - r.height();  // pushed up by the next section
+  double y = std::max(r.y(), std::min(top, lastTop));
+  return Rect(r.x(), y, r.width(), r.height());
 }
 
 Rect TableView::rectForFooterInSection(long section) {

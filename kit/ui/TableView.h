@@ -151,6 +151,7 @@ class TableView : public ScrollView {
 
   // Geometry -----------------------------------------------------------------------
   Rect rectForRowAtIndexPath(const IndexPath& indexPath);
+  // Where the section header lies in the content (not pinned).
   Rect rectForHeaderInSection(long section);
   Rect rectForFooterInSection(long section);
   Rect rectForSection(long section);
@@ -222,6 +223,7 @@ class TableView : public ScrollView {
   void afterStructuralChange(TableViewRowAnimation animation);
   bool checkCounts(const std::map<long, long>& delta, const char* what);
   std::shared_ptr<View> makeSectionView(long section, bool header);
+  Rect pinnedHeaderRect(long section);
 
   TableViewStyle style_;
   std::shared_ptr<View> headerView_;

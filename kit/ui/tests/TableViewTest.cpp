@@ -213,6 +213,26 @@ TEST_F(Tables, HeaderAndFooterViewsComeFromTheDelegate) {
   EXPECT_EQ(tableHeader->frame(), Rect(0, 0, 375, 50)) << "the table header spans the width";
 }
 
+TEST_F(Tables, PlainSectionHeadersStayPinnedWhileTheirSectionScrolls) {
+  struct Titled : Rows {
+    std::optional<std::string> titleForHeaderInSection(TableView*, long s) override {
+      return std::string(1, static_cast<char>('A' + s));
+    }
+  };
+  auto ds = std::make_shared<Titled>();
+  ds->sections.assign(3, std::vector<std::string>(10, "row"));
+  table->dataSource = ds.get();
+  table->delegate = ds.get();
+  table->reloadData();
+  // Each section: a 22 pt header and 10 rows of 44 pt, 462 pt in all.
+  table->setContentOffset({0, 100});
+  EXPECT_EQ(table->headerViewForSection(0)->frame().y(), 100) << "pinned to the top";
+  table->setContentOffset({0, 450});
+  EXPECT_EQ(table->headerViewForSection(0)->frame().y(), 462 - 22) << "pushed up by the next section";
+  EXPECT_EQ(table->headerViewForSection(1)->frame().y(), 462);
+  EXPECT_EQ(table->rectForHeaderInSection(1).y(), 462);
+}
+
 TEST_F(Tables, ExpiredDataSourceEmptiesTheTable) {
   auto other = std::make_shared<Rows>();
   table->dataSource = other.get();
