@@ -1,5 +1,6 @@
 #include "kit/foundation/Settings.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -30,9 +31,12 @@ std::string parseInto(const std::string& text, Json::Value& out) {
 Settings& Settings::shared() {
   static Settings* instance = [] {
     auto* s = new Settings();
+    s->load(defaultPath());
     const char* env = std::getenv("VT_SETTINGS");
-    std::string path = env && *env ? env : defaultPath();
-    s->load(path);
+    if (env && *env) {
+      std::string err = s->overlay(env);
+      if (!err.empty()) std::fprintf(stderr, "settings: %s\n", err.c_str());
+    }
     return s;
   }();
   return *instance;
@@ -65,6 +69,33 @@ std::string Settings::loadText(const std::string& json) {
   std::lock_guard lock(mutex_);
   root_ = std::move(v);
   source_.clear();
+  return {};
+}
+
+namespace {
+void mergeInto(Json::Value& base, const Json::Value& top) {
+  for (const auto& key : top.getMemberNames()) {
+    const Json::Value& v = top[key];
+    if (v.isObject() && base.isMember(key) && base[key].isObject()) {
+      mergeInto(base[key], v);
+    } else {
+      base[key] = v;
+    }
+  }
+}
+}  // namespace
+
+std::string Settings::overlay(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return "cannot read settings file " + path;
+  std::stringstream ss;
+  ss << in.rdbuf();
+  Json::Value v;
+  std::string err = parseInto(ss.str(), v);
+  if (!err.empty()) return path + ": " + err;
+  std::lock_guard lock(mutex_);
+  mergeInto(root_, v);
+  source_ = path;
   return {};
 }
 

@@ -3,7 +3,7 @@
 //
 // Every host, port, key and secret of the system is a setting. Defaults live in
 // config/settings.json of the source tree; the environment variable VT_SETTINGS
-// names another file that replaces it (tests write their own with the ports of
+// names another file laid over them, key by key (tests write their own with the ports of
 // their stand-in servers). Values are looked up by dotted path ("api.base").
 // Loading happens once, on first use, or explicitly through load(); reads are
 // safe from any thread after that.
@@ -27,6 +27,9 @@ class Settings {
   std::string load(const std::string& path);
   // Replaces the current values with a JSON document given as text (tests).
   std::string loadText(const std::string& json);
+  // Lays the file's values over the current ones: objects merge key by key,
+  // anything else replaces. Returns an error text, empty on success.
+  std::string overlay(const std::string& path);
 
   std::optional<std::string> string(const std::string& path) const;
   std::string string(const std::string& path, const std::string& fallback) const;

@@ -27,6 +27,21 @@ TEST(Settings, BadFileKeepsPreviousValuesAndSaysWhy) {
   EXPECT_EQ(s.string("a", ""), "kept");
 }
 
+TEST(Settings, OverlayMergesObjectsKeyByKey) {
+  kit::Settings s;
+  ASSERT_EQ(s.loadText(R"({"api":{"base":"a","timeout":15},"keep":1})"), "");
+  std::string path = ::testing::TempDir() + "/overlay.json";
+  std::ofstream(path) << R"({"api":{"base":"b"},"extra":true})";
+  ASSERT_EQ(s.overlay(path), "");
+  EXPECT_EQ(s.string("api.base", ""), "b");
+  EXPECT_EQ(s.integer("api.timeout", 0), 15);
+  EXPECT_EQ(s.integer("keep", 0), 1);
+  EXPECT_TRUE(s.boolean("extra", false));
+  std::ofstream(path) << "{broken";
+  EXPECT_NE(s.overlay(path), "");
+  EXPECT_EQ(s.string("api.base", ""), "b");
+}
+
 TEST(Settings, DefaultFileOfTheTreeParses) {
   kit::Settings s;
   EXPECT_EQ(s.load(std::string(VT_SOURCE_DIR) + "/config/settings.json"), "");
