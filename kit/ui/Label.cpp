@@ -84,7 +84,13 @@ Size Label::sizeThatFits(Size size) const {
     }
     return {w, text_.empty() ? 0 : h};
   }
-  return m.sizeOfText(text_, font, maxWidth, wrapMode(), numberOfLines);
+  Size fits = m.sizeOfText(text_, font, maxWidth, wrapMode(), numberOfLines);
+  // The paragraph's extra spacing goes between lines.
+  if (attributed_ && attributed_->lineSpacing && fits.height > 0) {
+    double lines = std::round(fits.height / m.lineHeight(font));
+    fits.height += *attributed_->lineSpacing * std::max(0.0, lines - 1);
+  }
+  return fits;
 }
 
 std::string Label::describeState() const {

@@ -79,6 +79,12 @@ TEST_F(Controls, AttributedRangesCountUtf16Units) {
   EXPECT_EQ(label->sizeThatFits({0, 0}), (Size{10 + 20 + 20, 24})) << "each character in its own font";
   label->setText("plain");
   EXPECT_FALSE(label->attributedText().has_value()) << "plain text drops the ranges";
+
+  AttributedString spaced("aaaa bbbb cccc");
+  spaced.lineSpacing = 5;
+  label->numberOfLines = 0;
+  label->setAttributedText(spaced);
+  EXPECT_EQ(label->sizeThatFits({25, 0}), (Size{20, 3 * 12 + 2 * 5})) << "spacing between three lines";
 }
 
 TEST_F(Controls, ButtonPicksEachValueByStateWithFallbackToNormal) {
