@@ -96,7 +96,8 @@ void BM_StageDecodeAndDraw(benchmark::State& state) {
   struct Collector : playsdk::ISFParserCallback {
     std::vector<Bytes> bodies;
     int OnFrame(playsdk::PlayFrameInfo* f) override {
-      bodies.emplace_back(f->pBody, f->pBody + f->nBodyLength);
+      const uint8_t* body = f->pBody;  // packed fields are read by value
+      bodies.emplace_back(body, body + f->nBodyLength);
       return 0;
     }
     int OnRawData(const uint8_t*, int, int) override { return 0; }
@@ -137,7 +138,8 @@ void BM_StageDecodeOnly(benchmark::State& state) {
   struct Collector : playsdk::ISFParserCallback {
     std::vector<Bytes> bodies;
     int OnFrame(playsdk::PlayFrameInfo* f) override {
-      bodies.emplace_back(f->pBody, f->pBody + f->nBodyLength);
+      const uint8_t* body = f->pBody;  // packed fields are read by value
+      bodies.emplace_back(body, body + f->nBodyLength);
       return 0;
     }
     int OnRawData(const uint8_t*, int, int) override { return 0; }

@@ -24,7 +24,8 @@ class AudioCollector : public ISFParserCallback {
  public:
   int OnFrame(PlayFrameInfo* frame) override {
     if (frame->nType != kFrameTypeAudio) return 0;
-    bodies.emplace_back(frame->pBody, frame->pBody + frame->nBodyLength);
+    const uint8_t* body = frame->pBody;  // packed fields are read by value
+    bodies.emplace_back(body, body + frame->nBodyLength);
     frames.push_back(*frame);
     return 0;
   }
@@ -75,7 +76,7 @@ TEST_P(G711Test, DecodesLikeFfmpeg) {
     PlayFrameInfo frame = collector.frames[i];
     frame.pBody = collector.bodies[i].data();
     ASSERT_EQ(frame.nEncodeType, c.encodeType);
-    ASSERT_EQ(frame.nSampleRate, 8000u);
+    ASSERT_EQ(+frame.nSampleRate, 8000u);
     AudioOutParam out{};
     ASSERT_EQ(stage.Decode(&frame, &out), 0);
     decoded.insert(decoded.end(), out.pBuffer, out.pBuffer + out.nDataLen);

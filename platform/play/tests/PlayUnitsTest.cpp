@@ -419,18 +419,18 @@ TEST(FrameRecordTest, ConversionAdjustsTheFieldsItMust) {
   in.nHeight = 720;
   PlayFrameInfo out;
   CSFStreamParser::Convert(in, &out);
-  EXPECT_EQ(out.nSize, 423u);
+  EXPECT_EQ(+out.nSize, 423u);
   EXPECT_EQ(out.nChannels, 1);
   EXPECT_EQ(out.byExt96[0], 1);
-  EXPECT_EQ(out.nCheckResult, 0u);
-  EXPECT_FLOAT_EQ(out.fFrameRate, 29.97003f);
-  EXPECT_EQ(out.nExt9CLength, 0u);
-  EXPECT_EQ(out.nExt9CValue, 0u);
+  EXPECT_EQ(+out.nCheckResult, 0u);
+  EXPECT_FLOAT_EQ(+out.fFrameRate, 29.97003f);
+  EXPECT_EQ(+out.nExt9CLength, 0u);
+  EXPECT_EQ(+out.nExt9CValue, 0u);
   EXPECT_EQ(out.extB0Data[31], 31);
-  EXPECT_EQ(out.nExt9B[0], 1280u);
+  EXPECT_EQ(+out.nExt9B[0], 1280u);
   in.nRateDenominator = 0;
   CSFStreamParser::Convert(in, &out);
-  EXPECT_EQ(out.fFrameRate, 0.0f);
+  EXPECT_EQ(+out.fFrameRate, 0.0f);
 }
 
 TEST(FrameRecordTest, TiledFrameRule) {
@@ -652,8 +652,9 @@ class DeliveryLog : public INetFrame {
   int OnFrame(PlayFrameInfo* frame) override {
     std::lock_guard<std::mutex> lock(mutex_);
     types_.push_back(frame->nType);
-    lengths_.push_back(frame->nBodyLength);
-    checks_.push_back(frame->nCheckResult);
+    // Packed fields are read by value.
+    lengths_.push_back(+frame->nBodyLength);
+    checks_.push_back(+frame->nCheckResult);
     return 0;
   }
   int OnRawData(const uint8_t*, int, int) override { return 0; }

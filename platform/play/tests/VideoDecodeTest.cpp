@@ -27,7 +27,8 @@ class FrameCollector : public ISFParserCallback {
     Bytes body;
   };
   int OnFrame(PlayFrameInfo* frame) override {
-    Frame f{*frame, Bytes(frame->pBody, frame->pBody + frame->nBodyLength)};
+    const uint8_t* body = frame->pBody;  // packed fields are read by value
+    Frame f{*frame, Bytes(body, body + frame->nBodyLength)};
     frames.push_back(std::move(f));
     return 0;
   }
@@ -119,7 +120,7 @@ TEST_P(VideoDecodeTest, DecodesBitExactlyLikeFfmpeg) {
   size_t pictures = 0;
   for (const auto& f : frames) {
     ASSERT_EQ(f.info.nEncodeType, c.encodeType);
-    ASSERT_EQ(f.info.nCheckResult, 0u);
+    ASSERT_EQ(+f.info.nCheckResult, 0u);
     pool.SetPictureSize(f.info.nWidth, f.info.nHeight);
     stage.SetPictureSize(f.info.nWidth, f.info.nHeight);
     RefFrame* ref = pool.GetFreeFrame(nullptr);
