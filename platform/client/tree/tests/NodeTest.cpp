@@ -376,5 +376,58 @@ TEST(DeviceTest, RightsSectionSetsChannelAndDeviceMasks) {
   EXPECT_EQ(mgr.RemoveDevice("dev2"), -1);
 }
 
+TEST(DeviceTest, MergingCopyingAndTheManagersOwnValues) {
+  DGPDevMgr mgr;
+  pugi::xml_document d1, d2, d3;
+  mgr.ParseDevicesXml(Parse(d1, "<Devices MaxDevID='1500'><Device name='a'/><Device model='m'/></Devices>"));
+  ASSERT_EQ(mgr.devices.size(), 1u);  // both elements without "id" merge into one device
+  EXPECT_EQ(mgr.GetDevice("", 0)->name, "a");
+  EXPECT_EQ(mgr.GetDevice("", 0)->model, "m");
+  mgr.Clear();
+  EXPECT_TRUE(mgr.devices.empty());
+  mgr.ParseDevicesXml(Parse(d2, "<Devices/>"));
+  EXPECT_EQ(mgr.MaxDevID, 1500);
+
+  DGPDevice src, dst;
+  src.ParseXml(Parse(d3, "<Device id='s' name='n' password='pw' status='1' regid='r' unitnum='3' rights='11'/>"));
+  dst.status = 2;
+  dst.unitnum = 9;
+  EXPECT_EQ(dst.CopyFrom(src), 0);
+  EXPECT_EQ(dst.id, "s");
+  EXPECT_EQ(dst.password, "pw");
+  EXPECT_EQ(dst.status, 2);       // status, rights, regid and unitnum are not copied
+  EXPECT_EQ(dst.unitnum, 9);
+  EXPECT_EQ(dst.regid, "");
+  EXPECT_EQ(dst.rights.mask, 0u);
+  DGPEncDevUnit notADevice;
+  EXPECT_EQ(dst.CopyFrom(notADevice), -1);
+}
+
+TEST(UnitTest, SetChannelInfoCreatesAndMovesChannels) {
+  DGPEncDevUnit unit;
+  BayChannelInfo r;
+  r.channelType = 3;
+  r.name = "bay";
+  r.direct = "south";
+  EXPECT_EQ(unit.SetChannelInfo("d$1$0$1", &r), 0);
+  EXPECT_EQ(r.id, "d$1$0$1");
+  // One channel object stands in both lists.
+  ASSERT_TRUE(unit.FindChannel("d$1$0$1"));
+  EXPECT_EQ(unit.FindChannel("d$1$0$1").get(), unit.FindExtChannel("d$1$0$1").get());
+
+  r.channelType = 2;  // 3 -> 2 leaves only the extension list
+  unit.SetChannelInfo("d$1$0$1", &r);
+  EXPECT_FALSE(unit.FindChannel("d$1$0$1"));
+  EXPECT_TRUE(unit.FindExtChannel("d$1$0$1"));
+  r.channelType = 1;  // 2 -> anything else adds it to the main list
+  unit.SetChannelInfo("d$1$0$1", &r);
+  EXPECT_TRUE(unit.FindChannel("d$1$0$1"));
+
+  EncChannelInfo bad;
+  bad.channelType = 9;  // no encoder kind
+  EXPECT_EQ(unit.SetChannelInfo("d$1$0$2", &bad), 0);
+  EXPECT_FALSE(unit.FindChannel("d$1$0$2"));
+}
+
 }  // namespace
 }  // namespace DGP

@@ -197,6 +197,9 @@ TEST_F(LoadedTree, MergeUpdatesInPlaceAndNeverRemoves) {
   int32_t units = 0;
   EXPECT_EQ(tree.GetUnitCount("1000001", 1, units), 0);
   EXPECT_EQ(units, 2);
+  units = 42;
+  EXPECT_EQ(tree.GetUnitCount("nope", 1, units), -1);
+  EXPECT_EQ(units, 42);
   EXPECT_EQ(tree.GetUnitChannelCount("1000001", 1, 1), 1);
   EXPECT_TRUE(tree.IsNodeExist("1000009", true));
 
