@@ -1,0 +1,37 @@
+#pragma once
+// AlipaySDK: stand-in for the Alipay client kit (payment).
+//
+// The wallet hands it an order text to pay and, when the Alipay application
+// returns, the return URL; both answer through a callback with the result
+// dictionary (`resultStatus` "9000" is paid, "6001" cancelled, and `result`,
+// `memo`). This stand-in records the calls and answers, on the main run loop,
+// with the next scripted result ({"resultStatus": "9000"} when none is
+// scripted). One shared instance; main thread only.
+#include <deque>
+#include <functional>
+#include <string>
+
+#include "kit/foundation/Value.h"
+#include "kit/services/CallLog.h"
+
+namespace kit::services {
+
+class AlipaySDK {
+ public:
+  using Callback = std::function<void(const kit::Value& resultDic)>;
+
+  static AlipaySDK& defaultService();
+
+  void payOrder(const std::string& orderString, const std::string& fromScheme, Callback callback);
+  void processOrderWithPaymentResult(const std::string& url, Callback callback);
+
+  void queueResult(kit::Value result) { results_.push_back(std::move(result)); }
+  CallLog log;
+  void reset();
+
+ private:
+  void answer(Callback callback);
+  std::deque<kit::Value> results_;
+};
+
+}  // namespace kit::services

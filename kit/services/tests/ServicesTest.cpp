@@ -1,0 +1,151 @@
+// The outside kits' stand-ins: return URLs become the responses the kits give,
+// scripted answers come in order, and what the application passed is recorded.
+#include <gtest/gtest.h>
+
+#include "kit/foundation/Clock.h"
+#include "kit/foundation/RunLoop.h"
+#include "kit/services/AlipaySDK.h"
+#include "kit/services/PushService.h"
+#include "kit/services/SocialShare.h"
+#include "kit/services/WXApi.h"
+#include "kit/services/WeiboSDK.h"
+
+namespace kit::services {
+namespace {
+
+struct WeChatSink : WXApiDelegate {
+  std::vector<std::string> seen;
+  void onResp(const BaseResp& resp) override {
+    if (auto* a = dynamic_cast<const SendAuthResp*>(&resp))
+      seen.push_back("auth " + std::to_string(a->errCode) + " " + a->code);
+    else if (auto* p = dynamic_cast<const PayResp*>(&resp))
+      seen.push_back("pay " + std::to_string(p->errCode));
+    else
+      seen.push_back("other");
+  }
+};
+
+class ServicesTest : public ::testing::Test {
+ protected:
+  ServicesTest() {
+    WXApi::shared().reset();
+    WeiboSDK::shared().reset();
+    SocialShare::shared().reset();
+    PushService::shared().reset();
+    AlipaySDK::defaultService().reset();
+  }
+  ~ServicesTest() override { PushService::shared().reset(); }
+  VirtualClockScope clock;
+};
+
+TEST_F(ServicesTest, WeChatReturnUrlsBecomeResponses) {
+  struct Case {
+    const char* url;
+    bool handled;
+    const char* seen;  // nullptr: the delegate hears nothing
+  } cases[] = {
+      {"wxd930ea5d5a258f4f://oauth?code=0a1B2c&state=vt", true, "auth 0 0a1B2c"},
+      {"wxd930ea5d5a258f4f://oauth?errCode=-2&state=vt", true, "auth -2 "},
+      {"wxd930ea5d5a258f4f://pay/?returnKey=&ret=0", true, "pay 0"},
+      {"wxd930ea5d5a258f4f://pay/?ret=-2", true, "pay -2"},
+      {"wxd930ea5d5a258f4f://platformId=wechat", false, nullptr},
+  };
+  for (const auto& c : cases) {
+    WeChatSink sink;
+    EXPECT_EQ(WXApi::shared().handleOpenURL(c.url, &sink), c.handled) << c.url;
+    if (c.seen) {
+      EXPECT_EQ(sink.seen, std::vector<std::string>{c.seen}) << c.url;
+    } else {
+      EXPECT_TRUE(sink.seen.empty()) << c.url;
+    }
+  }
+  EXPECT_EQ(WXApi::shared().log.count("handleOpenURL"), std::size(cases));
+}
+
+TEST_F(ServicesTest, QueuedWeChatResponseWinsOverTheUrl) {
+  auto resp = std::make_shared<PayResp>();
+  resp->errCode = WXErrCodeUserCancel;
+  WXApi::shared().queueResponse(resp);
+  WeChatSink sink;
+  EXPECT_TRUE(WXApi::shared().handleOpenURL("wx1://oauth?code=x", &sink));
+  EXPECT_TRUE(WXApi::shared().handleOpenURL("wx1://oauth?code=x", &sink));
+  EXPECT_EQ(sink.seen, (std::vector<std::string>{"pay -2", "auth 0 x"}));
+}
+
+TEST_F(ServicesTest, WeiboDeliversQueuedResponsesOnly) {
+  struct Sink : WeiboSDKDelegate {
+    int auths = 0;
+    void didReceiveWeiboResponse(const WBBaseResponse& r) override {
+      if (dynamic_cast<const WBAuthorizeResponse*>(&r)) ++auths;
+    }
+  } sink;
+  EXPECT_FALSE(WeiboSDK::shared().handleOpenURL("wb1234567://response", &sink));
+  auto auth = std::make_shared<WBAuthorizeResponse>();
+  auth->accessToken = "tok";
+  WeiboSDK::shared().queueResponse(auth);
+  EXPECT_TRUE(WeiboSDK::shared().handleOpenURL("wb1234567://response", &sink));
+  EXPECT_EQ(sink.auths, 1);
+}
+
+TEST_F(ServicesTest, SharesAnswerScriptedCodesOnTheMainLoopThenSuccess) {
+  auto& share = SocialShare::shared();
+  share.setShareTitle(ShareChannel::QQ, "标题");
+  share.queueResponseCode(ShareResponse::kCancel);
+  share.queueResponseCode(500);
+  std::vector<int> codes;
+  for (int i = 0; i < 3; ++i)
+    share.postShare(ShareChannel::QQ, {"", "内容", nullptr, "http://x/"},
+                    [&](const ShareResponse& r) { codes.push_back(r.responseCode); });
+  EXPECT_TRUE(codes.empty());  // not before the run loop turns
+  RunLoop::main().runOnce();
+  EXPECT_EQ(codes, (std::vector<int>{5052, 500, 200}));
+  ASSERT_EQ(share.posted.size(), 3u);
+  EXPECT_EQ(share.posted[0].content.title, "标题");
+}
+
+TEST_F(ServicesTest, SecretsAreNotWrittenIntoTheLog) {
+  SocialShare::shared().setWXAppId("wx1", "0123456789abcdef0123456789abcdef", "http://link/");
+  PushService::shared().startSdk("id", "key", "secret", nullptr);
+  for (const auto* log : {&SocialShare::shared().log, &PushService::shared().log})
+    for (const auto& call : log->calls())
+      for (const auto& arg : call.args) {
+        EXPECT_EQ(arg.find("0123456789abcdef"), std::string::npos);
+        EXPECT_NE(arg, "key");
+        EXPECT_NE(arg, "secret");
+      }
+}
+
+TEST_F(ServicesTest, PushPayloadsReachTheDelegateAndCanBeFetched) {
+  struct Sink : PushServiceDelegate {
+    std::vector<std::string> ids;
+    std::vector<bool> offline;
+    void didReceivePayload(const std::string& id, const std::string&, const std::string&, bool off,
+                           const std::string&) override {
+      ids.push_back(id);
+      offline.push_back(off);
+    }
+  } sink;
+  auto& push = PushService::shared();
+  push.deliverPayload("p0", "{}");  // before start: kept, nobody told
+  push.startSdk("app", "k", "s", &sink);
+  push.deliverPayload("p1", R"({"action":"video"})", true);
+  EXPECT_EQ(sink.ids, std::vector<std::string>{"p1"});
+  EXPECT_EQ(sink.offline, std::vector<bool>{true});
+  EXPECT_EQ(push.retrivePayloadById("p1"), R"({"action":"video"})");
+  EXPECT_EQ(push.retrivePayloadById("nope"), std::nullopt);
+}
+
+TEST_F(ServicesTest, AlipayAnswersWithScriptedResultThenPaid) {
+  auto& pay = AlipaySDK::defaultService();
+  pay.queueResult(Value::object({{"resultStatus", "6001"}}));
+  std::vector<std::string> statuses;
+  auto cb = [&](const Value& r) { statuses.push_back(r["resultStatus"].textOr("")); };
+  pay.processOrderWithPaymentResult("vtapp://safepay/?x=1", cb);
+  pay.payOrder("order", "vtapp", cb);
+  RunLoop::main().runOnce();
+  EXPECT_EQ(statuses, (std::vector<std::string>{"6001", "9000"}));
+  EXPECT_EQ(pay.log.named("processOrderWithPaymentResult")[0].args[0], "vtapp://safepay/?x=1");
+}
+
+}  // namespace
+}  // namespace kit::services
