@@ -59,6 +59,7 @@ class Control : public View {
   void addTarget(T* target, void (T::*method)(S*), ControlEvent events) {
     Weak<T> w(target);
     add(target, events, [w, method](Control& c) {
+      auto life = w.lockLife();
       if (T* t = w.get()) (t->*method)(dynamic_cast<S*>(&c));
     });
   }
@@ -66,6 +67,7 @@ class Control : public View {
   void addTarget(T* target, void (T::*method)(), ControlEvent events) {
     Weak<T> w(target);
     add(target, events, [w, method](Control&) {
+      auto life = w.lockLife();
       if (T* t = w.get()) (t->*method)();
     });
   }

@@ -36,6 +36,7 @@ class GestureRecognizer : public std::enable_shared_from_this<GestureRecognizer>
   void addTarget(T* target, void (T::*method)(G*)) {
     Weak<T> w(target);
     actions_.push_back([w, method](GestureRecognizer& g) {
+      auto life = w.lockLife();
       if (T* t = w.get()) (t->*method)(dynamic_cast<G*>(&g));
     });
   }
@@ -43,6 +44,7 @@ class GestureRecognizer : public std::enable_shared_from_this<GestureRecognizer>
   void addTarget(T* target, void (T::*method)()) {
     Weak<T> w(target);
     actions_.push_back([w, method](GestureRecognizer&) {
+      auto life = w.lockLife();
       if (T* t = w.get()) (t->*method)();
     });
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kit/foundation/RunLoop.h"
 #include "kit/ui/Animator.h"
 #include "kit/ui/MainThread.h"
 #include "kit/ui/Screen.h"
@@ -162,6 +163,9 @@ void NavigationController::transition(const std::shared_ptr<ViewController>& fro
       to->movingToParent_ = false;
     }
     if (auto* d = delegate.get()) d->didShowViewController(this, to.get(), animated);
+    // Screens that left are let go on the next turn of the run loop, so a
+    // screen that popped itself finishes the method that did it.
+    if (!leaving.empty()) RunLoop::main().post([leaving] {});
   };
   if (animated)
     Animator::animate(kTransitionDuration, 0, AnimationCurve::EaseInOut, nullptr, [finish](bool) { finish(); });

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kit/foundation/RunLoop.h"
 #include "kit/ui/Animator.h"
 #include "kit/ui/MainThread.h"
 #include "kit/ui/NavigationController.h"
@@ -177,6 +178,9 @@ void ViewController::dismissViewControllerAnimated(bool animated, std::function<
     vc->beingDismissed_ = false;
     vc->presenting_ = nullptr;
     if (presented_ == vc) presented_.reset();
+    // Let go of the dismissed screen on the next turn of the run loop, so a
+    // screen that dismissed itself finishes the method that did it.
+    RunLoop::main().post([vc] {});
     if (completion) completion();
   });
 }

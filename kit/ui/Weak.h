@@ -44,6 +44,9 @@ class Weak {
     return raw_;
   }
   I* operator->() const { return get(); }
+  // Keeps a shared-owned object alive for the duration of a call made through
+  // get() (a screen that pops itself from its own action); null otherwise.
+  std::shared_ptr<void> lockLife() const { return hasLife_ ? life_.lock() : nullptr; }
   explicit operator bool() const { return get() != nullptr; }
   bool operator==(const I* p) const { return get() == p; }
 

@@ -40,6 +40,7 @@ class Controllers : public UiTest {
     Animator::discardAll();
     AlertView::dismissAllWithoutReport();
     window.reset();
+    RunLoop::main().discardPending();  // screens waiting to be let go
   }
   std::shared_ptr<LoggingScreen> screen(const std::string& name) { return std::make_shared<LoggingScreen>(name, &log); }
   std::vector<std::string> take() {
@@ -90,10 +91,51 @@ TEST_F(Controllers, PoppedScreenIsDestroyedEvenAfterItsButtonWasUsed) {
   EXPECT_TRUE(driver.tapText("detail-button"));
   take();
   nav->popViewControllerAnimated(false);
+  driver.runPending();
   EXPECT_TRUE(pushed.expired()) << driver.dumpTree();
   EXPECT_EQ(take(), (Log{"detail:willDisappear", "root:willAppear", "detail:didDisappear", "root:didAppear",
                          "detail:destroyed"}));
   EXPECT_EQ(driver.findByText("detail-button"), nullptr);
+}
+
+// A screen whose back button pops it at once and then still uses its fields.
+class SelfPopping : public LoggingScreen {
+ public:
+  using LoggingScreen::LoggingScreen;
+  void viewDidLoad() override {
+    LoggingScreen::viewDidLoad();
+    auto back = make<Button>(Rect(0, 20, 44, 44));
+    back->setTitle("back");
+    back->addTarget(this, &SelfPopping::backClick, ControlEvent::TouchUpInside);
+    view()->addSubview(back);
+  }
+  void backClick() {
+    navigationController()->popViewControllerAnimated(false);
+    note = navigationController() ? "still in the stack" : "left the stack";
+    log()->push_back(note);
+  }
+  std::vector<std::string>* log() { return logRef; }
+  std::vector<std::string>* logRef = nullptr;
+  std::string note;
+};
+
+TEST_F(Controllers, ScreenThatPopsItselfFinishesItsActionBeforeItGoes) {
+  auto nav = std::make_shared<NavigationController>(screen("root"));
+  window->setRootViewController(nav);
+  std::weak_ptr<ViewController> weak;
+  {
+    auto s = std::make_shared<SelfPopping>("self", &log);
+    s->logRef = &log;
+    weak = s;
+    nav->pushViewController(s, false);
+  }
+  take();
+  ASSERT_TRUE(driver.tapText("back")) << tree();
+  EXPECT_TRUE(weak.expired()) << "let go once the run loop turned";
+  auto events = take();
+  ASSERT_FALSE(events.empty());
+  EXPECT_NE(std::find(events.begin(), events.end(), "left the stack"), events.end());
+  EXPECT_EQ(events.back(), "self:destroyed");
 }
 
 TEST_F(Controllers, PopToAndPopToRootReturnThePoppedScreens) {
@@ -108,6 +150,7 @@ TEST_F(Controllers, PopToAndPopToRootReturnThePoppedScreens) {
   auto popped = nav->popToViewController(s1.get(), false);
   ASSERT_EQ(popped.size(), 2u);
   popped.clear();
+  driver.runPending();
   EXPECT_EQ(take(), (Log{"s3:willDisappear", "s1:willAppear", "s3:didDisappear", "s1:didAppear", "s2:destroyed",
                          "s3:destroyed"}))
       << "the hidden middle screen never appears";
@@ -179,6 +222,7 @@ TEST_F(Controllers, ModalScreenCoversItsPresenterUntilDismissed) {
   int dismissed = 0;
   static_cast<ViewController*>(weakLogin.lock().get())->dismissViewControllerAnimated(false, [&] { ++dismissed; });
   EXPECT_EQ(dismissed, 1);
+  driver.runPending();
   EXPECT_EQ(take(), (Log{"login:willDisappear", "home:willAppear", "login:didDisappear", "home:didAppear",
                          "login:destroyed"}));
   EXPECT_EQ(nav->topViewController()->presentedViewController(), nullptr);
