@@ -49,6 +49,7 @@ VPSDKModule::VPSDKModule(int32_t moduleKind, VPSDKEntityImpl* entity, int32_t mo
 VPSDKModule::~VPSDKModule() {
   KillPurgeTimer();
   dsl::DMessageQueue::Stop();
+  std::lock_guard<std::mutex> lock(m_waitingMutex);
   m_waitingTable.clear();  // released unanswered
 }
 
@@ -86,12 +87,18 @@ void VPSDKModule::PurgeTicker::OnTimer(int) {
 }
 
 int32_t VPSDKModule::AddWaitingMsg(int32_t sequence, VPSDKMessage* message) {
+  VPSDKMessagePtr released;  // a replaced message is released outside the lock
+  std::lock_guard<std::mutex> lock(m_waitingMutex);
   VPSDKMessagePtr& slot = m_waitingTable[sequence];
-  if (slot.get() != message) slot = message;
+  if (slot.get() != message) {
+    released = std::move(slot);
+    slot = message;
+  }
   return 0;
 }
 
 int32_t VPSDKModule::TakeWaitingMsg(int32_t sequence, VPSDKMessagePtr* out) {
+  std::lock_guard<std::mutex> lock(m_waitingMutex);
   auto it = m_waitingTable.find(sequence);
   if (it == m_waitingTable.end()) return -1;
   if (out) *out = it->second;
@@ -101,8 +108,11 @@ int32_t VPSDKModule::TakeWaitingMsg(int32_t sequence, VPSDKMessagePtr* out) {
 
 void VPSDKModule::PurgeWaiting(int64_t timeoutMs) {
   const int64_t now = VPSDKTime::NowMs();
+  std::vector<VPSDKMessagePtr> dropped;  // released outside the lock
+  std::lock_guard<std::mutex> lock(m_waitingMutex);
   for (auto it = m_waitingTable.begin(); it != m_waitingTable.end();) {
     if (!it->second || it->second->GetCreateTime() + timeoutMs < now) {
+      dropped.push_back(std::move(it->second));
       it = m_waitingTable.erase(it);
     } else {
       ++it;

@@ -21,8 +21,8 @@
 //     timers made with VPSDKEntityImpl::SetTimer.
 // To send a request to a server, take a sequence from the entity, send, then
 // AddWaitingMsg(sequence, message); when the reply comes, TakeWaitingMsg,
-// fill the body and Reply. The waiting table belongs to the worker thread: a
-// module that touches it from another thread serialises that itself.
+// fill the body and Reply. The table takes its own small lock, so a module
+// may also add or take entries from a socket or timer thread.
 //
 // Waiting entries that never get an answer are purged: once started, every
 // module posts itself a clean-up notice every kWaitingPurgePeriodMs, which
@@ -33,6 +33,7 @@
 // references. A derived module stops its queue in its own destructor.
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <typeindex>
 
 #include "platform/client/core/VPSDKMessage.h"
@@ -91,7 +92,10 @@ class VPSDKModule : public dsl::DMessageQueue, public dsl::DTimerHandler, public
   int32_t AddWaitingMsg(int32_t sequence, VPSDKMessage* message);
   // 0 with *out holding the message (a reference of its own), -1 when absent.
   int32_t TakeWaitingMsg(int32_t sequence, VPSDKMessagePtr* out);
-  size_t WaitingCount() const { return m_waitingTable.size(); }
+  size_t WaitingCount() {
+    std::lock_guard<std::mutex> lock(m_waitingMutex);
+    return m_waitingTable.size();
+  }
 
   // A general JSON platform message (request or response) for this module.
   // body: the separately collected body, or null to use the PDU's own.
@@ -149,7 +153,8 @@ class VPSDKModule : public dsl::DMessageQueue, public dsl::DTimerHandler, public
     VPSDKModule* const m_owner;  // the module that holds this ticker
   };
 
-  std::map<int32_t, VPSDKMessagePtr> m_waitingTable;  // worker thread only
+  std::mutex m_waitingMutex;  // guards m_waitingTable
+  std::map<int32_t, VPSDKMessagePtr> m_waitingTable;
   PurgeTicker m_purgeTicker{this};
   int m_purgeTimer = -1;  // in the entity's timer manager, -1 when none
   const int64_t m_waitingTimeoutMs;

@@ -99,7 +99,8 @@ TEST(Catalogue, ConstructionTimeValues) {
   EXPECT_EQ(36, NewMessage(VPSDK_CMD_SET_MAX_PLAY_WND_NUM)->Body<SetMaxPlayWndNumMsg>()->m_maxPlayWnd);
   EXPECT_EQ(-1, NewMessage(VPSDK_CMD_GET_OWNER_FILE)->Body<GetOwnerFileMsg>()->m_clientId);
   for (uint32_t type : {3u, 69u, 410u, 411u, 624u, 625u, 1054u, 1422u, 1615u, 3013u, 203u}) {
-    auto* json = NewMessage(type)->Body<GeneralJsonTransportMsg>();
+    VPSDKMessagePtr msg = NewMessage(type);
+    auto* json = msg->Body<GeneralJsonTransportMsg>();
     ASSERT_TRUE(json) << type;
     EXPECT_EQ(-1, json->m_mdlType) << type;
     EXPECT_EQ(-1, json->m_transferType) << type;

@@ -22,28 +22,62 @@ dsl::DRef<RecordingModule> Started(int32_t kind = VPSDK_MODULE_KIND_TRANSIT) {
   return m;
 }
 
+// Forwards every request to `next` with itself as sender and answers each
+// response it gets back with that response's code plus two.
+class ForwardingModule : public RecordingModule {
+ public:
+  ~ForwardingModule() override { Stop(); }
+  VPSDKModule* next = nullptr;
+  VPSDKModule* newSender = nullptr;  // set: forward with a cleared stack and this sender
+
+ protected:
+  int32_t DealWithOneRequest(VPSDKMessage* msg) override {
+    Record(msg);
+    if (newSender) {
+      msg->Post(next, newSender, 1);
+    } else {
+      msg->Post(next, this, 0);
+    }
+    return 0;
+  }
+  int32_t DealWithOneResponse(VPSDKMessage* msg) override {
+    Record(msg);
+    msg->Reply(msg->GetInnerMsg()->m_retVal + 2);
+    return 0;
+  }
+};
+
+// Answers every request with 7, noting how many modules wait for it.
+class AnsweringModule : public RecordingModule {
+ public:
+  ~AnsweringModule() override { Stop(); }
+  std::atomic<int> depthSeen{0};
+
+ protected:
+  int32_t DealWithOneRequest(VPSDKMessage* msg) override {
+    depthSeen = static_cast<int>(msg->ReturnStackDepth());
+    Record(msg);
+    return 7;
+  }
+};
+
 TEST(MessagePost, RequestTravelsForwardAndRepliesComeBackAlongTheStack) {
   auto first = Started();
-  auto middle = Started();
-  auto last = Started();
-  middle->keepMessages = true;
-  last->keepMessages = true;
+  auto middle = dsl::MakeRef<ForwardingModule>();
+  auto last = dsl::MakeRef<AnsweringModule>();
+  middle->next = last.get();
+  ASSERT_EQ(0, middle->Start());
+  ASSERT_EQ(0, last->Start());
 
   VPSDKMessagePtr msg = NewMessage(VPSDK_CMD_PTZ_DIRECTION);
   ASSERT_TRUE(msg->GetInnerMsg());
   ASSERT_EQ(0, msg->Post(middle.get(), first.get(), 0));
-  ASSERT_TRUE(Eventually([&] { return middle->count() == 1; }));
-  // The middle module forwards it with itself as sender: two modules wait.
-  ASSERT_EQ(0, msg->Post(last.get(), middle.get(), 0));
-  ASSERT_TRUE(Eventually([&] { return last->count() == 1; }));
-  EXPECT_EQ(2u, msg->ReturnStackDepth());
-
-  msg->Reply(7);  // last answers the middle
-  ASSERT_TRUE(Eventually([&] { return middle->count() == 2; }));
+  ASSERT_TRUE(Eventually([&] { return first->count() == 1; }));
+  EXPECT_EQ(2, last->depthSeen.load());  // both the first sender and the middle wait
+  ASSERT_EQ(2u, middle->count());
   EXPECT_EQ(VPSDK_MSG_RESPONSE, middle->seen()[1].kind);
   EXPECT_EQ(7, middle->seen()[1].retVal);
-  msg->Reply(9);  // the middle answers the first sender
-  ASSERT_TRUE(Eventually([&] { return first->count() == 1; }));
+  EXPECT_EQ(VPSDK_MSG_RESPONSE, first->seen()[0].kind);
   EXPECT_EQ(9, first->seen()[0].retVal);
   EXPECT_EQ(0u, msg->ReturnStackDepth());
   msg->Reply(11);  // nothing left to answer
@@ -52,16 +86,18 @@ TEST(MessagePost, RequestTravelsForwardAndRepliesComeBackAlongTheStack) {
 
 TEST(MessagePost, ClearStackSendsTheAnswerStraightToTheNewSender) {
   auto facade = Started();
-  auto router = Started();
   auto callback = Started();
-  auto server = Started();
+  auto router = dsl::MakeRef<ForwardingModule>();
+  auto server = dsl::MakeRef<AnsweringModule>();
+  router->next = server.get();
+  router->newSender = callback.get();
+  ASSERT_EQ(0, router->Start());
+  ASSERT_EQ(0, server->Start());
   VPSDKMessagePtr msg = NewMessage(VPSDK_CMD_PTZ_DIRECTION);
   ASSERT_EQ(0, msg->Post(router.get(), facade.get(), 0));
-  ASSERT_EQ(0, msg->Post(server.get(), callback.get(), 1));
-  EXPECT_EQ(1u, msg->ReturnStackDepth());
-  EXPECT_EQ(callback.get(), msg->ReturnStackTop());
-  msg->Reply(0);
   ASSERT_TRUE(Eventually([&] { return callback->count() == 1; }));
+  EXPECT_EQ(1, server->depthSeen.load());
+  EXPECT_EQ(7, callback->seen()[0].retVal);
   EXPECT_EQ(0u, facade->count());
 }
 
