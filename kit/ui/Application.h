@@ -69,7 +69,7 @@ class Application : public Responder {
   Application();
   std::vector<std::weak_ptr<View>> windowRefs_;  // expired: the window is gone
   std::vector<Window*> windows_;                 // parallel to windowRefs_; valid while the ref lives
-  Window* key_ = nullptr;
+  Window* key_ = nullptr;  // valid while keyRef_ lives (its creator owns the window)
   std::weak_ptr<View> keyRef_;
   std::set<std::string> schemes_;
   std::vector<std::string> opened_;

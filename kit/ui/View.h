@@ -177,7 +177,7 @@ class View : public Responder {
   Rect bounds_;
   AffineTransform transform_;
   View* superview_ = nullptr;           // owns us; cleared when we are removed
-  Window* window_ = nullptr;            // the window at the root of our tree, if any
+  Window* window_ = nullptr;            // the root of our tree (it owns us through the tree), if any
   ViewController* controller_ = nullptr;  // the controller whose view we are; it owns us
   std::vector<std::shared_ptr<View>> subviews_;
   std::vector<std::shared_ptr<GestureRecognizer>> recognizers_;

@@ -66,7 +66,7 @@ class Weak {
     }
   }
 
-  I* raw_ = nullptr;
+  I* raw_ = nullptr;  // valid while life_ lives, or (no life) while its owner keeps it
   std::weak_ptr<void> life_;  // expired: the object is gone and get() answers nullptr
   bool hasLife_ = false;
 };
