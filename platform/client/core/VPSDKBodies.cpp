@@ -1,6 +1,8 @@
 #include "platform/client/core/VPSDKBodies.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <random>
 
 #include "platform/client/core/VPSDKTime.h"
 #include "platform/protocol/framework/CFL_Message.h"
@@ -37,6 +39,30 @@ void NetPduMsg::SetData(const char* source, int32_t length) {
 }
 
 void NetSessionOnPduMsg::SetPdu(cfl::CFLMessage* pdu) { m_pdu = pdu; }
+
+void NotifyAllDomainInfoMsg::SetDomainList(const char* list) {
+  m_domainIds.clear();
+  const char* p = list;
+  while (p && *p) {
+    char* end = nullptr;
+    const long v = strtol(p, &end, 10);
+    if (end == p) break;
+    m_domainIds.push_back(static_cast<int32_t>(v));
+    p = *end == ',' ? end + 1 : end;
+    if (*end != ',') break;
+  }
+  m_count = static_cast<int32_t>(m_domainIds.size());
+}
+
+namespace {
+// One generator per thread, seeded once from the system's random device.
+int32_t RandomCallId() {
+  thread_local std::mt19937 generator{std::random_device{}()};
+  return static_cast<int32_t>(generator() & 0x7FFFFFFF);
+}
+}  // namespace
+
+StartVtCallMsg::StartVtCallMsg() : m_random1(RandomCallId()), m_random2(RandomCallId()) {}
 
 CleanupMsg::CleanupMsg() : m_time(VPSDKTime::NowMs()) {}
 

@@ -870,6 +870,155 @@ class ServerStatusNotifyMsg : public VPSDKCBMessage {
   std::vector<ServerStatusRecord> m_servers;
 };
 
+// ---- Extra, GB28181, SNVD and second extra families (selected) -----------
+
+class OperateOSDTemplatMsg : public VPSDKCBMessage {
+ public:
+  int32_t m_templateId = -1;
+  int32_t m_operation = -1;
+  int32_t m_msgType = -1;
+  dsl::DStr m_name;
+  dsl::DStr m_content;
+  dsl::DStr m_memo;
+};
+
+class GetHistoryOSDInfoMsg : public VPSDKCBMessage {
+ public:
+  int64_t m_beginTime = 0;
+  int64_t m_endTime = 0;
+  int32_t m_type = -1;
+  dsl::DStr m_deviceCode;
+  int32_t m_count = 0;
+  OwnedBuffer m_records;
+  int32_t m_value = 0;
+};
+
+class NotifyAllDomainInfoMsg : public VPSDKCBMessage {
+ public:
+  int32_t m_changeType = 0;  // 1 for notice 26, 2 for 28, 3 for 27
+  int32_t m_count = 0;
+  std::vector<int32_t> m_domainIds;
+  // Fills count and ids from a comma-separated list ("3,7,12").
+  void SetDomainList(const char* list);
+};
+
+class GetNewsMsg : public VPSDKCBMessage {
+ public:
+  int32_t m_newsType = -1;
+  int32_t m_value = 0;
+  OwnedBuffer m_reply;
+};
+
+// ---- Interrogation, alarm-business, face, people counting, intercom ------
+
+class CourtSnapMsg : public PrisonBaseMsg {
+ public:
+  CourtSnapMsg() { m_transferType = 0; }
+  std::string m_request;  // the caller's JSON text
+};
+
+class VoiceBroadCastMsg : public PrisonBaseMsg {
+ public:
+  VoiceBroadCastMsg() { m_transferType = 0; }
+  char m_deviceId[32] = {};
+  int32_t m_start = 1;  // 1 starts the broadcast, any other value stops it
+  Json::Value m_params;
+};
+
+class ControlAlarmHostMsg : public AlarmBusinessBaseMsg {
+ public:
+  char m_deviceId[kDeviceIdLen] = {};
+  int32_t m_channel = -1;
+  int32_t m_controlType = 0;
+  int32_t m_value = -1;
+};
+
+class GetAlarmReDealTimeMsg : public VPSDKCBMessage {
+ public:
+  int32_t m_reDealTime = 30;
+};
+
+class SmSSendMessageMsg : public VPSDKCBMessage {
+ public:
+  static constexpr int kTextBytes = 2048;
+  SmSSendMessageMsg() : m_text(new char[kTextBytes]()) {}
+  std::unique_ptr<char[]> m_text;  // always kTextBytes bytes
+};
+
+// A picture or data block of the face family: one byte longer than the
+// caller's data, zero-filled; its stored length counts that byte.
+struct FaceBlock {
+  OwnedBuffer block;
+  int64_t length = 0;
+  void Assign(const void* data, int32_t size) {
+    if (data == nullptr || size < 0) return;
+    block.Assign(data, size);
+    length = static_cast<int64_t>(size) + 1;
+  }
+};
+
+class ExtractFacePicMsg : public FaceBaseMsg {
+ public:
+  FaceBlock m_picture;
+  int32_t m_width = 0;
+  int32_t m_height = 0;
+  int64_t m_value = 0;
+  OwnedBuffer m_reply;
+};
+
+class OperateFaceLibMsg : public FaceBaseMsg {
+ public:
+  int32_t m_operation = 0;
+  FaceBlock m_data;
+  int64_t m_value = 0;
+};
+
+class QueryIvsfAlarmCountMsg : public FaceBaseMsg {
+ public:
+  int64_t m_beginTime = 0;
+  int64_t m_endTime = 0;
+  char m_address[128] = {};
+  int32_t m_alarmType = -1;
+  int64_t m_value = 0;
+  int64_t m_reply = 0;
+};
+
+class ReportPeopleCountMsg : public VPSDKCBMessage {
+ public:
+  char m_beginTime[24] = {};
+  char m_endTime[24] = {};
+  char m_departmentCode[64] = {};
+  char m_memo[512] = {};
+  int32_t m_countIn = 0;
+  int32_t m_countOut = 0;
+};
+
+class StartVtCallMsg : public VPSDKCBMessage {
+ public:
+  // The two call ids come from a proper random source: ids drawn from a
+  // generator reseeded with the time collided for calls within one second.
+  StartVtCallMsg();
+  int32_t m_random1 = 0;
+  int32_t m_random2 = 0;
+  int32_t m_value = 0;
+  char m_calleeId[64] = {};
+  std::string m_text;
+  int32_t m_int1 = 0;
+  int32_t m_int2 = 1;
+  int32_t m_int3 = 1;
+  int64_t m_dataCallback = 0;
+  int64_t m_userData = 0;
+  int64_t m_more[4] = {};
+  int32_t m_callType = 2;
+};
+
+class SendTextMsg : public GeneralJsonTransportMsg {
+ public:
+  char m_receiverId[64] = {};
+  int32_t m_value = 0;
+  char m_text[2048] = {};
+};
+
 // ---- Module-internal bodies (5101 to 5125) -------------------------------
 
 class NetPduMsg : public VPSDKCBMessage {

@@ -118,6 +118,44 @@ TEST(Catalogue, ConstructionTimeValues) {
   EXPECT_EQ(1.0f, NewMessage(VPSDK_CMD_RTST)->Body<RtstMsg>()->m_speed);
 }
 
+TEST(Catalogue, OffRoadFamilyDefaultsAndBlocks) {
+  VPSDKMessagePtr a = NewMessage(VPSDK_CMD_START_VT_CALL);
+  VPSDKMessagePtr b = NewMessage(VPSDK_CMD_START_VT_CALL);
+  auto* ca = a->Body<StartVtCallMsg>();
+  auto* cb = b->Body<StartVtCallMsg>();
+  // Built in the same instant, the two calls still get their own ids.
+  EXPECT_FALSE(ca->m_random1 == cb->m_random1 && ca->m_random2 == cb->m_random2);
+  EXPECT_EQ(2, ca->m_callType);
+
+  VPSDKMessagePtr face = NewMessage(VPSDK_CMD_EXTRACT_FACE_PIC);
+  auto* pic = face->Body<ExtractFacePicMsg>();
+  pic->m_picture.Assign("\x01\x02\x03", 3);
+  EXPECT_EQ(4, pic->m_picture.length);
+  EXPECT_EQ(0, pic->m_picture.block.data[3]);
+
+  VPSDKMessagePtr domains = NewMessage(VPSDK_CMD_NOTIFY_ALL_DOMAIN_INFO);
+  auto* d = domains->Body<NotifyAllDomainInfoMsg>();
+  ASSERT_TRUE(d);
+  d->SetDomainList("3,7,12");
+  EXPECT_EQ(3, d->m_count);
+  EXPECT_EQ((std::vector<int32_t>{3, 7, 12}), d->m_domainIds);
+
+  VPSDKMessagePtr redeal = NewMessage(VPSDK_CMD_GET_ALARM_RE_DEAL_TIME);
+  EXPECT_EQ(30, redeal->Body<GetAlarmReDealTimeMsg>()->m_reDealTime);
+  VPSDKMessagePtr host = NewMessage(VPSDK_CMD_CONTROL_ALARM_HOST);
+  EXPECT_EQ(-1, host->Body<ControlAlarmHostMsg>()->m_channel);
+  VPSDKMessagePtr sms = NewMessage(VPSDK_CMD_SM_S_SEND_MESSAGE);
+  const std::string longText(3000, 's');
+  EXPECT_EQ(2047, BoundedCopy(sms->Body<SmSSendMessageMsg>()->m_text.get(), SmSSendMessageMsg::kTextBytes, longText.c_str()));
+  VPSDKMessagePtr broadcast = NewMessage(VPSDK_CMD_VOICE_BROAD_CAST);
+  EXPECT_EQ(1, broadcast->Body<VoiceBroadCastMsg>()->m_start);
+  EXPECT_EQ(0, broadcast->Body<VoiceBroadCastMsg>()->m_transferType);
+  VPSDKMessagePtr osd = NewMessage(VPSDK_CMD_OPERATE_OSD_TEMPLAT);
+  EXPECT_EQ(-1, osd->Body<OperateOSDTemplatMsg>()->m_templateId);
+  VPSDKMessagePtr news = NewMessage(VPSDK_CMD_GET_NEWS);
+  EXPECT_EQ(-1, news->Body<GetNewsMsg>()->m_newsType);
+}
+
 TEST(Catalogue, FixedTextFieldsKeepSizeMinusOneCharacters) {
   auto msg = NewMessage(VPSDK_CMD_SEVER_CHANGE_NOTIFY);
   auto* body = msg->Body<SeverChangeNotifyMsg>();
