@@ -1,0 +1,232 @@
+#include "kit/render/DesktopHost.h"
+
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QInputMethodEvent>
+#include <QInputMethodQueryEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRasterWindow>
+#include <QTimer>
+#include <QWheelEvent>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#include "kit/foundation/RunLoop.h"
+#include "kit/foundation/Settings.h"
+#include "kit/render/CachingImageLoader.h"
+#include "kit/render/Fonts.h"
+#include "kit/render/Gui.h"
+#include "kit/render/InputRouter.h"
+#include "kit/render/Pictures.h"
+#include "kit/render/Renderer.h"
+#include "kit/ui/Screen.h"
+#include "kit/ui/Window.h"
+
+namespace kit::render {
+
+using namespace kit::ui;
+
+namespace {
+std::atomic<bool> gQuitRequested{false};
+
+void onSignal(int) { gQuitRequested = true; }
+
+bool parseSize(const char* text, Size* out) {
+  double w = 0, h = 0;
+  if (std::sscanf(text, "%lfx%lf", &w, &h) != 2 || w < 1 || h < 1 || w > 4096 || h > 4096) return false;
+  *out = {w, h};
+  return true;
+}
+}  // namespace
+
+HostOptions HostOptions::fromSettingsAndArgs(int argc, char** argv) {
+  HostOptions o;
+  auto& s = kit::Settings::shared();
+  double w = s.number("render.screen_width", o.screen.width);
+  double h = s.number("render.screen_height", o.screen.height);
+  if (w >= 1 && h >= 1) o.screen = {w, h};
+  double zoom = s.number("render.zoom", o.zoom);
+  if (zoom > 0 && zoom <= 8) o.zoom = zoom;
+  for (int i = 1; i + 1 < argc; ++i) {
+    std::string a = argv[i];
+    const char* v = argv[i + 1];
+    if (a == "--screen") {
+      parseSize(v, &o.screen);
+      ++i;
+    } else if (a == "--zoom") {
+      double z = std::atof(v);
+      if (z > 0 && z <= 8) o.zoom = z;
+      ++i;
+    } else if (a == "--screenshot") {
+      o.screenshotFile = v;
+      ++i;
+    } else if (a == "--screenshot-delay") {
+      int ms = std::atoi(v);
+      if (ms >= 0) o.screenshotDelayMs = ms;
+      ++i;
+    }
+  }
+  return o;
+}
+
+void prepareApplicationDrawing(const HostOptions& options) {
+  ensureGui();
+  Screen::main().setSize(options.screen);
+  installTextMeasurer();
+  Pictures::shared().installCatalog();
+  CachingImageLoader::install();
+}
+
+// The desktop window: draws the tree and hands input to the router.
+class DesktopHost::Surface : public QRasterWindow {
+ public:
+  Surface(kit::ui::Window* window, const HostOptions& options) : window_(window), options_(options), router_(window) {
+    setTitle(QString::fromStdString(options.title));
+    int w = static_cast<int>(std::lround(options.screen.width * options.zoom));
+    int h = static_cast<int>(std::lround(options.screen.height * options.zoom));
+    resize(w, h);
+    setMinimumSize(QSize(w, h));
+    setMaximumSize(QSize(w, h));
+  }
+
+  // Called every frame: keeps the input method told whether a field is focused.
+  void frame() {
+    bool focused = router_.textInputFocused();
+    if (focused != imeFocused_) {
+      imeFocused_ = focused;
+      QGuiApplication::inputMethod()->update(Qt::ImEnabled | Qt::ImCursorRectangle);
+      if (focused)
+        QGuiApplication::inputMethod()->show();
+      else
+        QGuiApplication::inputMethod()->hide();
+    }
+    requestUpdate();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    double scale = options_.zoom * devicePixelRatio();
+    QImage image = Renderer::render(*window_, scale, Qt::black);
+    image.setDevicePixelRatio(devicePixelRatio());
+    QPainter p(this);
+    p.drawImage(QPointF(0, 0), image);
+  }
+
+  bool event(QEvent* e) override {
+    switch (e->type()) {
+      case QEvent::InputMethodQuery: {
+        auto* q = static_cast<QInputMethodQueryEvent*>(e);
+        bool focused = router_.textInputFocused();
+        if (q->queries() & Qt::ImEnabled) q->setValue(Qt::ImEnabled, focused);
+        if (q->queries() & Qt::ImCursorRectangle) {
+          Rect r = router_.focusedRect();
+          q->setValue(Qt::ImCursorRectangle, QRectF(r.x() * options_.zoom, r.y() * options_.zoom,
+                                                    r.width() * options_.zoom, r.height() * options_.zoom));
+        }
+        q->accept();
+        return true;
+      }
+      case QEvent::InputMethod: {
+        auto* im = static_cast<QInputMethodEvent*>(e);
+        if (!im->commitString().isEmpty())
+          router_.commit(im->commitString().toStdString());
+        else
+          router_.compose(im->preeditString().toStdString());
+        e->accept();
+        return true;
+      }
+      default: break;
+    }
+    return QRasterWindow::event(e);
+  }
+
+  void mousePressEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton) router_.pointerDown(point(e->position()));
+  }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    if (e->buttons() & Qt::LeftButton) router_.pointerMoved(point(e->position()));
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton) router_.pointerUp(point(e->position()));
+  }
+  void wheelEvent(QWheelEvent* e) override {
+    QPoint a = e->angleDelta();  // eighths of a degree; 120 is one notch
+    router_.wheel(point(e->position()), -a.x() / 120.0, -a.y() / 120.0);
+  }
+  void keyPressEvent(QKeyEvent* e) override {
+    switch (e->key()) {
+      case Qt::Key_Backspace: router_.backspace(); return;
+      case Qt::Key_Return:
+      case Qt::Key_Enter: router_.returnKey(); return;
+      default: break;
+    }
+    QString text = e->text();
+    if (!text.isEmpty() && text.at(0).isPrint()) router_.typeText(text.toStdString());
+  }
+
+ private:
+  Point point(QPointF p) const { return {p.x() / options_.zoom, p.y() / options_.zoom}; }
+
+  kit::ui::Window* window_;  // owned by the host, which owns us
+  HostOptions options_;
+  InputRouter router_;
+  bool imeFocused_ = false;
+};
+
+DesktopHost::DesktopHost(std::shared_ptr<Window> window, HostOptions options)
+    : window_(std::move(window)), options_(std::move(options)) {
+  ensureGui();
+  surface_ = std::make_unique<Surface>(window_.get(), options_);
+}
+
+DesktopHost::~DesktopHost() = default;
+
+void* DesktopHost::nativeWindow() const { return static_cast<QWindow*>(surface_.get()); }
+
+void DesktopHost::requestQuit() { gQuitRequested = true; }
+
+int DesktopHost::run() {
+  gQuitRequested = false;
+  std::signal(SIGINT, onSignal);
+  std::signal(SIGTERM, onSignal);
+  int status = 0;
+
+  QTimer pump;
+  QObject::connect(&pump, &QTimer::timeout, [] {
+    kit::RunLoop::main().runOnce();
+    if (gQuitRequested) QGuiApplication::quit();
+  });
+  pump.start(kRunLoopPollMs);
+
+  QTimer frames;
+  QObject::connect(&frames, &QTimer::timeout, [this] { surface_->frame(); });
+  frames.start(1000 / kFramesPerSecond);
+
+  QTimer shot;
+  if (!options_.screenshotFile.empty()) {
+    shot.setSingleShot(true);
+    QObject::connect(&shot, &QTimer::timeout, [this, &status] {
+      kit::RunLoop::main().runOnce();
+      if (!Renderer::saveScreenshot(*window_, options_.screenshotFile, Screen::main().scale(), Qt::black)) {
+        std::fprintf(stderr, "could not write the screenshot %s\n", options_.screenshotFile.c_str());
+        status = 1;
+      }
+      QGuiApplication::quit();
+    });
+    shot.start(options_.screenshotDelayMs);
+  }
+
+  surface_->show();
+  QGuiApplication::exec();
+  surface_->hide();
+  std::signal(SIGINT, SIG_DFL);
+  std::signal(SIGTERM, SIG_DFL);
+  kit::RunLoop::main().runOnce();  // what the last turn posted
+  return status;
+}
+
+}  // namespace kit::render

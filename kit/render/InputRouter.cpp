@@ -1,0 +1,159 @@
+#include "kit/render/InputRouter.h"
+
+#include <cmath>
+
+#include "kit/ui/ScrollView.h"
+#include "kit/ui/TextField.h"
+#include "kit/ui/TextView.h"
+#include "kit/ui/Window.h"
+
+namespace kit::render {
+
+using namespace kit::ui;
+
+namespace {
+bool canScroll(const ScrollView& s, Point direction) {
+  if (!s.scrollEnabled || s.hidden || !s.userInteractionEnabled) return false;
+  Point lo = s.minimumContentOffset(), hi = s.maximumContentOffset();
+  bool horizontal = std::fabs(direction.x) > std::fabs(direction.y);
+  if (horizontal) return hi.x > lo.x || s.alwaysBounceHorizontal || s.pagingEnabled;
+  return hi.y > lo.y || s.alwaysBounceVertical;
+}
+}  // namespace
+
+std::shared_ptr<ScrollView> InputRouter::scrollViewAt(Point p, Point direction) const {
+  auto hit = window_->hitTest(p);
+  for (View* v = hit.get(); v; v = v->superview())
+    if (auto* s = dynamic_cast<ScrollView*>(v); s && canScroll(*s, direction))
+      return std::dynamic_pointer_cast<ScrollView>(s->sharedView());
+  return nullptr;
+}
+
+void InputRouter::pointerDown(Point p) {
+  down_ = p;
+  last_ = p;
+  moves_ = 0;
+  dragging_ = false;
+  scroll_.reset();
+  velocity_ = {};
+}
+
+void InputRouter::pointerMoved(Point p) {
+  if (!down_) return;
+  ++moves_;
+  Point d{p.x - down_->x, p.y - down_->y};
+  if (!dragging_ && std::hypot(d.x, d.y) >= kTapSlop) {
+    dragging_ = true;
+    if (auto s = scrollViewAt(*down_, d)) {
+      scroll_ = s;
+      startOffset_ = s->contentOffset();
+    }
+  }
+  auto now = kit::Clock::steadyNow();
+  if (auto s = scroll_.lock()) {
+    double ms = std::chrono::duration<double, std::milli>(now - lastMove_).count();
+    if (ms > 0 && lastMove_ != kit::Clock::TimePoint{})
+      velocity_ = {-(p.x - last_.x) / ms, -(p.y - last_.y) / ms};
+    // The content follows the finger, within its ends.
+    s->setContentOffset(s->clampedOffset({startOffset_.x - d.x, startOffset_.y - d.y}));
+  }
+  lastMove_ = now;
+  last_ = p;
+}
+
+void InputRouter::pointerUp(Point p) {
+  if (!down_) return;
+  Point start = *down_;
+  Point d{p.x - start.x, p.y - start.y};
+  if (!dragging_ && std::hypot(d.x, d.y) < kTapSlop) {
+    down_.reset();
+    window_->sendTap(start);
+    return;
+  }
+  if (!dragging_) pointerMoved(p);  // the pointer jumped straight to the release
+  down_.reset();
+  if (auto s = scroll_.lock()) {
+    bool recent = kit::Clock::steadyNow() - lastMove_ <= kFlickWindow;
+    Point v = recent ? velocity_ : Point{};
+    Point target{startOffset_.x - d.x, startOffset_.y - d.y};
+    // The drag is reported from where it began, as the phone reports it.
+    s->setContentOffset(startOffset_);
+    s->dragTo(s->clampedOffset(target), v);
+  } else {
+    window_->sendTouch(start, p, 1, std::max(1, moves_));
+  }
+  scroll_.reset();
+  dragging_ = false;
+}
+
+void InputRouter::wheel(Point at, double notchesX, double notchesY) {
+  Point delta{notchesX * kWheelStep, notchesY * kWheelStep};
+  if (auto s = scrollViewAt(at, delta)) {
+    Point o = s->contentOffset();
+    s->dragTo(s->clampedOffset({o.x + delta.x, o.y + delta.y}), {});
+  }
+}
+
+View* InputRouter::focusedView() const {
+  auto* r = window_->firstResponder();
+  if (auto* f = dynamic_cast<TextField*>(r)) return f;
+  if (auto* t = dynamic_cast<TextView*>(r)) return t;
+  return nullptr;
+}
+
+bool InputRouter::textInputFocused() const { return focusedView() != nullptr; }
+
+Rect InputRouter::focusedRect() const {
+  View* v = focusedView();
+  return v ? v->convertRectTo(v->bounds(), nullptr) : Rect();
+}
+
+void InputRouter::typeText(const std::string& text) {
+  auto* r = window_->firstResponder();
+  if (auto* f = dynamic_cast<TextField*>(r))
+    f->insertText(text);
+  else if (auto* t = dynamic_cast<TextView*>(r))
+    t->insertText(text);
+}
+
+void InputRouter::backspace() {
+  auto* r = window_->firstResponder();
+  if (auto* f = dynamic_cast<TextField*>(r))
+    f->deleteBackward();
+  else if (auto* t = dynamic_cast<TextView*>(r))
+    t->deleteBackward();
+}
+
+void InputRouter::returnKey() {
+  auto* r = window_->firstResponder();
+  if (auto* f = dynamic_cast<TextField*>(r))
+    f->pressReturn();
+  else if (auto* t = dynamic_cast<TextView*>(r))
+    t->insertText("\n");
+}
+
+void InputRouter::compose(const std::string& preedit) {
+  auto* r = window_->firstResponder();
+  if (auto* f = dynamic_cast<TextField*>(r)) {
+    if (!preedit.empty() || f->markedTextRange()) f->setMarkedText(preedit);
+  } else if (auto* t = dynamic_cast<TextView*>(r)) {
+    if (!preedit.empty() || t->markedTextRange()) t->setMarkedText(preedit);
+  }
+}
+
+void InputRouter::commit(const std::string& text) {
+  auto* r = window_->firstResponder();
+  if (auto* f = dynamic_cast<TextField*>(r)) {
+    if (f->markedTextRange())
+      f->commitMarkedText(text);
+    else if (!text.empty())
+      f->insertText(text);
+  } else if (auto* t = dynamic_cast<TextView*>(r)) {
+    if (t->markedTextRange())
+      t->commitMarkedText(text);
+    else if (!text.empty())
+      t->insertText(text);
+  }
+}
+
+}  // namespace kit::render

@@ -1,0 +1,75 @@
+#pragma once
+// InputRouter: what a desktop pointer and keyboard do to a kit::ui window.
+//
+// A press and release without much movement is a tap where the press was. A
+// press that moves more than kTapSlop drags the innermost scroll view under
+// the press that can scroll that way: its content follows the pointer while
+// the button is held, and the release reports the user's drag (with the
+// pointer's recent velocity, so paging views turn). A drag with no scroll
+// view under it is a one-finger swipe for the gesture recognisers. A wheel
+// turn scrolls like a short drag. Typed text, backspace and return go to the
+// focused text field or text view; an input method's composing text becomes
+// marked text and its commit the final text. Holds the window through a plain
+// pointer: the host owns both and the window outlives the router. Main thread.
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "kit/foundation/Clock.h"
+#include "kit/ui/Geometry.h"
+
+namespace kit::ui {
+class ScrollView;
+class View;
+class Window;
+}  // namespace kit::ui
+
+namespace kit::render {
+
+class InputRouter {
+ public:
+  // Movement (points) below which a press and release is a tap.
+  static constexpr double kTapSlop = 8;
+  // Points a wheel notch scrolls.
+  static constexpr double kWheelStep = 40;
+  // A release later than this after the last movement throws nothing.
+  static constexpr std::chrono::milliseconds kFlickWindow{100};
+
+  explicit InputRouter(kit::ui::Window* window) : window_(window) {}
+
+  void pointerDown(kit::ui::Point p);
+  void pointerMoved(kit::ui::Point p);
+  void pointerUp(kit::ui::Point p);
+  // notches > 0 scroll the content towards its end (as turning the wheel down).
+  void wheel(kit::ui::Point at, double notchesX, double notchesY);
+
+  void typeText(const std::string& text);
+  void backspace();
+  void returnKey();
+  // Input method: the text being composed (empty: composing ended), then the
+  // committed text.
+  void compose(const std::string& preedit);
+  void commit(const std::string& text);
+
+  // Whether a text field or text view has the keyboard focus, and where it is
+  // (window points).
+  bool textInputFocused() const;
+  kit::ui::Rect focusedRect() const;
+
+ private:
+  std::shared_ptr<kit::ui::ScrollView> scrollViewAt(kit::ui::Point p, kit::ui::Point direction) const;
+  kit::ui::View* focusedView() const;
+
+  kit::ui::Window* window_;  // owned by the host; outlives us
+  std::optional<kit::ui::Point> down_;
+  kit::ui::Point last_;
+  int moves_ = 0;
+  bool dragging_ = false;
+  std::weak_ptr<kit::ui::ScrollView> scroll_;  // expired: the view went mid-drag; the drag ends quietly
+  kit::ui::Point startOffset_;
+  kit::ui::Point velocity_;  // content points per millisecond
+  kit::Clock::TimePoint lastMove_{};
+};
+
+}  // namespace kit::render

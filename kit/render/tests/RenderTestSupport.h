@@ -1,0 +1,75 @@
+#pragma once
+// A clean stage for drawing tests: kit::ui's stage (virtual clock, 375 x 667
+// screen, key window) with the real text measurer, the application's assets
+// and the offscreen Qt platform; helpers that read pixels and describe them.
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+#include <filesystem>
+#include <string>
+
+#include "kit/render/Fonts.h"
+#include "kit/render/Gui.h"
+#include "kit/render/Pictures.h"
+#include "kit/render/Renderer.h"
+#include "kit/ui/tests/UiTestSupport.h"
+
+namespace kit::render::testing {
+
+class RenderTest : public kit::ui::testing::UiTest {
+ protected:
+  RenderTest() {
+    ensureGui();
+    installTextMeasurer();
+    Pictures::shared().setAssetsFolder(std::filesystem::path(VT_SOURCE_DIR) / "assets");
+    Pictures::shared().installCatalog();
+  }
+  ~RenderTest() override {
+    kit::ui::TextMeasurer::install(nullptr);
+    kit::ui::ImageCatalog::shared().reset();
+  }
+
+  static QRectF q(const kit::ui::Rect& r) { return QRectF(r.x(), r.y(), r.width(), r.height()); }
+  static std::string rgb(QColor c) {
+    return "(" + std::to_string(c.red()) + "," + std::to_string(c.green()) + "," + std::to_string(c.blue()) + ")";
+  }
+  // The colour at a point given in points, on an image drawn at `scale`.
+  static QColor at(const QImage& image, double x, double y, double scale = 1) {
+    return image.pixelColor(static_cast<int>(x * scale), static_cast<int>(y * scale));
+  }
+  static bool same(QColor c, int r, int g, int b, int tolerance = 0) {
+    return std::abs(c.red() - r) <= tolerance && std::abs(c.green() - g) <= tolerance &&
+           std::abs(c.blue() - b) <= tolerance;
+  }
+  // Pixels of exactly this colour inside a rectangle given in points.
+  static int count(const QImage& image, QRectF points, int r, int g, int b, double scale = 1, int tolerance = 0) {
+    int n = 0;
+    QRect px = QRectF(points.x() * scale, points.y() * scale, points.width() * scale, points.height() * scale)
+                   .toAlignedRect()
+                   .intersected(image.rect());
+    for (int y = px.top(); y <= px.bottom(); ++y)
+      for (int x = px.left(); x <= px.right(); ++x)
+        if (same(image.pixelColor(x, y), r, g, b, tolerance)) ++n;
+    return n;
+  }
+  // Pixels not of the background colour (ink) inside a rectangle in points.
+  static int ink(const QImage& image, QRectF points, QColor background = Qt::white, double scale = 1) {
+    int n = 0;
+    QRect px = QRectF(points.x() * scale, points.y() * scale, points.width() * scale, points.height() * scale)
+                   .toAlignedRect()
+                   .intersected(image.rect());
+    for (int y = px.top(); y <= px.bottom(); ++y)
+      for (int x = px.left(); x <= px.right(); ++x)
+        if (!same(image.pixelColor(x, y), background.red(), background.green(), background.blue(), 8)) ++n;
+    return n;
+  }
+  // Screenshots for review go to <build>/screenshots.
+  static std::filesystem::path screenshotPath(const std::string& name) {
+    auto dir = std::filesystem::path(VT_BINARY_DIR) / "screenshots";
+    std::filesystem::create_directories(dir);
+    return dir / (name + ".png");
+  }
+};
+
+}  // namespace kit::render::testing
