@@ -1,0 +1,394 @@
+// What the CMS pushes: coded function messages, channel rights and JSON
+// documents, turned into notices for the callback module.
+#include <json/json.h>
+#include <pugixml.hpp>
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/client/cms/CMSClientMdl.h"
+#include "platform/client/cms/CMSDeviceTree.h"
+#include "platform/client/core/MsgCallbackModule.h"
+#include "platform/client/core/VPSDKBodies.h"
+#include "platform/client/core/VPSDKCmd.h"
+#include "platform/client/core/VPSDKEntity.h"
+#include "platform/dsl/DLog.h"
+#include "platform/protocol/live/ServerListMessages.h"
+
+namespace VPSdk {
+
+namespace {
+constexpr int32_t kOpFunMessage = 47;
+constexpr int32_t kOpNotify = 2012;
+constexpr int32_t kOpJsonTransport = 2215;
+constexpr int32_t kTextMax = 4095;
+
+// msg1 followed by msg2, together at most kTextMax characters.
+std::string JoinedText(const char* first, const char* second) {
+  std::string text = std::string(first) + second;
+  if (text.size() > static_cast<size_t>(kTextMax)) text.resize(kTextMax);
+  return text;
+}
+
+// The organisation-change kind of a code (msg1 not empty).
+int32_t ChangeKindOf(int32_t code, int64_t param1, bool* flag, bool* textIsMsg2) {
+  *flag = false;
+  *textIsMsg2 = false;
+  switch (code) {
+    case 3:
+      if (param1 == 4) {
+        *textIsMsg2 = true;
+        return 15;
+      }
+      *flag = true;
+      return 7;
+    case 5:
+      return 1;
+    case 6:
+      return 2;
+    case 7:
+      return 3;
+    case 8:
+      return 4;
+    case 9:
+      return 5;
+    case 10:
+      return 6;
+    case 168:
+      return 11;
+    case 538:
+      return 14;
+    default:
+      return 0;
+  }
+}
+
+std::string BodyText(cfl::CFLMessage* message, const char* largeBody) {
+  const cfl::HTTPCommon& pdu = message->pdu();
+  if (largeBody) return std::string(largeBody, static_cast<size_t>(pdu.ContentLength));
+  const int32_t length = pdu.getBodyLength();
+  if (length <= 0) return std::string();
+  return std::string(reinterpret_cast<const char*>(pdu.getBody()), static_cast<size_t>(length));
+}
+}  // namespace
+
+int32_t CMSClientMdl::PostNotice(VPSDKMessage* msg, bool withSequence) {
+  if (msg == nullptr || msg->GetInnerMsg() == nullptr || m_entity == nullptr) return -1;
+  msg->GetInnerMsg()->m_cmd = static_cast<int32_t>(msg->GetId());
+  if (withSequence) msg->GetInnerMsg()->m_sequence = static_cast<int32_t>(NextSequence());
+  return msg->Post(m_entity->GetMsgCallbackModule(), nullptr, 0) == 0 ? 0 : -1;
+}
+
+void CMSClientMdl::OnPushedRequest(cfl::CFLMessage* request, const char* body) {
+  switch (request->operation) {
+    case kOpFunMessage:
+      OnMessageRequest(dynamic_cast<cfl::CFLCUMessageRequest*>(request));
+      return;
+    case kOpNotify: {
+      const std::string xml = BodyText(request, body);
+      OnChannelRightNotify(xml.data(), static_cast<int32_t>(xml.size()));
+      return;
+    }
+    case kOpJsonTransport:
+      OnJsonTransportMessage(request, body);
+      return;
+    default:
+      return;  // pushed requests of families this client does not serve
+  }
+}
+
+int32_t CMSClientMdl::OnMessageRequest(cfl::CFLCUMessageRequest* request) {
+  if (request == nullptr) return -1;
+  const int32_t code = static_cast<uint16_t>(request->code);
+  switch (code) {
+    case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 8: case 9: case 10:
+    case 17: case 29: case 142: case 168: case 538: {
+      OnOrgChangeNotice(request, code);
+      if (code == 1) {
+        VPSDKMessagePtr leader = NewMessage(VPSDK_CMD_NOIFY_MODIFY_LEADER);
+        PostNotice(leader.get(), true);
+        if (static_cast<int64_t>(request->param2) == m_userId) {
+          DSL_LOG_INFO("IM_Notify: pRequest->_code = %d", code);
+          VPSDKMessagePtr im = NewMessage(VPSDK_CMD_IM_REF_CHANGE_NOTIFY);
+          if (auto* b = im->Body<IMRefChangeNotifyMsg>()) {
+            b->m_kind = static_cast<int32_t>(request->param2);
+            b->m_text1 = request->msg1;
+            b->m_text2 = request->msg2;
+            PostNotice(im.get(), false);
+          }
+        }
+      }
+      if (code == 9) {
+        DSL_LOG_INFO("MODIFY_ORG: coding=%s, name=%s", request->msg1, request->msg2);
+        VPSDKMessagePtr changed = NewMessage(VPSDK_CMD_USER_ORG_CHANGED_NOTIFY);
+        if (auto* b = changed->Body<UserOrgChangedNotifyMsg>()) {
+          b->m_text1 = request->msg1;
+          b->m_text2 = request->msg2;
+          PostNotice(changed.get(), true);
+        }
+      }
+      return 0;
+    }
+    case 232: case 233: case 234:
+      request->code = static_cast<int16_t>(code - 227);
+      return OnOrgChangeNotice(request, code - 227);
+    case 76: {
+      VPSDKMessagePtr status = NewMessage(VPSDK_CMD_DEV_STATUS_NOTIFY);
+      auto* b = status->Body<DevStatusNotifyMsg>();
+      if (b == nullptr) return -1;
+      std::snprintf(b->m_deviceId, 64, "%s", request->msg1);
+      b->m_status = static_cast<int32_t>(request->param2 & 0xff);
+      DSL_LOG_INFO("cms report decoder(%s) status: %d", b->m_deviceId, b->m_status);
+      return PostNotice(status.get(), true);
+    }
+    case 79: {
+      VPSDKMessagePtr change = NewMessage(VPSDK_CMD_USER_DATE_CHANGE);
+      auto* b = change->Body<UserDateChangeMsg>();
+      if (b == nullptr) return -1;
+      b->m_param1 = static_cast<int64_t>(request->param1);
+      b->m_param2 = static_cast<int64_t>(request->param2);
+      BoundedCopy(b->m_msg1, request->msg1);
+      BoundedCopy(b->m_msg2, request->msg2);
+      return PostNotice(change.get(), true);
+    }
+    case 84: case 85: {
+      VPSDKMessagePtr area = NewMessage(VPSDK_CMD_NOTIFY_AREA_CHANGE);
+      return PostNotice(area.get(), true);
+    }
+    case 86: {
+      VPSDKMessagePtr relation = NewMessage(VPSDK_CMD_NOTIFY_RELATION_CHANGE);
+      return PostNotice(relation.get(), true);
+    }
+    case 90: case 167:
+      OnServRegisterNotify(request);
+      return 0;
+    case 400: case 401: {
+      VPSDKMessagePtr state = NewMessage(VPSDK_CMD_USER_STATE_NOTIFY);
+      auto* b = state->Body<UserStateNotifyMsg>();
+      if (b == nullptr) return -1;
+      b->m_userId = static_cast<int32_t>(request->param1 & 0xffffffffu);
+      b->m_state = code == 400 ? 1 : 2;
+      DSL_LOG_INFO(code == 400 ? "[PSDK] OnMessageRequest CU_USER_LOGIN nUserId[%d] nState[%d] cmd[%d]"
+                               : "[PSDK] OnMessageRequest CU_USER_LOGOUT nUserId[%d] nState[%d] cmd[%d]",
+                   b->m_userId, b->m_state, code);
+      return PostNotice(state.get(), true);
+    }
+    case 158: case 161: case 164: {
+      VPSDKMessagePtr group = NewMessage(VPSDK_CMD_VSST_GROUP_CHANGED);
+      auto* b = group->Body<VSSTGroupChangedMsg>();
+      if (b == nullptr) return -1;
+      b->m_changeType = code == 158 ? 3 : (code == 161 ? 5 : 9);
+      BoundedCopy(b->m_text, request->msg1);
+      return PostNotice(group.get(), true);
+    }
+    case 533: {
+      request->code = 605;
+      VPSDKMessagePtr sleep = NewMessage(VPSDK_CMD_UPDATA_SLEEP);
+      return PostNotice(sleep.get(), false);
+    }
+    case 539: {
+      VPSDKMessagePtr wnd = NewMessage(VPSDK_CMD_SET_MAX_PLAY_WND_NUM);
+      auto* b = wnd->Body<SetMaxPlayWndNumMsg>();
+      if (b == nullptr) return -1;
+      b->m_maxPlayWnd = static_cast<int32_t>(request->param1);
+      return PostNotice(wnd.get(), true);
+    }
+    case 540: case 541: case 542: {
+      VPSDKMessagePtr lot = NewMessage(VPSDK_CMD_PARKING_LOT_CHANGE);
+      auto* b = lot->Body<ParkingLotChangeMsg>();
+      if (b == nullptr || m_entity == nullptr) return -1;
+      b->m_cmd = VPSDK_CMD_PARKING_LOT_CHANGE;
+      b->m_sequence = static_cast<int32_t>(NextSequence());
+      b->m_changeType = code - 539;
+      BoundedCopy(b->m_text, JoinedText(request->msg1, request->msg2).c_str());
+      // Answered 0 at once by this module's routing, so the notice reaches the
+      // callback module as that answer.
+      return lot->Post(this, m_entity->GetMsgCallbackModule(), 1) == 0 ? 0 : -1;
+    }
+    case 558: {
+      VPSDKMessagePtr custom = NewMessage(VPSDK_CMD_CUSTOM_CASE_NOTIFY);
+      auto* b = custom->Body<CustomCaseNotifyMsg>();
+      if (b == nullptr) return -1;
+      BoundedCopy(b->m_notice, request->msg1);
+      DSL_LOG_INFO("CustomCaseNotifyMsg notifymsg[%s]", b->m_notice);
+      return PostNotice(custom.get(), true);
+    }
+    case 613: case 11310: case 11311: case 11312: case 11313: case 11314: {
+      VPSDKMessagePtr message = NewMessage(VPSDK_CMD_MESSAGE_REQUEST);
+      auto* b = message->Body<MessageRequestMsg>();
+      if (b == nullptr) return -1;
+      b->m_code = static_cast<uint32_t>(code);
+      b->m_param1 = static_cast<int64_t>(request->param1);
+      b->m_param2 = static_cast<int64_t>(request->param2);
+      BoundedCopy(b->m_msg1, 3071, request->msg1);
+      BoundedCopy(b->m_msg2, 3071, request->msg2);
+      return PostNotice(message.get(), true);
+    }
+    case 901: {
+      VPSDKMessagePtr reload = NewMessage(VPSDK_CMD_GET_GROUP);
+      auto* b = reload->Body<GetGroupMsg>();
+      if (b == nullptr || m_entity == nullptr) return -1;
+      b->m_cmd = VPSDK_CMD_GET_GROUP;
+      b->m_sequence = static_cast<int32_t>(NextSequence());
+      b->m_firstNumber = 0;
+      b->m_subType = -1;
+      BoundedCopy(b->m_coding, "001");
+      return reload->Post(this, m_entity->GetMsgCallbackModule(), 0) == 0 ? 0 : -1;
+    }
+    default:
+      return 0;
+  }
+}
+
+int32_t CMSClientMdl::OnOrgChangeNotice(cfl::CFLCUMessageRequest* request, int32_t code) {
+  if (m_entity == nullptr || m_entity->GetIgnoreTreeChange()) return 0;
+  std::vector<std::string> second;
+  const std::string msg1(request->msg1);
+  size_t start = 0;
+  while (!msg1.empty() && start <= msg1.size()) {
+    const size_t comma = msg1.find(',', start);
+    const std::string entry = msg1.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    const size_t dollar = entry.find('$');
+    const std::string head = dollar == std::string::npos ? entry.substr(0, 3) : entry.substr(dollar + 1, 3);
+    if (head != "001" && entry.compare(0, 3, "061") == 0) second.push_back(entry);
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  auto postChange = [this](int32_t kind, const std::string& text, bool flag) {
+    VPSDKMessagePtr change = NewMessage(VPSDK_CMD_ORG_CHANGE);
+    auto* b = change->Body<OrgChangeMsg>();
+    if (b == nullptr) return -1;
+    b->m_cmd = VPSDK_CMD_ORG_CHANGE;
+    b->m_sequence = static_cast<int32_t>(NextSequence());
+    b->m_changeType = kind;
+    b->m_changeFlag = flag ? 1 : 0;
+    BoundedCopy(b->m_notice, text.c_str());
+    return change->Post(this, m_entity->GetMsgCallbackModule(), 1) == 0 ? 0 : -1;
+  };
+  if (second.empty()) {
+    bool flag = false;
+    bool msg2Only = false;
+    const int32_t kind = ChangeKindOf(code, static_cast<int64_t>(request->param1), &flag, &msg2Only);
+    const std::string text = msg2Only ? std::string(request->msg2).substr(0, 3071)
+                                      : JoinedText(request->msg1, request->msg2);
+    if (postChange(kind, text, flag) != 0) return -1;
+  } else {
+    VPSDKMessagePtr tree = NewMessage(VPSDK_CMD_NOTIFY_ORG_TREE);
+    PostNotice(tree.get(), true);
+  }
+  if (!msg1.empty()) return 0;
+  const bool msg2Empty = request->msg2[0] == '\0';
+  switch (code) {
+    case 1:
+      if (msg2Empty && request->param1 != 0) return postChange(9, request->msg2, false);
+      return 0;
+    case 2:
+      return msg2Empty ? postChange(10, request->msg2, false) : 0;
+    case 4:
+      return postChange(8, request->msg2, true);
+    case 17:
+      return postChange(12, request->msg2, false);
+    case 29:
+      return postChange(9, request->msg2, false);
+    case 142:
+      return 0;
+    default:
+      return postChange(0, request->msg2, false);
+  }
+}
+
+void CMSClientMdl::OnServRegisterNotify(cfl::CFLCUMessageRequest* request) {
+  const int64_t type = static_cast<int64_t>(request->param1);
+  if (type == VPSDK_SERVER_TYPE_DMS || type == VPSDK_SERVER_TYPE_PES || type == VPSDK_SERVER_TYPE_ADS ||
+      type == VPSDK_SERVER_TYPE_SCS) {
+    RequestServerLists({static_cast<int32_t>(type)});
+    return;
+  }
+  if (type != 6) return;
+  const int32_t status = static_cast<int32_t>(request->param2);
+  DSL_LOG_INFO("[PSDK] code[%s],status[%d]\n", request->msg1, status);
+  DGP::DGroupParser* main = ParserOf(m_entity->GetMainTree());
+  DGP::DeviceInfo info;
+  if (main == nullptr || main->GetDeviceInfo(request->msg1, &info) != 0) return;
+  VPSDKMessagePtr notice = NewMessage(VPSDK_CMD_DEV_STATUS_NOTIFY);
+  auto* b = notice->Body<DevStatusNotifyMsg>();
+  if (b == nullptr) return;
+  std::snprintf(b->m_deviceId, 64, "%s", request->msg1);
+  b->m_status = status & 0xff;
+  DSL_LOG_INFO("cms report snvd(%s) status: %d", b->m_deviceId, b->m_status);
+  PostNotice(notice.get(), true);
+}
+
+int32_t CMSClientMdl::OnChannelRightNotify(const char* xml, int32_t length) {
+  if (xml == nullptr || length <= 0 || m_entity == nullptr) return 0;
+  std::list<std::pair<std::string, std::string>> rights;
+  pugi::xml_document doc;
+  if (doc.load_buffer(xml, static_cast<size_t>(length))) {
+    pugi::xml_node channel = doc.child("Organization").child("ChannelRight").child("Channel");
+    for (pugi::xml_node node = channel; node; node = node.next_sibling()) {
+      rights.emplace_back(node.attribute("id").value(), node.attribute("right").value());
+    }
+  }
+  DGP::DGroupParser* main = ParserOf(m_entity->GetMainTree());
+  if (main == nullptr || main->LoadXml(xml, static_cast<size_t>(length), 0) != 0) return 0;
+  VPSDKMessagePtr notice = NewMessage(VPSDK_CMD_ORG_CHANGE);
+  auto* b = notice->Body<OrgChangeMsg>();
+  if (b == nullptr) return -1;
+  b->m_changeType = 7;
+  b->m_changeFlag = 1;
+  b->m_rights = std::move(rights);
+  return PostNotice(notice.get(), true);
+}
+
+int32_t CMSClientMdl::OnJsonTransportMessage(cfl::CFLMessage* message, const char* body) {
+  const std::string text = BodyText(message, body);
+  Json::Value doc;
+  Json::CharReaderBuilder builder;
+  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  std::string errors;
+  if (text.empty() || !reader->parse(text.data(), text.data() + text.size(), &doc, &errors) || !doc.isObject()) {
+    return -1;
+  }
+  const std::string method = doc.get("method", "").asString();
+  if (method == "userCMS.notifyIssueInfo") {
+    VPSDKMessagePtr notice = NewMessage(VPSDK_CMD_ISSUE_INFO);
+    auto* b = notice->Body<IssueInfoMsg>();
+    if (b == nullptr || !b->m_issues) return -1;
+    const Json::Value& params = doc["params"];
+    const int32_t n = params.isArray() ? static_cast<int32_t>(params.size()) : 0;
+    int32_t filled = 0;
+    static const char* const kKeys[] = {"StatName",  "UseClass",    "Content", "IssueName",
+                                        "DeviceID",  "BeginTime",   "EndTime", "WorkCompany",
+                                        "LinkMan",   "LinkMethod",  "AllowJob"};
+    for (int32_t i = 0; i < n && i < IssueInfoMsg::kMaxIssues; ++i, ++filled) {
+      const Json::Value& item = params[i];
+      IssueRecord& r = b->m_issues[i];
+      char* fields[] = {r.statName,   r.useClass,  r.content,     r.issueName, r.deviceId,  r.beginTime,
+                        r.endTime,    r.workCompany, r.linkMan,   r.linkMethod, r.allowJob};
+      for (size_t k = 0; k < sizeof kKeys / sizeof kKeys[0]; ++k) {
+        const Json::Value& v = item.isObject() ? item[kKeys[k]] : Json::Value();
+        BoundedCopy(fields[k], 256, v.isString() ? v.asCString() : "");
+      }
+    }
+    b->m_count = filled;
+    if (n >= IssueInfoMsg::kMaxIssues) DSL_LOG_ERR("userCMS.notifyIssueInfo's data size = %d", n);
+    return PostNotice(notice.get(), true);
+  }
+  if (method == "matrix.NotifyLockTvwall") {
+    VPSDKMessagePtr notice = NewMessage(VPSDK_CMD_NOTIFY_LOCK_TVWALL);
+    return PostNotice(notice.get(), true);
+  }
+  if (method == "matrix.SearchAutoCheckResponse") {
+    VPSDKMessagePtr notice = NewMessage(VPSDK_CMD_DEV_AUTO_CHECK_INFO);
+    return PostNotice(notice.get(), false);
+  }
+  if (method == "cu.talk.broadcast.stop") {
+    VPSDKMessagePtr waiting;
+    if (TakeWaitingMsg(static_cast<int32_t>(message->sequence), &waiting) != 0 || !waiting) return -1;
+    waiting->Reply(0);
+    return 0;
+  }
+  return OnGeneralJsonPdu(message, body);
+}
+
+}  // namespace VPSdk

@@ -1,0 +1,175 @@
+#include "platform/client/cms/CMSLogin.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/dsl/DCrypto.h"
+#include "platform/protocol/live/SessionMessages.h"
+
+namespace VPSdk {
+
+int32_t HeartbeatPeriodMs(uint32_t expires) {
+  const int64_t period = static_cast<int64_t>(expires) * 1000 / kHeartbeatDivisor;
+  return static_cast<int32_t>(std::clamp<int64_t>(period, kMinHeartbeatPeriodMs, INT32_MAX));
+}
+
+namespace {
+
+void WriteHex(const std::string& text, char* out, int32_t size) {
+  if (out == nullptr || size < kDigestHexLength) return;
+  std::memset(out, 0, static_cast<size_t>(std::min(size, kDigestBufferSize)));
+  const std::string hex = dsl::DMd5Hex(text);
+  std::memcpy(out, hex.data(), std::min<size_t>(hex.size(), static_cast<size_t>(size)));
+}
+
+}  // namespace
+
+void MakeDigestHA1(const char* user, const char* realm, const char* password, char* out, int32_t size) {
+  std::string text;
+  text.append(user ? user : "").append(":").append(realm ? realm : "").append(":").append(password ? password : "");
+  WriteHex(text, out, size);
+}
+
+void MakeDigestResponse(const char* ha1, const char* nonce, char* out, int32_t size) {
+  std::string text;
+  text.append(ha1 ? ha1 : "").append(":").append(nonce ? nonce : "");
+  WriteHex(text, out, size);
+}
+
+void FillLoginRequest(cfl::CFLCULoginRequest& request, LoginStep step, const LoginCredentials& credentials,
+                      const std::string& realm, const std::string& nonce, const std::string& localAddresses) {
+  std::snprintf(request.username, sizeof request.username, "%s", credentials.userName.c_str());
+  request.loginType = credentials.loginType;
+  const bool phone = credentials.loginType == kPhoneLoginType;
+  if (phone) request.userPhone = credentials.phoneNumber;
+  switch (step) {
+    case LoginStep::kFirst:
+      request.auth = 1;
+      if (!phone) request._macAddr = localAddresses;
+      return;
+    case LoginStep::kPlain:
+      request.auth = 0;
+      std::snprintf(request.password, sizeof request.password, "%s", credentials.password.c_str());
+      break;
+    case LoginStep::kDigest: {
+      request.auth = 1;
+      request.realm = realm.empty() ? kDefaultRealm : realm;
+      request.nonce = nonce;
+      char ha1[kDigestBufferSize];
+      char response[kDigestBufferSize];
+      MakeDigestHA1(credentials.userName.c_str(), request.realm.c_str(), credentials.password.c_str(), ha1,
+                    sizeof ha1);
+      MakeDigestResponse(ha1, nonce.c_str(), response, sizeof response);
+      request.response = response;
+      std::memset(ha1, 0, sizeof ha1);
+      break;
+    }
+  }
+  request._macAddr = phone ? credentials.phoneMac : localAddresses;
+  request.IMEINumber = credentials.imei;
+  request.PhoneType = credentials.phoneType;
+}
+
+int32_t WebPortFor(const std::string& webAddrs, const std::string& cmsAddress, int32_t current) {
+  size_t start = 0;
+  while (start <= webAddrs.size() && !webAddrs.empty()) {
+    size_t bar = webAddrs.find('|', start);
+    const std::string entry = webAddrs.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+    const size_t colon = entry.find(':');
+    const std::string host = entry.substr(0, colon);
+    int32_t port = 80;
+    if (colon != std::string::npos && colon + 1 < entry.size()) port = std::atoi(entry.c_str() + colon + 1);
+    if (host == cmsAddress) return port;
+    if (bar == std::string::npos) break;
+    start = bar + 1;
+  }
+  return current;
+}
+
+bool IsHardRefusal(int32_t status) { return (status >= 421 && status <= 452) || (status >= 521 && status <= 591); }
+
+int32_t MapServerStatus(int32_t status, bool mediaOperation) {
+  if (IsHardRefusal(status)) return kServerRefusalBase + status;
+  if (mediaOperation && status >= 5521 && status <= 5999) return kServerRefusalBase + status;
+  if (status >= 1007001 && status <= 1007999) return status;
+  if (status >= 1002000 && status <= 1003000) return status;
+  if (status == 400) return kAnswerBadRequest;
+  return kAnswerOtherRefusal;
+}
+
+const char* LoginStateName(LoginState state) {
+  switch (state) {
+    case LoginState::kLoggedOut:
+      return "logged out";
+    case LoginState::kFirstStepSent:
+      return "first step sent";
+    case LoginState::kSecondStepSent:
+      return "second step sent";
+    case LoginState::kLoggedIn:
+      return "logged in";
+  }
+  return "?";
+}
+
+void LoginMachine::FirstStepSent() { m_state = LoginState::kFirstStepSent; }
+
+void LoginMachine::SecondStepSent(LoginStep step) {
+  m_state = LoginState::kSecondStepSent;
+  m_secondStep = step;
+  m_encrypted = step == LoginStep::kDigest;
+}
+
+void LoginMachine::Reset() { m_state = LoginState::kLoggedOut; }
+
+LoginDecision LoginMachine::OnReply(int32_t status, const std::string& realm, const std::string& nonce) {
+  switch (m_state) {
+    case LoginState::kFirstStepSent:
+      return OnReplyFirstStep(status, realm, nonce);
+    case LoginState::kSecondStepSent:
+      return OnReplySecondStep(status, realm, nonce);
+    case LoginState::kLoggedOut:
+    case LoginState::kLoggedIn:
+      break;
+  }
+  return {};
+}
+
+LoginDecision LoginMachine::OnReplyFirstStep(int32_t status, const std::string& realm, const std::string& nonce) {
+  if (status >= 200 && status <= 299) {
+    // A server that lets a login in without any credentials is not trusted.
+    m_state = LoginState::kLoggedOut;
+    return {LoginAction::kResetAndAnswer, kAnswerFirstStepAccepted};
+  }
+  if (status == kStatusChallenge) return Challenge(realm, nonce);
+  if (status == kStatusPlainWanted && m_plainAllowed && !m_digestSucceeded) {
+    return {LoginAction::kSendPlain, 0};
+  }
+  return Refuse(status);
+}
+
+LoginDecision LoginMachine::OnReplySecondStep(int32_t status, const std::string& realm, const std::string& nonce) {
+  if (status >= 200 && status <= 299) {
+    m_state = LoginState::kLoggedIn;
+    if (m_secondStep == LoginStep::kDigest) m_digestSucceeded = true;
+    return {LoginAction::kAccept, 0};
+  }
+  if (status == kStatusChallenge) return Challenge(realm, nonce);
+  return Refuse(status);
+}
+
+LoginDecision LoginMachine::Challenge(const std::string& realm, const std::string& nonce) {
+  m_realm = realm;
+  m_nonce = nonce;
+  m_encrypted = true;
+  return {LoginAction::kSendDigest, 0};
+}
+
+LoginDecision LoginMachine::Refuse(int32_t status) {
+  m_state = LoginState::kLoggedOut;
+  if (IsHardRefusal(status)) return {LoginAction::kResetAndAnswer, kServerRefusalBase + status};
+  return {LoginAction::kAnswer, MapServerStatus(status, false)};
+}
+
+}  // namespace VPSdk
