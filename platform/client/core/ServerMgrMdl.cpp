@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/client/core/MsgCallbackModule.h"
+#include "platform/client/core/ServerSession.h"
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/VPSDKEntity.h"
 #include "platform/dsl/DClock.h"
@@ -196,7 +197,12 @@ int32_t ServerMgrMdl::DealWithOneRequest(VPSDKMessage* msg) {
     return RouteByDevice(msg, device, device, Target::Dms);
   }
   if (type == 241 || type == 244) {
-    for (auto& [number, module] : m_DMSClientMdlMap) Notify(msg, module.get());
+    // Every DMS module gets a copy of its own: one object in several queues
+    // would be handled by several workers at once.
+    for (auto& [number, module] : m_DMSClientMdlMap) {
+      VPSDKMessagePtr copy = CopyServerBaseRequest(msg);
+      if (copy) Notify(copy.get(), module.get());
+    }
     return 0;
   }
   if (type == 245 || type == 246) return RouteByDevice(msg, camera, DeviceOfCamera(camera, false), Target::Dms);
@@ -249,6 +255,27 @@ int32_t ServerMgrMdl::DealWithOneRequest(VPSDKMessage* msg) {
     return RouteByDevice(msg, camera, dev, Target::Dms);
   }
   return VPSDK_RET_UNKNOWN_TYPE;
+}
+
+VPSDKMessagePtr ServerMgrMdl::CopyServerBaseRequest(VPSDKMessage* msg) {
+  VPSDKCBMessage* body = msg->GetInnerMsg();
+  VPSDKMessagePtr copy = NewMessage(static_cast<uint32_t>(msg->GetId()));
+  auto* src = dynamic_cast<ServerBaseMsg*>(body);
+  auto* dst = copy->Body<ServerBaseMsg>();
+  if (src == nullptr || dst == nullptr) return nullptr;
+  dst->m_cmd = src->m_cmd;
+  dst->m_sequence = src->m_sequence;
+  dst->m_mdlType = src->m_mdlType;
+  dst->m_transferType = src->m_transferType;
+  dst->m_jsonReq = src->m_jsonReq;
+  memcpy(dst->m_serverId, src->m_serverId, sizeof dst->m_serverId);
+  memcpy(dst->m_channelId, src->m_channelId, sizeof dst->m_channelId);
+  memcpy(dst->m_deviceId, src->m_deviceId, sizeof dst->m_deviceId);
+  auto* srcNvr = dynamic_cast<QueryNVRChnlStatusInfoMsg*>(body);
+  if (auto* dstNvr = copy->Body<QueryNVRChnlStatusInfoMsg>(); srcNvr && dstNvr) {
+    memcpy(dstNvr->m_id, srcNvr->m_id, sizeof dstNvr->m_id);
+  }
+  return copy;
 }
 
 int32_t ServerMgrMdl::QueryDevServer(const std::string& id, VPSDKMessage* request) {
@@ -408,7 +435,15 @@ int32_t ServerMgrMdl::NotifyServerChange(VPSDKModule* module, const std::string&
   auto* body = change->Body<SeverChangeNotifyMsg>();
   if (body == nullptr) return -1;
   body->m_changeType = 1;
-  body->m_addresses = addresses;
+  // Hosts come from the platform and go into connects and URLs: only plain
+  // address or host-name text is passed on.
+  for (const ServerAddress& a : addresses) {
+    if (IsPlainHostText(a.addr)) {
+      body->m_addresses.push_back(a);
+    } else {
+      DSL_LOG_WARN("[PSDK] server %s: address refused", serverId.c_str());
+    }
+  }
   BoundedCopy(body->m_serverId, serverId.c_str());
   body->m_serverType = serverType;
   Notify(change.get(), module);

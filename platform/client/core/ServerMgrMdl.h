@@ -8,6 +8,10 @@
 // callback module as sender with a cleared return stack, so the serving
 // module's answer goes straight to the callback module.
 //
+// Server-list addresses that are not plain host text (CR, LF, blanks, URL
+// syntax) are dropped before they reach a module. Broadcast requests (241,
+// 243, 244) reach each DMS module as a copy of their own.
+//
 // A device-server query that the CMS module refuses or does not answer
 // within kDevServerQueryTimeoutMs fails its parked requests (19 for a DMS
 // device, 53 otherwise) instead of parking them forever; a later request
@@ -83,6 +87,8 @@ class ServerMgrMdl : public VPSDKModule {
   void Notify(VPSDKMessage* msg, VPSDKModule* module);
 
   int32_t QueryDevServer(const std::string& id, VPSDKMessage* request);
+  // A new message of msg's type with the fields of its ServerBaseMsg body.
+  static VPSDKMessagePtr CopyServerBaseRequest(VPSDKMessage* msg);
   VPSDKModulePtr GetDmsMdlByDevice(const std::string& deviceId, std::string* serverId);
   VPSDKModulePtr GetPesMdlByDevice(const std::string& deviceId);
   VPSDKModulePtr GetDmsMdlByServer(const std::string& serverId);

@@ -73,7 +73,9 @@ ServerSession::~ServerSession() {
 }
 
 void ServerSession::SetServerAddress(const char* addr, int32_t port) {
-  m_serverAddr = addr ? addr : "";
+  // The address goes into request URLs: text that is not a plain host is
+  // refused rather than written into a request line.
+  m_serverAddr = IsPlainHostText(addr) ? addr : "";
   m_serverPort = port;
 }
 
@@ -84,6 +86,10 @@ int32_t ServerSession::ConnectServer(const char* ip, int32_t port) {
   }
   if (m_connected) return 0;
   if (m_netEngine == nullptr) return -1;
+  if (!IsPlainHostText(ip)) {
+    DSL_LOG_ERR("ConnectServer:: address refused");
+    return -1;
+  }
   dsl::DAutoLock<dsl::DMutex> lock(m_sessionMutex);
   // A socket left by a failed attempt is closed first: during an outage each
   // retry would otherwise keep one more socket.

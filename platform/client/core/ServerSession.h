@@ -77,7 +77,8 @@ class ServerSession : public cfl::ICmdListener, public virtual dsl::DRefObj {
   void SetNetEngine(dsl::DNetEngine* engine) { m_netEngine = engine; }
   dsl::DNetEngine* GetNetEngine() const { return m_netEngine; }
 
-  // 0 or a negative engine code (-1 for a null address or no engine).
+  // 0 or a negative engine code (-1 for a null or non-host address or no
+  // engine).
   int32_t ConnectServer(const char* ip, int32_t port);
   void DisconnectServer();
   bool IsConnected() const { return m_connected; }
@@ -112,7 +113,8 @@ class ServerSession : public cfl::ICmdListener, public virtual dsl::DRefObj {
   virtual int32_t OnRecvData(const char* data, int32_t length) { return 0; }
   virtual int32_t DealWithNetClose(int64_t socketId, int32_t error) { return 0; }
 
-  // Server address and port as the owning module set them.
+  // Server address and port as the owning module set them; an address that
+  // is not plain host text is stored empty.
   void SetServerAddress(const char* addr, int32_t port);
   const char* GetServerAddress() const { return m_serverAddr.c_str(); }
   int32_t GetServerPort() const { return m_serverPort; }

@@ -232,6 +232,58 @@ TEST_F(ServerMgrTest, AlarmRowsWithoutAndWithAlarmModules) {
   EXPECT_EQ(VPSDK_CMD_REQUEST_ALARM, ads[0]->kept()[2]->GetInnerMsg()->m_cmd);
 }
 
+TEST_F(ServerMgrTest, BroadcastRequestsReachEveryDmsModuleAsTheirOwnCopy) {
+  ServerList(VPSDK_SERVER_TYPE_DMS, {"dmsA", "dmsB"});
+  for (uint32_t type : {VPSDK_CMD_QUERY_NVR_CHNL_STATUS_INFO, VPSDK_CMD_QUERY_NVR_CHNL_STATUS_INFO_EX,
+                        VPSDK_CMD_QUERY_DEVICE_VIEW_INFO}) {
+    VPSDKMessagePtr msg = NewMessage(type);
+    BoundedCopy(msg->Body<ServerBaseMsg>()->m_channelId, "cam1");
+    if (auto* nvr = msg->Body<QueryNVRChnlStatusInfoMsg>()) BoundedCopy(nvr->m_id, "nvr7");
+    msg->GetInnerMsg()->m_sequence = 81;
+    ASSERT_EQ(0, msg->Post(mgr, entity->GetMsgCallbackModule(), 0));
+    Idle();
+    for (auto& dms : made.ofKind(VPSDK_MODULE_KIND_DMS)) {
+      ASSERT_TRUE(Eventually([&] {
+        for (auto& k : dms->kept()) {
+          if (k->GetId() == static_cast<int32_t>(type)) return true;
+        }
+        return false;
+      })) << type;
+      VPSDKMessagePtr got;
+      for (auto& k : dms->kept()) {
+        if (k->GetId() == static_cast<int32_t>(type)) got = k;
+      }
+      EXPECT_NE(msg, got);
+      EXPECT_EQ(81, got->GetInnerMsg()->m_sequence);
+      EXPECT_EQ(VPSDK_MSG_NOTIFY, got->GetInnerMsg()->m_msgKind);
+      EXPECT_STREQ("cam1", got->Body<ServerBaseMsg>()->m_channelId);
+      if (auto* nvr = got->Body<QueryNVRChnlStatusInfoMsg>()) EXPECT_STREQ("nvr7", nvr->m_id);
+    }
+  }
+  EXPECT_EQ(0u, answers.size());
+}
+
+TEST_F(ServerMgrTest, ServerListAddressesThatAreNotHostsAreDropped) {
+  VPSDKMessagePtr msg = NewMessage(VPSDK_CMD_GET_SERVER_LIST);
+  auto* list = msg->Body<GetServerListMsg>();
+  list->m_serverType = VPSDK_SERVER_TYPE_DMS;
+  list->m_addresses["dmsX"] = {ServerAddress{"10.0.0.1\r\nX: y", 1}, ServerAddress{"10.0.0.2", 2},
+                               ServerAddress{"evil/path?", 3}, ServerAddress{"cms.example.net", 4}};
+  ASSERT_EQ(0, msg->Post(helper.get(), mgr, 0));
+  ASSERT_TRUE(Eventually([&] { return helper->count() == 1; }));
+  msg->Reply(0);
+  Idle();
+  auto dms = made.ofKind(VPSDK_MODULE_KIND_DMS);
+  ASSERT_EQ(1u, dms.size());
+  ASSERT_TRUE(Eventually([&] { return dms[0]->count() == 1; }));
+  auto* change = dms[0]->kept()[0]->Body<SeverChangeNotifyMsg>();
+  ASSERT_TRUE(change);
+  ASSERT_EQ(2u, change->m_addresses.size());
+  EXPECT_STREQ("10.0.0.2", change->m_addresses.front().addr);
+  EXPECT_STREQ("cms.example.net", change->m_addresses.back().addr);
+  EXPECT_STREQ("dmsX", change->m_serverId);
+}
+
 TEST_F(ServerMgrTest, UnroutedTypesAreAnswered50) {
   ASSERT_EQ(0, Request(VPSDK_CMD_CHNL_STATUS_NOTIFY, "cam1", 31));
   ASSERT_TRUE(Eventually([&] { return answers.size() == 1; }));

@@ -160,6 +160,8 @@ class ServerSessionTest : public ::testing::Test {
 
 TEST_F(ServerSessionTest, ConnectOnceAndCloseStaleSocketsOfFailedAttempts) {
   EXPECT_EQ(-1, session->ConnectServer(nullptr, 1));
+  EXPECT_EQ(-1, session->ConnectServer("127.0.0.1\r\nHost: x", peer.port()));
+  EXPECT_EQ(0, engine.SocketCount());
   ASSERT_EQ(0, session->ConnectServer("127.0.0.1", peer.port()));
   EXPECT_EQ(0, session->ConnectServer("127.0.0.1", peer.port()));  // already connected
   EXPECT_EQ(1, engine.SocketCount());
@@ -286,6 +288,14 @@ TEST(ServerAddressHelpers, ResolveRefusesWhatIsNotAHost) {
   EXPECT_EQ(0, ResolveHostAddress("localhost", out));
   for (const char* bad : {"a b", "x/y", "user@host", "h?q", "x\n"}) EXPECT_FALSE(IsPlainHostText(bad)) << bad;
   for (const char* good : {"10.0.0.1", "::1", "cms.example-1.net"}) EXPECT_TRUE(IsPlainHostText(good)) << good;
+}
+
+TEST(ServerAddressHelpers, SessionKeepsOnlyPlainServerAddresses) {
+  auto session = dsl::MakeRef<TestSession>();
+  session->SetServerAddress("10.0.0.1\r\nInjected: 1", 80);
+  EXPECT_STREQ("", session->GetServerAddress());
+  session->SetServerAddress("10.0.0.1", 80);
+  EXPECT_STREQ("10.0.0.1", session->GetServerAddress());
 }
 
 TEST(ServerAddressHelpers, ProbeMarksTheReachableEntries) {
