@@ -51,6 +51,7 @@ int DSDKSocketHandler::OnClose(int socketId, int error) {
     DSL_LOG_ERR("DSDKSocketHandler::OnClose typeid(*m_pServerMdl) == typeid(ServerSession)");
     return 0;
   }
+  m_pServerMdl->OnSocketClosed(socketId);
   m_pServerMdl->DealWithNetClose(socketId, error);
   return 0;
 }
@@ -113,6 +114,13 @@ int32_t ServerSession::ConnectServer(const char* ip, int32_t port) {
     m_connected = true;
   }
   return rc;
+}
+
+void ServerSession::OnSocketClosed(int64_t socketId) {
+  // The engine has let the socket go: the next connect makes a new one.
+  if (socketId != m_socketId) return;
+  m_socketId = -1;
+  m_connected = false;
 }
 
 void ServerSession::DisconnectServer() {

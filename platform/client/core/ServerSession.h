@@ -131,6 +131,8 @@ class ServerSession : public cfl::ICmdListener, public virtual dsl::DRefObj {
 
  private:
   void Stamp(cfl::CFLMessage* msg) const;
+  // The engine reported the end of socketId (session mutex held).
+  void OnSocketClosed(int64_t socketId);
 
   std::string m_serverAddr;
   int32_t m_serverPort = 0;

@@ -10,6 +10,7 @@
 #include "platform/client/core/MsgCallbackModule.h"
 #include "platform/client/core/VPSDKBodies.h"
 #include "platform/client/core/VPSDKCmd.h"
+#include "platform/client/core/VPSDKTime.h"
 #include "platform/dsl/DClock.h"
 
 using namespace VPSdk;
@@ -186,6 +187,29 @@ TEST(Catalogue, CallbackCategoriesAgreeWithTheCatalogue) {
     msg->GetInnerMsg()->m_cmd = e.type;
     EXPECT_EQ(e.category, MsgCallbackModule::CategoryOfBody(msg->GetInnerMsg())) << e.name;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(VPSDKTimeHelper, ConversionsAndEdges) {
+  VPSdk::VPSDKTime t;
+  EXPECT_EQ(1970, t.Calendar().year);
+  EXPECT_EQ(1, t.Calendar().month);
+  EXPECT_EQ(0, t.Calendar().millisecond);
+  struct tm out {};
+  EXPECT_EQ(22, VPSdk::VPSDKTime::LocalTime(&out, nullptr));
+  EXPECT_EQ(0, VPSdk::VPSDKTime::MakeTime(nullptr));
+  dsl::VirtualClock clock(1700000000123);
+  dsl::ScopedClock scoped(&clock);
+  EXPECT_EQ(1700000000123, VPSdk::VPSDKTime::NowMs());
+  EXPECT_EQ(1700000000, VPSdk::VPSDKTime::Now());
+  const int64_t seconds = 1700000000;
+  ASSERT_EQ(0, VPSdk::VPSDKTime::LocalTime(&out, &seconds));
+  EXPECT_EQ(seconds, VPSdk::VPSDKTime::MakeTime(&out));
+  t.SetNow();
+  EXPECT_EQ(123, t.Calendar().millisecond);
 }
 
 }  // namespace

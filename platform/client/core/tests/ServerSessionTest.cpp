@@ -261,6 +261,10 @@ TEST_F(ServerSessionTest, ReceivedBytesAndThePeersCloseReachTheSession) {
   EXPECT_EQ(2215, session->m_operations[0]);
   peer.CloseClient();
   EXPECT_TRUE(Eventually([&] { return session->m_closes.load() == 1; }));
+  // A closed connection is connected again by the next connect.
+  EXPECT_FALSE(session->IsConnected());
+  ASSERT_EQ(0, session->ConnectServer("127.0.0.1", peer.port()));
+  EXPECT_TRUE(Eventually([&] { return peer.accepted() == 2; }));
 }
 
 // A peer that stops reading makes a big send break off after its first
