@@ -33,20 +33,21 @@ waits first, for either mode. Replies are "text/html; charset=utf-8".
 
 import argparse
 import json
+import os
 import socket
-import socketserver
-import http.server
 import sys
 import threading
 import time
 import urllib.parse
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import standin_common  # noqa: E402  (tools/, beside this folder)
 
 CONTROL_PATH = "/__control"
 JOURNAL_PATH = "/__journal"
 ROUTES = ("/getApi", "/bi")
 ACCEPTED = "200"
 DEFAULT_INTERVAL_S = 60
-MAX_DELAY_MS = 120_000
 CONTENT_TYPE = "text/html; charset=utf-8"
 
 
@@ -58,27 +59,16 @@ class State:
         self.rules = []
         self.entries = []
         self.config = config
-        self.journal = open(journal_path, "a", encoding="utf-8") if journal_path else None
+        self.journal = standin_common.JournalFile(journal_path)
 
     def take_rule(self, path):
         with self.lock:
-            for rule in self.rules:
-                if rule.get("path") not in (None, path):
-                    continue
-                times = int(rule.get("times", -1))
-                if times == 0:
-                    continue
-                if times > 0:
-                    rule["times"] = times - 1
-                return dict(rule)
-        return None
+            return standin_common.take_rule(self.rules, path=path)
 
     def record(self, entry):
         with self.lock:
             self.entries.append(entry)
-            if self.journal:
-                self.journal.write(json.dumps(entry, ensure_ascii=False) + "\n")
-                self.journal.flush()
+            self.journal.write(entry)
 
     def config_reply(self):
         if self.config is not None:
@@ -86,36 +76,9 @@ class State:
         return json.dumps({"time": DEFAULT_INTERVAL_S, "timestamp": int(time.time() * 1000)})
 
 
-class Handler(http.server.BaseHTTPRequestHandler):
-    protocol_version = "HTTP/1.1"
+class Handler(standin_common.QuietHandler):
     server_version = "analytics-stand-in/1"
     state = None  # State, set before serving
-
-    def log_message(self, fmt, *args):  # quiet: the journal is the record
-        pass
-
-    def do_GET(self):
-        self.handle_any()
-
-    def do_POST(self):
-        self.handle_any()
-
-    def do_DELETE(self):
-        self.handle_any()
-
-    def read_body(self):
-        if self.headers.get("Transfer-Encoding", "").lower() == "chunked":
-            chunks = []
-            while True:
-                size = int(self.rfile.readline().split(b";")[0].strip() or b"0", 16)
-                if size == 0:
-                    self.rfile.readline()
-                    break
-                chunks.append(self.rfile.read(size))
-                self.rfile.readline()
-            return b"".join(chunks)
-        length = int(self.headers.get("Content-Length") or 0)
-        return self.rfile.read(length) if length > 0 else b""
 
     def send(self, status, text, content_type=CONTENT_TYPE):
         # One request per connection: a client never picks a kept connection
@@ -150,9 +113,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         state.record(entry)
 
         rule = state.take_rule(path) or {}
-        delay_ms = min(int(rule.get("delay_ms", 0)), MAX_DELAY_MS)
-        if delay_ms > 0:
-            time.sleep(delay_ms / 1000.0)
+        standin_common.wait_rule_delay(rule)
         if rule.get("mode") == "drop":
             # A reply that breaks off after its head: a client cannot take a
             # connection closed before any byte for a stale one and send again.
@@ -194,22 +155,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send(200, json.dumps(doc, ensure_ascii=False), "application/json")
 
 
-class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
-    daemon_threads = True
-    allow_reuse_address = True
-
-
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    ap.add_argument("--port", type=int, default=0)
-    ap.add_argument("--host", default="127.0.0.1")
-    ap.add_argument("--journal", help="file that receives one JSON line per request")
+    standin_common.add_server_arguments(ap)
     ap.add_argument("--config", help="JSON object that /getApi answers")
     args = ap.parse_args()
 
     config = json.loads(args.config) if args.config else None
     Handler.state = State(args.journal, config)
-    server = Server((args.host, args.port), Handler)
+    server = standin_common.Server((args.host, args.port), Handler)
     print(server.server_address[1], flush=True)
     server.serve_forever(poll_interval=0.05)
 

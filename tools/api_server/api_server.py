@@ -50,20 +50,20 @@ import base64
 import email.parser
 import email.policy
 import gzip
-import http.server
 import json
 import os
 import socket
-import socketserver
 import sys
 import threading
 import time
 import urllib.parse
 import zlib
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import standin_common  # noqa: E402  (tools/, beside this folder)
+
 CONTROL_PATH = "/__control"
 CONTROL_POLL_S = 0.05
-MAX_DELAY_MS = 120_000
 NON_JSON_BODY = "<html><body><h1>502 Bad Gateway</h1></body></html>"
 
 
@@ -75,7 +75,7 @@ class State:
         self.lock = threading.Lock()
         self.rules = []
         self.refuse = False
-        self.journal = open(journal_path, "a", encoding="utf-8") if journal_path else None
+        self.journal = standin_common.JournalFile(journal_path)
         self.base = ""
 
     def set_control(self, doc):
@@ -85,26 +85,7 @@ class State:
 
     def take_rule(self, path, action):
         with self.lock:
-            for rule in self.rules:
-                if rule.get("path") not in (None, path):
-                    continue
-                if rule.get("action") not in (None, action):
-                    continue
-                times = int(rule.get("times", -1))
-                if times == 0:
-                    continue
-                if times > 0:
-                    rule["times"] = times - 1
-                return dict(rule)
-        return None
-
-    def write_journal(self, entry):
-        if not self.journal:
-            return
-        line = json.dumps(entry, ensure_ascii=False)
-        with self.lock:
-            self.journal.write(line + "\n")
-            self.journal.flush()
+            return standin_common.take_rule(self.rules, path=path, action=action)
 
     def fixture(self, path, action):
         rel = path.lstrip("/")
@@ -145,39 +126,12 @@ def parse_form(content_type, body):
     return fields, files
 
 
-class Handler(http.server.BaseHTTPRequestHandler):
-    protocol_version = "HTTP/1.1"
+class Handler(standin_common.QuietHandler):
     server_version = "api-stand-in/1"
     state = None  # State, set before serving
 
-    def log_message(self, fmt, *args):  # quiet: the journal is the record
-        pass
-
-    def do_GET(self):
-        self.handle_any()
-
-    def do_POST(self):
-        self.handle_any()
-
-    def do_DELETE(self):
-        self.handle_any()
-
     def do_PUT(self):
         self.handle_any()
-
-    def read_body(self):
-        length = int(self.headers.get("Content-Length") or 0)
-        if self.headers.get("Transfer-Encoding", "").lower() == "chunked":
-            chunks = []
-            while True:
-                size = int(self.rfile.readline().split(b";")[0].strip() or b"0", 16)
-                if size == 0:
-                    self.rfile.readline()
-                    break
-                chunks.append(self.rfile.read(size))
-                self.rfile.readline()
-            return b"".join(chunks)
-        return self.rfile.read(length) if length > 0 else b""
 
     def send(self, status, body, content_type="text/html; charset=utf-8", encoding=None):
         self.send_response(status)
@@ -202,7 +156,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         except Exception:  # a malformed body is journalled, not fatal
             fields, files = {}, []
         action = fields.get("action", query.get("action"))
-        state.write_journal({
+        state.journal.write({
             "time": time.time(), "method": self.command, "path": path, "query": query,
             "headers": {k: v for k, v in self.headers.items()}, "action": action,
             "form": fields, "files": files, "body_base64": base64.b64encode(body).decode(),
@@ -210,9 +164,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
         rule = state.take_rule(path, action) or {}
         mode = rule.get("mode", "")
-        delay_ms = min(int(rule.get("delay_ms", 0)), MAX_DELAY_MS)
-        if delay_ms > 0:
-            time.sleep(delay_ms / 1000.0)
+        standin_common.wait_rule_delay(rule)
         if mode == "drop":
             self.close_connection = True
             self.connection.shutdown(socket.SHUT_RDWR)
@@ -252,11 +204,6 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send(200, json.dumps(doc).encode(), "application/json")
 
 
-class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
-    daemon_threads = True
-    allow_reuse_address = True
-
-
 def watch_control(path, state, stop):
     """Reads the control file again whenever its modification time changes."""
     seen = None
@@ -276,9 +223,7 @@ def watch_control(path, state, stop):
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--fixtures", action="append", default=[], help="folder of reply files")
-    ap.add_argument("--port", type=int, default=0)
-    ap.add_argument("--host", default="127.0.0.1")
-    ap.add_argument("--journal", help="file that receives one JSON line per request")
+    standin_common.add_server_arguments(ap)
     ap.add_argument("--control", help="JSON file of misbehaviour rules, read when it changes")
     args = ap.parse_args()
 
@@ -288,7 +233,7 @@ def main():
     if args.control:
         threading.Thread(target=watch_control, args=(args.control, state, stop), daemon=True).start()
 
-    server = Server((args.host, args.port), Handler)
+    server = standin_common.Server((args.host, args.port), Handler)
     port = server.server_address[1]
     state.base = "http://%s:%d/" % (args.host, port)
     print(port, flush=True)
@@ -305,7 +250,7 @@ def main():
         print("refusing", flush=True)
         while state.refuse:
             time.sleep(CONTROL_POLL_S)
-        server = Server((args.host, port), Handler)
+        server = standin_common.Server((args.host, port), Handler)
         print("listening", flush=True)
 
 
