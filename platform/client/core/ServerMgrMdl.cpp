@@ -87,6 +87,10 @@ ServerMgrMdl::RouteFields ServerMgrMdl::FieldsOf(VPSDKCBMessage* body) {
   } else if (auto* b = dynamic_cast<FaceBaseMsg*>(body)) {
     set(b->m_cameraId, sizeof b->m_cameraId, b->m_deviceId, sizeof b->m_deviceId, b->m_serverId,
         sizeof b->m_serverId);
+  } else if (auto* b = dynamic_cast<PtzPointQueryMsg*>(body)) {
+    set(b->m_channelId, sizeof b->m_channelId, nullptr, 0, b->m_serverId, sizeof b->m_serverId);
+  } else if (auto* b = dynamic_cast<PtzCruiseQueryMsg*>(body)) {
+    set(b->m_channelId, sizeof b->m_channelId, nullptr, 0, b->m_serverId, sizeof b->m_serverId);
   } else if (auto* b = dynamic_cast<RequestAlarmMsg*>(body)) {
     set(nullptr, 0, b->m_deviceId, sizeof b->m_deviceId, b->m_serverId, sizeof b->m_serverId);
   } else if (auto* b = dynamic_cast<SendDataToMdlMsg*>(body)) {

@@ -619,11 +619,11 @@ class VideoRtspDisconnectMsg : public SessionNotfiyMsg {
   int32_t m_rtspModuleId = 0;
 };
 
-// ---- Real-time video, PTZ, playback, talk (the bodies the core reads) ----
+// ---- Real-time video ------------------------------------------------------
 
-class OpenVideoExMsg : public VPSDKCBMessage {
+class OpenVideoMsg : public VPSDKCBMessage {
  public:
-  int32_t m_sessionId = 0;
+  int32_t m_sessionId = 0;  // written by the transit module
   char m_channelId[kChannelIdLen] = {};
   int32_t m_skipRight = 0;
   int32_t m_streamType = 0;
@@ -634,15 +634,474 @@ class OpenVideoExMsg : public VPSDKCBMessage {
   int32_t m_trackId = 701;
   uint8_t m_explicitChannel = 0;
   int32_t m_channelNo = 0;
-  std::string m_urlList;
+  uint8_t m_reserved[64] = {};
+  int32_t m_value = 0;
+  uint8_t m_rtspFlag = 0;  // chooses the RTSP module of the session
+};
+
+class OpenVideoExMsg : public OpenVideoMsg {
+ public:
+  std::string m_urlList;  // "|"-separated RTSP addresses of the reply
+  int32_t m_videoSession = 0;
+  int32_t m_token = 0;
   std::string m_extraParam;
+};
+
+class OpenVideoExMsgEx : public OpenVideoMsg {
+ public:
+  std::string m_text1;
+  int32_t m_int1 = 0;
+  int32_t m_int2 = 0;
+  uint8_t m_flag = 0;
+  std::string m_text2;
+  int32_t m_int3 = 0;
+  std::string m_text3;
+  int32_t m_int4 = 1;
+  std::string m_text4;
 };
 
 class OpenVideoExMgw : public OpenVideoExMsg {
  public:
-  int32_t m_value = 0;
+  int32_t m_mgwValue = 0;
   int32_t m_pair1[2] = {};
   int32_t m_pair2[2] = {1, 256};
+};
+
+class CloseVideoMsg : public VPSDKCBMessage {
+ public:
+  int32_t m_sessionId = 0;
+};
+
+class CloseVideoExMsg : public CloseVideoMsg {
+ public:
+  int32_t m_videoSession = 0;  // filled by the transit module from the session
+};
+
+class PauseVideoMsg : public VPSDKCBMessage {
+ public:
+  int32_t m_sessionSeq = 0;
+};
+
+class ResumeVideoMsg : public PauseVideoMsg {};
+
+class VideoExpctionMsg : public VPSDKCBMessage {
+ public:
+  int32_t m_sessionId = -1;
+  int32_t m_code = 0;
+  char m_text[1024] = {};
+};
+
+class LockVideoMsg : public VPSDKCBMessage {
+ public:
+  char m_channelId[kChannelIdLen] = {};
+  int32_t m_lockState = 1;
+};
+
+class LockVideoNotifyMsg : public LockVideoMsg {};
+
+class VideoRecordMsg : public VPSDKCBMessage {
+ public:
+  int32_t m_value = 1;
+  char m_channelId[kChannelIdLen] = {};
+  int32_t m_value2 = 0;
+};
+
+class GetStreamUrlMsg : public VPSDKCBMessage {
+ public:
+  char m_channelId[kChannelIdLen] = {};
+  int32_t m_int1 = 0;
+  int32_t m_int2 = 0;
+  int32_t m_int3 = 1;
+  std::string m_url;  // result
+};
+
+class CloseStreamUrlMsg : public VPSDKCBMessage {
+ public:
+  int32_t m_urlSession = 0;
+};
+
+class GetExternalStreamUrlMsg : public VPSDKCBMessage {
+ public:
+  char m_channelId[kChannelIdLen] = {};
+  int32_t m_ints1[4] = {0, 0, 1, 701};
+  uint8_t m_flag = 0;
+  int32_t m_ints2[4] = {1, 1, 0, 0};
+  std::string m_url;  // result
+};
+
+// ---- PTZ and device management -------------------------------------------
+
+class PtzDirectionMsg : public PtzLockUserInfoMsg {
+ public:
+  uint8_t m_command = 0;
+  uint8_t m_step = 0;
+  uint8_t m_stop = 0;
+  char m_extra[64] = {};
+};
+
+class PtzCameraOperationMsg : public PtzLockUserInfoMsg {
+ public:
+  uint8_t m_operation1 = 0;
+  uint8_t m_operation2 = 0;
+  uint8_t m_step = 0;
+  uint8_t m_stop = 0;
+  char m_extra[64] = {};
+  // Maps the caller's operation 0..5 to the two operation bytes
+  // ((1,1) (2,1) (3,1) (1,2) (2,2) (3,2)); other values leave both 0.
+  void SetOperation(int32_t operation) {
+    if (operation < 0 || operation > 5) return;
+    m_operation1 = static_cast<uint8_t>(operation % 3 + 1);
+    m_operation2 = static_cast<uint8_t>(operation / 3 + 1);
+  }
+};
+
+class PtzSitMsg : public PtzLockUserInfoMsg {
+ public:
+  int32_t m_points[4] = {};
+  char m_extend[64] = {};
+  int32_t m_sn = 0;
+};
+
+class PtzLockCameraMsg : public PtzLockUserInfoMsg {
+ public:
+  int32_t m_lock = 1;
+  int32_t m_entityValue = 0;
+  int32_t m_value = 0;
+};
+
+class PtzOpenOperMsg : public PtzLockUserInfoMsg {
+ public:
+  int32_t m_code = 0;  // 19, 20 or 21
+  uint8_t m_flag = 0;
+};
+
+class PtzPrePointOperMsg : public PtzLockUserInfoMsg {
+ public:
+  uint8_t m_point = 0;
+  char m_name[256] = {};
+  int32_t m_operation = 1;
+};
+
+class PtzTimePrePointOperMsg : public ServerBaseMsg {
+ public:
+  uint8_t m_point = 0;
+  char m_name[256] = {};
+  char m_time1[32] = {};
+  char m_time2[32] = {};
+  int32_t m_operation = 1;
+};
+
+class SetPrePointTimeMsg : public ServerBaseMsg {
+ public:
+  uint8_t m_point = 0;
+  char m_name[256] = {};
+  char m_time1[32] = {};
+  char m_time2[32] = {};
+};
+
+// The PTZ queries that carry their channel id outside ServerBaseMsg.
+class PtzPointQueryMsg : public VPSDKCBMessage {
+ public:
+  char m_channelId[kChannelIdLen] = {};
+  char m_serverId[kServerIdLen] = {};
+  std::vector<std::string> m_points;  // result
+};
+
+class TimePtzPointQueryMsg : public PtzPointQueryMsg {};
+class PtzPointQueryEXMsg : public PtzPointQueryMsg {};
+
+class PtzCruiseQueryMsg : public VPSDKCBMessage {
+ public:
+  char m_channelId[kChannelIdLen] = {};
+  char m_serverId[kServerIdLen] = {};
+  std::vector<std::string> m_cruises;  // result
+  int32_t m_value = -1;
+};
+
+class PtzTimeTaskSetMsg : public ServerBaseMsg {
+ public:
+  static constexpr int kDocumentBytes = 1048576;
+  std::string m_document;  // at most kDocumentBytes - 1 characters
+};
+
+class PtzTimeTaskQueryMsg : public PtzTimeTaskSetMsg {};
+
+class PtzSaveCruiseMsg : public ServerBaseMsg {
+ public:
+  OwnedBuffer m_cruise;
+  int32_t m_value = 0;
+  int32_t m_value2 = -1;
+};
+
+class PtzCtrlOutMsg : public ServerBaseMsg {
+ public:
+  int32_t m_command = 1;
+  int32_t m_values[3] = {};
+};
+
+class QueryAlarmInMsg : public ServerBaseMsg {
+ public:
+  int32_t m_value = 0;
+};
+
+class SubPtzSitInfoMsg : public QueryAlarmInMsg {};
+class SetChannelViewInfoMsg : public QueryAlarmInMsg {};
+
+class AlarmInEnableMsg : public ServerBaseMsg {
+ public:
+  uint8_t m_flag = 0;
+  int32_t m_value = 0;
+  dsl::DStr m_text;
+};
+
+class FocuseControlMsg : public ServerBaseMsg {
+ public:
+  int32_t m_values[3] = {-1, 0, 0};
+};
+
+class PtzStatusQueryMsg : public ServerBaseMsg {
+ public:
+  char m_text2[64] = {};
+  int32_t m_values[2] = {};
+};
+
+class FishEyeSetInfoMsg : public ServerBaseMsg {
+ public:
+  int32_t m_values[3] = {-1, -1, -1};
+};
+
+class FishEyeControlMsg : public ServerBaseMsg {
+ public:
+  int32_t m_values[4] = {-1, -1, -1, -1};
+};
+
+class PtzNotifyMsg : public ServerBaseMsg {
+ public:
+  int32_t m_value = 0;
+  int32_t m_value2 = -1;
+  char m_text[64] = {};
+  uint8_t m_flag = 0;
+};
+
+class ChnlStatusNotifyMsg : public VPSDKCBMessage {
+ public:
+  char m_channelId[kChannelIdLen] = {};
+  int32_t m_status = 2;
+};
+
+class LotPointsQueryMsg : public ServerBaseMsg {
+ public:
+  OwnedBuffer m_buffer1;
+  OwnedBuffer m_buffer2;
+  int32_t m_value = 0;
+};
+
+// ---- Recording query and playback -----------------------------------------
+
+class QueryRecordMsg : public VPSDKCBMessage {
+ public:
+  static constexpr int kRecordBytes = 240;
+  int32_t m_value = 1;
+  char m_channelId[kChannelIdLen] = {};
+  int32_t m_skipRight = 0;
+  int32_t m_source = 0;
+  int32_t m_recordType = 0;
+  int64_t m_beginTime = 0;
+  int64_t m_endTime = 0;
+  int32_t m_subStream = 0;
+  std::vector<int32_t> m_recordTypes;
+  int32_t m_fileCount = 0;                // result
+  std::vector<uint8_t> m_records;         // result: m_fileCount records of kRecordBytes
+  char m_alarmId[64] = {};
+  int32_t m_longRecords = 0;              // 1: the platform answers with 264-byte records
+};
+
+class QueryDateHasRecordMsg : public VPSDKCBMessage {
+ public:
+  int32_t m_value = 0;
+  char m_channelId[kChannelIdLen] = {};
+  int32_t m_value2 = 1;
+  int64_t m_begin = 0;
+  int64_t m_end = 0;
+  std::string m_result;
+};
+
+class StartPbByFileMsg : public VPSDKCBMessage {
+ public:
+  int32_t m_source = 1;
+  int32_t m_value = 0;
+  int32_t m_value2 = 1;
+  char m_channelId[kChannelIdLen] = {};
+  uint8_t m_flag = 1;
+  int32_t m_skipRight = 0;
+  char m_fileName[64] = {};
+  int32_t m_ssId = 0;
+  char m_diskId[64] = {};
+  int64_t m_handle = 0;
+  int64_t m_fileValue1 = 0;
+  int64_t m_fileValue2 = 0;
+  void* m_dataCallback = nullptr;  // not owned
+  void* m_userData = nullptr;      // not owned
+  std::unique_ptr<uint8_t[]> m_sub{new uint8_t[256]()};  // owned sub-object
+  int32_t m_value3 = 1;
+  uint8_t m_byte = 0;
+  int32_t m_value4 = 0;
+};
+
+class StartPbByFileExMsg : public StartPbByFileMsg {
+ public:
+  std::string m_text1;
+  std::string m_text2;
+};
+
+class StartPbByFileExMsgEx : public StartPbByFileMsg {
+ public:
+  uint8_t m_flagEx = 0;
+  std::string m_text1;
+  int32_t m_intEx = 0;
+  int32_t m_intEx2 = 1;
+  std::string m_text2;
+  std::string m_text3;
+};
+
+class StartPbByTimeMsg : public VPSDKCBMessage {
+ public:
+  int32_t m_source = 1;
+  int32_t m_value = 1;
+  int32_t m_value2 = 0;
+  char m_channelId[kChannelIdLen] = {};
+  uint8_t m_flag = 1;
+  int32_t m_skipRight = 0;
+  int32_t m_streamType = 1;
+  int64_t m_beginTime = 0;
+  int64_t m_endTime = 0;
+  int64_t m_more1 = 0;
+  int64_t m_more2 = 0;
+  int32_t m_value3 = 1;
+  uint8_t m_bytes[2] = {};
+  int32_t m_value4 = 0;
+};
+
+class StartPbByTimeExMsg : public StartPbByTimeMsg {
+ public:
+  std::string m_text1;
+  std::string m_text2;
+};
+
+class StartPbByTimeExMsgEx : public StartPbByTimeMsg {
+ public:
+  uint8_t m_flagEx = 0;
+  std::string m_text1;
+  int32_t m_intEx = 0;
+  std::string m_text2;
+  int32_t m_intEx2 = 1;
+  int32_t m_intEx3 = 1;
+  std::string m_text3;
+  std::string m_text4;
+};
+
+class StopPlaybackMsg : public VPSDKCBMessage {
+ public:
+  int32_t m_playbackSeq = 0;
+  int32_t m_value = 0;
+};
+
+class StopPlaybackExMsg : public StopPlaybackMsg {};
+class PausePlaybackMsg : public StopPlaybackMsg {};
+
+class ResumePlaybackMsg : public VPSDKCBMessage {
+ public:
+  int32_t m_playbackSeq = 0;
+  float m_speed = 1.0f;
+  int32_t m_value = 0;
+};
+
+class SetSpeedPlaybackMsg : public ResumePlaybackMsg {};
+
+class SeekPlaybackMsg : public VPSDKCBMessage {
+ public:
+  int32_t m_playbackSeq = 0;
+  int64_t m_position1 = 0;
+  int64_t m_position2 = 0;
+};
+
+class GetPbByTimeUrlMsg : public VPSDKCBMessage {
+ public:
+  char m_channelId[kChannelIdLen] = {};
+  int32_t m_value = 3;
+  int64_t m_begin = 0;
+  int64_t m_end = 0;
+  int32_t m_value2 = 0;
+  std::string m_url;  // result
+};
+
+class ClosePbByTimeUrlMsg : public VPSDKCBMessage {
+ public:
+  int32_t m_urlSession = 0;
+};
+
+// ---- Talk and broadcast ----------------------------------------------------
+
+class StartTalkMsg : public VPSDKCBMessage {
+ public:
+  char m_channelId[kChannelIdLen] = {};
+  int32_t m_talkType = 1;
+  int32_t m_audioType = 1;
+  int32_t m_audioBits = 0;
+  int32_t m_sampleRate = 0;
+  int32_t m_transportType = 1;
+  void* m_dataCallback = nullptr;  // not owned
+  void* m_userData = nullptr;      // not owned
+  uint8_t m_flags[2] = {};
+  int32_t m_value = 0;
+};
+
+class StartTalkExMsg : public StartTalkMsg {
+ public:
+  std::string m_extraParam;
+  int32_t m_value2 = 0;
+  int32_t m_value3 = 0;
+};
+
+class StopTalkMsg : public VPSDKCBMessage {
+ public:
+  int32_t m_value = 1;
+  int32_t m_talkSeq = 0;
+  int32_t m_value2 = 0;
+};
+
+class StopTalkExMsg : public StopTalkMsg {};
+
+class PauseTalkMsg : public VPSDKCBMessage {
+ public:
+  int32_t m_talkSeq = 0;
+};
+
+class ResumeTalkMsg : public PauseTalkMsg {};
+
+class TalkExpctionMsg : public VPSDKCBMessage {
+ public:
+  int32_t m_sessionId = -1;
+  char m_text[256] = {};
+};
+
+struct BroadcastTargetRecord {
+  std::string channelId;
+  std::string text2;
+  std::string text3;
+  int32_t status = 0;
+};
+
+class StartBroadcastMsg : public GeneralJsonTransportMsg {
+ public:
+  std::string m_text;
+  std::vector<BroadcastTargetRecord> m_targets;
+  std::map<std::string, std::string> m_results;
+};
+
+class StopBroadcastMsg : public GeneralJsonTransportMsg {
+ public:
+  std::string m_text;
 };
 
 class QueryAlarmOutMsg : public ServerBaseMsg {

@@ -119,6 +119,45 @@ TEST(Catalogue, ConstructionTimeValues) {
   EXPECT_EQ(1.0f, NewMessage(VPSDK_CMD_RTST)->Body<RtstMsg>()->m_speed);
 }
 
+TEST(Catalogue, MediaAndPtzBodyDefaults) {
+  VPSDKMessagePtr op = NewMessage(VPSDK_CMD_PTZ_CAMERA_OPERATION);
+  auto* cam = op->Body<PtzCameraOperationMsg>();
+  struct Case {
+    int32_t operation;
+    uint8_t first;
+    uint8_t second;
+  };
+  for (const Case& c : {Case{0, 1, 1}, Case{2, 3, 1}, Case{3, 1, 2}, Case{4, 2, 2}, Case{5, 3, 2}, Case{7, 0, 0},
+                        Case{-1, 0, 0}}) {
+    cam->m_operation1 = cam->m_operation2 = 0;
+    cam->SetOperation(c.operation);
+    EXPECT_EQ(c.first, cam->m_operation1) << c.operation;
+    EXPECT_EQ(c.second, cam->m_operation2) << c.operation;
+  }
+  VPSDKMessagePtr resume = NewMessage(VPSDK_CMD_RESUME_PLAYBACK);
+  EXPECT_EQ(1.0f, resume->Body<ResumePlaybackMsg>()->m_speed);
+  VPSDKMessagePtr speed = NewMessage(VPSDK_CMD_SET_SPEED_PLAYBACK);
+  EXPECT_EQ(1.0f, speed->Body<SetSpeedPlaybackMsg>()->m_speed);
+  VPSDKMessagePtr fish = NewMessage(VPSDK_CMD_FISH_EYE_CONTROL);
+  for (int32_t v : fish->Body<FishEyeControlMsg>()->m_values) EXPECT_EQ(-1, v);
+  VPSDKMessagePtr focus = NewMessage(VPSDK_CMD_FOCUSE_CONTROL);
+  EXPECT_EQ(-1, focus->Body<FocuseControlMsg>()->m_values[0]);
+  VPSDKMessagePtr out = NewMessage(VPSDK_CMD_PTZ_CTRL_OUT);
+  EXPECT_EQ(1, out->Body<PtzCtrlOutMsg>()->m_command);
+  VPSDKMessagePtr open = NewMessage(VPSDK_CMD_OPEN_VIDEO);
+  EXPECT_TRUE(open->Body<OpenVideoExMsg>()->m_urlList.empty());
+  EXPECT_TRUE(open->Body<OpenVideoExMsg>()->m_extraParam.empty());
+  VPSDKMessagePtr mgw = NewMessage(VPSDK_CMD_OPEN_VIDEO_EX_MGW);
+  EXPECT_EQ(256, mgw->Body<OpenVideoExMgw>()->m_pair2[1]);
+  EXPECT_EQ(701, mgw->Body<OpenVideoExMgw>()->m_trackId);
+  VPSDKMessagePtr byFile = NewMessage(VPSDK_CMD_START_PB_BY_FILE);
+  EXPECT_TRUE(byFile->Body<StartPbByFileExMsg>()->m_sub);
+  EXPECT_EQ(1, byFile->Body<StartPbByFileExMsg>()->m_source);
+  VPSDKMessagePtr talk = NewMessage(VPSDK_CMD_START_TALK);
+  EXPECT_EQ(1, talk->Body<StartTalkExMsg>()->m_talkType);
+  EXPECT_EQ(2, NewMessage(VPSDK_CMD_DEV_STATUS_NOTIFY)->Body<DevStatusNotifyMsg>()->m_status);
+}
+
 TEST(Catalogue, OffRoadFamilyDefaultsAndBlocks) {
   VPSDKMessagePtr a = NewMessage(VPSDK_CMD_START_VT_CALL);
   VPSDKMessagePtr b = NewMessage(VPSDK_CMD_START_VT_CALL);

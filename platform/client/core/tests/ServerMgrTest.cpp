@@ -142,6 +142,7 @@ class ServerMgrTest : public ::testing::Test {
     VPSDKMessagePtr msg = NewMessage(type);
     if (auto* s = msg->Body<ServerBaseMsg>()) BoundedCopy(s->m_channelId, camera);
     if (auto* p = msg->Body<PesBaseMsg>()) BoundedCopy(p->m_channelId, camera);
+    if (auto* q = msg->Body<PtzPointQueryMsg>()) BoundedCopy(q->m_channelId, camera);
     msg->GetInnerMsg()->m_sequence = seq;
     return msg->Post(mgr, entity->GetMsgCallbackModule(), 0);
   }
@@ -282,6 +283,17 @@ TEST_F(ServerMgrTest, ServerListAddressesThatAreNotHostsAreDropped) {
   EXPECT_STREQ("10.0.0.2", change->m_addresses.front().addr);
   EXPECT_STREQ("cms.example.net", change->m_addresses.back().addr);
   EXPECT_STREQ("dmsX", change->m_serverId);
+}
+
+TEST_F(ServerMgrTest, PresetQueriesAreRoutedByTheirOwnChannelField) {
+  ServerList(VPSDK_SERVER_TYPE_DMS, {"dmsA"});
+  ASSERT_EQ(0, Request(VPSDK_CMD_PTZ_POINT_QUERY, "cam1", 91));
+  Idle();
+  auto dms = made.ofKind(VPSDK_MODULE_KIND_DMS);
+  ASSERT_TRUE(Eventually([&] { return dms[0]->count() == 2; }));
+  auto got = dms[0]->kept()[1];
+  EXPECT_EQ(91, got->GetInnerMsg()->m_sequence);
+  EXPECT_STREQ("dmsA", got->Body<PtzPointQueryMsg>()->m_serverId);
 }
 
 TEST_F(ServerMgrTest, UnroutedTypesAreAnswered50) {
