@@ -180,4 +180,22 @@ std::string toUtf8(std::u16string_view s) {
   return out;
 }
 
+std::u32string toUtf32(std::string_view s) {
+  std::u32string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    char32_t cp;
+    i += decode(s, i, cp);
+    out += cp;
+  }
+  return out;
+}
+
+std::string fromUtf32(std::u32string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (char32_t cp : s) append(out, (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF ? kReplacement : cp);
+  return out;
+}
+
 }  // namespace kit::utf16

@@ -51,4 +51,9 @@ std::u16string toUtf16(std::string_view utf8);
 // Lone surrogates become U+FFFD.
 std::string toUtf8(std::u16string_view utf16);
 
+// Code points, for drawing and measuring one character at a time.
+std::u32string toUtf32(std::string_view utf8);
+// Surrogates and values past U+10FFFF become U+FFFD.
+std::string fromUtf32(std::u32string_view utf32);
+
 }  // namespace kit::utf16

@@ -25,7 +25,8 @@ enum class TextAlignment { Left, Center, Right, Justified, Natural };
 
 enum class LineBreakMode { WordWrapping, CharWrapping, Clipping, TruncatingHead, TruncatingTail, TruncatingMiddle };
 
-// UTF-8 <-> UTF-16 (invalid UTF-8 bytes become U+FFFD; lone surrogates too).
+// UTF-8 <-> UTF-16 through kit/foundation's Utf16 (invalid UTF-8 bytes become
+// U+FFFD, one per byte; lone surrogates too).
 std::u16string toUtf16(const std::string& utf8);
 std::string toUtf8(const std::u16string& utf16);
 std::u32string toUtf32(const std::string& utf8);

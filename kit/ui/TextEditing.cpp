@@ -16,6 +16,16 @@ TextRange TextEditing::clamp(TextRange r) const {
   return {a, b - a};
 }
 
+TextRange TextEditing::deleteBackwardRange() const {
+  TextRange r = replacementRange();
+  if (r.length != 0 || r.location == 0) return r;
+  const size_t n = r.location >= 2 && text_[r.location - 1] >= 0xDC00 && text_[r.location - 1] <= 0xDFFF &&
+                           text_[r.location - 2] >= 0xD800 && text_[r.location - 2] <= 0xDBFF
+                       ? 2
+                       : 1;
+  return {r.location - n, n};
+}
+
 void TextEditing::setSelection(TextRange r) { selection_ = clamp(r); }
 
 void TextEditing::replace(TextRange range, const std::u16string& with) {

@@ -24,6 +24,9 @@ class TextEditing {
 
   // The range a typed text replaces: the marked text, else the selection.
   TextRange replacementRange() const { return marked_ ? *marked_ : selection_; }
+  // The range a backspace removes: the replacement range, or when that is empty
+  // the character before it (a surrogate pair counts as one); empty at the start.
+  TextRange deleteBackwardRange() const;
   // Replaces range (clamped) and puts the cursor after the new text.
   void replace(TextRange range, const std::u16string& with);
   // Replaces the marked text (or the selection) with `marked` and marks it.

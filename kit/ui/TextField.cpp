@@ -51,17 +51,8 @@ void TextField::didChange() {
 bool TextField::insertText(const std::string& text) { return change(editing_.replacementRange(), text, false); }
 
 void TextField::deleteBackward() {
-  TextRange r = editing_.replacementRange();
-  if (r.length == 0) {
-    if (r.location == 0) return;
-    // One character back; a surrogate pair counts as one.
-    const auto& t = editing_.text16();
-    size_t n = 1;
-    if (r.location >= 2 && t[r.location - 1] >= 0xDC00 && t[r.location - 1] <= 0xDFFF &&
-        t[r.location - 2] >= 0xD800 && t[r.location - 2] <= 0xDBFF)
-      n = 2;
-    r = {r.location - n, n};
-  }
+  TextRange r = editing_.deleteBackwardRange();
+  if (r.length == 0) return;
   change(r, "", false);
 }
 

@@ -25,6 +25,13 @@ TEST(Utf16, CountsUnitsAsThePhoneDoes) {
   EXPECT_EQ(u16::toUtf8(std::u16string(1, char16_t(0xD83D))), "\xEF\xBF\xBD");
 }
 
+TEST(Utf16, CodePointsRoundTripAndReplaceWhatIsNoCharacter) {
+  EXPECT_EQ(u16::toUtf32(kMixed), (std::u32string{U'a', U'中', U'😀', U'b'}));
+  EXPECT_EQ(u16::fromUtf32(u16::toUtf32(kMixed)), kMixed);
+  EXPECT_EQ(u16::toUtf32("\xC0\xAF"), (std::u32string{0xFFFD, 0xFFFD}));
+  EXPECT_EQ(u16::fromUtf32(std::u32string{0xD800, 0x110000}), "\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
 TEST(Utf16, OffsetsAndRangesRefuseToSplitAPair) {
   EXPECT_EQ(u16::utf8Offset(kMixed, 0), 0u);
   EXPECT_EQ(u16::utf8Offset(kMixed, 2), 4u);
