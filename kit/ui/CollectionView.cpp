@@ -6,6 +6,7 @@
 #include "kit/ui/InterfaceFile.h"
 #include "kit/ui/MainThread.h"
 #include "kit/ui/Touch.h"
+#include "kit/ui/VisibleCells.h"
 
 namespace kit::ui {
 
@@ -186,16 +187,9 @@ void CollectionView::updateVisible() {
     else
       wantedSupp[{a.kind, a.indexPath}] = &a;
   }
-  for (auto it = visible_.begin(); it != visible_.end();) {
-    if (!wanted.count(it->first)) {
-      auto cell = it->second;
-      auto ip = it->first;
-      it = visible_.erase(it);
-      enqueue(cell, ip);
-    } else {
-      ++it;
-    }
-  }
+  visible_cells::retireIf(
+      visible_, [&](const IndexPath& ip) { return !wanted.count(ip); },
+      [this](const auto& cell, const IndexPath& ip) { enqueue(cell, ip); });
   auto* ds = dataSource.get();
   for (auto& [ip, a] : wanted) {
     auto found = visible_.find(ip);
@@ -265,22 +259,17 @@ Point CollectionView::restingOffsetForDrag(Point proposed, Point velocity) const
 
 std::shared_ptr<CollectionViewCell> CollectionView::cellForItemAtIndexPath(const IndexPath& ip) {
   updateVisible();
-  auto it = visible_.find(ip);
-  return it == visible_.end() ? nullptr : it->second;
+  return visible_cells::find(visible_, ip);
 }
 
 std::vector<std::shared_ptr<CollectionViewCell>> CollectionView::visibleCells() {
   updateVisible();
-  std::vector<std::shared_ptr<CollectionViewCell>> out;
-  for (auto& [ip, c] : visible_) out.push_back(c);
-  return out;
+  return visible_cells::cells(visible_);
 }
 
 std::vector<IndexPath> CollectionView::indexPathsForVisibleItems() {
   updateVisible();
-  std::vector<IndexPath> out;
-  for (auto& [ip, c] : visible_) out.push_back(ip);
-  return out;
+  return visible_cells::indexPaths(visible_);
 }
 
 std::optional<IndexPath> CollectionView::indexPathForItemAtPoint(Point p) {
@@ -291,9 +280,7 @@ std::optional<IndexPath> CollectionView::indexPathForItemAtPoint(Point p) {
 }
 
 std::optional<IndexPath> CollectionView::indexPathForCell(const CollectionViewCell* cell) {
-  for (auto& [ip, c] : visible_)
-    if (c.get() == cell) return ip;
-  return std::nullopt;
+  return visible_cells::indexPathOf(visible_, cell);
 }
 
 std::optional<CollectionViewLayoutAttributes> CollectionView::layoutAttributesForItemAtIndexPath(const IndexPath& ip) {

@@ -8,6 +8,7 @@
 #include "kit/ui/InterfaceFile.h"
 #include "kit/ui/MainThread.h"
 #include "kit/ui/Touch.h"
+#include "kit/ui/VisibleCells.h"
 
 namespace kit::ui {
 
@@ -228,16 +229,9 @@ void TableView::updateVisible() {
       wanted.insert({static_cast<int>(s), static_cast<int>(r)});
     }
   }
-  for (auto it = visible_.begin(); it != visible_.end();) {
-    if (!wanted.count(it->first)) {
-      auto cell = it->second;
-      auto ip = it->first;
-      it = visible_.erase(it);
-      enqueue(cell, ip);
-    } else {
-      ++it;
-    }
-  }
+  visible_cells::retireIf(
+      visible_, [&](const IndexPath& ip) { return !wanted.count(ip); },
+      [this](const auto& cell, const IndexPath& ip) { enqueue(cell, ip); });
   for (auto& ip : wanted) {
     if (visible_.count(ip)) {
       visible_[ip]->setFrame(rectForRowAtIndexPath(ip));
@@ -496,29 +490,22 @@ std::optional<IndexPath> TableView::indexPathForRowAtPoint(Point p) {
 }
 
 std::optional<IndexPath> TableView::indexPathForCell(const TableViewCell* cell) {
-  for (auto& [ip, c] : visible_)
-    if (c.get() == cell) return ip;
-  return std::nullopt;
+  return visible_cells::indexPathOf(visible_, cell);
 }
 
 std::shared_ptr<TableViewCell> TableView::cellForRowAtIndexPath(const IndexPath& ip) {
   ensureModel();
-  auto it = visible_.find(ip);
-  return it == visible_.end() ? nullptr : it->second;
+  return visible_cells::find(visible_, ip);
 }
 
 std::vector<std::shared_ptr<TableViewCell>> TableView::visibleCells() {
   ensureModel();
-  std::vector<std::shared_ptr<TableViewCell>> out;
-  for (auto& [ip, c] : visible_) out.push_back(c);
-  return out;
+  return visible_cells::cells(visible_);
 }
 
 std::vector<IndexPath> TableView::indexPathsForVisibleRows() {
   ensureModel();
-  std::vector<IndexPath> out;
-  for (auto& [ip, c] : visible_) out.push_back(ip);
-  return out;
+  return visible_cells::indexPaths(visible_);
 }
 
 std::shared_ptr<View> TableView::headerViewForSection(long section) {
