@@ -1216,6 +1216,110 @@ class ADSPeccancyAlarmMsg : public VPSDKCBMessage {
   char m_text8[64] = {};
 };
 
+class NewADSReportAlarmMsg : public VPSDKCBMessage {
+ public:
+  char m_deviceId[kDeviceIdLen] = {};
+  int32_t m_channel = -1;
+  char m_deviceName[256] = {};
+  char m_channelName[256] = {};
+  int32_t m_alarmType = 0;
+  int32_t m_channelAlarmType = 0;
+  int32_t m_alarmStatus = 1;
+  int64_t m_alarmTime = 0;
+  int32_t m_deviceType = 0;
+  char m_coding[4096] = {};
+  int32_t m_alarmLevel = 0;
+  char m_message[4096] = {};
+  char m_msgExtra[4096] = {};
+  char m_alarmId[128] = {};
+  OwnedBuffer m_data;
+  int32_t m_value1 = -1;
+  int32_t m_value2 = -1;
+};
+
+class ADSLoginMsg : public VPSDKCBMessage {
+ public:
+  char m_serverId[kServerIdLen] = {};
+};
+
+class ADSCommStatusMsg : public VPSDKCBMessage {
+ public:
+  char m_serverId[kServerIdLen] = {};
+  char m_serverAddr[kAddressLen] = {};
+  int32_t m_status = 0;  // 1 logged in to the alarm server, 2 connection lost
+};
+
+class GetIvsRuleMsg : public IntelligentBaseMsg {
+ public:
+  int32_t m_value = -1;
+};
+
+class IntelligentManualTrackMsg : public IntelligentBaseMsg {
+ public:
+  int32_t m_value = -1;
+  int32_t m_points[4] = {};
+};
+
+class IntelligentMasterSlaveTrackMsg : public GetIvsRuleMsg {};
+
+class PecDevStatusNotifyMsg : public VPSDKCBMessage {
+ public:
+  char m_deviceId[65] = {};
+  int32_t m_status = 0;
+};
+
+class NotifyLockTvwallMsg : public VPSDKCBMessage {
+ public:
+  int32_t m_tvWallId = -1;
+  int32_t m_lockStatus = -1;
+  int32_t m_clientId = -1;
+  char m_clientName[64] = {};
+};
+
+struct TvWallNotifyEntry {
+  char id[64] = {};
+  OwnedBuffer name;
+  OwnedBuffer value;
+  int32_t number = 0;
+};
+
+class TvWallNotifyMsg : public VPSDKCBMessage {
+ public:
+  char m_taskId[32] = {};
+  int32_t m_count = 0;
+  std::vector<TvWallNotifyEntry> m_entries;  // released with the body
+};
+
+class TvWallPowerControlMsg : public VPSDKCBMessage {
+ public:
+  char m_id[32] = {};
+  int32_t m_values[2] = {-1, -1};
+  uint8_t m_flag = 0;
+};
+
+class TvWallLockMsg : public VPSDKCBMessage {
+ public:
+  int32_t m_values[2] = {-1, -1};
+  char m_text[64] = {};
+  int32_t m_more[3] = {-1, -1, -1};
+};
+
+class MfAlarmMsg : public VPSDKCBMessage {
+ public:
+  char m_id[64] = {};
+  int32_t m_value = 200;
+  int32_t m_more[4] = {};
+};
+
+class PicDpAlarmMsg : public VPSDKCBMessage {
+ public:
+  struct Record {
+    uint8_t area[1024] = {};
+    int32_t value = 556;
+  };
+  std::unique_ptr<Record> m_record{new Record()};
+};
+
 class SendAppAlarmMsg : public VPSDKCBMessage {
  public:
   static constexpr int kBufferBytes = 512000;

@@ -156,6 +156,10 @@ TEST(Catalogue, MediaAndPtzBodyDefaults) {
   VPSDKMessagePtr talk = NewMessage(VPSDK_CMD_START_TALK);
   EXPECT_EQ(1, talk->Body<StartTalkExMsg>()->m_talkType);
   EXPECT_EQ(2, NewMessage(VPSDK_CMD_DEV_STATUS_NOTIFY)->Body<DevStatusNotifyMsg>()->m_status);
+  EXPECT_EQ(-1, NewMessage(VPSDK_CMD_NEW_ADS_REPORT_ALARM)->Body<NewADSReportAlarmMsg>()->m_channel);
+  EXPECT_EQ(-1, NewMessage(VPSDK_CMD_NOTIFY_LOCK_TVWALL)->Body<NotifyLockTvwallMsg>()->m_clientId);
+  EXPECT_EQ(556, NewMessage(VPSDK_CMD_PIC_DP_ALARM)->Body<PicDpAlarmMsg>()->m_record->value);
+  EXPECT_EQ(200, NewMessage(VPSDK_CMD_MF_ALARM)->Body<MfAlarmMsg>()->m_value);
 }
 
 TEST(Catalogue, OffRoadFamilyDefaultsAndBlocks) {
