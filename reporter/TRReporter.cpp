@@ -197,6 +197,14 @@ std::string TRReporter::serverTimeText() const {
 
 std::string TRReporter::localTimeText() const { return formatTime(kit::Clock::wallClockNow()); }
 
+void TRReporter::appendIdentity(Value::Object& r) const {
+  r.emplace_back("appid", appid_);
+  r.emplace_back("appversion", appVersion_);
+  r.emplace_back("deviceid", deviceid_);
+  r.emplace_back("os", kOs);
+  r.emplace_back("channelid", channelid_);
+}
+
 std::string TRReporter::time() { return sharedInstance()->serverTimeText(); }
 std::string TRReporter::localTime() { return sharedInstance()->localTimeText(); }
 
@@ -295,11 +303,7 @@ void TRReporter::recordClientStart(const Value& longitude, const Value& latitude
   Value::Object r;
   r.reserve(16);
   r.emplace_back("time", serverTimeText());
-  r.emplace_back("appid", appid_);
-  r.emplace_back("appversion", appVersion_);
-  r.emplace_back("deviceid", deviceid_);
-  r.emplace_back("os", kOs);
-  r.emplace_back("channelid", channelid_);
+  appendIdentity(r);
   r.emplace_back("device", deviceInfo());
   r.emplace_back("os-version", osVersion());
   r.emplace_back("resolution", resolution());
@@ -319,11 +323,7 @@ void TRReporter::recordRegister(Text uid, const Value& type, const Value& longit
   Value::Object r;
   r.reserve(13);
   r.emplace_back("time", serverTimeText());
-  r.emplace_back("appid", appid_);
-  r.emplace_back("appversion", appVersion_);
-  r.emplace_back("deviceid", deviceid_);
-  r.emplace_back("os", kOs);
-  r.emplace_back("channelid", channelid_);
+  appendIdentity(r);
   r.emplace_back("sdkVersion", kSdkVersion);
   r.emplace_back("timeClient", localTimeText());
   r.emplace_back("uid", textOr(uid));
@@ -340,11 +340,7 @@ void TRReporter::recordLogin(Text uid) {
   Value::Object r;
   r.reserve(10);
   r.emplace_back("time", serverTimeText());
-  r.emplace_back("appid", appid_);
-  r.emplace_back("appversion", appVersion_);
-  r.emplace_back("deviceid", deviceid_);
-  r.emplace_back("os", kOs);
-  r.emplace_back("channelid", channelid_);
+  appendIdentity(r);
   r.emplace_back("sdkVersion", kSdkVersion);
   r.emplace_back("timeClient", localTimeText());
   r.emplace_back("uid", textOr(uid));
@@ -360,11 +356,7 @@ void TRReporter::recordLogoutWith(Text time, Text localTime, Text uid) {
   Value::Object r;
   r.reserve(11);
   r.emplace_back("time", time ? *time : serverTimeText());
-  r.emplace_back("appid", appid_);
-  r.emplace_back("appversion", appVersion_);
-  r.emplace_back("deviceid", deviceid_);
-  r.emplace_back("os", kOs);
-  r.emplace_back("channelid", channelid_);
+  appendIdentity(r);
   r.emplace_back("sdkVersion", kSdkVersion);
   r.emplace_back("timeClient", localTime ? *localTime : localTimeText());
   r.emplace_back("uid", textOr(uid));
@@ -400,11 +392,7 @@ void TRReporter::recordPagepath(Text uid, Text appearvc, Text serverTime, Text l
   r.emplace_back("timeClientA", (*vcDic_)["timeClientA"]);
   r.emplace_back("timeB", std::move(timeB));
   r.emplace_back("timeClientB", std::move(timeClientB));
-  r.emplace_back("appid", appid_);
-  r.emplace_back("appversion", appVersion_);
-  r.emplace_back("deviceid", deviceid_);
-  r.emplace_back("os", kOs);
-  r.emplace_back("channelid", channelid_);
+  appendIdentity(r);
   r.emplace_back("sdkVersion", kSdkVersion);
   r.emplace_back("uid", textOr(uid));
   r.emplace_back("vcA", (*vcDic_)["vc"]);
@@ -420,11 +408,7 @@ void TRReporter::recordClientEvent(Text uid, Text eventid, Text expand) {
   r.reserve(10);
   r.emplace_back("time", serverTimeText());
   r.emplace_back("timeClient", localTimeText());
-  r.emplace_back("appid", appid_);
-  r.emplace_back("appversion", appVersion_);
-  r.emplace_back("deviceid", deviceid_);
-  r.emplace_back("os", kOs);
-  r.emplace_back("channelid", channelid_);
+  appendIdentity(r);
   r.emplace_back("uid", textOr(uid));
   if (!eventid || eventid->empty()) {
     log("--xj-- eventid 为空 无法记录事件");

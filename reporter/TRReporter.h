@@ -152,6 +152,9 @@ class TRReporter : public std::enable_shared_from_this<TRReporter> {
   std::string serverTimeText() const;
   std::string localTimeText() const;
   std::string host() const;
+  // Appends the fields that name the application and the device, in the order
+  // every record carries them: appid, appversion, deviceid, os, channelid (lock held).
+  void appendIdentity(kit::Value::Object& record) const;
 
   void start(Text appid, Text deviceid, Text channelid, Text idfa);
   void recordClientStart(const kit::Value& longitude, const kit::Value& latitude);
