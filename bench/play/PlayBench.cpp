@@ -89,10 +89,8 @@ void BM_FfmpegNullDecodeOneThread(benchmark::State& state) {
 }
 BENCHMARK(BM_FfmpegNullDecodeOneThread)->Iterations(3)->Unit(benchmark::kMillisecond);
 
-// The decode stage and the view on one thread, no pacing.
-void BM_StageDecodeAndDraw(benchmark::State& state) {
-  const Stream* s = Hd();
-  if (!s) return state.SkipWithError("ffmpeg could not make the stream");
+// The frame bodies of a stream as the stream parser hands them out.
+std::vector<Bytes> FrameBodies(const Stream& s) {
   struct Collector : playsdk::ISFParserCallback {
     std::vector<Bytes> bodies;
     int OnFrame(playsdk::PlayFrameInfo* f) override {
@@ -104,30 +102,46 @@ void BM_StageDecodeAndDraw(benchmark::State& state) {
   } collector;
   playsdk::CSFStreamParser parser;
   parser.Open(&collector);
-  for (const Bytes& f : s->vsav) parser.InputData(f.data(), static_cast<uint32_t>(f.size()));
+  for (const Bytes& f : s.vsav) parser.InputData(f.data(), static_cast<uint32_t>(f.size()));
   parser.Close();
-  kit::media::VideoView view(s->width, s->height);
+  return std::move(collector.bodies);
+}
+
+// Each iteration decodes all bodies through a fresh decode stage and frame
+// pool, handing every useful picture to onPicture; reports the time per picture.
+template <class OnPicture>
+void DecodeEachIteration(benchmark::State& state, const Stream& s, const std::vector<Bytes>& bodies,
+                         OnPicture onPicture) {
   double seconds = 0;
   for (auto _ : state) {
     const auto start = Clock::now();
     playsdk::CRefFramePool pool;
     pool.Init(6);
-    pool.SetPictureSize(s->width, s->height);
+    pool.SetPictureSize(s.width, s.height);
     playsdk::CVideoDecode stage;
-    stage.SetPictureSize(s->width, s->height);
+    stage.SetPictureSize(s.width, s.height);
     auto extra = std::make_unique<playsdk::DecodeExtraInfo>();
-    for (const Bytes& body : collector.bodies) {
+    for (const Bytes& body : bodies) {
       playsdk::RefFrame* ref = pool.GetFreeFrame(nullptr);
       if (!ref) ref = pool.GetFreeFrame(nullptr);
       playsdk::DecodeInParam in{ref, body.data(), static_cast<int32_t>(body.size()), 1, 1, playsdk::kDecodeSpeedNormal, 0};
       playsdk::DecodeOutParam out{};
-      if (stage.DecodeEx(2, &in, &out, extra.get()) > 0 && out.nIsUseful) {
-        view.drawI420({out.pY, out.pU, out.pV, out.nStride[0], out.nStride[1], out.nStride[2], out.nWidth[0], out.nHeight[0]});
-      }
+      if (stage.DecodeEx(2, &in, &out, extra.get()) > 0 && out.nIsUseful) onPicture(out);
     }
     seconds += std::chrono::duration<double>(Clock::now() - start).count();
   }
-  state.counters["ms_per_picture"] = seconds * 1000 / (static_cast<double>(collector.bodies.size()) * state.iterations());
+  state.counters["ms_per_picture"] = seconds * 1000 / (static_cast<double>(bodies.size()) * state.iterations());
+}
+
+// The decode stage and the view on one thread, no pacing.
+void BM_StageDecodeAndDraw(benchmark::State& state) {
+  const Stream* s = Hd();
+  if (!s) return state.SkipWithError("ffmpeg could not make the stream");
+  const std::vector<Bytes> bodies = FrameBodies(*s);
+  kit::media::VideoView view(s->width, s->height);
+  DecodeEachIteration(state, *s, bodies, [&view](const playsdk::DecodeOutParam& out) {
+    view.drawI420({out.pY, out.pU, out.pV, out.nStride[0], out.nStride[1], out.nStride[2], out.nWidth[0], out.nHeight[0]});
+  });
 }
 BENCHMARK(BM_StageDecodeAndDraw)->Iterations(3)->Unit(benchmark::kMillisecond);
 
@@ -135,38 +149,7 @@ BENCHMARK(BM_StageDecodeAndDraw)->Iterations(3)->Unit(benchmark::kMillisecond);
 void BM_StageDecodeOnly(benchmark::State& state) {
   const Stream* s = Hd();
   if (!s) return state.SkipWithError("ffmpeg could not make the stream");
-  struct Collector : playsdk::ISFParserCallback {
-    std::vector<Bytes> bodies;
-    int OnFrame(playsdk::PlayFrameInfo* f) override {
-      const uint8_t* body = f->pBody;  // packed fields are read by value
-      bodies.emplace_back(body, body + f->nBodyLength);
-      return 0;
-    }
-    int OnRawData(const uint8_t*, int, int) override { return 0; }
-  } collector;
-  playsdk::CSFStreamParser parser;
-  parser.Open(&collector);
-  for (const Bytes& f : s->vsav) parser.InputData(f.data(), static_cast<uint32_t>(f.size()));
-  parser.Close();
-  double seconds = 0;
-  for (auto _ : state) {
-    const auto start = Clock::now();
-    playsdk::CRefFramePool pool;
-    pool.Init(6);
-    pool.SetPictureSize(s->width, s->height);
-    playsdk::CVideoDecode stage;
-    stage.SetPictureSize(s->width, s->height);
-    auto extra = std::make_unique<playsdk::DecodeExtraInfo>();
-    for (const Bytes& body : collector.bodies) {
-      playsdk::RefFrame* ref = pool.GetFreeFrame(nullptr);
-      if (!ref) ref = pool.GetFreeFrame(nullptr);
-      playsdk::DecodeInParam in{ref, body.data(), static_cast<int32_t>(body.size()), 1, 1, playsdk::kDecodeSpeedNormal, 0};
-      playsdk::DecodeOutParam out{};
-      stage.DecodeEx(2, &in, &out, extra.get());
-    }
-    seconds += std::chrono::duration<double>(Clock::now() - start).count();
-  }
-  state.counters["ms_per_picture"] = seconds * 1000 / (static_cast<double>(collector.bodies.size()) * state.iterations());
+  DecodeEachIteration(state, *s, FrameBodies(*s), [](const playsdk::DecodeOutParam&) {});
 }
 BENCHMARK(BM_StageDecodeOnly)->Iterations(3)->Unit(benchmark::kMillisecond);
 
