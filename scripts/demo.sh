@@ -1,16 +1,24 @@
 #!/usr/bin/env bash
 # Demo: starts the API stand-in with its demo data on loopback, runs the
-# network smoke client against it, and stops the stand-in again.
+# network smoke client against it, opens the application against it, and
+# stops the stand-in again when the application ends.
 #
-# Usage: scripts/demo.sh <build-dir>
+# Usage: scripts/demo.sh <build-dir> [application options...]
+# With a display the application opens in a phone-sized window until it is
+# closed. Without one it runs under Xvfb (or, lacking xvfb-run, on Qt's
+# offscreen platform), writes a screenshot of the first screen to
+# <build-dir>/screenshots/first-screen.png and exits.
 # The stand-in's port is "demo.api_port" of the settings file in $VT_SETTINGS
 # (else config/demo.json, else config/settings.json), 18080 by default; when
 # that port is taken the stand-in takes any free one.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-${VT_BUILD_DIR:-$root/build}}
+[ "$#" -gt 0 ] && shift
 start_limit_s=10     # for the stand-in to report its port
 smoke_limit_s=60     # for the whole smoke run
+shot_limit_s=60      # for a headless run to write its screenshot
+shot_delay_ms=2000   # how long the first screen settles before the screenshot
 
 setting() {  # setting <dotted.key> <default>
   local files=()
@@ -80,5 +88,63 @@ echo "demo: API stand-in on http://127.0.0.1:$port/ (demo data)"
 
 status=0
 timeout "$smoke_limit_s" "$smoke" "http://127.0.0.1:$port/" || status=$?
+[ "$status" -eq 0 ] || { echo "demo: the smoke run failed ($status)" >&2; exit "$status"; }
+
+app="$build/app/vt_app"
+if [ ! -x "$app" ]; then
+  echo "demo: $app is missing; the application is not built (Qt 6 missing?)" >&2
+  exit 1
+fi
+
+# The application's settings: the defaults, the demo settings, then the file in
+# $VT_SETTINGS, with the API addresses pointing at the stand-in.
+settings="$work/settings.json"
+python3 - "$root" "$port" "$settings" "${VT_SETTINGS:-}" <<'EOF'
+import json, sys
+root, port, out, extra = sys.argv[1:5]
+def load(path):
+    try:
+        return json.load(open(path, encoding="utf-8"))
+    except (OSError, ValueError):
+        return {}
+def merge(a, b):
+    for k, v in b.items():
+        a[k] = merge(a[k], v) if isinstance(v, dict) and isinstance(a.get(k), dict) else v
+    return a
+s = merge(load(root + "/config/settings.json"), load(root + "/config/demo.json"))
+if extra:
+    s = merge(s, load(extra))
+api = s.setdefault("api", {})
+base = "http://127.0.0.1:%s/" % port
+for key in ("request_base", "search_base", "upload_base"):
+    if not api.get(key):
+        api[key] = base
+json.dump(s, open(out, "w", encoding="utf-8"), ensure_ascii=False, indent=2)
+EOF
+
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  echo "demo: opening the application (close its window to end the demo)"
+  VT_SETTINGS="$settings" "$app" "$@" || status=$?
+else
+  shots="$build/screenshots"
+  mkdir -p "$shots"
+  shot="$shots/first-screen.png"
+  rm -f "$shot"
+  if command -v xvfb-run >/dev/null 2>&1; then
+    echo "demo: no display; running the application under Xvfb"
+    VT_SETTINGS="$settings" timeout "$shot_limit_s" xvfb-run -a -s "-screen 0 1280x1024x24" \
+      "$app" --screenshot "$shot" --screenshot-delay "$shot_delay_ms" "$@" || status=$?
+  else
+    echo "demo: no display and no xvfb-run; drawing offscreen"
+    VT_SETTINGS="$settings" QT_QPA_PLATFORM=offscreen timeout "$shot_limit_s" \
+      "$app" --screenshot "$shot" --screenshot-delay "$shot_delay_ms" "$@" || status=$?
+  fi
+  if [ -f "$shot" ]; then
+    echo "demo: screenshot of the first screen: $shot"
+  else
+    echo "demo: the application wrote no screenshot" >&2
+    [ "$status" -ne 0 ] || status=1
+  fi
+fi
 echo "demo: the stand-in received $(wc -l <"$work/journal.jsonl" 2>/dev/null || echo 0) requests"
 exit "$status"

@@ -1,0 +1,175 @@
+// Controls as drawn: buttons in their states, pictures by content mode, tables
+// as they scroll, the progress overlay, alerts and the video frame view.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include "kit/media/VideoView.h"
+#include "kit/render/VideoFrameView.h"
+#include "kit/render/tests/RenderTestSupport.h"
+#include "kit/ui/AlertView.h"
+#include "kit/ui/Button.h"
+#include "kit/ui/ImageView.h"
+#include "kit/ui/ProgressOverlay.h"
+#include "kit/ui/TableView.h"
+
+namespace kit::render {
+namespace {
+
+using namespace kit::ui;
+
+class ControlsTest : public testing::RenderTest {
+ protected:
+  std::shared_ptr<View> stage(double w, double h) {
+    auto v = make<View>(Rect(0, 0, w, h));
+    v->backgroundColor = Color::whiteColor();
+    return v;
+  }
+};
+
+TEST_F(ControlsTest, ButtonDrawsTheStatesTitleColourAndPicture) {
+  auto root = stage(120, 60);
+  auto button = make<Button>(Rect(10, 10, 100, 40));
+  button->setTitle("确定");
+  button->titleLabel()->font = Font::systemFontOfSize(20);
+  button->setTitleColor(Color::rgb(51, 51, 51));
+  button->setTitleColor(Color::rgb(30, 180, 130), ControlState::Selected);
+  button->setBackgroundImage(Image::imageNamed("placeHolder_1v1"), ControlState::Disabled);
+  root->addSubview(button);
+  QRectF area(10, 10, 100, 40);
+
+  QImage normal = Renderer::render(*root, 2);
+  EXPECT_GT(count(normal, area, 51, 51, 51, 2), 5);
+  EXPECT_EQ(count(normal, area, 30, 180, 130, 2), 0);
+
+  button->setSelected(true);
+  QImage selected = Renderer::render(*root, 2);
+  EXPECT_GT(count(selected, area, 30, 180, 130, 2), 5);
+  EXPECT_EQ(count(selected, area, 51, 51, 51, 2), 0);
+
+  button->setSelected(false);
+  button->setEnabled(false);
+  QImage disabled = Renderer::render(*root, 2);
+  EXPECT_EQ(rgb(at(disabled, 12, 12, 2)), "(243,243,243)") << "the disabled state's background picture";
+}
+
+TEST_F(ControlsTest, PicturesFollowTheContentMode) {
+  // A 20 x 10 point asset: red left half, blue right half (a @2x PNG).
+  auto dir = std::filesystem::temp_directory_path() / ("vt-assets-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  QImage png(40, 20, QImage::Format_RGB32);
+  png.fill(Qt::blue);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 20; ++x) png.setPixelColor(x, y, Qt::red);
+  ASSERT_TRUE(png.save(QString::fromStdString((dir / "halves@2x.png").string())));
+  Pictures::shared().setAssetsFolder(dir);
+  auto picture = Image::imageNamed("halves");
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->size(), (Size{20, 10}));
+  EXPECT_FALSE(Image::imageNamed("no_such_picture")) << "a name without a file gives no picture";
+
+  struct Case {
+    ContentMode mode;
+    Point probe;
+    const char* colour;
+  } cases[] = {
+      {ContentMode::ScaleToFill, {5, 35}, "(255,0,0)"},
+      {ContentMode::ScaleToFill, {35, 5}, "(0,0,255)"},
+      {ContentMode::ScaleAspectFit, {20, 5}, "(255,255,255)"},  // 40 x 20, centred: empty band above
+      {ContentMode::ScaleAspectFit, {5, 15}, "(255,0,0)"},
+      {ContentMode::ScaleAspectFill, {5, 5}, "(255,0,0)"},  // 80 x 40 centred: the halves meet at x = 20
+      {ContentMode::ScaleAspectFill, {25, 35}, "(0,0,255)"},
+      {ContentMode::Center, {5, 20}, "(255,255,255)"},
+      {ContentMode::Center, {15, 20}, "(255,0,0)"},
+  };
+  for (const auto& c : cases) {
+    auto root = stage(40, 40);
+    auto iv = make<ImageView>(Rect(0, 0, 40, 40));
+    iv->image = picture;
+    iv->contentMode = c.mode;
+    iv->clipsToBounds = true;
+    root->addSubview(iv);
+    QImage img = Renderer::render(*root, 2);
+    EXPECT_EQ(rgb(at(img, c.probe.x, c.probe.y, 2)), c.colour)
+        << "mode " << static_cast<int>(c.mode) << " at " << c.probe;
+  }
+  std::filesystem::remove_all(dir);
+}
+
+class ColourRows : public TableViewDataSource {
+ public:
+  long numberOfRowsInSection(TableView*, long) override { return 20; }
+  std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView* table, const IndexPath& ip) override {
+    auto cell = table->dequeueReusableCellWithIdentifier("row");
+    if (!cell) cell = std::make_shared<TableViewCell>(TableViewCellStyle::Default, "row");
+    cell->backgroundColor = ip.row % 2 ? Color::rgb(0, 0, 200) : Color::rgb(200, 0, 0);
+    return cell;
+  }
+};
+
+TEST_F(ControlsTest, TableDrawsTheRowsAtTheScrolledOffsetWithSeparators) {
+  auto root = stage(200, 300);
+  auto table = make<TableView>(Rect(0, 0, 200, 300));
+  ColourRows rows;
+  table->dataSource = &rows;
+  table->separatorColor = Color::rgb(221, 221, 221);
+  root->addSubview(table);
+  table->reloadData();
+  table->layoutIfNeeded();
+  QImage top = Renderer::render(*root, 2);
+  EXPECT_EQ(rgb(at(top, 100, 10, 2)), "(200,0,0)") << "row 0";
+  EXPECT_EQ(rgb(at(top, 100, 54, 2)), "(0,0,200)") << "row 1";
+  EXPECT_EQ(rgb(at(top, 100, 43.7, 2)), "(221,221,221)") << "separator under row 0";
+  EXPECT_EQ(rgb(at(top, 5, 43.7, 2)), "(200,0,0)") << "the separator starts after the inset";
+
+  driver.scroll(table.get(), {0, 44 * 3 + 10});
+  table->layoutIfNeeded();
+  QImage scrolled = Renderer::render(*root, 2);
+  EXPECT_EQ(rgb(at(scrolled, 100, 5, 2)), "(0,0,200)") << "row 3 at the top";
+  EXPECT_EQ(rgb(at(scrolled, 100, 40, 2)), "(200,0,0)") << "row 4 below it";
+}
+
+TEST_F(ControlsTest, OverlayAndAlertCoverTheScreen) {
+  auto root = stage(375, 667);
+  window->addSubview(root);
+  auto hud = ProgressOverlay::showOn(root.get(), false);
+  hud->labelText = "加载中";
+  QImage busy = Renderer::render(*window, 2);
+  EXPECT_LT(at(busy, 187, 320, 2).red(), 80) << "the dark bezel in the middle";
+  EXPECT_EQ(rgb(at(busy, 10, 10, 2)), "(255,255,255)") << "the rest stays visible";
+  EXPECT_GT(count(busy, QRectF(137, 280, 100, 110), 255, 255, 255, 2), 20) << "spinner and text in white";
+  hud->hide(false);
+
+  auto alert = make<AlertView>("提示", "网络连接失败", nullptr, "确定");
+  alert->show();
+  QImage shown = Renderer::render(*window, 2, Qt::black);
+  shown.save(QString::fromStdString(screenshotPath("alert").string()));
+  EXPECT_TRUE(same(at(shown, 10, 10, 2), 153, 153, 153, 1)) << "dimmed: " << rgb(at(shown, 10, 10, 2));
+  EXPECT_EQ(rgb(at(shown, 80, 333, 2)), "(247,247,247)") << "the alert's box";
+  EXPECT_GT(count(shown, QRectF(52, 250, 270, 170), 0, 0, 0, 2, 40), 10) << "the black title";
+}
+
+TEST_F(ControlsTest, VideoViewShowsTheLatestPicture) {
+  auto root = stage(160, 90);
+  auto video = make<VideoFrameView>(Rect(0, 0, 160, 90));
+  root->addSubview(video);
+  EXPECT_EQ(video->videoView().width(), 320) << "sized to the bounds in device pixels";
+  QImage before = Renderer::render(*root);
+  EXPECT_EQ(rgb(at(before, 80, 45)), "(0,0,0)") << "black until a picture comes";
+
+  // A 16 x 16 I420 picture of pure red (BT.601 limited range).
+  std::vector<uint8_t> y(16 * 16, 81), u(8 * 8, 90), v(8 * 8, 240);
+  kit::media::I420Picture pic{y.data(), u.data(), v.data(), 16, 8, 8, 16, 16};
+  ASSERT_TRUE(video->videoView().drawI420(pic));
+  QImage after = Renderer::render(*root);
+  QColor c = at(after, 80, 45);
+  EXPECT_GT(c.red(), 230) << rgb(c);
+  EXPECT_LT(c.green(), 30) << rgb(c);
+  EXPECT_LT(c.blue(), 30) << rgb(c);
+  auto generation = video->displayGeneration();
+  driver.runPending();
+  EXPECT_GT(video->displayGeneration(), generation) << "a drawn picture asks for a redraw on the main queue";
+}
+
+}  // namespace
+}  // namespace kit::render
