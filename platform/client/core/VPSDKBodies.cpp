@@ -40,6 +40,22 @@ void NetPduMsg::SetData(const char* source, int32_t length) {
 
 void NetSessionOnPduMsg::SetPdu(cfl::CFLMessage* pdu) { m_pdu = pdu; }
 
+void GetDevInfoByRegDevIdMsg::SetReply(const char* text) {
+  {
+    std::lock_guard<std::mutex> lock(m_signalMutex);
+    m_reply = text ? text : "";
+    m_replied = true;
+  }
+  m_signal.NotifyAll();
+}
+
+bool GetDevInfoByRegDevIdMsg::WaitForReply(int64_t timeoutMs, std::string* out) {
+  std::unique_lock<std::mutex> lock(m_signalMutex);
+  if (!m_signal.WaitForMs(lock, timeoutMs, [this] { return m_replied; })) return false;
+  if (out) *out = m_reply.ToStdString();
+  return true;
+}
+
 void NotifyAllDomainInfoMsg::SetDomainList(const char* list) {
   m_domainIds.clear();
   const char* p = list;

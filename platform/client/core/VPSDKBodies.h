@@ -18,12 +18,14 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include <json/json.h>
 
 #include "platform/client/core/VPSDKMessage.h"
+#include "platform/dsl/DClock.h"
 #include "platform/dsl/DStr.h"
 #include "platform/protocol/framework/CFL_Message.h"
 
@@ -1470,6 +1472,26 @@ class GetNewsMsg : public VPSDKCBMessage {
   int32_t m_newsType = -1;
   int32_t m_value = 0;
   OwnedBuffer m_reply;
+};
+
+// The one synchronous body: with the wait flag set, the facade posts the
+// request and waits on the body's own signal for the reply text instead of
+// a callback. The signal and the wait run on the dsl clock.
+class GetDevInfoByRegDevIdMsg : public VPSDKCBMessage {
+ public:
+  static constexpr int64_t kReplyWaitMs = 20000;
+  dsl::DStr m_regId;
+  dsl::DStr m_reply;
+  uint8_t m_wait = 0;
+  // Stores the reply and wakes the waiter (the serving module's worker).
+  void SetReply(const char* text);
+  // Waits for SetReply up to timeoutMs; true with *out holding the text.
+  bool WaitForReply(int64_t timeoutMs, std::string* out);
+
+ private:
+  std::mutex m_signalMutex;
+  dsl::DCondition m_signal;
+  bool m_replied = false;
 };
 
 // ---- Interrogation, alarm-business, face, people counting, intercom ------

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cxxabi.h>
+#include <thread>
 #include <typeinfo>
 
 #include "platform/client/core/MsgCallbackModule.h"
@@ -12,8 +13,10 @@
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/VPSDKTime.h"
 #include "platform/dsl/DClock.h"
+#include "platform/client/core/tests/CoreTestSupport.h"
 
 using namespace VPSdk;
+using coretest::Eventually;
 
 namespace {
 
@@ -198,6 +201,28 @@ TEST(Catalogue, OffRoadFamilyDefaultsAndBlocks) {
   EXPECT_EQ(-1, osd->Body<OperateOSDTemplatMsg>()->m_templateId);
   VPSDKMessagePtr news = NewMessage(VPSDK_CMD_GET_NEWS);
   EXPECT_EQ(-1, news->Body<GetNewsMsg>()->m_newsType);
+}
+
+TEST(Catalogue, SynchronousDeviceInfoBodyWaitsOnTheDslClock) {
+  dsl::VirtualClock clock;
+  dsl::ScopedClock scoped(&clock);
+  VPSDKMessagePtr msg = NewMessage(VPSDK_CMD_GET_DEV_INFO_BY_REG_DEV_ID);
+  auto* body = msg->Body<GetDevInfoByRegDevIdMsg>();
+  ASSERT_TRUE(body);
+  std::string text;
+  std::atomic<int> outcome{-1};
+  std::thread waiter([&] { outcome = body->WaitForReply(GetDevInfoByRegDevIdMsg::kReplyWaitMs, &text) ? 1 : 0; });
+  ASSERT_TRUE(Eventually([&] { return clock.waiterCount() > 0; }));
+  clock.advance(GetDevInfoByRegDevIdMsg::kReplyWaitMs);  // nobody answered
+  waiter.join();
+  EXPECT_EQ(0, outcome.load());
+
+  std::thread answered([&] { outcome = body->WaitForReply(GetDevInfoByRegDevIdMsg::kReplyWaitMs, &text) ? 1 : 0; });
+  ASSERT_TRUE(Eventually([&] { return clock.waiterCount() > 0; }));
+  body->SetReply("<Device/>");
+  answered.join();
+  EXPECT_EQ(1, outcome.load());
+  EXPECT_EQ("<Device/>", text);
 }
 
 TEST(Catalogue, FixedTextFieldsKeepSizeMinusOneCharacters) {
