@@ -27,7 +27,6 @@ struct AttrWriter {
   void operator()(const char* name, int32_t v) const { AppendIntAttr(e, name, v); }
 };
 
-void Put(dsl::DStr& out, const std::string& s) { out.Assign(s.c_str(), static_cast<int>(s.size())); }
 std::string Take(const dsl::DStr& s) { return s.ToStdString(); }
 // Takes a record text only when it is not empty.
 void TakeIfSet(std::string& out, const dsl::DStr& s) {

@@ -45,8 +45,6 @@ void ReadNet(pugi::xml_node e, DepNet& n) {
   ReadContacts(e, n.contactList);
 }
 
-void Put(dsl::DStr& out, const std::string& s) { out.Assign(s.c_str(), static_cast<int>(s.size())); }
-
 }  // namespace
 
 int32_t DGPDep::CopyFrom(const DGPBase& other) {
@@ -252,16 +250,19 @@ int32_t DGPDep::GetChildDepInfo(int32_t index, DepInfo& out) const {
   if (index < 0 || index >= static_cast<int32_t>(children.size())) return -1;
   auto it = children.begin();
   std::advance(it, index);
-  const DGPDep& d = *it->second;
-  Put(out.coding, d.coding);
-  Put(out.name, d.name);
-  Put(out.modifytime, d.modifytime);
-  Put(out.sn, d.sn);
-  Put(out.memo, d.memo);
-  out.deptype = d.deptype;
-  out.depsort = d.depsort;
-  out.chargebooth = d.chargebooth;
+  it->second->FillDepInfo(out);
   return 0;
+}
+
+void DGPDep::FillDepInfo(DepInfo& out) const {
+  Put(out.coding, coding);
+  Put(out.name, name);
+  Put(out.modifytime, modifytime);
+  Put(out.sn, sn);
+  Put(out.memo, memo);
+  out.deptype = deptype;
+  out.depsort = depsort;
+  out.chargebooth = chargebooth;
 }
 
 int32_t DGPDep::GetChildId(int32_t index, int32_t isChannel, std::string& out) const {

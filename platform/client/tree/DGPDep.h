@@ -78,6 +78,9 @@ class DGPDep : public DGPBase, public dsl::DRefObj {
   DGPDep* FindParent(const char* coding);
   int32_t GetChildCount(int32_t kind) const;
   int32_t GetChildDepInfo(int32_t index, DepInfo& out) const;
+  // Fills the record's coding, name, times, sn, memo, type, sort and
+  // charge-booth fields (not orgExtType) from this department.
+  void FillDepInfo(DepInfo& out) const;
   int32_t GetChildId(int32_t index, int32_t isChannel, std::string& out) const;
   int32_t SetName(const DepInfo& info);
   int32_t GetListedDeviceCount() const { return static_cast<int32_t>(listedDevices->size()); }

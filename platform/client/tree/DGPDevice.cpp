@@ -89,8 +89,6 @@ struct DeviceWriter {
   }
 };
 
-void Put(dsl::DStr& out, const std::string& s) { out.Assign(s.c_str(), static_cast<int>(s.size())); }
-
 }  // namespace
 
 // ---- DGPDevice ---------------------------------------------------------------------

@@ -13,8 +13,6 @@ constexpr const char* kRootName = "root";
 // An id of this length names a root department.
 constexpr size_t kRootIdLength = 3;
 
-void Put(dsl::DStr& out, const std::string& s) { out.Assign(s.c_str(), static_cast<int>(s.size())); }
-
 // The parts of a channel id: device id, unit type and unit index.
 struct ChannelIdParts {
   char device[kDeviceIdBufferSize] = {};
@@ -128,14 +126,8 @@ int32_t DGPImp::GetRootDepInfo(DepInfo& out) {
   Lock guard(lock_);
   DGPDep* d = tree_->FindDep(kRootCoding);
   if (!d) return -1;
+  d->FillDepInfo(out);
   out.coding = kRootCoding;
-  Put(out.name, d->name);
-  Put(out.modifytime, d->modifytime);
-  Put(out.sn, d->sn);
-  Put(out.memo, d->memo);
-  out.deptype = d->deptype;
-  out.depsort = d->depsort;
-  out.chargebooth = d->chargebooth;
   return 0;
 }
 
@@ -143,14 +135,7 @@ int32_t DGPImp::GetDepInfo(const char* coding, DepInfo& out) {
   Lock guard(lock_);
   DGPDep* d = tree_->FindDep(coding);
   if (!d) return -1;
-  Put(out.coding, d->coding);
-  Put(out.name, d->name);
-  Put(out.modifytime, d->modifytime);
-  Put(out.sn, d->sn);
-  Put(out.memo, d->memo);
-  out.deptype = d->deptype;
-  out.depsort = d->depsort;
-  out.chargebooth = d->chargebooth;
+  d->FillDepInfo(out);
   out.orgExtType = d->orgExtType;
   return 0;
 }

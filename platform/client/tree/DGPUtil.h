@@ -80,6 +80,9 @@ struct IdLessCmp {
   bool operator()(const std::string& a, const std::string& b) const { return IdLess(a.c_str(), b.c_str()); }
 };
 
+// Copies a text into a platform string, as the typed records carry them.
+inline void Put(dsl::DStr& out, const std::string& s) { out.Assign(s.c_str(), static_cast<int>(s.size())); }
+
 // ---- Channel ids -----------------------------------------------------------
 
 // Cuts n "$"-fields off the end of id into buffer. Needs at least n - 1 "$".
