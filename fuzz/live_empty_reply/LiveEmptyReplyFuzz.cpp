@@ -1,21 +1,11 @@
 // Fuzzes the decoders of the live road's empty XML replies. The first byte
 // picks the class, the rest is the received PDU; a reply that decodes is
 // encoded again.
-#include <cstddef>
-#include <cstdint>
-#include <functional>
-#include <memory>
-#include <string>
-
-#include "platform/protocol/live/LiveMessages.h"
+#include "fuzz/live_common/LiveFuzz.h"
 
 namespace {
-using Make = std::function<cfl::CFLMessage*()>;
-template <class T>
-Make make() {
-  return [] { return new T(); };
-}
-const Make kClasses[] = {
+using livefuzz::make;
+const livefuzz::Make kClasses[] = {
     make<cfl::CFLCULogoutResponse>(),      make<cfl::CFLCUStopVideoResponse>(),
     make<cfl::CFLCUStopPlayBackResponse>(), make<cfl::CFLCUStopTalkResponse>(),
     make<cfl::CFLCUAlarmResponse>(),       make<cfl::CFLSetAlarmEnableResponse>(),
@@ -25,10 +15,5 @@ const Make kClasses[] = {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 1) return 0;
-  const size_t pick = data[0] % (sizeof kClasses / sizeof kClasses[0]);
-  std::string pdu(reinterpret_cast<const char*>(data + 1), size - 1);
-  std::unique_ptr<cfl::CFLMessage> m(kClasses[pick]());
-  if (m->decode(pdu.c_str(), static_cast<int32_t>(pdu.size())) > 0) m->encode();
-  return 0;
+  return livefuzz::DecodePicked(kClasses, data, size, [](cfl::CFLMessage& m) { m.encode(); });
 }
