@@ -211,12 +211,8 @@ int32_t encodeForm(CFLMessage& message, const CFLBodyLayout& layout) {
   return finishPdu(message, len, HTTP_CONTENT_OCTET_STREAM);
 }
 
-int32_t decodeForm(CFLMessage& message, const CFLBodyLayout& layout, const char* bytes, int32_t count) {
-  HTTPCommon& pdu = message.pdu();
-  int32_t r = pdu.fromStream(bytes, count);
-  if (r < 0) return -1;
-  if (int32_t s = shortBodyResult(pdu, layout, false)) return s;
-  readFormText(message, layout, reinterpret_cast<const char*>(pdu.getBody()));
+int32_t decodeForm(CFLMessage& message, const CFLBodyLayout& layout, int32_t r) {
+  readFormText(message, layout, reinterpret_cast<const char*>(message.pdu().getBody()));
   return r;
 }
 
@@ -237,11 +233,8 @@ int32_t encodeKeyValue(CFLMessage& message, const CFLBodyLayout& layout) {
   return finishPdu(message, len, HTTP_CONTENT_OCTET_STREAM);
 }
 
-int32_t decodeKeyValue(CFLMessage& message, const CFLBodyLayout& layout, const char* bytes, int32_t count) {
+int32_t decodeKeyValue(CFLMessage& message, const CFLBodyLayout& layout, int32_t r) {
   HTTPCommon& pdu = message.pdu();
-  int32_t r = pdu.fromStream(bytes, count);
-  if (r < 0) return -1;
-  if (int32_t s = shortBodyResult(pdu, layout, false)) return s;
   UrlHelper form;
   form.parse(reinterpret_cast<const char*>(pdu.getBody()));
   for (const CFLField& f : readOrder(layout)) {
@@ -257,14 +250,6 @@ int32_t encodeRaw(CFLMessage& message, const CFLBodyLayout& layout) {
   return message.pdu().toStream() < 0 ? -1 : 0;
 }
 
-int32_t decodeRaw(CFLMessage& message, const CFLBodyLayout& layout, const char* bytes, int32_t count) {
-  HTTPCommon& pdu = message.pdu();
-  int32_t r = pdu.fromStream(bytes, count);
-  if (r < 0) return -1;
-  if (int32_t s = shortBodyResult(pdu, layout, true)) return s;
-  return r;
-}
-
 int32_t encodeEmptyXml(CFLMessage& message, const CFLBodyLayout&) {
   TiXmlDocument doc;
   TiXmlElement* body = newBodyDocument(doc);
@@ -272,11 +257,7 @@ int32_t encodeEmptyXml(CFLMessage& message, const CFLBodyLayout&) {
   return printIntoBody(message, doc);
 }
 
-int32_t decodeEmptyXml(CFLMessage& message, const CFLBodyLayout& layout, const char* bytes, int32_t count) {
-  HTTPCommon& pdu = message.pdu();
-  int32_t r = pdu.fromStream(bytes, count);
-  if (r < 0) return -1;
-  if (int32_t s = shortBodyResult(pdu, layout, false)) return s;
+int32_t decodeEmptyXml(CFLMessage& message, const CFLBodyLayout& layout, int32_t r) {
   TiXmlDocument doc;
   TiXmlElement* body = parseBodyDocument(doc, message);
   if (body == nullptr) return -1;
@@ -301,11 +282,7 @@ int32_t encodeElementXml(CFLMessage& message, const CFLBodyLayout& layout) {
   return printIntoBody(message, doc);
 }
 
-int32_t decodeElementXml(CFLMessage& message, const CFLBodyLayout& layout, const char* bytes, int32_t count) {
-  HTTPCommon& pdu = message.pdu();
-  int32_t r = pdu.fromStream(bytes, count);
-  if (r < 0) return -1;
-  if (int32_t s = shortBodyResult(pdu, layout, false)) return s;
+int32_t decodeElementXml(CFLMessage& message, const CFLBodyLayout& layout, int32_t r) {
   TiXmlDocument doc;
   TiXmlElement* body = parseBodyDocument(doc, message);
   if (body == nullptr) return -1;
@@ -337,11 +314,8 @@ int32_t encodeHelperXml(CFLMessage& message, const CFLBodyLayout& layout) {
   return finishPdu(message, len, HTTP_CONTENT_TEXT_XML);
 }
 
-int32_t decodeHelperXml(CFLMessage& message, const CFLBodyLayout& layout, const char* bytes, int32_t count) {
+int32_t decodeHelperXml(CFLMessage& message, const CFLBodyLayout& layout, int32_t r) {
   HTTPCommon& pdu = message.pdu();
-  int32_t r = pdu.fromStream(bytes, count);
-  if (r < 0) return -1;
-  if (int32_t s = shortBodyResult(pdu, layout, false)) return s;
   XmlHelper xml;
   xml.parse(reinterpret_cast<const char*>(pdu.getBody()));  // unreadable: every field reads empty
   for (const CFLField& f : readOrder(layout)) {
@@ -476,13 +450,19 @@ int32_t encodeBody(CFLMessage& message, const CFLBodyLayout& layout) {
 }
 
 int32_t decodeBody(CFLMessage& message, const CFLBodyLayout& layout, const char* bytes, int32_t count) {
+  // Every family reads the PDU the same way and waits for a short body by the
+  // same rule (raw bodies always wait); only reading the body differs.
+  HTTPCommon& pdu = message.pdu();
+  const int32_t r = pdu.fromStream(bytes, count);
+  if (r < 0) return -1;
+  if (int32_t s = shortBodyResult(pdu, layout, layout.family == CFLBodyFamily::Raw)) return s;
   switch (layout.family) {
-    case CFLBodyFamily::Form: return decodeForm(message, layout, bytes, count);
-    case CFLBodyFamily::KeyValue: return decodeKeyValue(message, layout, bytes, count);
-    case CFLBodyFamily::Raw: return decodeRaw(message, layout, bytes, count);
-    case CFLBodyFamily::EmptyXml: return decodeEmptyXml(message, layout, bytes, count);
-    case CFLBodyFamily::ElementXml: return decodeElementXml(message, layout, bytes, count);
-    case CFLBodyFamily::HelperXml: return decodeHelperXml(message, layout, bytes, count);
+    case CFLBodyFamily::Form: return decodeForm(message, layout, r);
+    case CFLBodyFamily::KeyValue: return decodeKeyValue(message, layout, r);
+    case CFLBodyFamily::Raw: return r;  // the body stays as received
+    case CFLBodyFamily::EmptyXml: return decodeEmptyXml(message, layout, r);
+    case CFLBodyFamily::ElementXml: return decodeElementXml(message, layout, r);
+    case CFLBodyFamily::HelperXml: return decodeHelperXml(message, layout, r);
   }
   return -1;
 }
