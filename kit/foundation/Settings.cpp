@@ -26,6 +26,16 @@ std::string parseInto(const std::string& text, Json::Value& out) {
   out = std::move(v);
   return {};
 }
+
+// Reads and parses a settings file; the error names the file.
+std::string readFile(const std::string& path, Json::Value& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return "cannot read settings file " + path;
+  std::stringstream ss;
+  ss << in.rdbuf();
+  std::string err = parseInto(ss.str(), out);
+  return err.empty() ? err : path + ": " + err;
+}
 }  // namespace
 
 Settings& Settings::shared() {
@@ -49,13 +59,8 @@ std::string Settings::defaultPath() {
 }
 
 std::string Settings::load(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return "cannot read settings file " + path;
-  std::stringstream ss;
-  ss << in.rdbuf();
   Json::Value v;
-  std::string err = parseInto(ss.str(), v);
-  if (!err.empty()) return path + ": " + err;
+  if (std::string err = readFile(path, v); !err.empty()) return err;
   std::lock_guard lock(mutex_);
   root_ = std::move(v);
   source_ = path;
@@ -86,13 +91,8 @@ void mergeInto(Json::Value& base, const Json::Value& top) {
 }  // namespace
 
 std::string Settings::overlay(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return "cannot read settings file " + path;
-  std::stringstream ss;
-  ss << in.rdbuf();
   Json::Value v;
-  std::string err = parseInto(ss.str(), v);
-  if (!err.empty()) return path + ": " + err;
+  if (std::string err = readFile(path, v); !err.empty()) return err;
   std::lock_guard lock(mutex_);
   mergeInto(root_, v);
   source_ = path;
