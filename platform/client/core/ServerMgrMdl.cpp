@@ -166,7 +166,7 @@ int32_t ServerMgrMdl::RouteByDevice(VPSDKMessage* msg, const std::string& id, co
     }
     Forward(msg, module.get());
   } else if (AddDevWaitingMsg(id, msg)) {
-    QueryDevServer(id, msg);
+    QueryDevServer(id, msg, deviceId);
   }
   return 0;
 }
@@ -282,13 +282,18 @@ VPSDKMessagePtr ServerMgrMdl::CopyServerBaseRequest(VPSDKMessage* msg) {
   return copy;
 }
 
-int32_t ServerMgrMdl::QueryDevServer(const std::string& id, VPSDKMessage* request) {
+int32_t ServerMgrMdl::QueryDevServer(const std::string& id, VPSDKMessage* request, const std::string& routeDevice) {
   VPSDKMessagePtr msg = NewMessage(VPSDK_CMD_QUERY_DEV_SERVER);
   auto* q = msg->Body<QueryDevServerMsg>();
   if (q == nullptr) return -1;
   BoundedCopy(q->m_queryId, id.c_str());
   const std::string treeDevice = DeviceOfCamera(id, false);
-  if (m_entity && m_entity->GetDmsListSwitch() == 1) {
+  if (!routeDevice.empty()) {
+    // The answer is filed under this id, so it must be the one the route
+    // looks up next time: for the rows addressed by device id the tree
+    // knows no channel of that name and would give an empty id.
+    BoundedCopy(q->m_deviceId, routeDevice.c_str());
+  } else if (m_entity && m_entity->GetDmsListSwitch() == 1) {
     GetDeviceIdFromCameraId(id.c_str(), q->m_deviceId, sizeof q->m_deviceId);
   } else {
     BoundedCopy(q->m_deviceId, treeDevice.c_str());

@@ -86,7 +86,8 @@ class ServerMgrMdl : public VPSDKModule {
   void Forward(VPSDKMessage* msg, VPSDKModule* module);
   void Notify(VPSDKMessage* msg, VPSDKModule* module);
 
-  int32_t QueryDevServer(const std::string& id, VPSDKMessage* request);
+  // routeDevice: the device id the route resolved (filed with the answer).
+  int32_t QueryDevServer(const std::string& id, VPSDKMessage* request, const std::string& routeDevice);
   // A new message of msg's type with the fields of its ServerBaseMsg body.
   static VPSDKMessagePtr CopyServerBaseRequest(VPSDKMessage* msg);
   VPSDKModulePtr GetDmsMdlByDevice(const std::string& deviceId, std::string* serverId);

@@ -165,7 +165,7 @@ TEST_F(ServerMgrTest, RequestsOfAnUnknownDeviceAreParkedThenForwardedInOrder) {
   Idle();
   EXPECT_EQ(2u, mgr->ParkedCount("cam1"));
   EXPECT_EQ(1u, mgr->ParkedCount("cam1b"));
-  EXPECT_EQ(2, cms->queries.load());
+  ASSERT_TRUE(Eventually([&] { return cms->queries.load() == 2; }));
 
   // The answer for cam1 arrives: both go to dmsA's module, in order.
   std::vector<VPSDKMessagePtr> queries;
@@ -296,6 +296,34 @@ TEST_F(ServerMgrTest, PresetQueriesAreRoutedByTheirOwnChannelField) {
   EXPECT_STREQ("dmsA", got->Body<PtzPointQueryMsg>()->m_serverId);
 }
 
+// Rows addressed by a device id (HD device, GB28181, JSON to a DMS) query
+// and file the answer under that id, so the next request goes straight on.
+TEST_F(ServerMgrTest, DeviceAddressedRequestsAreQueriedUnderTheirDeviceId) {
+  ServerList(VPSDK_SERVER_TYPE_DMS, {"dmsA"});
+  VPSDKMessagePtr hd = NewMessage(VPSDK_CMD_HD_DEV_INFO);
+  BoundedCopy(hd->Body<HDDevInfoMsg>()->m_deviceId, "dev1");
+  ASSERT_EQ(0, hd->Post(mgr, entity->GetMsgCallbackModule(), 0));
+  Idle();
+  ASSERT_TRUE(Eventually([&] { return cms->queries.load() == 1; }));
+  EXPECT_STREQ("dev1", cms->kept()[0]->Body<QueryDevServerMsg>()->m_deviceId);
+  auto dms = made.ofKind(VPSDK_MODULE_KIND_DMS);
+  ASSERT_TRUE(Eventually([&] { return dms[0]->count() == 2; }));
+  EXPECT_STREQ("dmsA", dms[0]->kept()[1]->Body<HDDevInfoMsg>()->m_serverId);
+  EXPECT_TRUE(mgr->KnowsDevice("dev1"));
+
+  VPSDKMessagePtr json = NewMessage(VPSDK_CMD_GENERAL_JSON_TRANSPORT);
+  auto* body = json->Body<GeneralJsonTransportMsg>();
+  body->m_mdlType = VPSDK_MODULE_KIND_DMS;
+  body->m_transferType = 0;
+  body->m_jsonReq["method"] = "dev.reboot";
+  body->m_jsonReq["params"]["DevID"] = "dev1";
+  ASSERT_EQ(0, json->Post(mgr, entity->GetMsgCallbackModule(), 0));
+  Idle();
+  EXPECT_EQ(1, cms->queries.load());  // known: no second query
+  ASSERT_TRUE(Eventually([&] { return dms[0]->count() == 3; }));
+  EXPECT_STREQ("dmsA", dms[0]->kept()[2]->Body<GeneralJsonTransportMsg>()->m_serverId);
+}
+
 TEST_F(ServerMgrTest, UnroutedTypesAreAnswered50) {
   ASSERT_EQ(0, Request(VPSDK_CMD_CHNL_STATUS_NOTIFY, "cam1", 31));
   ASSERT_TRUE(Eventually([&] { return answers.size() == 1; }));
@@ -320,6 +348,7 @@ TEST_F(ServerMgrTest, PecRequestsGoToThePowerEnvironmentModule) {
   auto pes = made.ofKind(VPSDK_MODULE_KIND_PES);
   ASSERT_EQ(1u, pes.size());
   ASSERT_TRUE(Eventually([&] { return pes[0]->count() == 2; }));
+  ASSERT_FALSE(cms->kept().empty());
   EXPECT_EQ(51, pes[0]->kept()[1]->GetInnerMsg()->m_sequence);
   EXPECT_EQ(VPSDK_SERVER_TYPE_PES, cms->kept()[0]->Body<QueryDevServerMsg>()->m_serverType);
 }
