@@ -28,16 +28,21 @@ void RecordingImageLoader::loadImage(const std::string& url, ImageLoadOptions op
   pending_.push_back({url, options, std::move(completion)});
 }
 
-size_t RecordingImageLoader::complete(const std::string& url, Size size) {
-  std::vector<Request> done;
+std::vector<RecordingImageLoader::Request> RecordingImageLoader::takePending(const std::string& url) {
+  std::vector<Request> taken;
   for (auto it = pending_.begin(); it != pending_.end();) {
     if (it->url == url) {
-      done.push_back(std::move(*it));
+      taken.push_back(std::move(*it));
       it = pending_.erase(it);
     } else {
       ++it;
     }
   }
+  return taken;
+}
+
+size_t RecordingImageLoader::complete(const std::string& url, Size size) {
+  std::vector<Request> done = takePending(url);
   failed_.erase(url);
   for (auto& r : done) {
     auto image = Image::withSize(size, url);
@@ -48,15 +53,7 @@ size_t RecordingImageLoader::complete(const std::string& url, Size size) {
 }
 
 size_t RecordingImageLoader::fail(const std::string& url) {
-  std::vector<Request> done;
-  for (auto it = pending_.begin(); it != pending_.end();) {
-    if (it->url == url) {
-      done.push_back(std::move(*it));
-      it = pending_.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  std::vector<Request> done = takePending(url);
   failed_.insert(url);
   for (auto& r : done)
     if (r.completion) r.completion(nullptr, url);

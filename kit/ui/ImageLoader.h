@@ -66,6 +66,9 @@ class RecordingImageLoader : public ImageLoader {
   size_t fail(const std::string& url);
 
  private:
+  // Takes the pending requests for url out of the queue, in the order asked.
+  std::vector<Request> takePending(const std::string& url);
+
   std::vector<Request> pending_;
   std::vector<std::string> history_;
   std::set<std::string> failed_;
