@@ -104,7 +104,7 @@ class DesktopHost::Surface : public QRasterWindow {
       else
         QGuiApplication::inputMethod()->hide();
     }
-    requestUpdate();
+    if (isExposed()) requestUpdate();
   }
 
  protected:

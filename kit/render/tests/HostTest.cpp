@@ -1,0 +1,185 @@
+// The desktop host: options, pointer and keyboard input routed into the tree
+// (through real Qt events on the offscreen platform), and the screenshot run.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWindow>
+
+#include "kit/render/DesktopHost.h"
+#include "kit/render/InputRouter.h"
+#include "kit/render/tests/RenderTestSupport.h"
+#include "kit/ui/Button.h"
+#include "kit/ui/ScrollView.h"
+#include "kit/ui/TextField.h"
+
+namespace kit::render {
+namespace {
+
+using namespace kit::ui;
+
+class Scrolls : public ScrollViewDelegate {
+ public:
+  void scrollViewWillBeginDragging(ScrollView*) override { events += "begin "; }
+  void scrollViewDidEndDragging(ScrollView*, bool) override { events += "end "; }
+  std::string events;
+};
+
+class Returns : public TextFieldDelegate {
+ public:
+  bool textFieldShouldReturn(TextField*) override {
+    ++returns;
+    return true;
+  }
+  int returns = 0;
+};
+
+class HostTest : public testing::RenderTest {
+ protected:
+  HostTest() {
+    auto root = make<View>(Rect(0, 0, 375, 667));
+    root->backgroundColor = Color::whiteColor();
+    window->addSubview(root);
+    button = make<Button>(Rect(20, 20, 100, 44));
+    button->setTitle("刷新");
+    button->addAction([this](Control&) { ++taps; }, ControlEvent::TouchUpInside);
+    root->addSubview(button);
+    scroll = make<ScrollView>(Rect(0, 100, 375, 300));
+    scroll->setContentSize({375, 1000});
+    scroll->delegate = &scrolls;
+    root->addSubview(scroll);
+    field = make<TextField>(Rect(20, 450, 300, 40));
+    field->delegate = &returns;
+    root->addSubview(field);
+  }
+
+  std::shared_ptr<Button> button;
+  std::shared_ptr<ScrollView> scroll;
+  std::shared_ptr<TextField> field;
+  Scrolls scrolls;
+  Returns returns;
+  int taps = 0;
+};
+
+TEST_F(HostTest, OptionsComeFromSettingsThenTheCommandLine) {
+  struct Case {
+    std::vector<std::string> args;
+    Size screen;
+    double zoom;
+    std::string shot;
+  } cases[] = {
+      {{}, {375, 667}, 1, ""},
+      {{"--screen", "320x568", "--zoom", "2"}, {320, 568}, 2, ""},
+      {{"--screenshot", "/tmp/a.png", "--other"}, {375, 667}, 1, "/tmp/a.png"},
+      {{"--screen", "huge", "--zoom", "-3"}, {375, 667}, 1, ""},
+  };
+  for (const auto& c : cases) {
+    std::vector<char*> argv{const_cast<char*>("vt")};
+    for (auto& a : c.args) argv.push_back(const_cast<char*>(a.c_str()));
+    auto o = HostOptions::fromSettingsAndArgs(static_cast<int>(argv.size()), argv.data());
+    EXPECT_EQ(o.screen, c.screen);
+    EXPECT_EQ(o.zoom, c.zoom);
+    EXPECT_EQ(o.screenshotFile, c.shot);
+  }
+}
+
+TEST_F(HostTest, ClicksTapAndDragsScroll) {
+  InputRouter router(window.get());
+  router.pointerDown({70, 42});
+  router.pointerMoved({72, 43});
+  router.pointerUp({72, 43});
+  EXPECT_EQ(taps, 1) << "a small wobble is still a tap";
+
+  router.pointerDown({100, 350});
+  router.pointerMoved({100, 300});
+  EXPECT_EQ(scroll->contentOffset().y, 50) << "the content follows the pointer";
+  router.pointerMoved({100, 150});
+  router.pointerUp({100, 150});
+  EXPECT_EQ(scroll->contentOffset().y, 200);
+  EXPECT_EQ(scrolls.events, "begin end ") << "the release reports the user's drag";
+  EXPECT_EQ(taps, 1);
+
+  router.wheel({100, 200}, 0, 2);
+  EXPECT_EQ(scroll->contentOffset().y, 200 + 2 * InputRouter::kWheelStep);
+  router.pointerDown({100, 150});
+  router.pointerUp({100, 650});
+  EXPECT_EQ(scroll->contentOffset().y, 0) << "not beyond the top";
+}
+
+TEST_F(HostTest, KeysAndInputMethodReachTheFocusedField) {
+  InputRouter router(window.get());
+  router.typeText("x");
+  EXPECT_EQ(field->text(), "") << "no field has the focus";
+  router.pointerDown({100, 470});
+  router.pointerUp({100, 470});
+  ASSERT_TRUE(field->isFirstResponder()) << tree();
+  EXPECT_TRUE(router.textInputFocused());
+  EXPECT_EQ(router.focusedRect(), Rect(20, 450, 300, 40));
+
+  router.typeText("ab");
+  router.backspace();
+  router.compose("zhong");
+  EXPECT_EQ(field->text(), "azhong");
+  EXPECT_TRUE(field->markedTextRange());
+  router.commit("中");
+  EXPECT_EQ(field->text(), "a中");
+  EXPECT_FALSE(field->markedTextRange());
+  router.returnKey();
+  EXPECT_EQ(returns.returns, 1);
+}
+
+TEST_F(HostTest, QtEventsOfTheDesktopWindowDriveTheTree) {
+  HostOptions options;
+  options.zoom = 2;
+  DesktopHost host(window, options);
+  auto* w = static_cast<QWindow*>(host.nativeWindow());
+  ASSERT_TRUE(w);
+  EXPECT_EQ(w->size(), QSize(750, 1334));
+
+  auto mouse = [w](QEvent::Type type, QPointF at) {
+    QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton,
+                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &e);
+  };
+  mouse(QEvent::MouseButtonPress, {140, 84});  // (70, 42) in points
+  mouse(QEvent::MouseButtonRelease, {140, 84});
+  EXPECT_EQ(taps, 1);
+
+  mouse(QEvent::MouseButtonPress, {200, 940});
+  mouse(QEvent::MouseButtonRelease, {200, 940});
+  ASSERT_TRUE(field->isFirstResponder());
+  QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+  QCoreApplication::sendEvent(w, &key);
+  QInputMethodEvent composing("ni", {});
+  QCoreApplication::sendEvent(w, &composing);
+  EXPECT_EQ(field->text(), "ani");
+  QInputMethodEvent committed;
+  committed.setCommitString("你");
+  QCoreApplication::sendEvent(w, &committed);
+  EXPECT_EQ(field->text(), "a你");
+  QInputMethodQueryEvent query(Qt::ImEnabled);
+  QCoreApplication::sendEvent(w, &query);
+  EXPECT_TRUE(query.value(Qt::ImEnabled).toBool()) << "the input method is on while a field is focused";
+}
+
+TEST_F(HostTest, ScreenshotRunWritesTheWindowAndEnds) {
+  auto file = screenshotPath("host_run");
+  std::filesystem::remove(file);
+  HostOptions options;
+  options.screenshotFile = file.string();
+  options.screenshotDelayMs = 0;
+  DesktopHost host(window, options);
+  EXPECT_EQ(host.run(), 0);
+  QImage shot(QString::fromStdString(file.string()));
+  ASSERT_FALSE(shot.isNull());
+  EXPECT_EQ(shot.size(), QSize(750, 1334)) << "at the screen's scale";
+
+  options.screenshotFile = "/nonexistent-folder/x.png";
+  DesktopHost failing(window, options);
+  EXPECT_EQ(failing.run(), 1);
+}
+
+}  // namespace
+}  // namespace kit::render
