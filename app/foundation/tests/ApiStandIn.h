@@ -1,0 +1,127 @@
+#pragma once
+// The API stand-in of tools/api_server started on loopback with the demo
+// replies, for the tests of the API client, the request helpers and the share
+// flow: settings that point every host at it, the shared client made afresh,
+// replies injected per test through its control endpoint, and its journal read
+// back in arrival order (keys in the order they were sent).
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/foundation/AFServer.h"
+#include "app/foundation/Singleton.h"
+#include "app/foundation/tests/AppTestSupport.h"
+#include "kit/crypto/Crypto.h"
+#include "kit/foundation/RunLoop.h"
+#include "kit/foundation/Settings.h"
+#include "kit/foundation/Value.h"
+#include "kit/net/HttpSession.h"
+#include "kit/net/tests/ServerProcess.h"
+
+namespace app::testing {
+
+constexpr std::chrono::seconds kReplyWait{20};
+inline const std::string kTestPermitCode = "T123";
+
+class ApiStandIn {
+ public:
+  ApiStandIn() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "vt-api-XXXXXX").string();
+    dir_ = mkdtemp(tmpl.data());
+    process_ = std::make_unique<kit::net::testing::ServerProcess>(std::vector<std::string>{
+        "python3", std::string(VT_SOURCE_DIR) + "/tools/api_server/api_server.py", "--fixtures",
+        std::string(VT_SOURCE_DIR) + "/tools/api_server/demo", "--journal", (dir_ / "journal.jsonl").string()});
+    port_ = process_->readPort();
+  }
+  ~ApiStandIn() {
+    process_.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+
+  int port() const { return port_; }
+  std::string root() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+  // Installs misbehaviour rules (see api_server.py).
+  void control(const kit::Value& rules) {
+    kit::net::HttpSession session;
+    bool done = false;
+    session.postJson(root() + "__control", rules.toJson(), {}, [&](const kit::net::HttpResult&) { done = true; });
+    ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return done; }, kReplyWait));
+  }
+  // The next requests to the path (and action) are answered with this body.
+  void reply(const std::string& path, const std::string& action, const std::string& body,
+             const std::string& contentType = "text/html; charset=utf-8", int status = 200) {
+    kit::Value rule = kit::Value::object({{"path", path}, {"mode", "status"}, {"status", status},
+                                          {"body", body}, {"content_type", contentType}});
+    if (!action.empty()) rule.set("action", action);
+    control(kit::Value::object({{"rules", kit::Value::array({rule})}}));
+  }
+  void rule(const kit::Value& rule) { control(kit::Value::object({{"rules", kit::Value::array({rule})}})); }
+
+  // The raw body of a journalled request.
+  static std::string rawBody(const kit::Value& entry) {
+    auto bytes = kit::crypto::base64Decode(entry["body_base64"].textOr(""));
+    return bytes ? kit::crypto::textOf(*bytes) : "";
+  }
+
+  std::vector<kit::Value> journal() const {
+    std::vector<kit::Value> out;
+    std::ifstream in(dir_ / "journal.jsonl");
+    for (std::string line; std::getline(in, line);) {
+      auto v = kit::Value::parseJson(line);
+      if (v.ok()) out.push_back(v.value());
+    }
+    return out;
+  }
+
+ private:
+  std::filesystem::path dir_;
+  std::unique_ptr<kit::net::testing::ServerProcess> process_;
+  int port_ = 0;
+};
+
+// An application test with the stand-in running and the settings pointing at it.
+class ApiTest : public AppTest {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(server.port(), 0) << "the API stand-in did not start";
+    useSettings(15);
+    Singleton::shareSingleton().requestHttpURL = server.root();
+    AFServer::resetSharedClientForTesting();
+  }
+  void TearDown() override {
+    AFServer::resetSharedClientForTesting();
+    Singleton::shareSingleton().requestHttpURL.clear();
+    auto& settings = kit::Settings::shared();
+    settings.load(kit::Settings::defaultPath());
+    if (const char* overlay = std::getenv("VT_SETTINGS")) settings.overlay(overlay);
+  }
+
+  void useSettings(double timeoutSeconds, const std::string& permit = kTestPermitCode) {
+    kit::Value s = kit::Value::object(
+        {{"api", kit::Value::object({{"timeout_s", timeoutSeconds},
+                                     {"search_base", "http://127.0.0.1:" + std::to_string(server.port())},
+                                     {"upload_base", server.root()},
+                                     {"upload_permit_code", permit},
+                                     {"picture_base", server.root() + "pic/"},
+                                     {"allowed_hosts", kit::Value::array({"127.0.0.1"})}})}});
+    ASSERT_EQ(kit::Settings::shared().loadText(s.toJson()), "");
+  }
+
+  // Runs the main loop until done() holds; fails the test after the wait limit.
+  template <class Done>
+  void waitFor(Done done) {
+    EXPECT_TRUE(kit::RunLoop::main().runUntil(done, kReplyWait)) << "no callback within the wait limit";
+  }
+
+  ApiStandIn server;
+};
+
+}  // namespace app::testing
