@@ -100,55 +100,45 @@ VsavBytes MakeVsavAttachment(std::string_view kind, std::span<const uint8_t> dat
   return payload;
 }
 
-int32_t VsavWriter::AppendVideo(uint8_t frameType, std::span<const uint8_t> payload, VsavBytes& out) {
+VsavFrameFields VsavWriter::Frame(uint8_t frameType, uint8_t subType, int32_t& sequence) const {
   VsavFrameFields fields;
   fields.frameType = frameType;
-  fields.sequence = videoSequence++;
+  fields.subType = subType;
+  fields.sequence = sequence++;
   fields.packedTime = packedTime_;
   fields.timeStamp = timeStamp_;
+  return fields;
+}
+
+int32_t VsavWriter::Finish(VsavFrameFields& fields, std::span<const uint8_t> payload, VsavBytes& out) {
+  AddExtCrc(fields.extensions, payload);
+  fields.payload = payload;
+  return AppendVsavFrame(fields, out);
+}
+
+int32_t VsavWriter::AppendVideo(uint8_t frameType, std::span<const uint8_t> payload, VsavBytes& out) {
+  VsavFrameFields fields = Frame(frameType, 0, videoSequence);
   timeStamp_ = static_cast<uint16_t>(timeStamp_ + 1000 / (video_.frameRate > 0 ? video_.frameRate : 25));
   AddExtPicture(fields.extensions, video_.scanCode, video_.width, video_.height);
   AddExtCodec(fields.extensions, video_.codec, video_.frameRate);
-  AddExtCrc(fields.extensions, payload);
-  fields.payload = payload;
-  return AppendVsavFrame(fields, out);
+  return Finish(fields, payload, out);
 }
 
 int32_t VsavWriter::AppendAudio(std::span<const uint8_t> payload, VsavBytes& out) {
-  VsavFrameFields fields;
-  fields.frameType = kFrameTypeAudio;
-  fields.sequence = otherSequence++;
-  fields.packedTime = packedTime_;
-  fields.timeStamp = timeStamp_;
+  VsavFrameFields fields = Frame(kFrameTypeAudio, 0, otherSequence);
   AddExtAudio(fields.extensions, audio_.channels, audio_.codec, audio_.rateIndex);
-  AddExtCrc(fields.extensions, payload);
-  fields.payload = payload;
-  return AppendVsavFrame(fields, out);
+  return Finish(fields, payload, out);
 }
 
 int32_t VsavWriter::AppendData(uint8_t kindIndex, std::span<const uint8_t> payload, VsavBytes& out) {
-  VsavFrameFields fields;
-  fields.frameType = kFrameTypeData;
-  fields.subType = kindIndex;
-  fields.sequence = otherSequence++;
-  fields.packedTime = packedTime_;
-  fields.timeStamp = timeStamp_;
-  AddExtCrc(fields.extensions, payload);
-  fields.payload = payload;
-  return AppendVsavFrame(fields, out);
+  VsavFrameFields fields = Frame(kFrameTypeData, kindIndex, otherSequence);
+  return Finish(fields, payload, out);
 }
 
 int32_t VsavWriter::AppendAttachment(std::string_view kind, std::span<const uint8_t> data, VsavBytes& out) {
   const VsavBytes payload = MakeVsavAttachment(kind, data);
-  VsavFrameFields fields;
-  fields.frameType = kFrameTypePicture;
-  fields.subType = kAttachmentSubType;
-  fields.sequence = videoSequence++;
-  fields.packedTime = packedTime_;
-  fields.timeStamp = timeStamp_;
-  AddExtCrc(fields.extensions, payload);
-  fields.payload = payload;
-  return AppendVsavFrame(fields, out);
+  VsavFrameFields fields = Frame(kFrameTypePicture, kAttachmentSubType, videoSequence);
+  return Finish(fields, payload, out);
 }
 
 VsavBytes VsavWriter::VideoFrame(uint8_t frameType, std::span<const uint8_t> payload) {

@@ -81,6 +81,11 @@ class VsavWriter {
   int32_t otherSequence = 0;
 
  private:
+  // A frame on this writer's clock with the next number of `sequence`.
+  VsavFrameFields Frame(uint8_t frameType, uint8_t subType, int32_t& sequence) const;
+  // Adds the CRC extension (always the last) and the payload; appends the frame.
+  static int32_t Finish(VsavFrameFields& fields, std::span<const uint8_t> payload, VsavBytes& out);
+
   VsavVideoFormat video_;
   VsavAudioFormat audio_;
   uint32_t packedTime_ = PackVsavTime(2026, 12, 13, 8, 30, 15);
