@@ -26,6 +26,27 @@ bool SplitChannelId(const char* channelId, ChannelIdParts& p) {
          GetIdFieldFromEnd(channelId, 2, p.unitIndex);
 }
 
+// Department operations that the main and the second tree both offer, on the
+// tree given (lock held).
+int32_t AddChildIn(DGPDep& tree, const char* coding, int32_t kind, const char* id) {
+  DGPDep* d = tree.FindDep(coding);
+  return d ? d->AddChild(kind, id) : -1;
+}
+
+int32_t RemoveChildIn(DGPDep& tree, const char* coding, int32_t kind, const char* id) {
+  DGPDep* d = tree.FindDep(coding);
+  if (!d) return -1;
+  d->RemoveChild(kind, id);
+  return 0;
+}
+
+int32_t ParentCodingIn(DGPDep& tree, const char* coding, dsl::DStr& out) {
+  DGPDep* p = tree.FindParent(coding);
+  if (!p) return -1;
+  Put(out, p->coding);
+  return 0;
+}
+
 }  // namespace
 
 DGPImp::DGPImp()
@@ -102,24 +123,17 @@ int32_t DGPImp::GetDepModifyTime(const char* coding, dsl::DStr& out) {
 
 int32_t DGPImp::AddDepChild(const char* coding, int32_t kind, const char* id) {
   Lock guard(lock_);
-  DGPDep* d = tree_->FindDep(coding);
-  return d ? d->AddChild(kind, id) : -1;
+  return AddChildIn(*tree_, coding, kind, id);
 }
 
 int32_t DGPImp::RemoveDepChild(const char* coding, int32_t kind, const char* id) {
   Lock guard(lock_);
-  DGPDep* d = tree_->FindDep(coding);
-  if (!d) return -1;
-  d->RemoveChild(kind, id);
-  return 0;
+  return RemoveChildIn(*tree_, coding, kind, id);
 }
 
 int32_t DGPImp::GetParentDepCoding(const char* coding, dsl::DStr& out) {
   Lock guard(lock_);
-  DGPDep* p = tree_->FindParent(coding);
-  if (!p) return -1;
-  Put(out, p->coding);
-  return 0;
+  return ParentCodingIn(*tree_, coding, out);
 }
 
 int32_t DGPImp::GetRootDepInfo(DepInfo& out) {
@@ -177,8 +191,7 @@ int32_t DGPImp::GetListedDeviceIds(dsl::DStr* out, int32_t count) {
 int32_t DGPImp::AddSecondDepChild(const char* coding, int32_t kind, const char* id) {
   Lock guard(lock_);
   if (id && strlen(id) == kRootIdLength) return 0;
-  DGPDep* d = secondTree_->FindDep(coding);
-  return d ? d->AddChild(kind, id) : -1;
+  return AddChildIn(*secondTree_, coding, kind, id);
 }
 
 int32_t DGPImp::RemoveSecondDepChild(const char* coding, int32_t kind, const char* id) {
@@ -187,18 +200,12 @@ int32_t DGPImp::RemoveSecondDepChild(const char* coding, int32_t kind, const cha
     secondTree_->ClearChildren();
     return 0;
   }
-  DGPDep* d = secondTree_->FindDep(coding);
-  if (!d) return -1;
-  d->RemoveChild(kind, id);
-  return 0;
+  return RemoveChildIn(*secondTree_, coding, kind, id);
 }
 
 int32_t DGPImp::GetSecondParentDepCoding(const char* coding, dsl::DStr& out) {
   Lock guard(lock_);
-  DGPDep* p = secondTree_->FindParent(coding);
-  if (!p) return -1;
-  Put(out, p->coding);
-  return 0;
+  return ParentCodingIn(*secondTree_, coding, out);
 }
 
 // ---- Devices and units -------------------------------------------------------------------
