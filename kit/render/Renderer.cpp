@@ -43,6 +43,8 @@ constexpr double kDisabledTextAlpha = 0.44;
 constexpr double kRoundedFieldRadius = 5;
 constexpr double kRoundedFieldPadding = 7;
 constexpr double kCaretWidth = 2;
+constexpr double kClearButtonSize = 14;
+constexpr double kClearButtonSlot = 22;
 constexpr double kTextViewLinePadding = 5;
 constexpr double kPageDotSize = 7;
 constexpr double kSliderThumb = 28;
@@ -213,8 +215,35 @@ void drawLabel(QPainter& p, const Label& l) {
   p.restore();
 }
 
+// A resizable picture: the corners keep their size, the edges stretch along
+// one axis and the middle along both.
+void drawStretched(QPainter& p, const Image& image, const QRectF& r) {
+  const EdgeInsets& c = image.capInsets;
+  Size s = image.size();
+  double k = std::hypot(p.transform().m11(), p.transform().m12());
+  const QImage* px = Pictures::shared().pixelsFor(image, std::max(1, static_cast<int>(std::lround(s.width * k))),
+                                                  std::max(1, static_cast<int>(std::lround(s.height * k))));
+  if (!px || s.width <= 0 || s.height <= 0) return;
+  double fx = px->width() / s.width, fy = px->height() / s.height;
+  double xs[4] = {0, c.left, s.width - c.right, s.width}, ys[4] = {0, c.top, s.height - c.bottom, s.height};
+  double xd[4] = {r.left(), r.left() + c.left, r.right() - c.right, r.right()};
+  double yd[4] = {r.top(), r.top() + c.top, r.bottom() - c.bottom, r.bottom()};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      QRectF source(xs[i] * fx, ys[j] * fy, (xs[i + 1] - xs[i]) * fx, (ys[j + 1] - ys[j]) * fy);
+      QRectF target(xd[i], yd[j], xd[i + 1] - xd[i], yd[j + 1] - yd[j]);
+      if (source.width() > 0 && source.height() > 0 && target.width() > 0 && target.height() > 0)
+        p.drawImage(target, *px, source);
+    }
+}
+
 void drawPicture(QPainter& p, const Image& image, const QRectF& r) {
   if (r.isEmpty()) return;
+  const EdgeInsets& caps = image.capInsets;
+  if (caps.top > 0 || caps.left > 0 || caps.bottom > 0 || caps.right > 0) {
+    drawStretched(p, image, r);
+    return;
+  }
   QRectF device = p.transform().mapRect(r);
   int w = std::max(1, static_cast<int>(std::lround(device.width())));
   int h = std::max(1, static_cast<int>(std::lround(device.height())));
@@ -252,6 +281,20 @@ void drawTextField(QPainter& p, const TextField& t) {
       right += 2;
       break;
     case TextBorderStyle::None: break;
+  }
+  if (t.clearButtonShown() && !t.text().empty()) {
+    // A grey disc with a white cross at the right end.
+    QRectF disc(b.right() - right - kClearButtonSlot + (kClearButtonSlot - kClearButtonSize) / 2,
+                b.center().y() - kClearButtonSize / 2, kClearButtonSize, kClearButtonSize);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(178, 178, 178));
+    p.drawEllipse(disc);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(Qt::white, 1.5, Qt::SolidLine, Qt::RoundCap));
+    double a = kClearButtonSize * 0.22;
+    p.drawLine(disc.center() + QPointF(-a, -a), disc.center() + QPointF(a, a));
+    p.drawLine(disc.center() + QPointF(-a, a), disc.center() + QPointF(a, -a));
+    right += kClearButtonSlot;
   }
   QRectF area(b.x() + left, b.y(), std::max(0.0, b.width() - left - right), b.height());
   std::string text = t.text();

@@ -7,7 +7,10 @@
 #include "kit/media/VideoView.h"
 #include "kit/render/VideoFrameView.h"
 #include "kit/render/tests/RenderTestSupport.h"
+#include "kit/ui/ActionSheet.h"
 #include "kit/ui/AlertView.h"
+#include "kit/ui/CollectionView.h"
+#include "kit/ui/CollectionViewLayout.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/ProgressOverlay.h"
@@ -96,6 +99,32 @@ TEST_F(ControlsTest, PicturesFollowTheContentMode) {
   std::filesystem::remove_all(dir);
 }
 
+TEST_F(ControlsTest, ResizablePictureKeepsItsCaps) {
+  // A 10 x 10 asset: a red ring 3 points wide round a blue middle.
+  auto dir = std::filesystem::temp_directory_path() / ("vt-caps-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  QImage png(10, 10, QImage::Format_RGB32);
+  png.fill(Qt::red);
+  for (int y = 3; y < 7; ++y)
+    for (int x = 3; x < 7; ++x) png.setPixelColor(x, y, Qt::blue);
+  ASSERT_TRUE(png.save(QString::fromStdString((dir / "ring.png").string())));
+  Pictures::shared().setAssetsFolder(dir);
+  auto ring = Image::imageNamed("ring");
+  ASSERT_TRUE(ring);
+  ring->capInsets = {3, 3, 3, 3};
+  auto root = stage(60, 30);
+  auto iv = make<ImageView>(Rect(0, 0, 60, 30));
+  iv->image = ring;
+  root->addSubview(iv);
+  QImage img = Renderer::render(*root, 2);
+  EXPECT_EQ(rgb(at(img, 1, 15, 2)), "(255,0,0)") << "left edge";
+  EXPECT_EQ(rgb(at(img, 30, 1, 2)), "(255,0,0)") << "top edge";
+  EXPECT_EQ(rgb(at(img, 58.5, 28.5, 2)), "(255,0,0)") << "corner";
+  EXPECT_EQ(rgb(at(img, 4, 15, 2)), "(0,0,255)") << "the ring keeps its width";
+  EXPECT_EQ(rgb(at(img, 30, 15, 2)), "(0,0,255)") << "the middle stretches";
+  std::filesystem::remove_all(dir);
+}
+
 class ColourRows : public TableViewDataSource {
  public:
   long numberOfRowsInSection(TableView*, long) override { return 20; }
@@ -129,6 +158,41 @@ TEST_F(ControlsTest, TableDrawsTheRowsAtTheScrolledOffsetWithSeparators) {
   EXPECT_EQ(rgb(at(scrolled, 100, 40, 2)), "(200,0,0)") << "row 4 below it";
 }
 
+class ColourItems : public CollectionViewDataSource {
+ public:
+  long numberOfItemsInSection(CollectionView*, long) override { return 4; }
+  std::shared_ptr<CollectionViewCell> cellForItemAtIndexPath(CollectionView* view, const IndexPath& ip) override {
+    static const Color colours[] = {Color::rgb(200, 0, 0), Color::rgb(0, 200, 0), Color::rgb(0, 0, 200),
+                                    Color::rgb(200, 200, 0)};
+    auto cell = view->dequeueReusableCellWithReuseIdentifier("item", ip);
+    cell->backgroundColor = colours[ip.item() % 4];
+    return cell;
+  }
+};
+
+TEST_F(ControlsTest, CollectionPagesAcrossAsItScrolls) {
+  auto root = stage(100, 100);
+  auto layout = std::make_shared<CollectionViewFlowLayout>();
+  layout->scrollDirection = ScrollDirection::Horizontal;
+  layout->itemSize = {100, 100};
+  layout->minimumLineSpacing = 0;
+  layout->minimumInteritemSpacing = 0;
+  auto pager = make<CollectionView>(Rect(0, 0, 100, 100), layout);
+  pager->pagingEnabled = true;
+  pager->registerClass<CollectionViewCell>("item");
+  ColourItems items;
+  pager->dataSource = &items;
+  root->addSubview(pager);
+  pager->reloadData();
+  pager->layoutIfNeeded();
+  EXPECT_EQ(rgb(at(Renderer::render(*root), 50, 50)), "(200,0,0)");
+  driver.scroll(pager.get(), {230, 0});
+  pager->layoutIfNeeded();
+  EXPECT_EQ(pager->contentOffset().x, 200) << "paging settles on a page";
+  QImage paged = Renderer::render(*root);
+  EXPECT_EQ(rgb(at(paged, 50, 50)), "(0,0,200)");
+}
+
 TEST_F(ControlsTest, OverlayAndAlertCoverTheScreen) {
   auto root = stage(375, 667);
   window->addSubview(root);
@@ -147,6 +211,15 @@ TEST_F(ControlsTest, OverlayAndAlertCoverTheScreen) {
   EXPECT_TRUE(same(at(shown, 10, 10, 2), 153, 153, 153, 1)) << "dimmed: " << rgb(at(shown, 10, 10, 2));
   EXPECT_EQ(rgb(at(shown, 80, 333, 2)), "(247,247,247)") << "the alert's box";
   EXPECT_GT(count(shown, QRectF(52, 250, 270, 170), 0, 0, 0, 2, 40), 10) << "the black title";
+  alert->dismissWithClickedButtonIndex(0, false);
+
+  auto sheet = make<ActionSheet>("", nullptr, "取消", "", std::vector<std::string>{"拍照", "从相册选择"});
+  sheet->showInView(root.get());
+  driver.finishAnimations();
+  QImage sheetShot = Renderer::render(*window, 2, Qt::black);
+  sheetShot.save(QString::fromStdString(screenshotPath("action_sheet").string()));
+  EXPECT_EQ(rgb(at(sheetShot, 10, 660, 2)), "(255,255,255)") << "the sheet's rows at the bottom";
+  EXPECT_TRUE(same(at(sheetShot, 10, 10, 2), 153, 153, 153, 1)) << "dimmed above: " << rgb(at(sheetShot, 10, 10, 2));
 }
 
 TEST_F(ControlsTest, VideoViewShowsTheLatestPicture) {
