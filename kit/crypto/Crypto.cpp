@@ -163,6 +163,24 @@ size_t rsaBlockSize(const RsaPublicKey::Key* key) {
   return key && key->pkey ? static_cast<size_t>(EVP_PKEY_get_size(key->pkey)) : 0;
 }
 
+// One PKCS#1 v1.5 operation (encrypt or decrypt, by the two OpenSSL steps
+// given) into a buffer of one key block; `failure` when OpenSSL refuses it.
+using RsaInit = int (*)(EVP_PKEY_CTX*);
+using RsaStep = int (*)(EVP_PKEY_CTX*, unsigned char*, size_t*, const unsigned char*, size_t);
+Result<Bytes> rsaRun(EVP_PKEY* pkey, size_t blockSize, ByteView input, RsaInit init, RsaStep step, Error failure) {
+  EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(pkey, nullptr);
+  if (!ctx) return Error::Backend;
+  Bytes out(blockSize);
+  size_t outSize = out.size();
+  const bool ok = init(ctx) == 1 && EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING) == 1 &&
+                  step(ctx, out.data(), &outSize, input.data(), input.size()) == 1;
+  EVP_PKEY_CTX_free(ctx);
+  clearErrors();
+  if (!ok) return failure;
+  out.resize(outSize);
+  return out;
+}
+
 }  // namespace
 
 const char* describe(Error error) {
@@ -364,35 +382,13 @@ size_t RsaPrivateKey::blockSize() const { return rsaBlockSize(key_.get()); }
 Result<Bytes> rsaPublicEncrypt(const RsaPublicKey& key, ByteView plain) {
   if (!key.key_ || !key.key_->pkey) return Error::InvalidKey;
   if (plain.size() > key.maxPlainSize()) return Error::InvalidInput;
-  EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(key.key_->pkey, nullptr);
-  if (!ctx) return Error::Backend;
-  Bytes out(key.blockSize());
-  size_t outSize = out.size();
-  const bool ok = EVP_PKEY_encrypt_init(ctx) == 1 &&
-                  EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING) == 1 &&
-                  EVP_PKEY_encrypt(ctx, out.data(), &outSize, plain.data(), plain.size()) == 1;
-  EVP_PKEY_CTX_free(ctx);
-  clearErrors();
-  if (!ok) return Error::Backend;
-  out.resize(outSize);
-  return out;
+  return rsaRun(key.key_->pkey, key.blockSize(), plain, EVP_PKEY_encrypt_init, EVP_PKEY_encrypt, Error::Backend);
 }
 
 Result<Bytes> rsaPrivateDecrypt(const RsaPrivateKey& key, ByteView cipher) {
   if (!key.key_ || !key.key_->pkey) return Error::InvalidKey;
   if (cipher.size() != key.blockSize()) return Error::InvalidInput;
-  EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(key.key_->pkey, nullptr);
-  if (!ctx) return Error::Backend;
-  Bytes out(key.blockSize());
-  size_t outSize = out.size();
-  const bool ok = EVP_PKEY_decrypt_init(ctx) == 1 &&
-                  EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING) == 1 &&
-                  EVP_PKEY_decrypt(ctx, out.data(), &outSize, cipher.data(), cipher.size()) == 1;
-  EVP_PKEY_CTX_free(ctx);
-  clearErrors();
-  if (!ok) return Error::BadPadding;
-  out.resize(outSize);
-  return out;
+  return rsaRun(key.key_->pkey, key.blockSize(), cipher, EVP_PKEY_decrypt_init, EVP_PKEY_decrypt, Error::BadPadding);
 }
 
 // ---- Random
