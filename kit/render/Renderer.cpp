@@ -179,7 +179,9 @@ void drawLabel(QPainter& p, const Label& l) {
   const std::string& text = l.text();
   size_t searchFrom = 0;
   p.save();
-  if (l.clipsToBounds || l.lineBreakMode == LineBreakMode::Clipping) p.setClipRect(q(b), Qt::IntersectClip);
+  // Text never runs past the label's width (glyphs may reach a little above
+  // or below a tight frame, as on the phone).
+  p.setClipRect(QRectF(b.x(), b.y() - lh, b.width(), b.height() + 2 * lh), Qt::IntersectClip);
   for (size_t i = 0; i < lines.size(); ++i) {
     std::string line = lines[i];
     size_t at = text.find(line, searchFrom);
