@@ -60,22 +60,36 @@ void RefreshControl::fire() {
   }
 }
 
+namespace {
+
+// A new control of kind T that runs block when it refreshes.
+template <class T>
+std::shared_ptr<T> withBlock(std::function<void()> block) {
+  auto control = std::make_shared<T>();
+  control->refreshingBlock = std::move(block);
+  return control;
+}
+
+// The control of kind T among the scroll view's subviews, if any.
+template <class T>
+std::shared_ptr<T> attachedTo(ScrollView* sv) {
+  if (!sv) return nullptr;
+  for (auto& s : sv->subviews())
+    if (auto control = std::dynamic_pointer_cast<T>(s)) return control;
+  return nullptr;
+}
+
+}  // namespace
+
 // Header ----------------------------------------------------------------------------------------
 
 RefreshHeader::RefreshHeader() : RefreshControl("下拉刷新", "释放刷新", "正在刷新…") {}
 
 std::shared_ptr<RefreshHeader> RefreshHeader::headerWithRefreshingBlock(std::function<void()> block) {
-  auto h = std::make_shared<RefreshHeader>();
-  h->refreshingBlock = std::move(block);
-  return h;
+  return withBlock<RefreshHeader>(std::move(block));
 }
 
-std::shared_ptr<RefreshHeader> RefreshHeader::of(ScrollView* sv) {
-  if (!sv) return nullptr;
-  for (auto& s : sv->subviews())
-    if (auto h = std::dynamic_pointer_cast<RefreshHeader>(s)) return h;
-  return nullptr;
-}
+std::shared_ptr<RefreshHeader> RefreshHeader::of(ScrollView* sv) { return attachedTo<RefreshHeader>(sv); }
 
 void RefreshHeader::didMoveToSuperview() {
   if (auto* sv = scrollView()) setFrame(Rect(0, -kHeight, sv->bounds().width(), kHeight));
@@ -123,17 +137,10 @@ void RefreshHeader::endRefreshing() {
 LoadMoreFooter::LoadMoreFooter() : RefreshControl("上拉加载更多", "释放加载更多", "正在加载…") {}
 
 std::shared_ptr<LoadMoreFooter> LoadMoreFooter::footerWithRefreshingBlock(std::function<void()> block) {
-  auto f = std::make_shared<LoadMoreFooter>();
-  f->refreshingBlock = std::move(block);
-  return f;
+  return withBlock<LoadMoreFooter>(std::move(block));
 }
 
-std::shared_ptr<LoadMoreFooter> LoadMoreFooter::of(ScrollView* sv) {
-  if (!sv) return nullptr;
-  for (auto& s : sv->subviews())
-    if (auto f = std::dynamic_pointer_cast<LoadMoreFooter>(s)) return f;
-  return nullptr;
-}
+std::shared_ptr<LoadMoreFooter> LoadMoreFooter::of(ScrollView* sv) { return attachedTo<LoadMoreFooter>(sv); }
 
 void LoadMoreFooter::place() {
   if (auto* sv = scrollView()) setFrame(Rect(0, sv->contentSize().height, sv->bounds().width(), kHeight));
