@@ -33,21 +33,17 @@ ScrollViewDelegate* TableView::scrollDelegate() const {
   return ScrollView::scrollDelegate();
 }
 
-void TableView::setTableHeaderView(std::shared_ptr<View> view) {
-  if (headerView_) headerView_->removeFromSuperview();
-  headerView_ = std::move(view);
-  if (headerView_) addSubview(headerView_);
+void TableView::replaceEdgeView(std::shared_ptr<View>& slot, std::shared_ptr<View> view) {
+  if (slot) slot->removeFromSuperview();
+  slot = std::move(view);
+  if (slot) addSubview(slot);
   modelValid_ = false;
   setNeedsLayout();
 }
 
-void TableView::setTableFooterView(std::shared_ptr<View> view) {
-  if (footerView_) footerView_->removeFromSuperview();
-  footerView_ = std::move(view);
-  if (footerView_) addSubview(footerView_);
-  modelValid_ = false;
-  setNeedsLayout();
-}
+void TableView::setTableHeaderView(std::shared_ptr<View> view) { replaceEdgeView(headerView_, std::move(view)); }
+
+void TableView::setTableFooterView(std::shared_ptr<View> view) { replaceEdgeView(footerView_, std::move(view)); }
 
 // Reuse --------------------------------------------------------------------------------
 

@@ -212,6 +212,8 @@ class TableView : public ScrollView {
     std::shared_ptr<View> view;
   };
 
+  // Puts view in slot (the table header or footer view) in place of the old one.
+  void replaceEdgeView(std::shared_ptr<View>& slot, std::shared_ptr<View> view);
   void ensureModel();
   void buildModel();
   double resolveHeaderFooterHeight(std::optional<double> asked, bool header, long section);

@@ -228,20 +228,24 @@ Point View::convertPointFrom(Point p, const View* from) const {
   return p;
 }
 
-Rect View::convertRectTo(const Rect& r, const View* to) const {
-  Point a = convertPointTo({r.minX(), r.minY()}, to), b = convertPointTo({r.maxX(), r.maxY()}, to);
-  Point c = convertPointTo({r.maxX(), r.minY()}, to), d = convertPointTo({r.minX(), r.maxY()}, to);
+namespace {
+// The box around a rectangle's four corners, each mapped into another view.
+template <class MapPoint>
+Rect boxAroundMappedCorners(const Rect& r, MapPoint map) {
+  Point a = map({r.minX(), r.minY()}), b = map({r.maxX(), r.maxY()});
+  Point c = map({r.maxX(), r.minY()}), d = map({r.minX(), r.maxY()});
   double x0 = std::min({a.x, b.x, c.x, d.x}), x1 = std::max({a.x, b.x, c.x, d.x});
   double y0 = std::min({a.y, b.y, c.y, d.y}), y1 = std::max({a.y, b.y, c.y, d.y});
   return {x0, y0, x1 - x0, y1 - y0};
 }
+}  // namespace
+
+Rect View::convertRectTo(const Rect& r, const View* to) const {
+  return boxAroundMappedCorners(r, [&](Point p) { return convertPointTo(p, to); });
+}
 
 Rect View::convertRectFrom(const Rect& r, const View* from) const {
-  Point a = convertPointFrom({r.minX(), r.minY()}, from), b = convertPointFrom({r.maxX(), r.maxY()}, from);
-  Point c = convertPointFrom({r.maxX(), r.minY()}, from), d = convertPointFrom({r.minX(), r.maxY()}, from);
-  double x0 = std::min({a.x, b.x, c.x, d.x}), x1 = std::max({a.x, b.x, c.x, d.x});
-  double y0 = std::min({a.y, b.y, c.y, d.y}), y1 = std::max({a.y, b.y, c.y, d.y});
-  return {x0, y0, x1 - x0, y1 - y0};
+  return boxAroundMappedCorners(r, [&](Point p) { return convertPointFrom(p, from); });
 }
 
 // Hit testing -----------------------------------------------------------------------
