@@ -51,6 +51,16 @@ const std::string& Document() {
   return doc;
 }
 
+// A parser holding the document, for the benchmarks of lookups and writing.
+void LoadDocument(DGP::DGroupParser& p) {
+  const std::string& doc = Document();
+  p.LoadXml(doc.data(), doc.size(), 0);
+}
+
+// Lookups step through the ids by a prime, so that neighbours are not asked
+// one after the other.
+constexpr size_t kIdStride = 7919;
+
 std::vector<std::string> AllChannelIds() {
   std::vector<std::string> ids;
   for (int d = 0; d < kDevices; ++d)
@@ -72,15 +82,14 @@ BENCHMARK(BM_LoadTree10k)->Unit(benchmark::kMillisecond);
 void BM_MergeSameTree10k(benchmark::State& state) {
   const std::string& doc = Document();
   DGP::DGroupParser p;
-  p.LoadXml(doc.data(), doc.size(), 0);
+  LoadDocument(p);
   for (auto _ : state) benchmark::DoNotOptimize(p.LoadXml(doc.data(), doc.size(), 0));
 }
 BENCHMARK(BM_MergeSameTree10k)->Unit(benchmark::kMillisecond);
 
 void BM_GetXml10k(benchmark::State& state) {
-  const std::string& doc = Document();
   DGP::DGroupParser p;
-  p.LoadXml(doc.data(), doc.size(), 0);
+  LoadDocument(p);
   for (auto _ : state) {
     dsl::DStr out;
     p.GetXml(out);
@@ -90,36 +99,33 @@ void BM_GetXml10k(benchmark::State& state) {
 BENCHMARK(BM_GetXml10k)->Unit(benchmark::kMillisecond);
 
 void BM_GetChannelInfo10k(benchmark::State& state) {
-  const std::string& doc = Document();
   DGP::DGroupParser p;
-  p.LoadXml(doc.data(), doc.size(), 0);
+  LoadDocument(p);
   const std::vector<std::string> ids = AllChannelIds();
   size_t i = 0;
   for (auto _ : state) {
     DGP::EncChannelInfo info;
     benchmark::DoNotOptimize(p.GetChannelInfo(ids[i].c_str(), &info));
-    i = (i + 7919) % ids.size();
+    i = (i + kIdStride) % ids.size();
   }
 }
 BENCHMARK(BM_GetChannelInfo10k);
 
 void BM_IsNodeExist10k(benchmark::State& state) {
-  const std::string& doc = Document();
   DGP::DGroupParser p;
-  p.LoadXml(doc.data(), doc.size(), 0);
+  LoadDocument(p);
   const std::vector<std::string> ids = AllChannelIds();
   size_t i = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(p.IsNodeExist(ids[i].c_str(), false));
-    i = (i + 7919) % ids.size();
+    i = (i + kIdStride) % ids.size();
   }
 }
 BENCHMARK(BM_IsNodeExist10k);
 
 void BM_DepChildIdWalk10k(benchmark::State& state) {
-  const std::string& doc = Document();
   DGP::DGroupParser p;
-  p.LoadXml(doc.data(), doc.size(), 0);
+  LoadDocument(p);
   for (auto _ : state) {
     // What the client interface does to list one department's channels.
     const int32_t n = p.GetDepChildCount("001001", 2);
