@@ -104,14 +104,17 @@ std::vector<CollectionViewLayoutAttributes> CollectionViewFlowLayout::layoutAttr
   for (size_t s = 0; s < sections_.size(); ++s) {
     const auto& sec = sections_[s];
     if (!sec.extent.intersects(rect) && !(sec.extent.isEmpty() && rect.contains(sec.extent.origin))) continue;
-    if (sec.header && sec.header->intersects(rect)) {
+    // A section's header or footer, when it reaches into rect.
+    auto addSupplementary = [&](const std::optional<Rect>& frame, const std::string& kind) {
+      if (!frame || !frame->intersects(rect)) return;
       CollectionViewLayoutAttributes a;
       a.category = CollectionViewLayoutAttributes::Category::SupplementaryView;
-      a.kind = CollectionViewLayoutAttributes::kHeaderKind;
+      a.kind = kind;
       a.indexPath = {static_cast<int>(s), 0};
-      a.frame = *sec.header;
+      a.frame = *frame;
       out.push_back(a);
-    }
+    };
+    addSupplementary(sec.header, CollectionViewLayoutAttributes::kHeaderKind);
     for (size_t i = 0; i < sec.items.size(); ++i) {
       if (!sec.items[i].intersects(rect)) continue;
       CollectionViewLayoutAttributes a;
@@ -119,14 +122,7 @@ std::vector<CollectionViewLayoutAttributes> CollectionViewFlowLayout::layoutAttr
       a.frame = sec.items[i];
       out.push_back(a);
     }
-    if (sec.footer && sec.footer->intersects(rect)) {
-      CollectionViewLayoutAttributes a;
-      a.category = CollectionViewLayoutAttributes::Category::SupplementaryView;
-      a.kind = CollectionViewLayoutAttributes::kFooterKind;
-      a.indexPath = {static_cast<int>(s), 0};
-      a.frame = *sec.footer;
-      out.push_back(a);
-    }
+    addSupplementary(sec.footer, CollectionViewLayoutAttributes::kFooterKind);
   }
   return out;
 }
