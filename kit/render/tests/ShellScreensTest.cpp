@@ -3,11 +3,14 @@
 // each screen also leaves a screenshot in <build>/screenshots for review.
 #include <gtest/gtest.h>
 
+#include "app/foundation/BECheckBox.h"
 #include "app/foundation/DefaultsKeys.h"
+#include "app/foundation/GuidePages.h"
 #include "app/foundation/MainViewController.h"
 #include "app/foundation/VTBaseViewController.h"
 #include "app/foundation/VTErrorView.h"
 #include "app/foundation/VTNoWiFiView.h"
+#include "app/foundation/WJInfiniteScrollView.h"
 #include "kit/foundation/Paths.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/render/tests/RenderTestSupport.h"
@@ -130,6 +133,40 @@ TEST_F(ShellScreensTest, TabBarShowsLineAndOnlyTheSelectedTabGreen) {
     // The tab root's own bar with its title and separator above.
     EXPECT_EQ(rgb(at(img, 200, 63, kScale)), "(221,221,221)");
   }
+}
+
+TEST_F(ShellScreensTest, EveryPictureTheShellNamesHasAnAsset) {
+  std::vector<std::string> names = {"arrow_back", "arrow_circle_back", "no_signal", "server_broken",
+                                    "share_btn_icon", "icon_administrators_list",
+                                    app::BECheckBox::kUncheckedImage, app::BECheckBox::kCheckedImage,
+                                    app::WJInfiniteScrollView::kPlaceholderImage};
+  for (size_t i = 0; i < app::MainViewController::kTabCount; ++i) {
+    names.push_back(app::MainViewController::kTabImages[i]);
+    names.push_back(app::MainViewController::kTabSelectedImages[i]);
+  }
+  for (int i = 0; i < app::VTCustomView::kPageCount; ++i)
+    for (double h : {667.0, 480.0}) names.push_back(app::VTCustomView::pageImageName(i, h));
+  for (const auto& name : names) {
+    auto size = Pictures::shared().assetSize(name);
+    ASSERT_TRUE(size) << name;
+    EXPECT_GT(size->width, 0) << name;
+  }
+  EXPECT_EQ(Pictures::shared().assetSize("lead0"), (Size{375, 667})) << "a full-screen guide picture";
+}
+
+TEST_F(ShellScreensTest, GuidePagesShowTheirPicturesAndTheLastButton) {
+  auto root = std::make_shared<ViewController>();
+  window->setRootViewController(root);
+  auto guide = make<app::VTCustomView>(window->bounds());
+  guide->initWithLeadView();
+  window->addSubview(guide);
+  QImage first = shoot("guide_page_0");
+  EXPECT_EQ(rgb(at(first, 140, 253, kScale)), "(30,180,130)") << "the first picture's disc";
+  guide->setContentOffset({375 * 3, 0});
+  QImage last = shoot("guide_page_3");
+  ASSERT_TRUE(guide->experienceButton);
+  Rect b = guide->experienceButton->convertRectTo(guide->experienceButton->bounds(), nullptr);
+  EXPECT_GT(count(last, q(b), 30, 180, 130, kScale), 20) << "the green title and border of 立即体验";
 }
 
 }  // namespace
