@@ -226,5 +226,34 @@ TEST_F(Collections, VerticalFlowJustifiesLinesOrPacksThemFromTheStart) {
   EXPECT_EQ(frame(4), Rect(120, 65, 100, 50));
 }
 
+TEST_F(Collections, FlowListsTheSectionHeaderAndFooterThatReachIntoTheRect) {
+  auto flow = std::make_shared<CollectionViewFlowLayout>();
+  flow->itemSize = {100, 50};
+  flow->headerReferenceSize = {0, 30};
+  flow->footerReferenceSize = {0, 20};
+  auto grid = make<CollectionView>(Rect(0, 0, 375, 600), flow);
+  grid->registerClass<CollectionViewCell>("cellID");
+  titles->items = 3;
+  grid->dataSource = titles.get();
+  grid->reloadData();
+  using Kinds = std::vector<std::pair<std::string, Rect>>;
+  auto supplementaries = [&](Rect r) {
+    Kinds out;
+    for (auto& a : flow->layoutAttributesForElementsInRect(r)) {
+      if (a.category != CollectionViewLayoutAttributes::Category::SupplementaryView) continue;
+      EXPECT_EQ(a.indexPath, (IndexPath{0, 0}));
+      out.emplace_back(a.kind, a.frame);
+    }
+    return out;
+  };
+  const auto header = std::make_pair(CollectionViewLayoutAttributes::kHeaderKind, Rect(0, 0, 375, 30));
+  const auto footer = std::make_pair(CollectionViewLayoutAttributes::kFooterKind, Rect(0, 80, 375, 20));
+  // The header, one line of items, then the footer.
+  EXPECT_EQ(supplementaries(Rect(0, 0, 375, 600)), (Kinds{header, footer}));
+  EXPECT_EQ(supplementaries(Rect(0, 40, 375, 20)), Kinds{}) << "only items in the middle";
+  EXPECT_EQ(supplementaries(Rect(0, 85, 375, 5)), (Kinds{footer}));
+  EXPECT_EQ(grid->contentSize(), (Size{375, 100}));
+}
+
 }  // namespace
 }  // namespace kit::ui::testing
