@@ -1,0 +1,55 @@
+#include "kit/device/ImagePicker.h"
+
+#include <algorithm>
+
+#include "kit/device/PhotoAlbum.h"
+#include "kit/foundation/Paths.h"
+
+namespace kit::device {
+
+bool ImagePickerController::isSourceTypeAvailable(ImagePickerSourceType type) {
+  if (type == ImagePickerSourceType::Camera) return PhotoAlbum::shared().cameraPicture().has_value();
+  return true;
+}
+
+bool ImagePickerController::pick(size_t index) {
+  if (sourceType == ImagePickerSourceType::Camera) return takePhoto();
+  const auto pictures = PhotoAlbum::shared().libraryPictures();
+  if (index >= pictures.size()) return false;
+  return deliver(pictures[index]);
+}
+
+bool ImagePickerController::takePhoto() {
+  auto camera = PhotoAlbum::shared().cameraPicture();
+  if (!camera) return false;
+  return deliver(*camera);
+}
+
+void ImagePickerController::cancel() {
+  auto keep = delegate.lockLife();
+  if (auto* d = delegate.get()) d->imagePickerControllerDidCancel(this);
+}
+
+bool ImagePickerController::deliver(const std::filesystem::path& file) {
+  auto bytes = kit::readFile(file);
+  if (!bytes.ok()) return false;
+  auto size = pictureSize(bytes.value());
+  if (!size) return false;
+  ImagePickerEditingInfo info;
+  info.path = file;
+  info.data = bytes.value();
+  info.originalImage = kit::ui::Image::withSize(*size, file.filename().string());
+  std::shared_ptr<kit::ui::Image> image = info.originalImage;
+  if (allowsEditing) {
+    // The editor keeps the centred square.
+    const double side = std::min(size->width, size->height);
+    info.cropRect = kit::ui::Rect((size->width - side) / 2, (size->height - side) / 2, side, side);
+    info.editedImage = kit::ui::Image::withSize({side, side}, file.filename().string() + "#edited");
+    image = info.editedImage;
+  }
+  auto keep = delegate.lockLife();
+  if (auto* d = delegate.get()) d->didFinishPickingImage(this, image, info);
+  return true;
+}
+
+}  // namespace kit::device

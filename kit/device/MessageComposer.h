@@ -1,0 +1,113 @@
+#pragma once
+// MessageComposer: the system's SMS and mail composers.
+//
+// A screen asks whether the device can send (canSendText, canSendMail), fills a
+// composer (recipients, body, subject, attachments), sets its delegate and
+// presents it; the user sends or cancels, the composer tells its delegate, and
+// the delegate dismisses it. What the device can do comes from the
+// ComposeService: on this Linux machine no SMS and no mail unless the settings
+// say so ("device.can_send_text", "device.can_send_mail"); tests set it and
+// finish a presented composer with finishWithResult(). Sent messages are kept in
+// the service's outbox. Main thread only.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kit/ui/ViewController.h"
+#include "kit/ui/Weak.h"
+
+namespace kit::device {
+
+enum class MessageComposeResult { Cancelled, Sent, Failed };
+enum class MailComposeResult { Cancelled, Saved, Sent, Failed };
+
+class MessageComposeViewController;
+class MailComposeViewController;
+
+class MessageComposeViewControllerDelegate {
+ public:
+  virtual ~MessageComposeViewControllerDelegate() = default;
+  virtual void didFinishWithResult(MessageComposeViewController* controller, MessageComposeResult result) = 0;
+};
+
+class MailComposeViewControllerDelegate {
+ public:
+  virtual ~MailComposeViewControllerDelegate() = default;
+  virtual void didFinishWithResult(MailComposeViewController* controller, MailComposeResult result,
+                                   const std::optional<std::string>& error) = 0;
+};
+
+struct MailAttachment {
+  std::string data;
+  std::string mimeType;
+  std::string fileName;
+};
+
+// What the device can do and what it sent.
+class ComposeService {
+ public:
+  static ComposeService& shared();
+
+  // Whether the system offers the composers at all (old systems had none).
+  bool composerAvailable = true;
+  bool canSendText = false;
+  bool canSendMail = false;
+
+  struct Sent {
+    std::string kind;  // "sms" or "mail"
+    std::vector<std::string> recipients;
+    std::string subject;
+    std::string body;
+    size_t attachments = 0;
+  };
+  std::vector<Sent> outbox;
+  // Back to the settings' state, outbox empty.
+  void reset();
+
+ private:
+  ComposeService();
+};
+
+class MessageComposeViewController : public kit::ui::ViewController {
+ public:
+  static bool canSendText();
+
+  std::vector<std::string> recipients;
+  std::string body;
+  kit::ui::Weak<MessageComposeViewControllerDelegate> messageComposeDelegate;
+
+  // The user sends (the message goes to the outbox), cancels, or sending fails.
+  void finishWithResult(MessageComposeResult result);
+};
+
+class MailComposeViewController : public kit::ui::ViewController {
+ public:
+  static bool canSendMail();
+
+  void setSubject(const std::string& subject) { subject_ = subject; }
+  void setToRecipients(const std::vector<std::string>& to) { to_ = to; }
+  void setMessageBody(const std::string& body, bool isHTML) {
+    body_ = body;
+    isHTML_ = isHTML;
+  }
+  void addAttachmentData(const std::string& data, const std::string& mimeType, const std::string& fileName) {
+    attachments_.push_back({data, mimeType, fileName});
+  }
+  const std::string& subject() const { return subject_; }
+  const std::vector<std::string>& toRecipients() const { return to_; }
+  const std::string& messageBody() const { return body_; }
+  bool isHTML() const { return isHTML_; }
+  const std::vector<MailAttachment>& attachments() const { return attachments_; }
+
+  kit::ui::Weak<MailComposeViewControllerDelegate> mailComposeDelegate;
+
+  void finishWithResult(MailComposeResult result);
+
+ private:
+  std::string subject_, body_;
+  std::vector<std::string> to_;
+  bool isHTML_ = false;
+  std::vector<MailAttachment> attachments_;
+};
+
+}  // namespace kit::device

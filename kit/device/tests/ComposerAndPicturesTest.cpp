@@ -1,0 +1,146 @@
+// The SMS and mail composers, the photo album and the image picker with the
+// fixture pictures.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "kit/device/ImagePicker.h"
+#include "kit/device/MessageComposer.h"
+#include "kit/device/PhotoAlbum.h"
+#include "kit/foundation/Clock.h"
+#include "kit/foundation/Paths.h"
+#include "kit/foundation/RunLoop.h"
+
+namespace kit::device {
+namespace {
+
+const std::filesystem::path kFixtures = VT_FIXTURES_DIR;
+
+TEST(Composers, WhatTheDeviceCanSendAndWhatWasSent) {
+  auto& service = ComposeService::shared();
+  service.reset();
+  EXPECT_FALSE(MessageComposeViewController::canSendText());  // a desktop sends no SMS
+  service.canSendText = true;
+  EXPECT_TRUE(MessageComposeViewController::canSendText());
+  service.composerAvailable = false;
+  EXPECT_FALSE(MessageComposeViewController::canSendText());
+
+  struct Sink : MessageComposeViewControllerDelegate, MailComposeViewControllerDelegate {
+    std::vector<std::string> seen;
+    void didFinishWithResult(MessageComposeViewController*, MessageComposeResult r) override {
+      seen.push_back("sms " + std::to_string(static_cast<int>(r)));
+    }
+    void didFinishWithResult(MailComposeViewController*, MailComposeResult r,
+                             const std::optional<std::string>& error) override {
+      seen.push_back("mail " + std::to_string(static_cast<int>(r)) + (error ? " error" : ""));
+    }
+  } sink;
+  MessageComposeViewController sms;
+  sms.body = "分享内容";
+  sms.messageComposeDelegate = &sink;
+  sms.finishWithResult(MessageComposeResult::Cancelled);
+  sms.finishWithResult(MessageComposeResult::Sent);
+  MailComposeViewController mail;
+  mail.setSubject("反馈");
+  mail.setToRecipients({"staff@example.org"});
+  mail.setMessageBody("请输入邮件内容", false);
+  mail.addAttachmentData("png", "", "Vantiro");
+  mail.mailComposeDelegate = &sink;
+  mail.finishWithResult(MailComposeResult::Failed);
+  mail.finishWithResult(MailComposeResult::Sent);
+  EXPECT_EQ(sink.seen, (std::vector<std::string>{"sms 0", "sms 1", "mail 3 error", "mail 2"}));
+  ASSERT_EQ(service.outbox.size(), 2u);
+  EXPECT_EQ(service.outbox[0].body, "分享内容");
+  EXPECT_EQ(service.outbox[1].attachments, 1u);
+  service.reset();
+}
+
+class PicturesTest : public ::testing::Test {
+ protected:
+  PicturesTest() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "vt-album-XXXXXX").string();
+    dir = mkdtemp(tmpl.data());
+    auto& album = PhotoAlbum::shared();
+    album.reset();
+    album.albumFolder = dir / "album";
+    album.picturesFolder = kFixtures / "pictures";
+    album.setCameraPicture(std::nullopt);
+  }
+  ~PicturesTest() override {
+    PhotoAlbum::shared().reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+  VirtualClockScope clock;
+  std::filesystem::path dir;
+};
+
+TEST_F(PicturesTest, SizesOfPngJpegAndGif) {
+  EXPECT_EQ(pictureSize(kit::readFile(kFixtures / "pictures/a_landscape.png").value()), kit::ui::Size(64, 48));
+  EXPECT_EQ(pictureSize(kit::readFile(kFixtures / "pictures/b_portrait.jpg").value()), kit::ui::Size(30, 40));
+  EXPECT_EQ(pictureSize(std::string("GIF89a\x0a\x00\x05\x00", 10)), kit::ui::Size(10, 5));
+  EXPECT_EQ(pictureSize("not a picture"), std::nullopt);
+  EXPECT_EQ(pictureSize(std::string("\xFF\xD8\xFF", 3)), std::nullopt);  // a truncated JPEG
+}
+
+TEST_F(PicturesTest, SavingWritesIntoTheAlbumAndReportsFailures) {
+  auto& album = PhotoAlbum::shared();
+  std::vector<std::optional<std::string>> answers;
+  auto record = [&](const std::optional<std::string>& e) { answers.push_back(e); };
+  album.writeImageData(kit::readFile(kFixtures / "pictures/a_landscape.png").value(), record);
+  album.writeImageData("text", record);
+  album.failNextSave = "denied";
+  album.writeImageData(kit::readFile(kFixtures / "pictures/b_portrait.jpg").value(), record);
+  EXPECT_TRUE(answers.empty());  // answers come on the main loop
+  RunLoop::main().runOnce();
+  ASSERT_EQ(answers.size(), 3u);
+  EXPECT_FALSE(answers[0]);
+  EXPECT_TRUE(answers[1]);
+  EXPECT_EQ(answers[2], "denied");
+  auto saved = album.savedPictures();
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved[0].filename(), "IMG_0001.png");
+}
+
+TEST_F(PicturesTest, PickerGivesTheOriginalAndTheCentredSquare) {
+  struct Sink : ImagePickerControllerDelegate {
+    std::shared_ptr<kit::ui::Image> image;
+    ImagePickerEditingInfo info;
+    int cancels = 0;
+    void didFinishPickingImage(ImagePickerController*, const std::shared_ptr<kit::ui::Image>& i,
+                               const ImagePickerEditingInfo& e) override {
+      image = i;
+      info = e;
+    }
+    void imagePickerControllerDidCancel(ImagePickerController*) override { ++cancels; }
+  } sink;
+  ImagePickerController picker;
+  picker.delegate = &sink;
+  picker.allowsEditing = true;
+  ASSERT_TRUE(picker.pick(0));  // the text file among the pictures is not offered
+  EXPECT_EQ(sink.info.originalImage->size(), kit::ui::Size(64, 48));
+  EXPECT_EQ(sink.image->size(), kit::ui::Size(48, 48));
+  EXPECT_EQ(sink.info.cropRect, kit::ui::Rect(8, 0, 48, 48));
+  picker.allowsEditing = false;
+  ASSERT_TRUE(picker.pick(1));
+  EXPECT_EQ(sink.image, sink.info.originalImage);
+  EXPECT_EQ(sink.image->size(), kit::ui::Size(30, 40));
+  EXPECT_FALSE(picker.pick(2));
+  picker.cancel();
+  EXPECT_EQ(sink.cancels, 1);
+}
+
+TEST_F(PicturesTest, CameraOnlyWhenItHasAPicture) {
+  EXPECT_FALSE(ImagePickerController::isSourceTypeAvailable(ImagePickerSourceType::Camera));
+  EXPECT_TRUE(ImagePickerController::isSourceTypeAvailable(ImagePickerSourceType::PhotoLibrary));
+  ImagePickerController picker;
+  picker.sourceType = ImagePickerSourceType::Camera;
+  EXPECT_FALSE(picker.takePhoto());
+  PhotoAlbum::shared().setCameraPicture(kFixtures / "camera/shot.jpg");
+  EXPECT_TRUE(ImagePickerController::isSourceTypeAvailable(ImagePickerSourceType::Camera));
+  EXPECT_TRUE(picker.takePhoto());
+}
+
+}  // namespace
+}  // namespace kit::device
