@@ -2,8 +2,10 @@
 
 #include <QPainterPath>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
+#include "kit/foundation/Clock.h"
 #include "kit/render/Fonts.h"
 #include "kit/render/Pictures.h"
 #include "kit/ui/ActivityIndicatorView.h"
@@ -35,6 +37,7 @@ namespace {
 
 // Looks of the small controls, in points.
 constexpr double kSpinnerSize = 37;
+constexpr std::chrono::milliseconds kSpinnerStep{83};  // a full turn a second
 constexpr double kBarIndicatorWidth = 120;
 constexpr double kBarIndicatorHeight = 10;
 constexpr double kLabelGap = 4;
@@ -359,10 +362,14 @@ void drawTextView(QPainter& p, const TextView& t) {
   }
 }
 
-// Twelve spokes fading round the circle, as the phone's spinner.
+// Twelve spokes fading round the circle, as the phone's spinner; it turns one
+// spoke every kSpinnerStep of the kit clock, so a live window shows it running.
 void drawSpinner(QPainter& p, QPointF centre, double size, const QColor& color) {
+  auto since = kit::Clock::steadyNow().time_since_epoch();
+  auto step = std::chrono::duration_cast<std::chrono::milliseconds>(since).count() / kSpinnerStep.count();
   p.save();
   p.translate(centre);
+  p.rotate(30.0 * static_cast<double>(step % 12));
   double r0 = size * 0.25, r1 = size * 0.48, w = size * 0.09;
   for (int i = 0; i < 12; ++i) {
     QColor c = color;
@@ -413,22 +420,17 @@ void drawOverlay(QPainter& p, ProgressOverlay& o) {
   Size details = o.detailsLabelText.empty()
                      ? Size{0, 0}
                      : m.sizeOfText(o.detailsLabelText, o.detailsLabelFont, maxWidth, LineBreakMode::WordWrapping);
+  // Indicator, label and details stacked with a gap between those present.
+  double gapAfterIndicator = indicator.height > 0 && label.height > 0 ? kLabelGap : 0;
+  double gapBeforeDetails = details.height > 0 && (indicator.height > 0 || label.height > 0) ? kLabelGap : 0;
+  double content = indicator.height + gapAfterIndicator + label.height + gapBeforeDetails + details.height;
   double w = std::max({indicator.width, label.width, details.width}) + 2 * o.margin;
-  double h = indicator.height + label.height + details.height + 2 * o.margin;
-  if (indicator.height > 0 && label.height > 0) h += kLabelGap;
-  if (details.height > 0 && (indicator.height > 0 || label.height > 0)) h += kLabelGap;
+  double h = content + 2 * o.margin;
   if (o.square) w = h = std::max(w, h);
   QRectF bezel(b.center().x() - w / 2 + o.xOffset, b.center().y() - h / 2 + o.yOffset, w, h);
-  QColor bezelColor = toQColor(o.bezelColor);
-  p.fillPath(shapeOf(bezel, o.cornerRadiusOfBezel), bezelColor);
+  p.fillPath(shapeOf(bezel, o.cornerRadiusOfBezel), toQColor(o.bezelColor));
   QColor fg = toQColor(o.labelColor);
-  double y = bezel.y() + o.margin + std::max(0.0, (h - 2 * o.margin - indicator.height - label.height -
-                                                   details.height -
-                                                   ((indicator.height > 0 && label.height > 0) ? kLabelGap : 0) -
-                                                   ((details.height > 0 && (indicator.height > 0 || label.height > 0))
-                                                        ? kLabelGap
-                                                        : 0)) /
-                                                      2);
+  double y = bezel.y() + (h - content) / 2;
   QRectF ind(bezel.center().x() - indicator.width / 2, y, indicator.width, indicator.height);
   switch (o.mode) {
     case ProgressOverlayMode::Indeterminate: drawSpinner(p, ind.center(), kSpinnerSize, fg); break;
@@ -465,14 +467,13 @@ void drawOverlay(QPainter& p, ProgressOverlay& o) {
       break;
     case ProgressOverlayMode::Text: break;
   }
-  y += indicator.height + (indicator.height > 0 && label.height > 0 ? kLabelGap : 0);
+  y += indicator.height + gapAfterIndicator;
   if (label.height > 0) {
     std::string text = elide(o.labelText, o.labelFont, maxWidth, LineBreakMode::TruncatingTail);
     drawLine(p, text, o.labelFont, fg, bezel.center().x() - label.width / 2, y);
-    y += label.height + (details.height > 0 ? kLabelGap : 0);
-  } else if (details.height > 0 && indicator.height > 0) {
-    y += 0;
+    y += label.height;
   }
+  y += gapBeforeDetails;
   if (details.height > 0) {
     double lh = m.lineHeight(o.detailsLabelFont);
     for (const auto& line : m.wrapText(o.detailsLabelText, o.detailsLabelFont, maxWidth, LineBreakMode::WordWrapping)) {

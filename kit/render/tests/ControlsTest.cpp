@@ -199,10 +199,22 @@ TEST_F(ControlsTest, OverlayAndAlertCoverTheScreen) {
   auto hud = ProgressOverlay::showOn(root.get(), false);
   hud->labelText = "加载中";
   QImage busy = Renderer::render(*window, 2);
+  busy.save(QString::fromStdString(screenshotPath("progress_overlay").string()));
   EXPECT_LT(at(busy, 187, 320, 2).red(), 80) << "the dark bezel in the middle";
   EXPECT_EQ(rgb(at(busy, 10, 10, 2)), "(255,255,255)") << "the rest stays visible";
   EXPECT_GT(count(busy, QRectF(137, 280, 100, 110), 255, 255, 255, 2), 20) << "spinner and text in white";
   hud->hide(false);
+
+  // Text only, with details wrapped under the title: the bezel grows to hold them.
+  auto text = ProgressOverlay::showOn(root.get(), false);
+  text->mode = ProgressOverlayMode::Text;
+  text->labelText = "提示";
+  text->detailsLabelText = "服务器繁忙，请稍后再试。服务器繁忙，请稍后再试。服务器繁忙，请稍后再试。";
+  QImage message = Renderer::render(*window, 2);
+  message.save(QString::fromStdString(screenshotPath("progress_overlay_text").string()));
+  EXPECT_LT(at(message, 187, 333, 2).red(), 80) << "bezel";
+  EXPECT_GT(count(message, QRectF(20, 300, 335, 80), 255, 255, 255, 2), 50) << "title and two lines of details";
+  text->hide(false);
 
   auto alert = make<AlertView>("提示", "网络连接失败", nullptr, "确定");
   alert->show();
