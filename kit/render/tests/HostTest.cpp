@@ -6,6 +6,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QWindow>
 
 #include "kit/render/DesktopHost.h"
@@ -171,6 +172,10 @@ TEST_F(HostTest, ScreenshotRunWritesTheWindowAndEnds) {
   options.screenshotFile = file.string();
   options.screenshotDelayMs = 0;
   DesktopHost host(window, options);
+  QTimer guard;  // a run that never ends fails the test instead of hanging it
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [] { DesktopHost::requestQuit(); });
+  guard.start(10'000);
   EXPECT_EQ(host.run(), 0);
   QImage shot(QString::fromStdString(file.string()));
   ASSERT_FALSE(shot.isNull());

@@ -197,6 +197,21 @@ TEST_F(ImageLoaderTest, LoadsOfOneAddressShareOneDownload) {
   EXPECT_EQ(server.hits("/green.jpg"), 1);
 }
 
+TEST_F(ImageLoaderTest, MemoryKeepsTheRecentPicturesWithinItsLimit) {
+  auto& pictures = Pictures::shared();
+  QImage one(100, 100, QImage::Format_ARGB32_Premultiplied);  // 40,000 bytes each
+  pictures.setMemoryLimit(100'000);
+  pictures.remember("http://a/1", one);
+  pictures.remember("http://a/2", one);
+  ASSERT_TRUE(pictures.loaded("http://a/1"));  // now the most recently used
+  pictures.remember("http://a/3", one);
+  EXPECT_TRUE(pictures.loaded("http://a/1"));
+  EXPECT_FALSE(pictures.loaded("http://a/2")) << "the least recently used went first";
+  EXPECT_TRUE(pictures.loaded("http://a/3"));
+  EXPECT_LE(pictures.memoryBytes(), 100'000u);
+  pictures.setMemoryLimit(Pictures::kDefaultMemoryLimit);
+}
+
 TEST_F(ImageLoaderTest, ImageViewShowsPlaceholderThenThePicture) {
   auto root = make<View>(Rect(0, 0, 60, 40));
   root->backgroundColor = Color::whiteColor();
