@@ -12,36 +12,28 @@
 
 namespace dsl {
 
+// The kit's names and the standard ones over a standard mutex M.
+template <class M>
+class DStdMutex {
+ public:
+  void Lock() { m_.lock(); }
+  void Unlock() { m_.unlock(); }
+  bool TryLock() { return m_.try_lock(); }
+
+  void lock() { m_.lock(); }
+  void unlock() { m_.unlock(); }
+  bool try_lock() { return m_.try_lock(); }
+
+ private:
+  M m_;
+};
+
 // Recursive: the owning thread may lock it again (socket callbacks raised
 // while the session lock is held rely on this).
-class DMutex {
- public:
-  void Lock() { m_.lock(); }
-  void Unlock() { m_.unlock(); }
-  bool TryLock() { return m_.try_lock(); }
-
-  void lock() { m_.lock(); }
-  void unlock() { m_.unlock(); }
-  bool try_lock() { return m_.try_lock(); }
-
- private:
-  std::recursive_mutex m_;
-};
+class DMutex : public DStdMutex<std::recursive_mutex> {};
 
 // Not recursive: locking it twice on one thread deadlocks.
-class DPlainMutex {
- public:
-  void Lock() { m_.lock(); }
-  void Unlock() { m_.unlock(); }
-  bool TryLock() { return m_.try_lock(); }
-
-  void lock() { m_.lock(); }
-  void unlock() { m_.unlock(); }
-  bool try_lock() { return m_.try_lock(); }
-
- private:
-  std::mutex m_;
-};
+class DPlainMutex : public DStdMutex<std::mutex> {};
 
 // Locks nothing; for objects that only one thread touches.
 class DNullMutex {
