@@ -1,0 +1,140 @@
+// The map page and its route choice: which map applications are offered and the
+// routes handed to them, and the settings offer when location is refused.
+#include <gtest/gtest.h>
+
+#include "app/discovery/NeighbourScreens.h"
+#include "app/discovery/VTClassMapAroundViewController.h"
+#include "app/discovery/tests/VTHomeViewControllerTestSupport.h"
+#include "kit/device/Location.h"
+#include "kit/ui/ActionSheet.h"
+#include "kit/ui/AlertView.h"
+#include "kit/ui/Application.h"
+#include "kit/ui/NavigationController.h"
+
+namespace app::hometesting {
+namespace {
+
+using namespace kit::ui;
+
+class MapRouteTest : public HomeScreenTest {
+ protected:
+  ~MapRouteTest() override {
+    Application::shared().setInstalledSchemes({});
+    kit::device::LocationSource::shared().reset();
+  }
+  std::shared_ptr<VTClassMapAroundViewController> showMap(const std::string& comeFrom) {
+    auto map = std::make_shared<VTClassMapAroundViewController>();
+    map->aroundUrl = api.root() + "h5_v6/trapmap2.html?trapmap=trapmap";
+    map->headTitleStr = "近店";
+    map->comeFrom = comeFrom;
+    if (comeFrom == "MainView") {
+      map->schoolDetail = std::make_shared<VTSchoolDetail>();
+      map->schoolDetail->lat = "31.2010";
+      map->schoolDetail->lng = "121.4000";
+      map->schoolDetail->lat_bd = "31.2070";
+      map->schoolDetail->lng_bd = "121.4066";
+      map->schoolDetail->address = "近路 2&3 号";
+    } else {
+      map->lat_bd = "31.24";
+      map->lng_bd = "121.48";
+      map->lat_gd = "31.23";
+      map->lng_gd = "121.47";
+      map->address = "远路";
+    }
+    show(map);
+    return map;
+  }
+  void pressNavigate(VTClassMapAroundViewController& map) {
+    map.webView()->simulateLinkLoad(api.root() + "h5_v6/trapmap2.html#clickbtn=clickbtn");
+  }
+  static std::shared_ptr<ActionSheet> sheet() {
+    auto sheets = ActionSheet::visibleSheets();
+    return sheets.empty() ? nullptr : sheets.back();
+  }
+  static std::vector<std::string> titles(const ActionSheet& s) {
+    std::vector<std::string> out;
+    for (long i = 0; i < s.numberOfButtons(); ++i) out.push_back(s.buttonTitleAtIndex(i));
+    return out;
+  }
+};
+
+TEST_F(MapRouteTest, WithoutRouteApplicationsOnlyTheSystemMapsAreOffered) {
+  auto map = showMap("StoreDetail");
+  pressNavigate(*map);
+  auto s = sheet();
+  ASSERT_TRUE(s) << tree();
+  EXPECT_EQ(titles(*s), (std::vector<std::string>{"使用苹果地图导航", "取消"}));
+  EXPECT_EQ(s->cancelButtonIndex(), 1);
+  s->tapButtonAtIndex(0);
+  ASSERT_EQ(Application::shared().attemptedURLs().size(), 1u);
+  auto url = kit::Url::parse(Application::shared().attemptedURLs()[0]);
+  ASSERT_TRUE(url.ok());
+  EXPECT_EQ(url.value().scheme, "maps");
+  EXPECT_EQ(url.value().queryItems().value("daddr"), "31.230000,121.470000");
+  EXPECT_EQ(url.value().queryItems().value("dirflg"), "d");
+}
+
+TEST_F(MapRouteTest, InstalledApplicationsFollowInOrderAndOpenTheirRoutes) {
+  Application::shared().setInstalledSchemes({"baidumap", "iosamap"});
+  setLocation(true, "31.2", "121.4");
+  auto map = showMap("StoreDetail");
+  pressNavigate(*map);
+  auto s = sheet();
+  ASSERT_TRUE(s);
+  EXPECT_EQ(titles(*s), (std::vector<std::string>{"使用苹果地图导航", "使用百度地图导航", "使用高德地图导航", "取消"}));
+  EXPECT_EQ(s->cancelButtonIndex(), 3);
+  s->tapButtonAtIndex(1);
+  ASSERT_EQ(Application::shared().openedURLs().size(), 1u);
+  auto baidu = kit::Url::parse(Application::shared().openedURLs()[0]);
+  ASSERT_TRUE(baidu.ok());
+  EXPECT_EQ(baidu.value().host, "map");
+  EXPECT_EQ(baidu.value().queryItems().value("destination"), "latlng:31.240000,121.480000|name=远路");
+  EXPECT_EQ(baidu.value().queryItems().value("coord_type"), "bd09ll");
+
+  pressNavigate(*map);
+  sheet()->tapButtonAtIndex(2);
+  ASSERT_EQ(Application::shared().openedURLs().size(), 2u);
+  auto amap = kit::Url::parse(Application::shared().openedURLs()[1]);
+  ASSERT_TRUE(amap.ok());
+  const auto q = amap.value().queryItems();
+  EXPECT_EQ(q.value("slat"), "31.200000");
+  EXPECT_EQ(q.value("dlat"), "31.230000");
+  EXPECT_EQ(q.value("dlon"), "121.470000");
+  EXPECT_EQ(q.value("sourceApplication"), "Vantiro");
+}
+
+TEST_F(MapRouteTest, StoresFromTheHomeTabRouteAmapToTheirPlainCoordinates) {
+  Application::shared().setInstalledSchemes({"iosamap"});
+  auto map = showMap("MainView");
+  pressNavigate(*map);
+  sheet()->tapButtonAtIndex(1);
+  ASSERT_EQ(Application::shared().openedURLs().size(), 1u);
+  const auto q = kit::Url::parse(Application::shared().openedURLs()[0]).value().queryItems();
+  EXPECT_EQ(q.value("dlat"), "31.201000");
+  EXPECT_EQ(q.value("dlon"), "121.400000");
+  EXPECT_EQ(q.value("slat"), "0.000000");  // no stored position
+  EXPECT_EQ(q.value("dname"), "近路 2&3 号");
+}
+
+TEST_F(MapRouteTest, RefusedLocationAsksForTheSettingsInstead) {
+  kit::device::LocationSource::shared().setAuthorization(kit::device::AuthorizationStatus::Denied);
+  driver.runPending();
+  auto map = showMap("StoreDetail");
+  pressNavigate(*map);
+  EXPECT_FALSE(sheet());
+  EXPECT_EQ(driver.alertTitle(), "打开定位开关");
+  Application::shared().setInstalledSchemes({"prefs"});
+  EXPECT_TRUE(driver.tapAlertButton("立即开启"));
+  ASSERT_EQ(Application::shared().openedURLs().size(), 1u);
+  EXPECT_EQ(Application::shared().openedURLs()[0], "prefs:root=LOCATION_SERVICES");
+}
+
+TEST_F(MapRouteTest, OtherFragmentsOpenNothing) {
+  auto map = showMap("StoreDetail");
+  map->webView()->simulateLinkLoad(api.root() + "h5_v6/trapmap2.html#clickbtn=other");
+  map->webView()->simulateLinkLoad(api.root() + "h5_v6/trapmap2.html");
+  EXPECT_FALSE(sheet());
+}
+
+}  // namespace
+}  // namespace app::hometesting
