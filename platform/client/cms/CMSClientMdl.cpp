@@ -65,7 +65,7 @@ int32_t CMSClientMdl::StopMdl() {
 }
 
 void CMSClientMdl::Stop() {
-  DisconnectServer();
+  Disconnect();
   VPSDKModule::Stop();
   if (m_entity) {
     const int32_t reconnect = m_reconnectTimer.exchange(-1);
@@ -107,10 +107,10 @@ int32_t CMSClientMdl::DealWithNetClose(int64_t socketId, int32_t error) {
   DSL_LOG_INFO("[PSDK] CMSClientMdl::DealWithNetClose() sid = %d, error = %d, m_sid = %d, blogin = %s",
                static_cast<int>(socketId), error, static_cast<int>(GetSocketId()),
                m_loggedIn.load() ? "true" : "false");
-  // One notice per connection: a close of a socket already replaced, or a
-  // second report of the same socket, changes nothing.
-  if (!IsConnected() || socketId != GetSocketId()) return 0;
-  if (m_closedSocket.exchange(socketId) == socketId) return 0;
+  // One notice per connection: a close of a socket already replaced or closed
+  // by this module, or a second report of the same socket, changes nothing.
+  int64_t expected = socketId;
+  if (socketId < 0 || !m_activeSocket.compare_exchange_strong(expected, -1)) return 0;
   VPSDKMessagePtr msg = NewMessage(VPSDK_CMD_NET_CLOSE);
   if (msg->GetInnerMsg() == nullptr) return -1;
   msg->Post(this, nullptr, 0);
@@ -207,6 +207,18 @@ int32_t CMSClientMdl::SendBodyAndWait(cfl::CFLMessageRequest* request, const std
 }
 
 void CMSClientMdl::DropAllWaiting() { PurgeWaiting(kDropEveryWaitingMs); }
+
+int32_t CMSClientMdl::Connect(const char* address, int32_t port) {
+  const bool wasConnected = IsConnected();
+  const int32_t rc = ConnectServer(address, port);
+  if (rc == 0 && !wasConnected) m_activeSocket = GetSocketId();
+  return rc;
+}
+
+void CMSClientMdl::Disconnect() {
+  m_activeSocket = -1;
+  DisconnectServer();
+}
 
 // ---- Module entries (worker) -----------------------------------------------
 

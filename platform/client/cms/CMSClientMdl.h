@@ -143,6 +143,10 @@ class CMSClientMdl : public ServerSession, public VPSDKModule, public ICMSClient
                           uint32_t seq);
   uint32_t NextSequence();
   void DropAllWaiting();
+  // Connects (see ServerSession::ConnectServer) and remembers the socket.
+  int32_t Connect(const char* address, int32_t port);
+  // Closes the connection without a close notice.
+  void Disconnect();
 
   // Login state (worker).
   LoginMachine m_login;
@@ -157,7 +161,9 @@ class CMSClientMdl : public ServerSession, public VPSDKModule, public ICMSClient
   std::atomic<int32_t> m_reconnectTimer{-1};
   std::atomic<bool> m_reconnectRunning{false};
   std::atomic<int32_t> m_heartbeatPeriodMs{0};
-  std::atomic<int64_t> m_closedSocket{-1};  // the socket whose close was reported
+  // The socket of the connection this module opened, -1 once its close was
+  // reported or the module closed it itself: one close notice per connection.
+  std::atomic<int64_t> m_activeSocket{-1};
 
   std::vector<int32_t> m_postLoginTypes{16, 12, 11, 28};
   std::vector<int32_t> m_postTreeTypes{4, 16};

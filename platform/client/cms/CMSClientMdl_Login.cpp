@@ -37,11 +37,10 @@ int32_t CMSClientMdl::HandlePreLogin(VPSDKMessage* msg) {
   if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
   if (m_loggedIn.load()) return VPSDK_RET_ALREADY_LOGGED_IN;
   DropPendingLogins();
-  if (ConnectServer(body->m_cmsAddr, body->m_port) != 0) {
+  if (Connect(body->m_cmsAddr, body->m_port) != 0) {
     m_login.Reset();
     return VPSDK_RET_CONNECT_FAILED;
   }
-  m_closedSocket = -1;
   StoreCredentials(*body, true);
   return SendLoginStep(msg, LoginStep::kFirst);
 }
@@ -60,12 +59,11 @@ int32_t CMSClientMdl::HandleLogin(VPSDKMessage* msg) {
     DSL_LOG_INFO("CMSClientMdl::AlreadyLogin bLogin:%d", 1);
     return VPSDK_RET_ALREADY_LOGGED_IN;
   }
-  if (ConnectServer(body->m_cmsAddr, body->m_port) != 0) {
+  if (Connect(body->m_cmsAddr, body->m_port) != 0) {
     DSL_LOG_ERR("ConnectServer faild! ip=%s,port=%d", body->m_cmsAddr, body->m_port);
     m_login.Reset();
     return VPSDK_RET_CONNECT_FAILED;
   }
-  m_closedSocket = -1;
   StoreCredentials(*body, true);
   return SendLoginStep(msg, LoginStep::kPlain);
 }
@@ -74,11 +72,10 @@ int32_t CMSClientMdl::HandleLoginWithEncryption(VPSDKMessage* msg) {
   auto* body = msg->Body<LoginMsg>();
   if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
   if (m_loggedIn.load()) return VPSDK_RET_ALREADY_LOGGED_IN;
-  if (ConnectServer(body->m_cmsAddr, body->m_port) != 0) {
+  if (Connect(body->m_cmsAddr, body->m_port) != 0) {
     m_login.Reset();
     return VPSDK_RET_CONNECT_FAILED;
   }
-  m_closedSocket = -1;
   // The login type stays the one of the first step.
   StoreCredentials(*body, false);
   return SendLoginStep(msg, LoginStep::kDigest);
@@ -222,7 +219,7 @@ void CMSClientMdl::ResetLoginState() {
   m_loginSeq = 0;
   m_postTreeListsRequested = false;
   m_login.Reset();
-  DisconnectServer();
+  Disconnect();
   ClearLoginTrees();
 }
 

@@ -19,7 +19,7 @@ constexpr int32_t kNoServerOfType = 1000524;
 int32_t CMSClientMdl::HandleNetClose() {
   if (!m_loggedIn.load()) {
     // The connection closed during a login: that login fails with 3.
-    DisconnectServer();
+    Disconnect();
     VPSDKMessagePtr waiting;
     if (m_loginSeq == 0 || TakeWaitingMsg(static_cast<int32_t>(m_loginSeq), &waiting) != 0 || !waiting) return -1;
     m_loginSeq = 0;
@@ -42,7 +42,7 @@ int32_t CMSClientMdl::HandleNetClose() {
   m_loginSeq = 0;
   m_postTreeListsRequested = false;
   m_login.Reset();
-  DisconnectServer();
+  Disconnect();
   ClearLoginTrees();
   DropAllWaiting();
   VPSDKMessagePtr notice = NewMessage(VPSDK_CMD_CMS_CLOSE);

@@ -1,0 +1,368 @@
+// The CMS module inside a real SDK entity against the stand-in central
+// management server on loopback; timers run on the virtual clock.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kit/foundation/Settings.h"
+#include "platform/client/cms/CMSClientMdl.h"
+#include "platform/client/cms/CMSDeviceTree.h"
+#include "platform/client/cms/tests/CmsStandIn.h"
+#include "platform/client/core/MsgCallbackModule.h"
+#include "platform/client/core/VPSDKBodies.h"
+#include "platform/client/core/VPSDKCmd.h"
+#include "platform/client/core/VPSDKEntity.h"
+#include "platform/client/core/VPSDKGeneral.h"
+#include "platform/dsl/DClock.h"
+
+namespace VPSdk {
+namespace {
+
+using cms_test::CmsStandIn;
+using cms_test::JournalField;
+
+constexpr auto kGuard = std::chrono::seconds(10);
+const char* const kUser = "alice";
+const char* const kPassword = "s3cret-pw";
+
+// One delivery of the callback module, copied out of its body.
+struct Event {
+  int32_t type = 0;
+  int32_t kind = 0;
+  int32_t sequence = 0;
+  int32_t retVal = 0;
+  int64_t value = 0;
+  std::string text;
+};
+
+class CmsClientTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { RegisterCMSClientModule(); }
+
+  void TearDown() override {
+    if (entity_) {
+      entity_->UnInit();
+      entity_.reset();
+    }
+    scope_.reset();
+    kit::Settings::shared().loadText("{}");
+  }
+
+  void Start(std::vector<std::string> args) {
+    args.insert(args.end(), {"--user", kUser, "--password", kPassword});
+    server_ = std::make_unique<CmsStandIn>(args);
+    ASSERT_TRUE(server_->started());
+    scope_ = std::make_unique<dsl::ScopedClock>(&clock_);
+    entity_ = std::make_unique<VPSDKEntityImpl>();
+    ASSERT_EQ(0, entity_->Init());
+    general_ = dynamic_cast<VPSDKGeneral*>(entity_->GetInterface(VPSDK_INTERFACE_GENERAL));
+    ASSERT_NE(nullptr, general_);
+    for (int32_t number : {VPSDK_INTERFACE_GENERAL, VPSDK_INTERFACE_PTZ}) {
+      entity_->GetMsgCallbackModule()->AddCallbackInfo(number, &CmsClientTest::OnCallback, this);
+    }
+  }
+
+  CMSClientMdl* cms() { return dynamic_cast<CMSClientMdl*>(entity_->GetCMSClientMdl()); }
+
+  static int32_t OnCallback(int32_t, VPSDKCBMessage* body, void* user) {
+    Event e{body->m_cmd, body->m_msgKind, body->m_sequence, body->m_retVal, 0, {}};
+    if (auto* b = dynamic_cast<UserStateNotifyMsg*>(body)) {
+      e.value = b->m_userId * 10 + b->m_state;
+    } else if (auto* b = dynamic_cast<VSSTGroupChangedMsg*>(body)) {
+      e.value = b->m_changeType;
+      e.text = b->m_text;
+    } else if (auto* b = dynamic_cast<ParkingLotChangeMsg*>(body)) {
+      e.value = b->m_changeType;
+      e.text = b->m_text;
+    } else if (auto* b = dynamic_cast<DevStatusNotifyMsg*>(body)) {
+      e.value = b->m_status;
+      e.text = b->m_deviceId;
+    } else if (auto* b = dynamic_cast<LoginMsg*>(body)) {
+      e.value = b->m_userId;
+    }
+    auto* self = static_cast<CmsClientTest*>(user);
+    std::lock_guard<std::mutex> lock(self->mutex_);
+    self->events_.push_back(e);
+    self->cv_.notify_all();
+    return 0;
+  }
+
+  // The first event matching pred, waiting at most kGuard of real time.
+  std::optional<Event> WaitEvent(const std::function<bool(const Event&)>& pred) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    std::optional<Event> found;
+    cv_.wait_for(lock, kGuard, [&] {
+      for (const Event& e : events_) {
+        if (pred(e)) {
+          found = e;
+          return true;
+        }
+      }
+      return false;
+    });
+    return found;
+  }
+
+  // Waits until at least n events match pred (at most kGuard of real time).
+  bool WaitCount(const std::function<bool(const Event&)>& pred, size_t n) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return cv_.wait_for(lock, kGuard, [&] {
+      size_t count = 0;
+      for (const Event& e : events_) count += pred(e) ? 1 : 0;
+      return count >= n;
+    });
+  }
+
+  size_t CountEvents(const std::function<bool(const Event&)>& pred) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    size_t n = 0;
+    for (const Event& e : events_) n += pred(e) ? 1 : 0;
+    return n;
+  }
+
+  // The answer of the request of this sequence.
+  std::optional<Event> Answer(int32_t sequence) {
+    return WaitEvent([sequence](const Event& e) { return e.sequence == sequence && e.kind != VPSDK_MSG_NOTIFY; });
+  }
+
+  // A login that went through a second step is answered as a notice typed 5
+  // or 6: only the sequence pairs it with its request.
+  std::optional<Event> Login() {
+    const int32_t seq = general_->Login("127.0.0.1", server_->port(), kUser, kPassword, 1);
+    EXPECT_GT(seq, 0);
+    return WaitEvent([seq](const Event& e) {
+      return e.sequence == seq && e.type >= VPSDK_CMD_LOGIN && e.type <= VPSDK_CMD_LOGIN_ENCRYPTED;
+    });
+  }
+
+  bool WaitJournalCount(const std::string& operation, size_t n) {
+    return server_->waitFor([&] { return server_->linesOf(operation).size() >= n; });
+  }
+
+  dsl::VirtualClock clock_;
+  std::unique_ptr<dsl::ScopedClock> scope_;
+  std::unique_ptr<CmsStandIn> server_;
+  std::unique_ptr<VPSDKEntityImpl> entity_;
+  VPSDKGeneral* general_ = nullptr;
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::vector<Event> events_;
+};
+
+TEST_F(CmsClientTest, DigestLoginBeatsEveryQuarterOfExpiresAndLogoutCloses) {
+  Start({"--expires", "8", "--nonce", "n1"});
+  const std::optional<Event> answer = Login();
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(0, answer->retVal);
+  EXPECT_EQ(VPSDK_CMD_LOGIN_ENCRYPTED, answer->type);
+  EXPECT_GE(answer->value, 1000);
+  EXPECT_TRUE(cms()->IsLoggedIn());
+  EXPECT_EQ(2000, cms()->GetHeartbeatPeriodMs());
+
+  const std::vector<std::string> logins = server_->linesOf("cuLogin");
+  ASSERT_EQ(2u, logins.size());
+  EXPECT_EQ("duv", JournalField(logins[0], "realm"));
+  EXPECT_EQ("", JournalField(logins[0], "response"));
+  EXPECT_EQ("duv", JournalField(logins[1], "realm"));
+  EXPECT_EQ("200", JournalField(logins[1], "status"));
+
+  EXPECT_TRUE(server_->linesOf("cuHeartbeat").empty());
+  for (size_t beats = 1; beats <= 3; ++beats) {
+    clock_.advance(2000);
+    ASSERT_TRUE(WaitJournalCount("cuHeartbeat", beats)) << beats;
+  }
+  EXPECT_EQ(3u, server_->linesOf("cuHeartbeat").size());
+
+  const int32_t bye = general_->Logout(77);
+  EXPECT_EQ(0, bye);
+  const std::optional<Event> out = Answer(77);
+  ASSERT_TRUE(out);
+  EXPECT_EQ(0, out->retVal);
+  EXPECT_TRUE(WaitJournalCount("cuLogout", 1));
+  EXPECT_FALSE(cms()->IsLoggedIn());
+  EXPECT_FALSE(cms()->IsConnected());
+
+  // A second login restarts the running heartbeat timer with its period.
+  const std::optional<Event> again = Login();
+  ASSERT_TRUE(again);
+  EXPECT_EQ(0, again->retVal);
+  const size_t before = server_->linesOf("cuHeartbeat").size();
+  clock_.advance(2000);
+  EXPECT_TRUE(WaitJournalCount("cuHeartbeat", before + 1));
+}
+
+TEST_F(CmsClientTest, RefusalsMapToAnswerCodes) {
+  struct Case {
+    const char* fault;
+    int32_t answer;
+    bool connected;
+  };
+  const Case cases[] = {
+      {"cuLogin#2:status=423", 1000423, false}, {"cuLogin#2:status=426", 1000426, false},
+      {"cuLogin#2:status=531", 1000531, false}, {"cuLogin#2:status=500", 65, true},
+      {"cuLogin#2:status=400", 70, true},       {"cuLogin#1:status=200", -1, false},
+      {"cuLogin#1:status=424", 1000424, false},  // the plain login is off by default
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    Start({"--fault", c.fault});
+    const std::optional<Event> answer = Login();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(c.answer, answer->retVal);
+    EXPECT_FALSE(cms()->IsLoggedIn());
+    EXPECT_EQ(c.connected, cms()->IsConnected());
+    TearDown();
+    events_.clear();
+  }
+}
+
+TEST_F(CmsClientTest, PlainLoginOnlyWhenTheSettingAllowsIt) {
+  kit::Settings::shared().loadText(R"({"platform":{"cms":{"allowPlainLogin":true}}})");
+  Start({"--plain"});
+  const std::optional<Event> answer = Login();
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(0, answer->retVal);
+  EXPECT_EQ(VPSDK_CMD_LOGIN_PLAIN, answer->type);
+  const std::vector<std::string> logins = server_->linesOf("cuLogin");
+  ASSERT_EQ(2u, logins.size());
+  EXPECT_EQ("0", JournalField(logins[1], "auth"));
+  EXPECT_EQ("***", JournalField(logins[1], "password"));
+}
+
+TEST_F(CmsClientTest, DroppedSocketGivesOneCloseNoticeThenALoginEveryTenSeconds) {
+  Start({"--expires", "60"});
+  ASSERT_EQ(0, Login().value_or(Event{0, 0, 0, -99}).retVal);
+  auto isClose = [](const Event& e) { return e.type == VPSDK_CMD_CMS_CLOSE; };
+  auto isRetry = [](const Event& e) {
+    return (e.type == VPSDK_CMD_LOGIN_ENCRYPTED || e.type == VPSDK_CMD_LOGIN_PLAIN) && e.kind == VPSDK_MSG_NOTIFY;
+  };
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    events_.clear();  // the first login's own answer is a notice typed 6 as well
+  }
+  ASSERT_TRUE(server_->command("down"));
+  ASSERT_TRUE(WaitEvent(isClose));
+  EXPECT_FALSE(cms()->IsLoggedIn());
+  EXPECT_TRUE(cms()->ReconnectTimerRunning());
+
+  for (size_t attempt = 1; attempt <= 2; ++attempt) {
+    clock_.advance(CMSClientMdl::kReconnectPeriodMs - 1);
+    clock_.advance(1);
+    ASSERT_TRUE(WaitCount(isRetry, attempt)) << attempt;
+    EXPECT_EQ(attempt, CountEvents(isRetry));
+  }
+  EXPECT_EQ(1u, CountEvents(isClose));
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const Event& e : events_) {
+      if (isRetry(e)) EXPECT_EQ(VPSDK_RET_CONNECT_FAILED, e.retVal);
+    }
+  }
+
+  ASSERT_TRUE(server_->command("up"));
+  const size_t logins = server_->linesOf("cuLogin").size();
+  clock_.advance(CMSClientMdl::kReconnectPeriodMs);
+  ASSERT_TRUE(WaitEvent([&](const Event& e) { return isRetry(e) && e.retVal == 0; }));
+  EXPECT_TRUE(cms()->IsLoggedIn());
+  EXPECT_FALSE(cms()->ReconnectTimerRunning());
+  EXPECT_EQ(logins + 2, server_->linesOf("cuLogin").size());
+  EXPECT_EQ(1u, CountEvents(isClose));
+}
+
+TEST_F(CmsClientTest, DeviceTreesLoadInBatchesOfThreeHundred) {
+  struct Case {
+    int devices;
+    int compress;
+    std::vector<std::string> counts;
+  };
+  const Case cases[] = {
+      {650, 0, {"300", "300", "50"}},
+      {600, 0, {"300", "300", "0"}},
+      {650, 1, {"300", "300", "50"}},  // packed organisation tree
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.devices);
+    Start({"--devices", std::to_string(c.devices)});
+    entity_->SetTreeCompress(c.compress);
+    ASSERT_EQ(0, Login().value_or(Event{0, 0, 0, -99}).retVal);
+    const int32_t seq = general_->GetGroup("001", 0, -1);
+    ASSERT_GT(seq, 0);
+    const std::optional<Event> answer = Answer(seq);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(0, answer->retVal);
+    EXPECT_EQ(1u, CountEvents([seq](const Event& e) { return e.sequence == seq && e.kind == VPSDK_MSG_NOTIFY; }));
+    std::vector<std::string> counts;
+    for (const std::string& line : server_->linesOf("cuGetDevTree")) counts.push_back(JournalField(line, "count"));
+    EXPECT_EQ(c.counts, counts);
+    EXPECT_EQ(c.compress == 1 ? "1" : "0", JournalField(server_->linesOf("cuGetOrgTree").at(0), "compresstype"));
+    DGP::DGroupParser* tree = ParserOf(entity_->GetMainTree());
+    ASSERT_NE(nullptr, tree);
+    EXPECT_EQ(c.devices, tree->GetListedDeviceCount());
+    EXPECT_TRUE(tree->IsNodeExist("1000001$1$0$1", false));
+    EXPECT_TRUE(tree->IsNodeExist(("1" + std::string(6 - std::to_string(c.devices).size(), '0') +
+                                   std::to_string(c.devices) + "$1$0$1").c_str(),
+                                  false));
+    // The lists asked for after the first tree: DMS and ADS.
+    EXPECT_TRUE(server_->waitFor([&] { return server_->linesOf("cuGetServerList").size() >= 6; }));
+    TearDown();
+    events_.clear();
+  }
+}
+
+TEST_F(CmsClientTest, OneRequestFormGetsThePackedTreeOfAllDevices) {
+  Start({"--devices", "5"});
+  entity_->SetTreeCompress(1);
+  entity_->SetConfig(1, 0, 0, 0);
+  ASSERT_EQ(0, Login().value_or(Event{0, 0, 0, -99}).retVal);
+  const int32_t seq = general_->GetGroup("001", 0, -1);
+  const std::optional<Event> answer = Answer(seq);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(0, answer->retVal);
+  EXPECT_EQ(1u, server_->linesOf("cuGetDevTreeEx").size());
+  EXPECT_TRUE(server_->linesOf("cuGetDevTree").empty());
+  EXPECT_TRUE(ParserOf(entity_->GetMainTree())->IsNodeExist("1000005$1$0$1", false));
+}
+
+TEST_F(CmsClientTest, PushedFunctionMessagesBecomeNotices) {
+  Start({});
+  ASSERT_EQ(0, Login().value_or(Event{0, 0, 0, -99}).retVal);
+  const std::string form = "&fromtype=0&totype=0";
+  ASSERT_TRUE(server_->command("push cuFunMessage code=400" + form + "&param1=77&param2=0&msg1=&msg2="));
+  std::optional<Event> e = WaitEvent([](const Event& x) { return x.type == VPSDK_CMD_USER_STATE_NOTIFY; });
+  ASSERT_TRUE(e);
+  EXPECT_EQ(771, e->value);
+  EXPECT_EQ(VPSDK_MSG_NOTIFY, e->kind);
+
+  ASSERT_TRUE(server_->command("push cuFunMessage code=161" + form + "&param1=0&param2=0&msg1=grp&msg2="));
+  e = WaitEvent([](const Event& x) { return x.type == VPSDK_CMD_VSST_GROUP_CHANGED; });
+  ASSERT_TRUE(e);
+  EXPECT_EQ(5, e->value);
+  EXPECT_EQ("grp", e->text);
+
+  ASSERT_TRUE(server_->command("push cuFunMessage code=541" + form + "&param1=0&param2=0&msg1=ab&msg2=cd"));
+  e = WaitEvent([](const Event& x) { return x.type == VPSDK_CMD_PARKING_LOT_CHANGE; });
+  ASSERT_TRUE(e);
+  EXPECT_EQ(2, e->value);
+  EXPECT_EQ("abcd", e->text);
+  EXPECT_EQ(0, e->retVal);
+
+  ASSERT_TRUE(server_->command("push cuFunMessage code=76" + form + "&param1=0&param2=257&msg1=dec1&msg2="));
+  e = WaitEvent([](const Event& x) { return x.type == VPSDK_CMD_DEV_STATUS_NOTIFY; });
+  ASSERT_TRUE(e);
+  EXPECT_EQ("dec1", e->text);
+  EXPECT_EQ(1, e->value);
+
+  // An unknown code is dropped; the pushes were never answered on the wire.
+  ASSERT_TRUE(server_->command("push cuFunMessage code=12345" + form + "&param1=0&param2=0&msg1=&msg2="));
+  EXPECT_TRUE(server_->linesOf("cuFunMessage").empty());
+}
+
+}  // namespace
+}  // namespace VPSdk

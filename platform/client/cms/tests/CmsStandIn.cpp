@@ -1,0 +1,143 @@
+#include "platform/client/cms/tests/CmsStandIn.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include <json/json.h>
+
+extern char** environ;
+
+namespace cms_test {
+
+namespace {
+constexpr auto kStartTimeout = std::chrono::seconds(10);
+constexpr auto kPollStep = std::chrono::milliseconds(5);
+
+std::string ServerScript() {
+  const char* root = std::getenv("VT_SOURCE_DIR");
+  return std::string(root != nullptr ? root : VT_SOURCE_DIR) + "/tools/cms_server/cms_server.py";
+}
+}  // namespace
+
+CmsStandIn::CmsStandIn(const std::vector<std::string>& args) {
+  char path[] = "/tmp/cms_client_journalXXXXXX";
+  const int fd = mkstemp(path);
+  if (fd >= 0) close(fd);
+  journal_ = path;
+  int out[2];
+  int in[2];
+  if (pipe(out) != 0) return;
+  if (pipe(in) != 0) {
+    close(out[0]);
+    close(out[1]);
+    return;
+  }
+  std::vector<std::string> argv = {"python3", ServerScript(), "--port", "0", "--journal", journal_,
+                                   "--lifetime", "120", "--control"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> cargv;
+  for (auto& a : argv) cargv.push_back(a.data());
+  cargv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  posix_spawn_file_actions_addclose(&actions, out[1]);
+  posix_spawn_file_actions_addclose(&actions, in[0]);
+  posix_spawn_file_actions_addclose(&actions, in[1]);
+  const int rc = posix_spawnp(&pid_, "python3", &actions, nullptr, cargv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  close(in[0]);
+  control_ = in[1];
+  if (rc != 0) {
+    pid_ = -1;
+    close(out[0]);
+    return;
+  }
+  std::string line;
+  const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
+  while (line.find('\n') == std::string::npos && line.size() < 16) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd p{out[0], POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+    char c;
+    if (read(out[0], &c, 1) != 1) break;
+    line.push_back(c);
+  }
+  close(out[0]);
+  const int port = std::atoi(line.c_str());
+  if (line.find('\n') != std::string::npos && port > 0 && port < 65536) port_ = static_cast<uint16_t>(port);
+}
+
+CmsStandIn::~CmsStandIn() {
+  if (control_ >= 0) close(control_);
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+  }
+  unlink(journal_.c_str());
+}
+
+bool CmsStandIn::command(const std::string& line) {
+  const std::string text = line + "\n";
+  if (control_ < 0 || write(control_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) return false;
+  const std::string word = line.substr(0, line.find(' '));
+  return waitFor([&] {
+    for (const std::string& l : linesOf("")) {
+      if (JournalField(l, "command") == word) return true;
+    }
+    return false;
+  });
+}
+
+std::vector<std::string> CmsStandIn::journalLines() const {
+  std::vector<std::string> lines;
+  std::ifstream in(journal_);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '}') lines.push_back(line);
+  }
+  return lines;
+}
+
+std::vector<std::string> CmsStandIn::linesOf(const std::string& operation) const {
+  std::vector<std::string> out;
+  for (const std::string& line : journalLines()) {
+    if (JournalField(line, "operation") == operation) out.push_back(line);
+  }
+  return out;
+}
+
+bool CmsStandIn::waitFor(const std::function<bool()>& pred, std::chrono::milliseconds guard) const {
+  const auto deadline = std::chrono::steady_clock::now() + guard;
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(kPollStep);  // polling a file the server writes, bounded by the guard
+  }
+  return true;
+}
+
+std::string JournalField(const std::string& line, const std::string& field) {
+  Json::Value value;
+  Json::CharReaderBuilder builder;
+  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  std::string errors;
+  if (!reader->parse(line.data(), line.data() + line.size(), &value, &errors)) return "";
+  const Json::Value* v = &value[field];
+  if (v->isNull() && value["fields"].isObject()) v = &value["fields"][field];
+  if (v->isNull()) return "";
+  return v->isString() ? v->asString() : v->toStyledString().substr(0, v->toStyledString().find('\n'));
+}
+
+}  // namespace cms_test

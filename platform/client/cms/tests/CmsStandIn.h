@@ -1,0 +1,45 @@
+#pragma once
+// CmsStandIn: starts the stand-in central management server
+// (tools/cms_server/cms_server.py) for one test with a control pipe on its
+// standard input, reads the port it prints first (with a time-out), and kills
+// it when the test ends. The journal (one JSON line per request or command)
+// is how a test sees what reached the server; every wait has a time-out.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace cms_test {
+
+class CmsStandIn {
+ public:
+  explicit CmsStandIn(const std::vector<std::string>& args);
+  ~CmsStandIn();
+  CmsStandIn(const CmsStandIn&) = delete;
+  CmsStandIn& operator=(const CmsStandIn&) = delete;
+
+  bool started() const { return port_ > 0; }
+  uint16_t port() const { return port_; }
+  // Sends a control command ("push ...", "drop", "down", "up") and waits until
+  // the journal shows it was carried out.
+  bool command(const std::string& line);
+  std::vector<std::string> journalLines() const;
+  // Journal lines of an operation ("" for control lines).
+  std::vector<std::string> linesOf(const std::string& operation) const;
+  // Waits until pred holds for the journal (real time, at most `guard`).
+  bool waitFor(const std::function<bool()>& pred, std::chrono::milliseconds guard = std::chrono::seconds(10)) const;
+
+ private:
+  pid_t pid_ = -1;
+  int control_ = -1;
+  uint16_t port_ = 0;
+  std::string journal_;
+};
+
+// The value of a field of a journal line ("count" in "fields"), or "".
+std::string JournalField(const std::string& line, const std::string& field);
+
+}  // namespace cms_test
