@@ -276,6 +276,50 @@ TEST_F(CmsClientTest, DroppedSocketGivesOneCloseNoticeThenALoginEveryTenSeconds)
   EXPECT_EQ(1u, CountEvents(isClose));
 }
 
+TEST_F(CmsClientTest, ReconnectionRepeatsTheStoredLoginTypeAndPhoneFields) {
+  // Logins: 1 and 2 the first login, 3 the reconnection's first step (refused
+  // with 500), 4 the second step sent at once with the stored challenge.
+  Start({"--expires", "60", "--nonce", "n1", "--fault", "cuLogin#3:status=500"});
+  VPSDKLoginRecord record;
+  BoundedCopy(record.addr, "127.0.0.1");
+  record.port = server_->port();
+  BoundedCopy(record.userName, kUser);
+  BoundedCopy(record.password, kPassword);
+  record.loginType = kPhoneLoginType;
+  BoundedCopy(record.phoneNumber, "13800000000");
+  BoundedCopy(record.phoneMac, "aa:bb");
+  const int32_t seq = general_->LoginWithInfo(record);
+  ASSERT_TRUE(WaitEvent([seq](const Event& e) { return e.sequence == seq && e.retVal == 0; }));
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    events_.clear();
+  }
+  ASSERT_TRUE(server_->command("drop"));
+  ASSERT_TRUE(WaitEvent([](const Event& e) { return e.type == VPSDK_CMD_CMS_CLOSE; }));
+  clock_.advance(CMSClientMdl::kReconnectPeriodMs);
+  const std::optional<Event> relogin = WaitEvent([](const Event& e) { return e.type == VPSDK_CMD_LOGIN_ENCRYPTED; });
+  ASSERT_TRUE(relogin);
+  EXPECT_EQ(0, relogin->retVal);
+  EXPECT_TRUE(cms()->IsLoggedIn());
+  const std::vector<std::string> logins = server_->linesOf("cuLogin");
+  ASSERT_EQ(4u, logins.size());
+  for (size_t i : {2u, 3u}) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ("2", JournalField(logins[i], "loginType"));
+    EXPECT_EQ("13800000000", JournalField(logins[i], "userPhone"));
+  }
+  EXPECT_EQ("aa:bb", JournalField(logins[3], "_macAddr"));
+  EXPECT_EQ("200", JournalField(logins[3], "status"));
+}
+
+TEST_F(CmsClientTest, ZeroExpiresStillBeatsAtTheFloorPeriod) {
+  Start({"--expires", "0"});
+  ASSERT_EQ(0, Login().value_or(Event{0, 0, 0, -99}).retVal);
+  EXPECT_EQ(kMinHeartbeatPeriodMs, cms()->GetHeartbeatPeriodMs());
+  clock_.advance(kMinHeartbeatPeriodMs);
+  EXPECT_TRUE(WaitJournalCount("cuHeartbeat", 1));
+}
+
 TEST_F(CmsClientTest, DeviceTreesLoadInBatchesOfThreeHundred) {
   struct Case {
     int devices;
