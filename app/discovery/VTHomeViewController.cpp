@@ -7,6 +7,8 @@
 #include "app/discovery/H5Link.h"
 #include "app/discovery/LoginGate.h"
 #include "app/discovery/NeighbourScreens.h"
+#include "app/discovery/VTClassMapAroundViewController.h"
+#include "app/discovery/VTClassMoreAroundingViewController.h"
 #include "app/foundation/AFServer.h"
 #include "app/foundation/Common.h"
 #include "app/foundation/DefaultsKeys.h"
@@ -354,10 +356,12 @@ void VTHomeViewController::didClickDistanceInHomeContentView(VTHomeContentView*)
   query.set("title", store->name);
   query.set("to", store->lng_bd + "," + store->lat_bd);
   query.set("address", store->address);
-  push(NeighbourScreens::make("VTClassMapAroundViewController",
-                              kit::Value::object({{"aroundUrl", h5Page("trapmap2.html", query)},
-                                                  {"headTitleStr", store->name},
-                                                  {"comeFrom", kComeFrom}})));
+  auto map = std::make_shared<VTClassMapAroundViewController>();
+  map->aroundUrl = h5Page("trapmap2.html", query);
+  map->headTitleStr = store->name;
+  map->schoolDetail = store;
+  map->comeFrom = kComeFrom;
+  push(map);
 }
 
 void VTHomeViewController::didClickPicturesInHomeContentView(VTHomeContentView*) {
@@ -365,9 +369,10 @@ void VTHomeViewController::didClickPicturesInHomeContentView(VTHomeContentView*)
   if (!store) return;
   kit::OrderedDictionary query;
   query.set("sid", store->sid);
-  push(NeighbourScreens::make("VTClassroomPicViewController",
-                              kit::Value::object({{"picUrl", h5Page("picdes.html", query)},
-                                                  {"nameTextStr", store->name}})));
+  auto pictures = std::make_shared<VTClassroomPicViewController>();
+  pictures->picUrl = h5Page("picdes.html", query);
+  pictures->nameTextStr = store->name;
+  push(pictures);
 }
 
 void VTHomeViewController::didSelectRowAtIndexPath(VTHomeContentView*, const IndexPath& indexPath) {

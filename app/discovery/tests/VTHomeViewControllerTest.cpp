@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/discovery/NeighbourScreens.h"
+#include "app/discovery/VTClassMapAroundViewController.h"
 #include "app/discovery/VTHomeViewController.h"
 #include "app/discovery/tests/VTHomeViewControllerTestSupport.h"
 #include "kit/foundation/NotificationCenter.h"
@@ -160,10 +161,12 @@ TEST_F(HomeTabTest, StorePagesLeadToMapVenueCourseAndBooking) {
   auto page = home->contentViewsArr.at(0);
 
   ASSERT_TRUE(driver.tap(page->header->distanceButton)) << tree();
-  auto map = pushedScreen();
+  driver.finishAnimations();
+  auto map = nav->topViewController()->sharedAs<VTClassMapAroundViewController>();
   ASSERT_TRUE(map);
-  EXPECT_EQ(map->className, "VTClassMapAroundViewController");
-  auto url = kit::Url::parse(map->properties["aroundUrl"].textOr(""));
+  EXPECT_EQ(map->comeFrom, "MainView");
+  EXPECT_EQ(map->schoolDetail->sid, "12");
+  auto url = kit::Url::parse(map->aroundUrl);
   ASSERT_TRUE(url.ok());
   EXPECT_EQ(url.value().path, "/h5_v6/trapmap2.html");
   auto query = url.value().queryItems();
