@@ -7,7 +7,7 @@
 #include "app/foundation/Common.h"
 #include "app/foundation/DefaultsKeys.h"
 #include "app/foundation/MainViewController.h"
-#include "app/neighbours/ScreenStandIns.h"
+#include "app/foundation/PushScreens.h"
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/foundation/UserDefaults.h"
@@ -81,20 +81,17 @@ void AppDelegate::didReceiveRemoteNotification(kit::ui::Application*, const kit:
     if (startsWith(link, "http://")) {
       // A page named by a push is loaded only from our own hosts.
       if (ApiBaseSwitch::isAllowedUrl(link)) {
-        auto page = std::make_shared<neighbours::VTCommonWebViewController>();
-        page->webURL = link;
+        WebPageValues page{link};
         if (Common::isPureInt(body)) {
-          page->specialId = body;
-          page->comeFrom = kCourseSpecial;
+          page.specialId = body;
+          page.comeFrom = kCourseSpecial;
         } else {
-          page->naviTitleStr = body;
+          page.naviTitleStr = body;
         }
-        showOnTab(kHomeTab, page);
+        showOnTab(kHomeTab, PushScreens::shared().commonWebPage(page));
       }
     } else {
-      auto teacher = std::make_shared<neighbours::VTTeacherDetailViewController>();
-      teacher->teacherId = body;
-      showOnTab(kTeacherTab, teacher);
+      showOnTab(kTeacherTab, PushScreens::shared().teacherDetail(body));
     }
   }
   if (completion) completion(BackgroundFetchResult::NewData);
@@ -122,7 +119,7 @@ void AppDelegate::clickedButtonAtIndex(kit::ui::AlertView* alert, long buttonInd
 }
 
 void AppDelegate::routePushAction(const kit::Value& dic, bool fromAlert) {
-  using namespace neighbours;
+  const auto& screens = PushScreens::shared();
   const std::string action = text(dic, "action");
   auto is = [&action](std::initializer_list<const char*> names) {
     for (const char* n : names)
@@ -130,38 +127,29 @@ void AppDelegate::routePushAction(const kit::Value& dic, bool fromAlert) {
     return false;
   };
   if (action == "order_detail") {
-    auto screen = std::make_shared<VTPersonPayOrderViewController>();
-    screen->oid = text(dic, "oid");
-    showOnTab(kPersonalTab, screen);
+    showOnTab(kPersonalTab, screens.payOrder(text(dic, "oid")));
   } else if (action == "video") {
     showOnTab(kCourseTab, nullptr);
   } else if (is({"organization_add", "auth_update", "organization_success", "exit_org_self"})) {
-    showOnTab(kPersonalTab, std::make_shared<VTCertificateAuthorityViewController>());
+    showOnTab(kPersonalTab, screens.certificateAuthority());
   } else if (action == "organization_fail") {
-    showOnTab(kPersonalTab, std::make_shared<VTCertificationStateViewController>());
+    showOnTab(kPersonalTab, screens.certificationState());
   } else if (action == "exit_org") {
     showOnTab(kPersonalTab, nullptr);
   } else if (is({"class_start", "class_finish"})) {
-    auto screen = std::make_shared<VTPersonMyOrderViewController>();
-    screen->stateStr = "1";
-    showOnTab(kPersonalTab, screen);
+    showOnTab(kPersonalTab, screens.myOrders("1"));
   } else if (is({"course_review_success", "course_review_fail", "cancel_course_teacher", "cancel_course_system"})) {
-    showOnTab(kPersonalTab, std::make_shared<VTMyCourseListViewController>());
+    showOnTab(kPersonalTab, screens.myCourseList());
   } else if (fromAlert && action == "activity") {
-    const std::string url = text(dic, "url");
-    if (!ApiBaseSwitch::isAllowedUrl(url)) return;  // a page named by a push is loaded only from our own hosts
-    auto page = std::make_shared<VTCommonWebViewController>();
-    page->webURL = url;
-    page->naviTitleStr = text(dic, "title");
+    WebPageValues page{text(dic, "url"), text(dic, "title")};
+    if (!ApiBaseSwitch::isAllowedUrl(page.webURL)) return;  // a page named by a push is loaded only from our own hosts
     if (!Common::isEmptyOrNull(dic["special_id"].text())) {
-      page->specialId = text(dic, "special_id");
-      page->comeFrom = kCourseSpecial;
+      page.specialId = text(dic, "special_id");
+      page.comeFrom = kCourseSpecial;
     }
-    showOnTab(kHomeTab, page);
+    showOnTab(kHomeTab, screens.commonWebPage(page));
   } else if (fromAlert && action == "teacher_detail") {
-    auto teacher = std::make_shared<VTTeacherDetailViewController>();
-    teacher->teacherId = text(dic, "teacher_id");
-    showOnTab(kTeacherTab, teacher);
+    showOnTab(kTeacherTab, screens.teacherDetail(text(dic, "teacher_id")));
   }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/foundation/tests/StartupSupport.h"
+#include "app/foundation/PushScreens.h"
 #include "app/neighbours/ScreenStandIns.h"
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/foundation/UserDefaults.h"
@@ -24,6 +25,10 @@ class PushRoutingTest : public testing::StartupTest {
     for (const char* name : {"ReceivePushNotification", "ReloadUserCenterVC"})
       tokens.push_back(kit::NotificationCenter::defaultCenter().observe(
           name, [this](const kit::Notification& n) { notified.push_back(n.name); }));
+  }
+  void TearDown() override {
+    PushScreens::shared().reset();
+    StartupTest::TearDown();
   }
   kit::ui::NavigationController* tab(size_t i) {
     return dynamic_cast<kit::ui::NavigationController*>(mainScreen()->viewControllers()[i].get());
@@ -163,6 +168,21 @@ TEST_F(PushRoutingTest, RemoteNotificationLinksOpenAPageOrATeacher) {
     expectRouted(*this, *mainScreen(), c.route, [this](size_t i) { return tab(i); }, before);
     for (size_t i = 0; i < 4; ++i) tab(i)->popToRootViewControllerAnimated(false);
   }
+}
+
+TEST_F(PushRoutingTest, ScreensComeFromTheInstalledMakers) {
+  class RealTeacher : public StandInPushedScreen {
+   public:
+    explicit RealTeacher(std::string id) : StandInPushedScreen("real"), teacherId(std::move(id)) {}
+    std::string teacherId;
+  };
+  PushScreens::shared().teacherDetail = [](const std::string& id) { return std::make_shared<RealTeacher>(id); };
+  payload(R"({"action":"teacher_detail","teacher_id":"T9"})");
+  ASSERT_TRUE(driver.tapAlertButton("查看"));
+  driver.finishAnimations();
+  auto* teacher = dynamic_cast<RealTeacher*>(top());
+  ASSERT_NE(teacher, nullptr);
+  EXPECT_EQ(teacher->teacherId, "T9");
 }
 
 TEST_F(PushRoutingTest, IgnoreOpensNothingAndOfflinePayloadsShowNothing) {
