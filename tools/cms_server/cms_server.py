@@ -15,7 +15,9 @@ as the platform does on its own: "push OPERATION FORM" sends a request of that
 operation with that form body to every logged-in client ("pushb64 OPERATION
 BASE64" for a body with line breaks), "drop" closes every client connection,
 "down" also stops listening (connects are refused) and "up" listens again on
-the same port. Each command is journaled as a line with the note "control".
+the same port. Each command is journaled as a line with the note "control";
+the client's answers to pushed requests are journaled with the note "reply"
+and the elements of their XML body as fields.
 
 Operations are served from one table (OPERATIONS) of handler functions, so new
 operations are one entry each. Faults are told on the command line (--fault) or
@@ -36,6 +38,7 @@ import base64
 import hashlib
 import json
 import os
+import re
 import secrets
 import sys
 import time
@@ -150,7 +153,8 @@ def cut_pdu(buffer):
     lines = head.split("\r\n")
     start_line = lines[0].strip()
     words = start_line.split(" ")
-    if len(words) != 3 or not words[2].startswith("HTTP/"):
+    is_reply = start_line.startswith("HTTP/") and len(words) >= 2 and words[1].isdigit()
+    if not is_reply and (len(words) != 3 or not words[2].startswith("HTTP/")):
         raise BadPdu("bad start line")
     headers = {}
     cfl = {}
@@ -173,7 +177,9 @@ def cut_pdu(buffer):
     if len(buffer) < body_start + length:
         return None, 0
     body = bytes(buffer[body_start:body_start + length])
-    return Pdu(start_line, headers, cfl, body), body_start + length
+    pdu = Pdu(start_line, headers, cfl, body)
+    pdu.status = int(words[1]) if is_reply else None
+    return pdu, body_start + length
 
 
 def xml_body(elements):
@@ -354,6 +360,11 @@ class CmsServer:
         if pdu is not None and pdu.body and pdu.headers.get("content-type") != "text/xml":
             for key, value in pdu.form().items():
                 fields[key] = "***" if key in SECRET_KEYS and value else value
+        if pdu is not None and pdu.status is not None:
+            # A client's answer to a pushed request: its XML elements.
+            text = pdu.body.decode("utf-8", "replace")
+            for name, value in re.findall(r"<(\w+)>([^<]*)</\1>", text):
+                fields[name] = value
         entry = {
             "operation": pdu.operation if pdu is not None else "",
             "sequence": pdu.cfl.get("sequence", "") if pdu is not None else "",
@@ -585,6 +596,9 @@ class CmsServer:
                     buffer += data
                     continue
                 del buffer[:used]
+                if pdu.status is not None:
+                    self.journal(pdu, pdu.status, "reply")
+                    continue
                 if not await self.answer(conn, pdu, writer):
                     return
         except (ConnectionError, asyncio.IncompleteReadError):

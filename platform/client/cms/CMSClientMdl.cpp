@@ -240,6 +240,10 @@ int32_t CMSClientMdl::DealWithOneRequest(VPSDKMessage* msg) {
     case VPSDK_CMD_PARKING_LOT_CHANGE:
       msg->Reply(0);
       return 0;
+    case VPSDK_CMD_SET_SYNC_TIME:
+      if (auto* body = msg->Body<SetSyncTimeMsg>()) m_syncAllowed = body->m_enable;
+      msg->Reply(0);
+      return 0;
     case VPSDK_CMD_GET_SERVER_INFO:
       return HandleGetServerInfo(msg);
     case VPSDK_CMD_GET_SERVER_LIST:

@@ -131,6 +131,7 @@ class CMSClientMdl : public ServerSession, public VPSDKModule, public ICMSClient
   void OnServRegisterNotify(cfl::CFLCUMessageRequest* request);
   void RequestUserOrgInfo(cfl::CFLCUMessageRequest* request, int32_t code);
   int32_t OnChannelRightNotify(const char* xml, int32_t length);
+  int32_t OnSyncTimeRequest(cfl::CFLMessage* request, const char* body);
   int32_t OnJsonTransportMessage(cfl::CFLMessage* message, const char* body);
   int32_t PostNotice(VPSDKMessage* msg, bool withSequence);
 
@@ -167,6 +168,12 @@ class CMSClientMdl : public ServerSession, public VPSDKModule, public ICMSClient
 
   std::vector<int32_t> m_postLoginTypes{16, 12, 11, 28};
   std::vector<int32_t> m_postTreeTypes{4, 16};
+
+  // Time synchronisation (worker): seconds of the server and of this client
+  // at steps 1 and 3.
+  bool m_syncAllowed = false;
+  int64_t m_syncT1s = 0;
+  int64_t m_syncT1l = 0;
 
   // Tree loading (worker).
   TreeUnpacker m_unpacker;

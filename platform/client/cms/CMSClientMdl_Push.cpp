@@ -3,16 +3,21 @@
 #include <json/json.h>
 #include <pugixml.hpp>
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/client/cms/CMSClientMdl.h"
 #include "platform/client/cms/CMSDeviceTree.h"
+#include "platform/client/cms/CMSHelpers.h"
 #include "platform/client/core/MsgCallbackModule.h"
 #include "platform/client/core/VPSDKBodies.h"
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/VPSDKEntity.h"
 #include "platform/dsl/DLog.h"
+#include "platform/protocol/framework/CFL_Registry.h"
 #include "platform/protocol/live/ServerListMessages.h"
 
 namespace VPSdk {
@@ -21,6 +26,8 @@ namespace {
 constexpr int32_t kOpFunMessage = 47;
 constexpr int32_t kOpNotify = 2012;
 constexpr int32_t kOpJsonTransport = 2215;
+constexpr int32_t kOpSyncTime = 137;
+constexpr int32_t kSyncRefusedStep = 4;
 constexpr int32_t kTextMax = 4095;
 
 // msg1 followed by msg2, together at most kTextMax characters.
@@ -91,6 +98,9 @@ void CMSClientMdl::OnPushedRequest(cfl::CFLMessage* request, const char* body) {
     }
     case kOpJsonTransport:
       OnJsonTransportMessage(request, body);
+      return;
+    case kOpSyncTime:
+      OnSyncTimeRequest(request, body);
       return;
     default:
       return;  // pushed requests of families this client does not serve
@@ -338,6 +348,49 @@ int32_t CMSClientMdl::OnChannelRightNotify(const char* xml, int32_t length) {
   b->m_changeFlag = 1;
   b->m_rights = std::move(rights);
   return PostNotice(notice.get(), true);
+}
+
+// The platform drives a two-way time synchronisation. The offset it yields
+// moves this client's idea of the time (SetClockOffset, bounded), never the
+// host's clock.
+int32_t CMSClientMdl::OnSyncTimeRequest(cfl::CFLMessage* request, const char* body) {
+  int64_t step = 0;
+  int64_t time = 0;
+  std::string devId;
+  const std::string form = BodyText(request, body);
+  size_t start = 0;
+  while (start < form.size()) {
+    size_t amp = form.find('&', start);
+    if (amp == std::string::npos) amp = form.size();
+    const std::string piece = form.substr(start, amp - start);
+    const size_t eq = piece.find('=');
+    if (eq != std::string::npos) {
+      const std::string key = piece.substr(0, eq);
+      const std::string value = piece.substr(eq + 1);
+      if (key == "step") step = std::atoll(value.c_str());
+      if (key == "time") time = static_cast<int64_t>(std::strtoul(value.c_str(), nullptr, 10));
+      if (key == "_devId") devId = value.substr(0, 63);
+    }
+    start = amp + 1;
+  }
+  const int64_t replyStep = m_syncAllowed ? step + 1 : kSyncRefusedStep;
+  for (char& c : devId) {
+    if (c == '<' || c == '>' || c == '&') c = '_';
+  }
+  const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<body>\n\t<step>" + std::to_string(replyStep) +
+                          "</step>\n\t<_devId>" + devId + "</_devId>\n</body>\n";
+  cfl::CFLMessageResponse* reply = cfl::createResponseFor(request, 200, "OK");
+  SendPduWithBody(reply, xml.data(), static_cast<int32_t>(xml.size()));
+  if (!m_syncAllowed) return -1;
+  const int64_t local = PlatformNowSeconds();
+  if (step == 1) {
+    m_syncT1s = time;
+    m_syncT1l = local;
+  } else if (step == 3) {
+    const int64_t offset = (m_syncT1s + time - local - m_syncT1l) / 2 + (time - m_syncT1s + local - m_syncT1l) / 4;
+    SetClockOffset(static_cast<int32_t>(std::clamp<int64_t>(offset, INT32_MIN, INT32_MAX)));
+  }
+  return 0;
 }
 
 int32_t CMSClientMdl::OnJsonTransportMessage(cfl::CFLMessage* message, const char* body) {

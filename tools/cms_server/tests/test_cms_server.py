@@ -422,6 +422,20 @@ class PlatformDataTest(unittest.TestCase):
         with self.assertRaises(BlockingIOError):
             other.sock.recv(1)
 
+    def test_client_answers_to_pushes_are_journaled(self):
+        server, client = self.start("--control")
+        client.digest_login()
+        server.command("push syncTime ip=&level=0&step=1&time=1000&_devId=")
+        self.assertEqual("syncTime", client.request_pdu()[1])
+        body = b"<?xml version=\"1.0\"?><body><step>2</step></body>"
+        client.send(("HTTP/1.1 200 OK\r\nContent-Length: %d\r\n"
+                     "CFL_Asynch:operation=syncTime&session=1&sequence=1&unit=OP_CLIENT&id=1\r\n\r\n"
+                     % len(body)).encode() + body)
+        self.assertEqual(200, client.exchange("cuHeartbeat", 9, "id=1&expires=1").status)
+        replies = [line for line in server.journal_lines() if line.get("note") == "reply"]
+        self.assertEqual([("syncTime", 200, "2")],
+                         [(r["operation"], r["status"], r["fields"]["step"]) for r in replies])
+
     def test_drop_down_and_up(self):
         server, client = self.start("--control")
         self.assertEqual(443, client.exchange("cuLogin", 1, login_form(1)).status)

@@ -14,6 +14,7 @@
 #include "kit/foundation/Settings.h"
 #include "platform/client/cms/CMSClientMdl.h"
 #include "platform/client/cms/CMSDeviceTree.h"
+#include "platform/client/cms/CMSHelpers.h"
 #include "platform/client/cms/tests/CmsStandIn.h"
 #include "platform/client/core/MsgCallbackModule.h"
 #include "platform/client/core/VPSDKBodies.h"
@@ -318,6 +319,42 @@ TEST_F(CmsClientTest, ZeroExpiresStillBeatsAtTheFloorPeriod) {
   EXPECT_EQ(kMinHeartbeatPeriodMs, cms()->GetHeartbeatPeriodMs());
   clock_.advance(kMinHeartbeatPeriodMs);
   EXPECT_TRUE(WaitJournalCount("cuHeartbeat", 1));
+}
+
+TEST_F(CmsClientTest, PushedTimeSyncMovesOnlyTheClientsOffset) {
+  Start({});
+  ASSERT_EQ(0, Login().value_or(Event{0, 0, 0, -99}).retVal);
+  const int32_t before = GetClockOffset();
+  const int64_t server = PlatformNowSeconds() + 10;
+  auto replies = [&] {
+    std::vector<std::string> steps;
+    for (const std::string& line : server_->linesOf("syncTime")) steps.push_back(JournalField(line, "step"));
+    return steps;
+  };
+  const std::string step1 = "push syncTime ip=&level=0&step=1&time=" + std::to_string(server) + "&_devId=";
+  const std::string step3 = "push syncTime ip=&level=0&step=3&time=" + std::to_string(server) + "&_devId=";
+
+  // Not allowed yet: refused with step 4, nothing moves.
+  ASSERT_TRUE(server_->command(step1));
+  ASSERT_TRUE(server_->waitFor([&] { return replies().size() == 1; }));
+  EXPECT_EQ(std::vector<std::string>{"4"}, replies());
+  EXPECT_EQ(before, GetClockOffset());
+
+  VPSDKMessagePtr allow = NewMessage(VPSDK_CMD_SET_SYNC_TIME);
+  allow->GetInnerMsg()->m_cmd = VPSDK_CMD_SET_SYNC_TIME;
+  allow->GetInnerMsg()->m_sequence = 4242;
+  allow->Body<SetSyncTimeMsg>()->m_enable = true;
+  ASSERT_EQ(0, allow->Post(cms(), entity_->GetMsgCallbackModule(), 0));
+  ASSERT_TRUE(Answer(4242));
+
+  ASSERT_TRUE(server_->command(step1));
+  ASSERT_TRUE(server_->command(step3));
+  ASSERT_TRUE(server_->waitFor([&] { return replies().size() == 3; }));
+  EXPECT_EQ((std::vector<std::string>{"4", "2", "4"}), replies());
+  // (T1s + T3s - T3l - T1l) / 2 + (T3s - T1s + T3l - T1l) / 4 with both server
+  // stamps 10 s ahead and no time passing between the steps.
+  EXPECT_EQ(before + 10, GetClockOffset());
+  SetClockOffset(-10);
 }
 
 TEST_F(CmsClientTest, DeviceTreesLoadInBatchesOfThreeHundred) {
