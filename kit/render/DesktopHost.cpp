@@ -23,6 +23,7 @@
 #include "kit/render/InputRouter.h"
 #include "kit/render/Pictures.h"
 #include "kit/render/Renderer.h"
+#include "kit/ui/Keyboard.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/Window.h"
 
@@ -32,6 +33,7 @@ using namespace kit::ui;
 
 namespace {
 std::atomic<bool> gQuitRequested{false};
+const QColor kKeyboardColour(209, 212, 217);
 
 void onSignal(int) { gQuitRequested = true; }
 
@@ -114,6 +116,14 @@ class DesktopHost::Surface : public QRasterWindow {
     image.setDevicePixelRatio(devicePixelRatio());
     QPainter p(this);
     p.drawImage(QPointF(0, 0), image);
+    if (Keyboard::isVisible()) {
+      // The phone's keyboard covers the bottom while a field has the focus;
+      // screens lay themselves out around it.
+      Rect k = Keyboard::frame();
+      p.fillRect(QRectF(k.x() * options_.zoom, k.y() * options_.zoom, k.width() * options_.zoom,
+                        k.height() * options_.zoom),
+                 kKeyboardColour);
+    }
   }
 
   bool event(QEvent* e) override {
@@ -145,7 +155,10 @@ class DesktopHost::Surface : public QRasterWindow {
   }
 
   void mousePressEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton) router_.pointerDown(point(e->position()));
+    Point at = point(e->position());
+    // Presses on the keyboard's area stay with the keyboard (keys come from the desktop's).
+    if (Keyboard::isVisible() && Keyboard::frame().contains(at)) return;
+    if (e->button() == Qt::LeftButton) router_.pointerDown(at);
   }
   void mouseMoveEvent(QMouseEvent* e) override {
     if (e->buttons() & Qt::LeftButton) router_.pointerMoved(point(e->position()));

@@ -2,14 +2,15 @@
 // DesktopHost: shows a kit::ui window in a desktop window (Qt) at phone size.
 //
 // The host draws the window's tree with Renderer about kFramesPerSecond times
-// a second, turns mouse clicks and drags into taps and scrolls and keys (with
-// input methods, for Chinese) into the focused text field through
-// InputRouter, and runs the application's main run loop inside Qt's event
-// loop. Closing the desktop window, SIGINT or SIGTERM end run() cleanly. With
-// a screenshot file set it writes a PNG of the window after a delay and ends.
-// Where there is no display the offscreen platform is used: nothing shows but
-// the same pixels are drawn. The host keeps the kit::ui window alive while it
-// runs (shared ownership). Main thread only.
+// a second, covers the keyboard's area while the kit's keyboard is up, turns
+// mouse clicks and drags into taps and scrolls and keys (with input methods,
+// for Chinese) into the focused text field through InputRouter, and runs the
+// application's main run loop inside Qt's event loop. Closing the desktop
+// window, SIGINT or SIGTERM end run() cleanly. With a screenshot file set it
+// writes a PNG of the window after a delay and ends. Where there is no display
+// the offscreen platform is used: nothing shows but the same pixels are drawn.
+// The host keeps the kit::ui window alive while it runs (shared ownership).
+// Main thread only.
 #include <memory>
 #include <string>
 

@@ -13,6 +13,7 @@
 #include "kit/render/InputRouter.h"
 #include "kit/render/tests/RenderTestSupport.h"
 #include "kit/ui/Button.h"
+#include "kit/ui/Keyboard.h"
 #include "kit/ui/ScrollView.h"
 #include "kit/ui/TextField.h"
 
@@ -163,6 +164,19 @@ TEST_F(HostTest, QtEventsOfTheDesktopWindowDriveTheTree) {
   QInputMethodQueryEvent query(Qt::ImEnabled);
   QCoreApplication::sendEvent(w, &query);
   EXPECT_TRUE(query.value(Qt::ImEnabled).toBool()) << "the input method is on while a field is focused";
+
+  // The keyboard is up: a click on its area reaches nothing beneath it.
+  ASSERT_TRUE(Keyboard::isVisible());
+  auto under = make<Button>(Rect(20, 600, 100, 44));
+  under->addAction([this](Control&) { ++taps; }, ControlEvent::TouchUpInside);
+  window->addSubview(under);
+  mouse(QEvent::MouseButtonPress, {140, 1244});
+  mouse(QEvent::MouseButtonRelease, {140, 1244});
+  EXPECT_EQ(taps, 1);
+  Keyboard::hide();
+  mouse(QEvent::MouseButtonPress, {140, 1244});
+  mouse(QEvent::MouseButtonRelease, {140, 1244});
+  EXPECT_EQ(taps, 2) << "once it is down the button takes the click";
 }
 
 TEST_F(HostTest, ScreenshotRunWritesTheWindowAndEnds) {
