@@ -173,6 +173,26 @@ TEST_F(LaunchTest, LaterLaunchRegistersTheServicesInOrder) {
   EXPECT_EQ(terminations, 1);
 }
 
+TEST_F(LaunchTest, ReporterRecordsTheStartAndTheLoginOneSecondAfterRegistration) {
+  guideSeen();
+  VTTools::setSingletonObject(kit::Value("7"), keys::VTUID);
+  VTTools::setSingletonObject(kit::Value("31.200000"), keys::latitude);
+  VTTools::setSingletonObject(kit::Value("121.500000"), keys::longitude);
+  // Consent from an earlier launch, so the stored position stays.
+  kit::device::LocationSource::shared().setAuthorization(kit::device::AuthorizationStatus::AuthorizedWhenInUse);
+  launchToTabs();
+  auto reporter = reporter::TRReporter::sharedInstance();
+  EXPECT_EQ(reporter->pendingEvents().count(reporter::TRReporter::kClientStart), 0u);
+  clock.advance(AppDelegate::kReporterDelay);
+  auto events = reporter->pendingEvents();
+  ASSERT_EQ(events[reporter::TRReporter::kClientStart].size(), 1u);
+  const auto& start = events[reporter::TRReporter::kClientStart][0];
+  EXPECT_EQ(start["lon"].textOr(""), "121.500000");
+  EXPECT_EQ(start["lat"].textOr(""), "31.200000");
+  ASSERT_EQ(events[reporter::TRReporter::kLogin].size(), 1u);
+  EXPECT_EQ(events[reporter::TRReporter::kLogin][0]["uid"].textOr(""), "7");
+}
+
 TEST_F(LaunchTest, BecomingActiveClearsTheBadgeAndResetsItOnTheServerOnlyForAUser) {
   guideSeen();
   launchToTabs();
