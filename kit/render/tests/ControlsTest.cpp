@@ -12,6 +12,10 @@
 #include "kit/ui/CollectionView.h"
 #include "kit/ui/CollectionViewLayout.h"
 #include "kit/ui/Button.h"
+#include "kit/ui/CircularProgressView.h"
+#include "kit/ui/PageControl.h"
+#include "kit/ui/Slider.h"
+#include "kit/ui/Switch.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/ProgressOverlay.h"
 #include "kit/ui/TableView.h"
@@ -54,6 +58,39 @@ TEST_F(ControlsTest, ButtonDrawsTheStatesTitleColourAndPicture) {
   button->setEnabled(false);
   QImage disabled = Renderer::render(*root, 2);
   EXPECT_EQ(rgb(at(disabled, 12, 12, 2)), "(243,243,243)") << "the disabled state's background picture";
+}
+
+TEST_F(ControlsTest, SmallControlsShowTheirValues) {
+  auto root = stage(200, 200);
+  auto sw = make<Switch>(Rect(10, 10, 51, 31));
+  root->addSubview(sw);
+  auto dots = make<PageControl>(Rect(0, 50, 200, 37));
+  dots->setNumberOfPages(3);
+  dots->setCurrentPage(1);
+  dots->pageIndicatorTintColor = Color::rgb(200, 200, 200);
+  dots->currentPageIndicatorTintColor = Color::rgb(30, 180, 130);
+  root->addSubview(dots);
+  auto slider = make<Slider>(Rect(10, 100, 180, 30));
+  slider->setValue(0.5);
+  root->addSubview(slider);
+  auto ring = make<CircularProgressView>(Rect(60, 140, 50, 50));
+  ring->lineWidth = 6;
+  ring->progressTintColor = Color::rgb(255, 0, 0);
+  ring->trackTintColor = Color::rgb(0, 0, 255);
+  ring->setProgress(0.25);
+  root->addSubview(ring);
+
+  QImage off = Renderer::render(*root, 2);
+  EXPECT_EQ(rgb(at(off, 20, 25, 2)), "(255,255,255)") << "off: a white track";
+  sw->setOn(true);
+  QImage on = Renderer::render(*root, 2);
+  EXPECT_EQ(rgb(at(on, 14, 25, 2)), "(76,217,100)") << "on: the on tint";
+  EXPECT_EQ(rgb(at(on, 100, 68.5, 2)), "(30,180,130)") << "the middle dot is current";
+  EXPECT_EQ(rgb(at(on, 84, 68.5, 2)), "(200,200,200)");
+  EXPECT_EQ(rgb(at(on, 50, 115, 2)), "(0,122,255)") << "track left of the thumb";
+  EXPECT_EQ(rgb(at(on, 170, 115, 2)), "(183,183,183)") << "track right of the thumb";
+  EXPECT_EQ(rgb(at(on, 100.5, 149.5, 2)), "(255,0,0)") << "a quarter done: from twelve to three o'clock";
+  EXPECT_EQ(rgb(at(on, 63, 165, 2)), "(0,0,255)") << "the rest is track";
 }
 
 TEST_F(ControlsTest, PicturesFollowTheContentMode) {
