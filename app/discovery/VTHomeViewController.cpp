@@ -9,6 +9,8 @@
 #include "app/discovery/NeighbourScreens.h"
 #include "app/discovery/VTClassMapAroundViewController.h"
 #include "app/discovery/VTClassMoreAroundingViewController.h"
+#include "app/discovery/VTClassRoomViewController.h"
+#include "app/discovery/VTMoreSchoolListVC.h"
 #include "app/foundation/AFServer.h"
 #include "app/foundation/Common.h"
 #include "app/foundation/DefaultsKeys.h"
@@ -304,7 +306,7 @@ void VTHomeViewController::didClickMessageInHomeNavView(VTHomeNavView*) {
 }
 
 void VTHomeViewController::didClickMoreStoreInHomeNavView(VTHomeNavView*) {
-  push(NeighbourScreens::make("VTMoreSchoolListVC", kit::Value::object({})));
+  push(std::make_shared<VTMoreSchoolListVC>());
 }
 
 // Title bar delegate
@@ -344,8 +346,11 @@ void VTHomeViewController::currentContentViewAtIndex(InfiniteScrollView*, long n
 void VTHomeViewController::didClickHomeContentView(VTHomeContentView*) {
   auto store = shownStore();
   if (!store) return;
-  push(NeighbourScreens::make("VTClassRoomViewController",
-                              kit::Value::object({{"SchoolId", store->sid}, {"ComeFromStr", kComeFrom}})));
+  auto venue = std::make_shared<VTClassRoomViewController>();
+  venue->SchoolId = store->sid;
+  venue->schoolDetail = store;
+  venue->ComeFromStr = kComeFrom;
+  push(venue);
 }
 
 void VTHomeViewController::didClickDistanceInHomeContentView(VTHomeContentView*) {

@@ -5,6 +5,7 @@
 
 #include "app/discovery/NeighbourScreens.h"
 #include "app/discovery/VTClassMapAroundViewController.h"
+#include "app/discovery/VTClassRoomViewController.h"
 #include "app/discovery/VTHomeViewController.h"
 #include "app/discovery/tests/VTHomeViewControllerTestSupport.h"
 #include "kit/foundation/NotificationCenter.h"
@@ -176,10 +177,12 @@ TEST_F(HomeTabTest, StorePagesLeadToMapVenueCourseAndBooking) {
   nav->popViewControllerAnimated(false);
 
   page->storeButtonClick();
-  auto venue = pushedScreen();
+  driver.finishAnimations();
+  auto venue = nav->topViewController()->sharedAs<VTClassRoomViewController>();
   ASSERT_TRUE(venue);
-  EXPECT_EQ(venue->properties["SchoolId"].textOr(""), "12");
-  EXPECT_EQ(venue->properties["ComeFromStr"].textOr(""), "MainView");
+  EXPECT_EQ(venue->SchoolId, "12");
+  EXPECT_EQ(venue->ComeFromStr, "MainView");
+  EXPECT_EQ(venue->titleStr(), "近店");
   nav->popViewControllerAnimated(false);
 
   home->contentViewsArr[0]->delegate->didSelectRowAtIndexPath(page.get(), IndexPath::indexPathForRow(0, 1));
