@@ -66,6 +66,28 @@ TEST_F(LaunchTest, SwitchPageDecidesTheBaseBeforeAnyApiCall) {
   close(refusedKeep);
 }
 
+TEST_F(LaunchTest, OnlyHttpUrlsOnOurHostsAreAllowed) {
+  useSettings(kit::Value::object({{"request_base", "https://api.vt.example/"},
+                                  {"allowed_hosts", kit::Value::array({"127.0.0.1", "Static.VT.example"})}}));
+  struct Case {
+    const char* url;
+    bool allowed;
+  } cases[] = {
+      {"https://api.vt.example/h5_v6/a.html", true},   // the built-in base's host
+      {"http://127.0.0.1:8080/alt/", true},
+      {"http://static.vt.example/x", true},            // the list ignores case
+      {"HTTP://STATIC.VT.EXAMPLE/x", true},
+      {"ftp://127.0.0.1/", false},
+      {"javascript:alert(1)", false},
+      {"http://127.0.0.1@evil.example/", false},       // a user part naming our host
+      {"http://evil.example/?127.0.0.1", false},
+      {"http://api.vt.example.evil.example/", false},
+      {"//127.0.0.1/", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ApiBaseSwitch::isAllowedUrl(c.url), c.allowed) << c.url;
+}
+
 TEST_F(LaunchTest, FirstLaunchShowsTheGuideAndRunsTheHeldBackStepsOnceWhenLeft) {
   const size_t mark = server().mark();
   launchToTabs();
