@@ -360,11 +360,24 @@ class CmsServer:
         if pdu is not None and pdu.body and pdu.headers.get("content-type") != "text/xml":
             for key, value in pdu.form().items():
                 fields[key] = "***" if key in SECRET_KEYS and value else value
-        if pdu is not None and pdu.status is not None:
-            # A client's answer to a pushed request: its XML elements.
-            text = pdu.body.decode("utf-8", "replace")
+        text = pdu.body.decode("utf-8", "replace").lstrip() if pdu is not None else ""
+        if text.startswith("<"):
+            # XML bodies (option commands, the client's answers): their elements.
+            fields = {}
             for name, value in re.findall(r"<(\w+)>([^<]*)</\1>", text):
                 fields[name] = value
+        elif text.startswith("{"):
+            fields = {}
+            try:
+                document = json.loads(text)
+            except ValueError:
+                document = {}
+            for key, value in (document.items() if isinstance(document, dict) else []):
+                if not isinstance(value, (dict, list)):
+                    fields[key] = value
+        for key in list(fields):
+            if key in SECRET_KEYS and fields[key]:
+                fields[key] = "***"
         entry = {
             "operation": pdu.operation if pdu is not None else "",
             "sequence": pdu.cfl.get("sequence", "") if pdu is not None else "",
@@ -501,7 +514,35 @@ class CmsServer:
             return 200, pack(reply)
         return 200, reply.encode("utf-8")
 
+    def on_platform_flow(self, conn, pdu):
+        if conn.user is None:
+            return STATUS_NOT_LOGGED_IN, b""
+        return 200, xml_body([("_platformName", "stand-in platform"), ("_totalWB", "1000"),
+                              ("_usedWB", "250"), ("_totalWay", "64"), ("_resultFlag", "0")])
+
+    def on_option(self, conn, pdu):
+        if conn.user is None:
+            return STATUS_NOT_LOGGED_IN, b""
+        return 200, b""
+
+    def on_json(self, conn, pdu):
+        """Answers a JSON document with its method, id and params echoed."""
+        if conn.user is None:
+            return STATUS_NOT_LOGGED_IN, b""
+        try:
+            document = json.loads(pdu.body.decode("utf-8"))
+        except ValueError:
+            return STATUS_BAD_REQUEST, b""
+        if not isinstance(document, dict):
+            return STATUS_BAD_REQUEST, b""
+        answer = {"method": document.get("method", ""), "id": document.get("id"),
+                  "result": document.get("params")}
+        return 200, json.dumps(answer).encode("utf-8")
+
     OPERATIONS = {
+        "queryPlatformFlow": on_platform_flow,
+        "cuOption": on_option,
+        "generalJsonTransport": on_json,
         "cuLogin": on_login,
         "cuHeartbeat": on_heartbeat,
         "cuLogout": on_logout,

@@ -26,6 +26,7 @@ constexpr int32_t kOpDevTree = 2002;
 constexpr int32_t kOpOrgTree = 2003;
 constexpr int32_t kOpDevTreeEx = 2022;
 constexpr int32_t kOpJsonTransport = 2215;
+constexpr int32_t kOpQueryPlatformFlow = 2209;
 constexpr int64_t kDropEveryWaitingMs = -(int64_t{1} << 50);  // older than any message
 
 int32_t StatusOf(cfl::CFLMessage* reply) {
@@ -136,7 +137,16 @@ void CMSClientMdl::Dispatch(cfl::CFLMessage* message, const char* body) {
   }
   const int32_t operation = message->operation;
   if (operation == kOpJsonTransport) {
-    OnJsonTransportMessage(message, body);
+    const int32_t status = StatusOf(message);
+    if (status >= 200 && status <= 299) {
+      OnJsonTransportMessage(message, body);
+      return;
+    }
+    // A refused document carries no JSON: its request is answered by status.
+    VPSDKMessagePtr refused;
+    if (TakeWaitingMsg(static_cast<int32_t>(message->sequence), &refused) == 0 && refused) {
+      AnswerRefusal(message, refused.get());
+    }
     return;
   }
   if (operation == kOpHeartbeat) return;
@@ -170,6 +180,9 @@ void CMSClientMdl::Dispatch(cfl::CFLMessage* message, const char* body) {
       return;
     case kOpQueryFtpConfig:
       return;  // consumed without effect
+    case kOpQueryPlatformFlow:
+      OnQueryPlatformFlowResponse(message, waiting.get(), body);
+      return;
     default:
       waiting->Reply(0);
   }
@@ -240,6 +253,12 @@ int32_t CMSClientMdl::DealWithOneRequest(VPSDKMessage* msg) {
     case VPSDK_CMD_PARKING_LOT_CHANGE:
       msg->Reply(0);
       return 0;
+    case VPSDK_CMD_HD_PLATFORM_FLOW:
+      return HandleQueryPlatformFlow(msg);
+    case VPSDK_CMD_SET_POLICE_STATUS:
+      return HandleSetPoliceStatus(msg);
+    case VPSDK_CMD_GENERAL_JSON_SEND_TO_CMS:
+      return HandleGeneralJsonSendToCms(msg);
     case VPSDK_CMD_SET_SYNC_TIME:
       if (auto* body = msg->Body<SetSyncTimeMsg>()) m_syncAllowed = body->m_enable;
       msg->Reply(0);

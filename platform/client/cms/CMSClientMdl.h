@@ -133,6 +133,16 @@ class CMSClientMdl : public ServerSession, public VPSDKModule, public ICMSClient
   int32_t OnChannelRightNotify(const char* xml, int32_t length);
   int32_t OnSyncTimeRequest(cfl::CFLMessage* request, const char* body);
   int32_t OnJsonTransportMessage(cfl::CFLMessage* message, const char* body);
+
+  // JSON requests and platform status (CMSClientMdl_Json.cpp)
+  int32_t HandleQueryPlatformFlow(VPSDKMessage* msg);
+  int32_t HandleSetPoliceStatus(VPSDKMessage* msg);
+  int32_t HandleGeneralJsonSendToCms(VPSDKMessage* msg);
+  void OnQueryPlatformFlowResponse(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
+  // A request of an operation this client has no message class for: the
+  // registry's stand-in class, with the given body.
+  int32_t SendRawAndWait(const char* operation, const std::string& body, VPSDKMessage* msg, uint32_t seq,
+                         bool withAddress);
   int32_t PostNotice(VPSDKMessage* msg, bool withSequence);
 
   // CFL dispatch (CMSClientMdl.cpp)

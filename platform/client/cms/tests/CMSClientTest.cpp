@@ -87,6 +87,15 @@ class CmsClientTest : public ::testing::Test {
       e.text = b->m_deviceId;
     } else if (auto* b = dynamic_cast<LoginMsg*>(body)) {
       e.value = b->m_userId;
+    } else if (auto* b = dynamic_cast<HDPlatformFlowMsg*>(body)) {
+      e.text = std::string(b->m_platformName) + "|" + b->m_totalBandwidth + "|" + b->m_usedBandwidth + "|" +
+               b->m_totalWays + "|" + b->m_resultFlag;
+    } else if (auto* b = dynamic_cast<IssueInfoMsg*>(body)) {
+      e.value = b->m_count;
+      if (b->m_count > 0) e.text = std::string(b->m_issues[0].statName) + "|" + b->m_issues[b->m_count - 1].allowJob;
+    } else if (auto* b = dynamic_cast<GeneralJsonTransportMsg*>(body)) {
+      e.value = b->m_jsonResp["result"]["a"].asInt();
+      e.text = b->m_jsonResp["method"].asString();
     }
     auto* self = static_cast<CmsClientTest*>(user);
     std::lock_guard<std::mutex> lock(self->mutex_);
@@ -355,6 +364,91 @@ TEST_F(CmsClientTest, PushedTimeSyncMovesOnlyTheClientsOffset) {
   // stamps 10 s ahead and no time passing between the steps.
   EXPECT_EQ(before + 10, GetClockOffset());
   SetClockOffset(-10);
+}
+
+// Posts a request of the type to the CMS module as the facades do.
+template <class Body>
+VPSDKMessagePtr Request(int32_t type, int32_t sequence, Body** body) {
+  VPSDKMessagePtr msg = NewMessage(static_cast<uint32_t>(type));
+  *body = msg->Body<Body>();
+  (*body)->m_cmd = type;
+  (*body)->m_sequence = sequence;
+  return msg;
+}
+
+TEST_F(CmsClientTest, PlatformStatusAndJsonRequests) {
+  Start({});
+  ASSERT_EQ(0, Login().value_or(Event{0, 0, 0, -99}).retVal);
+  MsgCallbackModule* callback = entity_->GetMsgCallbackModule();
+
+  HDPlatformFlowMsg* flow = nullptr;
+  VPSDKMessagePtr flowMsg = Request(VPSDK_CMD_HD_PLATFORM_FLOW, 9001, &flow);
+  BoundedCopy(flow->m_coding, "001");
+  ASSERT_EQ(0, flowMsg->Post(cms(), callback, 0));
+  std::optional<Event> e = Answer(9001);
+  ASSERT_TRUE(e);
+  EXPECT_EQ(0, e->retVal);
+  EXPECT_EQ("stand-in platform|1000|250|64|0", e->text);
+  EXPECT_EQ("001", JournalField(server_->linesOf("queryPlatformFlow").at(0), "_orgCode"));
+
+  SetPoliceStatusMsg* police = nullptr;
+  VPSDKMessagePtr policeMsg = Request(VPSDK_CMD_SET_POLICE_STATUS, 9002, &police);
+  police->m_receiptAlarmId = "R-1";
+  police->m_status = 3;
+  ASSERT_EQ(0, policeMsg->Post(cms(), callback, 0));
+  ASSERT_TRUE((e = Answer(9002)));
+  EXPECT_EQ(0, e->retVal);
+  const std::string option = server_->linesOf("cuOption").at(0);
+  EXPECT_EQ("R-1", JournalField(option, "ReceiptAlarmID"));
+  EXPECT_EQ("3", JournalField(option, "AlarmStatus"));
+
+  // The caller's "id" is replaced by the request's sequence; comments are kept.
+  GeneralJsonSendToCMSMsg* json = nullptr;
+  VPSDKMessagePtr jsonMsg = Request(VPSDK_CMD_GENERAL_JSON_SEND_TO_CMS, 9003, &json);
+  json->m_json = "{\"method\":\"test.echo\",\"id\":5,\"params\":{\"a\":7}} // from the caller";
+  ASSERT_EQ(0, jsonMsg->Post(cms(), callback, 0));
+  ASSERT_TRUE((e = Answer(9003)));
+  EXPECT_EQ(0, e->retVal);
+  EXPECT_EQ(7, e->value);
+  EXPECT_EQ("test.echo", e->text);
+  const std::string sent = server_->linesOf("generalJsonTransport").at(0);
+  EXPECT_NE("5", JournalField(sent, "id"));
+  EXPECT_EQ(JournalField(sent, "sequence"), JournalField(sent, "id"));
+
+  GeneralJsonSendToCMSMsg* bad = nullptr;
+  VPSDKMessagePtr badMsg = Request(VPSDK_CMD_GENERAL_JSON_SEND_TO_CMS, 9004, &bad);
+  bad->m_json = "{not json";
+  ASSERT_EQ(0, badMsg->Post(cms(), callback, 0));
+  ASSERT_TRUE((e = Answer(9004)));
+  EXPECT_EQ(73, e->retVal);
+  EXPECT_EQ(1u, server_->linesOf("generalJsonTransport").size());
+}
+
+TEST_F(CmsClientTest, PushedIssueInformationKeepsAtMost1024Records) {
+  Start({});
+  ASSERT_EQ(0, Login().value_or(Event{0, 0, 0, -99}).retVal);
+  struct Case {
+    int items;
+    int records;
+  };
+  for (const Case c : {Case{1500, 1024}, Case{1024, 1024}, Case{0, 0}, Case{2, 2}}) {
+    SCOPED_TRACE(c.items);
+    std::string params;
+    for (int i = 0; i < c.items; ++i) {
+      params += std::string(i ? "," : "") + "{\"StatName\":\"s" + std::to_string(i) + "\",\"AllowJob\":\"j" +
+                std::to_string(i) + "\"}";
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      events_.clear();
+    }
+    ASSERT_TRUE(server_->command("push generalJsonTransport {\"method\":\"userCMS.notifyIssueInfo\",\"params\":[" +
+                                 params + "]}"));
+    const std::optional<Event> e = WaitEvent([](const Event& x) { return x.type == VPSDK_CMD_ISSUE_INFO; });
+    ASSERT_TRUE(e);
+    EXPECT_EQ(c.records, e->value);
+    if (c.records > 0) EXPECT_EQ("s0|j" + std::to_string(c.records - 1), e->text);
+  }
 }
 
 TEST_F(CmsClientTest, DeviceTreesLoadInBatchesOfThreeHundred) {
