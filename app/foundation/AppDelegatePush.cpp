@@ -81,7 +81,8 @@ void AppDelegate::didReceiveRemoteNotification(kit::ui::Application*, const kit:
     if (startsWith(link, "http://")) {
       // A page named by a push is loaded only from our own hosts.
       if (ApiBaseSwitch::isAllowedUrl(link)) {
-        WebPageValues page{link};
+        WebPageValues page;
+        page.webURL = link;
         if (Common::isPureInt(body)) {
           page.specialId = body;
           page.comeFrom = kCourseSpecial;
@@ -141,7 +142,9 @@ void AppDelegate::routePushAction(const kit::Value& dic, bool fromAlert) {
   } else if (is({"course_review_success", "course_review_fail", "cancel_course_teacher", "cancel_course_system"})) {
     showOnTab(kPersonalTab, screens.myCourseList());
   } else if (fromAlert && action == "activity") {
-    WebPageValues page{text(dic, "url"), text(dic, "title")};
+    WebPageValues page;
+    page.webURL = text(dic, "url");
+    page.naviTitleStr = text(dic, "title");
     if (!ApiBaseSwitch::isAllowedUrl(page.webURL)) return;  // a page named by a push is loaded only from our own hosts
     if (!Common::isEmptyOrNull(dic["special_id"].text())) {
       page.specialId = text(dic, "special_id");
