@@ -20,34 +20,13 @@ using namespace kit::ui;
 using kit::services::ShareChannel;
 using kit::services::SocialShare;
 
-// ---- The message composer
-
 namespace {
-
-// A device that cannot send texts.
-class NoTextComposer final : public VTMessageComposer {
- public:
-  bool canSendText() const override { return false; }
-  void present(ViewController*, const std::string&, std::function<void(Result)>) override {}
-  void dismiss(bool) override {}
-};
-
-std::shared_ptr<VTMessageComposer>& installedComposer() {
-  static std::shared_ptr<VTMessageComposer> composer = std::make_shared<NoTextComposer>();
-  return composer;
-}
 
 std::string codeText(const std::optional<kit::Value>& reply) {
   return reply ? (*reply)["code"].textOr("") : "";
 }
 
 }  // namespace
-
-VTMessageComposer* VTMessageComposer::shared() { return installedComposer().get(); }
-void VTMessageComposer::install(std::shared_ptr<VTMessageComposer> composer) {
-  installedComposer() = std::move(composer);
-}
-void VTMessageComposer::installDefault() { installedComposer() = std::make_shared<NoTextComposer>(); }
 
 // ---- The flow
 
@@ -220,27 +199,27 @@ void VTShareFlow::skipToSinaShareEditViewController() {
 }
 
 void VTShareFlow::showMessageViewWithContent(const std::string& content) {
-  VTMessageComposer* composer = VTMessageComposer::shared();
-  if (!composer) return;
-  if (!composer->canSendText()) {
+  using kit::device::MessageComposeViewController;
+  if (!kit::device::ComposeService::shared().composerAvailable) return;
+  if (!MessageComposeViewController::canSendText()) {
     auto alert = std::make_shared<AlertView>("提示", "该设备不支持短信功能", nullptr, "确定");
     alert->show();
     return;
   }
-  std::weak_ptr<VTShareFlow> weak = weak_from_this();
-  composer->present(screen_, content, [weak](VTMessageComposer::Result result) {
-    if (auto flow = weak.lock()) flow->messageComposeViewController_didFinishWithResult(result);
-  });
+  auto composer = std::make_shared<MessageComposeViewController>();
+  composer->body = content;
+  composer->messageComposeDelegate = this;  // the screen owns this flow and presents the composer
+  screen_->presentViewController(composer, true);
 }
 
-void VTShareFlow::messageComposeViewController_didFinishWithResult(VTMessageComposer::Result result) {
-  if (auto* composer = VTMessageComposer::shared()) composer->dismiss(true);
+void VTShareFlow::didFinishWithResult(kit::device::MessageComposeViewController* controller,
+                                      kit::device::MessageComposeResult result) {
+  screen_->dismissViewControllerAnimated(true);
   if (shareView) shareView->endView();
   switch (result) {
-    case VTMessageComposer::Result::Cancelled: return showResult(kCancelledText);
-    case VTMessageComposer::Result::Sent: return showResult(kSharedText);
-    case VTMessageComposer::Result::Failed: return showResult(kFailedText);
-    case VTMessageComposer::Result::Other: return;
+    case kit::device::MessageComposeResult::Cancelled: return showResult(kCancelledText);
+    case kit::device::MessageComposeResult::Sent: return showResult(kSharedText);
+    case kit::device::MessageComposeResult::Failed: return showResult(kFailedText);
   }
 }
 

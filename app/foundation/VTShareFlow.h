@@ -20,33 +20,16 @@
 
 #include "app/foundation/VTBaseViewController.h"
 #include "app/foundation/VTShareView.h"
+#include "kit/device/MessageComposer.h"
 #include "kit/foundation/Value.h"
 #include "kit/net/Http.h"
 #include "kit/ui/ImageView.h"
 
 namespace app {
 
-// The system's SMS composer, as far as the share flow needs it.
-class VTMessageComposer {
- public:
-  enum class Result { Cancelled, Sent, Failed, Other };
-  virtual ~VTMessageComposer() = default;
-  virtual bool canSendText() const = 0;
-  // Presents a composer with the body from the screen (navigation bar tinted
-  // red); finished runs once, on the main loop, when the user is done.
-  virtual void present(kit::ui::ViewController* from, const std::string& body,
-                       std::function<void(Result)> finished) = 0;
-  virtual void dismiss(bool animated) = 0;
-
-  // The composer the system offers; nullptr when it has none. By default one
-  // that cannot send texts (a desktop).
-  static VTMessageComposer* shared();
-  static void install(std::shared_ptr<VTMessageComposer> composer);
-  // Back to the default composer.
-  static void installDefault();
-};
-
-class VTShareFlow : public VTShareViewDelegate, public std::enable_shared_from_this<VTShareFlow> {
+class VTShareFlow : public VTShareViewDelegate,
+                    public kit::device::MessageComposeViewControllerDelegate,
+                    public std::enable_shared_from_this<VTShareFlow> {
  public:
   static constexpr std::chrono::seconds kShareTextTimeout{20};
   static constexpr std::chrono::milliseconds kSinaEditorDelay{1000};
@@ -87,7 +70,9 @@ class VTShareFlow : public VTShareViewDelegate, public std::enable_shared_from_t
   std::optional<kit::Value> requestShareContentWithType(const std::string& type, const std::string& way) const;
   void skipToSinaShareEditViewController();
   void showMessageViewWithContent(const std::string& content);
-  void messageComposeViewController_didFinishWithResult(VTMessageComposer::Result result);
+  // Message composer delegate
+  void didFinishWithResult(kit::device::MessageComposeViewController* controller,
+                           kit::device::MessageComposeResult result) override;
 
   // The texts of the last successful reply.
   std::string shareTitle, shareContent, shareURL, sharePicUrl;

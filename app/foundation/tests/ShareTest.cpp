@@ -8,6 +8,7 @@
 #include "app/foundation/VTShareView.h"
 #include "app/foundation/VTSinaShareEditViewController.h"
 #include "app/foundation/tests/ApiStandIn.h"
+#include "kit/device/MessageComposer.h"
 #include "kit/services/SocialShare.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/ProgressOverlay.h"
@@ -25,20 +26,6 @@ class SharingScreen : public VTBaseViewController {
   std::shared_ptr<VTShareFlow> flow;
 };
 
-// A composer that can send texts and reports what the test tells it.
-class ScriptedComposer final : public VTMessageComposer {
- public:
-  bool canSendText() const override { return true; }
-  void present(ViewController*, const std::string& body, std::function<void(Result)> finished) override {
-    bodies.push_back(body);
-    finish = std::move(finished);
-  }
-  void dismiss(bool) override { ++dismissals; }
-  std::vector<std::string> bodies;
-  std::function<void(Result)> finish;
-  int dismissals = 0;
-};
-
 class ShareTest : public testing::ApiTest {
  protected:
   void SetUp() override {
@@ -53,7 +40,7 @@ class ShareTest : public testing::ApiTest {
     driver.finishAnimations();
   }
   void TearDown() override {
-    VTMessageComposer::installDefault();
+    kit::device::ComposeService::shared().reset();
     SocialShare::shared().reset();
     ApiTest::TearDown();
   }
@@ -211,20 +198,27 @@ TEST_F(ShareTest, ShareTextWithoutPictureSharesThePlaceholder) {
 }
 
 TEST_F(ShareTest, SmsOpensTheComposerOrSaysTheDeviceCannot) {
+  auto& device = kit::device::ComposeService::shared();
+  device.canSendText = false;
   choose(VTShareView::kSms);
   waitFor([&] { return AlertView::visibleAlerts().size() == 1; });
   EXPECT_EQ(driver.alertMessage(), "该设备不支持短信功能");
   driver.tapAlertButton("确定");
   EXPECT_TRUE(panelOpen());
 
-  auto composer = std::make_shared<ScriptedComposer>();
-  VTMessageComposer::install(composer);
+  device.canSendText = true;
   choose(VTShareView::kSms);
-  waitFor([&] { return !composer->bodies.empty(); });
-  EXPECT_NE(composer->bodies[0].find("朝阳琴房"), std::string::npos);
-  composer->finish(VTMessageComposer::Result::Sent);
+  waitFor([&] { return screen->presentedViewController() != nullptr; });
+  driver.finishAnimations();
+  auto* composer = dynamic_cast<kit::device::MessageComposeViewController*>(screen->presentedViewController());
+  ASSERT_TRUE(composer);
+  EXPECT_NE(composer->body.find("朝阳琴房"), std::string::npos);
+  composer->finishWithResult(kit::device::MessageComposeResult::Sent);
   EXPECT_EQ(hudText(), "分享成功");
-  EXPECT_EQ(composer->dismissals, 1);
+  driver.finishAnimations();
+  EXPECT_FALSE(screen->presentedViewController());
+  EXPECT_FALSE(panelOpen());
+  ASSERT_EQ(device.outbox.size(), 1u);
 }
 
 TEST_F(ShareTest, WeiboOpensTheEditorWithTheTexts) {
