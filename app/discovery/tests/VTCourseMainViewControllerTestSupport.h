@@ -1,0 +1,163 @@
+#pragma once
+// The stage of the course, teacher and search screen tests: the application's
+// clean test stage, the API stand-in of tools/api_server started on loopback
+// with this folder's fixtures (replies by path and action, scripted replies by
+// rule), the shared client pointed at it, and a tab's navigation stack in the
+// key window. Every wait is bounded.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/foundation/AFServer.h"
+#include "app/foundation/CustomNavigationController.h"
+#include "app/foundation/DefaultsKeys.h"
+#include "app/foundation/Singleton.h"
+#include "app/foundation/VTTools.h"
+#include "app/foundation/tests/AppTestSupport.h"
+#include "kit/foundation/RunLoop.h"
+#include "kit/foundation/Value.h"
+#include "kit/net/HttpSession.h"
+#include "kit/net/tests/ServerProcess.h"
+#include "kit/ui/ProgressOverlay.h"
+
+namespace app::testing {
+
+constexpr std::chrono::seconds kWaitLimit{20};
+
+// A JSON text as the journal prints it (members in key order), for comparing forms.
+inline std::string json(const std::string& text) {
+  auto value = kit::Value::parseJson(text);
+  return value.ok() ? value.value().toJson() : "<bad JSON in test>";
+}
+
+class ApiStandIn {
+ public:
+  ApiStandIn() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "vt-courses-XXXXXX").string();
+    dir_ = mkdtemp(pattern.data());
+    process_ = std::make_unique<kit::net::testing::ServerProcess>(std::vector<std::string>{
+        "python3", std::string(VT_SOURCE_DIR) + "/tools/api_server/api_server.py", "--fixtures",
+        std::string(VT_FIXTURES_DIR) + "/courses", "--journal", (dir_ / "journal.jsonl").string()});
+    port_ = process_->readPort();
+  }
+  ~ApiStandIn() {
+    process_.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  int port() const { return port_; }
+  std::string root() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+  // Installs misbehaviour or scripted-reply rules and waits for the answer.
+  bool control(const kit::Value& rules) {
+    kit::net::HttpSession session;
+    bool done = false, ok = false;
+    session.postJson(root() + "__control", rules.toJson(), {}, [&](const kit::net::HttpResult& r) {
+      ok = r.ok();
+      done = true;
+    });
+    kit::RunLoop::main().runUntil([&] { return done; }, kWaitLimit);
+    return ok;
+  }
+  // Answers the next `times` requests of the action with the body (status 200).
+  bool script(const std::string& path, const std::string& action, const std::vector<std::string>& bodies) {
+    kit::Value rules = kit::Value::array();
+    for (const auto& body : bodies)
+      rules.append(kit::Value::object({{"path", path}, {"action", action}, {"mode", "status"}, {"status", 200},
+                                       {"body", body}, {"times", 1}}));
+    return control(kit::Value::object({{"rules", rules}}));
+  }
+  // Closes the connection of every request of the action without a reply (a
+  // client may retry a request once on a fresh connection) until clear().
+  bool drop(const std::string& path, const std::string& action, int times = -1) {
+    kit::Value rules = kit::Value::array(
+        {kit::Value::object({{"path", path}, {"action", action}, {"mode", "drop"}, {"times", times}})});
+    return control(kit::Value::object({{"rules", rules}}));
+  }
+
+  bool clear() { return control(kit::Value::object({{"rules", kit::Value::array()}})); }
+
+  // The form fields of every journalled request of an action, oldest first.
+  std::vector<kit::Value> requests(const std::string& action) const {
+    std::vector<kit::Value> out;
+    std::ifstream in(dir_ / "journal.jsonl");
+    for (std::string line; std::getline(in, line);) {
+      auto entry = kit::Value::parseJson(line);
+      if (!entry.ok()) continue;
+      const kit::Value& v = entry.value();
+      if (v["action"].textOr("") == action) out.push_back(v["method"].textOr("") == "GET" ? v["query"] : v["form"]);
+    }
+    return out;
+  }
+
+ private:
+  std::filesystem::path dir_;
+  std::unique_ptr<kit::net::testing::ServerProcess> process_;
+  int port_ = 0;
+};
+
+class DiscoveryScreenTest : public AppTest {
+ protected:
+  DiscoveryScreenTest() {
+    Singleton::shareSingleton().requestHttpURL = api.root();
+    Singleton::shareSingleton().sid.clear();
+    AFServer::resetSharedClientForTesting();
+  }
+  ~DiscoveryScreenTest() override { AFServer::resetSharedClientForTesting(); }
+
+  // Makes the screen the root of a navigation stack in the window.
+  template <class Screen>
+  std::shared_ptr<Screen> show(std::shared_ptr<Screen> screen) {
+    nav = std::make_shared<CustomNavigationController>(screen);
+    nav->setNavigationBarHidden(true);
+    window->setRootViewController(nav);
+    driver.finishAnimations();
+    return screen;
+  }
+  // Pushes the screen on the stack of the current root.
+  template <class Screen>
+  std::shared_ptr<Screen> push(std::shared_ptr<Screen> screen) {
+    nav->pushViewController(screen, false);
+    driver.finishAnimations();
+    return screen;
+  }
+
+  // Runs the main loop until the condition holds; false (and a test failure) after the limit.
+  bool waitFor(const std::function<bool()>& condition) {
+    const bool met = kit::RunLoop::main().runUntil(condition, kWaitLimit);
+    EXPECT_TRUE(met) << "condition not met in time\n" << tree();
+    return met;
+  }
+  // Waits until no progress overlay shows on the view.
+  bool waitForIdle(kit::ui::View* view) {
+    return waitFor([view] { return kit::ui::ProgressOverlay::overlayFor(view) == nullptr; });
+  }
+  bool waitForRequests(const std::string& action, size_t count) {
+    return waitFor([&] { return api.requests(action).size() >= count; });
+  }
+
+  // Whether a fading message with the text sits on the view (it is drawn
+  // fading out, so it is looked for whatever its alpha).
+  static bool toastShown(kit::ui::View* view, const std::string& text) {
+    for (const auto& v : view->subviews())
+      if (v->displayedText() == text) return true;
+    return false;
+  }
+
+  static void logIn(const std::string& uid) { VTTools::setSingletonObject(kit::Value(uid), keys::VTUID); }
+  static void setPosition(const std::string& latitude, const std::string& longitude) {
+    VTTools::setSingletonObject(kit::Value(latitude), keys::latitude);
+    VTTools::setSingletonObject(kit::Value(longitude), keys::longitude);
+  }
+
+  ApiStandIn api;
+  std::shared_ptr<CustomNavigationController> nav;
+};
+
+}  // namespace app::testing
