@@ -115,6 +115,11 @@ void AppDelegate::CheckHttpURLIsChanged(std::function<void()> then) {
     if (!self) return;
     Singleton::shareSingleton().requestHttpURL = base;
     self->switch_.reset();
+    self->baseChosen_ = true;
+    if (self->badgeResetPending_) {
+      self->badgeResetPending_ = false;
+      self->resetBadge();
+    }
     if (then) then();
   });
 }
@@ -171,6 +176,12 @@ void AppDelegate::recordTRReporter() {
 
 void AppDelegate::resetBadge() {
   kit::ui::Application::shared().applicationIconBadgeNumber = 0;
+  // The application becomes active while the launch may still be choosing the
+  // API base; the server's badge is reset once the base is known.
+  if (!baseChosen_) {
+    badgeResetPending_ = true;
+    return;
+  }
   const std::string uid = kit::UserDefaults::standard().string(keys::VTUID).value_or("");
   if (uid.empty()) return;
   AFServer::registerUserWithUrl("user_api.php", {{"action", "reset_badge"}, {"uid", uid}}, nullptr, nullptr);

@@ -155,6 +155,8 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate>,
 
   std::shared_ptr<ApiBaseSwitch> switch_;  // the launch's base switch while it runs
   bool launched_ = false;
+  bool baseChosen_ = false;
+  bool badgeResetPending_ = false;  // activation came before the base was chosen
   bool servicesRegistered_ = false;
   bool updatePromptShown_ = false;
   std::shared_ptr<kit::ui::AlertView> payloadAlert_;  // the last payload alert (kept by the alert list while shown)

@@ -241,6 +241,20 @@ TEST_F(LaunchTest, BecomingActiveClearsTheBadgeAndResetsItOnTheServerOnlyForAUse
   }
 }
 
+TEST_F(LaunchTest, ActivationDuringTheSwitchResetsTheBadgeOnTheChosenBase) {
+  guideSeen();
+  VTTools::setSingletonObject(kit::Value("42"), keys::VTUID);
+  useSettings(kit::Value::object({{"switch_url", server().root() + "switch/base/weburl.html"}}));
+  const size_t mark = server().mark();
+  launch();
+  delegate->applicationDidBecomeActive(&kit::ui::Application::shared());
+  EXPECT_EQ(kit::ui::Application::shared().applicationIconBadgeNumber, 0);
+  waitForBase();
+  waitFor([&] { return !server().requests("/alt/api_v6/user_api.php", "reset_badge", mark).empty(); },
+          "reset_badge on the chosen base");
+  EXPECT_TRUE(server().requests("/api_v6/user_api.php", "", mark).empty());
+}
+
 TEST_F(LaunchTest, BackgroundFetchResumesThePushService) {
   guideSeen();
   launchToTabs();
