@@ -2,7 +2,11 @@
 // store, its two sections, the no-network view and where rows lead.
 #include <gtest/gtest.h>
 
+#include "app/discovery/CourseScreens.h"
+#include "app/discovery/NeighbourScreens.h"
 #include "app/discovery/VTCourseDetailViewController.h"
+#include "app/discovery/VTSearchViewController.h"
+#include "app/discovery/VTTeacherDetailViewController.h"
 #include "app/discovery/VTCourseListViewController.h"
 #include "app/discovery/VTCourseMainViewController.h"
 #include "app/discovery/tests/VTCourseMainViewControllerTestSupport.h"
@@ -103,6 +107,26 @@ TEST_F(VTCourseMainViewControllerTest, RowsOpenTheCourseDetailAndMoreOpensTheLis
   auto list = dynamic_cast<VTCourseListViewController*>(nav->topViewController());
   ASSERT_TRUE(list) << tree();
   EXPECT_FALSE(list->morecourse_sid.has_value());
+}
+
+TEST_F(VTCourseMainViewControllerTest, ScreensOpenedByNameAreTheRealOnesWithTheirProperties) {
+  installCourseScreens();
+  auto course = std::dynamic_pointer_cast<VTCourseDetailViewController>(
+      NeighbourScreens::make("VTCourseDetailViewController", kit::Value::object({{"courseId", "8"}})));
+  auto list = std::dynamic_pointer_cast<VTCourseListViewController>(
+      NeighbourScreens::make("VTCourseListViewController", kit::Value::object({{"morecourse_sid", "7"}})));
+  auto teacher = std::dynamic_pointer_cast<VTTeacherDetailViewController>(
+      NeighbourScreens::make("VTTeacherDetailViewController", kit::Value::object({{"teacherId", "15"}})));
+  auto search = std::dynamic_pointer_cast<VTSearchViewController>(
+      NeighbourScreens::make("VTSearchViewController", kit::Value::object({{"type", "all"}})));
+  for (const char* name :
+       {"VTCourseDetailViewController", "VTCourseListViewController", "VTTeacherDetailViewController", "VTSearchViewController"})
+    NeighbourScreens::setFactory(name, {});
+  ASSERT_TRUE(course && list && teacher && search);
+  EXPECT_EQ(course->courseId, "8");
+  EXPECT_EQ(list->morecourse_sid, std::optional<std::string>("7"));
+  EXPECT_EQ(teacher->teacherId, "15");
+  EXPECT_EQ(search->type, "all");
 }
 
 }  // namespace
