@@ -36,6 +36,7 @@ QColor toQColor(const Color& c) {
 namespace {
 
 // Looks of the small controls, in points.
+constexpr double kInvisibleAlpha = 0.01;  // below it a view takes no part in drawing
 constexpr double kSpinnerSize = 37;
 constexpr std::chrono::milliseconds kSpinnerStep{83};  // a full turn a second
 constexpr double kBarIndicatorWidth = 120;
@@ -614,8 +615,10 @@ void drawContent(QPainter& p, View& v) {
   }
 }
 
-void drawView(View& v, QPainter& p, const QRectF& visible) {
-  if (v.hidden || v.alpha <= 0.01) return;
+void drawView(View& v, QPainter& p, const QRectF& visible);
+
+// The view itself and its subtree at the given opacity.
+void drawBody(View& v, QPainter& p, const QRectF& visible, double alpha) {
   QRectF b = q(v.bounds());
   QRectF onDevice = p.transform().mapRect(b);
   bool hasShadow = v.shadowOpacity > 0 && !v.backgroundColor.isClear();
@@ -624,7 +627,7 @@ void drawView(View& v, QPainter& p, const QRectF& visible) {
     if (v.clipsToBounds || v.subviews().empty()) return;
   }
   p.save();
-  p.setOpacity(p.opacity() * std::clamp(v.alpha, 0.0, 1.0));
+  p.setOpacity(p.opacity() * alpha);
   QPainterPath shape = shapeOf(b, v.cornerRadius);
   if (hasShadow) drawShadow(p, v, shape);
   if (!v.backgroundColor.isClear()) p.fillPath(shape, toQColor(v.backgroundColor));
@@ -655,6 +658,34 @@ void drawView(View& v, QPainter& p, const QRectF& visible) {
     p.setPen(QPen(toQColor(v.borderColor), w));
     p.drawPath(shapeOf(b.adjusted(w / 2, w / 2, -w / 2, -w / 2), std::max(0.0, v.cornerRadius - w / 2)));
   }
+  p.restore();
+}
+
+void drawView(View& v, QPainter& p, const QRectF& visible) {
+  if (v.hidden || v.alpha <= kInvisibleAlpha) return;
+  double alpha = std::clamp(v.alpha, 0.0, 1.0);
+  if (alpha >= 1 || v.subviews().empty()) {
+    drawBody(v, p, visible, alpha);
+    return;
+  }
+  // A translucent view with subviews is composited as a whole, as the phone
+  // does: the subtree is drawn opaque into a layer that is blended once, so
+  // overlapping subviews do not show through each other.
+  QRectF area = visible;
+  if (v.clipsToBounds) area = area.intersected(p.transform().mapRect(q(v.bounds())));
+  QRect r = area.toAlignedRect();
+  if (r.isEmpty()) return;
+  QImage layer = FontBook::makeImage(r.width(), r.height());
+  {
+    QPainter lp(&layer);
+    lp.setRenderHints(p.renderHints());
+    lp.setTransform(p.transform() * QTransform::fromTranslate(-r.x(), -r.y()));
+    drawBody(v, lp, visible.translated(-r.x(), -r.y()), 1.0);
+  }
+  p.save();
+  p.resetTransform();
+  p.setOpacity(p.opacity() * alpha);
+  p.drawImage(r.topLeft(), layer);
   p.restore();
 }
 

@@ -47,6 +47,18 @@ TEST_F(RendererTest, BackgroundCornerBorderAndAlpha) {
   EXPECT_TRUE(same(at(img, 75, 75), 128, 128, 128, 2)) << rgb(at(img, 75, 75));
 }
 
+TEST_F(RendererTest, TranslucentViewIsBlendedAsAWhole) {
+  auto root = stage();
+  auto group = box(Rect(0, 0, 100, 100), Color::redColor());
+  group->alpha = 0.5;
+  group->addSubview(box(Rect(0, 0, 50, 100), Color::blueColor()));
+  root->addSubview(group);
+  QImage img = Renderer::render(*root);
+  EXPECT_TRUE(same(at(img, 25, 50), 128, 128, 255, 2)) << "blue over white, not over the red: "
+                                                        << rgb(at(img, 25, 50));
+  EXPECT_TRUE(same(at(img, 75, 50), 255, 128, 128, 2)) << rgb(at(img, 75, 50));
+}
+
 TEST_F(RendererTest, ClippingHidingAndTransforms) {
   auto root = stage();
   auto clipping = box(Rect(0, 0, 50, 50), Color::clear());
