@@ -175,6 +175,8 @@ class DesktopHost::Surface : public QRasterWindow {
       case Qt::Key_Backspace: router_.backspace(); return;
       case Qt::Key_Return:
       case Qt::Key_Enter: router_.returnKey(); return;
+      case Qt::Key_Left: router_.moveCursor(-1); return;
+      case Qt::Key_Right: router_.moveCursor(1); return;
       default: break;
     }
     QString text = e->text();

@@ -132,6 +132,38 @@ void InputRouter::returnKey() {
     t->insertText("\n");
 }
 
+namespace {
+// The cursor position one character before or after pos (UTF-16 units; a
+// surrogate pair is one character).
+size_t step(const std::u16string& t, size_t pos, int direction) {
+  auto high = [](char16_t c) { return c >= 0xD800 && c <= 0xDBFF; };
+  auto low = [](char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; };
+  if (direction < 0) {
+    if (pos == 0) return 0;
+    return pos >= 2 && low(t[pos - 1]) && high(t[pos - 2]) ? pos - 2 : pos - 1;
+  }
+  if (pos >= t.size()) return t.size();
+  return pos + 1 < t.size() && high(t[pos]) && low(t[pos + 1]) ? pos + 2 : pos + 1;
+}
+
+template <class Input>
+void moveIn(Input& input, int direction) {
+  if (input.markedTextRange()) return;  // the input method is composing: its keys
+  auto t = toUtf16(input.text());
+  TextRange sel = input.selectedRange();
+  size_t pos = sel.length > 0 ? (direction < 0 ? sel.location : sel.end()) : step(t, sel.location, direction);
+  input.setSelectedRange({std::min(pos, t.size()), 0});
+}
+}  // namespace
+
+void InputRouter::moveCursor(int direction) {
+  auto* r = window_->firstResponder();
+  if (auto* f = dynamic_cast<TextField*>(r))
+    moveIn(*f, direction);
+  else if (auto* t = dynamic_cast<TextView*>(r))
+    moveIn(*t, direction);
+}
+
 void InputRouter::compose(const std::string& preedit) {
   auto* r = window_->firstResponder();
   if (auto* f = dynamic_cast<TextField*>(r)) {

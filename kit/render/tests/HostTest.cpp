@@ -128,6 +128,16 @@ TEST_F(HostTest, KeysAndInputMethodReachTheFocusedField) {
   router.commit("中");
   EXPECT_EQ(field->text(), "a中");
   EXPECT_FALSE(field->markedTextRange());
+  router.typeText("😀");
+  router.moveCursor(-1);
+  router.moveCursor(-1);
+  router.typeText("b");
+  EXPECT_EQ(field->text(), "ab中😀") << "the cursor steps over whole characters";
+  router.moveCursor(1);
+  router.moveCursor(1);
+  router.moveCursor(1);
+  router.typeText("!");
+  EXPECT_EQ(field->text(), "ab中😀!") << "and stops at the end";
   router.returnKey();
   EXPECT_EQ(returns.returns, 1);
 }
