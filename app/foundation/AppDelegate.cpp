@@ -64,6 +64,10 @@ void AppDelegate::continueLaunch() {
   auto& app = kit::ui::Application::shared();
   window->setRootViewController(std::make_shared<MainViewController>());
   app.statusBarStyle = kit::ui::StatusBarStyle::Default;
+  if (auto route = std::move(pendingRoute_)) {
+    pendingRoute_ = nullptr;
+    route();
+  }
   if (Common::isEmptyOrNull(VTTools::oobjectForkey(keys::SaveVersion))) {
     app.setStatusBarHidden(true, true);
     // Written before the guide is seen: a guide interrupted by quitting is not shown again.

@@ -157,6 +157,7 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate>,
   bool launched_ = false;
   bool baseChosen_ = false;
   bool badgeResetPending_ = false;  // activation came before the base was chosen
+  std::function<void()> pendingRoute_;  // a push routed before the tabs existed
   bool servicesRegistered_ = false;
   bool updatePromptShown_ = false;
   std::shared_ptr<kit::ui::AlertView> payloadAlert_;  // the last payload alert (kept by the alert list while shown)

@@ -158,7 +158,11 @@ void AppDelegate::routePushAction(const kit::Value& dic, bool fromAlert) {
 
 void AppDelegate::showOnTab(long tab, std::shared_ptr<kit::ui::ViewController> screen) {
   auto* main = window ? dynamic_cast<MainViewController*>(window->rootViewController()) : nullptr;
-  if (!main) return;  // still choosing the API base: there are no tabs yet
+  if (!main) {
+    // Still choosing the API base: the route waits for the tabs (the newest wins).
+    pendingRoute_ = [this, tab, screen] { showOnTab(tab, screen); };
+    return;
+  }
   main->selectedTabByIndex(tab);
   const auto& tabs = main->viewControllers();
   if (tab < 0 || static_cast<size_t>(tab) >= tabs.size()) return;

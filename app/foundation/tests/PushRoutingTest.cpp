@@ -220,6 +220,26 @@ TEST_F(PushRoutingTest, DeviceTokenIsKeptAsHexTextAndHandedToThePushService) {
   EXPECT_EQ(kit::services::PushService::shared().deviceToken, "");
 }
 
+class EarlyPushTest : public testing::StartupTest {};
+
+TEST_F(EarlyPushTest, RemoteNotificationBeforeTheTabsIsRoutedWhenTheyCome) {
+  guideSeen();
+  launch();
+  kit::Value info = kit::Value::object({{"aps", kit::Value::object({{"alert", kit::Value::object(
+      {{"loc-args", kit::Value::object({{"action", "order_detail"}, {"oid", "O-1"}})}})}})}});
+  delegate->didReceiveRemoteNotification(&kit::ui::Application::shared(), info, nullptr);
+  waitForBase();
+  clock.advance(AppDelegate::kPauseAfterSwitch);
+  driver.finishAnimations();
+  auto* main = mainScreen();
+  ASSERT_NE(main, nullptr);
+  EXPECT_EQ(main->selectedIndex(), 3u);
+  auto* nav = dynamic_cast<kit::ui::NavigationController*>(main->viewControllers()[3].get());
+  auto* order = dynamic_cast<VTPersonPayOrderViewController*>(nav->topViewController());
+  ASSERT_NE(order, nullptr);
+  EXPECT_EQ(order->oid, "O-1");
+}
+
 // ---- Location
 
 class LocationTrackingTest : public testing::StartupTest {
