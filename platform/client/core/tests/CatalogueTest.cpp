@@ -187,6 +187,18 @@ TEST(Catalogue, OffRoadFamilyDefaultsAndBlocks) {
   EXPECT_EQ(3, d->m_count);
   EXPECT_EQ((std::vector<int32_t>{3, 7, 12}), d->m_domainIds);
 
+  VPSDKMessagePtr area = NewMessage(VPSDK_CMD_ASK_FOR_AREA_INFO);
+  auto* reply = &area->Body<AskForAreaInfoMsg>()->m_reply;
+  reply->Assign("<Areas/>", 8);
+  EXPECT_EQ(9, reply->length);
+  EXPECT_EQ(0, reply->block.data[8]);
+  VPSDKMessagePtr news = NewMessage(VPSDK_CMD_NOTIFY_NEWS);
+  EXPECT_EQ(2, news->Body<NotifyNewsMsg>()->m_changeType);
+  VPSDKMessagePtr talkLog = NewMessage(VPSDK_CMD_TALK_LOG);
+  EXPECT_EQ(-1, talkLog->Body<TalkLogMsg>()->m_values[0]);
+  EXPECT_EQ(1, talkLog->Body<TalkLogMsg>()->m_values[3]);
+  VPSDKMessagePtr matrix = NewMessage(VPSDK_CMD_MATRIX_PLAYBACK_CONTROL);
+  EXPECT_EQ(-1, matrix->Body<MatrixPlaybackControlMsg>()->m_value);
   VPSDKMessagePtr redeal = NewMessage(VPSDK_CMD_GET_ALARM_RE_DEAL_TIME);
   EXPECT_EQ(30, redeal->Body<GetAlarmReDealTimeMsg>()->m_reDealTime);
   VPSDKMessagePtr host = NewMessage(VPSDK_CMD_CONTROL_ALARM_HOST);
@@ -199,8 +211,8 @@ TEST(Catalogue, OffRoadFamilyDefaultsAndBlocks) {
   EXPECT_EQ(0, broadcast->Body<VoiceBroadCastMsg>()->m_transferType);
   VPSDKMessagePtr osd = NewMessage(VPSDK_CMD_OPERATE_OSD_TEMPLAT);
   EXPECT_EQ(-1, osd->Body<OperateOSDTemplatMsg>()->m_templateId);
-  VPSDKMessagePtr news = NewMessage(VPSDK_CMD_GET_NEWS);
-  EXPECT_EQ(-1, news->Body<GetNewsMsg>()->m_newsType);
+  VPSDKMessagePtr getNews = NewMessage(VPSDK_CMD_GET_NEWS);
+  EXPECT_EQ(-1, getNews->Body<GetNewsMsg>()->m_newsType);
 }
 
 TEST(Catalogue, SynchronousDeviceInfoBodyWaitsOnTheDslClock) {
