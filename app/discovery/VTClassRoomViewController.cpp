@@ -43,6 +43,9 @@ void VTClassRoomViewController::viewDidLoad() {
     shareAddress = Address;
     shareTags = Tags;
   }
+  const kit::net::Fields subject{
+      {"sid", shareSid}, {"school_name", shareName}, {"address", shareAddress}, {"tags", shareTags}, {"newpic", "1"}};
+  shareFlow_ = std::make_shared<VTShareFlow>(this, kShareType, [subject] { return subject; });
 }
 
 void VTClassRoomViewController::viewWillAppear(bool animated) {
@@ -79,7 +82,7 @@ void VTClassRoomViewController::initWithH5UI() {
 }
 
 void VTClassRoomViewController::rightCustomButtonClick(Button*) {
-  // The share panel opens here once the application's share flow is linked in.
+  if (shareFlow_) shareFlow_->openPanel();
 }
 
 void VTClassRoomViewController::refreshNoWiFiView() {

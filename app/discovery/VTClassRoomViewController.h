@@ -8,13 +8,14 @@
 // open screens; the web view follows every link as well, so the page is built
 // afresh whenever the screen comes up.
 //
-// The screen owns its web view through its view tree.
+// The screen owns its web view (through its view tree) and its share flow.
 // Main thread only.
 #include <memory>
 #include <string>
 
 #include "app/foundation/StoreRecords.h"
 #include "app/foundation/VTBaseViewController.h"
+#include "app/foundation/VTShareFlow.h"
 #include "kit/foundation/Url.h"
 #include "kit/ui/WebView.h"
 
@@ -50,6 +51,7 @@ class VTClassRoomViewController : public VTBaseViewController, private kit::ui::
   void refreshNoWiFiView() override;
 
   const std::shared_ptr<kit::ui::WebView>& webView() const { return webView_; }
+  const std::shared_ptr<VTShareFlow>& shareFlow() const { return shareFlow_; }
 
  private:
   // Web view delegate
@@ -58,6 +60,7 @@ class VTClassRoomViewController : public VTBaseViewController, private kit::ui::
   void push(const std::shared_ptr<kit::ui::ViewController>& screen);
 
   std::shared_ptr<kit::ui::WebView> webView_;
+  std::shared_ptr<VTShareFlow> shareFlow_;
 };
 
 }  // namespace app

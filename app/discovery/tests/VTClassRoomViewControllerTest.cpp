@@ -7,6 +7,7 @@
 #include "app/discovery/VTClassMoreAroundingViewController.h"
 #include "app/discovery/VTClassRoomViewController.h"
 #include "app/discovery/tests/VTHomeViewControllerTestSupport.h"
+#include "app/foundation/VTShareView.h"
 #include "kit/ui/NavigationController.h"
 
 namespace app::hometesting {
@@ -74,6 +75,22 @@ TEST_F(VenuePageTest, TheShareSubjectComesFromTheRecordOrFromTheOpener) {
   EXPECT_EQ(fromOrder->shareName, "订单店");
   EXPECT_EQ(fromOrder->shareAddress, "订单路 9 号");
   EXPECT_EQ(fromOrder->shareTags, "钢琴");
+}
+
+TEST_F(VenuePageTest, TheShareTextRequestCarriesTheShareSubject) {
+  auto venue = showVenue("OrderDetail");
+  venue->shareFlow()->requestShareContentWithType("1", "2");
+  const auto asked = api.requests("/api_v6/common_api.php", "getShare");
+  ASSERT_EQ(asked.size(), 1u);
+  const auto q = asked[0]["query"];
+  EXPECT_EQ(q["type"].textOr(""), "1");
+  EXPECT_EQ(q["way"].textOr(""), "2");
+  EXPECT_EQ(q["sid"].textOr(""), "12");
+  EXPECT_EQ(q["school_name"].textOr(""), "订单店");
+  EXPECT_EQ(q["address"].textOr(""), "订单路 9 号");
+  EXPECT_EQ(q["tags"].textOr(""), "钢琴");
+  ASSERT_TRUE(driver.tap(venue->rightCustomButton));
+  EXPECT_TRUE(driver.find<VTShareView>(venue->view().get())) << tree();
 }
 
 TEST_F(VenuePageTest, LinksOpenTheScreensTheirKeysName) {
