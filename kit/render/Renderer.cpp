@@ -51,6 +51,9 @@ constexpr double kClearButtonSize = 14;
 constexpr double kClearButtonSlot = 22;
 constexpr double kTextViewLinePadding = 5;
 constexpr double kPageDotSize = 7;
+constexpr double kSectionIndexWidth = 15;
+constexpr double kSectionIndexRowHeight = 14;
+constexpr double kSectionIndexFontSize = 11;
 constexpr double kSliderThumb = 28;
 constexpr double kSliderTrack = 2;
 const char* const kEllipsis = "\xE2\x80\xA6";  // "…"
@@ -552,6 +555,30 @@ void drawTableSeparators(QPainter& p, const TableView& t) {
   }
 }
 
+// The section index: the titles in a column at the right edge of the visible
+// part, centred vertically, over the rows.
+void drawSectionIndex(QPainter& p, TableView& t) {
+  const auto& titles = t.sectionIndexTitles();
+  long n = static_cast<long>(titles.size());
+  if (n == 0) return;
+  long rows = 0;
+  for (long sct = 0, count = t.numberOfSections(); sct < count; ++sct) rows += t.numberOfRowsInSection(sct);
+  if (rows < t.sectionIndexMinimumDisplayRowCount) return;
+  Rect b = t.bounds();
+  double h = kSectionIndexRowHeight * static_cast<double>(n);
+  QRectF column(b.maxX() - kSectionIndexWidth, b.y(), kSectionIndexWidth, b.height());
+  if (!t.sectionIndexBackgroundColor.isClear()) p.fillRect(column, toQColor(t.sectionIndexBackgroundColor));
+  Font f = Font::boldSystemFontOfSize(kSectionIndexFontSize);
+  const auto& m = measurer();
+  double top = b.y() + (b.height() - h) / 2;
+  for (long i = 0; i < n; ++i) {
+    const std::string& title = titles[static_cast<size_t>(i)];
+    double w = m.widthOfText(title, f);
+    drawLine(p, title, f, toQColor(t.sectionIndexColor), column.center().x() - w / 2,
+             top + kSectionIndexRowHeight * static_cast<double>(i) + (kSectionIndexRowHeight - m.lineHeight(f)) / 2);
+  }
+}
+
 void drawShadow(QPainter& p, const View& v, const QPainterPath& shape) {
   QColor c = toQColor(v.shadowColor);
   double total = std::clamp(v.shadowOpacity, 0.0, 1.0) * c.alphaF();
@@ -651,7 +678,10 @@ void drawBody(View& v, QPainter& p, const QRectF& visible, double alpha) {
     drawView(*child, p, childVisible);
     p.restore();
   }
-  if (auto* table = dynamic_cast<TableView*>(&v)) drawTableSeparators(p, *table);
+  if (auto* table = dynamic_cast<TableView*>(&v)) {
+    drawTableSeparators(p, *table);
+    drawSectionIndex(p, *table);
+  }
   if (v.borderWidth > 0 && !v.borderColor.isClear()) {
     double w = v.borderWidth;
     p.setBrush(Qt::NoBrush);

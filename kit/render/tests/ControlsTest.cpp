@@ -173,6 +173,28 @@ class ColourRows : public TableViewDataSource {
   }
 };
 
+class IndexedRows : public ColourRows {
+ public:
+  std::vector<std::string> sectionIndexTitlesForTableView(TableView*) override { return {"A", "B", "C"}; }
+};
+
+TEST_F(ControlsTest, SectionIndexStaysAtTheRightEdgeWhileScrolling) {
+  auto root = stage(200, 300);
+  auto table = make<TableView>(Rect(0, 0, 200, 300));
+  IndexedRows rows;
+  table->dataSource = &rows;
+  table->sectionIndexColor = Color::rgb(30, 180, 130);
+  root->addSubview(table);
+  table->reloadData();
+  for (double offset : {0.0, 200.0}) {
+    table->setContentOffset({0, offset});
+    table->layoutIfNeeded();
+    QImage img = Renderer::render(*root, 2);
+    EXPECT_GT(count(img, QRectF(185, 120, 15, 60), 30, 180, 130, 2, 30), 5) << "offset " << offset;
+    EXPECT_EQ(count(img, QRectF(0, 0, 180, 300), 30, 180, 130, 2, 30), 0) << "offset " << offset;
+  }
+}
+
 TEST_F(ControlsTest, TableDrawsTheRowsAtTheScrolledOffsetWithSeparators) {
   auto root = stage(200, 300);
   auto table = make<TableView>(Rect(0, 0, 200, 300));
