@@ -27,6 +27,7 @@ constexpr int32_t kOpFunMessage = 47;
 constexpr int32_t kOpNotify = 2012;
 constexpr int32_t kOpJsonTransport = 2215;
 constexpr int32_t kOpSyncTime = 137;
+constexpr int32_t kOpMCaliInfoNotify = 2044;
 constexpr int32_t kSyncRefusedStep = 4;
 constexpr int32_t kTextMax = 4095;
 
@@ -102,6 +103,19 @@ void CMSClientMdl::OnPushedRequest(cfl::CFLMessage* request, const char* body) {
     case kOpSyncTime:
       OnSyncTimeRequest(request, body);
       return;
+    case kOpMCaliInfoNotify: {
+      // A new calibration file: its name ("_filename") goes to the callback module.
+      const std::string form = BodyText(request, body);
+      std::string name;
+      const size_t at = form.find("_filename=");
+      if (at != std::string::npos) name = form.substr(at + 10, form.find('&', at) - at - 10);
+      VPSDKMessagePtr notice = NewMessage(VPSDK_CMD_M_CALI_INFO_CHANGE);
+      if (auto* b = notice->Body<MCaliInfoChangeMsg>()) {
+        BoundedCopy(b->m_fileName, name.c_str());
+        PostNotice(notice.get(), true);
+      }
+      return;
+    }
     default:
       return;  // pushed requests of families this client does not serve
   }

@@ -22,6 +22,7 @@
 #include "platform/client/core/VPSDKEntity.h"
 #include "platform/client/core/VPSDKGeneral.h"
 #include "platform/dsl/DClock.h"
+#include "platform/protocol/framework/Base64.h"
 
 namespace VPSdk {
 namespace {
@@ -65,7 +66,7 @@ class CmsClientTest : public ::testing::Test {
     ASSERT_EQ(0, entity_->Init());
     general_ = dynamic_cast<VPSDKGeneral*>(entity_->GetInterface(VPSDK_INTERFACE_GENERAL));
     ASSERT_NE(nullptr, general_);
-    for (int32_t number : {VPSDK_INTERFACE_GENERAL, VPSDK_INTERFACE_PTZ}) {
+    for (int32_t number : {VPSDK_INTERFACE_GENERAL, VPSDK_INTERFACE_PTZ, VPSDK_INTERFACE_EXTRA_M}) {
       entity_->GetMsgCallbackModule()->AddCallbackInfo(number, &CmsClientTest::OnCallback, this);
     }
   }
@@ -87,6 +88,11 @@ class CmsClientTest : public ::testing::Test {
       e.text = b->m_deviceId;
     } else if (auto* b = dynamic_cast<LoginMsg*>(body)) {
       e.value = b->m_userId;
+    } else if (auto* b = dynamic_cast<OrgChangeMsg*>(body)) {
+      e.value = b->m_changeType * 100 + static_cast<int64_t>(b->m_rights.size());
+      for (const auto& [channel, right] : b->m_rights) e.text += channel + "=" + right + ";";
+    } else if (auto* b = dynamic_cast<MCaliInfoChangeMsg*>(body)) {
+      e.text = b->m_fileName;
     } else if (auto* b = dynamic_cast<HDPlatformFlowMsg*>(body)) {
       e.text = std::string(b->m_platformName) + "|" + b->m_totalBandwidth + "|" + b->m_usedBandwidth + "|" +
                b->m_totalWays + "|" + b->m_resultFlag;
@@ -269,6 +275,8 @@ TEST_F(CmsClientTest, DroppedSocketGivesOneCloseNoticeThenALoginEveryTenSeconds)
     EXPECT_EQ(attempt, CountEvents(isRetry));
   }
   EXPECT_EQ(1u, CountEvents(isClose));
+  // Failed connects leave no sockets behind.
+  EXPECT_LE(entity_->GetNetEngine()->SocketCount(), 1);
   {
     std::lock_guard<std::mutex> lock(mutex_);
     for (const Event& e : events_) {
@@ -328,6 +336,27 @@ TEST_F(CmsClientTest, ZeroExpiresStillBeatsAtTheFloorPeriod) {
   EXPECT_EQ(kMinHeartbeatPeriodMs, cms()->GetHeartbeatPeriodMs());
   clock_.advance(kMinHeartbeatPeriodMs);
   EXPECT_TRUE(WaitJournalCount("cuHeartbeat", 1));
+}
+
+TEST_F(CmsClientTest, PushedChannelRightsLoadTheTreeThenBecomeOneNotice) {
+  Start({});
+  ASSERT_EQ(0, Login().value_or(Event{0, 0, 0, -99}).retVal);
+  const std::string rights =
+      "<?xml version=\"1.0\"?><Organization><ChannelRight>"
+      "<Channel id=\"d1$1$0$1\" right=\"11\"/><Channel id=\"d1$1$0$2\"/><Channel id=\"d2$1$0$1\" right=\"1\"/>"
+      "</ChannelRight></Organization>";
+  ASSERT_TRUE(server_->command("pushb64 notify " + cfl::base64Encode(rights.data(), rights.size())));
+  const std::optional<Event> e = WaitEvent([](const Event& x) { return x.type == VPSDK_CMD_ORG_CHANGE; });
+  ASSERT_TRUE(e);
+  EXPECT_EQ(703, e->value);
+  EXPECT_EQ("d1$1$0$1=11;d1$1$0$2=;d2$1$0$1=1;", e->text);
+
+  // Rights that do not load as a tree give no notice.
+  const std::string broken = "<Organization><ChannelRight><Channel id=\"x\"";
+  ASSERT_TRUE(server_->command("pushb64 notify " + cfl::base64Encode(broken.data(), broken.size())));
+  ASSERT_TRUE(server_->command("push cuFunMessage code=86&fromtype=0&totype=0&param1=0&param2=0&msg1=&msg2="));
+  ASSERT_TRUE(WaitEvent([](const Event& x) { return x.type == VPSDK_CMD_NOTIFY_RELATION_CHANGE; }));
+  EXPECT_EQ(1u, CountEvents([](const Event& x) { return x.type == VPSDK_CMD_ORG_CHANGE; }));
 }
 
 TEST_F(CmsClientTest, PushedTimeSyncMovesOnlyTheClientsOffset) {
@@ -533,6 +562,11 @@ TEST_F(CmsClientTest, PushedFunctionMessagesBecomeNotices) {
   ASSERT_TRUE(e);
   EXPECT_EQ("dec1", e->text);
   EXPECT_EQ(1, e->value);
+
+  ASSERT_TRUE(server_->command("push MCaliInfoNotify _filename=cali-7.xml"));
+  e = WaitEvent([](const Event& x) { return x.type == VPSDK_CMD_M_CALI_INFO_CHANGE; });
+  ASSERT_TRUE(e);
+  EXPECT_EQ("cali-7.xml", e->text);
 
   // An unknown code is dropped; the pushes were never answered on the wire.
   ASSERT_TRUE(server_->command("push cuFunMessage code=12345" + form + "&param1=0&param2=0&msg1=&msg2="));
