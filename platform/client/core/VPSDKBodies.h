@@ -1924,6 +1924,354 @@ class VoiceBroadCastMsg : public PrisonBaseMsg {
   Json::Value m_params;
 };
 
+// Interrogation and burner family: records copied whole from the caller.
+class SyncTimeMsg : public VPSDKCBMessage {
+ public:
+  char m_deviceId[kDeviceIdLen] = {};
+  int32_t m_flag = 0;
+  int32_t m_platformTime = 0;  // reply
+};
+
+struct CaseRecord {
+  char caseId[32];
+  char caseName[32];
+  char caseReason[256];
+  char caseDepartment[32];
+  char caseUndertaker[32];
+};
+struct CaseDetailRecord {
+  int32_t caseSequence;
+  char referringPerson[256];
+  char remark[256];
+  char recordName[256];
+  char discId[32];
+  char recordingPerson[32];
+};
+struct InterrogationRecord {
+  char personName[32];
+  char interrogationType[64];
+  char address[32];
+  char name[32];
+  char department[32];
+  char person[32];
+  int32_t startTime;
+  int32_t endTime;
+};
+
+class InterrogationPersonInfoMsg : public VPSDKCBMessage {
+ public:
+  CaseRecord m_case{};
+  CaseDetailRecord m_caseDetail{};
+  InterrogationRecord m_interrogation{};
+  int32_t m_dbOperation = 0;
+};
+
+class InterrogationCaseInfoMsg : public InterrogationPersonInfoMsg {};
+
+class DownLoadNoteMsg : public VPSDKCBMessage {
+ public:
+  char m_caseId[32] = {};
+  int32_t m_trialSequence = 0;
+  int32_t m_dbOperation = 0;
+};
+
+class GeneralMessageMsg : public VPSDKCBMessage {
+ public:
+  int32_t m_param1 = 0;
+  int32_t m_param2 = 0;
+  char m_text1[64] = {};
+  char m_text2[128] = {};
+  std::string m_reply;
+};
+
+class GetInterrogateLabelInfoMsg : public GeneralMessageMsg {};
+class GetSingleCaseInfoMsg : public GeneralMessageMsg {};
+
+class GetInterrogationUserGroupsMsg : public VPSDKCBMessage {
+ public:
+  int32_t m_role = 0;
+};
+
+class InterrogationSeqMsg : public VPSDKCBMessage {
+ public:
+  char m_caseId[32] = {};
+  int32_t m_dbOperation = 0;
+  char m_replyCaseId[32] = {};
+  int32_t m_replySequence = 0;
+};
+
+class CommonSentenceMsg : public VPSDKCBMessage {
+ public:
+  char m_userId[32] = {};
+  int32_t m_dbOperation = 0;
+  int32_t m_dataLength = 0;
+  OwnedBuffer m_request;
+  char m_replyUserId[32] = {};
+  int32_t m_value = 0;
+  OwnedBuffer m_reply;
+};
+
+class LoginInterrogationMsg : public VPSDKCBMessage {
+ public:
+  char m_userName[32] = {};
+  int32_t m_roomCount = 0;
+  OwnedBuffer m_rooms;
+};
+
+class QueryTagMsg : public VPSDKCBMessage {
+ public:
+  std::string m_caseId;
+  int32_t m_trialSequence = 0;
+  std::string m_departmentCode;
+  std::string m_reply;
+};
+
+class AddTrialTagMsg : public VPSDKCBMessage {
+ public:
+  std::string m_caseId;
+  int32_t m_trialSequence = 0;
+  int64_t m_tagTime = 0;
+  std::string m_content;
+  std::string m_departmentCode;
+  int32_t m_replied = 0;
+};
+
+class FtpSxMsg : public VPSDKCBMessage {
+ public:
+  int32_t m_value = 2;
+  uint8_t m_area[2268] = {};
+};
+
+class ControlDevBurnerMsg : public PrisonBaseMsg {
+ public:
+  int32_t m_controlType = 0;
+  int32_t m_channelMask = 0;
+  int32_t m_burnerMask = 0;
+  int32_t m_mode = -1;
+  int32_t m_pack = -1;
+};
+
+class GetDevBurnerCDStateMsg : public PrisonBaseMsg {
+ public:
+  int32_t m_burnerId = -1;
+  std::string m_reply;
+};
+
+class GetBurnStatusNotifyMsg : public VPSDKCBMessage {
+ public:
+  char m_status1[32] = {};
+  char m_status2[256] = {};
+  char m_status3[256] = {};
+  int32_t m_values[4] = {0, 0, -1, 0};
+};
+
+class SetMatrixSwitchMsg : public PrisonBaseMsg {
+ public:
+  static constexpr int kMaxOutputs = 24;
+  int32_t m_channelId = 0;
+  int32_t m_outputCount = 0;
+  int32_t m_outputs[kMaxOutputs] = {};
+};
+
+class ControlLiveMsg : public VPSDKCBMessage {
+ public:
+  char m_caseCode[128] = {};
+  int32_t m_caseNumber = 0;
+  char m_judge[64] = {};
+  int32_t m_status = 0;
+};
+
+class CMSBeginCaseNotifyMsg : public VPSDKCBMessage {
+ public:
+  std::string m_caseText;
+};
+
+class CMSEndCaseNotifyMsg : public CMSBeginCaseNotifyMsg {};
+
+class UploadFileBurnedMsg : public PrisonBaseMsg {
+ public:
+  int32_t m_burnerId = -1;
+  char m_fileName[256] = {};
+  int32_t m_action = -1;
+  OwnedBuffer m_file;
+};
+
+// Alarm-business family.
+class ChnAlarmTypeQueryMsg : public VPSDKCBMessage {
+ public:
+  std::string m_reply;
+};
+
+class CustomerInfoMsg : public VPSDKCBMessage {
+ public:
+  char m_customerId[64] = {};
+  int32_t m_value = 0;
+  std::string m_reply1;
+  std::string m_reply2;
+};
+
+class CustomerInfoMsgEx : public CustomerInfoMsg {
+ public:
+  CustomerInfoMsgEx() { BoundedCopy(m_recordId, "-1"); }
+  int32_t m_contact = 0;
+  char m_recordId[64] = {};
+};
+
+class CustomerInfoNotifyMsg : public CustomerInfoMsg {};
+
+class VideoAlarmHostMsg : public VPSDKCBMessage {
+ public:
+  VideoAlarmHostMsg() { BoundedCopy(m_recordId, "-1"); }
+  char m_recordId[64] = {};
+  char m_deviceId[kDeviceIdLen] = {};
+  int32_t m_value = 0;
+  std::string m_reply;
+};
+
+// The video alarm record of the video-alarm queries.
+struct VideoAlarmRecord {
+  char alarmId[64] = {};
+  int64_t beginTime = 0;
+  int64_t endTime = 0;
+  int32_t dealStateMask = 0;
+  int32_t source = 1;
+  int32_t type = 0;
+  int32_t deviceType = 2;
+  int32_t channelAlarmType = -1;
+  uint8_t flag = 0;
+  int32_t firstIndex = 0;
+  int32_t count = 0;
+  char planName[512] = {};
+};
+
+class TodayVideoAlarmMsg : public VPSDKCBMessage {
+ public:
+  static constexpr int32_t kTodayCount = 500;
+  VideoAlarmRecord m_record;
+  int32_t m_form = -1;
+  std::string m_deviceIds;
+  std::string m_alarmTypes;
+  std::string m_channelAlarmTypes;
+  int32_t m_alarmLevel = -1;
+  std::string m_handlingUsers;
+  std::string m_dealStates;
+  std::string m_levels;
+  std::string m_channelIds;
+  int32_t m_orderType = -1;
+  int32_t m_values[3] = {};
+};
+
+class VideoAlarmCountMsg : public TodayVideoAlarmMsg {};
+
+class TodayVideoAlarmMsgNew : public TodayVideoAlarmMsg {
+ public:
+  int32_t m_structureType = -1;
+  int64_t m_value64 = 0;
+};
+
+class ReportAlarmHostStatusMsg : public VPSDKCBMessage {
+ public:
+  char m_hostId[64] = {};
+  int32_t m_status = -1;
+  int32_t m_value = 0;
+  int64_t m_value64 = 0;
+  int32_t m_value2 = 0;
+};
+
+class DefendCustomerInfoMsg : public VPSDKCBMessage {
+ public:
+  struct Query {
+    int32_t flag;
+    char orgCode[64];
+    char customerCode[64];
+    int32_t customerType;
+    int64_t beginTime;
+    int64_t endTime;
+    int32_t beginIndex;
+    int32_t endIndex;
+    uint8_t carried[8];
+  };
+  Query m_query{};
+  std::string m_reply;
+};
+
+class OnlineCustomerInfoMsg : public DefendCustomerInfoMsg {};
+
+class ServiceTimeOutNotifyMsg : public VPSDKCBMessage {
+ public:
+  char m_text[128] = {};
+  int32_t m_values[4] = {-1, -1, -1, -1};
+};
+
+class WriteCaseInfoMsg : public GeneralJsonTransportMsg {
+ public:
+  char m_caseObject[32] = {};
+  char m_caseName[32] = {};
+  char m_caseDesc[128] = {};
+  char m_caseTime[32] = {};
+  int32_t m_caseLevel = -1;
+  int32_t m_caseType = -1;
+  uint8_t m_closed = 0;
+};
+
+// The JSON requests of this family that wait for their reply.
+class JsonRequestBody : public GeneralJsonTransportMsg {
+ public:
+  JsonRequestBody() { m_transferType = 0; }
+};
+
+class Get110OnlineUserRole : public JsonRequestBody {};
+class GetAllUsers : public JsonRequestBody {};
+class QueryUserDutyLoginInfoMsg : public JsonRequestBody {};
+
+class UploadLogofOndutyMsg : public JsonRequestBody {
+ public:
+  char m_dbId[32] = {};
+  int32_t m_name = -1;
+  char m_log[1024] = {};
+  int64_t m_time = 0;
+  int32_t m_operateType = -1;
+  int32_t m_userId = 0;
+  int64_t m_dealTime = 0;
+  int32_t m_dealState = -1;
+};
+
+class QuerryLogInofOndutyMsg : public JsonRequestBody {
+ public:
+  int32_t m_userId = 0;
+};
+
+class QuerrySensitiveRecMsg : public QuerryLogInofOndutyMsg {};
+
+class UploadSensitiveRecMsg : public JsonRequestBody {
+ public:
+  int32_t m_dbId = 0;
+  int64_t m_recDate = 0;
+  int32_t m_recPeople = 0;
+  char m_regionName[128] = {};
+  char m_orgCode[128] = {};
+  int64_t m_invadeDate = 0;
+  char m_companyName[64] = {};
+  char m_excuse[32] = {};
+  int64_t m_leaveDate = 0;
+  int32_t m_optType = -1;
+};
+
+class SetPhoneSubscribeMsg : public VPSDKCBMessage {
+ public:
+  struct Subscription {
+    int32_t userId;
+    char phoneId[256];
+    int32_t applicationId;
+    char pushType[64];
+    int32_t subscribe;
+    char language[32];
+    char timeFormat[32];
+    int32_t dbOperation;
+  };
+  Subscription m_subscription{};
+};
+
 class ControlAlarmHostMsg : public AlarmBusinessBaseMsg {
  public:
   char m_deviceId[kDeviceIdLen] = {};

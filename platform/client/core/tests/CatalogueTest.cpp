@@ -199,6 +199,23 @@ TEST(Catalogue, OffRoadFamilyDefaultsAndBlocks) {
   EXPECT_EQ(1, talkLog->Body<TalkLogMsg>()->m_values[3]);
   VPSDKMessagePtr matrix = NewMessage(VPSDK_CMD_MATRIX_PLAYBACK_CONTROL);
   EXPECT_EQ(-1, matrix->Body<MatrixPlaybackControlMsg>()->m_value);
+  VPSDKMessagePtr today = NewMessage(VPSDK_CMD_TODAY_VIDEO_ALARM);
+  const VideoAlarmRecord& rec = today->Body<TodayVideoAlarmMsg>()->m_record;
+  EXPECT_EQ(1, rec.source);
+  EXPECT_EQ(2, rec.deviceType);
+  EXPECT_EQ(-1, rec.channelAlarmType);
+  EXPECT_EQ(-1, today->Body<TodayVideoAlarmMsg>()->m_form);
+  VPSDKMessagePtr customer = NewMessage(VPSDK_CMD_CUSTOMER_INFO_EX);
+  ASSERT_TRUE(customer->Body<CustomerInfoMsgEx>());
+  EXPECT_STREQ("-1", customer->Body<CustomerInfoMsgEx>()->m_recordId);
+  for (uint32_t type : {1617u, 1618u, 1619u, 1620u, 1624u, 1625u, 1626u}) {
+    VPSDKMessagePtr duty = NewMessage(type);
+    ASSERT_TRUE(duty->Body<GeneralJsonTransportMsg>()) << type;
+    EXPECT_EQ(0, duty->Body<GeneralJsonTransportMsg>()->m_transferType) << type;
+  }
+  VPSDKMessagePtr burner = NewMessage(VPSDK_CMD_CONTROL_DEV_BURNER);
+  EXPECT_EQ(-1, burner->Body<ControlDevBurnerMsg>()->m_mode);
+  EXPECT_EQ(-1, burner->Body<ControlDevBurnerMsg>()->m_transferType);
   VPSDKMessagePtr redeal = NewMessage(VPSDK_CMD_GET_ALARM_RE_DEAL_TIME);
   EXPECT_EQ(30, redeal->Body<GetAlarmReDealTimeMsg>()->m_reDealTime);
   VPSDKMessagePtr host = NewMessage(VPSDK_CMD_CONTROL_ALARM_HOST);
