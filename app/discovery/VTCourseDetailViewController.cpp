@@ -141,6 +141,14 @@ VTCourseDetailViewController::VTCourseDetailViewController() {
 
 void VTCourseDetailViewController::viewDidLoad() {
   VTBaseViewController::viewDidLoad();
+  // The flow belongs to this screen, so its fields are read while the screen lives; a
+  // store or teacher the reply did not bring is sent as an empty value.
+  shareFlow = std::make_shared<VTShareFlow>(this, "5", [this] {
+    return kit::net::Fields{{"school_name", schoolModel ? schoolModel->name : ""},
+            {"course_id", courseId},
+            {"course_name", courseName},
+            {"teacher_name", teacherIntroduce ? teacherIntroduce->real_name : ""}};
+  });
   const double W = screenWidth();
   auto focus = kit::ui::make<kit::ui::Button>(Rect(W - 88, kStatusBarHeight, kBarButtonSize, kBarButtonSize));
   focus->setBackgroundImage(kit::ui::Image::imageNamed("myAttention"));
@@ -294,7 +302,7 @@ void VTCourseDetailViewController::openOrClose(kit::ui::Button* sender) {
   }
 }
 
-void VTCourseDetailViewController::shareClick() {}
+void VTCourseDetailViewController::shareClick() { shareFlow->openPanel(); }
 
 // ---- Table data source
 

@@ -18,6 +18,7 @@
 #include "app/foundation/CourseRecords.h"
 #include "app/foundation/StoreRecords.h"
 #include "app/foundation/VTBaseViewController.h"
+#include "app/foundation/VTShareFlow.h"
 #include "app/foundation/WJInfiniteScrollView.h"
 #include "kit/foundation/Value.h"
 #include "kit/ui/TableView.h"
@@ -73,6 +74,8 @@ class VTCourseDetailViewController : public VTBaseViewController,
   bool isShowMoreBrifeBtn = false, brifeBtnStatus = false;
   bool isShowMoreCourseBtn = false, courseBtnStatus = false;
   std::shared_ptr<kit::ui::Button> backBtn;
+  // The share panel and its channels (share type "5").
+  std::shared_ptr<VTShareFlow> shareFlow;
 
   VTCourseDetailViewController();
   void viewDidLoad() override;

@@ -65,6 +65,11 @@ VTTeacherDetailViewController::VTTeacherDetailViewController() {
 
 void VTTeacherDetailViewController::viewDidLoad() {
   VTBaseViewController::viewDidLoad();
+  // The flow belongs to this screen, so its fields are read while the screen lives; a
+  // store or teacher the reply did not bring is sent as an empty value.
+  shareFlow = std::make_shared<VTShareFlow>(this, "4", [this] {
+    return kit::net::Fields{{"teacher_id", teacherId}, {"teacher_name", teacher ? teacher->real_name : ""}};
+  });
   const double W = screenWidth();
   auto focus = kit::ui::make<kit::ui::Button>(Rect(W - 88, kStatusBarHeight, kBarButtonSize, kBarButtonSize));
   focus->setBackgroundImage(kit::ui::Image::imageNamed("myAttention"));
@@ -168,7 +173,7 @@ void VTTeacherDetailViewController::focusClick(kit::ui::Button* sender) {
 
 void VTTeacherDetailViewController::gotoRegistViewController() { LoginGate::present(*this, "UserCenter"); }
 
-void VTTeacherDetailViewController::shareClick() {}
+void VTTeacherDetailViewController::shareClick() { shareFlow->openPanel(); }
 
 // ---- Table data source
 

@@ -16,6 +16,7 @@
 
 #include "app/foundation/CourseRecords.h"
 #include "app/foundation/VTBaseViewController.h"
+#include "app/foundation/VTShareFlow.h"
 #include "app/foundation/WJInfiniteScrollView.h"
 #include "kit/foundation/Value.h"
 #include "kit/ui/TableView.h"
@@ -40,6 +41,8 @@ class VTTeacherDetailViewController : public VTBaseViewController,
   std::vector<VTCourseListOne_Model> courseArr;
   std::shared_ptr<kit::ui::TableView> mainTableView;
   std::shared_ptr<kit::ui::Button> backBtn;
+  // The share panel and its channels (share type "4").
+  std::shared_ptr<VTShareFlow> shareFlow;
 
   VTTeacherDetailViewController();
   void viewDidLoad() override;

@@ -143,5 +143,17 @@ TEST_F(VTCourseDetailViewControllerTest, ARefreshReplacesPicturesAndLessonsAndAR
   EXPECT_TRUE(toastShown(refused->view().get(), "课程已下架")) << tree();
 }
 
+TEST_F(VTCourseDetailViewControllerTest, SharingAsksForTheCourseTextsOfTheChosenChannel) {
+  auto detail = openCourse();
+  detail->shareClick();
+  driver.finishAnimations();
+  ASSERT_TRUE(detail->shareFlow->shareView) << tree();
+  driver.tap(driver.findByTag(static_cast<int>(VTShareView::kQQ), detail->shareFlow->shareView.get()));
+  ASSERT_TRUE(waitForRequests("getShare", 1));
+  EXPECT_EQ(api.requests("getShare")[0].toJson(),
+            testing::json(R"({"action":"getShare","type":"5","way":"4","school_name":"朝阳琴房","course_id":"1024",)"
+                          R"("course_name":"少儿钢琴启蒙","teacher_name":"李晓明"})"));
+}
+
 }  // namespace
 }  // namespace app

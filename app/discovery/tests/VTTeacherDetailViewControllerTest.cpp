@@ -104,5 +104,16 @@ TEST_F(VTTeacherDetailViewControllerTest, ARefreshReplacesTheCourses) {
   EXPECT_EQ(detail->courseArr.size(), 2u);
 }
 
+TEST_F(VTTeacherDetailViewControllerTest, SharingAsksForTheTeacherTexts) {
+  auto detail = openTeacher();
+  detail->shareClick();
+  driver.finishAnimations();
+  ASSERT_TRUE(detail->shareFlow->shareView) << tree();
+  driver.tap(driver.findByTag(static_cast<int>(VTShareView::kWechat), detail->shareFlow->shareView.get()));
+  ASSERT_TRUE(waitForRequests("getShare", 1));
+  EXPECT_EQ(api.requests("getShare")[0].toJson(),
+            testing::json(R"({"action":"getShare","type":"4","way":"2","teacher_id":"501","teacher_name":"李晓明"})"));
+}
+
 }  // namespace
 }  // namespace app
