@@ -539,7 +539,18 @@ class CmsServer:
                   "result": document.get("params")}
         return 200, json.dumps(answer).encode("utf-8")
 
+    def on_device_dms(self, conn, pdu):
+        """The DMS serving a device: the first server of the DMS list."""
+        if conn.user is None:
+            return STATUS_NOT_LOGGED_IN, b""
+        servers = self.config.servers.get(4, [])
+        if not pdu.form().get("devid") or not servers:
+            return STATUS_BAD_REQUEST, b""
+        return 200, xml_body([("dmsId", servers[0].get("Id", "")),
+                              ("dmsAddr", servers[0].get("TcpListenInfo", ""))])
+
     OPERATIONS = {
+        "cuGetDevDms": on_device_dms,
         "queryPlatformFlow": on_platform_flow,
         "cuOption": on_option,
         "generalJsonTransport": on_json,

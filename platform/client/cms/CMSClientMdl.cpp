@@ -27,6 +27,7 @@ constexpr int32_t kOpOrgTree = 2003;
 constexpr int32_t kOpDevTreeEx = 2022;
 constexpr int32_t kOpJsonTransport = 2215;
 constexpr int32_t kOpQueryPlatformFlow = 2209;
+constexpr int32_t kOpGetDevDms = 174;
 constexpr int64_t kDropEveryWaitingMs = -(int64_t{1} << 50);  // older than any message
 
 int32_t StatusOf(cfl::CFLMessage* reply) {
@@ -180,6 +181,9 @@ void CMSClientMdl::Dispatch(cfl::CFLMessage* message, const char* body) {
       return;
     case kOpQueryFtpConfig:
       return;  // consumed without effect
+    case kOpGetDevDms:
+      OnGetDevDmsResponse(message, waiting.get(), body);
+      return;
     case kOpQueryPlatformFlow:
       OnQueryPlatformFlowResponse(message, waiting.get(), body);
       return;
@@ -267,6 +271,8 @@ int32_t CMSClientMdl::DealWithOneRequest(VPSDKMessage* msg) {
       return HandleGetServerInfo(msg);
     case VPSDK_CMD_GET_SERVER_LIST:
       return HandleGetServerList(msg);
+    case VPSDK_CMD_QUERY_DEV_SERVER:
+      return HandleQueryDevServer(msg);
     default:
       return VPSDK_RET_UNKNOWN_TYPE;
   }

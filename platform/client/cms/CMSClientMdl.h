@@ -110,6 +110,8 @@ class CMSClientMdl : public ServerSession, public VPSDKModule, public ICMSClient
   int32_t HandleNetClose();
   int32_t HandleGetServerList(VPSDKMessage* msg);
   int32_t HandleGetServerInfo(VPSDKMessage* msg);
+  int32_t HandleQueryDevServer(VPSDKMessage* msg);
+  void OnGetDevDmsResponse(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
   void OnGetServerListResponse(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
   void RequestServerLists(const std::vector<int32_t>& types);
   VPSDKModule* ConsumerOfServerType(int32_t type) const;

@@ -1,4 +1,8 @@
 // Connection loss, reconnection and server lists of the CMS module.
+#include <pugixml.hpp>
+
+#include <cstring>
+
 #include "platform/client/cms/CMSClientMdl.h"
 #include "platform/client/cms/CMSServerList.h"
 #include "platform/client/core/MsgCallbackModule.h"
@@ -137,6 +141,35 @@ void CMSClientMdl::OnGetServerListResponse(cfl::CFLMessage* reply, VPSDKMessage*
   }
   body->m_addresses = std::move(lists);
   body->m_orgs = records.orgCodes;
+  waiting->Reply(0);
+}
+
+int32_t CMSClientMdl::HandleQueryDevServer(VPSDKMessage* msg) {
+  auto* body = msg->Body<QueryDevServerMsg>();
+  if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  std::string device;
+  for (const char* p = body->m_deviceId; *p && device.size() < 63; ++p) {
+    if (*p != '&' && *p != '=' && *p != '\r' && *p != '\n') device += *p;
+  }
+  const std::string form = "id=" + std::to_string(static_cast<uint32_t>(m_userId)) + "&devid=" + device +
+                           "&reserved=" + std::to_string(body->m_unitKind);
+  return SendRawAndWait("cuGetDevDms", form, msg, NextSequence(), true);
+}
+
+void CMSClientMdl::OnGetDevDmsResponse(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* large) {
+  auto* body = waiting->Body<QueryDevServerMsg>();
+  if (body == nullptr) return;
+  const cfl::HTTPCommon& pdu = reply->pdu();
+  const char* text = large ? large : reinterpret_cast<const char*>(pdu.getBody());
+  const int32_t length = large ? pdu.ContentLength : pdu.getBodyLength();
+  pugi::xml_document doc;
+  if (text != nullptr && length > 0) doc.load_buffer(text, static_cast<size_t>(length));
+  auto element = [&doc](const char* name) {
+    pugi::xml_node node = doc.find_node([name](pugi::xml_node n) { return std::strcmp(n.name(), name) == 0; });
+    return node ? node.text().get() : "";
+  };
+  BoundedCopy(body->m_serverId, element("dmsId"));
+  BoundedCopy(body->m_serverAddr, element("dmsAddr"));
   waiting->Reply(0);
 }
 

@@ -1,10 +1,12 @@
 // The CMS module inside a real SDK entity against the stand-in central
 // management server on loopback; timers run on the virtual clock.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -91,6 +93,8 @@ class CmsClientTest : public ::testing::Test {
     } else if (auto* b = dynamic_cast<OrgChangeMsg*>(body)) {
       e.value = b->m_changeType * 100 + static_cast<int64_t>(b->m_rights.size());
       for (const auto& [channel, right] : b->m_rights) e.text += channel + "=" + right + ";";
+    } else if (auto* b = dynamic_cast<GetServerInfoMsg*>(body)) {
+      e.text = b->m_answer;
     } else if (auto* b = dynamic_cast<MCaliInfoChangeMsg*>(body)) {
       e.text = b->m_fileName;
     } else if (auto* b = dynamic_cast<HDPlatformFlowMsg*>(body)) {
@@ -171,6 +175,16 @@ class CmsClientTest : public ::testing::Test {
   std::condition_variable cv_;
   std::vector<Event> events_;
 };
+
+// Posts a request of the type to the CMS module as the facades do.
+template <class Body>
+VPSDKMessagePtr Request(int32_t type, int32_t sequence, Body** body) {
+  VPSDKMessagePtr msg = NewMessage(static_cast<uint32_t>(type));
+  *body = msg->Body<Body>();
+  (*body)->m_cmd = type;
+  (*body)->m_sequence = sequence;
+  return msg;
+}
 
 TEST_F(CmsClientTest, DigestLoginBeatsEveryQuarterOfExpiresAndLogoutCloses) {
   Start({"--expires", "8", "--nonce", "n1"});
@@ -359,6 +373,111 @@ TEST_F(CmsClientTest, PushedChannelRightsLoadTheTreeThenBecomeOneNotice) {
   EXPECT_EQ(1u, CountEvents([](const Event& x) { return x.type == VPSDK_CMD_ORG_CHANGE; }));
 }
 
+// A module that only collects the answers to the messages it sent.
+class Recorder : public VPSDKModule {
+ public:
+  Recorder() : VPSDKModule(VPSDK_MODULE_KIND_EXTRA, nullptr) { SetName("recorder"); }
+  ~Recorder() override { Stop(); }
+  VPSDKMessagePtr WaitAnswer(int32_t sequence) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    VPSDKMessagePtr found;
+    m_cv.wait_for(lock, kGuard, [&] {
+      for (const VPSDKMessagePtr& m : m_answers) {
+        if (m->GetInnerMsg()->m_sequence == sequence) found = m;
+      }
+      return static_cast<bool>(found);
+    });
+    return found;
+  }
+
+ protected:
+  int32_t DealWithOneResponse(VPSDKMessage* msg) override {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_answers.emplace_back(msg);
+    m_cv.notify_all();
+    return 0;
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_cv;
+  std::vector<VPSDKMessagePtr> m_answers;
+};
+
+TEST_F(CmsClientTest, ServerListsReachTheirConsumersWithPlainHostsOnly) {
+  char path[] = "/tmp/cms_client_scriptXXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  const std::string script = R"({"servers": {
+      "4": [{"Id": "dms1", "TcpListenInfo": "127.0.0.1:9000"}, {"Id": "dms2", "TcpListenInfo": "127.0.0.1:9001|10.0.0.7:9002"}],
+      "16": [{"Id": "ads1", "TcpListenInfo": "127.0.0.2:9100|bad\r\nhost:1", "OrgCode": "001"}],
+      "103": [{"Id": "mgw1", "TcpListenInfo": "127.0.0.3:7000"}]}})";
+  ASSERT_EQ(static_cast<ssize_t>(script.size()), write(fd, script.data(), script.size()));
+  close(fd);
+  Start({"--script", path});
+  unlink(path);
+  ASSERT_EQ(0, Login().value_or(Event{0, 0, 0, -99}).retVal);
+  ASSERT_TRUE(server_->waitFor([&] { return server_->linesOf("cuGetServerList").size() >= 4; }));
+  std::vector<std::string> types;
+  for (const std::string& line : server_->linesOf("cuGetServerList")) types.push_back(JournalField(line, "type"));
+  EXPECT_EQ((std::vector<std::string>{"16", "12", "11", "28"}), types);
+
+  dsl::DRef<Recorder> recorder(new Recorder());
+  ASSERT_EQ(0, recorder->Start());
+  auto ask = [&](int64_t type, int32_t sequence) {
+    GetServerListMsg* body = nullptr;
+    VPSDKMessagePtr msg = Request(VPSDK_CMD_GET_SERVER_LIST, sequence, &body);
+    body->m_serverType = type;
+    EXPECT_EQ(0, msg->Post(cms(), recorder.get(), 0));
+    VPSDKMessagePtr answer = recorder->WaitAnswer(sequence);
+    return answer ? answer->Body<GetServerListMsg>() : nullptr;
+  };
+  GetServerListMsg* dms = ask(4, 8001);
+  ASSERT_NE(nullptr, dms);
+  EXPECT_EQ(0, dms->m_retVal);
+  ASSERT_EQ(2u, dms->m_addresses.size());
+  EXPECT_EQ(2u, dms->m_addresses.at("dms2").size());
+  GetServerListMsg* ads = ask(16, 8002);
+  ASSERT_NE(nullptr, ads);
+  ASSERT_EQ(1u, ads->m_addresses.at("ads1").size());
+  EXPECT_STREQ("127.0.0.2", ads->m_addresses.at("ads1").front().addr);
+  EXPECT_EQ("001", ads->m_orgs.at("ads1"));
+  ASSERT_NE(nullptr, ask(103, 8003));
+  char mgw[46] = {};
+  cms()->GetMgwIp(mgw, sizeof mgw);
+  EXPECT_STREQ("127.0.0.3", mgw);
+  EXPECT_EQ(7000, cms()->GetMgwPort());
+  std::list<std::string> addresses;
+  cms()->TakeServerAddresses(addresses);
+  EXPECT_EQ((std::list<std::string>{"10.0.0.7", "127.0.0.1", "127.0.0.2"}), addresses);
+
+  GetServerInfoMsg* info = nullptr;
+  VPSDKMessagePtr infoMsg = Request(VPSDK_CMD_GET_SERVER_INFO, 8004, &info);
+  info->m_serverType = 4;
+  ASSERT_EQ(0, infoMsg->Post(cms(), entity_->GetMsgCallbackModule(), 0));
+  std::optional<Event> e = Answer(8004);
+  ASSERT_TRUE(e);
+  EXPECT_EQ(0, e->retVal);
+  EXPECT_EQ("10.0.0.7:9002", e->text);
+  VPSDKMessagePtr unknownMsg = Request(VPSDK_CMD_GET_SERVER_INFO, 8005, &info);
+  info->m_serverType = 13;
+  ASSERT_EQ(0, unknownMsg->Post(cms(), entity_->GetMsgCallbackModule(), 0));
+  ASSERT_TRUE((e = Answer(8005)));
+  EXPECT_EQ(1000524, e->retVal);
+
+  QueryDevServerMsg* query = nullptr;
+  VPSDKMessagePtr queryMsg = Request(VPSDK_CMD_QUERY_DEV_SERVER, 8006, &query);
+  BoundedCopy(query->m_deviceId, "1000001");
+  ASSERT_EQ(0, queryMsg->Post(cms(), recorder.get(), 0));
+  VPSDKMessagePtr answer = recorder->WaitAnswer(8006);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(0, answer->GetInnerMsg()->m_retVal);
+  EXPECT_STREQ("dms1", answer->Body<QueryDevServerMsg>()->m_serverId);
+  EXPECT_STREQ("127.0.0.1:9000", answer->Body<QueryDevServerMsg>()->m_serverAddr);
+  EXPECT_EQ("1000001", JournalField(server_->linesOf("cuGetDevDms").at(0), "devid"));
+  recorder->Stop();
+}
+
 TEST_F(CmsClientTest, PushedTimeSyncMovesOnlyTheClientsOffset) {
   Start({});
   ASSERT_EQ(0, Login().value_or(Event{0, 0, 0, -99}).retVal);
@@ -393,16 +512,6 @@ TEST_F(CmsClientTest, PushedTimeSyncMovesOnlyTheClientsOffset) {
   // stamps 10 s ahead and no time passing between the steps.
   EXPECT_EQ(before + 10, GetClockOffset());
   SetClockOffset(-10);
-}
-
-// Posts a request of the type to the CMS module as the facades do.
-template <class Body>
-VPSDKMessagePtr Request(int32_t type, int32_t sequence, Body** body) {
-  VPSDKMessagePtr msg = NewMessage(static_cast<uint32_t>(type));
-  *body = msg->Body<Body>();
-  (*body)->m_cmd = type;
-  (*body)->m_sequence = sequence;
-  return msg;
 }
 
 TEST_F(CmsClientTest, PlatformStatusAndJsonRequests) {
