@@ -96,6 +96,29 @@ TEST_F(VTCourseDetailViewControllerTest, FoldingAndTheTeacherSectionFollowTheRep
   }
 }
 
+TEST_F(VTCourseDetailViewControllerTest, ADescriptionFoldsAfterFourLines) {
+  // 27 wide characters fill one line of the 355 pt label at 13 pt.
+  const auto text = [](size_t characters) {
+    std::string out;
+    for (size_t i = 0; i < characters; ++i) out += "字";
+    return out;
+  };
+  for (const auto& [characters, folds] : {std::pair<size_t, bool>{27 * 4, false}, {27 * 4 + 1, true}}) {
+    ASSERT_TRUE(api.script("/api_v6/course_api.php", "get_course_detail",
+                           {R"({"code":"1","data":{"desc":")" + text(characters) + R"("}})"}));
+    auto detail = openCourse();
+    ASSERT_TRUE(detail->mainTableView);
+    EXPECT_EQ(detail->isShowMoreBrifeBtn, folds) << characters;
+    EXPECT_EQ(*detail->heightForFooterInSection(nullptr, 1) > 1, folds) << characters;
+    if (!folds) continue;
+    const double folded = *detail->heightForRowAtIndexPath(nullptr, {1, 0});
+    detail->openOrClose(std::dynamic_pointer_cast<kit::ui::Button>(
+                            detail->viewForFooterInSection(nullptr, 1)->viewWithTag(VTCourseDetailViewController::kBriefButtonTag))
+                            .get());
+    EXPECT_GT(*detail->heightForRowAtIndexPath(nullptr, {1, 0}), folded);
+  }
+}
+
 TEST_F(VTCourseDetailViewControllerTest, FollowingWhileLoggedOutStopsAtTheLoginGate) {
   auto detail = openCourse();
   auto focus = detail->focusButton.lock();
