@@ -2330,6 +2330,131 @@ class QueryIvsfAlarmCountMsg : public FaceBaseMsg {
   int64_t m_reply = 0;
 };
 
+class QueryFaceCountMsg : public FaceBaseMsg {
+ public:
+  FaceBlock m_condition;
+  int64_t m_value = 0;
+  int64_t m_reply = 0;
+};
+
+class QueryFaceDataMsg : public FaceBaseMsg {
+ public:
+  int32_t m_querySequence = 0;
+  int32_t m_firstIndex = 0;
+  int32_t m_count = 0;
+  OwnedBuffer m_reply;
+  int32_t m_value = 0;
+};
+
+class QueryIvsfAlarmDataMsg : public QueryFaceDataMsg {};
+
+class StopFaceQueryMsg : public FaceBaseMsg {
+ public:
+  int32_t m_querySequence = 0;
+};
+
+class StopIvsfAlarmQueryMsg : public StopFaceQueryMsg {};
+
+class GetIvsfAlarmPicMsg : public FaceBaseMsg {
+ public:
+  FaceBlock m_locator;
+  int64_t m_value = 0;
+  OwnedBuffer m_picture;  // reply
+};
+
+struct PeopleCountRecord {
+  std::string beginTime;
+  std::string endTime;
+  int32_t countIn = 0;
+  int32_t countOut = 0;
+  std::string memo;
+  std::string departmentCode;
+};
+
+class GetPeopleCountMsg : public VPSDKCBMessage {
+ public:
+  char m_beginTime[24] = {};
+  char m_endTime[24] = {};
+  int32_t m_recordCount = 0;
+  std::vector<PeopleCountRecord> m_records;
+};
+
+// Intercom family.
+class ScsLoginMsg : public VPSDKCBMessage {
+ public:
+  char m_userName[48] = {};  // at most 45 characters from the module's login name
+  int32_t m_value = 0;
+};
+
+class ScsLogoutMsg : public ScsLoginMsg {};
+
+class StartCallMsg : public VPSDKCBMessage {
+ public:
+  char m_calleeId[64] = {};
+  std::string m_texts[3];
+  int32_t m_ints[3] = {0, 1, 0};
+  int32_t m_value = 1;
+  int64_t m_dataCallback = 0;
+  int64_t m_userData = 0;
+  int64_t m_more[2] = {};
+  int32_t m_callType = 1;
+};
+
+class StopCallMsg : public VPSDKCBMessage {
+ public:
+  char m_callId[64] = {};
+  int32_t m_values[3] = {};
+};
+
+class ByeCallMsg : public VPSDKCBMessage {
+ public:
+  char m_callId[64] = {};
+  int32_t m_values[2] = {};
+};
+
+class CallInviteNotifyMsg : public VPSDKCBMessage {
+ public:
+  int32_t m_values[3] = {1, 0, 0};
+  std::string m_texts[5];
+};
+
+class SCSMessageNotifyMsg : public VPSDKCBMessage {
+ public:
+  Json::Value m_message;
+};
+
+class SCSTextNotifyMsg : public SCSMessageNotifyMsg {};
+
+class VtCallInfoMsg : public VPSDKCBMessage {
+ public:
+  Json::Value m_info;
+};
+
+class StopVtCallMsg : public VPSDKCBMessage {
+ public:
+  char m_callId[64] = {};
+  int32_t m_values[4] = {};
+};
+
+class BusyVtCallMsg : public StopVtCallMsg {};
+class CancelVtCallMsg : public StopVtCallMsg {};
+
+class RejectVtCallMsg : public VPSDKCBMessage {
+ public:
+  char m_callId[64] = {};
+  int32_t m_values[3] = {};
+};
+
+class ByeVtCallMsg : public RejectVtCallMsg {};
+
+class VtCallInviteNotifyMsg : public VPSDKCBMessage {
+ public:
+  int32_t m_values[3] = {1, 0, 0};
+  std::string m_text1;
+  int32_t m_more[2] = {};
+  std::string m_text2;
+};
+
 class ReportPeopleCountMsg : public VPSDKCBMessage {
  public:
   char m_beginTime[24] = {};
