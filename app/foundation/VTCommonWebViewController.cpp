@@ -46,6 +46,17 @@ bool VTCommonWebViewController::isAllowedPage(const std::string& url) {
   return false;
 }
 
+std::string VTCommonWebViewController::addressWithUid(const std::string& url, const std::string& uid) {
+  auto page = kit::Url::parse(url);
+  auto own = kit::Url::parse(Singleton::shareSingleton().requestHttpURL);
+  if (uid.empty() || !page.ok() || !own.ok() || page->host.empty() || page->host != own->host) return url;
+  kit::Url out = page.value();
+  auto items = out.queryItems();
+  items.set("uid", uid);
+  out.setQueryItems(items);
+  return out.toString();
+}
+
 void VTCommonWebViewController::viewDidLoad() {
   leftButtonStatus = 2;
   leftCustomButtonImage = "arrow_back";

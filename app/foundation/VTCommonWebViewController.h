@@ -40,6 +40,10 @@ class VTCommonWebViewController : public VTBaseViewController, public kit::ui::W
   static std::string h5Base();
   // Whether a page address may be loaded: http or https on our own host or an allowed one.
   static bool isAllowedPage(const std::string& url);
+  // The page address with the user's `uid` added to its query, only when the
+  // page is on our own host (other hosts never learn the user's id) and a user
+  // is given; the address unchanged otherwise.
+  static std::string addressWithUid(const std::string& url, const std::string& uid);
 
   std::string comeFrom;
   std::string webURL;

@@ -73,20 +73,23 @@ namespace {
 
 // The share-text request: a synchronous GET of common_api.php under the API
 // base; every value is escaped on its own by the query encoding.
-std::optional<kit::Value> fetchShareText(const std::string& type, const std::string& way, kit::net::Fields extra) {
+std::optional<kit::Value> fetchShareText(const std::string& url, const std::string& type, const std::string& way,
+                                         kit::net::Fields extra) {
   kit::net::Fields query{{"action", "getShare"}, {"type", type}, {"way", way}};
   for (auto& f : extra) query.push_back(std::move(f));
-  const std::string url = Singleton::shareSingleton().requestHttpURL + "api_v6/common_api.php";
   const kit::net::HttpResult r = kit::net::HttpSession().getSync(url, query, VTShareFlow::kShareTextTimeout);
   if (!r.ok()) return std::nullopt;
   return Common::dictionaryWithJsonString(r.response.body);
 }
 
+// The shared state is the main thread's: the address is read there.
+std::string shareTextURL() { return Singleton::shareSingleton().requestHttpURL + "api_v6/common_api.php"; }
+
 }  // namespace
 
 std::optional<kit::Value> VTShareFlow::requestShareContentWithType(const std::string& type,
                                                                    const std::string& way) const {
-  return fetchShareText(type, way, extraFields_ ? extraFields_() : kit::net::Fields{});
+  return fetchShareText(shareTextURL(), type, way, extraFields_ ? extraFields_() : kit::net::Fields{});
 }
 
 void VTShareFlow::hideOverlays() { ProgressOverlay::hideAllOn(screen_->view().get(), true); }
@@ -106,9 +109,9 @@ void VTShareFlow::share(Channel channel) {
   }
   std::weak_ptr<VTShareFlow> weak = weak_from_this();
   // The screen's fields are read here, on the main thread.
-  kit::globalQueue().async([weak, type = type_, way, channel,
+  kit::globalQueue().async([weak, url = shareTextURL(), type = type_, way, channel,
                             extra = extraFields_ ? extraFields_() : kit::net::Fields{}] {
-    auto reply = fetchShareText(type, way, extra);
+    auto reply = fetchShareText(url, type, way, extra);
     kit::mainQueue().async([weak, reply, channel] {
       auto flow = weak.lock();
       if (!flow) return;

@@ -118,6 +118,14 @@ TEST_F(WebPageTest, OnlyOwnAndAllowedHostsLoad) {
   EXPECT_TRUE(pushed->webView->loads().empty());
 }
 
+TEST_F(WebPageTest, UidGoesOnlyToOurOwnHost) {
+  using W = VTCommonWebViewController;
+  EXPECT_EQ(W::addressWithUid(page("act.html?id=3"), "42"), page("act.html?id=3&uid=42"));
+  EXPECT_EQ(W::addressWithUid(page("act.html"), "4&2"), page("act.html?uid=4%262"));
+  EXPECT_EQ(W::addressWithUid(page("act.html?id=3"), ""), page("act.html?id=3"));
+  EXPECT_EQ(W::addressWithUid("http://other.example/act.html?id=3", "42"), "http://other.example/act.html?id=3");
+}
+
 TEST_F(WebPageTest, RightButtonFollowsThePage) {
   auto web = open(page("invoiceInfo.html"));
   web->webView->finishLoading(VTCommonWebViewController::kInvoiceTitle);
