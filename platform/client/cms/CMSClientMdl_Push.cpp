@@ -160,7 +160,7 @@ int32_t CMSClientMdl::OnMessageRequest(cfl::CFLCUMessageRequest* request) {
       VPSDKMessagePtr status = NewMessage(VPSDK_CMD_DEV_STATUS_NOTIFY);
       auto* b = status->Body<DevStatusNotifyMsg>();
       if (b == nullptr) return -1;
-      std::snprintf(b->m_deviceId, 64, "%s", request->msg1);
+      BoundedCopy(b->m_deviceId, request->msg1);
       b->m_status = static_cast<int32_t>(request->param2 & 0xff);
       DSL_LOG_INFO("cms report decoder(%s) status: %d", b->m_deviceId, b->m_status);
       return PostNotice(status.get(), true);
@@ -337,7 +337,7 @@ void CMSClientMdl::OnServRegisterNotify(cfl::CFLCUMessageRequest* request) {
   VPSDKMessagePtr notice = NewMessage(VPSDK_CMD_DEV_STATUS_NOTIFY);
   auto* b = notice->Body<DevStatusNotifyMsg>();
   if (b == nullptr) return;
-  std::snprintf(b->m_deviceId, 64, "%s", request->msg1);
+  BoundedCopy(b->m_deviceId, request->msg1);
   b->m_status = status & 0xff;
   DSL_LOG_INFO("cms report snvd(%s) status: %d", b->m_deviceId, b->m_status);
   PostNotice(notice.get(), true);

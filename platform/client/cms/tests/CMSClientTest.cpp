@@ -162,6 +162,12 @@ class CmsClientTest : public ::testing::Test {
     });
   }
 
+  // The login's answer, -99 when none came.
+  int32_t LoginResult() {
+    const std::optional<Event> answer = Login();
+    return answer ? answer->retVal : -99;
+  }
+
   bool WaitJournalCount(const std::string& operation, size_t n) {
     return server_->waitFor([&] { return server_->linesOf(operation).size() >= n; });
   }
@@ -268,7 +274,7 @@ TEST_F(CmsClientTest, PlainLoginOnlyWhenTheSettingAllowsIt) {
 
 TEST_F(CmsClientTest, DroppedSocketGivesOneCloseNoticeThenALoginEveryTenSeconds) {
   Start({"--expires", "60"});
-  ASSERT_EQ(0, Login().value_or(Event{0, 0, 0, -99}).retVal);
+  ASSERT_EQ(0, LoginResult());
   auto isClose = [](const Event& e) { return e.type == VPSDK_CMD_CMS_CLOSE; };
   auto isRetry = [](const Event& e) {
     return (e.type == VPSDK_CMD_LOGIN_ENCRYPTED || e.type == VPSDK_CMD_LOGIN_PLAIN) && e.kind == VPSDK_MSG_NOTIFY;
@@ -294,7 +300,9 @@ TEST_F(CmsClientTest, DroppedSocketGivesOneCloseNoticeThenALoginEveryTenSeconds)
   {
     std::lock_guard<std::mutex> lock(mutex_);
     for (const Event& e : events_) {
-      if (isRetry(e)) EXPECT_EQ(VPSDK_RET_CONNECT_FAILED, e.retVal);
+      if (isRetry(e)) {
+        EXPECT_EQ(VPSDK_RET_CONNECT_FAILED, e.retVal);
+      }
     }
   }
 
@@ -346,7 +354,7 @@ TEST_F(CmsClientTest, ReconnectionRepeatsTheStoredLoginTypeAndPhoneFields) {
 
 TEST_F(CmsClientTest, ZeroExpiresStillBeatsAtTheFloorPeriod) {
   Start({"--expires", "0"});
-  ASSERT_EQ(0, Login().value_or(Event{0, 0, 0, -99}).retVal);
+  ASSERT_EQ(0, LoginResult());
   EXPECT_EQ(kMinHeartbeatPeriodMs, cms()->GetHeartbeatPeriodMs());
   clock_.advance(kMinHeartbeatPeriodMs);
   EXPECT_TRUE(WaitJournalCount("cuHeartbeat", 1));
@@ -354,7 +362,7 @@ TEST_F(CmsClientTest, ZeroExpiresStillBeatsAtTheFloorPeriod) {
 
 TEST_F(CmsClientTest, PushedChannelRightsLoadTheTreeThenBecomeOneNotice) {
   Start({});
-  ASSERT_EQ(0, Login().value_or(Event{0, 0, 0, -99}).retVal);
+  ASSERT_EQ(0, LoginResult());
   const std::string rights =
       "<?xml version=\"1.0\"?><Organization><ChannelRight>"
       "<Channel id=\"d1$1$0$1\" right=\"11\"/><Channel id=\"d1$1$0$2\"/><Channel id=\"d2$1$0$1\" right=\"1\"/>"
@@ -416,7 +424,7 @@ TEST_F(CmsClientTest, ServerListsReachTheirConsumersWithPlainHostsOnly) {
   close(fd);
   Start({"--script", path});
   unlink(path);
-  ASSERT_EQ(0, Login().value_or(Event{0, 0, 0, -99}).retVal);
+  ASSERT_EQ(0, LoginResult());
   ASSERT_TRUE(server_->waitFor([&] { return server_->linesOf("cuGetServerList").size() >= 4; }));
   std::vector<std::string> types;
   for (const std::string& line : server_->linesOf("cuGetServerList")) types.push_back(JournalField(line, "type"));
@@ -480,7 +488,7 @@ TEST_F(CmsClientTest, ServerListsReachTheirConsumersWithPlainHostsOnly) {
 
 TEST_F(CmsClientTest, PushedTimeSyncMovesOnlyTheClientsOffset) {
   Start({});
-  ASSERT_EQ(0, Login().value_or(Event{0, 0, 0, -99}).retVal);
+  ASSERT_EQ(0, LoginResult());
   const int32_t before = GetClockOffset();
   const int64_t server = PlatformNowSeconds() + 10;
   auto replies = [&] {
@@ -516,7 +524,7 @@ TEST_F(CmsClientTest, PushedTimeSyncMovesOnlyTheClientsOffset) {
 
 TEST_F(CmsClientTest, PlatformStatusAndJsonRequests) {
   Start({});
-  ASSERT_EQ(0, Login().value_or(Event{0, 0, 0, -99}).retVal);
+  ASSERT_EQ(0, LoginResult());
   MsgCallbackModule* callback = entity_->GetMsgCallbackModule();
 
   HDPlatformFlowMsg* flow = nullptr;
@@ -564,7 +572,7 @@ TEST_F(CmsClientTest, PlatformStatusAndJsonRequests) {
 
 TEST_F(CmsClientTest, PushedIssueInformationKeepsAtMost1024Records) {
   Start({});
-  ASSERT_EQ(0, Login().value_or(Event{0, 0, 0, -99}).retVal);
+  ASSERT_EQ(0, LoginResult());
   struct Case {
     int items;
     int records;
@@ -585,7 +593,9 @@ TEST_F(CmsClientTest, PushedIssueInformationKeepsAtMost1024Records) {
     const std::optional<Event> e = WaitEvent([](const Event& x) { return x.type == VPSDK_CMD_ISSUE_INFO; });
     ASSERT_TRUE(e);
     EXPECT_EQ(c.records, e->value);
-    if (c.records > 0) EXPECT_EQ("s0|j" + std::to_string(c.records - 1), e->text);
+    if (c.records > 0) {
+      EXPECT_EQ("s0|j" + std::to_string(c.records - 1), e->text);
+    }
   }
 }
 
@@ -604,7 +614,7 @@ TEST_F(CmsClientTest, DeviceTreesLoadInBatchesOfThreeHundred) {
     SCOPED_TRACE(c.devices);
     Start({"--devices", std::to_string(c.devices)});
     entity_->SetTreeCompress(c.compress);
-    ASSERT_EQ(0, Login().value_or(Event{0, 0, 0, -99}).retVal);
+    ASSERT_EQ(0, LoginResult());
     const int32_t seq = general_->GetGroup("001", 0, -1);
     ASSERT_GT(seq, 0);
     const std::optional<Event> answer = Answer(seq);
@@ -633,7 +643,7 @@ TEST_F(CmsClientTest, OneRequestFormGetsThePackedTreeOfAllDevices) {
   Start({"--devices", "5"});
   entity_->SetTreeCompress(1);
   entity_->SetConfig(1, 0, 0, 0);
-  ASSERT_EQ(0, Login().value_or(Event{0, 0, 0, -99}).retVal);
+  ASSERT_EQ(0, LoginResult());
   const int32_t seq = general_->GetGroup("001", 0, -1);
   const std::optional<Event> answer = Answer(seq);
   ASSERT_TRUE(answer);
@@ -645,7 +655,7 @@ TEST_F(CmsClientTest, OneRequestFormGetsThePackedTreeOfAllDevices) {
 
 TEST_F(CmsClientTest, PushedFunctionMessagesBecomeNotices) {
   Start({});
-  ASSERT_EQ(0, Login().value_or(Event{0, 0, 0, -99}).retVal);
+  ASSERT_EQ(0, LoginResult());
   const std::string form = "&fromtype=0&totype=0";
   ASSERT_TRUE(server_->command("push cuFunMessage code=400" + form + "&param1=77&param2=0&msg1=&msg2="));
   std::optional<Event> e = WaitEvent([](const Event& x) { return x.type == VPSDK_CMD_USER_STATE_NOTIFY; });

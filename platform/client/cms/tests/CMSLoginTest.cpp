@@ -70,7 +70,9 @@ TEST(LoginRequest, PhoneLoginSendsPhoneFieldsInEveryStep) {
     FillLoginRequest(phone, step, Alice(kPhoneLoginType), "duv", "n", "10.0.0.9");
     EXPECT_EQ("13800000000", phone.userPhone);
     EXPECT_EQ(kPhoneLoginType, phone.loginType);
-    if (step != LoginStep::kFirst) EXPECT_EQ("aa:bb", phone._macAddr);
+    if (step != LoginStep::kFirst) {
+      EXPECT_EQ("aa:bb", phone._macAddr);
+    }
     cfl::CFLCULoginRequest plain;
     FillLoginRequest(plain, step, Alice(1), "duv", "n", "10.0.0.9");
     EXPECT_EQ("", plain.userPhone);
