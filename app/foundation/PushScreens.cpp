@@ -1,5 +1,6 @@
 #include "app/foundation/PushScreens.h"
 
+#include "app/foundation/VTCommonWebViewController.h"
 #include "app/neighbours/ScreenStandIns.h"
 
 namespace app {
@@ -34,7 +35,7 @@ void PushScreens::reset() {
     return s;
   };
   commonWebPage = [](const WebPageValues& v) {
-    auto s = std::make_shared<VTCommonWebViewController>();
+    auto s = std::make_shared<app::VTCommonWebViewController>();
     s->webURL = v.webURL;
     s->naviTitleStr = v.naviTitleStr;
     s->specialId = v.specialId;

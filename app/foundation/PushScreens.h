@@ -2,10 +2,10 @@
 // PushScreens: how push routing makes the screens it opens.
 //
 // The routing lives in the foundation, below the areas whose screens it opens
-// (orders, organisation, discovery and the common web page), which the
-// foundation cannot link. Each area, or the process's main, installs its maker
-// here at start-up; until then a maker gives the plain stand-in of
-// app/neighbours. One instance for the process; main thread only.
+// (orders, organisation and discovery), which the foundation cannot link. Each
+// area, or the process's main, installs its maker here at start-up; until then a
+// maker gives the plain stand-in of app/neighbours. The common web page is the
+// foundation's own. One instance for the process; main thread only.
 #include <functional>
 #include <memory>
 #include <string>

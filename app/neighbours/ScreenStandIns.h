@@ -1,7 +1,7 @@
 #pragma once
 // Plain screens standing in for the screens that push routing opens, until
 // their subsystems land: the order screens, the organisation and course screens,
-// the teacher detail and the common web page. Each keeps the values its opener
+// and the teacher detail. Each keeps the values its opener
 // sets and titles itself after what it is. Header-only; main thread only.
 #include <string>
 
@@ -55,13 +55,5 @@ class VTTeacherDetailViewController : public StandInPushedScreen {
   std::string teacherId;
 };
 
-class VTCommonWebViewController : public StandInPushedScreen {
- public:
-  VTCommonWebViewController() : StandInPushedScreen("Web page") {}
-  std::string webURL;
-  std::string naviTitleStr;
-  std::string specialId;
-  std::string comeFrom;
-};
 
 }  // namespace app::neighbours

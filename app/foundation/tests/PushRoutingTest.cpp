@@ -5,6 +5,7 @@
 
 #include "app/foundation/tests/StartupSupport.h"
 #include "app/foundation/PushScreens.h"
+#include "app/foundation/VTCommonWebViewController.h"
 #include "app/neighbours/ScreenStandIns.h"
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/foundation/UserDefaults.h"
@@ -96,12 +97,12 @@ void expectRouted(PushRoutingTest& t, MainViewController& main, const Route& r,
 TEST_F(PushRoutingTest, AlertViewRoutesEveryActionAfterTheTwoNotifications) {
   auto routes = routesBoth();
   routes.push_back({R"({"action":"activity","url":"http://127.0.0.1/h5_v6/act.html","title":"活动","special_id":"12"})",
-                    0, screen<VTCommonWebViewController>([](auto& s) {
+                    0, screen<app::VTCommonWebViewController>([](auto& s) {
                       return s.webURL == "http://127.0.0.1/h5_v6/act.html" && s.naviTitleStr == "活动" &&
                              s.specialId == "12" && s.comeFrom == "CourseSpecial";
                     })});
   routes.push_back({R"({"action":"activity","url":"http://127.0.0.1/a.html","title":"活动","special_id":""})", 0,
-                    screen<VTCommonWebViewController>([](auto& s) { return s.specialId.empty() && s.comeFrom.empty(); })});
+                    screen<app::VTCommonWebViewController>([](auto& s) { return s.specialId.empty() && s.comeFrom.empty(); })});
   routes.push_back({R"({"action":"activity","url":"http://elsewhere.example/a.html","title":"x"})", -1, nullptr});
   routes.push_back({R"({"action":"teacher_detail","teacher_id":"T7"})", 2,
                     screen<VTTeacherDetailViewController>([](auto& s) { return s.teacherId == "T7"; })});
@@ -149,9 +150,9 @@ TEST_F(PushRoutingTest, RemoteNotificationLinksOpenAPageOrATeacher) {
     Route route;
   } cases[] = {
       {"http://127.0.0.1/h5_v6/special.html", "15",
-       {"", 0, screen<VTCommonWebViewController>([](auto& s) { return s.specialId == "15" && s.comeFrom == "CourseSpecial"; })}},
+       {"", 0, screen<app::VTCommonWebViewController>([](auto& s) { return s.specialId == "15" && s.comeFrom == "CourseSpecial"; })}},
       {"http://127.0.0.1/h5_v6/news.html", "新闻",
-       {"", 0, screen<VTCommonWebViewController>([](auto& s) { return s.naviTitleStr == "新闻" && s.specialId.empty(); })}},
+       {"", 0, screen<app::VTCommonWebViewController>([](auto& s) { return s.naviTitleStr == "新闻" && s.specialId.empty(); })}},
       {"https://127.0.0.1/x.html", "T3",
        {"", 2, screen<VTTeacherDetailViewController>([](auto& s) { return s.teacherId == "T3"; })}},
       {"http://elsewhere.example/x.html", "15", {"", -1, nullptr}},
