@@ -121,7 +121,9 @@ void VTHomeContentHeader::layoutSubviews() {
   const Rect b = bounds();
   imageView->setFrame(b);
   cover->setFrame(b);
-  const double lower = b.height() / 2;  // the half that lies under the table's inset
+  // The buttons sit in the upper half: the lower half lies under the table's
+  // transparent inset, whose store button takes the touches there.
+  const double lower = b.height() / 2;
   distanceButton->setFrame(Rect(12, lower - 35, 80, 23));
   picCollection->setFrame(Rect(b.width() - 56, lower - 44, 44, 44));
   bottomAddressButton->setFrame(Rect(100, lower - 35, b.width() - 170, 23));

@@ -244,6 +244,8 @@ void VTMoreSchoolListVC::initBasciView() {
   menuTitleLabel->font = VTFont::systemFontOfSize(14);
   menuTitleLabel->textAlignment = TextAlignment::Right;
   menuTitleLabel->setText("全部区域");
+  // The label lies over the menu's own column title; an opaque label keeps one text in view.
+  menuTitleLabel->backgroundColor = Color::whiteColor();
   menu->addSubview(menuTitleLabel);
   const Rect label = menuTitleLabel->frame();
   arrowImageView = make<ImageView>(Image::imageNamed("downArrow"));
