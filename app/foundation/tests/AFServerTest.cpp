@@ -248,6 +248,29 @@ TEST_F(AFServerTest, UploadWithoutPermitCodeSendsNothing) {
   EXPECT_TRUE(server.journal().empty());
 }
 
+TEST_F(AFServerTest, PicturesAreEncodedAsJpegAtQualityPointFour) {
+  Outcome without;
+  AFServer::uploadImageWithImage(kit::ui::Image("photo", {4, 3}), complete(without), fail(without));
+  waitFor([&] { return without.done(); });
+  EXPECT_EQ(without.failures, 1) << "no encoder: nothing to send";
+
+  double quality = 0;
+  AFServer::setJpegEncoder([&](const kit::ui::Image& image, double q) -> std::optional<std::string> {
+    quality = q;
+    return jpegBytes() + image.name();
+  });
+  Outcome o;
+  AFServer::uploadImageWithImage(kit::ui::Image("photo", {4, 3}), complete(o), fail(o));
+  waitFor([&] { return o.done(); });
+  AFServer::setJpegEncoder(nullptr);
+  EXPECT_EQ(o.completions, 1);
+  EXPECT_DOUBLE_EQ(quality, 0.4);
+  const auto journal = server.journal();
+  ASSERT_EQ(journal.size(), 1u);
+  ASSERT_EQ(journal[0]["files"].size(), 1u);
+  EXPECT_EQ(journal[0]["files"][0]["size"].intOr(0), static_cast<int64_t>(jpegBytes().size() + 5));
+}
+
 TEST_F(AFServerTest, PictureAddressesCarryTheSizeBeforeTheExtension) {
   EXPECT_EQ(AFServer::pictureURL("demo/20261213/5f3c9a1e.jpg", AFServer::kTeacherAvatarSize),
             server.root() + "pic/demo/20261213/5f3c9a1e_350X350_0_0_0.jpg");
