@@ -5,6 +5,7 @@
 #include "platform/client/cms/CMSClientMdl.h"
 #include "platform/client/cms/CMSDeviceTree.h"
 #include "platform/client/core/MsgCallbackModule.h"
+#include "platform/client/core/ServerMgrMdl.h"
 #include "platform/client/core/VPSDKBodies.h"
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/VPSDKEntity.h"
@@ -34,6 +35,12 @@ std::vector<std::string> Entries(const char* text) {
     start = comma + 1;
   }
   return out;
+}
+// The text before and after the last "$" (the whole text and "" without one).
+std::pair<std::string, std::string> SplitLast(const std::string& text) {
+  const size_t dollar = text.rfind('$');
+  if (dollar == std::string::npos) return {text, std::string()};
+  return {text.substr(0, dollar), text.substr(dollar + 1)};
 }
 }  // namespace
 
@@ -218,7 +225,70 @@ int32_t CMSClientMdl::HandleOrgChange(VPSDKMessage* msg) {
   auto* body = msg->Body<OrgChangeMsg>();
   if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
   DGP::DGroupParser* main = ParserOf(m_entity->GetMainTree());
+  DGP::DGroupParser* aux = ParserOf(m_entity->GetAuxTree());
   switch (body->m_changeType) {
+    case 1:
+    case 3: {
+      // "device$coding" entries: devices added to a department.
+      if (aux) aux->Clear();
+      for (const std::string& entry : Entries(body->m_notice)) {
+        const auto [device, coding] = SplitLast(entry);
+        if (body->m_changeType == 3) {
+          VPSDKMessagePtr notice = NewMessage(VPSDK_CMD_ORG_CHANGE);
+          auto* copy = notice->Body<OrgChangeMsg>();
+          if (copy == nullptr) return -1;
+          copy->m_cmd = VPSDK_CMD_ORG_CHANGE;
+          copy->m_changeType = 3;
+          BoundedCopy(copy->m_notice, device.c_str());
+          BoundedCopy(copy->m_deviceId, device.c_str());
+          notice->Post(m_entity->GetServerMgrMdl(), nullptr, 0);
+          continue;
+        }
+        if (main) main->AddDepChild(coding.c_str(), 1, device.c_str());
+        if (aux) aux->AddDepChild(kRootCoding, 1, device.c_str());
+      }
+      if (body->m_changeType == 3) {
+        msg->Reply(0);
+        return 0;
+      }
+      return RequestDeviceTrees(true, msg);
+    }
+    case 2:
+    case 11: {
+      // "device$to$from" (or "channel$to$from"): moved between departments.
+      if (aux) aux->Clear();
+      std::string lastDevice;
+      for (const std::string& entry : Entries(body->m_notice)) {
+        const auto [rest, from] = SplitLast(entry);
+        const auto [id, to] = SplitLast(rest);
+        std::string device = id;
+        if (body->m_changeType == 11 && main) {
+          dsl::DStr owner;
+          if (main->GetDeviceIdOfChannelId(dsl::DStr(id.c_str()), owner) == 0) device = owner.c_str();
+        } else if (main) {
+          main->RemoveDevice(device.c_str());
+        }
+        if (aux) aux->AddDepChild(kRootCoding, 1, device.c_str());
+        if (main && !to.empty() && !from.empty() && to != from) {
+          const int32_t kind = body->m_changeType == 11 ? 2 : 1;
+          main->RemoveDepChild(from.c_str(), kind, id.c_str());
+          main->AddDepChild(to.c_str(), kind, id.c_str());
+        }
+        lastDevice = device;
+      }
+      const int32_t rc = RequestDeviceTrees(true, msg);
+      if (body->m_changeType == 2 && !lastDevice.empty()) {
+        VPSDKMessagePtr notice = NewMessage(VPSDK_CMD_ORG_CHANGE);
+        if (auto* copy = notice->Body<OrgChangeMsg>()) {
+          copy->m_cmd = VPSDK_CMD_ORG_CHANGE;
+          copy->m_changeType = 2;
+          BoundedCopy(copy->m_notice, lastDevice.c_str());
+          BoundedCopy(copy->m_deviceId, lastDevice.c_str());
+          notice->Post(m_entity->GetServerMgrMdl(), nullptr, 0);
+        }
+      }
+      return rc;
+    }
     case 7:
     case 8:
       return RequestDeviceTrees(false, msg);
@@ -230,6 +300,13 @@ int32_t CMSClientMdl::HandleOrgChange(VPSDKMessage* msg) {
       const std::vector<std::string> codings = Entries(body->m_notice);
       int32_t lastError = 0;
       for (const std::string& coding : codings) {
+        if (body->m_changeType == 5 && main) {
+          // Re-filed in the second department tree under its parent there.
+          dsl::DStr parent;
+          const bool hasParent = main->GetSecondParentDepCoding(coding.c_str(), parent) == 0;
+          main->RemoveSecondDepChild(hasParent ? parent.c_str() : coding.c_str(), 0, coding.c_str());
+          main->AddSecondDepChild(hasParent ? parent.c_str() : coding.c_str(), 0, coding.c_str());
+        }
         if (body->m_changeType == 4 && main && coding.size() != 3) {
           dsl::DStr parent;
           if (main->GetParentDepCoding(coding.c_str(), parent) == 0) {

@@ -201,6 +201,9 @@ TEST_F(CmsClientTest, DigestLoginBeatsEveryQuarterOfExpiresAndLogoutCloses) {
   EXPECT_GE(answer->value, 1000);
   EXPECT_TRUE(cms()->IsLoggedIn());
   EXPECT_EQ(2000, cms()->GetHeartbeatPeriodMs());
+  const std::optional<Event> twice = Login();
+  ASSERT_TRUE(twice);
+  EXPECT_EQ(VPSDK_RET_ALREADY_LOGGED_IN, twice->retVal);
 
   const std::vector<std::string> logins = server_->linesOf("cuLogin");
   ASSERT_EQ(2u, logins.size());
@@ -484,6 +487,38 @@ TEST_F(CmsClientTest, ServerListsReachTheirConsumersWithPlainHostsOnly) {
   EXPECT_STREQ("127.0.0.1:9000", answer->Body<QueryDevServerMsg>()->m_serverAddr);
   EXPECT_EQ("1000001", JournalField(server_->linesOf("cuGetDevDms").at(0), "devid"));
   recorder->Stop();
+}
+
+TEST_F(CmsClientTest, PushedOrganisationChangesReloadTheirPartOfTheTree) {
+  Start({"--devices", "3"});
+  ASSERT_EQ(0, LoginResult());
+  const int32_t seq = general_->GetGroup("001", 0, -1);
+  ASSERT_TRUE(Answer(seq));
+  const std::string form = "&fromtype=0&totype=0&param1=0&param2=0";
+  auto isAnswer = [](int32_t type) {
+    return [type](const Event& e) { return e.type == type && e.kind == VPSDK_MSG_RESPONSE; };
+  };
+
+  // 901: the whole tree again from "001", answered to the callback module.
+  ASSERT_TRUE(server_->command("push cuFunMessage code=901" + form + "&msg1=&msg2="));
+  ASSERT_TRUE(WaitCount(isAnswer(VPSDK_CMD_GET_GROUP), 2));
+  EXPECT_EQ(2u, server_->linesOf("cuGetOrgTree").size());
+
+  // 5: a device added to a department of the main tree (change kind 1).
+  ASSERT_TRUE(server_->command("push cuFunMessage code=5" + form + "&msg1=1000009$001&msg2="));
+  const std::optional<Event> added = WaitEvent(isAnswer(VPSDK_CMD_ORG_CHANGE));
+  ASSERT_TRUE(added);
+  EXPECT_EQ(0, added->retVal);
+  EXPECT_EQ(4, ParserOf(entity_->GetMainTree())->GetListedDeviceCount());
+  EXPECT_EQ("4", JournalField(server_->linesOf("cuGetDevTree").back(), "count"));
+
+  // With tree changes ignored only the user's organisation notice remains.
+  entity_->SetIgnoreTreeChange(true);
+  ASSERT_TRUE(server_->command("push cuFunMessage code=9" + form + "&msg1=001002&msg2=East"));
+  ASSERT_TRUE(server_->command("push cuFunMessage code=84" + form + "&msg1=&msg2="));
+  ASSERT_TRUE(WaitEvent([](const Event& e) { return e.type == VPSDK_CMD_NOTIFY_AREA_CHANGE; }));
+  EXPECT_EQ(1u, CountEvents([](const Event& e) { return e.type == VPSDK_CMD_USER_ORG_CHANGED_NOTIFY; }));
+  EXPECT_EQ(1u, CountEvents([](const Event& e) { return e.type == VPSDK_CMD_ORG_CHANGE; }));
 }
 
 TEST_F(CmsClientTest, PushedTimeSyncMovesOnlyTheClientsOffset) {
