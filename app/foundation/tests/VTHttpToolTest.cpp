@@ -5,6 +5,7 @@
 
 #include "app/foundation/VTHttpTool.h"
 #include "app/foundation/tests/ApiStandIn.h"
+#include "kit/net/Reachability.h"
 
 namespace app {
 namespace {
@@ -177,6 +178,17 @@ TEST_F(VTHttpToolTest, StoreDetailTakesTheFirstStoreOfData) {
     EXPECT_EQ(r.successes, 1) << body;
     EXPECT_FALSE(r.value) << body;
   }
+}
+
+TEST_F(VTHttpToolTest, ReachabilityFollowsTheSharedMonitor) {
+  auto previous = kit::net::ReachabilityMonitor::sharedMonitor();
+  auto monitor = std::make_shared<kit::net::ManualReachabilityMonitor>();
+  kit::net::ReachabilityMonitor::setShared(monitor);
+  monitor->setStatus(kit::net::ReachabilityStatus::NotReachable);
+  EXPECT_FALSE(VTHttpTool::netIsReachable());
+  monitor->setStatus(kit::net::ReachabilityStatus::ReachableViaWWAN);
+  EXPECT_TRUE(VTHttpTool::netIsReachable());
+  kit::net::ReachabilityMonitor::setShared(previous);
 }
 
 // ---- VTRequest
