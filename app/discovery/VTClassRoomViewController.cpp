@@ -2,9 +2,11 @@
 
 #include "app/discovery/DiscoveryScale.h"
 #include "app/discovery/H5Link.h"
-#include "app/discovery/NeighbourScreens.h"
 #include "app/discovery/VTClassMapAroundViewController.h"
 #include "app/discovery/VTClassMoreAroundingViewController.h"
+#include "app/discovery/VTCourseDetailViewController.h"
+#include "app/discovery/VTCourseListViewController.h"
+#include "app/discovery/VTTeacherDetailViewController.h"
 #include "app/foundation/Common.h"
 #include "app/foundation/DefaultsKeys.h"
 #include "app/foundation/MainViewController.h"
@@ -119,11 +121,17 @@ bool VTClassRoomViewController::shouldStartLoadWithRequest(WebView*, const URLRe
   if (link.hasFragment) {
     const auto& f = link.fragment;
     if (auto cid = f.get("cid")) {
-      push(NeighbourScreens::make("VTCourseDetailViewController", kit::Value::object({{"courseId", *cid}})));
+      auto course = std::make_shared<VTCourseDetailViewController>();
+      course->courseId = *cid;
+      push(course);
     } else if (auto sid = f.get("morecourse_sid")) {
-      push(NeighbourScreens::make("VTCourseListViewController", kit::Value::object({{"morecourse_sid", *sid}})));
+      auto courses = std::make_shared<VTCourseListViewController>();
+      courses->morecourse_sid = *sid;
+      push(courses);
     } else if (auto tid = f.get("tid")) {
-      push(NeighbourScreens::make("VTTeacherDetailViewController", kit::Value::object({{"teacherId", *tid}})));
+      auto teacher = std::make_shared<VTTeacherDetailViewController>();
+      teacher->teacherId = *tid;
+      push(teacher);
     }
   }
   return true;

@@ -10,6 +10,9 @@
 #include "app/discovery/VTClassMapAroundViewController.h"
 #include "app/discovery/VTClassMoreAroundingViewController.h"
 #include "app/discovery/VTClassRoomViewController.h"
+#include "app/discovery/VTCourseDetailViewController.h"
+#include "app/discovery/VTSearchViewController.h"
+#include "app/discovery/VTTeacherDetailViewController.h"
 #include "app/discovery/VTMoreSchoolListVC.h"
 #include "app/foundation/AFServer.h"
 #include "app/foundation/Common.h"
@@ -289,7 +292,9 @@ void VTHomeViewController::pushToMessageBoxViewController() {
 // Top bar delegate
 
 void VTHomeViewController::didClickSearchBarInHomeNavView(VTHomeNavView*) {
-  push(NeighbourScreens::make("VTSearchViewController", kit::Value::object({{"type", "all"}})));
+  auto search = std::make_shared<VTSearchViewController>();
+  search->type = "all";
+  push(search);
 }
 
 void VTHomeViewController::didClickNoticeInHomeNavView(VTHomeNavView*) {
@@ -399,8 +404,9 @@ void VTHomeViewController::didSelectRowAtIndexPath(VTHomeContentView*, const Ind
                                                     {"typeID", room.class_id}})));
   } else if (indexPath.section == 1) {
     if (indexPath.row >= static_cast<int>(result->course_recommend.size())) return;
-    push(NeighbourScreens::make("VTCourseDetailViewController",
-                                kit::Value::object({{"courseId", result->course_recommend[indexPath.row].course_id}})));
+    auto course = std::make_shared<VTCourseDetailViewController>();
+    course->courseId = result->course_recommend[indexPath.row].course_id;
+    push(course);
   }
 }
 
@@ -416,8 +422,9 @@ void VTHomeViewController::didOrderItemRowAtIndexPath(VTHomeContentView*, const 
 
 void VTHomeViewController::didSelectTeacherAtIndex(VTHomeContentView*, long index) {
   if (!result || index < 0 || index >= static_cast<long>(result->teacher_recommend.size())) return;
-  push(NeighbourScreens::make("VTTeacherDetailViewController",
-                              kit::Value::object({{"teacherId", result->teacher_recommend[index].teacher_id}})));
+  auto teacher = std::make_shared<VTTeacherDetailViewController>();
+  teacher->teacherId = result->teacher_recommend[index].teacher_id;
+  push(teacher);
 }
 
 // Error view delegate

@@ -6,6 +6,9 @@
 #include "app/discovery/VTClassMapAroundViewController.h"
 #include "app/discovery/VTClassMoreAroundingViewController.h"
 #include "app/discovery/VTClassRoomViewController.h"
+#include "app/discovery/VTCourseDetailViewController.h"
+#include "app/discovery/VTCourseListViewController.h"
+#include "app/discovery/VTTeacherDetailViewController.h"
 #include "app/discovery/tests/VTHomeViewControllerTestSupport.h"
 #include "app/foundation/VTShareView.h"
 #include "kit/ui/NavigationController.h"
@@ -103,9 +106,9 @@ TEST_F(VenuePageTest, LinksOpenTheScreensTheirKeysName) {
       {own + "?trapmap=trapmap&to=121.48&to_g=121.47,31.23", {}},       // no latitude in `to`
       {own + "?trapmap=trapmap&to=abc,31.24&to_g=121.47,31.23", {}},    // not a number
       {own + "?trapmap=other&to=121.48,31.24&to_g=121.47,31.23", {}},
-      {own + "?around=around#tid=5", {"around", "VTTeacherDetailViewController"}},
-      {own + "#cid=9&tid=5", {"VTCourseDetailViewController"}},
-      {own + "#morecourse_sid=12", {"VTCourseListViewController"}},
+      {own + "?around=around#tid=5", {"around", "teacher"}},
+      {own + "#cid=9&tid=5", {"course"}},
+      {own + "#morecourse_sid=12", {"courses"}},
       {"http://elsewhere.example/x.html?around=around#cid=9", {}},  // another host opens nothing
   };
   for (const auto& c : cases) {
@@ -115,7 +118,9 @@ TEST_F(VenuePageTest, LinksOpenTheScreensTheirKeysName) {
     for (const auto& vc : pushedAfter(venue.get())) {
       if (std::dynamic_pointer_cast<VTClassMapAroundViewController>(vc)) names.push_back("map");
       else if (std::dynamic_pointer_cast<VTClassMoreAroundingViewController>(vc)) names.push_back("around");
-      else if (auto n = std::dynamic_pointer_cast<NeighbourStandInViewController>(vc)) names.push_back(n->className);
+      else if (std::dynamic_pointer_cast<VTCourseDetailViewController>(vc)) names.push_back("course");
+      else if (std::dynamic_pointer_cast<VTCourseListViewController>(vc)) names.push_back("courses");
+      else if (std::dynamic_pointer_cast<VTTeacherDetailViewController>(vc)) names.push_back("teacher");
     }
     EXPECT_EQ(names, c.screens) << c.link;
   }

@@ -6,6 +6,7 @@
 #include "app/discovery/NeighbourScreens.h"
 #include "app/discovery/VTClassMapAroundViewController.h"
 #include "app/discovery/VTClassRoomViewController.h"
+#include "app/discovery/VTCourseDetailViewController.h"
 #include "app/discovery/VTHomeViewController.h"
 #include "app/discovery/tests/VTHomeViewControllerTestSupport.h"
 #include "kit/foundation/NotificationCenter.h"
@@ -186,9 +187,10 @@ TEST_F(HomeTabTest, StorePagesLeadToMapVenueCourseAndBooking) {
   nav->popViewControllerAnimated(false);
 
   home->contentViewsArr[0]->delegate->didSelectRowAtIndexPath(page.get(), IndexPath::indexPathForRow(0, 1));
-  auto course = pushedScreen();
+  driver.finishAnimations();
+  auto course = nav->topViewController()->sharedAs<VTCourseDetailViewController>();
   ASSERT_TRUE(course);
-  EXPECT_EQ(course->properties["courseId"].textOr(""), "1024");
+  EXPECT_EQ(course->courseId, "1024");
   nav->popViewControllerAnimated(false);
 
   const size_t depth = nav->viewControllers().size();
