@@ -549,7 +549,24 @@ class CmsServer:
         return 200, xml_body([("dmsId", servers[0].get("Id", "")),
                               ("dmsAddr", servers[0].get("TcpListenInfo", ""))])
 
+    def on_sync_time(self, conn, pdu):
+        """A client's time synchronisation: each step answered with the next."""
+        if conn.user is None:
+            return STATUS_NOT_LOGGED_IN, b""
+        try:
+            step = int(pdu.form().get("step", ""))
+        except ValueError:
+            return STATUS_BAD_REQUEST, b""
+        return 200, xml_body([("step", step + 1)])
+
+    def on_general_message(self, conn, pdu):
+        if conn.user is None:
+            return STATUS_NOT_LOGGED_IN, b""
+        return 200, b""
+
     OPERATIONS = {
+        "syncTime": on_sync_time,
+        "CU_GeneralMessage": on_general_message,
         "cuGetDevDms": on_device_dms,
         "queryPlatformFlow": on_platform_flow,
         "cuOption": on_option,

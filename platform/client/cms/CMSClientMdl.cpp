@@ -28,6 +28,7 @@ constexpr int32_t kOpDevTreeEx = 2022;
 constexpr int32_t kOpJsonTransport = 2215;
 constexpr int32_t kOpQueryPlatformFlow = 2209;
 constexpr int32_t kOpGetDevDms = 174;
+constexpr int32_t kOpSyncTime = 137;
 constexpr int64_t kDropEveryWaitingMs = -(int64_t{1} << 50);  // older than any message
 
 int32_t StatusOf(cfl::CFLMessage* reply) {
@@ -181,6 +182,9 @@ void CMSClientMdl::Dispatch(cfl::CFLMessage* message, const char* body) {
       return;
     case kOpQueryFtpConfig:
       return;  // consumed without effect
+    case kOpSyncTime:
+      OnSyncTimeResponse(message, waiting.get(), body);
+      return;
     case kOpGetDevDms:
       OnGetDevDmsResponse(message, waiting.get(), body);
       return;
@@ -263,6 +267,12 @@ int32_t CMSClientMdl::DealWithOneRequest(VPSDKMessage* msg) {
       return HandleSetPoliceStatus(msg);
     case VPSDK_CMD_GENERAL_JSON_SEND_TO_CMS:
       return HandleGeneralJsonSendToCms(msg);
+    case VPSDK_CMD_SYNC_TIME_TO_CMS:
+      return HandleSyncTimeToCms(msg);
+    case VPSDK_CMD_SLEEP:
+      return HandleSleep(msg, 1);
+    case VPSDK_CMD_SAVE_SLEEP:
+      return HandleSleep(msg, 2);
     case VPSDK_CMD_SET_SYNC_TIME:
       if (auto* body = msg->Body<SetSyncTimeMsg>()) m_syncAllowed = body->m_enable;
       msg->Reply(0);

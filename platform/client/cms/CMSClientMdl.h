@@ -134,6 +134,10 @@ class CMSClientMdl : public ServerSession, public VPSDKModule, public ICMSClient
   void RequestUserOrgInfo(cfl::CFLCUMessageRequest* request, int32_t code);
   int32_t OnChannelRightNotify(const char* xml, int32_t length);
   int32_t OnSyncTimeRequest(cfl::CFLMessage* request, const char* body);
+  int32_t HandleSyncTimeToCms(VPSDKMessage* msg);
+  int32_t SendSyncTimeStep(VPSDKMessage* msg, int32_t step);
+  void OnSyncTimeResponse(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
+  int32_t HandleSleep(VPSDKMessage* msg, int32_t subType);
   int32_t OnJsonTransportMessage(cfl::CFLMessage* message, const char* body);
 
   // JSON requests and platform status (CMSClientMdl_Json.cpp)

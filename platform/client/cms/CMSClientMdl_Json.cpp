@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/client/cms/CMSClientMdl.h"
+#include "platform/client/cms/CMSHelpers.h"
 #include "platform/client/core/VPSDKBodies.h"
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/VPSDKEntity.h"
@@ -102,6 +103,57 @@ int32_t CMSClientMdl::HandleGeneralJsonSendToCms(VPSDKMessage* msg) {
   writer["indentation"] = "";
   writer["commentStyle"] = "None";
   return SendRawAndWait("generalJsonTransport", Json::writeString(writer, doc), msg, seq, false);
+}
+
+// The client starts a time synchronisation: step 1 with its clock, step 3
+// when the platform answers step 2, done when it answers step 4.
+int32_t CMSClientMdl::HandleSyncTimeToCms(VPSDKMessage* msg) { return SendSyncTimeStep(msg, 1); }
+
+int32_t CMSClientMdl::SendSyncTimeStep(VPSDKMessage* msg, int32_t step) {
+  const std::string form = "ip=&level=0&step=" + std::to_string(step) +
+                           "&time=" + std::to_string(static_cast<uint32_t>(PlatformNowSeconds())) + "&_devId=";
+  return SendRawAndWait("syncTime", form, msg, NextSequence(), false);
+}
+
+void CMSClientMdl::OnSyncTimeResponse(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* large) {
+  const cfl::HTTPCommon& pdu = reply->pdu();
+  const char* text = large ? large : reinterpret_cast<const char*>(pdu.getBody());
+  const int32_t length = large ? pdu.ContentLength : pdu.getBodyLength();
+  pugi::xml_document doc;
+  if (text != nullptr && length > 0) doc.load_buffer(text, static_cast<size_t>(length));
+  const pugi::xml_node node =
+      doc.find_node([](pugi::xml_node n) { return std::strcmp(n.name(), "step") == 0; });
+  const int32_t step = node ? node.text().as_int() : 0;
+  if (step == 4) {
+    waiting->Reply(0);
+  } else if (step == 2) {
+    SendSyncTimeStep(waiting, 3);  // a failed send leaves the request unanswered
+  }
+}
+
+int32_t CMSClientMdl::HandleSleep(VPSDKMessage* msg, int32_t subType) {
+  const char* name = nullptr;
+  const char* text = nullptr;
+  int32_t first = 0;
+  int32_t second = 0;
+  if (auto* sleep = msg->Body<UpdataSleepMsg>()) {
+    first = sleep->m_first;
+    second = sleep->m_second;
+    name = sleep->m_name;
+    text = sleep->m_text;
+  } else if (auto* save = msg->Body<SaveSleepMsg>()) {
+    first = save->m_first;
+    second = save->m_second;
+    name = save->m_name;
+    text = save->m_text;
+  } else {
+    return VPSDK_RET_NULL_MESSAGE;
+  }
+  const std::string form = "_iParam1=" + std::to_string(static_cast<uint32_t>(first)) +
+                           "&_iParam2=" + std::to_string(static_cast<uint32_t>(second)) + "&_strMsg1=" +
+                           FormValue(name).substr(0, 63) + "&_strMsg2=" + FormValue(text).substr(0, 127) +
+                           "&_subType=" + std::to_string(subType);
+  return SendRawAndWait("CU_GeneralMessage", form, msg, NextSequence(), true);
 }
 
 }  // namespace VPSdk

@@ -605,6 +605,33 @@ TEST_F(CmsClientTest, PlatformStatusAndJsonRequests) {
   EXPECT_EQ(1u, server_->linesOf("generalJsonTransport").size());
 }
 
+TEST_F(CmsClientTest, ClientStartedTimeSyncAndSleepSettings) {
+  Start({});
+  ASSERT_EQ(0, LoginResult());
+  MsgCallbackModule* callback = entity_->GetMsgCallbackModule();
+  SyncTimeToCmsMsg* sync = nullptr;
+  VPSDKMessagePtr syncMsg = Request(VPSDK_CMD_SYNC_TIME_TO_CMS, 9101, &sync);
+  ASSERT_EQ(0, syncMsg->Post(cms(), callback, 0));
+  std::optional<Event> e = Answer(9101);
+  ASSERT_TRUE(e);
+  EXPECT_EQ(0, e->retVal);
+  std::vector<std::string> steps;
+  for (const std::string& line : server_->linesOf("syncTime")) steps.push_back(JournalField(line, "step"));
+  EXPECT_EQ((std::vector<std::string>{"1", "3"}), steps);
+
+  SleepMsg* sleep = nullptr;
+  VPSDKMessagePtr sleepMsg = Request(VPSDK_CMD_SLEEP, 9102, &sleep);
+  sleep->m_first = 5;
+  BoundedCopy(sleep->m_name, "night&day");
+  ASSERT_EQ(0, sleepMsg->Post(cms(), callback, 0));
+  ASSERT_TRUE((e = Answer(9102)));
+  EXPECT_EQ(0, e->retVal);
+  const std::string line = server_->linesOf("CU_GeneralMessage").at(0);
+  EXPECT_EQ("1", JournalField(line, "_subType"));
+  EXPECT_EQ("5", JournalField(line, "_iParam1"));
+  EXPECT_EQ("nightday", JournalField(line, "_strMsg1"));
+}
+
 TEST_F(CmsClientTest, PushedIssueInformationKeepsAtMost1024Records) {
   Start({});
   ASSERT_EQ(0, LoginResult());
