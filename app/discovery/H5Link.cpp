@@ -3,8 +3,7 @@
 #include <cstdlib>
 
 #include "app/foundation/Common.h"
-#include "app/foundation/Singleton.h"
-#include "kit/foundation/Settings.h"
+#include "app/foundation/VTCommonWebViewController.h"
 
 namespace app {
 
@@ -22,23 +21,9 @@ H5Link H5Link::parse(const std::string& url) {
     link.hasFragment = true;
     link.fragment = Common::dictionaryFromQuery(url.substr(hash + 1), TextEncoding::UTF8);
   }
-  auto parsed = kit::Url::parse(url);
-  link.ownHost = parsed.ok() && isOwnHost(parsed.value().host);
+  link.ownHost = VTCommonWebViewController::isAllowedPage(url);
   return link;
 }
-
-bool isOwnHost(const std::string& host) {
-  if (host.empty()) return false;
-  auto api = kit::Url::parse(Singleton::shareSingleton().requestHttpURL);
-  if (api.ok() && api.value().host == host) return true;
-  const Json::Value allowed = kit::Settings::shared().value(kAllowedHostsSetting);
-  if (!allowed.isArray()) return false;
-  for (const auto& h : allowed)
-    if (h.isString() && h.asString() == host) return true;
-  return false;
-}
-
-std::string h5Base() { return Singleton::shareSingleton().requestHttpURL + "h5_v6/"; }
 
 std::string h5Page(const std::string& page, const kit::OrderedDictionary& query) {
   return h5Base() + page + "?" + kit::queryString(query);

@@ -6,7 +6,7 @@
 #include "app/foundation/Common.h"
 #include "app/foundation/DefaultsKeys.h"
 #include "app/foundation/MainViewController.h"
-#include "app/foundation/Singleton.h"
+#include "app/foundation/VTCommonWebViewController.h"
 #include "app/foundation/VTFont.h"
 #include "app/foundation/VTTools.h"
 #include "kit/ui/Image.h"
@@ -16,15 +16,6 @@
 namespace app {
 
 using namespace kit::ui;
-
-namespace {
-
-bool isApiHost(const std::string& host) {
-  auto api = kit::Url::parse(Singleton::shareSingleton().requestHttpURL);
-  return api.ok() && !host.empty() && api.value().host == host;
-}
-
-}  // namespace
 
 // ---- Activity page
 
@@ -47,17 +38,10 @@ void VTActivityViewController::viewDidLoad() {
 }
 
 std::optional<std::string> VTActivityViewController::pageAddress() const {
-  auto url = kit::Url::parse(theUrl);
-  // Activity addresses come from outside; only pages we trust are shown.
-  if (!url.ok() || !isOwnHost(url.value().host)) return std::nullopt;
-  const std::string uid = VTTools::uid();
-  // The user's id goes to our own server only.
-  if (uid.empty() || !isApiHost(url.value().host)) return theUrl;
-  auto items = url.value().queryItems();
-  items.set("uid", uid);
-  kit::Url withUid = url.value();
-  withUid.setQueryItems(items);
-  return withUid.toString();
+  // Activity addresses come from outside; only pages we trust are shown, and
+  // the user's id goes to our own host only.
+  if (!VTCommonWebViewController::isAllowedPage(theUrl)) return std::nullopt;
+  return VTCommonWebViewController::addressWithUid(theUrl, VTTools::uid());
 }
 
 void VTActivityViewController::viewWillAppear(bool animated) {

@@ -16,6 +16,7 @@
 #include "app/discovery/VTMoreSchoolListVC.h"
 #include "app/foundation/AFServer.h"
 #include "app/foundation/Common.h"
+#include "app/foundation/VTCommonWebViewController.h"
 #include "app/foundation/DefaultsKeys.h"
 #include "app/foundation/MainViewController.h"
 #include "app/foundation/ReplyRecord.h"
@@ -298,8 +299,9 @@ void VTHomeViewController::didClickSearchBarInHomeNavView(VTHomeNavView*) {
 }
 
 void VTHomeViewController::didClickNoticeInHomeNavView(VTHomeNavView*) {
-  push(NeighbourScreens::make("VTCommonWebViewController",
-                              kit::Value::object({{"webURL", h5Base() + "invoiceInfo.html"}})));
+  auto notice = std::make_shared<VTCommonWebViewController>();
+  notice->webURL = h5Base() + "invoiceInfo.html";
+  push(notice);
 }
 
 void VTHomeViewController::didClickMessageInHomeNavView(VTHomeNavView*) {
