@@ -4,6 +4,7 @@
 
 #include "app/discovery/NeighbourScreens.h"
 #include "app/discovery/VTClassMapAroundViewController.h"
+#include "app/discovery/VTClassMoreAroundingViewController.h"
 #include "app/discovery/tests/VTHomeViewControllerTestSupport.h"
 #include "kit/device/Location.h"
 #include "kit/ui/ActionSheet.h"
@@ -134,6 +135,30 @@ TEST_F(MapRouteTest, OtherFragmentsOpenNothing) {
   map->webView()->simulateLinkLoad(api.root() + "h5_v6/trapmap2.html#clickbtn=other");
   map->webView()->simulateLinkLoad(api.root() + "h5_v6/trapmap2.html");
   EXPECT_FALSE(sheet());
+}
+
+TEST_F(MapRouteTest, TheSurroundingsPageReloadsAndOpensOnlyWholeMapLinks) {
+  auto around = std::make_shared<VTClassMoreAroundingViewController>();
+  around->arroundUrl = api.root() + "h5_v6/around.html?sid=12";
+  show(std::make_shared<NeighbourStandInViewController>("root", kit::Value::object({})));
+  nav->pushViewController(around, false);
+  driver.finishAnimations();
+  ASSERT_EQ(around->webView()->loads().size(), 1u);
+  EXPECT_EQ(around->webView()->loads()[0].url, around->arroundUrl);
+
+  around->webView()->simulateLinkLoad(api.root() + "h5_v6/m.html?trapmap=trapmap&to=121.48,31.24&to_g=121.47");
+  driver.finishAnimations();
+  EXPECT_EQ(nav->topViewController(), around.get());  // `to_g` without a latitude opens nothing
+
+  around->webView()->simulateLinkLoad(api.root() + "h5_v6/m.html?trapmap=trapmap&to=121.48,31.24&to_g=121.47,31.23");
+  driver.finishAnimations();
+  auto map = nav->topViewController()->sharedAs<VTClassMapAroundViewController>();
+  ASSERT_TRUE(map);
+  EXPECT_EQ(map->comeFrom, "StoreDetail");
+  nav->popViewControllerAnimated(false);
+  driver.finishAnimations();
+  ASSERT_EQ(around->webView()->loads().size(), 1u);  // a new web view on the return
+  EXPECT_EQ(around->webView()->loads()[0].url, around->arroundUrl);
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include "app/discovery/VTClassRoomViewController.h"
 #include "app/discovery/VTSchoolDetailViewController.h"
 #include "app/discovery/tests/VTHomeViewControllerTestSupport.h"
+#include "app/discovery/DiscoveryScale.h"
 #include "kit/ui/NavigationController.h"
+#include "kit/ui/Screen.h"
 #include "kit/ui/ProgressOverlay.h"
 
 namespace app::hometesting {
@@ -53,6 +55,19 @@ TEST_F(StoreDetailTest, TheServersRecordReplacesTheOpenersAndListsItsClassrooms)
   EXPECT_TRUE(cell->disableOrder());  // school_type "2"
   EXPECT_DOUBLE_EQ(VTStoreDetailHeaderView::headerHeight(), 260.9375);
   EXPECT_DOUBLE_EQ(screen->tableView->rectForRowAtIndexPath(IndexPath::indexPathForRow(0, 0)).height(), 120);
+}
+
+TEST_F(StoreDetailTest, HeaderAndRowsScaleWithTheScreen) {
+  const struct {
+    Size screen;
+    double header, row;
+  } cases[] = {{Screen::kSize375x667, 260.9375, 120}, {Screen::kSize320x568, 180 + 10 + 40 * 320 / 375.0, 102.4}};
+  for (const auto& c : cases) {
+    Screen::main().setSize(c.screen);
+    EXPECT_NEAR(VTStoreDetailHeaderView::headerHeight(), c.header, 1e-9) << c.screen.width;
+    EXPECT_NEAR(scaled(120), c.row, 1e-9) << c.screen.width;
+  }
+  Screen::main().setSize(Screen::kSize375x667);
 }
 
 TEST_F(StoreDetailTest, AReplyWithoutARecordKeepsTheStoreShown) {
