@@ -144,6 +144,18 @@ TEST_F(VenuePageTest, AMapLinkHandsItsCoordinatesToTheMap) {
   EXPECT_EQ(map->comeFrom, "StoreDetail");
 }
 
+TEST_F(VenuePageTest, OfflineThePageIsRequestedUnderTheNoNetworkView) {
+  VTTools::setSingletonObject(kit::Value(keys::kNotReachable), keys::isNetwork);
+  auto venue = showVenue();
+  ASSERT_TRUE(venue->noWiFiView);
+  EXPECT_EQ(venue->webView()->loads().size(), 1u);
+  VTTools::setSingletonObject(kit::Value(keys::kReachableViaWWAN), keys::isNetwork);
+  ASSERT_TRUE(driver.tapText("刷新")) << tree();
+  EXPECT_FALSE(venue->noWiFiView);
+  ASSERT_EQ(venue->webView()->loads().size(), 1u);  // a new web view with the page
+  EXPECT_EQ(venue->webView()->loads()[0].url, page() + "?&sid=12&lng=&lat=&device=ios");
+}
+
 TEST_F(VenuePageTest, TheErrorActionClosesThePage) {
   auto venue = showVenue();
   venue->webView()->simulateLinkLoad(api.root() + "h5_v6/x.html?action=error");
