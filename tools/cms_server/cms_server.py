@@ -465,7 +465,10 @@ class CmsServer:
             return STATUS_BAD_REQUEST, b""
         if server_type not in SERVER_LIST_NAMES:
             return STATUS_BAD_REQUEST, b""
-        servers = self.config.servers.get(server_type, [])
+        # "{port}" in a listen address stands for this server's own port.
+        servers = [dict(server, TcpListenInfo=str(server.get("TcpListenInfo", ""))
+                        .replace("{port}", str(self.port)))
+                   for server in self.config.servers.get(server_type, [])]
         return 200, server_list_xml(server_type, servers).encode("utf-8")
 
     def on_org_tree(self, conn, pdu):

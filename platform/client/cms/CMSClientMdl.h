@@ -115,6 +115,7 @@ class CMSClientMdl : public ServerSession, public VPSDKModule, public ICMSClient
   void OnGetServerListResponse(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
   void RequestServerLists(const std::vector<int32_t>& types);
   VPSDKModule* ConsumerOfServerType(int32_t type) const;
+  bool PcsAddressReachable(const std::string& host, int32_t port);
   void StopDependentModules();
   void StartDependentModules();
 

@@ -18,7 +18,19 @@ namespace VPSdk {
 namespace {
 constexpr int32_t kServerTypeMgw = 103;
 constexpr int32_t kNoServerOfType = 1000524;
+constexpr int32_t kProbeTimeoutMs = 3000;
+constexpr const char* kLoopback = "127.0.0.1";
 }  // namespace
+
+// A PCS entry is kept only when it answers; a loopback entry is tried at the
+// CMS's own address, as the PCS module will replace it with that address.
+bool CMSClientMdl::PcsAddressReachable(const std::string& host, int32_t port) {
+  ServerAddressEntry probe;
+  BoundedCopy(probe.addr, host == kLoopback ? GetServerAddress() : host.c_str());
+  probe.port = port;
+  ProbeServerAddresses(&probe, 1, kProbeTimeoutMs, 1);
+  return probe.reachable;
+}
 
 int32_t CMSClientMdl::HandleNetClose() {
   if (!m_loggedIn.load()) {
@@ -124,6 +136,7 @@ void CMSClientMdl::OnGetServerListResponse(cfl::CFLMessage* reply, VPSDKMessage*
     for (const auto& [id, addresses] : records.addresses) {
       ServerAddressList& out = lists[id];
       for (const ServerListAddress& a : addresses) {
+        if (type == VPSDK_SERVER_TYPE_PCS && !PcsAddressReachable(a.host, a.port)) continue;
         ServerAddress entry;
         BoundedCopy(entry.addr, a.host.c_str());
         entry.port = a.port;

@@ -419,7 +419,10 @@ TEST_F(CmsClientTest, ServerListsReachTheirConsumersWithPlainHostsOnly) {
   char path[] = "/tmp/cms_client_scriptXXXXXX";
   const int fd = mkstemp(path);
   ASSERT_GE(fd, 0);
+  // The PCS list names the stand-in's own port (reachable, and listed as
+  // loopback) and a port nothing listens on.
   const std::string script = R"({"servers": {
+      "12": [{"Id": "pcs1", "TcpListenInfo": "127.0.0.1:{port}|127.0.0.1:1"}],
       "4": [{"Id": "dms1", "TcpListenInfo": "127.0.0.1:9000"}, {"Id": "dms2", "TcpListenInfo": "127.0.0.1:9001|10.0.0.7:9002"}],
       "16": [{"Id": "ads1", "TcpListenInfo": "127.0.0.2:9100|bad\r\nhost:1", "OrgCode": "001"}],
       "103": [{"Id": "mgw1", "TcpListenInfo": "127.0.0.3:7000"}]}})";
@@ -443,6 +446,11 @@ TEST_F(CmsClientTest, ServerListsReachTheirConsumersWithPlainHostsOnly) {
     VPSDKMessagePtr answer = recorder->WaitAnswer(sequence);
     return answer ? answer->Body<GetServerListMsg>() : nullptr;
   };
+  GetServerListMsg* pcs = ask(12, 8000);
+  ASSERT_NE(nullptr, pcs);
+  ASSERT_EQ(1u, pcs->m_addresses.at("pcs1").size());
+  EXPECT_STREQ("127.0.0.1", pcs->m_addresses.at("pcs1").front().addr);
+  EXPECT_EQ(server_->port(), pcs->m_addresses.at("pcs1").front().port);
   GetServerListMsg* dms = ask(4, 8001);
   ASSERT_NE(nullptr, dms);
   EXPECT_EQ(0, dms->m_retVal);
