@@ -36,6 +36,9 @@ int32_t CMSClientMdl::HandlePreLogin(VPSDKMessage* msg) {
   auto* body = msg->Body<LoginMsg>();
   if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
   if (m_loggedIn.load()) return VPSDK_RET_ALREADY_LOGGED_IN;
+  // A reconnection attempt still queued when a logout ended the loop is
+  // dropped: the user logged out.
+  if (msg->ReturnStackTop() == this && !m_reconnectRunning.load()) return 0;
   DropPendingLogins();
   if (Connect(body->m_cmsAddr, body->m_port) != 0) {
     m_login.Reset();
