@@ -1,9 +1,12 @@
 #include "kit/render/Renderer.h"
 
 #include <QPainterPath>
+#include <QTextDocument>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <memory>
+#include <unordered_map>
 
 #include "kit/foundation/Clock.h"
 #include "kit/render/Fonts.h"
@@ -21,6 +24,7 @@
 #include "kit/ui/TextField.h"
 #include "kit/ui/TextMeasurer.h"
 #include "kit/ui/TextView.h"
+#include "kit/ui/WebView.h"
 
 namespace kit::render {
 
@@ -51,6 +55,8 @@ constexpr double kClearButtonSize = 14;
 constexpr double kClearButtonSlot = 22;
 constexpr double kTextViewLinePadding = 5;
 constexpr double kPageDotSize = 7;
+constexpr double kWebFontSize = 16;
+constexpr size_t kMaxLaidOutPages = 8;
 constexpr double kSectionIndexWidth = 15;
 constexpr double kSectionIndexRowHeight = 14;
 constexpr double kSectionIndexFontSize = 11;
@@ -604,6 +610,36 @@ void drawShadow(QPainter& p, const View& v, const QPainterPath& shape) {
   p.restore();
 }
 
+// A web page given as HTML is laid out by Qt's rich-text engine (the subset of
+// HTML it knows) across the view's width and scrolled with the page's scroll
+// view. Pages requested by address have no content here (nothing fetches them).
+void drawWebView(QPainter& p, const WebView& w) {
+  const std::string& html = w.loadedHTML();
+  if (html.empty()) return;
+  struct Laid {
+    std::string html;
+    double width = 0;
+    std::unique_ptr<QTextDocument> document;
+  };
+  static std::unordered_map<const WebView*, Laid> laid;  // main thread only
+  Rect b = w.bounds();
+  auto it = laid.find(&w);
+  if (it == laid.end() || it->second.html != html || it->second.width != b.width()) {
+    if (laid.size() >= kMaxLaidOutPages) laid.clear();
+    auto document = std::make_unique<QTextDocument>();
+    document->setDefaultFont(FontBook::shared().face(Font::systemFontOfSize(kWebFontSize)).font);
+    document->setHtml(QString::fromStdString(html));
+    document->setTextWidth(b.width());
+    it = laid.insert_or_assign(&w, Laid{html, b.width(), std::move(document)}).first;
+  }
+  Point offset = w.scrollView() ? w.scrollView()->contentOffset() : Point{};
+  p.save();
+  p.setClipRect(q(b), Qt::IntersectClip);
+  p.translate(b.x() - offset.x, b.y() - offset.y);
+  it->second.document->drawContents(&p, QRectF(offset.x, offset.y, b.width(), b.height()));
+  p.restore();
+}
+
 void drawContent(QPainter& p, View& v) {
   if (auto* self = dynamic_cast<SelfDrawing*>(&v)) {
     self->drawContent(p);
@@ -639,6 +675,8 @@ void drawContent(QPainter& p, View& v) {
     drawSlider(p, *slider);
   } else if (auto* dots = dynamic_cast<PageControl*>(&v)) {
     drawPageControl(p, *dots);
+  } else if (auto* web = dynamic_cast<WebView*>(&v)) {
+    drawWebView(p, *web);
   }
 }
 

@@ -19,6 +19,7 @@
 #include "kit/ui/ImageView.h"
 #include "kit/ui/ProgressOverlay.h"
 #include "kit/ui/TableView.h"
+#include "kit/ui/WebView.h"
 
 namespace kit::render {
 namespace {
@@ -291,6 +292,19 @@ TEST_F(ControlsTest, OverlayAndAlertCoverTheScreen) {
   sheetShot.save(QString::fromStdString(screenshotPath("action_sheet").string()));
   EXPECT_EQ(rgb(at(sheetShot, 10, 660, 2)), "(255,255,255)") << "the sheet's rows at the bottom";
   EXPECT_TRUE(same(at(sheetShot, 10, 10, 2), 153, 153, 153, 1)) << "dimmed above: " << rgb(at(sheetShot, 10, 10, 2));
+}
+
+TEST_F(ControlsTest, WebViewShowsTheHtmlItWasGiven) {
+  auto root = stage(200, 200);
+  auto web = make<WebView>(Rect(0, 0, 200, 200));
+  root->addSubview(web);
+  web->loadHTMLString("<p style=\"color:#1EB482; font-size:30px\">课程介绍</p>", "");
+  QImage img = Renderer::render(*root, 2);
+  EXPECT_GT(count(img, QRectF(0, 0, 200, 60), 30, 180, 130, 2, 10), 20);
+  web->scrollView()->setContentSize({200, 1000});
+  web->scrollView()->setContentOffset({0, 100});
+  QImage scrolled = Renderer::render(*root, 2);
+  EXPECT_EQ(count(scrolled, QRectF(0, 0, 200, 200), 30, 180, 130, 2, 10), 0) << "scrolled away with the page";
 }
 
 TEST_F(ControlsTest, VideoViewShowsTheLatestPicture) {
