@@ -725,7 +725,10 @@ TEST_F(CmsClientTest, OneRequestFormGetsThePackedTreeOfAllDevices) {
 
 TEST_F(CmsClientTest, PushedFunctionMessagesBecomeNotices) {
   Start({});
-  ASSERT_EQ(0, LoginResult());
+  const std::optional<Event> login = Login();
+  ASSERT_TRUE(login);
+  ASSERT_EQ(0, login->retVal);
+  const int64_t userId = login->value;
   const std::string form = "&fromtype=0&totype=0";
   ASSERT_TRUE(server_->command("push cuFunMessage code=400" + form + "&param1=77&param2=0&msg1=&msg2="));
   std::optional<Event> e = WaitEvent([](const Event& x) { return x.type == VPSDK_CMD_USER_STATE_NOTIFY; });
@@ -751,6 +754,15 @@ TEST_F(CmsClientTest, PushedFunctionMessagesBecomeNotices) {
   ASSERT_TRUE(e);
   EXPECT_EQ("dec1", e->text);
   EXPECT_EQ(1, e->value);
+
+  // Code 1: the leader notice always, the messaging-user notice only for us.
+  for (int64_t param2 : {userId + 1, userId}) {
+    ASSERT_TRUE(server_->command("push cuFunMessage code=1" + form + "&param1=0&param2=" + std::to_string(param2) +
+                                 "&msg1=&msg2=im"));
+  }
+  ASSERT_TRUE(WaitCount([](const Event& x) { return x.type == VPSDK_CMD_NOIFY_MODIFY_LEADER; }, 2));
+  ASSERT_TRUE(WaitEvent([](const Event& x) { return x.type == VPSDK_CMD_IM_REF_CHANGE_NOTIFY; }));
+  EXPECT_EQ(1u, CountEvents([](const Event& x) { return x.type == VPSDK_CMD_IM_REF_CHANGE_NOTIFY; }));
 
   ASSERT_TRUE(server_->command("push MCaliInfoNotify _filename=cali-7.xml"));
   e = WaitEvent([](const Event& x) { return x.type == VPSDK_CMD_M_CALI_INFO_CHANGE; });
