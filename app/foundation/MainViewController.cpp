@@ -12,13 +12,24 @@ const char* const MainViewController::kTabImages[kTabCount] = {"home", "companio
 const char* const MainViewController::kTabSelectedImages[kTabCount] = {"home_green", "companion_green",
                                                                        "teacher_green", "mine_green"};
 
+namespace {
+MainViewController::TabRootMaker& tabRootMaker() {
+  static MainViewController::TabRootMaker maker;
+  return maker;
+}
+}  // namespace
+
+void MainViewController::setTabRootMaker(TabRootMaker maker) { tabRootMaker() = std::move(maker); }
+
 void MainViewController::viewDidLoad() {
   TabBarController::viewDidLoad();
   initTabbarView();
   std::vector<std::shared_ptr<ViewController>> stacks;
   MainViewControllers.clear();
   for (size_t i = 0; i < kTabCount; ++i) {
-    auto root = neighbours::makeTabRoot(i);
+    std::shared_ptr<ViewController> root;
+    if (auto& maker = tabRootMaker()) root = maker(i);
+    if (!root) root = neighbours::makeTabRoot(i);
     stacks.push_back(std::make_shared<CustomNavigationController>(root));
     MainViewControllers.push_back(root);
   }

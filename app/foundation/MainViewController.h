@@ -9,6 +9,11 @@
 // Created once by the launch and kept as the window's root for the whole
 // process; it owns the tab stacks (through its children) and the bar. The
 // buttons call back through weak targets. Main thread only.
+//
+// The tab roots belong to areas above the foundation; the layer that links
+// them installs a TabRootMaker before the controller loads its view. Tabs it
+// gives nothing for (or all, before it is installed) get the plain stand-ins.
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -35,6 +40,11 @@ class MainViewController : public kit::ui::TabBarController {
   std::vector<std::shared_ptr<kit::ui::ViewController>> MainViewControllers;
   // The four tab buttons in tab order; a button's tag is its tab index.
   std::vector<std::shared_ptr<kit::ui::Button>> tabBarButtonArray;
+
+  // Makes the root screen of a tab (0 to 3); nullptr leaves that tab to its stand-in.
+  using TabRootMaker = std::function<std::shared_ptr<kit::ui::ViewController>(size_t index)>;
+  // Installed once at launch; an empty maker restores the stand-ins.
+  static void setTabRootMaker(TabRootMaker maker);
 
   void viewDidLoad() override;
   void initTabbarView();

@@ -1,0 +1,117 @@
+#include "app/wiring/AreaScreens.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+#include <QUrl>
+#include <algorithm>
+#include <cmath>
+
+#include "app/discovery/CourseScreens.h"
+#include "app/discovery/NeighbourScreens.h"
+#include "app/discovery/VTClassRoomViewController.h"
+#include "app/discovery/VTCourseDetailViewController.h"
+#include "app/discovery/VTCourseMainViewController.h"
+#include "app/discovery/VTHomeViewController.h"
+#include "app/discovery/VTTeacherDetailViewController.h"
+#include "app/discovery/VTTeacherMainViewController.h"
+#include "app/foundation/AFServer.h"
+#include "app/foundation/MainViewController.h"
+#include "app/foundation/PushScreens.h"
+#include "app/foundation/VTCommonWebViewController.h"
+#include "kit/render/Pictures.h"
+
+namespace app {
+
+namespace {
+
+// Tab order of the root tab bar.
+enum TabIndex : size_t { kHomeTab = 0, kCourseTab = 1, kTeacherTab = 2 };
+
+std::shared_ptr<kit::ui::ViewController> makeTabRoot(size_t index) {
+  switch (index) {
+    case kHomeTab: return std::make_shared<VTHomeViewController>();
+    case kCourseTab: return std::make_shared<VTCourseMainViewController>();
+    case kTeacherTab: return std::make_shared<VTTeacherMainViewController>();
+    default: return nullptr;  // the personal centre is not linked in yet
+  }
+}
+
+std::shared_ptr<kit::ui::ViewController> makeCourseDetail(const std::string& courseId) {
+  auto screen = std::make_shared<VTCourseDetailViewController>();
+  screen->courseId = courseId;
+  return screen;
+}
+
+std::shared_ptr<kit::ui::ViewController> makeTeacherDetail(const std::string& teacherId) {
+  auto screen = std::make_shared<VTTeacherDetailViewController>();
+  screen->teacherId = teacherId;
+  return screen;
+}
+
+void installNamedScreens() {
+  installCourseScreens();
+  NeighbourScreens::setFactory("VTClassRoomViewController", [](const kit::Value& properties) {
+    auto screen = std::make_shared<VTClassRoomViewController>();
+    screen->ComeFromStr = properties["ComeFromStr"].textOr("");
+    screen->SchoolId = properties["SchoolId"].textOr("");
+    screen->ScholName = properties["ScholName"].textOr("");
+    screen->Address = properties["Address"].textOr("");
+    screen->Tags = properties["Tags"].textOr("");
+    return screen;
+  });
+  NeighbourScreens::setFactory("VTCommonWebViewController", [](const kit::Value& properties) {
+    auto screen = std::make_shared<VTCommonWebViewController>();
+    screen->webURL = properties["webURL"].textOr("");
+    screen->naviTitleStr = properties["naviTitleStr"].textOr("");
+    screen->specialId = properties["specialId"].textOr("");
+    screen->comeFrom = properties["comeFrom"].textOr("");
+    return screen;
+  });
+}
+
+// The pixels of a picture the renderer does not know: a local file named by its address.
+QImage localFilePixels(const kit::ui::Image& image) {
+  if (image.sourceURL.empty()) return {};
+  const QUrl url(QString::fromStdString(image.sourceURL));
+  if (url.isLocalFile()) return QImage(url.toLocalFile());
+  if (url.scheme().isEmpty()) return QImage(QString::fromStdString(image.sourceURL));
+  return {};
+}
+
+}  // namespace
+
+std::optional<std::string> encodeJpeg(const kit::ui::Image& image, double quality) {
+  const int width = static_cast<int>(std::lround(image.size().width * image.scale()));
+  const int height = static_cast<int>(std::lround(image.size().height * image.scale()));
+  QImage pixels;
+  if (const QImage* known = kit::render::Pictures::shared().pixelsFor(image, width, height)) pixels = *known;
+  else pixels = localFilePixels(image);
+  if (pixels.isNull()) return std::nullopt;
+  // JPEG has no transparency: transparent parts come out white, as on the phone.
+  if (pixels.hasAlphaChannel()) {
+    QImage flat(pixels.size(), QImage::Format_RGB32);
+    flat.fill(Qt::white);
+    QPainter painter(&flat);
+    painter.drawImage(0, 0, pixels);
+    painter.end();
+    pixels = flat;
+  }
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  const int q = static_cast<int>(std::lround(std::clamp(quality, 0.0, 1.0) * 100));
+  if (!pixels.save(&buffer, "JPG", q)) return std::nullopt;
+  return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
+}
+
+void installAreaScreens() {
+  MainViewController::setTabRootMaker(makeTabRoot);
+  installNamedScreens();
+  VTCommonWebViewController::courseDetailFactory() = makeCourseDetail;
+  VTCommonWebViewController::teacherDetailFactory() = makeTeacherDetail;
+  PushScreens::shared().teacherDetail = makeTeacherDetail;
+  AFServer::setJpegEncoder(encodeJpeg);
+}
+
+}  // namespace app

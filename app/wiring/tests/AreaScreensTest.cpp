@@ -1,0 +1,182 @@
+// The application launched against the API stand-in's demo data with the areas
+// linked in: the tab bar holds the real tab roots, and the screens other layers
+// open by name or through a maker (the common web page, the course and teacher
+// details, the venue page) come up as the real screens from their callers.
+// Also the JPEG encoder that picture uploads use.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include "app/discovery/NeighbourScreens.h"
+#include "app/discovery/VTClassRoomViewController.h"
+#include "app/discovery/VTCourseDetailViewController.h"
+#include "app/discovery/VTCourseMainViewController.h"
+#include "app/discovery/VTHomeViewController.h"
+#include "app/discovery/VTTeacherDetailViewController.h"
+#include "app/discovery/VTTeacherMainViewController.h"
+#include "app/foundation/PushScreens.h"
+#include "app/foundation/VTCommonWebViewController.h"
+#include "app/foundation/tests/StartupSupport.h"
+#include "app/neighbours/TabRootStandIns.h"
+#include "app/wiring/AreaScreens.h"
+#include "kit/render/Gui.h"
+#include "kit/ui/NavigationController.h"
+
+namespace app {
+namespace {
+
+class AreaScreensTest : public testing::StartupTest {
+ protected:
+  void SetUp() override {
+    StartupTest::SetUp();
+    installAreaScreens();
+    guideSeen();
+    launchToTabs();
+    driver.finishAnimations();
+  }
+  void TearDown() override {
+    StartupTest::TearDown();
+    // Back to what the foundation alone gives, for the other tests of the process.
+    MainViewController::setTabRootMaker(nullptr);
+    for (const char* name : {"VTCourseDetailViewController", "VTCourseListViewController",
+                             "VTTeacherDetailViewController", "VTSearchViewController",
+                             "VTClassRoomViewController", "VTCommonWebViewController"})
+      NeighbourScreens::setFactory(name, nullptr);
+    VTCommonWebViewController::courseDetailFactory() = nullptr;
+    VTCommonWebViewController::teacherDetailFactory() = nullptr;
+    PushScreens::shared().reset();
+    AFServer::setJpegEncoder(nullptr);
+  }
+
+  kit::ui::NavigationController* tab(size_t i) {
+    return dynamic_cast<kit::ui::NavigationController*>(mainScreen()->viewControllers().at(i).get());
+  }
+  template <class T>
+  T* topOf(size_t i) {
+    return dynamic_cast<T*>(tab(i)->topViewController());
+  }
+  // Runs the loop (real time for the stand-in's replies) until the condition holds.
+  void waitUntil(const std::function<bool()>& condition, const char* what) {
+    waitFor(condition, what);
+    driver.finishAnimations();
+  }
+  // The course tab shown, its index list loaded from the demo data.
+  VTCourseMainViewController* courseTabLoaded() {
+    mainScreen()->selectedTabByIndex(1);
+    driver.finishAnimations();
+    auto* courses = topOf<VTCourseMainViewController>(1);
+    if (!courses) return nullptr;
+    waitUntil([&] { return !courses->specialArray.empty(); }, "the course index list");
+    return courses;
+  }
+  // Follows a link of the web page as a tap would.
+  static bool followLink(VTCommonWebViewController& page, const std::string& url) {
+    return page.shouldStartLoadWithRequest(page.webView.get(), kit::ui::URLRequest{url},
+                                           kit::ui::WebViewNavigationType::LinkClicked);
+  }
+};
+
+TEST_F(AreaScreensTest, TabBarHoldsTheRealTabRootsAndAStandInForThePersonalCentre) {
+  auto* main = mainScreen();
+  ASSERT_TRUE(main);
+  ASSERT_EQ(main->MainViewControllers.size(), MainViewController::kTabCount);
+  EXPECT_TRUE(dynamic_cast<VTHomeViewController*>(main->MainViewControllers[0].get()));
+  EXPECT_TRUE(dynamic_cast<VTCourseMainViewController*>(main->MainViewControllers[1].get()));
+  EXPECT_TRUE(dynamic_cast<VTTeacherMainViewController*>(main->MainViewControllers[2].get()));
+  EXPECT_TRUE(dynamic_cast<neighbours::StandInTabRootViewController*>(main->MainViewControllers[3].get()));
+  // Each root sits at the bottom of its tab's stack and the home tab shows first.
+  for (size_t i = 0; i < MainViewController::kTabCount; ++i)
+    EXPECT_EQ(tab(i)->viewControllers().front(), main->MainViewControllers[i]) << "tab " << i;
+  EXPECT_EQ(main->selectedIndex(), 0u);
+  EXPECT_FALSE(main->tabbarView->hidden) << "a tab root shows the bar";
+}
+
+TEST_F(AreaScreensTest, SpecialRowOpensTheWebPageWhoseLinksOpenTheRealDetails) {
+  auto* courses = courseTabLoaded();
+  ASSERT_TRUE(courses) << tree();
+  courses->didSelectRowAtIndexPath(courses->mainTableView.get(), kit::ui::IndexPath{0, 0});
+  driver.finishAnimations();
+  auto* page = topOf<VTCommonWebViewController>(1);
+  ASSERT_TRUE(page) << tree();
+  EXPECT_EQ(page->comeFrom, "CourseSpecial");
+  EXPECT_EQ(page->specialId, courses->specialArray[0].courseSpecialId);
+  EXPECT_EQ(page->webURL, courses->specialArray[0].url);
+
+  const std::string special = server().root() + "h5_v6/special.html?id=31";
+  followLink(*page, special + "#subject_t=501");
+  driver.finishAnimations();
+  auto* teacher = topOf<VTTeacherDetailViewController>(1);
+  ASSERT_TRUE(teacher) << tree();
+  EXPECT_EQ(teacher->teacherId, "501");
+
+  tab(1)->popViewControllerAnimated(false);
+  followLink(*page, special + "#subject_c=1024");
+  driver.finishAnimations();
+  auto* course = topOf<VTCourseDetailViewController>(1);
+  ASSERT_TRUE(course) << tree();
+  EXPECT_EQ(course->courseId, "1024");
+}
+
+TEST_F(AreaScreensTest, CourseDetailAddressOpensTheRealVenuePage) {
+  auto* courses = courseTabLoaded();
+  ASSERT_TRUE(courses) << tree();
+  ASSERT_FALSE(courses->courseArray.empty());
+  courses->didSelectRowAtIndexPath(courses->mainTableView.get(), kit::ui::IndexPath{1, 0});
+  driver.finishAnimations();
+  auto* course = topOf<VTCourseDetailViewController>(1);
+  ASSERT_TRUE(course) << tree();
+  waitUntil([&] { return course->schoolModel.has_value(); }, "the course detail");
+
+  course->addressBtnClick();
+  driver.finishAnimations();
+  auto* venue = topOf<VTClassRoomViewController>(1);
+  ASSERT_TRUE(venue) << tree();
+  // What the opener handed over arrives in the screen's own properties.
+  EXPECT_EQ(venue->ComeFromStr, "CourseDetail");
+  EXPECT_EQ(venue->SchoolId, course->schoolModel->id);
+  EXPECT_EQ(venue->ScholName, course->schoolModel->name);
+  EXPECT_EQ(venue->Address, course->schoolModel->address);
+  EXPECT_EQ(venue->Tags, course->schoolModel->tags);
+  EXPECT_TRUE(mainScreen()->tabbarView->hidden) << "a pushed screen hides the bar";
+}
+
+TEST_F(AreaScreensTest, PushNamingATeacherOpensTheRealTeacherDetailOnTheTeacherTab) {
+  kit::Value alert = kit::Value::object({{"loc-args", kit::Value::array({"teacher"})}, {"body", "501"}});
+  delegate->didReceiveRemoteNotification(&kit::ui::Application::shared(),
+                                         kit::Value::object({{"aps", kit::Value::object({{"alert", alert}})}}),
+                                         nullptr);
+  driver.finishAnimations();
+  EXPECT_EQ(mainScreen()->selectedIndex(), 2u);
+  auto* teacher = topOf<VTTeacherDetailViewController>(2);
+  ASSERT_TRUE(teacher) << tree();
+  EXPECT_EQ(teacher->teacherId, "501");
+}
+
+TEST(JpegEncoderTest, PicturesWithPixelsBecomeJpegOfTheirPixelSizeOthersNothing) {
+  kit::render::ensureGui();
+  struct Case {
+    std::string name;
+    kit::ui::Image image;
+    bool encodes;
+  } cases[] = {
+      {"an asset at 2x", kit::ui::Image("home_green", {25, 25}, 2), true},
+      {"a picture made in code", kit::ui::Image("", {4, 3}), false},
+      {"an unknown name", kit::ui::Image("no-such-picture", {4, 3}), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto jpeg = encodeJpeg(c.image, AFServer::kJpegQuality);
+    ASSERT_EQ(jpeg.has_value(), c.encodes);
+    if (!jpeg) continue;
+    ASSERT_GE(jpeg->size(), 2u);
+    EXPECT_EQ(static_cast<unsigned char>((*jpeg)[0]), 0xFF);
+    EXPECT_EQ(static_cast<unsigned char>((*jpeg)[1]), 0xD8);
+    QImage decoded;
+    ASSERT_TRUE(decoded.loadFromData(reinterpret_cast<const uchar*>(jpeg->data()), static_cast<int>(jpeg->size()), "JPG"));
+    EXPECT_EQ(decoded.width(), 50);
+    EXPECT_EQ(decoded.height(), 50);
+  }
+}
+
+}  // namespace
+}  // namespace app
