@@ -1,0 +1,287 @@
+#pragma once
+// The stage of the application's end-to-end tests: the application as the
+// process's main starts it (the real tab screens linked in, the delegate
+// launched on the main run loop), against the API stand-in of tools/api_server
+// (this folder's fixtures first, then the demo data) and the analytics stand-in
+// of tools/analytics_server, both started per test on loopback and stopped when
+// the test ends. Each test has its own data root (the setting "data_root"), its
+// own settings naming the stand-ins' ports, a virtual clock and a reachability
+// monitor set by hand (the machine's only peers are on loopback). Every wait for
+// a peer is bounded by kWait; a failed wait prints the view tree.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/foundation/AFServer.h"
+#include "app/foundation/AppDelegate.h"
+#include "app/foundation/MainViewController.h"
+#include "app/foundation/Singleton.h"
+#include "app/wiring/AreaScreens.h"
+#include "kit/device/Location.h"
+#include "kit/foundation/Keychain.h"
+#include "kit/foundation/Paths.h"
+#include "kit/foundation/RunLoop.h"
+#include "kit/foundation/Settings.h"
+#include "kit/foundation/UserDefaults.h"
+#include "kit/foundation/Value.h"
+#include "kit/net/Reachability.h"
+#include "kit/net/tests/ServerProcess.h"
+#include "kit/services/AlipaySDK.h"
+#include "kit/services/PushService.h"
+#include "kit/services/SocialShare.h"
+#include "kit/services/TencentOAuth.h"
+#include "kit/services/WXApi.h"
+#include "kit/services/WeiboSDK.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/tests/UiTestSupport.h"
+#include "reporter/TRReporter.h"
+
+namespace e2e {
+
+// The longest a test waits for a stand-in (real time: the transfers are real).
+constexpr std::chrono::seconds kWait{20};
+
+inline std::filesystem::path makeTemporaryFolder(const char* prefix) {
+  std::string pattern = (std::filesystem::temp_directory_path() / (std::string(prefix) + "XXXXXX")).string();
+  return mkdtemp(pattern.data());
+}
+
+// One stand-in process of tools/ with its journal in a folder of its own.
+class StandIn {
+ public:
+  // script: the program below tools/ ("api_server/api_server.py").
+  StandIn(const std::string& script, std::vector<std::string> arguments) : dir_(makeTemporaryFolder("vt-e2e-peer-")) {
+    std::vector<std::string> argv{"python3", std::string(VT_SOURCE_DIR) + "/tools/" + script, "--journal",
+                                  journalPath().string()};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    process_ = std::make_unique<kit::net::testing::ServerProcess>(argv);
+    port_ = process_->readPort(kWait);
+  }
+  ~StandIn() {
+    process_.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+
+  int port() const { return port_; }
+  // "http://127.0.0.1:<port>/"
+  std::string root() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+  const std::filesystem::path& dir() const { return dir_; }
+  std::filesystem::path journalPath() const { return dir_ / "journal.jsonl"; }
+
+  // The next line the stand-in writes after its port, or none within kWait.
+  std::optional<std::string> nextLine() { return process_->readLine(false, kWait); }
+
+  // The journalled requests of a path (and action, when given), in arrival order.
+  std::vector<kit::Value> requests(const std::string& path, const std::string& action = "") const {
+    std::vector<kit::Value> out;
+    std::ifstream in(journalPath());
+    for (std::string line; std::getline(in, line);) {
+      auto entry = kit::Value::parseJson(line);
+      if (!entry.ok()) continue;
+      const kit::Value& e = entry.value();
+      if (e["path"].textOr("") != path) continue;
+      if (!action.empty() && e["action"].textOr("") != action) continue;
+      out.push_back(e);
+    }
+    return out;
+  }
+
+ private:
+  std::filesystem::path dir_;
+  std::unique_ptr<kit::net::testing::ServerProcess> process_;
+  int port_ = 0;
+};
+
+// The control file of the API stand-in, written before the process starts so
+// that it begins as told; the stand-in reads it again whenever it changes.
+class ControlFile {
+ public:
+  explicit ControlFile(bool refusing) : folder_(makeTemporaryFolder("vt-e2e-control-")) { write(refusing); }
+  ~ControlFile() {
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
+  }
+  std::string controlPath() const { return (folder_ / "control.json").string(); }
+  // Replaced in one step, so the stand-in never reads half a file.
+  void write(bool refusing) const {
+    const std::string temporary = controlPath() + ".new";
+    std::ofstream(temporary) << kit::Value::object({{"refuse", refusing}}).toJson();
+    std::filesystem::rename(temporary, controlPath());
+  }
+
+ private:
+  std::filesystem::path folder_;
+};
+
+// tools/api_server with this folder's fixtures before the demo data; it can
+// refuse connections (a server out of reach) and accept them again.
+class ApiStandIn : private ControlFile, public StandIn {
+ public:
+  explicit ApiStandIn(bool refusing = false)
+      : ControlFile(refusing),
+        StandIn("api_server/api_server.py",
+                {"--fixtures", std::string(E2E_FIXTURES_DIR), "--fixtures",
+                 std::string(VT_SOURCE_DIR) + "/tools/api_server/demo", "--control", controlPath()}) {
+    if (refusing) refusingConfirmed_ = nextLine() == "refusing";
+  }
+  // Whether a stand-in started refusing has closed its socket.
+  bool refusingConfirmed() const { return refusingConfirmed_; }
+
+  // Starts accepting connections again; true once the stand-in listens.
+  bool accept() {
+    write(false);
+    return nextLine() == "listening";
+  }
+
+ private:
+  bool refusingConfirmed_ = false;
+};
+
+// The application launched as the process's main launches it.
+class AppEndToEndTest : public kit::ui::testing::UiTest {
+ protected:
+  AppEndToEndTest() : dataRoot(makeTemporaryFolder("vt-e2e-data-")) {}
+  ~AppEndToEndTest() override {
+    std::error_code ec;
+    std::filesystem::remove_all(dataRoot, ec);
+  }
+
+  void SetUp() override {
+    kit::Paths::setDataRoot({});  // the setting decides
+    monitor = std::make_shared<kit::net::ManualReachabilityMonitor>(kit::net::ReachabilityStatus::ReachableViaWiFi);
+    kit::net::ReachabilityMonitor::setShared(monitor);
+    kit::device::LocationSource::shared().reset();
+    resetOutsideKits();
+    app::installAreaScreens();
+  }
+  void TearDown() override {
+    quit();
+    kit::net::ReachabilityMonitor::setShared(nullptr);
+    kit::device::LocationSource::shared().reset();
+    auto& settings = kit::Settings::shared();
+    settings.load(kit::Settings::defaultPath());
+    if (const char* overlay = std::getenv("VT_SETTINGS")) settings.overlay(overlay);
+    kit::UserDefaults::resetStandard();
+    kit::Keychain::resetShared();
+  }
+
+  // The device's position: in Beijing beside the demo store 朝阳琴房, nearer to it than to 海淀音乐教室.
+  static constexpr double kLatitude = 39.9300, kLongitude = 116.4800;
+
+  // Settings naming the stand-ins (the analytics one may be absent), the data
+  // root and the device's position.
+  void useSettings(const ApiStandIn& api, const StandIn* analytics, const std::string& requestBase) {
+    kit::Value s = kit::Value::object(
+        {{"data_root", dataRoot.string()},
+         {"api", kit::Value::object({{"request_base", requestBase},
+                                     {"switch_url", api.root() + "weburl.html"},
+                                     {"search_base", "http://127.0.0.1:" + std::to_string(api.port())},
+                                     {"picture_base", api.root() + "pic/"},
+                                     {"upload_base", api.root()},
+                                     {"timeout_s", 15},
+                                     {"allowed_hosts", kit::Value::array({"127.0.0.1"})}})},
+         {"app", kit::Value::object({{"version", "6.0.0"}})},
+         {"device", kit::Value::object({{"location", kit::Value::object({{"latitude", kLatitude},
+                                                                          {"longitude", kLongitude}})}})},
+         {"reporter", kit::Value::object({{"host", analytics ? analytics->root() : std::string()},
+                                          {"app_id", "e2e-app"},
+                                          {"channel_id", "e2e"}})}});
+    ASSERT_EQ(kit::Settings::shared().loadText(s.toJson()), "");
+    kit::UserDefaults::resetStandard();
+    kit::Keychain::resetShared();
+    kit::device::LocationSource::shared().reset();
+    app::AFServer::resetSharedClientForTesting();
+  }
+
+  // The process starts: the delegate launches and the base switch runs.
+  void launch() {
+    delegate = std::make_shared<app::AppDelegate>();
+    ASSERT_TRUE(delegate->didFinishLaunchingWithOptions(&kit::ui::Application::shared(), kit::Value()));
+    kit::RunLoop::main().post([d = delegate] { d->applicationDidBecomeActive(&kit::ui::Application::shared()); });
+  }
+  // Launch, the base chosen, the pause after it over: the tab bar is up.
+  void launchToTabs() {
+    launch();
+    ASSERT_TRUE(waitFor([&] { return !delegate->isChoosingBase(); }, "the base switch"));
+    clock.advance(app::AppDelegate::kPauseAfterSwitch);
+    ASSERT_TRUE(delegate->isLaunched()) << tree();
+    driver.finishAnimations();
+  }
+  // The process ends: the delegate is told, then everything it held goes, and
+  // the next launch reads user defaults, keychain and the reporter's store from
+  // the data root again.
+  void quit() {
+    if (delegate) {
+      delegate->applicationWillTerminate(&kit::ui::Application::shared());
+      kit::RunLoop::main().runOnce();
+    }
+    kit::ui::AlertView::dismissAllWithoutReport();
+    kit::ui::Animator::discardAll();
+    delegate.reset();
+    reporter::TRReporter::purgeSharedInstance();
+    app::AFServer::resetSharedClientForTesting();
+    app::Singleton::shareSingleton().requestHttpURL.clear();
+    app::Singleton::shareSingleton().sid.clear();
+    kit::UserDefaults::resetStandard();
+    kit::Keychain::resetShared();
+    kit::ui::Application::shared().reset();
+    resetOutsideKits();
+    kit::device::LocationSource::shared().reset();
+  }
+
+  static void resetOutsideKits() {
+    using namespace kit::services;
+    WXApi::shared().reset();
+    WeiboSDK::shared().reset();
+    TencentOAuth::shared().reset();
+    SocialShare::shared().reset();
+    PushService::shared().reset();
+    AlipaySDK::defaultService().reset();
+  }
+
+  app::MainViewController* tabs() {
+    return delegate && delegate->window ? dynamic_cast<app::MainViewController*>(delegate->window->rootViewController())
+                                        : nullptr;
+  }
+  // The navigation stack of a tab.
+  kit::ui::NavigationController* stack(size_t tab) {
+    auto* t = tabs();
+    if (!t || tab >= t->viewControllers().size()) return nullptr;
+    return dynamic_cast<kit::ui::NavigationController*>(t->viewControllers()[tab].get());
+  }
+  template <class Screen>
+  std::shared_ptr<Screen> topOf(size_t tab) {
+    auto* nav = stack(tab);
+    return nav && nav->topViewController() ? nav->topViewController()->template sharedAs<Screen>() : nullptr;
+  }
+  void selectTab(size_t tab) {
+    auto* t = tabs();
+    ASSERT_NE(t, nullptr);
+    ASSERT_LT(tab, t->tabBarButtonArray.size());
+    ASSERT_TRUE(driver.tap(t->tabBarButtonArray[tab])) << tree();
+    driver.finishAnimations();
+  }
+
+  // Runs the main loop (real time for the transfers) until done holds or kWait passes.
+  bool waitFor(const std::function<bool()>& done, const char* what) {
+    const bool met = kit::RunLoop::main().runUntil(done, kWait);
+    EXPECT_TRUE(met) << "waited in vain for " << what << "\n" << tree();
+    driver.finishAnimations();
+    return met;
+  }
+
+  std::filesystem::path dataRoot;
+  std::shared_ptr<kit::net::ManualReachabilityMonitor> monitor;
+  std::shared_ptr<app::AppDelegate> delegate;
+};
+
+}  // namespace e2e
