@@ -1,0 +1,222 @@
+// The discovery screens as drawn with the API stand-in's demo data: the three
+// tab roots in the application's tab bar and the screens they push (a store, a
+// course, a teacher, the search page). Each is drawn once its data and its
+// pictures have arrived, must show content under its bar, and is left as a
+// screenshot in <build>/screenshots for review.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/discovery/VTCourseDetailViewController.h"
+#include "app/discovery/VTCourseMainViewController.h"
+#include "app/discovery/VTHomeViewController.h"
+#include "app/discovery/VTSchoolDetailViewController.h"
+#include "app/discovery/VTSearchViewController.h"
+#include "app/discovery/VTTeacherDetailViewController.h"
+#include "app/discovery/VTTeacherMainViewController.h"
+#include "app/foundation/AFServer.h"
+#include "app/foundation/DefaultsKeys.h"
+#include "app/foundation/MainViewController.h"
+#include "app/foundation/Singleton.h"
+#include "app/foundation/VTTools.h"
+#include "kit/foundation/Keychain.h"
+#include "kit/foundation/Paths.h"
+#include "kit/foundation/RunLoop.h"
+#include "kit/foundation/Settings.h"
+#include "kit/foundation/UserDefaults.h"
+#include "kit/net/tests/ServerProcess.h"
+#include "kit/render/CachingImageLoader.h"
+#include "kit/render/tests/RenderTestSupport.h"
+#include "kit/ui/NavigationController.h"
+
+namespace app {
+namespace {
+
+using namespace kit::ui;
+
+constexpr std::chrono::seconds kWaitLimit{20};
+constexpr double kScale = 2;
+constexpr double kBarBottom = 64;    // the screens' own title bar ends here
+constexpr double kTabBarHeight = 49;  // the application's tab bar
+// Drawn pixels (at kScale) a screen with its demo data shows at the least.
+constexpr int kMinimumInk = 4000;
+
+// The real loader, counting the loads still on their way so that a screenshot
+// waits for the pictures.
+class CountingImageLoader : public ImageLoader {
+ public:
+  explicit CountingImageLoader(std::filesystem::path folder)
+      : inner_(std::make_shared<kit::render::CachingImageLoader>(std::move(folder))) {}
+  void loadImage(const std::string& url, ImageLoadOptions options, Completion completion) override {
+    ++pending;
+    inner_->loadImage(url, options, [this, completion](std::shared_ptr<Image> image, const std::string& u) {
+      --pending;
+      if (completion) completion(std::move(image), u);
+    });
+  }
+  int pending = 0;
+
+ private:
+  // Owned here: when it goes, completions still on their way are dropped with it.
+  std::shared_ptr<kit::render::CachingImageLoader> inner_;
+};
+
+class DiscoveryScreenshotTest : public kit::render::testing::RenderTest {
+ protected:
+  DiscoveryScreenshotTest() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "vt-shots-XXXXXX").string();
+    root = mkdtemp(pattern.data());
+    kit::Paths::setDataRoot(root);
+    kit::UserDefaults::resetStandard();
+    kit::Keychain::resetShared();
+    server = std::make_unique<kit::net::testing::ServerProcess>(std::vector<std::string>{
+        "python3", std::string(VT_SOURCE_DIR) + "/tools/api_server/api_server.py", "--fixtures",
+        std::string(VT_SOURCE_DIR) + "/tools/api_server/demo"});
+    port = server->readPort();
+    const std::string base = "http://127.0.0.1:" + std::to_string(port) + "/";
+    kit::Value s = kit::Value::object(
+        {{"api", kit::Value::object({{"timeout_s", 15},
+                                     {"search_base", base.substr(0, base.size() - 1)},
+                                     {"allowed_hosts", kit::Value::array({"127.0.0.1"})}})}});
+    kit::Settings::shared().loadText(s.toJson());
+    Singleton::shareSingleton().requestHttpURL = base;
+    Singleton::shareSingleton().sid = "7";
+    AFServer::resetSharedClientForTesting();
+    VTTools::setSingletonBool(false, keys::locationEnabled);
+    loader = std::make_shared<CountingImageLoader>(root / "images");
+    ImageLoader::install(loader);
+    // The tab bar holds the discovery tab roots, as the running application's does.
+    MainViewController::setTabRootMaker([](size_t index) -> std::shared_ptr<ViewController> {
+      if (index == 0) return std::make_shared<VTHomeViewController>();
+      if (index == 1) return std::make_shared<VTCourseMainViewController>();
+      if (index == 2) return std::make_shared<VTTeacherMainViewController>();
+      return nullptr;
+    });
+  }
+  ~DiscoveryScreenshotTest() override {
+    window->setRootViewController(nullptr);
+    MainViewController::setTabRootMaker(nullptr);
+    ImageLoader::install(nullptr);
+    loader.reset();
+    server.reset();
+    AFServer::resetSharedClientForTesting();
+    Singleton::shareSingleton().requestHttpURL.clear();
+    Singleton::shareSingleton().sid.clear();
+    auto& settings = kit::Settings::shared();
+    settings.load(kit::Settings::defaultPath());
+    if (const char* overlay = std::getenv("VT_SETTINGS")) settings.overlay(overlay);
+    kit::UserDefaults::resetStandard();
+    kit::Keychain::resetShared();
+    kit::Paths::setDataRoot({});
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+  }
+
+  bool waitFor(const std::function<bool()>& condition) {
+    const bool met = kit::RunLoop::main().runUntil(condition, kWaitLimit);
+    driver.finishAnimations();
+    return met;
+  }
+
+  std::filesystem::path root;
+  std::unique_ptr<kit::net::testing::ServerProcess> server;
+  int port = 0;
+  std::shared_ptr<CountingImageLoader> loader;
+};
+
+struct Shot {
+  std::string name;
+  size_t tab;
+  // The screen pushed on the tab; nullptr: the tab's root.
+  std::function<std::shared_ptr<ViewController>()> push;
+  // Whether the screen shows its server data.
+  std::function<bool(ViewController&)> ready;
+};
+
+template <class T>
+std::function<bool(ViewController&)> when(std::function<bool(T&)> check) {
+  return [check](ViewController& vc) {
+    auto* screen = dynamic_cast<T*>(&vc);
+    return screen && check(*screen);
+  };
+}
+
+std::vector<Shot> shots() {
+  return {
+      {"discovery_home", 0, nullptr,
+       when<VTHomeViewController>([](auto& s) { return s.result.has_value() && !s.isRequestingStoreList(); })},
+      {"discovery_store_detail", 0,
+       [] {
+         auto s = std::make_shared<VTSchoolDetailViewController>();
+         s->schoolDetail = std::make_shared<VTSchoolDetail>();
+         s->schoolDetail->sid = "7";
+         s->schoolDetail->name = "门店";
+         return s;
+       },
+       when<VTSchoolDetailViewController>([](auto& s) { return s.titleStr() == "朝阳琴房"; })},
+      {"discovery_course_tab", 1, nullptr,
+       when<VTCourseMainViewController>([](auto& s) { return !s.courseArray.empty(); })},
+      {"discovery_course_detail", 1,
+       [] {
+         auto s = std::make_shared<VTCourseDetailViewController>();
+         s->courseId = "1024";
+         return s;
+       },
+       when<VTCourseDetailViewController>([](auto& s) { return s.schoolModel.has_value(); })},
+      {"discovery_teacher_tab", 2, nullptr,
+       when<VTTeacherMainViewController>(
+           [](auto& s) { return !s.organizationArray.empty() || !s.personalArray.empty(); })},
+      {"discovery_teacher_detail", 2,
+       [] {
+         auto s = std::make_shared<VTTeacherDetailViewController>();
+         s->teacherId = "501";
+         return s;
+       },
+       when<VTTeacherDetailViewController>([](auto& s) { return s.teacher.has_value(); })},
+      {"discovery_search", 0,
+       [] {
+         auto s = std::make_shared<VTSearchViewController>();
+         s->type = "1";
+         return s;
+       },
+       when<VTSearchViewController>([](auto& s) { return !s.hotSearchArray.empty(); })},
+  };
+}
+
+TEST_F(DiscoveryScreenshotTest, EachScreenDrawsItsDemoDataUnderItsBar) {
+  for (const auto& shot : shots()) {
+    SCOPED_TRACE(shot.name);
+    auto main = std::make_shared<MainViewController>();
+    window->setRootViewController(main);
+    driver.finishAnimations();
+    main->selectedTabByIndex(static_cast<long>(shot.tab));
+    driver.finishAnimations();
+    auto* nav = dynamic_cast<NavigationController*>(main->viewControllers().at(shot.tab).get());
+    ASSERT_TRUE(nav);
+    if (shot.push) {
+      nav->pushViewController(shot.push(), false);
+      driver.finishAnimations();
+    }
+    ViewController* screen = nav->topViewController();
+    ASSERT_TRUE(screen);
+    EXPECT_TRUE(waitFor([&] { return shot.ready(*screen); })) << "no data shown in time\n" << tree();
+    EXPECT_TRUE(waitFor([&] { return loader->pending == 0; })) << loader->pending << " pictures still loading";
+
+    QImage img = kit::render::Renderer::render(*window, kScale, Qt::black);
+    img.save(QString::fromStdString(screenshotPath(shot.name).string()));
+    const double contentBottom = shot.push ? 667 : 667 - kTabBarHeight;
+    EXPECT_GT(ink(img, QRectF(0, kBarBottom, 375, contentBottom - kBarBottom), Qt::white, kScale), kMinimumInk)
+        << tree();
+    // Tab roots show the application's tab bar; pushed screens hide it.
+    EXPECT_EQ(main->tabbarView->hidden, static_cast<bool>(shot.push));
+    window->setRootViewController(nullptr);
+    driver.finishAnimations();
+  }
+}
+
+}  // namespace
+}  // namespace app
