@@ -5,7 +5,10 @@
 // Also the JPEG encoder that picture uploads use.
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QImage>
+#include <filesystem>
+#include <unistd.h>
 
 #include "app/discovery/NeighbourScreens.h"
 #include "app/discovery/VTClassRoomViewController.h"
@@ -152,16 +155,32 @@ TEST_F(AreaScreensTest, PushNamingATeacherOpensTheRealTeacherDetailOnTheTeacherT
   EXPECT_EQ(teacher->teacherId, "501");
 }
 
+kit::ui::Image withSource(kit::ui::Image image, const std::string& url) {
+  image.sourceURL = url;
+  return image;
+}
+
 TEST(JpegEncoderTest, PicturesWithPixelsBecomeJpegOfTheirPixelSizeOthersNothing) {
   kit::render::ensureGui();
+  // A half-transparent 50 x 50 photo on disk.
+  const auto file = std::filesystem::temp_directory_path() / ("vt-photo-" + std::to_string(getpid()) + ".png");
+  QImage photo(50, 50, QImage::Format_ARGB32);
+  photo.fill(QColor(200, 0, 0, 128));
+  ASSERT_TRUE(photo.save(QString::fromStdString(file.string())));
   struct Case {
     std::string name;
     kit::ui::Image image;
     bool encodes;
+    bool transparent = false;  // its transparency must come out on white, not black
   } cases[] = {
       {"an asset at 2x", kit::ui::Image("home_green", {25, 25}, 2), true},
+      {"a local file by path", withSource(kit::ui::Image("photo.png", {50, 50}), file.string()), true, true},
+      {"a local file by file URL", withSource(kit::ui::Image("photo.png", {50, 50}), "file://" + file.string()), true,
+       true},
       {"a picture made in code", kit::ui::Image("", {4, 3}), false},
       {"an unknown name", kit::ui::Image("no-such-picture", {4, 3}), false},
+      {"a missing file", withSource(kit::ui::Image("gone.png", {4, 3}), file.string() + ".gone"), false},
+      {"an address never loaded", withSource(kit::ui::Image("", {4, 3}), "http://127.0.0.1:1/x.jpg"), false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -175,7 +194,13 @@ TEST(JpegEncoderTest, PicturesWithPixelsBecomeJpegOfTheirPixelSizeOthersNothing)
     ASSERT_TRUE(decoded.loadFromData(reinterpret_cast<const uchar*>(jpeg->data()), static_cast<int>(jpeg->size()), "JPG"));
     EXPECT_EQ(decoded.width(), 50);
     EXPECT_EQ(decoded.height(), 50);
+    if (c.transparent) {
+      const QColor centre = decoded.pixelColor(25, 25);  // half red over white: about (227, 127, 127)
+      EXPECT_NEAR(centre.red(), 227, 12);
+      EXPECT_NEAR(centre.green(), 127, 12);
+    }
   }
+  std::filesystem::remove(file);
 }
 
 }  // namespace
