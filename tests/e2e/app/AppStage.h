@@ -2,9 +2,8 @@
 // The stage of the application's end-to-end tests: the application as the
 // process's main starts it (the real tab screens linked in, the delegate
 // launched on the main run loop), against the API stand-in of tools/api_server
-// (this folder's fixtures first, then the demo data) and the analytics stand-in
-// of tools/analytics_server, both started per test on loopback and stopped when
-// the test ends. Each test has its own data root (the setting "data_root"), its
+// (with its demo data) and the analytics stand-in of tools/analytics_server,
+// both started per test on loopback and stopped when the test ends. Each test has its own data root (the setting "data_root"), its
 // own settings naming the stand-ins' ports, a virtual clock and a reachability
 // monitor set by hand (the machine's only peers are on loopback). Every wait for
 // a peer is bounded by kWait; a failed wait prints the view tree.
@@ -122,15 +121,14 @@ class ControlFile {
   std::filesystem::path folder_;
 };
 
-// tools/api_server with this folder's fixtures before the demo data; it can
+// tools/api_server with the demo data as it is; it can
 // refuse connections (a server out of reach) and accept them again.
 class ApiStandIn : private ControlFile, public StandIn {
  public:
   explicit ApiStandIn(bool refusing = false)
       : ControlFile(refusing),
         StandIn("api_server/api_server.py",
-                {"--fixtures", std::string(E2E_FIXTURES_DIR), "--fixtures",
-                 std::string(VT_SOURCE_DIR) + "/tools/api_server/demo", "--control", controlPath()}) {
+                {"--fixtures", std::string(VT_SOURCE_DIR) + "/tools/api_server/demo", "--control", controlPath()}) {
     if (refusing) refusingConfirmed_ = nextLine() == "refusing";
   }
   // Whether a stand-in started refusing has closed its socket.
