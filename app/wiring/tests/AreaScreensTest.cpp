@@ -94,30 +94,56 @@ TEST_F(AreaScreensTest, TabBarHoldsTheRealTabRootsAndAStandInForThePersonalCentr
   EXPECT_FALSE(main->tabbarView->hidden) << "a tab root shows the bar";
 }
 
-TEST_F(AreaScreensTest, SpecialRowOpensTheWebPageWhoseLinksOpenTheRealDetails) {
-  auto* courses = courseTabLoaded();
-  ASSERT_TRUE(courses) << tree();
-  courses->didSelectRowAtIndexPath(courses->mainTableView.get(), kit::ui::IndexPath{0, 0});
-  driver.finishAnimations();
-  auto* page = topOf<VTCommonWebViewController>(1);
-  ASSERT_TRUE(page) << tree();
-  EXPECT_EQ(page->comeFrom, "CourseSpecial");
-  EXPECT_EQ(page->specialId, courses->specialArray[0].courseSpecialId);
-  EXPECT_EQ(page->webURL, courses->specialArray[0].url);
+TEST_F(AreaScreensTest, SpecialRowsOpenTheWebPageWhoseLinksOpenTheRealDetails) {
+  struct Case {
+    size_t tab;
+    std::string comeFrom;
+    // Taps the first special row of the loaded tab; gives its special id and address.
+    std::function<std::pair<std::string, std::string>()> tapSpecial;
+  } cases[] = {
+      {1, "CourseSpecial",
+       [this] {
+         auto* courses = courseTabLoaded();
+         if (!courses) return std::pair<std::string, std::string>{};
+         courses->didSelectRowAtIndexPath(courses->mainTableView.get(), kit::ui::IndexPath{0, 0});
+         return std::pair{courses->specialArray[0].courseSpecialId, courses->specialArray[0].url};
+       }},
+      {2, "TeacherSpecial",
+       [this] {
+         mainScreen()->selectedTabByIndex(2);
+         driver.finishAnimations();
+         auto* teachers = topOf<VTTeacherMainViewController>(2);
+         if (!teachers) return std::pair<std::string, std::string>{};
+         waitUntil([&] { return !teachers->specialArray.empty(); }, "the teacher index list");
+         if (teachers->specialArray.empty()) return std::pair<std::string, std::string>{};
+         teachers->didSelectRowAtIndexPath(teachers->mainTableView.get(), kit::ui::IndexPath{0, 0});
+         return std::pair{teachers->specialArray[0].teacherSpecialId, teachers->specialArray[0].url};
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.comeFrom);
+    const auto [specialId, url] = c.tapSpecial();
+    ASSERT_FALSE(url.empty()) << tree();
+    driver.finishAnimations();
+    auto* page = topOf<VTCommonWebViewController>(c.tab);
+    ASSERT_TRUE(page) << tree();
+    EXPECT_EQ(page->comeFrom, c.comeFrom);
+    EXPECT_EQ(page->specialId, specialId);
+    EXPECT_EQ(page->webURL, url);
 
-  const std::string special = server().root() + "h5_v6/special.html?id=31";
-  followLink(*page, special + "#subject_t=501");
-  driver.finishAnimations();
-  auto* teacher = topOf<VTTeacherDetailViewController>(1);
-  ASSERT_TRUE(teacher) << tree();
-  EXPECT_EQ(teacher->teacherId, "501");
+    followLink(*page, url + "#subject_t=501");
+    driver.finishAnimations();
+    auto* teacher = topOf<VTTeacherDetailViewController>(c.tab);
+    ASSERT_TRUE(teacher) << tree();
+    EXPECT_EQ(teacher->teacherId, "501");
 
-  tab(1)->popViewControllerAnimated(false);
-  followLink(*page, special + "#subject_c=1024");
-  driver.finishAnimations();
-  auto* course = topOf<VTCourseDetailViewController>(1);
-  ASSERT_TRUE(course) << tree();
-  EXPECT_EQ(course->courseId, "1024");
+    tab(c.tab)->popViewControllerAnimated(false);
+    followLink(*page, url + "#subject_c=1024");
+    driver.finishAnimations();
+    auto* course = topOf<VTCourseDetailViewController>(c.tab);
+    ASSERT_TRUE(course) << tree();
+    EXPECT_EQ(course->courseId, "1024");
+  }
 }
 
 TEST_F(AreaScreensTest, CourseDetailAddressOpensTheRealVenuePage) {
