@@ -31,6 +31,7 @@
 #include "kit/foundation/Settings.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/foundation/Value.h"
+#include "kit/net/HttpSession.h"
 #include "kit/net/Reachability.h"
 #include "kit/net/tests/ServerProcess.h"
 #include "kit/services/AlipaySDK.h"
@@ -75,6 +76,17 @@ class StandIn {
   std::string root() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
   const std::filesystem::path& dir() const { return dir_; }
   std::filesystem::path journalPath() const { return dir_ / "journal.jsonl"; }
+
+  // Sends a control document (POST /__control); true when the stand-in took it.
+  bool control(const kit::Value& doc) {
+    kit::net::HttpSession session;
+    bool done = false, ok = false;
+    session.postJson(root() + "__control", doc.toJson(), {}, [&](const kit::net::HttpResult& r) {
+      ok = r.ok();
+      done = true;
+    });
+    return kit::RunLoop::main().runUntil([&] { return done; }, kWait) && ok;
+  }
 
   // The next line the stand-in writes after its port, or none within kWait.
   std::optional<std::string> nextLine() { return process_->readLine(false, kWait); }

@@ -1,7 +1,8 @@
 // The application's launches end to end: the first launch (base switch, guide
 // pages, tab bar, version check, reporter) and a later one whose tabs list the
-// demo stores, courses and teachers and open their details, against the API
-// and analytics stand-ins.
+// demo stores, courses and teachers and open their details; usage events kept
+// across a restart when the analytics server refuses them. Against the API and
+// analytics stand-ins.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -187,6 +188,45 @@ TEST_F(LaunchTest, LaterLaunchGoesStraightToTabsThatOpenTheDemoStoreCourseAndTea
   EXPECT_EQ(teacher->teacherId, "501");
   ASSERT_TRUE(waitFor([&] { return teacher->teacher.has_value(); }, "the teacher detail"));
   EXPECT_NE(driver.findContainingText("中央音乐学院", teacher->view().get()), nullptr) << tree();
+}
+
+TEST_F(LaunchTest, ABatchTheAnalyticsServerRefusesIsKeptAcrossTheRestartAndSentByTheNextLaunch) {
+  ApiStandIn api;
+  StandIn analytics("analytics_server/analytics_server.py", {});
+  ASSERT_NE(api.port(), 0) << "the API stand-in did not start";
+  ASSERT_NE(analytics.port(), 0) << "the analytics stand-in did not start";
+  ASSERT_TRUE(analytics.control(kit::Value::object(
+      {{"rules", kit::Value::array({kit::Value::object({{"path", "/bi"}, {"mode", "reply"}, {"body", "500"}})})}})));
+  useSettings(api, &analytics, api.root());
+
+  // The first launch's start goes out and is refused.
+  {
+    ReporterLog reporterLog;
+    firstLaunchPastTheGuide();
+    waitFor([&] { return reporterLog.count("获取服务器配置") > 0; }, "the reporter's configuration");
+    clock.advance(app::AppDelegate::kReporterDelay);
+    clock.advance(60s);
+    waitFor([&] { return reporterLog.count("上报数据 返回:500") > 0; }, "the refused batch");
+    ASSERT_EQ(analytics.requests("/bi").size(), 1u);
+    EXPECT_EQ(analytics.requests("/bi")[0]["json"][reporter::TRReporter::kClientStart].size(), 1u);
+    EXPECT_EQ(reporter::TRReporter::sharedInstance()->pendingEvents()[reporter::TRReporter::kClientStart].size(), 1u);
+  }
+  quit();
+  EXPECT_TRUE(std::filesystem::exists(dataRoot / "Documents" / reporter::TRReporter::kStoreFileName));
+
+  // The next launch, the server accepting again: both starts go in one batch.
+  ASSERT_TRUE(analytics.control(kit::Value::object({{"rules", kit::Value::array()}})));
+  useSettings(api, &analytics, api.root());
+  ReporterLog reporterLog;
+  launchToTabs();
+  waitFor([&] { return reporterLog.count("获取服务器配置") > 0; }, "the reporter's configuration");
+  clock.advance(app::AppDelegate::kReporterDelay);
+  clock.advance(60s);
+  waitFor([&] { return reporterLog.count("上报成功") > 0; }, "the accepted batch");
+  auto batches = analytics.requests("/bi");
+  ASSERT_EQ(batches.size(), 2u);
+  EXPECT_EQ(batches[1]["json"][reporter::TRReporter::kClientStart].size(), 2u) << batches[1]["body"].textOr("");
+  EXPECT_TRUE(reporter::TRReporter::sharedInstance()->pendingEvents().empty());
 }
 
 }  // namespace
