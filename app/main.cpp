@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "app/foundation/AppDelegate.h"
+#include "app/wiring/AreaScreens.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/foundation/Value.h"
 #include "kit/render/DesktopHost.h"
@@ -22,6 +23,8 @@
 int main(int argc, char** argv) {
   auto options = kit::render::HostOptions::fromSettingsAndArgs(argc, argv);
   kit::render::prepareApplicationDrawing(options);
+  // The tab bar builds its roots when it loads, so the areas register first.
+  app::installAreaScreens();
 
   auto& application = kit::ui::Application::shared();
   auto delegate = std::make_shared<app::AppDelegate>();
