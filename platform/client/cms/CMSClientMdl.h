@@ -33,6 +33,7 @@ namespace cfl {
 class CFLMessage;
 class CFLMessageRequest;
 class CFLCUMessageRequest;
+class OptionCommand;
 }  // namespace cfl
 
 namespace VPSdk {
@@ -140,6 +141,13 @@ class CMSClientMdl : public ServerSession, public VPSDKModule, public ICMSClient
   void OnSyncTimeResponse(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
   int32_t HandleSleep(VPSDKMessage* msg, int32_t subType);
   int32_t OnJsonTransportMessage(cfl::CFLMessage* message, const char* body);
+  int32_t OnStreamException(cfl::CFLCUMessageRequest* request, int32_t code);
+  int32_t NotifyLinkResource(cfl::CFLCUMessageRequest* request, int32_t kind);
+  int32_t NotifyCmsAlarm(cfl::CFLCUMessageRequest* request, int32_t code);
+
+  // Pushed option commands (CMSClientMdl_Option.cpp)
+  int32_t OnOptionRequest(cfl::CFLMessage* request, const char* body);
+  int32_t NotifySocietyAlarm(const cfl::OptionCommand& command);
 
   // JSON requests and platform status (CMSClientMdl_Json.cpp)
   int32_t HandleQueryPlatformFlow(VPSDKMessage* msg);

@@ -28,6 +28,8 @@ constexpr int32_t kOpNotify = 2012;
 constexpr int32_t kOpJsonTransport = 2215;
 constexpr int32_t kOpSyncTime = 137;
 constexpr int32_t kOpMCaliInfoNotify = 2044;
+constexpr int32_t kOpOption = 2023;
+constexpr int32_t kExceptionTextMax = 1023;  // the first 1024 bytes of msg1, terminated
 constexpr int32_t kSyncRefusedStep = 4;
 constexpr int32_t kTextMax = 4095;
 
@@ -71,6 +73,31 @@ int32_t ChangeKindOf(int32_t code, int64_t param1, bool* flag, bool* textIsMsg2)
   }
 }
 
+constexpr size_t kAutoCheckTextMax = 7167;
+
+// A member of a JSON object as an integer (numbers or decimal texts), 0 when
+// it is missing or of another kind.
+int32_t JsonInt(const Json::Value& object, const char* key) {
+  if (!object.isObject() || !object.isMember(key)) return 0;
+  const Json::Value& v = object[key];
+  if (v.isIntegral()) return v.asInt();
+  if (v.isDouble()) return static_cast<int32_t>(v.asDouble());
+  if (v.isString()) return static_cast<int32_t>(std::strtol(v.asCString(), nullptr, 10));
+  return 0;
+}
+
+// A member as text: strings as they stand, other values in their compact
+// JSON form, "" when missing.
+std::string JsonText(const Json::Value& object, const char* key) {
+  if (!object.isObject() || !object.isMember(key)) return std::string();
+  const Json::Value& v = object[key];
+  if (v.isString()) return v.asString();
+  if (v.isNull()) return std::string();
+  Json::StreamWriterBuilder writer;
+  writer["indentation"] = "";
+  return Json::writeString(writer, v);
+}
+
 std::string BodyText(cfl::CFLMessage* message, const char* largeBody) {
   const cfl::HTTPCommon& pdu = message->pdu();
   if (largeBody) return std::string(largeBody, static_cast<size_t>(pdu.ContentLength));
@@ -102,6 +129,9 @@ void CMSClientMdl::OnPushedRequest(cfl::CFLMessage* request, const char* body) {
       return;
     case kOpSyncTime:
       OnSyncTimeRequest(request, body);
+      return;
+    case kOpOption:
+      OnOptionRequest(request, body);
       return;
     case kOpMCaliInfoNotify: {
       // A new calibration file: its name ("_filename") goes to the callback module.
@@ -248,6 +278,18 @@ int32_t CMSClientMdl::OnMessageRequest(cfl::CFLCUMessageRequest* request) {
       BoundedCopy(b->m_msg2, 3071, request->msg2);
       return PostNotice(message.get(), true);
     }
+    case 72: case 171: case 73: case 173:
+      return OnStreamException(request, code);
+    case 223: case 226: case 229: case 706: case 709: case 11300:
+      return NotifyLinkResource(request, 1);
+    case 224: case 227: case 230: case 707: case 710: case 11301:
+      return NotifyLinkResource(request, 2);
+    case 225: case 228: case 231: case 708: case 711: case 11302:
+      return NotifyLinkResource(request, 3);
+    case 235:
+      return NotifyLinkResource(request, 4);
+    case 87: case 88: case 89: case 184: case 185: case 186:
+      return NotifyCmsAlarm(request, code);
     case 901: {
       VPSDKMessagePtr reload = NewMessage(VPSDK_CMD_GET_GROUP);
       auto* b = reload->Body<GetGroupMsg>();
@@ -298,6 +340,10 @@ int32_t CMSClientMdl::OnOrgChangeNotice(cfl::CFLCUMessageRequest* request, int32
     if (postChange(kind, text, flag) != 0) return -1;
   } else {
     VPSDKMessagePtr tree = NewMessage(VPSDK_CMD_NOTIFY_ORG_TREE);
+    auto* b = tree->Body<NotifyOrgTreeMsg>();
+    if (b == nullptr) return -1;
+    b->m_changeType = code == 8 ? 1 : (code == 10 ? 2 : (code == 9 ? 3 : 0));
+    b->SetEntries(second);
     PostNotice(tree.get(), true);
   }
   if (!msg1.empty()) return 0;
@@ -319,6 +365,71 @@ int32_t CMSClientMdl::OnOrgChangeNotice(cfl::CFLCUMessageRequest* request, int32
     default:
       return postChange(0, request->msg2, false);
   }
+}
+
+// Stream exceptions go to the transit module, which owns the sessions: 72 and
+// 73 name the stream in msg1, 171 and 173 the session in param1.
+int32_t CMSClientMdl::OnStreamException(cfl::CFLCUMessageRequest* request, int32_t code) {
+  VPSDKModule* transit = m_entity ? m_entity->GetTransitModule() : nullptr;
+  const uint32_t type = code == 73 ? VPSDK_CMD_SS_EXPECTION
+                                   : (code == 173 ? VPSDK_CMD_TALK_EXPECTION : VPSDK_CMD_VIDEO_EXPECTION);
+  VPSDKMessagePtr notice = NewMessage(type);
+  if (notice->GetInnerMsg() == nullptr || transit == nullptr) return -1;
+  if (auto* b = notice->Body<VideoExpctionMsg>()) {
+    b->m_code = code == 171 ? 1 : 0;
+    if (code == 171) {
+      b->m_sessionId = static_cast<int32_t>(request->param1);
+    } else {
+      BoundedCopy(b->m_text, kExceptionTextMax + 1, request->msg1);
+    }
+  } else if (auto* b = notice->Body<SSExpctionMsg>()) {
+    BoundedCopy(b->m_urlList, request->msg1);
+  } else if (auto* b = notice->Body<TalkExpctionMsg>()) {
+    b->m_code = 1;
+    b->m_sessionId = static_cast<int32_t>(request->param1);
+  }
+  notice->GetInnerMsg()->m_cmd = static_cast<int32_t>(type);
+  return notice->Post(transit, nullptr, 0) == 0 ? 0 : -1;
+}
+
+int32_t CMSClientMdl::NotifyLinkResource(cfl::CFLCUMessageRequest* request, int32_t kind) {
+  VPSDKMessagePtr notice = NewMessage(VPSDK_CMD_LINK_RES_NOTIFY);
+  auto* b = notice->Body<LinkResNotifyMsg>();
+  if (b == nullptr) return -1;
+  b->m_kind = kind;
+  if (kind != 4) BoundedCopy(b->m_text, request->msg1);
+  return PostNotice(notice.get(), true);
+}
+
+// Codes 184-186 carry a text (kinds 1-3); 87 param1 (kind 4); 88 param1,
+// param2, a number in msg1 and the text msg2 (kind 5); 89 param1 and msg2 (6).
+int32_t CMSClientMdl::NotifyCmsAlarm(cfl::CFLCUMessageRequest* request, int32_t code) {
+  VPSDKMessagePtr notice = NewMessage(VPSDK_CMD_CMS_ALARM_NOTIFY);
+  auto* b = notice->Body<CMSAlarmNotifyMsg>();
+  if (b == nullptr) return -1;
+  switch (code) {
+    case 184: case 185: case 186:
+      b->m_notifyKind = code - 183;
+      BoundedCopy(b->m_notifyText, request->msg1);
+      break;
+    case 87:
+      b->m_notifyKind = 4;
+      b->m_param1 = static_cast<int64_t>(request->param1);
+      break;
+    case 88:
+      b->m_notifyKind = 5;
+      b->m_param1 = static_cast<int64_t>(request->param1);
+      b->m_param2 = static_cast<int64_t>(request->param2);
+      b->m_number = static_cast<int32_t>(std::strtol(request->msg1, nullptr, 10));
+      BoundedCopy(b->m_notifyText, request->msg2);
+      break;
+    default:  // 89
+      b->m_notifyKind = 6;
+      b->m_param1 = static_cast<int64_t>(request->param1);
+      BoundedCopy(b->m_notifyText, request->msg2);
+      break;
+  }
+  return PostNotice(notice.get(), true);
 }
 
 void CMSClientMdl::OnServRegisterNotify(cfl::CFLCUMessageRequest* request) {
@@ -443,10 +554,21 @@ int32_t CMSClientMdl::OnJsonTransportMessage(cfl::CFLMessage* message, const cha
   }
   if (method == "matrix.NotifyLockTvwall") {
     VPSDKMessagePtr notice = NewMessage(VPSDK_CMD_NOTIFY_LOCK_TVWALL);
+    auto* b = notice->Body<NotifyLockTvwallMsg>();
+    if (b == nullptr) return -1;
+    const Json::Value& params = doc["params"];
+    b->m_tvWallId = JsonInt(params, "tvwallid");
+    b->m_lockStatus = JsonInt(params, "lockstatus");
+    b->m_clientId = JsonInt(params, "clientid");
+    BoundedCopy(b->m_clientName, JsonText(params, "clientname").c_str());
     return PostNotice(notice.get(), true);
   }
   if (method == "matrix.SearchAutoCheckResponse") {
     VPSDKMessagePtr notice = NewMessage(VPSDK_CMD_DEV_AUTO_CHECK_INFO);
+    auto* b = notice->Body<DevAutoCheckInfoMsg>();
+    if (b == nullptr) return -1;
+    BoundedCopy(b->m_deviceId, JsonText(doc, "DevId").c_str());
+    b->m_checkInfo = JsonText(doc, "params").substr(0, kAutoCheckTextMax);
     return PostNotice(notice.get(), false);
   }
   if (method == "cu.talk.broadcast.stop") {

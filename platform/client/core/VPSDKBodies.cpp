@@ -1,5 +1,6 @@
 #include "platform/client/core/VPSDKBodies.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -79,6 +80,28 @@ int32_t RandomCallId() {
 }  // namespace
 
 StartVtCallMsg::StartVtCallMsg() : m_random1(RandomCallId()), m_random2(RandomCallId()) {}
+
+void AlarmTypeTextMsg::SetText(const std::string& text) {
+  if (text.empty()) return;
+  m_text.Assign(text.data(), static_cast<int32_t>(text.size()));
+  m_textLength = static_cast<int32_t>(text.size()) + 1;
+}
+
+const char* NotifyOrgTreeMsg::EntryAt(int32_t index) const {
+  if (index < 0 || index >= m_length || !m_data.data) return "";
+  return m_data.data.get() + static_cast<size_t>(index) * kOrgTreeEntryLen;
+}
+
+void NotifyOrgTreeMsg::SetEntries(const std::vector<std::string>& entries) {
+  const size_t bytes = entries.size() * kOrgTreeEntryLen;
+  std::vector<char> area(bytes, 0);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const size_t n = std::min(entries[i].size(), static_cast<size_t>(kOrgTreeEntryLen - 1));
+    memcpy(area.data() + i * kOrgTreeEntryLen, entries[i].data(), n);
+  }
+  m_data.Assign(area.data(), static_cast<int32_t>(bytes));
+  m_length = static_cast<int32_t>(entries.size());
+}
 
 CleanupMsg::CleanupMsg() : m_time(VPSDKTime::NowMs()) {}
 

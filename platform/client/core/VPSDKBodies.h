@@ -509,19 +509,52 @@ class GetDevicesInfoMsg : public VPSDKCBMessage {
   int32_t m_count = 0;
 };
 
+// One picture of a society alarm: its kind, the picture bytes as text, and
+// where it can be fetched.
+struct SocialAlarmPicture {
+  std::string type;
+  std::string byteStream;
+  std::string url;
+};
+
+// One video of a society alarm: the device and the time span.
+struct SocialAlarmVideo {
+  std::string deviceId;
+  std::string beginTime;
+  std::string endTime;
+};
+
+// A society alarm pushed by the platform: the option parameters, then the
+// alarm document's "Action" element and its "Detail".
 class SocialAlarmMsg : public VPSDKCBMessage {
  public:
   std::string m_receiptAlarmId;
   int32_t m_alarmStatus = 0;
-  std::string m_texts1[8];
-  int32_t m_number1 = 0;
-  std::string m_text;
-  int32_t m_number2 = 0;
-  std::string m_texts2[8];
-  int16_t m_flag1 = 0;
-  int16_t m_flag2 = 0;
-  std::vector<std::array<std::string, 3>> m_pictures;
-  std::vector<std::array<std::string, 3>> m_videos;
+  std::string m_domainId;
+  std::string m_variable;
+  std::string m_alarmType;
+  std::string m_beginTime;
+  std::string m_reporter;
+  std::string m_reporterSex;
+  std::string m_reporterOrganization;
+  std::string m_reportTel;
+  int32_t m_callPoliceType = 0;
+  int32_t m_callPoliceSubType = 0;
+  std::string m_alarmPushTime;
+  int32_t m_callPoliceClass = 0;
+  std::string m_caseTime;
+  std::string m_place;
+  std::string m_platformId;
+  std::string m_platformName;
+  std::string m_platformPlaceAddress;
+  std::string m_platformOrganization;
+  std::string m_platformMaintainDepartment;
+  std::string m_describe;
+  bool m_hasPicture = false;
+  bool m_hasVideo = false;
+  bool m_hasCamera = false;
+  std::vector<SocialAlarmPicture> m_pictures;
+  std::vector<SocialAlarmVideo> m_videos;
   std::vector<std::string> m_videoDevices;
 };
 
@@ -1085,6 +1118,7 @@ class ResumeTalkMsg : public PauseTalkMsg {};
 class TalkExpctionMsg : public VPSDKCBMessage {
  public:
   int32_t m_sessionId = -1;
+  int32_t m_code = 0;  // exception kind
   char m_text[256] = {};
 };
 
@@ -1813,10 +1847,18 @@ class GetOrgTreeMsg : public VPSDKCBMessage {
   OwnedBuffer m_reply;
 };
 
+// The organisation entries of a change that the full tree does not hold:
+// m_length entries of kOrgTreeEntryLen bytes each in m_data, each terminated.
 class NotifyOrgTreeMsg : public VPSDKCBMessage {
  public:
+  static constexpr int kOrgTreeEntryLen = 256;
   int32_t m_changeType = 0;
+  int32_t m_length = 0;
   OwnedBuffer m_data;
+  // The entry at index (0 <= index < m_length), or "".
+  const char* EntryAt(int32_t index) const;
+  // Fills the entry count and the array, each entry cut to 255 characters.
+  void SetEntries(const std::vector<std::string>& entries);
 };
 
 class NotifyRelationMsg : public NotifyOrgTreeMsg {};
@@ -2619,6 +2661,69 @@ class NetSipPduMsg : public VPSDKCBMessage {
   std::shared_ptr<void> m_packet;  // owned copy of the received packet
   int32_t m_register = 0;
   int32_t m_response = 0;
+};
+
+// ---- Notices the central-management client fills ----------------------
+
+// Alarm notices of the platform's function messages. Kinds 1-3 carry only the
+// text; 4 param1; 5 param1, param2, number and text; 6 param1 and text.
+class CMSAlarmNotifyMsg : public VPSDKCBMessage {
+ public:
+  static constexpr int kNotifyTextLen = 2048;
+  int32_t m_notifyKind = 0;
+  int64_t m_param1 = 0;
+  int64_t m_param2 = 0;
+  int32_t m_number = 0;
+  int32_t m_reserved = 0;
+  char m_notifyText[kNotifyTextLen] = {};
+};
+
+// A linked resource changed: kind 1 added, 2 changed, 3 removed (the text
+// names it), 4 everything to be read again (no text).
+class LinkResNotifyMsg : public VPSDKCBMessage {
+ public:
+  int32_t m_kind = 1;
+  char m_text[3072] = {};
+};
+
+// A storage-server exception, handed to the transit module.
+class SSExpctionMsg : public VPSDKCBMessage {
+ public:
+  char m_urlList[1024] = {};
+  int32_t m_sessionId = 0;
+};
+
+struct TvWallProjRunRecord {
+  int32_t tvWallId = 0;
+  char projName[256] = {};
+  char taskId[256] = {};
+};
+
+class TvWallProjRunInfoMsg : public VPSDKCBMessage {
+ public:
+  int32_t m_value = 0;
+  int32_t m_count = 0;
+  std::vector<TvWallProjRunRecord> m_records;
+};
+
+class ManageBroadcastNotifyMsg : public PrisonBaseMsg {
+ public:
+  char m_caseCode[128] = {};
+  int32_t m_caseNum = 0;
+  char m_judge[64] = {};
+  int32_t m_status = 0;
+};
+
+// The alarm-type lists the platform pushes: one text and its length + 1
+// (no text and length 0 when the list is empty). The plain bodies of the
+// three lists derive from it.
+class AlarmTypeTextMsg : public VPSDKCBMessage {
+ public:
+  int32_t m_value = 0;
+  OwnedBuffer m_text;
+  int32_t m_textLength = 0;
+  // Copies text and sets the length + 1; nothing for an empty text.
+  void SetText(const std::string& text);
 };
 
 }  // namespace VPSdk

@@ -25,6 +25,7 @@
 #include "platform/client/core/VPSDKGeneral.h"
 #include "platform/dsl/DClock.h"
 #include "platform/protocol/framework/Base64.h"
+#include "platform/protocol/framework/MessageHelper.h"
 
 namespace VPSdk {
 namespace {
@@ -45,6 +46,17 @@ struct Event {
   int64_t value = 0;
   std::string text;
 };
+
+// A pushed option command as the stand-in's control line.
+std::string OptionPush(const std::string& name, const std::vector<std::pair<std::string, std::string>>& params) {
+  cfl::OptionCommand command;
+  command.setCommand(name);
+  for (const auto& [key, value] : params) command.setParam(key.c_str(), value.c_str());
+  std::vector<char> xml(65536);
+  int length = 0;
+  command.toXml(xml.data(), static_cast<int>(xml.size()), &length);
+  return "pushb64 cuOption " + cfl::base64Encode(xml.data(), static_cast<size_t>(length));
+}
 
 class CmsClientTest : public ::testing::Test {
  protected:
@@ -68,7 +80,8 @@ class CmsClientTest : public ::testing::Test {
     ASSERT_EQ(0, entity_->Init());
     general_ = dynamic_cast<VPSDKGeneral*>(entity_->GetInterface(VPSDK_INTERFACE_GENERAL));
     ASSERT_NE(nullptr, general_);
-    for (int32_t number : {VPSDK_INTERFACE_GENERAL, VPSDK_INTERFACE_PTZ, VPSDK_INTERFACE_EXTRA_M}) {
+    for (int32_t number : {VPSDK_INTERFACE_GENERAL, VPSDK_INTERFACE_PTZ, VPSDK_INTERFACE_ALARM, VPSDK_INTERFACE_TVWALL,
+                           VPSDK_INTERFACE_EXTRA_M, VPSDK_INTERFACE_PEC, VPSDK_INTERFACE_PRISON, VPSDK_INTERFACE_EXTRA_A}) {
       entity_->GetMsgCallbackModule()->AddCallbackInfo(number, &CmsClientTest::OnCallback, this);
     }
   }
@@ -103,6 +116,39 @@ class CmsClientTest : public ::testing::Test {
     } else if (auto* b = dynamic_cast<IssueInfoMsg*>(body)) {
       e.value = b->m_count;
       if (b->m_count > 0) e.text = std::string(b->m_issues[0].statName) + "|" + b->m_issues[b->m_count - 1].allowJob;
+    } else if (auto* b = dynamic_cast<NotifyLockTvwallMsg*>(body)) {
+      e.value = b->m_tvWallId * 100 + b->m_lockStatus * 10 + b->m_clientId;
+      e.text = b->m_clientName;
+    } else if (auto* b = dynamic_cast<DevAutoCheckInfoMsg*>(body)) {
+      e.text = std::string(b->m_deviceId) + "|" + b->m_checkInfo;
+    } else if (auto* b = dynamic_cast<NotifyOrgTreeMsg*>(body)) {
+      e.value = b->m_changeType * 100 + b->m_length;
+      for (int32_t i = 0; i < b->m_length; ++i) e.text += std::string(b->EntryAt(i)) + ";";
+    } else if (auto* b = dynamic_cast<LinkResNotifyMsg*>(body)) {
+      e.value = b->m_kind;
+      e.text = b->m_text;
+    } else if (auto* b = dynamic_cast<CMSAlarmNotifyMsg*>(body)) {
+      e.value = b->m_notifyKind;
+      e.text = std::to_string(b->m_param1) + "|" + std::to_string(b->m_param2) + "|" + std::to_string(b->m_number) +
+               "|" + b->m_notifyText;
+    } else if (auto* b = dynamic_cast<SocialAlarmMsg*>(body)) {
+      e.value = b->m_alarmStatus;
+      e.text = b->m_receiptAlarmId + "|" + b->m_domainId + "|" + b->m_alarmType + "|" + b->m_reportTel + "|" +
+               std::to_string(b->m_callPoliceClass) + "|" + (b->m_hasVideo ? "video" : "") + "|" +
+               std::to_string(b->m_pictures.size()) + "|" + (b->m_videos.empty() ? "" : b->m_videos[0].endTime) +
+               "|" + (b->m_videoDevices.empty() ? "" : b->m_videoDevices.back());
+    } else if (auto* b = dynamic_cast<TvWallProjRunInfoMsg*>(body)) {
+      e.value = b->m_count;
+      if (!b->m_records.empty()) {
+        e.text = std::to_string(b->m_records[0].tvWallId) + "|" + b->m_records[0].projName + "|" +
+                 b->m_records[0].taskId;
+      }
+    } else if (auto* b = dynamic_cast<ManageBroadcastNotifyMsg*>(body)) {
+      e.value = b->m_caseNum * 10 + b->m_status;
+      e.text = std::string(b->m_caseCode) + "|" + b->m_judge;
+    } else if (auto* b = dynamic_cast<AlarmTypeTextMsg*>(body)) {
+      e.value = b->m_textLength;
+      e.text = b->m_text.c_str();
     } else if (auto* b = dynamic_cast<GeneralJsonTransportMsg*>(body)) {
       e.value = b->m_jsonResp["result"]["a"].asInt();
       e.text = b->m_jsonResp["method"].asString();
@@ -772,6 +818,109 @@ TEST_F(CmsClientTest, PushedFunctionMessagesBecomeNotices) {
   // An unknown code is dropped; the pushes were never answered on the wire.
   ASSERT_TRUE(server_->command("push cuFunMessage code=12345" + form + "&param1=0&param2=0&msg1=&msg2="));
   EXPECT_TRUE(server_->linesOf("cuFunMessage").empty());
+}
+
+TEST_F(CmsClientTest, PushedJsonAndFunctionNoticesCarryTheirData) {
+  Start({});
+  ASSERT_EQ(0, LoginResult());
+  const std::string form = "&fromtype=0&totype=0";
+  struct Case {
+    std::string push;
+    int32_t type;
+    int64_t value;
+    std::string text;
+  };
+  const Case cases[] = {
+      // The client name keeps its percent sign; ids given as text count too.
+      {"push generalJsonTransport {\"method\":\"matrix.NotifyLockTvwall\",\"params\":{\"tvwallid\":3,"
+       "\"lockstatus\":1,\"clientid\":\"5\",\"clientname\":\"ops 100%s\"}}",
+       VPSDK_CMD_NOTIFY_LOCK_TVWALL, 315, "ops 100%s"},
+      {"push generalJsonTransport {\"method\":\"matrix.SearchAutoCheckResponse\",\"DevId\":\"dev-9\","
+       "\"params\":\"all fine\"}",
+       VPSDK_CMD_DEV_AUTO_CHECK_INFO, 0, "dev-9|all fine"},
+      // Entries of the second group go out as one organisation-tree notice.
+      {"push cuFunMessage code=10" + form + "&param1=0&param2=0&msg1=061001,061002&msg2=", VPSDK_CMD_NOTIFY_ORG_TREE,
+       202, "061001;061002;"},
+      {"push cuFunMessage code=227" + form + "&param1=0&param2=0&msg1=res-1&msg2=", VPSDK_CMD_LINK_RES_NOTIFY, 2,
+       "res-1"},
+      {"push cuFunMessage code=235" + form + "&param1=0&param2=0&msg1=ignored&msg2=", VPSDK_CMD_LINK_RES_NOTIFY, 4,
+       ""},
+      {"push cuFunMessage code=88" + form + "&param1=7&param2=8&msg1=42&msg2=door open", VPSDK_CMD_CMS_ALARM_NOTIFY,
+       5, "7|8|42|door open"},
+      {"push cuFunMessage code=185" + form + "&param1=7&param2=8&msg1=fire&msg2=x", VPSDK_CMD_CMS_ALARM_NOTIFY, 2,
+       "0|0|0|fire"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.push);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      events_.clear();
+    }
+    ASSERT_TRUE(server_->command(c.push));
+    const std::optional<Event> e = WaitEvent([&](const Event& x) { return x.type == c.type; });
+    ASSERT_TRUE(e);
+    EXPECT_EQ(VPSDK_MSG_NOTIFY, e->kind);
+    EXPECT_EQ(c.value, e->value);
+    EXPECT_EQ(c.text, e->text);
+  }
+  EXPECT_EQ(0u, CountEvents([](const Event& x) { return x.type == VPSDK_CMD_ORG_CHANGE; }));
+}
+
+TEST_F(CmsClientTest, PushedOptionCommandsBecomeNotices) {
+  Start({});
+  ASSERT_EQ(0, LoginResult());
+  const std::string alarmXml =
+      "<?xml version=\"1.0\"?><Root><Action><Variable>v1</Variable><AlarmType>theft</AlarmType>"
+      "<BeginTime>08:00</BeginTime><Detail><Reporter>Li</Reporter><ReportTel>555-1</ReportTel>"
+      "<CallPoliceClass>3</CallPoliceClass><HasVideo>1</HasVideo><HasPicture>0</HasPicture>"
+      "<PictureList><P><Type>jpg</Type><URL>u1</URL></P><P><Type>png</Type></P></PictureList>"
+      "<VideoList><V><DeviceID>d1</DeviceID><BeginTime>1</BeginTime><EndTime>2</EndTime></V></VideoList>"
+      "<VideoDeviceList><D><DeviceID>c1</DeviceID></D><D><DeviceID>c2</DeviceID></D></VideoDeviceList>"
+      "</Detail></Action></Root>";
+  struct Case {
+    std::string push;
+    int32_t type;
+    int64_t value;
+    std::string text;
+  };
+  const Case cases[] = {
+      {OptionPush("SocietyAlarmNotify", {{"ReceiptAlarmID", "R-1"}, {"AlarmStatus", "4"}, {"DomainId", "dom"},
+                                         {"DATA", cfl::base64Encode(alarmXml.data(), alarmXml.size())}}),
+       VPSDK_CMD_SOCIAL_ALARM, 4, "R-1|dom|theft|555-1|3|video|2|2|c2"},
+      // Data that is not Base64: the parameters only.
+      {OptionPush("SocietyAlarmNotify", {{"ReceiptAlarmID", "R-2"}, {"AlarmStatus", "1"}, {"DATA", "!!not base64"}}),
+       VPSDK_CMD_SOCIAL_ALARM, 1, "R-2||||0||0||"},
+      {OptionPush("TVWallRunInfoNotify", {{"strProjName", "night"}, {"strTaskID", "t-4"}}),
+       VPSDK_CMD_TV_WALL_PROJ_RUN_INFO, 1, "0|night|t-4"},
+      {OptionPush("ManageBroadcast", {{"caseCode", "C-77"}, {"caseNum", "12"}, {"judge", "Wang"}, {"status", "1"}}),
+       VPSDK_CMD_MANAGE_BROADCAST_NOTIFY, 121, "C-77|Wang"},
+      {OptionPush("CustomAlarmType", {{"AlarmTypeInfo", "1,2,3"}}), VPSDK_CMD_CUSTOM_ALARM_TYPE, 6, "1,2,3"},
+      {OptionPush("ShowLevelAlarmType", {{"AlarmTypeId", ""}}), VPSDK_CMD_SHOW_LEVEL_ALARM_TYPE, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.push);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      events_.clear();
+    }
+    ASSERT_TRUE(server_->command(c.push));
+    const std::optional<Event> e = WaitEvent([&](const Event& x) { return x.type == c.type; });
+    ASSERT_TRUE(e);
+    EXPECT_EQ(VPSDK_MSG_NOTIFY, e->kind);
+    EXPECT_EQ(0, e->sequence);
+    EXPECT_EQ(c.value, e->value);
+    EXPECT_EQ(c.text, e->text);
+  }
+  // An unknown command posts nothing and, like every push, gets no answer.
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    events_.clear();
+  }
+  ASSERT_TRUE(server_->command(OptionPush("NoSuchCommand", {{"a", "b"}})));
+  ASSERT_TRUE(server_->command(OptionPush("SystemAlarmType", {{"AlarmTypeInfo", "9"}})));
+  ASSERT_TRUE(WaitEvent([](const Event& x) { return x.type == VPSDK_CMD_SYSTEM_ALARM_TYPE; }));
+  std::lock_guard<std::mutex> lock(mutex_);
+  EXPECT_EQ(1u, events_.size());
 }
 
 }  // namespace
