@@ -49,6 +49,9 @@ namespace e2e {
 // The longest a test waits for a stand-in (real time: the transfers are real).
 constexpr std::chrono::seconds kWait{20};
 
+// The device's position: in Beijing beside the demo store 朝阳琴房, nearer to it than to 海淀音乐教室.
+constexpr double kLatitude = 39.9300, kLongitude = 116.4800;
+
 inline std::filesystem::path makeTemporaryFolder(const char* prefix) {
   std::string pattern = (std::filesystem::temp_directory_path() / (std::string(prefix) + "XXXXXX")).string();
   return mkdtemp(pattern.data());
@@ -183,9 +186,6 @@ class AppEndToEndTest : public kit::ui::testing::UiTest {
     kit::UserDefaults::resetStandard();
     kit::Keychain::resetShared();
   }
-
-  // The device's position: in Beijing beside the demo store 朝阳琴房, nearer to it than to 海淀音乐教室.
-  static constexpr double kLatitude = 39.9300, kLongitude = 116.4800;
 
   // Settings naming the stand-ins (the analytics one may be absent), the data
   // root and the device's position.
