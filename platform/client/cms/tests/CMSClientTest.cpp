@@ -923,5 +923,71 @@ TEST_F(CmsClientTest, PushedOptionCommandsBecomeNotices) {
   EXPECT_EQ(1u, events_.size());
 }
 
+// Stands in for the transit module: keeps the stream exceptions it is sent.
+class ExceptionRecorder : public VPSDKModule {
+ public:
+  explicit ExceptionRecorder(VPSDKEntityImpl* entity) : VPSDKModule(VPSDK_MODULE_KIND_TRANSIT, entity) {
+    SetName("transitMdl");
+  }
+  ~ExceptionRecorder() override { Stop(); }
+
+  // "type:code:session:text" of every notice, in arrival order; waits at most
+  // kGuard of real time for n of them.
+  std::vector<std::string> Wait(size_t n) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_cv.wait_for(lock, kGuard, [&] { return m_seen.size() >= n; });
+    return m_seen;
+  }
+
+ protected:
+  int32_t DealWithOneNotify(VPSDKMessage* msg) override {
+    std::string line;
+    VPSDKCBMessage* body = msg->GetInnerMsg();
+    if (auto* b = dynamic_cast<VideoExpctionMsg*>(body)) {
+      line = "video:" + std::to_string(b->m_code) + ":" + std::to_string(b->m_sessionId) + ":" + b->m_text;
+    } else if (auto* b = dynamic_cast<TalkExpctionMsg*>(body)) {
+      line = "talk:" + std::to_string(b->m_code) + ":" + std::to_string(b->m_sessionId) + ":" + b->m_text;
+    } else if (auto* b = dynamic_cast<SSExpctionMsg*>(body)) {
+      line = std::string("storage:0:0:") + b->m_urlList;
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_seen.push_back(line);
+    m_cv.notify_all();
+    return 0;
+  }
+
+ private:
+  std::mutex m_mutex;  // guards m_seen
+  std::condition_variable m_cv;
+  std::vector<std::string> m_seen;
+};
+
+TEST_F(CmsClientTest, PushedStreamExceptionsGoToTheTransitModule) {
+  RegisterModuleMaker(VPSDK_MODULE_KIND_TRANSIT, [](VPSDKEntityImpl* entity, dsl::DNetEngine*, int32_t) {
+    return VPSDKModulePtr(new ExceptionRecorder(entity));
+  });
+  Start({});
+  RegisterModuleMaker(VPSDK_MODULE_KIND_TRANSIT, nullptr);
+  auto* transit = dynamic_cast<ExceptionRecorder*>(entity_->GetTransitModule());
+  ASSERT_NE(nullptr, transit);
+  ASSERT_EQ(0, LoginResult());
+  const std::string form = "&fromtype=0&totype=0";
+  const std::string longText(1500, 'u');
+  for (const std::string& push : {"code=72" + form + "&param1=0&param2=0&msg1=" + longText + "&msg2=",
+                                  "code=171" + form + "&param1=31&param2=0&msg1=x&msg2=",
+                                  "code=73" + form + "&param1=0&param2=0&msg1=rtsp://ss/1&msg2=",
+                                  "code=173" + form + "&param1=32&param2=0&msg1=x&msg2="}) {
+    ASSERT_TRUE(server_->command("push cuFunMessage " + push));
+  }
+  const std::vector<std::string> expected = {"video:0:-1:" + longText.substr(0, 1023), "video:1:31:",
+                                             "storage:0:0:rtsp://ss/1", "talk:1:32:"};
+  EXPECT_EQ(expected, transit->Wait(expected.size()));
+  // None of them reaches the application's callbacks.
+  EXPECT_EQ(0u, CountEvents([](const Event& x) {
+              return x.type == VPSDK_CMD_VIDEO_EXPECTION || x.type == VPSDK_CMD_SS_EXPECTION ||
+                     x.type == VPSDK_CMD_TALK_EXPECTION;
+            }));
+}
+
 }  // namespace
 }  // namespace VPSdk
