@@ -1,6 +1,7 @@
 // The application's launches end to end: the first launch (base switch, guide
 // pages, tab bar, version check, reporter) and a later one whose tabs list the
-// demo stores, courses and teachers and open their details; usage events kept
+// demo stores, courses and teachers and open their details; all stores and a
+// store's detail; usage events kept
 // across a restart when the analytics server refuses them. Against the API and
 // analytics stand-ins.
 #include <gtest/gtest.h>
@@ -11,8 +12,12 @@
 #include "app/discovery/VTCourseDetailViewController.h"
 #include "app/discovery/VTCourseMainViewController.h"
 #include "app/discovery/VTHomeViewController.h"
+#include "app/discovery/VTMoreSchoolListVC.h"
+#include "app/discovery/VTSchoolDetailViewController.h"
 #include "app/discovery/VTTeacherDetailViewController.h"
 #include "app/discovery/VTTeacherMainViewController.h"
+#include "app/foundation/DefaultsKeys.h"
+#include "app/foundation/VTTools.h"
 #include "kit/foundation/NotificationCenter.h"
 #include "tests/e2e/app/AppStage.h"
 
@@ -45,11 +50,19 @@ class LaunchTest : public AppEndToEndTest {
 
   // A first launch whose guide pages are skipped: afterwards the guide has been seen.
   void firstLaunchPastTheGuide() {
-    launchToTabs();
+    ASSERT_NO_FATAL_FAILURE(launchToTabs());
     ASSERT_NE(delegate->scrollView, nullptr) << tree();
     ASSERT_TRUE(driver.tapText("跳过")) << tree();
     clock.advance(1s);  // the guide zooms away
     driver.finishAnimations();
+  }
+  // The demo's version reply offers 6.1.0 on a later launch; the user declines.
+  void declineTheUpdate() {
+    ASSERT_TRUE(waitFor([&] { return driver.findByText("更新至6.1.0") != nullptr; }, "the update prompt"));
+    ASSERT_TRUE(driver.tapText("取消")) << tree();
+    clock.advance(100ms);
+    driver.finishAnimations();
+    EXPECT_EQ(driver.findByText("更新至6.1.0"), nullptr) << tree();
   }
   // The back button of the screen on top of a tab; the tab's root (and the bar) come back.
   void goBack(size_t tab) {
@@ -67,10 +80,10 @@ TEST_F(LaunchTest, FirstLaunchTakesTheSwitchedBaseShowsTheGuideThenTheTabsAndRep
   ASSERT_NE(api.port(), 0) << "the API stand-in did not start";
   ASSERT_NE(analytics.port(), 0) << "the analytics stand-in did not start";
   // The built-in base names a folder the stand-in has nothing in: only the switch page's base works.
-  useSettings(api, &analytics, api.root() + "unswitched/");
+  ASSERT_NO_FATAL_FAILURE(useSettings(api, &analytics, api.root() + "unswitched/"));
   ReporterLog reporterLog;
 
-  launchToTabs();
+  ASSERT_NO_FATAL_FAILURE(launchToTabs());
   EXPECT_EQ(app::Singleton::shareSingleton().requestHttpURL, api.root());
   EXPECT_EQ(api.requests("/weburl.html").size(), 1u);
 
@@ -121,22 +134,17 @@ TEST_F(LaunchTest, FirstLaunchTakesTheSwitchedBaseShowsTheGuideThenTheTabsAndRep
 TEST_F(LaunchTest, LaterLaunchGoesStraightToTabsThatOpenTheDemoStoreCourseAndTeacher) {
   ApiStandIn api;
   ASSERT_NE(api.port(), 0) << "the API stand-in did not start";
-  useSettings(api, nullptr, api.root());
-  firstLaunchPastTheGuide();
+  ASSERT_NO_FATAL_FAILURE(useSettings(api, nullptr, api.root()));
+  ASSERT_NO_FATAL_FAILURE(firstLaunchPastTheGuide());
   quit();
 
   // The same data root: the guide was seen.
-  useSettings(api, nullptr, api.root());
-  launchToTabs();
+  ASSERT_NO_FATAL_FAILURE(useSettings(api, nullptr, api.root()));
+  ASSERT_NO_FATAL_FAILURE(launchToTabs());
   EXPECT_EQ(delegate->scrollView, nullptr);
   EXPECT_EQ(driver.findByText("跳过"), nullptr) << tree();
 
-  // The demo's version reply offers 6.1.0; the user declines.
-  ASSERT_TRUE(waitFor([&] { return driver.findByText("更新至6.1.0") != nullptr; }, "the update prompt"));
-  ASSERT_TRUE(driver.tapText("取消")) << tree();
-  clock.advance(100ms);
-  driver.finishAnimations();
-  EXPECT_EQ(driver.findByText("更新至6.1.0"), nullptr) << tree();
+  ASSERT_NO_FATAL_FAILURE(declineTheUpdate());
 
   // Home: the demo stores, nearest first (the device is beside 朝阳琴房); its
   // page leads to its venue page.
@@ -156,10 +164,10 @@ TEST_F(LaunchTest, LaterLaunchGoesStraightToTabsThatOpenTheDemoStoreCourseAndTea
   ASSERT_NE(venue, nullptr) << tree();
   EXPECT_EQ(venue->titleStr(), "朝阳琴房");
   EXPECT_NE(driver.findByText("朝阳琴房", venue->view().get()), nullptr) << tree();
-  goBack(0);
+  ASSERT_NO_FATAL_FAILURE(goBack(0));
 
   // Courses: the demo courses; a course opens its detail.
-  selectTab(1);
+  ASSERT_NO_FATAL_FAILURE(selectTab(1));
   auto courses = topOf<app::VTCourseMainViewController>(1);
   ASSERT_NE(courses, nullptr) << tree();
   ASSERT_TRUE(waitFor([&] { return driver.findByText("少儿钢琴启蒙") != nullptr; }, "the course list"));
@@ -172,10 +180,10 @@ TEST_F(LaunchTest, LaterLaunchGoesStraightToTabsThatOpenTheDemoStoreCourseAndTea
   ASSERT_TRUE(waitFor([&] { return course->schoolModel.has_value(); }, "the course detail"));
   EXPECT_EQ(course->courseName, "少儿钢琴启蒙");
   EXPECT_NE(driver.findByText("少儿钢琴启蒙", course->view().get()), nullptr) << tree();
-  goBack(1);
+  ASSERT_NO_FATAL_FAILURE(goBack(1));
 
   // Teachers: the demo teachers; a teacher opens the detail.
-  selectTab(2);
+  ASSERT_NO_FATAL_FAILURE(selectTab(2));
   auto teachers = topOf<app::VTTeacherMainViewController>(2);
   ASSERT_NE(teachers, nullptr) << tree();
   ASSERT_TRUE(waitFor([&] { return teachers->mainTableView != nullptr; }, "the teacher list"));
@@ -197,12 +205,12 @@ TEST_F(LaunchTest, ABatchTheAnalyticsServerRefusesIsKeptAcrossTheRestartAndSentB
   ASSERT_NE(analytics.port(), 0) << "the analytics stand-in did not start";
   ASSERT_TRUE(analytics.control(kit::Value::object(
       {{"rules", kit::Value::array({kit::Value::object({{"path", "/bi"}, {"mode", "reply"}, {"body", "500"}})})}})));
-  useSettings(api, &analytics, api.root());
+  ASSERT_NO_FATAL_FAILURE(useSettings(api, &analytics, api.root()));
 
   // The first launch's start goes out and is refused.
   {
     ReporterLog reporterLog;
-    firstLaunchPastTheGuide();
+    ASSERT_NO_FATAL_FAILURE(firstLaunchPastTheGuide());
     waitFor([&] { return reporterLog.count("获取服务器配置") > 0; }, "the reporter's configuration");
     clock.advance(app::AppDelegate::kReporterDelay);
     clock.advance(60s);
@@ -216,9 +224,9 @@ TEST_F(LaunchTest, ABatchTheAnalyticsServerRefusesIsKeptAcrossTheRestartAndSentB
 
   // The next launch, the server accepting again: both starts go in one batch.
   ASSERT_TRUE(analytics.control(kit::Value::object({{"rules", kit::Value::array()}})));
-  useSettings(api, &analytics, api.root());
+  ASSERT_NO_FATAL_FAILURE(useSettings(api, &analytics, api.root()));
   ReporterLog reporterLog;
-  launchToTabs();
+  ASSERT_NO_FATAL_FAILURE(launchToTabs());
   waitFor([&] { return reporterLog.count("获取服务器配置") > 0; }, "the reporter's configuration");
   clock.advance(app::AppDelegate::kReporterDelay);
   clock.advance(60s);
@@ -227,6 +235,40 @@ TEST_F(LaunchTest, ABatchTheAnalyticsServerRefusesIsKeptAcrossTheRestartAndSentB
   ASSERT_EQ(batches.size(), 2u);
   EXPECT_EQ(batches[1]["json"][reporter::TRReporter::kClientStart].size(), 2u) << batches[1]["body"].textOr("");
   EXPECT_TRUE(reporter::TRReporter::sharedInstance()->pendingEvents().empty());
+}
+
+TEST_F(LaunchTest, AllStoresListsTheDemoStoresAndARowOpensThatStoresDetail) {
+  ApiStandIn api;
+  ASSERT_NE(api.port(), 0) << "the API stand-in did not start";
+  ASSERT_NO_FATAL_FAILURE(useSettings(api, nullptr, api.root()));
+  app::VTTools::setSingletonObject(kit::Value(app::AppDelegate::kLeadIdentifier), app::keys::SaveVersion);
+  ASSERT_NO_FATAL_FAILURE(launchToTabs());
+  ASSERT_NO_FATAL_FAILURE(declineTheUpdate());
+
+  auto home = topOf<app::VTHomeViewController>(0);
+  ASSERT_NE(home, nullptr) << tree();
+  ASSERT_TRUE(waitFor([&] { return home->result.has_value() && !home->isRequestingStoreList(); }, "the store list"));
+  ASSERT_TRUE(driver.tap(home->navView->moreStoreButton)) << tree();
+  driver.finishAnimations();
+  auto list = topOf<app::VTMoreSchoolListVC>(0);
+  ASSERT_NE(list, nullptr) << tree();
+  ASSERT_TRUE(waitFor([&] { return driver.findByText("海淀音乐教室", list->view().get()) != nullptr; }, "all stores"));
+  EXPECT_NE(driver.findByText("朝阳琴房", list->view().get()), nullptr) << tree();
+
+  ASSERT_TRUE(driver.tapText("朝阳琴房")) << tree();
+  driver.finishAnimations();
+  auto detail = topOf<app::VTSchoolDetailViewController>(0);
+  ASSERT_NE(detail, nullptr) << tree();
+  // The store is asked for afresh; its classrooms come only with that reply.
+  ASSERT_TRUE(waitFor([&] { return driver.findByText("立式钢琴 2-4人", detail->view().get()) != nullptr; },
+                      "the store's classrooms"));
+  auto asked = api.requests("/api_v6/classroom_api.php", "school_single");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0]["form"]["sid"].textOr(""), "7");
+  ASSERT_NE(detail->schoolDetail, nullptr);
+  EXPECT_EQ(detail->schoolDetail->name, "朝阳琴房");
+  EXPECT_NE(driver.findContainingText("朝阳琴房", detail->view().get()), nullptr) << tree();
+  EXPECT_NE(driver.findByText("北京市朝阳区工体北路8号", detail->view().get()), nullptr) << tree();
 }
 
 }  // namespace

@@ -26,12 +26,12 @@ class OfflineStartTest : public AppEndToEndTest {
     ApiStandIn api(/*refusing=*/true);
     ASSERT_NE(api.port(), 0) << "the API stand-in did not start";
     ASSERT_TRUE(api.refusingConfirmed()) << "the API stand-in did not close its socket";
-    useSettings(api, nullptr, api.root());
+    ASSERT_NO_FATAL_FAILURE(useSettings(api, nullptr, api.root()));
     app::VTTools::setSingletonObject(kit::Value(app::AppDelegate::kLeadIdentifier), app::keys::SaveVersion);
     monitor = std::make_shared<kit::net::ManualReachabilityMonitor>(network);
     kit::net::ReachabilityMonitor::setShared(monitor);
 
-    launchToTabs();
+    ASSERT_NO_FATAL_FAILURE(launchToTabs());
     EXPECT_EQ(app::Singleton::shareSingleton().requestHttpURL, api.root());  // the switch page was refused too
     auto home = topOf<app::VTHomeViewController>(0);
     ASSERT_NE(home, nullptr) << tree();
