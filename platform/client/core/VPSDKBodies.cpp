@@ -83,8 +83,8 @@ StartVtCallMsg::StartVtCallMsg() : m_random1(RandomCallId()), m_random2(RandomCa
 
 void AlarmTypeTextMsg::SetText(const std::string& text) {
   if (text.empty()) return;
-  m_text.Assign(text.data(), static_cast<int32_t>(text.size()));
-  m_textLength = static_cast<int32_t>(text.size()) + 1;
+  m_typeText.Assign(text.data(), static_cast<int32_t>(text.size()));
+  m_typeTextLength = static_cast<int32_t>(text.size()) + 1;
 }
 
 const char* NotifyOrgTreeMsg::EntryAt(int32_t index) const {

@@ -2719,11 +2719,239 @@ class ManageBroadcastNotifyMsg : public PrisonBaseMsg {
 // three lists derive from it.
 class AlarmTypeTextMsg : public VPSDKCBMessage {
  public:
-  int32_t m_value = 0;
-  OwnedBuffer m_text;
-  int32_t m_textLength = 0;
+  OwnedBuffer m_typeText;
+  int32_t m_typeTextLength = 0;
   // Copies text and sets the length + 1; nothing for an empty text.
   void SetText(const std::string& text);
+};
+
+// ---- Device-management notices and replies ------------------------------
+
+// An alarm input or output of a channel switched on or off.
+class AlarmInReportMsg : public VPSDKCBMessage {
+ public:
+  char m_channelId[kChannelIdLen] = {};
+  uint8_t m_enabled = 0;
+};
+
+class AlarmOutReportMsg : public AlarmInReportMsg {};
+
+class QueryPtzSitInfoMsg : public ServerBaseMsg {
+ public:
+  int32_t m_locationX = 0;  // reply
+  int32_t m_locationY = 0;
+  int32_t m_locationZoom = 0;
+};
+
+class QueryFocusControlStatue : public ServerBaseMsg {
+ public:
+  float m_zoom = 0.0f;  // reply
+  float m_focus = 0.0f;
+  int32_t m_focusState = 0;
+};
+
+// The values of a device's "ChnPTZStatusInfo" report, each under the key of
+// its own name (the channel number under "ChannelNO").
+class PtzSitAlarmInfoMsg : public VPSDKCBMessage {
+ public:
+  int32_t m_value = 0;
+  char m_deviceId[kDeviceIdLen] = {};
+  int32_t m_channelNo = 0;
+  int32_t m_nPTZPan = 0;
+  int32_t m_nPTZTilt = 0;
+  int32_t m_nPTZZoom = 0;
+  int32_t m_bState = 0;
+  int32_t m_bAction = 0;
+  int32_t m_bFocusState = 0;
+  int32_t m_bEffectiveInTimeSection = 0;
+  int32_t m_nPtzActionID = 0;
+  int32_t m_dwPresetID = 0;
+  double m_fFocusPosition = 0.0;
+  int32_t m_bZoomState = 0;
+};
+
+// Posted after a control-output request succeeded, with its channel.
+class PtzCtrlOutResultMsg : public VPSDKCBMessage {
+ public:
+  char m_channelId[kChannelIdLen] = {};
+};
+
+class QueryDeviceClusterStatusMsg : public ServerBaseMsg {
+ public:
+  int32_t m_clusterState = 0;  // reply
+};
+
+class QueryChannelViewInfoMsg : public ServerBaseMsg {
+ public:
+  int32_t m_distance = 0;  // reply
+  int32_t m_viewAngle = 0;
+  int32_t m_viewAzimuth = 0;
+};
+
+class ChannelViewInfoReport : public QueryChannelViewInfoMsg {};
+
+// ---- Recording extras ---------------------------------------------------
+
+// One record tag. A new tag has source 1 and everything else zero.
+struct RecordTagInfo {
+  int32_t source = 1;
+  int32_t tagId = 0;
+  char cameraId[kChannelIdLen] = {};
+  int64_t tagTime = 0;
+  char subject[128] = {};
+  char content[256] = {};
+  int32_t ownerId = 0;
+  int64_t ownerTime = 0;
+  char picUrl[1024] = {};
+};
+
+// A record of an alarm's recordings, as the platform sends it.
+struct AlarmRecordEntry {
+  char fileName[64] = {};
+  int64_t beginTime = 0;
+  int64_t endTime = 0;
+};
+
+class QueryAlarmRecordMsg : public VPSDKCBMessage {
+ public:
+  char m_alarmId[64] = {};
+  int32_t m_recordCount = 0;                 // reply
+  std::vector<AlarmRecordEntry> m_records;  // reply, released with the body
+};
+
+class QueryTagInfoMsg : public VPSDKCBMessage {
+ public:
+  int32_t m_source = 0;
+  char m_cameraId[kChannelIdLen] = {};
+  int64_t m_beginTime = 0;
+  int64_t m_endTime = 0;
+  int32_t m_ownerId = 0;
+  char m_subject[128] = {};
+  int32_t m_tagCount = 0;                // reply
+  std::vector<RecordTagInfo> m_tags;  // reply, released with the body
+};
+
+class OperatorTagInfoMsg : public VPSDKCBMessage {
+ public:
+  int32_t m_operationType = 0;
+  RecordTagInfo m_tag;  // the reply writes the tag id into it
+};
+
+class OptionPlaybackMsg : public VPSDKCBMessage {
+ public:
+  int32_t m_sessionId = 0;
+  char m_range[64] = {};  // reply
+};
+
+class FirstRecordMsg : public VPSDKCBMessage {
+ public:
+  char m_channelId[kChannelIdLen] = {};
+  int64_t m_firstRecordTime = 0;  // reply
+};
+
+class DeleteRecordMsg : public VPSDKCBMessage {
+ public:
+  int32_t m_ssId = 0;
+  char m_diskId[64] = {};
+  int32_t m_handle = 0;
+  char m_fileName[64] = {};
+};
+
+// ---- Talk recordings ----------------------------------------------------
+
+// One talk recording as the platform stores it.
+struct TalkRecordInfo {
+  std::string talkRecId;
+  std::string chnlId;
+  std::string alarmId;
+  std::string fileName;
+  std::string fileFtpPath;
+  int32_t provider = 0;
+  int32_t recLength = 0;
+  int64_t recStartTime = 0;
+  int64_t recEndTime = 0;
+  std::string deptId;
+  std::string devId;
+  std::string audioFile;
+  int32_t recType = 0;
+  std::string remark;
+  int32_t userId = 0;
+  int64_t uploadTime = 0;
+  std::string channelName;
+  std::string deviceName;
+};
+
+class SaveTalkFileInfoMsg : public VPSDKCBMessage {
+ public:
+  TalkRecordInfo m_record;
+};
+
+class QueryTalkFileInfoMsg : public VPSDKCBMessage {
+ public:
+  int64_t m_startTime = 0;
+  int64_t m_endTime = 0;
+  std::string m_channelId;
+  std::string m_alarmId;
+  int32_t m_recordCount = 0;             // reply
+  std::list<TalkRecordInfo> m_records;  // reply
+};
+
+// ---- Alarm schemes and time templates -----------------------------------
+
+struct AlarmSchemeEntry {
+  int32_t status = 0;
+  int32_t dbid = 0;
+  char schemename[256] = {};
+  int32_t templateid = 0;
+  char desc[512] = {};
+};
+
+struct TimeTemplateEntry {
+  int32_t DTIId = 0;
+  char DTIName[64] = {};
+  char DTIRemark[256] = {};
+  char DTIFlag[512] = {};
+};
+
+class GetSchemeListMsg : public VPSDKCBMessage {
+ public:
+  int32_t m_schemeCount = 0;                // reply
+  std::vector<AlarmSchemeEntry> m_schemes;  // reply
+  int32_t m_param = 0;  // the scheme-list request sends 1
+};
+
+class GetSchemeFileMsg : public VPSDKCBMessage {
+ public:
+  int32_t m_schemeId = 0;
+  int32_t m_status = 0;  // the rest: reply
+  char m_schemeName[256] = {};
+  int32_t m_templateId = 0;
+  char m_desc[512] = {};
+  OwnedBuffer m_schemeData;  // the scheme XML; its length excludes the terminator
+};
+
+class SaveSchemeFileMsg : public VPSDKCBMessage {
+ public:
+  int32_t m_status = 0;
+  int32_t m_schemeId = 0;  // the reply writes the saved scheme's id
+  char m_schemeName[256] = {};
+  int32_t m_templateId = 0;
+  char m_desc[512] = {};
+  OwnedBuffer m_schemeData;
+  int32_t m_param = 0;
+};
+
+class DelSchemeFileMsg : public VPSDKCBMessage {
+ public:
+  int32_t m_schemeId = 0;
+  int32_t m_param = 0;
+};
+
+class TimeTemplateMsg : public VPSDKCBMessage {
+ public:
+  int32_t m_templateId = 0;
+  int32_t m_templateCount = 0;                // reply
+  std::vector<TimeTemplateEntry> m_templates;  // reply
 };
 
 }  // namespace VPSdk

@@ -147,8 +147,8 @@ class CmsClientTest : public ::testing::Test {
       e.value = b->m_caseNum * 10 + b->m_status;
       e.text = std::string(b->m_caseCode) + "|" + b->m_judge;
     } else if (auto* b = dynamic_cast<AlarmTypeTextMsg*>(body)) {
-      e.value = b->m_textLength;
-      e.text = b->m_text.c_str();
+      e.value = b->m_typeTextLength;
+      e.text = b->m_typeText.c_str();
     } else if (auto* b = dynamic_cast<GeneralJsonTransportMsg*>(body)) {
       e.value = b->m_jsonResp["result"]["a"].asInt();
       e.text = b->m_jsonResp["method"].asString();
