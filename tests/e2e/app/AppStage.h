@@ -169,7 +169,11 @@ class AppEndToEndTest : public kit::ui::testing::UiTest {
   }
 
   void SetUp() override {
+    // Until a test names its stand-ins, nothing may reach the default data root either.
+    ASSERT_EQ(kit::Settings::shared().loadText(kit::Value::object({{"data_root", dataRoot.string()}}).toJson()), "");
     kit::Paths::setDataRoot({});  // the setting decides
+    kit::UserDefaults::resetStandard();
+    kit::Keychain::resetShared();
     monitor = std::make_shared<kit::net::ManualReachabilityMonitor>(kit::net::ReachabilityStatus::ReachableViaWiFi);
     kit::net::ReachabilityMonitor::setShared(monitor);
     kit::device::LocationSource::shared().reset();

@@ -1,7 +1,7 @@
 // The application's launches end to end: the first launch (base switch, guide
 // pages, tab bar, version check, reporter) and a later one whose tabs list the
 // demo stores, courses and teachers and open their details; all stores and a
-// store's detail; usage events kept
+// store's detail; search history kept across a restart; usage events kept
 // across a restart when the analytics server refuses them. Against the API and
 // analytics stand-ins.
 #include <gtest/gtest.h>
@@ -14,6 +14,8 @@
 #include "app/discovery/VTHomeViewController.h"
 #include "app/discovery/VTMoreSchoolListVC.h"
 #include "app/discovery/VTSchoolDetailViewController.h"
+#include "app/discovery/VTSearchResultViewController.h"
+#include "app/discovery/VTSearchViewController.h"
 #include "app/discovery/VTTeacherDetailViewController.h"
 #include "app/discovery/VTTeacherMainViewController.h"
 #include "app/foundation/DefaultsKeys.h"
@@ -269,6 +271,41 @@ TEST_F(LaunchTest, AllStoresListsTheDemoStoresAndARowOpensThatStoresDetail) {
   EXPECT_EQ(detail->schoolDetail->name, "朝阳琴房");
   EXPECT_NE(driver.findContainingText("朝阳琴房", detail->view().get()), nullptr) << tree();
   EXPECT_NE(driver.findByText("北京市朝阳区工体北路8号", detail->view().get()), nullptr) << tree();
+}
+
+TEST_F(LaunchTest, AHotKeywordSearchedFromHomeComesBackInTheHistoryAfterARestart) {
+  ApiStandIn api;
+  ASSERT_NE(api.port(), 0) << "the API stand-in did not start";
+  for (const bool restarted : {false, true}) {
+    SCOPED_TRACE(restarted ? "after the restart" : "before the restart");
+    ASSERT_NO_FATAL_FAILURE(useSettings(api, nullptr, api.root()));
+    if (!restarted)
+      app::VTTools::setSingletonObject(kit::Value(app::AppDelegate::kLeadIdentifier), app::keys::SaveVersion);
+    ASSERT_NO_FATAL_FAILURE(launchToTabs());
+    ASSERT_NO_FATAL_FAILURE(declineTheUpdate());
+    auto home = topOf<app::VTHomeViewController>(0);
+    ASSERT_NE(home, nullptr) << tree();
+    ASSERT_TRUE(waitFor([&] { return home->result.has_value() && !home->isRequestingStoreList(); }, "the store list"));
+    ASSERT_TRUE(driver.tap(home->navView->searchButton)) << tree();
+    driver.finishAnimations();
+    auto search = topOf<app::VTSearchViewController>(0);
+    ASSERT_NE(search, nullptr) << tree();
+    ASSERT_TRUE(waitFor([&] { return search->hotSearchView && driver.findByText("钢琴", search->hotSearchView.get()); },
+                        "the hot keywords"));
+    EXPECT_NE(driver.findByText("朝阳琴房", search->hotSearchView.get()), nullptr) << tree();
+    if (restarted) {
+      ASSERT_NE(search->historySearchView, nullptr) << tree();
+      EXPECT_NE(driver.findByText("钢琴", search->historySearchView.get()), nullptr) << tree();
+      break;
+    }
+    EXPECT_TRUE(search->historySearchArray.empty());
+    ASSERT_TRUE(driver.tap(driver.findByText("钢琴", search->hotSearchView.get()))) << tree();
+    driver.finishAnimations();
+    auto results = topOf<app::VTSearchResultViewController>(0);
+    ASSERT_NE(results, nullptr) << tree();
+    EXPECT_EQ(results->keyword, "钢琴");
+    quit();
+  }
 }
 
 }  // namespace
