@@ -424,9 +424,10 @@ TEST(TreeConcurrencyTest, ReadersNeverSeeAHalfLoadedTree) {
   auto reader = std::async(std::launch::async, [&] {
     int bad = 0;
     while (!stop.load()) {
-      if (p.IsNodeExist("1000001", true) && p.GetUnitChannelCount("1000001", 1, 0) != 4 &&
-          p.GetUnitChannelCount("1000001", 1, 0) != -1)
-        ++bad;
+      // One reading per check: a clear and reload may fall between two calls.
+      if (!p.IsNodeExist("1000001", true)) continue;
+      const int count = p.GetUnitChannelCount("1000001", 1, 0);
+      if (count != 4 && count != -1) ++bad;
     }
     return bad;
   });
