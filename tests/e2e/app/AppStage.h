@@ -21,8 +21,10 @@
 
 #include "app/foundation/AFServer.h"
 #include "app/foundation/AppDelegate.h"
+#include "app/foundation/DefaultsKeys.h"
 #include "app/foundation/MainViewController.h"
 #include "app/foundation/Singleton.h"
+#include "app/foundation/VTTools.h"
 #include "app/wiring/AreaScreens.h"
 #include "kit/device/Location.h"
 #include "kit/foundation/Keychain.h"
@@ -214,6 +216,11 @@ class AppEndToEndTest : public kit::ui::testing::UiTest {
     kit::Keychain::resetShared();
     kit::device::LocationSource::shared().reset();
     app::AFServer::resetSharedClientForTesting();
+  }
+
+  // The stored state of an earlier launch that showed the guide pages.
+  static void guideSeenAtAnEarlierLaunch() {
+    app::VTTools::setSingletonObject(kit::Value(app::AppDelegate::kLeadIdentifier), app::keys::SaveVersion);
   }
 
   // The process starts: the delegate launches and the base switch runs.

@@ -18,8 +18,6 @@
 #include "app/discovery/VTSearchViewController.h"
 #include "app/discovery/VTTeacherDetailViewController.h"
 #include "app/discovery/VTTeacherMainViewController.h"
-#include "app/foundation/DefaultsKeys.h"
-#include "app/foundation/VTTools.h"
 #include "kit/foundation/NotificationCenter.h"
 #include "tests/e2e/app/AppStage.h"
 
@@ -65,6 +63,14 @@ class LaunchTest : public AppEndToEndTest {
     clock.advance(100ms);
     driver.finishAnimations();
     EXPECT_EQ(driver.findByText("更新至6.1.0"), nullptr) << tree();
+  }
+  // The home tab once its store list has come; none when it did not come.
+  std::shared_ptr<app::VTHomeViewController> homeWithItsStores() {
+    auto home = topOf<app::VTHomeViewController>(0);
+    EXPECT_NE(home, nullptr) << tree();
+    if (!home || !waitFor([&] { return home->result.has_value() && !home->isRequestingStoreList(); }, "the store list"))
+      return nullptr;
+    return home;
   }
   // The back button of the screen on top of a tab; the tab's root (and the bar) come back.
   void goBack(size_t tab) {
@@ -130,6 +136,9 @@ TEST_F(LaunchTest, FirstLaunchTakesTheSwitchedBaseShowsTheGuideThenTheTabsAndRep
   const kit::Value& starts = batches[0]["json"][reporter::TRReporter::kClientStart];
   ASSERT_EQ(starts.size(), 1u) << batches[0]["body"].textOr("");
   EXPECT_EQ(starts[0]["sdkVersion"].textOr(""), reporter::TRReporter::kSdkVersion);
+  // The device's position, granted after the guide, went with the start.
+  EXPECT_EQ(starts[0]["lat"].textOr(""), "39.930000");
+  EXPECT_EQ(starts[0]["lon"].textOr(""), "116.480000");
   EXPECT_TRUE(reporter::TRReporter::sharedInstance()->pendingEvents().empty());
 }
 
@@ -150,9 +159,8 @@ TEST_F(LaunchTest, LaterLaunchGoesStraightToTabsThatOpenTheDemoStoreCourseAndTea
 
   // Home: the demo stores, nearest first (the device is beside 朝阳琴房); its
   // page leads to its venue page.
-  auto home = topOf<app::VTHomeViewController>(0);
-  ASSERT_NE(home, nullptr) << tree();
-  ASSERT_TRUE(waitFor([&] { return home->result.has_value() && !home->isRequestingStoreList(); }, "the store list"));
+  auto home = homeWithItsStores();
+  ASSERT_NE(home, nullptr);
   std::vector<std::string> stores;
   for (const auto& m : home->titleModels) stores.push_back(m->title);
   EXPECT_EQ(stores, (std::vector<std::string>{"朝阳琴房", "海淀音乐教室"}));
@@ -243,13 +251,12 @@ TEST_F(LaunchTest, AllStoresListsTheDemoStoresAndARowOpensThatStoresDetail) {
   ApiStandIn api;
   ASSERT_NE(api.port(), 0) << "the API stand-in did not start";
   ASSERT_NO_FATAL_FAILURE(useSettings(api, nullptr, api.root()));
-  app::VTTools::setSingletonObject(kit::Value(app::AppDelegate::kLeadIdentifier), app::keys::SaveVersion);
+  guideSeenAtAnEarlierLaunch();
   ASSERT_NO_FATAL_FAILURE(launchToTabs());
   ASSERT_NO_FATAL_FAILURE(declineTheUpdate());
 
-  auto home = topOf<app::VTHomeViewController>(0);
-  ASSERT_NE(home, nullptr) << tree();
-  ASSERT_TRUE(waitFor([&] { return home->result.has_value() && !home->isRequestingStoreList(); }, "the store list"));
+  auto home = homeWithItsStores();
+  ASSERT_NE(home, nullptr);
   ASSERT_TRUE(driver.tap(home->navView->moreStoreButton)) << tree();
   driver.finishAnimations();
   auto list = topOf<app::VTMoreSchoolListVC>(0);
@@ -280,12 +287,11 @@ TEST_F(LaunchTest, AHotKeywordSearchedFromHomeComesBackInTheHistoryAfterARestart
     SCOPED_TRACE(restarted ? "after the restart" : "before the restart");
     ASSERT_NO_FATAL_FAILURE(useSettings(api, nullptr, api.root()));
     if (!restarted)
-      app::VTTools::setSingletonObject(kit::Value(app::AppDelegate::kLeadIdentifier), app::keys::SaveVersion);
+      guideSeenAtAnEarlierLaunch();
     ASSERT_NO_FATAL_FAILURE(launchToTabs());
     ASSERT_NO_FATAL_FAILURE(declineTheUpdate());
-    auto home = topOf<app::VTHomeViewController>(0);
-    ASSERT_NE(home, nullptr) << tree();
-    ASSERT_TRUE(waitFor([&] { return home->result.has_value() && !home->isRequestingStoreList(); }, "the store list"));
+    auto home = homeWithItsStores();
+    ASSERT_NE(home, nullptr);
     ASSERT_TRUE(driver.tap(home->navView->searchButton)) << tree();
     driver.finishAnimations();
     auto search = topOf<app::VTSearchViewController>(0);

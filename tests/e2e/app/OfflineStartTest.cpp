@@ -5,8 +5,6 @@
 
 #include "app/discovery/VTHomeViewController.h"
 #include "app/foundation/Common.h"
-#include "app/foundation/DefaultsKeys.h"
-#include "app/foundation/VTTools.h"
 #include "kit/ui/ProgressOverlay.h"
 #include "tests/e2e/app/AppStage.h"
 
@@ -27,7 +25,7 @@ class OfflineStartTest : public AppEndToEndTest {
     ASSERT_NE(api.port(), 0) << "the API stand-in did not start";
     ASSERT_TRUE(api.refusingConfirmed()) << "the API stand-in did not close its socket";
     ASSERT_NO_FATAL_FAILURE(useSettings(api, nullptr, api.root()));
-    app::VTTools::setSingletonObject(kit::Value(app::AppDelegate::kLeadIdentifier), app::keys::SaveVersion);
+    guideSeenAtAnEarlierLaunch();
     monitor = std::make_shared<kit::net::ManualReachabilityMonitor>(network);
     kit::net::ReachabilityMonitor::setShared(monitor);
 
