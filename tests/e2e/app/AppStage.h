@@ -138,8 +138,8 @@ class ControlFile {
   std::filesystem::path folder_;
 };
 
-// tools/api_server with the demo data as it is; it can
-// refuse connections (a server out of reach) and accept them again.
+// tools/api_server with the demo data as it is; it can refuse connections (a
+// server out of reach) and accept them again.
 class ApiStandIn : private ControlFile, public StandIn {
  public:
   explicit ApiStandIn(bool refusing = false)
