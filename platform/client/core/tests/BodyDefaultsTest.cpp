@@ -89,6 +89,19 @@ TEST(BodyDefaults, NewBodiesCarryTheirDocumentedValues) {
       {VPSDK_CMD_GET_SCHEME_LIST, DESCRIBE(GetSchemeListMsg, N(b->m_schemeCount) + "|" + N(b->m_param)), "0|0"},
       {VPSDK_CMD_GET_SCHEME_FILE,
        DESCRIBE(GetSchemeFileMsg, N(b->m_schemeId) + N(b->m_schemeData.length) + b->m_schemeData.c_str()), "00"},
+      {VPSDK_CMD_CLIENT_ALARM_TO_SERVER,
+       DESCRIBE(ClientAlarmToServerMsg, N(b->m_alarmType) + N(b->m_alarmStatus) + N(b->m_alarmTime) + b->m_message),
+       "010"},
+      {VPSDK_CMD_CONFIRM_ALARM,
+       DESCRIBE(ConfirmAlarmMsg, std::string(b->m_confirmData ? "record" : "none") + N(b->m_confirmData->confirmFlag) +
+                                     N(b->m_confirmData->alarmNewLevel)),
+       "record00"},
+      {VPSDK_CMD_QUERY_ALARM,
+       DESCRIBE(QueryAlarmMsg, N(sizeof b->m_condition) + "|" + N(b->m_recordCount) + N(b->m_records.size())),
+       "112|00"},
+      {VPSDK_CMD_QUERY_ALARM_COUNT,
+       DESCRIBE(QueryAlarmCountMsg, N(b->m_totalCount) + N(b->m_levelCounts[QueryAlarmCountMsg::kLevelCount - 1])),
+       "00"},
       {VPSDK_CMD_TIME_TEMPLATE, DESCRIBE(TimeTemplateMsg, N(b->m_templateCount) + N(b->m_templates.size())), "00"},
   };
   for (const Case& c : cases) {
