@@ -3282,6 +3282,312 @@ class BayGeneralJsonNotifyMsg : public VPSDKCBMessage {
   Json::Value m_json;
 };
 
+// ---- Extra family: schedules, dispatch, domains, messages between clients --
+
+class NotifyScheduleChangeMsg : public VPSDKCBMessage {
+ public:
+  int32_t m_value = 0;  // from the pushed message's text
+};
+
+class NotifyScheduleStateChangeMsg : public VPSDKCBMessage {
+ public:
+  int32_t m_value = 0;
+  dsl::DStr m_text1;
+  int32_t m_values[3] = {};
+  dsl::DStr m_text2;
+};
+
+class NotifyDispatchInfoMsg : public VPSDKCBMessage {
+ public:
+  int32_t m_value = 0;
+  dsl::DStr m_text1;
+  dsl::DStr m_text2;
+  int32_t m_values[3] = {};
+};
+
+class GetAllDomainInfoMsg : public VPSDKCBMessage {
+ public:
+  OwnedBuffer m_reply;
+};
+
+class GetUserCameraIdMsg : public VPSDKCBMessage {
+ public:
+  int32_t m_userId = 0;
+  int32_t m_replyCount = 0;  // reply
+  OwnedBuffer m_cameraIds;    // reply
+};
+
+struct ToCUEntry {
+  char first[64] = {};
+  char second[64] = {};
+};
+
+// A message to another client (direction 0) or the answer to one (1).
+class ToCUMsg : public VPSDKCBMessage {
+ public:
+  int32_t m_direction = 0;
+  int32_t m_replyId = 0;   // used when answering
+  int32_t m_targetId = 0;  // used when sending
+  char m_texts[3][64] = {};
+  int32_t m_entryCount = 0;
+  std::vector<ToCUEntry> m_entries;
+};
+
+class GetMenuToolMsg : public VPSDKCBMessage {
+ public:
+  int32_t m_value = 0;
+  OwnedBuffer m_reply1;
+  OwnedBuffer m_reply2;
+};
+
+// ---- Interrogation and burners ------------------------------------------
+
+// The caller's records, copied byte for byte: each holds exactly the listed
+// fields in order, each aligned to its own width.
+struct InterrogationPersonRecord {
+  int32_t id = 0;
+  char caseId[32] = {};
+  char name[32] = {};
+  int32_t age = 0;
+  uint8_t sex = 0;
+  char type[32] = {};
+  int32_t trialSeq = 0;
+};
+
+struct InterrogationPersonDetail {
+  char identityCard[32] = {};
+  char nation[32] = {};
+  char birthday[32] = {};
+  char address[256] = {};
+  char workUnit[64] = {};
+  char telephone[32] = {};
+  uint8_t carried[32] = {};  // carried, not sent
+};
+
+class SaveInterrogationPersonInfoMsg : public VPSDKCBMessage {
+ public:
+  InterrogationPersonRecord m_person;
+  InterrogationPersonDetail m_detail;
+  int32_t m_dbOperation = 0;
+};
+
+struct InterrogationSessionRecord {
+  int32_t id = 0;
+  char caseId[32] = {};
+  int32_t interrogationSeq = 0;
+  char interrogationType[64] = {};
+  char interrogationAddress[256] = {};  // the request takes at most 31 characters
+  char interrogationName[32] = {};
+  char department[32] = {};
+  char interrogatingPerson[32] = {};
+  char noteTaker[32] = {};
+  char recordingPerson[32] = {};
+  char discId[32] = {};
+  int32_t startTime = 0;
+  int32_t endTime = 0;
+  int32_t roomId = 0;
+  int32_t status = 0;
+  int32_t dbOperation = 0;
+};
+
+class SaveInterrogationInfoMsg : public VPSDKCBMessage {
+ public:
+  InterrogationSessionRecord m_record;
+  OwnedBuffer m_attachment;
+  int32_t m_attachmentLength = 0;
+};
+
+struct InterrogationCaseRecord {
+  int32_t id = 0;
+  char caseId[32] = {};
+  char caseName[32] = {};
+  char caseReason[256] = {};
+  char caseDepartment[32] = {};
+  char caseUndertaker[32] = {};
+  char remark[256] = {};
+  int32_t caseSeq = 0;
+  char referringPerson[256] = {};
+  char recordName[256] = {};
+  int32_t dbOperation = 0;
+};
+
+class SaveInterrogationCaseInfoMsg : public VPSDKCBMessage {
+ public:
+  InterrogationCaseRecord m_case;
+};
+
+struct NoteTemplateRecord {
+  int32_t id = 0;
+  char templateType[256] = {};
+  char templateName[256] = {};
+  int32_t dbOperation = 0;
+};
+
+class NoteTemplateMsg : public VPSDKCBMessage {
+ public:
+  NoteTemplateRecord m_template;
+  OwnedBuffer m_note;  // sent as the electronic note
+  int32_t m_noteLength = 0;
+  char m_replyTemplateType[256] = {};
+  char m_replyTemplateName[256] = {};
+};
+
+struct InterrogationRoomUser {
+  char userName[64] = {};
+  char ipAddress[kAddressLen] = {};
+  char roomName[32] = {};
+  char roomId[32] = {};
+  int32_t status = 0;
+};
+
+class NotifyAllMsg : public VPSDKCBMessage {
+ public:
+  InterrogationRoomUser m_room;  // the request takes at most 31 characters of each text
+  int32_t m_firstRequest = 0;
+  int32_t m_onlineCount = 0;                  // reply
+  std::vector<InterrogationRoomUser> m_online;  // reply
+};
+
+struct NoteTemplateEntry {
+  int32_t id = 0;
+  char templateType[256] = {};
+  char templateName[256] = {};
+};
+
+class GetTemplateListMsg : public VPSDKCBMessage {
+ public:
+  int32_t m_dbOperation = 0;
+  int32_t m_templateCount = 0;                // reply
+  std::vector<NoteTemplateEntry> m_templates;  // reply
+};
+
+class SetDevBurnerHeaderMsg : public PrisonBaseMsg {
+ public:
+  uint8_t m_header[2440] = {};  // the caller's header record
+  uint8_t m_extra[640] = {};    // the caller's extra record
+};
+
+class GetEncodePlanMsg : public PrisonBaseMsg {
+ public:
+  char m_planDeviceId[32] = {};
+  int32_t m_channel = 0;
+  int32_t m_expectedTime = 0;
+  int32_t m_capacity = 0;
+  std::string m_encodeType;
+  int32_t m_bitRate = 0;
+  std::vector<std::string> m_replyPlans1;  // reply
+  std::vector<std::string> m_replyPlans2;
+  std::string m_replyText;
+};
+
+class SetEncodePlanMsg : public PrisonBaseMsg {
+ public:
+  char m_planDeviceId[32] = {};
+  int32_t m_channel = 0;
+  int32_t m_expectedTime = 0;
+  int32_t m_capacity = 0;
+  std::string m_encodeType;
+  int32_t m_bitRate = 0;
+};
+
+class SetBurnRecordFormatMsg : public PrisonBaseMsg {
+ public:
+  char m_recordFormat[32] = {};
+};
+
+class SaveBurnParamMsg : public VPSDKCBMessage {
+ public:
+  char m_deviceId[32] = {};
+  int32_t m_expectedTime = 0;
+  char m_discPassword[64] = {};  // the request takes at most 31 characters; never logged
+  int32_t m_dataCheckOsd = 0;
+  uint8_t m_multiBurnerCheck = 0;
+  int32_t m_multiBurnerCheckSpeed = 0;
+  uint8_t m_appendFile = 0;
+};
+
+class QueryBurnParamMsg : public SaveBurnParamMsg {};
+
+class VoiceImpelMsg : public PrisonBaseMsg {
+ public:
+  int32_t m_operation = 0;
+};
+
+class DVDControlMsg : public PrisonBaseMsg {
+ public:
+  int32_t m_operChannelId = 0;
+  int32_t m_operation = 0;
+};
+
+class SetCombinedScreenMsg : public PrisonBaseMsg {
+ public:
+  int32_t m_compMode = 0;
+  int32_t m_chId = 0;
+  std::vector<int32_t> m_screens;
+};
+
+class GetCombinedScreenMsg : public PrisonBaseMsg {
+ public:
+  int32_t m_value = 0;
+  int32_t m_chId = 0;
+  std::vector<int32_t> m_screens;  // reply
+};
+
+// ---- Alarm business and intercom ----------------------------------------
+
+class OnlineUsersByRoleMsg : public GeneralJsonTransportMsg {
+ public:
+  uintptr_t m_replyWords[4] = {};
+};
+
+class InviteCallMsg : public VPSDKCBMessage {
+ public:
+  char m_callerId[64] = {};
+  char m_calleeId[64] = {};
+  std::string m_text;
+  int32_t m_values[2] = {};
+  int64_t m_params[2] = {};
+  int32_t m_more[3] = {};
+};
+
+class ModifyCallStatusMsg : public VPSDKCBMessage {
+ public:
+  int32_t m_status = 0;
+  int32_t m_value = 0;
+};
+
+// The caller's video-call record, copied whole.
+struct VtCallRecord {
+  int32_t values[3] = {};
+  int32_t facadeValues[2] = {};  // set by the facade
+  int64_t params[2] = {};
+  char text[64] = {};
+  int32_t more[6] = {};
+  int32_t last[2] = {};
+};
+
+class InviteVtCallMsg : public VPSDKCBMessage {
+ public:
+  std::string m_text;
+  VtCallRecord m_call;
+};
+
+class ModifyVtCallStatusMsg : public VPSDKCBMessage {
+ public:
+  int32_t m_values[3] = {};
+};
+
+class RingCallMsg : public VPSDKCBMessage {
+ public:
+  int32_t m_request[5] = {};         // from the SIP request
+  int32_t m_sessionParams[3] = {};  // from its session parameters
+};
+
+class RingResponseMsg : public VPSDKCBMessage {
+ public:
+  int32_t m_values[16] = {};
+};
+
 }  // namespace VPSdk
 
 // The plain bodies, one line each over their family base.

@@ -115,6 +115,12 @@ TEST(BodyDefaults, NewBodiesCarryTheirDocumentedValues) {
        DESCRIBE(TvWallInfoBySNMsg, N(b->m_mdlType) + "|" + N(sizeof b->m_serialNumber)), "-1|64"},
       {VPSDK_CMD_FACE_DATA_OPT,
        DESCRIBE(FaceDataOptMsg, N(b->m_value64) + N(b->m_value) + (b->m_request.isNull() ? "null" : "set")), "00null"},
+      {VPSDK_CMD_VOICE_IMPEL,
+       DESCRIBE(VoiceImpelMsg, N(b->m_msgKind) + "|" + N(b->m_transferType) + "|" + N(b->m_operation)), "0|-1|0"},
+      {VPSDK_CMD_NOTIFY_ALL,
+       DESCRIBE(NotifyAllMsg, N(sizeof b->m_room.ipAddress) + "|" + N(b->m_onlineCount) + N(b->m_online.size())),
+       "46|00"},
+      {VPSDK_CMD_RING_RESPONSE, DESCRIBE(RingResponseMsg, N(sizeof b->m_values / sizeof(int32_t))), "16"},
       {VPSDK_CMD_TIME_TEMPLATE, DESCRIBE(TimeTemplateMsg, N(b->m_templateCount) + N(b->m_templates.size())), "00"},
   };
   for (const Case& c : cases) {
