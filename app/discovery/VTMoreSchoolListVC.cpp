@@ -233,6 +233,11 @@ void VTMoreSchoolListVC::loadAreaSchoolList() {
 
 void VTMoreSchoolListVC::initBasciView() {
   menu = make<DropDownMenu>(Point{screenWidth() - 100, 19.5}, 44);
+  // The menu runs a full screen width from its origin, past the screen's right
+  // edge: its one column centres its own title out of view, so the bar shows
+  // the district label below and the arrow, and taps on the visible part still
+  // open the list.
+  menu->setFrame(Rect(screenWidth() - 100, 19.5, screenWidth(), 44));
   menu->indicatorColor = Color::hex(0x1EB482);
   menu->separatorColor = Color::hex(0xEEEEEE);
   menu->textColor = Color::hex(0x333333);
@@ -244,8 +249,6 @@ void VTMoreSchoolListVC::initBasciView() {
   menuTitleLabel->font = VTFont::systemFontOfSize(14);
   menuTitleLabel->textAlignment = TextAlignment::Right;
   menuTitleLabel->setText("全部区域");
-  // The label lies over the menu's own column title; an opaque label keeps one text in view.
-  menuTitleLabel->backgroundColor = Color::whiteColor();
   menu->addSubview(menuTitleLabel);
   const Rect label = menuTitleLabel->frame();
   arrowImageView = make<ImageView>(Image::imageNamed("downArrow"));
