@@ -38,13 +38,17 @@ bool ImagePickerController::deliver(const std::filesystem::path& file) {
   ImagePickerEditingInfo info;
   info.path = file;
   info.data = bytes.value();
+  // The picture's file is where its pixels are found (an upload encodes them from there).
+  const std::string source = file.string();
   info.originalImage = kit::ui::Image::withSize(*size, file.filename().string());
+  info.originalImage->sourceURL = source;
   std::shared_ptr<kit::ui::Image> image = info.originalImage;
   if (allowsEditing) {
     // The editor keeps the centred square.
     const double side = std::min(size->width, size->height);
     info.cropRect = kit::ui::Rect((size->width - side) / 2, (size->height - side) / 2, side, side);
     info.editedImage = kit::ui::Image::withSize({side, side}, file.filename().string() + "#edited");
+    info.editedImage->sourceURL = source;
     image = info.editedImage;
   }
   auto keep = delegate.lockLife();

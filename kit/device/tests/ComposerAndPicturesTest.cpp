@@ -122,10 +122,16 @@ TEST_F(PicturesTest, PickerGivesTheOriginalAndTheCentredSquare) {
   EXPECT_EQ(sink.info.originalImage->size(), kit::ui::Size(64, 48));
   EXPECT_EQ(sink.image->size(), kit::ui::Size(48, 48));
   EXPECT_EQ(sink.info.cropRect, kit::ui::Rect(8, 0, 48, 48));
+  // Both pictures name the picked file as their source, where their pixels are read from.
+  const std::string landscape = (kFixtures / "pictures/a_landscape.png").string();
+  EXPECT_EQ(sink.info.path.string(), landscape);
+  EXPECT_EQ(sink.info.originalImage->sourceURL, landscape);
+  EXPECT_EQ(sink.image->sourceURL, landscape);
   picker.allowsEditing = false;
   ASSERT_TRUE(picker.pick(1));
   EXPECT_EQ(sink.image, sink.info.originalImage);
   EXPECT_EQ(sink.image->size(), kit::ui::Size(30, 40));
+  EXPECT_EQ(sink.image->sourceURL, (kFixtures / "pictures/b_portrait.jpg").string());
   EXPECT_FALSE(picker.pick(2));
   picker.cancel();
   EXPECT_EQ(sink.cancels, 1);
