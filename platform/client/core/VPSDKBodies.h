@@ -4,10 +4,12 @@
 // Each message type has one body class (VPSDKCatalogue.def maps types to
 // classes; the factory builds them). The classes written out here are the
 // shared bases, the general family, the bodies the core's own modules read
-// or write (routing fields, internal notices, alarm flood rules), and those
-// whose construction-time values matter. Every other class is a plain body
-// declared in one line of VPSDKPlainBodies.def over its family base: the
-// modules that serve those families add fields there as they need them.
+// or write (routing fields, internal notices, alarm flood rules), those
+// whose construction-time values matter, and every body with fields of its
+// own. The rest are plain bodies declared in one line of
+// VPSDKPlainBodies.def over their family base: bodies without fields of
+// their own, and notices whose content is plain data that only the module
+// serving the family lays out.
 //
 // Conventions: text[N] fields are char arrays filled with BoundedCopy (at
 // most N - 1 characters, always terminated); owned buffers are released by
@@ -3586,6 +3588,45 @@ class RingCallMsg : public VPSDKCBMessage {
 class RingResponseMsg : public VPSDKCBMessage {
  public:
   int32_t m_values[16] = {};
+};
+
+// ---- Intelligent analysis: people counting and tracking ------------------
+
+class QueryPersonCountMsg : public IntelligentBaseMsg {
+ public:
+  int32_t m_values[3] = {};  // from the caller
+  std::string m_result;      // reply
+};
+
+class QueryPersonCountByPageMsg : public QueryPersonCountMsg {};
+
+class StopQueryPersonCountMsg : public IntelligentBaseMsg {
+ public:
+  int32_t m_value = 0;
+};
+
+class IntelligentFixedPointTrackMsg : public IntelligentBaseMsg {
+ public:
+  int32_t m_values[2] = {};
+};
+
+// ---- Bay notices with an owned record -------------------------------------
+
+class StartPicMonitorExMsg : public VPSDKCBMessage {
+ public:
+  char m_channelId[kChannelIdLen] = {};
+  void* m_picCallback = nullptr;  // not owned
+  void* m_userData = nullptr;     // not owned
+  int32_t m_value = 1;
+  std::string m_text;
+};
+
+// A notice whose record the constructor creates and the body releases; the
+// record's inner layout belongs to the module that fills it.
+class OwnedRecordMsg : public VPSDKCBMessage {
+ public:
+  static constexpr size_t kRecordLen = 1024;
+  std::unique_ptr<std::array<uint8_t, kRecordLen>> m_record{new std::array<uint8_t, kRecordLen>()};
 };
 
 }  // namespace VPSdk

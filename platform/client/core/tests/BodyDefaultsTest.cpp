@@ -121,6 +121,11 @@ TEST(BodyDefaults, NewBodiesCarryTheirDocumentedValues) {
        DESCRIBE(NotifyAllMsg, N(sizeof b->m_room.ipAddress) + "|" + N(b->m_onlineCount) + N(b->m_online.size())),
        "46|00"},
       {VPSDK_CMD_RING_RESPONSE, DESCRIBE(RingResponseMsg, N(sizeof b->m_values / sizeof(int32_t))), "16"},
+      {VPSDK_CMD_START_PIC_MONITOR,
+       DESCRIBE(StartPicMonitorExMsg, N(b->m_value) + (b->m_picCallback ? "cb" : "") + b->m_text), "1"},
+      {VPSDK_CMD_PIC_WANTED_ALARM,
+       DESCRIBE(OwnedRecordMsg, std::string(b->m_record ? "record" : "none") + N((*b->m_record)[0])), "record0"},
+      {VPSDK_CMD_REPORT_TRAFFIC_FLOW, DESCRIBE(OwnedRecordMsg, std::string(b->m_record ? "record" : "none")), "record"},
       {VPSDK_CMD_TIME_TEMPLATE, DESCRIBE(TimeTemplateMsg, N(b->m_templateCount) + N(b->m_templates.size())), "00"},
   };
   for (const Case& c : cases) {
