@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/discovery/DetailBarFading.h"
+#include "app/discovery/DetailScreen.h"
 #include "app/discovery/DiscoveryScale.h"
 #include "app/discovery/LoginGate.h"
 #include "app/discovery/NeighbourScreens.h"
@@ -132,12 +133,7 @@ void VTTeacherIntroduceTableViewCell::setCell(const VTTeacherList& teacher) {
 
 // ---- Screen
 
-VTCourseDetailViewController::VTCourseDetailViewController() {
-  setTitleStr(kTitle);
-  leftButtonStatus = 2;
-  leftCustomButtonImage = "arrow_circle_back";
-  setIsHideNaviSeparateLine(true);
-}
+VTCourseDetailViewController::VTCourseDetailViewController() { DetailScreen::setUpBar(*this, kTitle); }
 
 void VTCourseDetailViewController::viewDidLoad() {
   VTBaseViewController::viewDidLoad();
@@ -150,12 +146,7 @@ void VTCourseDetailViewController::viewDidLoad() {
             {"teacher_name", teacherIntroduce ? teacherIntroduce->real_name : ""}};
   });
   const double W = screenWidth();
-  auto focus = kit::ui::make<kit::ui::Button>(Rect(W - 88, kStatusBarHeight, kBarButtonSize, kBarButtonSize));
-  focus->setBackgroundImage(kit::ui::Image::imageNamed("myAttention"));
-  focus->setBackgroundImage(kit::ui::Image::imageNamed("myAttention_sel"), kit::ui::ControlState::Selected);
-  focus->addTarget(this, &VTCourseDetailViewController::focusClick, kit::ui::ControlEvent::TouchUpInside);
-  naviView->addSubview(focus);
-  focusButton = focus;
+  focusButton = DetailScreen::addFocusButton(*this);
   auto share = kit::ui::make<kit::ui::Button>(Rect(W - 44, kStatusBarHeight, kBarButtonSize, kBarButtonSize));
   share->setBackgroundImage(kit::ui::Image::imageNamed("share_btn_icon"));
   share->addTarget(this, &VTCourseDetailViewController::shareClick, kit::ui::ControlEvent::TouchUpInside);
@@ -172,26 +163,15 @@ void VTCourseDetailViewController::viewWillAppear(bool animated) {
 }
 
 void VTCourseDetailViewController::getCourseDetailData() {
-  ProgressOverlay::showOn(view().get(), true);
-  std::weak_ptr<VTCourseDetailViewController> weak = sharedAs<VTCourseDetailViewController>();
-  AFServer::registerUserWithUrl(
-      "course_api.php", {{"action", "get_course_detail"}, {"id", courseId}, {"own_uid", VTTools::uid()}},
-      [weak](const std::optional<kit::Value>& reply) {
-        if (auto self = weak.lock()) self->detailReply(reply);
-      },
-      [weak](const auto&) {
-        if (auto self = weak.lock()) ProgressOverlay::hideAllOn(self->view().get(), true);
-      });
+  DetailScreen::fetch(*this, "course_api.php",
+                      {{"action", "get_course_detail"}, {"id", courseId}, {"own_uid", VTTools::uid()}},
+                      &VTCourseDetailViewController::detailReply);
 }
 
 void VTCourseDetailViewController::detailReply(const std::optional<kit::Value>& reply) {
-  ProgressOverlay::hideAllOn(view().get(), true);
-  const kit::Value& envelope = reply ? *reply : kit::Value::null();
-  if (envelope["code"].intOr(0) != 1) {
-    const std::string msg = envelope["msg"].textOr("");
-    if (!msg.empty()) Common::initAlterView(msg, view().get(), kToastTop);
-    return;
-  }
+  const kit::Value* accepted = DetailScreen::acceptedReply(*this, reply, kToastTop);
+  if (!accepted) return;
+  const kit::Value& envelope = *accepted;
   const kit::Value& data = envelope["data"];
   if (auto button = focusButton.lock()) button->setSelected(data["is_interest"].intOr(0) != 0);
 
@@ -228,22 +208,12 @@ void VTCourseDetailViewController::detailReply(const std::optional<kit::Value>& 
 }
 
 void VTCourseDetailViewController::setBaseUI() {
-  mainTableView = kit::ui::make<TableView>(Rect(0, 0, screenWidth(), screenHeight()), kit::ui::TableViewStyle::Grouped);
-  mainTableView->bounces = false;
-  mainTableView->backgroundColor = Color::clear();
-  mainTableView->separatorStyle = kit::ui::TableViewCellSeparatorStyle::None;
-  mainTableView->showsVerticalScrollIndicator = false;
-  mainTableView->setTableFooterView(kit::ui::make<View>());
-  mainTableView->dataSource = this;
-  mainTableView->delegate = this;
-  view()->addSubview(mainTableView);
+  mainTableView = DetailScreen::addTable(*this, this, this);
   backBtn = DetailBarFading::prepare(*this, *mainTableView);
 }
 
 void VTCourseDetailViewController::refreshNoWiFiView() {
-  if (noWiFiView) noWiFiView->removeFromSuperview();
-  noWiFiView.reset();
-  setIsHideNaviSeparateLine(true);
+  DetailScreen::dropNoWiFiView(*this);
   getCourseDetailData();
 }
 
@@ -255,17 +225,7 @@ void VTCourseDetailViewController::focusClick(kit::ui::Button* sender) {
     gotoRegistViewController();
     return;
   }
-  const std::string action = sender->selected() ? "uninterest" : "interest";
-  const auto uid = kit::Value(VTTools::uid()).intOr(0);
-  const auto detailId = kit::Value(courseId).intOr(0);
-  std::weak_ptr<kit::ui::Button> weakButton = focusButton;
-  VTRequest::focusWithParam(
-      VTFocusModel::modelWithAction(action, uid, detailId, 2),
-      [weakButton](const kit::Value& code, const std::string&) {
-        if (code.intOr(0) != 1) return;
-        if (auto button = weakButton.lock()) button->setSelected(!button->selected());
-      },
-      {});
+  DetailScreen::toggleFollow(sender, focusButton, courseId, DetailScreen::kFollowsCourse);
 }
 
 void VTCourseDetailViewController::gotoRegistViewController() { LoginGate::present(*this, "UserCenter"); }

@@ -1,6 +1,7 @@
 #include "app/discovery/VTTeacherDetailViewController.h"
 
 #include "app/discovery/DetailBarFading.h"
+#include "app/discovery/DetailScreen.h"
 #include "app/discovery/DiscoveryScale.h"
 #include "app/discovery/LoginGate.h"
 #include "app/discovery/VTCourseDetailViewController.h"
@@ -56,12 +57,7 @@ std::vector<std::string> splitTags(const std::string& tags) {
 }
 }  // namespace
 
-VTTeacherDetailViewController::VTTeacherDetailViewController() {
-  setTitleStr(kTitle);
-  leftButtonStatus = 2;
-  leftCustomButtonImage = "arrow_circle_back";
-  setIsHideNaviSeparateLine(true);
-}
+VTTeacherDetailViewController::VTTeacherDetailViewController() { DetailScreen::setUpBar(*this, kTitle); }
 
 void VTTeacherDetailViewController::viewDidLoad() {
   VTBaseViewController::viewDidLoad();
@@ -71,12 +67,7 @@ void VTTeacherDetailViewController::viewDidLoad() {
     return kit::net::Fields{{"teacher_id", teacherId}, {"teacher_name", teacher ? teacher->real_name : ""}};
   });
   const double W = screenWidth();
-  auto focus = kit::ui::make<kit::ui::Button>(Rect(W - 88, kStatusBarHeight, kBarButtonSize, kBarButtonSize));
-  focus->setBackgroundImage(kit::ui::Image::imageNamed("myAttention"));
-  focus->setBackgroundImage(kit::ui::Image::imageNamed("myAttention_sel"), kit::ui::ControlState::Selected);
-  focus->addTarget(this, &VTTeacherDetailViewController::focusClick, kit::ui::ControlEvent::TouchUpInside);
-  naviView->addSubview(focus);
-  focusButton = focus;
+  focusButton = DetailScreen::addFocusButton(*this);
   auto share = kit::ui::make<kit::ui::Button>(Rect(W - 44, kStatusBarHeight, kBarButtonSize, kBarButtonSize));
   share->setImage(kit::ui::Image::imageNamed("share_btn_icon"));
   share->addTarget(this, &VTTeacherDetailViewController::shareClick, kit::ui::ControlEvent::TouchUpInside);
@@ -94,26 +85,15 @@ void VTTeacherDetailViewController::viewWillAppear(bool animated) {
 }
 
 void VTTeacherDetailViewController::getTeacherDetailData() {
-  ProgressOverlay::showOn(view().get(), true);
-  std::weak_ptr<VTTeacherDetailViewController> weak = sharedAs<VTTeacherDetailViewController>();
-  AFServer::registerUserWithUrl(
-      "teacher_api.php", {{"action", "get_teacher_detail"}, {"uid", teacherId}, {"own_uid", VTTools::uid()}},
-      [weak](const std::optional<kit::Value>& reply) {
-        if (auto self = weak.lock()) self->detailReply(reply);
-      },
-      [weak](const auto&) {
-        if (auto self = weak.lock()) ProgressOverlay::hideAllOn(self->view().get(), true);
-      });
+  DetailScreen::fetch(*this, "teacher_api.php",
+                      {{"action", "get_teacher_detail"}, {"uid", teacherId}, {"own_uid", VTTools::uid()}},
+                      &VTTeacherDetailViewController::detailReply);
 }
 
 void VTTeacherDetailViewController::detailReply(const std::optional<kit::Value>& reply) {
-  ProgressOverlay::hideAllOn(view().get(), true);
-  const kit::Value& envelope = reply ? *reply : kit::Value::null();
-  if (envelope["code"].intOr(0) != 1) {
-    const std::string msg = envelope["msg"].textOr("");
-    if (!msg.empty()) Common::initAlterView(msg, view().get(), kToastTop);
-    return;
-  }
+  const kit::Value* accepted = DetailScreen::acceptedReply(*this, reply, kToastTop);
+  if (!accepted) return;
+  const kit::Value& envelope = *accepted;
   teacher = records::fromJson<VTTeacherList>(envelope["data"]);
   if (!teacher) teacher = VTTeacherList{};
   if (auto button = focusButton.lock()) button->setSelected(kit::Value(teacher->is_interest).intOr(0) != 0);
@@ -131,22 +111,12 @@ void VTTeacherDetailViewController::detailReply(const std::optional<kit::Value>&
 }
 
 void VTTeacherDetailViewController::setBaseUI() {
-  mainTableView = kit::ui::make<TableView>(Rect(0, 0, screenWidth(), screenHeight()), kit::ui::TableViewStyle::Grouped);
-  mainTableView->bounces = false;
-  mainTableView->backgroundColor = Color::clear();
-  mainTableView->separatorStyle = kit::ui::TableViewCellSeparatorStyle::None;
-  mainTableView->showsVerticalScrollIndicator = false;
-  mainTableView->setTableFooterView(kit::ui::make<View>());
-  mainTableView->dataSource = this;
-  mainTableView->delegate = this;
-  view()->addSubview(mainTableView);
+  mainTableView = DetailScreen::addTable(*this, this, this);
   backBtn = DetailBarFading::prepare(*this, *mainTableView);
 }
 
 void VTTeacherDetailViewController::refreshNoWiFiView() {
-  if (noWiFiView) noWiFiView->removeFromSuperview();
-  noWiFiView.reset();
-  setIsHideNaviSeparateLine(true);
+  DetailScreen::dropNoWiFiView(*this);
   getTeacherDetailData();
 }
 
@@ -158,17 +128,7 @@ void VTTeacherDetailViewController::focusClick(kit::ui::Button* sender) {
     gotoRegistViewController();
     return;
   }
-  const std::string action = sender->selected() ? "uninterest" : "interest";
-  const auto uid = kit::Value(VTTools::uid()).intOr(0);
-  const auto detailId = kit::Value(teacherId).intOr(0);
-  std::weak_ptr<kit::ui::Button> weakButton = focusButton;
-  VTRequest::focusWithParam(
-      VTFocusModel::modelWithAction(action, uid, detailId, 1),
-      [weakButton](const kit::Value& code, const std::string&) {
-        if (code.intOr(0) != 1) return;
-        if (auto button = weakButton.lock()) button->setSelected(!button->selected());
-      },
-      {});
+  DetailScreen::toggleFollow(sender, focusButton, teacherId, DetailScreen::kFollowsTeacher);
 }
 
 void VTTeacherDetailViewController::gotoRegistViewController() { LoginGate::present(*this, "UserCenter"); }
