@@ -19,6 +19,7 @@
 #include "app/foundation/DefaultsKeys.h"
 #include "app/foundation/Singleton.h"
 #include "app/foundation/VTTools.h"
+#include "app/foundation/tests/ApiServerProcess.h"
 #include "app/foundation/tests/AppTestSupport.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/foundation/Value.h"
@@ -36,35 +37,12 @@ inline std::string json(const std::string& text) {
   return value.ok() ? value.value().toJson() : "<bad JSON in test>";
 }
 
-class ApiStandIn {
+class ApiStandIn : public ApiServerProcess {
  public:
-  ApiStandIn() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vt-courses-XXXXXX").string();
-    dir_ = mkdtemp(pattern.data());
-    process_ = std::make_unique<kit::net::testing::ServerProcess>(std::vector<std::string>{
-        "python3", std::string(VT_SOURCE_DIR) + "/tools/api_server/api_server.py", "--fixtures",
-        std::string(VT_FIXTURES_DIR) + "/courses", "--journal", (dir_ / "journal.jsonl").string()});
-    port_ = process_->readPort();
-  }
-  ~ApiStandIn() {
-    process_.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  int port() const { return port_; }
-  std::string root() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+  ApiStandIn() : ApiServerProcess("vt-courses", {std::string(VT_FIXTURES_DIR) + "/courses"}) {}
 
   // Installs misbehaviour or scripted-reply rules and waits for the answer.
-  bool control(const kit::Value& rules) {
-    kit::net::HttpSession session;
-    bool done = false, ok = false;
-    session.postJson(root() + "__control", rules.toJson(), {}, [&](const kit::net::HttpResult& r) {
-      ok = r.ok();
-      done = true;
-    });
-    kit::RunLoop::main().runUntil([&] { return done; }, kWaitLimit);
-    return ok;
-  }
+  bool control(const kit::Value& rules) { return postControl(rules, kWaitLimit).value_or(false); }
   // Answers the next `times` requests of the action with the body (status 200).
   bool script(const std::string& path, const std::string& action, const std::vector<std::string>& bodies) {
     kit::Value rules = kit::Value::array();
@@ -86,20 +64,10 @@ class ApiStandIn {
   // The form fields of every journalled request of an action, oldest first.
   std::vector<kit::Value> requests(const std::string& action) const {
     std::vector<kit::Value> out;
-    std::ifstream in(dir_ / "journal.jsonl");
-    for (std::string line; std::getline(in, line);) {
-      auto entry = kit::Value::parseJson(line);
-      if (!entry.ok()) continue;
-      const kit::Value& v = entry.value();
+    for (const auto& v : journal())
       if (v["action"].textOr("") == action) out.push_back(v["method"].textOr("") == "GET" ? v["query"] : v["form"]);
-    }
     return out;
   }
-
- private:
-  std::filesystem::path dir_;
-  std::unique_ptr<kit::net::testing::ServerProcess> process_;
-  int port_ = 0;
 };
 
 class DiscoveryScreenTest : public AppTest {

@@ -20,6 +20,7 @@
 #include "app/foundation/DefaultsKeys.h"
 #include "app/foundation/Singleton.h"
 #include "app/foundation/VTTools.h"
+#include "app/foundation/tests/ApiServerProcess.h"
 #include "app/foundation/tests/AppTestSupport.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/foundation/Settings.h"
@@ -31,34 +32,11 @@ namespace app::hometesting {
 
 constexpr std::chrono::seconds kWaitLimit{20};
 
-class HomeApiStandIn {
+class HomeApiStandIn : public app::testing::ApiServerProcess {
  public:
-  HomeApiStandIn() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vt-home-XXXXXX").string();
-    dir_ = mkdtemp(pattern.data());
-    process_ = std::make_unique<kit::net::testing::ServerProcess>(std::vector<std::string>{
-        "python3", std::string(VT_SOURCE_DIR) + "/tools/api_server/api_server.py", "--fixtures",
-        std::string(VT_FIXTURES_DIR) + "/home", "--journal", (dir_ / "journal.jsonl").string()});
-    port_ = process_->readPort();
-  }
-  ~HomeApiStandIn() {
-    process_.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  int port() const { return port_; }
-  std::string root() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+  HomeApiStandIn() : ApiServerProcess("vt-home", {std::string(VT_FIXTURES_DIR) + "/home"}) {}
 
-  bool control(const kit::Value& rules) {
-    kit::net::HttpSession session;
-    bool done = false, ok = false;
-    session.postJson(root() + "__control", rules.toJson(), {}, [&](const kit::net::HttpResult& r) {
-      ok = r.ok();
-      done = true;
-    });
-    kit::RunLoop::main().runUntil([&] { return done; }, kWaitLimit);
-    return ok;
-  }
+  bool control(const kit::Value& rules) { return postControl(rules, kWaitLimit).value_or(false); }
   // The next request of the path (and action, when not empty) gets this rule.
   bool rule(const std::string& path, const std::string& action, kit::Value rule) {
     rule.set("path", path);
@@ -79,11 +57,7 @@ class HomeApiStandIn {
   // Journal entries whose path ends with the text (and with the action, when given).
   std::vector<kit::Value> requests(const std::string& pathEnd, const std::string& action = "") const {
     std::vector<kit::Value> out;
-    std::ifstream in(dir_ / "journal.jsonl");
-    for (std::string line; std::getline(in, line);) {
-      auto entry = kit::Value::parseJson(line);
-      if (!entry.ok()) continue;
-      const kit::Value& v = entry.value();
+    for (const auto& v : journal()) {
       const std::string path = v["path"].textOr("");
       if (path.size() < pathEnd.size() || path.compare(path.size() - pathEnd.size(), pathEnd.size(), pathEnd) != 0)
         continue;
@@ -92,11 +66,6 @@ class HomeApiStandIn {
     }
     return out;
   }
-
- private:
-  std::filesystem::path dir_;
-  std::unique_ptr<kit::net::testing::ServerProcess> process_;
-  int port_ = 0;
 };
 
 inline const std::string kStoreListPath = "/dubboServiceConsumer/redis/findClassroom_api.action";

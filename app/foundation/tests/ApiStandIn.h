@@ -16,6 +16,7 @@
 
 #include "app/foundation/AFServer.h"
 #include "app/foundation/Singleton.h"
+#include "app/foundation/tests/ApiServerProcess.h"
 #include "app/foundation/tests/AppTestSupport.h"
 #include "kit/crypto/Crypto.h"
 #include "kit/foundation/RunLoop.h"
@@ -29,32 +30,12 @@ namespace app::testing {
 constexpr std::chrono::seconds kReplyWait{20};
 inline const std::string kTestPermitCode = "T123";
 
-class ApiStandIn {
+class ApiStandIn : public ApiServerProcess {
  public:
-  ApiStandIn() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "vt-api-XXXXXX").string();
-    dir_ = mkdtemp(tmpl.data());
-    process_ = std::make_unique<kit::net::testing::ServerProcess>(std::vector<std::string>{
-        "python3", std::string(VT_SOURCE_DIR) + "/tools/api_server/api_server.py", "--fixtures",
-        std::string(VT_SOURCE_DIR) + "/tools/api_server/demo", "--journal", (dir_ / "journal.jsonl").string()});
-    port_ = process_->readPort();
-  }
-  ~ApiStandIn() {
-    process_.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-
-  int port() const { return port_; }
-  std::string root() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+  ApiStandIn() : ApiServerProcess("vt-api", {std::string(VT_SOURCE_DIR) + "/tools/api_server/demo"}) {}
 
   // Installs misbehaviour rules (see api_server.py).
-  void control(const kit::Value& rules) {
-    kit::net::HttpSession session;
-    bool done = false;
-    session.postJson(root() + "__control", rules.toJson(), {}, [&](const kit::net::HttpResult&) { done = true; });
-    ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return done; }, kReplyWait));
-  }
+  void control(const kit::Value& rules) { ASSERT_TRUE(postControl(rules, kReplyWait).has_value()); }
   // The next requests to the path (and action) are answered with this body.
   void reply(const std::string& path, const std::string& action, const std::string& body,
              const std::string& contentType = "text/html; charset=utf-8", int status = 200) {
@@ -70,21 +51,6 @@ class ApiStandIn {
     auto bytes = kit::crypto::base64Decode(entry["body_base64"].textOr(""));
     return bytes ? kit::crypto::textOf(*bytes) : "";
   }
-
-  std::vector<kit::Value> journal() const {
-    std::vector<kit::Value> out;
-    std::ifstream in(dir_ / "journal.jsonl");
-    for (std::string line; std::getline(in, line);) {
-      auto v = kit::Value::parseJson(line);
-      if (v.ok()) out.push_back(v.value());
-    }
-    return out;
-  }
-
- private:
-  std::filesystem::path dir_;
-  std::unique_ptr<kit::net::testing::ServerProcess> process_;
-  int port_ = 0;
 };
 
 // An application test with the stand-in running and the settings pointing at it.

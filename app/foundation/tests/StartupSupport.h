@@ -20,6 +20,7 @@
 #include "app/foundation/MainViewController.h"
 #include "app/foundation/Singleton.h"
 #include "app/foundation/VTTools.h"
+#include "app/foundation/tests/ApiServerProcess.h"
 #include "app/foundation/tests/AppTestSupport.h"
 #include "app/neighbours/VideoPlatformStandIns.h"
 #include "app/neighbours/WalletStandIns.h"
@@ -49,31 +50,13 @@ inline const std::string kWeiboKey = "1234567";
 inline const std::string kOwnScheme = "vtclassroom";
 
 // tools/api_server with the demo replies and our fixtures; one per test suite.
-class StartupServer {
+class StartupServer : public ApiServerProcess {
  public:
-  StartupServer() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "vt-startup-XXXXXX").string();
-    dir_ = mkdtemp(tmpl.data());
-    process_ = std::make_unique<kit::net::testing::ServerProcess>(std::vector<std::string>{
-        "python3", std::string(VT_SOURCE_DIR) + "/tools/api_server/api_server.py", "--fixtures",
-        std::string(VT_FIXTURES_DIR) + "/startup", "--fixtures", std::string(VT_SOURCE_DIR) + "/tools/api_server/demo",
-        "--journal", (dir_ / "journal.jsonl").string()});
-    port_ = process_->readPort();
-  }
-  ~StartupServer() {
-    process_.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  int port() const { return port_; }
-  std::string root() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+  StartupServer()
+      : ApiServerProcess("vt-startup", {std::string(VT_FIXTURES_DIR) + "/startup",
+                                        std::string(VT_SOURCE_DIR) + "/tools/api_server/demo"}) {}
 
-  void control(const kit::Value& doc) {
-    kit::net::HttpSession session;
-    bool done = false;
-    session.postJson(root() + "__control", doc.toJson(), {}, [&](const kit::net::HttpResult&) { done = true; });
-    ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return done; }, kServerWait));
-  }
+  void control(const kit::Value& doc) { ASSERT_TRUE(postControl(doc, kServerWait).has_value()); }
   void rules(std::initializer_list<kit::Value> rules) {
     control(kit::Value::object({{"rules", kit::Value::array(rules)}}));
   }
@@ -85,15 +68,6 @@ class StartupServer {
     return rule;
   }
 
-  std::vector<kit::Value> journal() const {
-    std::vector<kit::Value> out;
-    std::ifstream in(dir_ / "journal.jsonl");
-    for (std::string line; std::getline(in, line);) {
-      auto v = kit::Value::parseJson(line);
-      if (v.ok()) out.push_back(v.value());
-    }
-    return out;
-  }
   // The journalled requests of a path (and action) since the mark.
   std::vector<kit::Value> requests(const std::string& path, const std::string& action = {}, size_t since = 0) const {
     std::vector<kit::Value> out;
@@ -104,11 +78,6 @@ class StartupServer {
     return out;
   }
   size_t mark() const { return journal().size(); }
-
- private:
-  std::filesystem::path dir_;
-  std::unique_ptr<kit::net::testing::ServerProcess> process_;
-  int port_ = 0;
 };
 
 class StartupTest : public AppTest {
