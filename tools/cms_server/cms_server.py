@@ -13,7 +13,8 @@ Base64 when the request asks for it), and journals every request it received.
 With --control it reads commands from its standard input, one a line, to act
 as the platform does on its own: "push OPERATION FORM" sends a request of that
 operation with that form body to every logged-in client ("pushb64 OPERATION
-BASE64" for a body with line breaks), "drop" closes every client connection,
+BASE64" for a body with line breaks, "pushfrom ID OPERATION BASE64" for one
+whose CFL header names the sending user ID), "drop" closes every client connection,
 "down" also stops listening (connects are refused) and "up" listens again on
 the same port. Each command is journaled as a line with the note "control";
 the client's answers to pushed requests are journaled with the note "reply"
@@ -242,9 +243,9 @@ def device_tree_xml(ids):
     return "".join(parts)
 
 
-def build_request(operation, sequence, body):
-    """A request PDU that the server pushes to a client."""
-    cfl = "operation=%s&session=0&sequence=%d&unit=VMS&id=0" % (operation, sequence)
+def build_request(operation, sequence, body, sender=0):
+    """A request PDU that the server pushes to a client; sender is the CFL id."""
+    cfl = "operation=%s&session=0&sequence=%d&unit=VMS&id=%d" % (operation, sequence, sender)
     head = ("POST http://%s:0/%s HTTP/1.1\r\nContent-Length: %d\r\nCFL_Asynch:%s\r\n\r\n"
             % (HOST, operation, len(body), cfl))
     return head.encode("latin-1") + body
@@ -593,11 +594,11 @@ class CmsServer:
         self.journal_file.write(json.dumps(entry, sort_keys=True) + "\n")
         self.journal_file.flush()
 
-    async def push(self, operation, body):
+    async def push(self, operation, body, sender=0):
         for writer, conn in list(self.clients.items()):
             if conn.user is None:
                 continue
-            writer.write(build_request(operation, self.next_push, body))
+            writer.write(build_request(operation, self.next_push, body, sender))
             self.next_push += 1
             try:
                 await writer.drain()
@@ -618,6 +619,9 @@ class CmsServer:
             await self.push(words[1], (words[2] if len(words) > 2 else "").encode("utf-8"))
         elif command == "pushb64" and len(words) == 3:
             await self.push(words[1], base64.b64decode(words[2]))
+        elif command == "pushfrom" and len(words) == 3 and len(words[2].split(" ")) == 2:
+            operation, data = words[2].split(" ")
+            await self.push(operation, base64.b64decode(data), int(words[1]))
         elif command == "drop":
             self.drop_clients()
         elif command == "down":

@@ -144,6 +144,7 @@ class CMSClientMdl : public ServerSession, public VPSDKModule, public ICMSClient
   int32_t OnStreamException(cfl::CFLCUMessageRequest* request, int32_t code);
   int32_t NotifyLinkResource(cfl::CFLCUMessageRequest* request, int32_t kind);
   int32_t NotifyCmsAlarm(cfl::CFLCUMessageRequest* request, int32_t code);
+  int32_t OnFunShareVideo(cfl::CFLMessage* request, const char* body);
 
   // Pushed option commands (CMSClientMdl_Option.cpp)
   int32_t OnOptionRequest(cfl::CFLMessage* request, const char* body);

@@ -29,6 +29,7 @@ constexpr int32_t kOpJsonTransport = 2215;
 constexpr int32_t kOpSyncTime = 137;
 constexpr int32_t kOpMCaliInfoNotify = 2044;
 constexpr int32_t kOpOption = 2023;
+constexpr int32_t kOpFunShareVideo = 2049;
 constexpr int32_t kExceptionTextMax = 1023;  // the first 1024 bytes of msg1, terminated
 constexpr int32_t kSyncRefusedStep = 4;
 constexpr int32_t kTextMax = 4095;
@@ -132,6 +133,9 @@ void CMSClientMdl::OnPushedRequest(cfl::CFLMessage* request, const char* body) {
       return;
     case kOpOption:
       OnOptionRequest(request, body);
+      return;
+    case kOpFunShareVideo:
+      OnFunShareVideo(request, body);
       return;
     case kOpMCaliInfoNotify: {
       // A new calibration file: its name ("_filename") goes to the callback module.
@@ -429,6 +433,34 @@ int32_t CMSClientMdl::NotifyCmsAlarm(cfl::CFLCUMessageRequest* request, int32_t 
       BoundedCopy(b->m_notifyText, request->msg2);
       break;
   }
+  return PostNotice(notice.get(), true);
+}
+
+// A video another user shares: the "Video" document's message, sender name
+// and video list; the sender id is the CFL header's id.
+int32_t CMSClientMdl::OnFunShareVideo(cfl::CFLMessage* request, const char* body) {
+  const std::string xml = BodyText(request, body);
+  pugi::xml_document doc;
+  if (xml.empty() || !doc.load_buffer(xml.data(), xml.size())) return -1;
+  const pugi::xml_node video = doc.child("Video");
+  if (!video) return -1;
+  VPSDKMessagePtr notice = NewMessage(VPSDK_CMD_SHARE_VIDEO_NOTIFY);
+  auto* b = notice->Body<ShareVideoNotifyMsg>();
+  if (b == nullptr) return -1;
+  for (pugi::xml_node item = video.child("VideoList"); item; item = item.next_sibling("VideoList")) {
+    ShareVideoRecord record;
+    BoundedCopy(record.id, item.attribute("id").value());
+    record.type = static_cast<int32_t>(item.attribute("type").as_uint());
+    record.subStream = static_cast<int32_t>(item.attribute("subStream").as_uint());
+    record.mobile = static_cast<int32_t>(item.attribute("mobile").as_uint());
+    record.planId = static_cast<int64_t>(item.child("planID").text().as_ullong());
+    record.playbackTime = static_cast<int64_t>(item.child("playbackTime").text().as_ullong());
+    b->m_videos.push_back(record);
+  }
+  b->m_videoCount = static_cast<int32_t>(b->m_videos.size());
+  BoundedCopy(b->m_message, video.child("Message").text().get());
+  b->m_senderId = static_cast<int32_t>(request->id);
+  BoundedCopy(b->m_senderName, video.child("Name").text().get());
   return PostNotice(notice.get(), true);
 }
 

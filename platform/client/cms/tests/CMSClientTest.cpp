@@ -116,6 +116,13 @@ class CmsClientTest : public ::testing::Test {
     } else if (auto* b = dynamic_cast<IssueInfoMsg*>(body)) {
       e.value = b->m_count;
       if (b->m_count > 0) e.text = std::string(b->m_issues[0].statName) + "|" + b->m_issues[b->m_count - 1].allowJob;
+    } else if (auto* b = dynamic_cast<ShareVideoNotifyMsg*>(body)) {
+      e.value = b->m_videoCount * 1000 + b->m_senderId;
+      e.text = std::string(b->m_message) + "|" + b->m_senderName;
+      for (const ShareVideoRecord& v : b->m_videos) {
+        e.text += "|" + std::string(v.id) + ":" + std::to_string(v.type) + ":" + std::to_string(v.subStream) + ":" +
+                  std::to_string(v.mobile) + ":" + std::to_string(v.planId) + ":" + std::to_string(v.playbackTime);
+      }
     } else if (auto* b = dynamic_cast<NotifyLockTvwallMsg*>(body)) {
       e.value = b->m_tvWallId * 100 + b->m_lockStatus * 10 + b->m_clientId;
       e.text = b->m_clientName;
@@ -987,6 +994,45 @@ TEST_F(CmsClientTest, PushedStreamExceptionsGoToTheTransitModule) {
               return x.type == VPSDK_CMD_VIDEO_EXPECTION || x.type == VPSDK_CMD_SS_EXPECTION ||
                      x.type == VPSDK_CMD_TALK_EXPECTION;
             }));
+}
+
+TEST_F(CmsClientTest, PushedSharedVideosBecomeOneNotice) {
+  Start({});
+  ASSERT_EQ(0, LoginResult());
+  const std::string twoVideos =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<Video>\n  <Message>look at this</Message>\n"
+      "  <Name>operator</Name>\n"
+      "  <VideoList id=\"cam-1\" type=\"2\" subStream=\"1\" mobile=\"1\">\n"
+      "    <planID>9000000000</planID>\n    <playbackTime>1700000000</playbackTime>\n  </VideoList>\n"
+      "  <VideoList id=\"cam-2\" type=\"1\" subStream=\"0\" mobile=\"0\" />\n</Video>\n"
+      "<userId>\n  <userIdList id=\"7\" />\n</userId>\n";
+  const std::string noVideos = "<Video><Message>none</Message><Name>op</Name></Video>";
+  struct Case {
+    std::string body;
+    int64_t value;
+    std::string text;
+  };
+  const Case cases[] = {
+      {twoVideos, 2042, "look at this|operator|cam-1:2:1:1:9000000000:1700000000|cam-2:1:0:0:0:0"},
+      {noVideos, 42, "none|op"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      events_.clear();
+    }
+    // A body that is not a video document is dropped before it.
+    ASSERT_TRUE(server_->command("pushfrom 42 funShareVideo " + cfl::base64Encode("<Other/>", 8)));
+    ASSERT_TRUE(server_->command("pushfrom 42 funShareVideo " + cfl::base64Encode(c.body.data(), c.body.size())));
+    const std::optional<Event> e = WaitEvent([](const Event& x) { return x.type == VPSDK_CMD_SHARE_VIDEO_NOTIFY; });
+    ASSERT_TRUE(e);
+    EXPECT_EQ(VPSDK_MSG_NOTIFY, e->kind);
+    EXPECT_NE(0, e->sequence);
+    EXPECT_EQ(c.value, e->value);
+    EXPECT_EQ(c.text, e->text);
+    EXPECT_EQ(1u, CountEvents([](const Event& x) { return x.type == VPSDK_CMD_SHARE_VIDEO_NOTIFY; }));
+  }
 }
 
 }  // namespace
