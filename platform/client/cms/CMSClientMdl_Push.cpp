@@ -380,16 +380,16 @@ int32_t CMSClientMdl::OnStreamException(cfl::CFLCUMessageRequest* request, int32
   VPSDKMessagePtr notice = NewMessage(type);
   if (notice->GetInnerMsg() == nullptr || transit == nullptr) return -1;
   if (auto* b = notice->Body<VideoExpctionMsg>()) {
-    b->m_code = code == 171 ? 1 : 0;
+    b->m_noticeKind = code == 171 ? 1 : 0;
     if (code == 171) {
       b->m_sessionId = static_cast<int32_t>(request->param1);
     } else {
-      BoundedCopy(b->m_text, kExceptionTextMax + 1, request->msg1);
+      BoundedCopy(b->m_urlList, kExceptionTextMax + 1, request->msg1);
     }
   } else if (auto* b = notice->Body<SSExpctionMsg>()) {
-    BoundedCopy(b->m_urlList, request->msg1);
+    BoundedCopy(b->m_urlList, kExceptionTextMax + 1, request->msg1);
   } else if (auto* b = notice->Body<TalkExpctionMsg>()) {
-    b->m_code = 1;
+    b->m_noticeKind = 1;
     b->m_sessionId = static_cast<int32_t>(request->param1);
   }
   notice->GetInnerMsg()->m_cmd = static_cast<int32_t>(type);

@@ -722,11 +722,16 @@ class PauseVideoMsg : public VPSDKCBMessage {
 
 class ResumeVideoMsg : public PauseVideoMsg {};
 
+// A stream exception, handed to the transit module. Notice kind 1: one
+// platform session failed (m_sessionId names it on the way in; the transit
+// module writes its own session id and the camera before passing the notice
+// on); 0: the media servers of m_urlList failed.
 class VideoExpctionMsg : public VPSDKCBMessage {
  public:
-  int32_t m_sessionId = -1;
-  int32_t m_code = 0;
-  char m_text[1024] = {};
+  int32_t m_noticeKind = -1;
+  char m_cameraId[kChannelIdLen] = {};
+  int32_t m_sessionId = 0;
+  char m_urlList[1024] = {};
 };
 
 class LockVideoMsg : public VPSDKCBMessage {
@@ -1117,11 +1122,14 @@ class PauseTalkMsg : public VPSDKCBMessage {
 
 class ResumeTalkMsg : public PauseTalkMsg {};
 
+// A talk exception: the notice kinds of VideoExpctionMsg, and the talk type.
 class TalkExpctionMsg : public VPSDKCBMessage {
  public:
-  int32_t m_sessionId = -1;
-  int32_t m_code = 0;  // exception kind
-  char m_text[256] = {};
+  int32_t m_noticeKind = -1;
+  char m_cameraId[kChannelIdLen] = {};
+  int32_t m_sessionId = 0;
+  int32_t m_talkType = 0;
+  char m_urlList[1024] = {};
 };
 
 struct BroadcastTargetRecord {

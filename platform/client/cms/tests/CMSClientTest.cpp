@@ -951,9 +951,9 @@ class ExceptionRecorder : public VPSDKModule {
     std::string line;
     VPSDKCBMessage* body = msg->GetInnerMsg();
     if (auto* b = dynamic_cast<VideoExpctionMsg*>(body)) {
-      line = "video:" + std::to_string(b->m_code) + ":" + std::to_string(b->m_sessionId) + ":" + b->m_text;
+      line = "video:" + std::to_string(b->m_noticeKind) + ":" + std::to_string(b->m_sessionId) + ":" + b->m_urlList;
     } else if (auto* b = dynamic_cast<TalkExpctionMsg*>(body)) {
-      line = "talk:" + std::to_string(b->m_code) + ":" + std::to_string(b->m_sessionId) + ":" + b->m_text;
+      line = "talk:" + std::to_string(b->m_noticeKind) + ":" + std::to_string(b->m_sessionId) + ":" + b->m_urlList;
     } else if (auto* b = dynamic_cast<SSExpctionMsg*>(body)) {
       line = std::string("storage:0:0:") + b->m_urlList;
     }
@@ -986,7 +986,7 @@ TEST_F(CmsClientTest, PushedStreamExceptionsGoToTheTransitModule) {
                                   "code=173" + form + "&param1=32&param2=0&msg1=x&msg2="}) {
     ASSERT_TRUE(server_->command("push cuFunMessage " + push));
   }
-  const std::vector<std::string> expected = {"video:0:-1:" + longText.substr(0, 1023), "video:1:31:",
+  const std::vector<std::string> expected = {"video:0:0:" + longText.substr(0, 1023), "video:1:31:",
                                              "storage:0:0:rtsp://ss/1", "talk:1:32:"};
   EXPECT_EQ(expected, transit->Wait(expected.size()));
   // None of them reaches the application's callbacks.
