@@ -53,8 +53,7 @@ std::shared_ptr<kit::ui::TableView> DetailScreen::addTable(VTBaseViewController&
 }
 
 void DetailScreen::dropNoWiFiView(VTBaseViewController& screen) {
-  if (screen.noWiFiView) screen.noWiFiView->removeFromSuperview();
-  screen.noWiFiView.reset();
+  screen.removeNoWiFiView();
   screen.setIsHideNaviSeparateLine(true);
 }
 

@@ -56,11 +56,7 @@ void VTClassRoomViewController::viewWillAppear(bool animated) {
   initWithH5UI();
   Common::recordPagepathWithTitle(kPagePath);
   const auto network = VTTools::oobjectForkey(keys::isNetwork);
-  if (network && network->textOr("") == keys::kNotReachable && !noWiFiView) {
-    noWiFiView = make<VTNoWiFiView>(Rect(0, kNaviHeight, screenWidth(), screenHeight() - kNaviHeight));
-    noWiFiView->delegate = static_cast<VTNoWiFiViewDelegate*>(this);
-    view()->addSubview(noWiFiView);
-  }
+  if (network && network->textOr("") == keys::kNotReachable) showNoWiFiView();
 }
 
 std::string VTClassRoomViewController::venuePageURL() const {
@@ -88,10 +84,7 @@ void VTClassRoomViewController::rightCustomButtonClick(Button*) {
 }
 
 void VTClassRoomViewController::refreshNoWiFiView() {
-  if (noWiFiView) {
-    noWiFiView->removeFromSuperview();
-    noWiFiView.reset();
-  }
+  removeNoWiFiView();
   initWithH5UI();
 }
 

@@ -108,16 +108,11 @@ void VTCourseMainViewController::courseMianDataReply(const std::optional<kit::Va
 
 void VTCourseMainViewController::courseMianDataFailed() {
   ProgressOverlay::hideAllOn(view().get(), true);
-  if (noWiFiView) return;
-  noWiFiView = kit::ui::make<VTNoWiFiView>(
-      Rect(0, kNaviHeight, screenWidth(), screenHeight() - kNaviHeight - kTabBarHeight));
-  noWiFiView->delegate = this;
-  view()->addSubview(noWiFiView);
+  showNoWiFiView(kTabBarHeight);
 }
 
 void VTCourseMainViewController::refreshNoWiFiView() {
-  if (noWiFiView) noWiFiView->removeFromSuperview();
-  noWiFiView.reset();
+  removeNoWiFiView();
   courseMianDataRequest();
 }
 

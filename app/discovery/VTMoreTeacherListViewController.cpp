@@ -95,8 +95,7 @@ void VTMoreTeacherListViewController::requestPage(int64_t offset) {
 }
 
 void VTMoreTeacherListViewController::refreshNoWiFiView() {
-  if (noWiFiView) noWiFiView->removeFromSuperview();
-  noWiFiView.reset();
+  removeNoWiFiView();
   // Start again from the first page, so a page already shown is not listed twice.
   page = 0;
   teacherArray.clear();

@@ -166,8 +166,7 @@ void VTSearchResultViewController::baseBackButtonClick() { backToTabRoot(false);
 void VTSearchResultViewController::rightCustomButtonClick(kit::ui::Button*) { backToTabRoot(true); }
 
 void VTSearchResultViewController::refreshNoWiFiView() {
-  if (noWiFiView) noWiFiView->removeFromSuperview();
-  noWiFiView.reset();
+  removeNoWiFiView();
   keyword = searchBox->searchTextField->text();
   initSearchWebViewWithKeyWord(keyword, type, latitude, longitude);
 }

@@ -149,8 +149,7 @@ void VTSearchViewController::rightCustomButtonClick(Button*) {
 }
 
 void VTSearchViewController::refreshNoWiFiView() {
-  if (noWiFiView) noWiFiView->removeFromSuperview();
-  noWiFiView.reset();
+  removeNoWiFiView();
   requestHotSearchData();
 }
 

@@ -77,16 +77,11 @@ void VTTeacherMainViewController::getTeacherMainData() {
 
 void VTTeacherMainViewController::showFailure() {
   ProgressOverlay::hideAllOn(view().get(), true);
-  if (noWiFiView) return;
-  noWiFiView = kit::ui::make<VTNoWiFiView>(
-      Rect(0, kNaviHeight, screenWidth(), screenHeight() - kNaviHeight - kTabBarHeight));
-  noWiFiView->delegate = this;
-  view()->addSubview(noWiFiView);
+  showNoWiFiView(kTabBarHeight);
 }
 
 void VTTeacherMainViewController::refreshNoWiFiView() {
-  if (noWiFiView) noWiFiView->removeFromSuperview();
-  noWiFiView.reset();
+  removeNoWiFiView();
   getTeacherMainData();
 }
 

@@ -118,19 +118,26 @@ void VTBaseViewController::NoConnection(const std::function<void()>& connected, 
     isHideNaviSeparateLine_ = false;
     setLineImage();  // the line shows above the placeholder
     ProgressOverlay::hideAllOn(view().get(), true);
-    if (!noWiFiView) {
-      const Rect screen = Screen::main().bounds();
-      noWiFiView = std::make_shared<VTNoWiFiView>(
-          Rect(0, kNaviHeight, screen.width(), screen.height() - kNaviHeight));
-      noWiFiView->delegate = this;
-      view()->addSubview(noWiFiView);
-    }
+    showNoWiFiView();
     if (fail) fail();
     return;
   }
-  if (noWiFiView) noWiFiView->removeFromSuperview();
-  noWiFiView = nullptr;
+  removeNoWiFiView();
   if (connected) connected();
+}
+
+void VTBaseViewController::showNoWiFiView(double bottomInset) {
+  if (noWiFiView) return;
+  const Rect screen = Screen::main().bounds();
+  noWiFiView = std::make_shared<VTNoWiFiView>(
+      Rect(0, kNaviHeight, screen.width(), screen.height() - kNaviHeight - bottomInset));
+  noWiFiView->delegate = this;
+  view()->addSubview(noWiFiView);
+}
+
+void VTBaseViewController::removeNoWiFiView() {
+  if (noWiFiView) noWiFiView->removeFromSuperview();
+  noWiFiView.reset();
 }
 
 }  // namespace app

@@ -69,6 +69,11 @@ class VTBaseViewController : public kit::ui::ViewController, public VTNoWiFiView
   // The network check: offline, shows the placeholder (once) and runs fail;
   // otherwise removes it and runs connected. Either block may be empty.
   void NoConnection(const std::function<void()>& connected, const std::function<void()>& fail);
+  // Shows the no-network placeholder, once, from under the bar down to
+  // bottomInset above the screen's foot; its retry calls refreshNoWiFiView.
+  void showNoWiFiView(double bottomInset = 0);
+  // Takes the placeholder away if it shows.
+  void removeNoWiFiView();
 
   // VTNoWiFiViewDelegate: does nothing; screens override it to repeat their request.
   void refreshNoWiFiView() override {}

@@ -92,8 +92,7 @@ void VTCommonWebViewController::initWebView() {
 }
 
 void VTCommonWebViewController::refreshNoWiFiView() {
-  if (noWiFiView) noWiFiView->removeFromSuperview();
-  noWiFiView.reset();
+  removeNoWiFiView();
   initWebView();
 }
 
