@@ -12,6 +12,7 @@
 #include "app/foundation/Common.h"
 #include "app/foundation/FollowRecords.h"
 #include "app/foundation/MainViewController.h"
+#include "app/foundation/PlainLabel.h"
 #include "app/foundation/VTCusButton.h"
 #include "app/foundation/VTFont.h"
 #include "app/foundation/VTHttpTool.h"
@@ -42,13 +43,6 @@ constexpr double kPriceBarHeight = 45, kPriceBarLine = 2;
 constexpr double kSummaryHeight = 62, kSectionHeaderHeight = 35, kExpandFooterHeight = 30;
 constexpr double kNoHeight = 0.1;
 
-std::shared_ptr<Label> label(const Rect& frame, const std::string& text, double fontSize, Color color) {
-  auto l = kit::ui::make<Label>(frame);
-  l->font = VTFont::systemFontOfSize(fontSize);
-  l->textColor = color;
-  l->setText(text);
-  return l;
-}
 
 double textWidth(const std::string& text, double fontSize) { return Common::getLabelWidthWith(text, fontSize); }
 
@@ -65,8 +59,8 @@ std::string sexImageName(const std::string& sex) {
 VTTimeListTableViewCell::VTTimeListTableViewCell(kit::ui::TableViewCellStyle style, std::string reuseIdentifier)
     : TableViewCell(style, std::move(reuseIdentifier)) {
   const double W = screenWidth();
-  timeLabel = label(Rect(scaled(12), 0, W - scaled(24), kRowHeight), "", scaled(12), kText);
-  alertLabel = label(Rect(W - scaled(12), 0, 0, kRowHeight), "", scaled(12), kText);
+  timeLabel = plainLabel(Rect(scaled(12), 0, W - scaled(24), kRowHeight), "", scaled(12), kText);
+  alertLabel = plainLabel(Rect(W - scaled(12), 0, 0, kRowHeight), "", scaled(12), kText);
   contentView()->addSubview(timeLabel);
   contentView()->addSubview(alertLabel);
 }
@@ -95,8 +89,8 @@ void VTTeacherIntroduceTableViewCell::setCell(const VTTeacherList& teacher) {
 
   const double nameFont = W * 16 / 375;
   const double x = photo->frame().maxX() + 12;
-  auto name = label(Rect(x, photo->frame().y() + 14, textWidth(teacher.real_name, nameFont) + 2, 16), teacher.real_name,
-                    nameFont, kText);
+  auto name = plainLabel(Rect(x, photo->frame().y() + 14, textWidth(teacher.real_name, nameFont) + 2, 16),
+                         teacher.real_name, nameFont, kText);
   addSubview(name);
   double right = name->frame().maxX();
 
@@ -112,8 +106,8 @@ void VTTeacherIntroduceTableViewCell::setCell(const VTTeacherList& teacher) {
   if (!teacher.tags.empty()) {
     const std::string first = teacher.tags.substr(0, teacher.tags.find(','));
     const double tagFont = W * 10 / 375;
-    auto tag = label(Rect(right + 7, photo->frame().y() + 14, textWidth(first, tagFont) + 10, 15), first, tagFont,
-                     Color::whiteColor());
+    auto tag = plainLabel(Rect(right + 7, photo->frame().y() + 14, textWidth(first, tagFont) + 10, 15), first, tagFont,
+                          Color::whiteColor());
     tag->textAlignment = kit::ui::TextAlignment::Center;
     tag->backgroundColor = kAccent;
     tag->cornerRadius = 7.5;
@@ -122,13 +116,15 @@ void VTTeacherIntroduceTableViewCell::setCell(const VTTeacherList& teacher) {
   }
 
   const double lineFont = W * 12 / 375;
-  const std::string org =
-      Common::isEmptyOrNull(std::optional<std::string>(teacher.org_name)) ? "个人老师" : "所属机构：" + teacher.org_name;
-  auto orgLabel = label(Rect(x, name->frame().maxY() + 10, textWidth(org, lineFont) + 10, 20), org, lineFont, kSecondary);
+  const std::string org = Common::isEmptyOrNull(std::optional<std::string>(teacher.org_name))
+                              ? "个人老师"
+                              : "所属机构：" + teacher.org_name;
+  auto orgLabel =
+      plainLabel(Rect(x, name->frame().maxY() + 10, textWidth(org, lineFont) + 10, 20), org, lineFont, kSecondary);
   addSubview(orgLabel);
   const std::string courses = "课程：" + teacher.course_info;
-  addSubview(label(Rect(x, orgLabel->frame().maxY() + 5, textWidth(courses, lineFont) + 10, 20), courses, lineFont,
-                   kSecondary));
+  addSubview(plainLabel(Rect(x, orgLabel->frame().maxY() + 5, textWidth(courses, lineFont) + 10, 20), courses, lineFont,
+                        kSecondary));
 }
 
 // ---- Screen
@@ -196,7 +192,7 @@ void VTCourseDetailViewController::detailReply(const std::optional<kit::Value>& 
   const double W = screenWidth();
   height = Common::getLabelHeightWith(desc, kUnboundedWidth, scaled(kDescFont));
   briefSectionHeight = Common::getLabelHeightWith(desc, W - 20, scaled(kDescFont));
-  descLabel = label(Rect(10, 6, W - 20, briefSectionHeight), desc, scaled(kDescFont), kSecondary);
+  descLabel = plainLabel(Rect(10, 6, W - 20, briefSectionHeight), desc, scaled(kDescFont), kSecondary);
   descLabel->numberOfLines = 0;
   isShowMoreBrifeBtn = Common::numberOfLabel(*descLabel) > kFoldedLines;
   isShowMoreCourseBtn = timeListArr.size() > kFoldedRows;
@@ -290,14 +286,15 @@ std::shared_ptr<TableViewCell> VTCourseDetailViewController::summaryCell() {
   cell->selectionStyle = kit::ui::TableViewCellSelectionStyle::None;
   auto& content = *cell->contentView();
   const double W = screenWidth();
-  auto name = label(Rect(12, 8, textWidth(courseName, scaled(15)) + 10, 20), courseName, scaled(15), kText);
+  auto name = plainLabel(Rect(12, 8, textWidth(courseName, scaled(15)) + 10, 20), courseName, scaled(15), kText);
   content.addSubview(name);
   const std::string lessons = std::to_string(timeListArr.size()) + "次课";
-  auto count = label(Rect(12, name->frame().maxY() + 6, textWidth(lessons, 12) + 10, 16), lessons, scaled(12), kSecondary);
+  auto count =
+      plainLabel(Rect(12, name->frame().maxY() + 6, textWidth(lessons, 12) + 10, 16), lessons, scaled(12), kSecondary);
   content.addSubview(count);
   const std::string seats = "班课总人数" + totalCount + "人，可报名" + remainCount + "人";
-  content.addSubview(label(Rect(count->frame().maxX(), count->frame().y(), textWidth(seats, scaled(12)) + 10, 16), seats,
-                           scaled(12), kSecondary));
+  content.addSubview(plainLabel(Rect(count->frame().maxX(), count->frame().y(), textWidth(seats, scaled(12)) + 10, 16),
+                                seats, scaled(12), kSecondary));
   auto divider = kit::ui::make<View>(Rect(W - 110, 18, 1, 26));
   divider->backgroundColor = kSecondary;
   content.addSubview(divider);
@@ -427,20 +424,20 @@ std::shared_ptr<View> VTCourseDetailViewController::headView() {
   bar->backgroundColor = kAccent;
   bar->image = kit::ui::Image::imageNamed("shape");
   head->addSubview(bar);
-  auto yen = label(Rect(15, 10, 20, 20), "¥", scaled(15), Color::whiteColor());
+  auto yen = plainLabel(Rect(15, 10, 20, 20), "¥", scaled(15), Color::whiteColor());
   bar->addSubview(yen);
-  auto amount = label(Rect(yen->frame().maxX(), 5, textWidth(price, scaled(24)) + 5, 30), price, scaled(24),
-                      Color::whiteColor());
+  auto amount = plainLabel(Rect(yen->frame().maxX(), 5, textWidth(price, scaled(24)) + 5, 30), price, scaled(24),
+                           Color::whiteColor());
   bar->addSubview(amount);
-  bar->addSubview(label(Rect(amount->frame().maxX(), 10, 60, 20), "/时", scaled(15), Color::whiteColor()));
+  bar->addSubview(plainLabel(Rect(amount->frame().maxX(), 10, 60, 20), "/时", scaled(15), Color::whiteColor()));
 
   const double K = W * 220 / 375;
   const Color grey = Color::hex(0x666666);
   const std::string startTitle = "开课时间";
   const std::string firstTime = timeListArr.empty() ? "" : timeListArr.front().time;
   auto centred = [&](const std::string& text) { return K + (W - K - textWidth(text, 9)) / 2; };
-  bar->addSubview(label(Rect(centred(startTitle), 5, textWidth(startTitle, 9), 15), startTitle, 9, grey));
-  bar->addSubview(label(Rect(centred(firstTime), 20, textWidth(firstTime, 9), 15), firstTime, 9, grey));
+  bar->addSubview(plainLabel(Rect(centred(startTitle), 5, textWidth(startTitle, 9), 15), startTitle, 9, grey));
+  bar->addSubview(plainLabel(Rect(centred(firstTime), 20, textWidth(firstTime, 9), 15), firstTime, 9, grey));
 
   auto line = kit::ui::make<View>(Rect(0, P + kPriceBarHeight, W, kPriceBarLine));
   line->backgroundColor = kBand;
@@ -458,7 +455,7 @@ std::shared_ptr<View> VTCourseDetailViewController::sectionTitleView(const std::
   auto mark = kit::ui::make<View>(Rect(12, 10, 1, 15));
   mark->backgroundColor = kAccent;
   strip->addSubview(mark);
-  strip->addSubview(label(Rect(25, 10, textWidth("课程简介", scaled(15)), 15), title, scaled(15), kText));
+  strip->addSubview(plainLabel(Rect(25, 10, textWidth("课程简介", scaled(15)), 15), title, scaled(15), kText));
   return header;
 }
 

@@ -6,6 +6,7 @@
 #include "app/foundation/AFServer.h"
 #include "app/foundation/Common.h"
 #include "app/foundation/MainViewController.h"
+#include "app/foundation/PlainLabel.h"
 #include "app/foundation/ReplyRecord.h"
 #include "app/foundation/VTFont.h"
 #include "app/foundation/VTTools.h"
@@ -26,10 +27,7 @@ const Color kGrey = Color::hex(0x8F8F8F);
 
 std::shared_ptr<Label> label(const Rect& frame, const std::string& text, double size, uint32_t colour,
                              TextAlignment alignment = TextAlignment::Left) {
-  auto l = make<Label>(frame);
-  l->setText(text);
-  l->font = VTFont::systemFontOfSize(size);
-  l->textColor = Color::hex(colour);
+  auto l = plainLabel(frame, text, size, Color::hex(colour));
   l->textAlignment = alignment;
   return l;
 }

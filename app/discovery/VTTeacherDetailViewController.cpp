@@ -10,6 +10,7 @@
 #include "app/foundation/Common.h"
 #include "app/foundation/FollowRecords.h"
 #include "app/foundation/MainViewController.h"
+#include "app/foundation/PlainLabel.h"
 #include "app/foundation/VTFillLabelView.h"
 #include "app/foundation/VTFont.h"
 #include "app/foundation/VTHttpTool.h"
@@ -36,13 +37,6 @@ constexpr double kInfoFont = 12;
 constexpr double kNoHeight = 0.01;
 const std::string kCourseCellPrefix = "cell";
 
-std::shared_ptr<Label> label(const Rect& frame, const std::string& text, double fontSize, Color color) {
-  auto l = kit::ui::make<Label>(frame);
-  l->font = VTFont::systemFontOfSize(fontSize);
-  l->textColor = color;
-  l->setText(text);
-  return l;
-}
 
 std::vector<std::string> splitTags(const std::string& tags) {
   std::vector<std::string> out;
@@ -149,8 +143,8 @@ std::shared_ptr<TableViewCell> VTTeacherDetailViewController::cellForRowAtIndexP
     auto cell = std::make_shared<TableViewCell>();
     cell->selectionStyle = kit::ui::TableViewCellSelectionStyle::None;
     if (teacher && !teacher->info.empty()) {
-      auto info = label(Rect(10, 0, screenWidth() - 20, introduceHeight + 20), teacher->info, kInfoFont,
-                        Color::hex(0x7B7B7B));
+      auto info = plainLabel(Rect(10, 0, screenWidth() - 20, introduceHeight + 20), teacher->info, kInfoFont,
+                             Color::hex(0x7B7B7B));
       info->numberOfLines = 0;
       cell->contentView()->addSubview(info);
     }
@@ -233,15 +227,16 @@ std::shared_ptr<View> VTTeacherDetailViewController::headView() {
 
   const double nameFont = W * 15 / 375;
   const double x = avatar->frame().maxX() + 12;
-  auto name = label(Rect(x, P + 25, Common::getLabelWidthWith(teacher->real_name, nameFont) + 2, 20), teacher->real_name,
-                    nameFont, kText);
+  auto name = plainLabel(Rect(x, P + 25, Common::getLabelWidthWith(teacher->real_name, nameFont) + 2, 20),
+                         teacher->real_name, nameFont, kText);
   head->addSubview(name);
   double right = name->frame().maxX();
 
   const std::string sexImage = teacher->sex == "1" ? "teacher_male" : teacher->sex == "2" ? "teacher_female" : "";
   if (!teacher->sex.empty() && teacher->sex != "0") {
     const double side = W * 15 / 375;
-    auto sex = kit::ui::make<kit::ui::ImageView>(Rect(right + W * 12 / 375, name->frame().midY() - side / 2, side, side));
+    auto sex =
+        kit::ui::make<kit::ui::ImageView>(Rect(right + W * 12 / 375, name->frame().midY() - side / 2, side, side));
     sex->contentMode = kit::ui::ContentMode::ScaleAspectFit;
     if (!sexImage.empty()) sex->image = kit::ui::Image::imageNamed(sexImage);
     head->addSubview(sex);
@@ -252,9 +247,9 @@ std::shared_ptr<View> VTTeacherDetailViewController::headView() {
     auto icon = kit::ui::make<kit::ui::ImageView>(Rect(right + W * 12 / 375, name->frame().y() + 2, 14, 15));
     icon->image = kit::ui::Image::imageNamed("qualification");
     head->addSubview(icon);
-    head->addSubview(label(Rect(icon->frame().maxX() + W * 12 / 375, P + 25,
-                                Common::getLabelWidthWith(teacher->org_name, nameFont) + 5, 20),
-                           teacher->org_name, nameFont, kText));
+    head->addSubview(plainLabel(Rect(icon->frame().maxX() + W * 12 / 375, P + 25,
+                                     Common::getLabelWidthWith(teacher->org_name, nameFont) + 5, 20),
+                                teacher->org_name, nameFont, kText));
   }
 
   auto tags = kit::ui::make<VTFillLabelView>(Rect(x, name->frame().maxY() + 8, W - 100 - 24 - 18, 42));
@@ -275,8 +270,9 @@ std::shared_ptr<View> VTTeacherDetailViewController::setOtherHeadView(long secti
   mark->backgroundColor = kAccent;
   bar->addSubview(mark);
   const double font = W * 15 / 375;
-  bar->addSubview(label(Rect(mark->frame().maxX() + 12, W * 2 / 375, Common::getLabelWidthWith("老师简介", font), W * 20 / 375),
-                        section == 1 ? "老师简介" : "已开课程", font, kText));
+  bar->addSubview(plainLabel(
+      Rect(mark->frame().maxX() + 12, W * 2 / 375, Common::getLabelWidthWith("老师简介", font), W * 20 / 375),
+      section == 1 ? "老师简介" : "已开课程", font, kText));
   return header;
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/discovery/DiscoveryScale.h"
 #include "app/foundation/Common.h"
+#include "app/foundation/PlainLabel.h"
 #include "app/foundation/VTFont.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
@@ -14,13 +15,6 @@ using kit::ui::Label;
 using kit::ui::Rect;
 
 namespace {
-std::shared_ptr<Label> label(const Rect& frame, const std::string& text, double fontSize, Color color) {
-  auto l = kit::ui::make<Label>(frame);
-  l->font = VTFont::systemFontOfSize(fontSize);
-  l->textColor = color;
-  l->setText(text);
-  return l;
-}
 double vtWidth(const std::string& text, double fontSize) {
   return kit::ui::TextMeasurer::current().widthOfText(text, VTFont::systemFontOfSize(fontSize));
 }
@@ -42,8 +36,8 @@ void VTTeacherRecommendTableViewCell::configure(const TeacherRowTexts& teacher) 
   content.addSubview(avatar);
 
   const double x = avatar->frame().maxX() + scaled(16);
-  auto name = label(Rect(x, 1 + scaled(26), vtWidth(teacher.name, scaled(16)), scaled(20)), teacher.name, scaled(16),
-                    Color::hex(0x333333));
+  auto name = plainLabel(Rect(x, 1 + scaled(26), vtWidth(teacher.name, scaled(16)), scaled(20)), teacher.name,
+                         scaled(16), Color::hex(0x333333));
   content.addSubview(name);
   double right = name->frame().maxX();
 
@@ -59,8 +53,9 @@ void VTTeacherRecommendTableViewCell::configure(const TeacherRowTexts& teacher) 
   if (!Common::isEmptyOrNull(std::optional<std::string>(teacher.tags))) {
     const std::string first = teacher.tags.substr(0, teacher.tags.find(','));
     const double h = scaled(16);
-    auto tag = label(Rect(right + scaled(12), name->frame().midY() - h / 2, vtWidth(first, scaled(12)) + scaled(4), h),
-                     first, scaled(10), Color::whiteColor());
+    auto tag =
+        plainLabel(Rect(right + scaled(12), name->frame().midY() - h / 2, vtWidth(first, scaled(12)) + scaled(4), h),
+                   first, scaled(10), Color::whiteColor());
     tag->textAlignment = kit::ui::TextAlignment::Center;
     tag->backgroundColor = Color::hex(0x1EB482);
     tag->cornerRadius = scaled(8);
@@ -69,10 +64,10 @@ void VTTeacherRecommendTableViewCell::configure(const TeacherRowTexts& teacher) 
   }
 
   const std::string org = teacher.org_name.empty() ? "个人老师" : "所属机构：" + teacher.org_name;
-  auto orgLabel = label(Rect(x, name->frame().maxY() + scaled(6), scaled(180), scaled(25)), org, scaled(12), grey);
+  auto orgLabel = plainLabel(Rect(x, name->frame().maxY() + scaled(6), scaled(180), scaled(25)), org, scaled(12), grey);
   content.addSubview(orgLabel);
-  content.addSubview(label(Rect(x, orgLabel->frame().maxY(), scaled(180), scaled(25)), "课程：" + teacher.course_info,
-                           scaled(12), grey));
+  content.addSubview(plainLabel(Rect(x, orgLabel->frame().maxY(), scaled(180), scaled(25)),
+                                "课程：" + teacher.course_info, scaled(12), grey));
 }
 
 }  // namespace app
