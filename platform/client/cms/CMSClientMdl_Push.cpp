@@ -294,6 +294,34 @@ int32_t CMSClientMdl::OnMessageRequest(cfl::CFLCUMessageRequest* request) {
       return NotifyLinkResource(request, 4);
     case 87: case 88: case 89: case 184: case 185: case 186:
       return NotifyCmsAlarm(request, code);
+    case 524: {
+      if (request->msg1[0] == '\0') {
+        DSL_LOG_ERR("OnMessageRequest DEL_CUSTOMER_INFO pRequest->_strMsg1 is empty");
+        return 0;
+      }
+      VPSDKMessagePtr notice = NewMessage(VPSDK_CMD_CUSTOMER_INFO_NOTIFY);
+      auto* b = notice->Body<CustomerInfoNotifyMsg>();
+      if (b == nullptr) return -1;
+      BoundedCopy(b->m_customerId, request->msg1);
+      return PostNotice(notice.get(), true);
+    }
+    case 531: {
+      VPSDKMessagePtr notice = NewMessage(VPSDK_CMD_SERVICE_TIME_OUT_NOTIFY);
+      auto* b = notice->Body<ServiceTimeOutNotifyMsg>();
+      if (b == nullptr) return -1;
+      b->m_values[0] = static_cast<int32_t>(request->param1);
+      b->m_values[1] = static_cast<int32_t>(request->param2);
+      BoundedCopy(b->m_msg1, request->msg1);
+      BoundedCopy(b->m_msg2, request->msg2);
+      return PostNotice(notice.get(), true);
+    }
+    case 537: {
+      VPSDKMessagePtr notice = NewMessage(VPSDK_CMD_GET_ALARM_RE_DEAL_TIME);
+      auto* b = notice->Body<GetAlarmReDealTimeMsg>();
+      if (b == nullptr) return -1;
+      b->m_reDealTime = static_cast<int32_t>(std::strtol(request->msg1, nullptr, 10));
+      return PostNotice(notice.get(), true);
+    }
     case 901: {
       VPSDKMessagePtr reload = NewMessage(VPSDK_CMD_GET_GROUP);
       auto* b = reload->Body<GetGroupMsg>();

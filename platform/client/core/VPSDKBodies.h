@@ -2249,9 +2249,12 @@ class DefendCustomerInfoMsg : public VPSDKCBMessage {
 
 class OnlineCustomerInfoMsg : public DefendCustomerInfoMsg {};
 
+// A service time-out the platform reports: its two texts share the 128-byte
+// text area; the two parameters go into the first two ints.
 class ServiceTimeOutNotifyMsg : public VPSDKCBMessage {
  public:
-  char m_text[128] = {};
+  char m_msg1[64] = {};
+  char m_msg2[64] = {};
   int32_t m_values[4] = {-1, -1, -1, -1};
 };
 

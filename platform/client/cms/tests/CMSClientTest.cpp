@@ -81,7 +81,8 @@ class CmsClientTest : public ::testing::Test {
     general_ = dynamic_cast<VPSDKGeneral*>(entity_->GetInterface(VPSDK_INTERFACE_GENERAL));
     ASSERT_NE(nullptr, general_);
     for (int32_t number : {VPSDK_INTERFACE_GENERAL, VPSDK_INTERFACE_PTZ, VPSDK_INTERFACE_ALARM, VPSDK_INTERFACE_TVWALL,
-                           VPSDK_INTERFACE_EXTRA_M, VPSDK_INTERFACE_PEC, VPSDK_INTERFACE_PRISON, VPSDK_INTERFACE_EXTRA_A}) {
+                           VPSDK_INTERFACE_EXTRA_M, VPSDK_INTERFACE_PEC, VPSDK_INTERFACE_PRISON, VPSDK_INTERFACE_EXTRA_A,
+                           VPSDK_INTERFACE_ALARM_BUSINESS}) {
       entity_->GetMsgCallbackModule()->AddCallbackInfo(number, &CmsClientTest::OnCallback, this);
     }
   }
@@ -123,6 +124,13 @@ class CmsClientTest : public ::testing::Test {
         e.text += "|" + std::string(v.id) + ":" + std::to_string(v.type) + ":" + std::to_string(v.subStream) + ":" +
                   std::to_string(v.mobile) + ":" + std::to_string(v.planId) + ":" + std::to_string(v.playbackTime);
       }
+    } else if (auto* b = dynamic_cast<CustomerInfoNotifyMsg*>(body)) {
+      e.text = b->m_customerId;
+    } else if (auto* b = dynamic_cast<ServiceTimeOutNotifyMsg*>(body)) {
+      e.value = b->m_values[0] * 10 + b->m_values[1];
+      e.text = std::string(b->m_msg1) + "|" + b->m_msg2 + "|" + std::to_string(b->m_values[2]);
+    } else if (auto* b = dynamic_cast<GetAlarmReDealTimeMsg*>(body)) {
+      e.value = b->m_reDealTime;
     } else if (auto* b = dynamic_cast<NotifyLockTvwallMsg*>(body)) {
       e.value = b->m_tvWallId * 100 + b->m_lockStatus * 10 + b->m_clientId;
       e.text = b->m_clientName;
@@ -856,6 +864,13 @@ TEST_F(CmsClientTest, PushedJsonAndFunctionNoticesCarryTheirData) {
        5, "7|8|42|door open"},
       {"push cuFunMessage code=185" + form + "&param1=7&param2=8&msg1=fire&msg2=x", VPSDK_CMD_CMS_ALARM_NOTIFY, 2,
        "0|0|0|fire"},
+      {"push cuFunMessage code=524" + form + "&param1=0&param2=0&msg1=cust-3&msg2=", VPSDK_CMD_CUSTOMER_INFO_NOTIFY, 0,
+       "cust-3"},
+      // Texts of the time-out notice are cut to 63 characters each.
+      {"push cuFunMessage code=531" + form + "&param1=4&param2=5&msg1=" + std::string(70, 'a') + "&msg2=late",
+       VPSDK_CMD_SERVICE_TIME_OUT_NOTIFY, 45, std::string(63, 'a') + "|late|-1"},
+      {"push cuFunMessage code=537" + form + "&param1=0&param2=0&msg1=45&msg2=", VPSDK_CMD_GET_ALARM_RE_DEAL_TIME, 45,
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.push);
