@@ -7,6 +7,7 @@
 #include "app/foundation/DefaultsKeys.h"
 #include "app/foundation/VTFont.h"
 #include "kit/crypto/Crypto.h"
+#include "kit/device/AddressBook.h"
 #include "kit/foundation/Dates.h"
 #include "kit/foundation/Dispatch.h"
 #include "kit/foundation/RunLoop.h"
@@ -385,6 +386,17 @@ std::shared_ptr<kit::ui::Image> Common::fixOrientation(const std::shared_ptr<kit
 }
 
 // Reporting ------------------------------------------------------------------------------------
+
+void Common::CheckAddressBookAuthorization(std::function<void(bool granted)> callback) {
+  auto& book = kit::device::AddressBook::shared();
+  if (book.authorizationStatus() == kit::device::AddressBookAuthorization::Authorized) {
+    if (callback) callback(true);
+    return;
+  }
+  book.requestAccess([callback = std::move(callback)](bool granted) {
+    if (callback) callback(granted);
+  });
+}
 
 void Common::recordPagepathWithTitle(const std::string& title) {
   // The screen's appearance never waits for the reporter.

@@ -10,6 +10,7 @@
 // queue); recordPagepathWithTitle hands its work to the global queue; the other
 // view operations are main-thread only; the pure operations work anywhere.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -118,6 +119,11 @@ class Common {
   static kit::ui::AffineTransform uprightTransform(kit::ui::ImageOrientation orientation, kit::ui::Size size);
   // The rectangle the stored bitmap is drawn into.
   static kit::ui::Rect uprightDrawRect(kit::ui::ImageOrientation orientation, kit::ui::Size size);
+
+  // Address book ---------------------------------------------------------------------------
+  // Already authorised: callback(true) at once, on the calling thread. Otherwise the
+  // system is asked and its answer comes on the main queue; no answer, no callback.
+  static void CheckAddressBookAuthorization(std::function<void(bool granted)> callback);
 
   // Reporting ------------------------------------------------------------------------------
   // On the global queue: a page view for the reporter with the stored user id.
