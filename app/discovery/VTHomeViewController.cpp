@@ -7,9 +7,7 @@
 #include "app/discovery/H5Link.h"
 #include "app/discovery/LoginGate.h"
 #include "app/discovery/NeighbourScreens.h"
-#include "app/discovery/VTClassMapAroundViewController.h"
-#include "app/discovery/VTClassMoreAroundingViewController.h"
-#include "app/discovery/VTClassRoomViewController.h"
+#include "app/discovery/StoreScreens.h"
 #include "app/discovery/VTCourseDetailViewController.h"
 #include "app/discovery/VTSearchViewController.h"
 #include "app/discovery/VTTeacherDetailViewController.h"
@@ -352,39 +350,17 @@ void VTHomeViewController::currentContentViewAtIndex(InfiniteScrollView*, long n
 
 void VTHomeViewController::didClickHomeContentView(VTHomeContentView*) {
   auto store = shownStore();
-  if (!store) return;
-  auto venue = std::make_shared<VTClassRoomViewController>();
-  venue->SchoolId = store->sid;
-  venue->schoolDetail = store;
-  venue->ComeFromStr = kComeFrom;
-  push(venue);
+  if (store) push(StoreScreens::venue(store));
 }
 
 void VTHomeViewController::didClickDistanceInHomeContentView(VTHomeContentView*) {
   auto store = shownStore();
-  if (!store) return;
-  kit::OrderedDictionary query;
-  query.set("trapmap", "trapmap");
-  query.set("title", store->name);
-  query.set("to", store->lng_bd + "," + store->lat_bd);
-  query.set("address", store->address);
-  auto map = std::make_shared<VTClassMapAroundViewController>();
-  map->aroundUrl = h5Page("trapmap2.html", query);
-  map->headTitleStr = store->name;
-  map->schoolDetail = store;
-  map->comeFrom = kComeFrom;
-  push(map);
+  if (store) push(StoreScreens::map(store));
 }
 
 void VTHomeViewController::didClickPicturesInHomeContentView(VTHomeContentView*) {
   auto store = shownStore();
-  if (!store) return;
-  kit::OrderedDictionary query;
-  query.set("sid", store->sid);
-  auto pictures = std::make_shared<VTClassroomPicViewController>();
-  pictures->picUrl = h5Page("picdes.html", query);
-  pictures->nameTextStr = store->name;
-  push(pictures);
+  if (store) push(StoreScreens::pictures(*store));
 }
 
 void VTHomeViewController::didSelectRowAtIndexPath(VTHomeContentView*, const IndexPath& indexPath) {
@@ -392,18 +368,7 @@ void VTHomeViewController::didSelectRowAtIndexPath(VTHomeContentView*, const Ind
   if (!store || !result) return;
   if (indexPath.section == 0) {
     if (indexPath.row >= static_cast<int>(store->room_type.size())) return;
-    const VTClassDetail& room = store->room_type[indexPath.row];
-    kit::OrderedDictionary query;
-    query.set("typeid", room.class_id);
-    query.set("pictype", "pictype");
-    query.set("type", "2");
-    query.set("sid", store->sid);
-    query.set("title", room.desc);
-    push(NeighbourScreens::make("VTClassDetialViewController",
-                                kit::Value::object({{"theUrl", h5Page("picclass.html", query)},
-                                                    {"schoolName", store->name},
-                                                    {"sid", store->sid},
-                                                    {"typeID", room.class_id}})));
+    push(StoreScreens::roomDetail(*store, store->room_type[indexPath.row]));
   } else if (indexPath.section == 1) {
     if (indexPath.row >= static_cast<int>(result->course_recommend.size())) return;
     auto course = std::make_shared<VTCourseDetailViewController>();
@@ -417,9 +382,7 @@ void VTHomeViewController::didOrderItemRowAtIndexPath(VTHomeContentView*, const 
   if (indexPath.section != 0) return;
   auto store = shownStore();
   if (!store || indexPath.row >= static_cast<int>(store->room_type.size())) return;
-  push(NeighbourScreens::make("VTReserveViewController",
-                              kit::Value::object({{"sid", store->sid},
-                                                  {"class_id", store->room_type[indexPath.row].class_id}})));
+  push(StoreScreens::reserve(*store, store->room_type[indexPath.row]));
 }
 
 void VTHomeViewController::didSelectTeacherAtIndex(VTHomeContentView*, long index) {

@@ -32,7 +32,6 @@ class VTHomeViewController : public VTBaseViewController,
                              private VTErrorViewDelegate {
  public:
   static inline const std::string kPagePath = "首页";
-  static inline const std::string kComeFrom = "MainView";
   static inline const std::string kMessageBoxLoginTag = "MianViewToMessgeBox";
   static constexpr double kTabBarHeight = 49;
   static constexpr double kShadowWidth = 97;

@@ -1,11 +1,8 @@
 #include "app/discovery/VTSchoolDetailViewController.h"
 
 #include "app/discovery/DiscoveryScale.h"
-#include "app/discovery/H5Link.h"
 #include "app/discovery/NeighbourScreens.h"
-#include "app/discovery/VTClassMapAroundViewController.h"
-#include "app/discovery/VTClassMoreAroundingViewController.h"
-#include "app/discovery/VTClassRoomViewController.h"
+#include "app/discovery/StoreScreens.h"
 #include "app/foundation/Common.h"
 #include "app/foundation/MainViewController.h"
 #include "app/foundation/VTFont.h"
@@ -160,37 +157,15 @@ void VTSchoolDetailViewController::push(const std::shared_ptr<ViewController>& s
 }
 
 void VTSchoolDetailViewController::rightCustomButtonClick(Button*) {
-  if (!schoolDetail) return;
-  auto venue = std::make_shared<VTClassRoomViewController>();
-  venue->SchoolId = schoolDetail->sid;
-  venue->schoolDetail = schoolDetail;
-  venue->ComeFromStr = VTClassRoomViewController::kMainView;
-  push(venue);
+  if (schoolDetail) push(StoreScreens::venue(schoolDetail));
 }
 
 void VTSchoolDetailViewController::openPictures() {
-  if (!schoolDetail) return;
-  auto pictures = std::make_shared<VTClassroomPicViewController>();
-  kit::OrderedDictionary query;
-  query.set("sid", schoolDetail->sid);
-  pictures->picUrl = h5Page("picdes.html", query);
-  pictures->nameTextStr = schoolDetail->name;
-  push(pictures);
+  if (schoolDetail) push(StoreScreens::pictures(*schoolDetail));
 }
 
 void VTSchoolDetailViewController::openMap() {
-  if (!schoolDetail) return;
-  auto map = std::make_shared<VTClassMapAroundViewController>();
-  kit::OrderedDictionary query;
-  query.set("trapmap", "trapmap");
-  query.set("title", schoolDetail->name);
-  query.set("to", schoolDetail->lng_bd + "," + schoolDetail->lat_bd);
-  query.set("address", schoolDetail->address);
-  map->aroundUrl = h5Page("trapmap2.html", query);
-  map->headTitleStr = schoolDetail->name;
-  map->schoolDetail = schoolDetail;
-  map->comeFrom = VTClassMapAroundViewController::kMainView;
-  push(map);
+  if (schoolDetail) push(StoreScreens::map(schoolDetail));
 }
 
 // Table data source
@@ -238,25 +213,12 @@ std::shared_ptr<View> VTSchoolDetailViewController::viewForHeaderInSection(Table
 
 void VTSchoolDetailViewController::didSelectRowAtIndexPath(TableView*, const IndexPath& indexPath) {
   if (!schoolDetail || indexPath.row >= static_cast<int>(schoolDetail->room_type.size())) return;
-  const VTClassDetail& room = schoolDetail->room_type[indexPath.row];
-  kit::OrderedDictionary query;
-  query.set("typeid", room.class_id);
-  query.set("pictype", "pictype");
-  query.set("type", "2");
-  query.set("sid", schoolDetail->sid);
-  query.set("title", room.desc);
-  push(NeighbourScreens::make("VTClassDetialViewController",
-                              kit::Value::object({{"theUrl", h5Page("picclass.html", query)},
-                                                  {"schoolName", schoolDetail->name},
-                                                  {"sid", schoolDetail->sid},
-                                                  {"typeID", room.class_id}})));
+  push(StoreScreens::roomDetail(*schoolDetail, schoolDetail->room_type[indexPath.row]));
 }
 
 void VTSchoolDetailViewController::didOrderClassInHomeContentViewClassCell(VTHomeContentViewClassCell* cell) {
   if (!schoolDetail || cell->indexPath.row >= static_cast<int>(schoolDetail->room_type.size())) return;
-  push(NeighbourScreens::make("VTReserveViewController",
-                              kit::Value::object({{"sid", schoolDetail->sid},
-                                                  {"class_id", schoolDetail->room_type[cell->indexPath.row].class_id}})));
+  push(StoreScreens::reserve(*schoolDetail, schoolDetail->room_type[cell->indexPath.row]));
 }
 
 }  // namespace app
