@@ -79,15 +79,6 @@ class DiscoveryScreenTest : public AppTest {
   }
   ~DiscoveryScreenTest() override { AFServer::resetSharedClientForTesting(); }
 
-  // Makes the screen the root of a navigation stack in the window.
-  template <class Screen>
-  std::shared_ptr<Screen> show(std::shared_ptr<Screen> screen) {
-    nav = std::make_shared<CustomNavigationController>(screen);
-    nav->setNavigationBarHidden(true);
-    window->setRootViewController(nav);
-    driver.finishAnimations();
-    return screen;
-  }
   // Pushes the screen on the stack of the current root.
   template <class Screen>
   std::shared_ptr<Screen> push(std::shared_ptr<Screen> screen) {
@@ -125,7 +116,6 @@ class DiscoveryScreenTest : public AppTest {
   }
 
   ApiStandIn api;
-  std::shared_ptr<CustomNavigationController> nav;
 };
 
 }  // namespace app::testing

@@ -91,15 +91,6 @@ class HomeScreenTest : public app::testing::AppTest {
     if (const char* overlay = std::getenv("VT_SETTINGS")) settings.overlay(overlay);
   }
 
-  template <class Screen>
-  std::shared_ptr<Screen> show(std::shared_ptr<Screen> screen) {
-    nav = std::make_shared<CustomNavigationController>(screen);
-    nav->setNavigationBarHidden(true);
-    window->setRootViewController(nav);
-    driver.finishAnimations();
-    return screen;
-  }
-
   bool waitFor(const std::function<bool()>& condition) {
     const bool met = kit::RunLoop::main().runUntil(condition, kWaitLimit);
     EXPECT_TRUE(met) << "condition not met in time\n" << tree();
@@ -115,7 +106,6 @@ class HomeScreenTest : public app::testing::AppTest {
   }
 
   HomeApiStandIn api;
-  std::shared_ptr<CustomNavigationController> nav;
 };
 
 }  // namespace app::hometesting

@@ -2,13 +2,15 @@
 // A clean stage for the application's foundation tests: everything kit::ui's
 // stage gives (virtual clock, 375 x 667 screen, fixed text measurer, a key
 // window), plus a private data root so that user defaults and the keychain start
-// empty, and the network state left unset.
+// empty, and the network state left unset; screens are shown at the root of a
+// navigation stack in the window.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "app/foundation/CustomNavigationController.h"
 #include "app/foundation/Singleton.h"
 #include "kit/foundation/Keychain.h"
 #include "kit/foundation/Paths.h"
@@ -40,7 +42,18 @@ class AppTest : public kit::ui::testing::UiTest {
     kit::Keychain::resetShared();
   }
 
+  // Makes the screen the root of a navigation stack (its bar hidden) in the window.
+  template <class Screen>
+  std::shared_ptr<Screen> show(std::shared_ptr<Screen> screen) {
+    nav = std::make_shared<CustomNavigationController>(screen);
+    nav->setNavigationBarHidden(true);
+    window->setRootViewController(nav);
+    driver.finishAnimations();
+    return screen;
+  }
+
   std::filesystem::path root;
+  std::shared_ptr<CustomNavigationController> nav;  // the stack show() made last
 };
 
 }  // namespace app::testing

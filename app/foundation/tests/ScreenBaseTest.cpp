@@ -29,16 +29,9 @@ class CountingScreen : public VTBaseViewController {
 class ScreenBaseTest : public testing::AppTest {
  protected:
   // Shows the screen as the root of a navigation stack in the window.
-  std::shared_ptr<CountingScreen> show(std::shared_ptr<CountingScreen> screen = std::make_shared<CountingScreen>()) {
-    nav = std::make_shared<CustomNavigationController>(screen);
-    nav->setNavigationBarHidden(true);
-    window->setRootViewController(nav);
-    driver.finishAnimations();
-    return screen;
-  }
+  using AppTest::show;
+  std::shared_ptr<CountingScreen> show() { return show(std::make_shared<CountingScreen>()); }
   void setNetwork(const std::string& state) { VTTools::setSingletonObject(kit::Value(state), keys::isNetwork); }
-
-  std::shared_ptr<CustomNavigationController> nav;
 };
 
 TEST_F(ScreenBaseTest, TitleLeavesRoomForTheWiderBarButton) {

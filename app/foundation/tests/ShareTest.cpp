@@ -67,7 +67,6 @@ class ShareTest : public testing::ApiTest {
   }
 
   std::shared_ptr<SharingScreen> screen;
-  std::shared_ptr<CustomNavigationController> nav;
 };
 
 TEST_F(ShareTest, PanelClosesOnCancelAndOnATapOutsideItsButtons) {
@@ -247,7 +246,6 @@ class SinaEditorTest : public testing::AppTest {
     driver.finishAnimations();
     return editor;
   }
-  std::shared_ptr<CustomNavigationController> nav;
 };
 
 TEST_F(SinaEditorTest, LongPrefilledTextCanBeShortenedButNotLengthened) {

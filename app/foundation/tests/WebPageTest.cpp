@@ -56,7 +56,6 @@ class WebPageTest : public testing::ApiTest {
   }
   std::string page(const std::string& name) { return server.root() + "h5_v6/" + name; }
   std::shared_ptr<VTBaseViewController> root;
-  std::shared_ptr<CustomNavigationController> nav;
 };
 
 TEST_F(WebPageTest, FragmentLinksOpenDetailsAndBackThenLeavesThePage) {
