@@ -42,27 +42,27 @@ class RenderTest : public kit::ui::testing::UiTest {
     return std::abs(c.red() - r) <= tolerance && std::abs(c.green() - g) <= tolerance &&
            std::abs(c.blue() - b) <= tolerance;
   }
-  // Pixels of exactly this colour inside a rectangle given in points.
-  static int count(const QImage& image, QRectF points, int r, int g, int b, double scale = 1, int tolerance = 0) {
+  // Pixels for which the test holds inside a rectangle given in points.
+  template <class Test>
+  static int countWhere(const QImage& image, QRectF points, double scale, Test test) {
     int n = 0;
     QRect px = QRectF(points.x() * scale, points.y() * scale, points.width() * scale, points.height() * scale)
                    .toAlignedRect()
                    .intersected(image.rect());
     for (int y = px.top(); y <= px.bottom(); ++y)
       for (int x = px.left(); x <= px.right(); ++x)
-        if (same(image.pixelColor(x, y), r, g, b, tolerance)) ++n;
+        if (test(image.pixelColor(x, y))) ++n;
     return n;
+  }
+  // Pixels of exactly this colour inside a rectangle given in points.
+  static int count(const QImage& image, QRectF points, int r, int g, int b, double scale = 1, int tolerance = 0) {
+    return countWhere(image, points, scale, [&](QColor c) { return same(c, r, g, b, tolerance); });
   }
   // Pixels not of the background colour (ink) inside a rectangle in points.
   static int ink(const QImage& image, QRectF points, QColor background = Qt::white, double scale = 1) {
-    int n = 0;
-    QRect px = QRectF(points.x() * scale, points.y() * scale, points.width() * scale, points.height() * scale)
-                   .toAlignedRect()
-                   .intersected(image.rect());
-    for (int y = px.top(); y <= px.bottom(); ++y)
-      for (int x = px.left(); x <= px.right(); ++x)
-        if (!same(image.pixelColor(x, y), background.red(), background.green(), background.blue(), 8)) ++n;
-    return n;
+    return countWhere(image, points, scale, [&](QColor c) {
+      return !same(c, background.red(), background.green(), background.blue(), 8);
+    });
   }
   // Screenshots for review go to <build>/screenshots.
   static std::filesystem::path screenshotPath(const std::string& name) {
