@@ -23,12 +23,13 @@
 #include "app/foundation/MainViewController.h"
 #include "app/foundation/Singleton.h"
 #include "app/foundation/VTTools.h"
+#include "app/foundation/tests/ApiServerProcess.h"
+#include "app/foundation/tests/AppTestSupport.h"
 #include "kit/foundation/Keychain.h"
 #include "kit/foundation/Paths.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/foundation/Settings.h"
 #include "kit/foundation/UserDefaults.h"
-#include "kit/net/tests/ServerProcess.h"
 #include "kit/render/CachingImageLoader.h"
 #include "kit/render/tests/RenderTestSupport.h"
 #include "kit/ui/NavigationController.h"
@@ -73,11 +74,9 @@ class DiscoveryScreenshotTest : public kit::render::testing::RenderTest {
     kit::Paths::setDataRoot(root);
     kit::UserDefaults::resetStandard();
     kit::Keychain::resetShared();
-    server = std::make_unique<kit::net::testing::ServerProcess>(std::vector<std::string>{
-        "python3", std::string(VT_SOURCE_DIR) + "/tools/api_server/api_server.py", "--fixtures",
-        std::string(VT_SOURCE_DIR) + "/tools/api_server/demo"});
-    port = server->readPort();
-    const std::string base = "http://127.0.0.1:" + std::to_string(port) + "/";
+    server = std::make_unique<testing::ApiServerProcess>(
+        "vt-shots-api", std::vector<std::string>{std::string(VT_SOURCE_DIR) + "/tools/api_server/demo"});
+    const std::string base = server->root();
     kit::Value s = kit::Value::object(
         {{"api", kit::Value::object({{"timeout_s", 15},
                                      {"search_base", base.substr(0, base.size() - 1)},
@@ -106,9 +105,7 @@ class DiscoveryScreenshotTest : public kit::render::testing::RenderTest {
     AFServer::resetSharedClientForTesting();
     Singleton::shareSingleton().requestHttpURL.clear();
     Singleton::shareSingleton().sid.clear();
-    auto& settings = kit::Settings::shared();
-    settings.load(kit::Settings::defaultPath());
-    if (const char* overlay = std::getenv("VT_SETTINGS")) settings.overlay(overlay);
+    testing::restoreSettings();
     kit::UserDefaults::resetStandard();
     kit::Keychain::resetShared();
     kit::Paths::setDataRoot({});
@@ -123,8 +120,7 @@ class DiscoveryScreenshotTest : public kit::render::testing::RenderTest {
   }
 
   std::filesystem::path root;
-  std::unique_ptr<kit::net::testing::ServerProcess> server;
-  int port = 0;
+  std::unique_ptr<testing::ApiServerProcess> server;
   std::shared_ptr<CountingImageLoader> loader;
 };
 

@@ -86,9 +86,7 @@ class HomeScreenTest : public app::testing::AppTest {
     AFServer::resetSharedClientForTesting();
     Singleton::shareSingleton().requestHttpURL.clear();
     Singleton::shareSingleton().sid.clear();
-    auto& settings = kit::Settings::shared();
-    settings.load(kit::Settings::defaultPath());
-    if (const char* overlay = std::getenv("VT_SETTINGS")) settings.overlay(overlay);
+    app::testing::restoreSettings();
   }
 
   bool waitFor(const std::function<bool()>& condition) {

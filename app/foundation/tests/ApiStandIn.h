@@ -65,9 +65,7 @@ class ApiTest : public AppTest {
   void TearDown() override {
     AFServer::resetSharedClientForTesting();
     Singleton::shareSingleton().requestHttpURL.clear();
-    auto& settings = kit::Settings::shared();
-    settings.load(kit::Settings::defaultPath());
-    if (const char* overlay = std::getenv("VT_SETTINGS")) settings.overlay(overlay);
+    restoreSettings();
   }
 
   void useSettings(double timeoutSeconds, const std::string& permit = kTestPermitCode) {

@@ -14,10 +14,19 @@
 #include "app/foundation/Singleton.h"
 #include "kit/foundation/Keychain.h"
 #include "kit/foundation/Paths.h"
+#include "kit/foundation/Settings.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/ui/tests/UiTestSupport.h"
 
 namespace app::testing {
+
+// Puts back the settings the test process started with (the defaults and the
+// file named in VT_SETTINGS), after a test loaded its own.
+inline void restoreSettings() {
+  auto& settings = kit::Settings::shared();
+  settings.load(kit::Settings::defaultPath());
+  if (const char* overlay = std::getenv("VT_SETTINGS")) settings.overlay(overlay);
+}
 
 class AppTest : public kit::ui::testing::UiTest {
  protected:

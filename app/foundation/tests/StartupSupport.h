@@ -111,9 +111,7 @@ class StartupTest : public AppTest {
     AFServer::resetSharedClientForTesting();
     reporter::TRReporter::purgeSharedInstance();
     Singleton::shareSingleton().requestHttpURL.clear();
-    auto& settings = kit::Settings::shared();
-    settings.load(kit::Settings::defaultPath());
-    if (const char* overlay = std::getenv("VT_SETTINGS")) settings.overlay(overlay);
+    restoreSettings();
   }
 
   static std::vector<void (*)()> resets() {
