@@ -3,8 +3,10 @@
 #include "app/discovery/DiscoveryScale.h"
 #include "app/foundation/Common.h"
 #include "app/foundation/FollowRecords.h"
+#include "app/foundation/MainViewController.h"
 #include "app/foundation/VTHttpTool.h"
 #include "app/foundation/VTTools.h"
+#include "kit/ui/NavigationController.h"
 
 namespace app {
 
@@ -15,6 +17,13 @@ void DetailScreen::setUpBar(VTBaseViewController& screen, const std::string& tit
   screen.leftButtonStatus = 2;
   screen.leftCustomButtonImage = "arrow_circle_back";
   screen.setIsHideNaviSeparateLine(true);
+}
+
+void DetailScreen::appear(VTBaseViewController& screen, const std::string& pagePath) {
+  screen.NoConnection({}, {});
+  MainViewController::setTabbarHidden(&screen, true);
+  if (auto* nav = screen.navigationController()) nav->setNavigationBarHidden(true);
+  Common::recordPagepathWithTitle(pagePath);
 }
 
 std::shared_ptr<kit::ui::Button> DetailScreen::focusButton() {

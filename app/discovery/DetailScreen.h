@@ -27,6 +27,10 @@ struct DetailScreen {
   // separator line.
   static void setUpBar(VTBaseViewController& screen, const std::string& title);
 
+  // Each appearance: the network check, no tab bar, no navigation bar (the
+  // page draws its own), and the page counted under pagePath.
+  static void appear(VTBaseViewController& screen, const std::string& pagePath);
+
   // The follow button at the bar's right (its tap runs the page's focusClick),
   // selected while followed. The bar owns it; the page keeps a weak reference.
   template <class Screen>

@@ -152,10 +152,7 @@ void VTCourseDetailViewController::viewDidLoad() {
 
 void VTCourseDetailViewController::viewWillAppear(bool animated) {
   VTBaseViewController::viewWillAppear(animated);
-  NoConnection({}, {});
-  MainViewController::setTabbarHidden(this, true);
-  if (auto* nav = navigationController()) nav->setNavigationBarHidden(true);
-  Common::recordPagepathWithTitle(kPagePath);
+  DetailScreen::appear(*this, kPagePath);
 }
 
 void VTCourseDetailViewController::getCourseDetailData() {

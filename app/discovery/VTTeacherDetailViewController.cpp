@@ -72,10 +72,7 @@ void VTTeacherDetailViewController::viewDidLoad() {
 
 void VTTeacherDetailViewController::viewWillAppear(bool animated) {
   VTBaseViewController::viewWillAppear(animated);
-  MainViewController::setTabbarHidden(this, true);
-  if (auto* nav = navigationController()) nav->setNavigationBarHidden(true);
-  NoConnection({}, {});
-  Common::recordPagepathWithTitle(kPagePath);
+  DetailScreen::appear(*this, kPagePath);
 }
 
 void VTTeacherDetailViewController::getTeacherDetailData() {
