@@ -64,7 +64,7 @@ TEST_F(CallbacksTest, ReturnUrlsAreRoutedBySchemeHostAndPurpose) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);
-    for (auto* reset : resets()) reset();
+    kit::services::testing::resetAllKits();
     neighbours::QvoPaySDK::defaultService().reset();
     Singleton::shareSingleton().purpose = c.purpose;
     TencentOAuth::shared().handleResult = c.kitResult;

@@ -37,6 +37,7 @@
 #include "kit/services/TencentOAuth.h"
 #include "kit/services/WXApi.h"
 #include "kit/services/WeiboSDK.h"
+#include "kit/services/tests/ResetAllKits.h"
 #include "reporter/TRReporter.h"
 
 namespace app::testing {
@@ -95,7 +96,7 @@ class StartupTest : public AppTest {
     useSettings({});
     monitor = std::make_shared<kit::net::ManualReachabilityMonitor>();
     kit::net::ReachabilityMonitor::setShared(monitor);
-    for (auto* reset : resets()) reset();
+    kit::services::testing::resetAllKits();
     neighbours::ZUDezuVivozu::sharedInstance().reset();
     neighbours::QvoPaySDK::defaultService().reset();
     kit::device::LocationSource::shared().reset();
@@ -105,20 +106,13 @@ class StartupTest : public AppTest {
   }
   void TearDown() override {
     delegate.reset();
-    for (auto* reset : resets()) reset();
+    kit::services::testing::resetAllKits();
     kit::net::ReachabilityMonitor::setShared(nullptr);
     kit::device::LocationSource::shared().reset();
     AFServer::resetSharedClientForTesting();
     reporter::TRReporter::purgeSharedInstance();
     Singleton::shareSingleton().requestHttpURL.clear();
     restoreSettings();
-  }
-
-  static std::vector<void (*)()> resets() {
-    using namespace kit::services;
-    return {[] { WXApi::shared().reset(); }, [] { WeiboSDK::shared().reset(); },
-            [] { TencentOAuth::shared().reset(); }, [] { SocialShare::shared().reset(); },
-            [] { PushService::shared().reset(); }, [] { AlipaySDK::defaultService().reset(); }};
   }
 
   MainViewController* mainScreen() {

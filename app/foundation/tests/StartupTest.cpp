@@ -61,7 +61,7 @@ TEST_F(LaunchTest, SwitchPageDecidesTheBaseBeforeAnyApiCall) {
     waitFor([&] { return !server().requests(versionPath, "get_newest_version", mark).empty(); }, "the version check");
     delegate.reset();
     reporter::TRReporter::purgeSharedInstance();
-    for (auto* reset : resets()) reset();
+    kit::services::testing::resetAllKits();
   }
   close(refusedKeep);
 }
@@ -112,7 +112,7 @@ TEST_F(LaunchTest, FirstLaunchShowsTheGuideAndRunsTheHeldBackStepsOnceWhenLeft) 
 
   // The next launch goes straight to the tabs.
   delegate.reset();
-  for (auto* reset : resets()) reset();
+  kit::services::testing::resetAllKits();
   restart();
   launchToTabs();
   EXPECT_EQ(delegate->scrollView, nullptr);

@@ -25,6 +25,7 @@
 #include "app/foundation/MainViewController.h"
 #include "app/foundation/Singleton.h"
 #include "app/foundation/VTTools.h"
+#include "app/foundation/tests/AppTestSupport.h"
 #include "app/wiring/AreaScreens.h"
 #include "kit/device/Location.h"
 #include "kit/foundation/Keychain.h"
@@ -42,6 +43,7 @@
 #include "kit/services/TencentOAuth.h"
 #include "kit/services/WXApi.h"
 #include "kit/services/WeiboSDK.h"
+#include "kit/services/tests/ResetAllKits.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/tests/UiTestSupport.h"
 #include "reporter/TRReporter.h"
@@ -179,16 +181,14 @@ class AppEndToEndTest : public kit::ui::testing::UiTest {
     monitor = std::make_shared<kit::net::ManualReachabilityMonitor>(kit::net::ReachabilityStatus::ReachableViaWiFi);
     kit::net::ReachabilityMonitor::setShared(monitor);
     kit::device::LocationSource::shared().reset();
-    resetOutsideKits();
+    kit::services::testing::resetAllKits();
     app::installAreaScreens();
   }
   void TearDown() override {
     quit();
     kit::net::ReachabilityMonitor::setShared(nullptr);
     kit::device::LocationSource::shared().reset();
-    auto& settings = kit::Settings::shared();
-    settings.load(kit::Settings::defaultPath());
-    if (const char* overlay = std::getenv("VT_SETTINGS")) settings.overlay(overlay);
+    app::testing::restoreSettings();
     kit::UserDefaults::resetStandard();
     kit::Keychain::resetShared();
   }
@@ -255,18 +255,8 @@ class AppEndToEndTest : public kit::ui::testing::UiTest {
     kit::UserDefaults::resetStandard();
     kit::Keychain::resetShared();
     kit::ui::Application::shared().reset();
-    resetOutsideKits();
+    kit::services::testing::resetAllKits();
     kit::device::LocationSource::shared().reset();
-  }
-
-  static void resetOutsideKits() {
-    using namespace kit::services;
-    WXApi::shared().reset();
-    WeiboSDK::shared().reset();
-    TencentOAuth::shared().reset();
-    SocialShare::shared().reset();
-    PushService::shared().reset();
-    AlipaySDK::defaultService().reset();
   }
 
   app::MainViewController* tabs() {
