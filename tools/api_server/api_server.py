@@ -12,16 +12,24 @@ The server binds 127.0.0.1 (port 0 unless --port says otherwise) and prints the
 port it got as the first line of standard output; later lines say "refusing" and
 "listening" as the refuse switch (below) takes effect.
 
-Routing. A request is named by its path and its `action`, read from the form
-body (url-encoded or multipart) or else from the query string. Its reply is the
-first file found, in the order the fixture folders were given, among
-  <dir>/<path>/<action>.json      (when the request has an action)
+Routing. A request is named by its path, its `action` and its fields, read
+from the form body (url-encoded or multipart) and the query string (the form
+wins). Its reply is the first file found, in the order the fixture folders were
+given, among
+  <dir>/<path>/<action>/<field>=<value>.json   (with an action; for each field)
+  <dir>/<path>/<field>=<value>.json            (without one; for each field)
+  <dir>/<path>/<action>.json                   (when the request has an action)
   <dir>/<path>/default.json
+  <dir>/<path>                                 (a plain file: a page, a picture)
 where <path> is the request path without its leading "/" (for example
-"api_v6/course_api.php/get_course_list.json"). The file is sent as it is, as
-"text/html; charset=utf-8" like the PHP endpoints, after replacing "{{base}}" with
-this server's root URL ("http://127.0.0.1:<port>/"). No file gives status 404
-with a JSON envelope whose code is "404".
+"api_v6/course_api.php/get_course_list.json", or
+"api_v6/course_api.php/get_course_detail/id=1024.json" for the reply to the
+course whose `id` is 1024), each ".json" may also be ".html", and fields are
+tried in the order the request gave them. A reply is sent as it is, as
+"text/html; charset=utf-8" like the PHP endpoints (a plain file and a path
+naming a picture or page get the type of their extension); "{{base}}" in text is
+replaced with this server's root URL ("http://127.0.0.1:<port>/"). No file gives
+status 404 with a JSON envelope whose code is "404".
 
 Journal. One JSON object per line per request: time, method, path, query,
 headers, action, the decoded form fields (text fields; file parts by name, file
@@ -87,19 +95,51 @@ class State:
         with self.lock:
             return standin_common.take_rule(self.rules, path=path, action=action)
 
-    def fixture(self, path, action):
+    def fixture(self, path, action, fields):
+        """(body, content type) of the reply file for a request, or None."""
         rel = path.lstrip("/")
         if ".." in rel.split("/"):
             return None
-        names = ([action + ".json"] if action and "/" not in action and action not in (".", "..") else [])
-        names.append("default.json")
-        for name in names:
+        stems = []
+        if safe_name(action):
+            stems += [action + "/" + k + "=" + v for k, v in fields.items()
+                      if k != "action" and safe_name(k) and safe_name(v)]
+        else:
+            stems += [k + "=" + v for k, v in fields.items() if safe_name(k) and safe_name(v)]
+        if safe_name(action):
+            stems.append(action)
+        stems.append("default")
+        names = [os.path.join(rel, stem + ext) for stem in stems for ext in FIXTURE_EXTENSIONS]
+        for name in names + [rel]:
             for d in self.fixture_dirs:
-                candidate = os.path.join(d, rel, name)
+                candidate = os.path.join(d, name)
                 if os.path.isfile(candidate):
                     with open(candidate, "rb") as f:
-                        return f.read().replace(b"{{base}}", self.base.encode())
+                        body = f.read()
+                    ctype = content_type_of(path if name != rel else candidate)
+                    if ctype.startswith("text/") or ctype.startswith("application/json"):
+                        body = body.replace(b"{{base}}", self.base.encode())
+                    return body, ctype
         return None
+
+
+FIXTURE_EXTENSIONS = (".json", ".html")
+TYPES_BY_EXTENSION = {
+    ".jpg": "image/jpeg", ".jpeg": "image/jpeg", ".png": "image/png", ".gif": "image/gif",
+    ".svg": "image/svg+xml", ".css": "text/css; charset=utf-8", ".html": "text/html; charset=utf-8",
+}
+
+
+def safe_name(text):
+    """Whether text can be part of a fixture's file name."""
+    return bool(text) and "/" not in text and "\\" not in text and "\0" not in text \
+        and text not in (".", "..") and len(text) <= 100
+
+
+def content_type_of(name):
+    """The type a reply is sent as: by the extension of pictures, pages and
+    styles; the PHP endpoints' HTML type otherwise."""
+    return TYPES_BY_EXTENSION.get(os.path.splitext(name)[1].lower(), "text/html; charset=utf-8")
 
 
 def parse_form(content_type, body):
@@ -177,13 +217,14 @@ class Handler(standin_common.QuietHandler):
             return self.send(200, NON_JSON_BODY.encode())
 
         try:
-            reply = state.fixture(path, action)
+            found = state.fixture(path, action, {**query, **fields})
         except (OSError, ValueError):  # a name the file system cannot take
-            reply = None
-        if reply is None:
+            found = None
+        if found is None:
             env = {"code": "404", "msg": "no fixture for " + path + " " + str(action), "data": {}}
             return self.send(404, json.dumps(env, ensure_ascii=False).encode())
-        ctype = rule.get("content_type", "text/html; charset=utf-8")
+        reply, ctype = found
+        ctype = rule.get("content_type", ctype)
         if mode == "gzip":
             return self.send(200, gzip.compress(reply), ctype, "gzip")
         if mode == "deflate":

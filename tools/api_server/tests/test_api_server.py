@@ -99,6 +99,32 @@ class ApiServerTest(unittest.TestCase):
         self.assertEqual(json.loads(self.s.request("GET", "/api_v6/user_api.php?action=login")[2])
                          ["data"]["base"], base)
 
+    def test_routes_by_a_requested_field_and_serves_plain_files(self):
+        base = "http://127.0.0.1:%d/" % self.s.port
+        cases = [
+            # (method, path, form) -> (content type, body)
+            ("POST", "/api_v6/course_api.php", {"action": "get_course_detail", "id": "7"},
+             ("text/html; charset=utf-8", '{"code":"1","msg":"course 7"}\n')),
+            ("GET", "/api_v6/course_api.php?action=get_course_detail&uid=1&id=7", None,
+             ("text/html; charset=utf-8", '{"code":"1","msg":"course 7"}\n')),
+            ("POST", "/api_v6/course_api.php", {"action": "get_course_detail", "id": "8"},
+             ("text/html; charset=utf-8", '{"code":"1","msg":"any course"}\n')),
+            ("POST", "/api_v6/course_api.php", {"action": "get_course_detail", "id": "../7"},
+             ("text/html; charset=utf-8", '{"code":"1","msg":"any course"}\n')),
+            ("GET", "/h5_v6/page.html?&sid=9&uid=3", None,
+             ("text/html; charset=utf-8", "<html><body>sid 9 at " + base + "</body></html>")),
+            ("GET", "/h5_v6/page.html?sid=10", None, ("text/html; charset=utf-8", "<html><body>any page</body></html>")),
+            ("GET", "/pic/dot.png", None, ("image/png", "\x89PNG{{base}}")),
+        ]
+        for method, path, form, (ctype, body) in cases:
+            if form is None:
+                status, headers, reply = self.s.request(method, path)
+            else:
+                status, headers, reply = self.s.form(path, form)
+            self.assertEqual(status, 200, path)
+            self.assertEqual(headers["Content-Type"], ctype, path)
+            self.assertEqual(reply.decode("latin-1") if ctype == "image/png" else reply.decode(), body, (path, form))
+
     def test_unknown_routes_and_escapes_give_404_envelopes(self):
         for path in ["/nothing.php", "/../", "/api_v6/../../", "/api_v6/user_api.php/../../.."]:
             status, _, reply = self.s.request("GET", path)
