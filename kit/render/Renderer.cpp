@@ -1,15 +1,16 @@
 #include "kit/render/Renderer.h"
 
 #include <QPainterPath>
-#include <QTextDocument>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <typeindex>
 #include <unordered_map>
 
 #include "kit/foundation/Clock.h"
 #include "kit/render/Fonts.h"
+#include "kit/render/HtmlPage.h"
 #include "kit/render/Pictures.h"
 #include "kit/ui/ActivityIndicatorView.h"
 #include "kit/ui/Button.h"
@@ -55,8 +56,6 @@ constexpr double kClearButtonSize = 14;
 constexpr double kClearButtonSlot = 22;
 constexpr double kTextViewLinePadding = 5;
 constexpr double kPageDotSize = 7;
-constexpr double kWebFontSize = 16;
-constexpr size_t kMaxLaidOutPages = 8;
 constexpr double kSectionIndexWidth = 15;
 constexpr double kSectionIndexRowHeight = 14;
 constexpr double kSectionIndexFontSize = 11;
@@ -610,74 +609,104 @@ void drawShadow(QPainter& p, const View& v, const QPainterPath& shape) {
   p.restore();
 }
 
-// A web page given as HTML is laid out by Qt's rich-text engine (the subset of
-// HTML it knows) across the view's width and scrolled with the page's scroll
-// view. Pages requested by address have no content here (nothing fetches them).
+// The web view's page (laid out by the page loader) across the view's width,
+// scrolled with the page's scroll view. A page no loader made is not drawn.
 void drawWebView(QPainter& p, const WebView& w) {
-  const std::string& html = w.loadedHTML();
-  if (html.empty()) return;
-  struct Laid {
-    std::string html;
-    double width = 0;
-    std::unique_ptr<QTextDocument> document;
-  };
-  static std::unordered_map<const WebView*, Laid> laid;  // main thread only
+  auto* page = dynamic_cast<HtmlPage*>(w.page().get());
+  if (!page) return;
   Rect b = w.bounds();
-  auto it = laid.find(&w);
-  if (it == laid.end() || it->second.html != html || it->second.width != b.width()) {
-    if (laid.size() >= kMaxLaidOutPages) laid.clear();
-    auto document = std::make_unique<QTextDocument>();
-    document->setDefaultFont(FontBook::shared().face(Font::systemFontOfSize(kWebFontSize)).font);
-    document->setHtml(QString::fromStdString(html));
-    document->setTextWidth(b.width());
-    it = laid.insert_or_assign(&w, Laid{html, b.width(), std::move(document)}).first;
-  }
   Point offset = w.scrollView() ? w.scrollView()->contentOffset() : Point{};
   p.save();
   p.setClipRect(q(b), Qt::IntersectClip);
   p.translate(b.x() - offset.x, b.y() - offset.y);
-  it->second.document->drawContents(&p, QRectF(offset.x, offset.y, b.width(), b.height()));
+  page->draw(p, QRectF(offset.x, offset.y, b.width(), b.height()));
   p.restore();
 }
 
-void drawContent(QPainter& p, View& v) {
-  if (auto* self = dynamic_cast<SelfDrawing*>(&v)) {
-    self->drawContent(p);
-  } else if (auto* label = dynamic_cast<Label*>(&v)) {
-    drawLabel(p, *label);
-  } else if (auto* image = dynamic_cast<ImageView*>(&v)) {
-    drawImageView(p, *image);
-  } else if (auto* button = dynamic_cast<Button*>(&v)) {
-    if (auto bg = button->currentBackgroundImage()) drawPicture(p, *bg, q(button->bounds()));
-  } else if (auto* field = dynamic_cast<TextField*>(&v)) {
-    drawTextField(p, *field);
-  } else if (auto* textView = dynamic_cast<TextView*>(&v)) {
-    drawTextView(p, *textView);
-  } else if (auto* overlay = dynamic_cast<ProgressOverlay*>(&v)) {
-    drawOverlay(p, *overlay);
-  } else if (auto* spinner = dynamic_cast<ActivityIndicatorView*>(&v)) {
-    if (spinner->isAnimating() || !spinner->hidesWhenStopped()) {
-      QColor color = spinner->style == ActivityIndicatorViewStyle::Gray ? QColor(128, 128, 128)
-                                                                       : toQColor(spinner->color);
-      Rect b = v.bounds();
-      double size = std::min(b.width(), b.height());
-      drawSpinner(p, q(b).center(), size > 0 ? size : 20, color);
-    }
-  } else if (auto* ring = dynamic_cast<CircularProgressView*>(&v)) {
-    Rect b = v.bounds();
-    double d = std::min(b.width(), b.height());
-    QRectF r(b.midX() - d / 2, b.midY() - d / 2, d, d);
-    drawRing(p, r, ring->progress(), toQColor(ring->trackTintColor), toQColor(ring->progressTintColor),
-             ring->lineWidth, false);
-  } else if (auto* sw = dynamic_cast<Switch*>(&v)) {
-    drawSwitch(p, *sw);
-  } else if (auto* slider = dynamic_cast<Slider*>(&v)) {
-    drawSlider(p, *slider);
-  } else if (auto* dots = dynamic_cast<PageControl*>(&v)) {
-    drawPageControl(p, *dots);
-  } else if (auto* web = dynamic_cast<WebView*>(&v)) {
-    drawWebView(p, *web);
+void drawButton(QPainter& p, Button& b) {
+  if (auto bg = b.currentBackgroundImage()) drawPicture(p, *bg, q(b.bounds()));
+}
+
+void drawActivityIndicator(QPainter& p, ActivityIndicatorView& spinner) {
+  if (!spinner.isAnimating() && spinner.hidesWhenStopped()) return;
+  QColor color =
+      spinner.style == ActivityIndicatorViewStyle::Gray ? QColor(128, 128, 128) : toQColor(spinner.color);
+  Rect b = spinner.bounds();
+  double size = std::min(b.width(), b.height());
+  drawSpinner(p, q(b).center(), size > 0 ? size : 20, color);
+}
+
+void drawCircularProgress(QPainter& p, CircularProgressView& ring) {
+  Rect b = ring.bounds();
+  double d = std::min(b.width(), b.height());
+  QRectF r(b.midX() - d / 2, b.midY() - d / 2, d, d);
+  drawRing(p, r, ring.progress(), toQColor(ring.trackTintColor), toQColor(ring.progressTintColor), ring.lineWidth,
+           false);
+}
+
+void drawSelf(QPainter& p, SelfDrawing& v) { v.drawContent(p); }
+
+void drawTableOverlay(QPainter& p, TableView& t) {
+  drawTableSeparators(p, t);
+  drawSectionIndex(p, t);
+}
+
+// The painters of the controls: what a kind of view draws over its background
+// and under its subviews (content), and over its subviews (overlay). A view
+// takes the first row whose kind it is, so a subclass is drawn as its nearest
+// listed base; views of no listed kind draw only their background and border.
+struct Painter {
+  using Paint = void (*)(QPainter&, View&);
+  bool (*matches)(View&);
+  Paint content;
+  Paint overlay;
+};
+
+template <class T>
+bool isA(View& v) {
+  return dynamic_cast<T*>(&v) != nullptr;
+}
+
+// F takes the view as its own kind (const or not).
+template <class T, auto F>
+void paintAs(QPainter& p, View& v) {
+  F(p, dynamic_cast<T&>(v));
+}
+
+template <class T, auto F>
+constexpr Painter contentPainter() {
+  return {isA<T>, paintAs<T, F>, nullptr};
+}
+
+const Painter kPainters[] = {
+    contentPainter<SelfDrawing, drawSelf>(),
+    contentPainter<Label, drawLabel>(),
+    contentPainter<ImageView, drawImageView>(),
+    contentPainter<Button, drawButton>(),
+    contentPainter<TextField, drawTextField>(),
+    contentPainter<TextView, drawTextView>(),
+    contentPainter<ProgressOverlay, drawOverlay>(),
+    contentPainter<ActivityIndicatorView, drawActivityIndicator>(),
+    contentPainter<CircularProgressView, drawCircularProgress>(),
+    contentPainter<Switch, drawSwitch>(),
+    contentPainter<Slider, drawSlider>(),
+    contentPainter<PageControl, drawPageControl>(),
+    contentPainter<WebView, drawWebView>(),
+    {isA<TableView>, nullptr, paintAs<TableView, drawTableOverlay>},
+};
+
+// The painter of a view's class, found once per class (nullptr: none).
+const Painter* painterFor(View& v) {
+  static std::unordered_map<std::type_index, const Painter*> byClass;  // main thread only
+  auto [it, added] = byClass.try_emplace(std::type_index(typeid(v)), nullptr);
+  if (added) {
+    for (const auto& row : kPainters)
+      if (row.matches(v)) {
+        it->second = &row;
+        break;
+      }
   }
+  return it->second;
 }
 
 void drawView(View& v, QPainter& p, const QRectF& visible);
@@ -704,7 +733,8 @@ void drawBody(View& v, QPainter& p, const QRectF& visible, double alpha) {
       p.setClipRect(b, Qt::IntersectClip);
     childVisible = visible.intersected(onDevice);
   }
-  drawContent(p, v);
+  const Painter* painter = painterFor(v);
+  if (painter && painter->content) painter->content(p, v);
   for (const auto& child : v.subviews()) {
     p.save();
     Point c = child->center();
@@ -716,10 +746,7 @@ void drawBody(View& v, QPainter& p, const QRectF& visible, double alpha) {
     drawView(*child, p, childVisible);
     p.restore();
   }
-  if (auto* table = dynamic_cast<TableView*>(&v)) {
-    drawTableSeparators(p, *table);
-    drawSectionIndex(p, *table);
-  }
+  if (painter && painter->overlay) painter->overlay(p, v);
   if (v.borderWidth > 0 && !v.borderColor.isClear()) {
     double w = v.borderWidth;
     p.setBrush(Qt::NoBrush);

@@ -1,8 +1,20 @@
 #include "kit/ui/WebView.h"
 
+#include "kit/ui/GestureRecognizer.h"
 #include "kit/ui/MainThread.h"
 
 namespace kit::ui {
+
+namespace {
+std::shared_ptr<WebPageLoader>& installedLoader() {
+  static std::shared_ptr<WebPageLoader> loader;  // main thread only
+  return loader;
+}
+}  // namespace
+
+WebPageLoader* WebPageLoader::current() { return installedLoader().get(); }
+
+void WebPageLoader::install(std::shared_ptr<WebPageLoader> loader) { installedLoader() = std::move(loader); }
 
 std::string URLRequest::fragment() const {
   auto hash = url.find('#');
@@ -19,12 +31,18 @@ std::string URLRequest::query() const {
 WebView::WebView(const Rect& frame) : View(frame) {
   scrollView_ = std::make_shared<ScrollView>(bounds());
   addSubview(scrollView_);
+  // A tap on the page follows the link under it (the scroll view's bounds are
+  // the page's coordinates).
+  auto tap = std::make_shared<TapGestureRecognizer>();
+  tap->addAction([this](GestureRecognizer& g) { pageTapped(g.locationInView(scrollView_.get())); });
+  scrollView_->addGestureRecognizer(tap);  // owned by our scroll view, which we own
 }
 
 bool WebView::start(const URLRequest& request, WebViewNavigationType type, std::optional<long> historyTarget) {
   KIT_UI_ASSERT_MAIN();
   auto keep = weak_from_this().lock();
   if (auto* d = delegate.get(); d && !d->shouldStartLoadWithRequest(this, request, type)) return false;
+  stopLoading();
   loads_.push_back(request);
   loading_ = request;
   loadingHistoryTarget_ = historyTarget;
@@ -32,32 +50,97 @@ bool WebView::start(const URLRequest& request, WebViewNavigationType type, std::
   return true;
 }
 
-void WebView::loadRequest(const URLRequest& request) { start(request, WebViewNavigationType::Other, std::nullopt); }
+void WebView::fetch(const URLRequest& request, bool withHTML) {
+  auto* loader = WebPageLoader::current();
+  if (!loader || !loading_) return;
+  std::weak_ptr<Responder> weak = weak_from_this();
+  ticket_ = loader->load(request, withHTML ? &html_ : nullptr,
+                         [weak](std::shared_ptr<WebPage> page, const std::string& error) {
+                           if (auto view = std::static_pointer_cast<WebView>(weak.lock()))
+                             view->pageArrived(std::move(page), error);
+                         });
+}
+
+void WebView::loadRequest(const URLRequest& request) {
+  if (start(request, WebViewNavigationType::Other, std::nullopt)) fetch(request, false);
+}
 
 void WebView::loadHTMLString(const std::string& html, const std::string& baseURL) {
-  html_ = html;
   URLRequest r;
   r.url = baseURL.empty() ? "about:blank" : baseURL;
-  start(r, WebViewNavigationType::Other, std::nullopt);
+  if (!start(r, WebViewNavigationType::Other, std::nullopt)) return;
+  html_ = html;
+  htmlURL_ = r.url;
+  fetch(r, true);
+}
+
+void WebView::pageArrived(std::shared_ptr<WebPage> page, const std::string& error) {
+  ticket_.reset();
+  if (!page) return failLoading(error);
+  // A page that was redirected elsewhere is shown only when the delegate
+  // allows its final address too.
+  auto withoutFragment = [](const std::string& u) { return u.substr(0, u.find('#')); };
+  if (loading_ && withoutFragment(page->address()) != withoutFragment(loading_->url)) {
+    URLRequest final = *loading_;
+    final.url = page->address();
+    if (auto* d = delegate.get(); d && !d->shouldStartLoadWithRequest(this, final, WebViewNavigationType::Other))
+      return failLoading("redirected to an address that is not allowed");
+  }
+  page_ = std::move(page);
+  std::weak_ptr<Responder> weak = weak_from_this();
+  page_->changed = [weak] {
+    if (auto view = std::static_pointer_cast<WebView>(weak.lock())) {
+      view->laidOutWidth_ = -1;
+      view->setNeedsLayout();
+    }
+  };
+  laidOutWidth_ = -1;
+  scrollView_->setContentOffset({0, 0});
+  setNeedsLayout();
+  finishLoading(page_->title());
+}
+
+void WebView::layoutSubviews() {
+  scrollView_->setFrame(bounds());
+  if (!page_ || laidOutWidth_ == bounds().width()) return;
+  laidOutWidth_ = bounds().width();
+  scrollView_->setContentSize(page_->layout(laidOutWidth_));
+}
+
+void WebView::pageTapped(Point at) {
+  if (!page_) return;
+  if (auto link = page_->linkAt(at)) simulateLinkLoad(*link);
 }
 
 void WebView::reload() {
-  if (auto r = request()) start(*r, WebViewNavigationType::Reload, historyIndex_ >= 0 ? std::optional<long>(historyIndex_) : std::nullopt);
+  auto r = request();
+  if (!r) return;
+  bool withHTML = !html_.empty() && r->url == htmlURL_;
+  if (start(*r, WebViewNavigationType::Reload, historyIndex_ >= 0 ? std::optional<long>(historyIndex_) : std::nullopt))
+    fetch(*r, withHTML);
 }
 
 void WebView::stopLoading() {
+  if (ticket_) {
+    if (auto* loader = WebPageLoader::current()) loader->cancel(*ticket_);
+    ticket_.reset();
+  }
   loading_.reset();
   loadingHistoryTarget_.reset();
 }
 
+void WebView::goTo(long index) {
+  const URLRequest r = history_[static_cast<size_t>(index)];
+  bool withHTML = !html_.empty() && r.url == htmlURL_;
+  if (start(r, WebViewNavigationType::BackForward, index)) fetch(r, withHTML);
+}
+
 void WebView::goBack() {
-  if (!canGoBack()) return;
-  start(history_[static_cast<size_t>(historyIndex_ - 1)], WebViewNavigationType::BackForward, historyIndex_ - 1);
+  if (canGoBack()) goTo(historyIndex_ - 1);
 }
 
 void WebView::goForward() {
-  if (!canGoForward()) return;
-  start(history_[static_cast<size_t>(historyIndex_ + 1)], WebViewNavigationType::BackForward, historyIndex_ + 1);
+  if (canGoForward()) goTo(historyIndex_ + 1);
 }
 
 std::optional<URLRequest> WebView::request() const {
@@ -101,7 +184,9 @@ void WebView::failLoading(const std::string& error) {
 bool WebView::simulateLinkLoad(const std::string& url, WebViewNavigationType type) {
   URLRequest r;
   r.url = url;
-  return start(r, type, std::nullopt);
+  if (!start(r, type, std::nullopt)) return false;
+  fetch(r, false);
+  return true;
 }
 
 std::string WebView::describeState() const {

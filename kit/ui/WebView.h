@@ -1,11 +1,16 @@
 #pragma once
-// WebView: the stand-in for a web page view. Nothing is fetched or drawn: it
-// keeps the requests it was asked to load (with their cache policies), asks
-// its delegate before each load starts, reports the start, and finishes or
-// fails when a test (or a later rendering layer) says so, with the page's
-// document title. It keeps the back/forward history of finished pages. The
+// WebView: a web page view. It keeps the requests it was asked to load (with
+// their cache policies), asks its delegate before each load starts (a page's
+// link taps included), reports the start, and finishes or fails with the
+// page's document title. It keeps the back/forward history of finished pages.
+// Fetching and laying out pages belongs to the rendering layer, which installs
+// a WebPageLoader; without one nothing is fetched and a load ends when a test
+// says so (finishLoading, failLoading). Scripts in pages are never run. The
 // delegate is Weak. Main thread only.
+#include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +41,42 @@ struct URLRequest {
 };
 
 enum class WebViewNavigationType { LinkClicked, FormSubmitted, BackForward, Reload, FormResubmitted, Other };
+
+// A page laid out for a web view, made by the installed WebPageLoader. The
+// view owns it while it shows the page. Main thread only.
+class WebPage {
+ public:
+  virtual ~WebPage() = default;
+  // The document's title (empty when it has none).
+  virtual std::string title() const = 0;
+  // The address the page came from (after redirects).
+  virtual std::string address() const = 0;
+  // Lays the page out across a width in points and answers its size.
+  virtual Size layout(double width) = 0;
+  // The absolute address of the link at a point of the page, if any.
+  virtual std::optional<std::string> linkAt(Point p) = 0;
+  // Called when the page's layout changed (a picture arrived); set by the view.
+  std::function<void()> changed;
+};
+
+// Fetches a page (or builds one from given HTML) for a web view. Process-wide;
+// the rendering layer installs the real one. Main thread only.
+class WebPageLoader {
+ public:
+  using Ticket = uint64_t;
+  // page is null on failure, with error saying why.
+  using Done = std::function<void(std::shared_ptr<WebPage> page, const std::string& error)>;
+  virtual ~WebPageLoader() = default;
+  // Loads the request's page, or with html given builds the page from that
+  // text against the request's address. Calls done once on the main run loop
+  // (never from inside load), unless the ticket is cancelled first.
+  virtual Ticket load(const URLRequest& request, const std::string* html, Done done) = 0;
+  virtual void cancel(Ticket ticket) = 0;
+
+  // The installed loader; nullptr when none (web views then only record).
+  static WebPageLoader* current();
+  static void install(std::shared_ptr<WebPageLoader> loader);
+};
 
 class WebViewDelegate {
  public:
@@ -80,17 +121,25 @@ class WebView : public View {
   // The page being loaded finished with this document title.
   void finishLoading(const std::string& documentTitle = {});
   void failLoading(const std::string& error);
-  // The page asked to load url (a link, a script's location change): goes
-  // through the delegate like any load. Returns whether the load started.
+  // The page asked to load url (a tapped link): goes through the delegate like
+  // any load. Returns whether the load started.
   bool simulateLinkLoad(const std::string& url,
                         WebViewNavigationType type = WebViewNavigationType::LinkClicked);
   void setScriptAnswer(const std::string& script, const std::string& answer) { answers_[script] = answer; }
   const std::string& documentTitle() const { return title_; }
 
+  // The page shown (null before the first page a loader made).
+  const std::shared_ptr<WebPage>& page() const { return page_; }
+
   std::string describeState() const override;
+  void layoutSubviews() override;
 
  private:
   bool start(const URLRequest& request, WebViewNavigationType type, std::optional<long> historyTarget);
+  void fetch(const URLRequest& request, bool withHTML);
+  void pageArrived(std::shared_ptr<WebPage> page, const std::string& error);
+  void pageTapped(Point at);
+  void goTo(long historyIndex);
 
   std::shared_ptr<ScrollView> scrollView_;
   std::vector<URLRequest> loads_;
@@ -100,8 +149,12 @@ class WebView : public View {
   std::optional<long> loadingHistoryTarget_;  // set when going back or forward
   std::string title_;
   std::string html_;
+  std::string htmlURL_;  // the address html_ stands for
   std::vector<std::string> scripts_;
   std::map<std::string, std::string> answers_;
+  std::shared_ptr<WebPage> page_;
+  std::optional<WebPageLoader::Ticket> ticket_;  // the loader's load in flight
+  double laidOutWidth_ = -1;
 };
 
 }  // namespace kit::ui

@@ -20,6 +20,8 @@
 #include "kit/ui/ProgressOverlay.h"
 #include "kit/ui/TableView.h"
 #include "kit/ui/WebView.h"
+#include "kit/render/HtmlPageLoader.h"
+#include "kit/foundation/RunLoop.h"
 
 namespace kit::render {
 namespace {
@@ -295,10 +297,13 @@ TEST_F(ControlsTest, OverlayAndAlertCoverTheScreen) {
 }
 
 TEST_F(ControlsTest, WebViewShowsTheHtmlItWasGiven) {
+  HtmlPageLoader::install();
   auto root = stage(200, 200);
   auto web = make<WebView>(Rect(0, 0, 200, 200));
   root->addSubview(web);
   web->loadHTMLString("<p style=\"color:#1EB482; font-size:30px\">课程介绍</p>", "");
+  RunLoop::main().runUntil([&] { return !web->isLoading(); }, std::chrono::seconds(10));
+  WebPageLoader::install(nullptr);
   QImage img = Renderer::render(*root, 2);
   EXPECT_GT(count(img, QRectF(0, 0, 200, 60), 30, 180, 130, 2, 10), 20);
   web->scrollView()->setContentSize({200, 1000});

@@ -2,7 +2,6 @@
 // and disk caches, failed addresses, shared downloads, and a loaded picture as
 // drawn.
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <QBuffer>
 #include <atomic>
@@ -12,6 +11,7 @@
 
 #include "kit/foundation/RunLoop.h"
 #include "kit/render/CachingImageLoader.h"
+#include "kit/render/tests/FileServer.h"
 #include "kit/render/tests/RenderTestSupport.h"
 #include "kit/ui/ImageView.h"
 
@@ -33,56 +33,18 @@ std::string encoded(QColor color, int w, int h, const char* format) {
   return bytes.toStdString();
 }
 
-// Serves pictures by path on 127.0.0.1 (port 0) and counts the requests.
-class PictureServer {
- public:
-  PictureServer() {
-    std::ifstream gif(std::string(VT_FIXTURES_DIR) + "/red_blue.gif", std::ios::binary);
-    std::string gifBytes((std::istreambuf_iterator<char>(gif)), {});
-    files_ = {
-        {"/red.png", {encoded(Qt::red, 30, 20, "PNG"), "image/png"}},
-        {"/green.jpg", {encoded(Qt::green, 16, 8, "JPG"), "image/jpeg"}},
-        {"/mixed.gif", {gifBytes, "image/gif"}},
-        {"/blue@2x.png", {encoded(Qt::blue, 40, 40, "PNG"), "image/png"}},
-        {"/text.png", {"this is no picture", "image/png"}},
-    };
-    server_.set_keep_alive_max_count(1);  // no idle connection holds up stop()
-    server_.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
-      {
-        std::lock_guard lock(mutex_);
-        ++hits_[req.path];
-      }
-      auto it = files_.find(req.path);
-      if (it == files_.end()) {
-        res.status = 404;
-        return;
-      }
-      res.set_content(it->second.first, it->second.second.c_str());
-    });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    // stop() before the loop runs would be lost and leave the thread listening.
-    auto deadline = std::chrono::steady_clock::now() + kWait;
-    while (!server_.is_running() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
-  }
-  ~PictureServer() {
-    server_.stop();
-    thread_.join();
-  }
-  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-  int hits(const std::string& path) {
-    std::lock_guard lock(mutex_);
-    return hits_[path];
-  }
-
- private:
-  std::map<std::string, std::pair<std::string, std::string>> files_;
-  httplib::Server server_;
-  int port_ = 0;
-  std::thread thread_;
-  std::mutex mutex_;
-  std::map<std::string, int> hits_;
-};
+// The pictures the tests load, by path.
+testing::FileServer::Files pictureFiles() {
+  std::ifstream gif(std::string(VT_FIXTURES_DIR) + "/red_blue.gif", std::ios::binary);
+  std::string gifBytes((std::istreambuf_iterator<char>(gif)), {});
+  return {
+      {"/red.png", {encoded(Qt::red, 30, 20, "PNG"), "image/png"}},
+      {"/green.jpg", {encoded(Qt::green, 16, 8, "JPG"), "image/jpeg"}},
+      {"/mixed.gif", {gifBytes, "image/gif"}},
+      {"/blue@2x.png", {encoded(Qt::blue, 40, 40, "PNG"), "image/png"}},
+      {"/text.png", {"this is no picture", "image/png"}},
+  };
+}
 
 class ImageLoaderTest : public testing::RenderTest {
  protected:
@@ -119,7 +81,7 @@ class ImageLoaderTest : public testing::RenderTest {
     return *answer;
   }
 
-  PictureServer server;
+  testing::FileServer server{pictureFiles()};
   std::filesystem::path disk;
   std::shared_ptr<CachingImageLoader> loader;
 };

@@ -62,6 +62,59 @@ TEST_F(Widgets, WebViewRecordsLoadsAsksBeforeEachAndGoesBack) {
   EXPECT_EQ(web->request()->url, first.url) << "a failed load leaves the page shown";
 }
 
+// A page loader that keeps each load until the test answers it.
+class HeldPages : public WebPageLoader {
+ public:
+  struct Page : WebPage {
+    std::string t, a;
+    std::string title() const override { return t; }
+    std::string address() const override { return a; }
+    Size layout(double width) override { return {width, 900}; }
+    std::optional<std::string> linkAt(Point) override { return std::nullopt; }
+  };
+  std::map<Ticket, Done> held;
+  std::vector<Ticket> cancelled;
+  Ticket next = 1;
+  Ticket load(const URLRequest&, const std::string*, Done done) override {
+    held[next] = std::move(done);
+    return next++;
+  }
+  void cancel(Ticket t) override {
+    cancelled.push_back(t);
+    held.erase(t);
+  }
+  void answer(Ticket t, const std::string& title, const std::string& address) {
+    auto page = std::make_shared<Page>();
+    page->t = title;
+    page->a = address;
+    auto done = std::move(held.at(t));
+    held.erase(t);
+    done(page, {});
+  }
+};
+
+TEST_F(Widgets, WebViewShowsTheLoadersPageAndAsksAgainAfterARedirect) {
+  auto pages = std::make_shared<HeldPages>();
+  WebPageLoader::install(pages);
+  auto watcher = std::make_shared<PageWatcher>();
+  auto web = make<WebView>(Rect(0, 64, 375, 603));
+  web->delegate = watcher.get();
+  web->loadRequest({"http://h/a.html"});
+  web->loadRequest({"http://h/b.html"});
+  EXPECT_EQ(pages->cancelled, std::vector<WebPageLoader::Ticket>{1}) << "a new load ends the one in flight";
+  pages->answer(2, "B", "http://h/b.html");
+  web->layoutIfNeeded();
+  EXPECT_EQ(watcher->log.back(), "finish B");
+  EXPECT_EQ(web->scrollView()->contentSize().height, 900) << "the page's size";
+
+  watcher->refuse = "http://elsewhere/c.html";
+  web->loadRequest({"http://h/c.html"});
+  pages->answer(3, "C", "http://elsewhere/c.html");
+  EXPECT_EQ(watcher->log.back(), "fail redirected to an address that is not allowed");
+  EXPECT_EQ(web->documentTitle(), "B") << "the page shown stays";
+  WebPageLoader::install(nullptr);
+}
+
 TEST_F(Widgets, UrlRequestSplitsQueryAndFragment) {
   URLRequest r{"http://a/b.html?trapmap=trapmap&x=1#cid=5"};
   EXPECT_EQ(r.query(), "trapmap=trapmap&x=1");
