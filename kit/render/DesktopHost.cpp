@@ -20,6 +20,7 @@
 #include "kit/render/CachingImageLoader.h"
 #include "kit/render/Fonts.h"
 #include "kit/render/Gui.h"
+#include "kit/render/HtmlPageLoader.h"
 #include "kit/render/InputRouter.h"
 #include "kit/render/Pictures.h"
 #include "kit/render/Renderer.h"
@@ -33,9 +34,11 @@ using namespace kit::ui;
 
 namespace {
 std::atomic<bool> gQuitRequested{false};
+std::atomic<bool> gFrameRequested{false};
 const QColor kKeyboardColour(209, 212, 217);
 
 void onSignal(int) { gQuitRequested = true; }
+void onFrameSignal(int) { gFrameRequested = true; }
 
 bool parseSize(const char* text, Size* out) {
   double w = 0, h = 0;
@@ -66,6 +69,9 @@ HostOptions HostOptions::fromSettingsAndArgs(int argc, char** argv) {
     } else if (a == "--screenshot") {
       o.screenshotFile = v;
       ++i;
+    } else if (a == "--frame-file") {
+      o.frameFile = v;
+      ++i;
     } else if (a == "--screenshot-delay") {
       int ms = std::atoi(v);
       if (ms >= 0) o.screenshotDelayMs = ms;
@@ -81,6 +87,7 @@ void prepareApplicationDrawing(const HostOptions& options) {
   installTextMeasurer();
   Pictures::shared().installCatalog();
   CachingImageLoader::install();
+  HtmlPageLoader::install();
 }
 
 // The desktop window: draws the tree and hands input to the router.
@@ -95,7 +102,8 @@ class DesktopHost::Surface : public QRasterWindow {
     setMaximumSize(QSize(w, h));
   }
 
-  // Called every frame: keeps the input method told whether a field is focused.
+  // Called every frame: keeps the input method told whether a field is focused,
+  // draws the tree and repaints the window when the picture changed.
   void frame() {
     bool focused = router_.textInputFocused();
     if (focused != imeFocused_) {
@@ -106,24 +114,40 @@ class DesktopHost::Surface : public QRasterWindow {
       else
         QGuiApplication::inputMethod()->hide();
     }
-    if (isExposed()) requestUpdate();
+    if (!isExposed()) return;
+    QImage next = draw();
+    if (next == shown_) return;
+    shown_ = std::move(next);
+    update();  // a raster window repaints on update(), not on requestUpdate()
+  }
+
+  // The picture the window shows now, in device pixels.
+  const QImage& shownFrame() {
+    if (shown_.isNull()) shown_ = draw();
+    return shown_;
   }
 
  protected:
   void paintEvent(QPaintEvent*) override {
-    double scale = options_.zoom * devicePixelRatio();
-    QImage image = Renderer::render(*window_, scale, Qt::black);
-    image.setDevicePixelRatio(devicePixelRatio());
+    const QImage& image = shownFrame();
     QPainter p(this);
     p.drawImage(QPointF(0, 0), image);
+  }
+
+  // The tree drawn at the window's device pixel ratio, so text is as sharp as
+  // the screen allows; the phone's keyboard covers the bottom while a field has
+  // the focus (screens lay themselves out around it).
+  QImage draw() {
+    double ratio = devicePixelRatio();
+    double scale = options_.zoom * ratio;
+    QImage image = Renderer::render(*window_, scale, Qt::black);
     if (Keyboard::isVisible()) {
-      // The phone's keyboard covers the bottom while a field has the focus;
-      // screens lay themselves out around it.
+      QPainter p(&image);
       Rect k = Keyboard::frame();
-      p.fillRect(QRectF(k.x() * options_.zoom, k.y() * options_.zoom, k.width() * options_.zoom,
-                        k.height() * options_.zoom),
-                 kKeyboardColour);
+      p.fillRect(QRectF(k.x() * scale, k.y() * scale, k.width() * scale, k.height() * scale), kKeyboardColour);
     }
+    image.setDevicePixelRatio(ratio);
+    return image;
   }
 
   bool event(QEvent* e) override {
@@ -190,6 +214,7 @@ class DesktopHost::Surface : public QRasterWindow {
   HostOptions options_;
   InputRouter router_;
   bool imeFocused_ = false;
+  QImage shown_;  // the last picture drawn, what the window shows
 };
 
 DesktopHost::DesktopHost(std::shared_ptr<Window> window, HostOptions options)
@@ -210,9 +235,12 @@ int DesktopHost::run() {
   std::signal(SIGTERM, onSignal);
   int status = 0;
 
+  gFrameRequested = false;
+  if (!options_.frameFile.empty()) std::signal(SIGUSR1, onFrameSignal);
   QTimer pump;
-  QObject::connect(&pump, &QTimer::timeout, [] {
+  QObject::connect(&pump, &QTimer::timeout, [this] {
     kit::RunLoop::main().runOnce();
+    if (gFrameRequested.exchange(false)) writeFrame();
     if (gQuitRequested) QGuiApplication::quit();
   });
   pump.start(kRunLoopPollMs);
@@ -240,8 +268,16 @@ int DesktopHost::run() {
   surface_->hide();
   std::signal(SIGINT, SIG_DFL);
   std::signal(SIGTERM, SIG_DFL);
+  if (!options_.frameFile.empty()) std::signal(SIGUSR1, SIG_DFL);
   kit::RunLoop::main().runOnce();  // what the last turn posted
   return status;
+}
+
+void DesktopHost::writeFrame() {
+  // Written beside and renamed, so a reader never sees half a file.
+  std::string part = options_.frameFile + ".part";
+  if (surface_->shownFrame().save(QString::fromStdString(part), "PNG"))
+    std::rename(part.c_str(), options_.frameFile.c_str());
 }
 
 }  // namespace kit::render

@@ -7,7 +7,8 @@
 // for Chinese) into the focused text field through InputRouter, and runs the
 // application's main run loop inside Qt's event loop. Closing the desktop
 // window, SIGINT or SIGTERM end run() cleanly. With a screenshot file set it
-// writes a PNG of the window after a delay and ends. Where there is no display
+// writes a PNG of the window after a delay and ends. The window is drawn each
+// frame at its device pixel ratio and repainted when the picture changed. Where there is no display
 // the offscreen platform is used: nothing shows but the same pixels are drawn.
 // The host keeps the kit::ui window alive while it runs (shared ownership).
 // Main thread only.
@@ -30,11 +31,14 @@ struct HostOptions {
   // When not empty: write a screenshot here after screenshotDelayMs and end.
   std::string screenshotFile;
   int screenshotDelayMs = 2000;
+  // When not empty: on SIGUSR1 the picture the window shows is written here
+  // (PNG, device pixels), for tests that compare the window with its render.
+  std::string frameFile;
   std::string title = "vt";
 
   // Options from the settings ("render.screen_width", "render.screen_height",
   // "render.zoom") and the command line ("--screen WxH", "--zoom Z",
-  // "--screenshot FILE", "--screenshot-delay MS"). Unknown arguments are left
+  // "--screenshot FILE", "--screenshot-delay MS", "--frame-file FILE"). Unknown arguments are left
   // alone; malformed values keep the default.
   static HostOptions fromSettingsAndArgs(int argc, char** argv);
 };
@@ -67,6 +71,7 @@ class DesktopHost {
 
  private:
   class Surface;
+  void writeFrame();
   std::shared_ptr<kit::ui::Window> window_;
   HostOptions options_;
   std::unique_ptr<Surface> surface_;
