@@ -129,6 +129,24 @@ std::string withoutDotSegments(const std::string& path) {
   return joined;
 }
 
+// A reference as a browser sends it: non-ASCII bytes, blanks and the
+// characters a URL may not hold are percent-escaped; escapes already there stay.
+std::string escapeUnsafe(const std::string& text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    bool unsafe = c <= 0x20 || c >= 0x7f || std::string_view("\"<>\\^`{|}").find(static_cast<char>(c)) != std::string_view::npos;
+    if (unsafe) {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 // litehtml's view of us: fonts, pictures and drawing. The painter being
@@ -415,7 +433,7 @@ void HtmlPage::draw(QPainter& painter, const QRectF& clip) {
 }
 
 std::optional<std::string> HtmlPage::resolve(const std::string& base, const std::string& reference) {
-  std::string ref = QString::fromStdString(reference).trimmed().toStdString();
+  std::string ref = escapeUnsafe(QString::fromStdString(reference).trimmed().toStdString());
   auto parsedRef = kit::Url::parse(ref);
   if (!parsedRef.ok()) return std::nullopt;
   auto httpOnly = [](kit::Url u) -> std::optional<std::string> {

@@ -204,6 +204,7 @@ TEST_F(WebPageTest, AddressesResolveOnlyToHttpAndHttps) {
       {"//cdn.example/x.png", "http://cdn.example/x.png"},
       {"https://s.example/p.html", "https://s.example/p.html"},
       {"  pics/a.png ", "http://h.example/h5_v6/pics/a.png"},
+      {"map.html?title=琴房&x=%E7", "http://h.example/h5_v6/map.html?title=%E7%90%B4%E6%88%BF&x=%E7"},
       {"file:///etc/passwd", std::nullopt},
       {"data:image/png;base64,AAAA", std::nullopt},
       {"javascript:alert(1)", std::nullopt},
