@@ -1,15 +1,24 @@
 #pragma once
-// The course and teacher details are one kind of page: a grouped table under a
-// bar that lies over a picture carousel, a follow button and a share button in
-// that bar, one detail request whose reply fills the page, and a no-network view
-// whose retry asks again. The steps both pages run alike are kept here once; each
-// page keeps its own request fields, reply values and layout. Main thread only.
+// DetailScreen: the base of the course and teacher details, one kind of page: a
+// grouped table under a bar that lies over a picture carousel, a follow button
+// and a share button in that bar, one detail request whose reply fills the page,
+// and a no-network view whose retry asks again.
+//
+// The base owns the page's table (made on the first accepted reply), the plain
+// back button that fades in over the carousel, the follow button (kept weakly:
+// the bar owns it) and the share flow; it runs the appearance steps, the follow
+// toggle and the retry. A page supplies its request through reload(), the id it
+// follows, its share fields and its table. Replies that come back after the page
+// has gone are dropped. Main thread only.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "app/foundation/AFServer.h"
 #include "app/foundation/VTBaseViewController.h"
+#include "app/foundation/VTShareFlow.h"
+#include "app/foundation/WJInfiniteScrollView.h"
 #include "kit/foundation/Value.h"
 #include "kit/net/Http.h"
 #include "kit/ui/Button.h"
@@ -18,36 +27,67 @@
 
 namespace app {
 
-struct DetailScreen {
+class DetailScreen : public VTBaseViewController,
+                     public kit::ui::TableViewDataSource,
+                     public kit::ui::TableViewDelegate,
+                     public WJInfiniteScrollViewDataSource {
+ public:
   // What a follow request names: the teacher or the course of the page.
   static constexpr int64_t kFollowsTeacher = 1;
   static constexpr int64_t kFollowsCourse = 2;
+  static constexpr double kToastTop = 400;
+  // The circled back arrow's alpha over the pictures, before the page scrolls.
+  static constexpr double kBackButtonAlpha = 0.6;
 
-  // The constructor's bar: titled, a circled back arrow over the pictures and no
-  // separator line.
-  static void setUpBar(VTBaseViewController& screen, const std::string& title);
+  std::weak_ptr<kit::ui::Button> focusButton;         // owned by the bar; expires with the screen
+  std::shared_ptr<kit::ui::TableView> mainTableView;  // made on the first accepted reply
+  std::shared_ptr<kit::ui::Button> backBtn;           // the plain back arrow that fades in
+  std::shared_ptr<VTShareFlow> shareFlow;             // the share panel and its channels
 
-  // Each appearance: the network check, no tab bar, no navigation bar (the
-  // page draws its own), and the page counted under pagePath.
-  static void appear(VTBaseViewController& screen, const std::string& pagePath);
+  // Share flow, follow and share buttons, then the first request.
+  void viewDidLoad() override;
+  // Each appearance: the network check, no tab bar, no navigation bar (the page
+  // draws its own), and the page counted.
+  void viewWillAppear(bool animated) override;
+  // Sends the page's detail request: the hook each page fills.
+  virtual void reload() = 0;
 
-  // The follow button at the bar's right (its tap runs the page's focusClick),
-  // selected while followed. The bar owns it; the page keeps a weak reference.
-  template <class Screen>
-  static std::shared_ptr<kit::ui::Button> addFocusButton(Screen& screen) {
-    auto focus = focusButton();
-    focus->addTarget(&screen, &Screen::focusClick, kit::ui::ControlEvent::TouchUpInside);
-    screen.naviView->addSubview(focus);
-    return focus;
-  }
+  // Actions
+  // Follows or unfollows the page for a logged-in user; anyone else meets the login gate.
+  void focusClick(kit::ui::Button* sender);
+  void gotoRegistViewController();
+  void shareClick();
+  // The no-network view goes, the bar loses its line, and the page asks again.
+  void refreshNoWiFiView() override;
+
+  // Table delegate: the bar lies transparent over the pictures and turns white
+  // as the page scrolls up, while the circled back arrow fades out and the
+  // plain one fades in.
+  void scrollViewDidScroll(kit::ui::ScrollView* scrollView) override;
+
+ protected:
+  // What differs between the pages that is not code.
+  struct Page {
+    std::string title;
+    std::string pagePath;   // the name the page is counted under
+    std::string shareType;  // the share flow's type
+    int64_t followType = 0;
+    bool shareIconAsBackground = false;  // the share picture as the button's background
+  };
+  explicit DetailScreen(Page page);
+
+  // The id the follow button follows.
+  virtual std::string detailId() const = 0;
+  // The page's own fields of a share request, read while the page lives.
+  virtual kit::net::Fields shareFields() const = 0;
 
   // Sends the page's detail request under the progress overlay; the reply (or
   // nothing, on a failure) goes to the page's reply method while the page lives.
   template <class Screen>
-  static void fetch(Screen& screen, const std::string& url, const kit::net::Fields& fields,
-                    void (Screen::*replyMethod)(const std::optional<kit::Value>&)) {
-    kit::ui::ProgressOverlay::showOn(screen.view().get(), true);
-    std::weak_ptr<Screen> weak = screen.template sharedAs<Screen>();
+  void fetch(const std::string& url, const kit::net::Fields& fields,
+             void (Screen::*replyMethod)(const std::optional<kit::Value>&)) {
+    kit::ui::ProgressOverlay::showOn(view().get(), true);
+    std::weak_ptr<Screen> weak = sharedAs<Screen>();
     AFServer::registerUserWithUrl(
         url, fields,
         [weak, replyMethod](const std::optional<kit::Value>& reply) {
@@ -60,26 +100,18 @@ struct DetailScreen {
 
   // Ends the overlay and looks at the reply's code. An accepted reply (code 1)
   // gives its envelope (it lives as long as the reply); otherwise its message,
-  // if any, is shown as a toast at toastTop and the result is empty.
-  static const kit::Value* acceptedReply(VTBaseViewController& screen, const std::optional<kit::Value>& reply,
-                                         double toastTop);
+  // if any, is shown as a toast and the result is empty.
+  const kit::Value* acceptedReply(const std::optional<kit::Value>& reply);
 
-  // The page's table, full screen and grouped, on the page's view; the page is
-  // its data source and delegate. The page's view owns it.
-  static std::shared_ptr<kit::ui::TableView> addTable(VTBaseViewController& screen,
-                                                      kit::ui::TableViewDataSource* dataSource,
-                                                      kit::ui::TableViewDelegate* delegate);
-
-  // Before asking again: the no-network view goes and the bar loses its line.
-  static void dropNoWiFiView(VTBaseViewController& screen);
-
-  // Follows (or, when sender is selected, unfollows) detailId for the logged-in
-  // user; on success the page's follow button, if still there, flips.
-  static void toggleFollow(kit::ui::Button* sender, const std::weak_ptr<kit::ui::Button>& focusButton,
-                           const std::string& detailId, int64_t type);
+  // After an accepted reply: the table reloads, or is made on the first one.
+  void showTable();
 
  private:
-  static std::shared_ptr<kit::ui::Button> focusButton();
+  // Before the first scroll: the table behind the bar, bar and title clear, and
+  // the plain back arrow (alpha 0, going back through the base) over the view.
+  void prepareBarFading();
+
+  Page page_;
 };
 
 }  // namespace app

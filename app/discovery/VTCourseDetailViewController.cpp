@@ -2,16 +2,10 @@
 
 #include <cstdio>
 
-#include "app/discovery/DetailBarFading.h"
-#include "app/discovery/DetailScreen.h"
 #include "app/discovery/DiscoveryScale.h"
-#include "app/discovery/LoginGate.h"
 #include "app/discovery/NeighbourScreens.h"
 #include "app/discovery/VTTeacherDetailViewController.h"
-#include "app/foundation/AFServer.h"
 #include "app/foundation/Common.h"
-#include "app/foundation/FollowRecords.h"
-#include "app/foundation/MainViewController.h"
 #include "app/foundation/PlainLabel.h"
 #include "app/foundation/VTCusButton.h"
 #include "app/foundation/VTFont.h"
@@ -129,40 +123,27 @@ void VTTeacherIntroduceTableViewCell::setCell(const VTTeacherList& teacher) {
 
 // ---- Screen
 
-VTCourseDetailViewController::VTCourseDetailViewController() { DetailScreen::setUpBar(*this, kTitle); }
+VTCourseDetailViewController::VTCourseDetailViewController()
+    : DetailScreen({.title = kTitle,
+                    .pagePath = kPagePath,
+                    .shareType = "5",
+                    .followType = kFollowsCourse,
+                    .shareIconAsBackground = true}) {}
 
-void VTCourseDetailViewController::viewDidLoad() {
-  VTBaseViewController::viewDidLoad();
-  // The flow belongs to this screen, so its fields are read while the screen lives; a
-  // store or teacher the reply did not bring is sent as an empty value.
-  shareFlow = std::make_shared<VTShareFlow>(this, "5", [this] {
-    return kit::net::Fields{{"school_name", schoolModel ? schoolModel->name : ""},
-            {"course_id", courseId},
-            {"course_name", courseName},
-            {"teacher_name", teacherIntroduce ? teacherIntroduce->real_name : ""}};
-  });
-  const double W = screenWidth();
-  focusButton = DetailScreen::addFocusButton(*this);
-  auto share = kit::ui::make<kit::ui::Button>(Rect(W - 44, kStatusBarHeight, kBarButtonSize, kBarButtonSize));
-  share->setBackgroundImage(kit::ui::Image::imageNamed("share_btn_icon"));
-  share->addTarget(this, &VTCourseDetailViewController::shareClick, kit::ui::ControlEvent::TouchUpInside);
-  naviView->addSubview(share);
-  getCourseDetailData();
-}
-
-void VTCourseDetailViewController::viewWillAppear(bool animated) {
-  VTBaseViewController::viewWillAppear(animated);
-  DetailScreen::appear(*this, kPagePath);
+kit::net::Fields VTCourseDetailViewController::shareFields() const {
+  return {{"school_name", schoolModel ? schoolModel->name : ""},
+          {"course_id", courseId},
+          {"course_name", courseName},
+          {"teacher_name", teacherIntroduce ? teacherIntroduce->real_name : ""}};
 }
 
 void VTCourseDetailViewController::getCourseDetailData() {
-  DetailScreen::fetch(*this, "course_api.php",
-                      {{"action", "get_course_detail"}, {"id", courseId}, {"own_uid", VTTools::uid()}},
-                      &VTCourseDetailViewController::detailReply);
+  fetch("course_api.php", {{"action", "get_course_detail"}, {"id", courseId}, {"own_uid", VTTools::uid()}},
+        &VTCourseDetailViewController::detailReply);
 }
 
 void VTCourseDetailViewController::detailReply(const std::optional<kit::Value>& reply) {
-  const kit::Value* accepted = DetailScreen::acceptedReply(*this, reply, kToastTop);
+  const kit::Value* accepted = acceptedReply(reply);
   if (!accepted) return;
   const kit::Value& envelope = *accepted;
   const kit::Value& data = envelope["data"];
@@ -194,34 +175,10 @@ void VTCourseDetailViewController::detailReply(const std::optional<kit::Value>& 
   isShowMoreBrifeBtn = Common::numberOfLabel(*descLabel) > kFoldedLines;
   isShowMoreCourseBtn = timeListArr.size() > kFoldedRows;
 
-  if (mainTableView)
-    mainTableView->reloadData();
-  else
-    setBaseUI();
-}
-
-void VTCourseDetailViewController::setBaseUI() {
-  mainTableView = DetailScreen::addTable(*this, this, this);
-  backBtn = DetailBarFading::prepare(*this, *mainTableView);
-}
-
-void VTCourseDetailViewController::refreshNoWiFiView() {
-  DetailScreen::dropNoWiFiView(*this);
-  getCourseDetailData();
+  showTable();
 }
 
 // ---- Actions
-
-void VTCourseDetailViewController::focusClick(kit::ui::Button* sender) {
-  // Nobody to follow for: the login gate, and nothing is sent.
-  if (!VTTools::isLoggedIn()) {
-    gotoRegistViewController();
-    return;
-  }
-  DetailScreen::toggleFollow(sender, focusButton, courseId, DetailScreen::kFollowsCourse);
-}
-
-void VTCourseDetailViewController::gotoRegistViewController() { LoginGate::present(*this, "UserCenter"); }
 
 void VTCourseDetailViewController::addressBtnClick() {
   auto* nav = navigationController();
@@ -254,8 +211,6 @@ void VTCourseDetailViewController::openOrClose(kit::ui::Button* sender) {
     found->buttomImage->image = kit::ui::Image::imageNamed(expanded ? "pull_up" : "pull_down");
   }
 }
-
-void VTCourseDetailViewController::shareClick() { shareFlow->openPanel(); }
 
 // ---- Table data source
 
@@ -397,11 +352,6 @@ void VTCourseDetailViewController::didSelectRowAtIndexPath(TableView* table, con
     teacher->teacherId = teacherIntroduce->teacher_id;
     nav->pushViewController(teacher, true);
   }
-}
-
-void VTCourseDetailViewController::scrollViewDidScroll(kit::ui::ScrollView* scrollView) {
-  if (scrollView != mainTableView.get()) return;
-  DetailBarFading::apply(*this, backBtn.get(), scrollView->contentOffset().y);
 }
 
 // ---- Views

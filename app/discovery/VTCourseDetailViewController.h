@@ -15,11 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "app/discovery/DetailScreen.h"
 #include "app/foundation/CourseRecords.h"
 #include "app/foundation/StoreRecords.h"
-#include "app/foundation/VTBaseViewController.h"
-#include "app/foundation/VTShareFlow.h"
-#include "app/foundation/WJInfiniteScrollView.h"
 #include "kit/foundation/Value.h"
 #include "kit/ui/TableView.h"
 
@@ -44,10 +42,7 @@ class VTTeacherIntroduceTableViewCell : public kit::ui::TableViewCell {
   void setCell(const VTTeacherList& teacher);
 };
 
-class VTCourseDetailViewController : public VTBaseViewController,
-                                     public kit::ui::TableViewDataSource,
-                                     public kit::ui::TableViewDelegate,
-                                     public WJInfiniteScrollViewDataSource {
+class VTCourseDetailViewController : public DetailScreen {
  public:
   static inline const std::string kTitle = "课程详情";
   static inline const std::string kPagePath = "课程详情页";
@@ -55,13 +50,10 @@ class VTCourseDetailViewController : public VTBaseViewController,
   static constexpr int kCourseButtonTag = 20;
   static constexpr size_t kFoldedLines = 4;
   static constexpr size_t kFoldedRows = 4;
-  static constexpr double kToastTop = 400;
 
   std::string courseId;
-  std::weak_ptr<kit::ui::Button> focusButton;  // owned by the bar; expires with the screen
 
   // Reply values.
-  std::shared_ptr<kit::ui::TableView> mainTableView;
   std::vector<std::string> imageArr;
   std::vector<VTTimeListModel> timeListArr;
   std::string price;
@@ -73,21 +65,13 @@ class VTCourseDetailViewController : public VTBaseViewController,
   double briefSectionHeight = 0;
   bool isShowMoreBrifeBtn = false, brifeBtnStatus = false;
   bool isShowMoreCourseBtn = false, courseBtnStatus = false;
-  std::shared_ptr<kit::ui::Button> backBtn;
-  // The share panel and its channels (share type "5").
-  std::shared_ptr<VTShareFlow> shareFlow;
 
   VTCourseDetailViewController();
-  void viewDidLoad() override;
-  void viewWillAppear(bool animated) override;
 
   void getCourseDetailData();
-  void focusClick(kit::ui::Button* sender);
-  void gotoRegistViewController();
+  void reload() override { getCourseDetailData(); }
   void addressBtnClick();
   void openOrClose(kit::ui::Button* sender);
-  void shareClick();
-  void refreshNoWiFiView() override;
 
   // Table data source
   long numberOfSectionsInTableView(kit::ui::TableView* table) override;
@@ -101,15 +85,18 @@ class VTCourseDetailViewController : public VTBaseViewController,
   std::optional<double> heightForFooterInSection(kit::ui::TableView* table, long section) override;
   std::shared_ptr<kit::ui::View> viewForFooterInSection(kit::ui::TableView* table, long section) override;
   void didSelectRowAtIndexPath(kit::ui::TableView* table, const kit::ui::IndexPath& indexPath) override;
-  void scrollViewDidScroll(kit::ui::ScrollView* scrollView) override;
 
   // Carousel data source
   long numberOfImagesInScrollView(WJInfiniteScrollView* view) override;
   std::string imageUrlInInfiniteScrollView(WJInfiniteScrollView* view, long index) override;
 
+ protected:
+  std::string detailId() const override { return courseId; }
+  // A store or teacher the reply did not bring is shared by an empty name.
+  kit::net::Fields shareFields() const override;
+
  private:
   void detailReply(const std::optional<kit::Value>& reply);
-  void setBaseUI();
   bool showsTeacher() const;
   long shownLessonRows() const;
   double shownDescHeight() const;

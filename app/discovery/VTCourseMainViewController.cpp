@@ -49,31 +49,17 @@ void VTCourseBottomTableViewCell::VTCourseBottomTableViewCellConfigWithData(cons
 
 // ---- Screen
 
+VTCourseMainViewController::VTCourseMainViewController() : TabRootScreen(kTitle, kPagePath) {}
+
 void VTCourseMainViewController::viewDidLoad() {
-  setTitleStr(kTitle);
   specialArray.clear();
   courseArray.clear();
   VTBaseViewController::viewDidLoad();
-
-  mainTableView = kit::ui::make<TableView>(
-      Rect(0, kNaviHeight, screenWidth(), screenHeight() - kNaviHeight - kTabBarHeight), kit::ui::TableViewStyle::Grouped);
+  mainTableView = addTableBetweenBars(this, this);
   mainTableView->backgroundColor = Color::clear();
-  mainTableView->separatorStyle = kit::ui::TableViewCellSeparatorStyle::None;
   mainTableView->showsVerticalScrollIndicator = false;
-  mainTableView->setTableFooterView(kit::ui::make<View>());
-  mainTableView->delegate = this;
-  mainTableView->dataSource = this;
-  view()->addSubview(mainTableView);
-
   NoConnection({}, {});
   courseMianDataRequest();
-}
-
-void VTCourseMainViewController::viewWillAppear(bool animated) {
-  VTBaseViewController::viewWillAppear(animated);
-  if (auto* nav = navigationController()) nav->setNavigationBarHidden(true);
-  MainViewController::setTabbarHidden(this, false);
-  Common::recordPagepathWithTitle(kPagePath);
 }
 
 void VTCourseMainViewController::courseMianDataRequest() {
@@ -85,7 +71,7 @@ void VTCourseMainViewController::courseMianDataRequest() {
         if (auto self = weak.lock()) self->courseMianDataReply(reply);
       },
       [weak](const auto&) {
-        if (auto self = weak.lock()) self->courseMianDataFailed();
+        if (auto self = weak.lock()) self->showFailure();
       });
 }
 
@@ -104,16 +90,6 @@ void VTCourseMainViewController::courseMianDataReply(const std::optional<kit::Va
     }
   }
   mainTableView->reloadData();
-}
-
-void VTCourseMainViewController::courseMianDataFailed() {
-  ProgressOverlay::hideAllOn(view().get(), true);
-  showNoWiFiView(kTabBarHeight);
-}
-
-void VTCourseMainViewController::refreshNoWiFiView() {
-  removeNoWiFiView();
-  courseMianDataRequest();
 }
 
 void VTCourseMainViewController::moreButtonClick() {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/foundation/CourseRecords.h"
-#include "app/foundation/VTBaseViewController.h"
+#include "app/foundation/TabRootScreen.h"
 #include "kit/foundation/Value.h"
 #include "kit/ui/TableView.h"
 
@@ -37,13 +37,12 @@ class VTCourseBottomTableViewCell : public kit::ui::TableViewCell {
   void VTCourseBottomTableViewCellConfigWithData(const VTCourseList_Model& data, const kit::ui::IndexPath& indexPath);
 };
 
-class VTCourseMainViewController : public VTBaseViewController,
+class VTCourseMainViewController : public TabRootScreen,
                                    public kit::ui::TableViewDataSource,
                                    public kit::ui::TableViewDelegate {
  public:
   static inline const std::string kTitle = "课程";
   static inline const std::string kPagePath = "课程首页";
-  static constexpr double kTabBarHeight = 49;
   static constexpr double kHeaderHeight = 30;
   static constexpr double kFooterGap = 10;
   static constexpr double kNoHeight = 0.01;
@@ -52,14 +51,14 @@ class VTCourseMainViewController : public VTBaseViewController,
   std::vector<VTSpecialList_Model> specialArray;
   std::vector<VTCourseList_Model> courseArray;
 
+  VTCourseMainViewController();
   void viewDidLoad() override;
-  void viewWillAppear(bool animated) override;
 
   // Sends the course index request of the current store.
   void courseMianDataRequest();
+  void reload() override { courseMianDataRequest(); }
   // The "更多" button: the full course list.
   void moreButtonClick();
-  void refreshNoWiFiView() override;
 
   // Table data source
   long numberOfSectionsInTableView(kit::ui::TableView* table) override { return 2; }
@@ -76,7 +75,6 @@ class VTCourseMainViewController : public VTBaseViewController,
 
  private:
   void courseMianDataReply(const std::optional<kit::Value>& reply);
-  void courseMianDataFailed();
   bool sectionIsEmpty(long section) const;
 };
 

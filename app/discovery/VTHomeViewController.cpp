@@ -49,7 +49,7 @@ double decimal(const std::string& text) { return std::strtod(text.c_str(), nullp
 
 }  // namespace
 
-VTHomeViewController::VTHomeViewController() = default;
+VTHomeViewController::VTHomeViewController() : TabRootScreen({}, kPagePath) {}
 
 VTHomeViewController::~VTHomeViewController() = default;
 
@@ -83,12 +83,9 @@ void VTHomeViewController::initNavBarSubView() {
 }
 
 void VTHomeViewController::viewWillAppear(bool animated) {
-  VTBaseViewController::viewWillAppear(animated);
+  TabRootScreen::viewWillAppear(animated);
   if (result) setIsHideNaviSeparateLine(true);
-  if (auto* nav = navigationController()) nav->setNavigationBarHidden(true);
-  MainViewController::setTabbarHidden(this, false);
   if (VTTools::isLoggedIn()) requestMeassgeBoxStatus();
-  Common::recordPagepathWithTitle(kPagePath);
   if (topCollection) topCollection->scrollToCurrentPage();
   if (!result) {
     if (errorView) {

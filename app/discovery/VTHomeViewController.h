@@ -18,13 +18,13 @@
 #include "app/discovery/VTHomeContentView.h"
 #include "app/discovery/VTHomeNavView.h"
 #include "app/foundation/StoreRecords.h"
-#include "app/foundation/VTBaseViewController.h"
+#include "app/foundation/TabRootScreen.h"
 #include "app/foundation/VTErrorView.h"
 #include "kit/foundation/NotificationCenter.h"
 
 namespace app {
 
-class VTHomeViewController : public VTBaseViewController,
+class VTHomeViewController : public TabRootScreen,
                              private VTHomeNavViewDelegate,
                              private TopCollectionViewDelegate,
                              private InfiniteScrollViewDelegate,
@@ -33,7 +33,6 @@ class VTHomeViewController : public VTBaseViewController,
  public:
   static inline const std::string kPagePath = "首页";
   static inline const std::string kMessageBoxLoginTag = "MianViewToMessgeBox";
-  static constexpr double kTabBarHeight = 49;
   static constexpr double kShadowWidth = 97;
   static constexpr double kCentreMarkWidth = 120;
   static constexpr double kCentreMarkHeight = 2;

@@ -1,15 +1,9 @@
 #include "app/discovery/VTTeacherDetailViewController.h"
 
-#include "app/discovery/DetailBarFading.h"
-#include "app/discovery/DetailScreen.h"
 #include "app/discovery/DiscoveryScale.h"
-#include "app/discovery/LoginGate.h"
 #include "app/discovery/VTCourseDetailViewController.h"
 #include "app/discovery/VTCourseListViewController.h"
-#include "app/foundation/AFServer.h"
 #include "app/foundation/Common.h"
-#include "app/foundation/FollowRecords.h"
-#include "app/foundation/MainViewController.h"
 #include "app/foundation/PlainLabel.h"
 #include "app/foundation/VTFillLabelView.h"
 #include "app/foundation/VTFont.h"
@@ -51,38 +45,20 @@ std::vector<std::string> splitTags(const std::string& tags) {
 }
 }  // namespace
 
-VTTeacherDetailViewController::VTTeacherDetailViewController() { DetailScreen::setUpBar(*this, kTitle); }
+VTTeacherDetailViewController::VTTeacherDetailViewController()
+    : DetailScreen({.title = kTitle, .pagePath = kPagePath, .shareType = "4", .followType = kFollowsTeacher}) {}
 
-void VTTeacherDetailViewController::viewDidLoad() {
-  VTBaseViewController::viewDidLoad();
-  // The flow belongs to this screen, so its fields are read while the screen lives; a
-  // store or teacher the reply did not bring is sent as an empty value.
-  shareFlow = std::make_shared<VTShareFlow>(this, "4", [this] {
-    return kit::net::Fields{{"teacher_id", teacherId}, {"teacher_name", teacher ? teacher->real_name : ""}};
-  });
-  const double W = screenWidth();
-  focusButton = DetailScreen::addFocusButton(*this);
-  auto share = kit::ui::make<kit::ui::Button>(Rect(W - 44, kStatusBarHeight, kBarButtonSize, kBarButtonSize));
-  share->setImage(kit::ui::Image::imageNamed("share_btn_icon"));
-  share->addTarget(this, &VTTeacherDetailViewController::shareClick, kit::ui::ControlEvent::TouchUpInside);
-  naviView->addSubview(share);
-  courseArr.clear();
-  getTeacherDetailData();
-}
-
-void VTTeacherDetailViewController::viewWillAppear(bool animated) {
-  VTBaseViewController::viewWillAppear(animated);
-  DetailScreen::appear(*this, kPagePath);
+kit::net::Fields VTTeacherDetailViewController::shareFields() const {
+  return {{"teacher_id", teacherId}, {"teacher_name", teacher ? teacher->real_name : ""}};
 }
 
 void VTTeacherDetailViewController::getTeacherDetailData() {
-  DetailScreen::fetch(*this, "teacher_api.php",
-                      {{"action", "get_teacher_detail"}, {"uid", teacherId}, {"own_uid", VTTools::uid()}},
-                      &VTTeacherDetailViewController::detailReply);
+  fetch("teacher_api.php", {{"action", "get_teacher_detail"}, {"uid", teacherId}, {"own_uid", VTTools::uid()}},
+        &VTTeacherDetailViewController::detailReply);
 }
 
 void VTTeacherDetailViewController::detailReply(const std::optional<kit::Value>& reply) {
-  const kit::Value* accepted = DetailScreen::acceptedReply(*this, reply, kToastTop);
+  const kit::Value* accepted = acceptedReply(reply);
   if (!accepted) return;
   const kit::Value& envelope = *accepted;
   teacher = records::fromJson<VTTeacherList>(envelope["data"]);
@@ -95,36 +71,8 @@ void VTTeacherDetailViewController::detailReply(const std::optional<kit::Value>&
   if (teacher->course.isArray())
     for (const auto& element : teacher->course.items())
       if (auto course = records::fromJson<VTCourseListOne_Model>(element)) courseArr.push_back(*course);
-  if (mainTableView)
-    mainTableView->reloadData();
-  else
-    setBaseUI();
+  showTable();
 }
-
-void VTTeacherDetailViewController::setBaseUI() {
-  mainTableView = DetailScreen::addTable(*this, this, this);
-  backBtn = DetailBarFading::prepare(*this, *mainTableView);
-}
-
-void VTTeacherDetailViewController::refreshNoWiFiView() {
-  DetailScreen::dropNoWiFiView(*this);
-  getTeacherDetailData();
-}
-
-// ---- Actions
-
-void VTTeacherDetailViewController::focusClick(kit::ui::Button* sender) {
-  // Nobody to follow for: the login gate, and nothing is sent.
-  if (!VTTools::isLoggedIn()) {
-    gotoRegistViewController();
-    return;
-  }
-  DetailScreen::toggleFollow(sender, focusButton, teacherId, DetailScreen::kFollowsTeacher);
-}
-
-void VTTeacherDetailViewController::gotoRegistViewController() { LoginGate::present(*this, "UserCenter"); }
-
-void VTTeacherDetailViewController::shareClick() { shareFlow->openPanel(); }
 
 // ---- Table data source
 
@@ -192,11 +140,6 @@ void VTTeacherDetailViewController::didSelectRowAtIndexPath(TableView* table, co
     detail->courseId = courseArr[static_cast<size_t>(indexPath.row)].courseId;
     nav->pushViewController(detail, true);
   }
-}
-
-void VTTeacherDetailViewController::scrollViewDidScroll(kit::ui::ScrollView* scrollView) {
-  if (scrollView != mainTableView.get()) return;
-  DetailBarFading::apply(*this, backBtn.get(), scrollView->contentOffset().y);
 }
 
 // ---- Views

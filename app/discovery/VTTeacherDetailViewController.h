@@ -14,45 +14,29 @@
 #include <string>
 #include <vector>
 
+#include "app/discovery/DetailScreen.h"
 #include "app/foundation/CourseRecords.h"
-#include "app/foundation/VTBaseViewController.h"
-#include "app/foundation/VTShareFlow.h"
-#include "app/foundation/WJInfiniteScrollView.h"
 #include "kit/foundation/Value.h"
 #include "kit/ui/TableView.h"
 
 namespace app {
 
-class VTTeacherDetailViewController : public VTBaseViewController,
-                                      public kit::ui::TableViewDataSource,
-                                      public kit::ui::TableViewDelegate,
-                                      public WJInfiniteScrollViewDataSource {
+class VTTeacherDetailViewController : public DetailScreen {
  public:
   static inline const std::string kTitle = "老师详情";
   static inline const std::string kPagePath = "老师详情页";
-  static constexpr double kToastTop = 400;
 
   std::string teacherId;
-  std::weak_ptr<kit::ui::Button> focusButton;  // owned by the bar; expires with the screen
 
   std::optional<VTTeacherList> teacher;  // the last successful reply
   std::vector<std::string> tagArr;
   double introduceHeight = 0;
   std::vector<VTCourseListOne_Model> courseArr;
-  std::shared_ptr<kit::ui::TableView> mainTableView;
-  std::shared_ptr<kit::ui::Button> backBtn;
-  // The share panel and its channels (share type "4").
-  std::shared_ptr<VTShareFlow> shareFlow;
 
   VTTeacherDetailViewController();
-  void viewDidLoad() override;
-  void viewWillAppear(bool animated) override;
 
   void getTeacherDetailData();
-  void focusClick(kit::ui::Button* sender);
-  void gotoRegistViewController();
-  void shareClick();
-  void refreshNoWiFiView() override;
+  void reload() override { getTeacherDetailData(); }
 
   // Table data source
   long numberOfSectionsInTableView(kit::ui::TableView* table) override { return 3; }
@@ -66,7 +50,6 @@ class VTTeacherDetailViewController : public VTBaseViewController,
   std::optional<double> heightForFooterInSection(kit::ui::TableView* table, long section) override;
   std::shared_ptr<kit::ui::View> viewForFooterInSection(kit::ui::TableView* table, long section) override;
   void didSelectRowAtIndexPath(kit::ui::TableView* table, const kit::ui::IndexPath& indexPath) override;
-  void scrollViewDidScroll(kit::ui::ScrollView* scrollView) override;
 
   // Carousel data source
   long numberOfImagesInScrollView(WJInfiniteScrollView* view) override;
@@ -77,9 +60,13 @@ class VTTeacherDetailViewController : public VTBaseViewController,
   // The title bar of section 1 or 2.
   std::shared_ptr<kit::ui::View> setOtherHeadView(long section);
 
+ protected:
+  std::string detailId() const override { return teacherId; }
+  // A teacher the reply did not bring is shared by an empty name.
+  kit::net::Fields shareFields() const override;
+
  private:
   void detailReply(const std::optional<kit::Value>& reply);
-  void setBaseUI();
 };
 
 }  // namespace app

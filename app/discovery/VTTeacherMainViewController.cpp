@@ -29,7 +29,7 @@ constexpr double kHeaderHeight = 30, kRowHeightSpecial = 118, kRowHeightTeacher 
 constexpr double kNoHeader = 0.1, kNoHeight = 0.01;
 }  // namespace
 
-VTTeacherMainViewController::VTTeacherMainViewController() { setTitleStr(kTitle); }
+VTTeacherMainViewController::VTTeacherMainViewController() : TabRootScreen(kTitle, kPagePath) {}
 
 void VTTeacherMainViewController::viewDidLoad() {
   VTBaseViewController::viewDidLoad();
@@ -38,13 +38,6 @@ void VTTeacherMainViewController::viewDidLoad() {
   personalArray.clear();
   NoConnection({}, {});
   getTeacherMainData();
-}
-
-void VTTeacherMainViewController::viewWillAppear(bool animated) {
-  VTBaseViewController::viewWillAppear(animated);
-  if (auto* nav = navigationController()) nav->setNavigationBarHidden(true);
-  MainViewController::setTabbarHidden(this, false);
-  Common::recordPagepathWithTitle(kPagePath);
 }
 
 void VTTeacherMainViewController::getTeacherMainData() {
@@ -75,24 +68,8 @@ void VTTeacherMainViewController::getTeacherMainData() {
       });
 }
 
-void VTTeacherMainViewController::showFailure() {
-  ProgressOverlay::hideAllOn(view().get(), true);
-  showNoWiFiView(kTabBarHeight);
-}
-
-void VTTeacherMainViewController::refreshNoWiFiView() {
-  removeNoWiFiView();
-  getTeacherMainData();
-}
-
 void VTTeacherMainViewController::setTable() {
-  mainTableView = kit::ui::make<TableView>(
-      Rect(0, kNaviHeight, screenWidth(), screenHeight() - kNaviHeight - kTabBarHeight), kit::ui::TableViewStyle::Grouped);
-  mainTableView->dataSource = this;
-  mainTableView->delegate = this;
-  mainTableView->setTableFooterView(kit::ui::make<View>());
-  mainTableView->separatorStyle = kit::ui::TableViewCellSeparatorStyle::None;
-  view()->addSubview(mainTableView);
+  mainTableView = addTableBetweenBars(this, this);
   // A placeholder shown before the first reply stays on top of the table.
   if (noWiFiView) view()->bringSubviewToFront(noWiFiView.get());
 }

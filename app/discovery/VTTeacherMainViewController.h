@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "app/foundation/CourseRecords.h"
-#include "app/foundation/VTBaseViewController.h"
+#include "app/foundation/TabRootScreen.h"
 #include "kit/ui/TableView.h"
 
 namespace app {
 
-class VTTeacherMainViewController : public VTBaseViewController,
+class VTTeacherMainViewController : public TabRootScreen,
                                     public kit::ui::TableViewDataSource,
                                     public kit::ui::TableViewDelegate {
  public:
@@ -27,7 +27,6 @@ class VTTeacherMainViewController : public VTBaseViewController,
   static inline const std::string kPagePath = "老师首页";
   static constexpr int kOrganisationMoreTag = 10;
   static constexpr int kPersonalMoreTag = 20;
-  static constexpr double kTabBarHeight = 49;
   static constexpr double kToastTop = 400;
 
   std::vector<VTTeacherSpecialModel> specialArray;
@@ -37,12 +36,11 @@ class VTTeacherMainViewController : public VTBaseViewController,
 
   VTTeacherMainViewController();
   void viewDidLoad() override;
-  void viewWillAppear(bool animated) override;
 
   void getTeacherMainData();
+  void reload() override { getTeacherMainData(); }
   void setTable();
   void moreButtonClick(kit::ui::Button* sender);
-  void refreshNoWiFiView() override;
 
   // Table data source
   long numberOfSectionsInTableView(kit::ui::TableView* table) override { return 3; }
@@ -59,7 +57,6 @@ class VTTeacherMainViewController : public VTBaseViewController,
 
  private:
   const std::vector<VTTeacherRecommend_Model>* teachersOf(long section) const;
-  void showFailure();
 };
 
 }  // namespace app

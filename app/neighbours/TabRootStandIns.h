@@ -7,21 +7,13 @@
 #include <memory>
 #include <string>
 
-#include "app/foundation/MainViewController.h"
-#include "app/foundation/VTBaseViewController.h"
-#include "kit/ui/NavigationController.h"
+#include "app/foundation/TabRootScreen.h"
 
 namespace app::neighbours {
 
-class StandInTabRootViewController : public VTBaseViewController {
+class StandInTabRootViewController : public TabRootScreen {
  public:
-  explicit StandInTabRootViewController(std::string name) { setTitleStr(std::move(name)); }
-
-  void viewWillAppear(bool animated) override {
-    VTBaseViewController::viewWillAppear(animated);
-    if (auto* nav = navigationController()) nav->setNavigationBarHidden(true);
-    MainViewController::setTabbarHidden(this, false);
-  }
+  explicit StandInTabRootViewController(const std::string& name) : TabRootScreen(name, {}) {}
 };
 
 inline std::shared_ptr<kit::ui::ViewController> makeTabRoot(size_t index) {
