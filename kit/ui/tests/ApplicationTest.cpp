@@ -97,10 +97,8 @@ TEST_F(ApplicationObject, LayoutRunsOnTheNextTurnOfTheRunLoop) {
   EXPECT_EQ(v->passes, 2) << "one pass however many requests";
 }
 
-TEST(MainThreadRule, CallsFromAnotherThreadStopTheProgramInDebugBuilds) {
-#ifdef NDEBUG
-  GTEST_SKIP() << "the check is compiled into debug builds only";
-#else
+TEST(MainThreadRule, CallsFromAnotherThreadStopTheProgramWhileTheCheckIsOn) {
+  setMainThreadCheck(true);
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(
       {
@@ -108,8 +106,7 @@ TEST(MainThreadRule, CallsFromAnotherThreadStopTheProgramInDebugBuilds) {
         std::thread t([&] { label->addSubview(std::make_shared<View>()); });
         t.join();
       },
-      "main thread");
-#endif
+      "kit::ui used off the main thread \\(in insertSubview\\)");
 }
 
 }  // namespace

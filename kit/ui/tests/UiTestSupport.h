@@ -1,7 +1,8 @@
 #pragma once
 // A clean stage for each kit::ui test: a virtual clock, the 375 x 667 screen,
 // the fixed text measurer, a fresh application, no animations or alerts left
-// from an earlier case, and a key window the test can fill.
+// from an earlier case, and a key window the test can fill. The main-thread
+// check of kit::ui is on, whatever the build. Link kit_ui_test_support.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -14,8 +15,9 @@
 #include "kit/ui/Image.h"
 #include "kit/ui/ImageLoader.h"
 #include "kit/ui/Keyboard.h"
+#include "kit/ui/MainThread.h"
 #include "kit/ui/Screen.h"
-#include "kit/ui/TestDriver.h"
+#include "kit/ui/tests/TestDriver.h"
 #include "kit/ui/TextMeasurer.h"
 #include "kit/ui/Window.h"
 
@@ -24,6 +26,7 @@ namespace kit::ui::testing {
 class UiTest : public ::testing::Test {
  protected:
   UiTest() {
+    setMainThreadCheck(true);
     Screen::main().setSize(Screen::kSize375x667);
     TextMeasurer::install(nullptr);
     ImageCatalog::shared().reset();

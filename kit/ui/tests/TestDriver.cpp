@@ -1,4 +1,4 @@
-#include "kit/ui/TestDriver.h"
+#include "kit/ui/tests/TestDriver.h"
 
 #include <algorithm>
 #include <functional>

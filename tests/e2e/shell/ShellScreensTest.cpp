@@ -15,10 +15,11 @@
 #include "kit/foundation/UserDefaults.h"
 #include "kit/render/tests/RenderTestSupport.h"
 
-namespace kit::render {
+namespace app {
 namespace {
 
 using namespace kit::ui;
+using kit::render::Renderer;
 
 constexpr double kScale = 2;
 
@@ -31,7 +32,7 @@ class Titled : public app::VTBaseViewController {
   }
 };
 
-class ShellScreensTest : public testing::RenderTest {
+class ShellScreensTest : public kit::render::testing::RenderTest {
  protected:
   ShellScreensTest() {
     std::string pattern = (std::filesystem::temp_directory_path() / "vt-render-XXXXXX").string();
@@ -170,4 +171,4 @@ TEST_F(ShellScreensTest, GuidePagesShowTheirPicturesAndTheLastButton) {
 }
 
 }  // namespace
-}  // namespace kit::render
+}  // namespace app
