@@ -94,7 +94,8 @@ void DetailScreen::prepareBarFading() {
   backBtn = kit::ui::make<kit::ui::Button>(Rect(0, kStatusBarHeight, kBarButtonSize, kBarButtonSize));
   backBtn->setImage(kit::ui::Image::imageNamed("arrow_back"));
   backBtn->alpha = 0;
-  backBtn->addTarget(this, &VTBaseViewController::baseBackButtonClick, kit::ui::ControlEvent::TouchUpInside);
+  backBtn->addTarget(static_cast<VTBaseViewController*>(this), &VTBaseViewController::baseBackButtonClick,
+                     kit::ui::ControlEvent::TouchUpInside);
   root.addSubview(backBtn);
 }
 

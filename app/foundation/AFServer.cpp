@@ -2,8 +2,8 @@
 
 #include <mutex>
 
+#include "app/foundation/AppContext.h"
 #include "app/foundation/Common.h"
-#include "app/foundation/Singleton.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/foundation/Settings.h"
 
@@ -11,8 +11,7 @@ namespace app {
 namespace {
 
 std::mutex gMutex;
-std::unique_ptr<kit::net::HttpSession> gShared;  // guarded by gMutex; lives to the end of the process
-AFServer::JpegEncoder gEncoder;                  // guarded by gMutex
+AFServer::JpegEncoder gEncoder;  // guarded by gMutex
 
 // Delivers a failure that arose before any request left, on the main queue like
 // every other callback.
@@ -39,21 +38,7 @@ std::chrono::milliseconds AFServer::timeout() {
   return std::chrono::milliseconds(static_cast<int64_t>(seconds * 1000));
 }
 
-const kit::net::HttpSession& AFServer::sharedClient() {
-  std::lock_guard lock(gMutex);
-  if (!gShared) {
-    kit::net::SessionConfig config;
-    config.baseUrl = Singleton::shareSingleton().requestHttpURL + "api_v6/";
-    config.timeout = timeout();
-    gShared = std::make_unique<kit::net::HttpSession>(std::move(config));
-  }
-  return *gShared;
-}
-
-void AFServer::resetSharedClientForTesting() {
-  std::lock_guard lock(gMutex);
-  gShared.reset();
-}
+const kit::net::HttpSession& AFServer::sharedClient() { return AppContext::current().apiClient(); }
 
 void AFServer::registerUserWithUrl(const std::string& url, const kit::net::Fields& dic, Completion completion,
                                    Failure failure) {

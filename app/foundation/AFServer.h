@@ -11,8 +11,9 @@
 // screen that has gone still receives its callbacks, so callbacks must hold
 // their screens weakly.
 //
-// The shared client reads the API base (Singleton's requestHttpURL + "api_v6/")
-// once, when it is first used; the launch sets requestHttpURL before that.
+// The shared client is the current launch's (AppContext): it reads the API base
+// (Singleton's requestHttpURL + "api_v6/") once, when it is first used; the
+// launch sets requestHttpURL before that.
 // Settings: "api.timeout_s" (15), "api.upload_base" (the file server's root,
 // ending in "/"), "api.upload_permit_code" (empty: uploads report that they are
 // not configured), "api.picture_base" (the picture host's root).
@@ -51,8 +52,10 @@ class AFServer {
   static inline const std::string kShowcaseSize = "_320X240_0_0_0";
   static inline const std::string kUserAvatarSize = "_300X300_0_0_0";
 
-  // The shared client (made on first use, once per process).
+  // The shared client (made on first use, once per launch).
   static const kit::net::HttpSession& sharedClient();
+  // The time-out of every request (the setting, or the default).
+  static std::chrono::milliseconds timeout();
 
   // The generic API call: POSTs the fields as a form to the endpoint under the
   // API base (or to an absolute URL).
@@ -74,12 +77,8 @@ class AFServer {
   // the token inserted before its last four characters (the extension).
   static std::string pictureURL(const std::string& picId, const std::string& sizeToken);
 
+  // Installed once for the process by the layer that owns pixels.
   static void setJpegEncoder(JpegEncoder encoder);
-  // Forgets the shared client (tests: the next call reads the base again).
-  static void resetSharedClientForTesting();
-
- private:
-  static std::chrono::milliseconds timeout();
 };
 
 }  // namespace app

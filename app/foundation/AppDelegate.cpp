@@ -31,7 +31,9 @@ class LaunchScreenViewController : public kit::ui::ViewController {
 
 }  // namespace
 
-AppDelegate::AppDelegate() = default;
+AppDelegate::AppDelegate() : AppDelegate(std::make_unique<AppContext>()) {}
+
+AppDelegate::AppDelegate(std::unique_ptr<AppContext> context) : context_(std::move(context)) {}
 
 AppDelegate::~AppDelegate() {
   if (locationManager) locationManager->setDelegate(nullptr);

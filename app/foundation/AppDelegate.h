@@ -1,6 +1,7 @@
 #pragma once
 // AppDelegate: the application's delegate, the one object that lives for the
-// whole process and owns the window.
+// whole launch and owns the window and the launch's AppContext (settings,
+// storage, API client, reporter, outside kits).
 //
 // Entry (for the process's main): set the screen size in kit::ui::Screen, create
 // the delegate with std::make_shared<AppDelegate>() and call
@@ -27,6 +28,7 @@
 #include <string>
 
 #include "app/foundation/ApiBaseSwitch.h"
+#include "app/foundation/AppContext.h"
 #include "app/foundation/GuidePages.h"
 #include "kit/device/Location.h"
 #include "kit/foundation/NotificationCenter.h"
@@ -54,6 +56,9 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate>,
                     public kit::services::WeiboSDKDelegate,
                     public kit::services::PushServiceDelegate,
                     public kit::device::LocationManagerDelegate {
+  // First member, so that it goes last: everything below may use it until then.
+  std::unique_ptr<AppContext> context_;
+
  public:
   // Names and limits -----------------------------------------------------------------
   static constexpr std::chrono::milliseconds kPauseAfterSwitch{1000};
@@ -65,8 +70,13 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate>,
   static inline const std::string kUrlSchemeSetting = "app.url_scheme";
   static inline const std::string kDefaultUrlScheme = "vtclassroom";
 
+  // A launch with the settings of the environment.
   AppDelegate();
+  // A launch with this context (a test prepares it before the launch).
+  explicit AppDelegate(std::unique_ptr<AppContext> context);
   ~AppDelegate() override;
+
+  AppContext& context() { return *context_; }
 
   // Fields ---------------------------------------------------------------------------
   std::shared_ptr<kit::ui::Window> window;

@@ -1,12 +1,9 @@
 #include "app/foundation/Singleton.h"
 
+#include "app/foundation/AppContext.h"
+
 namespace app {
 
-Singleton& Singleton::shareSingleton() {
-  // A function-local static is built once, under the language's once-only guard,
-  // and deliberately never destroyed: screens may read it until the process ends.
-  static Singleton* instance = new Singleton();
-  return *instance;
-}
+Singleton& Singleton::shareSingleton() { return AppContext::current().singleton(); }
 
 }  // namespace app

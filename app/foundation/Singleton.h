@@ -1,11 +1,12 @@
 #pragma once
-// Singleton: the in-memory state the screens share for the life of the process:
-// the API base URL, the current store, what the next Weibo callback is for, the
-// row choices of course publishing and the heights that table cells hand to
-// their table screens. Nothing of it is persisted (VTTools keeps what is).
+// Singleton: the in-memory state the screens share for the life of a launch:
+// the API base URL, the current store, what the next Weibo callback is for and
+// the row choices of course publishing. Nothing of it is persisted (VTTools
+// keeps what is). Cells hand their heights to their tables themselves.
 //
-// One instance, created on the first shareSingleton() and never released.
-// Main thread only, like the screens that read and write it.
+// One instance per launch, owned by the launch's AppContext; shareSingleton()
+// reaches the current context's. Main thread only, like the screens that read
+// and write it.
 #include <cstdint>
 #include <string>
 
@@ -13,6 +14,7 @@ namespace app {
 
 class Singleton {
  public:
+  // The current launch's state.
   static Singleton& shareSingleton();
 
   // The API and H5 base URL, ending in "/"; set by the launch before any screen.
@@ -25,22 +27,11 @@ class Singleton {
   int64_t releaseSelectSchoolRow = 0;
   int64_t releaseSelectTeacherRow = 0;
 
-  // Heights computed by the last configured cell of a kind, read by its table.
-  double cellHeight = 0;
-  double rowHeight = 0;
-  double layoutRowHeight = 0;
-  double myCourseDetailTopCellHeight = 0;
-  double myCourseDetailMidCellHeight = 0;
-  double myCourseDetailBottomCellHeight = 0;
-  double orderList = 0;
-  double courseImage = 0;
-  double orderClassDetial = 0;
-  double personCoureDetialHight = 0;
-
   Singleton(const Singleton&) = delete;
   Singleton& operator=(const Singleton&) = delete;
 
  private:
+  friend class AppContext;
   Singleton() = default;
 };
 

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <memory>
 
+#include "kit/foundation/Installed.h"
 #include "kit/foundation/Paths.h"
 
 namespace kit {
@@ -67,10 +68,18 @@ bool wellFormed(const Value& v) {
 }  // namespace
 
 Keychain& Keychain::shared() {
+  if (auto* installed = Installed<Keychain>::get()) return *installed;
   std::lock_guard lock(gSharedMutex);
   auto& slot = sharedSlot();
-  if (!slot) slot = std::make_unique<Keychain>(Paths::library() / kFolderName / kFileName);
+  if (!slot) slot = std::make_unique<Keychain>(sharedFile());
   return *slot;
+}
+
+std::filesystem::path Keychain::sharedFile() { return Paths::dataRoot() / "Library" / kFolderName / kFileName; }
+
+void Keychain::reload() {
+  std::lock_guard lock(mutex_);
+  loaded_ = false;
 }
 
 void Keychain::resetShared() {

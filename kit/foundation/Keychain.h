@@ -21,8 +21,11 @@ namespace kit {
 
 class Keychain {
  public:
-  // The application's keychain (file "keychain.json" in Library/Keychains).
+  // The application's keychain: the running launch's instance
+  // (kit::Installed), else the process's, whose file is sharedFile().
   static Keychain& shared();
+  // "keychain.json" in Library/Keychains of the data root (not made here).
+  static std::filesystem::path sharedFile();
   // Forgets the shared instance so that the next use reads the file under the
   // current data root again (tests, "a restart").
   static void resetShared();
@@ -38,6 +41,8 @@ class Keychain {
   // The accounts that have an item of the service.
   std::vector<std::string> accounts(const std::string& service) const;
 
+  // Reads the file again at the next use (a restart of the process).
+  void reload();
   std::string loadProblem() const;
   const std::filesystem::path& file() const { return file_; }
 

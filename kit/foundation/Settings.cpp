@@ -6,6 +6,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "kit/foundation/Installed.h"
+
 namespace kit {
 
 namespace {
@@ -39,6 +41,7 @@ std::string readFile(const std::string& path, Json::Value& out) {
 }  // namespace
 
 Settings& Settings::shared() {
+  if (auto* installed = Installed<Settings>::get()) return *installed;
   static Settings* instance = [] {
     auto* s = new Settings();
     s->load(defaultPath());

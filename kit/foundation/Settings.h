@@ -18,8 +18,8 @@ namespace kit {
 
 class Settings {
  public:
-  // The shared instance; loads the file named by VT_SETTINGS, or the default
-  // file of the source tree, the first time it is reached.
+  // The running launch's instance (kit::Installed), else the process's, which
+  // loads the defaults and the VT_SETTINGS file over them when first reached.
   static Settings& shared();
 
   // Replaces the current values with the file's. Returns an error text, empty on

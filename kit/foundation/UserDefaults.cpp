@@ -3,6 +3,7 @@
 #include <iostream>
 #include <memory>
 
+#include "kit/foundation/Installed.h"
 #include "kit/foundation/Paths.h"
 
 namespace kit {
@@ -20,10 +21,15 @@ std::unique_ptr<UserDefaults>& standardSlot() {
 }  // namespace
 
 UserDefaults& UserDefaults::standard() {
+  if (auto* installed = Installed<UserDefaults>::get()) return *installed;
   std::lock_guard lock(gStandardMutex);
   auto& slot = standardSlot();
-  if (!slot) slot = std::make_unique<UserDefaults>(Paths::preferences() / kStandardFileName);
+  if (!slot) slot = std::make_unique<UserDefaults>(standardFile());
   return *slot;
+}
+
+std::filesystem::path UserDefaults::standardFile() {
+  return Paths::dataRoot() / "Library" / "Preferences" / kStandardFileName;
 }
 
 void UserDefaults::resetStandard() {

@@ -22,8 +22,11 @@ namespace kit {
 
 class UserDefaults {
  public:
-  // The application's defaults (file "defaults.json" in Paths::preferences()).
+  // The application's defaults: the running launch's instance (kit::Installed),
+  // else the process's, whose file is standardFile().
   static UserDefaults& standard();
+  // "defaults.json" in the Preferences folder of the data root (not made here).
+  static std::filesystem::path standardFile();
   // Forgets the standard instance's values and file so that the next use reads
   // the file under the current data root again (tests, "a restart").
   static void resetStandard();

@@ -1,10 +1,12 @@
 #include "kit/services/AlipaySDK.h"
 
+#include "kit/foundation/Installed.h"
 #include "kit/foundation/RunLoop.h"
 
 namespace kit::services {
 
 AlipaySDK& AlipaySDK::defaultService() {
+  if (auto* installed = Installed<AlipaySDK>::get()) return *installed;
   static AlipaySDK sdk;
   return sdk;
 }

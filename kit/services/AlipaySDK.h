@@ -6,7 +6,7 @@
 // dictionary (`resultStatus` "9000" is paid, "6001" cancelled, and `result`,
 // `memo`). This stand-in records the calls and answers, on the main run loop,
 // with the next scripted result ({"resultStatus": "9000"} when none is
-// scripted). One shared instance; main thread only.
+// scripted). The launch installs its own (kit::Installed); main thread only.
 #include <deque>
 #include <functional>
 #include <string>

@@ -1,8 +1,11 @@
 #include "kit/services/PushService.h"
 
+#include "kit/foundation/Installed.h"
+
 namespace kit::services {
 
 PushService& PushService::shared() {
+  if (auto* installed = Installed<PushService>::get()) return *installed;
   static PushService service;
   return service;
 }

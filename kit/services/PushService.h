@@ -6,7 +6,7 @@
 // background fetch, and, when the kit reports a payload by its id, fetches the
 // payload's bytes from it. This stand-in records those calls; a test delivers
 // payloads with deliverPayload(), which keeps the bytes under the payload id and
-// calls the delegate as the kit's own connection would. One shared instance;
+// calls the delegate as the kit's own connection would. The launch installs its own;
 // main thread only.
 #include <map>
 #include <optional>

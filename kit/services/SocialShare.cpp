@@ -1,5 +1,6 @@
 #include "kit/services/SocialShare.h"
 
+#include "kit/foundation/Installed.h"
 #include "kit/foundation/RunLoop.h"
 
 namespace kit::services {
@@ -15,6 +16,7 @@ const char* describe(ShareChannel channel) {
 }
 
 SocialShare& SocialShare::shared() {
+  if (auto* installed = Installed<SocialShare>::get()) return *installed;
   static SocialShare share;
   return share;
 }

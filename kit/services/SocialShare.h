@@ -9,7 +9,7 @@
 // 5052 cancelled by the user, anything else failed. This stand-in records every
 // call, answers a share with the next scripted code (200 when none is
 // scripted) on the next turn of the main run loop, as the kit answers after the
-// other application returns. One shared instance; main thread only.
+// other application returns. The launch installs its own; main thread only.
 #include <deque>
 #include <functional>
 #include <memory>

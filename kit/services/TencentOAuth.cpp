@@ -1,8 +1,11 @@
 #include "kit/services/TencentOAuth.h"
 
+#include "kit/foundation/Installed.h"
+
 namespace kit::services {
 
 TencentOAuth& TencentOAuth::shared() {
+  if (auto* installed = Installed<TencentOAuth>::get()) return *installed;
   static TencentOAuth oauth;
   return oauth;
 }

@@ -2,7 +2,7 @@
 // TencentOAuth: stand-in for the QQ client kit (login and sharing).
 //
 // The application hands it the URLs the QQ application returns with. This
-// stand-in records them and answers the scripted result. One shared instance;
+// stand-in records them and answers the scripted result. The launch installs its own;
 // main thread only.
 #include <string>
 

@@ -1,5 +1,6 @@
 #include "kit/services/WXApi.h"
 
+#include "kit/foundation/Installed.h"
 #include "kit/foundation/Url.h"
 
 namespace kit::services {
@@ -40,6 +41,7 @@ std::shared_ptr<BaseResp> decode(const std::string& text) {
 }  // namespace
 
 WXApi& WXApi::shared() {
+  if (auto* installed = Installed<WXApi>::get()) return *installed;
   static WXApi api;
   return api;
 }

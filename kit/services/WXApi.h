@@ -8,8 +8,8 @@
 // the WeChat application forms it: host "oauth" with `code`, `state` and an
 // optional `errCode` (a missing one is 0) gives an authorisation response; host
 // "pay" with `ret` gives a payment response. A test may instead script the
-// next responses (queueResponse) and the results of the calls. One shared
-// instance; main thread only.
+// next responses (queueResponse) and the results of the calls. The launch installs
+// its own (kit::Installed); main thread only.
 #include <deque>
 #include <memory>
 #include <string>

@@ -1,8 +1,11 @@
 #include "kit/services/WeiboSDK.h"
 
+#include "kit/foundation/Installed.h"
+
 namespace kit::services {
 
 WeiboSDK& WeiboSDK::shared() {
+  if (auto* installed = Installed<WeiboSDK>::get()) return *installed;
   static WeiboSDK sdk;
   return sdk;
 }

@@ -5,8 +5,8 @@
 // the Weibo application returns with; the kit turns each into a response for
 // its delegate. This stand-in records every call and delivers the responses a
 // test queued (an authorisation with its token and user id, or a share
-// result); a return URL with nothing queued is not handled. One shared
-// instance; main thread only.
+// result); a return URL with nothing queued is not handled. The launch installs
+// its own (kit::Installed); main thread only.
 #include <deque>
 #include <memory>
 #include <optional>

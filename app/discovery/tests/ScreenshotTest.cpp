@@ -19,6 +19,7 @@
 #include "app/discovery/VTTeacherDetailViewController.h"
 #include "app/discovery/VTTeacherMainViewController.h"
 #include "app/foundation/AFServer.h"
+#include "app/foundation/AppContext.h"
 #include "app/foundation/DefaultsKeys.h"
 #include "app/foundation/MainViewController.h"
 #include "app/foundation/Singleton.h"
@@ -72,8 +73,7 @@ class DiscoveryScreenshotTest : public kit::render::testing::RenderTest {
     std::string pattern = (std::filesystem::temp_directory_path() / "vt-shots-XXXXXX").string();
     root = mkdtemp(pattern.data());
     kit::Paths::setDataRoot(root);
-    kit::UserDefaults::resetStandard();
-    kit::Keychain::resetShared();
+    context = std::make_unique<AppContext>(AppContext::settingsFromEnvironment());
     server = std::make_unique<testing::ApiServerProcess>(
         "vt-shots-api", std::vector<std::string>{std::string(VT_SOURCE_DIR) + "/tools/api_server/demo"});
     const std::string base = server->root();
@@ -84,7 +84,6 @@ class DiscoveryScreenshotTest : public kit::render::testing::RenderTest {
     kit::Settings::shared().loadText(s.toJson());
     Singleton::shareSingleton().requestHttpURL = base;
     Singleton::shareSingleton().sid = "7";
-    AFServer::resetSharedClientForTesting();
     VTTools::setSingletonBool(false, keys::locationEnabled);
     loader = std::make_shared<CountingImageLoader>(root / "images");
     ImageLoader::install(loader);
@@ -102,12 +101,7 @@ class DiscoveryScreenshotTest : public kit::render::testing::RenderTest {
     ImageLoader::install(nullptr);
     loader.reset();
     server.reset();
-    AFServer::resetSharedClientForTesting();
-    Singleton::shareSingleton().requestHttpURL.clear();
-    Singleton::shareSingleton().sid.clear();
-    testing::restoreSettings();
-    kit::UserDefaults::resetStandard();
-    kit::Keychain::resetShared();
+    context.reset();
     kit::Paths::setDataRoot({});
     std::error_code ec;
     std::filesystem::remove_all(root, ec);
@@ -120,6 +114,7 @@ class DiscoveryScreenshotTest : public kit::render::testing::RenderTest {
   }
 
   std::filesystem::path root;
+  std::unique_ptr<AppContext> context;  // the launch of the test; goes before the data root
   std::unique_ptr<testing::ApiServerProcess> server;
   std::shared_ptr<CountingImageLoader> loader;
 };

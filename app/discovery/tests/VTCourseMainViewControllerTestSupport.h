@@ -74,10 +74,7 @@ class DiscoveryScreenTest : public AppTest {
  protected:
   DiscoveryScreenTest() {
     Singleton::shareSingleton().requestHttpURL = api.root();
-    Singleton::shareSingleton().sid.clear();
-    AFServer::resetSharedClientForTesting();
   }
-  ~DiscoveryScreenTest() override { AFServer::resetSharedClientForTesting(); }
 
   // Pushes the screen on the stack of the current root.
   template <class Screen>

@@ -80,13 +80,6 @@ class HomeScreenTest : public app::testing::AppTest {
     kit::Settings::shared().loadText(s.toJson());
     Singleton::shareSingleton().requestHttpURL = api.root();
     Singleton::shareSingleton().sid = "initial";
-    AFServer::resetSharedClientForTesting();
-  }
-  ~HomeScreenTest() override {
-    AFServer::resetSharedClientForTesting();
-    Singleton::shareSingleton().requestHttpURL.clear();
-    Singleton::shareSingleton().sid.clear();
-    app::testing::restoreSettings();
   }
 
   bool waitFor(const std::function<bool()>& condition) {

@@ -143,8 +143,9 @@ TEST_F(AFServerTest, DroppedAndLateRepliesReachTheFailureCallback) {
   Outcome dropped = post("user_api.php", {{"action", "login"}});
   EXPECT_EQ(dropped.failures, 1);
 
-  useSettings(1);  // a one-second time-out for the client made next
-  AFServer::resetSharedClientForTesting();
+  useSettings(1);  // a one-second time-out for the next launch's client
+  newLaunch();
+  Singleton::shareSingleton().requestHttpURL = server.root();
   server.rule(kit::Value::object({{"path", "/api_v6/user_api.php"}, {"mode", "delay"}, {"delay_ms", 4000}}));
   Outcome late = post("user_api.php", {{"action", "login"}});
   EXPECT_EQ(late.completions, 0);

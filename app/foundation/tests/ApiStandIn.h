@@ -1,7 +1,7 @@
 #pragma once
 // The API stand-in of tools/api_server started on loopback with the demo
 // replies, for the tests of the API client, the request helpers and the share
-// flow: settings that point every host at it, the shared client made afresh,
+// flow: settings that point every host at it, the test's own API client,
 // replies injected per test through its control endpoint, and its journal read
 // back in arrival order (keys in the order they were sent).
 #include <gtest/gtest.h>
@@ -60,12 +60,6 @@ class ApiTest : public AppTest {
     ASSERT_NE(server.port(), 0) << "the API stand-in did not start";
     useSettings(15);
     Singleton::shareSingleton().requestHttpURL = server.root();
-    AFServer::resetSharedClientForTesting();
-  }
-  void TearDown() override {
-    AFServer::resetSharedClientForTesting();
-    Singleton::shareSingleton().requestHttpURL.clear();
-    restoreSettings();
   }
 
   void useSettings(double timeoutSeconds, const std::string& permit = kTestPermitCode) {

@@ -20,7 +20,7 @@ class CallbacksTest : public testing::StartupTest {
  protected:
   void SetUp() override {
     StartupTest::SetUp();
-    delegate = std::make_shared<AppDelegate>();
+    makeDelegate();
   }
   bool open(const std::string& url) { return delegate->openURL(&kit::ui::Application::shared(), url, "", {}); }
   // Where a URL went: the kits' logs and the wallet's record.
@@ -64,7 +64,8 @@ TEST_F(CallbacksTest, ReturnUrlsAreRoutedBySchemeHostAndPurpose) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);
-    kit::services::testing::resetAllKits();
+    quit();  // fresh kits
+    makeDelegate();
     neighbours::QvoPaySDK::defaultService().reset();
     Singleton::shareSingleton().purpose = c.purpose;
     TencentOAuth::shared().handleResult = c.kitResult;

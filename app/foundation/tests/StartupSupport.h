@@ -2,8 +2,9 @@
 // The stage of the start-up tests: the API stand-in of tools/api_server on
 // loopback (with the demo replies and this module's start-up fixtures), the
 // settings of the outside services pointing at it, a manual reachability
-// monitor, fresh outside kits, and an application delegate launched the way the
-// process's main launches it.
+// monitor, and an application delegate launched the way the process's main
+// launches it, with the stage's context (settings, storage, outside kits) as its
+// launch context.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -37,7 +38,6 @@
 #include "kit/services/TencentOAuth.h"
 #include "kit/services/WXApi.h"
 #include "kit/services/WeiboSDK.h"
-#include "kit/services/tests/ResetAllKits.h"
 #include "reporter/TRReporter.h"
 
 namespace app::testing {
@@ -96,23 +96,14 @@ class StartupTest : public AppTest {
     useSettings({});
     monitor = std::make_shared<kit::net::ManualReachabilityMonitor>();
     kit::net::ReachabilityMonitor::setShared(monitor);
-    kit::services::testing::resetAllKits();
     neighbours::ZUDezuVivozu::sharedInstance().reset();
     neighbours::QvoPaySDK::defaultService().reset();
     kit::device::LocationSource::shared().reset();
-    Singleton::shareSingleton().requestHttpURL.clear();
-    Singleton::shareSingleton().purpose.clear();
-    AFServer::resetSharedClientForTesting();
   }
   void TearDown() override {
     delegate.reset();
-    kit::services::testing::resetAllKits();
     kit::net::ReachabilityMonitor::setShared(nullptr);
     kit::device::LocationSource::shared().reset();
-    AFServer::resetSharedClientForTesting();
-    reporter::TRReporter::purgeSharedInstance();
-    Singleton::shareSingleton().requestHttpURL.clear();
-    restoreSettings();
   }
 
   MainViewController* mainScreen() {
@@ -148,9 +139,17 @@ class StartupTest : public AppTest {
 
   // The guide pages were seen at an earlier launch.
   void guideSeen() { VTTools::setSingletonObject(kit::Value("leadIdentifier"), keys::SaveVersion); }
+  // The delegate of the next launch, with the stage's context, not launched yet.
+  void makeDelegate() { delegate = std::make_shared<AppDelegate>(std::move(context)); }
   void launch() {
-    delegate = std::make_shared<AppDelegate>();
+    makeDelegate();
     ASSERT_TRUE(delegate->didFinishLaunchingWithOptions(&kit::ui::Application::shared(), kit::Value()));
+  }
+  // The process ends: the delegate goes with its context, and the stage makes
+  // the next launch's, which reads storage from the files again.
+  void quit() {
+    delegate.reset();
+    context = std::make_unique<AppContext>(settings);
   }
   // Runs the loop until the switch page has answered (real time for the transfer).
   void waitForBase() {

@@ -39,7 +39,6 @@ TEST_F(LaunchTest, SwitchPageDecidesTheBaseBeforeAnyApiCall) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     useSettings(kit::Value::object({{"switch_url", c.switchUrl}}));
-    AFServer::resetSharedClientForTesting();
     const size_t mark = server().mark();
     launch();
     // The launch returned at once, with a plain screen in a visible window.
@@ -59,9 +58,7 @@ TEST_F(LaunchTest, SwitchPageDecidesTheBaseBeforeAnyApiCall) {
     ASSERT_NE(mainScreen(), nullptr);
     const std::string versionPath = c.switched ? "/alt/api_v6/common_api.php" : "/api_v6/common_api.php";
     waitFor([&] { return !server().requests(versionPath, "get_newest_version", mark).empty(); }, "the version check");
-    delegate.reset();
-    reporter::TRReporter::purgeSharedInstance();
-    kit::services::testing::resetAllKits();
+    quit();
   }
   close(refusedKeep);
 }
@@ -111,9 +108,7 @@ TEST_F(LaunchTest, FirstLaunchShowsTheGuideAndRunsTheHeldBackStepsOnceWhenLeft) 
           "the version check");
 
   // The next launch goes straight to the tabs.
-  delegate.reset();
-  kit::services::testing::resetAllKits();
-  restart();
+  quit();
   launchToTabs();
   EXPECT_EQ(delegate->scrollView, nullptr);
   EXPECT_TRUE(kit::services::PushService::shared().started());
@@ -122,8 +117,7 @@ TEST_F(LaunchTest, FirstLaunchShowsTheGuideAndRunsTheHeldBackStepsOnceWhenLeft) 
 TEST_F(LaunchTest, GuideInterruptedByQuittingIsNotShownAgain) {
   launchToTabs();
   ASSERT_NE(delegate->scrollView, nullptr);
-  delegate.reset();  // the process ends during the guide
-  restart();
+  quit();  // the process ends during the guide
   launchToTabs();
   EXPECT_EQ(delegate->scrollView, nullptr);
   EXPECT_TRUE(kit::services::PushService::shared().started());

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/foundation/AFServer.h"
+#include "app/foundation/AppContext.h"
 #include "app/foundation/AppDelegate.h"
 #include "app/foundation/DefaultsKeys.h"
 #include "app/foundation/MainViewController.h"
@@ -43,7 +44,6 @@
 #include "kit/services/TencentOAuth.h"
 #include "kit/services/WXApi.h"
 #include "kit/services/WeiboSDK.h"
-#include "kit/services/tests/ResetAllKits.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/tests/UiTestSupport.h"
 #include "reporter/TRReporter.h"
@@ -174,23 +174,19 @@ class AppEndToEndTest : public kit::ui::testing::UiTest {
 
   void SetUp() override {
     // Until a test names its stand-ins, nothing may reach the default data root either.
-    ASSERT_EQ(kit::Settings::shared().loadText(kit::Value::object({{"data_root", dataRoot.string()}}).toJson()), "");
+    ASSERT_EQ(settings->loadText(kit::Value::object({{"data_root", dataRoot.string()}}).toJson()), "");
     kit::Paths::setDataRoot({});  // the setting decides
-    kit::UserDefaults::resetStandard();
-    kit::Keychain::resetShared();
+    context = std::make_unique<app::AppContext>(settings);
     monitor = std::make_shared<kit::net::ManualReachabilityMonitor>(kit::net::ReachabilityStatus::ReachableViaWiFi);
     kit::net::ReachabilityMonitor::setShared(monitor);
     kit::device::LocationSource::shared().reset();
-    kit::services::testing::resetAllKits();
     app::installAreaScreens();
   }
   void TearDown() override {
     quit();
+    context.reset();
     kit::net::ReachabilityMonitor::setShared(nullptr);
     kit::device::LocationSource::shared().reset();
-    app::testing::restoreSettings();
-    kit::UserDefaults::resetStandard();
-    kit::Keychain::resetShared();
   }
 
   // Settings naming the stand-ins (the analytics one may be absent), the data
@@ -211,11 +207,11 @@ class AppEndToEndTest : public kit::ui::testing::UiTest {
          {"reporter", kit::Value::object({{"host", analytics ? analytics->root() : std::string()},
                                           {"app_id", "e2e-app"},
                                           {"channel_id", "e2e"}})}});
-    ASSERT_EQ(kit::Settings::shared().loadText(s.toJson()), "");
-    kit::UserDefaults::resetStandard();
-    kit::Keychain::resetShared();
+    ASSERT_EQ(delegate, nullptr) << "settings are given between launches";
+    ASSERT_EQ(settings->loadText(s.toJson()), "");
+    context.reset();  // the next launch's context opens the storage under these settings
+    context = std::make_unique<app::AppContext>(settings);
     kit::device::LocationSource::shared().reset();
-    app::AFServer::resetSharedClientForTesting();
   }
 
   // The stored state of an earlier launch that showed the guide pages.
@@ -225,7 +221,7 @@ class AppEndToEndTest : public kit::ui::testing::UiTest {
 
   // The process starts: the delegate launches and the base switch runs.
   void launch() {
-    delegate = std::make_shared<app::AppDelegate>();
+    delegate = std::make_shared<app::AppDelegate>(std::move(context));
     ASSERT_TRUE(delegate->didFinishLaunchingWithOptions(&kit::ui::Application::shared(), kit::Value()));
     kit::RunLoop::main().post([d = delegate] { d->applicationDidBecomeActive(&kit::ui::Application::shared()); });
   }
@@ -237,9 +233,9 @@ class AppEndToEndTest : public kit::ui::testing::UiTest {
     ASSERT_TRUE(delegate->isLaunched()) << tree();
     driver.finishAnimations();
   }
-  // The process ends: the delegate is told, then everything it held goes, and
-  // the next launch reads user defaults, keychain and the reporter's store from
-  // the data root again.
+  // The process ends: the delegate is told, then everything it held goes with
+  // its context, and the next launch's context reads user defaults, keychain
+  // and the reporter's store from the data root again.
   void quit() {
     if (delegate) {
       delegate->applicationWillTerminate(&kit::ui::Application::shared());
@@ -249,13 +245,8 @@ class AppEndToEndTest : public kit::ui::testing::UiTest {
     kit::ui::Animator::discardAll();
     delegate.reset();
     reporter::TRReporter::purgeSharedInstance();
-    app::AFServer::resetSharedClientForTesting();
-    app::Singleton::shareSingleton().requestHttpURL.clear();
-    app::Singleton::shareSingleton().sid.clear();
-    kit::UserDefaults::resetStandard();
-    kit::Keychain::resetShared();
+    if (!context) context = std::make_unique<app::AppContext>(settings);
     kit::ui::Application::shared().reset();
-    kit::services::testing::resetAllKits();
     kit::device::LocationSource::shared().reset();
   }
 
@@ -291,6 +282,10 @@ class AppEndToEndTest : public kit::ui::testing::UiTest {
   }
 
   std::filesystem::path dataRoot;
+  // The settings of every launch of the test, and the next launch's context
+  // (handed to the delegate by launch(), made again by quit()).
+  std::shared_ptr<kit::Settings> settings = std::make_shared<kit::Settings>();
+  std::unique_ptr<app::AppContext> context;
   std::shared_ptr<kit::net::ManualReachabilityMonitor> monitor;
   std::shared_ptr<app::AppDelegate> delegate;
 };

@@ -3,6 +3,7 @@
 // each screen also leaves a screenshot in <build>/screenshots for review.
 #include <gtest/gtest.h>
 
+#include "app/foundation/AppContext.h"
 #include "app/foundation/BECheckBox.h"
 #include "app/foundation/DefaultsKeys.h"
 #include "app/foundation/GuidePages.h"
@@ -19,6 +20,7 @@ namespace app {
 namespace {
 
 using namespace kit::ui;
+using kit::render::Pictures;
 using kit::render::Renderer;
 
 constexpr double kScale = 2;
@@ -38,10 +40,11 @@ class ShellScreensTest : public kit::render::testing::RenderTest {
     std::string pattern = (std::filesystem::temp_directory_path() / "vt-render-XXXXXX").string();
     root = mkdtemp(pattern.data());
     kit::Paths::setDataRoot(root);
-    kit::UserDefaults::resetStandard();
+    context = std::make_unique<AppContext>(AppContext::settingsFromEnvironment());
   }
   ~ShellScreensTest() override {
-    kit::UserDefaults::resetStandard();
+    window->setRootViewController(nullptr);
+    context.reset();
     kit::Paths::setDataRoot({});
     std::error_code ec;
     std::filesystem::remove_all(root, ec);
@@ -53,6 +56,7 @@ class ShellScreensTest : public kit::render::testing::RenderTest {
     return img;
   }
   std::filesystem::path root;
+  std::unique_ptr<AppContext> context;  // the launch of the test; goes before the data root
 };
 
 TEST_F(ShellScreensTest, NoNetworkScreenShowsBarPlaceholderAndGreenButton) {
