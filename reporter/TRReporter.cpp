@@ -8,11 +8,9 @@
 #include "kit/device/Telephony.h"
 #include "kit/foundation/AppState.h"
 #include "kit/foundation/Dates.h"
-#include "kit/foundation/Paths.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/foundation/Settings.h"
 #include "kit/net/HttpSession.h"
-#include "reporter/EventJson.h"
 #include "reporter/NetWorkWatcher.h"
 #include "reporter/XJKeyChain.h"
 
@@ -83,86 +81,39 @@ std::string describeRecord(const Value& record) {
   return out;
 }
 
-// The text form of a pending map or batch in the log: only how many records
-// of each name (the records carry the user id and the device identifier).
-std::string describeMap(const TRReporter::EventMap& map) {
-  std::string out = "{";
-  for (const auto& [name, records] : map) {
-    out += "\n    ";
-    out += name;
-    out += " = ";
-    out += std::to_string(records.size());
-    out += ';';
-  }
-  out += "\n}";
-  return out;
-}
-
-// {"name": [record, ...], ...} without copying the records into one document.
-std::string mapJson(const TRReporter::EventMap& map, bool pretty) {
-  std::string out;
-  out.reserve(1024);
-  out += '{';
-  bool firstName = true;
-  for (const auto& [name, records] : map) {
-    if (!firstName) out += ',';
-    firstName = false;
-    if (pretty) out += "\n  ";
-    appendJson(out, Value(name), pretty, 1);
-    out += pretty ? " : [" : ":[";
-    bool first = true;
-    for (const auto& record : records) {
-      if (!first) out += ',';
-      first = false;
-      if (pretty) out += "\n    ";
-      appendJson(out, record, pretty, 2);
-    }
-    if (pretty && !first) out += "\n  ";
-    out += ']';
-  }
-  if (pretty && !firstName) out += '\n';
-  out += '}';
-  return out;
-}
-
-// Records filed during an upload, then the batch's: a put-back.
-void putBack(TRReporter::EventMap& pending, const TRReporter::EventMap& batch) {
-  for (const auto& [name, records] : batch) {
-    auto& list = pending[name];
-    list.insert(list.end(), records.begin(), records.end());
-  }
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- creation
 
-TRReporter::TRReporter(Private) : operationQueue_(&uploadReplyQueue()) {}
+TRReporter::TRReporter(Private) : uploader_(uploadReplyQueue()) {}
 
 TRReporter::~TRReporter() {
   observers_.clear();
   if (coldDownTimer_) coldDownTimer_->invalidate();
 }
 
+std::shared_ptr<TRReporter> TRReporter::create() {
+  auto reporter = std::make_shared<TRReporter>(Private{});
+  reporter->setUp();
+  return reporter;
+}
+
 std::shared_ptr<TRReporter> TRReporter::sharedInstance() {
   std::lock_guard lock(gSharedMutex);
-  if (!gShared) {
-    gShared = std::make_shared<TRReporter>(Private{});
-    gShared->setUp();
-  }
+  if (!gShared) gShared = create();
   return gShared;
 }
 
-void TRReporter::purgeSharedInstance() {
-  std::shared_ptr<TRReporter> old;
+void TRReporter::setSharedInstance(std::shared_ptr<TRReporter> reporter) {
+  std::shared_ptr<TRReporter> old;  // released after the class lock
   std::lock_guard lock(gSharedMutex);
-  old = std::exchange(gShared, nullptr);
+  old = std::exchange(gShared, std::move(reporter));
 }
 
 void TRReporter::setUp() {
   std::lock_guard lock(mutex_);
-  if (auto stored = DictionaryWithDataPath(storePath())) dataDic_ = std::move(*stored);
-  log("--xj-- 初始化，从文件中加载的数据:" + describeMap(dataDic_));
+  store_.loadFromFile();
+  log("--xj-- 初始化，从文件中加载的数据:" + EventStore::describe(store_.pending()));
   uploadInterval_ = kDefaultUploadInterval;
   eventCountDic_ = Value(Value::Object{});
   isAppLaunch_ = true;
@@ -178,11 +129,17 @@ void TRReporter::setUp() {
       center.observe(kit::AppState::kDidEnterBackground, [this](auto&) { didEnterBackgroundAction(); }));
   observers_.push_back(center.observe(kWillTerminateNotification, [this](auto&) { willTerminateAction(); }));
 
-  resetColdDownTimer();
+  resetColdDownTimerLocked();
   serverTimeInterval_ = 0;
 }
 
 // ---------------------------------------------------------------- clocks
+
+std::string TRReporter::timeText(double offsetSeconds) {
+  const auto now = kit::Clock::wallClockNow();
+  return formatTime(now + std::chrono::duration_cast<kit::Clock::WallTime::duration>(
+                              std::chrono::duration<double>(offsetSeconds)));
+}
 
 std::string TRReporter::serverTimeText() const {
   double offset;
@@ -190,14 +147,14 @@ std::string TRReporter::serverTimeText() const {
     std::lock_guard lock(mutex_);
     offset = serverTimeInterval_;
   }
-  const auto now = kit::Clock::wallClockNow();
-  return formatTime(now + std::chrono::duration_cast<kit::Clock::WallTime::duration>(
-                              std::chrono::duration<double>(offset)));
+  return timeText(offset);
 }
+
+std::string TRReporter::serverTimeTextLocked() const { return timeText(serverTimeInterval_); }
 
 std::string TRReporter::localTimeText() const { return formatTime(kit::Clock::wallClockNow()); }
 
-void TRReporter::appendIdentity(Value::Object& r) const {
+void TRReporter::appendIdentityLocked(Value::Object& r) const {
   r.emplace_back("appid", appid_);
   r.emplace_back("appversion", appVersion_);
   r.emplace_back("deviceid", deviceid_);
@@ -302,8 +259,8 @@ void TRReporter::recordClientStart(const Value& longitude, const Value& latitude
   std::lock_guard lock(mutex_);
   Value::Object r;
   r.reserve(16);
-  r.emplace_back("time", serverTimeText());
-  appendIdentity(r);
+  r.emplace_back("time", serverTimeTextLocked());
+  appendIdentityLocked(r);
   r.emplace_back("device", deviceInfo());
   r.emplace_back("os-version", osVersion());
   r.emplace_back("resolution", resolution());
@@ -314,16 +271,16 @@ void TRReporter::recordClientStart(const Value& longitude, const Value& latitude
   r.emplace_back("lon", valueOrZero(longitude));
   r.emplace_back("lat", valueOrZero(latitude));
   r.emplace_back("IDFA", idfa_);
-  countForKey(kClientStart);
-  addDicData(Value(std::move(r)), kClientStart);
+  countForKeyLocked(kClientStart);
+  addDicDataLocked(Value(std::move(r)), kClientStart);
 }
 
 void TRReporter::recordRegister(Text uid, const Value& type, const Value& longitude, const Value& latitude) {
   std::lock_guard lock(mutex_);
   Value::Object r;
   r.reserve(13);
-  r.emplace_back("time", serverTimeText());
-  appendIdentity(r);
+  r.emplace_back("time", serverTimeTextLocked());
+  appendIdentityLocked(r);
   r.emplace_back("sdkVersion", kSdkVersion);
   r.emplace_back("timeClient", localTimeText());
   r.emplace_back("uid", textOr(uid));
@@ -331,32 +288,40 @@ void TRReporter::recordRegister(Text uid, const Value& type, const Value& longit
   r.emplace_back("lon", valueOrZero(longitude));
   r.emplace_back("lat", valueOrZero(latitude));
   r.emplace_back("IDFA", idfa_);
-  countForKey(kRegister);
-  addDicData(Value(std::move(r)), kRegister);
+  countForKeyLocked(kRegister);
+  addDicDataLocked(Value(std::move(r)), kRegister);
 }
 
 void TRReporter::recordLogin(Text uid) {
   std::lock_guard lock(mutex_);
+  recordLoginLocked(uid);
+}
+
+void TRReporter::recordLoginLocked(const Text& uid) {
   Value::Object r;
   r.reserve(10);
-  r.emplace_back("time", serverTimeText());
-  appendIdentity(r);
+  r.emplace_back("time", serverTimeTextLocked());
+  appendIdentityLocked(r);
   r.emplace_back("sdkVersion", kSdkVersion);
   r.emplace_back("timeClient", localTimeText());
   r.emplace_back("uid", textOr(uid));
   r.emplace_back("IDFA", idfa_);
   uid_ = textOr(uid);
   loginDate_ = kit::Clock::wallClockNow();
-  countForKey(kLogin);
-  addDicData(Value(std::move(r)), kLogin);
+  countForKeyLocked(kLogin);
+  addDicDataLocked(Value(std::move(r)), kLogin);
 }
 
 void TRReporter::recordLogoutWith(Text time, Text localTime, Text uid) {
   std::lock_guard lock(mutex_);
+  recordLogoutLocked(time, localTime, uid);
+}
+
+void TRReporter::recordLogoutLocked(const Text& time, const Text& localTime, const Text& uid) {
   Value::Object r;
   r.reserve(11);
-  r.emplace_back("time", time ? *time : serverTimeText());
-  appendIdentity(r);
+  r.emplace_back("time", time ? *time : serverTimeTextLocked());
+  appendIdentityLocked(r);
   r.emplace_back("sdkVersion", kSdkVersion);
   r.emplace_back("timeClient", localTime ? *localTime : localTimeText());
   r.emplace_back("uid", textOr(uid));
@@ -364,18 +329,23 @@ void TRReporter::recordLogoutWith(Text time, Text localTime, Text uid) {
   if (loginDate_)
     session = static_cast<float>(std::chrono::duration<double>(kit::Clock::wallClockNow() - *loginDate_).count());
   r.emplace_back("session", Value(static_cast<double>(session)));
-  countForKey(kLogout);
+  countForKeyLocked(kLogout);
   r.emplace_back("event_count", eventCountDic_.value_or(Value(Value::Object{})));
   eventCountDic_.reset();
   // The chain of screens ends here; the pair is counted in the next period.
-  if (vcDic_) recordPagepath(uid, kEndScreen, time, localTime);
+  if (vcDic_) recordPagepathLocked(uid, kEndScreen, time, localTime);
   vcDic_.reset();
-  addDicData(Value(std::move(r)), kLogout);
+  addDicDataLocked(Value(std::move(r)), kLogout);
 }
 
 void TRReporter::recordPagepath(Text uid, Text appearvc, Text serverTime, Text localTime) {
   std::lock_guard lock(mutex_);
-  std::string timeB = serverTime ? *serverTime : serverTimeText();
+  recordPagepathLocked(uid, appearvc, serverTime, localTime);
+}
+
+void TRReporter::recordPagepathLocked(const Text& uid, const Text& appearvc, const Text& serverTime,
+                                      const Text& localTime) {
+  std::string timeB = serverTime ? *serverTime : serverTimeTextLocked();
   std::string timeClientB = localTime ? *localTime : localTimeText();
   if (!appearvc || appearvc->empty()) {
     log("--xj-- vc 为空 无法记录事件");
@@ -392,23 +362,23 @@ void TRReporter::recordPagepath(Text uid, Text appearvc, Text serverTime, Text l
   r.emplace_back("timeClientA", (*vcDic_)["timeClientA"]);
   r.emplace_back("timeB", std::move(timeB));
   r.emplace_back("timeClientB", std::move(timeClientB));
-  appendIdentity(r);
+  appendIdentityLocked(r);
   r.emplace_back("sdkVersion", kSdkVersion);
   r.emplace_back("uid", textOr(uid));
   r.emplace_back("vcA", (*vcDic_)["vc"]);
   r.emplace_back("vcB", *appearvc);
   vcDic_ = std::move(screen);
-  countForKey(kPagepath);
-  addDicData(Value(std::move(r)), kPagepath);
+  countForKeyLocked(kPagepath);
+  addDicDataLocked(Value(std::move(r)), kPagepath);
 }
 
 void TRReporter::recordClientEvent(Text uid, Text eventid, Text expand) {
   std::lock_guard lock(mutex_);
   Value::Object r;
   r.reserve(10);
-  r.emplace_back("time", serverTimeText());
+  r.emplace_back("time", serverTimeTextLocked());
   r.emplace_back("timeClient", localTimeText());
-  appendIdentity(r);
+  appendIdentityLocked(r);
   r.emplace_back("uid", textOr(uid));
   if (!eventid || eventid->empty()) {
     log("--xj-- eventid 为空 无法记录事件");
@@ -416,12 +386,16 @@ void TRReporter::recordClientEvent(Text uid, Text eventid, Text expand) {
   }
   r.emplace_back("eventid", *eventid);
   r.emplace_back("expand", textOr(expand));
-  countForKey(kClientEvent);
-  addDicData(Value(std::move(r)), kClientEvent);
+  countForKeyLocked(kClientEvent);
+  addDicDataLocked(Value(std::move(r)), kClientEvent);
 }
 
 void TRReporter::countForKey(const std::string& key) {
   std::lock_guard lock(mutex_);
+  countForKeyLocked(key);
+}
+
+void TRReporter::countForKeyLocked(const std::string& key) {
   if (!eventCountDic_) eventCountDic_ = Value(Value::Object{});
   if (Value* count = eventCountDic_->find(key))
     *count = Value(count->intOr(0) + 1);
@@ -431,20 +405,24 @@ void TRReporter::countForKey(const std::string& key) {
 
 void TRReporter::addDicData(Value record, const std::string& key) {
   std::lock_guard lock(mutex_);
+  addDicDataLocked(std::move(record), key);
+}
+
+void TRReporter::addDicDataLocked(Value record, const std::string& key) {
   std::string line = "--xj-- 计入事件:";
   line += key;
   line += " \n数据:";
   line += describeRecord(record);
   line += ' ';
   log(line);
-  dataDic_[key].push_back(std::move(record));
+  store_.add(key, std::move(record));
 }
 
 // ---------------------------------------------------------------- life cycle
 
 void TRReporter::willResignActiveAction() {
   std::lock_guard lock(mutex_);
-  resignActiveLogoutDic_ = Value::object({{"time", serverTimeText()}, {"timeClient", localTimeText()}});
+  resignActiveLogoutDic_ = Value::object({{"time", serverTimeTextLocked()}, {"timeClient", localTimeText()}});
   resignDate_ = kit::Clock::wallClockNow();
 }
 
@@ -457,8 +435,8 @@ void TRReporter::didBecomeActiveAction() {
   if (!resignActiveLogoutDic_) return;
   if (kit::Clock::wallClockNow() - *resignDate_ >= kAwayForNewLogin) {
     const Value left = *resignActiveLogoutDic_;
-    recordLogoutWith(left["time"].string(), left["timeClient"].string(), uid_);
-    recordLogin(uid_);
+    recordLogoutLocked(left["time"].string(), left["timeClient"].string(), uid_);
+    recordLoginLocked(uid_);
   }
   resignActiveLogoutDic_.reset();
   resignDate_.reset();
@@ -473,113 +451,64 @@ void TRReporter::didEnterBackgroundAction() {
 
 void TRReporter::willTerminateAction() {
   std::lock_guard lock(mutex_);
-  recordLogoutWith(std::nullopt, std::nullopt, uid_);
+  recordLogoutLocked(std::nullopt, std::nullopt, uid_);
   saveStoreLocked(true);
 }
 
 // ---------------------------------------------------------------- store
 
-std::filesystem::path TRReporter::storePath() { return kit::Paths::documents() / kStoreFileName; }
-
-std::string TRReporter::DataWithDictionary(const EventMap& map) {
-  std::string out = "{";
-  appendJson(out, Value(kStoreRootKey), false);
-  out += ':';
-  out += mapJson(map, false);
-  out += '}';
-  return out;
-}
-
-std::optional<TRReporter::EventMap> TRReporter::DictionaryWithDataPath(const std::filesystem::path& path) {
-  auto bytes = kit::readFile(path);
-  if (!bytes.ok()) return std::nullopt;
-  auto parsed = Value::parseJson(bytes.value());
-  if (!parsed.ok() || !parsed.value().isObject()) return std::nullopt;
-  const Value* root = parsed.value().find(kStoreRootKey);
-  if (!root || !root->isObject()) return std::nullopt;
-  EventMap map;
-  for (const auto& [name, records] : root->members()) {
-    if (!records.isArray()) continue;
-    auto& list = map[name];
-    for (const auto& record : records.items())
-      if (record.isObject()) list.push_back(record);
-    if (list.empty()) map.erase(name);
-  }
-  return map;
-}
-
 void TRReporter::saveStoreLocked(bool logIt) {
   // A batch in flight has not been accepted yet: it is kept with the pending
   // events, behind them as a put-back would place it.
-  EventMap toSave = dataDic_;
-  if (isUploading_ && dataDicUploading_) putBack(toSave, *dataDicUploading_);
-  if (logIt) log("--xj-- app 即将被kill 保存数据到文件中:" + describeMap(toSave));
-  if (auto status = kit::writeFileAtomically(storePath(), DataWithDictionary(toSave)); !status.ok())
-    std::fprintf(stderr, "--xj-- store not written: %s\n", status.error().c_str());
+  const EventMap saved = store_.saveToFile(uploader_.inFlight());
+  if (logIt) log("--xj-- app 即将被kill 保存数据到文件中:" + EventStore::describe(saved));
 }
 
 // ---------------------------------------------------------------- upload
 
-std::string TRReporter::host() const {
+std::string TRReporter::host() {
   std::string h = kit::Settings::shared().string(kHostSetting, "");
   while (!h.empty() && h.back() == '/') h.pop_back();
   return h;
 }
 
 void TRReporter::reportNow() {
+  EventUploader::Batch batch;
   {
     std::lock_guard lock(mutex_);
-    if (isUploading_) {
+    if (uploader_.isUploading()) {
       log("--xj-- 当前正在上报");
       return;
     }
-    if (dataDic_.empty()) {
+    if (store_.empty()) {
       log("--xj-- 没有数据，无需上报");
       return;
     }
     log("--xj-- 上报所有数据");
-    dataDicUploading_ = std::move(dataDic_);
-    dataDic_.clear();
-    beginUploadLocked();
+    batch = beginUploadLocked(store_.takeAll());
   }
-  sendBatch();
+  sendBatch(batch);
 }
 
 void TRReporter::reportData() {
-  {
-    std::lock_guard lock(mutex_);
-    if (isUploading_) {
-      log("--xj-- 当前正在上报");
-      return;
-    }
-    if (!dataDicUploading_) {
-      log("--xj-- 没有数据需要上报，结束操作");
-      return;
-    }
-    beginUploadLocked();
-  }
-  sendBatch();
+  // A batch exists only while it is in flight: an accepted one is done and a
+  // refused one is back in the store.
+  std::lock_guard lock(mutex_);
+  if (uploader_.isUploading())
+    log("--xj-- 当前正在上报");
+  else
+    log("--xj-- 没有数据需要上报，结束操作");
 }
 
-void TRReporter::beginUploadLocked() {
-  log("--xj-- 开始上报数据:" + describeMap(*dataDicUploading_));
-  isUploading_ = true;
+EventUploader::Batch TRReporter::beginUploadLocked(EventMap batch) {
+  log("--xj-- 开始上报数据:" + EventStore::describe(batch));
+  return uploader_.begin(std::move(batch));
 }
 
-void TRReporter::sendBatch() {
-  // While uploading, nothing but the reply handler (which comes after the
-  // send) replaces the batch, so the body is built without holding up the
-  // recorders.
-  kit::net::HttpRequest request;
-  request.method = kit::net::Method::Post;
-  request.url = host() + kUploadPath;
-  request.timeout = kRequestTimeout;
-  request.body = mapJson(*dataDicUploading_, true);
-  request.validateStatus = false;  // only the body decides
-  kit::DispatchQueue* queue = operationQueue_;
-  kit::net::HttpSession session({.deliver = [queue](std::function<void()> fn) { queue->async(std::move(fn)); }});
+void TRReporter::sendBatch(const EventUploader::Batch& batch) {
+  // The body is built without the lock: the batch in flight does not change.
   std::weak_ptr<TRReporter> weak = weak_from_this();
-  session.send(std::move(request), [weak](const kit::net::HttpResult& result) {
+  uploader_.send(batch, host(), [weak](const kit::net::HttpResult& result) {
     if (auto self = weak.lock()) self->handleUploadReply(result);
   });
 }
@@ -590,22 +519,14 @@ void TRReporter::handleUploadReply(const kit::net::HttpResult& result) {
   std::vector<std::string> lines;
   {
     std::lock_guard lock(mutex_);
-    const std::string& body = result.response.body;
-    lines.push_back("--xj-- 上报数据 返回:" + (result.ok() || !body.empty() ? body : std::string("(null)")));
-    if (result.ok() && body == kAcceptedReply) {
+    auto outcome = uploader_.finish(result);
+    lines.push_back("--xj-- 上报数据 返回:" + outcome.replyText);
+    if (outcome.accepted) {
       lines.push_back("--xj-- 上报成功");
-      dataDicUploading_.reset();
-      isUploading_ = false;
       // The accepted batch must not come back from the file at the next launch.
       saveStoreLocked(false);
-    } else {
-      if (dataDicUploading_) {
-        EventMap merged = std::move(dataDic_);
-        putBack(merged, *dataDicUploading_);
-        dataDic_ = std::move(merged);
-      }
-      dataDicUploading_.reset();
-      isUploading_ = false;
+    } else if (outcome.putBack) {
+      store_.putBack(*outcome.putBack);
     }
   }
   logAll(std::move(lines));
@@ -613,6 +534,10 @@ void TRReporter::handleUploadReply(const kit::net::HttpResult& result) {
 
 void TRReporter::resetColdDownTimer() {
   std::lock_guard lock(mutex_);
+  resetColdDownTimerLocked();
+}
+
+void TRReporter::resetColdDownTimerLocked() {
   if (coldDownTimer_) coldDownTimer_->invalidate();
   coldDownTimer_.reset();
   const auto period = std::chrono::milliseconds(static_cast<int64_t>(uploadInterval_ * 1000.0));
@@ -707,11 +632,11 @@ void TRReporter::logAll(std::vector<std::string> lines) {
 
 TRReporter::EventMap TRReporter::pendingEvents() const {
   std::lock_guard lock(mutex_);
-  return dataDic_;
+  return store_.pending();
 }
 bool TRReporter::isUploading() const {
   std::lock_guard lock(mutex_);
-  return isUploading_;
+  return uploader_.isUploading();
 }
 double TRReporter::uploadInterval() const {
   std::lock_guard lock(mutex_);

@@ -4,20 +4,26 @@
 // The application starts it once at launch and then records client starts,
 // registrations, logins, logouts, screen changes and custom events through the
 // class operations; each event becomes a record of texts and numbers filed under
-// its event name. Pending records are kept across launches in the store file
-// "report" of the Documents folder and uploaded, all of them in one batch, to
-// the analytics server (the setting "reporter.host") on a repeating timer; a
-// batch the server does not accept with "200" is put back. Every event is
-// stamped with the device identifier (XJKeyChain) and, for a client start, the
-// network type (NetTypeHelper).
+// its event name. Pending records live in the EventStore, which keeps them
+// across launches in the file "report" of the Documents folder; the
+// EventUploader sends all of them in one batch to the analytics server (the
+// setting "reporter.host") on a repeating timer, and a batch the server does not
+// accept with "200" is put back. Every event is stamped with the device
+// identifier (XJKeyChain) and, for a client start, the network type
+// (NetTypeHelper). This class keeps the documented names, the recording fields,
+// the configuration request, the timer and the log.
 //
-// One shared instance lives for the whole process (tests may drop it to play a
-// restart). Record operations run on the caller's thread, from any thread, under
-// the reporter's one re-entrant lock; the timer, the configuration reply and the
-// life-cycle actions run on the main run loop; upload replies are handled on the
-// reporter's serial operation queue. Log lines ("--xj-- ...") go to standard
-// error and, on the main queue, to observers of "reportlogKey"; they never show
-// the user id or the device identifier.
+// An instance is made by create(); the class operations work on the shared
+// one, which is made on first use unless one was installed (the application
+// installs the instance of its launch; tests drop it to play a restart).
+// Record operations run on the caller's thread, from any thread, under the
+// reporter's one plain mutex, which also guards the store and the uploader;
+// operations that nest (a logout's "END" screen change, the return rule's
+// logout and login) call the *Locked forms. The timer, the configuration reply
+// and the life-cycle actions run on the main run loop; upload replies are
+// handled on the reporter's serial operation queue. Log lines ("--xj-- ...")
+// go to standard error and, on the main queue, to observers of "reportlogKey";
+// they never show the user id or the device identifier.
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -34,6 +40,8 @@
 #include "kit/foundation/Timer.h"
 #include "kit/foundation/Value.h"
 #include "kit/net/Http.h"
+#include "reporter/EventStore.h"
+#include "reporter/EventUploader.h"
 
 namespace reporter {
 
@@ -42,16 +50,16 @@ class TRReporter : public std::enable_shared_from_this<TRReporter> {
   using Text = std::optional<std::string>;
   // Pending events: event name to its records, oldest first (except after a
   // put-back, where the records filed during the upload come first).
-  using EventMap = std::map<std::string, std::vector<kit::Value>>;
+  using EventMap = reporter::EventMap;
 
   // ---- Names and limits
   static inline const std::string kSdkVersion = "1.3.3";
   static inline const std::string kOs = "iOS";
-  static inline const std::string kStoreFileName = "report";
-  static inline const std::string kStoreRootKey = "trData";
-  static inline const std::string kUploadPath = "/bi";
+  static inline const std::string kStoreFileName = EventStore::kStoreFileName;
+  static inline const std::string kStoreRootKey = EventStore::kStoreRootKey;
+  static inline const std::string kUploadPath = EventUploader::kUploadPath;
   static inline const std::string kConfigPath = "/getApi";
-  static inline const std::string kAcceptedReply = "200";
+  static inline const std::string kAcceptedReply = EventUploader::kAcceptedReply;
   static inline const std::string kLogNotification = "reportlogKey";
   static inline const std::string kEndScreen = "END";
   static inline const std::string kHostSetting = "reporter.host";
@@ -72,10 +80,16 @@ class TRReporter : public std::enable_shared_from_this<TRReporter> {
   static inline const std::string kClientEvent = "client_event";
 
   // ---- Class operations (the application's interface)
+  // A new reporter: reads the store file, observes the life-cycle notices and
+  // starts the upload timer (call on the main thread).
+  static std::shared_ptr<TRReporter> create();
+  // The shared instance, made by create() on first use.
   static std::shared_ptr<TRReporter> sharedInstance();
+  // Makes `reporter` the shared instance (null drops it).
+  static void setSharedInstance(std::shared_ptr<TRReporter> reporter);
   // Drops the shared instance without saving (tests: the process ends, and the
   // next sharedInstance() is a new launch).
-  static void purgeSharedInstance();
+  static void purgeSharedInstance() { setSharedInstance(nullptr); }
 
   static void startWithAppid(Text appid, Text deviceid, Text channelid, Text idfa);
   // Longitude and latitude are passed on unchanged (the application gives
@@ -106,9 +120,11 @@ class TRReporter : public std::enable_shared_from_this<TRReporter> {
   // Writes the lines in order and posts them to observers in one main-queue hop.
   static void logAll(std::vector<std::string> lines);
   // The store file's bytes for a pending map, and the map back from a file.
-  static std::string DataWithDictionary(const EventMap& map);
-  static std::optional<EventMap> DictionaryWithDataPath(const std::filesystem::path& path);
-  static std::filesystem::path storePath();
+  static std::string DataWithDictionary(const EventMap& map) { return EventStore::DataWithDictionary(map); }
+  static std::optional<EventMap> DictionaryWithDataPath(const std::filesystem::path& path) {
+    return EventStore::DictionaryWithDataPath(path);
+  }
+  static std::filesystem::path storePath() { return EventStore::storePath(); }
 
   // The screen the resolution is taken from: width and height in points and
   // the scale. The host sets it from its window; the phone's 375 x 667 at
@@ -149,12 +165,14 @@ class TRReporter : public std::enable_shared_from_this<TRReporter> {
 
  private:
   void setUp();
+  static std::string timeText(double offsetSeconds);
   std::string serverTimeText() const;
+  std::string serverTimeTextLocked() const;
   std::string localTimeText() const;
-  std::string host() const;
+  static std::string host();
   // Appends the fields that name the application and the device, in the order
-  // every record carries them: appid, appversion, deviceid, os, channelid (lock held).
-  void appendIdentity(kit::Value::Object& record) const;
+  // every record carries them: appid, appversion, deviceid, os, channelid.
+  void appendIdentityLocked(kit::Value::Object& record) const;
 
   void start(Text appid, Text deviceid, Text channelid, Text idfa);
   void recordClientStart(const kit::Value& longitude, const kit::Value& latitude);
@@ -164,19 +182,25 @@ class TRReporter : public std::enable_shared_from_this<TRReporter> {
   void recordClientEvent(Text uid, Text eventid, Text expand);
   void reportNow();
 
-  // Marks the batch in dataDicUploading_ as in flight (lock held), then sends
-  // it (lock not held).
-  void beginUploadLocked();
-  void sendBatch();
-  void handleUploadReply(const kit::net::HttpResult& result);
-  void handleConfigReply(const kit::net::HttpResult& result);
+  // The forms that run with mutex_ held by the caller.
+  void recordLoginLocked(const Text& uid);
+  void recordLogoutLocked(const Text& time, const Text& localTime, const Text& uid);
+  void recordPagepathLocked(const Text& uid, const Text& appearvc, const Text& serverTime, const Text& localTime);
+  void countForKeyLocked(const std::string& key);
+  void addDicDataLocked(kit::Value record, const std::string& key);
+  void resetColdDownTimerLocked();
+  // Hands the batch to the uploader (idle to uploading) and logs it.
+  EventUploader::Batch beginUploadLocked(EventMap batch);
   // Writes the pending map, with the batch in flight behind it as a put-back
   // would place it, to the store file; logIt writes the termination's line.
   void saveStoreLocked(bool logIt);
 
-  // One re-entrant lock over everything below: the logout's "END" screen
-  // change and the return rule's logout and login nest inside other holders.
-  mutable std::recursive_mutex mutex_;
+  void sendBatch(const EventUploader::Batch& batch);
+  void handleUploadReply(const kit::net::HttpResult& result);
+  void handleConfigReply(const kit::net::HttpResult& result);
+
+  // One plain mutex over everything below except the observer tokens.
+  mutable std::mutex mutex_;
 
   // Identity and recording fields.
   std::string appid_, deviceid_, channelid_, idfa_, uid_;
@@ -188,15 +212,13 @@ class TRReporter : public std::enable_shared_from_this<TRReporter> {
   std::optional<kit::Clock::WallTime> resignDate_;
   bool isAppLaunch_ = true;
 
-  // Store and upload fields.
-  EventMap dataDic_;
-  std::optional<EventMap> dataDicUploading_;
-  bool isUploading_ = false;
+  // Store, upload and configuration fields.
+  EventStore store_;
+  EventUploader uploader_;
   double uploadInterval_ = kDefaultUploadInterval;
   double serverTimeInterval_ = 0;
   int64_t tryGetServerConfigeTimes_ = 0;
   std::shared_ptr<kit::Timer> coldDownTimer_;  // scheduled on the main loop; invalidated when we go
-  kit::DispatchQueue* operationQueue_;         // process-wide serial queue, never destroyed
 
   std::vector<kit::ObserverToken> observers_;
 };
