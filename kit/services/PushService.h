@@ -50,6 +50,8 @@ class PushService {
   bool started() const { return delegate_ != nullptr; }
   std::string appId;
   std::string deviceToken;
+  // The client id the kit's connection reported (empty until then); sent with logins.
+  std::string clientId;
   CallLog log;
   void reset();
 
