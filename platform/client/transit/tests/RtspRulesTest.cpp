@@ -1,0 +1,176 @@
+// What an RTSP command becomes on the wire: request URLs with the token,
+// Transport values, playback PLAY headers, SDP track ids and redirect checks.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/client/transit/RTSPClientCommMdl.h"
+#include "platform/client/transit/RtstFields.h"
+
+namespace VPSdk {
+namespace {
+
+using BodyFill = std::function<void(RtstMsg&)>;
+
+// A command body: command, token and track, then the case's own fields.
+std::unique_ptr<RtstMsg> Command(int32_t cmd, int32_t token = 7, const std::string& track = "701",
+                                 const BodyFill& more = {}) {
+  auto b = std::make_unique<RtstMsg>();
+  rtst::Command(*b) = cmd;
+  rtst::Token(*b) = token;
+  rtst::TrackId(*b) = track;
+  if (more) more(*b);
+  return b;
+}
+
+TEST(RtspRules, TokenUrlForms) {
+  struct Case {
+    const char* name;
+    std::unique_ptr<RtstMsg> body;
+    std::string url;
+    std::string expect;
+  };
+  const BodyFill vsOn = [](RtstMsg& b) { rtst::VsFlag(b) = 1; };
+  const BodyFill destOn = [](RtstMsg& b) { rtst::DestFlag(b) = 1; };
+  Case cases[] = {
+      {"no query gets ?", Command(RTSP_CMD_TEARDOWN), "rtsp://h:554/s", "rtsp://h:554/s?token=7"},
+      {"query gets &", Command(RTSP_CMD_TEARDOWN), "rtsp://h:554/s?a=1", "rtsp://h:554/s?a=1&token=7"},
+      {"token -1 unchanged", Command(RTSP_CMD_SETUP, -1), "rtsp://h:554/s", "rtsp://h:554/s"},
+      {"redirect setup carries track", Command(RTSP_CMD_SETUP_REDIRECT), "rtsp://h:554/s",
+       "rtsp://h:554/s?token=7&trackID=701"},
+      {"redirect setup prints -1 unsigned", Command(RTSP_CMD_SETUP_REDIRECT, -1, ""), "rtsp://h/s",
+       "rtsp://h/s?token=4294967295&trackID="},
+      {"vendor setup has no token", Command(RTSP_CMD_SETUP, 7, "3", vsOn), "rtsp://h:554/s",
+       "rtsp://h:554/s?&trackID=3"},
+      {"destination appends its track", Command(RTSP_CMD_SETUP, 7, "&trackID=2", destOn), "rtsp://h:554/s",
+       "rtsp://h:554/s?token=7&trackID=2"},
+      {"destination without token", Command(RTSP_CMD_SETUP, -1, "&trackID=2", destOn), "rtsp://h:554/s",
+       "rtsp://h:554/s&trackID=2"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TokenUrl(*c.body, c.url), c.expect) << c.name;
+}
+
+TEST(RtspRules, OptionsAndDescribeGoWithoutToken) {
+  for (int32_t cmd : {RTSP_CMD_OPTIONS, RTSP_CMD_DESCRIBE}) {
+    const RtspRequestPlan plan = PlanRtspRequest(*Command(cmd), "rtsp://h:554/s", 2, 0);
+    EXPECT_EQ(plan.url, "rtsp://h:554/s") << cmd;
+    EXPECT_TRUE(plan.userAgent) << cmd;
+  }
+  EXPECT_TRUE(PlanRtspRequest(*Command(RTSP_CMD_DESCRIBE), "u", 2, 0).acceptSdp);
+  EXPECT_EQ(PlanRtspRequest(*Command(10), "u", 2, 0).result, kRtspUnknownCommand);
+}
+
+TEST(RtspRules, SetupTransportTable) {
+  struct Case {
+    const char* name;
+    std::unique_ptr<RtstMsg> body;
+    int32_t transportType;
+    uint8_t multicast;
+    std::string expect;
+  };
+  const BodyFill udp = [](RtstMsg& b) { rtst::LocalRtpPort(b) = 4588; };
+  const BodyFill download = [](RtstMsg& b) {
+    rtst::PlayMode(b) = 2;
+    rtst::DomainId(b) = "dom1";
+  };
+  const BodyFill vs = [](RtstMsg& b) { rtst::VsFlag(b) = 1; };
+  auto dest = [](int32_t kind) {
+    return BodyFill([kind](RtstMsg& b) {
+      rtst::DestFlag(b) = 1;
+      rtst::Destination(b) = "10.1.1.1";
+      rtst::DestPort(b) = 6000;
+      rtst::DestKind(b) = kind;
+    });
+  };
+  const int32_t S = RTSP_CMD_SETUP;
+  Case cases[] = {
+      {"interleaved keeps its blank", Command(S), 2, 0, "RTP/AVP/TCP; interleaved=0-1;playmode=playback"},
+      {"udp client ports", Command(S, 7, "701", udp), 0, 0,
+       "RTP/AVP/UDP;unicast;client_port=4588-4589;playmode=playback"},
+      {"multicast 701", Command(S), 0, 1, "RTP/AVP/UDP;multicast;playmode=playback"},
+      {"multicast 901", Command(S, 7, "901"), 0, 1, "NONE/AVP/UDP;multicast;playmode=playback"},
+      {"platform tcp", Command(S), 1, 0, "RTP/AVP/VSTP;unicast;playmode=playback"},
+      {"download with domain", Command(S, 7, "701", download), 2, 0,
+       "RTP/AVP/TCP; interleaved=0-1;playmode=download;device_domain_id=dom1"},
+      {"vendor dialect", Command(S, 7, "701", vs), 3, 0, "VS/AVP/TCP;unicast;interleaved=0-1"},
+      {"destination kind 1", Command(S, 7, "701", dest(1)), 2, 0,
+       "RTP/AVP/UDP;unicast;destination=10.1.1.1;client_port=6000-6001;playmode=playback"},
+      {"destination kind 4", Command(S, 7, "701", dest(4)), 2, 0,
+       "NONE/AVP/TCP;unicast;destination=10.1.1.1;playmode=playback"},
+      {"destination kind 9 has no value", Command(S, 7, "701", dest(9)), 2, 0, ";playmode=playback"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SetupTransport(*c.body, c.transportType, c.multicast), c.expect) << c.name;
+}
+
+TEST(RtspRules, PlaybackPlayHeaders) {
+  struct Case {
+    uint8_t reverse;
+    int32_t playMode;
+    int32_t speedMode;
+    uint8_t dest;
+    std::string scale, speed;
+  };
+  const std::vector<Case> cases = {
+      {0, 1, 0, 0, "", "2.000"}, {0, 1, 3, 0, "2.000", ""},    {0, 2, 0, 1, "", "2.000"},
+      {0, 2, 0, 0, "", "full"},  {1, 1, 2, 0, "-2.000", ""},   {1, 1, 1, 0, "", "-2.000"},
+      {1, 2, 0, 0, "-16.000", ""},
+  };
+  for (const Case& c : cases) {
+    auto body = Command(RTSP_CMD_PLAY);
+    RtstMsg& b = *body;
+    rtst::MediaType(b) = 2;
+    rtst::RtspSession(b) = "s1";
+    rtst::Speed(b) = 2.0f;
+    rtst::Reverse(b) = c.reverse;
+    rtst::PlayMode(b) = c.playMode;
+    rtst::SpeedMode(b) = c.speedMode;
+    rtst::DestFlag(b) = c.dest;
+    const RtspRequestPlan plan = PlanRtspRequest(b, "rtsp://h/s", 2, 0);
+    EXPECT_EQ(plan.scale, c.scale) << int(c.reverse) << c.playMode << c.speedMode;
+    EXPECT_EQ(plan.speed, c.speed) << int(c.reverse) << c.playMode << c.speedMode;
+    EXPECT_EQ(plan.range, "0");
+  }
+  auto noSession = Command(RTSP_CMD_PLAY, 7, "701", [](RtstMsg& b) { rtst::MediaType(b) = 2; });
+  EXPECT_EQ(PlanRtspRequest(*noSession, "u", 2, 0).result, kRtspSendFailed);
+  const RtspRequestPlan livePlan = PlanRtspRequest(*Command(RTSP_CMD_PLAY), "u", 2, 0);
+  EXPECT_TRUE(livePlan.range.empty() && livePlan.scale.empty() && livePlan.speed.empty());
+  auto bytes = Command(RTSP_CMD_PLAY_BYTES, 7, "701", [](RtstMsg& b) { rtst::BeginTime(b) = 1234; });
+  EXPECT_EQ(PlanRtspRequest(*bytes, "u", 2, 0).range, "byte=1234-");
+}
+
+TEST(RtspRules, SdpTrackIds) {
+  struct Case {
+    std::string sdp;
+    std::vector<std::string> ids;
+  };
+  const std::vector<Case> cases = {
+      {"v=0\r\na=control:trackID=0\r\nm=audio\r\na=control:trackID=1\r\n", {"0", "1"}},
+      {"a=control:trackID=0\r\na=control:trackID=12345678901\r\na=control:trackID=2\r\n", {"0"}},
+      {"a=control:trackID=5", {}},
+      {"", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ParseSdpTrackIds(c.sdp.data(), c.sdp.size()), c.ids) << c.sdp;
+}
+
+TEST(RtspRules, RedirectTargets) {
+  struct Case {
+    std::string location;
+    bool follow;
+  };
+  const std::vector<Case> cases = {
+      {"rtsp://10.0.0.9:554/real/1", true},
+      {"rtsp://media.example:8554/x?token=1", true},
+      {"http://10.0.0.9:80/x", false},
+      {"rtsp://bad host:554/x", false},
+      {"rtsp://user@evil:554/x", false},
+      {"rtsp://10.0.0.9:554/" + std::string(1100, 'a'), false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsFollowableRedirect(c.location), c.follow) << c.location.substr(0, 60);
+}
+
+}  // namespace
+}  // namespace VPSdk
