@@ -1,0 +1,476 @@
+#include "platform/client/transit/TransitModule.h"
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+#include <cstdio>
+
+#include "platform/client/cms/CMSHelpers.h"
+#include "platform/client/core/CMSClientInterface.h"
+#include "platform/client/core/VPSDKCmd.h"
+#include "platform/client/core/VPSDKEntity.h"
+#include "platform/client/core/MsgCallbackModule.h"
+#include "platform/client/transit/RealFields.h"
+#include "platform/client/transit/RtstFields.h"
+#include "platform/dsl/DLog.h"
+
+namespace VPSdk {
+
+// ---- process-wide counters
+
+namespace {
+std::mutex g_portMutex;
+int32_t g_nextRtpPort = kFirstRtpPort;  // guarded by g_portMutex
+std::atomic<int32_t> g_rtspModuleCounter{0};
+}  // namespace
+
+int32_t GetNextRtpPort() {
+  std::lock_guard<std::mutex> lock(g_portMutex);
+  const int32_t port = g_nextRtpPort;
+  g_nextRtpPort = port + 2 > kLastRtpPortLimit ? kFirstRtpPort : port + 2;
+  return port;
+}
+
+void ResetRtpPortForTest(int32_t next) {
+  std::lock_guard<std::mutex> lock(g_portMutex);
+  g_nextRtpPort = next;
+}
+
+int32_t NextRtspModuleId() { return g_rtspModuleCounter.fetch_add(1) + 1; }
+
+void RegisterTransitModule(const TransitConfig& config) {
+  RegisterModuleMaker(VPSDK_MODULE_KIND_TRANSIT, [config](VPSDKEntityImpl* entity, dsl::DNetEngine*, int32_t) {
+    return VPSDKModulePtr(new TransitModule(entity, config));
+  });
+}
+
+// ---- construction
+
+TransitModule::TransitModule(VPSDKEntityImpl* entity, const TransitConfig& config)
+    : VPSDKModule(VPSDK_MODULE_KIND_TRANSIT, entity), m_config(config) {
+  SetName("transitMdl");
+  m_tcpServer = std::make_unique<CRTPServerBase>(new CThreadMutex(), CRTPServerBase::kTcp);
+  m_udpServer = std::make_unique<CRTPServerBase>(new CThreadMutex(), CRTPServerBase::kUdp);
+  m_tcpThread = std::make_unique<CRTPThread>(m_tcpServer.get());
+  m_udpThread = std::make_unique<CRTPThread>(m_udpServer.get());
+  m_multicastServer = std::make_unique<MulticastServerbase>();
+  m_multicastThread = std::make_unique<MulticastThread>(m_multicastServer.get());
+}
+
+TransitModule::~TransitModule() {
+  Stop();
+  m_tcpThread.reset();
+  m_udpThread.reset();
+  m_multicastThread.reset();
+  if (m_timerId != -1 && m_entity) m_entity->KillTimer(m_timerId);
+  m_timerId = -1;
+}
+
+int TransitModule::Start() {
+  m_tcpThread->Start("rtpTcp");
+  m_udpThread->Start("rtpUdp");
+  m_multicastThread->Start("rtpMulticast");
+  {
+    dsl::DAutoLock<dsl::DMutex> lock(m_rtspMutex);
+    for (auto& [id, mdl] : m_rtspModules) mdl->Start();
+  }
+  return VPSDKModule::Start();
+}
+
+void TransitModule::Stop() {
+  m_tcpThread->Stop();
+  m_udpThread->Stop();
+  m_multicastThread->Stop();
+  {
+    dsl::DAutoLock<dsl::DMutex> lock(m_rtspMutex);
+    for (auto& [id, mdl] : m_rtspModules) mdl->Stop();
+    m_rtspModules.clear();
+  }
+  {
+    dsl::DAutoLock<dsl::DMutex> lock(m_realMutex);
+    for (auto& [id, s] : m_realSessions) StopRtpReceive(s->Unit());
+    m_realSessions.clear();
+  }
+  {
+    dsl::DAutoLock<dsl::DMutex> lock(m_pbMutex);
+    for (auto& [id, s] : m_pbSessions) StopRtpReceive(s->Unit());
+    m_pbSessions.clear();
+  }
+  {
+    dsl::DAutoLock<dsl::DMutex> lock(m_talkMutex);
+    std::vector<int32_t> broadcasts;
+    for (auto& [id, s] : m_talkSessions) {
+      if (s->MediaType() == VPSDK_MEDIA_TYPE_BROADCAST)
+        broadcasts.push_back(id);
+      else
+        StopRtpReceive(s->Unit());
+    }
+    for (int32_t id : broadcasts) DelBroadcastSession(id);
+    m_talkSessions.clear();
+  }
+  VPSDKModule::Stop();
+}
+
+// ---- tables
+
+dsl::DRef<RealSession> TransitModule::GetRealSession(int32_t sessionId) {
+  dsl::DAutoLock<dsl::DMutex> lock(m_realMutex);
+  auto it = m_realSessions.find(sessionId);
+  return it == m_realSessions.end() ? dsl::DRef<RealSession>() : it->second;
+}
+
+dsl::DRef<PlaybackSession> TransitModule::GetPlaybackSession(int32_t sessionId) {
+  dsl::DAutoLock<dsl::DMutex> lock(m_pbMutex);
+  auto it = m_pbSessions.find(sessionId);
+  return it == m_pbSessions.end() ? dsl::DRef<PlaybackSession>() : it->second;
+}
+
+dsl::DRef<TalkSession> TransitModule::GetTalkSession(int32_t sessionId) {
+  dsl::DAutoLock<dsl::DMutex> lock(m_talkMutex);
+  auto it = m_talkSessions.find(sessionId);
+  return it == m_talkSessions.end() ? dsl::DRef<TalkSession>() : it->second;
+}
+
+size_t TransitModule::RealSessionCount() {
+  dsl::DAutoLock<dsl::DMutex> lock(m_realMutex);
+  return m_realSessions.size();
+}
+
+template <class S>
+int32_t TransitModule::DelFromTable(Table<S>& table, dsl::DMutex& mutex, int32_t rtspMdlId, int32_t sessionId) {
+  CRTSPClientCommMdl* mdl = GetRtspModule(rtspMdlId);
+  if (mdl && mdl->Dedicated()) RemoveRtspModule(rtspMdlId);
+  dsl::DRef<S> gone;  // released after the table's mutex
+  dsl::DAutoLock<dsl::DMutex> lock(mutex);
+  auto it = table.find(sessionId);
+  if (it == table.end()) return -1;
+  gone = std::move(it->second);
+  table.erase(it);
+  return 0;
+}
+
+int32_t TransitModule::DelRealSession(int32_t rtspMdlId, int32_t sessionId) {
+  return DelFromTable(m_realSessions, m_realMutex, rtspMdlId, sessionId);
+}
+int32_t TransitModule::DelPbSession(int32_t rtspMdlId, int32_t sessionId) {
+  return DelFromTable(m_pbSessions, m_pbMutex, rtspMdlId, sessionId);
+}
+int32_t TransitModule::DelTalkSession(int32_t rtspMdlId, int32_t sessionId) {
+  return DelFromTable(m_talkSessions, m_talkMutex, rtspMdlId, sessionId);
+}
+
+int32_t TransitModule::DelBroadcastSession(int32_t sessionId) {
+  dsl::DAutoLock<dsl::DMutex> lock(m_talkMutex);
+  auto it = m_talkSessions.find(sessionId);
+  if (it == m_talkSessions.end()) return -1;
+  if (auto* b = dynamic_cast<BroadcastSession*>(it->second.get())) {
+    for (auto& target : b->targets) {
+      CRTSPClientCommMdl* mdl = GetRtspModule(target.rtspMdlId);
+      if (mdl && mdl->Dedicated()) RemoveRtspModule(target.rtspMdlId);
+      if (target.unit) StopRtpReceive(target.unit.get());
+      target.unit.reset();
+    }
+    b->targets.clear();
+  }
+  m_talkSessions.erase(it);
+  return 0;
+}
+
+CRTSPClientCommMdl* TransitModule::GetRtspModule(int32_t moduleId) {
+  dsl::DAutoLock<dsl::DMutex> lock(m_rtspMutex);
+  auto it = m_rtspModules.find(moduleId);
+  return it == m_rtspModules.end() ? nullptr : it->second.get();
+}
+
+int32_t TransitModule::RemoveRtspModule(int32_t moduleId) {
+  dsl::DRef<CRTSPClientCommMdl> gone;
+  {
+    dsl::DAutoLock<dsl::DMutex> lock(m_rtspMutex);
+    auto it = m_rtspModules.find(moduleId);
+    if (it == m_rtspModules.end()) return 0;
+    gone = std::move(it->second);
+    m_rtspModules.erase(it);
+  }
+  gone->Stop();
+  return 0;
+}
+
+CRTSPClientCommMdl* TransitModule::FindRtspModule(const char* const hosts[kCandidateCount],
+                                                  const int32_t ports[kCandidateCount]) {
+  dsl::DAutoLock<dsl::DMutex> lock(m_rtspMutex);
+  for (auto& [id, mdl] : m_rtspModules)
+    if (mdl->IsSameServer(hosts, ports)) return mdl.get();
+  return nullptr;
+}
+
+CRTSPClientCommMdl* TransitModule::CreateRtspModule(int32_t transportType, uint8_t dedicated, uint8_t multicast) {
+  const int32_t id = NextRtspModuleId();
+  auto* mdl = new CRTSPClientCommMdl(id, m_entity, transportType, dedicated, multicast, m_config.rtspKeepAliveMs);
+  mdl->SetNoticeTarget(this);
+  dsl::DAutoLock<dsl::DMutex> lock(m_rtspMutex);
+  m_rtspModules[id] = dsl::DRef<CRTSPClientCommMdl>(mdl);
+  return mdl;
+}
+
+size_t TransitModule::RtspModuleCount() {
+  dsl::DAutoLock<dsl::DMutex> lock(m_rtspMutex);
+  return m_rtspModules.size();
+}
+
+// ---- receive registration
+
+int32_t TransitModule::StartRtpReceive(CRTPCommUnit* unit) {
+  if (!unit) return -1;
+  int slot = -1;
+  if (unit->isMulticast())
+    slot = m_multicastServer->AddSession(unit->multicastSession());
+  else if (unit->kind() == kRtpKindTcp)
+    slot = m_tcpServer->addSession(unit->rtpSession());
+  else if (unit->kind() == kRtpKindUdp)
+    slot = m_udpServer->addSession(unit->rtpSession());
+  unit->setSlot(slot);
+  return slot;
+}
+
+int32_t TransitModule::StopRtpReceive(CRTPCommUnit* unit) {
+  if (!unit) return -1;
+  if (unit->kind() == kRtpKindInterleaved) {
+    if (auto* s = dynamic_cast<CRTPSessStdTcp*>(unit->rtpSession())) s->bindRtspClient(nullptr, 0);
+  }
+  if (unit->slot() < 0) return -1;
+  if (unit->isMulticast())
+    m_multicastServer->RemoveSession(unit->slot());
+  else if (unit->kind() == kRtpKindTcp)
+    m_tcpServer->removeSession(unit->slot());
+  else if (unit->kind() == kRtpKindUdp)
+    m_udpServer->removeSession(unit->slot());
+  unit->setSlot(-1);
+  return 0;
+}
+
+// ---- ending sessions
+
+bool TransitModule::CmsLoggedIn() const {
+  if (m_entity && m_entity->GetCMSClient()) return m_entity->GetCMSClient()->IsLoggedIn();
+  return m_cmsTarget != nullptr;
+}
+
+VPSDKModule* TransitModule::Cms() const {
+  if (m_cmsTarget) return m_cmsTarget;
+  return m_entity ? m_entity->GetCMSClientMdl() : nullptr;
+}
+
+VPSDKModule* TransitModule::Callback() const {
+  if (m_callbackTarget) return m_callbackTarget;
+  return m_entity ? static_cast<VPSDKModule*>(m_entity->GetMsgCallbackModule()) : nullptr;
+}
+
+void TransitModule::PostToCallback(VPSDKMessage* msg) {
+  if (VPSDKModule* cb = Callback()) msg->Post(cb, nullptr, 1);
+}
+
+void TransitModule::StopVideoOnCms(int32_t sessionForCMS) {
+  VPSDKMessagePtr msg = NewMessage(VPSDK_CMD_CLOSE_VIDEO);
+  auto* body = msg->Body<CloseVideoExMsg>();
+  if (!body) return;
+  real::SessionForCMS(*body) = sessionForCMS;
+  if (VPSDKModule* cms = Cms()) msg->Post(cms, nullptr, 1);
+}
+
+int32_t TransitModule::CloseMediaSession(MediaSession* session) {
+  if (!session) return -1;
+  MediaSessionPtr hold(session);
+  if (session->MediaType() == VPSDK_MEDIA_TYPE_BROADCAST) return DelBroadcastSession(session->SessionId());
+  StopRtpReceive(session->Unit());
+  CRTSPClientCommMdl* mdl = GetRtspModule(session->rtspMdlId);
+  const bool talk = session->MediaType() == VPSDK_MEDIA_TYPE_TALK;
+  const bool tellPlatform = CmsLoggedIn() && (session->sessionForCMS != 0 || talk);
+  if (mdl) mdl->DetachRtpSession();
+  switch (session->MediaType()) {
+    case VPSDK_MEDIA_TYPE_TALK: return DelTalkSession(session->rtspMdlId, session->SessionId());
+    case VPSDK_MEDIA_TYPE_PLAYBACK: return DelPbSession(session->rtspMdlId, session->SessionId());
+    default:
+      if (tellPlatform) StopVideoOnCms(session->sessionForCMS);
+      return DelRealSession(session->rtspMdlId, session->SessionId());
+  }
+}
+
+void TransitModule::OnMediaSessionEvent(int32_t event, MediaSession* session) {
+  if (event != MEDIA_SESS_EVENT_FIRST_DATA || !session) return;
+  VPSDKMessagePtr msg = NewMessage(VPSDK_CMD_VIDEO_RECEIVE_FIRST_DATA);
+  auto* body = msg->Body<VideoReceiveFirstDataMsg>();
+  if (!body) return;
+  body->m_session = session->SessionId();
+  body->m_mediaType = session->MediaType();
+  PostToCallback(msg.get());
+}
+
+// ---- dispatch
+
+int32_t TransitModule::DealWithOneRequest(VPSDKMessage* msg) {
+  if (!msg || !msg->GetInnerMsg()) return VPSDK_RET_NULL_MESSAGE;
+  switch (msg->GetInnerMsg()->m_cmd) {
+    case VPSDK_CMD_OPEN_VIDEO: return HandleOpenVideo(msg);
+    case VPSDK_CMD_CLOSE_VIDEO: return HandleCloseVideo(msg);
+    case VPSDK_CMD_PAUSE_VIDEO: return HandlePauseResume(msg, true);
+    case VPSDK_CMD_RESUME_VIDEO: return HandlePauseResume(msg, false);
+    case VPSDK_CMD_OPEN_VIDEO_EX: return HandleOpenVideoEx(msg);
+    case VPSDK_CMD_GET_STREAM_URL: return HandelGetStreamUrl(msg);
+    case VPSDK_CMD_CLOSE_STREAM_URL: return HandelCloseStreamUrl(msg);
+    case VPSDK_CMD_OPEN_VIDEO_EX_MGW:
+    case VPSDK_CMD_GET_EXTERNAL_STREAM_URL:
+      // The platform's gateway address is not known to this client.
+      return kAnswerNoGateway;
+    default: return VPSDK_RET_UNKNOWN_TYPE;
+  }
+}
+
+int32_t TransitModule::DealWithOneResponse(VPSDKMessage* msg) {
+  if (!msg || !msg->GetInnerMsg()) return -1;
+  switch (msg->GetInnerMsg()->m_cmd) {
+    case VPSDK_CMD_OPEN_VIDEO: return OnOpenVideoResponse(msg);
+    case VPSDK_CMD_OPEN_VIDEO_EX: return OnOpenVideoResponseEx(msg);
+    case VPSDK_CMD_GET_STREAM_URL: return OnGetStreamUrlResponse(msg);
+    case VPSDK_CMD_CLOSE_STREAM_URL: msg->Reply(msg->GetInnerMsg()->m_retVal); return 0;
+    case VPSDK_CMD_RTST: return DispatchRtspAnswer(msg);
+    default: return -1;
+  }
+}
+
+int32_t TransitModule::DealWithOneNotify(VPSDKMessage* msg) {
+  if (!msg || !msg->GetInnerMsg()) return -1;
+  switch (msg->GetInnerMsg()->m_cmd) {
+    case VPSDK_CMD_VIDEO_RTSP_DISCONNECT: HandleVideoRtspDisconnect(msg); break;
+    case VPSDK_CMD_VIDEO_EXPECTION: {
+      auto* e = msg->Body<VideoExpctionMsg>();
+      if (e && e->m_noticeKind == 1) HandleVideoExpction(msg);
+      if (e && e->m_noticeKind == 0) HandleMediaServerExpction(msg);
+      break;
+    }
+    case VPSDK_CMD_DATA_OVER: HandleDataOver(msg); break;
+    default: break;
+  }
+  return 0;
+}
+
+int32_t TransitModule::DispatchRtspAnswer(VPSDKMessage* msg) {
+  auto* b = msg->Body<RtstMsg>();
+  if (!b) return -1;
+  const bool ex = rtst::DestFlag(*b) != 0;
+  const int32_t cmd = rtst::Command(*b);
+  if (rtst::MediaType(*b) != VPSDK_MEDIA_TYPE_REAL) return 0;  // playback and talk answers come later
+  if (cmd == RTSP_CMD_SETUP && !rtst::RtspUrlFlag(*b)) return OnRealSetupResponse(msg);
+  if (cmd == RTSP_CMD_PLAY && !rtst::RtspUrlFlag(*b)) return OnRealPlayResponse(msg);
+  (void)ex;
+  return 0;
+}
+
+// ---- notices
+
+int32_t TransitModule::HandleVideoRtspDisconnect(VPSDKMessage* msg) {
+  auto* body = msg->Body<VideoRtspDisconnectMsg>();
+  if (!body) return -1;
+  const int32_t moduleId = body->m_session;
+  auto findIn = [moduleId](auto& table, dsl::DMutex& mutex) -> MediaSessionPtr {
+    dsl::DAutoLock<dsl::DMutex> lock(mutex);
+    for (auto& [id, s] : table)
+      if (s->rtspMdlId == moduleId) return MediaSessionPtr(s.get());
+    return MediaSessionPtr();
+  };
+  MediaSessionPtr s = findIn(m_realSessions, m_realMutex);
+  int32_t mediaType = VPSDK_MEDIA_TYPE_REAL;
+  if (!s) {
+    s = findIn(m_pbSessions, m_pbMutex);
+    mediaType = VPSDK_MEDIA_TYPE_PLAYBACK;
+  }
+  if (!s) {
+    s = findIn(m_talkSessions, m_talkMutex);
+    mediaType = VPSDK_MEDIA_TYPE_TALK;
+  }
+  if (!s) return 0;
+  CloseMediaSession(s.get());
+  body->m_session = s->SessionId();
+  body->m_mediaType = mediaType;
+  DSL_LOG_INFO("TransitModule::HandleVideoRtspDisconnect Real: sessionId[%d]", s->SessionId());
+  PostToCallback(msg);
+  return 0;
+}
+
+int32_t TransitModule::HandleDataOver(VPSDKMessage* msg) {
+  auto* body = msg->Body<DataOverMsg>();
+  if (!body) return -1;
+  dsl::DRef<PlaybackSession> found;
+  {
+    dsl::DAutoLock<dsl::DMutex> lock(m_pbMutex);
+    for (auto& [id, s] : m_pbSessions)
+      if (s->rtspMdlId == body->m_rtspModuleId) {
+        found = s;
+        break;
+      }
+  }
+  if (!found) return 0;
+  body->m_sessionSeq = found->SessionId();
+  body->m_value = found->playMode;
+  PostToCallback(msg);
+  return 0;
+}
+
+int32_t TransitModule::HandleVideoExpction(VPSDKMessage* msg) {
+  auto* body = msg->Body<VideoExpctionMsg>();
+  dsl::DRef<RealSession> found;
+  {
+    dsl::DAutoLock<dsl::DMutex> lock(m_realMutex);
+    for (auto& [id, s] : m_realSessions)
+      if (s->sessionForCMS == body->m_sessionId) {
+        found = s;
+        break;
+      }
+    if (!found) return 0;
+    CloseMediaSession(found.get());
+  }
+  std::snprintf(body->m_cameraId, sizeof body->m_cameraId, "%s", found->cameraId.c_str());
+  body->m_sessionId = found->SessionId();
+  PostToCallback(msg);
+  return 0;
+}
+
+int32_t TransitModule::HandleMediaServerExpction(VPSDKMessage* msg) {
+  auto* body = msg->Body<VideoExpctionMsg>();
+  char b0[cfl::kUrlLen] = {}, b1[cfl::kUrlLen] = {}, b2[cfl::kUrlLen] = {}, b3[cfl::kUrlLen] = {};
+  char* urls[kUrlListPieces] = {b0, b1, b2, b3};
+  SplitUrlList(body->m_urlList, urls, cfl::kUrlLen);
+  char hostBuf[kCandidateCount][kUrlHostMax + 1] = {};
+  const char* hosts[kCandidateCount];
+  int32_t ports[kCandidateCount] = {};
+  for (int i = 0; i < kCandidateCount; ++i) {
+    ParseUrlHostPort(urls[i], hostBuf[i], &ports[i]);
+    hosts[i] = hostBuf[i];
+  }
+  while (CRTSPClientCommMdl* mdl = FindRtspModule(hosts, ports)) {
+    const int32_t mdlId = mdl->GetModuleId();
+    mdl->DetachRtpSession();
+    dsl::DAutoLock<dsl::DMutex> lock(m_realMutex);
+    for (auto it = m_realSessions.begin(); it != m_realSessions.end();) {
+      RealSession* s = it->second.get();
+      if (s->rtspMdlId != mdlId) {
+        ++it;
+        continue;
+      }
+      StopRtpReceive(s->Unit());
+      if (!s->rtspSession.empty()) PostRtspCommand(s, RTSP_CMD_TEARDOWN, 0, nullptr, "");
+      VPSDKMessagePtr notice = NewMessage(VPSDK_CMD_VIDEO_EXPECTION);
+      if (auto* n = notice->Body<VideoExpctionMsg>()) {
+        n->m_noticeKind = 0;
+        n->m_sessionId = s->SessionId();
+        std::snprintf(n->m_cameraId, sizeof n->m_cameraId, "%s", s->cameraId.c_str());
+        PostToCallback(notice.get());
+      }
+      it = m_realSessions.erase(it);
+    }
+    RemoveRtspModule(mdlId);
+  }
+  return 0;
+}
+
+}  // namespace VPSdk

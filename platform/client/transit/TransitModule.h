@@ -1,0 +1,184 @@
+#pragma once
+// `VPSdk::TransitModule`: the module of the client core that owns every media
+// session (real-time video, playback, talk, broadcast). For each stream it
+// asks the central-management client for the stream's RTSP address and
+// token, creates a dedicated RTSP client module, registers the session's
+// receive unit with the receiver thread of its transport, drives SETUP and
+// PLAY, and answers the caller when the stream plays; media then flow from
+// the unit through the session to the caller's callback without passing
+// through this module.
+//
+// Threads: every handler runs on the module's worker ("transitMdl"). The
+// session tables are also read by the facades on their callers' threads
+// (each table has its own recursive mutex; lookups hand out a reference).
+// Lock order: a session table, then the RTSP module table. The three
+// receiver threads (UDP, TCP, multicast) run the media path.
+//
+// Made through the entity's module registry: RegisterTransitModule installs
+// the maker with the transit's configuration value.
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/client/core/VPSDKModule.h"
+#include "platform/client/transit/MediaSession.h"
+#include "platform/client/transit/Multicast.h"
+#include "platform/client/transit/RTPServerBase.h"
+#include "platform/client/transit/RTSPClientCommMdl.h"
+
+namespace VPSdk {
+
+class OpenVideoMsg;
+class OpenVideoExMsg;
+class RtstMsg;
+
+// What the application sets for the transit from its settings.
+struct TransitConfig {
+  int64_t rtspKeepAliveMs = kDefaultKeepAliveMs;  // period of the RTSP keep-alive
+};
+
+// Installs the maker of the transit module kind (process-wide, before
+// entities are created).
+void RegisterTransitModule(const TransitConfig& config = TransitConfig());
+
+// The RTP port allocator: 4588, 4590, ... 65532, then 4588 again.
+constexpr int32_t kFirstRtpPort = 4588;
+constexpr int32_t kLastRtpPortLimit = 65533;
+int32_t GetNextRtpPort();
+// Test seam: the next port handed out.
+void ResetRtpPortForTest(int32_t next = kFirstRtpPort);
+// The RTSP module ids (process-wide, from 1).
+int32_t NextRtspModuleId();
+
+// Answer codes of the transit.
+constexpr int32_t kAnswerNotInTree = 8;
+constexpr int32_t kAnswerListenFailed = 12;
+constexpr int32_t kAnswerUnitConnectFailed = 13;
+constexpr int32_t kAnswerBadTransport = 14;
+constexpr int32_t kAnswerSessionGone = 15;
+constexpr int32_t kAnswerUnknownSession = 16;
+constexpr int32_t kAnswerNoGateway = 71;
+constexpr int32_t kRtpListenAttempts = 4;
+
+class TransitModule : public VPSDKModule, public IMediaSessListener {
+ public:
+  TransitModule(VPSDKEntityImpl* entity, const TransitConfig& config = TransitConfig());
+  ~TransitModule() override;
+
+  int Start() override;
+  void Stop() override;
+
+  // Session tables: a further reference, or null.
+  dsl::DRef<RealSession> GetRealSession(int32_t sessionId);
+  dsl::DRef<PlaybackSession> GetPlaybackSession(int32_t sessionId);
+  dsl::DRef<TalkSession> GetTalkSession(int32_t sessionId);
+  int32_t DelRealSession(int32_t rtspMdlId, int32_t sessionId);
+  int32_t DelPbSession(int32_t rtspMdlId, int32_t sessionId);
+  int32_t DelTalkSession(int32_t rtspMdlId, int32_t sessionId);
+  int32_t DelBroadcastSession(int32_t sessionId);
+
+  // RTSP module table.
+  CRTSPClientCommMdl* GetRtspModule(int32_t moduleId);
+  int32_t RemoveRtspModule(int32_t moduleId);
+  CRTSPClientCommMdl* FindRtspModule(const char* const hosts[kCandidateCount], const int32_t ports[kCandidateCount]);
+  CRTSPClientCommMdl* CreateRtspModule(int32_t transportType, uint8_t dedicated, uint8_t multicast);
+  size_t RtspModuleCount();
+
+  int32_t StartRtpReceive(CRTPCommUnit* unit);
+  int32_t StopRtpReceive(CRTPCommUnit* unit);
+  int32_t CloseMediaSession(MediaSession* session);
+  void StopVideoOnCms(int32_t sessionForCMS);
+
+  // IMediaSessListener
+  void OnMediaSessionEvent(int32_t event, MediaSession* session) override;
+
+  size_t RealSessionCount();
+  CRTPServerBase& UdpServer() { return *m_udpServer; }
+  CRTPServerBase& TcpServer() { return *m_tcpServer; }
+  // Where answers of the platform go (default the entity's CMS module), and
+  // where notices go (default the entity's callback module); tests redirect.
+  void SetCmsTarget(VPSDKModule* target) { m_cmsTarget = target; }
+  void SetCallbackTarget(VPSDKModule* target) { m_callbackTarget = target; }
+
+ protected:
+  int32_t DealWithOneRequest(VPSDKMessage* msg) override;
+  int32_t DealWithOneResponse(VPSDKMessage* msg) override;
+  int32_t DealWithOneNotify(VPSDKMessage* msg) override;
+
+ private:
+  // Real-time handlers.
+  int32_t HandleOpenVideo(VPSDKMessage* msg);
+  int32_t OnOpenVideoResponse(VPSDKMessage* msg);
+  int32_t OnRealSetupResponse(VPSDKMessage* msg);
+  int32_t OnRealPlayResponse(VPSDKMessage* msg);
+  int32_t HandleOpenVideoEx(VPSDKMessage* msg);
+  int32_t OnOpenVideoResponseEx(VPSDKMessage* msg);
+  int32_t HandleCloseVideo(VPSDKMessage* msg);
+  int32_t HandlePauseResume(VPSDKMessage* msg, bool pause);
+  int32_t HandelGetStreamUrl(VPSDKMessage* msg);
+  int32_t OnGetStreamUrlResponse(VPSDKMessage* msg);
+  int32_t HandelCloseStreamUrl(VPSDKMessage* msg);
+  int32_t HandleVideoExpction(VPSDKMessage* msg);
+  int32_t HandleMediaServerExpction(VPSDKMessage* msg);
+  int32_t HandleVideoRtspDisconnect(VPSDKMessage* msg);
+  int32_t HandleDataOver(VPSDKMessage* msg);
+  int32_t DispatchRtspAnswer(VPSDKMessage* msg);
+
+  // Shared legs of the open road.
+  struct RtspLeg {
+    int32_t result = 0;  // non-zero: answer this
+    CRTSPClientCommMdl* module = nullptr;
+    int32_t localPort = 0;
+  };
+  // Splits the URL list, creates and starts the dedicated module and
+  // prepares the unit (local port for UDP).
+  RtspLeg PrepareRtspLeg(RealSession* session, const std::string& urlList, int32_t transportType,
+                         uint8_t multicast);
+  // Posts an RTSP command for the session with a fresh sequence; the open
+  // request waits under it when given.
+  int32_t PostRtspCommand(RealSession* session, int32_t command, int32_t localPort, VPSDKMessage* waiting,
+                          const std::string& track, int32_t mediaType = VPSDK_MEDIA_TYPE_REAL);
+  // The SETUP answer's transport legs: parse, connect or join; 0 or a code.
+  int32_t ConnectUnit(RealSession* session, CRTSPClientCommMdl* module, RtstMsg& answer);
+  void PostToCallback(VPSDKMessage* msg);
+  VPSDKModule* Cms() const;
+  VPSDKModule* Callback() const;
+  bool CmsLoggedIn() const;
+  bool InTree(OpenVideoMsg& body);
+  uint32_t NextSeq();
+  // The first legs of an open shared by the plain and the Ex request.
+  int32_t EnterOpenSession(VPSDKMessage* msg, OpenVideoMsg& body, bool rightCheck);
+  // What the platform's answer starts: the RTSP module and the SETUP.
+  void StartRtspRoad(VPSDKMessage* msg, RealSession* session, OpenVideoMsg& body, const std::string& urlList,
+                     int32_t sessionForCMS, int32_t token, bool ex);
+
+  template <class S>
+  using Table = std::map<int32_t, dsl::DRef<S>>;
+  template <class S>
+  int32_t DelFromTable(Table<S>& table, dsl::DMutex& mutex, int32_t rtspMdlId, int32_t sessionId);
+
+  const TransitConfig m_config;
+  dsl::DMutex m_realMutex;
+  Table<RealSession> m_realSessions;
+  dsl::DMutex m_pbMutex;
+  Table<PlaybackSession> m_pbSessions;
+  dsl::DMutex m_talkMutex;
+  Table<TalkSession> m_talkSessions;
+  dsl::DMutex m_rtspMutex;
+  std::map<int32_t, dsl::DRef<CRTSPClientCommMdl>> m_rtspModules;
+  std::unique_ptr<CRTPServerBase> m_tcpServer;
+  std::unique_ptr<CRTPServerBase> m_udpServer;
+  std::unique_ptr<CRTPThread> m_tcpThread;
+  std::unique_ptr<CRTPThread> m_udpThread;
+  std::unique_ptr<MulticastServerbase> m_multicastServer;
+  std::unique_ptr<MulticastThread> m_multicastThread;
+  const uint8_t m_dedicated = 1;
+  int m_timerId = -1;
+  VPSDKModule* m_cmsTarget = nullptr;       // not owned; tests only
+  VPSDKModule* m_callbackTarget = nullptr;  // not owned; tests only
+  std::atomic<uint32_t> m_localSeq{0x40000000};  // sequences without an entity (tests)
+};
+
+}  // namespace VPSdk

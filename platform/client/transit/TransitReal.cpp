@@ -1,0 +1,406 @@
+// The real-time video road of the transit module: open (plain and Ex),
+// the platform's answer, SETUP and PLAY answers, close, pause and resume,
+// and stream addresses.
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "platform/client/cms/CMSHelpers.h"
+#include "platform/client/core/VPSDKCmd.h"
+#include "platform/client/core/VPSDKEntity.h"
+#include "platform/client/transit/RealFields.h"
+#include "platform/client/transit/RtstFields.h"
+#include "platform/client/transit/TransitModule.h"
+#include "platform/dsl/DLog.h"
+
+namespace VPSdk {
+
+namespace {
+
+constexpr int32_t kRightView = 1;
+
+// The transport the road uses: 1 is carried interleaved like 2.
+int32_t RoadTransport(int32_t transportType) { return transportType == 1 ? 2 : transportType; }
+
+// The RTP session kind of a road transport.
+int32_t UnitKind(int32_t transport) {
+  if (transport == 0) return kRtpKindUdp;
+  if (transport == 2 || transport == 3) return kRtpKindInterleaved;
+  return kRtpKindTcp;
+}
+
+}  // namespace
+
+uint32_t TransitModule::NextSeq() { return m_entity ? m_entity->NextSequence() : ++m_localSeq; }
+
+bool TransitModule::InTree(OpenVideoMsg& body) {
+  if (!m_entity) return false;
+  IDeviceTree& tree = m_entity->GetMainTree();
+  if (real::ByChannel(body)) {
+    int32_t type = 0;
+    return tree.GetDeviceType(real::CameraId(body), &type) == 0;
+  }
+  int64_t rights = 0;
+  const int32_t unitType = tree.GetUnitTypeOfChannelId(real::CameraId(body));
+  return unitType >= 0 && tree.GetChannelRights(real::CameraId(body), unitType, &rights) == 0;
+}
+
+// ---- open
+
+int32_t TransitModule::EnterOpenSession(VPSDKMessage* msg, OpenVideoMsg& body, bool rightCheck) {
+  if (rightCheck && m_entity) {
+    const int32_t r = m_entity->CheckChannelRight(real::CameraId(body), kRightView);
+    if (r != 0) return r;
+  }
+  const int32_t id = body.m_sequence;
+  dsl::DRef<RealSession> s(new RealSession(id));
+  s->SetListener(this);
+  s->SetCallback(real::Callback(body), real::UserData(body));
+  s->cameraId = real::CameraId(body);
+  s->SetStreamType(real::StreamType(body));
+  s->SetTransType(real::TransportType(body));
+  s->SetMulticast(real::Multicast(body));
+  s->m_mediaStep = MEDIA_STEP_REQTOCMS;
+  {
+    dsl::DAutoLock<dsl::DMutex> lock(m_realMutex);
+    m_realSessions[id] = s;
+  }
+  real::SessionId(body) = id;
+  DSL_LOG_INFO("[PSDK] TransitModule::HandleOpenVideo: sessionId[%d],cameraId[%s]", id, real::CameraId(body));
+  VPSDKModule* cms = Cms();
+  if (!cms) {
+    DelRealSession(0, id);
+    return VPSDK_RET_NO_MODULE;
+  }
+  msg->Post(cms, this, 0);
+  return 0;
+}
+
+int32_t TransitModule::HandleOpenVideo(VPSDKMessage* msg) {
+  auto* b = msg->Body<OpenVideoExMsg>();
+  if (!b) return VPSDK_RET_NULL_MESSAGE;
+  return EnterOpenSession(msg, *b, real::NoCheck(*b) != 1 && !real::ByChannel(*b));
+}
+
+int32_t TransitModule::HandleOpenVideoEx(VPSDKMessage* msg) {
+  auto* b = msg->Body<OpenVideoExMsgEx>();
+  if (!b) return VPSDK_RET_NULL_MESSAGE;
+  // Only the stream type is taken; transport and multicast keep their defaults.
+  real::TransportType(*b) = 1;
+  real::Multicast(*b) = 0;
+  return EnterOpenSession(msg, *b, true);
+}
+
+TransitModule::RtspLeg TransitModule::PrepareRtspLeg(RealSession* session, const std::string& urlList,
+                                                     int32_t transportType, uint8_t multicast) {
+  RtspLeg leg;
+  char b0[cfl::kUrlLen] = {}, b1[cfl::kUrlLen] = {}, b2[cfl::kUrlLen] = {}, b3[cfl::kUrlLen] = {};
+  char* urls[kUrlListPieces] = {b0, b1, b2, b3};
+  SplitUrlList(urlList.c_str(), urls, cfl::kUrlLen);
+  char hostBuf[kCandidateCount][kUrlHostMax + 1] = {};
+  const char* hosts[kCandidateCount];
+  int32_t ports[kCandidateCount] = {};
+  bool ipv6 = false;
+  for (int i = 0; i < kCandidateCount; ++i) {
+    const int32_t r = ParseUrlHostPort(urls[i], hostBuf[i], &ports[i]);
+    if (i == 0) ipv6 = r == 1;
+    hosts[i] = hostBuf[i];
+  }
+  leg.module = CreateRtspModule(transportType, m_dedicated, multicast);
+  leg.module->SetServerAddresses(hosts, ports);
+  leg.module->SetName("realRtspMdl");
+  leg.module->Start();
+  session->rtspMdlId = leg.module->GetModuleId();
+  CRTPCommUnit* unit = session->Unit();
+  if (multicast) {
+    unit->createMulticastSession();
+    return leg;
+  }
+  unit->createSession(UnitKind(transportType));
+  if (UnitKind(transportType) == kRtpKindInterleaved) leg.module->AttachRtpSession(unit);
+  if (transportType != 0) return leg;
+  const char* any = ipv6 ? "::" : "0.0.0.0";
+  for (int attempt = 1; attempt <= kRtpListenAttempts; ++attempt) {
+    const int32_t port = GetNextRtpPort();
+    const int r = unit->rtpSession()->listen(any, port);
+    if (r >= 0) {
+      leg.localPort = port;
+      return leg;
+    }
+    DSL_LOG_INFO("RTP listen failed at: %d, ret=%d\n", port, r);
+    DSL_LOG_INFO("[PSDK] listen times[%d] on %s", attempt, any);
+  }
+  leg.result = kAnswerListenFailed;
+  return leg;
+}
+
+int32_t TransitModule::PostRtspCommand(RealSession* session, int32_t command, int32_t localPort,
+                                       VPSDKMessage* waiting, const std::string& track, int32_t mediaType) {
+  CRTSPClientCommMdl* mdl = GetRtspModule(session->rtspMdlId);
+  if (!mdl) return -1;
+  VPSDKMessagePtr cmd = NewMessage(VPSDK_CMD_RTST);
+  auto* b = cmd->Body<RtstMsg>();
+  if (!b) return -1;
+  rtst::MediaType(*b) = mediaType;
+  rtst::MediaSessId(*b) = static_cast<uint32_t>(session->SessionId());
+  rtst::ModuleId(*b) = session->rtspMdlId;
+  rtst::Command(*b) = command;
+  rtst::UrlList(*b) = session->rtspUrl;
+  rtst::Token(*b) = session->token;
+  rtst::LocalRtpPort(*b) = localPort;
+  rtst::RtspSession(*b) = session->rtspSession;
+  rtst::TrackId(*b) = track;
+  b->m_sequence = static_cast<int32_t>(NextSeq());
+  if (waiting) AddWaitingMsg(b->m_sequence, waiting);
+  return cmd->Post(mdl, this, 0);
+}
+
+void TransitModule::StartRtspRoad(VPSDKMessage* msg, RealSession* session, OpenVideoMsg& body,
+                                  const std::string& urlList, int32_t sessionForCMS, int32_t token, bool ex) {
+  const int32_t id = session->SessionId();
+  const int32_t transport = RoadTransport(real::TransportType(body));
+  const uint8_t multicast = ex ? 0 : real::Multicast(body);
+  RtspLeg leg = PrepareRtspLeg(session, urlList, transport, multicast);
+  if (leg.result != 0) {
+    StopVideoOnCms(sessionForCMS);
+    DelRealSession(session->rtspMdlId, id);
+    DSL_LOG_INFO("[PSDK] TransitModule::OnOpenVideoResponse rtp listen failed : sessionId[%d],sessionForCMS[%d],"
+                 "rtspMdlId[%d], RtpPort[%d]", id, sessionForCMS, session->rtspMdlId, leg.localPort);
+    msg->Reply(leg.result);
+    return;
+  }
+  session->sessionForCMS = sessionForCMS;
+  session->rtspUrl = urlList;
+  session->token = token;
+  session->m_mediaStep = MEDIA_STEP_RTSP_SENT;
+  const int32_t port = transport == 0 && !multicast ? leg.localPort : 0;
+  PostRtspCommand(session, RTSP_CMD_SETUP, port, msg, std::to_string(real::TrackNumber(body)));
+  DSL_LOG_INFO("[PSDK] TransitModule::OnOpenVideoResponse sendMsg to RtspMdl : sessionId[%d],sessionForCMS[%d],"
+               "rtspMdlId[%d]", id, sessionForCMS, session->rtspMdlId);
+}
+
+// The platform's answer to an open, plain or Ex. The caller's request comes
+// back here; it is answered exactly once, on this leg or a later one.
+template <class Body>
+static int32_t OpenAnswer(TransitModule* self, VPSDKMessage* msg, Body& b, bool alwaysTreeCheck,
+                          const std::function<void(RealSession*)>& road, const std::function<bool(Body&)>& inTree,
+                          const std::function<void(int32_t)>& stopOnCms) {
+  const int32_t seq = b.m_sequence;
+  dsl::DRef<RealSession> s = self->GetRealSession(seq);
+  DSL_LOG_INFO("[PSDK] TransitModule::OnOpenVideoResponse: cameraId[%s],sequence[%d],sessionForCMS[%d], "
+               "rtspUrl[%s], token[***], trackID[%d]", real::CameraId(b), seq, real::SessionForCMS(b),
+               real::UrlList(b).c_str(), real::TrackNumber(b));
+  if (!s || s->GetStatus() == MEDIA_SESS_STATUS_CLOSING) {
+    if (b.m_retVal == 0) stopOnCms(real::SessionForCMS(b));
+    if (s) self->DelRealSession(s->rtspMdlId, seq);
+    msg->Reply(kAnswerSessionGone);
+    return 0;
+  }
+  if (b.m_retVal != 0) {
+    DSL_LOG_INFO("[PSDK] TransitModule::OnOpenVideoResponse failed : sequence[%d], step[%d], retVal[%d]", seq,
+                 s->m_mediaStep, b.m_retVal);
+    if (s->m_mediaStep == MEDIA_STEP_REQTOCMS) {
+      self->DelRealSession(s->rtspMdlId, seq);
+      msg->Reply(b.m_retVal);
+    }
+    return 0;
+  }
+  if (s->m_mediaStep >= MEDIA_STEP_RTSP_SENT) {
+    // A second answer for a session already on its RTSP legs: end what the
+    // platform opened, but the caller has its answer coming from those legs.
+    stopOnCms(real::SessionForCMS(b));
+    self->DelRealSession(s->rtspMdlId, seq);
+    DSL_LOG_INFO("[PSDK] TransitModule::OnOpenVideoResponse m_mediaStep > MEDIA_STEP_REQTOCMS : sessionId[%d],"
+                 "sessionForCMS[%d],rtspMdlId[%d]", seq, real::SessionForCMS(b), s->rtspMdlId);
+    return 0;
+  }
+  if ((alwaysTreeCheck || real::NoCheck(b) != 1) && !inTree(b)) {
+    self->CloseMediaSession(s.get());
+    msg->Reply(kAnswerNotInTree);
+    return 0;
+  }
+  road(s.get());
+  return 0;
+}
+
+int32_t TransitModule::OnOpenVideoResponse(VPSDKMessage* msg) {
+  auto* b = msg->Body<OpenVideoExMsg>();
+  if (!b) return -1;
+  return OpenAnswer<OpenVideoExMsg>(
+      this, msg, *b, false,
+      [&](RealSession* s) { StartRtspRoad(msg, s, *b, real::UrlList(*b), real::SessionForCMS(*b), real::Token(*b), false); },
+      [this](OpenVideoExMsg& body) { return InTree(body); }, [this](int32_t cms) { StopVideoOnCms(cms); });
+}
+
+int32_t TransitModule::OnOpenVideoResponseEx(VPSDKMessage* msg) {
+  auto* b = msg->Body<OpenVideoExMsgEx>();
+  if (!b) return -1;
+  return OpenAnswer<OpenVideoExMsgEx>(
+      this, msg, *b, true,
+      [&](RealSession* s) { StartRtspRoad(msg, s, *b, real::UrlList(*b), real::SessionForCMS(*b), real::Token(*b), true); },
+      [this](OpenVideoExMsgEx& body) { return InTree(body); }, [this](int32_t cms) { StopVideoOnCms(cms); });
+}
+
+// ---- SETUP and PLAY answers
+
+int32_t TransitModule::ConnectUnit(RealSession* session, CRTSPClientCommMdl* mdl, RtstMsg& answer) {
+  CRTPCommUnit* unit = session->Unit();
+  const std::string& transport = rtst::TransportText(answer);
+  if (mdl->MulticastFlag()) {
+    std::string group;
+    int32_t port = 0, port2 = 0;
+    if (ParseDestinationPort(transport.c_str(), &group, &port, &port2) != 0) return kAnswerBadTransport;
+    MulticastSession* ms = unit->multicastSession();
+    const int fd = ms ? ms->Open(group.c_str(), port) : -1;
+    if (fd < 0) {
+      DSL_LOG_INFO("TransitModule::OnRealSetupResponse Multicast listen failed : nRet[%d], sessionId[%d],rtspMdlId[%d],"
+                   " MulticastIp[%s], MulticastPort[%d]", fd, session->SessionId(), session->rtspMdlId, group.c_str(),
+                   port);
+      return kAnswerListenFailed;
+    }
+    ms->SetAllowedSource(mdl->ServerAddress().c_str());
+    return 0;
+  }
+  if (unit->kind() == kRtpKindInterleaved) return 0;
+  int32_t rtp = 0, rtcp = 0;
+  if (ParseServerPort(transport.c_str(), &rtp, &rtcp) != 0) return kAnswerBadTransport;
+  if (unit->connect(mdl->ServerAddress().c_str(), rtp, rtcp) < 0) return kAnswerUnitConnectFailed;
+  return 0;
+}
+
+int32_t TransitModule::OnRealSetupResponse(VPSDKMessage* msg) {
+  auto* b = msg->Body<RtstMsg>();
+  const int32_t seq = b->m_sequence;
+  VPSDKMessagePtr open;
+  if (TakeWaitingMsg(seq, &open) != 0 || !open) {
+    DSL_LOG_INFO("[PSDK] TransitModule::OnRealSetupResponse PopWaitingMsg not found: sequence[%d]", seq);
+    return -1;
+  }
+  dsl::DRef<RealSession> s = GetRealSession(static_cast<int32_t>(rtst::MediaSessId(*b)));
+  if (!s) {
+    DSL_LOG_INFO("[PSDK] TransitModule::OnRealSetupResponse pRealSession is NULL: sequence[%d]", seq);
+    open->Reply(kAnswerSessionGone);
+    return 0;
+  }
+  CRTSPClientCommMdl* mdl = GetRtspModule(s->rtspMdlId);
+  if (!mdl) {
+    DSL_LOG_INFO("[PSDK] TransitModule::OnRealSetupResponse rtsp not Find: sequence[%d], RtspMdlId[%d]", seq,
+                 s->rtspMdlId);
+    return 0;
+  }
+  int32_t code = b->m_retVal;
+  if (code == 0) {
+    s->rtspSession = rtst::RtspSession(*b);
+    s->m_mediaStep = MEDIA_STEP_SETUP_DONE;
+    code = ConnectUnit(s.get(), mdl, *b);
+  }
+  if (code != 0) {
+    CloseMediaSession(s.get());
+    open->Reply(code);
+    DSL_LOG_INFO("TransitModule::OnRealSetupResponse Failed : sessionId[%d],cameraId[%s],result[%d]", s->SessionId(),
+                 s->cameraId.c_str(), code);
+    return 0;
+  }
+  StartRtpReceive(s->Unit());
+  if (s->GetStatus() == MEDIA_SESS_STATUS_PAUSED) return 0;
+  AddWaitingMsg(seq, open.get());
+  rtst::Command(*b) = RTSP_CMD_PLAY;
+  msg->Post(mdl, this, 0);
+  DSL_LOG_INFO("TransitModule::OnRealSetupResponse sendMsg to RtspMdl : sessionId[%d],cameraId[%s],rtspMdlId[%d]",
+               s->SessionId(), s->cameraId.c_str(), s->rtspMdlId);
+  return 0;
+}
+
+int32_t TransitModule::OnRealPlayResponse(VPSDKMessage* msg) {
+  auto* b = msg->Body<RtstMsg>();
+  const int32_t seq = b->m_sequence;
+  DSL_LOG_INFO("[PSDK] TransitModule::OnRealPlayResponse Receive Response: sequence[%d]", seq);
+  VPSDKMessagePtr open;
+  if (TakeWaitingMsg(seq, &open) != 0 || !open) return 0;
+  dsl::DRef<RealSession> s = GetRealSession(static_cast<int32_t>(rtst::MediaSessId(*b)));
+  if (!s) {
+    DSL_LOG_INFO("[PSDK] TransitModule::OnRealPlayResponse pRealSession is NULL: sequence[%d]", seq);
+    open->Reply(kAnswerSessionGone);
+    return 0;
+  }
+  if (b->m_retVal != 0) {
+    DSL_LOG_INFO("[PSDK] TransitModule::OnRealPlayResponse failed: sequence[%d], retVal[%d]", seq, b->m_retVal);
+    CloseMediaSession(s.get());
+    open->Reply(b->m_retVal);
+    return 0;
+  }
+  s->m_mediaStep = MEDIA_STEP_PLAYING;
+  DSL_LOG_INFO("[PSDK] TransitModule::OnRealPlayResponse succeeded and go back: sequence[%d]", seq);
+  open->Reply(0);
+  return 0;
+}
+
+// ---- control
+
+int32_t TransitModule::HandleCloseVideo(VPSDKMessage* msg) {
+  auto* b = msg->Body<CloseVideoExMsg>();
+  if (!b) return VPSDK_RET_NULL_MESSAGE;
+  dsl::DRef<RealSession> s = GetRealSession(real::SessionId(*b));
+  if (s) {
+    real::SessionForCMS(*b) = s->sessionForCMS;
+    CloseMediaSession(s.get());
+    DSL_LOG_INFO("[PSDK] TransitModule::HandleCloseVideo: sessionId[%d],sessionForCMS[%d]", s->SessionId(),
+                 s->sessionForCMS);
+  }
+  msg->Reply(0);
+  return 0;
+}
+
+int32_t TransitModule::HandlePauseResume(VPSDKMessage* msg, bool pause) {
+  auto* b = msg->Body<PauseVideoMsg>();
+  if (!b) return VPSDK_RET_NULL_MESSAGE;
+  dsl::DRef<RealSession> s = GetRealSession(real::SessionId(*b));
+  if (!s) {
+    DSL_LOG_INFO(pause ? "[PSDK] TransitModule::HandlePauseVideo pRealSession is NULL: sessionId[%d]"
+                       : "[PSDK] TransitModule::HandleResumeVideo pRealSession is NULL: sessionId[%d]",
+                 real::SessionId(*b));
+    return kAnswerUnknownSession;
+  }
+  // Nothing is sent before the stream has its RTSP module.
+  if (GetRtspModule(s->rtspMdlId)) PostRtspCommand(s.get(), pause ? RTSP_CMD_PAUSE : RTSP_CMD_PLAY, 0, nullptr, "");
+  msg->Reply(0);
+  return 0;
+}
+
+// ---- stream addresses
+
+int32_t TransitModule::HandelGetStreamUrl(VPSDKMessage* msg) {
+  auto* b = msg->Body<GetStreamUrlMsg>();
+  if (!b) return VPSDK_RET_NULL_MESSAGE;
+  const int32_t id = b->m_sequence;
+  dsl::DRef<RealSession> s(new RealSession(id));
+  s->SetListener(this);
+  s->cameraId = real::CameraId(*b);
+  {
+    dsl::DAutoLock<dsl::DMutex> lock(m_realMutex);
+    m_realSessions[id] = s;
+  }
+  DSL_LOG_INFO("TransitModule::HandelGetStreamUrl: sessionId[%d],cameraId[%s]", id, real::CameraId(*b));
+  VPSDKModule* cms = Cms();
+  if (!cms) return VPSDK_RET_NO_MODULE;
+  msg->Post(cms, this, 0);
+  return 0;
+}
+
+int32_t TransitModule::OnGetStreamUrlResponse(VPSDKMessage* msg) {
+  msg->Reply(msg->GetInnerMsg()->m_retVal);
+  return 0;
+}
+
+int32_t TransitModule::HandelCloseStreamUrl(VPSDKMessage* msg) {
+  auto* b = msg->Body<CloseStreamUrlMsg>();
+  if (!b) return VPSDK_RET_NULL_MESSAGE;
+  if (dsl::DRef<RealSession> s = GetRealSession(real::UrlSession(*b))) real::UrlSession(*b) = s->sessionForCMS;
+  DSL_LOG_INFO("TransitModule::CloseStreamUrlMsg: sessionId[%d]", b->m_sequence);
+  VPSDKModule* cms = Cms();
+  if (!cms) return VPSDK_RET_NO_MODULE;
+  msg->Post(cms, this, 0);
+  return 0;
+}
+
+}  // namespace VPSdk

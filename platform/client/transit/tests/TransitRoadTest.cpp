@@ -1,0 +1,323 @@
+// The real-time open road of the transit module against the media stand-in
+// (tools/media_server) on loopback: the central-management side is a small
+// module of this test that answers the open with the stand-in's address.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/client/core/VPSDKCmd.h"
+#include "platform/client/transit/RealFields.h"
+#include "platform/client/transit/TransitModule.h"
+#include "platform/client/transit/tests/StandIn.h"
+#include "platform/dsl/DClock.h"
+
+namespace VPSdk {
+namespace {
+
+using transit_test::Field;
+using transit_test::Requests;
+using transit_test::StandIn;
+
+constexpr int32_t kToken = 77;
+constexpr int32_t kPlatformSession = 555;
+constexpr auto kWait = std::chrono::seconds(20);
+
+// Answers open requests as the central-management module would, and records
+// the stop notices it receives.
+class FakeCms : public VPSDKModule {
+ public:
+  FakeCms() : VPSDKModule(VPSDK_MODULE_KIND_CMS, nullptr) { SetName("fakeCms"); }
+  std::string url;
+  VPSDKModule* transit = nullptr;  // the module under test
+  std::atomic<int> stops{0};
+  std::atomic<int> lastStop{0};
+
+ protected:
+  int32_t DealWithOneRequest(VPSDKMessage* msg) override {
+    auto* b = msg->Body<OpenVideoExMsg>();
+    if (!b) return VPSDK_RET_UNKNOWN_TYPE;
+    if (msg->ReturnStackTop() != transit) {
+      msg->Post(this, transit, 0);  // a duplicate answer injected by a test
+      return 0;
+    }
+    real::UrlList(*b) = url;
+    real::Token(*b) = kToken;
+    real::SessionForCMS(*b) = kPlatformSession;
+    msg->Reply(0);
+    return 0;
+  }
+  int32_t DealWithOneNotify(VPSDKMessage* msg) override {
+    if (auto* c = msg->Body<CloseVideoExMsg>()) {
+      lastStop = real::SessionForCMS(*c);
+      ++stops;
+    }
+    return 0;
+  }
+};
+
+// The caller's side: answers and notices that come back.
+class Collector : public VPSDKModule {
+ public:
+  Collector() : VPSDKModule(VPSDK_MODULE_KIND_MSG_CALLBACK, nullptr) { SetName("collector"); }
+  struct Seen {
+    int32_t type, kind, sequence, retVal, session, mediaType;
+  };
+  std::vector<Seen> seen() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return seen_;
+  }
+  int count(int32_t type, int32_t kind) {
+    int n = 0;
+    for (const Seen& s : seen())
+      if (s.type == type && s.kind == kind) ++n;
+    return n;
+  }
+  bool waitFor(const std::function<bool()>& pred) {
+    const auto deadline = std::chrono::steady_clock::now() + kWait;
+    while (!pred()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+  }
+  // The answer's retVal of a sequence, waiting for it; -999 when none came.
+  int32_t answerOf(int32_t type, int32_t sequence) {
+    int32_t ret = -999;
+    waitFor([&] {
+      for (const Seen& s : seen())
+        if (s.type == type && s.kind == VPSDK_MSG_RESPONSE && s.sequence == sequence) {
+          ret = s.retVal;
+          return true;
+        }
+      return false;
+    });
+    return ret;
+  }
+
+ protected:
+  void Record(VPSDKMessage* msg) {
+    VPSDKCBMessage* b = msg->GetInnerMsg();
+    Seen s{b->m_cmd, b->m_msgKind, b->m_sequence, b->m_retVal, 0, 0};
+    if (auto* n = msg->Body<SessionNotfiyMsg>()) {
+      s.session = n->m_session;
+      s.mediaType = n->m_mediaType;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    seen_.push_back(s);
+  }
+  int32_t DealWithOneResponse(VPSDKMessage* msg) override {
+    Record(msg);
+    return 0;
+  }
+  int32_t DealWithOneNotify(VPSDKMessage* msg) override {
+    Record(msg);
+    return 0;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<Seen> seen_;
+};
+
+// Media blocks handed to the caller's callback.
+struct MediaSink {
+  std::mutex mutex;
+  std::string bytes;
+  int blocks = 0;
+  std::string snapshot() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return bytes;
+  }
+};
+
+int OnMedia(int32_t, int32_t mediaType, const char*, int32_t, const uint8_t* data, int32_t len, void* user) {
+  auto* sink = static_cast<MediaSink*>(user);
+  std::lock_guard<std::mutex> lock(sink->mutex);
+  sink->bytes.append(reinterpret_cast<const char*>(data), static_cast<size_t>(len));
+  ++sink->blocks;
+  return 0;
+}
+
+class TransitRoad : public ::testing::Test {
+ protected:
+  // One clip for every test of the suite.
+  static void SetUpTestSuite() { clip_ = transit_test::MakeClip(2); }
+  static void TearDownTestSuite() { unlink(clip_.c_str()); }
+
+  void SetUp() override {
+    ASSERT_FALSE(clip_.empty()) << "ffmpeg could not make the clip";
+    vsav_ = transit_test::TempPath("transit_vsav");
+    transit_ = dsl::MakeRef<TransitModule>(nullptr);
+    cms_->transit = transit_.get();
+    transit_->SetCmsTarget(cms_.get());
+    transit_->SetCallbackTarget(collector_.get());
+    cms_->Start();
+    collector_->Start();
+    transit_->Start();
+  }
+  void TearDown() override {
+    transit_->Stop();
+    cms_->Stop();
+    collector_->Stop();
+    media_.reset();
+    unlink(vsav_.c_str());
+  }
+
+  void StartMedia(std::vector<std::string> extra = {}) {
+    std::vector<std::string> args = {"--h264", clip_, "--token", std::to_string(kToken), "--vsav-out", vsav_,
+                                     "--control", "--lifetime", "120"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    media_ = std::make_unique<StandIn>("tools/media_server/media_server.py", args);
+    ASSERT_GT(media_->port(), 0);
+    cms_->url = "rtsp://127.0.0.1:" + std::to_string(media_->port()) + "/live/1";
+  }
+
+  // Posts an open as the real-time facade would; its sequence.
+  int32_t Open(int32_t transport, int32_t sequence) {
+    VPSDKMessagePtr msg = NewMessage(VPSDK_CMD_OPEN_VIDEO);
+    auto* b = msg->Body<OpenVideoExMsg>();
+    b->m_sequence = sequence;
+    b->m_msgKind = VPSDK_MSG_REQUEST;
+    std::snprintf(real::CameraId(*b), kChannelIdLen, "%s", "dev01$1$0$3");
+    real::NoCheck(*b) = 1;
+    real::StreamType(*b) = 1;
+    real::MediaType(*b) = 3;
+    real::TransportType(*b) = transport;
+    b->m_dataCallback = reinterpret_cast<void*>(&OnMedia);
+    b->m_userData = &sink_;
+    msg->Post(transit_.get(), collector_.get(), 0);
+    return sequence;
+  }
+
+  void Close(int32_t sessionId) {
+    if (auto s = transit_->GetRealSession(sessionId)) s->SetStatus(MEDIA_SESS_STATUS_CLOSING);
+    VPSDKMessagePtr msg = NewMessage(VPSDK_CMD_CLOSE_VIDEO);
+    msg->GetInnerMsg()->m_sequence = sessionId + 1;
+    real::SessionId(*msg->Body<CloseVideoExMsg>()) = sessionId;
+    msg->Post(transit_.get(), collector_.get(), 0);
+  }
+
+  static inline std::string clip_;
+  std::string vsav_;
+  dsl::DRef<FakeCms> cms_ = dsl::MakeRef<FakeCms>();
+  dsl::DRef<Collector> collector_ = dsl::MakeRef<Collector>();
+  dsl::DRef<TransitModule> transit_;
+  std::unique_ptr<StandIn> media_;
+  MediaSink sink_;
+};
+
+TEST_F(TransitRoad, InterleavedOpenAnswersAfterPlayAndDeliversTheStandInsBytes) {
+  StartMedia({"--pace", "0"});
+  const int32_t seq = Open(1, 1001);
+  ASSERT_EQ(collector_->answerOf(VPSDK_CMD_OPEN_VIDEO, seq), 0);
+  const auto journal = media_->journal();
+  EXPECT_TRUE(Requests(journal, "DESCRIBE").empty());
+  const auto setups = Requests(journal, "SETUP");
+  ASSERT_EQ(setups.size(), 1u);
+  EXPECT_EQ(Field(setups[0], "url"), cms_->url + "?token=***");
+  EXPECT_EQ(Field(setups[0], "transport"), "RTP/AVP/TCP; interleaved=0-1;playmode=playback");
+  const auto plays = Requests(journal, "PLAY");
+  ASSERT_EQ(plays.size(), 1u);
+  EXPECT_EQ(Field(plays[0], "session").find(';'), std::string::npos);
+  EXPECT_EQ(Field(plays[0], "status"), "200");
+  ASSERT_TRUE(collector_->waitFor([&] {
+    const std::string sent = transit_test::ReadFile(vsav_);
+    return !sent.empty() && sink_.snapshot().size() == sent.size();
+  }));
+  EXPECT_EQ(sink_.snapshot(), transit_test::ReadFile(vsav_));
+  EXPECT_EQ(collector_->count(VPSDK_CMD_VIDEO_RECEIVE_FIRST_DATA, VPSDK_MSG_NOTIFY), 1);
+
+  const int blocksBefore = sink_.blocks;
+  Close(seq);
+  ASSERT_EQ(collector_->answerOf(VPSDK_CMD_CLOSE_VIDEO, seq + 1), 0);
+  EXPECT_EQ(sink_.blocks, blocksBefore);
+  ASSERT_TRUE(collector_->waitFor([&] { return cms_->stops.load() == 1; }));
+  EXPECT_EQ(cms_->lastStop.load(), kPlatformSession);
+  ASSERT_TRUE(media_->waitFor([&] {
+    for (const auto& l : media_->journal())
+      if (Field(l, "note") == "closed") return true;
+    return false;
+  }));
+  EXPECT_TRUE(Requests(media_->journal(), "TEARDOWN").empty());
+  EXPECT_EQ(transit_->RealSessionCount(), 0u);
+  EXPECT_EQ(transit_->RtspModuleCount(), 0u);
+}
+
+TEST_F(TransitRoad, GarbageBetweenFramesIsSkipped) {
+  StartMedia({"--pace", "50"});
+  ASSERT_TRUE(media_->command("garbage"));
+  const int32_t seq = Open(1, 2001);
+  ASSERT_EQ(collector_->answerOf(VPSDK_CMD_OPEN_VIDEO, seq), 0);
+  ASSERT_TRUE(collector_->waitFor([&] {
+    const std::string sent = transit_test::ReadFile(vsav_);
+    return sent.size() > 10000 && sink_.snapshot().size() == sent.size();
+  }));
+  EXPECT_EQ(sink_.snapshot(), transit_test::ReadFile(vsav_));
+  Close(seq);
+}
+
+TEST_F(TransitRoad, ImpossibleFrameLengthEndsTheStreamWithADisconnectNotice) {
+  StartMedia({"--pace", "25", "--loop"});
+  const int32_t seq = Open(1, 3001);
+  ASSERT_EQ(collector_->answerOf(VPSDK_CMD_OPEN_VIDEO, seq), 0);
+  ASSERT_TRUE(media_->command("badlength"));
+  ASSERT_TRUE(collector_->waitFor([&] { return collector_->count(VPSDK_CMD_VIDEO_RTSP_DISCONNECT, 2) == 1; }));
+  for (const auto& s : collector_->seen())
+    if (s.type == VPSDK_CMD_VIDEO_RTSP_DISCONNECT) {
+      EXPECT_EQ(s.session, seq);
+      EXPECT_EQ(s.mediaType, VPSDK_MEDIA_TYPE_REAL);
+    }
+  EXPECT_EQ(transit_->RealSessionCount(), 0u);
+  EXPECT_EQ(cms_->stops.load(), 1);
+}
+
+TEST_F(TransitRoad, RefusedSetupAnswersTheRtspStatus) {
+  StartMedia();
+  ASSERT_TRUE(media_->command("refuse 454"));
+  const int32_t seq = Open(1, 4001);
+  EXPECT_EQ(collector_->answerOf(VPSDK_CMD_OPEN_VIDEO, seq), kRtspRefusalBase + 454);
+  EXPECT_EQ(transit_->RealSessionCount(), 0u);
+  EXPECT_EQ(transit_->RtspModuleCount(), 0u);
+}
+
+TEST_F(TransitRoad, UdpDeliversInOrderAfterTheReorderWindowAndIgnoresAForeignSender) {
+  ResetRtpPortForTest();
+  StartMedia({"--pace", "200", "--loop"});
+  ASSERT_TRUE(media_->command("foreign"));
+  const int32_t seq = Open(0, 5001);
+  ASSERT_EQ(collector_->answerOf(VPSDK_CMD_OPEN_VIDEO, seq), 0);
+  const auto setups = Requests(media_->journal(), "SETUP");
+  ASSERT_EQ(setups.size(), 1u);
+  const std::string transport = Field(setups[0], "transport");
+  EXPECT_EQ(transport.rfind("RTP/AVP/UDP;unicast;client_port=", 0), 0u) << transport;
+  EXPECT_NE(transport.find(";playmode=playback"), std::string::npos);
+  ASSERT_TRUE(collector_->waitFor([&] { return sink_.snapshot().size() > 100000; }));
+  const std::string got = sink_.snapshot();
+  const std::string sent = transit_test::ReadFile(vsav_);
+  ASSERT_GE(sent.size(), got.size());
+  EXPECT_TRUE(sent.compare(0, got.size(), got) == 0) << "delivered bytes are not the sent prefix";
+  EXPECT_EQ(got.find("FOREIGN-SENDER"), std::string::npos);
+  Close(seq);
+  ASSERT_EQ(collector_->answerOf(VPSDK_CMD_CLOSE_VIDEO, seq + 1), 0);
+}
+
+TEST_F(TransitRoad, ASecondPlatformAnswerNeverReachesTheCaller) {
+  StartMedia({"--pace", "25", "--loop"});
+  const int32_t seq = Open(1, 6001);
+  ASSERT_EQ(collector_->answerOf(VPSDK_CMD_OPEN_VIDEO, seq), 0);
+  VPSDKMessagePtr dup = NewMessage(VPSDK_CMD_OPEN_VIDEO);
+  dup->GetInnerMsg()->m_sequence = seq;
+  dup->Post(cms_.get(), collector_.get(), 0);
+  ASSERT_TRUE(collector_->waitFor([&] { return cms_->stops.load() == 1; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(collector_->count(VPSDK_CMD_OPEN_VIDEO, VPSDK_MSG_RESPONSE), 1);
+}
+
+}  // namespace
+}  // namespace VPSdk

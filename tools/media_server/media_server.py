@@ -1,0 +1,420 @@
+#!/usr/bin/env python3
+"""Stand-in media server of the video platform, for tests and the demo.
+
+Speaks RTSP 1.0 on 127.0.0.1 and streams one clip: the H.264 elementary stream
+given with --h264 (Annex B, made by the test with ffmpeg) is cut into access
+units, each unit wrapped in one VSAV frame (24-byte header with its sum,
+extensions 0x80 picture, 0x81 codec, 0x88 CRC-32 of the payload, the payload,
+the "vsav" trailer), and the VSAV byte stream is carried in RTP packets of
+payload type 96 with at most --mtu payload bytes each. Interleaved in the RTSP
+connection ('$', channel 0, 16-bit length) or, for a SETUP with client_port,
+as UDP datagrams sent from the server_port it answers with.
+
+It takes SETUP without DESCRIBE, but only for a URL that carries the token the
+central management stand-in handed out ("?token=N" or "&token=N", --token);
+PLAY needs the Session of that SETUP; "OPTIONS *" is answered as a keep-alive.
+It is written from the RTSP and RTP standards alone, not from the client.
+
+With --control it reads commands from standard input, one a line:
+  "refuse STATUS"    answer the next SETUP or PLAY with that status (e.g. 454)
+  "redirect URL"     answer the next SETUP with 302 and that Location
+  "garbage"          put bytes that are no frame between the next two frames
+  "badlength"        send one '$' frame whose length no RTP packet can have
+  "foreign"          send RTP to the UDP client from a socket of another port
+  "drop"             close every connection
+Each command is journaled with the note "control".
+
+The journal (--journal, one JSON line per request) never holds the token: the
+URL's token value is written as "***".
+
+Usage: media_server.py --h264 FILE [--port 0] [--token N] [--journal FILE]
+                       [--vsav-out FILE] [--fps 25] [--pace 25] [--mtu 1400] [--loop]
+                       [--lifetime 300] [--control]
+The first line on standard output is the bound port.
+"""
+
+import argparse
+import asyncio
+import json
+import random
+import re
+import socket
+import struct
+import sys
+import time
+import zlib
+
+HOST = "127.0.0.1"
+HEAD_END = b"\r\n\r\n"
+MAX_HEAD_BYTES = 4096
+RTP_CLOCK = 90000
+PAYLOAD_TYPE = 96
+SESSION_TIMEOUT = 60
+DEFAULT_LIFETIME = 300.0
+VSAV_I, VSAV_P = 0xFD, 0xFC
+CODEC_H264 = 2
+
+
+# ----------------------------------------------------------------------------
+# The clip: access units and VSAV frames
+
+
+def nal_units(data):
+    """The NAL units of an Annex B stream, without their start codes."""
+    starts = [m.end() for m in re.finditer(b"\x00\x00\x01", data)]
+    units = []
+    for i, s in enumerate(starts):
+        end = starts[i + 1] - 3 if i + 1 < len(starts) else len(data)
+        unit = data[s:end]
+        while unit.endswith(b"\x00"):
+            unit = unit[:-1]
+        if unit:
+            units.append(unit)
+    return units
+
+
+def access_units(data):
+    """Groups NAL units so that each group ends with one coded picture."""
+    groups, current = [], []
+    for unit in nal_units(data):
+        current.append(unit)
+        if unit[0] & 0x1F in (1, 5):
+            groups.append(current)
+            current = []
+    return groups
+
+
+def vsav_frame(sequence, frame_type, payload, width, height, fps, stamp):
+    crc = zlib.crc32(payload) & 0xFFFFFFFF
+    ext = bytes([0x80, 1, width // 8, height // 8, 0x81, 0, CODEC_H264, fps])
+    ext += bytes([0x88]) + struct.pack("<I", crc) + bytes([0, 0, 2])
+    length = 24 + len(ext) + len(payload) + 8
+    packed_time = (15 & 0x3F) | (30 << 6) | (8 << 12) | (13 << 17) | (12 << 22) | (26 << 26)
+    head = b"VSAV" + bytes([frame_type, 0, 0, 0]) + struct.pack("<III", sequence, length, packed_time)
+    head += struct.pack("<H", stamp & 0xFFFF) + bytes([len(ext)])
+    head += bytes([sum(head) & 0xFF])
+    return head + ext + payload + b"vsav" + struct.pack("<I", length)
+
+
+def vsav_frames(h264, width, height, fps):
+    frames = []
+    for i, group in enumerate(access_units(h264)):
+        payload = b"".join(b"\x00\x00\x00\x01" + u for u in group)
+        key = any(u[0] & 0x1F == 5 for u in group)
+        frames.append(vsav_frame(i, VSAV_I if key else VSAV_P, payload, width, height, fps, i * 1000 // fps))
+    return frames
+
+
+# ----------------------------------------------------------------------------
+# RTSP
+
+
+class Request:
+    def __init__(self, method, url, headers, body):
+        self.method, self.url, self.headers, self.body = method, url, headers, body
+
+
+def cut_request(buffer):
+    """(request, rest) for a whole request at the front, (None, buffer) else."""
+    end = buffer.find(HEAD_END)
+    if end < 0:
+        if len(buffer) > MAX_HEAD_BYTES:
+            raise ValueError("head too long")
+        return None, buffer
+    lines = buffer[:end].decode("utf-8", "replace").split("\r\n")
+    parts = lines[0].split(" ")
+    if len(parts) != 3:
+        raise ValueError("bad request line")
+    headers = {}
+    for line in lines[1:]:
+        name, _, value = line.partition(":")
+        headers[name.strip().lower()] = value.strip()
+    length = int(headers.get("content-length", "0") or 0)
+    total = end + 4 + length
+    if len(buffer) < total:
+        return None, buffer
+    return Request(parts[0], parts[1], headers, buffer[end + 4:total]), buffer[total:]
+
+
+def masked(url):
+    return re.sub(r"token=[^&]*", "token=***", url)
+
+
+def url_token(url):
+    m = re.search(r"[?&]token=([^&]*)", url)
+    return m.group(1) if m else None
+
+
+def reply(status, cseq, headers=None, body=b""):
+    reasons = {200: "OK", 302: "Moved Temporarily", 401: "Unauthorized", 404: "Not Found",
+               454: "Session Not Found", 455: "Method Not Valid in This State", 461: "Unsupported Transport"}
+    text = "RTSP/1.0 %d %s\r\nCSeq: %s\r\n" % (status, reasons.get(status, "Error"), cseq)
+    for k, v in (headers or {}).items():
+        text += "%s: %s\r\n" % (k, v)
+    if body:
+        text += "Content-Length: %d\r\n" % len(body)
+    return text.encode() + b"\r\n" + body
+
+
+class Connection:
+    def __init__(self, server, writer):
+        self.server, self.writer = server, writer
+        self.session = None
+        self.udp = None          # (client host, rtp port) for UDP delivery
+        self.udp_socket = None   # bound at server_port
+        self.playing = None      # the streaming task
+        self.sequence = random.randint(0, 0xFFFF)
+
+
+class MediaServer:
+    def __init__(self, args):
+        self.args = args
+        self.frames = vsav_frames(open(args.h264, "rb").read(), args.width, args.height, args.fps)
+        self.journal_file = open(args.journal, "a", encoding="utf-8") if args.journal else None
+        self.vsav_out = open(args.vsav_out, "wb") if args.vsav_out else None
+        self.connections = []
+        self.pending = {"refuse": None, "redirect": None, "garbage": False, "badlength": False, "foreign": False}
+        self.ssrc = random.getrandbits(32)
+
+    def journal(self, entry):
+        if self.journal_file:
+            self.journal_file.write(json.dumps(entry) + "\n")
+            self.journal_file.flush()
+
+    def journal_request(self, req, status, note=""):
+        entry = {"time": round(time.time(), 3), "method": req.method, "url": masked(req.url), "status": status}
+        for name in ("cseq", "session", "transport", "range", "user-agent"):
+            if name in req.headers:
+                entry[name] = req.headers[name]
+        if note:
+            entry["note"] = note
+        self.journal(entry)
+
+    # -- request handling
+
+    def answer(self, conn, req):
+        cseq = req.headers.get("cseq", "0")
+        if req.method == "OPTIONS":
+            self.journal_request(req, 200, "keep-alive" if req.url == "*" else "")
+            return reply(200, cseq, {"Public": "OPTIONS, DESCRIBE, SETUP, PLAY, PAUSE, TEARDOWN"})
+        if req.method == "DESCRIBE":
+            self.journal_request(req, 200)
+            sdp = ("v=0\r\no=- 0 0 IN IP4 %s\r\ns=clip\r\nt=0 0\r\nm=video 0 RTP/AVP 96\r\n"
+                   "a=rtpmap:96 VSAV/90000\r\na=control:trackID=0\r\n" % HOST).encode()
+            return reply(200, cseq, {"Content-Type": "application/sdp"}, sdp)
+        if req.method == "SETUP":
+            return self.on_setup(conn, req, cseq)
+        if req.method == "PLAY":
+            return self.on_play(conn, req, cseq)
+        if req.method in ("PAUSE", "TEARDOWN"):
+            status = 200 if req.headers.get("session") == conn.session else 454
+            self.journal_request(req, status)
+            if status == 200 and conn.playing:
+                conn.playing.cancel()
+                conn.playing = None
+            return reply(status, cseq, {"Session": conn.session} if status == 200 else None)
+        self.journal_request(req, 405)
+        return reply(405, cseq)
+
+    def on_setup(self, conn, req, cseq):
+        if self.pending["redirect"]:
+            location, self.pending["redirect"] = self.pending["redirect"], None
+            self.journal_request(req, 302)
+            return reply(302, cseq, {"Location": location})
+        if self.pending["refuse"]:
+            status, self.pending["refuse"] = self.pending["refuse"], None
+            self.journal_request(req, status)
+            return reply(status, cseq)
+        if url_token(req.url) != str(self.args.token):
+            self.journal_request(req, 401, "token refused")
+            return reply(401, cseq)
+        transport = req.headers.get("transport", "")
+        conn.session = "%08d" % random.randint(1, 99999999)
+        m = re.search(r"client_port=(\d+)-(\d+)", transport)
+        if m:
+            conn.udp_socket = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+            conn.udp_socket.bind((HOST, 0))
+            server_port = conn.udp_socket.getsockname()[1]
+            peer = conn.writer.get_extra_info("peername")[0]
+            conn.udp = (peer, int(m.group(1)))
+            answer = "RTP/AVP;unicast;client_port=%s-%s;server_port=%d-%d;ssrc=%08X" % (
+                m.group(1), m.group(2), server_port, server_port + 1, self.ssrc)
+        else:
+            answer = "RTP/AVP/TCP;unicast;interleaved=0-1;ssrc=%08X" % self.ssrc
+        self.journal_request(req, 200)
+        return reply(200, cseq, {"Session": "%s;timeout=%d" % (conn.session, SESSION_TIMEOUT),
+                                 "Transport": answer})
+
+    def on_play(self, conn, req, cseq):
+        if self.pending["refuse"]:
+            status, self.pending["refuse"] = self.pending["refuse"], None
+            self.journal_request(req, status)
+            return reply(status, cseq)
+        if not conn.session or req.headers.get("session") != conn.session:
+            self.journal_request(req, 454)
+            return reply(454, cseq)
+        self.journal_request(req, 200)
+        if conn.playing is None:
+            conn.playing = asyncio.get_running_loop().create_task(self.stream(conn))
+        return reply(200, cseq, {"Session": conn.session, "RTP-Info": "url=%s" % masked(req.url)})
+
+    # -- media
+
+    def rtp_packets(self, conn, frame, stamp):
+        mtu = self.args.mtu
+        pieces = [frame[i:i + mtu] for i in range(0, len(frame), mtu)]
+        for i, piece in enumerate(pieces):
+            marker = 0x80 if i == len(pieces) - 1 else 0
+            head = struct.pack("!BBHII", 0x80, marker | PAYLOAD_TYPE, conn.sequence, stamp, self.ssrc)
+            conn.sequence = (conn.sequence + 1) & 0xFFFF
+            yield head + piece
+
+    async def send_packet(self, conn, packet):
+        if conn.udp:
+            conn.udp_socket.sendto(packet, conn.udp)
+            if self.pending["foreign"]:
+                self.pending["foreign"] = False
+                other = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+                other.sendto(packet[:12] + b"FOREIGN-SENDER", conn.udp)
+                other.close()
+            return
+        conn.writer.write(b"$\x00" + struct.pack("!H", len(packet)) + packet)
+        if self.pending["garbage"]:
+            self.pending["garbage"] = False
+            conn.writer.write(b"\x07garbage between frames\x01")
+        if self.pending["badlength"]:
+            self.pending["badlength"] = False
+            conn.writer.write(b"$\x00\x00\x03abc")
+        await conn.writer.drain()
+
+    async def stream(self, conn):
+        index, loops = 0, 0
+        interval = 1.0 / self.args.pace if self.args.pace > 0 else 0
+        started = time.monotonic()
+        try:
+            while True:
+                if index >= len(self.frames):
+                    if not self.args.loop:
+                        return
+                    index, loops = 0, loops + 1
+                frame = self.frames[index]
+                count = loops * len(self.frames) + index
+                stamp = (count * RTP_CLOCK // self.args.fps) & 0xFFFFFFFF
+                if self.vsav_out:
+                    self.vsav_out.write(frame)
+                    self.vsav_out.flush()
+                for packet in self.rtp_packets(conn, frame, stamp):
+                    await self.send_packet(conn, packet)
+                index += 1
+                if interval:
+                    delay = started + (count + 1) * interval - time.monotonic()
+                    if delay > 0:
+                        await asyncio.sleep(delay)
+                else:
+                    await asyncio.sleep(0)
+        except (ConnectionError, OSError):
+            return
+
+    # -- connections and control
+
+    async def serve(self, reader, writer):
+        conn = Connection(self, writer)
+        self.connections.append(conn)
+        buffer = b""
+        try:
+            while True:
+                data = await reader.read(65536)
+                if not data:
+                    break
+                buffer += data
+                while True:
+                    while buffer.startswith(b"$") and len(buffer) >= 4:
+                        size = struct.unpack("!H", buffer[2:4])[0]
+                        if len(buffer) < 4 + size:
+                            break
+                        buffer = buffer[4 + size:]
+                    if buffer.startswith(b"$"):
+                        break
+                    req, buffer = cut_request(buffer)
+                    if req is None:
+                        break
+                    writer.write(self.answer(conn, req))
+                    await writer.drain()
+        except (ConnectionError, ValueError, OSError):
+            pass
+        finally:
+            self.close_connection(conn)
+
+    def close_connection(self, conn):
+        if conn.playing:
+            conn.playing.cancel()
+        if conn.udp_socket:
+            conn.udp_socket.close()
+        if conn in self.connections:
+            self.connections.remove(conn)
+            self.journal({"time": round(time.time(), 3), "note": "closed"})
+        conn.writer.close()
+
+    def control(self, line):
+        words = line.split()
+        if not words:
+            return
+        self.journal({"time": round(time.time(), 3), "note": "control", "command": line})
+        if words[0] == "refuse" and len(words) > 1:
+            self.pending["refuse"] = int(words[1])
+        elif words[0] == "redirect" and len(words) > 1:
+            self.pending["redirect"] = " ".join(words[1:])
+        elif words[0] in ("garbage", "badlength", "foreign"):
+            self.pending[words[0]] = True
+        elif words[0] == "drop":
+            for conn in list(self.connections):
+                self.close_connection(conn)
+
+    async def read_control(self):
+        loop = asyncio.get_running_loop()
+        while True:
+            line = await loop.run_in_executor(None, sys.stdin.readline)
+            if not line:
+                return
+            self.control(line.strip())
+
+
+async def run(args):
+    server = MediaServer(args)
+    listener = await asyncio.start_server(server.serve, HOST, args.port)
+    port = listener.sockets[0].getsockname()[1]
+    print(port, flush=True)
+    if args.control:
+        asyncio.get_running_loop().create_task(server.read_control())
+    try:
+        await asyncio.wait_for(asyncio.Event().wait(), timeout=args.lifetime)
+    except asyncio.TimeoutError:
+        pass
+
+
+def main(argv=None):
+    p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    p.add_argument("--h264", required=True)
+    p.add_argument("--port", type=int, default=0)
+    p.add_argument("--token", type=int, default=-1)
+    p.add_argument("--journal")
+    p.add_argument("--vsav-out")
+    p.add_argument("--fps", type=int, default=25)
+    p.add_argument("--pace", type=float, default=25.0, help="frames sent per second (0: as fast as possible)")
+    p.add_argument("--mtu", type=int, default=1400)
+    p.add_argument("--width", type=int, default=352)
+    p.add_argument("--height", type=int, default=288)
+    p.add_argument("--loop", action="store_true")
+    p.add_argument("--lifetime", type=float, default=DEFAULT_LIFETIME)
+    p.add_argument("--control", action="store_true")
+    args = p.parse_args(argv)
+    if args.fps < 1:
+        p.error("--fps must be 1 or more")
+    try:
+        asyncio.run(run(args))
+    except KeyboardInterrupt:
+        pass
+
+
+if __name__ == "__main__":
+    main()
