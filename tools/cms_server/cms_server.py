@@ -20,6 +20,16 @@ the same port. Each command is journaled as a line with the note "control";
 the client's answers to pushed requests are journaled with the note "reply"
 and the elements of their XML body as fields.
 
+Media: "cuRequestVideo" answers with all fourteen elements of a video reply;
+its "url" is the media server's address with an explicit port and path
+(--media-url, or the control command "media URL TOKEN"), "token" the media
+server's token (--media-token; -1 hands the URL out unchanged for a peer that
+takes no token) and "session" a fresh platform session; "cuStopVideo" ends one,
+"cuStartTalk" and "cuStopTalk" do the same for talk. "refuse OPERATION STATUS"
+answers the next request of that operation with the status (5521..5999 are the
+platform's media refusals). The video-lock notice is pushed with "push
+CU_VideoLockNotify cameraId=...&opratorType=...&strMsg=...".
+
 Operations are served from one table (OPERATIONS) of handler functions, so new
 operations are one entry each. Faults are told on the command line (--fault) or
 in a JSON script (--script): answer another status, answer in pieces, answer
@@ -83,6 +93,11 @@ REASONS = {
 
 # Keys whose values never reach the journal.
 SECRET_KEYS = {"password", "response", "nonce", "sessionkey", "token", "rsaKey"}
+
+DEFAULT_MEDIA_URL = "rtsp://%s:554/live/1" % HOST
+DEFAULT_MEDIA_TOKEN = 1
+MEDIA_MODEL = "VT-IPC"
+MEDIA_MANUFACTURER = "daver"
 
 
 def md5_hex(text):
@@ -313,6 +328,8 @@ class Config:
         self.servers = {}               # server type -> [{"Id", "TcpListenInfo", "OrgCode"}]
         self.devices = DEFAULT_DEVICES
         self.control = False
+        self.media_url = DEFAULT_MEDIA_URL
+        self.media_token = DEFAULT_MEDIA_TOKEN
 
     def load_script(self, path):
         with open(path, "r", encoding="utf-8") as f:
@@ -347,6 +364,9 @@ class CmsServer:
         self.next_user_id = 1000
         self.next_session = 1
         self.next_push = 1
+        self.next_media_session = 7001
+        self.media_sessions = set()     # platform sessions of open streams and talks
+        self.refusals = {}              # operation -> status of its next answer
         self.clients = {}               # writer -> Connection, while connected
         self.listener = None
         self.port = 0
@@ -568,7 +588,58 @@ class CmsServer:
             return STATUS_NOT_LOGGED_IN, b""
         return 200, b""
 
+    def media_url(self):
+        """The media server's URL as handed out (a host name, an explicit port
+        and a path)."""
+        return self.config.media_url
+
+    def new_media_session(self):
+        session = self.next_media_session
+        self.next_media_session += 1
+        self.media_sessions.add(session)
+        return session
+
+    def on_request_video(self, conn, pdu):
+        if conn.user is None:
+            return STATUS_NOT_LOGGED_IN, b""
+        form = pdu.form()
+        if not form.get("cameraid"):
+            return STATUS_BAD_REQUEST, b""
+        host = re.sub(r"^rtsp://([^/:]+).*$", r"\1", self.media_url())
+        port = re.sub(r"^rtsp://[^/:]+:(\d+).*$", r"\1", self.media_url())
+        return 200, xml_body([
+            ("port", port), ("type", form.get("type", "0")), ("rate", 0), ("stum", 0),
+            ("protocol", 1), ("stumport", 0), ("session", self.new_media_session()),
+            ("token", self.config.media_token & 0xFFFFFFFF), ("ip", host), ("url", self.media_url()),
+            ("model", MEDIA_MODEL), ("manufacturer", MEDIA_MANUFACTURER), ("username", ""),
+            ("password", ""), ("trackID", form.get("_trackID", "701"))])
+
+    def on_stop_media(self, conn, pdu):
+        if conn.user is None:
+            return STATUS_NOT_LOGGED_IN, b""
+        try:
+            session = int(pdu.form().get("session", ""))
+        except ValueError:
+            return STATUS_BAD_REQUEST, b""
+        self.media_sessions.discard(session)
+        return 200, b""
+
+    def on_start_talk(self, conn, pdu):
+        if conn.user is None:
+            return STATUS_NOT_LOGGED_IN, b""
+        form = pdu.form()
+        if not form.get("cameraid"):
+            return STATUS_BAD_REQUEST, b""
+        return 200, xml_body([
+            ("token", self.config.media_token & 0xFFFFFFFF), ("autiotype", form.get("autiotype", "0")),
+            ("session", self.new_media_session()), ("url", self.media_url()),
+            ("audiobit", form.get("audiobit", "16")), ("auSampleRate", form.get("auSampleRate", "8000"))])
+
     OPERATIONS = {
+        "cuRequestVideo": on_request_video,
+        "cuStopVideo": on_stop_media,
+        "cuStartTalk": on_start_talk,
+        "cuStopTalk": on_stop_media,
         "syncTime": on_sync_time,
         "CU_GeneralMessage": on_general_message,
         "cuGetDevDms": on_device_dms,
@@ -624,6 +695,11 @@ class CmsServer:
             await self.push(operation, base64.b64decode(data), int(words[1]))
         elif command == "drop":
             self.drop_clients()
+        elif command == "media" and len(words) == 3:
+            self.config.media_url = words[1]
+            self.config.media_token = int(words[2])
+        elif command == "refuse" and len(words) == 3:
+            self.refusals[words[1]] = int(words[2])
         elif command == "down":
             if self.listener is not None:
                 self.listener.close()
@@ -694,6 +770,8 @@ class CmsServer:
             status, body = handler(self, conn, pdu)
         if "status" in told:
             status, body = int(told["status"]), b""
+        if pdu.operation in self.refusals:
+            status, body = self.refusals.pop(pdu.operation), b""
         if "close" in told:
             self.journal(pdu, 0, "closed")
             return False
@@ -747,6 +825,8 @@ def main(argv=None):
                         help="operation[#n]:action[=arg]; actions: " + ", ".join(Fault.ACTIONS))
     parser.add_argument("--lifetime", type=float, help="seconds before the server stops by itself")
     parser.add_argument("--devices", type=int, help="devices the organisation tree lists")
+    parser.add_argument("--media-url", help="the media server address cuRequestVideo hands out")
+    parser.add_argument("--media-token", type=int, help="the media server's token (-1: none)")
     parser.add_argument("--control", action="store_true",
                         help="read push, drop, down and up commands from standard input")
     args = parser.parse_args(argv)
@@ -770,6 +850,10 @@ def main(argv=None):
     if args.devices is not None:
         config.devices = args.devices
     config.control = args.control
+    if args.media_url:
+        config.media_url = args.media_url
+    if args.media_token is not None:
+        config.media_token = args.media_token
     for layout in args.fault:
         config.faults.append(Fault.parse(layout))
     try:

@@ -452,3 +452,64 @@ class PlatformDataTest(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class MediaTest(unittest.TestCase):
+    """Video and talk requests: the reply elements, stops and told refusals."""
+
+    VIDEO_ELEMENTS = ("port", "type", "rate", "stum", "protocol", "stumport", "session", "token", "ip",
+                      "url", "model", "manufacturer", "username", "password")
+
+    def start(self, *args):
+        server = ServerProcess("--user", USER, "--password", PASSWORD, *args)
+        self.addCleanup(server.stop)
+        client = server.connect()
+        self.addCleanup(client.close)
+        client.digest_login()
+        return server, client
+
+    def test_video_request_answers_every_element(self):
+        server, client = self.start("--media-url", "rtsp://127.0.0.1:8554/live/3", "--media-token", "42")
+        form = "cameraid=dev01$3&type=3&mobile=0&planId=0&_trackID=701&streamtype=1"
+        reply = client.exchange("cuRequestVideo", 5, form)
+        self.assertEqual(200, reply.status)
+        for name in self.VIDEO_ELEMENTS:
+            self.assertIsNotNone(reply.element(name), name)
+        self.assertEqual("rtsp://127.0.0.1:8554/live/3", reply.element("url"))
+        self.assertEqual(("127.0.0.1", "8554", "42"), (reply.element("ip"), reply.element("port"), reply.element("token")))
+        first = int(reply.element("session"))
+        second = int(client.exchange("cuRequestVideo", 6, form).element("session"))
+        self.assertNotEqual(first, second)
+        self.assertEqual(200, client.exchange("cuStopVideo", 7, "planId=0&session=%d" % first).status)
+        stops = [line for line in server.journal_lines() if line.get("operation") == "cuStopVideo"]
+        self.assertEqual(str(first), stops[0]["fields"]["session"])
+
+    def test_no_token_is_handed_out_as_all_ones(self):
+        _, client = self.start("--media-token", "-1")
+        reply = client.exchange("cuRequestVideo", 5, "cameraid=dev$1&type=3&streamtype=1")
+        self.assertEqual("4294967295", reply.element("token"))
+
+    def test_talk_start_and_stop(self):
+        _, client = self.start()
+        reply = client.exchange("cuStartTalk", 5, "cameraid=dev01&autiotype=2&talkMode=0&type=1&audiobit=16"
+                                                   "&auSampleRate=8000&channelno=0&source=&target=")
+        self.assertEqual(200, reply.status)
+        self.assertEqual(("2", "16", "8000"), (reply.element("autiotype"), reply.element("audiobit"),
+                                               reply.element("auSampleRate")))
+        session = reply.element("session")
+        self.assertEqual(200, client.exchange("cuStopTalk", 6, "cameraid=dev01&session=%s&type=1" % session).status)
+
+    def test_refusal_on_command_and_media_address_change(self):
+        server, client = self.start("--control")
+        server.command("refuse cuRequestVideo 5600")
+        self.assertEqual(5600, client.exchange("cuRequestVideo", 5, "cameraid=dev$1&type=3").status)
+        self.assertEqual(200, client.exchange("cuRequestVideo", 6, "cameraid=dev$1&type=3").status)
+        server.command("media rtsp://127.0.0.1:9000/other 9")
+        reply = client.exchange("cuRequestVideo", 7, "cameraid=dev$1&type=3")
+        self.assertEqual(("rtsp://127.0.0.1:9000/other", "9"), (reply.element("url"), reply.element("token")))
+
+    def test_video_lock_notice_is_pushed(self):
+        server, client = self.start("--control")
+        server.command("push CU_VideoLockNotify cameraId=dev01$3&opratorType=1&strMsg=locked")
+        self.assertEqual(("POST", "CU_VideoLockNotify", b"cameraId=dev01$3&opratorType=1&strMsg=locked"),
+                         client.request_pdu())
