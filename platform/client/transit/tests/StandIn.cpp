@@ -71,6 +71,21 @@ int RunCommand(const std::vector<std::string>& argv, std::chrono::seconds guard)
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+std::string RunCapture(const std::string& commandLine, int* status) {
+  std::string out;
+  FILE* p = popen(commandLine.c_str(), "r");
+  if (!p) {
+    *status = -1;
+    return out;
+  }
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  const int rc = pclose(p);
+  *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  return out;
+}
+
 std::string MakeClip(int seconds) {
   const std::string path = TempPath("transit_clip") + ".h264";
   const int rc = RunCommand({"ffmpeg", "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
@@ -79,11 +94,12 @@ std::string MakeClip(int seconds) {
   return rc == 0 ? path : "";
 }
 
-StandIn::StandIn(const std::string& script, const std::vector<std::string>& args, bool withJournal) {
+StandIn::StandIn(const std::string& script, const std::vector<std::string>& args, bool withJournal,
+                 const std::string& interpreter) {
   int out[2], in[2];
   if (pipe(out) != 0) return;
   if (pipe(in) != 0) return;
-  std::vector<std::string> argv = {"python3", SourcePath(script)};
+  std::vector<std::string> argv = {interpreter, SourcePath(script)};
   if (withJournal) {
     journal_ = TempPath("transit_journal");
     argv.insert(argv.end(), {"--journal", journal_});

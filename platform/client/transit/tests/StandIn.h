@@ -16,7 +16,8 @@ namespace transit_test {
 class StandIn {
  public:
   // script: path below the source root ("tools/media_server/media_server.py").
-  StandIn(const std::string& script, const std::vector<std::string>& args, bool withJournal = true);
+  StandIn(const std::string& script, const std::vector<std::string>& args, bool withJournal = true,
+          const std::string& interpreter = "python3");
   ~StandIn();
   StandIn(const StandIn&) = delete;
   StandIn& operator=(const StandIn&) = delete;
@@ -44,6 +45,9 @@ std::string ReadFile(const std::string& path);
 std::string SourcePath(const std::string& relative);
 // A temporary file name (removed by the caller).
 std::string TempPath(const char* stem);
+// Runs a command line to its end; its standard output, and the exit status
+// in *status.
+std::string RunCapture(const std::string& commandLine, int* status);
 // Runs a command line to its end (argv); the exit status.
 int RunCommand(const std::vector<std::string>& argv, std::chrono::seconds guard = std::chrono::seconds(60));
 
