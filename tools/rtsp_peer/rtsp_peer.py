@@ -12,7 +12,7 @@ timeout each new RTSP session announces and keeps (short for soak tests).
 Runs under Debian's /usr/bin/python3 with python3-gi and the GStreamer
 introspection data (gir1.2-gst-rtsp-server-1.0, gir1.2-gstreamer-1.0).
 
-Usage: rtsp_peer.py [--lifetime 120] [--session-timeout 60] [--multicast]
+Usage: rtsp_peer.py [--lifetime 120] [--session-timeout 60] [--multicast] [--bitrate KBITS] [--pattern snow]
                     [--address 127.0.0.1] [--pool-first 239.255.42.1]
                     [--pool-last 239.255.42.20]
 """
@@ -27,8 +27,8 @@ gi.require_version("GstRtsp", "1.0")
 gi.require_version("GstRtspServer", "1.0")
 from gi.repository import GLib, Gst, GstRtsp, GstRtspServer  # noqa: E402
 
-PIPELINE = ("( videotestsrc is-live=true ! video/x-raw,width=352,height=288,framerate=25/1 "
-            "! x264enc tune=zerolatency key-int-max=25 ! rtph264pay name=pay0 pt=96 )")
+PIPELINE = ("( videotestsrc is-live=true%s ! video/x-raw,width=352,height=288,framerate=25/1 "
+            "! x264enc tune=zerolatency key-int-max=25%s ! rtph264pay name=pay0 pt=96 )")
 MOUNT = "/test"
 MULTICAST_PORTS = (45000, 45100)
 MULTICAST_TTL = 1
@@ -40,6 +40,8 @@ def main(argv=None):
     p.add_argument("--session-timeout", type=int, default=60)
     p.add_argument("--multicast", action="store_true")
     p.add_argument("--address", default="127.0.0.1")
+    p.add_argument("--bitrate", type=int, default=0, help="x264 bit rate in kbit/s (0: the encoder's default)")
+    p.add_argument("--pattern", default="", help="videotestsrc pattern (snow keeps a high bit rate busy)")
     p.add_argument("--pool-first", default="239.255.42.1")
     p.add_argument("--pool-last", default="239.255.42.20")
     args = p.parse_args(argv)
@@ -49,7 +51,8 @@ def main(argv=None):
     server.set_address(args.address)
     server.set_service("0")
     factory = GstRtspServer.RTSPMediaFactory()
-    factory.set_launch(PIPELINE)
+    factory.set_launch(PIPELINE % (" pattern=%s" % args.pattern if args.pattern else "",
+                                   " bitrate=%d" % args.bitrate if args.bitrate > 0 else ""))
     factory.set_shared(True)
     if args.multicast:
         pool = GstRtspServer.RTSPAddressPool()
