@@ -22,6 +22,10 @@ using transit_test::StandIn;
 
 constexpr const char* kDebianPython = "/usr/bin/python3";
 constexpr size_t kPacketsWanted = 400;  // more than the 200 of the UDP reorder window
+// The veth pair of the multicast test: link-local addresses inside network
+// namespaces the test makes, never on the host's own network.
+constexpr const char* kNamespaceClient = "169.254.77.1";
+constexpr const char* kNamespacePeer = "169.254.77.2";
 
 // Payloads with their RTP sequence numbers (read from the packet header in
 // front of the payload, which the receive path hands on without a copy).
@@ -84,13 +88,20 @@ class TransitPeer : public ::testing::Test {
     peer_.reset();
   }
 
-  void Start(std::vector<std::string> peerArgs, TransitConfig config = TransitConfig()) {
+  // host: where the peer listens (loopback, or its end of a veth pair).
+  void Start(std::vector<std::string> peerArgs, TransitConfig config = TransitConfig(),
+             const std::string& host = "127.0.0.1") {
     peerArgs.insert(peerArgs.end(), {"--lifetime", "90"});
-    peer_ = std::make_unique<StandIn>("tools/rtsp_peer/rtsp_peer.py", peerArgs, false, kDebianPython);
+    if (host == "127.0.0.1") {
+      peer_ = std::make_unique<StandIn>("tools/rtsp_peer/rtsp_peer.py", peerArgs, false, kDebianPython);
+    } else {
+      peerArgs.insert(peerArgs.begin(), {kNamespaceClient, host});
+      peer_ = std::make_unique<StandIn>("tools/rtsp_peer/peer_in_netns.sh", peerArgs, false, "/bin/sh");
+    }
     ASSERT_GT(peer_->port(), 0);
     transit_ = dsl::MakeRef<TransitModule>(nullptr, config);
     cms_->transit = transit_.get();
-    cms_->url = "rtsp://127.0.0.1:" + std::to_string(peer_->port()) + "/test";
+    cms_->url = "rtsp://" + host + ":" + std::to_string(peer_->port()) + "/test";
     cms_->token = -1;
     transit_->SetCmsTarget(cms_.get());
     transit_->SetCallbackTarget(collector_.get());
@@ -145,6 +156,8 @@ class TransitPeer : public ::testing::Test {
   dsl::DRef<TransitModule> transit_;
   std::unique_ptr<StandIn> peer_;
   RtpLog log_;
+  RtpLog secondLog_;    // a second stream's payloads
+  MediaSink datagrams_;  // whole multicast datagrams
 };
 
 TEST_F(TransitPeer, InterleavedStreamDecodes) {
@@ -173,7 +186,7 @@ TEST_F(TransitPeer, StreamsOutliveTheSessionTimeout) {
   const int32_t tcp = Open(1, 7201);
   ASSERT_EQ(collector_->answerOf(VPSDK_CMD_OPEN_VIDEO, tcp), 0);
   ResetRtpPortForTest();
-  RtpLog udpLog;
+  RtpLog& udpLog = secondLog_;
   const int32_t udp = 7202;
   {
     VPSDKMessagePtr msg = NewMessage(VPSDK_CMD_OPEN_VIDEO);
@@ -194,6 +207,54 @@ TEST_F(TransitPeer, StreamsOutliveTheSessionTimeout) {
   EXPECT_GT(udpLog.size(), udpBefore);
   EXPECT_EQ(collector_->count(VPSDK_CMD_VIDEO_RTSP_DISCONNECT, VPSDK_MSG_NOTIFY), 0);
   transit_->Stop();
+}
+
+}  // namespace
+}  // namespace VPSdk
+
+namespace VPSdk {
+namespace {
+
+// Multicast needs networks of its own: the test runs itself again inside a
+// new network namespace (unshare -n, as root) and starts the peer in a
+// second one joined by a veth pair (tools/rtsp_peer/peer_in_netns.sh), then
+// opens a multicast stream from the peer. Whole datagrams reach the callback
+// (RTP headers included), and only from the peer's address.
+constexpr const char* kInsideNamespace = "VT_TRANSIT_IN_NETNS";
+
+TEST_F(TransitPeer, MulticastInANetworkNamespace) {
+  if (std::getenv(kInsideNamespace) == nullptr) {
+    if (geteuid() != 0 || access("/usr/bin/unshare", X_OK) != 0) GTEST_SKIP() << "needs root and unshare";
+    char self[4096] = {};
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(n, 0);
+    const std::string cmd = std::string("env ") + kInsideNamespace + "=1 /usr/bin/unshare -n " + self +
+                            " --gtest_filter=TransitPeer.MulticastInANetworkNamespace 2>&1";
+    int status = 0;
+    const std::string out = transit_test::RunCapture(cmd, &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+    return;
+  }
+  int status = 0;
+  transit_test::RunCapture("ip link set lo up", &status);
+  ASSERT_EQ(status, 0);
+  // The peer runs in a namespace of its own: it binds the multicast ports itself.
+  Start({"--multicast"}, TransitConfig(), kNamespacePeer);
+  VPSDKMessagePtr msg = NewMessage(VPSDK_CMD_OPEN_VIDEO);
+  auto* b = msg->Body<OpenVideoExMsg>();
+  b->m_sequence = 7301;
+  std::snprintf(real::CameraId(*b), kChannelIdLen, "%s", "dev01$1$0$3");
+  real::NoCheck(*b) = 1;
+  real::TransportType(*b) = 0;
+  real::Multicast(*b) = 1;
+  b->m_dataCallback = reinterpret_cast<void*>(&OnMedia);
+  MediaSink& datagrams = datagrams_;
+  b->m_userData = &datagrams;
+  msg->Post(transit_.get(), collector_.get(), 0);
+  ASSERT_EQ(collector_->answerOf(VPSDK_CMD_OPEN_VIDEO, 7301), 0);
+  ASSERT_TRUE(collector_->waitFor([&] { return datagrams.blocks >= 200; }));
+  EXPECT_EQ(static_cast<uint8_t>(datagrams.snapshot()[0]) >> 6, 2);  // an RTP header, not a payload
 }
 
 }  // namespace
