@@ -295,6 +295,7 @@ class MediaServer:
             while True:
                 if index >= len(self.frames):
                     if not self.args.loop:
+                        self.journal({"time": round(time.time(), 3), "note": "clip sent"})
                         return
                     index, loops = 0, loops + 1
                 frame = self.frames[index]

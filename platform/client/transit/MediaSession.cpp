@@ -7,10 +7,6 @@
 
 namespace VPSdk {
 
-namespace {
-constexpr int kTalkIdlePauseMs = 10;
-}
-
 // ---- MediaSession
 
 MediaSession::MediaSession(int32_t sessionId, int32_t mediaType) : m_mediaType(mediaType), m_sessionId(sessionId) {
@@ -182,18 +178,19 @@ int PlaybackSession::onRTPClose(int unitId) {
 // ---- TalkSession
 
 TalkSession::TalkSession(int32_t sessionId, int32_t mediaType) : MediaSession(sessionId, mediaType) {
-  ThreadBase::Start("talkSession");
+  m_relayThread.Start([this] { return RelayOne(); }, "talkSession");
 }
 
 TalkSession::~TalkSession() {
   if (m_relayTarget) m_relayTarget->ClearRelayPackets(m_sessionId);
-  ThreadBase::Stop();
+  m_relayThread.Stop();
   dsl::DAutoLock<dsl::DMutex> lock(m_relayMutex);
   m_relayQueue.clear();
 }
 
 void TalkSession::SetRelay(ITalkRelay* relay, uint8_t toAll, uint8_t restricted) {
   dsl::DAutoLock<dsl::DMutex> lock(m_mutex);
+  dsl::DAutoLock<dsl::DMutex> relayLock(m_relayMutex);
   m_relayTarget = relay;
   m_relay = relay ? 1 : 0;
   m_relayToAll = toAll;
@@ -254,20 +251,20 @@ int TalkSession::onRTPData(int unitId, const uint8_t* data, int length, CRTPPack
   return 0;
 }
 
-int TalkSession::Run() {
+int TalkSession::RelayOne() {
   RtpPacketRef next;
+  ITalkRelay* target = nullptr;
+  uint8_t toAll = 0, restricted = 0;
   {
     dsl::DAutoLock<dsl::DMutex> lock(m_relayMutex);
-    if (!m_relayQueue.empty() && m_relay) {
-      next = std::move(m_relayQueue.front());
-      m_relayQueue.pop_front();
-    }
+    if (m_relayQueue.empty()) return 0;  // the runner pauses 10 ms
+    next = std::move(m_relayQueue.front());
+    m_relayQueue.pop_front();
+    target = m_relayTarget;
+    toAll = m_relayToAll;
+    restricted = m_relayRestricted;
   }
-  if (!next) {
-    PauseMs(kTalkIdlePauseMs);
-    return 1;
-  }
-  if (m_relayTarget) m_relayTarget->RelayToOtherTalks(m_relayToAll, m_sessionId, next.get(), m_relayRestricted);
+  if (target) target->RelayToOtherTalks(toAll, m_sessionId, next.get(), restricted);
   return 1;
 }
 

@@ -205,7 +205,7 @@ class PlaybackSession : public MediaSession {
   ReorderBuffer m_reorder;
 };
 
-class TalkSession : public MediaSession, public ThreadBase {
+class TalkSession : public MediaSession {
  public:
   TalkSession(int32_t sessionId, int32_t mediaType = VPSDK_MEDIA_TYPE_TALK);
   ~TalkSession() override;
@@ -219,10 +219,9 @@ class TalkSession : public MediaSession, public ThreadBase {
   int32_t audioBits = 0;
   int32_t sampleRate = 0;
 
- protected:
-  int Run() override;
-
  private:
+  // One step of the relay thread: hands the oldest queued packet on.
+  int RelayOne();
   void FlipTopBits(uint8_t* data, int length);
 
   uint8_t m_buffering = 1;
@@ -235,6 +234,9 @@ class TalkSession : public MediaSession, public ThreadBase {
   dsl::DMutex m_relayMutex;  // guards m_relayQueue
   std::list<RtpPacketRef> m_relayQueue;
   std::vector<uint8_t> m_scratch;  // delivered copy of a block whose bytes change
+  // The relay thread: a runner over a non-virtual step, so that it never
+  // calls into a subclass that is still being constructed or destroyed.
+  dsl::DRunner m_relayThread;
 };
 
 struct BroadcastTargetEntry {

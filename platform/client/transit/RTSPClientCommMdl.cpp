@@ -361,16 +361,17 @@ int32_t CRTSPClientCommMdl::ConnectServer() {
   if (m_connected) return 0;
   if (m_usedPort != 0) {
     if (ConnectTo(m_usedHost.c_str(), m_usedPort) < 0) return -1;
-    m_connected = true;
     m_lastKeepAliveMs = dsl::NowMonotonicMs();
+    m_connected = true;
     return 0;
   }
   auto use = [this](int i) {
-    m_connected = true;
+    dsl::DAutoLock<dsl::DMutex> lock(m_mutex);
     m_usedHost = m_hosts[i];
     m_usedPort = m_ports[i];
     m_usedIndex = i;
     m_lastKeepAliveMs = dsl::NowMonotonicMs();
+    m_connected = true;
   };
   for (int i = 0; i < kCandidateCount; ++i) {
     if (!IsKnownGood(m_hosts[i], m_ports[i])) continue;

@@ -19,6 +19,7 @@
 // Safety: the stream's token never reaches the log, and a redirect is
 // followed only to an rtsp:// URL of bounded length whose host is a plain
 // address or host name.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -139,19 +140,19 @@ class CRTSPClientCommMdl : public IRTSPListener, public VPSDKModule {
   std::unique_ptr<CRTSPClient> m_client;
   std::string m_hosts[kCandidateCount];
   int32_t m_ports[kCandidateCount] = {};
-  bool m_connected = false;
+  std::atomic<bool> m_connected{false};  // written by the worker and the poll thread
   std::string m_usedHost;
   int32_t m_usedPort = 0;
   int32_t m_usedIndex = 0;
-  int64_t m_lastKeepAliveMs = 0;
+  std::atomic<int64_t> m_lastKeepAliveMs{0};
   const int64_t m_keepAliveMs;
   const int32_t m_transportType;
   const uint8_t m_dedicated;
   const uint8_t m_multicast;
   const int32_t m_state = -1;
-  bool m_dataOver = false;
-  bool m_started = false;
-  bool m_rtpAttached = false;
+  bool m_dataOver = false;  // poll thread only
+  bool m_started = false;   // owner's thread only
+  bool m_rtpAttached = false;  // under m_mutex
   VPSDKModule* m_noticeTarget = nullptr;  // not owned; the transit module outlives its RTSP modules
   uint32_t m_localCSeq = 0;               // without an entity (tests)
   dsl::DRunner m_pollThread;

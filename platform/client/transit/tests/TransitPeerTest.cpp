@@ -253,7 +253,7 @@ TEST_F(TransitPeer, MulticastInANetworkNamespace) {
   b->m_userData = &datagrams;
   msg->Post(transit_.get(), collector_.get(), 0);
   ASSERT_EQ(collector_->answerOf(VPSDK_CMD_OPEN_VIDEO, 7301), 0);
-  ASSERT_TRUE(collector_->waitFor([&] { return datagrams.blocks >= 200; }));
+  ASSERT_TRUE(collector_->waitFor([&] { return datagrams.blockCount() >= 200; }));
   EXPECT_EQ(static_cast<uint8_t>(datagrams.snapshot()[0]) >> 6, 2);  // an RTP header, not a payload
 }
 

@@ -77,6 +77,15 @@ class TransitRoad : public ::testing::Test {
     return sequence;
   }
 
+  // The stand-in has sent its whole clip and the callback has had every byte.
+  bool WholeClipArrived() {
+    return collector_->waitFor([&] {
+      bool done = false;
+      for (const auto& l : media_->journal()) done |= Field(l, "note") == "clip sent";
+      return done && sink_.snapshot().size() == transit_test::ReadFile(vsav_).size();
+    });
+  }
+
   void Close(int32_t sessionId) {
     if (auto s = transit_->GetRealSession(sessionId)) s->SetStatus(MEDIA_SESS_STATUS_CLOSING);
     VPSDKMessagePtr msg = NewMessage(VPSDK_CMD_CLOSE_VIDEO);
@@ -108,17 +117,14 @@ TEST_F(TransitRoad, InterleavedOpenAnswersAfterPlayAndDeliversTheStandInsBytes) 
   ASSERT_EQ(plays.size(), 1u);
   EXPECT_EQ(Field(plays[0], "session").find(';'), std::string::npos);
   EXPECT_EQ(Field(plays[0], "status"), "200");
-  ASSERT_TRUE(collector_->waitFor([&] {
-    const std::string sent = transit_test::ReadFile(vsav_);
-    return !sent.empty() && sink_.snapshot().size() == sent.size();
-  }));
+  ASSERT_TRUE(WholeClipArrived());
   EXPECT_EQ(sink_.snapshot(), transit_test::ReadFile(vsav_));
   EXPECT_EQ(collector_->count(VPSDK_CMD_VIDEO_RECEIVE_FIRST_DATA, VPSDK_MSG_NOTIFY), 1);
 
-  const int blocksBefore = sink_.blocks;
+  const int blocksBefore = sink_.blockCount();
   Close(seq);
   ASSERT_EQ(collector_->answerOf(VPSDK_CMD_CLOSE_VIDEO, seq + 1), 0);
-  EXPECT_EQ(sink_.blocks, blocksBefore);
+  EXPECT_EQ(sink_.blockCount(), blocksBefore);
   ASSERT_TRUE(collector_->waitFor([&] { return cms_->stops.load() == 1; }));
   EXPECT_EQ(cms_->lastStop.load(), kPlatformSession);
   ASSERT_TRUE(media_->waitFor([&] {
@@ -136,10 +142,7 @@ TEST_F(TransitRoad, GarbageBetweenFramesIsSkipped) {
   ASSERT_TRUE(media_->command("garbage"));
   const int32_t seq = Open(1, 2001);
   ASSERT_EQ(collector_->answerOf(VPSDK_CMD_OPEN_VIDEO, seq), 0);
-  ASSERT_TRUE(collector_->waitFor([&] {
-    const std::string sent = transit_test::ReadFile(vsav_);
-    return sent.size() > 10000 && sink_.snapshot().size() == sent.size();
-  }));
+  ASSERT_TRUE(WholeClipArrived());
   EXPECT_EQ(sink_.snapshot(), transit_test::ReadFile(vsav_));
   Close(seq);
 }

@@ -128,6 +128,10 @@ struct MediaSink {
     std::lock_guard<std::mutex> lock(mutex);
     return bytes;
   }
+  int blockCount() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return blocks;
+  }
 };
 
 inline int OnMedia(int32_t, int32_t mediaType, const char*, int32_t, const uint8_t* data, int32_t len, void* user) {
