@@ -50,16 +50,15 @@ void CFLLargeMessageRequest::setBinaryData(const void* bytes, int32_t size) {
 
 int32_t CFLLargeMessageRequest::buildLargeBody() {
   std::string xml;
-  try {
+  {
     XmlDoc doc;
     doc.openNew("1.0", "UTF-8", "");
     doc.addNode("Params");
     int32_t r = encodeParams(doc);
+    if (!doc.ok()) return -1;  // the document refused an operation of the encode
     if (r < 0) return r;
     doc.leaveNode();
-    doc.saveString(xml, kParamsFirstSize, kParamsLargestSize);
-  } catch (const std::string&) {
-    return -1;
+    if (!doc.saveString(xml, kParamsFirstSize, kParamsLargestSize)) return -1;
   }
   int32_t size = binarySize > 0 && static_cast<size_t>(binarySize) <= binaryData.size() ? binarySize : 0;
   std::vector<char> body;
@@ -150,17 +149,13 @@ int32_t CFLLargeMessageResponse::parseLargeBody(const char* body, int32_t length
     p = next;
   }
 
-  try {
-    XmlDoc doc;
-    doc.loadString(xml);
-    doc.enterNode("Params");
-    int32_t r = decodeParams(doc);
-    if (r < 0) return r;
-    doc.leaveNode();
-    return 0;
-  } catch (const std::string&) {
-    return -2;
-  }
+  XmlDoc doc;
+  doc.loadString(xml);
+  doc.enterNode("Params");
+  int32_t r = doc.ok() ? decodeParams(doc) : 0;
+  if (!doc.ok()) return -2;  // not XML, no Params, or a missing item
+  if (r < 0) return r;
+  return doc.leaveNode() ? 0 : -2;
 }
 
 // -- Packed JSON ---------------------------------------------------------------------

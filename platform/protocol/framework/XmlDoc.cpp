@@ -112,40 +112,46 @@ XmlDoc::XmlDoc() : document_(new TiXmlDocument()) {}
 
 XmlDoc::~XmlDoc() { delete document_; }
 
-void XmlDoc::fail(const char* text, const char* name) const {
-  std::string message(text);
-  if (name != nullptr) message += name;
-  throw message;
+bool XmlDoc::fail(const char* text, const char* name) {
+  if (error_.empty()) {
+    error_ = text;
+    if (name != nullptr) error_ += name;
+  }
+  return false;
 }
 
-void XmlDoc::checkOpened(bool expected) const {
-  if (expected && !opened_) fail("xml doc is not opened");
-  if (!expected && opened_) fail("xml doc is already opened");
+bool XmlDoc::usable(bool wantOpened) {
+  if (!ok()) return false;
+  if (wantOpened && !opened_) return fail("xml doc is not opened");
+  if (!wantOpened && opened_) return fail("xml doc is already opened");
+  return true;
 }
 
 TiXmlNode* XmlDoc::level() const {
   return current_ ? static_cast<TiXmlNode*>(current_) : static_cast<TiXmlNode*>(document_);
 }
 
-void XmlDoc::openNew(const std::string& version, const std::string& encoding, const std::string& standalone) {
-  checkOpened(false);
+bool XmlDoc::openNew(const std::string& version, const std::string& encoding, const std::string& standalone) {
+  if (!usable(false)) return false;
   document_->LinkEndChild(new TiXmlDeclaration(version, encoding, standalone));
   opened_ = true;
+  return true;
 }
 
-void XmlDoc::loadString(const std::string& text) {
-  checkOpened(false);
+bool XmlDoc::loadString(const std::string& text) {
+  if (!usable(false)) return false;
   document_->Parse(text.c_str());
   if (document_->Error()) {
     document_->Clear();
     document_->ClearError();
-    fail("loadString parse failed");
+    return fail("loadString parse failed");
   }
   opened_ = true;
+  return true;
 }
 
-void XmlDoc::saveString(std::string& out, int32_t firstSize, int32_t largestSize) {
-  checkOpened(true);
+bool XmlDoc::saveString(std::string& out, int32_t firstSize, int32_t largestSize) {
+  if (!usable(true)) return false;
   int64_t first = firstSize > 0 ? firstSize : kFirstSaveSize;
   int64_t largest = largestSize > 0 ? largestSize : kLargestSaveSize;
   int64_t step = (largest - first) / 4;
@@ -155,62 +161,71 @@ void XmlDoc::saveString(std::string& out, int32_t firstSize, int32_t largestSize
     int64_t size = first + attempt * step;
     if (static_cast<int64_t>(text.size()) < size - 1) {
       out = std::move(text);
-      return;
+      return true;
     }
   }
-  fail("saveString failed");
+  return fail("saveString failed");
 }
 
-void XmlDoc::addNode(const char* name) {
-  checkOpened(true);
-  if (name == nullptr) fail("item name is NULL");
+bool XmlDoc::addNode(const char* name) {
+  if (!usable(true)) return false;
+  if (name == nullptr) return fail("item name is NULL");
   TiXmlNode* added = level()->LinkEndChild(new TiXmlElement(name));
-  if (added == nullptr) fail("create new node failed=", name);
+  if (added == nullptr) return fail("create new node failed=", name);
   if (current_) stack_.push_back(current_);
   current_ = added->ToElement();
+  return true;
 }
 
-void XmlDoc::enterNode(const char* name) {
-  checkOpened(true);
-  if (name == nullptr) fail("nodeName is NULL");
+bool XmlDoc::enterNode(const char* name) {
+  if (!usable(true)) return false;
+  if (name == nullptr) return fail("nodeName is NULL");
   TiXmlElement* child = level()->FirstChildElement(name);
-  if (child == nullptr) fail(name, " not found");
+  if (child == nullptr) return fail(name, " not found");
   if (current_) stack_.push_back(current_);
   current_ = child;
+  return true;
 }
 
 bool XmlDoc::nextNode(const char* name) {
-  checkOpened(true);
-  if (name == nullptr) fail("nodeName is NULL");
-  if (current_ == nullptr) fail("current node is NULL when found next which name=", name);
+  if (!usable(true)) return false;
+  if (name == nullptr) return fail("nodeName is NULL");
+  if (current_ == nullptr) return fail("current node is NULL when found next which name=", name);
   TiXmlElement* next = current_->NextSiblingElement(name);
   if (next == nullptr) return false;
   current_ = next;
   return true;
 }
 
-void XmlDoc::leaveNode() {
-  checkOpened(true);
+bool XmlDoc::leaveNode() {
+  if (!usable(true)) return false;
   if (!stack_.empty()) {
     current_ = stack_.back();
     stack_.pop_back();
   } else if (current_ != nullptr) {
     current_ = nullptr;
   } else {
-    fail("node stack is empty");
+    return fail("node stack is empty");
   }
+  return true;
 }
 
 bool XmlDoc::hasNode(const char* name) {
-  checkOpened(true);
-  if (name == nullptr) fail("nodeName is NULL");
+  if (!usable(true)) return false;
+  if (name == nullptr) return fail("nodeName is NULL");
   return level()->FirstChildElement(name) != nullptr;
 }
 
 TiXmlElement* XmlDoc::item(const char* name, const char* nullContext) {
-  checkOpened(true);
-  if (name == nullptr) fail("item name is NULL");
-  if (current_ == nullptr) fail(nullContext, name);
+  if (!usable(true)) return nullptr;
+  if (name == nullptr) {
+    fail("item name is NULL");
+    return nullptr;
+  }
+  if (current_ == nullptr) {
+    fail(nullContext, name);
+    return nullptr;
+  }
   TiXmlElement* e = current_->FirstChildElement(name);
   if (e == nullptr) fail("not found item =", name);
   return e;
@@ -218,44 +233,63 @@ TiXmlElement* XmlDoc::item(const char* name, const char* nullContext) {
 
 std::string XmlDoc::get_string(const char* name) {
   TiXmlElement* e = item(name, "current node is NULL when get string value,item=");
-  const TiXmlNode* child = e->FirstChild();
+  const TiXmlNode* child = e ? e->FirstChild() : nullptr;
   return child ? child->ValueStr() : std::string();
 }
 
-void XmlDoc::get_string(const char* name, char* buffer, int size) {
-  checkOpened(true);
-  if (buffer == nullptr) fail("item value is NULL");
+bool XmlDoc::get_string(const char* name, char* buffer, int size) {
+  if (!usable(true)) return false;
+  if (buffer == nullptr) return fail("item value is NULL");
   std::string text = get_string(name);
+  if (!ok()) return false;
   if (size > 0) boundedCopy(buffer, static_cast<size_t>(size), text.c_str(), text.size());
+  return true;
 }
+
+namespace {
+// The text of an item's first child, for the numeric getters; null when the
+// item has none.
+const char* firstChildText(TiXmlElement* e) {
+  const TiXmlNode* child = e ? e->FirstChild() : nullptr;
+  return child ? child->Value() : nullptr;
+}
+}  // namespace
 
 int32_t XmlDoc::get_int(const char* name) {
   TiXmlElement* e = item(name, "current node is NULL when get int value,item=");
-  const TiXmlNode* child = e->FirstChild();
-  if (child == nullptr) fail("NONE firstChild found for item=", name);
-  return std::atoi(child->Value());
+  if (e == nullptr) return 0;
+  const char* text = firstChildText(e);
+  if (text == nullptr) {
+    fail("NONE firstChild found for item=", name);
+    return 0;
+  }
+  return std::atoi(text);
 }
 
 uint32_t XmlDoc::get_uint(const char* name) {
   TiXmlElement* e = item(name, "current node is NULL when get int value,item=");
-  const TiXmlNode* child = e->FirstChild();
-  if (child == nullptr) fail("NONE firstChild found for item=", name);
-  return static_cast<uint32_t>(std::strtoul(child->Value(), nullptr, 10));
+  if (e == nullptr) return 0;
+  const char* text = firstChildText(e);
+  if (text == nullptr) {
+    fail("NONE firstChild found for item=", name);
+    return 0;
+  }
+  return static_cast<uint32_t>(std::strtoul(text, nullptr, 10));
 }
 
 int64_t XmlDoc::get_int64(const char* name) { return std::strtoll(get_string(name).c_str(), nullptr, 10); }
 
 uint64_t XmlDoc::get_uint64(const char* name) { return std::strtoull(get_string(name).c_str(), nullptr, 10); }
 
-void XmlDoc::set_string(const char* name, const char* value) {
-  checkOpened(true);
-  if (name == nullptr) fail("item name is NULL");
-  if (value == nullptr) fail("item value is NULL");
-  if (current_ == nullptr) fail("current node is NULL when set_string,item=", name);
+bool XmlDoc::set_string(const char* name, const char* value) {
+  if (!usable(true)) return false;
+  if (name == nullptr) return fail("item name is NULL");
+  if (value == nullptr) return fail("item value is NULL");
+  if (current_ == nullptr) return fail("current node is NULL when set_string,item=", name);
   TiXmlElement* e = current_->FirstChildElement(name);
   if (e == nullptr) {
     TiXmlNode* added = current_->LinkEndChild(new TiXmlElement(name));
-    if (added == nullptr) fail("create new node failed=", name);
+    if (added == nullptr) return fail("create new node failed=", name);
     e = added->ToElement();
   }
   if (TiXmlNode* child = e->FirstChild()) {
@@ -263,46 +297,51 @@ void XmlDoc::set_string(const char* name, const char* value) {
   } else {
     e->LinkEndChild(new TiXmlText(value));
   }
+  return true;
 }
 
-void XmlDoc::set_int(const char* name, int32_t value) {
+bool XmlDoc::set_int(const char* name, int32_t value) {
   TextStream s;
   s << value;
-  set_string(name, s.c_str());
+  return set_string(name, s.c_str());
 }
 
-void XmlDoc::set_uint(const char* name, uint32_t value) {
+bool XmlDoc::set_uint(const char* name, uint32_t value) {
   TextStream s;
   s << static_cast<unsigned>(value);
-  set_string(name, s.c_str());
+  return set_string(name, s.c_str());
 }
 
-void XmlDoc::set_int64(const char* name, int64_t value) {
+bool XmlDoc::set_int64(const char* name, int64_t value) {
   TextStream s;
   s << static_cast<long long>(value);
-  set_string(name, s.c_str());
+  return set_string(name, s.c_str());
 }
 
-void XmlDoc::set_uint64(const char* name, uint64_t value) {
+bool XmlDoc::set_uint64(const char* name, uint64_t value) {
   TextStream s;
   s << static_cast<unsigned long long>(value);
-  set_string(name, s.c_str());
+  return set_string(name, s.c_str());
 }
 
 bool XmlDoc::hasAttr(const char* name) {
-  checkOpened(true);
-  if (name == nullptr) fail("item name is NULL");
-  if (current_ == nullptr) fail("current node is NULL when hasAttr,attr=", name);
+  if (!usable(true)) return false;
+  if (name == nullptr) return fail("item name is NULL");
+  if (current_ == nullptr) return fail("current node is NULL when hasAttr,attr=", name);
   return current_->Attribute(name) != nullptr;
 }
 
 std::string XmlDoc::getAttrValue(const char* name) {
-  checkOpened(true);
-  if (name == nullptr) fail("item name is NULL");
-  if (current_ == nullptr) fail("current node is NULL when getAttrValue,attr=", name);
-  const char* v = current_->Attribute(name);
-  if (v == nullptr) fail("could not found attr,item=", name);
-  return v;
+  const char* v = nullptr;
+  if (!usable(true)) {
+  } else if (name == nullptr) {
+    fail("item name is NULL");
+  } else if (current_ == nullptr) {
+    fail("current node is NULL when getAttrValue,attr=", name);
+  } else if ((v = current_->Attribute(name)) == nullptr) {
+    fail("could not found attr,item=", name);
+  }
+  return v ? std::string(v) : std::string();
 }
 
 int32_t XmlDoc::getAttrInt(const char* name) { return std::atoi(getAttrValue(name).c_str()); }
@@ -311,24 +350,25 @@ uint32_t XmlDoc::getAttrUInt(const char* name) {
   return static_cast<uint32_t>(std::strtoul(getAttrValue(name).c_str(), nullptr, 10));
 }
 
-void XmlDoc::setAttrValue(const char* name, const char* value) {
-  checkOpened(true);
-  if (name == nullptr) fail("item name is NULL");
-  if (current_ == nullptr) fail("current node is NULL when setAttrValue,attr=", name);
-  if (value == nullptr) fail("item value is NULL");
+bool XmlDoc::setAttrValue(const char* name, const char* value) {
+  if (!usable(true)) return false;
+  if (name == nullptr) return fail("item name is NULL");
+  if (current_ == nullptr) return fail("current node is NULL when setAttrValue,attr=", name);
+  if (value == nullptr) return fail("item value is NULL");
   current_->SetAttribute(name, value);
+  return true;
 }
 
-void XmlDoc::setAttrInt(const char* name, int32_t value) {
+bool XmlDoc::setAttrInt(const char* name, int32_t value) {
   TextStream s;
   s << value;
-  setAttrValue(name, s.c_str());
+  return setAttrValue(name, s.c_str());
 }
 
-void XmlDoc::setAttrUInt(const char* name, uint32_t value) {
+bool XmlDoc::setAttrUInt(const char* name, uint32_t value) {
   TextStream s;
   s << static_cast<unsigned>(value);
-  setAttrValue(name, s.c_str());
+  return setAttrValue(name, s.c_str());
 }
 
 }  // namespace cfl

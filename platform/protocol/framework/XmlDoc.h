@@ -6,10 +6,13 @@
 // and the attributes of the current element, and turns the document into text
 // and back.
 //
-// Every misuse and every missing element or attribute throws a std::string
-// with a message; callers catch it around a whole encode or decode and turn it
-// into a negative result. A failing operation leaves document and cursor as
-// they were. An XmlDoc is a local object of one thread.
+// Every misuse and every missing element or attribute is a failure, returned
+// as a value: the operation answers false (a getter 0 or empty text) and the
+// document keeps the first failure's text in error(). A failed document
+// refuses every later operation the same way, so a caller may run a whole
+// encode or decode and look at ok() once at the end, and nothing is written
+// or read past the first failure. A failing operation leaves document and
+// cursor as they were. An XmlDoc is a local object of one thread.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,49 +33,60 @@ class XmlDoc {
   XmlDoc(const XmlDoc&) = delete;
   XmlDoc& operator=(const XmlDoc&) = delete;
 
-  void openNew(const std::string& version, const std::string& encoding, const std::string& standalone);
-  void loadString(const std::string& text);
-  // Prints the document into `out` in the fixed form (two-space indent).
-  void saveString(std::string& out, int32_t firstSize = 0, int32_t largestSize = 0);
-  void checkOpened(bool expected) const;
+  // True while no operation has failed; error() holds the first failure's text.
+  bool ok() const { return error_.empty(); }
+  const std::string& error() const { return error_; }
+  bool opened() const { return opened_; }
 
-  void addNode(const char* name);
-  void enterNode(const char* name);
+  bool openNew(const std::string& version, const std::string& encoding, const std::string& standalone);
+  bool loadString(const std::string& text);
+  // Prints the document into `out` in the fixed form (two-space indent).
+  bool saveString(std::string& out, int32_t firstSize = 0, int32_t largestSize = 0);
+
+  bool addNode(const char* name);
+  bool enterNode(const char* name);
+  // Moves to the next sibling of that name: false at the last one (and on failure).
   bool nextNode(const char* name);
-  void leaveNode();
+  bool leaveNode();
   bool hasNode(const char* name);
 
   std::string get_string(const char* name);
-  void get_string(const char* name, char* buffer, int size);
+  bool get_string(const char* name, char* buffer, int size);
   int32_t get_int(const char* name);
   uint32_t get_uint(const char* name);
   int64_t get_int64(const char* name);
   uint64_t get_uint64(const char* name);
-  void set_string(const char* name, const char* value);
-  void set_int(const char* name, int32_t value);
-  void set_uint(const char* name, uint32_t value);
-  void set_int64(const char* name, int64_t value);
-  void set_uint64(const char* name, uint64_t value);
+  bool set_string(const char* name, const char* value);
+  bool set_int(const char* name, int32_t value);
+  bool set_uint(const char* name, uint32_t value);
+  bool set_int64(const char* name, int64_t value);
+  bool set_uint64(const char* name, uint64_t value);
 
   bool hasAttr(const char* name);
   std::string getAttrValue(const char* name);
   std::string getAttr(const char* name) { return getAttrValue(name); }
   int32_t getAttrInt(const char* name);
   uint32_t getAttrUInt(const char* name);
-  void setAttrValue(const char* name, const char* value);
-  void setAttr(const char* name, const char* value) { setAttrValue(name, value); }
-  void setAttrInt(const char* name, int32_t value);
-  void setAttrUInt(const char* name, uint32_t value);
+  bool setAttrValue(const char* name, const char* value);
+  bool setAttr(const char* name, const char* value) { return setAttrValue(name, value); }
+  bool setAttrInt(const char* name, int32_t value);
+  bool setAttrUInt(const char* name, uint32_t value);
 
  private:
   TiXmlNode* level() const;  // the current node, or the document
+  // False (and a failure recorded) when the document failed before or is not
+  // in the expected opened state.
+  bool usable(bool wantOpened);
+  // The child item of the current element, or null with a failure recorded.
   TiXmlElement* item(const char* name, const char* nullContext);
-  [[noreturn]] void fail(const char* text, const char* name = nullptr) const;
+  // Records the failure (the first one is kept); always false.
+  bool fail(const char* text, const char* name = nullptr);
 
   TiXmlElement* current_ = nullptr;    // not owned: a node of document_
   std::vector<TiXmlElement*> stack_;   // not owned: ancestors of current_
   TiXmlDocument* document_;            // owned
   bool opened_ = false;
+  std::string error_;  // the first failure's text; empty while ok
 };
 
 // Prints a TinyXML document in the fixed form of XmlDoc::saveString: each

@@ -109,36 +109,34 @@ int32_t CFLCUGetServerListResponse::parseServerList(const char* text, int32_t le
   const char* unit = serverListUnitName(serverType);
   if (unit == nullptr) return kServerListBadArgument;
   const std::string listName = std::string(unit) + "List";
+  // Not XML, or a server element without "Id" or "TcpListenInfo": a failed
+  // reply. What was read before stays in the maps.
   XmlDoc doc;
-  try {
-    doc.loadString(std::string(text, strnlen(text, static_cast<size_t>(length))));
-    if (!doc.hasNode(listName.c_str())) return kServerListNoList;
-    doc.enterNode(listName.c_str());
-    if (!doc.hasNode(unit)) return kServerListNoList;
-    doc.enterNode(unit);
-    do {
-      const std::string id = doc.getAttr("Id");
-      std::vector<ServerAddress>& addrs = m_serverAddrs[id];
-      std::string list = doc.getAttr("TcpListenInfo");
-      std::string host;
-      int32_t port = 0;
-      for (bool last = false; !last && !list.empty();) {
-        host.clear();
-        port = 0;
-        last = splitHostPort(list, host, port);
-        if (host.empty() || port == 0) continue;
-        ServerAddress a;
-        boundedCopy(a.host, sizeof a.host, host.c_str());
-        a.port = port;
-        addrs.push_back(a);
-      }
-      if (doc.hasAttr("OrgCode")) m_serverOrgCodes[id] = doc.getAttr("OrgCode");
-    } while (doc.nextNode(unit));
-  } catch (const std::string&) {
-    // Not XML, or a server element without "Id" or "TcpListenInfo": a failed
-    // reply. What was read before stays in the maps.
-    return kServerListMalformed;
-  }
+  if (!doc.loadString(std::string(text, strnlen(text, static_cast<size_t>(length))))) return kServerListMalformed;
+  if (!doc.hasNode(listName.c_str())) return kServerListNoList;
+  doc.enterNode(listName.c_str());
+  if (!doc.hasNode(unit)) return kServerListNoList;
+  doc.enterNode(unit);
+  do {
+    const std::string id = doc.getAttr("Id");
+    if (!doc.ok()) return kServerListMalformed;
+    std::vector<ServerAddress>& addrs = m_serverAddrs[id];
+    std::string list = doc.getAttr("TcpListenInfo");
+    if (!doc.ok()) return kServerListMalformed;
+    std::string host;
+    int32_t port = 0;
+    for (bool last = false; !last && !list.empty();) {
+      host.clear();
+      port = 0;
+      last = splitHostPort(list, host, port);
+      if (host.empty() || port == 0) continue;
+      ServerAddress a;
+      boundedCopy(a.host, sizeof a.host, host.c_str());
+      a.port = port;
+      addrs.push_back(a);
+    }
+    if (doc.hasAttr("OrgCode")) m_serverOrgCodes[id] = doc.getAttr("OrgCode");
+  } while (doc.nextNode(unit));
   return kServerListRead;
 }
 

@@ -1,5 +1,5 @@
-// The XML document cursor: its printed form, its cursor moves and the texts
-// it throws.
+// The XML document cursor: its printed form, its cursor moves and the
+// failures it returns.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,19 +9,6 @@
 #include "platform/protocol/framework/XmlDoc.h"
 
 using namespace cfl;
-
-namespace {
-
-std::string thrown(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const std::string& s) {
-    return s;
-  }
-  return "<nothing thrown>";
-}
-
-}  // namespace
 
 TEST(XmlDoc, PrintsTheFixedForm) {
   XmlDoc doc;
@@ -83,11 +70,32 @@ TEST(XmlDoc, Misuse) {
   };
   for (const Case& c : cases) {
     XmlDoc d;
-    EXPECT_EQ(thrown([&] { c.act(d); }), c.text);
+    c.act(d);
+    EXPECT_FALSE(d.ok()) << c.text;
+    EXPECT_EQ(d.error(), c.text);
   }
   XmlDoc notOpened;
-  EXPECT_EQ(thrown([&] { notOpened.loadString("not xml <"); }), "loadString parse failed");
-  EXPECT_EQ(thrown([&] { notOpened.get_string("x"); }), "xml doc is not opened");
+  EXPECT_FALSE(notOpened.loadString("not xml <"));
+  EXPECT_EQ(notOpened.error(), "loadString parse failed");
+  EXPECT_FALSE(notOpened.opened()) << "a failed load leaves the document unopened";
+}
+
+TEST(XmlDoc, AFailedDocumentRefusesLaterOperations) {
+  XmlDoc d;
+  ASSERT_TRUE(d.loadString("<a><n>4</n><m>5</m></a>"));
+  ASSERT_TRUE(d.enterNode("a"));
+  EXPECT_EQ(d.get_int("missing"), 0);
+  EXPECT_EQ(d.error(), "not found item =missing");
+  // Nothing is read or written after the first failure, and its text stays.
+  EXPECT_EQ(d.get_int("n"), 0);
+  EXPECT_FALSE(d.set_int("m", 9));
+  EXPECT_FALSE(d.enterNode("n"));
+  EXPECT_FALSE(d.nextNode("a"));
+  EXPECT_EQ(d.getAttr("k"), "");
+  EXPECT_EQ(d.error(), "not found item =missing");
+  std::string out = "untouched";
+  EXPECT_FALSE(d.saveString(out));
+  EXPECT_EQ(out, "untouched");
 }
 
 TEST(XmlDoc, CursorAndItems) {
@@ -106,7 +114,9 @@ TEST(XmlDoc, CursorAndItems) {
   d.leaveNode();
   EXPECT_EQ(d.get_int("i"), 1);
   d.leaveNode();
-  EXPECT_EQ(thrown([&] { d.leaveNode(); }), "node stack is empty");
+  EXPECT_TRUE(d.ok());
+  EXPECT_FALSE(d.leaveNode());
+  EXPECT_EQ(d.error(), "node stack is empty");
 
   XmlDoc w;
   w.openNew("1.0", "", "");
@@ -132,5 +142,6 @@ TEST(XmlDoc, SaveSizes) {
   std::string out;
   d.saveString(out, 5120, 0xa00000);
   EXPECT_GT(out.size(), 6000u);
-  EXPECT_EQ(thrown([&] { d.saveString(out, 100, 200); }), "saveString failed");
+  EXPECT_FALSE(d.saveString(out, 100, 200));
+  EXPECT_EQ(d.error(), "saveString failed");
 }
