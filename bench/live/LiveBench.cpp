@@ -66,8 +66,7 @@ void BM_VideoReplyThroughRegistry(benchmark::State& state) {
   std::string bytes = videoReplyBytes();
   for (auto _ : state) {
     int32_t result = 0;
-    std::unique_ptr<cfl::CFLMessage> m(
-        cfl::createMessageFromPacket(bytes.c_str(), static_cast<int32_t>(bytes.size()), &result));
+    dsl::DRef<cfl::CFLMessage> m = cfl::createMessageFromPacket(bytes.c_str(), static_cast<int32_t>(bytes.size()), &result);
     benchmark::DoNotOptimize(m.get());
   }
 }

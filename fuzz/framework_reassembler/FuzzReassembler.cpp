@@ -63,9 +63,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The classifier on the whole input at once, as the reassembler calls it.
   std::string copy(reinterpret_cast<const char*>(data + 1), size - 1);
   int32_t result = 0;
-  if (cfl::CFLMessage* m = cfl::createMessageFromPacket(copy.c_str(), static_cast<int32_t>(copy.size()), &result)) {
-    m->addRef();
-    m->release();
-  }
+  (void)cfl::createMessageFromPacket(copy.c_str(), static_cast<int32_t>(copy.size()), &result);
   return 0;
 }

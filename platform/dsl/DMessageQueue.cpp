@@ -16,12 +16,11 @@ DMessageQueue::~DMessageQueue() {
     shared_->destroyed = true;
   }
   StopWorkers(true);
-  std::deque<DMessage*> left;
+  std::deque<DRef<DMessage>> left;  // released unhandled, outside the lock
   {
     std::lock_guard<std::mutex> lk(shared_->mutex);
     left.swap(shared_->queue);
   }
-  for (DMessage* m : left) m->Release();
 }
 
 void DMessageQueue::SetName(const char* name) { name_ = name ? name : ""; }
@@ -106,8 +105,7 @@ int DMessageQueue::PostMessage(DMessage* msg) {
     std::lock_guard<std::mutex> lk(shared_->mutex);
     if (!shared_->running) return kPostNotRunning;
     if (static_cast<int>(shared_->queue.size()) >= shared_->limit) return kPostFull;
-    msg->AddRef();
-    shared_->queue.push_back(msg);
+    shared_->queue.emplace_back(msg);
   }
   shared_->cond.NotifyOne();
   return kPostOk;
@@ -126,18 +124,18 @@ bool DMessageQueue::IsRunning() {
 void DMessageQueue::WorkerLoop(std::shared_ptr<Shared> shared, DMessageQueue* owner, std::string name) {
   SetCurrentThreadName(name.c_str());
   for (;;) {
-    DMessage* msg = nullptr;
+    DRef<DMessage> msg;
     {
       std::unique_lock<std::mutex> lk(shared->mutex);
       while (shared->running && shared->queue.empty()) {
         shared->cond.WaitForMs(lk, kWaitStepMs, [&] { return !shared->running || !shared->queue.empty(); });
       }
       if (!shared->running || shared->destroyed) return;
-      msg = shared->queue.front();
+      msg = std::move(shared->queue.front());
       shared->queue.pop_front();
     }
-    owner->OnMessage(msg);
-    msg->Release();
+    owner->OnMessage(msg.get());
+    msg.reset();
     {
       std::lock_guard<std::mutex> lk(shared->mutex);
       if (shared->destroyed) return;

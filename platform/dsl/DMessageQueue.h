@@ -76,7 +76,7 @@ class DMessageQueue : public virtual DRefObj {
   struct Shared {
     std::mutex mutex;
     DCondition cond;
-    std::deque<DMessage*> queue;
+    std::deque<DRef<DMessage>> queue;  // each entry holds the queue's reference
     bool running = false;
     bool destroyed = false;
     int limit = kDefaultLimit;

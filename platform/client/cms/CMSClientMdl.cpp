@@ -203,25 +203,25 @@ void CMSClientMdl::AnswerRefusal(cfl::CFLMessage* reply, VPSDKMessage* waiting) 
   waiting->Reply(MapServerStatus(status, IsMediaOperation(reply->operation)));
 }
 
-int32_t CMSClientMdl::SendAndWait(cfl::CFLMessageRequest* request, VPSDKMessage* msg, uint32_t seq,
+int32_t CMSClientMdl::SendAndWait(dsl::DRef<cfl::CFLMessageRequest> request, VPSDKMessage* msg, uint32_t seq,
                                   bool withAddress) {
   if (withAddress) {
     BoundedCopy(request->host, GetServerAddress());
     request->port = GetServerPort();
   }
   request->sequence = seq;
-  const int32_t rc = SendPdu(request);
+  const int32_t rc = SendPdu(std::move(request));
   if (rc != 0) return rc;
   AddWaitingMsg(static_cast<int32_t>(seq), msg);
   return 0;
 }
 
-int32_t CMSClientMdl::SendBodyAndWait(cfl::CFLMessageRequest* request, const std::string& body, VPSDKMessage* msg,
-                                      uint32_t seq) {
+int32_t CMSClientMdl::SendBodyAndWait(dsl::DRef<cfl::CFLMessageRequest> request, const std::string& body,
+                                      VPSDKMessage* msg, uint32_t seq) {
   BoundedCopy(request->host, GetServerAddress());
   request->port = GetServerPort();
   request->sequence = seq;
-  const int32_t rc = SendPduWithBody(request, body.data(), static_cast<int32_t>(body.size()));
+  const int32_t rc = SendPduWithBody(std::move(request), body.data(), static_cast<int32_t>(body.size()));
   if (rc != 0) return rc;
   AddWaitingMsg(static_cast<int32_t>(seq), msg);
   return 0;

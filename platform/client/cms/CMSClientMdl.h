@@ -165,8 +165,8 @@ class CMSClientMdl : public ServerSession, public VPSDKModule, public ICMSClient
   void Dispatch(cfl::CFLMessage* message, const char* body);
   void AnswerRefusal(cfl::CFLMessage* reply, VPSDKMessage* waiting);
   // Sends a request, keeping msg waiting under seq on success; the send's code otherwise.
-  int32_t SendAndWait(cfl::CFLMessageRequest* request, VPSDKMessage* msg, uint32_t seq, bool withAddress);
-  int32_t SendBodyAndWait(cfl::CFLMessageRequest* request, const std::string& body, VPSDKMessage* msg,
+  int32_t SendAndWait(dsl::DRef<cfl::CFLMessageRequest> request, VPSDKMessage* msg, uint32_t seq, bool withAddress);
+  int32_t SendBodyAndWait(dsl::DRef<cfl::CFLMessageRequest> request, const std::string& body, VPSDKMessage* msg,
                           uint32_t seq);
   uint32_t NextSequence();
   void DropAllWaiting();

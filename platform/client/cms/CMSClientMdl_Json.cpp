@@ -35,7 +35,7 @@ int32_t CMSClientMdl::SendRawAndWait(const char* operation, const std::string& b
                                      uint32_t seq, bool withAddress) {
   const int32_t row = cfl::findOperationRowByName(operation);
   if (row < 0) return VPSDK_RET_NO_REQUEST;
-  cfl::CFLMessageRequest* request = cfl::requestFactoryOfRow(row)();
+  dsl::DRef<cfl::CFLMessageRequest> request = cfl::requestFactoryOfRow(row)();
   if (request == nullptr) return VPSDK_RET_NO_REQUEST;
   request->operation = cfl::CFLOperationTable[row].opcode;
   if (withAddress) {
@@ -43,7 +43,7 @@ int32_t CMSClientMdl::SendRawAndWait(const char* operation, const std::string& b
     request->port = GetServerPort();
   }
   request->sequence = seq;
-  const int32_t rc = SendPduWithBody(request, body.data(), static_cast<int32_t>(body.size()));
+  const int32_t rc = SendPduWithBody(std::move(request), body.data(), static_cast<int32_t>(body.size()));
   if (rc != 0) return rc;
   AddWaitingMsg(static_cast<int32_t>(seq), msg);
   return 0;
@@ -78,11 +78,11 @@ void CMSClientMdl::OnQueryPlatformFlowResponse(cfl::CFLMessage* reply, VPSDKMess
 int32_t CMSClientMdl::HandleSetPoliceStatus(VPSDKMessage* msg) {
   auto* body = msg->Body<SetPoliceStatusMsg>();
   if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
-  auto* request = new cfl::CFLOptionRequest();
+  auto request = dsl::MakeRef<cfl::CFLOptionRequest>();
   request->setCommand("SocietyAlarmStatusUpdate");
   request->setParam("ReceiptAlarmID", body->m_receiptAlarmId.c_str());
   request->setParam("AlarmStatus", std::to_string(body->m_status).c_str());
-  return SendAndWait(request, msg, NextSequence(), false);
+  return SendAndWait(std::move(request), msg, NextSequence(), false);
 }
 
 int32_t CMSClientMdl::HandleGeneralJsonSendToCms(VPSDKMessage* msg) {

@@ -87,12 +87,12 @@ int32_t CMSClientMdl::HandleLoginWithEncryption(VPSDKMessage* msg) {
 int32_t CMSClientMdl::SendLoginStep(VPSDKMessage* msg, LoginStep step) {
   const uint32_t seq = NextSequence();
   m_loginSeq = seq;
-  auto* request = new cfl::CFLCULoginRequest();
+  auto request = dsl::MakeRef<cfl::CFLCULoginRequest>();
   {
     dsl::DAutoLock<dsl::DMutex> lock(m_directMutex);
     FillLoginRequest(*request, step, m_credentials, m_login.realm(), m_login.nonce(), m_localAddressList);
   }
-  const int32_t rc = SendAndWait(request, msg, seq, true);
+  const int32_t rc = SendAndWait(std::move(request), msg, seq, true);
   if (rc != 0) {
     m_loginSeq = 0;
     m_login.Reset();
@@ -230,13 +230,13 @@ int32_t CMSClientMdl::HandleLogout(VPSDKMessage* msg) {
   const int32_t reconnect = m_reconnectTimer.exchange(-1);
   if (reconnect >= 0 && m_entity) m_entity->KillTimer(reconnect);
   m_reconnectRunning = false;
-  auto* request = new cfl::CFLCULogoutRequest();
+  auto request = dsl::MakeRef<cfl::CFLCULogoutRequest>();
   request->id = static_cast<uint32_t>(m_userId);
   const uint32_t seq = NextSequence();
   BoundedCopy(request->host, GetServerAddress());
   request->port = GetServerPort();
   request->sequence = seq;
-  SendPdu(request);  // nothing waits for its reply
+  SendPdu(std::move(request));  // nothing waits for its reply
   ResetLoginState();
   // The SCS client this build carries is a stand-in with no session of its
   // own to end, so the logout is answered here.

@@ -564,8 +564,7 @@ int32_t CMSClientMdl::OnSyncTimeRequest(cfl::CFLMessage* request, const char* bo
   }
   const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<body>\n\t<step>" + std::to_string(replyStep) +
                           "</step>\n\t<_devId>" + devId + "</_devId>\n</body>\n";
-  cfl::CFLMessageResponse* reply = cfl::createResponseFor(request, 200, "OK");
-  SendPduWithBody(reply, xml.data(), static_cast<int32_t>(xml.size()));
+  SendPduWithBody(cfl::createResponseFor(request, 200, "OK"), xml.data(), static_cast<int32_t>(xml.size()));
   if (!m_syncAllowed) return -1;
   const int64_t local = PlatformNowSeconds();
   if (step == 1) {

@@ -113,9 +113,9 @@ void CMSClientMdl::RequestServerLists(const std::vector<int32_t>& types) {
 int32_t CMSClientMdl::HandleGetServerList(VPSDKMessage* msg) {
   auto* body = msg->Body<GetServerListMsg>();
   if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
-  auto* request = new cfl::CFLCUGetServerListRequest();
+  auto request = dsl::MakeRef<cfl::CFLCUGetServerListRequest>();
   request->type = static_cast<uint32_t>(body->m_serverType);
-  return SendAndWait(request, msg, NextSequence(), true);
+  return SendAndWait(std::move(request), msg, NextSequence(), true);
 }
 
 void CMSClientMdl::OnGetServerListResponse(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* largeBody) {

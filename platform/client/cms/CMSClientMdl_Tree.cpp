@@ -58,7 +58,7 @@ int32_t CMSClientMdl::HandleGetGroup(VPSDKMessage* msg) {
 }
 
 int32_t CMSClientMdl::RequestOrgTree(const char* coding, int32_t depth, VPSDKMessage* msg) {
-  auto* request = new cfl::CFLCUGetOrgTreeRequest();
+  auto request = dsl::MakeRef<cfl::CFLCUGetOrgTreeRequest>();
   request->id = static_cast<uint32_t>(m_userId);
   request->type = kOrgTreeType;
   request->subType = depth;
@@ -68,7 +68,7 @@ int32_t CMSClientMdl::RequestOrgTree(const char* coding, int32_t depth, VPSDKMes
     if (main->GetDepModifyTime(coding, modified) == 0) request->time = std::strtoull(modified.c_str(), nullptr, 10);
   }
   request->compresstype = m_entity->GetTreeCompress() == 1 ? 1 : 0;
-  return SendAndWait(request, msg, NextSequence(), true);
+  return SendAndWait(std::move(request), msg, NextSequence(), true);
 }
 
 int32_t CMSClientMdl::RequestDeviceTrees(bool listFlag, VPSDKMessage* msg) {
@@ -97,7 +97,7 @@ int32_t CMSClientMdl::RequestDeviceTrees(bool listFlag, VPSDKMessage* msg) {
   if (mode == 1) {
     std::vector<std::string> ids;
     for (const dsl::DStr& id : listed) ids.emplace_back(id.c_str());
-    const int32_t rc = SendBodyAndWait(new cfl::CFLCUGetDeviceTreeExRequest(),
+    const int32_t rc = SendBodyAndWait(dsl::MakeRef<cfl::CFLCUGetDeviceTreeExRequest>(),
                                        DeviceTreeExXml(m_userId, compress, listFlag, ids), msg, NextSequence());
     if (rc != 0) return rc;
     if (change) change->m_devTreeRepliesLeft += 1;
@@ -111,14 +111,14 @@ int32_t CMSClientMdl::RequestDeviceTrees(bool listFlag, VPSDKMessage* msg) {
   int32_t lastError = 0;
   size_t next = 0;
   for (int32_t count : counts) {
-    auto* request = new cfl::CFLCUGetDeviceTreeRequest();
+    auto request = dsl::MakeRef<cfl::CFLCUGetDeviceTreeRequest>();
     request->id = static_cast<uint32_t>(m_userId);
     request->compresstype = compress ? 1 : 0;
     request->count = count;
     for (int32_t i = 0; i < count && next < listed.size(); ++i, ++next) {
       BoundedCopy(request->devid[i], sizeof request->devid[i], listed[next].c_str());
     }
-    const int32_t rc = SendAndWait(request, msg, NextSequence(), true);
+    const int32_t rc = SendAndWait(std::move(request), msg, NextSequence(), true);
     if (rc == 0) {
       ++sent;
     } else {

@@ -137,29 +137,24 @@ void ServerSession::Stamp(cfl::CFLMessage* msg) const {
   msg->session = static_cast<uint32_t>(m_loginSession);
 }
 
-int32_t ServerSession::SendPdu(cfl::CFLMessage* msg) {
+int32_t ServerSession::SendPdu(dsl::DRef<cfl::CFLMessage> msg) {
   if (msg == nullptr) return VPSDK_RET_NO_REQUEST;
-  dsl::DRef<cfl::CFLMessage> hold(msg);
-  Stamp(msg);
+  Stamp(msg.get());
   if (msg->encode() < 0) return VPSDK_RET_ENCODE_FAILED;
   cfl::HTTPCommon& pdu = msg->pdu();
   return SendData(pdu.getStream(), pdu.getStreamLength());
 }
 
-int32_t ServerSession::SendPduWithBody(cfl::CFLMessage* msg, const char* body, int32_t length) {
-  if (msg == nullptr || body == nullptr || length < 1) {
-    if (msg) dsl::DRef<cfl::CFLMessage> drop(msg);  // used once, as on every path
-    return VPSDK_RET_NO_REQUEST;
-  }
-  dsl::DRef<cfl::CFLMessage> hold(msg);
+int32_t ServerSession::SendPduWithBody(dsl::DRef<cfl::CFLMessage> msg, const char* body, int32_t length) {
+  if (msg == nullptr || body == nullptr || length < 1) return VPSDK_RET_NO_REQUEST;
   cfl::HTTPCommon& pdu = msg->pdu();
   pdu.ContentLength = length;
   pdu.contentTypeCode = cfl::HTTP_CONTENT_OCTET_STREAM;
   if (length < cfl::CFL_MAX_BODY_LEN) {
     pdu.setBody(body, length);
-    return SendPdu(msg);
+    return SendPdu(std::move(msg));
   }
-  Stamp(msg);
+  Stamp(msg.get());
   if (msg->encode() < 0) return VPSDK_RET_ENCODE_FAILED;
   const int32_t total = pdu.getStreamLength();
   const int32_t head = total - length;
@@ -199,13 +194,13 @@ int32_t ServerSession::SendData(const char* data, int32_t length) {
 }
 
 int32_t ServerSession::SendHeartBeat(uint32_t sequence) {
-  auto* hb = new cfl::CFLCUHeartBeatRequest();
+  auto hb = dsl::MakeRef<cfl::CFLCUHeartBeatRequest>();
   BoundedCopy(hb->host, m_serverAddr.c_str());
   hb->port = m_serverPort;
   hb->id = static_cast<uint32_t>(m_userId);
   hb->expires = static_cast<uint32_t>(VPSDKTime::Now() - m_loginTime);
   hb->sequence = sequence;
-  return SendPdu(hb);
+  return SendPdu(std::move(hb));
 }
 
 int32_t ServerSession::DealWithSendJson(VPSDKMessage* msg) {
@@ -216,14 +211,14 @@ int32_t ServerSession::DealWithSendJson(VPSDKMessage* msg) {
   }
   const int32_t row = cfl::findOperationRowByName(kJsonOperation);
   if (row < 0) return -1;
-  cfl::CFLMessage* out = nullptr;
+  dsl::DRef<cfl::CFLMessage> out;
   if (body->m_transferType == 0 || body->m_transferType == 2) {
-    cfl::CFLMessageRequest* req = cfl::requestFactoryOfRow(row)();
+    dsl::DRef<cfl::CFLMessageRequest> req = cfl::requestFactoryOfRow(row)();
     if (req) {
       BoundedCopy(req->host, m_serverAddr.c_str());
       req->port = m_serverPort;
     }
-    out = req;
+    out = std::move(req);
   } else if (body->m_transferType == 1) {
     out = cfl::responseFactoryOfRow(row)();
   } else {
@@ -235,7 +230,7 @@ int32_t ServerSession::DealWithSendJson(VPSDKMessage* msg) {
   Json::StreamWriterBuilder writer;
   writer["indentation"] = "";
   const std::string text = Json::writeString(writer, body->m_jsonReq);
-  return SendPduWithBody(out, text.data(), static_cast<int32_t>(text.size()));
+  return SendPduWithBody(std::move(out), text.data(), static_cast<int32_t>(text.size()));
 }
 
 int32_t ServerSession::DealWithSendData(VPSDKMessage* msg) {

@@ -85,12 +85,13 @@ class ServerSession : public cfl::ICmdListener, public virtual dsl::DRefObj {
   int64_t GetSocketId() const { return m_socketId; }
 
   // 0 sent; 52 null message; 1 encoding failed; 2 nothing could be sent.
-  // The message is used once: a message nobody else holds is destroyed.
-  int32_t SendPdu(cfl::CFLMessage* msg);
+  // The message is stamped and encoded in place; the session drops its
+  // reference when the call returns.
+  int32_t SendPdu(dsl::DRef<cfl::CFLMessage> msg);
   // As SendPdu, with the body given apart (52 also for a null body or a
   // length below 1). Bodies of 8,192 bytes or more go in one write behind
   // the head.
-  int32_t SendPduWithBody(cfl::CFLMessage* msg, const char* body, int32_t length);
+  int32_t SendPduWithBody(dsl::DRef<cfl::CFLMessage> msg, const char* body, int32_t length);
   // 0 sent; 2 nothing could be sent, or the write broke off mid-message
   // (then the connection is closed).
   int32_t SendData(const char* data, int32_t length);

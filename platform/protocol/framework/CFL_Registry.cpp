@@ -96,7 +96,7 @@ int32_t CFLUnknownPacketResponse::decode(const char* bytes, int32_t count) {
 
 // -- Creation -------------------------------------------------------------
 
-CFLMessage* createMessageFromPacket(const char* data, int32_t length, int32_t* result) {
+dsl::DRef<CFLMessage> createMessageFromPacket(const char* data, int32_t length, int32_t* result) {
   if (data == nullptr || length <= 0) return nullptr;
   const void* end = memmem(data, static_cast<size_t>(length), "\r\n\r\n", 4);
   if (end == nullptr || end == data) return nullptr;
@@ -124,7 +124,7 @@ CFLMessage* createMessageFromPacket(const char* data, int32_t length, int32_t* r
     }
   }
 
-  CFLMessage* message = nullptr;
+  dsl::DRef<CFLMessage> message;
   if (response) {
     message = responseFactoryOfRow(row)();
   } else {
@@ -133,13 +133,12 @@ CFLMessage* createMessageFromPacket(const char* data, int32_t length, int32_t* r
   int32_t r = message->decode(data, length);
   if (result) *result = r;
   if (r > 0) return message;
-  delete message;  // never shared: its count is still 0
   return nullptr;
 }
 
-CFLMessageResponse* createResponseFor(const CFLMessage* request, int32_t statusCode, const char* reason) {
+dsl::DRef<CFLMessageResponse> createResponseFor(const CFLMessage* request, int32_t statusCode, const char* reason) {
   int32_t row = request ? findOperationRowByOpcode(request->operation) : -1;
-  CFLMessageResponse* response = responseFactoryOfRow(row)();
+  dsl::DRef<CFLMessageResponse> response = responseFactoryOfRow(row)();
   if (request != nullptr) {
     boundedCopy(response->version, sizeof response->version, request->version);
     response->unit = request->unit;

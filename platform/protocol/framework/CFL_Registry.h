@@ -19,21 +19,22 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/dsl/DRefObj.h"
 #include "platform/protocol/framework/CFL_Message.h"
 
 namespace cfl {
 
-using CFLRequestFactory = CFLMessageRequest* (*)();
-using CFLResponseFactory = CFLMessageResponse* (*)();
+using CFLRequestFactory = dsl::DRef<CFLMessageRequest> (*)();
+using CFLResponseFactory = dsl::DRef<CFLMessageResponse> (*)();
 
-// One instance per class: a new T with reference count 0, owned by the caller.
+// One instance per class: a new T, held by the returned reference.
 template <class T>
-CFLMessageRequest* protocolPduRequestFatcory() {
-  return new T();
+dsl::DRef<CFLMessageRequest> protocolPduRequestFatcory() {
+  return dsl::MakeRef<T>();
 }
 template <class T>
-CFLMessageResponse* protocolPduResponseFatcory() {
-  return new T();
+dsl::DRef<CFLMessageResponse> protocolPduResponseFatcory() {
+  return dsl::MakeRef<T>();
 }
 
 struct CFLFactoryRow {
@@ -80,14 +81,14 @@ class CFLUnknownPacketResponse : public CFLMessageResponse {
 };
 
 // Makes and decodes the message that begins at `data` (which holds `length`
-// bytes followed by a NUL). Returns the message (count 0, owned by the
-// caller) with *result = bytes it took; or null with *result = the decode
-// result (0 or negative); or null with *result untouched when the bytes hold
-// no complete head or do not begin with "HTTP", "GET" or "POST".
-CFLMessage* createMessageFromPacket(const char* data, int32_t length, int32_t* result);
+// bytes followed by a NUL). Returns the message with *result = bytes it took;
+// or null with *result = the decode result (0 or negative); or null with
+// *result untouched when the bytes hold no complete head or do not begin with
+// "HTTP", "GET" or "POST".
+dsl::DRef<CFLMessage> createMessageFromPacket(const char* data, int32_t length, int32_t* result);
 
 // The response object to a received request, carrying its version, unit,
 // opcode, session, sequence and id, with the status and reason set. Never null.
-CFLMessageResponse* createResponseFor(const CFLMessage* request, int32_t statusCode, const char* reason);
+dsl::DRef<CFLMessageResponse> createResponseFor(const CFLMessage* request, int32_t statusCode, const char* reason);
 
 }  // namespace cfl

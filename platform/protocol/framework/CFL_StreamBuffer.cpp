@@ -62,11 +62,7 @@ CFLStreamBuffer::CFLStreamBuffer(int32_t connectionId, int32_t subId, ICmdListen
       listener_(listener),
       maxLargeBody_(configuredMaxLargeBody(maxLargeBody)) {}
 
-CFLStreamBuffer::~CFLStreamBuffer() {
-  std::free(largeBody_);
-  if (pendingLarge_ != nullptr) pendingLarge_->release();
-  std::free(pending_);
-}
+CFLStreamBuffer::~CFLStreamBuffer() = default;
 
 void CFLStreamBuffer::reportError(int32_t code) {
   if (listener_ != nullptr) listener_->onStreamError(connectionId_, subId_, code);
@@ -93,7 +89,7 @@ int CFLStreamBuffer::inputData(const char* bytes, int32_t count) {
 int32_t CFLStreamBuffer::stepCollect(const char* bytes, int32_t count) {
   int32_t want = pendingLarge_->pdu().ContentLength - collected_;
   int32_t n = count < want ? count : want;
-  std::memcpy(largeBody_ + collected_, bytes, static_cast<size_t>(n));
+  std::memcpy(largeBody_.get() + collected_, bytes, static_cast<size_t>(n));
   collected_ += n;
   if (collected_ >= pendingLarge_->pdu().ContentLength) finishLarge();
   return n;
@@ -107,23 +103,20 @@ int32_t CFLStreamBuffer::stepDiscard(const char* bytes, int32_t count) {
 }
 
 void CFLStreamBuffer::finishLarge() {
-  CFLMessage* message = pendingLarge_;
-  largeBody_[message->pdu().ContentLength] = '\0';
-  pendingLarge_ = nullptr;
+  dsl::DRef<CFLMessage> message = std::move(pendingLarge_);
+  largeBody_.get()[message->pdu().ContentLength] = '\0';
   collected_ = 0;
   state_ = State::Cutting;
-  if (listener_ != nullptr) listener_->onLargeMessage(connectionId_, subId_, message, largeBody_);
-  message->release();
+  if (listener_ != nullptr) listener_->onLargeMessage(connectionId_, subId_, message.get(), largeBody_.get());
 }
 
 bool CFLStreamBuffer::ensureLargeBody(int32_t contentLength) {
   if (contentLength > largestBody_) {
     largestBody_ = contentLength;
-    std::free(largeBody_);
-    largeBody_ = nullptr;
+    largeBody_.reset();
   }
   if (largeBody_ == nullptr) {
-    largeBody_ = static_cast<char*>(std::malloc(static_cast<size_t>(largestBody_) + 1));
+    largeBody_.reset(static_cast<char*>(std::malloc(static_cast<size_t>(largestBody_) + 1)));
   }
   return largeBody_ != nullptr;
 }
@@ -146,21 +139,21 @@ int CFLStreamBuffer::parsePackets(const char* bytes, int32_t count) {
     pendingLength_ = 0;
   }
   reserve(count);
-  std::memcpy(pending_ + pendingLength_, bytes, static_cast<size_t>(count));
+  std::memcpy(pending_.get() + pendingLength_, bytes, static_cast<size_t>(count));
   pendingLength_ += count;
-  pending_[pendingLength_] = '\0';
+  pending_.get()[pendingLength_] = '\0';
 
   int32_t pos = 0;
   int32_t consumed = 0;  // the classifier's count: tells code 1 from code 3
   while (pos < pendingLength_) {
     if (state_ != State::Cutting) {
-      pos += state_ == State::Collecting ? stepCollect(pending_ + pos, pendingLength_ - pos)
-                                         : stepDiscard(pending_ + pos, pendingLength_ - pos);
+      pos += state_ == State::Collecting ? stepCollect(pending_.get() + pos, pendingLength_ - pos)
+                                         : stepDiscard(pending_.get() + pos, pendingLength_ - pos);
       continue;
     }
-    const char* front = pending_ + pos;
+    const char* front = pending_.get() + pos;
     int32_t left = pendingLength_ - pos;
-    CFLMessage* message = createMessageFromPacket(front, left, &consumed);
+    dsl::DRef<CFLMessage> message = createMessageFromPacket(front, left, &consumed);
     if (message == nullptr) {
       FailedCut cut = classifyFailedCut(front, left);
       if (cut.kind == FailedCut::Wait) {
@@ -187,25 +180,19 @@ int CFLStreamBuffer::parsePackets(const char* bytes, int32_t count) {
       continue;
     }
 
-    message->addRef();
     pos += consumed;
     int32_t contentLength = message->pdu().ContentLength;
     if (contentLength < CFL_MAX_BODY_LEN) {
       if (smallSince_ < kSmallMessagesBeforeFree) ++smallSince_;
       uint32_t now = dsl::NowTickMs32();
-      if ((now - lastLargeMs_ > kIdleMs || smallSince_ >= kSmallMessagesBeforeFree) && largeBody_ != nullptr) {
-        std::free(largeBody_);
-        largeBody_ = nullptr;
-      }
-      if (listener_ != nullptr) listener_->onMessage(connectionId_, subId_, message);
-      message->release();
+      if (now - lastLargeMs_ > kIdleMs || smallSince_ >= kSmallMessagesBeforeFree) largeBody_.reset();
+      if (listener_ != nullptr) listener_->onMessage(connectionId_, subId_, message.get());
       continue;
     }
 
     // A large message: collect its body behind the bytes its PDU holds.
     if (contentLength > maxLargeBody_ || !ensureLargeBody(contentLength)) {
       DSL_LOG_WARN("connection %d: message body of %d bytes refused", connectionId_, contentLength);
-      message->release();
       reportError(CFL_STREAM_BODY_TOO_LARGE);
       pos = pendingLength_;
       break;
@@ -214,17 +201,17 @@ int CFLStreamBuffer::parsePackets(const char* bytes, int32_t count) {
     lastLargeMs_ = dsl::NowTickMs32();
     int32_t have = 0;
     const uint8_t* held = message->pdu().getBodyAndLength(&have);
-    std::memcpy(largeBody_, held, static_cast<size_t>(have));
+    std::memcpy(largeBody_.get(), held, static_cast<size_t>(have));
     collected_ = have;
-    pendingLarge_ = message;
+    pendingLarge_ = std::move(message);
     state_ = State::Collecting;
     if (collected_ >= contentLength) finishLarge();
   }
 
   int32_t rest = pendingLength_ - pos;
-  if (rest > 0 && pos > 0) std::memmove(pending_, pending_ + pos, static_cast<size_t>(rest));
+  if (rest > 0 && pos > 0) std::memmove(pending_.get(), pending_.get() + pos, static_cast<size_t>(rest));
   pendingLength_ = rest;
-  pending_[pendingLength_] = '\0';
+  pending_.get()[pendingLength_] = '\0';
   return 0;
 }
 
@@ -232,12 +219,9 @@ int CFLStreamBuffer::reserve(int32_t count) {
   int32_t need = pendingLength_ + count;
   uint32_t now = dsl::NowTickMs32();
   auto resize = [&](int32_t size) {
-    char* fresh = static_cast<char*>(std::calloc(static_cast<size_t>(size), 1));
-    if (pending_ != nullptr) {
-      std::memcpy(fresh, pending_, static_cast<size_t>(pendingLength_));
-      std::free(pending_);
-    }
-    pending_ = fresh;
+    Bytes fresh(static_cast<char*>(std::calloc(static_cast<size_t>(size), 1)));
+    if (pending_ != nullptr) std::memcpy(fresh.get(), pending_.get(), static_cast<size_t>(pendingLength_));
+    pending_ = std::move(fresh);
     capacity_ = size;
     deferredShrinks_ = 0;
     lastResizeMs_ = now;

@@ -17,7 +17,10 @@
 // until the listener call returns; a body passed to onLargeMessage is valid
 // only during the call.
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 
+#include "platform/dsl/DRefObj.h"
 #include "platform/protocol/framework/CFL_Message.h"
 
 namespace cfl {
@@ -87,19 +90,25 @@ class CFLStreamBuffer {
   ICmdListener* const listener_;  // not owned: the session outlives us
   const int64_t maxLargeBody_;
 
+  // Both buffers are resized with malloc/calloc and copied by hand.
+  struct FreeBytes {
+    void operator()(char* p) const { std::free(p); }
+  };
+  using Bytes = std::unique_ptr<char, FreeBytes>;
+
   State state_ = State::Cutting;
-  char* pending_ = nullptr;  // owned; pendingLength_ bytes then a NUL
+  Bytes pending_;  // pendingLength_ bytes then a NUL
   int32_t capacity_ = 0;
   int32_t deferredShrinks_ = 0;
   uint32_t lastResizeMs_ = 0;
   int32_t pendingLength_ = 0;
 
-  char* largeBody_ = nullptr;  // owned; largestBody_ + 1 bytes
+  Bytes largeBody_;  // largestBody_ + 1 bytes, or none
   int32_t largestBody_ = CFL_LARGE_BODY_INIT;
   int32_t collected_ = 0;
   uint32_t lastLargeMs_ = 0;
   int32_t smallSince_ = 0;
-  CFLMessage* pendingLarge_ = nullptr;  // one reference held while collecting
+  dsl::DRef<CFLMessage> pendingLarge_;  // held while its body is collected
   int64_t discardLeft_ = 0;
 };
 

@@ -133,9 +133,9 @@ class TestSession : public ServerSession {
 };
 
 // The message the sessions send JSON in (body given apart).
-cfl::CFLMessage* JsonRequest() {
+dsl::DRef<cfl::CFLMessage> JsonRequest() {
   const int32_t row = cfl::findOperationRowByName("generalJsonTransport");
-  cfl::CFLMessageRequest* req = cfl::requestFactoryOfRow(row)();
+  dsl::DRef<cfl::CFLMessageRequest> req = cfl::requestFactoryOfRow(row)();
   req->operation = cfl::CFLOperationTable[row].opcode;
   return req;
 }

@@ -59,13 +59,13 @@ void fillFields(CFLMessage& m, const CFLBodyLayout& layout) {
   }
 }
 
-std::unique_ptr<CFLMessage> sendAndReceive(CFLMessage& sent, int32_t* result) {
+dsl::DRef<CFLMessage> sendAndReceive(CFLMessage& sent, int32_t* result) {
   EXPECT_EQ(0, sent.encode());
   std::string bytes = live_test::streamOf(sent);
   *result = 0;
-  CFLMessage* received = createMessageFromPacket(bytes.c_str(), static_cast<int32_t>(bytes.size()), result);
+  dsl::DRef<CFLMessage> received = createMessageFromPacket(bytes.c_str(), static_cast<int32_t>(bytes.size()), result);
   EXPECT_EQ(static_cast<int32_t>(bytes.size()), *result);
-  return std::unique_ptr<CFLMessage>(received);
+  return received;
 }
 
 class LiveRegistry : public ::testing::Test {
@@ -79,14 +79,14 @@ TEST_F(LiveRegistry, EveryRowHasItsClasses) {
     int32_t index = findOperationRowByName(row.name);
     ASSERT_GT(index, 0);
     ASSERT_TRUE(rowHasFactories(index));
-    std::unique_ptr<CFLMessageRequest> request(requestFactoryOfRow(index)());
-    std::unique_ptr<CFLMessageResponse> response(responseFactoryOfRow(index)());
+    dsl::DRef<CFLMessageRequest> request = requestFactoryOfRow(index)();
+    dsl::DRef<CFLMessageResponse> response = responseFactoryOfRow(index)();
     EXPECT_EQ(row.request, typeid(*request));
     EXPECT_EQ(row.response, typeid(*response));
     EXPECT_EQ(row.opcode, static_cast<CFLMessage&>(*request).operation);
     EXPECT_EQ(row.opcode, static_cast<CFLMessage&>(*response).operation);
     EXPECT_EQ(HTTP_POST, request->method);
-    EXPECT_EQ(0, request->refCount());
+    EXPECT_EQ(1, request->refCount()) << "held by the returned reference only";
   }
 }
 
@@ -95,8 +95,8 @@ TEST_F(LiveRegistry, EveryClassRoundTripsThroughTheRegistry) {
     int32_t index = findOperationRowByName(row.name);
     for (bool isRequest : {true, false}) {
       SCOPED_TRACE(std::string(row.name) + (isRequest ? " request" : " response"));
-      std::unique_ptr<CFLMessage> sent(isRequest ? static_cast<CFLMessage*>(requestFactoryOfRow(index)())
-                                                 : static_cast<CFLMessage*>(responseFactoryOfRow(index)()));
+      dsl::DRef<CFLMessage> sent = isRequest ? dsl::DRef<CFLMessage>(requestFactoryOfRow(index)())
+                                             : dsl::DRef<CFLMessage>(responseFactoryOfRow(index)());
       if (auto* request = dynamic_cast<CFLMessageRequest*>(sent.get())) {
         std::strcpy(request->host, "127.0.0.1");
         request->port = 9100;
@@ -120,7 +120,7 @@ TEST_F(LiveRegistry, EveryClassRoundTripsThroughTheRegistry) {
       }
 
       int32_t result = 0;
-      std::unique_ptr<CFLMessage> received = sendAndReceive(*sent, &result);
+      dsl::DRef<CFLMessage> received = sendAndReceive(*sent, &result);
       ASSERT_NE(nullptr, received);
       EXPECT_EQ(typeid(*sent), typeid(*received));
       EXPECT_EQ(row.opcode, received->operation);
@@ -149,8 +149,7 @@ TEST_F(LiveRegistry, EveryClassRoundTripsThroughTheRegistry) {
 TEST_F(LiveRegistry, PushedRequestsAreAnsweredWithTheirResponseClass) {
   std::string pushed = live_test::requestText("ReportAlarm", "AlarmID=a1&Type=5");
   int32_t result = 0;
-  std::unique_ptr<CFLMessage> alarm(
-      createMessageFromPacket(pushed.c_str(), static_cast<int32_t>(pushed.size()), &result));
+  dsl::DRef<CFLMessage> alarm = createMessageFromPacket(pushed.c_str(), static_cast<int32_t>(pushed.size()), &result);
   ASSERT_NE(nullptr, alarm);
   auto* report = dynamic_cast<CFLReportAlarmRequest*>(alarm.get());
   ASSERT_NE(nullptr, report);
@@ -158,7 +157,7 @@ TEST_F(LiveRegistry, PushedRequestsAreAnsweredWithTheirResponseClass) {
                                  report->pdu().ContentLength));
   EXPECT_EQ("a1", report->AlarmID);
 
-  std::unique_ptr<CFLMessageResponse> answer(createResponseFor(alarm.get(), 200, "OK"));
+  dsl::DRef<CFLMessageResponse> answer = createResponseFor(alarm.get(), 200, "OK");
   EXPECT_EQ(typeid(CFLReportAlarmResponse), typeid(*answer));
   EXPECT_EQ(9u, answer->sequence);
   ASSERT_EQ(0, answer->encode());
