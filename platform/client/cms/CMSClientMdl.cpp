@@ -3,7 +3,6 @@
 #include <climits>
 #include <cstring>
 
-#include "kit/foundation/Settings.h"
 #include "platform/client/cms/CMSDeviceTree.h"
 #include "platform/client/core/MsgCallbackModule.h"
 #include "platform/client/core/ServerMgrMdl.h"
@@ -50,9 +49,9 @@ void RegisterCMSClientModule() {
 }
 
 CMSClientMdl::CMSClientMdl(VPSDKEntityImpl* entity)
-    : ServerSession(kUnitClient),
+    : ServerSession(kUnitClient, entity ? entity->GetPlatformConfig().maxLargeBodyBytes : 0),
       VPSDKModule(VPSDK_MODULE_KIND_CMS, entity),
-      m_login(kit::Settings::shared().boolean(kPlainLoginSetting, false)) {
+      m_login(entity && entity->GetPlatformConfig().allowPlainLogin) {
   SetName(kQueueName);
 }
 

@@ -48,7 +48,6 @@ class CMSClientMdl : public ServerSession, public VPSDKModule, public ICMSClient
  public:
   static constexpr int kReconnectPeriodMs = 10000;
   static constexpr const char* kQueueName = "cmsClient";
-  static constexpr const char* kPlainLoginSetting = "platform.cms.allowPlainLogin";
   static constexpr int32_t kTreeLoadFailed = 6;
   static constexpr int32_t kOrgTreeType = 13;
 

@@ -63,9 +63,12 @@ void DSDKSocketHandler::Detach() {
 
 // ---- Session ---------------------------------------------------------------
 
-ServerSession::ServerSession(int32_t ownUnit)
+static_assert(PlatformConfig::kDefaultMaxLargeBodyBytes == cfl::kDefaultMaxLargeBody,
+              "the platform's default body limit is the stream buffer's");
+
+ServerSession::ServerSession(int32_t ownUnit, int64_t maxLargeBodyBytes)
     : m_ownUnit(ownUnit),
-      m_streamBuffer(std::make_unique<cfl::CFLStreamBuffer>(0, 0, this)),
+      m_streamBuffer(std::make_unique<cfl::CFLStreamBuffer>(0, 0, this, maxLargeBodyBytes)),
       m_handler(new DSDKSocketHandler(this)) {}
 
 ServerSession::~ServerSession() {

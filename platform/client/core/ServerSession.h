@@ -29,6 +29,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/client/core/PlatformConfig.h"
 #include "platform/client/core/VPSDKBodies.h"
 #include "platform/dsl/DMutex.h"
 #include "platform/dsl/DNetEngine.h"
@@ -69,7 +70,9 @@ class ServerSession : public cfl::ICmdListener, public virtual dsl::DRefObj {
   static constexpr int kUnitClient = 7;  // "OP_CLIENT"
   static constexpr int kUnitVms = 6;     // "VMS"
 
-  explicit ServerSession(int32_t ownUnit);
+  // maxLargeBodyBytes: the largest body the peer may announce (below 1: the
+  // default of PlatformConfig).
+  explicit ServerSession(int32_t ownUnit, int64_t maxLargeBodyBytes = PlatformConfig::kDefaultMaxLargeBodyBytes);
   ~ServerSession() override;
   ServerSession(const ServerSession&) = delete;
   ServerSession& operator=(const ServerSession&) = delete;

@@ -75,8 +75,9 @@ void RegisterFacadeMaker(int32_t interfaceNumber, FacadeMaker maker) {
 
 int32_t VPSDKEntityImpl::LiveEntityCount() { return gLiveEntities.load(); }
 
-VPSDKEntityImpl::VPSDKEntityImpl()
-    : m_auxTree(MakeDeviceTree()),
+VPSDKEntityImpl::VPSDKEntityImpl(const PlatformConfig& config)
+    : m_platformConfig(config),
+      m_auxTree(MakeDeviceTree()),
       m_mainTree(MakeDeviceTree()),
       m_orgTree51(MakeDeviceTree()),
       m_devTree52(MakeDeviceTree()) {
@@ -235,10 +236,10 @@ VPSDKModule* VPSDKEntityImpl::GetModuleOfKind(int32_t kind) const {
   }
 }
 
-IVPSDKEntity* CreateSDKEntity() {
+IVPSDKEntity* CreateSDKEntity(const PlatformConfig& config) {
   dsl::DLogger::AddUser();
   signal(SIGTTIN, SIG_IGN);
-  auto* entity = new VPSDKEntityImpl();
+  auto* entity = new VPSDKEntityImpl(config);
   DSL_LOG_INFO("crate VPSDKEntity %p", static_cast<void*>(entity));
   return entity;
 }

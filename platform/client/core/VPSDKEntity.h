@@ -27,6 +27,7 @@
 #include <string>
 
 #include "platform/client/core/DeviceTree.h"
+#include "platform/client/core/PlatformConfig.h"
 #include "platform/client/core/VPSDKDefs.h"
 #include "platform/client/core/VPSDKFuncBase.h"
 #include "platform/client/core/VPSDKModule.h"
@@ -73,7 +74,7 @@ class VPSDKEntityImpl : public IVPSDKEntity {
   static constexpr int kNetThreads = 4;
   static constexpr int32_t kDefaultTreeBufferMiB = 64;
 
-  VPSDKEntityImpl();
+  explicit VPSDKEntityImpl(const PlatformConfig& config = {});
   ~VPSDKEntityImpl() override;
   VPSDKEntityImpl(const VPSDKEntityImpl&) = delete;
   VPSDKEntityImpl& operator=(const VPSDKEntityImpl&) = delete;
@@ -132,6 +133,7 @@ class VPSDKEntityImpl : public IVPSDKEntity {
   IDeviceTree& GetDevTree52() { return *m_devTree52; }
 
   // Configuration read by the modules.
+  const PlatformConfig& GetPlatformConfig() const { return m_platformConfig; }
   int32_t GetConfigMode() const { return m_configMode; }
   int32_t GetNoCheck() const { return m_noCheck; }
   int32_t GetDmsListSwitch() const { return m_dmsListSwitch; }
@@ -144,6 +146,7 @@ class VPSDKEntityImpl : public IVPSDKEntity {
   static int32_t LiveEntityCount();
 
  private:
+  const PlatformConfig m_platformConfig;  // given at creation; modules read it when they are made
   std::unique_ptr<IDeviceTree> m_auxTree;
   dsl::DRef<VPSDKModule> m_cmsClient;
   dsl::DRef<ServerMgrMdl> m_serverMgr;
@@ -173,8 +176,9 @@ class VPSDKEntityImpl : public IVPSDKEntity {
   std::string m_scsContact;
 };
 
-// Creates an entity (one more logger user; SIGTTIN ignored).
-IVPSDKEntity* CreateSDKEntity();
+// Creates an entity with its configuration (one more logger user; SIGTTIN
+// ignored).
+IVPSDKEntity* CreateSDKEntity(const PlatformConfig& config = {});
 // Destroys it (one logger user less). Always 0.
 int32_t ReleaseSDKEntity(IVPSDKEntity* entity);
 

@@ -2,7 +2,6 @@
 
 #include <typeinfo>
 
-#include "kit/foundation/Settings.h"
 #include "platform/client/core/MsgCallbackModule.h"
 #include "platform/client/core/VPSDKBodies.h"
 #include "platform/client/core/VPSDKCmd.h"
@@ -31,9 +30,8 @@ bool MsgFiltStrategy::Accept(const VPSDKCBMessage* body) {
 
 namespace {
 
-int64_t WaitingTimeoutSetting() {
-  const int64_t v = kit::Settings::shared().integer("platform.client.waitingTimeoutMs",
-                                                    VPSDKModule::kDefaultWaitingTimeoutMs);
+int64_t WaitingTimeoutOf(const VPSDKEntityImpl* entity) {
+  const int64_t v = entity ? entity->GetPlatformConfig().waitingTimeoutMs : 0;
   return v > 0 ? v : VPSDKModule::kDefaultWaitingTimeoutMs;
 }
 
@@ -44,7 +42,7 @@ VPSDKModule::VPSDKModule(int32_t moduleKind, VPSDKEntityImpl* entity, int32_t mo
       m_moduleId(moduleId),
       m_moduleKind(moduleKind),
       m_entity(entity),
-      m_waitingTimeoutMs(WaitingTimeoutSetting()) {}
+      m_waitingTimeoutMs(WaitingTimeoutOf(entity)) {}
 
 VPSDKModule::~VPSDKModule() {
   KillPurgeTimer();

@@ -26,8 +26,8 @@
 //
 // Waiting entries that never get an answer are purged: once started, every
 // module posts itself a clean-up notice every kWaitingPurgePeriodMs, which
-// drops the entries older than the waiting time-out (setting
-// "platform.client.waitingTimeoutMs", default 60,000 ms) unanswered.
+// drops the entries older than the waiting time-out (the entity's
+// PlatformConfig::waitingTimeoutMs, default 60,000 ms) unanswered.
 //
 // Lifetime: modules are counted (`dsl::DRefObj`); return stacks hold
 // references. A derived module stops its queue in its own destructor.
@@ -36,6 +36,7 @@
 #include <mutex>
 #include <typeindex>
 
+#include "platform/client/core/PlatformConfig.h"
 #include "platform/client/core/VPSDKMessage.h"
 #include "platform/dsl/DMessageQueue.h"
 #include "platform/dsl/DNetEngine.h"
@@ -76,7 +77,7 @@ class MsgFiltStrategy {
 class VPSDKModule : public dsl::DMessageQueue, public dsl::DTimerHandler, public MsgFiltStrategy {
  public:
   static constexpr int kQueueLimit = 65536;
-  static constexpr int64_t kDefaultWaitingTimeoutMs = 60000;
+  static constexpr int64_t kDefaultWaitingTimeoutMs = PlatformConfig::kDefaultWaitingTimeoutMs;
   static constexpr int kWaitingPurgePeriodMs = 10000;
 
   // entity: not owned; the entity creates its modules and outlives them.

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <strings.h>
 
-#include "kit/foundation/Settings.h"
 #include "platform/dsl/DClock.h"
 #include "platform/dsl/DLog.h"
 #include "platform/protocol/framework/CFL_Registry.h"
@@ -26,11 +25,7 @@ int32_t sizeFor(int32_t need) {
   return static_cast<int32_t>(size < kPendingLargest ? size : kPendingLargest);
 }
 
-int64_t configuredMaxLargeBody(int64_t given) {
-  if (given > 0) return given;
-  int64_t v = kit::Settings::shared().integer("platform.protocol.maxLargeBodyBytes", kDefaultMaxLargeBody);
-  return v > 0 ? v : kDefaultMaxLargeBody;
-}
+int64_t largestBodyOrDefault(int64_t given) { return given > 0 ? given : kDefaultMaxLargeBody; }
 
 // Content-Length of a head, read as the PDU reader reads it (names compared
 // without case, values trimmed, the last line wins); 0 when absent.
@@ -60,7 +55,7 @@ CFLStreamBuffer::CFLStreamBuffer(int32_t connectionId, int32_t subId, ICmdListen
     : connectionId_(connectionId),
       subId_(subId),
       listener_(listener),
-      maxLargeBody_(configuredMaxLargeBody(maxLargeBody)) {}
+      maxLargeBody_(largestBodyOrDefault(maxLargeBody)) {}
 
 CFLStreamBuffer::~CFLStreamBuffer() = default;
 

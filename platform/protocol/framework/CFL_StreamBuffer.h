@@ -7,8 +7,8 @@
 //
 // A message that arrived whole but cannot be decoded is skipped (its head and
 // Content-Length bytes) and reported once; the buffer waits only while a
-// message is incomplete. A Content-Length above the configured largest body
-// ("platform.protocol.maxLargeBodyBytes") is a stream error.
+// message is incomplete. A Content-Length above the largest body its owner
+// gave it is a stream error.
 //
 // Ownership: the server session owns the reassembler and is its listener (not
 // owned; it outlives the reassembler). One thread - the session's module
@@ -51,7 +51,7 @@ using CFLStreamListener = ICmdListener;
 
 class CFLStreamBuffer {
  public:
-  // maxLargeBody below 1 reads "platform.protocol.maxLargeBodyBytes" (default 8 MiB).
+  // maxLargeBody: the largest Content-Length accepted (below 1: 8 MiB).
   CFLStreamBuffer(int32_t connectionId, int32_t subId, ICmdListener* listener, int64_t maxLargeBody = 0);
   ~CFLStreamBuffer();
   CFLStreamBuffer(const CFLStreamBuffer&) = delete;

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "kit/foundation/Settings.h"
 #include "platform/client/cms/CMSClientMdl.h"
 #include "platform/client/cms/CMSDeviceTree.h"
 #include "platform/client/cms/CMSHelpers.h"
@@ -68,7 +67,7 @@ class CmsClientTest : public ::testing::Test {
       entity_.reset();
     }
     scope_.reset();
-    kit::Settings::shared().loadText("{}");
+    config_ = PlatformConfig();
   }
 
   void Start(std::vector<std::string> args) {
@@ -76,7 +75,7 @@ class CmsClientTest : public ::testing::Test {
     server_ = std::make_unique<CmsStandIn>(args);
     ASSERT_TRUE(server_->started());
     scope_ = std::make_unique<dsl::ScopedClock>(&clock_);
-    entity_ = std::make_unique<VPSDKEntityImpl>();
+    entity_ = std::make_unique<VPSDKEntityImpl>(config_);
     ASSERT_EQ(0, entity_->Init());
     general_ = dynamic_cast<VPSDKGeneral*>(entity_->GetInterface(VPSDK_INTERFACE_GENERAL));
     ASSERT_NE(nullptr, general_);
@@ -236,6 +235,7 @@ class CmsClientTest : public ::testing::Test {
   dsl::VirtualClock clock_;
   std::unique_ptr<dsl::ScopedClock> scope_;
   std::unique_ptr<CmsStandIn> server_;
+  PlatformConfig config_;  // what the next Start gives the entity
   std::unique_ptr<VPSDKEntityImpl> entity_;
   VPSDKGeneral* general_ = nullptr;
   std::mutex mutex_;
@@ -324,7 +324,7 @@ TEST_F(CmsClientTest, RefusalsMapToAnswerCodes) {
 }
 
 TEST_F(CmsClientTest, PlainLoginOnlyWhenTheSettingAllowsIt) {
-  kit::Settings::shared().loadText(R"({"platform":{"cms":{"allowPlainLogin":true}}})");
+  config_.allowPlainLogin = true;
   Start({"--plain"});
   const std::optional<Event> answer = Login();
   ASSERT_TRUE(answer);
