@@ -4,6 +4,7 @@
 #include "app/foundation/Common.h"
 #include "app/foundation/DefaultsKeys.h"
 #include "app/foundation/MainViewController.h"
+#include "app/foundation/PlatformSettings.h"
 #include "app/foundation/Singleton.h"
 #include "app/foundation/VTTools.h"
 #include "app/neighbours/VideoPlatformStandIns.h"
@@ -152,7 +153,7 @@ void AppDelegate::AppSetting(const kit::Value& options) {
   WXApi::shared().registerApp(wechatId);
 
   auto& store = neighbours::ZUDezuVivozu::sharedInstance();
-  (void)neighbours::VPSDK_Create(1, &store.nVPHandle);
+  (void)neighbours::VPSDK_Create(1, &store.nVPHandle, PlatformSettings::read(kit::Settings::shared()));
   store.loadAccount();
 
   PushService::shared().startSdk(setting("services.push.app_id"), setting("services.push.app_key"),

@@ -12,6 +12,7 @@
 
 #include "kit/foundation/Paths.h"
 #include "kit/foundation/PropertyList.h"
+#include "platform/client/core/PlatformConfig.h"
 
 namespace app::neighbours {
 
@@ -24,19 +25,22 @@ struct VPSDKHandleTable {
   std::mutex mutex;
   int nextHandle = 1;
   std::map<int, int> live;  // handle -> client type
+  std::map<int, VPSdk::PlatformConfig> configs;  // handle -> what its client was created with
   static VPSDKHandleTable& shared() {
     static VPSDKHandleTable table;
     return table;
   }
 };
 
-// Creates a client instance of the type (only 1 exists) and writes its handle.
-inline int VPSDK_Create(int clientType, int* handle) {
+// Creates a client instance of the type (only 1 exists) with its
+// configuration and writes its handle.
+inline int VPSDK_Create(int clientType, int* handle, const VPSdk::PlatformConfig& config = {}) {
   if (clientType != 1) return kVPSDKBadClientType;
   auto& t = VPSDKHandleTable::shared();
   std::lock_guard lock(t.mutex);
   const int h = t.nextHandle++;
   t.live[h] = clientType;
+  t.configs[h] = config;
   if (handle) *handle = h;
   return kVPSDKSuccess;
 }
@@ -44,6 +48,7 @@ inline int VPSDK_Create(int clientType, int* handle) {
 inline int VPSDK_Destroy(int handle) {
   auto& t = VPSDKHandleTable::shared();
   std::lock_guard lock(t.mutex);
+  t.configs.erase(handle);
   return t.live.erase(handle) ? kVPSDKSuccess : kVPSDKBadHandle;
 }
 
