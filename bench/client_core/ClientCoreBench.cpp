@@ -6,7 +6,7 @@
 #include <atomic>
 #include <thread>
 
-#include "platform/client/core/VPSDKBodies.h"
+#include "platform/client/core/bodies/BodyBases.h"
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/VPSDKModule.h"
 

@@ -8,7 +8,7 @@
 
 #include "platform/client/cms/CMSClientMdl.h"
 #include "platform/client/cms/CMSHelpers.h"
-#include "platform/client/core/VPSDKBodies.h"
+#include "platform/client/core/bodies/GeneralBodies.h"
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/VPSDKEntity.h"
 #include "platform/dsl/DLog.h"

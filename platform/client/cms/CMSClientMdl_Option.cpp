@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/client/cms/CMSClientMdl.h"
-#include "platform/client/core/VPSDKBodies.h"
+#include "platform/client/core/bodies/GeneralBodies.h"
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/dsl/DLog.h"
 #include "platform/protocol/framework/Base64.h"

@@ -6,7 +6,7 @@
 #include "platform/client/cms/CMSDeviceTree.h"
 #include "platform/client/core/MsgCallbackModule.h"
 #include "platform/client/core/ServerMgrMdl.h"
-#include "platform/client/core/VPSDKBodies.h"
+#include "platform/client/core/bodies/GeneralBodies.h"
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/VPSDKEntity.h"
 #include "platform/dsl/DLog.h"

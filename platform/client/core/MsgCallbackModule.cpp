@@ -4,7 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/client/core/VPSDKBodies.h"
+#include "platform/client/core/bodies/GeneralBodies.h"
+#include "platform/client/core/bodies/TalkBodies.h"
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/VPSDKEntity.h"
 #include "platform/dsl/DLog.h"

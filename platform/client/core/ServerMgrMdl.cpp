@@ -6,6 +6,11 @@
 #include "platform/client/core/ServerSession.h"
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/VPSDKEntity.h"
+#include "platform/client/core/bodies/AlarmBodies.h"
+#include "platform/client/core/bodies/GeneralBodies.h"
+#include "platform/client/core/bodies/InternalBodies.h"
+#include "platform/client/core/bodies/PtzBodies.h"
+#include "platform/client/core/bodies/TalkBodies.h"
 #include "platform/dsl/DClock.h"
 #include "platform/dsl/DLog.h"
 

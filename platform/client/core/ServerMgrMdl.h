@@ -25,12 +25,14 @@
 #include <map>
 #include <string>
 
-#include "platform/client/core/VPSDKBodies.h"
 #include "platform/client/core/VPSDKModule.h"
 #include "platform/dsl/DMutex.h"
 #include "platform/dsl/DNetEngine.h"
 
 namespace VPSdk {
+
+class GetServerListMsg;
+struct ServerAddress;
 
 class ServerMgrMdl : public VPSDKModule {
  public:
@@ -100,7 +102,7 @@ class ServerMgrMdl : public VPSDKModule {
   int32_t CreateDmsMdls(GetServerListMsg* answer);
   int32_t CreateAdsMdls(GetServerListMsg* answer);
   int32_t CreatePesMdls(GetServerListMsg* answer);
-  int32_t NotifyServerChange(VPSDKModule* module, const std::string& serverId, const ServerAddressList& addresses,
+  int32_t NotifyServerChange(VPSDKModule* module, const std::string& serverId, const std::list<ServerAddress>& addresses,
                              int32_t serverType);
   // Fails the parked lists whose query has waited too long.
   void ExpireDevQueries();

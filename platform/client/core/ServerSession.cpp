@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/client/core/VPSDKCmd.h"
+#include "platform/client/core/bodies/GeneralBodies.h"
 #include "platform/client/core/VPSDKTime.h"
 #include "platform/dsl/DClock.h"
 #include "platform/dsl/DLog.h"

@@ -30,7 +30,7 @@
 #include <string>
 
 #include "platform/client/core/PlatformConfig.h"
-#include "platform/client/core/VPSDKBodies.h"
+#include "platform/client/core/VPSDKDefs.h"
 #include "platform/dsl/DMutex.h"
 #include "platform/dsl/DNetEngine.h"
 #include "platform/dsl/DRefObj.h"
@@ -39,6 +39,7 @@
 namespace VPSdk {
 
 class ServerSession;
+class VPSDKMessage;
 
 // Receives the engine's events for one session.
 class DSDKSocketHandler : public dsl::DSocketHandler {

@@ -1,4 +1,7 @@
-#include "platform/client/core/VPSDKBodies.h"
+#include "platform/client/core/bodies/ExtraBodies.h"
+#include "platform/client/core/bodies/GeneralBodies.h"
+#include "platform/client/core/bodies/InternalBodies.h"
+#include "platform/client/core/bodies/InterrogationBodies.h"
 
 #include <algorithm>
 #include <cstdlib>

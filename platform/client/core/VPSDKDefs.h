@@ -10,6 +10,12 @@
 
 namespace VPSdk {
 
+// Lengths of the id and address texts in bodies and records (with their NUL).
+constexpr int kServerIdLen = 32;
+constexpr int kChannelIdLen = 64;
+constexpr int kDeviceIdLen = 64;
+constexpr int kAddressLen = 46;
+
 // Module kinds (the value each module's constructor passes).
 enum VPSDKModuleKind : int32_t {
   VPSDK_MDL_UNKNOW = -1,

@@ -9,6 +9,7 @@
 #include "platform/client/core/ServerSession.h"
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/VPSDKEntity.h"
+#include "platform/client/core/bodies/GeneralBodies.h"
 #include "platform/dsl/DLog.h"
 
 namespace VPSdk {

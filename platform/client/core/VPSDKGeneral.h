@@ -15,7 +15,7 @@
 
 #include <json/json.h>
 
-#include "platform/client/core/VPSDKBodies.h"
+#include "platform/client/core/VPSDKDefs.h"
 #include "platform/client/core/VPSDKFuncBase.h"
 
 namespace VPSdk {
@@ -45,6 +45,9 @@ struct VPSDKUploadPictureInfo {
 };
 
 class IDeviceTree;
+struct ShareVideoRecord;
+class VPSDKMessage;
+class VPSDKModule;
 
 class VPSDKGeneral : public VPSDKFuncBaseImp {
  public:

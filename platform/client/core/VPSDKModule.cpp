@@ -3,7 +3,8 @@
 #include <typeinfo>
 
 #include "platform/client/core/MsgCallbackModule.h"
-#include "platform/client/core/VPSDKBodies.h"
+#include "platform/client/core/bodies/AlarmBodies.h"
+#include "platform/client/core/bodies/InternalBodies.h"
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/VPSDKEntity.h"
 #include "platform/client/core/VPSDKTime.h"

@@ -5,7 +5,15 @@
 #include <functional>
 #include <string>
 
-#include "platform/client/core/VPSDKBodies.h"
+#include "platform/client/core/bodies/AlarmBodies.h"
+#include "platform/client/core/bodies/EquipmentBodies.h"
+#include "platform/client/core/bodies/ExtraBodies.h"
+#include "platform/client/core/bodies/GeneralBodies.h"
+#include "platform/client/core/bodies/InterrogationBodies.h"
+#include "platform/client/core/bodies/PtzBodies.h"
+#include "platform/client/core/bodies/RecordingBodies.h"
+#include "platform/client/core/bodies/TalkBodies.h"
+#include "platform/client/core/bodies/VideoBodies.h"
 #include "platform/client/core/VPSDKCmd.h"
 
 using namespace VPSdk;

@@ -8,6 +8,8 @@
 #include "platform/client/core/MsgCallbackModule.h"
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/VPSDKEntity.h"
+#include "platform/client/core/bodies/GeneralBodies.h"
+#include "platform/client/core/bodies/TalkBodies.h"
 #include "platform/client/core/tests/CoreTestSupport.h"
 
 using namespace VPSdk;

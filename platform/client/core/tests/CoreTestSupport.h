@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/client/core/DeviceTree.h"
-#include "platform/client/core/VPSDKBodies.h"
+#include "platform/client/core/bodies/BodyBases.h"
 #include "platform/client/core/VPSDKModule.h"
 
 namespace coretest {

@@ -11,8 +11,9 @@
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/VPSDKEntity.h"
 #include "platform/client/core/VPSDKGeneral.h"
-#include "platform/dsl/DClock.h"
+#include "platform/client/core/bodies/GeneralBodies.h"
 #include "platform/client/core/tests/CoreTestSupport.h"
+#include "platform/dsl/DClock.h"
 
 using namespace VPSdk;
 using coretest::Eventually;

@@ -3,12 +3,13 @@
 // and type, the waiting table and its purge, and general JSON PDUs.
 #include <gtest/gtest.h>
 
+#include "platform/client/core/MsgCallbackModule.h"
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/VPSDKEntity.h"
-#include "platform/client/core/MsgCallbackModule.h"
+#include "platform/client/core/bodies/InternalBodies.h"
+#include "platform/client/core/tests/CoreTestSupport.h"
 #include "platform/dsl/DClock.h"
 #include "platform/protocol/framework/CFL_Registry.h"
-#include "platform/client/core/tests/CoreTestSupport.h"
 
 using namespace VPSdk;
 using coretest::Eventually;

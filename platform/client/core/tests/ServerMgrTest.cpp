@@ -7,6 +7,11 @@
 #include "platform/client/core/ServerMgrMdl.h"
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/VPSDKEntity.h"
+#include "platform/client/core/bodies/AlarmBodies.h"
+#include "platform/client/core/bodies/GeneralBodies.h"
+#include "platform/client/core/bodies/InternalBodies.h"
+#include "platform/client/core/bodies/PtzBodies.h"
+#include "platform/client/core/bodies/TalkBodies.h"
 #include "platform/client/core/tests/CoreTestSupport.h"
 #include "platform/dsl/DClock.h"
 

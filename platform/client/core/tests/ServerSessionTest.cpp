@@ -18,11 +18,12 @@
 #include "platform/client/core/ServerSession.h"
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/VPSDKTime.h"
+#include "platform/client/core/bodies/BodyBases.h"
+#include "platform/client/core/tests/CoreTestSupport.h"
 #include "platform/dsl/DClock.h"
 #include "platform/protocol/framework/CFL_Registry.h"
 #include "platform/protocol/live/LiveMessages.h"
 #include "platform/protocol/live/SessionMessages.h"
-#include "platform/client/core/tests/CoreTestSupport.h"
 
 using namespace VPSdk;
 using coretest::Eventually;
