@@ -5,8 +5,10 @@
 // Each message type has one body class (VPSDKCatalogue.def maps types to
 // classes; the factory builds them). The bodies are split by family, one
 // header each in this folder; a unit includes the families it reads or
-// fills, and headers that only pass bodies around forward-declare them. The
-// bodies without fields of their own are one line each in
+// fills, and headers that only pass bodies around forward-declare them. A
+// family's plain-data bodies are rows of the .def table beside its header
+// (the forms of BodyFields.h); the header writes out only the bodies with
+// behaviour. The bodies without fields of their own are one line each in
 // VPSDKPlainBodies.def (PlainBodies.h declares them).
 //
 // Conventions: text[N] fields are char arrays filled with BoundedCopy (at
@@ -20,6 +22,7 @@
 
 #include "platform/client/core/VPSDKDefs.h"
 #include "platform/client/core/VPSDKMessage.h"
+#include "platform/client/core/bodies/BodyFields.h"
 
 namespace VPSdk {
 

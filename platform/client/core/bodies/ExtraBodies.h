@@ -30,264 +30,15 @@ struct ReplyData {
   }
 };
 
-class AskForAreaInfoMsg : public VPSDKCBMessage {
- public:
-  ReplyData m_reply;
-};
-class AskForDevAreaRelationMsg : public AskForAreaInfoMsg {};
-class AskForAreaRightsMsg : public AskForAreaInfoMsg {};
-class AskForLastGpsStatusMsg : public AskForAreaInfoMsg {};
-class AskForLastDevStatusMsg : public AskForAreaInfoMsg {};
-class AskForLastGasStatusMsg : public AskForAreaInfoMsg {};
-class UploadRelationMsg : public AskForAreaInfoMsg {};
-class Dev3GFlowInfoMsg : public AskForAreaInfoMsg {};
-class GetUserInfoListMsg : public AskForAreaInfoMsg {};
-class GetClassChangeInfoMsg : public AskForAreaInfoMsg {};
-class GetOSDTemplatMsg : public AskForAreaInfoMsg {};
-
-class AskForAreaPointsMsg : public VPSDKCBMessage {
- public:
-  dsl::DStr m_areaId;
-  ReplyData m_reply;
-};
-
-class AreaTimeRangeMsg : public AskForAreaPointsMsg {};
-
-class AddAreaMsg : public VPSDKCBMessage {
- public:
-  dsl::DStr m_areaId;
-  int32_t m_areaType = 0;
-  char m_areaName[32] = {};
-  char m_areaAttribute[64] = {};
-  int32_t m_areaValues[2] = {};
-  OwnedBuffer m_points;
-  int32_t m_pointCount = 0;
-};
-
-class ModAreaMsg : public AddAreaMsg {};
-
-class DelAreaMsg : public VPSDKCBMessage {
- public:
-  dsl::DStr m_areaId;
-};
-
-class AddAreaInDevMsg : public VPSDKCBMessage {
- public:
-  dsl::DStr m_deviceId;
-  dsl::DStr m_areaId;
-  int32_t m_value = 0;
-};
-
-class DelAreaInDevMsg : public VPSDKCBMessage {
- public:
-  dsl::DStr m_deviceId;
-  dsl::DStr m_areaId;
-};
-
-class SetDeviceOsdInfoMsg : public MServerBaseMsg {
- public:
-  dsl::DStr m_camera;
-  dsl::DStr m_osdText;
-  OwnedBuffer m_data;
-};
-
-class SetDeviceOsdInfoMsgEx : public MServerBaseMsg {
- public:
-  dsl::DStr m_camera;
-  dsl::DStr m_osdText;
-  int32_t m_osdKind = 0;
-  OwnedBuffer m_data;
-  int32_t m_remaining = 0;
-};
-
-class StartRecordMsg : public VPSDKCBMessage {
- public:
-  dsl::DStr m_cameraId;
-  int32_t m_streamType = 1;
-};
-
-class StopRecordMsg : public StartRecordMsg {};
-
-class SetDeviceCfgInfoMsg : public MServerBaseMsg {
- public:
-  dsl::DStr m_camera;
-  dsl::DStr m_config;
-  ReplyData m_reply;
-};
-
-class RemoteDeviceSnapMsg : public MServerBaseMsg {
- public:
-  dsl::DStr m_camera;
-  dsl::DStr m_snapParam;
-};
-
-class DeviceSnapNotifyMsg : public MServerBaseMsg {
- public:
-  dsl::DStr m_text1;
-  int32_t m_value = 0;
-  dsl::DStr m_text2;
-  OwnedBuffer m_picture;
-};
-
-class DeviceRecord2PlatformMsg : public VPSDKCBMessage {
- public:
-  dsl::DStr m_channelId;
-  int32_t m_value = 0;
-  int64_t m_startTime = 0;
-  int64_t m_endTime = 0;
-};
-
-class DeviceRecordUploadResultMsg : public DeviceRecord2PlatformMsg {
- public:
-  int32_t m_result1 = 0;
-  int32_t m_result2 = 0;
-};
-
-class DeviceGps2CmsMsg : public VPSDKCBMessage {
- public:
-  dsl::DStr m_deviceId;
-  dsl::DStr m_gps;
-};
-
-class DevConfigInfoMsg : public MServerBaseMsg {
- public:
-  dsl::DStr m_deviceId;
-  int32_t m_value = 0;
-};
-
-class DevVersionInfoMsg : public VPSDKCBMessage {
- public:
-  uint8_t m_reply[448] = {};
-};
-
 class DevHardDiskInfoMsg : public VPSDKCBMessage {
  public:
   std::vector<uint8_t> m_reply = std::vector<uint8_t>(7236);
-};
-class DevStreamConfigInfoMsg : public DevHardDiskInfoMsg {};
-class DevSnapPicConfigInfoMsg : public DevHardDiskInfoMsg {};
-
-class SaveDevAllConfigInfoMsg : public MServerBaseMsg {
- public:
-  dsl::DStr m_deviceId;
-  int32_t m_value = 0;
-  int32_t m_channel = 0;
-  std::string m_recordPlan;  // a JSON text of at most 7167 characters
-};
-
-class ClearDevAlarmMsg : public MServerBaseMsg {
- public:
-  dsl::DStr m_deviceId;
-  int32_t m_channel = 0;
-  int32_t m_alarmType = 0;
-};
-
-class GetAllDevThirdStreamMsg : public MServerBaseMsg {
- public:
-  ReplyData m_reply;
 };
 
 class SaveClassChangeMsg : public VPSDKCBMessage {
  public:
   int32_t m_changeType = 0;
   dsl::DStr m_texts[4];
-};
-
-class OperateOSDTemplatMsg : public VPSDKCBMessage {
- public:
-  int32_t m_templateId = -1;
-  int32_t m_operation = -1;
-  int32_t m_msgType = -1;
-  dsl::DStr m_name;
-  dsl::DStr m_content;
-  dsl::DStr m_memo;
-};
-
-class GetHistoryOSDInfoMsg : public VPSDKCBMessage {
- public:
-  int64_t m_beginTime = 0;
-  int64_t m_endTime = 0;
-  int32_t m_type = -1;
-  dsl::DStr m_deviceCode;
-  int32_t m_count = 0;
-  OwnedBuffer m_records;
-  int32_t m_value = 0;
-};
-
-class SendSMSMsg : public MServerBaseMsg {
- public:
-  int32_t m_userId = 0;
-  dsl::DStr m_content;
-  dsl::DStr m_deviceCode;
-  dsl::DStr m_deviceName;
-  dsl::DStr m_phone;
-  int64_t m_time = 0;
-};
-
-class SetAreaTimeRangeMsg : public VPSDKCBMessage {
- public:
-  dsl::DStr m_areaId;
-  OwnedBuffer m_timeRange;
-  int32_t m_value = 0;
-};
-
-class GetDataBaseTypeMsg : public VPSDKCBMessage {
- public:
-  int32_t m_dbType = 0;
-};
-
-class DevAutoCheckInfoMsg : public VPSDKCBMessage {
- public:
-  char m_deviceId[kDeviceIdLen] = {};
-  std::string m_checkInfo;  // at most 7167 characters
-};
-
-class DevRecordTimeRangeMsg : public MServerBaseMsg {
- public:
-  char m_deviceId[kDeviceIdLen] = {};
-  int32_t m_channel = 0;
-  std::string m_reply;  // at most 7167 characters
-};
-
-class GetOwnLineInfoMsg : public GeneralJsonTransportMsg {
- public:
-  Json::Value m_lines;
-};
-
-class GetBusScheduleMsg : public GeneralJsonTransportMsg {
- public:
-  dsl::DStr m_beginTime;
-  dsl::DStr m_endTime;
-  std::vector<int32_t> m_lineIds;
-  Json::Value m_schedule;
-};
-
-class GetLastStationsMsg : public GeneralJsonTransportMsg {
- public:
-  int32_t m_lineId = 0;
-  Json::Value m_stations;
-};
-
-class GetDriverMobileNumberMsg : public VPSDKCBMessage {
- public:
-  dsl::DStr m_deviceId;
-  Json::Value m_reply;
-};
-
-class NotifyCUStartPatrolMsg : public VPSDKCBMessage {
- public:
-  int64_t m_param1 = 0;
-  int64_t m_param2 = 0;
-  char m_msg1[3072] = {};
-  char m_msg2[3072] = {};
-};
-
-class NotifyCUUpdateReplyFast : public NotifyCUStartPatrolMsg {};
-
-// GB28181: the base's first text carries the platform's text of a refusal.
-class AdjustTimeMsg : public GBTBaseMsg {
- public:
-  char m_time[64] = {};
 };
 
 class GetDeviceStatusInfoMsg : public GBTBaseMsg {
@@ -307,13 +58,6 @@ class GetDeviceStatusInfoMsg : public GBTBaseMsg {
   };
   Reply m_status{};
 };
-
-class GetDeviceStatusInfoExMsg : public GetDeviceStatusInfoMsg {
- public:
-  char m_serialNumber[64] = {};
-};
-
-class GetDecorderDeviceStatusInfoExMsg : public GetDeviceStatusInfoExMsg {};
 
 class GetDeviceInfoMsg : public GBTBaseMsg {
  public:
@@ -336,61 +80,11 @@ class GetDeviceInfoMsg : public GBTBaseMsg {
   Reply m_info{};
 };
 
-class GetDeviceInfoExMsg : public GetDeviceInfoMsg {
- public:
-  char m_serialNumber[64] = {};
-};
-
-class GetDecorderDeviceInfoExMsg : public GetDeviceInfoExMsg {};
-
-class StartManualRecordMsg : public GBTBaseMsg {
- public:
-  char m_serialNumber[64] = {};
-};
-class StopManualRecordMsg : public StartManualRecordMsg {};
-class DeviceRebootMsg : public StartManualRecordMsg {};
-
-class DeviceRecoveryMsg : public GBTBaseMsg {
- public:
-  char m_serialNumber[64] = {};
-  int32_t m_kind = 0;  // recovery or reset type
-  int32_t m_channel = 0;
-};
-class StopRecoveryMsg : public DeviceRecoveryMsg {};
-class DeviceAlarmResetMsg : public DeviceRecoveryMsg {};
-
-class GbtDeviceAlarmNotifyMsg : public VPSDKCBMessage {
- public:
-  uint8_t m_alarm[352] = {};
-};
-
-// SNVD.
-class RegisterToCmsMsg : public VPSDKCBMessage {
- public:
-  int32_t m_params[12] = {};
-  int16_t m_short = 0;
-  int32_t m_value = 0;
-};
-
 class MatrixControlMsg : public VPSDKCBMessage {
  public:
   ~MatrixControlMsg() override { memset(m_control, 0, sizeof m_control); }
   uint8_t m_control[72] = {};
   OwnedBuffer m_data;
-};
-
-class MatrixPlaybackControlMsg : public VPSDKCBMessage {
- public:
-  int32_t m_command = 0;
-  int32_t m_value = -1;
-};
-
-// Second extra family.
-class GetOrgTreeMsg : public VPSDKCBMessage {
- public:
-  char m_orgCode[256] = {};
-  int32_t m_subType = -1;
-  OwnedBuffer m_reply;
 };
 
 // The organisation entries of a change that the full tree does not hold:
@@ -407,8 +101,6 @@ class NotifyOrgTreeMsg : public VPSDKCBMessage {
   void SetEntries(const std::vector<std::string>& entries);
 };
 
-class NotifyRelationMsg : public NotifyOrgTreeMsg {};
-
 class NotifyAllDomainInfoMsg : public VPSDKCBMessage {
  public:
   int32_t m_changeType = 0;  // 1 for notice 26, 2 for 28, 3 for 27
@@ -423,57 +115,11 @@ class NotifyNewsMsg : public NotifyAllDomainInfoMsg {
   NotifyNewsMsg() { m_changeType = 2; }
 };
 
-class NotifyDomainStatusMsg : public VPSDKCBMessage {
- public:
-  int32_t m_domainId = 0;
-  int32_t m_status = 0;
-  char m_domainName[64] = {};
-};
-
-class TalkLogMsg : public VPSDKCBMessage {
- public:
-  int32_t m_values[4] = {-1, 0, 1, 1};
-  int64_t m_beginTime = 0;
-  int64_t m_endTime = 0;
-  char m_cameraId[kChannelIdLen] = {};
-  char m_log[1024] = {};
-};
-
 class ShareRtspUrlMsg : public VPSDKCBMessage {
  public:
   int32_t m_operation = 0;  // 1 or 2
   int32_t m_ids[2] = {};
   char m_cameraIds[3][kChannelIdLen] = {};
-};
-
-class NotifyRtspUrlMsg : public VPSDKCBMessage {
- public:
-  int32_t m_operation = 0;
-  int32_t m_ids[2] = {};
-  char m_url[1024] = {};
-  int32_t m_value = 0;
-};
-
-class PlayRtspUrlMsg : public VPSDKCBMessage {
- public:
-  int32_t m_ids[2] = {};
-  char m_url[1024] = {};
-  int32_t m_token = 0;
-  int64_t m_dataCallback = 0;
-  int64_t m_userData = 0;
-  int32_t m_sessionId = 0;  // written by the transit module
-};
-
-class TeardownRtspUrlMsg : public VPSDKCBMessage {
- public:
-  int32_t m_ids[2] = {};
-};
-
-class GetNewsMsg : public VPSDKCBMessage {
- public:
-  int32_t m_newsType = -1;
-  int32_t m_value = 0;
-  OwnedBuffer m_reply;
 };
 
 // The one synchronous body: with the wait flag set, the facade posts the
@@ -498,39 +144,6 @@ class GetDevInfoByRegDevIdMsg : public VPSDKCBMessage {
 
 // ---- Extra family: schedules, dispatch, domains, messages between clients --
 
-class NotifyScheduleChangeMsg : public VPSDKCBMessage {
- public:
-  int32_t m_value = 0;  // from the pushed message's text
-};
-
-class NotifyScheduleStateChangeMsg : public VPSDKCBMessage {
- public:
-  int32_t m_value = 0;
-  dsl::DStr m_text1;
-  int32_t m_values[3] = {};
-  dsl::DStr m_text2;
-};
-
-class NotifyDispatchInfoMsg : public VPSDKCBMessage {
- public:
-  int32_t m_value = 0;
-  dsl::DStr m_text1;
-  dsl::DStr m_text2;
-  int32_t m_values[3] = {};
-};
-
-class GetAllDomainInfoMsg : public VPSDKCBMessage {
- public:
-  OwnedBuffer m_reply;
-};
-
-class GetUserCameraIdMsg : public VPSDKCBMessage {
- public:
-  int32_t m_userId = 0;
-  int32_t m_replyCount = 0;  // reply
-  OwnedBuffer m_cameraIds;    // reply
-};
-
 struct ToCUEntry {
   char first[64] = {};
   char second[64] = {};
@@ -547,11 +160,7 @@ class ToCUMsg : public VPSDKCBMessage {
   std::vector<ToCUEntry> m_entries;
 };
 
-class GetMenuToolMsg : public VPSDKCBMessage {
- public:
-  int32_t m_value = 0;
-  OwnedBuffer m_reply1;
-  OwnedBuffer m_reply2;
-};
+// The plain-data bodies of the family, one row each.
+#include "platform/client/core/bodies/ExtraBodies.def"
 
 }  // namespace VPSdk

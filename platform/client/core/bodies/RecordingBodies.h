@@ -32,16 +32,6 @@ class QueryRecordMsg : public VPSDKCBMessage {
   int32_t m_longRecords = 0;              // 1: the platform answers with 264-byte records
 };
 
-class QueryDateHasRecordMsg : public VPSDKCBMessage {
- public:
-  int32_t m_value = 0;
-  char m_channelId[kChannelIdLen] = {};
-  int32_t m_value2 = 1;
-  int64_t m_begin = 0;
-  int64_t m_end = 0;
-  std::string m_result;
-};
-
 class StartPbByFileMsg : public VPSDKCBMessage {
  public:
   int32_t m_source = 1;
@@ -62,98 +52,6 @@ class StartPbByFileMsg : public VPSDKCBMessage {
   int32_t m_value3 = 1;
   uint8_t m_byte = 0;
   int32_t m_value4 = 0;
-};
-
-class StartPbByFileExMsg : public StartPbByFileMsg {
- public:
-  std::string m_text1;
-  std::string m_text2;
-};
-
-class StartPbByFileExMsgEx : public StartPbByFileMsg {
- public:
-  uint8_t m_flagEx = 0;
-  std::string m_text1;
-  int32_t m_intEx = 0;
-  int32_t m_intEx2 = 1;
-  std::string m_text2;
-  std::string m_text3;
-};
-
-class StartPbByTimeMsg : public VPSDKCBMessage {
- public:
-  int32_t m_source = 1;
-  int32_t m_value = 1;
-  int32_t m_value2 = 0;
-  char m_channelId[kChannelIdLen] = {};
-  uint8_t m_flag = 1;
-  int32_t m_skipRight = 0;
-  int32_t m_streamType = 1;
-  int64_t m_beginTime = 0;
-  int64_t m_endTime = 0;
-  int64_t m_more1 = 0;
-  int64_t m_more2 = 0;
-  int32_t m_value3 = 1;
-  uint8_t m_bytes[2] = {};
-  int32_t m_value4 = 0;
-};
-
-class StartPbByTimeExMsg : public StartPbByTimeMsg {
- public:
-  std::string m_text1;
-  std::string m_text2;
-};
-
-class StartPbByTimeExMsgEx : public StartPbByTimeMsg {
- public:
-  uint8_t m_flagEx = 0;
-  std::string m_text1;
-  int32_t m_intEx = 0;
-  std::string m_text2;
-  int32_t m_intEx2 = 1;
-  int32_t m_intEx3 = 1;
-  std::string m_text3;
-  std::string m_text4;
-};
-
-class StopPlaybackMsg : public VPSDKCBMessage {
- public:
-  int32_t m_playbackSeq = 0;
-  int32_t m_value = 0;
-};
-
-class StopPlaybackExMsg : public StopPlaybackMsg {};
-class PausePlaybackMsg : public StopPlaybackMsg {};
-
-class ResumePlaybackMsg : public VPSDKCBMessage {
- public:
-  int32_t m_playbackSeq = 0;
-  float m_speed = 1.0f;
-  int32_t m_value = 0;
-};
-
-class SetSpeedPlaybackMsg : public ResumePlaybackMsg {};
-
-class SeekPlaybackMsg : public VPSDKCBMessage {
- public:
-  int32_t m_playbackSeq = 0;
-  int64_t m_position1 = 0;
-  int64_t m_position2 = 0;
-};
-
-class GetPbByTimeUrlMsg : public VPSDKCBMessage {
- public:
-  char m_channelId[kChannelIdLen] = {};
-  int32_t m_value = 3;
-  int64_t m_begin = 0;
-  int64_t m_end = 0;
-  int32_t m_value2 = 0;
-  std::string m_url;  // result
-};
-
-class ClosePbByTimeUrlMsg : public VPSDKCBMessage {
- public:
-  int32_t m_urlSession = 0;
 };
 
 // ---- Recording extras ---------------------------------------------------
@@ -178,49 +76,13 @@ struct AlarmRecordEntry {
   int64_t endTime = 0;
 };
 
-class QueryAlarmRecordMsg : public VPSDKCBMessage {
- public:
-  char m_alarmId[64] = {};
-  int32_t m_recordCount = 0;                 // reply
-  std::vector<AlarmRecordEntry> m_records;  // reply, released with the body
-};
-
-class QueryTagInfoMsg : public VPSDKCBMessage {
- public:
-  int32_t m_source = 0;
-  char m_cameraId[kChannelIdLen] = {};
-  int64_t m_beginTime = 0;
-  int64_t m_endTime = 0;
-  int32_t m_ownerId = 0;
-  char m_subject[128] = {};
-  int32_t m_tagCount = 0;                // reply
-  std::vector<RecordTagInfo> m_tags;  // reply, released with the body
-};
-
 class OperatorTagInfoMsg : public VPSDKCBMessage {
  public:
   int32_t m_operationType = 0;
   RecordTagInfo m_tag;  // the reply writes the tag id into it
 };
 
-class OptionPlaybackMsg : public VPSDKCBMessage {
- public:
-  int32_t m_sessionId = 0;
-  char m_range[64] = {};  // reply
-};
-
-class FirstRecordMsg : public VPSDKCBMessage {
- public:
-  char m_channelId[kChannelIdLen] = {};
-  int64_t m_firstRecordTime = 0;  // reply
-};
-
-class DeleteRecordMsg : public VPSDKCBMessage {
- public:
-  int32_t m_ssId = 0;
-  char m_diskId[64] = {};
-  int32_t m_handle = 0;
-  char m_fileName[64] = {};
-};
+// The plain-data bodies of the family, one row each.
+#include "platform/client/core/bodies/RecordingBodies.def"
 
 }  // namespace VPSdk

@@ -26,18 +26,6 @@ struct SubPlatformRecord {
   int32_t status = 0;
 };
 
-class QueryServerListMsg : public VPSDKCBMessage {
- public:
-  char m_domainId[64] = {};
-  int32_t m_level = 1;
-  char m_platformVersion[64] = {};
-  int32_t m_platformStatus = 0;
-  int32_t m_serverCount = 0;
-  std::vector<ServerStatusRecord> m_servers;
-  int32_t m_subPlatformCount = 0;
-  std::vector<SubPlatformRecord> m_subPlatforms;
-};
-
 class QueryServerInfoBaseMsg : public VPSDKCBMessage {
  public:
   char m_serverCode[64] = {};
@@ -49,32 +37,6 @@ class QueryServerInfoBaseMsg : public VPSDKCBMessage {
   int32_t m_memUsed = 0;
   int64_t m_diskUsed = 0;
   int64_t m_diskTotal = 0;
-};
-
-class QueryCMSInfoMsg : public QueryServerInfoBaseMsg {
- public:
-  int32_t m_onlineUsers = 0;
-};
-
-class QueryDMSInfoMsg : public QueryServerInfoBaseMsg {
- public:
-  int32_t m_onlineDevices = 0;
-  int32_t m_totalDevices = 0;
-  int32_t m_onlineChannels = 0;
-  int64_t m_alarmTotal = 0;
-};
-
-class QueryADSInfoMsg : public QueryServerInfoBaseMsg {
- public:
-  int64_t m_alarmTotal = 0;
-};
-
-class QueryMTSInfoMsg : public QueryServerInfoBaseMsg {
- public:
-  int32_t m_streamInputs = 0;
-  int32_t m_streamOutputs = 0;
-  int64_t m_netIn = 0;
-  int64_t m_netOut = 0;
 };
 
 class QuerySSInfoMsg : public QueryServerInfoBaseMsg {
@@ -93,26 +55,7 @@ class QuerySSInfoMsg : public QueryServerInfoBaseMsg {
   void UpdateDiskRatio() { m_diskRatio = m_diskUsedTotal == 0 ? 0 : m_diskTotalAll / m_diskUsedTotal; }
 };
 
-class QueryVMSInfoMsg : public QueryServerInfoBaseMsg {
- public:
-  int32_t m_onlineDevices = 0;
-  int32_t m_totalDevices = 0;
-};
-
-class RestartServerMsg : public VPSDKCBMessage {
- public:
-  char m_serverCode[64] = {};
-  char m_domainId[64] = {};
-  int32_t m_serverType = 0;
-};
-
-class ServerStatusNotifyMsg : public VPSDKCBMessage {
- public:
-  char m_domainId[64] = {};
-  char m_platformVersion[64] = {};
-  int32_t m_platformStatus = 0;
-  int32_t m_serverCount = 0;
-  std::vector<ServerStatusRecord> m_servers;
-};
+// The plain-data bodies of the family, one row each.
+#include "platform/client/core/bodies/ServerInfoBodies.def"
 
 }  // namespace VPSdk

@@ -15,53 +15,6 @@ namespace VPSdk {
 
 // ---- Talk and broadcast ----------------------------------------------------
 
-class StartTalkMsg : public VPSDKCBMessage {
- public:
-  char m_channelId[kChannelIdLen] = {};
-  int32_t m_talkType = 1;
-  int32_t m_audioType = 1;
-  int32_t m_audioBits = 0;
-  int32_t m_sampleRate = 0;
-  int32_t m_transportType = 1;
-  void* m_dataCallback = nullptr;  // not owned
-  void* m_userData = nullptr;      // not owned
-  uint8_t m_flags[2] = {};
-  int32_t m_value = 0;
-};
-
-class StartTalkExMsg : public StartTalkMsg {
- public:
-  std::string m_extraParam;
-  int32_t m_value2 = 0;
-  int32_t m_value3 = 0;
-};
-
-class StopTalkMsg : public VPSDKCBMessage {
- public:
-  int32_t m_value = 1;
-  int32_t m_talkSeq = 0;
-  int32_t m_value2 = 0;
-};
-
-class StopTalkExMsg : public StopTalkMsg {};
-
-class PauseTalkMsg : public VPSDKCBMessage {
- public:
-  int32_t m_talkSeq = 0;
-};
-
-class ResumeTalkMsg : public PauseTalkMsg {};
-
-// A talk exception: the notice kinds of VideoExpctionMsg, and the talk type.
-class TalkExpctionMsg : public VPSDKCBMessage {
- public:
-  int32_t m_noticeKind = -1;
-  char m_cameraId[kChannelIdLen] = {};
-  int32_t m_sessionId = 0;
-  int32_t m_talkType = 0;
-  char m_urlList[1024] = {};
-};
-
 struct BroadcastTargetRecord {
   std::string channelId;
   std::string text2;
@@ -74,52 +27,6 @@ class StartBroadcastMsg : public GeneralJsonTransportMsg {
   std::string m_text;
   std::vector<BroadcastTargetRecord> m_targets;
   std::map<std::string, std::string> m_results;
-};
-
-class StopBroadcastMsg : public GeneralJsonTransportMsg {
- public:
-  std::string m_text;
-};
-
-class QueryAlarmOutMsg : public ServerBaseMsg {
- public:
-  int32_t m_value = 0;
-};
-
-class QueryAlarmOutModleMsg : public QueryAlarmOutMsg {
- public:
-  int32_t m_first = -1;
-  int32_t m_second = -1;
-};
-
-class DisConnectToDmsMsg : public VPSDKCBMessage {
- public:
-  char m_serverId[kServerIdLen] = {};
-  char m_serverAddr[kAddressLen] = {};
-};
-
-class ConnectToDmsMsg : public DisConnectToDmsMsg {};
-
-class DevStatusNotifyMsg : public VPSDKCBMessage {
- public:
-  char m_deviceId[kDeviceIdLen] = {};
-  int32_t m_status = 2;
-  int32_t m_value = 1;
-};
-
-class QueryNVRChnlStatusInfoMsg : public ServerBaseMsg {
- public:
-  char m_id[64] = {};
-};
-
-class QueryDeviceViewInfoMsg : public ServerBaseMsg {};
-
-class DataOverMsg : public VPSDKCBMessage {
- public:
-  int32_t m_value = 1;
-  int32_t m_sessionSeq = 0;
-  int32_t m_playMode = 0;      // written by the transit module
-  int32_t m_rtspModuleId = 0;  // written by the RTSP client module
 };
 
 // ---- Talk recordings ----------------------------------------------------
@@ -160,5 +67,8 @@ class QueryTalkFileInfoMsg : public VPSDKCBMessage {
   int32_t m_recordCount = 0;             // reply
   std::list<TalkRecordInfo> m_records;  // reply
 };
+
+// The plain-data bodies of the family, one row each.
+#include "platform/client/core/bodies/TalkBodies.def"
 
 }  // namespace VPSdk
