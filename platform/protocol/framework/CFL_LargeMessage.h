@@ -42,7 +42,8 @@ class CFLLargeMessageRequest : public CFLMessageRequest {
   int32_t encode() override;
   int32_t decode(const char* bytes, int32_t count) override;
 
-  // The subclass's elements; the document's current node is Params.
+  // The subclass's elements; the document's current node is Params. An
+  // operation the document refuses fails the build (-1) whatever is returned.
   virtual int32_t encodeParams(XmlDoc& document) { return 0; }
   virtual int32_t decodeParams(XmlDoc& document) { return 0; }
 
