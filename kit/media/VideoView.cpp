@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kit/foundation/AppState.h"
+
 namespace kit::media {
 namespace {
 
@@ -56,6 +58,8 @@ inline void convert(const Terms& t, uint8_t y, uint8_t u, uint8_t v, uint8_t* rg
 }
 
 }  // namespace
+
+bool applicationInForeground() { return !kit::AppState::isBackground(); }
 
 void yuvToRgb(uint8_t y, uint8_t u, uint8_t v, uint8_t rgb[3]) { convert(terms(), y, u, v, rgb); }
 

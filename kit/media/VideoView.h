@@ -35,6 +35,11 @@ struct PictureRect {
   int bottom = 0;
 };
 
+// Whether the application is out of the background (active or inactive), as its
+// life cycle last set it: renderers that draw into a VideoView draw only then.
+// Safe from any thread.
+bool applicationInForeground();
+
 // Converts one pixel with the BT.601 limited-range matrix; exposed for tests.
 void yuvToRgb(uint8_t y, uint8_t u, uint8_t v, uint8_t rgb[3]);
 

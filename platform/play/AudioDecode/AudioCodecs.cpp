@@ -21,6 +21,7 @@ extern "C" {
 #include <tremor/ivorbiscodec.h>
 
 #include "platform/play/AudioDecode/AudioDecode.h"
+#include "platform/play/FFHandles.h"
 #include "platform/play/PlayLog.h"
 #include "platform/play/PlayUtil.h"
 
@@ -207,9 +208,9 @@ class FFAudio : public ISFAudioDecode {
   int Open() override {
     const AVCodec* codec = avcodec_find_decoder(m_id);
     if (!codec) return -1;
-    m_ctx = avcodec_alloc_context3(codec);
-    m_packet = av_packet_alloc();
-    m_frame = av_frame_alloc();
+    m_ctx.reset(avcodec_alloc_context3(codec));
+    m_packet = NewPacket();
+    m_frame = NewFrame();
     if (!m_ctx || !m_packet || !m_frame) return -1;
     if (m_id == AV_CODEC_ID_G723_1 || m_ima) {
       av_channel_layout_default(&m_ctx->ch_layout, 1);
@@ -219,16 +220,16 @@ class FFAudio : public ISFAudioDecode {
       m_ctx->block_align = 4096;
       m_ctx->bits_per_coded_sample = 4;
     }
-    if (avcodec_open2(m_ctx, codec, nullptr) < 0) {
-      avcodec_free_context(&m_ctx);
+    if (avcodec_open2(m_ctx.get(), codec, nullptr) < 0) {
+      m_ctx.reset();
       return -1;
     }
     return 1;
   }
   int Close() override {
-    av_frame_free(&m_frame);
-    av_packet_free(&m_packet);
-    avcodec_free_context(&m_ctx);
+    m_frame.reset();
+    m_packet.reset();
+    m_ctx.reset();
     return 1;
   }
   // Decodes a payload into dst; bytes written, or a negative error.
@@ -237,14 +238,14 @@ class FFAudio : public ISFAudioDecode {
     if (m_ima) m_ctx->block_align = static_cast<int>(len);
     m_packet->data = const_cast<uint8_t*>(data);
     m_packet->size = static_cast<int>(len);
-    int r = avcodec_send_packet(m_ctx, m_packet);
+    int r = avcodec_send_packet(m_ctx.get(), m_packet.get());
     m_packet->data = nullptr;
     m_packet->size = 0;
     if (r < 0) return r;
     size_t written = 0;
-    while ((r = avcodec_receive_frame(m_ctx, m_frame)) == 0) {
-      written += ToS16(m_frame, dst + written, room - written);
-      av_frame_unref(m_frame);
+    while ((r = avcodec_receive_frame(m_ctx.get(), m_frame.get())) == 0) {
+      written += ToS16(m_frame.get(), dst + written, room - written);
+      av_frame_unref(m_frame.get());
     }
     return static_cast<int>(written);
   }
@@ -259,9 +260,9 @@ class FFAudio : public ISFAudioDecode {
  protected:
   AVCodecID m_id;
   bool m_ima;
-  AVCodecContext* m_ctx = nullptr;
-  AVPacket* m_packet = nullptr;
-  AVFrame* m_frame = nullptr;
+  CodecContextHandle m_ctx;
+  PacketHandle m_packet;
+  FrameHandle m_frame;
 };
 
 class CG723_1 : public FFAudio {

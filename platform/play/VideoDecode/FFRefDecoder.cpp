@@ -38,7 +38,7 @@ FFRefDecoder::~FFRefDecoder() { Close(); }
 const char* FFRefDecoder::Open(const Options& options) {
   const AVCodec* codec = avcodec_find_decoder(options.codec == Codec::H264 ? AV_CODEC_ID_H264 : AV_CODEC_ID_HEVC);
   if (!codec) return "Codec not found decoder\n";
-  m_ctx = avcodec_alloc_context3(codec);
+  m_ctx.reset(avcodec_alloc_context3(codec));
   if (!m_ctx) return "Could not allocate video codec context\n";
   m_ctx->opaque = this;
   m_ctx->get_buffer2 = &FFRefDecoder::GetBuffer;
@@ -60,17 +60,17 @@ const char* FFRefDecoder::Open(const Options& options) {
                                {"decode-checksum", options.decodeChecksum}}) {
       const int r = av_opt_set_int(m_ctx->priv_data, name, value, 0);
       if (r < 0 && r != AVERROR_OPTION_NOT_FOUND) {
-        avcodec_free_context(&m_ctx);
+        m_ctx.reset();
         return "Could not open codec\n";
       }
     }
   }
-  if (avcodec_open2(m_ctx, codec, nullptr) < 0) {
-    avcodec_free_context(&m_ctx);
+  if (avcodec_open2(m_ctx.get(), codec, nullptr) < 0) {
+    m_ctx.reset();
     return "Could not open codec\n";
   }
-  m_packet = av_packet_alloc();
-  m_frame = av_frame_alloc();
+  m_packet = NewPacket();
+  m_frame = NewFrame();
   if (!m_packet || !m_frame) {
     Close();
     return "Could not allocate video frame\n";
@@ -80,9 +80,9 @@ const char* FFRefDecoder::Open(const Options& options) {
 
 void FFRefDecoder::Close() {
   m_current = nullptr;
-  if (m_frame) av_frame_free(&m_frame);
-  if (m_packet) av_packet_free(&m_packet);
-  if (m_ctx) avcodec_free_context(&m_ctx);  // drops the decoder's last picture references
+  m_frame.reset();
+  m_packet.reset();
+  m_ctx.reset();  // drops the decoder's last picture references
 }
 
 int FFRefDecoder::HeldCount() {
@@ -175,28 +175,28 @@ int FFRefDecoder::Decode(RefFrame* ref, const uint8_t* data, int length, DecodeO
     m_current = nullptr;
     if (!m_draining) {
       m_draining = true;
-      avcodec_send_packet(m_ctx, nullptr);
+      avcodec_send_packet(m_ctx.get(), nullptr);
     }
     const int r = Receive(out);
     if (r == AVERROR_EOF) {
-      avcodec_flush_buffers(m_ctx);
+      avcodec_flush_buffers(m_ctx.get());
       m_draining = false;
     }
     return r == 0 ? 0 : r;
   }
   if (length <= 0) return 0;
   if (m_draining) {
-    avcodec_flush_buffers(m_ctx);
+    avcodec_flush_buffers(m_ctx.get());
     m_draining = false;
   }
   m_current = ref;
   m_packet->data = const_cast<uint8_t*>(data);
   m_packet->size = length;
-  int r = avcodec_send_packet(m_ctx, m_packet);
+  int r = avcodec_send_packet(m_ctx.get(), m_packet.get());
   if (r == AVERROR(EAGAIN)) {
     // A picture is still waiting to be taken: take it, then the packet fits.
     const int got = Receive(out);
-    r = avcodec_send_packet(m_ctx, m_packet);
+    r = avcodec_send_packet(m_ctx.get(), m_packet.get());
     m_current = nullptr;
     m_packet->data = nullptr;
     m_packet->size = 0;
@@ -217,7 +217,7 @@ int FFRefDecoder::Decode(RefFrame* ref, const uint8_t* data, int length, DecodeO
 }
 
 int FFRefDecoder::Receive(DecodeOutParam* out) {
-  const int r = avcodec_receive_frame(m_ctx, m_frame);
+  const int r = avcodec_receive_frame(m_ctx.get(), m_frame.get());
   if (r < 0) return r;
   int index = -1;
   {
@@ -242,7 +242,7 @@ int FFRefDecoder::Receive(DecodeOutParam* out) {
   out->nIsUseful = 1;
   // The picture stays in the reference frame; the decoder's own references
   // decide its state word from here on.
-  av_frame_unref(m_frame);
+  av_frame_unref(m_frame.get());
   return 0;
 }
 

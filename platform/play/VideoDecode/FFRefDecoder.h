@@ -15,12 +15,7 @@
 #include <mutex>
 
 #include "platform/play/DecodeParams.h"
-
-struct AVCodecContext;
-struct AVFrame;
-struct AVPacket;
-struct AVCodec;
-struct AVBufferRef;
+#include "platform/play/FFHandles.h"
 
 namespace playsdk {
 
@@ -61,9 +56,11 @@ class FFRefDecoder {
   int Receive(DecodeOutParam* out);
   void Release(const uint8_t* luma);
 
-  AVCodecContext* m_ctx = nullptr;
-  AVPacket* m_packet = nullptr;
-  AVFrame* m_frame = nullptr;
+  // Freed in reverse order by Close: frame, packet, then the context (which
+  // drops the decoder's last picture references).
+  CodecContextHandle m_ctx;
+  PacketHandle m_packet;
+  FrameHandle m_frame;
   RefFrame* m_current = nullptr;
   bool m_draining = false;
   std::mutex m_heldLock;

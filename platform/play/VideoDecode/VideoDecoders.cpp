@@ -10,8 +10,10 @@ extern "C" {
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <mutex>
 
+#include "platform/play/FFHandles.h"
 #include "platform/play/PlayLog.h"
 #include "platform/play/VideoDecode/Hevc_api.h"
 #include "platform/play/VideoDecode/h264api.h"
@@ -173,33 +175,23 @@ int H265VideoDecoder::SetThreadNum(int threads) {
 // ---------------------------------------------------------------- Motion JPEG
 
 struct MjpegDecode::Codec {
-  AVCodecContext* ctx = nullptr;
-  AVPacket* packet = nullptr;
-  AVFrame* frame = nullptr;
-  SwsContext* sws = nullptr;
-  ~Codec() {
-    sws_freeContext(sws);
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    avcodec_free_context(&ctx);
-  }
+  CodecContextHandle ctx;
+  PacketHandle packet = NewPacket();
+  FrameHandle frame = NewFrame();
+  ScalerHandle sws;  // made for the first picture that is not planar 4:2:0
 };
 
-MjpegDecode::~MjpegDecode() = default;  // forgets the handle; Close releases it
+MjpegDecode::MjpegDecode() = default;
+MjpegDecode::~MjpegDecode() = default;  // an adapter left open releases its codec here
 
 int MjpegDecode::Open(DecodeOpenParam* param) {
   try {
     const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MJPEG);
     if (!codec) return -1;
-    auto* c = new Codec;
-    c->ctx = avcodec_alloc_context3(codec);
-    c->packet = av_packet_alloc();
-    c->frame = av_frame_alloc();
-    if (!c->ctx || !c->packet || !c->frame || avcodec_open2(c->ctx, codec, nullptr) < 0) {
-      delete c;
-      return -1;
-    }
-    m_handle = c;
+    auto c = std::make_unique<Codec>();
+    c->ctx.reset(avcodec_alloc_context3(codec));
+    if (!c->ctx || !c->packet || !c->frame || avcodec_open2(c->ctx.get(), codec, nullptr) < 0) return -1;
+    m_handle = std::move(c);
     return 1;
   } catch (...) {
     PLAY_LOG(kPlayLogError, "mjpeg create handle exception.");
@@ -215,18 +207,18 @@ int MjpegDecode::Decode(DecodeInParam* in, DecodeOutParam* out) {
     Codec& c = *m_handle;
     c.packet->data = const_cast<uint8_t*>(in->pData);
     c.packet->size = in->nDataLen;
-    int r = avcodec_send_packet(c.ctx, c.packet);
+    int r = avcodec_send_packet(c.ctx.get(), c.packet.get());
     c.packet->data = nullptr;
     c.packet->size = 0;
     if (r < 0) return r;
-    r = avcodec_receive_frame(c.ctx, c.frame);
+    r = avcodec_receive_frame(c.ctx.get(), c.frame.get());
     if (r == AVERROR(EAGAIN)) return in->nDataLen;
     if (r < 0) return r;
     const int w = c.frame->width;
     const int h = c.frame->height;
     RefFrame* ref = in->pRef;
     if (!FitsRef(ref, w, h)) {
-      av_frame_unref(c.frame);
+      av_frame_unref(c.frame.get());
       return -1;
     }
     const auto fmt = static_cast<AVPixelFormat>(c.frame->format);
@@ -235,16 +227,17 @@ int MjpegDecode::Decode(DecodeInParam* in, DecodeOutParam* out) {
       av_image_copy_plane(ref->pU, ref->stride[1], c.frame->data[1], c.frame->linesize[1], (w + 1) / 2, (h + 1) / 2);
       av_image_copy_plane(ref->pV, ref->stride[2], c.frame->data[2], c.frame->linesize[2], (w + 1) / 2, (h + 1) / 2);
     } else {
-      c.sws = sws_getCachedContext(c.sws, w, h, fmt, w, h, AV_PIX_FMT_YUV420P, SWS_POINT, nullptr, nullptr, nullptr);
+      c.sws.reset(sws_getCachedContext(c.sws.release(), w, h, fmt, w, h, AV_PIX_FMT_YUV420P, SWS_POINT, nullptr,
+                                       nullptr, nullptr));
       if (!c.sws) {
-        av_frame_unref(c.frame);
+        av_frame_unref(c.frame.get());
         return -1;
       }
       uint8_t* dst[4] = {ref->pY, ref->pU, ref->pV, nullptr};
       int dstStride[4] = {ref->stride[0], ref->stride[1], ref->stride[2], 0};
-      sws_scale(c.sws, c.frame->data, c.frame->linesize, 0, h, dst, dstStride);
+      sws_scale(c.sws.get(), c.frame->data, c.frame->linesize, 0, h, dst, dstStride);
     }
-    av_frame_unref(c.frame);
+    av_frame_unref(c.frame.get());
     StoreState(ref, kRefStateReleased);
     FillOutFromRef(ref, w, h, out);
     out->nIsUseful = 1;
@@ -258,11 +251,10 @@ int MjpegDecode::Decode(DecodeInParam* in, DecodeOutParam* out) {
 int MjpegDecode::Close() {
   if (!m_handle) return -1;
   try {
-    delete m_handle;
+    m_handle.reset();
   } catch (...) {
     PLAY_LOG(kPlayLogError, "mjpeg close handle exception.");
   }
-  m_handle = nullptr;
   return 1;
 }
 

@@ -4,6 +4,8 @@
 // puts its pictures into the reference frame given with the packet. Codecs the
 // platform cannot offer (SVAC, the H26L library) have no adapter: their frames
 // are refused like frames of an unknown type.
+#include <memory>
+
 #include "platform/play/VideoDecode/IVideoDecode.h"
 
 namespace playsdk {
@@ -44,6 +46,7 @@ class H265VideoDecoder : public IVideoDecode {
 
 class MjpegDecode : public IVideoDecode {
  public:
+  MjpegDecode();
   ~MjpegDecode() override;
   int Open(DecodeOpenParam* param) override;
   int Decode(DecodeInParam* in, DecodeOutParam* out) override;
@@ -53,7 +56,7 @@ class MjpegDecode : public IVideoDecode {
 
  private:
   struct Codec;
-  Codec* m_handle = nullptr;
+  std::unique_ptr<Codec> m_handle;  // null while closed
 };
 
 class Mpeg4Decoder : public IVideoDecode {

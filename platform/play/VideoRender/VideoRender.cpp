@@ -1,6 +1,5 @@
 #include "platform/play/VideoRender/VideoRender.h"
 
-#include "kit/foundation/AppState.h"
 #include "kit/media/VideoView.h"
 #include "platform/play/PlayLog.h"
 
@@ -10,7 +9,7 @@ namespace playsdk {
 
 int CVideoOpenGLES::SetWindow(void* view) {
   m_window = view;
-  m_surface = view && !kit::AppState::isBackground() ? static_cast<kit::media::VideoView*>(view) : nullptr;
+  m_surface = view && kit::media::applicationInForeground() ? static_cast<kit::media::VideoView*>(view) : nullptr;
   return 0;
 }
 
@@ -27,7 +26,7 @@ int CVideoOpenGLES::SetRenderCallback(ISFVideoRenderCallback* target, int index)
 }
 
 int CVideoOpenGLES::Render(DecodeOutParam* picture, const RenderRect* rect) {
-  if (kit::AppState::isBackground() || !m_surface || !picture) return -1;
+  if (!kit::media::applicationInForeground() || !m_surface || !picture) return -1;
   if (m_surface->width() <= 0 || m_surface->height() <= 0) return -1;
   const int w = picture->nWidth[0];
   const int h = picture->nHeight[0];

@@ -1,6 +1,7 @@
 #include "platform/play/stream/VSAVStream.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "kit/crypto/Crypto.h"
@@ -47,6 +48,196 @@ void ApplyVideoCodec(uint8_t codec, ParsedFrameInfo& record) {
 
 bool IsTrailerMagic(const uint8_t* p) {
   return std::memcmp(p, "vsav", 4) == 0;
+}
+
+
+// ---- The extension rows
+
+// One extension as the walk found it: its bytes, its whole length (checked to
+// lie inside the extension area) and its offset from the frame start.
+struct ExtensionView {
+  const uint8_t* e;
+  int32_t length;
+  int32_t frameOffset;
+};
+
+using ExtensionDecode = void (*)(const ExtensionView& x, ParsedFrameInfo& record, VsavExtensionState& state);
+
+struct VsavExtensionRow {
+  uint8_t tag;
+  VsavExtensionLength length;
+  ExtensionDecode decode;
+};
+
+void DecodePictureSize(const ExtensionView& x, ParsedFrameInfo& record, VsavExtensionState&) {
+  record.nScanMode = ScanModeFromCode(x.e[1]);
+  record.nWidth = x.e[2] * 8;
+  record.nHeight = x.e[3] * 8;
+}
+
+void DecodeVideoCodec(const ExtensionView& x, ParsedFrameInfo& record, VsavExtensionState&) {
+  ApplyVideoCodec(x.e[2], record);
+  record.nFrameRate = x.e[3];
+}
+
+void DecodeWidePictureSize(const ExtensionView& x, ParsedFrameInfo& record, VsavExtensionState&) {
+  record.nScanMode = ScanModeFromCode(x.e[1]);
+  record.nWidth = ReadLe16(x.e + 4);
+  record.nHeight = ReadLe16(x.e + 6);
+}
+
+void DecodeAudioFormat(const ExtensionView& x, ParsedFrameInfo& record, VsavExtensionState&) {
+  const int32_t codec = x.e[2];
+  record.nChannels = x.e[1];
+  record.nEncodeType = codec == kAudioCodecRenamedFrom ? kAudioCodecRenamedTo : codec;
+  record.nBitsPerSample = AudioBitsPerSample(codec);
+  record.nSampleRate = AudioSampleRate(x.e[3]);
+}
+
+void DecodeExt85(const ExtensionView& x, ParsedFrameInfo& record, VsavExtensionState&) {
+  std::memcpy(record.byExt85, x.e + 1, 3);
+}
+
+void DecodePayloadCheck(const ExtensionView& x, ParsedFrameInfo&, VsavExtensionState& state) {
+  state.payloadCheck = true;
+  std::memcpy(state.checkBytes, x.e, sizeof(state.checkBytes));
+}
+
+void DecodeEncryption(const ExtensionView& x, ParsedFrameInfo& record, VsavExtensionState& state) {
+  state.encrypted = true;
+  record.nEncryptType = EncryptTypeFromKind(x.e[1]);
+}
+
+void DecodeVideoRate(const ExtensionView& x, ParsedFrameInfo& record, VsavExtensionState&) {
+  ApplyVideoCodec(x.e[2], record);
+  record.nRateNumerator = ReadLe16(x.e + 4);
+  record.nRateDenominator = ReadLe16(x.e + 6);
+}
+
+void DecodeExt8B(const ExtensionView& x, ParsedFrameInfo& record, VsavExtensionState&) { record.byExt8B = x.e[1]; }
+
+void DecodeExt91(const ExtensionView& x, ParsedFrameInfo& record, VsavExtensionState&) {
+  std::memcpy(record.byExt91, x.e + 1, 3);
+}
+
+void DecodeNested(const ExtensionView& x, ParsedFrameInfo& record, VsavExtensionState&) {
+  record.nNestedFlag = ReadLe16(x.e + 2);
+  record.nNestedOffset = ReadLe16(x.e + 4);
+}
+
+void DecodeExt93(const ExtensionView& x, ParsedFrameInfo& record, VsavExtensionState&) {
+  record.nExt93Flag = 1;
+  for (int32_t i = 0; i < 4; ++i) {
+    record.nExt93Value[i] = x.e[1 + i];
+  }
+}
+
+void DecodeExt94(const ExtensionView& x, ParsedFrameInfo& record, VsavExtensionState& state) {
+  state.ext94 = true;
+  std::memcpy(record.byExt94, x.e + 1, 2);
+}
+
+void DecodeEncryptedRange(const ExtensionView& x, ParsedFrameInfo& record, VsavExtensionState&) {
+  record.nEncryptType = EncryptTypeFromKind(x.e[1]);
+  record.nEncryptOffset = x.e[2];
+  record.nEncryptLength = static_cast<int32_t>(ReadLe32(x.e + 4));
+}
+
+void DecodeExt96(const ExtensionView& x, ParsedFrameInfo& record, VsavExtensionState&) {
+  std::memcpy(record.byExt96, x.e + 1, 2);
+}
+
+void DecodeTiles(const ExtensionView& x, ParsedFrameInfo& record, VsavExtensionState&) {
+  record.nTileColumns = x.e[1];
+  record.nTileRows = x.e[2];
+  record.nExt99Value1 = ReadLe16(x.e + 3);
+  record.nExt99Value2 = ReadLe16(x.e + 5);
+  record.nTileDataOffset = static_cast<uint16_t>(x.frameOffset + kLongExtension);
+  record.nTileDataLength = static_cast<uint16_t>(x.length - kLongExtension);
+}
+
+void DecodeExt9A(const ExtensionView& x, ParsedFrameInfo& record, VsavExtensionState&) {
+  record.byExt9A = x.e[1];
+  for (int32_t i = 0; i < 3; ++i) {
+    record.nExt9AValue[i] = ReadLe16(x.e + 2 + 2 * i);
+  }
+}
+
+void DecodeExt9B(const ExtensionView& x, ParsedFrameInfo& record, VsavExtensionState&) {
+  std::memcpy(record.byExt9B, x.e + 1, 4);
+}
+
+void DecodeExt9C(const ExtensionView& x, ParsedFrameInfo& record, VsavExtensionState& state) {
+  const uint8_t* e = x.e;
+  record.nExt9CValue |= static_cast<int32_t>(e[1] | (e[2] << 8) | (e[3] << 16));
+  record.nExt9CLength = ReadLe16(e + 4);
+  if (e[6] == 0) {
+    record.byExt9CFlag[0] = 1;
+  }
+  if (e[7] == 0) {
+    record.byExt9CFlag[1] = 1;
+  }
+  record.pExt9CData = state.copies.Add(e + kLongExtension, record.nExt9CLength);
+}
+
+void DecodeExtB0(const ExtensionView& x, ParsedFrameInfo& record, VsavExtensionState& state) {
+  record.nExtB0Length = x.e[7];
+  record.nExtB0Value = ReadLe16(x.e + 2);
+  record.pExtB0Data = state.copies.Add(x.e + kLongExtension, record.nExtB0Length);
+}
+
+constexpr VsavExtensionRow kExtensionRows[] = {
+#define VSAV_EXTENSION_ROW(tag, name, length, decode) \
+  {static_cast<uint8_t>(VsavExtension::name), VsavExtensionLength::length, decode},
+    VSAV_EXTENSIONS(VSAV_EXTENSION_ROW)
+#undef VSAV_EXTENSION_ROW
+};
+
+// Row index + 1 per tag byte (0: not listed), so a lookup is one load.
+constexpr std::array<uint8_t, 256> kExtensionIndex = [] {
+  std::array<uint8_t, 256> index{};
+  for (size_t i = 0; i < std::size(kExtensionRows); ++i) {
+    index[kExtensionRows[i].tag] = static_cast<uint8_t>(i + 1);
+  }
+  return index;
+}();
+
+const VsavExtensionRow* FindExtension(uint8_t tag) {
+  const uint8_t i = kExtensionIndex[tag];
+  return i == 0 ? nullptr : &kExtensionRows[i - 1];
+}
+
+// The whole length of the extension at e by its rule, or -1 when it does not
+// fit the `room` bytes left in the extension area (or, for a self-sized one,
+// cannot hold its fixed fields or would not advance the walk).
+int32_t ExtensionLength(VsavExtensionLength rule, const uint8_t* e, int32_t room) {
+  int32_t length = kShortExtension;
+  switch (rule) {
+    case VsavExtensionLength::Short:
+      break;
+    case VsavExtensionLength::Long:
+      length = kLongExtension;
+      break;
+    case VsavExtensionLength::TileCells:
+      if (room < kLongExtension) {
+        return -1;
+      }
+      length = kLongExtension + kTileCellLength * e[1] * e[2];
+      break;
+    case VsavExtensionLength::StatedPayload:
+      if (room < kLongExtension) {
+        return -1;
+      }
+      length = kLongExtension + ReadLe16(e + 4);
+      break;
+    case VsavExtensionLength::SelfSized:
+      length = room >= 2 ? e[1] : room + 1;
+      if (length < kLongExtension || (room >= kLongExtension && kLongExtension + e[7] > length)) {
+        return -1;
+      }
+      break;
+  }
+  return length > room ? -1 : length;
 }
 
 }  // namespace
@@ -125,7 +316,7 @@ bool CVSAVStream::Resynchronise(CLogicData& window, int32_t position, ParsedFram
 
 void CVSAVStream::BeginParse(CLogicData& window, IFrameCallBack& callback) {
   // Records of the previous input are gone; so are the copies they pointed to.
-  copies_.FreeAll();
+  extensions_.copies.FreeAll();
 }
 
 bool CVSAVStream::ParseHeader(CLogicData& window, int32_t position, ParsedFrameInfo& record) {
@@ -162,7 +353,7 @@ bool CVSAVStream::ParseHeader(CLogicData& window, int32_t position, ParsedFrameI
 
   const bool extensionsFit = WalkExtensions(frame + kVsavHeaderLength, extLength, kVsavHeaderLength, record);
 
-  record.nStreamType = marks_.ext94 ? STREAM_TYPE_VSAV_EXT94 : STREAM_TYPE_VSAV;
+  record.nStreamType = extensions_.ext94 ? STREAM_TYPE_VSAV_EXT94 : STREAM_TYPE_VSAV;
   record.nFrameLength = frameLength;
   record.pFrame = frame;
   record.pBody = frame + kVsavHeaderLength + extLength;
@@ -190,7 +381,7 @@ bool CVSAVStream::ParseHeader(CLogicData& window, int32_t position, ParsedFrameI
       record.nRateDenominator = lastIFrame_.nRateDenominator;
     }
   }
-  if (marks_.ext89) {
+  if (extensions_.encrypted) {
     record.nEncryptLength = record.nBodyLength;
   }
   return true;
@@ -218,9 +409,9 @@ void CVSAVStream::CheckFrame(CLogicData& window, int32_t position, ParsedFrameIn
     record.nCheckResult = FRAME_CHECK_TRAILER_LENGTH;
     return;
   }
-  if (marks_.ext88 && record.nEncryptType == 0) {
-    const uint32_t stated = ReadLe32(ext88_ + 1);
-    if (VsavPayloadCheck(ext88_[7], record.pBody, record.nBodyLength) != stated) {
+  if (extensions_.payloadCheck && record.nEncryptType == 0) {
+    const uint8_t* check = extensions_.checkBytes;
+    if (VsavPayloadCheck(check[7], record.pBody, record.nBodyLength) != ReadLe32(check + 1)) {
       record.nCheckResult = FRAME_CHECK_DATA;
       return;
     }
@@ -290,151 +481,17 @@ void CVSAVStream::CheckAttachment(ParsedFrameInfo& record) {
 // ---- Extensions
 
 bool CVSAVStream::WalkExtensions(const uint8_t* area, int32_t length, int32_t areaOffset, ParsedFrameInfo& record) {
-  marks_ = ExtensionMarks{};
+  extensions_.payloadCheck = extensions_.encrypted = extensions_.ext94 = false;
   int32_t offset = 0;
-  bool fits = true;
   while (offset < length) {
     const uint8_t* e = area + offset;
-    const int32_t room = length - offset;
-    const uint8_t tag = e[0];
-    int32_t extLength = kShortExtension;
-    switch (tag) {
-      case 0x82: case 0x88: case 0x8A: case 0x91: case 0x92: case 0x93: case 0x95: case 0x9A: case 0x9B:
-        extLength = kLongExtension;
-        break;
-      case 0x99: {
-        if (room < kLongExtension) {
-          fits = false;
-          break;
-        }
-        extLength = kLongExtension + kTileCellLength * e[1] * e[2];
-        break;
-      }
-      case 0x9C: {
-        if (room < kLongExtension) {
-          fits = false;
-          break;
-        }
-        extLength = kLongExtension + ReadLe16(e + 4);
-        break;
-      }
-      case 0xB0: {
-        extLength = room >= 2 ? e[1] : room + 1;
-        // Its fixed fields need 8 bytes, and the walk must advance.
-        if (extLength < kLongExtension || (room >= kLongExtension && kLongExtension + e[7] > extLength)) {
-          fits = false;
-        }
-        break;
-      }
-      default:
-        break;
-    }
-    if (!fits || extLength > room) {
+    const VsavExtensionRow* row = FindExtension(e[0]);
+    const int32_t extLength = ExtensionLength(row ? row->length : VsavExtensionLength::Short, e, length - offset);
+    if (extLength < 0) {
       return false;
     }
-    switch (tag) {
-      case 0x80:
-        record.nScanMode = ScanModeFromCode(e[1]);
-        record.nWidth = e[2] * 8;
-        record.nHeight = e[3] * 8;
-        break;
-      case 0x81:
-        ApplyVideoCodec(e[2], record);
-        record.nFrameRate = e[3];
-        break;
-      case 0x82:
-        record.nScanMode = ScanModeFromCode(e[1]);
-        record.nWidth = ReadLe16(e + 4);
-        record.nHeight = ReadLe16(e + 6);
-        break;
-      case 0x83: {
-        const int32_t codec = e[2];
-        record.nChannels = e[1];
-        record.nEncodeType = codec == kAudioCodecRenamedFrom ? kAudioCodecRenamedTo : codec;
-        record.nBitsPerSample = AudioBitsPerSample(codec);
-        record.nSampleRate = AudioSampleRate(e[3]);
-        break;
-      }
-      case 0x85:
-        std::memcpy(record.byExt85, e + 1, 3);
-        break;
-      case 0x88:
-        marks_.ext88 = true;
-        std::memcpy(ext88_, e, sizeof(ext88_));
-        break;
-      case 0x89:
-        marks_.ext89 = true;
-        record.nEncryptType = EncryptTypeFromKind(e[1]);
-        break;
-      case 0x8A:
-        ApplyVideoCodec(e[2], record);
-        record.nRateNumerator = ReadLe16(e + 4);
-        record.nRateDenominator = ReadLe16(e + 6);
-        break;
-      case 0x8B:
-        record.byExt8B = e[1];
-        break;
-      case 0x91:
-        std::memcpy(record.byExt91, e + 1, 3);
-        break;
-      case 0x92:
-        record.nNestedFlag = ReadLe16(e + 2);
-        record.nNestedOffset = ReadLe16(e + 4);
-        break;
-      case 0x93:
-        record.nExt93Flag = 1;
-        for (int32_t i = 0; i < 4; ++i) {
-          record.nExt93Value[i] = e[1 + i];
-        }
-        break;
-      case 0x94:
-        marks_.ext94 = true;
-        std::memcpy(record.byExt94, e + 1, 2);
-        break;
-      case 0x95:
-        record.nEncryptType = EncryptTypeFromKind(e[1]);
-        record.nEncryptOffset = e[2];
-        record.nEncryptLength = static_cast<int32_t>(ReadLe32(e + 4));
-        break;
-      case 0x96:
-        std::memcpy(record.byExt96, e + 1, 2);
-        break;
-      case 0x99:
-        record.nTileColumns = e[1];
-        record.nTileRows = e[2];
-        record.nExt99Value1 = ReadLe16(e + 3);
-        record.nExt99Value2 = ReadLe16(e + 5);
-        record.nTileDataOffset = static_cast<uint16_t>(areaOffset + offset + kLongExtension);
-        record.nTileDataLength = static_cast<uint16_t>(extLength - kLongExtension);
-        break;
-      case 0x9A:
-        record.byExt9A = e[1];
-        for (int32_t i = 0; i < 3; ++i) {
-          record.nExt9AValue[i] = ReadLe16(e + 2 + 2 * i);
-        }
-        break;
-      case 0x9B:
-        std::memcpy(record.byExt9B, e + 1, 4);
-        break;
-      case 0x9C: {
-        record.nExt9CValue |= static_cast<int32_t>(e[1] | (e[2] << 8) | (e[3] << 16));
-        record.nExt9CLength = ReadLe16(e + 4);
-        if (e[6] == 0) {
-          record.byExt9CFlag[0] = 1;
-        }
-        if (e[7] == 0) {
-          record.byExt9CFlag[1] = 1;
-        }
-        record.pExt9CData = copies_.Add(e + kLongExtension, record.nExt9CLength);
-        break;
-      }
-      case 0xB0:
-        record.nExtB0Length = e[7];
-        record.nExtB0Value = ReadLe16(e + 2);
-        record.pExtB0Data = copies_.Add(e + kLongExtension, record.nExtB0Length);
-        break;
-      default:
-        break;
+    if (row != nullptr && row->decode != nullptr) {
+      row->decode(ExtensionView{e, extLength, areaOffset + offset}, record, extensions_);
     }
     offset += extLength;
   }

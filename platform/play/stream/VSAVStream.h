@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "platform/play/stream/StreamParseBase.h"
+#include "platform/play/stream/VsavExtensions.def"
 
 namespace Daver::StreamParser {
 
@@ -48,6 +49,27 @@ constexpr uint8_t kVsavCheckWordSum = 0;
 constexpr uint8_t kVsavCheckXor = 1;
 constexpr uint8_t kVsavCheckCrc32 = 2;
 
+// The extension tags the parser understands (VsavExtensions.def).
+enum class VsavExtension : uint8_t {
+#define VSAV_EXTENSION_ENUM(tag, name, length, decode) name = tag,
+  VSAV_EXTENSIONS(VSAV_EXTENSION_ENUM)
+#undef VSAV_EXTENSION_ENUM
+};
+
+// How the length of an extension is found from its first bytes.
+enum class VsavExtensionLength : uint8_t { Short, Long, TileCells, StatedPayload, SelfSized };
+
+// What the extension walk of one frame remembers beyond the record: which
+// extensions were seen (cleared per walk), the bytes of the payload check
+// extension, and the copies of extension payloads handed out in this parse call.
+struct VsavExtensionState {
+  bool payloadCheck = false;  // 0x88 seen
+  bool encrypted = false;     // 0x89 seen
+  bool ext94 = false;         // 0x94 seen
+  uint8_t checkBytes[8] = {};
+  FrameCopyList copies;
+};
+
 // The payload check value of the given kind (0 for unknown kinds).
 uint32_t VsavPayloadCheck(uint8_t kind, const uint8_t* payload, int32_t length);
 
@@ -70,13 +92,6 @@ class CVSAVStream : public CStreamParseBase {
   void BeginParse(CLogicData& window, IFrameCallBack& callback) override;
 
  private:
-  // Where in the current frame extensions were found (cleared per walk).
-  struct ExtensionMarks {
-    bool ext88 = false;
-    bool ext89 = false;
-    bool ext94 = false;
-  };
-
   // Decodes the extension area (`length` bytes at `area`, which begins
   // `areaOffset` bytes into the frame). False when an extension runs past the
   // area; the extensions before it are decoded.
@@ -86,10 +101,7 @@ class CVSAVStream : public CStreamParseBase {
 
   int32_t lastVideoSequence_ = -1;
   ParsedFrameInfo lastIFrame_{};
-  ExtensionMarks marks_;
-  uint8_t ext88_[8] = {};
-  // Copies of extension 0x9C and 0xB0 payloads handed out in this parse call.
-  FrameCopyList copies_;
+  VsavExtensionState extensions_;
 };
 
 // Sets type and subtype of a record from header bytes 4 and 5.
