@@ -138,7 +138,7 @@ int Dates::daysInMonth(int year, int month) {
 }
 
 std::optional<WallTime> Dates::fromComponents(const DateComponents& c, const TimeZone& zone) {
-  if (c.year < -9999 || c.year > 99999 || c.month < 1 || c.month > 12 || c.day < 1 ||
+  if (c.year < kFirstYear || c.year > kLastYear || c.month < 1 || c.month > 12 || c.day < 1 ||
       c.day > daysInMonth(c.year, c.month) || c.hour < 0 || c.hour > 23 || c.minute < 0 || c.minute > 59 ||
       c.second < 0 || c.second > 59 || c.millisecond < 0 || c.millisecond > 999) {
     return std::nullopt;
@@ -168,6 +168,10 @@ std::string Dates::monthName(int month) { return month >= 1 && month <= 12 ? kMo
 
 WallTime Dates::fromUnixSeconds(double seconds) {
   if (!std::isfinite(seconds)) seconds = 0;
+  // Converting a double past the range of the count is undefined: stop short.
+  constexpr double kLimit = static_cast<double>(chr::duration_cast<chr::seconds>(WallTime::duration::max()).count());
+  if (seconds >= kLimit) return WallTime::max();
+  if (seconds <= -kLimit) return WallTime::min();
   return WallTime(chr::duration_cast<WallTime::duration>(chr::duration<double>(seconds)));
 }
 

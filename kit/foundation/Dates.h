@@ -61,8 +61,13 @@ class Dates {
   // The current date on the installed clock.
   static WallTime now();
   static DateComponents components(WallTime t, const TimeZone& zone);
+  // The years a WallTime can hold (a signed 64-bit count of nanoseconds reaches
+  // from September 1677 to April 2262); dates are built only inside them.
+  static constexpr int kFirstYear = 1678;
+  static constexpr int kLastYear = 2261;
   // The instant of the fields in the zone; nothing when a field is out of range
-  // (month 13, 31 April, hour 24...).
+  // (month 13, 31 April, hour 24...) or the year lies outside kFirstYear to
+  // kLastYear.
   static std::optional<WallTime> fromComponents(const DateComponents& c, const TimeZone& zone);
   static int weekday(WallTime t, const TimeZone& zone) { return components(t, zone).weekday; }
   // Start (00:00) of t's day in the zone.
@@ -76,6 +81,8 @@ class Dates {
   // "一月" … "十二月" for 1 … 12, "" otherwise.
   static std::string monthName(int month);
 
+  // Seconds past what a WallTime holds give its first or last instant; a value
+  // that is not finite gives the epoch.
   static WallTime fromUnixSeconds(double seconds);
   static double unixSeconds(WallTime t);
   static int64_t unixMilliseconds(WallTime t);

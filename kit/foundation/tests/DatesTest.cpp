@@ -92,6 +92,21 @@ TEST_F(DatesTest, WeekdaysAndMonthsHaveTheirChineseNames) {
             kit::parseDate("十二月 1 2026", "MMMM d yyyy", kit::TimeZone::shanghai()));
 }
 
+TEST_F(DatesTest, DatesOutsideWhatTheClockHoldsAreRefused) {
+  const kit::TimeZone utc = kit::TimeZone::fixed(std::chrono::seconds(0), "UTC");
+  // The first and last whole years a 64-bit count of nanoseconds holds.
+  EXPECT_TRUE(kit::Dates::fromComponents({kit::Dates::kFirstYear, 1, 1, 0, 0, 0, 0}, utc));
+  EXPECT_TRUE(kit::Dates::fromComponents({kit::Dates::kLastYear, 12, 31, 23, 59, 59, 999}, kit::TimeZone::shanghai()));
+  for (const int y : {kit::Dates::kFirstYear - 1, kit::Dates::kLastYear + 1, 2263, 9999, 99999, -9999}) {
+    EXPECT_FALSE(kit::Dates::fromComponents({y, 6, 1, 12, 0, 0, 0}, utc)) << y;
+  }
+  EXPECT_FALSE(kit::parseDate("99999-01-01", "yyyy-MM-dd", utc));
+  const kit::WallTime last = *kit::parseDate("2261-12-31 23:59:59", "yyyy-MM-dd HH:mm:ss", utc);
+  EXPECT_EQ(kit::formatDate(last, "yyyy-MM-dd HH:mm:ss", utc).value(), "2261-12-31 23:59:59");
+  EXPECT_EQ(kit::Dates::fromUnixSeconds(1e300), kit::WallTime::max());
+  EXPECT_EQ(kit::Dates::fromUnixSeconds(-1e300), kit::WallTime::min());
+}
+
 TEST_F(DatesTest, ZonesByNameAndStartOfDay) {
   EXPECT_EQ(kit::TimeZone::named("Asia/Shanghai")->offsetAt(kInstant), hours(8));
   EXPECT_EQ(kit::TimeZone::named("GMT+08:00")->offsetAt(kInstant), hours(8));
