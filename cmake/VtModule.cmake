@@ -11,14 +11,19 @@
 #       A Google Benchmark program, built only by the `bench` target.
 #   vt_fuzz(NAME <target> SOURCES ... [DEPS ...] CORPUS <dir>)
 #       A fuzz target (LLVMFuzzerTestOneInput). Normally built as a replay program
-#       that CTest runs over the seed corpus; with VT_LIBFUZZER=ON under clang it
-#       is a real libFuzzer binary for long manual runs.
+#       that CTest runs over the seed corpus (under the sanitizers with
+#       VT_SANITIZE=ON); with VT_LIBFUZZER=ON under clang it is a real libFuzzer
+#       binary for long runs (fuzz/run.sh). Every fuzz target joins the
+#       `fuzz_targets` target, and build/fuzz-corpora/<target> names its corpus.
 
 set(VT_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)
 get_filename_component(VT_ROOT ${VT_ROOT} ABSOLUTE)
 
 if(NOT TARGET bench)
   add_custom_target(bench)
+endif()
+if(NOT TARGET fuzz_targets)
+  add_custom_target(fuzz_targets)
 endif()
 
 function(vt_library)
@@ -66,13 +71,14 @@ function(vt_fuzz)
   cmake_parse_arguments(A "" "NAME;CORPUS" "SOURCES;DEPS" ${ARGN})
   if(VT_LIBFUZZER AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     add_executable(${A_NAME} ${A_SOURCES})
-    target_compile_options(${A_NAME} PRIVATE -fsanitize=fuzzer,address)
-    target_link_options(${A_NAME} PRIVATE -fsanitize=fuzzer,address)
+    target_link_options(${A_NAME} PRIVATE -fsanitize=fuzzer)
   else()
     add_executable(${A_NAME} ${A_SOURCES} ${VT_ROOT}/fuzz/replay_main.cpp)
   endif()
   target_include_directories(${A_NAME} PRIVATE ${VT_ROOT})
   target_link_libraries(${A_NAME} PRIVATE ${A_DEPS} Threads::Threads)
+  add_dependencies(fuzz_targets ${A_NAME})
+  file(WRITE ${CMAKE_BINARY_DIR}/fuzz-corpora/${A_NAME} "${A_CORPUS}")
   if(NOT VT_LIBFUZZER)
     add_test(NAME ${A_NAME}_corpus COMMAND ${A_NAME} ${A_CORPUS})
     set_tests_properties(${A_NAME}_corpus PROPERTIES TIMEOUT 120 LABELS fuzz)
