@@ -148,6 +148,12 @@ void AudioOutput::drainLoop() {
   auto last = Clock::now();
   double owed = 0;  // bytes the sample rate allows but not yet played
   while (!stopping_) {
+    if (queue_.empty()) {
+      // Nothing to play: sleep until sound comes or the output stops.
+      wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+      last = Clock::now();
+      owed = 0;
+    }
     wake_.wait_for(lock, std::chrono::milliseconds(kDrainPeriodMs));
     const auto now = Clock::now();
     const double seconds = std::chrono::duration<double>(now - last).count();

@@ -42,9 +42,18 @@ void SystemPlayClock::Wake() {
 
 void VirtualPlayClock::WaitUntil(uint64_t deadlineUs, const std::function<bool()>& ready) {
   std::unique_lock<std::mutex> lock(mutex_);
-  auto it = waiters_.insert(waiters_.end(), Waiter{deadlineUs, false});
+  auto it = waiters_.insert(waiters_.end(), Waiter{deadlineUs, false, false});
   settled_.notify_all();
-  while (now_.load() < deadlineUs && !(ready && ready())) cv_.wait(lock);
+  for (;;) {
+    if (it->woken) {
+      // Re-evaluating after a Wake: a settling test may go on once we have.
+      it->woken = false;
+      --pendingWakes_;
+      settled_.notify_all();
+    }
+    if (now_.load() >= deadlineUs || (ready && ready())) break;
+    cv_.wait(lock);
+  }
   if (it->due) --pendingWakes_;
   waiters_.erase(it);
   settled_.notify_all();
@@ -52,6 +61,12 @@ void VirtualPlayClock::WaitUntil(uint64_t deadlineUs, const std::function<bool()
 
 void VirtualPlayClock::Wake() {
   std::lock_guard<std::mutex> lock(mutex_);
+  for (auto& w : waiters_) {
+    if (!w.woken) {
+      w.woken = true;
+      ++pendingWakes_;
+    }
+  }
   cv_.notify_all();
 }
 

@@ -65,8 +65,8 @@ class VirtualPlayClock : public PlayClock {
   // Moves the time forward; waiters whose deadline has come wake up.
   void Advance(uint64_t us);
   // Waits (in real time, at most timeout) until every waiter woken by Advance
-  // has left its wait and at least `sleepers` threads wait again. False on
-  // time-out.
+  // has left its wait, every waiter woken by Wake has looked at its condition
+  // again, and at least `sleepers` threads wait. False on time-out.
   bool Settle(int sleepers, std::chrono::milliseconds timeout = std::chrono::seconds(10));
   // Advances in steps of stepUs, settling after each; false when a settle timed out.
   bool Run(uint64_t totalUs, uint64_t stepUs, int sleepers);
@@ -75,7 +75,8 @@ class VirtualPlayClock : public PlayClock {
  private:
   struct Waiter {
     uint64_t deadline;
-    bool due;
+    bool due;    // the deadline passed; counted in pendingWakes_ until it leaves
+    bool woken;  // a Wake came; counted in pendingWakes_ until it looked again
   };
   std::atomic<uint64_t> now_;
   std::mutex mutex_;

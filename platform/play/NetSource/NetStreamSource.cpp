@@ -23,7 +23,7 @@ CNetStreamSource::~CNetStreamSource() { Close(); }
 int CNetStreamSource::Open(INetFrame* sink, int poolSize) {
   if (m_thread.joinable()) return 1;
   if (m_parser.Open(this) < 0) return 0;
-  m_stopEvent = std::make_unique<PlayEvent>(false);
+  m_stopEvent = std::make_unique<PlayEvent>(true);  // manual reset: the delivery loop tests it more than once
   m_sink.store(sink);
   try {
     m_thread = std::thread([this] { DeliveryLoop(); });
@@ -135,6 +135,7 @@ int CNetStreamSource::OnFrame(PlayFrameInfo* frame) {
     ++m_queuedVideoCount;
   }
   m_queuedBytes += static_cast<int>(item.blockLength);
+  WakeDelivery();
   return 0;
 }
 
@@ -143,11 +144,22 @@ int CNetStreamSource::OnRawData(const uint8_t* data, int len, int isContainer) {
   return 0;
 }
 
+void CNetStreamSource::WakeDelivery() {
+  m_wakes.fetch_add(1);
+  PlayClock::Current().Wake();
+}
+
 void CNetStreamSource::DeliveryLoop() {
   PlayEvent* stop = m_stopEvent.get();
+  PlayClock& clock = PlayClock::Current();
   bool idle = false;
+  uint32_t seen = m_wakes.load();
   while (!stop->Wait(0)) {
-    if (idle && stop->Wait(kIdleSleepUs)) break;
+    if (idle) {
+      clock.WaitUntil(clock.NowUs() + kIdleSleepUs, [&] { return m_wakes.load() != seen || stop->Wait(0); });
+      if (stop->Wait(0)) break;
+    }
+    seen = m_wakes.load();  // what wakes from here on is seen by the next wait
     SourceFrameItem item;
     INetFrame* sink = nullptr;
     {

@@ -40,7 +40,9 @@ struct SourceFrameItem {
 class CNetStreamSource : public ISFParserCallback {
  public:
   static constexpr int kBlockSize = 1048576;
-  static constexpr uint64_t kIdleSleepUs = 10000;
+  // The longest the delivery thread sleeps with nothing to deliver; a queued
+  // frame, the release flag and Close wake it at once.
+  static constexpr uint64_t kIdleSleepUs = 1000000;
 
   CNetStreamSource();
   ~CNetStreamSource() override;
@@ -56,6 +58,7 @@ class CNetStreamSource : public ISFParserCallback {
   int GetBufferedVideoTime() const { return m_queuedVideoTime.load(std::memory_order_relaxed); }
   int SetReleaseFlag(int flag) {
     m_releaseFlag.store(flag, std::memory_order_relaxed);
+    WakeDelivery();
     return 1;
   }
   int ReleaseFlag() const { return m_releaseFlag.load(std::memory_order_relaxed); }
@@ -69,6 +72,7 @@ class CNetStreamSource : public ISFParserCallback {
  private:
   void DeliveryLoop();
   void CloseSteps();
+  void WakeDelivery();
 
   std::atomic<INetFrame*> m_sink{nullptr};  // the play graph; not owned
   CSFStreamParser m_parser;
@@ -80,6 +84,7 @@ class CNetStreamSource : public ISFParserCallback {
   std::atomic<int> m_queuedVideoTime{0};
   int m_frameInterval = 0;
   std::atomic<int> m_releaseFlag{0};
+  std::atomic<uint32_t> m_wakes{0};  // raised by what may let the delivery thread go on
   std::atomic<int> m_firstKeyPhase{1};
   std::atomic<int> m_poolSize{0};
   int m_queuedBytes = 0;

@@ -94,7 +94,17 @@ int CPlayMethod::AddVideoFrame(DecodeOutParam* picture, FrameNode* node, int int
   m_bufferedVideoTime.fetch_add(intervalUs);
   m_queue.push_back(item);
   m_refFrames.SetInUse(item.picture.index, 1);
+  WakeTimerIfIdle();
   return 1;
+}
+
+void CPlayMethod::WakeTimerIfIdle() {
+  if (m_idle.exchange(false)) CPlayTimer::Instance().Poke(m_timerSlot.load());
+}
+
+void CPlayMethod::FrameReturned() {
+  m_framesReturned.fetch_add(1);
+  PlayClock::Current().Wake();
 }
 
 int CPlayMethod::AddAudioFrame(PlayFrameInfo* frame, AudioOutParam* audio) {
@@ -116,6 +126,7 @@ int CPlayMethod::AddAudioFrame(PlayFrameInfo* frame, AudioOutParam* audio) {
   item.audio = copy;
   m_queue.push_back(item);
   ++m_audioCount;
+  WakeTimerIfIdle();
   return 1;
 }
 
@@ -127,6 +138,7 @@ void CPlayMethod::ReleaseAudio(PlayItem& item) {
 
 int CPlayMethod::OnTimer(int late, int* nextDelayUs) {
   std::lock_guard<std::recursive_mutex> lock(m_lock);
+  m_idle.store(m_queue.empty());
   if (!m_queue.empty() && m_pause != 1) return PlayNext(late, late, nextDelayUs, false);
   const uint32_t period = m_pause ? kPausedRefreshMs : kStarvedRefreshMs;
   if (PlayClock::Current().NowMs32() - m_lastRefreshMs >= period) Refresh();
@@ -161,6 +173,7 @@ void CPlayMethod::HandOver(PlayItem& item, int skip, bool draining, int* delay) 
     m_refFrames.SetCurrent(index);
   }
   m_refFrames.SetInUse(index, 0);
+  FrameReturned();
 }
 
 void CPlayMethod::PreDealAudioFrame() {
@@ -247,6 +260,7 @@ int CPlayMethod::Flush() {
   }
   if (m_hasShown) m_refFrames.SetInUse(m_shown.picture.index, 0);
   m_refFrames.SetCurrent(-1);
+  FrameReturned();
   std::memset(&m_lastAudio, 0, sizeof(m_lastAudio));
   std::memset(&m_shown, 0, sizeof(m_shown));
   m_hasShown = false;
@@ -261,14 +275,17 @@ RefFrame* CPlayMethod::GetRefFrame(const uint8_t* exclude) {
   }
   RefFrame* frame = nullptr;
   while (m_stopped.load() == 0 && m_flushing.load() == 0) {
+    const uint32_t returned = m_framesReturned.load();
     {
       std::lock_guard<std::recursive_mutex> lock(m_lock);
       frame = m_refFrames.GetFreeFrame(exclude);
     }
     if (frame) break;
-    // Stop and Flush cut the wait short.
+    // A frame given back, Stop and Flush cut the wait short.
     PlayClock& clock = PlayClock::Current();
-    clock.WaitUntil(clock.NowUs() + kRefFrameWaitUs, [this] { return m_stopped.load() || m_flushing.load(); });
+    clock.WaitUntil(clock.NowUs() + kRefFrameWaitUs, [this, returned] {
+      return m_framesReturned.load() != returned || m_stopped.load() || m_flushing.load();
+    });
   }
   if (m_flushing.load()) return nullptr;
   return frame;

@@ -50,7 +50,9 @@ class CPlayMethod : public IPlayTimer {
   static constexpr int kMaxAudioDelayMs = 600;
   static constexpr uint32_t kPausedRefreshMs = 100;
   static constexpr uint32_t kStarvedRefreshMs = 500;
-  static constexpr uint64_t kRefFrameWaitUs = 8000;
+  // The longest GetRefFrame sleeps before it asks the pool again; a frame given
+  // back wakes it at once.
+  static constexpr uint64_t kRefFrameWaitUs = 100000;
 
   explicit CPlayMethod(int port);
   ~CPlayMethod() override;
@@ -89,12 +91,21 @@ class CPlayMethod : public IPlayTimer {
   int ComputedDelay(const PlayItem& item) const;
   void PreDealAudioFrame();
   void Refresh();
+  void WakeTimerIfIdle();
+  void FrameReturned();
   void ReleaseAudio(PlayItem& item);
 
   int m_port;
   std::atomic<int> m_timerSlot{-1};
   std::atomic<int> m_stopped{1};
   std::atomic<int> m_flushing{0};
+  // Set by a timer call that found the queue empty; the next queued entry then
+  // pokes the timer, so that it is played at once rather than at the next due
+  // time of an idle object.
+  std::atomic<bool> m_idle{false};
+  // Counts reference frames given back by the queue, so that a GetRefFrame
+  // waiting for one wakes when it happens.
+  std::atomic<uint32_t> m_framesReturned{0};
   IPlayMethod* m_sink = nullptr;  // the play graph; not owned, set between Start and Stop
   CRefFramePool m_refFrames;
   CFIFOMemPool m_audioMemory{kAudioBlockSize};

@@ -1,5 +1,7 @@
 #include "platform/play/PlayMethod/PlayTimer.h"
 
+#include <algorithm>
+
 namespace playsdk {
 
 CPlayTimer& CPlayTimer::Instance() {
@@ -18,7 +20,8 @@ int CPlayTimer::Register(IPlayTimer* object) {
     if (slot.object.load() != nullptr) continue;
     {
       std::lock_guard<std::recursive_mutex> lock(slot.lock);
-      slot.due = 0;
+      slot.due.store(0);
+      slot.poked.store(false);
       slot.object.store(object);
     }
     std::lock_guard<std::recursive_mutex> threadsLock(m_threadsLock);
@@ -28,6 +31,7 @@ int CPlayTimer::Register(IPlayTimer* object) {
       return -1;
     }
     ++m_registered;
+    WakeThreadOf(i);
     return i;
   }
   return -1;
@@ -41,7 +45,7 @@ int CPlayTimer::Unregister(int index) {
     std::lock_guard<std::recursive_mutex> lock(slot.lock);  // a running call finishes first
     if (slot.object.load() == nullptr) return -1;
     slot.object.store(nullptr);
-    slot.due = 0;
+    slot.due.store(0);
   }
   std::lock_guard<std::recursive_mutex> threadsLock(m_threadsLock);
   if (--m_registered <= 0) {
@@ -65,6 +69,7 @@ bool CPlayTimer::StartThreads() {
   if (m_threadCount > 0) return true;
   const int online = ProcessorCount();
   m_threadCount = online >= 1 && online <= kMaxThreads - 1 ? online : kMaxThreads;
+  m_threadCountSnapshot.store(m_threadCount);
   m_stopEvent = std::make_unique<PlayEvent>(true);
   for (int i = 0; i < m_threadCount; ++i) {
     try {
@@ -86,39 +91,104 @@ void CPlayTimer::StopThreads() {
   m_stopEvent.reset();
   for (Slot& slot : m_slots) slot.object.store(nullptr);
   m_threadCount = 0;
+  m_threadCountSnapshot.store(0);
+}
+
+void CPlayTimer::Poke(int index) {
+  if (index < 0 || index >= kSlotCount) return;
+  m_slots[index].poked.store(true);
+  WakeThreadOf(index);
+}
+
+void CPlayTimer::WakeThreadOf(int slot) {
+  const int threads = m_threadCountSnapshot.load();
+  if (threads <= 0) return;
+  m_wakes[slot % threads].fetch_add(1);
+  PlayClock::Current().Wake();
 }
 
 void CPlayTimer::ThreadMain(int threadIndex) {
   PlayEvent* stop = m_stopEvent.get();
-  const int perPass = kSlotCount / m_threadCount;
   PlayClock& clock = PlayClock::Current();
-  int cursor = 0;
-  (void)threadIndex;
-  while (!stop->Wait(kCycleUs)) {
-    for (int visited = 0; visited < perPass; ++visited) {
-      Slot& slot = m_slots[cursor];
-      cursor = (cursor + 1) % kSlotCount;
-      if (slot.object.load() == nullptr) continue;
-      std::unique_lock<std::recursive_mutex> lock(slot.lock, std::try_to_lock);
-      if (!lock.owns_lock()) continue;
-      IPlayTimer* object = slot.object.load();
-      if (!object) continue;
-      uint64_t now = clock.NowUs();
-      if (slot.due == 0 || slot.due > now + kResyncUs || now > slot.due + kResyncUs) slot.due = now;
-      int late = 0;
-      int delay = kDefaultDelayUs;
-      bool endPass = false;
-      while (now >= slot.due) {
-        object->OnTimer(late, &delay);
-        now = clock.NowUs();
-        if (delay <= 0) break;
-        slot.due += static_cast<uint64_t>(delay);
-        late = 1;
-        endPass = true;
-      }
-      if (endPass) break;
+  std::atomic<uint32_t>& wakes = m_wakes[threadIndex];
+  auto stopped = [stop] { return stop->Wait(0); };
+  int cursor = threadIndex;
+  // One pass per 4 ms cycle at most, the first one cycle after the start.
+  uint64_t cycleEnd = clock.NowUs() + kCycleUs;
+  uint64_t wakeAt = cycleEnd;
+  uint32_t seen = wakes.load();
+  for (;;) {
+    clock.WaitUntil(wakeAt, [&] { return wakes.load() != seen || stopped(); });
+    if (stopped()) return;
+    if (clock.NowUs() < cycleEnd) {
+      // Woken early (a registration, new input): the cycle still runs out first.
+      clock.WaitUntil(cycleEnd, stopped);
+      if (stopped()) return;
+    }
+    seen = wakes.load();  // a wake during the pass cuts the next sleep short
+    const uint64_t passStart = clock.NowUs();
+    const PassResult pass = Pass(threadIndex, cursor, clock);
+    cycleEnd = passStart + kCycleUs;
+    // Objects left due (an early end, a delay of 0 or less) wait for the next
+    // cycle; otherwise sleep until the next due time.
+    if (pass.endedEarly) {
+      wakeAt = cycleEnd;
+    } else if (pass.nextDue != 0) {
+      wakeAt = std::max(pass.nextDue, cycleEnd);
+    } else {
+      wakeAt = passStart + kIdleWaitUs;
     }
   }
+}
+
+// Visits the thread's slots (every thread-count-th one) from the cursor on, and
+// ends the pass after the first object called with a positive delay.
+CPlayTimer::PassResult CPlayTimer::Pass(int threadIndex, int& cursor, PlayClock& clock) {
+  const int threads = m_threadCount;
+  PassResult result;
+  for (int visited = 0; visited < kSlotCount / threads; ++visited) {
+    Slot& slot = m_slots[cursor];
+    cursor += threads;
+    if (cursor >= kSlotCount) cursor = threadIndex;
+    if (slot.object.load() == nullptr) continue;
+    if (Visit(slot, clock)) {
+      result.endedEarly = true;
+      break;
+    }
+  }
+  for (int i = threadIndex; i < kSlotCount; i += threads) {
+    const Slot& slot = m_slots[i];
+    if (slot.object.load() == nullptr) continue;
+    const uint64_t due = slot.poked.load() || slot.due.load() == 0 ? 1 : slot.due.load();
+    if (result.nextDue == 0 || due < result.nextDue) result.nextDue = due;
+  }
+  return result;
+}
+
+// Calls the slot's object while it is due; true when it was called with a
+// positive delay (the pass then ends).
+bool CPlayTimer::Visit(Slot& slot, PlayClock& clock) {
+  std::unique_lock<std::recursive_mutex> lock(slot.lock, std::try_to_lock);
+  if (!lock.owns_lock()) return false;
+  IPlayTimer* object = slot.object.load();
+  if (!object) return false;
+  uint64_t now = clock.NowUs();
+  uint64_t due = slot.due.load();
+  if (slot.poked.exchange(false) && due > now) due = now;
+  if (due == 0 || due > now + kResyncUs || now > due + kResyncUs) due = now;
+  int late = 0;
+  int delay = kDefaultDelayUs;
+  bool endPass = false;
+  while (now >= due) {
+    object->OnTimer(late, &delay);
+    now = clock.NowUs();
+    if (delay <= 0) break;
+    due += static_cast<uint64_t>(delay);
+    late = 1;
+    endPass = true;
+  }
+  slot.due.store(due);
+  return endPass;
 }
 
 }  // namespace playsdk

@@ -2,12 +2,16 @@
 // CPlayTimer: the one clock of the play pipeline.
 //
 // Every started play method registers in one of 512 slots; a small set of
-// threads (one per processor online, 1 to 16) visits the slots every 4 ms and
-// calls each object whose due time has come. The object writes the delay to its
-// next call (microseconds); the timer keeps each slot's due time and catches up
-// when it falls behind. Threads run only while an object is registered. Lives
-// for the whole process; every call is safe from any thread except that the
-// last Unregister must not come from inside OnTimer (it joins the threads).
+// threads (one per processor online, 1 to 16) serves the slots, each thread
+// 512 / threads of them (slot modulo thread count), and calls each object whose
+// due time has come. The object writes the delay to its next call
+// (microseconds); the timer keeps each slot's due time and catches up when it
+// falls behind. A thread sleeps on the play clock until the earliest due time
+// of its slots, at most one pass per 4 ms cycle, and wakes early on a new
+// registration, on Poke or on stop: nothing polls. Threads run only while an
+// object is registered. Lives for the whole process; every call is safe from
+// any thread except that the last Unregister must not come from inside OnTimer
+// (it joins the threads).
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -34,11 +38,16 @@ class CPlayTimer {
   static constexpr uint64_t kCycleUs = 4000;
   static constexpr int kDefaultDelayUs = 8000;
   static constexpr uint64_t kResyncUs = 80'000'000;
+  // The longest a thread sleeps while none of its slots is taken.
+  static constexpr uint64_t kIdleWaitUs = 1'000'000;
 
   static CPlayTimer& Instance();
 
   int Register(IPlayTimer* object);
   int Unregister(int slot);
+  // Makes the object in slot due now (new input for an idle object) and wakes
+  // the thread that serves it.
+  void Poke(int slot);
 
   int ThreadCount();
   int RegisteredCount();
@@ -49,18 +58,31 @@ class CPlayTimer {
   CPlayTimer() = default;
   struct Slot {
     std::atomic<IPlayTimer*> object{nullptr};
-    uint64_t due = 0;
+    std::atomic<uint64_t> due{0};  // written under lock, read by the serving thread's wait
+    std::atomic<bool> poked{false};
     std::recursive_mutex lock;
+  };
+  // What one pass of a thread leaves: the earliest due time of its slots (0:
+  // none taken) and whether it ended early, leaving due objects for the next
+  // cycle.
+  struct PassResult {
+    uint64_t nextDue = 0;
+    bool endedEarly = false;
   };
 
   bool StartThreads();
   void StopThreads();
   void ThreadMain(int threadIndex);
+  PassResult Pass(int threadIndex, int& cursor, PlayClock& clock);
+  bool Visit(Slot& slot, PlayClock& clock);
+  void WakeThreadOf(int slot);
 
   Slot m_slots[kSlotCount];
   std::recursive_mutex m_slotsLock;
   int m_threadCount = 0;
+  std::atomic<int> m_threadCountSnapshot{0};  // m_threadCount, for Poke without the threads lock
   std::thread m_threads[kMaxThreads];
+  std::atomic<uint32_t> m_wakes[kMaxThreads] = {};  // raised to wake one thread early
   std::unique_ptr<PlayEvent> m_stopEvent;
   std::recursive_mutex m_threadsLock;
   int m_registered = 0;

@@ -178,8 +178,7 @@ TEST(PlayTimerTest, UntouchedDelayMeans8MsAndThreadsFollowProcessors) {
   const int slot = CPlayTimer::Instance().Register(&untouched);
   EXPECT_EQ(CPlayTimer::Instance().ThreadCount(), 4);
   ASSERT_TRUE(time.Run(200000, 4));
-  // Four threads see 128 slots each per 4 ms cycle, so slot 0 is visited every
-  // 16 ms and caught up there: 8 ms on average.
+  // Four threads serve 128 slots each; slot 0's thread wakes when it is due.
   const auto calls = untouched.Calls();
   EXPECT_GE(calls.size(), 23u);
   EXPECT_LE(calls.size(), 26u);
