@@ -5,6 +5,10 @@
 
 #include "kit/foundation/AppState.h"
 
+extern "C" {
+#include <libswscale/swscale.h>
+}
+
 namespace kit::media {
 namespace {
 
@@ -17,57 +21,34 @@ constexpr double kGreenFromU = 0.391;
 constexpr double kGreenFromV = 0.813;
 constexpr double kBlueFromU = 2.018;
 
-// The terms of the matrix per sample value, in 16.16 fixed point on the 0..255
-// scale, computed once, so that a picture costs a few additions per pixel.
-constexpr int kShift = 16;
-constexpr double kOne = 1 << kShift;
+// Bilinear scaling; a picture drawn at its own size takes libswscale's direct
+// conversion, which repeats each chroma sample over its two pixels.
+constexpr int kScaleFlags = SWS_BILINEAR;
+constexpr int kRowAlign = 64;
 
-struct Terms {
-  int32_t luma[256];
-  int32_t redV[256];
-  int32_t greenU[256];
-  int32_t greenV[256];
-  int32_t blueU[256];
-  Terms() {
-    for (int i = 0; i < 256; ++i) {
-      const double c = i / 255.0 - 0.5;
-      luma[i] = static_cast<int32_t>(std::lround(kOne * 255.0 * kLumaScale * (i / 255.0 - kLumaOffset)));
-      redV[i] = static_cast<int32_t>(std::lround(kOne * 255.0 * kRedFromV * c));
-      greenU[i] = static_cast<int32_t>(std::lround(kOne * 255.0 * kGreenFromU * c));
-      greenV[i] = static_cast<int32_t>(std::lround(kOne * 255.0 * kGreenFromV * c));
-      blueU[i] = static_cast<int32_t>(std::lround(kOne * 255.0 * kBlueFromU * c));
-    }
-  }
-};
-
-const Terms& terms() {
-  static const Terms table;
-  return table;
-}
-
-inline uint8_t toByte(int32_t fixed) {
-  const int32_t v = (fixed + (1 << (kShift - 1))) >> kShift;
-  return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
-}
-
-inline void convert(const Terms& t, uint8_t y, uint8_t u, uint8_t v, uint8_t* rgb) {
-  const int32_t yy = t.luma[y];
-  rgb[0] = toByte(yy + t.redV[v]);
-  rgb[1] = toByte(yy - t.greenU[u] - t.greenV[v]);
-  rgb[2] = toByte(yy + t.blueU[u]);
-}
+uint8_t toByte(double unit) { return static_cast<uint8_t>(std::clamp(std::lround(unit * 255.0), 0L, 255L)); }
 
 }  // namespace
 
 bool applicationInForeground() { return !kit::AppState::isBackground(); }
 
-void yuvToRgb(uint8_t y, uint8_t u, uint8_t v, uint8_t rgb[3]) { convert(terms(), y, u, v, rgb); }
+void yuvToRgb(uint8_t y, uint8_t u, uint8_t v, uint8_t rgb[3]) {
+  const double luma = kLumaScale * (y / 255.0 - kLumaOffset);
+  const double cb = u / 255.0 - 0.5;
+  const double cr = v / 255.0 - 0.5;
+  rgb[0] = toByte(luma + kRedFromV * cr);
+  rgb[1] = toByte(luma - kGreenFromU * cb - kGreenFromV * cr);
+  rgb[2] = toByte(luma + kBlueFromU * cb);
+}
 
 void VideoView::setSize(int width, int height) {
   std::lock_guard<std::mutex> lock(mutex_);
   width_ = std::max(width, 0);
   height_ = std::max(height, 0);
-  rgb_.assign(static_cast<size_t>(width_) * height_ * 3, 0);
+  // libswscale's vector code writes whole blocks of pixels, past the end of a
+  // row: each row gets room to spare and the buffer a spare row.
+  pitch_ = (width_ * 3 + kRowAlign - 1) / kRowAlign * kRowAlign + kRowAlign;
+  rgb_.assign(static_cast<size_t>(pitch_) * (height_ + 1), 0);
 }
 
 int VideoView::width() const {
@@ -80,6 +61,8 @@ int VideoView::height() const {
   return height_;
 }
 
+void VideoView::ScalerFree::operator()(SwsContext* scaler) const { sws_freeContext(scaler); }
+
 bool VideoView::drawI420(const I420Picture& picture, const PictureRect* rect) {
   if (!picture.y || !picture.u || !picture.v || picture.width <= 0 || picture.height <= 0) return false;
   int left = 0, top = 0, right = picture.width, bottom = picture.height;
@@ -90,58 +73,49 @@ bool VideoView::drawI420(const I420Picture& picture, const PictureRect* rect) {
     bottom = std::clamp(rect->bottom, top, picture.height);
     if (right <= left || bottom <= top) return false;
   }
-  const Terms& t = terms();
   uint64_t count = 0;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (width_ <= 0 || height_ <= 0) return false;
-    const int srcW = right - left;
-    const int srcH = bottom - top;
-    columns_.resize(static_cast<size_t>(width_));
-    for (int col = 0; col < width_; ++col) {
-      columns_[col] = left + static_cast<int>(static_cast<int64_t>(col) * srcW / width_);
-    }
-    for (int row = 0; row < height_; ++row) {
-      const int sy = top + static_cast<int>(static_cast<int64_t>(row) * srcH / height_);
-      const uint8_t* lineY = picture.y + static_cast<ptrdiff_t>(sy) * picture.strideY;
-      const uint8_t* lineU = picture.u + static_cast<ptrdiff_t>(sy / 2) * picture.strideU;
-      const uint8_t* lineV = picture.v + static_cast<ptrdiff_t>(sy / 2) * picture.strideV;
-      uint8_t* out = rgb_.data() + static_cast<size_t>(row) * width_ * 3;
-      if (srcW == width_ && left % 2 == 0) {
-        // One to one: each chroma sample serves two pixels of the line.
-        const uint8_t* y = lineY + left;
-        const uint8_t* u = lineU + left / 2;
-        const uint8_t* v = lineV + left / 2;
-        int col = 0;
-        for (; col + 1 < width_; col += 2) {
-          const int32_t red = t.redV[v[col / 2]];
-          const int32_t green = -t.greenU[u[col / 2]] - t.greenV[v[col / 2]];
-          const int32_t blue = t.blueU[u[col / 2]];
-          for (int k = 0; k < 2; ++k) {
-            const int32_t yy = t.luma[y[col + k]];
-            uint8_t* px = out + (col + k) * 3;
-            px[0] = toByte(yy + red);
-            px[1] = toByte(yy + green);
-            px[2] = toByte(yy + blue);
-          }
-        }
-        if (col < width_) convert(t, y[col], u[col / 2], v[col / 2], out + col * 3);
-        continue;
-      }
-      for (int col = 0; col < width_; ++col) {
-        const int sx = columns_[col];
-        convert(t, lineY[sx], lineU[sx / 2], lineV[sx / 2], out + col * 3);
-      }
-    }
+    if (!scaleInto(picture, PictureRect{left, top, right, bottom})) return false;
     count = ++frames_;
   }
   if (onFrame) onFrame(count);
   return true;
 }
 
+// Called with the lock held. A crop that starts on an odd pixel starts its
+// chroma on the sample that covers that pixel.
+bool VideoView::scaleInto(const I420Picture& picture, const PictureRect& part) {
+  const int srcW = part.right - part.left;
+  const int srcH = part.bottom - part.top;
+  SwsContext* before = scaler_.get();
+  scaler_.reset(sws_getCachedContext(scaler_.release(), srcW, srcH, AV_PIX_FMT_YUV420P, width_, height_,
+                                     AV_PIX_FMT_RGB24, kScaleFlags, nullptr, nullptr, nullptr));
+  if (!scaler_) return false;
+  if (scaler_.get() != before) {
+    // Limited-range BT.601 in, full-range RGB out, no picture adjustment.
+    const int* bt601 = sws_getCoefficients(SWS_CS_ITU601);
+    sws_setColorspaceDetails(scaler_.get(), bt601, 0, bt601, 1, 0, 1 << 16, 1 << 16);
+  }
+  const uint8_t* const planes[3] = {
+      picture.y + static_cast<ptrdiff_t>(part.top) * picture.strideY + part.left,
+      picture.u + static_cast<ptrdiff_t>(part.top / 2) * picture.strideU + part.left / 2,
+      picture.v + static_cast<ptrdiff_t>(part.top / 2) * picture.strideV + part.left / 2};
+  const int pitches[3] = {picture.strideY, picture.strideU, picture.strideV};
+  uint8_t* const out[1] = {rgb_.data()};
+  const int outPitch[1] = {pitch_};
+  return sws_scale(scaler_.get(), planes, pitches, 0, srcH, out, outPitch) == height_;
+}
+
 std::vector<uint8_t> VideoView::frameBuffer() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return rgb_;
+  const size_t row = static_cast<size_t>(width_) * 3;
+  std::vector<uint8_t> packed(row * height_);
+  for (int r = 0; r < height_; ++r) {
+    std::copy_n(rgb_.data() + static_cast<size_t>(r) * pitch_, row, packed.data() + r * row);
+  }
+  return packed;
 }
 
 uint64_t VideoView::frameCount() const {

@@ -3,15 +3,18 @@
 //
 // It stands in for the phone's GL view: it has a size in pixels and a frame
 // buffer of that size (RGB, 3 bytes per pixel) into which drawI420() converts a
-// planar YUV 4:2:0 picture with the BT.601 limited-range factors, scaling it to
-// the whole view (nearest sample). A renderer (a kit/ui view, a window host or a
+// planar YUV 4:2:0 picture with the BT.601 limited-range matrix, scaling it to
+// the whole view (bilinear), through libswscale's vector code. A renderer (a kit/ui view, a window host or a
 // test) reads the frame buffer. Owned by whoever shows it, held by the player
 // through a plain pointer for as long as the play port draws into it. All calls
 // are safe from any thread; drawing runs on the play timer's threads.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
+
+struct SwsContext;
 
 namespace kit::media {
 
@@ -67,11 +70,18 @@ class VideoView {
   std::function<void(uint64_t)> onFrame;
 
  private:
+  bool scaleInto(const I420Picture& picture, const PictureRect& part);
+
   mutable std::mutex mutex_;
   int width_ = 0;
   int height_ = 0;
-  std::vector<uint8_t> rgb_;
-  std::vector<int> columns_;  // source column of each view column, per draw
+  std::vector<uint8_t> rgb_;  // rows of pitch_ bytes, width_ * 3 of them pixels
+  int pitch_ = 0;
+  struct ScalerFree {
+    void operator()(SwsContext* scaler) const;
+  };
+  // Made for the last source and view sizes; remade when either changes.
+  std::unique_ptr<SwsContext, ScalerFree> scaler_;
   uint64_t frames_ = 0;
 };
 

@@ -4,6 +4,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
+#include <libswscale/swscale.h>
 }
 
 #include <atomic>
@@ -30,6 +31,14 @@ int Align(int v) { return (v + kPlaneAlign - 1) / kPlaneAlign * kPlaneAlign; }
 void StoreState(RefFrame* ref, int32_t value) {
   if (ref && ref->pState) std::atomic_ref<int32_t>(*ref->pState).store(value, std::memory_order_release);
 }
+
+// The pictures a reference frame holds as they come: planar 4:2:0 with 8 bits
+// per sample (full-range pictures have the same layout).
+// Bicubic, as ffmpeg's own tools convert, so that a converted picture looks as
+// it does there.
+constexpr int kConvertFlags = SWS_BICUBIC;
+
+bool IsPlanar420(int format) { return format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_YUVJ420P; }
 
 }  // namespace
 
@@ -80,6 +89,7 @@ const char* FFRefDecoder::Open(const Options& options) {
 
 void FFRefDecoder::Close() {
   m_current = nullptr;
+  m_converter.reset();
   m_frame.reset();
   m_packet.reset();
   m_ctx.reset();  // drops the decoder's last picture references
@@ -93,9 +103,11 @@ int FFRefDecoder::HeldCount() {
 int FFRefDecoder::GetBuffer(AVCodecContext* ctx, AVFrame* frame, int flags) {
   auto* self = static_cast<FFRefDecoder*>(ctx->opaque);
   RefFrame* ref = self ? self->m_current : nullptr;
-  // Planar 4:2:0 only (full-range pictures have the same layout).
-  const bool planar420 = frame->format == AV_PIX_FMT_YUV420P || frame->format == AV_PIX_FMT_YUVJ420P;
-  if (!ref || !ref->pY || !planar420) {
+  // Pictures of other layouts (4:2:2, 4:4:4, more than 8 bits) are decoded into
+  // the decoder's own memory and converted into the reference frame as they
+  // come out (Receive).
+  if (self && !IsPlanar420(frame->format)) return avcodec_default_get_buffer2(ctx, frame, flags);
+  if (!ref || !ref->pY) {
     if (!ref) av_log(ctx, AV_LOG_ERROR, "h264_get_buffer fail\n");
     return AVERROR(EINVAL);
   }
@@ -217,32 +229,74 @@ int FFRefDecoder::Decode(RefFrame* ref, const uint8_t* data, int length, DecodeO
 }
 
 int FFRefDecoder::Receive(DecodeOutParam* out) {
-  const int r = avcodec_receive_frame(m_ctx.get(), m_frame.get());
+  AVFrame* frame = m_frame.get();
+  const int r = avcodec_receive_frame(m_ctx.get(), frame);
   if (r < 0) return r;
+  if (!IsPlanar420(frame->format)) return ReceiveConverted(out);
   int index = -1;
   {
     std::lock_guard<std::mutex> lock(m_heldLock);
     for (int i = 0; i < m_heldCount; ++i) {
       RefFrame* ref = m_held[i];
-      if (ref->pY && m_frame->data[0] >= ref->pY && m_frame->data[0] < ref->pU) {
+      if (ref->pY && frame->data[0] >= ref->pY && frame->data[0] < ref->pU) {
         index = ref->index;
         break;
       }
     }
   }
-  out->pY = m_frame->data[0];
-  out->pU = m_frame->data[1];
-  out->pV = m_frame->data[2];
-  for (int i = 0; i < 3; ++i) out->nStride[i] = m_frame->linesize[i];
-  out->nWidth[0] = m_frame->width;
-  out->nWidth[1] = out->nWidth[2] = m_frame->width >> 1;
-  out->nHeight[0] = m_frame->height;
-  out->nHeight[1] = out->nHeight[2] = m_frame->height >> 1;
+  out->pY = frame->data[0];
+  out->pU = frame->data[1];
+  out->pV = frame->data[2];
+  for (int i = 0; i < 3; ++i) out->nStride[i] = frame->linesize[i];
+  FillSize(frame->width, frame->height, out);
   out->index = index;
   out->nIsUseful = 1;
   // The picture stays in the reference frame; the decoder's own references
   // decide its state word from here on.
-  av_frame_unref(m_frame.get());
+  av_frame_unref(frame);
+  return 0;
+}
+
+void FFRefDecoder::FillSize(int width, int height, DecodeOutParam* out) {
+  out->nWidth[0] = width;
+  out->nWidth[1] = out->nWidth[2] = width >> 1;
+  out->nHeight[0] = height;
+  out->nHeight[1] = out->nHeight[2] = height >> 1;
+}
+
+// A picture in the decoder's own memory: converted (libswscale, same size) into
+// the reference frame named with the packet, which the decoder does not hold.
+// A picture that comes out while draining has no frame to go to and is
+// dropped; one that does not fit its frame fails the decode.
+int FFRefDecoder::ReceiveConverted(DecodeOutParam* out) {
+  AVFrame* frame = m_frame.get();
+  RefFrame* ref = m_current;
+  const int w = frame->width;
+  const int h = frame->height;
+  const bool fits = ref && ref->pY && w > 0 && h > 0 && w <= ref->stride[0] && h <= ref->rows[0] &&
+                    (w + 1) / 2 <= ref->stride[1] && (h + 1) / 2 <= ref->rows[1];
+  if (!fits) {
+    av_frame_unref(frame);
+    return ref ? AVERROR(EINVAL) : AVERROR(EAGAIN);
+  }
+  m_converter.reset(sws_getCachedContext(m_converter.release(), w, h, static_cast<AVPixelFormat>(frame->format), w,
+                                         h, AV_PIX_FMT_YUV420P, kConvertFlags, nullptr, nullptr, nullptr));
+  if (!m_converter) {
+    av_frame_unref(frame);
+    return AVERROR(EINVAL);
+  }
+  uint8_t* const planes[4] = {ref->pY, ref->pU, ref->pV, nullptr};
+  const int pitches[4] = {ref->stride[0], ref->stride[1], ref->stride[2], 0};
+  sws_scale(m_converter.get(), frame->data, frame->linesize, 0, h, planes, pitches);
+  av_frame_unref(frame);
+  StoreState(ref, kRefStateReleased);
+  out->pY = ref->pY;
+  out->pU = ref->pU;
+  out->pV = ref->pV;
+  for (int i = 0; i < 3; ++i) out->nStride[i] = ref->stride[i];
+  FillSize(w, h, out);
+  out->index = ref->index;
+  out->nIsUseful = 1;
   return 0;
 }
 

@@ -11,6 +11,10 @@
 // out. The free callback may run on another thread than decoding, so state
 // words are written atomically and the held list has a lock of its own. One
 // object is used by one thread at a time (its decode stage's lock).
+//
+// Pictures the reference frames cannot hold as they are (4:2:2, 4:4:4, more
+// than 8 bits per sample) are decoded into the decoder's own memory and
+// converted to 8-bit 4:2:0 into the packet's reference frame as they come out.
 #include <cstdint>
 #include <mutex>
 
@@ -54,6 +58,8 @@ class FFRefDecoder {
   static int GetBuffer(AVCodecContext* ctx, AVFrame* frame, int flags);
   static void FreeBuffer(void* opaque, uint8_t* data);
   int Receive(DecodeOutParam* out);
+  int ReceiveConverted(DecodeOutParam* out);
+  static void FillSize(int width, int height, DecodeOutParam* out);
   void Release(const uint8_t* luma);
 
   // Freed in reverse order by Close: frame, packet, then the context (which
@@ -61,6 +67,7 @@ class FFRefDecoder {
   CodecContextHandle m_ctx;
   PacketHandle m_packet;
   FrameHandle m_frame;
+  ScalerHandle m_converter;  // made for the first picture the reference frames cannot hold as it is
   RefFrame* m_current = nullptr;
   bool m_draining = false;
   std::mutex m_heldLock;

@@ -3,6 +3,7 @@
 // ffmpeg's own decode of the same stream byte for byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -151,6 +152,56 @@ INSTANTIATE_TEST_SUITE_P(
                       DecodeCase{"H265", 12, 12, "-c:v libx265 -preset veryfast -x265-params aud=1:log-level=none -f hevc", "hevc", true, false},
                       DecodeCase{"Mjpeg", 5, 3, "-c:v mjpeg -q:v 3 -f mjpeg", "mjpeg", false, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Pictures the reference frames cannot hold as they are (4:2:2, 4:4:4, 10 bits)
+// are converted to 8-bit 4:2:0 as they come out and play like any other: each
+// is within 2 per sample of ffmpeg's own conversion of its own decode.
+class ConvertedDecodeTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ConvertedDecodeTest, PlaysConvertedCloseToFfmpeg) {
+  if (!playtest::HaveFfmpeg()) GTEST_SKIP() << "ffmpeg program missing";
+  constexpr int kWidth = 352, kHeight = 288, kFrames = 12;
+  playtest::TempDir dir;
+  const std::string es = dir.file("video.es");
+  if (!playtest::Run("ffmpeg -hide_banner -y -f lavfi -i testsrc2=size=352x288:rate=25 -frames:v 12 -pix_fmt " +
+                     std::string(GetParam()) + " -c:v libx264 -preset veryfast -x264-params aud=1 -f h264 " + es)) {
+    GTEST_SKIP() << "the encoder cannot write " << GetParam();
+  }
+  const auto units = playtest::SplitAccessUnits(playtest::ReadFile(es), false);
+  ASSERT_EQ(units.size(), size_t{kFrames});
+  const auto reference = playtest::ReferenceYuv(dir, es, "h264", "yuv420p");
+  ASSERT_TRUE(reference.has_value());
+  const size_t frameSize = kWidth * kHeight * 3 / 2;
+  ASSERT_EQ(reference->size(), frameSize * kFrames);
+
+  CRefFramePool pool;
+  pool.Init(4);
+  CVideoDecode stage;
+  size_t pictures = 0;
+  for (const auto& f : Parse(playtest::WrapVideo(units, kWidth, kHeight, 2, 25))) {
+    pool.SetPictureSize(f.info.nWidth, f.info.nHeight);
+    stage.SetPictureSize(f.info.nWidth, f.info.nHeight);
+    RefFrame* ref = pool.GetFreeFrame(nullptr);
+    if (!ref) ref = pool.GetFreeFrame(nullptr);
+    ASSERT_NE(ref, nullptr);
+    DecodeInParam in{ref, f.body.data(), static_cast<int32_t>(f.body.size()), 1, 1, kDecodeSpeedNormal, f.info.nSubType};
+    DecodeOutParam out{};
+    DecodeExtraInfo extra{};
+    ASSERT_GT(stage.DecodeEx(f.info.nEncodeType, &in, &out, &extra), 0) << "frame " << f.info.nSequence;
+    if (!out.nIsUseful) continue;
+    EXPECT_EQ(out.index, ref->index) << "a converted picture lies in its packet's frame";
+    const Bytes got = Packed(out);
+    ASSERT_EQ(got.size(), frameSize);
+    const auto* want = reference->data() + pictures++ * frameSize;
+    int worst = 0;
+    for (size_t i = 0; i < frameSize; ++i) worst = std::max(worst, std::abs(int(got[i]) - int(want[i])));
+    EXPECT_LE(worst, 2) << "picture " << pictures - 1;
+  }
+  EXPECT_GE(pictures, size_t{kFrames - 4});
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ConvertedDecodeTest, ::testing::Values("yuv444p", "yuv422p", "yuv420p10le"),
+                         [](const auto& info) { return std::string(info.param); });
 
 // The wrapper's own rules: decoding into the caller's frame, state words that
 // follow the decoder's hold, the drain of held-back pictures.
