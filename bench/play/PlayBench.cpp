@@ -1,9 +1,12 @@
-// Benchmarks of the play pipeline (figures, not pass/fail):
-//  - CPU time per H.264 picture decoded and drawn through a play port, against
-//    ffmpeg decoding the same stream on one thread into the null output;
-//  - the same without the port (decode stage and view only);
+// Benchmarks of the play pipeline (figures, not pass/fail), at 720p and 1080p:
+//  - CPU time per H.264 picture decoded and drawn through a play port into a
+//    960 x 540 view, beside the decode stage alone, each with its ratio to
+//    ffmpeg decoding the same stream on one thread into the null output
+//    (measured in the same run);
+//  - the CPU time per second of a playing port that gets no input;
 //  - PLAY_InputData-to-view latency and the jitter of the picture intervals of
-//    a 25 fps live stream on 1 and on 16 ports.
+//    a 25 fps live stream on 1 and on 16 ports, for the first and the last
+//    minute of a long run (the second argument, in seconds).
 // The streams are made by ffmpeg/x264 when the program starts.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -59,6 +62,13 @@ const Stream* Hd() {
   return s;
 }
 
+const Stream* FullHd() {
+  static const Stream* s = MakeStream(1920, 1080, 100, "bframes=0:keyint=50");
+  return s;
+}
+
+const Stream* BySize(int64_t lines) { return lines == 1080 ? FullHd() : Hd(); }
+
 const Stream* Cif() {
   static const Stream* s = MakeStream(352, 288, 100, "bframes=0:keyint=50");
   return s;
@@ -70,24 +80,34 @@ double CpuSeconds() {
   return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-void BM_FfmpegNullDecodeOneThread(benchmark::State& state) {
-  const Stream* s = Hd();
-  if (!s) return state.SkipWithError("ffmpeg could not make the stream");
-  for (auto _ : state) {
+// ffmpeg's CPU time per picture decoding the stream on one thread into the
+// null output, without its start-up (a run on one picture is taken off).
+double FfmpegCpuMsPerPicture(const Stream& s) {
+  auto run = [&](const std::string& extra) {
     rusage before{}, after{};
     getrusage(RUSAGE_CHILDREN, &before);
-    const auto start = Clock::now();
-    if (!playtest::Run("ffmpeg -hide_banner -threads 1 -i " + s->file + " -f null -")) {
-      return state.SkipWithError("ffmpeg failed");
-    }
-    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    if (!playtest::Run("ffmpeg -hide_banner -loglevel error -threads 1 -i " + s.file + extra + " -f null -")) return -1.0;
     getrusage(RUSAGE_CHILDREN, &after);
-    const double cpu = (after.ru_utime.tv_sec - before.ru_utime.tv_sec) + (after.ru_utime.tv_usec - before.ru_utime.tv_usec) / 1e6;
-    state.counters["cpu_ms_per_picture"] = cpu * 1000 / s->frames;
-    state.counters["wall_ms_per_picture"] = wall * 1000 / s->frames;
+    return (after.ru_utime.tv_sec - before.ru_utime.tv_sec) + (after.ru_utime.tv_usec - before.ru_utime.tv_usec) / 1e6 +
+           (after.ru_stime.tv_sec - before.ru_stime.tv_sec) + (after.ru_stime.tv_usec - before.ru_stime.tv_usec) / 1e6;
+  };
+  double best = 1e9, startup = 1e9;
+  for (int i = 0; i < 3; ++i) {
+    best = std::min(best, run(""));
+    startup = std::min(startup, run(" -frames:v 1"));
   }
+  return (best - startup) * 1000 / (s.frames - 1);
 }
-BENCHMARK(BM_FfmpegNullDecodeOneThread)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_FfmpegNullDecodeOneThread(benchmark::State& state) {
+  const Stream* s = BySize(state.range(0));
+  if (!s) return state.SkipWithError("ffmpeg could not make the stream");
+  for (auto _ : state) state.counters["cpu_ms_per_picture"] = FfmpegCpuMsPerPicture(*s);
+}
+BENCHMARK(BM_FfmpegNullDecodeOneThread)->Arg(720)->Arg(1080)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The view the pictures are drawn into.
+constexpr int kViewWidth = 960, kViewHeight = 540;
 
 // The frame bodies of a stream as the stream parser hands them out.
 std::vector<Bytes> FrameBodies(const Stream& s) {
@@ -130,36 +150,39 @@ void DecodeEachIteration(benchmark::State& state, const Stream& s, const std::ve
     }
     seconds += std::chrono::duration<double>(Clock::now() - start).count();
   }
-  state.counters["ms_per_picture"] = seconds * 1000 / (static_cast<double>(bodies.size()) * state.iterations());
+  const double ms = seconds * 1000 / (static_cast<double>(bodies.size()) * state.iterations());
+  state.counters["ms_per_picture"] = ms;
+  state.counters["ratio_to_ffmpeg"] = ms / FfmpegCpuMsPerPicture(s);
 }
 
 // The decode stage and the view on one thread, no pacing.
 void BM_StageDecodeAndDraw(benchmark::State& state) {
-  const Stream* s = Hd();
+  const Stream* s = BySize(state.range(0));
   if (!s) return state.SkipWithError("ffmpeg could not make the stream");
   const std::vector<Bytes> bodies = FrameBodies(*s);
-  kit::media::VideoView view(s->width, s->height);
+  kit::media::VideoView view(kViewWidth, kViewHeight);
   DecodeEachIteration(state, *s, bodies, [&view](const playsdk::DecodeOutParam& out) {
     view.drawI420({out.pY, out.pU, out.pV, out.nStride[0], out.nStride[1], out.nStride[2], out.nWidth[0], out.nHeight[0]});
   });
 }
-BENCHMARK(BM_StageDecodeAndDraw)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StageDecodeAndDraw)->Arg(720)->Arg(1080)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // The decode stage alone, for the share of the drawing above.
 void BM_StageDecodeOnly(benchmark::State& state) {
-  const Stream* s = Hd();
+  const Stream* s = BySize(state.range(0));
   if (!s) return state.SkipWithError("ffmpeg could not make the stream");
   DecodeEachIteration(state, *s, FrameBodies(*s), [](const playsdk::DecodeOutParam&) {});
 }
-BENCHMARK(BM_StageDecodeOnly)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StageDecodeOnly)->Arg(720)->Arg(1080)->Iterations(3)->Unit(benchmark::kMillisecond);
 
-// The whole port: a recorded stream handed in at once plays out at 25 fps;
-// CPU time per picture shown.
+// The whole port: a recorded stream handed in at once plays out at 25 fps into
+// the view; CPU time of the process per picture shown.
+
 void BM_PortDecodeAndRender(benchmark::State& state) {
-  const Stream* s = Hd();
+  const Stream* s = BySize(state.range(0));
   if (!s) return state.SkipWithError("ffmpeg could not make the stream");
   for (auto _ : state) {
-    kit::media::VideoView view(s->width, s->height);
+    kit::media::VideoView view(kViewWidth, kViewHeight);
     long port = -1;
     PLAY_GetFreePort(&port);
     PLAY_SetStreamOpenMode(port, 1);
@@ -172,14 +195,43 @@ void BM_PortDecodeAndRender(benchmark::State& state) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     const double cpu = CpuSeconds() - cpu0;
+    PLAY_Stop(port);
+    PLAY_CloseStream(port);
+    PLAY_ReleasePort(port);
+    const double ms = cpu * 1000 / std::max<uint64_t>(view.frameCount(), 1);
     state.counters["pictures_shown"] = static_cast<double>(view.frameCount());
-    state.counters["cpu_ms_per_picture"] = cpu * 1000 / std::max<uint64_t>(view.frameCount(), 1);
+    state.counters["cpu_ms_per_picture"] = ms;
+    state.counters["ratio_to_ffmpeg"] = ms / FfmpegCpuMsPerPicture(*s);
+  }
+}
+BENCHMARK(BM_PortDecodeAndRender)->Arg(720)->Arg(1080)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A port that plays (a picture on screen) but gets no input: CPU time of the
+// process per second, in milliseconds (5 ms is half a percent of a core).
+void BM_IdlePlayingPort(benchmark::State& state) {
+  const Stream* s = FullHd();
+  if (!s) return state.SkipWithError("ffmpeg could not make the stream");
+  for (auto _ : state) {
+    kit::media::VideoView view(kViewWidth, kViewHeight);
+    long port = -1;
+    PLAY_GetFreePort(&port);
+    PLAY_OpenStream(port, nullptr, 0, 2048000);
+    PLAY_Play(port, &view);
+    for (int k = 0; k < 3; ++k) {
+      PLAY_InputData(port, const_cast<uint8_t*>(s->vsav[k].data()), static_cast<int>(s->vsav[k].size()));
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const double cpu0 = CpuSeconds();
+    constexpr int kSeconds = 10;
+    std::this_thread::sleep_for(std::chrono::seconds(kSeconds));
+    state.counters["idle_cpu_ms_per_s"] = (CpuSeconds() - cpu0) * 1000 / kSeconds;
+    state.counters["pictures_shown"] = static_cast<double>(view.frameCount());
     PLAY_Stop(port);
     PLAY_CloseStream(port);
     PLAY_ReleasePort(port);
   }
 }
-BENCHMARK(BM_PortDecodeAndRender)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_IdlePlayingPort)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Live streams at 25 fps on N ports: each picture's time from PLAY_InputData
 // to the view, and the spread of the intervals between pictures.
@@ -187,6 +239,7 @@ void BM_LiveLatency(benchmark::State& state) {
   const Stream* s = Cif();
   if (!s) return state.SkipWithError("ffmpeg could not make the stream");
   const int ports = static_cast<int>(state.range(0));
+  const int pictures = static_cast<int>(state.range(1)) * 25;
   for (auto _ : state) {
     struct Probe {
       kit::media::VideoView view;
@@ -212,30 +265,45 @@ void BM_LiveLatency(benchmark::State& state) {
       probes.push_back(std::move(probe));
     }
     auto next = Clock::now();
-    for (int k = 0; k < s->frames; ++k) {
+    for (int k = 0; k < pictures; ++k) {
       std::this_thread::sleep_until(next);
+      // The clip again and again: its frames keep their own sequence numbers,
+      // and each pass starts on its key frame.
+      const Bytes& frame = s->vsav[k % s->frames];
       for (int p = 0; p < ports; ++p) {
         {
           std::lock_guard<std::mutex> lock(probes[p]->mutex);
           probes[p]->fed.push_back(Clock::now());
         }
-        PLAY_InputData(portIds[p], const_cast<uint8_t*>(s->vsav[k].data()), static_cast<int>(s->vsav[k].size()));
+        PLAY_InputData(portIds[p], const_cast<uint8_t*>(frame.data()), static_cast<int>(frame.size()));
       }
       next += std::chrono::milliseconds(40);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    std::vector<double> latency, intervals;
+    std::vector<double> latency, intervals, firstMinute, lastMinute;
+    constexpr size_t kMinute = 60 * 25;
     for (int p = 0; p < ports; ++p) {
       PLAY_Stop(portIds[p]);
       PLAY_CloseStream(portIds[p]);
       PLAY_ReleasePort(portIds[p]);
       Probe& pr = *probes[p];
       const size_t n = std::min(pr.shown.size(), pr.fed.size());
-      for (size_t k = 0; k < n; ++k) latency.push_back(std::chrono::duration<double, std::milli>(pr.shown[k] - pr.fed[k]).count());
+      for (size_t k = 0; k < n; ++k) {
+        const double ms = std::chrono::duration<double, std::milli>(pr.shown[k] - pr.fed[k]).count();
+        latency.push_back(ms);
+        if (k < kMinute) firstMinute.push_back(ms);
+        if (k + kMinute >= n) lastMinute.push_back(ms);
+      }
       for (size_t k = 11; k < n; ++k) {
         intervals.push_back(std::chrono::duration<double, std::milli>(pr.shown[k] - pr.shown[k - 1]).count());
       }
     }
+    auto p95 = [](std::vector<double>& v) {
+      std::sort(v.begin(), v.end());
+      return v.empty() ? 0 : v[v.size() * 95 / 100];
+    };
+    state.counters["p95_first_minute_ms"] = p95(firstMinute);
+    state.counters["p95_last_minute_ms"] = p95(lastMinute);
     std::sort(latency.begin(), latency.end());
     const double mean = std::accumulate(latency.begin(), latency.end(), 0.0) / std::max<size_t>(latency.size(), 1);
     const double imean = std::accumulate(intervals.begin(), intervals.end(), 0.0) / std::max<size_t>(intervals.size(), 1);
@@ -248,7 +316,15 @@ void BM_LiveLatency(benchmark::State& state) {
     state.counters["pictures"] = static_cast<double>(latency.size());
   }
 }
-BENCHMARK(BM_LiveLatency)->Arg(1)->Arg(16)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+// ports, seconds: short runs for 1 and 16 ports, and ten minutes for one port
+// (--benchmark_filter=BM_LiveLatency/1/600).
+BENCHMARK(BM_LiveLatency)
+    ->Args({1, 20})
+    ->Args({16, 20})
+    ->Args({1, 600})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 
