@@ -127,42 +127,33 @@ void CPlayTimer::ThreadMain(int threadIndex) {
     }
     seen = wakes.load();  // a wake during the pass cuts the next sleep short
     const uint64_t passStart = clock.NowUs();
-    const PassResult pass = Pass(threadIndex, cursor, clock);
+    const uint64_t nextDue = Pass(threadIndex, cursor, clock);
     cycleEnd = passStart + kCycleUs;
-    // Objects left due (an early end, a delay of 0 or less) wait for the next
-    // cycle; otherwise sleep until the next due time.
-    if (pass.endedEarly) {
-      wakeAt = cycleEnd;
-    } else if (pass.nextDue != 0) {
-      wakeAt = std::max(pass.nextDue, cycleEnd);
-    } else {
-      wakeAt = passStart + kIdleWaitUs;
-    }
+    // Sleep until the next due time of the thread's slots; objects still due
+    // (left behind by an early end, or a delay of 0 or less) wait for the next
+    // cycle.
+    wakeAt = nextDue != 0 ? std::max(nextDue, cycleEnd) : passStart + kIdleWaitUs;
   }
 }
 
 // Visits the thread's slots (every thread-count-th one) from the cursor on, and
 // ends the pass after the first object called with a positive delay.
-CPlayTimer::PassResult CPlayTimer::Pass(int threadIndex, int& cursor, PlayClock& clock) {
+uint64_t CPlayTimer::Pass(int threadIndex, int& cursor, PlayClock& clock) {
   const int threads = m_threadCount;
-  PassResult result;
   for (int visited = 0; visited < kSlotCount / threads; ++visited) {
     Slot& slot = m_slots[cursor];
     cursor += threads;
     if (cursor >= kSlotCount) cursor = threadIndex;
-    if (slot.object.load() == nullptr) continue;
-    if (Visit(slot, clock)) {
-      result.endedEarly = true;
-      break;
-    }
+    if (slot.object.load() != nullptr && Visit(slot, clock)) break;
   }
+  uint64_t nextDue = 0;
   for (int i = threadIndex; i < kSlotCount; i += threads) {
     const Slot& slot = m_slots[i];
     if (slot.object.load() == nullptr) continue;
     const uint64_t due = slot.poked.load() || slot.due.load() == 0 ? 1 : slot.due.load();
-    if (result.nextDue == 0 || due < result.nextDue) result.nextDue = due;
+    if (nextDue == 0 || due < nextDue) nextDue = due;
   }
-  return result;
+  return nextDue;
 }
 
 // Calls the slot's object while it is due; true when it was called with a

@@ -62,18 +62,13 @@ class CPlayTimer {
     std::atomic<bool> poked{false};
     std::recursive_mutex lock;
   };
-  // What one pass of a thread leaves: the earliest due time of its slots (0:
-  // none taken) and whether it ended early, leaving due objects for the next
-  // cycle.
-  struct PassResult {
-    uint64_t nextDue = 0;
-    bool endedEarly = false;
-  };
 
   bool StartThreads();
   void StopThreads();
   void ThreadMain(int threadIndex);
-  PassResult Pass(int threadIndex, int& cursor, PlayClock& clock);
+  // One pass over the thread's slots; the earliest due time of its slots
+  // after it (0: none taken; 1: due now).
+  uint64_t Pass(int threadIndex, int& cursor, PlayClock& clock);
   bool Visit(Slot& slot, PlayClock& clock);
   void WakeThreadOf(int slot);
 
