@@ -1,0 +1,246 @@
+"""Tests of the wallet gateway stand-in: signatures, field cipher, every
+service, the control endpoint and its misbehaviour, and a journal without keys."""
+
+import hashlib
+import http.client
+import json
+import os
+import selectors
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, ".."))
+import wallet_gateway  # noqa: E402  (the stand-in's cipher, for the test's own requests)
+
+SERVER = os.path.join(HERE, "..", "wallet_gateway.py")
+DATA = os.path.join(HERE, "..", "demo", "gateway.json")
+PATH = "/gateway-outrpc/acquirer/interact"
+LINE_LIMIT_S = 10
+REQUEST_LIMIT_S = 10
+MEMBER, SIGN_KEY, DES_KEY = "880001", "demo-sign-key-not-a-secret", "demo-des-key-not-a-secret"
+PARTNER, HOST_KEY = "VT-PARTNER-DEMO", "demo-host-key-not-a-secret"
+
+
+class Gateway:
+    def __init__(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.journal = os.path.join(self.dir.name, "journal.jsonl")
+        self.proc = subprocess.Popen([sys.executable, SERVER, "--data", DATA, "--journal", self.journal],
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        sel = selectors.DefaultSelector()
+        sel.register(self.proc.stdout, selectors.EVENT_READ)
+        if not sel.select(LINE_LIMIT_S):
+            raise AssertionError("the stand-in printed no port in time")
+        self.port = int(self.proc.stdout.readline())
+
+    def close(self):
+        self.proc.terminate()
+        self.proc.wait(REQUEST_LIMIT_S)
+        self.proc.stdout.close()
+        self.proc.stderr.close()
+        self.dir.cleanup()
+
+    def raw(self, method, path, body=b"", headers=None):
+        conn = http.client.HTTPConnection("127.0.0.1", self.port, timeout=REQUEST_LIMIT_S)
+        try:
+            conn.request(method, path, body=body, headers=headers or {})
+            r = conn.getresponse()
+            return r.status, r.read()
+        finally:
+            conn.close()
+
+    def post(self, body_bytes, partner=MEMBER, key=SIGN_KEY, version="v1.1", sign=None):
+        sign = sign or hashlib.md5(body_bytes + key.encode()).hexdigest()
+        status, data = self.raw("POST", PATH, body_bytes,
+                                {"partner": partner, "sign": sign, "version": version,
+                                 "Content-Type": "application/json"})
+        return json.loads(data) if data.strip().startswith(b"{") else data
+
+    def call(self, service, **fields):
+        body = {"service": service, "requestTime": str(int(time.time() * 1000)), **fields}
+        return self.post(json.dumps(body, ensure_ascii=False, indent=2).encode())
+
+    def control(self, doc=None):
+        if doc is None:
+            return json.loads(self.raw("GET", "/__control")[1])
+        return json.loads(self.raw("POST", "/__control", json.dumps(doc).encode())[1])
+
+    def journal_lines(self):
+        with open(self.journal, encoding="utf-8") as f:
+            return [json.loads(l) for l in f if l.strip()]
+
+
+def E(text, key=DES_KEY):
+    return wallet_gateway.des_encipher(text, key)
+
+
+class GatewayTest(unittest.TestCase):
+    def setUp(self):
+        self.gw = Gateway()
+
+    def tearDown(self):
+        self.gw.close()
+
+    def test_signature_is_checked_over_the_raw_bytes(self):
+        body = json.dumps({"service": "queryAccount", "requestTime": "1", "memberId": MEMBER}, indent=2).encode()
+        self.assertEqual(self.gw.post(body)["responseCode"], "000")
+        changed = body.replace(b"queryAccount", b"queryAccounT")
+        sign = hashlib.md5(body + SIGN_KEY.encode()).hexdigest()
+        self.assertEqual(self.gw.post(changed, sign=sign)["responseCode"], "gateway00")
+        self.assertEqual(self.gw.post(body, key=SIGN_KEY + "x")["responseCode"], "gateway00")
+        self.assertEqual(self.gw.post(body, partner="nobody")["responseCode"], "gateway00")
+        self.assertEqual(self.gw.post(body, version="v1.0")["responseCode"], "gateway01")
+        # Reordered members are other bytes: the signature must cover what is sent.
+        reordered = json.dumps({"memberId": MEMBER, "requestTime": "1", "service": "queryAccount"}).encode()
+        self.assertEqual(self.gw.post(reordered, sign=sign)["responseCode"], "gateway00")
+
+    def test_every_service_is_accepted(self):
+        gw = self.gw
+        gw.control({"members": {"990001": {"signatureKey": "k-990001", "cipherKey": "c-990001-x",
+                                           "accounts": [{"id": 601, "type": 1, "cents": 0},
+                                                        {"id": 602, "type": 2, "cents": 0}]}}})
+        self.assertEqual(gw.call("idCertification", memberId=MEMBER)["idCertification"], 1)
+        self.assertEqual(gw.call("isSetPayPassword", memberId=MEMBER)["setPayPassword"], 1)
+        accounts = gw.call("queryAccount", memberId=MEMBER)["accounts"]
+        self.assertEqual([a["balance"] for a in accounts], [1234567.89, 500.0])
+        self.assertEqual(gw.call("checkPayPassword", memberId=MEMBER, payPassword=E("147258"))["responseCode"], "000")
+        self.assertEqual(gw.call("checkPayPassword", memberId=MEMBER, payPassword=E("111111"))["responseCode"], "pwd02")
+        self.assertEqual(gw.call("changePayPassword", memberId=MEMBER, oldPayPassword=E("147258"),
+                                 newPayPassword=E("258369"))["responseCode"], "000")
+        self.assertEqual(gw.call("queryIdCertification", memberId=MEMBER)["certName"], "王小明")
+        self.assertEqual(gw.call("searchKabin", cardNum=E("6217001234567890123"))["bankCode"], "CCB")
+        self.assertEqual(len(gw.call("queryBrands", toolCode="quickPay")["brands"]), 6)
+        sent = gw.call("sendBindCode", memberId=MEMBER, brandId=2, cardNum=E("6217001234567890123"),
+                       certName="王小明", certNumber=E("11010519900307451X"), mobile="13800138000",
+                       bankCode="CCB", categoryCode="debit", toolCode="quickPay")
+        self.assertEqual(sent["responseCode"], "000")
+        wrong = gw.call("checkBindCode", cardId=sent["cardId"], verifyCode="x")
+        self.assertEqual(wrong["responseMsg"], wallet_gateway.SMS_MSG_WRONG)
+        code = gw.control()["lastSmsCode"]
+        self.assertEqual(gw.call("checkBindCode", cardId=sent["cardId"], verifyCode=code)["responseCode"], "000")
+        self.assertEqual(len(gw.call("queryCards", memberId=MEMBER)["cards"]), 3)
+        self.assertEqual(len(gw.call("queryCards", memberId=MEMBER, toolCode="withdraw2card")["cards"]), 3)
+        credit = gw.call("sendBindCode", memberId=MEMBER, brandId=6, cardNum=E("6225751234567890"),
+                         mobile="13800138000")
+        self.assertEqual(credit["responseCode"], "channel187")
+        order = gw.post(json.dumps({"memberId": MEMBER, "orderAmount": "12.50"}).encode(),
+                        partner=PARTNER, key=HOST_KEY)
+        self.assertEqual((order["responseCode"], order["orderAmount"]), ("000", 12.5))
+        self.assertEqual(gw.call("queryMerge", mergeId=str(order["mergeId"]))["responseCode"], "merge01")
+        self.assertEqual(gw.call("balancePay", orderId=str(order["mergeId"]), payerId=MEMBER,
+                                 payPassword=E("258369"), payAmount="12.50")["responseCode"], "000")
+        self.assertEqual(gw.call("queryMerge", mergeId=str(order["mergeId"]))["responseCode"], "000")
+        recharge = gw.call("recharge", memberId=MEMBER, amount="100", terminalType="SDK")
+        self.assertEqual(gw.call("alipaySDKPay", orderId=str(recharge["mergeId"]),
+                                 payAmount="100")["responseCode"], "111")
+        recharge = gw.call("recharge", memberId=MEMBER, amount="1", terminalType="SDK")
+        self.assertEqual(gw.call("weixinSDKPay", orderId=str(recharge["mergeId"]),
+                                 payAmount="1.00")["responseCode"], "111")
+        order = gw.post(json.dumps({"memberId": MEMBER, "orderAmount": 3}).encode(), partner=PARTNER, key=HOST_KEY)
+        quick = gw.call("quickPay", orderId=str(order["mergeId"]), cardId=9001, payPassword=E("258369"),
+                        payAmount="3.00")
+        self.assertEqual(quick["responseCode"], "111")
+        self.assertEqual(gw.call("checkQuicklyCode", paymentId=str(quick["paymentId"]),
+                                 verifyCode=gw.control()["lastSmsCode"])["responseCode"], "000")
+        self.assertEqual(gw.call("withdraw", cardId=9001, amount="10.00",
+                                 payPassword=E("258369"))["responseCode"], "111")
+        page = gw.call("queryFlow", accountId=501, type=0, beginTime=0, endTime=int(time.time() * 1000) + 1,
+                       pageSize=10, pageNum=1)
+        self.assertEqual(len(page["flows"]), 10)
+        # A member without certification answers with its own code, not "000".
+        body = json.dumps({"service": "idCertification", "requestTime": "1", "memberId": "990001"}).encode()
+        self.assertEqual(gw.post(body, partner="990001", key="k-990001")["responseCode"], "cert01")
+        body = json.dumps({"service": "openAccount", "requestTime": "1", "memberId": "990001", "certType": "1",
+                           "certName": "李四", "certNumber": E("440301198511202335", "c-990001-x"),
+                           "payPassword": E("123123", "c-990001-x")}).encode()
+        self.assertEqual(gw.post(body, partner="990001", key="k-990001")["responseCode"], "000")
+        state = gw.control()["members"]["990001"]
+        self.assertTrue(state["certified"] and state["payPasswordSet"])
+        self.assertEqual(state["payPasswordDigest"], hashlib.sha256(b"123123").hexdigest())
+
+    def test_state_follows_account_opening_and_pay_password(self):
+        gw = self.gw
+        gw.control({"members": {"990002": {"signatureKey": "key-2", "cipherKey": "cipher-2",
+                                           "accounts": [{"id": 1, "type": 1, "cents": 0}]}}})
+        def call(service, **fields):
+            body = json.dumps({"service": service, "requestTime": "1", "memberId": "990002", **fields}).encode()
+            return gw.post(body, partner="990002", key="key-2")
+        self.assertEqual(call("isSetPayPassword")["setPayPassword"], 0)
+        self.assertEqual(call("idCertification", certType="1", certName="赵六",
+                              certNumber=E("440301198511202335", "cipher-2"))["idCertification"], 1)
+        self.assertEqual(call("createPayPassword", payPassword=E("000000", "cipher-2"))["responseCode"], "000")
+        self.assertEqual(call("createPayPassword", payPassword=E("000000", "cipher-2"))["responseCode"], "pwd01")
+        state = gw.control()["members"]["990002"]
+        self.assertEqual((state["certified"], state["certName"], state["payPasswordSet"]), (True, "赵六", True))
+        self.assertEqual(call("checkPayPassword", payPassword="00")["responseCode"], "gateway03")
+
+    def test_statement_pages_filter_and_time(self):
+        gw = self.gw
+        now = int(time.time() * 1000)
+        lines = gw.control({"members": {"990003": {
+            "signatureKey": "key-3", "cipherKey": "cipher-3",
+            "accounts": [{"id": 7, "type": 1, "cents": 100}],
+            "flows": {"generate": [{"account": 7, "count": 13, "days": 30}]}}}})["members"]["990003"]["flows"]
+        self.assertEqual(lines, {"7": 13})
+
+        def page(n, kind=0):
+            body = json.dumps({"service": "queryFlow", "requestTime": "1", "accountId": 7, "type": kind,
+                               "beginTime": now - 30 * 86_400_000, "endTime": now + 60_000,
+                               "pageSize": 10, "pageNum": n}).encode()
+            return gw.post(body, partner="990003", key="key-3")
+        self.assertEqual([len(page(n)["flows"]) for n in (1, 2, 3)], [10, 3, 0])
+        self.assertTrue(all(f["type"] == 1 for f in page(1, 1)["flows"]))
+        self.assertEqual(len(page(1, 1)["flows"]) + len(page(1, 2)["flows"]), 13)
+        body = json.dumps({"service": "queryFlow", "requestTime": "1", "accountId": 7, "type": "0",
+                           "beginTime": 0, "endTime": now, "pageSize": 10, "pageNum": 1}).encode()
+        self.assertEqual(gw.post(body, partner="990003", key="key-3")["responseCode"], "param02")
+
+    def test_rules_misbehave_per_service(self):
+        gw = self.gw
+        gw.control({"rules": [{"service": "queryAccount", "mode": "empty", "times": 1},
+                              {"service": "queryAccount", "mode": "nonjson", "times": 1},
+                              {"service": "queryAccount", "mode": "code", "responseCode": "sys09",
+                               "responseMsg": "维护中", "times": 1},
+                              {"service": "queryAccount", "mode": "delay", "delay_ms": 300, "times": 1}]})
+        self.assertEqual(gw.call("queryAccount", memberId=MEMBER), b"")
+        self.assertTrue(gw.call("queryAccount", memberId=MEMBER).startswith(b"<html>"))
+        self.assertEqual(gw.call("queryAccount", memberId=MEMBER)["responseMsg"], "维护中")
+        started = time.monotonic()
+        self.assertEqual(gw.call("queryAccount", memberId=MEMBER)["responseCode"], "000")
+        self.assertGreaterEqual(time.monotonic() - started, 0.3)
+        # Rules of one service leave the others alone.
+        self.assertEqual(gw.call("isSetPayPassword", memberId=MEMBER)["responseCode"], "000")
+        gw.control({"rules": [{"service": "queryAccount", "mode": "drop"}]})
+        with self.assertRaises((http.client.HTTPException, ConnectionError)):
+            gw.call("queryAccount", memberId=MEMBER)
+        gw.raw("DELETE", "/__control")
+        self.assertEqual(gw.call("queryAccount", memberId=MEMBER)["responseCode"], "000")
+
+    def test_journal_and_state_hold_no_key(self):
+        gw = self.gw
+        gw.call("checkPayPassword", memberId=MEMBER, payPassword=E("147258"))
+        gw.post(json.dumps({"memberId": MEMBER, "orderAmount": "1"}).encode(), partner=PARTNER, key=HOST_KEY)
+        with open(gw.journal, encoding="utf-8") as f:
+            text = f.read() + json.dumps(gw.control(), ensure_ascii=False)
+        for secret in (SIGN_KEY, DES_KEY, HOST_KEY, "147258"):
+            self.assertNotIn(secret, text)
+        services = [l["service"] for l in gw.journal_lines()]
+        self.assertEqual(services, ["checkPayPassword", "createOrder"])
+
+    def test_reset_goes_back_to_the_data(self):
+        gw = self.gw
+        gw.call("createPayPassword", memberId=MEMBER, payPassword=E("1"))
+        gw.call("changePayPassword", memberId=MEMBER, oldPayPassword=E("147258"), newPayPassword=E("999999"))
+        digest = gw.control()["members"][MEMBER]["payPasswordDigest"]
+        self.assertEqual(digest, hashlib.sha256(b"999999").hexdigest())
+        gw.control({"reset": True})
+        self.assertEqual(gw.control()["members"][MEMBER]["payPasswordDigest"],
+                         hashlib.sha256(b"147258").hexdigest())
+
+
+if __name__ == "__main__":
+    unittest.main()
