@@ -1,0 +1,43 @@
+#include "wallet/core/GatewayServices.h"
+
+#include "kit/foundation/Records.h"
+#include "wallet/core/CommonTool.h"
+#include "wallet/core/QVCrypto.h"
+#include "wallet/core/QvoPaySingleton.h"
+
+namespace wallet::gateway {
+
+kit::Value body(const std::string& service) {
+  return kit::Value::object({{"service", service}, {"requestTime", CommonTool::getTimeStamp()}});
+}
+
+kit::Value memberBody(const std::string& service) {
+  kit::Value b = body(service);
+  b.set("memberId", QvoPaySingleton::sharedQvoPaySingleton().memberId);
+  return b;
+}
+
+std::optional<std::string> encipher(const std::string& plain) {
+  return QVDES::encryptUseDES(plain, QvoPaySingleton::sharedQvoPaySingleton().secretKeyForDES);
+}
+
+std::string responseCode(const GatewayReply& reply) {
+  if (!reply || !reply->isObject()) return {};
+  return (*reply)["responseCode"].textOr("");
+}
+
+std::string responseMsg(const GatewayReply& reply) {
+  if (!reply || !reply->isObject()) return {};
+  return (*reply)["responseMsg"].textOr("");
+}
+
+bool succeeded(const GatewayReply& reply) { return responseCode(reply) == code::kSuccess; }
+
+bool isOne(const GatewayReply& reply, const std::string& key) {
+  if (!reply || !reply->isObject()) return false;
+  const kit::Value& v = (*reply)[key];
+  // The gateway sends a number; the number 1 only (not "1", not true).
+  return v.isNumber() && kit::records::readNumber(v) == 1.0;
+}
+
+}  // namespace wallet::gateway

@@ -1,0 +1,80 @@
+#pragma once
+// The gateway's services as the wallet sends them: the service names, the
+// request classes (one row each in GatewayServices.def) and the body builders
+// every caller starts from. A body holds `service` and `requestTime` (the time
+// stamp), most also `memberId`; enciphered fields go through encipher(), which
+// gives nothing when the cipher refuses (a short key, an overlong text), and a
+// body that lacks such a field is not sent. Main thread only (they read the
+// session state).
+#include <optional>
+#include <string>
+
+#include "kit/foundation/Value.h"
+#include "wallet/core/QvoPayBaseRequest.h"
+
+namespace wallet {
+
+// Request classes: Class::Method(request, success, failure) hands the request
+// to the transport unchanged.
+#define WALLET_DAL(Class, Method)                                                                \
+  struct Class {                                                                                 \
+    static void Method(const GatewayRequest& request, SuccessCallBack success, FailureCallBack failure) { \
+      QvoPayBaseRequest::QvoPayBaseRequest_withParameters(request, std::move(success), std::move(failure)); \
+    }                                                                                            \
+  };
+#include "wallet/core/GatewayServices.def"
+#undef WALLET_DAL
+
+namespace service {
+inline const std::string kIdCertification = "idCertification";
+inline const std::string kOpenAccount = "openAccount";
+inline const std::string kQueryAccount = "queryAccount";
+inline const std::string kIsSetPayPassword = "isSetPayPassword";
+inline const std::string kCreatePayPassword = "createPayPassword";
+inline const std::string kCheckPayPassword = "checkPayPassword";
+inline const std::string kChangePayPassword = "changePayPassword";
+inline const std::string kQueryIdCertification = "queryIdCertification";
+inline const std::string kSearchKabin = "searchKabin";
+inline const std::string kQueryBrands = "queryBrands";
+inline const std::string kSendBindCode = "sendBindCode";
+inline const std::string kCheckBindCode = "checkBindCode";
+inline const std::string kQueryCards = "queryCards";
+inline const std::string kRecharge = "recharge";
+inline const std::string kAlipaySDKPay = "alipaySDKPay";
+inline const std::string kWeixinSDKPay = "weixinSDKPay";
+inline const std::string kBalancePay = "balancePay";
+inline const std::string kQuickPay = "quickPay";
+inline const std::string kCheckQuicklyCode = "checkQuicklyCode";
+inline const std::string kQueryMerge = "queryMerge";
+inline const std::string kWithdraw = "withdraw";
+inline const std::string kQueryFlow = "queryFlow";
+}  // namespace service
+
+// Result codes the wallet reads.
+namespace code {
+inline const std::string kSuccess = "000";
+inline const std::string kFurtherStep = "111";
+inline const std::string kCredentialsRefused = "gateway00";
+inline const std::string kCreditCard = "channel187";
+// The wallet's own code of a payment the user abandoned.
+inline const std::string kCancelled = "10086";
+}  // namespace code
+
+namespace gateway {
+
+// {service, requestTime}
+kit::Value body(const std::string& service);
+// {service, requestTime, memberId}
+kit::Value memberBody(const std::string& service);
+// The field enciphered under the session's cipher key; nothing when refused.
+std::optional<std::string> encipher(const std::string& plain);
+// The text form of a reply's responseCode ("" when none).
+std::string responseCode(const GatewayReply& reply);
+std::string responseMsg(const GatewayReply& reply);
+bool succeeded(const GatewayReply& reply);
+// Whether a reply member equals the number 1 (certified, pay password set).
+bool isOne(const GatewayReply& reply, const std::string& key);
+
+}  // namespace gateway
+
+}  // namespace wallet

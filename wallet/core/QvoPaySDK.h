@@ -1,0 +1,126 @@
+#pragma once
+// QvoPaySDK: the host application's only entrance into the wallet.
+//
+// The host initialises it with the member's credentials and keys, then starts
+// one of six flows (pay an order, recharge, withdraw, change the pay password,
+// show the balance, manage cards) with its navigation controller and the screen
+// it starts from. Every flow begins with the account query, which refreshes
+// the balances in the session state; the router then pushes the flow's screen,
+// for withdrawals and pay-password changes behind the identity and pay-password
+// gates. The facade also takes the returns of the outside payment apps and
+// reports payment results through three notifications.
+//
+// One instance per process (defaultService); it keeps only the last order's
+// body and signature texts, everything else lives in QvoPaySingleton. Main
+// thread only; every callback runs on the main thread.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "kit/foundation/NotificationCenter.h"
+#include "kit/foundation/Value.h"
+#include "wallet/core/QvoPayBaseRequest.h"
+
+namespace kit::ui {
+class NavigationController;
+class ViewController;
+}  // namespace kit::ui
+
+namespace wallet {
+
+// A host screen that wants the wallet's results (registered with
+// addResultNotification). Each method receives the notification whose user
+// information is the gateway's reply; a host overrides what it needs.
+class QvoPayResultObserver {
+ public:
+  virtual ~QvoPayResultObserver() = default;
+  virtual void getPayResult(const kit::Notification& notification) {}
+  virtual void getRechargeResult(const kit::Notification& notification) {}
+  virtual void getWithDrawResult(const kit::Notification& notification) {}
+};
+
+class QvoPaySDK {
+ public:
+  using ResultBlock = std::function<void(bool ok)>;
+  using ReplyBlock = std::function<void(const kit::Value& reply)>;
+  using Navi = std::shared_ptr<kit::ui::NavigationController>;
+  using Screen = std::shared_ptr<kit::ui::ViewController>;
+
+  static inline const std::string kQvoPayResultNotification = "QvoPayResultNotification";
+  static inline const std::string kQvoRechargeResultNotification = "QvoRechargeResultNotification";
+  static inline const std::string kQvoWithDrawResultNotification = "QvoWithDrawResultNotification";
+  // User default where the cashier leaves the amount of an Alipay recharge.
+  static inline const std::string kPayAmountKey = "payAmount";
+  // How long a confirmed outside payment waits before the order is asked for.
+  static constexpr std::chrono::seconds kReturnQueryDelay{5};
+
+  // Flow words of the router.
+  static inline const std::string kChoosePayMode = "ChoosePayMode";
+  static inline const std::string kRecharge = "Recharge";
+  static inline const std::string kWithDraw = "WithDraw";
+  static inline const std::string kChangePayPassword = "ChangePayPassword";
+  static inline const std::string kCheckAccount = "CheckAccount";
+  static inline const std::string kBankCardManage = "BankCardManage";
+
+  static QvoPaySDK& defaultService();
+
+  std::string dataBody;  // the last order body handed over
+  std::string sign;      // its signature
+  std::string orderId;   // reserved
+
+  // Stores the six values at once (another member's flows are forgotten) and
+  // checks them with the gateway: yes when the wallet is usable.
+  void initQvoPaySDKWithMemberId(const std::string& memberId, const std::string& PartnerToken,
+                                 const std::string& kSecretKey, const std::string& kSecretKeyForDES,
+                                 const std::string& StyleColor, const std::string& RequestURL,
+                                 ResultBlock initResultBlock);
+  // Forgets the member: credentials, keys and what its flows left (logout).
+  void logout();
+
+  // Flow starts: yes once the account query succeeded (whatever then opens).
+  void startChoosePayModeWithDataBody(const std::string& body, const std::string& Sign, const Navi& NaviVC,
+                                      const Screen& ComeFromVC, ResultBlock ResultBlock);
+  void startRechargeWithNaviVC(const Navi& naviVC, const Screen& ComeFromVC, ResultBlock ResultBlock);
+  void startWithDrawWithNaviVC(const Navi& naviVC, const Screen& ComeFromVC, ResultBlock ResultBlock);
+  void startChangePayPasswordWithNaviVC(const Navi& naviVC, const Screen& ComeFromVC, ResultBlock ResultBlock);
+  void startCheckAccountWithNaviVC(const Navi& naviVC, const Screen& ComFromVC, ResultBlock ResultBlock);
+  void startBankCardManageWithNaviVC(const Navi& naviVC, const Screen& ComeFromVC, ResultBlock ResultBlock);
+
+  // The account-query router; also called by wallet screens.
+  void QueryAccountRequest(const std::string& flow, ResultBlock returnBlock);
+  // Sends queryAccount and hands every reply (also nothing) to the block.
+  void QueryAccountRequestReturn(std::function<void(const GatewayReply& reply)> block);
+  // The gateway's answer to isSetPayPassword / idCertification, when it is a
+  // dictionary with at least one entry; a transport failure shows "请求失败".
+  void isSetPayPassword(ReplyBlock block);
+  void isAccountCertificate(ReplyBlock block);
+
+  // Results ---------------------------------------------------------------------
+  // Registers the host for the three notifications (any sender). The host
+  // removes its own registration (NotificationCenter::removeObserver(host));
+  // a host that is gone is not called.
+  void addResultNotification(QvoPayResultObserver* host);
+  // Removes the facade's own registrations (not the hosts').
+  void removeResultNotification();
+  // An Alipay return (host "safepay"; anything else is ignored) in a mode word.
+  void handleOpenURL(const std::string& url, const std::string& PayMode);
+  // A WeChat Pay return: the order's state decides; the block hears a success.
+  void returnWXPayResult(ReplyBlock block);
+  void goToFailResultViewControllerWithCode(const std::string& code, const std::string& Msg, const std::string& Com);
+
+ private:
+  QvoPaySDK() = default;
+  void startFlow(const Navi& navi, const Screen& from, const std::string& flow, ResultBlock block);
+  void accountsAnswered(const kit::Value& reply);
+  void openFlowScreen(const std::string& flow, const kit::Value& availableBalance);
+  void withDrawGate(const kit::Value& availableBalance);
+  void changePayPasswordGate();
+  void gateQuery(const std::string& service, ReplyBlock block);
+  // The order's state after an outside payment, reported by mode.
+  enum class Return { AlipayConfirmed, Alipay, WeChat };
+  void queryMerge(Return kind, const std::string& payMode, ReplyBlock block);
+  void settle(Return kind, const std::string& payMode, const GatewayReply& reply, const ReplyBlock& block);
+  void post(const std::string& name, const GatewayReply& reply);
+};
+
+}  // namespace wallet

@@ -1,0 +1,127 @@
+// The facade's side of the outside payment apps: their returns are confirmed
+// with the gateway (queryMerge) and reported through the result notifications,
+// the success or failure page, or a toast.
+#include "kit/foundation/Dispatch.h"
+#include "kit/foundation/Url.h"
+#include "kit/foundation/UserDefaults.h"
+#include "kit/services/AlipaySDK.h"
+#include "kit/ui/ProgressOverlay.h"
+#include "kit/ui/Weak.h"
+#include "wallet/core/CommonTool.h"
+#include "wallet/core/GatewayServices.h"
+#include "wallet/core/QvoPaySDK.h"
+#include "wallet/core/QvoPaySingleton.h"
+#include "wallet/core/WalletScreens.h"
+
+namespace wallet {
+
+using kit::ui::ProgressOverlay;
+
+namespace {
+
+// Mode words: the cashier leaves "PayFail" or "RechargeFail" behind.
+bool isPayMode(const std::string& mode) { return mode == "Pay" || mode == "PayFail"; }
+bool isRechargeMode(const std::string& mode) { return mode == "Recharge" || mode == "RechargeFail"; }
+
+// The Alipay application's code of a completed payment.
+const std::string kAlipayPaid = "9000";
+
+}  // namespace
+
+void QvoPaySDK::addResultNotification(QvoPayResultObserver* host) {
+  if (!host) return;
+  auto& center = kit::NotificationCenter::defaultCenter();
+  kit::ui::Weak<QvoPayResultObserver> weak(host);
+  center.addObserver(host, kQvoPayResultNotification, [weak](const kit::Notification& n) {
+    auto life = weak.lockLife();
+    if (auto* h = weak.get()) h->getPayResult(n);
+  });
+  center.addObserver(host, kQvoRechargeResultNotification, [weak](const kit::Notification& n) {
+    auto life = weak.lockLife();
+    if (auto* h = weak.get()) h->getRechargeResult(n);
+  });
+  center.addObserver(host, kQvoWithDrawResultNotification, [weak](const kit::Notification& n) {
+    auto life = weak.lockLife();
+    if (auto* h = weak.get()) h->getWithDrawResult(n);
+  });
+}
+
+void QvoPaySDK::removeResultNotification() { kit::NotificationCenter::defaultCenter().removeObserver(this); }
+
+void QvoPaySDK::post(const std::string& name, const GatewayReply& reply) {
+  kit::NotificationCenter::defaultCenter().post(name, {}, reply.value_or(kit::Value::object()), this);
+}
+
+void QvoPaySDK::goToFailResultViewControllerWithCode(const std::string& code, const std::string& Msg,
+                                                     const std::string& Com) {
+  WalletScreens::open(WalletScreen::FailResult, {.comFrom = Com, .failCode = code, .failMsg = Msg});
+}
+
+void QvoPaySDK::handleOpenURL(const std::string& url, const std::string& PayMode) {
+  auto parsed = kit::Url::parse(url);
+  if (!parsed.ok() || parsed.value().host != "safepay") return;
+  kit::services::AlipaySDK::defaultService().processOrderWithPaymentResult(
+      url, [this, PayMode](const kit::Value& result) {
+        const bool paid = result.isObject() && result["resultStatus"].textOr("") == kAlipayPaid;
+        queryMerge(paid ? Return::AlipayConfirmed : Return::Alipay, PayMode, {});
+      });
+}
+
+void QvoPaySDK::returnWXPayResult(ReplyBlock block) { queryMerge(Return::WeChat, {}, std::move(block)); }
+
+void QvoPaySDK::queryMerge(Return kind, const std::string& payMode, ReplyBlock block) {
+  // A return the user waits for shows the overlay and gives the channel time
+  // to reach the gateway; an unconfirmed Alipay return asks at once, silently.
+  const bool waits = kind != Return::Alipay;
+  std::weak_ptr<ProgressOverlay> overlay;
+  if (waits) overlay = ProgressOverlay::showOn(CommonTool::frontWindow(), true);
+  auto hide = [overlay] {
+    if (auto o = overlay.lock()) o->hide(true);
+  };
+  kit::Value body = gateway::body(service::kQueryMerge);
+  body.set("mergeId", QvoPaySingleton::sharedQvoPaySingleton().mergeId);
+  auto ask = [this, kind, payMode, block, body, hide] {
+    QvoPayBaseRequest::send(
+        body,
+        [this, kind, payMode, block, hide](const GatewayReply& reply) {
+          hide();
+          // WeChat's mode word is read when the answer is there.
+          const std::string mode =
+              kind == Return::WeChat ? QvoPaySingleton::sharedQvoPaySingleton().payMode : payMode;
+          settle(kind, mode, reply, block);
+        },
+        [hide](const kit::net::HttpError&) { hide(); });
+  };
+  if (waits) kit::mainQueue().asyncAfter(kReturnQueryDelay, ask);
+  else ask();
+}
+
+void QvoPaySDK::settle(Return kind, const std::string& mode, const GatewayReply& reply, const ReplyBlock& block) {
+  const bool pay = isPayMode(mode);
+  const bool recharge = isRechargeMode(mode);
+  const auto& s = QvoPaySingleton::sharedQvoPaySingleton();
+  if (gateway::succeeded(reply)) {
+    if (kind == Return::WeChat && block) block(*reply);
+    if (pay) {
+      post(kQvoPayResultNotification, reply);
+    } else if (recharge) {
+      post(kQvoRechargeResultNotification, reply);
+      // A confirmed Alipay recharge reads the amount the cashier left in the
+      // user defaults; the others the session's.
+      const std::string amount = kind == Return::AlipayConfirmed
+                                     ? kit::UserDefaults::standard().string(kPayAmountKey).value_or("")
+                                     : s.amount;
+      WalletScreens::open(WalletScreen::PayResult, {.payResultMode = "PayWithRecharge", .amount = amount});
+    }
+    return;
+  }
+  // One notification, of the mode's own kind: a failed recharge is not
+  // reported as a failed payment.
+  if (recharge) post(kQvoRechargeResultNotification, reply);
+  else if (pay || kind == Return::AlipayConfirmed) post(kQvoPayResultNotification, reply);
+  if (pay) CommonTool::showWeakTips("支付失败", CommonTool::frontWindow());
+  if (recharge || kind == Return::WeChat)
+    goToFailResultViewControllerWithCode(gateway::responseCode(reply), gateway::responseMsg(reply), mode);
+}
+
+}  // namespace wallet

@@ -1,0 +1,38 @@
+#include "wallet/core/QvoPaySingleton.h"
+
+namespace wallet {
+
+QvoPaySingleton& QvoPaySingleton::sharedQvoPaySingleton() {
+  static QvoPaySingleton instance;
+  return instance;
+}
+
+void QvoPaySingleton::forgetFlows() {
+  mergeId.clear();
+  amount.clear();
+  payMode.clear();
+  body.clear();
+  sign.clear();
+  name.clear();
+  balance.clear();
+  freezeBalance.clear();
+  availableAccountId.reset();
+  freezeAccountId.reset();
+  naviController.reset();
+  comeFromVC.reset();
+  bindCard.reset();
+  bindCardComesFromVC.reset();
+  changePayPassword.reset();
+}
+
+void QvoPaySingleton::reset() {
+  forgetFlows();
+  memberId.clear();
+  partnerToken.clear();
+  secretKey.clear();
+  secretKeyForDES.clear();
+  styleColor.clear();
+  requestURL.clear();
+}
+
+}  // namespace wallet

@@ -1,0 +1,69 @@
+#pragma once
+// QvoPaySingleton: what a running wallet flow shares between its screens.
+//
+// The member's credentials and keys given at initialisation, the gateway URL,
+// the host application's navigation context, the balances of the last account
+// query and the data of the payment or recharge in progress. Every wallet
+// screen, the facade and the transport read and write it directly; nothing of
+// it is written to disk.
+//
+// Screens are held weakly: the navigation stack owns them, so a reference whose
+// screen has left the stack expires and the step that needed it does nothing.
+// reset() empties everything: the facade calls it when another member is
+// initialised and at logout, so that no user inherits the last one's name, mode
+// words or screens. One instance per process; main thread only.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace kit::ui {
+class NavigationController;
+class ViewController;
+}  // namespace kit::ui
+
+namespace wallet {
+
+class QvoPaySingleton {
+ public:
+  static QvoPaySingleton& sharedQvoPaySingleton();
+
+  // Given at initialisation.
+  std::string memberId;         // body field memberId and header partner
+  std::string partnerToken;     // header partner of the order creation
+  std::string secretKey;        // signing key, appended to the body before the digest
+  std::string secretKeyForDES;  // field cipher key (its first 8 bytes)
+  std::string styleColor;       // theme colour as hex text ("0x1eb482")
+  std::string requestURL;       // the gateway, whole
+
+  // The running payment or recharge.
+  std::string mergeId;  // text form of the merged order's id
+  std::string amount;   // amount text of the running payment, recharge or withdrawal
+  std::string payMode;  // "PayFail" (payment) or "RechargeFail" (recharge)
+  std::string body;     // order body made by the host's server
+  std::string sign;     // its signature, made by the host's server
+
+  // From the last account query.
+  std::string name;           // holder of the available-funds account, taken while empty
+  std::string balance;        // available balance, two decimals
+  std::string freezeBalance;  // frozen balance, two decimals
+  std::optional<int64_t> availableAccountId;
+  std::optional<int64_t> freezeAccountId;
+
+  // Navigation (owned by the host's navigation stack).
+  std::weak_ptr<kit::ui::NavigationController> naviController;  // where every wallet screen is pushed
+  std::weak_ptr<kit::ui::ViewController> comeFromVC;            // host screen the flow ends on
+  std::weak_ptr<kit::ui::ViewController> bindCard;              // card-number entry of the binding
+  std::weak_ptr<kit::ui::ViewController> bindCardComesFromVC;   // screen a binding returns to
+  std::weak_ptr<kit::ui::ViewController> changePayPassword;     // first screen of a pay-password change
+
+  // Everything back to empty.
+  void reset();
+  // Keeps the credentials, forgets what the last member's flows left.
+  void forgetFlows();
+
+ private:
+  QvoPaySingleton() = default;
+};
+
+}  // namespace wallet

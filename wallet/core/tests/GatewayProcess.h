@@ -1,0 +1,125 @@
+#pragma once
+// tools/wallet_gateway started on loopback for a test, with the demo data:
+// the URL to initialise the wallet with, the demo member's credentials, the
+// control endpoint (state, members, misbehaviour rules) and the journal read
+// back in arrival order. The object owns the child process and its journal's
+// folder and stops both when it goes; main thread only (control waits on the
+// main run loop, with a time-out).
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kit/foundation/RunLoop.h"
+#include "kit/foundation/Value.h"
+#include "kit/net/HttpSession.h"
+#include "kit/net/tests/ServerProcess.h"
+
+namespace wallet::testing {
+
+// The demo member of tools/wallet_gateway/demo/gateway.json.
+struct DemoMember {
+  static inline const std::string kMemberId = "880001";
+  static inline const std::string kPartner = "VT-PARTNER-DEMO";
+  static inline const std::string kSignKey = "demo-sign-key-not-a-secret";
+  static inline const std::string kCipherKey = "demo-des-key-not-a-secret";
+  static inline const std::string kHostKey = "demo-host-key-not-a-secret";
+  static inline const std::string kPayPassword = "147258";
+  static inline const std::string kStyleColor = "0x1eb482";
+};
+
+class GatewayProcess {
+ public:
+  static constexpr std::chrono::seconds kControlLimit{10};
+
+  GatewayProcess() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "vt-gateway-XXXXXX").string();
+    dir_ = mkdtemp(pattern.data());
+    const std::string tools = std::string(VT_SOURCE_DIR) + "/tools/wallet_gateway/";
+    process_ = std::make_unique<kit::net::testing::ServerProcess>(std::vector<std::string>{
+        "python3", tools + "wallet_gateway.py", "--data", tools + "demo/gateway.json", "--journal",
+        (dir_ / "journal.jsonl").string()});
+    port_ = process_->readPort();
+  }
+  ~GatewayProcess() {
+    process_.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  GatewayProcess(const GatewayProcess&) = delete;
+  GatewayProcess& operator=(const GatewayProcess&) = delete;
+
+  int port() const { return port_; }
+  std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  std::string url() const { return base() + "/gateway-outrpc/acquirer/interact"; }
+
+  // Posts a control document; answers the state afterwards (null on failure).
+  kit::Value control(const kit::Value& doc) const { return exchange(true, doc); }
+  kit::Value state() const { return exchange(false, {}); }
+  kit::Value member(const std::string& id) const { return state()["members"][id]; }
+  std::string lastSmsCode() const { return state()["lastSmsCode"].textOr(""); }
+  // Adds or replaces a member (as in the data file).
+  void addMember(const std::string& id, const kit::Value& doc) const {
+    control(kit::Value::object({{"members", kit::Value::object({{id, doc}})}}));
+  }
+  // Misbehaviour rule for one service: mode "empty", "nonjson", "code", "delay", "drop".
+  void rule(const std::string& service, const std::string& mode, kit::Value extra = kit::Value::object()) const {
+    extra.set("service", service);
+    extra.set("mode", mode);
+    control(kit::Value::object({{"rules", kit::Value::array({extra})}}));
+  }
+
+  // Every journalled request, oldest first.
+  std::vector<kit::Value> journal() const {
+    std::vector<kit::Value> out;
+    std::ifstream in(dir_ / "journal.jsonl");
+    for (std::string line; std::getline(in, line);) {
+      auto v = kit::Value::parseJson(line);
+      if (v.ok()) out.push_back(v.value());
+    }
+    return out;
+  }
+  // The journalled requests of one service.
+  std::vector<kit::Value> requests(const std::string& service) const {
+    std::vector<kit::Value> out;
+    for (auto& entry : journal())
+      if (entry["service"].textOr("") == service) out.push_back(entry);
+    return out;
+  }
+  // The body of the last request of a service, parsed.
+  kit::Value lastBody(const std::string& service) const {
+    auto all = requests(service);
+    if (all.empty()) return {};
+    auto parsed = kit::Value::parseJson(all.back()["body"].textOr(""));
+    return parsed.ok() ? parsed.value() : kit::Value();
+  }
+
+ private:
+  kit::Value exchange(bool post, const kit::Value& doc) const {
+    kit::net::HttpSession session;
+    bool done = false;
+    kit::Value answer;
+    auto completion = [&](const kit::net::HttpResult& r) {
+      if (r.ok()) {
+        auto v = kit::Value::parseJson(r.response.body);
+        if (v.ok()) answer = v.value();
+      }
+      done = true;
+    };
+    if (post) session.postJson(base() + "/__control", doc.toJson(), {}, completion);
+    else session.get(base() + "/__control", {}, completion);
+    kit::RunLoop::main().runUntil([&] { return done; }, kControlLimit);
+    return answer;
+  }
+
+  std::filesystem::path dir_;  // the journal's folder, removed in the destructor
+  std::unique_ptr<kit::net::testing::ServerProcess> process_;
+  int port_ = 0;
+};
+
+}  // namespace wallet::testing
