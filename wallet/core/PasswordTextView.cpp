@@ -25,6 +25,8 @@ void PasswordTextView::setElementCount(size_t count) {
     box->setEnabled(false);
     box->textAlignment = TextAlignment::Center;
     box->secureTextEntry = true;
+    box->font = kit::ui::Font::boldSystemFontOfSize(kDotFontSize);
+    box->textColor = Color::blackColor();
     box->userInteractionEnabled = false;
     box->borderColor = elementColor_;
     insertSubviewBelow(box, textField_.get());

@@ -29,6 +29,8 @@ class PasswordTextViewDelegate {
 class PasswordTextView : public kit::ui::View {
  public:
   static constexpr double kSeparatorWidth = 0.7;
+  // Size of the dot a box shows for its digit.
+  static constexpr double kDotFontSize = 28;
 
   explicit PasswordTextView(const kit::ui::Rect& frame);
 

@@ -36,6 +36,8 @@ struct DemoMember {
 class GatewayProcess {
  public:
   static constexpr std::chrono::seconds kControlLimit{10};
+  // Python starts slowly on a busy machine.
+  static constexpr std::chrono::seconds kStartLimit{30};
 
   GatewayProcess() {
     std::string pattern = (std::filesystem::temp_directory_path() / "vt-gateway-XXXXXX").string();
@@ -44,7 +46,7 @@ class GatewayProcess {
     process_ = std::make_unique<kit::net::testing::ServerProcess>(std::vector<std::string>{
         "python3", tools + "wallet_gateway.py", "--data", tools + "demo/gateway.json", "--journal",
         (dir_ / "journal.jsonl").string()});
-    port_ = process_->readPort();
+    port_ = process_->readPort(kStartLimit);
   }
   ~GatewayProcess() {
     process_.reset();
