@@ -149,13 +149,13 @@ class Member:
             self.flows[account["id"]] = []
         self.load_flows(doc.get("flows", {}))
 
-    def load_flows(self, spec):
+    def load_flows(self, plan):
         """Explicit lines per account, or {"generate": {"account": id, "count": n,
         "days": d}}: n lines spread over the last d days."""
         now = int(time.time() * 1000)
-        for account_id, lines in spec.get("lines", {}).items():
+        for account_id, lines in plan.get("lines", {}).items():
             self.flows[int(account_id)] = [dict(l) for l in lines]
-        for g in spec.get("generate", []):
+        for g in plan.get("generate", []):
             account = self.account_by_id(g["account"])
             count, days = int(g["count"]), int(g.get("days", 30))
             balance = account["cents"]
