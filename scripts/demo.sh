@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Demo: starts the API stand-in with its demo data on loopback, runs the
-# network smoke client against it, opens the application against it, and
-# stops the stand-in again when the application ends.
+# Demo: starts the API stand-in and the wallet gateway stand-in with their demo
+# data on loopback, runs the network smoke client against the API, opens the
+# application against both, and stops the stand-ins again when the
+# application ends.
 #
 # Usage: scripts/demo.sh <build-dir> [application options...]
 # With a display the application opens in a phone-sized window until it is
@@ -10,7 +11,8 @@
 # <build-dir>/screenshots/first-screen.png and exits.
 # The stand-in's port is "demo.api_port" of the settings file in $VT_SETTINGS
 # (else config/demo.json, else config/settings.json), 18080 by default; when
-# that port is taken the stand-in takes any free one.
+# that port is taken the stand-in takes any free one. The gateway's port is
+# "demo.gateway_port" (18090 by default), chosen the same way.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-${VT_BUILD_DIR:-$root/build}}
@@ -49,11 +51,14 @@ fi
 
 work=$(mktemp -d)
 server_pid=""
+gateway_pid=""
 cleanup() {
-  if [ -n "$server_pid" ] && kill -0 "$server_pid" 2>/dev/null; then
-    kill "$server_pid" 2>/dev/null || true
-    wait "$server_pid" 2>/dev/null || true
-  fi
+  for pid in "$server_pid" "$gateway_pid"; do
+    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
+      kill "$pid" 2>/dev/null || true
+      wait "$pid" 2>/dev/null || true
+    fi
+  done
   rm -rf "$work"
 }
 trap cleanup EXIT INT TERM
@@ -86,6 +91,29 @@ if ! start_server "$wanted"; then
 fi
 echo "demo: API stand-in on http://127.0.0.1:$port/ (demo data)"
 
+# The wallet gateway stand-in: on its port, else on any free one.
+start_gateway() {
+  : >"$work/gateway_port"
+  python3 "$root/tools/wallet_gateway/wallet_gateway.py" --port "$1" \
+    --data "$root/tools/wallet_gateway/demo/gateway.json" --journal "$work/gateway.jsonl" \
+    >"$work/gateway_port" 2>"$work/gateway.err" &
+  gateway_pid=$!
+  local tries=$((start_limit_s * 10))
+  while [ "$tries" -gt 0 ]; do
+    gateway_port=$(head -n1 "$work/gateway_port" 2>/dev/null || true)
+    [ -n "$gateway_port" ] && return 0
+    kill -0 "$gateway_pid" 2>/dev/null || break
+    sleep 0.1
+    tries=$((tries - 1))
+  done
+  gateway_pid=""
+  return 1
+}
+if ! start_gateway "$(setting demo.gateway_port 18090)" && ! start_gateway 0; then
+  echo "demo: the wallet gateway stand-in did not start:" >&2; cat "$work/gateway.err" >&2; exit 1
+fi
+echo "demo: wallet gateway stand-in on http://127.0.0.1:$gateway_port/"
+
 status=0
 timeout "$smoke_limit_s" "$smoke" "http://127.0.0.1:$port/" || status=$?
 [ "$status" -eq 0 ] || { echo "demo: the smoke run failed ($status)" >&2; exit "$status"; }
@@ -99,9 +127,9 @@ fi
 # The application's settings: the defaults, the demo settings, then the file in
 # $VT_SETTINGS, with the API addresses pointing at the stand-in.
 settings="$work/settings.json"
-python3 - "$root" "$port" "$settings" "${VT_SETTINGS:-}" <<'EOF'
+python3 - "$root" "$port" "$settings" "${VT_SETTINGS:-}" "$gateway_port" <<'EOF'
 import json, sys
-root, port, out, extra = sys.argv[1:5]
+root, port, out, extra, gateway_port = sys.argv[1:6]
 def load(path):
     try:
         return json.load(open(path, encoding="utf-8"))
@@ -119,6 +147,9 @@ base = "http://127.0.0.1:%s/" % port
 for key in ("request_base", "search_base", "upload_base"):
     if not api.get(key):
         api[key] = base
+wallet = s.setdefault("wallet", {})
+if not wallet.get("gateway_base"):
+    wallet["gateway_base"] = "http://127.0.0.1:%s" % gateway_port
 json.dump(s, open(out, "w", encoding="utf-8"), ensure_ascii=False, indent=2)
 EOF
 

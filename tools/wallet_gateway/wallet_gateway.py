@@ -631,6 +631,8 @@ def run_service(state, headers, raw, service):
 
 class Handler(standin_common.QuietHandler):
     server_version = "wallet-gateway-stand-in/1"
+    # Headers and body leave in one go, not 40 ms apart behind a delayed ACK.
+    disable_nagle_algorithm = True
     state = None  # State, set before serving
     journal = None
 

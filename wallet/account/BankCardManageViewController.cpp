@@ -29,37 +29,25 @@ std::string BankCardManageViewController::toolText(const CardsModel& card) {
 }
 
 void BankCardManageViewController::requestCardMessageInfo() {
-  ProgressOverlay::showOn(view().get(), true);
-  std::weak_ptr<ViewController> weak = sharedController();
-  auto self = [weak] { return std::dynamic_pointer_cast<BankCardManageViewController>(weak.lock()); };
-  QueryCards_DAL::QueryCards(
-      QvoPayBaseRequest::signedRequest(gateway::memberBody(service::kQueryCards)),
-      [self](const GatewayReply& reply) {
-        auto s = self();
-        if (!s) return;
-        ProgressOverlay::hideAllOn(s->view().get(), true);
+  sendRequest(
+      &QueryCards_DAL::QueryCards, QvoPayBaseRequest::signedRequest(gateway::memberBody(service::kQueryCards)),
+      [this](const GatewayReply& reply) {
         if (!gateway::succeeded(reply)) {
-          CommonTool::showWeakTips(gateway::responseMsg(reply), s->view().get());
-          return s->initAddButton();
+          CommonTool::showWeakTips(gateway::responseMsg(reply), view().get());
+          return initAddButton();
         }
-        s->queryCardsArray.clear();
-        s->removeAllSubViewsInScroll();
-        if (!s->scrollView) s->initScrollView();
+        queryCardsArray.clear();
+        removeAllSubViewsInScroll();
+        if (!scrollView) initScrollView();
         const kit::Value& cards = (*reply)["cards"];
         long row = 0;
-        if (cards.isArray()) {
-          for (const auto& entry : cards.items()) {
-            s->queryCardsArray.push_back(kit::records::assign<CardsModel>(entry));
-            s->initCardsListWithModel(s->queryCardsArray.back(), row++);
-          }
+        if (!cards.isArray()) return;
+        for (const auto& entry : cards.items()) {
+          queryCardsArray.push_back(kit::records::assign<CardsModel>(entry));
+          initCardsListWithModel(queryCardsArray.back(), row++);
         }
       },
-      [self](const kit::net::HttpError&) {
-        auto s = self();
-        if (!s) return;
-        ProgressOverlay::hideAllOn(s->view().get(), true);
-        s->initAddButton();
-      });
+      [this] { initAddButton(); });
 }
 
 void BankCardManageViewController::reloadDataAndResetUI() { requestCardMessageInfo(); }

@@ -118,31 +118,22 @@ void BindCardViewController::binCardRequest() {
   if (!cardNum) return;
   kit::Value body = gateway::body(service::kSearchKabin);
   body.set("cardNum", *cardNum);
-  ProgressOverlay::showOn(view().get(), true);
-  std::weak_ptr<ViewController> weak = sharedController();
-  BindWithdrawCard_DAL::BindWithdrawCard(
-      QvoPayBaseRequest::signedRequest(body),
-      [this, weak](const GatewayReply& reply) {
-        auto self = weak.lock();
-        if (!self) return;
-        ProgressOverlay::hideAllOn(view().get(), true);
-        // A lookup that found nothing still goes on: the bank is then chosen by hand.
-        const kit::Value lookup = reply.value_or(kit::Value::object());
-        auto next = std::make_shared<IdentityAuthViewController>();
-        next->cardModel = kit::records::assign<CardsModel>(lookup);
-        next->personName = nameContentTextField->text();
-        next->personIdNum = idNumTextField->text();
-        next->cardNum = cardNumTextField->text();
-        next->bankCode = lookup["bankCode"].textOr("");
-        next->categoryCode = lookup["categoryCode"].textOr("");
-        next->cardType = lookup["cardType"].textOr("");
-        next->bankName = lookup["bankName"].textOr("");
-        next->comFrom = comFrom;
-        WalletScreens::push(next);
-      },
-      [this, weak](const kit::net::HttpError&) {
-        if (auto self = weak.lock()) ProgressOverlay::hideAllOn(view().get(), true);
-      });
+  sendRequest(&BindWithdrawCard_DAL::BindWithdrawCard, QvoPayBaseRequest::signedRequest(body),
+              [this](const GatewayReply& reply) {
+                // A lookup that found nothing still goes on: the bank is then chosen by hand.
+                const kit::Value lookup = reply.value_or(kit::Value::object());
+                auto next = std::make_shared<IdentityAuthViewController>();
+                next->cardModel = kit::records::assign<CardsModel>(lookup);
+                next->personName = nameContentTextField->text();
+                next->personIdNum = idNumTextField->text();
+                next->cardNum = cardNumTextField->text();
+                next->bankCode = lookup["bankCode"].textOr("");
+                next->categoryCode = lookup["categoryCode"].textOr("");
+                next->cardType = lookup["cardType"].textOr("");
+                next->bankName = lookup["bankName"].textOr("");
+                next->comFrom = comFrom;
+                WalletScreens::push(next);
+              });
 }
 
 }  // namespace wallet

@@ -78,30 +78,21 @@ void IdentityAuthInChangePayPasswordViewController::CheckPayPasswordRequest() {
   if (!enciphered) return;
   kit::Value body = gateway::memberBody(service::kCheckPayPassword);
   body.set("payPassword", *enciphered);
-  ProgressOverlay::showOn(view().get(), true);
-  std::weak_ptr<ViewController> weak = sharedController();
-  CheckPayPassword_DAL::CheckPayPassword(
-      QvoPayBaseRequest::signedRequest(body),
-      [this, weak](const GatewayReply& reply) {
-        auto self = weak.lock();
-        if (!self) return;
-        ProgressOverlay::hideAllOn(view().get(), true);
-        if (!reply) return;
-        if (gateway::succeeded(reply)) {
-          auto next = std::make_shared<PayPasswordAgainViewController>();
-          next->payPassword = rememberPasswordText;
-          WalletScreens::push(next);
-        } else {
-          CommonTool::showWeakTips(gateway::responseMsg(reply), view().get());
-        }
-        // Checked or refused, the digits do not stay on this screen.
-        rememberPasswordTextView->clearText();
-        wipe(rememberPasswordText);
-        views::setMainButtonEnabled(*nextButton, false);
-      },
-      [this, weak](const kit::net::HttpError&) {
-        if (auto self = weak.lock()) ProgressOverlay::hideAllOn(view().get(), true);
-      });
+  sendRequest(&CheckPayPassword_DAL::CheckPayPassword, QvoPayBaseRequest::signedRequest(body),
+              [this](const GatewayReply& reply) {
+                if (!reply) return;
+                if (gateway::succeeded(reply)) {
+                  auto next = std::make_shared<PayPasswordAgainViewController>();
+                  next->payPassword = rememberPasswordText;
+                  WalletScreens::push(next);
+                } else {
+                  CommonTool::showWeakTips(gateway::responseMsg(reply), view().get());
+                }
+                // Checked or refused, the digits do not stay on this screen.
+                rememberPasswordTextView->clearText();
+                wipe(rememberPasswordText);
+                views::setMainButtonEnabled(*nextButton, false);
+              });
 }
 
 // ---- The new password, twice
@@ -171,22 +162,13 @@ void PayPasswordAgainViewController::ChangePayPasswordRequest() {
   kit::Value body = gateway::memberBody(service::kChangePayPassword);
   body.set("oldPayPassword", *oldPassword);
   body.set("newPayPassword", *newPassword);
-  ProgressOverlay::showOn(view().get(), true);
-  std::weak_ptr<ViewController> weak = sharedController();
-  ChangePayPassword_DAL::ChangePayPassword(
-      QvoPayBaseRequest::signedRequest(body),
-      [this, weak](const GatewayReply& reply) {
-        auto self = weak.lock();
-        if (!self) return;
-        ProgressOverlay::hideAllOn(view().get(), true);
-        CommonTool::showWeakTips(gateway::succeeded(reply) ? "重置密码成功" : gateway::responseMsg(reply),
-                                 view().get());
-        wipeAll();
-        returnAfter(kReturnDelay);
-      },
-      [this, weak](const kit::net::HttpError&) {
-        if (auto self = weak.lock()) ProgressOverlay::hideAllOn(view().get(), true);
-      });
+  sendRequest(&ChangePayPassword_DAL::ChangePayPassword, QvoPayBaseRequest::signedRequest(body),
+              [this](const GatewayReply& reply) {
+                CommonTool::showWeakTips(gateway::succeeded(reply) ? "重置密码成功" : gateway::responseMsg(reply),
+                                         view().get());
+                wipeAll();
+                returnAfter(kReturnDelay);
+              });
 }
 
 void PayPasswordAgainViewController::returnAfter(double seconds) {

@@ -255,26 +255,15 @@ void AccountDetailViewController::downLoadDetailInfo() {
   body.set("endTime", ExchangeHandle::nowMilliseconds());
   body.set("pageSize", pageSize);
   body.set("pageNum", offset);
-  ProgressOverlay::showOn(view().get(), true);
   const uint64_t generation = generation_;
-  std::weak_ptr<ViewController> weak = sharedController();
-  QvoPayBaseRequest::send(
+  sendRequest(
       body,
-      [weak, generation](const GatewayReply& reply) {
-        auto self = std::dynamic_pointer_cast<AccountDetailViewController>(weak.lock());
-        if (!self) return;
-        ProgressOverlay::hideAllOn(self->view().get(), true);
-        if (reply && gateway::succeeded(reply)) return self->pageAnswered(generation, *reply);
-        if (reply && generation == self->generation_)
-          CommonTool::showWeakTips(gateway::responseMsg(reply), self->view().get());
-        self->pageFailed(generation);
+      [this, generation](const GatewayReply& reply) {
+        if (reply && gateway::succeeded(reply)) return pageAnswered(generation, *reply);
+        if (reply && generation == generation_) CommonTool::showWeakTips(gateway::responseMsg(reply), view().get());
+        pageFailed(generation);
       },
-      [weak, generation](const kit::net::HttpError&) {
-        auto self = std::dynamic_pointer_cast<AccountDetailViewController>(weak.lock());
-        if (!self) return;
-        ProgressOverlay::hideAllOn(self->view().get(), true);
-        self->pageFailed(generation);
-      });
+      [this, generation] { pageFailed(generation); });
 }
 
 void AccountDetailViewController::pageAnswered(uint64_t generation, const kit::Value& reply) {

@@ -32,31 +32,21 @@ void ChooseCardTypeViewController::initScrollView() {
 void ChooseCardTypeViewController::initData() {
   kit::Value body = gateway::body(service::kQueryBrands);
   body.set("toolCode", "quickPay");
-  ProgressOverlay::showOn(view().get(), true);
-  std::weak_ptr<ViewController> weak = sharedController();
-  QueryBrands_DAL::QueryBrands(
-      QvoPayBaseRequest::signedRequest(body),
-      [this, weak](const GatewayReply& reply) {
-        auto self = weak.lock();
-        if (!self) return;
-        ProgressOverlay::hideAllOn(view().get(), true);
-        if (!gateway::succeeded(reply)) return CommonTool::showWeakTips(gateway::responseMsg(reply), view().get());
-        queryBrandsArray.clear();
-        removeAllSubViewsInScroll();
-        auto model = kit::records::fromJson<QueryBrandsModel>(*reply);
-        if (!model) return;
-        // An entry that makes no brand is left out; every row's tag is the
-        // index of its own brand in queryBrandsArray.
-        for (const auto& entry : model->brands.items()) {
-          auto brand = kit::records::fromJson<BrandsModel>(entry);
-          if (!brand) continue;
-          queryBrandsArray.push_back(*brand);
-          initCellButtonWithModel(queryBrandsArray.back(), static_cast<long>(queryBrandsArray.size()) - 1);
-        }
-      },
-      [this, weak](const kit::net::HttpError&) {
-        if (auto self = weak.lock()) ProgressOverlay::hideAllOn(view().get(), true);
-      });
+  sendRequest(&QueryBrands_DAL::QueryBrands, QvoPayBaseRequest::signedRequest(body), [this](const GatewayReply& reply) {
+    if (!gateway::succeeded(reply)) return CommonTool::showWeakTips(gateway::responseMsg(reply), view().get());
+    queryBrandsArray.clear();
+    removeAllSubViewsInScroll();
+    auto model = kit::records::fromJson<QueryBrandsModel>(*reply);
+    if (!model) return;
+    // An entry that makes no brand is left out; every row's tag is the index
+    // of its own brand in queryBrandsArray.
+    for (const auto& entry : model->brands.items()) {
+      auto brand = kit::records::fromJson<BrandsModel>(entry);
+      if (!brand) continue;
+      queryBrandsArray.push_back(*brand);
+      initCellButtonWithModel(queryBrandsArray.back(), static_cast<long>(queryBrandsArray.size()) - 1);
+    }
+  });
 }
 
 void ChooseCardTypeViewController::removeAllSubViewsInScroll() {

@@ -100,24 +100,16 @@ void CodeIdentityViewController::textFieldTextDidChange() {
 void CodeIdentityViewController::getCodeButtonClick() {
   auto body = sendBindCodeBody(comFrom, brandId, cardNum, personName, personIdNum, phoneNum, bankCode, categoryCode);
   if (!body) return;
-  ProgressOverlay::showOn(view().get(), true);
-  std::weak_ptr<ViewController> weak = sharedController();
-  CheckBindCode_DAL::CheckBindCode(
-      QvoPayBaseRequest::signedRequest(*body),
-      [this, weak](const GatewayReply& reply) {
-        auto self = weak.lock();
-        if (!self) return;
-        ProgressOverlay::hideAllOn(view().get(), true);
-        if (!gateway::succeeded(reply)) return CommonTool::showWeakTips(gateway::responseMsg(reply), view().get());
-        timelLabel->hidden = false;
-        getCodeButton->hidden = true;
-        timelLabel->setCountDownTime(kCountdownSeconds);
-        timelLabel->start();
-        cardId = kit::records::readInteger((*reply)["cardId"]);
-      },
-      [this, weak](const kit::net::HttpError&) {
-        if (auto self = weak.lock()) ProgressOverlay::hideAllOn(view().get(), true);
-      });
+  sendRequest(&CheckBindCode_DAL::CheckBindCode, QvoPayBaseRequest::signedRequest(*body),
+              [this](const GatewayReply& reply) {
+                if (!gateway::succeeded(reply))
+                  return CommonTool::showWeakTips(gateway::responseMsg(reply), view().get());
+                timelLabel->hidden = false;
+                getCodeButton->hidden = true;
+                timelLabel->setCountDownTime(kCountdownSeconds);
+                timelLabel->start();
+                cardId = kit::records::readInteger((*reply)["cardId"]);
+              });
 }
 
 void CodeIdentityViewController::sureButtonClick() {
@@ -127,28 +119,19 @@ void CodeIdentityViewController::sureButtonClick() {
   kit::Value body = gateway::body(service::kCheckBindCode);
   body.set("cardId", *cardId);
   body.set("verifyCode", code);
-  ProgressOverlay::showOn(view().get(), true);
-  std::weak_ptr<ViewController> weak = sharedController();
-  CheckBindCode_DAL::CheckBindCode(
-      QvoPayBaseRequest::signedRequest(body),
-      [this, weak](const GatewayReply& reply) {
-        auto self = weak.lock();
-        if (!self) return;
-        ProgressOverlay::hideAllOn(view().get(), true);
-        if (!reply) return;
-        const std::string msg = gateway::responseMsg(reply);
-        if (gateway::succeeded(reply)) return initBindSuccessView();
-        if (msg == kSmsCodeRefused) {
-          codeTextField->setText("");
-          textFieldTextDidChange();
-          return CommonTool::showWeakTips("验证码错误", view().get());
-        }
-        if (msg == kIdCardRefused) return CommonTool::showWeakTips("身份证号、卡号或手机号不匹配", view().get());
-        initBindFailViewWithResponseDic(*reply);
-      },
-      [this, weak](const kit::net::HttpError&) {
-        if (auto self = weak.lock()) ProgressOverlay::hideAllOn(view().get(), true);
-      });
+  sendRequest(&CheckBindCode_DAL::CheckBindCode, QvoPayBaseRequest::signedRequest(body),
+              [this](const GatewayReply& reply) {
+                if (!reply) return;
+                const std::string msg = gateway::responseMsg(reply);
+                if (gateway::succeeded(reply)) return initBindSuccessView();
+                if (msg == kSmsCodeRefused) {
+                  codeTextField->setText("");
+                  textFieldTextDidChange();
+                  return CommonTool::showWeakTips("验证码错误", view().get());
+                }
+                if (msg == kIdCardRefused) return CommonTool::showWeakTips("身份证号、卡号或手机号不匹配", view().get());
+                initBindFailViewWithResponseDic(*reply);
+              });
 }
 
 std::shared_ptr<View> CodeIdentityViewController::dialogBox(double pictureHeight, const std::string& picture) {

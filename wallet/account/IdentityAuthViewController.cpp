@@ -108,29 +108,21 @@ void IdentityAuthViewController::touchesBegan(const Touch&) { phoneNumTextField-
 void IdentityAuthViewController::requestCardsListGetBrandId() {
   kit::Value body = gateway::body(service::kQueryBrands);
   body.set("toolCode", "quickPay");
-  ProgressOverlay::showOn(view().get(), true);
-  std::weak_ptr<ViewController> weak = sharedController();
-  SendBindCode_DAL::SendBindCode(
-      QvoPayBaseRequest::signedRequest(body),
-      [this, weak](const GatewayReply& reply) {
-        auto self = weak.lock();
-        if (!self) return;
-        ProgressOverlay::hideAllOn(view().get(), true);
-        if (!gateway::succeeded(reply)) return CommonTool::showWeakTips(gateway::responseMsg(reply), view().get());
-        auto model = kit::records::fromJson<QueryBrandsModel>(*reply);
-        if (!model) return;
-        // Every brand is visited: the last one of the card's bank wins.
-        for (const auto& entry : model->brands.items()) {
-          auto brand = kit::records::fromJson<BrandsModel>(entry);
-          if (brand && brand->bankCode == bankCode) {
-            brandId = brand->bankId;
-            categoryCode = brand->categoryCode;
-          }
-        }
-      },
-      [this, weak](const kit::net::HttpError&) {
-        if (auto self = weak.lock()) ProgressOverlay::hideAllOn(view().get(), true);
-      });
+  sendRequest(&SendBindCode_DAL::SendBindCode, QvoPayBaseRequest::signedRequest(body),
+              [this](const GatewayReply& reply) {
+                if (!gateway::succeeded(reply))
+                  return CommonTool::showWeakTips(gateway::responseMsg(reply), view().get());
+                auto model = kit::records::fromJson<QueryBrandsModel>(*reply);
+                if (!model) return;
+                // Every brand is visited: the last one of the card's bank wins.
+                for (const auto& entry : model->brands.items()) {
+                  auto brand = kit::records::fromJson<BrandsModel>(entry);
+                  if (brand && brand->bankCode == bankCode) {
+                    brandId = brand->bankId;
+                    categoryCode = brand->categoryCode;
+                  }
+                }
+              });
 }
 
 void IdentityAuthViewController::ChooseCardType() {
@@ -173,32 +165,23 @@ void IdentityAuthViewController::nextButtonClick() {
   phoneNum = mobile;
   auto body = sendBindCodeBody(comFrom, brandId, cardNum, personName, personIdNum, phoneNum, bankCode, categoryCode);
   if (!body) return;
-  ProgressOverlay::showOn(v, true);
-  std::weak_ptr<ViewController> weak = sharedController();
-  CheckBindCode_DAL::CheckBindCode(
-      QvoPayBaseRequest::signedRequest(*body),
-      [this, weak](const GatewayReply& reply) {
-        auto self = weak.lock();
-        if (!self) return;
-        ProgressOverlay::hideAllOn(view().get(), true);
-        const std::string code = gateway::responseCode(reply);
-        if (code == code::kCreditCard) return CommonTool::showWeakTips("暂不支持信用卡的绑定!", view().get());
-        if (code != code::kSuccess) return CommonTool::showWeakTips(gateway::responseMsg(reply), view().get());
-        auto next = std::make_shared<CodeIdentityViewController>();
-        next->cardId = kit::records::readInteger((*reply)["cardId"]);
-        next->brandId = brandId;
-        next->cardNum = cardNum;
-        next->personName = personName;
-        next->personIdNum = personIdNum;
-        next->phoneNum = phoneNum;
-        next->bankCode = bankCode;
-        next->categoryCode = categoryCode;
-        next->comFrom = comFrom;
-        WalletScreens::push(next);
-      },
-      [this, weak](const kit::net::HttpError&) {
-        if (auto self = weak.lock()) ProgressOverlay::hideAllOn(view().get(), true);
-      });
+  sendRequest(&CheckBindCode_DAL::CheckBindCode, QvoPayBaseRequest::signedRequest(*body),
+              [this](const GatewayReply& reply) {
+                const std::string code = gateway::responseCode(reply);
+                if (code == code::kCreditCard) return CommonTool::showWeakTips("暂不支持信用卡的绑定!", view().get());
+                if (code != code::kSuccess) return CommonTool::showWeakTips(gateway::responseMsg(reply), view().get());
+                auto next = std::make_shared<CodeIdentityViewController>();
+                next->cardId = kit::records::readInteger((*reply)["cardId"]);
+                next->brandId = brandId;
+                next->cardNum = cardNum;
+                next->personName = personName;
+                next->personIdNum = personIdNum;
+                next->phoneNum = phoneNum;
+                next->bankCode = bankCode;
+                next->categoryCode = categoryCode;
+                next->comFrom = comFrom;
+                WalletScreens::push(next);
+              });
 }
 
 }  // namespace wallet

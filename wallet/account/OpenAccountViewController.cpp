@@ -98,14 +98,10 @@ void OpenAccountViewController::nextBtnClick() {
   body.set("certType", "1");
   body.set("certName", nameTextField->text());
   body.set("certNumber", *certNumber);
-  ProgressOverlay::showOn(v, true);
   std::weak_ptr<ViewController> weak = sharedController();
-  OpenAccount_DAL::OpenAccount(
-      QvoPayBaseRequest::signedRequest(body),
+  sendRequest(
+      &OpenAccount_DAL::OpenAccount, QvoPayBaseRequest::signedRequest(body),
       [this, weak](const GatewayReply& reply) {
-        auto self = weak.lock();
-        if (!self) return;
-        ProgressOverlay::hideAllOn(view().get(), true);
         if (!reply) return;
         if (!gateway::succeeded(reply) || !gateway::isOne(reply, "idCertification"))
           return CommonTool::showWeakTips("开户失败", view().get());
@@ -113,12 +109,7 @@ void OpenAccountViewController::nextBtnClick() {
           if (auto keep = weak.lock()) passwordAnswered(r);
         });
       },
-      [this, weak](const kit::net::HttpError&) {
-        auto self = weak.lock();
-        if (!self) return;
-        ProgressOverlay::hideAllOn(view().get(), true);
-        CommonTool::showWeakTips("请求失败", view().get());
-      });
+      [this] { CommonTool::showWeakTips("请求失败", view().get()); });
 }
 
 void OpenAccountViewController::passwordAnswered(const kit::Value& reply) {

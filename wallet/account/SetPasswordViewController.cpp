@@ -120,24 +120,14 @@ void AffirmPasswordViewController::affirmBtnClick() {
   if (!enciphered) return CommonTool::showWeakTips("请求服务器失败", view().get());
   kit::Value body = gateway::memberBody(service::kCreatePayPassword);
   body.set("payPassword", *enciphered);
-  ProgressOverlay::showOn(view().get(), true);
-  std::weak_ptr<ViewController> weak = sharedController();
-  QvoPayBaseRequest::send(
+  sendRequest(
       body,
-      [this, weak](const GatewayReply& reply) {
-        auto self = weak.lock();
-        if (!self) return;
-        ProgressOverlay::hideAllOn(view().get(), true);
+      [this](const GatewayReply& reply) {
         if (!reply) return;
         if (!gateway::succeeded(reply)) return CommonTool::showWeakTips(gateway::responseMsg(reply), view().get());
         goOn();
       },
-      [this, weak](const kit::net::HttpError&) {
-        auto self = weak.lock();
-        if (!self) return;
-        ProgressOverlay::hideAllOn(view().get(), true);
-        CommonTool::showWeakTips("请求服务器失败", view().get());
-      });
+      [this] { CommonTool::showWeakTips("请求服务器失败", view().get()); });
 }
 
 void AffirmPasswordViewController::goOn() {

@@ -4,6 +4,7 @@
 #include "kit/ui/Image.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
+#include "kit/ui/ProgressOverlay.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/TextMeasurer.h"
 #include "wallet/core/CommonTool.h"
@@ -77,5 +78,32 @@ void BaseViewController::initCustomNaviView() {
 void BaseViewController::baseBackButtonClick() { WalletScreens::pop(); }
 
 void BaseViewController::rightCustomButtonClick() {}
+
+void BaseViewController::sendRequest(Send send, const GatewayRequest& request,
+                                     std::function<void(const GatewayReply&)> onReply,
+                                     std::function<void()> onFailure) {
+  ProgressOverlay::showOn(view().get(), true);
+  std::weak_ptr<ViewController> weak = sharedController();
+  send(
+      request,
+      [weak, onReply = std::move(onReply)](const GatewayReply& reply) {
+        auto self = weak.lock();
+        if (!self) return;
+        ProgressOverlay::hideAllOn(self->view().get(), true);
+        if (onReply) onReply(reply);
+      },
+      [weak, onFailure = std::move(onFailure)](const kit::net::HttpError&) {
+        auto self = weak.lock();
+        if (!self) return;
+        ProgressOverlay::hideAllOn(self->view().get(), true);
+        if (onFailure) onFailure();
+      });
+}
+
+void BaseViewController::sendRequest(const kit::Value& body, std::function<void(const GatewayReply&)> onReply,
+                                     std::function<void()> onFailure) {
+  sendRequest(&QvoPayBaseRequest::QvoPayBaseRequest_withParameters, QvoPayBaseRequest::signedRequest(body),
+              std::move(onReply), std::move(onFailure));
+}
 
 }  // namespace wallet

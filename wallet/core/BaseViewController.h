@@ -9,11 +9,13 @@
 // bar, then calls the base's viewDidLoad, which builds the bar once; later
 // changes of the properties change nothing on screen. The screen's view owns
 // the bar; its buttons point back at the screen weakly. Main thread only.
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "kit/ui/Button.h"
 #include "kit/ui/ViewController.h"
+#include "wallet/core/QvoPayBaseRequest.h"
 
 namespace wallet {
 
@@ -46,6 +48,17 @@ class BaseViewController : public kit::ui::ViewController {
   virtual void baseBackButtonClick();
   // Does nothing; screens with a right button override it.
   virtual void rightCustomButtonClick();
+
+  // Sends a request the way every wallet screen does: through a request
+  // class (or the transport), with the progress overlay over the screen's
+  // view until the answer; the answer or the failure reaches the screen only
+  // while it lives.
+  using Send = void (*)(const GatewayRequest&, SuccessCallBack, FailureCallBack);
+  void sendRequest(Send send, const GatewayRequest& request, std::function<void(const GatewayReply&)> onReply,
+                   std::function<void()> onFailure = {});
+  // The same for a body signed here and sent through the transport.
+  void sendRequest(const kit::Value& body, std::function<void(const GatewayReply&)> onReply,
+                   std::function<void()> onFailure = {});
 
  protected:
   // k: the screen's width in 375ths, the unit of the wallet's layouts.

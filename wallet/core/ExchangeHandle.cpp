@@ -1,6 +1,7 @@
 #include "wallet/core/ExchangeHandle.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 
 #include "kit/foundation/Clock.h"
@@ -32,8 +33,10 @@ std::string ExchangeHandle::getTheCorrectNum(const std::string& text) {
 }
 
 std::string ExchangeHandle::timeExchange(const kit::Value& milliseconds) {
+  // Beyond about 280 years from 1970 a time does not fit the clock: no date.
+  constexpr double kFurthest = 9.0e12;
   const auto ms = kit::records::readNumber(milliseconds);
-  if (!ms) return {};
+  if (!ms || !(std::fabs(*ms) < kFurthest)) return {};
   const kit::WallTime t{std::chrono::duration_cast<kit::WallTime::duration>(
       std::chrono::milliseconds(static_cast<int64_t>(*ms)))};
   auto text = kit::formatDate(t, "yyyy-MM-dd");

@@ -96,6 +96,7 @@ TEST(ToolsTest, TimesComeFromTheInstalledClock) {
   kit::TimeZone::setDevice(kit::TimeZone::shanghai());
   EXPECT_EQ(ExchangeHandle::timeExchange(kit::Value(1'700'000'000'123)), "2023-11-15");
   EXPECT_EQ(ExchangeHandle::timeExchange(kit::Value("1699977600000")), "2023-11-15");
+  EXPECT_EQ(ExchangeHandle::timeExchange(kit::Value(1e300)), "");  // no date, no overflow
   kit::TimeZone::setDevice(std::nullopt);
 }
 
