@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "app/foundation/AFServer.h"
+#include "reporter/TRReporter.h"
 
 namespace app {
 
@@ -23,9 +24,24 @@ AppContext::AppContext() : AppContext(settingsFromEnvironment()) {}
 AppContext::AppContext(std::shared_ptr<kit::Settings> settings)
     : settings_(std::move(settings)),
       userDefaults_(kit::UserDefaults::standardFile()),
-      keychain_(kit::Keychain::sharedFile()) {}
+      keychain_(kit::Keychain::sharedFile()),
+      reporter_(reporter::TRReporter::create()) {}
 
 AppContext::~AppContext() = default;
+
+// The installations of kit::Installed keep the nesting of contexts; the
+// reporter's own shared slot follows the top of that stack.
+AppContext::ReporterInstall::ReporterInstall(std::shared_ptr<reporter::TRReporter> reporter)
+    : reporter_(std::move(reporter)) {
+  kit::Installed<reporter::TRReporter>::install(reporter_.get());
+  reporter::TRReporter::setSharedInstance(reporter_);
+}
+
+AppContext::ReporterInstall::~ReporterInstall() {
+  kit::Installed<reporter::TRReporter>::remove(reporter_.get());
+  auto* latest = kit::Installed<reporter::TRReporter>::get();
+  reporter::TRReporter::setSharedInstance(latest ? latest->shared_from_this() : nullptr);
+}
 
 AppContext& AppContext::current() {
   if (auto* installed = kit::Installed<AppContext>::get()) return *installed;

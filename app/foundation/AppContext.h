@@ -3,13 +3,15 @@
 // reach through the documented shared accessors: the settings, the storage (user
 // defaults and keychain), the shared in-memory state (Singleton), the API client
 // (made on first use, after the base switch has decided the base), the
-// usage-event reporter and the outside kits (WeChat, Weibo, QQ, social sharing,
+// usage-event reporter (made with the context, reading its store under the
+// settings' data root) and the outside kits (WeChat, Weibo, QQ, social sharing,
 // push, Alipay).
 //
 // AppDelegate owns the context of the launch; a test stage makes a fresh one per
 // test instead of resetting globals. While a context lives it is the current one:
 // Singleton::shareSingleton(), AFServer::sharedClient(), the reporter's and the
-// kits' shared accessors, kit::Settings::shared(), kit::UserDefaults::standard()
+// kits' shared accessors (TRReporter::sharedInstance() included),
+// kit::Settings::shared(), kit::UserDefaults::standard()
 // and kit::Keychain::shared() reach its members. Contexts nest: the latest one
 // made that still lives is current. Code that runs with no context made (tools,
 // a test without a stage) gets a process-wide one made on first use.
@@ -31,6 +33,10 @@
 #include "kit/services/TencentOAuth.h"
 #include "kit/services/WXApi.h"
 #include "kit/services/WeiboSDK.h"
+
+namespace reporter {
+class TRReporter;
+}
 
 namespace app {
 
@@ -56,6 +62,8 @@ class AppContext {
   kit::UserDefaults& userDefaults() { return userDefaults_; }
   kit::Keychain& keychain() { return keychain_; }
   Singleton& singleton() { return singleton_; }
+  // The usage-event reporter of this launch.
+  reporter::TRReporter& reporter() { return *reporter_; }
 
   // The client of the application's API: the base Singleton's requestHttpURL
   // names when first used, "api_v6/" below it, and the time-out setting.
@@ -79,6 +87,21 @@ class AppContext {
   kit::Keychain keychain_;
   kit::ScopedInstall<kit::Keychain> keychainInstalled_{&keychain_};
   Singleton singleton_;
+
+  // Makes the launch's reporter the shared one; when it goes, the reporter of
+  // the latest context still in place (or none) is the shared one again.
+  class ReporterInstall {
+   public:
+    explicit ReporterInstall(std::shared_ptr<reporter::TRReporter> reporter);
+    ~ReporterInstall();
+    ReporterInstall(const ReporterInstall&) = delete;
+    ReporterInstall& operator=(const ReporterInstall&) = delete;
+
+   private:
+    std::shared_ptr<reporter::TRReporter> reporter_;  // the context's; shared with pending work
+  };
+  std::shared_ptr<reporter::TRReporter> reporter_;  // made after storage: it reads its store file
+  ReporterInstall reporterInstalled_{reporter_};
   kit::ScopedInstall<kit::services::WXApi> wxApiInstalled_{&wxApi};
   kit::ScopedInstall<kit::services::WeiboSDK> weiboInstalled_{&weiboSDK};
   kit::ScopedInstall<kit::services::TencentOAuth> tencentInstalled_{&tencentOAuth};

@@ -269,8 +269,6 @@ TEST_F(CommonTest, UprightRedrawMapsTheStoredBitmapOntoThePicture) {
 
 TEST_F(CommonTest, PagePathReportCarriesTheStoredUserOffTheMainThread) {
   using reporter::TRReporter;
-  TRReporter::purgeSharedInstance();
-  TRReporter::sharedInstance();
   TRReporter::recordPagepathWithuid("1001", "首页");  // the page shown before
   VTTools::setSingletonObject(kit::Value("1001"), keys::VTUID);
 
@@ -284,7 +282,6 @@ TEST_F(CommonTest, PagePathReportCarriesTheStoredUserOffTheMainThread) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (moves().empty() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
   auto seen = moves();
-  TRReporter::purgeSharedInstance();
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0]["vcA"].textOr(""), "首页");
   EXPECT_EQ(seen[0]["vcB"].textOr(""), "课程");

@@ -9,6 +9,7 @@
 #include "app/foundation/Singleton.h"
 #include "app/foundation/VTTools.h"
 #include "app/foundation/tests/AppTestSupport.h"
+#include "reporter/TRReporter.h"
 
 namespace app {
 namespace {
@@ -30,6 +31,17 @@ TEST_F(StateTest, SingletonIsOneInstanceThatKeepsItsValues) {
   EXPECT_EQ(&a, &Singleton::shareSingleton());
   EXPECT_EQ(Singleton::shareSingleton().sid, "17");
   EXPECT_EQ(Singleton::shareSingleton().purpose, "gotoShare");
+}
+
+TEST_F(StateTest, TheLatestLivingContextsReporterIsTheSharedOne) {
+  using reporter::TRReporter;
+  EXPECT_EQ(TRReporter::sharedInstance().get(), &context->reporter());
+  {
+    AppContext inner(settings);
+    EXPECT_EQ(TRReporter::sharedInstance().get(), &inner.reporter());
+    EXPECT_NE(&inner.reporter(), &context->reporter());
+  }
+  EXPECT_EQ(TRReporter::sharedInstance().get(), &context->reporter());
 }
 
 TEST_F(StateTest, MissingKeyReadsAsNothingAndEmpty) {

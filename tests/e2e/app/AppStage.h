@@ -244,8 +244,8 @@ class AppEndToEndTest : public kit::ui::testing::UiTest {
     kit::ui::AlertView::dismissAllWithoutReport();
     kit::ui::Animator::discardAll();
     delegate.reset();
-    reporter::TRReporter::purgeSharedInstance();
-    if (!context) context = std::make_unique<app::AppContext>(settings);
+    context.reset();
+    context = std::make_unique<app::AppContext>(settings);
     kit::ui::Application::shared().reset();
     kit::device::LocationSource::shared().reset();
   }
