@@ -1,13 +1,11 @@
 #include "platform/client/cms/CMSClientMdl.h"
 
-#include <climits>
 #include <cstring>
 
+#include "kit/foundation/Settings.h"
 #include "platform/client/cms/CMSDeviceTree.h"
-#include "platform/client/core/MsgCallbackModule.h"
-#include "platform/client/core/ServerMgrMdl.h"
-#include "platform/client/core/bodies/GeneralBodies.h"
-#include "platform/client/core/bodies/InternalBodies.h"
+#include "platform/client/cms/CMSOperations.h"
+#include "platform/client/core/VPSDKBodies.h"
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/VPSDKEntity.h"
 #include "platform/dsl/DLog.h"
@@ -17,18 +15,6 @@
 namespace VPSdk {
 
 namespace {
-constexpr int32_t kOpHeartbeat = 43;
-constexpr int32_t kOpLogin = 41;
-constexpr int32_t kOpLogout = 42;
-constexpr int32_t kOpServerList = 156;
-constexpr int32_t kOpQueryFtpConfig = 371;
-constexpr int32_t kOpDevTree = 2002;
-constexpr int32_t kOpOrgTree = 2003;
-constexpr int32_t kOpDevTreeEx = 2022;
-constexpr int32_t kOpJsonTransport = 2215;
-constexpr int32_t kOpQueryPlatformFlow = 2209;
-constexpr int32_t kOpGetDevDms = 174;
-constexpr int32_t kOpSyncTime = 137;
 constexpr int64_t kDropEveryWaitingMs = -(int64_t{1} << 50);  // older than any message
 
 int32_t StatusOf(cfl::CFLMessage* reply) {
@@ -36,9 +22,7 @@ int32_t StatusOf(cfl::CFLMessage* reply) {
   return response ? response->statusCode : 0;
 }
 
-// cuRequestVideo, cuStartPlayBack and cuStartTalk: their 5521..5999 refusals
-// reach the caller with the status.
-bool IsMediaOperation(int32_t operation) { return operation == 45 || operation == 52 || operation == 98; }
+bool IsSuccess(int32_t status) { return status >= 200 && status <= 299; }
 }  // namespace
 
 void RegisterCMSClientModule() {
@@ -50,14 +34,19 @@ void RegisterCMSClientModule() {
 }
 
 CMSClientMdl::CMSClientMdl(VPSDKEntityImpl* entity)
-    : ServerSession(kUnitClient, entity ? entity->GetPlatformConfig().maxLargeBodyBytes : 0),
-      VPSDKModule(VPSDK_MODULE_KIND_CMS, entity),
-      m_login(entity && entity->GetPlatformConfig().allowPlainLogin) {
+    : VPSDKModule(VPSDK_MODULE_KIND_CMS, entity),
+      m_session(*this, *this),
+      m_context{*this, entity, m_session},
+      m_lists(m_context),
+      m_trees(m_context, m_lists),
+      m_login(m_context, m_trees, m_lists, kit::Settings::shared().boolean(kPlainLoginSetting, false)),
+      m_pushes(m_context, m_lists),
+      m_documents(m_context),
+      m_platform(m_context) {
   SetName(kQueueName);
 }
 
 CMSClientMdl::~CMSClientMdl() {
-  m_unpacker.Release();
   Stop();
   DSL_LOG_DEBUG("[PSDK] CMSClientMdl::~CMSClientMdl");
 }
@@ -68,80 +57,114 @@ int32_t CMSClientMdl::StopMdl() {
 }
 
 void CMSClientMdl::Stop() {
-  Disconnect();
+  m_session.Disconnect();
   VPSDKModule::Stop();
-  if (m_entity) {
-    const int32_t reconnect = m_reconnectTimer.exchange(-1);
-    if (reconnect >= 0) m_entity->KillTimer(reconnect);
-    const int32_t heartbeat = m_heartbeatTimer.exchange(-1);
-    if (heartbeat >= 0) m_entity->KillTimer(heartbeat);
-  }
-  m_hbTimer = -1;
-  m_reconnectRunning = false;
+  m_login.Stop();
+  m_session.KillHeartbeat();
   DSL_LOG_DEBUG("CMSClientMdl::Stop");
 }
 
-uint32_t CMSClientMdl::NextSequence() { return m_entity ? m_entity->NextSequence() : 0; }
+void CMSClientMdl::DropAllWaiting() { PurgeWaiting(kDropEveryWaitingMs); }
 
-// ---- Timers and engine events (other threads: post only) -------------------
+int32_t CMSClientMdl::GetServerIp(char* buffer, int32_t length) {
+  if (buffer == nullptr) return 0;
+  m_session.CopyServerAddress(buffer, length);
+  return 1;
+}
 
-void CMSClientMdl::OnTimer(int timerId) {
-  if (timerId == m_reconnectTimer.load()) {
-    PostReconnectLogin(VPSDK_CMD_LOGIN);
-    return;
+// ---- Module entries (worker) -----------------------------------------------
+
+int32_t CMSClientMdl::DealWithOneRequest(VPSDKMessage* msg) {
+  if (msg == nullptr || msg->GetInnerMsg() == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  switch (msg->GetInnerMsg()->m_cmd) {
+    case VPSDK_CMD_LOGIN:
+      return m_login.HandlePreLogin(msg);
+    case VPSDK_CMD_LOGIN_PLAIN:
+      return m_login.HandleLogin(msg);
+    case VPSDK_CMD_LOGIN_ENCRYPTED:
+      return m_login.HandleLoginWithEncryption(msg);
+    case VPSDK_CMD_LOGOUT:
+      return m_login.HandleLogout(msg);
+    case VPSDK_CMD_GET_GROUP:
+      return m_trees.HandleGetGroup(msg);
+    case VPSDK_CMD_ORG_CHANGE:
+      return m_trees.HandleOrgChange(msg);
+    case VPSDK_CMD_PARKING_LOT_CHANGE:
+      msg->Reply(0);
+      return 0;
+    case VPSDK_CMD_HD_PLATFORM_FLOW:
+      return m_platform.HandleQueryPlatformFlow(msg);
+    case VPSDK_CMD_SET_POLICE_STATUS:
+      return m_platform.HandleSetPoliceStatus(msg);
+    case VPSDK_CMD_GENERAL_JSON_SEND_TO_CMS:
+      return m_platform.HandleGeneralJsonSendToCms(msg);
+    case VPSDK_CMD_SYNC_TIME_TO_CMS:
+      return m_platform.HandleSyncTimeToCms(msg);
+    case VPSDK_CMD_SLEEP:
+      return m_platform.HandleSleep(msg, CMSPlatformRequests::kSleepSubType);
+    case VPSDK_CMD_SAVE_SLEEP:
+      return m_platform.HandleSleep(msg, CMSPlatformRequests::kSaveSleepSubType);
+    case VPSDK_CMD_SET_SYNC_TIME:
+      return m_platform.HandleSetSyncTime(msg);
+    case VPSDK_CMD_GET_SERVER_INFO:
+      return m_lists.HandleGetServerInfo(msg);
+    case VPSDK_CMD_GET_SERVER_LIST:
+      return m_lists.HandleGetServerList(msg);
+    case VPSDK_CMD_QUERY_DEV_SERVER:
+      return m_lists.HandleQueryDevServer(msg);
+    default:
+      return VPSDK_RET_UNKNOWN_TYPE;
   }
-  if (timerId >= 0 && timerId == m_heartbeatTimer.load() && m_loggedIn.load()) {
-    VPSDKMessagePtr beat = NewMessage(VPSDK_CMD_CHECK_HB);
-    beat->Post(this, nullptr, 0);
+}
+
+int32_t CMSClientMdl::DealWithOneResponse(VPSDKMessage* msg) {
+  if (msg == nullptr || msg->GetInnerMsg() == nullptr) return -1;
+  VPSDKCBMessage* body = msg->GetInnerMsg();
+  switch (body->m_cmd) {
+    case VPSDK_CMD_LOGIN:
+    case VPSDK_CMD_LOGIN_PLAIN:
+    case VPSDK_CMD_LOGIN_ENCRYPTED:
+      m_login.OnLoginAnswered(msg);
+      return 0;
+    case VPSDK_CMD_GET_GROUP:
+    case VPSDK_CMD_ORG_CHANGE:
+    case VPSDK_CMD_GET_DEVICE_LIST:
+      msg->Reply(body->m_retVal);
+      return 0;
+    default:
+      return 0;
   }
 }
 
-int32_t CMSClientMdl::OnRecvData(const char* data, int32_t length) {
-  if (data == nullptr || length < 1) return 0;
-  VPSDKMessagePtr msg = NewMessage(VPSDK_CMD_NET_PDU);
-  auto* body = msg->Body<NetPduMsg>();
-  if (body == nullptr) return -1;
-  body->SetData(data, length);
-  msg->Post(this, nullptr, 0);
-  return 0;
+int32_t CMSClientMdl::DealWithOneNotify(VPSDKMessage* msg) {
+  if (msg == nullptr || msg->GetInnerMsg() == nullptr) return -1;
+  switch (msg->GetInnerMsg()->m_cmd) {
+    case VPSDK_CMD_NET_PDU: {
+      auto* body = msg->Body<NetPduMsg>();
+      if (body && body->m_data) m_session.InputData(body->m_data.get(), body->m_length);
+      return 0;
+    }
+    case VPSDK_CMD_CHECK_HB:
+      m_session.Beat();
+      return 0;
+    case VPSDK_CMD_NET_CLOSE:
+      return m_login.HandleNetClose();
+    default:
+      return 0;
+  }
 }
 
-int32_t CMSClientMdl::DealWithNetClose(int64_t socketId, int32_t error) {
-  DSL_LOG_INFO("[PSDK] CMSClientMdl::DealWithNetClose() sid = %d, error = %d, m_sid = %d, blogin = %s",
-               static_cast<int>(socketId), error, static_cast<int>(GetSocketId()),
-               m_loggedIn.load() ? "true" : "false");
-  // One notice per connection: a close of a socket already replaced or closed
-  // by this module, or a second report of the same socket, changes nothing.
-  int64_t expected = socketId;
-  if (socketId < 0 || !m_activeSocket.compare_exchange_strong(expected, -1)) return 0;
-  VPSDKMessagePtr msg = NewMessage(VPSDK_CMD_NET_CLOSE);
-  if (msg->GetInnerMsg() == nullptr) return -1;
-  msg->Post(this, nullptr, 0);
-  return 0;
-}
+// ---- CFL dispatch (worker) ----------------------------------------------------
 
-// ---- Reassembler ----------------------------------------------------------
-
-int CMSClientMdl::onMessage(int32_t, int32_t, cfl::CFLMessage* message) {
-  if (message) Dispatch(message, nullptr);
-  return 0;
-}
-
-int CMSClientMdl::onLargeMessage(int32_t, int32_t, cfl::CFLMessage* message, const char* body) {
-  if (message) Dispatch(message, body);
-  return 0;
-}
-
-void CMSClientMdl::Dispatch(cfl::CFLMessage* message, const char* body) {
+void CMSClientMdl::OnCflMessage(cfl::CFLMessage* message, const char* body) {
   if (message->getMessageType() == cfl::CFL_MESSAGE_REQUEST) {
     OnPushedRequest(message, body);
     return;
   }
   const int32_t operation = message->operation;
   if (operation == kOpJsonTransport) {
-    const int32_t status = StatusOf(message);
-    if (status >= 200 && status <= 299) {
-      OnJsonTransportMessage(message, body);
+    if (IsSuccess(StatusOf(message))) {
+      m_documents.OnJsonTransportMessage(message, body);
       return;
     }
     // A refused document carries no JSON: its request is answered by status.
@@ -159,37 +182,67 @@ void CMSClientMdl::Dispatch(cfl::CFLMessage* message, const char* body) {
   VPSDKMessagePtr waiting;
   if (TakeWaitingMsg(static_cast<int32_t>(message->sequence), &waiting) != 0 || !waiting) return;
   if (operation == kOpLogin) {
-    OnLoginReply(message, waiting.get());
+    m_login.OnLoginReply(message, waiting.get());
     return;
   }
-  const int32_t status = StatusOf(message);
-  if (status < 200 || status > 299) {
+  if (!IsSuccess(StatusOf(message))) {
     AnswerRefusal(message, waiting.get());
     return;
   }
-  switch (operation) {
+  OnReply(message, waiting.get(), body);
+}
+
+void CMSClientMdl::OnPushedRequest(cfl::CFLMessage* request, const char* body) {
+  switch (request->operation) {
+    case kOpFunMessage:
+      m_pushes.OnMessageRequest(dynamic_cast<cfl::CFLCUMessageRequest*>(request));
+      return;
+    case kOpNotify:
+      m_pushes.OnChannelRightNotify(request, body);
+      return;
+    case kOpMCaliInfoNotify:
+      m_pushes.OnMCaliInfoNotify(request, body);
+      return;
+    case kOpFunShareVideo:
+      m_pushes.OnFunShareVideo(request, body);
+      return;
+    case kOpJsonTransport:
+      m_documents.OnJsonTransportMessage(request, body);
+      return;
+    case kOpOption:
+      m_documents.OnOptionRequest(request, body);
+      return;
+    case kOpSyncTime:
+      m_platform.OnSyncTimeRequest(request, body);
+      return;
+    default:
+      return;  // pushed requests of families this client does not serve
+  }
+}
+
+void CMSClientMdl::OnReply(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body) {
+  switch (reply->operation) {
     case kOpLogout:
-      ResetLoginState();
-      waiting->Reply(0);
+      m_login.OnLogoutResponse(waiting);
       return;
     case kOpServerList:
-      OnGetServerListResponse(message, waiting.get(), body);
+      m_lists.OnGetServerListResponse(reply, waiting, body);
+      return;
+    case kOpGetDevDms:
+      m_lists.OnGetDevDmsResponse(reply, waiting, body);
       return;
     case kOpDevTree:
     case kOpOrgTree:
     case kOpDevTreeEx:
-      OnGetTreeResponse(message, waiting.get(), body);
+      m_trees.OnGetTreeResponse(reply, waiting, body);
       return;
     case kOpQueryFtpConfig:
       return;  // consumed without effect
     case kOpSyncTime:
-      OnSyncTimeResponse(message, waiting.get(), body);
-      return;
-    case kOpGetDevDms:
-      OnGetDevDmsResponse(message, waiting.get(), body);
+      m_platform.OnSyncTimeResponse(reply, waiting, body);
       return;
     case kOpQueryPlatformFlow:
-      OnQueryPlatformFlowResponse(message, waiting.get(), body);
+      m_platform.OnQueryPlatformFlowResponse(reply, waiting, body);
       return;
     default:
       waiting->Reply(0);
@@ -201,183 +254,6 @@ void CMSClientMdl::AnswerRefusal(cfl::CFLMessage* reply, VPSDKMessage* waiting) 
   DSL_LOG_INFO("[PSDK] CMSClientMdl::onMessage error nResult[%d] at operation[%u]", status,
                static_cast<unsigned>(reply->operation));
   waiting->Reply(MapServerStatus(status, IsMediaOperation(reply->operation)));
-}
-
-int32_t CMSClientMdl::SendAndWait(dsl::DRef<cfl::CFLMessageRequest> request, VPSDKMessage* msg, uint32_t seq,
-                                  bool withAddress) {
-  if (withAddress) {
-    BoundedCopy(request->host, GetServerAddress());
-    request->port = GetServerPort();
-  }
-  request->sequence = seq;
-  const int32_t rc = SendPdu(std::move(request));
-  if (rc != 0) return rc;
-  AddWaitingMsg(static_cast<int32_t>(seq), msg);
-  return 0;
-}
-
-int32_t CMSClientMdl::SendBodyAndWait(dsl::DRef<cfl::CFLMessageRequest> request, const std::string& body,
-                                      VPSDKMessage* msg, uint32_t seq) {
-  BoundedCopy(request->host, GetServerAddress());
-  request->port = GetServerPort();
-  request->sequence = seq;
-  const int32_t rc = SendPduWithBody(std::move(request), body.data(), static_cast<int32_t>(body.size()));
-  if (rc != 0) return rc;
-  AddWaitingMsg(static_cast<int32_t>(seq), msg);
-  return 0;
-}
-
-void CMSClientMdl::DropAllWaiting() { PurgeWaiting(kDropEveryWaitingMs); }
-
-int32_t CMSClientMdl::Connect(const char* address, int32_t port) {
-  const bool wasConnected = IsConnected();
-  const int32_t rc = ConnectServer(address, port);
-  if (rc == 0 && !wasConnected) m_activeSocket = GetSocketId();
-  return rc;
-}
-
-void CMSClientMdl::Disconnect() {
-  m_activeSocket = -1;
-  DisconnectServer();
-}
-
-// ---- Module entries (worker) -----------------------------------------------
-
-int32_t CMSClientMdl::DealWithOneRequest(VPSDKMessage* msg) {
-  if (msg == nullptr || msg->GetInnerMsg() == nullptr) return VPSDK_RET_NULL_MESSAGE;
-  switch (msg->GetInnerMsg()->m_cmd) {
-    case VPSDK_CMD_LOGIN:
-      return HandlePreLogin(msg);
-    case VPSDK_CMD_LOGIN_PLAIN:
-      return HandleLogin(msg);
-    case VPSDK_CMD_LOGIN_ENCRYPTED:
-      return HandleLoginWithEncryption(msg);
-    case VPSDK_CMD_LOGOUT:
-      return HandleLogout(msg);
-    case VPSDK_CMD_GET_GROUP:
-      return HandleGetGroup(msg);
-    case VPSDK_CMD_ORG_CHANGE:
-      return HandleOrgChange(msg);
-    case VPSDK_CMD_PARKING_LOT_CHANGE:
-      msg->Reply(0);
-      return 0;
-    case VPSDK_CMD_HD_PLATFORM_FLOW:
-      return HandleQueryPlatformFlow(msg);
-    case VPSDK_CMD_SET_POLICE_STATUS:
-      return HandleSetPoliceStatus(msg);
-    case VPSDK_CMD_GENERAL_JSON_SEND_TO_CMS:
-      return HandleGeneralJsonSendToCms(msg);
-    case VPSDK_CMD_SYNC_TIME_TO_CMS:
-      return HandleSyncTimeToCms(msg);
-    case VPSDK_CMD_SLEEP:
-      return HandleSleep(msg, 1);
-    case VPSDK_CMD_SAVE_SLEEP:
-      return HandleSleep(msg, 2);
-    case VPSDK_CMD_SET_SYNC_TIME:
-      if (auto* body = msg->Body<SetSyncTimeMsg>()) m_syncAllowed = body->m_enable;
-      msg->Reply(0);
-      return 0;
-    case VPSDK_CMD_GET_SERVER_INFO:
-      return HandleGetServerInfo(msg);
-    case VPSDK_CMD_GET_SERVER_LIST:
-      return HandleGetServerList(msg);
-    case VPSDK_CMD_QUERY_DEV_SERVER:
-      return HandleQueryDevServer(msg);
-    default:
-      return VPSDK_RET_UNKNOWN_TYPE;
-  }
-}
-
-int32_t CMSClientMdl::DealWithOneResponse(VPSDKMessage* msg) {
-  if (msg == nullptr || msg->GetInnerMsg() == nullptr) return -1;
-  VPSDKCBMessage* body = msg->GetInnerMsg();
-  switch (body->m_cmd) {
-    case VPSDK_CMD_LOGIN: {
-      // A reconnection's first step failed: try the second step at once.
-      if (m_reconnectTimer.load() < 0 || !m_reconnectRunning.load()) return 0;
-      const bool plain = !m_login.encrypted() && m_login.plainAllowed() && !m_login.digestSucceeded();
-      PostReconnectLogin(plain ? VPSDK_CMD_LOGIN_PLAIN : VPSDK_CMD_LOGIN_ENCRYPTED);
-      return 0;
-    }
-    case VPSDK_CMD_LOGIN_PLAIN:
-    case VPSDK_CMD_LOGIN_ENCRYPTED:
-      if (MsgCallbackModule* callback = m_entity ? m_entity->GetMsgCallbackModule() : nullptr) {
-        msg->Post(callback, nullptr, 0);
-      }
-      return 0;
-    case VPSDK_CMD_GET_GROUP:
-    case VPSDK_CMD_ORG_CHANGE:
-    case VPSDK_CMD_GET_DEVICE_LIST:
-      msg->Reply(body->m_retVal);
-      return 0;
-    default:
-      return 0;
-  }
-}
-
-int32_t CMSClientMdl::DealWithOneNotify(VPSDKMessage* msg) {
-  if (msg == nullptr || msg->GetInnerMsg() == nullptr) return -1;
-  switch (msg->GetInnerMsg()->m_cmd) {
-    case VPSDK_CMD_NET_PDU: {
-      auto* body = msg->Body<NetPduMsg>();
-      if (body && body->m_data) InputData(body->m_data.get(), body->m_length);
-      return 0;
-    }
-    case VPSDK_CMD_CHECK_HB:
-      if (m_loggedIn.load()) SendHeartBeat(NextSequence());
-      return 0;
-    case VPSDK_CMD_NET_CLOSE:
-      return HandleNetClose();
-    default:
-      return 0;
-  }
-}
-
-// ---- Direct calls (any thread) ----------------------------------------------
-
-int32_t CMSClientMdl::GetServerIp(char* buffer, int32_t length) {
-  if (buffer == nullptr) return 0;
-  dsl::DAutoLock<dsl::DMutex> lock(m_directMutex);
-  BoundedCopy(buffer, length, GetServerAddress());
-  return 1;
-}
-
-int32_t CMSClientMdl::GetMgwIp(char* buffer, int32_t length) {
-  if (buffer == nullptr) return 0;
-  dsl::DAutoLock<dsl::DMutex> lock(m_directMutex);
-  BoundedCopy(buffer, length, m_mgwAddr.c_str());
-  return 1;
-}
-
-int32_t CMSClientMdl::GetMgwPort() {
-  dsl::DAutoLock<dsl::DMutex> lock(m_directMutex);
-  return m_mgwPort;
-}
-
-void CMSClientMdl::GetLocalAddress(char* buffer, int32_t size) {
-  dsl::DAutoLock<dsl::DMutex> lock(m_directMutex);
-  BoundedCopy(buffer, size, m_localAddr);
-}
-
-void CMSClientMdl::GetCallNumber(char* buffer, int32_t size) {
-  dsl::DAutoLock<dsl::DMutex> lock(m_directMutex);
-  BoundedCopy(buffer, size, m_callNumber.c_str());
-}
-
-void CMSClientMdl::TakeServerAddresses(std::list<std::string>& list) {
-  dsl::DAutoLock<dsl::DMutex> lock(m_directMutex);
-  for (const auto& entry : m_serverAddressSet) list.push_back(entry.first);
-  m_serverAddressSet.clear();
-}
-
-void CMSClientMdl::DisableAdsServerList() {
-  dsl::DAutoLock<dsl::DMutex> lock(m_directMutex);
-  std::erase(m_postLoginTypes, 16);
-}
-
-void CMSClientMdl::EnableDmsServerList() {
-  dsl::DAutoLock<dsl::DMutex> lock(m_directMutex);
-  m_postLoginTypes.push_back(4);
 }
 
 }  // namespace VPSdk

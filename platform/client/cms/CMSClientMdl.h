@@ -1,90 +1,83 @@
 #pragma once
 // `CMSClientMdl`: the client's module for the platform's central management
-// server (CMS). It is at once the one TCP session to the CMS (CFL framing,
-// reassembly, heartbeat) and a client-core module with one queue and one
-// worker thread ("cmsClient_0"): numbered messages from the facades become CFL
-// requests, wait under their CFL sequence, and are answered from the replies.
-// It logs in with the two-step digest (LoginMachine), keeps the heartbeat,
-// reconnects every 10 s after a lost connection, loads the server lists and
-// the organisation and device trees, and turns what the CMS pushes into
-// notices for the callback module.
+// server (CMS): one queue with one worker thread ("cmsClient_0"). It keeps
+// the documented entry points and its three routing tables (message type to
+// handler, pushed CFL request to handler, CFL reply to handler) and hands
+// each message to the part that serves it:
+//   - CMSSession: the TCP session (connect, send and wait, heartbeat);
+//   - CMSLoginDriver with its LoginMachine: login, logout, reconnection;
+//   - CMSServerLists: the server lists and what the core reads of them;
+//   - CMSTreeLoader: the organisation and device trees;
+//   - CMSPushTranslator, CMSDocumentTranslator: what the CMS pushes;
+//   - CMSPlatformRequests: platform status, JSON, sleep, time sync.
+// A new family of requests is one more part with its rows in the tables.
 //
 // Ownership: the SDK entity makes one with its maker (RegisterCMSClientModule)
 // and holds it for its whole life; the module keeps a plain pointer to the
-// entity, which outlives it. Threads: everything runs on the worker, except
-// OnRecvData and DealWithNetClose (socket engine threads) and OnTimer (timer
-// thread), which only post messages, and the direct calls of ICMSClient and
-// GetServerIp/GetMgwIp/GetMgwPort, which read state under m_directMutex.
-#include <atomic>
+// entity, which outlives it, and owns its parts. Threads: every handler runs
+// on the worker; the session's engine events and the timers only post
+// messages; the direct calls (ICMSClient, GetServerIp, GetMgwIp, GetMgwPort)
+// run on the callers' threads and read what the parts keep under their locks.
 #include <cstdint>
 #include <list>
-#include <map>
 #include <string>
-#include <vector>
 
-#include "platform/client/cms/CMSLogin.h"
-#include "platform/client/cms/CMSTree.h"
+#include "platform/client/cms/CMSContext.h"
+#include "platform/client/cms/CMSDocumentTranslator.h"
+#include "platform/client/cms/CMSLoginDriver.h"
+#include "platform/client/cms/CMSPlatformRequests.h"
+#include "platform/client/cms/CMSPushTranslator.h"
+#include "platform/client/cms/CMSServerList.h"
+#include "platform/client/cms/CMSSession.h"
+#include "platform/client/cms/CMSTreeLoader.h"
 #include "platform/client/core/CMSClientInterface.h"
-#include "platform/client/core/ServerSession.h"
 #include "platform/client/core/VPSDKModule.h"
-#include "platform/dsl/DMutex.h"
-
-namespace cfl {
-class CFLMessage;
-class CFLMessageRequest;
-class CFLCUMessageRequest;
-class OptionCommand;
-}  // namespace cfl
 
 namespace VPSdk {
-
-class LoginMsg;
 
 // Installs the CMS module's maker and the tree maker, and registers the live
 // CFL classes. Call once before creating entities.
 void RegisterCMSClientModule();
 
-class CMSClientMdl : public ServerSession, public VPSDKModule, public ICMSClient {
+class CMSClientMdl : public VPSDKModule, public ICMSClient, private CMSSession::Receiver {
  public:
-  static constexpr int kReconnectPeriodMs = 10000;
+  static constexpr int kReconnectPeriodMs = CMSLoginDriver::kReconnectPeriodMs;
   static constexpr const char* kQueueName = "cmsClient";
-  static constexpr int32_t kTreeLoadFailed = 6;
-  static constexpr int32_t kOrgTreeType = 13;
+  static constexpr const char* kPlainLoginSetting = "platform.cms.allowPlainLogin";
+  static constexpr int32_t kTreeLoadFailed = CMSTreeLoader::kTreeLoadFailed;
+  static constexpr int32_t kOrgTreeType = CMSTreeLoader::kOrgTreeType;
 
   explicit CMSClientMdl(VPSDKEntityImpl* entity);
   ~CMSClientMdl() override;
 
   // VPSDKModule
-  void SetNetEngine(dsl::DNetEngine* engine) override { ServerSession::SetNetEngine(engine); }
+  void SetNetEngine(dsl::DNetEngine* engine) override { m_session.SetNetEngine(engine); }
   int32_t StopMdl() override;
   void Stop() override;
-  void OnTimer(int timerId) override;
-  int32_t DealWithSendJson(VPSDKMessage* msg) override { return ServerSession::DealWithSendJson(msg); }
-  int32_t DealWithSendData(VPSDKMessage* msg) override { return ServerSession::DealWithSendData(msg); }
-
-  // ServerSession: engine and reassembler events
-  int32_t OnRecvData(const char* data, int32_t length) override;
-  int32_t DealWithNetClose(int64_t socketId, int32_t error) override;
-  int onMessage(int32_t connectionId, int32_t subId, cfl::CFLMessage* message) override;
-  int onLargeMessage(int32_t connectionId, int32_t subId, cfl::CFLMessage* message, const char* body) override;
+  int32_t DealWithSendJson(VPSDKMessage* msg) override { return m_session.DealWithSendJson(msg); }
+  int32_t DealWithSendData(VPSDKMessage* msg) override { return m_session.DealWithSendData(msg); }
 
   // ICMSClient
-  bool IsLoggedIn() override { return m_loggedIn.load(); }
-  void GetLocalAddress(char* buffer, int32_t size) override;
-  void GetCallNumber(char* buffer, int32_t size) override;
-  void TakeServerAddresses(std::list<std::string>& list) override;
-  void DisableAdsServerList() override;
-  void EnableDmsServerList() override;
+  bool IsLoggedIn() override { return m_session.LoggedIn(); }
+  void GetLocalAddress(char* buffer, int32_t size) override { m_session.CopyLocalAddress(buffer, size); }
+  void GetCallNumber(char* buffer, int32_t size) override { m_session.CopyCallNumber(buffer, size); }
+  void TakeServerAddresses(std::list<std::string>& list) override { m_lists.TakeServerAddresses(list); }
+  void DisableAdsServerList() override { m_lists.DisableAdsServerList(); }
+  void EnableDmsServerList() override { m_lists.EnableDmsServerList(); }
 
   // Direct calls of other modules.
   int32_t GetServerIp(char* buffer, int32_t length);
-  int32_t GetMgwIp(char* buffer, int32_t length);
-  int32_t GetMgwPort();
+  int32_t GetMgwIp(char* buffer, int32_t length) { return m_lists.GetMgwIp(buffer, length); }
+  int32_t GetMgwPort() { return m_lists.GetMgwPort(); }
 
-  // Observers (tests and diagnostics; worker-owned values read racily).
-  LoginState GetLoginState() const { return m_login.state(); }
-  int32_t GetHeartbeatPeriodMs() const { return m_heartbeatPeriodMs.load(); }
-  bool ReconnectTimerRunning() const { return m_reconnectRunning.load(); }
+  // Drops every waiting message unanswered (a lost connection; worker).
+  void DropAllWaiting();
+
+  // Observers (tests and diagnostics).
+  bool IsConnected() const { return m_session.IsConnected(); }
+  LoginState GetLoginState() const { return m_login.State(); }
+  int32_t GetHeartbeatPeriodMs() const { return m_session.HeartbeatPeriodMs(); }
+  bool ReconnectTimerRunning() const { return m_login.ReconnectTimerRunning(); }
 
  protected:
   int32_t DealWithOneRequest(VPSDKMessage* msg) override;
@@ -92,129 +85,24 @@ class CMSClientMdl : public ServerSession, public VPSDKModule, public ICMSClient
   int32_t DealWithOneNotify(VPSDKMessage* msg) override;
 
  private:
-  // Login (CMSClientMdl_Login.cpp)
-  int32_t HandlePreLogin(VPSDKMessage* msg);
-  int32_t HandleLogin(VPSDKMessage* msg);
-  int32_t HandleLoginWithEncryption(VPSDKMessage* msg);
-  int32_t SendLoginStep(VPSDKMessage* msg, LoginStep step);
-  int32_t HandleLogout(VPSDKMessage* msg);
-  void OnLoginReply(cfl::CFLMessage* reply, VPSDKMessage* waiting);
-  void OnLoginResponse(cfl::CFLMessage* reply, VPSDKMessage* waiting);
-  void ResetLoginState();
-  void DropPendingLogins();
-  void StoreCredentials(const LoginMsg& body, bool takeLoginType);
-  void StartHeartbeat(int32_t periodMs);
-  void PostReconnectLogin(int32_t type);
-
-  // Connection loss and server lists (CMSClientMdl_Servers.cpp)
-  int32_t HandleNetClose();
-  int32_t HandleGetServerList(VPSDKMessage* msg);
-  int32_t HandleGetServerInfo(VPSDKMessage* msg);
-  int32_t HandleQueryDevServer(VPSDKMessage* msg);
-  void OnGetDevDmsResponse(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
-  void OnGetServerListResponse(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
-  void RequestServerLists(const std::vector<int32_t>& types);
-  VPSDKModule* ConsumerOfServerType(int32_t type) const;
-  bool PcsAddressReachable(const std::string& host, int32_t port);
-  void StopDependentModules();
-  void StartDependentModules();
-
-  // Trees (CMSClientMdl_Tree.cpp)
-  int32_t HandleGetGroup(VPSDKMessage* msg);
-  int32_t HandleOrgChange(VPSDKMessage* msg);
-  int32_t RequestOrgTree(const char* coding, int32_t depth, VPSDKMessage* msg);
-  int32_t RequestDeviceTrees(bool listFlag, VPSDKMessage* msg);
-  void OnGetTreeResponse(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
-  void ClearLoginTrees();
-
-  // Pushed requests and notices (CMSClientMdl_Push.cpp)
+  // CMSSession::Receiver: every reassembled CFL message (worker).
+  void OnCflMessage(cfl::CFLMessage* message, const char* body) override;
+  // The routing table of pushed requests, by operation.
   void OnPushedRequest(cfl::CFLMessage* request, const char* body);
-  int32_t OnMessageRequest(cfl::CFLCUMessageRequest* request);
-  int32_t OnOrgChangeNotice(cfl::CFLCUMessageRequest* request, int32_t code);
-  void OnServRegisterNotify(cfl::CFLCUMessageRequest* request);
-  void RequestUserOrgInfo(cfl::CFLCUMessageRequest* request, int32_t code);
-  int32_t OnChannelRightNotify(const char* xml, int32_t length);
-  int32_t OnSyncTimeRequest(cfl::CFLMessage* request, const char* body);
-  int32_t HandleSyncTimeToCms(VPSDKMessage* msg);
-  int32_t SendSyncTimeStep(VPSDKMessage* msg, int32_t step);
-  void OnSyncTimeResponse(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
-  int32_t HandleSleep(VPSDKMessage* msg, int32_t subType);
-  int32_t OnJsonTransportMessage(cfl::CFLMessage* message, const char* body);
-  int32_t OnStreamException(cfl::CFLCUMessageRequest* request, int32_t code);
-  int32_t NotifyLinkResource(cfl::CFLCUMessageRequest* request, int32_t kind);
-  int32_t NotifyCmsAlarm(cfl::CFLCUMessageRequest* request, int32_t code);
-  int32_t OnFunShareVideo(cfl::CFLMessage* request, const char* body);
-
-  // Pushed option commands (CMSClientMdl_Option.cpp)
-  int32_t OnOptionRequest(cfl::CFLMessage* request, const char* body);
-  int32_t NotifySocietyAlarm(const cfl::OptionCommand& command);
-
-  // JSON requests and platform status (CMSClientMdl_Json.cpp)
-  int32_t HandleQueryPlatformFlow(VPSDKMessage* msg);
-  int32_t HandleSetPoliceStatus(VPSDKMessage* msg);
-  int32_t HandleGeneralJsonSendToCms(VPSDKMessage* msg);
-  void OnQueryPlatformFlowResponse(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
-  // A request of an operation this client has no message class for: the
-  // registry's stand-in class, with the given body.
-  int32_t SendRawAndWait(const char* operation, const std::string& body, VPSDKMessage* msg, uint32_t seq,
-                         bool withAddress);
-  int32_t PostNotice(VPSDKMessage* msg, bool withSequence);
-
-  // CFL dispatch (CMSClientMdl.cpp)
-  void Dispatch(cfl::CFLMessage* message, const char* body);
+  // The routing table of replies (status 2xx), by operation.
+  void OnReply(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
+  // A reply outside 200..299 answers its request by the status mapping.
   void AnswerRefusal(cfl::CFLMessage* reply, VPSDKMessage* waiting);
-  // Sends a request, keeping msg waiting under seq on success; the send's code otherwise.
-  int32_t SendAndWait(dsl::DRef<cfl::CFLMessageRequest> request, VPSDKMessage* msg, uint32_t seq, bool withAddress);
-  int32_t SendBodyAndWait(dsl::DRef<cfl::CFLMessageRequest> request, const std::string& body, VPSDKMessage* msg,
-                          uint32_t seq);
-  uint32_t NextSequence();
-  void DropAllWaiting();
-  // Connects (see ServerSession::ConnectServer) and remembers the socket.
-  int32_t Connect(const char* address, int32_t port);
-  // Closes the connection without a close notice.
-  void Disconnect();
 
-  // Login state (worker).
-  LoginMachine m_login;
-  LoginCredentials m_credentials;       // never logged
-  uint32_t m_loginSeq = 0;
-  std::atomic<bool> m_loggedIn{false};
-  bool m_postTreeListsRequested = false;
-  std::string m_localAddressList;       // adapters joined with ","; empty on this platform
-
-  // Timers: the heartbeat timer id is the session's m_hbTimer.
-  std::atomic<int32_t> m_heartbeatTimer{-1};  // mirrored into the session's m_hbTimer
-  std::atomic<int32_t> m_reconnectTimer{-1};
-  std::atomic<bool> m_reconnectRunning{false};
-  std::atomic<int32_t> m_heartbeatPeriodMs{0};
-  // The socket of the connection this module opened, -1 once its close was
-  // reported or the module closed it itself: one close notice per connection.
-  std::atomic<int64_t> m_activeSocket{-1};
-
-  std::vector<int32_t> m_postLoginTypes{16, 12, 11, 28};
-  std::vector<int32_t> m_postTreeTypes{4, 16};
-
-  // Time synchronisation (worker): seconds of the server and of this client
-  // at steps 1 and 3.
-  bool m_syncAllowed = false;
-  int64_t m_syncT1s = 0;
-  int64_t m_syncT1l = 0;
-
-  // Tree loading (worker).
-  TreeUnpacker m_unpacker;
-
-  // What the direct calls read (guarded by m_directMutex).
-  dsl::DMutex m_directMutex;
-  std::string m_callNumber;
-  std::string m_mgwAddr;
-  int32_t m_mgwPort = 0;
-  std::map<std::string, int32_t> m_serverAddressSet;
-  struct LastServer {
-    int32_t type = 0;
-    std::string addr;
-    int32_t port = 0;
-  };
-  std::map<int32_t, LastServer> m_lastServerOfType;
+  // The parts, in the order they are made (each uses those above it).
+  CMSSession m_session;
+  CMSContext m_context;
+  CMSServerLists m_lists;
+  CMSTreeLoader m_trees;
+  CMSLoginDriver m_login;
+  CMSPushTranslator m_pushes;
+  CMSDocumentTranslator m_documents;
+  CMSPlatformRequests m_platform;
 };
 
 }  // namespace VPSdk

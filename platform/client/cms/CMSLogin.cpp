@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/client/core/VPSDKDefs.h"
 #include "platform/dsl/DCrypto.h"
 #include "platform/protocol/live/SessionMessages.h"
 
@@ -103,73 +104,149 @@ const char* LoginStateName(LoginState state) {
   switch (state) {
     case LoginState::kLoggedOut:
       return "logged out";
+    case LoginState::kConnecting:
+      return "connecting";
     case LoginState::kFirstStepSent:
       return "first step sent";
     case LoginState::kSecondStepSent:
       return "second step sent";
     case LoginState::kLoggedIn:
       return "logged in";
+    case LoginState::kReconnecting:
+      return "reconnecting";
   }
   return "?";
 }
 
-void LoginMachine::FirstStepSent() { m_state = LoginState::kFirstStepSent; }
+namespace {
+LoginDecision AnswerNow(int32_t answer) { return {LoginAction::kAnswer, LoginStep::kFirst, answer}; }
+}  // namespace
 
-void LoginMachine::SecondStepSent(LoginStep step) {
-  m_state = LoginState::kSecondStepSent;
-  m_secondStep = step;
-  m_encrypted = step == LoginStep::kDigest;
+LoginDecision LoginMachine::OnLoginMessage(LoginStep step, bool tick) {
+  if (step == LoginStep::kPlain && (!m_plainAllowed || m_digestSucceeded)) {
+    // The password would travel in clear: only where the settings allow it,
+    // and never once this client has proved it can use the digest.
+    if (m_state != LoginState::kLoggedIn) m_state = Idle();
+    return AnswerNow(kServerRefusalBase + kStatusPlainWanted);
+  }
+  if (m_state == LoginState::kLoggedIn) return AnswerNow(VPSDK_RET_ALREADY_LOGGED_IN);
+  // A reconnection tick still queued when a logout ended the loop: the user
+  // logged out.
+  if (tick && !m_reconnecting) return {LoginAction::kDrop};
+  m_attempt = {step, tick, false};
+  m_state = LoginState::kConnecting;
+  return {LoginAction::kConnect, step};
 }
 
-void LoginMachine::Reset() { m_state = LoginState::kLoggedOut; }
+LoginDecision LoginMachine::OnConnected(bool connected) {
+  if (m_state != LoginState::kConnecting) return {};
+  if (!connected) return Fail(VPSDK_RET_CONNECT_FAILED, false);
+  return {LoginAction::kSend, m_attempt.step};
+}
+
+LoginDecision LoginMachine::OnStepSent(int32_t sendResult) {
+  if (m_state != LoginState::kConnecting) return {};
+  if (sendResult != 0) return Fail(sendResult, false);
+  if (m_attempt.step == LoginStep::kFirst) {
+    m_state = LoginState::kFirstStepSent;
+  } else {
+    m_state = LoginState::kSecondStepSent;
+    m_encrypted = m_attempt.step == LoginStep::kDigest;
+  }
+  return {};
+}
 
 LoginDecision LoginMachine::OnReply(int32_t status, const std::string& realm, const std::string& nonce) {
   switch (m_state) {
     case LoginState::kFirstStepSent:
       return OnReplyFirstStep(status, realm, nonce);
     case LoginState::kSecondStepSent:
-      return OnReplySecondStep(status, realm, nonce);
-    case LoginState::kLoggedOut:
-    case LoginState::kLoggedIn:
-      break;
+      if (status == kStatusChallenge) return Challenge(realm, nonce);
+      return OnReplySecondStep(status);
+    default:
+      return {};
   }
-  return {};
 }
 
 LoginDecision LoginMachine::OnReplyFirstStep(int32_t status, const std::string& realm, const std::string& nonce) {
-  if (status >= 200 && status <= 299) {
-    // A server that lets a login in without any credentials is not trusted.
-    m_state = LoginState::kLoggedOut;
-    return {LoginAction::kResetAndAnswer, kAnswerFirstStepAccepted};
-  }
+  // A server that lets a login in without any credentials is not trusted.
+  if (status >= 200 && status <= 299) return Fail(kAnswerFirstStepAccepted, true);
   if (status == kStatusChallenge) return Challenge(realm, nonce);
   if (status == kStatusPlainWanted && m_plainAllowed && !m_digestSucceeded) {
-    return {LoginAction::kSendPlain, 0};
+    return StartOwnStep(LoginStep::kPlain, false);
   }
   return Refuse(status);
 }
 
-LoginDecision LoginMachine::OnReplySecondStep(int32_t status, const std::string& realm, const std::string& nonce) {
-  if (status >= 200 && status <= 299) {
-    m_state = LoginState::kLoggedIn;
-    if (m_secondStep == LoginStep::kDigest) m_digestSucceeded = true;
-    return {LoginAction::kAccept, 0};
+LoginDecision LoginMachine::OnReplySecondStep(int32_t status) {
+  if (status < 200 || status > 299) return Refuse(status);
+  m_state = LoginState::kLoggedIn;
+  if (m_attempt.step == LoginStep::kDigest) m_digestSucceeded = true;
+  LoginDecision accept{LoginAction::kAccept, m_attempt.step};
+  accept.notice = m_attempt.machineStarted;
+  accept.endsReconnection = m_reconnecting;
+  m_reconnecting = false;
+  return accept;
+}
+
+LoginDecision LoginMachine::OnConnectionLost() {
+  switch (m_state) {
+    case LoginState::kLoggedIn:
+      m_reconnecting = true;
+      m_state = LoginState::kReconnecting;
+      return {LoginAction::kReconnect};
+    case LoginState::kFirstStepSent:
+    case LoginState::kSecondStepSent:
+      // The connection closed during a login: that login fails with 3.
+      return Fail(VPSDK_RET_CONNECT_FAILED, false);
+    default:
+      return {};
   }
-  if (status == kStatusChallenge) return Challenge(realm, nonce);
-  return Refuse(status);
+}
+
+LoginDecision LoginMachine::OnTickAnswered() {
+  if (!m_reconnecting) return {};
+  m_attempt = {LoginStep::kFirst, true, false};
+  return StartOwnStep(RepeatedSecondStep(), false);
+}
+
+void LoginMachine::OnLogout() {
+  m_state = LoginState::kLoggedOut;
+  m_reconnecting = false;
 }
 
 LoginDecision LoginMachine::Challenge(const std::string& realm, const std::string& nonce) {
   m_realm = realm;
   m_nonce = nonce;
   m_encrypted = true;
-  return {LoginAction::kSendDigest, 0};
+  return StartOwnStep(LoginStep::kDigest, false);
 }
 
 LoginDecision LoginMachine::Refuse(int32_t status) {
-  m_state = LoginState::kLoggedOut;
-  if (IsHardRefusal(status)) return {LoginAction::kResetAndAnswer, kServerRefusalBase + status};
-  return {LoginAction::kAnswer, MapServerStatus(status, false)};
+  if (IsHardRefusal(status)) return Fail(kServerRefusalBase + status, true);
+  return Fail(MapServerStatus(status, false), false);
+}
+
+LoginDecision LoginMachine::Fail(int32_t answer, bool reset) {
+  if (m_attempt.tick && m_attempt.step == LoginStep::kFirst && m_reconnecting) {
+    // The reconnection's first step failed: the stored kind of login at once.
+    return StartOwnStep(RepeatedSecondStep(), reset);
+  }
+  m_state = Idle();
+  LoginDecision answerIt{LoginAction::kAnswer, m_attempt.step, answer, reset};
+  answerIt.notice = m_attempt.machineStarted;
+  return answerIt;
+}
+
+LoginDecision LoginMachine::StartOwnStep(LoginStep step, bool reset) {
+  m_attempt.step = step;
+  m_attempt.machineStarted = true;
+  m_state = LoginState::kConnecting;
+  return {LoginAction::kConnect, step, 0, reset};
+}
+
+LoginStep LoginMachine::RepeatedSecondStep() const {
+  return !m_encrypted && m_plainAllowed && !m_digestSucceeded ? LoginStep::kPlain : LoginStep::kDigest;
 }
 
 }  // namespace VPSdk

@@ -4,9 +4,10 @@
 // step, the heartbeat period, the web port of a login reply, and the mapping
 // of the server's refusal statuses to answer codes.
 //
-// `LoginMachine` holds only the login's state and decides; the module
-// (CMSClientMdl) owns the connection and the messages and carries out each
-// decision. It is used by the module's worker thread only.
+// `LoginMachine` holds only the login's state and decides, without I/O;
+// the login driver (CMSLoginDriver) owns the timers and the messages and
+// carries out each decision through the session. It is used by the module's
+// worker thread only.
 //
 // Safety rules kept here: the plain login (the password in clear, asked for
 // by a 424 reply) is followed only when the setting allows it, and never after
@@ -85,29 +86,50 @@ bool IsHardRefusal(int32_t status);
 // ---- The state machine --------------------------------------------------
 
 enum class LoginState {
-  kLoggedOut,       // no login in flight
+  kLoggedOut,       // no login in flight, no reconnection running
+  kConnecting,      // a step connects (a connected session answers at once)
   kFirstStepSent,   // `cuLogin` without credentials, waiting for a challenge
   kSecondStepSent,  // digest or plain step sent
   kLoggedIn,
+  kReconnecting,    // the connection was lost while logged in: between two attempts
 };
 
 const char* LoginStateName(LoginState state);
 
-// What the module does after an event.
+// What the driver does after an event.
 enum class LoginAction {
   kNothing,
-  kSendDigest,       // post the message again as VPSDK_CMD_LOGIN_ENCRYPTED
-  kSendPlain,        // post the message again as VPSDK_CMD_LOGIN_PLAIN
-  kAccept,           // fill the body from the reply, answer 0, start the heartbeat
-  kAnswer,           // answer `answer`, keep the connection
-  kResetAndAnswer,   // reset the login state, answer `answer`
+  kDrop,       // release the login message unanswered (a stale reconnection tick)
+  kConnect,    // connect for `step` (a first step first drops the login still waiting), then OnConnected
+  kSend,       // send `step` with the stored credentials, then OnStepSent
+  kAccept,     // fill the body from the reply, answer 0, start the heartbeat, ask for the server lists
+  kAnswer,     // answer `answer`, keep the connection unless `reset`
+  kReconnect,  // the connection was lost while logged in: start the reconnection loop
 };
 
 struct LoginDecision {
   LoginAction action = LoginAction::kNothing;
-  int32_t answer = 0;
+  LoginStep step = LoginStep::kFirst;  // kConnect / kSend
+  int32_t answer = 0;                  // kAnswer
+  // Before the action: reset the login state (disconnect, clear the login's
+  // trees).
+  bool reset = false;
+  // kAnswer / kAccept: the login went through a step this machine started, so
+  // its answer reaches the callback module as a notice, whoever sent it.
+  bool notice = false;
+  // kAccept: this login ends the reconnection loop (stop its timer, start the
+  // modules the loss stopped).
+  bool endsReconnection = false;
 };
 
+// The whole login lifecycle of the central-management client: which step
+// comes next, how each reply and failure is answered, and the reconnection
+// loop after a lost connection. The driver reports every event (a login
+// message, a connect, a send, a reply, a loss, a logout) and carries out the
+// decision; a step this machine decides on is started at once by the driver
+// with the same message (no message is posted back). A reconnection attempt
+// whose first step fails goes on at once with the second step, as the
+// repeated login of the stored kind.
 class LoginMachine {
  public:
   explicit LoginMachine(bool plainAllowed = false) : m_plainAllowed(plainAllowed) {}
@@ -122,26 +144,56 @@ class LoginMachine {
   // The last attempt was (or is) the digest login; survives a logout so a
   // reconnection repeats the kind of login that worked.
   bool encrypted() const { return m_encrypted; }
+  bool loggedIn() const { return m_state == LoginState::kLoggedIn; }
+  // The reconnection loop runs (between attempts and during them).
+  bool reconnecting() const { return m_reconnecting; }
 
-  // Steps sent.
-  void FirstStepSent();
-  void SecondStepSent(LoginStep step);
+  // A login message of `step` reached the module. tick: the message is the
+  // reconnection loop's own (posted by the module to itself).
+  LoginDecision OnLoginMessage(LoginStep step, bool tick);
+  // The connect of the step in hand.
+  LoginDecision OnConnected(bool connected);
+  // The send of the step in hand: 0 or the send's code.
+  LoginDecision OnStepSent(int32_t sendResult);
   // The reply to the step in flight: status, and for a 443 its challenge.
   LoginDecision OnReply(int32_t status, const std::string& realm, const std::string& nonce);
-  // Logout, connection loss, failed connect: back to logged out.
-  void Reset();
+  // The connection closed (the session's close notice).
+  LoginDecision OnConnectionLost();
+  // The answer of a reconnection tick came back to the module (a first step
+  // the driver did not carry on itself).
+  LoginDecision OnTickAnswered();
+  // Logout: logged out, the reconnection loop ends.
+  void OnLogout();
 
  private:
+  // The attempt in hand: its step, whether it is the loop's own, whether this
+  // machine started its step.
+  struct Attempt {
+    LoginStep step = LoginStep::kFirst;
+    bool tick = false;
+    bool machineStarted = false;
+  };
+
   LoginDecision OnReplyFirstStep(int32_t status, const std::string& realm, const std::string& nonce);
-  LoginDecision OnReplySecondStep(int32_t status, const std::string& realm, const std::string& nonce);
+  LoginDecision OnReplySecondStep(int32_t status);
   LoginDecision Challenge(const std::string& realm, const std::string& nonce);
   LoginDecision Refuse(int32_t status);
+  // The attempt failed with `answer`: answered, or for the loop's first step
+  // carried on with the second step at once.
+  LoginDecision Fail(int32_t answer, bool reset);
+  // The step this machine starts itself.
+  LoginDecision StartOwnStep(LoginStep step, bool reset);
+  // The second step a reconnection repeats: the digest unless this client
+  // may and did use the plain login.
+  LoginStep RepeatedSecondStep() const;
+  LoginState Idle() const { return m_reconnecting ? LoginState::kReconnecting : LoginState::kLoggedOut; }
 
   LoginState m_state = LoginState::kLoggedOut;
-  LoginStep m_secondStep = LoginStep::kDigest;
+  Attempt m_attempt;
   bool m_plainAllowed;
   bool m_digestSucceeded = false;
   bool m_encrypted = false;
+  bool m_reconnecting = false;
   std::string m_realm;
   std::string m_nonce;  // never logged
 };

@@ -2,6 +2,9 @@
 
 #include <climits>
 #include <cstring>
+#include <initializer_list>
+#include <string>
+#include <vector>
 
 #include "platform/client/cms/CMSLogin.h"
 #include "platform/protocol/live/SessionMessages.h"
@@ -115,69 +118,247 @@ TEST(StatusMapping, RefusalsBecomeAnswerCodes) {
   }
 }
 
-TEST(LoginMachine, DigestRoadAndItsFailures) {
-  LoginMachine m;
-  m.FirstStepSent();
-  LoginDecision d = m.OnReply(443, "", "n1");
-  EXPECT_EQ(LoginAction::kSendDigest, d.action);
-  EXPECT_TRUE(m.encrypted());
-  EXPECT_EQ("n1", m.nonce());
-  m.SecondStepSent(LoginStep::kDigest);
-  EXPECT_EQ(LoginState::kSecondStepSent, m.state());
-  d = m.OnReply(200, "", "");
-  EXPECT_EQ(LoginAction::kAccept, d.action);
-  EXPECT_EQ(LoginState::kLoggedIn, m.state());
-  EXPECT_TRUE(m.digestSucceeded());
+// The events a driver reports, as steps of a table row.
+enum class Ev {
+  kFirstMsg,     // a login message (first step) from a caller
+  kPlainMsg,     // a VPSDK_CMD_LOGIN_PLAIN message from a caller
+  kTick,         // the reconnection loop's own login message
+  kConnected,
+  kConnectFailed,
+  kSent,
+  kSendFailed,   // the send answered 2
+  kReply200,
+  kReply443,
+  kReply424,
+  kReply400,
+  kReply423,
+  kReply426,
+  kReply500,
+  kLost,         // the session's close notice
+  kLogout,
+  kTickAnswered,
+};
 
-  struct Case {
-    bool secondStep;
-    int32_t status;
-    LoginAction action;
-    int32_t answer;
-  };
-  const Case cases[] = {
-      {false, 200, LoginAction::kResetAndAnswer, -1},      // a login without credentials is refused
-      {false, 423, LoginAction::kResetAndAnswer, 1000423},
-      {false, 500, LoginAction::kAnswer, 65},
-      {false, 424, LoginAction::kResetAndAnswer, 1000424},  // plain not allowed by default
-      {true, 424, LoginAction::kResetAndAnswer, 1000424},
-      {true, 426, LoginAction::kResetAndAnswer, 1000426},
-      {true, 443, LoginAction::kSendDigest, 0},
-      {true, 400, LoginAction::kAnswer, 70},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.status);
-    LoginMachine machine;
-    machine.FirstStepSent();
-    if (c.secondStep) machine.SecondStepSent(LoginStep::kDigest);
-    const LoginDecision decision = machine.OnReply(c.status, "duv", "n");
-    EXPECT_EQ(c.action, decision.action);
-    EXPECT_EQ(c.answer, decision.answer);
-    if (decision.action == LoginAction::kAnswer || decision.action == LoginAction::kResetAndAnswer) {
-      EXPECT_EQ(LoginState::kLoggedOut, machine.state());
-    }
+LoginDecision Apply(LoginMachine& m, Ev ev) {
+  switch (ev) {
+    case Ev::kFirstMsg:
+      return m.OnLoginMessage(LoginStep::kFirst, false);
+    case Ev::kPlainMsg:
+      return m.OnLoginMessage(LoginStep::kPlain, false);
+    case Ev::kTick:
+      return m.OnLoginMessage(LoginStep::kFirst, true);
+    case Ev::kConnected:
+      return m.OnConnected(true);
+    case Ev::kConnectFailed:
+      return m.OnConnected(false);
+    case Ev::kSent:
+      return m.OnStepSent(0);
+    case Ev::kSendFailed:
+      return m.OnStepSent(2);
+    case Ev::kReply200:
+      return m.OnReply(200, "", "");
+    case Ev::kReply443:
+      return m.OnReply(443, "", "n1");
+    case Ev::kReply424:
+      return m.OnReply(424, "", "");
+    case Ev::kReply400:
+      return m.OnReply(400, "", "");
+    case Ev::kReply423:
+      return m.OnReply(423, "", "");
+    case Ev::kReply426:
+      return m.OnReply(426, "", "");
+    case Ev::kReply500:
+      return m.OnReply(500, "", "");
+    case Ev::kLost:
+      return m.OnConnectionLost();
+    case Ev::kLogout:
+      m.OnLogout();
+      return {};
+    case Ev::kTickAnswered:
+      return m.OnTickAnswered();
   }
+  return {};
+}
+
+// Event paths that bring a machine to a state.
+const std::vector<Ev> kToFirstStepSent = {Ev::kFirstMsg, Ev::kConnected, Ev::kSent};
+const std::vector<Ev> kToSecondStepSent = {Ev::kFirstMsg, Ev::kConnected, Ev::kSent, Ev::kReply443,
+                                           Ev::kConnected, Ev::kSent};
+const std::vector<Ev> kToLoggedIn = {Ev::kFirstMsg, Ev::kConnected, Ev::kSent, Ev::kReply443,
+                                     Ev::kConnected, Ev::kSent, Ev::kReply200};
+
+std::vector<Ev> Then(std::vector<Ev> path, std::initializer_list<Ev> more) {
+  path.insert(path.end(), more);
+  return path;
+}
+
+struct Row {
+  const char* what;
+  bool plainAllowed;
+  std::vector<Ev> events;
+  // The decision of the last event and the machine afterwards.
+  LoginAction action;
+  LoginStep step;
+  int32_t answer;
+  bool reset;
+  bool notice;
+  LoginState state;
+  bool reconnecting;
+};
+
+void Check(const Row& row) {
+  SCOPED_TRACE(row.what);
+  LoginMachine m(row.plainAllowed);
+  LoginDecision d;
+  for (Ev ev : row.events) d = Apply(m, ev);
+  EXPECT_EQ(row.action, d.action);
+  if (row.action == LoginAction::kConnect || row.action == LoginAction::kSend) {
+    EXPECT_EQ(row.step, d.step);
+  }
+  if (row.action == LoginAction::kAnswer) {
+    EXPECT_EQ(row.answer, d.answer);
+  }
+  EXPECT_EQ(row.reset, d.reset);
+  EXPECT_EQ(row.notice, d.notice);
+  EXPECT_EQ(LoginStateName(row.state), std::string(LoginStateName(m.state())));
+  EXPECT_EQ(row.reconnecting, m.reconnecting());
+}
+
+constexpr LoginStep kF = LoginStep::kFirst;
+constexpr LoginStep kP = LoginStep::kPlain;
+constexpr LoginStep kD = LoginStep::kDigest;
+
+TEST(LoginMachine, DigestRoadStepByStep) {
+  using A = LoginAction;
+  using S = LoginState;
+  const Row rows[] = {
+      {"a login connects first", false, {Ev::kFirstMsg}, A::kConnect, kF, 0, false, false, S::kConnecting, false},
+      {"connected: the first step goes out", false, {Ev::kFirstMsg, Ev::kConnected}, A::kSend, kF, 0, false, false,
+       S::kConnecting, false},
+      {"sent", false, kToFirstStepSent, A::kNothing, kF, 0, false, false, S::kFirstStepSent, false},
+      {"a challenge: the digest step at once", false, Then(kToFirstStepSent, {Ev::kReply443}), A::kConnect, kD, 0,
+       false, false, S::kConnecting, false},
+      {"digest sent", false, kToSecondStepSent, A::kNothing, kF, 0, false, false, S::kSecondStepSent, false},
+      {"accepted: answered as a notice", false, kToLoggedIn, A::kAccept, kD, 0, false, true, S::kLoggedIn, false},
+  };
+  for (const Row& row : rows) Check(row);
+
+  LoginMachine m;
+  for (Ev ev : kToLoggedIn) Apply(m, ev);
+  EXPECT_TRUE(m.encrypted());
+  EXPECT_TRUE(m.digestSucceeded());
+  EXPECT_EQ("n1", m.nonce());
+}
+
+TEST(LoginMachine, FailuresAreAnsweredByTheirStep) {
+  using A = LoginAction;
+  using S = LoginState;
+  const Row rows[] = {
+      // A server that accepts a login without credentials is refused.
+      {"first step 200", false, Then(kToFirstStepSent, {Ev::kReply200}), A::kAnswer, kF, -1, true, false,
+       S::kLoggedOut, false},
+      {"first step 423", false, Then(kToFirstStepSent, {Ev::kReply423}), A::kAnswer, kF, 1000423, true, false,
+       S::kLoggedOut, false},
+      {"first step 500 keeps the connection", false, Then(kToFirstStepSent, {Ev::kReply500}), A::kAnswer, kF, 65,
+       false, false, S::kLoggedOut, false},
+      {"424 without the setting", false, Then(kToFirstStepSent, {Ev::kReply424}), A::kAnswer, kF, 1000424, true,
+       false, S::kLoggedOut, false},
+      {"second step 424", false, Then(kToSecondStepSent, {Ev::kReply424}), A::kAnswer, kF, 1000424, true, true,
+       S::kLoggedOut, false},
+      {"second step 426", false, Then(kToSecondStepSent, {Ev::kReply426}), A::kAnswer, kF, 1000426, true, true,
+       S::kLoggedOut, false},
+      {"second step 400", false, Then(kToSecondStepSent, {Ev::kReply400}), A::kAnswer, kF, 70, false, true,
+       S::kLoggedOut, false},
+      {"second step 443 again", false, Then(kToSecondStepSent, {Ev::kReply443}), A::kConnect, kD, 0, false, false,
+       S::kConnecting, false},
+      {"second step 500", false, Then(kToSecondStepSent, {Ev::kReply500}), A::kAnswer, kF, 65, false, true,
+       S::kLoggedOut, false},
+      {"connect fails", false, {Ev::kFirstMsg, Ev::kConnectFailed}, A::kAnswer, kF, 3, false, false, S::kLoggedOut,
+       false},
+      {"send fails", false, {Ev::kFirstMsg, Ev::kConnected, Ev::kSendFailed}, A::kAnswer, kF, 2, false, false,
+       S::kLoggedOut, false},
+      {"closed during the first step", false, Then(kToFirstStepSent, {Ev::kLost}), A::kAnswer, kF, 3, false, false,
+       S::kLoggedOut, false},
+      {"closed during the digest step", false, Then(kToSecondStepSent, {Ev::kLost}), A::kAnswer, kF, 3, false, true,
+       S::kLoggedOut, false},
+      {"already logged in", false, Then(kToLoggedIn, {Ev::kFirstMsg}), A::kAnswer, kF, 4, false, false,
+       S::kLoggedIn, false},
+      {"a reply without a step in flight", false, {Ev::kReply200}, A::kNothing, kF, 0, false, false, S::kLoggedOut,
+       false},
+  };
+  for (const Row& row : rows) Check(row);
 }
 
 TEST(LoginMachine, PlainLoginOnlyWhenAllowedAndNeverAfterADigest) {
-  LoginMachine allowed(true);
-  allowed.FirstStepSent();
-  EXPECT_EQ(LoginAction::kSendPlain, allowed.OnReply(424, "", "").action);
-  allowed.SecondStepSent(LoginStep::kPlain);
-  EXPECT_FALSE(allowed.encrypted());
-  EXPECT_EQ(LoginAction::kAccept, allowed.OnReply(200, "", "").action);
-  EXPECT_FALSE(allowed.digestSucceeded());
+  using A = LoginAction;
+  using S = LoginState;
+  const std::vector<Ev> plainRoad = Then(kToFirstStepSent, {Ev::kReply424, Ev::kConnected, Ev::kSent});
+  const Row rows[] = {
+      {"424 with the setting: the plain step", true, Then(kToFirstStepSent, {Ev::kReply424}), A::kConnect, kP, 0,
+       false, false, S::kConnecting, false},
+      {"plain accepted", true, Then(plainRoad, {Ev::kReply200}), A::kAccept, kP, 0, false, true, S::kLoggedIn, false},
+      {"a plain message without the setting", false, {Ev::kPlainMsg}, A::kAnswer, kP, 1000424, false, false,
+       S::kLoggedOut, false},
+      {"after a digest login, never again", true, Then(Then(kToLoggedIn, {Ev::kLogout}), {Ev::kFirstMsg, Ev::kConnected,
+                                                                                           Ev::kSent, Ev::kReply424}),
+       A::kAnswer, kF, 1000424, true, false, S::kLoggedOut, false},
+  };
+  for (const Row& row : rows) Check(row);
 
-  LoginMachine once(true);
-  once.FirstStepSent();
-  once.OnReply(443, "duv", "n");
-  once.SecondStepSent(LoginStep::kDigest);
-  once.OnReply(200, "", "");
-  once.Reset();
-  once.FirstStepSent();
-  const LoginDecision d = once.OnReply(424, "", "");
-  EXPECT_EQ(LoginAction::kResetAndAnswer, d.action);
-  EXPECT_EQ(1000424, d.answer);
+  LoginMachine plain(true);
+  for (Ev ev : Then(plainRoad, {Ev::kReply200})) Apply(plain, ev);
+  EXPECT_FALSE(plain.encrypted());
+  EXPECT_FALSE(plain.digestSucceeded());
+}
+
+TEST(LoginMachine, ReconnectionRepeatsTheStoredLoginUntilOneSucceeds) {
+  using A = LoginAction;
+  using S = LoginState;
+  const std::vector<Ev> lost = Then(kToLoggedIn, {Ev::kLost});
+  const Row rows[] = {
+      {"lost while logged in", false, lost, A::kReconnect, kF, 0, false, false, S::kReconnecting, true},
+      {"a tick connects", false, Then(lost, {Ev::kTick}), A::kConnect, kF, 0, false, false, S::kConnecting, true},
+      {"its connect fails: the digest step at once", false, Then(lost, {Ev::kTick, Ev::kConnectFailed}), A::kConnect,
+       kD, 0, false, false, S::kConnecting, true},
+      {"that fails too: a notice, then the next tick", false,
+       Then(lost, {Ev::kTick, Ev::kConnectFailed, Ev::kConnectFailed}), A::kAnswer, kF, 3, false, true,
+       S::kReconnecting, true},
+      {"a hard refusal of the first step resets first", false,
+       Then(lost, {Ev::kTick, Ev::kConnected, Ev::kSent, Ev::kReply423}), A::kConnect, kD, 0, true, false,
+       S::kConnecting, true},
+      {"a refusal of the first step keeps the connection", false,
+       Then(lost, {Ev::kTick, Ev::kConnected, Ev::kSent, Ev::kReply500}), A::kConnect, kD, 0, false, false,
+       S::kConnecting, true},
+      {"closed during the tick's first step", false, Then(lost, {Ev::kTick, Ev::kConnected, Ev::kSent, Ev::kLost}),
+       A::kConnect, kD, 0, false, false, S::kConnecting, true},
+      {"the challenge road ends the loop", false,
+       Then(lost, {Ev::kTick, Ev::kConnected, Ev::kSent, Ev::kReply443, Ev::kConnected, Ev::kSent, Ev::kReply200}),
+       A::kAccept, kD, 0, false, true, S::kLoggedIn, false},
+      {"a caller's failed login leaves the loop running", false,
+       Then(lost, {Ev::kFirstMsg, Ev::kConnectFailed}), A::kAnswer, kF, 3, false, false, S::kReconnecting, true},
+      {"a tick's answer that came back", false, Then(lost, {Ev::kTickAnswered}), A::kConnect, kD, 0, false, false,
+       S::kConnecting, true},
+      {"logout ends the loop", false, Then(lost, {Ev::kLogout}), A::kNothing, kF, 0, false, false, S::kLoggedOut,
+       false},
+      {"a tick after the logout is dropped", false, Then(lost, {Ev::kLogout, Ev::kTick}), A::kDrop, kF, 0, false,
+       false, S::kLoggedOut, false},
+      {"an answered tick after the logout does nothing", false, Then(lost, {Ev::kLogout, Ev::kTickAnswered}),
+       A::kNothing, kF, 0, false, false, S::kLoggedOut, false},
+      {"a second close changes nothing", false, Then(lost, {Ev::kLost}), A::kNothing, kF, 0, false, false,
+       S::kReconnecting, true},
+  };
+  for (const Row& row : rows) Check(row);
+
+  // A client that logged in with the plain password repeats the plain step.
+  LoginMachine plain(true);
+  for (Ev ev : Then(kToFirstStepSent, {Ev::kReply424, Ev::kConnected, Ev::kSent, Ev::kReply200, Ev::kLost, Ev::kTick,
+                                       Ev::kConnectFailed})) {
+    const LoginDecision d = Apply(plain, ev);
+    if (ev == Ev::kConnectFailed) {
+      EXPECT_EQ(LoginAction::kConnect, d.action);
+      EXPECT_EQ(LoginStep::kPlain, d.step);
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,318 @@
+#include "platform/client/cms/CMSLoginDriver.h"
+
+#include "platform/client/cms/CMSClientMdl.h"
+#include "platform/client/cms/CMSContext.h"
+#include "platform/client/cms/CMSServerList.h"
+#include "platform/client/cms/CMSSession.h"
+#include "platform/client/cms/CMSTreeLoader.h"
+#include "platform/client/core/MsgCallbackModule.h"
+#include "platform/client/core/ServerMgrMdl.h"
+#include "platform/client/core/VPSDKBodies.h"
+#include "platform/client/core/VPSDKCmd.h"
+#include "platform/client/core/VPSDKEntity.h"
+#include "platform/client/core/VPSDKTime.h"
+#include "platform/dsl/DLog.h"
+#include "platform/protocol/live/SessionMessages.h"
+
+namespace VPSdk {
+
+namespace {
+
+// The type a login message carries for its step.
+int32_t TypeOfStep(LoginStep step) {
+  switch (step) {
+    case LoginStep::kFirst:
+      return VPSDK_CMD_LOGIN;
+    case LoginStep::kPlain:
+      return VPSDK_CMD_LOGIN_PLAIN;
+    case LoginStep::kDigest:
+      return VPSDK_CMD_LOGIN_ENCRYPTED;
+  }
+  return VPSDK_CMD_LOGIN;
+}
+
+// The caller's copy of what an accepted login reply says.
+void FillLoginAnswer(LoginMsg& body, const cfl::CFLCULoginResponse& response, int32_t userId) {
+  body.m_userId = userId;
+  body.m_level = response.level;
+  body.m_hideRecord = response.hideRecord == 1;
+  body.m_whiteList = response.whiteList == 1;
+  BoundedCopy(body.m_clientVersion, response._clientVersion);
+  BoundedCopy(body.m_platformVersion, response._platFormVersion);
+  body.m_customer = response._customerType == 0;
+  body.m_isLeader = response.isLeader;
+  BoundedCopy(body.m_coding, response._coding);
+  BoundedCopy(body.m_codeName, response._codeName);
+  body.m_needAlarmType = response.needAlarmType;
+  body.m_alarmTimeout = response.alarmTimeout;
+  body.m_webPort = WebPortFor(response.webAddrs, body.m_cmsAddr, body.m_webPort);
+}
+
+}  // namespace
+
+CMSLoginDriver::CMSLoginDriver(const CMSContext& context, CMSTreeLoader& trees, CMSServerLists& lists,
+                               bool plainAllowed)
+    : CMSPart(context), m_trees(trees), m_lists(lists), m_machine(plainAllowed) {}
+
+CMSLoginDriver::~CMSLoginDriver() { Stop(); }
+
+// ---- Requests -----------------------------------------------------------------
+
+int32_t CMSLoginDriver::HandlePreLogin(VPSDKMessage* msg) { return HandleStep(msg, LoginStep::kFirst); }
+
+int32_t CMSLoginDriver::HandleLogin(VPSDKMessage* msg) { return HandleStep(msg, LoginStep::kPlain); }
+
+int32_t CMSLoginDriver::HandleLoginWithEncryption(VPSDKMessage* msg) { return HandleStep(msg, LoginStep::kDigest); }
+
+int32_t CMSLoginDriver::HandleStep(VPSDKMessage* msg, LoginStep step) {
+  auto* body = msg->Body<LoginMsg>();
+  if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  const bool tick = msg->ReturnStackTop() == &m_context.module;
+  const LoginDecision decision = m_machine.OnLoginMessage(step, tick);
+  if (step == LoginStep::kPlain && decision.action == LoginAction::kAnswer) {
+    if (decision.answer == VPSDK_RET_ALREADY_LOGGED_IN) {
+      DSL_LOG_INFO("CMSClientMdl::AlreadyLogin bLogin:%d", 1);
+    } else {
+      DSL_LOG_WARN("[PSDK] CMSClientMdl plain login refused");
+    }
+  }
+  if (tick && decision.action == LoginAction::kConnect) FillFromStored(*body);
+  Carry(msg, decision);
+  return 0;
+}
+
+int32_t CMSLoginDriver::HandleLogout(VPSDKMessage* msg) {
+  KillReconnectTimer();
+  auto* request = new cfl::CFLCULogoutRequest();
+  request->id = static_cast<uint32_t>(m_context.session.m_userId);
+  m_context.session.SendUnanswered(request);  // nothing waits for its reply
+  m_machine.OnLogout();
+  ResetLoginState();
+  // The SCS client this build carries is a stand-in with no session of its
+  // own to end, so the logout is answered here.
+  msg->Reply(0);
+  return 0;
+}
+
+// ---- Carrying out decisions -------------------------------------------------------
+
+void CMSLoginDriver::Carry(VPSDKMessage* msg, LoginDecision decision) {
+  for (;;) {
+    if (decision.reset) ResetLoginState();
+    switch (decision.action) {
+      case LoginAction::kConnect:
+        decision = ConnectStep(msg, decision.step);
+        break;
+      case LoginAction::kSend:
+        decision = SendStep(msg, decision.step);
+        break;
+      case LoginAction::kAnswer:
+        m_loginSeq = 0;
+        Deliver(msg, decision.answer, decision.notice);
+        return;
+      case LoginAction::kNothing:
+      case LoginAction::kDrop:
+      case LoginAction::kAccept:
+      case LoginAction::kReconnect:
+        return;
+    }
+  }
+}
+
+LoginDecision CMSLoginDriver::ConnectStep(VPSDKMessage* msg, LoginStep step) {
+  auto* body = msg->Body<LoginMsg>();
+  // The message carries the type of the step it goes on with.
+  body->m_cmd = TypeOfStep(step);
+  if (step == LoginStep::kFirst) DropPendingLogin();
+  if (m_context.session.Connect(body->m_cmsAddr, body->m_port) != 0) {
+    if (step == LoginStep::kPlain) DSL_LOG_ERR("ConnectServer faild! ip=%s,port=%d", body->m_cmsAddr, body->m_port);
+    return m_machine.OnConnected(false);
+  }
+  // The login type stays the one of the first step for a digest step.
+  StoreCredentials(*body, step != LoginStep::kDigest);
+  return m_machine.OnConnected(true);
+}
+
+LoginDecision CMSLoginDriver::SendStep(VPSDKMessage* msg, LoginStep step) {
+  const uint32_t seq = m_context.NextSequence();
+  m_loginSeq = seq;
+  auto* request = new cfl::CFLCULoginRequest();
+  FillLoginRequest(*request, step, m_credentials, m_machine.realm(), m_machine.nonce(), m_localAddressList);
+  const int32_t rc = m_context.session.SendAndWait(request, msg, seq, true);
+  if (rc != 0) m_loginSeq = 0;
+  return m_machine.OnStepSent(rc);
+}
+
+void CMSLoginDriver::Deliver(VPSDKMessage* msg, int32_t answer, bool notice) {
+  if (!notice) {
+    msg->Reply(answer);
+    return;
+  }
+  // The login went through a step this module started: its caller pairs
+  // the result by the sequence, as a notice of the step's type.
+  msg->GetInnerMsg()->m_retVal = answer;
+  if (MsgCallbackModule* callback = m_context.Callback()) msg->Post(callback, nullptr, 1);
+}
+
+// ---- Replies ------------------------------------------------------------------------
+
+void CMSLoginDriver::OnLoginReply(cfl::CFLMessage* reply, VPSDKMessage* waiting) {
+  auto* response = dynamic_cast<cfl::CFLCULoginResponse*>(reply);
+  auto* http = dynamic_cast<cfl::HTTPResponse*>(&reply->pdu());
+  if (waiting->Body<LoginMsg>() == nullptr || http == nullptr) return;
+  const int32_t status = http->statusCode;
+  if (status < 200 || status > 299) {
+    DSL_LOG_INFO("[PSDK] CMSClientMdl::onMessage error nResult[%d] at operation[%u]", status,
+                 static_cast<unsigned>(reply->operation));
+  }
+  const LoginDecision decision = m_machine.OnReply(status, response ? response->realm : std::string(),
+                                                   response ? response->nonce : std::string());
+  if (decision.action == LoginAction::kAccept) {
+    Accept(reply, waiting, decision);
+    return;
+  }
+  Carry(waiting, decision);
+}
+
+void CMSLoginDriver::Accept(cfl::CFLMessage* reply, VPSDKMessage* waiting, const LoginDecision& decision) {
+  DSL_LOG_INFO("[PSDK] CMSClientMdl::OnLoginResponse()  m_loginSeq=%d", static_cast<int>(m_loginSeq));
+  auto* response = dynamic_cast<cfl::CFLCULoginResponse*>(reply);
+  auto* body = waiting->Body<LoginMsg>();
+  if (response == nullptr || body == nullptr) return;
+  CMSSession& session = m_context.session;
+  session.m_userId = static_cast<int32_t>(response->id);
+  session.m_loginSession = static_cast<int32_t>(reply->session);
+  session.m_loginTime = static_cast<int32_t>(VPSDKTime::Now());
+  session.SetCallNumber(response->callNumber);
+  session.TakeLocalAddress();
+  VPSDKEntityImpl* entity = m_context.entity;
+  if (entity && entity->GetServerMgrMdl()) entity->GetServerMgrMdl()->SetUser(session.m_userId, m_credentials.userName);
+  session.SetLoggedIn(true);
+  FillLoginAnswer(*body, *response, session.m_userId);
+
+  session.StartHeartbeat(HeartbeatPeriodMs(response->expires));
+  if (decision.endsReconnection && entity) {
+    // This login ends a reconnection: the loop stops (its timer is kept for
+    // the next loss) and the modules the loss stopped run again.
+    entity->StopTimer(m_reconnectTimer.load());
+    m_reconnectRunning = false;
+    m_lists.StartDependentModules();
+  }
+  m_lists.RequestPostLoginLists();
+  // Answered last: a caller that hears of the login finds its heartbeat
+  // running and its reconnection ended.
+  Deliver(waiting, 0, decision.notice);
+}
+
+void CMSLoginDriver::OnLogoutResponse(VPSDKMessage* waiting) {
+  KillReconnectTimer();
+  m_machine.OnLogout();
+  ResetLoginState();
+  waiting->Reply(0);
+}
+
+void CMSLoginDriver::OnLoginAnswered(VPSDKMessage* msg) {
+  if (msg->GetInnerMsg()->m_cmd == VPSDK_CMD_LOGIN) {
+    // A reconnection's first step was answered: the stored kind of login at once.
+    Carry(msg, m_machine.OnTickAnswered());
+    return;
+  }
+  if (MsgCallbackModule* callback = m_context.Callback()) msg->Post(callback, nullptr, 0);
+}
+
+// ---- Connection loss and reconnection -------------------------------------------------
+
+int32_t CMSLoginDriver::HandleNetClose() {
+  if (!m_machine.loggedIn()) m_context.session.Disconnect();
+  const LoginDecision decision = m_machine.OnConnectionLost();
+  if (decision.action == LoginAction::kReconnect) return StartReconnection();
+  if (decision.action == LoginAction::kNothing) return -1;
+  // The login in flight: answered, or carried on as the reconnection wants.
+  VPSDKMessagePtr waiting;
+  if (m_loginSeq != 0) m_context.module.TakeWaitingMsg(static_cast<int32_t>(m_loginSeq), &waiting);
+  m_loginSeq = 0;
+  if (!waiting) return -1;
+  Carry(waiting.get(), decision);
+  return 0;
+}
+
+int32_t CMSLoginDriver::StartReconnection() {
+  VPSDKEntityImpl* entity = m_context.entity;
+  if (entity == nullptr) return -1;
+  const int32_t reconnect = m_reconnectTimer.load();
+  if (reconnect < 0) {
+    m_reconnectTimer = entity->SetTimer(static_cast<dsl::DTimerHandler*>(this), kReconnectPeriodMs);
+    DSL_LOG_INFO("m_timerReConnet == INVALID_TIMER_ID and m_timerReConnet started first!");
+  } else {
+    entity->StopTimer(reconnect);
+    entity->StartTimer(reconnect, kReconnectPeriodMs);
+    DSL_LOG_INFO("m_timerReConnet != INVALID_TIMER_ID and m_timerReConnet started !");
+  }
+  m_reconnectRunning = m_reconnectTimer.load() >= 0;
+  ResetLoginState();
+  m_context.module.DropAllWaiting();
+  VPSDKMessagePtr notice = NewMessage(VPSDK_CMD_CMS_CLOSE);
+  if (notice->GetInnerMsg() == nullptr) return -1;
+  notice->Post(m_context.Callback(), nullptr, 0);
+  m_lists.StopDependentModules();
+  m_context.session.PauseHeartbeat();
+  return 0;
+}
+
+void CMSLoginDriver::OnTimer(int timerId) {
+  if (timerId < 0 || timerId != m_reconnectTimer.load()) return;
+  // The tick's body is filled from the stored login on the worker.
+  VPSDKMessagePtr tick = NewMessage(VPSDK_CMD_LOGIN);
+  auto* body = tick->Body<LoginMsg>();
+  if (body == nullptr) return;
+  body->m_cmd = VPSDK_CMD_LOGIN;
+  body->m_sequence = static_cast<int32_t>(m_context.NextSequence());
+  tick->Post(&m_context.module, &m_context.module, 0);
+}
+
+void CMSLoginDriver::KillReconnectTimer() {
+  const int32_t reconnect = m_reconnectTimer.exchange(-1);
+  if (reconnect >= 0 && m_context.entity) m_context.entity->KillTimer(reconnect);
+  m_reconnectRunning = false;
+}
+
+void CMSLoginDriver::Stop() { KillReconnectTimer(); }
+
+// ---- Stored login ------------------------------------------------------------------------
+
+void CMSLoginDriver::StoreCredentials(const LoginMsg& body, bool takeLoginType) {
+  m_context.session.SetServer(body.m_cmsAddr, body.m_port);
+  m_credentials.userName = body.m_userName;
+  m_credentials.password = body.m_password;
+  if (takeLoginType) m_credentials.loginType = body.m_loginType;
+  m_credentials.phoneNumber = body.m_phoneNumber;
+  m_credentials.imei = body.m_imei;
+  m_credentials.phoneType = body.m_phoneType;
+  m_credentials.phoneMac = body.m_phoneMac;
+}
+
+void CMSLoginDriver::FillFromStored(LoginMsg& body) {
+  BoundedCopy(body.m_cmsAddr, m_context.session.GetServerAddress());
+  body.m_port = m_context.session.GetServerPort();
+  BoundedCopy(body.m_userName, m_credentials.userName.c_str());
+  BoundedCopy(body.m_password, m_credentials.password.c_str());
+  body.m_loginType = m_credentials.loginType;
+  BoundedCopy(body.m_phoneNumber, m_credentials.phoneNumber.c_str());
+  BoundedCopy(body.m_imei, m_credentials.imei.c_str());
+  BoundedCopy(body.m_phoneType, m_credentials.phoneType.c_str());
+  BoundedCopy(body.m_phoneMac, m_credentials.phoneMac.c_str());
+}
+
+void CMSLoginDriver::DropPendingLogin() {
+  if (m_loginSeq != 0) m_context.module.TakeWaitingMsg(static_cast<int32_t>(m_loginSeq), nullptr);
+  m_loginSeq = 0;
+}
+
+void CMSLoginDriver::ResetLoginState() {
+  m_context.session.SetLoggedIn(false);
+  m_loginSeq = 0;
+  m_trees.ResetForLogin();
+  m_context.session.Disconnect();
+}
+
+}  // namespace VPSdk

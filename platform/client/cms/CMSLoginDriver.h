@@ -1,0 +1,95 @@
+#pragma once
+// `CMSLoginDriver`: carries out the login machine's decisions. It handles
+// the login, logout and connection-loss messages the module routes to it,
+// reports each event to the `LoginMachine` (CMSLogin.h) and does what the
+// machine decides: connects, sends the `cuLogin` step the machine names
+// (a second step at once, with the same message), answers the caller (as a
+// notice to the callback module when the machine started a step itself),
+// fills the body from an accepted reply, starts the heartbeat, runs the
+// reconnection timer after a lost connection, and asks for the server lists.
+// It keeps the stored credentials the reconnection repeats.
+//
+// Ownership: a part of the module (`CMSClientMdl`), which owns it with the
+// context, the session, the tree loader and the server lists it uses.
+// Threads: everything runs on the module's worker, except OnTimer (timer
+// thread), which only posts the reconnection tick, and ReconnectTimerRunning
+// (any thread).
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "platform/client/cms/CMSContext.h"
+#include "platform/client/cms/CMSLogin.h"
+#include "platform/dsl/DTimerMgr.h"
+
+namespace VPSdk {
+
+class CMSLoginDriver : public dsl::DTimerHandler, private CMSPart {
+ public:
+  static constexpr int kReconnectPeriodMs = 10000;
+
+  // context, trees and lists: the module's, which outlive the driver.
+  // plainAllowed: the setting that allows the plain login.
+  CMSLoginDriver(const CMSContext& context, CMSTreeLoader& trees, CMSServerLists& lists, bool plainAllowed);
+  ~CMSLoginDriver() override;
+
+  // ---- Requests (worker) ----
+  int32_t HandlePreLogin(VPSDKMessage* msg);             // VPSDK_CMD_LOGIN: the first step
+  int32_t HandleLogin(VPSDKMessage* msg);                // VPSDK_CMD_LOGIN_PLAIN
+  int32_t HandleLoginWithEncryption(VPSDKMessage* msg);  // VPSDK_CMD_LOGIN_ENCRYPTED
+  int32_t HandleLogout(VPSDKMessage* msg);               // VPSDK_CMD_LOGOUT
+
+  // ---- Replies and returning answers (worker) ----
+  // A `cuLogin` reply (any status) and the login message waiting for it.
+  void OnLoginReply(cfl::CFLMessage* reply, VPSDKMessage* waiting);
+  // A `cuLogout` reply that found a waiting message.
+  void OnLogoutResponse(VPSDKMessage* waiting);
+  // The answer of a login message this module sent itself came back.
+  void OnLoginAnswered(VPSDKMessage* msg);
+
+  // ---- Notices (worker) ----
+  // The session's close notice: fails the login in flight, or starts the
+  // reconnection loop when logged in. 0, or -1 when nothing was affected.
+  int32_t HandleNetClose();
+
+  // Removes the reconnection timer (the module's Stop).
+  void Stop();
+
+  // Observers (tests and diagnostics).
+  LoginState State() const { return m_machine.state(); }
+  bool ReconnectTimerRunning() const { return m_reconnectRunning.load(); }
+
+  // dsl::DTimerHandler: the reconnection timer posts one login tick per
+  // period (timer thread).
+  void OnTimer(int timerId) override;
+
+ private:
+  int32_t HandleStep(VPSDKMessage* msg, LoginStep step);
+  // Carries out a decision and those that follow it, with msg in hand.
+  void Carry(VPSDKMessage* msg, LoginDecision decision);
+  LoginDecision ConnectStep(VPSDKMessage* msg, LoginStep step);
+  LoginDecision SendStep(VPSDKMessage* msg, LoginStep step);
+  void Accept(cfl::CFLMessage* reply, VPSDKMessage* waiting, const LoginDecision& decision);
+  // Answers msg: back to its sender, or as a notice to the callback module.
+  void Deliver(VPSDKMessage* msg, int32_t answer, bool notice);
+  int32_t StartReconnection();
+  void KillReconnectTimer();
+  void StoreCredentials(const LoginMsg& body, bool takeLoginType);
+  // A reconnection tick's body: the stored login, repeated as it was.
+  void FillFromStored(LoginMsg& body);
+  // The login waiting for the server's reply is superseded: released
+  // without an answer.
+  void DropPendingLogin();
+  void ResetLoginState();
+
+  CMSTreeLoader& m_trees;
+  CMSServerLists& m_lists;
+  LoginMachine m_machine;
+  LoginCredentials m_credentials;  // worker only; never logged
+  uint32_t m_loginSeq = 0;         // the sequence the login step in flight waits under
+  std::string m_localAddressList;  // adapters joined with ","; empty on this platform
+  std::atomic<int32_t> m_reconnectTimer{-1};
+  std::atomic<bool> m_reconnectRunning{false};
+};
+
+}  // namespace VPSdk

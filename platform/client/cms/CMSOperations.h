@@ -1,0 +1,39 @@
+#pragma once
+// The CFL operations the central-management client routes by opcode: the
+// replies it waits for and the requests the server pushes. Their rows (opcode
+// and wire name) live in platform/protocol/framework/CFL_Operations.def; this
+// enum only gives the module's routing tables names instead of numbers.
+#include <cstdint>
+
+namespace VPSdk {
+
+enum CmsOperation : int32_t {
+  kOpLogin = 41,                // cuLogin
+  kOpLogout = 42,               // cuLogout
+  kOpHeartbeat = 43,            // cuHeartbeat
+  kOpRequestVideo = 45,         // cuRequestVideo
+  kOpFunMessage = 47,           // cuFunMessage
+  kOpStartPlayBack = 52,        // cuStartPlayBack
+  kOpStartTalk = 98,            // cuStartTalk
+  kOpSyncTime = 137,            // syncTime
+  kOpServerList = 156,          // cuGetServerList
+  kOpGetDevDms = 174,           // cuGetDevDms
+  kOpQueryFtpConfig = 371,      // queryFTPConfig
+  kOpDevTree = 2002,            // cuGetDevTree
+  kOpOrgTree = 2003,            // cuGetOrgTree
+  kOpNotify = 2012,             // notify
+  kOpDevTreeEx = 2022,          // cuGetDevTreeEx
+  kOpOption = 2023,             // cuOption
+  kOpMCaliInfoNotify = 2044,    // MCaliInfoNotify
+  kOpFunShareVideo = 2049,      // funShareVideo
+  kOpQueryPlatformFlow = 2209,  // queryPlatformFlow
+  kOpJsonTransport = 2215,      // generalJsonTransport
+};
+
+// cuRequestVideo, cuStartPlayBack and cuStartTalk: their 5521..5999 refusals
+// reach the caller with the status.
+constexpr bool IsMediaOperation(int32_t operation) {
+  return operation == kOpRequestVideo || operation == kOpStartPlayBack || operation == kOpStartTalk;
+}
+
+}  // namespace VPSdk

@@ -1,0 +1,198 @@
+#include "platform/client/cms/CMSPlatformRequests.h"
+
+#include <json/json.h>
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/client/cms/CMSContext.h"
+#include "platform/client/cms/CMSHelpers.h"
+#include "platform/client/cms/CMSSession.h"
+#include "platform/client/cms/CMSText.h"
+#include "platform/client/core/VPSDKBodies.h"
+#include "platform/protocol/framework/CFL_Registry.h"
+#include "platform/protocol/live/TreeMessages.h"
+
+namespace VPSdk {
+
+namespace {
+
+// The steps of a time synchronisation: the client (or the platform) sends
+// step 1 with its clock, the other side answers 2, the first sends 3, the
+// other side closes with 4, which also refuses a synchronisation.
+enum SyncStep : int32_t { kSyncFirstStep = 1, kSyncAnswerStep = 2, kSyncThirdStep = 3, kSyncDoneStep = 4 };
+
+// A pushed synchronisation's device id, as far as it is read.
+constexpr size_t kDeviceIdMax = 63;
+
+// The "step", "time" and "_devId" values of a pushed syncTime form.
+struct SyncForm {
+  int64_t step = 0;
+  int64_t time = 0;
+  std::string devId;
+};
+
+SyncForm ReadSyncForm(const std::string& form) {
+  SyncForm out;
+  size_t start = 0;
+  while (start < form.size()) {
+    size_t amp = form.find('&', start);
+    if (amp == std::string::npos) amp = form.size();
+    const std::string piece = form.substr(start, amp - start);
+    const size_t eq = piece.find('=');
+    if (eq != std::string::npos) {
+      const std::string key = piece.substr(0, eq);
+      const std::string value = piece.substr(eq + 1);
+      if (key == "step") out.step = std::atoll(value.c_str());
+      if (key == "time") out.time = static_cast<int64_t>(std::strtoul(value.c_str(), nullptr, 10));
+      if (key == "_devId") out.devId = value.substr(0, kDeviceIdMax);
+    }
+    start = amp + 1;
+  }
+  return out;
+}
+}  // namespace
+
+// ---- Platform status and JSON -------------------------------------------------------
+
+int32_t CMSPlatformRequests::HandleQueryPlatformFlow(VPSDKMessage* msg) {
+  auto* body = msg->Body<HDPlatformFlowMsg>();
+  if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  return m_context.session.SendRawAndWait("queryPlatformFlow", "_orgCode=" + FormValue(body->m_coding), msg,
+                                          m_context.NextSequence(), true);
+}
+
+void CMSPlatformRequests::OnQueryPlatformFlowResponse(cfl::CFLMessage* reply, VPSDKMessage* waiting,
+                                                      const char* large) {
+  auto* body = waiting->Body<HDPlatformFlowMsg>();
+  if (body == nullptr) return;
+  pugi::xml_document doc;
+  LoadBodyXml(doc, reply, large);
+  BoundedCopy(body->m_platformName, ElementText(doc, "_platformName"));
+  BoundedCopy(body->m_totalBandwidth, ElementText(doc, "_totalWB"));
+  BoundedCopy(body->m_usedBandwidth, ElementText(doc, "_usedWB"));
+  BoundedCopy(body->m_totalWays, ElementText(doc, "_totalWay"));
+  BoundedCopy(body->m_resultFlag, ElementText(doc, "_resultFlag"));
+  waiting->Reply(0);
+}
+
+int32_t CMSPlatformRequests::HandleSetPoliceStatus(VPSDKMessage* msg) {
+  auto* body = msg->Body<SetPoliceStatusMsg>();
+  if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  auto* request = new cfl::CFLOptionRequest();
+  request->setCommand("SocietyAlarmStatusUpdate");
+  request->setParam("ReceiptAlarmID", body->m_receiptAlarmId.c_str());
+  request->setParam("AlarmStatus", std::to_string(body->m_status).c_str());
+  return m_context.session.SendAndWait(request, msg, m_context.NextSequence(), false);
+}
+
+int32_t CMSPlatformRequests::HandleGeneralJsonSendToCms(VPSDKMessage* msg) {
+  // The answer to a caller's JSON text that is no JSON object.
+  static constexpr int32_t kJsonTextRefused = 73;
+  auto* body = msg->Body<GeneralJsonSendToCMSMsg>();
+  if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  Json::Value doc;
+  Json::CharReaderBuilder builder;
+  builder["collectComments"] = true;
+  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  std::string errors;
+  const std::string& text = body->m_json;
+  if (text.empty() || !reader->parse(text.data(), text.data() + text.size(), &doc, &errors) || !doc.isObject()) {
+    return kJsonTextRefused;
+  }
+  const uint32_t seq = m_context.NextSequence();
+  doc["id"] = seq;
+  Json::StreamWriterBuilder writer;
+  writer["indentation"] = "";
+  writer["commentStyle"] = "None";
+  return m_context.session.SendRawAndWait("generalJsonTransport", Json::writeString(writer, doc), msg, seq, false);
+}
+
+int32_t CMSPlatformRequests::HandleSleep(VPSDKMessage* msg, int32_t subType) {
+  // The texts travel cut to the platform's fields.
+  static constexpr size_t kSleepNameMax = 63;
+  static constexpr size_t kSleepTextMax = 127;
+  const char* name = nullptr;
+  const char* text = nullptr;
+  int32_t first = 0;
+  int32_t second = 0;
+  if (auto* sleep = msg->Body<UpdataSleepMsg>()) {
+    first = sleep->m_first;
+    second = sleep->m_second;
+    name = sleep->m_name;
+    text = sleep->m_text;
+  } else if (auto* save = msg->Body<SaveSleepMsg>()) {
+    first = save->m_first;
+    second = save->m_second;
+    name = save->m_name;
+    text = save->m_text;
+  } else {
+    return VPSDK_RET_NULL_MESSAGE;
+  }
+  const std::string form = "_iParam1=" + std::to_string(static_cast<uint32_t>(first)) +
+                           "&_iParam2=" + std::to_string(static_cast<uint32_t>(second)) + "&_strMsg1=" +
+                           FormValue(name).substr(0, kSleepNameMax) + "&_strMsg2=" +
+                           FormValue(text).substr(0, kSleepTextMax) + "&_subType=" + std::to_string(subType);
+  return m_context.session.SendRawAndWait("CU_GeneralMessage", form, msg, m_context.NextSequence(), true);
+}
+
+// ---- Time synchronisation -------------------------------------------------------------
+
+int32_t CMSPlatformRequests::HandleSetSyncTime(VPSDKMessage* msg) {
+  if (auto* body = msg->Body<SetSyncTimeMsg>()) m_syncAllowed = body->m_enable;
+  msg->Reply(0);
+  return 0;
+}
+
+// The client starts a synchronisation: step 1 with its clock, step 3 when
+// the platform answers step 2, done when it answers step 4.
+int32_t CMSPlatformRequests::HandleSyncTimeToCms(VPSDKMessage* msg) { return SendSyncTimeStep(msg, kSyncFirstStep); }
+
+int32_t CMSPlatformRequests::SendSyncTimeStep(VPSDKMessage* msg, int32_t step) {
+  const std::string form = "ip=&level=0&step=" + std::to_string(step) +
+                           "&time=" + std::to_string(static_cast<uint32_t>(PlatformNowSeconds())) + "&_devId=";
+  return m_context.session.SendRawAndWait("syncTime", form, msg, m_context.NextSequence(), false);
+}
+
+void CMSPlatformRequests::OnSyncTimeResponse(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* large) {
+  pugi::xml_document doc;
+  LoadBodyXml(doc, reply, large);
+  const pugi::xml_node node =
+      doc.find_node([](pugi::xml_node n) { return std::string_view(n.name()) == "step"; });
+  const int32_t step = node ? node.text().as_int() : 0;
+  if (step == kSyncDoneStep) {
+    waiting->Reply(0);
+  } else if (step == kSyncAnswerStep) {
+    SendSyncTimeStep(waiting, kSyncThirdStep);  // a failed send leaves the request unanswered
+  }
+}
+
+int32_t CMSPlatformRequests::OnSyncTimeRequest(cfl::CFLMessage* request, const char* body) {
+  SyncForm form = ReadSyncForm(BodyText(request, body));
+  const int64_t replyStep = m_syncAllowed ? form.step + 1 : int64_t{kSyncDoneStep};
+  for (char& c : form.devId) {
+    if (c == '<' || c == '>' || c == '&') c = '_';
+  }
+  const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<body>\n\t<step>" + std::to_string(replyStep) +
+                          "</step>\n\t<_devId>" + form.devId + "</_devId>\n</body>\n";
+  cfl::CFLMessageResponse* reply = cfl::createResponseFor(request, 200, "OK");
+  m_context.session.SendPduWithBody(reply, xml.data(), static_cast<int32_t>(xml.size()));
+  if (!m_syncAllowed) return -1;
+  const int64_t local = PlatformNowSeconds();
+  if (form.step == kSyncFirstStep) {
+    m_syncT1s = form.time;
+    m_syncT1l = local;
+  } else if (form.step == kSyncThirdStep) {
+    const int64_t offset = (m_syncT1s + form.time - local - m_syncT1l) / 2 +
+                           (form.time - m_syncT1s + local - m_syncT1l) / 4;
+    SetClockOffset(static_cast<int32_t>(std::clamp<int64_t>(offset, INT32_MIN, INT32_MAX)));
+  }
+  return 0;
+}
+
+}  // namespace VPSdk

@@ -1,0 +1,49 @@
+#pragma once
+// `CMSPlatformRequests`: the requests of the central-management client about
+// the platform itself: its flow figures (`queryPlatformFlow`), a society
+// alarm's status (`cuOption`), the caller's own JSON documents
+// (`generalJsonTransport`), the sleep settings (`CU_GeneralMessage`), and the
+// two-way time synchronisation (`syncTime`), which the platform may start as
+// well. The offset a synchronisation yields moves this client's idea of the
+// time (SetClockOffset, bounded), never the host's clock.
+//
+// Ownership: a part of the module (`CMSClientMdl`), which owns it with the
+// context. Threads: the module's worker only.
+#include <cstdint>
+
+#include "platform/client/cms/CMSContext.h"
+
+namespace VPSdk {
+
+class CMSPlatformRequests : private CMSPart {
+ public:
+  static constexpr int32_t kSleepSubType = 1;      // VPSDK_CMD_SLEEP
+  static constexpr int32_t kSaveSleepSubType = 2;  // VPSDK_CMD_SAVE_SLEEP
+
+  using CMSPart::CMSPart;
+
+  // ---- Requests (worker) ----
+  int32_t HandleQueryPlatformFlow(VPSDKMessage* msg);     // VPSDK_CMD_HD_PLATFORM_FLOW
+  int32_t HandleSetPoliceStatus(VPSDKMessage* msg);       // VPSDK_CMD_SET_POLICE_STATUS
+  int32_t HandleGeneralJsonSendToCms(VPSDKMessage* msg);  // VPSDK_CMD_GENERAL_JSON_SEND_TO_CMS
+  int32_t HandleSleep(VPSDKMessage* msg, int32_t subType);  // VPSDK_CMD_SLEEP, VPSDK_CMD_SAVE_SLEEP
+  int32_t HandleSetSyncTime(VPSDKMessage* msg);           // VPSDK_CMD_SET_SYNC_TIME
+  int32_t HandleSyncTimeToCms(VPSDKMessage* msg);         // VPSDK_CMD_SYNC_TIME_TO_CMS
+
+  // ---- Replies and pushes (worker) ----
+  void OnQueryPlatformFlowResponse(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
+  void OnSyncTimeResponse(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
+  // The platform starts a synchronisation: answered with the next step (4
+  // when not allowed). 0, or -1 when not allowed.
+  int32_t OnSyncTimeRequest(cfl::CFLMessage* request, const char* body);
+
+ private:
+  int32_t SendSyncTimeStep(VPSDKMessage* msg, int32_t step);
+
+  bool m_syncAllowed = false;
+  // Seconds of the server and of this client at step 1.
+  int64_t m_syncT1s = 0;
+  int64_t m_syncT1l = 0;
+};
+
+}  // namespace VPSdk

@@ -1,0 +1,117 @@
+#pragma once
+// `CMSSession`: the one TCP session of the central-management client. It
+// connects and disconnects (one close notice per connection), sends CFL
+// requests and keeps the request's message waiting in the module's table
+// under the request's sequence, beats the heartbeat while logged in, and
+// turns what the socket engine delivers into messages on the module's queue:
+// bytes become VPSDK_CMD_NET_PDU (reassembled on the worker), a close becomes
+// VPSDK_CMD_NET_CLOSE, and every reassembled CFL message goes to the
+// module's receiver. It also keeps what other threads read of the login: the
+// server address, the local address, the call number and the logged-in flag.
+//
+// Ownership: a member of the module (`CMSClientMdl`), which it names as owner
+// and receiver; both outlive it. Threads: connects, sends and the receiver
+// run on the module's worker; OnRecvData and DealWithNetClose on the socket
+// engine's threads and OnTimer on the timer thread only post messages; the
+// copy calls and LoggedIn may come from any thread.
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "platform/client/cms/CMSForward.h"
+#include "platform/client/core/ServerSession.h"
+#include "platform/dsl/DMutex.h"
+#include "platform/dsl/DTimerMgr.h"
+
+namespace VPSdk {
+
+class CMSSession : public ServerSession, public dsl::DTimerHandler {
+ public:
+  // Where the session hands the reassembled CFL messages: the module, on its
+  // worker. body: a body of 8,192 bytes or more collected apart, else null.
+  class Receiver {
+   public:
+    virtual void OnCflMessage(cfl::CFLMessage* message, const char* body) = 0;
+
+   protected:
+    ~Receiver() = default;
+  };
+
+  // owner: the module whose queue and waiting table the session uses;
+  // receiver: where reassembled messages go. Neither is owned.
+  CMSSession(VPSDKModule& owner, Receiver& receiver);
+  ~CMSSession() override;
+
+  // ---- Connection (worker) ----
+  // Connects (see ServerSession::ConnectServer: at once when connected) and
+  // remembers the socket, whose close then gives one VPSDK_CMD_NET_CLOSE.
+  int32_t Connect(const char* address, int32_t port);
+  // Closes the connection without a close notice.
+  void Disconnect();
+  // The server's address and port (stored under the share lock).
+  void SetServer(const char* address, int32_t port);
+
+  // ---- Sending (worker) ----
+  uint32_t NextSequence();
+  // Sends a request, keeping msg waiting under seq on success; the send's
+  // code otherwise. withAddress: the start line names the server.
+  int32_t SendAndWait(cfl::CFLMessageRequest* request, VPSDKMessage* msg, uint32_t seq, bool withAddress);
+  // The same with a body given apart (always with the server's address).
+  int32_t SendBodyAndWait(cfl::CFLMessageRequest* request, const std::string& body, VPSDKMessage* msg,
+                          uint32_t seq);
+  // A request of an operation this client has no message class for: the
+  // registry's stand-in class, with the given body.
+  int32_t SendRawAndWait(const char* operation, const std::string& body, VPSDKMessage* msg, uint32_t seq,
+                         bool withAddress);
+  // Sends a request nothing waits for (a fresh sequence, the server's address).
+  int32_t SendUnanswered(cfl::CFLMessageRequest* request);
+
+  // ---- Heartbeat ----
+  // Starts the heartbeat timer with the period, or restarts the running one
+  // with it (worker).
+  void StartHeartbeat(int32_t periodMs);
+  // Stops the timer, keeping its id for the next login (worker).
+  void PauseHeartbeat();
+  // Removes the timer (owner's Stop).
+  void KillHeartbeat();
+  // Sends one heartbeat while logged in (worker, on VPSDK_CMD_CHECK_HB).
+  void Beat();
+  int32_t HeartbeatPeriodMs() const { return m_heartbeatPeriodMs.load(); }
+
+  // ---- What other threads read ----
+  bool LoggedIn() const { return m_loggedIn.load(); }
+  void SetLoggedIn(bool loggedIn) { m_loggedIn = loggedIn; }
+  void SetCallNumber(const std::string& number);
+  // Asks the socket engine for the local address of the session's socket.
+  void TakeLocalAddress();
+  void CopyServerAddress(char* buffer, int32_t size);
+  void CopyLocalAddress(char* buffer, int32_t size);
+  void CopyCallNumber(char* buffer, int32_t size);
+
+  VPSDKEntityImpl* Entity() const;
+
+  // ServerSession: engine events (post only) and the reassembler (worker).
+  int32_t OnRecvData(const char* data, int32_t length) override;
+  int32_t DealWithNetClose(int64_t socketId, int32_t error) override;
+  int onMessage(int32_t connectionId, int32_t subId, cfl::CFLMessage* message) override;
+  int onLargeMessage(int32_t connectionId, int32_t subId, cfl::CFLMessage* message, const char* body) override;
+
+  // dsl::DTimerHandler: the heartbeat timer (timer thread; posts only).
+  void OnTimer(int timerId) override;
+
+ private:
+  void StampAddress(cfl::CFLMessageRequest* request);
+
+  VPSDKModule& m_owner;     // owns this session
+  Receiver& m_receiver;     // the owner, seen as receiver
+  // The socket this session opened, -1 once its close was reported or the
+  // session closed it itself: one close notice per connection.
+  std::atomic<int64_t> m_activeSocket{-1};
+  std::atomic<bool> m_loggedIn{false};
+  std::atomic<int32_t> m_heartbeatTimer{-1};  // mirrored into ServerSession::m_hbTimer
+  std::atomic<int32_t> m_heartbeatPeriodMs{0};
+  dsl::DMutex m_shareMutex;  // guards the server address writes, m_localAddr and m_callNumber
+  std::string m_callNumber;
+};
+
+}  // namespace VPSdk

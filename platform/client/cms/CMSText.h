@@ -1,0 +1,48 @@
+#pragma once
+// Small pure helpers the parts of the central-management client share for
+// the texts they receive and send: the body of a received CFL message (kept
+// in the PDU, or collected apart when it is 8,192 bytes or more), the
+// ","-separated entries of a change text, the first element of a name in an
+// XML reply, and form values that cannot start a new pair. No state; any
+// thread.
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace cfl {
+class CFLMessage;
+}
+namespace pugi {
+class xml_document;
+}
+
+namespace VPSdk {
+
+// A view of a received message's body: `large` when the reassembler
+// collected it apart (ContentLength bytes), else the PDU's own body. The view
+// lives as long as the message and `large`.
+struct BodyView {
+  const char* data = nullptr;
+  size_t length = 0;
+};
+BodyView BodyOf(cfl::CFLMessage* message, const char* large);
+// The same as a string ("" without a body).
+std::string BodyText(cfl::CFLMessage* message, const char* large);
+
+// The non-empty ","-separated entries of a text (none for null).
+std::vector<std::string> CommaEntries(const char* text);
+
+// Loads a received message's body as XML into doc (left empty without a
+// body); true when it parsed.
+bool LoadBodyXml(pugi::xml_document& doc, cfl::CFLMessage* message, const char* large);
+// The text of the first element of that name anywhere in the document, or "".
+const char* ElementText(const pugi::xml_document& doc, const char* name);
+
+// A form value: the characters that would start a new pair or key ("&", "=",
+// CR, LF) are left out.
+std::string FormValue(const char* text);
+
+// `first` followed by `second`, cut to at most `max` characters.
+std::string JoinedText(const char* first, const char* second, size_t max);
+
+}  // namespace VPSdk

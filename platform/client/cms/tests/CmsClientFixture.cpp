@@ -1,0 +1,275 @@
+#include "platform/client/cms/tests/CmsClientFixture.h"
+
+#include "kit/foundation/Settings.h"
+#include "platform/client/core/MsgCallbackModule.h"
+#include "platform/protocol/framework/Base64.h"
+#include "platform/protocol/framework/MessageHelper.h"
+
+namespace VPSdk::cms_test {
+
+namespace {
+
+// Copies what a test looks at out of one body kind into the Event.
+using Describer = std::function<bool(VPSDKCBMessage*, Event&)>;
+
+template <class Body, class Fill>
+Describer Describe(Fill fill) {
+  return [fill](VPSDKCBMessage* body, Event& e) {
+    auto* b = dynamic_cast<Body*>(body);
+    if (b == nullptr) return false;
+    fill(*b, e);
+    return true;
+  };
+}
+
+// The first row whose body kind matches describes the delivery.
+const std::vector<Describer>& Describers() {
+  static const std::vector<Describer> rows = {
+    Describe<UserStateNotifyMsg>([](const UserStateNotifyMsg& b, Event& e) {
+      e.value = b.m_userId * 10 + b.m_state;
+    }),
+    Describe<VSSTGroupChangedMsg>([](const VSSTGroupChangedMsg& b, Event& e) {
+      e.value = b.m_changeType;
+      e.text = b.m_text;
+    }),
+    Describe<ParkingLotChangeMsg>([](const ParkingLotChangeMsg& b, Event& e) {
+      e.value = b.m_changeType;
+      e.text = b.m_text;
+    }),
+    Describe<DevStatusNotifyMsg>([](const DevStatusNotifyMsg& b, Event& e) {
+      e.value = b.m_status;
+      e.text = b.m_deviceId;
+    }),
+    Describe<LoginMsg>([](const LoginMsg& b, Event& e) {
+      e.value = b.m_userId;
+    }),
+    Describe<OrgChangeMsg>([](const OrgChangeMsg& b, Event& e) {
+      e.value = b.m_changeType * 100 + static_cast<int64_t>(b.m_rights.size());
+      for (const auto& [channel, right] : b.m_rights) e.text += channel + "=" + right + ";";
+    }),
+    Describe<GetServerInfoMsg>([](const GetServerInfoMsg& b, Event& e) {
+      e.text = b.m_answer;
+    }),
+    Describe<MCaliInfoChangeMsg>([](const MCaliInfoChangeMsg& b, Event& e) {
+      e.text = b.m_fileName;
+    }),
+    Describe<HDPlatformFlowMsg>([](const HDPlatformFlowMsg& b, Event& e) {
+      e.text = std::string(b.m_platformName) + "|" + b.m_totalBandwidth + "|" + b.m_usedBandwidth + "|" +
+               b.m_totalWays + "|" + b.m_resultFlag;
+    }),
+    Describe<IssueInfoMsg>([](const IssueInfoMsg& b, Event& e) {
+      e.value = b.m_count;
+      if (b.m_count > 0) e.text = std::string(b.m_issues[0].statName) + "|" + b.m_issues[b.m_count - 1].allowJob;
+    }),
+    Describe<ShareVideoNotifyMsg>([](const ShareVideoNotifyMsg& b, Event& e) {
+      e.value = b.m_videoCount * 1000 + b.m_senderId;
+      e.text = std::string(b.m_message) + "|" + b.m_senderName;
+      for (const ShareVideoRecord& v : b.m_videos) {
+        e.text += "|" + std::string(v.id) + ":" + std::to_string(v.type) + ":" + std::to_string(v.subStream) + ":" +
+                  std::to_string(v.mobile) + ":" + std::to_string(v.planId) + ":" + std::to_string(v.playbackTime);
+      }
+    }),
+    Describe<CustomerInfoNotifyMsg>([](const CustomerInfoNotifyMsg& b, Event& e) {
+      e.text = b.m_customerId;
+    }),
+    Describe<ServiceTimeOutNotifyMsg>([](const ServiceTimeOutNotifyMsg& b, Event& e) {
+      e.value = b.m_values[0] * 10 + b.m_values[1];
+      e.text = std::string(b.m_msg1) + "|" + b.m_msg2 + "|" + std::to_string(b.m_values[2]);
+    }),
+    Describe<GetAlarmReDealTimeMsg>([](const GetAlarmReDealTimeMsg& b, Event& e) {
+      e.value = b.m_reDealTime;
+    }),
+    Describe<NotifyLockTvwallMsg>([](const NotifyLockTvwallMsg& b, Event& e) {
+      e.value = b.m_tvWallId * 100 + b.m_lockStatus * 10 + b.m_clientId;
+      e.text = b.m_clientName;
+    }),
+    Describe<DevAutoCheckInfoMsg>([](const DevAutoCheckInfoMsg& b, Event& e) {
+      e.text = std::string(b.m_deviceId) + "|" + b.m_checkInfo;
+    }),
+    Describe<NotifyOrgTreeMsg>([](const NotifyOrgTreeMsg& b, Event& e) {
+      e.value = b.m_changeType * 100 + b.m_length;
+      for (int32_t i = 0; i < b.m_length; ++i) e.text += std::string(b.EntryAt(i)) + ";";
+    }),
+    Describe<LinkResNotifyMsg>([](const LinkResNotifyMsg& b, Event& e) {
+      e.value = b.m_kind;
+      e.text = b.m_text;
+    }),
+    Describe<CMSAlarmNotifyMsg>([](const CMSAlarmNotifyMsg& b, Event& e) {
+      e.value = b.m_notifyKind;
+      e.text = std::to_string(b.m_param1) + "|" + std::to_string(b.m_param2) + "|" + std::to_string(b.m_number) +
+               "|" + b.m_notifyText;
+    }),
+    Describe<SocialAlarmMsg>([](const SocialAlarmMsg& b, Event& e) {
+      e.value = b.m_alarmStatus;
+      e.text = b.m_receiptAlarmId + "|" + b.m_domainId + "|" + b.m_alarmType + "|" + b.m_reportTel + "|" +
+               std::to_string(b.m_callPoliceClass) + "|" + (b.m_hasVideo ? "video" : "") + "|" +
+               std::to_string(b.m_pictures.size()) + "|" + (b.m_videos.empty() ? "" : b.m_videos[0].endTime) +
+               "|" + (b.m_videoDevices.empty() ? "" : b.m_videoDevices.back());
+    }),
+    Describe<TvWallProjRunInfoMsg>([](const TvWallProjRunInfoMsg& b, Event& e) {
+      e.value = b.m_count;
+      if (!b.m_records.empty()) {
+        e.text = std::to_string(b.m_records[0].tvWallId) + "|" + b.m_records[0].projName + "|" +
+                 b.m_records[0].taskId;
+      }
+    }),
+    Describe<ManageBroadcastNotifyMsg>([](const ManageBroadcastNotifyMsg& b, Event& e) {
+      e.value = b.m_caseNum * 10 + b.m_status;
+      e.text = std::string(b.m_caseCode) + "|" + b.m_judge;
+    }),
+    Describe<AlarmTypeTextMsg>([](const AlarmTypeTextMsg& b, Event& e) {
+      e.value = b.m_typeTextLength;
+      e.text = b.m_typeText.c_str();
+    }),
+    Describe<GeneralJsonTransportMsg>([](const GeneralJsonTransportMsg& b, Event& e) {
+      e.value = b.m_jsonResp["result"]["a"].asInt();
+      e.text = b.m_jsonResp["method"].asString();
+    }),
+  };
+  return rows;
+}
+
+}  // namespace
+
+std::string OptionPush(const std::string& name, const std::vector<std::pair<std::string, std::string>>& params) {
+  cfl::OptionCommand command;
+  command.setCommand(name);
+  for (const auto& [key, value] : params) command.setParam(key.c_str(), value.c_str());
+  std::vector<char> xml(65536);
+  int length = 0;
+  command.toXml(xml.data(), static_cast<int>(xml.size()), &length);
+  return "pushb64 cuOption " + cfl::base64Encode(xml.data(), static_cast<size_t>(length));
+}
+
+// ---- CmsClientTest ----------------------------------------------------------------
+
+void CmsClientTest::TearDown() {
+  if (entity_) {
+    entity_->UnInit();
+    entity_.reset();
+  }
+  scope_.reset();
+  kit::Settings::shared().loadText("{}");
+}
+
+void CmsClientTest::Start(std::vector<std::string> args) {
+  args.insert(args.end(), {"--user", kUser, "--password", kPassword});
+  server_ = std::make_unique<::cms_test::CmsStandIn>(args);
+  ASSERT_TRUE(server_->started());
+  scope_ = std::make_unique<dsl::ScopedClock>(&clock_);
+  entity_ = std::make_unique<VPSDKEntityImpl>();
+  ASSERT_EQ(0, entity_->Init());
+  general_ = dynamic_cast<VPSDKGeneral*>(entity_->GetInterface(VPSDK_INTERFACE_GENERAL));
+  ASSERT_NE(nullptr, general_);
+  for (int32_t number : {VPSDK_INTERFACE_GENERAL, VPSDK_INTERFACE_PTZ, VPSDK_INTERFACE_ALARM, VPSDK_INTERFACE_TVWALL,
+                         VPSDK_INTERFACE_EXTRA_M, VPSDK_INTERFACE_PEC, VPSDK_INTERFACE_PRISON, VPSDK_INTERFACE_EXTRA_A,
+                         VPSDK_INTERFACE_ALARM_BUSINESS}) {
+    entity_->GetMsgCallbackModule()->AddCallbackInfo(number, &CmsClientTest::OnCallback, this);
+  }
+}
+
+int32_t CmsClientTest::OnCallback(int32_t, VPSDKCBMessage* body, void* user) {
+  Event e{body->m_cmd, body->m_msgKind, body->m_sequence, body->m_retVal, 0, {}};
+  for (const Describer& describe : Describers()) {
+    if (describe(body, e)) break;
+  }
+  auto* self = static_cast<CmsClientTest*>(user);
+  std::lock_guard<std::mutex> lock(self->mutex_);
+  self->events_.push_back(e);
+  self->cv_.notify_all();
+  return 0;
+}
+
+std::optional<Event> CmsClientTest::WaitEvent(const std::function<bool(const Event&)>& pred) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  std::optional<Event> found;
+  cv_.wait_for(lock, kGuard, [&] {
+    for (const Event& e : events_) {
+      if (pred(e)) {
+        found = e;
+        return true;
+      }
+    }
+    return false;
+  });
+  return found;
+}
+
+bool CmsClientTest::WaitCount(const std::function<bool(const Event&)>& pred, size_t n) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return cv_.wait_for(lock, kGuard, [&] {
+    size_t count = 0;
+    for (const Event& e : events_) count += pred(e) ? 1 : 0;
+    return count >= n;
+  });
+}
+
+size_t CmsClientTest::CountEvents(const std::function<bool(const Event&)>& pred) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  size_t n = 0;
+  for (const Event& e : events_) n += pred(e) ? 1 : 0;
+  return n;
+}
+
+void CmsClientTest::ClearEvents() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  events_.clear();
+}
+
+std::optional<Event> CmsClientTest::Answer(int32_t sequence) {
+  return WaitEvent([sequence](const Event& e) { return e.sequence == sequence && e.kind != VPSDK_MSG_NOTIFY; });
+}
+
+std::optional<Event> CmsClientTest::Login() {
+  const int32_t seq = general_->Login("127.0.0.1", server_->port(), kUser, kPassword, 1);
+  EXPECT_GT(seq, 0);
+  return WaitEvent([seq](const Event& e) {
+    return e.sequence == seq && e.type >= VPSDK_CMD_LOGIN && e.type <= VPSDK_CMD_LOGIN_ENCRYPTED;
+  });
+}
+
+int32_t CmsClientTest::LoginResult() {
+  const std::optional<Event> answer = Login();
+  return answer ? answer->retVal : -99;
+}
+
+bool CmsClientTest::WaitJournalCount(const std::string& operation, size_t n) {
+  return server_->waitFor([&] { return server_->linesOf(operation).size() >= n; });
+}
+
+void CmsClientTest::ExpectNotice(const NoticeCase& c, bool withoutSequence) {
+  SCOPED_TRACE(c.push);
+  ClearEvents();
+  ASSERT_TRUE(server_->command(c.push));
+  const std::optional<Event> e = WaitEvent([&](const Event& x) { return x.type == c.type; });
+  ASSERT_TRUE(e);
+  EXPECT_EQ(VPSDK_MSG_NOTIFY, e->kind);
+  if (withoutSequence) {
+    EXPECT_EQ(0, e->sequence);
+  }
+  EXPECT_EQ(c.value, e->value);
+  EXPECT_EQ(c.text, e->text);
+}
+
+// ---- Recorder ------------------------------------------------------------------------
+
+VPSDKMessagePtr Recorder::WaitAnswer(int32_t sequence) {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  VPSDKMessagePtr found;
+  m_cv.wait_for(lock, kGuard, [&] {
+    for (const VPSDKMessagePtr& m : m_answers) {
+      if (m->GetInnerMsg()->m_sequence == sequence) found = m;
+    }
+    return static_cast<bool>(found);
+  });
+  return found;
+}
+
+int32_t Recorder::DealWithOneResponse(VPSDKMessage* msg) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_answers.emplace_back(msg);
+  m_cv.notify_all();
+  return 0;
+}
+
+}  // namespace VPSdk::cms_test

@@ -1,0 +1,121 @@
+#pragma once
+// The test stage of the CMS module: a real SDK entity whose CMS module talks
+// to the stand-in central management server on loopback, its timers on the
+// virtual clock, and every delivery of the callback module copied into an
+// Event the tests wait for (with a time-out of real time).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/client/cms/CMSClientMdl.h"
+#include "platform/client/cms/tests/CmsStandIn.h"
+#include "platform/client/core/VPSDKBodies.h"
+#include "platform/client/core/VPSDKCmd.h"
+#include "platform/client/core/VPSDKEntity.h"
+#include "platform/client/core/VPSDKGeneral.h"
+#include "platform/dsl/DClock.h"
+
+namespace VPSdk::cms_test {
+
+constexpr auto kGuard = std::chrono::seconds(10);
+inline const char* const kUser = "alice";
+inline const char* const kPassword = "s3cret-pw";
+
+// One delivery of the callback module, copied out of its body.
+struct Event {
+  int32_t type = 0;
+  int32_t kind = 0;
+  int32_t sequence = 0;
+  int32_t retVal = 0;
+  int64_t value = 0;
+  std::string text;
+};
+
+// A push of the stand-in and the notice it must become: its type, and the
+// value and text its Event shows.
+struct NoticeCase {
+  std::string push;
+  int32_t type;
+  int64_t value;
+  std::string text;
+};
+
+// A pushed option command as the stand-in's control line.
+std::string OptionPush(const std::string& name, const std::vector<std::pair<std::string, std::string>>& params);
+
+class CmsClientTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { RegisterCMSClientModule(); }
+  void TearDown() override;
+
+  // Starts the stand-in with args (and the test user) and a fresh entity.
+  void Start(std::vector<std::string> args);
+  CMSClientMdl* cms() { return dynamic_cast<CMSClientMdl*>(entity_->GetCMSClientMdl()); }
+
+  // The first event matching pred, waiting at most kGuard of real time.
+  std::optional<Event> WaitEvent(const std::function<bool(const Event&)>& pred);
+  // Waits until at least n events match pred (at most kGuard of real time).
+  bool WaitCount(const std::function<bool(const Event&)>& pred, size_t n);
+  size_t CountEvents(const std::function<bool(const Event&)>& pred);
+  void ClearEvents();
+  // The answer of the request of this sequence.
+  std::optional<Event> Answer(int32_t sequence);
+  // A login that went through a second step is answered as a notice typed 5
+  // or 6: only the sequence pairs it with its request.
+  std::optional<Event> Login();
+  // The login's answer, -99 when none came.
+  int32_t LoginResult();
+  bool WaitJournalCount(const std::string& operation, size_t n);
+  // Pushes the case's line and expects its notice, with a sequence unless
+  // withoutSequence.
+  void ExpectNotice(const NoticeCase& c, bool withoutSequence = false);
+
+  dsl::VirtualClock clock_;
+  std::unique_ptr<dsl::ScopedClock> scope_;
+  std::unique_ptr<::cms_test::CmsStandIn> server_;
+  std::unique_ptr<VPSDKEntityImpl> entity_;
+  VPSDKGeneral* general_ = nullptr;
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::vector<Event> events_;
+
+ private:
+  static int32_t OnCallback(int32_t, VPSDKCBMessage* body, void* user);
+};
+
+// Posts a request of the type to the CMS module as the facades do.
+template <class Body>
+VPSDKMessagePtr Request(int32_t type, int32_t sequence, Body** body) {
+  VPSDKMessagePtr msg = NewMessage(static_cast<uint32_t>(type));
+  *body = msg->Body<Body>();
+  (*body)->m_cmd = type;
+  (*body)->m_sequence = sequence;
+  return msg;
+}
+
+// A module that only collects the answers to the messages it sent.
+class Recorder : public VPSDKModule {
+ public:
+  Recorder() : VPSDKModule(VPSDK_MODULE_KIND_EXTRA, nullptr) { SetName("recorder"); }
+  ~Recorder() override { Stop(); }
+  // The answer of that sequence, waiting at most kGuard of real time.
+  VPSDKMessagePtr WaitAnswer(int32_t sequence);
+
+ protected:
+  int32_t DealWithOneResponse(VPSDKMessage* msg) override;
+
+ private:
+  std::mutex m_mutex;  // guards m_answers
+  std::condition_variable m_cv;
+  std::vector<VPSDKMessagePtr> m_answers;
+};
+
+}  // namespace VPSdk::cms_test
