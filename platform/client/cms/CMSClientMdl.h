@@ -74,7 +74,7 @@ class CMSClientMdl : public VPSDKModule, public ICMSClient, private CMSSession::
   void DropAllWaiting();
 
   // Observers (tests and diagnostics).
-  bool IsConnected() const { return m_session.IsConnected(); }
+  bool IsConnected() { return m_session.Connected(); }
   LoginState GetLoginState() const { return m_login.State(); }
   int32_t GetHeartbeatPeriodMs() const { return m_session.HeartbeatPeriodMs(); }
   bool ReconnectTimerRunning() const { return m_login.ReconnectTimerRunning(); }

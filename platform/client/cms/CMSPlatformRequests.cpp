@@ -181,7 +181,7 @@ int32_t CMSPlatformRequests::OnSyncTimeRequest(cfl::CFLMessage* request, const c
   const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<body>\n\t<step>" + std::to_string(replyStep) +
                           "</step>\n\t<_devId>" + form.devId + "</_devId>\n</body>\n";
   cfl::CFLMessageResponse* reply = cfl::createResponseFor(request, 200, "OK");
-  m_context.session.SendPduWithBody(reply, xml.data(), static_cast<int32_t>(xml.size()));
+  m_context.session.SendWithBody(reply, xml);
   if (!m_syncAllowed) return -1;
   const int64_t local = PlatformNowSeconds();
   if (form.step == kSyncFirstStep) {

@@ -23,7 +23,14 @@ uint32_t CMSSession::NextSequence() { return Entity() ? Entity()->NextSequence()
 
 // ---- Connection -------------------------------------------------------------
 
+// The session's socket id and connected flag are written by the engine's
+// thread when the socket closes (under the session mutex): every read of
+// them here takes that mutex too. The engine calls its handlers without
+// holding its own locks, so holding the session mutex across a send cannot
+// deadlock with a close in progress.
+
 int32_t CMSSession::Connect(const char* address, int32_t port) {
+  dsl::DAutoLock<dsl::DMutex> lock(m_sessionMutex);
   const bool wasConnected = IsConnected();
   const int32_t rc = ConnectServer(address, port);
   if (rc == 0 && !wasConnected) m_activeSocket = GetSocketId();
@@ -33,6 +40,31 @@ int32_t CMSSession::Connect(const char* address, int32_t port) {
 void CMSSession::Disconnect() {
   m_activeSocket = -1;
   DisconnectServer();
+}
+
+bool CMSSession::Connected() {
+  dsl::DAutoLock<dsl::DMutex> lock(m_sessionMutex);
+  return IsConnected();
+}
+
+int32_t CMSSession::Send(cfl::CFLMessage* message) {
+  dsl::DAutoLock<dsl::DMutex> lock(m_sessionMutex);
+  return SendPdu(message);
+}
+
+int32_t CMSSession::SendWithBody(cfl::CFLMessage* message, const std::string& body) {
+  dsl::DAutoLock<dsl::DMutex> lock(m_sessionMutex);
+  return SendPduWithBody(message, body.data(), static_cast<int32_t>(body.size()));
+}
+
+int32_t CMSSession::DealWithSendJson(VPSDKMessage* msg) {
+  dsl::DAutoLock<dsl::DMutex> lock(m_sessionMutex);
+  return ServerSession::DealWithSendJson(msg);
+}
+
+int32_t CMSSession::DealWithSendData(VPSDKMessage* msg) {
+  dsl::DAutoLock<dsl::DMutex> lock(m_sessionMutex);
+  return ServerSession::DealWithSendData(msg);
 }
 
 void CMSSession::SetServer(const char* address, int32_t port) {
@@ -88,7 +120,7 @@ int32_t CMSSession::SendAndWait(cfl::CFLMessageRequest* request, VPSDKMessage* m
                                 bool withAddress) {
   if (withAddress) StampAddress(request);
   request->sequence = seq;
-  const int32_t rc = SendPdu(request);
+  const int32_t rc = Send(request);
   if (rc != 0) return rc;
   m_owner.AddWaitingMsg(static_cast<int32_t>(seq), msg);
   return 0;
@@ -98,7 +130,7 @@ int32_t CMSSession::SendBodyAndWait(cfl::CFLMessageRequest* request, const std::
                                     uint32_t seq) {
   StampAddress(request);
   request->sequence = seq;
-  const int32_t rc = SendPduWithBody(request, body.data(), static_cast<int32_t>(body.size()));
+  const int32_t rc = SendWithBody(request, body);
   if (rc != 0) return rc;
   m_owner.AddWaitingMsg(static_cast<int32_t>(seq), msg);
   return 0;
@@ -113,7 +145,7 @@ int32_t CMSSession::SendRawAndWait(const char* operation, const std::string& bod
   request->operation = cfl::CFLOperationTable[row].opcode;
   if (withAddress) StampAddress(request);
   request->sequence = seq;
-  const int32_t rc = SendPduWithBody(request, body.data(), static_cast<int32_t>(body.size()));
+  const int32_t rc = SendWithBody(request, body);
   if (rc != 0) return rc;
   m_owner.AddWaitingMsg(static_cast<int32_t>(seq), msg);
   return 0;
@@ -122,7 +154,7 @@ int32_t CMSSession::SendRawAndWait(const char* operation, const std::string& bod
 int32_t CMSSession::SendUnanswered(cfl::CFLMessageRequest* request) {
   StampAddress(request);
   request->sequence = NextSequence();
-  return SendPdu(request);
+  return Send(request);
 }
 
 // ---- Heartbeat ------------------------------------------------------------------
@@ -160,7 +192,9 @@ void CMSSession::KillHeartbeat() {
 }
 
 void CMSSession::Beat() {
-  if (LoggedIn()) SendHeartBeat(NextSequence());
+  if (!LoggedIn()) return;
+  dsl::DAutoLock<dsl::DMutex> lock(m_sessionMutex);
+  SendHeartBeat(NextSequence());
 }
 
 void CMSSession::OnTimer(int timerId) {
@@ -177,6 +211,7 @@ void CMSSession::SetCallNumber(const std::string& number) {
 }
 
 void CMSSession::TakeLocalAddress() {
+  dsl::DAutoLock<dsl::DMutex> session(m_sessionMutex);
   dsl::DAutoLock<dsl::DMutex> lock(m_shareMutex);
   if (dsl::DNetEngine* engine = GetNetEngine()) {
     engine->GetLocalAddress(static_cast<int>(GetSocketId()), m_localAddr, sizeof m_localAddr);

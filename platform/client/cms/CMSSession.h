@@ -48,6 +48,8 @@ class CMSSession : public ServerSession, public dsl::DTimerHandler {
   int32_t Connect(const char* address, int32_t port);
   // Closes the connection without a close notice.
   void Disconnect();
+  // The connected flag, read under the session mutex (any thread).
+  bool Connected();
   // The server's address and port (stored under the share lock).
   void SetServer(const char* address, int32_t port);
 
@@ -65,6 +67,13 @@ class CMSSession : public ServerSession, public dsl::DTimerHandler {
                          bool withAddress);
   // Sends a request nothing waits for (a fresh sequence, the server's address).
   int32_t SendUnanswered(cfl::CFLMessageRequest* request);
+  // Sends a message as it is (ServerSession::SendPdu), or with a body given
+  // apart (SendPduWithBody), under the session mutex.
+  int32_t Send(cfl::CFLMessage* message);
+  int32_t SendWithBody(cfl::CFLMessage* message, const std::string& body);
+  // ServerSession's type-3 and type-2 sends, under the session mutex.
+  int32_t DealWithSendJson(VPSDKMessage* msg) override;
+  int32_t DealWithSendData(VPSDKMessage* msg) override;
 
   // ---- Heartbeat ----
   // Starts the heartbeat timer with the period, or restarts the running one
