@@ -22,7 +22,7 @@ namespace {
 using ::cms_test::JournalField;
 
 TEST_F(CmsClientTest, DigestLoginBeatsEveryQuarterOfExpiresAndLogoutCloses) {
-  Start({"--expires", "8", "--nonce", "n1"});
+  ASSERT_NO_FATAL_FAILURE(Start({"--expires", "8", "--nonce", "n1"}));
   const std::optional<Event> answer = Login();
   ASSERT_TRUE(answer);
   EXPECT_EQ(0, answer->retVal);
@@ -80,7 +80,7 @@ TEST_F(CmsClientTest, RefusalsMapToAnswerCodes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fault);
-    Start({"--fault", c.fault});
+    ASSERT_NO_FATAL_FAILURE(Start({"--fault", c.fault}));
     const std::optional<Event> answer = Login();
     ASSERT_TRUE(answer);
     EXPECT_EQ(c.answer, answer->retVal);
@@ -93,7 +93,7 @@ TEST_F(CmsClientTest, RefusalsMapToAnswerCodes) {
 
 TEST_F(CmsClientTest, PlainLoginOnlyWhenTheSettingAllowsIt) {
   kit::Settings::shared().loadText(R"({"platform":{"cms":{"allowPlainLogin":true}}})");
-  Start({"--plain"});
+  ASSERT_NO_FATAL_FAILURE(Start({"--plain"}));
   const std::optional<Event> answer = Login();
   ASSERT_TRUE(answer);
   EXPECT_EQ(0, answer->retVal);
@@ -105,7 +105,7 @@ TEST_F(CmsClientTest, PlainLoginOnlyWhenTheSettingAllowsIt) {
 }
 
 TEST_F(CmsClientTest, DroppedSocketGivesOneCloseNoticeThenALoginEveryTenSeconds) {
-  Start({"--expires", "60"});
+  ASSERT_NO_FATAL_FAILURE(Start({"--expires", "60"}));
   ASSERT_EQ(0, LoginResult());
   auto isClose = [](const Event& e) { return e.type == VPSDK_CMD_CMS_CLOSE; };
   auto isRetry = [](const Event& e) {
@@ -148,7 +148,7 @@ TEST_F(CmsClientTest, DroppedSocketGivesOneCloseNoticeThenALoginEveryTenSeconds)
 TEST_F(CmsClientTest, ReconnectionRepeatsTheStoredLoginTypeAndPhoneFields) {
   // Logins: 1 and 2 the first login, 3 the reconnection's first step (refused
   // with 500), 4 the second step sent at once with the stored challenge.
-  Start({"--expires", "60", "--nonce", "n1", "--fault", "cuLogin#3:status=500"});
+  ASSERT_NO_FATAL_FAILURE(Start({"--expires", "60", "--nonce", "n1", "--fault", "cuLogin#3:status=500"}));
   VPSDKLoginRecord record;
   BoundedCopy(record.addr, "127.0.0.1");
   record.port = server_->port();
@@ -179,7 +179,7 @@ TEST_F(CmsClientTest, ReconnectionRepeatsTheStoredLoginTypeAndPhoneFields) {
 }
 
 TEST_F(CmsClientTest, ZeroExpiresStillBeatsAtTheFloorPeriod) {
-  Start({"--expires", "0"});
+  ASSERT_NO_FATAL_FAILURE(Start({"--expires", "0"}));
   ASSERT_EQ(0, LoginResult());
   EXPECT_EQ(kMinHeartbeatPeriodMs, cms()->GetHeartbeatPeriodMs());
   clock_.advance(kMinHeartbeatPeriodMs);

@@ -22,7 +22,7 @@ namespace {
 using ::cms_test::JournalField;
 
 TEST_F(CmsClientTest, PushedChannelRightsLoadTheTreeThenBecomeOneNotice) {
-  Start({});
+  ASSERT_NO_FATAL_FAILURE(Start({}));
   ASSERT_EQ(0, LoginResult());
   const std::string rights =
       "<?xml version=\"1.0\"?><Organization><ChannelRight>"
@@ -43,7 +43,7 @@ TEST_F(CmsClientTest, PushedChannelRightsLoadTheTreeThenBecomeOneNotice) {
 }
 
 TEST_F(CmsClientTest, PushedOrganisationChangesReloadTheirPartOfTheTree) {
-  Start({"--devices", "3"});
+  ASSERT_NO_FATAL_FAILURE(Start({"--devices", "3"}));
   ASSERT_EQ(0, LoginResult());
   const int32_t seq = general_->GetGroup("001", 0, -1);
   ASSERT_TRUE(Answer(seq));
@@ -75,7 +75,7 @@ TEST_F(CmsClientTest, PushedOrganisationChangesReloadTheirPartOfTheTree) {
 }
 
 TEST_F(CmsClientTest, PushedIssueInformationKeepsAtMost1024Records) {
-  Start({});
+  ASSERT_NO_FATAL_FAILURE(Start({}));
   ASSERT_EQ(0, LoginResult());
   struct Case {
     int items;
@@ -113,7 +113,7 @@ TEST_F(CmsClientTest, DeviceTreesLoadInBatchesOfThreeHundred) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.devices);
-    Start({"--devices", std::to_string(c.devices)});
+    ASSERT_NO_FATAL_FAILURE(Start({"--devices", std::to_string(c.devices)}));
     entity_->SetTreeCompress(c.compress);
     ASSERT_EQ(0, LoginResult());
     const int32_t seq = general_->GetGroup("001", 0, -1);
@@ -141,7 +141,7 @@ TEST_F(CmsClientTest, DeviceTreesLoadInBatchesOfThreeHundred) {
 }
 
 TEST_F(CmsClientTest, OneRequestFormGetsThePackedTreeOfAllDevices) {
-  Start({"--devices", "5"});
+  ASSERT_NO_FATAL_FAILURE(Start({"--devices", "5"}));
   entity_->SetTreeCompress(1);
   entity_->SetConfig(1, 0, 0, 0);
   ASSERT_EQ(0, LoginResult());
@@ -155,7 +155,7 @@ TEST_F(CmsClientTest, OneRequestFormGetsThePackedTreeOfAllDevices) {
 }
 
 TEST_F(CmsClientTest, PushedFunctionMessagesBecomeNotices) {
-  Start({});
+  ASSERT_NO_FATAL_FAILURE(Start({}));
   const std::optional<Event> login = Login();
   ASSERT_TRUE(login);
   ASSERT_EQ(0, login->retVal);
@@ -206,7 +206,7 @@ TEST_F(CmsClientTest, PushedFunctionMessagesBecomeNotices) {
 }
 
 TEST_F(CmsClientTest, PushedJsonAndFunctionNoticesCarryTheirData) {
-  Start({});
+  ASSERT_NO_FATAL_FAILURE(Start({}));
   ASSERT_EQ(0, LoginResult());
   const std::string form = "&fromtype=0&totype=0";
   const NoticeCase cases[] = {
@@ -241,7 +241,7 @@ TEST_F(CmsClientTest, PushedJsonAndFunctionNoticesCarryTheirData) {
 }
 
 TEST_F(CmsClientTest, PushedOptionCommandsBecomeNotices) {
-  Start({});
+  ASSERT_NO_FATAL_FAILURE(Start({}));
   ASSERT_EQ(0, LoginResult());
   const std::string alarmXml =
       "<?xml version=\"1.0\"?><Root><Action><Variable>v1</Variable><AlarmType>theft</AlarmType>"
@@ -319,7 +319,7 @@ TEST_F(CmsClientTest, PushedStreamExceptionsGoToTheTransitModule) {
   RegisterModuleMaker(VPSDK_MODULE_KIND_TRANSIT, [](VPSDKEntityImpl* entity, dsl::DNetEngine*, int32_t) {
     return VPSDKModulePtr(new ExceptionRecorder(entity));
   });
-  Start({});
+  ASSERT_NO_FATAL_FAILURE(Start({}));
   RegisterModuleMaker(VPSDK_MODULE_KIND_TRANSIT, nullptr);
   auto* transit = dynamic_cast<ExceptionRecorder*>(entity_->GetTransitModule());
   ASSERT_NE(nullptr, transit);
@@ -343,7 +343,7 @@ TEST_F(CmsClientTest, PushedStreamExceptionsGoToTheTransitModule) {
 }
 
 TEST_F(CmsClientTest, PushedSharedVideosBecomeOneNotice) {
-  Start({});
+  ASSERT_NO_FATAL_FAILURE(Start({}));
   ASSERT_EQ(0, LoginResult());
   const std::string twoVideos =
       "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<Video>\n  <Message>look at this</Message>\n"

@@ -34,7 +34,7 @@ TEST_F(CmsClientTest, ServerListsReachTheirConsumersWithPlainHostsOnly) {
       "103": [{"Id": "mgw1", "TcpListenInfo": "127.0.0.3:7000"}]}})";
   ASSERT_EQ(static_cast<ssize_t>(script.size()), write(fd, script.data(), script.size()));
   close(fd);
-  Start({"--script", path});
+  ASSERT_NO_FATAL_FAILURE(Start({"--script", path}));
   unlink(path);
   ASSERT_EQ(0, LoginResult());
   ASSERT_TRUE(server_->waitFor([&] { return server_->linesOf("cuGetServerList").size() >= 4; }));
@@ -104,7 +104,7 @@ TEST_F(CmsClientTest, ServerListsReachTheirConsumersWithPlainHostsOnly) {
 }
 
 TEST_F(CmsClientTest, PlatformStatusAndJsonRequests) {
-  Start({});
+  ASSERT_NO_FATAL_FAILURE(Start({}));
   ASSERT_EQ(0, LoginResult());
   MsgCallbackModule* callback = entity_->GetMsgCallbackModule();
 
@@ -152,7 +152,7 @@ TEST_F(CmsClientTest, PlatformStatusAndJsonRequests) {
 }
 
 TEST_F(CmsClientTest, ClientStartedTimeSyncAndSleepSettings) {
-  Start({});
+  ASSERT_NO_FATAL_FAILURE(Start({}));
   ASSERT_EQ(0, LoginResult());
   MsgCallbackModule* callback = entity_->GetMsgCallbackModule();
   SyncTimeToCmsMsg* sync = nullptr;
@@ -179,7 +179,7 @@ TEST_F(CmsClientTest, ClientStartedTimeSyncAndSleepSettings) {
 }
 
 TEST_F(CmsClientTest, PushedTimeSyncMovesOnlyTheClientsOffset) {
-  Start({});
+  ASSERT_NO_FATAL_FAILURE(Start({}));
   ASSERT_EQ(0, LoginResult());
   const int32_t before = GetClockOffset();
   const int64_t server = PlatformNowSeconds() + 10;

@@ -57,6 +57,8 @@ class CmsClientTest : public ::testing::Test {
   void TearDown() override;
 
   // Starts the stand-in with args (and the test user) and a fresh entity.
+  // Tests call it as ASSERT_NO_FATAL_FAILURE(Start(...)): a stand-in that
+  // did not come up ends the test.
   void Start(std::vector<std::string> args);
   CMSClientMdl* cms() { return dynamic_cast<CMSClientMdl*>(entity_->GetCMSClientMdl()); }
 

@@ -17,7 +17,9 @@ extern char** environ;
 namespace cms_test {
 
 namespace {
-constexpr auto kStartTimeout = std::chrono::seconds(10);
+// A Python start on a loaded machine can take several seconds; the guard only
+// keeps a stand-in that never comes up from hanging the test.
+constexpr auto kStartTimeout = std::chrono::seconds(30);
 constexpr auto kPollStep = std::chrono::milliseconds(5);
 
 std::string ServerScript() {
