@@ -2,10 +2,9 @@
 
 #include <cstring>
 
-#include "kit/foundation/Settings.h"
 #include "platform/client/cms/CMSDeviceTree.h"
 #include "platform/client/cms/CMSOperations.h"
-#include "platform/client/core/VPSDKBodies.h"
+#include "platform/client/core/bodies/InternalBodies.h"
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/VPSDKEntity.h"
 #include "platform/dsl/DLog.h"
@@ -39,7 +38,7 @@ CMSClientMdl::CMSClientMdl(VPSDKEntityImpl* entity)
       m_context{*this, entity, m_session},
       m_lists(m_context),
       m_trees(m_context, m_lists),
-      m_login(m_context, m_trees, m_lists, kit::Settings::shared().boolean(kPlainLoginSetting, false)),
+      m_login(m_context, m_trees, m_lists, entity && entity->GetPlatformConfig().allowPlainLogin),
       m_pushes(m_context, m_lists),
       m_documents(m_context),
       m_platform(m_context) {

@@ -43,7 +43,6 @@ class CMSClientMdl : public VPSDKModule, public ICMSClient, private CMSSession::
  public:
   static constexpr int kReconnectPeriodMs = CMSLoginDriver::kReconnectPeriodMs;
   static constexpr const char* kQueueName = "cmsClient";
-  static constexpr const char* kPlainLoginSetting = "platform.cms.allowPlainLogin";
   static constexpr int32_t kTreeLoadFailed = CMSTreeLoader::kTreeLoadFailed;
   static constexpr int32_t kOrgTreeType = CMSTreeLoader::kOrgTreeType;
 

@@ -5,9 +5,9 @@
 #include "platform/client/cms/CMSServerList.h"
 #include "platform/client/cms/CMSSession.h"
 #include "platform/client/cms/CMSTreeLoader.h"
+#include "platform/client/core/bodies/GeneralBodies.h"
 #include "platform/client/core/MsgCallbackModule.h"
 #include "platform/client/core/ServerMgrMdl.h"
-#include "platform/client/core/VPSDKBodies.h"
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/VPSDKEntity.h"
 #include "platform/client/core/VPSDKTime.h"
@@ -83,9 +83,9 @@ int32_t CMSLoginDriver::HandleStep(VPSDKMessage* msg, LoginStep step) {
 
 int32_t CMSLoginDriver::HandleLogout(VPSDKMessage* msg) {
   KillReconnectTimer();
-  auto* request = new cfl::CFLCULogoutRequest();
+  auto request = dsl::MakeRef<cfl::CFLCULogoutRequest>();
   request->id = static_cast<uint32_t>(m_context.session.m_userId);
-  m_context.session.SendUnanswered(request);  // nothing waits for its reply
+  m_context.session.SendUnanswered(std::move(request));  // nothing waits for its reply
   m_machine.OnLogout();
   ResetLoginState();
   // The SCS client this build carries is a stand-in with no session of its
@@ -136,9 +136,9 @@ LoginDecision CMSLoginDriver::ConnectStep(VPSDKMessage* msg, LoginStep step) {
 LoginDecision CMSLoginDriver::SendStep(VPSDKMessage* msg, LoginStep step) {
   const uint32_t seq = m_context.NextSequence();
   m_loginSeq = seq;
-  auto* request = new cfl::CFLCULoginRequest();
+  auto request = dsl::MakeRef<cfl::CFLCULoginRequest>();
   FillLoginRequest(*request, step, m_credentials, m_machine.realm(), m_machine.nonce(), m_localAddressList);
-  const int32_t rc = m_context.session.SendAndWait(request, msg, seq, true);
+  const int32_t rc = m_context.session.SendAndWait(std::move(request), msg, seq, true);
   if (rc != 0) m_loginSeq = 0;
   return m_machine.OnStepSent(rc);
 }

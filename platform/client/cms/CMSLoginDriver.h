@@ -29,7 +29,7 @@ class CMSLoginDriver : public dsl::DTimerHandler, private CMSPart {
   static constexpr int kReconnectPeriodMs = 10000;
 
   // context, trees and lists: the module's, which outlive the driver.
-  // plainAllowed: the setting that allows the plain login.
+  // plainAllowed: the platform configuration allows the plain login.
   CMSLoginDriver(const CMSContext& context, CMSTreeLoader& trees, CMSServerLists& lists, bool plainAllowed);
   ~CMSLoginDriver() override;
 

@@ -14,7 +14,7 @@
 #include "platform/client/cms/CMSHelpers.h"
 #include "platform/client/cms/CMSSession.h"
 #include "platform/client/cms/CMSText.h"
-#include "platform/client/core/VPSDKBodies.h"
+#include "platform/client/core/bodies/GeneralBodies.h"
 #include "platform/protocol/framework/CFL_Registry.h"
 #include "platform/protocol/live/TreeMessages.h"
 
@@ -84,11 +84,11 @@ void CMSPlatformRequests::OnQueryPlatformFlowResponse(cfl::CFLMessage* reply, VP
 int32_t CMSPlatformRequests::HandleSetPoliceStatus(VPSDKMessage* msg) {
   auto* body = msg->Body<SetPoliceStatusMsg>();
   if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
-  auto* request = new cfl::CFLOptionRequest();
+  auto request = dsl::MakeRef<cfl::CFLOptionRequest>();
   request->setCommand("SocietyAlarmStatusUpdate");
   request->setParam("ReceiptAlarmID", body->m_receiptAlarmId.c_str());
   request->setParam("AlarmStatus", std::to_string(body->m_status).c_str());
-  return m_context.session.SendAndWait(request, msg, m_context.NextSequence(), false);
+  return m_context.session.SendAndWait(std::move(request), msg, m_context.NextSequence(), false);
 }
 
 int32_t CMSPlatformRequests::HandleGeneralJsonSendToCms(VPSDKMessage* msg) {
@@ -180,8 +180,7 @@ int32_t CMSPlatformRequests::OnSyncTimeRequest(cfl::CFLMessage* request, const c
   }
   const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<body>\n\t<step>" + std::to_string(replyStep) +
                           "</step>\n\t<_devId>" + form.devId + "</_devId>\n</body>\n";
-  cfl::CFLMessageResponse* reply = cfl::createResponseFor(request, 200, "OK");
-  m_context.session.SendWithBody(reply, xml);
+  m_context.session.SendWithBody(cfl::createResponseFor(request, 200, "OK"), xml);
   if (!m_syncAllowed) return -1;
   const int64_t local = PlatformNowSeconds();
   if (form.step == kSyncFirstStep) {

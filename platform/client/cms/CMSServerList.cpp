@@ -12,8 +12,10 @@
 #include "platform/client/cms/CMSDeviceTree.h"
 #include "platform/client/cms/CMSSession.h"
 #include "platform/client/cms/CMSText.h"
+#include "platform/client/core/bodies/GeneralBodies.h"
+#include "platform/client/core/bodies/InternalBodies.h"
+#include "platform/client/core/bodies/TalkBodies.h"
 #include "platform/client/core/ServerMgrMdl.h"
-#include "platform/client/core/VPSDKBodies.h"
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/VPSDKEntity.h"
 #include "platform/dsl/DLog.h"
@@ -165,9 +167,9 @@ void CMSServerLists::RequestServerLists(const std::vector<int32_t>& types) {
 int32_t CMSServerLists::HandleGetServerList(VPSDKMessage* msg) {
   auto* body = msg->Body<GetServerListMsg>();
   if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
-  auto* request = new cfl::CFLCUGetServerListRequest();
+  auto request = dsl::MakeRef<cfl::CFLCUGetServerListRequest>();
   request->type = static_cast<uint32_t>(body->m_serverType);
-  return m_context.session.SendAndWait(request, msg, m_context.NextSequence(), true);
+  return m_context.session.SendAndWait(std::move(request), msg, m_context.NextSequence(), true);
 }
 
 // A PCS entry is kept only when it answers; a loopback entry is tried at the

@@ -1,6 +1,8 @@
 #include "platform/client/cms/CMSSession.h"
 
-#include "platform/client/core/VPSDKBodies.h"
+#include <utility>
+
+#include "platform/client/core/bodies/InternalBodies.h"
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/VPSDKEntity.h"
 #include "platform/client/core/VPSDKModule.h"
@@ -9,8 +11,15 @@
 
 namespace VPSdk {
 
+namespace {
+int64_t MaxLargeBodyOf(const VPSDKModule& owner) {
+  const VPSDKEntityImpl* entity = owner.GetEntity();
+  return entity ? entity->GetPlatformConfig().maxLargeBodyBytes : PlatformConfig::kDefaultMaxLargeBodyBytes;
+}
+}  // namespace
+
 CMSSession::CMSSession(VPSDKModule& owner, Receiver& receiver)
-    : ServerSession(kUnitClient), m_owner(owner), m_receiver(receiver) {}
+    : ServerSession(kUnitClient, MaxLargeBodyOf(owner)), m_owner(owner), m_receiver(receiver) {}
 
 CMSSession::~CMSSession() {
   KillHeartbeat();
@@ -47,14 +56,14 @@ bool CMSSession::Connected() {
   return IsConnected();
 }
 
-int32_t CMSSession::Send(cfl::CFLMessage* message) {
+int32_t CMSSession::Send(dsl::DRef<cfl::CFLMessage> message) {
   dsl::DAutoLock<dsl::DMutex> lock(m_sessionMutex);
-  return SendPdu(message);
+  return SendPdu(std::move(message));
 }
 
-int32_t CMSSession::SendWithBody(cfl::CFLMessage* message, const std::string& body) {
+int32_t CMSSession::SendWithBody(dsl::DRef<cfl::CFLMessage> message, const std::string& body) {
   dsl::DAutoLock<dsl::DMutex> lock(m_sessionMutex);
-  return SendPduWithBody(message, body.data(), static_cast<int32_t>(body.size()));
+  return SendPduWithBody(std::move(message), body.data(), static_cast<int32_t>(body.size()));
 }
 
 int32_t CMSSession::DealWithSendJson(VPSDKMessage* msg) {
@@ -111,26 +120,26 @@ int CMSSession::onLargeMessage(int32_t, int32_t, cfl::CFLMessage* message, const
 
 // ---- Sending (worker) ----------------------------------------------------------
 
-void CMSSession::StampAddress(cfl::CFLMessageRequest* request) {
-  BoundedCopy(request->host, GetServerAddress());
-  request->port = GetServerPort();
+void CMSSession::StampAddress(cfl::CFLMessageRequest& request) {
+  BoundedCopy(request.host, GetServerAddress());
+  request.port = GetServerPort();
 }
 
-int32_t CMSSession::SendAndWait(cfl::CFLMessageRequest* request, VPSDKMessage* msg, uint32_t seq,
+int32_t CMSSession::SendAndWait(dsl::DRef<cfl::CFLMessageRequest> request, VPSDKMessage* msg, uint32_t seq,
                                 bool withAddress) {
-  if (withAddress) StampAddress(request);
+  if (withAddress) StampAddress(*request);
   request->sequence = seq;
-  const int32_t rc = Send(request);
+  const int32_t rc = Send(std::move(request));
   if (rc != 0) return rc;
   m_owner.AddWaitingMsg(static_cast<int32_t>(seq), msg);
   return 0;
 }
 
-int32_t CMSSession::SendBodyAndWait(cfl::CFLMessageRequest* request, const std::string& body, VPSDKMessage* msg,
-                                    uint32_t seq) {
-  StampAddress(request);
+int32_t CMSSession::SendBodyAndWait(dsl::DRef<cfl::CFLMessageRequest> request, const std::string& body,
+                                    VPSDKMessage* msg, uint32_t seq) {
+  StampAddress(*request);
   request->sequence = seq;
-  const int32_t rc = SendWithBody(request, body);
+  const int32_t rc = SendWithBody(std::move(request), body);
   if (rc != 0) return rc;
   m_owner.AddWaitingMsg(static_cast<int32_t>(seq), msg);
   return 0;
@@ -140,21 +149,21 @@ int32_t CMSSession::SendRawAndWait(const char* operation, const std::string& bod
                                    bool withAddress) {
   const int32_t row = cfl::findOperationRowByName(operation);
   if (row < 0) return VPSDK_RET_NO_REQUEST;
-  cfl::CFLMessageRequest* request = cfl::requestFactoryOfRow(row)();
+  dsl::DRef<cfl::CFLMessageRequest> request = cfl::requestFactoryOfRow(row)();
   if (request == nullptr) return VPSDK_RET_NO_REQUEST;
   request->operation = cfl::CFLOperationTable[row].opcode;
-  if (withAddress) StampAddress(request);
+  if (withAddress) StampAddress(*request);
   request->sequence = seq;
-  const int32_t rc = SendWithBody(request, body);
+  const int32_t rc = SendWithBody(std::move(request), body);
   if (rc != 0) return rc;
   m_owner.AddWaitingMsg(static_cast<int32_t>(seq), msg);
   return 0;
 }
 
-int32_t CMSSession::SendUnanswered(cfl::CFLMessageRequest* request) {
-  StampAddress(request);
+int32_t CMSSession::SendUnanswered(dsl::DRef<cfl::CFLMessageRequest> request) {
+  StampAddress(*request);
   request->sequence = NextSequence();
-  return Send(request);
+  return Send(std::move(request));
 }
 
 // ---- Heartbeat ------------------------------------------------------------------

@@ -21,6 +21,7 @@
 #include "platform/client/cms/CMSForward.h"
 #include "platform/client/core/ServerSession.h"
 #include "platform/dsl/DMutex.h"
+#include "platform/dsl/DRefObj.h"
 #include "platform/dsl/DTimerMgr.h"
 
 namespace VPSdk {
@@ -57,20 +58,20 @@ class CMSSession : public ServerSession, public dsl::DTimerHandler {
   uint32_t NextSequence();
   // Sends a request, keeping msg waiting under seq on success; the send's
   // code otherwise. withAddress: the start line names the server.
-  int32_t SendAndWait(cfl::CFLMessageRequest* request, VPSDKMessage* msg, uint32_t seq, bool withAddress);
+  int32_t SendAndWait(dsl::DRef<cfl::CFLMessageRequest> request, VPSDKMessage* msg, uint32_t seq, bool withAddress);
   // The same with a body given apart (always with the server's address).
-  int32_t SendBodyAndWait(cfl::CFLMessageRequest* request, const std::string& body, VPSDKMessage* msg,
+  int32_t SendBodyAndWait(dsl::DRef<cfl::CFLMessageRequest> request, const std::string& body, VPSDKMessage* msg,
                           uint32_t seq);
   // A request of an operation this client has no message class for: the
   // registry's stand-in class, with the given body.
   int32_t SendRawAndWait(const char* operation, const std::string& body, VPSDKMessage* msg, uint32_t seq,
                          bool withAddress);
   // Sends a request nothing waits for (a fresh sequence, the server's address).
-  int32_t SendUnanswered(cfl::CFLMessageRequest* request);
+  int32_t SendUnanswered(dsl::DRef<cfl::CFLMessageRequest> request);
   // Sends a message as it is (ServerSession::SendPdu), or with a body given
   // apart (SendPduWithBody), under the session mutex.
-  int32_t Send(cfl::CFLMessage* message);
-  int32_t SendWithBody(cfl::CFLMessage* message, const std::string& body);
+  int32_t Send(dsl::DRef<cfl::CFLMessage> message);
+  int32_t SendWithBody(dsl::DRef<cfl::CFLMessage> message, const std::string& body);
   // ServerSession's type-3 and type-2 sends, under the session mutex.
   int32_t DealWithSendJson(VPSDKMessage* msg) override;
   int32_t DealWithSendData(VPSDKMessage* msg) override;
@@ -109,7 +110,7 @@ class CMSSession : public ServerSession, public dsl::DTimerHandler {
   void OnTimer(int timerId) override;
 
  private:
-  void StampAddress(cfl::CFLMessageRequest* request);
+  void StampAddress(cfl::CFLMessageRequest& request);
 
   VPSDKModule& m_owner;     // owns this session
   Receiver& m_receiver;     // the owner, seen as receiver

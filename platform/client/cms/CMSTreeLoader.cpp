@@ -11,9 +11,9 @@
 #include "platform/client/cms/CMSServerList.h"
 #include "platform/client/cms/CMSSession.h"
 #include "platform/client/cms/CMSText.h"
+#include "platform/client/core/bodies/GeneralBodies.h"
 #include "platform/client/core/MsgCallbackModule.h"
 #include "platform/client/core/ServerMgrMdl.h"
-#include "platform/client/core/VPSDKBodies.h"
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/VPSDKEntity.h"
 #include "platform/dsl/DLog.h"
@@ -67,7 +67,7 @@ int32_t CMSTreeLoader::HandleGetGroup(VPSDKMessage* msg) {
 }
 
 int32_t CMSTreeLoader::RequestOrgTree(const char* coding, int32_t depth, VPSDKMessage* msg) {
-  auto* request = new cfl::CFLCUGetOrgTreeRequest();
+  auto request = dsl::MakeRef<cfl::CFLCUGetOrgTreeRequest>();
   request->id = static_cast<uint32_t>(m_context.session.m_userId);
   request->type = kOrgTreeType;
   request->subType = depth;
@@ -77,7 +77,7 @@ int32_t CMSTreeLoader::RequestOrgTree(const char* coding, int32_t depth, VPSDKMe
     if (main->GetDepModifyTime(coding, modified) == 0) request->time = std::strtoull(modified.c_str(), nullptr, 10);
   }
   request->compresstype = m_context.entity && m_context.entity->GetTreeCompress() == 1 ? 1 : 0;
-  return m_context.session.SendAndWait(request, msg, m_context.NextSequence(), true);
+  return m_context.session.SendAndWait(std::move(request), msg, m_context.NextSequence(), true);
 }
 
 int32_t CMSTreeLoader::RequestDeviceTrees(bool listFlag, VPSDKMessage* msg) {
@@ -107,7 +107,7 @@ int32_t CMSTreeLoader::RequestDeviceTrees(bool listFlag, VPSDKMessage* msg) {
   if (mode == 1) {
     std::vector<std::string> ids;
     for (const dsl::DStr& id : listed) ids.emplace_back(id.c_str());
-    const int32_t rc = session.SendBodyAndWait(new cfl::CFLCUGetDeviceTreeExRequest(),
+    const int32_t rc = session.SendBodyAndWait(dsl::MakeRef<cfl::CFLCUGetDeviceTreeExRequest>(),
                                                DeviceTreeExXml(session.m_userId, compress, listFlag, ids), msg,
                                                m_context.NextSequence());
     if (rc != 0) return rc;
@@ -122,14 +122,14 @@ int32_t CMSTreeLoader::RequestDeviceTrees(bool listFlag, VPSDKMessage* msg) {
   int32_t lastError = 0;
   size_t next = 0;
   for (int32_t count : counts) {
-    auto* request = new cfl::CFLCUGetDeviceTreeRequest();
+    auto request = dsl::MakeRef<cfl::CFLCUGetDeviceTreeRequest>();
     request->id = static_cast<uint32_t>(session.m_userId);
     request->compresstype = compress ? 1 : 0;
     request->count = count;
     for (int32_t i = 0; i < count && next < listed.size(); ++i, ++next) {
       BoundedCopy(request->devid[i], sizeof request->devid[i], listed[next].c_str());
     }
-    const int32_t rc = session.SendAndWait(request, msg, m_context.NextSequence(), true);
+    const int32_t rc = session.SendAndWait(std::move(request), msg, m_context.NextSequence(), true);
     if (rc == 0) {
       ++sent;
     } else {

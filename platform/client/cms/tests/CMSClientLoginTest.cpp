@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "kit/foundation/Settings.h"
 #include "platform/client/cms/CMSDeviceTree.h"
 #include "platform/client/cms/CMSHelpers.h"
 #include "platform/client/cms/tests/CmsClientFixture.h"
@@ -92,7 +91,7 @@ TEST_F(CmsClientTest, RefusalsMapToAnswerCodes) {
 }
 
 TEST_F(CmsClientTest, PlainLoginOnlyWhenTheSettingAllowsIt) {
-  kit::Settings::shared().loadText(R"({"platform":{"cms":{"allowPlainLogin":true}}})");
+  config_.allowPlainLogin = true;
   ASSERT_NO_FATAL_FAILURE(Start({"--plain"}));
   const std::optional<Event> answer = Login();
   ASSERT_TRUE(answer);

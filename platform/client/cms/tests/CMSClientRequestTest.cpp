@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "kit/foundation/Settings.h"
 #include "platform/client/cms/CMSDeviceTree.h"
 #include "platform/client/cms/CMSHelpers.h"
 #include "platform/client/cms/tests/CmsClientFixture.h"

@@ -1,6 +1,5 @@
 #include "platform/client/cms/tests/CmsClientFixture.h"
 
-#include "kit/foundation/Settings.h"
 #include "platform/client/core/MsgCallbackModule.h"
 #include "platform/protocol/framework/Base64.h"
 #include "platform/protocol/framework/MessageHelper.h"
@@ -149,7 +148,7 @@ void CmsClientTest::TearDown() {
     entity_.reset();
   }
   scope_.reset();
-  kit::Settings::shared().loadText("{}");
+  config_ = PlatformConfig();
 }
 
 void CmsClientTest::Start(std::vector<std::string> args) {
@@ -157,7 +156,7 @@ void CmsClientTest::Start(std::vector<std::string> args) {
   server_ = std::make_unique<::cms_test::CmsStandIn>(args);
   ASSERT_TRUE(server_->started());
   scope_ = std::make_unique<dsl::ScopedClock>(&clock_);
-  entity_ = std::make_unique<VPSDKEntityImpl>();
+  entity_ = std::make_unique<VPSDKEntityImpl>(config_);
   ASSERT_EQ(0, entity_->Init());
   general_ = dynamic_cast<VPSDKGeneral*>(entity_->GetInterface(VPSDK_INTERFACE_GENERAL));
   ASSERT_NE(nullptr, general_);

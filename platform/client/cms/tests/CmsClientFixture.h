@@ -17,7 +17,13 @@
 
 #include "platform/client/cms/CMSClientMdl.h"
 #include "platform/client/cms/tests/CmsStandIn.h"
-#include "platform/client/core/VPSDKBodies.h"
+#include "platform/client/core/bodies/AlarmBodies.h"
+#include "platform/client/core/bodies/ExtraBodies.h"
+#include "platform/client/core/bodies/GeneralBodies.h"
+#include "platform/client/core/bodies/InternalBodies.h"
+#include "platform/client/core/bodies/InterrogationBodies.h"
+#include "platform/client/core/bodies/TalkBodies.h"
+#include "platform/client/core/bodies/VideoBodies.h"
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/VPSDKEntity.h"
 #include "platform/client/core/VPSDKGeneral.h"
@@ -83,6 +89,7 @@ class CmsClientTest : public ::testing::Test {
   dsl::VirtualClock clock_;
   std::unique_ptr<dsl::ScopedClock> scope_;
   std::unique_ptr<::cms_test::CmsStandIn> server_;
+  PlatformConfig config_;  // what the next Start gives the entity
   std::unique_ptr<VPSDKEntityImpl> entity_;
   VPSDKGeneral* general_ = nullptr;
   std::mutex mutex_;
