@@ -41,7 +41,7 @@ CmsStandIn::CmsStandIn(const std::vector<std::string>& args) {
     close(out[1]);
     return;
   }
-  std::vector<std::string> argv = {"python3", ServerScript(), "--port", "0", "--journal", journal_,
+  std::vector<std::string> argv = {VT_PYTHON, ServerScript(), "--port", "0", "--journal", journal_,
                                    "--lifetime", "120", "--control"};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> cargv;
@@ -55,7 +55,7 @@ CmsStandIn::CmsStandIn(const std::vector<std::string>& args) {
   posix_spawn_file_actions_addclose(&actions, out[1]);
   posix_spawn_file_actions_addclose(&actions, in[0]);
   posix_spawn_file_actions_addclose(&actions, in[1]);
-  const int rc = posix_spawnp(&pid_, "python3", &actions, nullptr, cargv.data(), environ);
+  const int rc = posix_spawnp(&pid_, VT_PYTHON, &actions, nullptr, cargv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
   close(in[0]);
