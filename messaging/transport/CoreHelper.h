@@ -1,0 +1,87 @@
+#pragma once
+// CoreHelper: where the messaging client's servers are. The gateway host and
+// its three ports and every HTTP endpoint are settings ("messaging.production"
+// and "messaging.test", chosen by KWCoreManager's platform; the ports under
+// "messaging.ports"); nothing is built in. Also the gateway host list the
+// connection walks and the values of the version and client-id headers.
+//
+// HostsManager keeps the host and port of the connected socket and a fetched
+// host list (which nothing walks: retries go to the primary host).
+// Stateless functions, safe from any thread; HostsManager locks its fields.
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace messaging::transport {
+
+// One entry of a gateway host list.
+struct HostEntry {
+  std::string host;
+  std::string port;  // decimal text
+  bool operator==(const HostEntry&) const = default;
+};
+
+// The network kind text for Wi-Fi; any other spelling is not Wi-Fi.
+inline constexpr const char* kNetStateWiFi = "WiFi";
+
+namespace CoreHelper {
+// The endpoint named by `key` ("host", "api_url", ...) of the current set.
+std::string endpoint(const std::string& key);
+std::string host();
+int32_t port();          // the primary gateway port (9090 by default)
+int32_t wifiPort();      // tried second, on Wi-Fi only (8080)
+int32_t fallbackPort();  // tried last (443)
+std::string apiUrl();
+std::string loginUrl();
+std::string logvexUrl();
+std::string socketHostsUrl();
+std::string rvboxApiUrl();
+std::string analysisHost();
+// The primary host with port, then the Wi-Fi port on "WiFi", then the fallback.
+std::vector<HostEntry> hosts();
+// "sdk-client-udid-model-channel"; a missing part reads "(null)".
+std::string headerXKversion();
+std::optional<std::string> headerXClientID();
+// The current local date as eight digits.
+std::string today();
+// The device model for the version header.
+std::string deviceModel();
+}  // namespace CoreHelper
+
+class HostsManager {
+ public:
+  static std::shared_ptr<HostsManager> sharedInstance();
+  static void purgeSharedInstance();
+
+  // Each name with the primary port, followed on Wi-Fi by the Wi-Fi port.
+  static std::vector<HostEntry> hostsWithPort(const std::vector<std::string>& names);
+
+  std::vector<HostEntry> hosts() const;  // the fetched list, else the defaults
+  std::optional<std::string> host() const;
+  int64_t port() const;
+  void setHost(std::optional<std::string> host);
+  void setPort(int64_t port);
+  void reset();
+  bool isRelease() const;
+
+  // Fetches the host list (GET of the host-list URL, 5 s); the reply lands
+  // through receiveHostList or receiveHostListFailure on the main run loop.
+  void requestHosts();
+  // The host-list reply (JSON list of names), error or time-out; ignored once released.
+  void receiveHostList(const std::string& body);
+  void receiveHostListFailure();
+
+ private:
+  HostsManager();
+  mutable std::mutex mutex_;
+  std::vector<HostEntry> defaultHosts_;
+  std::optional<std::vector<HostEntry>> fetched_;
+  std::optional<std::string> host_;
+  int64_t port_ = 0;
+  bool isRelease_ = false;
+};
+
+}  // namespace messaging::transport

@@ -1,0 +1,151 @@
+#include "messaging/transport/Credentials.h"
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+
+#include "kit/foundation/Clock.h"
+#include "kit/foundation/Settings.h"
+#include "messaging/wire/Message.h"
+
+namespace messaging::transport {
+
+namespace crypto = kit::crypto;
+
+Security& Security::sharedSecurity() {
+  static Security instance;
+  return instance;
+}
+
+void Security::setCertificatePath(std::string path) {
+  std::lock_guard lock(mutex_);
+  certificatePath_ = std::move(path);
+  publicKey_.reset();
+}
+
+std::string Security::certificatePath() const {
+  {
+    std::lock_guard lock(mutex_);
+    if (certificatePath_) return *certificatePath_;
+  }
+  return kit::Settings::shared().string("messaging.certificate", "");
+}
+
+bool Security::hasPublicKey() const {
+  std::lock_guard lock(mutex_);
+  return publicKey_.has_value();
+}
+
+int32_t Security::extractPublicKeyFromCertificateFile(const std::string& path) {
+  if (hasPublicKey()) return 0;
+  std::ifstream in(path, std::ios::binary);
+  if (path.empty() || !in) return -1;
+  const std::string der((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto now = std::chrono::system_clock::to_time_t(kit::Clock::wallClockNow());
+  auto key = crypto::RsaPublicKey::fromCertificate(crypto::bytesOf(der), now);
+  if (!key.ok()) return 1;
+  std::lock_guard lock(mutex_);
+  if (!publicKey_) publicKey_ = key.value();
+  return 0;
+}
+
+std::optional<std::string> Security::encryptWithPublicKey(std::string_view plain) {
+  std::optional<crypto::RsaPublicKey> key;
+  {
+    std::lock_guard lock(mutex_);
+    key = publicKey_;
+  }
+  if (!key || key->blockSize() <= kRsaChunkMargin) return std::nullopt;
+  const size_t chunk = key->blockSize() - kRsaChunkMargin;
+  std::string out;
+  out.reserve((plain.size() + chunk - 1) / chunk * key->blockSize());
+  for (size_t at = 0; at < plain.size(); at += chunk) {
+    auto block = crypto::rsaPublicEncrypt(*key, crypto::bytesOf(plain.substr(at, chunk)));
+    if (!block.ok()) return std::nullopt;
+    out += crypto::textOf(block.value());
+  }
+  return out;
+}
+
+namespace Auth {
+namespace {
+std::optional<std::string> enciphered(std::string_view text) {
+  auto& security = Security::sharedSecurity();
+  if (security.extractPublicKeyFromCertificateFile(security.certificatePath()) != 0) return std::nullopt;
+  auto cipher = security.encryptWithPublicKey(text);
+  if (!cipher) return std::nullopt;
+  return hexStringWIthData(*cipher);
+}
+std::optional<std::string> wrapped(const char* scheme, std::string_view text) {
+  auto hex = enciphered(text);
+  if (!hex) return std::nullopt;
+  return std::string(scheme) + " " + *hex;
+}
+}  // namespace
+
+std::string hexStringWIthData(std::string_view bytes) { return crypto::toHex(crypto::bytesOf(bytes)); }
+
+std::optional<std::string> authWithUsername(std::string_view username, std::string_view password,
+                                            std::string_view encryptKey) {
+  return wrapped("KBasic", std::string(username) + ":" + std::string(password) + ":" + std::string(encryptKey));
+}
+
+std::optional<std::string> authWithToken(std::string_view token, std::string_view) { return wrapped("KOAuth", token); }
+
+std::optional<std::string> authWithMAuth(std::string_view mauth, std::string_view encryptKey) {
+  // The gateway expects the token's byte-buffer rendering, not the token text.
+  return wrapped("MAuth", wire::describeBytes(mauth) + ":" + std::string(encryptKey));
+}
+
+std::optional<std::string> authWithString(std::string_view text) { return enciphered(text); }
+}  // namespace Auth
+
+namespace AESCrypto {
+
+std::string generateEncryptKey() {
+  static const char kDigits[] = "0123456789abcdef";
+  constexpr size_t kKeyDigits = 32;
+  std::string key;
+  auto random = crypto::randomBytes(kKeyDigits);
+  for (size_t i = 0; i < kKeyDigits; ++i) key += kDigits[random ? (*random)[i] & 15 : 0];
+  return key;
+}
+
+namespace {
+crypto::Bytes keyBytes(std::string_view keyText) {
+  crypto::Bytes key = crypto::fromHex(keyText).value_or(crypto::Bytes{});
+  const size_t size = key.size() <= 16 ? 16 : key.size() <= 24 ? 24 : 32;
+  key.resize(size, 0);
+  return key;
+}
+}  // namespace
+
+std::optional<std::string> encrypt(std::string_view keyText, std::string_view iv, std::string_view data) {
+  if (iv.size() != kIvSize) return std::nullopt;
+  auto r = crypto::aesCfbEncrypt(keyBytes(keyText), crypto::bytesOf(iv), crypto::bytesOf(data));
+  if (!r.ok()) return std::nullopt;
+  return crypto::textOf(r.value());
+}
+
+std::optional<std::string> decrypt(std::string_view keyText, std::string_view iv, std::string_view data) {
+  if (iv.size() != kIvSize) return std::nullopt;
+  auto r = crypto::aesCfbDecrypt(keyBytes(keyText), crypto::bytesOf(iv), crypto::bytesOf(data));
+  if (!r.ok()) return std::nullopt;
+  return crypto::textOf(r.value());
+}
+
+}  // namespace AESCrypto
+
+namespace KWMD5 {
+std::optional<std::string> MD5String(std::string_view text) {
+  text = text.substr(0, text.find('\0'));
+  if (text.empty()) return std::nullopt;
+  return crypto::md5Hex(text);
+}
+std::optional<std::string> MD5Data(std::string_view bytes) {
+  if (bytes.empty()) return std::nullopt;
+  return crypto::md5Hex(crypto::bytesOf(bytes));
+}
+}  // namespace KWMD5
+
+}  // namespace messaging::transport

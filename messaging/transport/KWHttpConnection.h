@@ -1,0 +1,134 @@
+#pragma once
+// KWHttpConnection: the messaging client's one connection to its gateway (a
+// plain TCP socket carrying framed packets; nothing on it is HTTP). It walks
+// the gateway host list until a socket connects, signs in with a handshake,
+// keeps the gateway's credential (`mauth`), cuts received bytes into frames
+// and turns every packet into one call on the session, asks for the unread
+// counts after a reconnection, and reports the loss of the socket.
+//
+// Owned by the facade; the session, the SIP relay and the connection queue
+// are owned by the facade too and outlive it. Every socket event and every
+// change of the connection's fields runs on the connection queue: the public
+// calls hop onto it. The heartbeat writes from the main run loop every 240 s.
+// No credential is ever logged.
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kit/foundation/Timer.h"
+#include "kit/foundation/Value.h"
+#include "messaging/transport/AsyncSocket.h"
+#include "messaging/transport/KWSessionEvents.h"
+#include "messaging/wire/Frame.h"
+#include "messaging/wire/PacketMakers.h"
+
+namespace messaging::transport {
+
+// Socket tags of the connection's own writes.
+inline constexpr int64_t KWWriteTagPacket = 100;
+inline constexpr int64_t KWWriteTagUnread = 0;
+// The sign-in timer's tag in the session's timer table.
+inline constexpr int64_t kSignInTimerTag = -1;
+inline constexpr std::chrono::seconds kConnectTimeout{5};
+inline constexpr std::chrono::seconds kHeartbeatPeriod{240};
+// A heartbeat reply's text longer than this is a new gateway credential.
+inline constexpr size_t kMinHeartbeatTokenLength = 10;
+
+// Writes the heartbeat frame every 240 s while running; started by every
+// accepted handshake, stopped when the socket closes for good.
+class KWHeartBeatTimer {
+ public:
+  using Write = std::function<void(const std::string& frame)>;
+  explicit KWHeartBeatTimer(Write write);
+  ~KWHeartBeatTimer();
+  void start() { isRunning_ = true; }
+  void stop() { isRunning_ = false; }
+  bool isRunning() const { return isRunning_; }
+  void clean();
+
+ private:
+  std::atomic<bool> isRunning_{false};
+  wire::KWHeartbeatMessage beatMessage_;  // made once, rewritten unchanged
+  Write write_;
+  std::shared_ptr<kit::Timer> beatTimer_;
+};
+
+class KWHttpConnection final : private AsyncSocketDelegate {
+ public:
+  // enterGroups: the facade's opened blocked groups (may be empty).
+  KWHttpConnection(KWSessionEvents& session, SerialQueue& connectionQueue, KWSipRelay* sip = nullptr,
+                   std::function<std::vector<std::string>()> enterGroups = {});
+  ~KWHttpConnection() override;
+
+  void startWithUsername(const std::string& username, const std::string& password, bool onBackGround,
+                         double timeout);
+  void startWithToken(const std::string& accessToken, const std::optional<std::string>& refreshToken,
+                      bool onBackGround, double timeout);
+  void retryConnection();
+  void stop();
+  void resetPassword(const std::string& password);
+  // Writes a frame made by the session; nothing for empty bytes.
+  void sendData(std::string data, double timeoutSeconds, int64_t tag);
+
+  std::optional<std::string> mauth() const;
+  void setMauth(std::optional<std::string> mauth);
+
+  // The process-wide position in the host list of the next connect attempt.
+  static int hostIndex();
+
+ private:
+  // AsyncSocketDelegate (connection queue)
+  void socketDidConnect(const std::string& host, uint16_t port) override;
+  void socketDidRead(std::string_view data) override;
+  void socketDidWrite(int64_t tag) override;
+  void socketWriteDidTimeOut(int64_t tag) override;
+  void socketDidDisconnect(const std::string& error) override;
+
+  void beginSignIn(bool onBackGround, double timeout);
+  void startWithServer();
+  bool startWithHost(const std::string& host, uint16_t port);
+  void connectOrClose(const std::string& host, uint16_t port);
+  void makeSocket();
+  void writeOwn(const std::string& frame, int64_t tag);
+  wire::HandshakeHeaders handshakeHeaders() const;
+  std::string basicAuthorization() const;
+
+  // Dispatch (connection queue)
+  void finishBody(std::string_view body);
+  bool dispatchCode(int32_t code);
+  void dispatchReply(const wire::KWDormaPacket& packet);
+  void dispatchPush(const wire::KWDormaPacket& packet);
+  void handshakeReply(const wire::KWDormaPacket& packet);
+  void getServiceConfig(const kit::Value& reply);
+  void getUnreadMessage();
+  void processUnreadCallbackWithContent(std::string_view content);
+  void sipReply(const wire::KWDormaPacket& packet);
+
+  class Frames;
+  KWSessionEvents& session_;          // owned by the facade; outlives the connection
+  SerialQueue& connectionQueue_;      // owned by the facade; outlives the connection
+  KWSipRelay* sip_;                   // owned by the facade, or none
+  std::function<std::vector<std::string>()> enterGroups_;
+  std::unique_ptr<AsyncSocket> asyncSocket_;
+  std::unique_ptr<Frames> frames_;
+  KWHeartBeatTimer heartBeatTimer_;
+
+  // Connection queue only:
+  wire::FrameReader reader_;
+  bool isFirstConnect_ = true;
+  bool isConnected_ = false;
+  bool isLogin_ = false;
+  bool isSocketRetry_ = false;
+  bool awaitingSignIn_ = false;  // a sign-in started and no handshake has ended it yet
+  std::string userName_, userPassword_;
+  std::optional<std::string> accessToken_, refreshToken_;
+  double loginTimeout_ = 0;
+  mutable std::mutex mauthMutex_;
+  std::optional<std::string> mauth_;  // "MAuth <gateway token>"
+};
+
+}  // namespace messaging::transport

@@ -1,0 +1,87 @@
+#pragma once
+// KWSessionEvents: what the gateway connection tells the session manager, one
+// call per outcome of the connection and of each received packet. The session
+// implements it; every call arrives on the connection queue.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "messaging/transport/KChatError.h"
+#include "messaging/wire/Message.h"
+
+namespace messaging::transport {
+
+struct UnreadCount {
+  int32_t num = 0;
+  int32_t time = 0;
+  bool operator==(const UnreadCount&) const = default;
+};
+using UnreadMap = std::map<std::string, UnreadCount>;
+
+// Connection states of the session.
+enum KWConnectionState : int {
+  KWStateDisconnected = 1,
+  KWStateConnected = 2,
+  KWStateReceiving = 3,
+  KWStateConnecting = 4,
+};
+
+class KWSessionEvents {
+ public:
+  virtual ~KWSessionEvents() = default;
+
+  // Connection state and sign-in
+  virtual void changeState(int state) = 0;
+  virtual int state() const = 0;
+  virtual bool isReceived() const = 0;
+  virtual void setIsRetry(bool retry) = 0;
+  virtual void setRetryConnectTimes(int times) = 0;
+  virtual void doAuthWithError(const std::optional<KChatError>& error) = 0;
+  virtual void doDisconnection(const KChatError& error) = 0;
+  virtual void setIsConnected(bool connected) = 0;
+  virtual void setupTimerWithTimeout(double seconds, int64_t tag) = 0;
+  virtual void setUserInfo(const std::string& uid) = 0;
+  virtual void doConnected() = 0;
+  virtual void processUnreadMsgAfterLogin() = 0;
+
+  // Writes
+  virtual void onReceiveSocketWriteTag(int64_t tag) = 0;
+  virtual void doWriteTimeoutCallback(int64_t tag) = 0;
+
+  // Replies and pushes
+  virtual void doKeepAlive() = 0;
+  virtual void doPreClose() = 0;
+  virtual void doClose() = 0;
+  virtual void doLogout() = 0;
+  virtual void onReceiveNotice(std::string_view content) = 0;
+  virtual void doNoticeCallback(std::string_view content) = 0;
+  virtual void onUnreadNoticeCallback(std::string_view content) = 0;
+  virtual void onReceiveConfeneceCallback(std::string_view content) = 0;
+  virtual void processFolderCreateResp(const std::string& folderId) = 0;
+  virtual void addSyncKey(const std::string& nextKey, const std::string& folderId) = 0;
+  virtual void doSyncContentFlow(const wire::SyncResp& response) = 0;
+  virtual void onProcessSendFileData(const wire::FileData& data) = 0;
+  virtual void onProcessGetFileData(const wire::FileData& data) = 0;
+  virtual void onProcessNotice(const wire::GetItemUnreadResp& notice) = 0;
+  virtual void doCreateGroup(std::string_view content, const std::string& callbackId) = 0;
+  virtual void doManageGroup(std::string_view content, const std::string& callbackId) = 0;
+  virtual void conferenceExpiredRoomID(const std::string& roomId, const std::string& key) = 0;
+  virtual void doCallbackApp(const std::string& callbackId, std::string_view content) = 0;
+
+  // Unread counts
+  virtual void processUnreadMsg(const std::string& folderId) = 0;
+  virtual void onRecvUnreadNumber(const UnreadMap& users, const UnreadMap& groups) = 0;
+  virtual void onRecvUnreadNumberWithBlockGroup(const UnreadMap& blockedGroups) = 0;
+};
+
+// Where SIP text goes (the SIP manager).
+class KWSipRelay {
+ public:
+  virtual ~KWSipRelay() = default;
+  virtual void recvSIPMessageCallback(std::string_view content) = 0;
+  virtual void recvSIPMessage(std::string_view content, uint32_t seconds) = 0;
+};
+
+}  // namespace messaging::transport

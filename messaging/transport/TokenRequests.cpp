@@ -1,0 +1,73 @@
+// The two requests made over the side channel before signing in: the access
+// token of a registration and the gateway host list.
+#include "kit/foundation/Value.h"
+#include "messaging/transport/CoreHelper.h"
+#include "messaging/transport/KWCoreManager.h"
+#include "messaging/transport/KWHttpRequest.h"
+
+namespace messaging::transport {
+
+namespace {
+constexpr double kTokenTimeoutSeconds = 20;
+constexpr double kHostListTimeoutSeconds = 5;
+constexpr const char* kTokenPath = "/app/token";
+}  // namespace
+
+KChatError KWCoreManager::errorMessage(const std::string& message) {
+  return {kKChatErrorDomain, KChatErrorRegister, "RegisterError", message};
+}
+
+void KWCoreManager::requestTokenWithUDID(const std::optional<std::string>& udid,
+                                         const std::optional<std::string>& clientId,
+                                         const std::optional<std::string>& secret, const TokenFinish& finishBlock,
+                                         const std::function<void(const KChatError&)>& errorBlock) {
+  if (!udid || !clientId || !secret) {
+    errorBlock(errorMessage("udid or clientId is nil !"));
+    return;
+  }
+  // Each value is percent-encoded: a secret holding "&" or "=" arrives as set.
+  const kit::net::Fields form{{"client_id", *clientId},
+                              {"client_secret", *secret},
+                              {"udid", *udid},
+                              {"grant_type", "udid"},
+                              {"redirect_url", "urn:ietf:wg:oauth:2.0:oob"}};
+  const auto reply = KWHttpRequest::sendRequestWithMethodUri("POST", kTokenPath, form, {}, kTokenTimeoutSeconds);
+  if (!reply.body) {
+    errorBlock(errorMessage(reply.error));
+    return;
+  }
+  const auto json = kit::Value::parseJson(*reply.body);
+  const kit::Value* result = json.ok() && json.value().isObject() ? json.value().find("result") : nullptr;
+  if (!result || !result->isObject() || !result->contains("access_token") || !result->contains("refresh_token")) {
+    errorBlock(errorMessage("Request Auth fail, please check your UDID and clientId"));
+    return;
+  }
+  const std::string access = (*result)["access_token"].textOr("");
+  const std::string refresh = (*result)["refresh_token"].textOr("");
+  const std::string uid = result->contains("uid") ? (*result)["uid"].description() : "(null)";
+  update([&](KWCoreFields& f) {
+    f.accessToken = access;
+    f.refreshToken = refresh;
+    f.udid = *udid;
+    f.secret = *secret;
+    f.clientId = *clientId;
+  });
+  finishBlock(access, refresh, uid);
+}
+
+void HostsManager::requestHosts() {
+  std::weak_ptr<HostsManager> weak = sharedInstance();
+  KWHttpRequest::sendAsyncRequestWithMethod(
+      "GET", CoreHelper::socketHostsUrl(), {}, std::nullopt, {}, kHostListTimeoutSeconds,
+      [weak](const std::optional<std::string>& body, const std::optional<KChatError>&) {
+        // A manager purged meanwhile is gone: the late reply changes nothing.
+        auto self = weak.lock();
+        if (!self) return;
+        if (body)
+          self->receiveHostList(*body);
+        else
+          self->receiveHostListFailure();
+      });
+}
+
+}  // namespace messaging::transport

@@ -1,0 +1,138 @@
+// Configuration defaults, the credential forms (deciphered with the test's own
+// private key), the payload cipher and the digests.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "kit/crypto/Crypto.h"
+#include "kit/foundation/Clock.h"
+#include "kit/foundation/tests/TempRoot.h"
+#include "messaging/transport/Credentials.h"
+#include "messaging/transport/KWCoreManager.h"
+#include "messaging/transport/tests/GatewayKeys.h"
+
+namespace messaging::transport {
+namespace {
+
+namespace crypto = kit::crypto;
+using testing::GatewayKeys;
+
+class CredentialsTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    root_ = new kit::testing::TempRoot();
+    keys_ = new GatewayKeys(GatewayKeys::make(root_->path / "keys"));
+  }
+  static void TearDownTestSuite() {
+    delete keys_;
+    delete root_;
+  }
+  void SetUp() override { Security::sharedSecurity().setCertificatePath(keys_->certificate.string()); }
+
+  // Deciphers a hex credential block by block with the test's private key.
+  static std::string decipher(const std::string& hex) {
+    auto key = crypto::RsaPrivateKey::fromPkcs12(crypto::bytesOf(GatewayKeys::read(keys_->pkcs12)),
+                                                 GatewayKeys::kPkcs12Pass);
+    EXPECT_TRUE(key.ok());
+    const auto bytes = crypto::fromHex(hex).value_or(crypto::Bytes{});
+    std::string out;
+    for (size_t at = 0; at < bytes.size(); at += key->blockSize()) {
+      auto block = crypto::rsaPrivateDecrypt(*key, crypto::ByteView(bytes).subspan(at, key->blockSize()));
+      EXPECT_TRUE(block.ok());
+      if (block.ok()) out += crypto::textOf(block.value());
+    }
+    return out;
+  }
+  static std::string after(const std::string& text, const std::string& scheme) {
+    EXPECT_EQ(text.rfind(scheme + " ", 0), 0u) << text;
+    return text.substr(scheme.size() + 1);
+  }
+
+  static kit::testing::TempRoot* root_;
+  static GatewayKeys* keys_;
+};
+kit::testing::TempRoot* CredentialsTest::root_ = nullptr;
+GatewayKeys* CredentialsTest::keys_ = nullptr;
+
+TEST_F(CredentialsTest, CredentialFormsDecipherToTheirTexts) {
+  auto basic = Auth::authWithUsername("user", "pass", "00ff");
+  ASSERT_TRUE(basic);
+  EXPECT_EQ(decipher(after(*basic, "KBasic")), "user:pass:00ff");
+  auto oauth = Auth::authWithToken("access-token", "ignored-key");
+  ASSERT_TRUE(oauth);
+  EXPECT_EQ(decipher(after(*oauth, "KOAuth")), "access-token");
+  auto mauth = Auth::authWithMAuth("abcde", "k1");
+  ASSERT_TRUE(mauth);
+  EXPECT_EQ(decipher(after(*mauth, "MAuth")), "<61626364 65>:k1");
+  EXPECT_EQ(decipher(after(*Auth::authWithMAuth("abcdefgh", "k"), "MAuth")), "<61626364 65666768>:k");
+  EXPECT_EQ(decipher(*Auth::authWithString("bare")), "bare");
+}
+
+TEST_F(CredentialsTest, PlainTextIsCutIntoBlocksOfBMinus12) {
+  auto& s = Security::sharedSecurity();
+  ASSERT_EQ(s.extractPublicKeyFromCertificateFile(s.certificatePath()), 0);
+  EXPECT_EQ(s.encryptWithPublicKey(std::string(116, 'a'))->size(), 128u);
+  EXPECT_EQ(s.encryptWithPublicKey(std::string(117, 'a'))->size(), 256u);
+  EXPECT_EQ(s.encryptWithPublicKey("")->size(), 0u);
+  EXPECT_EQ(decipher(Auth::hexStringWIthData(*s.encryptWithPublicKey(std::string(300, 'z')))), std::string(300, 'z'));
+  EXPECT_EQ(Auth::hexStringWIthData(std::string("\x00\x0f\xa0", 3)), "000fa0");
+}
+
+TEST_F(CredentialsTest, MissingOrExpiredCertificateGivesNoCredential) {
+  Security::sharedSecurity().setCertificatePath((root_->path / "absent.der").string());
+  EXPECT_FALSE(Auth::authWithUsername("u", "p", "k"));
+  EXPECT_EQ(Security::sharedSecurity().extractPublicKeyFromCertificateFile((root_->path / "absent.der").string()), -1);
+
+  // Valid for two days from now: three days on, the gateway's certificate is refused.
+  kit::VirtualClockScope clock;
+  clock.clock().setWallNow(std::chrono::system_clock::now() + std::chrono::hours(72));
+  Security::sharedSecurity().setCertificatePath(keys_->certificate.string());
+  EXPECT_FALSE(Auth::authWithToken("t", "k"));
+}
+
+TEST(PayloadCipher, RoundTripsKeepLengthAndTakeTheIvAsArgument) {
+  const std::string key = AESCrypto::generateEncryptKey();
+  EXPECT_TRUE(std::regex_match(key, std::regex("[0-9a-f]{32}"))) << key;
+  EXPECT_NE(key, AESCrypto::generateEncryptKey());
+  const std::string iv(16, '\x01'), otherIv(16, '\x02');
+  for (const std::string plain : {std::string(""), std::string("a"), std::string(1000, 'q')}) {
+    auto c = AESCrypto::encrypt(key, iv, plain);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->size(), plain.size());
+    EXPECT_EQ(AESCrypto::decrypt(key, iv, *c), plain);
+    if (!plain.empty()) EXPECT_NE(AESCrypto::decrypt(key, otherIv, *c), plain);
+  }
+  EXPECT_FALSE(AESCrypto::encrypt(key, "short", "x"));
+}
+
+TEST(Digests, EmptyInputGivesNone) {
+  EXPECT_FALSE(KWMD5::MD5String(""));
+  EXPECT_FALSE(KWMD5::MD5Data(""));
+  EXPECT_EQ(KWMD5::MD5String("abc"), "900150983cd24fb0d6963f7d28e17f72");
+  EXPECT_EQ(KWMD5::MD5String(std::string("abc\0def", 7)), "900150983cd24fb0d6963f7d28e17f72");
+}
+
+TEST(Configuration, NewInstanceHasTheDefaultsAndItsOwnKey) {
+  KWCoreManager::purgeSharedInstance();
+  const auto f = KWCoreManager::sharedInstance()->fields();
+  EXPECT_EQ(f.clientLanguage, "CN");
+  EXPECT_EQ(f.sdkVersion, "3.9.0");
+  EXPECT_EQ(f.channel, "dorma");
+  EXPECT_EQ(f.platform, 1);
+  EXPECT_EQ(f.piecesize, 51200u);
+  EXPECT_EQ(f.missTimeout, 25);
+  EXPECT_EQ(f.serverTime, 0);
+  EXPECT_FALSE(f.token || f.accessToken || f.clientId || f.secret);
+  EXPECT_TRUE(std::regex_match(f.encryptKey, std::regex("[0-9a-f]{32}")));
+  KWCoreManager::sharedInstance()->update([](KWCoreFields& c) {
+    c.setPiecesize(0);
+    c.setClientLanguage(std::nullopt);
+  });
+  EXPECT_EQ(KWCoreManager::sharedInstance()->fields().piecesize, 51200u);
+  EXPECT_EQ(KWCoreManager::sharedInstance()->fields().clientLanguage, "CN");
+  KWCoreManager::purgeSharedInstance();
+  EXPECT_NE(KWCoreManager::sharedInstance()->fields().encryptKey, f.encryptKey);
+}
+
+}  // namespace
+}  // namespace messaging::transport

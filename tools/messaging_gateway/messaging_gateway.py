@@ -1,0 +1,431 @@
+#!/usr/bin/python3
+"""Stand-in messaging gateway for the messaging client's tests and the demo.
+
+Written apart from the client's C++ framing: its own frame reader and writer,
+message classes that protoc generates at start from the client's .proto files,
+and RSA deciphering of the sign-in credential with the private key the test
+made. One asyncio loop serves three gateway ports (the roles of 9090, 8080 and
+443) and an HTTP port ("/app/token", "/gwIpList", "/__control"); the first
+stdout line is "<primary> <wifi> <fallback> <http>".
+
+The gateway checks the handshake headers and Authorization, keeps ordered
+per-folder record stores and answers SyncReq in pages with nextKey/hasNext.
+Commands posted as JSON to /__control push packets, inject result codes, send
+bad headers, close, stall or refuse connections, and add records. The journal
+(one JSON line per event) masks tokens and credentials. It stops by itself
+after --lifetime seconds.
+"""
+
+import argparse
+import atexit
+import asyncio
+import importlib
+import json
+import os
+import secrets
+import shutil
+import subprocess
+import sys
+import tempfile
+import urllib.parse
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.abspath(os.path.join(HERE, "..", ".."))
+PROTO_DIR = os.path.join(ROOT, "messaging", "wire")
+
+MAX_BODY = 9_999_999
+PAGE_SIZE = 50
+HEADER_NAMES = {"Authorization", "Refresh-Token", "Accept-Language", "X-KVersion", "X-Client-ID", "X-Provider"}
+
+
+def load_messages():
+    """protoc-generated modules of our two schema files, made in a temp dir."""
+    out = tempfile.mkdtemp(prefix="kw-gateway-")
+    atexit.register(shutil.rmtree, out, True)
+    subprocess.run(["protoc", "-I" + PROTO_DIR, "--python_out=" + out,
+                    os.path.join(PROTO_DIR, "kwdorma.proto"), os.path.join(PROTO_DIR, "kchat_message.proto")],
+                   check=True)
+    sys.path.insert(0, out)
+    return importlib.import_module("kwdorma_pb2"), importlib.import_module("kchat_message_pb2")
+
+
+OUTER, INNER = load_messages()
+
+
+def mask(text):
+    """Keeps a credential's scheme and length, never its value."""
+    if not text:
+        return text
+    scheme, _, rest = text.partition(" ")
+    return (scheme + " " if rest else "") + "***(%d)" % len(rest or scheme)
+
+
+class Journal:
+    def __init__(self, path):
+        self.file = open(path, "a", encoding="utf-8") if path else None
+
+    def write(self, **entry):
+        if self.file:
+            self.file.write(json.dumps(entry, ensure_ascii=False) + "\n")
+            self.file.flush()
+
+
+class Decipher:
+    """RSA PKCS#1 v1.5, block by block, with the test's private key."""
+
+    def __init__(self, key_path):
+        self.key = None
+        if key_path:
+            from cryptography.hazmat.primitives import serialization
+            with open(key_path, "rb") as f:
+                self.key = serialization.load_pem_private_key(f.read(), password=None)
+
+    def text(self, hex_text):
+        from cryptography.hazmat.primitives.asymmetric import padding
+        if not self.key:
+            return None
+        try:
+            data = bytes.fromhex(hex_text)
+            size = self.key.key_size // 8
+            plain = b"".join(self.key.decrypt(data[i:i + size], padding.PKCS1v15()) for i in range(0, len(data), size))
+            return plain.decode("utf-8")
+        except Exception:
+            return None
+
+
+def render_bytes(data):
+    """A byte buffer as "<0011aabb ccdd>", as the client renders its token."""
+    h = data.hex()
+    return "<" + " ".join(h[i:i + 8] for i in range(0, len(h), 8)) + ">"
+
+
+class Gateway:
+    def __init__(self, args):
+        self.args = args
+        self.journal = Journal(args.journal)
+        self.decipher = Decipher(args.key)
+        self.users = dict(u.split(":", 1) for u in args.user)
+        self.uid = args.uid
+        self.access_tokens = {}   # access token -> uid
+        self.gateway_tokens = {}  # gateway token -> uid
+        self.folders = {}         # folder id -> list of records (serialised Meta)
+        self.rules = []           # pending one-shot behaviours
+        self.connections = []
+        self.refusing = set()     # roles whose new connections are closed at once
+        self.stalled = False
+        self.servers = {}
+        self.ports = {}
+        self.counter = 0
+
+    # ---- frames
+
+    @staticmethod
+    def frame(packet):
+        body = packet.SerializeToString()
+        return bytes([2, 0]) + len(body).to_bytes(4, "big") + body
+
+    def packet(self, sort, callback_id=None, **fields):
+        p = OUTER.KWDormaPacket()
+        p.sort = sort
+        if callback_id is not None:
+            p.callbackId = callback_id
+        for k, v in fields.items():
+            setattr(p, k, v)
+        return p
+
+    async def serve(self, role, reader, writer):
+        if role in self.refusing:
+            self.journal.write(event="refused", role=role)
+            writer.close()
+            return
+        conn = {"role": role, "writer": writer, "uid": None}
+        self.connections.append(conn)
+        self.journal.write(event="connect", role=role)
+        try:
+            while True:
+                header = await reader.readexactly(6)
+                length = int.from_bytes(header[2:6], "big")
+                if header[0] != 2 or length == 0 or length > MAX_BODY:
+                    self.journal.write(event="bad_header", role=role, header=header.hex())
+                    break
+                body = await reader.readexactly(length)
+                while self.stalled:
+                    await asyncio.sleep(0.01)
+                await self.dispatch(conn, body)
+        except (asyncio.IncompleteReadError, ConnectionError):
+            pass
+        finally:
+            self.journal.write(event="disconnect", role=role)
+            if conn in self.connections:
+                self.connections.remove(conn)
+            writer.close()
+
+    def send(self, conn, packet):
+        code = self.take_rule("code")
+        if code is not None:
+            packet.code = int(code["code"])
+        conn["writer"].write(self.frame(packet))
+
+    def take_rule(self, kind):
+        for rule in self.rules:
+            if rule["kind"] == kind:
+                self.rules.remove(rule)
+                return rule
+        return None
+
+    # ---- packets in
+
+    async def dispatch(self, conn, body):
+        p = OUTER.KWDormaPacket()
+        try:
+            p.ParseFromString(body)
+        except Exception:
+            self.journal.write(event="unparsed", size=len(body))
+            return
+        self.journal.write(event="packet", sort=p.sort, callbackId=p.callbackId, uri=p.uri.hex())
+        if p.sort == 273:
+            self.handshake(conn, p)
+        elif conn["uid"] is None:
+            self.journal.write(event="unauthenticated", sort=p.sort)
+        elif p.sort == 1:
+            rule = self.take_rule("heartbeat_text")
+            self.send(conn, self.packet(1, "02", text=rule["text"] if rule else ""))
+        elif p.sort == 257 and p.uri == b"\x05":
+            self.unread(conn, p)
+        elif p.sort == 257 and p.uri in (b"\x00", b"\x21"):
+            self.sync(conn, p)
+        elif p.sort in (17, 400):
+            self.send(conn, self.packet(p.sort, p.callbackId))
+        else:
+            self.send(conn, self.packet(p.sort, p.callbackId))
+
+    def handshake(self, conn, p):
+        headers = {h.name.decode(): h.value.decode() for h in p.httpReq.headers}
+        auth = headers.get("Authorization", "")
+        self.journal.write(event="handshake", headers=sorted(headers), authorization=mask(auth),
+                           provider=headers.get("X-Provider"))
+        uid, reason = None, "bad headers"
+        if set(headers) == HEADER_NAMES and headers["X-Provider"] == "dorma":
+            uid, reason = self.check_auth(auth)
+        if uid is None:
+            code = int(self.args.refuse_code)
+            self.send(conn, self.packet(273, "01", content=json.dumps(
+                {"handshakeCode": code, "content": reason}).encode()))
+            return
+        conn["uid"] = uid
+        token = secrets.token_hex(8)
+        self.gateway_tokens[token] = uid
+        reply = {"conf": {"pieceSize": "51200", "missTimeout": 25}, "systemTime": 1_700_000_000,
+                 "userInfo": {"uid": uid}}
+        self.send(conn, self.packet(273, "01", uid=uid, text=token, content=json.dumps(reply).encode()))
+
+    def check_auth(self, auth):
+        scheme, _, hex_text = auth.partition(" ")
+        plain = self.decipher.text(hex_text)
+        if plain is None:
+            return None, "undecipherable"
+        if scheme == "KBasic":
+            parts = plain.split(":")
+            if len(parts) == 3 and self.users.get(parts[0]) == parts[1] and len(parts[2]) == 32:
+                self.journal.write(event="kbasic", user=parts[0], key_length=len(parts[2]))
+                return self.uid, ""
+            return None, "bad user or password"
+        if scheme == "KOAuth":
+            return (self.access_tokens.get(plain), "") if plain in self.access_tokens else (None, "bad token")
+        if scheme == "MAuth":
+            rendering, _, key = plain.rpartition(":")
+            for token, uid in self.gateway_tokens.items():
+                if render_bytes(token.encode()) == rendering and len(key) == 32:
+                    return uid, ""
+            return None, "bad gateway token"
+        return None, "unknown scheme"
+
+    def unread(self, conn, p):
+        req = INNER.GetItemUnreadReq()
+        req.ParseFromString(p.content)
+        resp = INNER.GetItemUnreadResp()
+        for folder, records in self.folders.items():
+            if req.folderId and folder not in req.folderId:
+                continue
+            u = resp.unread.add()
+            u.folderId = folder
+            u.num = len(records)
+        self.send(conn, self.packet(257, "13", content=resp.SerializeToString()))
+
+    @staticmethod
+    def key_position(key):
+        text = key.rstrip(".")
+        return int(text[1:]) if text.startswith("p") and text[1:].isdigit() else 0
+
+    def sync(self, conn, p):
+        req = INNER.SyncReq()
+        req.ParseFromString(p.content)
+        records = self.folders.setdefault(req.folderId, [])
+        for change in req.clientChanges:
+            records.append(change.SerializeToString())
+        start = self.key_position(req.key)
+        page = records[start:start + PAGE_SIZE]
+        end = start + len(page)
+        resp = INNER.SyncResp()
+        resp.folderId = req.folderId
+        has_next = end < len(records)
+        resp.nextKey = "p%d%s" % (end, "" if has_next else ".")
+        resp.hasNext = has_next
+        for r in page:
+            resp.serverChanges.add().ParseFromString(r)
+        self.journal.write(event="sync", folder=req.folderId, key=req.key, sent=len(page),
+                           clientChanges=len(req.clientChanges), nextKey=resp.nextKey)
+        self.send(conn, self.packet(257, "07", content=resp.SerializeToString()))
+
+    # ---- control
+
+    def add_records(self, folder, count, sender="peer"):
+        records = self.folders.setdefault(folder, [])
+        for _ in range(count):
+            self.counter += 1
+            m = INNER.Meta()
+            m.index = "%s-%d" % (folder, len(records) + 1)
+            m.type = b"\x01"
+            setattr(m, "from", sender)
+            m.content = ("record %d" % (len(records) + 1)).encode()
+            records.append(m.SerializeToString())
+
+    def control(self, command):
+        """One command of /__control; answers a JSON-able result."""
+        what = command.get("command")
+        targets = [c for c in self.connections if c["uid"] is not None] or self.connections
+        if what == "add_records":
+            self.add_records(command["folder"], int(command.get("count", 1)))
+        elif what == "push":
+            p = self.packet(int(command["sort"]), command.get("callbackId", ""))
+            if "content" in command:
+                p.content = command["content"].encode()
+            if "content_hex" in command:
+                p.content = bytes.fromhex(command["content_hex"])
+            if command.get("code") is not None:
+                p.code = int(command["code"])
+            for c in targets:
+                c["writer"].write(self.frame(p))
+        elif what == "notice":
+            resp = INNER.GetItemUnreadResp()
+            for folder in command["folders"]:
+                u = resp.unread.add()
+                u.folderId = folder
+                u.num = len(self.folders.get(folder, [])) or 1
+            for c in targets:
+                c["writer"].write(self.frame(self.packet(257, "", content=resp.SerializeToString())))
+        elif what == "code":
+            self.rules.append({"kind": "code", "code": int(command["code"])})
+        elif what == "bad_header":
+            for c in targets:
+                c["writer"].write(bytes.fromhex(command["header"]))
+        elif what == "raw":
+            for c in targets:
+                c["writer"].write(bytes.fromhex(command["hex"]))
+        elif what == "close":
+            for c in list(self.connections):
+                c["writer"].close()
+        elif what == "stall":
+            self.stalled = bool(command.get("on", True))
+        elif what == "refuse_code":
+            self.args.refuse_code = str(command["code"])
+        elif what == "heartbeat_text":
+            self.rules.append({"kind": "heartbeat_text", "text": command["text"]})
+        elif what == "hangup":
+            # Accept, then close at once.
+            self.refusing = set(command.get("roles", []))
+        elif what == "refuse":
+            # Stop listening: connects are refused until "accept".
+            for role in command.get("roles", []):
+                if role in self.servers:
+                    self.servers[role].close()
+        elif what == "accept":
+            asyncio.ensure_future(self.reopen(command.get("roles", [])))
+        elif what == "state":
+            pass
+        else:
+            return {"error": "unknown command"}
+        return {"connections": len(self.connections), "signed_in": sum(1 for c in self.connections if c["uid"]),
+                "folders": {f: len(r) for f, r in self.folders.items()}}
+
+    async def reopen(self, roles):
+        for role in roles:
+            server = self.servers.get(role)
+            if server is None or server.is_serving():
+                continue
+            port = self.ports[role]
+            self.servers[role] = await asyncio.start_server(
+                lambda r, w, role=role: self.serve(role, r, w), self.args.host, port)
+
+    # ---- HTTP
+
+    async def http(self, reader, writer):
+        try:
+            request = await reader.readuntil(b"\r\n\r\n")
+            lines = request.decode("latin-1").split("\r\n")
+            method, target, _ = lines[0].split(" ", 2)
+            headers = {}
+            for line in lines[1:]:
+                if ":" in line:
+                    k, v = line.split(":", 1)
+                    headers[k.strip().lower()] = v.strip()
+            body = await reader.readexactly(int(headers.get("content-length", "0") or 0))
+            status, reply = self.route(method, target, headers, body)
+            data = json.dumps(reply, ensure_ascii=False).encode()
+            writer.write(("HTTP/1.1 %d OK\r\nContent-Type: application/json\r\nContent-Length: %d\r\n"
+                          "Connection: close\r\n\r\n" % (status, len(data))).encode() + data)
+            await writer.drain()
+        except Exception as e:  # a broken request only ends its own connection
+            self.journal.write(event="http_error", error=str(e))
+        finally:
+            writer.close()
+
+    def route(self, method, target, headers, body):
+        path = urllib.parse.urlsplit(target).path
+        self.journal.write(event="http", method=method, path=path,
+                           authorization=mask(headers.get("authorization", "")))
+        if path == "/__control":
+            return 200, self.control(json.loads(body or b"{}"))
+        if path == "/gwIpList":
+            return 200, self.args.host_list
+        if path == "/app/token" and method == "POST":
+            form = urllib.parse.parse_qs(body.decode("utf-8"), keep_blank_values=True)
+            values = {k: v[0] for k, v in form.items()}
+            self.journal.write(event="token", client_id=values.get("client_id"), udid=values.get("udid"),
+                               secret=mask(values.get("client_secret", "")), grant_type=values.get("grant_type"))
+            if values.get("client_secret") != self.args.client_secret:
+                return 200, {"error": "invalid_client"}
+            access = secrets.token_hex(8)
+            self.access_tokens[access] = self.uid
+            return 200, {"result": {"access_token": access, "refresh_token": secrets.token_hex(8),
+                                    "uid": int(self.uid) if self.uid.isdigit() else self.uid}}
+        return 404, {"error": "not found"}
+
+
+async def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--host", default="127.0.0.1")
+    parser.add_argument("--key", help="PEM private key that deciphers the sign-in credential")
+    parser.add_argument("--user", action="append", default=[], help="user:password accepted by KBasic")
+    parser.add_argument("--uid", default="10086")
+    parser.add_argument("--client-secret", default="secret")
+    parser.add_argument("--refuse-code", default="600")
+    parser.add_argument("--host-list", type=json.loads, default=[])
+    parser.add_argument("--journal")
+    parser.add_argument("--lifetime", type=float, default=600.0)
+    args = parser.parse_args()
+    gw = Gateway(args)
+    ports = []
+    for role in ("primary", "wifi", "fallback"):
+        server = await asyncio.start_server(lambda r, w, role=role: gw.serve(role, r, w), args.host, 0)
+        gw.servers[role] = server
+        gw.ports[role] = server.sockets[0].getsockname()[1]
+        ports.append(server.sockets[0].getsockname()[1])
+    http = await asyncio.start_server(gw.http, args.host, 0)
+    ports.append(http.sockets[0].getsockname()[1])
+    print(" ".join(str(p) for p in ports), flush=True)
+    await asyncio.sleep(args.lifetime)
+
+
+if __name__ == "__main__":
+    asyncio.run(main())
