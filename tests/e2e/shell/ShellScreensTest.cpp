@@ -166,7 +166,7 @@ TEST_F(ShellScreensTest, GuidePagesShowTheirPicturesAndTheLastButton) {
   guide->initWithLeadView();
   window->addSubview(guide);
   QImage first = shoot("guide_page_0");
-  EXPECT_EQ(rgb(at(first, 140, 253, kScale)), "(30,180,130)") << "the first picture's disc";
+  EXPECT_EQ(rgb(at(first, 187.5, 200, kScale)), "(30,180,130)") << "the first picture's map pin";
   guide->setContentOffset({375 * 3, 0});
   QImage last = shoot("guide_page_3");
   ASSERT_TRUE(guide->experienceButton);
