@@ -24,6 +24,7 @@
 #include "kit/render/InputRouter.h"
 #include "kit/render/Pictures.h"
 #include "kit/render/Renderer.h"
+#include "kit/render/ScreenKeyboard.h"
 #include "kit/ui/Keyboard.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/Window.h"
@@ -35,7 +36,6 @@ using namespace kit::ui;
 namespace {
 std::atomic<bool> gQuitRequested{false};
 std::atomic<bool> gFrameRequested{false};
-const QColor kKeyboardColour(209, 212, 217);
 
 void onSignal(int) { gQuitRequested = true; }
 void onFrameSignal(int) { gFrameRequested = true; }
@@ -143,8 +143,9 @@ class DesktopHost::Surface : public QRasterWindow {
     QImage image = Renderer::render(*window_, scale, Qt::black);
     if (Keyboard::isVisible()) {
       QPainter p(&image);
-      Rect k = Keyboard::frame();
-      p.fillRect(QRectF(k.x() * scale, k.y() * scale, k.width() * scale, k.height() * scale), kKeyboardColour);
+      p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+      p.scale(scale, scale);
+      ScreenKeyboard::draw(p, Keyboard::frame());
     }
     image.setDevicePixelRatio(ratio);
     return image;
@@ -180,8 +181,12 @@ class DesktopHost::Surface : public QRasterWindow {
 
   void mousePressEvent(QMouseEvent* e) override {
     Point at = point(e->position());
-    // Presses on the keyboard's area stay with the keyboard (keys come from the desktop's).
-    if (Keyboard::isVisible() && Keyboard::frame().contains(at)) return;
+    // Presses on the keyboard's area type its keys.
+    if (Keyboard::isVisible() && Keyboard::frame().contains(at)) {
+      Rect k = Keyboard::frame();
+      if (auto key = ScreenKeyboard::keyAt(k.size, {at.x - k.x(), at.y - k.y()})) pressKey(*key);
+      return;
+    }
     if (e->button() == Qt::LeftButton) router_.pointerDown(at);
   }
   void mouseMoveEvent(QMouseEvent* e) override {
@@ -209,6 +214,14 @@ class DesktopHost::Surface : public QRasterWindow {
 
  private:
   Point point(QPointF p) const { return {p.x() / options_.zoom, p.y() / options_.zoom}; }
+  void pressKey(const ScreenKey& key) {
+    switch (key.kind) {
+      case ScreenKey::Kind::Text: router_.typeText(key.label); break;
+      case ScreenKey::Kind::Space: router_.typeText(" "); break;
+      case ScreenKey::Kind::Backspace: router_.backspace(); break;
+      case ScreenKey::Kind::Return: router_.returnKey(); break;
+    }
+  }
 
   kit::ui::Window* window_;  // owned by the host, which owns us
   HostOptions options_;

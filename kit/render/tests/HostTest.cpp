@@ -175,7 +175,8 @@ TEST_F(HostTest, QtEventsOfTheDesktopWindowDriveTheTree) {
   QCoreApplication::sendEvent(w, &query);
   EXPECT_TRUE(query.value(Qt::ImEnabled).toBool()) << "the input method is on while a field is focused";
 
-  // The keyboard is up: a click on its area reaches nothing beneath it.
+  // The keyboard is up: a click on its area types the key there and reaches
+  // nothing beneath it.
   ASSERT_TRUE(Keyboard::isVisible());
   auto under = make<Button>(Rect(20, 600, 100, 44));
   under->addAction([this](Control&) { ++taps; }, ControlEvent::TouchUpInside);
@@ -183,6 +184,9 @@ TEST_F(HostTest, QtEventsOfTheDesktopWindowDriveTheTree) {
   mouse(QEvent::MouseButtonPress, {140, 1244});
   mouse(QEvent::MouseButtonRelease, {140, 1244});
   EXPECT_EQ(taps, 1);
+  mouse(QEvent::MouseButtonPress, {140, 1220});
+  mouse(QEvent::MouseButtonRelease, {140, 1220});
+  EXPECT_EQ(field->text(), "a你x") << "(70, 610) is the key x";
   Keyboard::hide();
   mouse(QEvent::MouseButtonPress, {140, 1244});
   mouse(QEvent::MouseButtonRelease, {140, 1244});
