@@ -41,9 +41,9 @@ std::string replaceUtf16(const std::string& utf8, TextRange range, const std::st
 struct AttributedString {
   struct Run {
     TextRange range;
-    std::optional<Font> font;
-    std::optional<Color> color;
-    std::optional<Color> backgroundColor;
+    std::optional<Font> font{};
+    std::optional<Color> color{};
+    std::optional<Color> backgroundColor{};
     bool underline = false;
     bool strikethrough = false;
   };

@@ -48,8 +48,8 @@ TEST_F(RecordingTest, EachEventCarriesItsFieldsInOrder) {
     EXPECT_EQ(r["deviceid"], Value("dev-1|UUID-1")) << c.name;
     EXPECT_EQ(r["channelid"], Value("2000000002")) << c.name;
     EXPECT_EQ(r["os"], Value("iOS")) << c.name;
-    if (r.contains("IDFA")) EXPECT_EQ(r["IDFA"], Value("")) << c.name;  // none given at start
-    if (r.contains("sdkVersion")) EXPECT_EQ(r["sdkVersion"], Value("1.3.3")) << c.name;
+    if (r.contains("IDFA")) { EXPECT_EQ(r["IDFA"], Value("")) << c.name; }  // none given at start
+    if (r.contains("sdkVersion")) { EXPECT_EQ(r["sdkVersion"], Value("1.3.3")) << c.name; }
     if (r.contains("time")) {
       EXPECT_EQ(r["time"], Value("2026-03-01 10:00:00")) << c.name;
       EXPECT_EQ(r["timeClient"], Value("2026-03-01 10:00:00")) << c.name;

@@ -38,7 +38,7 @@ struct User {
   Calls* calls;
   std::string name;
   MsgCallbackModule* module = nullptr;
-  std::function<void()> during;
+  std::function<void()> during{};
 };
 
 int32_t Record(int32_t, VPSDKCBMessage* body, void* u) {

@@ -263,7 +263,7 @@ TEST_F(ServerMgrTest, BroadcastRequestsReachEveryDmsModuleAsTheirOwnCopy) {
       EXPECT_EQ(81, got->GetInnerMsg()->m_sequence);
       EXPECT_EQ(VPSDK_MSG_NOTIFY, got->GetInnerMsg()->m_msgKind);
       EXPECT_STREQ("cam1", got->Body<ServerBaseMsg>()->m_channelId);
-      if (auto* nvr = got->Body<QueryNVRChnlStatusInfoMsg>()) EXPECT_STREQ("nvr7", nvr->m_id);
+      if (auto* nvr = got->Body<QueryNVRChnlStatusInfoMsg>()) { EXPECT_STREQ("nvr7", nvr->m_id); }
     }
   }
   EXPECT_EQ(0u, answers.size());

@@ -66,7 +66,7 @@ TEST(ChannelIdTest, CutIdFieldsTakesFieldsFromTheEnd) {
     char buf[kDeviceIdBufferSize] = {};
     int32_t len = kDeviceIdBufferSize;
     EXPECT_EQ(CutIdFields(c.id, c.n, buf, len), c.ok) << c.id;
-    if (c.ok) EXPECT_STREQ(buf, c.rest) << c.id;
+    if (c.ok) { EXPECT_STREQ(buf, c.rest) << c.id; }
     std::string s = "untouched";
     EXPECT_EQ(CutIdFieldsStr(c.id, c.n, s), c.ok) << c.id;
     EXPECT_EQ(s, c.ok ? c.rest : "untouched");

@@ -251,7 +251,7 @@ TEST(LiveRawFamily, ServerListParser) {
     SCOPED_TRACE(f.name);
     CFLCUGetServerListResponse fresh;
     EXPECT_EQ(f.expected, fresh.parseServerList(f.text.c_str(), static_cast<int32_t>(f.text.size()), f.type));
-    if (f.expected != kServerListRead) EXPECT_TRUE(fresh.m_serverAddrs.empty() || f.expected == kServerListMalformed);
+    if (f.expected != kServerListRead) { EXPECT_TRUE(fresh.m_serverAddrs.empty() || f.expected == kServerListMalformed); }
   }
   EXPECT_EQ(kServerListBadArgument, list.parseServerList(nullptr, 0, 4));
   EXPECT_EQ(kServerListBadArgument, list.parseServerList(dms, -1, 4));

@@ -133,7 +133,7 @@ TEST_F(LiveRegistry, EveryClassRoundTripsThroughTheRegistry) {
           EXPECT_EQ(fieldText(*sent, f, layout->family), fieldText(*received, f, layout->family)) << f.key;
         }
       }
-      if (raw) EXPECT_EQ("<raw>body</raw>", live_test::bodyOf(*received));
+      if (raw) { EXPECT_EQ("<raw>body</raw>", live_test::bodyOf(*received)); }
       if (auto* option = dynamic_cast<CFLOptionRequest*>(received.get())) {
         EXPECT_STREQ("Cmd", option->getCommand());
         EXPECT_STREQ("1", option->getParam("p"));
