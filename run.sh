@@ -4,7 +4,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
 "$root/scripts/install-packages.sh"
-"$root/scripts/build.sh"
+# Only the application and the stand-ins' smoke client: the tests are ./test.sh's.
+VT_TARGETS="vt_app api_smoke" "$root/scripts/build.sh"
 build=${VT_BUILD_DIR:-$root/build}
 if [ -x "$root/scripts/demo.sh" ]; then
   exec "$root/scripts/demo.sh" "$build" "$@"

@@ -8,4 +8,7 @@ jobs=${VT_JOBS:-$(nproc)}
 # Configure every time: module folders join the build when their CMakeLists.txt
 # appears, which an existing build tree would not notice on its own.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-cmake --build "$build" -j "$jobs"
+# VT_TARGETS limits the build to those targets (./run.sh builds only what it runs).
+targets=()
+for t in ${VT_TARGETS:-}; do targets+=(--target "$t"); done
+cmake --build "$build" -j "$jobs" "${targets[@]}"

@@ -43,6 +43,25 @@ print(default)
 EOF
 }
 
+# A settings file that cannot be read would silently fall back to the demo
+# settings: say so and stop instead.
+if [ -n "${VT_SETTINGS:-}" ]; then
+  if ! problem=$(python3 - "$VT_SETTINGS" 2>&1 <<'EOF'
+import json, sys
+try:
+    with open(sys.argv[1], encoding="utf-8") as f:
+        doc = json.load(f)
+except (OSError, ValueError) as e:
+    raise SystemExit(str(e))
+if not isinstance(doc, dict):
+    raise SystemExit("it holds no JSON object")
+EOF
+  ); then
+    echo "demo: the settings file VT_SETTINGS=$VT_SETTINGS cannot be used: $problem" >&2
+    exit 1
+  fi
+fi
+
 smoke="$build/tools/api_server/api_smoke"
 if [ ! -x "$smoke" ]; then
   echo "demo: $smoke is missing; build first (scripts/build.sh)" >&2
@@ -115,8 +134,13 @@ fi
 echo "demo: wallet gateway stand-in on http://127.0.0.1:$gateway_port/"
 
 status=0
-timeout "$smoke_limit_s" "$smoke" "http://127.0.0.1:$port/" || status=$?
-[ "$status" -eq 0 ] || { echo "demo: the smoke run failed ($status)" >&2; exit "$status"; }
+smoke_out=$(timeout "$smoke_limit_s" "$smoke" "http://127.0.0.1:$port/" 2>&1) || status=$?
+if [ "$status" -ne 0 ]; then
+  printf '%s\n' "$smoke_out" >&2
+  echo "demo: the smoke run failed ($status)" >&2
+  exit "$status"
+fi
+echo "demo: the stand-in answers (smoke check passed)"
 
 app="$build/app/vt_app"
 if [ ! -x "$app" ]; then

@@ -1,7 +1,12 @@
 #include "kit/render/Gui.h"
 
 #include <QGuiApplication>
+#include <cerrno>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kit::render {
 
@@ -10,6 +15,18 @@ namespace {
 int gArgc = 1;
 char gArgv0[] = "vt";
 char* gArgv[] = {gArgv0, nullptr};
+// Qt keeps per-user runtime files in XDG_RUNTIME_DIR and complains on every
+// start when the session has none (a container, a plain ssh login). Give it
+// the private folder it would make itself, so that nothing is said.
+void ensureRuntimeFolder() {
+  const char* set = std::getenv("XDG_RUNTIME_DIR");
+  if (set && *set) return;
+  std::string folder = (std::filesystem::temp_directory_path() / ("runtime-" + std::to_string(getuid()))).string();
+  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return;
+  struct stat st {};
+  if (stat(folder.c_str(), &st) != 0 || st.st_uid != getuid() || (st.st_mode & 077) != 0) return;
+  setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+}
 }  // namespace
 
 bool hasDisplay() {
@@ -22,6 +39,7 @@ std::string ensureGui() {
   if (!QGuiApplication::instance()) {
     const char* chosen = std::getenv("QT_QPA_PLATFORM");
     if ((!chosen || !*chosen) && !hasDisplay()) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ensureRuntimeFolder();
     // Deliberately never destroyed: views may be drawn until the process ends.
     new QGuiApplication(gArgc, gArgv);
   }

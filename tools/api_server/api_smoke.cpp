@@ -23,7 +23,7 @@ using kit::net::HttpSession;
 
 constexpr auto kStepLimit = 20s;
 
-void print(const char* step, const HttpResult& r) {
+void print(const char* step, const HttpResult& r, bool wantOk) {
   // One line, cut at a character boundary.
   constexpr size_t kShown = 200;
   std::string body;
@@ -35,6 +35,8 @@ void print(const char* step, const HttpResult& r) {
   }
   if (r.ok()) {
     std::printf("%-28s %d %s\n", step, r.response.status, body.c_str());
+  } else if (!wantOk) {
+    std::printf("%-28s %d refused, as it should be\n", step, r.response.status);
   } else {
     std::printf("%-28s %d error: %s (%s)\n", step, r.response.status,
                 kit::net::describe(r.error->code), r.error->message.c_str());
@@ -67,7 +69,7 @@ int main(int argc, char** argv) {
       ++failures;
       return;
     }
-    print(step, *r);
+    print(step, *r, wantOk);
     if (r->ok() != wantOk) ++failures;
   };
 
