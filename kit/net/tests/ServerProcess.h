@@ -11,11 +11,29 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace kit::net::testing {
+
+// The interpreter that "python3" names, asked once per test program: a version
+// manager's shim on PATH can take seconds per start under load, and a test
+// program starts a stand-in per test. "python3" itself when the question fails.
+inline const std::string& resolvedPython() {
+  static const std::string path = [] {
+    std::string found;
+    if (FILE* p = popen("python3 -c 'import sys; print(sys.executable)' 2>/dev/null", "r")) {
+      char line[4096];
+      if (fgets(line, sizeof line, p)) found = line;
+      pclose(p);
+    }
+    while (!found.empty() && (found.back() == '\n' || found.back() == '\r')) found.pop_back();
+    return found.empty() || access(found.c_str(), X_OK) != 0 ? std::string("python3") : found;
+  }();
+  return path;
+}
 
 class ServerProcess {
  public:
@@ -25,7 +43,8 @@ class ServerProcess {
     if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return;
     // Built before fork: the child of a threaded process may not allocate.
     std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    const std::string& python = resolvedPython();
+    for (const auto& a : argv) args.push_back(const_cast<char*>(&a == &argv.front() && a == "python3" ? python.c_str() : a.c_str()));
     args.push_back(nullptr);
     pid_ = fork();
     if (pid_ == 0) {
