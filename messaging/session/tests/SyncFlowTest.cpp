@@ -1,0 +1,106 @@
+// The sync chain's rules: empty keys, keys from message ids, folder ids, and
+// the requests each step asks for.
+#include <gtest/gtest.h>
+
+#include "messaging/session/KWSyncFlow.h"
+#include "messaging/transport/FolderIds.h"
+
+namespace messaging::session {
+namespace {
+
+namespace F = transport::FolderIds;
+
+wire::Meta record(const std::string& index) {
+  wire::Meta m;
+  m.set_index(index);
+  m.set_type(std::string(1, '\x01'));
+  return m;
+}
+
+TEST(SyncKeys, EmptyKeysAndKeysFromMessageIds) {
+  const std::pair<const char*, bool> keys[] = {{"abc.", true}, {"abc.x", true}, {"abc.xy", false}, {".", false},
+                                               {"x", false},   {"..", true},    {"p50", false},   {"", false}};
+  for (const auto& [key, empty] : keys) EXPECT_EQ(KWSyncFlow::isEmptySyncKey(key), empty) << key;
+  EXPECT_EQ(KWSyncFlow::getSyncKeyWithFolder("f", "a-b-c-d"), "f.+d");
+  EXPECT_FALSE(KWSyncFlow::getSyncKeyWithFolder("f", "a-b-c"));
+  EXPECT_FALSE(KWSyncFlow::getSyncKeyWithFolder("f", "a-b-c-d-e"));
+}
+
+TEST(SyncKeys, FolderIdsByTargetAndBack) {
+  const std::string group = KWSyncFlow::getFolderId("u1", "G$g42$1");
+  EXPECT_EQ(group, "u1-grou-G$g42$1");
+  EXPECT_EQ(F::getGroupId(group), "g42");
+  EXPECT_FALSE(F::getGroupId("u1-grou-G$g42"));
+  EXPECT_EQ(KWSyncFlow::getFolderId("u1", "gx"), "u1-conv-gx");
+  EXPECT_EQ(F::getConvId("u1-conv-bob"), "bob");
+  EXPECT_TRUE(F::isConvFolder("u1-conv-contact"));
+  EXPECT_TRUE(F::isChatRoomFolder(KWSyncFlow::getChatRoomId("u1", "r")));
+}
+
+TEST(SyncChain, FirstSyncNoticeMidChainAndTheOneExtraRequest) {
+  KWSyncFlow flow;
+  auto first = flow.processUnreadMsg("f");
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->key, "0");
+  EXPECT_EQ(flow.getSyncKey("f"), "0");
+  EXPECT_FALSE(flow.processUnreadMsg("f"));  // announced meanwhile
+  EXPECT_EQ(flow.flag("f"), "1");
+  EXPECT_FALSE(flow.processUnreadMsg("f"));
+  EXPECT_EQ(flow.flag("f"), "1");
+  auto page = flow.addSyncKey("p50", "f");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->key, "p50");
+  auto last = flow.addSyncKey("p60.", "f");  // new empty key: ask with it
+  ASSERT_TRUE(last);
+  auto extra = flow.addSyncKey("p60.", "f");  // empty, unchanged, flag "1": exactly one more
+  ASSERT_TRUE(extra);
+  EXPECT_EQ(flow.flag("f"), "0");
+  EXPECT_FALSE(flow.addSyncKey("p60.", "f"));  // chain over
+  EXPECT_FALSE(flow.flag("f"));
+}
+
+TEST(SyncChain, PendingRecordsRideAlongAndKeepTheChainGoing) {
+  KWSyncFlow flow;
+  flow.initFolder("f", "p9.");
+  flow.appendPending("f", record("1"));
+  auto out = flow.processUnreadMsg("f");
+  ASSERT_TRUE(out);
+  ASSERT_EQ(out->clientChanges.size(), 1u);
+  EXPECT_FALSE(flow.hasMsgInList("f"));
+  EXPECT_TRUE(out->toSyncReq().IsInitialized());
+  flow.appendPending("f", record("2"));
+  auto again = flow.addSyncKey("p9.", "f");  // flag "0", pending: once more
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->clientChanges.size(), 1u);
+  EXPECT_FALSE(flow.addSyncKey("p9.", "f"));
+  EXPECT_EQ(flow.addSyncKey("p9.", "f")->key, "p9.") << "no flag: always once more";
+}
+
+TEST(SyncChain, AShortKeyEndsTheChainWithoutStrandingSends) {
+  KWSyncFlow flow;
+  ASSERT_TRUE(flow.processUnreadMsg("f"));
+  EXPECT_FALSE(flow.addSyncKey("0", "f"));
+  EXPECT_EQ(flow.getSyncKey("f"), "0");
+  EXPECT_FALSE(flow.flag("f")) << "the flag is cleared";
+  // A later announcement starts a new chain instead of waiting for ever.
+  EXPECT_TRUE(flow.processUnreadMsg("f"));
+  flow.appendPending("f", record("3"));
+  auto out = flow.addSyncKey("ab", "f");
+  ASSERT_TRUE(out) << "waiting records go out";
+  EXPECT_EQ(out->clientChanges.size(), 1u);
+}
+
+TEST(SyncChain, ChatRoomsSyncWithTheirOwnCommandAndResetDropsFlags) {
+  KWSyncFlow flow;
+  auto room = flow.processUnreadMsg("u-room-r1");
+  ASSERT_TRUE(room);
+  EXPECT_EQ(room->command, wire::KWFolderCommandChatRoomSync);
+  flow.appendPending("u-room-r1", record("4"));
+  flow.resetRunningResources();
+  EXPECT_FALSE(flow.flag("u-room-r1"));
+  EXPECT_FALSE(flow.hasMsgInList("u-room-r1"));
+  EXPECT_EQ(flow.getSyncKey("u-room-r1"), "0") << "keys survive a lost connection";
+}
+
+}  // namespace
+}  // namespace messaging::session
