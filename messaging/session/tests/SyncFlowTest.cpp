@@ -1,7 +1,8 @@
-// The sync chain's rules: empty keys, keys from message ids, folder ids, and
-// the requests each step asks for.
+// The sync chain's rules (empty keys, keys from message ids, folder ids, the
+// requests each step asks for), the reconnect schedule and the state record.
 #include <gtest/gtest.h>
 
+#include "messaging/session/KWConnectionState.h"
 #include "messaging/session/KWSyncFlow.h"
 #include "messaging/transport/FolderIds.h"
 
@@ -100,6 +101,28 @@ TEST(SyncChain, ChatRoomsSyncWithTheirOwnCommandAndResetDropsFlags) {
   EXPECT_FALSE(flow.flag("u-room-r1"));
   EXPECT_FALSE(flow.hasMsgInList("u-room-r1"));
   EXPECT_EQ(flow.getSyncKey("u-room-r1"), "0") << "keys survive a lost connection";
+}
+
+}  // namespace
+}  // namespace messaging::session
+
+
+namespace messaging::session {
+namespace {
+
+TEST(Reconnection, DelaysAndStates) {
+  std::vector<int64_t> delays;
+  for (int attempt = 0; attempt < 6; ++attempt) delays.push_back(reconnectDelay(attempt).count());
+  EXPECT_EQ(delays, (std::vector<int64_t>{4, 8, 10, 15, 15, 15}));
+  StateManager s;
+  s.setState(transport::KWStateConnected);
+  s.setState(transport::KWStateReceiving);
+  EXPECT_TRUE(s.isReceived());
+  s.setState(transport::KWStateConnected);
+  EXPECT_TRUE(s.isReceived());
+  s.setState(transport::KWStateDisconnected);
+  EXPECT_FALSE(s.isReceived());
+  EXPECT_EQ(s.state(), transport::KWStateDisconnected);
 }
 
 }  // namespace
