@@ -1,5 +1,6 @@
 #include "app/booking/VTReserveViewController.h"
 
+#include "app/booking/VTOrderConfirmationViewController.h"
 #include "app/discovery/DiscoveryScale.h"
 #include "app/discovery/LoginGate.h"
 #include "app/discovery/NeighbourScreens.h"
@@ -570,6 +571,11 @@ void VTReserveViewController::goToSomeOneChange(int status) {
 // ---- Linking in
 
 void installBookingScreens() {
+  NeighbourScreens::setFactory("VTOrderConfirmationViewController", [](const kit::Value& properties) {
+    auto screen = std::make_shared<VTOrderConfirmationViewController>();
+    screen->order2Id = properties["order2Id"].textOr("");
+    return screen;
+  });
   NeighbourScreens::setFactory("VTReserveViewController", [](const kit::Value& properties) {
     auto screen = std::make_shared<VTReserveViewController>();
     // The opener hands the store and the room type whole when it has them,

@@ -10,6 +10,12 @@ class VTInitializeQvoPay {
  public:
   // Sets the wallet up for the logged-in user; the caller lets the object go.
   void initQvoPayWithNetWorking() { ++started(); }
+  // Sets the wallet up afresh after it failed to start a payment.
+  void initAgin() { ++restarted(); }
+  static int& restarted() {
+    static int count = 0;
+    return count;
+  }
   // How many set-ups were asked for in this process.
   static int& started() {
     static int count = 0;

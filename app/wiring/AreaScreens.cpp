@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/booking/VTReserveViewController.h"
 #include "app/discovery/CourseScreens.h"
 #include "app/discovery/NeighbourScreens.h"
 #include "app/discovery/VTClassRoomViewController.h"
@@ -51,6 +52,7 @@ std::shared_ptr<kit::ui::ViewController> makeTeacherDetail(const std::string& te
 
 void installNamedScreens() {
   installCourseScreens();
+  installBookingScreens();
   NeighbourScreens::setFactory("VTClassRoomViewController", [](const kit::Value& properties) {
     auto screen = std::make_shared<VTClassRoomViewController>();
     screen->ComeFromStr = properties["ComeFromStr"].textOr("");

@@ -2,6 +2,7 @@
 // form, the rows' defaults, what the choosers' answers change, and the
 // submission with its checks, body and replies.
 #include "app/booking/VTReserveViewController.h"
+#include "app/booking/VTOrderConfirmationViewController.h"
 
 #include <gtest/gtest.h>
 
@@ -133,10 +134,11 @@ TEST_F(ReserveFormTest, TheDefaultsAreSentAndTheConfirmationOpensWithTheCartEntr
   EXPECT_EQ(body["room_count"].textOr(""), "1");
   EXPECT_EQ(body["device_str"].textOr("-"), "");
   EXPECT_EQ(body["room_info"].textOr("-"), "");
-  auto confirmation = topStandIn();
+  driver.finishAnimations();
+  auto confirmation = std::dynamic_pointer_cast<VTOrderConfirmationViewController>(
+      nav->topViewController()->sharedAs<ViewController>());
   ASSERT_TRUE(confirmation) << tree();
-  EXPECT_EQ(confirmation->className, "VTOrderConfirmationViewController");
-  EXPECT_EQ(confirmation->properties["order2Id"].textOr(""), "9001");
+  EXPECT_EQ(confirmation->order2Id, "9001");
 }
 
 TEST_F(ReserveFormTest, WithoutALoginTheLoginScreenComesAndASecondTapSends) {

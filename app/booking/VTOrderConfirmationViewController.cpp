@@ -1,0 +1,418 @@
+#include "app/booking/VTOrderConfirmationViewController.h"
+
+#include <cstdio>
+
+#include "app/discovery/DiscoveryScale.h"
+#include "app/discovery/NeighbourScreens.h"
+#include "app/foundation/AFServer.h"
+#include "app/foundation/Common.h"
+#include "app/foundation/MainViewController.h"
+#include "app/foundation/VTFont.h"
+#include "app/foundation/VTTools.h"
+#include "app/neighbours/OrdersStandIns.h"
+#include "kit/foundation/Dispatch.h"
+#include "kit/foundation/Utf16.h"
+#include "kit/ui/Application.h"
+#include "kit/ui/Keyboard.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/ProgressOverlay.h"
+
+namespace app {
+
+using namespace kit::ui;
+
+namespace {
+
+const Color kAccent = Color::rgb(30, 180, 130);
+const Color kBackground = Color::rgb(245, 245, 245);
+enum ConfirmSection : long { kCartSection = 0, kDraftSection = 1 };
+enum DraftRow : long { kContactRow = 0, kRemarkRow = 1, kCouponRow = 2, kDepositRow = 3 };
+
+std::string draftValue(const OrderDraft& draft, const std::string& key) {
+  auto it = draft.find(key);
+  return it == draft.end() ? std::string() : it->second;
+}
+
+// Empty, blank or absent texts read as "".
+std::string orEmpty(const std::string& text) {
+  return Common::isEmptyOrNull(std::optional<std::string>(text)) ? std::string() : text;
+}
+
+std::string codeOf(const kit::Value& reply) { return reply["code"].textOr(""); }
+
+}  // namespace
+
+VTOrderConfirmationViewController::~VTOrderConfirmationViewController() {
+  kit::NotificationCenter::defaultCenter().removeObserver(static_cast<wallet::QvoPayResultObserver*>(this));
+  if (registered_) wallet::QvoPaySDK::defaultService().removeResultNotification();
+}
+
+// ---- Load
+
+void VTOrderConfirmationViewController::viewDidLoad() {
+  leftButtonStatus = 2;
+  leftCustomButtonImage = "arrow_back";
+  setTitleStr("提交订单");
+  VTBaseViewController::viewDidLoad();
+  MainViewController::setTabbarHidden(this, true);
+  view()->backgroundColor = kBackground;
+  neighbours::VTInitializeQvoPay().initQvoPayWithNetWorking();
+  wallet::QvoPaySDK::defaultService().addResultNotification(this);
+  registered_ = true;
+  orderDataArray.clear();
+  DataDic.clear();
+  initDataWithUserId(VTTools::uid(), order2Id);
+  initTableView();
+  initBottomView();
+}
+
+void VTOrderConfirmationViewController::viewWillAppear(bool animated) {
+  VTBaseViewController::viewWillAppear(animated);
+  Common::recordPagepathWithTitle(kPagePath);
+  MainViewController::setTabbarHidden(this, true);
+  if (auto* nav = navigationController()) nav->setNavigationBarHidden(true);
+  NoConnection(nullptr, nullptr);
+}
+
+void VTOrderConfirmationViewController::refreshNoWiFiView() {
+  if (noWiFiView) noWiFiView->removeFromSuperview();
+  noWiFiView.reset();
+  initDataWithUserId(VTTools::uid(), order2Id);
+}
+
+void VTOrderConfirmationViewController::initTableView() {
+  orderConfirmationTableView = make<TableView>(
+      Rect(0, kNaviHeight, screenWidth(), screenHeight() - kNaviHeight - kBottomHeight), TableViewStyle::Plain);
+  orderConfirmationTableView->backgroundColor = kBackground;
+  orderConfirmationTableView->separatorStyle = TableViewCellSeparatorStyle::None;
+  orderConfirmationTableView->dataSource = static_cast<TableViewDataSource*>(this);  // the table lives in our view
+  orderConfirmationTableView->delegate = static_cast<TableViewDelegate*>(this);
+  view()->addSubview(orderConfirmationTableView);
+}
+
+void VTOrderConfirmationViewController::initBottomView() {
+  const double w = screenWidth();
+  bottomView = make<View>(Rect(0, screenHeight() - kBottomHeight, w, kBottomHeight));
+  bottomView->backgroundColor = Color::whiteColor();
+  const double payWidth = w * 270 / 750;
+  toPayButton = make<Button>(Rect(w - payWidth, 0, payWidth, kBottomHeight));
+  toPayButton->backgroundColor = kAccent;
+  toPayButton->setTitle("立即支付");
+  toPayButton->setTitleColor(Color::whiteColor());
+  toPayButton->titleLabel()->font = VTFont::systemFontOfSize(16);
+  toPayButton->addTarget(this, &VTOrderConfirmationViewController::toPayButtonClick, ControlEvent::TouchUpInside);
+  bottomView->addSubview(toPayButton);
+  sumLabel = make<Label>(Rect(12, (kBottomHeight - 25) / 2, w - payWidth - 24, 25));
+  sumLabel->font = VTFont::systemFontOfSize(15);
+  sumLabel->textColor = Color::rgb(20, 20, 20);
+  bottomView->addSubview(sumLabel);
+  setSum("0.00");
+  view()->addSubview(bottomView);
+}
+
+void VTOrderConfirmationViewController::setSum(const std::string& amount) {
+  const std::string head = "合计: ";
+  AttributedString text(head + "￥" + amount);
+  text.addColor(TextRange{kit::utf16::length(head), kit::utf16::length("￥" + amount)}, kAccent);
+  sumLabel->setAttributedText(text);
+}
+
+std::string VTOrderConfirmationViewController::sumText() const { return sumLabel ? sumLabel->text() : ""; }
+
+void VTOrderConfirmationViewController::tip(const std::string& text) {
+  if (auto* nav = navigationController()) Common::showWeakTips(text, nav->view().get());
+}
+
+// ---- Requests
+
+void VTOrderConfirmationViewController::post(
+    const std::string& endpoint, const kit::net::Fields& body, bool overlay,
+    std::function<void(VTOrderConfirmationViewController&, const kit::Value&)> done) {
+  View* covered = navigationController() ? navigationController()->view().get() : view().get();
+  if (overlay) ProgressOverlay::showOn(covered, true);
+  std::weak_ptr<Responder> weak = weak_from_this();
+  auto hide = [weak, overlay]() -> std::shared_ptr<VTOrderConfirmationViewController> {
+    auto self = std::static_pointer_cast<VTOrderConfirmationViewController>(weak.lock());
+    if (self && overlay) {
+      View* v = self->navigationController() ? self->navigationController()->view().get() : self->view().get();
+      ProgressOverlay::hideAllOn(v, true);
+    }
+    return self;
+  };
+  AFServer::registerUserWithUrl(
+      endpoint, body,
+      [hide, done](const std::optional<kit::Value>& reply) {
+        if (auto self = hide()) done(*self, reply.value_or(kit::Value::object()));
+      },
+      [hide](const kit::net::HttpError&) { hide(); });
+}
+
+void VTOrderConfirmationViewController::initDataWithUserId(const std::string& uid, const std::string& orderId) {
+  post("schedule_api.php", {{"action", "show_cart"}, {"uid", uid}, {"order2_id", orderId}}, true,
+       [](VTOrderConfirmationViewController& self, const kit::Value& reply) { self.showCartArrived(reply); });
+}
+
+void VTOrderConfirmationViewController::showCartArrived(const kit::Value& reply) {
+  if (codeOf(reply) == "1") {
+    const auto& data = reply["data"];
+    const bool any = data.isArray() && data.size() > 0;
+    orderConfirmationTableView->hidden = !any;
+    bottomView->hidden = !any;
+    if (any) {
+      orderDataArray.clear();
+      // The default contact names its id "contactId" (the contact record's
+      // own key "id" is taken too); no contact or no id: none.
+      const kit::Value& contact = reply["contact"];
+      const std::string contactId = contact["contactId"].textOr(contact["id"].textOr(""));
+      DataDic["name"] = contactId.empty() ? "" : contact["name"].textOr("");
+      DataDic["mobile"] = contactId.empty() ? "" : contact["mobile"].textOr("");
+      DataDic["contactId"] = contactId;
+      for (const auto& item : data.items())
+        orderDataArray.push_back(records::fromJson<VTOrder_Model>(item).value_or(VTOrder_Model{}));
+      orderTotalfee = static_cast<float>(kit::Value(orderDataArray.front().fee).doubleOr(0));
+      setSum(orderDataArray.front().fee);
+    }
+  }
+  orderConfirmationTableView->reloadData();
+}
+
+void VTOrderConfirmationViewController::toPayButtonClick() {
+  const std::string couponId = orEmpty(draftValue(DataDic, "couponid"));
+  const std::string name = draftValue(DataDic, "name");
+  const std::string mobile = draftValue(DataDic, "mobile");
+  const std::string remark = orEmpty(draftValue(DataDic, "remark"));
+  if (order2Id.empty()) {
+    tip(name.empty() || mobile.empty() ? "请选择课室、联系方式" : "请选择课室");
+    return;
+  }
+  if (name.empty() || mobile.empty()) {
+    tip("请选择联系方式");
+    DataDic["isShowBorder"] = "showBorder";
+    orderConfirmationTableView->reloadData();
+    scrollsToBottomAnimated(true);
+    return;
+  }
+  CommitShopCartWithUid(VTTools::uid(), order2Id, couponId, name, mobile, remark, "0");
+}
+
+void VTOrderConfirmationViewController::CommitShopCartWithUid(const std::string& uid, const std::string& orderId,
+                                                              const std::string& couponId,
+                                                              const std::string& contactName,
+                                                              const std::string& contactMobile,
+                                                              const std::string& remark, const std::string& indexNum) {
+  post("order_api.php",
+       {{"action", "commit_cart"},
+        {"uid", uid},
+        {"order2_ids", orderId},
+        {"coupon_id", couponId},
+        {"contact_name", contactName},
+        {"contact_mobile", contactMobile},
+        {"remark", remark},
+        {"index", indexNum},
+        {"pay_method", "6"}},
+       true, [](VTOrderConfirmationViewController& self, const kit::Value& reply) { self.commitArrived(reply); });
+}
+
+void VTOrderConfirmationViewController::commitArrived(const kit::Value& reply) {
+  const std::string code = codeOf(reply);
+  if (code == "1") {
+    useDesc = reply["use_desc"].textOr("");
+    typeDesc = reply["type_desc"].textOr("");
+    roomCount = static_cast<long>(reply["room_count"].intOr(0));
+    order1Id = reply["order1_id"].textOr("");
+    trade_Id = reply["trade_id"].textOr("");
+    createOrder();
+    return;
+  }
+  std::string message;
+  if (code == "50027") message = "页面停留时间过长，当前时间离课室开始时间不足30分钟\n请重新预订";
+  if (code == "50025") message = "页面停留时间过长，课室库存已被占用\n请重新预订";
+  if (message.empty()) return tip(reply["msg"].textOr(""));
+  auto alert = std::make_shared<AlertView>("提示", message, static_cast<AlertViewDelegate*>(this), "",
+                                           std::vector<std::string>{"重新预订", "返回首页"});
+  alert->tag = kStaleAlertTag;
+  alert->show();
+}
+
+void VTOrderConfirmationViewController::createOrder() {
+  post("pay_api.php", {{"action", "create_order"}, {"trade_id", trade_Id}, {"terminalType", "SDK"}}, false,
+       [](VTOrderConfirmationViewController& self, const kit::Value& reply) {
+         if (codeOf(reply) == "1") self.startWallet(reply);
+       });
+}
+
+void VTOrderConfirmationViewController::startWallet(const kit::Value& reply) {
+  auto* nav = navigationController();
+  if (!nav) return;
+  wallet::QvoPaySDK::defaultService().startChoosePayModeWithDataBody(
+      reply["body"].textOr(""), reply["sign"].textOr(""), nav->sharedAs<NavigationController>(),
+      sharedAs<ViewController>(), [](bool ok) {
+        // A wallet that could not start is set up afresh; the user pays again.
+        if (!ok) neighbours::VTInitializeQvoPay().initAgin();
+      });
+}
+
+// ---- Leaving
+
+void VTOrderConfirmationViewController::baseBackButtonClick() {
+  auto alert = std::make_shared<AlertView>("提示", "确定放弃该订单吗？", static_cast<AlertViewDelegate*>(this),
+                                           "我再想想", std::vector<std::string>{"去意已决"});
+  alert->tag = kLeaveAlertTag;
+  alert->show();
+}
+
+void VTOrderConfirmationViewController::clickedButtonAtIndex(AlertView* alert, long buttonIndex) {
+  auto* nav = navigationController();
+  if (alert->tag == kStaleAlertTag && nav) {
+    if (buttonIndex == 0) nav->popViewControllerAnimated(true);
+    if (buttonIndex == 1) nav->popToRootViewControllerAnimated(true);
+  }
+  // Without a cart entry there is nothing to cancel: the screen just closes.
+  if (alert->tag == kLeaveAlertTag && buttonIndex == 1) {
+    if (orderDataArray.empty()) return goBackToReserveVC();
+    requestCartCancelWithOId(order2Id, orderDataArray.front().sid);
+  }
+}
+
+void VTOrderConfirmationViewController::requestCartCancelWithOId(const std::string& oid, const std::string& sid) {
+  post("schedule_api.php", {{"action", "cart_cancel"}, {"oid", oid}, {"sid", sid}}, true,
+       [](VTOrderConfirmationViewController& self, const kit::Value& reply) {
+         if (codeOf(reply) != "1") return self.tip("删除失败");
+         self.tip("删除成功");
+         std::weak_ptr<Responder> weak = self.weak_from_this();
+         kit::mainQueue().asyncAfter(kCloseDelay, [weak] {
+           if (auto s = std::static_pointer_cast<VTOrderConfirmationViewController>(weak.lock())) s->goBackToReserveVC();
+         });
+       });
+}
+
+void VTOrderConfirmationViewController::goBackToReserveVC() {
+  if (auto* nav = navigationController()) nav->popViewControllerAnimated(true);
+}
+
+void VTOrderConfirmationViewController::scrollsToBottomAnimated(bool animated) {
+  auto& table = *orderConfirmationTableView;
+  const double content = table.contentSize().height, shown = table.bounds().height();
+  if (content > shown) table.setContentOffset(Point(0, content - shown), animated);
+}
+
+// ---- Pickers and cells
+
+void VTOrderConfirmationViewController::sendContacterName(const std::string& name, const std::string& mobile,
+                                                          const std::string& contactId,
+                                                          const std::string& isShowBorder) {
+  DataDic["name"] = name;
+  DataDic["mobile"] = mobile;
+  DataDic["contactId"] = contactId;
+  DataDic["isShowBorder"] = isShowBorder;
+  orderConfirmationTableView->reloadData();
+}
+
+void VTOrderConfirmationViewController::sendDiscount(const std::string& discount, const std::string& couponId,
+                                                     const std::string& couponName, long) {
+  DataDic["couponName"] = couponName;
+  DataDic["couponid"] = couponId;
+  float amount = orderDataArray.empty() ? 0.0f : static_cast<float>(kit::Value(orderDataArray.front().fee).doubleOr(0));
+  if (!Common::isEmptyOrNull(std::optional<std::string>(couponId)))
+    amount -= static_cast<float>(kit::Value(discount).doubleOr(0));
+  // A coupon worth more than the booking makes it free, never a negative sum.
+  if (amount < 0) amount = 0;
+  orderTotalfee = amount;
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.2f", static_cast<double>(amount));
+  setSum(buffer);
+  orderConfirmationTableView->reloadData();
+}
+
+void VTOrderConfirmationViewController::sendRemark(const std::string& remark) { DataDic["remark"] = remark; }
+
+void VTOrderConfirmationViewController::sendDepositButtonClick() {
+  if (auto* nav = navigationController())
+    nav->pushViewController(NeighbourScreens::make("VTDepositViewController", kit::Value::object()), true);
+}
+
+void VTOrderConfirmationViewController::delegateForPriceClick(long) {
+  if (auto* nav = navigationController())
+    nav->pushViewController(NeighbourScreens::make("VTCancelDetialViewController",
+                                                   kit::Value::object({{"state", "课室费用"}, {"oid", order2Id}})),
+                            true);
+}
+
+// ---- Wallet results
+
+void VTOrderConfirmationViewController::getPayResult(const kit::Notification& notification) {
+  const std::string code = notification.userInfo["responseCode"].textOr("");
+  if (code == "000") paySuccess();
+  if (code == "10086") payFailed();
+}
+
+void VTOrderConfirmationViewController::pushPayResult(const std::string& result) {
+  auto* nav = navigationController();
+  if (!nav) return;
+  kit::Value properties = kit::Value::object({{"comesFrom", "OrderConfirmation"},
+                                              {"useDesc", useDesc},
+                                              {"typeDesc", typeDesc},
+                                              {"roomCount", static_cast<int64_t>(roomCount)},
+                                              {"order1Id", order1Id},
+                                              {"payResult", result}});
+  if (result == "success") {
+    kit::Value dates = kit::Value::array();
+    for (const auto& entry : orderDataArray)
+      dates.append(kit::Value::object({{"id", entry.order2Id}, {"end_date", entry.end_date}}));
+    properties.set("dateArray", dates);
+  }
+  nav->pushViewController(NeighbourScreens::make("VTPayResultController", properties), true);
+}
+
+void VTOrderConfirmationViewController::paySuccess() { pushPayResult("success"); }
+
+void VTOrderConfirmationViewController::payFailed() {
+  pushPayResult("failed");
+  kit::NotificationCenter::defaultCenter().removeObserver(static_cast<wallet::QvoPayResultObserver*>(this));
+  wallet::QvoPaySDK::defaultService().removeResultNotification();
+  registered_ = false;
+}
+
+// ---- Table
+
+long VTOrderConfirmationViewController::numberOfRowsInSection(TableView*, long section) {
+  return section == kCartSection ? static_cast<long>(orderDataArray.size()) : 4;
+}
+
+std::shared_ptr<TableViewCell> VTOrderConfirmationViewController::cellForRowAtIndexPath(TableView* table,
+                                                                                        const IndexPath& path) {
+  auto cell = std::dynamic_pointer_cast<VTOrderConfirmationTableViewCell>(table->dequeueReusableCellWithIdentifier("cellID"));
+  if (!cell) cell = std::make_shared<VTOrderConfirmationTableViewCell>();
+  cell->delegate = static_cast<VTOrderConfirmationTableViewCellDelegate*>(this);  // the table lives in our view
+  cell->backgroundColor = Color::whiteColor();
+  cell->selectionStyle = TableViewCellSelectionStyle::None;
+  for (const auto& sub : std::vector<std::shared_ptr<View>>(cell->contentView()->subviews())) sub->removeFromSuperview();
+  if (!orderDataArray.empty()) cell->VTOrderConfirmationCellConfigWithTableView(table, path, orderDataArray, DataDic);
+  return cell;
+}
+
+std::optional<double> VTOrderConfirmationViewController::heightForRowAtIndexPath(TableView*, const IndexPath& path) {
+  if (path.section == kCartSection && static_cast<size_t>(path.row) < orderDataArray.size())
+    return VTOrderConfirmationTableViewCell::cartRowHeight(orderDataArray[static_cast<size_t>(path.row)]);
+  return VTOrderConfirmationTableViewCell::fixedRowHeight();
+}
+
+void VTOrderConfirmationViewController::didSelectRowAtIndexPath(TableView* table, const IndexPath& path) {
+  table->deselectRowAtIndexPath(path, true);
+  auto* nav = navigationController();
+  if (!nav || path.section != kDraftSection) return;
+  if (path.row == kContactRow)
+    nav->pushViewController(
+        NeighbourScreens::make("VTContacterListViewController",
+                               kit::Value::object({{"contactID", draftValue(DataDic, "contactId")}})),
+        true);
+  if (path.row == kCouponRow && !Common::isEmptyOrNull(std::optional<std::string>(order2Id)))
+    nav->pushViewController(NeighbourScreens::make("VTCouponListController",
+                                                   kit::Value::object({{"couponId", draftValue(DataDic, "couponid")},
+                                                                       {"order2Id", order2Id}})),
+                            true);
+}
+
+void VTOrderConfirmationViewController::scrollViewWillBeginDragging(ScrollView*) { view()->endEditing(true); }
+
+}  // namespace app
