@@ -72,7 +72,7 @@ void VTSelectTableViewCell::layoutSubviews() {
   TableViewCell::layoutSubviews();
   const double h = bounds().height(), w = bounds().width();
   iconView->setFrame(Rect(15, (h - 24) / 2, 24, 24));
-  titleLab->setFrame(Rect(54, h / 2 - 22, w - 54 - 120, 22));
+  titleLab->setFrame(Rect(54, h / 2 - 22, w - 54 - 15, 22));
   contentLab->setFrame(Rect(54, h / 2 + 2, w - 54 - 120, 18));
 }
 
@@ -419,12 +419,11 @@ void VTReserveViewController::pushChooser(long which) {
                             {"endDate", CalendarCommon::getDateStr(choice.effectiveEndDate(t, zone()), zone())}}));
   } else if (which == kWeekRow) {
     weekArr = choice.effectiveWeekArr(t, zone());
-    kit::Value canChoose = kit::Value::array(), selected = kit::Value::array();
-    for (const auto& w : weekArr) canChoose.append(w);
-    if (choice.choosedWeekArr)
-      for (int v : *choice.choosedWeekArr) selected.append(v);
-    chooser = NeighbourScreens::make("VTWeekChooseViewController",
-                                     kit::Value::object({{"canChooseArr", canChoose}, {"isSelectedArr", selected}}));
+    auto week = std::make_shared<VTWeekChooseViewController>();
+    week->delegate = static_cast<VTWeekChooseViewControllerDelegate*>(this);  // the form lies below it
+    week->canChooseArr = weekArr;
+    week->isSelectedArr = choice.choosedWeekArr;
+    chooser = week;
   } else if (which == kTimeRow) {
     const auto [startHour, startMinute] = choice.effectiveStartParts();
     chooser = NeighbourScreens::make(

@@ -18,6 +18,7 @@
 
 #include "app/booking/rules/BookingRules.h"
 #include "app/booking/rules/ChooserRules.h"
+#include "app/booking/VTWeekChooseViewController.h"
 #include "app/foundation/BookingRecords.h"
 #include "app/foundation/StoreRecords.h"
 #include "app/foundation/VTBaseViewController.h"
@@ -39,6 +40,7 @@ class VTSelectTableViewCell : public kit::ui::TableViewCell {
 };
 
 class VTReserveViewController : public VTBaseViewController,
+                                public VTWeekChooseViewControllerDelegate,
                                 private kit::ui::TableViewDataSource,
                                 private kit::ui::TableViewDelegate,
                                 private kit::ui::AlertViewDelegate {
@@ -89,7 +91,7 @@ class VTReserveViewController : public VTBaseViewController,
 
   // ---- What the choosers and the adjustment hand back
   void resetDate(kit::WallTime startDate, kit::WallTime endDate);
-  void resetWeek(const RepeatWeek& week);
+  void resetWeek(const RepeatWeek& week) override;
   void resetTime(const std::string& startHour, const std::string& startMinute, const std::string& endHour,
                  const std::string& endMinute);
   void resetDevice(const std::vector<long>& counts);

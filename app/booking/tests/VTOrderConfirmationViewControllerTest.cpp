@@ -86,6 +86,25 @@ TEST_F(ConfirmationTest, WithoutAContactNothingIsSentAndTheRowIsMarked) {
   EXPECT_TRUE(api.requests(kOrderPath, "commit_cart").empty());
 }
 
+TEST_F(ConfirmationTest, TheRemarkKeepsAHundredUnitsWithoutSplittingACharacterAndBlanksReadAsNone) {
+  auto screen = showConfirmation();
+  auto field = driver.findFieldByPlaceholder(VTOrderConfirmationTableViewCell::kRemarkPlaceholder);
+  ASSERT_TRUE(field) << tree();
+  const std::string emoji = "\xF0\x9F\x98\x80";  // two UTF-16 units
+  ASSERT_TRUE(driver.paste(field.get(), std::string(99, 'a') + emoji + "b"));
+  EXPECT_EQ(field->text(), std::string(99, 'a'));
+  driver.clearText(field.get());
+  ASSERT_TRUE(driver.paste(field.get(), std::string(120, 'c')));
+  EXPECT_EQ(field->text(), std::string(100, 'c'));
+  field->resignFirstResponder();
+  EXPECT_EQ(screen->DataDic["remark"], std::string(100, 'c'));
+  field->becomeFirstResponder();
+  driver.clearText(field.get());
+  ASSERT_TRUE(driver.paste(field.get(), "   "));
+  field->resignFirstResponder();
+  EXPECT_EQ(screen->DataDic["remark"], "");
+}
+
 TEST_F(ConfirmationTest, ACouponLowersTheTotalButNeverBelowZero) {
   auto screen = showConfirmation();
   struct Case {

@@ -117,6 +117,33 @@ TEST_F(ReserveFormTest, ChoicesChangeTheRowsAndDropPerDateAdjustmentsExceptDevic
   EXPECT_EQ(form->roomNumber, 3);
 }
 
+TEST_F(ReserveFormTest, TheWeekChooserOffersTheRangesWeekDaysAndHandsBackItsList) {
+  auto form = showForm();
+  // Wednesday to Friday.
+  form->resetDate(*CalendarCommon::dateOfDayString("2026-03-11", kit::TimeZone::device()),
+                  *CalendarCommon::dateOfDayString("2026-03-13", kit::TimeZone::device()));
+  ASSERT_TRUE(driver.tapRow(form->tableView.get(), IndexPath::indexPathForRow(1, 0))) << tree();
+  driver.finishAnimations();
+  auto week = std::dynamic_pointer_cast<VTWeekChooseViewController>(nav->topViewController()->sharedAs<ViewController>());
+  ASSERT_TRUE(week) << tree();
+  EXPECT_EQ(week->canChooseArr, (std::vector<std::string>{"2", "3", "4"}));
+  EXPECT_FALSE(week->btnArr[0]->enabled());
+  EXPECT_TRUE(week->btnArr[2]->enabled());
+  ASSERT_TRUE(driver.tapText("周四")) << tree();
+  ASSERT_TRUE(driver.tapText("保存"));
+  driver.finishAnimations();
+  EXPECT_EQ(nav->topViewController(), form.get());
+  EXPECT_EQ(form->choice.choosedWeekArr, (RepeatWeek{0, 0, 1, 0, 1, 0, 0}));
+  EXPECT_EQ(form->weekRowTitle(), " 周三 周五");
+  // Clearing every day cannot be saved.
+  ASSERT_TRUE(driver.tapRow(form->tableView.get(), IndexPath::indexPathForRow(1, 0)));
+  driver.finishAnimations();
+  ASSERT_TRUE(driver.tapText("周三"));
+  ASSERT_TRUE(driver.tapText("周五"));
+  ASSERT_TRUE(driver.tapText("保存"));
+  EXPECT_EQ(driver.alertMessage(), "至少需要预订一天");
+}
+
 TEST_F(ReserveFormTest, TheDefaultsAreSentAndTheConfirmationOpensWithTheCartEntry) {
   logIn("88");
   auto form = showForm();
