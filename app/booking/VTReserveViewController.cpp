@@ -425,17 +425,16 @@ void VTReserveViewController::pushChooser(long which) {
     week->isSelectedArr = choice.choosedWeekArr;
     chooser = week;
   } else if (which == kTimeRow) {
-    const auto [startHour, startMinute] = choice.effectiveStartParts();
-    chooser = NeighbourScreens::make(
-        "VTTimeChooseViewController",
-        kit::Value::object({{"roomStartTime", choice.storeStartTime},
-                            {"roomEndTime", choice.storeEndTime},
-                            {"chooseStartHour", startHour},
-                            {"chooseStartMinute", startMinute},
-                            {"chooseEndHour", choice.endHour.value_or(
-                                                  CalendarCommon::getStartTimeOrEndTime(choice.storeEndTime, "hour"))},
-                            {"chooseEndMinute", choice.endMinute.value_or(CalendarCommon::getStartTimeOrEndTime(
-                                                    choice.storeEndTime, "minute"))}}));
+    auto time = std::make_shared<VTTimeChooseViewController>();
+    time->delegate = static_cast<VTTimeChooseViewControllerDelegate*>(this);  // the form lies below it
+    time->roomStartTime = choice.storeStartTime;
+    time->roomEndTime = choice.storeEndTime;
+    time->chooseStartHour = choice.startHour.value_or(CalendarCommon::getStartTimeOrEndTime(choice.storeStartTime, "hour"));
+    time->chooseStartMinute =
+        choice.startMinute.value_or(CalendarCommon::getStartTimeOrEndTime(choice.storeStartTime, "minute"));
+    time->chooseEndHour = choice.endHour.value_or(CalendarCommon::getStartTimeOrEndTime(choice.storeEndTime, "hour"));
+    time->chooseEndMinute = choice.endMinute.value_or(CalendarCommon::getStartTimeOrEndTime(choice.storeEndTime, "minute"));
+    chooser = time;
   } else {
     if (!allDeviceArr.empty() && devideNumberArr.empty()) devideNumberArr.assign(allDeviceArr.size(), 0);
     kit::Value counts = kit::Value::array();

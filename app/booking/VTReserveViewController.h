@@ -18,6 +18,7 @@
 
 #include "app/booking/rules/BookingRules.h"
 #include "app/booking/rules/ChooserRules.h"
+#include "app/booking/VTTimeChooseViewController.h"
 #include "app/booking/VTWeekChooseViewController.h"
 #include "app/foundation/BookingRecords.h"
 #include "app/foundation/StoreRecords.h"
@@ -41,6 +42,7 @@ class VTSelectTableViewCell : public kit::ui::TableViewCell {
 
 class VTReserveViewController : public VTBaseViewController,
                                 public VTWeekChooseViewControllerDelegate,
+                                public VTTimeChooseViewControllerDelegate,
                                 private kit::ui::TableViewDataSource,
                                 private kit::ui::TableViewDelegate,
                                 private kit::ui::AlertViewDelegate {
@@ -93,7 +95,7 @@ class VTReserveViewController : public VTBaseViewController,
   void resetDate(kit::WallTime startDate, kit::WallTime endDate);
   void resetWeek(const RepeatWeek& week) override;
   void resetTime(const std::string& startHour, const std::string& startMinute, const std::string& endHour,
-                 const std::string& endMinute);
+                 const std::string& endMinute) override;
   void resetDevice(const std::vector<long>& counts);
   void resetAllDayChooseData(const BookingDictionary& booking, const std::vector<std::string>& alreadyChange);
   void resetReserveViewData();

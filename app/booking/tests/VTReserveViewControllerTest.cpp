@@ -144,6 +144,29 @@ TEST_F(ReserveFormTest, TheWeekChooserOffersTheRangesWeekDaysAndHandsBackItsList
   EXPECT_EQ(driver.alertMessage(), "至少需要预订一天");
 }
 
+TEST_F(ReserveFormTest, TheTimeChooserStartsFromTheStoresHoursAndHandsBackTheSpan) {
+  auto form = showForm();
+  BookingDictionary adjusted;
+  adjusted.room_info = RoomInfo{{"2026-03-10", {{"930", "1130"}}}};
+  form->resetAllDayChooseData(adjusted, {});
+  ASSERT_TRUE(driver.tapRow(form->tableView.get(), IndexPath::indexPathForRow(2, 0))) << tree();
+  driver.finishAnimations();
+  auto time = std::dynamic_pointer_cast<VTTimeChooseViewController>(nav->topViewController()->sharedAs<ViewController>());
+  ASSERT_TRUE(time) << tree();
+  EXPECT_EQ(time->rowTime(0), "08 : 30");
+  EXPECT_EQ(time->rowTime(1), "22 : 00");
+  time->returnChooseTime("9", "15", VTChooseTimePickerView::kStart);  // opens the end sheet
+  ASSERT_TRUE(time->sheet);
+  time->sheet->chooseEndHour = "11";
+  ASSERT_TRUE(driver.tapText("确定")) << tree();
+  driver.finishAnimations();
+  ASSERT_TRUE(driver.tapText("保存")) << tree();
+  driver.finishAnimations();
+  EXPECT_EQ(nav->topViewController(), form.get());
+  EXPECT_EQ(form->timeRowTitle(), "9 : 15 — 11 : 15");
+  EXPECT_TRUE(form->selfRoomInfoDic.empty());
+}
+
 TEST_F(ReserveFormTest, TheDefaultsAreSentAndTheConfirmationOpensWithTheCartEntry) {
   logIn("88");
   auto form = showForm();

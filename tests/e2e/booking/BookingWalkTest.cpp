@@ -1,0 +1,101 @@
+// The booking road in the launched application, against the API stand-in with
+// its demo data: the home tab's demo store, the order button of its room type,
+// the form with chosen dates, week days and times, the pay button stopped by
+// the login gate, the demo user logged in, the second tap sending the booking,
+// the order confirmation with the user's contact, and the order body and
+// signature handed to the wallet facade byte for byte.
+#include <gtest/gtest.h>
+
+#include "app/booking/VTOrderConfirmationViewController.h"
+#include "app/booking/VTReserveViewController.h"
+#include "app/discovery/VTHomeContentView.h"
+#include "app/discovery/VTHomeViewController.h"
+#include "tests/e2e/app/AppStage.h"
+#include "wallet/core/QvoPaySDK.h"
+
+namespace e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kSchedule = "/api_v6/schedule_api.php";
+const std::string kDemoUser = "10001";
+
+class BookingWalkTest : public AppEndToEndTest {};
+
+TEST_F(BookingWalkTest, FromTheDemoStoresRoomTypeToTheWalletsHandOver) {
+  ApiStandIn api;
+  ASSERT_NE(api.port(), 0) << "the API stand-in did not start";
+  ASSERT_NO_FATAL_FAILURE(useSettings(api, nullptr, api.root()));
+  guideSeenAtAnEarlierLaunch();
+  ASSERT_NO_FATAL_FAILURE(launchToTabs());
+  ASSERT_TRUE(waitFor([&] { return driver.findByText("更新至6.1.0") != nullptr; }, "the update prompt"));
+  ASSERT_TRUE(driver.tapText("取消")) << tree();
+  clock.advance(100ms);
+  driver.finishAnimations();
+
+  // Home: the demo store's room type and its order button.
+  auto home = topOf<app::VTHomeViewController>(0);
+  ASSERT_NE(home, nullptr) << tree();
+  ASSERT_TRUE(waitFor([&] { return home->result.has_value() && !home->isRequestingStoreList(); }, "the store list"));
+  std::shared_ptr<app::VTHomeContentViewClassCell> roomType;
+  ASSERT_TRUE(waitFor(
+      [&] {
+        auto cells = driver.findAll<app::VTHomeContentViewClassCell>();
+        for (auto& c : cells)
+          if (!c->disableOrder()) roomType = c;
+        return roomType != nullptr;
+      },
+      "a room type that takes bookings"));
+  ASSERT_TRUE(driver.tap(roomType->orderButton)) << tree();
+  driver.finishAnimations();
+  auto form = topOf<app::VTReserveViewController>(0);
+  ASSERT_NE(form, nullptr) << tree();
+  ASSERT_TRUE(waitFor([&] { return form->maxRoomNumber.has_value(); }, "the room-type reply"));
+  EXPECT_EQ(form->allRoomArr.size(), 3u);
+
+  // Dates, week days and times as the choosers hand them back.
+  const auto zone = kit::TimeZone::device();
+  const auto now = kit::Clock::wallClockNow();
+  form->resetDate(app::CalendarCommon::addDays(now, 3, zone), app::CalendarCommon::addDays(now, 9, zone));
+  form->resetWeek(app::RepeatWeek{1, 0, 1, 0, 1, 0, 0});
+  form->resetTime("9", "30", "11", "30");
+
+  // Not logged in: the login screen, nothing sent; the demo user logs in.
+  ASSERT_TRUE(driver.tapText("立即支付")) << tree();
+  driver.finishAnimations();
+  ASSERT_NE(form->presentedViewController(), nullptr) << tree();
+  EXPECT_TRUE(api.requests(kSchedule, "schedule_step2").empty());
+  app::VTTools::setSingletonObject(kit::Value(kDemoUser), app::keys::VTUID);
+  form->presentedViewController()->dismissViewControllerAnimated(false);
+  driver.finishAnimations();
+
+  // The second tap sends the booking; the confirmation opens with the cart entry.
+  ASSERT_TRUE(driver.tapText("立即支付")) << tree();
+  ASSERT_TRUE(waitFor([&] { return topOf<app::VTOrderConfirmationViewController>(0) != nullptr; }, "the confirmation"));
+  const auto sent = api.requests(kSchedule, "schedule_step2").at(0)["form"];
+  EXPECT_EQ(sent["uid"].textOr(""), kDemoUser);
+  EXPECT_EQ(sent["start_date"].textOr(""), app::CalendarCommon::getDateStr(app::CalendarCommon::addDays(now, 3, zone), zone));
+  EXPECT_EQ(sent["end_date"].textOr(""), app::CalendarCommon::getDateStr(app::CalendarCommon::addDays(now, 9, zone), zone));
+  EXPECT_EQ(sent["repeat"].textOr(""), "1,3,5");
+  EXPECT_EQ(sent["start_time"].textOr(""), "930");
+  EXPECT_EQ(sent["end_time"].textOr(""), "1130");
+  auto confirmation = topOf<app::VTOrderConfirmationViewController>(0);
+  EXPECT_EQ(confirmation->order2Id, "9001");
+  ASSERT_TRUE(waitFor([&] { return !confirmation->orderDataArray.empty(); }, "the cart entry"));
+  EXPECT_NE(driver.findByText("王小明    13800000000"), nullptr) << tree();
+
+  // Pay: the cart is committed, the order created and handed to the wallet.
+  ASSERT_TRUE(driver.tapText("立即支付")) << tree();
+  ASSERT_TRUE(waitFor([&] { return !api.requests("/api_v6/pay_api.php", "create_order").empty(); }, "create_order"));
+  ASSERT_TRUE(waitFor(
+      [&] { return wallet::QvoPaySDK::defaultService().sign == "3f2a9c0d5e7b41c8a6d2f0e9b1c7d4a5"; }, "the hand-over"));
+  EXPECT_EQ(wallet::QvoPaySDK::defaultService().dataBody,
+            R"({"merchantOrderNo":"T20260309001","orderAmount":"300.00"})");
+  const auto commit = api.requests("/api_v6/order_api.php", "commit_cart").at(0)["form"];
+  EXPECT_EQ(commit["uid"].textOr(""), kDemoUser);
+  EXPECT_EQ(commit["contact_name"].textOr(""), "王小明");
+}
+
+}  // namespace
+}  // namespace e2e
