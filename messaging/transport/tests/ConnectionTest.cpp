@@ -173,6 +173,16 @@ TEST_F(ConnectionTest, NoHostAnsweringEndsTheSignIn) {
   EXPECT_EQ(session_.count("connected"), 0u);
 }
 
+TEST_F(ConnectionTest, AConnectRefusedAtOnceMovesTheWalkOn) {
+  // A name that never resolves: the socket refuses the connect before any
+  // event; the sign-in must still end instead of waiting for ever.
+  kit::Settings::shared().loadText(R"({"messaging": {"production": {"host": "gateway.invalid"}}})");
+  signIn();
+  ASSERT_TRUE(session_.waitFor("auth:31 network disconnected")) << dump();
+  EXPECT_EQ(session_.count("state:4"), 3u) << "sign-in start and two attempts (not on Wi-Fi)";
+  EXPECT_EQ(session_.count("connected"), 0u);
+}
+
 TEST_F(ConnectionTest, CloseIsReportedOnceAndALaterSignInIsReportedAgain) {
   signedIn();
   gateway_->control(R"({"command": "close"})");

@@ -1,0 +1,119 @@
+#!/usr/bin/python3
+"""Tests of the stand-in gateway on its own: it frames what it answers, refuses
+a sign-in it cannot decipher, pages a folder's records in order with
+nextKey/hasNext, and answers the token and host-list requests."""
+
+import json
+import os
+import socket
+import subprocess
+import sys
+import tempfile
+import unittest
+import urllib.request
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.dirname(HERE))
+import messaging_gateway as gw  # noqa: E402  (generates the message modules)
+
+
+class GatewayTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = tempfile.mkdtemp(prefix="kw-gw-test-")
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:1024", "-nodes", "-keyout", "k.pem",
+                        "-out", "c.pem", "-days", "1", "-subj", "/CN=gw"], cwd=cls.dir, check=True,
+                       stderr=subprocess.DEVNULL)
+        cls.proc = subprocess.Popen([sys.executable, os.path.join(os.path.dirname(HERE), "messaging_gateway.py"),
+                                     "--key", os.path.join(cls.dir, "k.pem"), "--user", "u:p",
+                                     "--host-list", '["a.example", "b.example"]', "--lifetime", "60"],
+                                    stdout=subprocess.PIPE, text=True)
+        cls.primary, cls.wifi, cls.fallback, cls.http = map(int, cls.proc.stdout.readline().split())
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.proc.terminate()
+        cls.proc.wait(10)
+
+    def control(self, **command):
+        req = urllib.request.Request("http://127.0.0.1:%d/__control" % self.http, json.dumps(command).encode(),
+                                     method="POST")
+        return json.loads(urllib.request.urlopen(req, timeout=10).read())
+
+    def exchange(self, sock, packet):
+        sock.sendall(gw.Gateway.frame(packet))
+        header = self.read(sock, 6)
+        self.assertEqual(header[0], 2)
+        reply = gw.OUTER.KWDormaPacket()
+        reply.ParseFromString(self.read(sock, int.from_bytes(header[2:], "big")))
+        return reply
+
+    @staticmethod
+    def read(sock, n):
+        data = b""
+        while len(data) < n:
+            chunk = sock.recv(n - len(data))
+            if not chunk:
+                raise ConnectionError("closed")
+            data += chunk
+        return data
+
+    def handshake(self, authorization):
+        p = gw.OUTER.KWDormaPacket()
+        p.sort = 273
+        p.callbackId = "01"
+        for name, value in (("Authorization", authorization), ("Refresh-Token", ""), ("Accept-Language", "CN"),
+                            ("X-KVersion", ""), ("X-Client-ID", ""), ("X-Provider", "dorma")):
+            h = p.httpReq.headers.add()
+            h.name, h.value = name.encode(), value.encode()
+        return p
+
+    def basic(self, text):
+        """KBasic of the text under the test certificate's key, in B - 12 byte chunks."""
+        from cryptography import x509
+        from cryptography.hazmat.primitives.asymmetric import padding
+        with open(os.path.join(self.dir, "c.pem"), "rb") as f:
+            key = x509.load_pem_x509_certificate(f.read()).public_key()
+        data, chunk = text.encode(), key.key_size // 8 - 12
+        cipher = b"".join(key.encrypt(data[i:i + chunk], padding.PKCS1v15()) for i in range(0, len(data), chunk))
+        return "KBasic " + cipher.hex()
+
+    def test_sign_in_it_cannot_decipher_is_refused_with_the_code(self):
+        with socket.create_connection(("127.0.0.1", self.primary), timeout=10) as s:
+            reply = self.exchange(s, self.handshake("KBasic 00"))
+        self.assertEqual(reply.callbackId, "01")
+        self.assertEqual(json.loads(reply.content)["handshakeCode"], 600)
+
+    def test_signed_in_sync_pages_a_folder_in_order(self):
+        self.control(command="add_records", folder="f1", count=120)
+        with socket.create_connection(("127.0.0.1", self.primary), timeout=10) as s:
+            reply = self.exchange(s, self.handshake(self.basic("u:p:" + "ab" * 16)))
+            self.assertEqual(reply.uid, "10086")
+            key, keys, indexes = "0", [], []
+            for _ in range(5):
+                req = gw.INNER.SyncReq()
+                req.key, req.folderId = key, "f1"
+                p = gw.OUTER.KWDormaPacket()
+                p.sort, p.callbackId, p.uri, p.content = 257, "07", b"\x00", req.SerializeToString()
+                resp = gw.INNER.SyncResp()
+                resp.ParseFromString(self.exchange(s, p).content)
+                indexes += [int(m.index.rsplit("-", 1)[1]) for m in resp.serverChanges]
+                key = resp.nextKey
+                keys.append((key, resp.hasNext))
+                if not resp.hasNext:
+                    break
+        self.assertEqual(indexes, list(range(1, 121)))
+        self.assertEqual(keys, [("p50", True), ("p100", True), ("p120.", False)])
+
+    def test_token_and_host_list(self):
+        body = "client_id=c&client_secret=secret&udid=d&grant_type=udid".encode()
+        reply = json.loads(urllib.request.urlopen(urllib.request.Request(
+            "http://127.0.0.1:%d/app/token" % self.http, body, method="POST"), timeout=10).read())
+        self.assertIn("access_token", reply["result"])
+        self.assertEqual(reply["result"]["uid"], 10086)
+        hosts = json.loads(urllib.request.urlopen("http://127.0.0.1:%d/gwIpList" % self.http, timeout=10).read())
+        self.assertEqual(hosts, ["a.example", "b.example"])
+
+
+if __name__ == "__main__":
+    unittest.main()
