@@ -437,10 +437,11 @@ void VTReserveViewController::pushChooser(long which) {
     chooser = time;
   } else {
     if (!allDeviceArr.empty() && devideNumberArr.empty()) devideNumberArr.assign(allDeviceArr.size(), 0);
-    kit::Value counts = kit::Value::array();
-    for (long n : devideNumberArr) counts.append(n);
-    chooser = NeighbourScreens::make("VTDeviceChooseViewController",
-                                     kit::Value::object({{"choosedDeviceNumberArr", counts}}));
+    auto devices = std::make_shared<VTDeviceChooseViewController>();
+    devices->delegate = static_cast<VTDeviceChooseViewControllerDelegate*>(this);  // the form lies below it
+    devices->deiceArr = allDeviceArr;
+    devices->choosedDeviceNumberArr = devideNumberArr;
+    chooser = devices;
   }
   if (chooser) nav->pushViewController(chooser, true);
 }

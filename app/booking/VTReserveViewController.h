@@ -18,6 +18,7 @@
 
 #include "app/booking/rules/BookingRules.h"
 #include "app/booking/rules/ChooserRules.h"
+#include "app/booking/VTDeviceChooseViewController.h"
 #include "app/booking/VTTimeChooseViewController.h"
 #include "app/booking/VTWeekChooseViewController.h"
 #include "app/foundation/BookingRecords.h"
@@ -43,6 +44,7 @@ class VTSelectTableViewCell : public kit::ui::TableViewCell {
 class VTReserveViewController : public VTBaseViewController,
                                 public VTWeekChooseViewControllerDelegate,
                                 public VTTimeChooseViewControllerDelegate,
+                                public VTDeviceChooseViewControllerDelegate,
                                 private kit::ui::TableViewDataSource,
                                 private kit::ui::TableViewDelegate,
                                 private kit::ui::AlertViewDelegate {
@@ -96,7 +98,7 @@ class VTReserveViewController : public VTBaseViewController,
   void resetWeek(const RepeatWeek& week) override;
   void resetTime(const std::string& startHour, const std::string& startMinute, const std::string& endHour,
                  const std::string& endMinute) override;
-  void resetDevice(const std::vector<long>& counts);
+  void resetDevice(const std::vector<long>& counts) override;
   void resetAllDayChooseData(const BookingDictionary& booking, const std::vector<std::string>& alreadyChange);
   void resetReserveViewData();
   // Drops the per-date adjustments made for the form as it was.

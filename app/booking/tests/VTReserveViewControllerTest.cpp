@@ -167,6 +167,43 @@ TEST_F(ReserveFormTest, TheTimeChooserStartsFromTheStoresHoursAndHandsBackTheSpa
   EXPECT_TRUE(form->selfRoomInfoDic.empty());
 }
 
+TEST_F(ReserveFormTest, TheDeviceChooserEditsItsOwnCountsUntilSaved) {
+  ASSERT_TRUE(api.reply(kSchedulePath, "type_rooms",
+                        R"({"code":1,"data":["301","302"],"device":[{"id":"5","name":"投影仪","fee":"50","unit":"台","stock":"3"},)"
+                        R"({"id":"6","name":"音响","fee":"30","unit":"套","stock":"0"}]})"));
+  auto form = showForm();
+  auto openDevices = [&] {
+    EXPECT_TRUE(driver.tapRow(form->tableView.get(), IndexPath::indexPathForRow(0, 2))) << tree();
+    driver.finishAnimations();
+    return std::dynamic_pointer_cast<VTDeviceChooseViewController>(nav->topViewController()->sharedAs<ViewController>());
+  };
+  auto devices = openDevices();
+  ASSERT_TRUE(devices) << tree();
+  EXPECT_EQ(devices->choosedDeviceNumberArr, (std::vector<long>{0, 0}));
+  EXPECT_TRUE(driver.findByText("50/台")) << tree();
+  auto row = [&](const std::string& name) -> std::shared_ptr<VTDeviceChooseTableViewCell> {
+    for (auto& c : driver.findAll<VTDeviceChooseTableViewCell>())
+      if (c->titleLab->text() == name) return c;
+    return nullptr;
+  };
+  ASSERT_TRUE(row("投影仪") && row("音响")) << tree();
+  EXPECT_TRUE(row("音响")->numberChooseBtn->locked());  // no stock
+  row("投影仪")->numberChooseBtn->plusStep();
+  row("投影仪")->numberChooseBtn->plusStep();
+  EXPECT_EQ(devices->choosedDeviceNumberArr, (std::vector<long>{2, 0}));
+  // Back drops the counts.
+  ASSERT_TRUE(driver.tap(devices->backButton));
+  driver.finishAnimations();
+  EXPECT_EQ(form->deviceRowTitle(), "可选设备");
+  devices = openDevices();
+  ASSERT_TRUE(devices);
+  row("投影仪")->numberChooseBtn->plusStep();
+  ASSERT_TRUE(driver.tapText("保存"));
+  driver.finishAnimations();
+  EXPECT_EQ(form->devideNumberArr, (std::vector<long>{1, 0}));
+  EXPECT_EQ(form->deviceRowTitle(), " 投影仪x1");
+}
+
 TEST_F(ReserveFormTest, TheDefaultsAreSentAndTheConfirmationOpensWithTheCartEntry) {
   logIn("88");
   auto form = showForm();
