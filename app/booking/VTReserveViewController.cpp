@@ -413,10 +413,11 @@ void VTReserveViewController::pushChooser(long which) {
   std::shared_ptr<ViewController> chooser;
   if (which == kDateRow) {
     ProgressOverlay::showOn(nav->view().get(), true);
-    chooser = NeighbourScreens::make(
-        "VTDateChooseViewController",
-        kit::Value::object({{"startDate", CalendarCommon::getDateStr(choice.effectiveStartDate(t, zone()), zone())},
-                            {"endDate", CalendarCommon::getDateStr(choice.effectiveEndDate(t, zone()), zone())}}));
+    auto dates = std::make_shared<VTDateChooseViewController>();
+    dates->delegate = static_cast<VTDateChooseViewControllerDelegate*>(this);  // the form lies below it
+    dates->startDate = choice.effectiveStartDate(t, zone());
+    dates->endDate = choice.effectiveEndDate(t, zone());
+    chooser = dates;
   } else if (which == kWeekRow) {
     weekArr = choice.effectiveWeekArr(t, zone());
     auto week = std::make_shared<VTWeekChooseViewController>();

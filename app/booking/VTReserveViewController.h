@@ -18,6 +18,7 @@
 
 #include "app/booking/rules/BookingRules.h"
 #include "app/booking/rules/ChooserRules.h"
+#include "app/booking/VTDateChooseViewController.h"
 #include "app/booking/VTDeviceChooseViewController.h"
 #include "app/booking/VTTimeChooseViewController.h"
 #include "app/booking/VTWeekChooseViewController.h"
@@ -45,6 +46,7 @@ class VTReserveViewController : public VTBaseViewController,
                                 public VTWeekChooseViewControllerDelegate,
                                 public VTTimeChooseViewControllerDelegate,
                                 public VTDeviceChooseViewControllerDelegate,
+                                public VTDateChooseViewControllerDelegate,
                                 private kit::ui::TableViewDataSource,
                                 private kit::ui::TableViewDelegate,
                                 private kit::ui::AlertViewDelegate {
@@ -94,7 +96,7 @@ class VTReserveViewController : public VTBaseViewController,
   void viewDidDisappear(bool animated) override;
 
   // ---- What the choosers and the adjustment hand back
-  void resetDate(kit::WallTime startDate, kit::WallTime endDate);
+  void resetDate(kit::WallTime startDate, kit::WallTime endDate) override;
   void resetWeek(const RepeatWeek& week) override;
   void resetTime(const std::string& startHour, const std::string& startMinute, const std::string& endHour,
                  const std::string& endMinute) override;

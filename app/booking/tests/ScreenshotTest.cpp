@@ -11,12 +11,16 @@
 
 #include "app/booking/VTOrderConfirmationViewController.h"
 #include "app/booking/VTReserveViewController.h"
+#include "app/booking/VTDateChooseViewController.h"
+#include "app/booking/VTTimeChooseViewController.h"
+#include "app/booking/VTWeekChooseViewController.h"
 #include "app/foundation/AppContext.h"
 #include "app/foundation/CustomNavigationController.h"
 #include "app/foundation/DefaultsKeys.h"
 #include "app/foundation/Singleton.h"
 #include "app/foundation/VTTools.h"
 #include "app/foundation/tests/ApiServerProcess.h"
+#include "kit/foundation/Clock.h"
 #include "kit/foundation/Paths.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/foundation/Settings.h"
@@ -93,6 +97,30 @@ TEST_F(BookingScreenshotTest, FormAndConfirmationDrawTheirDemoData) {
   auto confirmation = std::make_shared<VTOrderConfirmationViewController>();
   confirmation->order2Id = "9001";
   shoot("booking_confirmation", confirmation, [&] { return !confirmation->orderDataArray.empty(); });
+}
+
+TEST_F(BookingScreenshotTest, ChoosersDrawTheirChoices) {
+  const auto zone = kit::TimeZone::device();
+  const auto now = kit::Clock::wallClockNow();
+  auto dates = std::make_shared<VTDateChooseViewController>();
+  dates->startDate = CalendarCommon::addDays(now, 2, zone);
+  dates->endDate = CalendarCommon::addDays(now, 9, zone);
+  shoot("booking_range_calendar", dates, [&] { return dates->calendar != nullptr; });
+
+  auto week = std::make_shared<VTWeekChooseViewController>();
+  week->canChooseArr = {"2", "3", "4"};
+  shoot("booking_week_chooser", week, [&] { return week->everyDayBtn != nullptr; });
+
+  auto time = std::make_shared<VTTimeChooseViewController>();
+  time->roomStartTime = "0830";
+  time->roomEndTime = "2200";
+  time->chooseStartHour = "9";
+  time->chooseStartMinute = "30";
+  shoot("booking_time_chooser", time, [&] {
+    if (!time->tableView) return false;
+    if (!time->sheet) time->openSheet(0);
+    return true;
+  });
 }
 
 }  // namespace

@@ -204,6 +204,52 @@ TEST_F(ReserveFormTest, TheDeviceChooserEditsItsOwnCountsUntilSaved) {
   EXPECT_EQ(form->deviceRowTitle(), " 投影仪x1");
 }
 
+TEST_F(ReserveFormTest, TheDateChooserHandsBackTheRangeTappedOnTheCalendar) {
+  auto form = showForm();
+  auto openDates = [&] {
+    EXPECT_TRUE(driver.tapRow(form->tableView.get(), IndexPath::indexPathForRow(0, 0))) << tree();
+    driver.finishAnimations();
+    return std::dynamic_pointer_cast<VTDateChooseViewController>(nav->topViewController()->sharedAs<ViewController>());
+  };
+  auto dates = openDates();
+  ASSERT_TRUE(dates && dates->calendar) << tree();
+  const auto& months = dates->calendar->months();
+  EXPECT_EQ(months.shownMonths(), 12u);
+  EXPECT_EQ(dates->calendar->tableView->numberOfRowsInSection(0), 12);
+  // Saving at once hands back the preset range: tomorrow and the day after.
+  ASSERT_TRUE(driver.tapText("保存")) << tree();
+  driver.finishAnimations();
+  EXPECT_EQ(form->dateRowTitle(), "2026年03月10日-2026年03月11日");
+  EXPECT_EQ(form->choice.choosedWeekArr, (RepeatWeek{0, 1, 1, 0, 0, 0, 0}));
+
+  // The 11th (a Wednesday) by its button, then the 13th: Wednesday to Friday.
+  dates = openDates();
+  ASSERT_TRUE(dates);
+  const int64_t day11 = *CalendarCommon::dayKeyOf("2026-03-11");
+  auto button = driver.findByTag(static_cast<int>(day11 / CalendarCommon::kSecondsPerDay));
+  ASSERT_TRUE(button) << tree();
+  ASSERT_TRUE(driver.tap(button));
+  EXPECT_EQ(dates->calendar->selection().btnPressCount, 1);
+  EXPECT_TRUE(dates->calendar->chooseDate(*CalendarCommon::dayKeyOf("2026-03-13")));
+  EXPECT_FALSE(dates->calendar->chooseDate(*CalendarCommon::dayKeyOf("2026-03-08")));  // past days stay shut
+  ASSERT_TRUE(driver.tapText("保存"));
+  driver.finishAnimations();
+  EXPECT_EQ(form->dateRowTitle(), "2026年03月11日-2026年03月13日");
+  EXPECT_EQ(form->choice.choosedWeekArr, (RepeatWeek{0, 0, 1, 1, 1, 0, 0}));
+
+  // One day alone is a one-day range; the back button hands nothing back.
+  dates = openDates();
+  EXPECT_TRUE(dates->calendar->chooseDate(*CalendarCommon::dayKeyOf("2026-03-20")));
+  ASSERT_TRUE(driver.tap(dates->backButton));
+  driver.finishAnimations();
+  EXPECT_EQ(form->dateRowTitle(), "2026年03月11日-2026年03月13日");
+  dates = openDates();
+  EXPECT_TRUE(dates->calendar->chooseDate(*CalendarCommon::dayKeyOf("2026-03-20")));
+  ASSERT_TRUE(driver.tapText("保存"));
+  driver.finishAnimations();
+  EXPECT_EQ(form->dateRowTitle(), "2026年03月20日-2026年03月20日");
+}
+
 TEST_F(ReserveFormTest, TheDefaultsAreSentAndTheConfirmationOpensWithTheCartEntry) {
   logIn("88");
   auto form = showForm();
