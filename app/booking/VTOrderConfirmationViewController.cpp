@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/booking/VTPayResultController.h"
 #include "app/discovery/DiscoveryScale.h"
 #include "app/discovery/NeighbourScreens.h"
 #include "app/foundation/AFServer.h"
@@ -349,19 +350,15 @@ void VTOrderConfirmationViewController::getPayResult(const kit::Notification& no
 void VTOrderConfirmationViewController::pushPayResult(const std::string& result) {
   auto* nav = navigationController();
   if (!nav) return;
-  kit::Value properties = kit::Value::object({{"comesFrom", "OrderConfirmation"},
-                                              {"useDesc", useDesc},
-                                              {"typeDesc", typeDesc},
-                                              {"roomCount", static_cast<int64_t>(roomCount)},
-                                              {"order1Id", order1Id},
-                                              {"payResult", result}});
-  if (result == "success") {
-    kit::Value dates = kit::Value::array();
-    for (const auto& entry : orderDataArray)
-      dates.append(kit::Value::object({{"id", entry.order2Id}, {"end_date", entry.end_date}}));
-    properties.set("dateArray", dates);
-  }
-  nav->pushViewController(NeighbourScreens::make("VTPayResultController", properties), true);
+  auto page = std::make_shared<VTPayResultController>();
+  page->comesFrom = "OrderConfirmation";
+  page->useDesc = useDesc;
+  page->typeDesc = typeDesc;
+  page->roomCount = roomCount;
+  page->order1Id = order1Id;
+  page->payResult = result;
+  if (result == "success") page->dateArray = orderDataArray;
+  nav->pushViewController(page, true);
 }
 
 void VTOrderConfirmationViewController::paySuccess() { pushPayResult("success"); }

@@ -12,6 +12,7 @@
 #include "app/booking/VTOrderConfirmationViewController.h"
 #include "app/booking/VTReserveViewController.h"
 #include "app/booking/VTDateChooseViewController.h"
+#include "app/booking/VTPayResultController.h"
 #include "app/booking/VTTimeChooseViewController.h"
 #include "app/booking/VTWeekChooseViewController.h"
 #include "app/foundation/AppContext.h"
@@ -106,6 +107,11 @@ TEST_F(BookingScreenshotTest, ChoosersDrawTheirChoices) {
   dates->startDate = CalendarCommon::addDays(now, 2, zone);
   dates->endDate = CalendarCommon::addDays(now, 9, zone);
   shoot("booking_range_calendar", dates, [&] { return dates->calendar != nullptr; });
+
+  auto paid = std::make_shared<VTPayResultController>();
+  paid->payResult = "success";
+  paid->comesFrom = "OrderConfirmation";
+  shoot("booking_pay_result", paid, [] { return true; });
 
   auto week = std::make_shared<VTWeekChooseViewController>();
   week->canChooseArr = {"2", "3", "4"};

@@ -2,6 +2,7 @@
 // contact, the draft checks, the coupon total, the commit and order creation
 // handed to the wallet facade, the wallet's results and leaving the order.
 #include "app/booking/VTOrderConfirmationViewController.h"
+#include "app/booking/VTPayResultController.h"
 
 #include <gtest/gtest.h>
 
@@ -171,19 +172,48 @@ TEST_F(ConfirmationTest, ARefusedCommitCreatesNoOrder) {
 
 TEST_F(ConfirmationTest, PayResultsOpenTheResultPageUntilAPaymentFailed) {
   auto screen = showConfirmation();
+  auto top = [&] {
+    driver.finishAnimations();
+    return std::dynamic_pointer_cast<VTPayResultController>(nav->topViewController()->sharedAs<ViewController>());
+  };
   postPayResult("111");
   EXPECT_EQ(nav->topViewController(), screen.get());
   postPayResult("000");
-  auto result = topStandIn();
+  auto result = top();
   ASSERT_TRUE(result) << tree();
-  EXPECT_EQ(result->className, "VTPayResultController");
-  EXPECT_EQ(result->properties["payResult"].textOr(""), "success");
-  EXPECT_EQ(result->properties["dateArray"][0]["id"].textOr(""), "9001");
+  EXPECT_EQ(result->payResult, "success");
+  EXPECT_EQ(result->comesFrom, "OrderConfirmation");
+  ASSERT_EQ(result->dateArray.size(), 1u);
+  EXPECT_TRUE(driver.findByText("支付成功！")) << tree();
+  // The booking's last day (2026-03-11 in the demo) has begun: too late to arrange.
+  ASSERT_TRUE(driver.tapText("布置课室"));
+  EXPECT_EQ(driver.alertMessage(), "需至少提前一天修改或设置课室布置");
+  AlertView::dismissAllWithoutReport();
+  result->dateArray[0].end_date = "2099-01-01";
+  ASSERT_TRUE(driver.tapText("布置课室"));
+  auto arrangement = topStandIn();
+  ASSERT_TRUE(arrangement) << tree();
+  EXPECT_EQ(arrangement->className, "VTLayoutRoomViewController");
+  EXPECT_EQ(arrangement->properties["order2_id"].textOr(""), "9001");
   nav->popViewControllerAnimated(false);
+  nav->popViewControllerAnimated(false);
+  driver.finishAnimations();
+
+  screen->order1Id = "5001";  // as commit_cart left them
+  screen->roomCount = 1;
   postPayResult("10086");
-  result = topStandIn();
+  result = top();
   ASSERT_TRUE(result);
-  EXPECT_EQ(result->properties["payResult"].textOr(""), "failed");
+  EXPECT_EQ(result->payResult, "failed");
+  EXPECT_TRUE(result->dateArray.empty());
+  EXPECT_TRUE(driver.findByText("支付失败！")) << tree();
+  EXPECT_TRUE(driver.findByText("等共 1 间")) << tree();
+  ASSERT_TRUE(driver.tapText("查看订单"));
+  auto order = topStandIn();
+  ASSERT_TRUE(order);
+  EXPECT_EQ(order->className, "VTPersonPayOrderViewController");
+  EXPECT_EQ(order->properties["oid"].textOr(""), "5001");
+  nav->popViewControllerAnimated(false);
   nav->popViewControllerAnimated(false);
   driver.finishAnimations();
   postPayResult("000");
