@@ -5,6 +5,7 @@
 #include "platform/client/cms/CMSServerList.h"
 #include "platform/client/cms/CMSSession.h"
 #include "platform/client/cms/CMSTreeLoader.h"
+#include "platform/client/core/bodies/BodyCopy.h"
 #include "platform/client/core/bodies/GeneralBodies.h"
 #include "platform/client/core/MsgCallbackModule.h"
 #include "platform/client/core/ServerMgrMdl.h"
@@ -32,19 +33,23 @@ int32_t TypeOfStep(LoginStep step) {
 }
 
 // The caller's copy of what an accepted login reply says.
-void FillLoginAnswer(LoginMsg& body, const cfl::CFLCULoginResponse& response, int32_t userId) {
+constexpr BodyCopy kLoginAnswerFields[] = {
+    VPSDK_COPY(LoginMsg, m_level, "level"),
+    VPSDK_COPY(LoginMsg, m_hideRecord, "hideRecord", BodyCopyRule::kIsOne),
+    VPSDK_COPY(LoginMsg, m_whiteList, "whiteList", BodyCopyRule::kIsOne),
+    VPSDK_COPY(LoginMsg, m_clientVersion, "_clientVersion"),
+    VPSDK_COPY(LoginMsg, m_platformVersion, "_platFormVersion"),
+    VPSDK_COPY(LoginMsg, m_customer, "_customerType", BodyCopyRule::kIsZero),
+    VPSDK_COPY(LoginMsg, m_isLeader, "isLeader"),
+    VPSDK_COPY(LoginMsg, m_coding, "_coding"),
+    VPSDK_COPY(LoginMsg, m_codeName, "_codeName"),
+    VPSDK_COPY(LoginMsg, m_needAlarmType, "needAlarmType"),
+    VPSDK_COPY(LoginMsg, m_alarmTimeout, "alarmTimeout"),
+};
+
+void FillLoginAnswer(LoginMsg& body, cfl::CFLCULoginResponse& response, int32_t userId) {
   body.m_userId = userId;
-  body.m_level = response.level;
-  body.m_hideRecord = response.hideRecord == 1;
-  body.m_whiteList = response.whiteList == 1;
-  BoundedCopy(body.m_clientVersion, response._clientVersion);
-  BoundedCopy(body.m_platformVersion, response._platFormVersion);
-  body.m_customer = response._customerType == 0;
-  body.m_isLeader = response.isLeader;
-  BoundedCopy(body.m_coding, response._coding);
-  BoundedCopy(body.m_codeName, response._codeName);
-  body.m_needAlarmType = response.needAlarmType;
-  body.m_alarmTimeout = response.alarmTimeout;
+  CopyBodyFields(response, body, kLoginAnswerFields);
   body.m_webPort = WebPortFor(response.webAddrs, body.m_cmsAddr, body.m_webPort);
 }
 

@@ -15,6 +15,7 @@
 #include "platform/client/cms/CMSSession.h"
 #include "platform/client/cms/CMSText.h"
 #include "platform/client/cms/CMSTreeLoader.h"
+#include "platform/client/core/bodies/BodyCopy.h"
 #include "platform/client/core/bodies/ExtraBodies.h"
 #include "platform/client/core/bodies/GeneralBodies.h"
 #include "platform/client/core/bodies/InterrogationBodies.h"
@@ -31,8 +32,8 @@ namespace {
 
 constexpr size_t kTextMax = 4095;           // msg1 and msg2 joined
 constexpr size_t kMsgTextMax = 3071;        // one of msg1, msg2
-constexpr int32_t kExceptionTextMax = 1023;  // the first 1024 bytes of msg1, terminated
-constexpr int32_t kRequestTextMax = 3071;
+// A message request keeps at most 3,070 bytes of msg1 and of msg2.
+constexpr uint32_t kRequestTextMax = 3071;
 constexpr const char* kRootCoding = "001";
 constexpr const char* kSecondGroupPrefix = "061";
 constexpr size_t kCodingHead = 3;
@@ -107,12 +108,122 @@ std::vector<std::string> SecondGroupEntries(const std::string& msg1) {
 
 }  // namespace
 
+// ---- What each notice takes from the pushed message -------------------------------
+
+// One table per notice body: the row's arg goes to `arg` (when there is one),
+// the message's fields to the body as listed.
+struct NoticeCopy {
+  const BodyCopy* arg;
+  std::span<const BodyCopy> fields;
+};
+
+namespace {
+
+constexpr BodyCopy kOrgTextsFields[] = {
+    VPSDK_COPY(UserOrgChangedNotifyMsg, m_text1, "msg1"),
+    VPSDK_COPY(UserOrgChangedNotifyMsg, m_text2, "msg2"),
+};
+constexpr BodyCopy kIMRefChangeFields[] = {
+    VPSDK_COPY(IMRefChangeNotifyMsg, m_kind, "param2"),
+    VPSDK_COPY(IMRefChangeNotifyMsg, m_text1, "msg1"),
+    VPSDK_COPY(IMRefChangeNotifyMsg, m_text2, "msg2"),
+};
+// Stream exceptions: the kind-0 notices name the stream in msg1, the kind-1
+// notices the session in param1.
+constexpr BodyCopy kVideoExceptionKind = VPSDK_COPY(VideoExpctionMsg, m_noticeKind, "");
+constexpr BodyCopy kVideoExceptionFields[] = {VPSDK_COPY(VideoExpctionMsg, m_urlList, "msg1")};
+constexpr BodyCopy kSessionExceptionFields[] = {VPSDK_COPY(VideoExpctionMsg, m_sessionId, "param1")};
+constexpr BodyCopy kStorageExceptionFields[] = {VPSDK_COPY(SSExpctionMsg, m_urlList, "msg1")};
+constexpr BodyCopy kTalkExceptionKind = VPSDK_COPY(TalkExpctionMsg, m_noticeKind, "");
+constexpr BodyCopy kTalkExceptionFields[] = {VPSDK_COPY(TalkExpctionMsg, m_sessionId, "param1")};
+constexpr BodyCopy kDecoderStatusFields[] = {
+    VPSDK_COPY(DevStatusNotifyMsg, m_deviceId, "msg1"),
+    VPSDK_COPY(DevStatusNotifyMsg, m_status, "param2", BodyCopyRule::kLowByte),
+};
+constexpr BodyCopy kUserDateFields[] = {
+    VPSDK_COPY(UserDateChangeMsg, m_param1, "param1"),
+    VPSDK_COPY(UserDateChangeMsg, m_param2, "param2"),
+    VPSDK_COPY(UserDateChangeMsg, m_msg1, "msg1"),
+    VPSDK_COPY(UserDateChangeMsg, m_msg2, "msg2"),
+};
+constexpr BodyCopy kUserStateKind = VPSDK_COPY(UserStateNotifyMsg, m_state, "");
+constexpr BodyCopy kUserStateFields[] = {VPSDK_COPY(UserStateNotifyMsg, m_userId, "param1")};
+constexpr BodyCopy kCustomerInfoFields[] = {VPSDK_COPY(CustomerInfoNotifyMsg, m_customerId, "msg1")};
+constexpr BodyCopy kServiceTimeOutFields[] = {
+    VPSDK_COPY_AT(ServiceTimeOutNotifyMsg, m_values, 0, "param1"),
+    VPSDK_COPY_AT(ServiceTimeOutNotifyMsg, m_values, 1, "param2"),
+    VPSDK_COPY(ServiceTimeOutNotifyMsg, m_msg1, "msg1"),
+    VPSDK_COPY(ServiceTimeOutNotifyMsg, m_msg2, "msg2"),
+};
+constexpr BodyCopy kAlarmReDealTimeFields[] = {VPSDK_COPY(GetAlarmReDealTimeMsg, m_reDealTime, "msg1")};
+constexpr BodyCopy kMaxPlayWndNumFields[] = {VPSDK_COPY(SetMaxPlayWndNumMsg, m_maxPlayWnd, "param1")};
+constexpr BodyCopy kCustomCaseFields[] = {VPSDK_COPY(CustomCaseNotifyMsg, m_notice, "msg1")};
+constexpr BodyCopy kGroupChangedKind = VPSDK_COPY(VSSTGroupChangedMsg, m_changeType, "");
+constexpr BodyCopy kGroupChangedFields[] = {VPSDK_COPY(VSSTGroupChangedMsg, m_text, "msg1")};
+constexpr BodyCopy kLinkResourceKind = VPSDK_COPY(LinkResNotifyMsg, m_kind, "");
+constexpr BodyCopy kLinkResourceFields[] = {VPSDK_COPY(LinkResNotifyMsg, m_text, "msg1")};
+// Platform alarms: kinds 1-3 carry msg1 as text; 4 param1; 5 param1, param2,
+// the number in msg1 and the text msg2; 6 param1 and msg2.
+constexpr BodyCopy kCmsAlarmKind = VPSDK_COPY(CMSAlarmNotifyMsg, m_notifyKind, "");
+constexpr BodyCopy kCmsAlarmTextFields[] = {VPSDK_COPY(CMSAlarmNotifyMsg, m_notifyText, "msg1")};
+constexpr BodyCopy kCmsAlarmParamFields[] = {VPSDK_COPY(CMSAlarmNotifyMsg, m_param1, "param1")};
+constexpr BodyCopy kCmsAlarmCountFields[] = {
+    VPSDK_COPY(CMSAlarmNotifyMsg, m_param1, "param1"),
+    VPSDK_COPY(CMSAlarmNotifyMsg, m_param2, "param2"),
+    VPSDK_COPY(CMSAlarmNotifyMsg, m_number, "msg1"),
+    VPSDK_COPY(CMSAlarmNotifyMsg, m_notifyText, "msg2"),
+};
+constexpr BodyCopy kCmsAlarmParamTextFields[] = {
+    VPSDK_COPY(CMSAlarmNotifyMsg, m_param1, "param1"),
+    VPSDK_COPY(CMSAlarmNotifyMsg, m_notifyText, "msg2"),
+};
+constexpr BodyCopy kMessageRequestFields[] = {
+    VPSDK_COPY(MessageRequestMsg, m_code, "code"),
+    VPSDK_COPY(MessageRequestMsg, m_param1, "param1"),
+    VPSDK_COPY(MessageRequestMsg, m_param2, "param2"),
+    VPSDK_COPY(MessageRequestMsg, m_msg1, "msg1", BodyCopyRule::kAsIs, kRequestTextMax),
+    VPSDK_COPY(MessageRequestMsg, m_msg2, "msg2", BodyCopyRule::kAsIs, kRequestTextMax),
+};
+
+constexpr NoticeCopy kOrgTextsCopy{nullptr, kOrgTextsFields};
+constexpr NoticeCopy kIMRefChangeCopy{nullptr, kIMRefChangeFields};
+constexpr NoticeCopy kVideoExceptionCopy{&kVideoExceptionKind, kVideoExceptionFields};
+constexpr NoticeCopy kSessionExceptionCopy{&kVideoExceptionKind, kSessionExceptionFields};
+constexpr NoticeCopy kStorageExceptionCopy{nullptr, kStorageExceptionFields};
+constexpr NoticeCopy kTalkExceptionCopy{&kTalkExceptionKind, kTalkExceptionFields};
+constexpr NoticeCopy kDecoderStatusCopy{nullptr, kDecoderStatusFields};
+constexpr NoticeCopy kUserDateCopy{nullptr, kUserDateFields};
+constexpr NoticeCopy kUserStateCopy{&kUserStateKind, kUserStateFields};
+constexpr NoticeCopy kCustomerInfoCopy{nullptr, kCustomerInfoFields};
+constexpr NoticeCopy kServiceTimeOutCopy{nullptr, kServiceTimeOutFields};
+constexpr NoticeCopy kAlarmReDealTimeCopy{nullptr, kAlarmReDealTimeFields};
+constexpr NoticeCopy kMaxPlayWndNumCopy{nullptr, kMaxPlayWndNumFields};
+constexpr NoticeCopy kCustomCaseCopy{nullptr, kCustomCaseFields};
+constexpr NoticeCopy kGroupChangedCopy{&kGroupChangedKind, kGroupChangedFields};
+constexpr NoticeCopy kLinkResourceCopy{&kLinkResourceKind, kLinkResourceFields};
+constexpr NoticeCopy kArgOnlyLinkResourceCopy{&kLinkResourceKind, {}};
+constexpr NoticeCopy kCmsAlarmTextCopy{&kCmsAlarmKind, kCmsAlarmTextFields};
+constexpr NoticeCopy kCmsAlarmParamCopy{&kCmsAlarmKind, kCmsAlarmParamFields};
+constexpr NoticeCopy kCmsAlarmCountCopy{&kCmsAlarmKind, kCmsAlarmCountFields};
+constexpr NoticeCopy kCmsAlarmParamTextCopy{&kCmsAlarmKind, kCmsAlarmParamTextFields};
+constexpr NoticeCopy kMessageRequestCopy{nullptr, kMessageRequestFields};
+
+// Fills body with the copy of request, arg going to the copy's arg member: 0,
+// or -1 without a copy or when the body is not the copy's.
+int32_t FillCopy(VPSDKCBMessage& body, const NoticeCopy* copy, cfl::CFLCUMessageRequest& request, int32_t arg) {
+  if (copy == nullptr) return -1;
+  if (copy->arg != nullptr && SetBodyNumber(*copy->arg, body, arg) != 0) return -1;
+  return CopyBodyFields(request, body, copy->fields);
+}
+
+}  // namespace
+
 CMSPushTranslator::CMSPushTranslator(const CMSContext& context, CMSServerLists& lists)
     : CMSPart(context), m_lists(lists) {}
 
 const CMSPushTranslator::PushedCodeRow* CMSPushTranslator::RowOf(int32_t code) {
-#define CMS_PUSHED_CODE_ROW(name, code, notice, fill, arg) \
-  PushedCodeRow{PushedCode::name, static_cast<uint32_t>(notice), &CMSPushTranslator::fill, arg},
+#define CMS_PUSHED_CODE_ROW(name, code, notice, fill, arg, copy) \
+  PushedCodeRow{PushedCode::name, static_cast<uint32_t>(notice), &CMSPushTranslator::fill, arg, copy},
   static constexpr PushedCodeRow kRows[] = {CMS_PUSHED_CODES(CMS_PUSHED_CODE_ROW)};
 #undef CMS_PUSHED_CODE_ROW
   for (const PushedCodeRow& row : kRows) {
@@ -156,10 +267,7 @@ int32_t CMSPushTranslator::ModifyLeader(cfl::CFLCUMessageRequest& request, const
 int32_t CMSPushTranslator::ModifyOrg(cfl::CFLCUMessageRequest& request, const PushedCodeRow& row) {
   OnOrgChangeNotice(&request, static_cast<int32_t>(row.code));
   DSL_LOG_INFO("MODIFY_ORG: coding=%s, name=%s", request.msg1, request.msg2);
-  m_context.PostNoticeOf<UserOrgChangedNotifyMsg>(row.notice, true, [&](UserOrgChangedNotifyMsg& b) {
-    b.m_text1 = request.msg1;
-    b.m_text2 = request.msg2;
-  });
+  CopiedNotice(request, row);
   return 0;
 }
 
@@ -171,12 +279,7 @@ void CMSPushTranslator::NotifyModifyLeader() {
 int32_t CMSPushTranslator::OnNotifyModifyIMUser(cfl::CFLCUMessageRequest& request) {
   if (static_cast<int64_t>(request.param2) != m_context.session.m_userId) return -1;
   DSL_LOG_INFO("IM_Notify: pRequest->_code = %d", static_cast<int>(static_cast<uint16_t>(request.code)));
-  return m_context.PostNoticeOf<IMRefChangeNotifyMsg>(VPSDK_CMD_IM_REF_CHANGE_NOTIFY, false,
-                                                      [&](IMRefChangeNotifyMsg& b) {
-                                                        b.m_kind = static_cast<int32_t>(request.param2);
-                                                        b.m_text1 = request.msg1;
-                                                        b.m_text2 = request.msg2;
-                                                      });
+  return PostCopied(VPSDK_CMD_IM_REF_CHANGE_NOTIFY, &kIMRefChangeCopy, request, 0, false);
 }
 
 int32_t CMSPushTranslator::PostOrgChange(int32_t kind, const std::string& text, bool flag) {
@@ -230,45 +333,14 @@ int32_t CMSPushTranslator::OnOrgChangeNotice(cfl::CFLCUMessageRequest* request, 
 
 // ---- Notices of one code ------------------------------------------------------------
 
-// Stream exceptions go to the transit module, which owns the sessions: the
-// kind-0 notices name the stream in msg1, the kind-1 notices the session in
-// param1.
+// Stream exceptions go to the transit module, which owns the sessions.
 int32_t CMSPushTranslator::StreamException(cfl::CFLCUMessageRequest& request, const PushedCodeRow& row) {
   VPSDKModule* transit = m_context.entity ? m_context.entity->GetTransitModule() : nullptr;
   VPSDKMessagePtr notice = NewMessage(row.notice);
-  if (notice->GetInnerMsg() == nullptr || transit == nullptr) return -1;
-  if (auto* b = notice->Body<VideoExpctionMsg>()) {
-    b->m_noticeKind = row.arg;
-    if (row.arg == 1) {
-      b->m_sessionId = static_cast<int32_t>(request.param1);
-    } else {
-      BoundedCopy(b->m_urlList, kExceptionTextMax + 1, request.msg1);
-    }
-  } else if (auto* b = notice->Body<SSExpctionMsg>()) {
-    BoundedCopy(b->m_urlList, kExceptionTextMax + 1, request.msg1);
-  } else if (auto* b = notice->Body<TalkExpctionMsg>()) {
-    b->m_noticeKind = row.arg;
-    b->m_sessionId = static_cast<int32_t>(request.param1);
-  }
-  notice->GetInnerMsg()->m_cmd = static_cast<int32_t>(row.notice);
+  VPSDKCBMessage* body = notice->GetInnerMsg();
+  if (body == nullptr || transit == nullptr || FillCopy(*body, row.copy, request, row.arg) != 0) return -1;
+  body->m_cmd = static_cast<int32_t>(row.notice);
   return notice->Post(transit, nullptr, 0) == 0 ? 0 : -1;
-}
-
-int32_t CMSPushTranslator::DecoderStatus(cfl::CFLCUMessageRequest& request, const PushedCodeRow& row) {
-  return m_context.PostNoticeOf<DevStatusNotifyMsg>(row.notice, true, [&](DevStatusNotifyMsg& b) {
-    BoundedCopy(b.m_deviceId, request.msg1);
-    b.m_status = static_cast<int32_t>(request.param2 & 0xff);
-    DSL_LOG_INFO("cms report decoder(%s) status: %d", b.m_deviceId, b.m_status);
-  });
-}
-
-int32_t CMSPushTranslator::UserDateChange(cfl::CFLCUMessageRequest& request, const PushedCodeRow& row) {
-  return m_context.PostNoticeOf<UserDateChangeMsg>(row.notice, true, [&](UserDateChangeMsg& b) {
-    b.m_param1 = static_cast<int64_t>(request.param1);
-    b.m_param2 = static_cast<int64_t>(request.param2);
-    BoundedCopy(b.m_msg1, request.msg1);
-    BoundedCopy(b.m_msg2, request.msg2);
-  });
 }
 
 int32_t CMSPushTranslator::BareNotice(cfl::CFLCUMessageRequest&, const PushedCodeRow& row) {
@@ -281,57 +353,31 @@ int32_t CMSPushTranslator::ServerRegistered(cfl::CFLCUMessageRequest& request, c
   return 0;
 }
 
-int32_t CMSPushTranslator::UserState(cfl::CFLCUMessageRequest& request, const PushedCodeRow& row) {
-  return m_context.PostNoticeOf<UserStateNotifyMsg>(row.notice, true, [&](UserStateNotifyMsg& b) {
-    b.m_userId = static_cast<int32_t>(request.param1 & 0xffffffffu);
-    b.m_state = row.arg;
-    DSL_LOG_INFO(row.code == PushedCode::kUserLogin
-                     ? "[PSDK] OnMessageRequest CU_USER_LOGIN nUserId[%d] nState[%d] cmd[%d]"
-                     : "[PSDK] OnMessageRequest CU_USER_LOGOUT nUserId[%d] nState[%d] cmd[%d]",
-                 b.m_userId, b.m_state, static_cast<int>(row.code));
-  });
-}
-
 int32_t CMSPushTranslator::CustomerInfo(cfl::CFLCUMessageRequest& request, const PushedCodeRow& row) {
   if (request.msg1[0] == '\0') {
     DSL_LOG_ERR("OnMessageRequest DEL_CUSTOMER_INFO pRequest->_strMsg1 is empty");
     return 0;
   }
-  return m_context.PostNoticeOf<CustomerInfoNotifyMsg>(
-      row.notice, true, [&](CustomerInfoNotifyMsg& b) { BoundedCopy(b.m_customerId, request.msg1); });
+  return CopiedNotice(request, row);
 }
 
-int32_t CMSPushTranslator::ServiceTimeOut(cfl::CFLCUMessageRequest& request, const PushedCodeRow& row) {
-  return m_context.PostNoticeOf<ServiceTimeOutNotifyMsg>(row.notice, true, [&](ServiceTimeOutNotifyMsg& b) {
-    b.m_values[0] = static_cast<int32_t>(request.param1);
-    b.m_values[1] = static_cast<int32_t>(request.param2);
-    BoundedCopy(b.m_msg1, request.msg1);
-    BoundedCopy(b.m_msg2, request.msg2);
-  });
+int32_t CMSPushTranslator::CopiedNotice(cfl::CFLCUMessageRequest& request, const PushedCodeRow& row) {
+  DSL_LOG_INFO("[PSDK] pushed code %d: notice %u", static_cast<int>(row.code), static_cast<unsigned>(row.notice));
+  return PostCopied(row.notice, row.copy, request, row.arg, true);
+}
+
+int32_t CMSPushTranslator::PostCopied(uint32_t type, const NoticeCopy* copy, cfl::CFLCUMessageRequest& request,
+                                      int32_t arg, bool withSequence) {
+  VPSDKMessagePtr notice = NewMessage(type);
+  VPSDKCBMessage* body = notice->GetInnerMsg();
+  if (body == nullptr || FillCopy(*body, copy, request, arg) != 0) return -1;
+  return m_context.PostNotice(notice.get(), withSequence);
 }
 
 int32_t CMSPushTranslator::UpdateSleep(cfl::CFLCUMessageRequest& request, const PushedCodeRow& row) {
   request.code = kSleepNoticeCode;
   VPSDKMessagePtr sleep = NewMessage(row.notice);
   return m_context.PostNotice(sleep.get(), false);
-}
-
-int32_t CMSPushTranslator::AlarmReDealTime(cfl::CFLCUMessageRequest& request, const PushedCodeRow& row) {
-  return m_context.PostNoticeOf<GetAlarmReDealTimeMsg>(row.notice, true, [&](GetAlarmReDealTimeMsg& b) {
-    b.m_reDealTime = static_cast<int32_t>(std::strtol(request.msg1, nullptr, 10));
-  });
-}
-
-int32_t CMSPushTranslator::MaxPlayWndNum(cfl::CFLCUMessageRequest& request, const PushedCodeRow& row) {
-  return m_context.PostNoticeOf<SetMaxPlayWndNumMsg>(
-      row.notice, true, [&](SetMaxPlayWndNumMsg& b) { b.m_maxPlayWnd = static_cast<int32_t>(request.param1); });
-}
-
-int32_t CMSPushTranslator::CustomCase(cfl::CFLCUMessageRequest& request, const PushedCodeRow& row) {
-  return m_context.PostNoticeOf<CustomCaseNotifyMsg>(row.notice, true, [&](CustomCaseNotifyMsg& b) {
-    BoundedCopy(b.m_notice, request.msg1);
-    DSL_LOG_INFO("CustomCaseNotifyMsg notifymsg[%s]", b.m_notice);
-  });
 }
 
 // The whole tree again from "001", answered to the callback module.
@@ -347,13 +393,6 @@ int32_t CMSPushTranslator::ReloadTree(cfl::CFLCUMessageRequest&, const PushedCod
   return PostToSelf(reload.get(), 0);
 }
 
-int32_t CMSPushTranslator::GroupChanged(cfl::CFLCUMessageRequest& request, const PushedCodeRow& row) {
-  return m_context.PostNoticeOf<VSSTGroupChangedMsg>(row.notice, true, [&](VSSTGroupChangedMsg& b) {
-    b.m_changeType = row.arg;
-    BoundedCopy(b.m_text, request.msg1);
-  });
-}
-
 // Posted to the module as a request it answers 0 at once, so the notice
 // reaches the callback module as that answer.
 int32_t CMSPushTranslator::ParkingLotChange(cfl::CFLCUMessageRequest& request, const PushedCodeRow& row) {
@@ -365,51 +404,6 @@ int32_t CMSPushTranslator::ParkingLotChange(cfl::CFLCUMessageRequest& request, c
   b->m_changeType = row.arg;
   BoundedCopy(b->m_text, JoinedText(request.msg1, request.msg2, kTextMax).c_str());
   return PostToSelf(lot.get(), 1);
-}
-
-int32_t CMSPushTranslator::LinkResource(cfl::CFLCUMessageRequest& request, const PushedCodeRow& row) {
-  return m_context.PostNoticeOf<LinkResNotifyMsg>(row.notice, true, [&](LinkResNotifyMsg& b) {
-    b.m_kind = row.arg;
-    if (row.code != PushedCode::kLinkResource4) BoundedCopy(b.m_text, request.msg1);
-  });
-}
-
-// Kinds 1-3 carry msg1 as text; 4 param1; 5 param1, param2, the number in
-// msg1 and the text msg2; 6 param1 and msg2.
-int32_t CMSPushTranslator::CmsAlarm(cfl::CFLCUMessageRequest& request, const PushedCodeRow& row) {
-  return m_context.PostNoticeOf<CMSAlarmNotifyMsg>(row.notice, true, [&](CMSAlarmNotifyMsg& b) {
-    b.m_notifyKind = row.arg;
-    switch (row.code) {
-      case PushedCode::kCmsAlarm1:
-      case PushedCode::kCmsAlarm2:
-      case PushedCode::kCmsAlarm3:
-        BoundedCopy(b.m_notifyText, request.msg1);
-        break;
-      case PushedCode::kCmsAlarm4:
-        b.m_param1 = static_cast<int64_t>(request.param1);
-        break;
-      case PushedCode::kCmsAlarm5:
-        b.m_param1 = static_cast<int64_t>(request.param1);
-        b.m_param2 = static_cast<int64_t>(request.param2);
-        b.m_number = static_cast<int32_t>(std::strtol(request.msg1, nullptr, 10));
-        BoundedCopy(b.m_notifyText, request.msg2);
-        break;
-      default:
-        b.m_param1 = static_cast<int64_t>(request.param1);
-        BoundedCopy(b.m_notifyText, request.msg2);
-        break;
-    }
-  });
-}
-
-int32_t CMSPushTranslator::MessageRequest(cfl::CFLCUMessageRequest& request, const PushedCodeRow& row) {
-  return m_context.PostNoticeOf<MessageRequestMsg>(row.notice, true, [&](MessageRequestMsg& b) {
-    b.m_code = static_cast<uint32_t>(row.code);
-    b.m_param1 = static_cast<int64_t>(request.param1);
-    b.m_param2 = static_cast<int64_t>(request.param2);
-    BoundedCopy(b.m_msg1, kRequestTextMax, request.msg1);
-    BoundedCopy(b.m_msg2, kRequestTextMax, request.msg2);
-  });
 }
 
 // ---- Other pushed requests ------------------------------------------------------------

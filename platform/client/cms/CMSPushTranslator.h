@@ -1,7 +1,8 @@
 #pragma once
 // `CMSPushTranslator`: turns what the central management server pushes as
 // CFL requests into the client's messages: the coded function messages
-// (`cuFunMessage`, one row per code in CMSPushedCodes.def), the changed
+// (`cuFunMessage`, one row per code in CMSPushedCodes.def, whose notice body
+// is filled by a copy table over the message's field descriptors), the changed
 // channel rights (`notify`), a new calibration file (`MCaliInfoNotify`) and a
 // video another user shares (`funShareVideo`). Most become notices for the
 // callback module; organisation changes and reloads become work for the
@@ -20,7 +21,9 @@
 
 namespace VPSdk {
 
-#define CMS_PUSHED_CODE_ENUM(name, code, notice, fill, arg) name = code,
+struct NoticeCopy;
+
+#define CMS_PUSHED_CODE_ENUM(name, code, notice, fill, arg, copy) name = code,
 enum class PushedCode : uint16_t { CMS_PUSHED_CODES(CMS_PUSHED_CODE_ENUM) };
 #undef CMS_PUSHED_CODE_ENUM
 
@@ -52,6 +55,7 @@ class CMSPushTranslator : private CMSPart {
     uint32_t notice;  // the VPSDK_CMD_ type the row creates, 0 for none
     Fill fill;
     int32_t arg;
+    const NoticeCopy* copy;  // what the notice's body takes from the message; null for none
   };
   static const PushedCodeRow* RowOf(int32_t code);
 
@@ -61,24 +65,19 @@ class CMSPushTranslator : private CMSPart {
   int32_t ModifyLeader(cfl::CFLCUMessageRequest& request, const PushedCodeRow& row);
   int32_t ModifyOrg(cfl::CFLCUMessageRequest& request, const PushedCodeRow& row);
   int32_t StreamException(cfl::CFLCUMessageRequest& request, const PushedCodeRow& row);
-  int32_t DecoderStatus(cfl::CFLCUMessageRequest& request, const PushedCodeRow& row);
-  int32_t UserDateChange(cfl::CFLCUMessageRequest& request, const PushedCodeRow& row);
   int32_t BareNotice(cfl::CFLCUMessageRequest& request, const PushedCodeRow& row);
   int32_t ServerRegistered(cfl::CFLCUMessageRequest& request, const PushedCodeRow& row);
-  int32_t UserState(cfl::CFLCUMessageRequest& request, const PushedCodeRow& row);
   int32_t CustomerInfo(cfl::CFLCUMessageRequest& request, const PushedCodeRow& row);
-  int32_t ServiceTimeOut(cfl::CFLCUMessageRequest& request, const PushedCodeRow& row);
   int32_t UpdateSleep(cfl::CFLCUMessageRequest& request, const PushedCodeRow& row);
-  int32_t AlarmReDealTime(cfl::CFLCUMessageRequest& request, const PushedCodeRow& row);
-  int32_t MaxPlayWndNum(cfl::CFLCUMessageRequest& request, const PushedCodeRow& row);
-  int32_t CustomCase(cfl::CFLCUMessageRequest& request, const PushedCodeRow& row);
   int32_t ReloadTree(cfl::CFLCUMessageRequest& request, const PushedCodeRow& row);
-  int32_t GroupChanged(cfl::CFLCUMessageRequest& request, const PushedCodeRow& row);
   int32_t ParkingLotChange(cfl::CFLCUMessageRequest& request, const PushedCodeRow& row);
-  int32_t LinkResource(cfl::CFLCUMessageRequest& request, const PushedCodeRow& row);
-  int32_t CmsAlarm(cfl::CFLCUMessageRequest& request, const PushedCodeRow& row);
-  int32_t MessageRequest(cfl::CFLCUMessageRequest& request, const PushedCodeRow& row);
+  // A notice of the row's type whose body is the row's copy of the message.
+  int32_t CopiedNotice(cfl::CFLCUMessageRequest& request, const PushedCodeRow& row);
 
+  // A notice of the type whose body copy fills from request, arg going to the
+  // copy's arg member. -1 when the body could not be made or filled.
+  int32_t PostCopied(uint32_t type, const NoticeCopy* copy, cfl::CFLCUMessageRequest& request, int32_t arg,
+                     bool withSequence);
   // Code 1's own notices: the leader notice, then the messaging-user notice
   // when the change names this user.
   void NotifyModifyLeader();
