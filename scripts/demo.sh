@@ -82,11 +82,14 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 
+union_salt=$(setting app.union_login_salt "")
+
 # Starts the stand-in on the given port; sets server_pid and port, or fails.
 start_server() {
   : >"$work/port"
   python3 "$root/tools/api_server/api_server.py" --port "$1" \
     --fixtures "$root/tools/api_server/demo" --journal "$work/journal.jsonl" \
+    --accounts "$root/tools/api_server/account/users.json" --union-login-salt "$union_salt" \
     >"$work/port" 2>"$work/server.err" &
   server_pid=$!
   local tries=$((start_limit_s * 10))

@@ -2,15 +2,22 @@
 
 #include "app/discovery/VTHomeViewController.h"
 #include "app/foundation/AFServer.h"
+#include "app/foundation/AppContext.h"
 #include "app/foundation/Common.h"
 #include "app/foundation/DefaultsKeys.h"
 #include "app/foundation/MainViewController.h"
+#include "app/foundation/Singleton.h"
 #include "app/foundation/VTFont.h"
 #include "app/foundation/VTTools.h"
 #include "app/neighbours/OrdersStandIns.h"
 #include "kit/foundation/RunLoop.h"
+#include "kit/foundation/Settings.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/services/PushService.h"
+#include "kit/services/WXApi.h"
+#include "kit/services/WeiboSDK.h"
+#include "kit/ui/AlertView.h"
+#include "kit/ui/ProgressOverlay.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Screen.h"
@@ -26,6 +33,14 @@ namespace {
 const Color kBrandGreen = Color::rgb(30, 180, 130);
 constexpr double kPanelCorner = 20;
 constexpr double kTipFade = 2.0;
+
+const std::string kSinaLoginSuccess = "SinaLoginSuccess";
+const std::string kWechatLoginSuccess = "WechatLoginSuccess";
+const std::string kQQAppIdSetting = "services.qq.app_id";
+const std::string kWeiboKeySetting = "services.weibo.app_key";
+const std::string kWeiboRedirectSetting = "services.weibo.redirect_url";
+
+std::string setting(const std::string& key) { return kit::Settings::shared().string(key, ""); }
 
 bool isTeacherListTag(const std::string& tag) {
   return tag == "TeacherList" || tag == "TeacherDetail" || tag == "CompanyTeacherList";
@@ -74,6 +89,48 @@ void VTRegisterViewController::viewDidLoad() {
   loginButton->addTarget(this, &VTRegisterViewController::LoginButtnClick, kit::ui::ControlEvent::TouchUpInside);
   view()->addSubview(loginButton);
   setLoginEnabled(false);
+  buildThirdLoginPanel();
+
+  // The application delegate posts these when an outside login came back.
+  auto& center = kit::NotificationCenter::defaultCenter();
+  observers_.push_back(center.observe(kSinaLoginSuccess, [weak](const kit::Notification& n) {
+    if (auto self = weak.lock()) self->sinaLoginSuccess(n);
+  }));
+  observers_.push_back(center.observe(kWechatLoginSuccess, [weak](const kit::Notification& n) {
+    if (auto self = weak.lock()) self->wechatLoginSuccess(n);
+  }));
+}
+
+void VTRegisterViewController::buildThirdLoginPanel() {
+  const double W = kit::ui::Screen::main().width();
+  const double H = view()->bounds().height();
+  thirdLoginView = kit::ui::make<kit::ui::View>(Rect(0, H - kThirdPanelHeight, W, kThirdPanelHeight));
+  thirdLoginView->backgroundColor = Color::clear();
+  view()->addSubview(thirdLoginView);
+  auto thirdLoginLabel = kit::ui::make<kit::ui::Label>(Rect(0, 9, W, 21));
+  thirdLoginLabel->setText("其他登录方式");
+  thirdLoginLabel->textColor = Color::whiteColor();
+  thirdLoginLabel->textAlignment = kit::ui::TextAlignment::Center;
+  thirdLoginLabel->font = VTFont::systemFontOfSize(14);
+  thirdLoginView->addSubview(thirdLoginLabel);
+
+  auto icon = [&](const char* image, double x, void (VTRegisterViewController::*action)(kit::ui::Button*)) {
+    auto button = kit::ui::make<kit::ui::Button>(Rect(x, 9 + 21 + 20, kThirdIconSize, kThirdIconSize));
+    button->setImage(kit::ui::Image::imageNamed(image));
+    button->addTarget(this, action, kit::ui::ControlEvent::TouchUpInside);
+    thirdLoginView->addSubview(button);
+    return button;
+  };
+  if (kit::services::WXApi::shared().isWXAppInstalled()) {
+    const double gap = (W - 231) / 2;
+    QQLoginButton = icon("qq_icon", 45, &VTRegisterViewController::QQLoginButtonClick);
+    WechatLoginButton = icon("wechat_icon", 45 + kThirdIconSize + gap, &VTRegisterViewController::WechatLoginButtonClick);
+    SinaLoginButton =
+        icon("sina_icon", 45 + 2 * (kThirdIconSize + gap), &VTRegisterViewController::SinaLoginButtonClick);
+  } else {
+    QQLoginButton = icon("qq_icon", W / 4 - kThirdIconSize / 2, &VTRegisterViewController::QQLoginButtonClick);
+    SinaLoginButton = icon("sina_icon", W * 3 / 4 - kThirdIconSize / 2, &VTRegisterViewController::SinaLoginButtonClick);
+  }
 }
 
 void VTRegisterViewController::viewWillAppear(bool animated) {
@@ -185,24 +242,142 @@ void VTRegisterViewController::initAlterView(const std::string& text) {
       [weakTip](bool) { if (auto t = weakTip.lock()) t->removeFromSuperview(); });
 }
 
+// ---- Outside-account login
+
+void VTRegisterViewController::QQLoginButtonClick(kit::ui::Button*) {
+  tencentOAuth = std::make_unique<kit::services::TencentOAuth>(
+      setting(kQQAppIdSetting), static_cast<kit::services::TencentSessionDelegate*>(this));
+  tencentOAuth->authorize({"get_user_info", "get_simple_userinfo"}, true);
+}
+
+void VTRegisterViewController::tencentDidLogin() {
+  if (tencentOAuth->accessToken.empty()) return alert("提示", "登录失败，获取token失败");
+  openID = tencentOAuth->openId;
+  if (!tencentOAuth->getUserInfo()) alert("提示", "获取用户信息失败");
+}
+
+void VTRegisterViewController::tencentDidNotLogin(bool) { kit::ui::ProgressOverlay::hideAllOn(view().get(), true); }
+
+void VTRegisterViewController::getUserInfoResponse(const kit::services::APIResponse& response) {
+  if (response.retCode != 0) return alert("操作失败", response.errorMsg);
+  UnionLogin(kit::Value(openID), response.jsonResponse["nickname"], response.jsonResponse["figureurl_qq_2"], kSourceQQ);
+}
+
+void VTRegisterViewController::WechatLoginButtonClick(kit::ui::Button*) {
+  auto& wechat = kit::services::WXApi::shared();
+  if (!wechat.isWXAppInstalled()) return Common::ShowHUD(view(), kNoWechat);
+  kit::services::SendAuthReq request;
+  request.scope = "snsapi_userinfo";
+  // A fresh random state that the application delegate checks on return, so a
+  // forged or replayed return cannot log someone in.
+  request.state = AppContext::current().newWechatLoginState();
+  if (request.state.empty()) return Common::ShowHUD(view(), kThirdLoginFailed);
+  wechat.sendReq(request);
+}
+
+void VTRegisterViewController::wechatLoginSuccess(const kit::Notification& notification) {
+  const kit::Value& profile = notification.object;
+  openID = profile["openid"].textOr("");
+  UnionLogin(profile["openid"], profile["nickname"], profile["headimgurl"], kSourceWechat);
+}
+
+void VTRegisterViewController::SinaLoginButtonClick(kit::ui::Button*) {
+  Singleton::shareSingleton().purpose = "gotoUnionLogin";
+  kit::services::WeiboSDK::shared().sendAuthorizeRequest(setting(kWeiboRedirectSetting), "");
+}
+
+void VTRegisterViewController::sinaLoginSuccess(const kit::Notification& notification) {
+  openID = notification.object["accessToken"].textOr("");
+  kit::ui::ProgressOverlay::showOn(view().get(), true);
+  std::weak_ptr<VTRegisterViewController> weak = sharedAs<VTRegisterViewController>();  // expired: screen gone
+  std::string base = setting(kWeiboApiBaseSetting);
+  if (base.empty()) return weiboProfileReply(std::nullopt);  // not configured: as a failed request
+  if (base.back() != '/') base += "/";
+  AFServer::GET(
+      base + "2/users/show.json",
+      {{"uid", notification.object["userID"].textOr("")}, {"access_token", openID}, {"source", setting(kWeiboKeySetting)}},
+      [weak](const std::optional<kit::Value>& profile) {
+        if (auto self = weak.lock()) self->weiboProfileReply(profile ? profile : kit::Value());
+      },
+      [weak](const auto&) {
+        if (auto self = weak.lock()) self->weiboProfileReply(std::nullopt);
+      });
+}
+
+// nullopt: the request failed; a value that is not an object: the reply was not one.
+void VTRegisterViewController::weiboProfileReply(const std::optional<kit::Value>& profile) {
+  kit::ui::ProgressOverlay::hideAllOn(view().get(), true);
+  if (!profile) return alert("提示", "获取微博用户信息失败");
+  if (!profile->isObject()) return alert("提示", "登录失败");
+  UnionLogin((*profile)["id"], (*profile)["name"], (*profile)["avatar_large"], kSourceWeibo);
+}
+
+void VTRegisterViewController::UnionLogin(const kit::Value& openId, const kit::Value& nickName,
+                                          const kit::Value& avatar, const std::string& source) {
+  const std::string thirdId = openId.textOr("");
+  const std::string timestamp = Common::getTimeStamp();
+  const auto sign = Common::getUnionLoginSign(thirdId, timestamp);
+  if (!sign) return Common::ShowHUD(view(), kThirdLoginFailed);  // no signing salt configured
+  kit::ui::ProgressOverlay::showOn(view().get(), true);
+  kit::net::Fields fields{{"action", "third_login"},
+                          {"third_source", source},
+                          {"third_id", thirdId},
+                          {"timestamp", timestamp},
+                          {"nickname", nickName.textOr("")},
+                          {"avatar", avatar.textOr("")},
+                          {"sign", *sign},
+                          {"device_token", kit::UserDefaults::standard().string(keys::DeviceToken).value_or("")},
+                          {"cid", kit::services::PushService::shared().clientId}};
+  std::weak_ptr<VTRegisterViewController> weak = sharedAs<VTRegisterViewController>();  // expired: screen gone
+  AFServer::registerUserWithUrl(
+      "user_api.php", fields,
+      [weak, source](const std::optional<kit::Value>& reply) {
+        if (auto self = weak.lock()) self->thirdLoginReply(reply, source);
+      },
+      [weak](const auto&) {
+        if (auto self = weak.lock()) kit::ui::ProgressOverlay::hideAllOn(self->view().get(), true);
+      });
+}
+
+void VTRegisterViewController::thirdLoginReply(const std::optional<kit::Value>& reply, const std::string& source) {
+  kit::ui::ProgressOverlay::hideAllOn(view().get(), true);
+  const kit::Value& envelope = reply ? *reply : kit::Value::null();
+  if (envelope["code"].textOr("") != "1") return Common::ShowHUD(view(), kThirdLoginFailed);
+  VTTools::setSingletonObject(kit::Value(envelope["id"].textOr("")), keys::VTUID);
+  VTTools::setSingletonObject(kit::Value(source), kDeBindingStatusKey);
+  Common::ShowHUD(view(), envelope["msg"].textOr(""));
+  reporter::TRReporter::recordLoginWithuid(VTTools::uid());
+  auto keep = sharedAs<VTRegisterViewController>();  // dismissing releases the screen
+  if (auto* nav = navigationController()) nav->dismissViewControllerAnimated(true);
+  runTagFollowUp();
+  // The phone path shows the tab bar again; so does this one, or it stays hidden.
+  MainViewController::setTabbarHidden(this, false);
+}
+
+void VTRegisterViewController::alert(const std::string& title, const std::string& message) {
+  std::make_shared<kit::ui::AlertView>(title, message, nullptr, "确定")->show();
+}
+
 // ---- Leaving
 
 void VTRegisterViewController::gobackPervc() {
   auto keep = sharedAs<VTRegisterViewController>();  // dismissing releases the screen
   if (modalView) {
-    auto home = std::dynamic_pointer_cast<VTHomeViewController>(mainReservationVC.lock());
-    auto receiver = delegate.lock();
-    const std::string tag = loginComeFromStr;
     if (auto* nav = navigationController()) nav->dismissViewControllerAnimated(true);
-    if (tag == kMessageBoxTag) {
-      if (home) home->pushToMessageBoxViewController();
-    } else if (isTeacherListTag(tag) && receiver) {
-      receiver->RegistBackRefesh();
-    }
+    runTagFollowUp();
   } else if (auto* nav = navigationController()) {
     nav->popToRootViewControllerAnimated(true);
   }
   MainViewController::setTabbarHidden(this, false);
+}
+
+void VTRegisterViewController::runTagFollowUp() {
+  if (loginComeFromStr == kMessageBoxTag) {
+    if (auto home = std::dynamic_pointer_cast<VTHomeViewController>(mainReservationVC.lock()))
+      home->pushToMessageBoxViewController();
+  } else if (isTeacherListTag(loginComeFromStr)) {
+    if (auto receiver = delegate.lock()) receiver->RegistBackRefesh();
+  }
 }
 
 void VTRegisterViewController::goBack(kit::ui::Button*) {

@@ -32,7 +32,7 @@ void LoginGate::setFactory(Factory f) { factory() = std::move(f); }
 
 void LoginGate::present(kit::ui::ViewController& from, const std::string& loginComeFromStr) {
   std::shared_ptr<kit::ui::ViewController> login =
-      factory() ? factory()(loginComeFromStr) : std::make_shared<LoginStandInViewController>(loginComeFromStr);
+      factory() ? factory()(loginComeFromStr, from) : std::make_shared<LoginStandInViewController>(loginComeFromStr);
   auto nav = std::make_shared<CustomNavigationController>(login);
   nav->setNavigationBarHidden(true);
   nav->modalTransitionStyle = kit::ui::ModalTransitionStyle::CoverVertical;

@@ -15,8 +15,10 @@ namespace app {
 
 class LoginGate {
  public:
-  // Makes the login screen for a caller tag ("UserCenter", "MianViewToMessgeBox").
-  using Factory = std::function<std::shared_ptr<kit::ui::ViewController>(const std::string& loginComeFromStr)>;
+  // Makes the login screen for a caller tag ("UserCenter", "MianViewToMessgeBox")
+  // and the screen that asks (some tags hand it to the login screen).
+  using Factory = std::function<std::shared_ptr<kit::ui::ViewController>(const std::string& loginComeFromStr,
+                                                                         kit::ui::ViewController& from)>;
   // Replaces the factory; an empty one restores the default.
   static void setFactory(Factory factory);
   // Presents the login screen over `from`, cover-vertical, animated.

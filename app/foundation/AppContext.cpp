@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "app/foundation/AFServer.h"
+#include "kit/crypto/Crypto.h"
 #include "reporter/TRReporter.h"
 
 namespace app {
@@ -49,6 +50,22 @@ AppContext& AppContext::current() {
   // without a launch of its own may reach it until the process ends.
   static AppContext* process = new AppContext();
   return *process;
+}
+
+namespace {
+constexpr size_t kWechatStateBytes = 16;
+}
+
+std::string AppContext::newWechatLoginState() {
+  auto bytes = kit::crypto::randomBytes(kWechatStateBytes);
+  wechatLoginState_ = bytes ? kit::crypto::toHex(*bytes) : std::string();
+  return wechatLoginState_;
+}
+
+bool AppContext::takeWechatLoginState(const std::string& state) {
+  const bool ok = !wechatLoginState_.empty() && state == wechatLoginState_;
+  if (ok) wechatLoginState_.clear();
+  return ok;
 }
 
 const kit::net::HttpSession& AppContext::apiClient() {

@@ -65,6 +65,13 @@ class AppContext {
   // The usage-event reporter of this launch.
   reporter::TRReporter& reporter() { return *reporter_; }
 
+  // WeChat login: a fresh random state for the authorisation request under way
+  // (empty when the system's random source fails: then no request may go), and
+  // whether a response carries it. A state is taken once; a response with any
+  // other state (a forged or replayed return) is refused.
+  std::string newWechatLoginState();
+  bool takeWechatLoginState(const std::string& state);
+
   // The client of the application's API: the base Singleton's requestHttpURL
   // names when first used, "api_v6/" below it, and the time-out setting.
   const kit::net::HttpSession& apiClient();
@@ -108,6 +115,8 @@ class AppContext {
   kit::ScopedInstall<kit::services::SocialShare> shareInstalled_{&socialShare};
   kit::ScopedInstall<kit::services::PushService> pushInstalled_{&pushService};
   kit::ScopedInstall<kit::services::AlipaySDK> alipayInstalled_{&alipaySDK};
+
+  std::string wechatLoginState_;  // main thread; empty when no WeChat login is under way
 
   std::mutex clientMutex_;
   std::unique_ptr<kit::net::HttpSession> apiClient_;  // guarded by clientMutex_; made on first use

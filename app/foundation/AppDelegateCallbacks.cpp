@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/foundation/AFServer.h"
+#include "app/foundation/AppContext.h"
 #include "app/foundation/AppDelegate.h"
 #include "app/foundation/Singleton.h"
 #include "app/neighbours/WalletStandIns.h"
@@ -123,7 +124,9 @@ void AppDelegate::onReq(const kit::services::BaseReq&) {}
 
 void AppDelegate::onResp(const kit::services::BaseResp& resp) {
   if (auto* auth = dynamic_cast<const kit::services::SendAuthResp*>(&resp)) {
-    if (auth->errCode == kit::services::WXSuccess) exchangeWechatCode(auth->code);
+    // Only the return of the login this launch asked for, carrying its state.
+    if (auth->errCode == kit::services::WXSuccess && AppContext::current().takeWechatLoginState(auth->state))
+      exchangeWechatCode(auth->code);
     return;
   }
   if (dynamic_cast<const kit::services::PayResp*>(&resp)) {

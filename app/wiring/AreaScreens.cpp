@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/account/VTRegisterViewController.h"
 #include "app/booking/VTReserveViewController.h"
 #include "app/discovery/CourseScreens.h"
+#include "app/discovery/LoginGate.h"
 #include "app/discovery/NeighbourScreens.h"
 #include "app/discovery/VTClassRoomViewController.h"
 #include "app/discovery/VTCourseDetailViewController.h"
@@ -72,6 +74,18 @@ void installNamedScreens() {
   });
 }
 
+// The login screen behind every gate: modal, tagged by its caller; the home
+// screen receives the message box after a login for it, the booking screen is
+// kept for its caller.
+std::shared_ptr<kit::ui::ViewController> makeLoginScreen(const std::string& tag, kit::ui::ViewController& from) {
+  auto login = std::make_shared<VTRegisterViewController>();
+  login->modalView = true;
+  login->loginComeFromStr = tag;
+  if (tag == VTRegisterViewController::kMessageBoxTag) login->mainReservationVC = from.sharedAs<kit::ui::ViewController>();
+  if (tag == "ReservationToShopCart") login->reserveVC = from.sharedAs<kit::ui::ViewController>();
+  return login;
+}
+
 // The pixels of a picture the renderer does not know: a local file named by its address.
 QImage localFilePixels(const kit::ui::Image& image) {
   if (image.sourceURL.empty()) return {};
@@ -114,6 +128,7 @@ void installAreaScreens() {
   VTCommonWebViewController::teacherDetailFactory() = makeTeacherDetail;
   PushScreens::shared().teacherDetail = makeTeacherDetail;
   AFServer::setJpegEncoder(encodeJpeg);
+  LoginGate::setFactory(makeLoginScreen);
 }
 
 }  // namespace app

@@ -51,6 +51,11 @@ with that content encoding. "refuse": true closes the listening socket until it
 is set back to false (from the control file: the control endpoint cannot be
 reached while refusing). GET /__control answers the rules in force;
 DELETE /__control clears them.
+
+Accounts. With --accounts USERS.json the user actions "login", "third_login"
+(its signature checked with --union-login-salt when given) and "getInfo" are
+answered from those users (account_actions.py) before the fixtures; rules
+still come first.
 """
 
 import argparse
@@ -69,6 +74,7 @@ import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import standin_common  # noqa: E402  (tools/, beside this folder)
+from account_actions import AccountActions  # noqa: E402  (beside this file)
 
 CONTROL_PATH = "/__control"
 CONTROL_POLL_S = 0.05
@@ -85,6 +91,7 @@ class State:
         self.refuse = False
         self.journal = standin_common.JournalFile(journal_path)
         self.base = ""
+        self.accounts = None  # AccountActions, when --accounts names a users file
 
     def set_control(self, doc):
         with self.lock:
@@ -216,6 +223,10 @@ class Handler(standin_common.QuietHandler):
         if mode == "nonjson":
             return self.send(200, NON_JSON_BODY.encode())
 
+        if state.accounts:
+            answer = state.accounts.answer(path, action, {**query, **fields}, state.base)
+            if answer is not None:
+                return self.send(200, answer)
         try:
             found = state.fixture(path, action, {**query, **fields})
         except (OSError, ValueError):  # a name the file system cannot take
@@ -266,9 +277,13 @@ def main():
     ap.add_argument("--fixtures", action="append", default=[], help="folder of reply files")
     standin_common.add_server_arguments(ap)
     ap.add_argument("--control", help="JSON file of misbehaviour rules, read when it changes")
+    ap.add_argument("--accounts", help="JSON file of users for the account actions (login, third_login, getInfo)")
+    ap.add_argument("--union-login-salt", default="", help="salt the outside-account login is signed with")
     args = ap.parse_args()
 
     state = State([os.path.abspath(d) for d in args.fixtures], args.journal)
+    if args.accounts:
+        state.accounts = AccountActions(args.accounts, args.union_login_salt)
     Handler.state = state
     stop = threading.Event()
     if args.control:

@@ -62,7 +62,9 @@ class ApiTest : public AppTest {
     Singleton::shareSingleton().requestHttpURL = server.root();
   }
 
-  void useSettings(double timeoutSeconds, const std::string& permit = kTestPermitCode) {
+  // The API settings pointing at the stand-in, with the sections of `extra` beside them.
+  void useSettings(double timeoutSeconds, const std::string& permit = kTestPermitCode,
+                   const kit::Value& extra = kit::Value::object({})) {
     kit::Value s = kit::Value::object(
         {{"api", kit::Value::object({{"timeout_s", timeoutSeconds},
                                      {"search_base", "http://127.0.0.1:" + std::to_string(server.port())},
@@ -70,6 +72,7 @@ class ApiTest : public AppTest {
                                      {"upload_permit_code", permit},
                                      {"picture_base", server.root() + "pic/"},
                                      {"allowed_hosts", kit::Value::array({"127.0.0.1"})}})}});
+    for (const auto& [key, section] : extra.members()) s.set(key, section);
     ASSERT_EQ(kit::Settings::shared().loadText(s.toJson()), "");
   }
 

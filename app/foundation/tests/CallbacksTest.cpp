@@ -130,7 +130,7 @@ class WechatLoginTest : public CallbacksTest {
 TEST_F(WechatLoginTest, CodeBecomesUserInformationThroughTheOpenApi) {
   const size_t mark = server().mark();
   // A code with "&" and "=" travels as one query value.
-  open(kWechatId + "://oauth?code=a%26b%3Dc&state=vt");
+  open(kWechatId + "://oauth?code=a%26b%3Dc&state=" + AppContext::current().newWechatLoginState());
   waitFor([&] { return !posted.empty(); }, "WechatLoginSuccess");
   ASSERT_EQ(posted.size(), 1u);
   EXPECT_EQ(posted[0]["openid"].textOr(""), "OPENID-1");
@@ -155,13 +155,14 @@ TEST_F(WechatLoginTest, RefusalsAndErrorRepliesPostNothing) {
     kit::Value rule;         // null: the stand-in answers normally
     bool tokenAsked, infoAsked;
   } cases[] = {
-      {"user refused", kWechatId + "://oauth?errCode=-4", {}, false, false},
-      {"token error", kWechatId + "://oauth?code=bad",
+      {"user refused", kWechatId + "://oauth?errCode=-4&state=", {}, false, false},
+      {"state of no login under way", kWechatId + "://oauth?code=x&state=vt", {}, false, false},
+      {"token error", kWechatId + "://oauth?code=bad&state=",
        testing::StartupServer::answer("/wx/sns/oauth2/access_token", "", R"({"errcode":40029,"errmsg":"invalid code"})"),
        true, false},
-      {"token without openid", kWechatId + "://oauth?code=x",
+      {"token without openid", kWechatId + "://oauth?code=x&state=",
        testing::StartupServer::answer("/wx/sns/oauth2/access_token", "", R"({"access_token":"A"})"), true, false},
-      {"user information error", kWechatId + "://oauth?code=x",
+      {"user information error", kWechatId + "://oauth?code=x&state=",
        testing::StartupServer::answer("/wx/sns/userinfo", "", R"({"errcode":40003,"errmsg":"invalid openid"})"), true,
        true},
   };
@@ -170,7 +171,8 @@ TEST_F(WechatLoginTest, RefusalsAndErrorRepliesPostNothing) {
     server().clearRules();
     if (!c.rule.isNull()) server().rules({c.rule});
     const size_t mark = server().mark();
-    open(c.url);
+    const std::string state = AppContext::current().newWechatLoginState();
+    open(c.url.back() == '=' ? c.url + state : c.url);
     const char* last = c.infoAsked ? "/wx/sns/userinfo" : c.tokenAsked ? "/wx/sns/oauth2/access_token" : nullptr;
     if (last) waitFor([&] { return !server().requests(last, "", mark).empty(); }, last);
     settleReplies();
@@ -183,7 +185,7 @@ TEST_F(WechatLoginTest, RefusalsAndErrorRepliesPostNothing) {
 TEST_F(WechatLoginTest, WithoutAConfiguredSecretNothingLeavesTheClient) {
   setSetting("services", "wechat", kit::Value::object({{"app_id", kWechatId}, {"app_secret", ""}}));
   const size_t mark = server().mark();
-  open(kWechatId + "://oauth?code=abc");
+  open(kWechatId + "://oauth?code=abc&state=" + AppContext::current().newWechatLoginState());
   settleReplies();
   EXPECT_EQ(server().journal().size(), mark + 1);  // the probe only
   EXPECT_TRUE(posted.empty());

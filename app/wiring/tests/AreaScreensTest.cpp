@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include "app/account/VTRegisterViewController.h"
+#include "app/discovery/LoginGate.h"
 #include "app/discovery/NeighbourScreens.h"
 #include "app/discovery/VTClassRoomViewController.h"
 #include "app/discovery/VTCourseDetailViewController.h"
@@ -49,6 +51,7 @@ class AreaScreensTest : public testing::StartupTest {
     VTCommonWebViewController::teacherDetailFactory() = nullptr;
     PushScreens::shared().reset();
     AFServer::setJpegEncoder(nullptr);
+    LoginGate::setFactory(nullptr);
   }
 
   kit::ui::NavigationController* tab(size_t i) {
@@ -92,6 +95,20 @@ TEST_F(AreaScreensTest, TabBarHoldsTheRealTabRootsAndAStandInForThePersonalCentr
     EXPECT_EQ(tab(i)->viewControllers().front(), main->MainViewControllers[i]) << "tab " << i;
   EXPECT_EQ(main->selectedIndex(), 0u);
   EXPECT_FALSE(main->tabbarView->hidden) << "a tab root shows the bar";
+}
+
+TEST_F(AreaScreensTest, TheLoginGateShowsTheRealLoginScreenWithTheCallerForItsFollowUp) {
+  auto* home = topOf<VTHomeViewController>(0);
+  ASSERT_TRUE(home);
+  LoginGate::present(*home, VTRegisterViewController::kMessageBoxTag);  // as its message button does
+  driver.finishAnimations();
+  auto* stack = dynamic_cast<kit::ui::NavigationController*>(home->presentedViewController());
+  ASSERT_TRUE(stack) << tree();
+  auto* login = dynamic_cast<VTRegisterViewController*>(stack->topViewController());
+  ASSERT_TRUE(login) << tree();
+  EXPECT_TRUE(login->modalView);
+  EXPECT_EQ(login->loginComeFromStr, VTRegisterViewController::kMessageBoxTag);
+  EXPECT_EQ(login->mainReservationVC.lock().get(), home);
 }
 
 TEST_F(AreaScreensTest, SpecialRowsOpenTheWebPageWhoseLinksOpenTheRealDetails) {

@@ -7,6 +7,7 @@
 #include "kit/services/AlipaySDK.h"
 #include "kit/services/PushService.h"
 #include "kit/services/SocialShare.h"
+#include "kit/services/TencentOAuth.h"
 #include "kit/services/WXApi.h"
 #include "kit/services/WeiboSDK.h"
 
@@ -33,6 +34,7 @@ class ServicesTest : public ::testing::Test {
     SocialShare::shared().reset();
     PushService::shared().reset();
     AlipaySDK::defaultService().reset();
+    TencentOAuth::shared().reset();
   }
   ~ServicesTest() override { PushService::shared().reset(); }
   VirtualClockScope clock;
@@ -70,6 +72,47 @@ TEST_F(ServicesTest, QueuedWeChatResponseWinsOverTheUrl) {
   EXPECT_TRUE(WXApi::shared().handleOpenURL("wx1://oauth?code=x", &sink));
   EXPECT_TRUE(WXApi::shared().handleOpenURL("wx1://oauth?code=x", &sink));
   EXPECT_EQ(sink.seen, (std::vector<std::string>{"pay -2", "auth 0 x"}));
+}
+
+struct QQSink : TencentSessionDelegate {
+  std::vector<std::string> seen;
+  void tencentDidLogin() override { seen.push_back("login"); }
+  void tencentDidNotLogin(bool cancelled) override { seen.push_back(cancelled ? "cancelled" : "failed"); }
+  void tencentDidNotNetWork() override { seen.push_back("offline"); }
+  void getUserInfoResponse(const APIResponse& r) override {
+    seen.push_back("info " + std::to_string(r.retCode) + " " + r.jsonResponse["nickname"].textOr(""));
+  }
+};
+
+TEST_F(ServicesTest, QQReturnUrlReachesTheLoginUnderWayAndTheProfileComesOnTheMainLoop) {
+  QQSink sink;
+  auto login = std::make_unique<TencentOAuth>("1105", &sink);
+  ASSERT_TRUE(login->authorize({"get_user_info", "get_simple_userinfo"}, true));
+  TencentOAuth::shared().HandleOpenURL("tencent1105://qzapp/mqzone/0?access_token=T1&openid=O1");
+  EXPECT_EQ(login->accessToken, "T1");
+  EXPECT_EQ(login->openId, "O1");
+  TencentOAuth::shared().userInfoResponse = {0, "", kit::Value::object({{"nickname", "小明"}})};
+  ASSERT_TRUE(login->getUserInfo());
+  EXPECT_EQ(sink.seen, (std::vector<std::string>{"login"})) << "the profile comes later";
+  RunLoop::main().runOnce();
+  EXPECT_EQ(sink.seen, (std::vector<std::string>{"login", "info 0 小明"}));
+
+  // A return without an open id is a cancelled login; a second return reaches nobody.
+  ASSERT_TRUE(login->authorize({"get_user_info"}, true));
+  TencentOAuth::shared().HandleOpenURL("tencent1105://qzapp/mqzone/0?error=cancel");
+  TencentOAuth::shared().HandleOpenURL("tencent1105://qzapp/mqzone/0?access_token=T2&openid=O2");
+  EXPECT_EQ(sink.seen.back(), "cancelled");
+  EXPECT_EQ(login->accessToken, "");
+
+  // A profile reply to a login object that went is dropped.
+  TencentOAuth::shared().getUserInfoResult = true;
+  ASSERT_TRUE(login->getUserInfo());
+  login.reset();
+  RunLoop::main().runOnce();
+  EXPECT_EQ(sink.seen.size(), 3u);
+  TencentOAuth::shared().getUserInfoResult = false;
+  EXPECT_FALSE(TencentOAuth("1105", &sink).getUserInfo());
+  EXPECT_EQ(TencentOAuth::shared().log.count("authorize"), 2u);
 }
 
 TEST_F(ServicesTest, WeiboDeliversQueuedResponsesOnly) {

@@ -1,6 +1,7 @@
 """Tests of the API stand-in: routing, journal and misbehaviour rules."""
 
 import gzip
+import hashlib
 import http.client
 import json
 import os
@@ -179,6 +180,40 @@ class ApiServerTest(unittest.TestCase):
             json.dump({"refuse": False}, f)
         self.assertEqual(self.s.line(), "listening")
         self.assertEqual(self.s.request("GET", "/weburl.html")[0], 200)
+
+
+class AccountActionsTest(unittest.TestCase):
+    USERS = os.path.join(HERE, "..", "account", "users.json")
+
+    def setUp(self):
+        self.s = StandIn("--accounts", self.USERS, "--union-login-salt", "s1")
+        self.addCleanup(self.s.close)
+
+    def post(self, **fields):
+        status, _, reply = self.s.form("/api_v6/user_api.php", fields)
+        self.assertEqual(status, 200)
+        return json.loads(reply)
+
+    def test_the_demo_user_logs_in_by_phone_or_signed_outside_account_and_reads_its_profile(self):
+        ok = self.post(action="login", username="13800000000", password="demo1234")
+        self.assertEqual((ok["code"], ok["data"]["id"]), ("1", "10086"))
+        self.assertEqual(self.post(action="login", username="13800000000", password="x")["code"], "0")
+        self.assertEqual(self.post(action="login", username="13900000000", password="demo1234")["code"], "0")
+
+        sign = hashlib.md5(b"QQ-DEMO-OPENID|1700000000|s1").hexdigest()
+        third = self.post(action="third_login", third_source="1", third_id="QQ-DEMO-OPENID",
+                          timestamp="1700000000", sign=sign)
+        self.assertEqual((third["code"], third["id"]), ("1", 10086))
+        forged = self.post(action="third_login", third_source="1", third_id="QQ-DEMO-OPENID",
+                           timestamp="1700000001", sign=sign)
+        self.assertEqual(forged["code"], "0")
+
+        info = self.post(action="getInfo", uid="10086")
+        self.assertEqual((info["code"], info["data"]["org_id"], info["alert_order"]["count"]), ("1", "5", 2))
+        self.assertTrue(info["data"]["avatar"].startswith("http://127.0.0.1:%d/" % self.s.port))
+        self.assertEqual(self.post(action="getInfo", uid="1")["code"], "0")
+        # Other actions still come from the fixtures.
+        self.assertEqual(self.post(action="getShare")["msg"], "second default")
 
 
 if __name__ == "__main__":
