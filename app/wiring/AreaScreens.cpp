@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/account/VTPersonalCenterViewController.h"
 #include "app/account/VTRegisterViewController.h"
 #include "app/booking/VTReserveViewController.h"
 #include "app/discovery/CourseScreens.h"
@@ -29,14 +30,15 @@ namespace app {
 namespace {
 
 // Tab order of the root tab bar.
-enum TabIndex : size_t { kHomeTab = 0, kCourseTab = 1, kTeacherTab = 2 };
+enum TabIndex : size_t { kHomeTab = 0, kCourseTab = 1, kTeacherTab = 2, kMineTab = 3 };
 
 std::shared_ptr<kit::ui::ViewController> makeTabRoot(size_t index) {
   switch (index) {
     case kHomeTab: return std::make_shared<VTHomeViewController>();
     case kCourseTab: return std::make_shared<VTCourseMainViewController>();
     case kTeacherTab: return std::make_shared<VTTeacherMainViewController>();
-    default: return nullptr;  // the personal centre is not linked in yet
+    case kMineTab: return std::make_shared<VTPersonalCenterViewController>();
+    default: return nullptr;
   }
 }
 

@@ -7,10 +7,11 @@
 // discovery's screens opened by class name and the login gate, all start with
 // stand-ins. This
 // call, made once by the process's main before the application delegate
-// starts, installs the real tab roots (home, courses, teachers; the personal
-// centre stays a stand-in), the screens opened by name, the login screen of
-// the gate, the detail screens of the common web page, the teacher detail of push routing and the JPEG encoder
-// of picture uploads. Calling it again installs the same things. Main thread only.
+// starts, installs the real tab roots (home, courses, teachers, the personal
+// centre), the screens opened by name, the login screen of the gate, the
+// detail screens of the common web page, the teacher detail of push routing
+// and the JPEG encoder of picture uploads. Calling it again installs the same
+// things. Main thread only.
 #include <optional>
 #include <string>
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include "app/account/VTPersonalCenterViewController.h"
 #include "app/account/VTRegisterViewController.h"
 #include "app/discovery/LoginGate.h"
 #include "app/discovery/NeighbourScreens.h"
@@ -82,14 +83,14 @@ class AreaScreensTest : public testing::StartupTest {
   }
 };
 
-TEST_F(AreaScreensTest, TabBarHoldsTheRealTabRootsAndAStandInForThePersonalCentre) {
+TEST_F(AreaScreensTest, TabBarHoldsTheRealTabRootsWithThePersonalCentreFourth) {
   auto* main = mainScreen();
   ASSERT_TRUE(main);
   ASSERT_EQ(main->MainViewControllers.size(), MainViewController::kTabCount);
   EXPECT_TRUE(dynamic_cast<VTHomeViewController*>(main->MainViewControllers[0].get()));
   EXPECT_TRUE(dynamic_cast<VTCourseMainViewController*>(main->MainViewControllers[1].get()));
   EXPECT_TRUE(dynamic_cast<VTTeacherMainViewController*>(main->MainViewControllers[2].get()));
-  EXPECT_TRUE(dynamic_cast<neighbours::StandInTabRootViewController*>(main->MainViewControllers[3].get()));
+  EXPECT_TRUE(dynamic_cast<VTPersonalCenterViewController*>(main->MainViewControllers[3].get()));
   // Each root sits at the bottom of its tab's stack and the home tab shows first.
   for (size_t i = 0; i < MainViewController::kTabCount; ++i)
     EXPECT_EQ(tab(i)->viewControllers().front(), main->MainViewControllers[i]) << "tab " << i;
