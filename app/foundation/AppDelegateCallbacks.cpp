@@ -8,11 +8,12 @@
 #include "app/foundation/AppContext.h"
 #include "app/foundation/AppDelegate.h"
 #include "app/foundation/Singleton.h"
-#include "app/neighbours/WalletStandIns.h"
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/foundation/Settings.h"
 #include "kit/services/SocialShare.h"
 #include "kit/services/TencentOAuth.h"
+#include "wallet/core/QvoPaySDK.h"
+#include "wallet/core/QvoPaySingleton.h"
 
 namespace app {
 
@@ -102,8 +103,7 @@ bool AppDelegate::openURL(kit::ui::Application*, const std::string& url, const s
   // another application cannot make the wallet act on a forged one; a WeChat Pay
   // return is taken only from the WeChat scheme (handled above).
   if (sameIgnoringCase(scheme, ownScheme()) && (host == "safepay" || host == "platformapi")) {
-    neighbours::QvoPaySDK::defaultService().handleOpenURL(url,
-                                                          neighbours::QvoPaySingleton::sharedQvoPaySingleton().payMode);
+    wallet::QvoPaySDK::defaultService().handleOpenURL(url, wallet::QvoPaySingleton::sharedQvoPaySingleton().payMode);
   }
   return true;
 }
@@ -131,7 +131,7 @@ void AppDelegate::onResp(const kit::services::BaseResp& resp) {
   }
   if (dynamic_cast<const kit::services::PayResp*>(&resp)) {
     // Whatever the outcome, the wallet asks the server for the order's state.
-    neighbours::QvoPaySDK::defaultService().returnWXPayResult([] {});
+    wallet::QvoPaySDK::defaultService().returnWXPayResult({});
   }
 }
 

@@ -6,6 +6,7 @@
 #include "app/foundation/DefaultsKeys.h"
 #include "kit/foundation/Keychain.h"
 #include "kit/foundation/UserDefaults.h"
+#include "wallet/core/QvoPaySDK.h"
 
 namespace app {
 namespace {
@@ -70,6 +71,8 @@ bool VTTools::boolForKey(const std::string& key) {
 
 void VTTools::removeWalletKeys() {
   for (const auto* k : kWalletKeys) store(std::nullopt, *k);
+  // The wallet forgets the member with its keys: the next user inherits nothing.
+  wallet::QvoPaySDK::defaultService().logout();
 }
 
 std::string VTTools::uid() {

@@ -34,7 +34,7 @@ class VTTools {
 
   // Whether the key names one of the wallet's secrets.
   static bool isWalletKey(const std::string& key);
-  // Deletes the five wallet keys (logout).
+  // Deletes the five wallet keys and makes the wallet forget the member (logout).
   static void removeWalletKeys();
   // The logged-in user's id ("" when logged out).
   static std::string uid();

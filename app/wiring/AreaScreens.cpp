@@ -24,6 +24,7 @@
 #include "app/foundation/PushScreens.h"
 #include "app/foundation/VTCommonWebViewController.h"
 #include "kit/render/Pictures.h"
+#include "wallet/pay/PayStandIns.h"
 
 namespace app {
 
@@ -131,6 +132,7 @@ void installAreaScreens() {
   PushScreens::shared().teacherDetail = makeTeacherDetail;
   AFServer::setJpegEncoder(encodeJpeg);
   LoginGate::setFactory(makeLoginScreen);
+  wallet::installScreens();  // what the wallet's router and screens open
 }
 
 }  // namespace app

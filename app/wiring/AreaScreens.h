@@ -9,9 +9,9 @@
 // call, made once by the process's main before the application delegate
 // starts, installs the real tab roots (home, courses, teachers, the personal
 // centre), the screens opened by name, the login screen of the gate, the
-// detail screens of the common web page, the teacher detail of push routing
-// and the JPEG encoder of picture uploads. Calling it again installs the same
-// things. Main thread only.
+// detail screens of the common web page, the teacher detail of push routing,
+// the JPEG encoder of picture uploads and the wallet's screens. Calling it
+// again installs the same things. Main thread only.
 #include <optional>
 #include <string>
 

@@ -5,6 +5,10 @@
 
 #include "app/foundation/tests/StartupSupport.h"
 #include "kit/foundation/NotificationCenter.h"
+#include "kit/ui/ProgressOverlay.h"
+#include "wallet/core/CommonTool.h"
+#include "wallet/core/QvoPaySDK.h"
+#include "wallet/core/QvoPaySingleton.h"
 
 namespace app {
 namespace {
@@ -30,7 +34,8 @@ class CallbacksTest : public testing::StartupTest {
     if (SocialShare::shared().log.count("handleOpenURL")) seen.push_back("share");
     if (WXApi::shared().log.count("handleOpenURL")) seen.push_back("wechat");
     if (WeiboSDK::shared().log.count("handleOpenURL")) seen.push_back("weibo");
-    if (!neighbours::QvoPaySDK::defaultService().handledURLs.empty()) seen.push_back("wallet");
+    // The wallet acts on an Alipay return by asking the Alipay kit for its result.
+    if (AlipaySDK::defaultService().log.count("processOrderWithPaymentResult")) seen.push_back("wallet");
     std::string out;
     for (auto& s : seen) out += (out.empty() ? "" : "+") + s;
     return out.empty() ? "none" : out;
@@ -57,7 +62,7 @@ TEST_F(CallbacksTest, ReturnUrlsAreRoutedBySchemeHostAndPurpose) {
       {"gotoShare", "WB" + kWeiboKey + "://response?id=1", "share", false, false},
       {"", "wb" + kWeiboKey + "://response?id=1", "none", true, true},
       {"", kOwnScheme + "://safepay/?ResultStatus=9000", "wallet", true, true},
-      {"", kOwnScheme + "://platformapi/startapp", "wallet", true, true},
+      {"", kOwnScheme + "://platformapi/startapp", "none", true, true},  // not a payment result
       {"", "someoneelse://safepay/?ResultStatus=9000", "none", true, true},
       {"", "someoneelse://pay/?ret=0", "none", true, true},
       {"", "nothing-known", "none", true, true},
@@ -66,7 +71,7 @@ TEST_F(CallbacksTest, ReturnUrlsAreRoutedBySchemeHostAndPurpose) {
     SCOPED_TRACE(c.url);
     quit();  // fresh kits
     makeDelegate();
-    neighbours::QvoPaySDK::defaultService().reset();
+    wallet::QvoPaySDK::defaultService().logout();
     Singleton::shareSingleton().purpose = c.purpose;
     TencentOAuth::shared().handleResult = c.kitResult;
     SocialShare::shared().handleResult = c.kitResult;
@@ -77,18 +82,20 @@ TEST_F(CallbacksTest, ReturnUrlsAreRoutedBySchemeHostAndPurpose) {
 }
 
 TEST_F(CallbacksTest, AlipayReturnsReachTheWalletWithThePayModeAndOnlySafepayPays) {
-  neighbours::QvoPaySingleton::sharedQvoPaySingleton().payMode = "PayFail";
+  wallet::QvoPaySingleton::sharedQvoPaySingleton().payMode = "PayFail";
   open(kOwnScheme + "://safepay/?ResultStatus=9000");
   open(kOwnScheme + "://platformapi/startapp");
-  auto& handled = neighbours::QvoPaySDK::defaultService().handledURLs;
-  ASSERT_EQ(handled.size(), 2u);
-  EXPECT_EQ(handled[0].payMode, "PayFail");
   EXPECT_EQ(AlipaySDK::defaultService().log.count("processOrderWithPaymentResult"), 1u);
+  driver.runPending();  // the kit answers "9000" on the main loop
+  // A confirmed payment: the wallet waits on its overlay before it asks the gateway.
+  EXPECT_TRUE(kit::ui::ProgressOverlay::overlayFor(wallet::CommonTool::frontWindow()));
 }
 
 TEST_F(CallbacksTest, WechatPayReturnAsksTheWalletWhateverTheOutcome) {
+  auto* front = wallet::CommonTool::frontWindow();
+  ASSERT_TRUE(front);
   for (const char* ret : {"0", "-1", "-2"}) open(kWechatId + "://pay/?ret=" + ret);
-  EXPECT_EQ(neighbours::QvoPaySDK::defaultService().wxPayReturns, 3);
+  EXPECT_EQ(kit::ui::ProgressOverlay::overlaysOn(front).size(), 3u);
 }
 
 TEST_F(CallbacksTest, WeiboLoginPostsTokenAndUserOnlyWhenBothAreThere) {

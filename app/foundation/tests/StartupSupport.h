@@ -24,10 +24,10 @@
 #include "app/foundation/tests/ApiServerProcess.h"
 #include "app/foundation/tests/AppTestSupport.h"
 #include "app/neighbours/VideoPlatformStandIns.h"
-#include "app/neighbours/WalletStandIns.h"
 #include "kit/device/Location.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/foundation/Settings.h"
+#include "wallet/core/QvoPaySDK.h"
 #include "kit/foundation/Value.h"
 #include "kit/net/HttpSession.h"
 #include "kit/net/Reachability.h"
@@ -97,7 +97,7 @@ class StartupTest : public AppTest {
     monitor = std::make_shared<kit::net::ManualReachabilityMonitor>();
     kit::net::ReachabilityMonitor::setShared(monitor);
     neighbours::ZUDezuVivozu::sharedInstance().reset();
-    neighbours::QvoPaySDK::defaultService().reset();
+    wallet::QvoPaySDK::defaultService().logout();
     kit::device::LocationSource::shared().reset();
   }
   void TearDown() override {

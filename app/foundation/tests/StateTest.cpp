@@ -10,6 +10,7 @@
 #include "app/foundation/VTTools.h"
 #include "app/foundation/tests/AppTestSupport.h"
 #include "reporter/TRReporter.h"
+#include "wallet/core/QvoPaySingleton.h"
 
 namespace app {
 namespace {
@@ -109,8 +110,13 @@ TEST_F(StateTest, LogoutRemovesTheWalletKeysAndKeepsTheRest) {
   for (const auto* k : {&keys::Partner, &keys::SecretKey, &keys::SecretKeyForDES, &keys::MemberId, &keys::currentTime})
     VTTools::setSingletonObject(kit::Value("v"), *k);
   VTTools::setSingletonObject(kit::Value("31.2"), keys::latitude);
+  auto& walletState = wallet::QvoPaySingleton::sharedQvoPaySingleton();
+  walletState.memberId = "880001";
+  walletState.name = "王小明";
+  walletState.payMode = "PayFail";
 
   VTTools::removeWalletKeys();
+  EXPECT_EQ(walletState.memberId + walletState.name + walletState.payMode, "");
   restart();
 
   for (const auto* k : {&keys::Partner, &keys::SecretKey, &keys::SecretKeyForDES, &keys::MemberId, &keys::currentTime})

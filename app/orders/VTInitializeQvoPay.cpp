@@ -1,0 +1,91 @@
+#include "app/orders/VTInitializeQvoPay.h"
+
+#include "app/foundation/AFServer.h"
+#include "app/foundation/DefaultsKeys.h"
+#include "app/foundation/VTTools.h"
+#include "kit/foundation/Dates.h"
+#include "kit/foundation/NotificationCenter.h"
+#include "wallet/core/QvoPayBaseRequest.h"
+#include "wallet/core/QvoPaySDK.h"
+
+namespace app {
+
+namespace {
+
+const std::string kPayApi = "pay_api.php";
+const std::string kGetWorkingKey = "getWorkingKey";
+
+std::string stored(const std::string& key) {
+  auto value = VTTools::oobjectForkey(key);
+  return value ? value->textOr("") : "";
+}
+
+}  // namespace
+
+std::string VTInitializeQvoPay::getCurrentDate() {
+  return kit::formatDate(kit::Dates::now(), kStampPattern).valueOr("");
+}
+
+bool VTInitializeQvoPay::getUTCFormateDate(const std::optional<std::string>& stamp) {
+  if (!stamp) return false;
+  const auto when = kit::parseDate(*stamp, kStampPattern);
+  if (!when) return false;
+  return kit::Dates::now() - *when <= kKeyLifetime;
+}
+
+void VTInitializeQvoPay::initQvoPayWithNetWorking() const {
+  auto stamp = VTTools::oobjectForkey(keys::currentTime);
+  if (getUTCFormateDate(stamp ? stamp->text() : std::nullopt)) {
+    initQvoPay();
+    return;
+  }
+  const VTInitializeQvoPay self = *this;
+  fetchWorkingKeys([self](const WorkingKeys&) { self.initQvoPay(); });
+}
+
+void VTInitializeQvoPay::initQvoPay() const {
+  const VTInitializeQvoPay self = *this;
+  initialiseFacade(storedKeys(), [self](bool ok) {
+    if (!ok) self.initAgin();
+  });
+}
+
+void VTInitializeQvoPay::initAgin() const {
+  fetchWorkingKeys([](const WorkingKeys& keys) {
+    initialiseFacade(keys, [](bool ok) {
+      if (!ok) kit::NotificationCenter::defaultCenter().post(kInitQvoPayError);
+    });
+  });
+}
+
+void VTInitializeQvoPay::fetchWorkingKeys(KeysBlock block) {
+  const std::string uid = VTTools::uid();
+  if (uid.empty()) return;
+  AFServer::registerUserWithUrl(
+      kPayApi, {{"action", kGetWorkingKey}, {"uid", uid}},
+      [block](const std::optional<kit::Value>& reply) {
+        if (!reply || (*reply)["code"].intOr(0) != 1) return;
+        // The values stand at the top level of the reply.
+        const WorkingKeys keys{(*reply)["pay_uid"].textOr(""), (*reply)["partner_id"].textOr(""),
+                               (*reply)["signatureKey"].textOr(""), (*reply)["cipherKey"].textOr("")};
+        VTTools::setSingletonObject(kit::Value(keys.secretKey), keys::SecretKey);
+        VTTools::setSingletonObject(kit::Value(keys.secretKeyForDES), keys::SecretKeyForDES);
+        VTTools::setSingletonObject(kit::Value(keys.memberId), keys::MemberId);
+        VTTools::setSingletonObject(kit::Value(keys.partner), keys::Partner);
+        VTTools::setSingletonObject(kit::Value(getCurrentDate()), keys::currentTime);
+        block(keys);
+      },
+      [](const kit::net::HttpError&) {});
+}
+
+VTInitializeQvoPay::WorkingKeys VTInitializeQvoPay::storedKeys() {
+  return {stored(keys::MemberId), stored(keys::Partner), stored(keys::SecretKey), stored(keys::SecretKeyForDES)};
+}
+
+void VTInitializeQvoPay::initialiseFacade(const WorkingKeys& keys, std::function<void(bool ok)> done) {
+  wallet::QvoPaySDK::defaultService().initQvoPaySDKWithMemberId(
+      keys.memberId, keys.partner, keys.secretKey, keys.secretKeyForDES, kStyleColor,
+      wallet::QvoPayBaseRequest::gatewayURLFromSettings(), std::move(done));
+}
+
+}  // namespace app
