@@ -1,23 +1,37 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test; then builds
-# the video platform again under ThreadSanitizer and runs its tests there
-# (VT_SKIP_TSAN=1 leaves that second pass out); last it builds the fuzz targets
-# under AddressSanitizer and UndefinedBehaviorSanitizer and replays every corpus
-# (VT_SKIP_ASAN=1 leaves that third pass out).
+# Installs what is missing, builds everything (build type CI: no debug
+# information) and runs every test; then the sanitizer passes, each in a build
+# folder of its own beside the first:
+#   tsan: the tests labelled "threads" (platform tests that start threads),
+#         built and run under ThreadSanitizer (VT_SKIP_TSAN=1 leaves it out);
+#   asan: the fuzz targets built under AddressSanitizer and
+#         UndefinedBehaviorSanitizer, replaying every corpus (VT_SKIP_ASAN=1
+#         leaves it out).
+# The CI build lives apart from the developers' and run.sh's build/ (another
+# build type): build-ci/, or $VT_CI_BUILD_DIR; VT_BUILD_TYPE overrides its type.
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
 jobs=${VT_JOBS:-$(nproc)}
+build=${VT_CI_BUILD_DIR:-$root/build-ci}
+export VT_BUILD_TYPE=${VT_BUILD_TYPE:-CI}
 "$root/scripts/install-packages.sh"
-"$root/scripts/build.sh"
-build=${VT_BUILD_DIR:-$root/build}
+VT_BUILD_DIR="$build" "$root/scripts/build.sh"
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600
 
-if [ "${VT_SKIP_TSAN:-0}" != "1" ]; then
-  echo "== platform tests under ThreadSanitizer"
-  VT_BUILD_DIR="$build-tsan" "$root/scripts/build.sh" -DVT_TSAN=ON \
-    -DVT_MODULE_FILTER='^(kit/(foundation|crypto|media)|platform/.*)$'
-  ctest --test-dir "$build-tsan" -L platform --output-on-failure -j "$jobs" --timeout 900
-fi
+# sanitizer_pass NAME SKIP_VARIABLE LABEL TIMEOUT CMAKE_ARGS...
+#   Builds $build-NAME with the given configure arguments (only what the
+#   tests there need) and runs its tests carrying LABEL.
+sanitizer_pass() {
+  local name=$1 skip=$2 label=$3 timeout=$4
+  shift 4
+  if [ "${!skip:-0}" = "1" ]; then return 0; fi
+  echo "== tests labelled $label under $name"
+  VT_BUILD_DIR="$build-$name" "$root/scripts/build.sh" "$@"
+  ctest --test-dir "$build-$name" -L "$label" --output-on-failure -j "$jobs" --timeout "$timeout"
+}
+
+sanitizer_pass tsan VT_SKIP_TSAN threads 900 -DVT_TSAN=ON \
+  -DVT_MODULE_FILTER='^(kit/(foundation|crypto|media)|platform/.*)$'
 
 if [ "${VT_SKIP_ASAN:-0}" != "1" ]; then
   echo "== fuzz corpora under AddressSanitizer and UndefinedBehaviorSanitizer"

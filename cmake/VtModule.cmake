@@ -1,12 +1,16 @@
 # Helpers shared by every module folder.
 #
-#   vt_library(NAME <target> SOURCES ... [DEPS ...])
+#   vt_library(NAME <target> SOURCES ... [DEPS ...] [PCH headers...] [UNITY])
 #       A static library; sources include each other from the repository root
-#       ("kit/foundation/RunLoop.h").
-#   vt_test(NAME <target> SOURCES ... [DEPS ...] [TIMEOUT s] [LABELS ...])
+#       ("kit/foundation/RunLoop.h"). PCH names heavy outside headers of this
+#       target worth precompiling (Qt, FFmpeg); UNITY lets the CI build compile
+#       its units in batches (cmake/VtBuildSpeed.cmake).
+#   vt_test(NAME <target> SOURCES ... [DEPS ...] [TIMEOUT s] [LABELS ...] [PCH ...] [UNITY])
 #       A GoogleTest program registered with CTest. Tests find their data through
 #       VT_FIXTURES_DIR (the module's tests/fixtures) and VT_SOURCE_DIR, never
-#       through the working directory.
+#       through the working directory. The label "threads" marks a program
+#       that starts threads (its own or the code's under test): the
+#       ThreadSanitizer build (VT_TSAN) builds and runs only those.
 #   vt_bench(NAME <target> SOURCES ... [DEPS ...])
 #       A Google Benchmark program, built only by the `bench` target.
 #   vt_fuzz(NAME <target> SOURCES ... [DEPS ...] CORPUS <dir>)
@@ -27,15 +31,28 @@ if(NOT TARGET fuzz_targets)
 endif()
 
 function(vt_library)
-  cmake_parse_arguments(A "" "NAME" "SOURCES;DEPS" ${ARGN})
-  add_library(${A_NAME} STATIC ${A_SOURCES})
+  cmake_parse_arguments(A "UNITY" "NAME" "SOURCES;DEPS;PCH" ${ARGN})
+  # Under ThreadSanitizer a library is built only when a test needs it.
+  set(exclude "")
+  if(VT_TSAN)
+    set(exclude EXCLUDE_FROM_ALL)
+  endif()
+  add_library(${A_NAME} STATIC ${exclude} ${A_SOURCES})
   target_include_directories(${A_NAME} PUBLIC ${VT_ROOT})
   target_link_libraries(${A_NAME} PUBLIC ${A_DEPS} Threads::Threads)
   set_target_properties(${A_NAME} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  set(unity "")
+  if(A_UNITY)
+    set(unity UNITY)
+  endif()
+  vt_speed_up(${A_NAME} product PCH ${A_PCH} ${unity})
 endfunction()
 
 function(vt_test)
-  cmake_parse_arguments(A "" "NAME;TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "UNITY" "NAME;TIMEOUT" "SOURCES;DEPS;LABELS;PCH" ${ARGN})
+  if(VT_TSAN AND NOT "threads" IN_LIST A_LABELS)
+    return()
+  endif()
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
   endif()
@@ -52,6 +69,11 @@ function(vt_test)
   if(A_LABELS)
     set_tests_properties(${A_NAME} PROPERTIES LABELS "${A_LABELS}")
   endif()
+  set(unity "")
+  if(A_UNITY)
+    set(unity UNITY)
+  endif()
+  vt_speed_up(${A_NAME} test PCH ${A_PCH} ${unity})
 endfunction()
 
 function(vt_bench)
@@ -69,6 +91,9 @@ endfunction()
 
 function(vt_fuzz)
   cmake_parse_arguments(A "" "NAME;CORPUS" "SOURCES;DEPS" ${ARGN})
+  if(VT_TSAN)
+    return()  # the ThreadSanitizer build runs only the tests that start threads
+  endif()
   if(VT_LIBFUZZER AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     add_executable(${A_NAME} ${A_SOURCES})
     target_link_options(${A_NAME} PRIVATE -fsanitize=fuzzer)

@@ -1,0 +1,108 @@
+# How the tree builds fast enough for CI.
+#
+# Build types: developers and run.sh use RelWithDebInfo. test.sh (CI) uses CI:
+# the same optimisation and assertions switched off the same way, without
+# debug information, which is a large share of compile and link time and of
+# the disk a build takes.
+#
+# Precompiled headers (VT_PCH, on for CI): the outside headers most units pull
+# in (the standard library, jsoncpp through kit/foundation's Value, GoogleTest
+# and GoogleMock in tests) are compiled once into two shared headers, one for
+# product code and one for tests, that every library and test reuses. A
+# module adds its own heavy outside headers (Qt, FFmpeg) with the PCH argument
+# of vt_library/vt_test, which gives that target a header of its own. All
+# code is then compiled as position-independent, because a precompiled header
+# only serves units compiled with the same code model.
+#
+# Unity builds (VT_UNITY, on for CI): targets that opt in with the UNITY
+# argument (message families, table units: many small units over the same
+# headers) are compiled in batches.
+
+set(CMAKE_CXX_FLAGS_CI "-O2 -DNDEBUG" CACHE STRING "C++ flags of the CI build type (no debug information)")
+set(CMAKE_C_FLAGS_CI "-O2 -DNDEBUG" CACHE STRING "C flags of the CI build type (no debug information)")
+foreach(kind EXE SHARED MODULE STATIC)
+  set(CMAKE_${kind}_LINKER_FLAGS_CI "" CACHE STRING "Linker flags of the CI build type")
+endforeach()
+mark_as_advanced(CMAKE_CXX_FLAGS_CI CMAKE_C_FLAGS_CI CMAKE_EXE_LINKER_FLAGS_CI CMAKE_SHARED_LINKER_FLAGS_CI
+  CMAKE_MODULE_LINKER_FLAGS_CI CMAKE_STATIC_LINKER_FLAGS_CI)
+# Outside packages ship release-style configurations only.
+set(CMAKE_MAP_IMPORTED_CONFIG_CI RelWithDebInfo Release None "")
+
+# AUTO: on for the CI build type, off otherwise (a build folder that changes
+# its type follows).
+set(VT_PCH AUTO CACHE STRING "Precompile the heavy outside headers (ON, OFF, AUTO)")
+set(VT_UNITY AUTO CACHE STRING "Compile opted-in targets as unity batches (ON, OFF, AUTO)")
+foreach(switch VT_PCH VT_UNITY)
+  if(${switch} STREQUAL "AUTO")
+    if(CMAKE_BUILD_TYPE STREQUAL "CI")
+      set(${switch} ON)
+    else()
+      set(${switch} OFF)
+    endif()
+  endif()
+endforeach()
+
+find_program(VT_CCACHE ccache)
+if(VT_CCACHE)
+  set(vt_launcher ${VT_CCACHE})
+  if(VT_PCH)
+    # ccache caches units that use a precompiled header only when told that
+    # the header's macros and time stamps may be trusted.
+    set(vt_launcher env CCACHE_SLOPPINESS=pch_defines,time_macros ${VT_CCACHE})
+  endif()
+  set(CMAKE_C_COMPILER_LAUNCHER ${vt_launcher})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${vt_launcher})
+endif()
+
+# The linker: lld when the toolchain has it (links the many test programs in a
+# fraction of the time of the default one).
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-fuse-ld=lld" VT_HAVE_LLD)
+if(VT_HAVE_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
+# Headers precompiled for every unit (product and tests).
+set(VT_PCH_BASE_HEADERS
+  <algorithm> <array> <atomic> <chrono> <condition_variable> <cstdint> <cstdio> <cstring>
+  <deque> <filesystem> <functional> <map> <memory> <mutex> <optional> <set> <sstream>
+  <string> <string_view> <thread> <unordered_map> <utility> <variant> <vector>
+  <json/json.h>)
+# Added for test programs.
+set(VT_PCH_TEST_HEADERS <gtest/gtest.h> <gmock/gmock.h>)
+
+if(VT_PCH)
+  add_compile_options(-fPIC)
+  pkg_check_modules(VT_PCH_JSONCPP REQUIRED IMPORTED_TARGET jsoncpp)
+  set(vt_empty ${CMAKE_BINARY_DIR}/vt_pch/empty.cpp)
+  file(WRITE ${vt_empty} "// The unit that carries a shared precompiled header.\n")
+  add_library(vt_pch_product OBJECT EXCLUDE_FROM_ALL ${vt_empty})
+  target_link_libraries(vt_pch_product PRIVATE PkgConfig::VT_PCH_JSONCPP)
+  target_precompile_headers(vt_pch_product PRIVATE ${VT_PCH_BASE_HEADERS})
+  add_library(vt_pch_test OBJECT EXCLUDE_FROM_ALL ${vt_empty})
+  target_link_libraries(vt_pch_test PRIVATE PkgConfig::VT_PCH_JSONCPP GTest::gtest GTest::gmock)
+  target_precompile_headers(vt_pch_test PRIVATE ${VT_PCH_BASE_HEADERS} ${VT_PCH_TEST_HEADERS})
+endif()
+
+# vt_speed_up(<target> <product|test> [PCH headers...] [UNITY])
+#   Gives a target the shared precompiled header of its kind, or one of its
+#   own when it names extra headers, and unity batches when it opted in.
+function(vt_speed_up target kind)
+  cmake_parse_arguments(A "UNITY" "" "PCH" ${ARGN})
+  if(VT_PCH)
+    if(A_PCH)
+      if(kind STREQUAL "test")
+        target_precompile_headers(${target} PRIVATE ${VT_PCH_BASE_HEADERS} ${VT_PCH_TEST_HEADERS} ${A_PCH})
+      else()
+        target_precompile_headers(${target} PRIVATE ${VT_PCH_BASE_HEADERS} ${A_PCH})
+      endif()
+      target_link_libraries(${target} PRIVATE PkgConfig::VT_PCH_JSONCPP)
+    else()
+      target_precompile_headers(${target} REUSE_FROM vt_pch_${kind})
+      target_include_directories(${target} PRIVATE ${VT_PCH_JSONCPP_INCLUDE_DIRS})
+    endif()
+  endif()
+  if(VT_UNITY AND A_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+  endif()
+endfunction()
