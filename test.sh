@@ -35,7 +35,7 @@ sanitizer_pass tsan VT_SKIP_TSAN threads 900 -DVT_TSAN=ON \
 
 if [ "${VT_SKIP_ASAN:-0}" != "1" ]; then
   echo "== fuzz corpora under AddressSanitizer and UndefinedBehaviorSanitizer"
-  cmake -S "$root" -B "$build-asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVT_SANITIZE=ON >/dev/null
+  cmake -S "$root" -B "$build-asan" -G Ninja -DCMAKE_BUILD_TYPE="$VT_BUILD_TYPE" -DVT_SANITIZE=ON >/dev/null
   cmake --build "$build-asan" -j "$jobs" --target fuzz_targets
   ctest --test-dir "$build-asan" -L fuzz --output-on-failure -j "$jobs" --timeout 600
 fi
