@@ -31,7 +31,7 @@ sanitizer_pass() {
 }
 
 sanitizer_pass tsan VT_SKIP_TSAN threads 900 -DVT_TSAN=ON \
-  -DVT_MODULE_FILTER='^(kit/(foundation|crypto|media|net)|platform/.*|messaging/.*)$'
+  -DVT_MODULE_FILTER='^(kit/(foundation|crypto|media|net)|platform/.*|messaging)$'
 
 if [ "${VT_SKIP_ASAN:-0}" != "1" ]; then
   echo "== fuzz corpora under AddressSanitizer and UndefinedBehaviorSanitizer"

@@ -14,10 +14,12 @@ SerialQueue::SerialQueue(std::string name) : name_(std::move(name)) {
     loop_->bindToCurrentThread();
     threadId_ = std::this_thread::get_id();
     {
+      // Notified under the lock: the constructor's frame (and so the
+      // condition variable) may end as soon as the waiter sees ready.
       std::lock_guard lock(m);
       ready = true;
+      cv.notify_one();
     }
-    cv.notify_one();
     loop_->run();
   });
   std::unique_lock lock(m);
