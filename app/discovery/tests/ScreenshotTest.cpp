@@ -1,4 +1,4 @@
-// The discovery screens as drawn with the API stand-in's demo data: the three
+// The discovery screens as drawn with the application tests' replies: the three
 // tab roots in the application's tab bar and the screens they push (a store, a
 // course, a teacher, the search page). Each is drawn once its data and its
 // pictures have arrived, must show content under its bar, and is left as a
@@ -75,7 +75,7 @@ class DiscoveryScreenshotTest : public kit::render::testing::RenderTest {
     kit::Paths::setDataRoot(root);
     context = std::make_unique<AppContext>(AppContext::settingsFromEnvironment());
     server = std::make_unique<testing::ApiServerProcess>(
-        "vt-shots-api", std::vector<std::string>{std::string(VT_SOURCE_DIR) + "/tools/api_server/demo"});
+        "vt-shots-api", std::vector<std::string>{std::string(VT_SOURCE_DIR) + "/app/foundation/tests/fixtures/replies"});
     const std::string base = server->root();
     kit::Value s = kit::Value::object(
         {{"api", kit::Value::object({{"timeout_s", 15},

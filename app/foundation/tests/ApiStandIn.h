@@ -1,6 +1,6 @@
 #pragma once
-// The API stand-in of tools/api_server started on loopback with the demo
-// replies, for the tests of the API client, the request helpers and the share
+// The API stand-in of tools/api_server started on loopback with the tests' own
+// replies (fixtures/replies), for the tests of the API client, the request helpers and the share
 // flow: settings that point every host at it, the test's own API client,
 // replies injected per test through its control endpoint, and its journal read
 // back in arrival order (keys in the order they were sent).
@@ -32,7 +32,7 @@ inline const std::string kTestPermitCode = "T123";
 
 class ApiStandIn : public ApiServerProcess {
  public:
-  ApiStandIn() : ApiServerProcess("vt-api", {std::string(VT_SOURCE_DIR) + "/tools/api_server/demo"}) {}
+  ApiStandIn() : ApiServerProcess("vt-api", {std::string(VT_SOURCE_DIR) + "/app/foundation/tests/fixtures/replies"}) {}
 
   // Installs misbehaviour rules (see api_server.py).
   void control(const kit::Value& rules) { ASSERT_TRUE(postControl(rules, kReplyWait).has_value()); }

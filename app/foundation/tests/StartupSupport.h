@@ -1,6 +1,6 @@
 #pragma once
 // The stage of the start-up tests: the API stand-in of tools/api_server on
-// loopback (with the demo replies and this module's start-up fixtures), the
+// loopback (with this module's replies and start-up fixtures), the
 // settings of the outside services pointing at it, a manual reachability
 // monitor, and an application delegate launched the way the process's main
 // launches it, with the stage's context (settings, storage, outside kits) as its
@@ -50,12 +50,12 @@ inline const std::string kWechatId = "wxd930ea5d5a258f4f";
 inline const std::string kWeiboKey = "1234567";
 inline const std::string kOwnScheme = "vtclassroom";
 
-// tools/api_server with the demo replies and our fixtures; one per test suite.
+// tools/api_server with our replies and start-up fixtures; one per test suite.
 class StartupServer : public ApiServerProcess {
  public:
   StartupServer()
       : ApiServerProcess("vt-startup", {std::string(VT_FIXTURES_DIR) + "/startup",
-                                        std::string(VT_SOURCE_DIR) + "/tools/api_server/demo"}) {}
+                                        std::string(VT_SOURCE_DIR) + "/app/foundation/tests/fixtures/replies"}) {}
 
   void control(const kit::Value& doc) { ASSERT_TRUE(postControl(doc, kServerWait).has_value()); }
   void rules(std::initializer_list<kit::Value> rules) {

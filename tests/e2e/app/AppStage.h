@@ -2,7 +2,7 @@
 // The stage of the application's end-to-end tests: the application as the
 // process's main starts it (the real tab screens linked in, the delegate
 // launched on the main run loop), against the API stand-in of tools/api_server
-// (with its demo data) and the analytics stand-in of tools/analytics_server,
+// (with the tests' own replies) and the analytics stand-in of tools/analytics_server,
 // both started per test on loopback and stopped when the test ends. Each test has its own data root (the setting "data_root"), its
 // own settings naming the stand-ins' ports, a virtual clock and a reachability
 // monitor set by hand (the machine's only peers are on loopback). Every wait for
@@ -53,7 +53,7 @@ namespace e2e {
 // The longest a test waits for a stand-in (real time: the transfers are real).
 constexpr std::chrono::seconds kWait{20};
 
-// The device's position: in Beijing beside the demo store 朝阳琴房, nearer to it than to 海淀音乐教室.
+// The device's position: in Beijing beside the store 朝阳琴房 of the tests' replies, nearer to it than to 海淀音乐教室.
 constexpr double kLatitude = 39.9300, kLongitude = 116.4800;
 
 inline std::filesystem::path makeTemporaryFolder(const char* prefix) {
@@ -140,14 +140,16 @@ class ControlFile {
   std::filesystem::path folder_;
 };
 
-// tools/api_server with the demo data as it is; it can refuse connections (a
-// server out of reach) and accept them again.
+// The application tests' own replies (the demo's data changes as the demo does).
+inline const std::string kTestReplies = std::string(VT_SOURCE_DIR) + "/app/foundation/tests/fixtures/replies";
+
+// tools/api_server serving a folder of replies (the tests' own unless one is
+// named); it can refuse connections (a server out of reach) and accept them again.
 class ApiStandIn : private ControlFile, public StandIn {
  public:
-  explicit ApiStandIn(bool refusing = false)
+  explicit ApiStandIn(bool refusing = false, const std::string& replies = kTestReplies)
       : ControlFile(refusing),
-        StandIn("api_server/api_server.py",
-                {"--fixtures", std::string(VT_SOURCE_DIR) + "/tools/api_server/demo", "--control", controlPath()}) {
+        StandIn("api_server/api_server.py", {"--fixtures", replies, "--control", controlPath()}) {
     if (refusing) refusingConfirmed_ = nextLine() == "refusing";
   }
   // Whether a stand-in started refusing has closed its socket.
@@ -201,9 +203,9 @@ class AppEndToEndTest : public kit::ui::testing::UiTest {
                                      {"upload_base", api.root()},
                                      {"timeout_s", 15},
                                      {"allowed_hosts", kit::Value::array({"127.0.0.1"})}})},
-         {"app", kit::Value::object({{"version", "6.0.0"}})},
-         {"device", kit::Value::object({{"location", kit::Value::object({{"latitude", kLatitude},
-                                                                          {"longitude", kLongitude}})}})},
+         {"app", kit::Value::object({{"version", appVersion}})},
+         {"device", kit::Value::object({{"location", kit::Value::object({{"latitude", latitude},
+                                                                          {"longitude", longitude}})}})},
          {"reporter", kit::Value::object({{"host", analytics ? analytics->root() : std::string()},
                                           {"app_id", "e2e-app"},
                                           {"channel_id", "e2e"}})}});
@@ -282,6 +284,9 @@ class AppEndToEndTest : public kit::ui::testing::UiTest {
   }
 
   std::filesystem::path dataRoot;
+  // What useSettings() gives as the application's version and the device's position.
+  std::string appVersion = "6.0.0";
+  double latitude = kLatitude, longitude = kLongitude;
   // The settings of every launch of the test, and the next launch's context
   // (handed to the delegate by launch(), made again by quit()).
   std::shared_ptr<kit::Settings> settings = std::make_shared<kit::Settings>();

@@ -1,0 +1,230 @@
+"""The demo's little world: stores in one city around the demo location, their
+rooms, the teachers and the courses, each named once with its id, address and
+links. make_demo.py writes every demo reply and page from it, and
+pic/make_pictures.py draws every picture it names, so the replies agree with
+each other and with the pictures. The demo location (config/demo.json) is
+People's Square in Shanghai; every store lies within a few kilometres of it.
+"""
+
+import math
+
+CITY = "上海市"
+DEMO_LAT, DEMO_LNG = 31.2304, 121.4737
+# The offset of the other map datum some replies carry beside the plain one.
+BD_DLAT, BD_DLNG = 0.0060, 0.0065
+APP_VERSION = "1.0"  # config/settings.json "app.version"
+
+DISTRICTS = [
+    {"id": "1", "dist_name": "黄浦区"},
+    {"id": "2", "dist_name": "静安区"},
+    {"id": "3", "dist_name": "徐汇区"},
+    {"id": "4", "dist_name": "长宁区"},
+]
+
+
+def _room(rid, desc, desc_app, kind, members, weekday, weekend, area, meeting="0"):
+    return {"id": rid, "desc": desc, "desc_app": desc_app, "kind": kind, "max_member": str(members),
+            "price_weekday": "%.2f" % weekday, "price_weekend": "%.2f" % weekend, "area": str(area),
+            "is_meeting": meeting}
+
+
+STORES = [
+    {"id": "11", "name": "人民广场琴房", "dist": "1", "address": "黄浦区西藏中路268号", "lat": 31.2328, "lng": 121.4752,
+     "phone": "021-63500011", "tags": "地铁直达 钢琴房", "open": ("900", "2130"), "type": "1", "kind": "piano",
+     "wall": "#f3e6cf", "floor": "#b88a5a", "instruction": "十间独立琴房，立式与三角钢琴，隔音良好。",
+     "rooms": [_room("111", "钢琴房", "立式钢琴 2-4人", "piano", 4, 60, 80, 12),
+               _room("112", "大琴房", "三角钢琴 6人", "piano", 6, 120, 150, 25)]},
+    {"id": "12", "name": "南京东路音乐教室", "dist": "1", "address": "黄浦区南京东路300号5楼", "lat": 31.2376,
+     "lng": 121.4822, "phone": "021-63500012", "tags": "声乐 合唱", "open": ("900", "2200"), "type": "1",
+     "kind": "voice", "wall": "#e4ecf4", "floor": "#9c7a58", "instruction": "声乐教室与合唱排练厅，配专业音响。",
+     "rooms": [_room("121", "声乐教室", "音响 8人", "voice", 8, 80, 100, 20),
+               _room("122", "合唱厅", "阶梯站台 30人", "voice", 30, 200, 260, 60)]},
+    {"id": "13", "name": "新天地艺术空间", "dist": "1", "address": "黄浦区马当路222号", "lat": 31.2190, "lng": 121.4730,
+     "phone": "021-63500013", "tags": "吉他 乐队排练", "open": ("1000", "2200"), "type": "2", "kind": "guitar",
+     "wall": "#efe2d8", "floor": "#8d6a4c", "instruction": "吉他教室与乐队排练室，鼓组与音箱齐全。",
+     "rooms": [_room("131", "吉他教室", "6把吉他 6人", "guitar", 6, 70, 90, 18),
+               _room("132", "排练室", "鼓组 音箱 5人", "drum", 5, 120, 150, 22)]},
+    {"id": "14", "name": "静安寺琴行教室", "dist": "2", "address": "静安区南京西路1700号", "lat": 31.2235, "lng": 121.4452,
+     "phone": "021-62480014", "tags": "钢琴 考级", "open": ("900", "2100"), "type": "1", "kind": "piano",
+     "wall": "#f6efe3", "floor": "#a87b4f", "instruction": "琴行二楼的钢琴教室，考级前可整日包场练习。",
+     "rooms": [_room("141", "钢琴房", "立式钢琴 3人", "piano", 3, 55, 75, 10)]},
+    {"id": "15", "name": "江宁路舞蹈室", "dist": "2", "address": "静安区江宁路428号", "lat": 31.2338, "lng": 121.4533,
+     "phone": "021-62480015", "tags": "舞蹈 把杆 镜墙", "open": ("830", "2130"), "type": "1", "kind": "dance",
+     "wall": "#f4e4ec", "floor": "#c9a27a", "instruction": "整面镜墙与把杆，木地板，适合芭蕾与中国舞。",
+     "rooms": [_room("151", "舞蹈室", "镜墙 把杆 15人", "dance", 15, 150, 180, 50),
+               _room("152", "小舞蹈室", "镜墙 6人", "dance", 6, 90, 110, 25)]},
+    {"id": "16", "name": "徐家汇音乐中心", "dist": "3", "address": "徐汇区漕溪北路18号", "lat": 31.1950, "lng": 121.4370,
+     "phone": "021-64260016", "tags": "弦乐 室内乐", "open": ("900", "2200"), "type": "1", "kind": "violin",
+     "wall": "#e9efe4", "floor": "#9a7450", "instruction": "弦乐教室与室内乐排练厅，提供谱架与琴凳。",
+     "rooms": [_room("161", "弦乐教室", "谱架 8人", "violin", 8, 80, 100, 20),
+               _room("162", "会议室", "投影 12人", "meeting", 12, 100, 120, 30, "1")]},
+    {"id": "17", "name": "衡山路书画院", "dist": "3", "address": "徐汇区衡山路10号", "lat": 31.2068, "lng": 121.4460,
+     "phone": "021-64260017", "tags": "书法 古筝 国学", "open": ("900", "2000"), "type": "2", "kind": "calligraphy",
+     "wall": "#f5f0e2", "floor": "#8b6440", "instruction": "老洋房里的书画与古筝教室，长桌宣纸常备。",
+     "rooms": [_room("171", "书画室", "长桌 10人", "calligraphy", 10, 70, 90, 28),
+               _room("172", "古筝室", "古筝 4台", "guzheng", 4, 60, 80, 15)]},
+    {"id": "18", "name": "中山公园排练厅", "dist": "4", "address": "长宁区长宁路1018号", "lat": 31.2210, "lng": 121.4180,
+     "phone": "021-62110018", "tags": "排练 大教室", "open": ("900", "2200"), "type": "1", "kind": "drawing",
+     "wall": "#e6eef0", "floor": "#a58158", "instruction": "可容纳四十人的大教室，周末常办画展与汇报演出。",
+     "rooms": [_room("181", "大教室", "画架 40人", "drawing", 40, 220, 280, 90)]},
+    {"id": "19", "name": "天山路美术教室", "dist": "4", "address": "长宁区天山路341号", "lat": 31.2140, "lng": 121.4050,
+     "phone": "021-62110019", "tags": "素描 水彩", "open": ("930", "2030"), "type": "2", "kind": "drawing",
+     "wall": "#f2f2ea", "floor": "#b08d66", "instruction": "朝南的画室，自然光充足，画架与静物台齐全。",
+     "rooms": [_room("191", "画室", "画架 12人", "drawing", 12, 90, 110, 35)]},
+]
+
+TEACHERS = [
+    {"uid": "501", "real_name": "李晓明", "name": "李老师", "sex": "1", "store": "11", "kind": "piano",
+     "tags": "钢琴,乐理,考级辅导", "shirt": "#3d6fb6", "bg": "#dfe9f5",
+     "info": "音乐学院钢琴专业毕业，十年少儿钢琴教学经验，擅长启蒙与考级辅导。"},
+    {"uid": "502", "real_name": "王芳", "name": "王老师", "sex": "2", "store": "12", "kind": "voice",
+     "tags": "声乐,合唱", "shirt": "#c0504d", "bg": "#f7e1df",
+     "info": "合唱团女高音，教授成人声乐八年，重视呼吸与发声的基本功。"},
+    {"uid": "503", "real_name": "张琳", "name": "张老师", "sex": "2", "store": "17", "kind": "guzheng",
+     "tags": "古筝,民乐", "shirt": "#7a4b94", "bg": "#ece2f2",
+     "info": "民乐团古筝演奏员，擅长传统曲目与进阶技巧。"},
+    {"uid": "504", "real_name": "陈杰", "name": "陈老师", "sex": "1", "store": "", "kind": "guitar",
+     "tags": "吉他,弹唱", "shirt": "#4f8a3c", "bg": "#e3f0dc",
+     "info": "独立音乐人，教吉他弹唱十二年，三个月带你弹唱十首歌。"},
+    {"uid": "505", "real_name": "刘洋", "name": "刘老师", "sex": "1", "store": "16", "kind": "violin",
+     "tags": "小提琴,室内乐", "shirt": "#8c5a2b", "bg": "#f3e7da",
+     "info": "交响乐团小提琴手，注重音准与持弓姿势，适合零基础学员。"},
+    {"uid": "506", "real_name": "赵敏", "name": "赵老师", "sex": "2", "store": "", "kind": "dance",
+     "tags": "芭蕾,中国舞", "shirt": "#d46a92", "bg": "#fae3ec",
+     "info": "舞蹈学院毕业，少儿芭蕾与中国舞教学十年。"},
+    {"uid": "507", "real_name": "孙浩", "name": "孙老师", "sex": "1", "store": "", "kind": "calligraphy",
+     "tags": "书法,国学", "shirt": "#444444", "bg": "#efeadf",
+     "info": "书法家协会会员，楷书与行书入门，讲字也讲字背后的故事。"},
+    {"uid": "508", "real_name": "周婷", "name": "周老师", "sex": "2", "store": "19", "kind": "drawing",
+     "tags": "素描,水彩", "shirt": "#2f8f9d", "bg": "#ddf1f3",
+     "info": "美术学院油画系毕业，从素描结构到水彩色彩循序渐进。"},
+]
+
+COURSES = [
+    {"id": "1024", "name": "少儿钢琴启蒙", "teacher": "501", "store": "11", "price": "120.00", "kind": "piano",
+     "colour": "#f0dcc0", "start": "2026-12-20", "weeks": 12, "hour": "09:00",
+     "desc": "面向五到八岁儿童的钢琴启蒙课：认识键盘与五线谱，练习简单的双手曲目，培养节奏感和音乐兴趣。"},
+    {"id": "1025", "name": "成人声乐入门", "teacher": "502", "store": "12", "price": "98.50", "kind": "voice",
+     "colour": "#dbe6f0", "start": "2026-12-19", "weeks": 10, "hour": "19:00",
+     "desc": "从呼吸、共鸣到咬字，零基础成人也能唱好一首完整的歌。"},
+    {"id": "1026", "name": "古筝进阶", "teacher": "503", "store": "17", "price": "150", "kind": "guzheng",
+     "colour": "#efe4d2", "start": "2026-12-21", "weeks": 8, "hour": "14:00",
+     "desc": "摇指、扫摇与快速指序的系统训练，学完可演奏《战台风》选段。"},
+    {"id": "1027", "name": "民谣吉他弹唱", "teacher": "504", "store": "13", "price": "88.00", "kind": "guitar",
+     "colour": "#e5efdc", "start": "2026-12-22", "weeks": 12, "hour": "20:00",
+     "desc": "和弦、扫弦节奏与边弹边唱，每两周学会一首新歌。"},
+    {"id": "1028", "name": "小提琴基础", "teacher": "505", "store": "16", "price": "135.00", "kind": "violin",
+     "colour": "#f2e2d2", "start": "2026-12-20", "weeks": 12, "hour": "10:30",
+     "desc": "持琴、持弓与空弦练习，逐步过渡到简单乐曲。"},
+    {"id": "1029", "name": "少儿芭蕾", "teacher": "506", "store": "15", "price": "110.00", "kind": "dance",
+     "colour": "#f8e1ea", "start": "2026-12-19", "weeks": 12, "hour": "09:30",
+     "desc": "芭蕾基本站姿、手位与脚位，提升孩子的形体与协调。"},
+    {"id": "1030", "name": "硬笔书法", "teacher": "507", "store": "17", "price": "60.00", "kind": "calligraphy",
+     "colour": "#efe9dc", "start": "2026-12-20", "weeks": 8, "hour": "16:00",
+     "desc": "笔画、偏旁与结构，八周写出一手工整的楷书。"},
+    {"id": "1031", "name": "素描入门", "teacher": "508", "store": "19", "price": "80.00", "kind": "drawing",
+     "colour": "#e4eef0", "start": "2026-12-21", "weeks": 10, "hour": "13:30",
+     "desc": "线条、明暗与透视，从几何体画到静物。"},
+    {"id": "1032", "name": "钢琴考级辅导", "teacher": "501", "store": "14", "price": "180.00", "kind": "piano",
+     "colour": "#f3e3cc", "start": "2026-12-26", "weeks": 6, "hour": "18:30",
+     "desc": "考级曲目逐首精讲，模拟考试与临场心态辅导。"},
+    {"id": "1033", "name": "流行声乐进阶", "teacher": "502", "store": "12", "price": "128.00", "kind": "voice",
+     "colour": "#dde3f3", "start": "2026-12-27", "weeks": 8, "hour": "19:30",
+     "desc": "混声、真假声转换与歌曲处理，课程结束录制一首作品。"},
+    {"id": "1034", "name": "中国舞基础", "teacher": "506", "store": "15", "price": "100.00", "kind": "dance",
+     "colour": "#f6e3e3", "start": "2026-12-20", "weeks": 10, "hour": "15:00",
+     "desc": "身韵、手眼身法步，学习一支完整的民族舞小品。"},
+    {"id": "1035", "name": "水彩画周末班", "teacher": "508", "store": "18", "price": "95.00", "kind": "drawing",
+     "colour": "#e0eef5", "start": "2026-12-19", "weeks": 8, "hour": "10:00",
+     "desc": "湿画法与干画法，每周末完成一幅风景小品。"},
+]
+
+# Topics shown as banners on the course and teacher tabs, and the activity page.
+BANNERS = [
+    {"id": "31", "tab": "course", "title": "寒假钢琴专题", "subtitle": "启蒙与考级，两位名师", "kind": "piano",
+     "colour": "#d9534f", "pic_name": "special_31.jpg", "courses": ["1024", "1032"], "teachers": ["501"]},
+    {"id": "32", "tab": "course", "title": "周末艺术课", "subtitle": "画画、书法与舞蹈", "kind": "drawing",
+     "colour": "#3c8dbc", "pic_name": "special_32.jpg", "courses": ["1031", "1035", "1030", "1029"],
+     "teachers": ["508"]},
+    {"id": "12", "tab": "teacher", "title": "名师推荐", "subtitle": "八位老师，总有一位适合你", "kind": "violin",
+     "colour": "#5b6ee1", "pic_name": "teacher_special_12.jpg", "courses": ["1028"],
+     "teachers": ["501", "502", "505", "508"]},
+    {"id": "1", "tab": "activity", "title": "新用户订课室立减", "subtitle": "首次预订享九折", "kind": "meeting",
+     "colour": "#f0883e", "pic_name": "activity_1.jpg", "courses": [], "teachers": []},
+]
+
+
+# ---- Look-ups and derived values
+
+def store(sid):
+    return next(s for s in STORES if s["id"] == sid)
+
+
+def teacher(uid):
+    return next(t for t in TEACHERS if t["uid"] == uid)
+
+
+def course(cid):
+    return next(c for c in COURSES if c["id"] == cid)
+
+
+def district(did):
+    return next(d for d in DISTRICTS if d["id"] == did)
+
+
+def full_address(s):
+    return CITY + s["address"]
+
+
+def distance_km(s):
+    """Great-circle distance from the demo location."""
+    r = 6371.0
+    p1, p2 = math.radians(DEMO_LAT), math.radians(s["lat"])
+    dp, dl = p2 - p1, math.radians(s["lng"] - DEMO_LNG)
+    a = math.sin(dp / 2) ** 2 + math.cos(p1) * math.cos(p2) * math.sin(dl / 2) ** 2
+    return 2 * r * math.asin(math.sqrt(a))
+
+
+def stores_by_distance():
+    return sorted(STORES, key=distance_km)
+
+
+def org_name(t):
+    return store(t["store"])["name"] if t["store"] else ""
+
+
+def courses_of_teacher(uid):
+    return [c for c in COURSES if c["teacher"] == uid]
+
+
+def courses_of_store(sid):
+    return [c for c in COURSES if c["store"] == sid]
+
+
+def teachers_of_store(sid):
+    uids = []
+    for c in courses_of_store(sid):
+        if c["teacher"] not in uids:
+            uids.append(c["teacher"])
+    return [teacher(u) for u in uids]
+
+
+# Picture names (pic/<name>), one place for the replies and the drawing script.
+def store_picture(s, size):
+    return "store_%s_%s.jpg" % (s["id"], size)
+
+
+def room_picture(r):
+    return "room_%s.jpg" % r["id"]
+
+
+def course_picture(c, which="a"):
+    return "course_%s_%s.jpg" % (c["id"], which)
+
+
+def avatar_picture(t):
+    return "avatar_%s.jpg" % t["uid"]
+
+
+def teacher_picture(t, which):
+    return "teacher_%s_%s.jpg" % (t["uid"], which)

@@ -1,0 +1,363 @@
+#!/usr/bin/env python3
+"""Writes the demo's store, course and teacher replies and H5 pages from
+demo_world.py, so that ids, names, addresses, pictures and links agree across
+every reply. Details are written once per id (<action>/<field>=<value>.json),
+so the stand-in answers each detail request with the record it asked for.
+Replies that no world entity appears in (bookings, orders, account actions)
+are kept by hand beside these files and are not touched. Run again after
+changing the world, then pic/make_pictures.py:
+
+  tools/api_server/demo/make_demo.py
+"""
+
+import html
+import json
+import os
+import urllib.parse
+
+import demo_world as w
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+BASE = "{{base}}"          # the stand-in puts its root URL here
+PIC = BASE + "pic/"
+H5 = BASE + "h5_v6/"
+COURSE_PAGE = 5            # the course and teacher lists ask five at a time
+OK = {"code": "1", "msg": "获取成功"}
+
+
+def write(rel, doc):
+    """Writes a reply: a dict or list as one JSON document, text as it is."""
+    path = os.path.join(HERE, rel)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w", encoding="utf-8") as f:
+        if isinstance(doc, str):
+            f.write(doc)
+        else:
+            json.dump(doc, f, ensure_ascii=False, indent=1)
+            f.write("\n")
+
+
+# ---- Records as the replies carry them
+
+def room_record(r):
+    return {"id": r["id"], "desc": r["desc"], "desc_app": r["desc_app"], "area": r["area"], "attr": "",
+            "max_member": r["max_member"], "is_meeting": r["is_meeting"], "pic_small": PIC + w.room_picture(r),
+            "price_weekday": r["price_weekday"], "price_weekend": r["price_weekend"]}
+
+
+def store_record(s):
+    return {"id": s["id"], "name": s["name"], "phone": s["phone"], "cate": "1",
+            "lat": "%.4f" % s["lat"], "lng": "%.4f" % s["lng"],
+            "lat_bd": "%.4f" % (s["lat"] + w.BD_DLAT), "lng_bd": "%.4f" % (s["lng"] + w.BD_DLNG),
+            "tags": s["tags"], "start_time": s["open"][0], "end_time": s["open"][1],
+            "pic_big": PIC + w.store_picture(s, "big"), "pic_small": PIC + w.store_picture(s, "small"),
+            "address": w.full_address(s), "school_type": s["type"], "instruction": s["instruction"],
+            "distances": "%.2f" % w.distance_km(s), "room_type": [room_record(r) for r in s["rooms"]]}
+
+
+def course_row(c):
+    return {"id": c["id"], "name": c["name"], "pic": PIC + w.course_picture(c), "school_name": w.store(c["store"])["name"],
+            "single_price": c["price"], "real_name": w.teacher(c["teacher"])["real_name"]}
+
+
+def teacher_row(t):
+    first = w.courses_of_teacher(t["uid"])[0]
+    return {"id": t["uid"], "uid": t["uid"], "teacher_id": t["uid"], "name": t["name"], "real_name": t["real_name"],
+            "sex": t["sex"], "avatar": PIC + w.avatar_picture(t), "org_name": w.org_name(t), "tags": t["tags"],
+            "course_info": first["name"]}
+
+
+def schedule(c):
+    """Weekly lessons from the course's first day at its hour."""
+    import datetime
+    day = datetime.date.fromisoformat(c["start"])
+    times = [{"time": "%s %s" % (day + datetime.timedelta(weeks=i), c["hour"]), "status": "1"}
+             for i in range(c["weeks"])]
+    last = day + datetime.timedelta(weeks=c["weeks"] - 1)
+    return {"date_section": "%s-%s" % (day.strftime("%Y.%m.%d"), last.strftime("%Y.%m.%d")), "time_list": times}
+
+
+def course_detail(c):
+    t, s = w.teacher(c["teacher"]), w.store(c["store"])
+    return dict(OK, data={
+        "id": c["id"], "name": c["name"], "is_interest": 0, "single_price": c["price"], "desc": c["desc"],
+        "pics": [PIC + w.course_picture(c, "a"), PIC + w.course_picture(c, "b")],
+        "teacher": {"id": t["uid"], "teacher_id": t["uid"], "real_name": t["real_name"],
+                    "avatar": PIC + w.avatar_picture(t), "sex": t["sex"], "tags": t["tags"],
+                    "org_name": w.org_name(t), "course_info": c["name"], "show_teacher": "1"},
+        "school": {"id": s["id"], "name": s["name"], "address": w.full_address(s), "tags": s["tags"],
+                   "lat": "%.4f" % s["lat"], "lng": "%.4f" % s["lng"],
+                   "lat_g": "%.4f" % (s["lat"] + w.BD_DLAT), "lng_g": "%.4f" % (s["lng"] + w.BD_DLNG)},
+        "remain_count": str(c["weeks"] // 2), "total_count": str(c["weeks"]), "schedule": schedule(c)})
+
+
+def teacher_detail(t):
+    return dict(OK, data={
+        "id": t["uid"], "teacher_id": t["uid"], "real_name": t["real_name"], "name": t["name"],
+        "avatar": PIC + w.avatar_picture(t), "sex": t["sex"], "org_name": w.org_name(t), "tags": t["tags"],
+        "is_interest": "0", "info": t["info"],
+        "pic": [PIC + w.teacher_picture(t, "a"), PIC + w.teacher_picture(t, "b")],
+        "course": [course_row(c) for c in w.courses_of_teacher(t["uid"])]})
+
+
+def special_row(b):
+    return {"id": b["id"], "name": b["title"], "pic": PIC + b["pic_name"], "type": "1", "short_url": "",
+            "relation_id": b["courses"][0] if b["courses"] else "0", "url": H5 + "special.html?id=" + b["id"]}
+
+
+# ---- Replies
+
+def home_replies():
+    stores = w.stores_by_distance()
+    write("dubboServiceConsumer/redis/findClassroom_api.action/default.json", {"code": 1, "msg": "获取成功", "data": {
+        "school_list": {"code": "1", "msg": "", "data": [store_record(s) for s in stores]},
+        "message_box_noread": {"noread_count": "2", "code": "1"},
+        "teacher_recommend": [teacher_row(t) for t in w.TEACHERS[:4]],
+        "course_recommend": [course_row(c) for c in w.COURSES[:4]]}})
+    more = "dubboServiceConsumer/school/moreSchool.action/"
+    write(more + "default.json", {"code": 0, "msg": "查询成功", "obj": [store_record(s) for s in stores]})
+    for d in w.DISTRICTS:
+        write(more + "dist_id=%s.json" % d["id"],
+              {"code": 0, "msg": "查询成功", "obj": [store_record(s) for s in stores if s["dist"] == d["id"]]})
+    areas = [{"id": "-1", "dist_name": "全部", "school_list": [{"sid": "", "school_name": "全部门店"}]}]
+    for d in w.DISTRICTS:
+        areas.append({"id": d["id"], "dist_name": d["dist_name"], "school_list": [
+            {"sid": s["id"], "school_name": s["name"]} for s in w.STORES if s["dist"] == d["id"]]})
+    write("api_v6/common_api.php/area_school_list.json", dict(OK, data=areas))
+    single = "api_v6/classroom_api.php/school_single"
+    write(single + ".json", dict(OK, data=[store_record(stores[0])]))
+    for s in w.STORES:
+        write(single + "/sid=%s.json" % s["id"], dict(OK, data=[store_record(s)]))
+    near = stores[0]
+    write("api_v6/common_api.php/getShare.json", dict(OK, data={
+        "title": near["name"] + " · 课室预订", "content": "我在课室预订上发现了%s，一起来看看吧！" % near["name"],
+        "url": H5 + "classroomdetail.html?sid=" + near["id"], "picurl": PIC + w.store_picture(near, "small")}))
+
+
+def course_replies():
+    api = "api_v6/course_api.php/"
+    write(api + "get_course_index_list.json", dict(OK, data={
+        "special": [special_row(b) for b in w.BANNERS if b["tab"] == "course"],
+        "course": [course_row(c) for c in w.COURSES[:6]]}))
+    schools = [{"id": s["id"], "name": s["name"]} for s in w.STORES]
+    for offset in range(0, len(w.COURSES), COURSE_PAGE):
+        page = [course_row(c) for c in w.COURSES[offset:offset + COURSE_PAGE]]
+        doc = dict(OK, data={"school": schools, "course": page})
+        write(api + "get_course_list/limit=%d,%d.json" % (offset, COURSE_PAGE), doc)
+        if offset == 0:
+            write(api + "get_course_list.json", doc)
+    for s in w.STORES:
+        write(api + "get_course_list/sid=%s.json" % s["id"],
+              dict(OK, data={"school": schools, "course": [course_row(c) for c in w.courses_of_store(s["id"])]}))
+    write(api + "get_course_detail.json", course_detail(w.COURSES[0]))
+    for c in w.COURSES:
+        write(api + "get_course_detail/id=%s.json" % c["id"], course_detail(c))
+
+
+def teacher_replies():
+    api = "api_v6/teacher_api.php/"
+    org = [t for t in w.TEACHERS if t["store"]]
+    own = [t for t in w.TEACHERS if not t["store"]]
+    write(api + "get_teacher_index_list.json", dict(OK, data={
+        "special": [special_row(b) for b in w.BANNERS if b["tab"] == "teacher"],
+        "teacher": {"organization": [teacher_row(t) for t in org], "personal": [teacher_row(t) for t in own]}}))
+    write(api + "get_teacher_list.json", dict(OK, data=[teacher_row(t) for t in w.TEACHERS[:COURSE_PAGE]]))
+    write(api + "get_teacher_list/type=1.json", dict(OK, data=[teacher_row(t) for t in org]))
+    write(api + "get_teacher_list/type=2.json", dict(OK, data=[teacher_row(t) for t in own]))
+    write(api + "get_teacher_detail.json", teacher_detail(w.TEACHERS[0]))
+    for t in w.TEACHERS:
+        write(api + "get_teacher_detail/uid=%s.json" % t["uid"], teacher_detail(t))
+
+
+def other_replies():
+    write("api_v6/classroom_api.php/search_keyword.json", dict(OK, data=[
+        {"id": str(i + 1), "word": word, "create_time": "1765584000", "sort": str(i + 1)}
+        for i, word in enumerate(["钢琴", "声乐", "古筝", "吉他", "舞蹈", "书法", "美术"])]))
+    # The version the application has: no update prompt. A test that wants
+    # one sends an older version.
+    write("api_v6/common_api.php/get_newest_version.json",
+          {"code": "1", "msg": "已是最新版本", "update": 0, "data": {"version": w.APP_VERSION, "desc": ""}})
+    write("api_v6/common_api.php/get_newest_version/version=0.9.json",
+          {"code": "1", "msg": "获取成功", "update": 1,
+           "data": {"version": w.APP_VERSION, "desc": "新增课程预订提醒,优化直播画面加载速度,修复已知问题"}})
+
+
+# ---- H5 pages
+
+STYLE = """body{margin:0;font-family:'Noto Sans CJK SC',sans-serif;color:#333;background:#f5f5f5;font-size:14px}
+h1{font-size:18px;margin:0;padding:12px 14px;background:#fff}
+h2{font-size:15px;margin:14px 14px 6px;color:#1eb482}
+.card{background:#fff;margin:0 0 10px;padding:10px 14px}
+.hero{width:100%;display:block}
+.row{display:block;background:#fff;padding:8px 14px;border-bottom:1px solid #eee;color:#333;text-decoration:none}
+.row img{width:96px;height:72px;float:left;margin-right:10px}
+.row:after{content:"";display:block;clear:both}
+.price{color:#f0883e;font-weight:bold}
+.muted{color:#999;font-size:12px}
+.tag{display:inline-block;border:1px solid #1eb482;color:#1eb482;font-size:11px;padding:0 4px;margin-right:4px}
+a{color:#1eb482}
+"""
+
+
+def page(title, body):
+    return ('<!DOCTYPE html>\n<html><head><meta charset="utf-8"><title>%s</title>'
+            '<link rel="stylesheet" href="%sh5_v6/demo.css"></head>\n<body>%s</body></html>\n') % (
+        html.escape(title), BASE, body)
+
+
+def e(text):
+    return html.escape(text, quote=True)
+
+
+def course_link_row(c, href):
+    return ('<a class="row" href="%s"><img src="%s" alt=""><b>%s</b><br><span class="muted">%s · %s</span><br>'
+            '<span class="price">¥%s/课时</span></a>') % (
+        e(href), PIC + w.course_picture(c), e(c["name"]), e(w.teacher(c["teacher"])["real_name"]),
+        e(w.store(c["store"])["name"]), e(c["price"].split(".")[0]))
+
+
+def teacher_link_row(t, href):
+    return ('<a class="row" href="%s"><img src="%s" alt=""><b>%s</b><br><span class="muted">%s</span></a>') % (
+        e(href), PIC + w.avatar_picture(t), e(t["real_name"]), e(t["tags"].replace(",", " ")))
+
+
+def venue_page(s):
+    here = H5 + "classroomdetail.html?sid=" + s["id"]
+    tags = "".join('<span class="tag">%s</span>' % e(t) for t in s["tags"].split())
+    to = "%.4f,%.4f" % (s["lng"] + w.BD_DLNG, s["lat"] + w.BD_DLAT)
+    map_link = H5 + "trapmap2.html?" + urllib.parse.urlencode(
+        {"trapmap": "trapmap", "title": s["name"], "to": to, "address": w.full_address(s)})
+    body = '<img class="hero" src="%s" alt="">' % (PIC + w.store_picture(s, "big"))
+    body += '<h1>%s</h1><div class="card">%s<p>%s</p>' % (e(s["name"]), tags, e(s["instruction"]))
+    body += '<p>营业时间 %s:%s-%s:%s · 电话 %s</p>' % (s["open"][0][:-2], s["open"][0][-2:], s["open"][1][:-2],
+                                                   s["open"][1][-2:], e(s["phone"]))
+    body += '<p><a href="%s">%s（%.1f公里）</a></p></div>' % (e(map_link), e(w.full_address(s)), w.distance_km(s))
+    body += "<h2>课室</h2>"
+    for r in s["rooms"]:
+        body += ('<div class="row"><img src="%s" alt=""><b>%s</b><br><span class="muted">%s · %s平米</span><br>'
+                 '<span class="price">¥%s/小时起</span></div>') % (
+            PIC + w.room_picture(r), e(r["desc"]), e(r["desc_app"]), r["area"], r["price_weekday"].split(".")[0])
+    courses = w.courses_of_store(s["id"])
+    if courses:
+        body += "<h2>本店课程</h2>" + "".join(course_link_row(c, here + "#cid=" + c["id"]) for c in courses)
+        body += '<p class="card"><a href="%s">查看全部课程</a></p>' % e(here + "#morecourse_sid=" + s["id"])
+        body += "<h2>本店老师</h2>" + "".join(
+            teacher_link_row(t, here + "#tid=" + t["uid"]) for t in w.teachers_of_store(s["id"]))
+    return page(s["name"], body)
+
+
+def map_page():
+    # No map kit here: the page shows the stores and their addresses.
+    body = "<h1>门店位置</h1>"
+    for s in w.stores_by_distance():
+        body += '<div class="row"><img src="%s" alt=""><b>%s</b><br><span class="muted">%s</span><br>%.1f公里</div>' % (
+            PIC + w.store_picture(s, "small"), e(s["name"]), e(w.full_address(s)), w.distance_km(s))
+    return page("门店位置", body)
+
+
+def store_pictures_page(s):
+    body = "<h1>%s</h1>" % e(s["name"])
+    body += '<img class="hero" src="%s" alt="">' % (PIC + w.store_picture(s, "big"))
+    for r in s["rooms"]:
+        body += '<h2>%s</h2><img class="hero" src="%s" alt="">' % (e(r["desc"]), PIC + w.room_picture(r))
+    return page(s["name"], body)
+
+
+def room_page(s, r):
+    body = '<img class="hero" src="%s" alt=""><h1>%s · %s</h1>' % (PIC + w.room_picture(r), e(s["name"]), e(r["desc"]))
+    body += '<div class="card"><p>%s · %s平米 · 最多%s人</p><p class="price">平日 ¥%s/小时 · 周末 ¥%s/小时</p></div>' % (
+        e(r["desc_app"]), r["area"], r["max_member"], r["price_weekday"], r["price_weekend"])
+    return page(r["desc"], body)
+
+
+def search_page(word=None):
+    """Search results: the stores, courses and teachers whose texts hold the word (all without one)."""
+    def holds(*texts):
+        return word is None or any(word in t for t in texts)
+    here = H5 + "search.html"
+    stores = [s for s in w.stores_by_distance() if holds(s["name"], s["tags"], s["instruction"])]
+    courses = [c for c in w.COURSES if holds(c["name"], c["desc"], w.teacher(c["teacher"])["tags"])]
+    teachers = [t for t in w.TEACHERS if holds(t["real_name"], t["tags"], t["info"])]
+    body = "<h1>%s</h1>" % (e("“%s”的搜索结果" % word) if word else "全部结果")
+    if stores:
+        body += "<h2>门店</h2>"
+        for s in stores:
+            q = urllib.parse.urlencode({"classroom": "classroom", "sid": s["id"], "title": s["name"],
+                                        "address": w.full_address(s), "tags": s["tags"]})
+            body += ('<a class="row" href="%s"><img src="%s" alt=""><b>%s</b><br><span class="muted">%s</span><br>'
+                     '%.1f公里</a>') % (e(here + "?" + q), PIC + w.store_picture(s, "small"), e(s["name"]),
+                                      e(w.full_address(s)), w.distance_km(s))
+    if courses:
+        body += "<h2>课程</h2>" + "".join(course_link_row(c, here + "#cid=" + c["id"]) for c in courses)
+    if teachers:
+        body += "<h2>老师</h2>" + "".join(teacher_link_row(t, here + "#tid=" + t["uid"]) for t in teachers)
+    if not (stores or courses or teachers):
+        body += '<p class="card">没有找到相关的门店、课程或老师。</p>'
+    return page("搜索结果", body)
+
+
+def special_page(b):
+    here = H5 + "special.html?id=" + b["id"]
+    body = '<img class="hero" src="%s" alt=""><h1>%s</h1><p class="card">%s</p>' % (
+        PIC + b["pic_name"], e(b["title"]), e(b["subtitle"]))
+    if b["courses"]:
+        body += "<h2>课程</h2>" + "".join(
+            course_link_row(w.course(c), here + "#subject_c=" + c) for c in b["courses"])
+    if b["teachers"]:
+        body += "<h2>老师</h2>" + "".join(
+            teacher_link_row(w.teacher(t), here + "#subject_t=" + t) for t in b["teachers"])
+    return page(b["title"], body)
+
+
+def activity_page(b):
+    near = w.stores_by_distance()[:3]
+    body = '<img class="hero" src="%s" alt=""><h1>%s</h1>' % (PIC + b["pic_name"], e(b["title"]))
+    body += '<div class="card"><p>活动期间，新注册用户首次预订任一门店课室享九折优惠，每位用户限一次。</p>'
+    body += '<p><a href="%s">注册领取</a></p></div><h2>离你最近的门店</h2>' % e(H5 + "activity.html?register=register")
+    for s in near:
+        body += '<div class="row"><img src="%s" alt=""><b>%s</b><br><span class="muted">%s</span></div>' % (
+            PIC + w.store_picture(s, "small"), e(s["name"]), e(w.full_address(s)))
+    return page(b["title"], body)
+
+
+def text_page(title, paragraphs):
+    return page(title, "<h1>%s</h1>" % e(title) + "".join('<p class="card">%s</p>' % e(p) for p in paragraphs))
+
+
+def pages():
+    write("h5_v6/demo.css", STYLE)
+    for s in w.STORES:
+        write("h5_v6/classroomdetail.html/sid=%s.html" % s["id"], venue_page(s))
+        write("h5_v6/picdes.html/sid=%s.html" % s["id"], store_pictures_page(s))
+        for r in s["rooms"]:
+            write("h5_v6/picclass.html/typeid=%s.html" % r["id"], room_page(s, r))
+    write("h5_v6/classroomdetail.html/default.html", venue_page(w.stores_by_distance()[0]))
+    write("h5_v6/trapmap2.html/default.html", map_page())
+    write("h5_v6/search.html/default.html", search_page())
+    for word in ["钢琴", "声乐", "古筝", "吉他", "舞蹈", "书法", "美术"]:
+        write("h5_v6/search.html/keyword=%s.html" % word, search_page(word))
+    specials = [b for b in w.BANNERS if b["tab"] in ("course", "teacher")]
+    for b in specials:
+        write("h5_v6/special.html/id=%s.html" % b["id"], special_page(b))
+    write("h5_v6/special.html/default.html", special_page(specials[0]))
+    write("h5_v6/activity.html/default.html", activity_page(next(b for b in w.BANNERS if b["tab"] == "activity")))
+    write("h5_v6/agreement.html/default.html", text_page("用户协议", [
+        "欢迎使用课室预订。预订课室、报名课程前，请阅读本协议。",
+        "课室按小时预订，开始前两小时可免费取消；课程报名后按课时计费。",
+        "我们只在提供服务所需的范围内使用你的手机号与位置。"]))
+    write("h5_v6/help.html/default.html", text_page("帮助中心", [
+        "如何预订课室：在首页选择门店，点开课室，选择日期与时段后提交订单。",
+        "如何报名课程：在课程页选择课程，查看开课时间后报名并付款。",
+        "如何观看课堂直播：已报名课程的课堂开始后，在我的课程中点开直播。"]))
+
+
+def main():
+    home_replies()
+    course_replies()
+    teacher_replies()
+    other_replies()
+    pages()
+
+
+if __name__ == "__main__":
+    main()
