@@ -127,7 +127,10 @@ TEST_F(AllStoresTest, ARowOpensTheStoreDetail) {
   driver.finishAnimations();
   auto detail = nav->topViewController()->sharedAs<VTSchoolDetailViewController>();
   ASSERT_TRUE(detail);
-  EXPECT_EQ(detail->schoolDetail->sid, "102");
+  // The row's store is the one asked for (the server's record may already
+  // have replaced the opener's: the stand-in answers every store alike).
+  waitFor([&] { return !api.requests("/api_v6/classroom_api.php", "school_single").empty(); });
+  EXPECT_EQ(api.requests("/api_v6/classroom_api.php", "school_single").front()["form"]["sid"].textOr(""), "102");
 }
 
 }  // namespace
