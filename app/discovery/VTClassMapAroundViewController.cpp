@@ -102,12 +102,18 @@ bool VTClassMapAroundViewController::shouldStartLoadWithRequest(WebView*, const 
   return true;
 }
 
-void VTClassMapAroundViewController::webViewDidStartLoad(WebView*) { ProgressOverlay::showOn(view().get(), true); }
+// The spinner covers the page, never the bar, so that back always answers; a
+// page that never finishes (its map script waits for a map kit that is not
+// here) keeps what it shows and the spinner stops after kSpinnerLimit.
+void VTClassMapAroundViewController::webViewDidStartLoad(WebView*) {
+  ProgressOverlay::hideAllOn(webView_.get(), false);
+  ProgressOverlay::showOn(webView_.get(), true)->hide(true, kSpinnerLimitSeconds);
+}
 
-void VTClassMapAroundViewController::webViewDidFinishLoad(WebView*) { ProgressOverlay::hideAllOn(view().get(), true); }
+void VTClassMapAroundViewController::webViewDidFinishLoad(WebView*) { ProgressOverlay::hideAllOn(webView_.get(), true); }
 
 void VTClassMapAroundViewController::didFailLoadWithError(WebView*, const std::string&) {
-  ProgressOverlay::hideAllOn(view().get(), true);
+  ProgressOverlay::hideAllOn(webView_.get(), true);
 }
 
 // Routes

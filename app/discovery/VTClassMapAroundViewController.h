@@ -28,6 +28,8 @@ class VTClassMapAroundViewController : public VTBaseViewController,
                                        private kit::ui::AlertViewDelegate {
  public:
   static inline const std::string kPagePath = "地图导航页";
+  // The longest the page's spinner turns.
+  static constexpr double kSpinnerLimitSeconds = 8;
   static inline const std::string kMainView = "MainView";
   static inline const std::string kStoreDetail = "StoreDetail";
   static inline const std::string kAppName = "Vantiro";

@@ -206,6 +206,7 @@ class DesktopHost::Surface : public QRasterWindow {
       case Qt::Key_Enter: router_.returnKey(); return;
       case Qt::Key_Left: router_.moveCursor(-1); return;
       case Qt::Key_Right: router_.moveCursor(1); return;
+      case Qt::Key_Escape: router_.escape(); return;
       default: break;
     }
     QString text = e->text();

@@ -5,6 +5,8 @@
 #include "kit/ui/ScrollView.h"
 #include "kit/ui/TextField.h"
 #include "kit/ui/TextView.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/ViewController.h"
 #include "kit/ui/Window.h"
 
 namespace kit::render {
@@ -20,6 +22,33 @@ bool canScroll(const ScrollView& s, Point direction) {
   return hi.y > lo.y || s.alwaysBounceVertical;
 }
 }  // namespace
+
+namespace {
+// The screen the user sees on top: a modal screen shown over another, or the
+// child whose appearance follows its container's, followed down.
+ViewController* topmostScreen(ViewController* top) {
+  for (;;) {
+    if (auto* shown = top->presentedViewController()) {
+      top = shown;
+      continue;
+    }
+    auto children = top->appearanceChildren();
+    if (children.empty()) return top;
+    top = children.back();
+  }
+}
+}  // namespace
+
+void InputRouter::escape() {
+  auto* root = window_->rootViewController();
+  if (!root) return;
+  auto top = topmostScreen(root)->sharedAs<ViewController>();  // held: it leaves its stack as it goes
+  if (auto* nav = top->navigationController(); nav && nav->viewControllers().size() > 1) {
+    nav->popViewControllerAnimated(true);
+  } else if (top->presentingViewController()) {
+    top->dismissViewControllerAnimated(true);
+  }
+}
 
 std::shared_ptr<ScrollView> InputRouter::scrollViewAt(Point p, Point direction) const {
   auto hit = window_->hitTest(p);

@@ -11,6 +11,7 @@
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/NavigationController.h"
+#include "kit/ui/ProgressOverlay.h"
 
 namespace app::hometesting {
 namespace {
@@ -128,6 +129,28 @@ TEST_F(MapRouteTest, RefusedLocationAsksForTheSettingsInstead) {
   EXPECT_TRUE(driver.tapAlertButton("立即开启"));
   ASSERT_EQ(Application::shared().openedURLs().size(), 1u);
   EXPECT_EQ(Application::shared().openedURLs()[0], "prefs:root=LOCATION_SERVICES");
+}
+
+TEST_F(MapRouteTest, WhileThePageWaitsBackAnswersAndTheSpinnerStopsInTime) {
+  // No page loader here: the page never finishes, as a page waiting for a map kit.
+  auto root = std::make_shared<NeighbourStandInViewController>("root", kit::Value::object({}));
+  show(root);
+  auto map = std::make_shared<VTClassMapAroundViewController>();
+  map->aroundUrl = api.root() + "h5_v6/trapmap2.html?trapmap=trapmap";
+  map->headTitleStr = "近店";
+  nav->pushViewController(map, false);
+  driver.finishAnimations();
+  ASSERT_TRUE(ProgressOverlay::overlayFor(map->webView().get())) << tree();
+  EXPECT_FALSE(ProgressOverlay::overlayFor(map->view().get())) << "the bar stays free";
+
+  clock.advance(std::chrono::milliseconds(static_cast<int>(VTClassMapAroundViewController::kSpinnerLimitSeconds * 1000)));
+  driver.finishAnimations();
+  EXPECT_FALSE(ProgressOverlay::overlayFor(map->webView().get())) << tree();
+
+  ASSERT_TRUE(map->backButton);
+  ASSERT_TRUE(driver.tap(map->backButton)) << tree();
+  driver.finishAnimations();
+  EXPECT_EQ(nav->topViewController(), root.get());
 }
 
 TEST_F(MapRouteTest, OtherFragmentsOpenNothing) {

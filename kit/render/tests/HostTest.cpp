@@ -14,6 +14,7 @@
 #include "kit/render/tests/RenderTestSupport.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/Keyboard.h"
+#include "kit/ui/NavigationController.h"
 #include "kit/ui/ScrollView.h"
 #include "kit/ui/TextField.h"
 
@@ -140,6 +141,30 @@ TEST_F(HostTest, KeysAndInputMethodReachTheFocusedField) {
   EXPECT_EQ(field->text(), "ab中😀!") << "and stops at the end";
   router.returnKey();
   EXPECT_EQ(returns.returns, 1);
+}
+
+TEST_F(HostTest, EscapeTakesTheScreenOnTopBackUntilThereIsNowhereToGo) {
+  InputRouter router(window.get());
+  router.escape();  // no screens: nothing happens
+  auto first = std::make_shared<ViewController>();
+  auto nav = std::make_shared<NavigationController>(first);
+  window->setRootViewController(nav);
+  auto second = std::make_shared<ViewController>();
+  nav->pushViewController(second, false);
+  auto modal = std::make_shared<ViewController>();
+  second->presentViewController(modal, false);
+  driver.finishAnimations();
+
+  router.escape();
+  driver.finishAnimations();
+  EXPECT_FALSE(second->presentedViewController()) << "the modal screen goes first";
+  EXPECT_EQ(nav->topViewController(), second.get());
+  router.escape();
+  driver.finishAnimations();
+  EXPECT_EQ(nav->topViewController(), first.get());
+  router.escape();
+  driver.finishAnimations();
+  EXPECT_EQ(nav->topViewController(), first.get()) << "the stack's root stays";
 }
 
 TEST_F(HostTest, QtEventsOfTheDesktopWindowDriveTheTree) {
