@@ -612,15 +612,23 @@ void TRReporter::handleConfigReply(const kit::net::HttpResult& result) {
 
 // ---------------------------------------------------------------- log
 
+namespace {
+// true: the per-event debug lines also go to standard error (observers of
+// kLogNotification always get them).
+const std::string kDebugLogSetting = "reporter.debug_log";
+bool debugLogging() { return kit::Settings::shared().boolean(kDebugLogSetting, false); }
+}  // namespace
+
 void TRReporter::log(const std::string& line) {
-  std::fprintf(stderr, "%s\n", line.c_str());
+  if (debugLogging()) std::fprintf(stderr, "%s\n", line.c_str());
   kit::mainQueue().async([line] {
     kit::NotificationCenter::defaultCenter().post(kLogNotification, {}, Value::object({{"log", line}}));
   });
 }
 
 void TRReporter::logAll(std::vector<std::string> lines) {
-  for (const auto& line : lines) std::fprintf(stderr, "%s\n", line.c_str());
+  if (debugLogging())
+    for (const auto& line : lines) std::fprintf(stderr, "%s\n", line.c_str());
   // One hop for all: an observer sees the lines of one outcome together.
   kit::mainQueue().async([lines = std::move(lines)] {
     for (const auto& line : lines)
