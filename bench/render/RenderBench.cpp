@@ -1,14 +1,22 @@
 // Drawing one full 375 x 667 screen: a 64 pt bar with its title and line, a
 // table of 20 rows (picture, title, two-line detail, price) and the 49 pt tab
 // bar, at scale 1 and at the phone's scale 2. The goal is under 8 ms a frame
-// on one core. Runs on the offscreen platform.
+// on one core. Beside it the venue page of the demo (HTML, CSS and its
+// pictures) fetched from the API stand-in, laid out and drawn at 375 pt: the
+// goal is under 16 ms a frame once loaded. Runs on the offscreen platform.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
 #include "kit/foundation/Clock.h"
+#include "kit/foundation/RunLoop.h"
+#include "kit/render/CachingImageLoader.h"
 #include "kit/render/Fonts.h"
+#include "kit/render/HtmlPage.h"
+#include "kit/render/HtmlPageLoader.h"
 #include "kit/render/Gui.h"
 #include "kit/render/Pictures.h"
 #include "kit/render/Renderer.h"
@@ -17,6 +25,7 @@
 #include "kit/ui/Label.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/TableView.h"
+#include "kit/ui/WebView.h"
 #include "kit/ui/Window.h"
 
 namespace {
@@ -147,6 +156,90 @@ void BM_ScrollingFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ScrollingFrame)->Unit(benchmark::kMillisecond);
+
+// The API stand-in with the demo's replies and pages, for as long as the
+// program runs; its port is the first line it prints.
+class StandIn {
+ public:
+  StandIn() {
+    std::string command = "python3 " + std::string(VT_SOURCE_DIR) + "/tools/api_server/api_server.py --fixtures " +
+                          std::string(VT_SOURCE_DIR) + "/tools/api_server/demo";
+    pipe_ = popen(command.c_str(), "r");
+    char line[32] = {};
+    if (pipe_ && std::fgets(line, sizeof line, pipe_)) port_ = std::atoi(line);
+  }
+  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + "/" + path; }
+  bool ok() const { return port_ > 0; }
+
+ private:
+  FILE* pipe_ = nullptr;  // the stand-in ends with the program
+  int port_ = 0;
+};
+
+struct VenueStage {
+  VenueStage() {
+    stage();  // the drawing set-up
+    kit::render::CachingImageLoader::install(std::filesystem::temp_directory_path() / "vt-bench-images");
+    kit::render::HtmlPageLoader::install();
+    window = make<Window>(Rect(0, 0, 375, 667));
+    window->backgroundColor = Color::whiteColor();
+    web = make<WebView>(Rect(0, 64, 375, 603));
+    window->addSubview(web);
+    if (!server.ok()) return;
+    web->loadRequest({server.url("h5_v6/classroomdetail.html?&sid=11&lng=121.4737&lat=31.2304&device=ios")});
+    auto& loop = kit::RunLoop::main();
+    loop.runUntil([this] { return !web->isLoading(); }, std::chrono::seconds(20));
+    // Then its pictures (the first screen's two and the rest of the page's).
+    loop.runUntil([this] { return picturesLoaded() >= kPictures; }, std::chrono::seconds(20));
+    window->layoutIfNeeded();
+    if (auto* page = dynamic_cast<kit::render::HtmlPage*>(web->page().get())) html = page;
+  }
+  size_t picturesLoaded() const {
+    auto* page = dynamic_cast<kit::render::HtmlPage*>(web->page().get());
+    if (!page) return 0;
+    size_t n = 0;
+    for (const auto& url : page->pictureAddresses()) n += kit::render::Pictures::shared().loaded(url) != nullptr;
+    return n;
+  }
+  static constexpr size_t kPictures = 2;
+  StandIn server;
+  std::shared_ptr<Window> window;
+  std::shared_ptr<WebView> web;
+  kit::render::HtmlPage* html = nullptr;  // owned by the web view
+};
+
+VenueStage& venue() {
+  static VenueStage* s = new VenueStage();
+  return *s;
+}
+
+// A frame of the loaded venue page: the tree drawn with the page in it.
+void BM_VenuePageFrame(benchmark::State& state) {
+  auto& v = venue();
+  if (!v.html) return state.SkipWithError("the venue page did not load from the stand-in");
+  double scale = static_cast<double>(state.range(0));
+  (void)kit::render::Renderer::render(*v.window, scale);
+  for (auto _ : state) {
+    QImage frame = kit::render::Renderer::render(*v.window, scale, Qt::black);
+    benchmark::DoNotOptimize(frame.constBits());
+  }
+  state.SetLabel("375x667 @" + std::to_string(state.range(0)) + "x, " + std::to_string(v.picturesLoaded()) +
+                 " pictures");
+}
+BENCHMARK(BM_VenuePageFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// Laying the fetched page out anew at 375 pt (what a new width or an arrived
+// picture costs).
+void BM_VenuePageLayout(benchmark::State& state) {
+  auto& v = venue();
+  if (!v.html) return state.SkipWithError("the venue page did not load from the stand-in");
+  double width = 375;
+  for (auto _ : state) {
+    width = width == 375 ? 374 : 375;  // a new width each time: a full layout
+    benchmark::DoNotOptimize(v.html->layout(width));
+  }
+}
+BENCHMARK(BM_VenuePageLayout)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
