@@ -374,8 +374,15 @@ TEST_F(VersionCheckTest, NotesStackByTheirWrappedHeightsAndButtonsFollow) {
 }
 
 TEST_F(VersionCheckTest, EmptyNotesGiveOneBulletLine) {
+  // The launch's own check offers nothing, so the prompt below is the only one.
+  server().rules({StartupServer::answer("/api_v6/common_api.php", "get_newest_version", R"({"code":"1","update":0})")});
   guideSeen();
+  const size_t mark = server().mark();
   launchToTabs();
+  waitFor([&] { return !server().requests("/api_v6/common_api.php", "get_newest_version", mark).empty(); },
+          "the version check");
+  kit::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(200));  // its reply handled
+  ASSERT_EQ(delegate->updateAlertView, nullptr);
   delegate->initAppUpdateNewVersionAlertViewWithData(
       kit::Value::parseJson(R"({"code":"1","update":1,"data":{"version":"7","desc":""}})").value());
   ASSERT_NE(delegate->updateAlertView, nullptr);
