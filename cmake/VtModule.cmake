@@ -95,6 +95,14 @@ function(vt_fuzz)
   if(VT_TSAN)
     return()  # the ThreadSanitizer build runs only the tests that start threads
   endif()
+  # A build limited to some modules (the sanitizer passes) leaves out the
+  # targets whose libraries it does not build; the full build replays them.
+  foreach(dep IN LISTS A_DEPS)
+    if(NOT dep MATCHES "::" AND NOT TARGET ${dep})
+      message(STATUS "${A_NAME}: left out, ${dep} is not in this build")
+      return()
+    endif()
+  endforeach()
   if(VT_LIBFUZZER AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     add_executable(${A_NAME} ${A_SOURCES})
     target_link_options(${A_NAME} PRIVATE -fsanitize=fuzzer)
