@@ -85,9 +85,15 @@ TEST(VideoViewTest, ScalesPictureToViewAndHonoursStride) {
   for (int row = 0; row < 2; ++row) {
     for (int col = 0; col < 8; ++col) {
       const uint8_t red = fb[(row * 8 + col) * 3];
-      if (col < 3) EXPECT_NEAR(red, 0, 2) << "row " << row << " col " << col;
-      if (col > 4) EXPECT_NEAR(red, 255, 2) << "row " << row << " col " << col;
-      if (col > 0) EXPECT_GE(red, fb[(row * 8 + col - 1) * 3]) << "row " << row << " col " << col;
+      if (col < 3) {
+        EXPECT_NEAR(red, 0, 2) << "row " << row << " col " << col;
+      }
+      if (col > 4) {
+        EXPECT_NEAR(red, 255, 2) << "row " << row << " col " << col;
+      }
+      if (col > 0) {
+        EXPECT_GE(red, fb[(row * 8 + col - 1) * 3]) << "row " << row << " col " << col;
+      }
     }
   }
   EXPECT_EQ(view.frameCount(), 1u);
