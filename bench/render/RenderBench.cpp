@@ -13,6 +13,7 @@
 
 #include "kit/foundation/Clock.h"
 #include "kit/foundation/RunLoop.h"
+#include "kit/net/tests/ServerProcess.h"
 #include "kit/render/CachingImageLoader.h"
 #include "kit/render/Fonts.h"
 #include "kit/render/HtmlPage.h"
@@ -157,24 +158,27 @@ void BM_ScrollingFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_ScrollingFrame)->Unit(benchmark::kMillisecond);
 
-// The API stand-in with the demo's replies and pages, for as long as the
-// program runs; its port is the first line it prints.
+// The API stand-in with the demo's replies and pages; its port is the first
+// line it prints. One static for the program, stopped (and waited for) when the
+// program ends, so a run leaves no stand-in behind.
 class StandIn {
  public:
-  StandIn() {
-    std::string command = "python3 " + std::string(VT_SOURCE_DIR) + "/tools/api_server/api_server.py --fixtures " +
-                          std::string(VT_SOURCE_DIR) + "/tools/api_server/demo";
-    pipe_ = popen(command.c_str(), "r");
-    char line[32] = {};
-    if (pipe_ && std::fgets(line, sizeof line, pipe_)) port_ = std::atoi(line);
+  StandIn() : process_({"python3", std::string(VT_SOURCE_DIR) + "/tools/api_server/api_server.py", "--fixtures",
+                        std::string(VT_SOURCE_DIR) + "/tools/api_server/demo"}) {
+    if (process_.started()) port_ = process_.readPort();
   }
   std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + "/" + path; }
   bool ok() const { return port_ > 0; }
 
  private:
-  FILE* pipe_ = nullptr;  // the stand-in ends with the program
+  kit::net::testing::ServerProcess process_;
   int port_ = 0;
 };
+
+StandIn& demoServer() {
+  static StandIn server;
+  return server;
+}
 
 struct VenueStage {
   VenueStage() {
@@ -202,7 +206,7 @@ struct VenueStage {
     return n;
   }
   static constexpr size_t kPictures = 2;
-  StandIn server;
+  StandIn& server = demoServer();
   std::shared_ptr<Window> window;
   std::shared_ptr<WebView> web;
   kit::render::HtmlPage* html = nullptr;  // owned by the web view
