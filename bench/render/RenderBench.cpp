@@ -6,7 +6,6 @@
 // goal is under 16 ms a frame once loaded. Runs on the offscreen platform.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
