@@ -10,7 +10,7 @@
 #include "app/foundation/MainViewController.h"
 #include "app/foundation/VTFont.h"
 #include "app/foundation/VTTools.h"
-#include "app/neighbours/OrdersStandIns.h"
+#include "app/orders/VTInitializeQvoPay.h"
 #include "kit/foundation/Dispatch.h"
 #include "kit/foundation/Utf16.h"
 #include "kit/ui/Application.h"
@@ -43,11 +43,6 @@ std::string codeOf(const kit::Value& reply) { return reply["code"].textOr(""); }
 
 }  // namespace
 
-VTOrderConfirmationViewController::~VTOrderConfirmationViewController() {
-  kit::NotificationCenter::defaultCenter().removeObserver(static_cast<wallet::QvoPayResultObserver*>(this));
-  if (registered_) wallet::QvoPaySDK::defaultService().removeResultNotification();
-}
-
 // ---- Load
 
 void VTOrderConfirmationViewController::viewDidLoad() {
@@ -57,9 +52,8 @@ void VTOrderConfirmationViewController::viewDidLoad() {
   VTBaseViewController::viewDidLoad();
   MainViewController::setTabbarHidden(this, true);
   view()->backgroundColor = kBackground;
-  neighbours::VTInitializeQvoPay().initQvoPayWithNetWorking();
-  wallet::QvoPaySDK::defaultService().addResultNotification(this);
-  registered_ = true;
+  VTInitializeQvoPay().initQvoPayWithNetWorking();
+  handOver_.registerFor(this);
   orderDataArray.clear();
   DataDic.clear();
   initDataWithUserId(VTTools::uid(), order2Id);
@@ -128,7 +122,8 @@ void VTOrderConfirmationViewController::tip(const std::string& text) {
 
 void VTOrderConfirmationViewController::post(
     const std::string& endpoint, const kit::net::Fields& body, bool overlay,
-    std::function<void(VTOrderConfirmationViewController&, const kit::Value&)> done) {
+    std::function<void(VTOrderConfirmationViewController&, const kit::Value&)> done,
+    std::function<void(VTOrderConfirmationViewController&)> failed) {
   View* covered = navigationController() ? navigationController()->view().get() : view().get();
   if (overlay) ProgressOverlay::showOn(covered, true);
   std::weak_ptr<Responder> weak = weak_from_this();
@@ -145,7 +140,9 @@ void VTOrderConfirmationViewController::post(
       [hide, done](const std::optional<kit::Value>& reply) {
         if (auto self = hide()) done(*self, reply.value_or(kit::Value::object()));
       },
-      [hide](const kit::net::HttpError&) { hide(); });
+      [hide, failed](const kit::net::HttpError&) {
+        if (auto self = hide(); self && failed) failed(*self);
+      });
 }
 
 void VTOrderConfirmationViewController::initDataWithUserId(const std::string& uid, const std::string& orderId) {
@@ -193,6 +190,8 @@ void VTOrderConfirmationViewController::toPayButtonClick() {
     scrollsToBottomAnimated(true);
     return;
   }
+  // A second tap while the payment is being handed over sends nothing.
+  if (!handOver_.begin()) return;
   CommitShopCartWithUid(VTTools::uid(), order2Id, couponId, name, mobile, remark, "0");
 }
 
@@ -211,7 +210,8 @@ void VTOrderConfirmationViewController::CommitShopCartWithUid(const std::string&
         {"remark", remark},
         {"index", indexNum},
         {"pay_method", "6"}},
-       true, [](VTOrderConfirmationViewController& self, const kit::Value& reply) { self.commitArrived(reply); });
+       true, [](VTOrderConfirmationViewController& self, const kit::Value& reply) { self.commitArrived(reply); },
+       [](VTOrderConfirmationViewController& self) { self.handOver_.end(); });
 }
 
 void VTOrderConfirmationViewController::commitArrived(const kit::Value& reply) {
@@ -225,6 +225,7 @@ void VTOrderConfirmationViewController::commitArrived(const kit::Value& reply) {
     createOrder();
     return;
   }
+  handOver_.end();
   std::string message;
   if (code == "50027") message = "页面停留时间过长，当前时间离课室开始时间不足30分钟\n请重新预订";
   if (code == "50025") message = "页面停留时间过长，课室库存已被占用\n请重新预订";
@@ -236,21 +237,7 @@ void VTOrderConfirmationViewController::commitArrived(const kit::Value& reply) {
 }
 
 void VTOrderConfirmationViewController::createOrder() {
-  post("pay_api.php", {{"action", "create_order"}, {"trade_id", trade_Id}, {"terminalType", "SDK"}}, false,
-       [](VTOrderConfirmationViewController& self, const kit::Value& reply) {
-         if (codeOf(reply) == "1") self.startWallet(reply);
-       });
-}
-
-void VTOrderConfirmationViewController::startWallet(const kit::Value& reply) {
-  auto* nav = navigationController();
-  if (!nav) return;
-  wallet::QvoPaySDK::defaultService().startChoosePayModeWithDataBody(
-      reply["body"].textOr(""), reply["sign"].textOr(""), nav->sharedAs<NavigationController>(),
-      sharedAs<ViewController>(), [](bool ok) {
-        // A wallet that could not start is set up afresh; the user pays again.
-        if (!ok) neighbours::VTInitializeQvoPay().initAgin();
-      });
+  handOver_.createOrderAndStart(trade_Id, sharedAs<ViewController>());
 }
 
 // ---- Leaving
@@ -342,9 +329,9 @@ void VTOrderConfirmationViewController::delegateForPriceClick(long) {
 // ---- Wallet results
 
 void VTOrderConfirmationViewController::getPayResult(const kit::Notification& notification) {
-  const std::string code = notification.userInfo["responseCode"].textOr("");
-  if (code == "000") paySuccess();
-  if (code == "10086") payFailed();
+  const std::string code = VTOrderPayHandOver::resultCode(notification);
+  if (code == VTOrderPayHandOver::kPaid) paySuccess();
+  if (code == VTOrderPayHandOver::kLeftCashier) payFailed();
 }
 
 void VTOrderConfirmationViewController::pushPayResult(const std::string& result) {
@@ -365,9 +352,7 @@ void VTOrderConfirmationViewController::paySuccess() { pushPayResult("success");
 
 void VTOrderConfirmationViewController::payFailed() {
   pushPayResult("failed");
-  kit::NotificationCenter::defaultCenter().removeObserver(static_cast<wallet::QvoPayResultObserver*>(this));
-  wallet::QvoPaySDK::defaultService().removeResultNotification();
-  registered_ = false;
+  handOver_.unregister();
 }
 
 // ---- Table

@@ -19,6 +19,7 @@
 #include "app/booking/VTOrderConfirmationTableViewCell.h"
 #include "app/foundation/BookingRecords.h"
 #include "app/foundation/VTBaseViewController.h"
+#include "app/orders/VTOrderPayHandOver.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/TableView.h"
 #include "wallet/core/QvoPaySDK.h"
@@ -52,7 +53,6 @@ class VTOrderConfirmationViewController : public VTBaseViewController,
   std::shared_ptr<kit::ui::Button> toPayButton;
   std::shared_ptr<kit::ui::Label> sumLabel;
 
-  ~VTOrderConfirmationViewController() override;
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
   void baseBackButtonClick() override;
@@ -106,13 +106,15 @@ class VTOrderConfirmationViewController : public VTBaseViewController,
   void showCartArrived(const kit::Value& reply);
   void commitArrived(const kit::Value& reply);
   void createOrder();
-  void startWallet(const kit::Value& reply);
   void pushPayResult(const std::string& result);
   void tip(const std::string& text);
   void post(const std::string& endpoint, const kit::net::Fields& body, bool overlay,
-            std::function<void(VTOrderConfirmationViewController&, const kit::Value&)> done);
+            std::function<void(VTOrderConfirmationViewController&, const kit::Value&)> done,
+            std::function<void(VTOrderConfirmationViewController&)> failed = {});
 
-  bool registered_ = false;
+  // The payment hand-over: registered for the wallet's results from load until
+  // a failed payment or the end; one pay tap at a time.
+  VTOrderPayHandOver handOver_;
 };
 
 }  // namespace app

@@ -24,7 +24,7 @@
 #include "app/foundation/PushScreens.h"
 #include "app/foundation/VTCommonWebViewController.h"
 #include "kit/render/Pictures.h"
-#include "wallet/pay/PayStandIns.h"
+#include "wallet/pay/PayScreens.h"
 
 namespace app {
 

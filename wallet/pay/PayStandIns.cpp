@@ -39,13 +39,6 @@ void backFromMoneyScreen(ViewController& screen) {
 
 }  // namespace
 
-void ChoosePayModeViewController::viewDidLoad() {
-  titleStr = "选择支付方式";
-  leftButtonStatus = 2;
-  BaseViewController::viewDidLoad();
-  note(*this, kNaviHeight + 20, comFrom == "Recharge" ? "充值金额：" + amount : "订单支付");
-}
-
 void RechargeViewController::viewDidLoad() {
   titleStr = "充值";
   leftButtonStatus = 2;
@@ -62,64 +55,5 @@ void WithDrawViewController::viewDidLoad() {
 }
 
 void WithDrawViewController::baseBackButtonClick() { backFromMoneyScreen(*this); }
-
-void PayResultViewController::viewDidLoad() {
-  titleStr = "支付结果";
-  leftButtonStatus = 2;
-  BaseViewController::viewDidLoad();
-  note(*this, kNaviHeight + 20, payResultMode == "PayWithRecharge" ? "充值成功 " + amount : "支付成功 " + amount);
-}
-
-void PayResultViewController::baseBackButtonClick() {
-  WalletScreens::popTo(QvoPaySingleton::sharedQvoPaySingleton().comeFromVC);
-}
-
-void FailResultViewController::viewDidLoad() {
-  titleStr = "支付失败";
-  leftButtonStatus = 2;
-  BaseViewController::viewDidLoad();
-  note(*this, kNaviHeight + 20, failMsg);
-  note(*this, kNaviHeight + 50, failCode);
-}
-
-void FailResultViewController::baseBackButtonClick() {
-  WalletScreens::popTo(QvoPaySingleton::sharedQvoPaySingleton().comeFromVC);
-}
-
-void installScreens() {
-  installAccountScreens();
-  installPayScreens();
-}
-
-void installPayScreens() {
-  WalletScreens::install(WalletScreen::ChoosePayMode, [](const ScreenArgs& a) {
-    auto s = std::make_shared<ChoosePayModeViewController>();
-    s->comFrom = a.comFrom;
-    s->amount = a.amount;
-    s->dataBody = a.dataBody;
-    s->sign = a.sign;
-    return s;
-  });
-  WalletScreens::install(WalletScreen::Recharge,
-                         [](const ScreenArgs&) { return std::make_shared<RechargeViewController>(); });
-  WalletScreens::install(WalletScreen::WithDraw, [](const ScreenArgs& a) {
-    auto s = std::make_shared<WithDrawViewController>();
-    s->amountBalance = a.amountBalance;
-    return s;
-  });
-  WalletScreens::install(WalletScreen::PayResult, [](const ScreenArgs& a) {
-    auto s = std::make_shared<PayResultViewController>();
-    s->payResultMode = a.payResultMode;
-    s->amount = a.amount;
-    return s;
-  });
-  WalletScreens::install(WalletScreen::FailResult, [](const ScreenArgs& a) {
-    auto s = std::make_shared<FailResultViewController>();
-    s->failCode = a.failCode;
-    s->failMsg = a.failMsg;
-    s->comFrom = a.comFrom;
-    return s;
-  });
-}
 
 }  // namespace wallet

@@ -8,7 +8,6 @@
 
 #include "app/booking/tests/BookingTestSupport.h"
 #include "app/discovery/NeighbourScreens.h"
-#include "app/neighbours/OrdersStandIns.h"
 #include "kit/crypto/Crypto.h"
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/ui/AlertView.h"
@@ -42,6 +41,16 @@ class ConfirmationTest : public BookingScreenTest {
     driver.finishAnimations();
     return std::dynamic_pointer_cast<NeighbourStandInViewController>(
         nav->topViewController()->sharedAs<ViewController>());
+  }
+  // Whether the wallet keys were fetched again after create_order (the wallet
+  // set up afresh once its start failed).
+  bool keysFetchedAfterTheOrder() {
+    bool ordered = false;
+    for (const auto& r : api.journal()) {
+      if (r["action"].textOr("") == "create_order") ordered = true;
+      if (ordered && r["action"].textOr("") == "getWorkingKey") return true;
+    }
+    return false;
   }
   static void postPayResult(const std::string& code) {
     kit::NotificationCenter::defaultCenter().post(
@@ -122,7 +131,6 @@ TEST_F(ConfirmationTest, ACouponLowersTheTotalButNeverBelowZero) {
 }
 
 TEST_F(ConfirmationTest, PayCommitsTheCartThenHandsTheOrderToTheWallet) {
-  const int restarts = neighbours::VTInitializeQvoPay::restarted();
   auto screen = showConfirmation();
   screen->sendDiscount("50", "c1", "满减券", 0);
   ASSERT_TRUE(driver.tapText("立即支付")) << tree();
@@ -152,10 +160,11 @@ TEST_F(ConfirmationTest, PayCommitsTheCartThenHandsTheOrderToTheWallet) {
   EXPECT_EQ(screen->roomCount, 1);
   // The facade holds the body and signature exactly as the server sent them;
   // without a gateway the start fails and the wallet is set up again.
-  waitFor([&] { return neighbours::VTInitializeQvoPay::restarted() == restarts + 1; });
+  waitFor([&] { return keysFetchedAfterTheOrder(); });
+  EXPECT_TRUE(keysFetchedAfterTheOrder());
   EXPECT_EQ(wallet::QvoPaySDK::defaultService().dataBody,
-            R"({"merchantOrderNo":"T20260309001","orderAmount":"300.00"})");
-  EXPECT_EQ(wallet::QvoPaySDK::defaultService().sign, "3f2a9c0d5e7b41c8a6d2f0e9b1c7d4a5");
+            R"({"merchantOrderNo":"T20260309001","memberId":"880001","orderAmount":"300.00","orderDescribe":"课室预订"})");
+  EXPECT_EQ(wallet::QvoPaySDK::defaultService().sign, "28631aab485dc63727a705c47a214280");
 }
 
 TEST_F(ConfirmationTest, ARefusedCommitCreatesNoOrder) {

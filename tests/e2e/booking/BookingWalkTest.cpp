@@ -89,9 +89,9 @@ TEST_F(BookingWalkTest, FromTheDemoStoresRoomTypeToTheWalletsHandOver) {
   ASSERT_TRUE(driver.tapText("立即支付")) << tree();
   ASSERT_TRUE(waitFor([&] { return !api.requests("/api_v6/pay_api.php", "create_order").empty(); }, "create_order"));
   ASSERT_TRUE(waitFor(
-      [&] { return wallet::QvoPaySDK::defaultService().sign == "3f2a9c0d5e7b41c8a6d2f0e9b1c7d4a5"; }, "the hand-over"));
+      [&] { return wallet::QvoPaySDK::defaultService().sign == "28631aab485dc63727a705c47a214280"; }, "the hand-over"));
   EXPECT_EQ(wallet::QvoPaySDK::defaultService().dataBody,
-            R"({"merchantOrderNo":"T20260309001","orderAmount":"300.00"})");
+            R"({"merchantOrderNo":"T20260309001","memberId":"880001","orderAmount":"300.00","orderDescribe":"课室预订"})");
   const auto commit = api.requests("/api_v6/order_api.php", "commit_cart").at(0)["form"];
   EXPECT_EQ(commit["uid"].textOr(""), kDemoUser);
   EXPECT_EQ(commit["contact_name"].textOr(""), "王小明");

@@ -14,7 +14,7 @@
 #include "wallet/core/GatewayServices.h"
 #include "wallet/core/QVCrypto.h"
 #include "wallet/core/tests/WalletTestSupport.h"
-#include "wallet/pay/PayStandIns.h"
+#include "wallet/pay/PayScreens.h"
 
 namespace wallet::testing {
 

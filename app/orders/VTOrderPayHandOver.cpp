@@ -1,0 +1,87 @@
+#include "app/orders/VTOrderPayHandOver.h"
+
+#include "app/foundation/AFServer.h"
+#include "app/orders/VTInitializeQvoPay.h"
+#include "kit/foundation/NotificationCenter.h"
+#include "kit/ui/AlertView.h"
+#include "kit/ui/NavigationController.h"
+
+namespace app {
+
+VTOrderPaymentContext VTOrderPaymentContext::fromOrder(const VTPesonOrder& order) {
+  VTOrderPaymentContext c;
+  c.personModel = order;
+  c.order1Id = order.id;
+  if (!order.order2.isArray()) return c;
+  for (const auto& entry : order.order2.items()) {
+    const auto sub = records::assign<VTPersonOrder_detial>(entry);
+    c.toSumbitArr.append(records::toJson(sub));
+    c.roomCount += static_cast<long>(kit::Value(sub.room_count).intOr(0));
+  }
+  if (order.order2.size() > 0) {
+    const auto first = records::assign<VTPersonOrder_detial>(order.order2[0]);
+    c.useDesc = first.use_desc;
+    c.typeDesc = first.type_desc;
+    c.sid = first.sid;
+    c.sname = first.sname;
+  }
+  return c;
+}
+
+VTOrderPayHandOver::~VTOrderPayHandOver() { unregister(); }
+
+void VTOrderPayHandOver::registerFor(wallet::QvoPayResultObserver* screen) {
+  if (observer_ || !screen) return;
+  observer_ = screen;
+  wallet::QvoPaySDK::defaultService().addResultNotification(screen);
+}
+
+void VTOrderPayHandOver::unregister() {
+  if (!observer_) return;
+  kit::NotificationCenter::defaultCenter().removeObserver(observer_);
+  wallet::QvoPaySDK::defaultService().removeResultNotification();
+  observer_ = nullptr;
+}
+
+bool VTOrderPayHandOver::begin() {
+  if (busy_) return false;
+  busy_ = true;
+  return true;
+}
+
+bool VTOrderPayHandOver::checkPayTime(std::optional<long> remainingSeconds) {
+  if (!remainingSeconds || *remainingSeconds > 0) return true;
+  std::make_shared<kit::ui::AlertView>("提示", kTimeOutMessage, nullptr, "确定", std::vector<std::string>{})->show();
+  return false;
+}
+
+void VTOrderPayHandOver::createOrderAndStart(const std::string& tradeId,
+                                             const std::shared_ptr<kit::ui::ViewController>& screen) {
+  busy_ = true;
+  std::weak_ptr<bool> alive = alive_;
+  auto finish = [this, alive] {
+    if (alive.lock()) busy_ = false;
+  };
+  std::weak_ptr<kit::ui::ViewController> weak = screen;
+  AFServer::registerUserWithUrl(
+      "pay_api.php", {{"action", "create_order"}, {"trade_id", tradeId}, {"terminalType", "SDK"}},
+      [weak, finish](const std::optional<kit::Value>& reply) {
+        auto self = weak.lock();
+        auto* nav = self ? self->navigationController() : nullptr;
+        if (!reply || (*reply)["code"].textOr("") != "1" || !nav) return finish();
+        wallet::QvoPaySDK::defaultService().startChoosePayModeWithDataBody(
+            (*reply)["body"].textOr(""), (*reply)["sign"].textOr(""),
+            nav->sharedAs<kit::ui::NavigationController>(), self, [finish](bool ok) {
+              // A wallet that could not start is set up afresh; the user pays again.
+              if (!ok) VTInitializeQvoPay().initAgin();
+              finish();
+            });
+      },
+      [finish](const kit::net::HttpError&) { finish(); });
+}
+
+std::string VTOrderPayHandOver::resultCode(const kit::Notification& notification) {
+  return notification.userInfo["responseCode"].textOr("");
+}
+
+}  // namespace app

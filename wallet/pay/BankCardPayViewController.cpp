@@ -1,0 +1,278 @@
+#include "wallet/pay/BankCardPayViewController.h"
+
+#include <cstdio>
+
+#include "kit/foundation/Dispatch.h"
+#include "kit/foundation/Records.h"
+#include "kit/ui/ProgressOverlay.h"
+#include "wallet/account/SetPasswordViewController.h"
+#include "wallet/core/CommonTool.h"
+#include "wallet/core/ExchangeHandle.h"
+#include "wallet/core/GatewayServices.h"
+#include "wallet/core/QvoPaySDK.h"
+#include "wallet/core/QvoPaySingleton.h"
+#include "wallet/core/WalletScreens.h"
+#include "wallet/core/WalletViews.h"
+#include "wallet/pay/PaySupport.h"
+#include "wallet/pay/ResultPages.h"
+
+namespace wallet {
+
+using namespace kit::ui;
+
+namespace {
+
+constexpr long kPasswordTag = 10;
+constexpr size_t kDigits = 6;
+
+bool hasFields(const GatewayReply& reply) { return reply && reply->isObject() && reply->size() > 0; }
+
+// The quickPay body both screens send.
+std::optional<kit::Value> quickPayBody(const std::string& orderId, const std::string& cardId,
+                                       const std::string& password, const std::string& amount) {
+  const auto enciphered = gateway::encipher(password);
+  if (!enciphered) return std::nullopt;
+  kit::Value body = gateway::body(service::kQuickPay);
+  body.set("orderId", orderId);
+  body.set("cardId", cardId);
+  body.set("payPassword", *enciphered);
+  body.set("payAmount", amount);
+  return body;
+}
+
+}  // namespace
+
+// ---- The pay password
+
+BankCardPayViewController::~BankCardPayViewController() { wipe(passwordText); }
+
+void BankCardPayViewController::viewDidLoad() {
+  titleStr = "银行卡支付";
+  leftButtonStatus = 2;
+  passwordText.clear();
+  BaseViewController::viewDidLoad();
+  view()->backgroundColor = Color::whiteColor();
+  setUI();
+}
+
+void BankCardPayViewController::setUI() {
+  const double W = screenWidth();
+  auto line = pay::amountLine(Rect(0, kNaviHeight + k() * 20, W, 18), "您将支付",
+                              "￥" + pay::twoDecimals(kit::Value(amount)), "，请输入支付密码");
+  view()->addSubview(line);
+  passwordTextView = pay::passwordBox(Rect(k() * 25, line->frame().maxY() + 15, W - k() * 50, k() * 50),
+                                      kPasswordTag, this);
+  view()->addSubview(passwordTextView);
+  passwordTextView->textField()->becomeFirstResponder();
+}
+
+void BankCardPayViewController::sendPassWord(const std::string& password, long tag) {
+  if (tag != kPasswordTag) return;
+  passwordText = password;
+  if (passwordText.size() != kDigits) return;
+  certificatePayPassword([this](const kit::Value& reply) { passwordChecked(reply); });
+}
+
+void BankCardPayViewController::certificatePayPassword(std::function<void(const kit::Value&)> continuation) {
+  const auto enciphered = gateway::encipher(passwordText);
+  if (!enciphered) return;
+  kit::Value body = gateway::memberBody(service::kCheckPayPassword);
+  body.set("payPassword", *enciphered);
+  sendRequest(
+      body,
+      [continuation](const GatewayReply& reply) {
+        if (hasFields(reply)) continuation(*reply);
+      },
+      [this] { CommonTool::showWeakTips("请求服务器失败", view().get()); });
+}
+
+void BankCardPayViewController::passwordChecked(const kit::Value& reply) {
+  if (gateway::succeeded(reply)) return quickPayRequest([this](const kit::Value& r) { smsSent(r); });
+  CommonTool::showWeakTips("密码错误，请重新输入", view().get());
+  passwordTextView->clearText();
+  wipe(passwordText);
+}
+
+void BankCardPayViewController::quickPayRequest(std::function<void(const kit::Value&)> continuation) {
+  const auto body = quickPayBody(orderId, cardId, passwordText, amount);
+  if (!body) return;
+  sendRequest(&QuickPay_DAL::QuickPay, QvoPayBaseRequest::signedRequest(*body),
+              [this, continuation](const GatewayReply& reply) {
+                model = kit::records::assign<QuickPayModel>(pay::asReceived(reply));
+                if (hasFields(reply)) continuation(*reply);
+              });
+}
+
+void BankCardPayViewController::smsSent(const kit::Value& reply) {
+  if (gateway::responseCode(reply) != code::kFurtherStep) {
+    CommonTool::showWeakTips(gateway::responseMsg(reply), view().get());
+    return;
+  }
+  const std::string payment = reply["paymentId"].textOr("");
+  if (CommonTool::isEmptyOrNull(payment)) {
+    CommonTool::showWeakTips("渠道交互号为空,无法进入下一步", view().get());
+    return;
+  }
+  auto next = std::make_shared<BankCardCodePayViewController>();
+  next->comFrom = comFrom;
+  next->model = model;
+  next->amount = amount;
+  next->orderId = orderId;
+  next->cardId = cardId;
+  next->password = passwordText;
+  next->paymentId = reply["paymentId"];
+  WalletScreens::push(next);
+}
+
+// ---- The SMS code
+
+BankCardCodePayViewController::~BankCardCodePayViewController() { wipe(password); }
+
+void BankCardCodePayViewController::viewDidLoad() {
+  titleStr = "银行卡支付";
+  leftButtonStatus = 2;
+  BaseViewController::viewDidLoad();
+  view()->backgroundColor = Color::whiteColor();
+  textObserver_ = kit::NotificationCenter::defaultCenter().observe(
+      TextField::kTextDidChangeNotification, [this](const kit::Notification& n) { textFieldTextDidChange(n); });
+  setUI();
+}
+
+void BankCardCodePayViewController::setUI() {
+  const double W = screenWidth();
+  const auto masked = ExchangeHandle::hideNumber(model.mobile);
+  auto phone = views::label(Rect(0, kNaviHeight + k() * 20, W, 18), "验证码已发送到" + masked.value_or(""), 15);
+  phone->textAlignment = TextAlignment::Center;
+  view()->addSubview(phone);
+
+  auto box = make<View>(Rect(k() * 25, phone->frame().maxY() + k() * 20, k() * 188, k() * 44));
+  box->cornerRadius = k() * 23;
+  box->borderWidth = 1;
+  box->borderColor = CommonTool::styleColor();
+  view()->addSubview(box);
+  auto icon = views::picture(Rect(k() * 20, k() * 14, k() * 15, k() * 16), "icon_验证码@2x");
+  box->addSubview(icon);
+  box->addSubview(views::line(Rect(icon->frame().maxX() + k() * 15, k() * 17, 1, k() * 10), "0xc3c3c3"));
+  codeTextField = views::field(Rect(icon->frame().maxX() + k() * 30, 0, box->frame().width() - k() * 50, k() * 44),
+                               "验证码", kCodeFieldTag, KeyboardType::NumberPad);
+  box->addSubview(codeTextField);
+  codeTextField->becomeFirstResponder();
+
+  const Rect side(box->frame().maxX() + 10, box->frame().y(), k() * 127, k() * 44);
+  timelLabel = views::label(side, "", 14, "0xc3c3c3");
+  timelLabel->textAlignment = TextAlignment::Center;
+  timelLabel->backgroundColor = CommonTool::styleColor();
+  timelLabel->cornerRadius = k() * 23;
+  timelLabel->clipsToBounds = true;
+  view()->addSubview(timelLabel);
+  getCodeButton = views::mainButton(side, "获取验证码", k() * 23, 14);
+  views::setMainButtonEnabled(*getCodeButton, true);
+  getCodeButton->hidden = true;
+  getCodeButton->addTarget(this, &BankCardCodePayViewController::getCodeButtonClick, ControlEvent::TouchUpInside);
+  view()->addSubview(getCodeButton);
+
+  sureButton = views::mainButton(Rect(k() * 25, box->frame().maxY() + k() * 15, W - k() * 50, k() * 44), "确认支付",
+                                 k() * 23);
+  sureButton->addTarget(this, &BankCardCodePayViewController::sureButtonClick, ControlEvent::TouchUpInside);
+  view()->addSubview(sureButton);
+  startCountdown();
+}
+
+void BankCardCodePayViewController::touchesBegan(const Touch&) { view()->endEditing(true); }
+
+void BankCardCodePayViewController::textFieldTextDidChange(const kit::Notification& notification) {
+  if (notification.sender != codeTextField.get()) return;
+  views::setMainButtonEnabled(*sureButton, !codeTextField->text().empty());
+}
+
+// ---- Countdown
+
+void BankCardCodePayViewController::startCountdown() {
+  secondsLeft = kCountdownSeconds;
+  timelLabel->hidden = false;
+  getCodeButton->hidden = true;
+  tick(++countdownGeneration_);
+}
+
+void BankCardCodePayViewController::tick(int generation) {
+  if (generation != countdownGeneration_) return;
+  if (secondsLeft <= 0) {
+    timelLabel->setText("");
+    timelLabel->hidden = true;
+    getCodeButton->hidden = false;
+    return;
+  }
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d秒", secondsLeft);
+  timelLabel->setText(text);
+  --secondsLeft;
+  std::weak_ptr<ViewController> weak = sharedController();
+  kit::mainQueue().asyncAfter(std::chrono::seconds(1), [weak, generation] {
+    if (auto self = std::dynamic_pointer_cast<BankCardCodePayViewController>(weak.lock())) self->tick(generation);
+  });
+}
+
+// ---- Requests
+
+void BankCardCodePayViewController::getCodeButtonClick() {
+  const auto body = quickPayBody(orderId, cardId, password, amount);
+  if (!body) return;
+  sendRequest(&QuickPay_DAL::QuickPay, QvoPayBaseRequest::signedRequest(*body), [this](const GatewayReply& reply) {
+    model = kit::records::assign<QuickPayModel>(pay::asReceived(reply));
+    if (gateway::responseCode(reply) == code::kFurtherStep) {
+      paymentId = (*reply)["paymentId"];
+      startCountdown();
+      return;
+    }
+    CommonTool::showWeakTips(gateway::responseMsg(reply), view().get());
+  });
+}
+
+void BankCardCodePayViewController::sureButtonClick() {
+  kit::Value body = gateway::body(service::kCheckQuicklyCode);
+  body.set("paymentId", paymentId.textOr(""));
+  body.set("verifyCode", codeTextField->text());
+  sendRequest(&CheckQuicklyCode_DAL::CheckQuicklyCode, QvoPayBaseRequest::signedRequest(body),
+              [this](const GatewayReply& reply) { codeChecked(reply); });
+}
+
+void BankCardCodePayViewController::codeChecked(const GatewayReply& reply) {
+  if (gateway::succeeded(reply)) {
+    if (comFrom == "Pay") return settle();
+    if (comFrom != "Recharge") return;
+    // A credited recharge: no settlement query; the page, the notice, the push.
+    auto page = std::make_shared<PayResultViewController>();
+    page->payResultMode = "PayWithRecharge";
+    page->amount = amount;
+    pay::postResult(QvoPaySDK::kQvoRechargeResultNotification, pay::withAmount(reply, amount), this);
+    WalletScreens::push(page);
+    return;
+  }
+  if (gateway::responseMsg(reply) == kWrongCodeMsg) {
+    // Only reported: the user types the code again.
+    CommonTool::showWeakTips("验证码错误", view().get());
+    codeTextField->setText("");
+    return;
+  }
+  const std::string tip = ExchangeHandle::exchangeStrWithStr(gateway::responseMsg(reply));
+  if (comFrom == "Pay") pay::postResult(QvoPaySDK::kQvoPayResultNotification, pay::asReceived(reply), this);
+  if (comFrom == "Recharge")
+    pay::postResult(QvoPaySDK::kQvoRechargeResultNotification, pay::withAmount(reply, amount), this);
+  CommonTool::showWeakTips(tip, view().get());
+}
+
+void BankCardCodePayViewController::settle() {
+  ProgressOverlay::showOn(view().get(), true);
+  auto* raw = this;
+  auto done = [raw](const kit::Value& result) {
+    ProgressOverlay::hideAllOn(raw->view().get(), true);
+    pay::postResult(QvoPaySDK::kQvoPayResultNotification, result, raw);
+    if (!gateway::succeeded(result)) CommonTool::showWeakTips(gateway::responseMsg(result), raw->view().get());
+  };
+  pay::Settlement::queryMerge(
+      sharedController(), pay::Settlement::kPaidDelay,
+      [done](const GatewayReply& reply) { done(pay::asReceived(reply)); },
+      [done] { done(pay::Settlement::unknownResult()); });
+}
+
+}  // namespace wallet

@@ -1,0 +1,89 @@
+#pragma once
+// The two screens of a payment or recharge with a saved card ("银行卡支付").
+// BankCardPayViewController takes the pay password: the sixth digit has the
+// gateway check it (checkPayPassword) and, when it is right, starts the card
+// payment (quickPay), which sends an SMS code; a reply with a payment id opens
+// BankCardCodePayViewController, which takes the code (checkQuicklyCode) with a
+// 59 s countdown before a new code may be asked for. An accepted code settles
+// a payment (queryMerge, QvoPayResultNotification) or completes a recharge
+// (success page, QvoRechargeResultNotification).
+//
+// The pay password travels only enciphered. The code step keeps the plain
+// digits to ask for a new code; they are wiped when that screen goes, and the
+// first screen wipes its own. Both are pushed on the wallet's navigation
+// controller, which owns them; a settlement keeps its screen until it has
+// posted. Main thread only.
+#include <memory>
+#include <string>
+
+#include "kit/foundation/NotificationCenter.h"
+#include "kit/foundation/Value.h"
+#include "kit/ui/Button.h"
+#include "kit/ui/Label.h"
+#include "kit/ui/TextField.h"
+#include "wallet/core/BaseViewController.h"
+#include "wallet/core/GatewayModels.h"
+#include "wallet/core/PasswordTextView.h"
+
+namespace wallet {
+
+class BankCardPayViewController : public BaseViewController, public PasswordTextViewDelegate {
+ public:
+  std::string comFrom;  // "Pay" or "Recharge"
+  std::string orderId, amount, cardId;
+
+  std::string passwordText;
+  std::shared_ptr<PasswordTextView> passwordTextView;
+  QuickPayModel model;
+
+  ~BankCardPayViewController() override;
+  void viewDidLoad() override;
+  void setUI();
+  void sendPassWord(const std::string& password, long tag) override;
+  void certificatePayPassword(std::function<void(const kit::Value& reply)> continuation);
+  void quickPayRequest(std::function<void(const kit::Value& reply)> continuation);
+
+ private:
+  void passwordChecked(const kit::Value& reply);
+  void smsSent(const kit::Value& reply);
+};
+
+class BankCardCodePayViewController : public BaseViewController {
+ public:
+  // How long before a new code may be asked for.
+  static constexpr int kCountdownSeconds = 59;
+  // The gateway's message of a wrong SMS code.
+  static inline const std::string kWrongCodeMsg = "报文交易要素格式错误密文域中参数sms_code校验失败";
+  static constexpr int kCodeFieldTag = 106;
+
+  std::string comFrom;
+  QuickPayModel model;
+  std::string amount, orderId, cardId;
+  std::string password;  // plain digits, only to ask for a new code; wiped when the screen goes
+  kit::Value paymentId;
+
+  std::shared_ptr<kit::ui::TextField> codeTextField;
+  std::shared_ptr<kit::ui::Label> timelLabel;
+  std::shared_ptr<kit::ui::Button> getCodeButton, sureButton;
+  int secondsLeft = 0;
+
+  ~BankCardCodePayViewController() override;
+  void viewDidLoad() override;
+  void setUI();
+  void textFieldTextDidChange(const kit::Notification& notification);
+  void getCodeButtonClick();
+  void sureButtonClick();
+  void touchesBegan(const kit::ui::Touch& touch) override;
+  // Whether the countdown runs (label shown, new-code button hidden).
+  bool counting() const { return secondsLeft > 0; }
+
+ private:
+  void startCountdown();
+  void tick(int generation);
+  void codeChecked(const GatewayReply& reply);
+  void settle();
+  kit::ObserverToken textObserver_;
+  int countdownGeneration_ = 0;
+};
+
+}  // namespace wallet

@@ -1,0 +1,214 @@
+// The cashier's confirm button: the chosen row's channel. Balance and new-card
+// payments pass the pay-password gate; a saved card opens the card steps;
+// Alipay and WeChat Pay are prepared with the gateway and handed to their
+// applications. An Alipay payment that ends inside the application is settled
+// here and reported by notification (a recharge also opens its result page).
+#include "kit/foundation/Records.h"
+#include "kit/foundation/UserDefaults.h"
+#include "kit/services/AlipaySDK.h"
+#include "kit/services/WXApi.h"
+#include "kit/ui/ProgressOverlay.h"
+#include "wallet/core/CommonTool.h"
+#include "wallet/core/GatewayServices.h"
+#include "wallet/core/QvoPaySDK.h"
+#include "wallet/core/QvoPaySingleton.h"
+#include "wallet/core/WalletScreens.h"
+#include "wallet/pay/BankCardPayViewController.h"
+#include "wallet/pay/ChoosePayModeViewController.h"
+#include "wallet/pay/PaySupport.h"
+#include "wallet/pay/PayViewController.h"
+#include "wallet/pay/ResultPages.h"
+
+namespace wallet {
+
+using namespace kit::ui;
+
+namespace {
+
+QvoPaySingleton& state() { return QvoPaySingleton::sharedQvoPaySingleton(); }
+
+// The Alipay application's result statuses the cashier acts on.
+const std::string kAlipayPaid = "9000";
+const std::string kAlipayProcessing = "4000";
+
+}  // namespace
+
+void ChoosePayModeViewController::sureButtonClick() {
+  const kit::Value& entry = payModeDataArray[static_cast<size_t>(buttonTag)];
+  const std::string type = entry["type"].textOr("");
+  if (isPay()) {
+    state().payMode = "PayFail";
+    if (type == kBalanceEntry) return confirmBalance();
+    if (type == kCardEntry) return confirmCard(entry["data"], pay::centsOrZero(kit::Value(payAmount)));
+    if (type == kToolEntry) return confirmTool(entry["data"]["code"].textOr(""));
+    return;
+  }
+  if (isRecharge()) {
+    state().payMode = "RechargeFail";
+    state().amount = amount;
+    // A balance row does nothing in recharge mode.
+    if (type == kCardEntry) return confirmCard(entry["data"], pay::centsOrZero(kit::Value(amount)));
+    if (type == kToolEntry) return confirmTool(entry["data"]["code"].textOr(""));
+  }
+}
+
+void ChoosePayModeViewController::confirmBalance() {
+  if (pay::centsOrZero(kit::Value(accountBalance)) < pay::centsOrZero(kit::Value(payAmount))) {
+    CommonTool::showWeakTips("余额不足", view().get());
+    return;
+  }
+  payPasswordGate(true);
+}
+
+void ChoosePayModeViewController::confirmCard(const kit::Value& data, int64_t amountCents) {
+  const auto card = kit::records::assign<CardsArrayModel>(data);
+  if (card.bankName == kSmallAmountBank && amountCents <= kSmallAmountLimitCents) {
+    CommonTool::showWeakTips("招商银行不支持1元及以下的小额支付", view().get());
+    return;
+  }
+  auto next = std::make_shared<BankCardPayViewController>();
+  next->comFrom = comFrom;
+  next->orderId = state().mergeId;
+  next->amount = isPay() ? orderAmountText() : amount;
+  next->cardId = card.cardId ? std::to_string(*card.cardId) : std::string();
+  WalletScreens::push(next);
+}
+
+void ChoosePayModeViewController::confirmTool(const std::string& code) {
+  if (code == service::kAlipaySDKPay) {
+    // The Alipay return reads the recharge amount from here.
+    if (isRecharge()) kit::UserDefaults::standard().setString(QvoPaySDK::kPayAmountKey, amount);
+    return aliPayDataRequest();
+  }
+  if (code == service::kWeixinSDKPay) return startWeChatPay();
+  if (code == service::kQuickPay) return payPasswordGate(false);
+}
+
+void ChoosePayModeViewController::payPasswordGate(bool balance) {
+  std::weak_ptr<ViewController> weak = sharedController();
+  QvoPaySDK::defaultService().isSetPayPassword([weak, balance](const kit::Value& reply) {
+    auto self = std::dynamic_pointer_cast<ChoosePayModeViewController>(weak.lock());
+    if (!self) return;
+    if (!gateway::succeeded(reply)) {
+      CommonTool::showWeakTips(gateway::responseMsg(reply), self->view().get());
+      return;
+    }
+    if (!gateway::isOne(reply, "setPayPassword")) {
+      WalletScreens::open(WalletScreen::SetPassword, {.comFrom = "bindCard", .popToVC = weak});
+      return;
+    }
+    if (balance) {
+      auto next = std::make_shared<PayViewController>();
+      next->comFrom = "Pay";
+      next->orderId = state().mergeId;
+      next->payMode = "PayWithBalance";
+      next->cardId = "1";
+      next->amount = self->orderAmountText();
+      WalletScreens::push(next);
+      return;
+    }
+    auto bind = WalletScreens::make(WalletScreen::BindCard, {.comFrom = self->comFrom});
+    if (!bind) return;
+    state().bindCard = bind;
+    state().bindCardComesFromVC = weak;
+    WalletScreens::push(bind);
+  });
+}
+
+void ChoosePayModeViewController::startWeChatPay() {
+  if (!kit::services::WXApi::shared().isWXAppInstalled()) {
+    CommonTool::showWeakTips("您未安装微信客户端", view().get());
+    return;
+  }
+  weixinPayRequest();
+}
+
+void ChoosePayModeViewController::aliPayDataRequest() { prepareChannel(service::kAlipaySDKPay); }
+
+void ChoosePayModeViewController::weixinPayRequest() { prepareChannel(service::kWeixinSDKPay); }
+
+void ChoosePayModeViewController::prepareChannel(const std::string& serviceName) {
+  kit::Value body = gateway::body(serviceName);
+  body.set("orderId", model.mergeId.textOr(""));
+  body.set("payAmount", isPay() ? pay::twoDecimals(model.orderAmount) : amount);
+  const bool alipay = serviceName == service::kAlipaySDKPay;
+  sendRequest(alipay ? &AlipaySDKPay_DAL::AlipaySDKPay : &WeiXinSDKPay_DAL::WeiXinSDKPay,
+              QvoPayBaseRequest::signedRequest(body), [this, alipay](const GatewayReply& reply) {
+                if (alipay) {
+                  if (gateway::responseCode(reply) != code::kFurtherStep) {
+                    CommonTool::showWeakTips(gateway::responseMsg(reply), view().get());
+                    return;
+                  }
+                  std::weak_ptr<ViewController> weak = sharedController();
+                  kit::services::AlipaySDK::defaultService().payOrder(
+                      (*reply)["urlParam"].textOr(""), kAlipayScheme, [weak](const kit::Value& result) {
+                        if (auto self = std::dynamic_pointer_cast<ChoosePayModeViewController>(weak.lock()))
+                          self->alipayCompleted(result);
+                      });
+                  return;
+                }
+                // A refused WeChat Pay preparation shows nothing.
+                if (gateway::responseCode(reply) != code::kFurtherStep) return;
+                const kit::Value& r = *reply;
+                kit::services::PayReq req;
+                req.partnerId = r["partnerid"].textOr("");
+                req.prepayId = r["prepayid"].textOr("");
+                req.nonceStr = r["noncestr"].textOr("");
+                req.timeStamp = static_cast<uint32_t>(r["timestamp"].intOr(0));
+                req.package = r["pkg"].textOr("");
+                req.sign = r["sign"].textOr("");
+                kit::services::WXApi::shared().sendReq(req);
+              });
+}
+
+void ChoosePayModeViewController::alipayCompleted(const kit::Value& result) {
+  const std::string status = result["resultStatus"].textOr("");
+  if (status != kAlipayPaid && status != kAlipayProcessing) return;
+  const bool paid = status == kAlipayPaid;
+  if (paid) ProgressOverlay::showOn(view().get(), true);
+  auto self = sharedController();
+  auto* raw = this;
+  pay::Settlement::queryMerge(
+      self, paid ? pay::Settlement::kPaidDelay : std::chrono::seconds(0),
+      [raw, paid](const GatewayReply& reply) {
+        if (paid) ProgressOverlay::hideAllOn(raw->view().get(), true);
+        raw->alipaySettled(reply);
+      },
+      [raw, paid] {
+        if (paid) ProgressOverlay::hideAllOn(raw->view().get(), true);
+        raw->alipaySettled(pay::Settlement::unknownResult());
+      });
+}
+
+void ChoosePayModeViewController::alipaySettled(const GatewayReply& reply) {
+  const bool ok = gateway::succeeded(reply);
+  if (isPay()) {
+    pay::postResult(QvoPaySDK::kQvoPayResultNotification, pay::asReceived(reply), this);
+    if (!ok) CommonTool::showWeakTips("支付失败", view().get());
+    return;
+  }
+  if (!isRecharge()) return;
+  if (ok) {
+    auto page = std::make_shared<PayResultViewController>();
+    page->payResultMode = "PayWithRecharge";
+    page->amount = amount;
+    pay::postResult(QvoPaySDK::kQvoRechargeResultNotification, pay::withAmount(reply, amount), this);
+    WalletScreens::push(page);
+    return;
+  }
+  CommonTool::showWeakTips("充值失败", view().get());
+  pay::postResult(QvoPaySDK::kQvoRechargeResultNotification, pay::withAmount(reply, amount), this);
+  goToFailResultViewControllerWithCode(gateway::responseCode(reply), gateway::responseMsg(reply), state().payMode);
+}
+
+void ChoosePayModeViewController::goToFailResultViewControllerWithCode(const std::string& code,
+                                                                       const std::string& msg,
+                                                                       const std::string& com) {
+  auto page = std::make_shared<FailResultViewController>();
+  page->failCode = code;
+  page->failMsg = msg;
+  page->comFrom = com;
+  WalletScreens::push(page);
+}
+
+}  // namespace wallet

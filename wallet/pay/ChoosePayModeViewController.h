@@ -1,0 +1,106 @@
+#pragma once
+// ChoosePayModeViewController: the cashier. In "Pay" mode it sends the host's
+// order body and signature, untouched, as the order creation; in "Recharge"
+// mode it asks for a recharge order of `amount`. Either reply is a merged
+// order with its amount and channels, which the screen lists in a fixed order
+// (balance, WeChat Pay, Alipay, the saved cards, a new card) with one chosen;
+// the confirm button starts the chosen channel: the pay-password step of a
+// balance payment, the saved-card steps, a card binding, the pay-password set-
+// up, or an Alipay or WeChat Pay payment prepared with the gateway.
+//
+// The order is created anew at every appearance (a member back from a step
+// sees a fresh order and the default choice). Money is compared in integer
+// cents. Pushed on the wallet's navigation controller, which owns it; the
+// replies reach it only while it lives, except the settlement after an Alipay
+// payment, which keeps it until it has posted. Main thread only.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kit/foundation/Value.h"
+#include "kit/ui/Button.h"
+#include "kit/ui/ImageView.h"
+#include "kit/ui/Label.h"
+#include "kit/ui/ScrollView.h"
+#include "wallet/core/BaseViewController.h"
+#include "wallet/core/GatewayModels.h"
+
+namespace wallet {
+
+class ChoosePayModeViewController : public BaseViewController {
+ public:
+  // Entry types of the channel list.
+  static inline const std::string kBalanceEntry = "balancePay";
+  static inline const std::string kToolEntry = "tools";
+  static inline const std::string kCardEntry = "cards";
+  // The bank whose cards refuse payments of 1 yuan and less.
+  static inline const std::string kSmallAmountBank = "招商银行";
+  static constexpr int64_t kSmallAmountLimitCents = 100;
+  // The return scheme the Alipay application comes back with.
+  static inline const std::string kAlipayScheme = "vantiro";
+
+  std::string comFrom;  // "Pay" or "Recharge"
+  std::string amount;   // recharge: the amount to top up
+  std::string dataBody, sign;
+
+  CreateOrderModel model;
+  kit::Value toolsArray = kit::Value::array();
+  // {"type": kBalanceEntry | kToolEntry | kCardEntry, "data": ...} in display order.
+  kit::Value payModeDataArray = kit::Value::array();
+  long buttonTag = 0;
+  bool isOverPay = false;
+  std::string accountBalance;  // the balance row's amount, two decimals
+  std::string payAmount;       // pay mode: the order amount, two decimals
+
+  std::shared_ptr<kit::ui::View> topView, midView, bottomView;
+  std::shared_ptr<kit::ui::Label> tipsLabel, payModeLabel, tipsLabel2;
+  std::shared_ptr<kit::ui::ScrollView> scrollView;
+  std::shared_ptr<kit::ui::ImageView> checkImageView;
+  std::shared_ptr<kit::ui::Button> protocolButton, sureButton;
+  std::vector<std::shared_ptr<kit::ui::Button>> rowButtons;
+  std::vector<std::shared_ptr<kit::ui::ImageView>> rowChecks;
+
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
+
+  void createOrderRequest();
+  void rechargeDataRequest();
+  void reloadChoosePayModeVCDataComeFrom(const std::string& mode);
+
+  void initTopViewWithModel();
+  void initPayModeViewWithModel();
+  void initBottomViewWithModel();
+
+  void payModeButtonClick(kit::ui::Button* row);
+  void protocolButtonClick() {}
+  void sureButtonClick();
+  void aliPayDataRequest();
+  void weixinPayRequest();
+  void goToFailResultViewControllerWithCode(const std::string& code, const std::string& msg, const std::string& com);
+  void baseBackButtonClick() override;
+
+  // The merged order's amount as the gateway sent it ("%@"), for the steps.
+  std::string orderAmountText() const;
+  // The order reply: the session's merged order, the areas built anew.
+  void orderArrived(const GatewayReply& reply);
+
+ private:
+  bool isPay() const { return comFrom == "Pay"; }
+  bool isRecharge() const { return comFrom == "Recharge"; }
+  void removeAreas();
+  void addRow(size_t index, const kit::Value& entry, double y, double height);
+  void setChosen(long index);
+  // Confirmation per entry type.
+  void confirmBalance();
+  void confirmCard(const kit::Value& card, int64_t amountCents);
+  void confirmTool(const std::string& code);
+  // isSetPayPassword, then the balance step or a card binding.
+  void payPasswordGate(bool balance);
+  void startWeChatPay();
+  void prepareChannel(const std::string& service);
+  void alipayCompleted(const kit::Value& result);
+  void alipaySettled(const GatewayReply& reply);
+};
+
+}  // namespace wallet

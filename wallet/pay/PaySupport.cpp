@@ -1,0 +1,157 @@
+#include "wallet/pay/PaySupport.h"
+
+#include <cctype>
+
+#include "kit/foundation/Dispatch.h"
+#include "kit/foundation/NotificationCenter.h"
+#include "kit/ui/Text.h"
+#include "wallet/core/CommonTool.h"
+#include "wallet/core/GatewayServices.h"
+#include "wallet/core/QVFont.h"
+#include "wallet/core/QvoPaySingleton.h"
+
+namespace wallet::pay {
+
+using namespace kit::ui;
+
+namespace {
+
+// Cents beyond which an amount is no amount (well above any wallet's limit).
+constexpr int64_t kMaxCents = 100'000'000'000'000;
+
+std::string trimmed(const std::string& text) {
+  const size_t b = text.find_first_not_of(" \t\r\n");
+  if (b == std::string::npos) return {};
+  return text.substr(b, text.find_last_not_of(" \t\r\n") - b + 1);
+}
+
+}  // namespace
+
+std::optional<int64_t> cents(const kit::Value& amount) {
+  if (!amount.isNumber() && !amount.isString()) return std::nullopt;
+  const std::string text = trimmed(amount.textOr(""));
+  const size_t point = text.find('.');
+  const std::string whole = text.substr(0, point);
+  const std::string fraction = point == std::string::npos ? "" : text.substr(point + 1);
+  if (whole.empty() && fraction.empty()) return std::nullopt;
+  auto digits = [](const std::string& s) {
+    for (char c : s)
+      if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    return true;
+  };
+  if (!digits(whole) || !digits(fraction)) return std::nullopt;
+  int64_t value = 0;
+  for (char c : whole) {
+    value = value * 10 + (c - '0');
+    if (value > kMaxCents) return std::nullopt;
+  }
+  int64_t part = 0;
+  for (size_t i = 0; i < 2; ++i) part = part * 10 + (i < fraction.size() ? fraction[i] - '0' : 0);
+  const bool roundUp = fraction.size() > 2 && fraction[2] >= '5';
+  return value * 100 + part + (roundUp ? 1 : 0);
+}
+
+int64_t centsOrZero(const kit::Value& amount) { return cents(amount).value_or(0); }
+
+std::string twoDecimals(const kit::Value& amount) {
+  const int64_t c = centsOrZero(amount);
+  std::string fraction = std::to_string(c % 100);
+  if (fraction.size() < 2) fraction.insert(0, "0");
+  return std::to_string(c / 100) + "." + fraction;
+}
+
+bool acceptsTyping(const std::string& resulting) {
+  if (utf16Length(resulting) > kMaxAmountCharacters) return false;
+  return resulting.empty() || CommonTool::validateNumber(resulting);
+}
+
+std::string trimLeadingZeros(const std::string& input) {
+  std::string text = input;
+  for (size_t zeros : {3u, 2u, 1u}) {
+    // Only zeros in front of another character; a text of zeros alone is
+    // refused as zero before it is trimmed.
+    if (text.size() > zeros && text.compare(0, zeros, std::string(zeros, '0')) == 0 && text[zeros] != '.')
+      text.erase(0, zeros);
+  }
+  return text;
+}
+
+std::string normalisedAmount(const std::string& trimmedText) {
+  const size_t point = trimmedText.find('.');
+  if (point == std::string::npos) return trimmedText + ".00";
+  if (point + 1 == trimmedText.size()) return trimmedText + "00";
+  return trimmedText;
+}
+
+std::shared_ptr<Label> amountLine(const Rect& frame, const std::string& before, const std::string& amountPart,
+                                  const std::string& after) {
+  auto l = make<Label>(frame);
+  AttributedString text(before + amountPart + after);
+  text.addFont({0, text.length()}, QVFont::systemFontOfSize(15));
+  text.addColor({0, text.length()}, Color::blackColor());
+  const TextRange part{utf16Length(before), utf16Length(amountPart)};
+  text.addColor(part, CommonTool::styleColor());
+  text.addFont(part, Font::boldSystemFontOfSize(15));
+  l->setAttributedText(text);
+  l->textAlignment = TextAlignment::Center;
+  return l;
+}
+
+std::shared_ptr<PasswordTextView> passwordBox(const Rect& frame, long tag, PasswordTextViewDelegate* delegate) {
+  auto box = std::make_shared<PasswordTextView>(frame);
+  box->setElementCount(6);
+  box->setElementColor(Color::blackColor());
+  box->setElementMargin(0);
+  box->borderColor = CommonTool::colorWithHexString("0x4f4f4f");
+  box->borderWidth = 1;
+  box->cornerRadius = 5;
+  box->tag = tag;
+  box->delegate = delegate;
+  return box;
+}
+
+kit::Value asReceived(const GatewayReply& reply) {
+  return reply && reply->isObject() ? *reply : kit::Value::object();
+}
+
+kit::Value withAmount(const GatewayReply& reply, const std::string& amount) {
+  kit::Value info = asReceived(reply);
+  info.set("amount", amount);
+  return info;
+}
+
+void postResult(const std::string& name, const kit::Value& userInfo, const void* sender) {
+  kit::NotificationCenter::defaultCenter().post(name, {}, userInfo, sender);
+}
+
+kit::Value Settlement::unknownResult() {
+  return kit::Value::object({{"responseCode", kUnknownCode}, {"responseMsg", kUnknownMsg}});
+}
+
+void Settlement::queryMerge(std::shared_ptr<void> holder, std::chrono::milliseconds delay, Reply answered,
+                            std::function<void()> gaveUp) {
+  auto go = [holder, answered, gaveUp] { attempt(holder, kRetries, answered, gaveUp); };
+  if (delay.count() > 0) kit::mainQueue().asyncAfter(delay, go);
+  else go();
+}
+
+void Settlement::attempt(std::shared_ptr<void> holder, int retriesLeft, Reply answered, std::function<void()> gaveUp) {
+  kit::Value body = gateway::body(service::kQueryMerge);
+  body.set("mergeId", QvoPaySingleton::sharedQvoPaySingleton().mergeId);
+  QvoPayBaseRequest::send(
+      body,
+      [holder, answered](const GatewayReply& reply) {
+        if (answered) answered(reply);
+      },
+      [holder, retriesLeft, answered, gaveUp](const kit::net::HttpError&) {
+        if (retriesLeft <= 0) {
+          if (gaveUp) gaveUp();
+          return;
+        }
+        kit::mainQueue().asyncAfter(kRetryDelay, [holder, retriesLeft, answered, gaveUp] {
+          attempt(holder, retriesLeft - 1, answered, gaveUp);
+        });
+      });
+}
+
+}  // namespace wallet::pay

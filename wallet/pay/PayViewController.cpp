@@ -1,0 +1,96 @@
+#include "wallet/pay/PayViewController.h"
+
+#include "kit/ui/ProgressOverlay.h"
+#include "wallet/account/SetPasswordViewController.h"
+#include "wallet/core/CommonTool.h"
+#include "wallet/core/GatewayServices.h"
+#include "wallet/core/QvoPaySDK.h"
+#include "wallet/core/QvoPaySingleton.h"
+#include "wallet/core/WalletViews.h"
+#include "wallet/pay/PaySupport.h"
+
+namespace wallet {
+
+using namespace kit::ui;
+
+namespace {
+constexpr long kPasswordTag = 10;
+constexpr size_t kDigits = 6;
+}  // namespace
+
+PayViewController::~PayViewController() { wipe(passwordText); }
+
+void PayViewController::viewDidLoad() {
+  QvoPaySingleton::sharedQvoPaySingleton().amount = amount;
+  if (payMode == "PayWithBalance") titleStr = "余额支付";
+  leftButtonStatus = 2;
+  BaseViewController::viewDidLoad();
+  view()->backgroundColor = Color::whiteColor();
+  initPayView();
+}
+
+void PayViewController::initPayView() {
+  const double W = screenWidth();
+  auto line = pay::amountLine(Rect(0, kNaviHeight + k() * 20, W, 18), "您将支付", "￥" + pay::twoDecimals(kit::Value(amount)),
+                              "，请输入支付密码");
+  view()->addSubview(line);
+  passwordTextView = pay::passwordBox(Rect(k() * 25, line->frame().maxY() + 15, W - k() * 50, k() * 50),
+                                      kPasswordTag, this);
+  view()->addSubview(passwordTextView);
+  passwordTextView->textField()->becomeFirstResponder();
+  sureButton = views::mainButton(
+      Rect(k() * 25, passwordTextView->frame().maxY() + 15, W - k() * 50, k() * 45), "确认支付", k() * 23);
+  sureButton->addTarget(this, &PayViewController::sureButtonClick, ControlEvent::TouchUpInside);
+  view()->addSubview(sureButton);
+}
+
+void PayViewController::viewWillDisappear(bool animated) {
+  BaseViewController::viewWillDisappear(animated);
+  passwordTextView->endEditing(true);
+}
+
+void PayViewController::touchesBegan(const Touch&) { passwordTextView->endEditing(true); }
+
+void PayViewController::sendPassWord(const std::string& password, long tag) {
+  if (tag == kPasswordTag) passwordText = password;
+  views::setMainButtonEnabled(*sureButton, passwordText.size() == kDigits);
+}
+
+void PayViewController::sureButtonClick() {
+  if (payMode == "PayWithBalance") balancePayRequest();
+}
+
+void PayViewController::balancePayRequest() {
+  const auto enciphered = gateway::encipher(passwordText);
+  if (!enciphered) return;
+  kit::Value body = gateway::body(service::kBalancePay);
+  body.set("orderId", orderId);
+  body.set("payerId", QvoPaySingleton::sharedQvoPaySingleton().memberId);
+  body.set("payPassword", *enciphered);
+  body.set("payAmount", amount);
+  sendRequest(&BalancePay_DAL::BalancePay, QvoPayBaseRequest::signedRequest(body), [this](const GatewayReply& reply) {
+    if (gateway::succeeded(reply)) return settle();
+    if (comFrom != "Pay") return;
+    // Refused, whatever the reason: the host hears the refusal, the user
+    // stays with the digits typed and may try again.
+    pay::postResult(QvoPaySDK::kQvoPayResultNotification, pay::withAmount(reply, amount), this);
+    CommonTool::showWeakTips("支付失败", view().get());
+  });
+}
+
+void PayViewController::settle() {
+  ProgressOverlay::showOn(view().get(), true);
+  auto* raw = this;
+  const std::string paid = amount;
+  auto done = [raw, paid](const kit::Value& result) {
+    ProgressOverlay::hideAllOn(raw->view().get(), true);
+    pay::postResult(QvoPaySDK::kQvoPayResultNotification, pay::withAmount(result, paid), raw);
+    if (!gateway::succeeded(result)) CommonTool::showWeakTips("支付失败", raw->view().get());
+  };
+  pay::Settlement::queryMerge(
+      sharedController(), pay::Settlement::kPaidDelay,
+      [done](const GatewayReply& reply) { done(pay::asReceived(reply)); },
+      [done] { done(pay::Settlement::unknownResult()); });
+}
+
+}  // namespace wallet

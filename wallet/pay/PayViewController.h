@@ -1,0 +1,46 @@
+#pragma once
+// PayViewController ("余额支付"): pays the merged order from the wallet balance
+// with the six-digit pay password. The confirm button sends balancePay with
+// the password enciphered; an accepted payment settles the merged order two
+// seconds later and posts the settlement with the amount; a refused one posts
+// the refusal and stays ("支付失败"). The host's observer decides where the
+// user goes: this screen opens no result page. The typed digits are wiped
+// when the screen goes.
+//
+// Pushed by the cashier on the wallet's navigation controller, which owns it;
+// a settlement keeps it until it has posted. Main thread only.
+#include <memory>
+#include <string>
+
+#include "kit/ui/Button.h"
+#include "wallet/core/BaseViewController.h"
+#include "wallet/core/PasswordTextView.h"
+
+namespace wallet {
+
+class PayViewController : public BaseViewController, public PasswordTextViewDelegate {
+ public:
+  std::string comFrom;  // "Pay"
+  std::string orderId;  // the merged order
+  std::string payMode;  // "PayWithBalance"
+  std::string cardId;   // "1", not read
+  std::string amount;   // the order amount as the gateway sent it
+
+  std::string passwordText;
+  std::shared_ptr<PasswordTextView> passwordTextView;
+  std::shared_ptr<kit::ui::Button> sureButton;
+
+  ~PayViewController() override;
+  void viewDidLoad() override;
+  void viewWillDisappear(bool animated) override;
+  void touchesBegan(const kit::ui::Touch& touch) override;
+  void sendPassWord(const std::string& password, long tag) override;
+  void sureButtonClick();
+  void balancePayRequest();
+
+ private:
+  void initPayView();
+  void settle();
+};
+
+}  // namespace wallet

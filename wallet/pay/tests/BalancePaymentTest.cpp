@@ -1,0 +1,137 @@
+// A payment from the balance against the gateway stand-in: the cashier started
+// by the facade with the host's body, the pay-password step, balancePay with
+// the password enciphered, the settlement two seconds later and exactly one
+// result notification, also when the gateway refuses, answers nothing useful,
+// drops the connection or answers late.
+#include <gtest/gtest.h>
+
+#include "kit/ui/Label.h"
+#include "wallet/pay/tests/PayTestSupport.h"
+
+namespace wallet {
+namespace {
+
+using testing::DemoMember;
+
+class BalancePaymentTest : public testing::PayTest {
+ protected:
+  // The pay-password step of an order of the amount, the digits typed.
+  PayViewController* payStep(const std::string& amount, const std::string& digits) {
+    if (!initialise()) return nullptr;
+    auto* cashier = startPayment(amount);
+    if (!cashier) return nullptr;
+    EXPECT_EQ(cashier->buttonTag, 0) << "the balance is chosen";
+    driver.tap(cashier->sureButton);
+    auto* step = waitTop<PayViewController>();
+    if (step) typeBox(*step->passwordTextView, digits);
+    return step;
+  }
+  void confirm(PayViewController& step, size_t sent = 1) {
+    driver.tap(step.sureButton);
+    waitRequests(service::kBalancePay, sent);
+    settle();
+  }
+  int64_t availableCents() { return gateway.member(DemoMember::kMemberId)["accounts"][0]["cents"].intOr(-1); }
+};
+
+TEST_F(BalancePaymentTest, APaidOrderIsSettledTwoSecondsLaterAndReportedOnce) {
+  auto* step = payStep("12.5", "14725");
+  ASSERT_TRUE(step) << tree();
+  EXPECT_EQ(step->payMode, "PayWithBalance");
+  EXPECT_EQ(step->cardId, "1");
+  EXPECT_EQ(step->amount, "12.5");
+  EXPECT_EQ(state().amount, "12.5");
+  EXPECT_TRUE(driver.findByText("您将支付￥12.50，请输入支付密码")) << tree();
+  EXPECT_FALSE(step->sureButton->enabled());
+  typeBox(*step->passwordTextView, "8");
+  EXPECT_TRUE(step->sureButton->enabled());
+  const int64_t before = availableCents();
+
+  confirm(*step);
+  const auto body = gateway.lastBody(service::kBalancePay);
+  EXPECT_EQ(body["payAmount"].textOr(""), "12.5");
+  EXPECT_EQ(body["orderId"].textOr(""), state().mergeId);
+  EXPECT_EQ(body["payerId"].textOr(""), DemoMember::kMemberId);
+  EXPECT_EQ(deciphered(service::kBalancePay, "payPassword"), DemoMember::kPayPassword);
+  EXPECT_EQ(availableCents(), before - 1250);
+  EXPECT_TRUE(gateway.requests(service::kQueryMerge).empty());
+  EXPECT_TRUE(results.empty());
+
+  passSeconds(2);
+  ASSERT_TRUE(waitFor([&] { return !results.empty(); }));
+  settle();
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0].name, QvoPaySDK::kQvoPayResultNotification);
+  EXPECT_EQ(results[0].userInfo["responseCode"].textOr(""), "000");
+  EXPECT_EQ(results[0].userInfo["amount"].textOr(""), "12.5");
+  EXPECT_EQ(gateway.requests(service::kQueryMerge).size(), 1u);
+  EXPECT_EQ(gateway.lastBody(service::kQueryMerge)["mergeId"].textOr(""), state().mergeId);
+}
+
+TEST_F(BalancePaymentTest, ARefusalIsPostedWithoutASettlementAndTheStepStays) {
+  auto* step = payStep("30", "111111");
+  ASSERT_TRUE(step) << tree();
+  confirm(*step);
+  ASSERT_TRUE(waitFor([&] { return !results.empty(); }));
+  EXPECT_EQ(results[0].userInfo["responseCode"].textOr(""), "pwd02");
+  EXPECT_EQ(results[0].userInfo["amount"].textOr(""), "30");
+  EXPECT_TRUE(waitToast(step->view().get(), "支付失败"));
+  passSeconds(3);
+  EXPECT_TRUE(gateway.requests(service::kQueryMerge).empty());
+  EXPECT_EQ(results.size(), 1u);
+  EXPECT_EQ(top<PayViewController>(), step);
+  EXPECT_TRUE(step->sureButton->enabled()) << "the same password may be sent again";
+}
+
+TEST_F(BalancePaymentTest, EverySettlementEndsInExactlyOneNotification) {
+  struct Case {
+    const char* mode;
+    size_t queries;   // queryMerge requests the gateway saw, at least (a dropped
+                      // connection may be retried once by the transport itself)
+    std::string code;  // responseCode posted ("" none)
+  } cases[] = {
+      {"empty", 1, ""},
+      {"nonjson", 1, ""},
+      {"code", 1, "merge01"},
+      {"drop", 3, "queryMerge00"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    results.clear();
+    gateway.control(kit::Value::object({{"reset", true}}));
+    gateway.rule(service::kQueryMerge, c.mode,
+                 kit::Value::object({{"responseCode", "merge01"}, {"responseMsg", "订单未支付"}}));
+    auto* step = payStep("20", "147258");
+    ASSERT_TRUE(step) << tree();
+    const size_t queriesBefore = gateway.requests(service::kQueryMerge).size();
+    confirm(*step);
+    for (int i = 0; i < 4 && results.empty(); ++i) passSeconds(2);
+    ASSERT_TRUE(waitFor([&] { return !results.empty(); }));
+    EXPECT_TRUE(waitToast(step->view().get(), "支付失败"));
+    passSeconds(5);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].userInfo["responseCode"].textOr(""), c.code);
+    EXPECT_EQ(results[0].userInfo["amount"].textOr(""), "20");
+    EXPECT_GE(gateway.requests(service::kQueryMerge).size() - queriesBefore, c.queries);
+    gateway.control(kit::Value::object({{"rules", kit::Value::array()}}));
+    navi->popToRootViewControllerAnimated(false);
+    driver.finishAnimations();
+  }
+}
+
+TEST_F(BalancePaymentTest, ALateSettlementIsAskedAgainAndPostedOnce) {
+  auto* step = payStep("20", "147258");
+  ASSERT_TRUE(step) << tree();
+  gateway.rule(service::kQueryMerge, "delay", kit::Value::object({{"delay_ms", 1500}, {"times", 1}}));
+  confirm(*step);
+  passSeconds(2);                                                         // the query leaves
+  driver.advance(QvoPayBaseRequest::kTimeout.count() + 1);               // and times out
+  passSeconds(2);                                                         // the retry
+  ASSERT_TRUE(waitFor([&] { return !results.empty(); }));
+  settle(std::chrono::milliseconds(1800));  // the late answer comes and is dropped
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0].userInfo["responseCode"].textOr(""), "000");
+}
+
+}  // namespace
+}  // namespace wallet

@@ -1,0 +1,71 @@
+#pragma once
+// A stage for the payment screens: the account stage (gateway stand-in, every
+// wallet screen installed, a host screen in a navigation controller), orders
+// the host's server would make (body signed with the partner's key), a record
+// of every result notification, and the outside kits reset.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "kit/foundation/NotificationCenter.h"
+#include "kit/services/AlipaySDK.h"
+#include "kit/services/WXApi.h"
+#include "wallet/account/tests/AccountTestSupport.h"
+#include "wallet/pay/PayScreens.h"
+
+namespace wallet::testing {
+
+class PayTest : public AccountTest {
+ protected:
+  PayTest() {
+    kit::services::WXApi::shared().reset();
+    for (const auto* name : {&QvoPaySDK::kQvoPayResultNotification, &QvoPaySDK::kQvoRechargeResultNotification,
+                             &QvoPaySDK::kQvoWithDrawResultNotification})
+      tokens.push_back(kit::NotificationCenter::defaultCenter().observe(
+          *name, [this](const kit::Notification& n) { results.push_back(n); }));
+  }
+
+  // The host's order body as its server makes it, and its signature.
+  static std::string orderBody(const std::string& amount, const std::string& member = DemoMember::kMemberId) {
+    return kit::Value::object({{"memberId", member}, {"orderAmount", amount}, {"orderDescribe", "课室预订"}})
+        .toJson();
+  }
+  static std::string hostSign(const std::string& body) { return QVMD5::md5HexDigest(body + DemoMember::kHostKey); }
+
+  // Starts paying an order of the amount from the host screen; the cashier
+  // with its channels, or nullptr.
+  ChoosePayModeViewController* startPayment(const std::string& amount) {
+    std::optional<bool> answer;
+    const std::string body = orderBody(amount);
+    sdk().startChoosePayModeWithDataBody(body, hostSign(body), navi, host, [&](bool ok) { answer = ok; });
+    waitFor([&] { return answer.has_value(); });
+    return waitCashier();
+  }
+  // The cashier on top once its channels are listed.
+  ChoosePayModeViewController* waitCashier() {
+    auto* cashier = waitTop<ChoosePayModeViewController>();
+    if (!cashier) return nullptr;
+    waitFor([&] { return cashier->sureButton != nullptr; });
+    driver.advance(2);  // toasts of the start go
+    return cashier->sureButton ? cashier : nullptr;
+  }
+  // The results of one notification name, in order.
+  std::vector<kit::Notification> resultsOf(const std::string& name) const {
+    std::vector<kit::Notification> out;
+    for (const auto& n : results)
+      if (n.name == name) out.push_back(n);
+    return out;
+  }
+  void typeBox(PasswordTextView& box, const std::string& digits) { driver.type(box.textField().get(), digits); }
+  // Lets a delayed query leave (virtual time) and its answer arrive.
+  void passSeconds(double seconds) {
+    driver.advance(seconds);
+    settle(std::chrono::milliseconds(200));
+  }
+
+  std::vector<kit::Notification> results;
+  std::vector<kit::ObserverToken> tokens;
+};
+
+}  // namespace wallet::testing
