@@ -1,36 +1,68 @@
-"""Account actions of the API stand-in that depend on who asks: the phone login
-checks the demo users' phone and password, the outside-account login checks
-its signature (md5 of "id|timestamp|salt") when a salt is given, and the
-profile ("getInfo") answers the user named by `uid`. Users come from a JSON
-file (tools/api_server/account/users.json for the demo). Replies are the PHP
-endpoints' envelopes; None lets the fixture router answer instead.
+"""Account actions of the API stand-in that depend on who asks or on what was
+asked before. Users come from a JSON file (tools/api_server/account/users.json
+for the demo) and live in memory: registrations, password changes, bindings and
+settings last as long as the process. Replies are the PHP endpoints' envelopes;
+None lets the fixture router answer instead.
+
+- Phone login checks phone and password; the outside-account login checks its
+  signature (md5 of "id|timestamp|salt") when a salt is given.
+- SMS codes: "sms_send" remembers a code per number and purpose ("1" register,
+  "2" reset, "3" binding); "verify_code" checks it; "register" and
+  "modify_phone_password" need a verified code and the same code in `code`;
+  "third_bind_mobile" and "modifyPhone" need the code sent for purpose "3".
+- Profile, settings, follows and messages of the user named by `uid`. Message
+  times are written as ages in seconds and answered relative to the server's
+  clock, so the demo's messages always look recent.
 """
 
 import hashlib
 import json
+import re
+import threading
+import time
 
 USER_API = "/api_v6/user_api.php"
+COMMON_API = "/api_v6/common_api.php"
+MOBILE = re.compile(r"^1[3-9]\d{9}$")
+PAGE_LIMIT = re.compile(r"^(\d+),(\d+)$")
 
 
 def envelope(code, msg, **rest):
     return json.dumps(dict(code=code, msg=msg, **rest), ensure_ascii=False).encode()
 
 
+def reminder_switch(key):
+    """The handler of one reminder switch: stores `is_remerber` under key."""
+    return lambda actions, fields, base: actions.set_profile(fields, {key: fields.get("is_remerber", "0")}, "设置成功")
+
+
 class AccountActions:
     def __init__(self, users_path, salt=""):
         with open(users_path, encoding="utf-8") as f:
-            self.users = json.load(f)["users"]
+            doc = json.load(f)
+        self.users = doc["users"]
+        self.sms_code = doc.get("sms_code", "1234")
         self.salt = salt
+        self.lock = threading.Lock()
+        self.codes = {}  # (mobile, purpose) -> {"code": text, "verified": bool}
+        self.next_id = 20000
 
     def answer(self, path, action, fields, base):
         """The reply body for an account action, or None."""
-        if path != USER_API:
+        table = {USER_API: self.USER_ACTIONS, COMMON_API: self.COMMON_ACTIONS}.get(path, {})
+        handler = table.get(action)
+        if not handler:
             return None
-        handler = {"login": self.login, "third_login": self.third_login, "getInfo": self.get_info}.get(action)
-        return handler(fields, base) if handler else None
+        with self.lock:
+            return handler(self, fields, base)
 
     def user_by(self, key, value):
         return next((u for u in self.users if value and u.get(key) == value), None)
+
+    def me(self, fields):
+        return self.user_by("id", fields.get("uid", ""))
+
+    # ---- Login
 
     def login(self, fields, base):
         user = self.user_by("mobile", fields.get("username", ""))
@@ -50,10 +82,207 @@ class AccountActions:
             return envelope("0", "该账号尚未绑定")
         return envelope("1", "登录成功", id=int(user["id"]))
 
+    def logout(self, fields, base):
+        return envelope("1", "退出成功") if self.me(fields) else envelope("0", "用户不存在")
+
+    # ---- SMS codes
+
+    def sms_send(self, fields, base):
+        mobile, purpose = fields.get("mobile", ""), fields.get("type", "")
+        if not MOBILE.match(mobile):
+            return envelope("0", "手机号码格式不正确")
+        known = self.user_by("mobile", mobile)
+        if purpose == "1" and known:
+            return envelope("0", "该手机号已注册")
+        if purpose == "2" and not known:
+            return envelope("0", "该手机号尚未注册")
+        if purpose == "3" and known:
+            return envelope("0", "该手机号已被绑定")
+        self.codes[(mobile, purpose)] = {"code": self.sms_code, "verified": False}
+        return envelope("1", "发送成功")
+
+    def code_matches(self, mobile, purpose, code, verified=False):
+        sent = self.codes.get((mobile, purpose))
+        return bool(sent and code and sent["code"] == code and (sent["verified"] or not verified))
+
+    def verify_code(self, fields, base):
+        mobile, purpose = fields.get("username", ""), fields.get("type", "")
+        if not self.code_matches(mobile, purpose, fields.get("code", "")):
+            return envelope("0", "验证码错误")
+        self.codes[(mobile, purpose)]["verified"] = True
+        return envelope("1", "验证成功")
+
+    def register(self, fields, base):
+        mobile, password = fields.get("username", ""), fields.get("password", "")
+        if not self.code_matches(mobile, "1", fields.get("code", ""), verified=True):
+            return envelope("0", "请先验证手机号码")
+        if self.user_by("mobile", mobile):
+            return envelope("0", "该手机号已注册")
+        if not 6 <= len(password) <= 18:
+            return envelope("0", "密码格式不正确")
+        del self.codes[(mobile, "1")]
+        self.next_id += 1
+        uid = str(self.next_id)
+        self.users.append({"id": uid, "mobile": mobile, "password": password, "third": {},
+                           "profile": dict(self.users[0]["profile"], nickname=mobile, name="", mobile=mobile,
+                                           org_id="0", org_name="", is_auth="0", org_auth="0", is_pay="0",
+                                           is_teacher="0", teacher_id="0", avatar=""),
+                           "alert_order": {"count": 0}, "org_black_count": "0", "messages": [], "follows": {}})
+        return envelope("1", "注册成功", uid=uid)
+
+    def modify_phone_password(self, fields, base):
+        mobile, password = fields.get("phone", ""), fields.get("password", "")
+        user = self.user_by("mobile", mobile)
+        if not user or not self.code_matches(mobile, "2", fields.get("code", ""), verified=True):
+            return envelope("0", "请先验证手机号码")
+        if not 6 <= len(password) <= 18:
+            return envelope("0", "密码格式不正确")
+        del self.codes[(mobile, "2")]
+        user["password"] = password
+        return envelope("1", "密码已重置", uid=user["id"])
+
+    def bind_mobile(self, fields, mobile):
+        user = self.me(fields)
+        if not user or not self.code_matches(mobile, "3", fields.get("code", "")):
+            return None
+        del self.codes[(mobile, "3")]
+        user["mobile"] = mobile
+        user["profile"]["mobile"] = mobile
+        if fields.get("password"):
+            user["password"] = fields["password"]
+        return user
+
+    def third_bind_mobile(self, fields, base):
+        ok = self.bind_mobile(fields, fields.get("username", ""))
+        return envelope("1", "绑定成功") if ok else envelope("0", "验证码错误")
+
+    def modify_phone(self, fields, base):
+        ok = self.bind_mobile(fields, fields.get("phone", ""))
+        return envelope("1", "手机号修改成功") if ok else envelope("0", "验证码错误")
+
+    def user_bind_third(self, fields, base):
+        user, source, third_id = self.me(fields), fields.get("third_source", ""), fields.get("third_id", "")
+        if not user or source not in ("1", "2", "3") or not third_id:
+            return envelope("0", "绑定失败")
+        if user.get("third", {}).get(source):
+            return envelope("11112", "该账号已绑定")
+        if any(u.get("third", {}).get(source) == third_id for u in self.users):
+            return envelope("11113", "该第三方账号已被绑定过")
+        user.setdefault("third", {})[source] = third_id
+        user["profile"][{"1": "third_qq", "2": "third_wechat", "3": "third_weibo"}[source]] = third_id
+        return envelope("1", "绑定成功")
+
+    # ---- Profile and settings
+
     def get_info(self, fields, base):
-        user = self.user_by("id", fields.get("uid", ""))
+        user = self.me(fields)
         if not user:
             return envelope("0", "用户不存在")
         profile = json.loads(json.dumps(user["profile"]).replace("{{base}}", base))
         return envelope("1", "", data=profile, alert_order=user.get("alert_order", {"count": 0}),
                         org_black_count=user.get("org_black_count", "0"))
+
+    def set_profile(self, fields, changes, msg):
+        user = self.me(fields)
+        if not user:
+            return envelope("0", "用户不存在")
+        user["profile"].update(changes)
+        return envelope("1", msg)
+
+    def modify_info(self, fields, base):
+        kind = fields.get("type", "")
+        if kind not in ("nickname", "show_teacher"):
+            return envelope("0", "参数错误")
+        return self.set_profile(fields, {kind: fields.get("value", "")}, "修改成功")
+
+    def modify_pass(self, fields, base):
+        user = self.me(fields)
+        if not user or user["password"] != fields.get("old_password"):
+            return envelope("0", "原密码错误")
+        user["password"] = fields.get("password", "")
+        return envelope("1", "密码修改成功")
+
+    def send_mail(self, fields, base):
+        return envelope("1", "验证邮件已发送") if self.me(fields) else envelope("0", "用户不存在")
+
+    def modify_upic(self, fields, base):
+        return self.set_profile(fields, {"avatar": fields.get("purl", "")}, "头像修改成功")
+
+    def tags_add(self, fields, base):
+        return envelope("1", "添加成功") if fields.get("tags") else envelope("0", "标签不能为空")
+
+    def set_trouble_time(self, fields, base):
+        return self.set_profile(fields, {"trouble_btime": fields.get("trouble_btime", ""),
+                                         "trouble_etime": fields.get("trouble_etime", "")}, "设置成功")
+
+    def modify_time(self, fields, base):
+        return self.set_profile(fields, {"remerber": fields.get("time", "")}, "设置成功")
+
+    # ---- Follows
+
+    def follow_list(self, fields, base):
+        user = self.me(fields)
+        page = PAGE_LIMIT.match(fields.get("limit", ""))
+        kind = {"1": "teachers", "2": "courses"}.get(fields.get("type", ""))
+        if not user or not page or not kind:
+            return envelope("0", "参数错误")
+        start, count = int(page.group(1)), int(page.group(2))
+        rows = user.get("follows", {}).get(kind, [])[start:start + count]
+        return json.dumps({"code": 1, "msg": "获取成功", "data": rows}, ensure_ascii=False) \
+            .replace("{{base}}", base).encode()
+
+    def uninterest(self, fields, base):
+        user = self.me(fields)
+        key, kind = {"1": ("teacher_id", "teachers"), "2": ("course_id", "courses")}.get(fields.get("type", ""),
+                                                                                       (None, None))
+        if not user or not key:
+            return None  # someone else's follow: the fixtures answer
+        rows = user.get("follows", {}).get(kind, [])
+        kept = [r for r in rows if r.get(key) != fields.get("detail_id")]
+        if len(kept) == len(rows):
+            return envelope("0", "未关注")
+        user["follows"][kind] = kept
+        return envelope("1", "已取消关注")
+
+    # ---- Messages
+
+    def message_box(self, fields, base):
+        user = self.me(fields)
+        if not user:
+            return envelope("0", "用户不存在")
+        now = int(time.time())
+        data = [{"id": m["id"], "uid": user["id"], "type": m["type"], "content": m["content"],
+                 "detail_id": m.get("detail_id", "0"), "is_read": m.get("is_read", "0"), "is_send": "1",
+                 "create_time": str(now - int(m["age_s"]))} for m in user.get("messages", [])]
+        return envelope("1", "获取成功", data=data, time=str(now))
+
+    def message_read(self, fields, base):
+        user = self.me(fields)
+        if not user:
+            return envelope("0", "用户不存在")
+        types = set(fields.get("type", "").split(","))
+        for m in user.get("messages", []):
+            if m["type"] in types:
+                m["is_read"] = "1"
+        return envelope("1", "")
+
+    def message_box_noread(self, fields, base):
+        user = self.me(fields)
+        if not user:
+            return None
+        unread = sum(1 for m in user.get("messages", []) if m.get("is_read", "0") == "0")
+        return json.dumps({"code": "1", "msg": "", "noread_count": str(unread)}).encode()
+
+    USER_ACTIONS = {
+        "login": login, "third_login": third_login, "logout": logout, "getInfo": get_info,
+        "sms_send": sms_send, "verify_code": verify_code, "register": register,
+        "modify_phone_password": modify_phone_password, "third_bind_mobile": third_bind_mobile,
+        "modifyPhone": modify_phone, "user_bind_third": user_bind_third, "modifyInfo": modify_info,
+        "modifyPass": modify_pass, "send_mail": send_mail, "modifyUPic": modify_upic, "tags_add": tags_add,
+        "is_sys_remerber": reminder_switch("is_sys_remerber"),
+        "is_order_remerber": reminder_switch("is_order_remerber"),
+        "is_remerber": reminder_switch("is_remerber"),
+        "set_trouble_time": set_trouble_time, "modifyTime": modify_time, "get_my_interest_list": follow_list,
+    }
+    COMMON_ACTIONS = {"message_box": message_box, "message_read": message_read,
+                      "message_box_noread": message_box_noread, "uninterest": uninterest}

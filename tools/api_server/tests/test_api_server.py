@@ -215,6 +215,46 @@ class AccountActionsTest(unittest.TestCase):
         # Other actions still come from the fixtures.
         self.assertEqual(self.post(action="getShare")["msg"], "second default")
 
+    def test_a_code_is_needed_verified_and_resent_before_registering_resetting_or_binding(self):
+        new = "13911112222"
+        self.assertEqual(self.post(action="register", username=new, password="secret1", code="1234")["code"], "0")
+        self.assertEqual(self.post(action="sms_send", mobile=new, type="1")["msg"], "发送成功")
+        self.assertEqual(self.post(action="sms_send", mobile="13800000000", type="1")["code"], "0")
+        self.assertEqual(self.post(action="verify_code", username=new, code="9999", type="1")["code"], "0")
+        self.assertEqual(self.post(action="verify_code", username=new, code="1234", type="1")["code"], "1")
+        self.assertEqual(self.post(action="register", username=new, password="secret1", code="9999")["code"], "0")
+        made = self.post(action="register", username=new, password="secret1", code="1234")
+        self.assertEqual(made["code"], "1")
+        logged = self.post(action="login", username=new, password="secret1")
+        self.assertEqual(logged["data"]["id"], made["uid"])
+        # The code is spent: a second registration needs a new one.
+        self.assertEqual(self.post(action="register", username=new, password="secret1", code="1234")["code"], "0")
+
+        self.post(action="sms_send", mobile=new, type="2")
+        self.post(action="verify_code", username=new, code="1234", type="2")
+        reset = self.post(action="modify_phone_password", phone=new, password="secret2", code="1234")
+        self.assertEqual((reset["code"], reset["uid"]), ("1", made["uid"]))
+        self.assertEqual(self.post(action="login", username=new, password="secret2")["code"], "1")
+
+        other = "13733334444"
+        self.assertEqual(self.post(action="modifyPhone", phone=other, type="3", uid="10086", code="1234")["code"], "0")
+        self.post(action="sms_send", mobile=other, type="3")
+        self.assertEqual(self.post(action="modifyPhone", phone=other, type="3", uid="10086", code="1234")["code"], "1")
+        self.assertEqual(self.post(action="getInfo", uid="10086")["data"]["mobile"], other)
+
+    def test_bindings_follows_and_messages_answer_for_the_user_named(self):
+        self.assertEqual(self.post(action="user_bind_third", uid="10086", third_source="1", third_id="Q2")["code"],
+                         "11112")
+        page = self.post(action="get_my_interest_list", uid="10086", type="1", limit="5,5")
+        self.assertEqual([t["teacher_id"] for t in page["data"]], ["506", "507"])
+        status, _, body = self.s.form("/api_v6/common_api.php", {"action": "message_box", "uid": "10086"})
+        box = json.loads(body)
+        ages = [int(box["time"]) - int(m["create_time"]) for m in box["data"]]
+        self.assertEqual(ages[0], 45)
+        self.s.form("/api_v6/common_api.php", {"action": "message_read", "uid": "10086", "type": "3"})
+        box = json.loads(self.s.form("/api_v6/common_api.php", {"action": "message_box", "uid": "10086"})[2])
+        self.assertEqual({m["is_read"] for m in box["data"] if m["type"] == "3"}, {"1"})
+
 
 if __name__ == "__main__":
     unittest.main()
