@@ -2,13 +2,20 @@
 
 #include <algorithm>
 
+#include "app/account/AccountRequests.h"
+#include "app/account/VTMyAttentionViewController.h"
+#include "app/account/VTMyselfViewController.h"
+#include "app/account/VTPersonMoreAboutViewController.h"
+#include "app/account/VTPersonSetMindViewController.h"
+#include "app/account/VTPersonWiFiViewController.h"
+#include "app/account/VTXieYiViewController.h"
 #include "app/discovery/LoginGate.h"
 #include "app/foundation/AFServer.h"
 #include "app/foundation/Common.h"
 #include "app/foundation/MainViewController.h"
 #include "app/foundation/VTFont.h"
 #include "app/foundation/VTTools.h"
-#include "app/neighbours/OrdersStandIns.h"
+#include "app/orders/VTInitializeQvoPay.h"
 #include "app/neighbours/ScreenStandIns.h"
 #include "kit/foundation/Settings.h"
 #include "kit/ui/NavigationController.h"
@@ -30,8 +37,7 @@ const std::string kWifiBaseSetting = "account.wifi_check_base";
 constexpr double kSectionGap = 10;
 constexpr double kNoSectionGap = 0.1;
 
-// The integer value of a profile text (absent or not a number: 0).
-int64_t number(const std::string& text) { return kit::Value(text).intOr(0); }
+using account::number;
 
 struct RowText {
   const char* icon;
@@ -52,13 +58,34 @@ const std::vector<std::vector<RowText>> kRows = {
     {{"Personal_center_setting_up", "更多"}},
 };
 
-std::shared_ptr<kit::ui::ViewController> standInDestination(int index, VTPersonalCenterViewController&) {
+// The screen of an entry: this area's own screens, titled stand-ins for the
+// areas not built yet.
+std::shared_ptr<kit::ui::ViewController> defaultDestination(int index, VTPersonalCenterViewController& from) {
   static const char* const kNames[] = {"我的订单", "我的优惠券", "我的关注", "提醒设置", "我的课程", "发布课程",
                                        "发布课程", "在线陪读", "个人老师资料", "我的机构", "机构详情", "认证Wi-Fi"};
-  if (index == VTPersonalCenterViewController::kOrders) return std::make_shared<neighbours::VTPersonMyOrderViewController>();
-  if (index == VTPersonalCenterViewController::kTeacherIncomplete || index == VTPersonalCenterViewController::kOrganisation)
-    return std::make_shared<neighbours::VTCertificationStateViewController>();
-  return std::make_shared<neighbours::StandInPushedScreen>(kNames[index]);
+  const auto& m = from.personMsgModel;
+  switch (index) {
+    case VTPersonalCenterViewController::kOrders: return std::make_shared<neighbours::VTPersonMyOrderViewController>();
+    case VTPersonalCenterViewController::kFollows: return std::make_shared<VTMyAttentionViewController>();
+    case VTPersonalCenterViewController::kReminders: {
+      auto screen = std::make_shared<VTPersonSetMindViewController>();
+      screen->is_order_remerber = number(m.is_order_remerber) != 0;
+      screen->is_sys_remerber = number(m.is_sys_remerber) != 0;
+      screen->is_remerber = number(m.is_remerber) != 0;
+      return screen;
+    }
+    case VTPersonalCenterViewController::kWifi: {
+      auto screen = std::make_shared<VTPersonWiFiViewController>();
+      screen->wifiType = from.wifiType;
+      screen->getUrlStr = from.getUrlStr;
+      screen->phoneNum = from.phoneNumStr;
+      return screen;
+    }
+    case VTPersonalCenterViewController::kTeacherIncomplete:
+    case VTPersonalCenterViewController::kOrganisation:
+      return std::make_shared<neighbours::VTCertificationStateViewController>();
+    default: return std::make_shared<neighbours::StandInPushedScreen>(kNames[index]);
+  }
 }
 
 }  // namespace
@@ -105,7 +132,7 @@ VTPersonalCenterViewController::ScreenMaker& VTPersonalCenterViewController::des
 void VTPersonalCenterViewController::viewDidLoad() {
   kit::ui::ViewController::viewDidLoad();
   view()->backgroundColor = kListGrey;
-  neighbours::VTInitializeQvoPay().initQvoPayWithNetWorking();
+  VTInitializeQvoPay().initQvoPayWithNetWorking();
   initWithUI();
   initWithWiFiData();
   std::weak_ptr<VTPersonalCenterViewController> weak = sharedAs<VTPersonalCenterViewController>();  // expired: gone
@@ -330,7 +357,7 @@ void VTPersonalCenterViewController::didSelectRowAtIndexPath(kit::ui::TableView*
     case 40: gotoNextViewControllerWithIndex(kWifi); break;
     case 41: gotoNextViewControllerWithIndex(kLiveView); break;
     case 42: gotoNextViewControllerWithIndex(kReminders); break;
-    case 50: push(std::make_shared<neighbours::StandInPushedScreen>("更多")); break;
+    case 50: push(std::make_shared<VTPersonMoreAboutViewController>()); break;
     default: break;
   }
   table->deselectRowAtIndexPath(indexPath, true);
@@ -377,7 +404,7 @@ void VTPersonalCenterViewController::walletRowTapped(bool balance) {
     auto self = weak.lock();
     if (!self) return;
     MainViewController::setTabbarHidden(self.get(), pushed);
-    if (!pushed) neighbours::VTInitializeQvoPay().initAgin();
+    if (!pushed) VTInitializeQvoPay().initAgin();
   };
   auto& wallet = wallet::QvoPaySDK::defaultService();
   if (balance) wallet.startCheckAccountWithNaviVC(nav, sharedController(), done);
@@ -387,18 +414,21 @@ void VTPersonalCenterViewController::walletRowTapped(bool balance) {
 void VTPersonalCenterViewController::gotoNextViewControllerWithIndex(int index) {
   if (index != kLiveView && !VTTools::isLoggedIn()) return gotoRegistViewController();
   auto& maker = destinationMaker();
-  push(maker ? maker(index, *this) : standInDestination(index, *this));
+  std::shared_ptr<kit::ui::ViewController> screen = maker ? maker(index, *this) : nullptr;
+  push(screen ? screen : defaultDestination(index, *this));
 }
 
 void VTPersonalCenterViewController::gotoRegistViewController() { LoginGate::present(*this, kLoginTag); }
 
 void VTPersonalCenterViewController::gotoMyselfVCBtnClick(kit::ui::Button*) {
   if (!VTTools::isLoggedIn()) return gotoRegistViewController();
-  push(std::make_shared<neighbours::StandInPushedScreen>("个人信息"));
+  push(std::make_shared<VTMyselfViewController>());
 }
 
 void VTPersonalCenterViewController::certificationButtonClick(kit::ui::Button*) {
-  push(std::make_shared<neighbours::StandInPushedScreen>("机构认证"));
+  auto page = std::make_shared<VTXieYiViewController>();
+  page->titleIdentfir = "机构认证";
+  push(page);
 }
 
 void VTPersonalCenterViewController::openOrders(const std::string& stateStr) {

@@ -96,7 +96,7 @@ class VTPersonalCenterViewController : public kit::ui::ViewController,
   void theEndBtnClick(kit::ui::Button* sender);
 
   // The screens this one opens, made afresh per call (the wiring links the
-  // areas' real screens; unset, a titled stand-in is pushed).
+  // areas' real screens; unset or empty, this area's own screens and titled stand-ins).
   using ScreenMaker = std::function<std::shared_ptr<kit::ui::ViewController>(int index,
                                                                               VTPersonalCenterViewController& from)>;
   static ScreenMaker& destinationMaker();

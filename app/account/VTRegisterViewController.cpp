@@ -1,5 +1,7 @@
 #include "app/account/VTRegisterViewController.h"
 
+#include "app/account/AccountRequests.h"
+#include "app/account/VTLoginViewController.h"
 #include "app/discovery/VTHomeViewController.h"
 #include "app/foundation/AFServer.h"
 #include "app/foundation/AppContext.h"
@@ -9,7 +11,7 @@
 #include "app/foundation/Singleton.h"
 #include "app/foundation/VTFont.h"
 #include "app/foundation/VTTools.h"
-#include "app/neighbours/OrdersStandIns.h"
+#include "app/orders/VTInitializeQvoPay.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/foundation/Settings.h"
 #include "kit/foundation/UserDefaults.h"
@@ -37,7 +39,6 @@ constexpr double kTipFade = 2.0;
 const std::string kSinaLoginSuccess = "SinaLoginSuccess";
 const std::string kWechatLoginSuccess = "WechatLoginSuccess";
 const std::string kQQAppIdSetting = "services.qq.app_id";
-const std::string kWeiboKeySetting = "services.weibo.app_key";
 const std::string kWeiboRedirectSetting = "services.weibo.redirect_url";
 
 std::string setting(const std::string& key) { return kit::Settings::shared().string(key, ""); }
@@ -89,6 +90,17 @@ void VTRegisterViewController::viewDidLoad() {
   loginButton->addTarget(this, &VTRegisterViewController::LoginButtnClick, kit::ui::ControlEvent::TouchUpInside);
   view()->addSubview(loginButton);
   setLoginEnabled(false);
+  auto link = [&](const char* title, double x, void (VTRegisterViewController::*action)(kit::ui::Button*)) {
+    auto button = kit::ui::make<kit::ui::Button>(Rect(x, 296, 100, 30));
+    button->setTitle(title);
+    button->setTitleColor(kBrandGreen);
+    button->titleLabel()->font = VTFont::systemFontOfSize(14);
+    button->addTarget(this, action, kit::ui::ControlEvent::TouchUpInside);
+    view()->addSubview(button);
+    return button;
+  };
+  registerLink = link("快速注册", 20, &VTRegisterViewController::goLogin);
+  forgetLink = link("忘记密码?", W - 120, &VTRegisterViewController::toForgetVC);
   buildThirdLoginPanel();
 
   // The application delegate posts these when an outside login came back.
@@ -205,7 +217,7 @@ void VTRegisterViewController::loginReply(const std::optional<kit::Value>& reply
   }
   VTTools::setSingletonObject(kit::Value(envelope["data"]["id"].textOr("")), keys::VTUID);
   reporter::TRReporter::recordLoginWithuid(VTTools::uid());
-  neighbours::VTInitializeQvoPay().initQvoPayWithNetWorking();
+  VTInitializeQvoPay().initQvoPayWithNetWorking();
   later(kCloseDelay, &VTRegisterViewController::gobackPervc);
 }
 
@@ -290,18 +302,9 @@ void VTRegisterViewController::sinaLoginSuccess(const kit::Notification& notific
   openID = notification.object["accessToken"].textOr("");
   kit::ui::ProgressOverlay::showOn(view().get(), true);
   std::weak_ptr<VTRegisterViewController> weak = sharedAs<VTRegisterViewController>();  // expired: screen gone
-  std::string base = setting(kWeiboApiBaseSetting);
-  if (base.empty()) return weiboProfileReply(std::nullopt);  // not configured: as a failed request
-  if (base.back() != '/') base += "/";
-  AFServer::GET(
-      base + "2/users/show.json",
-      {{"uid", notification.object["userID"].textOr("")}, {"access_token", openID}, {"source", setting(kWeiboKeySetting)}},
-      [weak](const std::optional<kit::Value>& profile) {
-        if (auto self = weak.lock()) self->weiboProfileReply(profile ? profile : kit::Value());
-      },
-      [weak](const auto&) {
-        if (auto self = weak.lock()) self->weiboProfileReply(std::nullopt);
-      });
+  account::fetchWeiboProfile(notification.object, [weak](const std::optional<kit::Value>& profile) {
+    if (auto self = weak.lock()) self->weiboProfileReply(profile);
+  });
 }
 
 // nullopt: the request failed; a value that is not an object: the reply was not one.
@@ -378,6 +381,16 @@ void VTRegisterViewController::runTagFollowUp() {
   } else if (isTeacherListTag(loginComeFromStr)) {
     if (auto receiver = delegate.lock()) receiver->RegistBackRefesh();
   }
+}
+
+void VTRegisterViewController::toForgetVC(kit::ui::Button*) { pushCodeStep("2"); }
+
+void VTRegisterViewController::goLogin(kit::ui::Button*) { pushCodeStep("1"); }
+
+void VTRegisterViewController::pushCodeStep(const std::string& typeStr) {
+  auto step = std::make_shared<VTLoginViewController>();
+  step->typeStr = typeStr;
+  if (auto* nav = navigationController()) nav->pushViewController(step, true);
 }
 
 void VTRegisterViewController::goBack(kit::ui::Button*) {

@@ -57,7 +57,6 @@ class VTRegisterViewController : public kit::ui::ViewController,
   static constexpr double kDimTitleAlpha = 0.4;
   static inline const std::string kThirdLoginFailed = "登录失败，请重新登录";
   static inline const std::string kNoWechat = "您尚未安装微信客户端";
-  static inline const std::string kWeiboApiBaseSetting = "services.weibo.api_base";
   // Outside-account sources (`third_source`, `deBindingStatusKey`).
   static inline const std::string kSourceQQ = "1";
   static inline const std::string kSourceWechat = "2";
@@ -79,7 +78,7 @@ class VTRegisterViewController : public kit::ui::ViewController,
   // Controls, owned by the screen's view.
   std::shared_ptr<CardorPhoneNumberFormat> phoneField;
   std::shared_ptr<kit::ui::TextField> passFiled;
-  std::shared_ptr<kit::ui::Button> eyeBtn;
+  std::shared_ptr<kit::ui::Button> eyeBtn, registerLink, forgetLink;
   std::shared_ptr<kit::ui::AnimatedLoginButton> loginButton;
   std::shared_ptr<kit::ui::View> thirdLoginView;
   std::shared_ptr<kit::ui::Button> QQLoginButton, WechatLoginButton, SinaLoginButton;
@@ -91,6 +90,8 @@ class VTRegisterViewController : public kit::ui::ViewController,
   void LoginButtnClick(kit::ui::Button* sender);
   void eyeBtnClick(kit::ui::Button* sender);
   void goBack(kit::ui::Button* sender);
+  void toForgetVC(kit::ui::Button* sender);
+  void goLogin(kit::ui::Button* sender);
   void gobackPervc();
   void QQLoginButtonClick(kit::ui::Button* sender);
   void WechatLoginButtonClick(kit::ui::Button* sender);
@@ -117,6 +118,8 @@ class VTRegisterViewController : public kit::ui::ViewController,
   void getUserInfoResponse(const kit::services::APIResponse& response) override;
 
   void buildThirdLoginPanel();
+  // Registration ("1") or the forgotten password ("2"), on this modal stack.
+  void pushCodeStep(const std::string& typeStr);
   void thirdLoginReply(const std::optional<kit::Value>& reply, const std::string& source);
   void weiboProfileReply(const std::optional<kit::Value>& profile);
   // The follow-up of the tag after a login, once the screen is dismissed.

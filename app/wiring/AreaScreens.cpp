@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/account/VTMessageBoxViewController.h"
 #include "app/account/VTPersonalCenterViewController.h"
 #include "app/account/VTRegisterViewController.h"
 #include "app/booking/VTReserveViewController.h"
@@ -67,6 +68,8 @@ void installNamedScreens() {
     screen->Tags = properties["Tags"].textOr("");
     return screen;
   });
+  NeighbourScreens::setFactory("VTMessageBoxViewController",
+                               [](const kit::Value&) { return std::make_shared<VTMessageBoxViewController>(); });
   NeighbourScreens::setFactory("VTCommonWebViewController", [](const kit::Value& properties) {
     auto screen = std::make_shared<VTCommonWebViewController>();
     screen->webURL = properties["webURL"].textOr("");

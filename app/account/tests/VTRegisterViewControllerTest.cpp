@@ -9,7 +9,6 @@
 #include "app/foundation/VTBaseViewController.h"
 #include "app/foundation/VTTools.h"
 #include "app/foundation/tests/ApiStandIn.h"
-#include "app/neighbours/OrdersStandIns.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/services/PushService.h"
 #include "kit/ui/Label.h"
@@ -36,12 +35,13 @@ class VTRegisterViewControllerTest : public testing::ApiTest {
     ASSERT_TRUE(driver.type(login.phoneField.get(), phone));
     ASSERT_TRUE(driver.type(login.passFiled.get(), password));
   }
-  std::vector<kit::Value> loginRequests() {
+  std::vector<kit::Value> requestsOf(const std::string& action) {
     std::vector<kit::Value> out;
     for (const auto& v : server.journal())
-      if (v["action"].textOr("") == "login") out.push_back(v["form"]);
+      if (v["action"].textOr("") == action) out.push_back(v["form"]);
     return out;
   }
+  std::vector<kit::Value> loginRequests() { return requestsOf("login"); }
   // A tip on the screen's view (it may be fading: its alpha is already on the way to 0).
   static bool tipShows(VTRegisterViewController& login, const std::string& text) {
     for (const auto& v : login.view()->subviews())
@@ -85,7 +85,6 @@ TEST_F(VTRegisterViewControllerTest, PhoneLoginSendsItsFieldsStoresTheUserAndClo
   kit::UserDefaults::standard().setString(keys::DeviceToken, "0abc");
   kit::services::PushService::shared().clientId = "cid-7";
   server.reply("/api_v6/user_api.php", "login", R"({"code":"1","msg":"登录成功","data":{"id":"1001"}})");
-  const int setUps = neighbours::VTInitializeQvoPay::started();
   auto login = openGate();
   fill(*login, "138 1234 5678", "pa ss");
   ASSERT_TRUE(driver.tap(login->loginButton));
@@ -101,7 +100,8 @@ TEST_F(VTRegisterViewControllerTest, PhoneLoginSendsItsFieldsStoresTheUserAndClo
                                 {"cid", "cid-7"}})
                 .toJson());
   EXPECT_EQ(VTTools::uid(), "1001");
-  EXPECT_EQ(neighbours::VTInitializeQvoPay::started(), setUps + 1) << "the wallet set-up is asked once";
+  waitFor([&] { return !requestsOf("getWorkingKey").empty(); });
+  EXPECT_EQ(requestsOf("getWorkingKey").size(), 1u) << "the wallet set-up is asked once";
 
   clock.advance(VTRegisterViewController::kTipDelay);
   EXPECT_TRUE(tipShows(*login, "登录成功")) << tree();

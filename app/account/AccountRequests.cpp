@@ -1,0 +1,40 @@
+#include "app/account/AccountRequests.h"
+
+#include "app/foundation/VTFont.h"
+#include "kit/foundation/Settings.h"
+
+namespace app::account {
+
+namespace {
+const std::string kWeiboApiBaseSetting = "services.weibo.api_base";
+const std::string kWeiboKeySetting = "services.weibo.app_key";
+}  // namespace
+
+void fetchWeiboProfile(const kit::Value& loginNotice, std::function<void(const std::optional<kit::Value>&)> done) {
+  const auto& settings = kit::Settings::shared();
+  std::string base = settings.string(kWeiboApiBaseSetting, "");
+  if (base.empty()) return done(std::nullopt);  // not configured: as a failed request
+  if (base.back() != '/') base += "/";
+  AFServer::GET(base + "2/users/show.json",
+                {{"uid", loginNotice["userID"].textOr("")},
+                 {"access_token", loginNotice["accessToken"].textOr("")},
+                 {"source", settings.string(kWeiboKeySetting, "")}},
+                [done](const std::optional<kit::Value>& profile) { done(profile ? profile : kit::Value()); },
+                [done](const auto&) { done(std::nullopt); });
+}
+
+std::shared_ptr<kit::ui::AnimatedLoginButton> makeSubmitButton(const kit::ui::Rect& frame, const std::string& title) {
+  auto button = kit::ui::make<kit::ui::AnimatedLoginButton>(frame);
+  button->backgroundColor = kBrandGreen;
+  button->setTitle(title);
+  button->cornerRadius = kSubmitCorner;
+  setSubmitEnabled(*button, false);
+  return button;
+}
+
+void setSubmitEnabled(kit::ui::Button& button, bool enabled) {
+  button.userInteractionEnabled = enabled;
+  button.setTitleColor(kit::ui::Color::white(1, enabled ? 1.0 : kDimTitleAlpha));
+}
+
+}  // namespace app::account

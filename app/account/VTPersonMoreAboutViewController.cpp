@@ -1,0 +1,156 @@
+#include "app/account/VTPersonMoreAboutViewController.h"
+
+#include "app/account/VTXieYiViewController.h"
+#include "app/foundation/Common.h"
+#include "app/foundation/MainViewController.h"
+#include "app/foundation/Singleton.h"
+#include "app/foundation/VTCommonWebViewController.h"
+#include "app/foundation/VTFont.h"
+#include "app/foundation/VTSinaShareEditViewController.h"
+#include "kit/foundation/Settings.h"
+#include "kit/ui/AlertView.h"
+#include "kit/ui/Application.h"
+#include "kit/ui/ImageView.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/Screen.h"
+
+namespace app {
+
+using kit::ui::Color;
+using kit::ui::Rect;
+
+namespace {
+const Color kPageGrey = Color::rgb(241, 241, 241);
+constexpr double kEntryHeight = 48;
+
+std::string setting(const std::string& key) { return kit::Settings::shared().string(key, ""); }
+
+template <class Screen>
+std::shared_ptr<kit::ui::Button> addEntry(Screen* screen, double y, const std::string& title,
+                                          void (Screen::*action)(kit::ui::Button*)) {
+  auto entry = kit::ui::make<kit::ui::Button>(Rect(0, y, kit::ui::Screen::main().width(), kEntryHeight));
+  entry->backgroundColor = Color::whiteColor();
+  entry->setTitle(title);
+  entry->setTitleColor(Color::white(0.2));
+  entry->addTarget(screen, action, kit::ui::ControlEvent::TouchUpInside);
+  screen->view()->addSubview(entry);
+  return entry;
+}
+
+void push(kit::ui::ViewController& from, const std::shared_ptr<kit::ui::ViewController>& screen) {
+  if (auto* nav = from.navigationController()) nav->pushViewController(screen, true);
+}
+}  // namespace
+
+// ---- More
+
+std::function<std::optional<std::string>()>& VTPersonMoreAboutViewController::logoPng() {
+  static std::function<std::optional<std::string>()> encoder;
+  return encoder;
+}
+
+void VTPersonMoreAboutViewController::viewDidLoad() {
+  leftButtonStatus = 2;
+  leftCustomButtonImage = "arrow_back";
+  setTitleStr("更多");
+  VTBaseViewController::viewDidLoad();
+  view()->backgroundColor = kPageGrey;
+  MainViewController::setTabbarHidden(this, true);
+  double y = kNaviHeight + 10;
+  addEntry(this, y, "联系客服", &VTPersonMoreAboutViewController::callPhone);
+  addEntry(this, y += kEntryHeight + 1, "意见反馈", &VTPersonMoreAboutViewController::sendMail);
+  addEntry(this, y += kEntryHeight + 10, "关于Vantiro", &VTPersonMoreAboutViewController::gotoAboutVantiroDesk);
+  addEntry(this, y += kEntryHeight + 1, "发票信息", &VTPersonMoreAboutViewController::taxPolicyClick);
+  addEntry(this, y += kEntryHeight + 1, "用户协议", &VTPersonMoreAboutViewController::gotoXieyiBtnClick);
+}
+
+void VTPersonMoreAboutViewController::viewWillAppear(bool animated) {
+  VTBaseViewController::viewWillAppear(animated);
+  Common::recordPagepathWithTitle("个人中心-更多");
+}
+
+void VTPersonMoreAboutViewController::callPhone(kit::ui::Button*) {
+  const std::string hotline = setting(kHotlineSetting);
+  if (hotline.empty()) return;  // not configured
+  phoneWebView = std::make_shared<kit::ui::WebView>(Rect());
+  phoneWebView->loadRequest(kit::ui::URLRequest{"tel:" + hotline});
+}
+
+void VTPersonMoreAboutViewController::sendMail(kit::ui::Button*) {
+  if (kit::device::MailComposeViewController::canSendMail()) return sendEmailAction();
+  std::make_shared<kit::ui::AlertView>("提示", "您的邮箱账号还未设置，请前往设置", nullptr, "好的")->show();
+}
+
+void VTPersonMoreAboutViewController::sendEmailAction() {
+  auto composer = std::make_shared<kit::device::MailComposeViewController>();
+  composer->mailComposeDelegate = static_cast<kit::device::MailComposeViewControllerDelegate*>(this);
+  composer->setSubject(kMailSubject);
+  const std::string to = setting(kFeedbackMailSetting);
+  if (!to.empty()) composer->setToRecipients({to});
+  composer->setMessageBody(kMailBody, false);
+  if (auto& encoder = logoPng())
+    if (auto png = encoder()) composer->addAttachmentData(*png, "", "Vantiro");
+  presentViewController(composer, true);
+}
+
+void VTPersonMoreAboutViewController::didFinishWithResult(kit::device::MailComposeViewController*,
+                                                          kit::device::MailComposeResult,
+                                                          const std::optional<std::string>&) {
+  dismissViewControllerAnimated(true);
+}
+
+void VTPersonMoreAboutViewController::gotoAboutVantiroDesk(kit::ui::Button*) {
+  push(*this, std::make_shared<VTPersonAboutMyselfViewController>());
+}
+
+void VTPersonMoreAboutViewController::taxPolicyClick(kit::ui::Button*) {
+  auto page = std::make_shared<VTCommonWebViewController>();
+  page->webURL = VTCommonWebViewController::h5Base() + "invoiceInfo.html";
+  push(*this, page);
+}
+
+void VTPersonMoreAboutViewController::gotoXieyiBtnClick(kit::ui::Button*) {
+  push(*this, std::make_shared<VTXieYiViewController>());
+}
+
+// ---- About
+
+void VTPersonAboutMyselfViewController::viewDidLoad() {
+  leftButtonStatus = 2;
+  leftCustomButtonImage = "arrow_back";
+  setTitleStr("关于Vantiro");
+  VTBaseViewController::viewDidLoad();
+  view()->backgroundColor = kPageGrey;
+  MainViewController::setTabbarHidden(this, true);
+  if (auto* nav = navigationController()) nav->setNavigationBarHidden(true);
+  const double W = kit::ui::Screen::main().width();
+  auto logo = kit::ui::make<kit::ui::ImageView>(kit::ui::Image::imageNamed("logo"));
+  logo->setFrame(Rect(W / 2 - 40, kNaviHeight + 40, 80, 80));
+  view()->addSubview(logo);
+  theVersonLabel = kit::ui::make<kit::ui::Label>(Rect(0, kNaviHeight + 130, W, 24));
+  theVersonLabel->textAlignment = kit::ui::TextAlignment::Center;
+  theVersonLabel->setText("Vantiro" + setting("app.version"));
+  view()->addSubview(theVersonLabel);
+  addEntry(this, kNaviHeight + 180, "去微博吐槽", &VTPersonAboutMyselfViewController::commentVantirodesk);
+  addEntry(this, kNaviHeight + 180 + kEntryHeight + 1, "检查新版本", &VTPersonAboutMyselfViewController::getNewBeta);
+}
+
+void VTPersonAboutMyselfViewController::viewWillAppear(bool animated) {
+  VTBaseViewController::viewWillAppear(animated);
+  Common::recordPagepathWithTitle("个人中心-更多-关于Vantiro");
+}
+
+void VTPersonAboutMyselfViewController::commentVantirodesk(kit::ui::Button*) {
+  Singleton::shareSingleton().purpose = "gotoShare";
+  auto editor = std::make_shared<VTSinaShareEditViewController>();
+  editor->shareContent = kShareTopics + setting(kMobileSiteSetting);
+  editor->shareImageView = kit::ui::make<kit::ui::ImageView>(kit::ui::Image::imageNamed("weibo_link"));
+  push(*this, editor);
+}
+
+void VTPersonAboutMyselfViewController::getNewBeta(kit::ui::Button*) {
+  const std::string store = setting(kStoreSetting);
+  if (!store.empty()) kit::ui::Application::shared().openURL(store);
+}
+
+}  // namespace app

@@ -1,0 +1,68 @@
+#pragma once
+// The "more" page and the about page of the personal centre. More: call the
+// hotline (a "tel:" address loaded in an invisible web view, so the system asks
+// before dialling), write a feedback mail, read about the product, the invoice
+// information and the user agreement. About: the version, feedback as a Weibo
+// post and the application's store page.
+//
+// The hotline, the feedback mailbox and the product's mobile site are
+// settings; without them the entries do nothing. Pushed by the personal
+// centre, whose stack owns them. Main thread only.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/foundation/VTBaseViewController.h"
+#include "kit/device/MessageComposer.h"
+#include "kit/ui/Label.h"
+#include "kit/ui/WebView.h"
+
+namespace app {
+
+class VTPersonMoreAboutViewController : public VTBaseViewController,
+                                        private kit::device::MailComposeViewControllerDelegate {
+ public:
+  static inline const std::string kHotlineSetting = "app.hotline";
+  static inline const std::string kFeedbackMailSetting = "app.feedback_mail";
+  static inline const std::string kMailSubject = "Vantiro用户反馈邮件";
+  static inline const std::string kMailBody = "请输入邮件内容";
+
+  std::shared_ptr<kit::ui::WebView> phoneWebView;  // never in the window; replaced per call
+
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+
+  // Actions
+  void callPhone(kit::ui::Button* sender);
+  void sendMail(kit::ui::Button* sender);
+  void sendEmailAction();
+  void gotoAboutVantiroDesk(kit::ui::Button* sender);
+  void taxPolicyClick(kit::ui::Button* sender);
+  void gotoXieyiBtnClick(kit::ui::Button* sender);
+
+  // The logo as PNG bytes for the feedback mail (installed by the layer that
+  // owns pixels; unset, the mail goes without it).
+  static std::function<std::optional<std::string>()>& logoPng();
+
+ private:
+  // Mail composer delegate
+  void didFinishWithResult(kit::device::MailComposeViewController* controller, kit::device::MailComposeResult result,
+                           const std::optional<std::string>& error) override;
+};
+
+class VTPersonAboutMyselfViewController : public VTBaseViewController {
+ public:
+  static inline const std::string kShareTopics = "#Vantiro意见反馈##Vantiro|分时出租#";
+  static inline const std::string kMobileSiteSetting = "app.mobile_site_url";
+  static inline const std::string kStoreSetting = "app.store_url";
+
+  std::shared_ptr<kit::ui::Label> theVersonLabel;
+
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  void commentVantirodesk(kit::ui::Button* sender);
+  void getNewBeta(kit::ui::Button* sender);
+};
+
+}  // namespace app
