@@ -9,6 +9,8 @@ namespace VPSdk {
 
 class VPSDKCBMessage;
 class VPSDKEntityImpl;
+class VPSDKMessage;
+class VPSDKModule;
 
 // callback(0, finished body, user value); the result is not used.
 using VPSDKCallback = int32_t (*)(int32_t reserved, VPSDKCBMessage* body, void* user);
@@ -35,8 +37,24 @@ class VPSDKFuncBaseImp : public virtual IVPSDKFuncBase {
   int32_t RemoveCallback(VPSDKCallback callback, void* user) override;
 
  protected:
+  // Whether the CMS module is logged in (false while its stand-in runs).
+  bool LoggedIn() const;
+  // The common end of every request: a fresh sequence from the entity into
+  // the body, kind request, posted to target with the callback module as
+  // sender. Returns the sequence; a post its target refuses is not reported
+  // (the caller's own time-out ends its wait).
+  int32_t Send(VPSDKMessage* msg, VPSDKModule* target);
+
   const int32_t m_interfaceNumber;
   VPSDKEntityImpl* const m_pSdkEntity;
 };
 
 }  // namespace VPSdk
+
+// In a facade operation: a request message of type with its body of class T,
+// or return -1 (nothing posted) when the message has none. The using unit
+// includes VPSDKMessage.h and the body's family header.
+#define VPSDK_MAKE_REQUEST(T, type, msgVar, bodyVar) \
+  VPSdk::VPSDKMessagePtr msgVar = VPSdk::NewMessage(type); \
+  T* bodyVar = msgVar->Body<T>();                    \
+  if (bodyVar == nullptr) return -1

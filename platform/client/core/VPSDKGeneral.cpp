@@ -50,28 +50,7 @@ VPSDKModule* TargetOfKind(VPSDKEntityImpl* entity, int32_t kind) {
 
 }  // namespace
 
-bool VPSDKGeneral::LoggedIn() const {
-  ICMSClient* cms = m_pSdkEntity->GetCMSClient();
-  return cms && cms->IsLoggedIn();
-}
-
-int32_t VPSDKGeneral::Send(VPSDKMessage* msg, VPSDKModule* target) {
-  VPSDKCBMessage* body = msg->GetInnerMsg();
-  const uint32_t seq = m_pSdkEntity->NextSequence();
-  body->m_sequence = static_cast<int32_t>(seq);
-  body->m_msgKind = VPSDK_MSG_REQUEST;
-  msg->Post(target, m_pSdkEntity->GetMsgCallbackModule(), 0);
-  return static_cast<int32_t>(seq);
-}
-
 int32_t VPSDKGeneral::SendToCms(VPSDKMessage* msg) { return Send(msg, m_pSdkEntity->GetCMSClientMdl()); }
-
-// A request body of class T for type, or null (nothing posted) when the
-// message has none.
-#define VPSDK_MAKE_REQUEST(T, type, msgVar, bodyVar) \
-  VPSDKMessagePtr msgVar = NewMessage(type);         \
-  T* bodyVar = msgVar->Body<T>();                    \
-  if (bodyVar == nullptr) return -1
 
 int32_t VPSDKGeneral::GeneralJsonTransport(const Json::Value& value, int32_t mdlType, int32_t transferType) {
   if (value.isNull() || ((value.isArray() || value.isObject()) && value.empty())) {

@@ -117,10 +117,6 @@ class VPSDKGeneral : public VPSDKFuncBaseImp {
   int32_t SendDataToMdl(const std::string& data, int32_t mdlType, int32_t value, const std::string& extra);
 
  private:
-  bool LoggedIn() const;
-  // Steps 5 to 7 of every request: number it, post it to target with the
-  // callback module as sender, return the sequence.
-  int32_t Send(VPSDKMessage* msg, VPSDKModule* target);
   int32_t SendToCms(VPSDKMessage* msg);
 };
 

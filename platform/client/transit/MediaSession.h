@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/client/core/VPSDKMedia.h"
 #include "platform/client/transit/RTPCommUnit.h"
 #include "platform/dsl/DMutex.h"
 #include "platform/dsl/DRefObj.h"
@@ -28,29 +29,10 @@
 
 namespace VPSdk {
 
-// The caller's media callback: (session id, media type, camera id, param,
-// data, length, user data). Its result is not used.
-using VPSDKMediaCallback = int (*)(int32_t sessionId, int32_t mediaType, const char* cameraId, int32_t param,
-                                   const uint8_t* data, int32_t length, void* userData);
 // Checkpoint pictures: (session id, camera id, data, length, user data, kind
 // 0 information, 1 fragment, 2 last fragment).
 using VPSDKPictureCallback = int (*)(int32_t sessionId, const char* cameraId, const uint8_t* data, int32_t length,
                                      void* userData, int32_t kind);
-
-enum MediaType : int32_t {
-  VPSDK_MEDIA_TYPE_REAL = 1,
-  VPSDK_MEDIA_TYPE_PLAYBACK = 2,
-  VPSDK_MEDIA_TYPE_TALK = 3,
-  VPSDK_MEDIA_TYPE_BAY_PIC = 4,
-  VPSDK_MEDIA_TYPE_CALL = 5,
-  VPSDK_MEDIA_TYPE_BROADCAST = 6,
-};
-
-enum MediaSessionStatus : int32_t {
-  MEDIA_SESS_STATUS_ACTIVE = 0,
-  MEDIA_SESS_STATUS_PAUSED = 1,
-  MEDIA_SESS_STATUS_CLOSING = 2,
-};
 
 enum MediaSessionEvent : int32_t {
   MEDIA_SESS_EVENT_FIRST_DATA = 0,

@@ -10,8 +10,9 @@
 #include "platform/client/core/CMSClientInterface.h"
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/VPSDKEntity.h"
+#include "platform/client/core/VPSDKReal.h"
 #include "platform/client/core/MsgCallbackModule.h"
-#include "platform/client/transit/RealFields.h"
+#include "platform/client/core/bodies/VideoBodies.h"
 #include "platform/client/transit/RtstFields.h"
 #include "platform/dsl/DLog.h"
 
@@ -43,6 +44,7 @@ void RegisterTransitModule(const TransitConfig& config) {
   RegisterModuleMaker(VPSDK_MODULE_KIND_TRANSIT, [config](VPSDKEntityImpl* entity, dsl::DNetEngine*, int32_t) {
     return VPSDKModulePtr(new TransitModule(entity, config));
   });
+  RegisterRealFacade();
 }
 
 // ---- construction
@@ -118,6 +120,13 @@ dsl::DRef<RealSession> TransitModule::GetRealSession(int32_t sessionId) {
   dsl::DAutoLock<dsl::DMutex> lock(m_realMutex);
   auto it = m_realSessions.find(sessionId);
   return it == m_realSessions.end() ? dsl::DRef<RealSession>() : it->second;
+}
+
+bool TransitModule::SetRealSessionStatus(int32_t sessionId, int32_t status) {
+  dsl::DRef<RealSession> session = GetRealSession(sessionId);
+  if (!session) return false;
+  session->SetStatus(status);
+  return true;
 }
 
 dsl::DRef<PlaybackSession> TransitModule::GetPlaybackSession(int32_t sessionId) {
@@ -274,7 +283,7 @@ void TransitModule::StopVideoOnCms(int32_t sessionForCMS) {
   VPSDKMessagePtr msg = NewMessage(VPSDK_CMD_CLOSE_VIDEO);
   auto* body = msg->Body<CloseVideoExMsg>();
   if (!body) return;
-  real::SessionForCMS(*body) = sessionForCMS;
+  body->m_sessionForCMS = sessionForCMS;
   if (VPSDKModule* cms = Cms()) msg->Post(cms, nullptr, 1);
 }
 

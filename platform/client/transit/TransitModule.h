@@ -39,8 +39,9 @@ struct TransitConfig {
   int64_t rtspKeepAliveMs = kDefaultKeepAliveMs;  // period of the RTSP keep-alive
 };
 
-// Installs the maker of the transit module kind (process-wide, before
-// entities are created).
+// Installs the maker of the transit module kind and that of the real-time
+// facade, which needs this module (process-wide, before entities are
+// created).
 void RegisterTransitModule(const TransitConfig& config = TransitConfig());
 
 // The RTP port allocator: 4588, 4590, ... 65532, then 4588 again.
@@ -62,7 +63,7 @@ constexpr int32_t kAnswerUnknownSession = 16;
 constexpr int32_t kAnswerNoGateway = 71;
 constexpr int32_t kRtpListenAttempts = 4;
 
-class TransitModule : public VPSDKModule, public IMediaSessListener {
+class TransitModule : public VPSDKModule, public IMediaSessListener, public IRealSessionControl {
  public:
   TransitModule(VPSDKEntityImpl* entity, const TransitConfig& config = TransitConfig());
   ~TransitModule() override;
@@ -93,6 +94,9 @@ class TransitModule : public VPSDKModule, public IMediaSessListener {
 
   // IMediaSessListener
   void OnMediaSessionEvent(int32_t event, MediaSession* session) override;
+
+  // IRealSessionControl
+  bool SetRealSessionStatus(int32_t sessionId, int32_t status) override;
 
   size_t RealSessionCount();
   CRTPServerBase& UdpServer() { return *m_udpServer; }

@@ -8,7 +8,7 @@
 #include "platform/client/cms/CMSHelpers.h"
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/VPSDKEntity.h"
-#include "platform/client/transit/RealFields.h"
+#include "platform/client/core/bodies/VideoBodies.h"
 #include "platform/client/transit/RtstFields.h"
 #include "platform/client/transit/TransitModule.h"
 #include "platform/dsl/DLog.h"
@@ -36,37 +36,37 @@ uint32_t TransitModule::NextSeq() { return m_entity ? m_entity->NextSequence() :
 bool TransitModule::InTree(OpenVideoMsg& body) {
   if (!m_entity) return false;
   IDeviceTree& tree = m_entity->GetMainTree();
-  if (real::ByChannel(body)) {
+  if (body.m_byChannel) {
     int32_t type = 0;
-    return tree.GetDeviceType(real::CameraId(body), &type) == 0;
+    return tree.GetDeviceType(body.m_cameraId, &type) == 0;
   }
   int64_t rights = 0;
-  const int32_t unitType = tree.GetUnitTypeOfChannelId(real::CameraId(body));
-  return unitType >= 0 && tree.GetChannelRights(real::CameraId(body), unitType, &rights) == 0;
+  const int32_t unitType = tree.GetUnitTypeOfChannelId(body.m_cameraId);
+  return unitType >= 0 && tree.GetChannelRights(body.m_cameraId, unitType, &rights) == 0;
 }
 
 // ---- open
 
 int32_t TransitModule::EnterOpenSession(VPSDKMessage* msg, OpenVideoMsg& body, bool rightCheck) {
   if (rightCheck && m_entity) {
-    const int32_t r = m_entity->CheckChannelRight(real::CameraId(body), kRightView);
+    const int32_t r = m_entity->CheckChannelRight(body.m_cameraId, kRightView);
     if (r != 0) return r;
   }
   const int32_t id = body.m_sequence;
   dsl::DRef<RealSession> s(new RealSession(id));
   s->SetListener(this);
-  s->SetCallback(real::Callback(body), real::UserData(body));
-  s->cameraId = real::CameraId(body);
-  s->SetStreamType(real::StreamType(body));
-  s->SetTransType(real::TransportType(body));
-  s->SetMulticast(real::Multicast(body));
+  s->SetCallback(body.m_mediaCallback, body.m_userData);
+  s->cameraId = body.m_cameraId;
+  s->SetStreamType(body.m_streamType);
+  s->SetTransType(body.m_transportType);
+  s->SetMulticast(body.m_multicast);
   s->m_mediaStep = MEDIA_STEP_REQTOCMS;
   {
     dsl::DAutoLock<dsl::DMutex> lock(m_realMutex);
     m_realSessions[id] = s;
   }
-  real::SessionId(body) = id;
-  DSL_LOG_INFO("[PSDK] TransitModule::HandleOpenVideo: sessionId[%d],cameraId[%s]", id, real::CameraId(body));
+  body.m_sessionId = id;
+  DSL_LOG_INFO("[PSDK] TransitModule::HandleOpenVideo: sessionId[%d],cameraId[%s]", id, body.m_cameraId);
   VPSDKModule* cms = Cms();
   if (!cms) {
     DelRealSession(0, id);
@@ -79,15 +79,15 @@ int32_t TransitModule::EnterOpenSession(VPSDKMessage* msg, OpenVideoMsg& body, b
 int32_t TransitModule::HandleOpenVideo(VPSDKMessage* msg) {
   auto* b = msg->Body<OpenVideoExMsg>();
   if (!b) return VPSDK_RET_NULL_MESSAGE;
-  return EnterOpenSession(msg, *b, real::NoCheck(*b) != 1 && !real::ByChannel(*b));
+  return EnterOpenSession(msg, *b, b->m_noCheck != 1 && !b->m_byChannel);
 }
 
 int32_t TransitModule::HandleOpenVideoEx(VPSDKMessage* msg) {
   auto* b = msg->Body<OpenVideoExMsgEx>();
   if (!b) return VPSDK_RET_NULL_MESSAGE;
   // Only the stream type is taken; transport and multicast keep their defaults.
-  real::TransportType(*b) = 1;
-  real::Multicast(*b) = 0;
+  b->m_transportType = 1;
+  b->m_multicast = 0;
   return EnterOpenSession(msg, *b, true);
 }
 
@@ -158,8 +158,8 @@ int32_t TransitModule::PostRtspCommand(RealSession* session, int32_t command, in
 void TransitModule::StartRtspRoad(VPSDKMessage* msg, RealSession* session, OpenVideoMsg& body,
                                   const std::string& urlList, int32_t sessionForCMS, int32_t token, bool ex) {
   const int32_t id = session->SessionId();
-  const int32_t transport = RoadTransport(real::TransportType(body));
-  const uint8_t multicast = ex ? 0 : real::Multicast(body);
+  const int32_t transport = RoadTransport(body.m_transportType);
+  const uint8_t multicast = ex ? 0 : body.m_multicast;
   RtspLeg leg = PrepareRtspLeg(session, urlList, transport, multicast);
   if (leg.result != 0) {
     StopVideoOnCms(sessionForCMS);
@@ -174,7 +174,7 @@ void TransitModule::StartRtspRoad(VPSDKMessage* msg, RealSession* session, OpenV
   session->token = token;
   session->m_mediaStep = MEDIA_STEP_RTSP_SENT;
   const int32_t port = transport == 0 && !multicast ? leg.localPort : 0;
-  PostRtspCommand(session, RTSP_CMD_SETUP, port, msg, std::to_string(real::TrackNumber(body)));
+  PostRtspCommand(session, RTSP_CMD_SETUP, port, msg, std::to_string(body.m_trackNumber));
   DSL_LOG_INFO("[PSDK] TransitModule::OnOpenVideoResponse sendMsg to RtspMdl : sessionId[%d],sessionForCMS[%d],"
                "rtspMdlId[%d]", id, sessionForCMS, session->rtspMdlId);
 }
@@ -188,10 +188,10 @@ static int32_t OpenAnswer(TransitModule* self, VPSDKMessage* msg, Body& b, bool 
   const int32_t seq = b.m_sequence;
   dsl::DRef<RealSession> s = self->GetRealSession(seq);
   DSL_LOG_INFO("[PSDK] TransitModule::OnOpenVideoResponse: cameraId[%s],sequence[%d],sessionForCMS[%d], "
-               "rtspUrl[%s], token[***], trackID[%d]", real::CameraId(b), seq, real::SessionForCMS(b),
-               real::UrlList(b).c_str(), real::TrackNumber(b));
+               "rtspUrl[%s], token[***], trackID[%d]", b.m_cameraId, seq, b.m_sessionForCMS,
+               b.m_rtspUrl.c_str(), b.m_trackNumber);
   if (!s || s->GetStatus() == MEDIA_SESS_STATUS_CLOSING) {
-    if (b.m_retVal == 0) stopOnCms(real::SessionForCMS(b));
+    if (b.m_retVal == 0) stopOnCms(b.m_sessionForCMS);
     if (s) self->DelRealSession(s->rtspMdlId, seq);
     msg->Reply(kAnswerSessionGone);
     return 0;
@@ -208,13 +208,13 @@ static int32_t OpenAnswer(TransitModule* self, VPSDKMessage* msg, Body& b, bool 
   if (s->m_mediaStep >= MEDIA_STEP_RTSP_SENT) {
     // A second answer for a session already on its RTSP legs: end what the
     // platform opened, but the caller has its answer coming from those legs.
-    stopOnCms(real::SessionForCMS(b));
+    stopOnCms(b.m_sessionForCMS);
     self->DelRealSession(s->rtspMdlId, seq);
     DSL_LOG_INFO("[PSDK] TransitModule::OnOpenVideoResponse m_mediaStep > MEDIA_STEP_REQTOCMS : sessionId[%d],"
-                 "sessionForCMS[%d],rtspMdlId[%d]", seq, real::SessionForCMS(b), s->rtspMdlId);
+                 "sessionForCMS[%d],rtspMdlId[%d]", seq, b.m_sessionForCMS, s->rtspMdlId);
     return 0;
   }
-  if ((alwaysTreeCheck || real::NoCheck(b) != 1) && !inTree(b)) {
+  if ((alwaysTreeCheck || b.m_noCheck != 1) && !inTree(b)) {
     self->CloseMediaSession(s.get());
     msg->Reply(kAnswerNotInTree);
     return 0;
@@ -228,7 +228,7 @@ int32_t TransitModule::OnOpenVideoResponse(VPSDKMessage* msg) {
   if (!b) return -1;
   return OpenAnswer<OpenVideoExMsg>(
       this, msg, *b, false,
-      [&](RealSession* s) { StartRtspRoad(msg, s, *b, real::UrlList(*b), real::SessionForCMS(*b), real::Token(*b), false); },
+      [&](RealSession* s) { StartRtspRoad(msg, s, *b, b->m_rtspUrl, b->m_sessionForCMS, b->m_token, false); },
       [this](OpenVideoExMsg& body) { return InTree(body); }, [this](int32_t cms) { StopVideoOnCms(cms); });
 }
 
@@ -237,7 +237,7 @@ int32_t TransitModule::OnOpenVideoResponseEx(VPSDKMessage* msg) {
   if (!b) return -1;
   return OpenAnswer<OpenVideoExMsgEx>(
       this, msg, *b, true,
-      [&](RealSession* s) { StartRtspRoad(msg, s, *b, real::UrlList(*b), real::SessionForCMS(*b), real::Token(*b), true); },
+      [&](RealSession* s) { StartRtspRoad(msg, s, *b, b->m_rtspUrl, b->m_sessionForCMS, b->m_token, true); },
       [this](OpenVideoExMsgEx& body) { return InTree(body); }, [this](int32_t cms) { StopVideoOnCms(cms); });
 }
 
@@ -340,9 +340,9 @@ int32_t TransitModule::OnRealPlayResponse(VPSDKMessage* msg) {
 int32_t TransitModule::HandleCloseVideo(VPSDKMessage* msg) {
   auto* b = msg->Body<CloseVideoExMsg>();
   if (!b) return VPSDK_RET_NULL_MESSAGE;
-  dsl::DRef<RealSession> s = GetRealSession(real::SessionId(*b));
+  dsl::DRef<RealSession> s = GetRealSession(b->m_sessionId);
   if (s) {
-    real::SessionForCMS(*b) = s->sessionForCMS;
+    b->m_sessionForCMS = s->sessionForCMS;
     CloseMediaSession(s.get());
     DSL_LOG_INFO("[PSDK] TransitModule::HandleCloseVideo: sessionId[%d],sessionForCMS[%d]", s->SessionId(),
                  s->sessionForCMS);
@@ -354,11 +354,11 @@ int32_t TransitModule::HandleCloseVideo(VPSDKMessage* msg) {
 int32_t TransitModule::HandlePauseResume(VPSDKMessage* msg, bool pause) {
   auto* b = msg->Body<PauseVideoMsg>();
   if (!b) return VPSDK_RET_NULL_MESSAGE;
-  dsl::DRef<RealSession> s = GetRealSession(real::SessionId(*b));
+  dsl::DRef<RealSession> s = GetRealSession(b->m_sessionId);
   if (!s) {
     DSL_LOG_INFO(pause ? "[PSDK] TransitModule::HandlePauseVideo pRealSession is NULL: sessionId[%d]"
                        : "[PSDK] TransitModule::HandleResumeVideo pRealSession is NULL: sessionId[%d]",
-                 real::SessionId(*b));
+                 b->m_sessionId);
     return kAnswerUnknownSession;
   }
   // Nothing is sent before the stream has its RTSP module.
@@ -375,12 +375,12 @@ int32_t TransitModule::HandelGetStreamUrl(VPSDKMessage* msg) {
   const int32_t id = b->m_sequence;
   dsl::DRef<RealSession> s(new RealSession(id));
   s->SetListener(this);
-  s->cameraId = real::CameraId(*b);
+  s->cameraId = b->m_cameraId;
   {
     dsl::DAutoLock<dsl::DMutex> lock(m_realMutex);
     m_realSessions[id] = s;
   }
-  DSL_LOG_INFO("TransitModule::HandelGetStreamUrl: sessionId[%d],cameraId[%s]", id, real::CameraId(*b));
+  DSL_LOG_INFO("TransitModule::HandelGetStreamUrl: sessionId[%d],cameraId[%s]", id, b->m_cameraId);
   VPSDKModule* cms = Cms();
   if (!cms) return VPSDK_RET_NO_MODULE;
   msg->Post(cms, this, 0);
@@ -395,7 +395,7 @@ int32_t TransitModule::OnGetStreamUrlResponse(VPSDKMessage* msg) {
 int32_t TransitModule::HandelCloseStreamUrl(VPSDKMessage* msg) {
   auto* b = msg->Body<CloseStreamUrlMsg>();
   if (!b) return VPSDK_RET_NULL_MESSAGE;
-  if (dsl::DRef<RealSession> s = GetRealSession(real::UrlSession(*b))) real::UrlSession(*b) = s->sessionForCMS;
+  if (dsl::DRef<RealSession> s = GetRealSession(b->m_sessionId)) b->m_sessionId = s->sessionForCMS;
   DSL_LOG_INFO("TransitModule::CloseStreamUrlMsg: sessionId[%d]", b->m_sequence);
   VPSDKModule* cms = Cms();
   if (!cms) return VPSDK_RET_NO_MODULE;

@@ -6,11 +6,15 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/client/core/VPSDKMedia.h"
 #include "platform/client/core/bodies/BodyBases.h"
 
 namespace VPSdk {
 
 // ---- Real-time video ------------------------------------------------------
+
+// The width of the stream-URL answers (with the NUL).
+constexpr int kStreamUrlLen = 1024;
 
 // The plain-data bodies of the family, one row each.
 #include "platform/client/core/bodies/VideoBodies.def"

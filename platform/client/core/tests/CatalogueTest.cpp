@@ -112,7 +112,7 @@ TEST(Catalogue, ConstructionTimeValues) {
   EXPECT_EQ(VPSDK_MODULE_KIND_DMS, NewMessage(70)->Body<GeneralJsonSendToDMSMsg>()->m_mdlType);
   auto open = NewMessage(VPSDK_CMD_OPEN_VIDEO);
   EXPECT_EQ(1, open->Body<OpenVideoExMsg>()->m_transportType);
-  EXPECT_EQ(701, open->Body<OpenVideoExMsg>()->m_trackId);
+  EXPECT_EQ(701, open->Body<OpenVideoExMsg>()->m_trackNumber);
   auto alarm = NewMessage(VPSDK_CMD_ADS_REPORT_ALARM);
   EXPECT_EQ(1, alarm->Body<ADSReportAlarmMsg>()->m_alarmStatus);
   EXPECT_EQ(-1, alarm->Body<ADSReportAlarmMsg>()->m_value1);
@@ -148,11 +148,14 @@ TEST(Catalogue, MediaAndPtzBodyDefaults) {
   VPSDKMessagePtr out = NewMessage(VPSDK_CMD_PTZ_CTRL_OUT);
   EXPECT_EQ(1, out->Body<PtzCtrlOutMsg>()->m_command);
   VPSDKMessagePtr open = NewMessage(VPSDK_CMD_OPEN_VIDEO);
-  EXPECT_TRUE(open->Body<OpenVideoExMsg>()->m_urlList.empty());
-  EXPECT_TRUE(open->Body<OpenVideoExMsg>()->m_extraParam.empty());
+  EXPECT_TRUE(open->Body<OpenVideoExMsg>()->m_rtspUrl.empty());
+  EXPECT_TRUE(open->Body<OpenVideoExMsg>()->m_trackText.empty());
+  VPSDKMessagePtr url = NewMessage(VPSDK_CMD_GET_STREAM_URL);
+  EXPECT_EQ(0, url->Body<GetStreamUrlMsg>()->m_tokenMode);  // the URL carries its token
+  EXPECT_EQ(1, url->Body<GetStreamUrlMsg>()->m_transportType);
   VPSDKMessagePtr mgw = NewMessage(VPSDK_CMD_OPEN_VIDEO_EX_MGW);
   EXPECT_EQ(256, mgw->Body<OpenVideoExMgw>()->m_pair2[1]);
-  EXPECT_EQ(701, mgw->Body<OpenVideoExMgw>()->m_trackId);
+  EXPECT_EQ(701, mgw->Body<OpenVideoExMgw>()->m_trackNumber);
   VPSDKMessagePtr byFile = NewMessage(VPSDK_CMD_START_PB_BY_FILE);
   EXPECT_TRUE(byFile->Body<StartPbByFileExMsg>()->m_sub);
   EXPECT_EQ(1, byFile->Body<StartPbByFileExMsg>()->m_source);

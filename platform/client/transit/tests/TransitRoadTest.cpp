@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/client/core/VPSDKCmd.h"
-#include "platform/client/transit/RealFields.h"
+#include "platform/client/core/bodies/VideoBodies.h"
 #include "platform/client/transit/TransitModule.h"
 #include "platform/client/transit/tests/StandIn.h"
 #include "platform/client/transit/tests/TransitTestSupport.h"
@@ -66,12 +66,12 @@ class TransitRoad : public ::testing::Test {
     auto* b = msg->Body<OpenVideoExMsg>();
     b->m_sequence = sequence;
     b->m_msgKind = VPSDK_MSG_REQUEST;
-    std::snprintf(real::CameraId(*b), kChannelIdLen, "%s", "dev01$1$0$3");
-    real::NoCheck(*b) = 1;
-    real::StreamType(*b) = 1;
-    real::MediaType(*b) = 3;
-    real::TransportType(*b) = transport;
-    b->m_dataCallback = reinterpret_cast<void*>(&OnMedia);
+    std::snprintf(b->m_cameraId, kChannelIdLen, "%s", "dev01$1$0$3");
+    b->m_noCheck = 1;
+    b->m_streamType = 1;
+    b->m_mediaType = 3;
+    b->m_transportType = transport;
+    b->m_mediaCallback = &OnMedia;
     b->m_userData = &sink_;
     msg->Post(transit_.get(), collector_.get(), 0);
     return sequence;
@@ -90,7 +90,7 @@ class TransitRoad : public ::testing::Test {
     if (auto s = transit_->GetRealSession(sessionId)) s->SetStatus(MEDIA_SESS_STATUS_CLOSING);
     VPSDKMessagePtr msg = NewMessage(VPSDK_CMD_CLOSE_VIDEO);
     msg->GetInnerMsg()->m_sequence = sessionId + 1;
-    real::SessionId(*msg->Body<CloseVideoExMsg>()) = sessionId;
+    msg->Body<CloseVideoExMsg>()->m_sessionId = sessionId;
     msg->Post(transit_.get(), collector_.get(), 0);
   }
 

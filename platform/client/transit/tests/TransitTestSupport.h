@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/client/core/VPSDKCmd.h"
-#include "platform/client/transit/RealFields.h"
+#include "platform/client/core/bodies/VideoBodies.h"
 #include "platform/client/transit/TransitModule.h"
 
 namespace VPSdk::transit_support {
@@ -40,15 +40,15 @@ class FakeCms : public VPSDKModule {
       msg->Post(this, transit, 0);  // a duplicate answer injected by a test
       return 0;
     }
-    real::UrlList(*b) = url;
-    real::Token(*b) = token;
-    real::SessionForCMS(*b) = kPlatformSession;
+    b->m_rtspUrl = url;
+    b->m_token = token;
+    b->m_sessionForCMS = kPlatformSession;
     msg->Reply(0);
     return 0;
   }
   int32_t DealWithOneNotify(VPSDKMessage* msg) override {
     if (auto* c = msg->Body<CloseVideoExMsg>()) {
-      lastStop = real::SessionForCMS(*c);
+      lastStop = c->m_sessionForCMS;
       ++stops;
     }
     return 0;
