@@ -283,6 +283,13 @@ def as_int(value, name):
     return value
 
 
+def as_id(value, name):
+    """An id the wallet sends as text ("%@" of a number) or as a number."""
+    if isinstance(value, str) and value.isdigit():
+        return int(value)
+    return as_int(value, name)
+
+
 def check_password(member, plain):
     if member.pay_password is None:
         raise GatewayError("pwd03", "未设置支付密码")
@@ -503,7 +510,7 @@ def svc_quick_pay(state, m, b):
     need(b, "orderId", "cardId", "payPassword", "payAmount")
     order = find_order(state, m, b["orderId"])
     check_password(m, b["payPassword"])
-    card = next((c for c in m.cards if c["id"] == as_int(b["cardId"], "cardId")), None)
+    card = next((c for c in m.cards if c["id"] == as_id(b["cardId"], "cardId")), None)
     if not card:
         raise GatewayError("card01", "银行卡不存在")
     payment_id = state.new_id()
@@ -536,7 +543,7 @@ def svc_query_merge(state, m, b):
 def svc_withdraw(state, m, b):
     need(b, "cardId", "amount", "payPassword")
     check_password(m, b["payPassword"])
-    card = next((c for c in m.cards if c["id"] == as_int(b["cardId"], "cardId")), None)
+    card = next((c for c in m.cards if c["id"] == as_id(b["cardId"], "cardId")), None)
     if not card or card["supportWithdraw"] != 1:
         raise GatewayError("card02", "该卡不支持提现")
     cents = cents_of(b["amount"])

@@ -5,9 +5,11 @@
 // Main thread only.
 #include "wallet/pay/BankCardPayViewController.h"
 #include "wallet/pay/ChoosePayModeViewController.h"
-#include "wallet/pay/PayStandIns.h"
+#include "wallet/pay/DonateDepositViewController.h"
 #include "wallet/pay/PayViewController.h"
+#include "wallet/pay/RechargeViewController.h"
 #include "wallet/pay/ResultPages.h"
+#include "wallet/pay/WithdrawalScreens.h"
 
 namespace wallet {
 

@@ -1,14 +1,18 @@
 #include "wallet/pay/PaySupport.h"
 
 #include <cctype>
+#include <regex>
 
 #include "kit/foundation/Dispatch.h"
 #include "kit/foundation/NotificationCenter.h"
+#include "kit/ui/NavigationController.h"
 #include "kit/ui/Text.h"
+#include "wallet/account/CheckAccountViewController.h"
 #include "wallet/core/CommonTool.h"
 #include "wallet/core/GatewayServices.h"
 #include "wallet/core/QVFont.h"
 #include "wallet/core/QvoPaySingleton.h"
+#include "wallet/core/WalletScreens.h"
 
 namespace wallet::pay {
 
@@ -55,14 +59,18 @@ int64_t centsOrZero(const kit::Value& amount) { return cents(amount).value_or(0)
 
 std::string twoDecimals(const kit::Value& amount) {
   const int64_t c = centsOrZero(amount);
-  std::string fraction = std::to_string(c % 100);
-  if (fraction.size() < 2) fraction.insert(0, "0");
-  return std::to_string(c / 100) + "." + fraction;
+  const int64_t fraction = c % 100;
+  return std::to_string(c / 100) + (fraction < 10 ? ".0" : ".") + std::to_string(fraction);
+}
+
+bool validAmount(const std::string& text) {
+  static const std::regex pattern(R"(^(([1-9][0-9]*)|0)([.0-9][0-9]{0,2})?$)");
+  return std::regex_match(text, pattern);
 }
 
 bool acceptsTyping(const std::string& resulting) {
   if (utf16Length(resulting) > kMaxAmountCharacters) return false;
-  return resulting.empty() || CommonTool::validateNumber(resulting);
+  return resulting.empty() || validAmount(resulting);
 }
 
 std::string trimLeadingZeros(const std::string& input) {
@@ -81,6 +89,20 @@ std::string normalisedAmount(const std::string& trimmedText) {
   if (point == std::string::npos) return trimmedText + ".00";
   if (point + 1 == trimmedText.size()) return trimmedText + "00";
   return trimmedText;
+}
+
+void backFromMoneyScreen(ViewController& screen) {
+  auto& state = QvoPaySingleton::sharedQvoPaySingleton();
+  if (auto nav = state.naviController.lock()) {
+    const auto& stack = nav->viewControllers();
+    for (size_t i = 1; i < stack.size(); ++i) {
+      if (stack[i].get() == &screen && dynamic_cast<CheckAccountViewController*>(stack[i - 1].get())) {
+        nav->popToViewController(stack[i - 1].get(), true);
+        return;
+      }
+    }
+  }
+  WalletScreens::popTo(state.comeFromVC);
 }
 
 std::shared_ptr<Label> amountLine(const Rect& frame, const std::string& before, const std::string& amountPart,

@@ -15,6 +15,7 @@
 
 #include "kit/foundation/Value.h"
 #include "kit/ui/Label.h"
+#include "kit/ui/ViewController.h"
 #include "wallet/core/PasswordTextView.h"
 #include "wallet/core/QvoPayBaseRequest.h"
 
@@ -36,6 +37,11 @@ std::string twoDecimals(const kit::Value& amount);
 
 // Longest text the amount fields take (a tenth character is refused).
 constexpr size_t kMaxAmountCharacters = 9;
+// An amount as the entries take it: a whole number without leading zero (or
+// a single 0), then optionally one more character and up to two digits, where
+// that character is the decimal point or a digit ("05", "0001" and "12.5" pass
+// and are trimmed later; "12,5" and "1a5" do not).
+bool validAmount(const std::string& text);
 // Whether the amount field may hold this text while the user types.
 bool acceptsTyping(const std::string& resulting);
 // The field's text without the leading zeros of its integer part: "000",
@@ -43,6 +49,10 @@ bool acceptsTyping(const std::string& resulting);
 std::string trimLeadingZeros(const std::string& text);
 // The amount sent on: "12" -> "12.00", "12." -> "12.00", "12.5" stays.
 std::string normalisedAmount(const std::string& trimmed);
+
+// The back of the recharge and withdrawal screens: the balance page when it
+// lies directly beneath, else the host screen the flow started from.
+void backFromMoneyScreen(kit::ui::ViewController& screen);
 
 // ---- Views of the step screens
 

@@ -194,10 +194,12 @@ TEST_F(CardBindingTest, AWithdrawalCardNeedsNoIdentityNumber) {
   driver.type(code->codeTextField.get(), gateway.lastSmsCode());
   driver.tap(code->sureButton);
   ASSERT_TRUE(waitFor([&] { return driver.findByText("我知道了") != nullptr; }));
+  const size_t cardQueries = gateway.requests(service::kQueryCards).size();
   driver.tapText("我知道了");
   driver.finishAnimations();
   EXPECT_EQ(navi->topViewController(), withdraw.get());
-  EXPECT_EQ(withdraw->reloads, 1);
+  // The withdrawal screen loads its cards again.
+  EXPECT_TRUE(waitRequests(service::kQueryCards, cardQueries + 1));
 }
 
 TEST_F(CardBindingTest, TheChooserMarksTheLookedUpBrandAndReportsTheChosenOne) {

@@ -1,0 +1,126 @@
+#pragma once
+// The three screens of a withdrawal. WithDrawViewController ("提现") asks the
+// gateway for the cards that take withdrawals (queryCards, withdraw2card),
+// shows the first as the target, lets the member pick another or bind one,
+// and takes an amount no larger than the available balance (compared in whole
+// cents). ChooseBankCardViewController ("选择银行卡") lists those cards with
+// the current one ticked and hands the choice back. BalanceWithDrawViewController
+// ("余额提现") takes the pay password and sends withdraw with it enciphered:
+// an accepted withdrawal ("000", or "111" for one in progress) opens the
+// success page, a refused one clears the password and shows the gateway's
+// message; both then post QvoWithDrawResultNotification.
+//
+// Pushed on the wallet's navigation controller, which owns them; replies reach
+// a screen only while it lives. The typed password is wiped when the
+// confirmation goes and after a refusal. Main thread only.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kit/foundation/NotificationCenter.h"
+#include "kit/foundation/Value.h"
+#include "kit/ui/Button.h"
+#include "kit/ui/ImageView.h"
+#include "kit/ui/Label.h"
+#include "kit/ui/ScrollView.h"
+#include "kit/ui/TextField.h"
+#include "kit/ui/Weak.h"
+#include "wallet/core/BaseViewController.h"
+#include "wallet/core/GatewayModels.h"
+#include "wallet/core/PasswordTextView.h"
+#include "wallet/core/WalletScreens.h"
+
+namespace wallet {
+
+class ChooseBankCardViewControllerDelegate {
+ public:
+  virtual ~ChooseBankCardViewControllerDelegate() = default;
+  virtual void sendBankName(const std::string& bankName, const std::string& lastNum, const Number& bankId,
+                            const std::string& bankCode) = 0;
+};
+
+// "尾号" and the last four characters of a card number.
+std::string cardTail(const std::string& cardNum);
+// queryCards for the cards that take withdrawals.
+kit::Value withdrawCardsBody();
+
+class WithDrawViewController : public BaseViewController,
+                               public WithDrawScreen,
+                               public ChooseBankCardViewControllerDelegate,
+                               public kit::ui::TextFieldDelegate {
+ public:
+  static constexpr int kPriceFieldTag = 108;
+
+  kit::Value amountBalance;  // the available balance, as the opener gave it
+  std::vector<CardsModel> queryCardsArray;
+  Number bankId;
+  std::string bankCode;
+
+  std::shared_ptr<kit::ui::Button> topViewButton;
+  std::shared_ptr<kit::ui::ImageView> bankImageView;
+  std::shared_ptr<kit::ui::Label> bankNameLabel, bankNumLabel, tipsLabel;
+  std::shared_ptr<kit::ui::View> midView;
+  std::shared_ptr<kit::ui::TextField> priceTextField;
+  std::shared_ptr<kit::ui::Button> nextButton;
+
+  void viewDidLoad() override;
+  void viewWillDisappear(bool animated) override;
+  void touchesBegan(const kit::ui::Touch& touch) override;
+  void initData();
+  void topViewButtonClick();
+  void allWithDrawButtonClick();
+  void nextButtonClick();
+  void reloadWithDrawVCData() override;
+  void sendBankName(const std::string& bankName, const std::string& lastNum, const Number& bankId,
+                    const std::string& bankCode) override;
+  void textFieldTextDidChange(const kit::Notification& notification);
+  void baseBackButtonClick() override;
+
+  // Text field delegate
+  bool shouldChangeCharactersInRange(kit::ui::TextField* field, kit::ui::TextRange range,
+                                     const std::string& replacement) override;
+  bool textFieldShouldReturn(kit::ui::TextField* field) override;
+
+ private:
+  void cardsArrived(const GatewayReply& reply);
+  void initTopView();
+  void initMidView();
+  void updateNextButton();
+  kit::ObserverToken textObserver_;
+};
+
+class ChooseBankCardViewController : public BaseViewController {
+ public:
+  Number bankId;  // the withdrawal screen's current card
+  kit::ui::Weak<ChooseBankCardViewControllerDelegate> delegate;
+  std::vector<CardsModel> queryCardsArray;
+  std::shared_ptr<kit::ui::ScrollView> scrollView;
+
+  void viewDidLoad() override;
+  void initData();
+  void cellButtonClick(kit::ui::Button* row);
+  void rightCustomButtonClick() override;
+  void removeAllSubViewsInScroll();
+
+ private:
+  void addRow(size_t index);
+};
+
+class BalanceWithDrawViewController : public BaseViewController, public PasswordTextViewDelegate {
+ public:
+  std::string amount, cardId, bankName, bankNum;
+  std::string passwordText;
+  std::shared_ptr<PasswordTextView> passwordTextView;
+  std::shared_ptr<kit::ui::Button> sureButton;
+
+  ~BalanceWithDrawViewController() override;
+  void viewDidLoad() override;
+  void touchesBegan(const kit::ui::Touch& touch) override;
+  void sendPassWord(const std::string& password, long tag) override;
+  void sureButtonClick();
+
+ private:
+  void withdrawAnswered(const GatewayReply& reply);
+};
+
+}  // namespace wallet

@@ -1,0 +1,202 @@
+// The cashier's other channels against the gateway stand-in and the outside
+// kits' stand-ins: a saved card (pay password checked at the sixth digit,
+// quickPay, the SMS step with its countdown, checkQuicklyCode, the settlement),
+// Alipay (its result statuses and what each one queries) and WeChat Pay (the
+// payment request handed to the kit).
+#include <gtest/gtest.h>
+
+#include "kit/foundation/UserDefaults.h"
+#include "wallet/pay/tests/PayTestSupport.h"
+
+namespace wallet {
+namespace {
+
+using testing::DemoMember;
+
+// Rows of the demo member's cashier: balance, WeChat Pay, Alipay, the two cards, new card.
+constexpr long kWeChatRow = 1, kAlipayRow = 2, kFirstCardRow = 3;
+
+class ChannelsTest : public testing::PayTest {
+ protected:
+  ChoosePayModeViewController* cashierFor(const std::string& amount, long row) {
+    if (!initialise()) return nullptr;
+    auto* cashier = startPayment(amount);
+    if (!cashier) return nullptr;
+    driver.tap(cashier->rowButtons.at(static_cast<size_t>(row)));
+    return cashier;
+  }
+  BankCardPayViewController* cardStep(const std::string& amount) {
+    auto* cashier = cashierFor(amount, kFirstCardRow);
+    if (!cashier) return nullptr;
+    driver.tap(cashier->sureButton);
+    return waitTop<BankCardPayViewController>();
+  }
+  BankCardCodePayViewController* smsStep(const std::string& amount) {
+    auto* step = cardStep(amount);
+    if (!step) return nullptr;
+    typeBox(*step->passwordTextView, DemoMember::kPayPassword);
+    return waitTop<BankCardCodePayViewController>();
+  }
+};
+
+TEST_F(ChannelsTest, ASavedCardPaysWithThePasswordAndTheSmsCode) {
+  auto* step = cardStep("50");
+  ASSERT_TRUE(step) << tree();
+  EXPECT_EQ(step->cardId, "9001");
+  typeBox(*step->passwordTextView, "14725");
+  settle();
+  EXPECT_TRUE(gateway.requests(service::kCheckPayPassword).empty()) << "five digits send nothing";
+  typeBox(*step->passwordTextView, "8");
+  auto* sms = waitTop<BankCardCodePayViewController>();
+  ASSERT_TRUE(sms) << tree();
+  EXPECT_EQ(deciphered(service::kCheckPayPassword, "payPassword"), DemoMember::kPayPassword);
+  const auto quick = gateway.lastBody(service::kQuickPay);
+  EXPECT_EQ(quick["cardId"].textOr(""), "9001");
+  EXPECT_EQ(quick["payAmount"].textOr(""), "50");
+  EXPECT_EQ(deciphered(service::kQuickPay, "payPassword"), DemoMember::kPayPassword);
+  EXPECT_EQ(sms->password, DemoMember::kPayPassword) << "the SMS step gets the plain digits";
+  EXPECT_TRUE(driver.findByText("验证码已发送到138****8000")) << tree();
+  EXPECT_TRUE(sms->counting());
+  EXPECT_TRUE(sms->getCodeButton->hidden);
+  EXPECT_EQ(sms->timelLabel->text(), "59秒");
+  EXPECT_FALSE(sms->sureButton->enabled());
+
+  driver.type(sms->codeTextField.get(), "000000");
+  ASSERT_TRUE(sms->sureButton->enabled());
+  driver.tap(sms->sureButton);
+  EXPECT_TRUE(waitToast(sms->view().get(), "验证码错误"));
+  EXPECT_EQ(sms->codeTextField->text(), "");
+  EXPECT_TRUE(results.empty());
+  driver.advance(2);  // the toast goes
+
+  driver.type(sms->codeTextField.get(), gateway.lastSmsCode());
+  driver.tap(sms->sureButton);
+  waitRequests(service::kCheckQuicklyCode, 2);
+  settle();
+  EXPECT_EQ(gateway.lastBody(service::kCheckQuicklyCode)["paymentId"].textOr(""), sms->paymentId.textOr("-"));
+  passSeconds(2);
+  ASSERT_TRUE(waitFor([&] { return !results.empty(); }));
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0].name, QvoPaySDK::kQvoPayResultNotification);
+  EXPECT_EQ(results[0].userInfo["responseCode"].textOr(""), "000");
+  EXPECT_FALSE(results[0].userInfo.contains("amount"));
+}
+
+TEST_F(ChannelsTest, TheCountdownEndsInANewCodeThatReplacesThePayment) {
+  auto* sms = smsStep("20");
+  ASSERT_TRUE(sms) << tree();
+  const std::string firstPayment = sms->paymentId.textOr("");
+  driver.advance(58);
+  EXPECT_TRUE(sms->getCodeButton->hidden);
+  driver.advance(2);
+  EXPECT_FALSE(sms->getCodeButton->hidden);
+  EXPECT_TRUE(sms->timelLabel->hidden);
+  driver.tap(sms->getCodeButton);
+  waitRequests(service::kQuickPay, 2);
+  ASSERT_TRUE(waitFor([&] { return sms->counting(); }));
+  EXPECT_NE(sms->paymentId.textOr(""), firstPayment);
+  EXPECT_EQ(deciphered(service::kQuickPay, "payPassword"), DemoMember::kPayPassword);
+}
+
+TEST_F(ChannelsTest, AWrongPasswordEmptiesTheBoxesAndAMissingPaymentStops) {
+  auto* step = cardStep("20");
+  ASSERT_TRUE(step) << tree();
+  typeBox(*step->passwordTextView, "111111");
+  EXPECT_TRUE(waitToast(step->view().get(), "密码错误，请重新输入"));
+  EXPECT_EQ(step->passwordTextView->textField()->text(), "");
+  EXPECT_EQ(step->passwordText, "");
+  EXPECT_TRUE(gateway.requests(service::kQuickPay).empty());
+
+  gateway.rule(service::kQuickPay, "code", kit::Value::object({{"responseCode", "111"}, {"responseMsg", "已发送"}}));
+  typeBox(*step->passwordTextView, DemoMember::kPayPassword);
+  EXPECT_TRUE(waitToast(step->view().get(), "渠道交互号为空,无法进入下一步"));
+  EXPECT_EQ(top<BankCardPayViewController>(), step);
+}
+
+TEST_F(ChannelsTest, AlipayStatusesDecideWhenTheOrderIsAsked) {
+  struct Case {
+    const char* status;
+    double wait;     // seconds before the query leaves
+    bool queries;
+  } cases[] = {{"9000", 2, true}, {"4000", 0, true}, {"6001", 0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    results.clear();
+    kit::services::AlipaySDK::defaultService().reset();
+    kit::services::AlipaySDK::defaultService().queueResult(kit::Value::object({{"resultStatus", c.status}}));
+    auto* cashier = cashierFor("12.5", kAlipayRow);
+    ASSERT_TRUE(cashier) << tree();
+    const size_t before = gateway.requests(service::kQueryMerge).size();
+    driver.tap(cashier->sureButton);
+    waitRequests(service::kAlipaySDKPay, 1);
+    ASSERT_TRUE(waitFor([&] { return kit::services::AlipaySDK::defaultService().log.count("payOrder") == 1; }));
+    const auto call = kit::services::AlipaySDK::defaultService().log.named("payOrder")[0];
+    EXPECT_EQ(call.args[1], "vantiro");
+    EXPECT_NE(call.args[0].find("total_fee=12.50"), std::string::npos) << call.args[0];
+    EXPECT_EQ(gateway.lastBody(service::kAlipaySDKPay)["payAmount"].textOr(""), "12.50");
+    settle();
+    if (c.wait > 0) {
+      EXPECT_EQ(gateway.requests(service::kQueryMerge).size(), before);
+      passSeconds(c.wait);
+    }
+    if (c.queries) {
+      ASSERT_TRUE(waitFor([&] { return !results.empty(); }));
+    }
+    settle();
+    EXPECT_EQ(gateway.requests(service::kQueryMerge).size() - before, c.queries ? 1u : 0u);
+    EXPECT_EQ(results.size(), c.queries ? 1u : 0u);
+    if (c.queries) {
+      EXPECT_EQ(results[0].userInfo["responseCode"].textOr(""), "000");
+    }
+    navi->popToRootViewControllerAnimated(false);
+    driver.finishAnimations();
+  }
+}
+
+TEST_F(ChannelsTest, AnAlipayRechargeKeepsItsAmountAndShowsItsPage) {
+  ASSERT_TRUE(initialise());
+  state().naviController = navi;
+  state().comeFromVC = host;
+  auto cashier = std::make_shared<ChoosePayModeViewController>();
+  cashier->comFrom = "Recharge";
+  cashier->amount = "100.00";
+  WalletScreens::push(cashier);
+  ASSERT_TRUE(waitCashier());
+  driver.tap(cashier->rowButtons.at(kAlipayRow));
+  driver.tap(cashier->sureButton);
+  EXPECT_EQ(kit::UserDefaults::standard().string(QvoPaySDK::kPayAmountKey).value_or(""), "100.00");
+  EXPECT_EQ(state().payMode, "RechargeFail");
+  ASSERT_TRUE(waitFor([&] { return kit::services::AlipaySDK::defaultService().log.count("payOrder") == 1; }));
+  settle();
+  passSeconds(2);
+  auto* page = waitTop<PayResultViewController>();
+  ASSERT_TRUE(page) << tree();
+  EXPECT_EQ(page->payResultMode, "PayWithRecharge");
+  EXPECT_TRUE(driver.findByText("￥100.00")) << tree();
+  ASSERT_EQ(resultsOf(QvoPaySDK::kQvoRechargeResultNotification).size(), 1u);
+  EXPECT_EQ(results.back().userInfo["amount"].textOr(""), "100.00");
+  EXPECT_TRUE(resultsOf(QvoPaySDK::kQvoPayResultNotification).empty());
+}
+
+TEST_F(ChannelsTest, WeChatPayHandsThePreparedRequestToTheKit) {
+  kit::services::WXApi::shared().installed = false;
+  auto* cashier = cashierFor("30", kWeChatRow);
+  ASSERT_TRUE(cashier) << tree();
+  driver.tap(cashier->sureButton);
+  EXPECT_TRUE(waitToast(cashier->view().get(), "您未安装微信客户端"));
+  EXPECT_TRUE(gateway.requests(service::kWeixinSDKPay).empty());
+
+  kit::services::WXApi::shared().installed = true;
+  driver.advance(2);
+  driver.tap(cashier->sureButton);
+  waitRequests(service::kWeixinSDKPay, 1);
+  ASSERT_TRUE(waitFor([&] { return kit::services::WXApi::shared().log.count("sendReq.pay") == 1; }));
+  const auto args = kit::services::WXApi::shared().log.named("sendReq.pay")[0].args;
+  EXPECT_EQ(args[0], "stand-in");
+  EXPECT_EQ(args[1], "wx" + state().mergeId);
+  EXPECT_EQ(args[4], "Sign=WXPay");
+  EXPECT_EQ(gateway.lastBody(service::kWeixinSDKPay)["payAmount"].textOr(""), "30.00");
+}
+
+}  // namespace
+}  // namespace wallet
