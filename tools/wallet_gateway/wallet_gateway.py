@@ -302,8 +302,9 @@ def sms_code():
 
 
 def order_reply(state, member, order):
+    # A saved card's limits are in ten thousands of yuan, as the cashier shows them.
     cards = [{"id": c["id"], "bankCode": c["bankCode"], "bankName": c["bankName"], "cardNum": mask(c["cardNum"]),
-              "onceLimit": 50000, "dayLimit": 200000, "enable": True, "toolCode": "quickPay"}
+              "onceLimit": 5, "dayLimit": 20, "enable": True, "toolCode": "quickPay"}
              for c in member.cards]
     tools = [{"code": code, "name": name, "brands": []} for code, name in
              (("balancePay", "余额支付"), ("quickPay", "快捷支付"), ("alipaySDKPay", "支付宝"),

@@ -92,6 +92,13 @@ void ChoosePayModeViewController::removeAreas() {
   }
   rowButtons.clear();
   rowChecks.clear();
+  tipsLabel.reset();
+  payModeLabel.reset();
+  tipsLabel2.reset();
+  scrollView.reset();
+  checkImageView.reset();
+  protocolButton.reset();
+  sureButton.reset();
 }
 
 void ChoosePayModeViewController::reloadChoosePayModeVCDataComeFrom(const std::string& mode) {

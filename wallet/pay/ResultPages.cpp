@@ -1,5 +1,7 @@
 #include "wallet/pay/ResultPages.h"
 
+#include <algorithm>
+
 #include "kit/ui/Button.h"
 #include "kit/ui/TextMeasurer.h"
 #include "wallet/core/CommonTool.h"
@@ -111,7 +113,8 @@ double PayResultViewController::withdrawBlock() {
   }
   const double top = separator(lastIcon + k() * 18);
   const std::string cardCaption = "储  蓄  卡";
-  const double cw = widthOf(cardCaption, QVFont::systemFontOfSize(15));
+  const double cw = std::max(widthOf(cardCaption, QVFont::systemFontOfSize(15)),
+                             widthOf("提现金额", QVFont::systemFontOfSize(15)));
   auto card = views::label(Rect(30, top + k() * 13, cw, 18), cardCaption, 15, "0x6b6b6b");
   panel->addSubview(card);
   auto cardText = views::label(Rect(card->frame().maxX() + k() * 20, card->frame().y(), pw - card->frame().maxX() - k() * 20, 18),

@@ -3,41 +3,18 @@
 // as a screenshot in <build>/screenshots for review.
 #include <gtest/gtest.h>
 
-#include <QColor>
-#include <QImage>
-#include <filesystem>
-
-#include "kit/render/Fonts.h"
-#include "kit/render/Gui.h"
-#include "kit/render/Pictures.h"
-#include "kit/render/Renderer.h"
 #include "wallet/account/BankCardManageViewController.h"
 #include "wallet/account/CardBinding.h"
 #include "wallet/account/CheckAccountViewController.h"
 #include "wallet/account/OpenAccountViewController.h"
 #include "wallet/account/SetPasswordViewController.h"
 #include "wallet/account/tests/AccountTestSupport.h"
+#include "wallet/account/tests/ScreenshotSupport.h"
 
 namespace wallet {
 namespace {
 
-constexpr double kScale = 2;
-// Pixels (at kScale) that differ from the screen's background under the bar.
-constexpr int kMinimumInk = 3000;
-
-// The real fonts and the wallet's pictures, for the life of a test.
-struct RenderStage {
-  RenderStage() {
-    kit::render::ensureGui();
-    kit::render::installTextMeasurer();
-    kit::render::Pictures::shared().setAssetsFolder(std::filesystem::path(VT_SOURCE_DIR) / "assets");
-    kit::render::Pictures::shared().installCatalog();
-  }
-  ~RenderStage() {
-    kit::ui::TextMeasurer::install(nullptr);
-    kit::ui::ImageCatalog::shared().reset();
-  }
-};
+using testing::kMinimumInk;
 
 class AccountScreenshotTest : public testing::AccountTest {
  protected:
@@ -45,24 +22,10 @@ class AccountScreenshotTest : public testing::AccountTest {
   int shoot(const std::string& name) {
     driver.advance(2);  // toasts go
     driver.finishAnimations();
-    window->layoutIfNeeded();
-    const QImage image = kit::render::Renderer::render(*window, kScale, Qt::white);
-    auto dir = std::filesystem::path(VT_BINARY_DIR) / "screenshots";
-    std::filesystem::create_directories(dir);
-    image.save(QString::fromStdString((dir / ("wallet-" + name + ".png")).string()));
-    const QColor background = image.pixelColor(2, static_cast<int>(image.height() - 2));
-    int ink = 0;
-    for (int y = static_cast<int>(70 * kScale); y < image.height(); ++y)
-      for (int x = 0; x < image.width(); ++x) {
-        const QColor c = image.pixelColor(x, y);
-        if (std::abs(c.red() - background.red()) + std::abs(c.green() - background.green()) +
-                std::abs(c.blue() - background.blue()) > 24)
-          ++ink;
-      }
-    return ink;
+    return testing::shootWindow(*window, name);
   }
 
-  RenderStage render;
+  testing::RenderStage render;
 };
 
 TEST_F(AccountScreenshotTest, AccountOpeningAndPayPassword) {
