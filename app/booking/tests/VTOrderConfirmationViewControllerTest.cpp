@@ -167,6 +167,20 @@ TEST_F(ConfirmationTest, PayCommitsTheCartThenHandsTheOrderToTheWallet) {
   EXPECT_EQ(wallet::QvoPaySDK::defaultService().sign, "28631aab485dc63727a705c47a214280");
 }
 
+TEST_F(ConfirmationTest, ASecondPayTapWhileThePaymentIsHandedOverSendsNothing) {
+  auto screen = showConfirmation();
+  screen->toPayButtonClick();
+  screen->toPayButtonClick();
+  waitFor([&] { return !api.requests(kPayPath, "create_order").empty(); });
+  EXPECT_EQ(api.requests(kOrderPath, "commit_cart").size(), 1u);
+  // Once the wallet answered (no gateway here: it could not start), paying again sends again.
+  waitFor([&] { return keysFetchedAfterTheOrder(); });
+  kit::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(300));
+  screen->toPayButtonClick();
+  waitFor([&] { return api.requests(kOrderPath, "commit_cart").size() == 2; });
+  EXPECT_EQ(api.requests(kOrderPath, "commit_cart").size(), 2u);
+}
+
 TEST_F(ConfirmationTest, ARefusedCommitCreatesNoOrder) {
   auto screen = showConfirmation();
   ASSERT_TRUE(api.reply(kOrderPath, "commit_cart", R"({"code":"50025","msg":"x"})"));

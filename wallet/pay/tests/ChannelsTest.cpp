@@ -82,6 +82,37 @@ TEST_F(ChannelsTest, ASavedCardPaysWithThePasswordAndTheSmsCode) {
   EXPECT_FALSE(results[0].userInfo.contains("amount"));
 }
 
+TEST_F(ChannelsTest, ASavedCardRechargeOpensItsPageAndAsksNothingMore) {
+  ASSERT_TRUE(initialise());
+  state().naviController = navi;
+  state().comeFromVC = host;
+  auto cashier = std::make_shared<ChoosePayModeViewController>();
+  cashier->comFrom = "Recharge";
+  cashier->amount = "88.00";
+  WalletScreens::push(cashier);
+  ASSERT_TRUE(waitCashier());
+  driver.tap(cashier->rowButtons.at(kFirstCardRow));
+  driver.tap(cashier->sureButton);
+  auto* step = waitTop<BankCardPayViewController>();
+  ASSERT_TRUE(step) << tree();
+  EXPECT_EQ(step->comFrom, "Recharge");
+  EXPECT_EQ(step->amount, "88.00");
+  typeBox(*step->passwordTextView, DemoMember::kPayPassword);
+  auto* sms = waitTop<BankCardCodePayViewController>();
+  ASSERT_TRUE(sms) << tree();
+  driver.type(sms->codeTextField.get(), gateway.lastSmsCode());
+  driver.tap(sms->sureButton);
+  auto* page = waitTop<PayResultViewController>();
+  ASSERT_TRUE(page) << tree();
+  EXPECT_EQ(page->payResultMode, "PayWithRecharge");
+  EXPECT_EQ(page->amount, "88.00");
+  passSeconds(3);
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0].name, QvoPaySDK::kQvoRechargeResultNotification);
+  EXPECT_EQ(results[0].userInfo["amount"].textOr(""), "88.00");
+  EXPECT_TRUE(gateway.requests(service::kQueryMerge).empty());
+}
+
 TEST_F(ChannelsTest, TheCountdownEndsInANewCodeThatReplacesThePayment) {
   auto* sms = smsStep("20");
   ASSERT_TRUE(sms) << tree();
