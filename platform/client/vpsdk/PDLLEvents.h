@@ -1,0 +1,114 @@
+#pragma once
+// The client events: the records that carry one finished platform message
+// from the client core's callback thread (the translation, PDLLTranslate.h)
+// to the handle's event queue (PDLLMessageQueue.h). Each is a counted kit
+// message whose id is the event kind; the queue dispatches on it.
+//
+// Ownership: the producer makes an event with dsl::MakeRef (one reference),
+// fills it, posts it (the queue takes its own reference) and drops its
+// reference; an event the queue refused dies with the producer's reference.
+// Nothing writes an event after it is posted. Everything an event owns
+// (strings, buffers, maps, arrays) is a member and dies with it.
+//
+// The classes are rows of PDLLEvents.def; kind 1, the base of the replies,
+// is written out here.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/client/core/bodies/BodyFields.h"
+#include "platform/client/vpsdk/VPSDKInterface.h"
+#include "platform/dsl/DMessageQueue.h"
+
+namespace VPSdk::pdll {
+
+// Event kinds of the rows below that the code names.
+enum PDLLEventKind : int32_t {
+  kKindCallbackInfo = 1,
+  kKindPlaybackInfo = 6,
+  kKindReportAlarm = 7,
+  kKindIssueInfo = 16,
+  kKindFtpPicInfo = 17,
+  kKindDev3GFlow = 22,
+  kKindTalkParam = 25,
+  kKindGeneralJson = 32,
+};
+
+// The base of the events without sequence, result and type.
+class PDLLEvent : public dsl::DMessage {
+ protected:
+  explicit PDLLEvent(int32_t kind) : dsl::DMessage(kind) {}
+};
+
+// A plain result or notice: the request's sequence, the result, the type.
+class PDLLCallbackInfo : public dsl::DMessage {
+ public:
+  static constexpr int32_t kKind = kKindCallbackInfo;
+  PDLLCallbackInfo() : dsl::DMessage(kKind) {}
+
+  int32_t m_nSeq = 0;
+  int32_t m_nResult = 0;
+  int32_t m_nCmd = 0;
+
+ protected:
+  explicit PDLLCallbackInfo(int32_t kind) : dsl::DMessage(kind) {}
+};
+
+// Entry records of the events' arrays and maps.
+struct PDLLFtpPicEntry {
+  char id[64];
+  int32_t value;
+  char second[64];
+  char path[256];
+};
+struct PDLLShareVideoEntry {
+  char id[64];
+  int32_t values[3];
+  int64_t times[2];
+};
+struct PDLLDev3GFlowRecord {
+  char deviceId[64];
+  int32_t used;
+  int32_t upLimit;
+};
+using PDLLDev3GFlowMap = std::map<std::string, PDLLDev3GFlowRecord>;
+
+#define PDLL_EVENT_CLASS(kind, Class, Base, role, ...) \
+  class Class : public Base {                          \
+   public:                                             \
+    static constexpr int32_t kKind = kind;             \
+    Class() : Base(kind) {}                            \
+    __VA_ARGS__                                        \
+  };
+#include "platform/client/vpsdk/PDLLEvents.def"
+PDLL_EVENT_TABLE(PDLL_EVENT_CLASS)
+#undef PDLL_EVENT_CLASS
+
+// What a login reply leaves behind.
+struct PDLLLoginInfo {
+  int32_t userId = 0;
+  int32_t level = 0;
+  uint8_t customer = 0;
+  char coding[128] = {};
+  char orgName[256] = {};
+};
+
+// Where the translation puts what it makes of a message: the events it posts
+// (the sink takes its own reference when it keeps one; a refused event is
+// simply not kept) and the values it keeps.
+class IPDLLEventSink {
+ public:
+  virtual void Post(dsl::DMessage* event) = 0;
+  virtual void SetLoginUserId(int32_t userId) = 0;
+  virtual void SetLoginValue(int32_t level) = 0;
+  virtual void SetLoginInfo(const PDLLLoginInfo& info) = 0;
+
+ protected:
+  ~IPDLLEventSink() = default;
+};
+
+// True for the kinds that have a class (1, 6 to 19, 21 to 37).
+bool IsEventKind(int32_t kind);
+
+}  // namespace VPSdk::pdll

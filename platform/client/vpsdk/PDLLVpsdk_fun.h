@@ -1,0 +1,80 @@
+#pragma once
+// `CPDLLVpsdk`: the client instance behind one handle of the function
+// interface (VPSDKInterface.h). It owns one SDK entity of the client core,
+// keeps the module interfaces the entity hands out, registers one result
+// callback (VPSDKCallback, the translation) on all of them, owns the event
+// queue that turns results into replies and user callbacks, and keeps the
+// handle's open real-time streams.
+//
+// Ownership: the handle table holds each object through a shared pointer;
+// every function takes its own reference under the table's lock, so a
+// VPSDK_Destroy racing another call never frees an object in use. Threads:
+// request functions run on callers' threads and hold the use lock shared;
+// Init and UnInit hold it exclusively, so UnInit waits for calls in flight
+// and a call that comes after it finds no interfaces (VPSDK_RET_NOT_READY).
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <shared_mutex>
+#include <vector>
+
+#include "platform/client/core/PlatformConfig.h"
+#include "platform/client/core/VPSDKFuncBase.h"
+#include "platform/client/vpsdk/PDLLMessageQueue.h"
+#include "platform/client/vpsdk/VPSDKInterface.h"
+#include "platform/dsl/DMutex.h"
+#include "platform/dsl/DRefObj.h"
+
+namespace VPSdk {
+
+class IVPSDKEntity;
+class VPSDKEntityImpl;
+class VPSDKGeneral;
+class VPSDKCBMessage;
+
+class CPDLLVpsdk {
+ public:
+  // The interfaces taken from the entity, in the order they are taken and
+  // their callback registered; Call alone may be missing.
+  static constexpr std::array<int32_t, 13> kInterfaces = {1, 2, 5, 4, 3, 7, 9, 8, 10, 12, 50, 17, 11};
+  // Closing a stream while the client is torn down waits this long.
+  static constexpr int32_t kCloseOnUnInitMs = 10000;
+
+  explicit CPDLLVpsdk(const PlatformConfig& config = {});
+  virtual ~CPDLLVpsdk();
+  CPDLLVpsdk(const CPDLLVpsdk&) = delete;
+  CPDLLVpsdk& operator=(const CPDLLVpsdk&) = delete;
+
+  // 0, or VPSDK_RET_INIT_FAILED (also when already initialised).
+  int32_t Init();
+  // Always 0; closes every open stream first.
+  int32_t UnInit();
+
+  // The result callback registered on every interface (client core's
+  // callback thread).
+  static int32_t VPSDKCallback(int32_t reserved, VPSDKCBMessage* body, void* user);
+
+  // For the VPSDK_ functions, under the use lock.
+  std::shared_mutex& UseLock() { return m_useLock; }
+  VPSDKEntityImpl* Entity() const { return m_pSdkEntity; }
+  VPSDKGeneral* General() const { return m_pGeneral; }
+  IVPSDKFuncBase* Interface(int32_t number) const;
+  dsl::DRef<pdll::CPDLLMessageQueue> Queue() const { return m_pMessageQueue; }
+
+  int32_t m_nHandle = -1;
+
+ private:
+  void ForgetInterfaces();
+
+  const PlatformConfig m_config;
+  VPSDKEntityImpl* m_pSdkEntity = nullptr;  // owned; made by CreateSDKEntity, released in UnInit
+  VPSDKGeneral* m_pGeneral = nullptr;       // owned by the entity
+  std::array<IVPSDKFuncBase*, kInterfaces.size()> m_interfaces{};  // owned by the entity; by kInterfaces order
+  std::shared_mutex m_useLock;
+  dsl::DRef<pdll::CPDLLMessageQueue> m_pMessageQueue;  // one reference, dropped by the destructor
+};
+
+// The handle table: a reference to the object of a handle, or null.
+std::shared_ptr<CPDLLVpsdk> LookupHandle(int32_t handle);
+
+}  // namespace VPSdk

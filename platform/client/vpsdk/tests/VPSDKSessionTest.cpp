@@ -1,0 +1,215 @@
+// The function interface against the stand-in central management server on
+// loopback: handles, the codes each function answers, login and logout, the
+// connection status, and a destroy that races a waiting call. Timers and
+// time-outs run on the virtual clock.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/client/cms/tests/CmsStandIn.h"
+#include "platform/client/core/VPSDKEntity.h"
+#include "platform/client/vpsdk/PDLLVpsdk_fun.h"
+#include "platform/client/vpsdk/VPSDKInterface.h"
+#include "platform/dsl/DClock.h"
+
+namespace VPSdk {
+namespace {
+
+constexpr auto kGuard = std::chrono::seconds(10);
+constexpr int kTimeoutMs = 5000;
+const char* const kUser = "alice";
+const char* const kPassword = "s3cret-pw";
+
+template <class Pred>
+bool Eventually(Pred pred, std::chrono::milliseconds guard = kGuard) {
+  const auto end = std::chrono::steady_clock::now() + guard;
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+struct StatusSeen {
+  std::mutex mutex;
+  std::vector<int> statuses;
+  std::vector<int> snapshot() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return statuses;
+  }
+};
+void OnStatus(int, int status, void* user) {
+  auto* seen = static_cast<StatusSeen*>(user);
+  std::lock_guard<std::mutex> lock(seen->mutex);
+  seen->statuses.push_back(status);
+}
+void OnIssue(int, VPSDKIssueInfo*, void*) {}
+void OnTalkParam(int, int, int, int, int, int, void*) {}
+void OnAlarm(int, const char*, int, const char*, const char*, const char*, const char*, const char*, int, int, int,
+             int64_t, const void*, int, const void*, int, void*) {}
+
+class VPSDKSession : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    if (handle_ > 0) VPSDK_Destroy(handle_);
+  }
+
+  // The stand-in with args, and a fresh handle.
+  void Start(std::vector<std::string> args = {}) {
+    args.insert(args.end(), {"--user", kUser, "--password", kPassword});
+    server_ = std::make_unique<::cms_test::CmsStandIn>(args);
+    ASSERT_TRUE(server_->started());
+    ASSERT_EQ(VPSDK_RET_SUCCESS, VPSDK_Create(kVPSDKClientType, &handle_));
+  }
+
+  // The account as the application fills it.
+  tagLoginInfo Account(int32_t protocol = 2) const {
+    tagLoginInfo info{};
+    snprintf(info.szIp, sizeof info.szIp, "127.0.0.1");
+    info.nPort = server_->port();
+    snprintf(info.szUsername, sizeof info.szUsername, "%s", kUser);
+    snprintf(info.szPassword, sizeof info.szPassword, "%s", kPassword);
+    info.nProtocol = protocol;
+    info.iType = 2;
+    return info;
+  }
+
+  dsl::DRef<pdll::CPDLLMessageQueue> Queue() { return LookupHandle(handle_)->Queue(); }
+
+  // Runs call on a thread; the time-out starts once it waits for its reply.
+  int LoginThatTimesOut(std::function<void()> whileWaiting = {}) {
+    std::atomic<int> got{-99};
+    const tagLoginInfo info = Account();
+    std::thread caller([&] { got = VPSDK_Login(handle_, &info, kTimeoutMs); });
+    EXPECT_TRUE(Eventually([&] { return server_->linesOf("cuLogin").size() >= 1; }));
+    EXPECT_TRUE(Eventually([&] { return Queue()->WaiterCount() == 1; }));
+    if (whileWaiting) whileWaiting();
+    // The waiter registers before it sleeps: move the time until it is out.
+    for (int i = 0; i < 20 && got.load() == -99; ++i) {
+      clock_.advance(kTimeoutMs);
+      Eventually([&] { return got.load() != -99; }, std::chrono::milliseconds(200));
+    }
+    caller.join();
+    return got.load();
+  }
+
+  dsl::VirtualClock clock_;
+  dsl::ScopedClock scope_{&clock_};
+  std::unique_ptr<::cms_test::CmsStandIn> server_;
+  int handle_ = 0;
+};
+
+TEST_F(VPSDKSession, HandlesAreNumberedOnceAndRefusedAfterDestroy) {
+  int a = -5;
+  EXPECT_EQ(VPSDK_RET_INVALID_CREATE_TYPE, VPSDK_Create(0, &a));
+  EXPECT_EQ(VPSDK_RET_INVALID_CREATE_TYPE, VPSDK_Create(2, &a));
+  EXPECT_EQ(-5, a) << "nothing written, nothing counted";
+  int b = 0;
+  ASSERT_EQ(VPSDK_RET_SUCCESS, VPSDK_Create(kVPSDKClientType, &a));
+  ASSERT_EQ(VPSDK_RET_SUCCESS, VPSDK_Create(kVPSDKClientType, &b));
+  EXPECT_GT(a, 0);
+  EXPECT_EQ(a + 1, b);
+  EXPECT_EQ(VPSDK_RET_SUCCESS, VPSDK_Destroy(a));
+  EXPECT_EQ(VPSDK_RET_INVALID_HANDLE, VPSDK_Destroy(a));
+  EXPECT_EQ(VPSDK_RET_SUCCESS, VPSDK_Destroy(b));
+
+  tagLoginInfo info{};
+  for (int gone : {0, a, b}) {
+    SCOPED_TRACE(gone);
+    EXPECT_EQ(VPSDK_RET_INVALID_HANDLE, VPSDK_Login(gone, &info, 0));
+    EXPECT_EQ(VPSDK_RET_INVALID_HANDLE, VPSDK_Logout(gone, 0));
+    EXPECT_EQ(VPSDK_RET_INVALID_HANDLE, VPSDK_SetIssueCallback(gone, &OnIssue, nullptr));
+    EXPECT_EQ(VPSDK_RET_INVALID_HANDLE, VPSDK_SetAlarmCallback(gone, &OnAlarm, nullptr));
+    EXPECT_EQ(VPSDK_RET_INVALID_HANDLE, VPSDK_SetTalkParamCallback(gone, &OnTalkParam, nullptr));
+    EXPECT_EQ(VPSDK_RET_INVALID_HANDLE, VPSDK_Destroy(gone));
+  }
+}
+
+TEST_F(VPSDKSession, NullRecordsAndCallbacksAreRefused) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  EXPECT_EQ(VPSDK_RET_INVALID_PARAM, VPSDK_Login(handle_, nullptr, kTimeoutMs));
+  EXPECT_EQ(VPSDK_RET_INVALID_PARAM, VPSDK_SetIssueCallback(handle_, nullptr, nullptr));
+  EXPECT_EQ(VPSDK_RET_INVALID_PARAM, VPSDK_SetAlarmCallback(handle_, nullptr, nullptr));
+  EXPECT_EQ(VPSDK_RET_INVALID_PARAM, VPSDK_SetTalkParamCallback(handle_, nullptr, nullptr));
+  EXPECT_EQ(VPSDK_RET_SUCCESS, VPSDK_SetAlarmCallback(handle_, &OnAlarm, this));
+  EXPECT_TRUE(server_->linesOf("cuLogin").empty());
+}
+
+TEST_F(VPSDKSession, LoginKeepsTheUserAndLogoutForgetsIt) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  EXPECT_EQ(VPSDK_RET_SUCCESS, VPSDK_Logout(handle_, kTimeoutMs)) << "before login";
+  const tagLoginInfo info = Account(2);
+  ASSERT_EQ(VPSDK_RET_SUCCESS, VPSDK_Login(handle_, &info, kTimeoutMs));
+  EXPECT_GE(Queue()->GetLoginUserId(), 1000) << "kept before the caller woke";
+  EXPECT_EQ(1, LookupHandle(handle_)->Entity()->GetConfigMode()) << "protocol 2 turns the tree merge off";
+  // A logout while the server lists still load is not sent (the central-
+  // management module drops it): let the loading end first.
+  ASSERT_TRUE(server_->waitFor([&] { return server_->linesOf("cuGetServerList").size() == 4; }));
+  EXPECT_EQ(VPSDK_RET_SUCCESS, VPSDK_Logout(handle_, kTimeoutMs));
+  EXPECT_EQ(0, Queue()->GetLoginUserId());
+  EXPECT_TRUE(server_->waitFor([&] { return server_->linesOf("cuLogout").size() == 1; }));
+
+  const tagLoginInfo keep = Account(1);
+  ASSERT_EQ(VPSDK_RET_SUCCESS, VPSDK_Login(handle_, &keep, kTimeoutMs));
+  EXPECT_EQ(0, LookupHandle(handle_)->Entity()->GetConfigMode()) << "protocol 1 leaves the tree option";
+}
+
+TEST_F(VPSDKSession, PlatformCodesReachTheCaller) {
+  struct Case {
+    std::string fault;
+    int expected;
+  };
+  const Case cases[] = {{"cuLogin#2:status=423", 1000423}, {"cuLogin#2:status=426", 1000426}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    ASSERT_NO_FATAL_FAILURE(Start({"--fault", c.fault}));
+    const tagLoginInfo info = Account();
+    EXPECT_EQ(c.expected, VPSDK_Login(handle_, &info, kTimeoutMs));
+    EXPECT_EQ(VPSDK_RET_SUCCESS, VPSDK_Destroy(handle_));
+    handle_ = 0;
+  }
+}
+
+TEST_F(VPSDKSession, ASilentServerTimesTheLoginOut) {
+  ASSERT_NO_FATAL_FAILURE(Start({"--fault", "cuLogin:silent"}));
+  EXPECT_EQ(VPSDK_RET_TIMEOUT, LoginThatTimesOut());
+  EXPECT_EQ(1u, Queue()->WaiterCount());
+  EXPECT_EQ(VPSDK_RET_SUCCESS, VPSDK_Logout(handle_, 0));
+}
+
+TEST_F(VPSDKSession, DestroyWaitsForACallInFlight) {
+  ASSERT_NO_FATAL_FAILURE(Start({"--fault", "cuLogin:silent"}));
+  std::atomic<int> destroyed{-99};
+  std::thread destroyer;
+  const int got = LoginThatTimesOut([&] {
+    destroyer = std::thread([&] { destroyed = VPSDK_Destroy(handle_); });
+    ASSERT_TRUE(Eventually([&] { return LookupHandle(handle_) == nullptr; }));
+    EXPECT_EQ(-99, destroyed.load()) << "the client is torn down only after the call";
+  });
+  destroyer.join();
+  EXPECT_EQ(VPSDK_RET_TIMEOUT, got);
+  EXPECT_EQ(VPSDK_RET_SUCCESS, destroyed.load());
+  handle_ = 0;
+}
+
+TEST_F(VPSDKSession, ConnectionStatusGoesDownWhenTheServerDropsUs) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  StatusSeen seen;
+  ASSERT_EQ(0, Queue()->SetConnectStatusCallback(&OnStatus, &seen));
+  const tagLoginInfo info = Account();
+  ASSERT_EQ(VPSDK_RET_SUCCESS, VPSDK_Login(handle_, &info, kTimeoutMs));
+  EXPECT_TRUE(seen.snapshot().empty()) << "the waiting caller heard the login";
+  ASSERT_TRUE(server_->command("drop"));
+  ASSERT_TRUE(Eventually([&] { return !seen.snapshot().empty(); }));
+  EXPECT_EQ(2, seen.snapshot().front());
+}
+
+}  // namespace
+}  // namespace VPSdk
