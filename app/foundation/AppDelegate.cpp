@@ -16,6 +16,7 @@
 #include "kit/ui/Color.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/ViewController.h"
+#include "platform/client/vpsdk/VPSDKInterface.h"
 #include "reporter/TRReporter.h"
 
 namespace app {
@@ -153,7 +154,7 @@ void AppDelegate::AppSetting(const kit::Value& options) {
   WXApi::shared().registerApp(wechatId);
 
   auto& store = neighbours::ZUDezuVivozu::sharedInstance();
-  (void)neighbours::VPSDK_Create(1, &store.nVPHandle, PlatformSettings::read(kit::Settings::shared()));
+  (void)VPSDK_Create(kVPSDKClientType, &store.nVPHandle, PlatformSettings::read(kit::Settings::shared()));
   store.loadAccount();
 
   PushService::shared().startSdk(setting("services.push.app_id"), setting("services.push.app_key"),
@@ -197,7 +198,7 @@ void AppDelegate::resetBadge() {
 void AppDelegate::applicationDidBecomeActive(kit::ui::Application* application) { resetBadge(); }
 
 void AppDelegate::applicationWillTerminate(kit::ui::Application* application) {
-  (void)neighbours::VPSDK_Destroy(neighbours::ZUDezuVivozu::sharedInstance().nVPHandle);
+  (void)VPSDK_Destroy(neighbours::ZUDezuVivozu::sharedInstance().nVPHandle);
   kit::NotificationCenter::defaultCenter().post(kWillTerminateNotification);
 }
 

@@ -1,62 +1,15 @@
 #pragma once
-// The least the start-up needs of the video-platform client interface and of
-// the live view's platform store, until those subsystems land: create and
-// destroy a client handle, and the application-side store that keeps the
-// handle and the saved platform account. Header-only; the handle table is
-// process-wide and guarded by a lock, the store is main-thread only.
+// The least the start-up needs of the live view's platform store, until that
+// subsystem lands: the application-side store that keeps the client handle
+// and the saved platform account. Header-only; main-thread only.
 #include <cstdint>
 #include <filesystem>
-#include <map>
-#include <mutex>
 #include <string>
 
 #include "kit/foundation/Paths.h"
 #include "kit/foundation/PropertyList.h"
-#include "platform/client/core/PlatformConfig.h"
 
 namespace app::neighbours {
-
-// Result codes of the client interface.
-constexpr int kVPSDKSuccess = 0;
-constexpr int kVPSDKBadClientType = 1001;
-constexpr int kVPSDKBadHandle = 1008;
-
-struct VPSDKHandleTable {
-  std::mutex mutex;
-  int nextHandle = 1;
-  std::map<int, int> live;  // handle -> client type
-  std::map<int, VPSdk::PlatformConfig> configs;  // handle -> what its client was created with
-  static VPSDKHandleTable& shared() {
-    static VPSDKHandleTable table;
-    return table;
-  }
-};
-
-// Creates a client instance of the type (only 1 exists) with its
-// configuration and writes its handle.
-inline int VPSDK_Create(int clientType, int* handle, const VPSdk::PlatformConfig& config = {}) {
-  if (clientType != 1) return kVPSDKBadClientType;
-  auto& t = VPSDKHandleTable::shared();
-  std::lock_guard lock(t.mutex);
-  const int h = t.nextHandle++;
-  t.live[h] = clientType;
-  t.configs[h] = config;
-  if (handle) *handle = h;
-  return kVPSDKSuccess;
-}
-
-inline int VPSDK_Destroy(int handle) {
-  auto& t = VPSDKHandleTable::shared();
-  std::lock_guard lock(t.mutex);
-  t.configs.erase(handle);
-  return t.live.erase(handle) ? kVPSDKSuccess : kVPSDKBadHandle;
-}
-
-inline bool VPSDK_IsLive(int handle) {
-  auto& t = VPSDKHandleTable::shared();
-  std::lock_guard lock(t.mutex);
-  return t.live.count(handle) > 0;
-}
 
 // The application-side store of the video platform.
 class ZUDezuVivozu {

@@ -1,5 +1,5 @@
-// The stand-ins the start-up leans on until their subsystems land: platform
-// handles and the saved platform account.
+// The stand-in the start-up leans on until its subsystem lands: the saved
+// platform account.
 #include <gtest/gtest.h>
 
 #include "app/foundation/tests/AppTestSupport.h"
@@ -11,17 +11,6 @@ namespace app {
 namespace {
 
 using namespace neighbours;
-
-TEST(VideoPlatformHandles, CreateCountsUpAndDestroyKnowsItsHandles) {
-  int a = 0, b = 0;
-  EXPECT_EQ(VPSDK_Create(2, &a), kVPSDKBadClientType);
-  ASSERT_EQ(VPSDK_Create(1, &a), kVPSDKSuccess);
-  ASSERT_EQ(VPSDK_Create(1, &b), kVPSDKSuccess);
-  EXPECT_EQ(b, a + 1);
-  EXPECT_EQ(VPSDK_Destroy(a), kVPSDKSuccess);
-  EXPECT_EQ(VPSDK_Destroy(a), kVPSDKBadHandle);
-  EXPECT_EQ(VPSDK_Destroy(b), kVPSDKSuccess);
-}
 
 class SavedAccountTest : public testing::AppTest {
  protected:

@@ -38,6 +38,7 @@
 #include "kit/services/TencentOAuth.h"
 #include "kit/services/WXApi.h"
 #include "kit/services/WeiboSDK.h"
+#include "platform/client/vpsdk/VPSDKInterface.h"
 #include "reporter/TRReporter.h"
 
 namespace app::testing {
@@ -102,6 +103,9 @@ class StartupTest : public AppTest {
   }
   void TearDown() override {
     delegate.reset();
+    // A launch's platform client ends with its test (its threads with it).
+    const int handle = neighbours::ZUDezuVivozu::sharedInstance().nVPHandle;
+    if (handle > 0) (void)VPSDK_Destroy(handle);
     kit::net::ReachabilityMonitor::setShared(nullptr);
     kit::device::LocationSource::shared().reset();
   }

@@ -9,6 +9,7 @@
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/ui/ProgressOverlay.h"
+#include "platform/client/vpsdk/PDLLVpsdk_fun.h"
 
 namespace app {
 namespace {
@@ -175,7 +176,7 @@ TEST_F(LaunchTest, LaterLaunchRegistersTheServicesInOrder) {
   EXPECT_FALSE(SocialShare::shared().hidesNotInstalled);
   EXPECT_EQ(WXApi::shared().registeredAppId, testing::kWechatId);
   const int handle = neighbours::ZUDezuVivozu::sharedInstance().nVPHandle;
-  EXPECT_TRUE(neighbours::VPSDK_IsLive(handle));
+  EXPECT_NE(VPSdk::LookupHandle(handle), nullptr);
   EXPECT_EQ(PushService::shared().appId, "pushid");
   kit::RunLoop::main().runOnce();
   EXPECT_TRUE(kit::ui::Application::shared().registeredForRemoteNotifications);
@@ -185,7 +186,7 @@ TEST_F(LaunchTest, LaterLaunchRegistersTheServicesInOrder) {
   auto token = kit::NotificationCenter::defaultCenter().observe(AppDelegate::kWillTerminateNotification,
                                                                 [&](const kit::Notification&) { ++terminations; });
   delegate->applicationWillTerminate(&kit::ui::Application::shared());
-  EXPECT_FALSE(neighbours::VPSDK_IsLive(handle));
+  EXPECT_EQ(VPSdk::LookupHandle(handle), nullptr);
   EXPECT_EQ(terminations, 1);
 }
 
