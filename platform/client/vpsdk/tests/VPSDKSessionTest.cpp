@@ -210,6 +210,9 @@ TEST_F(VPSDKSession, ConnectionStatusGoesDownWhenTheServerDropsUs) {
   ASSERT_TRUE(server_->command("drop"));
   ASSERT_TRUE(Eventually([&] { return seen.snapshot().size() > before; }));
   EXPECT_EQ(2, seen.snapshot().back());
+  // Logging in again goes through the central-management worker once it is
+  // done with the lost connection (the teardown must not race that work).
+  EXPECT_EQ(VPSDK_RET_SUCCESS, VPSDK_Login(handle_, &info, kTimeoutMs));
 }
 
 }  // namespace
