@@ -49,9 +49,9 @@ class AccountTest : public ApiTest {
     auto* screen = stack.topViewController();
     return screen ? std::dynamic_pointer_cast<Screen>(screen->sharedController()) : nullptr;
   }
-  // A label with the text anywhere under the view (a tip may be fading).
+  // A label or overlay with the text anywhere under the view (a tip may be fading).
   static bool shows(kit::ui::View& view, const std::string& text) {
-    if (auto* label = dynamic_cast<kit::ui::Label*>(&view); label && label->text() == text) return true;
+    if (view.displayedText() == text) return true;
     for (const auto& v : view.subviews())
       if (shows(*v, text)) return true;
     return false;
