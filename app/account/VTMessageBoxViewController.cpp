@@ -1,5 +1,6 @@
 #include "app/account/VTMessageBoxViewController.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/account/AccountRequests.h"
@@ -29,6 +30,7 @@ constexpr Category kCategories[] = {
 constexpr double kMinute = 60, kHour = 3600, kDay = 86400;
 constexpr double kPayWindow = 300;  // seconds in which a new order may still be paid
 const std::string kEmptyCategory = "暂无消息";
+const char* const kMessageFields[] = {"id", "uid", "type", "content", "detail_id", "is_read", "is_send", "create_time"};
 
 std::string formatted(kit::Clock::WallTime t, const char* pattern, const kit::TimeZone& zone) {
   return kit::formatDate(t, pattern, zone).valueOr("");
@@ -132,8 +134,13 @@ void VTMessageBoxViewController::boxReply(const kit::Value& reply) {
   contentArr.clear();
   const kit::Value& data = reply["data"];
   if (data.isArray())
-    for (const auto& entry : data.items())
+    for (const auto& entry : data.items()) {
+      // Every field of a message is required: an entry without one is skipped.
+      if (!std::all_of(std::begin(kMessageFields), std::end(kMessageFields),
+                       [&](const char* key) { return entry.isObject() && entry.contains(key); }))
+        continue;
       if (auto message = records::fromJson<VTMessageBoxModel>(entry)) contentArr.push_back(*message);
+    }
   getGoodData();
   initWithUI();
   mainTableView->reloadData();

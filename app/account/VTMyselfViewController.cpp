@@ -72,7 +72,7 @@ VTPersonMyselfNTableViewCell::VTPersonMyselfNTableViewCell(const std::string& re
   detailTipLabel = kit::ui::make<kit::ui::Label>(Rect(W - 232, 0, 200, 112 * screenH() / 1334));
   detailTipLabel->textAlignment = kit::ui::TextAlignment::Right;
   detailTipLabel->textColor = Color::grayColor();
-  arrow = kit::ui::make<kit::ui::ImageView>(kit::ui::Image::imageNamed("arrow_right"));
+  arrow = kit::ui::make<kit::ui::ImageView>(kit::ui::Image::imageNamed("icon_rightarrow_list"));
   arrow->setFrame(Rect(W - 26, (112 * screenH() / 1334 - 14) / 2, 8, 14));
   for (auto v : {static_cast<std::shared_ptr<kit::ui::View>>(headTipLabel),
                  static_cast<std::shared_ptr<kit::ui::View>>(detailTipLabel),

@@ -147,10 +147,17 @@ inline const std::string kTestReplies = std::string(VT_SOURCE_DIR) + "/app/found
 // named); it can refuse connections (a server out of reach) and accept them again.
 class ApiStandIn : private ControlFile, public StandIn {
  public:
-  explicit ApiStandIn(bool refusing = false, const std::string& replies = kTestReplies)
-      : ControlFile(refusing),
-        StandIn("api_server/api_server.py", {"--fixtures", replies, "--control", controlPath()}) {
+  // extra: further arguments of the stand-in ("--accounts", a users file).
+  explicit ApiStandIn(bool refusing = false, const std::string& replies = kTestReplies,
+                      const std::vector<std::string>& extra = {})
+      : ControlFile(refusing), StandIn("api_server/api_server.py", arguments(replies, controlPath(), extra)) {
     if (refusing) refusingConfirmed_ = nextLine() == "refusing";
+  }
+  static std::vector<std::string> arguments(const std::string& replies, const std::string& control,
+                                            const std::vector<std::string>& extra) {
+    std::vector<std::string> argv{"--fixtures", replies, "--control", control};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    return argv;
   }
   // Whether a stand-in started refusing has closed its socket.
   bool refusingConfirmed() const { return refusingConfirmed_; }

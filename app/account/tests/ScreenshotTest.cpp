@@ -1,0 +1,118 @@
+// The account screens as the demo user sees them, drawn against the API
+// stand-in serving the demo replies and users: login, registration, the
+// personal centre logged out and in, personal information, the field editor,
+// reminders, follows and the message box. Each must show content under its
+// bar and is left as a screenshot in <build>/screenshots for review.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/account/VTLoginViewController.h"
+#include "app/account/VTMessageBoxViewController.h"
+#include "app/account/VTMyAttentionViewController.h"
+#include "app/account/VTMyselfViewController.h"
+#include "app/account/VTPersonResetViewController.h"
+#include "app/account/VTPersonSetMindViewController.h"
+#include "app/account/VTPersonalCenterViewController.h"
+#include "app/account/VTRegisterViewController.h"
+#include "app/foundation/AppContext.h"
+#include "app/foundation/CustomNavigationController.h"
+#include "app/foundation/DefaultsKeys.h"
+#include "app/foundation/Singleton.h"
+#include "app/foundation/VTTools.h"
+#include "kit/foundation/Paths.h"
+#include "kit/foundation/RunLoop.h"
+#include "kit/foundation/Settings.h"
+#include "kit/net/tests/ServerProcess.h"
+#include "kit/render/tests/RenderTestSupport.h"
+
+namespace app {
+namespace {
+
+using namespace kit::ui;
+
+constexpr std::chrono::seconds kWaitLimit{20};
+constexpr double kScale = 2;
+constexpr int kMinimumInk = 3000;
+
+class AccountScreenshotTest : public kit::render::testing::RenderTest {
+ protected:
+  AccountScreenshotTest() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "vt-account-shots-XXXXXX").string();
+    root = mkdtemp(pattern.data());
+    kit::Paths::setDataRoot(root);
+    context = std::make_unique<AppContext>(AppContext::settingsFromEnvironment());
+    const std::string tools = std::string(VT_SOURCE_DIR) + "/tools/api_server";
+    server = std::make_unique<kit::net::testing::ServerProcess>(std::vector<std::string>{
+        "python3", tools + "/api_server.py", "--fixtures", tools + "/demo", "--accounts", tools + "/account/users.json"});
+    const std::string base = "http://127.0.0.1:" + std::to_string(server->readPort()) + "/";
+    kit::Value s = kit::Value::object({{"api", kit::Value::object({{"timeout_s", 15},
+                                                                  {"picture_base", base + "pic/"},
+                                                                  {"allowed_hosts", kit::Value::array({"127.0.0.1"})}})}});
+    kit::Settings::shared().loadText(s.toJson());
+    Singleton::shareSingleton().requestHttpURL = base;
+  }
+  ~AccountScreenshotTest() override {
+    window->setRootViewController(nullptr);
+    server.reset();
+    context.reset();
+    kit::Paths::setDataRoot({});
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+  }
+
+  void shoot(const std::string& name, const std::shared_ptr<ViewController>& screen, const std::function<bool()>& ready,
+             double contentTop = 64) {
+    SCOPED_TRACE(name);
+    auto nav = std::make_shared<CustomNavigationController>(screen);
+    nav->setNavigationBarHidden(true);
+    window->setRootViewController(nav);
+    driver.finishAnimations();
+    EXPECT_TRUE(kit::RunLoop::main().runUntil(ready, kWaitLimit)) << "no data shown in time\n" << tree();
+    driver.finishAnimations();
+    QImage img = kit::render::Renderer::render(*window, kScale, Qt::black);
+    img.save(QString::fromStdString(screenshotPath(name).string()));
+    EXPECT_GT(ink(img, QRectF(0, contentTop, 375, 667 - contentTop), Qt::white, kScale), kMinimumInk) << tree();
+    window->setRootViewController(nullptr);
+    driver.finishAnimations();
+  }
+  void logIn() { VTTools::setSingletonObject(kit::Value("10086"), keys::VTUID); }
+
+  std::filesystem::path root;
+  std::unique_ptr<AppContext> context;  // the launch of the test; goes before the data root
+  std::unique_ptr<kit::net::testing::ServerProcess> server;
+};
+
+TEST_F(AccountScreenshotTest, LoginRegistrationAndTheCentreLoggedOut) {
+  shoot("account_login", std::make_shared<VTRegisterViewController>(), [] { return true; }, 100);
+  auto registration = std::make_shared<VTLoginViewController>();
+  registration->typeStr = "1";
+  shoot("account_registration", registration, [] { return true; }, 100);
+  auto centre = std::make_shared<VTPersonalCenterViewController>();
+  shoot("account_centre_logged_out", centre, [&] { return centre->tableView != nullptr; }, 0);
+}
+
+TEST_F(AccountScreenshotTest, TheDemoUsersScreens) {
+  logIn();
+  auto centre = std::make_shared<VTPersonalCenterViewController>();
+  shoot("account_centre_logged_in", centre, [&] { return centre->nameLabel->text() == "演示用户"; }, 0);
+  auto myself = std::make_shared<VTMyselfViewController>();
+  shoot("account_personal_information", myself, [&] { return myself->tableView != nullptr; });
+  auto editor = std::make_shared<VTPersonResetViewController>();
+  editor->typeNum = VTPersonResetViewController::kNickname;
+  editor->textFilePlacehoStr = "演示用户";
+  shoot("account_field_editor", editor, [] { return true; });
+  auto reminders = std::make_shared<VTPersonSetMindViewController>();
+  reminders->is_sys_remerber = reminders->is_order_remerber = reminders->is_remerber = true;
+  shoot("account_reminders", reminders, [&] { return !reminders->noRemindTimeStr.empty(); });
+  auto follows = std::make_shared<VTMyAttentionViewController>();
+  shoot("account_follows", follows, [&] { return follows->attentionTeacherList.size() == 5; });
+  auto box = std::make_shared<VTMessageBoxViewController>();
+  shoot("account_message_box", box, [&] { return box->mainTableView != nullptr; });
+}
+
+}  // namespace
+}  // namespace app
