@@ -111,34 +111,35 @@ TEST_F(ListScreensTest, AnEmptyCategoryListShowsItsPicture) {
   EXPECT_EQ(list->titleStr(), "我的消息");
 }
 
-std::string teachers(int from, int count) {
+// Rows that read as teachers and as courses alike, so either list request may
+// take either reply (their order on the wire is not fixed).
+std::string follows(int from, int count) {
   std::string rows;
   for (int i = from; i < from + count; ++i)
     rows += std::string(rows.empty() ? "" : ",") + R"({"teacher_id":")" + std::to_string(500 + i) +
             R"(","real_name":"t","org_name":"","course_name":"c","sex":"0","tag":"","avatar":"","show_teacher":")" +
-            (i == 0 ? "0" : "1") + R"("})";
+            (i == 0 ? "0" : "1") + R"(","course_id":")" + std::to_string(1000 + i) +
+            R"(","countclasstime":3,"start_date":"2026-12-20","end_date":"2027-01-20","pic":"","single_price":"9",)"
+            R"("course_status":"进行中"})";
   return R"({"code":1,"msg":"","data":[)" + rows + "]}";
 }
 
 TEST_F(ListScreensTest, FollowsLoadFiveAtATimeAndAnUnfollowLeavesAtOnce) {
   server.control(kit::Value::object({{"rules", kit::Value::array({
       kit::Value::object({{"path", "/api_v6/user_api.php"}, {"action", "get_my_interest_list"}, {"mode", "status"},
-                          {"status", 200}, {"times", 1}, {"body", teachers(0, 5)}}),
+                          {"status", 200}, {"times", 2}, {"body", follows(0, 5)}}),
       kit::Value::object({{"path", "/api_v6/user_api.php"}, {"action", "get_my_interest_list"}, {"mode", "status"},
-                          {"status", 200}, {"times", 1}, {"body", R"({"code":1,"data":[]})"}}),
-      kit::Value::object({{"path", "/api_v6/user_api.php"}, {"action", "get_my_interest_list"}, {"mode", "status"},
-                          {"status", 200}, {"body", teachers(5, 1)}}),
+                          {"status", 200}, {"body", follows(5, 1)}}),
       kit::Value::object({{"path", "/api_v6/common_api.php"}, {"action", "uninterest"}, {"mode", "status"},
                           {"status", 200}, {"body", R"({"code":1,"msg":"已取消关注"})"}})})}}));
   auto screen = pushed(std::make_shared<VTMyAttentionViewController>());
   waitForRequests("get_my_interest_list", 2);
-  waitFor([&] { return screen->attentionTeacherList.size() == 5; });
+  waitFor([&] { return screen->attentionTeacherList.size() == 5 && screen->attentionCourseList.size() == 5; });
   auto& page = *screen->attentionTeacherView;
   EXPECT_FALSE(page.footerHidden) << "a full page may have a next one";
   EXPECT_EQ(screen->teacherDataCount, 5);
   EXPECT_EQ(sent("get_my_interest_list").at(0)["limit"].textOr(""), "0,5");
-  EXPECT_FALSE(page.noDataView->hidden == false);
-  EXPECT_TRUE(screen->attentionCourseView->count() == 0 && !screen->attentionCourseView->noDataView->hidden);
+  EXPECT_TRUE(page.noDataView->hidden);
 
   // A teacher whose profile is hidden opens nothing.
   ASSERT_TRUE(driver.tapRow(page.tableView.get(), {0, 0}));
@@ -154,6 +155,8 @@ TEST_F(ListScreensTest, FollowsLoadFiveAtATimeAndAnUnfollowLeavesAtOnce) {
   page.reloadMore();  // the footer: the next page starts at the count, 4
   waitForRequests("get_my_interest_list", 3);
   EXPECT_EQ(sent("get_my_interest_list").at(2)["limit"].textOr(""), "4,5");
+  waitFor([&] { return screen->attentionTeacherList.size() == 5; });
+  EXPECT_TRUE(page.footerHidden) << "a short page ends the list";
 }
 
 TEST_F(ListScreensTest, TheSectionBarSelectsOncePerChange) {
