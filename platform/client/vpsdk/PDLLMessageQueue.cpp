@@ -9,7 +9,6 @@ namespace VPSdk::pdll {
 namespace {
 
 thread_local int t_userCallbackDepth = 0;
-thread_local bool t_coreCallbackThread = false;
 
 // Login types whose success, when nobody waited, reports the connection up;
 // and the notice of the central-management connection closing.
@@ -23,8 +22,7 @@ constexpr int kStatusDown = 2;
 
 UserCallbackScope::UserCallbackScope() { ++t_userCallbackDepth; }
 UserCallbackScope::~UserCallbackScope() { --t_userCallbackDepth; }
-void MarkCoreCallbackThread() { t_coreCallbackThread = true; }
-bool MayWaitHere() { return t_userCallbackDepth == 0 && !t_coreCallbackThread; }
+bool MayWaitHere() { return t_userCallbackDepth == 0; }
 
 CPDLLMessageQueue::CPDLLMessageQueue(int32_t handle) : DMessageQueueTpl(kEventLimit, 1), m_nHandle(handle) {
   SetName("pdllQueue");

@@ -15,7 +15,7 @@
 // Replies that come before their waiter (a facade that hands out its
 // sequence only as it posts) are kept, a bounded few, and taken by the waiter
 // that registers for them, so a fast reply is never lost. A wait from inside
-// a user callback, or on the client core's callback thread, would wait for
+// a user callback, or inside the client core's result delivery, would wait for
 // the thread that is waiting: it answers VPSDK_RET_SEND_FAILED at once.
 #include <cstdint>
 #include <deque>
@@ -48,7 +48,8 @@ struct PDLLTalkRecord {
   bool bUsed = false;
 };
 
-// Marks the calling thread as running a user callback for its scope.
+// Marks the calling thread, for its scope, as running a user callback or the
+// client core's result delivery: a wait there would wait for itself.
 class UserCallbackScope {
  public:
   UserCallbackScope();
@@ -56,9 +57,7 @@ class UserCallbackScope {
   UserCallbackScope(const UserCallbackScope&) = delete;
   UserCallbackScope& operator=(const UserCallbackScope&) = delete;
 };
-// Marks the calling thread as the client core's callback thread (for good).
-void MarkCoreCallbackThread();
-// False inside a user callback and on the client core's callback thread.
+// False inside a user callback and inside the client core's result delivery.
 bool MayWaitHere();
 
 class CPDLLMessageQueue : public dsl::DMessageQueueTpl<CPDLLMessageQueue>, public IPDLLEventSink {

@@ -10,6 +10,7 @@
 #include "platform/client/core/VPSDKEntity.h"
 #include "platform/client/core/VPSDKGeneral.h"
 #include "platform/client/transit/TransitModule.h"
+#include "platform/client/vpsdk/RealStream/CRealStream.h"
 #include "platform/client/vpsdk/PDLLTranslate.h"
 #include "platform/dsl/DLog.h"
 
@@ -107,6 +108,7 @@ int32_t CPDLLVpsdk::UnInit() {
   for (IVPSDKFuncBase* facade : m_interfaces) {
     if (facade) facade->RemoveCallback(&CPDLLVpsdk::VPSDKCallback, this);
   }
+  CloseAllRealStreams();
   ForgetInterfaces();
   if (m_pMessageQueue) m_pMessageQueue->Stop();
   if (m_pSdkEntity) {
@@ -124,8 +126,8 @@ int32_t CPDLLVpsdk::VPSDKCallback(int32_t, VPSDKCBMessage* body, void* user) {
     DSL_LOG_ERR("CPDLLVpsdk::VPSDKCallback(...) pUserParam == NULL");
     return -1;
   }
-  // A wait from this thread would wait for itself.
-  pdll::MarkCoreCallbackThread();
+  // A wait from inside the delivery would wait for itself.
+  pdll::UserCallbackScope scope;
   if (body == nullptr || !self->m_pMessageQueue) return 0;
   return pdll::TranslateMessage(*body, *self->m_pMessageQueue);
 }

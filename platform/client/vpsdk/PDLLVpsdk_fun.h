@@ -31,6 +31,8 @@ class IVPSDKEntity;
 class VPSDKEntityImpl;
 class VPSDKGeneral;
 class VPSDKCBMessage;
+class IVPSDKReal;
+class CRealStream;
 
 class CPDLLVpsdk {
  public:
@@ -47,7 +49,7 @@ class CPDLLVpsdk {
 
   // 0, or VPSDK_RET_INIT_FAILED (also when already initialised).
   int32_t Init();
-  // Always 0; closes every open stream first.
+  // Always 0; closes every open stream (waiting up to kCloseOnUnInitMs each).
   int32_t UnInit();
 
   // The result callback registered on every interface (client core's
@@ -60,16 +62,28 @@ class CPDLLVpsdk {
   VPSDKGeneral* General() const { return m_pGeneral; }
   IVPSDKFuncBase* Interface(int32_t number) const;
   dsl::DRef<pdll::CPDLLMessageQueue> Queue() const { return m_pMessageQueue; }
+  IVPSDKReal* Real() const;
+
+  // A closed stream over the Real interface, or null without one.
+  std::unique_ptr<CRealStream> MakeRealStream();
+  // The real-stream list (open streams only), under its own mutex.
+  void AddRealStream(std::unique_ptr<CRealStream> stream);
+  // Takes the first stream whose sequence is seq out of the list, or null.
+  std::unique_ptr<CRealStream> TakeRealStream(int32_t seq);
+  size_t RealStreamCount();
 
   int32_t m_nHandle = -1;
 
  private:
   void ForgetInterfaces();
+  void CloseAllRealStreams();
 
   const PlatformConfig m_config;
   VPSDKEntityImpl* m_pSdkEntity = nullptr;  // owned; made by CreateSDKEntity, released in UnInit
   VPSDKGeneral* m_pGeneral = nullptr;       // owned by the entity
   std::array<IVPSDKFuncBase*, kInterfaces.size()> m_interfaces{};  // owned by the entity; by kInterfaces order
+  dsl::DMutex m_realLock;
+  std::vector<std::unique_ptr<CRealStream>> m_realStreams;  // guarded by m_realLock
   std::shared_mutex m_useLock;
   dsl::DRef<pdll::CPDLLMessageQueue> m_pMessageQueue;  // one reference, dropped by the destructor
 };

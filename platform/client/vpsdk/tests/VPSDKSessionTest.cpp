@@ -121,6 +121,8 @@ TEST_F(VPSDKSession, HandlesAreNumberedOnceAndRefusedAfterDestroy) {
   EXPECT_EQ(VPSDK_RET_SUCCESS, VPSDK_Destroy(b));
 
   tagLoginInfo info{};
+  VPSDKRealInfo real{};
+  int seq = 0;
   for (int gone : {0, a, b}) {
     SCOPED_TRACE(gone);
     EXPECT_EQ(VPSDK_RET_INVALID_HANDLE, VPSDK_Login(gone, &info, 0));
@@ -128,6 +130,8 @@ TEST_F(VPSDKSession, HandlesAreNumberedOnceAndRefusedAfterDestroy) {
     EXPECT_EQ(VPSDK_RET_INVALID_HANDLE, VPSDK_SetIssueCallback(gone, &OnIssue, nullptr));
     EXPECT_EQ(VPSDK_RET_INVALID_HANDLE, VPSDK_SetAlarmCallback(gone, &OnAlarm, nullptr));
     EXPECT_EQ(VPSDK_RET_INVALID_HANDLE, VPSDK_SetTalkParamCallback(gone, &OnTalkParam, nullptr));
+    EXPECT_EQ(VPSDK_RET_INVALID_HANDLE, VPSDK_StartRealStream(gone, &seq, &real, nullptr, nullptr, 0));
+    EXPECT_EQ(VPSDK_RET_INVALID_HANDLE, VPSDK_CloseRealStream(gone, 1, 0));
     EXPECT_EQ(VPSDK_RET_INVALID_HANDLE, VPSDK_Destroy(gone));
   }
 }
@@ -140,6 +144,19 @@ TEST_F(VPSDKSession, NullRecordsAndCallbacksAreRefused) {
   EXPECT_EQ(VPSDK_RET_INVALID_PARAM, VPSDK_SetTalkParamCallback(handle_, nullptr, nullptr));
   EXPECT_EQ(VPSDK_RET_SUCCESS, VPSDK_SetAlarmCallback(handle_, &OnAlarm, this));
   EXPECT_TRUE(server_->linesOf("cuLogin").empty());
+}
+
+TEST_F(VPSDKSession, StreamCallsWithoutAStream) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  VPSDKRealInfo info{};
+  snprintf(info.channelId, sizeof info.channelId, "1000001$1$0$1");
+  int seq = -7;
+  EXPECT_EQ(VPSDK_RET_INVALID_PARAM, VPSDK_StartRealStream(handle_, &seq, nullptr, nullptr, nullptr, kTimeoutMs));
+  EXPECT_EQ(VPSDK_RET_SEND_FAILED, VPSDK_StartRealStream(handle_, &seq, &info, nullptr, nullptr, kTimeoutMs))
+      << "refused at once before login";
+  EXPECT_EQ(-7, seq);
+  EXPECT_EQ(VPSDK_RET_SEND_FAILED, VPSDK_CloseRealStream(handle_, 12345, kTimeoutMs));
+  EXPECT_EQ(0u, LookupHandle(handle_)->RealStreamCount());
 }
 
 TEST_F(VPSDKSession, LoginKeepsTheUserAndLogoutForgetsIt) {
