@@ -119,6 +119,33 @@ TEST_F(BalancePaymentTest, EverySettlementEndsInExactlyOneNotification) {
   }
 }
 
+TEST_F(BalancePaymentTest, APaymentTheGatewayAnswersBadlyIsReportedAtMostOnce) {
+  struct Case {
+    const char* mode;
+    size_t posted;  // a reply that is no answer is a refusal; no reply at all posts nothing
+  } cases[] = {{"empty", 1}, {"nonjson", 1}, {"drop", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    results.clear();
+    gateway.control(kit::Value::object({{"reset", true}}));
+    gateway.rule(service::kBalancePay, c.mode);
+    auto* step = payStep("20", "147258");
+    ASSERT_TRUE(step) << tree();
+    confirm(*step);
+    passSeconds(3);
+    EXPECT_EQ(results.size(), c.posted);
+    if (c.posted) {
+      EXPECT_EQ(results[0].userInfo["responseCode"].textOr("-"), "-");
+      EXPECT_EQ(results[0].userInfo["amount"].textOr(""), "20");
+    }
+    EXPECT_TRUE(gateway.requests(service::kQueryMerge).empty());
+    EXPECT_EQ(top<PayViewController>(), step);
+    gateway.control(kit::Value::object({{"rules", kit::Value::array()}}));
+    navi->popToRootViewControllerAnimated(false);
+    driver.finishAnimations();
+  }
+}
+
 TEST_F(BalancePaymentTest, ALateSettlementIsAskedAgainAndPostedOnce) {
   auto* step = payStep("20", "147258");
   ASSERT_TRUE(step) << tree();
