@@ -2,6 +2,7 @@
 
 #include "app/booking/rules/CalendarCommon.h"
 #include "app/discovery/DiscoveryScale.h"
+#include "kit/ui/ImageView.h"
 
 namespace app {
 
@@ -30,10 +31,26 @@ Color backgroundOf(DayBackground b) {
   }
 }
 
+// The marks of marks mode, as small pictures along the foot of the day.
+void addMarks(Button& button, const DayCellState& s) {
+  const double side = button.bounds().width(), mark = side / 4;
+  double x = (side - mark) / 2;
+  for (const auto& [shown, image] : {std::pair{s.selectedView, "reserve_schoose_icon"},
+                                     std::pair{s.alreadyUsedView, "reserve_sban_icon"},
+                                     std::pair{s.alreadyChangeView, "reserve_sadjustment_icon"}}) {
+    if (!shown) continue;
+    auto view = make<ImageView>(Rect(x, side - mark - 2, mark, mark));
+    view->image = Image::imageNamed(image);
+    view->userInteractionEnabled = false;
+    button.addSubview(view);
+    x += mark / 2;
+  }
+}
+
 }  // namespace
 
 HLCalendarView::HLCalendarView(const Rect& frame, kit::WallTime firstDate, const kit::TimeZone& zone)
-    : View(frame), zone_(zone), months_(CalendarMonths::build(firstDate, zone)) {
+    : View(frame), zone_(zone), now_(firstDate), months_(CalendarMonths::build(firstDate, zone)) {
   backgroundColor = Color::clear();
   tableView = make<TableView>(bounds());
   tableView->separatorStyle = TableViewCellSeparatorStyle::None;
@@ -53,19 +70,45 @@ double HLCalendarView::headerStrip() const {
 }
 
 void HLCalendarView::loadDatasCheckIn(std::optional<kit::WallTime> checkIn, std::optional<kit::WallTime> checkOut) {
+  marksMode_ = false;
   selection_ = RangeSelection(checkIn, checkOut);
-  grids_ = RangeGrid::build(months_, checkIn, checkOut, zone_);
+  rebuild();
+}
+
+void HLCalendarView::loadDatasCanclickStart(kit::WallTime start, kit::WallTime end,
+                                            const std::vector<std::string>& chooseArr,
+                                            const std::vector<std::string>& alreadyChange,
+                                            const std::vector<std::string>& notEnough) {
+  marksMode_ = true;
+  marksStart_ = start;
+  marksEnd_ = end;
+  marks_ = {MarksGrid::keysOf(chooseArr), MarksGrid::keysOf(notEnough), MarksGrid::keysOf(alreadyChange)};
+  rebuild();
+}
+
+void HLCalendarView::rebuild() {
+  grids_ = marksMode_ ? MarksGrid::build(months_, marksStart_, marksEnd_, marks_, now_, zone_)
+                      : RangeGrid::build(months_, selection_.checkInTime, selection_.checkOutTime, zone_);
   tableView->reloadData();
 }
 
 bool HLCalendarView::chooseDate(int64_t dayKey) {
+  if (marksMode_) {
+    for (const auto& grid : grids_)
+      for (const auto& c : grid.cells)
+        if (c && c->tag == dayKey && c->enabled) {
+          if (selectADate) selectADate(c->day->dayDate);
+          return true;
+        }
+    return false;
+  }
   const HLDayModel* day = nullptr;
   for (const auto& m : months_.arrayMonths)
     for (const auto& d : m.daysArray)
       if (d.dayKey == dayKey) day = &d;
-  if (!day || !selection_.press(*day, months_.todayKey, zone_)) return false;
-  grids_ = RangeGrid::build(months_, selection_.checkInTime, selection_.checkOutTime, zone_);
-  tableView->reloadData();
+  if (!day) return false;
+  if (!selection_.press(*day, months_.todayKey, zone_)) return false;
+  rebuild();
   if (block && selection_.checkInTime)
     block(*selection_.checkInTime, selection_.checkOutTime.value_or(*selection_.checkInTime));
   return true;
@@ -106,6 +149,7 @@ std::shared_ptr<TableViewCell> HLCalendarView::cellForRowAtIndexPath(TableView*,
     button->setEnabled(s.enabled);
     if (s.firstDayImage) button->setImage(Image::imageNamed("order_startchoose_btn"));
     if (s.lastDayImage) button->setImage(Image::imageNamed("order_endchoose_btn"));
+    addMarks(*button, s);
     const int64_t key = s.tag;
     button->addAction(
         [weak, key](Control&) {

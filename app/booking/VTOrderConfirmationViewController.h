@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "app/booking/VTContacterListViewController.h"
+#include "app/booking/VTCouponListController.h"
 #include "app/booking/VTOrderConfirmationTableViewCell.h"
 #include "app/foundation/BookingRecords.h"
 #include "app/foundation/VTBaseViewController.h"
@@ -28,6 +30,8 @@ namespace app {
 
 class VTOrderConfirmationViewController : public VTBaseViewController,
                                           public VTOrderConfirmationTableViewCellDelegate,
+                                          public VTContacterListViewControllerDelegate,
+                                          public VTCouponListControllerDelegate,
                                           public wallet::QvoPayResultObserver,
                                           private kit::ui::TableViewDataSource,
                                           private kit::ui::TableViewDelegate,
@@ -69,9 +73,9 @@ class VTOrderConfirmationViewController : public VTBaseViewController,
 
   // Picker callbacks
   void sendContacterName(const std::string& name, const std::string& mobile, const std::string& contactId,
-                         const std::string& isShowBorder);
+                         const std::string& isShowBorder) override;
   void sendDiscount(const std::string& discount, const std::string& couponId, const std::string& couponName,
-                    long row);
+                    long row) override;
 
   // Cell delegate
   void sendRemark(const std::string& remark) override;

@@ -546,6 +546,9 @@ void VTReserveViewController::goToSomeOneChange(int status) {
   if (status == kOpenedByUser)
     for (const auto& day : selfAlreadyChangeArr) changed.append(day);
   const BookingDictionary& shown = selfRoomInfoDic.empty() ? sourceRoomInfoDic : selfRoomInfoDic;
+  kit::Value request = kit::Value::array();  // the last body sent, as [key, value] pairs in order
+  for (const auto& [key, value] : requestDic.value_or(kit::net::Fields{}))
+    request.append(kit::Value::array({key, value}));
   auto screen = NeighbourScreens::make(
       "VTSingleChangeViewController",
       kit::Value::object({{"startDate", CalendarCommon::getDateStr(choice.effectiveStartDate(t, zone()), zone())},
@@ -564,30 +567,9 @@ void VTReserveViewController::goToSomeOneChange(int status) {
                           {"sid", sid},
                           {"room_count", static_cast<int64_t>(roomNumber)},
                           {"room_id", caculateRoomString(allRoomArr)},
-                          {"roomInfoDic", roomInfoToJson(shown.room_info.value_or(RoomInfo{}))}}));
+                          {"roomInfoDic", roomInfoToJson(shown.room_info.value_or(RoomInfo{}))},
+                          {"requestDic", request}}));
   nav->pushViewController(screen, true);
-}
-
-// ---- Linking in
-
-void installBookingScreens() {
-  NeighbourScreens::setFactory("VTOrderConfirmationViewController", [](const kit::Value& properties) {
-    auto screen = std::make_shared<VTOrderConfirmationViewController>();
-    screen->order2Id = properties["order2Id"].textOr("");
-    return screen;
-  });
-  NeighbourScreens::setFactory("VTReserveViewController", [](const kit::Value& properties) {
-    auto screen = std::make_shared<VTReserveViewController>();
-    // The opener hands the store and the room type whole when it has them,
-    // else only their ids.
-    auto store = records::fromJson<VTSchoolDetail>(properties["schoolDetail"]);
-    screen->schoolDetail = std::make_shared<VTSchoolDetail>(store.value_or(VTSchoolDetail{}));
-    if (!store) screen->schoolDetail->sid = properties["sid"].textOr("");
-    auto room = records::fromJson<VTClassDetail>(properties["classDetail"]);
-    screen->classDetail = std::make_shared<VTClassDetail>(room.value_or(VTClassDetail{}));
-    if (!room) screen->classDetail->class_id = properties["class_id"].textOr("");
-    return screen;
-  });
 }
 
 }  // namespace app

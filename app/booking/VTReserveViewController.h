@@ -20,6 +20,7 @@
 #include "app/booking/rules/ChooserRules.h"
 #include "app/booking/VTDateChooseViewController.h"
 #include "app/booking/VTDeviceChooseViewController.h"
+#include "app/booking/VTSingleChangeViewController.h"
 #include "app/booking/VTTimeChooseViewController.h"
 #include "app/booking/VTWeekChooseViewController.h"
 #include "app/foundation/BookingRecords.h"
@@ -47,6 +48,7 @@ class VTReserveViewController : public VTBaseViewController,
                                 public VTTimeChooseViewControllerDelegate,
                                 public VTDeviceChooseViewControllerDelegate,
                                 public VTDateChooseViewControllerDelegate,
+                                public VTSingleChangeViewControllerDelegate,
                                 private kit::ui::TableViewDataSource,
                                 private kit::ui::TableViewDelegate,
                                 private kit::ui::AlertViewDelegate {
@@ -101,8 +103,8 @@ class VTReserveViewController : public VTBaseViewController,
   void resetTime(const std::string& startHour, const std::string& startMinute, const std::string& endHour,
                  const std::string& endMinute) override;
   void resetDevice(const std::vector<long>& counts) override;
-  void resetAllDayChooseData(const BookingDictionary& booking, const std::vector<std::string>& alreadyChange);
-  void resetReserveViewData();
+  void resetAllDayChooseData(const BookingDictionary& booking, const std::vector<std::string>& alreadyChange) override;
+  void resetReserveViewData() override;
   // Drops the per-date adjustments made for the form as it was.
   void resetData();
 
@@ -158,5 +160,7 @@ class VTReserveViewController : public VTBaseViewController,
 
 // Links the booking screens into the places that open them by class name.
 void installBookingScreens();
+// Puts the stand-ins back (tests that installed them leave no trace for the next).
+void removeBookingScreens();
 
 }  // namespace app

@@ -56,7 +56,10 @@ std::shared_ptr<kit::ui::ViewController> StoreScreens::roomDetail(const VTSchool
 
 std::shared_ptr<kit::ui::ViewController> StoreScreens::reserve(const VTSchoolDetail& store, const VTClassDetail& room) {
   return NeighbourScreens::make("VTReserveViewController",
-                                kit::Value::object({{"sid", store.sid}, {"class_id", room.class_id}}));
+                                kit::Value::object({{"sid", store.sid},
+                                                    {"class_id", room.class_id},
+                                                    {"schoolDetail", records::toJson(store)},
+                                                    {"classDetail", records::toJson(room)}}));
 }
 
 }  // namespace app

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/booking/VTReserveViewController.h"
 #include "app/foundation/DefaultsKeys.h"
 #include "app/foundation/Singleton.h"
 #include "app/foundation/VTTools.h"
@@ -62,6 +63,7 @@ class BookingScreenTest : public app::testing::AppTest {
     kit::Settings::shared().loadText(s.toJson());
     Singleton::shareSingleton().requestHttpURL = api.root();
   }
+  ~BookingScreenTest() override { removeBookingScreens(); }
 
   // The wall clock reads this local time from now on.
   void setNow(int y, int mo, int d, int h, int mi) {

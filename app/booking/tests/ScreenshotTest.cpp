@@ -9,7 +9,15 @@
 #include <memory>
 #include <string>
 
+#include "app/booking/VTClassDetialViewController.h"
+#include "app/booking/VTContacterListViewController.h"
+#include "app/booking/VTCouponListController.h"
+#include "app/booking/VTLayoutListViewController.h"
+#include "app/booking/VTLayoutRoomViewController.h"
 #include "app/booking/VTOrderConfirmationViewController.h"
+#include "app/booking/VTRecommendTimeViewController.h"
+#include "app/booking/VTSingleChangeViewController.h"
+#include "app/booking/VTSingleDayViewController.h"
 #include "app/booking/VTReserveViewController.h"
 #include "app/booking/VTDateChooseViewController.h"
 #include "app/booking/VTPayResultController.h"
@@ -25,8 +33,10 @@
 #include "kit/foundation/Paths.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/foundation/Settings.h"
+#include "kit/render/HtmlPageLoader.h"
 #include "kit/render/tests/RenderTestSupport.h"
 #include "kit/ui/NavigationController.h"
+#include "kit/ui/WebView.h"
 
 namespace app {
 namespace {
@@ -127,6 +137,79 @@ TEST_F(BookingScreenshotTest, ChoosersDrawTheirChoices) {
     if (!time->sheet) time->openSheet(0);
     return true;
   });
+}
+
+TEST_F(BookingScreenshotTest, AdjustmentScreensDrawTheMarksAndTheDay) {
+  const auto zone = kit::TimeZone::device();
+  const auto now = kit::Clock::wallClockNow();
+  VTTools::setSingletonObject(kit::Value("1"), VTSingleChangeViewController::kFirstUseKey);
+  const std::string d1 = CalendarCommon::getDateStr(CalendarCommon::addDays(now, 3, zone), zone);
+  const std::string d2 = CalendarCommon::getDateStr(CalendarCommon::addDays(now, 4, zone), zone);
+  const std::string d3 = CalendarCommon::getDateStr(CalendarCommon::addDays(now, 5, zone), zone);
+  auto marks = std::make_shared<VTSingleChangeViewController>();
+  marks->status = VTSingleChangeViewController::kAfterShortage;
+  marks->startDate = *CalendarCommon::dateOfDayString(d1, zone);
+  marks->endDate = *CalendarCommon::dateOfDayString(d3, zone);
+  marks->mysourceDic = {{d1, {{"930", "1130"}}}, {d2, {{"930", "1130"}}}, {d3, {{"930", "1130"}}}};
+  marks->roomInfoDic = {{d1, {{"930", "1130"}}}, {d2, {{"1400", "1600"}}}, {d3, {{"930", "1130"}}}};
+  marks->alreadyChangeArr = {d2};
+  marks->notEnoughArr = {kit::Value::object({{"date", d3}, {"miss_count", 1}})};
+  marks->notEnoughtType = "课室";
+  shoot("booking_marks_calendar", marks, [&] { return marks->calendar != nullptr; });
+
+  auto single = std::make_shared<VTSingleDayViewController>();
+  single->currentDay = *CalendarCommon::dateOfDayString(d3, zone);
+  single->roomInfoArr = {{"930", "1130"}, {"930", "1130"}};
+  single->myNullCopyModel.room_type = "大课室";
+  single->maxNumber = 3;
+  single->status = 3;
+  single->notEnoughtType = "课室";
+  single->roomOrDeviceNotEnoughtArr = {
+      kit::Value::object({{"date", d3}, {"start_time", "930"}, {"end_time", "1130"}, {"miss_count", 1}})};
+  shoot("booking_single_day", single, [&] { return single->mainTableView != nullptr; });
+
+  auto times = std::make_shared<VTRecommendTimeViewController>();
+  times->currentDay = single->currentDay;
+  VTDayRoomModel a, b;
+  a.start_time = "830";
+  a.end_time = "1030";
+  b.start_time = "1900";
+  b.end_time = "2100";
+  times->dataArray = {a, b};
+  shoot("booking_recommended_times", times, [&] {
+    if (!times->mainTableView) return false;
+    times->selectRow(1);
+    return true;
+  });
+}
+
+TEST_F(BookingScreenshotTest, PickersArrangementAndDetailDrawTheirDemoData) {
+  auto coupons = std::make_shared<VTCouponListController>("501");
+  coupons->order2Id = "9001";
+  shoot("booking_coupon_picker", coupons, [&] { return !coupons->couponList.empty(); });
+
+  auto contacts = std::make_shared<VTContacterListViewController>("31");
+  shoot("booking_contact_picker", contacts, [&] { return !contacts->contactList.empty(); });
+
+  auto arrangement = std::make_shared<VTLayoutRoomViewController>();
+  arrangement->order2_id = "9001";
+  arrangement->use_desc = "钢琴课";
+  arrangement->student_desc = "儿童";
+  shoot("booking_arrangement", arrangement,
+        [&] { return !arrangement->classDataArr.empty() && !arrangement->usageGroups.empty(); });
+
+  auto list = std::make_shared<VTLayoutListViewController>();
+  list->oid = "7001";
+  shoot("booking_arrangement_list", list, [&] { return list->allDataArr.size() == 2; });
+
+  kit::render::HtmlPageLoader::install();  // the page is fetched from the stand-in and laid out
+  auto detail = std::make_shared<VTClassDetialViewController>();
+  detail->theUrl = server->root() + "h5_v6/picclass.html?typeid=111&sid=11";
+  detail->schoolName = "演示店";
+  detail->schoolDetail = std::make_shared<VTSchoolDetail>();
+  detail->schoolDetail->school_type = "1";
+  shoot("booking_room_detail", detail, [&] { return detail->reserveButton != nullptr; });
+  WebPageLoader::install(nullptr);
 }
 
 }  // namespace

@@ -361,16 +361,19 @@ TEST_F(ReserveFormTest, ShortagesLeadToThePerDateAdjustment) {
     EXPECT_EQ(form->notEnoughtType, c.type);
     EXPECT_EQ(form->notEnoughArr.size(), c.handedOn);
     ASSERT_TRUE(driver.tapAlertButton("个别日期调整"));
-    auto adjustment = topStandIn();
+    driver.finishAnimations();
+    auto adjustment =
+        std::dynamic_pointer_cast<VTSingleChangeViewController>(nav->topViewController()->sharedAs<ViewController>());
     ASSERT_TRUE(adjustment) << tree();
-    EXPECT_EQ(adjustment->className, "VTSingleChangeViewController");
-    EXPECT_EQ(adjustment->properties["status"].intOr(0), 3);
-    EXPECT_EQ(adjustment->properties["notEnoughtType"].textOr(""), c.type);
-    EXPECT_EQ(adjustment->properties["notEnoughArr"].size(), c.handedOn);
+    EXPECT_EQ(adjustment->status, 3);
+    EXPECT_EQ(adjustment->notEnoughtType, c.type);
+    EXPECT_EQ(adjustment->notEnoughArr.size(), c.handedOn);
     // No adjustments yet: the reference booking is made from the form.
-    EXPECT_EQ(roomInfoFromJson(adjustment->properties["mysourceDic"]),
+    EXPECT_EQ(adjustment->mysourceDic,
               (RoomInfo{{"2026-03-10", {{"0830", "2200"}}}, {"2026-03-11", {{"0830", "2200"}}}}));
-    EXPECT_EQ(adjustment->properties["room_id"].textOr(""), "301,302,303");
+    EXPECT_EQ(adjustment->room_id, "301,302,303");
+    EXPECT_EQ(adjustment->requestDic, *form->requestDic);  // the body sent again by its pay button
+    EXPECT_EQ(adjustment->delegate.get(), static_cast<VTSingleChangeViewControllerDelegate*>(form.get()));
   }
 }
 

@@ -2,10 +2,13 @@
 // its demo data: the home tab's demo store, the order button of its room type,
 // the form with chosen dates, week days and times, the pay button stopped by
 // the login gate, the demo user logged in, the second tap sending the booking,
-// the order confirmation with the user's contact, and the order body and
-// signature handed to the wallet facade byte for byte.
+// the order confirmation with the user's contact, another contact and a coupon
+// chosen on their pickers, and the order body and signature handed to the
+// wallet facade byte for byte.
 #include <gtest/gtest.h>
 
+#include "app/booking/VTContacterListViewController.h"
+#include "app/booking/VTCouponListController.h"
 #include "app/booking/VTOrderConfirmationViewController.h"
 #include "app/booking/VTReserveViewController.h"
 #include "app/discovery/VTHomeContentView.h"
@@ -85,6 +88,29 @@ TEST_F(BookingWalkTest, FromTheDemoStoresRoomTypeToTheWalletsHandOver) {
   ASSERT_TRUE(waitFor([&] { return !confirmation->orderDataArray.empty(); }, "the cart entry"));
   EXPECT_NE(driver.findByText("王小明    13800000000"), nullptr) << tree();
 
+  // The contact picker: another of the user's contacts is chosen.
+  using kit::ui::IndexPath;
+  ASSERT_TRUE(driver.tapRow(confirmation->orderConfirmationTableView.get(), IndexPath::indexPathForRow(0, 1)));
+  driver.finishAnimations();
+  auto contacts = topOf<app::VTContacterListViewController>(0);
+  ASSERT_NE(contacts, nullptr) << tree();
+  ASSERT_TRUE(waitFor([&] { return contacts->rows.size() == 2; }, "the contacts"));
+  ASSERT_TRUE(driver.tap(contacts->rows[1])) << tree();
+  driver.finishAnimations();
+  ASSERT_EQ(topOf<app::VTOrderConfirmationViewController>(0), confirmation);
+  EXPECT_EQ(confirmation->DataDic["name"], "李华");
+
+  // The coupon picker: the server's discount comes off the fee.
+  ASSERT_TRUE(driver.tapRow(confirmation->orderConfirmationTableView.get(), IndexPath::indexPathForRow(2, 1)));
+  driver.finishAnimations();
+  auto coupons = topOf<app::VTCouponListController>(0);
+  ASSERT_NE(coupons, nullptr) << tree();
+  ASSERT_TRUE(waitFor([&] { return coupons->rowViews.size() == 2; }, "the coupons"));
+  ASSERT_TRUE(driver.tap(driver.find<kit::ui::Button>(coupons->rowViews[0].get()))) << tree();
+  ASSERT_TRUE(waitFor([&] { return topOf<app::VTOrderConfirmationViewController>(0) == confirmation; }, "the discount"));
+  EXPECT_DOUBLE_EQ(confirmation->orderTotalfee, 250);
+  EXPECT_EQ(confirmation->DataDic["couponid"], "501");
+
   // Pay: the cart is committed, the order created and handed to the wallet.
   ASSERT_TRUE(driver.tapText("立即支付")) << tree();
   ASSERT_TRUE(waitFor([&] { return !api.requests("/api_v6/pay_api.php", "create_order").empty(); }, "create_order"));
@@ -94,7 +120,8 @@ TEST_F(BookingWalkTest, FromTheDemoStoresRoomTypeToTheWalletsHandOver) {
             R"({"merchantOrderNo":"T20260309001","memberId":"880001","orderAmount":"300.00","orderDescribe":"课室预订"})");
   const auto commit = api.requests("/api_v6/order_api.php", "commit_cart").at(0)["form"];
   EXPECT_EQ(commit["uid"].textOr(""), kDemoUser);
-  EXPECT_EQ(commit["contact_name"].textOr(""), "王小明");
+  EXPECT_EQ(commit["contact_name"].textOr(""), "李华");
+  EXPECT_EQ(commit["coupon_id"].textOr(""), "501");
 }
 
 }  // namespace
