@@ -96,6 +96,10 @@ TEST_F(AdjustmentTest, ModesDifferInLegendButtonsAndTheGuideShowsOnce) {
 
 TEST_F(AdjustmentTest, ADayOpenedAndChangedIsMarkedAdjustedAndSaved) {
   auto screen = showAdjustment(2);
+  // The window reaches a week beyond the booking's range, never before today.
+  EXPECT_FALSE(screen->calendar->chooseDate(*CalendarCommon::dayKeyOf("2026-03-19")));
+  EXPECT_FALSE(screen->calendar->chooseDate(*CalendarCommon::dayKeyOf("2026-03-08")));
+  EXPECT_EQ(nav->topViewController(), screen.get());
   ASSERT_TRUE(screen->calendar->chooseDate(*CalendarCommon::dayKeyOf("2026-03-10")));
   auto single = top<VTSingleDayViewController>();
   ASSERT_TRUE(single) << tree();
