@@ -152,6 +152,27 @@ TEST_F(ArrangementTest, AStudentTypeFromTheOverlayAsksForDevicesAgain) {
   EXPECT_TRUE(driver.findByText("成人")) << tree();
 }
 
+TEST_F(ArrangementTest, OnlyTheLatestDeviceRequestsReplyIsShown) {
+  auto screen = showArrangement();
+  auto rule = [](const std::string& name, int delayMs) {
+    return kit::Value::object({{"path", kSchedulePath}, {"action", "edit_device_list_new"}, {"mode", "status"},
+                               {"status", 200}, {"delay_ms", delayMs}, {"times", 1},
+                               {"body", R"({"code":"1","data":[{"device_id":"1","name":")" + name +
+                                            R"(","num":"1","people_relation":"0","recommend":"1"}]})"}});
+  };
+  // The reply to the first choice comes late, after the reply to the second.
+  ASSERT_TRUE(api.postControl(kit::Value::object({{"rules", kit::Value::array({rule("先", 600), rule("后", 0)})}}),
+                              kWaitLimit).value_or(false));
+  screen->saveClassTypeClickWith(VTLayoutRoomClass{"11", "钢琴课"});
+  waitFor([&] { return sent("edit_device_list_new") == 2; });
+  screen->saveClassTypeClickWith(VTLayoutRoomClass{"12", "小提琴课"});
+  waitFor([&] { return sent("edit_device_list_new") == 3 && !screen->classDataArr.empty(); });
+  EXPECT_EQ(screen->classDataArr.at(0).name, "后");
+  kit::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(1000));  // the late reply arrives
+  ASSERT_EQ(screen->classDataArr.size(), 1u);
+  EXPECT_EQ(screen->classDataArr[0].name, "后");
+}
+
 TEST_F(ArrangementTest, EditingTheThirdDeviceScrollsTheTable) {
   auto screen = showArrangement();
   auto steppers = steppersOf(*screen);
