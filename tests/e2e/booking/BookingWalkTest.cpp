@@ -1,6 +1,7 @@
 // The booking road in the launched application, against the API stand-in with
 // its demo data: the home tab's demo store, the order button of its room type,
-// the form with chosen dates, week days and times, the pay button stopped by
+// the form with chosen dates, week days and times, one day adjusted on the
+// per-date calendar, the pay button stopped by
 // the login gate, the demo user logged in, the second tap sending the booking,
 // the order confirmation with the user's contact, another contact and a coupon
 // chosen on their pickers, and the order body and signature handed to the
@@ -11,6 +12,8 @@
 #include "app/booking/VTCouponListController.h"
 #include "app/booking/VTOrderConfirmationViewController.h"
 #include "app/booking/VTReserveViewController.h"
+#include "app/booking/VTSingleChangeViewController.h"
+#include "app/booking/VTSingleDayViewController.h"
 #include "app/discovery/VTHomeContentView.h"
 #include "app/discovery/VTHomeViewController.h"
 #include "tests/e2e/app/AppStage.h"
@@ -64,6 +67,28 @@ TEST_F(BookingWalkTest, FromTheDemoStoresRoomTypeToTheWalletsHandOver) {
   form->resetWeek(app::RepeatWeek{1, 0, 1, 0, 1, 0, 0});
   form->resetTime("9", "30", "11", "30");
 
+  // The per-date adjustment: one more room on the first rental day, saved back to the form.
+  ASSERT_TRUE(driver.tapText("若有个别日期需要单独调整可选择")) << tree();
+  driver.finishAnimations();
+  auto adjustment = topOf<app::VTSingleChangeViewController>(0);
+  ASSERT_NE(adjustment, nullptr) << tree();
+  if (auto guide = driver.findByTag(app::VTSingleChangeViewController::kGuideTag)) {
+    ASSERT_TRUE(driver.tap(guide));
+    driver.finishAnimations();
+  }
+  ASSERT_FALSE(adjustment->state->chooseArr.empty());
+  const std::string firstDay = adjustment->state->chooseArr.front();
+  ASSERT_TRUE(adjustment->calendar->chooseDate(*app::CalendarCommon::dayKeyOf(firstDay)));
+  driver.finishAnimations();
+  ASSERT_NE(topOf<app::VTSingleDayViewController>(0), nullptr) << tree();
+  ASSERT_TRUE(driver.tapText("增加课室")) << tree();
+  ASSERT_TRUE(driver.tapText("保存")) << tree();
+  driver.finishAnimations();
+  ASSERT_TRUE(driver.tapText("保存")) << tree();
+  driver.finishAnimations();
+  ASSERT_EQ(topOf<app::VTReserveViewController>(0), form) << tree();
+  EXPECT_EQ(form->selfAlreadyChangeArr, std::vector<std::string>{firstDay});
+
   // Not logged in: the login screen, nothing sent; the demo user logs in.
   ASSERT_TRUE(driver.tapText("立即支付")) << tree();
   driver.finishAnimations();
@@ -83,6 +108,10 @@ TEST_F(BookingWalkTest, FromTheDemoStoresRoomTypeToTheWalletsHandOver) {
   EXPECT_EQ(sent["repeat"].textOr(""), "1,3,5");
   EXPECT_EQ(sent["start_time"].textOr(""), "930");
   EXPECT_EQ(sent["end_time"].textOr(""), "1130");
+  const auto days = kit::Value::parseJson(sent["room_info"].textOr("")).valueOr(kit::Value());
+  ASSERT_TRUE(days.isArray()) << sent["room_info"].textOr("");
+  EXPECT_EQ(days[0]["date"].textOr(""), firstDay);
+  EXPECT_EQ(days[0]["room_in"].size(), 2u);
   auto confirmation = topOf<app::VTOrderConfirmationViewController>(0);
   EXPECT_EQ(confirmation->order2Id, "9001");
   ASSERT_TRUE(waitFor([&] { return !confirmation->orderDataArray.empty(); }, "the cart entry"));
