@@ -138,9 +138,19 @@ TEST_F(ArrangementTest, AnArrangedBookingStartsFromItsCurrentCounts) {
 
 TEST_F(ArrangementTest, AStudentTypeFromTheOverlayAsksForDevicesAgain) {
   auto screen = showArrangement();
+  // Cancel, and a touch outside the panel, change nothing.
+  for (const bool cancel : {true, false}) {
+    ASSERT_TRUE(driver.tapRow(screen->tableView.get(), IndexPath::indexPathForRow(1, 0)));
+    driver.finishAnimations();
+    ASSERT_TRUE(screen->dimView->superview());
+    EXPECT_DOUBLE_EQ(screen->panel->frame().minY(), 667 - 2 * 56 - 57);
+    ASSERT_TRUE(cancel ? driver.tapText("取消") : driver.tap(screen->dimView)) << tree();
+    driver.finishAnimations();
+    EXPECT_FALSE(screen->dimView->superview());
+  }
+  EXPECT_EQ(sent("edit_device_list_new"), 1u);
   ASSERT_TRUE(driver.tapRow(screen->tableView.get(), IndexPath::indexPathForRow(1, 0)));
   driver.finishAnimations();
-  ASSERT_TRUE(screen->dimView->superview());
   ASSERT_TRUE(driver.tapText("成人")) << tree();
   waitFor([&] { return sent("edit_device_list_new") == 2 && !screen->classDataArr.empty(); });
   driver.finishAnimations();
