@@ -2,6 +2,7 @@
 
 #include "app/foundation/VTFont.h"
 #include "kit/foundation/Settings.h"
+#include "kit/ui/Screen.h"
 
 namespace app::account {
 
@@ -21,6 +22,25 @@ void fetchWeiboProfile(const kit::Value& loginNotice, std::function<void(const s
                  {"source", settings.string(kWeiboKeySetting, "")}},
                 [done](const std::optional<kit::Value>& profile) { done(profile ? profile : kit::Value()); },
                 [done](const auto&) { done(std::nullopt); });
+}
+
+double layoutHeight() {
+  const double h = kit::ui::Screen::main().height();
+  return h == 480 ? 568 : h;
+}
+
+std::shared_ptr<kit::ui::TableView> makeListTable(kit::ui::TableViewDataSource* dataSource,
+                                                  kit::ui::TableViewDelegate* delegate) {
+  constexpr double kBarBottom = 64;
+  const auto& screen = kit::ui::Screen::main();
+  auto table = kit::ui::make<kit::ui::TableView>(
+      kit::ui::Rect(0, kBarBottom, screen.width(), screen.height() - kBarBottom), kit::ui::TableViewStyle::Plain);
+  table->separatorStyle = kit::ui::TableViewCellSeparatorStyle::None;
+  table->backgroundColor = kListGrey;
+  table->setTableFooterView(kit::ui::make<kit::ui::View>(kit::ui::Rect()));
+  table->dataSource = dataSource;
+  table->delegate = delegate;
+  return table;
 }
 
 std::shared_ptr<kit::ui::AnimatedLoginButton> makeSubmitButton(const kit::ui::Rect& frame, const std::string& title) {

@@ -16,6 +16,7 @@
 #include "kit/net/HttpSession.h"
 #include "kit/ui/AnimatedLoginButton.h"
 #include "kit/ui/Color.h"
+#include "kit/ui/TableView.h"
 
 namespace app::account {
 
@@ -30,6 +31,12 @@ constexpr double kSubmitCorner = 20;
 // The reply envelope's code as text ("1" is success); empty for no envelope.
 inline std::string codeOf(const kit::Value& envelope) { return envelope["code"].textOr(""); }
 inline bool succeeded(const kit::Value& envelope) { return codeOf(envelope) == "1"; }
+// The screen height the layouts scale by: a 480-point screen counts as 568.
+double layoutHeight();
+// A plain list under the 64-point bar down to the screen's foot: grey, no
+// separators, an empty footer, the screen as its data source and delegate.
+std::shared_ptr<kit::ui::TableView> makeListTable(kit::ui::TableViewDataSource* dataSource,
+                                                  kit::ui::TableViewDelegate* delegate);
 // The integer value of a profile text (absent or not a number: 0).
 inline int64_t number(const std::string& text) { return kit::Value(text).intOr(0); }
 

@@ -40,11 +40,6 @@ double secondsSince(const std::string& createTime, kit::Clock::WallTime now) {
   return kit::Dates::unixSeconds(now) - static_cast<double>(kit::Value(createTime).intOr(0));
 }
 
-double layoutHeight() {
-  const double h = kit::ui::Screen::main().height();
-  return h == 480 ? 568 : h;
-}
-
 }  // namespace
 
 // ---- Category row
@@ -166,14 +161,7 @@ void VTMessageBoxViewController::getGoodData() {
 
 void VTMessageBoxViewController::initWithUI() {
   if (mainTableView) return;
-  const auto& screen = kit::ui::Screen::main();
-  mainTableView = kit::ui::make<kit::ui::TableView>(
-      Rect(0, kNaviHeight, screen.width(), screen.height() - kNaviHeight), kit::ui::TableViewStyle::Plain);
-  mainTableView->separatorStyle = kit::ui::TableViewCellSeparatorStyle::None;
-  mainTableView->backgroundColor = account::kListGrey;
-  mainTableView->setTableFooterView(kit::ui::make<kit::ui::View>(Rect()));
-  mainTableView->dataSource = this;
-  mainTableView->delegate = this;
+  mainTableView = account::makeListTable(this, this);
   view()->addSubview(mainTableView);
 }
 
@@ -258,19 +246,13 @@ void VTMsgDetialViewController::viewDidLoad() {
   view()->backgroundColor = account::kListGrey;
   const auto& screen = kit::ui::Screen::main();
   if (dataArr.empty()) {
-    const double W = screen.width(), H = layoutHeight();
+    const double W = screen.width(), H = account::layoutHeight();
     emptyView = kit::ui::make<kit::ui::ImageView>(kit::ui::Image::imageNamed("MsgEmpty"));
     emptyView->setFrame(Rect(W / 2 - 140 * W / 750, 280 * H / 1334, 280 * W / 750, 280 * W / 750));
     view()->addSubview(emptyView);
     return;
   }
-  mainTableView = kit::ui::make<kit::ui::TableView>(
-      Rect(0, kNaviHeight, screen.width(), screen.height() - kNaviHeight), kit::ui::TableViewStyle::Plain);
-  mainTableView->separatorStyle = kit::ui::TableViewCellSeparatorStyle::None;
-  mainTableView->backgroundColor = account::kListGrey;
-  mainTableView->setTableFooterView(kit::ui::make<kit::ui::View>(Rect()));
-  mainTableView->dataSource = this;
-  mainTableView->delegate = this;
+  mainTableView = account::makeListTable(this, this);
   view()->addSubview(mainTableView);
 }
 

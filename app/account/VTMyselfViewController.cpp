@@ -37,10 +37,7 @@ const std::string kUserMailPending = "待验证";
 const std::string kUnbound = "未绑定";
 
 double screenW() { return kit::ui::Screen::main().width(); }
-double screenH() {
-  const double h = kit::ui::Screen::main().height();
-  return h == 480 ? 568 : h;
-}
+double screenH() { return account::layoutHeight(); }
 }  // namespace
 
 // ---- Row types

@@ -22,11 +22,6 @@ constexpr std::chrono::milliseconds kCloseDelay{1500};
 constexpr double kFieldHeight = 50;
 }  // namespace
 
-double VTPersonGetNewNumViewController::layoutHeight() {
-  const double h = kit::ui::Screen::main().height();
-  return h == 480 ? 568 : h;
-}
-
 void VTPersonGetNewNumViewController::viewDidLoad() {
   leftButtonStatus = 2;
   leftCustomButtonImage = "arrow_back";
@@ -43,7 +38,7 @@ void VTPersonGetNewNumViewController::viewDidLoad() {
   warningLabel->textColor = Color::white(80.0 / 255);
   view()->addSubview(warningLabel);
 
-  sureButton = kit::ui::make<kit::ui::Button>(Rect(12, layoutHeight() / 1334 * 715, W - 24, kFieldHeight));
+  sureButton = kit::ui::make<kit::ui::Button>(Rect(12, account::layoutHeight() / 1334 * 715, W - 24, kFieldHeight));
   sureButton->cornerRadius = 25;
   sureButton->backgroundColor = account::kBrandGreen;
   sureButton->titleLabel()->font = VTFont::systemFontOfSize(18);
@@ -123,7 +118,7 @@ void VTPersonGetNewNumViewController::viewWillAppear(bool animated) {
 void VTPersonGetNewNumViewController::touchesBegan(const kit::ui::Touch&) { view()->endEditing(true); }
 
 void VTPersonGetNewNumViewController::tip(const std::string& text) {
-  Common::initAlterView(text, view().get(), layoutHeight() / 1334 * 715 + 65);
+  Common::initAlterView(text, view().get(), account::layoutHeight() / 1334 * 715 + 65);
 }
 
 void VTPersonGetNewNumViewController::setSureEnabled(bool enabled) {

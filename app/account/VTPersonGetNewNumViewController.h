@@ -50,8 +50,6 @@ class VTPersonGetNewNumViewController : public VTBaseViewController, private kit
   void dismissNowVC();
   void goBackVC(kit::ui::Button* sender);
   bool bindingMode() const { return primaryMoblie.empty(); }
-  // The screen height the layout scales by (a 480-point screen counts as 568).
-  static double layoutHeight();
 
  private:
   // Text field delegate

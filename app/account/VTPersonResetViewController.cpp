@@ -21,11 +21,6 @@ const Color kPageGrey = Color::rgb(241, 241, 241);
 constexpr double kSureTop = 250, kSureHeight = 44;
 const std::string kNetworkFailed = "网络连接失败";
 
-double layoutHeight() {
-  const double h = kit::ui::Screen::main().height();
-  return h == 480 ? 568 : h;
-}
-
 std::shared_ptr<kit::ui::TextField> makeField(const Rect& frame, const std::string& placeholder, bool secure) {
   auto field = kit::ui::make<kit::ui::TextField>(frame);
   field->placeholder = placeholder;
@@ -197,7 +192,7 @@ void VTPersonResetViewController::initWithSetMail() {
 }
 
 void VTPersonResetViewController::buildInputBand(bool multiLine) {
-  const double W = kit::ui::Screen::main().width(), H = layoutHeight();
+  const double W = kit::ui::Screen::main().width(), H = account::layoutHeight();
   view()->backgroundColor = kPageGrey;
   const Rect band(12, kNaviHeight + 24 * H / 1334, W - 24, (multiLine ? 250 : 100) * H / 1334);
   if (multiLine) {

@@ -437,8 +437,7 @@ std::shared_ptr<kit::ui::TableViewCell> VTPersonRemindViewController::cellForRow
 std::optional<double> VTPersonRemindViewController::heightForRowAtIndexPath(kit::ui::TableView*,
                                                                             const kit::ui::IndexPath& indexPath) {
   if (indexPath.row == 0) return 0.1;
-  const double h = kit::ui::Screen::main().height();
-  return 114 * (h == 480 ? 568 : h) / 1334;
+  return 114 * account::layoutHeight() / 1334;
 }
 
 void VTPersonRemindViewController::didSelectRowAtIndexPath(kit::ui::TableView* table,

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/foundation/VTBaseViewController.h"
 #include "app/foundation/tests/ApiStandIn.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/NavigationController.h"
@@ -42,6 +43,14 @@ class AccountTest : public ApiTest {
   // Waits until n requests with the action have arrived.
   void waitForRequests(const std::string& action, size_t n = 1) {
     waitFor([&] { return sent(action).size() >= n; });
+  }
+  // The screen pushed, without animation, over a plain root screen.
+  template <class Screen>
+  std::shared_ptr<Screen> pushed(std::shared_ptr<Screen> screen) {
+    show(std::make_shared<VTBaseViewController>());
+    nav->pushViewController(screen, false);
+    driver.finishAnimations();
+    return screen;
   }
   // The screen on top of a navigation stack, as the type asked for (empty when it is another).
   template <class Screen>

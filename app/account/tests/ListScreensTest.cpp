@@ -8,8 +8,10 @@
 #include "app/account/MultiSectionSwitchView.h"
 #include "app/account/VTMessageBoxViewController.h"
 #include "app/account/VTMyAttentionViewController.h"
+#include "app/account/VTPersonCornerViewController.h"
 #include "app/account/VTPersonSetMindViewController.h"
 #include "app/account/VTPersonWiFiViewController.h"
+#include "app/account/VTXieYiViewController.h"
 #include "app/account/tests/AccountTestSupport.h"
 #include "app/foundation/DefaultsKeys.h"
 #include "app/foundation/VTBaseViewController.h"
@@ -34,13 +36,6 @@ class ListScreensTest : public testing::AccountTest {
   void SetUp() override {
     AccountTest::SetUp();
     VTTools::setSingletonObject(kit::Value("10086"), keys::VTUID);
-  }
-  template <class Screen>
-  std::shared_ptr<Screen> pushed(std::shared_ptr<Screen> screen) {
-    show(std::make_shared<VTBaseViewController>());
-    nav->pushViewController(screen, false);
-    driver.finishAnimations();
-    return screen;
   }
   long long now() const { return static_cast<long long>(kit::Dates::unixSeconds(kit::Clock::wallClockNow())); }
 };
@@ -234,6 +229,48 @@ TEST_F(ListScreensTest, TheProbeLetsTheMainLoopWorkAndThePageWaitsForIt) {
   EXPECT_EQ(screen->wifiState.value_or(""), "wifi");
   EXPECT_NE(screen->urlStr.find("h5/wifi_check.html?tel=138%200000%26x&nw=wifi"), std::string::npos)
       << screen->urlStr;
+}
+
+TEST_F(ListScreensTest, TheDocumentPagesLoadTheirOwnAddress) {
+  auto agreement = pushed(std::make_shared<VTXieYiViewController>());
+  EXPECT_EQ(agreement->titleStr(), "Vantiro用户协议");
+  ASSERT_TRUE(agreement->webView->request());
+  EXPECT_EQ(agreement->webView->request()->url, server.root() + "h5_v6/useragent.html");
+
+  auto certification = std::make_shared<VTXieYiViewController>();
+  certification->titleIdentfir = "机构认证";
+  pushed(certification);
+  EXPECT_EQ(certification->titleStr(), "机构认证");
+  EXPECT_EQ(certification->webView->request()->url, server.root() + "h5_v6/certifyInfo.html");
+}
+
+TEST_F(ListScreensTest, ACallersWifiPageLoadsAsGivenAndAnUnknownHostNotAtAll) {
+  auto own = std::make_shared<VTPersonWiFiViewController>();
+  own->wifiType = VTPersonWiFiViewController::kCallerPageType;
+  own->getUrlStr = server.root() + "h5/wifi_check.html?from=server";
+  pushed(own);
+  own->viewDidAppear(false);
+  waitFor([&] { return own->mainWebView && own->mainWebView->request(); });
+  EXPECT_EQ(own->mainWebView->request()->url, own->getUrlStr);
+
+  auto foreign = std::make_shared<VTPersonWiFiViewController>();
+  foreign->wifiType = VTPersonWiFiViewController::kCallerPageType;
+  foreign->getUrlStr = "http://elsewhere.example/wifi";
+  pushed(foreign);
+  foreign->viewDidAppear(false);
+  waitFor([&] { return foreign->mainWebView != nullptr; });
+  EXPECT_FALSE(foreign->mainWebView->request().has_value());
+}
+
+TEST_F(ListScreensTest, TheFollowPageCarriesTheEscapedUserAndTheTeacherLinkLeavesIt) {
+  VTTools::setSingletonObject(kit::Value("10 086&x"), keys::VTUID);
+  auto corner = pushed(std::make_shared<VTPersonCornerViewController>());
+  ASSERT_TRUE(corner->webView->request());
+  EXPECT_EQ(corner->webView->request()->url, server.root() + "h5_v6/myfavorite.html?uid=10%20086%26x");
+  EXPECT_FALSE(corner->webView->simulateLinkLoad("http://elsewhere.example/page"));
+  corner->webView->simulateLinkLoad(server.root() + "h5_v6/myfavorite.html?teacherlist=teacherlist");
+  driver.finishAnimations();
+  EXPECT_EQ(nav->viewControllers().size(), 1u) << "back at the root";
 }
 
 }  // namespace

@@ -43,13 +43,6 @@ class ProfileScreensTest : public testing::AccountTest {
     waitFor([&] { return page->tableView != nullptr; });
     return page;
   }
-  template <class Screen>
-  std::shared_ptr<Screen> pushed(std::shared_ptr<Screen> screen) {
-    show(std::make_shared<VTBaseViewController>());
-    nav->pushViewController(screen, false);
-    driver.finishAnimations();
-    return screen;
-  }
 };
 
 TEST_F(ProfileScreensTest, ConfirmedLogoutRemovesTheUserTheWalletKeysAndTheProfileValues) {
