@@ -210,9 +210,12 @@ void VTPersonalCenterViewController::initWithData() {
   personArr.fill("");
   if (!VTTools::isLoggedIn()) return showLoggedOut();
   std::weak_ptr<VTPersonalCenterViewController> weak = sharedAs<VTPersonalCenterViewController>();  // expired: gone
+  const std::string uid = VTTools::uid();
   AFServer::registerUserWithUrl(
-      "user_api.php", {{"action", "getInfo"}, {"uid", VTTools::uid()}},
-      [weak](const std::optional<kit::Value>& reply) {
+      "user_api.php", {{"action", "getInfo"}, {"uid", uid}},
+      [weak, uid](const std::optional<kit::Value>& reply) {
+        // A profile that comes back after its user logged out is not stored.
+        if (VTTools::uid() != uid) return;
         if (auto self = weak.lock()) self->profileReply(reply ? *reply : kit::Value());
       },
       [weak](const auto&) {

@@ -94,11 +94,16 @@ TEST_F(AccountWalkTest, GateLoginProfileMessagesAndLogout) {
 
   // Personal information, then logout: back to the logged-out rows.
   selectTab(kMineTab);
+  ASSERT_TRUE(waitFor([&] { return centre->nameLabel->text() == "演示用户"; }, "the centre's profile again"));
+  // The page starts the wallet set-up again; without a gateway it fetches the
+  // keys anew. Its end shows as the key stored again.
+  ASSERT_TRUE(kit::Keychain::shared().delete_(app::VTTools::kWalletKeychainService, app::keys::SecretKey));
   ASSERT_TRUE(driver.tap(centre->selfBtn)) << tree();
   driver.finishAnimations();
   auto myself = topOf<app::VTMyselfViewController>(kMineTab);
   ASSERT_TRUE(myself) << tree();
   ASSERT_TRUE(waitFor([&] { return myself->tableView != nullptr; }, "the personal information"));
+  ASSERT_TRUE(waitFor([] { return walletKeyStored(app::keys::SecretKey); }, "the page's wallet set-up"));
   EXPECT_EQ(myself->personMsgModel.nickname, "演示用户");
   myself->outRegistBtnClick();
   ASSERT_TRUE(driver.tapAlertButton("确定"));
