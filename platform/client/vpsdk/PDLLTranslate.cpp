@@ -7,6 +7,7 @@
 #include "platform/client/core/bodies/AlarmBodies.h"
 #include "platform/client/core/bodies/ExtraBodies.h"
 #include "platform/client/core/bodies/GeneralBodies.h"
+#include "platform/client/core/bodies/InterrogationBodies.h"
 #include "platform/client/core/bodies/PtzBodies.h"
 #include "platform/client/core/bodies/TalkBodies.h"
 #include "platform/client/core/bodies/VideoBodies.h"
@@ -199,6 +200,40 @@ void Dev3GFlow(const VPSDKCBMessage& body, IPDLLEventSink& sink) {
   sink.Post(e.get());
 }
 
+// The reply document, styled; a request that named a group in its
+// "params" gets it carried into the reply's. A reply of another shape is
+// rendered as it came.
+void JsonTransport(const VPSDKCBMessage& body, IPDLLEventSink& sink) {
+  auto e = Make<PDLLGeneralJsonResult>();
+  FillBase(*e, body);
+  if (const auto* json = dynamic_cast<const GeneralJsonTransportMsg*>(&body)) {
+    Json::Value reply = json->m_jsonResp;
+    const Json::Value& request = json->m_jsonReq;
+    const bool named = request.isObject() && request.isMember("params") && request["params"].isObject() &&
+                       !request["params"]["GroupID"].isNull();
+    const bool fits = reply.isNull() || (reply.isObject() && (!reply.isMember("params") || reply["params"].isObject()));
+    if (named && fits) reply["params"]["GroupID"] = request["params"]["GroupID"];
+    e->m_strJson = reply.toStyledString();
+  }
+  sink.Post(e.get());
+}
+
+void ScsNotice(const VPSDKCBMessage& body, IPDLLEventSink& sink) {
+  auto e = Make<PDLLGeneralJsonResult>();
+  FillBase(*e, body);
+  if (const auto* notice = dynamic_cast<const SCSMessageNotifyMsg*>(&body)) e->m_strJson = notice->m_message.toStyledString();
+  sink.Post(e.get());
+}
+
+// A preset list wakes its caller whatever the result; the list itself is
+// kept for later reading elsewhere.
+void PresetList(const VPSDKCBMessage& body, IPDLLEventSink& sink) {
+  auto e = Make<PDLLCallbackPlaybackInfo>();
+  FillBase(*e, body);
+  if (const auto* presets = dynamic_cast<const PtzPointQueryMsg*>(&body)) e->m_strChannelId = presets->m_channelId;
+  sink.Post(e.get());
+}
+
 // ---- The table ----------------------------------------------------------------
 
 struct Row {
@@ -211,6 +246,7 @@ struct Row {
 // that keep data for later reading keep it elsewhere; here they wake the
 // caller. The organisation, person and traffic rows are not served yet.
 constexpr Row kRows[] = {
+    {VPSDK_CMD_GENERAL_JSON_TRANSPORT, VPSDK_CMD_GENERAL_JSON_TRANSPORT, JsonTransport},
     {VPSDK_CMD_LOGIN, VPSDK_CMD_LOGIN_ENCRYPTED, Login},
     {VPSDK_CMD_LOGOUT, VPSDK_CMD_LOGOUT, Logout},
     {VPSDK_CMD_GET_GROUP, VPSDK_CMD_GET_GROUP, TreeReply},
@@ -226,6 +262,7 @@ constexpr Row kRows[] = {
     {VPSDK_CMD_OPEN_VIDEO, VPSDK_CMD_CLOSE_VIDEO, Plain},
     {152, 152, Plain},
     {203, 203, Plain},
+    {204, 205, PresetList},
     {206, 207, Plain},
     {209, 209, Plain},
     {211, 218, Plain},
@@ -261,7 +298,9 @@ constexpr Row kRows[] = {
     {1105, 1106, Plain},
     {1603, 1603, Plain},
     {1623, 1623, Plain},
+    {3012, 3012, ScsNotice},
     {3013, 3013, Plain},
+    {3014, 3014, ScsNotice},
 };
 
 Translate Find(int32_t type) {

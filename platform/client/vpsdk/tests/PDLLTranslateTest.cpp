@@ -9,6 +9,7 @@
 #include "platform/client/core/bodies/AlarmBodies.h"
 #include "platform/client/core/bodies/ExtraBodies.h"
 #include "platform/client/core/bodies/GeneralBodies.h"
+#include "platform/client/core/bodies/InterrogationBodies.h"
 #include "platform/client/core/bodies/PtzBodies.h"
 #include "platform/client/core/bodies/TalkBodies.h"
 #include "platform/client/vpsdk/PDLLTranslate.h"
@@ -238,6 +239,61 @@ TEST(Translate, MobileDataFlowDocuments) {
       flows += id + ":" + std::to_string(r.used) + "/" + std::to_string(r.upLimit) + ";";
     }
     EXPECT_EQ(c.flows, flows);
+  }
+}
+
+TEST(Translate, JsonRepliesCarryTheRequestsGroup) {
+  struct Case {
+    const char* name;
+    const char* request;
+    const char* reply;
+    const char* group;  // the reply's params.GroupID as rendered, "" for none
+  };
+  const Case cases[] = {
+      {"carried over", R"({"params":{"GroupID":"g7"}})", R"({"params":{"a":1}})", "g7"},
+      {"reply without params", R"({"params":{"GroupID":"g7"}})", R"({"result":0})", "g7"},
+      {"request without a group", R"({"params":{}})", R"({"params":{"a":1}})", ""},
+      {"reply of another shape", R"({"params":{"GroupID":"g7"}})", R"([1,2])", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto json = Make<GeneralJsonTransportMsg>(VPSDK_CMD_GENERAL_JSON_TRANSPORT, VPSDK_MSG_RESPONSE, 12, 0);
+    Json::Reader reader;
+    ASSERT_TRUE(reader.parse(c.request, json->m_jsonReq));
+    ASSERT_TRUE(reader.parse(c.reply, json->m_jsonResp));
+    Sink sink;
+    TranslateMessage(*json, sink);
+    auto* e = sink.At<PDLLGeneralJsonResult>(0);
+    ASSERT_NE(nullptr, e);
+    EXPECT_EQ(12, e->m_nSeq);
+    Json::Value rendered;
+    ASSERT_TRUE(reader.parse(e->m_strJson, rendered));
+    const std::string group = rendered.isObject() ? rendered["params"]["GroupID"].asString() : "";
+    EXPECT_EQ(c.group, group);
+    EXPECT_NE(std::string::npos, e->m_strJson.find('\n')) << "styled: one member a line";
+  }
+  auto notice = Make<SCSTextNotifyMsg>(3014, VPSDK_MSG_NOTIFY, 0, 0);
+  notice->m_message["text"] = "hi";
+  Sink sink;
+  TranslateMessage(*notice, sink);
+  auto* e = sink.At<PDLLGeneralJsonResult>(0);
+  ASSERT_NE(nullptr, e);
+  EXPECT_NE(std::string::npos, e->m_strJson.find("\"text\" : \"hi\""));
+}
+
+TEST(Translate, APresetListWakesItsCallerWhateverTheResult) {
+  for (int32_t cmd : {204, 205}) {
+    for (int32_t ret : {0, 5}) {
+      auto presets = Make<PtzPointQueryMsg>(cmd, VPSDK_MSG_RESPONSE, 31, ret);
+      BoundedCopy(presets->m_channelId, "dev01$1$0$3");
+      Sink sink;
+      TranslateMessage(*presets, sink);
+      auto* e = sink.At<PDLLCallbackPlaybackInfo>(0);
+      ASSERT_NE(nullptr, e);
+      EXPECT_EQ(31, e->m_nSeq);
+      EXPECT_EQ(ret, e->m_nResult);
+      EXPECT_EQ("dev01$1$0$3", e->m_strChannelId);
+    }
   }
 }
 
