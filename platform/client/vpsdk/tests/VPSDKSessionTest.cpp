@@ -40,15 +40,19 @@ bool Eventually(Pred pred, std::chrono::milliseconds guard = kGuard) {
 struct StatusSeen {
   std::mutex mutex;
   std::vector<int> statuses;
+  std::vector<int> waits;  // what a waiting call answered inside the callback
   std::vector<int> snapshot() {
     std::lock_guard<std::mutex> lock(mutex);
     return statuses;
   }
 };
-void OnStatus(int, int status, void* user) {
+void OnStatus(int handle, int status, void* user) {
   auto* seen = static_cast<StatusSeen*>(user);
+  const tagLoginInfo none{};
+  const int wait = VPSDK_Login(handle, &none, 0);  // would wait for this very thread
   std::lock_guard<std::mutex> lock(seen->mutex);
   seen->statuses.push_back(status);
+  seen->waits.push_back(wait);
 }
 void OnIssue(int, VPSDKIssueInfo*, void*) {}
 void OnTalkParam(int, int, int, int, int, int, void*) {}
@@ -227,6 +231,10 @@ TEST_F(VPSDKSession, ConnectionStatusGoesDownWhenTheServerDropsUs) {
   ASSERT_TRUE(server_->command("drop"));
   ASSERT_TRUE(Eventually([&] { return seen.snapshot().size() > before; }));
   EXPECT_EQ(2, seen.snapshot().back());
+  {
+    std::lock_guard<std::mutex> lock(seen.mutex);
+    EXPECT_EQ(VPSDK_RET_SEND_FAILED, seen.waits.back()) << "a wait inside a callback is refused at once";
+  }
   // Logging in again goes through the central-management worker once it is
   // done with the lost connection (the teardown must not race that work).
   EXPECT_EQ(VPSDK_RET_SUCCESS, VPSDK_Login(handle_, &info, kTimeoutMs));
