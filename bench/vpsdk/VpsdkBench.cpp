@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -130,6 +131,17 @@ void BM_StartRealStreamToFirstBlock(benchmark::State& state) {
     VPSDK_CloseRealStream(handle, seq, kTimeoutMs);
     state.ResumeTiming();
   }
+  // Beside it: the stand-in's own view of each open, from its SETUP answer to
+  // its PLAY answer (journal times, milliseconds).
+  const auto journal = media->journal();
+  const auto setups = transit_test::Requests(journal, "SETUP");
+  const auto plays = transit_test::Requests(journal, "PLAY");
+  double total = 0;
+  const size_t n = std::min(setups.size(), plays.size());
+  for (size_t i = 0; i < n; ++i) {
+    total += std::stod(transit_test::Field(plays[i], "time")) - std::stod(transit_test::Field(setups[i], "time"));
+  }
+  if (n > 0) state.counters["setup_to_play_ms"] = 1000.0 * total / static_cast<double>(n);
   VPSDK_Destroy(handle);
   unlink(clip.c_str());
 }
