@@ -40,7 +40,7 @@ void VTLoginViewController::viewDidLoad() {
   notice->font = VTFont::systemFontOfSize(13);
   notice->textColor = Color::grayColor();
   tipsView->addSubview(notice);
-  getArgeementButton = kit::ui::make<kit::ui::Button>(Rect(100, 0, 140, 30));
+  getArgeementButton = kit::ui::make<kit::ui::Button>(Rect(104, 0, 190, 30));
   getArgeementButton->setTitle("《Vantiro用户协议》");
   getArgeementButton->setTitleColor(account::kBrandGreen);
   getArgeementButton->addTarget(this, &VTLoginViewController::agreementBtn, kit::ui::ControlEvent::TouchUpInside);

@@ -56,6 +56,7 @@ void VTRegisterViewController::viewDidLoad() {
 
   auto phoneBakView = kit::ui::make<kit::ui::View>(Rect(20, 130, W - 40, 40));
   phoneBakView->cornerRadius = kPanelCorner;
+  phoneBakView->backgroundColor = account::kListGrey;
   view()->addSubview(phoneBakView);
   phoneField = kit::ui::make<CardorPhoneNumberFormat>(Rect(51, 6, W - 100, 28));
   phoneField->clearButtonMode = kit::ui::TextFieldViewMode::Always;
@@ -71,6 +72,7 @@ void VTRegisterViewController::viewDidLoad() {
 
   auto passBakView = kit::ui::make<kit::ui::View>(Rect(20, 185, W - 40, 40));
   passBakView->cornerRadius = kPanelCorner;
+  passBakView->backgroundColor = account::kListGrey;
   view()->addSubview(passBakView);
   passFiled = kit::ui::make<kit::ui::TextField>(Rect(51, 6, W - 140, 28));
   passFiled->tag = kPasswordTag;
