@@ -25,7 +25,8 @@ its "url" is the media server's address with an explicit port and path
 (--media-url, or the control command "media URL TOKEN"), "token" the media
 server's token (--media-token; -1 hands the URL out unchanged for a peer that
 takes no token) and "session" a fresh platform session; "cuStopVideo" ends one,
-"cuStartTalk" and "cuStopTalk" do the same for talk. "refuse OPERATION STATUS"
+"cuStartTalk" and "cuStopTalk" do the same for talk; "CU_VideoLock" and
+"cuVideoWallRecord" are acknowledged. "refuse OPERATION STATUS"
 answers the next request of that operation with the status (5521..5999 are the
 platform's media refusals). The video-lock notice is pushed with "push
 CU_VideoLockNotify cameraId=...&opratorType=...&strMsg=...".
@@ -622,7 +623,7 @@ class CmsServer:
         except ValueError:
             return STATUS_BAD_REQUEST, b""
         self.media_sessions.discard(session)
-        return 200, b""
+        return 200, xml_body([("useless", "")])
 
     def on_start_talk(self, conn, pdu):
         if conn.user is None:
@@ -635,8 +636,16 @@ class CmsServer:
             ("session", self.new_media_session()), ("url", self.media_url()),
             ("audiobit", form.get("audiobit", "16")), ("auSampleRate", form.get("auSampleRate", "8000"))])
 
+    def on_acknowledge(self, conn, pdu):
+        """Requests the platform only takes note of (video lock, wall recording)."""
+        if conn.user is None:
+            return STATUS_NOT_LOGGED_IN, b""
+        return 200, b""
+
     OPERATIONS = {
         "cuRequestVideo": on_request_video,
+        "CU_VideoLock": on_acknowledge,
+        "cuVideoWallRecord": on_acknowledge,
         "cuStopVideo": on_stop_media,
         "cuStartTalk": on_start_talk,
         "cuStopTalk": on_stop_media,

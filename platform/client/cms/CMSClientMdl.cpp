@@ -41,7 +41,8 @@ CMSClientMdl::CMSClientMdl(VPSDKEntityImpl* entity)
       m_login(m_context, m_trees, m_lists, entity && entity->GetPlatformConfig().allowPlainLogin),
       m_pushes(m_context, m_lists),
       m_documents(m_context),
-      m_platform(m_context) {
+      m_platform(m_context),
+      m_media(m_context) {
   SetName(kQueueName);
 }
 
@@ -105,6 +106,18 @@ int32_t CMSClientMdl::DealWithOneRequest(VPSDKMessage* msg) {
       return m_platform.HandleSleep(msg, CMSPlatformRequests::kSaveSleepSubType);
     case VPSDK_CMD_SET_SYNC_TIME:
       return m_platform.HandleSetSyncTime(msg);
+    case VPSDK_CMD_OPEN_VIDEO:
+      return m_media.HandleRequestVideo(msg);
+    case VPSDK_CMD_OPEN_VIDEO_EX:
+      return m_media.HandleRequestVideoEx(msg);
+    case VPSDK_CMD_GET_STREAM_URL:
+      return m_media.HandleRequestStreamUrl(msg);
+    case VPSDK_CMD_CLOSE_STREAM_URL:
+      return m_media.HandleStopStreamUrl(msg);
+    case VPSDK_CMD_LOCK_VIDEO:
+      return m_media.HandleLockVideo(msg);
+    case VPSDK_CMD_VIDEO_RECORD:
+      return m_media.HandleVideoWallRecord(msg);
     case VPSDK_CMD_GET_SERVER_INFO:
       return m_lists.HandleGetServerInfo(msg);
     case VPSDK_CMD_GET_SERVER_LIST:
@@ -148,6 +161,8 @@ int32_t CMSClientMdl::DealWithOneNotify(VPSDKMessage* msg) {
       return 0;
     case VPSDK_CMD_NET_CLOSE:
       return m_login.HandleNetClose();
+    case VPSDK_CMD_CLOSE_VIDEO:
+      return m_media.HandleStopVideo(msg);
     default:
       return 0;
   }
@@ -214,6 +229,9 @@ void CMSClientMdl::OnPushedRequest(cfl::CFLMessage* request, const char* body) {
     case kOpSyncTime:
       m_platform.OnSyncTimeRequest(request, body);
       return;
+    case kOpVideoLockNotify:
+      m_media.OnVideoLockNotify(request, body);
+      return;
     default:
       return;  // pushed requests of families this client does not serve
   }
@@ -242,6 +260,9 @@ void CMSClientMdl::OnReply(cfl::CFLMessage* reply, VPSDKMessage* waiting, const 
       return;
     case kOpQueryPlatformFlow:
       m_platform.OnQueryPlatformFlowResponse(reply, waiting, body);
+      return;
+    case kOpRequestVideo:
+      m_media.OnRequestVideoReply(reply, waiting);
       return;
     default:
       waiting->Reply(0);

@@ -9,7 +9,8 @@
 //   - CMSServerLists: the server lists and what the core reads of them;
 //   - CMSTreeLoader: the organisation and device trees;
 //   - CMSPushTranslator, CMSDocumentTranslator: what the CMS pushes;
-//   - CMSPlatformRequests: platform status, JSON, sleep, time sync.
+//   - CMSPlatformRequests: platform status, JSON, sleep, time sync;
+//   - CMSMediaRequests: live streams, stream URLs, video lock and recording.
 // A new family of requests is one more part with its rows in the tables.
 //
 // Ownership: the SDK entity makes one with its maker (RegisterCMSClientModule)
@@ -25,6 +26,7 @@
 #include "platform/client/cms/CMSContext.h"
 #include "platform/client/cms/CMSDocumentTranslator.h"
 #include "platform/client/cms/CMSLoginDriver.h"
+#include "platform/client/cms/CMSMediaRequests.h"
 #include "platform/client/cms/CMSPlatformRequests.h"
 #include "platform/client/cms/CMSPushTranslator.h"
 #include "platform/client/cms/CMSServerList.h"
@@ -102,6 +104,7 @@ class CMSClientMdl : public VPSDKModule, public ICMSClient, private CMSSession::
   CMSPushTranslator m_pushes;
   CMSDocumentTranslator m_documents;
   CMSPlatformRequests m_platform;
+  CMSMediaRequests m_media;
 };
 
 }  // namespace VPSdk

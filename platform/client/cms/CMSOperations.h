@@ -12,6 +12,7 @@ enum CmsOperation : int32_t {
   kOpLogout = 42,               // cuLogout
   kOpHeartbeat = 43,            // cuHeartbeat
   kOpRequestVideo = 45,         // cuRequestVideo
+  kOpStopVideo = 50,            // cuStopVideo
   kOpFunMessage = 47,           // cuFunMessage
   kOpStartPlayBack = 52,        // cuStartPlayBack
   kOpStartTalk = 98,            // cuStartTalk
@@ -26,8 +27,11 @@ enum CmsOperation : int32_t {
   kOpOption = 2023,             // cuOption
   kOpMCaliInfoNotify = 2044,    // MCaliInfoNotify
   kOpFunShareVideo = 2049,      // funShareVideo
+  kOpVideoLock = 2095,          // CU_VideoLock
+  kOpVideoLockNotify = 2096,    // CU_VideoLockNotify
   kOpQueryPlatformFlow = 2209,  // queryPlatformFlow
   kOpJsonTransport = 2215,      // generalJsonTransport
+  kOpVideoWallRecord = 2226,    // cuVideoWallRecord
 };
 
 // cuRequestVideo, cuStartPlayBack and cuStartTalk: their 5521..5999 refusals

@@ -56,6 +56,20 @@ std::string FormValue(const char* text) {
   return out;
 }
 
+std::string FormField(const std::string& form, const char* key) {
+  const std::string wanted = std::string(key ? key : "") + "=";
+  size_t start = 0;
+  while (start < form.size()) {
+    size_t amp = form.find('&', start);
+    if (amp == std::string::npos) amp = form.size();
+    if (form.compare(start, wanted.size(), wanted) == 0 && start + wanted.size() <= amp) {
+      return form.substr(start + wanted.size(), amp - start - wanted.size());
+    }
+    start = amp + 1;
+  }
+  return "";
+}
+
 std::string JoinedText(const char* first, const char* second, size_t max) {
   std::string text = std::string(first ? first : "") + (second ? second : "");
   if (text.size() > max) text.resize(max);

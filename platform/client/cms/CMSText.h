@@ -42,6 +42,10 @@ const char* ElementText(const pugi::xml_document& doc, const char* name);
 // CR, LF) are left out.
 std::string FormValue(const char* text);
 
+// The value of the first pair with that key in a form body ("a=1&b=2"), or
+// "" when there is none.
+std::string FormField(const std::string& form, const char* key);
+
 // `first` followed by `second`, cut to at most `max` characters.
 std::string JoinedText(const char* first, const char* second, size_t max);
 

@@ -53,7 +53,19 @@ int32_t decodeFailure(const CFLMessage& message, const char* bytes, int32_t coun
 
 int32_t decodeLiveBody(CFLMessage& message, const CFLBodyLayout& layout, const char* bytes, int32_t count) {
   int32_t r = decodeBody(message, layout, bytes, count);
-  return r > 0 ? r : decodeFailure(message, bytes, count);
+  if (r > 0) return r;
+  const int32_t failure = decodeFailure(message, bytes, count);
+  // A refusal (status outside 200..299) carries no reply document of its
+  // class: the receiver answers the request by the status alone, so a whole
+  // refusal is taken by its head and body length whatever its body holds.
+  // Dropping it would leave the request unanswered.
+  auto* response = dynamic_cast<HTTPResponse*>(&message.pdu());
+  if (failure == kLiveDecodeMalformed && response != nullptr &&
+      (response->statusCode < 200 || response->statusCode > 299)) {
+    const int32_t head = message.pdu().fromStream(bytes, count);
+    if (head > 0) return head;
+  }
+  return failure;
 }
 
 void walkFormPieces(std::string_view text, bool trimValue,

@@ -484,6 +484,12 @@ class MediaTest(unittest.TestCase):
         stops = [line for line in server.journal_lines() if line.get("operation") == "cuStopVideo"]
         self.assertEqual(str(first), stops[0]["fields"]["session"])
 
+    def test_video_lock_and_wall_recording_are_acknowledged(self):
+        _, client = self.start()
+        self.assertEqual(200, client.exchange("CU_VideoLock", 5, "cameraId=dev01$3&opratorType=1").status)
+        reply = client.exchange("cuVideoWallRecord", 6, "recordFlag=1&cameraId=dev01$3&devId=dev01")
+        self.assertEqual(200, reply.status)
+
     def test_no_token_is_handed_out_as_all_ones(self):
         _, client = self.start("--media-token", "-1")
         reply = client.exchange("cuRequestVideo", 5, "cameraid=dev$1&type=3&streamtype=1")

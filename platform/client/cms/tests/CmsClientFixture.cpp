@@ -24,6 +24,10 @@ Describer Describe(Fill fill) {
 // The first row whose body kind matches describes the delivery.
 const std::vector<Describer>& Describers() {
   static const std::vector<Describer> rows = {
+    Describe<LockVideoNotifyMsg>([](const LockVideoNotifyMsg& b, Event& e) {
+      e.value = b.m_opratorType;
+      e.text = b.m_cameraId;
+    }),
     Describe<UserStateNotifyMsg>([](const UserStateNotifyMsg& b, Event& e) {
       e.value = b.m_userId * 10 + b.m_state;
     }),
@@ -160,9 +164,9 @@ void CmsClientTest::Start(std::vector<std::string> args) {
   ASSERT_EQ(0, entity_->Init());
   general_ = dynamic_cast<VPSDKGeneral*>(entity_->GetInterface(VPSDK_INTERFACE_GENERAL));
   ASSERT_NE(nullptr, general_);
-  for (int32_t number : {VPSDK_INTERFACE_GENERAL, VPSDK_INTERFACE_PTZ, VPSDK_INTERFACE_ALARM, VPSDK_INTERFACE_TVWALL,
-                         VPSDK_INTERFACE_EXTRA_M, VPSDK_INTERFACE_PEC, VPSDK_INTERFACE_PRISON, VPSDK_INTERFACE_EXTRA_A,
-                         VPSDK_INTERFACE_ALARM_BUSINESS}) {
+  for (int32_t number : {VPSDK_INTERFACE_GENERAL, VPSDK_INTERFACE_REAL, VPSDK_INTERFACE_PTZ, VPSDK_INTERFACE_ALARM,
+                         VPSDK_INTERFACE_TVWALL, VPSDK_INTERFACE_EXTRA_M, VPSDK_INTERFACE_PEC, VPSDK_INTERFACE_PRISON,
+                         VPSDK_INTERFACE_EXTRA_A, VPSDK_INTERFACE_ALARM_BUSINESS}) {
     entity_->GetMsgCallbackModule()->AddCallbackInfo(number, &CmsClientTest::OnCallback, this);
   }
 }

@@ -13,6 +13,7 @@
 
 using namespace cfl;
 using live_test::decodeText;
+using live_test::pduText;
 using live_test::replyText;
 using live_test::requestText;
 using live_test::xmlBody;
@@ -148,7 +149,9 @@ TEST(LiveDecodeResults, IncompleteAndMalformedAreToldApart) {
   auto heartbeatReply = [] { return std::unique_ptr<CFLMessage>(new CFLCUHeartBeatResponse); };
   auto logoutReply = [] { return std::unique_ptr<CFLMessage>(new CFLCULogoutResponse); };
   auto optionRequest = [] { return std::unique_ptr<CFLMessage>(new CFLOptionRequest); };
+  auto videoReply = [] { return std::unique_ptr<CFLMessage>(new CFLCUVideoResponse); };
   std::string full = requestText("cuHeartbeat", "id=1&expires=2");
+  const std::string refusal = pduText("HTTP/1.1 5600 Refused", "cuRequestVideo", "");
   const ResultCase cases[] = {
       {"head not ended", heartbeat, full.substr(0, 40), kLiveDecodeIncomplete},
       {"form body short", heartbeat, requestText("cuHeartbeat", "id=1", 100), kLiveDecodeIncomplete},
@@ -161,6 +164,13 @@ TEST(LiveDecodeResults, IncompleteAndMalformedAreToldApart) {
       {"empty reply without body root", logoutReply, replyText("cuLogout", "<x><useless>a</useless></x>"),
        kLiveDecodeMalformed},
       {"option body short", optionRequest, requestText("cuOption", "<A>", 20), kLiveDecodeIncomplete},
+      {"refusal without a reply document", videoReply,
+       pduText("HTTP/1.1 5600 Refused", "cuRequestVideo", ""), static_cast<int32_t>(refusal.size())},
+      {"refusal with an empty document", videoReply, pduText("HTTP/1.1 400 Bad", "cuRequestVideo", "<body/>"),
+       static_cast<int32_t>(pduText("HTTP/1.1 400 Bad", "cuRequestVideo", "<body/>").size())},
+      {"refusal body short", videoReply, pduText("HTTP/1.1 400 Bad", "cuRequestVideo", "<bo", 50),
+       kLiveDecodeIncomplete},
+      {"success without its elements", videoReply, replyText("cuRequestVideo", ""), kLiveDecodeMalformed},
   };
   for (const ResultCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,0 +1,187 @@
+#include "platform/client/cms/CMSMediaRequests.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "platform/client/cms/CMSDeviceTree.h"
+#include "platform/client/cms/CMSHelpers.h"
+#include "platform/client/cms/CMSSession.h"
+#include "platform/client/cms/CMSText.h"
+#include "platform/client/core/VPSDKCmd.h"
+#include "platform/client/core/VPSDKEntity.h"
+#include "platform/client/core/bodies/VideoBodies.h"
+#include "platform/dsl/DLog.h"
+#include "platform/protocol/live/VideoMessages.h"
+
+namespace VPSdk {
+
+namespace {
+
+// The token mode that asks for the stream URL without its token.
+constexpr int32_t kUrlAlone = -1;
+
+// "device$channel", cut to the platform's width.
+std::string CameraName(const std::string& deviceId, int32_t channelNo) {
+  std::string name = deviceId + "$" + std::to_string(channelNo);
+  if (name.size() > CMSMediaRequests::kCameraIdMax) name.resize(CMSMediaRequests::kCameraIdMax);
+  return name;
+}
+
+// By text: the channel number after the last "$", the device id what is left
+// once the last three "$"-fields are cut off; "" without any "$".
+std::string CameraIdByText(const char* channelId) {
+  const std::string id(channelId ? channelId : "");
+  const int32_t channelNo = GetChannelNoFromCameraId(id);
+  if (channelNo < 0 && id.find('$') == std::string::npos) return "";
+  std::string deviceId;
+  GetDeviceIdFromCameraId(id, &deviceId);
+  return CameraName(deviceId, channelNo);
+}
+
+std::string Cut(const char* text, size_t max) {
+  std::string out(text ? text : "");
+  if (out.size() > max) out.resize(max);
+  return out;
+}
+
+}  // namespace
+
+// ---- Camera names ----------------------------------------------------------------
+
+std::string CMSMediaRequests::CameraIdByTree(const char* channelId, std::string* deviceId) const {
+  if (channelId == nullptr || channelId[0] == 0 || m_context.entity == nullptr) return "";
+  DGP::DGroupParser* tree = ParserOf(m_context.entity->GetMainTree());
+  DGP::EncChannelInfo record;
+  if (tree == nullptr || tree->GetChannelInfo(channelId, &record) != 0) return "";
+  if (deviceId) *deviceId = record.deviceId.c_str();
+  return CameraName(record.deviceId.c_str(), record.channelIndex);
+}
+
+std::string CMSMediaRequests::CameraIdOfOpen(OpenVideoMsg& body) const {
+  if (body.m_byChannel) return CameraName(body.m_cameraId, body.m_channelNo);
+  if (body.m_noCheck == 1) return CameraIdByText(body.m_cameraId);
+  return CameraIdByTree(body.m_cameraId);
+}
+
+// ---- Stream requests -------------------------------------------------------------
+
+int32_t CMSMediaRequests::SendRequestVideo(VPSDKMessage* msg, const std::string& cameraId, int32_t mediaType,
+                                           int32_t streamType) {
+  if (cameraId.empty()) return kCameraUnknown;
+  auto request = dsl::MakeRef<cfl::CFLCUVideoRequest>();
+  BoundedCopy(request->cameraid, cameraId.c_str());
+  request->type = static_cast<uint32_t>(mediaType);
+  request->streamtype = static_cast<uint32_t>(streamType);
+  return m_context.session.SendAndWait(std::move(request), msg, m_context.NextSequence(), true);
+}
+
+int32_t CMSMediaRequests::HandleRequestVideo(VPSDKMessage* msg) {
+  auto* body = msg->Body<OpenVideoMsg>();
+  if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  return SendRequestVideo(msg, CameraIdOfOpen(*body), body->m_mediaType, body->m_streamType);
+}
+
+int32_t CMSMediaRequests::HandleRequestVideoEx(VPSDKMessage* msg) {
+  auto* body = msg->Body<OpenVideoExMsgEx>();
+  if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  return SendRequestVideo(msg, CameraIdByTree(body->m_cameraId), body->m_mediaType, body->m_streamType);
+}
+
+int32_t CMSMediaRequests::HandleRequestStreamUrl(VPSDKMessage* msg) {
+  auto* body = msg->Body<GetStreamUrlMsg>();
+  if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  return SendRequestVideo(msg, CameraIdByTree(body->m_cameraId), body->m_mediaType, body->m_streamType);
+}
+
+void CMSMediaRequests::OnRequestVideoReply(cfl::CFLMessage* reply, VPSDKMessage* waiting) {
+  auto* answer = dynamic_cast<cfl::CFLCUVideoResponse*>(reply);
+  if (answer == nullptr) {
+    waiting->Reply(VPSDK_RET_BAD_REPLY);
+    return;
+  }
+  const std::string url = Cut(answer->url, kStreamUrlMax);
+  const auto session = static_cast<int32_t>(answer->session);
+  const auto token = static_cast<int32_t>(answer->token);
+  if (auto* open = waiting->Body<OpenVideoExMsg>()) {
+    open->m_rtspUrl = url;
+    open->m_sessionForCMS = session;
+    open->m_token = token;
+    open->m_vsFlag = 0;  // the ordinary answer road, whatever the body held
+  } else if (auto* ex = waiting->Body<OpenVideoExMsgEx>()) {
+    ex->m_rtspUrl = url;
+    ex->m_sessionForCMS = session;
+    ex->m_token = token;
+  } else if (auto* stream = waiting->Body<GetStreamUrlMsg>()) {
+    const std::string full =
+        stream->m_tokenMode == kUrlAlone ? url : url + "?token=" + std::to_string(answer->token);
+    BoundedCopy(stream->m_url, full.c_str());
+    stream->m_sessionForCMS = session;
+  }
+  DSL_LOG_INFO("[PSDK] CMSClientMdl::OnRequestVideoResponse: sequence[%d], session[%d], token[***]",
+               waiting->GetInnerMsg()->m_sequence, session);
+  waiting->Reply(0);
+}
+
+int32_t CMSMediaRequests::SendStopVideo(VPSDKMessage* msg, int32_t sessionForCMS) {
+  auto request = dsl::MakeRef<cfl::CFLCUStopVideoRequest>();
+  request->session = static_cast<uint32_t>(sessionForCMS);
+  return m_context.session.SendAndWait(std::move(request), msg, m_context.NextSequence(), true);
+}
+
+int32_t CMSMediaRequests::HandleStopVideo(VPSDKMessage* msg) {
+  auto* body = msg->Body<CloseVideoExMsg>();
+  if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  return SendStopVideo(msg, body->m_sessionForCMS);
+}
+
+int32_t CMSMediaRequests::HandleStopStreamUrl(VPSDKMessage* msg) {
+  auto* body = msg->Body<CloseStreamUrlMsg>();
+  if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  return SendStopVideo(msg, body->m_sessionId);
+}
+
+// ---- Lock and recording ----------------------------------------------------------
+
+int32_t CMSMediaRequests::HandleLockVideo(VPSDKMessage* msg) {
+  auto* body = msg->Body<LockVideoMsg>();
+  if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  std::string deviceId;
+  GetDeviceIdFromCameraId(body->m_cameraId, &deviceId);
+  const int32_t channelNo = std::max(0, GetChannelNoFromCameraId(body->m_cameraId));
+  const std::string camera = CameraName(deviceId, channelNo);
+  const std::string form =
+      "cameraId=" + FormValue(camera.c_str()) + "&opratorType=" + std::to_string(body->m_opratorType);
+  return m_context.session.SendRawAndWait("CU_VideoLock", form, msg, m_context.NextSequence(), true);
+}
+
+int32_t CMSMediaRequests::HandleVideoWallRecord(VPSDKMessage* msg) {
+  auto* body = msg->Body<VideoRecordMsg>();
+  if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  std::string deviceId;
+  const std::string camera = CameraIdByTree(body->m_cameraId, &deviceId);
+  if (camera.empty()) return kCameraUnknown;
+  const std::string form = "recordFlag=" + std::to_string(body->m_recordFlag) + "&cameraId=" +
+                           FormValue(camera.c_str()) + "&devId=" + FormValue(deviceId.c_str()) +
+                           "&subStream=" + std::to_string(body->m_subStream) + "&duration=0&type=1";
+  return m_context.session.SendRawAndWait("cuVideoWallRecord", form, msg, m_context.NextSequence(), true);
+}
+
+int32_t CMSMediaRequests::OnVideoLockNotify(cfl::CFLMessage* request, const char* body) {
+  const std::string form = BodyText(request, body);
+  const std::string camera = FormField(form, "cameraId");
+  const size_t dollar = camera.rfind('$');
+  if (dollar == std::string::npos || m_context.entity == nullptr) return -1;
+  const int32_t channelNo = std::atoi(camera.c_str() + dollar + 1);
+  const std::string channelId = camera.substr(0, dollar) + "$1$0$" + std::to_string(channelNo);
+  DGP::DGroupParser* tree = ParserOf(m_context.entity->GetMainTree());
+  if (tree == nullptr || !tree->IsNodeExist(channelId.c_str(), false)) return -1;  // a channel this client does not know
+  const int32_t operation = std::atoi(FormField(form, "opratorType").c_str());
+  return m_context.PostNoticeOf<LockVideoNotifyMsg>(VPSDK_CMD_LOCK_VIDEO_NOTIFY, true,
+                                                    [&](LockVideoNotifyMsg& notice) {
+                                                      BoundedCopy(notice.m_cameraId, channelId.c_str());
+                                                      notice.m_opratorType = operation;
+                                                    });
+}
+
+}  // namespace VPSdk

@@ -1,0 +1,63 @@
+#pragma once
+// `CMSMediaRequests`: the requests of the central-management client that
+// allocate and release media streams. The transit module asks for a live
+// stream (`cuRequestVideo`) before it opens its RTSP session, learns the
+// media server's RTSP address, the token the RTSP requests must carry and
+// the platform session by which it later stops the stream (`cuStopVideo`).
+// The real-time facade's video lock (`CU_VideoLock`) and video-wall
+// recording (`cuVideoWallRecord`) pass here too, and the platform's pushed
+// lock notice (`CU_VideoLockNotify`) becomes a notice for the callbacks.
+//
+// The platform names a camera "device id$channel number"; the part makes
+// that name from the caller's channel id by the device tree, by the text of
+// the id (when the caller vouches for the channel), or from a device id and
+// a channel number given apart.
+//
+// Ownership: a part of the module (`CMSClientMdl`), which owns it with the
+// context. Threads: the module's worker only; it keeps no state.
+#include <cstdint>
+#include <string>
+
+#include "platform/client/cms/CMSContext.h"
+
+namespace VPSdk {
+
+class OpenVideoMsg;
+
+class CMSMediaRequests : private CMSPart {
+ public:
+  // The answer of a request whose camera the platform cannot be told.
+  static constexpr int32_t kCameraUnknown = 9;
+  // The widths the platform's camera names and URLs travel in.
+  static constexpr size_t kCameraIdMax = 63;
+  static constexpr size_t kStreamUrlMax = 1023;
+
+  using CMSPart::CMSPart;
+
+  // ---- Requests (worker) ----
+  int32_t HandleRequestVideo(VPSDKMessage* msg);      // VPSDK_CMD_OPEN_VIDEO
+  int32_t HandleRequestVideoEx(VPSDKMessage* msg);    // VPSDK_CMD_OPEN_VIDEO_EX
+  int32_t HandleRequestStreamUrl(VPSDKMessage* msg);  // VPSDK_CMD_GET_STREAM_URL
+  int32_t HandleStopStreamUrl(VPSDKMessage* msg);     // VPSDK_CMD_CLOSE_STREAM_URL
+  int32_t HandleLockVideo(VPSDKMessage* msg);         // VPSDK_CMD_LOCK_VIDEO
+  int32_t HandleVideoWallRecord(VPSDKMessage* msg);   // VPSDK_CMD_VIDEO_RECORD
+  // ---- Notices (worker) ----
+  int32_t HandleStopVideo(VPSDKMessage* msg);  // VPSDK_CMD_CLOSE_VIDEO
+
+  // ---- Replies and pushes (worker) ----
+  // The reply of cuRequestVideo, by the waiting message's type.
+  void OnRequestVideoReply(cfl::CFLMessage* reply, VPSDKMessage* waiting);
+  // The platform's lock notice: 0 posted, -1 dropped (channel unknown).
+  int32_t OnVideoLockNotify(cfl::CFLMessage* request, const char* body);
+
+  // The platform's camera name of a channel id by the device tree, or "".
+  std::string CameraIdByTree(const char* channelId, std::string* deviceId = nullptr) const;
+
+ private:
+  // The camera name of an open: given, by text or by tree; "" when none.
+  std::string CameraIdOfOpen(OpenVideoMsg& body) const;
+  int32_t SendRequestVideo(VPSDKMessage* msg, const std::string& cameraId, int32_t mediaType, int32_t streamType);
+  int32_t SendStopVideo(VPSDKMessage* msg, int32_t sessionForCMS);
+};
+
+}  // namespace VPSdk

@@ -1,0 +1,211 @@
+// The CMS module's media requests inside a real SDK entity against the
+// stand-in central management server on loopback: how the camera is named,
+// what the video request carries, what the answers write into the bodies,
+// the stops, the video lock (asked and pushed) and the wall recording.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "platform/client/cms/tests/CmsClientFixture.h"
+#include "platform/client/core/bodies/VideoBodies.h"
+
+namespace VPSdk::cms_test {
+namespace {
+
+using ::cms_test::JournalField;
+
+constexpr const char* kMediaUrl = "rtsp://127.0.0.1:8554/live/1";
+constexpr const char* kChannel = "1000001$1$0$1";  // a channel of the stand-in's tree
+
+class CmsMediaTest : public CmsClientTest {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(Start({"--devices", "2", "--media-url", kMediaUrl, "--media-token", "4242"}));
+    ASSERT_EQ(0, LoginResult());
+    recorder_ = dsl::MakeRef<Recorder>();
+    ASSERT_EQ(0, recorder_->Start());
+  }
+  void LoadTree() {
+    const int32_t seq = general_->GetGroup("001", 0, -1);
+    ASSERT_GT(seq, 0);
+    const std::optional<Event> answer = Answer(seq);
+    ASSERT_TRUE(answer);
+    ASSERT_EQ(0, answer->retVal);
+  }
+  // Posts the request as the transit module does and waits for its answer.
+  template <class Body>
+  VPSDKMessagePtr Ask(int32_t type, const std::function<void(Body&)>& fill) {
+    Body* body = nullptr;
+    const int32_t seq = ++sequence_;
+    VPSDKMessagePtr msg = Request(type, seq, &body);
+    fill(*body);
+    EXPECT_EQ(0, msg->Post(cms(), recorder_.get(), 0));
+    return recorder_->WaitAnswer(seq);
+  }
+  VPSDKMessagePtr Open(const std::function<void(OpenVideoExMsg&)>& fill) {
+    return Ask<OpenVideoExMsg>(VPSDK_CMD_OPEN_VIDEO, fill);
+  }
+  size_t VideoRequests() { return server_->linesOf("cuRequestVideo").size(); }
+
+  dsl::DRef<Recorder> recorder_;
+  int32_t sequence_ = 7000;
+};
+
+TEST_F(CmsMediaTest, OpenNamesTheCameraByTextByChannelOrByTree) {
+  struct Case {
+    const char* cameraId;
+    int32_t noCheck;
+    uint8_t byChannel;
+    int32_t channelNo;
+    int32_t answer;
+    const char* sent;  // the cameraid of the request, "" when none is sent
+  };
+  const Case cases[] = {
+      {"dev01$1$0$3", 1, 0, 0, 0, "dev01$3"},
+      {"dev01", 0, 1, 5, 0, "dev01$5"},  // the empty tree is not asked
+      {"dev01", 1, 0, 0, CMSMediaRequests::kCameraUnknown, ""},
+      {"dev01$1$0$3", 0, 0, 0, CMSMediaRequests::kCameraUnknown, ""},  // not in the tree
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cameraId);
+    const size_t before = VideoRequests();
+    VPSDKMessagePtr answer = Open([&](OpenVideoExMsg& b) {
+      BoundedCopy(b.m_cameraId, c.cameraId);
+      b.m_noCheck = c.noCheck;
+      b.m_byChannel = c.byChannel;
+      b.m_channelNo = c.channelNo;
+      b.m_mediaType = 3;
+      b.m_streamType = 1;
+      b.m_vsFlag = 1;
+    });
+    ASSERT_TRUE(answer);
+    auto* b = answer->Body<OpenVideoExMsg>();
+    EXPECT_EQ(c.answer, b->m_retVal);
+    if (c.sent[0] == 0) {
+      EXPECT_EQ(before, VideoRequests());
+      continue;
+    }
+    ASSERT_EQ(before + 1, VideoRequests());
+    const std::string line = server_->linesOf("cuRequestVideo").back();
+    EXPECT_EQ(c.sent, JournalField(line, "cameraid"));
+    EXPECT_EQ("3", JournalField(line, "type"));
+    EXPECT_EQ("1", JournalField(line, "streamtype"));
+    EXPECT_EQ("0", JournalField(line, "mobile"));
+    EXPECT_EQ("0", JournalField(line, "planId"));
+    EXPECT_EQ("701", JournalField(line, "_trackID"));
+    EXPECT_EQ(std::string::npos, line.find("\"msg1\""));
+    EXPECT_EQ(kMediaUrl, b->m_rtspUrl);
+    EXPECT_EQ(4242, b->m_token);
+    EXPECT_GT(b->m_sessionForCMS, 0);
+    EXPECT_EQ(0, b->m_vsFlag);
+  }
+}
+
+TEST_F(CmsMediaTest, RefusedVideoRequestsAnswerByStatus) {
+  const std::pair<int, int32_t> cases[] = {{5600, 1005600}, {400, 70}};
+  for (const auto& [status, expected] : cases) {
+    ASSERT_TRUE(server_->command("refuse cuRequestVideo " + std::to_string(status)));
+    VPSDKMessagePtr answer = Open([](OpenVideoExMsg& b) {
+      BoundedCopy(b.m_cameraId, "dev01$1$0$3");
+      b.m_noCheck = 1;
+    });
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(expected, answer->GetInnerMsg()->m_retVal) << status;
+  }
+}
+
+TEST_F(CmsMediaTest, StreamUrlCarriesTheTokenUnlessAskedForTheUrlAlone) {
+  ASSERT_NO_FATAL_FAILURE(LoadTree());
+  for (int32_t mode : {0, -1}) {
+    VPSDKMessagePtr answer = Ask<GetStreamUrlMsg>(VPSDK_CMD_GET_STREAM_URL, [&](GetStreamUrlMsg& b) {
+      BoundedCopy(b.m_cameraId, kChannel);
+      b.m_tokenMode = mode;
+    });
+    ASSERT_TRUE(answer);
+    auto* b = answer->Body<GetStreamUrlMsg>();
+    EXPECT_EQ(0, b->m_retVal);
+    EXPECT_EQ(mode == -1 ? std::string(kMediaUrl) : std::string(kMediaUrl) + "?token=4242", b->m_url);
+    EXPECT_GT(b->m_sessionForCMS, 0);
+    EXPECT_EQ("1000001$1", JournalField(server_->linesOf("cuRequestVideo").back(), "cameraid"));
+  }
+  // Ex opens and stream URLs always ask the tree.
+  VPSDKMessagePtr unknown = Ask<GetStreamUrlMsg>(VPSDK_CMD_GET_STREAM_URL, [](GetStreamUrlMsg& b) {
+    BoundedCopy(b.m_cameraId, "other$1$0$1");
+  });
+  ASSERT_TRUE(unknown);
+  EXPECT_EQ(CMSMediaRequests::kCameraUnknown, unknown->GetInnerMsg()->m_retVal);
+  VPSDKMessagePtr ex = Ask<OpenVideoExMsgEx>(VPSDK_CMD_OPEN_VIDEO_EX, [](OpenVideoExMsgEx& b) {
+    BoundedCopy(b.m_cameraId, kChannel);
+  });
+  ASSERT_TRUE(ex);
+  EXPECT_EQ(0, ex->GetInnerMsg()->m_retVal);
+  EXPECT_EQ(kMediaUrl, ex->Body<OpenVideoExMsgEx>()->m_rtspUrl);
+  EXPECT_EQ(4242, ex->Body<OpenVideoExMsgEx>()->m_token);
+}
+
+TEST_F(CmsMediaTest, StopsCarryThePlatformSession) {
+  // The close is a notice of the transit module: nothing answers it.
+  VPSDKMessagePtr close = NewMessage(VPSDK_CMD_CLOSE_VIDEO);
+  close->Body<CloseVideoExMsg>()->m_sessionForCMS = 321;
+  ASSERT_EQ(0, close->Post(cms(), nullptr, 0));
+  ASSERT_TRUE(WaitJournalCount("cuStopVideo", 1));
+  const std::string stop = server_->linesOf("cuStopVideo").back();
+  EXPECT_EQ("321", JournalField(stop, "session"));
+  EXPECT_EQ("0", JournalField(stop, "planId"));
+  VPSDKMessagePtr answer =
+      Ask<CloseStreamUrlMsg>(VPSDK_CMD_CLOSE_STREAM_URL, [](CloseStreamUrlMsg& b) { b.m_sessionId = 654; });
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(0, answer->GetInnerMsg()->m_retVal);
+  EXPECT_EQ("654", JournalField(server_->linesOf("cuStopVideo").back(), "session"));
+}
+
+TEST_F(CmsMediaTest, VideoLockAndWallRecording) {
+  VPSDKMessagePtr lock = Ask<LockVideoMsg>(VPSDK_CMD_LOCK_VIDEO, [](LockVideoMsg& b) {
+    BoundedCopy(b.m_cameraId, "dev01$1$0$3");
+    b.m_opratorType = 0;
+  });
+  ASSERT_TRUE(lock);
+  EXPECT_EQ(0, lock->GetInnerMsg()->m_retVal);
+  const std::string line = server_->linesOf("CU_VideoLock").back();
+  EXPECT_EQ("dev01$3", JournalField(line, "cameraId"));
+  EXPECT_EQ("0", JournalField(line, "opratorType"));
+
+  VPSDKMessagePtr unknown = Ask<VideoRecordMsg>(VPSDK_CMD_VIDEO_RECORD, [](VideoRecordMsg& b) {
+    BoundedCopy(b.m_cameraId, kChannel);
+  });
+  ASSERT_TRUE(unknown);
+  EXPECT_EQ(CMSMediaRequests::kCameraUnknown, unknown->GetInnerMsg()->m_retVal);
+  ASSERT_NO_FATAL_FAILURE(LoadTree());
+  VPSDKMessagePtr record = Ask<VideoRecordMsg>(VPSDK_CMD_VIDEO_RECORD, [](VideoRecordMsg& b) {
+    BoundedCopy(b.m_cameraId, kChannel);
+    b.m_subStream = 1;
+  });
+  ASSERT_TRUE(record);
+  EXPECT_EQ(0, record->GetInnerMsg()->m_retVal);
+  const std::string wall = server_->linesOf("cuVideoWallRecord").back();
+  EXPECT_EQ("1", JournalField(wall, "recordFlag"));
+  EXPECT_EQ("1000001$1", JournalField(wall, "cameraId"));
+  EXPECT_EQ("1000001", JournalField(wall, "devId"));
+  EXPECT_EQ("1", JournalField(wall, "subStream"));
+  EXPECT_EQ("0", JournalField(wall, "duration"));
+  EXPECT_EQ("1", JournalField(wall, "type"));
+}
+
+TEST_F(CmsMediaTest, PushedLockNoticeOnlyForAChannelOfTheTree) {
+  ASSERT_NO_FATAL_FAILURE(LoadTree());
+  ClearEvents();
+  ASSERT_TRUE(server_->command("push CU_VideoLockNotify cameraId=other$1&opratorType=1&strMsg=x"));
+  ASSERT_TRUE(server_->command("push CU_VideoLockNotify cameraId=1000001$1&opratorType=2&strMsg=x"));
+  const std::optional<Event> notice =
+      WaitEvent([](const Event& e) { return e.type == VPSDK_CMD_LOCK_VIDEO_NOTIFY; });
+  ASSERT_TRUE(notice);
+  EXPECT_EQ(VPSDK_MSG_NOTIFY, notice->kind);
+  EXPECT_GT(notice->sequence, 0);
+  EXPECT_EQ(kChannel, notice->text);
+  EXPECT_EQ(2, notice->value);
+  EXPECT_EQ(1u, CountEvents([](const Event& e) { return e.type == VPSDK_CMD_LOCK_VIDEO_NOTIFY; }));
+}
+
+}  // namespace
+}  // namespace VPSdk::cms_test
