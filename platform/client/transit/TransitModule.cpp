@@ -327,10 +327,8 @@ int32_t TransitModule::DealWithOneRequest(VPSDKMessage* msg) {
     case VPSDK_CMD_OPEN_VIDEO_EX: return HandleOpenVideoEx(msg);
     case VPSDK_CMD_GET_STREAM_URL: return HandelGetStreamUrl(msg);
     case VPSDK_CMD_CLOSE_STREAM_URL: return HandelCloseStreamUrl(msg);
-    case VPSDK_CMD_OPEN_VIDEO_EX_MGW:
-    case VPSDK_CMD_GET_EXTERNAL_STREAM_URL:
-      // The platform's gateway address is not known to this client.
-      return kAnswerNoGateway;
+    case VPSDK_CMD_OPEN_VIDEO_EX_MGW: return HandleOpenVideoExMgw(msg);
+    case VPSDK_CMD_GET_EXTERNAL_STREAM_URL: return HandelGetExternalStreamUrl(msg);
     default: return VPSDK_RET_UNKNOWN_TYPE;
   }
 }
@@ -371,6 +369,7 @@ int32_t TransitModule::DispatchRtspAnswer(VPSDKMessage* msg) {
   if (rtst::MediaType(*b) != VPSDK_MEDIA_TYPE_REAL) return 0;  // playback and talk answers come later
   if (cmd == RTSP_CMD_SETUP && !rtst::RtspUrlFlag(*b)) return OnRealSetupResponse(msg);
   if (cmd == RTSP_CMD_PLAY && !rtst::RtspUrlFlag(*b)) return OnRealPlayResponse(msg);
+  if (cmd == RTSP_CMD_SETUP_REDIRECT) return OnOpenVideoReDirectResponse(msg);
   (void)ex;
   return 0;
 }

@@ -30,6 +30,7 @@
 
 namespace VPSdk {
 
+class CMSClientMdl;
 class OpenVideoMsg;
 class OpenVideoExMsg;
 class RtstMsg;
@@ -52,6 +53,13 @@ int32_t GetNextRtpPort();
 void ResetRtpPortForTest(int32_t next = kFirstRtpPort);
 // The RTSP module ids (process-wide, from 1).
 int32_t NextRtspModuleId();
+
+// The media gateway's form of a channel id: "device$channel" with "@" and
+// "$" escaped after the first character (dev$1$0$3 -> dev%243).
+std::string MakeMgwCameraId(const char* cameraId);
+// The external stream address's form: the text up to the first "$" and
+// from the last "$" on, that "$" and every "@" escaped (dev$1$0$3 -> dev%243).
+std::string MakeExternalCameraId(const char* cameraId);
 
 // Answer codes of the transit.
 constexpr int32_t kAnswerNotInTree = 8;
@@ -122,6 +130,10 @@ class TransitModule : public VPSDKModule, public IMediaSessListener, public IRea
   int32_t HandleCloseVideo(VPSDKMessage* msg);
   int32_t HandlePauseResume(VPSDKMessage* msg, bool pause);
   int32_t HandelGetStreamUrl(VPSDKMessage* msg);
+  // Gateway legs.
+  int32_t HandleOpenVideoExMgw(VPSDKMessage* msg);
+  int32_t OnOpenVideoReDirectResponse(VPSDKMessage* msg);
+  int32_t HandelGetExternalStreamUrl(VPSDKMessage* msg);
   int32_t OnGetStreamUrlResponse(VPSDKMessage* msg);
   int32_t HandelCloseStreamUrl(VPSDKMessage* msg);
   int32_t HandleVideoExpction(VPSDKMessage* msg);
@@ -148,6 +160,11 @@ class TransitModule : public VPSDKModule, public IMediaSessListener, public IRea
   int32_t ConnectUnit(RealSession* session, CRTSPClientCommMdl* module, RtstMsg& answer);
   void PostToCallback(VPSDKMessage* msg);
   VPSDKModule* Cms() const;
+  // The CMS module's direct calls (gateway and server addresses), or null.
+  CMSClientMdl* CmsClient() const;
+  // A real-time session for an open body (callback, camera, stream and
+  // transport type, step 1), entered in the table; the body gets its id.
+  dsl::DRef<RealSession> EnterRealSession(OpenVideoMsg& body);
   VPSDKModule* Callback() const;
   bool CmsLoggedIn() const;
   bool InTree(OpenVideoMsg& body);

@@ -47,11 +47,7 @@ bool TransitModule::InTree(OpenVideoMsg& body) {
 
 // ---- open
 
-int32_t TransitModule::EnterOpenSession(VPSDKMessage* msg, OpenVideoMsg& body, bool rightCheck) {
-  if (rightCheck && m_entity) {
-    const int32_t r = m_entity->CheckChannelRight(body.m_cameraId, kRightView);
-    if (r != 0) return r;
-  }
+dsl::DRef<RealSession> TransitModule::EnterRealSession(OpenVideoMsg& body) {
   const int32_t id = body.m_sequence;
   dsl::DRef<RealSession> s(new RealSession(id));
   s->SetListener(this);
@@ -66,6 +62,16 @@ int32_t TransitModule::EnterOpenSession(VPSDKMessage* msg, OpenVideoMsg& body, b
     m_realSessions[id] = s;
   }
   body.m_sessionId = id;
+  return s;
+}
+
+int32_t TransitModule::EnterOpenSession(VPSDKMessage* msg, OpenVideoMsg& body, bool rightCheck) {
+  if (rightCheck && m_entity) {
+    const int32_t r = m_entity->CheckChannelRight(body.m_cameraId, kRightView);
+    if (r != 0) return r;
+  }
+  const int32_t id = body.m_sequence;
+  EnterRealSession(body);
   DSL_LOG_INFO("[PSDK] TransitModule::HandleOpenVideo: sessionId[%d],cameraId[%s]", id, body.m_cameraId);
   VPSDKModule* cms = Cms();
   if (!cms) {
@@ -162,7 +168,7 @@ void TransitModule::StartRtspRoad(VPSDKMessage* msg, RealSession* session, OpenV
   const uint8_t multicast = ex ? 0 : body.m_multicast;
   RtspLeg leg = PrepareRtspLeg(session, urlList, transport, multicast);
   if (leg.result != 0) {
-    StopVideoOnCms(sessionForCMS);
+    if (sessionForCMS != 0) StopVideoOnCms(sessionForCMS);  // a gateway open has no platform stream
     DelRealSession(session->rtspMdlId, id);
     DSL_LOG_INFO("[PSDK] TransitModule::OnOpenVideoResponse rtp listen failed : sessionId[%d],sessionForCMS[%d],"
                  "rtspMdlId[%d], RtpPort[%d]", id, sessionForCMS, session->rtspMdlId, leg.localPort);

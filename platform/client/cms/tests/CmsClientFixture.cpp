@@ -24,6 +24,7 @@ Describer Describe(Fill fill) {
 // The first row whose body kind matches describes the delivery.
 const std::vector<Describer>& Describers() {
   static const std::vector<Describer> rows = {
+    Describe<GetExternalStreamUrlMsg>([](const GetExternalStreamUrlMsg& b, Event& e) { e.text = b.m_url; }),
     Describe<LockVideoNotifyMsg>([](const LockVideoNotifyMsg& b, Event& e) {
       e.value = b.m_opratorType;
       e.text = b.m_cameraId;

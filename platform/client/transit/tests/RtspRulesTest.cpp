@@ -9,6 +9,7 @@
 
 #include "platform/client/transit/RTSPClientCommMdl.h"
 #include "platform/client/transit/RtstFields.h"
+#include "platform/client/transit/TransitModule.h"
 
 namespace VPSdk {
 namespace {
@@ -170,6 +171,24 @@ TEST(RtspRules, RedirectTargets) {
       {"", false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsFollowableRedirect(c.location), c.follow) << c.location.substr(0, 60);
+}
+
+TEST(RtspRules, GatewayCameraForms) {
+  struct Case {
+    const char* cameraId;
+    const char* gateway;
+    const char* external;
+  };
+  const Case cases[] = {
+      {"dev$1$0$3", "dev%243", "dev%243"},
+      {"a@b$1$0$3", "a%40b%243", "a%40b%243"},
+      {"@x$1$0$2", "@x%242", "%40x%242"},  // the gateway form keeps a leading "@"
+      {"dev", "dev%240", "dev"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.gateway, MakeMgwCameraId(c.cameraId)) << c.cameraId;
+    EXPECT_EQ(c.external, MakeExternalCameraId(c.cameraId)) << c.cameraId;
+  }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include "platform/client/cms/tests/CmsClientFixture.h"
 #include "platform/client/core/VPSDKReal.h"
+#include "platform/client/core/bodies/ServerInfoBodies.h"
 #include "platform/client/transit/TransitModule.h"
 #include "platform/client/transit/tests/StandIn.h"
 #include "platform/client/transit/tests/TransitTestSupport.h"
@@ -49,25 +50,52 @@ class LiveRoad : public cms_test::CmsClientTest {
     RegisterModuleMaker(VPSDK_MODULE_KIND_TRANSIT, nullptr);
   }
 
-  void SetUp() override {
-    ASSERT_FALSE(clip_.empty()) << "ffmpeg could not make the clip";
+  void SetUp() override { ASSERT_FALSE(clip_.empty()) << "ffmpeg could not make the clip"; }
+
+  // The media stand-in (taking the token), then the CMS stand-in handing out
+  // its address and token, and a logged-in entity.
+  void StartPeers(int32_t token = kMediaToken, std::vector<std::string> cmsArgs = {}) {
+    ASSERT_NO_FATAL_FAILURE(StartMedia(token));
+    ASSERT_NO_FATAL_FAILURE(StartCms(token, std::move(cmsArgs)));
+  }
+  void StartMedia(int32_t token) {
     vsav_ = transit_test::TempPath("live_road_vsav");
     media_ = std::make_unique<StandIn>("tools/media_server/media_server.py",
-                                       std::vector<std::string>{"--h264", clip_, "--token", std::to_string(kMediaToken),
+                                       std::vector<std::string>{"--h264", clip_, "--token", std::to_string(token),
                                                                 "--vsav-out", vsav_, "--pace", "200", "--loop",
-                                                                "--lifetime", "120"});
+                                                                "--control", "--lifetime", "120"});
     ASSERT_GT(media_->port(), 0);
-    const std::string url = "rtsp://127.0.0.1:" + std::to_string(media_->port()) + "/live/1";
-    ASSERT_NO_FATAL_FAILURE(Start({"--media-url", url, "--media-token", std::to_string(kMediaToken)}));
+  }
+  void StartCms(int32_t token, std::vector<std::string> cmsArgs) {
+    cmsArgs.insert(cmsArgs.end(), {"--media-url", MediaUrl(), "--media-token", std::to_string(token)});
+    ASSERT_NO_FATAL_FAILURE(Start(cmsArgs));
     ASSERT_EQ(0, LoginResult());
     real_ = dynamic_cast<IVPSDKReal*>(entity_->GetInterface(VPSDK_INTERFACE_REAL));
     ASSERT_NE(nullptr, real_);
   }
+  std::string MediaUrl() const { return "rtsp://127.0.0.1:" + std::to_string(media_->port()) + "/live/1"; }
+  void LoadTree() {
+    const int32_t seq = general_->GetGroup("001", 0, -1);
+    const std::optional<Event> answer = Answer(seq);
+    ASSERT_TRUE(answer);
+    ASSERT_EQ(0, answer->retVal);
+  }
+  // Asks the platform for its media gateways (the CMS module keeps the first).
+  void LoadGateways() {
+    dsl::DRef<cms_test::Recorder> recorder(new cms_test::Recorder());
+    ASSERT_EQ(0, recorder->Start());
+    GetServerListMsg* body = nullptr;
+    VPSDKMessagePtr msg = cms_test::Request(VPSDK_CMD_GET_SERVER_LIST, 9100, &body);
+    body->m_serverType = VPSDK_SERVER_TYPE_MGW;
+    ASSERT_EQ(0, msg->Post(cms(), recorder.get(), 0));
+    ASSERT_TRUE(recorder->WaitAnswer(9100));
+  }
+
   void TearDown() override {
     StopTicker();
     CmsClientTest::TearDown();
     media_.reset();
-    unlink(vsav_.c_str());
+    if (!vsav_.empty()) unlink(vsav_.c_str());
   }
 
   // Moves the virtual clock kTickMs at a time until StopTicker.
@@ -86,9 +114,9 @@ class LiveRoad : public cms_test::CmsClientTest {
   }
 
   // The open's answer code, or -99 when none came.
-  int32_t Opened(int32_t sequence) {
-    const std::optional<Event> answer = WaitEvent([sequence](const Event& e) {
-      return e.type == VPSDK_CMD_OPEN_VIDEO && e.kind == VPSDK_MSG_RESPONSE && e.sequence == sequence;
+  int32_t Opened(int32_t sequence, int32_t type = VPSDK_CMD_OPEN_VIDEO) {
+    const std::optional<Event> answer = WaitEvent([sequence, type](const Event& e) {
+      return e.type == type && e.kind == VPSDK_MSG_RESPONSE && e.sequence == sequence;
     });
     return answer ? answer->retVal : -99;
   }
@@ -104,6 +132,7 @@ class LiveRoad : public cms_test::CmsClientTest {
 };
 
 TEST_F(LiveRoad, OpenDeliversTheStandInsBytesAndCloseStopsThePlatformStream) {
+  ASSERT_NO_FATAL_FAILURE(StartPeers());
   StartTicker();
   const int32_t seq = Open();
   ASSERT_GT(seq, 0);
@@ -143,6 +172,7 @@ TEST_F(LiveRoad, OpenDeliversTheStandInsBytesAndCloseStopsThePlatformStream) {
 }
 
 TEST_F(LiveRoad, KeepAliveOptionsGoesOutAfterFortySecondsOfVirtualTime) {
+  ASSERT_NO_FATAL_FAILURE(StartPeers());
   const int64_t beforeOpen = dsl::NowMonotonicMs();
   StartTicker();
   const int32_t seq = Open();
@@ -173,6 +203,73 @@ TEST_F(LiveRoad, KeepAliveOptionsGoesOutAfterFortySecondsOfVirtualTime) {
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_EQ(1u, keepAlives());
   real_->CloseVideo(seq);
+}
+
+TEST_F(LiveRoad, ExternalStreamAddressIsBuiltFromTheServerAndGatewayPort) {
+  ASSERT_NO_FATAL_FAILURE(StartPeers());
+  VPSDKExternalStreamParam plain;
+  BoundedCopy(plain.cameraId, "a@b$1$0$3");
+  plain.substream = 1;
+  VPSDKExternalStreamParam vcs = plain;
+  vcs.usedvcs = 1;
+  vcs.videoCodec = 2;
+  vcs.resolution = 5;
+  vcs.vcsfps = 25;
+  vcs.vcsbps = 2048;
+  const std::pair<const VPSDKExternalStreamParam*, std::string> cases[] = {
+      {&plain, "rtsp://127.0.0.1:0/duv/monitor/param?cameraid=a%40b%243&substream=1&trackID=701"},
+      {&vcs, "rtsp://127.0.0.1:0/duv/monitor/param?cameraid=a%40b%243&substream=1&vcsvideocodec=mpeg4"
+             "&vcsresolution=CIF&vcsfps=25&vcsbps=2048&usedvcs=1&trackID=701"},
+  };
+  for (const auto& [param, url] : cases) {
+    const int32_t seq = real_->GetExternalStreamUrl(param);
+    const std::optional<Event> answer = Answer(seq);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(0, answer->retVal);
+    EXPECT_EQ(url, answer->text);
+  }
+}
+
+TEST_F(LiveRoad, GatewayOpenWithoutAKnownGatewayAnswers71) {
+  ASSERT_NO_FATAL_FAILURE(StartPeers());
+  ASSERT_NO_FATAL_FAILURE(LoadTree());
+  const int32_t seq = real_->OpenVideoMgw("1000001$1$0$1", 1, OnMedia, &sink_, 0, {}, {});
+  ASSERT_EQ(kAnswerNoGateway, Opened(seq, VPSDK_CMD_OPEN_VIDEO_EX_MGW));
+  EXPECT_TRUE(media_->journal().empty());
+}
+
+TEST_F(LiveRoad, GatewayOpenFollowsTheGatewaysRedirectToTheMediaServer) {
+  // The media stand-in plays the gateway too: the gateway list names it, and
+  // it redirects the first SETUP to its own live address. No platform
+  // answer is involved, so the token is 0.
+  ASSERT_NO_FATAL_FAILURE(StartMedia(0));
+  char path[] = "/tmp/live_road_scriptXXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  const std::string script = R"({"servers": {"103": [{"Id": "mgw1", "TcpListenInfo": "127.0.0.1:)" +
+                             std::to_string(media_->port()) + R"("}]}})";
+  ASSERT_EQ(static_cast<ssize_t>(script.size()), write(fd, script.data(), script.size()));
+  close(fd);
+  ASSERT_NO_FATAL_FAILURE(StartCms(0, {"--script", path}));
+  unlink(path);
+  ASSERT_NO_FATAL_FAILURE(LoadTree());
+  ASSERT_NO_FATAL_FAILURE(LoadGateways());
+  ASSERT_TRUE(media_->command("redirect " + MediaUrl()));
+
+  StartTicker();
+  const int32_t seq = real_->OpenVideoMgw("1000001$1$0$1", 1, OnMedia, &sink_, 0, {}, {});
+  ASSERT_EQ(0, Opened(seq, VPSDK_CMD_OPEN_VIDEO_EX_MGW));
+  const auto setups = Requests(media_->journal(), "SETUP");
+  ASSERT_EQ(2u, setups.size());
+  EXPECT_EQ("rtsp://127.0.0.1:" + std::to_string(media_->port()) +
+                "/duv/monitor/param?cameraid=1000001%241&substream=1&token=***&trackID=",
+            Field(setups[0], "url"));
+  EXPECT_EQ("302", Field(setups[0], "status"));
+  EXPECT_EQ(MediaUrl() + "?token=***", Field(setups[1], "url"));
+  EXPECT_EQ("200", Field(setups[1], "status"));
+  ASSERT_TRUE(media_->waitFor([&] { return sink_.snapshot().size() > 10000; }));
+  EXPECT_TRUE(server_->linesOf("cuRequestVideo").empty());
+  ASSERT_GT(real_->CloseVideo(seq), 0);
 }
 
 }  // namespace
