@@ -247,14 +247,16 @@ def org_tree_xml(coding, ids):
     return "".join(parts)
 
 
-def device_tree_xml(ids):
-    """The details of the devices: one encoder unit with one channel each."""
+def device_tree_xml(ids, camera_type=None):
+    """The details of the devices: one encoder unit with one channel each
+    (with that "cameraType" when one is given)."""
     parts = ['<?xml version="1.0" encoding="UTF-8"?>\n<Organization>\n\t<Devices>\n']
+    kind = ' cameraType="%s"' % escape_xml(camera_type) if camera_type else ""
     for device in ids:
         parts.append('\t\t<Device id="%s" type="65537" name="Camera %s" status="1">\n'
                      '\t\t\t<UnitNodes type="1" index="0" channelnum="1">\n'
-                     '\t\t\t\t<Channel id="%s$1$0$1" name="Channel %s" status="1" rights="1" />\n'
-                     '\t\t\t</UnitNodes>\n\t\t</Device>\n' % (device, device, device, device))
+                     '\t\t\t\t<Channel id="%s$1$0$1" name="Channel %s" status="1" rights="1"%s />\n'
+                     '\t\t\t</UnitNodes>\n\t\t</Device>\n' % (device, device, device, device, kind))
     parts.append("\t</Devices>\n</Organization>\n")
     return "".join(parts)
 
@@ -328,6 +330,7 @@ class Config:
         self.journal = None
         self.servers = {}               # server type -> [{"Id", "TcpListenInfo", "OrgCode"}]
         self.devices = DEFAULT_DEVICES
+        self.camera_type = None
         self.control = False
         self.media_url = DEFAULT_MEDIA_URL
         self.media_token = DEFAULT_MEDIA_TOKEN
@@ -515,7 +518,7 @@ class CmsServer:
         if count != len(ids) or count > 300:
             return STATUS_BAD_REQUEST, b""
         known = set(device_ids(self.config.devices))
-        return 200, device_tree_xml([i for i in ids if i in known]).encode("utf-8")
+        return 200, device_tree_xml([i for i in ids if i in known], self.config.camera_type).encode("utf-8")
 
     def on_device_tree_ex(self, conn, pdu):
         """One request for all devices (allDevices="1") or for the listed ones."""
@@ -534,7 +537,7 @@ class CmsServer:
                     device = piece[start + 4:piece.find('"', start + 4)]
                     if device in known:
                         ids.append(device)
-        reply = device_tree_xml(ids)
+        reply = device_tree_xml(ids, self.config.camera_type)
         if 'compressType="1"' in text:
             return 200, pack(reply)
         return 200, reply.encode("utf-8")
@@ -834,6 +837,7 @@ def main(argv=None):
                         help="operation[#n]:action[=arg]; actions: " + ", ".join(Fault.ACTIONS))
     parser.add_argument("--lifetime", type=float, help="seconds before the server stops by itself")
     parser.add_argument("--devices", type=int, help="devices the organisation tree lists")
+    parser.add_argument("--camera-type", help="the cameraType of every channel of the device trees")
     parser.add_argument("--media-url", help="the media server address cuRequestVideo hands out")
     parser.add_argument("--media-token", type=int, help="the media server's token (-1: none)")
     parser.add_argument("--control", action="store_true",
@@ -858,6 +862,8 @@ def main(argv=None):
     config.journal = args.journal
     if args.devices is not None:
         config.devices = args.devices
+    if args.camera_type is not None:
+        config.camera_type = args.camera_type
     config.control = args.control
     if args.media_url:
         config.media_url = args.media_url

@@ -174,6 +174,9 @@ class TransitModule : public VPSDKModule, public IMediaSessListener, public IRea
   // What the platform's answer starts: the RTSP module and the SETUP.
   void StartRtspRoad(VPSDKMessage* msg, RealSession* session, OpenVideoMsg& body, const std::string& urlList,
                      int32_t sessionForCMS, int32_t token, bool ex);
+  // Asks which device-management server serves the camera's device, for the
+  // server manager's records, when the tree says it has one.
+  void QueryDeviceServer(const char* cameraId);
 
   template <class S>
   using Table = std::map<int32_t, dsl::DRef<S>>;

@@ -5,9 +5,12 @@
 #include <functional>
 #include <string>
 
+#include "platform/client/cms/CMSDeviceTree.h"
 #include "platform/client/cms/CMSHelpers.h"
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/VPSDKEntity.h"
+#include "platform/client/core/ServerMgrMdl.h"
+#include "platform/client/core/bodies/InternalBodies.h"
 #include "platform/client/core/bodies/VideoBodies.h"
 #include "platform/client/transit/RtstFields.h"
 #include "platform/client/transit/TransitModule.h"
@@ -183,6 +186,26 @@ void TransitModule::StartRtspRoad(VPSDKMessage* msg, RealSession* session, OpenV
   PostRtspCommand(session, RTSP_CMD_SETUP, port, msg, std::to_string(body.m_trackNumber));
   DSL_LOG_INFO("[PSDK] TransitModule::OnOpenVideoResponse sendMsg to RtspMdl : sessionId[%d],sessionForCMS[%d],"
                "rtspMdlId[%d]", id, sessionForCMS, session->rtspMdlId);
+  QueryDeviceServer(body.m_cameraId);
+}
+
+// A camera whose tree record says its device answers through a
+// device-management server: the server manager learns which one serves it
+// (it only records the answer); the open does not wait.
+void TransitModule::QueryDeviceServer(const char* cameraId) {
+  DGP::DGroupParser* tree = m_entity ? ParserOf(m_entity->GetMainTree()) : nullptr;
+  DGP::EncChannelInfo record;
+  if (tree == nullptr || tree->GetChannelInfo(cameraId, &record) != 0 || record.cameraTypeCode != 1) return;
+  VPSDKModule* cms = Cms();
+  VPSDKMessagePtr query = NewMessage(VPSDK_CMD_QUERY_DEV_SERVER);
+  auto* q = query->Body<QueryDevServerMsg>();
+  if (!q || !cms || !m_entity->GetServerMgrMdl()) return;
+  q->m_sequence = static_cast<int32_t>(NextSeq());
+  BoundedCopy(q->m_queryId, cameraId);
+  BoundedCopy(q->m_deviceId, record.deviceId.c_str());
+  q->m_recordOnly = 1;
+  q->m_serverType = VPSDK_SERVER_TYPE_DMS;
+  query->Post(cms, m_entity->GetServerMgrMdl(), 0);
 }
 
 // The platform's answer to an open, plain or Ex. The caller's request comes
@@ -394,7 +417,11 @@ int32_t TransitModule::HandelGetStreamUrl(VPSDKMessage* msg) {
 }
 
 int32_t TransitModule::OnGetStreamUrlResponse(VPSDKMessage* msg) {
-  msg->Reply(msg->GetInnerMsg()->m_retVal);
+  auto* b = msg->Body<GetStreamUrlMsg>();
+  if (!b) return -1;
+  // The session keeps the platform's stream, so a close of it stops that.
+  if (dsl::DRef<RealSession> s = GetRealSession(b->m_sequence)) s->sessionForCMS = b->m_sessionForCMS;
+  msg->Reply(b->m_retVal);
   return 0;
 }
 

@@ -157,6 +157,7 @@ TEST_F(LiveRoad, OpenDeliversTheStandInsBytesAndCloseStopsThePlatformStream) {
   ASSERT_GE(sent.size(), got.size());
   EXPECT_TRUE(sent.compare(0, got.size(), got) == 0) << "delivered bytes are not what the stand-in sent";
 
+  EXPECT_TRUE(server_->linesOf("cuGetDevDms").empty());  // no tree record asks for it
   ASSERT_TRUE(WaitJournalCount("cuStopVideo", 1));
   const std::string stop = server_->linesOf("cuStopVideo").at(0);
   EXPECT_EQ("0", JournalField(stop, "planId"));
@@ -203,6 +204,30 @@ TEST_F(LiveRoad, KeepAliveOptionsGoesOutAfterFortySecondsOfVirtualTime) {
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_EQ(1u, keepAlives());
   real_->CloseVideo(seq);
+}
+
+TEST_F(LiveRoad, OpenOfACameraOfTypeTwoAsksWhichServerServesItsDevice) {
+  ASSERT_NO_FATAL_FAILURE(StartPeers(kMediaToken, {"--devices", "2", "--camera-type", "2"}));
+  ASSERT_NO_FATAL_FAILURE(LoadTree());
+  EXPECT_TRUE(server_->linesOf("cuGetDevDms").empty());
+  StartTicker();
+  const int32_t seq = real_->OpenVideo("1000001$1$0$1", 1, 3, 1, OnMedia, &sink_, 0, nullptr);
+  ASSERT_EQ(0, Opened(seq));
+  ASSERT_TRUE(WaitJournalCount("cuGetDevDms", 1));
+  EXPECT_EQ("1000001$1", JournalField(server_->linesOf("cuRequestVideo").at(0), "cameraid"));
+  ASSERT_GT(real_->CloseVideo(seq), 0);
+}
+
+TEST_F(LiveRoad, ClosingAStreamAddressStopsThePlatformsStream) {
+  ASSERT_NO_FATAL_FAILURE(StartPeers(kMediaToken, {"--devices", "2"}));
+  ASSERT_NO_FATAL_FAILURE(LoadTree());
+  const int32_t seq = real_->GetStreamUrl("1000001$1$0$1", 1, 3, 1);
+  ASSERT_EQ(0, Opened(seq, VPSDK_CMD_GET_STREAM_URL));
+  EXPECT_TRUE(server_->linesOf("cuStopVideo").empty());
+  ASSERT_GT(real_->CloseVideo(seq), 0);
+  ASSERT_TRUE(WaitJournalCount("cuStopVideo", 1));
+  EXPECT_NE("0", JournalField(server_->linesOf("cuStopVideo").at(0), "session"));
+  EXPECT_TRUE(media_->journal().empty());  // an address only: nothing was opened
 }
 
 TEST_F(LiveRoad, ExternalStreamAddressIsBuiltFromTheServerAndGatewayPort) {
