@@ -118,6 +118,8 @@ int32_t CMSClientMdl::DealWithOneRequest(VPSDKMessage* msg) {
       return m_media.HandleLockVideo(msg);
     case VPSDK_CMD_VIDEO_RECORD:
       return m_media.HandleVideoWallRecord(msg);
+    case VPSDK_CMD_START_TALK:
+      return m_media.HandleRequestTalk(msg);
     case VPSDK_CMD_GET_SERVER_INFO:
       return m_lists.HandleGetServerInfo(msg);
     case VPSDK_CMD_GET_SERVER_LIST:
@@ -163,6 +165,8 @@ int32_t CMSClientMdl::DealWithOneNotify(VPSDKMessage* msg) {
       return m_login.HandleNetClose();
     case VPSDK_CMD_CLOSE_VIDEO:
       return m_media.HandleStopVideo(msg);
+    case VPSDK_CMD_STOP_TALK:
+      return m_media.HandleCloseTalk(msg);
     default:
       return 0;
   }
@@ -263,6 +267,9 @@ void CMSClientMdl::OnReply(cfl::CFLMessage* reply, VPSDKMessage* waiting, const 
       return;
     case kOpRequestVideo:
       m_media.OnRequestVideoReply(reply, waiting);
+      return;
+    case kOpStartTalk:
+      m_media.OnRequestTalkReply(reply, waiting);
       return;
     default:
       waiting->Reply(0);

@@ -10,13 +10,18 @@
 #include "platform/client/cms/CMSText.h"
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/VPSDKEntity.h"
+#include "platform/client/core/bodies/TalkBodies.h"
 #include "platform/client/core/bodies/VideoBodies.h"
 #include "platform/dsl/DLog.h"
+#include "platform/protocol/live/TalkMessages.h"
 #include "platform/protocol/live/VideoMessages.h"
 
 namespace VPSdk {
 
 namespace {
+
+// The talk type whose camera id names a channel (other types name a device).
+constexpr int32_t kChannelTalk = 2;
 
 // The token mode that asks for the stream URL without its token.
 constexpr int32_t kUrlAlone = -1;
@@ -139,6 +144,62 @@ int32_t CMSMediaRequests::HandleStopStreamUrl(VPSDKMessage* msg) {
   auto* body = msg->Body<CloseStreamUrlMsg>();
   if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
   return SendStopVideo(msg, body->m_sessionId);
+}
+
+// ---- Talks ------------------------------------------------------------------------
+
+bool CMSMediaRequests::TalkTarget(const char* cameraId, int32_t talkType, std::string* device,
+                                  uint32_t* channelNo) const {
+  if (talkType != kChannelTalk) {
+    *device = Cut(cameraId, kCameraIdMax);
+    *channelNo = 0;
+    return true;
+  }
+  if (CameraIdByTree(cameraId, device).empty()) return false;
+  *channelNo = static_cast<uint32_t>(std::max(0, GetChannelNoFromCameraId(cameraId)));
+  return true;
+}
+
+int32_t CMSMediaRequests::HandleRequestTalk(VPSDKMessage* msg) {
+  auto* body = msg->Body<StartTalkExMsg>();
+  if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  auto request = dsl::MakeRef<cfl::CFLCUStartTalkRequest>();
+  std::string device;
+  if (!TalkTarget(body->m_cameraId, body->m_talkType, &device, &request->channelno)) return kCameraUnknown;
+  BoundedCopy(request->cameraid, device.c_str());
+  request->type = static_cast<uint32_t>(body->m_talkType);
+  request->autiotype = static_cast<uint32_t>(body->m_audioType);
+  request->audiobit = static_cast<uint32_t>(body->m_audioBits);
+  request->auSampleRate = static_cast<uint32_t>(body->m_sampleRate);
+  return m_context.session.SendAndWait(std::move(request), msg, m_context.NextSequence(), true);
+}
+
+void CMSMediaRequests::OnRequestTalkReply(cfl::CFLMessage* reply, VPSDKMessage* waiting) {
+  auto* answer = dynamic_cast<cfl::CFLCUStartTalkResponse*>(reply);
+  auto* body = waiting->Body<StartTalkExMsg>();
+  if (answer == nullptr || body == nullptr) {
+    waiting->Reply(VPSDK_RET_BAD_REPLY);
+    return;
+  }
+  body->m_rtspUrl = Cut(answer->url, kStreamUrlMax);
+  body->m_sessionForCMS = static_cast<int32_t>(answer->session);
+  body->m_token = static_cast<int32_t>(answer->token);
+  body->m_answerAudioType = static_cast<int32_t>(answer->autiotype);
+  body->m_answerAudioBits = static_cast<int32_t>(answer->audiobit);
+  body->m_answerSampleRate = static_cast<int32_t>(answer->auSampleRate);
+  waiting->Reply(0);
+}
+
+int32_t CMSMediaRequests::HandleCloseTalk(VPSDKMessage* msg) {
+  auto* body = msg->Body<StopTalkExMsg>();
+  if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  auto request = dsl::MakeRef<cfl::CFLCUStopTalkRequest>();
+  std::string device;
+  if (!TalkTarget(body->m_cameraId, body->m_talkType, &device, &request->channelno)) return kCameraUnknown;
+  BoundedCopy(request->cameraid, device.c_str());
+  request->session = static_cast<uint32_t>(body->m_sessionForCMS);
+  request->type = static_cast<uint32_t>(body->m_talkType);
+  return m_context.session.SendAndWait(std::move(request), msg, m_context.NextSequence(), true);
 }
 
 // ---- Lock and recording ----------------------------------------------------------

@@ -5,7 +5,8 @@
 // media server's RTSP address, the token the RTSP requests must carry and
 // the platform session by which it later stops the stream (`cuStopVideo`).
 // The real-time facade's video lock (`CU_VideoLock`) and video-wall
-// recording (`cuVideoWallRecord`) pass here too, and the platform's pushed
+// recording (`cuVideoWallRecord`) pass here too, the talks with a device or
+// a camera's channel (`cuStartTalk`, `cuStopTalk`), and the platform's pushed
 // lock notice (`CU_VideoLockNotify`) becomes a notice for the callbacks.
 //
 // The platform names a camera "device id$channel number"; the part makes
@@ -41,12 +42,16 @@ class CMSMediaRequests : private CMSPart {
   int32_t HandleStopStreamUrl(VPSDKMessage* msg);     // VPSDK_CMD_CLOSE_STREAM_URL
   int32_t HandleLockVideo(VPSDKMessage* msg);         // VPSDK_CMD_LOCK_VIDEO
   int32_t HandleVideoWallRecord(VPSDKMessage* msg);   // VPSDK_CMD_VIDEO_RECORD
+  int32_t HandleRequestTalk(VPSDKMessage* msg);       // VPSDK_CMD_START_TALK
   // ---- Notices (worker) ----
   int32_t HandleStopVideo(VPSDKMessage* msg);  // VPSDK_CMD_CLOSE_VIDEO
+  int32_t HandleCloseTalk(VPSDKMessage* msg);  // VPSDK_CMD_STOP_TALK
 
   // ---- Replies and pushes (worker) ----
   // The reply of cuRequestVideo, by the waiting message's type.
   void OnRequestVideoReply(cfl::CFLMessage* reply, VPSDKMessage* waiting);
+  // The reply of cuStartTalk: address, session, token and audio format.
+  void OnRequestTalkReply(cfl::CFLMessage* reply, VPSDKMessage* waiting);
   // The platform's lock notice: 0 posted, -1 dropped (channel unknown).
   int32_t OnVideoLockNotify(cfl::CFLMessage* request, const char* body);
 
@@ -58,6 +63,9 @@ class CMSMediaRequests : private CMSPart {
   std::string CameraIdOfOpen(OpenVideoMsg& body) const;
   int32_t SendRequestVideo(VPSDKMessage* msg, const std::string& cameraId, int32_t mediaType, int32_t streamType);
   int32_t SendStopVideo(VPSDKMessage* msg, int32_t sessionForCMS);
+  // The talk's "cameraid" and "channelno": by tree for talk type 2 (false
+  // when the channel is unknown), else the id as given and channel 0.
+  bool TalkTarget(const char* cameraId, int32_t talkType, std::string* device, uint32_t* channelNo) const;
 };
 
 }  // namespace VPSdk

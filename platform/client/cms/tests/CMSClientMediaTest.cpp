@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/client/cms/tests/CmsClientFixture.h"
+#include "platform/client/core/bodies/TalkBodies.h"
 #include "platform/client/core/bodies/VideoBodies.h"
 
 namespace VPSdk::cms_test {
@@ -205,6 +206,64 @@ TEST_F(CmsMediaTest, PushedLockNoticeOnlyForAChannelOfTheTree) {
   EXPECT_EQ(kChannel, notice->text);
   EXPECT_EQ(2, notice->value);
   EXPECT_EQ(1u, CountEvents([](const Event& e) { return e.type == VPSDK_CMD_LOCK_VIDEO_NOTIFY; }));
+}
+
+TEST_F(CmsMediaTest, TalksNameADeviceOrByTreeAChannel) {
+  ASSERT_NO_FATAL_FAILURE(LoadTree());
+  struct Case {
+    const char* cameraId;
+    int32_t talkType;
+    int32_t answer;
+    const char* cameraid;  // sent; "" when nothing is sent
+    const char* channelno;
+  };
+  const Case cases[] = {
+      {"dev01", 1, 0, "dev01", "0"},
+      {kChannel, 2, 0, "1000001", "1"},
+      {"other$1$0$1", 2, CMSMediaRequests::kCameraUnknown, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cameraId);
+    const size_t before = server_->linesOf("cuStartTalk").size();
+    VPSDKMessagePtr answer = Ask<StartTalkExMsg>(VPSDK_CMD_START_TALK, [&](StartTalkExMsg& b) {
+      BoundedCopy(b.m_cameraId, c.cameraId);
+      b.m_talkType = c.talkType;
+      b.m_audioType = 2;
+      b.m_audioBits = 16;
+      b.m_sampleRate = 8000;
+    });
+    ASSERT_TRUE(answer);
+    auto* b = answer->Body<StartTalkExMsg>();
+    EXPECT_EQ(c.answer, b->m_retVal);
+    if (c.cameraid[0] == 0) {
+      EXPECT_EQ(before, server_->linesOf("cuStartTalk").size());
+      continue;
+    }
+    const std::string line = server_->linesOf("cuStartTalk").back();
+    EXPECT_EQ(c.cameraid, JournalField(line, "cameraid"));
+    EXPECT_EQ(c.channelno, JournalField(line, "channelno"));
+    EXPECT_EQ(std::to_string(c.talkType), JournalField(line, "type"));
+    EXPECT_EQ("2", JournalField(line, "autiotype"));
+    EXPECT_EQ(kMediaUrl, b->m_rtspUrl);
+    EXPECT_EQ(4242, b->m_token);
+    EXPECT_GT(b->m_sessionForCMS, 0);
+    EXPECT_EQ(2, b->m_answerAudioType);
+    EXPECT_EQ(16, b->m_answerAudioBits);
+    EXPECT_EQ(8000, b->m_answerSampleRate);
+  }
+  // The stop is a notice of the transit module.
+  VPSDKMessagePtr stop = NewMessage(VPSDK_CMD_STOP_TALK);
+  auto* s = stop->Body<StopTalkExMsg>();
+  BoundedCopy(s->m_cameraId, kChannel);
+  s->m_talkType = 2;
+  s->m_sessionForCMS = 77;
+  ASSERT_EQ(0, stop->Post(cms(), nullptr, 0));
+  ASSERT_TRUE(WaitJournalCount("cuStopTalk", 1));
+  const std::string line = server_->linesOf("cuStopTalk").back();
+  EXPECT_EQ("1000001", JournalField(line, "cameraid"));
+  EXPECT_EQ("1", JournalField(line, "channelno"));
+  EXPECT_EQ("77", JournalField(line, "session"));
+  EXPECT_EQ("2", JournalField(line, "type"));
 }
 
 }  // namespace

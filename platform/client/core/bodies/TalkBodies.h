@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/client/core/VPSDKMedia.h"
 #include "platform/client/core/bodies/BodyBases.h"
 
 namespace VPSdk {
