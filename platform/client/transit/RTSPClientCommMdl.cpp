@@ -17,7 +17,9 @@
 #include "platform/client/core/VPSDKEntity.h"
 #include "platform/client/core/VPSDKTime.h"
 #include "platform/client/transit/RTPCommUnit.h"
-#include "platform/client/transit/RtstFields.h"
+#include "platform/client/core/bodies/GeneralBodies.h"
+#include "platform/client/core/bodies/InternalBodies.h"
+#include "platform/client/core/bodies/TalkBodies.h"
 #include "platform/dsl/DClock.h"
 #include "platform/dsl/DLog.h"
 
@@ -93,23 +95,23 @@ void ClearKnownGoodAddresses() {
 
 std::string TokenUrl(const RtstMsg& b, const std::string& url) {
   const char* sep = url.find('?') != std::string::npos ? "&" : "?";
-  const auto token = static_cast<unsigned long>(static_cast<uint32_t>(rtst::Token(b)));
-  const std::string& track = rtst::TrackId(b);
-  if (rtst::Command(b) == RTSP_CMD_SETUP_REDIRECT)
+  const auto token = static_cast<unsigned long>(static_cast<uint32_t>(b.m_token));
+  const std::string& track = b.m_trackID;
+  if (b.m_command == RTSP_CMD_SETUP_REDIRECT)
     return Format("%s%stoken=%lu&trackID=%s", url.c_str(), sep, token, track.c_str());
-  if (rtst::VsFlag(b)) return Format("%s%s&trackID=%s", url.c_str(), sep, track.c_str());
-  if (rtst::Token(b) == -1) return rtst::DestFlag(b) ? url + track : url;
-  if (rtst::DestFlag(b)) return Format("%s%stoken=%lu%s", url.c_str(), sep, token, track.c_str());
+  if (b.m_vsFlag) return Format("%s%s&trackID=%s", url.c_str(), sep, track.c_str());
+  if (b.m_token == -1) return b.m_destFlag ? url + track : url;
+  if (b.m_destFlag) return Format("%s%stoken=%lu%s", url.c_str(), sep, token, track.c_str());
   return Format("%s%stoken=%lu", url.c_str(), sep, token);
 }
 
 std::string SetupTransport(const RtstMsg& b, int32_t transportType, uint8_t multicast) {
-  if (rtst::VsFlag(b)) return "VS/AVP/TCP;unicast;interleaved=0-1";
+  if (b.m_vsFlag) return "VS/AVP/TCP;unicast;interleaved=0-1";
   std::string t;
-  const char* dest = rtst::Destination(b).c_str();
-  const int port = rtst::DestPort(b);
-  if (rtst::DestFlag(b)) {
-    switch (rtst::DestKind(b)) {
+  const char* dest = b.m_destination.c_str();
+  const int port = b.m_destPort;
+  if (b.m_destFlag) {
+    switch (b.m_destKind) {
       case 1: t = Format("RTP/AVP/UDP;unicast;destination=%s;client_port=%d-%d", dest, port, port + 1); break;
       case 2: t = Format("NONE/AVP/UDP;unicast;destination=%s;client_port=%d-%d", dest, port, port + 1); break;
       case 3: t = Format("RTP/AVP/SIP;unicast;destination=%s;client_port=%d-%d", dest, port, port + 1); break;
@@ -118,16 +120,16 @@ std::string SetupTransport(const RtstMsg& b, int32_t transportType, uint8_t mult
       default: break;
     }
   } else if (multicast) {
-    t = rtst::TrackId(b) == std::to_string(kMulticastTrack) ? "NONE/AVP/UDP;multicast" : "RTP/AVP/UDP;multicast";
-  } else if (rtst::LocalRtpPort(b) > 0) {
-    t = Format("RTP/AVP/UDP;unicast;client_port=%d-%d", rtst::LocalRtpPort(b), rtst::LocalRtpPort(b) + 1);
+    t = b.m_trackID == std::to_string(kMulticastTrack) ? "NONE/AVP/UDP;multicast" : "RTP/AVP/UDP;multicast";
+  } else if (b.m_localRtpPort > 0) {
+    t = Format("RTP/AVP/UDP;unicast;client_port=%d-%d", b.m_localRtpPort, b.m_localRtpPort + 1);
   } else if (transportType == 2) {
     t = "RTP/AVP/TCP; interleaved=0-1";
   } else {
     t = "RTP/AVP/VSTP;unicast";
   }
-  t += rtst::PlayMode(b) == 1 ? ";playmode=playback" : ";playmode=download";
-  if (!rtst::DomainId(b).empty()) t += ";device_domain_id=" + rtst::DomainId(b);
+  t += b.m_playMode == 1 ? ";playmode=playback" : ";playmode=download";
+  if (!b.m_domainId.empty()) t += ";device_domain_id=" + b.m_domainId;
   if (t.size() > kTransportMax) t.resize(kTransportMax);
   return t;
 }
@@ -136,20 +138,20 @@ namespace {
 
 // Scale or Speed of a playback PLAY.
 void PlaybackRate(const RtstMsg& b, RtspRequestPlan* plan) {
-  const float speed = rtst::Speed(b);
-  const int32_t mode = rtst::SpeedMode(b);
-  if (!rtst::Reverse(b)) {
-    if (rtst::PlayMode(b) == 1) {
+  const float speed = b.m_speed;
+  const int32_t mode = b.m_eSpeedMode;
+  if (!b.m_reverse) {
+    if (b.m_playMode == 1) {
       if (mode == 0 || mode == 1)
         plan->speed = Format("%.3f", speed);
       else
         plan->scale = Format("%.3f", speed);
     } else {
-      plan->speed = rtst::DestFlag(b) ? Format("%.3f", speed) : "full";
+      plan->speed = b.m_destFlag ? Format("%.3f", speed) : "full";
     }
     return;
   }
-  if (rtst::PlayMode(b) == 1) {
+  if (b.m_playMode == 1) {
     if (mode == 0 || mode == 2)
       plan->scale = Format("-%.3f", speed);
     else
@@ -163,7 +165,7 @@ void PlaybackRate(const RtstMsg& b, RtspRequestPlan* plan) {
 
 RtspRequestPlan PlanRtspRequest(const RtstMsg& b, const std::string& url, int32_t transportType, uint8_t multicast) {
   RtspRequestPlan plan;
-  const int32_t cmd = rtst::Command(b);
+  const int32_t cmd = b.m_command;
   if (cmd < RTSP_CMD_OPTIONS || cmd > RTSP_CMD_SETUP_REDIRECT) {
     plan.result = kRtspUnknownCommand;
     return plan;
@@ -186,16 +188,16 @@ RtspRequestPlan PlanRtspRequest(const RtstMsg& b, const std::string& url, int32_
       break;
     case RTSP_CMD_PLAY:
       plan.method = cfl::RTSP_PLAY;
-      if (rtst::MediaType(b) == 2) {
-        if (rtst::RtspSession(b).empty()) {
+      if (b.m_mediaType == 2) {
+        if (b.m_rtspSession.empty()) {
           plan.result = kRtspSendFailed;
           return plan;
         }
         PlaybackRate(b, &plan);
-        const bool hasBegin = rtst::BeginTime(b) != 0;
-        const bool hasEnd = rtst::EndTime(b) != 0;
+        const bool hasBegin = b.m_beginTime != 0;
+        const bool hasEnd = b.m_endTime != 0;
         if (hasBegin && hasEnd)
-          plan.range = "clock=" + ClockText(rtst::BeginTime(b)) + "-" + ClockText(rtst::EndTime(b));
+          plan.range = "clock=" + ClockText(b.m_beginTime) + "-" + ClockText(b.m_endTime);
         else if (!hasBegin && !hasEnd)
           plan.range = "0";
       }
@@ -204,11 +206,11 @@ RtspRequestPlan PlanRtspRequest(const RtstMsg& b, const std::string& url, int32_
     case RTSP_CMD_TEARDOWN: plan.method = cfl::RTSP_TEARDOWN; break;
     case RTSP_CMD_PLAY_BYTES:
       plan.method = cfl::RTSP_PLAY;
-      plan.range = Format("byte=%llu-", static_cast<unsigned long long>(rtst::BeginTime(b)));
+      plan.range = Format("byte=%llu-", static_cast<unsigned long long>(b.m_beginTime));
       break;
     case RTSP_CMD_PLAY_CLOCK:
       plan.method = cfl::RTSP_PLAY;
-      plan.range = "clock=" + ClockText(rtst::BeginTime(b)) + "-" + ClockText(rtst::EndTime(b));
+      plan.range = "clock=" + ClockText(b.m_beginTime) + "-" + ClockText(b.m_endTime);
       break;
     default: break;
   }
@@ -417,14 +419,14 @@ int32_t CRTSPClientCommMdl::DealWithOneRequest(VPSDKMessage* msg) {
   if (ConnectServer() != 0) return kRtspNotReachable;
   dsl::DAutoLock<dsl::DMutex> lock(m_mutex);
   const uint32_t cseq = NextCSeq();
-  const RtspRequestPlan plan = PlanRtspRequest(*body, ChosenUrl(rtst::UrlList(*body)), m_transportType, m_multicast);
+  const RtspRequestPlan plan = PlanRtspRequest(*body, ChosenUrl(body->m_urlList), m_transportType, m_multicast);
   if (plan.result != 0) return plan.result;
   dsl::DRef<CRTSPRequestPdu> pdu(new CRTSPRequestPdu());
   cfl::HTTPRequest* req = pdu->request();
   req->method = plan.method;
   CopyField(req->URL, sizeof req->URL, plan.url);
   CopyField(req->CSeq, sizeof req->CSeq, std::to_string(cseq));
-  CopyField(req->Session, sizeof req->Session, rtst::RtspSession(*body).substr(0, kRtspSessionMax));
+  CopyField(req->Session, sizeof req->Session, body->m_rtspSession.substr(0, kRtspSessionMax));
   CopyField(req->Transport, sizeof req->Transport, plan.transport);
   CopyField(req->Range, sizeof req->Range, plan.range);
   CopyField(req->Scale, sizeof req->Scale, plan.scale);
@@ -432,7 +434,7 @@ int32_t CRTSPClientCommMdl::DealWithOneRequest(VPSDKMessage* msg) {
   if (plan.userAgent) CopyField(req->UserAgent, sizeof req->UserAgent, kRtspUserAgent);
   if (plan.acceptSdp) CopyField(req->Accept, sizeof req->Accept, "application/sdp");
   if (m_client->sendPdu(0, pdu.get()) < 0) {
-    DSL_LOG_INFO("[PSDK] CRTSPClientCommMdl::DealWithOneRequest: Send packet failed, statsu=%d", rtst::Command(*body));
+    DSL_LOG_INFO("[PSDK] CRTSPClientCommMdl::DealWithOneRequest: Send packet failed, statsu=%d", body->m_command);
     return kRtspSendFailed;
   }
   AddWaitingMsg(static_cast<int32_t>(cseq), msg);
@@ -447,27 +449,27 @@ int CRTSPClientCommMdl::onResponse(int id, int connection, CRTSPPdu* pdu) {
   if (TakeWaitingMsg(cseq, &msg) != 0 || !msg) return -1;
   auto* body = msg->Body<RtstMsg>();
   if (!body) return -1;
-  rtst::ModuleId(*body) = m_moduleId;
+  body->m_rtspModuleId = m_moduleId;
   const int32_t status = rsp->statusCode;
-  const int32_t cmd = rtst::Command(*body);
+  const int32_t cmd = body->m_command;
   int32_t ret = kRtspRefusalBase + status;
   if (status >= 200 && status <= 299) {
     ret = 0;
-    if (cmd == RTSP_CMD_OPTIONS) rtst::RangeText(*body) = rsp->Range;
+    if (cmd == RTSP_CMD_OPTIONS) body->m_rangeText = rsp->Range;
     if (cmd == RTSP_CMD_DESCRIBE) {
-      rtst::VsFlag(*body) = 1;
+      body->m_vsFlag = 1;
       const auto* sdp = reinterpret_cast<const char*>(rsp->getBody());
-      rtst::Sdp(*body).assign(sdp, static_cast<size_t>(std::max(0, rsp->getBodyLength())));
-      rtst::TrackIds(*body) = ParseSdpTrackIds(sdp, static_cast<size_t>(std::max(0, rsp->getBodyLength())));
+      body->m_sdp.assign(sdp, static_cast<size_t>(std::max(0, rsp->getBodyLength())));
+      body->m_vecTrackId = ParseSdpTrackIds(sdp, static_cast<size_t>(std::max(0, rsp->getBodyLength())));
     }
     if (cmd == RTSP_CMD_SETUP || cmd == RTSP_CMD_SETUP_REDIRECT) {
-      rtst::RtspSession(*body) = SessionId(rsp->Session);
-      rtst::TransportText(*body) = rsp->Transport;
+      body->m_rtspSession = SessionId(rsp->Session);
+      body->m_transportText = rsp->Transport;
     }
   } else if (cmd == RTSP_CMD_SETUP_REDIRECT && status >= 300 && status <= 399) {
     const std::string location = static_cast<CRTSPResponsePdu*>(pdu)->location();
     if (IsFollowableRedirect(location)) {
-      rtst::UrlList(*body) = location;
+      body->m_urlList = location;
       ret = 0;
     } else {
       DSL_LOG_INFO("[PSDK] CRTSPClientCommMdl::onResponse: redirect not followed");

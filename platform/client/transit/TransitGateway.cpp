@@ -13,7 +13,6 @@
 #include "platform/client/core/VPSDKEntity.h"
 #include "platform/client/core/bodies/InternalBodies.h"
 #include "platform/client/core/bodies/VideoBodies.h"
-#include "platform/client/transit/RtstFields.h"
 #include "platform/client/transit/TransitModule.h"
 #include "platform/dsl/DLog.h"
 
@@ -156,7 +155,7 @@ int32_t TransitModule::OnOpenVideoReDirectResponse(VPSDKMessage* msg) {
   if (!answer || TakeWaitingMsg(answer->m_sequence, &open) != 0 || !open) return 0;
   auto* b = open->Body<OpenVideoExMgw>();
   if (!b) return 0;
-  const int32_t id = static_cast<int32_t>(rtst::MediaSessId(*answer));
+  const int32_t id = static_cast<int32_t>(answer->m_mediaSessId);
   dsl::DRef<RealSession> gatewaySession = GetRealSession(id);
   if (!gatewaySession) {
     open->Reply(kAnswerSessionGone);
@@ -180,7 +179,7 @@ int32_t TransitModule::OnOpenVideoReDirectResponse(VPSDKMessage* msg) {
     open->Reply(kAnswerNotInTree);
     return 0;
   }
-  StartRtspRoad(open.get(), s.get(), *b, rtst::UrlList(*answer), 0, rtst::Token(*answer), true);
+  StartRtspRoad(open.get(), s.get(), *b, answer->m_urlList, 0, answer->m_token, true);
   return 0;
 }
 

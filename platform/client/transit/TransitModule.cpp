@@ -13,7 +13,9 @@
 #include "platform/client/core/VPSDKReal.h"
 #include "platform/client/core/MsgCallbackModule.h"
 #include "platform/client/core/bodies/VideoBodies.h"
-#include "platform/client/transit/RtstFields.h"
+#include "platform/client/core/bodies/GeneralBodies.h"
+#include "platform/client/core/bodies/InternalBodies.h"
+#include "platform/client/core/bodies/TalkBodies.h"
 #include "platform/dsl/DLog.h"
 
 namespace VPSdk {
@@ -364,11 +366,11 @@ int32_t TransitModule::DealWithOneNotify(VPSDKMessage* msg) {
 int32_t TransitModule::DispatchRtspAnswer(VPSDKMessage* msg) {
   auto* b = msg->Body<RtstMsg>();
   if (!b) return -1;
-  const bool ex = rtst::DestFlag(*b) != 0;
-  const int32_t cmd = rtst::Command(*b);
-  if (rtst::MediaType(*b) != VPSDK_MEDIA_TYPE_REAL) return 0;  // playback and talk answers come later
-  if (cmd == RTSP_CMD_SETUP && !rtst::RtspUrlFlag(*b)) return OnRealSetupResponse(msg);
-  if (cmd == RTSP_CMD_PLAY && !rtst::RtspUrlFlag(*b)) return OnRealPlayResponse(msg);
+  const bool ex = b->m_destFlag != 0;
+  const int32_t cmd = b->m_command;
+  if (b->m_mediaType != VPSDK_MEDIA_TYPE_REAL) return 0;  // playback and talk answers come later
+  if (cmd == RTSP_CMD_SETUP && !b->m_rtspUrlFlag) return OnRealSetupResponse(msg);
+  if (cmd == RTSP_CMD_PLAY && !b->m_rtspUrlFlag) return OnRealPlayResponse(msg);
   if (cmd == RTSP_CMD_SETUP_REDIRECT) return OnOpenVideoReDirectResponse(msg);
   (void)ex;
   return 0;

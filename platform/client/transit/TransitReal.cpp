@@ -12,7 +12,6 @@
 #include "platform/client/core/ServerMgrMdl.h"
 #include "platform/client/core/bodies/InternalBodies.h"
 #include "platform/client/core/bodies/VideoBodies.h"
-#include "platform/client/transit/RtstFields.h"
 #include "platform/client/transit/TransitModule.h"
 #include "platform/dsl/DLog.h"
 
@@ -150,15 +149,15 @@ int32_t TransitModule::PostRtspCommand(RealSession* session, int32_t command, in
   VPSDKMessagePtr cmd = NewMessage(VPSDK_CMD_RTST);
   auto* b = cmd->Body<RtstMsg>();
   if (!b) return -1;
-  rtst::MediaType(*b) = mediaType;
-  rtst::MediaSessId(*b) = static_cast<uint32_t>(session->SessionId());
-  rtst::ModuleId(*b) = session->rtspMdlId;
-  rtst::Command(*b) = command;
-  rtst::UrlList(*b) = session->rtspUrl;
-  rtst::Token(*b) = session->token;
-  rtst::LocalRtpPort(*b) = localPort;
-  rtst::RtspSession(*b) = session->rtspSession;
-  rtst::TrackId(*b) = track;
+  b->m_mediaType = mediaType;
+  b->m_mediaSessId = static_cast<uint32_t>(session->SessionId());
+  b->m_rtspModuleId = session->rtspMdlId;
+  b->m_command = command;
+  b->m_urlList = session->rtspUrl;
+  b->m_token = session->token;
+  b->m_localRtpPort = localPort;
+  b->m_rtspSession = session->rtspSession;
+  b->m_trackID = track;
   b->m_sequence = static_cast<int32_t>(NextSeq());
   if (waiting) AddWaitingMsg(b->m_sequence, waiting);
   return cmd->Post(mdl, this, 0);
@@ -274,7 +273,7 @@ int32_t TransitModule::OnOpenVideoResponseEx(VPSDKMessage* msg) {
 
 int32_t TransitModule::ConnectUnit(RealSession* session, CRTSPClientCommMdl* mdl, RtstMsg& answer) {
   CRTPCommUnit* unit = session->Unit();
-  const std::string& transport = rtst::TransportText(answer);
+  const std::string& transport = answer.m_transportText;
   if (mdl->MulticastFlag()) {
     std::string group;
     int32_t port = 0, port2 = 0;
@@ -305,7 +304,7 @@ int32_t TransitModule::OnRealSetupResponse(VPSDKMessage* msg) {
     DSL_LOG_INFO("[PSDK] TransitModule::OnRealSetupResponse PopWaitingMsg not found: sequence[%d]", seq);
     return -1;
   }
-  dsl::DRef<RealSession> s = GetRealSession(static_cast<int32_t>(rtst::MediaSessId(*b)));
+  dsl::DRef<RealSession> s = GetRealSession(static_cast<int32_t>(b->m_mediaSessId));
   if (!s) {
     DSL_LOG_INFO("[PSDK] TransitModule::OnRealSetupResponse pRealSession is NULL: sequence[%d]", seq);
     open->Reply(kAnswerSessionGone);
@@ -319,7 +318,7 @@ int32_t TransitModule::OnRealSetupResponse(VPSDKMessage* msg) {
   }
   int32_t code = b->m_retVal;
   if (code == 0) {
-    s->rtspSession = rtst::RtspSession(*b);
+    s->rtspSession = b->m_rtspSession;
     s->m_mediaStep = MEDIA_STEP_SETUP_DONE;
     code = ConnectUnit(s.get(), mdl, *b);
   }
@@ -333,7 +332,7 @@ int32_t TransitModule::OnRealSetupResponse(VPSDKMessage* msg) {
   StartRtpReceive(s->Unit());
   if (s->GetStatus() == MEDIA_SESS_STATUS_PAUSED) return 0;
   AddWaitingMsg(seq, open.get());
-  rtst::Command(*b) = RTSP_CMD_PLAY;
+  b->m_command = RTSP_CMD_PLAY;
   msg->Post(mdl, this, 0);
   DSL_LOG_INFO("TransitModule::OnRealSetupResponse sendMsg to RtspMdl : sessionId[%d],cameraId[%s],rtspMdlId[%d]",
                s->SessionId(), s->cameraId.c_str(), s->rtspMdlId);
@@ -346,7 +345,7 @@ int32_t TransitModule::OnRealPlayResponse(VPSDKMessage* msg) {
   DSL_LOG_INFO("[PSDK] TransitModule::OnRealPlayResponse Receive Response: sequence[%d]", seq);
   VPSDKMessagePtr open;
   if (TakeWaitingMsg(seq, &open) != 0 || !open) return 0;
-  dsl::DRef<RealSession> s = GetRealSession(static_cast<int32_t>(rtst::MediaSessId(*b)));
+  dsl::DRef<RealSession> s = GetRealSession(static_cast<int32_t>(b->m_mediaSessId));
   if (!s) {
     DSL_LOG_INFO("[PSDK] TransitModule::OnRealPlayResponse pRealSession is NULL: sequence[%d]", seq);
     open->Reply(kAnswerSessionGone);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/client/transit/RTSPClientCommMdl.h"
-#include "platform/client/transit/RtstFields.h"
+#include "platform/client/core/bodies/InternalBodies.h"
 #include "platform/client/transit/TransitModule.h"
 
 namespace VPSdk {
@@ -20,9 +20,9 @@ using BodyFill = std::function<void(RtstMsg&)>;
 std::unique_ptr<RtstMsg> Command(int32_t cmd, int32_t token = 7, const std::string& track = "701",
                                  const BodyFill& more = {}) {
   auto b = std::make_unique<RtstMsg>();
-  rtst::Command(*b) = cmd;
-  rtst::Token(*b) = token;
-  rtst::TrackId(*b) = track;
+  b->m_command = cmd;
+  b->m_token = token;
+  b->m_trackID = track;
   if (more) more(*b);
   return b;
 }
@@ -34,8 +34,8 @@ TEST(RtspRules, TokenUrlForms) {
     std::string url;
     std::string expect;
   };
-  const BodyFill vsOn = [](RtstMsg& b) { rtst::VsFlag(b) = 1; };
-  const BodyFill destOn = [](RtstMsg& b) { rtst::DestFlag(b) = 1; };
+  const BodyFill vsOn = [](RtstMsg& b) { b.m_vsFlag = 1; };
+  const BodyFill destOn = [](RtstMsg& b) { b.m_destFlag = 1; };
   Case cases[] = {
       {"no query gets ?", Command(RTSP_CMD_TEARDOWN), "rtsp://h:554/s", "rtsp://h:554/s?token=7"},
       {"query gets &", Command(RTSP_CMD_TEARDOWN), "rtsp://h:554/s?a=1", "rtsp://h:554/s?a=1&token=7"},
@@ -72,18 +72,18 @@ TEST(RtspRules, SetupTransportTable) {
     uint8_t multicast;
     std::string expect;
   };
-  const BodyFill udp = [](RtstMsg& b) { rtst::LocalRtpPort(b) = 4588; };
+  const BodyFill udp = [](RtstMsg& b) { b.m_localRtpPort = 4588; };
   const BodyFill download = [](RtstMsg& b) {
-    rtst::PlayMode(b) = 2;
-    rtst::DomainId(b) = "dom1";
+    b.m_playMode = 2;
+    b.m_domainId = "dom1";
   };
-  const BodyFill vs = [](RtstMsg& b) { rtst::VsFlag(b) = 1; };
+  const BodyFill vs = [](RtstMsg& b) { b.m_vsFlag = 1; };
   auto dest = [](int32_t kind) {
     return BodyFill([kind](RtstMsg& b) {
-      rtst::DestFlag(b) = 1;
-      rtst::Destination(b) = "10.1.1.1";
-      rtst::DestPort(b) = 6000;
-      rtst::DestKind(b) = kind;
+      b.m_destFlag = 1;
+      b.m_destination = "10.1.1.1";
+      b.m_destPort = 6000;
+      b.m_destKind = kind;
     });
   };
   const int32_t S = RTSP_CMD_SETUP;
@@ -122,23 +122,23 @@ TEST(RtspRules, PlaybackPlayHeaders) {
   for (const Case& c : cases) {
     auto body = Command(RTSP_CMD_PLAY);
     RtstMsg& b = *body;
-    rtst::MediaType(b) = 2;
-    rtst::RtspSession(b) = "s1";
-    rtst::Speed(b) = 2.0f;
-    rtst::Reverse(b) = c.reverse;
-    rtst::PlayMode(b) = c.playMode;
-    rtst::SpeedMode(b) = c.speedMode;
-    rtst::DestFlag(b) = c.dest;
+    b.m_mediaType = 2;
+    b.m_rtspSession = "s1";
+    b.m_speed = 2.0f;
+    b.m_reverse = c.reverse;
+    b.m_playMode = c.playMode;
+    b.m_eSpeedMode = c.speedMode;
+    b.m_destFlag = c.dest;
     const RtspRequestPlan plan = PlanRtspRequest(b, "rtsp://h/s", 2, 0);
     EXPECT_EQ(plan.scale, c.scale) << int(c.reverse) << c.playMode << c.speedMode;
     EXPECT_EQ(plan.speed, c.speed) << int(c.reverse) << c.playMode << c.speedMode;
     EXPECT_EQ(plan.range, "0");
   }
-  auto noSession = Command(RTSP_CMD_PLAY, 7, "701", [](RtstMsg& b) { rtst::MediaType(b) = 2; });
+  auto noSession = Command(RTSP_CMD_PLAY, 7, "701", [](RtstMsg& b) { b.m_mediaType = 2; });
   EXPECT_EQ(PlanRtspRequest(*noSession, "u", 2, 0).result, kRtspSendFailed);
   const RtspRequestPlan livePlan = PlanRtspRequest(*Command(RTSP_CMD_PLAY), "u", 2, 0);
   EXPECT_TRUE(livePlan.range.empty() && livePlan.scale.empty() && livePlan.speed.empty());
-  auto bytes = Command(RTSP_CMD_PLAY_BYTES, 7, "701", [](RtstMsg& b) { rtst::BeginTime(b) = 1234; });
+  auto bytes = Command(RTSP_CMD_PLAY_BYTES, 7, "701", [](RtstMsg& b) { b.m_beginTime = 1234; });
   EXPECT_EQ(PlanRtspRequest(*bytes, "u", 2, 0).range, "byte=1234-");
 }
 
