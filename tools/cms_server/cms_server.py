@@ -370,6 +370,7 @@ class CmsServer:
         self.next_push = 1
         self.next_media_session = 7001
         self.media_sessions = set()     # platform sessions of open streams and talks
+        self.talk_records = []          # saved talk recordings, in the order saved
         self.refusals = {}              # operation -> status of its next answer
         self.clients = {}               # writer -> Connection, while connected
         self.listener = None
@@ -639,6 +640,39 @@ class CmsServer:
             ("session", self.new_media_session()), ("url", self.media_url()),
             ("audiobit", form.get("audiobit", "16")), ("auSampleRate", form.get("auSampleRate", "8000"))])
 
+    # The talk-record fields: the save form's key and the query reply's element.
+    TALK_RECORD_FIELDS = [
+        ("szTalkRecId", "TalkRecId"), ("szChnlId", "ChnlId"), ("szFileName", "FileName"),
+        ("szFileFtpPath", "FileFtpPath"), ("nProvider", "Provider"), ("nRecLength", "RecLength"),
+        ("nRecStartTime", "RecStartTime"), ("nRecEndTime", "RecEndTime"), ("szDeptID", "DeptID"),
+        ("szDevId", "DevId"), ("szAudioFile", "AudioFile"), ("nRecType", "RecType"), ("szAlarmId", "AlarmId"),
+        ("nUserId", "UserId"), ("nUploadTime", "UploadTime"), ("szRemark", "Remark"),
+        ("szChannelName", "ChannelName"), ("szDeviceName", "DeviceName")]
+
+    def on_save_talk_record(self, conn, pdu):
+        if conn.user is None:
+            return STATUS_NOT_LOGGED_IN, b""
+        form = pdu.form()
+        self.talk_records.append({element: form.get(key, "") for key, element in self.TALK_RECORD_FIELDS})
+        return 200, b""
+
+    def on_query_talk_record(self, conn, pdu):
+        """The saved recordings of the channel (all without one); an empty body when none."""
+        if conn.user is None:
+            return STATUS_NOT_LOGGED_IN, b""
+        channel = pdu.form().get("chnlId", "")
+        found = [r for r in self.talk_records if not channel or r["ChnlId"] == channel]
+        if not found:
+            return 200, b""
+        parts = ['<?xml version="1.0" encoding="UTF-8" ?>\n<TalkRecords>\n']
+        for record in found:
+            parts.append("\t<talkRecordInfo>\n")
+            for _, element in self.TALK_RECORD_FIELDS:
+                parts.append("\t\t<%s>%s</%s>\n" % (element, escape_xml(record[element]), element))
+            parts.append("\t</talkRecordInfo>\n")
+        parts.append("</TalkRecords>\n")
+        return 200, "".join(parts).encode("utf-8")
+
     def on_acknowledge(self, conn, pdu):
         """Requests the platform only takes note of (video lock, wall recording)."""
         if conn.user is None:
@@ -648,6 +682,8 @@ class CmsServer:
     OPERATIONS = {
         "cuRequestVideo": on_request_video,
         "CU_VideoLock": on_acknowledge,
+        "cuSaveTalkeRecord": on_save_talk_record,
+        "cuQueryTalkRecord": on_query_talk_record,
         "cuVideoWallRecord": on_acknowledge,
         "cuStopVideo": on_stop_media,
         "cuStartTalk": on_start_talk,

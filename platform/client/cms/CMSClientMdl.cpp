@@ -120,6 +120,10 @@ int32_t CMSClientMdl::DealWithOneRequest(VPSDKMessage* msg) {
       return m_media.HandleVideoWallRecord(msg);
     case VPSDK_CMD_START_TALK:
       return m_media.HandleRequestTalk(msg);
+    case VPSDK_CMD_SAVE_TALK_FILE_INFO:
+      return m_media.HandleSaveTalkRecord(msg);
+    case VPSDK_CMD_QUERY_TALK_FILE_INFO:
+      return m_media.HandleQueryTalkRecord(msg);
     case VPSDK_CMD_GET_SERVER_INFO:
       return m_lists.HandleGetServerInfo(msg);
     case VPSDK_CMD_GET_SERVER_LIST:
@@ -270,6 +274,9 @@ void CMSClientMdl::OnReply(cfl::CFLMessage* reply, VPSDKMessage* waiting, const 
       return;
     case kOpStartTalk:
       m_media.OnRequestTalkReply(reply, waiting);
+      return;
+    case kOpQueryTalkRecord:
+      m_media.OnQueryTalkRecordReply(reply, waiting, body);
       return;
     default:
       waiting->Reply(0);

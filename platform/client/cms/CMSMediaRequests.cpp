@@ -1,5 +1,7 @@
 #include "platform/client/cms/CMSMediaRequests.h"
 
+#include <pugixml.hpp>
+
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -200,6 +202,92 @@ int32_t CMSMediaRequests::HandleCloseTalk(VPSDKMessage* msg) {
   request->session = static_cast<uint32_t>(body->m_sessionForCMS);
   request->type = static_cast<uint32_t>(body->m_talkType);
   return m_context.session.SendAndWait(std::move(request), msg, m_context.NextSequence(), true);
+}
+
+// ---- Talk recordings ------------------------------------------------------------------
+
+namespace {
+
+// A recording's fields: the form key it is saved under, the element its
+// query reply carries, and where it lives in the record.
+struct TalkRecordField {
+  const char* formKey;
+  const char* element;
+  std::string TalkRecordInfo::*text = nullptr;
+  int32_t TalkRecordInfo::*number = nullptr;
+  int64_t TalkRecordInfo::*time = nullptr;
+};
+
+// In the order the save request sends them.
+const TalkRecordField kTalkRecordFields[] = {
+    {"szTalkRecId", "TalkRecId", &TalkRecordInfo::talkRecId},
+    {"szChnlId", "ChnlId", &TalkRecordInfo::chnlId},
+    {"szFileName", "FileName", &TalkRecordInfo::fileName},
+    {"szFileFtpPath", "FileFtpPath", &TalkRecordInfo::fileFtpPath},
+    {"nProvider", "Provider", nullptr, &TalkRecordInfo::provider},
+    {"nRecLength", "RecLength", nullptr, &TalkRecordInfo::recLength},
+    {"nRecStartTime", "RecStartTime", nullptr, nullptr, &TalkRecordInfo::recStartTime},
+    {"nRecEndTime", "RecEndTime", nullptr, nullptr, &TalkRecordInfo::recEndTime},
+    {"szDeptID", "DeptID", &TalkRecordInfo::deptId},
+    {"szDevId", "DevId", &TalkRecordInfo::devId},
+    {"szAudioFile", "AudioFile", &TalkRecordInfo::audioFile},
+    {"nRecType", "RecType", nullptr, &TalkRecordInfo::recType},
+    {"szAlarmId", "AlarmId", &TalkRecordInfo::alarmId},
+    {"nUserId", "UserId", nullptr, &TalkRecordInfo::userId},
+    {"nUploadTime", "UploadTime", nullptr, nullptr, &TalkRecordInfo::uploadTime},
+    {"szRemark", "Remark", &TalkRecordInfo::remark},
+    {"szChannelName", "ChannelName", &TalkRecordInfo::channelName},
+    {"szDeviceName", "DeviceName", &TalkRecordInfo::deviceName},
+};
+
+std::string TimeText(int64_t seconds) { return std::to_string(static_cast<uint64_t>(seconds)); }
+
+}  // namespace
+
+int32_t CMSMediaRequests::HandleSaveTalkRecord(VPSDKMessage* msg) {
+  auto* body = msg->Body<SaveTalkFileInfoMsg>();
+  if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  const TalkRecordInfo& record = body->m_record;
+  std::string form;
+  for (const TalkRecordField& f : kTalkRecordFields) {
+    if (!form.empty()) form += "&";
+    form += std::string(f.formKey) + "=";
+    if (f.text) form += FormValue((record.*f.text).c_str());
+    if (f.number) form += std::to_string(record.*f.number);
+    if (f.time) form += TimeText(record.*f.time);
+  }
+  return m_context.session.SendRawAndWait("cuSaveTalkeRecord", form, msg, m_context.NextSequence(), true);
+}
+
+int32_t CMSMediaRequests::HandleQueryTalkRecord(VPSDKMessage* msg) {
+  auto* body = msg->Body<QueryTalkFileInfoMsg>();
+  if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  const std::string form = "startTime=" + TimeText(body->m_startTime) + "&endTime=" + TimeText(body->m_endTime) +
+                           "&chnlId=" + FormValue(body->m_channelId.c_str()) +
+                           "&alarmId=" + FormValue(body->m_alarmId.c_str());
+  return m_context.session.SendRawAndWait("cuQueryTalkRecord", form, msg, m_context.NextSequence(), true);
+}
+
+void CMSMediaRequests::OnQueryTalkRecordReply(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* large) {
+  auto* body = waiting->Body<QueryTalkFileInfoMsg>();
+  pugi::xml_document doc;
+  if (body != nullptr && LoadBodyXml(doc, reply, large)) {
+    int32_t count = 0;
+    const pugi::xpath_node_set items = doc.select_nodes("//talkRecordInfo");
+    for (const pugi::xpath_node& item : items) {
+      TalkRecordInfo record;
+      for (const TalkRecordField& f : kTalkRecordFields) {
+        const pugi::xml_text text = item.node().child(f.element).text();
+        if (f.text) record.*f.text = text.get();
+        if (f.number) record.*f.number = text.as_int();
+        if (f.time) record.*f.time = static_cast<int64_t>(text.as_ullong());
+      }
+      body->m_records.push_back(std::move(record));
+      ++count;
+    }
+    body->m_recordCount = count;
+  }
+  waiting->Reply(0);
 }
 
 // ---- Lock and recording ----------------------------------------------------------

@@ -6,7 +6,8 @@
 // the platform session by which it later stops the stream (`cuStopVideo`).
 // The real-time facade's video lock (`CU_VideoLock`) and video-wall
 // recording (`cuVideoWallRecord`) pass here too, the talks with a device or
-// a camera's channel (`cuStartTalk`, `cuStopTalk`), and the platform's pushed
+// a camera's channel (`cuStartTalk`, `cuStopTalk`) and their recordings
+// (`cuSaveTalkeRecord`, `cuQueryTalkRecord`), and the platform's pushed
 // lock notice (`CU_VideoLockNotify`) becomes a notice for the callbacks.
 //
 // The platform names a camera "device id$channel number"; the part makes
@@ -43,6 +44,8 @@ class CMSMediaRequests : private CMSPart {
   int32_t HandleLockVideo(VPSDKMessage* msg);         // VPSDK_CMD_LOCK_VIDEO
   int32_t HandleVideoWallRecord(VPSDKMessage* msg);   // VPSDK_CMD_VIDEO_RECORD
   int32_t HandleRequestTalk(VPSDKMessage* msg);       // VPSDK_CMD_START_TALK
+  int32_t HandleSaveTalkRecord(VPSDKMessage* msg);    // VPSDK_CMD_SAVE_TALK_FILE_INFO
+  int32_t HandleQueryTalkRecord(VPSDKMessage* msg);   // VPSDK_CMD_QUERY_TALK_FILE_INFO
   // ---- Notices (worker) ----
   int32_t HandleStopVideo(VPSDKMessage* msg);  // VPSDK_CMD_CLOSE_VIDEO
   int32_t HandleCloseTalk(VPSDKMessage* msg);  // VPSDK_CMD_STOP_TALK
@@ -52,6 +55,9 @@ class CMSMediaRequests : private CMSPart {
   void OnRequestVideoReply(cfl::CFLMessage* reply, VPSDKMessage* waiting);
   // The reply of cuStartTalk: address, session, token and audio format.
   void OnRequestTalkReply(cfl::CFLMessage* reply, VPSDKMessage* waiting);
+  // The reply of cuQueryTalkRecord: the recordings it lists (an empty reply
+  // leaves the body as it was); always answered 0.
+  void OnQueryTalkRecordReply(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
   // The platform's lock notice: 0 posted, -1 dropped (channel unknown).
   int32_t OnVideoLockNotify(cfl::CFLMessage* request, const char* body);
 

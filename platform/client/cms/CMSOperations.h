@@ -31,6 +31,8 @@ enum CmsOperation : int32_t {
   kOpVideoLockNotify = 2096,    // CU_VideoLockNotify
   kOpQueryPlatformFlow = 2209,  // queryPlatformFlow
   kOpJsonTransport = 2215,      // generalJsonTransport
+  kOpSaveTalkRecord = 2217,     // cuSaveTalkeRecord
+  kOpQueryTalkRecord = 2218,    // cuQueryTalkRecord
   kOpVideoWallRecord = 2226,    // cuVideoWallRecord
 };
 

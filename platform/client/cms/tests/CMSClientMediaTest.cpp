@@ -266,5 +266,50 @@ TEST_F(CmsMediaTest, TalksNameADeviceOrByTreeAChannel) {
   EXPECT_EQ("2", JournalField(line, "type"));
 }
 
+TEST_F(CmsMediaTest, TalkRecordingsAreSavedAndQueried) {
+  auto query = [&](const char* channel, int32_t count) {
+    return Ask<QueryTalkFileInfoMsg>(VPSDK_CMD_QUERY_TALK_FILE_INFO, [&](QueryTalkFileInfoMsg& b) {
+      b.m_startTime = 1700000000;
+      b.m_endTime = 4102444800;  // past 32 bits
+      b.m_channelId = channel;
+      b.m_recordCount = count;
+    });
+  };
+  // Nothing saved: the empty reply leaves the body as it was.
+  VPSDKMessagePtr none = query("dev01$1$0$3", 5);
+  ASSERT_TRUE(none);
+  EXPECT_EQ(0, none->GetInnerMsg()->m_retVal);
+  EXPECT_EQ(5, none->Body<QueryTalkFileInfoMsg>()->m_recordCount);
+  const std::string line = server_->linesOf("cuQueryTalkRecord").back();
+  EXPECT_EQ("4102444800", JournalField(line, "endTime"));
+  EXPECT_EQ("dev01$1$0$3", JournalField(line, "chnlId"));
+
+  for (int i = 0; i < 2; ++i) {
+    VPSDKMessagePtr saved = Ask<SaveTalkFileInfoMsg>(VPSDK_CMD_SAVE_TALK_FILE_INFO, [&](SaveTalkFileInfoMsg& b) {
+      b.m_record.talkRecId = "rec" + std::to_string(i);
+      b.m_record.chnlId = "dev01$1$0$3";
+      b.m_record.remark = "a&b=c";  // cannot start a new pair
+      b.m_record.recLength = 30 + i;
+      b.m_record.recStartTime = 4102444800;
+      b.m_record.channelName = "通道";
+    });
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(0, saved->GetInnerMsg()->m_retVal);
+  }
+  const std::string save = server_->linesOf("cuSaveTalkeRecord").back();
+  EXPECT_EQ("abc", JournalField(save, "szRemark"));
+  EXPECT_EQ("4102444800", JournalField(save, "nRecStartTime"));
+  VPSDKMessagePtr two = query("dev01$1$0$3", 0);
+  ASSERT_TRUE(two);
+  auto* b = two->Body<QueryTalkFileInfoMsg>();
+  EXPECT_EQ(0, b->m_retVal);
+  ASSERT_EQ(2, b->m_recordCount);
+  ASSERT_EQ(2u, b->m_records.size());
+  EXPECT_EQ("rec0", b->m_records.front().talkRecId);
+  EXPECT_EQ(31, b->m_records.back().recLength);
+  EXPECT_EQ(4102444800, b->m_records.back().recStartTime);
+  EXPECT_EQ("通道", b->m_records.back().channelName);
+}
+
 }  // namespace
 }  // namespace VPSdk::cms_test
