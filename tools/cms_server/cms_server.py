@@ -26,7 +26,8 @@ its "url" is the media server's address with an explicit port and path
 server's token (--media-token; -1 hands the URL out unchanged for a peer that
 takes no token) and "session" a fresh platform session; "cuStopVideo" ends one,
 "cuStartTalk" and "cuStopTalk" do the same for talk; "CU_VideoLock" and
-"cuVideoWallRecord" are acknowledged. "refuse OPERATION STATUS"
+"cuVideoWallRecord" are acknowledged; "broadcast JSON" sets the device list
+("TalkDevList") that a "cu.talk.broadcast.start" document is answered with. "refuse OPERATION STATUS"
 answers the next request of that operation with the status (5521..5999 are the
 platform's media refusals). The video-lock notice is pushed with "push
 CU_VideoLockNotify cameraId=...&opratorType=...&strMsg=...".
@@ -371,6 +372,7 @@ class CmsServer:
         self.next_media_session = 7001
         self.media_sessions = set()     # platform sessions of open streams and talks
         self.talk_records = []          # saved talk recordings, in the order saved
+        self.broadcast_targets = []     # the TalkDevList a broadcast start is answered with
         self.refusals = {}              # operation -> status of its next answer
         self.clients = {}               # writer -> Connection, while connected
         self.listener = None
@@ -399,7 +401,12 @@ class CmsServer:
             except ValueError:
                 document = {}
             for key, value in (document.items() if isinstance(document, dict) else []):
-                if not isinstance(value, (dict, list)):
+                if isinstance(value, dict):
+                    # one level down, as "params.UserId"
+                    for sub, inner in value.items():
+                        if not isinstance(inner, (dict, list)):
+                            fields["%s.%s" % (key, sub)] = inner
+                elif not isinstance(value, list):
                     fields[key] = value
         for key in list(fields):
             if key in SECRET_KEYS and fields[key]:
@@ -566,6 +573,8 @@ class CmsServer:
             return STATUS_BAD_REQUEST, b""
         answer = {"method": document.get("method", ""), "id": document.get("id"),
                   "result": document.get("params")}
+        if answer["method"] == "cu.talk.broadcast.start":
+            answer["params"] = {"TalkDevList": self.broadcast_targets}
         return 200, json.dumps(answer).encode("utf-8")
 
     def on_device_dms(self, conn, pdu):
@@ -746,6 +755,8 @@ class CmsServer:
         elif command == "media" and len(words) == 3:
             self.config.media_url = words[1]
             self.config.media_token = int(words[2])
+        elif command == "broadcast" and len(words) >= 2:
+            self.broadcast_targets = json.loads(" ".join(words[1:]))
         elif command == "refuse" and len(words) == 3:
             self.refusals[words[1]] = int(words[2])
         elif command == "down":

@@ -120,6 +120,9 @@ int32_t CMSClientMdl::DealWithOneRequest(VPSDKMessage* msg) {
       return m_media.HandleVideoWallRecord(msg);
     case VPSDK_CMD_START_TALK:
       return m_media.HandleRequestTalk(msg);
+    case VPSDK_CMD_START_BROADCAST:
+    case VPSDK_CMD_STOP_BROADCAST:
+      return m_media.HandleBroadcast(msg);
     case VPSDK_CMD_SAVE_TALK_FILE_INFO:
       return m_media.HandleSaveTalkRecord(msg);
     case VPSDK_CMD_QUERY_TALK_FILE_INFO:

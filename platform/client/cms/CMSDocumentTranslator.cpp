@@ -14,6 +14,7 @@
 #include "platform/client/core/bodies/AlarmBodies.h"
 #include "platform/client/core/bodies/ExtraBodies.h"
 #include "platform/client/core/bodies/GeneralBodies.h"
+#include "platform/client/core/bodies/TalkBodies.h"
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/dsl/DLog.h"
 #include "platform/protocol/framework/Base64.h"
@@ -158,6 +159,7 @@ int32_t CMSDocumentTranslator::OnJsonTransportMessage(cfl::CFLMessage* message, 
       {"userCMS.notifyIssueInfo", VPSDK_CMD_ISSUE_INFO, &CMSDocumentTranslator::IssueInfo},
       {"matrix.NotifyLockTvwall", VPSDK_CMD_NOTIFY_LOCK_TVWALL, &CMSDocumentTranslator::LockTvwall},
       {"matrix.SearchAutoCheckResponse", VPSDK_CMD_DEV_AUTO_CHECK_INFO, &CMSDocumentTranslator::AutoCheck},
+      {"cu.talk.broadcast.start", 0, &CMSDocumentTranslator::BroadcastStarted},
       {"cu.talk.broadcast.stop", 0, &CMSDocumentTranslator::BroadcastStopped},
   };
   const std::string text = BodyText(message, body);
@@ -213,6 +215,43 @@ int32_t CMSDocumentTranslator::AutoCheck(const Json::Value& doc, cfl::CFLMessage
 }
 
 // The broadcast's stop was confirmed: its request is answered.
+// The platform's answer to a broadcast start: one target per device of
+// "TalkDevList" (none: answered 1), and one stream per distinct address, with
+// the first target's session, token and audio format.
+int32_t CMSDocumentTranslator::BroadcastStarted(const Json::Value& doc, cfl::CFLMessage* message,
+                                                const JsonMethodRow&) {
+  static constexpr int32_t kNoTargets = 1;
+  VPSDKMessagePtr waiting;
+  if (m_context.module.TakeWaitingMsg(static_cast<int32_t>(message->sequence), &waiting) != 0 || !waiting) return -1;
+  auto* b = waiting->Body<StartBroadcastMsg>();
+  const Json::Value& list = doc["params"]["TalkDevList"];
+  if (b == nullptr || !list.isArray() || list.empty()) {
+    waiting->Reply(kNoTargets);
+    return 0;
+  }
+  auto number = [](const Json::Value& v) { return v.isNumeric() ? v.asInt() : 0; };
+  auto text = [](const Json::Value& v) { return v.isString() ? v.asString() : std::string(); };
+  for (const Json::Value& item : list) {
+    BroadcastTarget t;
+    t.devId = text(item["DevId"]);
+    t.channelId = number(item["ChannelId"]);
+    t.rtspUrl = text(item["RtspUrl"]);
+    t.token = number(item["Token"]);
+    t.sessionId = number(item["SessionId"]);
+    t.audioType = number(item["AudioType"]);
+    t.audioBit = number(item["AudioBit"]);
+    t.sampleRate = number(item["SampleRate"]);
+    t.result = number(item["result"]);
+    t.desc = text(item["desc"]);
+    if (!t.rtspUrl.empty() && b->m_streams.count(t.rtspUrl) == 0) {
+      b->m_streams[t.rtspUrl] = {t.rtspUrl, t.sessionId, t.token, t.audioType, t.audioBit, t.sampleRate, false};
+    }
+    b->m_targets.push_back(std::move(t));
+  }
+  waiting->Reply(0);
+  return 0;
+}
+
 int32_t CMSDocumentTranslator::BroadcastStopped(const Json::Value&, cfl::CFLMessage* message, const JsonMethodRow&) {
   VPSDKMessagePtr waiting;
   if (m_context.module.TakeWaitingMsg(static_cast<int32_t>(message->sequence), &waiting) != 0 || !waiting) return -1;

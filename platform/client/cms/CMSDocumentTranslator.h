@@ -52,6 +52,7 @@ class CMSDocumentTranslator : private CMSPart {
   int32_t IssueInfo(const Json::Value& doc, cfl::CFLMessage* message, const JsonMethodRow& row);
   int32_t LockTvwall(const Json::Value& doc, cfl::CFLMessage* message, const JsonMethodRow& row);
   int32_t AutoCheck(const Json::Value& doc, cfl::CFLMessage* message, const JsonMethodRow& row);
+  int32_t BroadcastStarted(const Json::Value& doc, cfl::CFLMessage* message, const JsonMethodRow& row);
   int32_t BroadcastStopped(const Json::Value& doc, cfl::CFLMessage* message, const JsonMethodRow& row);
 
   // Option commands.

@@ -1,5 +1,6 @@
 #include "platform/client/cms/CMSMediaRequests.h"
 
+#include <json/json.h>
 #include <pugixml.hpp>
 
 #include <algorithm>
@@ -288,6 +289,22 @@ void CMSMediaRequests::OnQueryTalkRecordReply(cfl::CFLMessage* reply, VPSDKMessa
     body->m_recordCount = count;
   }
   waiting->Reply(0);
+}
+
+// ---- Broadcasts ---------------------------------------------------------------------
+
+int32_t CMSMediaRequests::HandleBroadcast(VPSDKMessage* msg) {
+  const std::string* text = nullptr;
+  if (auto* start = msg->Body<StartBroadcastMsg>()) text = &start->m_text;
+  if (auto* stop = msg->Body<StopBroadcastMsg>()) text = &stop->m_text;
+  if (text == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  Json::Value doc;
+  if (!ParseJsonObject(*text, &doc)) return kJsonTextRefused;
+  const uint32_t seq = m_context.NextSequence();
+  doc["id"] = seq;
+  doc["params"]["UserId"] = m_context.session.m_userId;
+  doc["params"]["UserSession"] = m_context.session.m_loginSession;
+  return m_context.session.SendRawAndWait("generalJsonTransport", CompactJson(doc), msg, seq, false);
 }
 
 // ---- Lock and recording ----------------------------------------------------------

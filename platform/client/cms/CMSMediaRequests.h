@@ -7,7 +7,8 @@
 // The real-time facade's video lock (`CU_VideoLock`) and video-wall
 // recording (`cuVideoWallRecord`) pass here too, the talks with a device or
 // a camera's channel (`cuStartTalk`, `cuStopTalk`) and their recordings
-// (`cuSaveTalkeRecord`, `cuQueryTalkRecord`), and the platform's pushed
+// (`cuSaveTalkeRecord`, `cuQueryTalkRecord`), the broadcasts (the caller's
+// JSON documents through `generalJsonTransport`), and the platform's pushed
 // lock notice (`CU_VideoLockNotify`) becomes a notice for the callbacks.
 //
 // The platform names a camera "device id$channel number"; the part makes
@@ -30,6 +31,8 @@ class CMSMediaRequests : private CMSPart {
  public:
   // The answer of a request whose camera the platform cannot be told.
   static constexpr int32_t kCameraUnknown = 9;
+  // The answer of a broadcast whose JSON text is no JSON object.
+  static constexpr int32_t kJsonTextRefused = 73;
   // The widths the platform's camera names and URLs travel in.
   static constexpr size_t kCameraIdMax = 63;
   static constexpr size_t kStreamUrlMax = 1023;
@@ -46,6 +49,9 @@ class CMSMediaRequests : private CMSPart {
   int32_t HandleRequestTalk(VPSDKMessage* msg);       // VPSDK_CMD_START_TALK
   int32_t HandleSaveTalkRecord(VPSDKMessage* msg);    // VPSDK_CMD_SAVE_TALK_FILE_INFO
   int32_t HandleQueryTalkRecord(VPSDKMessage* msg);   // VPSDK_CMD_QUERY_TALK_FILE_INFO
+  // VPSDK_CMD_START_BROADCAST, VPSDK_CMD_STOP_BROADCAST: the caller's JSON
+  // request numbered and signed with the session's user and login session.
+  int32_t HandleBroadcast(VPSDKMessage* msg);
   // ---- Notices (worker) ----
   int32_t HandleStopVideo(VPSDKMessage* msg);  // VPSDK_CMD_CLOSE_VIDEO
   int32_t HandleCloseTalk(VPSDKMessage* msg);  // VPSDK_CMD_STOP_TALK

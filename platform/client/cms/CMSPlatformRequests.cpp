@@ -97,20 +97,10 @@ int32_t CMSPlatformRequests::HandleGeneralJsonSendToCms(VPSDKMessage* msg) {
   auto* body = msg->Body<GeneralJsonSendToCMSMsg>();
   if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
   Json::Value doc;
-  Json::CharReaderBuilder builder;
-  builder["collectComments"] = true;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  std::string errors;
-  const std::string& text = body->m_json;
-  if (text.empty() || !reader->parse(text.data(), text.data() + text.size(), &doc, &errors) || !doc.isObject()) {
-    return kJsonTextRefused;
-  }
+  if (!ParseJsonObject(body->m_json, &doc)) return kJsonTextRefused;
   const uint32_t seq = m_context.NextSequence();
   doc["id"] = seq;
-  Json::StreamWriterBuilder writer;
-  writer["indentation"] = "";
-  writer["commentStyle"] = "None";
-  return m_context.session.SendRawAndWait("generalJsonTransport", Json::writeString(writer, doc), msg, seq, false);
+  return m_context.session.SendRawAndWait("generalJsonTransport", CompactJson(doc), msg, seq, false);
 }
 
 int32_t CMSPlatformRequests::HandleSleep(VPSDKMessage* msg, int32_t subType) {

@@ -1,6 +1,9 @@
 #include "platform/client/cms/CMSText.h"
 
+#include <json/json.h>
 #include <pugixml.hpp>
+
+#include <memory>
 
 #include <cstring>
 
@@ -68,6 +71,21 @@ std::string FormField(const std::string& form, const char* key) {
     start = amp + 1;
   }
   return "";
+}
+
+bool ParseJsonObject(const std::string& text, Json::Value* doc) {
+  Json::CharReaderBuilder builder;
+  builder["collectComments"] = true;
+  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  std::string errors;
+  return !text.empty() && reader->parse(text.data(), text.data() + text.size(), doc, &errors) && doc->isObject();
+}
+
+std::string CompactJson(const Json::Value& doc) {
+  Json::StreamWriterBuilder writer;
+  writer["indentation"] = "";
+  writer["commentStyle"] = "None";
+  return Json::writeString(writer, doc);
 }
 
 std::string JoinedText(const char* first, const char* second, size_t max) {

@@ -15,6 +15,9 @@ class CFLMessage;
 namespace pugi {
 class xml_document;
 }
+namespace Json {
+class Value;
+}
 
 namespace VPSdk {
 
@@ -45,6 +48,12 @@ std::string FormValue(const char* text);
 // The value of the first pair with that key in a form body ("a=1&b=2"), or
 // "" when there is none.
 std::string FormField(const std::string& form, const char* key);
+
+// A caller's JSON text as an object (comments kept); false when it is empty,
+// does not parse or is no object.
+bool ParseJsonObject(const std::string& text, Json::Value* doc);
+// The compact form of a document (no indentation, no comments).
+std::string CompactJson(const Json::Value& doc);
 
 // `first` followed by `second`, cut to at most `max` characters.
 std::string JoinedText(const char* first, const char* second, size_t max);

@@ -311,5 +311,54 @@ TEST_F(CmsMediaTest, TalkRecordingsAreSavedAndQueried) {
   EXPECT_EQ("通道", b->m_records.back().channelName);
 }
 
+TEST_F(CmsMediaTest, BroadcastsSignTheDocumentAndListTargetsAndStreams) {
+  VPSDKMessagePtr refused = Ask<StartBroadcastMsg>(VPSDK_CMD_START_BROADCAST, [](StartBroadcastMsg& b) {
+    b.m_text = "{";
+  });
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(CMSMediaRequests::kJsonTextRefused, refused->GetInnerMsg()->m_retVal);
+  EXPECT_TRUE(server_->linesOf("generalJsonTransport").empty());
+
+  // Nothing answered for: 1.
+  const std::string request = R"({"method": "cu.talk.broadcast.start", "params": {"Devs": 3}})";
+  VPSDKMessagePtr empty = Ask<StartBroadcastMsg>(VPSDK_CMD_START_BROADCAST, [&](StartBroadcastMsg& b) {
+    b.m_text = request;
+  });
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(1, empty->GetInnerMsg()->m_retVal);
+  const std::string line = server_->linesOf("generalJsonTransport").back();
+  EXPECT_NE("", JournalField(line, "params.UserId"));
+  EXPECT_NE("0", JournalField(line, "params.UserSession"));
+  EXPECT_EQ(JournalField(line, "id"), JournalField(line, "sequence"));
+
+  ASSERT_TRUE(server_->command(
+      R"(broadcast [{"DevId":"d1","ChannelId":1,"RtspUrl":"rtsp://a/1","SessionId":11,"Token":5,"AudioType":2,)"
+      R"("AudioBit":16,"SampleRate":8000,"result":0,"desc":"ok"},)"
+      R"({"DevId":"d2","ChannelId":2,"RtspUrl":"rtsp://a/1","SessionId":12,"Token":6,"result":0},)"
+      R"({"DevId":"d3","ChannelId":3,"RtspUrl":"rtsp://b/1","SessionId":13,"Token":7,"result":1,"desc":"busy"}])"));
+  VPSDKMessagePtr started = Ask<StartBroadcastMsg>(VPSDK_CMD_START_BROADCAST, [&](StartBroadcastMsg& b) {
+    b.m_text = request;
+  });
+  ASSERT_TRUE(started);
+  auto* b = started->Body<StartBroadcastMsg>();
+  EXPECT_EQ(0, b->m_retVal);
+  ASSERT_EQ(3u, b->m_targets.size());
+  EXPECT_EQ("d3", b->m_targets[2].devId);
+  EXPECT_EQ("busy", b->m_targets[2].desc);
+  EXPECT_EQ(1, b->m_targets[2].result);
+  ASSERT_EQ(2u, b->m_streams.size());
+  const BroadcastStream& shared = b->m_streams.at("rtsp://a/1");
+  EXPECT_EQ(11, shared.sessionForCMS);
+  EXPECT_EQ(5, shared.token);
+  EXPECT_EQ(16, shared.audioBits);
+  EXPECT_FALSE(shared.flag);
+
+  VPSDKMessagePtr stopped = Ask<StopBroadcastMsg>(VPSDK_CMD_STOP_BROADCAST, [](StopBroadcastMsg& s) {
+    s.m_text = R"({"method": "cu.talk.broadcast.stop", "params": {}})";
+  });
+  ASSERT_TRUE(stopped);
+  EXPECT_EQ(0, stopped->GetInnerMsg()->m_retVal);
+}
+
 }  // namespace
 }  // namespace VPSdk::cms_test

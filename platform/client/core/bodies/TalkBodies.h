@@ -16,18 +16,39 @@ namespace VPSdk {
 
 // ---- Talk and broadcast ----------------------------------------------------
 
-struct BroadcastTargetRecord {
-  std::string channelId;
-  std::string text2;
-  std::string text3;
-  int32_t status = 0;
+// One device of a broadcast as the platform answered for it.
+struct BroadcastTarget {
+  std::string devId;      // "DevId"
+  int32_t channelId = 0;  // "ChannelId"
+  std::string rtspUrl;    // "RtspUrl"
+  int32_t sessionId = 0;  // "SessionId": the platform session
+  int32_t token = 0;      // "Token"
+  int32_t audioType = 0;  // "AudioType"
+  int32_t audioBit = 0;   // "AudioBit"
+  int32_t sampleRate = 0; // "SampleRate"
+  int32_t result = 0;     // "result"
+  std::string desc;       // "desc"
 };
 
+// One distinct media address of a broadcast, with the first target's
+// session, token and audio format; the flag is the transit's.
+struct BroadcastStream {
+  std::string url;
+  int32_t sessionForCMS = 0;
+  int32_t token = 0;
+  int32_t audioType = 0;
+  int32_t audioBits = 0;
+  int32_t sampleRate = 0;
+  bool flag = false;
+};
+
+// Start a broadcast: the caller's whole JSON request, and what the
+// platform's answer lists (the streams keyed by their address).
 class StartBroadcastMsg : public GeneralJsonTransportMsg {
  public:
   std::string m_text;
-  std::vector<BroadcastTargetRecord> m_targets;
-  std::map<std::string, std::string> m_results;
+  std::vector<BroadcastTarget> m_targets;
+  std::map<std::string, BroadcastStream> m_streams;
 };
 
 // ---- Talk recordings ----------------------------------------------------
