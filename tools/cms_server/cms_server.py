@@ -26,7 +26,7 @@ its "url" is the media server's address with an explicit port and path
 server's token (--media-token; -1 hands the URL out unchanged for a peer that
 takes no token) and "session" a fresh platform session; "cuStopVideo" ends one,
 "cuStartTalk" and "cuStopTalk" do the same for talk; "CU_VideoLock" and
-"cuVideoWallRecord" are acknowledged; "broadcast JSON" sets the device list
+"cuVideoWallRecord" and "cuPtzArrange" are acknowledged; "broadcast JSON" sets the device list
 ("TalkDevList") that a "cu.talk.broadcast.start" document is answered with. "refuse OPERATION STATUS"
 answers the next request of that operation with the status (5521..5999 are the
 platform's media refusals). The video-lock notice is pushed with "push
@@ -694,6 +694,7 @@ class CmsServer:
         "cuSaveTalkeRecord": on_save_talk_record,
         "cuQueryTalkRecord": on_query_talk_record,
         "cuVideoWallRecord": on_acknowledge,
+        "cuPtzArrange": on_acknowledge,
         "cuStopVideo": on_stop_media,
         "cuStartTalk": on_start_talk,
         "cuStopTalk": on_stop_media,

@@ -118,6 +118,8 @@ int32_t CMSClientMdl::DealWithOneRequest(VPSDKMessage* msg) {
       return m_media.HandleLockVideo(msg);
     case VPSDK_CMD_VIDEO_RECORD:
       return m_media.HandleVideoWallRecord(msg);
+    case VPSDK_CMD_PTZ_LOCK_CAMERA:
+      return m_media.HandlePtzLockCamera(msg);
     case VPSDK_CMD_START_TALK:
       return m_media.HandleRequestTalk(msg);
     case VPSDK_CMD_START_BROADCAST:

@@ -4,6 +4,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "platform/client/cms/CMSText.h"
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/VPSDKEntity.h"
+#include "platform/client/core/bodies/PtzBodies.h"
 #include "platform/client/core/bodies/TalkBodies.h"
 #include "platform/client/core/bodies/VideoBodies.h"
 #include "platform/dsl/DLog.h"
@@ -331,6 +333,23 @@ int32_t CMSMediaRequests::HandleVideoWallRecord(VPSDKMessage* msg) {
                            FormValue(camera.c_str()) + "&devId=" + FormValue(deviceId.c_str()) +
                            "&subStream=" + std::to_string(body->m_subStream) + "&duration=0&type=1";
   return m_context.session.SendRawAndWait("cuVideoWallRecord", form, msg, m_context.NextSequence(), true);
+}
+
+int32_t CMSMediaRequests::HandlePtzLockCamera(VPSDKMessage* msg) {
+  // Every channel at once: no tree record, so no device, channel or serial.
+  static constexpr const char* kAllChannels = "all";
+  auto* body = msg->Body<PtzLockCameraMsg>();
+  if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  DGP::EncChannelInfo record;
+  if (std::strcmp(body->m_channelId, kAllChannels) != 0) {
+    DGP::DGroupParser* tree = m_context.entity ? ParserOf(m_context.entity->GetMainTree()) : nullptr;
+    if (tree == nullptr || tree->GetChannelInfo(body->m_channelId, &record) != 0) return kCameraUnknown;
+  }
+  const std::string form = "id=" + FormValue(record.deviceId.c_str()) +
+                           "&channelno=" + std::to_string(record.channelIndex) +
+                           "&command=" + std::to_string(body->m_lock) + "&clientid=0&timelen=0&extend=1&sn=" +
+                           FormValue(record.channelSN.c_str());
+  return m_context.session.SendRawAndWait("cuPtzArrange", form, msg, m_context.NextSequence(), true);
 }
 
 int32_t CMSMediaRequests::OnVideoLockNotify(cfl::CFLMessage* request, const char* body) {

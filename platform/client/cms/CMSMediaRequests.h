@@ -5,7 +5,7 @@
 // media server's RTSP address, the token the RTSP requests must carry and
 // the platform session by which it later stops the stream (`cuStopVideo`).
 // The real-time facade's video lock (`CU_VideoLock`) and video-wall
-// recording (`cuVideoWallRecord`) pass here too, the talks with a device or
+// recording (`cuVideoWallRecord`) and the PTZ lock (`cuPtzArrange`) pass here too, the talks with a device or
 // a camera's channel (`cuStartTalk`, `cuStopTalk`) and their recordings
 // (`cuSaveTalkeRecord`, `cuQueryTalkRecord`), the broadcasts (the caller's
 // JSON documents through `generalJsonTransport`), and the platform's pushed
@@ -46,6 +46,7 @@ class CMSMediaRequests : private CMSPart {
   int32_t HandleStopStreamUrl(VPSDKMessage* msg);     // VPSDK_CMD_CLOSE_STREAM_URL
   int32_t HandleLockVideo(VPSDKMessage* msg);         // VPSDK_CMD_LOCK_VIDEO
   int32_t HandleVideoWallRecord(VPSDKMessage* msg);   // VPSDK_CMD_VIDEO_RECORD
+  int32_t HandlePtzLockCamera(VPSDKMessage* msg);     // VPSDK_CMD_PTZ_LOCK_CAMERA
   int32_t HandleRequestTalk(VPSDKMessage* msg);       // VPSDK_CMD_START_TALK
   int32_t HandleSaveTalkRecord(VPSDKMessage* msg);    // VPSDK_CMD_SAVE_TALK_FILE_INFO
   int32_t HandleQueryTalkRecord(VPSDKMessage* msg);   // VPSDK_CMD_QUERY_TALK_FILE_INFO

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/client/cms/tests/CmsClientFixture.h"
+#include "platform/client/core/bodies/PtzBodies.h"
 #include "platform/client/core/bodies/TalkBodies.h"
 #include "platform/client/core/bodies/VideoBodies.h"
 
@@ -358,6 +359,41 @@ TEST_F(CmsMediaTest, BroadcastsSignTheDocumentAndListTargetsAndStreams) {
   });
   ASSERT_TRUE(stopped);
   EXPECT_EQ(0, stopped->GetInnerMsg()->m_retVal);
+}
+
+TEST_F(CmsMediaTest, PtzLockNamesTheChannelsDeviceOrAllChannels) {
+  ASSERT_NO_FATAL_FAILURE(LoadTree());
+  struct Case {
+    const char* channelId;
+    int32_t answer;
+    const char* id;  // sent; nullptr when nothing is sent
+    const char* channelno;
+  };
+  const Case cases[] = {
+      {kChannel, 0, "1000001", "1"},
+      {"all", 0, "", "0"},
+      {"other$1$0$1", CMSMediaRequests::kCameraUnknown, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.channelId);
+    const size_t before = server_->linesOf("cuPtzArrange").size();
+    VPSDKMessagePtr answer = Ask<PtzLockCameraMsg>(VPSDK_CMD_PTZ_LOCK_CAMERA, [&](PtzLockCameraMsg& b) {
+      BoundedCopy(b.m_channelId, c.channelId);
+      b.m_lock = 0;
+    });
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(c.answer, answer->GetInnerMsg()->m_retVal);
+    if (c.id == nullptr) {
+      EXPECT_EQ(before, server_->linesOf("cuPtzArrange").size());
+      continue;
+    }
+    const std::string line = server_->linesOf("cuPtzArrange").back();
+    EXPECT_EQ(c.id, JournalField(line, "id"));
+    EXPECT_EQ(c.channelno, JournalField(line, "channelno"));
+    EXPECT_EQ("0", JournalField(line, "command"));
+    EXPECT_EQ("1", JournalField(line, "extend"));
+    EXPECT_EQ("0", JournalField(line, "timelen"));
+  }
 }
 
 }  // namespace
