@@ -15,6 +15,7 @@
 #include "app/foundation/VTBaseViewController.h"
 #include "app/foundation/VTTools.h"
 #include "kit/foundation/UserDefaults.h"
+#include "kit/services/TencentOAuth.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Screen.h"
@@ -243,6 +244,35 @@ TEST_F(ProfileScreensTest, BindingRepliesTellTheirCase) {
     waitFor([&] { return shows(*screen->view(), c.tip); });
     EXPECT_EQ(screen->label1->text() == VTBindingViewController::kLinkedText, c.linked);
   }
+}
+
+// QQ linking as the login screen authorises: a token sends the open id with
+// source "1"; no token shows the alert with its ASCII comma and sends nothing.
+TEST_F(ProfileScreensTest, QQLinkingSendsTheOpenIdOrTellsOfAMissingToken) {
+  useSettings(15, testing::kTestPermitCode,
+              kit::Value::object({{"services", kit::Value::object({{"qq", kit::Value::object({{"app_id", "1105"}})}})}}));
+  replies({{"user_api.php", "user_bind_third", R"({"code":"1","msg":""})"}});
+  auto screen = std::make_shared<VTBindingViewController>();
+  screen->third_qqStr = screen->third_weiboStr = screen->third_wechatStr = "";
+  pushed(screen);
+  ASSERT_TRUE(driver.tap(screen->Button1));
+  kit::services::TencentOAuth::shared().HandleOpenURL("tencent1105://qzapp/mqzone/0?access_token=&openid=QQOPEN");
+  ASSERT_FALSE(kit::ui::AlertView::visibleAlerts().empty());
+  EXPECT_EQ(kit::ui::AlertView::visibleAlerts().back()->message, "登录失败,获取token失败");
+  ASSERT_TRUE(driver.tapAlertButton("确定"));
+  EXPECT_TRUE(sent("user_bind_third").empty());
+
+  ASSERT_TRUE(driver.tap(screen->Button1));
+  kit::services::TencentOAuth::shared().HandleOpenURL("tencent1105://qzapp/mqzone/0?access_token=T&openid=QQOPEN");
+  waitForRequests("user_bind_third");
+  EXPECT_EQ(sent("user_bind_third").at(0).toJson(),
+            kit::Value::object({{"action", "user_bind_third"}, {"uid", "10086"}, {"third_source", "1"},
+                                {"third_id", "QQOPEN"}})
+                .toJson());
+  waitFor([&] { return screen->label1->text() == VTBindingViewController::kLinkedText; });
+  clock.advance(VTBindingViewController::kLeaveDelay);
+  driver.finishAnimations();
+  EXPECT_EQ(nav->viewControllers().size(), 1u) << "the screen went back 3 s after the link";
 }
 
 }  // namespace
