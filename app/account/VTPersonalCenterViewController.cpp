@@ -13,6 +13,7 @@
 #include "app/foundation/AFServer.h"
 #include "app/foundation/Common.h"
 #include "app/foundation/MainViewController.h"
+#include "app/foundation/PushScreens.h"
 #include "app/foundation/VTFont.h"
 #include "app/foundation/VTTools.h"
 #include "app/orders/VTInitializeQvoPay.h"
@@ -65,7 +66,7 @@ std::shared_ptr<kit::ui::ViewController> defaultDestination(int index, VTPersona
                                        "发布课程", "在线陪读", "个人老师资料", "我的机构", "机构详情", "认证Wi-Fi"};
   const auto& m = from.personMsgModel;
   switch (index) {
-    case VTPersonalCenterViewController::kOrders: return std::make_shared<neighbours::VTPersonMyOrderViewController>();
+    case VTPersonalCenterViewController::kOrders: return PushScreens::shared().myOrders("");
     case VTPersonalCenterViewController::kFollows: return std::make_shared<VTMyAttentionViewController>();
     case VTPersonalCenterViewController::kReminders: {
       auto screen = std::make_shared<VTPersonSetMindViewController>();
@@ -436,9 +437,7 @@ void VTPersonalCenterViewController::certificationButtonClick(kit::ui::Button*) 
 
 void VTPersonalCenterViewController::openOrders(const std::string& stateStr) {
   if (!VTTools::isLoggedIn()) return gotoRegistViewController();
-  auto orders = std::make_shared<neighbours::VTPersonMyOrderViewController>();
-  orders->stateStr = stateStr;
-  push(orders);
+  push(PushScreens::shared().myOrders(stateStr));
 }
 
 void VTPersonalCenterViewController::onPayBtnClick(kit::ui::Button*) { openOrders("-1"); }

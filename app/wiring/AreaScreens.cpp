@@ -24,6 +24,7 @@
 #include "app/foundation/MainViewController.h"
 #include "app/foundation/PushScreens.h"
 #include "app/foundation/VTCommonWebViewController.h"
+#include "app/orders/OrderScreens.h"
 #include "kit/render/Pictures.h"
 #include "wallet/pay/PayScreens.h"
 
@@ -59,6 +60,7 @@ std::shared_ptr<kit::ui::ViewController> makeTeacherDetail(const std::string& te
 void installNamedScreens() {
   installCourseScreens();
   installBookingScreens();
+  installOrderScreens();
   NeighbourScreens::setFactory("VTClassRoomViewController", [](const kit::Value& properties) {
     auto screen = std::make_shared<VTClassRoomViewController>();
     screen->ComeFromStr = properties["ComeFromStr"].textOr("");

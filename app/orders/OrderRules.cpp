@@ -1,0 +1,70 @@
+#include "app/orders/OrderRules.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace app::orders {
+
+namespace {
+
+long long wholeNumber(const std::string& text) { return std::strtoll(text.c_str(), nullptr, 10); }
+
+}  // namespace
+
+long long secondsLeft(const std::string& expireTime, const std::string& serverTime) {
+  return wholeNumber(expireTime) - wholeNumber(serverTime);
+}
+
+std::optional<long long> cents(const std::string& amount) {
+  size_t i = 0;
+  bool negative = false;
+  if (i < amount.size() && (amount[i] == '-' || amount[i] == '+')) negative = amount[i++] == '-';
+  long long whole = 0, fraction = 0;
+  int fractionDigits = 0;
+  bool digits = false;
+  for (; i < amount.size() && amount[i] >= '0' && amount[i] <= '9'; ++i, digits = true) {
+    if (whole > 1'000'000'000'000LL) return std::nullopt;
+    whole = whole * 10 + (amount[i] - '0');
+  }
+  if (i < amount.size() && amount[i] == '.') {
+    for (++i; i < amount.size() && amount[i] >= '0' && amount[i] <= '9'; ++i, digits = true) {
+      // Half a cent and more rounds up; further digits only decide that.
+      if (fractionDigits < 2) fraction = fraction * 10 + (amount[i] - '0');
+      else if (fractionDigits == 2 && amount[i] >= '5') fraction += 1;
+      ++fractionDigits;
+    }
+  }
+  if (!digits || i != amount.size()) return std::nullopt;
+  if (fractionDigits == 1) fraction *= 10;
+  const long long value = whole * 100 + fraction;
+  return negative ? -value : value;
+}
+
+std::string yuan(long long c) {
+  char text[40];
+  const char* sign = c < 0 ? "-" : "";
+  const long long a = c < 0 ? -c : c;
+  std::snprintf(text, sizeof text, "%s%lld.%02lld", sign, a / 100, a % 100);
+  return text;
+}
+
+std::optional<std::string> discountText(const std::string& fee, const std::string& realFee) {
+  if (fee == realFee) return std::nullopt;
+  const auto total = cents(fee), paid = cents(realFee);
+  if (!total || !paid) return std::nullopt;
+  return "￥" + yuan(*total - *paid);
+}
+
+std::string statusText(const std::string& status) {
+  struct Row {
+    const char* status;
+    const char* text;
+  };
+  static constexpr Row kRows[] = {{"0", "待支付"}, {"1", "进行中"},   {"2", "已关闭"},  {"4", "已关闭"},
+                                  {"101", "已完成"}, {"100", "已取消"}, {"6", "订单超时"}};
+  for (const auto& r : kRows)
+    if (status == r.status) return r.text;
+  return "";
+}
+
+}  // namespace app::orders

@@ -1,0 +1,30 @@
+#pragma once
+// Small rules the order screens share: the seconds left to pay an order by the
+// server's clock, the money of an order in integer cents, and the texts of the
+// order states. Pure functions; any thread.
+#include <optional>
+#include <string>
+
+namespace app::orders {
+
+// The pay countdown's format: minutes run on past 59 (3,700 s is 61分40秒),
+// so an order with more than an hour left never reads as a few minutes.
+inline const std::string kListCountdownFormat = "mm分ss秒";
+inline const std::string kDetailCountdownFormat = "[mm分ss秒]";
+
+// expire_time minus the server's time of the reply, both Unix seconds as text;
+// unreadable texts count as 0.
+long long secondsLeft(const std::string& expireTime, const std::string& serverTime);
+
+// An amount text ("300", "280.5", "0.99") in cents; nothing when it is not an amount.
+std::optional<long long> cents(const std::string& amount);
+// Cents as yuan with two decimals ("20.00").
+std::string yuan(long long cents);
+// The discount shown beside an order's prices (fee minus what is paid), or
+// nothing when the texts are equal or either is not an amount.
+std::optional<std::string> discountText(const std::string& fee, const std::string& realFee);
+
+// The state text of a room order's status, or an empty text for states it does not name.
+std::string statusText(const std::string& status);
+
+}  // namespace app::orders

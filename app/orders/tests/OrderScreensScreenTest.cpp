@@ -1,0 +1,275 @@
+// The order list and the unpaid order detail against the API stand-in and the
+// wallet gateway stand-in, on the virtual clock: paging and refresh, the
+// filter titles, where a row leads, the pay countdown, the time-out alert, a
+// payment through the cashier to its result page, and what a closed, paid or
+// empty order does. The money and countdown rules as tables.
+#include <gtest/gtest.h>
+
+#include "app/booking/VTPayResultController.h"
+#include "app/discovery/NeighbourScreens.h"
+#include "app/foundation/DefaultsKeys.h"
+#include "app/foundation/VTTools.h"
+#include "app/foundation/tests/ApiStandIn.h"
+#include "app/orders/OrderRules.h"
+#include "app/orders/VTInitializeQvoPay.h"
+#include "app/orders/VTPersonMyOrderViewController.h"
+#include "app/orders/VTPersonPayOrderViewController.h"
+#include "kit/ui/AlertView.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/RefreshControls.h"
+#include "wallet/core/QvoPaySDK.h"
+#include "wallet/core/QvoPaySingleton.h"
+#include "wallet/core/tests/GatewayProcess.h"
+#include "wallet/pay/PayScreens.h"
+
+namespace app {
+namespace {
+
+using wallet::testing::DemoMember;
+
+constexpr long long kServerTime = 1700000000;
+
+std::string orderJson(const std::string& id, const std::string& status, long long left,
+                      const std::vector<std::string>& roomCounts = {"1"}) {
+  kit::Value subs = kit::Value::array();
+  for (size_t i = 0; i < roomCounts.size(); ++i)
+    subs.append(kit::Value::object({{"id", id + std::to_string(i)}, {"room_count", roomCounts[i]},
+                                    {"use_desc", "授课"}, {"type_desc", "大课室"}, {"sid", "31"},
+                                    {"sname", "朝阳琴房"}, {"start_date", "2099-01-01"}, {"end_date", "2099-01-03"},
+                                    {"total_hour", "6"}, {"max_member", "30"}}));
+  return kit::Value::object({{"id", id}, {"trade_id", "T" + id}, {"status", status}, {"fee", "300"},
+                             {"real_fee", "280"}, {"expire_time", std::to_string(kServerTime + left)},
+                             {"create_time", std::to_string(kServerTime - 600)}, {"contact_name", "王小明"},
+                             {"contact_mobile", "13800138000"}, {"remark", ""}, {"order2", subs}})
+      .toJson();
+}
+
+std::string listReply(const std::vector<std::string>& orders) {
+  std::string data;
+  for (const auto& o : orders) data += (data.empty() ? "" : ",") + o;
+  return R"({"code":"1","msg":"","time":")" + std::to_string(kServerTime) + R"(","data":[)" + data + "]}";
+}
+
+std::vector<std::string> orders(size_t n, const std::string& status = "1") {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < n; ++i) out.push_back(orderJson(std::to_string(70 + i), status, 600));
+  return out;
+}
+
+class OrderScreensTest : public testing::ApiTest {
+ protected:
+  void SetUp() override {
+    ApiTest::SetUp();
+    ASSERT_NE(gateway.port(), 0) << "the gateway stand-in did not start";
+    useSettings(15, testing::kTestPermitCode,
+                kit::Value::object({{"wallet", kit::Value::object({{"gateway_base", gateway.base()}})},
+                                    {"app", kit::Value::object({{"service_hotline", "400-123-4567"}})}}));
+    wallet::QvoPaySDK::defaultService().logout();
+    wallet::installScreens();
+    VTTools::setSingletonObject(kit::Value("20001"), keys::VTUID);
+  }
+  void TearDown() override { wallet::QvoPaySDK::defaultService().logout(); }
+
+  std::vector<kit::Value> sent(const std::string& action) {
+    std::vector<kit::Value> out;
+    for (const auto& v : server.journal())
+      if (v["action"].textOr("") == action) out.push_back(v);
+    return out;
+  }
+  template <class T>
+  T* top() {
+    driver.finishAnimations();
+    return dynamic_cast<T*>(nav->topViewController());
+  }
+  std::shared_ptr<VTPersonMyOrderViewController> showList(const std::string& state, const std::string& reply) {
+    server.reply("/api_v6/order_api.php", "order_list", reply);
+    const size_t before = sent("order_list").size();
+    auto list = std::make_shared<VTPersonMyOrderViewController>();
+    list->stateStr = state;
+    show(list);
+    waitFor([&] { return sent("order_list").size() == before + 1 && (!list->dataArr.empty() || list->nilView); });
+    return list;
+  }
+  std::shared_ptr<VTPersonPayOrderViewController> showDetail(const std::string& orderJson) {
+    server.reply("/api_v6/order_api.php", "order_detail",
+                 R"({"code":"1","time":")" + std::to_string(kServerTime) + R"(","data":[)" + orderJson + "]}");
+    auto detail = std::make_shared<VTPersonPayOrderViewController>();
+    detail->oid = "81";
+    show(detail);
+    waitFor([&] { return detail->allDataModel.has_value(); });
+    return detail;
+  }
+
+  wallet::testing::GatewayProcess gateway;
+};
+
+TEST(OrderRulesTest, MoneyInCents) {
+  struct Case {
+    const char* fee;
+    const char* real;
+    std::optional<std::string> discount;
+  } cases[] = {{"300", "280", "￥20.00"}, {"300", "300", std::nullopt}, {"300.5", "280.25", "￥20.25"},
+               {"0.99", "0.5", "￥0.49"},  {"abc", "1", std::nullopt},  {"100", "99.999", "￥0.00"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.fee) + " " + c.real);
+    EXPECT_EQ(orders::discountText(c.fee, c.real), c.discount);
+  }
+  EXPECT_EQ(orders::secondsLeft("1700000125", "1700000000"), 125);
+  EXPECT_EQ(orders::secondsLeft("1699999990", "1700000000"), -10);
+}
+
+TEST(OrderRulesTest, CountdownKeepsTheHoursAsMinutes) {
+  kit::ui::CountdownLabel label;
+  label.timeFormat = orders::kDetailCountdownFormat;
+  EXPECT_EQ(label.format(90), "[01分30秒]");
+  EXPECT_EQ(label.format(3700), "[61分40秒]");
+  label.timeFormat = orders::kListCountdownFormat;
+  EXPECT_EQ(label.format(0), "00分00秒");
+}
+
+TEST_F(OrderScreensTest, AShortPageHidesTheFooterAFullOneKeepsIt) {
+  for (size_t n : {3u, 5u}) {
+    SCOPED_TRACE(n);
+    server.control(kit::Value::object({{"rules", kit::Value::array()}}));
+    auto list = showList("0", listReply(orders(n)));
+    ASSERT_EQ(list->dataArr.size(), n) << tree();
+    EXPECT_EQ(list->titleStr(), "全部订单");
+    EXPECT_EQ(sent("order_list").back()["form"]["status"].textOr(""), "0");
+    EXPECT_EQ(sent("order_list").back()["form"]["limit"].textOr(""), "0,5");
+    auto footer = kit::ui::LoadMoreFooter::of(list->mainTableview.get());
+    ASSERT_TRUE(footer);
+    EXPECT_EQ(footer->hidden, n == 3);
+    nav.reset();
+  }
+}
+
+TEST_F(OrderScreensTest, ARefreshAfterTwoLoadMoresShowsTheFirstPageOnly) {
+  auto list = showList("0", listReply(orders(5)));
+  server.reply("/api_v6/order_api.php", "order_list", listReply(orders(5)));
+  list->footerLoadMore();
+  waitFor([&] { return list->dataArr.size() == 10; });
+  server.reply("/api_v6/order_api.php", "order_list", listReply(orders(5)));
+  list->footerLoadMore();
+  waitFor([&] { return list->dataArr.size() == 15; });
+  server.reply("/api_v6/order_api.php", "order_list", listReply(orders(5)));
+  list->headerRefresh();
+  waitFor([&] { return sent("order_list").size() == 4 && list->dataArr.size() == 5; });
+  std::vector<std::string> limits;
+  for (const auto& s : sent("order_list")) limits.push_back(s["form"]["limit"].textOr(""));
+  EXPECT_EQ(limits, (std::vector<std::string>{"0,5", "5,5", "10,5", "0,5"}));
+  EXPECT_EQ(list->mainTableview->numberOfSections(), 5);
+}
+
+TEST_F(OrderScreensTest, TheUnpaidFilterCountsItsOrdersAndAnEmptyListSaysSo) {
+  auto list = showList("-1", listReply({orderJson("71", "0", 125), orderJson("72", "0", -5)}));
+  EXPECT_EQ(list->titleStr(), "待支付订单(2)");
+  EXPECT_EQ(list->timeArr, (std::vector<std::string>{"125", "-5"}));
+  nav.reset();
+  auto empty = showList("-1", R"({"code":"0","msg":"无数据"})");
+  EXPECT_EQ(empty->titleStr(), "待支付订单");
+  EXPECT_TRUE(driver.findByText(VTPersonMyOrderViewController::kEmptyText)) << tree();
+}
+
+TEST_F(OrderScreensTest, AnUnpaidRowOpensThePayDetailOthersTheOrderDetail) {
+  auto list = showList("0", listReply({orderJson("71", "0", 90), orderJson("72", "1", 0), orderJson("73", "101", 0)}));
+  driver.tapRow(list->mainTableview.get(), kit::ui::IndexPath::indexPathForRow(0, 0));
+  auto* pay = top<VTPersonPayOrderViewController>();
+  ASSERT_TRUE(pay) << tree();
+  EXPECT_EQ(pay->oid, "71");
+  for (long section : {1L, 2L}) {
+    nav->popToRootViewControllerAnimated(false);
+    driver.finishAnimations();
+    // Shown again, the list loads afresh.
+    waitFor([&] { return list->dataArr.size() == 3; });
+    driver.tapRow(list->mainTableview.get(), kit::ui::IndexPath::indexPathForRow(0, static_cast<int>(section)));
+    auto* other = top<NeighbourStandInViewController>();
+    ASSERT_TRUE(other) << tree();
+    EXPECT_EQ(other->className, "VTPersonDetailViewController");
+  }
+}
+
+TEST_F(OrderScreensTest, TheDetailCountsDownByTheServerClockAndGreysThePayButtonAtZero) {
+  auto detail = showDetail(orderJson("81", "0", 90));
+  EXPECT_EQ(detail->timeLabel->text(), "[01分30秒]");
+  EXPECT_TRUE(detail->payButton->enabled());
+  driver.advance(89);
+  EXPECT_EQ(detail->timeLabel->text(), "[00分01秒]");
+  driver.advance(2);
+  EXPECT_EQ(detail->timeLabel->text(), "[00分00秒]");
+  EXPECT_FALSE(detail->payButton->enabled());
+}
+
+TEST_F(OrderScreensTest, ATimedOutOrderRefusesPaymentAndLeaves) {
+  nav = nullptr;
+  auto detail = showDetail(orderJson("81", "0", 0));
+  EXPECT_EQ(detail->timeLabel->text(), "[00分00秒]");
+  detail->payImmediately();
+  EXPECT_EQ(driver.alertMessage(), "该笔订单已超时，请重新下单");
+  EXPECT_TRUE(sent("create_order").empty());
+}
+
+TEST_F(OrderScreensTest, OnlyAnUnpaidOrderCanBePaidAndTheBannerShowsForATimedOutOne) {
+  auto paid = showDetail(orderJson("81", "1", 600));
+  paid->payImmediately();
+  kit::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(200));
+  EXPECT_TRUE(sent("create_order").empty());
+  EXPECT_TRUE(paid->payButton->superview()->hidden);
+  EXPECT_EQ(paid->statusLabel->text(), "");
+  nav.reset();
+  auto late = showDetail(orderJson("82", "6", -30));
+  ASSERT_TRUE(late->timeOutBanner);
+  EXPECT_NE(late->timeOutBanner->text().find("400 123 4567"), std::string::npos) << late->timeOutBanner->text();
+  EXPECT_EQ(late->tableView->frame().origin.y, 99);
+}
+
+TEST_F(OrderScreensTest, AnEmptyReplyKeepsTheScreenEmpty) {
+  server.reply("/api_v6/order_api.php", "order_detail", R"({"code":"1","time":"1700000000","data":[]})");
+  auto detail = std::make_shared<VTPersonPayOrderViewController>();
+  detail->oid = "81";
+  show(detail);
+  waitFor([&] { return !sent("order_detail").empty(); });
+  kit::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(200));
+  EXPECT_FALSE(detail->allDataModel);
+  EXPECT_FALSE(detail->tableView);
+}
+
+TEST_F(OrderScreensTest, ARefusedCloseKeepsThePageAndTellsNobody) {
+  auto detail = showDetail(orderJson("81", "0", 600));
+  std::vector<std::string> told;
+  detail->cancelOrderSuccess = [&](const std::string& v) { told.push_back(v); };
+  server.reply("/api_v6/order_api.php", "order_cancel", R"({"code":"0","msg":"订单已支付"})");
+  detail->cancelOrding();
+  EXPECT_TRUE(driver.tapAlertButton("确定"));
+  waitFor([&] { return driver.alertMessage() == "订单已支付"; });
+  EXPECT_TRUE(driver.tapAlertButton("确定"));
+  EXPECT_EQ(top<VTPersonPayOrderViewController>(), detail.get());
+  EXPECT_TRUE(told.empty());
+  server.reply("/api_v6/order_api.php", "order_cancel", R"({"code":"1","msg":"关闭成功"})");
+  detail->cancelOrding();
+  EXPECT_TRUE(driver.tapAlertButton("确定"));
+  waitFor([&] { return driver.alertMessage() == "关闭成功"; });
+  EXPECT_EQ(told, std::vector<std::string>{"1"});
+}
+
+TEST_F(OrderScreensTest, PayingGoesThroughTheCashierToTheResultPage) {
+  VTInitializeQvoPay().initQvoPayWithNetWorking();
+  waitFor([&] { return wallet::QvoPaySingleton::sharedQvoPaySingleton().memberId == DemoMember::kMemberId; });
+  auto detail = showDetail(orderJson("81", "0", 600, {"1", "3"}));
+  detail->payImmediately();
+  waitFor([&] {
+    auto* c = top<wallet::ChoosePayModeViewController>();
+    return c && c->sureButton;
+  });
+  auto* cashier = top<wallet::ChoosePayModeViewController>();
+  ASSERT_TRUE(cashier) << tree();
+  EXPECT_EQ(sent("create_order")[0]["form"]["trade_id"].textOr(""), "T81");
+  cashier->baseBackButtonClick();
+  auto* page = top<VTPayResultController>();
+  ASSERT_TRUE(page) << tree();
+  EXPECT_EQ(page->roomCount, 4);
+  EXPECT_EQ(page->order1Id, "81");
+  EXPECT_EQ(page->comesFrom, "OrderDetail");
+}
+
+}  // namespace
+}  // namespace app
