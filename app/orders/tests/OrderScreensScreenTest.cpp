@@ -188,6 +188,35 @@ TEST_F(OrderScreensTest, AnUnpaidRowOpensThePayDetailOthersTheOrderDetail) {
   }
 }
 
+TEST_F(OrderScreensTest, TheListRegistersOnceForPayResultsHoweverOftenItShows) {
+  auto list = showList("-1", listReply({orderJson("71", "0", 90, {"1", "3"})}));
+  const auto payment = VTOrderPaymentContext::fromOrder(list->dataArr.at(0));
+  for (int i = 0; i < 2; ++i) {
+    nav->pushViewController(std::make_shared<kit::ui::ViewController>(), false);
+    nav->popViewControllerAnimated(false);
+    driver.finishAnimations();
+  }
+  list->payment = payment;
+  kit::NotificationCenter::defaultCenter().post(wallet::QvoPaySDK::kQvoPayResultNotification, {},
+                                                kit::Value::object({{"responseCode", "000"}}));
+  driver.finishAnimations();
+  ASSERT_EQ(nav->viewControllers().size(), 2u) << tree();
+  auto* page = top<VTPayResultController>();
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->roomCount, 4);
+  EXPECT_EQ(page->payResult, "success");
+}
+
+TEST_F(OrderScreensTest, ARowWhoseCountdownEndsReloadsTheList) {
+  auto list = showList("-1", listReply({orderJson("71", "0", 90)}));
+  auto cell = driver.find<VTPersonOrderTableViewCell>();
+  ASSERT_TRUE(cell && cell->timeLabel) << tree();
+  EXPECT_EQ(cell->timeLabel->text(), "01分30秒");
+  driver.advance(91);
+  waitFor([&] { return sent("order_list").size() == 2; });
+  EXPECT_EQ(sent("order_list")[1]["form"]["limit"].textOr(""), "0,5");
+}
+
 TEST_F(OrderScreensTest, TheDetailCountsDownByTheServerClockAndGreysThePayButtonAtZero) {
   auto detail = showDetail(orderJson("81", "0", 90));
   EXPECT_EQ(detail->timeLabel->text(), "[01分30秒]");
