@@ -31,17 +31,36 @@ int32_t VPSDKReal::SendToTransit(VPSDKMessage* msg) { return Send(msg, m_pSdkEnt
 
 // ---- opens
 
+namespace {
+
+// What every open of a media-callback stream writes into its body.
+struct OpenFields {
+  const char* id;  // camera id, or device id in device-and-channel mode
+  int32_t streamType;
+  int32_t mediaType;
+  int32_t transportType;
+  VPSDKMediaCallback callback;
+  void* user;
+  int32_t noCheck;
+};
+
+void FillOpen(OpenVideoMsg& body, const OpenFields& f) {
+  BoundedCopy(body.m_cameraId, f.id);
+  body.m_noCheck = f.noCheck;
+  body.m_streamType = f.streamType;
+  body.m_mediaType = f.mediaType;
+  body.m_transportType = f.transportType;
+  body.m_mediaCallback = f.callback;
+  body.m_userData = f.user;
+}
+
+}  // namespace
+
 int32_t VPSDKReal::OpenVideo(const char* cameraId, int32_t streamType, int32_t mediaType, int32_t transportType,
                              VPSDKMediaCallback callback, void* user, int32_t rightFlag, const char* trackText) {
   if (cameraId == nullptr || !LoggedIn()) return -1;
   VPSDK_MAKE_REQUEST(OpenVideoExMsg, VPSDK_CMD_OPEN_VIDEO, msg, body);
-  BoundedCopy(body->m_cameraId, cameraId);
-  body->m_noCheck = NoCheckFlag(rightFlag);
-  body->m_streamType = streamType;
-  body->m_mediaType = mediaType;
-  body->m_transportType = transportType;
-  body->m_mediaCallback = callback;
-  body->m_userData = user;
+  FillOpen(*body, {cameraId, streamType, mediaType, transportType, callback, user, NoCheckFlag(rightFlag)});
   body->m_trackText = trackText ? trackText : "";
   return SendToTransit(msg.get());
 }
@@ -51,10 +70,8 @@ int32_t VPSDKReal::OpenVideoEx(const char* cameraId, int32_t streamType, int32_t
                                const char* domainId) {
   if (cameraId == nullptr || destAddr == nullptr || !LoggedIn()) return -1;
   VPSDK_MAKE_REQUEST(OpenVideoExMsgEx, VPSDK_CMD_OPEN_VIDEO_EX, msg, body);
-  BoundedCopy(body->m_cameraId, cameraId);
-  body->m_streamType = streamType;
-  body->m_mediaType = mediaType;
-  body->m_transportType = transportType;
+  // No media callback: the stream goes to the destination.
+  FillOpen(*body, {cameraId, streamType, mediaType, transportType, nullptr, nullptr, 0});
   body->m_destFlag = 1;
   body->m_destAddr = destAddr;
   body->m_destPort = destPort;
@@ -69,51 +86,35 @@ int32_t VPSDKReal::OpenVideoByChannel(const char* deviceId, int32_t streamType, 
                                       void* user, int32_t rightFlag) {
   if (deviceId == nullptr || !LoggedIn()) return -1;
   VPSDK_MAKE_REQUEST(OpenVideoExMsg, VPSDK_CMD_OPEN_VIDEO, msg, body);
-  BoundedCopy(body->m_cameraId, deviceId);
-  body->m_noCheck = NoCheckFlag(rightFlag);
-  body->m_streamType = streamType;
-  body->m_mediaType = mediaType;
-  body->m_transportType = transportType;
+  FillOpen(*body, {deviceId, streamType, mediaType, transportType, callback, user, NoCheckFlag(rightFlag)});
   body->m_byChannel = 1;
   body->m_channelNo = channelNo;
-  body->m_mediaCallback = callback;
-  body->m_userData = user;
+  return SendToTransit(msg.get());
+}
+
+int32_t VPSDKReal::OpenMulticast(const char* id, int32_t streamType, int32_t mediaType, const int32_t* channelNo,
+                                 VPSDKMediaCallback callback, void* user, int32_t trackNumber) {
+  if (id == nullptr || !LoggedIn()) return -1;
+  VPSDK_MAKE_REQUEST(OpenVideoExMsg, VPSDK_CMD_OPEN_VIDEO, msg, body);
+  FillOpen(*body, {id, streamType, mediaType, kMulticastTransport, callback, user, NoCheckFlag(0)});
+  if (channelNo) {
+    body->m_byChannel = 1;
+    body->m_channelNo = *channelNo;
+  }
+  body->m_trackNumber = trackNumber;
+  body->m_multicast = 1;
   return SendToTransit(msg.get());
 }
 
 int32_t VPSDKReal::OpenMulticastVideo(const char* cameraId, int32_t streamType, int32_t mediaType,
                                       VPSDKMediaCallback callback, void* user, int32_t trackNumber) {
-  if (cameraId == nullptr || !LoggedIn()) return -1;
-  VPSDK_MAKE_REQUEST(OpenVideoExMsg, VPSDK_CMD_OPEN_VIDEO, msg, body);
-  BoundedCopy(body->m_cameraId, cameraId);
-  body->m_noCheck = NoCheckFlag(0);
-  body->m_streamType = streamType;
-  body->m_mediaType = mediaType;
-  body->m_transportType = kMulticastTransport;
-  body->m_mediaCallback = callback;
-  body->m_userData = user;
-  body->m_trackNumber = trackNumber;
-  body->m_multicast = 1;
-  return SendToTransit(msg.get());
+  return OpenMulticast(cameraId, streamType, mediaType, nullptr, callback, user, trackNumber);
 }
 
 int32_t VPSDKReal::OpenMulticastVideoByChannel(const char* deviceId, int32_t streamType, int32_t mediaType,
                                                int32_t channelNo, VPSDKMediaCallback callback, void* user,
                                                int32_t trackNumber) {
-  if (deviceId == nullptr || !LoggedIn()) return -1;
-  VPSDK_MAKE_REQUEST(OpenVideoExMsg, VPSDK_CMD_OPEN_VIDEO, msg, body);
-  BoundedCopy(body->m_cameraId, deviceId);
-  body->m_noCheck = NoCheckFlag(0);
-  body->m_streamType = streamType;
-  body->m_mediaType = mediaType;
-  body->m_transportType = kMulticastTransport;
-  body->m_byChannel = 1;
-  body->m_channelNo = channelNo;
-  body->m_mediaCallback = callback;
-  body->m_userData = user;
-  body->m_trackNumber = trackNumber;
-  body->m_multicast = 1;
-  return SendToTransit(msg.get());
+  return OpenMulticast(deviceId, streamType, mediaType, &channelNo, callback, user, trackNumber);
 }
 
 int32_t VPSDKReal::OpenVideoMgw(const char* cameraId, int32_t streamType, VPSDKMediaCallback callback, void* user,

@@ -112,6 +112,9 @@ class VPSDKReal : public VPSDKFuncBaseImp, public IVPSDKReal {
   // then the message; callerSequence < 0 takes a fresh sequence.
   int32_t PostSessionControl(int32_t type, int32_t sessionId, int32_t status, int64_t callerSequence);
   int32_t SendToTransit(VPSDKMessage* msg);
+  // The multicast opens; channelNo given: device-and-channel mode.
+  int32_t OpenMulticast(const char* id, int32_t streamType, int32_t mediaType, const int32_t* channelNo,
+                        VPSDKMediaCallback callback, void* user, int32_t trackNumber);
 };
 
 // Installs the maker of interface 2 (process-wide, before entities are

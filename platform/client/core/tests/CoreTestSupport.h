@@ -5,12 +5,14 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <list>
 #include <map>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/client/core/CMSClientInterface.h"
 #include "platform/client/core/DeviceTree.h"
 #include "platform/client/core/bodies/BodyBases.h"
 #include "platform/client/core/VPSDKModule.h"
@@ -113,6 +115,24 @@ class RecordingModule : public VPSdk::VPSDKModule {
   std::atomic<bool> m_inHandler{false};
   std::vector<Seen> m_seen;
   std::vector<VPSdk::VPSDKMessagePtr> m_kept;
+};
+
+// A CMS module that keeps what it is sent, is logged in when the test says
+// so, and answers the direct calls with fixed values.
+class FakeCmsClient : public RecordingModule, public VPSdk::ICMSClient {
+ public:
+  explicit FakeCmsClient(VPSdk::VPSDKEntityImpl* e) : RecordingModule(VPSdk::VPSDK_MODULE_KIND_CMS, e) {
+    keepMessages = true;
+  }
+  ~FakeCmsClient() override { Stop(); }
+  bool IsLoggedIn() override { return loggedIn; }
+  void GetLocalAddress(char* buffer, int32_t size) override { VPSdk::BoundedCopy(buffer, size, "10.1.2.3"); }
+  void GetCallNumber(char* buffer, int32_t size) override { VPSdk::BoundedCopy(buffer, size, "8001"); }
+  void TakeServerAddresses(std::list<std::string>& list) override { list.push_back("10.0.0.9:9000"); }
+  void DisableAdsServerList() override { edits.push_back("-ads"); }
+  void EnableDmsServerList() override { edits.push_back("+dms"); }
+  std::atomic<bool> loggedIn{false};
+  std::vector<std::string> edits;
 };
 
 // A tree that knows a few channels and devices and logs the changes made to it.

@@ -17,23 +17,10 @@
 
 using namespace VPSdk;
 using coretest::Eventually;
+using coretest::FakeCmsClient;
 using coretest::RecordingModule;
 
 namespace {
-
-class FakeCmsClient : public RecordingModule, public ICMSClient {
- public:
-  explicit FakeCmsClient(VPSDKEntityImpl* e) : RecordingModule(VPSDK_MODULE_KIND_CMS, e) { keepMessages = true; }
-  ~FakeCmsClient() override { Stop(); }
-  bool IsLoggedIn() override { return loggedIn; }
-  void GetLocalAddress(char* buffer, int32_t size) override { BoundedCopy(buffer, size, "10.1.2.3"); }
-  void GetCallNumber(char* buffer, int32_t size) override { BoundedCopy(buffer, size, "8001"); }
-  void TakeServerAddresses(std::list<std::string>& list) override { list.push_back("10.0.0.9:9000"); }
-  void DisableAdsServerList() override { edits.push_back("-ads"); }
-  void EnableDmsServerList() override { edits.push_back("+dms"); }
-  std::atomic<bool> loggedIn{false};
-  std::vector<std::string> edits;
-};
 
 struct Answers {
   std::mutex mutex;

@@ -19,21 +19,9 @@
 using namespace VPSdk;
 using coretest::Eventually;
 using coretest::RecordingModule;
+using FakeCms = coretest::FakeCmsClient;
 
 namespace {
-
-class FakeCms : public RecordingModule, public ICMSClient {
- public:
-  explicit FakeCms(VPSDKEntityImpl* e) : RecordingModule(VPSDK_MODULE_KIND_CMS, e) { keepMessages = true; }
-  ~FakeCms() override { Stop(); }
-  bool IsLoggedIn() override { return loggedIn; }
-  void GetLocalAddress(char*, int32_t) override {}
-  void GetCallNumber(char*, int32_t) override {}
-  void TakeServerAddresses(std::list<std::string>&) override {}
-  void DisableAdsServerList() override {}
-  void EnableDmsServerList() override {}
-  std::atomic<bool> loggedIn{false};
-};
 
 // A transit module that keeps what it is sent and holds a status per known
 // session, logging every status change with the number of messages it had
