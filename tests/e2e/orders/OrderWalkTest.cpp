@@ -1,0 +1,120 @@
+// The order road, end to end: the logged-in demo user opens "待支付" in the
+// personal centre, sees the demo's unpaid order with its countdown, opens it,
+// pays it from the balance through the cashier and the pay password, and the
+// pay-result page shows success with the order's rooms. Against
+// tools/api_server (the demo's orders first, the tests' replies after) and
+// tools/wallet_gateway.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "app/account/VTPersonalCenterViewController.h"
+#include "app/booking/VTPayResultController.h"
+#include "app/orders/VTPersonMyOrderViewController.h"
+#include "app/orders/VTPersonPayOrderViewController.h"
+#include "tests/e2e/app/AppStage.h"
+#include "wallet/core/GatewayServices.h"
+#include "wallet/core/QvoPaySDK.h"
+#include "wallet/core/tests/GatewayProcess.h"
+#include "wallet/pay/ChoosePayModeViewController.h"
+#include "wallet/pay/PayViewController.h"
+
+namespace e2e {
+namespace {
+
+using namespace std::chrono_literals;
+using wallet::testing::DemoMember;
+
+const std::string kDemoUser = "10001";
+const std::string kDemoOrders = std::string(VT_SOURCE_DIR) + "/tools/api_server/demo";
+constexpr size_t kMineTab = 3;
+
+class OrderWalkTest : public AppEndToEndTest {
+ protected:
+  void TearDown() override {
+    wallet::QvoPaySDK::defaultService().logout();
+    AppEndToEndTest::TearDown();
+  }
+
+  void launchWithWallet() {
+    ASSERT_NO_FATAL_FAILURE(useSettings(api, nullptr, api.root()));
+    const auto overlay = dataRoot / "wallet-settings.json";
+    std::ofstream(overlay) << kit::Value::object({{"wallet", kit::Value::object({{"gateway_base", gateway.base()}})}})
+                                  .toJson();
+    ASSERT_EQ(settings->overlay(overlay.string()), "");
+    guideSeenAtAnEarlierLaunch();
+    app::VTTools::setSingletonObject(kit::Value(kDemoUser), app::keys::VTUID);
+    ASSERT_NO_FATAL_FAILURE(launchToTabs());
+    // The demo's version check may or may not prompt for an update.
+    if (kit::RunLoop::main().runUntil([&] { return driver.findByText("取消") != nullptr; }, 3s)) {
+      ASSERT_TRUE(driver.tapText("取消")) << tree();
+      clock.advance(100ms);
+      driver.finishAnimations();
+    }
+  }
+
+  template <class T>
+  T* top() {
+    auto* nav = stack(kMineTab);
+    return nav ? dynamic_cast<T*>(nav->topViewController()) : nullptr;
+  }
+
+  ApiStandIn api{false, kDemoOrders, {"--fixtures", kTestReplies}};
+  wallet::testing::GatewayProcess gateway;
+};
+
+TEST_F(OrderWalkTest, AnUnpaidOrderIsPaidFromTheBalanceFromThePersonalCentre) {
+  ASSERT_NE(api.port(), 0) << "the API stand-in did not start";
+  ASSERT_NE(gateway.port(), 0) << "the gateway stand-in did not start";
+  ASSERT_NO_FATAL_FAILURE(launchWithWallet());
+  ASSERT_NO_FATAL_FAILURE(selectTab(kMineTab));
+  auto centre = topOf<app::VTPersonalCenterViewController>(kMineTab);
+  ASSERT_NE(centre, nullptr) << tree();
+  // The order strip's "待支付".
+  centre->onPayBtnClick(nullptr);
+  driver.finishAnimations();
+
+  auto* list = top<app::VTPersonMyOrderViewController>();
+  ASSERT_NE(list, nullptr) << tree();
+  ASSERT_TRUE(waitFor([&] { return !list->dataArr.empty(); }, "the unpaid orders"));
+  EXPECT_EQ(list->titleStr(), "待支付订单(1)");
+  EXPECT_TRUE(driver.findByText("15分00秒")) << tree();
+  ASSERT_TRUE(driver.tapRow(list->mainTableview.get(), kit::ui::IndexPath::indexPathForRow(0, 0)));
+  driver.finishAnimations();
+
+  auto* detail = top<app::VTPersonPayOrderViewController>();
+  ASSERT_NE(detail, nullptr) << tree();
+  ASSERT_TRUE(waitFor([&] { return detail->allDataModel.has_value(); }, "the unpaid order"));
+  EXPECT_EQ(detail->timeLabel->text(), "[15分00秒]");
+  ASSERT_TRUE(waitFor([&] { return !gateway.requests(wallet::service::kIdCertification).empty(); },
+                      "the wallet's set-up"));
+  kit::RunLoop::main().runUntil([] { return false; }, 300ms);
+
+  ASSERT_TRUE(driver.tap(detail->payButton)) << tree();
+  ASSERT_TRUE(waitFor(
+      [&] {
+        auto* cashier = top<wallet::ChoosePayModeViewController>();
+        return cashier && cashier->sureButton;
+      },
+      "the cashier with its channels"));
+  auto* cashier = top<wallet::ChoosePayModeViewController>();
+  EXPECT_EQ(api.requests("/api_v6/pay_api.php", "create_order").at(0)["form"]["trade_id"].textOr(""), "T7101");
+  ASSERT_TRUE(driver.tap(cashier->sureButton));
+  ASSERT_TRUE(waitFor([&] { return top<wallet::PayViewController>() != nullptr; }, "the pay-password step"));
+  driver.finishAnimations();
+  auto* step = top<wallet::PayViewController>();
+  ASSERT_TRUE(driver.type(step->passwordTextView->textField().get(), DemoMember::kPayPassword));
+  ASSERT_TRUE(driver.tap(step->sureButton));
+  ASSERT_TRUE(waitFor([&] { return gateway.requests(wallet::service::kBalancePay).size() == 1; }, "balancePay"));
+  clock.advance(2s);
+  ASSERT_TRUE(waitFor([&] { return top<app::VTPayResultController>() != nullptr; }, "the pay-result page"));
+  auto* page = top<app::VTPayResultController>();
+  EXPECT_EQ(page->payResult, "success");
+  EXPECT_EQ(page->comesFrom, "OrderDetail");
+  EXPECT_EQ(page->order1Id, "7101");
+  EXPECT_EQ(page->roomCount, 4);
+  EXPECT_TRUE(driver.findByText("支付成功！")) << tree();
+}
+
+}  // namespace
+}  // namespace e2e
