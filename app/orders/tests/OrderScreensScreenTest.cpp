@@ -5,6 +5,7 @@
 // empty order does. The money and countdown rules as tables.
 #include <gtest/gtest.h>
 
+#include "app/booking/VTLayoutRoomViewController.h"
 #include "app/booking/VTPayResultController.h"
 #include "app/discovery/NeighbourScreens.h"
 #include "app/foundation/DefaultsKeys.h"
@@ -215,6 +216,22 @@ TEST_F(OrderScreensTest, ARowWhoseCountdownEndsReloadsTheList) {
   driver.advance(91);
   waitFor([&] { return sent("order_list").size() == 2; });
   EXPECT_EQ(sent("order_list")[1]["form"]["limit"].textOr(""), "0,5");
+}
+
+TEST_F(OrderScreensTest, AnArrangedOrderKeepsItsGreyButtonAfterARestart) {
+  auto list = showList("1", listReply({orderJson("72", "1", 0)}));
+  auto arrange = std::dynamic_pointer_cast<kit::ui::Button>(driver.findByTag(100));
+  ASSERT_TRUE(arrange) << tree();
+  EXPECT_TRUE(arrange->borderColor == kit::ui::Color::rgb(30, 180, 130));
+  ASSERT_TRUE(driver.tap(arrange));
+  driver.finishAnimations();
+  ASSERT_TRUE(top<VTLayoutRoomViewController>()) << "one booking ahead opens its arrangement\n" << tree();
+  restart();
+  nav.reset();
+  auto again = showList("1", listReply({orderJson("72", "1", 0)}));
+  auto grey = std::dynamic_pointer_cast<kit::ui::Button>(driver.findByTag(100));
+  ASSERT_TRUE(grey) << tree();
+  EXPECT_TRUE(grey->borderColor == kit::ui::Color::white(51.0 / 255));
 }
 
 TEST_F(OrderScreensTest, TheDetailCountsDownByTheServerClockAndGreysThePayButtonAtZero) {
