@@ -80,6 +80,8 @@ class ServerProcess {
   }
 
   bool started() const { return pid_ > 0; }
+  // The child's process id (for signals a test sends it); -1 when it did not start.
+  pid_t pid() const { return pid_; }
 
   // The first line of stdout (or stderr), read with a time-out; none when the
   // process wrote no whole line in time.

@@ -1,0 +1,251 @@
+// The application in a real window, as a user on a desktop meets it: under
+// Xvfb with a window manager, the pixels the X screen shows in the window equal
+// the picture the application drew of the same state (the frame it writes on
+// SIGUSR1), after launch and again after a click on the course tab sent by
+// xdotool. A window that never repaints stays white and fails both checks.
+// Every wait on a process is bounded.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+
+#include <QImage>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <regex>
+#include <string>
+
+#include "app/foundation/tests/ApiServerProcess.h"
+#include "kit/net/tests/ServerProcess.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using kit::net::testing::ServerProcess;
+
+// config/demo.json's device location: the demo stores lie around it.
+constexpr double kDemoLatitude = 31.2304, kDemoLongitude = 121.4737;
+// The course tab's icon in the 375 x 667 window (second of four tabs).
+constexpr int kCourseTabX = 140, kCourseTabY = 645;
+// A channel may differ this much (the X server's 24-bit visual, no alpha).
+constexpr int kChannelTolerance = 2;
+constexpr auto kStartWait = std::chrono::seconds(60);
+constexpr auto kSettleWait = std::chrono::seconds(30);
+
+// Runs a shell command line (arguments are ours, no outside text), bounded by
+// `timeout`; its standard output, or none when it failed.
+std::optional<std::string> run(const std::string& commandLine) {
+  std::string out;
+  FILE* p = popen(("timeout 20 " + commandLine + " 2>/dev/null").c_str(), "r");
+  if (!p) return std::nullopt;
+  char chunk[512];
+  while (size_t n = fread(chunk, 1, sizeof chunk, p)) out.append(chunk, n);
+  return pclose(p) == 0 ? std::optional<std::string>(out) : std::nullopt;
+}
+
+void pause(int ms) { poll(nullptr, 0, ms); }
+
+bool waitUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
+  for (const auto deadline = Clock::now() + limit; Clock::now() < deadline; pause(100))
+    if (done()) return true;
+  return done();
+}
+
+struct WindowArea {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+// Pixels of `a` (a region of the screen grab) and `b` (the drawn frame) whose
+// channels differ by more than the tolerance; every pixel when the sizes differ.
+long differingPixels(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return static_cast<long>(b.width()) * b.height();
+  long count = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      if (std::abs(qRed(p) - qRed(q)) > kChannelTolerance || std::abs(qGreen(p) - qGreen(q)) > kChannelTolerance ||
+          std::abs(qBlue(p) - qBlue(q)) > kChannelTolerance)
+        ++count;
+    }
+  return count;
+}
+
+// Share of pixels that are neither white nor black: a window left unpainted
+// (white) or a blank frame shows almost none.
+double paintedShare(const QImage& image) {
+  long painted = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      QRgb p = image.pixel(x, y);
+      int sum = qRed(p) + qGreen(p) + qBlue(p);
+      if (sum > 30 && sum < 3 * 245) ++painted;
+    }
+  return image.isNull() ? 0 : static_cast<double>(painted) / (image.width() * image.height());
+}
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+#ifndef VT_APP_PATH
+    GTEST_SKIP() << "the application's executable is not built here (no drawing kit)";
+#endif
+    for (const char* tool : {"Xvfb", "openbox", "xdotool", "xwininfo", "xprop", "import"})
+      ASSERT_TRUE(run(std::string("sh -c 'command -v ") + tool + "'")) << tool << " is missing: run scripts/install-packages.sh";
+    work_ = fs::temp_directory_path() / ("vt-window-" + std::to_string(getpid()));
+    fs::create_directories(work_ / "data" / "Library" / "Preferences");
+    shots_ = fs::path(VT_BINARY_DIR) / "screenshots";
+    fs::create_directories(shots_);
+  }
+  void TearDown() override {
+    app_.reset();
+    windowManager_.reset();
+    display_.reset();
+    std::error_code ec;
+    fs::remove_all(work_, ec);
+  }
+
+  // Xvfb on a display number it picks itself, and openbox on it.
+  void startDisplay() {
+    display_ = std::make_unique<ServerProcess>(std::vector<std::string>{
+        "Xvfb", "-displayfd", "1", "-screen", "0", "640x800x24", "-nolisten", "tcp"});
+    auto number = display_->readLine(false, kStartWait);
+    ASSERT_TRUE(number) << "Xvfb did not start";
+    displayName_ = ":" + *number;
+    windowManager_ = std::make_unique<ServerProcess>(std::vector<std::string>{"env", "DISPLAY=" + displayName_, "openbox"});
+    ASSERT_TRUE(windowManager_->started());
+    // A window mapped while the manager is still starting stays unmapped: wait
+    // until it names itself on the root window.
+    ASSERT_TRUE(waitUntil([&] {
+      auto check = run(x("xprop -root _NET_SUPPORTING_WM_CHECK"));
+      return check && check->find("window id") != std::string::npos;
+    }, kStartWait)) << "openbox did not start on " << displayName_;
+  }
+
+  // The demo's settings (stores around the demo location), the guide pages seen
+  // at an earlier launch, and the executable on the display.
+  void startApplication(int apiPort) {
+    const std::string host = "http://127.0.0.1:" + std::to_string(apiPort);
+    std::ofstream(work_ / "settings.json")
+        << "{\"data_root\":\"" << (work_ / "data").string() << "\",\"net\":{\"reachability\":\"reachable\"},"
+        << "\"api\":{\"request_base\":\"" << host << "/\",\"switch_url\":\"" << host << "/weburl.html\","
+        << "\"search_base\":\"" << host << "\",\"picture_base\":\"" << host << "/pic/\",\"upload_base\":\"" << host
+        << "/\",\"allowed_hosts\":[\"127.0.0.1\"]},"
+        << "\"device\":{\"location\":{\"latitude\":" << kDemoLatitude << ",\"longitude\":" << kDemoLongitude << "}}}";
+    std::ofstream(work_ / "data" / "Library" / "Preferences" / "defaults.json")
+        << "{\"SaveVersion\":\"leadIdentifier\"}";
+#ifdef VT_APP_PATH
+    app_ = std::make_unique<ServerProcess>(std::vector<std::string>{
+        "env", "DISPLAY=" + displayName_, "QT_QPA_PLATFORM=xcb", "VT_SETTINGS=" + (work_ / "settings.json").string(),
+        VT_APP_PATH, "--frame-file", frameFile().string()});
+#endif
+    ASSERT_TRUE(app_ && app_->started());
+  }
+
+  // What a process wrote to its error output so far (for a failure's message).
+  static std::string said(ServerProcess& process) {
+    std::string lines;
+    while (auto line = process.readLine(true, std::chrono::milliseconds(200))) lines += *line + "\n";
+    return lines;
+  }
+  std::string x(const std::string& command) const { return "env DISPLAY=" + displayName_ + " " + command; }
+  fs::path frameFile() const { return work_ / "frame.png"; }
+
+  // The application's window once it is mapped, in root coordinates (inside
+  // the window manager's frame).
+  std::optional<WindowArea> findWindow() {
+    std::string id;
+    waitUntil([&] {
+      auto found = run(x("xdotool search --onlyvisible --name '^vt$'"));
+      if (found && !found->empty()) id = found->substr(0, found->find('\n'));
+      return !id.empty();
+    }, kStartWait);
+    if (id.empty()) return std::nullopt;
+    auto info = run(x("xwininfo -id " + id));
+    if (!info) return std::nullopt;
+    auto field = [&](const char* name) {
+      std::smatch m;
+      return std::regex_search(*info, m, std::regex(std::string(name) + ":\\s+(-?\\d+)")) ? std::stoi(m[1]) : -1;
+    };
+    WindowArea area{field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height")};
+    if (area.width <= 0 || area.height <= 0) return std::nullopt;
+    return area;
+  }
+
+  // The frame the application shows now, asked for by SIGUSR1.
+  QImage drawnFrame() {
+    std::error_code ec;
+    fs::remove(frameFile(), ec);
+    kill(app_->pid(), SIGUSR1);
+    if (!waitUntil([&] { return fs::exists(frameFile()); }, std::chrono::seconds(10))) return {};
+    return QImage(QString::fromStdString(frameFile().string())).convertToFormat(QImage::Format_RGB32);
+  }
+  // The window's region of the whole X screen.
+  QImage grabbedWindow(const WindowArea& w) {
+    const fs::path grab = work_ / "root.png";
+    if (!run(x("import -window root png:" + grab.string()))) return {};
+    QImage root(QString::fromStdString(grab.string()));
+    return root.copy(w.x, w.y, w.width, w.height).convertToFormat(QImage::Format_RGB32);
+  }
+
+  struct Match {
+    QImage drawn, shown;
+    long differing = -1;
+  };
+  // Waits until the screen shows what the application drew (pictures may still
+  // be arriving) and `accept` takes the drawn frame; the last pair otherwise.
+  Match settle(const WindowArea& w, const std::function<bool(const QImage&)>& accept) {
+    Match m;
+    waitUntil([&] {
+      m.drawn = drawnFrame();
+      m.shown = grabbedWindow(w);
+      m.differing = m.drawn.isNull() || m.shown.isNull() ? -1 : differingPixels(m.shown, m.drawn);
+      return m.differing == 0 && accept(m.drawn);
+    }, kSettleWait);
+    return m;
+  }
+  void keep(const Match& m, const std::string& name) {
+    m.shown.save(QString::fromStdString((shots_ / ("window-" + name + ".png")).string()));
+    m.drawn.save(QString::fromStdString((shots_ / ("window-" + name + "-drawn.png")).string()));
+  }
+
+  fs::path work_, shots_;
+  std::string displayName_;
+  std::unique_ptr<ServerProcess> display_, windowManager_, app_;
+};
+
+TEST_F(WindowTest, TheWindowShowsWhatTheApplicationDrawsAfterLaunchAndAfterAClick) {
+  app::testing::ApiServerProcess api("vt-window-api", {std::string(VT_SOURCE_DIR) + "/tools/api_server/demo"});
+  ASSERT_NE(api.port(), 0) << "the API stand-in did not start";
+  ASSERT_NO_FATAL_FAILURE(startDisplay());
+  ASSERT_NO_FATAL_FAILURE(startApplication(api.port()));
+  auto window = findWindow();
+  ASSERT_TRUE(window) << "no window named vt appeared on " << displayName_ << "; the application said: " << said(*app_)
+                       << "windows: " << run(x("xwininfo -root -tree")).value_or("(none)");
+  EXPECT_EQ(window->width, 375);
+  EXPECT_EQ(window->height, 667);
+
+  // Launch: the home tab with its stores, painted, and the same on the screen.
+  auto home = settle(*window, [](const QImage& drawn) { return paintedShare(drawn) > 0.2; });
+  keep(home, "home");
+  ASSERT_FALSE(home.drawn.isNull()) << "the application wrote no frame";
+  ASSERT_FALSE(home.shown.isNull()) << "the X screen could not be grabbed";
+  EXPECT_EQ(home.differing, 0) << "the window does not show the drawn home tab";
+  EXPECT_GT(paintedShare(home.shown), 0.2) << "the window is blank";
+
+  // A click on the course tab: a new picture, drawn and shown alike.
+  ASSERT_TRUE(run(x("xdotool mousemove " + std::to_string(window->x + kCourseTabX) + " " +
+                    std::to_string(window->y + kCourseTabY) + " click 1")));
+  const long total = static_cast<long>(home.drawn.width()) * home.drawn.height();
+  auto courses = settle(*window, [&](const QImage& drawn) { return differingPixels(drawn, home.drawn) > total / 5; });
+  keep(courses, "courses");
+  EXPECT_GT(differingPixels(courses.drawn, home.drawn), total / 5) << "the click did not change the screen";
+  EXPECT_EQ(courses.differing, 0) << "the window does not show the drawn course tab";
+}
+
+}  // namespace
+}  // namespace e2e
