@@ -48,31 +48,45 @@ int OnRtpPayload(int32_t, int32_t, const char*, int32_t, const uint8_t* data, in
 }
 
 // H.264 RTP payloads (single NAL units, STAP-A, FU-A) to an Annex B stream,
-// starting at the first parameter set.
+// starting at the first parameter set and ending after the last whole picture:
+// the collection stops wherever the stream is, so a fragmented picture may lack
+// its end, and the delimiter and parameter sets before it belong to nothing.
 std::string Depacketise(const std::vector<std::string>& payloads) {
   static const std::string kStart("\0\0\0\1", 4);
-  std::string out;
+  std::string out, fragment;
+  size_t wholePictures = 0;  // out's length after the last whole picture
   bool started = false;
+  auto add = [&](const std::string& nal) {
+    const uint8_t type = nal[0] & 0x1f;
+    started |= type == 7;
+    if (!started) return;
+    out += kStart + nal;
+    if (type == 1 || type == 5) wholePictures = out.size();
+  };
   for (const std::string& p : payloads) {
     if (p.size() < 2) continue;
     const uint8_t type = p[0] & 0x1f;
     if (type >= 1 && type <= 23) {
-      started |= type == 7;
-      if (started) out += kStart + p;
+      add(p);
     } else if (type == 24) {
       for (size_t off = 1; off + 2 <= p.size();) {
         const size_t n = static_cast<uint8_t>(p[off]) << 8 | static_cast<uint8_t>(p[off + 1]);
-        if (off + 2 + n > p.size()) break;
-        started |= (p[off + 2] & 0x1f) == 7;
-        if (started) out += kStart + p.substr(off + 2, n);
+        if (n == 0 || off + 2 + n > p.size()) break;
+        add(p.substr(off + 2, n));
         off += 2 + n;
       }
-    } else if (type == 28 && started) {
+    } else if (type == 28) {
       const uint8_t fu = static_cast<uint8_t>(p[1]);
-      if (fu & 0x80) out += kStart + std::string(1, static_cast<char>((p[0] & 0xe0) | (fu & 0x1f)));
-      out += p.substr(2);
+      if (fu & 0x80) fragment.assign(1, static_cast<char>((p[0] & 0xe0) | (fu & 0x1f)));
+      if (fragment.empty()) continue;  // a picture whose start came before the collection
+      fragment += p.substr(2);
+      if (fu & 0x40) {
+        add(fragment);
+        fragment.clear();
+      }
     }
   }
+  out.resize(wholePictures);
   return out;
 }
 
