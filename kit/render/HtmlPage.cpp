@@ -159,6 +159,9 @@ class HtmlContainer : public litehtml::document_container {
   double clientWidth = 0;
   std::vector<std::string> pictureOrder;
   bool titleSet = false;
+  // Only finding the linked stylesheets: no picture is asked for.
+  bool probing = false;
+  std::vector<std::string> linkedSheets;
   std::string title;
 
   // Fonts ---------------------------------------------------------------------
@@ -204,7 +207,7 @@ class HtmlContainer : public litehtml::document_container {
   // Pictures --------------------------------------------------------------------
   void load_image(const char* src, const char* baseurl, bool) override {
     auto url = pictureAddress(src, baseurl);
-    if (!url || !requested_.insert(*url).second) return;
+    if (probing || !url || !requested_.insert(*url).second) return;
     pictureOrder.push_back(*url);
     std::weak_ptr<bool> alive = alive_;
     kit::ui::ImageLoader::shared().loadImage(
@@ -318,7 +321,19 @@ class HtmlContainer : public litehtml::document_container {
     if (tt == litehtml::text_transform_lowercase) text = q.toLower().toStdString();
   }
   // Stylesheets linked from a page are not fetched.
-  void import_css(std::string&, const std::string&, std::string&) override {}
+  // A linked sheet (or an @import of one): its text when the fetcher gave it;
+  // relative references inside it resolve against its own address.
+  void import_css(std::string& text, const std::string& url, std::string& baseurl) override {
+    auto address = HtmlPage::resolve(baseurl.empty() ? page_.url_ : baseurl, url);
+    if (!address) return;
+    auto it = page_.stylesheets_.find(*address);
+    if (it == page_.stylesheets_.end()) {
+      if (probing) linkedSheets.push_back(*address);
+      return;
+    }
+    text = it->second;
+    baseurl = *address;
+  }
   void set_clip(const litehtml::position& pos, const litehtml::border_radiuses&, bool, bool) override {
     clips_.push_back(rectOf(pos));
   }
@@ -386,9 +401,24 @@ class HtmlContainer : public litehtml::document_container {
   std::map<std::string, Size> sizes_;
 };
 
-HtmlPage::HtmlPage(const std::string& html, const std::string& url)
-    : url_(url), container_(std::make_unique<HtmlContainer>(*this)) {
+HtmlPage::HtmlPage(const std::string& html, const std::string& url, Stylesheets stylesheets)
+    : url_(url), stylesheets_(std::move(stylesheets)), container_(std::make_unique<HtmlContainer>(*this)) {
   document_ = litehtml::document::createFromUTF8(html.c_str(), container_.get(), &sharedContext());
+}
+
+HtmlPage::HtmlPage(const std::string& html, const std::string& url, Stylesheets stylesheets, Probe)
+    : url_(url), stylesheets_(std::move(stylesheets)), container_(std::make_unique<HtmlContainer>(*this)) {
+  container_->probing = true;
+  document_ = litehtml::document::createFromUTF8(html.c_str(), container_.get(), &sharedContext());
+}
+
+std::vector<std::string> HtmlPage::linkedStylesheets(const std::string& html, const std::string& url,
+                                                     const Stylesheets& known) {
+  HtmlPage probe(html, url, known, Probe{});
+  std::vector<std::string> unique;
+  for (const auto& address : probe.container_->linkedSheets)
+    if (std::find(unique.begin(), unique.end(), address) == unique.end()) unique.push_back(address);
+  return unique;
 }
 
 HtmlPage::~HtmlPage() {

@@ -7,8 +7,9 @@
 // drawn from Pictures, backgrounds, borders and list markers are painted here.
 // Only http and https addresses are ever loaded or handed out: pictures,
 // <base> and links with another scheme (file:, data:, javascript:, ...) are
-// ignored, so a page cannot make us read local files. Scripts are not run,
-// and stylesheets linked from a page are not fetched (styles inside it apply).
+// ignored, so a page cannot make us read local files. Scripts are not run.
+// Stylesheets the page links to are given by whoever fetched the page (the
+// loader asks linkedStylesheets() first); a sheet not given is left out.
 // Owned by the web view that shows it (shared); a picture that arrives after
 // the page is gone is dropped. Main thread only.
 #include <QFont>
@@ -35,8 +36,12 @@ class HtmlPage : public kit::ui::WebPage {
   // The viewport height pages are laid out against (vh units, fixed boxes).
   static constexpr double kViewportHeight = 667;
 
-  // html: the document's text; url: the address relative references resolve against.
-  HtmlPage(const std::string& html, const std::string& url);
+  // Stylesheet texts by absolute address.
+  using Stylesheets = std::map<std::string, std::string>;
+
+  // html: the document's text; url: the address relative references resolve
+  // against; stylesheets: the texts of the sheets it links to.
+  HtmlPage(const std::string& html, const std::string& url, Stylesheets stylesheets = {});
   ~HtmlPage() override;
   HtmlPage(const HtmlPage&) = delete;
   HtmlPage& operator=(const HtmlPage&) = delete;
@@ -56,10 +61,19 @@ class HtmlPage : public kit::ui::WebPage {
   // The absolute http(s) address of a reference on a page at base; nullopt
   // for any other scheme or a reference that does not parse.
   static std::optional<std::string> resolve(const std::string& base, const std::string& reference);
+  // The absolute addresses of the stylesheets a page links to that are not
+  // among known, in order (http and https only; the known sheets' own imports
+  // count; no picture is asked for while finding them).
+  static std::vector<std::string> linkedStylesheets(const std::string& html, const std::string& url,
+                                                    const Stylesheets& known = {});
 
  private:
+  struct Probe {};
+  HtmlPage(const std::string& html, const std::string& url, Stylesheets stylesheets, Probe);
+
   friend class HtmlContainer;
   std::string url_;
+  Stylesheets stylesheets_;
   std::unique_ptr<HtmlContainer> container_;
   std::shared_ptr<litehtml::document> document_;
   double laidOutWidth_ = -1;

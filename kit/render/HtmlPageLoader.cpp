@@ -13,7 +13,7 @@ HtmlPageLoader::HtmlPageLoader()
 
 HtmlPageLoader::~HtmlPageLoader() {
   for (auto& [ticket, pending] : state_->pending)
-    if (pending.request) kit::net::HttpSession::cancel(*pending.request);
+    for (auto request : pending.requests) kit::net::HttpSession::cancel(request);
   state_->pending.clear();
 }
 
@@ -28,7 +28,7 @@ void HtmlPageLoader::complete(const std::shared_ptr<State>& state, Ticket ticket
 
 HtmlPageLoader::Ticket HtmlPageLoader::load(const URLRequest& request, const std::string* html, Done done) {
   Ticket ticket = state_->next++;
-  state_->pending[ticket] = Pending{std::move(done), std::nullopt};
+  state_->pending[ticket] = Pending{std::move(done), {}};
   std::weak_ptr<State> weak = state_;
   if (html) {
     kit::RunLoop::main().post([weak, ticket, text = *html, url = request.url] {
@@ -47,8 +47,8 @@ HtmlPageLoader::Ticket HtmlPageLoader::load(const URLRequest& request, const std
   get.url = request.url.substr(0, request.url.find('#'));
   if (request.timeoutInterval > 0)
     get.timeout = std::chrono::milliseconds(static_cast<int64_t>(request.timeoutInterval * 1000));
-  state_->pending[ticket].request =
-      session_.send(std::move(get), [weak, ticket, address = request.url](const kit::net::HttpResult& r) {
+  state_->pending[ticket].requests.push_back(
+      session_.send(std::move(get), [this, weak, ticket, address = request.url](const kit::net::HttpResult& r) {
         auto state = weak.lock();
         if (!state) return;
         if (!r.ok()) return complete(state, ticket, nullptr, r.error->message);
@@ -57,15 +57,51 @@ HtmlPageLoader::Ticket HtmlPageLoader::load(const URLRequest& request, const std
         std::string from = r.response.url.empty() ? address : r.response.url;
         if (auto hash = address.find('#'); hash != std::string::npos && from.find('#') == std::string::npos)
           from += address.substr(hash);
-        complete(state, ticket, std::make_shared<HtmlPage>(r.response.body, from), {});
-      });
+        auto it = state->pending.find(ticket);
+        if (it == state->pending.end()) return;  // cancelled
+        it->second.requests.clear();
+        auto gathering = std::make_shared<Gathering>();
+        gathering->html = r.response.body;
+        gathering->from = std::move(from);
+        fetchStylesheets(ticket, std::move(gathering));
+      }));
   return ticket;
+}
+
+void HtmlPageLoader::fetchStylesheets(Ticket ticket, std::shared_ptr<Gathering> gathering) {
+  // Sheets fetched in an earlier round may import more: each round asks for
+  // the ones still unknown, until none is left or the limit is reached.
+  std::vector<std::string> sheets;
+  if (gathering->asked < kMaxStylesheets) {
+    sheets = HtmlPage::linkedStylesheets(gathering->html, gathering->from, gathering->texts);
+    std::erase_if(sheets, [&](const std::string& a) { return gathering->tried.count(a) > 0; });
+    sheets.resize(std::min(sheets.size(), kMaxStylesheets - gathering->asked));
+  }
+  if (sheets.empty())
+    return complete(state_, ticket, std::make_shared<HtmlPage>(gathering->html, gathering->from, gathering->texts), {});
+  gathering->asked += sheets.size();
+  gathering->outstanding = sheets.size();
+  std::weak_ptr<State> weak = state_;
+  for (const auto& address : sheets) {
+    gathering->tried.insert(address);
+    kit::net::HttpRequest get;
+    get.url = address.substr(0, address.find('#'));
+    state_->pending[ticket].requests.push_back(
+        session_.send(std::move(get), [this, weak, ticket, gathering, address](const kit::net::HttpResult& r) {
+          auto state = weak.lock();
+          if (!state || !state->pending.count(ticket)) return;
+          if (r.ok() && r.response.status >= 200 && r.response.status < 300) gathering->texts[address] = r.response.body;
+          if (--gathering->outstanding > 0) return;
+          state->pending[ticket].requests.clear();
+          fetchStylesheets(ticket, gathering);
+        }));
+  }
 }
 
 void HtmlPageLoader::cancel(Ticket ticket) {
   auto it = state_->pending.find(ticket);
   if (it == state_->pending.end()) return;
-  if (it->second.request) kit::net::HttpSession::cancel(*it->second.request);
+  for (auto request : it->second.requests) kit::net::HttpSession::cancel(request);
   state_->pending.erase(it);
 }
 

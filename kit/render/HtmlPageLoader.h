@@ -3,7 +3,10 @@
 //
 // A page requested by address is fetched with a GET through kit::net (http and
 // https only; any other scheme fails at once), then laid out as an HtmlPage.
-// HTML given as text is laid out against its base address without a fetch.
+// The stylesheets a fetched page links to are fetched next (at most
+// kMaxStylesheets, http and https only); a sheet that fails is left out and the
+// page still shows. HTML given as text is laid out against its base address
+// without a fetch.
 // Pages are not cached: every load asks the server. The caller (the web
 // view's delegate) decides which addresses may be loaded; redirects are
 // followed and the page tells where it came from, so the web view can ask its
@@ -13,9 +16,12 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "kit/net/HttpSession.h"
+#include "kit/render/HtmlPage.h"
 #include "kit/ui/WebView.h"
 
 namespace kit::render {
@@ -24,6 +30,7 @@ class HtmlPageLoader : public kit::ui::WebPageLoader {
  public:
   // A page fetch that takes longer fails.
   static constexpr std::chrono::milliseconds kPageTimeout{30'000};
+  static constexpr size_t kMaxStylesheets = 16;
 
   HtmlPageLoader();
   ~HtmlPageLoader() override;
@@ -37,7 +44,7 @@ class HtmlPageLoader : public kit::ui::WebPageLoader {
  private:
   struct Pending {
     Done done;
-    std::optional<kit::net::RequestId> request;  // the fetch, when one is under way
+    std::vector<kit::net::RequestId> requests;  // the fetches under way
   };
   // Shared with completions in flight; they find their ticket gone when cancelled.
   struct State {
@@ -46,6 +53,15 @@ class HtmlPageLoader : public kit::ui::WebPageLoader {
   };
   static void complete(const std::shared_ptr<State>& state, Ticket ticket,
                        std::shared_ptr<kit::ui::WebPage> page, const std::string& error);
+  // A fetched page waiting for its stylesheets.
+  struct Gathering {
+    std::string html, from;
+    HtmlPage::Stylesheets texts;  // the sheets that arrived
+    std::set<std::string> tried;  // every sheet asked for
+    size_t asked = 0, outstanding = 0;
+  };
+  // Fetches the stylesheets of a fetched page, then completes with the page.
+  void fetchStylesheets(Ticket ticket, std::shared_ptr<Gathering> gathering);
 
   std::shared_ptr<State> state_;
   kit::net::HttpSession session_;

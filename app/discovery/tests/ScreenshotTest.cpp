@@ -11,11 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "app/discovery/VTActivityViewController.h"
+#include "app/discovery/VTClassRoomViewController.h"
 #include "app/discovery/VTCourseDetailViewController.h"
 #include "app/discovery/VTCourseMainViewController.h"
 #include "app/discovery/VTHomeViewController.h"
 #include "app/discovery/VTSchoolDetailViewController.h"
 #include "app/discovery/VTSearchViewController.h"
+#include "app/discovery/VTSearchResultViewController.h"
 #include "app/discovery/VTTeacherDetailViewController.h"
 #include "app/discovery/VTTeacherMainViewController.h"
 #include "app/foundation/AFServer.h"
@@ -32,6 +35,8 @@
 #include "kit/foundation/Settings.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/render/CachingImageLoader.h"
+#include "kit/render/HtmlPage.h"
+#include "kit/render/HtmlPageLoader.h"
 #include "kit/render/tests/RenderTestSupport.h"
 #include "kit/ui/NavigationController.h"
 
@@ -74,17 +79,7 @@ class DiscoveryScreenshotTest : public kit::render::testing::RenderTest {
     root = mkdtemp(pattern.data());
     kit::Paths::setDataRoot(root);
     context = std::make_unique<AppContext>(AppContext::settingsFromEnvironment());
-    server = std::make_unique<testing::ApiServerProcess>(
-        "vt-shots-api", std::vector<std::string>{std::string(VT_SOURCE_DIR) + "/app/foundation/tests/fixtures/replies"});
-    const std::string base = server->root();
-    kit::Value s = kit::Value::object(
-        {{"api", kit::Value::object({{"timeout_s", 15},
-                                     {"search_base", base.substr(0, base.size() - 1)},
-                                     {"allowed_hosts", kit::Value::array({"127.0.0.1"})}})}});
-    kit::Settings::shared().loadText(s.toJson());
-    Singleton::shareSingleton().requestHttpURL = base;
-    Singleton::shareSingleton().sid = "7";
-    VTTools::setSingletonBool(false, keys::locationEnabled);
+    pages = kit::render::HtmlPageLoader::install();
     loader = std::make_shared<CountingImageLoader>(root / "images");
     ImageLoader::install(loader);
     // The tab bar holds the discovery tab roots, as the running application's does.
@@ -99,12 +94,29 @@ class DiscoveryScreenshotTest : public kit::render::testing::RenderTest {
     window->setRootViewController(nullptr);
     MainViewController::setTabRootMaker(nullptr);
     ImageLoader::install(nullptr);
+    WebPageLoader::install(nullptr);
+    pages.reset();
     loader.reset();
     server.reset();
     context.reset();
     kit::Paths::setDataRoot({});
     std::error_code ec;
     std::filesystem::remove_all(root, ec);
+  }
+
+  // The API stand-in serving a reply folder, named by the settings.
+  void serve(const std::string& replies) {
+    server = std::make_unique<testing::ApiServerProcess>("vt-shots-api", std::vector<std::string>{replies});
+    ASSERT_NE(server->port(), 0) << "the API stand-in did not start";
+    const std::string base = server->root();
+    kit::Value s = kit::Value::object(
+        {{"api", kit::Value::object({{"timeout_s", 15},
+                                     {"search_base", base.substr(0, base.size() - 1)},
+                                     {"allowed_hosts", kit::Value::array({"127.0.0.1"})}})}});
+    kit::Settings::shared().loadText(s.toJson());
+    Singleton::shareSingleton().requestHttpURL = base;
+    Singleton::shareSingleton().sid = "7";
+    VTTools::setSingletonBool(false, keys::locationEnabled);
   }
 
   bool waitFor(const std::function<bool()>& condition) {
@@ -117,6 +129,7 @@ class DiscoveryScreenshotTest : public kit::render::testing::RenderTest {
   std::unique_ptr<AppContext> context;  // the launch of the test; goes before the data root
   std::unique_ptr<testing::ApiServerProcess> server;
   std::shared_ptr<CountingImageLoader> loader;
+  std::shared_ptr<kit::render::HtmlPageLoader> pages;
 };
 
 struct Shot {
@@ -179,6 +192,7 @@ std::vector<Shot> shots() {
 }
 
 TEST_F(DiscoveryScreenshotTest, EachScreenDrawsItsDemoDataUnderItsBar) {
+  ASSERT_NO_FATAL_FAILURE(serve(std::string(VT_SOURCE_DIR) + "/app/foundation/tests/fixtures/replies"));
   for (const auto& shot : shots()) {
     SCOPED_TRACE(shot.name);
     auto main = std::make_shared<MainViewController>();
@@ -204,6 +218,65 @@ TEST_F(DiscoveryScreenshotTest, EachScreenDrawsItsDemoDataUnderItsBar) {
         << tree();
     // Tab roots show the application's tab bar; pushed screens hide it.
     EXPECT_EQ(main->tabbarView->hidden, static_cast<bool>(shot.push));
+    window->setRootViewController(nullptr);
+    driver.finishAnimations();
+  }
+}
+
+// The demo's own web pages as the screens that show them draw them: the venue
+// page of a store, an activity page from the home banner and the results of a
+// search, each with its text and pictures once everything has arrived.
+TEST_F(DiscoveryScreenshotTest, DemoWebPagesShowTheirTextAndPictures) {
+  ASSERT_NO_FATAL_FAILURE(serve(std::string(VT_SOURCE_DIR) + "/tools/api_server/demo"));
+  const std::string h5 = server->root() + "h5_v6/";
+  struct Page {
+    std::string name;
+    std::function<std::shared_ptr<ViewController>()> make;
+    std::function<WebView*(ViewController&)> web;
+  };
+  const std::vector<Page> demoPages{
+      {"demo_venue_page",
+       [] {
+         auto s = std::make_shared<VTClassRoomViewController>();
+         s->SchoolId = "11";
+         return s;
+       },
+       [](ViewController& vc) { return dynamic_cast<VTClassRoomViewController&>(vc).webView().get(); }},
+      {"demo_activity_page",
+       [h5] {
+         auto s = std::make_shared<VTActivityViewController>();
+         s->theUrl = h5 + "activity.html?from=banner";
+         return s;
+       },
+       [](ViewController& vc) { return dynamic_cast<VTActivityViewController&>(vc).webView().get(); }},
+      {"demo_search_results",
+       [] {
+         auto s = std::make_shared<VTSearchResultViewController>();
+         s->keyword = "钢琴";
+         s->type = "1";
+         return s;
+       },
+       [](ViewController& vc) { return dynamic_cast<VTSearchResultViewController&>(vc).webView.get(); }},
+  };
+  for (const auto& page : demoPages) {
+    SCOPED_TRACE(page.name);
+    auto nav = std::make_shared<NavigationController>(page.make());
+    window->setRootViewController(nav);
+    driver.finishAnimations();
+    ViewController* screen = nav->topViewController();
+    ASSERT_TRUE(screen);
+    EXPECT_TRUE(waitFor([&] {
+      WebView* web = page.web(*screen);
+      return web && !web->isLoading() && web->page() && loader->pending == 0;
+    })) << "the page did not load\n" << tree();
+    WebView* web = page.web(*screen);
+    ASSERT_TRUE(web && web->page());
+    auto html = std::dynamic_pointer_cast<kit::render::HtmlPage>(web->page());
+    ASSERT_TRUE(html);
+    EXPECT_FALSE(html->pictureAddresses().empty()) << "the demo page shows no picture";
+    QImage img = kit::render::Renderer::render(*window, kScale, Qt::black);
+    img.save(QString::fromStdString(screenshotPath(page.name).string()));
+    EXPECT_GT(ink(img, QRectF(0, kBarBottom, 375, 667 - kBarBottom), Qt::white, kScale), kMinimumInk) << tree();
     window->setRootViewController(nullptr);
     driver.finishAnimations();
   }

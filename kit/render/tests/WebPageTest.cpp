@@ -40,6 +40,13 @@ const char* const kVenue = R"html(<!DOCTYPE html><html><head><meta charset="utf-
 <p><a href="javascript:alert(1)" style="font-size: 30px">脚本</a></p>
 <script>document.title = "changed";</script><p class="far">底部</p></body></html>)html";
 
+// Its look comes from linked sheets only: one that imports another, one that
+// is not there and one on a scheme never fetched.
+const char* const kStyled = R"html(<!DOCTYPE html><html><head><meta charset="utf-8"><title>样式</title>
+<link rel="stylesheet" href="css/page.css"><link rel="stylesheet" href="css/missing.css">
+<link rel="stylesheet" href="file:///etc/passwd"></head>
+<body><h1>人民广场琴房</h1><div class="band"></div></body></html>)html";
+
 // Records what the web view asks and reports; refuses the addresses it is told to.
 class Delegate : public Responder, public WebViewDelegate {
  public:
@@ -98,6 +105,10 @@ class WebPageTest : public testing::RenderTest {
       {"/h5/venue.html", {kVenue, "text/html; charset=utf-8"}},
       {"/h5/pics/room.png", {png(QColor(200, 40, 40), 20, 10), "image/png"}},
       {"/h5/course.html", {"<html><head><title>课程</title></head><body>课程</body></html>", "text/html"}},
+      {"/h5/styled.html", {kStyled, "text/html; charset=utf-8"}},
+      {"/h5/css/page.css", {"@import url(more.css);\nbody { margin: 0; } h1 { color: #1eb482; font-size: 30px; margin: 0; }",
+                            "text/css"}},
+      {"/h5/css/more.css", {".band { background: #c82828; height: 50px; }", "text/css"}},
   }};
   Delegate delegate;
   std::filesystem::path disk;
@@ -127,6 +138,18 @@ TEST_F(WebPageTest, PageByAddressShowsItsTextAndPictureAndScrolls) {
   web->scrollView()->setContentOffset({0, 300});
   QImage scrolled = Renderer::render(*root, 2);
   EXPECT_EQ(count(scrolled, QRectF(0, 64, 375, 603), 200, 40, 40, 2, 10), 0) << "scrolled away with the page";
+}
+
+TEST_F(WebPageTest, LinkedStylesheetsApplyAndAMissingOneIsLeftOut) {
+  window->addSubview(root);
+  web->loadRequest({server.url("/h5/styled.html")});
+  settle();
+  EXPECT_EQ(delegate.finished, std::vector<std::string>{"样式"});
+  EXPECT_TRUE(delegate.failed.empty());
+  QImage shot = Renderer::render(*root, 2);
+  Renderer::saveScreenshot(*root, screenshotPath("web-page-styled").string(), 2);
+  EXPECT_GT(count(shot, QRectF(0, 64, 375, 40), 30, 180, 130, 2, 40), 100) << "the linked sheet's green heading";
+  EXPECT_GT(count(shot, QRectF(0, 100, 375, 70), 200, 40, 40, 2, 10), 40000) << "the imported sheet's red band";
 }
 
 TEST_F(WebPageTest, TappedLinksGoThroughTheDelegateAndScriptLinksGoNowhere) {
