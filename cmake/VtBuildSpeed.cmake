@@ -1,9 +1,10 @@
 # How the tree builds fast enough for CI.
 #
 # Build types: developers and run.sh use RelWithDebInfo. test.sh (CI) uses CI:
-# the same optimisation and assertions switched off the same way, without
-# debug information, which is a large share of compile and link time and of
-# the disk a build takes.
+# no optimisation and no debug information. A CI run compiles every unit once
+# and runs it a few seconds, so the compiler's front end and back end are most
+# of its time; unoptimised code also keeps its assertions, which the tests
+# then exercise.
 #
 # Precompiled headers (VT_PCH, on for CI): the outside headers most units pull
 # in (the standard library, jsoncpp through kit/foundation's Value, GoogleTest
@@ -18,12 +19,15 @@
 # argument (message families, table units: many small units over the same
 # headers) are compiled in batches.
 
-set(CMAKE_CXX_FLAGS_CI "-O2 -DNDEBUG" CACHE STRING "C++ flags of the CI build type (no debug information)")
-set(CMAKE_C_FLAGS_CI "-O2 -DNDEBUG" CACHE STRING "C flags of the CI build type (no debug information)")
+# No flags: the compiler's default is no optimisation. Plain variables, since
+# project() has already made (empty) cache entries for the build type it was
+# given and a cache entry set here would be ignored.
+set(CMAKE_CXX_FLAGS_CI "")
+set(CMAKE_C_FLAGS_CI "")
 foreach(kind EXE SHARED MODULE STATIC)
   set(CMAKE_${kind}_LINKER_FLAGS_CI "" CACHE STRING "Linker flags of the CI build type")
 endforeach()
-mark_as_advanced(CMAKE_CXX_FLAGS_CI CMAKE_C_FLAGS_CI CMAKE_EXE_LINKER_FLAGS_CI CMAKE_SHARED_LINKER_FLAGS_CI
+mark_as_advanced(CMAKE_EXE_LINKER_FLAGS_CI CMAKE_SHARED_LINKER_FLAGS_CI
   CMAKE_MODULE_LINKER_FLAGS_CI CMAKE_STATIC_LINKER_FLAGS_CI)
 # Outside packages ship release-style configurations only.
 set(CMAKE_MAP_IMPORTED_CONFIG_CI RelWithDebInfo Release None "")
