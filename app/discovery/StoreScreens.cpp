@@ -51,7 +51,9 @@ std::shared_ptr<kit::ui::ViewController> StoreScreens::roomDetail(const VTSchool
                                 kit::Value::object({{"theUrl", h5Page("picclass.html", query)},
                                                     {"schoolName", store.name},
                                                     {"sid", store.sid},
-                                                    {"typeID", room.class_id}}));
+                                                    {"typeID", room.class_id},
+                                                    {"schoolDetail", records::toJson(store)},
+                                                    {"classDetail", records::toJson(room)}}));
 }
 
 std::shared_ptr<kit::ui::ViewController> StoreScreens::reserve(const VTSchoolDetail& store, const VTClassDetail& room) {

@@ -13,7 +13,10 @@
 #include "app/account/VTPersonalCenterViewController.h"
 #include "app/account/VTRegisterViewController.h"
 #include "app/discovery/LoginGate.h"
+#include "app/booking/VTClassDetialViewController.h"
+#include "app/booking/VTReserveViewController.h"
 #include "app/discovery/NeighbourScreens.h"
+#include "app/discovery/StoreScreens.h"
 #include "app/discovery/VTClassRoomViewController.h"
 #include "app/discovery/VTCourseDetailViewController.h"
 #include "app/discovery/VTCourseMainViewController.h"
@@ -202,6 +205,33 @@ TEST_F(AreaScreensTest, PushNamingATeacherOpensTheRealTeacherDetailOnTheTeacherT
 kit::ui::Image withSource(kit::ui::Image image, const std::string& url) {
   image.sourceURL = url;
   return image;
+}
+
+// The home page's rooms open the booking area's screens with the store and the
+// room they were opened from (the detail page offers booking by the store's type).
+TEST_F(AreaScreensTest, ARoomOpensItsDetailAndTheFormWithItsStoreAndRoom) {
+  VTSchoolDetail store;
+  store.sid = "11";
+  store.name = "人民广场琴房";
+  store.school_type = "1";
+  VTClassDetail room;
+  room.class_id = "111";
+  room.desc = "钢琴房";
+  for (auto screen : {StoreScreens::roomDetail(store, room), StoreScreens::reserve(store, room)}) {
+    std::shared_ptr<VTSchoolDetail> shownStore;
+    std::shared_ptr<VTClassDetail> shownRoom;
+    if (auto detail = std::dynamic_pointer_cast<VTClassDetialViewController>(screen)) {
+      shownStore = detail->schoolDetail;
+      shownRoom = detail->classDetail;
+    } else if (auto form = std::dynamic_pointer_cast<VTReserveViewController>(screen)) {
+      shownStore = form->schoolDetail;
+      shownRoom = form->classDetail;
+    }
+    ASSERT_TRUE(shownStore && shownRoom) << "not the booking area's screen, or opened without its store and room";
+    EXPECT_EQ(shownStore->sid, "11");
+    EXPECT_EQ(shownStore->school_type, "1");
+    EXPECT_EQ(shownRoom->class_id, "111");
+  }
 }
 
 TEST(JpegEncoderTest, PicturesWithPixelsBecomeJpegOfTheirPixelSizeOthersNothing) {
