@@ -38,8 +38,17 @@ AppDelegate::AppDelegate() : AppDelegate(std::make_unique<AppContext>()) {}
 AppDelegate::AppDelegate(std::unique_ptr<AppContext> context) : context_(std::move(context)) {}
 
 AppDelegate::~AppDelegate() {
+  destroyPlatformClient();
   if (locationManager) locationManager->setDelegate(nullptr);
   kit::services::PushService::shared().stop();
+}
+
+void AppDelegate::destroyPlatformClient() {
+  if (platformHandle_ == 0) return;
+  (void)VPSDK_Destroy(platformHandle_);
+  auto& store = neighbours::ZUDezuVivozu::sharedInstance();
+  if (store.nVPHandle == platformHandle_) store.nVPHandle = 0;
+  platformHandle_ = 0;
 }
 
 // ---- Launch
@@ -154,7 +163,10 @@ void AppDelegate::AppSetting(const kit::Value& options) {
   WXApi::shared().registerApp(wechatId);
 
   auto& store = neighbours::ZUDezuVivozu::sharedInstance();
-  (void)VPSDK_Create(kVPSDKClientType, &store.nVPHandle, PlatformSettings::read(kit::Settings::shared()));
+  // A launch's second set-up (a test's relaunch) ends the first client first.
+  destroyPlatformClient();
+  if (VPSDK_Create(kVPSDKClientType, &store.nVPHandle, PlatformSettings::read(kit::Settings::shared())) == VPSDK_RET_SUCCESS)
+    platformHandle_ = store.nVPHandle;
   store.loadAccount();
 
   PushService::shared().startSdk(setting("services.push.app_id"), setting("services.push.app_key"),
@@ -198,7 +210,7 @@ void AppDelegate::resetBadge() {
 void AppDelegate::applicationDidBecomeActive(kit::ui::Application* application) { resetBadge(); }
 
 void AppDelegate::applicationWillTerminate(kit::ui::Application* application) {
-  (void)VPSDK_Destroy(neighbours::ZUDezuVivozu::sharedInstance().nVPHandle);
+  destroyPlatformClient();
   kit::NotificationCenter::defaultCenter().post(kWillTerminateNotification);
 }
 

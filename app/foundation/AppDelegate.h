@@ -163,7 +163,13 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate>,
   // The application's own URL scheme (Alipay returns).
   static std::string ownScheme();
 
+  // Ends the video-platform client this launch created, once (termination, or
+  // the delegate going without it: its threads must not outlive the process's
+  // objects they use).
+  void destroyPlatformClient();
+
   std::shared_ptr<ApiBaseSwitch> switch_;  // the launch's base switch while it runs
+  int platformHandle_ = 0;                 // the client this launch created; 0: none
   bool launched_ = false;
   bool baseChosen_ = false;
   bool badgeResetPending_ = false;  // activation came before the base was chosen
