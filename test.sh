@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything (build type CI: no debug
-# information) and runs every test; then the sanitizer passes, each in a build
-# folder of its own beside the first:
+# Installs what is missing, builds everything (build type CI: no optimisation,
+# no debug information, compiled by clang) and runs every test; then the
+# sanitizer passes, each in a build folder of its own beside the first:
 #   tsan: the tests labelled "threads" (platform tests that start threads),
 #         built and run under ThreadSanitizer (VT_SKIP_TSAN=1 leaves it out);
 #   asan: the fuzz targets built under AddressSanitizer and
@@ -15,6 +15,13 @@ jobs=${VT_JOBS:-$(nproc)}
 build=${VT_CI_BUILD_DIR:-$root/build-ci}
 export VT_BUILD_TYPE=${VT_BUILD_TYPE:-CI}
 "$root/scripts/install-packages.sh"
+# The CI folders are compiled by clang (scripts/packages.txt installs it): its
+# front end takes about half of gcc's time over these headers, and a CI run is
+# mostly compiling. A compiler named by CC/CXX wins; a folder already
+# configured keeps the compiler it was made with.
+if [ -z "${CXX:-}" ] && command -v clang++ >/dev/null 2>&1; then
+  export CC=clang CXX=clang++
+fi
 VT_BUILD_DIR="$build" "$root/scripts/build.sh"
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Configures and builds the tree into build/ (or $VT_BUILD_DIR) with the build
-# type $VT_BUILD_TYPE (RelWithDebInfo; test.sh uses CI, the same without debug
-# information). Further arguments go to the configure step. Shared by run.sh
-# and test.sh.
+# type $VT_BUILD_TYPE (RelWithDebInfo; test.sh uses CI: no optimisation, no
+# debug information). Further arguments go to the configure step. Shared by
+# run.sh and test.sh.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VT_BUILD_DIR:-$root/build}

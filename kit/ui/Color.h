@@ -7,6 +7,8 @@ namespace kit::ui {
 
 struct Color {
   double red = 0, green = 0, blue = 0, alpha = 0;
+  constexpr Color() = default;
+  constexpr Color(double r, double g, double b, double a = 0) : red(r), green(g), blue(b), alpha(a) {}
 
   // Components 0-255, alpha 0-1: Color::rgb(30, 180, 130).
   static Color rgb(int r, int g, int b, double alpha = 1.0) {

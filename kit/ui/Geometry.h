@@ -8,15 +8,22 @@
 
 namespace kit::ui {
 
+// Points and sizes have constructors, so that Point(x, y) and Size(w, h) build
+// with every compiler (parenthesised aggregate initialisation is not
+// everywhere yet); braces work as before.
 struct Point {
   double x = 0;
   double y = 0;
+  constexpr Point() = default;
+  constexpr Point(double px, double py) : x(px), y(py) {}
   friend bool operator==(const Point&, const Point&) = default;
 };
 
 struct Size {
   double width = 0;
   double height = 0;
+  constexpr Size() = default;
+  constexpr Size(double w, double h) : width(w), height(h) {}
   friend bool operator==(const Size&, const Size&) = default;
 };
 

@@ -8,6 +8,8 @@ namespace kit::ui {
 struct IndexPath {
   int section = 0;
   int row = 0;
+  constexpr IndexPath() = default;
+  constexpr IndexPath(int s, int r) : section(s), row(r) {}
 
   static IndexPath indexPathForRow(int row, int section) { return {section, row}; }
   static IndexPath indexPathForItem(int item, int section) { return {section, item}; }
