@@ -1,0 +1,80 @@
+#pragma once
+// A drawing stage for screenshot tests of the application's screens against the
+// API stand-in serving the demo data (tools/api_server/demo): a data root of
+// its own, a launch context, the demo user "88" signed in, and shoot(), which
+// shows a screen in a navigation stack without a bar, waits for its data,
+// leaves <build>/screenshots/<name>.png and checks content under the bar.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/foundation/AppContext.h"
+#include "app/foundation/CustomNavigationController.h"
+#include "app/foundation/DefaultsKeys.h"
+#include "app/foundation/Singleton.h"
+#include "app/foundation/VTTools.h"
+#include "app/foundation/tests/ApiServerProcess.h"
+#include "kit/foundation/Paths.h"
+#include "kit/foundation/RunLoop.h"
+#include "kit/foundation/Settings.h"
+#include "kit/render/tests/RenderTestSupport.h"
+
+namespace app::testing {
+
+class DemoScreenshotStage : public kit::render::testing::RenderTest {
+ protected:
+  static constexpr std::chrono::seconds kWaitLimit{20};
+  static constexpr double kScale = 2;
+  static constexpr double kBarBottom = 64;
+  static constexpr int kMinimumInk = 4000;
+
+  // prefix names the temporary folders; extraSettings are merged over the API's.
+  explicit DemoScreenshotStage(const std::string& prefix, kit::Value extraSettings = kit::Value::object({})) {
+    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+    root = mkdtemp(pattern.data());
+    kit::Paths::setDataRoot(root);
+    context = std::make_unique<AppContext>(AppContext::settingsFromEnvironment());
+    server = std::make_unique<ApiServerProcess>(
+        prefix, std::vector<std::string>{std::string(VT_SOURCE_DIR) + "/tools/api_server/demo"});
+    extraSettings.set("api", kit::Value::object({{"timeout_s", 15},
+                                                 {"allowed_hosts", kit::Value::array({"127.0.0.1"})}}));
+    kit::Settings::shared().loadText(extraSettings.toJson());
+    Singleton::shareSingleton().requestHttpURL = server->root();
+    VTTools::setSingletonObject(kit::Value("88"), keys::VTUID);
+  }
+  ~DemoScreenshotStage() override {
+    window->setRootViewController(nullptr);
+    server.reset();
+    context.reset();
+    kit::Paths::setDataRoot({});
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+  }
+
+  void shoot(const std::string& name, const std::shared_ptr<kit::ui::ViewController>& screen,
+             const std::function<bool()>& ready) {
+    SCOPED_TRACE(name);
+    auto nav = std::make_shared<CustomNavigationController>(screen);
+    nav->setNavigationBarHidden(true);
+    window->setRootViewController(nav);
+    driver.finishAnimations();
+    EXPECT_TRUE(kit::RunLoop::main().runUntil(ready, kWaitLimit)) << "no data shown in time\n" << tree();
+    driver.finishAnimations();
+    QImage img = kit::render::Renderer::render(*window, kScale, Qt::black);
+    img.save(QString::fromStdString(screenshotPath(name).string()));
+    EXPECT_GT(ink(img, QRectF(0, kBarBottom, 375, 667 - kBarBottom), Qt::white, kScale), kMinimumInk) << tree();
+    window->setRootViewController(nullptr);
+    driver.finishAnimations();
+  }
+
+  std::filesystem::path root;
+  std::unique_ptr<AppContext> context;  // the launch of the test; goes before the data root
+  std::unique_ptr<ApiServerProcess> server;
+};
+
+}  // namespace app::testing
