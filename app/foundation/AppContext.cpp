@@ -1,13 +1,19 @@
 #include "app/foundation/AppContext.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
 #include "app/foundation/AFServer.h"
 #include "kit/crypto/Crypto.h"
+#include "kit/foundation/Dispatch.h"
 #include "reporter/TRReporter.h"
 
 namespace app {
+
+namespace {
+constexpr std::chrono::milliseconds kGlobalWorkGrace{5000};
+}  // namespace
 
 std::shared_ptr<kit::Settings> AppContext::settingsFromEnvironment() {
   auto settings = std::make_shared<kit::Settings>();
@@ -28,7 +34,13 @@ AppContext::AppContext(std::shared_ptr<kit::Settings> settings)
       keychain_(kit::Keychain::sharedFile()),
       reporter_(reporter::TRReporter::create()) {}
 
-AppContext::~AppContext() = default;
+AppContext::~AppContext() {
+  // Work handed to the global queue during this launch (page records, share
+  // texts) reaches the launch's defaults, settings and reporter: let it finish
+  // before they go. Bounded: a request in flight ends by its own time-out.
+  if (!kit::waitForGlobalWork(kGlobalWorkGrace))
+    std::fprintf(stderr, "a launch ended with work still running off the main thread\n");
+}
 
 // The installations of kit::Installed keep the nesting of contexts; the
 // reporter's own shared slot follows the top of that stack.

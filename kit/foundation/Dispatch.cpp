@@ -10,6 +10,7 @@ namespace kit {
 namespace {
 constexpr size_t kMinGlobalWorkers = 4;
 constexpr size_t kMaxGlobalWorkers = 16;
+thread_local const WorkerQueue* tCurrentQueue = nullptr;  // the queue whose worker this is
 }  // namespace
 
 // --- WorkerQueue
@@ -38,7 +39,14 @@ void WorkerQueue::async(std::function<void()> fn) {
   cv_.notify_one();
 }
 
+bool WorkerQueue::waitUntilIdle(std::chrono::milliseconds limit) {
+  if (tCurrentQueue == this) return false;
+  std::unique_lock lock(mutex_);
+  return idle_.wait_for(lock, limit, [&] { return queue_.empty() && running_ == 0; });
+}
+
 void WorkerQueue::work() {
+  tCurrentQueue = this;
   for (;;) {
     std::function<void()> fn;
     {
@@ -47,17 +55,27 @@ void WorkerQueue::work() {
       if (queue_.empty()) return;
       fn = std::move(queue_.front());
       queue_.pop_front();
+      ++running_;
     }
     fn();
+    fn = nullptr;  // what the block holds goes before it counts as done
+    std::lock_guard lock(mutex_);
+    if (--running_ == 0 && queue_.empty()) idle_.notify_all();
   }
 }
 
-DispatchQueue& globalQueue() {
+namespace {
+WorkerQueue& globalWorkers() {
   // Never destroyed: workers may still be busy while static objects go away.
   static WorkerQueue* queue = new WorkerQueue(
       std::clamp<size_t>(std::thread::hardware_concurrency(), kMinGlobalWorkers, kMaxGlobalWorkers));
   return *queue;
 }
+}  // namespace
+
+DispatchQueue& globalQueue() { return globalWorkers(); }
+
+bool waitForGlobalWork(std::chrono::milliseconds limit) { return globalWorkers().waitUntilIdle(limit); }
 
 // --- RunLoopQueue
 

@@ -36,13 +36,20 @@ class WorkerQueue final : public DispatchQueue {
   explicit WorkerQueue(size_t workers);
   ~WorkerQueue() override;
   void async(std::function<void()> fn) override;
+  // Waits until nothing is queued or running, at most `limit` of real time
+  // (teardown must not hang on a virtual clock nobody advances). Answers whether
+  // the queue went idle; from one of the queue's own workers it answers false at
+  // once, since that block could never finish while its worker waits.
+  bool waitUntilIdle(std::chrono::milliseconds limit);
 
  private:
   void work();
 
   std::mutex mutex_;
   std::condition_variable cv_;
+  std::condition_variable idle_;
   std::deque<std::function<void()>> queue_;
+  size_t running_ = 0;  // guarded by mutex_
   bool closing_ = false;
   std::vector<std::thread> threads_;
 };
@@ -61,6 +68,10 @@ class RunLoopQueue final : public DispatchQueue {
 
 // The global concurrent queue (lives until the process ends).
 DispatchQueue& globalQueue();
+// Waits, at most `limit` of real time, until nothing is queued or running on
+// the global queue. Whoever owns the services such blocks reach (a
+// launch's settings, defaults, reporter) calls it before those services go.
+bool waitForGlobalWork(std::chrono::milliseconds limit);
 // The main queue: the main run loop.
 RunLoopQueue& mainQueue();
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -235,6 +236,31 @@ TEST_F(DispatchGroupTest, WaitTimesOutOnVirtualTime) {
   EXPECT_FALSE(result);
   group.leave();
   EXPECT_TRUE(group.wait(0ms));
+}
+
+// Whoever tears services down waits for the blocks that may still reach them:
+// a block running or queued keeps the queue busy, one finished frees it, and a
+// worker asking about its own queue is told no at once instead of hanging.
+TEST(WorkerQueueIdle, WaitsForRunningAndQueuedBlocksAndNeverForItself) {
+  kit::WorkerQueue queue(1);
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<int> finished{0};
+  std::atomic<int> selfAnswer{-1};
+  queue.async([&, released] {
+    released.wait();
+    ++finished;
+  });
+  queue.async([&] {
+    selfAnswer = queue.waitUntilIdle(kWait) ? 1 : 0;
+    ++finished;
+  });
+  EXPECT_FALSE(queue.waitUntilIdle(20ms));
+  release.set_value();
+  EXPECT_TRUE(queue.waitUntilIdle(kWait));
+  EXPECT_EQ(finished, 2);
+  EXPECT_EQ(selfAnswer, 0);
+  EXPECT_TRUE(kit::waitForGlobalWork(kWait));
 }
 
 TEST(RunOnce, RunsExactlyOnceAcrossThreads) {
