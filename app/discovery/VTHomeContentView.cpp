@@ -128,7 +128,7 @@ void VTHomeContentHeader::layoutSubviews() {
   picCollection->setFrame(Rect(b.width() - 56, lower - 44, 44, 44));
   bottomAddressButton->setFrame(Rect(100, lower - 35, b.width() - 170, 23));
   storeFeatures->setFrame(Rect(12, lower - 60, b.width() - 24, 20));
-  topAddressCategoryView->setFrame(Rect(0, b.height() / 2 - 50, b.width(), 50));
+  placeTopAddress();
   topAddressButton->setFrame(Rect(12, 4, b.width() - 24, 22));
   topStoreFeatures->setFrame(Rect(12, 26, b.width() - 24, 20));
   Rect line = seperatorLine->frame();
@@ -144,6 +144,24 @@ void VTHomeContentHeader::setSchoolDetail(std::shared_ptr<VTSchoolDetail> store)
   topStoreFeatures->setText(schoolDetail_->tags);
   storeFeatures->setText(schoolDetail_->tags);
   distanceButton->setTitle(distanceText(*schoolDetail_));
+}
+
+void VTHomeContentHeader::setShowTopAddress(bool show) {
+  topAddressCategoryView->hidden = !show;
+  storeFeatures->alpha = show ? 0 : 1;
+  bottomAddressButton->alpha = show ? 0 : 1;
+}
+
+void VTHomeContentHeader::setContentTop(double top) {
+  contentTop_ = top;
+  placeTopAddress();
+}
+
+void VTHomeContentHeader::placeTopAddress() {
+  const Rect b = bounds();
+  const double contentTop = contentTop_ > 0 ? contentTop_ : b.height();
+  topAddressCategoryView->setFrame(
+      Rect(0, std::max(b.height() / 2, contentTop) - kTopAddressHeight, b.width(), kTopAddressHeight));
 }
 
 void VTHomeContentHeader::setSeperatorLineY(double y) {
@@ -597,6 +615,7 @@ void VTHomeContentView::scrollViewDidScroll(ScrollView* scrollView) {
   header->setShowSeperatorLine(y > 0);
   if (y > 0) header->setSeperatorLineY(y);
   header->setShowTopAddress(half + y > kTopAddressThreshold);
+  header->setContentTop(half - y);
   double alpha = VTHomeContentHeader::kMaxCoverAlpha;
   if (y < -half) alpha = 0;
   else if (y <= 0) alpha = (half + y) / half * VTHomeContentHeader::kMaxCoverAlpha;

@@ -49,6 +49,7 @@ class VTHomeContentHeader : public kit::ui::View {
  public:
   static constexpr double kMaxCoverAlpha = 0.8;
   static constexpr double kSeperatorLineStop = 8;
+  static constexpr double kTopAddressHeight = 50;
 
   explicit VTHomeContentHeader(const kit::ui::Rect& frame = kit::ui::Rect());
   // The first object of the interface file "VTHomeContent".
@@ -61,7 +62,12 @@ class VTHomeContentHeader : public kit::ui::View {
   double seperatorLineY() const { return seperatorLineY_; }
   void setSeperatorLineY(double y);
   bool showTopAddress() const { return !topAddressCategoryView->hidden; }
-  void setShowTopAddress(bool show) { topAddressCategoryView->hidden = !show; }
+  // The bar carries the picture's address and features, so while it shows
+  // theirs step back rather than peek out from under it cut in half.
+  void setShowTopAddress(bool show);
+  // The bar rides on the table's content: its lower edge follows the content's
+  // top edge (header coordinates) until it reaches the middle of the header.
+  void setContentTop(double top);
   void setHideDistanceButton(bool hide) { distanceButton->hidden = hide; }
   void setHideBottomAddressButton(bool hide) { bottomAddressButton->hidden = hide; }
   void setCoverAlpha(double alpha) { cover->alpha = alpha; }
@@ -87,8 +93,11 @@ class VTHomeContentHeader : public kit::ui::View {
   void touchesBegan(const kit::ui::Touch& touch) override;
 
  private:
+  void placeTopAddress();
+
   std::shared_ptr<VTSchoolDetail> schoolDetail_;
   double seperatorLineY_ = 0;
+  double contentTop_ = 0;  // 0: the content lies at its rest position, the header's foot
 };
 
 // ---- Classroom cell

@@ -5,6 +5,7 @@
 // screenshot in <build>/screenshots for review.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "app/discovery/VTClassRoomViewController.h"
 #include "app/discovery/VTCourseDetailViewController.h"
 #include "app/discovery/VTCourseMainViewController.h"
+#include "app/discovery/VTHomeContentView.h"
 #include "app/discovery/VTHomeViewController.h"
 #include "app/discovery/VTSchoolDetailViewController.h"
 #include "app/discovery/VTSearchViewController.h"
@@ -221,6 +223,56 @@ TEST_F(DiscoveryScreenshotTest, EachScreenDrawsItsDemoDataUnderItsBar) {
     window->setRootViewController(nullptr);
     driver.finishAnimations();
   }
+}
+
+// Scrolling a store page up: the address bar that replaces the picture's
+// address shows whole above the table, and the table's content never draws
+// over it.
+TEST_F(DiscoveryScreenshotTest, ScrollingHomeShowsTheAddressBarWhole) {
+  ASSERT_NO_FATAL_FAILURE(serve(std::string(VT_SOURCE_DIR) + "/app/foundation/tests/fixtures/replies"));
+  auto main = std::make_shared<MainViewController>();
+  window->setRootViewController(main);
+  driver.finishAnimations();
+  auto* nav = dynamic_cast<NavigationController*>(main->viewControllers().at(0).get());
+  ASSERT_TRUE(nav);
+  auto* home = dynamic_cast<VTHomeViewController*>(nav->topViewController());
+  ASSERT_TRUE(home);
+  ASSERT_TRUE(waitFor([&] { return home->result.has_value() && !home->isRequestingStoreList(); })) << tree();
+  ASSERT_TRUE(waitFor([&] { return loader->pending == 0; }));
+  std::function<VTHomeContentView*(View*)> find = [&](View* v) -> VTHomeContentView* {
+    // The store page on screen (its neighbours wait beside it, off screen).
+    if (auto* c = dynamic_cast<VTHomeContentView*>(v);
+        c && !c->hidden && std::abs(c->convertPointTo({0, 0}, window.get()).x) < 1)
+      return c;
+    for (auto& sub : v->subviews())
+      if (auto* c = find(sub.get())) return c;
+    return nullptr;
+  };
+  VTHomeContentView* page = find(window.get());
+  ASSERT_TRUE(page) << tree();
+  const double half = page->bounds().width() * 9 / 16 / 2;  // the header is 16:9
+  const auto& bar = page->header->topAddressCategoryView;
+  for (double up : {40.0, 60.0, half, half + 80}) {
+    SCOPED_TRACE(up);
+    page->tableView->setContentOffset({0, -half + up});
+    driver.finishAnimations();
+    QImage img = kit::render::Renderer::render(*window, kScale, Qt::black);
+    img.save(QString::fromStdString(screenshotPath("discovery_home_scrolled_" + std::to_string(int(up))).string()));
+    const bool shown = up > VTHomeContentView::kTopAddressThreshold;
+    EXPECT_EQ(!bar->hidden, shown);
+    EXPECT_EQ(page->header->storeFeatures->alpha, shown ? 0 : 1);
+    EXPECT_EQ(page->header->bottomAddressButton->alpha, shown ? 0 : 1);
+    if (!shown) continue;
+    // The bar sits on the content's top edge, or on the table's once the
+    // content has passed under it; never loose over the picture.
+    const Rect onScreen = bar->convertRectTo(bar->bounds(), window.get());
+    const double contentTop = page->tableView->convertPointTo({0, 0}, window.get()).y;
+    const double tableTop = page->convertPointTo({0, half}, window.get()).y;
+    EXPECT_DOUBLE_EQ(onScreen.maxY(), std::max(contentTop, tableTop));
+    EXPECT_EQ(onScreen.height(), VTHomeContentHeader::kTopAddressHeight);
+  }
+  window->setRootViewController(nullptr);
+  driver.finishAnimations();
 }
 
 // The demo's own web pages as the screens that show them draw them: the venue
