@@ -186,6 +186,7 @@ struct VenueStage {
     kit::render::HtmlPageLoader::install();
     window = make<Window>(Rect(0, 0, 375, 667));
     window->backgroundColor = Color::whiteColor();
+    window->makeKeyAndVisible();  // a hidden window draws nothing
     web = make<WebView>(Rect(0, 64, 375, 603));
     window->addSubview(web);
     if (!server.ok()) return;
@@ -221,7 +222,8 @@ void BM_VenuePageFrame(benchmark::State& state) {
   auto& v = venue();
   if (!v.html) return state.SkipWithError("the venue page did not load from the stand-in");
   double scale = static_cast<double>(state.range(0));
-  (void)kit::render::Renderer::render(*v.window, scale);
+  if (const char* out = std::getenv("VT_BENCH_SHOT"))
+    kit::render::Renderer::render(*v.window, scale, Qt::black).save(QString::fromUtf8(out));
   for (auto _ : state) {
     QImage frame = kit::render::Renderer::render(*v.window, scale, Qt::black);
     benchmark::DoNotOptimize(frame.constBits());
