@@ -1,7 +1,11 @@
 // Shared state and the persisted keys: what survives a restart, where secrets go.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <future>
+#include <thread>
 #include <sstream>
 
 #include "app/foundation/Common.h"
@@ -9,6 +13,7 @@
 #include "app/foundation/Singleton.h"
 #include "app/foundation/VTTools.h"
 #include "app/foundation/tests/AppTestSupport.h"
+#include "kit/foundation/Dispatch.h"
 #include "reporter/TRReporter.h"
 #include "wallet/core/QvoPaySingleton.h"
 
@@ -43,6 +48,28 @@ TEST_F(StateTest, TheLatestLivingContextsReporterIsTheSharedOne) {
     EXPECT_NE(&inner.reporter(), &context->reporter());
   }
   EXPECT_EQ(TRReporter::sharedInstance().get(), &context->reporter());
+}
+
+// Work a launch handed to the global queue (page records) reads the launch's
+// defaults and reporter: the launch waits for it before they go, however late
+// the workers take it up.
+TEST_F(StateTest, ALaunchEndsOnlyAfterTheWorkItHandedOffTheMainThread) {
+  std::atomic<bool> blockFinished{false};
+  std::promise<void> release;
+  {
+    AppContext inner(settings);
+    kit::globalQueue().async([&, gate = release.get_future().share()] {
+      gate.wait();
+      kit::UserDefaults::standard().setObject("lateWork", kit::Value("seen"));
+      blockFinished = true;
+    });
+    Common::recordPagepathWithTitle("首页");
+    std::thread([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the launch is going by now
+      release.set_value();
+    }).detach();
+  }
+  EXPECT_TRUE(blockFinished);
 }
 
 TEST_F(StateTest, MissingKeyReadsAsNothingAndEmpty) {
