@@ -3,15 +3,20 @@
 # Checks with dpkg first, so a machine that has everything makes no network call.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-missing=()
+# One dpkg-query for the whole list: a call per package made a run with
+# nothing to install take seconds.
+wanted=()
 while read -r pkg; do
   pkg=${pkg%%#*}
-  pkg=$(echo "$pkg" | xargs)
-  [ -z "$pkg" ] && continue
-  if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$pkg")
-  fi
+  pkg=${pkg//[[:space:]]/}
+  [ -n "$pkg" ] && wanted+=("$pkg")
 done < "$here/packages.txt"
+installed=" $(dpkg-query -W -f='${Package} ${Status}\n' "${wanted[@]}" 2>/dev/null |
+  awk '$2 == "install" && $3 == "ok" && $4 == "installed" { printf "%s ", $1 }' || true) "
+missing=()
+for pkg in "${wanted[@]}"; do
+  [[ "$installed" == *" $pkg "* ]] || missing+=("$pkg")
+done
 
 [ ${#missing[@]} -eq 0 ] && exit 0
 
