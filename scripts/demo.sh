@@ -21,12 +21,17 @@ start_limit_s=10     # for the stand-in to report its port
 smoke_limit_s=60     # for the whole smoke run
 shot_limit_s=60      # for a headless run to write its screenshot
 shot_delay_ms=2000   # how long the first screen settles before the screenshot
+# The distribution's interpreter: it has Debian's modules (the stand-ins need
+# them) and starts at once, where a version manager's shim on PATH takes about
+# a second a call.
+python=/usr/bin/python3
+[ -x "$python" ] || python=python3
 
 setting() {  # setting <dotted.key> <default>
   local files=()
   [ -n "${VT_SETTINGS:-}" ] && files+=("$VT_SETTINGS")
   files+=("$root/config/demo.json" "$root/config/settings.json")
-  python3 - "$1" "$2" "${files[@]}" <<'EOF'
+  "$python" - "$1" "$2" "${files[@]}" <<'EOF'
 import json, sys
 key, default, files = sys.argv[1], sys.argv[2], sys.argv[3:]
 for path in files:
@@ -46,7 +51,7 @@ EOF
 # A settings file that cannot be read would silently fall back to the demo
 # settings: say so and stop instead.
 if [ -n "${VT_SETTINGS:-}" ]; then
-  if ! problem=$(python3 - "$VT_SETTINGS" 2>&1 <<'EOF'
+  if ! problem=$("$python" - "$VT_SETTINGS" 2>&1 <<'EOF'
 import json, sys
 try:
     with open(sys.argv[1], encoding="utf-8") as f:
@@ -87,7 +92,7 @@ union_salt=$(setting app.union_login_salt "")
 # Starts the stand-in on the given port; sets server_pid and port, or fails.
 start_server() {
   : >"$work/port"
-  python3 "$root/tools/api_server/api_server.py" --port "$1" \
+  "$python" "$root/tools/api_server/api_server.py" --port "$1" \
     --fixtures "$root/tools/api_server/demo" --journal "$work/journal.jsonl" \
     --accounts "$root/tools/api_server/account/users.json" --union-login-salt "$union_salt" \
     >"$work/port" 2>"$work/server.err" &
@@ -116,7 +121,7 @@ echo "demo: API stand-in on http://127.0.0.1:$port/ (demo data)"
 # The wallet gateway stand-in: on its port, else on any free one.
 start_gateway() {
   : >"$work/gateway_port"
-  python3 "$root/tools/wallet_gateway/wallet_gateway.py" --port "$1" \
+  "$python" "$root/tools/wallet_gateway/wallet_gateway.py" --port "$1" \
     --data "$root/tools/wallet_gateway/demo/gateway.json" --journal "$work/gateway.jsonl" \
     >"$work/gateway_port" 2>"$work/gateway.err" &
   gateway_pid=$!
@@ -154,7 +159,7 @@ fi
 # The application's settings: the defaults, the demo settings, then the file in
 # $VT_SETTINGS, with the API addresses pointing at the stand-in.
 settings="$work/settings.json"
-python3 - "$root" "$port" "$settings" "${VT_SETTINGS:-}" "$gateway_port" <<'EOF'
+"$python" - "$root" "$port" "$settings" "${VT_SETTINGS:-}" "$gateway_port" <<'EOF'
 import json, sys
 root, port, out, extra, gateway_port = sys.argv[1:6]
 def load(path):
