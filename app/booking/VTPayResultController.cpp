@@ -5,10 +5,12 @@
 #include "app/foundation/Common.h"
 #include "app/foundation/MainViewController.h"
 #include "kit/foundation/Settings.h"
+#include "kit/foundation/Utf16.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/NavigationController.h"
+#include "kit/ui/Text.h"
 
 namespace app {
 
@@ -43,6 +45,22 @@ std::string digitsOf(const std::string& text) {
   return out;
 }
 
+// The hotline as users read it: its digit groups (as the setting separates
+// them; a bare ten-digit service number as 3, 3, 4) joined by blanks.
+std::string spacedHotline(const std::string& setting) {
+  std::vector<std::string> groups(1);
+  for (char c : setting) {
+    if (c >= '0' && c <= '9') groups.back() += c;
+    else if (!groups.back().empty()) groups.emplace_back();
+  }
+  if (groups.back().empty()) groups.pop_back();
+  if (groups.size() == 1 && groups[0].size() == 10)
+    groups = {groups[0].substr(0, 3), groups[0].substr(3, 3), groups[0].substr(6)};
+  std::string out;
+  for (const auto& g : groups) out += (out.empty() ? "" : " ") + g;
+  return out;
+}
+
 }  // namespace
 
 void VTPayResultController::viewDidLoad() {
@@ -69,8 +87,13 @@ void VTPayResultController::viewDidLoad() {
     y += 23 + 5;
     view()->addSubview(centred("等共 " + std::to_string(roomCount) + " 间", y, 14));
     y += 22 + 5;
-    const std::string hotline = kit::Settings::shared().string(kHotlineSetting, "");
-    view()->addSubview(centred("客服电话：" + hotline, y, 14));
+    const std::string head = "客服电话：", number = spacedHotline(kit::Settings::shared().string(kHotlineSetting, ""));
+    auto line = centred(head, y, 14);
+    AttributedString text(head + number);
+    text.addFont(TextRange{kit::utf16::length(head), kit::utf16::length(number)}, Font::systemFontOfSize(15));
+    text.addColor(TextRange{kit::utf16::length(head), kit::utf16::length(number)}, kAccent);
+    line->setAttributedText(text);
+    view()->addSubview(line);
     auto call = make<Button>(Rect((screenWidth() - 200) / 2, y, 200, 30));
     call->addTarget(this, &VTPayResultController::telephoneButtonClick, ControlEvent::TouchUpInside);
     view()->addSubview(call);
@@ -143,8 +166,14 @@ void VTPayResultController::failShowOrderDetailButtonClick() {
        kit::Value::object({{"oid", order1Id}}));
 }
 
+void VTPayResultController::setNewValue(const std::string& studentType, const std::string& studentDesc,
+                                        const std::string& useType, const std::string& useDesc, long) {
+  layOutBackArr = {useType, studentType, useDesc, studentDesc};
+}
+
 void VTPayResultController::telephoneButtonClick() {
   const std::string digits = digitsOf(kit::Settings::shared().string(kHotlineSetting, ""));
+  // The system offers the call (only the digits reach the dialler).
   if (!digits.empty()) Application::shared().openURL("tel://" + digits);
 }
 

@@ -3,28 +3,31 @@
 // screen that started a payment once the wallet reported it, it shows the
 // success or the failure state and the next steps: publish a course, arrange
 // the booked classroom, go home, book again, view the order, call the hotline
-// (a setting). It sends no request. Owned by the navigation stack. Main thread
-// only.
+// (a setting). It sends no request. An arrangement saved from here comes back
+// through the arrangement screen's delegate and is offered again on the next
+// "布置课室". Owned by the navigation stack. Main thread only.
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/booking/VTLayoutRoomViewController.h"
 #include "app/foundation/BookingRecords.h"
 #include "app/foundation/VTBaseViewController.h"
 
 namespace app {
 
-class VTPayResultController : public VTBaseViewController {
+class VTPayResultController : public VTBaseViewController, public VTLayoutRoomViewControllerDelegate {
  public:
   static inline const std::string kPagePath = "预订课室-支付结果页";
-  static inline const std::string kHotlineSetting = "booking.service_hotline";
+  // The customer-service hotline, as the personal centre's "more" page calls it.
+  static inline const std::string kHotlineSetting = "app.hotline";
 
   std::string comesFrom, payResult, typeDesc, order1Id, useDesc, sid, sname;
   long roomCount = 0;
   std::vector<VTOrder_Model> dateArray;
   kit::Value order2DataArray = kit::Value::array();  // entries with "id" and "end_date"
   std::string isCancelOrder = "0";
-  std::vector<std::string> layOutBackArr;
+  std::vector<std::string> layOutBackArr;  // use id, student type, use description, student description
 
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
@@ -36,6 +39,10 @@ class VTPayResultController : public VTBaseViewController {
   void failShowOrderDetailButtonClick();
   void telephoneButtonClick();
   void cancelOrderSuccess(const std::string& value) { isCancelOrder = value; }
+
+  // Arrangement delegate: the arrangement just saved from this page; the row is ignored.
+  void setNewValue(const std::string& studentType, const std::string& studentDesc, const std::string& useType,
+                   const std::string& useDesc, long row) override;
 
  private:
   double header(const std::string& icon, const std::string& text);
