@@ -1,7 +1,6 @@
 // The facade's side of the outside payment apps: their returns are confirmed
 // with the gateway (queryMerge) and reported through the result notifications,
 // the success or failure page, or a toast.
-#include "kit/foundation/Dispatch.h"
 #include "kit/foundation/Url.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/services/AlipaySDK.h"
@@ -11,6 +10,7 @@
 #include "wallet/core/GatewayServices.h"
 #include "wallet/core/QvoPaySDK.h"
 #include "wallet/core/QvoPaySingleton.h"
+#include "wallet/core/Settlement.h"
 #include "wallet/core/WalletScreens.h"
 
 namespace wallet {
@@ -72,28 +72,18 @@ void QvoPaySDK::returnWXPayResult(ReplyBlock block) { queryMerge(Return::WeChat,
 void QvoPaySDK::queryMerge(Return kind, const std::string& payMode, ReplyBlock block) {
   // A return the user waits for shows the overlay and gives the channel time
   // to reach the gateway; an unconfirmed Alipay return asks at once, silently.
+  // A query that never reaches the gateway ends as an unknown result.
   const bool waits = kind != Return::Alipay;
   std::weak_ptr<ProgressOverlay> overlay;
   if (waits) overlay = ProgressOverlay::showOn(CommonTool::frontWindow(), true);
-  auto hide = [overlay] {
+  auto done = [this, kind, payMode, block, overlay](const GatewayReply& reply) {
     if (auto o = overlay.lock()) o->hide(true);
+    // WeChat's mode word is read when the answer is there.
+    const std::string mode = kind == Return::WeChat ? QvoPaySingleton::sharedQvoPaySingleton().payMode : payMode;
+    settle(kind, mode, reply, block);
   };
-  kit::Value body = gateway::body(service::kQueryMerge);
-  body.set("mergeId", QvoPaySingleton::sharedQvoPaySingleton().mergeId);
-  auto ask = [this, kind, payMode, block, body, hide] {
-    QvoPayBaseRequest::send(
-        body,
-        [this, kind, payMode, block, hide](const GatewayReply& reply) {
-          hide();
-          // WeChat's mode word is read when the answer is there.
-          const std::string mode =
-              kind == Return::WeChat ? QvoPaySingleton::sharedQvoPaySingleton().payMode : payMode;
-          settle(kind, mode, reply, block);
-        },
-        [hide](const kit::net::HttpError&) { hide(); });
-  };
-  if (waits) kit::mainQueue().asyncAfter(kReturnQueryDelay, ask);
-  else ask();
+  Settlement::queryMerge(nullptr, waits ? std::chrono::milliseconds(kReturnQueryDelay) : std::chrono::milliseconds(0),
+                         done, [done] { done(Settlement::unknownResult()); });
 }
 
 void QvoPaySDK::settle(Return kind, const std::string& mode, const GatewayReply& reply, const ReplyBlock& block) {

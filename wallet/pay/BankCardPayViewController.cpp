@@ -269,10 +269,10 @@ void BankCardCodePayViewController::settle() {
     pay::postResult(QvoPaySDK::kQvoPayResultNotification, result, raw);
     if (!gateway::succeeded(result)) CommonTool::showWeakTips(gateway::responseMsg(result), raw->view().get());
   };
-  pay::Settlement::queryMerge(
-      sharedController(), pay::Settlement::kPaidDelay,
+  Settlement::queryMerge(
+      sharedController(), Settlement::kPaidDelay,
       [done](const GatewayReply& reply) { done(pay::asReceived(reply)); },
-      [done] { done(pay::Settlement::unknownResult()); });
+      [done] { done(Settlement::unknownResult()); });
 }
 
 }  // namespace wallet

@@ -168,15 +168,15 @@ void ChoosePayModeViewController::alipayCompleted(const kit::Value& result) {
   if (paid) ProgressOverlay::showOn(view().get(), true);
   auto self = sharedController();
   auto* raw = this;
-  pay::Settlement::queryMerge(
-      self, paid ? pay::Settlement::kPaidDelay : std::chrono::seconds(0),
+  Settlement::queryMerge(
+      self, paid ? Settlement::kPaidDelay : std::chrono::seconds(0),
       [raw, paid](const GatewayReply& reply) {
         if (paid) ProgressOverlay::hideAllOn(raw->view().get(), true);
         raw->alipaySettled(reply);
       },
       [raw, paid] {
         if (paid) ProgressOverlay::hideAllOn(raw->view().get(), true);
-        raw->alipaySettled(pay::Settlement::unknownResult());
+        raw->alipaySettled(Settlement::unknownResult());
       });
 }
 

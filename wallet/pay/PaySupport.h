@@ -3,9 +3,10 @@
 // cents (never compared as floating point, so 999999.98 and 999999.99 stay
 // apart), the amount rules of the recharge and withdrawal entries, the amount
 // line and the six-box pay-password entry of the step screens, and the
-// settlement of a merged order with its result notifications.
+// result notifications (the settlement of a merged order is wallet/core's
+// Settlement, shared with the facade's own returns).
 //
-// Plain functions; the views and the settlement run on the main thread.
+// Plain functions; the views run on the main thread.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -18,6 +19,7 @@
 #include "kit/ui/ViewController.h"
 #include "wallet/core/PasswordTextView.h"
 #include "wallet/core/QvoPayBaseRequest.h"
+#include "wallet/core/Settlement.h"
 
 namespace wallet::pay {
 
@@ -73,29 +75,5 @@ kit::Value withAmount(const GatewayReply& reply, const std::string& amount);
 kit::Value asReceived(const GatewayReply& reply);
 // Posts a result notification on the default centre.
 void postResult(const std::string& name, const kit::Value& userInfo, const void* sender);
-
-// The settlement query of the session's merged order. The query leaves after
-// `delay` and the holder (the posting screen) is kept until the answer came,
-// so the result is posted also when the user left the screen meanwhile. A
-// transport failure is asked again kRetries times, kRetryDelay apart; then
-// gaveUp runs, so that the host always learns the end of a payment.
-class Settlement {
- public:
-  static constexpr std::chrono::seconds kPaidDelay{2};
-  static constexpr int kRetries = 2;
-  static constexpr std::chrono::seconds kRetryDelay{2};
-  // The code and message posted when the order's state could not be learnt.
-  static inline const std::string kUnknownCode = "queryMerge00";
-  static inline const std::string kUnknownMsg = "支付结果查询失败";
-
-  using Reply = std::function<void(const GatewayReply& reply)>;
-  static void queryMerge(std::shared_ptr<void> holder, std::chrono::milliseconds delay, Reply answered,
-                         std::function<void()> gaveUp);
-  // {"responseCode": kUnknownCode, "responseMsg": kUnknownMsg}
-  static kit::Value unknownResult();
-
- private:
-  static void attempt(std::shared_ptr<void> holder, int retriesLeft, Reply answered, std::function<void()> gaveUp);
-};
 
 }  // namespace wallet::pay

@@ -87,10 +87,10 @@ void PayViewController::settle() {
     pay::postResult(QvoPaySDK::kQvoPayResultNotification, pay::withAmount(result, paid), raw);
     if (!gateway::succeeded(result)) CommonTool::showWeakTips("支付失败", raw->view().get());
   };
-  pay::Settlement::queryMerge(
-      sharedController(), pay::Settlement::kPaidDelay,
+  Settlement::queryMerge(
+      sharedController(), Settlement::kPaidDelay,
       [done](const GatewayReply& reply) { done(pay::asReceived(reply)); },
-      [done] { done(pay::Settlement::unknownResult()); });
+      [done] { done(Settlement::unknownResult()); });
 }
 
 }  // namespace wallet

@@ -272,6 +272,66 @@ TEST_F(FacadeTest, AConfirmedAlipayReturnAsksFiveSecondsLaterAndPostsOnePerMode)
   }
 }
 
+TEST_F(FacadeTest, AReturnWhoseQueryNeverArrivesIsAskedTwiceMoreThenReportedUnknown) {
+  ASSERT_TRUE(initialise());
+  state().naviController = navi;
+  state().mergeId = "12345";
+  gateway.rule(service::kQueryMerge, "drop");
+  struct Case {
+    const char* name;
+    std::function<void()> start;
+    std::string notification;  // "" none
+    bool failurePage;
+  };
+  int blockCalls = 0;
+  const Case cases[] = {
+      {"alipay, paid", [&] { sdk().handleOpenURL("vtclassroom://safepay/?ResultStatus=9000", "PayFail"); },
+       "QvoPayResultNotification", false},
+      {"alipay, recharge", [&] { sdk().handleOpenURL("vtclassroom://safepay/?ResultStatus=9000", "RechargeFail"); },
+       "QvoRechargeResultNotification", true},
+      {"wechat", [&] {
+         state().payMode = "PayFail";
+         sdk().returnWXPayResult([&](const kit::Value&) { ++blockCalls; });
+       },
+       "QvoPayResultNotification", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    navi->popToRootViewControllerAnimated(false);
+    driver.finishAnimations();
+    posted.clear();
+    const size_t before = gateway.requests(service::kQueryMerge).size();
+    c.start();
+    driver.runPending();
+    driver.advance(5);  // the query leaves and its connection is dropped
+    for (int i = 0; i < 6 && posted.empty(); ++i) {
+      settle(std::chrono::milliseconds(200));
+      driver.advance(2);  // a retry, two seconds later
+    }
+    ASSERT_TRUE(waitFor([&] { return !posted.empty(); }));
+    settle();
+    driver.advance(10);
+    settle();
+    driver.finishAnimations();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].first, c.notification);
+    EXPECT_EQ(posted[0].second["responseCode"].textOr(""), "queryMerge00");
+    EXPECT_EQ(posted[0].second["responseMsg"].textOr(""), "支付结果查询失败");
+    // The first query and two retries (a dropped connection may be tried once
+    // more by the transport itself).
+    EXPECT_GE(gateway.requests(service::kQueryMerge).size() - before, 3u);
+    EXPECT_FALSE(kit::ui::ProgressOverlay::overlayFor(window.get()));
+    if (c.failurePage) {
+      ASSERT_TRUE(top());
+      EXPECT_EQ(top()->kind, WalletScreen::FailResult);
+      EXPECT_EQ(top()->args.failCode, "queryMerge00");
+    } else {
+      EXPECT_FALSE(top());
+    }
+  }
+  EXPECT_EQ(blockCalls, 0);
+}
+
 TEST_F(FacadeTest, UnconfirmedAndForeignReturns) {
   ASSERT_TRUE(initialise());
   state().naviController = navi;

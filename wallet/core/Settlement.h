@@ -1,0 +1,39 @@
+#pragma once
+// Settlement: the query of the session's merged order after a payment left
+// the wallet's hands (a balance or card payment, an outside payment app's
+// return). The query leaves after a delay; the holder (a posting screen, or
+// nothing for the facade) is kept until the answer came, so the result is
+// posted also when the user left the screen meanwhile. A transport failure is
+// asked again kRetries times, kRetryDelay apart on the main queue's clock;
+// then gaveUp runs, so the host always learns the end of a payment. Main
+// thread only.
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "kit/foundation/Value.h"
+#include "wallet/core/QvoPayBaseRequest.h"
+
+namespace wallet {
+
+class Settlement {
+ public:
+  static constexpr std::chrono::seconds kPaidDelay{2};
+  static constexpr int kRetries = 2;
+  static constexpr std::chrono::seconds kRetryDelay{2};
+  // The code and message posted when the order's state could not be learnt.
+  static inline const std::string kUnknownCode = "queryMerge00";
+  static inline const std::string kUnknownMsg = "支付结果查询失败";
+
+  using Reply = std::function<void(const GatewayReply& reply)>;
+  static void queryMerge(std::shared_ptr<void> holder, std::chrono::milliseconds delay, Reply answered,
+                         std::function<void()> gaveUp);
+  // {"responseCode": kUnknownCode, "responseMsg": kUnknownMsg}
+  static kit::Value unknownResult();
+
+ private:
+  static void attempt(std::shared_ptr<void> holder, int retriesLeft, Reply answered, std::function<void()> gaveUp);
+};
+
+}  // namespace wallet
