@@ -63,8 +63,11 @@ void VTInitializeQvoPay::fetchWorkingKeys(KeysBlock block) {
   if (uid.empty()) return;
   AFServer::registerUserWithUrl(
       kPayApi, {{"action", kGetWorkingKey}, {"uid", uid}},
-      [block](const std::optional<kit::Value>& reply) {
+      [block, uid](const std::optional<kit::Value>& reply) {
         if (!reply || (*reply)["code"].intOr(0) != 1) return;
+        // A logout (or another login) while the request was out: these keys
+        // belong to a user who is gone and must not be filed.
+        if (VTTools::uid() != uid) return;
         // The values stand at the top level of the reply.
         const WorkingKeys keys{(*reply)["pay_uid"].textOr(""), (*reply)["partner_id"].textOr(""),
                                (*reply)["signatureKey"].textOr(""), (*reply)["cipherKey"].textOr("")};

@@ -49,7 +49,8 @@ class VTInitializeQvoPay {
   };
   using KeysBlock = std::function<void(const WorkingKeys& keys)>;
   // Posts getWorkingKey for the logged-in user; a reply with code 1 is stored
-  // and handed on; anything else (also no user) ends the set-up silently.
+  // and handed on; anything else (also no user, or a reply that arrives once
+  // that user logged out or another logged in) ends the set-up silently.
   static void fetchWorkingKeys(KeysBlock block);
   static WorkingKeys storedKeys();
   static void initialiseFacade(const WorkingKeys& keys, std::function<void(bool ok)> done);

@@ -156,5 +156,28 @@ TEST_F(VTInitializeQvoPayTest, NoUserOrARefusedFetchLeavesEverythingAsItWas) {
   EXPECT_TRUE(walletState().memberId.empty());
 }
 
+TEST_F(VTInitializeQvoPayTest, KeysThatArriveAfterTheUserChangedAreDropped) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> userAfter;  // nullopt: logged out
+  } cases[] = {{"a logout", std::nullopt}, {"another user", std::string("20002")}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    logIn();
+    const size_t fetchesBefore = keyFetches();
+    VTInitializeQvoPay().initQvoPayWithNetWorking();
+    // The reply can only come back through the main loop, which has not run yet.
+    VTTools::setSingletonObject(c.userAfter ? std::optional<kit::Value>(kit::Value(*c.userAfter)) : std::nullopt,
+                                keys::VTUID);
+    waitFor([&] { return keyFetches() == fetchesBefore + 1; });
+    kit::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(500));
+    EXPECT_EQ(server.journal().back()["form"]["uid"].textOr(""), "20001");
+    for (const auto& key : {keys::SecretKey, keys::SecretKeyForDES, keys::MemberId, keys::Partner, keys::currentTime})
+      EXPECT_FALSE(VTTools::oobjectForkey(key).has_value()) << key;
+    EXPECT_EQ(checks(), 0u);
+    EXPECT_TRUE(walletState().memberId.empty());
+  }
+}
+
 }  // namespace
 }  // namespace app
