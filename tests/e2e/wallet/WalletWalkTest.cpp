@@ -1,15 +1,15 @@
 // The logged-in demo user's wallet, end to end: the application launched with
 // its tab bar, the wallet set up with the keys the API stand-in hands out, the
 // personal centre's "我的余额" showing the balance from the gateway stand-in and
-// paging through the statement, then its "银行卡" binding a card with the SMS
-// code the stand-in sent, and the card list showing it.
-//
-// The personal centre's rows start the facade's flows on the tab's navigation
-// stack; until that screen is linked in, the walk starts them the same way
-// from the fourth tab's root.
+// paging through the statement, then its "我的银行卡" binding a card with the
+// SMS code the stand-in sent, and the card list showing it. Both are reached by
+// tapping the personal centre's rows, which start the facade's flows on the
+// fourth tab's navigation stack.
 #include <gtest/gtest.h>
 
+#include "app/account/VTPersonalCenterViewController.h"
 #include "app/foundation/DefaultsKeys.h"
+#include "app/foundation/MainViewController.h"
 #include "app/foundation/VTTools.h"
 #include "app/orders/VTInitializeQvoPay.h"
 #include "kit/ui/Label.h"
@@ -30,6 +30,7 @@ using namespace std::chrono_literals;
 using wallet::testing::DemoMember;
 
 constexpr size_t kPersonalCentreTab = 3;
+constexpr long kWalletSection = 3;  // "我的余额", "我的银行卡", ...
 
 class WalletWalkTest : public AppEndToEndTest {
  protected:
@@ -65,24 +66,26 @@ class WalletWalkTest : public AppEndToEndTest {
     ASSERT_EQ(wallet::QvoPaySingleton::sharedQvoPaySingleton().memberId, DemoMember::kMemberId);
   }
 
-  // A row of the personal centre: the facade's flow on the tab's stack.
-  void startFromThePersonalCentre(
-      void (wallet::QvoPaySDK::*flow)(const wallet::QvoPaySDK::Navi&, const wallet::QvoPaySDK::Screen&,
-                                      wallet::QvoPaySDK::ResultBlock)) {
+  // The user taps a wallet row of the personal centre ("我的余额" or
+  // "我的银行卡"): the centre starts the facade's flow on the tab's stack and
+  // hides the tab bar once the flow's screen is pushed.
+  void tapThePersonalCentreRow(long row, const std::string& title) {
     auto* nav = stack(kPersonalCentreTab);
     ASSERT_NE(nav, nullptr);
     nav->popToRootViewControllerAnimated(false);  // back to the personal centre, its bar again
     driver.finishAnimations();
     ASSERT_NO_FATAL_FAILURE(selectTab(kPersonalCentreTab));
-    std::optional<bool> answer;
-    (wallet::QvoPaySDK::defaultService().*flow)(nav->sharedAs<kit::ui::NavigationController>(),
-                                                 nav->viewControllers().front(),
-                                                 [&](bool ok) { answer = ok; });
-    ASSERT_TRUE(waitFor([&] { return answer.has_value(); }, "the account query"));
-    ASSERT_TRUE(*answer);
-    // As the personal centre does on a yes: the wallet's screens go without the tab bar.
-    app::MainViewController::setTabbarHidden(nav->viewControllers().front().get(), true);
+    auto centre = topOf<app::VTPersonalCenterViewController>(kPersonalCentreTab);
+    ASSERT_TRUE(centre) << tree();
+    const auto at = kit::ui::IndexPath::indexPathForRow(row, kWalletSection);
+    centre->tableView->scrollToRowAtIndexPath(at, kit::ui::TableViewScrollPosition::None, false);
+    auto cell = centre->tableView->cellForRowAtIndexPath(at);
+    ASSERT_TRUE(cell && cell->textLabel()->text() == title) << tree();
+    const size_t depth = nav->viewControllers().size();
+    ASSERT_TRUE(driver.tapRow(centre->tableView.get(), at)) << tree();
+    ASSERT_TRUE(waitFor([&] { return nav->viewControllers().size() > depth; }, "the wallet's screen"));
     driver.finishAnimations();
+    EXPECT_TRUE(app::MainViewController::of(centre.get())->tabbarView->hidden);
   }
 
   template <class T>
@@ -117,7 +120,7 @@ TEST_F(WalletWalkTest, BalanceStatementAndACardBoundFromThePersonalCentre) {
   ASSERT_NO_FATAL_FAILURE(logInAndSetUpTheWallet());
 
   // "我的余额": the balance page with the stand-in's balance, exactly.
-  ASSERT_NO_FATAL_FAILURE(startFromThePersonalCentre(&wallet::QvoPaySDK::startCheckAccountWithNaviVC));
+  ASSERT_NO_FATAL_FAILURE(tapThePersonalCentreRow(0, "我的余额"));
   auto* page = waitTop<wallet::CheckAccountViewController>("the balance page");
   ASSERT_TRUE(page) << tree();
   auto* balance = dynamic_cast<kit::ui::Label*>(
@@ -144,7 +147,7 @@ TEST_F(WalletWalkTest, BalanceStatementAndACardBoundFromThePersonalCentre) {
   EXPECT_TRUE(detail->footer()->hidden);
 
   // "银行卡": the card list, a new card bound with the SMS code, listed.
-  ASSERT_NO_FATAL_FAILURE(startFromThePersonalCentre(&wallet::QvoPaySDK::startBankCardManageWithNaviVC));
+  ASSERT_NO_FATAL_FAILURE(tapThePersonalCentreRow(1, "我的银行卡"));
   auto* cards = waitTop<wallet::BankCardManageViewController>("the card list");
   ASSERT_TRUE(cards) << tree();
   ASSERT_TRUE(waitFor([&] { return cards->queryCardsArray.size() == 2; }, "the cards"));
