@@ -10,6 +10,7 @@
 #include "kit/foundation/Settings.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Application.h"
+#include "kit/ui/ImageEncoder.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Screen.h"
@@ -43,11 +44,6 @@ void push(kit::ui::ViewController& from, const std::shared_ptr<kit::ui::ViewCont
 }  // namespace
 
 // ---- More
-
-std::function<std::optional<std::string>()>& VTPersonMoreAboutViewController::logoPng() {
-  static std::function<std::optional<std::string>()> encoder;
-  return encoder;
-}
 
 void VTPersonMoreAboutViewController::viewDidLoad() {
   leftButtonStatus = 2;
@@ -88,8 +84,10 @@ void VTPersonMoreAboutViewController::sendEmailAction() {
   const std::string to = setting(kFeedbackMailSetting);
   if (!to.empty()) composer->setToRecipients({to});
   composer->setMessageBody(kMailBody, false);
-  if (auto& encoder = logoPng())
-    if (auto png = encoder()) composer->addAttachmentData(*png, "", "Vantiro");
+  // The logo as PNG when the pictures have pixels (a headless run has none).
+  if (auto logo = kit::ui::Image::imageNamed(kLogoImage))
+    if (auto png = kit::ui::ImageEncoder::encode(*logo, kit::ui::ImageEncoding::Png))
+      composer->addAttachmentData(*png, "", kLogoAttachmentName);
   presentViewController(composer, true);
 }
 
@@ -124,7 +122,7 @@ void VTPersonAboutMyselfViewController::viewDidLoad() {
   MainViewController::setTabbarHidden(this, true);
   if (auto* nav = navigationController()) nav->setNavigationBarHidden(true);
   const double W = kit::ui::Screen::main().width();
-  auto logo = kit::ui::make<kit::ui::ImageView>(kit::ui::Image::imageNamed("logo"));
+  auto logo = kit::ui::make<kit::ui::ImageView>(kit::ui::Image::imageNamed(VTPersonMoreAboutViewController::kLogoImage));
   logo->setFrame(Rect(W / 2 - 40, kNaviHeight + 40, 80, 80));
   view()->addSubview(logo);
   theVersonLabel = kit::ui::make<kit::ui::Label>(Rect(0, kNaviHeight + 130, W, 24));

@@ -27,6 +27,9 @@ class VTPersonMoreAboutViewController : public VTBaseViewController,
   static inline const std::string kFeedbackMailSetting = "app.feedback_mail";
   static inline const std::string kMailSubject = "Vantiro用户反馈邮件";
   static inline const std::string kMailBody = "请输入邮件内容";
+  // The application's logo: shown on the about page, attached to the feedback mail.
+  static inline const std::string kLogoImage = "logo";
+  static inline const std::string kLogoAttachmentName = "Vantiro";
 
   std::shared_ptr<kit::ui::WebView> phoneWebView;  // never in the window; replaced per call
 
@@ -40,10 +43,6 @@ class VTPersonMoreAboutViewController : public VTBaseViewController,
   void gotoAboutVantiroDesk(kit::ui::Button* sender);
   void taxPolicyClick(kit::ui::Button* sender);
   void gotoXieyiBtnClick(kit::ui::Button* sender);
-
-  // The logo as PNG bytes for the feedback mail (installed by the layer that
-  // owns pixels; unset, the mail goes without it).
-  static std::function<std::optional<std::string>()>& logoPng();
 
  private:
   // Mail composer delegate

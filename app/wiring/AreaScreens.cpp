@@ -1,8 +1,6 @@
 #include "app/wiring/AreaScreens.h"
 
-#include <QBuffer>
 #include <QImage>
-#include <QPainter>
 #include <QUrl>
 #include <algorithm>
 #include <cmath>
@@ -106,27 +104,9 @@ QImage localFilePixels(const kit::ui::Image& image) {
 }  // namespace
 
 std::optional<std::string> encodeJpeg(const kit::ui::Image& image, double quality) {
-  const int width = static_cast<int>(std::lround(image.size().width * image.scale()));
-  const int height = static_cast<int>(std::lround(image.size().height * image.scale()));
-  QImage pixels;
-  if (const QImage* known = kit::render::Pictures::shared().pixelsFor(image, width, height)) pixels = *known;
-  else pixels = localFilePixels(image);
-  if (pixels.isNull()) return std::nullopt;
-  // JPEG has no transparency: transparent parts come out white, as on the phone.
-  if (pixels.hasAlphaChannel()) {
-    QImage flat(pixels.size(), QImage::Format_RGB32);
-    flat.fill(Qt::white);
-    QPainter painter(&flat);
-    painter.drawImage(0, 0, pixels);
-    painter.end();
-    pixels = flat;
-  }
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  const int q = static_cast<int>(std::lround(std::clamp(quality, 0.0, 1.0) * 100));
-  if (!pixels.save(&buffer, "JPG", q)) return std::nullopt;
-  return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
+  auto& pictures = kit::render::Pictures::shared();
+  if (auto bytes = pictures.encode(image, kit::ui::ImageEncoding::Jpeg, quality)) return bytes;
+  return pictures.encodePixels(localFilePixels(image), kit::ui::ImageEncoding::Jpeg, quality);
 }
 
 void installAreaScreens() {

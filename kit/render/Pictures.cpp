@@ -1,7 +1,10 @@
 #include "kit/render/Pictures.h"
 
+#include <QBuffer>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <algorithm>
+#include <cmath>
 
 #include "kit/foundation/Settings.h"
 #include "kit/render/Fonts.h"
@@ -80,6 +83,9 @@ void Pictures::installCatalog() {
   auto& catalog = kit::ui::ImageCatalog::shared();
   catalog.setLookup([](const std::string& name) { return Pictures::shared().assetSize(name); });
   catalog.setLenient(false);
+  kit::ui::ImageEncoder::install([](const kit::ui::Image& image, kit::ui::ImageEncoding encoding, double quality) {
+    return Pictures::shared().encode(image, encoding, quality);
+  });
 }
 
 void Pictures::remember(const std::string& url, QImage pixels) {
@@ -140,6 +146,33 @@ const QImage* Pictures::pixelsFor(const kit::ui::Image& image, int width, int he
   r.render(&p, QRectF(0, 0, width, height));
   p.end();
   return &renderings_.emplace(key, std::move(out)).first->second;
+}
+
+std::optional<std::string> Pictures::encode(const kit::ui::Image& image, kit::ui::ImageEncoding encoding,
+                                            double quality) {
+  const int width = static_cast<int>(std::lround(image.size().width * image.scale()));
+  const int height = static_cast<int>(std::lround(image.size().height * image.scale()));
+  const QImage* pixels = pixelsFor(image, width, height);
+  return pixels ? encodePixels(*pixels, encoding, quality) : std::nullopt;
+}
+
+std::optional<std::string> Pictures::encodePixels(QImage pixels, kit::ui::ImageEncoding encoding, double quality) {
+  if (pixels.isNull()) return std::nullopt;
+  const bool jpeg = encoding == kit::ui::ImageEncoding::Jpeg;
+  if (jpeg && pixels.hasAlphaChannel()) {
+    QImage flat(pixels.size(), QImage::Format_RGB32);
+    flat.fill(Qt::white);
+    QPainter painter(&flat);
+    painter.drawImage(0, 0, pixels);
+    painter.end();
+    pixels = flat;
+  }
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  const int q = jpeg ? static_cast<int>(std::lround(std::clamp(quality, 0.0, 1.0) * 100)) : -1;
+  if (!pixels.save(&buffer, jpeg ? "JPG" : "PNG", q)) return std::nullopt;
+  return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
 }
 
 }  // namespace kit::render

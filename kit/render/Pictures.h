@@ -8,7 +8,9 @@
 // the view tree's ImageCatalog find them and give no picture for a name that has
 // no file, as the screens expect. Pictures loaded from an address are kept here
 // by address (the image loader's memory cache, bounded in bytes, oldest out
-// first). Renderings of a picture at a pixel size are cached. Main thread only.
+// first). Renderings of a picture at a pixel size are cached. installCatalog()
+// also installs kit/ui's ImageEncoder: a picture's pixels as PNG or JPEG bytes.
+// Main thread only.
 #include <QImage>
 #include <filesystem>
 #include <list>
@@ -18,6 +20,7 @@
 
 #include "kit/ui/Geometry.h"
 #include "kit/ui/Image.h"
+#include "kit/ui/ImageEncoder.h"
 
 namespace kit::render {
 
@@ -33,7 +36,8 @@ class Pictures {
 
   // Size in points of the asset of that name; nullopt when there is no file.
   std::optional<kit::ui::Size> assetSize(const std::string& name);
-  // Makes Image::imageNamed find the assets (and nothing else).
+  // Makes Image::imageNamed find the assets (and nothing else) and installs
+  // encode() as the view tree's ImageEncoder.
   void installCatalog();
 
   // Pictures from addresses ------------------------------------------------------------
@@ -49,6 +53,11 @@ class Pictures {
   // Pixels of a picture drawn at a pixel size (w x h); nullptr when the picture
   // has no pixels (a picture made in code, an unknown name).
   const QImage* pixelsFor(const kit::ui::Image& image, int width, int height);
+  // The picture at its size times its scale, encoded; JPEG has no transparency,
+  // so transparent parts come out white. nullopt without pixels.
+  std::optional<std::string> encode(const kit::ui::Image& image, kit::ui::ImageEncoding encoding, double quality);
+  // Pixels encoded the same way; nullopt for no pixels or a failed encoding.
+  static std::optional<std::string> encodePixels(QImage pixels, kit::ui::ImageEncoding encoding, double quality);
 
  private:
   struct Asset {

@@ -15,6 +15,7 @@
 #include "app/account/VTMyAttentionViewController.h"
 #include "app/account/VTMyselfViewController.h"
 #include "app/account/VTPersonResetViewController.h"
+#include "app/account/VTPersonMoreAboutViewController.h"
 #include "app/account/VTPersonSetMindViewController.h"
 #include "app/account/VTPersonalCenterViewController.h"
 #include "app/account/VTRegisterViewController.h"
@@ -26,6 +27,7 @@
 #include "kit/foundation/Paths.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/foundation/Settings.h"
+#include "kit/device/MessageComposer.h"
 #include "kit/net/tests/ServerProcess.h"
 #include "kit/render/tests/RenderTestSupport.h"
 
@@ -112,6 +114,65 @@ TEST_F(AccountScreenshotTest, TheDemoUsersScreens) {
   shoot("account_follows", follows, [&] { return follows->attentionTeacherList.size() == 5; });
   auto box = std::make_shared<VTMessageBoxViewController>();
   shoot("account_message_box", box, [&] { return box->mainTableView != nullptr; });
+}
+
+// The centre's pictures are drawn from the assets: the header background and
+// an icon in the green of the drawings on every plain row.
+TEST_F(AccountScreenshotTest, TheCentreDrawsItsHeaderBackgroundAndRowIcons) {
+  auto centre = std::make_shared<VTPersonalCenterViewController>();
+  auto nav = std::make_shared<CustomNavigationController>(centre);
+  nav->setNavigationBarHidden(true);
+  window->setRootViewController(nav);
+  driver.finishAnimations();
+  const auto green = [](QColor c) { return std::abs(c.red() - 30) < 40 && c.green() > 140 && c.blue() > 90 && c.blue() < 170; };
+  QImage img = kit::render::Renderer::render(*window, kScale, Qt::black);
+  const Rect header = centre->backgroundView->convertRectTo(centre->backgroundView->bounds(), window.get());
+  EXPECT_GT(countWhere(img, q(header), kScale, green), static_cast<int>(header.width() * header.height() * kScale * kScale / 2))
+      << "the header is mostly the background's green";
+  int rowsSeen = 0;
+  for (long section = 2; section < centre->tableView->numberOfSections(); ++section)
+    for (long row = 0; row < centre->tableView->numberOfRowsInSection(section); ++row) {
+      if (section == 2 && row == 1) continue;  // the order-state strip has no icon
+      const auto at = IndexPath::indexPathForRow(row, section);
+      centre->tableView->scrollToRowAtIndexPath(at, TableViewScrollPosition::None, false);
+      driver.finishAnimations();
+      auto cell = centre->tableView->cellForRowAtIndexPath(at);
+      ASSERT_TRUE(cell && cell->imageView()->image) << section << "/" << row;
+      img = kit::render::Renderer::render(*window, kScale, Qt::black);
+      const Rect icon = cell->imageView()->convertRectTo(cell->imageView()->bounds(), window.get());
+      EXPECT_GT(icon.width(), 0) << cell->textLabel()->text();
+      EXPECT_GT(countWhere(img, q(icon), kScale, green), 20) << cell->textLabel()->text() << " has no drawn icon";
+      ++rowsSeen;
+    }
+  EXPECT_EQ(rowsSeen, 9);  // orders, the four wallet and follow rows, the three service rows, more
+  window->setRootViewController(nullptr);
+  driver.finishAnimations();
+}
+
+TEST_F(AccountScreenshotTest, TheFeedbackMailCarriesTheLogoAsPng) {
+  auto more = std::make_shared<VTPersonMoreAboutViewController>();
+  auto nav = std::make_shared<CustomNavigationController>(more);
+  window->setRootViewController(nav);
+  driver.finishAnimations();
+  more->sendEmailAction();
+  driver.finishAnimations();
+  auto* mail = dynamic_cast<kit::device::MailComposeViewController*>(more->presentedViewController());
+  ASSERT_TRUE(mail) << tree();
+  ASSERT_EQ(mail->attachments().size(), 1u);
+  const auto& logo = mail->attachments()[0];
+  EXPECT_EQ(logo.mimeType, "");
+  EXPECT_EQ(logo.fileName, "Vantiro");
+  ASSERT_GT(logo.data.size(), 8u);
+  EXPECT_EQ(logo.data.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+  QImage decoded;
+  ASSERT_TRUE(decoded.loadFromData(reinterpret_cast<const uchar*>(logo.data.data()), static_cast<int>(logo.data.size()), "PNG"));
+  const auto size = Image::imageNamed("logo")->size();
+  EXPECT_EQ(decoded.width(), static_cast<int>(size.width));
+  EXPECT_EQ(decoded.height(), static_cast<int>(size.height));
+  EXPECT_TRUE(same(decoded.pixelColor(decoded.width() / 2, 4), 0x1E, 0xB4, 0x82, 2)) << rgb(decoded.pixelColor(decoded.width() / 2, 4));
+  more->dismissViewControllerAnimated(false);
+  window->setRootViewController(nullptr);
+  driver.finishAnimations();
 }
 
 }  // namespace

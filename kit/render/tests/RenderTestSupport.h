@@ -28,6 +28,7 @@ class RenderTest : public kit::ui::testing::UiTest {
   ~RenderTest() override {
     kit::ui::TextMeasurer::install(nullptr);
     kit::ui::ImageCatalog::shared().reset();
+    kit::ui::ImageEncoder::install(nullptr);
   }
 
   static QRectF q(const kit::ui::Rect& r) { return QRectF(r.x(), r.y(), r.width(), r.height()); }
