@@ -94,7 +94,17 @@ std::shared_ptr<kit::ui::ViewController> defaultDestination(int index, VTPersona
 // ---- Order-state strip
 
 VTPersonOrderStateTableViewCell::VTPersonOrderStateTableViewCell()
-    : kit::ui::TableViewCell(kit::ui::TableViewCellStyle::Default, kReuseIdentifier) {}
+    : kit::ui::TableViewCell(kit::ui::TableViewCellStyle::Default, kReuseIdentifier) {
+  const double third = kit::ui::Screen::main().width() / 3;
+  for (const char* name : {"for_the_payment", "order_ongoing", "order_completed"}) {
+    auto image = kit::ui::make<kit::ui::ImageView>(kit::ui::Image::imageNamed(name));
+    const kit::ui::Size size = image->image ? image->image->size() : kit::ui::Size{0, 0};
+    image->setFrame(Rect(third * static_cast<double>(stateImages.size()) + (third - size.width) / 2,
+                         (kHeight - size.height) / 2, size.width, size.height));
+    contentView()->addSubview(image);
+    stateImages.push_back(image);
+  }
+}
 
 void VTPersonOrderStateTableViewCell::initWithFram(const std::string& countNumStr) {
   // One set of buttons and one badge, whatever was laid out before.

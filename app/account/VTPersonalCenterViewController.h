@@ -38,6 +38,9 @@ class VTPersonOrderStateTableViewCell : public kit::ui::TableViewCell {
   // Lays the strip out for the unpaid-order count (text): one set of buttons
   // and one badge, shown only when the count is above 0.
   void initWithFram(const std::string& countNumStr);
+  // The pictures of the three states ("for_the_payment", "order_ongoing",
+  // "order_completed"), each centred in its third, under the buttons.
+  std::vector<std::shared_ptr<kit::ui::ImageView>> stateImages;
   std::shared_ptr<kit::ui::Button> onPayButton, onUseButton, theEndButton;
   std::shared_ptr<kit::ui::Label> badge;
 };

@@ -116,8 +116,8 @@ TEST_F(AccountScreenshotTest, TheDemoUsersScreens) {
   shoot("account_message_box", box, [&] { return box->mainTableView != nullptr; });
 }
 
-// The centre's pictures are drawn from the assets: the header background and
-// an icon in the green of the drawings on every plain row.
+// The centre's pictures are drawn from the assets: the header background, an
+// icon in the green of the drawings on every plain row, the order states' pictures.
 TEST_F(AccountScreenshotTest, TheCentreDrawsItsHeaderBackgroundAndRowIcons) {
   auto centre = std::make_shared<VTPersonalCenterViewController>();
   auto nav = std::make_shared<CustomNavigationController>(centre);
@@ -132,11 +132,21 @@ TEST_F(AccountScreenshotTest, TheCentreDrawsItsHeaderBackgroundAndRowIcons) {
   int rowsSeen = 0;
   for (long section = 2; section < centre->tableView->numberOfSections(); ++section)
     for (long row = 0; row < centre->tableView->numberOfRowsInSection(section); ++row) {
-      if (section == 2 && row == 1) continue;  // the order-state strip has no icon
       const auto at = IndexPath::indexPathForRow(row, section);
       centre->tableView->scrollToRowAtIndexPath(at, TableViewScrollPosition::None, false);
       driver.finishAnimations();
       auto cell = centre->tableView->cellForRowAtIndexPath(at);
+      if (auto strip = std::dynamic_pointer_cast<VTPersonOrderStateTableViewCell>(cell)) {
+        // The order-state strip: the three states' pictures, each in its third.
+        img = kit::render::Renderer::render(*window, kScale, Qt::black);
+        ASSERT_EQ(strip->stateImages.size(), 3u);
+        for (const auto& state : strip->stateImages) {
+          ASSERT_TRUE(state->image);
+          const Rect frame = state->convertRectTo(state->bounds(), window.get());
+          EXPECT_GT(countWhere(img, q(frame), kScale, green), 20) << state->image->name() << " is not drawn";
+        }
+        continue;
+      }
       ASSERT_TRUE(cell && cell->imageView()->image) << section << "/" << row;
       img = kit::render::Renderer::render(*window, kScale, Qt::black);
       const Rect icon = cell->imageView()->convertRectTo(cell->imageView()->bounds(), window.get());
