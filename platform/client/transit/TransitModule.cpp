@@ -114,6 +114,7 @@ void TransitModule::Stop() {
     m_talkSessions.clear();
   }
   VPSDKModule::Stop();
+  m_playIds.clear();  // the worker has ended
 }
 
 // ---- tables
@@ -331,6 +332,8 @@ int32_t TransitModule::DealWithOneRequest(VPSDKMessage* msg) {
     case VPSDK_CMD_CLOSE_STREAM_URL: return HandelCloseStreamUrl(msg);
     case VPSDK_CMD_OPEN_VIDEO_EX_MGW: return HandleOpenVideoExMgw(msg);
     case VPSDK_CMD_GET_EXTERNAL_STREAM_URL: return HandelGetExternalStreamUrl(msg);
+    case VPSDK_CMD_PLAY_RTSP_URL: return HandlePlayRtspUrl(msg);
+    case VPSDK_CMD_TEARDOWN_RTSP_URL: return HandleTeardownRtspUrl(msg);
     default: return VPSDK_RET_UNKNOWN_TYPE;
   }
 }
@@ -343,6 +346,15 @@ int32_t TransitModule::DealWithOneResponse(VPSDKMessage* msg) {
     case VPSDK_CMD_GET_STREAM_URL: return OnGetStreamUrlResponse(msg);
     case VPSDK_CMD_CLOSE_STREAM_URL: msg->Reply(msg->GetInnerMsg()->m_retVal); return 0;
     case VPSDK_CMD_RTST: return DispatchRtspAnswer(msg);
+    case VPSDK_CMD_PLAY_RTSP_URL:
+    case VPSDK_CMD_TEARDOWN_RTSP_URL:
+      // Back from the central-management client, which keeps its own record
+      // of played addresses: what the caller asked for is done here, so it
+      // hears 0 whatever that record made of it.
+      DSL_LOG_INFO("[PSDK] TransitModule: cms answered type[%d] with [%d]", msg->GetInnerMsg()->m_cmd,
+                   msg->GetInnerMsg()->m_retVal);
+      msg->Reply(0);
+      return 0;
     default: return -1;
   }
 }
@@ -369,8 +381,8 @@ int32_t TransitModule::DispatchRtspAnswer(VPSDKMessage* msg) {
   const bool ex = b->m_destFlag != 0;
   const int32_t cmd = b->m_command;
   if (b->m_mediaType != VPSDK_MEDIA_TYPE_REAL) return 0;  // playback and talk answers come later
-  if (cmd == RTSP_CMD_SETUP && !b->m_rtspUrlFlag) return OnRealSetupResponse(msg);
-  if (cmd == RTSP_CMD_PLAY && !b->m_rtspUrlFlag) return OnRealPlayResponse(msg);
+  if (cmd == RTSP_CMD_SETUP) return b->m_rtspUrlFlag ? OnRtspUrlSetupResponse(msg) : OnRealSetupResponse(msg);
+  if (cmd == RTSP_CMD_PLAY) return b->m_rtspUrlFlag ? OnRtspUrlPlayResponse(msg) : OnRealPlayResponse(msg);
   if (cmd == RTSP_CMD_SETUP_REDIRECT) return OnOpenVideoReDirectResponse(msg);
   (void)ex;
   return 0;

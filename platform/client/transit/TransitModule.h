@@ -141,6 +141,16 @@ class TransitModule : public VPSDKModule, public IMediaSessListener, public IRea
   int32_t HandleVideoRtspDisconnect(VPSDKMessage* msg);
   int32_t HandleDataOver(VPSDKMessage* msg);
   int32_t DispatchRtspAnswer(VPSDKMessage* msg);
+  // A given RTSP address played and ended by the caller's play id.
+  int32_t HandlePlayRtspUrl(VPSDKMessage* msg);
+  int32_t OnRtspUrlSetupResponse(VPSDKMessage* msg);
+  int32_t OnRtspUrlPlayResponse(VPSDKMessage* msg);
+  int32_t HandleTeardownRtspUrl(VPSDKMessage* msg);
+  // The play-id entry of a played address's request goes.
+  void ForgetPlayId(VPSDKMessage* request);
+  // Hands a request on to the central-management client; without one the
+  // caller is answered 0 here.
+  void ForwardToCms(VPSDKMessage* msg);
 
   // Shared legs of the open road.
   struct RtspLeg {
@@ -155,7 +165,8 @@ class TransitModule : public VPSDKModule, public IMediaSessListener, public IRea
   // Posts an RTSP command for the session with a fresh sequence; the open
   // request waits under it when given.
   int32_t PostRtspCommand(RealSession* session, int32_t command, int32_t localPort, VPSDKMessage* waiting,
-                          const std::string& track, int32_t mediaType = VPSDK_MEDIA_TYPE_REAL);
+                          const std::string& track, int32_t mediaType = VPSDK_MEDIA_TYPE_REAL,
+                          uint8_t rtspUrlFlag = 0);
   // The SETUP answer's transport legs: parse, connect or join; 0 or a code.
   int32_t ConnectUnit(RealSession* session, CRTSPClientCommMdl* module, RtstMsg& answer);
   void PostToCallback(VPSDKMessage* msg);
@@ -184,6 +195,8 @@ class TransitModule : public VPSDKModule, public IMediaSessListener, public IRea
   int32_t DelFromTable(Table<S>& table, dsl::DMutex& mutex, int32_t rtspMdlId, int32_t sessionId);
 
   const TransitConfig m_config;
+  // Play id -> session id of the addresses played by the caller; worker only.
+  std::map<int32_t, int32_t> m_playIds;
   dsl::DMutex m_realMutex;
   Table<RealSession> m_realSessions;
   dsl::DMutex m_pbMutex;

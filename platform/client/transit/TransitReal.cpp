@@ -143,7 +143,8 @@ TransitModule::RtspLeg TransitModule::PrepareRtspLeg(RealSession* session, const
 }
 
 int32_t TransitModule::PostRtspCommand(RealSession* session, int32_t command, int32_t localPort,
-                                       VPSDKMessage* waiting, const std::string& track, int32_t mediaType) {
+                                       VPSDKMessage* waiting, const std::string& track, int32_t mediaType,
+                                       uint8_t rtspUrlFlag) {
   CRTSPClientCommMdl* mdl = GetRtspModule(session->rtspMdlId);
   if (!mdl) return -1;
   VPSDKMessagePtr cmd = NewMessage(VPSDK_CMD_RTST);
@@ -158,6 +159,7 @@ int32_t TransitModule::PostRtspCommand(RealSession* session, int32_t command, in
   b->m_localRtpPort = localPort;
   b->m_rtspSession = session->rtspSession;
   b->m_trackID = track;
+  b->m_rtspUrlFlag = rtspUrlFlag;
   b->m_sequence = static_cast<int32_t>(NextSeq());
   if (waiting) AddWaitingMsg(b->m_sequence, waiting);
   return cmd->Post(mdl, this, 0);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/client/core/VPSDKMedia.h"
 #include "platform/client/core/bodies/BodyBases.h"
 #include "platform/dsl/DClock.h"
 #include "platform/dsl/DStr.h"

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/client/core/VPSDKCmd.h"
+#include "platform/client/core/bodies/ExtraBodies.h"
 #include "platform/client/core/bodies/VideoBodies.h"
 #include "platform/client/transit/TransitModule.h"
 #include "platform/client/transit/tests/StandIn.h"
@@ -86,6 +87,37 @@ class TransitRoad : public ::testing::Test {
     });
   }
 
+  // Posts a play of a given address (the media stand-in's) under a play id.
+  int32_t PlayUrl(int32_t sequence, int32_t playId, int32_t token = kToken) {
+    VPSDKMessagePtr msg = NewMessage(VPSDK_CMD_PLAY_RTSP_URL);
+    auto* b = msg->Body<PlayRtspUrlMsg>();
+    b->m_sequence = sequence;
+    b->m_msgKind = VPSDK_MSG_REQUEST;
+    b->m_ids[1] = playId;
+    std::snprintf(b->m_url, sizeof b->m_url, "%s", cms_->url.c_str());
+    b->m_token = token;
+    b->m_mediaCallback = &OnMedia;
+    b->m_userData = &sink_;
+    msg->Post(transit_.get(), collector_.get(), 0);
+    return sequence;
+  }
+  int32_t TeardownUrl(int32_t sequence, int32_t playId) {
+    VPSDKMessagePtr msg = NewMessage(VPSDK_CMD_TEARDOWN_RTSP_URL);
+    auto* b = msg->Body<TeardownRtspUrlMsg>();
+    b->m_sequence = sequence;
+    b->m_msgKind = VPSDK_MSG_REQUEST;
+    b->m_ids[1] = playId;
+    msg->Post(transit_.get(), collector_.get(), 0);
+    return sequence;
+  }
+  bool MediaClosed() {
+    return media_->waitFor([&] {
+      for (const auto& l : media_->journal())
+        if (Field(l, "note") == "closed") return true;
+      return false;
+    });
+  }
+
   void Close(int32_t sessionId) {
     if (auto s = transit_->GetRealSession(sessionId)) s->SetStatus(MEDIA_SESS_STATUS_CLOSING);
     VPSDKMessagePtr msg = NewMessage(VPSDK_CMD_CLOSE_VIDEO);
@@ -127,11 +159,7 @@ TEST_F(TransitRoad, InterleavedOpenAnswersAfterPlayAndDeliversTheStandInsBytes) 
   EXPECT_EQ(sink_.blockCount(), blocksBefore);
   ASSERT_TRUE(collector_->waitFor([&] { return cms_->stops.load() == 1; }));
   EXPECT_EQ(cms_->lastStop.load(), kPlatformSession);
-  ASSERT_TRUE(media_->waitFor([&] {
-    for (const auto& l : media_->journal())
-      if (Field(l, "note") == "closed") return true;
-    return false;
-  }));
+  ASSERT_TRUE(MediaClosed());
   EXPECT_TRUE(Requests(media_->journal(), "TEARDOWN").empty());
   EXPECT_EQ(transit_->RealSessionCount(), 0u);
   EXPECT_EQ(transit_->RtspModuleCount(), 0u);
@@ -202,6 +230,55 @@ TEST_F(TransitRoad, ASecondPlatformAnswerNeverReachesTheCaller) {
   ASSERT_TRUE(collector_->waitFor([&] { return cms_->stops.load() == 1; }));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_EQ(collector_->count(VPSDK_CMD_OPEN_VIDEO, VPSDK_MSG_RESPONSE), 1);
+}
+
+TEST_F(TransitRoad, PlayedAddressStreamsUntilItsPlayIdIsTornDown) {
+  StartMedia({"--pace", "0"});
+  const int32_t seq = PlayUrl(7001, 5);
+  // Answered once the PLAY succeeded and the CMS client has had the request.
+  ASSERT_EQ(collector_->answerOf(VPSDK_CMD_PLAY_RTSP_URL, seq), 0);
+  EXPECT_EQ(cms_->forwarded(), std::vector<int32_t>{VPSDK_CMD_PLAY_RTSP_URL});
+  const auto journal = media_->journal();
+  EXPECT_TRUE(Requests(journal, "DESCRIBE").empty());
+  const auto setups = Requests(journal, "SETUP");
+  ASSERT_EQ(setups.size(), 1u);
+  EXPECT_EQ(Field(setups[0], "url"), cms_->url + "?token=***");
+  EXPECT_EQ(Field(setups[0], "transport"), "RTP/AVP/TCP; interleaved=0-1;playmode=playback");
+  ASSERT_EQ(Requests(journal, "PLAY").size(), 1u);
+  ASSERT_TRUE(WholeClipArrived());
+  EXPECT_EQ(sink_.snapshot(), transit_test::ReadFile(vsav_));
+  ASSERT_TRUE(transit_->GetRealSession(seq));
+
+  const int blocksBefore = sink_.blockCount();
+  const int32_t down = TeardownUrl(7002, 5);
+  ASSERT_EQ(collector_->answerOf(VPSDK_CMD_TEARDOWN_RTSP_URL, down), 0);
+  EXPECT_EQ(sink_.blockCount(), blocksBefore);
+  EXPECT_EQ(cms_->forwarded(), (std::vector<int32_t>{VPSDK_CMD_PLAY_RTSP_URL, VPSDK_CMD_TEARDOWN_RTSP_URL}));
+  EXPECT_EQ(transit_->RealSessionCount(), 0u);
+  EXPECT_EQ(transit_->RtspModuleCount(), 0u);
+  ASSERT_TRUE(MediaClosed());
+  EXPECT_TRUE(Requests(media_->journal(), "TEARDOWN").empty());
+  EXPECT_EQ(cms_->stops.load(), 0);  // the platform never opened this stream
+}
+
+TEST_F(TransitRoad, RefusedPlayOfAnAddressAnswersTheStatusAndForgetsThePlayId) {
+  StartMedia({"--pace", "25", "--loop"});
+  ASSERT_TRUE(media_->command("refuse 454"));
+  const int32_t refused = PlayUrl(8001, 9);
+  EXPECT_EQ(collector_->answerOf(VPSDK_CMD_PLAY_RTSP_URL, refused), kRtspRefusalBase + 454);
+  EXPECT_EQ(transit_->RealSessionCount(), 0u);
+  EXPECT_EQ(transit_->RtspModuleCount(), 0u);
+  EXPECT_TRUE(cms_->forwarded().empty());
+
+  // The play id is free again (the refusal was for one request only): a
+  // later play under it is the one a teardown ends.
+  const int32_t played = PlayUrl(8002, 9);
+  ASSERT_EQ(collector_->answerOf(VPSDK_CMD_PLAY_RTSP_URL, played), 0);
+  ASSERT_TRUE(collector_->waitFor([&] { return sink_.blockCount() > 0; }));
+  ASSERT_EQ(collector_->answerOf(VPSDK_CMD_TEARDOWN_RTSP_URL, TeardownUrl(8003, 9)), 0);
+  EXPECT_EQ(transit_->RealSessionCount(), 0u);
+  // An unknown play id changes nothing and is still answered.
+  ASSERT_EQ(collector_->answerOf(VPSDK_CMD_TEARDOWN_RTSP_URL, TeardownUrl(8004, 9)), 0);
 }
 
 }  // namespace

@@ -31,11 +31,20 @@ class FakeCms : public VPSDKModule {
   VPSDKModule* transit = nullptr;  // the module under test
   std::atomic<int> stops{0};
   std::atomic<int> lastStop{0};
+  // Types of the other requests handed on to it (answered as unknown).
+  std::vector<int32_t> forwarded() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return forwarded_;
+  }
 
  protected:
   int32_t DealWithOneRequest(VPSDKMessage* msg) override {
     auto* b = msg->Body<OpenVideoExMsg>();
-    if (!b) return VPSDK_RET_UNKNOWN_TYPE;
+    if (!b) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      forwarded_.push_back(msg->GetInnerMsg()->m_cmd);
+      return VPSDK_RET_UNKNOWN_TYPE;
+    }
     if (msg->ReturnStackTop() != transit) {
       msg->Post(this, transit, 0);  // a duplicate answer injected by a test
       return 0;
@@ -53,6 +62,10 @@ class FakeCms : public VPSDKModule {
     }
     return 0;
   }
+
+ private:
+  std::mutex mutex_;
+  std::vector<int32_t> forwarded_;
 };
 
 // The caller's side: answers and notices that come back.
