@@ -1,10 +1,14 @@
 #include "platform/client/vpsdk/PDLLTranslate.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <string>
 
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/bodies/AlarmBodies.h"
+#include "platform/client/core/bodies/EquipmentBodies.h"
 #include "platform/client/core/bodies/ExtraBodies.h"
 #include "platform/client/core/bodies/GeneralBodies.h"
 #include "platform/client/core/bodies/InterrogationBodies.h"
@@ -234,6 +238,173 @@ void PresetList(const VPSDKCBMessage& body, IPDLLEventSink& sink) {
   sink.Post(e.get());
 }
 
+// A 64-bit event value that carries two of the body's consecutive int32
+// fields as the body lays them out: the first in the low word.
+int64_t JoinWords(int32_t low, int32_t high) {
+  return static_cast<int64_t>(static_cast<uint64_t>(static_cast<uint32_t>(high)) << 32 |
+                              static_cast<uint32_t>(low));
+}
+
+// The platform's form of an encoder channel id.
+void ChannelIdOf(char (&to)[64], const char* deviceId, int32_t channelNo) {
+  std::snprintf(to, sizeof to, "%s$1$0$%d", deviceId, channelNo);
+}
+
+void ShareVideo(const VPSDKCBMessage& body, IPDLLEventSink& sink) {
+  const auto* share = dynamic_cast<const ShareVideoNotifyMsg*>(&body);
+  if (share == nullptr) return;
+  auto e = Make<PDLLShareVideoInfo>();
+  // Never more entries than the notice carries.
+  const size_t count = std::min(static_cast<size_t>(std::max(share->m_videoCount, 0)), share->m_videos.size());
+  for (size_t i = 0; i < count; ++i) {
+    const ShareVideoRecord& v = share->m_videos[i];
+    PDLLShareVideoEntry entry{};
+    BoundedCopy(entry.id, v.id);
+    entry.values[0] = v.type;
+    entry.values[1] = v.subStream;
+    entry.values[2] = v.mobile;
+    entry.times[0] = v.planId;
+    entry.times[1] = v.playbackTime;
+    e->m_entries.push_back(entry);
+  }
+  e->m_nCount = static_cast<int32_t>(count);
+  BoundedCopy(e->m_szMessage, share->m_message);
+  e->m_nSender = share->m_senderId;
+  BoundedCopy(e->m_szSenderName, share->m_senderName);
+  sink.Post(e.get());
+}
+
+// The reply's area holds 256 picture entries of the event's layout, then
+// their count.
+void FtpPictures(const VPSDKCBMessage& body, IPDLLEventSink& sink) {
+  auto e = Make<PDLLFtpPicInfo>();
+  FillBase(*e, body);
+  const auto* reply = dynamic_cast<const QueryRespFtpPicMsg*>(&body);
+  constexpr size_t kEntries = sizeof e->m_entries;
+  if (reply != nullptr && reply->m_area.size() >= kEntries + sizeof(int32_t)) {
+    int32_t count = 0;
+    std::memcpy(&count, reply->m_area.data() + kEntries, sizeof count);
+    e->m_nCount = std::clamp<int32_t>(count, 0, static_cast<int32_t>(std::size(e->m_entries)));
+    std::memcpy(e->m_entries, reply->m_area.data(), static_cast<size_t>(e->m_nCount) * sizeof(PDLLFtpPicEntry));
+    for (PDLLFtpPicEntry& entry : e->m_entries) {  // texts from the peer end inside their fields
+      entry.id[sizeof entry.id - 1] = 0;
+      entry.second[sizeof entry.second - 1] = 0;
+      entry.path[sizeof entry.path - 1] = 0;
+    }
+  }
+  sink.Post(e.get());
+}
+
+void RemoteFile(const VPSDKCBMessage& body, IPDLLEventSink& sink) {
+  auto e = Make<PDLLRemoteFileResult>();
+  e->m_nResult = body.m_retVal;
+  if (const auto* file = dynamic_cast<const OperatorRemoteFileMsg*>(&body)) {
+    BoundedCopy(e->m_szFirst, file->m_firstText);
+    BoundedCopy(e->m_szSecond, file->m_secondText);
+  }
+  sink.Post(e.get());
+}
+
+void PtzSitAlarm(const VPSDKCBMessage& body, IPDLLEventSink& sink) {
+  const auto* a = dynamic_cast<const PtzSitAlarmInfoMsg*>(&body);
+  if (a == nullptr) return;
+  auto e = Make<PDLLPtzSitAlarmInfo>();
+  BoundedCopy(e->m_szChannelId, a->m_deviceId);
+  e->m_llValues[0] = JoinWords(a->m_channelNo, a->m_nPTZPan);
+  e->m_llValues[1] = JoinWords(a->m_nPTZTilt, a->m_nPTZZoom);
+  e->m_byValues[0] = static_cast<uint8_t>(a->m_bState);
+  e->m_byValues[1] = static_cast<uint8_t>(a->m_bAction);
+  e->m_byValues[2] = static_cast<uint8_t>(a->m_bFocusState);
+  e->m_byValues[3] = static_cast<uint8_t>(a->m_bEffectiveInTimeSection);
+  e->m_nValues[0] = a->m_nPtzActionID;
+  e->m_nValues[1] = a->m_dwPresetID;
+  e->m_fValue = static_cast<float>(a->m_fFocusPosition);
+  e->m_byLast = static_cast<uint8_t>(a->m_bZoomState);
+  sink.Post(e.get());
+}
+
+void CmsAlarm(const VPSDKCBMessage& body, IPDLLEventSink& sink) {
+  auto e = Make<PDLLAlarmSchemeInfo>();
+  FillBase(*e, body);
+  if (const auto* a = dynamic_cast<const CMSAlarmNotifyMsg*>(&body)) {
+    e->m_nValue = a->m_notifyKind;
+    e->m_llValues[0] = a->m_param1;
+    e->m_llValues[1] = a->m_param2;
+    e->m_llValues[2] = JoinWords(a->m_number, a->m_reserved);
+    static_assert(sizeof e->m_block == sizeof a->m_notifyText);
+    std::memcpy(e->m_block, a->m_notifyText, sizeof e->m_block);
+  }
+  sink.Post(e.get());
+}
+
+void NetAlarmHost(const VPSDKCBMessage& body, IPDLLEventSink& sink) {
+  const auto* r = dynamic_cast<const AHostReportMsg*>(&body);
+  if (r == nullptr) return;
+  auto e = Make<PDLLNetAlarmHostStatus>();
+  BoundedCopy(e->m_szHostId, r->m_hostId);
+  std::copy_n(r->m_values, 3, e->m_nValues);
+  sink.Post(e.get());
+}
+
+void VideoAlarmHost(const VPSDKCBMessage& body, IPDLLEventSink& sink) {
+  const auto* r = dynamic_cast<const ReportAlarmHostStatusMsg*>(&body);
+  if (r == nullptr) return;
+  auto e = Make<PDLLVideoAlarmHostStatus>();
+  BoundedCopy(e->m_szHostId, r->m_hostId);
+  e->m_nValues[0] = r->m_status;
+  e->m_nValues[1] = r->m_value;
+  sink.Post(e.get());
+}
+
+void DeviceSnap(const VPSDKCBMessage& body, IPDLLEventSink& sink) {
+  auto e = Make<PDLLRemoteDeviceSnapResult>();
+  e->m_nResult = body.m_retVal;
+  e->m_nSeq = body.m_sequence;
+  if (const auto* snap = dynamic_cast<const DeviceSnapNotifyMsg*>(&body)) {
+    ChannelIdOf(e->m_szChannelId, snap->m_text1.c_str(), snap->m_value);
+    BoundedCopy(e->m_szPicturePath, snap->m_text2.c_str());
+  }
+  sink.Post(e.get());
+}
+
+// The schedule and dispatch notices carry the sequence and result, not the type.
+template <class Event>
+dsl::DRef<Event> NoticeEvent(const VPSDKCBMessage& body) {
+  auto e = Make<Event>();
+  e->m_nSeq = body.m_sequence;
+  e->m_nResult = body.m_retVal;
+  return e;
+}
+
+void ScheduleChange(const VPSDKCBMessage& body, IPDLLEventSink& sink) {
+  auto e = NoticeEvent<PDLLBusScheduleChange>(body);
+  if (const auto* n = dynamic_cast<const NotifyScheduleChangeMsg*>(&body)) e->m_nScheduleId = n->m_value;
+  sink.Post(e.get());
+}
+
+void ScheduleStateChange(const VPSDKCBMessage& body, IPDLLEventSink& sink) {
+  auto e = NoticeEvent<PDLLBusScheduleStateChange>(body);
+  if (const auto* n = dynamic_cast<const NotifyScheduleStateChangeMsg*>(&body)) {
+    e->m_nLeading = n->m_value;
+    BoundedCopy(e->m_szFirst, n->m_text1.c_str());
+    e->m_nValues[0] = n->m_values[0];
+    e->m_nValues[1] = n->m_values[1];
+    BoundedCopy(e->m_szSecond, n->m_text2.c_str());
+  }
+  sink.Post(e.get());
+}
+
+void DispatchInfo(const VPSDKCBMessage& body, IPDLLEventSink& sink) {
+  auto e = NoticeEvent<PDLLNotifyDispatchInfo>(body);
+  if (const auto* n = dynamic_cast<const NotifyDispatchInfoMsg*>(&body)) {
+    e->m_nLeading = n->m_value;
+    BoundedCopy(e->m_szFirst, n->m_text1.c_str());
+    BoundedCopy(e->m_szSecond, n->m_text2.c_str());
+    std::copy_n(n->m_values, 3, e->m_nValues);
+  }
+  sink.Post(e.get());
+}
+
 // ---- The table ----------------------------------------------------------------
 
 struct Row {
@@ -252,11 +423,14 @@ constexpr Row kRows[] = {
     {VPSDK_CMD_GET_GROUP, VPSDK_CMD_GET_GROUP, TreeReply},
     {11, 14, Plain},
     {22, 24, Plain},
+    {VPSDK_CMD_SHARE_VIDEO_NOTIFY, VPSDK_CMD_SHARE_VIDEO_NOTIFY, ShareVideo},
     {33, 33, Plain},
     {45, 46, Plain},
     {48, 48, Issue},
+    {VPSDK_CMD_QUERY_RESP_FTP_PIC, VPSDK_CMD_QUERY_RESP_FTP_PIC, FtpPictures},
     {51, 52, Plain},
     {60, 60, Plain},
+    {VPSDK_CMD_OPERATOR_REMOTE_FILE, VPSDK_CMD_OPERATOR_REMOTE_FILE, RemoteFile},
     {69, 70, Plain},
     {VPSDK_CMD_VIDEO_RTSP_DISCONNECT, VPSDK_CMD_VIDEO_RTSP_DISCONNECT, RtspDisconnect},
     {VPSDK_CMD_OPEN_VIDEO, VPSDK_CMD_CLOSE_VIDEO, Plain},
@@ -267,6 +441,7 @@ constexpr Row kRows[] = {
     {209, 209, Plain},
     {211, 218, Plain},
     {223, 223, Plain},
+    {VPSDK_CMD_PTZ_SIT_ALARM_INFO, VPSDK_CMD_PTZ_SIT_ALARM_INFO, PtzSitAlarm},
     {228, 229, Plain},
     {240, 240, DeviceStatus},
     {242, 242, ChannelStatus},
@@ -278,10 +453,12 @@ constexpr Row kRows[] = {
     {452, 456, Plain},
     {459, 459, ReportAlarm},
     {460, 463, Plain},
+    {VPSDK_CMD_CMS_ALARM_NOTIFY, VPSDK_CMD_CMS_ALARM_NOTIFY, CmsAlarm},
     {466, 466, Plain},
     {554, 554, Plain},
     {556, 556, Plain},
     {563, 563, DeviceStatus},
+    {VPSDK_CMD_A_HOST_REPORT, VPSDK_CMD_A_HOST_REPORT, NetAlarmHost},
     {602, 604, Plain},
     {612, 615, Plain},
     {618, 618, Plain},
@@ -293,10 +470,15 @@ constexpr Row kRows[] = {
     {1015, 1015, Bare<PDLLAreaChangeInfo>},
     {1016, 1016, Bare<PDLLRelationChangeInfo>},
     {1018, 1020, Plain},
+    {VPSDK_CMD_DEVICE_SNAP_NOTIFY, VPSDK_CMD_DEVICE_SNAP_NOTIFY, DeviceSnap},
     {1037, 1037, Dev3GFlow},
     {1054, 1056, Plain},
+    {VPSDK_CMD_NOTIFY_SCHEDULE_CHANGE, VPSDK_CMD_NOTIFY_SCHEDULE_CHANGE, ScheduleChange},
+    {VPSDK_CMD_NOTIFY_SCHEDULE_STATE_CHANGE, VPSDK_CMD_NOTIFY_SCHEDULE_STATE_CHANGE, ScheduleStateChange},
+    {VPSDK_CMD_NOTIFY_DISPATCH_INFO, VPSDK_CMD_NOTIFY_DISPATCH_INFO, DispatchInfo},
     {1105, 1106, Plain},
     {1603, 1603, Plain},
+    {VPSDK_CMD_REPORT_ALARM_HOST_STATUS, VPSDK_CMD_REPORT_ALARM_HOST_STATUS, VideoAlarmHost},
     {1623, 1623, Plain},
     {3012, 3012, ScsNotice},
     {3013, 3013, Plain},

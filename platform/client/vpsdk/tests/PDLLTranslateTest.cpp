@@ -2,11 +2,14 @@
 // values it keeps out, in the order they happened.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/bodies/AlarmBodies.h"
+#include "platform/client/core/bodies/EquipmentBodies.h"
 #include "platform/client/core/bodies/ExtraBodies.h"
 #include "platform/client/core/bodies/GeneralBodies.h"
 #include "platform/client/core/bodies/InterrogationBodies.h"
@@ -76,6 +79,17 @@ TEST(Translate, PostsTheKindEachTypeCallsFor) {
       {316, VPSDK_MSG_NOTIFY, 0, {}},
       {1015, VPSDK_MSG_RESPONSE, 0, {"post 29"}},
       {1016, VPSDK_MSG_RESPONSE, 0, {"post 30"}},
+      {VPSDK_CMD_SHARE_VIDEO_NOTIFY, VPSDK_MSG_NOTIFY, 0, {"post 24"}},
+      {VPSDK_CMD_QUERY_RESP_FTP_PIC, VPSDK_MSG_RESPONSE, 3, {"post 17"}},
+      {VPSDK_CMD_OPERATOR_REMOTE_FILE, VPSDK_MSG_RESPONSE, 0, {"post 23"}},
+      {VPSDK_CMD_PTZ_SIT_ALARM_INFO, VPSDK_MSG_NOTIFY, 0, {"post 19"}},
+      {VPSDK_CMD_CMS_ALARM_NOTIFY, VPSDK_MSG_NOTIFY, 0, {"post 33"}},
+      {VPSDK_CMD_A_HOST_REPORT, VPSDK_MSG_NOTIFY, 0, {"post 28"}},
+      {VPSDK_CMD_DEVICE_SNAP_NOTIFY, VPSDK_MSG_NOTIFY, 0, {"post 26"}},
+      {VPSDK_CMD_NOTIFY_SCHEDULE_CHANGE, VPSDK_MSG_NOTIFY, 0, {"post 34"}},
+      {VPSDK_CMD_NOTIFY_SCHEDULE_STATE_CHANGE, VPSDK_MSG_NOTIFY, 0, {"post 35"}},
+      {VPSDK_CMD_NOTIFY_DISPATCH_INFO, VPSDK_MSG_NOTIFY, 0, {"post 36"}},
+      {VPSDK_CMD_REPORT_ALARM_HOST_STATUS, VPSDK_MSG_NOTIFY, 0, {"post 27"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cmd);
@@ -295,6 +309,193 @@ TEST(Translate, APresetListWakesItsCallerWhateverTheResult) {
       EXPECT_EQ("dev01$1$0$3", e->m_strChannelId);
     }
   }
+}
+
+// The raw reply area: entries of the event's layout, then their count.
+void PutPicture(QueryRespFtpPicMsg& reply, int index, const std::string& id, int32_t value, const std::string& path) {
+  PDLLFtpPicEntry entry{};
+  std::memcpy(entry.id, id.data(), std::min(id.size(), sizeof entry.id));  // unterminated when it fills the field
+  entry.value = value;
+  BoundedCopy(entry.path, path.c_str());
+  std::memcpy(reply.m_area.data() + index * sizeof entry, &entry, sizeof entry);
+}
+
+TEST(Translate, APictureListWakesItsCallerWithItsEntriesCutToTheArray) {
+  for (int32_t count : {2, 300, -4}) {
+    SCOPED_TRACE(count);
+    auto reply = Make<QueryRespFtpPicMsg>(VPSDK_CMD_QUERY_RESP_FTP_PIC, VPSDK_MSG_RESPONSE, 41, 0);
+    PutPicture(*reply, 0, "pic-a", 7, "/ftp/a.jpg");
+    PutPicture(*reply, 1, std::string(64, 'z'), 8, "/ftp/b.jpg");
+    std::memcpy(reply->m_area.data() + 256 * sizeof(PDLLFtpPicEntry), &count, sizeof count);
+    Sink sink;
+    TranslateMessage(*reply, sink);
+    auto* e = sink.At<PDLLFtpPicInfo>(0);
+    ASSERT_NE(nullptr, e);
+    EXPECT_EQ(41, e->m_nSeq);
+    EXPECT_EQ(VPSDK_CMD_QUERY_RESP_FTP_PIC, e->m_nCmd);
+    EXPECT_EQ(std::clamp(count, 0, 256), e->m_nCount);
+    if (count <= 0) continue;
+    EXPECT_STREQ("pic-a", e->m_entries[0].id);
+    EXPECT_EQ(7, e->m_entries[0].value);
+    EXPECT_STREQ("/ftp/a.jpg", e->m_entries[0].path);
+    EXPECT_EQ(std::string(63, 'z'), e->m_entries[1].id) << "a full field from the peer is cut, not run past";
+  }
+}
+
+TEST(Translate, SharedVideosNeverCountMoreEntriesThanTheNoticeCarries) {
+  auto share = Make<ShareVideoNotifyMsg>(VPSDK_CMD_SHARE_VIDEO_NOTIFY, VPSDK_MSG_NOTIFY, 0, 0);
+  share->m_videos.resize(2);
+  BoundedCopy(share->m_videos[1].id, "dev01$1$0$3");
+  share->m_videos[1].mobile = 1;
+  share->m_videos[1].playbackTime = 1700000000;
+  BoundedCopy(share->m_message, "look");
+  share->m_senderId = 12;
+  BoundedCopy(share->m_senderName, "ann");
+  for (int32_t count : {2, 9}) {
+    share->m_videoCount = count;
+    Sink sink;
+    TranslateMessage(*share, sink);
+    auto* e = sink.At<PDLLShareVideoInfo>(0);
+    ASSERT_NE(nullptr, e);
+    ASSERT_EQ(2, e->m_nCount);
+    ASSERT_EQ(2u, e->m_entries.size());
+    EXPECT_STREQ("dev01$1$0$3", e->m_entries[1].id);
+    EXPECT_EQ(1, e->m_entries[1].values[0]);
+    EXPECT_EQ(1, e->m_entries[1].values[2]);
+    EXPECT_EQ(1700000000, e->m_entries[1].times[1]);
+    EXPECT_STREQ("look", e->m_szMessage);
+    EXPECT_EQ(12, e->m_nSender);
+    EXPECT_STREQ("ann", e->m_szSenderName);
+  }
+}
+
+TEST(Translate, AlarmNoticesCarryTheirValuesInBodyOrder) {
+  auto ptz = Make<PtzSitAlarmInfoMsg>(VPSDK_CMD_PTZ_SIT_ALARM_INFO, VPSDK_MSG_NOTIFY, 0, 0);
+  BoundedCopy(ptz->m_deviceId, "dev07");
+  ptz->m_channelNo = 3;
+  ptz->m_nPTZPan = -1;
+  ptz->m_nPTZTilt = 40;
+  ptz->m_nPTZZoom = 2;
+  ptz->m_bState = 1;
+  ptz->m_bEffectiveInTimeSection = 1;
+  ptz->m_nPtzActionID = 9;
+  ptz->m_dwPresetID = 4;
+  ptz->m_fFocusPosition = 2.5;
+  ptz->m_bZoomState = 1;
+  Sink sink;
+  TranslateMessage(*ptz, sink);
+  auto* p = sink.At<PDLLPtzSitAlarmInfo>(0);
+  ASSERT_NE(nullptr, p);
+  EXPECT_STREQ("dev07", p->m_szChannelId);
+  EXPECT_EQ(static_cast<int64_t>(0xFFFFFFFF00000003ull), p->m_llValues[0]) << "channel, then pan in the high word";
+  EXPECT_EQ((int64_t{2} << 32) | 40, p->m_llValues[1]);
+  EXPECT_EQ((std::vector<int>{1, 0, 0, 1}), std::vector<int>(p->m_byValues, p->m_byValues + 4));
+  EXPECT_EQ(9, p->m_nValues[0]);
+  EXPECT_EQ(4, p->m_nValues[1]);
+  EXPECT_FLOAT_EQ(2.5f, p->m_fValue);
+  EXPECT_EQ(1, p->m_byLast);
+
+  auto cms = Make<CMSAlarmNotifyMsg>(VPSDK_CMD_CMS_ALARM_NOTIFY, VPSDK_MSG_NOTIFY, 6, 0);
+  cms->m_notifyKind = 5;
+  cms->m_param1 = 7;
+  cms->m_param2 = 1LL << 40;
+  cms->m_number = 42;
+  BoundedCopy(cms->m_notifyText, "door open");
+  TranslateMessage(*cms, sink);
+  auto* c = sink.At<PDLLAlarmSchemeInfo>(1);
+  ASSERT_NE(nullptr, c);
+  EXPECT_EQ(6, c->m_nSeq);
+  EXPECT_EQ(VPSDK_CMD_CMS_ALARM_NOTIFY, c->m_nCmd);
+  EXPECT_EQ(5, c->m_nValue);
+  EXPECT_EQ((std::vector<int64_t>{7, 1LL << 40, 42}), std::vector<int64_t>(c->m_llValues, c->m_llValues + 3));
+  EXPECT_STREQ("door open", reinterpret_cast<const char*>(c->m_block));
+
+  auto net = Make<AHostReportMsg>(VPSDK_CMD_A_HOST_REPORT, VPSDK_MSG_NOTIFY, 0, 0);
+  BoundedCopy(net->m_hostId, std::string(80, 'h').c_str());
+  net->m_values[2] = 5;
+  TranslateMessage(*net, sink);
+  auto* n = sink.At<PDLLNetAlarmHostStatus>(2);
+  ASSERT_NE(nullptr, n);
+  EXPECT_EQ(std::string(63, 'h'), n->m_szHostId);
+  EXPECT_EQ((std::vector<int>{1, 1, 5}), std::vector<int>(n->m_nValues, n->m_nValues + 3));
+
+  auto video = Make<ReportAlarmHostStatusMsg>(VPSDK_CMD_REPORT_ALARM_HOST_STATUS, VPSDK_MSG_NOTIFY, 0, 0);
+  BoundedCopy(video->m_hostId, "host9");
+  video->m_status = 2;
+  video->m_value = 11;
+  video->m_value64 = 99;
+  TranslateMessage(*video, sink);
+  auto* v = sink.At<PDLLVideoAlarmHostStatus>(3);
+  ASSERT_NE(nullptr, v);
+  EXPECT_STREQ("host9", v->m_szHostId);
+  EXPECT_EQ(2, v->m_nValues[0]);
+  EXPECT_EQ(11, v->m_nValues[1]);
+}
+
+TEST(Translate, FileSnapshotScheduleAndDispatchResults) {
+  Sink sink;
+  auto file = Make<OperatorRemoteFileMsg>(VPSDK_CMD_OPERATOR_REMOTE_FILE, VPSDK_MSG_RESPONSE, 3, 1000404);
+  BoundedCopy(file->m_firstText, "/remote/a.cfg");
+  BoundedCopy(file->m_secondText, std::string(600, 's').c_str());
+  TranslateMessage(*file, sink);
+  auto* f = sink.At<PDLLRemoteFileResult>(0);
+  ASSERT_NE(nullptr, f);
+  EXPECT_EQ(1000404, f->m_nResult);
+  EXPECT_STREQ("/remote/a.cfg", f->m_szFirst);
+  EXPECT_EQ(std::string(511, 's'), f->m_szSecond);
+
+  auto snap = Make<DeviceSnapNotifyMsg>(VPSDK_CMD_DEVICE_SNAP_NOTIFY, VPSDK_MSG_NOTIFY, 17, 0);
+  snap->m_text1 = "dev01";
+  snap->m_value = 3;
+  snap->m_text2 = "/pic/snap.jpg";
+  TranslateMessage(*snap, sink);
+  auto* p = sink.At<PDLLRemoteDeviceSnapResult>(1);
+  ASSERT_NE(nullptr, p);
+  EXPECT_EQ(17, p->m_nSeq);
+  EXPECT_STREQ("dev01$1$0$3", p->m_szChannelId);
+  EXPECT_STREQ("/pic/snap.jpg", p->m_szPicturePath);
+  snap->m_text1 = std::string(70, 'd').c_str();
+  TranslateMessage(*snap, sink);
+  EXPECT_EQ(std::string(63, 'd'), sink.At<PDLLRemoteDeviceSnapResult>(2)->m_szChannelId);
+
+  auto change = Make<NotifyScheduleChangeMsg>(VPSDK_CMD_NOTIFY_SCHEDULE_CHANGE, VPSDK_MSG_NOTIFY, 4, 0);
+  change->m_value = 88;
+  TranslateMessage(*change, sink);
+  auto* c = sink.At<PDLLBusScheduleChange>(3);
+  ASSERT_NE(nullptr, c);
+  EXPECT_EQ(4, c->m_nSeq);
+  EXPECT_EQ(0, c->m_nCmd) << "the schedule notices carry no type";
+  EXPECT_EQ(88, c->m_nScheduleId);
+
+  auto state = Make<NotifyScheduleStateChangeMsg>(VPSDK_CMD_NOTIFY_SCHEDULE_STATE_CHANGE, VPSDK_MSG_NOTIFY, 0, 0);
+  state->m_value = 1;
+  state->m_text1 = "line 5";
+  state->m_values[0] = 10;
+  state->m_values[1] = 20;
+  state->m_values[2] = 30;
+  state->m_text2 = std::string(100, 'b').c_str();
+  TranslateMessage(*state, sink);
+  auto* st = sink.At<PDLLBusScheduleStateChange>(4);
+  ASSERT_NE(nullptr, st);
+  EXPECT_EQ(1, st->m_nLeading);
+  EXPECT_STREQ("line 5", st->m_szFirst);
+  EXPECT_EQ(0, st->m_nZero);
+  EXPECT_EQ(10, st->m_nValues[0]);
+  EXPECT_EQ(20, st->m_nValues[1]);
+  EXPECT_EQ(std::string(63, 'b'), st->m_szSecond);
+
+  auto dispatch = Make<NotifyDispatchInfoMsg>(VPSDK_CMD_NOTIFY_DISPATCH_INFO, VPSDK_MSG_NOTIFY, 0, 0);
+  dispatch->m_value = 2;
+  dispatch->m_text1 = "bus 12";
+  dispatch->m_text2 = "depart";
+  dispatch->m_values[2] = 7;
+  TranslateMessage(*dispatch, sink);
+  auto* d = sink.At<PDLLNotifyDispatchInfo>(5);
+  ASSERT_NE(nullptr, d);
+  EXPECT_EQ(2, d->m_nLeading);
+  EXPECT_STREQ("bus 12", d->m_szFirst);
+  EXPECT_STREQ("depart", d->m_szSecond);
+  EXPECT_EQ(7, d->m_nValues[2]);
 }
 
 TEST(Translate, EveryKindHasItsClass) {
