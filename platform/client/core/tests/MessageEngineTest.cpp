@@ -167,6 +167,20 @@ TEST(ModuleQueue, LimitsOfTheQueueAndTheAlarmFilter) {
   module->Stop();
 }
 
+// True once everything posted to the module before the call has been dealt
+// with in full: a notice posted behind it reaches the module's one worker
+// last. False when the notice did not come within the guard time.
+bool Drained(RecordingModule& module, int32_t fenceSequence) {
+  VPSDKMessagePtr fence = NewMessage(VPSDK_CMD_CHECK_HB);
+  fence->GetInnerMsg()->m_msgKind = VPSDK_MSG_NOTIFY;
+  fence->GetInnerMsg()->m_sequence = fenceSequence;
+  if (fence->Post(&module, nullptr, 0) != 0) return false;
+  return Eventually([&] {
+    const std::vector<coretest::Seen> seen = module.seen();
+    return !seen.empty() && seen.back().type == VPSDK_CMD_CHECK_HB && seen.back().sequence == fenceSequence;
+  });
+}
+
 TEST(ModuleDispatch, RequestAnswersFollowTheHandlersCodes) {
   auto sender = Started();
   auto module = Started();
@@ -207,6 +221,9 @@ TEST(ModuleDispatch, RequestAnswersFollowTheHandlersCodes) {
       ASSERT_TRUE(Eventually([&] { return module->count() == handledBefore + 1; }));
       EXPECT_EQ(answersBefore, sender->count());
     }
+    // The waiting entry is made after the handler returns: look once the
+    // module is done with the request.
+    ASSERT_TRUE(Drained(*module, -seq));
     EXPECT_EQ(waitingBefore + c.waiting, module->WaitingCount());
   }
 }
