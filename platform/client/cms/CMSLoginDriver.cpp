@@ -256,11 +256,13 @@ int32_t CMSLoginDriver::StartReconnection() {
   m_reconnectRunning = m_reconnectTimer.load() >= 0;
   ResetLoginState();
   m_context.module.DropAllWaiting();
+  m_lists.StopDependentModules();
+  m_context.session.PauseHeartbeat();
+  // Told last: a user who ends the client on this notice finds the
+  // dependent modules stopped already, not being stopped by this thread.
   VPSDKMessagePtr notice = NewMessage(VPSDK_CMD_CMS_CLOSE);
   if (notice->GetInnerMsg() == nullptr) return -1;
   notice->Post(m_context.Callback(), nullptr, 0);
-  m_lists.StopDependentModules();
-  m_context.session.PauseHeartbeat();
   return 0;
 }
 

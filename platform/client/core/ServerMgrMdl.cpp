@@ -40,6 +40,7 @@ ServerMgrMdl::ServerMgrMdl(VPSDKEntityImpl* entity) : VPSDKModule(VPSDK_MODULE_K
 ServerMgrMdl::~ServerMgrMdl() { StopMdlMgr(); }
 
 int ServerMgrMdl::Start() {
+  dsl::DAutoLock<dsl::DMutex> life(m_lifeMutex);
   const int rc = VPSDKModule::Start();
   if (rc == 0 && m_queryTimer < 0 && m_entity && m_entity->GetTimerMgr()) {
     m_queryTimer = m_entity->SetTimer(&m_queryTicker, kQueryCheckPeriodMs);
@@ -611,6 +612,7 @@ int32_t ServerMgrMdl::DealWithSendData(VPSDKMessage* msg) {
 // ---- Stop ------------------------------------------------------------------
 
 int32_t ServerMgrMdl::StopMdlMgr() {
+  dsl::DAutoLock<dsl::DMutex> life(m_lifeMutex);
   if (m_queryTimer >= 0 && m_entity) m_entity->KillTimer(m_queryTimer);
   m_queryTimer = -1;
   Stop();

@@ -19,7 +19,10 @@
 //
 // Threads: the handlers run on the module's worker; m_waitingMutex guards
 // the parked lists because StopMdlMgr may run on another thread (after it
-// stopped the queue). The other tables belong to the worker.
+// stopped the queue). The other tables belong to the worker while it runs.
+// Start and StopMdlMgr may be called from two threads at once (the CMS
+// module's worker when the connection drops, the entity's owner when it
+// ends): m_lifeMutex makes them take turns.
 #include <cstdint>
 #include <list>
 #include <map>
@@ -135,7 +138,8 @@ class ServerMgrMdl : public VPSDKModule {
   dsl::DNetEngine* m_netEngine = nullptr;  // the entity's; outlives the manager
   int32_t m_serversPerDms = 1;
   QueryTicker m_queryTicker{this};
-  int m_queryTimer = -1;
+  dsl::DMutex m_lifeMutex;  // taken by Start and StopMdlMgr, never by a handler
+  int m_queryTimer = -1;    // guarded by m_lifeMutex
 };
 
 }  // namespace VPSdk
