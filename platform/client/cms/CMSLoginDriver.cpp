@@ -90,9 +90,14 @@ int32_t CMSLoginDriver::HandleLogout(VPSDKMessage* msg) {
   KillReconnectTimer();
   auto request = dsl::MakeRef<cfl::CFLCULogoutRequest>();
   request->id = static_cast<uint32_t>(m_context.session.m_userId);
-  m_context.session.SendUnanswered(std::move(request));  // nothing waits for its reply
+  // The connection ends when the server has answered: closed at once, with
+  // its answers to earlier requests still arriving, it is reset and the
+  // server drops the logout unread.
+  VPSDKMessagePtr ender = NewMessage(VPSDK_CMD_LOGOUT);
+  const uint32_t seq = m_context.NextSequence();
+  const bool sent = m_context.session.SendAndWait(std::move(request), ender.get(), seq, true) == 0;
   m_machine.OnLogout();
-  ResetLoginState();
+  ResetLoginState(!sent);
   // The SCS client this build carries is a stand-in with no session of its
   // own to end, so the logout is answered here.
   msg->Reply(0);
@@ -210,9 +215,8 @@ void CMSLoginDriver::Accept(cfl::CFLMessage* reply, VPSDKMessage* waiting, const
 }
 
 void CMSLoginDriver::OnLogoutResponse(VPSDKMessage* waiting) {
-  KillReconnectTimer();
-  m_machine.OnLogout();
-  ResetLoginState();
+  // A login begun since then keeps the connection.
+  if (m_machine.state() == LoginState::kLoggedOut) ResetLoginState();
   waiting->Reply(0);
 }
 
@@ -315,11 +319,11 @@ void CMSLoginDriver::DropPendingLogin() {
   m_loginSeq = 0;
 }
 
-void CMSLoginDriver::ResetLoginState() {
+void CMSLoginDriver::ResetLoginState(bool disconnect) {
   m_context.session.SetLoggedIn(false);
   m_loginSeq = 0;
   m_trees.ResetForLogin();
-  m_context.session.Disconnect();
+  if (disconnect) m_context.session.Disconnect();
 }
 
 }  // namespace VPSdk

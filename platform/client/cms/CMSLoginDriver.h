@@ -80,7 +80,7 @@ class CMSLoginDriver : public dsl::DTimerHandler, private CMSPart {
   // The login waiting for the server's reply is superseded: released
   // without an answer.
   void DropPendingLogin();
-  void ResetLoginState();
+  void ResetLoginState(bool disconnect = true);
 
   CMSTreeLoader& m_trees;
   CMSServerLists& m_lists;

@@ -54,7 +54,8 @@ TEST_F(CmsClientTest, DigestLoginBeatsEveryQuarterOfExpiresAndLogoutCloses) {
   EXPECT_EQ(0, out->retVal);
   EXPECT_TRUE(WaitJournalCount("cuLogout", 1));
   EXPECT_FALSE(cms()->IsLoggedIn());
-  EXPECT_FALSE(cms()->IsConnected());
+  // The connection closes once the server has answered the logout.
+  EXPECT_TRUE(server_->waitFor([&] { return !cms()->IsConnected(); }));
 
   // A second login restarts the running heartbeat timer with its period.
   const std::optional<Event> again = Login();

@@ -170,9 +170,8 @@ TEST_F(VPSDKSession, LoginKeepsTheUserAndLogoutForgetsIt) {
   ASSERT_EQ(VPSDK_RET_SUCCESS, VPSDK_Login(handle_, &info, kTimeoutMs));
   EXPECT_GE(Queue()->GetLoginUserId(), 1000) << "kept before the caller woke";
   EXPECT_EQ(1, LookupHandle(handle_)->Entity()->GetConfigMode()) << "protocol 2 turns the tree merge off";
-  // A logout while the server lists still load is not sent (the central-
-  // management module drops it): let the loading end first.
-  ASSERT_TRUE(server_->waitFor([&] { return server_->linesOf("cuGetServerList").size() == 4; }));
+  // Logged out at once, while the server lists the login asked for still
+  // load: the logout reaches the server all the same.
   EXPECT_EQ(VPSDK_RET_SUCCESS, VPSDK_Logout(handle_, kTimeoutMs));
   // The caller wakes with the id still kept; it is forgotten right after.
   EXPECT_TRUE(Eventually([&] { return Queue()->GetLoginUserId() == 0; }));
