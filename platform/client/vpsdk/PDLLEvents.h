@@ -94,12 +94,16 @@ struct PDLLLoginInfo {
   char orgName[256] = {};
 };
 
+class PDLLKeptResults;
+
 // Where the translation puts what it makes of a message: the events it posts
 // (the sink takes its own reference when it keeps one; a refused event is
 // simply not kept) and the values it keeps.
 class IPDLLEventSink {
  public:
   virtual void Post(dsl::DMessage* event) = 0;
+  // The results kept for later reading (never null).
+  virtual PDLLKeptResults& Kept() = 0;
   virtual void SetLoginUserId(int32_t userId) = 0;
   virtual void SetLoginValue(int32_t level) = 0;
   virtual void SetLoginInfo(const PDLLLoginInfo& info) = 0;

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/client/vpsdk/PDLLEvents.h"
+#include "platform/client/vpsdk/PDLLKept.h"
 #include "platform/client/vpsdk/VPSDKInterface.h"
 #include "platform/dsl/DEvent.h"
 #include "platform/dsl/DMessageQueue.h"
@@ -96,6 +97,7 @@ class CPDLLMessageQueue : public dsl::DMessageQueueTpl<CPDLLMessageQueue>, publi
 
   // IPDLLEventSink: posts, and the kept login values.
   void Post(dsl::DMessage* event) override { (void)PostMessage(event); }
+  PDLLKeptResults& Kept() override { return m_kept; }
   void SetLoginUserId(int32_t userId) override;
   void SetLoginValue(int32_t level) override;
   void SetLoginInfo(const PDLLLoginInfo& info) override;
@@ -143,6 +145,7 @@ class CPDLLMessageQueue : public dsl::DMessageQueueTpl<CPDLLMessageQueue>, publi
   Slot<VPSDKTalkParamCallback> m_talkParam;
   Slot<VPSDKConnectStatusCallback> m_status;
 
+  PDLLKeptResults m_kept;
   dsl::DMutex m_loginLock;
   int32_t m_loginUserId = 0;  // guarded by m_loginLock
   PDLLLoginInfo m_loginInfo;  // guarded by m_loginLock

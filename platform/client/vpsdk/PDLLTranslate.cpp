@@ -15,6 +15,7 @@
 #include "platform/client/core/bodies/PtzBodies.h"
 #include "platform/client/core/bodies/TalkBodies.h"
 #include "platform/client/core/bodies/VideoBodies.h"
+#include "platform/client/vpsdk/PDLLKept.h"
 #include "platform/dsl/DLog.h"
 #include "platform/protocol/framework/XmlDoc.h"
 
@@ -292,6 +293,7 @@ void FtpPictures(const VPSDKCBMessage& body, IPDLLEventSink& sink) {
       entry.path[sizeof entry.path - 1] = 0;
     }
   }
+  sink.Kept().SetFtpPicList(e->m_entries, e->m_nCount);
   sink.Post(e.get());
 }
 
@@ -405,6 +407,59 @@ void DispatchInfo(const VPSDKCBMessage& body, IPDLLEventSink& sink) {
   sink.Post(e.get());
 }
 
+// ---- Rows that keep a result for later reading --------------------------------
+
+using Keep = void (*)(const VPSDKCBMessage& body, PDLLKeptResults& kept);
+
+// Kept before the plain result is posted, so the woken caller finds it.
+template <Keep keep>
+void KeepThenPlain(const VPSDKCBMessage& body, IPDLLEventSink& sink) {
+  keep(body, sink.Kept());
+  Plain(body, sink);
+}
+
+constexpr const char* kFavoritesFile = "favorite.xml";
+
+void KeepOwnerFile(const VPSDKCBMessage& body, PDLLKeptResults& kept) {
+  const auto* file = dynamic_cast<const GetOwnerFileMsg*>(&body);
+  // The buffer's length counts its bytes; the kept file's its terminator too.
+  if (file && std::strcmp(file->m_fileName, kFavoritesFile) == 0)
+    kept.SetOwnerFile(file->m_data.c_str(), file->m_data.length + 1);
+}
+
+void KeepConfigInfo(const VPSDKCBMessage& body, PDLLKeptResults& kept) {
+  if (const auto* config = dynamic_cast<const GetConfigInfoMsg*>(&body)) kept.SetConfigInfo(config->m_addr, config->m_port);
+}
+
+void KeepUserOrgInfo(const VPSDKCBMessage& body, PDLLKeptResults& kept) {
+  if (const auto* org = dynamic_cast<const UserOrgInfoMsg*>(&body)) kept.SetUserOrgInfo(org->m_data.c_str());
+}
+
+void KeepGeneralJson(const VPSDKCBMessage& body, PDLLKeptResults& kept) {
+  if (const auto* json = dynamic_cast<const GeneralJsonTransportMsg*>(&body))
+    kept.SetGeneralJson(json->m_jsonResp.toStyledString().c_str());
+}
+
+void KeepPtzTimeTask(const VPSDKCBMessage& body, PDLLKeptResults& kept) {
+  if (const auto* task = dynamic_cast<const PtzTimeTaskSetMsg*>(&body)) kept.SetPtzTimeTask(task->m_document.c_str());
+}
+
+void KeepLastGpsStatus(const VPSDKCBMessage& body, PDLLKeptResults& kept) {
+  if (const auto* gps = dynamic_cast<const AskForAreaInfoMsg*>(&body)) kept.SetLastGpsStatus(gps->m_reply.block.c_str());
+}
+
+template <class Body, Json::Value Body::*document, int32_t (PDLLKeptResults::*set)(const char*)>
+void KeepDocument(const VPSDKCBMessage& body, PDLLKeptResults& kept) {
+  if (const auto* b = dynamic_cast<const Body*>(&body)) (kept.*set)((b->*document).toStyledString().c_str());
+}
+
+// The server info is kept after the caller is woken.
+void ServerInfo(const VPSDKCBMessage& body, IPDLLEventSink& sink) {
+  Plain(body, sink);
+  if (const auto* info = dynamic_cast<const GetServerInfoMsg*>(&body))
+    sink.Kept().SetServerInfo(info->m_answer.c_str(), info->m_serverType);
+}
+
 // ---- The table ----------------------------------------------------------------
 
 struct Row {
@@ -413,31 +468,38 @@ struct Row {
   Translate translate;
 };
 
-// Types not listed post nothing (among them 82, 302 and 407 to 409). Rows
-// that keep data for later reading keep it elsewhere; here they wake the
-// caller. The organisation, person and traffic rows are not served yet.
+// Types not listed post nothing (among them 82, 302 and 407 to 409). The
+// organisation, person and traffic rows are not served yet, nor the lists
+// the preset, scheme, alarm, TV-wall and defence rows would keep.
 constexpr Row kRows[] = {
     {VPSDK_CMD_GENERAL_JSON_TRANSPORT, VPSDK_CMD_GENERAL_JSON_TRANSPORT, JsonTransport},
     {VPSDK_CMD_LOGIN, VPSDK_CMD_LOGIN_ENCRYPTED, Login},
     {VPSDK_CMD_LOGOUT, VPSDK_CMD_LOGOUT, Logout},
     {VPSDK_CMD_GET_GROUP, VPSDK_CMD_GET_GROUP, TreeReply},
-    {11, 14, Plain},
-    {22, 24, Plain},
+    {11, 11, Plain},
+    {VPSDK_CMD_GET_OWNER_FILE, VPSDK_CMD_GET_OWNER_FILE, KeepThenPlain<KeepOwnerFile>},
+    {13, 13, Plain},
+    {VPSDK_CMD_GET_CONFIG_INFO, VPSDK_CMD_GET_CONFIG_INFO, KeepThenPlain<KeepConfigInfo>},
+    {22, 22, Plain},
+    {VPSDK_CMD_USER_ORG_INFO, VPSDK_CMD_USER_ORG_INFO, KeepThenPlain<KeepUserOrgInfo>},
+    {24, 24, Plain},
     {VPSDK_CMD_SHARE_VIDEO_NOTIFY, VPSDK_CMD_SHARE_VIDEO_NOTIFY, ShareVideo},
     {33, 33, Plain},
-    {45, 46, Plain},
+    {45, 45, Plain},
+    {VPSDK_CMD_GET_SERVER_INFO, VPSDK_CMD_GET_SERVER_INFO, ServerInfo},
     {48, 48, Issue},
     {VPSDK_CMD_QUERY_RESP_FTP_PIC, VPSDK_CMD_QUERY_RESP_FTP_PIC, FtpPictures},
     {51, 52, Plain},
     {60, 60, Plain},
     {VPSDK_CMD_OPERATOR_REMOTE_FILE, VPSDK_CMD_OPERATOR_REMOTE_FILE, RemoteFile},
-    {69, 70, Plain},
+    {69, 70, KeepThenPlain<KeepGeneralJson>},
     {VPSDK_CMD_VIDEO_RTSP_DISCONNECT, VPSDK_CMD_VIDEO_RTSP_DISCONNECT, RtspDisconnect},
     {VPSDK_CMD_OPEN_VIDEO, VPSDK_CMD_CLOSE_VIDEO, Plain},
     {152, 152, Plain},
     {203, 203, Plain},
     {204, 205, PresetList},
-    {206, 207, Plain},
+    {206, 206, Plain},
+    {VPSDK_CMD_PTZ_TIME_TASK_QUERY, VPSDK_CMD_PTZ_TIME_TASK_QUERY, KeepThenPlain<KeepPtzTimeTask>},
     {209, 209, Plain},
     {211, 218, Plain},
     {223, 223, Plain},
@@ -465,14 +527,19 @@ constexpr Row kRows[] = {
     {712, 712, Plain},
     {715, 717, Plain},
     {1002, 1003, Plain},
-    {1006, 1006, Plain},
+    {VPSDK_CMD_ASK_FOR_LAST_GPS_STATUS, VPSDK_CMD_ASK_FOR_LAST_GPS_STATUS, KeepThenPlain<KeepLastGpsStatus>},
     {1009, 1012, Plain},
     {1015, 1015, Bare<PDLLAreaChangeInfo>},
     {1016, 1016, Bare<PDLLRelationChangeInfo>},
     {1018, 1020, Plain},
     {VPSDK_CMD_DEVICE_SNAP_NOTIFY, VPSDK_CMD_DEVICE_SNAP_NOTIFY, DeviceSnap},
     {1037, 1037, Dev3GFlow},
-    {1054, 1056, Plain},
+    {VPSDK_CMD_GET_OWN_LINE_INFO, VPSDK_CMD_GET_OWN_LINE_INFO,
+     KeepThenPlain<KeepDocument<GetOwnLineInfoMsg, &GetOwnLineInfoMsg::m_lines, &PDLLKeptResults::SetOwnLineInfo>>},
+    {VPSDK_CMD_GET_BUS_SCHEDULE, VPSDK_CMD_GET_BUS_SCHEDULE,
+     KeepThenPlain<KeepDocument<GetBusScheduleMsg, &GetBusScheduleMsg::m_schedule, &PDLLKeptResults::SetBusSchedule>>},
+    {VPSDK_CMD_GET_LAST_STATIONS, VPSDK_CMD_GET_LAST_STATIONS,
+     KeepThenPlain<KeepDocument<GetLastStationsMsg, &GetLastStationsMsg::m_stations, &PDLLKeptResults::SetLastStations>>},
     {VPSDK_CMD_NOTIFY_SCHEDULE_CHANGE, VPSDK_CMD_NOTIFY_SCHEDULE_CHANGE, ScheduleChange},
     {VPSDK_CMD_NOTIFY_SCHEDULE_STATE_CHANGE, VPSDK_CMD_NOTIFY_SCHEDULE_STATE_CHANGE, ScheduleStateChange},
     {VPSDK_CMD_NOTIFY_DISPATCH_INFO, VPSDK_CMD_NOTIFY_DISPATCH_INFO, DispatchInfo},

@@ -15,6 +15,7 @@
 #include "platform/client/core/bodies/InterrogationBodies.h"
 #include "platform/client/core/bodies/PtzBodies.h"
 #include "platform/client/core/bodies/TalkBodies.h"
+#include "platform/client/vpsdk/PDLLKept.h"
 #include "platform/client/vpsdk/PDLLTranslate.h"
 
 namespace VPSdk::pdll {
@@ -30,6 +31,11 @@ class Sink final : public IPDLLEventSink {
   void SetLoginUserId(int32_t userId) override { log.push_back("user " + std::to_string(userId)); }
   void SetLoginValue(int32_t level) override { log.push_back("level " + std::to_string(level)); }
   void SetLoginInfo(const PDLLLoginInfo& info) override { log.push_back(std::string("info ") + info.orgName); }
+  PDLLKeptResults& Kept() override {
+    log.push_back("kept");
+    return kept;
+  }
+  PDLLKeptResults kept;
 
   template <class E>
   E* At(size_t i) {
@@ -80,7 +86,7 @@ TEST(Translate, PostsTheKindEachTypeCallsFor) {
       {1015, VPSDK_MSG_RESPONSE, 0, {"post 29"}},
       {1016, VPSDK_MSG_RESPONSE, 0, {"post 30"}},
       {VPSDK_CMD_SHARE_VIDEO_NOTIFY, VPSDK_MSG_NOTIFY, 0, {"post 24"}},
-      {VPSDK_CMD_QUERY_RESP_FTP_PIC, VPSDK_MSG_RESPONSE, 3, {"post 17"}},
+      {VPSDK_CMD_QUERY_RESP_FTP_PIC, VPSDK_MSG_RESPONSE, 3, {"kept", "post 17"}},
       {VPSDK_CMD_OPERATOR_REMOTE_FILE, VPSDK_MSG_RESPONSE, 0, {"post 23"}},
       {VPSDK_CMD_PTZ_SIT_ALARM_INFO, VPSDK_MSG_NOTIFY, 0, {"post 19"}},
       {VPSDK_CMD_CMS_ALARM_NOTIFY, VPSDK_MSG_NOTIFY, 0, {"post 33"}},
@@ -496,6 +502,75 @@ TEST(Translate, FileSnapshotScheduleAndDispatchResults) {
   EXPECT_STREQ("bus 12", d->m_szFirst);
   EXPECT_STREQ("depart", d->m_szSecond);
   EXPECT_EQ(7, d->m_nValues[2]);
+}
+
+TEST(Translate, RepliesAreKeptBeforeTheirCallerWakes) {
+  Sink sink;
+  auto org = Make<UserOrgInfoMsg>(VPSDK_CMD_USER_ORG_INFO, VPSDK_MSG_RESPONSE, 1, 0);
+  org->m_data.Assign("<Org id=\"7\"/>", 14);
+  TranslateMessage(*org, sink);
+  auto task = Make<PtzTimeTaskQueryMsg>(VPSDK_CMD_PTZ_TIME_TASK_QUERY, VPSDK_MSG_RESPONSE, 2, 0);
+  task->m_document = "<Tasks/>";
+  TranslateMessage(*task, sink);
+  auto gps = Make<AskForLastGpsStatusMsg>(VPSDK_CMD_ASK_FOR_LAST_GPS_STATUS, VPSDK_MSG_RESPONSE, 3, 0);
+  gps->m_reply.Assign("gps;1;2", 7);
+  TranslateMessage(*gps, sink);
+  auto toCms = Make<GeneralJsonSendToCMSMsg>(VPSDK_CMD_GENERAL_JSON_SEND_TO_CMS, VPSDK_MSG_RESPONSE, 4, 0);
+  toCms->m_jsonResp["result"] = 0;
+  TranslateMessage(*toCms, sink);
+  auto stations = Make<GetLastStationsMsg>(VPSDK_CMD_GET_LAST_STATIONS, VPSDK_MSG_RESPONSE, 5, 0);
+  stations->m_stations["station"] = "north";
+  TranslateMessage(*stations, sink);
+  auto config = Make<GetConfigInfoMsg>(VPSDK_CMD_GET_CONFIG_INFO, VPSDK_MSG_RESPONSE, 6, 0);
+  BoundedCopy(config->m_addr, std::string(60, '9').c_str());
+  config->m_port = 8000;
+  TranslateMessage(*config, sink);
+  EXPECT_EQ((std::vector<std::string>{"kept", "post 1", "kept", "post 1", "kept", "post 1", "kept", "post 1", "kept",
+                                      "post 1", "kept", "post 1"}),
+            sink.log);
+  EXPECT_EQ("<Org id=\"7\"/>", sink.kept.Text(KeptText::kUserOrgInfo));
+  EXPECT_EQ("<Tasks/>", sink.kept.Text(KeptText::kPtzTimeTask));
+  EXPECT_EQ("gps;1;2", sink.kept.Text(KeptText::kLastGpsStatus));
+  EXPECT_EQ(toCms->m_jsonResp.toStyledString(), sink.kept.Text(KeptText::kGeneralJson));
+  EXPECT_EQ(stations->m_stations.toStyledString(), sink.kept.Text(KeptText::kLastStations));
+  EXPECT_EQ(std::string(45, '9'), sink.kept.ConfigInfo().text);
+  EXPECT_EQ(8000, sink.kept.ConfigInfo().value);
+}
+
+TEST(Translate, ServerInfoIsKeptAfterTheCallerWakesAndOnlyFavoritesAreKeptAsTheOwnerFile) {
+  Sink sink;
+  auto info = Make<GetServerInfoMsg>(VPSDK_CMD_GET_SERVER_INFO, VPSDK_MSG_RESPONSE, 1, 0);
+  info->m_serverType = 4;
+  info->m_answer = "10.0.0.9";
+  TranslateMessage(*info, sink);
+  EXPECT_EQ((std::vector<std::string>{"post 1", "kept"}), sink.log);
+  EXPECT_STREQ("10.0.0.9", sink.kept.ServerInfo().text);
+  EXPECT_EQ(4, sink.kept.ServerInfo().value);
+
+  for (const char* name : {"favorite.xml", "other.xml"}) {
+    auto file = Make<GetOwnerFileMsg>(VPSDK_CMD_GET_OWNER_FILE, VPSDK_MSG_RESPONSE, 2, 0);
+    BoundedCopy(file->m_fileName, name);
+    const std::string text = std::string("<Fav>") + name + "</Fav>";
+    file->m_data.Assign(text.data(), static_cast<int32_t>(text.size()));
+    TranslateMessage(*file, sink);
+  }
+  EXPECT_EQ("<Fav>favorite.xml</Fav>", sink.kept.OwnerFile()) << "whole, and not replaced by another file";
+}
+
+TEST(Translate, APictureListIsKeptWithItsEvent) {
+  auto reply = Make<QueryRespFtpPicMsg>(VPSDK_CMD_QUERY_RESP_FTP_PIC, VPSDK_MSG_RESPONSE, 9, 0);
+  PutPicture(*reply, 0, "pic-a", 7, "/ftp/a.jpg");
+  const int32_t count = 1;
+  std::memcpy(reply->m_area.data() + 256 * sizeof(PDLLFtpPicEntry), &count, sizeof count);
+  Sink sink;
+  TranslateMessage(*reply, sink);
+  const PDLLFtpPicList kept = sink.kept.FtpPicList();
+  ASSERT_EQ(1, kept.count);
+  ASSERT_EQ(1u, kept.entries.size());
+  EXPECT_STREQ("/ftp/a.jpg", kept.entries[0].path);
+  EXPECT_EQ(VPSDK_RET_INVALID_PARAM, sink.kept.SetFtpPicList(nullptr, 1));
+  EXPECT_EQ(-1, sink.kept.SetLastStations(nullptr));
+  EXPECT_EQ(1, sink.kept.FtpPicList().count) << "a refused write changes nothing";
 }
 
 TEST(Translate, EveryKindHasItsClass) {

@@ -1,0 +1,78 @@
+#include "platform/client/vpsdk/PDLLKept.h"
+
+#include <algorithm>
+#include <cstring>
+#include <type_traits>
+
+#include "platform/client/core/bodies/BodyBases.h"
+
+namespace VPSdk::pdll {
+
+namespace {
+
+constexpr int32_t kPicturesMax = static_cast<int32_t>(std::extent_v<decltype(PDLLFtpPicInfo::m_entries)>);
+
+}  // namespace
+
+int32_t PDLLKeptResults::SetText(KeptText slot, const char* text) {
+  if (text == nullptr || slot >= KeptText::kCount) return -1;
+  TextSlot& kept = m_texts[static_cast<size_t>(slot)];
+  dsl::DAutoLock<dsl::DMutex> lock(kept.mutex);
+  kept.text = text;
+  return 0;
+}
+
+std::string PDLLKeptResults::Text(KeptText slot) {
+  if (slot >= KeptText::kCount) return {};
+  TextSlot& kept = m_texts[static_cast<size_t>(slot)];
+  dsl::DAutoLock<dsl::DMutex> lock(kept.mutex);
+  return kept.text;
+}
+
+int32_t PDLLKeptResults::Store(AddressSlot& slot, const char* text, int32_t value) {
+  dsl::DAutoLock<dsl::DMutex> lock(slot.mutex);
+  BoundedCopy(slot.info.text, text ? text : "");
+  slot.info.value = value;
+  return 0;
+}
+
+PDLLAddressInfo PDLLKeptResults::Load(AddressSlot& slot) {
+  dsl::DAutoLock<dsl::DMutex> lock(slot.mutex);
+  return slot.info;
+}
+
+int32_t PDLLKeptResults::SetConfigInfo(const char* text, int32_t value) { return Store(m_configInfo, text, value); }
+PDLLAddressInfo PDLLKeptResults::ConfigInfo() { return Load(m_configInfo); }
+int32_t PDLLKeptResults::SetServerInfo(const char* text, int32_t value) { return Store(m_serverInfo, text, value); }
+PDLLAddressInfo PDLLKeptResults::ServerInfo() { return Load(m_serverInfo); }
+
+int32_t PDLLKeptResults::SetOwnerFile(const char* text, int32_t length) {
+  std::string file;
+  if (text != nullptr && length > 1) file.assign(text, strnlen(text, static_cast<size_t>(length - 1)));
+  dsl::DAutoLock<dsl::DMutex> lock(m_ownerFile.mutex);
+  m_ownerFile.text = std::move(file);
+  return 0;
+}
+
+std::string PDLLKeptResults::OwnerFile() {
+  dsl::DAutoLock<dsl::DMutex> lock(m_ownerFile.mutex);
+  return m_ownerFile.text;
+}
+
+int32_t PDLLKeptResults::SetFtpPicList(const PDLLFtpPicEntry* entries, int32_t count) {
+  if (entries == nullptr) return VPSDK_RET_INVALID_PARAM;
+  const int32_t kept = std::clamp<int32_t>(count, 0, kPicturesMax);
+  PDLLFtpPicList list;
+  list.entries.assign(entries, entries + kept);
+  list.count = kept;
+  dsl::DAutoLock<dsl::DMutex> lock(m_ftpMutex);
+  m_ftpPics = std::move(list);
+  return 0;
+}
+
+PDLLFtpPicList PDLLKeptResults::FtpPicList() {
+  dsl::DAutoLock<dsl::DMutex> lock(m_ftpMutex);
+  return m_ftpPics;
+}
+
+}  // namespace VPSdk::pdll
