@@ -1,0 +1,474 @@
+#include "messaging/session/KWSessionManager.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "messaging/api/KChatErrors.h"
+#include "messaging/session/KWSyncDelivery.h"
+#include "messaging/transport/CoreHelper.h"
+#include "messaging/transport/FolderIds.h"
+#include "messaging/transport/KWCoreManager.h"
+#include "messaging/transport/KWHttpConnection.h"
+#include "messaging/transport/ReachabilityManager.h"
+
+namespace messaging::session {
+
+using transport::KChatError;
+namespace Errors = api::KChatErrors;
+
+namespace {
+constexpr uint64_t kFirstUuid = 10000;
+constexpr uint64_t kLastUuid = 99'999'999;
+constexpr const char* kShieldType = "shield";
+
+std::optional<int64_t> tagOf(const std::string& text) {
+  int64_t value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+}  // namespace
+
+KWSessionManager::KWSessionManager(std::string cachePath, transport::SerialQueue& connectionQueue,
+                                   KWSessionServices services)
+    : connectionQueue_(connectionQueue), cachePath_(std::move(cachePath)), services_(std::move(services)) {
+  timers_ = std::make_unique<KWTimerTable>(connectionQueue_, [this](int64_t tag) { doTimeout(tag); });
+  if (services_.reachability) {
+    reachabilityManger_ = std::make_unique<transport::ReachabilityManager>(
+        [this](bool reachable) { setIsReachability(reachable); }, services_.reachability,
+        transport::CoreHelper::host(), transport::CoreHelper::port());
+  }
+}
+
+KWSessionManager::~KWSessionManager() {
+  reachabilityManger_.reset();
+  // Nothing the session posted may run once it is gone: the tables and timers
+  // belong to the connection queue, so they are torn down there.
+  connectionQueue_.sync([this] {
+    alive_->store(false);
+    if (reconnectTimer_) connectionQueue_.cancel(reconnectTimer_);
+    timers_.reset();
+    client_ = nullptr;
+  });
+}
+
+void KWSessionManager::onQueue(std::function<void()> work) {
+  connectionQueue_.async([alive = alive_, work = std::move(work)] {
+    if (alive->load()) work();
+  });
+}
+
+void KWSessionManager::report(const std::function<void(Delegate&, api::KChatSDK*)>& call) {
+  if (!services_.delegate) return;
+  Delegate& d = *services_.delegate;
+  api::KChatSDK* sdk = services_.instanceServer;
+  serverCallbackQueue_.sync([&] { call(d, sdk); });
+}
+
+// ---- Life cycle
+
+void KWSessionManager::setClient(transport::KWHttpConnection* client) {
+  connectionQueue_.sync([this, client] { client_ = client; });
+}
+
+void KWSessionManager::cleanup() {
+  onQueue([this] {
+    mutableTagDict_.clear();
+    appTagDict_.clear();
+    isRetry_ = false;
+    retryConnectTimes_ = 0;
+    if (client_) client_->stop();
+    client_ = nullptr;
+    services_.instanceServer = nullptr;
+  });
+}
+
+void KWSessionManager::setIsReachability(bool reachable) {
+  onQueue([this, reachable] {
+    if (!reachable) {
+      isConnected_ = false;
+      changeState(transport::KWStateDisconnected);  // no reconnect until it returns
+      return;
+    }
+    if (!isRunning_) return;
+    if (client_) client_->retryConnection();
+    isRetry_ = true;
+    retryConnectTimes_ = 0;
+  });
+}
+
+void KWSessionManager::setBackgroudTask(bool backGround) {
+  onQueue([this, backGround] { backGround_ = backGround; });
+}
+
+int64_t KWSessionManager::KChatGetRunningTaskInfo() {
+  int64_t count = 0;
+  connectionQueue_.sync([&] {
+    count = static_cast<int64_t>(mutableFileTagDict_.size() + mutableTagDict_.size() + appTagDict_.size() +
+                                 mutableForwardTagDict_.size());
+  });
+  return count;
+}
+
+uint64_t KWSessionManager::uuid() {
+  static std::atomic<uint64_t> counter{kFirstUuid};
+  uint64_t current = counter.load();
+  for (;;) {
+    const uint64_t next = current > kLastUuid ? kFirstUuid : current + 1;
+    if (counter.compare_exchange_weak(current, next)) return next;
+  }
+}
+
+// ---- States and timers
+
+void KWSessionManager::changeState(int state) {
+  stateManager_.setState(state);
+  // Queued, not waited for: every call notifies, also with the same state.
+  auto delegate = services_.delegate;
+  if (!delegate || !delegate->onConnectState) return;
+  serverCallbackQueue_.async(
+      [delegate, sdk = services_.instanceServer, state] { delegate->onConnectState(sdk, state); });
+}
+
+void KWSessionManager::setupTimerWithTimeout(double seconds, int64_t tag) {
+  if (KWTimerTable::isSessionTag(tag))
+    timers_->setupSessionTimer(seconds, static_cast<KWSessionTimer>(tag));
+  else
+    timers_->setupCallerTimer(seconds, tag);
+}
+
+bool KWSessionManager::trackPending(KWPendingTable table, const std::string& id, int64_t tag, double timeout) {
+  if (KWTimerTable::isSessionTag(tag)) return false;  // the session's own operations
+  const std::string tagText = std::to_string(tag);
+  switch (table) {
+    case KWPendingTable::Message: mutableTagDict_[id] = tagText; break;
+    case KWPendingTable::File: mutableFileTagDict_[id] = tagText; break;
+    case KWPendingTable::Forward: mutableForwardTagDict_[id] = tagText; break;
+    case KWPendingTable::AppService: appTagDict_[id] = tagText; break;
+  }
+  timers_->setupCallerTimer(timeout, tag);
+  return true;
+}
+
+void KWSessionManager::doTimeout(int64_t tag) {
+  // The table has already dropped the entry: this expiry is the operation's report.
+  const KChatError error = Errors::make(Errors::kTimeout);
+  switch (tag) {
+    case KWTimerClose:
+    case KWTimerKeepAlive:
+      reportControl(static_cast<KWSessionTimer>(tag), error);
+      return;
+    case KWTimerSignIn:
+      changeState(transport::KWStateDisconnected);
+      if (isRetry_ && client_) client_->retryConnection();
+      doAuthWithError(error);
+      return;
+    default:
+      report([&](Delegate& d, api::KChatSDK* sdk) {
+        if (d.onTimeout) d.onTimeout(sdk, tag, error);
+      });
+  }
+}
+
+// ---- Control packets
+
+void KWSessionManager::sendControl(double timeout, KWSessionTimer tag, std::string frame, bool endsRetry) {
+  onQueue([this, timeout, tag, frame = std::move(frame), endsRetry] {
+    timers_->setupSessionTimer(timeout, tag);
+    send(frame, timeout, tag);
+    if (endsRetry) {
+      isRetry_ = false;
+      retryConnectTimes_ = 0;
+    }
+  });
+}
+
+void KWSessionManager::sendKeepAlive(double timeout) {
+  sendControl(timeout, KWTimerKeepAlive, wire::KWKeepAliveMessage().messageData(), false);
+}
+void KWSessionManager::sendPreClose(double timeout) {
+  sendControl(timeout, KWTimerPreClose, wire::KWPreCloseMessage().messageData(), false);
+}
+void KWSessionManager::sendClose(double timeout) {
+  sendControl(timeout, KWTimerClose, wire::KWCloseMessage().messageData(), true);
+}
+void KWSessionManager::sendLogout(double timeout) {
+  sendControl(timeout, KWTimerLogout, wire::KWLogoutMessage().messageData(), true);
+}
+
+void KWSessionManager::controlReply(KWSessionTimer tag) {
+  // Reported once: by the reply while the timer runs, else not at all.
+  if (timers_->releaseTimer(tag)) reportControl(tag, std::nullopt);
+}
+
+void KWSessionManager::reportControl(KWSessionTimer tag, const api::Error& error) {
+  report([&](Delegate& d, api::KChatSDK* sdk) {
+    switch (tag) {
+      case KWTimerKeepAlive: if (d.onKeepAlive) d.onKeepAlive(sdk, error); break;
+      case KWTimerPreClose: if (d.onPreClose) d.onPreClose(sdk, error); break;
+      case KWTimerClose: if (d.onClose) d.onClose(sdk, error); break;
+      case KWTimerLogout: if (d.onLogout) d.onLogout(sdk, error); break;
+      default: break;
+    }
+  });
+}
+
+void KWSessionManager::doLogout() {
+  controlReply(KWTimerLogout);
+  isRetry_ = false;
+  retryConnectTimes_ = 0;
+  changeState(transport::KWStateDisconnected);
+}
+
+void KWSessionManager::send(const std::string& frame, double timeout, int64_t tag) {
+  if (client_) client_->sendData(frame, timeout, tag);
+}
+
+// ---- Sign-in and connection
+
+void KWSessionManager::setUserInfo(const std::string& uid) {
+  userId_ = uid;
+  contactFolder_ = uid + "-conv-contact";
+  rootFolder_ = uid + "-root";
+  isRunning_ = true;
+}
+
+void KWSessionManager::doAuthWithError(const std::optional<KChatError>& error) {
+  timers_->releaseTimer(KWTimerSignIn);
+  const auto userInfo = transport::KWCoreManager::sharedInstance()->fields().userInfo;
+  report([&](Delegate& d, api::KChatSDK* sdk) {
+    d.onkchatAuth(sdk, userInfo, error);
+    if (services_.innerAnalysis) {
+      services_.innerAnalysis->finishRecordLogin(!error);
+      services_.innerAnalysis->startRecordSync();
+    }
+  });
+}
+
+void KWSessionManager::doConnected() {
+  report([](Delegate& d, api::KChatSDK* sdk) {
+    if (d.onConnected) d.onConnected(sdk);
+  });
+  changeState(transport::KWStateConnected);
+  retryConnectTimes_ = 0;
+}
+
+void KWSessionManager::processUnreadMsgAfterLogin() {
+  if (services_.innerAnalysis) services_.innerAnalysis->recordNetworkState();
+  doAuthWithError(std::nullopt);
+  send(wire::KWGetItemUnreadMessage(std::vector<std::string>{}).messageData(), kUnreadQueryTimeoutSeconds, transport::KWWriteTagUnread);
+}
+
+void KWSessionManager::doNoticeCallback(std::string_view content) {
+  const api::Bytes bytes(content);
+  report([&](Delegate& d, api::KChatSDK* sdk) {
+    if (d.onPushNotice) d.onPushNotice(sdk, bytes, std::nullopt);
+  });
+}
+
+// ---- Loss of the connection and reconnection
+
+void KWSessionManager::doDisconnection(const KChatError& error) {
+  report([&](Delegate& d, api::KChatSDK* sdk) {
+    if (d.onDisconnect) d.onDisconnect(sdk, error);
+  });
+  const KChatError lost = Errors::make(Errors::kDisconnected);
+  for (const auto& [writeId, tagText] : std::exchange(appTagDict_, {})) {
+    const auto tag = tagOf(tagText);
+    if (!tag || !timers_->releaseTimer(*tag)) continue;
+    report([&](Delegate& d, api::KChatSDK* sdk) {
+      if (d.onAppService) d.onAppService(sdk, *tag, std::nullopt, lost);
+    });
+  }
+  for (const auto& [id, tagText] : std::exchange(mutableTagDict_, {})) doSendMsgWithTag(tagText, 0, std::nullopt, lost);
+  for (const auto& [id, tagText] : std::exchange(mutableFileTagDict_, {}))
+    doSendFileWithTag(tagText, 0, std::nullopt, lost);
+  for (const auto& [id, tagText] : std::exchange(mutableForwardTagDict_, {}))
+    doForwardWithTag(tagText, 0, std::nullopt, lost);
+  resetRunningResources();
+  if (isRetry_)
+    reConnect();
+  else if (!isConnected_)
+    changeState(KWStateOffline);
+}
+
+void KWSessionManager::reConnect() {
+  const auto delay = reconnectDelay(retryConnectTimes_);
+  ++retryConnectTimes_;
+  reconnectTimer_ = connectionQueue_.asyncAfter(delay, [this, alive = alive_] {
+    if (alive->load()) reconnectDue();
+  });
+}
+
+void KWSessionManager::reconnectDue() {
+  reconnectTimer_ = 0;
+  if (!isRetry_ || isConnected_) {
+    // Closed, logged out or already back meanwhile: nothing to retry.
+    isRetry_ = true;
+    retryConnectTimes_ = 0;
+    return;
+  }
+  if (client_) client_->retryConnection();
+}
+
+void KWSessionManager::resetRunningResources() { syncFlow_.resetRunningResources(); }
+
+// ---- Completions of sends
+
+bool KWSessionManager::releaseTagText(const std::string& tagText) {
+  const auto tag = tagOf(tagText);
+  return tag && timers_->releaseTimer(*tag);
+}
+
+void KWSessionManager::doSendMsgWithTag(const std::string& tagText, int64_t time,
+                                        const std::optional<std::string>& messageId, const api::Error& error) {
+  if (!releaseTagText(tagText)) return;
+  report([&](Delegate& d, api::KChatSDK* sdk) {
+    if (d.onSendMsg) d.onSendMsg(sdk, *tagOf(tagText), time, messageId, error);
+  });
+}
+
+void KWSessionManager::doSendFileWithTag(const std::string& tagText, int64_t time,
+                                         const std::optional<std::string>& messageId, const api::Error& error) {
+  if (!releaseTagText(tagText)) return;
+  report([&](Delegate& d, api::KChatSDK* sdk) {
+    if (d.onSendFile) d.onSendFile(sdk, *tagOf(tagText), time, messageId, error);
+  });
+}
+
+void KWSessionManager::doForwardWithTag(const std::string& tagText, int64_t time,
+                                        const std::optional<std::string>& messageId, const api::Error& error) {
+  if (!releaseTagText(tagText)) return;
+  report([&](Delegate& d, api::KChatSDK* sdk) {
+    if (d.onForward) d.onForward(sdk, *tagOf(tagText), time, messageId, error);
+  });
+}
+
+void KWSessionManager::doAppService(const std::string& writeId, const api::Error& error) {
+  auto it = appTagDict_.find(writeId);
+  if (it == appTagDict_.end()) return;
+  const std::string tagText = it->second;
+  appTagDict_.erase(it);
+  if (!releaseTagText(tagText)) return;
+  report([&](Delegate& d, api::KChatSDK* sdk) {
+    if (d.onAppService) d.onAppService(sdk, *tagOf(tagText), std::nullopt, error);
+  });
+}
+
+void KWSessionManager::doCallbackFlow(const std::string& index, int64_t time,
+                                      const std::optional<std::string>& messageId) {
+  if (auto it = mutableTagDict_.find(index); it != mutableTagDict_.end()) {
+    const std::string tagText = it->second;
+    mutableTagDict_.erase(it);
+    doSendMsgWithTag(tagText, time, messageId, std::nullopt);
+  } else if (auto f = mutableFileTagDict_.find(index); f != mutableFileTagDict_.end()) {
+    const std::string tagText = f->second;
+    mutableFileTagDict_.erase(f);
+    doSendFileWithTag(tagText, time, messageId, std::nullopt);
+  } else if (auto w = mutableForwardTagDict_.find(index); w != mutableForwardTagDict_.end()) {
+    const std::string tagText = w->second;
+    mutableForwardTagDict_.erase(w);
+    doForwardWithTag(tagText, time, messageId, std::nullopt);
+  }
+}
+
+void KWSessionManager::doWriteTimeoutCallback(int64_t tag) {
+  const std::string key = std::to_string(static_cast<uint64_t>(tag));
+  const KChatError error = Errors::make(Errors::kWriteTimeout);
+  if (auto it = mutableTagDict_.find(key); it != mutableTagDict_.end()) {
+    const std::string tagText = it->second;
+    mutableTagDict_.erase(it);
+    return doSendMsgWithTag(tagText, 0, std::nullopt, error);
+  }
+  if (auto file = mutableUuidByFileDict_.find(key); file != mutableUuidByFileDict_.end()) {
+    if (auto f = mutableFileTagDict_.find(file->second); f != mutableFileTagDict_.end()) {
+      const std::string tagText = f->second;
+      mutableFileTagDict_.erase(f);
+      return doSendFileWithTag(tagText, 0, std::nullopt, error);
+    }
+  }
+  doAppService(key, error);
+}
+
+// ---- Folders and the sync chain
+
+void KWSessionManager::sendSync(const SyncRequest& request) {
+  send(wire::KWSyncMessage(request.command, request.toSyncReq()).messageData(), KWSyncFlow::kSyncWriteTimeoutSeconds,
+       transport::KWWriteTagUnread);
+}
+
+void KWSessionManager::processUnreadMsg(const std::string& folderId) {
+  if (!stateManager_.isReceived() && stateManager_.state() == transport::KWStateConnected)
+    changeState(transport::KWStateReceiving);
+  if (syncFlow_.getSyncKey(folderId) && stateManager_.isReceived() &&
+      stateManager_.state() != transport::KWStateConnected)
+    changeState(transport::KWStateConnected);
+  if (auto request = syncFlow_.processUnreadMsg(folderId)) sendSync(*request);
+}
+
+void KWSessionManager::addSyncKey(const std::string& nextKey, const std::string& folderId) {
+  if (auto request = syncFlow_.addSyncKey(nextKey, folderId)) sendSync(*request);
+}
+
+void KWSessionManager::processUnreadBlockGroup(const std::string& groupId,
+                                               const std::optional<std::string>& messageId) {
+  const std::string folder = KWSyncFlow::getFolderId(userId_, "G$" + groupId + "$1");
+  std::optional<std::string> key;
+  if (messageId) key = KWSyncFlow::getSyncKeyWithFolder(folder, *messageId);
+  syncFlow_.initFolder(folder, key.value_or(KWSyncFlow::kUnreadKey));
+  processUnreadMsg(folder);
+}
+
+void KWSessionManager::onProcessNotice(const wire::GetItemUnreadResp& notice) {
+  transport::UnreadMap blocked;
+  const auto opened = services_.enterGroups ? services_.enterGroups() : std::vector<std::string>{};
+  for (const auto& unread : notice.unread()) {
+    const auto groupId = transport::FolderIds::getGroupId(unread.folderid());
+    const bool isOpened = groupId && std::find(opened.begin(), opened.end(), *groupId) != opened.end();
+    if (unread.type() == kShieldType && !isOpened) {
+      // A shielded folder that is no group has no id to be counted under.
+      if (groupId) blocked[*groupId] = {unread.num(), unread.time()};
+      continue;
+    }
+    if (unread.num() >= 1) processUnreadMsg(unread.folderid());
+  }
+  auto delegate = services_.delegate;
+  if (blocked.empty() || !delegate || !delegate->onRecvUnreadNumberWithBlockGroup) return;
+  serverCallbackQueue_.async([delegate, sdk = services_.instanceServer, blocked] {
+    delegate->onRecvUnreadNumberWithBlockGroup(sdk, blocked);
+  });
+}
+
+void KWSessionManager::onRecvUnreadNumber(const transport::UnreadMap& users, const transport::UnreadMap& groups) {
+  report([&](Delegate& d, api::KChatSDK* sdk) {
+    if (d.onRecvUnreadNumber) d.onRecvUnreadNumber(sdk, users, groups);
+  });
+}
+
+void KWSessionManager::onRecvUnreadNumberWithBlockGroup(const transport::UnreadMap& blockedGroups) {
+  if (blockedGroups.empty()) return;
+  report([&](Delegate& d, api::KChatSDK* sdk) {
+    if (d.onRecvUnreadNumberWithBlockGroup) d.onRecvUnreadNumberWithBlockGroup(sdk, blockedGroups);
+  });
+}
+
+// ---- Delivery of a sync reply
+
+void KWSessionManager::doSyncContentFlow(const wire::SyncResp& response) {
+  if (services_.innerAnalysis) services_.innerAnalysis->finishRecordSync();
+  KWSyncDelivery::Target target;
+  target.delegate = services_.delegate.get();
+  target.sdk = services_.instanceServer;
+  target.sip = services_.sip;
+  target.logvex = services_.logvex.get();
+  target.contactFolder = contactFolder_;
+  target.onCallbackQueue = [this](const std::function<void()>& call) { serverCallbackQueue_.sync(call); };
+  KWSyncDelivery::deliverServerChanges(response, target);
+  for (const wire::Meta& change : response.clientchanges()) {
+    std::optional<std::string> messageId;
+    if (KWSyncDelivery::isUtf8(change.content())) messageId = change.content();
+    doCallbackFlow(change.index(), change.time(), messageId);
+  }
+}
+
+}  // namespace messaging::session

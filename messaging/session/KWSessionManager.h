@@ -1,0 +1,188 @@
+#pragma once
+// KWSessionManager: the client side of one messaging session, the hub between
+// the gateway connection and the host's delegate. The connection reports every
+// reply, push, write time-out and socket loss here (KWSessionEvents); the
+// session keeps the flags, the per-operation timers, the reconnect schedule,
+// the connection state, the folders' sync chains and the pending sends, and
+// hands every event to the delegate.
+//
+// Owned by the facade, which also owns the connection queue and the
+// connection (set with setClient; both outlive the session's use of them).
+// Everything the session keeps belongs to the connection queue: the
+// connection calls in on it, the public calls hop onto it, and timer expiries
+// and reconnect delays run there too, so no table is touched from two threads.
+// Delegate callbacks run on "synccallbackqueue", with the connection queue
+// waiting, except onConnectState and the blocked groups' unread numbers, which
+// are queued. Reachability reports arrive on the main run loop.
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "messaging/api/KChatSDKDelegate.h"
+#include "messaging/api/KWAnalytics.h"
+#include "messaging/session/KWConnectionState.h"
+#include "messaging/session/KWSyncFlow.h"
+#include "messaging/session/KWTimerTable.h"
+#include "messaging/transport/KWSessionEvents.h"
+#include "messaging/transport/SerialQueue.h"
+
+namespace kit::net {
+class ReachabilityMonitor;
+}
+namespace messaging::transport {
+class KWHttpConnection;
+class ReachabilityManager;
+}  // namespace messaging::transport
+
+namespace messaging::session {
+
+// What the facade hands the session at creation.
+struct KWSessionServices {
+  std::shared_ptr<api::KChatSDKDelegate> delegate;  // none: no callbacks
+  api::KChatSDK* instanceServer = nullptr;          // the facade, passed first to every callback
+  std::shared_ptr<api::InnerAnalysisCalls> innerAnalysis;
+  std::shared_ptr<api::LogvexCalls> logvex;
+  transport::KWSipRelay* sip = nullptr;  // owned by the facade, or none
+  // The monitor of the gateway's reachability; none watches nothing.
+  std::shared_ptr<kit::net::ReachabilityMonitor> reachability;
+  // The group ids the host has opened (for shielded groups' unread numbers).
+  std::function<std::vector<std::string>()> enterGroups;
+};
+
+// The tables of sends waiting for their outcome, keyed by the text the reply
+// names them by (a message number, a file id, a forward id, a write id).
+enum class KWPendingTable { Message, File, Forward, AppService };
+
+class KWSessionManager final : public transport::KWSessionEvents {
+ public:
+  static constexpr double kUnreadQueryTimeoutSeconds = 5;
+
+  KWSessionManager(std::string cachePath, transport::SerialQueue& connectionQueue, KWSessionServices services);
+  ~KWSessionManager() override;
+
+  // Life cycle (any thread)
+  void setClient(transport::KWHttpConnection* client);
+  void cleanup();
+  void setIsReachability(bool reachable);
+  void setBackgroudTask(bool backGround);
+  int64_t KChatGetRunningTaskInfo();
+  // Process-wide message numbers: 10001 first, back to 10000 after 100,000,000.
+  static uint64_t uuid();
+
+  // Session control (any thread); a time-out of 0 or less arms no timer.
+  void sendKeepAlive(double timeout);
+  void sendPreClose(double timeout);
+  void sendClose(double timeout);
+  void sendLogout(double timeout);
+
+  // Connection queue only
+  // Files a send under `id` and arms the caller's timer of `tag`; false for
+  // the session's reserved tags.
+  bool trackPending(KWPendingTable table, const std::string& id, int64_t tag, double timeout);
+  void reConnect();
+  void resetRunningResources();
+  void releaseTimer(int64_t tag) { timers_->releaseTimer(tag); }
+  void doTimeout(int64_t tag);
+  void doCallbackFlow(const std::string& index, int64_t time, const std::optional<std::string>& messageId);
+  void processUnreadBlockGroup(const std::string& groupId, const std::optional<std::string>& messageId);
+  KWSyncFlow& syncFlow() { return syncFlow_; }
+  const std::string& userId() const { return userId_; }
+  const std::string& contactFolder() const { return contactFolder_; }
+  const std::string& rootFolder() const { return rootFolder_; }
+  bool isRunning() const { return isRunning_; }
+  bool isConnected() const { return isConnected_; }
+  bool isRetry() const { return isRetry_; }
+  int retryConnectTimes() const { return retryConnectTimes_; }
+
+  // KWSessionEvents (connection queue)
+  void changeState(int state) override;
+  int state() const override { return static_cast<int>(stateManager_.state()); }
+  bool isReceived() const override { return stateManager_.isReceived(); }
+  void setIsRetry(bool retry) override { isRetry_ = retry; }
+  void setRetryConnectTimes(int times) override { retryConnectTimes_ = times; }
+  void doAuthWithError(const std::optional<transport::KChatError>& error) override;
+  void doDisconnection(const transport::KChatError& error) override;
+  void setIsConnected(bool connected) override { isConnected_ = connected; }
+  void setupTimerWithTimeout(double seconds, int64_t tag) override;
+  void setUserInfo(const std::string& uid) override;
+  void doConnected() override;
+  void processUnreadMsgAfterLogin() override;
+  void onReceiveSocketWriteTag(int64_t) override {}
+  void doWriteTimeoutCallback(int64_t tag) override;
+  void doKeepAlive() override { controlReply(KWTimerKeepAlive); }
+  void doPreClose() override { controlReply(KWTimerPreClose); }
+  void doClose() override { controlReply(KWTimerClose); }
+  void doLogout() override;
+  void doNoticeCallback(std::string_view content) override;
+  void processFolderCreateResp(const std::string& folderId) override { syncFlow_.initFolder(folderId, "0"); }
+  void addSyncKey(const std::string& nextKey, const std::string& folderId) override;
+  void doSyncContentFlow(const wire::SyncResp& response) override;
+  void onProcessNotice(const wire::GetItemUnreadResp& notice) override;
+  void processUnreadMsg(const std::string& folderId) override;
+  void onRecvUnreadNumber(const transport::UnreadMap& users, const transport::UnreadMap& groups) override;
+  void onRecvUnreadNumberWithBlockGroup(const transport::UnreadMap& blockedGroups) override;
+  // The content operations (notices, files, groups, conference, services)
+  // come with the client's features; until then these replies end here.
+  void onReceiveNotice(std::string_view) override {}
+  void onUnreadNoticeCallback(std::string_view) override {}
+  void onReceiveConfeneceCallback(std::string_view) override {}
+  void onProcessSendFileData(const wire::FileData&) override {}
+  void onProcessGetFileData(const wire::FileData&) override {}
+  void doCreateGroup(std::string_view, const std::string&) override {}
+  void doManageGroup(std::string_view, const std::string&) override {}
+  void conferenceExpiredRoomID(const std::string&, const std::string&) override {}
+  void doCallbackApp(const std::string&, std::string_view) override {}
+
+ private:
+  using Delegate = api::KChatSDKDelegate;
+  // Runs `call` with the delegate on the callback queue and waits; nothing
+  // without a delegate.
+  void report(const std::function<void(Delegate&, api::KChatSDK*)>& call);
+  void onQueue(std::function<void()> work);
+  void sendControl(double timeout, KWSessionTimer tag, std::string frame, bool endsRetry);
+  void controlReply(KWSessionTimer tag);
+  void reportControl(KWSessionTimer tag, const api::Error& error);
+  void reconnectDue();
+  void sendSync(const SyncRequest& request);
+  void send(const std::string& frame, double timeout, int64_t tag);
+  // Completions of sends: reported only while the tag still has its timer.
+  void doSendMsgWithTag(const std::string& tagText, int64_t time, const std::optional<std::string>& messageId,
+                        const api::Error& error);
+  void doSendFileWithTag(const std::string& tagText, int64_t time, const std::optional<std::string>& messageId,
+                         const api::Error& error);
+  void doForwardWithTag(const std::string& tagText, int64_t time, const std::optional<std::string>& messageId,
+                        const api::Error& error);
+  void doAppService(const std::string& writeId, const api::Error& error);
+  bool releaseTagText(const std::string& tagText);
+
+  transport::SerialQueue& connectionQueue_;  // the facade's; outlives the session
+  std::string cachePath_;
+  KWSessionServices services_;
+  transport::SerialQueue serverCallbackQueue_{"synccallbackqueue"};
+  std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
+  std::unique_ptr<transport::ReachabilityManager> reachabilityManger_;
+
+  // Connection queue only:
+  transport::KWHttpConnection* client_ = nullptr;  // owned by the facade
+  StateManager stateManager_;
+  std::unique_ptr<KWTimerTable> timers_;
+  KWSyncFlow syncFlow_;
+  std::map<std::string, std::string> mutableTagDict_;         // message number -> tag text
+  std::map<std::string, std::string> mutableFileTagDict_;     // file id -> tag text
+  std::map<std::string, std::string> mutableForwardTagDict_;  // forward id -> tag text
+  std::map<std::string, std::string> mutableUuidByFileDict_;  // write id -> file id
+  std::map<std::string, std::string> appTagDict_;             // write id -> tag text
+  std::string userId_, contactFolder_, rootFolder_;
+  bool backGround_ = false;
+  bool isConnected_ = false;
+  bool isRunning_ = false;
+  bool isRetry_ = true;
+  int retryConnectTimes_ = 0;
+  kit::TimerId reconnectTimer_ = 0;
+};
+
+}  // namespace messaging::session

@@ -1,0 +1,100 @@
+#pragma once
+// A delegate that records every callback it gets as one line ("auth:ok",
+// "disconnect", "state:1", "sendMsg:77:31", "msg:<folder>:<id>", ...), with
+// waits bounded in real time (the session's queues are real threads).
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "messaging/api/KChatSDKDelegate.h"
+
+namespace messaging::session::testing {
+
+class RecordingDelegate final : public api::KChatSDKDelegate {
+ public:
+  RecordingDelegate() {
+    onConnected = [this](api::KChatSDK*) { record("connected"); };
+    onDisconnect = [this](api::KChatSDK*, const api::Error&) { record("disconnect"); };
+    onConnectState = [this](api::KChatSDK*, int64_t s) { record("state:" + std::to_string(s)); };
+    onKeepAlive = [this](api::KChatSDK*, const api::Error& e) { record("keepAlive:" + code(e)); };
+    onClose = [this](api::KChatSDK*, const api::Error& e) { record("close:" + code(e)); };
+    onLogout = [this](api::KChatSDK*, const api::Error& e) { record("logout:" + code(e)); };
+    onTimeout = [this](api::KChatSDK*, int64_t tag, const api::Error& e) {
+      record("timeout:" + std::to_string(tag) + ":" + code(e));
+    };
+    onSendMsg = [this](api::KChatSDK*, int64_t tag, int64_t, const std::optional<std::string>& id,
+                       const api::Error& e) {
+      record("sendMsg:" + std::to_string(tag) + ":" + code(e) + (id ? ":" + *id : ""));
+    };
+    onAppService = [this](api::KChatSDK*, int64_t tag, const std::optional<api::Bytes>&, const api::Error& e) {
+      record("appService:" + std::to_string(tag) + ":" + code(e));
+    };
+    onPushNotice = [this](api::KChatSDK*, const api::Bytes& c, const api::Error&) { record("pushNotice:" + c); };
+    onRecvMsg = [this](api::KChatSDK*, const std::string& id, const std::string&, const std::string&, int64_t,
+                       int64_t, const api::Bytes&, const api::Bytes&, const api::Error&) { record("msg:" + id); };
+    onRecvGroupMsg = [this](api::KChatSDK*, const std::string& id, const std::string& group, const std::string&,
+                            int64_t, int64_t, const api::Bytes&, const api::Bytes&, const api::Error&) {
+      record("groupMsg:" + group + ":" + id);
+    };
+  }
+
+  // Required
+  void onkchatAuth(api::KChatSDK*, const std::optional<kit::Value>&, const api::Error& e) override {
+    record(e ? "auth:" + std::to_string(e->code) : "auth:ok");
+  }
+
+  // Runs on the callback queue after each recorded line.
+  std::function<void(const std::string&)> onLine;
+
+  static std::string code(const api::Error& e) { return e ? std::to_string(e->code) : "ok"; }
+  std::vector<std::string> lines() const {
+    std::lock_guard lock(mutex_);
+    return lines_;
+  }
+  size_t count(const std::string& line) const {
+    std::lock_guard lock(mutex_);
+    return countLocked([&](const std::string& l) { return l == line; });
+  }
+  size_t countPrefix(const std::string& prefix) const {
+    std::lock_guard lock(mutex_);
+    return countLocked([&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+  }
+  bool waitFor(const std::string& line, size_t times = 1, std::chrono::seconds limit = std::chrono::seconds(30)) {
+    std::unique_lock lock(mutex_);
+    return cv_.wait_for(lock, limit, [&] { return countLocked([&](const std::string& l) { return l == line; }) >= times; });
+  }
+  bool waitForPrefix(const std::string& prefix, size_t times, std::chrono::seconds limit = std::chrono::seconds(60)) {
+    std::unique_lock lock(mutex_);
+    return cv_.wait_for(lock, limit, [&] {
+      return countLocked([&](const std::string& l) { return l.rfind(prefix, 0) == 0; }) >= times;
+    });
+  }
+  std::string dump() const {
+    std::string out;
+    for (const auto& l : lines()) out += l + "\n";
+    return out;
+  }
+
+ private:
+  size_t countLocked(const std::function<bool(const std::string&)>& match) const {
+    size_t n = 0;
+    for (const auto& l : lines_) n += match(l);
+    return n;
+  }
+  void record(std::string line) {
+    {
+      std::lock_guard lock(mutex_);
+      lines_.push_back(line);
+    }
+    cv_.notify_all();
+    if (onLine) onLine(line);
+  }
+  mutable std::mutex mutex_;
+  std::condition_variable cv_;
+  std::vector<std::string> lines_;
+};
+
+}  // namespace messaging::session::testing

@@ -1,0 +1,311 @@
+// The session manager with a real connection against the stand-in gateway on
+// loopback, on the virtual clock: reconnection after a close, reachability,
+// and the ordered delivery of synced folders.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "kit/foundation/Clock.h"
+#include "kit/foundation/RunLoop.h"
+#include "kit/foundation/tests/TempRoot.h"
+#include "kit/net/Reachability.h"
+#include "messaging/api/KWAnalytics.h"
+#include "messaging/session/KWSessionManager.h"
+#include "messaging/session/tests/RecordingDelegate.h"
+#include "messaging/transport/CoreHelper.h"
+#include "messaging/transport/KWCoreManager.h"
+#include "messaging/transport/KWHttpConnection.h"
+#include "messaging/transport/tests/GatewayStandIn.h"
+
+namespace messaging::session {
+namespace {
+
+using kit::net::ReachabilityStatus;
+using transport::testing::GatewayKeys;
+using transport::testing::GatewayStandIn;
+using testing::RecordingDelegate;
+
+class SessionTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    root_ = new kit::testing::TempRoot();
+    keys_ = new GatewayKeys(GatewayKeys::make(root_->path / "keys", 1024));
+  }
+  static void TearDownTestSuite() {
+    delete keys_;
+    delete root_;
+  }
+  void SetUp() override {
+    kit::RunLoop::main().bindToCurrentThread();
+    clock_ = std::make_unique<kit::VirtualClockScope>();
+    gateway_ = std::make_unique<GatewayStandIn>(
+        root_->path / ::testing::UnitTest::GetInstance()->current_test_info()->name(), *keys_);
+    gateway_->applySettings(*keys_);
+    transport::KWCoreManager::purgeSharedInstance();
+    transport::HostsManager::purgeSharedInstance();
+    transport::KWCoreManager::sharedInstance()->update([](transport::KWCoreFields& f) { f.netState = "WWAN"; });
+    monitor_ = std::make_shared<kit::net::ManualReachabilityMonitor>(ReachabilityStatus::ReachableViaWWAN);
+  }
+  // Made by each test once the delegate's hooks are in place.
+  void start() {
+    queue_ = std::make_unique<transport::SerialQueue>("syncHttpConnection");
+    KWSessionServices services;
+    services.delegate = delegate_;
+    services.innerAnalysis = analytics_;
+    services.logvex = analytics_;
+    services.reachability = monitor_;
+    session_ = std::make_unique<KWSessionManager>("cache", *queue_, services);
+    connection_ = std::make_unique<transport::KWHttpConnection>(*session_, *queue_);
+    session_->setClient(connection_.get());
+  }
+  void TearDown() override {
+    if (session_) session_->setClient(nullptr);
+    connection_.reset();
+    session_.reset();
+    queue_.reset();
+    gateway_.reset();
+    kit::RunLoop::main().discardPending();
+    clock_.reset();
+  }
+  void signedIn() {
+    connection_->startWithUsername(GatewayStandIn::kUser, GatewayStandIn::kPassword, true, 10);
+    ASSERT_TRUE(delegate_->waitFor("auth:ok")) << dump();
+  }
+  // Lets the connection queue and the gateway catch up with what is already due.
+  void settle() {
+    for (int i = 0; i < 3; ++i) queue_->sync([] {});
+    gateway_->control(R"({"command": "state"})");
+    for (int i = 0; i < 3; ++i) queue_->sync([] {});
+  }
+  bool waitJournal(const std::string& event, size_t atLeast) {
+    return waitFor([&] { return gateway_->journal(event).size() >= atLeast; });
+  }
+  bool waitFor(const std::function<bool()>& done) {
+    for (int i = 0; i < 3000; ++i) {
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+  bool unreadQueryAfterLastHandshake() const {
+    bool seen = false;
+    for (const auto& e : gateway_->journal()) {
+      const std::string event = e["event"].textOr("");
+      if (event == "handshake") seen = false;
+      if (event == "packet" && e["sort"].intOr(0) == 257 && e["uri"].textOr("") == "05") seen = true;
+    }
+    return seen;
+  }
+  size_t recordsDelivered() const { return delegate_->countPrefix("msg:") + delegate_->countPrefix("groupMsg:"); }
+  std::string dump() const { return delegate_->dump() + gateway_->journalText(); }
+  // Sync requests the gateway answered, per folder.
+  std::map<std::string, size_t> syncsPerFolder() const {
+    std::map<std::string, size_t> out;
+    for (const auto& s : gateway_->journal("sync")) ++out[s["folder"].textOr("")];
+    return out;
+  }
+  void addRecords(const std::string& folder, int count) {
+    gateway_->control(R"({"command": "add_records", "folder": ")" + folder + R"(", "count": )" +
+                      std::to_string(count) + "}");
+  }
+
+  static kit::testing::TempRoot* root_;
+  static GatewayKeys* keys_;
+  std::unique_ptr<kit::VirtualClockScope> clock_;
+  std::unique_ptr<GatewayStandIn> gateway_;
+  std::shared_ptr<kit::net::ManualReachabilityMonitor> monitor_;
+  std::shared_ptr<RecordingDelegate> delegate_ = std::make_shared<RecordingDelegate>();
+  std::shared_ptr<api::RecordingAnalytics> analytics_ = std::make_shared<api::RecordingAnalytics>();
+  std::unique_ptr<transport::SerialQueue> queue_;
+  std::unique_ptr<KWSessionManager> session_;
+  std::unique_ptr<transport::KWHttpConnection> connection_;
+};
+kit::testing::TempRoot* SessionTest::root_ = nullptr;
+GatewayKeys* SessionTest::keys_ = nullptr;
+
+TEST_F(SessionTest, ACloseFailsPendingWorkOnceAndRetriesOnTheScheduleWithTheGatewayCredential) {
+  start();
+  signedIn();
+  queue_->sync([&] {
+    ASSERT_TRUE(session_->trackPending(KWPendingTable::Message, "10001", 77, 600));
+    ASSERT_TRUE(session_->trackPending(KWPendingTable::AppService, "10002", 78, 600));
+    EXPECT_FALSE(session_->trackPending(KWPendingTable::Message, "10003", -2, 600)) << "a reserved tag";
+  });
+  gateway_->control(R"({"command": "hangup", "roles": ["primary"]})");
+  gateway_->control(R"({"command": "close"})");
+  ASSERT_TRUE(delegate_->waitFor("disconnect")) << dump();
+  ASSERT_TRUE(delegate_->waitFor("sendMsg:77:31")) << dump();
+  ASSERT_TRUE(delegate_->waitFor("appService:78:31")) << dump();
+
+  const int delays[] = {4, 8, 10, 15, 15};
+  size_t attempts = 0;
+  for (int delay : delays) {
+    settle();  // the reconnect is scheduled
+    clock_->advance(std::chrono::seconds(delay - 1));
+    settle();
+    ASSERT_EQ(gateway_->journal("refused").size(), attempts) << "too early after " << delay - 1 << " s\n" << dump();
+    clock_->advance(std::chrono::seconds(1));
+    ASSERT_TRUE(waitJournal("refused", ++attempts)) << "no attempt after " << delay << " s\n" << dump();
+    ASSERT_TRUE(delegate_->waitFor("disconnect", attempts + 1)) << dump();
+  }
+  gateway_->control(R"({"command": "hangup", "roles": []})");
+  settle();
+  clock_->advance(std::chrono::seconds(15));
+  ASSERT_TRUE(delegate_->waitFor("connected", 2)) << dump();
+
+  for (const auto& c : gateway_->journal("connect")) EXPECT_EQ(c["role"].textOr(""), "primary");
+  const auto handshakes = gateway_->journal("handshake");
+  ASSERT_GE(handshakes.size(), 2u);
+  EXPECT_EQ(handshakes.back()["authorization"].textOr("").rfind("MAuth ***(", 0), 0u) << dump();
+  // The unread query follows the handshake that signed the session back in.
+  ASSERT_TRUE(waitFor([&] { return unreadQueryAfterLastHandshake(); })) << dump();
+  EXPECT_EQ(delegate_->count("sendMsg:77:31"), 1u);
+  EXPECT_EQ(delegate_->count("appService:78:31"), 1u);
+  EXPECT_EQ(delegate_->count("disconnect"), 6u) << "the close and each failed attempt";
+  queue_->sync([&] { EXPECT_EQ(session_->retryConnectTimes(), 0); });
+  EXPECT_EQ(analytics_->count("finishRecordLogin:1"), 1u) << "a reconnection is no new sign-in";
+}
+
+TEST_F(SessionTest, ReachabilityLossStopsRetryingAndItsReturnRetriesAtOnce) {
+  start();
+  signedIn();
+  monitor_->setStatus(ReachabilityStatus::NotReachable);
+  kit::RunLoop::main().runOnce();  // the monitor reports on the main run loop
+  ASSERT_TRUE(delegate_->waitFor("state:1")) << dump();
+  EXPECT_EQ(transport::KWCoreManager::sharedInstance()->fields().netState, "");
+  clock_->advance(std::chrono::seconds(60));
+  settle();
+  EXPECT_EQ(gateway_->journal("connect").size(), 1u) << "no retry while unreachable";
+
+  monitor_->setStatus(ReachabilityStatus::ReachableViaWiFi);
+  kit::RunLoop::main().runOnce();
+  ASSERT_TRUE(delegate_->waitFor("connected", 2)) << dump();
+  EXPECT_EQ(gateway_->journal("connect").size(), 2u);
+  EXPECT_EQ(gateway_->journal("connect").back()["role"].textOr(""), "primary");
+  EXPECT_EQ(transport::KWCoreManager::sharedInstance()->fields().netState, "WiFi");
+}
+
+// The three folders of the sync scenarios, with the delegate line each record gives.
+struct Folder {
+  std::string id;
+  int records;
+  std::string linePrefix;
+};
+const Folder kFolders[] = {
+    {"10086-conv-bob", 400, "msg:10086-conv-bob-"},
+    {"10086-grou-G$7$1", 350, "groupMsg:7:10086-grou-G$7$1-"},
+    {"10086-conv-carol", 250, "msg:10086-conv-carol-"},
+};
+
+// Every folder's records arrived once each, in the server's order.
+void expectDeliveredInOrder(const RecordingDelegate& delegate) {
+  std::map<std::string, std::vector<int>> seen;
+  for (const auto& line : delegate.lines())
+    for (const auto& f : kFolders)
+      if (line.rfind(f.linePrefix, 0) == 0) seen[f.id].push_back(std::stoi(line.substr(f.linePrefix.size())));
+  for (const auto& f : kFolders) {
+    std::vector<int> expected(static_cast<size_t>(f.records));
+    for (int i = 0; i < f.records; ++i) expected[static_cast<size_t>(i)] = i + 1;
+    EXPECT_EQ(seen[f.id], expected) << f.id;
+  }
+}
+
+size_t totalRecords() {
+  size_t n = 0;
+  for (const auto& f : kFolders) n += static_cast<size_t>(f.records);
+  return n;
+}
+
+// Requests a folder of n records takes in pages of 50: one per page, plus the
+// one that finds the key empty and unchanged.
+size_t pagedRequests(int records) { return static_cast<size_t>((records + 49) / 50 + 1); }
+
+TEST_F(SessionTest, AThousandRecordsInThreeFoldersArriveOnceInServerOrder) {
+  start();
+  for (const auto& f : kFolders) addRecords(f.id, f.records);
+  signedIn();
+  ASSERT_TRUE(waitFor([&] { return recordsDelivered() >= totalRecords(); })) << dump();
+  ASSERT_TRUE(waitFor([&] {
+    auto n = syncsPerFolder();
+    for (const auto& f : kFolders)
+      if (n[f.id] < pagedRequests(f.records)) return false;
+    return true;
+  })) << dump();
+  settle();
+  expectDeliveredInOrder(*delegate_);
+  const auto requests = syncsPerFolder();
+  for (const auto& f : kFolders) EXPECT_EQ(requests.at(f.id), pagedRequests(f.records)) << f.id;
+  for (const auto& s : gateway_->journal("sync"))
+    if (s["key"].textOr("") == "0") {
+      EXPECT_EQ(s["sent"].intOr(0), 50) << "the first page";
+    }
+}
+
+TEST_F(SessionTest, ANoticeMidChainGivesExactlyOneExtraRequest) {
+  start();
+  signedIn();
+  settle();
+  for (const auto& f : kFolders) addRecords(f.id, f.records);
+  gateway_->control(R"({"command": "stall"})");
+  gateway_->control(R"({"command": "notice", "folders": ["10086-conv-bob", "10086-grou-G$7$1", "10086-conv-carol"]})");
+  // While the first requests wait, bob's folder is announced twice more.
+  gateway_->control(R"({"command": "notice", "folders": ["10086-conv-bob"]})");
+  gateway_->control(R"({"command": "notice", "folders": ["10086-conv-bob"]})");
+  ASSERT_TRUE(waitFor([&] {
+    std::optional<std::string> flag;
+    queue_->sync([&] { flag = session_->syncFlow().flag("10086-conv-bob"); });
+    return flag == "1";
+  })) << "announced while its request is out\n" << dump();
+  gateway_->control(R"({"command": "stall", "on": false})");
+  ASSERT_TRUE(waitFor([&] {
+    auto n = syncsPerFolder();
+    return n["10086-conv-bob"] >= pagedRequests(400) + 1 && n["10086-conv-carol"] >= pagedRequests(250) &&
+           n["10086-grou-G$7$1"] >= pagedRequests(350);
+  })) << dump();
+  settle();
+  expectDeliveredInOrder(*delegate_);
+  const auto requests = syncsPerFolder();
+  EXPECT_EQ(requests.at("10086-conv-bob"), pagedRequests(400) + 1);
+  EXPECT_EQ(requests.at("10086-grou-G$7$1"), pagedRequests(350));
+  queue_->sync([&] {
+    for (const auto& f : kFolders) EXPECT_FALSE(session_->syncFlow().flag(f.id)) << "chain over: " << f.id;
+  });
+}
+
+TEST_F(SessionTest, ACloseMidChainResumesFromTheStoredKeyWithoutLossOrRepeat) {
+  // The 120th record of bob's folder closes the gateway's side mid-chain.
+  std::atomic<bool> closed{false};
+  delegate_->onLine = [&](const std::string& line) {
+    if (line == "msg:10086-conv-bob-120" && !closed.exchange(true)) gateway_->control(R"({"command": "close"})");
+  };
+  start();
+  for (const auto& f : kFolders) addRecords(f.id, f.records);
+  signedIn();
+  ASSERT_TRUE(delegate_->waitFor("disconnect")) << dump();
+  settle();  // the reconnect is scheduled
+  clock_->advance(std::chrono::seconds(4));
+  ASSERT_TRUE(delegate_->waitFor("connected", 2)) << dump();
+  ASSERT_TRUE(waitFor([&] { return recordsDelivered() >= totalRecords(); })) << dump();
+  ASSERT_TRUE(waitFor([&] {
+    auto n = syncsPerFolder();
+    for (const auto& f : kFolders)
+      if (n[f.id] < pagedRequests(f.records)) return false;
+    return true;
+  })) << dump();
+  settle();
+  expectDeliveredInOrder(*delegate_);
+  // Bob's folder went on from its stored key, not from "0".
+  int handshakes = 0;
+  std::optional<std::string> resumedWith;
+  for (const auto& e : gateway_->journal()) {
+    const std::string event = e["event"].textOr("");
+    handshakes += event == "handshake";
+    if (handshakes >= 2 && event == "sync" && e["folder"].textOr("") == "10086-conv-bob" && !resumedWith)
+      resumedWith = e["key"].textOr("");
+  }
+  ASSERT_TRUE(resumedWith) << dump();
+  EXPECT_NE(*resumedWith, "0");
+}
+
+}  // namespace
+}  // namespace messaging::session

@@ -1,0 +1,43 @@
+#pragma once
+// ReachabilityManager: watches whether the gateway can be reached and over
+// what, keeps the network kind text ("WiFi", "WWAN" or empty) in
+// KWCoreManager's netState, and tells its owner (the session manager) when
+// that text changes: true for a reachable kind, false for none. It reports
+// once at creation, then only on a change of the text.
+//
+// Owned by the session manager; the monitor is shared with whoever made it.
+// The monitor reports on the main run loop, so the owner's callback runs
+// there; after stop() (or destruction) nothing more is reported.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "kit/net/Reachability.h"
+
+namespace messaging::transport {
+
+class ReachabilityManager {
+ public:
+  using Report = std::function<void(bool reachable)>;
+  // `host` is the gateway host the monitor watches (the system monitor looks
+  // at the routes, so the name only documents intent); the port is unused.
+  ReachabilityManager(Report report, std::shared_ptr<kit::net::ReachabilityMonitor> monitor, std::string host,
+                      int port);
+  ~ReachabilityManager();
+
+  // The network kind text of a monitor status ("" when not reachable).
+  static std::string netStateFor(kit::net::ReachabilityStatus status);
+
+  void updateInterfaceWithReachability(kit::net::ReachabilityStatus status);
+  void stop();
+
+ private:
+  struct Shared {
+    Report report;  // emptied by stop()
+  };
+  std::shared_ptr<Shared> shared_;  // the monitor's handler holds it weakly
+  std::shared_ptr<kit::net::ReachabilityMonitor> hostReach_;
+  std::string host_;
+};
+
+}  // namespace messaging::transport
