@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "messaging/api/KChatErrors.h"
+#include "messaging/api/KChatHelper.h"
 #include "messaging/session/KWSyncDelivery.h"
 #include "messaging/transport/CoreHelper.h"
 #include "messaging/transport/FolderIds.h"
@@ -466,7 +467,7 @@ void KWSessionManager::doSyncContentFlow(const wire::SyncResp& response) {
   KWSyncDelivery::deliverServerChanges(response, target);
   for (const wire::Meta& change : response.clientchanges()) {
     std::optional<std::string> messageId;
-    if (KWSyncDelivery::isUtf8(change.content())) messageId = change.content();
+    if (api::KChatHelper::isUtf8(change.content())) messageId = change.content();
     doCallbackFlow(change.index(), change.time(), messageId);
   }
 }

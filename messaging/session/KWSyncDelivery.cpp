@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kit/foundation/Value.h"
+#include "messaging/api/KChatHelper.h"
 #include "messaging/transport/FolderIds.h"
 
 namespace messaging::session::KWSyncDelivery {
@@ -147,37 +148,6 @@ class Router {
 
 }  // namespace
 
-bool isUtf8(std::string_view s) {
-  size_t i = 0;
-  while (i < s.size()) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    size_t n = 0;
-    uint32_t cp = 0;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if ((c & 0xE0) == 0xC0) {
-      n = 1, cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-      n = 2, cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-      n = 3, cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + n >= s.size()) return false;  // truncated sequence
-    for (size_t k = 1; k <= n; ++k) {
-      const auto cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    const uint32_t minimum[] = {0, 0x80, 0x800, 0x10000};
-    if (cp < minimum[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += n + 1;
-  }
-  return true;
-}
-
 void deliverServerChanges(const wire::SyncResp& response, const Target& target) {
   if (!target.delegate) return;
   Router router(target, response.folderid());
@@ -194,7 +164,7 @@ void deliverServerChanges(const wire::SyncResp& response, const Target& target) 
       }
       r.ext = std::move(*ext.message);
     }
-    if (isUtf8(meta.content())) r.fileId = meta.content();
+    if (api::KChatHelper::isUtf8(meta.content())) r.fileId = meta.content();
     router.route(r);
   }
 }

@@ -40,9 +40,6 @@ struct Target {
   std::function<void(const std::function<void()>&)> onCallbackQueue;
 };
 
-// Whether the bytes are well-formed UTF-8 (no overlong forms, no surrogates).
-bool isUtf8(std::string_view bytes);
-
 // Delivers every server change of `response` in order.
 void deliverServerChanges(const wire::SyncResp& response, const Target& target);
 

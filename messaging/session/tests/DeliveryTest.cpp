@@ -178,13 +178,5 @@ TEST(DeliveryTest, AnUndecodableExtensionSkipsOnlyThatRecordAndIsLogged) {
   EXPECT_EQ(d.analytics.calls()[0].rfind("recordlog:PB Exception ", 0), 0u);
 }
 
-TEST(DeliveryTest, Utf8Check) {
-  const std::pair<std::string, bool> cases[] = {
-      {"", true}, {"abc", true}, {"群组", true}, {"\xf0\x9f\x98\x80", true},
-      {"\xc0\xaf", false}, {"\xed\xa0\x80", false}, {"\xe4\xb8", false}, {"\x80", false}, {"\xf4\x90\x80\x80", false},
-  };
-  for (const auto& [text, ok] : cases) EXPECT_EQ(KWSyncDelivery::isUtf8(text), ok) << text.size();
-}
-
 }  // namespace
 }  // namespace messaging::session

@@ -307,5 +307,41 @@ TEST_F(SessionTest, ACloseMidChainResumesFromTheStoredKeyWithoutLossOrRepeat) {
   EXPECT_NE(*resumedWith, "0");
 }
 
+TEST_F(SessionTest, ControlOperationsAreReportedOnceByTheirReplyOrTheirTimeout) {
+  // A delegate may start work from inside a callback: the work is queued, so
+  // the connection queue that waits for the callback is not waited on.
+  std::atomic<bool> keptAlive{false};
+  delegate_->onLine = [&](const std::string& line) {
+    if (line == "connected" && !keptAlive.exchange(true)) session_->sendKeepAlive(5);
+  };
+  start();
+  signedIn();
+  ASSERT_TRUE(delegate_->waitFor("keepAlive:ok")) << dump();
+
+  gateway_->control(R"({"command": "stall"})");
+  session_->sendKeepAlive(5);
+  settle();
+  clock_->advance(std::chrono::seconds(5));
+  ASSERT_TRUE(delegate_->waitFor("keepAlive:32")) << dump();
+  session_->sendLogout(3);
+  settle();
+  clock_->advance(std::chrono::seconds(3));
+  ASSERT_TRUE(delegate_->waitFor("timeout:-4:32")) << "a logout times out as a tagged operation\n" << dump();
+  gateway_->control(R"({"command": "stall", "on": false})");
+  // The late replies: no second keep-alive report, no logout report, but the
+  // logout still ends the session's retries and the closed socket leaves it off-line.
+  ASSERT_TRUE(delegate_->waitFor("state:6")) << dump();
+  EXPECT_EQ(delegate_->count("keepAlive:32"), 1u);
+  EXPECT_EQ(delegate_->count("keepAlive:ok"), 1u);
+  EXPECT_EQ(delegate_->countPrefix("logout:"), 0u);
+  queue_->sync([&] {
+    EXPECT_FALSE(session_->isRetry());
+    EXPECT_EQ(session_->retryConnectTimes(), 0);
+  });
+  clock_->advance(std::chrono::seconds(60));
+  settle();
+  EXPECT_EQ(gateway_->journal("connect").size(), 1u) << "no reconnection after a logout";
+}
+
 }  // namespace
 }  // namespace messaging::session
