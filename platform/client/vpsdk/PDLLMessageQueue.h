@@ -4,7 +4,8 @@
 // worker thread takes them in posting order and runs the handler of each
 // kind: it wakes the interface function waiting for a reply's sequence, or
 // calls one of the user's callbacks. It also keeps what the translation keeps
-// for later reading (the login's user record) and the running talks.
+// for later reading (the login's user record here, the other answers in its
+// PDLLKeptResults) and the running talks.
 //
 // Owner: the handle's `CPDLLVpsdk`, through a counted reference. Threads: any
 // thread may post, register waiters, wait and set callbacks; handlers and
