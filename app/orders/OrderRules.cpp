@@ -55,6 +55,41 @@ std::optional<std::string> discountText(const std::string& fee, const std::strin
   return "￥" + yuan(*total - *paid);
 }
 
+long long refundFee(long long amountCents) {
+  // 1 % rounded half up to the cent, for amounts of either sign.
+  const long long a = amountCents < 0 ? -amountCents : amountCents;
+  const long long fee = (a + 50) / 100;
+  return amountCents < 0 ? -fee : fee;
+}
+
+long long refundAfterFee(long long amountCents) { return amountCents - refundFee(amountCents); }
+
+std::string clockTime(const std::string& time) {
+  if (time.size() == 3) return "0" + time.substr(0, 1) + ":" + time.substr(1);
+  if (time.size() == 4) return time.substr(0, 2) + ":" + time.substr(2);
+  return time;
+}
+
+std::string slashedDate(std::string date) {
+  for (auto& c : date)
+    if (c == '-') c = '/';
+  return date;
+}
+
+std::string weekDaysText(const std::string& repeat) {
+  if (repeat.empty()) return "每天";
+  static const char* const kDays[] = {"周一", "周二", "周三", "周四", "周五", "周六", "周日"};
+  std::string out;
+  for (char c : repeat) {
+    if (c == ',') out += "、";
+    else if (c >= '1' && c <= '7') out += kDays[c - '1'];
+    else out += c;
+  }
+  return out;
+}
+
+long long leadingInt(const std::string& text) { return wholeNumber(text); }
+
 std::string statusText(const std::string& status) {
   struct Row {
     const char* status;

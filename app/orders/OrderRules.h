@@ -24,6 +24,23 @@ std::string yuan(long long cents);
 // nothing when the texts are equal or either is not an amount.
 std::optional<std::string> discountText(const std::string& fee, const std::string& realFee);
 
+// The refund of a paid amount, in cents: the handling fee is 1 % of the amount
+// rounded to the cent, and the refund is the amount less that fee, so the two
+// figures always add up to the amount.
+long long refundFee(long long amountCents);
+long long refundAfterFee(long long amountCents);
+
+// A clock time of the replies (three or four digits, hours then minutes) as
+// "HH:mm": 930 is 09:30, 1330 is 13:30; any other text is returned unchanged.
+std::string clockTime(const std::string& time);
+// A date with "-" shown with "/" (2016-05-01 is 2016/05/01).
+std::string slashedDate(std::string date);
+// A booking's week days ("1,3,5", Monday 1 to Sunday 7) as 周一、周三、周五;
+// an empty text is every day.
+std::string weekDaysText(const std::string& repeat);
+// The leading whole number of a text (99.5 counts 99; no number counts 0).
+long long leadingInt(const std::string& text);
+
 // The state text of a room order's status, or an empty text for states it does not name.
 std::string statusText(const std::string& status);
 

@@ -8,8 +8,8 @@
 #include "app/foundation/MainViewController.h"
 #include "app/foundation/VTTools.h"
 #include "app/orders/OrderRules.h"
+#include "app/orders/OrderViews.h"
 #include "app/orders/VTInitializeQvoPay.h"
-#include "kit/foundation/Settings.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/NavigationController.h"
 
@@ -17,6 +17,8 @@ namespace app {
 
 using namespace kit::ui;
 using booking::accent;
+using orders::band;
+using orders::label;
 
 namespace {
 
@@ -25,33 +27,6 @@ const Color kSoft = Color::rgb(143, 143, 143);
 const Color kInactive = Color::rgb(156, 181, 173);
 const Color kBand = Color::rgb(241, 241, 241);
 constexpr double kBottomBar = 49, kBannerHeight = 35, kRoomRow = 130;
-
-std::shared_ptr<Label> label(const Rect& frame, const std::string& text, double size, const Color& color = kDark) {
-  auto l = make<Label>(frame);
-  l->setText(text);
-  l->font = Font::systemFontOfSize(size);
-  l->textColor = color;
-  return l;
-}
-
-std::shared_ptr<View> band(const Rect& frame, const Color& color) {
-  auto v = make<View>(frame);
-  v->backgroundColor = color;
-  return v;
-}
-
-std::string digitsOf(const std::string& text) {
-  std::string out;
-  for (char c : text)
-    if (c >= '0' && c <= '9') out += c;
-  return out;
-}
-
-// The hotline as users read it: a ten-digit service number in three groups (3, 3, 4) separated by blanks.
-std::string spacedHotline(const std::string& digits) {
-  if (digits.size() != 10) return digits;
-  return digits.substr(0, 3) + " " + digits.substr(3, 3) + " " + digits.substr(6);
-}
 
 }  // namespace
 
@@ -180,7 +155,7 @@ void VTPersonPayOrderViewController::startCountdown() {
 void VTPersonPayOrderViewController::showTimeOutBanner() {
   if (timeOutBanner) return;
   const double w = screenWidth();
-  const std::string number = spacedHotline(digitsOf(kit::Settings::shared().string(kHotlineSetting, "")));
+  const std::string number = orders::hotlineDisplay();
   timeOutBanner = label(Rect(0, kNaviHeight, w, kBannerHeight), "   订单支付超时,请联系客服" + number + "进行处理", 14,
                         Color::white(1));
   timeOutBanner->backgroundColor = Color::white(0, 0.6);
@@ -205,7 +180,7 @@ void VTPersonPayOrderViewController::goBack() {
 
 void VTPersonPayOrderViewController::clickPhoneNum() {
   // Only the digits of the setting reach the dialler.
-  const std::string digits = digitsOf(kit::Settings::shared().string(kHotlineSetting, ""));
+  const std::string digits = orders::hotlineDigits();
   if (!digits.empty()) Application::shared().openURL("telprompt://" + digits);
 }
 

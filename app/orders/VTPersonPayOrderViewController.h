@@ -16,6 +16,7 @@
 
 #include "app/foundation/OrderRecords.h"
 #include "app/foundation/VTBaseViewController.h"
+#include "app/orders/OrderViews.h"
 #include "app/orders/VTOrderPayHandOver.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/CountdownLabel.h"
@@ -31,7 +32,7 @@ class VTPersonPayOrderViewController : public VTBaseViewController,
                                        private kit::ui::AlertViewDelegate {
  public:
   static inline const std::string kPagePath = "个人中心-未支付订单详情页";
-  static inline const std::string kHotlineSetting = "app.service_hotline";
+  static inline const std::string kHotlineSetting = orders::kServiceHotlineSetting;
   static inline const std::string kTimedOutText = "[00分00秒]";
   static constexpr long kCloseAlertTag = 111;
 

@@ -56,6 +56,9 @@ Accounts. With --accounts USERS.json the user actions "login", "third_login"
 (its signature checked with --union-login-salt when given) and "getInfo" are
 answered from those users (account_actions.py) before the fixtures; rules
 still come first.
+
+Orders. When a fixture folder holds orders.json, the order, contact and course
+order actions of orders_actions.py answer from that world before the fixtures.
 """
 
 import argparse
@@ -75,6 +78,7 @@ import zlib
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import standin_common  # noqa: E402  (tools/, beside this folder)
 from account_actions import AccountActions  # noqa: E402  (beside this file)
+from orders_actions import OrdersActions  # noqa: E402  (beside this file)
 
 CONTROL_PATH = "/__control"
 CONTROL_POLL_S = 0.05
@@ -92,6 +96,7 @@ class State:
         self.journal = standin_common.JournalFile(journal_path)
         self.base = ""
         self.accounts = None  # AccountActions, when --accounts names a users file
+        self.orders = None  # OrdersActions, when a fixture folder holds orders.json
 
     def set_control(self, doc):
         with self.lock:
@@ -227,6 +232,10 @@ class Handler(standin_common.QuietHandler):
             answer = state.accounts.answer(path, action, {**query, **fields}, state.base)
             if answer is not None:
                 return self.send(200, answer)
+        if state.orders:
+            answer = state.orders.answer(path, action, {**query, **fields}, state.base)
+            if answer is not None:
+                return self.send(200, answer)
         try:
             found = state.fixture(path, action, {**query, **fields})
         except (OSError, ValueError):  # a name the file system cannot take
@@ -284,6 +293,7 @@ def main():
     state = State([os.path.abspath(d) for d in args.fixtures], args.journal)
     if args.accounts:
         state.accounts = AccountActions(args.accounts, args.union_login_salt)
+    state.orders = OrdersActions.find(state.fixture_dirs)
     Handler.state = state
     stop = threading.Event()
     if args.control:

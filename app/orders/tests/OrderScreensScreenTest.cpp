@@ -12,7 +12,9 @@
 #include "app/foundation/VTTools.h"
 #include "app/foundation/tests/ApiStandIn.h"
 #include "app/orders/OrderRules.h"
+#include "app/orders/OrderScreens.h"
 #include "app/orders/VTInitializeQvoPay.h"
+#include "app/orders/VTPersonDetailViewController.h"
 #include "app/orders/VTPersonMyOrderViewController.h"
 #include "app/orders/VTPersonPayOrderViewController.h"
 #include "kit/ui/AlertView.h"
@@ -64,7 +66,7 @@ class OrderScreensTest : public testing::ApiTest {
     ASSERT_NE(gateway.port(), 0) << "the gateway stand-in did not start";
     useSettings(15, testing::kTestPermitCode,
                 kit::Value::object({{"wallet", kit::Value::object({{"gateway_base", gateway.base()}})},
-                                    {"app", kit::Value::object({{"service_hotline", "400-123-4567"}})}}));
+                                    {"app", kit::Value::object({{"hotline", "400-123-4567"}})}}));
     wallet::QvoPaySDK::defaultService().logout();
     wallet::installScreens();
     VTTools::setSingletonObject(kit::Value("20001"), keys::VTUID);
@@ -172,6 +174,7 @@ TEST_F(OrderScreensTest, TheUnpaidFilterCountsItsOrdersAndAnEmptyListSaysSo) {
 }
 
 TEST_F(OrderScreensTest, AnUnpaidRowOpensThePayDetailOthersTheOrderDetail) {
+  installOrderScreens();
   auto list = showList("0", listReply({orderJson("71", "0", 90), orderJson("72", "1", 0), orderJson("73", "101", 0)}));
   driver.tapRow(list->mainTableview.get(), kit::ui::IndexPath::indexPathForRow(0, 0));
   auto* pay = top<VTPersonPayOrderViewController>();
@@ -183,9 +186,9 @@ TEST_F(OrderScreensTest, AnUnpaidRowOpensThePayDetailOthersTheOrderDetail) {
     // Shown again, the list loads afresh.
     waitFor([&] { return list->dataArr.size() == 3; });
     driver.tapRow(list->mainTableview.get(), kit::ui::IndexPath::indexPathForRow(0, static_cast<int>(section)));
-    auto* other = top<NeighbourStandInViewController>();
+    auto* other = top<VTPersonDetailViewController>();
     ASSERT_TRUE(other) << tree();
-    EXPECT_EQ(other->className, "VTPersonDetailViewController");
+    EXPECT_EQ(other->oid, section == 1 ? "72" : "73");
   }
 }
 

@@ -30,7 +30,7 @@ using namespace kit::ui;
 
 class OrderShotsTest : public testing::DemoScreenshotStage {
  protected:
-  OrderShotsTest() : DemoScreenshotStage("vt-order-shots", kit::Value::object({{"app", kit::Value::object({{"service_hotline", "4001234567"}})}})) {}
+  OrderShotsTest() : DemoScreenshotStage("vt-order-shots", kit::Value::object({{"app", kit::Value::object({{"hotline", "4001234567"}})}})) {}
 };
 
 TEST_F(OrderShotsTest, ListsAndUnpaidDetailDrawTheDemoOrders) {

@@ -256,5 +256,66 @@ class AccountActionsTest(unittest.TestCase):
         self.assertEqual({m["is_read"] for m in box["data"] if m["type"] == "3"}, {"1"})
 
 
+class OrdersActionsTest(unittest.TestCase):
+    DEMO = os.path.join(HERE, "..", "demo")
+
+    def setUp(self):
+        self.s = StandIn("--fixtures", self.DEMO)
+        self.addCleanup(self.s.close)
+
+    def post(self, path="/api_v6/order_api.php", **fields):
+        status, _, reply = self.s.form(path, fields)
+        self.assertEqual(status, 200)
+        return json.loads(reply)
+
+    def detail(self, oid):
+        return self.post(action="order_detail", uid="88", oid=oid, level="1")["data"][0]
+
+    def test_orders_list_by_state_and_an_unpaid_one_has_fifteen_minutes_at_each_reply(self):
+        unpaid = self.post(action="order_list", uid="88", status="-1", limit="0,5")
+        self.assertEqual([o["id"] for o in unpaid["data"]], ["7101"])
+        order = unpaid["data"][0]
+        self.assertEqual(int(order["expire_time"]) - int(unpaid["time"]), 900)
+        every = self.post(action="order_list", uid="88", status="0", limit="0,5")
+        self.assertEqual(len(every["data"]), 5)
+        more = self.post(action="order_list", uid="88", status="0", limit="5,5")
+        self.assertEqual({o["status"] for o in more["data"]}, {"100", "101"})
+
+    def test_closes_deletes_and_refunds_show_in_later_replies(self):
+        self.assertEqual(self.post(action="order_cancel", uid="88", oid="7103")["code"], "0")
+        self.assertEqual(self.post(action="order_cancel", uid="88", oid="7101")["code"], "1")
+        self.assertEqual(self.detail("7101")["status"], "2")
+        self.assertEqual(self.post(action="order_delete", uid="88", oid="7101")["code"], "1")
+        self.assertEqual(self.post(action="order_detail", uid="88", oid="7101")["data"], [])
+
+        rooms = self.detail("7103")["order2"][0]["order3"]
+        pending = [r for r in rooms if r["is_refund"] == "0" and r["date"] > rooms[0]["date"]][:2]
+        ids = ",".join(r["id"] for r in pending)
+        self.assertEqual(self.post(action="refund", uid="88", oid=ids, level="3")["code"], "1")
+        self.assertEqual(self.post(action="refund", uid="88", oid=ids, level="3")["code"], "0")
+        after = self.detail("7103")
+        refunded = {r["id"] for r in after["order2"][0]["order3"] if r["is_refund"] == "1"}
+        self.assertTrue({r["id"] for r in pending} <= refunded)
+        self.assertEqual(after["refund_fee_total"], "220.00")  # two rooms of 100 and the device refund of 20
+
+    def test_contacts_keep_one_default_and_delete_by_id_alone(self):
+        self.post(action="insert_mail", uid="88", name="张三", mobile="13912345678", is_default="1")
+        contacts = self.post(action="get_mail", uid="88")["data"]
+        self.assertEqual([c["name"] for c in contacts if c["isdefault"] == "1"], ["张三"])
+        new_id = contacts[-1]["id"]
+        self.post(action="edit_mail", uid="88", id=new_id, name="张三丰", mobile="13912345678", is_default="0")
+        self.assertEqual(self.post(action="get_mail", uid="88")["data"][-1]["name"], "张三丰")
+        self.assertEqual(self.post(action="delete_mail", id=new_id)["code"], "1")
+        self.assertNotIn(new_id, [c["id"] for c in self.post(action="get_mail", uid="88")["data"]])
+
+    def test_a_course_order_is_closed_then_deleted(self):
+        course = "/api_v6/course_api.php"
+        self.assertEqual(self.post(action="get_order_course_detail", id="8101")["data"]["status"], "0")
+        self.assertEqual(self.post(course, action="delete_course_order", id="8101", uid="88")["code"], "0")
+        self.assertEqual(self.post(course, action="close_course_order", id="8101", uid="88")["msg"], "关闭订单成功")
+        self.assertEqual(self.post(course, action="delete_course_order", id="8101", uid="88")["msg"], "删除订单成功")
+        self.assertEqual(self.post(action="get_order_course_detail", id="8101")["code"], "0")
+
+
 if __name__ == "__main__":
     unittest.main()
