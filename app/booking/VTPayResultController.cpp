@@ -4,6 +4,7 @@
 #include "app/discovery/NeighbourScreens.h"
 #include "app/foundation/Common.h"
 #include "app/foundation/MainViewController.h"
+#include "app/orders/VTOrderPayHandOver.h"
 #include "kit/foundation/Settings.h"
 #include "kit/foundation/Utf16.h"
 #include "kit/ui/AlertView.h"
@@ -162,8 +163,16 @@ void VTPayResultController::baseBackButtonClick() {
 }
 
 void VTPayResultController::failShowOrderDetailButtonClick() {
-  push(isCancelOrder == "1" ? "VTPersonDetailViewController" : "VTPersonPayOrderViewController",
-       kit::Value::object({{"oid", order1Id}}));
+  auto screen = NeighbourScreens::make(isCancelOrder == "1" ? "VTPersonDetailViewController" : "VTPersonPayOrderViewController",
+                                       kit::Value::object({{"oid", order1Id}}));
+  // The unpaid detail tells this page when it closed the order.
+  if (auto* reporter = dynamic_cast<OrderCloseReporter*>(screen.get())) {
+    std::weak_ptr<VTPayResultController> weak = sharedAs<VTPayResultController>();
+    reporter->cancelOrderSuccess = [weak](const std::string& value) {
+      if (auto page = weak.lock()) page->cancelOrderSuccess(value);
+    };
+  }
+  if (auto* nav = navigationController()) nav->pushViewController(screen, true);
 }
 
 void VTPayResultController::setNewValue(const std::string& studentType, const std::string& studentDesc,

@@ -29,6 +29,7 @@ std::shared_ptr<V> priceLine(View* content, double y, const std::string& caption
     v->setTitleColor(color);
     v->titleLabel()->font = Font::systemFontOfSize(15);
     v->titleLabel()->textAlignment = TextAlignment::Right;
+    v->contentHorizontalAlignment = ContentHorizontalAlignment::Right;
   }
   content->addSubview(v);
   return v;

@@ -26,6 +26,14 @@ class ViewController;
 
 namespace app {
 
+// A screen that tells the page which opened it when it closed the order it
+// shows ("1"); the page then leads to the ordinary order detail instead.
+class OrderCloseReporter {
+ public:
+  virtual ~OrderCloseReporter() = default;
+  std::function<void(const std::string&)> cancelOrderSuccess;
+};
+
 // What a result page of an order payment shows, taken at the pay tap.
 struct VTOrderPaymentContext {
   VTPesonOrder personModel;

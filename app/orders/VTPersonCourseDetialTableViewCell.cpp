@@ -22,6 +22,9 @@ std::shared_ptr<Button> textButton(const Rect& frame, const std::string& title, 
   b->setTitleColor(color);
   b->titleLabel()->font = Font::systemFontOfSize(size);
   b->titleLabel()->textAlignment = alignment;
+  b->contentHorizontalAlignment = alignment == TextAlignment::Left    ? ContentHorizontalAlignment::Left
+                                  : alignment == TextAlignment::Right ? ContentHorizontalAlignment::Right
+                                                                      : ContentHorizontalAlignment::Center;
   return b;
 }
 

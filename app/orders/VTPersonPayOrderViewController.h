@@ -26,6 +26,7 @@
 namespace app {
 
 class VTPersonPayOrderViewController : public VTBaseViewController,
+                                       public OrderCloseReporter,
                                        public wallet::QvoPayResultObserver,
                                        private kit::ui::TableViewDataSource,
                                        private kit::ui::TableViewDelegate,
@@ -37,8 +38,6 @@ class VTPersonPayOrderViewController : public VTBaseViewController,
   static constexpr long kCloseAlertTag = 111;
 
   std::string oid;  // set by the opener
-  // Told "1" when the order was closed here (the pay-result page then opens the ordinary detail).
-  std::function<void(const std::string&)> cancelOrderSuccess;
 
   std::optional<VTPersonODetial> allDataModel;  // nothing until a reply carried an order
   std::vector<VTPersonODetial_order2> order2Arr;

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/account/VTMessageBoxViewController.h"
+#include "app/account/VTMyselfViewController.h"
 #include "app/account/VTPersonalCenterViewController.h"
 #include "app/account/VTRegisterViewController.h"
 #include "app/booking/VTReserveViewController.h"
@@ -59,6 +60,14 @@ void installNamedScreens() {
   installCourseScreens();
   installBookingScreens();
   installOrderScreens();
+  // The message detail and the profile settings open the order area's screens by name.
+  VTMsgDetialViewController::screenMaker() = [](const std::string& name,
+                                               const std::string& stateStr) -> std::shared_ptr<kit::ui::ViewController> {
+    return name == "VTPersonMyOrderViewController" ? PushScreens::shared().myOrders(stateStr) : nullptr;
+  };
+  VTMyselfViewController::screenMaker() = [](const std::string& name) -> std::shared_ptr<kit::ui::ViewController> {
+    return name == "VTUserCenterContactListController" ? NeighbourScreens::make(name, kit::Value::object()) : nullptr;
+  };
   NeighbourScreens::setFactory("VTClassRoomViewController", [](const kit::Value& properties) {
     auto screen = std::make_shared<VTClassRoomViewController>();
     screen->ComeFromStr = properties["ComeFromStr"].textOr("");

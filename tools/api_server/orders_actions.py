@@ -7,6 +7,7 @@ envelopes; None lets the fixture router answer instead.
 - Times are written relative to the reply: an unpaid order's `expire_in` is its
   seconds left at every reply's `time`, room-dates carry `day` (days from today
   in Shanghai) instead of a date, orders carry `age` seconds since they were made.
+- Orders the world does not hold are left to the fixtures' details.
 - "order_list" filters by `status` ("0" all, "-1" unpaid, "99" completed, any
   other that status) and pages by `limit` ("start,count").
 - "order_cancel" closes an unpaid order ("2"); "order_delete" removes a closed
@@ -109,7 +110,7 @@ class OrdersActions:
         now = int(time.time())
         order = self.order_by(fields.get("oid", ""))
         if not order:
-            return envelope("0", "订单不存在", time=str(now), data=[])
+            return None  # an order of no world: the fixtures answer
         return envelope("1", "", time=str(now), data=[self.shown(order, now)])
 
     def order_cancel(self, fields, base):
@@ -185,7 +186,7 @@ class OrdersActions:
         now = int(time.time())
         order = self.course_order_by(fields.get("id", ""))
         if not order:
-            return envelope("0", "订单不存在", data={})
+            return None
         shown = copy.deepcopy(order)
         shown["server_time"] = str(now)
         shown["create_time"] = str(now - shown.pop("age", 3600))

@@ -300,6 +300,32 @@ TEST_F(OrderScreensTest, ARefusedCloseKeepsThePageAndTellsNobody) {
   EXPECT_EQ(told, std::vector<std::string>{"1"});
 }
 
+TEST_F(OrderScreensTest, AnOrderClosedFromThePayResultPageLeadsToTheOrdinaryDetail) {
+  installOrderScreens();
+  auto page = std::make_shared<VTPayResultController>();
+  page->payResult = "failed";
+  page->order1Id = "81";
+  show(page);
+  server.reply("/api_v6/order_api.php", "order_detail",
+               R"({"code":"1","time":")" + std::to_string(kServerTime) + R"(","data":[)" + orderJson("81", "0", 600) + "]}");
+  page->failShowOrderDetailButtonClick();
+  auto* detail = top<VTPersonPayOrderViewController>();
+  ASSERT_NE(detail, nullptr) << tree();
+  waitFor([&] { return detail->allDataModel.has_value(); });
+  server.reply("/api_v6/order_api.php", "order_cancel", R"({"code":"1","msg":"关闭成功"})");
+  detail->cancelOrding();
+  EXPECT_TRUE(driver.tapAlertButton("确定"));
+  waitFor([&] { return driver.alertMessage() == "关闭成功"; });
+  EXPECT_EQ(page->isCancelOrder, "1");
+  EXPECT_TRUE(driver.tapAlertButton("确定"));
+  driver.finishAnimations();
+  EXPECT_EQ(top<VTPayResultController>(), page.get());
+  page->failShowOrderDetailButtonClick();
+  auto* ordinary = top<VTPersonDetailViewController>();
+  ASSERT_NE(ordinary, nullptr) << tree();
+  EXPECT_EQ(ordinary->oid, "81");
+}
+
 TEST_F(OrderScreensTest, PayingGoesThroughTheCashierToTheResultPage) {
   VTInitializeQvoPay().initQvoPayWithNetWorking();
   waitFor([&] { return wallet::QvoPaySingleton::sharedQvoPaySingleton().memberId == DemoMember::kMemberId; });

@@ -15,8 +15,19 @@
 #include "app/foundation/Singleton.h"
 #include "app/foundation/VTTools.h"
 #include "app/foundation/tests/DemoScreenshotStage.h"
+#include "app/orders/OrderScreens.h"
+#include "app/orders/RoomDateRules.h"
+#include "app/orders/VTCancelClassRoomController.h"
+#include "app/orders/VTCancelResultController.h"
+#include "app/orders/VTDepositViewController.h"
+#include "app/orders/VTNewOrEditContacterViewController.h"
+#include "app/orders/VTOrderScheduleDetialViewController.h"
+#include "app/orders/VTPersonClassDetialViewController.h"
+#include "app/orders/VTPersonCourseDetialViewController.h"
+#include "app/orders/VTPersonDetailViewController.h"
 #include "app/orders/VTPersonMyOrderViewController.h"
 #include "app/orders/VTPersonPayOrderViewController.h"
+#include "app/orders/VTUserCenterContactListController.h"
 #include "kit/foundation/Paths.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/foundation/Settings.h"
@@ -45,6 +56,70 @@ TEST_F(OrderShotsTest, ListsAndUnpaidDetailDrawTheDemoOrders) {
     detail->oid = oid;
     shoot(std::string("orders_unpaid_detail_") + oid, detail, [&] { return detail->allDataModel.has_value(); });
   }
+}
+
+TEST_F(OrderShotsTest, OrderDetailsRoomsAndRefundDrawTheDemoOrders) {
+  installOrderScreens();
+  struct Detail {
+    const char* name;
+    const char* oid;
+    std::optional<std::string> cancelPrice;
+  } details[] = {{"orders_detail_closed", "7104", std::nullopt}, {"orders_detail_refunded", "7103", "200"}};
+  std::optional<VTPersonODetial_order2> rooms;
+  for (const auto& d : details) {
+    auto detail = std::make_shared<VTPersonDetailViewController>();
+    detail->oid = d.oid;
+    detail->cancelPriceStr = d.cancelPrice;
+    shoot(d.name, detail, [&] { return detail->allDataModel.has_value(); });
+    if (std::string(d.oid) == "7103" && !detail->order2Arr.empty()) rooms = detail->order2Arr.front();
+  }
+  ASSERT_TRUE(rooms.has_value());
+  auto classroom = std::make_shared<VTPersonClassDetialViewController>();
+  classroom->order3dataArr = rooms->order3;
+  classroom->type_desc = rooms->type_desc;
+  classroom->max_num = rooms->max_member;
+  classroom->sname = rooms->sname;
+  classroom->orderId = "7103";
+  classroom->couponID = "0";
+  classroom->courseID = "0";
+  shoot("orders_classroom_detail", classroom, [&] { return classroom->tableView != nullptr; });
+
+  auto refund = std::make_shared<VTCancelClassRoomController>();
+  for (const auto& group : classroom->weiTypeArrGroup) refund->dataArray.push_back(group);
+  refund->sname = classroom->headTitleLabel->text();
+  refund->saddress = rooms->sname;
+  refund->orderId = "7103";
+  shoot("orders_refund", refund, [&] { return refund->sumLabel != nullptr; });
+
+  auto result = std::make_shared<VTCancelResultController>();
+  result->cancelResult = "success";
+  result->sname = refund->sname;
+  result->sumClassRooms = "4";
+  result->sumDays = "2";
+  result->totalPrice = "420.00";
+  result->orderId = "7103";
+  shoot("orders_refund_result", result, [] { return true; });
+}
+
+TEST_F(OrderShotsTest, ContactsCourseOrderScheduleAndDepositsDrawTheDemoData) {
+  auto contacts = std::make_shared<VTUserCenterContactListController>();
+  shoot("orders_contacts", contacts, [&] { return !contacts->listArray.empty(); });
+  auto editor = std::make_shared<VTNewOrEditContacterViewController>("edit");
+  editor->contactId = "31";
+  editor->name = "王小明";
+  editor->mobile = "13800000000";
+  editor->isdefault = "1";
+  shoot("orders_contact_editor", editor, [] { return true; });
+  auto course = std::make_shared<VTPersonCourseDetialViewController>();
+  course->orderId = "8101";
+  shoot("orders_course_detail", course, [&] { return course->dataModel.has_value(); });
+  auto schedule = std::make_shared<VTOrderScheduleDetialViewController>();
+  schedule->orderId = "8101";
+  schedule->SnameStr = "朝阳琴房";
+  schedule->courseTimes = "5";
+  shoot("orders_schedule_detail", schedule, [&] { return schedule->sectionCount > 0; });
+  auto deposit = std::make_shared<VTDepositViewController>();
+  shoot("orders_deposit", deposit, [&] { return !deposit->depositArray.empty(); });
 }
 
 }  // namespace

@@ -10,6 +10,11 @@
 
 #include "app/account/VTPersonalCenterViewController.h"
 #include "app/booking/VTPayResultController.h"
+#include "app/orders/VTCancelClassRoomController.h"
+#include "app/orders/VTCancelResultController.h"
+#include "app/orders/VTPersonClassDetialViewController.h"
+#include "app/orders/VTPersonDetailTableViewCell.h"
+#include "app/orders/VTPersonDetailViewController.h"
 #include "app/orders/VTPersonMyOrderViewController.h"
 #include "app/orders/VTPersonPayOrderViewController.h"
 #include "tests/e2e/app/AppStage.h"
@@ -114,6 +119,64 @@ TEST_F(OrderWalkTest, AnUnpaidOrderIsPaidFromTheBalanceFromThePersonalCentre) {
   EXPECT_EQ(page->order1Id, "7101");
   EXPECT_EQ(page->roomCount, 4);
   EXPECT_TRUE(driver.findByText("支付成功！")) << tree();
+}
+
+// Then the other half of the road: an ongoing order's rooms, two dates
+// refunded, the refund result, and the order detail showing the refund; the
+// stand-in keeps the refund, so the detail's next reply carries it too.
+TEST_F(OrderWalkTest, TwoDatesOfAnOngoingOrderAreRefundedAndTheDetailShowsTheRefund) {
+  ASSERT_NE(api.port(), 0) << "the API stand-in did not start";
+  ASSERT_NO_FATAL_FAILURE(launchWithWallet());
+  ASSERT_NO_FATAL_FAILURE(selectTab(kMineTab));
+  auto centre = topOf<app::VTPersonalCenterViewController>(kMineTab);
+  ASSERT_NE(centre, nullptr) << tree();
+  centre->onUseBtnClick(nullptr);
+  driver.finishAnimations();
+  auto* list = top<app::VTPersonMyOrderViewController>();
+  ASSERT_NE(list, nullptr) << tree();
+  ASSERT_TRUE(waitFor([&] { return !list->dataArr.empty(); }, "the ongoing orders"));
+  ASSERT_TRUE(driver.tapRow(list->mainTableview.get(), kit::ui::IndexPath::indexPathForRow(0, 0)));
+  driver.finishAnimations();
+
+  auto* detail = top<app::VTPersonDetailViewController>();
+  ASSERT_NE(detail, nullptr) << tree();
+  ASSERT_TRUE(waitFor([&] { return detail->allDataModel.has_value(); }, "the ongoing order"));
+  driver.finishAnimations();
+  EXPECT_TRUE(driver.findByText("进行中")) << tree();
+  auto cell = std::dynamic_pointer_cast<app::VTPersonDetailTableViewCell>(
+      detail->tableView->cellForRowAtIndexPath(kit::ui::IndexPath::indexPathForRow(0, 0)));
+  ASSERT_NE(cell, nullptr) << tree();
+  ASSERT_TRUE(driver.tap(cell->detialButton)) << tree();
+  driver.finishAnimations();
+
+  auto* rooms = top<app::VTPersonClassDetialViewController>();
+  ASSERT_NE(rooms, nullptr) << tree();
+  EXPECT_TRUE(driver.findByText("【未完成】")) << tree();
+  EXPECT_TRUE(driver.findByText("【已完成】"));
+  EXPECT_TRUE(driver.findByText("【已退单】"));
+  ASSERT_TRUE(driver.tap(rooms->refundTapArea));
+  driver.finishAnimations();
+
+  auto* refund = top<app::VTCancelClassRoomController>();
+  ASSERT_NE(refund, nullptr) << tree();
+  ASSERT_EQ(refund->dataArray.size(), 2u) << "the two pending dates, both more than a day ahead";
+  ASSERT_TRUE(driver.tap(refund->cancelButton));
+  ASSERT_TRUE(waitFor([&] { return top<app::VTCancelResultController>() != nullptr; }, "the refund result"));
+  auto* result = top<app::VTCancelResultController>();
+  EXPECT_EQ(result->cancelResult, "success");
+  EXPECT_EQ(result->totalPrice, "440.00");
+  EXPECT_TRUE(driver.findByText("合计440.00元，手续费4.40元")) << tree();
+  EXPECT_EQ(api.requests("/api_v6/order_api.php", "refund").at(0)["form"]["oid"].textOr("").size(), 23u)
+      << "four room-date ids";
+
+  ASSERT_TRUE(driver.tapText("查看订单"));
+  driver.finishAnimations();
+  auto* after = top<app::VTPersonDetailViewController>();
+  ASSERT_NE(after, nullptr) << tree();
+  ASSERT_TRUE(waitFor([&] { return after->allDataModel.has_value(); }, "the refunded order"));
+  driver.finishAnimations();
+  EXPECT_EQ(after->allDataModel->refund_fee_total, "440.00");
+  EXPECT_TRUE(driver.findByText("-￥435.60")) << tree();
 }
 
 }  // namespace

@@ -286,7 +286,7 @@ class OrdersActionsTest(unittest.TestCase):
         self.assertEqual(self.post(action="order_cancel", uid="88", oid="7101")["code"], "1")
         self.assertEqual(self.detail("7101")["status"], "2")
         self.assertEqual(self.post(action="order_delete", uid="88", oid="7101")["code"], "1")
-        self.assertEqual(self.post(action="order_detail", uid="88", oid="7101")["data"], [])
+        self.assertNotIn("7101", [o["id"] for o in self.post(action="order_list", uid="88", status="0")["data"]])
 
         rooms = self.detail("7103")["order2"][0]["order3"]
         pending = [r for r in rooms if r["is_refund"] == "0" and r["date"] > rooms[0]["date"]][:2]
@@ -314,7 +314,8 @@ class OrdersActionsTest(unittest.TestCase):
         self.assertEqual(self.post(course, action="delete_course_order", id="8101", uid="88")["code"], "0")
         self.assertEqual(self.post(course, action="close_course_order", id="8101", uid="88")["msg"], "关闭订单成功")
         self.assertEqual(self.post(course, action="delete_course_order", id="8101", uid="88")["msg"], "删除订单成功")
-        self.assertEqual(self.post(action="get_order_course_detail", id="8101")["code"], "0")
+        status, _, reply = self.s.form("/api_v6/order_api.php", {"action": "get_order_course_detail", "id": "8101"})
+        self.assertNotEqual(json.loads(reply)["code"], "1")
 
 
 if __name__ == "__main__":
