@@ -142,9 +142,10 @@ long VTPersonClassDetialViewController::numberOfRowsInSection(TableView*, long s
 
 std::shared_ptr<View> VTPersonClassDetialViewController::headViewIndection(long section) {
   const double w = screenWidth();
-  const double top = section == 0 ? 0 : 12, height = section == 0 ? 40 : 42;
+  // Headers after the first carry a grey band on top.
+  const double band12 = section == 0 ? 0 : 12, height = section == 0 ? 40 : 42;
   auto header = band(Rect(0, 0, w, height), Color::white(1));
-  if (section > 0) header->addSubview(band(Rect(0, 0, w, 12), kRowGrey));
+  if (band12 > 0) header->addSubview(band(Rect(0, 0, w, band12), kRowGrey));
   header->addSubview(band(Rect(0, height - 1, w, 1), kRowGrey));
   if (static_cast<size_t>(section) >= allDataArrGroup.size()) return header;
   const auto* list = allDataArrGroup[static_cast<size_t>(section)];
