@@ -1,5 +1,7 @@
 #include "platform/protocol/framework/CFL_Body.h"
 
+#include <atomic>
+#include <cstdarg>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +18,16 @@ namespace cfl {
 namespace {
 
 constexpr uint32_t kMaxPiece = 16384;  // largest piece buffer a class may ask for
+constexpr size_t kDecodeErrorLineLen = 512;
+
+void printDecodeError(const char* line) {
+  std::fputs(line, stdout);
+  std::fflush(stdout);
+}
+std::atomic<CFLDecodeErrorHook> gDecodeErrorHook{&printDecodeError};
+
+// Keys whose values are credentials, in every family.
+constexpr std::string_view kSecretKeys[] = {"userpsw", "_userPsw", "password", "userPsw", "passwd", "psw"};
 
 bool isWritten(const CFLField& f) { return (f.flags & CFL_READ_ONLY) == 0; }
 bool isRead(const CFLField& f) { return (f.flags & CFL_WRITE_ONLY) == 0; }
@@ -152,12 +164,18 @@ void copyText(CFLMessage& m, const CFLField& f, const char* text) {
   }
 }
 
-// Completeness test shared by the families: 0 when the body is all there.
-int32_t shortBodyResult(const HTTPCommon& pdu, const CFLBodyLayout& layout, bool alwaysWait) {
+// Completeness test shared by the families: 0 when the body is all there (or
+// all the body buffer can hold), else the decode result.
+int32_t completenessResult(const HTTPCommon& pdu, CFLCompleteness check) {
   if (pdu.getBodyLength() >= pdu.ContentLength) return 0;
-  bool wait = alwaysWait || (layout.options & CFL_BODY_WAIT_SHORT) != 0;
-  if (!wait) return -1;
-  return pdu.ContentLength < CFL_MAX_BODY_LEN ? -2 : 0;
+  if (check == CFLCompleteness::WholeBody) return -1;
+  if (pdu.ContentLength >= CFL_MAX_BODY_LEN) return 0;  // collected outside the message
+  return check == CFLCompleteness::ShortBody ? -2 : -1;
+}
+
+// True when the family parses its body (so it must hold all of it).
+bool parsesBody(CFLBodyFamily family) {
+  return family != CFLBodyFamily::Raw && family != CFLBodyFamily::AttachedData && family != CFLBodyFamily::SizeXml;
 }
 
 int32_t finishPdu(CFLMessage& message, int32_t bodyLength, int32_t contentType) {
@@ -166,10 +184,6 @@ int32_t finishPdu(CFLMessage& message, int32_t bodyLength, int32_t contentType) 
   pdu.ContentLength = bodyLength;
   pdu.contentTypeCode = contentType;
   return pdu.toStream() < 0 ? -1 : 0;
-}
-
-void urlStep(CFLMessage& message) {
-  if (message.getMessageType() == CFL_MESSAGE_REQUEST) static_cast<CFLMessageRequest&>(message).formatUrl();
 }
 
 // TinyXML documents of the XML reply families.
@@ -195,7 +209,7 @@ void addTextElement(TiXmlElement* parent, const char* name, const std::string& t
 TiXmlElement* parseBodyDocument(TiXmlDocument& doc, CFLMessage& message) {
   doc.Parse(reinterpret_cast<const char*>(message.pdu().getBody()));
   if (doc.Error()) {
-    std::printf("Error in %s: %s\n", doc.Value(), doc.ErrorDesc());
+    reportDecodeError("Error in %s: %s\n", doc.Value(), doc.ErrorDesc());
     return nullptr;
   }
   return doc.FirstChildElement("body");
@@ -203,12 +217,97 @@ TiXmlElement* parseBodyDocument(TiXmlDocument& doc, CFLMessage& message) {
 
 // -- Families --------------------------------------------------------------------
 
+// Writes the request's URL by the layout's style (ByFamily: `fallback`).
+void applyUrl(CFLMessage& message, const CFLBodyLayout& layout, CFLUrlStyle fallback) {
+  if (message.getMessageType() != CFL_MESSAGE_REQUEST) return;
+  auto& request = static_cast<CFLMessageRequest&>(message);
+  CFLUrlStyle style = layout.url == CFLUrlStyle::ByFamily ? fallback : layout.url;
+  if (style == CFLUrlStyle::Standard) {
+    request.formatUrl();
+  } else if (style == CFLUrlStyle::WebPath) {
+    size_t n = boundedCopy(request.URL, sizeof request.URL, "http://");
+    n += boundedCopy(request.URL + n, sizeof request.URL - n, request.host);
+    boundedCopy(request.URL + n, sizeof request.URL - n, layout.webPath ? layout.webPath : "");
+  }
+}
+
+// The layout's Content-Type code and text (ByFamily: `fallback`).
+int32_t contentTypeOf(const CFLBodyLayout& layout, int32_t fallback) {
+  return layout.contentType == kContentTypeByFamily ? fallback : layout.contentType;
+}
+
+void applyContentType(CFLMessage& message, const CFLBodyLayout& layout, int32_t fallback) {
+  HTTPCommon& pdu = message.pdu();
+  pdu.contentTypeCode = contentTypeOf(layout, fallback);
+  if (pdu.contentTypeCode == 0) {
+    boundedCopy(pdu.ContentType, sizeof pdu.ContentType, layout.contentTypeText ? layout.contentTypeText : "");
+  }
+}
+
 int32_t encodeForm(CFLMessage& message, const CFLBodyLayout& layout) {
-  urlStep(message);
+  applyUrl(message, layout, CFLUrlStyle::Standard);
+  if ((layout.options & CFL_BODY_REFUSE_CUT) && !formFits(message, layout)) return -1;
   char* body = reinterpret_cast<char*>(message.pdu().getBody());
   int32_t len = writeFormText(message, layout, body, CFL_MAX_BODY_LEN);
   if (len < 0) return -1;
-  return finishPdu(message, len, HTTP_CONTENT_OCTET_STREAM);
+  applyContentType(message, layout, HTTP_CONTENT_OCTET_STREAM);
+  return finishPdu(message, len, message.pdu().contentTypeCode);
+}
+
+int32_t encodePlaceholderForm(CFLMessage& message, const CFLBodyLayout& layout) {
+  applyUrl(message, layout, CFLUrlStyle::Standard);
+  char* body = reinterpret_cast<char*>(message.pdu().getBody());
+  // The useless text comes from the message's own (three-character) field.
+  if (!isFormSafe(message.useless)) return -1;
+  size_t n = boundedCopy(body, CFL_MAX_BODY_LEN, "useless=");
+  n += boundedCopy(body + n, CFL_MAX_BODY_LEN - n, message.useless, strnlen(message.useless, sizeof message.useless));
+  return finishPdu(message, static_cast<int32_t>(n), contentTypeOf(layout, HTTP_CONTENT_OCTET_STREAM));
+}
+
+int32_t decodePlaceholderForm(CFLMessage& message, int32_t r) {
+  const char* body = reinterpret_cast<const char*>(message.pdu().getBody());
+  if (std::strstr(body, "useless") == nullptr) return r;
+  const char* eq = std::strchr(body, '=');
+  if (eq == nullptr) return r;
+  char value[64];
+  boundedCopy(value, sizeof value, eq + 1);
+  boundedCopy(message.useless, sizeof message.useless, trim(value));
+  return r;
+}
+
+int32_t encodeWebPost(CFLMessage& message, const CFLBodyLayout& layout) {
+  applyUrl(message, layout, CFLUrlStyle::WebPath);
+  HTTPCommon& pdu = message.pdu();
+  if (message.getMessageType() == CFL_MESSAGE_REQUEST) {
+    CFLBodyLayout content = layout;
+    if (layout.contentType == kContentTypeByFamily) {
+      content.contentType = 0;
+      content.contentTypeText = kWebFormContentType;
+    }
+    applyContentType(message, content, 0);
+    if (!layout.fields.empty()) {
+      if ((layout.options & CFL_BODY_REFUSE_CUT) && !formFits(message, layout)) return -1;
+      char* body = reinterpret_cast<char*>(pdu.getBody());
+      int32_t len = writeFormText(message, layout, body, CFL_MAX_BODY_LEN);
+      if (len < 0) return -1;
+      pdu.commitBody(len);
+      pdu.ContentLength = len;
+    }
+  }
+  return pdu.toStream() < 0 ? -1 : 0;
+}
+
+// A web reply keeps the start of its body in its text field.
+int32_t decodeWebPost(CFLMessage& message, const CFLBodyLayout& layout, int32_t r) {
+  if (message.getMessageType() != CFL_MESSAGE_RESPONSE) return r;
+  for (const CFLField& f : readOrder(layout)) {
+    if (f.type != CFLFieldType::Text) continue;
+    char* text = static_cast<char*>(f.ref(message));
+    std::memset(text, 0, f.capacity);
+    boundedCopy(text, f.capacity, reinterpret_cast<const char*>(message.pdu().getBody()));
+    break;
+  }
+  return r;
 }
 
 int32_t decodeForm(CFLMessage& message, const CFLBodyLayout& layout, int32_t r) {
@@ -217,7 +316,7 @@ int32_t decodeForm(CFLMessage& message, const CFLBodyLayout& layout, int32_t r) 
 }
 
 int32_t encodeKeyValue(CFLMessage& message, const CFLBodyLayout& layout) {
-  urlStep(message);
+  applyUrl(message, layout, CFLUrlStyle::Standard);
   UrlHelper form;
   std::string value;
   for (const CFLField& f : layout.fields) {
@@ -244,9 +343,11 @@ int32_t decodeKeyValue(CFLMessage& message, const CFLBodyLayout& layout, int32_t
   return r;
 }
 
+// Raw, attached-data and size-and-XML bodies: the body is the caller's.
 int32_t encodeRaw(CFLMessage& message, const CFLBodyLayout& layout) {
-  if (layout.options & CFL_BODY_URL_STEP) urlStep(message);
+  applyUrl(message, layout, (layout.options & CFL_BODY_URL_STEP) ? CFLUrlStyle::Standard : CFLUrlStyle::None);
   if (layout.options & CFL_BODY_OCTET_STREAM) message.pdu().contentTypeCode = HTTP_CONTENT_OCTET_STREAM;
+  if (layout.contentType != kContentTypeByFamily) applyContentType(message, layout, HTTP_CONTENT_NONE);
   return message.pdu().toStream() < 0 ? -1 : 0;
 }
 
@@ -327,7 +428,72 @@ int32_t decodeHelperXml(CFLMessage& message, const CFLBodyLayout& layout, int32_
 
 }  // namespace
 
+CFLDecodeErrorHook setDecodeErrorHook(CFLDecodeErrorHook hook) {
+  return gDecodeErrorHook.exchange(hook ? hook : &printDecodeError);
+}
+
+void reportDecodeError(const char* format, ...) {
+  char line[kDecodeErrorLineLen];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  gDecodeErrorHook.load()(line);
+}
+
+bool isSecretKey(std::string_view key) {
+  for (std::string_view secret : kSecretKeys) {
+    if (key == secret) return true;
+  }
+  return false;
+}
+
+std::string redactFormText(std::string_view text) {
+  std::string out;
+  size_t pos = 0;
+  while (pos <= text.size()) {
+    size_t amp = text.find('&', pos);
+    size_t end = amp == std::string_view::npos ? text.size() : amp;
+    std::string_view piece = text.substr(pos, end - pos);
+    size_t eq = piece.find('=');
+    if (eq != std::string_view::npos && isSecretKey(piece.substr(0, eq))) {
+      out.append(piece.substr(0, eq + 1)).append("***");
+    } else {
+      out.append(piece);
+    }
+    if (amp == std::string_view::npos) break;
+    out.push_back('&');
+    pos = amp + 1;
+  }
+  return out;
+}
+
 bool isFormSafe(const char* text) { return text == nullptr || std::strpbrk(text, "&=\r\n") == nullptr; }
+
+bool formFits(CFLMessage& message, const CFLBodyLayout& layout) {
+  const size_t pieceRoom = (layout.encodePiece ? layout.encodePiece : 128) - 1u;
+  size_t lastWritten = 0;
+  for (size_t i = 0; i < layout.fields.size(); ++i) {
+    if (isWritten(layout.fields[i])) lastWritten = i + 1;
+  }
+  const bool trailing = (layout.options & CFL_BODY_TRAILING_AMP) != 0;
+  size_t total = 0;
+  for (size_t i = 0; i < lastWritten; ++i) {
+    const CFLField& f = layout.fields[i];
+    if (!isWritten(f)) continue;
+    size_t piece = std::strlen(f.key) + 1 + fieldText(message, f, CFLBodyFamily::Form).size();
+    if (i + 1 < lastWritten || trailing) ++piece;  // the "&" that ends the piece
+    if (piece > pieceRoom) return false;
+    total += piece;
+  }
+  return total < static_cast<size_t>(CFL_MAX_BODY_LEN);
+}
+
+CFLCompleteness completenessOf(const CFLBodyLayout& layout) {
+  if (layout.completeness != CFLCompleteness::ByFamily) return layout.completeness;
+  if (!parsesBody(layout.family) || (layout.options & CFL_BODY_WAIT_SHORT)) return CFLCompleteness::ShortBody;
+  return CFLCompleteness::WholeBody;
+}
 
 std::string fieldText(CFLMessage& message, const CFLField& field, CFLBodyFamily family) {
   std::string out;
@@ -398,7 +564,8 @@ int32_t writeFormText(CFLMessage& message, const CFLBodyLayout& layout, char* ou
     size_t valueLen = 0;
     if (!appendFieldText(message, f, CFLBodyFamily::Form, nullptr, piece + n, pieceRoom - n, &valueLen)) return -1;
     n += valueLen;
-    if (i + 1 < lastWritten && n < pieceRoom) piece[n++] = '&';
+    bool amp = i + 1 < lastWritten || (layout.options & CFL_BODY_TRAILING_AMP) != 0;
+    if (amp && n < pieceRoom) piece[n++] = '&';
     size_t take = n < capacity - used ? n : capacity - used;
     std::memcpy(out + used, piece, take);
     used += take;
@@ -445,6 +612,10 @@ int32_t encodeBody(CFLMessage& message, const CFLBodyLayout& layout) {
     case CFLBodyFamily::EmptyXml: return encodeEmptyXml(message, layout);
     case CFLBodyFamily::ElementXml: return encodeElementXml(message, layout);
     case CFLBodyFamily::HelperXml: return encodeHelperXml(message, layout);
+    case CFLBodyFamily::PlaceholderForm: return encodePlaceholderForm(message, layout);
+    case CFLBodyFamily::AttachedData:
+    case CFLBodyFamily::SizeXml: return encodeRaw(message, layout);
+    case CFLBodyFamily::WebPost: return encodeWebPost(message, layout);
   }
   return -1;
 }
@@ -455,7 +626,8 @@ int32_t decodeBody(CFLMessage& message, const CFLBodyLayout& layout, const char*
   HTTPCommon& pdu = message.pdu();
   const int32_t r = pdu.fromStream(bytes, count);
   if (r < 0) return -1;
-  if (int32_t s = shortBodyResult(pdu, layout, layout.family == CFLBodyFamily::Raw)) return s;
+  const CFLCompleteness check = completenessOf(layout);
+  if (int32_t s = completenessResult(pdu, check)) return s;
   switch (layout.family) {
     case CFLBodyFamily::Form: return decodeForm(message, layout, r);
     case CFLBodyFamily::KeyValue: return decodeKeyValue(message, layout, r);
@@ -463,6 +635,10 @@ int32_t decodeBody(CFLMessage& message, const CFLBodyLayout& layout, const char*
     case CFLBodyFamily::EmptyXml: return decodeEmptyXml(message, layout, r);
     case CFLBodyFamily::ElementXml: return decodeElementXml(message, layout, r);
     case CFLBodyFamily::HelperXml: return decodeHelperXml(message, layout, r);
+    case CFLBodyFamily::PlaceholderForm: return decodePlaceholderForm(message, r);
+    case CFLBodyFamily::AttachedData:
+    case CFLBodyFamily::SizeXml: return r;  // read by the receiver (CFL_Table.h)
+    case CFLBodyFamily::WebPost: return decodeWebPost(message, layout, r);
   }
   return -1;
 }

@@ -20,6 +20,22 @@
 //               optional or CFL_REQUIRED; numbers printed as unsigned.
 //   HelperXml   <body> with one element per field through XmlHelper; every
 //               field is assigned on reading, absent ones become 0 or empty.
+//   PlaceholderForm  the single pair "useless=<useless text>".
+//   AttachedData     the body is built outside the message (CFL_Table.h's
+//               CFLAttachedDataRequest) and set by the session; encode only
+//               serialises, decode waits for short bodies and parses nothing.
+//   SizeXml     a reply whose "size=..&xml=.." body the receiver reads with
+//               CFLSizeXmlResponse::parseBody; decode parses nothing.
+//   WebPost     a form posted to a web server's path ("http://<host><path>",
+//               the url-encoded content type): the layout's pairs, or the
+//               caller's body when the layout lists none. On a reply, the
+//               first text field receives the start of the body.
+//
+// Layout knobs that several kinds share: where the URL comes from
+// (CFLUrlStyle), the Content-Type code, the completeness check
+// (CFLCompleteness), a trailing "&" after the last pair, and refusing a pair
+// that its piece buffer would cut. A form is always written from an empty
+// body, so a message encoded twice sends the same body.
 //
 // Safety: the form families do not escape, and the peer does not unescape, so
 // a text value holding "&", "=", CR or LF would add or break fields: encode
@@ -29,6 +45,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "platform/dsl/DStr.h"
@@ -47,6 +64,7 @@ enum CFLFieldFlags : uint32_t {
   CFL_AS_SIGNED = 1u << 3,    // write an unsigned number as signed ("%d")
   CFL_WRITE_ONLY = 1u << 4,   // written, never read back
   CFL_READ_ONLY = 1u << 5,    // read, never written
+  CFL_SECRET = 1u << 6,       // a credential: wiped on release, redacted in logs
 };
 
 struct CFLField {
@@ -132,14 +150,42 @@ using CFLText = char[N];
 #define CFL_MEMBER(Class, Type, member, init, key, flags) Type member = init;
 #define CFL_DESCRIBE(Class, Type, member, init, key, flags) ::cfl::cflField<&Class::member>(key, flags),
 
-enum class CFLBodyFamily : uint8_t { Form, KeyValue, Raw, EmptyXml, ElementXml, HelperXml };
+enum class CFLBodyFamily : uint8_t {
+  Form, KeyValue, Raw, EmptyXml, ElementXml, HelperXml, PlaceholderForm, AttachedData, SizeXml, WebPost
+};
 
 enum CFLBodyOptions : uint32_t {
   CFL_BODY_URL_STEP = 1u << 0,       // Raw requests: format the URL first
   CFL_BODY_OCTET_STREAM = 1u << 1,   // Raw: Content-Type code 5
   CFL_BODY_WAIT_SHORT = 1u << 2,     // a short body under 8,192 bytes gives -2, not -1
   CFL_BODY_USELESS_REQUIRED = 1u << 3,  // EmptyXml: the useless element must be there
+  CFL_BODY_TRAILING_AMP = 1u << 4,   // Form: the last pair ends with "&" as well
+  CFL_BODY_REFUSE_CUT = 1u << 5,     // Form: a pair its piece buffer would cut fails the encode
 };
+
+// Where a request's URL comes from. ByFamily: Standard for the form kinds and
+// the raw kind with CFL_BODY_URL_STEP, WebPath for web posts, None otherwise.
+enum class CFLUrlStyle : uint8_t {
+  ByFamily,
+  None,      // the URL stays as the caller left it (empty: "POST  HTTP/1.1")
+  Standard,  // "http://<host>:<port>/<operation name>"
+  WebPath,   // "http://<host><path>": the host text carries any port
+};
+
+// The completeness check that decode applies after reading the head.
+//   WholeBody           a body shorter than Content-Length gives -1.
+//   ShortBody           -2 while a body under 8,192 bytes is short; a larger
+//                       one passes with the bytes held (the reassembler
+//                       collects the rest).
+//   ShortBodyMalformed  as ShortBody, with -1 in place of -2.
+// ByFamily: ShortBody for Raw, AttachedData and SizeXml (and with
+// CFL_BODY_WAIT_SHORT), WholeBody otherwise. Under WholeBody a Content-Length
+// of 8,192 or more can never be held whole; the stream reassembler
+// (CFL_StreamBuffer.h) skips such a PDU by its length and reports it once.
+enum class CFLCompleteness : uint8_t { ByFamily, WholeBody, ShortBody, ShortBodyMalformed };
+
+constexpr int8_t kContentTypeByFamily = -2;  // CFLBodyLayout::contentType: the kind's own
+constexpr const char* kWebFormContentType = "application/x-www-form-urlencoded;charset=UTF-8";
 
 struct CFLBodyLayout {
   CFLBodyFamily family = CFLBodyFamily::Raw;
@@ -148,7 +194,28 @@ struct CFLBodyLayout {
   uint16_t encodePiece = 128;            // Form: piece buffers, NUL included
   uint16_t decodePiece = 128;
   uint32_t options = 0;
+  CFLUrlStyle url = CFLUrlStyle::ByFamily;
+  // Content-Type code (-1 none, 0 the custom text, 1..7); kContentTypeByFamily
+  // keeps the kind's own (5 for forms, 1 for XML, the web form text for web posts).
+  int8_t contentType = kContentTypeByFamily;
+  const char* contentTypeText = nullptr;  // code 0
+  const char* webPath = nullptr;          // WebPath: "/admin/..."
+  CFLCompleteness completeness = CFLCompleteness::ByFamily;
 };
+
+// Printed decode errors (an unreadable XML body, a body too long to be held)
+// go through one hook: the default prints the line to standard output.
+// Returns the previous hook; null restores the default.
+using CFLDecodeErrorHook = void (*)(const char* line);
+CFLDecodeErrorHook setDecodeErrorHook(CFLDecodeErrorHook hook);
+// Formats a line ("%s" style) and hands it to the hook.
+void reportDecodeError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The credential keys that logs and journals never show: the keys of fields
+// marked CFL_SECRET, listed once.
+bool isSecretKey(std::string_view key);
+// A form text with the values of the secret keys replaced by "***".
+std::string redactFormText(std::string_view text);
 
 // Layout builders, one per family (designated initializers work as well).
 constexpr CFLBodyLayout formBody(std::span<const CFLField> fields, uint16_t encodePiece, uint16_t decodePiece,
@@ -190,6 +257,36 @@ constexpr CFLBodyLayout elementXmlBody(std::span<const CFLField> fields, std::sp
   s.options = options;
   return s;
 }
+constexpr CFLBodyLayout placeholderFormBody(uint32_t options = 0) {
+  CFLBodyLayout s;
+  s.family = CFLBodyFamily::PlaceholderForm;
+  s.options = options;
+  return s;
+}
+constexpr CFLBodyLayout attachedDataBody(uint32_t options = 0) {
+  CFLBodyLayout s;
+  s.family = CFLBodyFamily::AttachedData;
+  s.options = options;
+  return s;
+}
+constexpr CFLBodyLayout sizeXmlBody(uint32_t options = 0) {
+  CFLBodyLayout s;
+  s.family = CFLBodyFamily::SizeXml;
+  s.options = options;
+  return s;
+}
+// A web post to `path`; with no fields the caller's body is sent. On a reply,
+// `fields` names the text that keeps the start of the body (or nothing).
+constexpr CFLBodyLayout webPostBody(const char* path, std::span<const CFLField> fields = {}, uint32_t options = 0) {
+  CFLBodyLayout s;
+  s.family = CFLBodyFamily::WebPost;
+  s.webPath = path;
+  s.fields = fields;
+  s.encodePiece = 128;
+  s.decodePiece = 128;
+  s.options = options;
+  return s;
+}
 constexpr CFLBodyLayout helperXmlBody(std::span<const CFLField> fields, uint32_t options = 0) {
   CFLBodyLayout s;
   s.family = CFLBodyFamily::HelperXml;
@@ -214,6 +311,11 @@ int32_t writeFormText(CFLMessage& message, const CFLBodyLayout& layout, char* ou
 void readFormText(CFLMessage& message, const CFLBodyLayout& layout, const char* text);
 // True when a text may travel as a form value.
 bool isFormSafe(const char* text);
+// True when every written piece of the form fits its piece buffer (its "&"
+// included) and the whole text the body buffer.
+bool formFits(CFLMessage& message, const CFLBodyLayout& layout);
+// The completeness check of a layout (ByFamily resolved).
+CFLCompleteness completenessOf(const CFLBodyLayout& layout);
 // Sets one field from received text with the rules of a family.
 void setFieldFromText(CFLMessage& message, const CFLField& field, const char* text, CFLBodyFamily family);
 // The field's value as wire text with the rules of a family.

@@ -7,33 +7,11 @@
 
 namespace cfl {
 
-namespace {
-bool isWritten(const CFLField& f) { return (f.flags & CFL_READ_ONLY) == 0; }
-}  // namespace
-
 const CFLBodyLayout kRawReplyBody = rawBody();
 const CFLBodyLayout kRawRequestBody = rawBody(CFL_BODY_URL_STEP | CFL_BODY_OCTET_STREAM);
 const CFLBodyLayout kEmptyReplyOptional = emptyXmlBody();
 const CFLBodyLayout kEmptyReplyRequired = emptyXmlBody(CFL_BODY_USELESS_REQUIRED);
 const CFLBodyLayout kEmptyReplyWaiting = emptyXmlBody(CFL_BODY_USELESS_REQUIRED | CFL_BODY_WAIT_SHORT);
-
-bool formFits(CFLMessage& message, const CFLBodyLayout& layout) {
-  const size_t pieceRoom = (layout.encodePiece ? layout.encodePiece : 128) - 1u;
-  size_t lastWritten = 0;
-  for (size_t i = 0; i < layout.fields.size(); ++i) {
-    if (isWritten(layout.fields[i])) lastWritten = i + 1;
-  }
-  size_t total = 0;
-  for (size_t i = 0; i < lastWritten; ++i) {
-    const CFLField& f = layout.fields[i];
-    if (!isWritten(f)) continue;
-    size_t piece = std::strlen(f.key) + 1 + fieldText(message, f, CFLBodyFamily::Form).size();
-    if (i + 1 < lastWritten) ++piece;  // the "&" that ends every piece but the last
-    if (piece > pieceRoom) return false;
-    total += piece;
-  }
-  return total < static_cast<size_t>(CFL_MAX_BODY_LEN);
-}
 
 int32_t encodeLiveBody(CFLMessage& message, const CFLBodyLayout& layout) {
   if (layout.family == CFLBodyFamily::Form && !formFits(message, layout)) return kLiveEncodeRefused;

@@ -42,9 +42,6 @@ int32_t decodeLiveBody(CFLMessage& message, const CFLBodyLayout& layout, const c
 // the head has not ended yet or the body under 8,192 bytes is still short.
 int32_t decodeFailure(const CFLMessage& message, const char* bytes, int32_t count);
 
-// True when every written piece of the form fits its buffer and the body.
-bool formFits(CFLMessage& message, const CFLBodyLayout& layout);
-
 // A request of the live road: its body layout is given at construction.
 class CFLLiveRequest : public CFLFamilyRequest {
  public:

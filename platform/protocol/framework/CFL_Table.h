@@ -1,0 +1,154 @@
+#pragma once
+// Message classes declared as data: request and response bases whose body
+// layout is fixed at construction (so a class is its fields, its layout and
+// its opcode), and the two shapes of owned body that several families share:
+//
+//   CFLAttachedDataRequest  a request whose body is built outside the PDU
+//       (setData / buildBody: the class's pairs with the payload spliced in as
+//       "data=<payload>"), then handed to the session's send-with-body call.
+//   CFLSizeXmlResponse  a reply whose "size=<n>&xml=<document>" body the
+//       receiver reads with parseBody, the document taken whole.
+//
+// Fields marked CFL_SECRET are wiped when the message is destroyed, so a
+// released message leaves no credential behind in freed memory.
+//
+// A message is used by one thread at a time (CFL_Message.h); the layouts are
+// constant data of the classes' units.
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "platform/protocol/framework/CFL_Body.h"
+
+// Field lists written once, base members included. A list macro
+// LIST(F, B, C) has one row per field in wire order:
+//   F(C, Type, member, init, "key", flags)   a member of the class
+//   B(C, member, "key", flags)               a member of a base (useless, count)
+// CFL_DECLARE_FIELDS declares the own members inside the class;
+// CFL_DESCRIBE_FIELDS builds the descriptor rows of every field.
+#define CFL_BASE_SKIP(Class, member, key, flags)
+#define CFL_BASE_DESCRIBE(Class, member, key, flags) ::cfl::cflField<&Class::member>(key, flags),
+#define CFL_DECLARE_FIELDS(LIST, Class) LIST(CFL_MEMBER, CFL_BASE_SKIP, Class)
+#define CFL_DESCRIBE_FIELDS(LIST, Class) LIST(CFL_DESCRIBE, CFL_BASE_DESCRIBE, Class)
+#define CFL_NO_FIELDS(F, B, C)
+
+// A class that is nothing but its fields on a table base:
+//   CFL_TABLE_CLASS(CFLStopRecordRequest, CFLTableRequest, STOP_RECORD_FIELDS)
+// and in the unit, with the layout built from the class's field rows:
+//   CFL_TABLE_FIELDS(CFLStopRecordRequest, STOP_RECORD_FIELDS)
+//   CFL_TABLE_CONSTRUCTOR(CFLStopRecordRequest, CFLTableRequest, 17,
+//                         cfl::formBody(kCFLStopRecordRequestFields, 128, 128))
+#define CFL_TABLE_CLASS(Name, Base, LIST) \
+  class Name : public ::cfl::Base {       \
+   public:                                \
+    Name();                               \
+    CFL_DECLARE_FIELDS(LIST, Name)        \
+  };
+#define CFL_TABLE_FIELDS(Name, LIST) \
+  const ::cfl::CFLField k##Name##Fields[] = {CFL_DESCRIBE_FIELDS(LIST, Name)};
+#define CFL_TABLE_CONSTRUCTOR(Name, Base, opcode, layout) \
+  const ::cfl::CFLBodyLayout k##Name##Body = layout;      \
+  Name::Name() : Base(opcode, k##Name##Body) {}
+
+namespace cfl {
+
+// A form whose pairs never lose their "&" to a piece buffer: a value too long
+// for its piece fails the encode instead.
+constexpr CFLBodyLayout checkedForm(std::span<const CFLField> fields, uint16_t encodePiece, uint16_t decodePiece,
+                                    uint32_t options = 0) {
+  return formBody(fields, encodePiece, decodePiece, options | CFL_BODY_REFUSE_CUT);
+}
+// The layout with the short-body check (a short body under 8,192 bytes: -2).
+constexpr CFLBodyLayout shortBodyCheck(CFLBodyLayout layout) {
+  layout.completeness = CFLCompleteness::ShortBody;
+  return layout;
+}
+// The empty XML replies: "useless" required, or optional.
+inline constexpr CFLBodyLayout kEmptyReplyUselessRequired = emptyXmlBody(CFL_BODY_USELESS_REQUIRED);
+inline constexpr CFLBodyLayout kEmptyReplyUselessOptional = emptyXmlBody();
+
+// Wipes the text fields of a layout that are marked CFL_SECRET.
+void wipeSecretFields(CFLMessage& message, const CFLBodyLayout& layout);
+
+class CFLTableRequest : public CFLFamilyRequest {
+ public:
+  ~CFLTableRequest() override { wipeSecretFields(*this, *layout_); }
+  const CFLBodyLayout& bodyLayout() const override { return *layout_; }
+
+ protected:
+  CFLTableRequest(int32_t opcode, const CFLBodyLayout& layout, int32_t httpMethod = HTTP_POST)
+      : CFLFamilyRequest(opcode, httpMethod), layout_(&layout) {}
+
+ private:
+  const CFLBodyLayout* layout_;  // constant data of the class's unit
+};
+
+class CFLTableResponse : public CFLFamilyResponse {
+ public:
+  ~CFLTableResponse() override { wipeSecretFields(*this, *layout_); }
+  const CFLBodyLayout& bodyLayout() const override { return *layout_; }
+
+ protected:
+  CFLTableResponse(int32_t opcode, const CFLBodyLayout& layout) : CFLFamilyResponse(opcode), layout_(&layout) {}
+
+ private:
+  const CFLBodyLayout* layout_;  // constant data of the class's unit
+};
+
+// The pairs of an attached-data body in wire order; the payload goes in as
+// "data=<payload>" before pairs[dataAt] (dataAt == pairs.size(): last). Every
+// pair ends with "&" except the last piece of the body.
+struct CFLAttachedLayout {
+  std::span<const CFLField> pairs;
+  size_t dataAt = 0;
+};
+
+class CFLAttachedDataRequest : public CFLTableRequest {
+ public:
+  // Bytes reserved for the pairs beside the payload.
+  static constexpr int32_t kPairRoom = 1024;
+
+  // Keeps a copy of the payload (length bytes; null or 0: none) and sets
+  // count to its length.
+  void setData(const void* bytes, int32_t length);
+  // Builds the body: 0; -1 when count names bytes that are not held, a pair
+  // value is not form-safe, or the pairs overrun their room.
+  int32_t buildBody();
+  // The built body and its length (null and 0 before buildBody). These hide
+  // the PDU's body buffer accessors, which stay reachable through pdu().
+  const char* getBody() const { return built_.get(); }
+  int32_t getBodyLength() const { return builtLength_; }
+  const uint8_t* payload() const { return payload_.get(); }
+
+  uint32_t count = 0;  // the payload's length in bytes
+
+ protected:
+  CFLAttachedDataRequest(int32_t opcode, const CFLBodyLayout& layout, const CFLAttachedLayout& attached)
+      : CFLTableRequest(opcode, layout), attached_(&attached) {}
+
+ private:
+  const CFLAttachedLayout* attached_;  // constant data of the class's unit
+  std::unique_ptr<uint8_t[]> payload_;
+  std::unique_ptr<char[]> built_;
+  int32_t builtLength_ = 0;
+};
+
+class CFLSizeXmlResponse : public CFLTableResponse {
+ public:
+  // Reads "size" and "xml" from a whole body of `length` bytes: the document
+  // runs from after "xml=" to the end of the body, "&" included. 0, or -1
+  // for null data.
+  int32_t parseBody(const char* data, int32_t length);
+  const char* getData() const { return payload_ ? payload_.get() : ""; }
+  uint32_t getDataLength() const { return size; }
+
+  uint32_t size = 0;
+
+ protected:
+  CFLSizeXmlResponse(int32_t opcode, const CFLBodyLayout& layout) : CFLTableResponse(opcode, layout) {}
+
+ private:
+  std::unique_ptr<char[]> payload_;  // NUL-terminated
+};
+
+}  // namespace cfl
