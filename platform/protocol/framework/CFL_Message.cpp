@@ -39,7 +39,7 @@ const char* unitName(uint32_t unit) { return CFLUnitNames[unit < kUnitCount ? un
 #define CFL_FAMILY_ROW(opcode, name) {opcode, #name},
 constexpr CFLOperationEntry CFLOperationTable[kOperationCount] = {
     {0, "invalidOperation"},
-    CFL_LIVE_OPERATIONS(CFL_LIVE_ROW)
+    CFL_CLASSED_OPERATIONS(CFL_LIVE_ROW)
     CFL_FAMILY_OPERATIONS(CFL_FAMILY_ROW)
 };
 #undef CFL_LIVE_ROW

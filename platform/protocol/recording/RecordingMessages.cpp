@@ -1,0 +1,16 @@
+#include "platform/protocol/recording/RecordingMessages.h"
+
+#include "platform/protocol/framework/CFL_Operations.def"
+#include "platform/protocol/framework/CFL_Registry.h"
+
+namespace cfl {
+
+namespace {
+#define CFL_RECORDING_ROW(opcode, name, Request, Response) CFL_FACTORY_ROW(opcode, Request, Response)
+const CFLFactoryRow kRecordingRows[] = {CFL_RECORD_CONTROL_OPERATIONS(CFL_RECORDING_ROW)};
+#undef CFL_RECORDING_ROW
+}  // namespace
+
+int32_t registerRecordingOperations() { return registerOperationFactories(kRecordingRows); }
+
+}  // namespace cfl
