@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdarg>
 #include <charconv>
+#include <system_error>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -77,6 +78,15 @@ void writeInteger(CFLMessage& m, const CFLField& f, uint64_t v) {
   }
 }
 
+// atof in the C locale: leading blanks, then the longest decimal number.
+double readDouble(const char* text) {
+  while (*text == ' ' || *text == '\t') ++text;
+  if (*text == '+') ++text;
+  double v = 0;
+  std::from_chars(text, text + std::strlen(text), v);
+  return v;
+}
+
 bool is64(CFLFieldType t) { return t == CFLFieldType::Int64 || t == CFLFieldType::UInt64; }
 
 // Appends the field's wire text to `out` (no allocation); returns false when
@@ -106,11 +116,16 @@ bool appendFieldText(CFLMessage& m, const CFLField& f, CFLBodyFamily family, std
       break;
     }
     case CFLFieldType::Float:
-      len = static_cast<size_t>(std::snprintf(num, sizeof num, "%f", static_cast<double>(at<float>(m, f))));
+    case CFLFieldType::Double: {
+      // "%f" by hand: six decimals with a point whatever the process's locale.
+      double v = f.type == CFLFieldType::Float ? static_cast<double>(at<float>(m, f)) : at<double>(m, f);
+      char wide[400];
+      auto r = std::to_chars(wide, wide + sizeof wide, v, std::chars_format::fixed, 6);
+      len = r.ec == std::errc() ? static_cast<size_t>(r.ptr - wide) : 0;
+      if (len >= sizeof num) len = 0;  // beyond any value a peer sends: written as empty
+      std::memcpy(num, wide, len);
       break;
-    case CFLFieldType::Double:
-      len = static_cast<size_t>(std::snprintf(num, sizeof num, "%f", at<double>(m, f)));
-      break;
+    }
     case CFLFieldType::Bool:
       if (family == CFLBodyFamily::HelperXml) {
         text = at<bool>(m, f) ? "true" : "false";
@@ -509,10 +524,10 @@ void setFieldFromText(CFLMessage& m, const CFLField& f, const char* text, CFLBod
       copyText(m, f, text);
       return;
     case CFLFieldType::Float:
-      at<float>(m, f) = static_cast<float>(std::atof(text));
+      at<float>(m, f) = static_cast<float>(readDouble(text));
       return;
     case CFLFieldType::Double:
-      at<double>(m, f) = std::atof(text);
+      at<double>(m, f) = readDouble(text);
       return;
     case CFLFieldType::Bool:
       if (family == CFLBodyFamily::HelperXml) {
