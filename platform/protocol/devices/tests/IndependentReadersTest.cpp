@@ -1,0 +1,122 @@
+// Every form and XML body of the families declared as data, with every field
+// set, read by readers of other origins: Python's parse_qsl gives back the
+// values set, xmllint accepts the XML (tests/readers.py).
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/protocol/devices/DevicesMessages.h"
+#include "platform/protocol/framework/CFL_Operations.def"
+#include "platform/protocol/framework/HTTP/String.h"
+#include "platform/protocol/recording/RecordingMessages.h"
+
+using namespace cfl;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const CFLBodyLayout* layoutOf(CFLMessage& m) {
+  if (auto* r = dynamic_cast<CFLFamilyRequest*>(&m)) return &r->bodyLayout();
+  if (auto* r = dynamic_cast<CFLFamilyResponse*>(&m)) return &r->bodyLayout();
+  return nullptr;
+}
+
+// Gives every written field a value of its own; returns the pairs set.
+std::string fill(CFLMessage& m, const CFLBodyLayout& layout) {
+  std::string expect;
+  int n = 1;
+  for (const CFLField& f : layout.fields) {
+    if (f.flags & CFL_READ_ONLY) continue;
+    void* p = f.ref(m);
+    const uint32_t number = static_cast<uint32_t>(n * 3 + 1);
+    const std::string text = "v" + std::to_string(n) + " x<y>";  // blanks and XML specials
+    switch (f.type) {
+      case CFLFieldType::UInt8: *static_cast<uint8_t*>(p) = static_cast<uint8_t>(number); break;
+      case CFLFieldType::UInt16: *static_cast<uint16_t*>(p) = static_cast<uint16_t>(number); break;
+      case CFLFieldType::Int32: *static_cast<int32_t*>(p) = static_cast<int32_t>(number); break;
+      case CFLFieldType::UInt32: *static_cast<uint32_t*>(p) = number; break;
+      case CFLFieldType::UInt64: *static_cast<uint64_t*>(p) = uint64_t{number} << 33; break;
+      case CFLFieldType::Double: *static_cast<double*>(p) = number + 0.25; break;
+      case CFLFieldType::Text:
+        if (f.capacity > text.size()) boundedCopy(static_cast<char*>(p), f.capacity, text.c_str());
+        break;
+      case CFLFieldType::String: *static_cast<std::string*>(p) = text; break;
+      case CFLFieldType::KitString: *static_cast<dsl::DStr*>(p) = text.c_str(); break;
+      default: break;
+    }
+    expect += std::string(f.key) + "=" + fieldText(m, f, layout.family) + "\n";
+    ++n;
+  }
+  return expect;
+}
+
+std::string bodyOf(CFLMessage& m) {
+  const HTTPCommon& p = m.pdu();
+  return std::string(reinterpret_cast<const char*>(p.getBody()), static_cast<size_t>(p.ContentLength));
+}
+
+struct Writer {
+  fs::path folder;
+  int forms = 0;
+  int xmls = 0;
+
+  template <class T>
+  void add(const char* name) {
+    dsl::DRef<T> m = dsl::MakeRef<T>();
+    const CFLBodyLayout* layout = layoutOf(*m);
+    ASSERT_NE(layout, nullptr) << name;
+    const std::string expect = fill(*m, *layout);
+    ASSERT_EQ(m->encode(), 0) << name;
+    const std::string stem = (folder / (std::string(name) + "." + typeid(T).name())).string();
+    const std::string body = bodyOf(*m);
+    switch (layout->family) {
+      case CFLBodyFamily::Form:
+      case CFLBodyFamily::WebPost:
+        if (layout->fields.empty()) return;
+        std::ofstream(stem + ".form") << body;
+        std::ofstream(stem + ".expect") << expect;
+        ++forms;
+        return;
+      case CFLBodyFamily::EmptyXml:
+      case CFLBodyFamily::ElementXml:
+      case CFLBodyFamily::HelperXml:
+        std::ofstream(stem + ".xml") << body;
+        ++xmls;
+        return;
+      default:
+        return;
+    }
+  }
+};
+
+}  // namespace
+
+TEST(IndependentReaders, AgreeOnEveryFormAndXmlBody) {
+  Writer w;
+  char pattern[] = "/tmp/vt_readers_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  w.folder = pattern;
+#define CFL_READER_ROW(opcode, name, Request, Response) \
+  w.add<Request>(#name);                                \
+  w.add<Response>(#name);
+  CFL_AREA_OPERATIONS(CFL_READER_ROW)
+  CFL_RESOURCE_OPERATIONS(CFL_READER_ROW)
+  CFL_DEVICE_SETTING_OPERATIONS(CFL_READER_ROW)
+  CFL_REGISTRATION_OPERATIONS(CFL_READER_ROW)
+  CFL_WEB_POST_OPERATIONS(CFL_READER_ROW)
+  CFL_RECORD_CONTROL_OPERATIONS(CFL_READER_ROW)
+#undef CFL_READER_ROW
+  EXPECT_GT(w.forms, 20);
+  EXPECT_GT(w.xmls, 20);
+  const std::string command = std::string(VT_PYTHON_FOR_TESTS " ") + VT_READERS_SCRIPT + " " + pattern;
+  const int rc = std::system(command.c_str());
+  fs::remove_all(w.folder);
+  EXPECT_EQ(rc, 0) << command;
+}
