@@ -33,7 +33,10 @@ platform's media refusals). The video-lock notice is pushed with "push
 CU_VideoLockNotify cameraId=...&opratorType=...&strMsg=...".
 
 Operations are served from one table (OPERATIONS) of handler functions, so new
-operations are one entry each. Faults are told on the command line (--fault) or
+operations are one entry each; an operation without a handler whose golden
+reply file exists (golden/<operation>.reply: "queryFTPConfig", "cuStartRecord",
+"cuStopRecord") is answered with that file's body, each "{key}" replaced by the
+request's value of that key. Journal lines carry the request's target URL. Faults are told on the command line (--fault) or
 in a JSON script (--script): answer another status, answer in pieces, answer
 late, answer garbage, stay silent or close the connection.
 
@@ -48,6 +51,7 @@ The first line on standard output is the bound port.
 import argparse
 import asyncio
 import base64
+import collections
 import hashlib
 import json
 import os
@@ -94,7 +98,12 @@ REASONS = {
 }
 
 # Keys whose values never reach the journal.
-SECRET_KEYS = {"password", "response", "nonce", "sessionkey", "token", "rsaKey"}
+SECRET_KEYS = {"password", "response", "nonce", "sessionkey", "token", "rsaKey", "userpsw", "_userPsw"}
+
+# Operations answered from a golden reply file named by the operation
+# (golden/<operation>.reply): the body, with "{key}" replaced by the value of
+# that key in the request's form (empty when the request has none).
+GOLDEN_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "golden")
 
 DEFAULT_MEDIA_URL = "rtsp://%s:554/live/1" % HOST
 DEFAULT_MEDIA_TOKEN = 1
@@ -412,6 +421,7 @@ class CmsServer:
             if key in SECRET_KEYS and fields[key]:
                 fields[key] = "***"
         entry = {
+            "target": pdu.start_line.split(" ")[1] if pdu is not None and pdu.start_line.count(" ") >= 2 else "",
             "operation": pdu.operation if pdu is not None else "",
             "sequence": pdu.cfl.get("sequence", "") if pdu is not None else "",
             "status": status,
@@ -688,6 +698,15 @@ class CmsServer:
             return STATUS_NOT_LOGGED_IN, b""
         return 200, b""
 
+    def on_golden(self, conn, pdu):
+        """Operations whose answer is a golden reply file."""
+        if conn.user is None:
+            return STATUS_NOT_LOGGED_IN, b""
+        with open(os.path.join(GOLDEN_DIR, pdu.operation + ".reply"), encoding="utf-8") as f:
+            template = f.read()
+        form = collections.defaultdict(str, pdu.form())
+        return 200, template.format_map(form).encode("utf-8")
+
     OPERATIONS = {
         "cuRequestVideo": on_request_video,
         "CU_VideoLock": on_acknowledge,
@@ -824,6 +843,8 @@ class CmsServer:
         faults = self.faults_for(pdu.operation)
         told = {f.action: f.argument for f in faults}
         handler = self.OPERATIONS.get(pdu.operation)
+        if handler is None and os.path.isfile(os.path.join(GOLDEN_DIR, pdu.operation + ".reply")):
+            handler = CmsServer.on_golden
         if handler is None:
             status, body = STATUS_UNKNOWN_OPERATION, b""
         else:

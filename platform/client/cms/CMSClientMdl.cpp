@@ -10,6 +10,7 @@
 #include "platform/dsl/DLog.h"
 #include "platform/protocol/framework/CFL_Registry.h"
 #include "platform/protocol/live/LiveMessages.h"
+#include "platform/protocol/recording/RecordingMessages.h"
 
 namespace VPSdk {
 
@@ -26,6 +27,7 @@ bool IsSuccess(int32_t status) { return status >= 200 && status <= 299; }
 
 void RegisterCMSClientModule() {
   cfl::registerLiveOperations();
+  cfl::registerRecordingOperations();
   SetDeviceTreeMaker([] { return std::make_unique<DGroupTree>(); });
   RegisterModuleMaker(VPSDK_MODULE_KIND_CMS, [](VPSDKEntityImpl* entity, dsl::DNetEngine*, int32_t) {
     return VPSDKModulePtr(new CMSClientMdl(entity));
@@ -100,6 +102,8 @@ int32_t CMSClientMdl::DealWithOneRequest(VPSDKMessage* msg) {
       return m_platform.HandleGeneralJsonSendToCms(msg);
     case VPSDK_CMD_SYNC_TIME_TO_CMS:
       return m_platform.HandleSyncTimeToCms(msg);
+    case VPSDK_CMD_FTP_SERVER_INFO:
+      return m_platform.HandleQueryFtpConfig(msg);
     case VPSDK_CMD_SLEEP:
       return m_platform.HandleSleep(msg, CMSPlatformRequests::kSleepSubType);
     case VPSDK_CMD_SAVE_SLEEP:

@@ -7,6 +7,7 @@
 #include "platform/client/cms/CMSTreeLoader.h"
 #include "platform/client/core/bodies/BodyCopy.h"
 #include "platform/client/core/bodies/GeneralBodies.h"
+#include "platform/client/core/bodies/InternalBodies.h"
 #include "platform/client/core/MsgCallbackModule.h"
 #include "platform/client/core/ServerMgrMdl.h"
 #include "platform/client/core/VPSDKCmd.h"
@@ -14,6 +15,7 @@
 #include "platform/client/core/VPSDKTime.h"
 #include "platform/dsl/DLog.h"
 #include "platform/protocol/live/SessionMessages.h"
+#include "platform/protocol/recording/RecordControlMessages.h"
 
 namespace VPSdk {
 
@@ -209,9 +211,20 @@ void CMSLoginDriver::Accept(cfl::CFLMessage* reply, VPSDKMessage* waiting, const
     m_lists.StartDependentModules();
   }
   m_lists.RequestPostLoginLists();
+  QueryFtpConfigs();
   // Answered last: a caller that hears of the login finds its heartbeat
   // running and its reconnection ended.
   Deliver(waiting, 0, decision.notice);
+}
+
+void CMSLoginDriver::QueryFtpConfigs() {
+  for (uint32_t picType : cfl::kLoginFtpPictureTypes) {
+    VPSDKMessagePtr query = NewMessage(VPSDK_CMD_FTP_SERVER_INFO);
+    auto* body = query->Body<FtpServerInfoMsg>();
+    if (body == nullptr) return;
+    body->m_picType = static_cast<int32_t>(picType);
+    query->Post(&m_context.module, &m_context.module, 0);
+  }
 }
 
 void CMSLoginDriver::OnLogoutResponse(VPSDKMessage* waiting) {

@@ -70,6 +70,9 @@ class CMSLoginDriver : public dsl::DTimerHandler, private CMSPart {
   LoginDecision ConnectStep(VPSDKMessage* msg, LoginStep step);
   LoginDecision SendStep(VPSDKMessage* msg, LoginStep step);
   void Accept(cfl::CFLMessage* reply, VPSDKMessage* waiting, const LoginDecision& decision);
+  // After each login: one VPSDK_CMD_FTP_SERVER_INFO per picture type the
+  // server keeps an FTP configuration for, posted to the module itself.
+  void QueryFtpConfigs();
   // Answers msg: back to its sender, or as a notice to the callback module.
   void Deliver(VPSDKMessage* msg, int32_t answer, bool notice);
   int32_t StartReconnection();

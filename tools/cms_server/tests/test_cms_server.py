@@ -237,6 +237,24 @@ class ServerTest(unittest.TestCase):
                 self.assertEqual(status, act(client).status)
                 client.close()
 
+    def test_golden_replies_fill_in_the_request_and_hide_credentials(self):
+        server = self.start()
+        client = server.connect()
+        self.addCleanup(client.close)
+        self.assertEqual(401, client.exchange("queryFTPConfig", 1, "picType=3").status)
+        client.digest_login(first_sequence=2)
+        ftp = client.exchange("queryFTPConfig", 4, "picType=47")
+        self.assertEqual(200, ftp.status)
+        self.assertEqual(b"url=ftp://127.0.0.1:21/pictures/47&username=picuser&userpsw=picpass&picType=47",
+                         ftp.body)
+        record = client.exchange("cuStartRecord", 5, "channelno=1&devid=d&streamtype=1&recTime=43200")
+        self.assertEqual((200, "1"), (record.status, record.element("id")))
+        client.exchange("queryFTPConfig", 6, "picType=1&userpsw=x")
+        lines = [l for l in server.journal_lines() if l.get("operation") == "queryFTPConfig"]
+        self.assertEqual(["3", "47", "1"], [l["fields"]["picType"] for l in lines])
+        self.assertEqual("***", lines[-1]["fields"]["userpsw"])
+        self.assertEqual("http://127.0.0.1:1/queryFTPConfig", lines[-1]["target"])
+
     def test_nonce_answers_one_attempt(self):
         server = self.start("--nonce", "fixednonce")
         client = server.connect()

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <list>
 #include <optional>
 #include <string>
@@ -64,6 +65,35 @@ TEST_F(CmsClientTest, DigestLoginBeatsEveryQuarterOfExpiresAndLogoutCloses) {
   const size_t before = server_->linesOf("cuHeartbeat").size();
   clock_.advance(2000);
   EXPECT_TRUE(WaitJournalCount("cuHeartbeat", before + 1));
+}
+
+// After every login the client asks for the FTP configuration of five
+// picture types, without a target address; the replies change nothing.
+TEST_F(CmsClientTest, EachLoginAsksForFiveFtpConfigurations) {
+  ASSERT_NO_FATAL_FAILURE(Start({}));
+  const std::vector<std::string> picTypes = {"1", "2", "3", "6", "47"};
+  for (size_t login = 1; login <= 2; ++login) {
+    const std::optional<Event> answer = Login();
+    ASSERT_TRUE(answer);
+    ASSERT_EQ(0, answer->retVal);
+    ASSERT_TRUE(WaitJournalCount("queryFTPConfig", 5 * login)) << login;
+    const std::vector<std::string> queries = server_->linesOf("queryFTPConfig");
+    ASSERT_EQ(5 * login, queries.size());
+    std::vector<std::string> sequences;
+    for (size_t i = 0; i < 5; ++i) {
+      const std::string& line = queries[5 * (login - 1) + i];
+      EXPECT_EQ(picTypes[i], JournalField(line, "picType")) << line;
+      EXPECT_EQ("http://:0/queryFTPConfig", JournalField(line, "target")) << line;
+      EXPECT_EQ("200", JournalField(line, "status")) << line;
+      sequences.push_back(JournalField(line, "sequence"));
+    }
+    std::sort(sequences.begin(), sequences.end());
+    EXPECT_EQ(sequences.end(), std::unique(sequences.begin(), sequences.end()));
+    EXPECT_TRUE(cms()->IsLoggedIn());
+    ASSERT_EQ(0, general_->Logout(80 + static_cast<int32_t>(login)));
+    ASSERT_TRUE(Answer(80 + static_cast<int32_t>(login)));
+  }
+  EXPECT_EQ(10u, server_->linesOf("queryFTPConfig").size());
 }
 
 TEST_F(CmsClientTest, RefusalsMapToAnswerCodes) {
