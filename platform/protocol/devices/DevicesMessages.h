@@ -10,6 +10,7 @@
 #include "platform/protocol/devices/RegistrationMessages.h"
 #include "platform/protocol/devices/ResourceMessages.h"
 #include "platform/protocol/devices/SettingMessages.h"
+#include "platform/protocol/devices/StatusMessages.h"
 #include "platform/protocol/devices/WebPostMessages.h"
 
 namespace cfl {
