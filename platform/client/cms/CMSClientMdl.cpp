@@ -9,6 +9,7 @@
 #include "platform/client/core/VPSDKEntity.h"
 #include "platform/dsl/DLog.h"
 #include "platform/protocol/framework/CFL_Registry.h"
+#include "platform/protocol/devices/DevicesMessages.h"
 #include "platform/protocol/live/LiveMessages.h"
 #include "platform/protocol/recording/RecordingMessages.h"
 
@@ -27,6 +28,7 @@ bool IsSuccess(int32_t status) { return status >= 200 && status <= 299; }
 
 void RegisterCMSClientModule() {
   cfl::registerLiveOperations();
+  cfl::registerDevicesOperations();
   cfl::registerRecordingOperations();
   SetDeviceTreeMaker([] { return std::make_unique<DGroupTree>(); });
   RegisterModuleMaker(VPSDK_MODULE_KIND_CMS, [](VPSDKEntityImpl* entity, dsl::DNetEngine*, int32_t) {

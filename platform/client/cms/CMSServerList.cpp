@@ -19,6 +19,7 @@
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/VPSDKEntity.h"
 #include "platform/dsl/DLog.h"
+#include "platform/protocol/devices/StatusMessages.h"
 #include "platform/protocol/live/ServerListMessages.h"
 
 namespace VPSdk {
@@ -237,19 +238,19 @@ int32_t CMSServerLists::HandleGetServerInfo(VPSDKMessage* msg) {
 int32_t CMSServerLists::HandleQueryDevServer(VPSDKMessage* msg) {
   auto* body = msg->Body<QueryDevServerMsg>();
   if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
-  const std::string device = FormValue(body->m_deviceId).substr(0, kDeviceIdMax);
-  const std::string form = "id=" + std::to_string(static_cast<uint32_t>(m_context.session.m_userId)) +
-                           "&devid=" + device + "&reserved=" + std::to_string(body->m_unitKind);
-  return m_context.session.SendRawAndWait("cuGetDevDms", form, msg, m_context.NextSequence(), true);
+  auto request = dsl::MakeRef<cfl::CFLCUGetDevDmsRequest>();
+  request->id = static_cast<uint32_t>(m_context.session.m_userId);
+  BoundedCopy(request->devid, FormValue(body->m_deviceId).substr(0, kDeviceIdMax).c_str());
+  request->reserved = static_cast<uint32_t>(body->m_unitKind);
+  return m_context.session.SendAndWait(std::move(request), msg, m_context.NextSequence(), true);
 }
 
 void CMSServerLists::OnGetDevDmsResponse(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* large) {
   auto* body = waiting->Body<QueryDevServerMsg>();
-  if (body == nullptr) return;
-  pugi::xml_document doc;
-  LoadBodyXml(doc, reply, large);
-  BoundedCopy(body->m_serverId, ElementText(doc, "dmsId"));
-  BoundedCopy(body->m_serverAddr, ElementText(doc, "dmsAddr"));
+  auto* response = dynamic_cast<cfl::CFLCUGetDevDmsResponse*>(reply);
+  if (body == nullptr || response == nullptr) return;
+  BoundedCopy(body->m_serverId, response->dmsId);
+  BoundedCopy(body->m_serverAddr, response->dmsAddr);
   waiting->Reply(0);
 }
 
