@@ -6,7 +6,9 @@
 // the request classes directly.
 #include <cstdint>
 
+#include "platform/protocol/recording/PlaybackTalkMessages.h"
 #include "platform/protocol/recording/RecordControlMessages.h"
+#include "platform/protocol/recording/RecordLockMessages.h"
 
 namespace cfl {
 
