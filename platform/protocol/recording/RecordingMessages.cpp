@@ -9,7 +9,9 @@ namespace {
 #define CFL_RECORDING_ROW(opcode, name, Request, Response) CFL_FACTORY_ROW(opcode, Request, Response)
 const CFLFactoryRow kRecordingRows[] = {CFL_RECORD_CONTROL_OPERATIONS(CFL_RECORDING_ROW)
                                             CFL_RECORD_LOCK_OPERATIONS(CFL_RECORDING_ROW)
-                                                CFL_PLAYBACK_TALK_OPERATIONS(CFL_RECORDING_ROW)};
+                                                CFL_PLAYBACK_TALK_OPERATIONS(CFL_RECORDING_ROW)
+                                                    CFL_STREAM_OPERATIONS(CFL_RECORDING_ROW)
+                                                        CFL_PICTURE_OPERATIONS(CFL_RECORDING_ROW)};
 #undef CFL_RECORDING_ROW
 }  // namespace
 

@@ -6,9 +6,11 @@
 // the request classes directly.
 #include <cstdint>
 
+#include "platform/protocol/recording/PictureMessages.h"
 #include "platform/protocol/recording/PlaybackTalkMessages.h"
 #include "platform/protocol/recording/RecordControlMessages.h"
 #include "platform/protocol/recording/RecordLockMessages.h"
+#include "platform/protocol/recording/StreamMessages.h"
 
 namespace cfl {
 
