@@ -48,6 +48,42 @@ class PictureStream : public ::testing::Test {
 TEST_F(PictureStream, EveryDefaultObjectRoundTrips) {
   CFL_STREAM_OPERATIONS(CFL_SWEEP_ROW)
   CFL_PICTURE_OPERATIONS(CFL_SWEEP_ROW)
+  CFL_STORAGE_SERVER_OPERATIONS(CFL_SWEEP_ROW)
+}
+
+TEST_F(PictureStream, StorageServerBodies) {
+  CFLGetEssInfoRequest ess;
+  ASSERT_EQ(ess.encode(), 0);
+  const std::string wire = wireOf(ess);
+  EXPECT_EQ(wire.rfind("POST  HTTP/1.1\r\n", 0), 0u);
+  EXPECT_NE(wire.find("Content-Type: text/xml\r\n"), std::string::npos);
+  EXPECT_NE(wire.find("CFL_Asynch:operation=getEssInfo&"), std::string::npos);
+  CFLGetEssInfoRequest back;
+  EXPECT_EQ(decodeText(back, wire), whole(wire));
+  EXPECT_EQ(decodeText(back, request("getEssInfo", "<body></body>")), -1);
+
+  CFLEssInfoNotifyRequest notify;
+  notify.operation = 2;
+  std::strcpy(notify.password, "pw");
+  ASSERT_EQ(notify.encode(), 0);
+  EXPECT_EQ(bodyOf(notify), "operation=2&id=0&ip=&port=0&username=&password=pw");
+  EXPECT_EQ(notify.CFLMessage::operation, 339);
+
+  CFLGetMdsInfoResponse mds;
+  std::string bytes = xmlReply("getMdsInfo", "<useless></useless>");
+  EXPECT_EQ(decodeText(mds, bytes), whole(bytes));
+  EXPECT_STREQ(mds.clientname, "");
+  CFLGetMdsInfoResponse noUseless;
+  EXPECT_EQ(decodeText(noUseless, xmlReply("getMdsInfo", "<clientname>c</clientname><password>p</password>")), -1);
+  EXPECT_STREQ(noUseless.clientname, "c");
+  EXPECT_STREQ(noUseless.password, "p");
+  ASSERT_EQ(mds.encode(), 0);
+  EXPECT_NE(bodyOf(mds).find("<password></password>\n  <useless></useless>\n</body>"), std::string::npos);
+
+  CFLIscsiStorePlanNotifyRequest plan;
+  ASSERT_EQ(plan.encode(), 0);
+  EXPECT_EQ(plan.ContentLength, 0);
+  EXPECT_NE(wireOf(plan).find("Content-Type: text/xml\r\n"), std::string::npos);
 }
 
 TEST_F(PictureStream, PictureBodies) {
