@@ -12,6 +12,7 @@
 #include "platform/protocol/recording/RecordLockMessages.h"
 #include "platform/protocol/recording/StorageServerMessages.h"
 #include "platform/protocol/recording/StreamMessages.h"
+#include "platform/protocol/recording/TagMessages.h"
 
 namespace cfl {
 

@@ -1,0 +1,79 @@
+#include "platform/protocol/recording/TagMessages.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/protocol/framework/HTTP/String.h"
+#include "platform/protocol/framework/PugiText.h"
+
+namespace cfl {
+
+namespace {
+constexpr CFLBodyLayout kRawBody = rawBody();
+constexpr CFLBodyLayout xmlTypedRaw() {
+  CFLBodyLayout layout = rawBody();
+  layout.contentType = HTTP_CONTENT_TEXT_XML;
+  return layout;
+}
+}  // namespace
+
+CFL_TABLE_FIELDS(CFLCUSaveVideoTagRequest, CFL_SAVE_VIDEO_TAG_FIELDS)
+CFL_TABLE_CONSTRUCTOR(CFLCUSaveVideoTagRequest, CFLTableRequest, 138,
+                      checkedForm(kCFLCUSaveVideoTagRequestFields, 384, 512))
+CFL_TABLE_FIELDS(CFLCUSaveVideoTagResponse, CFL_SAVE_VIDEO_TAG_REPLY_FIELDS)
+CFL_TABLE_CONSTRUCTOR(CFLCUSaveVideoTagResponse, CFLTableResponse, 138, elementXmlBody(kCFLCUSaveVideoTagResponseFields))
+
+CFL_TABLE_FIELDS(CFLCUQueryVideoTagRequest, CFL_QUERY_VIDEO_TAG_FIELDS)
+CFL_TABLE_CONSTRUCTOR(CFLCUQueryVideoTagRequest, CFLTableRequest, 139,
+                      checkedForm(kCFLCUQueryVideoTagRequestFields, 192, 256))
+CFL_TABLE_CONSTRUCTOR(CFLCUQueryVideoTagResponse, CFLTableResponse, 139, kRawBody)
+CFL_TABLE_CONSTRUCTOR(CFLCUQueryVideoTagTypeRequest, CFLTableRequest, 140, kRawBody)
+CFL_TABLE_CONSTRUCTOR(CFLCUQueryVideoTagTypeResponse, CFLTableResponse, 140, kRawBody)
+
+CFL_TABLE_FIELDS(CFLCUQueryRecordTagRequest, CFL_QUERY_RECORD_TAG_FIELDS)
+CFL_TABLE_CONSTRUCTOR(CFLCUQueryRecordTagRequest, CFLTableRequest, 369,
+                      checkedForm(kCFLCUQueryRecordTagRequestFields, 192, 256))
+
+namespace {
+constexpr CFLBodyLayout kRecordTagReply = xmlTypedRaw();
+}  // namespace
+CFLCUQueryRecordTagResponse::CFLCUQueryRecordTagResponse() : CFLTableResponse(369, kRecordTagReply) {}
+
+int32_t CFLCUQueryRecordTagResponse::parseBody(const char* text) {
+  tags.clear();
+  if (text == nullptr) return -1;
+  pugi::xml_document doc;
+  if (!parsePugiDocument(doc, text, std::strlen(text))) return -1;
+  for (pugi::xml_node tag : doc.children("RecordTag")) {
+    RecordTagItem& item = tags.emplace_back();
+    item.tagid = static_cast<int32_t>(std::strtol(tag.attribute("tagid").value(), nullptr, 10));
+    item.source = static_cast<int32_t>(std::strtol(tag.attribute("source").value(), nullptr, 10));
+    item.ownerid = static_cast<int32_t>(std::strtol(tag.attribute("ownerid").value(), nullptr, 10));
+    item.tagtime = std::strtoll(tag.attribute("tagtime").value(), nullptr, 10);
+    item.endtime = std::strtoll(tag.attribute("endtime").value(), nullptr, 10);
+    item.ownertime = std::strtoll(tag.attribute("ownertime").value(), nullptr, 10);
+    boundedCopy(item.cameraId, sizeof item.cameraId, tag.attribute("cameraId").value());
+    boundedCopy(item.subject, sizeof item.subject, tag.attribute("subject").value());
+    boundedCopy(item.content, sizeof item.content, tag.attribute("content").value());
+    boundedCopy(item.picURL, sizeof item.picURL, tag.attribute("picURL").value());
+  }
+  return 0;
+}
+
+CFL_TABLE_FIELDS(CFLCUOperateRecordTagRequest, CFL_OPERATE_RECORD_TAG_FIELDS)
+CFL_TABLE_CONSTRUCTOR(CFLCUOperateRecordTagRequest, CFLTableRequest, 370,
+                      checkedForm(kCFLCUOperateRecordTagRequestFields, 2176, 2048))
+namespace {
+// operationType is taken only once result has been found.
+using OperateTag = CFLCUOperateRecordTagResponse;
+const CFLField kOperateTagReadFields[] = {
+    CFL_FIELD(OperateTag, id, "id", CFL_REQUIRED),
+    CFL_FIELD(OperateTag, result, "result", CFL_REQUIRED),
+    CFL_FIELD(OperateTag, operationType, "operationType", CFL_REQUIRED),
+};
+}  // namespace
+CFL_TABLE_FIELDS(CFLCUOperateRecordTagResponse, CFL_OPERATE_RECORD_TAG_REPLY_FIELDS)
+CFL_TABLE_CONSTRUCTOR(CFLCUOperateRecordTagResponse, CFLTableResponse, 370,
+                      elementXmlBody(kCFLCUOperateRecordTagResponseFields, kOperateTagReadFields))
+
+}  // namespace cfl
