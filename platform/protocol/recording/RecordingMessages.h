@@ -10,6 +10,7 @@
 #include "platform/protocol/recording/PlaybackTalkMessages.h"
 #include "platform/protocol/recording/RecordControlMessages.h"
 #include "platform/protocol/recording/RecordLockMessages.h"
+#include "platform/protocol/recording/RecordQueryMessages.h"
 #include "platform/protocol/recording/StorageServerMessages.h"
 #include "platform/protocol/recording/StreamMessages.h"
 #include "platform/protocol/recording/TagMessages.h"

@@ -1,0 +1,146 @@
+// Record queries, status and file notifications: the record-type list and the
+// repeated alarm ids, the replies' required elements, the 240-byte entries
+// read by explicit widths, and the sweep through the registry.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/protocol/framework/CFL_Operations.def"
+#include "platform/protocol/framework/LeRecord.h"
+#include "platform/protocol/framework/tests/FamilySweep.h"
+#include "platform/protocol/recording/RecordingMessages.h"
+
+using namespace cfl;
+
+namespace {
+
+std::string bodyOf(CFLMessage& m) {
+  const HTTPCommon& p = m.pdu();
+  return std::string(reinterpret_cast<const char*>(p.getBody()), static_cast<size_t>(p.ContentLength));
+}
+
+std::string request(const char* operation, const std::string& body) {
+  return std::string("POST http://h:1/") + operation + " HTTP/1.1\r\nContent-Length: " +
+         std::to_string(body.size()) + "\r\nCFL_Asynch:operation=" + operation +
+         "&session=1&sequence=9&unit=OP_CLIENT&id=2\r\n\r\n" + body;
+}
+
+std::string xmlReply(const char* operation, const std::string& elements) {
+  std::string body = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<body>" + elements + "</body>\n";
+  return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\nCFL_Asynch:operation=" +
+         operation + "&session=1&sequence=9&unit=OP_CLIENT&id=2\r\n\r\n" + body;
+}
+
+int32_t decodeText(CFLMessage& m, const std::string& bytes) {
+  return m.decode(bytes.c_str(), static_cast<int32_t>(bytes.size()));
+}
+
+int32_t whole(const std::string& bytes) { return static_cast<int32_t>(bytes.size()); }
+
+class RecordQuery : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_GT(registerRecordingOperations(), 0); }
+};
+
+}  // namespace
+
+TEST_F(RecordQuery, EveryDefaultObjectRoundTrips) { CFL_RECORD_QUERY_OPERATIONS(CFL_SWEEP_ROW) }
+
+TEST_F(RecordQuery, RecordTypeListTravelsCommaTerminated) {
+  CFLQueryRecordRequest query;
+  ASSERT_EQ(query.encode(), 0);
+  EXPECT_NE(bodyOf(query).find("&recordTypeList=&flag=0&"), std::string::npos);
+  query.recordTypeList = {-1, 7};
+  ASSERT_EQ(query.encode(), 0);
+  EXPECT_NE(bodyOf(query).find("&recordTypeList=-1,7,&"), std::string::npos);
+
+  CFLQueryRecordRequest in;
+  std::string bytes = request("queryRecord", "recordTypeList=4,5,&source=258");
+  EXPECT_EQ(decodeText(in, bytes), whole(bytes));
+  EXPECT_EQ(in.recordTypeList, (std::vector<int32_t>{4, 5}));
+  EXPECT_EQ(in.source, 2u);
+}
+
+TEST_F(RecordQuery, AlarmIdsArePairsOfTheirOwn) {
+  CFLFunRecordFileNotifyRequest notify;
+  notify.begintime = 5000000000ull;
+  ASSERT_EQ(notify.encode(), 0);
+  EXPECT_EQ(bodyOf(notify),
+            "isPreSSRecord=0&recordDBID=0&planId=0&cameraid=&rectype=0&recmode=0&begintime=5000000000&endtime=0&"
+            "handle=0&filename=&ssId=0&diskid=&fileLength=0&alarmTime=0");
+  notify.AlarmID = {"a", "b"};
+  notify.recordDBID = -3;
+  ASSERT_EQ(notify.encode(), 0);
+  EXPECT_NE(bodyOf(notify).find("recordDBID=-3&"), std::string::npos);
+  EXPECT_NE(bodyOf(notify).find("&fileLength=0&AlarmID=a&AlarmID=b&alarmTime=0"), std::string::npos);
+
+  CFLFunRecordFileNotifyRequest in;
+  in.recordDBID = 9;
+  std::string bytes = request("funRecordFileNotify", "AlarmID=&AlarmID=x&alarmTime=5");
+  EXPECT_EQ(decodeText(in, bytes), whole(bytes));
+  EXPECT_EQ(in.AlarmID, (std::vector<std::string>{"x"}));
+  EXPECT_EQ(in.alarmTime, 5u);
+
+  CFLFunRecordFileNotifyResponse reply;
+  bytes = xmlReply("funRecordFileNotify", "<isPreSSRecord>1</isPreSSRecord><recordDBID>-4</recordDBID>"
+                                          "<useless></useless>");
+  EXPECT_EQ(decodeText(reply, bytes), whole(bytes));
+  EXPECT_EQ(reply.recordDBID, -4);
+  EXPECT_EQ(decodeText(reply, xmlReply("funRecordFileNotify", "<isPreSSRecord>1</isPreSSRecord><useless/>")), -1);
+}
+
+TEST_F(RecordQuery, DaysAndStatusBodies) {
+  CFLCUGetRecordStatusResponse days;
+  std::strcpy(days.day, "old");
+  std::string bytes = xmlReply("cuGetRecordStatus", "");
+  EXPECT_EQ(decodeText(days, bytes), whole(bytes));
+  EXPECT_STREQ(days.day, "old");
+
+  CFLGetRecordStatusRequest status;
+  ASSERT_EQ(status.encode(), 0);
+  EXPECT_NE(bodyOf(status).find("&token=0&useless=&nvrIp=&"), std::string::npos);
+
+  CFLCUGetRecordStatusRequest month;
+  std::strcpy(month.data, "202612");
+  ASSERT_EQ(month.encode(), 0);
+  EXPECT_EQ(bodyOf(month), "id=&channelno=0&type=0&data=202612");
+}
+
+TEST_F(RecordQuery, RecordFileEntriesByExplicitWidths) {
+  std::string bytes;
+  CFLRecordWriter w(bytes);
+  for (int i = 0; i < 2; ++i) {
+    w.u8(static_cast<uint8_t>(i + 1));
+    w.text("", 3);
+    w.i32(-7);
+    w.u32(0);
+    w.i32(1000 + i);
+    w.i32(2000 + i);
+    w.text("file.mp4", 64);
+    w.i32(0);
+    w.u64(0x1122334455667788ull);
+    w.i32(55);
+    w.text("disk0", 64);
+    w.i32(77);
+    w.text("x", 64);
+    w.i32(0);
+    w.text("12", 4);
+  }
+  bytes.append(20, 'z');  // a remainder under one entry
+  ASSERT_EQ(bytes.size(), 500u);
+  const auto entries = readRecordFileEntries(reinterpret_cast<const uint8_t*>(bytes.data()), 500);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[1].source, 2u);
+  EXPECT_EQ(entries[0].field4, -7);
+  EXPECT_EQ(entries[1].begintime, 1001);
+  EXPECT_EQ(entries[1].endtime, 2001);
+  EXPECT_STREQ(entries[0].filename, "file.mp4");
+  EXPECT_EQ(entries[0].field88, 0x1122334455667788ull);
+  EXPECT_EQ(entries[0].ssId, 55);
+  EXPECT_STREQ(entries[0].diskid, "disk0");
+  EXPECT_EQ(entries[0].handle, 77);
+  EXPECT_EQ(entries[0].number, 12);
+  EXPECT_TRUE(readRecordFileEntries(reinterpret_cast<const uint8_t*>(bytes.data()), -240).empty());
+  EXPECT_TRUE(readRecordFileEntries(reinterpret_cast<const uint8_t*>(bytes.data()), 239).empty());
+}
