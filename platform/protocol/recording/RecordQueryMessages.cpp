@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "platform/protocol/framework/HTTP/String.h"
-#include "platform/protocol/framework/LeRecord.h"
 
 namespace cfl {
 
@@ -146,34 +145,5 @@ CFL_TABLE_FIELDS(CFLCUQueryRecordByAlarmInfoRequest, CFL_QUERY_RECORD_BY_ALARM_I
 CFL_TABLE_CONSTRUCTOR(CFLCUQueryRecordByAlarmInfoRequest, CFLTableRequest, 359,
                       checkedForm(kCFLCUQueryRecordByAlarmInfoRequestFields, 256, 1024))
 CFL_TABLE_CONSTRUCTOR(CFLCUQueryRecordByAlarmInfoResponse, CFLTableResponse, 359, kRawBody)
-
-std::vector<RecordFileEntry> readRecordFileEntries(const uint8_t* body, int64_t length) {
-  std::vector<RecordFileEntry> entries;
-  if (body == nullptr || length <= 0) return entries;
-  const size_t count = static_cast<size_t>(length) / kRecordFileEntrySize;
-  entries.reserve(count);
-  for (size_t i = 0; i < count; ++i) {
-    CFLRecordReader in(body + i * kRecordFileEntrySize, kRecordFileEntrySize);
-    RecordFileEntry& e = entries.emplace_back();
-    e.source = in.u8();
-    in.skip(3);
-    e.field4 = in.i32();
-    in.skip(4);
-    e.begintime = in.i32();
-    e.endtime = in.i32();
-    in.text(e.filename, sizeof e.filename, 64);
-    e.field84 = in.i32();
-    e.field88 = in.u64();
-    e.ssId = in.i32();
-    in.text(e.diskid, sizeof e.diskid, 64);
-    e.handle = in.i32();
-    in.text(e.text168, sizeof e.text168, 64);
-    e.field232 = in.i32();
-    char number[5];
-    in.text(number, sizeof number, 4);
-    e.number = std::atoi(number);
-  }
-  return entries;
-}
 
 }  // namespace cfl

@@ -2,13 +2,12 @@
 // Record queries, status and file notifications: the record-file query (with
 // its list of record types), the notice of a stored record file (with one
 // "AlarmID" pair per alarm), a device's recording state, the recordings of an
-// alarm (the reply a run of 240-byte little-endian record-file entries), and
-// the recording state by day.
+// alarm (the reply a run of 240-byte record-file entries, read with the live
+// road's readRecordList), and the recording state by day.
 //
 // Each class is its field list on a table base (platform/protocol/framework/
 // CFL_Table.h); the two lists are written and read by hand. Fields are public;
 // a message is used by one thread at a time.
-#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -139,27 +138,5 @@ CFL_TABLE_CLASS(CFLGetRecordStatusResponse, CFLTableResponse, CFL_RECORD_STATUS_
   F(C, CFLText<64>, DeviceID, {}, "DeviceID", 0)
 CFL_TABLE_CLASS(CFLCUQueryRecordByAlarmInfoRequest, CFLTableRequest, CFL_QUERY_RECORD_BY_ALARM_INFO_FIELDS)
 CFL_TABLE_CLASS(CFLCUQueryRecordByAlarmInfoResponse, CFLTableResponse, CFL_NO_FIELDS)
-
-// One 240-byte record-file entry of an alarm's recordings, the parts a
-// reader takes (the others are skipped).
-struct RecordFileEntry {
-  uint8_t source = 0;
-  int32_t field4 = 0;
-  int32_t begintime = 0;
-  int32_t endtime = 0;
-  char filename[64] = {};
-  int32_t field84 = 0;
-  uint64_t field88 = 0;
-  int32_t ssId = 0;
-  char diskid[64] = {};
-  int32_t handle = 0;
-  char text168[64] = {};
-  int32_t field232 = 0;
-  int32_t number = 1;  // the decimal text at offset 236
-};
-constexpr size_t kRecordFileEntrySize = 240;
-// The whole entries of a reply body (a remainder under 240 bytes is ignored;
-// a negative length reads nothing).
-std::vector<RecordFileEntry> readRecordFileEntries(const uint8_t* body, int64_t length);
 
 }  // namespace cfl

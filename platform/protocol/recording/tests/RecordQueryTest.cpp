@@ -1,13 +1,12 @@
 // Record queries, status and file notifications: the record-type list and the
-// repeated alarm ids, the replies' required elements, the 240-byte entries
-// read by explicit widths, and the sweep through the registry.
+// repeated alarm ids, the replies' required elements, and the sweep through
+// the registry.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
 #include "platform/protocol/framework/CFL_Operations.def"
-#include "platform/protocol/framework/LeRecord.h"
 #include "platform/protocol/framework/tests/FamilySweep.h"
 #include "platform/protocol/recording/RecordingMessages.h"
 
@@ -105,42 +104,4 @@ TEST_F(RecordQuery, DaysAndStatusBodies) {
   std::strcpy(month.data, "202612");
   ASSERT_EQ(month.encode(), 0);
   EXPECT_EQ(bodyOf(month), "id=&channelno=0&type=0&data=202612");
-}
-
-TEST_F(RecordQuery, RecordFileEntriesByExplicitWidths) {
-  std::string bytes;
-  CFLRecordWriter w(bytes);
-  for (int i = 0; i < 2; ++i) {
-    w.u8(static_cast<uint8_t>(i + 1));
-    w.text("", 3);
-    w.i32(-7);
-    w.u32(0);
-    w.i32(1000 + i);
-    w.i32(2000 + i);
-    w.text("file.mp4", 64);
-    w.i32(0);
-    w.u64(0x1122334455667788ull);
-    w.i32(55);
-    w.text("disk0", 64);
-    w.i32(77);
-    w.text("x", 64);
-    w.i32(0);
-    w.text("12", 4);
-  }
-  bytes.append(20, 'z');  // a remainder under one entry
-  ASSERT_EQ(bytes.size(), 500u);
-  const auto entries = readRecordFileEntries(reinterpret_cast<const uint8_t*>(bytes.data()), 500);
-  ASSERT_EQ(entries.size(), 2u);
-  EXPECT_EQ(entries[1].source, 2u);
-  EXPECT_EQ(entries[0].field4, -7);
-  EXPECT_EQ(entries[1].begintime, 1001);
-  EXPECT_EQ(entries[1].endtime, 2001);
-  EXPECT_STREQ(entries[0].filename, "file.mp4");
-  EXPECT_EQ(entries[0].field88, 0x1122334455667788ull);
-  EXPECT_EQ(entries[0].ssId, 55);
-  EXPECT_STREQ(entries[0].diskid, "disk0");
-  EXPECT_EQ(entries[0].handle, 77);
-  EXPECT_EQ(entries[0].number, 12);
-  EXPECT_TRUE(readRecordFileEntries(reinterpret_cast<const uint8_t*>(bytes.data()), -240).empty());
-  EXPECT_TRUE(readRecordFileEntries(reinterpret_cast<const uint8_t*>(bytes.data()), 239).empty());
 }
