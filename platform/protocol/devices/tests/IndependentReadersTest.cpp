@@ -28,9 +28,8 @@ const CFLBodyLayout* layoutOf(CFLMessage& m) {
   return nullptr;
 }
 
-// Gives every written field a value of its own; returns the pairs set.
-std::string fill(CFLMessage& m, const CFLBodyLayout& layout) {
-  std::string expect;
+// Gives every written field a value of its own.
+void fill(CFLMessage& m, const CFLBodyLayout& layout) {
   int n = 1;
   for (const CFLField& f : layout.fields) {
     if (f.flags & CFL_READ_ONLY) continue;
@@ -51,8 +50,17 @@ std::string fill(CFLMessage& m, const CFLBodyLayout& layout) {
       case CFLFieldType::KitString: *static_cast<dsl::DStr*>(p) = text.c_str(); break;
       default: break;
     }
-    expect += std::string(f.key) + "=" + fieldText(m, f, layout.family) + "\n";
     ++n;
+  }
+}
+
+// The pairs the fields hold, one "key=value" per line (after encode, so
+// values that encode derives from other members are the ones sent).
+std::string pairsOf(CFLMessage& m, const CFLBodyLayout& layout) {
+  std::string expect;
+  for (const CFLField& f : layout.fields) {
+    if (f.flags & CFL_READ_ONLY) continue;
+    expect += std::string(f.key) + "=" + fieldText(m, f, layout.family) + "\n";
   }
   return expect;
 }
@@ -72,14 +80,19 @@ struct Writer {
     dsl::DRef<T> m = dsl::MakeRef<T>();
     const CFLBodyLayout* layout = layoutOf(*m);
     ASSERT_NE(layout, nullptr) << name;
-    const std::string expect = fill(*m, *layout);
+    fill(*m, *layout);
     ASSERT_EQ(m->encode(), 0) << name;
+    const std::string expect = pairsOf(*m, *layout);
     const std::string stem = (folder / (std::string(name) + "." + typeid(T).name())).string();
     const std::string body = bodyOf(*m);
     switch (layout->family) {
       case CFLBodyFamily::Form:
       case CFLBodyFamily::WebPost:
-        if (layout->fields.empty()) return;
+        // A web reply's field keeps the start of the body it receives; it writes none.
+        if (layout->fields.empty() || (layout->family == CFLBodyFamily::WebPost &&
+                                       m->getMessageType() == CFL_MESSAGE_RESPONSE)) {
+          return;
+        }
         std::ofstream(stem + ".form") << body;
         std::ofstream(stem + ".expect") << expect;
         ++forms;

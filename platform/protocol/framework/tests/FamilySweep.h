@@ -30,7 +30,8 @@ void expectRoundTrip(const char* operation) {
   EXPECT_EQ(typeid(*made), typeid(T)) << operation;
   EXPECT_EQ(used, static_cast<int32_t>(wire.size())) << operation;
   EXPECT_EQ(made->getMessageType(), sent->getMessageType()) << operation;
-  EXPECT_EQ(made->operation, sent->operation) << operation;
+  // Through the base: a class may have a body field of the same name.
+  EXPECT_EQ(made->operation, static_cast<CFLMessage&>(*sent).operation) << operation;
   ASSERT_EQ(made->encode(), 0) << operation;
   EXPECT_EQ(wireOf(*made), wire) << operation;
 }
