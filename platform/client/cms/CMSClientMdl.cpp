@@ -105,7 +105,7 @@ int32_t CMSClientMdl::DealWithOneRequest(VPSDKMessage* msg) {
     case VPSDK_CMD_SYNC_TIME_TO_CMS:
       return m_platform.HandleSyncTimeToCms(msg);
     case VPSDK_CMD_FTP_SERVER_INFO:
-      return m_platform.HandleQueryFtpConfig(msg);
+      return m_login.HandleQueryFtpConfig(msg);
     case VPSDK_CMD_SLEEP:
       return m_platform.HandleSleep(msg, CMSPlatformRequests::kSleepSubType);
     case VPSDK_CMD_SAVE_SLEEP:

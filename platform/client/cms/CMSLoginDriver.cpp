@@ -210,11 +210,22 @@ void CMSLoginDriver::Accept(cfl::CFLMessage* reply, VPSDKMessage* waiting, const
     m_reconnectRunning = false;
     m_lists.StartDependentModules();
   }
-  m_lists.RequestPostLoginLists();
   QueryFtpConfigs();
+  m_lists.RequestPostLoginLists();
   // Answered last: a caller that hears of the login finds its heartbeat
   // running and its reconnection ended.
   Deliver(waiting, 0, decision.notice);
+}
+
+// The server holds one FTP configuration per picture type; its replies change
+// nothing here, so the request carries no target address: the URL's host is
+// empty and its port 0.
+int32_t CMSLoginDriver::HandleQueryFtpConfig(VPSDKMessage* msg) {
+  auto* body = msg->Body<FtpServerInfoMsg>();
+  if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  auto request = dsl::MakeRef<cfl::CFLCUQueryFTPConfigRequest>();
+  request->picType = static_cast<uint32_t>(body->m_picType);
+  return m_context.session.SendAndWait(std::move(request), msg, m_context.NextSequence(), false);
 }
 
 void CMSLoginDriver::QueryFtpConfigs() {
@@ -222,8 +233,9 @@ void CMSLoginDriver::QueryFtpConfigs() {
     VPSDKMessagePtr query = NewMessage(VPSDK_CMD_FTP_SERVER_INFO);
     auto* body = query->Body<FtpServerInfoMsg>();
     if (body == nullptr) return;
+    body->m_cmd = VPSDK_CMD_FTP_SERVER_INFO;
     body->m_picType = static_cast<int32_t>(picType);
-    query->Post(&m_context.module, &m_context.module, 0);
+    HandleQueryFtpConfig(query.get());  // a failed send leaves nothing waiting
   }
 }
 

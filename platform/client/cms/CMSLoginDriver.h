@@ -38,6 +38,9 @@ class CMSLoginDriver : public dsl::DTimerHandler, private CMSPart {
   int32_t HandleLogin(VPSDKMessage* msg);                // VPSDK_CMD_LOGIN_PLAIN
   int32_t HandleLoginWithEncryption(VPSDKMessage* msg);  // VPSDK_CMD_LOGIN_ENCRYPTED
   int32_t HandleLogout(VPSDKMessage* msg);               // VPSDK_CMD_LOGOUT
+  // The FTP configuration of one picture type (`queryFTPConfig`); its reply
+  // is taken off the waiting table and dropped.
+  int32_t HandleQueryFtpConfig(VPSDKMessage* msg);       // VPSDK_CMD_FTP_SERVER_INFO
 
   // ---- Replies and returning answers (worker) ----
   // A `cuLogin` reply (any status) and the login message waiting for it.
@@ -71,7 +74,8 @@ class CMSLoginDriver : public dsl::DTimerHandler, private CMSPart {
   LoginDecision SendStep(VPSDKMessage* msg, LoginStep step);
   void Accept(cfl::CFLMessage* reply, VPSDKMessage* waiting, const LoginDecision& decision);
   // After each login: one VPSDK_CMD_FTP_SERVER_INFO per picture type the
-  // server keeps an FTP configuration for, posted to the module itself.
+  // server keeps an FTP configuration for, sent before the server lists are
+  // asked for (so their replies come first, not last, when a logout follows).
   void QueryFtpConfigs();
   // Answers msg: back to its sender, or as a notice to the callback module.
   void Deliver(VPSDKMessage* msg, int32_t answer, bool notice);

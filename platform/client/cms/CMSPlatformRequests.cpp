@@ -18,7 +18,6 @@
 #include "platform/client/core/bodies/InternalBodies.h"
 #include "platform/protocol/framework/CFL_Registry.h"
 #include "platform/protocol/live/TreeMessages.h"
-#include "platform/protocol/recording/RecordControlMessages.h"
 
 namespace VPSdk {
 
@@ -81,17 +80,6 @@ void CMSPlatformRequests::OnQueryPlatformFlowResponse(cfl::CFLMessage* reply, VP
   BoundedCopy(body->m_totalWays, ElementText(doc, "_totalWay"));
   BoundedCopy(body->m_resultFlag, ElementText(doc, "_resultFlag"));
   waiting->Reply(0);
-}
-
-// The server holds one FTP configuration per picture type; its replies change
-// nothing here (they are taken off the waiting table and dropped), so the
-// request carries no target address: the URL's host is empty and its port 0.
-int32_t CMSPlatformRequests::HandleQueryFtpConfig(VPSDKMessage* msg) {
-  auto* body = msg->Body<FtpServerInfoMsg>();
-  if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
-  auto request = dsl::MakeRef<cfl::CFLCUQueryFTPConfigRequest>();
-  request->picType = static_cast<uint32_t>(body->m_picType);
-  return m_context.session.SendAndWait(std::move(request), msg, m_context.NextSequence(), false);
 }
 
 int32_t CMSPlatformRequests::HandleSetPoliceStatus(VPSDKMessage* msg) {

@@ -4,8 +4,7 @@
 // alarm's status (`cuOption`), the caller's own JSON documents
 // (`generalJsonTransport`), the sleep settings (`CU_GeneralMessage`), and the
 // two-way time synchronisation (`syncTime`), which the platform may start as
-// well, and the FTP configuration of a picture type (`queryFTPConfig`), asked
-// for after every login. The offset a synchronisation yields moves this client's idea of the
+// well. The offset a synchronisation yields moves this client's idea of the
 // time (SetClockOffset, bounded), never the host's clock.
 //
 // Ownership: a part of the module (`CMSClientMdl`), which owns it with the
@@ -30,7 +29,6 @@ class CMSPlatformRequests : private CMSPart {
   int32_t HandleSleep(VPSDKMessage* msg, int32_t subType);  // VPSDK_CMD_SLEEP, VPSDK_CMD_SAVE_SLEEP
   int32_t HandleSetSyncTime(VPSDKMessage* msg);           // VPSDK_CMD_SET_SYNC_TIME
   int32_t HandleSyncTimeToCms(VPSDKMessage* msg);         // VPSDK_CMD_SYNC_TIME_TO_CMS
-  int32_t HandleQueryFtpConfig(VPSDKMessage* msg);        // VPSDK_CMD_FTP_SERVER_INFO
 
   // ---- Replies and pushes (worker) ----
   void OnQueryPlatformFlowResponse(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
