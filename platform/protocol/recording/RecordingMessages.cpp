@@ -14,7 +14,8 @@ const CFLFactoryRow kRecordingRows[] = {CFL_RECORD_CONTROL_OPERATIONS(CFL_RECORD
                                                         CFL_PICTURE_OPERATIONS(CFL_RECORDING_ROW)
                                                             CFL_STORAGE_SERVER_OPERATIONS(CFL_RECORDING_ROW)
                                                                 CFL_TAG_OPERATIONS(CFL_RECORDING_ROW)
-                                                                    CFL_RECORD_QUERY_OPERATIONS(CFL_RECORDING_ROW)};
+                                                                    CFL_RECORD_QUERY_OPERATIONS(CFL_RECORDING_ROW)
+                                                                        CFL_POINT_OPERATIONS(CFL_RECORDING_ROW)};
 #undef CFL_RECORDING_ROW
 }  // namespace
 

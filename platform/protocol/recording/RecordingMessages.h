@@ -8,6 +8,7 @@
 
 #include "platform/protocol/recording/PictureMessages.h"
 #include "platform/protocol/recording/PlaybackTalkMessages.h"
+#include "platform/protocol/recording/PointMessages.h"
 #include "platform/protocol/recording/RecordControlMessages.h"
 #include "platform/protocol/recording/RecordLockMessages.h"
 #include "platform/protocol/recording/RecordQueryMessages.h"

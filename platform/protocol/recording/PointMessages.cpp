@@ -1,0 +1,123 @@
+#include "platform/protocol/recording/PointMessages.h"
+
+#include <json/json.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "platform/protocol/framework/HTTP/String.h"
+#include "platform/protocol/framework/LeRecord.h"
+
+namespace cfl {
+
+namespace {
+constexpr CFLBodyLayout kBinaryReply = rawBody();
+constexpr CFLBodyLayout kJsonReply = rawBody();
+
+// A JSON member as an integer, 0 when it is missing or no integer.
+int32_t intOf(const Json::Value& v, const char* name) {
+  const Json::Value& m = v[name];
+  return m.isInt() ? m.asInt() : (m.isUInt() ? static_cast<int32_t>(m.asUInt()) : 0);
+}
+}  // namespace
+
+CFL_TABLE_FIELDS(CFLCUQueryPointRequest, CFL_QUERY_POINT_FIELDS)
+CFL_TABLE_CONSTRUCTOR(CFLCUQueryPointRequest, CFLTableRequest, 74, checkedForm(kCFLCUQueryPointRequestFields, 256, 512))
+CFL_TABLE_FIELDS(CFLCUQueryPointExRequest, CFL_QUERY_POINT_FIELDS)
+CFL_TABLE_CONSTRUCTOR(CFLCUQueryPointExRequest, CFLTableRequest, 2262,
+                      checkedForm(kCFLCUQueryPointExRequestFields, 256, 512))
+
+CFLCUQueryPointResponse::CFLCUQueryPointResponse() : CFLTableResponse(74, kBinaryReply) {}
+
+int32_t CFLCUQueryPointResponse::encode() {
+  std::string body;
+  CFLRecordWriter out(body);
+  const size_t n = std::min<size_t>(count, kPointTableSize);
+  for (size_t i = 0; i < n; ++i) {
+    out.u8(points[i].Code);
+    out.text(points[i].text, sizeof points[i].text);
+    out.text(points[i].Name, sizeof points[i].Name);
+  }
+  std::memcpy(getBody(), body.data(), body.size());
+  commitBody(static_cast<int32_t>(body.size()));
+  // A binary body sets its own length: toStream would measure it as text.
+  ContentLength = static_cast<int32_t>(body.size());
+  contentTypeCode = HTTP_CONTENT_OCTET_STREAM;
+  return toStream() < 0 ? -1 : 0;
+}
+
+int32_t CFLCUQueryPointResponse::decode(const char* bytes, int32_t length) {
+  const int32_t r = CFLTableResponse::decode(bytes, length);
+  if (r <= 0) return r;
+  // Whole records of the bytes held, at most the table's 128.
+  const size_t held = static_cast<size_t>(std::max(0, std::min(ContentLength, getBodyLength())));
+  const size_t n = std::min(held / kPointRecordSize, kPointTableSize);
+  CFLRecordReader in(getBody(), held);
+  for (size_t i = 0; i < n; ++i) {
+    points[i].Code = in.u8();
+    in.text(points[i].text, sizeof points[i].text, sizeof points[i].text);
+    in.text(points[i].Name, sizeof points[i].Name, sizeof points[i].Name);
+  }
+  count = static_cast<uint8_t>(n);
+  return r;
+}
+
+CFLCUQueryPointExResponse::CFLCUQueryPointExResponse() : CFLTableResponse(2262, kJsonReply) {}
+
+int32_t CFLCUQueryPointExResponse::encode() {
+  Json::Value root;
+  const size_t n = std::min<size_t>(count, kPointTableSize);
+  for (size_t i = 0; i < n; ++i) {
+    Json::Value point;
+    point["Code"] = points[i].Code;
+    point["Name"] = std::string(points[i].Name, strnlen(points[i].Name, sizeof points[i].Name));
+    point["WatchPoint"] = points[i].WatchPoint;
+    point["LeisureTime"] = points[i].LeisureTime;
+    point["Enable"] = points[i].Enable;
+    root["params"]["QueryPointList"].append(point);
+  }
+  if (n == 0) root["params"]["QueryPointList"] = Json::Value();
+  Json::StreamWriterBuilder writer;
+  writer["indentation"] = "   ";
+  const std::string text = Json::writeString(writer, root) + "\n";
+  if (text.size() >= static_cast<size_t>(CFL_MAX_BODY_LEN)) return -1;  // the list would be cut
+  std::memcpy(getBody(), text.data(), text.size());
+  commitBody(static_cast<int32_t>(text.size()));
+  ContentLength = static_cast<int32_t>(text.size());
+  contentTypeCode = HTTP_CONTENT_JSON;
+  return toStream() < 0 ? -1 : 0;
+}
+
+int32_t CFLCUQueryPointExResponse::decode(const char* bytes, int32_t length) {
+  const int32_t r = CFLTableResponse::decode(bytes, length);
+  if (r <= 0) return r;
+  const char* text = reinterpret_cast<const char*>(getBody());
+  Json::CharReaderBuilder builder;
+  builder["allowComments"] = true;
+  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  Json::Value root;
+  std::string errors;
+  if (!reader->parse(text, text + std::strlen(text), &root, &errors)) return -1;
+  count = 0;
+  if (!root.isObject() || !root["params"].isObject()) return r;
+  const Json::Value& list = root["params"]["QueryPointList"];
+  if (!list.isArray()) return r;
+  size_t n = 0;
+  for (const Json::Value& point : list) {
+    if (n == kPointTableSize) break;  // the table's end
+    if (!point.isObject()) continue;
+    PointRecordEx& rec = points[n++];
+    rec.Code = static_cast<uint8_t>(intOf(point, "Code"));
+    const Json::Value& name = point["Name"];
+    boundedCopy(rec.Name, sizeof rec.Name, name.isString() ? name.asCString() : "");
+    rec.WatchPoint = intOf(point, "WatchPoint");
+    rec.LeisureTime = intOf(point, "LeisureTime");
+    rec.Enable = intOf(point, "Enable");
+  }
+  count = static_cast<uint8_t>(n);
+  return r;
+}
+
+}  // namespace cfl

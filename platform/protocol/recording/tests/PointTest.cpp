@@ -1,0 +1,129 @@
+// Point queries: the 36-byte records (whole records only, at most 128), the
+// JSON list (read by jq too), and the sweep through the registry.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/protocol/framework/CFL_Operations.def"
+#include "platform/protocol/framework/tests/FamilySweep.h"
+#include "platform/protocol/recording/RecordingMessages.h"
+
+using namespace cfl;
+
+namespace {
+
+std::string bodyOf(CFLMessage& m) {
+  const HTTPCommon& p = m.pdu();
+  return std::string(reinterpret_cast<const char*>(p.getBody()), static_cast<size_t>(p.ContentLength));
+}
+
+std::string reply(const char* operation, const std::string& body, int32_t contentLength = -1) {
+  if (contentLength < 0) contentLength = static_cast<int32_t>(body.size());
+  return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(contentLength) + "\r\nCFL_Asynch:operation=" +
+         operation + "&session=1&sequence=9&unit=OP_CLIENT&id=2\r\n\r\n" + body;
+}
+
+int32_t decodeText(CFLMessage& m, const std::string& bytes) {
+  return m.decode(bytes.c_str(), static_cast<int32_t>(bytes.size()));
+}
+
+std::string record(uint8_t code, const char* name) {
+  std::string r(kPointRecordSize, '\0');
+  r[0] = static_cast<char>(code);
+  std::memcpy(&r[4], name, std::strlen(name));
+  return r;
+}
+
+class Points : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_GT(registerRecordingOperations(), 0); }
+};
+
+}  // namespace
+
+TEST_F(Points, EveryDefaultObjectRoundTrips) { CFL_POINT_OPERATIONS(CFL_SWEEP_ROW) }
+
+TEST_F(Points, RequestBody) {
+  CFLCUQueryPointRequest query;
+  std::strcpy(query.devid, "1000001");
+  query.channelno = 2;
+  ASSERT_EQ(query.encode(), 0);
+  EXPECT_EQ(bodyOf(query), "clientid=0&channelno=2&cameraid=&devid=1000001");
+}
+
+TEST_F(Points, BinaryRecordsWholeOnlyAndBounded) {
+  const struct {
+    std::string body;
+    uint8_t count;
+  } cases[] = {
+      {record(3, "gate") + record(5, "door"), 2},
+      {record(3, "gate") + std::string(4, 'x'), 1},
+      {"", 0},
+  };
+  for (const auto& c : cases) {
+    CFLCUQueryPointResponse r;
+    std::string bytes = reply("cuQueryPoint", c.body);
+    EXPECT_EQ(decodeText(r, bytes), static_cast<int32_t>(bytes.size()));
+    EXPECT_EQ(r.count, c.count);
+  }
+  CFLCUQueryPointResponse two;
+  std::string bytes = reply("cuQueryPoint", record(3, "gate") + record(5, "door"));
+  ASSERT_GT(decodeText(two, bytes), 0);
+  EXPECT_EQ(two.points[0].Code, 3u);
+  EXPECT_STREQ(two.points[0].Name, "gate");
+  EXPECT_EQ(two.points[1].Code, 5u);
+  EXPECT_STREQ(two.points[1].Name, "door");
+  ASSERT_EQ(two.encode(), 0);
+  EXPECT_EQ(bodyOf(two), record(3, "gate") + record(5, "door"));
+
+  // 200 records: the table keeps 128.
+  std::string many;
+  for (int i = 0; i < 200; ++i) many += record(static_cast<uint8_t>(i), "p");
+  CFLCUQueryPointResponse big;
+  bytes = reply("cuQueryPoint", many.substr(0, 8192), static_cast<int32_t>(many.size()));
+  EXPECT_GT(decodeText(big, bytes), 0);
+  EXPECT_EQ(big.count, 128u);
+  CFLCUQueryPointResponse waiting;
+  EXPECT_EQ(decodeText(waiting, reply("cuQueryPoint", record(1, "a"), 72)), -2);
+}
+
+TEST_F(Points, JsonList) {
+  CFLCUQueryPointExResponse r;
+  std::string bytes = reply("cuQueryPointEx",
+                            "{\"params\":{\"QueryPointList\":[{\"Code\":260,\"Name\":\"gate\",\"WatchPoint\":1,"
+                            "\"LeisureTime\":30,\"Enable\":1},{\"Name\":\"" + std::string(40, 'n') + "\"}]}}");
+  EXPECT_EQ(decodeText(r, bytes), static_cast<int32_t>(bytes.size()));
+  ASSERT_EQ(r.count, 2u);
+  EXPECT_EQ(r.points[0].Code, 4u);
+  EXPECT_STREQ(r.points[0].Name, "gate");
+  EXPECT_EQ(r.points[0].LeisureTime, 30);
+  EXPECT_EQ(std::string(r.points[1].Name), std::string(31, 'n'));
+
+  for (const char* body : {"{\"params\":{}}", "{}", "[1]"}) {
+    CFLCUQueryPointExResponse empty;
+    bytes = reply("cuQueryPointEx", body);
+    EXPECT_EQ(decodeText(empty, bytes), static_cast<int32_t>(bytes.size())) << body;
+    EXPECT_EQ(empty.count, 0u);
+  }
+  CFLCUQueryPointExResponse bad;
+  EXPECT_EQ(decodeText(bad, reply("cuQueryPointEx", "not json")), -1);
+
+  CFLCUQueryPointExResponse none;
+  ASSERT_EQ(none.encode(), 0);
+  EXPECT_NE(bodyOf(none).find("\"QueryPointList\" : null"), std::string::npos) << bodyOf(none);
+
+  // jq reads what the encoder writes.
+  ASSERT_EQ(r.encode(), 0);
+  char path[] = "/tmp/vt_points_XXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  FILE* f = fdopen(fd, "w");
+  std::fputs(bodyOf(r).c_str(), f);
+  std::fclose(f);
+  const std::string command = std::string("jq -e '.params.QueryPointList[0].Name == \"gate\"' ") + path + " >/dev/null";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  std::remove(path);
+}
