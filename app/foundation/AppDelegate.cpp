@@ -7,7 +7,7 @@
 #include "app/foundation/PlatformSettings.h"
 #include "app/foundation/Singleton.h"
 #include "app/foundation/VTTools.h"
-#include "app/neighbours/VideoPlatformStandIns.h"
+#include "app/liveview/ZUDezuVivozu.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/foundation/Settings.h"
 #include "kit/foundation/UserDefaults.h"
@@ -46,8 +46,8 @@ AppDelegate::~AppDelegate() {
 void AppDelegate::destroyPlatformClient() {
   if (platformHandle_ == 0) return;
   (void)VPSDK_Destroy(platformHandle_);
-  auto& store = neighbours::ZUDezuVivozu::sharedInstance();
-  if (store.nVPHandle == platformHandle_) store.nVPHandle = 0;
+  auto& store = liveview::ZUDezuVivozu::sharedInstance();
+  if (store.nVPHandle_ == platformHandle_) store.nVPHandle_ = 0;
   platformHandle_ = 0;
 }
 
@@ -162,11 +162,11 @@ void AppDelegate::AppSetting(const kit::Value& options) {
 
   WXApi::shared().registerApp(wechatId);
 
-  auto& store = neighbours::ZUDezuVivozu::sharedInstance();
+  auto& store = liveview::ZUDezuVivozu::sharedInstance();
   // A launch's second set-up (a test's relaunch) ends the first client first.
   destroyPlatformClient();
-  if (VPSDK_Create(kVPSDKClientType, &store.nVPHandle, PlatformSettings::read(kit::Settings::shared())) == VPSDK_RET_SUCCESS)
-    platformHandle_ = store.nVPHandle;
+  if (VPSDK_Create(kVPSDKClientType, &store.nVPHandle_, PlatformSettings::read(kit::Settings::shared())) == VPSDK_RET_SUCCESS)
+    platformHandle_ = store.nVPHandle_;
   store.loadAccount();
 
   PushService::shared().startSdk(setting("services.push.app_id"), setting("services.push.app_key"),

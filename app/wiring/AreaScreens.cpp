@@ -23,6 +23,7 @@
 #include "app/foundation/MainViewController.h"
 #include "app/foundation/PushScreens.h"
 #include "app/foundation/VTCommonWebViewController.h"
+#include "app/liveview/LiveScreens.h"
 #include "app/orders/OrderScreens.h"
 #include "kit/render/Pictures.h"
 #include "wallet/pay/PayScreens.h"
@@ -67,6 +68,10 @@ void installNamedScreens() {
   };
   VTMyselfViewController::screenMaker() = [](const std::string& name) -> std::shared_ptr<kit::ui::ViewController> {
     return name == "VTUserCenterContactListController" ? NeighbourScreens::make(name, kit::Value::object()) : nullptr;
+  };
+  liveview::installLiveScreens();
+  VTPersonalCenterViewController::destinationMaker() = [](int index, VTPersonalCenterViewController&) {
+    return index == VTPersonalCenterViewController::kLiveView ? liveview::makeOnlineWatchEntry() : nullptr;
   };
   NeighbourScreens::setFactory("VTClassRoomViewController", [](const kit::Value& properties) {
     auto screen = std::make_shared<VTClassRoomViewController>();

@@ -23,7 +23,7 @@
 #include "app/foundation/VTTools.h"
 #include "app/foundation/tests/ApiServerProcess.h"
 #include "app/foundation/tests/AppTestSupport.h"
-#include "app/neighbours/VideoPlatformStandIns.h"
+#include "app/liveview/ZUDezuVivozu.h"
 #include "kit/device/Location.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/foundation/Settings.h"
@@ -97,14 +97,14 @@ class StartupTest : public AppTest {
     useSettings({});
     monitor = std::make_shared<kit::net::ManualReachabilityMonitor>();
     kit::net::ReachabilityMonitor::setShared(monitor);
-    neighbours::ZUDezuVivozu::sharedInstance().reset();
+    liveview::ZUDezuVivozu::sharedInstance().reset();
     wallet::QvoPaySDK::defaultService().logout();
     kit::device::LocationSource::shared().reset();
   }
   void TearDown() override {
     delegate.reset();
     // A launch's platform client ends with its test (its threads with it).
-    const int handle = neighbours::ZUDezuVivozu::sharedInstance().nVPHandle;
+    const int handle = liveview::ZUDezuVivozu::sharedInstance().nVPHandle_;
     if (handle > 0) (void)VPSDK_Destroy(handle);
     kit::net::ReachabilityMonitor::setShared(nullptr);
     kit::device::LocationSource::shared().reset();

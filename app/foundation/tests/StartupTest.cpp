@@ -175,7 +175,7 @@ TEST_F(LaunchTest, LaterLaunchRegistersTheServicesInOrder) {
                                       "setQQWithAppId"}));
   EXPECT_FALSE(SocialShare::shared().hidesNotInstalled);
   EXPECT_EQ(WXApi::shared().registeredAppId, testing::kWechatId);
-  const int handle = neighbours::ZUDezuVivozu::sharedInstance().nVPHandle;
+  const int handle = liveview::ZUDezuVivozu::sharedInstance().nVPHandle_;
   EXPECT_NE(VPSdk::LookupHandle(handle), nullptr);
   EXPECT_EQ(PushService::shared().appId, "pushid");
   kit::RunLoop::main().runOnce();

@@ -1,0 +1,117 @@
+#include "app/liveview/LivePlay.h"
+
+#include <cstring>
+
+#include "app/liveview/ZUDezuVivozu.h"
+#include "platform/client/vpsdk/VPSDKInterface.h"
+#include "platform/play/vurodi.h"
+
+namespace app::liveview {
+
+std::atomic<long> realPlayPort{-1};
+
+namespace {
+
+constexpr int kRecordedPlaybackMode = 1;
+
+// Hands every block of the live stream to the live port (platform media thread).
+int RealPlayMediaCallback(int, int, int, const char*, int, char* data, int length, void*) {
+  const long port = realPlayPort.load();
+  if (port >= 0) (void)PLAY_InputData(port, reinterpret_cast<unsigned char*>(data), length);
+  return 0;
+}
+
+}  // namespace
+
+// ---- PlayerManager
+
+PlayerManager& PlayerManager::sharedInstance() {
+  static PlayerManager manager;
+  return manager;
+}
+
+long PlayerManager::getFreePort() {
+  long port = -1;
+  if (PLAY_GetFreePort(&port) == 0) return -1;
+  return port;
+}
+
+bool PlayerManager::startRealPlay(long port, kit::media::VideoView* window) {
+  (void)PLAY_OpenStream(port, nullptr, 0, kInputPoolBytes);
+  return PLAY_Play(port, window) != 0;
+}
+
+bool PlayerManager::startRecordPlay(long port, kit::media::VideoView* window) {
+  (void)PLAY_SetStreamOpenMode(port, kRecordedPlaybackMode);
+  (void)PLAY_OpenStream(port, nullptr, 0, kInputPoolBytes);
+  (void)PLAY_Play(port, window);
+  return PLAY_PlaySoundShare(port) != 0;
+}
+
+bool PlayerManager::stopRealPlay(long port) {
+  (void)PLAY_Stop(port);
+  (void)PLAY_CloseStream(port);
+  return PLAY_ReleasePort(port) != 0;
+}
+
+bool PlayerManager::stopRecordPlay(long port) {
+  (void)PLAY_Stop(port);
+  (void)PLAY_StopSoundShare(port);
+  (void)PLAY_CloseStream(port);
+  return PLAY_ReleasePort(port) != 0;
+}
+
+// ---- PreviewManager
+
+PreviewManager& PreviewManager::sharedInstance() {
+  static PreviewManager manager;
+  return manager;
+}
+
+int32_t PreviewManager::openRealPlay(std::shared_ptr<kit::media::VideoView> window) {
+  const auto& store = ZUDezuVivozu::sharedInstance();
+  const std::string camera = store.channelID.value_or("");
+  VPSDKRealInfo info{};
+  // A camera id the record cannot hold whole would open another camera.
+  if (camera.size() >= sizeof info.channelId) return VPSDK_RET_INVALID_PARAM;
+  std::memcpy(info.channelId, camera.data(), camera.size());
+  info.rightFlag = kRightFlag;
+  info.streamType = kStreamType;
+  info.mediaType = kMediaType;
+  info.transType = kTransType;
+
+  auto& players = PlayerManager::sharedInstance();
+  const long port = players.getFreePort();
+  if (port < 0) return kNoFreePort;
+  window_ = std::move(window);
+  (void)players.startRealPlay(port, window_.get());
+  realPlayPort.store(port);
+  const int32_t result =
+      VPSDK_StartRealStream(store.nVPHandle_, &nRealSeq_, &info, &RealPlayMediaCallback, nullptr, kStreamTimeoutMs);
+  if (result != VPSDK_RET_SUCCESS) releasePort();
+  return result;
+}
+
+int32_t PreviewManager::stopRealPlay() {
+  const int32_t result =
+      VPSDK_CloseRealStream(ZUDezuVivozu::sharedInstance().nVPHandle_, nRealSeq_, kStreamTimeoutMs);
+  releasePort();
+  if (result != VPSDK_RET_SUCCESS) return result;
+  nRealSeq_ = 0;
+  return VPSDK_RET_SUCCESS;
+}
+
+int32_t PreviewManager::pauseRealPlay(bool pause) { return PLAY_Pause(realPlayPort.load(), pause ? 1 : 0); }
+
+void PreviewManager::releasePort() {
+  const long port = realPlayPort.exchange(-1);
+  if (port >= 0) (void)PlayerManager::sharedInstance().stopRealPlay(port);
+  window_.reset();
+}
+
+void PreviewManager::reset() {
+  releasePort();
+  nRealSeq_ = 0;
+}
+
+}  // namespace app::liveview

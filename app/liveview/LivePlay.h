@@ -1,0 +1,80 @@
+#pragma once
+// The live play managers: PreviewManager joins one camera's real-time stream
+// of the video platform to a play port drawing into a video sink, and
+// PlayerManager wraps the play interface's start and stop sequences.
+//
+// The port is taken and opened before the stream is asked for, so no block of
+// the stream is refused for want of a playing port; a stream the platform
+// refuses gives its port back. A stop frees the port whether or not the
+// platform agrees to close the stream, so that nothing keeps drawing into the
+// window of a screen that has gone. The manager holds the sink while a port
+// draws into it.
+//
+// One instance each for the process. Their operations block until the
+// platform answers (up to 5 s) and run on the live platform queue; the
+// media callback runs on the platform's media thread and only reads the
+// atomic port number.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "kit/media/VideoView.h"
+
+namespace app::liveview {
+
+// The live view's play port: -1 when none is taken. Written by the opening
+// thread, read by the platform's media thread.
+extern std::atomic<long> realPlayPort;
+
+class PlayerManager {
+ public:
+  // The input pool of every port opened here.
+  static constexpr int kInputPoolBytes = 2048000;
+
+  static PlayerManager& sharedInstance();
+
+  // A free play port, or -1 when none is free.
+  long getFreePort();
+  // Opens the port for stream input and plays it into the window; the play's result.
+  bool startRealPlay(long port, kit::media::VideoView* window);
+  // The same in recorded-playback mode, with shared sound.
+  bool startRecordPlay(long port, kit::media::VideoView* window);
+  // Stops, closes and frees the port; the release's result.
+  bool stopRealPlay(long port);
+  bool stopRecordPlay(long port);
+
+ private:
+  PlayerManager() = default;
+};
+
+class PreviewManager {
+ public:
+  static constexpr int kStreamTimeoutMs = 5000;
+  // No play port was free (the play side is not ready).
+  static constexpr int32_t kNoFreePort = 1007;
+  // The request record's mode values of a live open.
+  static constexpr int32_t kRightFlag = 1, kStreamType = 1, kMediaType = 3, kTransType = 1;
+
+  static PreviewManager& sharedInstance();
+
+  // Opens the store's camera live into the window: 0, kNoFreePort, or the
+  // client interface's code (the port is then given back).
+  int32_t openRealPlay(std::shared_ptr<kit::media::VideoView> window);
+  // Closes the stream and frees the port (the port even when the platform
+  // refuses the close); 0, or the platform's code of the refused close.
+  int32_t stopRealPlay();
+  // Pauses (true) or resumes the live port; the play interface's result.
+  int32_t pauseRealPlay(bool pause);
+
+  int32_t nRealSeq_ = 0;  // the open stream's sequence; 0 when none
+
+  // Tests: a fresh process (the port given back, nothing held).
+  void reset();
+
+ private:
+  PreviewManager() = default;
+  void releasePort();
+  std::shared_ptr<kit::media::VideoView> window_;  // the sink the live port draws into, while it does
+};
+
+}  // namespace app::liveview

@@ -1,0 +1,219 @@
+// The live venue view as a user reaches it: the online-watch entry takes a
+// video password, the application server (tools/api_server) answers with the
+// access data of a venue whose platform is the stand-in central management
+// server (digest login, a device tree holding the camera), and the media
+// stand-in streams a picture of four solid quadrants (libx264 inside VSAV over
+// RTSP). The live view draws it into its video window; stop and play reopen the
+// stream on the same login; back closes the stream, logs out and gives the play
+// port back. Real time on loopback for the peers, the virtual clock for the
+// screens' own delays; every wait has a time-out.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QImage>
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/foundation/tests/ApiStandIn.h"
+#include "app/liveview/LivePlatformQueue.h"
+#include "app/liveview/LivePlay.h"
+#include "app/liveview/VTCompanyDetailViewController.h"
+#include "app/liveview/VTCompanyViewController.h"
+#include "app/liveview/ZUDezuVivozu.h"
+#include "kit/render/Renderer.h"
+#include "kit/ui/NavigationController.h"
+#include "platform/client/cms/tests/CmsStandIn.h"
+#include "platform/client/transit/tests/StandIn.h"
+#include "platform/client/vpsdk/VPSDKInterface.h"
+#include "platform/play/vurodi.h"
+
+namespace app::liveview {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kMediaToken = 91;
+constexpr auto kGuard = 20s;
+constexpr int kWidth = 352, kHeight = 288;
+// Each channel of a sampled quadrant within this of what ffmpeg decodes.
+constexpr int kTolerance = 16;
+const char* const kVenueUser = "venue";
+const char* const kVenuePassword = "venue-pw-1";
+const char* const kCamera = "1000001$1$0$1";
+const char* const kVideoPassword = "52013";
+
+using Rgb = std::array<int, 3>;
+
+// A clip of four solid quadrants, a key frame every five pictures.
+std::string MakeQuadrantClip() {
+  const std::string path = transit_test::TempPath("live_quadrants") + ".h264";
+  const std::string half = "s=" + std::to_string(kWidth / 2) + "x" + std::to_string(kHeight / 2) + ":r=25";
+  std::vector<std::string> argv = {"ffmpeg", "-hide_banner", "-loglevel", "error"};
+  for (const char* colour : {"red", "green", "blue", "yellow"})
+    argv.insert(argv.end(), {"-f", "lavfi", "-i", std::string("color=c=") + colour + ":" + half});
+  argv.insert(argv.end(), {"-filter_complex", "[0][1][2][3]xstack=inputs=4:layout=0_0|w0_0|0_h0|w0_h0", "-t", "4",
+                           "-c:v", "libx264", "-bf", "0", "-g", "5", "-pix_fmt", "yuv420p", "-f", "h264", "-y", path});
+  return transit_test::RunCommand(argv) == 0 ? path : "";
+}
+
+// The colour ffmpeg decodes at the centre of each quadrant (left to right, top to bottom).
+std::vector<Rgb> DecodedQuadrants(const std::string& clip) {
+  int status = -1;
+  const std::string rgb = transit_test::RunCapture(
+      "ffmpeg -hide_banner -loglevel error -i " + clip + " -frames:v 1 -f rawvideo -pix_fmt rgb24 -", &status);
+  std::vector<Rgb> out;
+  if (status != 0 || rgb.size() < static_cast<size_t>(kWidth * kHeight * 3)) return out;
+  for (int qy : {1, 3})
+    for (int qx : {1, 3}) {
+      const size_t at = (static_cast<size_t>(kHeight * qy / 4) * kWidth + kWidth * qx / 4) * 3;
+      out.push_back({static_cast<uint8_t>(rgb[at]), static_cast<uint8_t>(rgb[at + 1]),
+                     static_cast<uint8_t>(rgb[at + 2])});
+    }
+  return out;
+}
+
+class LiveWatchTest : public testing::ApiTest {
+ protected:
+  static void SetUpTestSuite() { clip_ = MakeQuadrantClip(); }
+  static void TearDownTestSuite() { unlink(clip_.c_str()); }
+
+  void SetUp() override {
+    ApiTest::SetUp();
+    ASSERT_FALSE(clip_.empty()) << "ffmpeg could not make the clip";
+    media_ = std::make_unique<transit_test::StandIn>(
+        "tools/media_server/media_server.py",
+        std::vector<std::string>{"--h264", clip_, "--token", std::to_string(kMediaToken), "--pace", "25", "--loop",
+                                 "--lifetime", "300"});
+    ASSERT_GT(media_->port(), 0);
+    cms_ = std::make_unique<cms_test::CmsStandIn>(std::vector<std::string>{
+        "--user", kVenueUser, "--password", kVenuePassword, "--media-url",
+        "rtsp://127.0.0.1:" + std::to_string(media_->port()) + "/live/1", "--media-token",
+        std::to_string(kMediaToken)});
+    ASSERT_TRUE(cms_->started());
+    auto& store = ZUDezuVivozu::sharedInstance();
+    store.reset();
+    ASSERT_EQ(VPSDK_RET_SUCCESS, VPSDK_Create(kVPSDKClientType, &store.nVPHandle_));
+  }
+  void TearDown() override {
+    nav.reset();
+    window->setRootViewController(nullptr);
+    EXPECT_TRUE(LivePlatformQueue::drain(kGuard));
+    PreviewManager::sharedInstance().reset();
+    auto& store = ZUDezuVivozu::sharedInstance();
+    if (store.nVPHandle_ > 0) {
+      EXPECT_EQ(VPSDK_RET_SUCCESS, VPSDK_Destroy(store.nVPHandle_));
+    }
+    store.reset();
+  }
+
+  void answerWithTheVenue() {
+    server.reply("/api_v6/classroom_api.php", "online_watch",
+                 kit::Value::object({{"code", "1"},
+                                     {"msg", "ok"},
+                                     {"data", kit::Value::array({kit::Value::object(
+                                                  {{"video_ip", "127.0.0.1"},
+                                                   {"video_port", std::to_string(cms_->port())},
+                                                   {"video_username", kVenueUser},
+                                                   {"video_password", kVenuePassword},
+                                                   {"video_id", kCamera},
+                                                   {"start_time", "930"},
+                                                   {"end_time", "1730"},
+                                                   {"date", "2026-12-13"},
+                                                   {"id", "88"},
+                                                   {"name", "人民广场琴房"},
+                                                   {"room_no", "301"},
+                                                   {"address", "上海市黄浦区人民大道1号"}})})}})
+                     .toJson());
+  }
+
+  // Runs the main loop (real time for the peers) until done holds.
+  bool until(const std::function<bool()>& done) { return kit::RunLoop::main().runUntil(done, kGuard); }
+
+  uint64_t frames(VTCompanyDetailViewController& live) { return live.VideoWnd->sink()->frameCount(); }
+
+  static inline std::string clip_;
+  std::unique_ptr<transit_test::StandIn> media_;
+  std::unique_ptr<cms_test::CmsStandIn> cms_;
+};
+
+TEST_F(LiveWatchTest, APasswordOpensTheLiveQuadrantsThatStopPlayAndLeaveAsTheySay) {
+  const std::vector<Rgb> expected = DecodedQuadrants(clip_);
+  ASSERT_EQ(expected.size(), 4u) << "ffmpeg could not decode the clip";
+  answerWithTheVenue();
+  auto entry = show(std::make_shared<VTCompanyViewController>());
+
+  ASSERT_TRUE(driver.type(entry->passFiled.get(), std::string(kVideoPassword).substr(0, 4)));
+  EXPECT_FALSE(entry->sureBtn->userInteractionEnabled) << "four characters keep it inert";
+  ASSERT_TRUE(driver.type(entry->passFiled.get(), std::string(kVideoPassword).substr(4)));
+  EXPECT_TRUE(entry->sureBtn->userInteractionEnabled);
+  EXPECT_EQ(entry->sureBtn->currentTitle(), "确  定");
+  ASSERT_TRUE(driver.tap(entry->sureBtn));
+  driver.advance(VTCompanyViewController::kCheckDelay);
+
+  VTCompanyDetailViewController* live = nullptr;
+  ASSERT_TRUE(until([&] {
+    live = dynamic_cast<VTCompanyDetailViewController*>(nav->topViewController());
+    return live != nullptr;
+  })) << tree();
+  EXPECT_EQ(server.journal().back()["form"]["vcode"].textOr(""), kVideoPassword);
+  EXPECT_EQ(live->startTime, "09:30");
+  EXPECT_EQ(live->endTime, "17:30");
+  driver.finishAnimations();
+
+  ASSERT_TRUE(until([&] { return frames(*live) >= 10; })) << "pictures: " << frames(*live) << "\n" << tree();
+  const long port = realPlayPort.load();
+  EXPECT_GE(port, 0);
+  kit::RunLoop::main().runOnce();
+  const std::string shot = std::string(VT_BINARY_DIR) + "/screenshots/liveview.png";
+  std::filesystem::create_directories(std::filesystem::path(shot).parent_path());
+  EXPECT_TRUE(kit::render::Renderer::saveScreenshot(*window, shot));
+  const QImage picture = kit::render::Renderer::render(*window);
+  const kit::ui::Rect video = live->videoWndRect;
+  size_t i = 0;
+  for (double qy : {0.25, 0.75})
+    for (double qx : {0.25, 0.75}) {
+      const QColor seen = picture.pixelColor(static_cast<int>(video.x() + video.width() * qx),
+                                             static_cast<int>(video.y() + video.height() * qy));
+      const Rgb want = expected[i++];
+      SCOPED_TRACE("quadrant " + std::to_string(i));
+      EXPECT_NEAR(seen.red(), want[0], kTolerance);
+      EXPECT_NEAR(seen.green(), want[1], kTolerance);
+      EXPECT_NEAR(seen.blue(), want[2], kTolerance);
+    }
+  const size_t logins = cms_->linesOf("cuLogin").size();
+  EXPECT_GE(logins, 2u) << "the entry's test login and the live view's";
+
+  ASSERT_TRUE(driver.tap(live->playButton));
+  EXPECT_TRUE(live->windowPlayButton->hidden == false);
+  ASSERT_TRUE(LivePlatformQueue::drain(kGuard));
+  EXPECT_TRUE(cms_->waitFor([&] { return cms_->linesOf("cuStopVideo").size() == 1; }));
+  kit::RunLoop::main().runUntil([] { return false; }, 300ms);
+  const uint64_t stopped = frames(*live);
+  kit::RunLoop::main().runUntil([] { return false; }, 500ms);
+  EXPECT_EQ(frames(*live), stopped) << "no new picture after the stop";
+
+  ASSERT_TRUE(driver.tap(live->playButton));
+  ASSERT_TRUE(until([&] { return frames(*live) >= stopped + 5; })) << "pictures again after play";
+  EXPECT_EQ(cms_->linesOf("cuLogin").size(), logins) << "play reopens the stream on the same login";
+
+  const size_t logouts = cms_->linesOf("cuLogout").size();
+  ASSERT_TRUE(driver.tap(live->backButton));
+  driver.finishAnimations();
+  EXPECT_EQ(dynamic_cast<VTCompanyViewController*>(nav->topViewController()), entry.get());
+  ASSERT_TRUE(LivePlatformQueue::drain(kGuard));
+  EXPECT_TRUE(cms_->waitFor([&] { return cms_->linesOf("cuStopVideo").size() == 2; }));
+  EXPECT_TRUE(cms_->waitFor([&] { return cms_->linesOf("cuLogout").size() == logouts + 1; }));
+  long again = -1;
+  ASSERT_NE(PLAY_GetFreePort(&again), 0);
+  EXPECT_EQ(again, port) << "the live port was given back";
+  PLAY_ReleasePort(again);
+}
+
+}  // namespace
+}  // namespace app::liveview
