@@ -59,6 +59,9 @@ still come first.
 
 Orders. When a fixture folder holds orders.json, the order, contact and course
 order actions of orders_actions.py answer from that world before the fixtures.
+
+Live view. The live view's reminders and teacher likes are kept per user
+(live_actions.py).
 """
 
 import argparse
@@ -79,6 +82,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import standin_common  # noqa: E402  (tools/, beside this folder)
 from account_actions import AccountActions  # noqa: E402  (beside this file)
 from orders_actions import OrdersActions  # noqa: E402  (beside this file)
+from live_actions import LiveActions  # noqa: E402  (beside this file)
 
 CONTROL_PATH = "/__control"
 CONTROL_POLL_S = 0.05
@@ -97,6 +101,7 @@ class State:
         self.base = ""
         self.accounts = None  # AccountActions, when --accounts names a users file
         self.orders = None  # OrdersActions, when a fixture folder holds orders.json
+        self.live = LiveActions()  # the live view's reminders and teacher likes
 
     def set_control(self, doc):
         with self.lock:
@@ -236,6 +241,10 @@ class Handler(standin_common.QuietHandler):
             answer = state.orders.answer(path, action, {**query, **fields}, state.base)
             if answer is not None:
                 return self.send(200, answer)
+        answer = state.live.answer(path, action, {**query, **fields},
+                                   lambda: state.fixture(path, action, {**query, **fields}))
+        if answer is not None:
+            return self.send(200, answer)
         try:
             found = state.fixture(path, action, {**query, **fields})
         except (OSError, ValueError):  # a name the file system cannot take

@@ -43,6 +43,7 @@ constexpr auto kGuard = 20s;
 constexpr int kWidth = 352, kHeight = 288;
 // Each channel of a sampled quadrant within this of what ffmpeg decodes.
 constexpr int kTolerance = 16;
+constexpr int kSampleAttempts = 20;
 const char* const kVenueUser = "venue";
 const char* const kVenuePassword = "venue-pw-1";
 const char* const kCamera = "1000001$1$0$1";
@@ -76,6 +77,25 @@ std::vector<Rgb> DecodedQuadrants(const std::string& clip) {
                      static_cast<uint8_t>(rgb[at + 2])});
     }
   return out;
+}
+
+// The colour at the centre of each quadrant of the video area in a drawn window.
+std::vector<Rgb> SampleQuadrants(const QImage& picture, const kit::ui::Rect& video) {
+  std::vector<Rgb> out;
+  for (double qy : {0.25, 0.75})
+    for (double qx : {0.25, 0.75}) {
+      const QColor c = picture.pixelColor(static_cast<int>(video.x() + video.width() * qx),
+                                          static_cast<int>(video.y() + video.height() * qy));
+      out.push_back({c.red(), c.green(), c.blue()});
+    }
+  return out;
+}
+
+bool Near(const std::vector<Rgb>& seen, const std::vector<Rgb>& expected) {
+  for (size_t i = 0; i < expected.size(); ++i)
+    for (size_t c = 0; c < 3; ++c)
+      if (std::abs(seen[i][c] - expected[i][c]) > kTolerance) return false;
+  return true;
 }
 
 class LiveWatchTest : public testing::ApiTest {
@@ -173,19 +193,20 @@ TEST_F(LiveWatchTest, APasswordOpensTheLiveQuadrantsThatStopPlayAndLeaveAsTheySa
   const std::string shot = std::string(VT_BINARY_DIR) + "/screenshots/liveview.png";
   std::filesystem::create_directories(std::filesystem::path(shot).parent_path());
   EXPECT_TRUE(kit::render::Renderer::saveScreenshot(*window, shot));
-  const QImage picture = kit::render::Renderer::render(*window);
-  const kit::ui::Rect video = live->videoWndRect;
-  size_t i = 0;
-  for (double qy : {0.25, 0.75})
-    for (double qx : {0.25, 0.75}) {
-      const QColor seen = picture.pixelColor(static_cast<int>(video.x() + video.width() * qx),
-                                             static_cast<int>(video.y() + video.height() * qy));
-      const Rgb want = expected[i++];
-      SCOPED_TRACE("quadrant " + std::to_string(i));
-      EXPECT_NEAR(seen.red(), want[0], kTolerance);
-      EXPECT_NEAR(seen.green(), want[1], kTolerance);
-      EXPECT_NEAR(seen.blue(), want[2], kTolerance);
-    }
+  // A picture drawn while the machine is busy may show a block lost on the
+  // way until the next key frame: the colours must hold on a picture soon after.
+  std::vector<Rgb> seen;
+  for (int attempt = 0; attempt < kSampleAttempts; ++attempt) {
+    seen = SampleQuadrants(kit::render::Renderer::render(*window), live->videoWndRect);
+    if (Near(seen, expected)) break;
+    const uint64_t drawn = frames(*live);
+    ASSERT_TRUE(until([&] { return frames(*live) >= drawn + 3; }));
+    kit::RunLoop::main().runOnce();
+  }
+  for (size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE("quadrant " + std::to_string(i + 1));
+    for (size_t c = 0; c < 3; ++c) EXPECT_NEAR(seen[i][c], expected[i][c], kTolerance);
+  }
   const size_t logins = cms_->linesOf("cuLogin").size();
   EXPECT_GE(logins, 2u) << "the entry's test login and the live view's";
 

@@ -1,0 +1,346 @@
+// The live view's screens against the API stand-in, on the virtual clock:
+// where each online_watch answer leads, the wrong-password tips and the lock
+// (across a relaunch), access data the login record cannot carry, the result
+// texts of the platform's codes, the booked times, the status page, the share
+// results and the recommended teachers with their likes. The platform is out
+// of reach here (the live view's own road is the end-to-end test's).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/foundation/DefaultsKeys.h"
+#include "app/foundation/VTTools.h"
+#include "app/foundation/tests/ApiStandIn.h"
+#include "app/liveview/LivePlatformQueue.h"
+#include "app/liveview/LiveStatusPages.h"
+#include "app/liveview/LiveStrings.h"
+#include "app/liveview/VTCompanyDetailViewController.h"
+#include "app/liveview/VTCompanyViewController.h"
+#include "app/liveview/ZUDezuVivozu.h"
+#include "kit/device/MessageComposer.h"
+#include "kit/services/SocialShare.h"
+#include "kit/ui/AlertView.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/ProgressOverlay.h"
+#include "kit/ui/TableView.h"
+#include "platform/client/vpsdk/VPSDKInterface.h"
+
+namespace app::liveview {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string watchReply(const std::string& code, const std::string& ip = "127.0.0.1", const std::string& port = "1",
+                       const std::string& user = "venue") {
+  return kit::Value::object({{"code", code},
+                             {"msg", ""},
+                             {"data", kit::Value::array({kit::Value::object({{"video_ip", ip},
+                                                                            {"video_port", port},
+                                                                            {"video_username", user},
+                                                                            {"video_password", "pw"},
+                                                                            {"video_id", "1000001$1$0$1"},
+                                                                            {"start_time", "930"},
+                                                                            {"end_time", "1730"},
+                                                                            {"date", "2026-12-13"},
+                                                                            {"id", "88"},
+                                                                            {"name", "朝阳琴房"},
+                                                                            {"room_no", "2"},
+                                                                            {"hasRemember", "1"}})})}})
+      .toJson();
+}
+
+class LiveScreensTest : public testing::ApiTest {
+ protected:
+  void SetUp() override {
+    ApiTest::SetUp();
+    auto& store = ZUDezuVivozu::sharedInstance();
+    store.reset();
+    ASSERT_EQ(VPSDK_RET_SUCCESS, VPSDK_Create(kVPSDKClientType, &store.nVPHandle_));
+    kit::services::SocialShare::shared().reset();
+    kit::device::ComposeService::shared().reset();
+  }
+  void TearDown() override {
+    nav.reset();
+    window->setRootViewController(nullptr);
+    EXPECT_TRUE(LivePlatformQueue::drain(20s));
+    auto& store = ZUDezuVivozu::sharedInstance();
+    EXPECT_EQ(VPSDK_RET_SUCCESS, VPSDK_Destroy(store.nVPHandle_));
+    store.reset();
+  }
+
+  std::vector<kit::Value> sent(const std::string& action) {
+    std::vector<kit::Value> out;
+    for (const auto& v : server.journal())
+      if (v["action"].textOr("") == action) out.push_back(v);
+    return out;
+  }
+  template <class T>
+  T* top() {
+    driver.finishAnimations();
+    return nav ? dynamic_cast<T*>(nav->topViewController()) : nullptr;
+  }
+  // Types a password and confirms it; waits for the request to be answered.
+  void confirm(VTCompanyViewController& entry, const std::string& password = "12345") {
+    driver.clearText(entry.passFiled.get());
+    ASSERT_TRUE(driver.type(entry.passFiled.get(), password));
+    const size_t before = sent("online_watch").size();
+    entry.sureBtnClick();
+    driver.advance(VTCompanyViewController::kCheckDelay);
+    kit::RunLoop::main().runUntil([&] { return sent("online_watch").size() > before; }, 2s);
+    kit::RunLoop::main().runUntil([] { return false; }, 150ms);
+    driver.advance(1.0);
+  }
+  std::shared_ptr<VTCompanyViewController> entry() {
+    auto screen = show(std::make_shared<VTCompanyViewController>());
+    return screen;
+  }
+  std::string overlayText() {
+    for (const auto& o : kit::ui::ProgressOverlay::overlaysOn(window.get()))
+      if (o->isShowing()) return o->labelText;
+    return "";
+  }
+};
+
+TEST_F(LiveScreensTest, EachAnswerOfThePasswordLeadsWhereItSays) {
+  struct Case {
+    std::string code;
+    std::string state;  // "" : the entry stays, with the wrong-password tip
+  } cases[] = {{"1", VTCompanyApproveViewController::kStarted},
+               {"20018", VTCompanyApproveViewController::kNotStarted},
+               {"20020", VTCompanyApproveViewController::kEnded},
+               {"0", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    VTTools::setSingletonObject(std::nullopt, VTCompanyViewController::kPasswordTimeKey);
+    VTTools::setSingletonObject(std::nullopt, VTCompanyViewController::kTimeDateKey);
+    server.reply("/api_v6/classroom_api.php", "online_watch", watchReply(c.code));
+    auto screen = entry();
+    confirm(*screen);
+    if (!c.state.empty()) {
+      // Code "1" with the platform out of reach: the test login fails.
+      ASSERT_TRUE(kit::RunLoop::main().runUntil(
+          [&] { return top<VTCompanyApproveViewController>() != nullptr; }, 20s))
+          << tree();
+      auto* page = top<VTCompanyApproveViewController>();
+      EXPECT_EQ(page->state, c.state);
+      EXPECT_EQ(page->startTime, "930");
+      EXPECT_EQ(page->oid, "88");
+      EXPECT_EQ(page->passWord, "12345");
+      EXPECT_EQ(page->endDate, "2026-12-13");
+    } else {
+      EXPECT_EQ(top<VTCompanyViewController>(), screen.get());
+      EXPECT_EQ(screen->tipsLabel->text(), "密码错误，你还有4次输入机会");
+    }
+    kit::ui::AlertView::dismissAllWithoutReport();
+    nav.reset();
+  }
+}
+
+TEST_F(LiveScreensTest, FiveWrongAnswersLockForADayEvenAcrossARelaunch) {
+  server.reply("/api_v6/classroom_api.php", "online_watch", watchReply("0"));
+  auto screen = entry();
+  for (int chances = 4; chances >= 1; --chances) {
+    confirm(*screen);
+    EXPECT_EQ(screen->tipsLabel->text(), "密码错误，你还有" + std::to_string(chances) + "次输入机会");
+  }
+  // The fifth answer is sent too; being wrong, it starts the lock.
+  confirm(*screen);
+  EXPECT_EQ(sent("online_watch").size(), 5u);
+  EXPECT_EQ(screen->tipsLabel->text(), VTCompanyViewController::kLockStarted);
+
+  restart();
+  nav.reset();
+  clock.advance(std::chrono::hours(1));
+  screen = entry();
+  EXPECT_EQ(screen->tipsLabel->text(), "密码输入错误次数超过5次，请22小时后再试");
+  confirm(*screen);
+  EXPECT_EQ(sent("online_watch").size(), 5u) << "nothing is sent while locked";
+
+  clock.advance(std::chrono::hours(23));
+  nav.reset();
+  screen = entry();
+  EXPECT_EQ(screen->tipsLabel->text(), "") << "the lock is over";
+  confirm(*screen);
+  EXPECT_EQ(sent("online_watch").size(), 6u);
+  EXPECT_EQ(screen->tipsLabel->text(), "密码错误，你还有4次输入机会");
+}
+
+TEST_F(LiveScreensTest, TheConfirmButtonWantsFiveCharacters) {
+  auto screen = entry();
+  EXPECT_EQ(screen->sureBtn->currentTitle(), "确  定");
+  ASSERT_TRUE(driver.type(screen->passFiled.get(), "1234"));
+  EXPECT_FALSE(screen->sureBtn->userInteractionEnabled);
+  ASSERT_TRUE(driver.type(screen->passFiled.get(), "5"));
+  EXPECT_TRUE(screen->sureBtn->userInteractionEnabled);
+  driver.clearText(screen->passFiled.get());
+  ASSERT_TRUE(driver.type(screen->passFiled.get(), "1234"));
+  EXPECT_FALSE(screen->sureBtn->userInteractionEnabled);
+}
+
+TEST(RemainingTimeTest, UnitsAndTheEnd) {
+  struct Case {
+    int64_t seconds;
+    const char* text;
+  } cases[] = {{86400 * 40, "1个月"}, {86400 * 2 + 5, "2天"}, {86400, "1天"}, {82800 + 59, "23小时"},
+               {3599, "59分钟"},      {59, "59秒"},          {0, "结束了"}, {-10, "结束了"}};
+  for (const auto& c : cases) EXPECT_EQ(VTCompanyViewController::remainingText(c.seconds), c.text) << c.seconds;
+  EXPECT_EQ(VTCompanyViewController::getUTCFormateDate("not a date"), "结束了");
+}
+
+TEST_F(LiveScreensTest, AccessDataTheLoginRecordCannotCarryAreRefusedBeforeAnyLogin) {
+  const std::string tooLong(64, 'u');
+  for (const auto& reply : {watchReply("1", "127.0.0.1", "1", tooLong), watchReply("1", "127.0.0.1/evil", "1")}) {
+    server.reply("/api_v6/classroom_api.php", "online_watch", reply);
+    auto screen = entry();
+    confirm(*screen);
+    EXPECT_TRUE(LivePlatformQueue::drain(5s));
+    kit::RunLoop::main().runOnce();
+    EXPECT_EQ(top<VTCompanyViewController>(), screen.get()) << "no screen opened";
+    EXPECT_EQ(overlayText(), LiveStrings::localized(LiveStrings::kConnect));
+    driver.advance(2.0);
+    nav.reset();
+  }
+}
+
+TEST(LoginResultTextTest, CodesAndTheirTexts) {
+  struct Case {
+    int32_t code;
+    std::string text;
+  } cases[] = {{1000423, LiveStrings::localized(LiveStrings::kAccount)},
+               {1000531, LiveStrings::localized(LiveStrings::kAccount)},
+               {1000424, LiveStrings::localized(LiveStrings::kPassword)},
+               {1000426, LiveStrings::localized(LiveStrings::kLocked)},
+               {10005421, LiveStrings::localized(LiveStrings::kRegistered)},
+               {1000425, "服务器连接异常，请重试"},
+               {1010, "服务器连接异常，请重试"},
+               {1007, "服务器连接异常，请重试"}};
+  for (const auto& c : cases) EXPECT_EQ(VTCompanyDetailViewController::messageOfCode(c.code), c.text) << c.code;
+  EXPECT_EQ(VTCompanyDetailViewController::normalisedTime("930"), "09:30");
+  EXPECT_EQ(VTCompanyDetailViewController::normalisedTime("1730"), "17:30");
+  EXPECT_EQ(VTCompanyDetailViewController::normalisedTime("9"), "9");
+  EXPECT_EQ(VTCompanyApproveViewController::shortTime("930"), "9:30");
+  EXPECT_EQ(VTCompanyApproveViewController::shortTime("1430"), "14:30");
+}
+
+// A live view whose access data never reach the platform (an empty address).
+class LiveViewScreenTest : public LiveScreensTest {
+ protected:
+  std::shared_ptr<VTCompanyDetailViewController> liveView() {
+    auto screen = std::make_shared<VTCompanyDetailViewController>();
+    screen->dataModel = VTPlayModel::fromJson(kit::Value::parseJson(watchReply("1")).value()["data"][0]);
+    screen->userPass = "52013";
+    show(screen);
+    return screen;
+  }
+};
+
+TEST_F(LiveViewScreenTest, AMissingStringShowsItsKeyForOneAndAHalfSeconds) {
+  auto saved = LiveStrings::table();
+  LiveStrings::table().erase(LiveStrings::kPassword);
+  auto screen = liveView();
+  driver.advance(2.0);
+  screen->loginErrorMsg(1000424);
+  EXPECT_EQ(overlayText(), "login_error_pwd");
+  driver.advance(1.4);
+  EXPECT_EQ(overlayText(), "login_error_pwd");
+  driver.advance(0.2);
+  driver.finishAnimations();
+  EXPECT_EQ(overlayText(), "");
+  LiveStrings::table() = saved;
+}
+
+TEST_F(LiveViewScreenTest, TheShareResultsAndAnEscapedQuery) {
+  struct Case {
+    int code;
+    const char* text;
+  } cases[] = {{200, "分享成功"}, {5052, "分享取消"}, {500, "分享失败"}};
+  auto screen = liveView();
+  screen->sname = "朝阳&琴房=1";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    kit::services::SocialShare::shared().queueResponseCode(c.code);
+    screen->rightCustomButtonClick(nullptr);
+    ASSERT_TRUE(screen->shareBackgroundView);
+    screen->wechatButtonClick();
+    // The share picture loads before the kit is called.
+    const std::string picture = server.root() + "pic/school_7_small.jpg";
+    ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return loader().complete(picture) > 0; }, 20s)) << tree();
+    ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return !screen->shareBackgroundView; }, 20s)) << tree();
+    driver.runPending();
+    EXPECT_TRUE(driver.findByText(c.text)) << tree();
+    driver.advance(2.0);
+  }
+  const auto asked = sent("getShare");
+  ASSERT_FALSE(asked.empty());
+  EXPECT_EQ(asked.back()["query"]["school_name"].textOr(""), "朝阳&琴房=1") << "each value escaped on its own";
+  EXPECT_EQ(asked.back()["query"]["video_pas"].textOr(""), "52013");
+  EXPECT_EQ(asked.back()["query"]["start_time"].textOr(""), "09:30");
+  EXPECT_EQ(kit::services::SocialShare::shared().posted.size(), 3u);
+
+  kit::device::ComposeService::shared().canSendText = true;
+  screen->rightCustomButtonClick(nullptr);
+  screen->smsButtonClick();
+  ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return screen->presentedViewController() != nullptr; }, 20s));
+  auto* composer = dynamic_cast<kit::device::MessageComposeViewController*>(screen->presentedViewController());
+  ASSERT_NE(composer, nullptr);
+  composer->finishWithResult(kit::device::MessageComposeResult::Cancelled);
+  driver.finishAnimations();
+  driver.runPending();
+  EXPECT_FALSE(screen->shareBackgroundView);
+  auto shown = kit::ui::ProgressOverlay::overlayFor(screen->view().get());
+  ASSERT_TRUE(shown) << tree();
+  EXPECT_EQ(shown->labelText, "分享取消");
+}
+
+std::string teachers(size_t n, const std::string& praise = "12", bool liked = false) {
+  kit::Value data = kit::Value::object();
+  for (size_t i = 0; i < n; ++i)
+    data.set(std::to_string(i), kit::Value::object({{"id", std::to_string(500 + i)},
+                                                    {"iid", liked ? kit::Value("7") : kit::Value()},
+                                                    {"name", "老师" + std::to_string(i)},
+                                                    {"area", "朝阳"},
+                                                    {"praise", praise},
+                                                    {"tag_name", "钢琴,乐理"}}));
+  return kit::Value::object({{"code", "1"}, {"data", data}}).toJson();
+}
+
+TEST_F(LiveViewScreenTest, TeachersFiveRowsLikesCappedAndTheLoginGate) {
+  server.reply("/api_v6/teacher_api.php", "teacher_list", teachers(5, "1500"));
+  auto screen = liveView();
+  ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return screen->allDataArr.size() == 5; }, 20s));
+  EXPECT_EQ(screen->mainTableView->numberOfRowsInSection(0), 5);
+  EXPECT_TRUE(driver.findByText("999")) << tree();
+  EXPECT_EQ(sent("teacher_list").back()["form"]["uid"].textOr("none"), "none");
+  screen->dianzhan("500", "1", 0);
+  driver.finishAnimations();
+  EXPECT_NE(screen->presentedViewController(), nullptr) << "a like without a user asks for the login";
+  EXPECT_TRUE(sent("interest_teacher").empty());
+}
+
+TEST_F(LiveViewScreenTest, ALikeFlipsTheRowAndATapBeforeTheListIsIgnored) {
+  VTTools::setSingletonObject(kit::Value("20001"), keys::VTUID);
+  server.rule(kit::Value::object({{"path", "/api_v6/teacher_api.php"}, {"action", "teacher_list"}, {"mode", "delay"},
+                                  {"delay_ms", 800}, {"times", 1}}));
+  server.reply("/api_v6/teacher_api.php", "teacher_list", teachers(5, "12", true));
+  auto screen = liveView();
+  screen->dianzhan("500", "", 0);  // before the list arrived
+  EXPECT_TRUE(sent("interest_teacher").empty());
+  ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return screen->praiseNumArr.size() == 5; }, 20s));
+  EXPECT_EQ(screen->praiseNumArr[0], "2") << "the server reports the like";
+  server.reply("/api_v6/teacher_api.php", "interest_teacher", R"({"code":"1"})");
+  screen->dianzhan("500", "", 0);
+  ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return screen->praiseNumArr[0] == "1"; }, 20s));
+  EXPECT_EQ(sent("interest_teacher").back()["form"]["oper"].textOr(""), "2");
+  EXPECT_FALSE(screen->imageType[0]);
+  EXPECT_EQ(screen->praiseCountArr[0], "0");
+  EXPECT_EQ(VTCompamyRecommendTableViewCell::countText("12", true, "0"), "11");
+  EXPECT_EQ(VTCompamyRecommendTableViewCell::countText("12", true, "1"), "12");
+  EXPECT_EQ(VTCompamyRecommendTableViewCell::countText("12", false, "1"), "13");
+  EXPECT_EQ(VTCompamyRecommendTableViewCell::countText("1500", true, "0"), "999");
+  screen->refreshBtnClick();
+  EXPECT_EQ(screen->praiseCountArr, std::vector<std::string>(5, "nil")) << "换一组 starts over";
+}
+
+}  // namespace
+}  // namespace app::liveview

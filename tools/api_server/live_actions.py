@@ -1,0 +1,117 @@
+"""Stateful answers of the live view's classroom and teacher actions.
+
+The reply files say what a classroom's live view and a teacher list hold; this
+module remembers what users did to them while the stand-in runs:
+- classroom_api.php "remember_video" / "unremember_video" (uid, vid) switch a
+  user's start reminder of a booked classroom on and off; "online_watch" with a
+  uid answers the reply file with each classroom's "hasRemember" as that user
+  left it ("0" until switched on);
+- teacher_api.php "interest_teacher" (tid, uid, oper 1 like / 2 unlike) records
+  a user's like; "teacher_list" with a uid answers the reply file with each
+  teacher's "iid" (the like record, null when none) and "praise" as that user's
+  likes leave them.
+Requests without the fields they need get code "0". Everything else is left
+to the reply files. Safe from the handler threads (one lock).
+"""
+
+import json
+import threading
+
+CLASSROOM_API = "/api_v6/classroom_api.php"
+TEACHER_API = "/api_v6/teacher_api.php"
+
+
+def envelope(code, msg):
+    return json.dumps({"code": code, "msg": msg}, ensure_ascii=False).encode()
+
+
+class LiveActions:
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.reminders = set()  # (uid, vid)
+        self.likes = {}         # (uid, tid) -> True liked / False unliked
+
+    def answer(self, path, action, fields, fixture):
+        """The reply body, or None to let the reply files answer. `fixture()`
+        gives the reply file's (body, content type), or None."""
+        handler = {
+            (CLASSROOM_API, "remember_video"): self.remember,
+            (CLASSROOM_API, "unremember_video"): self.unremember,
+            (CLASSROOM_API, "online_watch"): self.online_watch,
+            (TEACHER_API, "interest_teacher"): self.interest,
+            (TEACHER_API, "teacher_list"): self.teacher_list,
+        }.get((path, action))
+        if not handler:
+            return None
+        with self.lock:
+            return handler(fields, fixture)
+
+    # ---- Start reminders
+
+    def remember(self, fields, fixture):
+        return self.switch_reminder(fields, True)
+
+    def unremember(self, fields, fixture):
+        return self.switch_reminder(fields, False)
+
+    def switch_reminder(self, fields, on):
+        uid, vid = fields.get("uid", ""), fields.get("vid", "")
+        if not uid or not vid:
+            return envelope("0", "参数错误")
+        if on:
+            self.reminders.add((uid, vid))
+        else:
+            self.reminders.discard((uid, vid))
+        return envelope("1", "加入提醒成功" if on else "取消提醒成功")
+
+    def online_watch(self, fields, fixture):
+        uid = fields.get("uid", "")
+        doc = self.fixture_json(fixture)
+        if not uid or doc is None or not isinstance(doc.get("data"), list):
+            return None
+        for room in doc["data"]:
+            if isinstance(room, dict):
+                room["hasRemember"] = "1" if (uid, str(room.get("id", ""))) in self.reminders else "0"
+        return json.dumps(doc, ensure_ascii=False).encode()
+
+    # ---- Teacher likes
+
+    def interest(self, fields, fixture):
+        uid, tid, oper = fields.get("uid", ""), fields.get("tid", ""), fields.get("oper", "")
+        if not uid or not tid or oper not in ("1", "2"):
+            return envelope("0", "参数错误")
+        self.likes[(uid, tid)] = oper == "1"
+        return envelope("1", "操作成功")
+
+    def teacher_list(self, fields, fixture):
+        uid = fields.get("uid", "")
+        doc = self.fixture_json(fixture)
+        if not uid or doc is None or not isinstance(doc.get("data"), dict):
+            return None
+        for teacher in doc["data"].values():
+            if not isinstance(teacher, dict):
+                continue
+            tid = str(teacher.get("id", ""))
+            liked = self.likes.get((uid, tid))
+            if liked is None:
+                continue
+            was_liked = teacher.get("iid") is not None
+            try:
+                praise = int(teacher.get("praise", "0"))
+            except ValueError:
+                praise = 0
+            praise += (1 if liked else 0) - (1 if was_liked else 0)
+            teacher["praise"] = str(max(praise, 0))
+            teacher["iid"] = ("like-%s-%s" % (uid, tid)) if liked else None
+        return json.dumps(doc, ensure_ascii=False).encode()
+
+    @staticmethod
+    def fixture_json(fixture):
+        found = fixture()
+        if found is None:
+            return None
+        try:
+            doc = json.loads(found[0].decode("utf-8"))
+        except ValueError:
+            return None
+        return doc if isinstance(doc, dict) else None
