@@ -14,11 +14,14 @@
 #include "platform/protocol/devices/DevicesMessages.h"
 #include "platform/protocol/framework/CFL_Operations.def"
 #include "platform/protocol/framework/HTTP/String.h"
+#include "platform/protocol/framework/tests/WireText.h"
 #include "platform/protocol/recording/RecordingMessages.h"
 
 using namespace cfl;
 
 namespace {
+
+using cfl::testing::bodyOf;
 
 namespace fs = std::filesystem;
 
@@ -63,11 +66,6 @@ std::string pairsOf(CFLMessage& m, const CFLBodyLayout& layout) {
     expect += std::string(f.key) + "=" + fieldText(m, f, layout.family) + "\n";
   }
   return expect;
-}
-
-std::string bodyOf(CFLMessage& m) {
-  const HTTPCommon& p = m.pdu();
-  return std::string(reinterpret_cast<const char*>(p.getBody()), static_cast<size_t>(p.ContentLength));
 }
 
 struct Writer {

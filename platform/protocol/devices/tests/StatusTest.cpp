@@ -9,16 +9,15 @@
 #include "platform/protocol/devices/DevicesMessages.h"
 #include "platform/protocol/framework/CFL_Operations.def"
 #include "platform/protocol/framework/tests/FamilySweep.h"
+#include "platform/protocol/framework/tests/WireText.h"
 
 using namespace cfl;
 using cfl::testing::wireOf;
 
 namespace {
 
-std::string bodyOf(CFLMessage& m) {
-  const HTTPCommon& p = m.pdu();
-  return std::string(reinterpret_cast<const char*>(p.getBody()), static_cast<size_t>(p.ContentLength));
-}
+using cfl::testing::bodyOf;
+using cfl::testing::decodeText;
 
 std::string request(const char* operation, const std::string& body, int32_t contentLength = -1) {
   if (contentLength < 0) contentLength = static_cast<int32_t>(body.size());
@@ -31,10 +30,6 @@ std::string reply(const char* operation, const std::string& body, int32_t conten
   if (contentLength < 0) contentLength = static_cast<int32_t>(body.size());
   return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(contentLength) + "\r\nCFL_Asynch:operation=" +
          operation + "&session=1&sequence=9&unit=OP_CLIENT&id=2\r\n\r\n" + body;
-}
-
-int32_t decodeText(CFLMessage& m, const std::string& bytes) {
-  return m.decode(bytes.c_str(), static_cast<int32_t>(bytes.size()));
 }
 
 class Status : public ::testing::Test {

@@ -6,16 +6,15 @@
 #include <string>
 
 #include "SampleMessages.h"
+#include "platform/protocol/framework/tests/WireText.h"
 
 using namespace cfl;
 using namespace sample;
 
 namespace {
 
-std::string bodyOf(CFLMessage& m) {
-  const HTTPCommon& p = m.pdu();
-  return std::string(reinterpret_cast<const char*>(p.getBody()), static_cast<size_t>(p.ContentLength));
-}
+using cfl::testing::bodyOf;
+using cfl::testing::decodeText;
 
 std::string response(const std::string& body, int32_t contentLength = -1, const char* operation = "cuHeartbeat") {
   if (contentLength < 0) contentLength = static_cast<int32_t>(body.size());
@@ -27,10 +26,6 @@ std::string request(const std::string& body, int32_t contentLength = -1) {
   if (contentLength < 0) contentLength = static_cast<int32_t>(body.size());
   return "POST http://h:1/cuHeartbeat HTTP/1.1\r\nContent-Length: " + std::to_string(contentLength) +
          "\r\nCFL_Asynch:operation=cuHeartbeat&session=1&sequence=9&unit=OP_CLIENT&id=2\r\n\r\n" + body;
-}
-
-int32_t decodeText(CFLMessage& m, const std::string& bytes) {
-  return m.decode(bytes.c_str(), static_cast<int32_t>(bytes.size()));
 }
 
 }  // namespace

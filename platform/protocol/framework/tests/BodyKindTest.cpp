@@ -12,23 +12,18 @@
 #include "platform/protocol/framework/CFL_Table.h"
 #include "platform/protocol/framework/LeRecord.h"
 #include "platform/protocol/framework/PugiText.h"
+#include "platform/protocol/framework/tests/WireText.h"
 
 using namespace cfl;
 
 namespace {
 
-std::string bodyOf(CFLMessage& m) {
-  const HTTPCommon& p = m.pdu();
-  return std::string(reinterpret_cast<const char*>(p.getBody()), static_cast<size_t>(p.ContentLength));
-}
+using cfl::testing::bodyOf;
+using cfl::testing::decodeText;
 
 std::string streamOf(CFLMessage& m) {
   HTTPCommon& p = m.pdu();
   return std::string(p.getStream(), static_cast<size_t>(p.getStreamLength()));
-}
-
-int32_t decodeText(CFLMessage& m, const std::string& bytes) {
-  return m.decode(bytes.c_str(), static_cast<int32_t>(bytes.size()));
 }
 
 std::string pdu(const std::string& startLine, const std::string& body, int32_t contentLength = -1) {

@@ -27,7 +27,8 @@ void expectRoundTrip(const char* operation) {
   int32_t used = 0;
   dsl::DRef<CFLMessage> made = createMessageFromPacket(wire.c_str(), static_cast<int32_t>(wire.size()), &used);
   ASSERT_TRUE(made) << operation << " did not decode:\n" << wire;
-  EXPECT_EQ(typeid(*made), typeid(T)) << operation;
+  const CFLMessage& madeObject = *made;  // typeid of a plain reference: no side effect
+  EXPECT_EQ(typeid(madeObject), typeid(T)) << operation;
   EXPECT_EQ(used, static_cast<int32_t>(wire.size())) << operation;
   EXPECT_EQ(made->getMessageType(), sent->getMessageType()) << operation;
   // Through the base: a class may have a body field of the same name.

@@ -8,6 +8,7 @@
 
 #include "platform/protocol/framework/CFL_Operations.def"
 #include "platform/protocol/framework/tests/FamilySweep.h"
+#include "platform/protocol/framework/tests/WireText.h"
 #include "platform/protocol/recording/RecordingMessages.h"
 
 using namespace cfl;
@@ -15,10 +16,8 @@ using cfl::testing::wireOf;
 
 namespace {
 
-std::string bodyOf(CFLMessage& m) {
-  const HTTPCommon& p = m.pdu();
-  return std::string(reinterpret_cast<const char*>(p.getBody()), static_cast<size_t>(p.ContentLength));
-}
+using cfl::testing::bodyOf;
+using cfl::testing::decodeText;
 
 std::string request(const char* operation, const std::string& body, int32_t contentLength = -1) {
   if (contentLength < 0) contentLength = static_cast<int32_t>(body.size());
@@ -35,10 +34,6 @@ std::string reply(const char* operation, const std::string& body, int32_t conten
 
 std::string xmlReply(const std::string& elements) {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<body>" + elements + "</body>\n";
-}
-
-int32_t decodeText(CFLMessage& m, const std::string& bytes) {
-  return m.decode(bytes.c_str(), static_cast<int32_t>(bytes.size()));
 }
 
 int32_t whole(const std::string& bytes) { return static_cast<int32_t>(bytes.size()); }

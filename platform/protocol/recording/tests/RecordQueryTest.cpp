@@ -8,32 +8,17 @@
 
 #include "platform/protocol/framework/CFL_Operations.def"
 #include "platform/protocol/framework/tests/FamilySweep.h"
+#include "platform/protocol/framework/tests/WireText.h"
 #include "platform/protocol/recording/RecordingMessages.h"
 
 using namespace cfl;
 
 namespace {
 
-std::string bodyOf(CFLMessage& m) {
-  const HTTPCommon& p = m.pdu();
-  return std::string(reinterpret_cast<const char*>(p.getBody()), static_cast<size_t>(p.ContentLength));
-}
-
-std::string request(const char* operation, const std::string& body) {
-  return std::string("POST http://h:1/") + operation + " HTTP/1.1\r\nContent-Length: " +
-         std::to_string(body.size()) + "\r\nCFL_Asynch:operation=" + operation +
-         "&session=1&sequence=9&unit=OP_CLIENT&id=2\r\n\r\n" + body;
-}
-
-std::string xmlReply(const char* operation, const std::string& elements) {
-  std::string body = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<body>" + elements + "</body>\n";
-  return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\nCFL_Asynch:operation=" +
-         operation + "&session=1&sequence=9&unit=OP_CLIENT&id=2\r\n\r\n" + body;
-}
-
-int32_t decodeText(CFLMessage& m, const std::string& bytes) {
-  return m.decode(bytes.c_str(), static_cast<int32_t>(bytes.size()));
-}
+using cfl::testing::bodyOf;
+using cfl::testing::request;
+using cfl::testing::xmlReply;
+using cfl::testing::decodeText;
 
 int32_t whole(const std::string& bytes) { return static_cast<int32_t>(bytes.size()); }
 

@@ -1,0 +1,37 @@
+#pragma once
+// Test support: the wire texts the family tests write and read by hand (a
+// request and an XML reply with the usual asynch header) and the body an
+// encoded message carries. Header-only.
+#include <cstdint>
+#include <string>
+
+#include "platform/protocol/framework/CFL_Message.h"
+
+namespace cfl::testing {
+
+// The body of an encoded message, as text.
+inline std::string bodyOf(CFLMessage& m) {
+  const HTTPCommon& p = m.pdu();
+  return std::string(reinterpret_cast<const char*>(p.getBody()), static_cast<size_t>(p.ContentLength));
+}
+
+// A request of the operation carrying the body.
+inline std::string request(const char* operation, const std::string& body) {
+  return std::string("POST http://h:1/") + operation + " HTTP/1.1\r\nContent-Length: " +
+         std::to_string(body.size()) + "\r\nCFL_Asynch:operation=" + operation +
+         "&session=1&sequence=9&unit=OP_CLIENT&id=2\r\n\r\n" + body;
+}
+
+// A 200 reply of the operation whose XML body holds the elements.
+inline std::string xmlReply(const char* operation, const std::string& elements) {
+  std::string body = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<body>" + elements + "</body>\n";
+  return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\nCFL_Asynch:operation=" +
+         operation + "&session=1&sequence=9&unit=OP_CLIENT&id=2\r\n\r\n" + body;
+}
+
+// Decodes the whole text into the message.
+inline int32_t decodeText(CFLMessage& m, const std::string& bytes) {
+  return m.decode(bytes.c_str(), static_cast<int32_t>(bytes.size()));
+}
+
+}  // namespace cfl::testing
