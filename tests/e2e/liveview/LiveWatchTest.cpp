@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <QImage>
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdlib>
@@ -181,7 +182,14 @@ TEST_F(LiveWatchTest, APasswordOpensTheLiveQuadrantsThatStopPlayAndLeaveAsTheySa
     live = dynamic_cast<VTCompanyDetailViewController*>(nav->topViewController());
     return live != nullptr;
   })) << tree();
-  EXPECT_EQ(server.journal().back()["form"]["vcode"].textOr(""), kVideoPassword);
+  {
+    // The live view's own requests may be journalled after the check: find it.
+    const std::vector<kit::Value> journal = server.journal();
+    const auto check = std::find_if(journal.rbegin(), journal.rend(),
+                                    [](const kit::Value& r) { return r["action"].textOr("") == "online_watch"; });
+    ASSERT_NE(check, journal.rend());
+    EXPECT_EQ((*check)["form"]["vcode"].textOr(""), kVideoPassword);
+  }
   EXPECT_EQ(live->startTime, "09:30");
   EXPECT_EQ(live->endTime, "17:30");
   driver.finishAnimations();
