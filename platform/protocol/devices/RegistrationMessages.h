@@ -15,11 +15,7 @@ namespace cfl {
 
 #define CFL_ADD_CAMERA_FIELDS(F, B, C)                            \
   F(C, CFLText<64>, cameraid, {}, "cameraid", 0)                  \
-  F(C, CFLText<64>, devip, {}, "devip", 0)                        \
-  F(C, uint16_t, devport, 0, "devport", 0)                        \
-  F(C, uint32_t, devtype, 0, "devtype", 0)                        \
-  F(C, CFLText<64>, username, {}, "username", 0)                  \
-  F(C, CFLText<64>, userpsw, {}, "userpsw", CFL_SECRET)           \
+  CFL_DEVICE_ACCESS_FIELDS(F, C)                                  \
   F(C, uint32_t, streamtype, 0, "streamtype", 0)                  \
   F(C, uint32_t, prot, 0, "prot", 0)                              \
   F(C, uint32_t, keyframe, 0, "keyframe", 0)                      \

@@ -31,6 +31,13 @@
 #define CFL_DECLARE_FIELDS(LIST, Class) LIST(CFL_MEMBER, CFL_BASE_SKIP, Class)
 #define CFL_DESCRIBE_FIELDS(LIST, Class) LIST(CFL_DESCRIBE, CFL_BASE_DESCRIBE, Class)
 #define CFL_NO_FIELDS(F, B, C)
+// The access fields of a device that many bodies carry, in their wire order.
+#define CFL_DEVICE_ACCESS_FIELDS(F, C)                    \
+  F(C, CFLText<64>, devip, {}, "devip", 0)                \
+  F(C, uint16_t, devport, 0, "devport", 0)                \
+  F(C, uint32_t, devtype, 0, "devtype", 0)                \
+  F(C, CFLText<64>, username, {}, "username", 0)          \
+  F(C, CFLText<64>, userpsw, {}, "userpsw", CFL_SECRET)
 
 // A class that is nothing but its fields on a table base:
 //   CFL_TABLE_CLASS(CFLStopRecordRequest, CFLTableRequest, STOP_RECORD_FIELDS)

@@ -60,11 +60,7 @@ CFL_TABLE_CLASS(CFLStopRecordResponse, CFLTableResponse, CFL_NO_FIELDS)
 #define CFL_ADD_RECORD_PLAN_FIELDS(F, B, C)             \
   F(C, uint64_t, id, 0, "id", CFL_ATOLL)                \
   F(C, CFLText<64>, cameraid, {}, "cameraid", 0)        \
-  F(C, CFLText<64>, devip, {}, "devip", 0)              \
-  F(C, uint16_t, devport, 0, "devport", 0)              \
-  F(C, uint32_t, devtype, 0, "devtype", 0)              \
-  F(C, CFLText<64>, username, {}, "username", 0)        \
-  F(C, CFLText<64>, userpsw, {}, "userpsw", CFL_SECRET) \
+  CFL_DEVICE_ACCESS_FIELDS(F, C)                        \
   F(C, uint32_t, rectype, 0, "rectype", 0)              \
   F(C, uint32_t, policy, 0, "policy", 0)                \
   F(C, uint32_t, policyValue, 0, "policyValue", 0)      \
