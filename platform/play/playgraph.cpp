@@ -3,8 +3,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/play/ImageConvert.h"
 #include "platform/play/PlayLog.h"
 #include "platform/play/PlayUtil.h"
+#include "platform/play/SnapshotFiles.h"
 
 namespace playsdk {
 namespace {
@@ -122,9 +124,121 @@ int CPlayGraph::PlaySound() { return m_audioRender.Open() == 0 ? 1 : 0; }
 
 int CPlayGraph::StopSound() { return m_audioRender.Close() == 0 ? 1 : 0; }
 
-int CPlayGraph::SnapPicture(const char* path, int type) { return 0; }
+// ---------------------------------------------------------------- snapshot and play information
 
-int CPlayGraph::QueryInfo(int cmd, char* buf, int bufLen, int* retLen) { return 0; }
+namespace {
+
+constexpr int kSnapBytesPerPixel = 5;  // free space asked for per picture pixel
+
+struct SnapFormat {
+  int format;   // ImageFormat
+  int quality;  // JPEG only
+};
+
+SnapFormat SnapFormatOf(int type) {
+  switch (type) {
+    case 1: return {kImageJpeg, 100};
+    case 2: return {kImageJpeg, 70};
+    case 3: return {kImageJpeg, 50};
+    case 4: return {kImageJpeg, 30};
+    case 5: return {kImageJpeg, 10};
+    case 6: return {kImageBmp24, 0};
+    case 7: return {kImageTiff, 0};
+    default: return {kImageBmp32, 0};
+  }
+}
+
+void PutInt32(char* at, int32_t value) { std::memcpy(at, &value, sizeof(value)); }
+
+constexpr int kPlayTimeLength = 24;
+constexpr int kMediaInfoLength = 24;
+constexpr int kTimeRecordLength = 56;
+constexpr int kIntLength = 4;
+
+}  // namespace
+
+int CPlayGraph::SnapPicture(const char* path, int type) {
+  if (!path) return 0;
+  CYuvConvert picture;
+  if (m_playMethod.CopyCurrentPicture(&picture) != 1) return 0;
+  const SnapFormat format = SnapFormatOf(type);
+  const int width = picture.GetWidth();
+  const int height = picture.GetHeight();
+  CreateParentDirectories(path);
+  const uint64_t needed = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * kSnapBytesPerPixel;
+  if (HasFreeSpace(path, needed) != 1) return 0;
+  CImageConvert image;
+  if (image.Convert(picture.GetBuffer(), width * height * 3 / 2, width, height, kYuvLayoutI420, format.format,
+                    format.quality) != 1) {
+    return 0;
+  }
+  return WriteWholeFile(path, image.GetBuffer(), static_cast<size_t>(image.GetLength())) ? 1 : 0;
+}
+
+int CPlayGraph::QueryInfo(int cmd, char* buf, int bufLen, int* retLen) {
+  PlayFrameInfo frame;
+  std::memset(&frame, 0, sizeof(frame));
+  const auto current = [&] { return m_playMethod.GetCurrentFrameInfo(&frame) == 1; };
+  switch (cmd) {
+    case 1: {  // play time
+      if (retLen) *retLen = kPlayTimeLength;
+      if (!buf || bufLen < kPlayTimeLength) return 0;
+      std::memset(buf, 0, static_cast<size_t>(bufLen));
+      if (!current()) return 0;
+      const int32_t fields[6] = {frame.nYear, frame.nMonth, frame.nDay, frame.nHour, frame.nMinute, frame.nSecond};
+      for (int i = 0; i < 6; ++i) PutInt32(buf + i * kIntLength, fields[i]);
+      return 1;
+    }
+    case 2:  // frame rate
+      if (retLen) *retLen = kIntLength;
+      if (!buf || bufLen < kIntLength || !current()) return 0;
+      PutInt32(buf, frame.nFrameRate);
+      return 1;
+    case 3: {  // media information
+      if (!buf || bufLen < kMediaInfoLength) return 0;
+      std::memset(buf, 0, static_cast<size_t>(bufLen));
+      if (current()) {
+        PutInt32(buf, frame.nWidth);
+        PutInt32(buf + 4, frame.nHeight);
+        PutInt32(buf + 8, frame.nFrameRate);
+      }
+      AudioOutParam audio;
+      std::memset(&audio, 0, sizeof(audio));
+      if (m_playMethod.GetLastAudioFrame(&audio, nullptr) == 1) {
+        PutInt32(buf + 12, audio.nChannels);
+        PutInt32(buf + 16, audio.nBitsPerSample);
+        PutInt32(buf + 20, audio.nSampleRate);
+      }
+      if (retLen) *retLen = kMediaInfoLength;
+      return 1;
+    }
+    case 4:  // frame number; *retLen is left as it was
+      if (!buf || bufLen < kIntLength) return 0;
+      std::memset(buf, 0, static_cast<size_t>(bufLen));
+      if (!current()) return 0;
+      PutInt32(buf, static_cast<int32_t>(frame.nSequence));
+      return 1;
+    case 5: {  // time record
+      if (!buf || bufLen < kTimeRecordLength || !current()) return 0;
+      char record[kTimeRecordLength] = {};
+      const int32_t fields[6] = {frame.nSecond, frame.nMinute, frame.nHour, frame.nDay, frame.nMonth, frame.nYear};
+      for (int i = 0; i < 6; ++i) PutInt32(record + i * kIntLength, fields[i]);
+      std::memcpy(buf, record, sizeof(record));
+      if (retLen) *retLen = kTimeRecordLength;
+      return 1;
+    }
+    case 6: {  // seconds since the epoch of the frame's local time, 4 bytes wide
+      if (!buf || bufLen < kIntLength || !current()) return 0;
+      const int64_t seconds =
+          CFrameTime::ToSeconds(frame.nYear, frame.nMonth, frame.nDay, frame.nHour, frame.nMinute, frame.nSecond);
+      PutInt32(buf, static_cast<int32_t>(seconds));
+      if (retLen) *retLen = kIntLength;
+      return 1;
+    }
+    default:
+      return 0;
+  }
+}
 
 int CPlayGraph::DelayUs() { return m_netSource.GetBufferedVideoTime() + m_playMethod.GetBufferedVideoTime(); }
 

@@ -17,6 +17,7 @@
 #include "platform/play/AudioDecode/AudioDecode.h"
 #include "platform/play/AudioRender/AudioRender.h"
 #include "platform/play/DecodeParams.h"
+#include "platform/play/ImageConvert.h"
 #include "platform/play/NetSource/NetStreamSource.h"
 #include "platform/play/PlayFrameInfo.h"
 #include "platform/play/PlayMethod/PlayMethod.h"
@@ -90,6 +91,7 @@ class CPlayGraph : public INetFrame, public IPlayMethod {
   CVideoDecode& VideoDecode() { return m_videoDecode; }
   CAudioRender& AudioRender() { return m_audioRender; }
   CVideoRender& VideoRender() { return m_videoRender; }
+  CRecorder& Recorder() { return m_recorder; }
 
  private:
   void DispatchFrame(FrameNode* node);
@@ -109,6 +111,7 @@ class CPlayGraph : public INetFrame, public IPlayMethod {
   CPlayMethod m_playMethod;
   CVideoRender m_videoRender;
   CAudioRender m_audioRender;
+  CRecorder m_recorder;  // never records here: frames always go the normal way
   const int m_port;
   DecodeExtraInfo m_extra{};  // delivery thread only
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/play/ImageConvert.h"
 #include "platform/play/PlayClock.h"
 #include "platform/play/PlayLog.h"
 
@@ -301,6 +302,12 @@ int CPlayMethod::GetCurrentFrameInfo(PlayFrameInfo* out) {
   if (!m_hasShown || !out) return 0;
   *out = m_shown.node.frame;
   return 1;
+}
+
+int CPlayMethod::CopyCurrentPicture(CYuvConvert* out) {
+  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  if (!m_hasShown || !out) return 0;
+  return out->Copy(&m_shown.picture);
 }
 
 int CPlayMethod::GetLastAudioFrame(AudioOutParam* out, int* sequence) {

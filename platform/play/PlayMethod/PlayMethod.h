@@ -23,6 +23,8 @@
 
 namespace playsdk {
 
+class CYuvConvert;
+
 class IPlayMethod {
  public:
   virtual ~IPlayMethod() = default;
@@ -71,6 +73,8 @@ class CPlayMethod : public IPlayTimer {
   RefFrame* GetRefFrame(const uint8_t* exclude);
   int SetPictureSize(int width, int height);
   int GetCurrentFrameInfo(PlayFrameInfo* out);
+  // Packs the picture on screen into out; 0 when none is shown.
+  int CopyCurrentPicture(CYuvConvert* out);
   int GetLastAudioFrame(AudioOutParam* out, int* sequence);
 
   // IPlayTimer
