@@ -1,0 +1,257 @@
+"""Session and tree operations of the stand-in central management server.
+
+The login exchange (443 challenge with a nonce, then 200 for a correct digest
+MD5(MD5("user:realm:password") + ":" + nonce); or 424 and a plain login), the
+heartbeat and the logout, the server lists, the organisation tree and the
+device trees (in batches of ids, or all at once; plain or packed with zlib and
+Base64 when asked), and the small platform requests (option commands, JSON
+transport, time sync, flow figures, the DMS of a device).
+"""
+
+import json
+import secrets
+import time
+
+from cms_core import logged_in
+from cms_wire import (HOST, ROOT_CODING, SERVER_LIST_NAMES, STATUS_BAD_REQUEST,
+                       STATUS_CHALLENGE, STATUS_PLAIN_WANTED, STATUS_REFUSED, escape_xml,
+                       login_digest, pack, xml_body)
+
+
+def device_ids(count):
+    return ["1%06d" % (i + 1) for i in range(count)]
+
+
+def server_list_xml(server_type, servers):
+    """The reply of cuGetServerList: <DMSList><DMS Id=.. TcpListenInfo=.. /></DMSList>."""
+    name = SERVER_LIST_NAMES[server_type]
+    parts = ['<?xml version="1.0" encoding="UTF-8" ?>\n<%sList>\n' % name]
+    for server in servers:
+        attrs = ' Id="%s" TcpListenInfo="%s"' % (escape_xml(str(server.get("Id", ""))),
+                                                escape_xml(str(server.get("TcpListenInfo", ""))))
+        if "OrgCode" in server:
+            attrs += ' OrgCode="%s"' % escape_xml(str(server["OrgCode"]))
+        parts.append("\t<%s%s />\n" % (name, attrs))
+    parts.append("</%sList>\n" % name)
+    return "".join(parts)
+
+
+def org_tree_xml(coding, ids):
+    """An organisation tree: one department listing the devices by id."""
+    parts = ['<?xml version="1.0" encoding="UTF-8"?>\n<Organization>\n',
+             '\t<Department coding="%s" name="root" modifytime="2026-01-02 10:00:00">\n'
+             % escape_xml(coding)]
+    for device in ids:
+        parts.append('\t\t<Device id="%s" />\n' % device)
+    parts.append("\t</Department>\n</Organization>\n")
+    return "".join(parts)
+
+
+def device_tree_xml(ids, camera_type=None):
+    """The details of the devices: one encoder unit with one channel each
+    (with that "cameraType" when one is given)."""
+    parts = ['<?xml version="1.0" encoding="UTF-8"?>\n<Organization>\n\t<Devices>\n']
+    kind = ' cameraType="%s"' % escape_xml(camera_type) if camera_type else ""
+    for device in ids:
+        parts.append('\t\t<Device id="%s" type="65537" name="Camera %s" status="1">\n'
+                     '\t\t\t<UnitNodes type="1" index="0" channelnum="1">\n'
+                     '\t\t\t\t<Channel id="%s$1$0$1" name="Channel %s" status="1" rights="1"%s />\n'
+                     '\t\t\t</UnitNodes>\n\t\t</Device>\n' % (device, device, device, device, kind))
+    parts.append("\t</Devices>\n</Organization>\n")
+    return "".join(parts)
+
+
+def on_login(server, conn, pdu):
+    form = pdu.form()
+    user = form.get("username", "")
+    auth = form.get("auth", "0").strip()
+    password = server.config.users.get(user)
+    if auth == "1" and not form.get("response"):
+        if server.config.plain:
+            return STATUS_PLAIN_WANTED, b""
+        conn.nonce = server.config.nonce or secrets.token_hex(16)
+        return STATUS_CHALLENGE, xml_body([("realm", server.config.realm),
+                                           ("nonce", conn.nonce)])
+    if auth == "1":
+        ok = (password is not None and conn.nonce is not None
+              and form.get("realm", "") == server.config.realm
+              and secrets.compare_digest(
+                  form.get("response", ""),
+                  login_digest(user, server.config.realm, password, conn.nonce)))
+        conn.nonce = None           # a nonce answers one attempt only
+    else:
+        ok = (server.config.plain and password is not None
+              and secrets.compare_digest(form.get("password", ""), password))
+    if not ok:
+        return STATUS_REFUSED, b""
+    conn.user = user
+    conn.user_id = server.next_user_id
+    conn.session = server.next_session
+    server.next_user_id += 1
+    server.next_session += 1
+    return 200, xml_body([
+        ("sessionkey", secrets.token_hex(7)),
+        ("time", int(time.time())),
+        ("id", conn.user_id),
+        ("expires", server.config.expires),
+        ("addr", HOST),
+        ("alias", user),
+        ("version", "1.0.0.0"),
+        ("level", 1),
+        ("userrealname", user),
+        ("_coding", "001"),
+        ("_codeName", "root"),
+        ("_clientVersion", "1.0"),
+        ("_platFormVersion", "1.0"),
+        ("_customerType", 0),
+        ("hideRecord", 0),
+        ("webAddrs", ""),
+        ("isLeader", 0),
+        ("curServerTime", int(time.time())),
+        ("needAlarmType", 0),
+        ("alarmTimeout", 30),
+    ])
+
+
+@logged_in
+def on_heartbeat(server, conn, pdu):
+    return 200, xml_body([("unit", 0), ("time", int(time.time())),
+                          ("expires", server.config.expires)])
+
+
+@logged_in
+def on_logout(server, conn, pdu):
+    conn.user = None
+    conn.user_id = 0
+    conn.session = 0
+    return 200, xml_body([("useless", "")])
+
+
+@logged_in
+def on_server_list(server, conn, pdu):
+    try:
+        server_type = int(pdu.form().get("type", ""))
+    except ValueError:
+        return STATUS_BAD_REQUEST, b""
+    if server_type not in SERVER_LIST_NAMES:
+        return STATUS_BAD_REQUEST, b""
+    # "{port}" in a listen address stands for this server's own port.
+    servers = [dict(entry, TcpListenInfo=str(entry.get("TcpListenInfo", ""))
+                    .replace("{port}", str(server.port)))
+               for entry in server.config.servers.get(server_type, [])]
+    return 200, server_list_xml(server_type, servers).encode("utf-8")
+
+
+@logged_in
+def on_org_tree(server, conn, pdu):
+    form = pdu.form()
+    text = org_tree_xml(form.get("code") or ROOT_CODING, device_ids(server.config.devices))
+    if form.get("compresstype") == "1":
+        return 200, pack(text)
+    return 200, text.encode("utf-8")
+
+
+@logged_in
+def on_device_tree(server, conn, pdu):
+    """A batch of at most 300 ids joined with "$"; answered in plain text."""
+    form = pdu.form()
+    ids = [i for i in form.get("devid", "").split("$") if i]
+    try:
+        count = int(form.get("count", "0"))
+    except ValueError:
+        return STATUS_BAD_REQUEST, b""
+    if count != len(ids) or count > 300:
+        return STATUS_BAD_REQUEST, b""
+    known = set(device_ids(server.config.devices))
+    return 200, device_tree_xml([i for i in ids if i in known], server.config.camera_type).encode("utf-8")
+
+
+@logged_in
+def on_device_tree_ex(server, conn, pdu):
+    """One request for all devices (allDevices="1") or for the listed ones."""
+    text = pdu.body.decode("utf-8", "replace")
+    every = device_ids(server.config.devices)
+    if 'allDevices="1"' in text:
+        ids = every
+    else:
+        known = set(every)
+        ids = []
+        for piece in text.split("<Device ")[1:]:
+            start = piece.find('id="')
+            if start >= 0:
+                device = piece[start + 4:piece.find('"', start + 4)]
+                if device in known:
+                    ids.append(device)
+    reply = device_tree_xml(ids, server.config.camera_type)
+    if 'compressType="1"' in text:
+        return 200, pack(reply)
+    return 200, reply.encode("utf-8")
+
+
+@logged_in
+def on_platform_flow(server, conn, pdu):
+    return 200, xml_body([("_platformName", "stand-in platform"), ("_totalWB", "1000"),
+                          ("_usedWB", "250"), ("_totalWay", "64"), ("_resultFlag", "0")])
+
+
+@logged_in
+def on_option(server, conn, pdu):
+    return 200, b""
+
+
+@logged_in
+def on_json(server, conn, pdu):
+    """Answers a JSON document with its method, id and params echoed."""
+    try:
+        document = json.loads(pdu.body.decode("utf-8"))
+    except ValueError:
+        return STATUS_BAD_REQUEST, b""
+    if not isinstance(document, dict):
+        return STATUS_BAD_REQUEST, b""
+    answer = {"method": document.get("method", ""), "id": document.get("id"),
+              "result": document.get("params")}
+    if answer["method"] == "cu.talk.broadcast.start":
+        answer["params"] = {"TalkDevList": server.broadcast_targets}
+    return 200, json.dumps(answer).encode("utf-8")
+
+
+@logged_in
+def on_device_dms(server, conn, pdu):
+    """The DMS serving a device: the first server of the DMS list."""
+    servers = server.config.servers.get(4, [])
+    if not pdu.form().get("devid") or not servers:
+        return STATUS_BAD_REQUEST, b""
+    return 200, xml_body([("dmsId", servers[0].get("Id", "")),
+                          ("dmsAddr", servers[0].get("TcpListenInfo", ""))])
+
+
+@logged_in
+def on_sync_time(server, conn, pdu):
+    """A client's time synchronisation: each step answered with the next."""
+    try:
+        step = int(pdu.form().get("step", ""))
+    except ValueError:
+        return STATUS_BAD_REQUEST, b""
+    return 200, xml_body([("step", step + 1)])
+
+
+@logged_in
+def on_general_message(server, conn, pdu):
+    return 200, b""
+
+
+OPERATIONS = {
+    "syncTime": on_sync_time,
+    "CU_GeneralMessage": on_general_message,
+    "cuGetDevDms": on_device_dms,
+    "queryPlatformFlow": on_platform_flow,
+    "cuOption": on_option,
+    "generalJsonTransport": on_json,
+    "cuLogin": on_login,
+    "cuHeartbeat": on_heartbeat,
+    "cuLogout": on_logout,
+    "cuGetServerList": on_server_list,
+    "cuGetOrgTree": on_org_tree,
+    "cuGetDevTree": on_device_tree,
+    "cuGetDevTreeEx": on_device_tree_ex,
+}
