@@ -6,6 +6,7 @@
 #include "app/account/AccountRequests.h"
 #include "app/foundation/Common.h"
 #include "app/foundation/MainViewController.h"
+#include "app/foundation/PushScreens.h"
 #include "app/foundation/VTFont.h"
 #include "app/foundation/VTTools.h"
 #include "app/neighbours/ScreenStandIns.h"
@@ -233,11 +234,6 @@ void VTMsgDetialTableViewCell::gotoLookButtonClick(kit::ui::Button*) {
 
 // ---- Message list
 
-VTMsgDetialViewController::ScreenMaker& VTMsgDetialViewController::screenMaker() {
-  static ScreenMaker maker;
-  return maker;
-}
-
 void VTMsgDetialViewController::viewDidLoad() {
   leftButtonStatus = 2;
   leftCustomButtonImage = "arrow_back";
@@ -277,14 +273,15 @@ void VTMsgDetialViewController::baseBackButtonClick() {
   VTBaseViewController::baseBackButtonClick();
 }
 
+// The screens the messages lead to, by class name, made by the makers their
+// areas installed (the order list with its state).
 void VTMsgDetialViewController::push(const std::string& name, const std::string& stateStr) {
-  auto& maker = screenMaker();
-  std::shared_ptr<kit::ui::ViewController> screen = maker ? maker(name, stateStr) : nullptr;
-  if (!screen && name == "VTPersonMyOrderViewController") {
-    auto orders = std::make_shared<neighbours::VTPersonMyOrderViewController>();
-    orders->stateStr = stateStr;
-    screen = orders;
-  }
+  auto& screens = PushScreens::shared();
+  std::shared_ptr<kit::ui::ViewController> screen;
+  if (name == "VTPersonMyOrderViewController") screen = screens.myOrders(stateStr);
+  else if (name == "VTCertificateAuthorityViewController") screen = screens.certificateAuthority();
+  else if (name == "VTCertificationStateViewController") screen = screens.certificationState();
+  else if (name == "VTMyCourseListViewController") screen = screens.myCourseList();
   if (!screen) screen = std::make_shared<neighbours::StandInPushedScreen>(name);
   if (auto* nav = navigationController()) nav->pushViewController(screen, true);
 }

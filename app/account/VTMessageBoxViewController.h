@@ -126,12 +126,6 @@ class VTMsgDetialViewController : public VTBaseViewController,
   void baseBackButtonClick() override;
   void gotoLookDetial(const VTMessageBoxModel& message, const std::string& type) override;
 
-  // The screens the messages lead to (the wiring links the areas' screens;
-  // unset, titled stand-ins are pushed): by class name, with the order list's state.
-  using ScreenMaker =
-      std::function<std::shared_ptr<kit::ui::ViewController>(const std::string& name, const std::string& stateStr)>;
-  static ScreenMaker& screenMaker();
-
  private:
   // Table data source
   long numberOfRowsInSection(kit::ui::TableView*, long) override { return static_cast<long>(dataArr.size()); }

@@ -84,7 +84,7 @@ std::shared_ptr<kit::ui::ViewController> defaultDestination(int index, VTPersona
     }
     case VTPersonalCenterViewController::kTeacherIncomplete:
     case VTPersonalCenterViewController::kOrganisation:
-      return std::make_shared<neighbours::VTCertificationStateViewController>();
+      return PushScreens::shared().certificationState();
     default: return std::make_shared<neighbours::StandInPushedScreen>(kNames[index]);
   }
 }
@@ -404,9 +404,9 @@ void VTPersonalCenterViewController::organisationRowTapped() {
   const int64_t auth = number(personMsgModel.is_auth);
   if (number(personMsgModel.org_id) >= 1) {
     if (auth == 1) gotoNextViewControllerWithIndex(kOrganisation);
-    else if (auth == 0) push(std::make_shared<neighbours::VTCertificationStateViewController>());
+    else if (auth == 0) push(PushScreens::shared().certificationState());
   } else if (auth == 2) {
-    push(std::make_shared<neighbours::VTCertificationStateViewController>());
+    push(PushScreens::shared().certificationState());
   }
 }
 

@@ -16,24 +16,13 @@ PushScreens& PushScreens::shared() {
 
 void PushScreens::reset() {
   using namespace neighbours;
-  payOrder = [](const std::string& oid) {
-    auto s = std::make_shared<VTPersonPayOrderViewController>();
-    s->oid = oid;
-    return s;
-  };
-  myOrders = [](const std::string& stateStr) {
-    auto s = std::make_shared<VTPersonMyOrderViewController>();
-    s->stateStr = stateStr;
-    return s;
-  };
-  certificateAuthority = [] { return std::make_shared<VTCertificateAuthorityViewController>(); };
-  certificationState = [] { return std::make_shared<VTCertificationStateViewController>(); };
-  myCourseList = [] { return std::make_shared<VTMyCourseListViewController>(); };
-  teacherDetail = [](const std::string& teacherId) {
-    auto s = std::make_shared<VTTeacherDetailViewController>();
-    s->teacherId = teacherId;
-    return s;
-  };
+  // Until an area installs its maker, a titled stand-in that keeps the value passed.
+  payOrder = [](const std::string& oid) { return std::make_shared<StandInPushedScreen>("Unpaid order", oid); };
+  myOrders = [](const std::string& stateStr) { return std::make_shared<StandInPushedScreen>("Orders", stateStr); };
+  certificateAuthority = [] { return std::make_shared<StandInPushedScreen>("Certification"); };
+  certificationState = [] { return std::make_shared<StandInPushedScreen>("Certification state"); };
+  myCourseList = [] { return std::make_shared<StandInPushedScreen>("My courses"); };
+  teacherDetail = [](const std::string& teacherId) { return std::make_shared<StandInPushedScreen>("Teacher", teacherId); };
   commonWebPage = [](const WebPageValues& v) {
     auto s = std::make_shared<app::VTCommonWebViewController>();
     s->webURL = v.webURL;

@@ -61,11 +61,7 @@ void installNamedScreens() {
   installCourseScreens();
   installBookingScreens();
   installOrderScreens();
-  // The message detail and the profile settings open the order area's screens by name.
-  VTMsgDetialViewController::screenMaker() = [](const std::string& name,
-                                               const std::string& stateStr) -> std::shared_ptr<kit::ui::ViewController> {
-    return name == "VTPersonMyOrderViewController" ? PushScreens::shared().myOrders(stateStr) : nullptr;
-  };
+  // The profile settings open the order area's contact list by name.
   VTMyselfViewController::screenMaker() = [](const std::string& name) -> std::shared_ptr<kit::ui::ViewController> {
     return name == "VTUserCenterContactListController" ? NeighbourScreens::make(name, kit::Value::object()) : nullptr;
   };

@@ -94,7 +94,8 @@ TEST_F(ListScreensTest, AMessageLeadsToTheScreenOfItsType) {
     list->gotoLookDetial(m, VTMsgDetialTableViewCell::typeForViewController(m.create_time, at));
     driver.finishAnimations();
     EXPECT_EQ(nav->viewControllers().size(), c.pushes ? 3u : 2u);
-    if (auto orders = top<neighbours::VTPersonMyOrderViewController>(*nav)) EXPECT_EQ(orders->stateStr, c.stateStr);
+    auto orders = top<neighbours::StandInPushedScreen>(*nav);
+    if (orders && orders->titleStr() == "Orders") EXPECT_EQ(orders->argument, c.stateStr);
     else EXPECT_STREQ(c.stateStr, "");
   }
 }

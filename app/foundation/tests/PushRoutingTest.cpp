@@ -54,6 +54,15 @@ struct Route {
   std::function<bool(kit::ui::ViewController*)> isExpectedTop;  // on the tab; nullptr: the tab's root
 };
 
+// The stand-in a maker gives until its area installs the real screen: its title
+// and the value passed to it.
+std::function<bool(kit::ui::ViewController*)> standIn(std::string title, std::string argument = {}) {
+  return [title, argument](kit::ui::ViewController* vc) {
+    auto* s = dynamic_cast<StandInPushedScreen*>(vc);
+    return s && s->titleStr() == title && s->argument == argument;
+  };
+}
+
 template <class T>
 std::function<bool(kit::ui::ViewController*)> screen(std::function<bool(T&)> check = nullptr) {
   return [check](kit::ui::ViewController* vc) {
@@ -65,15 +74,15 @@ std::function<bool(kit::ui::ViewController*)> screen(std::function<bool(T&)> che
 std::vector<Route> routesBoth() {
   return {
       {R"({"action":"order_detail","oid":"O-9"})", 3,
-       screen<VTPersonPayOrderViewController>([](auto& s) { return s.oid == "O-9"; })},
+       standIn("Unpaid order", "O-9")},
       {R"({"action":"video"})", 1, nullptr},
-      {R"({"action":"organization_add"})", 3, screen<VTCertificateAuthorityViewController>()},
-      {R"({"action":"exit_org_self"})", 3, screen<VTCertificateAuthorityViewController>()},
-      {R"({"action":"organization_fail"})", 3, screen<VTCertificationStateViewController>()},
+      {R"({"action":"organization_add"})", 3, standIn("Certification")},
+      {R"({"action":"exit_org_self"})", 3, standIn("Certification")},
+      {R"({"action":"organization_fail"})", 3, standIn("Certification state")},
       {R"({"action":"exit_org"})", 3, nullptr},
       {R"({"action":"class_finish"})", 3,
-       screen<VTPersonMyOrderViewController>([](auto& s) { return s.stateStr == "1"; })},
-      {R"({"action":"cancel_course_system"})", 3, screen<VTMyCourseListViewController>()},
+       standIn("Orders", "1")},
+      {R"({"action":"cancel_course_system"})", 3, standIn("My courses")},
       {R"({"action":"something_new"})", -1, nullptr},
   };
 }
@@ -105,7 +114,7 @@ TEST_F(PushRoutingTest, AlertViewRoutesEveryActionAfterTheTwoNotifications) {
                     screen<app::VTCommonWebViewController>([](auto& s) { return s.specialId.empty() && s.comeFrom.empty(); })});
   routes.push_back({R"({"action":"activity","url":"http://elsewhere.example/a.html","title":"x"})", -1, nullptr});
   routes.push_back({R"({"action":"teacher_detail","teacher_id":"T7"})", 2,
-                    screen<VTTeacherDetailViewController>([](auto& s) { return s.teacherId == "T7"; })});
+                    standIn("Teacher", "T7")});
   for (const auto& r : routes) {
     SCOPED_TRACE(r.json);
     deepenStacks();
@@ -154,7 +163,7 @@ TEST_F(PushRoutingTest, RemoteNotificationLinksOpenAPageOrATeacher) {
       {"http://127.0.0.1/h5_v6/news.html", "新闻",
        {"", 0, screen<app::VTCommonWebViewController>([](auto& s) { return s.naviTitleStr == "新闻" && s.specialId.empty(); })}},
       {"https://127.0.0.1/x.html", "T3",
-       {"", 2, screen<VTTeacherDetailViewController>([](auto& s) { return s.teacherId == "T3"; })}},
+       {"", 2, standIn("Teacher", "T3")}},
       {"http://elsewhere.example/x.html", "15", {"", -1, nullptr}},
   };
   for (const auto& c : cases) {
@@ -236,9 +245,7 @@ TEST_F(EarlyPushTest, RemoteNotificationBeforeTheTabsIsRoutedWhenTheyCome) {
   ASSERT_NE(main, nullptr);
   EXPECT_EQ(main->selectedIndex(), 3u);
   auto* nav = dynamic_cast<kit::ui::NavigationController*>(main->viewControllers()[3].get());
-  auto* order = dynamic_cast<VTPersonPayOrderViewController*>(nav->topViewController());
-  ASSERT_NE(order, nullptr);
-  EXPECT_EQ(order->oid, "O-1");
+  EXPECT_TRUE(standIn("Unpaid order", "O-1")(nav->topViewController()));
 }
 
 // ---- Location
