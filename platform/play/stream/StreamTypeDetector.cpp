@@ -4,6 +4,7 @@
 
 #include "platform/play/stream/ParsedFrameInfo.h"
 #include "platform/play/stream/VSAVStream.h"
+#include "platform/play/stream/VendorStreams.h"
 
 namespace Daver::StreamParser {
 
@@ -316,6 +317,14 @@ std::unique_ptr<IStreamAnalzyer> CreateStreamParser(int32_t type) {
   switch (type) {
     case STREAM_TYPE_VSAV:
       return std::make_unique<CVSAVStream>();
+    case STREAM_TYPE_VSPT:
+      return std::make_unique<CVSPTStream>();
+    case STREAM_TYPE_NEW:
+      return std::make_unique<CNewStream>();
+    case STREAM_TYPE_HB:
+      return std::make_unique<CHBStream>();
+    case STREAM_TYPE_VSOLD:
+      return std::make_unique<CVSOldStream>();
     default:
       // The other formats' parsers are not part of this library.
       return nullptr;

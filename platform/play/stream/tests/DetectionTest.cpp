@@ -169,10 +169,13 @@ TEST(Detection, FailedAttemptKeepsTheLastThreeBytes) {
 }
 
 TEST(Detection, FactoryBuildsOnlyTheParsersThisLibraryHas) {
-  auto vsav = CreateStreamParser(STREAM_TYPE_VSAV);
-  ASSERT_NE(vsav, nullptr);
-  EXPECT_EQ(vsav->StreamType(), STREAM_TYPE_VSAV);
-  for (int32_t type : {0, STREAM_TYPE_VSPT, STREAM_TYPE_PS, STREAM_TYPE_ASF, STREAM_TYPE_MP4, STREAM_TYPE_MKV, 146, 999}) {
+  for (int32_t type : {STREAM_TYPE_VSAV, STREAM_TYPE_VSPT, STREAM_TYPE_NEW, STREAM_TYPE_HB, STREAM_TYPE_VSOLD}) {
+    auto parser = CreateStreamParser(type);
+    ASSERT_NE(parser, nullptr) << type;
+    // The old audio stream names the type of the format it hands over to, 0 before.
+    EXPECT_EQ(parser->StreamType(), type == STREAM_TYPE_VSOLD ? 0 : type);
+  }
+  for (int32_t type : {0, STREAM_TYPE_PS, STREAM_TYPE_ASF, STREAM_TYPE_MP4, STREAM_TYPE_MKV, 146, 999}) {
     EXPECT_EQ(CreateStreamParser(type), nullptr) << type;
   }
 }
