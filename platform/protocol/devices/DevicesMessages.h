@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/protocol/devices/AreaMessages.h"
+#include "platform/protocol/devices/OrgChangeMessages.h"
 #include "platform/protocol/devices/RegistrationMessages.h"
 #include "platform/protocol/devices/ResourceMessages.h"
 #include "platform/protocol/devices/SettingMessages.h"

@@ -152,7 +152,7 @@ bool appendFieldText(CFLMessage& m, const CFLField& f, CFLBodyFamily family, std
       break;
     }
   }
-  if ((family == CFLBodyFamily::Form || family == CFLBodyFamily::KeyValue) &&
+  if ((family == CFLBodyFamily::Form || family == CFLBodyFamily::KeyValue) && (f.flags & CFL_TO_BODY_END) == 0 &&
       (f.type == CFLFieldType::Text || f.type == CFLFieldType::String || f.type == CFLFieldType::KitString)) {
     for (size_t i = 0; i < len; ++i) {
       char c = text[i];
@@ -558,6 +558,25 @@ void setFieldFromText(CFLMessage& m, const CFLField& f, const char* text, CFLBod
   writeInteger(m, f, v);
 }
 
+namespace {
+// When the pair at `pos` names a field that runs to the body's end, reads the
+// rest of the text into it: true. The key is trimmed, the value is not.
+bool readToBodyEnd(CFLMessage& message, std::span<const CFLField> fields, const char* pos) {
+  const char* eq = std::strchr(pos, '=');
+  const char* amp = std::strchr(pos, '&');
+  if (eq == nullptr || (amp != nullptr && amp < eq)) return false;
+  std::string key(pos, static_cast<size_t>(eq - pos));
+  const char* trimmed = trim(key.data());
+  for (const CFLField& f : fields) {
+    if ((f.flags & CFL_TO_BODY_END) && isRead(f) && std::strcmp(f.key, trimmed) == 0) {
+      copyText(message, f, eq + 1);
+      return true;
+    }
+  }
+  return false;
+}
+}  // namespace
+
 int32_t writeFormText(CFLMessage& message, const CFLBodyLayout& layout, char* out, int32_t size) {
   if (out == nullptr || size < 1) return -1;
   size_t pieceSize = layout.encodePiece ? layout.encodePiece : 128;
@@ -595,6 +614,7 @@ void readFormText(CFLMessage& message, const CFLBodyLayout& layout, const char* 
   std::span<const CFLField> fields = readOrder(layout);
   const char* pos = text;
   while (*pos != '\0') {
+    if (readToBodyEnd(message, fields, pos)) break;
     char piece[kMaxPiece];
     const char* amp = std::strchr(pos, '&');
     bool last = amp == nullptr || amp == pos;

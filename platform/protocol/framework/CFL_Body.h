@@ -65,6 +65,9 @@ enum CFLFieldFlags : uint32_t {
   CFL_WRITE_ONLY = 1u << 4,   // written, never read back
   CFL_READ_ONLY = 1u << 5,    // read, never written
   CFL_SECRET = 1u << 6,       // a credential: wiped on release, redacted in logs
+  // Form: the last pair, whose value runs to the end of the body ("&" and "="
+  // included), so a text that holds them arrives whole. Written as it stands.
+  CFL_TO_BODY_END = 1u << 7,
 };
 
 struct CFLField {

@@ -70,13 +70,14 @@ int32_t CFLAttachedDataRequest::buildBody() {
   if (pairText(*this, pairs.subspan(dataAt), false, kPairRoom, after) < 0) return -1;
   if (before.size() + after.size() + 1 >= static_cast<size_t>(kPairRoom)) return -1;
   // The payload goes in by its length: it may hold NUL bytes.
-  const size_t length = before.size() + 5 + count + (after.empty() ? 0 : 1 + after.size());
+  const std::string key = std::string(attached_->dataKey) + "=";
+  const size_t length = before.size() + key.size() + count + (after.empty() ? 0 : 1 + after.size());
   auto body = std::make_unique<char[]>(length + 1);
   char* p = body.get();
   std::memcpy(p, before.data(), before.size());
   p += before.size();
-  std::memcpy(p, "data=", 5);
-  p += 5;
+  std::memcpy(p, key.data(), key.size());
+  p += key.size();
   if (count != 0) std::memcpy(p, payload_.get(), count);
   p += count;
   if (!after.empty()) {

@@ -103,11 +103,12 @@ class CFLTableResponse : public CFLFamilyResponse {
 };
 
 // The pairs of an attached-data body in wire order; the payload goes in as
-// "data=<payload>" before pairs[dataAt] (dataAt == pairs.size(): last). Every
-// pair ends with "&" except the last piece of the body.
+// "<dataKey>=<payload>" before pairs[dataAt] (dataAt == pairs.size(): last).
+// Every pair ends with "&" except the last piece of the body.
 struct CFLAttachedLayout {
   std::span<const CFLField> pairs;
   size_t dataAt = 0;
+  const char* dataKey = "data";
 };
 
 class CFLAttachedDataRequest : public CFLTableRequest {

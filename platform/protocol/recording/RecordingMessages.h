@@ -6,9 +6,12 @@
 // the request classes directly.
 #include <cstdint>
 
+#include "platform/protocol/recording/IscsiMessages.h"
+#include "platform/protocol/recording/MatrixMessages.h"
 #include "platform/protocol/recording/PictureMessages.h"
 #include "platform/protocol/recording/PlaybackTalkMessages.h"
 #include "platform/protocol/recording/PointMessages.h"
+#include "platform/protocol/recording/PtzExtraMessages.h"
 #include "platform/protocol/recording/RecordControlMessages.h"
 #include "platform/protocol/recording/RecordLockMessages.h"
 #include "platform/protocol/recording/RecordQueryMessages.h"
