@@ -406,7 +406,7 @@ int32_t decodeElementXml(CFLMessage& message, const CFLBodyLayout& layout, int32
     if (!isRead(f)) continue;
     TiXmlElement* e = body->FirstChildElement(f.key);
     if (e == nullptr) {
-      if (f.flags & CFL_REQUIRED) return -1;
+      if ((f.flags & CFL_REQUIRED) || (layout.options & CFL_BODY_ALL_REQUIRED)) return -1;
       continue;
     }
     if (const TiXmlNode* child = e->FirstChild()) {

@@ -164,6 +164,7 @@ enum CFLBodyOptions : uint32_t {
   CFL_BODY_USELESS_REQUIRED = 1u << 3,  // EmptyXml: the useless element must be there
   CFL_BODY_TRAILING_AMP = 1u << 4,   // Form: the last pair ends with "&" as well
   CFL_BODY_REFUSE_CUT = 1u << 5,     // Form: a pair its piece buffer would cut fails the encode
+  CFL_BODY_ALL_REQUIRED = 1u << 6,   // ElementXml: every element is required, not only CFL_REQUIRED ones
 };
 
 // Where a request's URL comes from. ByFamily: Standard for the form kinds and

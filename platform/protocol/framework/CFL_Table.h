@@ -65,6 +65,10 @@ constexpr CFLBodyLayout checkedForm(std::span<const CFLField> fields, uint16_t e
                                     uint32_t options = 0) {
   return formBody(fields, encodePiece, decodePiece, options | CFL_BODY_REFUSE_CUT);
 }
+// An element reply whose every element is required.
+constexpr CFLBodyLayout strictXml(std::span<const CFLField> fields, std::span<const CFLField> readFields = {}) {
+  return elementXmlBody(fields, readFields, CFL_BODY_ALL_REQUIRED);
+}
 // The layout with the short-body check (a short body under 8,192 bytes: -2).
 constexpr CFLBodyLayout shortBodyCheck(CFLBodyLayout layout) {
   layout.completeness = CFLCompleteness::ShortBody;
