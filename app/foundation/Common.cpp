@@ -13,6 +13,7 @@
 #include "kit/foundation/RunLoop.h"
 #include "kit/foundation/Settings.h"
 #include "kit/foundation/UserDefaults.h"
+#include "kit/ui/ImageEditor.h"
 #include "kit/ui/ProgressOverlay.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/Text.h"
@@ -90,8 +91,14 @@ std::string format(kit::Clock::WallTime t, const std::string& pattern, const kit
   return r.ok() ? r.value() : std::string();
 }
 
-std::shared_ptr<kit::ui::Image> redrawn(const std::shared_ptr<kit::ui::Image>& image, Size size) {
+// The picture upright, cut to `crop` (points of the upright picture) and drawn
+// at `size`; without pixels (a headless run) only the sizes change.
+std::shared_ptr<kit::ui::Image> redrawn(const std::shared_ptr<kit::ui::Image>& image, Size size,
+                                        std::optional<Rect> crop = std::nullopt) {
   if (!image) return nullptr;
+  const double k = image->scale() > 0 ? image->scale() : 1;
+  if (crop) crop = Rect(crop->minX() * k, crop->minY() * k, crop->width() * k, crop->height() * k);
+  if (auto edited = kit::ui::ImageEditor::edit(*image, {crop, size})) return edited;
   auto out = std::make_shared<kit::ui::Image>(image->name(), size, image->scale());
   out->sourceURL = image->sourceURL;
   return out;
@@ -334,7 +341,8 @@ Rect Common::cutRect(Size size, double ratio) {
 
 std::shared_ptr<kit::ui::Image> Common::cutImage(const std::shared_ptr<kit::ui::Image>& image, double ratio) {
   if (!image) return nullptr;
-  return redrawn(image, cutRect(image->size(), ratio).size);
+  const Rect part = cutRect(image->size(), ratio);
+  return redrawn(image, part.size, part);
 }
 
 kit::ui::AffineTransform Common::uprightTransform(kit::ui::ImageOrientation o, Size size) {

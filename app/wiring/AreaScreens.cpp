@@ -1,7 +1,5 @@
 #include "app/wiring/AreaScreens.h"
 
-#include <QImage>
-#include <QUrl>
 #include <algorithm>
 #include <cmath>
 
@@ -102,21 +100,10 @@ std::shared_ptr<kit::ui::ViewController> makeLoginScreen(const std::string& tag,
   return login;
 }
 
-// The pixels of a picture the renderer does not know: a local file named by its address.
-QImage localFilePixels(const kit::ui::Image& image) {
-  if (image.sourceURL.empty()) return {};
-  const QUrl url(QString::fromStdString(image.sourceURL));
-  if (url.isLocalFile()) return QImage(url.toLocalFile());
-  if (url.scheme().isEmpty()) return QImage(QString::fromStdString(image.sourceURL));
-  return {};
-}
-
 }  // namespace
 
 std::optional<std::string> encodeJpeg(const kit::ui::Image& image, double quality) {
-  auto& pictures = kit::render::Pictures::shared();
-  if (auto bytes = pictures.encode(image, kit::ui::ImageEncoding::Jpeg, quality)) return bytes;
-  return pictures.encodePixels(localFilePixels(image), kit::ui::ImageEncoding::Jpeg, quality);
+  return kit::render::Pictures::shared().encode(image, kit::ui::ImageEncoding::Jpeg, quality);
 }
 
 void installAreaScreens() {

@@ -6,6 +6,7 @@
 #include "kit/foundation/Paths.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/foundation/Settings.h"
+#include "kit/ui/ImageEditor.h"
 
 namespace kit::device {
 
@@ -32,6 +33,45 @@ std::optional<kit::ui::Size> jpegSize(std::string_view b) {
     if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
       return kit::ui::Size(be16(b, i + 7), be16(b, i + 5));
     if (length < 2) return std::nullopt;
+    i += 2 + length;
+  }
+  return std::nullopt;
+}
+
+// The orientation tag (0x0112) of IFD0 in a TIFF block; 0 when absent.
+int tiffOrientation(std::string_view t) {
+  if (t.size() < 8) return 0;
+  const bool little = t.substr(0, 2) == "II";
+  if (!little && t.substr(0, 2) != "MM") return 0;
+  auto u16 = [&](size_t at) { return little ? le16(t, at) : be16(t, at); };
+  auto u32 = [&](size_t at) { return little ? (u16(at + 2) << 16 | u16(at)) : (u16(at) << 16 | u16(at + 2)); };
+  if (u16(2) != 42) return 0;
+  const size_t ifd = u32(4);
+  if (ifd > t.size() || t.size() - ifd < 2) return 0;
+  const size_t entries = u16(ifd);
+  for (size_t k = 0; k < entries; ++k) {
+    const size_t at = ifd + 2 + 12 * k;
+    if (at > t.size() || t.size() - at < 12) return 0;
+    if (u16(at) == 0x0112 && u16(at + 2) == 3) return static_cast<int>(u16(at + 8));  // SHORT, held in place
+  }
+  return 0;
+}
+
+std::optional<int> jpegExifOrientation(std::string_view b) {
+  size_t i = 2;
+  while (i + 4 <= b.size()) {
+    if (uint8_t(b[i]) != 0xFF) return std::nullopt;
+    const uint8_t marker = uint8_t(b[i + 1]);
+    if (marker == 0xFF) {  // fill byte
+      ++i;
+      continue;
+    }
+    if (marker == 0xDA || marker == 0xD9) return std::nullopt;  // the picture data: no more headers
+    const uint32_t length = be16(b, i + 2);
+    if (length < 2 || b.size() - i - 2 < length) return std::nullopt;
+    const std::string_view body = b.substr(i + 4, length - 2);
+    if (marker == 0xE1 && body.size() >= 6 && body.substr(0, 6) == std::string_view("Exif\0\0", 6))
+      return tiffOrientation(body.substr(6));
     i += 2 + length;
   }
   return std::nullopt;
@@ -67,6 +107,11 @@ std::optional<kit::ui::Size> pictureSize(std::string_view b) {
   if (ext == ".jpg") return jpegSize(b);
   if (ext == ".gif" && b.size() >= 10) return kit::ui::Size(le16(b, 6), le16(b, 8));
   return std::nullopt;
+}
+
+kit::ui::ImageOrientation pictureOrientation(std::string_view bytes) {
+  if (extensionFor(bytes) != ".jpg") return kit::ui::ImageOrientation::Up;
+  return kit::ui::orientationFromExif(jpegExifOrientation(bytes).value_or(1));
 }
 
 PhotoAlbum& PhotoAlbum::shared() {

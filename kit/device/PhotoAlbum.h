@@ -16,11 +16,15 @@
 #include <vector>
 
 #include "kit/ui/Geometry.h"
+#include "kit/ui/Image.h"
 
 namespace kit::device {
 
-// The pixel size of PNG, JPEG or GIF bytes; none for other bytes.
+// The pixel size of PNG, JPEG or GIF bytes as stored; none for other bytes.
 std::optional<kit::ui::Size> pictureSize(std::string_view bytes);
+// How stored picture bytes are meant to be seen: a JPEG's EXIF orientation; Up
+// for every other picture and for a JPEG without one.
+kit::ui::ImageOrientation pictureOrientation(std::string_view bytes);
 
 class PhotoAlbum {
  public:

@@ -3,6 +3,8 @@
 #include <QBuffer>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <QTransform>
+#include <QUrl>
 #include <algorithm>
 #include <cmath>
 
@@ -86,6 +88,9 @@ void Pictures::installCatalog() {
   kit::ui::ImageEncoder::install([](const kit::ui::Image& image, kit::ui::ImageEncoding encoding, double quality) {
     return Pictures::shared().encode(image, encoding, quality);
   });
+  kit::ui::ImageEditor::install([](const kit::ui::Image& source, const kit::ui::ImageEdit& edit) {
+    return Pictures::shared().edit(source, edit);
+  });
 }
 
 void Pictures::remember(const std::string& url, QImage pixels) {
@@ -128,8 +133,31 @@ void Pictures::trim() {
 }
 
 const QImage* Pictures::pixelsFor(const kit::ui::Image& image, int width, int height) {
+  const QImage* stored = sourcePixels(image, width, height);
+  if (!stored || image.orientation == kit::ui::ImageOrientation::Up || image.sourceURL.empty()) return stored;
+  // Turned once per picture and kept beside the assets' renderings.
+  const std::string key = "upright|" + std::to_string(static_cast<int>(image.orientation)) + "|" + image.sourceURL;
+  auto it = renderings_.find(key);
+  if (it != renderings_.end()) return &it->second;
+  if (renderings_.size() >= kMaxRenderings) renderings_.clear();
+  return &renderings_.emplace(key, upright(*stored, image.orientation)).first->second;
+}
+
+const QImage* Pictures::sourcePixels(const kit::ui::Image& image, int width, int height) {
   if (!image.sourceURL.empty()) {
     if (const QImage* p = loaded(image.sourceURL)) return p;
+    // A picture the application holds as a file (a picked photo): read once.
+    const QString address = QString::fromStdString(image.sourceURL);
+    const QUrl url(address);
+    QString file = url.isLocalFile() ? url.toLocalFile() : QString();
+    if (file.isEmpty() && url.scheme().isEmpty() && address.startsWith('/')) file = address;
+    if (!file.isEmpty()) {
+      QImage pixels(file);
+      if (!pixels.isNull()) {
+        remember(image.sourceURL, std::move(pixels));
+        return loaded(image.sourceURL);
+      }
+    }
   }
   if (image.name().empty() || width <= 0 || height <= 0) return nullptr;
   const Asset* a = findAsset(image.name());
@@ -146,6 +174,50 @@ const QImage* Pictures::pixelsFor(const kit::ui::Image& image, int width, int he
   r.render(&p, QRectF(0, 0, width, height));
   p.end();
   return &renderings_.emplace(key, std::move(out)).first->second;
+}
+
+QImage Pictures::upright(const QImage& stored, kit::ui::ImageOrientation orientation) {
+  using O = kit::ui::ImageOrientation;
+  const bool mirrored = orientation == O::UpMirrored || orientation == O::DownMirrored ||
+                        orientation == O::LeftMirrored || orientation == O::RightMirrored;
+  // Mirrored left to right first, then turned clockwise.
+  int turn = 0;
+  switch (orientation) {
+    case O::Down: case O::DownMirrored: turn = 180; break;
+    case O::Right: case O::RightMirrored: turn = 90; break;
+    case O::Left: case O::LeftMirrored: turn = 270; break;
+    default: break;
+  }
+  QImage out = mirrored ? stored.mirrored(true, false) : stored;
+  if (turn != 0) out = out.transformed(QTransform().rotate(turn));
+  return out;
+}
+
+std::shared_ptr<kit::ui::Image> Pictures::edit(const kit::ui::Image& source, const kit::ui::ImageEdit& edit) {
+  const double scale = source.scale() > 0 ? source.scale() : 1;
+  const int width = static_cast<int>(std::lround(edit.size.width * scale));
+  const int height = static_cast<int>(std::lround(edit.size.height * scale));
+  if (width <= 0 || height <= 0) return nullptr;
+  const int sourceWidth = static_cast<int>(std::lround(source.size().width * scale));
+  const int sourceHeight = static_cast<int>(std::lround(source.size().height * scale));
+  const QImage* pixels = pixelsFor(source, sourceWidth, sourceHeight);
+  if (!pixels || pixels->isNull()) return nullptr;
+  QRect part = pixels->rect();
+  if (edit.crop) {
+    const auto& c = *edit.crop;
+    part = QRect(static_cast<int>(std::lround(c.minX())), static_cast<int>(std::lround(c.minY())),
+                 static_cast<int>(std::lround(c.width())), static_cast<int>(std::lround(c.height())))
+               .intersected(pixels->rect());
+    if (part.isEmpty()) return nullptr;
+  }
+  QImage out = pixels->copy(part);
+  if (out.width() != width || out.height() != height)
+    out = out.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  const std::string key = "edited:" + std::to_string(++edits_);
+  remember(key, std::move(out));
+  auto image = std::make_shared<kit::ui::Image>(source.name(), edit.size, scale);
+  image->sourceURL = key;
+  return image;
 }
 
 std::optional<std::string> Pictures::encode(const kit::ui::Image& image, kit::ui::ImageEncoding encoding,

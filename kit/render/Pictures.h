@@ -20,6 +20,7 @@
 
 #include "kit/ui/Geometry.h"
 #include "kit/ui/Image.h"
+#include "kit/ui/ImageEditor.h"
 #include "kit/ui/ImageEncoder.h"
 
 namespace kit::render {
@@ -37,7 +38,7 @@ class Pictures {
   // Size in points of the asset of that name; nullopt when there is no file.
   std::optional<kit::ui::Size> assetSize(const std::string& name);
   // Makes Image::imageNamed find the assets (and nothing else) and installs
-  // encode() as the view tree's ImageEncoder.
+  // encode() and edit() as the view tree's ImageEncoder and ImageEditor.
   void installCatalog();
 
   // Pictures from addresses ------------------------------------------------------------
@@ -50,9 +51,16 @@ class Pictures {
   void setMemoryLimit(size_t bytes);
   size_t memoryBytes() const { return bytes_; }
 
-  // Pixels of a picture drawn at a pixel size (w x h); nullptr when the picture
-  // has no pixels (a picture made in code, an unknown name).
+  // Pixels of a picture drawn at a pixel size (w x h), upright as its
+  // orientation says it is seen; nullptr when the picture has no pixels (a
+  // picture made in code, an unknown name). A picture whose address is a local
+  // file (a picked photo) is read from it once.
   const QImage* pixelsFor(const kit::ui::Image& image, int width, int height);
+  // A new picture from a picture's pixels (installed as kit/ui's ImageEditor);
+  // its pixels are kept like a loaded picture's. nullptr without pixels.
+  std::shared_ptr<kit::ui::Image> edit(const kit::ui::Image& source, const kit::ui::ImageEdit& edit);
+  // Stored pixels turned the way the orientation says they are seen.
+  static QImage upright(const QImage& stored, kit::ui::ImageOrientation orientation);
   // The picture at its size times its scale, encoded; JPEG has no transparency,
   // so transparent parts come out white. nullopt without pixels.
   std::optional<std::string> encode(const kit::ui::Image& image, kit::ui::ImageEncoding encoding, double quality);
@@ -73,6 +81,7 @@ class Pictures {
   };
   Pictures();
   const Asset* findAsset(const std::string& name);
+  const QImage* sourcePixels(const kit::ui::Image& image, int width, int height);
   void trim();
 
   std::filesystem::path folder_;
@@ -82,6 +91,7 @@ class Pictures {
   std::list<std::string> ages_;  // least recently used first
   size_t bytes_ = 0;
   size_t limit_ = kDefaultMemoryLimit;
+  unsigned long edits_ = 0;  // names the edited pictures
 };
 
 }  // namespace kit::render

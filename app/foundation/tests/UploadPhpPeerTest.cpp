@@ -5,33 +5,13 @@
 
 #include "app/foundation/AFServer.h"
 #include "app/foundation/tests/ApiStandIn.h"
+#include "app/foundation/tests/PhpFileServer.h"
 #include "kit/crypto/Crypto.h"
-#include "kit/net/tests/ServerProcess.h"
 
 namespace app {
 namespace {
 
-class PhpFileServer {
- public:
-  PhpFileServer() {
-    port_ = kit::net::testing::boundPort(nullptr);
-    process_ = std::make_unique<kit::net::testing::ServerProcess>(std::vector<std::string>{
-        "php", "-S", "127.0.0.1:" + std::to_string(port_), "-t", std::string(VT_FIXTURES_DIR) + "/api_client/php"});
-    for (;;) {  // it announces itself on stderr once it listens
-      auto line = process_->readLine(true, std::chrono::seconds(10));
-      if (!line) {
-        port_ = 0;
-        break;
-      }
-      if (line->find("started") != std::string::npos) break;
-    }
-  }
-  int port() const { return port_; }
-
- private:
-  std::unique_ptr<kit::net::testing::ServerProcess> process_;
-  int port_ = 0;
-};
+using testing::PhpFileServer;
 
 class UploadPhpPeerTest : public testing::ApiTest {};
 

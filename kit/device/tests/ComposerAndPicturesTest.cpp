@@ -8,6 +8,7 @@
 #include "kit/device/ImagePicker.h"
 #include "kit/device/MessageComposer.h"
 #include "kit/device/PhotoAlbum.h"
+#include "kit/device/tests/ExifFixture.h"
 #include "kit/foundation/Clock.h"
 #include "kit/foundation/Paths.h"
 #include "kit/foundation/RunLoop.h"
@@ -135,6 +136,37 @@ TEST_F(PicturesTest, PickerGivesTheOriginalAndTheCentredSquare) {
   EXPECT_FALSE(picker.pick(2));
   picker.cancel();
   EXPECT_EQ(sink.cancels, 1);
+}
+
+// JPEG headers with an EXIF block holding one orientation, the picture data cut short.
+std::string exifJpeg(bool little, int orientation, bool app0First = false) {
+  std::string jpeg("\xFF\xD8", 2);
+  if (app0First) jpeg += std::string("\xFF\xE0\x00\x07JFIF\x00", 9);
+  jpeg += testing::exifOrientationBlock(orientation, little);
+  return jpeg + std::string("\xFF\xDA\x00\x02\xFF\xD9", 6);
+}
+
+TEST_F(PicturesTest, OrientationComesFromTheJpegsExifBlock) {
+  using O = kit::ui::ImageOrientation;
+  std::string cut = exifJpeg(true, 6);
+  cut.resize(cut.size() - 14);  // the block's stated length runs past the bytes held
+  struct Case {
+    const char* what;
+    std::string bytes;
+    O expected;
+  } cases[] = {
+      {"little endian, 6", exifJpeg(true, 6), O::Right},
+      {"big endian, 8", exifJpeg(false, 8), O::Left},
+      {"after a JFIF block, 3", exifJpeg(true, 3, true), O::Down},
+      {"mirrored and turned, 5", exifJpeg(false, 5), O::LeftMirrored},
+      {"7", exifJpeg(true, 7), O::RightMirrored},
+      {"upright, 1", exifJpeg(true, 1), O::Up},
+      {"unknown value 9", exifJpeg(true, 9), O::Up},
+      {"truncated block", cut, O::Up},
+      {"no EXIF", kit::readFile(kFixtures / "pictures/b_portrait.jpg").value(), O::Up},
+      {"a PNG", kit::readFile(kFixtures / "pictures/a_landscape.png").value(), O::Up},
+  };
+  for (const auto& c : cases) EXPECT_EQ(pictureOrientation(c.bytes), c.expected) << c.what;
 }
 
 TEST_F(PicturesTest, CameraOnlyWhenItHasAPicture) {

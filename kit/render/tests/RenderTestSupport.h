@@ -29,6 +29,7 @@ class RenderTest : public kit::ui::testing::UiTest {
     kit::ui::TextMeasurer::install(nullptr);
     kit::ui::ImageCatalog::shared().reset();
     kit::ui::ImageEncoder::install(nullptr);
+    kit::ui::ImageEditor::install(nullptr);
   }
 
   static QRectF q(const kit::ui::Rect& r) { return QRectF(r.x(), r.y(), r.width(), r.height()); }
