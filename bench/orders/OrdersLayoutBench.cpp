@@ -86,19 +86,25 @@ class OrderList : public TableViewDataSource, public TableViewDelegate {
   std::vector<std::string> times;
 };
 
-void BM_OrderListLayout(benchmark::State& state) {
+// A table of these rows in a window, built and laid out anew each time.
+void layoutTable(benchmark::State& state, TableViewDataSource& source, TableViewDelegate& delegate,
+                 const std::string& label) {
   auto window = makeWindow();
-  OrderList list;
   auto table = make<TableView>(Rect(0, 64, 375, 603));
-  table->dataSource = &list;
-  table->delegate = &list;
+  table->dataSource = &source;
+  table->delegate = &delegate;
   window->addSubview(table);
   for (auto _ : state) {
     table->reloadData();
     window->layoutIfNeeded();
     benchmark::DoNotOptimize(table->contentSize());
   }
-  state.SetLabel("5 orders x 10 bookings");
+  state.SetLabel(label);
+}
+
+void BM_OrderListLayout(benchmark::State& state) {
+  OrderList list;
+  layoutTable(state, list, list, "5 orders x 10 bookings");
 }
 BENCHMARK(BM_OrderListLayout)->Unit(benchmark::kMillisecond);
 
@@ -160,18 +166,8 @@ class PlainRows : public TableViewDataSource, public TableViewDelegate {
 };
 
 void BM_PlainTableLayout(benchmark::State& state) {
-  auto window = makeWindow();
   PlainRows rows;
-  auto table = make<TableView>(Rect(0, 64, 375, 603));
-  table->dataSource = &rows;
-  table->delegate = &rows;
-  window->addSubview(table);
-  for (auto _ : state) {
-    table->reloadData();
-    window->layoutIfNeeded();
-    benchmark::DoNotOptimize(table->contentSize());
-  }
-  state.SetLabel("20 rows");
+  layoutTable(state, rows, rows, "20 rows");
 }
 BENCHMARK(BM_PlainTableLayout)->Unit(benchmark::kMillisecond);
 

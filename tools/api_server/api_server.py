@@ -274,6 +274,21 @@ class Handler(standin_common.QuietHandler):
         self.send(200, json.dumps(doc).encode(), "application/json")
 
 
+class SharedPortServer(standin_common.Server):
+    """The stand-in's server; its port can be held by a second socket of ours."""
+
+    allow_reuse_port = True
+
+
+def port_holder(host, port):
+    """A socket bound to the port and not listening: the port stays ours."""
+    holder = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    holder.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    holder.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEPORT, 1)
+    holder.bind((host, port))
+    return holder
+
+
 def watch_control(path, state, stop):
     """Reads the control file again whenever its modification time changes."""
     seen = None
@@ -308,24 +323,29 @@ def main():
     if args.control:
         threading.Thread(target=watch_control, args=(args.control, state, stop), daemon=True).start()
 
-    server = standin_common.Server((args.host, args.port), Handler)
+    server = SharedPortServer((args.host, args.port), Handler)
     port = server.server_address[1]
     state.base = "http://%s:%d/" % (args.host, port)
     print(port, flush=True)
 
-    # Serve until killed; close the listening socket while told to refuse.
+    # Serve until killed; close the listening socket while told to refuse. A
+    # socket bound without listening keeps the port meanwhile (connections are
+    # refused), so that no other program on the machine is given it and the
+    # stand-in can listen there again.
     while True:
         t = threading.Thread(target=server.serve_forever, kwargs={"poll_interval": 0.05}, daemon=True)
         t.start()
         while not state.refuse:
             time.sleep(CONTROL_POLL_S)
+        holder = port_holder(args.host, port)
         server.shutdown()
         server.server_close()
         t.join()
         print("refusing", flush=True)
         while state.refuse:
             time.sleep(CONTROL_POLL_S)
-        server = standin_common.Server((args.host, port), Handler)
+        server = SharedPortServer((args.host, port), Handler)
+        holder.close()
         print("listening", flush=True)
 
 

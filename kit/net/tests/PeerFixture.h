@@ -100,29 +100,10 @@ class ApiServer {
 };
 
 // PHP's built-in web server running the echo script of the fixtures.
-class PhpServer {
+class PhpServer : public PhpProcess {
  public:
-  PhpServer() {
-    port_ = boundPort(nullptr);
-    process_ = std::make_unique<ServerProcess>(std::vector<std::string>{
-        "php", "-S", "127.0.0.1:" + std::to_string(port_),
-        std::string(VT_FIXTURES_DIR) + "/php/echo.php"});
-    // It announces itself on stderr once it listens.
-    for (;;) {
-      auto line = process_->readLine(true, std::chrono::seconds(10));
-      if (!line) {
-        port_ = 0;
-        break;
-      }
-      if (line->find("started") != std::string::npos) break;
-    }
-  }
-  int port() const { return port_; }
-  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/echo.php"; }
-
- private:
-  std::unique_ptr<ServerProcess> process_;
-  int port_ = 0;
+  PhpServer() : PhpProcess({std::string(VT_FIXTURES_DIR) + "/php/echo.php"}) {}
+  std::string url() const { return root() + "echo.php"; }
 };
 
 }  // namespace kit::net::testing

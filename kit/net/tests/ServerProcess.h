@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -141,5 +142,32 @@ inline int boundPort(int* keepOpen) {
   else close(fd);
   return ntohs(addr.sin_port);
 }
+
+// PHP's built-in web server on a free loopback port, serving what follows the
+// address on its command line (a router script, or "-t" and a folder). Port 0
+// when it did not start.
+class PhpProcess {
+ public:
+  explicit PhpProcess(std::vector<std::string> serve) {
+    port_ = boundPort(nullptr);
+    std::vector<std::string> args{"php", "-S", "127.0.0.1:" + std::to_string(port_)};
+    args.insert(args.end(), serve.begin(), serve.end());
+    process_ = std::make_unique<ServerProcess>(args);
+    for (;;) {  // it announces itself on stderr once it listens
+      auto line = process_->readLine(true, std::chrono::seconds(10));
+      if (!line) {
+        port_ = 0;
+        break;
+      }
+      if (line->find("started") != std::string::npos) break;
+    }
+  }
+  int port() const { return port_; }
+  std::string root() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+ private:
+  std::unique_ptr<ServerProcess> process_;
+  int port_ = 0;
+};
 
 }  // namespace kit::net::testing
