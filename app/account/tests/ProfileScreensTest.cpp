@@ -182,7 +182,9 @@ TEST_F(ProfileScreensTest, ThePasswordChecksComeInTheirOrder) {
     SCOPED_TRACE(c.tip);
     for (auto* f : {screen->nowPassTextField.get(), screen->nPassTextField.get(), screen->sureNewPassTextField.get()})
       driver.clearText(f);
-    if (*c.now) ASSERT_TRUE(driver.type(screen->nowPassTextField.get(), c.now));
+    if (*c.now) {
+      ASSERT_TRUE(driver.type(screen->nowPassTextField.get(), c.now));
+    }
     ASSERT_TRUE(driver.type(screen->nPassTextField.get(), c.next));
     ASSERT_TRUE(driver.type(screen->sureNewPassTextField.get(), c.again));
     screen->resetPassWordBtnClick();
