@@ -1,8 +1,14 @@
 #include "app/liveview/LivePlay.h"
 
 #include <cstring>
+#include <filesystem>
 
+#include "app/liveview/VSPubfun.h"
 #include "app/liveview/ZUDezuVivozu.h"
+#include "kit/device/PhotoAlbum.h"
+#include "kit/foundation/Dates.h"
+#include "kit/foundation/Paths.h"
+#include "kit/foundation/RunLoop.h"
 #include "platform/client/vpsdk/VPSDKInterface.h"
 #include "platform/play/vurodi.h"
 
@@ -102,6 +108,20 @@ int32_t PreviewManager::stopRealPlay() {
 }
 
 int32_t PreviewManager::pauseRealPlay(bool pause) { return PLAY_Pause(realPlayPort.load(), pause ? 1 : 0); }
+
+bool PreviewManager::doSnap() {
+  const auto now = kit::Dates::now();
+  auto stamp = [&](const char* pattern) { return kit::formatDate(now, pattern).valueOr(""); };
+  std::error_code ec;  // a folder that cannot be made shows as a failed snapshot
+  const auto today = VSPubfun::documentFolder() / "Media" / stamp("yyyyMMdd");
+  std::filesystem::create_directories(today, ec);
+  const auto file = today / (stamp("yyyyMMddHHmmssSSS") + ".jpg");
+  if (PLAY_SnapPicture(realPlayPort.load(), file.c_str(), kSnapJpeg) == 0) return false;
+  // Into the photo album as well; its outcome is not waited for.
+  if (auto bytes = kit::readFile(file); bytes.ok())
+    kit::RunLoop::main().post([data = bytes.value()] { kit::device::PhotoAlbum::shared().writeImageData(data, nullptr); });
+  return true;
+}
 
 void PreviewManager::releasePort() {
   const long port = realPlayPort.exchange(-1);

@@ -54,6 +54,8 @@ class PreviewManager {
   static constexpr int32_t kNoFreePort = 1007;
   // The request record's mode values of a live open.
   static constexpr int32_t kRightFlag = 1, kStreamType = 1, kMediaType = 3, kTransType = 1;
+  // The play interface's snapshot type: JPEG at quality 100.
+  static constexpr int kSnapJpeg = 1;
 
   static PreviewManager& sharedInstance();
 
@@ -65,6 +67,10 @@ class PreviewManager {
   int32_t stopRealPlay();
   // Pauses (true) or resumes the live port; the play interface's result.
   int32_t pauseRealPlay(bool pause);
+  // Saves the live port's current picture as a JPEG file in Documents/Media/
+  // <yyyyMMdd>/<yyyyMMddHHmmssSSS>.jpg (local time) and hands it to the photo
+  // album; true when the file was written (false with no picture yet).
+  bool doSnap();
 
   int32_t nRealSeq_ = 0;  // the open stream's sequence; 0 when none
 

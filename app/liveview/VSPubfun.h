@@ -1,9 +1,13 @@
 #pragma once
 // VSPubfun: class operations the live view's screens share: the folders of
-// the platform account and of snapshots, and checks of typed text. No state;
-// any thread.
+// the platform account and of snapshots, checks of typed text, and writing a
+// picture to a file. No state; any thread (writing a picture: the main thread,
+// like the picture's encoder).
 #include <filesystem>
+#include <memory>
 #include <string>
+
+#include "kit/ui/Image.h"
 
 namespace app::liveview {
 
@@ -16,6 +20,10 @@ class VSPubfun {
   static std::filesystem::path documentFolder();
   // The folder of the saved platform account.
   static std::filesystem::path supportFolder();
+  // Writes the picture's PNG bytes (a ".png" path) or JPEG bytes at quality 0
+  // (any other path), replacing the file whole; false without a picture, with
+  // an empty path, without bytes or when the write fails.
+  static bool writeImage(const std::shared_ptr<kit::ui::Image>& image, const std::filesystem::path& path);
 };
 
 }  // namespace app::liveview

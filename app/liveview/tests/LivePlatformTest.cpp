@@ -16,9 +16,11 @@
 #include "app/liveview/LoginManager.h"
 #include "app/liveview/VSPubfun.h"
 #include "app/liveview/ZUDezuVivozu.h"
+#include "kit/foundation/Dates.h"
 #include "kit/foundation/Keychain.h"
 #include "kit/foundation/Paths.h"
 #include "kit/foundation/PropertyList.h"
+#include "kit/ui/ImageEncoder.h"
 #include "platform/play/vurodi.h"
 
 namespace app::liveview {
@@ -199,6 +201,44 @@ TEST_F(LivePlatformTest, ARefusedCloseStillFreesThePort) {
   EXPECT_EQ(realPlayPort.load(), -1);
   EXPECT_EQ(PlayerManager::sharedInstance().getFreePort(), port) << "the port was given back";
   PLAY_ReleasePort(port);
+}
+
+TEST_F(LivePlatformTest, ASnapshotWithoutAPictureWritesNothingButMakesTheDaysFolder) {
+  ASSERT_FALSE(PreviewManager::sharedInstance().doSnap());  // no port playing
+  const auto media = VSPubfun::documentFolder() / "Media";
+  const auto day = kit::formatDate(kit::Dates::now(), "yyyyMMdd").valueOr("?");
+  EXPECT_TRUE(std::filesystem::is_directory(media / day));
+  EXPECT_TRUE(std::filesystem::is_empty(media / day));
+}
+
+TEST_F(LivePlatformTest, WriteImageChoosesItsEncodingByTheExtension) {
+  std::vector<std::string> asked;
+  kit::ui::ImageEncoder::install([&](const kit::ui::Image& image, kit::ui::ImageEncoding e, double quality) {
+    asked.push_back(image.name() + (e == kit::ui::ImageEncoding::Png ? " png" : " jpeg " + std::to_string(quality)));
+    return image.name() == "none" ? std::optional<std::string>() : std::optional<std::string>(image.name());
+  });
+  const auto picture = kit::ui::Image::withSize({4, 4}, "pic"), none = kit::ui::Image::withSize({4, 4}, "none");
+  struct Case {
+    std::shared_ptr<kit::ui::Image> image;
+    std::string file;
+    bool written;
+    std::string asked;
+  } cases[] = {{picture, "a.png", true, "pic png"},        {picture, "a.jpg", true, "pic jpeg 0.000000"},
+               {picture, "a", true, "pic jpeg 0.000000"},  {picture, "", false, ""},
+               {nullptr, "b.png", false, ""},              {none, "c.png", false, "none png"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    asked.clear();
+    const auto path = c.file.empty() ? std::filesystem::path() : root_ / c.file;
+    EXPECT_EQ(VSPubfun::writeImage(c.image, path), c.written);
+    EXPECT_EQ(asked.empty() ? "" : asked.front(), c.asked);
+    if (c.written) {
+      EXPECT_EQ(fileText(path), "pic");
+    } else if (!c.file.empty()) {
+      EXPECT_FALSE(std::filesystem::exists(path));
+    }
+  }
+  kit::ui::ImageEncoder::install(nullptr);
 }
 
 TEST(LivePlatformQueueTest, WorkRunsInOrderOffTheCallingThread) {

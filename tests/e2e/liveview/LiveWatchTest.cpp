@@ -25,8 +25,11 @@
 #include "app/liveview/LivePlatformQueue.h"
 #include "app/liveview/LivePlay.h"
 #include "app/liveview/VTCompanyDetailViewController.h"
+#include "app/liveview/VSPubfun.h"
 #include "app/liveview/VTCompanyViewController.h"
 #include "app/liveview/ZUDezuVivozu.h"
+#include "kit/device/PhotoAlbum.h"
+#include "kit/foundation/Dates.h"
 #include "kit/render/Renderer.h"
 #include "kit/ui/NavigationController.h"
 #include "platform/client/cms/tests/CmsStandIn.h"
@@ -217,6 +220,29 @@ TEST_F(LiveWatchTest, APasswordOpensTheLiveQuadrantsThatStopPlayAndLeaveAsTheySa
   }
   const size_t logins = cms_->linesOf("cuLogin").size();
   EXPECT_GE(logins, 2u) << "the entry's test login and the live view's";
+
+  // A snapshot of the playing picture: one JPEG in today's folder, showing the
+  // same quadrants, and its copy in the photo album.
+  ASSERT_TRUE(PreviewManager::sharedInstance().doSnap());
+  const auto day = VSPubfun::documentFolder() / "Media" / kit::formatDate(kit::Dates::now(), "yyyyMMdd").valueOr("?");
+  std::vector<std::filesystem::path> snaps;
+  for (const auto& e : std::filesystem::directory_iterator(day)) snaps.push_back(e.path());
+  ASSERT_EQ(snaps.size(), 1u);
+  EXPECT_EQ(snaps[0].filename().string().size(), std::string("yyyyMMddHHmmssSSS.jpg").size());
+  const QImage snap(QString::fromStdString(snaps[0].string()));
+  ASSERT_EQ(snap.size(), QSize(kWidth, kHeight));
+  for (size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE("snapshot quadrant " + std::to_string(i + 1));
+    const QColor c = snap.pixelColor(static_cast<int>(i % 2) * kWidth / 2 + kWidth / 4,
+                                     static_cast<int>(i / 2) * kHeight / 2 + kHeight / 4);
+    // The picture's video-range levels go into the JPEG as they are (its raw
+    // 4:2:0 input), so full-range colours read back as 16 + 219/255 of them.
+    auto video = [](int v) { return 16 + v * 219 / 255; };
+    EXPECT_NEAR(c.red(), video(expected[i][0]), kTolerance);
+    EXPECT_NEAR(c.green(), video(expected[i][1]), kTolerance);
+    EXPECT_NEAR(c.blue(), video(expected[i][2]), kTolerance);
+  }
+  EXPECT_TRUE(until([] { return kit::device::PhotoAlbum::shared().savedPictures().size() == 1; }));
 
   ASSERT_TRUE(driver.tap(live->playButton));
   EXPECT_TRUE(live->windowPlayButton->hidden == false);
