@@ -46,7 +46,9 @@ CMSClientMdl::CMSClientMdl(VPSDKEntityImpl* entity)
       m_pushes(m_context, m_lists),
       m_documents(m_context),
       m_platform(m_context),
-      m_media(m_context) {
+      m_media(m_context),
+      m_files(m_context),
+      m_devices(m_context) {
   SetName(kQueueName);
 }
 
@@ -112,6 +114,14 @@ int32_t CMSClientMdl::DealWithOneRequest(VPSDKMessage* msg) {
       return m_platform.HandleSleep(msg, CMSPlatformRequests::kSaveSleepSubType);
     case VPSDK_CMD_SET_SYNC_TIME:
       return m_platform.HandleSetSyncTime(msg);
+    case VPSDK_CMD_DEV_CONFIG_INFO:
+      return m_platform.HandleDevConfigInfo(msg);
+    case VPSDK_CMD_GET_DECORDER_DEVICE_STATUS_INFO:
+      return m_devices.HandleQueryDecoderStatus(msg);
+    case VPSDK_CMD_GET_DECORDER_DEVICE_INFO:
+      return m_devices.HandleQueryDecoderSysInfo(msg);
+    case VPSDK_CMD_DECORDER_DEVICE_REBOOT:
+      return m_devices.HandleRestartDecoderDevice(msg);
     case VPSDK_CMD_OPEN_VIDEO:
       return m_media.HandleRequestVideo(msg);
     case VPSDK_CMD_OPEN_VIDEO_EX:
@@ -176,6 +186,8 @@ int32_t CMSClientMdl::DealWithOneNotify(VPSDKMessage* msg) {
     case VPSDK_CMD_CHECK_HB:
       m_session.Beat();
       return 0;
+    case VPSDK_CMD_FTP_SERVER_INFO:
+      return m_login.HandleQueryFtpConfig(msg);  // posted by the pushed codes 91 and 92
     case VPSDK_CMD_NET_CLOSE:
       return m_login.HandleNetClose();
     case VPSDK_CMD_CLOSE_VIDEO:
@@ -274,6 +286,16 @@ void CMSClientMdl::OnReply(cfl::CFLMessage* reply, VPSDKMessage* waiting, const 
       return;
     case kOpQueryFtpConfig:
       return;  // consumed without effect
+    case kOpGetFile:
+      m_files.OnGetFileResponse(reply, waiting, body);
+      return;
+    case kOpLoadData:
+      if (waiting->GetInnerMsg()->m_cmd == VPSDK_CMD_ASK_FOR_AREA_RIGHTS) break;  // read by its own family
+      m_files.OnLoadDataResponse(reply, waiting, body);
+      return;
+    case kOpGetEmapInfo:
+      m_files.OnGetEmapInfoResponse(reply, waiting, body);
+      return;
     case kOpSyncTime:
       m_platform.OnSyncTimeResponse(reply, waiting, body);
       return;
@@ -290,8 +312,9 @@ void CMSClientMdl::OnReply(cfl::CFLMessage* reply, VPSDKMessage* waiting, const 
       m_media.OnQueryTalkRecordReply(reply, waiting, body);
       return;
     default:
-      waiting->Reply(0);
+      break;
   }
+  waiting->Reply(0);
 }
 
 void CMSClientMdl::AnswerRefusal(cfl::CFLMessage* reply, VPSDKMessage* waiting) {

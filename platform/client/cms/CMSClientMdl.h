@@ -10,7 +10,9 @@
 //   - CMSTreeLoader: the organisation and device trees;
 //   - CMSPushTranslator, CMSDocumentTranslator: what the CMS pushes;
 //   - CMSPlatformRequests: platform status, JSON, sleep, time sync;
-//   - CMSMediaRequests: live streams, stream URLs, video lock and recording.
+//   - CMSMediaRequests: live streams, stream URLs, video lock and recording;
+//   - CMSFileReplies: the file, data-file and e-map replies other requests use;
+//   - CMSDeviceQueries: the decoders' status, information and restart.
 // A new family of requests is one more part with its rows in the tables.
 //
 // Ownership: the SDK entity makes one with its maker (RegisterCMSClientModule)
@@ -24,7 +26,9 @@
 #include <string>
 
 #include "platform/client/cms/CMSContext.h"
+#include "platform/client/cms/CMSDeviceQueries.h"
 #include "platform/client/cms/CMSDocumentTranslator.h"
+#include "platform/client/cms/CMSFileReplies.h"
 #include "platform/client/cms/CMSLoginDriver.h"
 #include "platform/client/cms/CMSMediaRequests.h"
 #include "platform/client/cms/CMSPlatformRequests.h"
@@ -105,6 +109,8 @@ class CMSClientMdl : public VPSDKModule, public ICMSClient, private CMSSession::
   CMSDocumentTranslator m_documents;
   CMSPlatformRequests m_platform;
   CMSMediaRequests m_media;
+  CMSFileReplies m_files;
+  CMSDeviceQueries m_devices;
 };
 
 }  // namespace VPSdk

@@ -5,6 +5,8 @@
 namespace VPSdk {
 
 namespace {
+constexpr int32_t kEncoderUnitType = 1;
+
 std::unique_ptr<DGP::ChannelInfo> ChannelRecordOf(int32_t unitType) {
   switch (unitType) {
     case 1:
@@ -42,8 +44,18 @@ int32_t DGroupTree::GetUnitTypeOfChannelId(const char* channelId) {
 }
 
 int32_t DGroupTree::GetChannelRights(const char* channelId, int32_t unitType, int64_t* rights) {
+  if (channelId == nullptr || rights == nullptr) return -1;
+  // A checkpoint channel of an encoder lives in the unit's extension list
+  // only: its record comes from there.
+  if (unitType == kEncoderUnitType && m_parser.IsExtChannelExist(channelId, false)) {
+    DGP::BayChannelInfo bay;
+    int32_t size = static_cast<int32_t>(sizeof bay);
+    if (m_parser.GetChannelExtInfo(channelId, &bay, &size) != 0) return -1;
+    *rights = static_cast<int64_t>(bay.rights);
+    return 0;
+  }
   std::unique_ptr<DGP::ChannelInfo> record = ChannelRecordOf(unitType);
-  if (!record || channelId == nullptr || rights == nullptr) return -1;
+  if (!record) return -1;
   if (m_parser.GetChannelInfo(channelId, record.get()) != 0) return -1;
   *rights = static_cast<int64_t>(record->rights);
   return 0;

@@ -11,14 +11,17 @@ enum CmsOperation : int32_t {
   kOpLogin = 41,                // cuLogin
   kOpLogout = 42,               // cuLogout
   kOpHeartbeat = 43,            // cuHeartbeat
+  kOpGetFile = 44,              // cuGetFile
   kOpRequestVideo = 45,         // cuRequestVideo
   kOpStopVideo = 50,            // cuStopVideo
   kOpFunMessage = 47,           // cuFunMessage
   kOpStartPlayBack = 52,        // cuStartPlayBack
+  kOpLoadData = 87,             // cuLoadData
   kOpStartTalk = 98,            // cuStartTalk
   kOpSyncTime = 137,            // syncTime
   kOpServerList = 156,          // cuGetServerList
   kOpGetDevDms = 174,           // cuGetDevDms
+  kOpGetEmapInfo = 355,         // getEmapInfo
   kOpQueryFtpConfig = 371,      // queryFTPConfig
   kOpDevTree = 2002,            // cuGetDevTree
   kOpOrgTree = 2003,            // cuGetOrgTree

@@ -17,7 +17,9 @@
 #include "platform/client/core/bodies/GeneralBodies.h"
 #include "platform/client/core/bodies/InternalBodies.h"
 #include "platform/protocol/framework/CFL_Registry.h"
+#include "platform/client/core/bodies/ExtraBodies.h"
 #include "platform/protocol/live/TreeMessages.h"
+#include "platform/protocol/sessions/JsonTransportMessages.h"
 
 namespace VPSdk {
 
@@ -102,6 +104,16 @@ int32_t CMSPlatformRequests::HandleGeneralJsonSendToCms(VPSDKMessage* msg) {
   const uint32_t seq = m_context.NextSequence();
   doc["id"] = seq;
   return m_context.session.SendRawAndWait("generalJsonTransport", CompactJson(doc), msg, seq, false);
+}
+
+int32_t CMSPlatformRequests::HandleDevConfigInfo(VPSDKMessage* msg) {
+  auto* body = msg->Body<DevConfigInfoMsg>();
+  if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  // The caller's document goes out unchanged (no "id" is added), compact; a
+  // long one travels behind the head.
+  auto request = dsl::MakeRef<cfl::CFLGeneralJsonTransportRequest>();
+  return m_context.session.SendBodyAndWait(std::move(request), CompactJson(body->m_json), msg,
+                                           m_context.NextSequence());
 }
 
 int32_t CMSPlatformRequests::HandleSleep(VPSDKMessage* msg, int32_t subType) {

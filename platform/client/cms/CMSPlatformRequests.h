@@ -2,7 +2,7 @@
 // `CMSPlatformRequests`: the requests of the central-management client about
 // the platform itself: its flow figures (`queryPlatformFlow`), a society
 // alarm's status (`cuOption`), the caller's own JSON documents
-// (`generalJsonTransport`), the sleep settings (`CU_GeneralMessage`), and the
+// (`generalJsonTransport`, also for a device's configuration), the sleep settings (`CU_GeneralMessage`), and the
 // two-way time synchronisation (`syncTime`), which the platform may start as
 // well. The offset a synchronisation yields moves this client's idea of the
 // time (SetClockOffset, bounded), never the host's clock.
@@ -26,6 +26,7 @@ class CMSPlatformRequests : private CMSPart {
   int32_t HandleQueryPlatformFlow(VPSDKMessage* msg);     // VPSDK_CMD_HD_PLATFORM_FLOW
   int32_t HandleSetPoliceStatus(VPSDKMessage* msg);       // VPSDK_CMD_SET_POLICE_STATUS
   int32_t HandleGeneralJsonSendToCms(VPSDKMessage* msg);  // VPSDK_CMD_GENERAL_JSON_SEND_TO_CMS
+  int32_t HandleDevConfigInfo(VPSDKMessage* msg);         // VPSDK_CMD_DEV_CONFIG_INFO
   int32_t HandleSleep(VPSDKMessage* msg, int32_t subType);  // VPSDK_CMD_SLEEP, VPSDK_CMD_SAVE_SLEEP
   int32_t HandleSetSyncTime(VPSDKMessage* msg);           // VPSDK_CMD_SET_SYNC_TIME
   int32_t HandleSyncTimeToCms(VPSDKMessage* msg);         // VPSDK_CMD_SYNC_TIME_TO_CMS

@@ -18,6 +18,7 @@
 #include "platform/client/core/bodies/BodyCopy.h"
 #include "platform/client/core/bodies/ExtraBodies.h"
 #include "platform/client/core/bodies/GeneralBodies.h"
+#include "platform/client/core/bodies/InternalBodies.h"
 #include "platform/client/core/bodies/InterrogationBodies.h"
 #include "platform/client/core/bodies/TalkBodies.h"
 #include "platform/client/core/bodies/VideoBodies.h"
@@ -351,6 +352,17 @@ int32_t CMSPushTranslator::BareNotice(cfl::CFLCUMessageRequest&, const PushedCod
 int32_t CMSPushTranslator::ServerRegistered(cfl::CFLCUMessageRequest& request, const PushedCodeRow&) {
   m_lists.OnServRegisterNotify(&request);
   return 0;
+}
+
+// The module asks for the picture type's FTP configuration again: a
+// notification to itself, answered by no one.
+int32_t CMSPushTranslator::FtpConfigChanged(cfl::CFLCUMessageRequest&, const PushedCodeRow& row) {
+  VPSDKMessagePtr query = NewMessage(row.notice);
+  auto* body = query->Body<FtpServerInfoMsg>();
+  if (body == nullptr) return -1;
+  body->m_cmd = static_cast<int32_t>(row.notice);
+  body->m_picType = row.arg;
+  return query->Post(&m_context.module, nullptr, 0) == 0 ? 0 : -1;
 }
 
 int32_t CMSPushTranslator::CustomerInfo(cfl::CFLCUMessageRequest& request, const PushedCodeRow& row) {

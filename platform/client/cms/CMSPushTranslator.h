@@ -67,6 +67,7 @@ class CMSPushTranslator : private CMSPart {
   int32_t StreamException(cfl::CFLCUMessageRequest& request, const PushedCodeRow& row);
   int32_t BareNotice(cfl::CFLCUMessageRequest& request, const PushedCodeRow& row);
   int32_t ServerRegistered(cfl::CFLCUMessageRequest& request, const PushedCodeRow& row);
+  int32_t FtpConfigChanged(cfl::CFLCUMessageRequest& request, const PushedCodeRow& row);
   int32_t CustomerInfo(cfl::CFLCUMessageRequest& request, const PushedCodeRow& row);
   int32_t UpdateSleep(cfl::CFLCUMessageRequest& request, const PushedCodeRow& row);
   int32_t ReloadTree(cfl::CFLCUMessageRequest& request, const PushedCodeRow& row);

@@ -537,3 +537,33 @@ class MediaTest(unittest.TestCase):
         server.command("push CU_VideoLockNotify cameraId=dev01$3&opratorType=1&strMsg=locked")
         self.assertEqual(("POST", "CU_VideoLockNotify", b"cameraId=dev01$3&opratorType=1&strMsg=locked"),
                          client.request_pdu())
+
+
+class DataTest(unittest.TestCase):
+    def setUp(self):
+        self.server = ServerProcess("--user", USER, "--password", PASSWORD, "--control")
+        self.client = self.server.connect()
+        self.client.digest_login()
+
+    def tearDown(self):
+        self.client.close()
+        self.server.stop()
+
+    def test_files_data_and_emap_answers(self):
+        self.assertIn(b"stand-in file", self.client.exchange("cuGetFile", 10, "type=101").body)
+        data = self.client.exchange("cuLoadData", 11, "clientid=1&filename=a.xml").body.decode()
+        size, xml = data.split("&", 1)
+        self.assertEqual(int(size.split("=")[1]), len(xml.split("=", 1)[1]))
+        emap = self.client.exchange("getEmapInfo", 12)
+        self.assertEqual(emap.element("ip"), "127.0.0.1")
+        self.assertEqual(emap.element("port"), str(self.server.port))
+
+    def test_told_answers_and_replies_on_command(self):
+        self.server.command("answer cuLoadData " + base64.b64encode(b"size=99&xml=<a/>").decode())
+        self.assertEqual(self.client.exchange("cuLoadData", 13).body, b"size=99&xml=<a/>")
+        self.server.command("answer cuGetFile")
+        self.assertEqual(self.client.exchange("cuGetFile", 14).body, b"")
+        self.server.command("reply cuGetFile 77 200 " + base64.b64encode(b"abc").decode())
+        reply = self.client.reply()
+        self.assertEqual((reply.status, reply.cfl["sequence"], reply.cfl["operation"], reply.body),
+                         (200, "77", "cuGetFile", b"abc"))

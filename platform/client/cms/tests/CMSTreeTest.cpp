@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/client/cms/CMSDeviceTree.h"
 #include "platform/client/cms/CMSTree.h"
 #include "platform/protocol/framework/Base64.h"
 
@@ -85,6 +86,37 @@ TEST(TreeUnpacker, TextLargerThanTheOldFixedBufferDecodesWhole) {
   ASSERT_EQ(TreeUnpacker::kOk, unpacker.Unpack(packed.c_str(), packed.size(), 64 * kMiB, &out));
   EXPECT_EQ(noise.size(), out.size());
   EXPECT_TRUE(out == noise);
+}
+
+}  // namespace
+}  // namespace VPSdk
+
+namespace VPSdk {
+namespace {
+
+// Rights (binary text in the tree) of an encoder's channels wherever the tree keeps them: the main
+// list, the extension list only (a checkpoint channel, type 2), or both (an
+// ordinary camera that is also a checkpoint, type 3).
+TEST(ChannelRights, MainAndExtensionChannels) {
+  const std::string xml =
+      "<?xml version=\"1.0\"?><Organization><Devices><Device id=\"d1\" type=\"65537\" name=\"n\">"
+      "<UnitNodes type=\"1\" index=\"0\" channelnum=\"3\">"
+      "<Channel id=\"d1$1$0$1\" channelType=\"1\" rights=\"100\" />"
+      "<Channel id=\"d1$1$0$2\" channelType=\"2\" rights=\"110\" />"
+      "<Channel id=\"d1$1$0$3\" channelType=\"3\" rights=\"1000\" />"
+      "</UnitNodes></Device></Devices></Organization>";
+  DGroupTree tree;
+  ASSERT_EQ(tree.parser().LoadXml(xml.data(), xml.size(), 0), 0);
+  struct Case {
+    const char* channel;
+    int32_t result;
+    int64_t rights;
+  };
+  for (Case c : {Case{"d1$1$0$1", 0, 4}, Case{"d1$1$0$2", 0, 6}, Case{"d1$1$0$3", 0, 8}, Case{"d1$1$0$9", -1, 0}}) {
+    int64_t rights = 0;
+    EXPECT_EQ(tree.GetChannelRights(c.channel, 1, &rights), c.result) << c.channel;
+    EXPECT_EQ(rights, c.rights) << c.channel;
+  }
 }
 
 }  // namespace

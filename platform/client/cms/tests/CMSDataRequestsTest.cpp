@@ -1,0 +1,275 @@
+// The central-management client's file, data and e-map replies (stored by the
+// waiting message's type, checked against the bytes that arrived), and,
+// against the stand-in: the decoder queries, a device's configuration
+// document, the pushed FTP codes, and replies routed by their operation with
+// good and bad bodies.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/client/cms/CMSFileReplies.h"
+#include "platform/client/cms/CMSLogin.h"
+#include "platform/client/cms/tests/CmsClientFixture.h"
+#include "platform/client/core/MsgCallbackModule.h"
+#include "platform/protocol/framework/Base64.h"
+
+namespace VPSdk::cms_test {
+namespace {
+
+using ::cms_test::JournalField;
+
+// A listening socket on loopback (closed with the object) and a port where
+// nothing listens.
+struct LoopbackListener {
+  LoopbackListener() {
+    fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&a), len) == 0 && listen(fd, 4) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0) {
+      port = ntohs(a.sin_port);
+    }
+  }
+  ~LoopbackListener() { close(fd); }
+  int fd = -1;
+  int32_t port = 0;
+};
+
+int32_t ClosedPort() {
+  LoopbackListener gone;
+  return gone.port;  // closed again when this returns
+}
+
+TEST(FileReplies, StoredByTheWaitingType) {
+  const std::string file("line one\nline two", 17);
+  struct Case {
+    int32_t type;
+    std::function<std::string(VPSDKMessage&)> stored;
+  };
+  const auto reply = [](auto* body) { return std::string(body->m_reply.block.c_str()) + "#" + std::to_string(body->m_reply.length); };
+  const Case cases[] = {
+      {VPSDK_CMD_USER_ORG_INFO,
+       [](VPSDKMessage& m) {
+         auto* b = m.Body<UserOrgInfoMsg>();
+         return std::string(b->m_data.c_str()) + "#" + std::to_string(b->m_data.length);
+       }},
+      {VPSDK_CMD_ASK_FOR_LAST_GPS_STATUS, [&](VPSDKMessage& m) { return reply(m.Body<AskForAreaInfoMsg>()); }},
+      {VPSDK_CMD_GET_OSD_TEMPLAT, [&](VPSDKMessage& m) { return reply(m.Body<AskForAreaInfoMsg>()); }},
+      {VPSDK_CMD_GET_ALL_DEV_THIRD_STREAM, [&](VPSDKMessage& m) { return reply(m.Body<GetAllDevThirdStreamMsg>()); }},
+      {VPSDK_CMD_AREA_TIME_RANGE, [&](VPSDKMessage& m) { return reply(m.Body<AskForAreaPointsMsg>()); }},
+  };
+  for (const Case& c : cases) {
+    VPSDKMessagePtr msg = NewMessage(static_cast<uint32_t>(c.type));
+    msg->GetInnerMsg()->m_cmd = c.type;
+    EXPECT_EQ(0, StoreReceivedFile(msg.get(), file.data(), file.size())) << c.type;
+    EXPECT_EQ(file + "#18", c.stored(*msg)) << c.type;
+    EXPECT_EQ(-1, StoreReceivedFile(msg.get(), file.data(), 0)) << "an empty file is not stored";
+  }
+
+  VPSDKMessagePtr icon = NewMessage(VPSDK_CMD_GET_EMAP_CAR_ICON_TYPE);
+  icon->GetInnerMsg()->m_cmd = VPSDK_CMD_GET_EMAP_CAR_ICON_TYPE;
+  EXPECT_EQ(0, StoreReceivedFile(icon.get(), "42", 2));
+  EXPECT_EQ(42, icon->Body<GetEmapCarIconTypeMSg>()->m_value);
+
+  // A waiter is woken with the text instead of an answer.
+  VPSDKMessagePtr dev = NewMessage(VPSDK_CMD_GET_DEV_INFO_BY_REG_DEV_ID);
+  dev->GetInnerMsg()->m_cmd = VPSDK_CMD_GET_DEV_INFO_BY_REG_DEV_ID;
+  dev->Body<GetDevInfoByRegDevIdMsg>()->m_wait = 1;
+  EXPECT_EQ(1, StoreReceivedFile(dev.get(), "<dev/>", 6));
+  std::string woken;
+  EXPECT_TRUE(dev->Body<GetDevInfoByRegDevIdMsg>()->WaitForReply(0, &woken));
+  EXPECT_EQ("<dev/>", woken);
+}
+
+TEST(FileReplies, LoadedDataFormsAreCheckedAgainstTheTextReceived) {
+  struct Case {
+    const char* what;
+    std::string form;
+    int32_t result;
+    std::string stored;
+  };
+  const Case cases[] = {
+      {"whole", "size=4&xml=<a/>", 0, "<a/>"},
+      {"size below the text", "size=2&xml=<a/>", 0, "<a"},
+      {"size beyond the text received", "size=400&xml=<a/>", 51, ""},
+      {"no size", "xml=<a/>", 51, ""},
+      {"no xml", "size=3", 51, ""},
+      {"empty body", "", 51, ""},
+  };
+  for (const Case& c : cases) {
+    VPSDKMessagePtr msg = NewMessage(VPSDK_CMD_GET_OWNER_FILE);
+    EXPECT_EQ(c.result, StoreLoadedData(msg.get(), c.form)) << c.what;
+    const OwnedBuffer& data = msg->Body<GetOwnerFileMsg>()->m_data;
+    EXPECT_EQ(c.stored, data.c_str()) << c.what;
+    if (c.result == 0) {
+      EXPECT_EQ(static_cast<int32_t>(c.stored.size()) + 1, data.length) << c.what;
+    }
+  }
+}
+
+TEST(FileReplies, EmapServerIsTheFirstReachableCandidate) {
+  LoopbackListener open;
+  ASSERT_GT(open.port, 0);
+  const std::string up = std::to_string(open.port);
+  const std::string down = std::to_string(ClosedPort());
+  struct Case {
+    const char* what;
+    std::string ip, addr;
+    int32_t port;
+    int32_t result;
+    std::string host;
+    int32_t chosenPort;
+  };
+  const Case cases[] = {
+      {"addr: the reachable entry", "", "127.0.0.1:" + down + "|127.0.0.1:" + up, 9, 0, "127.0.0.1", open.port},
+      {"addr: an entry without host is the CMS", "", ":" + up, 9, 0, "127.0.0.1", open.port},
+      {"addr: none reachable gives the CMS and the reply's port", "", "127.0.0.1:" + down, 9, 0, "127.0.0.1", 9},
+      {"addr: a host that is no plain name is never probed", "", "evil/host@x:" + up, 9, 0, "127.0.0.1", 9},
+      {"ip: probed with the reply's port", "127.0.0.2|127.0.0.1", "", open.port, 0, "127.0.0.1", open.port},
+      {"neither", "", "", 9, 2, "", 0},
+  };
+  for (const Case& c : cases) {
+    GetConfigInfoMsg body;
+    EXPECT_EQ(c.result, ChooseEmapServer(c.ip, c.addr, c.port, "127.0.0.1", body)) << c.what;
+    EXPECT_EQ(c.host, body.m_addr) << c.what;
+    EXPECT_EQ(c.chosenPort, body.m_port) << c.what;
+  }
+}
+
+// ---- Against the stand-in --------------------------------------------------------------
+
+TEST_F(CmsClientTest, DecoderQueriesAreOptionCommands) {
+  ASSERT_NO_FATAL_FAILURE(Start({}));
+  ASSERT_EQ(0, LoginResult());
+  dsl::DRef<Recorder> recorder(new Recorder());
+  ASSERT_EQ(0, recorder->Start());
+  struct Case {
+    int32_t type;
+    const char* command;
+    int32_t refusal;  // the stand-in's status, 0 for none
+    int32_t answer;
+  };
+  const Case cases[] = {
+      {VPSDK_CMD_GET_DECORDER_DEVICE_STATUS_INFO, "QueryDecoderStatus", 0, 0},
+      {VPSDK_CMD_GET_DECORDER_DEVICE_INFO, "QueryDecoderSysInfo", 0, 0},
+      {VPSDK_CMD_DECORDER_DEVICE_REBOOT, "ReStartDecoderDevice", 0, 0},
+      {VPSDK_CMD_DECORDER_DEVICE_REBOOT, "ReStartDecoderDevice", 500, kAnswerOtherRefusal},
+  };
+  int32_t sequence = 9500;
+  size_t sent = 0;
+  for (const Case& c : cases) {
+    if (c.refusal) {
+      ASSERT_TRUE(server_->command("refuse cuOption " + std::to_string(c.refusal)));
+    }
+    GBTBaseMsg* body = nullptr;
+    VPSDKMessagePtr msg = NewMessage(static_cast<uint32_t>(c.type));
+    body = msg->Body<GBTBaseMsg>();
+    ASSERT_NE(nullptr, body);
+    body->m_cmd = c.type;
+    body->m_sequence = ++sequence;
+    BoundedCopy(body->m_deviceId, "dec-1");
+    ASSERT_EQ(0, msg->Post(cms(), recorder.get(), 0));
+    VPSDKMessagePtr answer = recorder->WaitAnswer(sequence);
+    ASSERT_TRUE(answer) << c.command;
+    EXPECT_EQ(c.answer, answer->GetInnerMsg()->m_retVal) << c.command;
+    ASSERT_TRUE(WaitJournalCount("cuOption", ++sent));
+    const std::string line = server_->linesOf("cuOption").back();
+    EXPECT_EQ("dec-1", JournalField(line, "DevId")) << line;
+    EXPECT_EQ("http://:0/cuOption", JournalField(line, "target")) << line;
+  }
+  recorder->Stop();
+}
+
+TEST_F(CmsClientTest, DeviceConfigurationGoesOutUnchanged) {
+  ASSERT_NO_FATAL_FAILURE(Start({}));
+  ASSERT_EQ(0, LoginResult());
+  struct Case {
+    int32_t refusal;
+    int32_t answer;
+  };
+  int32_t sequence = 9600;
+  size_t sent = 0;
+  for (Case c : {Case{0, 0}, Case{500, kAnswerOtherRefusal}, Case{400, kAnswerBadRequest}}) {
+    if (c.refusal) {
+      ASSERT_TRUE(server_->command("refuse generalJsonTransport " + std::to_string(c.refusal)));
+    }
+    DevConfigInfoMsg* body = nullptr;
+    VPSDKMessagePtr msg = Request(VPSDK_CMD_DEV_CONFIG_INFO, ++sequence, &body);
+    body->m_json["method"] = "dev.config.query";
+    body->m_json["params"]["DevId"] = "d1";
+    ASSERT_EQ(0, msg->Post(cms(), entity_->GetMsgCallbackModule(), 0));
+    std::optional<Event> e = Answer(sequence);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(c.answer, e->retVal);
+    ASSERT_TRUE(WaitJournalCount("generalJsonTransport", ++sent));
+    const std::string line = server_->linesOf("generalJsonTransport").back();
+    EXPECT_EQ("dev.config.query", JournalField(line, "method"));
+    EXPECT_EQ("d1", JournalField(line, "params.DevId"));
+    EXPECT_EQ("", JournalField(line, "id")) << "no id is added: " << line;
+    EXPECT_NE("http://:0/generalJsonTransport", JournalField(line, "target"));
+  }
+}
+
+TEST_F(CmsClientTest, PushedFtpCodesQueryTheConfigurationAgain) {
+  ASSERT_NO_FATAL_FAILURE(Start({}));
+  ASSERT_EQ(0, LoginResult());
+  ASSERT_TRUE(WaitJournalCount("queryFTPConfig", 5));
+  const std::string form = "&fromtype=0&totype=0&param1=0&param2=0&msg1=&msg2=";
+  ASSERT_TRUE(server_->command("push cuFunMessage code=91" + form));
+  ASSERT_TRUE(WaitJournalCount("queryFTPConfig", 6));
+  ASSERT_TRUE(server_->command("push cuFunMessage code=92" + form));
+  ASSERT_TRUE(WaitJournalCount("queryFTPConfig", 7));
+  const std::vector<std::string> queries = server_->linesOf("queryFTPConfig");
+  EXPECT_EQ("2", JournalField(queries.at(5), "picType"));
+  EXPECT_EQ("1", JournalField(queries.at(6), "picType"));
+  EXPECT_EQ(7u, server_->linesOf("queryFTPConfig").size());
+}
+
+// A request waits under its sequence; the stand-in then answers that
+// sequence with a reply of another operation, which reaches the handler of
+// that operation: good and bad bodies give their answers.
+TEST_F(CmsClientTest, RepliesReachTheirHandlersByOperation) {
+  ASSERT_NO_FATAL_FAILURE(Start({"--fault", "cuOption:silent"}));
+  ASSERT_EQ(0, LoginResult());
+  dsl::DRef<Recorder> recorder(new Recorder());
+  ASSERT_EQ(0, recorder->Start());
+  struct Case {
+    const char* operation;
+    std::string body;
+    int32_t answer;
+  };
+  const Case cases[] = {
+      {"cuGetFile", "<file/>", 0},
+      {"cuLoadData", "size=4&xml=<a/>", 0},
+      {"cuLoadData", "size=40&xml=<a/>", 51},
+      {"cuLoadData", "garbage", 51},
+  };
+  int32_t sequence = 9700;
+  size_t sent = 0;
+  for (const Case& c : cases) {
+    VPSDKMessagePtr msg = NewMessage(VPSDK_CMD_GET_DECORDER_DEVICE_INFO);
+    auto* body = msg->Body<GBTBaseMsg>();
+    body->m_cmd = VPSDK_CMD_GET_DECORDER_DEVICE_INFO;
+    body->m_sequence = ++sequence;
+    ASSERT_EQ(0, msg->Post(cms(), recorder.get(), 0));
+    ASSERT_TRUE(WaitJournalCount("cuOption", ++sent));
+    const std::string wire = JournalField(server_->linesOf("cuOption").back(), "sequence");
+    ASSERT_TRUE(server_->command("reply " + std::string(c.operation) + " " + wire + " 200 " +
+                                 cfl::base64Encode(c.body.data(), c.body.size())));
+    VPSDKMessagePtr answer = recorder->WaitAnswer(sequence);
+    ASSERT_TRUE(answer) << c.operation << " " << c.body;
+    EXPECT_EQ(c.answer, answer->GetInnerMsg()->m_retVal) << c.operation << " " << c.body;
+  }
+  recorder->Stop();
+}
+
+}  // namespace
+}  // namespace VPSdk::cms_test
