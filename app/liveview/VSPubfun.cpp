@@ -1,8 +1,10 @@
 #include "app/liveview/VSPubfun.h"
 
 #include <string_view>
+#include <vector>
 
 #include "kit/foundation/Paths.h"
+#include "kit/ui/ImageEditor.h"
 #include "kit/ui/ImageEncoder.h"
 
 namespace app::liveview {
@@ -22,6 +24,18 @@ bool VSPubfun::AllNumerics(const std::string& text) {
 std::filesystem::path VSPubfun::documentFolder() { return kit::Paths::documents(); }
 
 std::filesystem::path VSPubfun::supportFolder() { return kit::Paths::applicationSupport(); }
+
+std::shared_ptr<kit::ui::Image> VSPubfun::thumbnailWithImageWithoutScale(const std::shared_ptr<kit::ui::Image>& image,
+                                                                          const std::shared_ptr<kit::ui::Image>& mark,
+                                                                          kit::ui::Size size) {
+  if (!image) return nullptr;
+  const double W = size.width, H = size.height, w = image->size().width, h = image->size().height;
+  const double y = (h <= 0 || w <= 0 || W / H > w / h) ? 0 : (H - W * h / w) / 2;
+  std::vector<kit::ui::ImageLayer> layers{{image, kit::ui::Rect(0, y, W, H)}};
+  if (mark) layers.push_back({mark, kit::ui::Rect(0, 0, 70, 70)});
+  if (auto composed = kit::ui::ImageEditor::compose(size, 1.0, layers)) return composed;
+  return kit::ui::Image::withSize(size);
+}
 
 bool VSPubfun::writeImage(const std::shared_ptr<kit::ui::Image>& image, const std::filesystem::path& path) {
   if (!image || path.empty()) return false;

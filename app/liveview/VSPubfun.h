@@ -20,6 +20,14 @@ class VSPubfun {
   static std::filesystem::path documentFolder();
   // The folder of the saved platform account.
   static std::filesystem::path supportFolder();
+  // A size.width x size.height picture on a clear ground: the picture drawn at
+  // the whole width and height, moved down by half of what its own shape
+  // leaves when it is narrower than the size, and the mark (when given) in
+  // the top-left 70 x 70. Nothing without a picture; only the size without
+  // pixels (a headless run).
+  static std::shared_ptr<kit::ui::Image> thumbnailWithImageWithoutScale(const std::shared_ptr<kit::ui::Image>& image,
+                                                                        const std::shared_ptr<kit::ui::Image>& mark,
+                                                                        kit::ui::Size size);
   // Writes the picture's PNG bytes (a ".png" path) or JPEG bytes at quality 0
   // (any other path), replacing the file whole; false without a picture, with
   // an empty path, without bytes or when the write fails.

@@ -88,9 +88,11 @@ void Pictures::installCatalog() {
   kit::ui::ImageEncoder::install([](const kit::ui::Image& image, kit::ui::ImageEncoding encoding, double quality) {
     return Pictures::shared().encode(image, encoding, quality);
   });
-  kit::ui::ImageEditor::install([](const kit::ui::Image& source, const kit::ui::ImageEdit& edit) {
-    return Pictures::shared().edit(source, edit);
-  });
+  kit::ui::ImageEditor::install(
+      [](const kit::ui::Image& source, const kit::ui::ImageEdit& edit) { return Pictures::shared().edit(source, edit); },
+      [](kit::ui::Size size, double scale, const std::vector<kit::ui::ImageLayer>& layers) {
+        return Pictures::shared().compose(size, scale, layers);
+      });
 }
 
 void Pictures::remember(const std::string& url, QImage pixels) {
@@ -213,9 +215,35 @@ std::shared_ptr<kit::ui::Image> Pictures::edit(const kit::ui::Image& source, con
   QImage out = pixels->copy(part);
   if (out.width() != width || out.height() != height)
     out = out.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  return keepEdited(source.name(), edit.size, scale, std::move(out));
+}
+
+std::shared_ptr<kit::ui::Image> Pictures::compose(kit::ui::Size size, double scale,
+                                                  const std::vector<kit::ui::ImageLayer>& layers) {
+  if (scale <= 0) scale = 1;
+  const int width = static_cast<int>(std::lround(size.width * scale));
+  const int height = static_cast<int>(std::lround(size.height * scale));
+  if (width <= 0 || height <= 0) return nullptr;
+  QImage out = FontBook::makeImage(width, height);
+  out.fill(Qt::transparent);
+  QPainter p(&out);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  p.scale(scale, scale);
+  for (const auto& layer : layers) {
+    if (!layer.image) continue;
+    const auto& r = layer.rect;
+    const int w = static_cast<int>(std::lround(r.width() * scale)), h = static_cast<int>(std::lround(r.height() * scale));
+    if (const QImage* px = pixelsFor(*layer.image, w, h)) p.drawImage(QRectF(r.minX(), r.minY(), r.width(), r.height()), *px);
+  }
+  p.end();
+  return keepEdited({}, size, scale, std::move(out));
+}
+
+std::shared_ptr<kit::ui::Image> Pictures::keepEdited(const std::string& name, kit::ui::Size size, double scale,
+                                                     QImage pixels) {
   const std::string key = "edited:" + std::to_string(++edits_);
-  remember(key, std::move(out));
-  auto image = std::make_shared<kit::ui::Image>(source.name(), edit.size, scale);
+  remember(key, std::move(pixels));
+  auto image = std::make_shared<kit::ui::Image>(name, size, scale);
   image->sourceURL = key;
   return image;
 }

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "kit/ui/Geometry.h"
 #include "kit/ui/Image.h"
@@ -59,6 +60,10 @@ class Pictures {
   // A new picture from a picture's pixels (installed as kit/ui's ImageEditor);
   // its pixels are kept like a loaded picture's. nullptr without pixels.
   std::shared_ptr<kit::ui::Image> edit(const kit::ui::Image& source, const kit::ui::ImageEdit& edit);
+  // A new picture with the layers drawn on a clear ground (installed as kit/ui's
+  // composer); its pixels are kept like an edited picture's.
+  std::shared_ptr<kit::ui::Image> compose(kit::ui::Size size, double scale,
+                                          const std::vector<kit::ui::ImageLayer>& layers);
   // Stored pixels turned the way the orientation says they are seen.
   static QImage upright(const QImage& stored, kit::ui::ImageOrientation orientation);
   // The picture at its size times its scale, encoded; JPEG has no transparency,
@@ -82,6 +87,7 @@ class Pictures {
   Pictures();
   const Asset* findAsset(const std::string& name);
   const QImage* sourcePixels(const kit::ui::Image& image, int width, int height);
+  std::shared_ptr<kit::ui::Image> keepEdited(const std::string& name, kit::ui::Size size, double scale, QImage pixels);
   void trim();
 
   std::filesystem::path folder_;

@@ -7,15 +7,27 @@ ImageEditor::Function& editor() {
   static ImageEditor::Function installed;
   return installed;
 }
+ImageEditor::Composer& composer() {
+  static ImageEditor::Composer installed;
+  return installed;
+}
 }  // namespace
 
-void ImageEditor::install(Function f) { editor() = std::move(f); }
+void ImageEditor::install(Function f, Composer c) {
+  editor() = std::move(f);
+  composer() = std::move(c);
+}
 
 bool ImageEditor::installed() { return static_cast<bool>(editor()); }
 
 std::shared_ptr<Image> ImageEditor::edit(const Image& source, const ImageEdit& edit) {
   if (!editor()) return nullptr;
   return editor()(source, edit);
+}
+
+std::shared_ptr<Image> ImageEditor::compose(Size size, double scale, const std::vector<ImageLayer>& layers) {
+  if (!composer()) return nullptr;
+  return composer()(size, scale, layers);
 }
 
 ImageOrientation orientationFromExif(int exif) {

@@ -15,12 +15,16 @@
 #include "app/liveview/LivePlatformQueue.h"
 #include "app/liveview/LiveStatusPages.h"
 #include "app/liveview/LiveStrings.h"
+#include "app/liveview/VSPubfun.h"
 #include "app/liveview/VTCompanyDetailViewController.h"
 #include "app/liveview/VTCompanyViewController.h"
 #include "app/liveview/ZUDezuVivozu.h"
 #include "kit/device/MessageComposer.h"
+#include "kit/render/Gui.h"
+#include "kit/render/Pictures.h"
 #include "kit/services/SocialShare.h"
 #include "kit/ui/AlertView.h"
+#include "kit/ui/ImageEditor.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/ProgressOverlay.h"
 #include "kit/ui/TableView.h"
@@ -340,6 +344,48 @@ TEST_F(LiveViewScreenTest, ALikeFlipsTheRowAndATapBeforeTheListIsIgnored) {
   EXPECT_EQ(VTCompamyRecommendTableViewCell::countText("1500", true, "0"), "999");
   screen->refreshBtnClick();
   EXPECT_EQ(screen->praiseCountArr, std::vector<std::string>(5, "nil")) << "换一组 starts over";
+}
+
+}  // namespace
+}  // namespace app::liveview
+
+namespace app::liveview {
+namespace {
+
+// A 200 x 100 picture in a 100 x 100 thumbnail: drawn at the whole size, moved
+// down by a quarter (half of what its shape leaves), the mark over the top left.
+TEST(VSPubfunPictures, AThumbnailDrawsThePictureLowerAndTheMarkOnTop) {
+  kit::render::ensureGui();
+  auto& pictures = kit::render::Pictures::shared();
+  pictures.installCatalog();
+  QImage red(200, 100, QImage::Format_RGB32), blue(70, 70, QImage::Format_RGB32);
+  red.fill(Qt::red);
+  blue.fill(Qt::blue);
+  pictures.remember("test:red", red);
+  pictures.remember("test:blue", blue);
+  auto picture = kit::ui::Image::withSize({200, 100}), mark = kit::ui::Image::withSize({70, 70});
+  picture->sourceURL = "test:red";
+  mark->sourceURL = "test:blue";
+
+  auto thumb = VSPubfun::thumbnailWithImageWithoutScale(picture, mark, {100, 100});
+  ASSERT_NE(thumb, nullptr);
+  EXPECT_EQ(thumb->size(), kit::ui::Size(100, 100));
+  const QImage* px = pictures.loaded(thumb->sourceURL);
+  ASSERT_NE(px, nullptr);
+  EXPECT_EQ(px->pixelColor(90, 10).alpha(), 0) << "clear above the picture";
+  EXPECT_EQ(px->pixelColor(90, 50), QColor(Qt::red));
+  EXPECT_EQ(px->pixelColor(10, 10), QColor(Qt::blue));
+  EXPECT_EQ(px->pixelColor(10, 80), QColor(Qt::red)) << "the mark ends at 70";
+  EXPECT_EQ(VSPubfun::thumbnailWithImageWithoutScale(nullptr, mark, {100, 100}), nullptr);
+  // A wider target than the picture's shape: drawn from the top.
+  auto wide = VSPubfun::thumbnailWithImageWithoutScale(picture, nullptr, {300, 100});
+  ASSERT_NE(wide, nullptr);
+  EXPECT_EQ(pictures.loaded(wide->sourceURL)->pixelColor(150, 2), QColor(Qt::red));
+
+  kit::ui::ImageEncoder::install(nullptr);
+  kit::ui::ImageEditor::install(nullptr);
+  kit::ui::ImageCatalog::shared().reset();
+  pictures.forgetAll();
 }
 
 }  // namespace
