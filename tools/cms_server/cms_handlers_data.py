@@ -3,7 +3,9 @@ data and the e-map server.
 
 "cuGetFile" answers with a file (its bytes as the body), "cuLoadData" with the
 form "size=<n>&xml=<document>", "getEmapInfo" with the e-map server's "ip",
-"addr" and "port". Each can be told another body for its next answers with
+"addr" and "port", "VSSTCUQueryInformation" with one record of the type's
+layout per device (1,880 bytes for types 0 to 4, 1,344 for 5, 256 for 7; the
+first text the coding asked for, the second "group <n>"). Each can be told another body for its next answers with
 "answer OPERATION BASE64" (an empty text: an empty body), so a test can hand
 the client an empty, short, truncated or malformed reply. "reply OPERATION
 SEQUENCE STATUS [BASE64]" sends every logged-in client a reply of that
@@ -44,6 +46,34 @@ def on_emap_info(server, conn, pdu):
     return 200, told_or(server, "getEmapInfo", default)
 
 
+INFORMATION_RECORD_SIZES = {0: 1880, 1: 1880, 2: 1880, 3: 1880, 4: 1880, 5: 1344, 7: 256}
+
+
+def information_record(size, first, second):
+    """A record: the first text at offset 0 (32 bytes), the second after it."""
+    record = bytearray(size)
+    record[0:len(first[:31])] = first[:31]
+    second_at = 128 if size == 256 else 32
+    record[second_at:second_at + len(second[:63])] = second[:63]
+    return bytes(record)
+
+
+@logged_in
+def on_query_information(server, conn, pdu):
+    form = pdu.form()
+    try:
+        kind = int(form.get("type", ""))
+    except ValueError:
+        return 400, b""
+    size = INFORMATION_RECORD_SIZES.get(kind)
+    if size is None:
+        return 200, b""
+    coding = form.get("orgCode", "").encode("utf-8")
+    body = b"".join(information_record(size, coding, ("group %d" % (i + 1)).encode())
+                    for i in range(server.config.devices))
+    return 200, told_or(server, "VSSTCUQueryInformation", body)
+
+
 def set_answer(server, words):
     """answer OPERATION [BASE64]: the body of that operation's next answers."""
     if len(words) < 2:
@@ -71,6 +101,7 @@ OPERATIONS = {
     "cuGetFile": on_get_file,
     "cuLoadData": on_load_data,
     "getEmapInfo": on_emap_info,
+    "VSSTCUQueryInformation": on_query_information,
 }
 
 COMMANDS = {

@@ -48,7 +48,8 @@ CMSClientMdl::CMSClientMdl(VPSDKEntityImpl* entity)
       m_platform(m_context),
       m_media(m_context),
       m_files(m_context),
-      m_devices(m_context) {
+      m_devices(m_context),
+      m_information(m_context) {
   SetName(kQueueName);
 }
 
@@ -93,6 +94,8 @@ int32_t CMSClientMdl::DealWithOneRequest(VPSDKMessage* msg) {
       return m_login.HandleLogout(msg);
     case VPSDK_CMD_GET_GROUP:
       return m_trees.HandleGetGroup(msg);
+    case VPSDK_CMD_GET_GROUP_BY_TYPE:
+      return m_information.HandleGetGroupByType(msg);
     case VPSDK_CMD_ORG_CHANGE:
       return m_trees.HandleOrgChange(msg);
     case VPSDK_CMD_PARKING_LOT_CHANGE:
@@ -295,6 +298,9 @@ void CMSClientMdl::OnReply(cfl::CFLMessage* reply, VPSDKMessage* waiting, const 
       return;
     case kOpGetEmapInfo:
       m_files.OnGetEmapInfoResponse(reply, waiting, body);
+      return;
+    case kOpQueryInformation:
+      m_information.OnQueryInformationResponse(reply, waiting, body);
       return;
     case kOpSyncTime:
       m_platform.OnSyncTimeResponse(reply, waiting, body);

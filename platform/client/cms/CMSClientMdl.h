@@ -12,7 +12,8 @@
 //   - CMSPlatformRequests: platform status, JSON, sleep, time sync;
 //   - CMSMediaRequests: live streams, stream URLs, video lock and recording;
 //   - CMSFileReplies: the file, data-file and e-map replies other requests use;
-//   - CMSDeviceQueries: the decoders' status, information and restart.
+//   - CMSDeviceQueries: the decoders' status, information and restart;
+//   - CMSInformationQuery: groups by type, read from fixed-size records.
 // A new family of requests is one more part with its rows in the tables.
 //
 // Ownership: the SDK entity makes one with its maker (RegisterCMSClientModule)
@@ -29,6 +30,7 @@
 #include "platform/client/cms/CMSDeviceQueries.h"
 #include "platform/client/cms/CMSDocumentTranslator.h"
 #include "platform/client/cms/CMSFileReplies.h"
+#include "platform/client/cms/CMSInformationQuery.h"
 #include "platform/client/cms/CMSLoginDriver.h"
 #include "platform/client/cms/CMSMediaRequests.h"
 #include "platform/client/cms/CMSPlatformRequests.h"
@@ -111,6 +113,7 @@ class CMSClientMdl : public VPSDKModule, public ICMSClient, private CMSSession::
   CMSMediaRequests m_media;
   CMSFileReplies m_files;
   CMSDeviceQueries m_devices;
+  CMSInformationQuery m_information;
 };
 
 }  // namespace VPSdk

@@ -36,6 +36,7 @@ enum CmsOperation : int32_t {
   kOpJsonTransport = 2215,      // generalJsonTransport
   kOpSaveTalkRecord = 2217,     // cuSaveTalkeRecord
   kOpQueryTalkRecord = 2218,    // cuQueryTalkRecord
+  kOpQueryInformation = 2135,   // VSSTCUQueryInformation
   kOpVideoWallRecord = 2226,    // cuVideoWallRecord
 };
 

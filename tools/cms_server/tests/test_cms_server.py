@@ -567,3 +567,11 @@ class DataTest(unittest.TestCase):
         reply = self.client.reply()
         self.assertEqual((reply.status, reply.cfl["sequence"], reply.cfl["operation"], reply.body),
                          (200, "77", "cuGetFile", b"abc"))
+
+    def test_information_records_by_type(self):
+        for kind, size in ((0, 1880), (5, 1344), (7, 256), (6, 0)):
+            reply = self.client.exchange("VSSTCUQueryInformation", 20 + kind,
+                                         "id=1&type=%d&subType=1&orgCode=001" % kind)
+            self.assertEqual(len(reply.body), 3 * size, kind)
+            if size:
+                self.assertTrue(reply.body.startswith(b"001\0"), kind)

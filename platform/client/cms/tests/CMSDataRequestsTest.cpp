@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/client/cms/CMSFileReplies.h"
+#include "platform/client/cms/CMSInformationQuery.h"
 #include "platform/client/cms/CMSLogin.h"
 #include "platform/client/cms/tests/CmsClientFixture.h"
 #include "platform/client/core/MsgCallbackModule.h"
@@ -267,6 +268,78 @@ TEST_F(CmsClientTest, RepliesReachTheirHandlersByOperation) {
     VPSDKMessagePtr answer = recorder->WaitAnswer(sequence);
     ASSERT_TRUE(answer) << c.operation << " " << c.body;
     EXPECT_EQ(c.answer, answer->GetInnerMsg()->m_retVal) << c.operation << " " << c.body;
+  }
+  recorder->Stop();
+}
+
+}  // namespace
+}  // namespace VPSdk::cms_test
+
+namespace VPSdk::cms_test {
+namespace {
+
+using ::cms_test::JournalField;
+
+// Information records: whole records of the type's size or nothing.
+TEST(InformationRecords, WholeRecordsOnly) {
+  struct Case {
+    int32_t type;
+    size_t length;
+    int32_t result;
+  };
+  for (Case c : {Case{0, 3760, 2}, Case{0, 3761, -1}, Case{0, 1879, -1}, Case{0, 0, 0}, Case{5, 1344, 1},
+                 Case{7, 512, 2}, Case{7, 300, -1}, Case{6, 77, 0}}) {
+    GetGroupByTypeMsg body;
+    body.m_type = c.type;
+    const std::string bytes(c.length, 'x');
+    EXPECT_EQ(c.result, StoreInformationRecords(body, bytes.data(), bytes.size())) << c.type << "/" << c.length;
+    if (c.result < 0) {
+      EXPECT_TRUE(body.m_reply1.empty() && body.m_reply2.empty() && body.m_reply3.empty());
+    }
+  }
+}
+
+TEST_F(CmsClientTest, GroupsByTypeFromInformationRecords) {
+  ASSERT_NO_FATAL_FAILURE(Start({"--devices", "2"}));
+  ASSERT_EQ(0, LoginResult());
+  dsl::DRef<Recorder> recorder(new Recorder());
+  ASSERT_EQ(0, recorder->Start());
+  struct Case {
+    int32_t type;
+    std::string told;  // the stand-in's body, "" for its own records
+    int32_t answer;
+    size_t organisations, names, persons;
+  };
+  const Case cases[] = {
+      {0, "", 0, 2, 0, 0},
+      {5, "", 0, 0, 0, 2},
+      {7, "", 0, 0, 2, 0},
+      {0, std::string(1881, 'r'), CMSInformationQuery::kBrokenRecords, 0, 0, 0},
+  };
+  int32_t sequence = 9800;
+  for (const Case& c : cases) {
+    if (!c.told.empty()) {
+      ASSERT_TRUE(server_->command("answer VSSTCUQueryInformation " + cfl::base64Encode(c.told.data(), c.told.size())));
+    }
+    GetGroupByTypeMsg* body = nullptr;
+    VPSDKMessagePtr msg = Request(VPSDK_CMD_GET_GROUP_BY_TYPE, ++sequence, &body);
+    BoundedCopy(body->m_coding, "001");
+    body->m_type = c.type;
+    ASSERT_EQ(0, msg->Post(cms(), recorder.get(), 0));
+    VPSDKMessagePtr answer = recorder->WaitAnswer(sequence);
+    ASSERT_TRUE(answer) << c.type;
+    EXPECT_EQ(c.answer, answer->GetInnerMsg()->m_retVal) << c.type;
+    auto* got = answer->Body<GetGroupByTypeMsg>();
+    EXPECT_EQ(c.organisations, got->m_reply1.size()) << c.type;
+    EXPECT_EQ(c.names, got->m_reply2.size()) << c.type;
+    EXPECT_EQ(c.persons, got->m_reply3.size()) << c.type;
+    if (!got->m_reply1.empty()) {
+      EXPECT_STREQ("001", got->m_reply1[0].c_str());  // the first text of the record
+    }
+    const std::string line = server_->linesOf("VSSTCUQueryInformation").back();
+    EXPECT_EQ(std::to_string(c.type), JournalField(line, "type"));
+    EXPECT_EQ("001", JournalField(line, "orgCode"));
+    EXPECT_EQ("1", JournalField(line, "subType"));
   }
   recorder->Stop();
 }
