@@ -3,6 +3,7 @@
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/io/coded_stream.h>
 #include <google/protobuf/io/zero_copy_stream_impl_lite.h>
+#include <google/protobuf/parse_context.h>
 #include <google/protobuf/text_format.h>
 #include <google/protobuf/unknown_field_set.h>
 
@@ -24,9 +25,13 @@ std::optional<WireError> parseInto(pb::MessageLite& out, std::string_view bytes)
   routeLibraryLog();
   out.Clear();
   if (bytes.size() > static_cast<size_t>(INT32_MAX)) return WireError::Malformed;
-  pb::io::CodedInputStream in(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int>(bytes.size()));
-  in.SetRecursionLimit(kRecursionLimit);
-  if (!out.MergePartialFromCodedStream(&in) || !in.ConsumedEntireMessage()) {
+  // The library's own flat-buffer path (what ParseFromArray runs), with our
+  // nesting limit: no stream object in between, one pass over the bytes.
+  const char* at = nullptr;
+  pb::internal::ParseContext context(kRecursionLimit, false, &at,
+                                     pb::StringPiece(bytes.data(), bytes.size()));
+  at = out._InternalParse(at, &context);
+  if (at == nullptr || !context.EndedAtLimit()) {
     out.Clear();
     return WireError::Malformed;
   }
