@@ -25,6 +25,7 @@
 #include "messaging/api/KChatSDKDelegate.h"
 #include "messaging/api/KWAnalytics.h"
 #include "messaging/session/KWConnectionState.h"
+#include "messaging/session/KWFileTransfers.h"
 #include "messaging/session/KWSyncFlow.h"
 #include "messaging/session/KWTimerTable.h"
 #include "messaging/transport/KWSessionEvents.h"
@@ -53,6 +54,24 @@ struct KWSessionServices {
   std::function<std::vector<std::string>()> enterGroups;
 };
 
+// Target types of a send; any other value is a person or a group (in group form).
+enum KWTargetType : int64_t { KWTargetChatRoom = 3 };
+// The message kind every voice piece carries.
+inline constexpr int64_t kVoiceKind = 2;
+
+// One message or voice piece to send.
+struct KWOutgoingMessage {
+  std::string target;
+  int64_t targetType = 0;
+  int64_t type = 1;  // only the low-order byte goes on the wire
+  int64_t tag = 0;
+  std::string content;
+  std::string ext;
+  double timeout = 0;  // 0 or less: no timer, so no end is reported
+  std::optional<std::string> spanId;  // voice pieces only
+  int64_t sequenceNo = 0;
+};
+
 // The tables of sends waiting for their outcome, keyed by the text the reply
 // names them by (a message number, a file id, a forward id, a write id).
 enum class KWPendingTable { Message, File, Forward, AppService };
@@ -72,6 +91,40 @@ class KWSessionManager final : public transport::KWSessionEvents {
   int64_t KChatGetRunningTaskInfo();
   // Process-wide message numbers: 10001 first, back to 10000 after 100,000,000.
   static uint64_t uuid();
+
+  // Messages and voice (any thread; the work runs on the connection queue).
+  void sendMessage(const std::string& target, int64_t targetType, int64_t type, int64_t tag, std::string content,
+                   std::string ext, double timeout);
+  void sendVoice(const std::string& target, int64_t targetType, std::string content, std::string ext,
+                 const std::string& spanId, int64_t sequenceNo, int64_t tag, double timeout);
+
+  // Files (any thread; the work runs on the connection queue). An upload
+  // answers its file id, or nothing when the file cannot be examined.
+  std::optional<std::string> sendFile(const std::string& receiver, const std::optional<std::string>& fid,
+                                      const std::string& path, std::string extent, uint32_t index, int64_t type,
+                                      int64_t targetType, int64_t tag, double timeout);
+  std::optional<std::string> sendFileWithThumbnail(const std::string& receiver, const std::optional<std::string>& fid,
+                                                   const std::string& path, const std::string& nailpath,
+                                                   std::string extent, uint32_t index, int64_t type,
+                                                   int64_t targetType, int64_t tag, double timeout);
+  std::string forwardFileToUser(const std::string& receiver, const std::string& fid, const std::string& path,
+                                const std::string& nailpath, std::string extent, uint64_t length, uint32_t piecesize,
+                                int64_t type, int64_t targetType, int64_t tag, double timeout);
+  void sendFileMeta(const std::string& receiver, int64_t type, int64_t targetType, const std::string& fid,
+                    std::optional<std::string> thumbnail, std::string extent, uint64_t length, uint32_t piecesize,
+                    int64_t writeTag);
+  // A download into "<cachePath>/<fid>"; a piece size of 0 is the configured one.
+  void getFile(const std::string& fid, uint64_t filelength, uint32_t pieceSize, int64_t tag, uint32_t index,
+               double timeout);
+  // The whole file in one reply.
+  void getFile(const std::string& fid, uint64_t filelength, int64_t tag, double timeout);
+  // Slices of a file with the configured piece size.
+  static uint32_t getLimitByFileLength(uint64_t length);
+  static uint32_t getLimitByFileLength(uint64_t length, uint32_t piecesize) {
+    return KWFileTransfers::limitFor(length, piecesize);
+  }
+  // "<uid>-<receiver>-<milliseconds since 1970>-<1000..1999>".
+  static std::string getFileId(const std::string& uid, const std::string& receiver);
 
   // Session control (any thread); a time-out of 0 or less arms no timer.
   void sendKeepAlive(double timeout);
@@ -111,7 +164,7 @@ class KWSessionManager final : public transport::KWSessionEvents {
   void setUserInfo(const std::string& uid) override;
   void doConnected() override;
   void processUnreadMsgAfterLogin() override;
-  void onReceiveSocketWriteTag(int64_t) override {}
+  void onReceiveSocketWriteTag(int64_t tag) override;
   void doWriteTimeoutCallback(int64_t tag) override;
   void doKeepAlive() override { controlReply(KWTimerKeepAlive); }
   void doPreClose() override { controlReply(KWTimerPreClose); }
@@ -130,8 +183,8 @@ class KWSessionManager final : public transport::KWSessionEvents {
   void onReceiveNotice(std::string_view) override {}
   void onUnreadNoticeCallback(std::string_view) override {}
   void onReceiveConfeneceCallback(std::string_view) override {}
-  void onProcessSendFileData(const wire::FileData&) override {}
-  void onProcessGetFileData(const wire::FileData&) override {}
+  void onProcessSendFileData(const wire::FileData& reply) override;
+  void onProcessGetFileData(const wire::FileData& reply) override;
   void doCreateGroup(std::string_view, const std::string&) override {}
   void doManageGroup(std::string_view, const std::string&) override {}
   void conferenceExpiredRoomID(const std::string&, const std::string&) override {}
@@ -148,6 +201,10 @@ class KWSessionManager final : public transport::KWSessionEvents {
   void reportControl(KWSessionTimer tag, const api::Error& error);
   void reconnectDue();
   void sendSync(const SyncRequest& request);
+  void queueMessage(const KWOutgoingMessage& message);
+  // Queues a record of the target's folder; a sync that starts now is
+  // written with `writeTag` and `timeout`.
+  void queueRecord(const std::string& target, int64_t targetType, wire::Meta record, double timeout, int64_t writeTag);
   void send(const std::string& frame, double timeout, int64_t tag);
   // Completions of sends: reported only while the tag still has its timer.
   void doSendMsgWithTag(const std::string& tagText, int64_t time, const std::optional<std::string>& messageId,
@@ -157,6 +214,21 @@ class KWSessionManager final : public transport::KWSessionEvents {
   void doForwardWithTag(const std::string& tagText, int64_t time, const std::optional<std::string>& messageId,
                         const api::Error& error);
   void doAppService(const std::string& writeId, const api::Error& error);
+  struct UploadStart {
+    std::string receiver, fid, path;
+    std::optional<std::string> nailpath;
+    std::string extent;
+    uint64_t length = 0;
+    uint32_t index = 1;
+    int64_t type = 0, targetType = 0, tag = 0;
+    double timeout = 0;
+  };
+  std::optional<std::string> startUpload(UploadStart start);
+  void queueFileMeta(const KWFileRecord& record, int64_t writeTag);
+  void sendSlice(const KWFileRecord& record, uint32_t index, double timeout, int64_t writeTag);
+  void startDownload(const std::string& fid, uint64_t length, uint32_t pieceSize, int64_t tag, uint32_t index,
+                     double timeout, bool whole);
+  void doGetFile(const std::optional<std::string>& tagText, const std::string& fid, const api::Error& error);
   bool releaseTagText(const std::string& tagText);
 
   transport::SerialQueue& connectionQueue_;  // the facade's; outlives the session
@@ -171,6 +243,7 @@ class KWSessionManager final : public transport::KWSessionEvents {
   StateManager stateManager_;
   std::unique_ptr<KWTimerTable> timers_;
   KWSyncFlow syncFlow_;
+  KWFileTransfers transfers_{cachePath_};  // mutableFileDict
   std::map<std::string, std::string> mutableTagDict_;         // message number -> tag text
   std::map<std::string, std::string> mutableFileTagDict_;     // file id -> tag text
   std::map<std::string, std::string> mutableForwardTagDict_;  // forward id -> tag text

@@ -54,6 +54,18 @@ bool KWSyncFlow::hasMsgInList(const std::string& folder) const {
   return it != pending_.end() && !it->second.empty();
 }
 
+std::string KWSyncFlow::keyOrUnread(const std::string& folder) {
+  return keys_.try_emplace(folder, kUnreadKey).first->second;
+}
+
+std::optional<SyncRequest> KWSyncFlow::queueClientChange(const std::string& folder, wire::Meta record) {
+  const std::string key = keyOrUnread(folder);
+  appendPending(folder, std::move(record));
+  if (flags_.count(folder)) return std::nullopt;
+  flags_[folder] = kFlagOut;
+  return request(folder, key);
+}
+
 SyncRequest KWSyncFlow::request(const std::string& folder, const std::string& key) {
   SyncRequest r;
   r.folderId = folder;

@@ -47,6 +47,12 @@ class KWSyncFlow {
   std::optional<std::string> flag(const std::string& folder) const;
   bool hasMsgInList(const std::string& folder) const;
   void appendPending(const std::string& folder, wire::Meta record) { pending_[folder].push_back(std::move(record)); }
+  // The folder's key; a folder never read gets "0" stored first.
+  std::string keyOrUnread(const std::string& folder);
+  // An outgoing record joins the folder's list. With no sync of the folder
+  // under way one starts now and carries the list; otherwise the record
+  // leaves with the request that follows the current one.
+  std::optional<SyncRequest> queueClientChange(const std::string& folder, wire::Meta record);
 
   // Starts a folder's sync, or marks that more is due when one is under way.
   std::optional<SyncRequest> processUnreadMsg(const std::string& folder);

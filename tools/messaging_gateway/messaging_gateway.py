@@ -9,9 +9,13 @@ made. One asyncio loop serves three gateway ports (the roles of 9090, 8080 and
 stdout line is "<primary> <wifi> <fallback> <http>".
 
 The gateway checks the handshake headers and Authorization, keeps ordered
-per-folder record stores and answers SyncReq in pages with nextKey/hasNext.
+per-folder record stores and answers SyncReq in pages with nextKey/hasNext;
+client changes are filed under a server message id and echoed back. Files
+are held slice by slice: uploads are answered with the slice wanted next (none
+once all are in), downloads with the slices asked for (all when none is named).
 Commands posted as JSON to /__control push packets, inject result codes, send
-bad headers, close, stall or refuse connections, and add records. The journal
+bad headers, close, stall or refuse connections, add records and files, and
+script the next file replies. The journal
 (one JSON line per event) masks tokens and credentials. It stops by itself
 after --lifetime seconds.
 """
@@ -116,6 +120,7 @@ class Gateway:
         self.servers = {}
         self.ports = {}
         self.counter = 0
+        self.files = {}           # file id -> {"limit": n, "piecesize": p, "slices": {index: bytes}}
 
     # ---- frames
 
@@ -194,6 +199,10 @@ class Gateway:
             self.unread(conn, p)
         elif p.sort == 257 and p.uri in (b"\x00", b"\x21"):
             self.sync(conn, p)
+        elif p.sort == 257 and p.uri == b"\x01":
+            self.file_slice(conn, p)
+        elif p.sort == 257 and p.uri == b"\x09":
+            self.get_file(conn, p)
         elif p.sort in (17, 400):
             self.send(conn, self.packet(p.sort, p.callbackId))
         else:
@@ -261,8 +270,7 @@ class Gateway:
         req = INNER.SyncReq()
         req.ParseFromString(p.content)
         records = self.folders.setdefault(req.folderId, [])
-        for change in req.clientChanges:
-            records.append(change.SerializeToString())
+        echoes = [self.accept(req.folderId, records, change) for change in req.clientChanges]
         start = self.key_position(req.key)
         page = records[start:start + PAGE_SIZE]
         end = start + len(page)
@@ -273,9 +281,85 @@ class Gateway:
         resp.hasNext = has_next
         for r in page:
             resp.serverChanges.add().ParseFromString(r)
+        resp.clientChanges.extend(echoes)
         self.journal.write(event="sync", folder=req.folderId, key=req.key, sent=len(page),
                            clientChanges=len(req.clientChanges), nextKey=resp.nextKey)
         self.send(conn, self.packet(257, "07", content=resp.SerializeToString()))
+
+    def accept(self, folder, records, change):
+        """Files a client's record under a server message id and time; answers the echo."""
+        self.counter += 1
+        stored = INNER.Meta()
+        stored.CopyFrom(change)
+        stored.index = "%s-%d" % (folder, len(records) + 1)
+        stored.time = 1_700_000_000 + self.counter
+        records.append(stored.SerializeToString())
+        echo = INNER.Meta()
+        echo.index = change.index
+        echo.type = change.type
+        echo.time = stored.time
+        echo.content = stored.index.encode()
+        self.journal.write(event="client_change", folder=folder, index=change.index, type=change.type.hex(),
+                           to=getattr(change, "to"), size=len(change.content), ext=change.contentExt.hex(), spanId=change.spanId,
+                           sequenceNo=change.sequenceNo, messageId=stored.index)
+        return echo
+
+    # ---- files
+
+    def file_slice(self, conn, p):
+        """One uploaded slice; the reply names the slice wanted next, none once all are in."""
+        data = INNER.FileData()
+        data.ParseFromString(p.content)
+        f = self.files.setdefault(data.fid, {"limit": 0, "piecesize": 0, "slices": {}})
+        for s in data.slice:
+            f["limit"] = s.limit
+            if 1 <= s.index <= s.limit:
+                f["slices"][s.index] = s.data
+                f["piecesize"] = f["piecesize"] or len(s.data)
+            self.journal.write(event="slice_in", fid=data.fid, index=s.index, limit=s.limit, size=len(s.data))
+        reply = INNER.FileData()
+        reply.fid = data.fid
+        rule = self.take_rule("upload_want")
+        wanted = rule["indexes"] if rule else [i for i in range(1, f["limit"] + 1) if i not in f["slices"]][:1]
+        for i in wanted:
+            reply.slice.add(index=i, limit=f["limit"])
+        self.send(conn, self.packet(257, "08", content=reply.SerializeToString()))
+
+    def get_file(self, conn, p):
+        """Slices of a held file: those named, or all of them when none is named."""
+        data = INNER.FileData()
+        data.ParseFromString(p.content)
+        f = self.files.get(data.fid, {"limit": 0, "slices": {}})
+        named = [s.index for s in data.slice] or sorted(f["slices"])
+        rule = next((r for r in self.rules if r["kind"] == "download_reply"
+                     and r.get("when") in (None, named[0] if named else None)), None)
+        if rule:
+            self.rules.remove(rule)
+            named = [i for i in named if i not in rule.get("skip", [])] + rule.get("extra", [])
+        reply = INNER.FileData()
+        reply.fid = data.fid
+        for i in named:
+            if i in f["slices"] or i == 0:
+                reply.slice.add(index=i, limit=f["limit"], data=f["slices"].get(i, b"\xee" * 8))
+        self.journal.write(event="get_file", fid=data.fid, asked=[s.index for s in data.slice],
+                           sent=[s.index for s in reply.slice])
+        self.send(conn, self.packet(257, "12", content=reply.SerializeToString()))
+
+    def add_file(self, fid, size, piecesize, seed):
+        """A held file of pseudo-random bytes; answers its SHA-256."""
+        import hashlib
+        import random
+        body = random.Random(seed).randbytes(size)
+        slices = {i + 1: body[o:o + piecesize] for i, o in enumerate(range(0, size, piecesize))}
+        self.files[fid] = {"limit": len(slices), "piecesize": piecesize, "slices": slices}
+        return hashlib.sha256(body).hexdigest()
+
+    def file_digest(self, fid):
+        import hashlib
+        f = self.files.get(fid)
+        if not f or any(i not in f["slices"] for i in range(1, f["limit"] + 1)):
+            return None
+        return hashlib.sha256(b"".join(f["slices"][i] for i in range(1, f["limit"] + 1))).hexdigest()
 
     # ---- control
 
@@ -343,6 +427,16 @@ class Gateway:
             asyncio.ensure_future(self.reopen(command.get("roles", [])))
         elif what == "state":
             pass
+        elif what == "add_file":
+            return {"sha256": self.add_file(command["fid"], int(command["size"]), int(command["piecesize"]),
+                                            command.get("seed", 1))}
+        elif what == "file_digest":
+            return {"sha256": self.file_digest(command["fid"])}
+        elif what == "upload_want":
+            self.rules.append({"kind": "upload_want", "indexes": [int(i) for i in command["indexes"]]})
+        elif what == "download_reply":
+            self.rules.append({"kind": "download_reply", "skip": command.get("skip", []),
+                               "extra": command.get("extra", []), "when": command.get("when")})
         else:
             return {"error": "unknown command"}
         return {"connections": len(self.connections), "signed_in": sum(1 for c in self.connections if c["uid"]),

@@ -29,6 +29,21 @@ class RecordingDelegate final : public api::KChatSDKDelegate {
                        const api::Error& e) {
       record("sendMsg:" + std::to_string(tag) + ":" + code(e) + (id ? ":" + *id : ""));
     };
+    onSendPreBack = [this](api::KChatSDK*, int64_t tag) { record("preBack:" + std::to_string(tag)); };
+    onSendFile = [this](api::KChatSDK*, int64_t tag, int64_t, const std::optional<std::string>& id,
+                        const api::Error& e) {
+      record("sendFile:" + std::to_string(tag) + ":" + code(e) + (id ? ":" + *id : ""));
+    };
+    onForward = [this](api::KChatSDK*, int64_t tag, int64_t, const std::optional<std::string>& id,
+                       const api::Error& e) {
+      record("forward:" + std::to_string(tag) + ":" + code(e) + (id ? ":" + *id : ""));
+    };
+    onGetFile = [this](api::KChatSDK*, const std::string& fid, int64_t tag, const api::Error& e) {
+      record("getFile:" + std::to_string(tag) + ":" + code(e) + ":" + fid);
+    };
+    onFileProgress = [this](api::KChatSDK*, int64_t tag, uint32_t index, uint32_t limit, const api::Error&) {
+      record("progress:" + std::to_string(tag) + ":" + std::to_string(index) + "/" + std::to_string(limit));
+    };
     onAppService = [this](api::KChatSDK*, int64_t tag, const std::optional<api::Bytes>&, const api::Error& e) {
       record("appService:" + std::to_string(tag) + ":" + code(e));
     };

@@ -1,127 +1,15 @@
 // The session manager with a real connection against the stand-in gateway on
 // loopback, on the virtual clock: reconnection after a close, reachability,
 // and the ordered delivery of synced folders.
-#include <gtest/gtest.h>
-
-#include <map>
-
-#include "kit/foundation/Clock.h"
-#include "kit/foundation/RunLoop.h"
-#include "kit/foundation/tests/TempRoot.h"
-#include "kit/net/Reachability.h"
-#include "messaging/api/KWAnalytics.h"
-#include "messaging/session/KWSessionManager.h"
-#include "messaging/session/tests/RecordingDelegate.h"
-#include "messaging/transport/CoreHelper.h"
-#include "messaging/transport/KWCoreManager.h"
-#include "messaging/transport/KWHttpConnection.h"
-#include "messaging/transport/tests/GatewayStandIn.h"
+#include "messaging/session/tests/SessionFixture.h"
 
 namespace messaging::session {
 namespace {
 
 using kit::net::ReachabilityStatus;
-using transport::testing::GatewayKeys;
-using transport::testing::GatewayStandIn;
 using testing::RecordingDelegate;
 
-class SessionTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    root_ = new kit::testing::TempRoot();
-    keys_ = new GatewayKeys(GatewayKeys::make(root_->path / "keys", 1024));
-  }
-  static void TearDownTestSuite() {
-    delete keys_;
-    delete root_;
-  }
-  void SetUp() override {
-    kit::RunLoop::main().bindToCurrentThread();
-    clock_ = std::make_unique<kit::VirtualClockScope>();
-    gateway_ = std::make_unique<GatewayStandIn>(
-        root_->path / ::testing::UnitTest::GetInstance()->current_test_info()->name(), *keys_);
-    gateway_->applySettings(*keys_);
-    transport::KWCoreManager::purgeSharedInstance();
-    transport::HostsManager::purgeSharedInstance();
-    transport::KWCoreManager::sharedInstance()->update([](transport::KWCoreFields& f) { f.netState = "WWAN"; });
-    monitor_ = std::make_shared<kit::net::ManualReachabilityMonitor>(ReachabilityStatus::ReachableViaWWAN);
-  }
-  // Made by each test once the delegate's hooks are in place.
-  void start() {
-    queue_ = std::make_unique<transport::SerialQueue>("syncHttpConnection");
-    KWSessionServices services;
-    services.delegate = delegate_;
-    services.innerAnalysis = analytics_;
-    services.logvex = analytics_;
-    services.reachability = monitor_;
-    session_ = std::make_unique<KWSessionManager>("cache", *queue_, services);
-    connection_ = std::make_unique<transport::KWHttpConnection>(*session_, *queue_);
-    session_->setClient(connection_.get());
-  }
-  void TearDown() override {
-    if (session_) session_->setClient(nullptr);
-    connection_.reset();
-    session_.reset();
-    queue_.reset();
-    gateway_.reset();
-    kit::RunLoop::main().discardPending();
-    clock_.reset();
-  }
-  void signedIn() {
-    connection_->startWithUsername(GatewayStandIn::kUser, GatewayStandIn::kPassword, true, 10);
-    ASSERT_TRUE(delegate_->waitFor("auth:ok")) << dump();
-  }
-  // Lets the connection queue and the gateway catch up with what is already due.
-  void settle() {
-    for (int i = 0; i < 3; ++i) queue_->sync([] {});
-    gateway_->control(R"({"command": "state"})");
-    for (int i = 0; i < 3; ++i) queue_->sync([] {});
-  }
-  bool waitJournal(const std::string& event, size_t atLeast) {
-    return waitFor([&] { return gateway_->journal(event).size() >= atLeast; });
-  }
-  bool waitFor(const std::function<bool()>& done) {
-    for (int i = 0; i < 3000; ++i) {
-      if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-  }
-  bool unreadQueryAfterLastHandshake() const {
-    bool seen = false;
-    for (const auto& e : gateway_->journal()) {
-      const std::string event = e["event"].textOr("");
-      if (event == "handshake") seen = false;
-      if (event == "packet" && e["sort"].intOr(0) == 257 && e["uri"].textOr("") == "05") seen = true;
-    }
-    return seen;
-  }
-  size_t recordsDelivered() const { return delegate_->countPrefix("msg:") + delegate_->countPrefix("groupMsg:"); }
-  std::string dump() const { return delegate_->dump() + gateway_->journalText(); }
-  // Sync requests the gateway answered, per folder.
-  std::map<std::string, size_t> syncsPerFolder() const {
-    std::map<std::string, size_t> out;
-    for (const auto& s : gateway_->journal("sync")) ++out[s["folder"].textOr("")];
-    return out;
-  }
-  void addRecords(const std::string& folder, int count) {
-    gateway_->control(R"({"command": "add_records", "folder": ")" + folder + R"(", "count": )" +
-                      std::to_string(count) + "}");
-  }
-
-  static kit::testing::TempRoot* root_;
-  static GatewayKeys* keys_;
-  std::unique_ptr<kit::VirtualClockScope> clock_;
-  std::unique_ptr<GatewayStandIn> gateway_;
-  std::shared_ptr<kit::net::ManualReachabilityMonitor> monitor_;
-  std::shared_ptr<RecordingDelegate> delegate_ = std::make_shared<RecordingDelegate>();
-  std::shared_ptr<api::RecordingAnalytics> analytics_ = std::make_shared<api::RecordingAnalytics>();
-  std::unique_ptr<transport::SerialQueue> queue_;
-  std::unique_ptr<KWSessionManager> session_;
-  std::unique_ptr<transport::KWHttpConnection> connection_;
-};
-kit::testing::TempRoot* SessionTest::root_ = nullptr;
-GatewayKeys* SessionTest::keys_ = nullptr;
+class SessionTest : public testing::SessionFixture {};
 
 TEST_F(SessionTest, ACloseFailsPendingWorkOnceAndRetriesOnTheScheduleWithTheGatewayCredential) {
   start();

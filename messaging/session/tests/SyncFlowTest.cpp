@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "messaging/session/KWConnectionState.h"
+#include "messaging/session/KWFileTransfers.h"
 #include "messaging/session/KWSyncFlow.h"
 #include "messaging/transport/FolderIds.h"
 
@@ -123,6 +124,41 @@ TEST(Reconnection, DelaysAndStates) {
   s.setState(transport::KWStateDisconnected);
   EXPECT_FALSE(s.isReceived());
   EXPECT_EQ(s.state(), transport::KWStateDisconnected);
+}
+
+}  // namespace
+}  // namespace messaging::session
+
+namespace messaging::session {
+namespace {
+
+TEST(FileTransfers, SliceCountsAndSafeNames) {
+  const std::tuple<uint64_t, uint32_t, uint32_t> limits[] = {
+      {51'200, 51'200, 1}, {51'201, 51'200, 2}, {0, 51'200, 0}, {10'485'760, 51'200, 205}, {5, 0, 0}};
+  for (const auto& [length, piece, limit] : limits)
+    EXPECT_EQ(KWFileTransfers::limitFor(length, piece), limit) << length << " / " << piece;
+  for (const char* name : {"10086-bob-1700000000000-1500", "G$42$1-file", "a.b"})
+    EXPECT_TRUE(KWFileTransfers::isSafeFileId(name)) << name;
+  for (std::string_view name : {std::string_view("../x"), std::string_view("a/b"), std::string_view(".."),
+                                std::string_view("."), std::string_view(""), std::string_view("a\0b", 3)})
+    EXPECT_FALSE(KWFileTransfers::isSafeFileId(name)) << name;
+}
+
+TEST(SyncFlow, AnOutgoingRecordStartsASyncOnlyWhenNoneIsUnderWay) {
+  KWSyncFlow flow;
+  wire::Meta record;
+  record.set_index("10001");
+  record.set_type("\x01");
+  auto first = flow.queueClientChange("10086-room-r9", record);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->key, "0");
+  EXPECT_EQ(first->command, wire::KWFolderCommandChatRoomSync);
+  EXPECT_EQ(first->clientChanges.size(), 1u);
+  EXPECT_FALSE(flow.queueClientChange("10086-room-r9", record)) << "joins the next request";
+  EXPECT_TRUE(flow.hasMsgInList("10086-room-r9"));
+  auto next = flow.addSyncKey("p1.", "10086-room-r9");
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->clientChanges.size(), 1u);
 }
 
 }  // namespace

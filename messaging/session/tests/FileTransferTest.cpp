@@ -1,0 +1,205 @@
+// Files moved in slices through the stand-in gateway: uploads one slice at a
+// time as the server names them, downloads in batches or whole into the
+// cache folder, tracked slice by slice, and ended once each.
+#include <openssl/evp.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <random>
+
+#include "messaging/session/tests/SessionFixture.h"
+
+namespace messaging::session {
+namespace {
+
+std::string sha256Hex(const std::string& bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr);
+  static const char* kHex = "0123456789abcdef";
+  std::string out;
+  for (unsigned int i = 0; i < size; ++i) {
+    out += kHex[digest[i] >> 4];
+    out += kHex[digest[i] & 15];
+  }
+  return out;
+}
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class FileTransferTest : public testing::SessionFixture {
+ protected:
+  void SetUp() override {
+    SessionFixture::SetUp();
+    dir_ = root_->path / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::filesystem::create_directories(dir_ / "cache");
+    cachePath_ = (dir_ / "cache").string();
+    start();
+    signedIn();
+    settle();
+  }
+  // A file of pseudo-random bytes; answers its path.
+  std::string writeFile(const std::string& name, size_t size) {
+    std::mt19937 random(static_cast<unsigned>(size));
+    std::string bytes(size, '\0');
+    for (auto& b : bytes) b = static_cast<char>(random());
+    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+    return (dir_ / name).string();
+  }
+  // A file the gateway holds; answers its SHA-256.
+  std::string serverFile(const std::string& fid, size_t size, size_t piecesize) {
+    auto reply = kit::Value::parseJson(gateway_->control(R"({"command": "add_file", "fid": ")" + fid +
+                                                         R"(", "size": )" + std::to_string(size) +
+                                                         ", \"piecesize\": " + std::to_string(piecesize) + "}"));
+    return reply.ok() ? reply.value()["sha256"].textOr("") : "";
+  }
+  std::string serverDigest(const std::string& fid) {
+    auto reply = kit::Value::parseJson(gateway_->control(R"({"command": "file_digest", "fid": ")" + fid + "\"}"));
+    return reply.ok() ? reply.value()["sha256"].textOr("") : "";
+  }
+  std::string localDigest(const std::string& fid) { return sha256Hex(readFile(dir_ / "cache" / fid)); }
+  std::vector<int64_t> sliceNumbersIn() const {
+    std::vector<int64_t> out;
+    for (const auto& e : gateway_->journal("slice_in")) out.push_back(e["index"].intOr(-9));
+    return out;
+  }
+  std::vector<std::vector<int64_t>> downloadRequests() const {
+    std::vector<std::vector<int64_t>> out;
+    for (const auto& e : gateway_->journal("get_file")) {
+      std::vector<int64_t> asked;
+      for (const auto& i : e["asked"].items()) asked.push_back(i.intOr(-9));
+      out.push_back(asked);
+    }
+    return out;
+  }
+
+  std::filesystem::path dir_;
+};
+
+TEST_F(FileTransferTest, TenMegabytesGoUpAndComeBackInSlicesUnchanged) {
+  constexpr size_t kSize = 10 * 1024 * 1024;
+  const std::string path = writeFile("up.bin", kSize);
+  const uint32_t limit = KWSessionManager::getLimitByFileLength(kSize);
+  ASSERT_EQ(limit, 205u);
+  const auto fid = session_->sendFile("bob", std::nullopt, path, "", 1, 3, 1, 5'000'000'000, 600);
+  ASSERT_TRUE(fid);
+  EXPECT_EQ(fid->rfind("10086-bob-", 0), 0u) << *fid;
+  ASSERT_TRUE(delegate_->waitFor("sendFile:5000000000:ok:10086-conv-bob-1", 1, std::chrono::seconds(120))) << dump();
+  EXPECT_EQ(serverDigest(*fid), sha256Hex(readFile(path)));
+  EXPECT_EQ(delegate_->countPrefix("progress:2147483647:"), limit) << "one per slice reply, the tag saturated";
+  const auto in = sliceNumbersIn();
+  ASSERT_EQ(in.size(), limit);
+  for (size_t i = 0; i < in.size(); ++i) ASSERT_EQ(in[i], static_cast<int64_t>(i + 1)) << "one slice at a time, in order";
+  EXPECT_EQ(analytics_->count("finishRecordSend:5000000000:1"), 1u);
+
+  session_->getFile(*fid, kSize, 0, 502, 1, 600);
+  ASSERT_TRUE(delegate_->waitFor("getFile:502:ok:" + *fid, 1, std::chrono::seconds(120))) << dump();
+  EXPECT_EQ(localDigest(*fid), sha256Hex(readFile(path)));
+  const auto requests = downloadRequests();
+  ASSERT_EQ(requests.size(), 5u) << "batches of ceil(205 / 5) = 41 slices";
+  EXPECT_EQ(requests[0].front(), 1);
+  EXPECT_EQ(requests[0].size(), 41u);
+  EXPECT_EQ(requests[4].back(), 205);
+  EXPECT_EQ(delegate_->count("progress:502:205/205"), 1u);
+}
+
+TEST_F(FileTransferTest, SlicedDownloadsCompleteOnlyWithEverySliceInItsPlace) {
+  struct Case {
+    const char* name;
+    std::string rule;           // one-shot behaviour of the gateway's replies
+    uint32_t pieceSize;         // given to the download (0: the configured one)
+    size_t serverPiece;
+    size_t expectedRequests;
+  };
+  const Case cases[] = {
+      // The reply to [9, 10] leaves out 9: slice 10 alone does not finish it.
+      {"missing slice", R"({"command": "download_reply", "when": 9, "skip": [9]})", 1000, 1000, 6},
+      // Slice 0 would be written before the file's start.
+      {"slice zero", R"({"command": "download_reply", "when": 1, "extra": [0]})", 1000, 1000, 5},
+      // One size counts and places, whatever the configured one.
+      {"other piece size", "", 2000, 2000, 5},
+  };
+  int64_t tag = 600;
+  for (const auto& c : cases) {
+    const std::string fid = std::string("f-") + std::to_string(++tag);
+    const size_t size = 10 * c.serverPiece;
+    const std::string digest = serverFile(fid, size, c.serverPiece);
+    if (!c.rule.empty()) gateway_->control(c.rule);
+    const size_t before = downloadRequests().size();
+    session_->getFile(fid, size, c.pieceSize, tag, 1, 60);
+    ASSERT_TRUE(delegate_->waitForPrefix("getFile:" + std::to_string(tag) + ":", 1)) << c.name << dump();
+    EXPECT_EQ(delegate_->count("getFile:" + std::to_string(tag) + ":ok:" + fid), 1u) << c.name << dump();
+    EXPECT_EQ(localDigest(fid), digest) << c.name;
+    EXPECT_EQ(downloadRequests().size() - before, c.expectedRequests) << c.name << gateway_->journalText();
+  }
+}
+
+TEST_F(FileTransferTest, FiveSlicesComeAsOneWholeFileRequestWithoutProgress) {
+  const size_t size = 5 * 51'200 - 100;
+  const std::string digest = serverFile("five", size, 51'200);
+  session_->getFile("five", size, 0, 77, 1, 60);
+  ASSERT_TRUE(delegate_->waitFor("getFile:77:ok:five")) << dump();
+  EXPECT_EQ(localDigest("five"), digest);
+  EXPECT_EQ(downloadRequests(), (std::vector<std::vector<int64_t>>{{}})) << "one request naming no slice";
+  EXPECT_EQ(delegate_->countPrefix("progress:"), 0u);
+}
+
+TEST_F(FileTransferTest, AnUploadSendsTheFirstValidSliceTheServerNames) {
+  const std::string path = writeFile("four.bin", 4 * 51'200);
+  gateway_->control(R"({"command": "upload_want", "indexes": [-1, 3]})");
+  const auto fid = session_->sendFile("bob", std::string("four"), path, "", 1, 3, 1, 9, 60);
+  ASSERT_EQ(fid, "four");
+  ASSERT_TRUE(delegate_->waitFor("sendFile:9:ok:10086-conv-bob-1")) << dump();
+  EXPECT_EQ(sliceNumbersIn(), (std::vector<int64_t>{1, 3, 2, 4}));
+  EXPECT_EQ(serverDigest("four"), sha256Hex(readFile(path)));
+  const auto published = gateway_->journal("client_change");
+  ASSERT_EQ(published.size(), 1u);
+  EXPECT_EQ(published[0]["index"].textOr(""), "four");
+  EXPECT_EQ(published[0]["type"].textOr(""), "03");
+}
+
+TEST_F(FileTransferTest, AForwardPublishesWithoutSlicesAndEndsAsAForward) {
+  const std::string nail = writeFile("nail.jpg", 300);
+  EXPECT_EQ(session_->forwardFileToUser("carol", "held", "", nail, "x", 123'456, 51'200, 4, 1, 31, 60), "held");
+  ASSERT_TRUE(delegate_->waitFor("forward:31:ok:10086-conv-carol-1")) << dump();
+  EXPECT_TRUE(sliceNumbersIn().empty());
+  EXPECT_EQ(delegate_->countPrefix("sendFile:"), 0u);
+  // No thumbnail to read: nothing starts and nothing is reported.
+  session_->forwardFileToUser("carol", "other", "", (dir_ / "absent.jpg").string(), "", 1, 51'200, 4, 1, 32, 60);
+  EXPECT_FALSE(session_->sendFile("bob", std::nullopt, (dir_ / "absent.bin").string(), "", 1, 3, 1, 33, 60));
+  settle();
+  EXPECT_EQ(gateway_->journal("client_change").size(), 1u);
+  EXPECT_EQ(delegate_->countPrefix("forward:32"), 0u);
+}
+
+TEST_F(FileTransferTest, ADownloadCutOffByDisconnectionEndsAsADownload) {
+  serverFile("cut", 100'000, 51'200);
+  gateway_->control(R"({"command": "stall"})");
+  session_->getFile("cut", 100'000, 0, 41, 1, 60);
+  settle();
+  gateway_->control(R"({"command": "close"})");
+  ASSERT_TRUE(delegate_->waitFor("getFile:41:31:cut")) << dump();
+  EXPECT_EQ(delegate_->countPrefix("sendFile:"), 0u) << dump();
+}
+
+TEST_F(FileTransferTest, FileIdsThatCouldLeaveTheCacheFolderAreRefused) {
+  const auto outside = dir_ / "outside.txt";
+  std::ofstream(outside) << "keep";
+  std::filesystem::create_symlink(outside, dir_ / "cache" / "linked");
+  serverFile("linked", 1000, 51'200);
+  const std::string cases[] = {"../escape", "a/b", "..", "", std::string("nul\0id", 6), "linked"};
+  int64_t tag = 50;
+  for (const auto& fid : cases) {
+    session_->getFile(fid, 1000, 0, ++tag, 1, 60);
+    ASSERT_TRUE(delegate_->waitFor("getFile:" + std::to_string(tag) + ":25:" + fid)) << fid << dump();
+  }
+  EXPECT_EQ(readFile(outside), "keep");
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "escape"));
+  EXPECT_EQ(downloadRequests().size(), 1u) << "only the plain name was asked for";
+}
+
+}  // namespace
+}  // namespace messaging::session
