@@ -8,6 +8,11 @@
 //
 // Owned by the facade, which also owns the connection queue and the
 // connection (set with setClient; both outlive the session's use of them).
+// The operations are written in three units by family: this class's own
+// unit (connection, sync, completions), KWSessionSends.cpp (messages, voice
+// and files) and KWSessionRequests.cpp (groups, conference, notices and
+// service packets).
+//
 // Everything the session keeps belongs to the connection queue: the
 // connection calls in on it, the public calls hop onto it, and timer expiries
 // and reconnect delays run there too, so no table is touched from two threads.
@@ -126,6 +131,32 @@ class KWSessionManager final : public transport::KWSessionEvents {
   // "<uid>-<receiver>-<milliseconds since 1970>-<1000..1999>".
   static std::string getFileId(const std::string& uid, const std::string& receiver);
 
+  // Groups (any thread; the work runs on the connection queue). No timer:
+  // only the replies are reported. `group` is in group form.
+  void createGroup(const api::Users& members, int64_t tag, double timeout);
+  void manageGroup(const std::string& group, const api::Users& members, uint8_t type, int64_t tag, double timeout);
+  void getGroupMembers(const std::string& group, int64_t tag, double timeout);
+  // The 32-bit tag filed for the index after `prefix` in a reply's callback id; 0 when none.
+  int64_t getTagWithGroupPrefix(std::string_view prefix, const std::string& callbackId) const;
+
+  // Conference room commands; their answers come as conference callbacks.
+  void conferenceRequestRoomWithGroupID(const std::string& groupId);
+  void conferenceInviteUsers(const api::Users& users, const std::string& groupId, const std::string& roomId,
+                             const std::string& key);
+  void conferenceFetchUsersinRoom(const std::string& roomId, const std::string& groupId);
+  void conferenceKickUsers(const api::Users& users, const std::string& roomId);
+  void conferenceMuteUsers(const api::Users& users, const std::string& roomId);
+  void conferenceUnmuteUsers(const api::Users& users, const std::string& roomId);
+
+  // Notices and service packets.
+  void sendNoticeMessage(const std::string& text);
+  void sendUnreadNoticeMessage(const std::string& text);
+  void sendWeiboStatus(const std::string& text, int64_t tag, double timeout);
+  void sendWeiboStatus(const std::string& text, const std::string& attach, int64_t tag, double timeout);
+  void sendAppService(const std::string& text, const std::string& attach, int64_t sort, int64_t tag, double timeout);
+  void sendContactAddress(const std::string& content, int64_t tag, double timeout);
+  void sendInstallNotice(const std::string& content, int64_t tag, double timeout);
+
   // Session control (any thread); a time-out of 0 or less arms no timer.
   void sendKeepAlive(double timeout);
   void sendPreClose(double timeout);
@@ -178,17 +209,15 @@ class KWSessionManager final : public transport::KWSessionEvents {
   void processUnreadMsg(const std::string& folderId) override;
   void onRecvUnreadNumber(const transport::UnreadMap& users, const transport::UnreadMap& groups) override;
   void onRecvUnreadNumberWithBlockGroup(const transport::UnreadMap& blockedGroups) override;
-  // The content operations (notices, files, groups, conference, services)
-  // come with the client's features; until then these replies end here.
-  void onReceiveNotice(std::string_view) override {}
-  void onUnreadNoticeCallback(std::string_view) override {}
-  void onReceiveConfeneceCallback(std::string_view) override {}
+  void onReceiveNotice(std::string_view content) override;
+  void onUnreadNoticeCallback(std::string_view content) override;
+  void onReceiveConfeneceCallback(std::string_view content) override;
   void onProcessSendFileData(const wire::FileData& reply) override;
   void onProcessGetFileData(const wire::FileData& reply) override;
-  void doCreateGroup(std::string_view, const std::string&) override {}
-  void doManageGroup(std::string_view, const std::string&) override {}
-  void conferenceExpiredRoomID(const std::string&, const std::string&) override {}
-  void doCallbackApp(const std::string&, std::string_view) override {}
+  void doCreateGroup(std::string_view content, const std::string& callbackId) override;
+  void doManageGroup(std::string_view content, const std::string& callbackId) override;
+  void conferenceExpiredRoomID(const std::string& roomId, const std::string& key) override;
+  void doCallbackApp(const std::string& callbackId, std::string_view content) override;
 
  private:
   using Delegate = api::KChatSDKDelegate;
@@ -213,7 +242,11 @@ class KWSessionManager final : public transport::KWSessionEvents {
                          const api::Error& error);
   void doForwardWithTag(const std::string& tagText, int64_t time, const std::optional<std::string>& messageId,
                         const api::Error& error);
-  void doAppService(const std::string& writeId, const api::Error& error);
+  void doAppService(const std::string& key, const std::optional<std::string>& content, const api::Error& error);
+  void sendGroupRequest(int64_t tag, double timeout, const std::function<std::string(const std::string& index)>& make);
+  void sendService(int64_t sort, const std::string& content, std::optional<std::string> attach, int64_t tag,
+                   double timeout);
+  void sendUntagged(std::string frame, double timeout);
   struct UploadStart {
     std::string receiver, fid, path;
     std::optional<std::string> nailpath;

@@ -13,6 +13,8 @@ per-folder record stores and answers SyncReq in pages with nextKey/hasNext;
 client changes are filed under a server message id and echoed back. Files
 are held slice by slice: uploads are answered with the slice wanted next (none
 once all are in), downloads with the slices asked for (all when none is named).
+Groups are created and managed, conference commands, notices and service
+packets (sorts 257, 321, 353, 388) answered.
 Commands posted as JSON to /__control push packets, inject result codes, send
 bad headers, close, stall or refuse connections, add records and files, and
 script the next file replies. The journal
@@ -203,6 +205,19 @@ class Gateway:
             self.file_slice(conn, p)
         elif p.sort == 257 and p.uri == b"\x09":
             self.get_file(conn, p)
+        elif p.sort == 257 and p.uri == b"\x03":
+            self.create_group(conn, p)
+        elif p.sort == 257 and p.uri == b"\x06":
+            self.journal.write(event="manage_group", callbackId=p.callbackId)
+            self.send(conn, self.packet(257, p.callbackId, content=p.content))
+        elif p.sort == 772:
+            self.conference(conn, p)
+        elif p.sort == 274:
+            self.notice_packet(conn, p)
+        elif p.sort in (257, 321, 353, 388) and not p.uri:
+            self.journal.write(event="service", sort=p.sort, callbackId=p.callbackId,
+                               content=p.content.decode("utf-8", "replace"), attach=p.attach.hex())
+            self.send(conn, self.packet(p.sort, p.callbackId, content=b"ack:" + p.content))
         elif p.sort in (17, 400):
             self.send(conn, self.packet(p.sort, p.callbackId))
         else:
@@ -303,6 +318,42 @@ class Gateway:
                            to=getattr(change, "to"), size=len(change.content), ext=change.contentExt.hex(), spanId=change.spanId,
                            sequenceNo=change.sequenceNo, messageId=stored.index)
         return echo
+
+    # ---- groups, conference, notices
+
+    def create_group(self, conn, p):
+        req = INNER.FolderCreateReq()
+        req.ParseFromString(p.content)
+        self.counter += 1
+        resp = INNER.FolderCreateResp()
+        resp.folderId = "%s-grou-G$%d$1" % (conn["uid"], self.counter)
+        resp.userChatWith = req.userChatWith
+        resp.anotherUser.extend(req.anotherUser)
+        self.journal.write(event="create_group", callbackId=p.callbackId, members=list(req.anotherUser))
+        self.send(conn, self.packet(257, p.callbackId, content=resp.SerializeToString()))
+
+    def conference(self, conn, p):
+        command = json.loads(p.content.decode("utf-8"))
+        self.journal.write(event="conference", command=command)
+        rule = self.take_rule("conference_reply")
+        if rule:
+            reply = rule["reply"]
+        elif command.get("cmd") == "1":
+            reply = {"cmd": "1", "groupid": command.get("groupid"),
+                     "room": {"id": "r1", "key": "k1", "starttime": "1700000000", "endtime": "1700003600",
+                              "code": 200}}
+        else:
+            reply = {"cmd": command.get("cmd"), "room": {"code": "200"}}
+        self.send(conn, self.packet(772, p.callbackId, content=json.dumps(reply).encode()))
+
+    def notice_packet(self, conn, p):
+        text = p.content.decode("utf-8", "replace")
+        self.journal.write(event="notice_in", callbackId=p.callbackId, text=text)
+        if p.callbackId == "25":
+            reply = {"tag": 5}
+        else:
+            reply = {"from": conn["uid"], "type": 1, "content": text}
+        self.send(conn, self.packet(274, p.callbackId, content=json.dumps(reply, ensure_ascii=False).encode()))
 
     # ---- files
 
@@ -432,6 +483,8 @@ class Gateway:
                                             command.get("seed", 1))}
         elif what == "file_digest":
             return {"sha256": self.file_digest(command["fid"])}
+        elif what == "conference_reply":
+            self.rules.append({"kind": "conference_reply", "reply": command["reply"]})
         elif what == "upload_want":
             self.rules.append({"kind": "upload_want", "indexes": [int(i) for i in command["indexes"]]})
         elif what == "download_reply":

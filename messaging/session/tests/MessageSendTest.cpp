@@ -6,14 +6,8 @@
 namespace messaging::session {
 namespace {
 
-class MessageSendTest : public testing::SessionFixture {
+class MessageSendTest : public testing::SignedInSession {
  protected:
-  void SetUp() override {
-    SessionFixture::SetUp();
-    start();
-    signedIn();
-    settle();
-  }
   std::vector<kit::Value> changes() const { return gateway_->journal("client_change"); }
 };
 

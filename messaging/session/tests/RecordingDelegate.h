@@ -44,8 +44,48 @@ class RecordingDelegate final : public api::KChatSDKDelegate {
     onFileProgress = [this](api::KChatSDK*, int64_t tag, uint32_t index, uint32_t limit, const api::Error&) {
       record("progress:" + std::to_string(tag) + ":" + std::to_string(index) + "/" + std::to_string(limit));
     };
-    onAppService = [this](api::KChatSDK*, int64_t tag, const std::optional<api::Bytes>&, const api::Error& e) {
-      record("appService:" + std::to_string(tag) + ":" + code(e));
+    onCreateGroup = [this](api::KChatSDK*, const api::Bytes& c, int64_t tag, const api::Error& e) {
+      record("createGroup:" + std::to_string(tag) + ":" + c + ":" + code(e));
+    };
+    onManageGroup = [this](api::KChatSDK*, const api::Bytes& c, int64_t tag, const api::Error& e) {
+      record("manageGroup:" + std::to_string(tag) + ":" + std::to_string(c.size()) + ":" + code(e));
+    };
+    onReceiveConfeneceCallback = [this](api::KChatSDK*, int64_t type, const std::string& from,
+                                        const std::string& group, const std::string& room, const std::string& key,
+                                        const std::optional<api::Users>& users,
+                                        const std::optional<std::string>& start,
+                                        const std::optional<std::string>& end, const api::Error& e) {
+      record("conference:" + std::to_string(type) + ":" + from + ":" + group + ":" + room + ":" + key + ":" +
+             (users ? joined(*users) : "-") + ":" + start.value_or("-") + ":" + end.value_or("-") + ":" + code(e) +
+             (e ? ":" + e->description : ""));
+    };
+    conferenceJoinedWith = [this](const std::string& r, const std::string& g, const api::Users& u) {
+      record("joined:" + r + ":" + g + ":" + joined(u));
+    };
+    conferenceMutedWith = [this](const std::string& r, const std::string& g, const std::string& f,
+                                 const api::Users& u) { record("muted:" + r + ":" + g + ":" + f + ":" + joined(u)); };
+    conferenceUnmutedWith = [this](const std::string& r, const std::string& g, const std::string& f,
+                                   const api::Users& u) {
+      record("unmuted:" + r + ":" + g + ":" + f + ":" + joined(u));
+    };
+    conferenceKickedWith = [this](const std::string& r, const std::string& g, const std::string& f,
+                                  const api::Users& u) { record("kicked:" + r + ":" + g + ":" + f + ":" + joined(u)); };
+    conferenceLeftWith = [this](const std::string& r, const std::string& g, const api::Users& u) {
+      record("left:" + r + ":" + g + ":" + joined(u));
+    };
+    conferenceWillbeEndWith = [this](const std::string& r, const std::string& g, int64_t seconds) {
+      record("willEnd:" + r + ":" + g + ":" + std::to_string(seconds));
+    };
+    conferenceExpiredWithRoomID = [this](const std::string& r, const std::string& k) {
+      record("expired:" + r + ":" + k);
+    };
+    liveHostLeaveWithUidRoomidDic = [this](const kit::Value& v) { record("hostLeave:" + v.toJson()); };
+    onRecvNoticeMessage = [this](api::KChatSDK*, const std::string& from, int64_t type, const std::string& c) {
+      record("notice:" + from + ":" + std::to_string(type) + ":" + c);
+    };
+    onUnreadNoticeCallback = [this](api::KChatSDK*, int64_t tag) { record("unreadNotice:" + std::to_string(tag)); };
+    onAppService = [this](api::KChatSDK*, int64_t tag, const std::optional<api::Bytes>& c, const api::Error& e) {
+      record("appService:" + std::to_string(tag) + ":" + code(e) + (c ? ":" + *c : ""));
     };
     onPushNotice = [this](api::KChatSDK*, const api::Bytes& c, const api::Error&) { record("pushNotice:" + c); };
     onRecvMsg = [this](api::KChatSDK*, const std::string& id, const std::string&, const std::string&, int64_t,
@@ -65,6 +105,11 @@ class RecordingDelegate final : public api::KChatSDKDelegate {
   std::function<void(const std::string&)> onLine;
 
   static std::string code(const api::Error& e) { return e ? std::to_string(e->code) : "ok"; }
+  static std::string joined(const api::Users& users) {
+    std::string out;
+    for (const auto& u : users) out += (out.empty() ? "" : ",") + u;
+    return out;
+  }
   std::vector<std::string> lines() const {
     std::lock_guard lock(mutex_);
     return lines_;

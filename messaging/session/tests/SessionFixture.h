@@ -122,4 +122,15 @@ class SessionFixture : public ::testing::Test {
   std::unique_ptr<transport::KWHttpConnection> connection_;
 };
 
+// A session signed in before each test starts.
+class SignedInSession : public SessionFixture {
+ protected:
+  void SetUp() override {
+    SessionFixture::SetUp();
+    start();
+    signedIn();
+    settle();
+  }
+};
+
 }  // namespace messaging::session::testing

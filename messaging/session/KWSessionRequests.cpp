@@ -1,0 +1,225 @@
+// KWSessionManager: groups, conference commands and events, notices and
+// service packets.
+#include "kit/foundation/RunLoop.h"
+#include "messaging/session/KWConferenceEvents.h"
+#include "messaging/session/KWSessionManager.h"
+#include "messaging/session/KWSessionTags.h"
+#include "messaging/transport/FolderIds.h"
+#include "messaging/transport/KWHttpConnection.h"
+
+namespace messaging::session {
+
+namespace {
+// Conference and notice packets carry no tag: their answers are what reports them.
+constexpr double kUntaggedRequestTimeoutSeconds = 20;
+constexpr int64_t kUntaggedWrite = 0;
+constexpr const char* kGroupMembersFolder = "-prop-GMembers";
+constexpr const char* kNoticeCallback = "21";
+constexpr const char* kUnreadNoticeCallback = "25";
+constexpr const char* kConferenceCallback = "26";
+
+// Sorts of the service packets.
+constexpr int64_t kSortWeibo = 257;
+constexpr int64_t kSortContactAddress = 321;
+constexpr int64_t kSortInstallNotice = 353;
+}  // namespace
+
+// ---- Groups
+
+void KWSessionManager::sendGroupRequest(int64_t tag, double timeout,
+                                        const std::function<std::string(const std::string& index)>& make) {
+  onQueue([this, tag, timeout, make] {
+    const uint64_t number = uuid();
+    const std::string index = std::to_string(number);
+    // Filed for the write confirmation and the reply's tag; no timer.
+    mutableTagDict_[index] = std::to_string(tag);
+    send(make(index), timeout, static_cast<int64_t>(number));
+  });
+}
+
+void KWSessionManager::createGroup(const api::Users& members, int64_t tag, double timeout) {
+  sendGroupRequest(tag, timeout, [this, members](const std::string& index) {
+    return wire::KWGroupMessage::initWithCreater(userId_, members, index).messageData();
+  });
+}
+
+void KWSessionManager::manageGroup(const std::string& group, const api::Users& members, uint8_t type, int64_t tag,
+                                   double timeout) {
+  sendGroupRequest(tag, timeout, [group, members, type](const std::string& index) {
+    return wire::KWGroupMessage::initWithGroup(group, members, type, index).messageData();
+  });
+}
+
+void KWSessionManager::getGroupMembers(const std::string& group, int64_t tag, double timeout) {
+  sendGroupRequest(tag, timeout, [this, group](const std::string&) {
+    const std::string key = syncFlow_.keyOrUnread(group + kGroupMembersFolder);
+    return wire::KWGroupMessage::initWithGroupSync(group, key).messageData();
+  });
+}
+
+int64_t KWSessionManager::getTagWithGroupPrefix(std::string_view prefix, const std::string& callbackId) const {
+  const std::string index = callbackId.substr(std::min(prefix.size(), callbackId.size()));
+  auto it = mutableTagDict_.find(index);
+  return it == mutableTagDict_.end() ? 0 : tag32(it->second);
+}
+
+void KWSessionManager::doCreateGroup(std::string_view content, const std::string& callbackId) {
+  std::string groupId;
+  if (!content.empty())
+    if (auto r = wire::parse<wire::FolderCreateResp>(content); r.ok())
+      groupId = transport::FolderIds::getGroupId(r.message->folderid()).value_or("");
+  const int64_t tag = getTagWithGroupPrefix(wire::KWCallbackId::GroupCreatePrefix, callbackId);
+  report([&](Delegate& d, api::KChatSDK* sdk) {
+    if (d.onCreateGroup) d.onCreateGroup(sdk, groupId, tag, std::nullopt);
+  });
+}
+
+void KWSessionManager::doManageGroup(std::string_view content, const std::string& callbackId) {
+  if (content.empty()) {
+    const int64_t tag = getTagWithGroupPrefix(wire::KWCallbackId::GroupManagePrefix, callbackId);
+    return report([&](Delegate& d, api::KChatSDK* sdk) {
+      if (d.onManageGroup) d.onManageGroup(sdk, "", tag, std::nullopt);
+    });
+  }
+  auto set = wire::parse<wire::MetaSet>(content);
+  if (!set.ok()) return;
+  for (const auto& meta : set.message->meta()) {
+    auto it = mutableTagDict_.find(meta.index());
+    const int64_t tag = it == mutableTagDict_.end() ? 0 : tag32(it->second);
+    report([&](Delegate& d, api::KChatSDK* sdk) {
+      if (d.onManageGroup) d.onManageGroup(sdk, meta.content(), tag, std::nullopt);
+    });
+  }
+}
+
+// ---- Conference
+
+void KWSessionManager::conferenceRequestRoomWithGroupID(const std::string& groupId) {
+  onQueue([this, groupId] {
+    sendUntagged(wire::KWConferenceMessage(KWConferenceEvents::requestRoom(userId_, groupId), kConferenceCallback)
+                     .messageData(),
+                 kUntaggedRequestTimeoutSeconds);
+  });
+}
+
+void KWSessionManager::conferenceInviteUsers(const api::Users& users, const std::string& groupId,
+                                             const std::string& roomId, const std::string& key) {
+  sendUntagged(wire::KWConferenceMessage(KWConferenceEvents::inviteUsers(users, groupId, roomId, key),
+                                         kConferenceCallback)
+                   .messageData(),
+               kUntaggedRequestTimeoutSeconds);
+}
+
+void KWSessionManager::conferenceFetchUsersinRoom(const std::string& roomId, const std::string& groupId) {
+  onQueue([this, roomId, groupId] {
+    sendUntagged(wire::KWConferenceMessage(KWConferenceEvents::fetchUsers(roomId, groupId, userId_),
+                                           kConferenceCallback)
+                     .messageData(),
+                 kUntaggedRequestTimeoutSeconds);
+  });
+}
+
+void KWSessionManager::conferenceKickUsers(const api::Users& users, const std::string& roomId) {
+  sendUntagged(wire::KWConferenceMessage(
+                   KWConferenceEvents::roomUsersCommand(KWConferenceEvents::kKick, users, roomId), kConferenceCallback)
+                   .messageData(),
+               kUntaggedRequestTimeoutSeconds);
+}
+
+void KWSessionManager::conferenceMuteUsers(const api::Users& users, const std::string& roomId) {
+  sendUntagged(wire::KWConferenceMessage(
+                   KWConferenceEvents::roomUsersCommand(KWConferenceEvents::kMute, users, roomId), kConferenceCallback)
+                   .messageData(),
+               kUntaggedRequestTimeoutSeconds);
+}
+
+void KWSessionManager::conferenceUnmuteUsers(const api::Users& users, const std::string& roomId) {
+  sendUntagged(wire::KWConferenceMessage(KWConferenceEvents::roomUsersCommand(KWConferenceEvents::kUnmute, users,
+                                                                              roomId),
+                                         kConferenceCallback)
+                   .messageData(),
+               kUntaggedRequestTimeoutSeconds);
+}
+
+void KWSessionManager::onReceiveConfeneceCallback(std::string_view content) {
+  const std::string text(content);
+  report([&](Delegate& d, api::KChatSDK* sdk) {
+    KWConferenceEvents::deliver(text, userId_, d, sdk,
+                                [](std::function<void()> call) { kit::RunLoop::main().post(std::move(call)); });
+  });
+}
+
+void KWSessionManager::conferenceExpiredRoomID(const std::string& roomId, const std::string& key) {
+  report([&](Delegate& d, api::KChatSDK*) {
+    if (d.conferenceExpiredWithRoomID) d.conferenceExpiredWithRoomID(roomId, key);
+  });
+}
+
+// ---- Notices
+
+void KWSessionManager::sendUntagged(std::string frame, double timeout) {
+  onQueue([this, frame = std::move(frame), timeout] { send(frame, timeout, kUntaggedWrite); });
+}
+
+void KWSessionManager::sendNoticeMessage(const std::string& text) {
+  sendUntagged(wire::KWNoticeMessage(text, kNoticeCallback).messageData(), kUntaggedRequestTimeoutSeconds);
+}
+
+void KWSessionManager::sendUnreadNoticeMessage(const std::string& text) {
+  sendUntagged(wire::KWNoticeMessage(text, kUnreadNoticeCallback).messageData(), kUntaggedRequestTimeoutSeconds);
+}
+
+void KWSessionManager::onReceiveNotice(std::string_view content) {
+  const auto notice = KWConferenceEvents::readNotice(content);
+  report([&](Delegate& d, api::KChatSDK* sdk) {
+    if (d.onRecvNoticeMessage)
+      d.onRecvNoticeMessage(sdk, notice.from.value_or(""), notice.type, notice.content.value_or(""));
+  });
+}
+
+void KWSessionManager::onUnreadNoticeCallback(std::string_view content) {
+  const int64_t tag = KWConferenceEvents::readUnreadNoticeTag(content);
+  report([&](Delegate& d, api::KChatSDK* sdk) {
+    if (d.onUnreadNoticeCallback) d.onUnreadNoticeCallback(sdk, tag);
+  });
+}
+
+// ---- Service packets
+
+void KWSessionManager::sendService(int64_t sort, const std::string& content, std::optional<std::string> attach,
+                                   int64_t tag, double timeout) {
+  onQueue([=, this] {
+    const uint64_t number = uuid();
+    const std::string id = std::to_string(number);
+    appTagDict_[id] = std::to_string(tag);
+    const wire::KWAppServiceMessage packet(sort, content, attach ? std::optional<std::string_view>(*attach)
+                                                                 : std::nullopt,
+                                           id);
+    timers_->setupCallerTimer(timeout, tag);
+    send(packet.messageData(), timeout, static_cast<int64_t>(number));
+  });
+}
+
+void KWSessionManager::sendWeiboStatus(const std::string& text, int64_t tag, double timeout) {
+  sendService(kSortWeibo, text, std::nullopt, tag, timeout);
+}
+void KWSessionManager::sendWeiboStatus(const std::string& text, const std::string& attach, int64_t tag,
+                                       double timeout) {
+  sendService(kSortWeibo, text, attach, tag, timeout);
+}
+void KWSessionManager::sendAppService(const std::string& text, const std::string& attach, int64_t sort, int64_t tag,
+                                      double timeout) {
+  sendService(sort, text, attach, tag, timeout);
+}
+void KWSessionManager::sendContactAddress(const std::string& content, int64_t tag, double timeout) {
+  sendService(kSortContactAddress, content, std::nullopt, tag, timeout);
+}
+void KWSessionManager::sendInstallNotice(const std::string& content, int64_t tag, double timeout) {
+  sendService(kSortInstallNotice, content, std::nullopt, tag, timeout);
+}
+
+void KWSessionManager::doCallbackApp(const std::string& callbackId, std::string_view content) {
+  doAppService(callbackId, std::string(content), std::nullopt);
+}
+
+}  // namespace messaging::session

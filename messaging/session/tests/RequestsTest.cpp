@@ -1,0 +1,83 @@
+// Group, conference, notice and service exchanges through the stand-in
+// gateway, each reported by its reply with the request's tag.
+#include "messaging/session/tests/SessionFixture.h"
+
+namespace messaging::session {
+namespace {
+
+class RequestsTest : public testing::SignedInSession {};
+
+TEST_F(RequestsTest, GroupRepliesCarryTheirRequestsTags) {
+  session_->createGroup({"bob", "carol"}, 4'294'967'297, 10);
+  // The gateway's first group: folder "10086-grou-G$1$1", group id "1".
+  ASSERT_TRUE(delegate_->waitFor("createGroup:2147483647:1:ok")) << dump();
+  EXPECT_EQ(delegate_->count("preBack:2147483647"), 1u) << "a written group request is confirmed";
+
+  session_->manageGroup("G$7$1", {"bob", "carol", "dave"}, 2, 12, 10);
+  ASSERT_TRUE(delegate_->waitForPrefix("manageGroup:12:", 3)) << dump();
+  EXPECT_EQ(delegate_->countPrefix("manageGroup:"), 3u) << "one per record of the reply";
+
+  session_->getGroupMembers("G$7$1", 13, 10);
+  ASSERT_TRUE(delegate_->waitFor("preBack:13")) << dump();
+  ASSERT_TRUE(waitFor([&] {
+    for (const auto& s : gateway_->journal("sync"))
+      if (s["folder"].textOr("") == "G$7$1-prop-GMembers" && s["key"].textOr("") == "0") return true;
+    return false;
+  })) << dump();
+  // No timer: a group request reports no time-out.
+  clock_->advance(std::chrono::seconds(30));
+  settle();
+  EXPECT_EQ(delegate_->countPrefix("timeout:"), 0u) << dump();
+}
+
+TEST_F(RequestsTest, ConferenceCommandsAreAnsweredAsConferenceCallbacks) {
+  session_->conferenceRequestRoomWithGroupID("g1");
+  ASSERT_TRUE(delegate_->waitFor("conference:1::g1:r1:k1:-:1700000000:1700003600:ok")) << dump();
+  gateway_->control(R"({"command": "conference_reply", "reply": {"cmd": "7", "userList": ["10086", "bob"],
+                        "room": {"code": "200"}}})");
+  session_->conferenceFetchUsersinRoom("r1", "g1");
+  ASSERT_TRUE(delegate_->waitFor("conference:7:::::bob:::ok")) << dump();
+  session_->conferenceInviteUsers({"bob", "carol"}, "g1", "r1", "k1");
+  ASSERT_TRUE(delegate_->waitFor("conference:2:::::-:::ok")) << dump();
+  const auto sent = gateway_->journal("conference");
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(sent[0]["command"]["from"].textOr(""), "10086");
+  EXPECT_EQ(sent[1]["command"]["uid"].textOr(""), "10086");
+  EXPECT_EQ(sent[2]["command"]["to"].textOr(""), "bob,carol");
+  EXPECT_EQ(sent[2]["command"]["room"]["key"].textOr(""), "k1");
+  // A pushed room event.
+  gateway_->control(R"({"command": "push", "sort": 772, "content": "{\"cmd\": \"8\", \"from\": \"bob\", \"content\": {\"type\": \"6\", \"roomid\": \"r1\", \"groupid\": \"g1\", \"time\": \"2\"}}"})");
+  ASSERT_TRUE(delegate_->waitFor("willEnd:r1:g1:120")) << dump();
+}
+
+TEST_F(RequestsTest, NoticesAndServicePacketsAreAnswered) {
+  session_->sendNoticeMessage("有人@你");
+  ASSERT_TRUE(delegate_->waitFor("notice:10086:1:有人@你")) << dump();
+  session_->sendUnreadNoticeMessage("{\"num\": 3}");
+  ASSERT_TRUE(delegate_->waitFor("unreadNotice:5")) << dump();
+
+  session_->sendWeiboStatus("status", 21, 10);
+  session_->sendAppService("app", "att", 388, 22, 10);
+  session_->sendContactAddress("contacts", 23, 10);
+  session_->sendInstallNotice("install", 24, 10);
+  for (const char* line : {"appService:21:ok:ack:status", "appService:22:ok:ack:app", "appService:23:ok:ack:contacts",
+                           "appService:24:ok:ack:install"})
+    ASSERT_TRUE(delegate_->waitFor(line)) << line << dump();
+  std::vector<std::pair<int64_t, std::string>> sorts;
+  for (const auto& s : gateway_->journal("service")) sorts.emplace_back(s["sort"].intOr(0), s["attach"].textOr(""));
+  EXPECT_EQ(sorts, (std::vector<std::pair<int64_t, std::string>>{{257, ""}, {388, "617474"}, {321, ""}, {353, ""}}));
+
+  // A service reply after its time-out is dropped.
+  gateway_->control(R"({"command": "stall"})");
+  session_->sendInstallNotice("late", 25, 3);
+  settle();
+  clock_->advance(std::chrono::seconds(3));
+  ASSERT_TRUE(delegate_->waitFor("timeout:25:32")) << dump();
+  gateway_->control(R"({"command": "stall", "on": false})");
+  ASSERT_TRUE(waitFor([&] { return gateway_->journal("service").size() == 5; })) << dump();
+  settle();
+  EXPECT_EQ(delegate_->countPrefix("appService:25"), 0u) << dump();
+}
+
+}  // namespace
+}  // namespace messaging::session
