@@ -225,6 +225,29 @@ void KWSessionManager::setUserInfo(const std::string& uid) {
   contactFolder_ = uid + "-conv-contact";
   rootFolder_ = uid + "-root";
   isRunning_ = true;
+  {
+    std::lock_guard lock(signedInMutex_);
+    signedInUser_ = uid;
+  }
+  if (services_.onSignedIn) services_.onSignedIn(uid);
+}
+
+void KWSessionManager::setRetry(bool retry) {
+  onQueue([this, retry] { isRetry_ = retry; });
+}
+
+void KWSessionManager::reconnectNow() {
+  onQueue([this] {
+    stateManager_.resetState();
+    isRetry_ = true;
+    retryConnectTimes_ = 0;
+    resetRunningResources();
+    if (client_) client_->retryConnection();
+  });
+}
+
+void KWSessionManager::syncBlockGroup(const std::string& groupId, const std::optional<std::string>& messageId) {
+  onQueue([this, groupId, messageId] { processUnreadBlockGroup(groupId, messageId); });
 }
 
 void KWSessionManager::doAuthWithError(const std::optional<KChatError>& error) {

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,6 +58,8 @@ struct KWSessionServices {
   std::shared_ptr<kit::net::ReachabilityMonitor> reachability;
   // The group ids the host has opened (for shielded groups' unread numbers).
   std::function<std::vector<std::string>()> enterGroups;
+  // Told the user id once the gateway has signed the user in (connection queue).
+  std::function<void(const std::string& uid)> onSignedIn;
 };
 
 // Target types of a send; any other value is a person or a group (in group form).
@@ -96,6 +99,12 @@ class KWSessionManager final : public transport::KWSessionEvents {
   int64_t KChatGetRunningTaskInfo();
   // Process-wide message numbers: 10001 first, back to 10000 after 100,000,000.
   static uint64_t uuid();
+
+  // Hand-overs of the facade (any thread; the work runs on the connection queue).
+  void setRetry(bool retry);
+  // Retries at once, from the start of the schedule, with nothing under way.
+  void reconnectNow();
+  void syncBlockGroup(const std::string& groupId, const std::optional<std::string>& messageId);
 
   // Messages and voice (any thread; the work runs on the connection queue).
   void sendMessage(const std::string& target, int64_t targetType, int64_t type, int64_t tag, std::string content,
@@ -284,8 +293,10 @@ class KWSessionManager final : public transport::KWSessionEvents {
   std::map<std::string, std::string> appTagDict_;             // write id -> tag text
   std::string userId_, contactFolder_, rootFolder_;
   bool backGround_ = false;
-  bool isConnected_ = false;
-  bool isRunning_ = false;
+  std::atomic<bool> isConnected_{false};  // read by the facade's guard on any thread
+  std::atomic<bool> isRunning_{false};
+  mutable std::mutex signedInMutex_;
+  std::string signedInUser_;  // userId_ for readers off the queue
   bool isRetry_ = true;
   int retryConnectTimes_ = 0;
   kit::TimerId reconnectTimer_ = 0;

@@ -138,9 +138,8 @@ std::optional<std::string> KWSessionManager::startUpload(UploadStart start) {
   if (::stat(start.path.c_str(), &attributes) != 0) return std::nullopt;
   start.length = static_cast<uint64_t>(attributes.st_size);
   if (start.fid.empty()) {
-    std::string uid;
-    connectionQueue_.sync([&] { uid = userId_; });
-    start.fid = getFileId(uid, start.receiver);
+    std::lock_guard lock(signedInMutex_);
+    start.fid = getFileId(signedInUser_, start.receiver);
   }
   const std::string fid = start.fid;
   onQueue([this, start = std::move(start)] {

@@ -1,0 +1,493 @@
+#include "messaging/api/KChatSDK.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <random>
+
+#include "kit/foundation/Clock.h"
+#include "kit/foundation/Paths.h"
+#include "messaging/api/KChatErrors.h"
+#include "messaging/session/KWSessionManager.h"
+#include "messaging/transport/CoreHelper.h"
+#include "messaging/transport/KWCoreManager.h"
+#include "messaging/transport/KWHttpConnection.h"
+
+namespace messaging::api {
+
+namespace {
+
+namespace Errors = KChatErrors;
+using session::KWSessionManager;
+
+constexpr int64_t kGroupTargetType = 2;
+constexpr int64_t kSetUnreadType = 200;
+constexpr int64_t kMinusUnreadType = 300;
+constexpr int64_t kServiceSort = 388;
+constexpr const char* kRegisterArgumentsMissing = "clientId or appUDID can't be nil!";
+constexpr const char* kInitFailed = "init sdk error";
+
+std::mutex sharedMutex;
+std::shared_ptr<KChatSDK> sharedSdk;
+
+void fail(Error* error, const transport::KChatError& e) {
+  if (error) *error = e;
+}
+
+std::string jsonOf(const kit::Value& object) { return object.toJson(); }
+
+}  // namespace
+
+// ---- Instance
+
+std::shared_ptr<KChatSDK> KChatSDK::sharedInstance() {
+  std::lock_guard lock(sharedMutex);
+  if (!sharedSdk) sharedSdk.reset(new KChatSDK());
+  return sharedSdk;
+}
+
+void KChatSDK::purgeSharedInstance() {
+  std::shared_ptr<KChatSDK> sdk;
+  {
+    std::lock_guard lock(sharedMutex);
+    sdk = std::move(sharedSdk);
+  }
+  if (sdk) sdk->unInitkchat();
+}
+
+KChatSDK::KChatSDK() = default;
+
+KChatSDK::~KChatSDK() {
+  serverQueue_.sync([this] {
+    if (sessionManager_) sessionManager_->setClient(nullptr);
+    client_.reset();
+    sessionManager_.reset();
+  });
+}
+
+void KChatSDK::setAnalytics(std::shared_ptr<InnerAnalysisCalls> inner, std::shared_ptr<LogvexCalls> logvex) {
+  innerAnalysis_ = std::move(inner);
+  logvex_ = std::move(logvex);
+}
+
+std::optional<std::string> KChatSDK::userId() const {
+  std::lock_guard lock(mutex_);
+  return userId_;
+}
+
+// ---- Set-up
+
+void KChatSDK::registerApp(const std::string& udid, const std::string& clientId, const std::string& secret,
+                           std::shared_ptr<KChatSDKDelegate> delegate) {
+  transport::KWCoreManager::sharedInstance()->update([](transport::KWCoreFields& f) { f.platform = kProductionPlatform; });
+  registerApp(udid, clientId, secret, std::move(delegate), kProductionPlatform);
+}
+
+void KChatSDK::testRegisterApp(const std::string& udid, const std::string& clientId, const std::string& secret,
+                               std::shared_ptr<KChatSDKDelegate> delegate) {
+  registerApp(udid, clientId, secret, std::move(delegate), kTestPlatform);
+}
+
+void KChatSDK::registerApp(const std::string& udid, const std::string& clientId, const std::string& secret,
+                           std::shared_ptr<KChatSDKDelegate> delegate, int64_t platform) {
+  if (!delegate) return;
+  if (udid.empty() || clientId.empty() || secret.empty())
+    return delegate->onkchatAuth(this, std::nullopt, KChatHelper::sdkInstanceError(kRegisterArgumentsMissing));
+  transport::KWCoreManager::sharedInstance()->requestTokenWithUDID(
+      udid, clientId, secret,
+      [&](const std::string& accessToken, const std::string& refreshToken, const std::string& uid) {
+        Error initError;
+        const std::string documents = kit::Paths::documents().string();
+        if (!init(documents, platform, kRegisterChannel, clientId, kRegisterVersion, kRegisterLanguage, delegate,
+                  &initError))
+          return delegate->onkchatAuth(this, std::nullopt, KChatHelper::sdkInstanceError(kInitFailed));
+        {
+          std::lock_guard lock(mutex_);
+          userId_ = uid;
+        }
+        Error loginError;
+        if (!kchatLoginWithToken(accessToken, refreshToken, false, kRegisterLoginTimeoutSeconds, &loginError))
+          delegate->onkchatAuth(this, std::nullopt, loginError);
+      },
+      [&](const transport::KChatError& error) { delegate->onkchatAuth(this, std::nullopt, error); });
+}
+
+bool KChatSDK::init(const std::string& cachePath, int64_t platform, const std::optional<std::string>& channel,
+                    const std::optional<std::string>& clientId, const std::optional<std::string>& version,
+                    const std::optional<std::string>& language, std::shared_ptr<KChatSDKDelegate> delegate,
+                    Error* error) {
+  if (isInitCachePath_) return true;
+  if (!clientId || clientId->empty()) {
+    fail(error, Errors::make(Errors::kInitNoClientId));
+    return false;
+  }
+  transport::KWCoreManager::sharedInstance()->update([&](transport::KWCoreFields& f) {
+    f.platform = platform;
+    if (channel) f.channel = *channel;
+    f.clientId = clientId;
+    f.clientVersion = version;
+    f.setClientLanguage(language);
+  });
+  transport::HostsManager::sharedInstance()->requestHosts();
+  std::error_code ec;
+  if (!std::filesystem::exists(cachePath, ec)) {
+    fail(error, Errors::make(Errors::kCachePathMissing));
+    return false;
+  }
+  if (!std::filesystem::is_directory(cachePath, ec)) {
+    fail(error, Errors::make(Errors::kCacheNotDirectory));
+    return false;
+  }
+  cachePath_ = cachePath;
+  delegate_ = std::move(delegate);
+  serverQueue_.sync([&] {
+    session::KWSessionServices services;
+    services.delegate = delegate_;
+    services.instanceServer = this;
+    services.innerAnalysis = innerAnalysis_;
+    services.logvex = logvex_;
+    services.enterGroups = [this] { return enterGroups(); };
+    services.onSignedIn = [this](const std::string& uid) {
+      {
+        std::lock_guard lock(mutex_);
+        userId_ = uid;
+      }
+      isRunning_ = true;
+    };
+    if (sessionManager_) sessionManager_->setClient(nullptr);
+    client_.reset();
+    sessionManager_ = std::make_unique<KWSessionManager>(cachePath_, connectionQueue_, services);
+    client_ = std::make_unique<transport::KWHttpConnection>(*sessionManager_, connectionQueue_, nullptr,
+                                                            [this] { return enterGroups(); });
+    sessionManager_->setClient(client_.get());
+  });
+  if (innerAnalysis_) innerAnalysis_->recordSDKInit();
+  isInitCachePath_ = true;
+  return true;
+}
+
+bool KChatSDK::unInitkchat() {
+  isInitCachePath_ = false;
+  isRunning_ = false;
+  transport::HostsManager::purgeSharedInstance();
+  transport::KWCoreManager::purgeSharedInstance();
+  serverQueue_.sync([this] {
+    if (!sessionManager_) return;
+    sessionManager_->cleanup();
+    // The connection refers to the session: both go, the connection first.
+    sessionManager_->setClient(nullptr);
+    client_.reset();
+    sessionManager_.reset();
+  });
+  return true;
+}
+
+// ---- Hand-over
+
+bool KChatSDK::isRunning(Error* error) {
+  if (!isRunning_) {
+    fail(error, Errors::make(Errors::kNotRunning));
+    return false;
+  }
+  bool connected = false;
+  serverQueue_.sync([&] { connected = sessionManager_ && sessionManager_->isConnected(); });
+  if (!connected) {
+    fail(error, Errors::make(Errors::kNetworkIsDisconnect));
+    return false;
+  }
+  return true;
+}
+
+bool KChatSDK::guarded(Error* error, const std::function<void(Session&)>& work) {
+  if (!isRunning(error)) return false;
+  queued(work);
+  return true;
+}
+
+void KChatSDK::queued(const std::function<void(Session&)>& work) {
+  serverQueue_.sync([&] {
+    if (sessionManager_) work(*sessionManager_);
+  });
+}
+
+std::string KChatSDK::groupForm(const std::string& target, int64_t targetType) {
+  return targetType == kGroupTargetType ? convertGroupId(target) : target;
+}
+
+// ---- Login, connection and state
+
+bool KChatSDK::kchatLogin(const std::optional<std::string>& username, const std::optional<std::string>& password,
+                          bool onBackGround, double timeout, Error* error) {
+  if (!username || !password) {
+    fail(error, Errors::make(Errors::kUsernameOrPasswordNull));
+    return false;
+  }
+  serverQueue_.sync([&] {
+    if (!sessionManager_ || !client_) return;
+    sessionManager_->setRetry(onBackGround);
+    client_->startWithUsername(*username, *password, onBackGround, timeout);
+  });
+  if (innerAnalysis_) innerAnalysis_->startRecordLoginWithAccount();
+  return true;
+}
+
+bool KChatSDK::kchatLoginWithToken(const std::optional<std::string>& token,
+                                   const std::optional<std::string>& refreshToken, bool onBackGround, double timeout,
+                                   Error* error) {
+  if (!token) {
+    fail(error, Errors::make(Errors::kTokenNull));
+    return false;
+  }
+  serverQueue_.sync([&] {
+    if (!sessionManager_ || !client_) return;
+    sessionManager_->setRetry(onBackGround);
+    client_->startWithToken(*token, refreshToken, onBackGround, timeout);
+  });
+  if (innerAnalysis_) innerAnalysis_->startRecordLoginWithToken();
+  return true;
+}
+
+void KChatSDK::kchatKeepAlive(double timeout) {
+  if (isRunning(nullptr)) queued([&](Session& s) { s.sendKeepAlive(timeout); });
+}
+void KChatSDK::kchatPreClose(double timeout) {
+  if (isRunning(nullptr)) queued([&](Session& s) { s.sendPreClose(timeout); });
+}
+void KChatSDK::kchatClose(double timeout) {
+  if (isRunning(nullptr)) queued([&](Session& s) { s.sendClose(timeout); });
+}
+void KChatSDK::kchatLogout(double timeout) {
+  if (isRunning(nullptr)) queued([&](Session& s) { s.sendLogout(timeout); });
+}
+
+void KChatSDK::kchatReconnect() {
+  queued([](Session& s) { s.reconnectNow(); });
+}
+
+int64_t KChatSDK::kchatGetRunningTaskInfo() {
+  int64_t count = 0;
+  queued([&](Session& s) { count = s.KChatGetRunningTaskInfo(); });
+  return count;
+}
+
+// ---- Messages and voice
+
+bool KChatSDK::kchatSendMsg(const std::string& target, const std::string& body, const std::string& extBody,
+                            int64_t tag, int64_t type, int64_t targetType, double timeout, Error* error) {
+  return guarded(error, [&](Session& s) {
+    s.sendMessage(groupForm(target, targetType), targetType, type, tag, body, extBody, timeout);
+  });
+}
+
+bool KChatSDK::kchatSendVoice(const std::string& target, const std::string& spanId, int64_t sequenceNo,
+                              const std::string& content, const std::string& ext, int64_t tag, int64_t targetType,
+                              double timeout, Error* error) {
+  return guarded(error, [&](Session& s) {
+    s.sendVoice(groupForm(target, targetType), targetType, content, ext, spanId, sequenceNo, tag, timeout);
+  });
+}
+
+std::string KChatSDK::getVoiceSpanId(const std::string& target) const {
+  static std::mt19937 random{std::random_device{}()};
+  const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          kit::Clock::wallClockNow().time_since_epoch())
+                          .count();
+  return userId().value_or("") + "-" + target + "-" + std::to_string(static_cast<uint64_t>(millis)) + "-" +
+         std::to_string(random() % 1000 + 1000);
+}
+
+// ---- Files
+
+std::optional<std::string> KChatSDK::kchatSendFile(const std::string& target, const std::optional<std::string>& fid,
+                                                   const std::string& path, const std::string& extBody,
+                                                   uint32_t index, int64_t tag, int64_t filetype, int64_t targetType,
+                                                   double timeout, Error* error) {
+  std::optional<std::string> result;
+  if (!guarded(error, [&](Session& s) {
+        result = s.sendFile(groupForm(target, targetType), fid, path, extBody, index, filetype, targetType, tag,
+                            timeout);
+      }))
+    return std::nullopt;
+  if (!result) fail(error, Errors::make(Errors::kSendFileMissing));
+  return result;
+}
+
+std::optional<std::string> KChatSDK::kchatSendFileWithThumbnail(
+    const std::string& target, const std::optional<std::string>& fid, const std::string& path,
+    const std::string& nailpath, const std::string& extBody, uint32_t index, int64_t tag, int64_t filetype,
+    int64_t targetType, double timeout, Error* error) {
+  if (!isValidThumbnail(nailpath, error)) return std::nullopt;
+  std::optional<std::string> result;
+  guarded(error, [&](Session& s) {
+    result = s.sendFileWithThumbnail(groupForm(target, targetType), fid, path, nailpath, extBody, index, filetype,
+                                     targetType, tag, timeout);
+  });
+  return result;
+}
+
+std::optional<std::string> KChatSDK::kchatForwardFileWithThumbnail(
+    const std::string& target, const std::optional<std::string>& fid, const std::string& path,
+    const std::string& nailpath, const std::string& extBody, int64_t tag, int64_t filetype, int64_t targetType,
+    uint64_t fileLength, int64_t piecesize, double timeout, Error* error) {
+  if (!isValidThumbnail(nailpath, error) || !fid) return std::nullopt;
+  std::optional<std::string> result;
+  guarded(error, [&](Session& s) {
+    result = s.forwardFileToUser(groupForm(target, targetType), *fid, path, nailpath, extBody, fileLength,
+                                 static_cast<uint32_t>(piecesize), filetype, targetType, tag, timeout);
+  });
+  return result;
+}
+
+bool KChatSDK::isValidThumbnail(const std::string& path, Error* error) {
+  struct stat attributes {};
+  if (::stat(path.c_str(), &attributes) != 0) {
+    fail(error, Errors::make(Errors::kThumbnailMissing));
+    return false;
+  }
+  if (static_cast<uint64_t>(attributes.st_size) > kMaxThumbnailBytes) {
+    fail(error, Errors::make(Errors::kThumbnailTooLarge));
+    return false;
+  }
+  return true;
+}
+
+bool KChatSDK::kchatGetFile(const std::string& fid, uint64_t filelength, uint32_t pieceSize, int64_t tag,
+                            uint32_t index, double timeout, Error* error) {
+  return guarded(error, [&](Session& s) { s.getFile(fid, filelength, pieceSize, tag, index, timeout); });
+}
+
+bool KChatSDK::kchatGetFile(const std::string& fid, uint64_t filelength, int64_t tag, double timeout, Error* error) {
+  return guarded(error, [&](Session& s) { s.getFile(fid, filelength, tag, timeout); });
+}
+
+// ---- Groups
+
+bool KChatSDK::kchatCreateGroup(const Users& members, int64_t tag, double timeout, Error* error) {
+  return guarded(error, [&](Session& s) { s.createGroup(members, tag, timeout); });
+}
+
+bool KChatSDK::kchatManageGroup(const std::string& groupId, const Users& members, uint8_t type, int64_t tag,
+                                double timeout, Error* error) {
+  return guarded(error, [&](Session& s) { s.manageGroup(convertGroupId(groupId), members, type, tag, timeout); });
+}
+
+bool KChatSDK::kchatGetGroupMembers(const std::string& groupId, int64_t tag, double timeout, Error* error) {
+  return guarded(error, [&](Session& s) { s.getGroupMembers(convertGroupId(groupId), tag, timeout); });
+}
+
+void KChatSDK::syncGroup(const std::optional<std::string>& groupId) {
+  if (!groupId) return;
+  queued([&](Session& s) { s.syncBlockGroup(*groupId, std::nullopt); });
+}
+
+void KChatSDK::syncBlockGroup(const std::optional<std::string>& groupId, const std::optional<std::string>& messageId) {
+  if (!groupId) return;
+  {
+    std::lock_guard lock(mutex_);
+    if (!enterBlockGroupIds_) enterBlockGroupIds_.emplace();
+    enterBlockGroupIds_->push_back(*groupId);
+  }
+  queued([&](Session& s) { s.syncBlockGroup(*groupId, messageId); });
+}
+
+void KChatSDK::exitBlockGroup(const std::optional<std::string>& groupId) {
+  std::lock_guard lock(mutex_);
+  if (!groupId || !enterBlockGroupIds_) return;
+  auto& ids = *enterBlockGroupIds_;
+  ids.erase(std::remove(ids.begin(), ids.end(), *groupId), ids.end());
+}
+
+std::optional<std::vector<std::string>> KChatSDK::getEnterGroups() const {
+  std::lock_guard lock(mutex_);
+  return enterBlockGroupIds_;
+}
+
+std::vector<std::string> KChatSDK::enterGroups() const { return getEnterGroups().value_or(std::vector<std::string>{}); }
+
+// ---- Notices, unread numbers and services
+
+bool KChatSDK::kchatSendContactAddress(const std::string& tels, int64_t tag, double timeout, Error* error) {
+  // The numbers are the items of a list; a text that is no list of items
+  // becomes one item instead of changing the document around it.
+  auto items = kit::Value::parseJson("[" + tels + "]");
+  const kit::Value list = items.ok() && items.value().isArray() ? items.value() : kit::Value::array({tels});
+  const std::string content =
+      jsonOf(kit::Value::object({{"type", "upload"}, {"data", kit::Value::object({{"tels", list}})}}));
+  return guarded(error, [&](Session& s) { s.sendContactAddress(content, tag, timeout); });
+}
+
+bool KChatSDK::kchatInstallNotice(const std::string& source, int64_t tag, double timeout, Error* error) {
+  const std::string content = jsonOf(kit::Value::object({{"source", source}}));
+  return guarded(error, [&](Session& s) { s.sendInstallNotice(content, tag, timeout); });
+}
+
+bool KChatSDK::kchatSendNoticeMessage(const std::string& target, int64_t type, const std::string& content,
+                                      Error* error) {
+  const std::string text = jsonOf(kit::Value::object(
+      {{"from", userId().value_or("")}, {"to", target}, {"type", static_cast<int32_t>(type)}, {"content", content}}));
+  return guarded(error, [&](Session& s) { s.sendNoticeMessage(text); });
+}
+
+bool KChatSDK::kchatSetUnreadNumber(int64_t number, int64_t tag, Error* error) {
+  return sendNotice(jsonOf(kit::Value::object({{"type", kSetUnreadType}, {"num", std::to_string(number)}, {"tag", tag}})),
+                    error);
+}
+
+bool KChatSDK::kchatMinusUnreadNumber(int64_t number, int64_t tag, Error* error) {
+  return sendNotice(
+      jsonOf(kit::Value::object({{"type", kMinusUnreadType}, {"num", std::to_string(number)}, {"tag", tag}})), error);
+}
+
+bool KChatSDK::sendNotice(const std::string& text, Error* error) {
+  return guarded(error, [&](Session& s) { s.sendUnreadNoticeMessage(text); });
+}
+
+bool KChatSDK::dormaCommonWithJson(const std::string& json, const std::string& data, int64_t tag, double timeout,
+                                   Error* error) {
+  return guarded(error, [&](Session& s) { s.sendAppService(json, data, kServiceSort, tag, timeout); });
+}
+
+std::optional<std::string> KChatSDK::removeJsonBrace(const std::string& text) {
+  if (text.size() < 2 || text.front() != '{' || text.back() != '}') return std::nullopt;
+  return text.substr(1, text.size() - 2);
+}
+
+// ---- Conference
+
+bool KChatSDK::kchatConferenceRequestRoomWithGroupID(const std::string& groupId, const std::string&, Error* error) {
+  return guarded(error, [&](Session& s) { s.conferenceRequestRoomWithGroupID(groupId); });
+}
+
+bool KChatSDK::kchatConferenceInviteUsers(const std::optional<Users>& users, const std::string& groupId,
+                                          const std::string& roomId, const std::string& key, Error* error) {
+  if (!isRunning(error) || !users || users->empty()) return false;
+  queued([&](Session& s) { s.conferenceInviteUsers(*users, groupId, roomId, key); });
+  return true;
+}
+
+bool KChatSDK::kchatConferenceFetchUsersinRoom(const std::string& roomId, const std::string& groupId, Error* error) {
+  return guarded(error, [&](Session& s) { s.conferenceFetchUsersinRoom(roomId, groupId); });
+}
+
+bool KChatSDK::kchatConferenceKickUsers(const std::optional<Users>& users, const std::string& roomId, Error* error) {
+  if (!isRunning(error) || !users || users->empty()) return false;
+  queued([&](Session& s) { s.conferenceKickUsers(*users, roomId); });
+  return true;
+}
+
+bool KChatSDK::kchatConferenceMuteUsers(const std::optional<Users>& users, const std::string& roomId, Error* error) {
+  if (!isRunning(error) || !users || users->empty()) return false;
+  queued([&](Session& s) { s.conferenceMuteUsers(*users, roomId); });
+  return true;
+}
+
+bool KChatSDK::kchatConferenceUnmuteUsers(const std::optional<Users>& users, const std::string& roomId,
+                                          Error* error) {
+  if (!isRunning(error) || !users || users->empty()) return false;
+  queued([&](Session& s) { s.conferenceUnmuteUsers(*users, roomId); });
+  return true;
+}
+
+}  // namespace messaging::api

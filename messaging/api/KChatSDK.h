@@ -1,0 +1,171 @@
+#pragma once
+// KChatSDK: the one object through which a host uses the messaging client.
+// It takes the host's credentials (or obtains a token and signs in by itself
+// in registerApp), creates and owns the session and the gateway connection,
+// checks each operation's preconditions and hands it to the session on its
+// own serial queue "syncServer", so host threads never drive the session
+// directly. Results arrive later through the delegate, with the caller's tag.
+//
+// One instance per process (sharedInstance). Any thread may call it; a call
+// made from inside a delegate callback only hands over and does not wait for
+// the connection queue. The host keeps the delegate alive and sets it before
+// init: the session keeps the one it found at its creation.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "messaging/api/KChatSDKDelegate.h"
+#include "messaging/api/KWAnalytics.h"
+#include "messaging/transport/SerialQueue.h"
+
+namespace messaging::transport {
+class KWHttpConnection;
+}
+namespace messaging::session {
+class KWSessionManager;
+}
+
+namespace messaging::api {
+
+class KChatSDK {
+ public:
+  // Thumbnails up to this many bytes are accepted.
+  static constexpr uint64_t kMaxThumbnailBytes = 51'200;
+  // What registerApp signs in with.
+  static constexpr const char* kRegisterChannel = "Mavo";
+  static constexpr const char* kRegisterVersion = "3.9.0";
+  static constexpr const char* kRegisterLanguage = "CN";
+  static constexpr double kRegisterLoginTimeoutSeconds = 50;
+  static constexpr int64_t kProductionPlatform = 1;
+  static constexpr int64_t kTestPlatform = 2;
+
+  static std::shared_ptr<KChatSDK> sharedInstance();
+  static void purgeSharedInstance();
+  ~KChatSDK();
+  KChatSDK(const KChatSDK&) = delete;
+  KChatSDK& operator=(const KChatSDK&) = delete;
+
+  // The analytics sinks the next init hands to the session (none: nothing recorded).
+  void setAnalytics(std::shared_ptr<InnerAnalysisCalls> inner, std::shared_ptr<LogvexCalls> logvex);
+
+  // Set-up
+  void registerApp(const std::string& udid, const std::string& clientId, const std::string& secret,
+                   std::shared_ptr<KChatSDKDelegate> delegate);
+  void testRegisterApp(const std::string& udid, const std::string& clientId, const std::string& secret,
+                       std::shared_ptr<KChatSDKDelegate> delegate);
+  void registerApp(const std::string& udid, const std::string& clientId, const std::string& secret,
+                   std::shared_ptr<KChatSDKDelegate> delegate, int64_t platform);
+  bool init(const std::string& cachePath, int64_t platform, const std::optional<std::string>& channel,
+            const std::optional<std::string>& clientId, const std::optional<std::string>& version,
+            const std::optional<std::string>& language, std::shared_ptr<KChatSDKDelegate> delegate, Error* error);
+  bool unInitkchat();
+
+  // Login, connection and state
+  bool kchatLogin(const std::optional<std::string>& username, const std::optional<std::string>& password,
+                  bool onBackGround, double timeout, Error* error);
+  bool kchatLoginWithToken(const std::optional<std::string>& token, const std::optional<std::string>& refreshToken,
+                           bool onBackGround, double timeout, Error* error);
+  bool isRunning(Error* error);
+  void kchatKeepAlive(double timeout);
+  void kchatPreClose(double timeout);
+  void kchatClose(double timeout);
+  void kchatLogout(double timeout);
+  void kchatReconnect();
+  int64_t kchatGetRunningTaskInfo();
+  std::optional<std::string> userId() const;
+
+  // Messages and voice
+  bool kchatSendMsg(const std::string& target, const std::string& body, const std::string& extBody, int64_t tag,
+                    int64_t type, int64_t targetType, double timeout, Error* error);
+  bool kchatSendVoice(const std::string& target, const std::string& spanId, int64_t sequenceNo,
+                      const std::string& content, const std::string& ext, int64_t tag, int64_t targetType,
+                      double timeout, Error* error);
+  // "<user>-<target>-<milliseconds since 1970>-<1000..1999>".
+  std::string getVoiceSpanId(const std::string& target) const;
+
+  // Files
+  std::optional<std::string> kchatSendFile(const std::string& target, const std::optional<std::string>& fid,
+                                           const std::string& path, const std::string& extBody, uint32_t index,
+                                           int64_t tag, int64_t filetype, int64_t targetType, double timeout,
+                                           Error* error);
+  std::optional<std::string> kchatSendFileWithThumbnail(const std::string& target,
+                                                        const std::optional<std::string>& fid,
+                                                        const std::string& path, const std::string& nailpath,
+                                                        const std::string& extBody, uint32_t index, int64_t tag,
+                                                        int64_t filetype, int64_t targetType, double timeout,
+                                                        Error* error);
+  std::optional<std::string> kchatForwardFileWithThumbnail(const std::string& target,
+                                                           const std::optional<std::string>& fid,
+                                                           const std::string& path, const std::string& nailpath,
+                                                           const std::string& extBody, int64_t tag, int64_t filetype,
+                                                           int64_t targetType, uint64_t fileLength,
+                                                           int64_t piecesize, double timeout, Error* error);
+  static bool isValidThumbnail(const std::string& path, Error* error);
+  bool kchatGetFile(const std::string& fid, uint64_t filelength, uint32_t pieceSize, int64_t tag, uint32_t index,
+                    double timeout, Error* error);
+  bool kchatGetFile(const std::string& fid, uint64_t filelength, int64_t tag, double timeout, Error* error);
+
+  // Groups
+  static std::string convertGroupId(const std::string& groupId) { return "G$" + groupId + "$1"; }
+  bool kchatCreateGroup(const Users& members, int64_t tag, double timeout, Error* error);
+  bool kchatManageGroup(const std::string& groupId, const Users& members, uint8_t type, int64_t tag, double timeout,
+                        Error* error);
+  bool kchatGetGroupMembers(const std::string& groupId, int64_t tag, double timeout, Error* error);
+  void syncGroup(const std::optional<std::string>& groupId);
+  void syncBlockGroup(const std::optional<std::string>& groupId, const std::optional<std::string>& messageId);
+  void exitBlockGroup(const std::optional<std::string>& groupId);
+  std::optional<std::vector<std::string>> getEnterGroups() const;
+
+  // Notices, unread numbers and application services
+  bool kchatSendContactAddress(const std::string& tels, int64_t tag, double timeout, Error* error);
+  bool kchatInstallNotice(const std::string& source, int64_t tag, double timeout, Error* error);
+  bool kchatSendNoticeMessage(const std::string& target, int64_t type, const std::string& content, Error* error);
+  bool kchatSetUnreadNumber(int64_t number, int64_t tag, Error* error);
+  bool kchatMinusUnreadNumber(int64_t number, int64_t tag, Error* error);
+  bool sendNotice(const std::string& text, Error* error);
+  bool dormaCommonWithJson(const std::string& json, const std::string& data, int64_t tag, double timeout,
+                           Error* error);
+  static std::optional<std::string> removeJsonBrace(const std::string& text);
+
+  // Conference
+  bool kchatConferenceRequestRoomWithGroupID(const std::string& groupId, const std::string& myuid, Error* error);
+  bool kchatConferenceInviteUsers(const std::optional<Users>& users, const std::string& groupId,
+                                  const std::string& roomId, const std::string& key, Error* error);
+  bool kchatConferenceFetchUsersinRoom(const std::string& roomId, const std::string& groupId, Error* error);
+  bool kchatConferenceKickUsers(const std::optional<Users>& users, const std::string& roomId, Error* error);
+  bool kchatConferenceMuteUsers(const std::optional<Users>& users, const std::string& roomId, Error* error);
+  bool kchatConferenceUnmuteUsers(const std::optional<Users>& users, const std::string& roomId, Error* error);
+
+ private:
+  using Session = session::KWSessionManager;
+  KChatSDK();
+  // Guarded then queued: false (error written) when not running or not connected.
+  bool guarded(Error* error, const std::function<void(Session&)>& work);
+  // Queued only.
+  void queued(const std::function<void(Session&)>& work);
+  // A group target in group form; any other target unchanged.
+  static std::string groupForm(const std::string& target, int64_t targetType);
+  std::vector<std::string> enterGroups() const;
+
+  transport::SerialQueue serverQueue_{"syncServer"};
+  transport::SerialQueue connectionQueue_{"syncHttpConnection"};
+  // Made by init on the server queue; the connection refers to the session,
+  // so it goes first.
+  std::unique_ptr<Session> sessionManager_;
+  std::unique_ptr<transport::KWHttpConnection> client_;
+  std::shared_ptr<KChatSDKDelegate> delegate_;
+  std::shared_ptr<InnerAnalysisCalls> innerAnalysis_;
+  std::shared_ptr<LogvexCalls> logvex_;
+  std::string cachePath_;
+  std::atomic<bool> isRunning_{false};
+  std::atomic<bool> isInitCachePath_{false};
+  mutable std::mutex mutex_;  // userId_, enterBlockGroupIds_
+  std::optional<std::string> userId_;
+  std::optional<std::vector<std::string>> enterBlockGroupIds_;
+};
+
+}  // namespace messaging::api

@@ -1,0 +1,202 @@
+// The public facade against the stand-in gateway: registerApp from token to
+// signed-in session, the guard on every operation, init's checks, and the
+// texts the facade builds for the session.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <thread>
+
+#include "kit/foundation/Clock.h"
+#include "kit/foundation/Paths.h"
+#include "kit/foundation/RunLoop.h"
+#include "kit/foundation/tests/TempRoot.h"
+#include "messaging/api/KChatSDK.h"
+#include "messaging/session/tests/RecordingDelegate.h"
+#include "messaging/transport/CoreHelper.h"
+#include "messaging/transport/KWCoreManager.h"
+#include "messaging/transport/tests/GatewayStandIn.h"
+
+namespace messaging::api {
+namespace {
+
+using session::testing::RecordingDelegate;
+using transport::testing::GatewayKeys;
+using transport::testing::GatewayStandIn;
+
+class FacadeTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    root_ = new kit::testing::TempRoot();
+    keys_ = new GatewayKeys(GatewayKeys::make(root_->path / "keys", 1024));
+  }
+  static void TearDownTestSuite() {
+    delete keys_;
+    delete root_;
+  }
+  void SetUp() override {
+    kit::RunLoop::main().bindToCurrentThread();
+    clock_ = std::make_unique<kit::VirtualClockScope>();
+    dir_ = root_->path / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    gateway_ = std::make_unique<GatewayStandIn>(dir_, *keys_);
+    gateway_->applySettings(*keys_);
+    kit::Paths::setDataRoot(dir_ / "data");
+    transport::KWCoreManager::purgeSharedInstance();
+    transport::HostsManager::purgeSharedInstance();
+    KChatSDK::purgeSharedInstance();
+    sdk_ = KChatSDK::sharedInstance();
+    sdk_->setAnalytics(analytics_, analytics_);
+  }
+  void TearDown() override {
+    sdk_.reset();
+    KChatSDK::purgeSharedInstance();
+    gateway_.reset();
+    kit::RunLoop::main().discardPending();
+    kit::Paths::setDataRoot({});
+    clock_.reset();
+  }
+  void registered() {
+    std::filesystem::create_directories(kit::Paths::documents());
+    sdk_->registerApp("udid-1", "client-1", "secret", delegate_);
+    ASSERT_TRUE(delegate_->waitFor("auth:ok")) << dump();
+  }
+  bool waitFor(const std::function<bool()>& done) {
+    for (int i = 0; i < 3000; ++i) {
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+  std::string dump() const { return delegate_->dump() + gateway_->journalText(); }
+
+  static inline kit::testing::TempRoot* root_ = nullptr;
+  static inline GatewayKeys* keys_ = nullptr;
+  std::unique_ptr<kit::VirtualClockScope> clock_;
+  std::filesystem::path dir_;
+  std::unique_ptr<GatewayStandIn> gateway_;
+  std::shared_ptr<RecordingDelegate> delegate_ = std::make_shared<RecordingDelegate>();
+  std::shared_ptr<RecordingAnalytics> analytics_ = std::make_shared<RecordingAnalytics>();
+  std::shared_ptr<KChatSDK> sdk_;
+};
+
+TEST_F(FacadeTest, RegisterSignsInAndTwoQuickMessagesShareOneSync) {
+  Error error;
+  EXPECT_FALSE(sdk_->kchatSendMsg("bob", "early", "", 1, 1, 1, 30, &error));
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->code, 13);
+  EXPECT_EQ(error->description, "KChat instance not running");
+
+  registered();
+  const auto tokens = gateway_->journal("token");
+  ASSERT_EQ(tokens.size(), 1u);
+  EXPECT_EQ(tokens[0]["client_id"].textOr(""), "client-1");
+  EXPECT_EQ(tokens[0]["udid"].textOr(""), "udid-1");
+  EXPECT_EQ(gateway_->journal("handshake").back()["authorization"].textOr("").rfind("KOAuth ", 0), 0u);
+  EXPECT_EQ(sdk_->userId(), "10086");
+  EXPECT_EQ(transport::KWCoreManager::sharedInstance()->fields().channel, "Mavo");
+  EXPECT_EQ(analytics_->count("recordSDKInit"), 1u);
+
+  gateway_->control(R"({"command": "stall"})");
+  ASSERT_TRUE(sdk_->kchatSendMsg("bob", "one", "", 1, 1, 1, 30, &error)) << error->description;
+  ASSERT_TRUE(sdk_->kchatSendMsg("bob", "two", "", 2, 1, 1, 30, &error));
+  ASSERT_TRUE(sdk_->kchatSendMsg("42", "to the group", "", 3, 1, 2, 30, &error));
+  gateway_->control(R"({"command": "stall", "on": false})");
+  for (const char* line : {"sendMsg:1:ok:10086-conv-bob-1", "sendMsg:2:ok:10086-conv-bob-2",
+                           "sendMsg:3:ok:10086-grou-G$42$1-1"})
+    ASSERT_TRUE(delegate_->waitFor(line)) << line << dump();
+  std::vector<int64_t> carried;
+  for (const auto& s : gateway_->journal("sync"))
+    if (s["folder"].textOr("") == "10086-conv-bob" && s["clientChanges"].intOr(0) > 0)
+      carried.push_back(s["clientChanges"].intOr(0));
+  EXPECT_EQ(carried, (std::vector<int64_t>{1, 1})) << "the second joined the folder's next request";
+  EXPECT_EQ(delegate_->countPrefix("sendMsg:"), 3u);
+
+  KChatSDK::purgeSharedInstance();
+  sdk_ = KChatSDK::sharedInstance();
+  EXPECT_FALSE(sdk_->kchatSendMsg("bob", "late", "", 4, 1, 1, 30, &error));
+  EXPECT_EQ(error->code, 13);
+}
+
+TEST_F(FacadeTest, RegisterWithAMissingArgumentReportsWithoutTraffic) {
+  sdk_->registerApp("udid-1", "client-1", "", delegate_);
+  EXPECT_EQ(delegate_->dump(), "auth:21\n");
+  EXPECT_TRUE(gateway_->journal("token").empty());
+  EXPECT_TRUE(gateway_->journal("http").empty());
+}
+
+TEST_F(FacadeTest, InitChecksItsArgumentsAndRunsOnce) {
+  std::filesystem::create_directories(dir_ / "cache");
+  std::ofstream(dir_ / "file") << "x";
+  struct Case {
+    std::string path;
+    std::optional<std::string> clientId;
+    int code;
+    std::string text;
+  };
+  const Case cases[] = {
+      {(dir_ / "cache").string(), std::nullopt, 21, "clientId can't be nil!"},
+      {(dir_ / "cache").string(), std::string(""), 21, "clientId can't be nil!"},
+      {(dir_ / "absent").string(), std::string("c"), 21, "cache path is not exist"},
+      {(dir_ / "file").string(), std::string("c2"), 24, "cache path is not directory"},
+  };
+  for (const auto& c : cases) {
+    Error error;
+    EXPECT_FALSE(sdk_->init(c.path, 1, "ch", c.clientId, "1.0", "EN", delegate_, &error)) << c.path;
+    ASSERT_TRUE(error) << c.path;
+    EXPECT_EQ(error->code, c.code) << c.path;
+    EXPECT_EQ(error->description, c.text) << c.path;
+  }
+  EXPECT_EQ(transport::KWCoreManager::sharedInstance()->fields().clientId, "c2") << "kept from the failed init";
+  Error error;
+  ASSERT_TRUE(sdk_->init((dir_ / "cache").string(), 1, "ch", "c3", "1.0", "EN", delegate_, &error));
+  EXPECT_TRUE(sdk_->init((dir_ / "file").string(), 2, "other", "c4", "2.0", "CN", delegate_, &error));
+  EXPECT_EQ(transport::KWCoreManager::sharedInstance()->fields().clientId, "c3") << "a second init changes nothing";
+  EXPECT_FALSE(sdk_->kchatLogin(std::nullopt, "p", false, 10, &error));
+  EXPECT_EQ(error->code, 11);
+  EXPECT_TRUE(sdk_->kchatLogin("", "", false, 10, &error)) << "present but empty passes";
+}
+
+TEST_F(FacadeTest, ThumbnailsUpToTheLimitAreValid) {
+  std::ofstream(dir_ / "ok.jpg") << std::string(51'200, 'a');
+  std::ofstream(dir_ / "big.jpg") << std::string(51'201, 'a');
+  const std::pair<std::string, int> cases[] = {{"ok.jpg", 0}, {"big.jpg", 22}, {"absent.jpg", 21}};
+  for (const auto& [name, code] : cases) {
+    Error error;
+    EXPECT_EQ(KChatSDK::isValidThumbnail((dir_ / name).string(), &error), code == 0) << name;
+    EXPECT_EQ(error ? error->code : 0, code) << name;
+  }
+}
+
+TEST_F(FacadeTest, NoticeTextsAreJsonWhateverTheirArguments) {
+  registered();
+  Error error;
+  ASSERT_TRUE(sdk_->kchatSetUnreadNumber(5, 7, &error));
+  ASSERT_TRUE(sdk_->kchatSendNoticeMessage("bob\",\"to\":\"eve", 3, "say \"hi\"", &error));
+  ASSERT_TRUE(sdk_->kchatSendContactAddress("\"13800000000\",\"13900000000\"", 8, 10, &error));
+  ASSERT_TRUE(sdk_->kchatSendContactAddress("1]}, \"x\": {\"y\": [2", 9, 10, &error));
+  ASSERT_TRUE(delegate_->waitForPrefix("appService:9:", 1)) << dump();
+  ASSERT_TRUE(waitFor([&] { return gateway_->journal("notice_in").size() == 2; })) << dump();
+  const auto notices = gateway_->journal("notice_in");
+  auto unread = kit::Value::parseJson(notices[0]["text"].textOr(""));
+  ASSERT_TRUE(unread.ok());
+  EXPECT_EQ(unread.value()["type"].intOr(0), 200);
+  EXPECT_EQ(unread.value()["num"].textOr(""), "5");
+  EXPECT_TRUE(unread.value()["num"].isString());
+  EXPECT_EQ(unread.value()["tag"].intOr(0), 7);
+  auto notice = kit::Value::parseJson(notices[1]["text"].textOr(""));
+  ASSERT_TRUE(notice.ok()) << notices[1]["text"].textOr("");
+  EXPECT_EQ(notice.value()["from"].textOr(""), "10086");
+  EXPECT_EQ(notice.value()["to"].textOr(""), "bob\",\"to\":\"eve");
+  EXPECT_EQ(notice.value()["content"].textOr(""), "say \"hi\"");
+  const auto services = gateway_->journal("service");
+  ASSERT_EQ(services.size(), 2u);
+  auto tels = kit::Value::parseJson(services[0]["content"].textOr(""));
+  ASSERT_TRUE(tels.ok());
+  EXPECT_EQ(tels.value()["data"]["tels"].size(), 2u);
+  auto odd = kit::Value::parseJson(services[1]["content"].textOr(""));
+  ASSERT_TRUE(odd.ok());
+  EXPECT_EQ(odd.value()["data"]["tels"].size(), 1u) << "one item, not a changed document";
+  EXPECT_FALSE(odd.value().contains("x"));
+}
+
+}  // namespace
+}  // namespace messaging::api
