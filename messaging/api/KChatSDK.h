@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "messaging/api/KChatRoomCalls.h"
 #include "messaging/api/KChatSDKDelegate.h"
 #include "messaging/api/KWAnalytics.h"
 #include "messaging/transport/SerialQueue.h"
@@ -131,6 +132,10 @@ class KChatSDK {
                            Error* error);
   static std::optional<std::string> removeJsonBrace(const std::string& text);
 
+  // The chat-room, history and unread-number calls over HTTP; they need the
+  // running flag and the user id, not a connected session.
+  KChatRoomCalls& chatRoomCalls() { return chatRoomCalls_; }
+
   // Conference
   bool kchatConferenceRequestRoomWithGroupID(const std::string& groupId, const std::string& myuid, Error* error);
   bool kchatConferenceInviteUsers(const std::optional<Users>& users, const std::string& groupId,
@@ -166,6 +171,9 @@ class KChatSDK {
   mutable std::mutex mutex_;  // userId_, enterBlockGroupIds_
   std::optional<std::string> userId_;
   std::optional<std::vector<std::string>> enterBlockGroupIds_;
+  KChatRoomCalls chatRoomCalls_{[this]() -> std::optional<std::string> {
+    return isRunning_ ? userId() : std::nullopt;
+  }};
 };
 
 }  // namespace messaging::api

@@ -14,7 +14,8 @@ client changes are filed under a server message id and echoed back. Files
 are held slice by slice: uploads are answered with the slice wanted next (none
 once all are in), downloads with the slices asked for (all when none is named).
 Groups are created and managed, conference commands, notices and service
-packets (sorts 257, 321, 353, 388) answered.
+packets (sorts 257, 321, 353, 388) answered; the HTTP port also answers the
+chat-room, history and unread-number calls.
 Commands posted as JSON to /__control push packets, inject result codes, send
 bad headers, close, stall or refuse connections, add records and files, and
 script the next file replies. The journal
@@ -56,6 +57,22 @@ def load_messages():
 
 
 OUTER, INNER = load_messages()
+
+
+# Default results of the chat-room calls, by path.
+ROOM_ROUTES = {
+    "/group/create": lambda v: {"gid": "r100", "name": v.get("name")},
+    "/group/del": lambda v: {},
+    "/group/chat/room/login": lambda v: {},
+    "/group/chat/room/quit": lambda v: {},
+    "/groupuser/get_chat_room_user_list": lambda v: [{"uid": "bob"}, {"uid": "carol"}],
+    "/groupuser/check_user_in_chat": lambda v: {},
+    "/groupuser/set_chat_gag": lambda v: {},
+    "/group/list": lambda v: {"rooms": [{"gid": "r100"}]},
+    "/groupuser/set_chat_user_role": lambda v: {},
+    "/getHistoryMessage": None,
+    "/operation/unread/messages": None,
+}
 
 
 def mask(text):
@@ -485,6 +502,11 @@ class Gateway:
             return {"sha256": self.file_digest(command["fid"])}
         elif what == "conference_reply":
             self.rules.append({"kind": "conference_reply", "reply": command["reply"]})
+        elif what == "http_reply":
+            reply = command.get("reply")
+            if "reply_hex" in command:
+                reply = bytes.fromhex(command["reply_hex"])
+            self.rules.append({"kind": "http_reply", "path": command["path"], "reply": reply})
         elif what == "upload_want":
             self.rules.append({"kind": "upload_want", "indexes": [int(i) for i in command["indexes"]]})
         elif what == "download_reply":
@@ -518,9 +540,11 @@ class Gateway:
                     headers[k.strip().lower()] = v.strip()
             body = await reader.readexactly(int(headers.get("content-length", "0") or 0))
             status, reply = self.route(method, target, headers, body)
-            data = json.dumps(reply, ensure_ascii=False).encode()
-            writer.write(("HTTP/1.1 %d OK\r\nContent-Type: application/json\r\nContent-Length: %d\r\n"
-                          "Connection: close\r\n\r\n" % (status, len(data))).encode() + data)
+            raw = isinstance(reply, bytes)
+            data = reply if raw else json.dumps(reply, ensure_ascii=False).encode()
+            kind = "application/octet-stream" if raw else "application/json"
+            writer.write(("HTTP/1.1 %d OK\r\nContent-Type: %s\r\nContent-Length: %d\r\n"
+                          "Connection: close\r\n\r\n" % (status, kind, len(data))).encode() + data)
             await writer.drain()
         except Exception as e:  # a broken request only ends its own connection
             self.journal.write(event="http_error", error=str(e))
@@ -546,7 +570,35 @@ class Gateway:
             self.access_tokens[access] = self.uid
             return 200, {"result": {"access_token": access, "refresh_token": secrets.token_hex(8),
                                     "uid": int(self.uid) if self.uid.isdigit() else self.uid}}
+        if path in ROOM_ROUTES:
+            return 200, self.room_call(method, path, target, body)
         return 404, {"error": "not found"}
+
+    def room_call(self, method, path, target, body):
+        """A chat-room, history or unread-number call: journalled with its fields, answered by the route."""
+        query = urllib.parse.urlsplit(target).query
+        form = urllib.parse.parse_qs(body.decode("utf-8") if method == "POST" else query, keep_blank_values=True)
+        values = {k: v[0] for k, v in form.items()}
+        self.journal.write(event="room_call", method=method, path=path,
+                           fields={k: (mask(v) if k == "token" else v) for k, v in values.items()})
+        rule = next((r for r in self.rules if r["kind"] == "http_reply" and r["path"] == path), None)
+        if rule:
+            self.rules.remove(rule)
+            return rule["reply"]
+        if path == "/getHistoryMessage":
+            resp = INNER.SyncResp()
+            resp.folderId = "%s-room-%s" % (values.get("uId"), values.get("tId"))
+            resp.nextKey = "p2."
+            for i in range(2):
+                m = resp.serverChanges.add()
+                m.index = "%s-%d" % (resp.folderId, i + 1)
+                m.type = b"\x01"
+                setattr(m, "from", "bob")
+                m.content = ("history %d" % (i + 1)).encode()
+            return resp.SerializeToString()
+        if path == "/operation/unread/messages":
+            return {"code": "200"}
+        return {"apistatus": 1, "result": ROOM_ROUTES[path](values)}
 
 
 async def main():

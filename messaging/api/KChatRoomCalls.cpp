@@ -1,0 +1,219 @@
+#include "messaging/api/KChatRoomCalls.h"
+
+#include <chrono>
+
+#include "kit/foundation/Clock.h"
+#include "kit/foundation/Settings.h"
+#include "messaging/api/KChatErrors.h"
+#include "messaging/api/KChatHelper.h"
+#include "messaging/transport/CoreHelper.h"
+#include "messaging/transport/KWCoreManager.h"
+#include "messaging/transport/KWHttpRequest.h"
+
+namespace messaging::api {
+
+namespace {
+
+using kit::Value;
+
+constexpr const char* kNotInitialised = "sdk尚未初始化, 请先初始化sdk";
+constexpr const char* kUnreadable = "请求失败, 解析服务器数据失败";
+constexpr const char* kAliasMissing = "alias params can not be null";
+constexpr const char* kRoleArgumentsMissing = "roomid and uid params can not be null";
+constexpr const char* kBadRoom = "参数错误, 群组参数错误";
+constexpr const char* kFutureTimestamp = "参数错误, 时间戳不能大于当前时间";
+constexpr const char* kBadCount = "参数错误, 获取数据的条数不能小于0";
+constexpr const char* kPlainSuccess = "200";
+constexpr const char* kPbResponse = "PBResponse";
+constexpr size_t kMinRoomIdLength = 4;
+constexpr int64_t kOwnRole = 3, kAdminRole = 4, kMemberRole = 1;
+constexpr int64_t kSetUnread = 200, kReduceUnread = 300;
+constexpr int64_t kUnreadCallbackId = 1;
+constexpr const char* kUnreadPath = "/operation/unread/messages";
+
+// "(null)" stands for an absent value in the server's error text.
+std::string orNull(const Value& v) { return v.text().value_or("(null)"); }
+
+KChatError requestFailed(const std::string& description) {
+  return KChatHelper::sdkServiceRequestError("请求服务器失败, 错误: " + description);
+}
+
+KChatError apiFailed(const Value& reply) {
+  const Value& result = reply["result"];
+  return KChatHelper::sdkServiceRequestError("请求服务器失败, 错误" + orNull(result["error_code"]) + ": " +
+                                             orNull(result["error"]) + " " + orNull(result["error_zh_CN"]));
+}
+
+std::string api(const std::string& path) { return transport::CoreHelper::apiUrl() + path; }
+
+// The unread-number service: plain HTTP on the gateway's host unless a base is set.
+std::string unreadUrl() {
+  return kit::Settings::shared().string("messaging.unread_base", "http://" + transport::CoreHelper::host()) +
+         kUnreadPath;
+}
+
+std::string joined(const Users& users) {
+  std::string out;
+  for (const auto& u : users) out += (out.empty() ? "" : ",") + u;
+  return out;
+}
+
+}  // namespace
+
+// ---- The common request
+
+void KChatRoomCalls::request(const std::string& method, const std::string& url, const kit::net::Fields& params,
+                             ReplyMode mode, double timeout, const ResultCompletion& completion) {
+  if (!runningUser_()) return completion(std::nullopt, KChatHelper::sdkServiceRequestError(kNotInitialised));
+  transport::KWHttpRequest::sendAsyncRequestWithMethod(
+      method, url, params, std::nullopt, {}, timeout ? timeout : kTimeoutSeconds,
+      [mode, completion](const std::optional<std::string>& body, const std::optional<transport::KChatError>& error) {
+        if (error) return completion(std::nullopt, requestFailed(error->description));
+        if (mode == ReplyMode::History) {
+          auto list = KChatHelper::PBdecode(body.value_or(""));
+          return completion(Value::object({{kPbResponse, list ? *list : Value()}}), std::nullopt);
+        }
+        auto parsed = Value::parseJson(body.value_or(""));
+        const Value reply = parsed.ok() ? parsed.value() : Value();
+        if (mode == ReplyMode::Api) {
+          if (reply.isObject() && reply["apistatus"].intOr(0) == 1) return completion(reply, std::nullopt);
+          return completion(std::nullopt, apiFailed(reply));
+        }
+        if (reply.isObject() && reply["code"].isString() && reply["code"].string() == kPlainSuccess)
+          return completion(reply, std::nullopt);
+        completion(std::nullopt, requestFailed(orNull(reply["msg"])));
+      });
+}
+
+void KChatRoomCalls::boolCall(const std::string& method, const std::string& path, const kit::net::Fields& params,
+                              const BoolCompletion& completion) {
+  request(method, api(path), params, ReplyMode::Api, kTimeoutSeconds,
+          [completion](const std::optional<Value>& reply, const Error& error) {
+            if (error) return completion(false, error);
+            completion(reply && reply->contains("result"), std::nullopt);
+          });
+}
+
+// ---- Chat rooms
+
+void KChatRoomCalls::chatRoomCreateName(const std::string& name, int64_t categary,
+                                        const ResultCompletion& completion) {
+  request("POST", api("/group/create"), {{"name", name}, {"cat1", std::to_string(categary)}}, ReplyMode::Api,
+          kTimeoutSeconds, [completion](const std::optional<Value>& reply, const Error& error) {
+            if (error) return completion(std::nullopt, error);
+            if (!reply->contains("result"))
+              return completion(std::nullopt, KChatHelper::sdkServiceRequestError(kUnreadable));
+            completion((*reply)["result"], std::nullopt);
+          });
+}
+
+void KChatRoomCalls::chatRoomDelete(const std::string& roomId, const BoolCompletion& completion) {
+  boolCall("POST", "/group/del", {{"gid", roomId}}, completion);
+}
+
+void KChatRoomCalls::chatRoomEnter(const std::string& roomId, const std::optional<std::string>& aliasid,
+                                   const BoolCompletion& completion) {
+  if (!aliasid || aliasid->empty()) return completion(false, KChatHelper::sdkHttpRequestError(kAliasMissing));
+  boolCall("POST", "/group/chat/room/login", {{"gid", roomId}, {"thirdUid", *aliasid}}, completion);
+}
+
+void KChatRoomCalls::chatRoomExit(const std::string& roomId, const std::optional<std::string>& aliasid,
+                                  const BoolCompletion& completion) {
+  if (!aliasid || aliasid->empty()) return completion(false, KChatHelper::sdkHttpRequestError(kAliasMissing));
+  boolCall("POST", "/group/chat/room/quit", {{"gid", roomId}, {"thirdUid", *aliasid}}, completion);
+}
+
+void KChatRoomCalls::chatRoomGetMembers(const std::string& roomId, const ResultCompletion& completion) {
+  request("GET", api("/groupuser/get_chat_room_user_list"), {{"gid", roomId}}, ReplyMode::Api, kTimeoutSeconds,
+          [completion](const std::optional<Value>& reply, const Error& error) {
+            if (error) return completion(std::nullopt, error);
+            if (!reply->contains("result")) return completion(std::nullopt, std::nullopt);
+            completion((*reply)["result"], std::nullopt);
+          });
+}
+
+void KChatRoomCalls::chatRoomCheckUser(const std::string& uid, const std::string& roomId,
+                                       const BoolCompletion& completion) {
+  boolCall("GET", "/groupuser/check_user_in_chat", {{"target_uid", uid}, {"gid", roomId}}, completion);
+}
+
+void KChatRoomCalls::chatRoomForbidUser(const Users& uids, const std::string& roomId, int32_t forbid,
+                                        int64_t forbidTime, const BoolCompletion& completion) {
+  boolCall("POST", "/groupuser/set_chat_gag",
+           {{"uids", joined(uids)},
+            {"status", forbid ? "1" : "0"},
+            {"gid", roomId},
+            {"gagTime", std::to_string(forbidTime > 0 ? forbidTime : kDefaultGagSeconds)}},
+           completion);
+}
+
+void KChatRoomCalls::chatRoomGetListCompletion(const ResultCompletion& completion) {
+  const std::string uid = runningUser_().value_or("");
+  request("GET", api("/group/list"), {{"uid", uid}, {"showtype", "1"}, {"cat1", "3"}, {"cat2", "0"}, {"cat3", "0"}},
+          ReplyMode::Api, kTimeoutSeconds, [completion](const std::optional<Value>& reply, const Error& error) {
+            if (error) return completion(std::nullopt, error);
+            if (!(*reply)["result"].isObject())
+              return completion(std::nullopt, KChatHelper::sdkServiceRequestError(kUnreadable));
+            completion((*reply)["result"], std::nullopt);
+          });
+}
+
+void KChatRoomCalls::chatRoomGetHistory(const std::optional<std::string>& roomId, int64_t timestamp, int64_t size,
+                                        const ListCompletion& completion) {
+  const int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                          kit::Clock::wallClockNow().time_since_epoch())
+                          .count();
+  if (!roomId || roomId->size() < kMinRoomIdLength)
+    return completion(Value::array(), KChatHelper::sdkServiceRequestError(kBadRoom));
+  if (timestamp > now) return completion(Value::array(), KChatHelper::sdkServiceRequestError(kFutureTimestamp));
+  if (size <= 0) return completion(Value::array(), KChatHelper::sdkServiceRequestError(kBadCount));
+  const auto fields = transport::KWCoreManager::sharedInstance()->fields();
+  request("POST", transport::CoreHelper::rvboxApiUrl() + "/getHistoryMessage",
+          {{"type", "room"},
+           {"token", fields.token.value_or("")},
+           {"uId", runningUser_().value_or("")},
+           {"tId", *roomId},
+           {"timestamp", std::to_string(timestamp)},
+           {"num", std::to_string(size)}},
+          ReplyMode::History, kTimeoutSeconds, [completion](const std::optional<Value>& reply, const Error& error) {
+            if (error) return completion(Value::array(), error);
+            const Value& list = (*reply)[kPbResponse];
+            completion(list.isArray() ? list : Value::array(), std::nullopt);
+          });
+}
+
+void KChatRoomCalls::chatRoomSetRole(const std::optional<std::string>& roomId, const std::optional<std::string>& uid,
+                                     int64_t roleType, const BoolCompletion& completion) {
+  if (!roomId || roomId->empty() || !uid || uid->empty())
+    return completion(false, KChatHelper::sdkHttpRequestError(kRoleArgumentsMissing));
+  const int64_t role = roleType == kOwnRole || roleType == kAdminRole ? roleType : kMemberRole;
+  boolCall("POST", "/groupuser/set_chat_user_role",
+           {{"target_uid", *uid}, {"role", std::to_string(role)}, {"roomid", *roomId}}, completion);
+}
+
+// ---- General request and unread numbers
+
+void KChatRoomCalls::kchatAsyncRequest(const std::string& method, const std::string& url,
+                                       const kit::net::Fields& params, int64_t, bool isAPI, double timeout,
+                                       const ResultCompletion& completion) {
+  request(method, url, params, isAPI ? ReplyMode::Api : ReplyMode::Plain, timeout, completion);
+}
+
+void KChatRoomCalls::unreadNumber(int64_t type, int64_t number, const BoolCompletion& completion) {
+  if (number < 0) return completion(false, KChatErrors::make(KChatErrors::kNegativeNumber));
+  const std::string uid = runningUser_().value_or("");
+  kchatAsyncRequest("POST", unreadUrl(),
+                    {{"uid", uid}, {"type", std::to_string(type)}, {"num", std::to_string(number)}},
+                    kUnreadCallbackId, false, kTimeoutSeconds,
+                    [completion](const std::optional<Value>&, const Error& error) { completion(!error, error); });
+}
+
+void KChatRoomCalls::kchatSetMsgUnreadNumber(int64_t number, const BoolCompletion& completion) {
+  unreadNumber(kSetUnread, number, completion);
+}
+
+void KChatRoomCalls::kchatReduceMsgUnreadNumber(int64_t number, const BoolCompletion& completion) {
+  unreadNumber(kReduceUnread, number, completion);
+}
+
+}  // namespace messaging::api
