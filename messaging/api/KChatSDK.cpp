@@ -60,11 +60,20 @@ void KChatSDK::purgeSharedInstance() {
 KChatSDK::KChatSDK() = default;
 
 KChatSDK::~KChatSDK() {
-  serverQueue_.sync([this] {
-    if (sessionManager_) sessionManager_->setClient(nullptr);
-    client_.reset();
-    sessionManager_.reset();
-  });
+  serverQueue_.sync([this] { dropSession(); });
+}
+
+void KChatSDK::dropSession() {
+  if (sessionManager_) {
+    sessionManager_->cleanup();
+    // The clean-up stops the connection with work queued behind it: let both
+    // run before the connection goes, then take it down on its own queue.
+    connectionQueue_.sync([] {});
+    connectionQueue_.sync([] {});
+    sessionManager_->setClient(nullptr);
+  }
+  connectionQueue_.sync([this] { client_.reset(); });
+  sessionManager_.reset();
 }
 
 void KChatSDK::setAnalytics(std::shared_ptr<InnerAnalysisCalls> inner, std::shared_ptr<LogvexCalls> logvex) {
@@ -156,8 +165,7 @@ bool KChatSDK::init(const std::string& cachePath, int64_t platform, const std::o
       }
       isRunning_ = true;
     };
-    if (sessionManager_) sessionManager_->setClient(nullptr);
-    client_.reset();
+    dropSession();
     sessionManager_ = std::make_unique<KWSessionManager>(cachePath_, connectionQueue_, services);
     client_ = std::make_unique<transport::KWHttpConnection>(*sessionManager_, connectionQueue_, nullptr,
                                                             [this] { return enterGroups(); });
@@ -173,14 +181,8 @@ bool KChatSDK::unInitkchat() {
   isRunning_ = false;
   transport::HostsManager::purgeSharedInstance();
   transport::KWCoreManager::purgeSharedInstance();
-  serverQueue_.sync([this] {
-    if (!sessionManager_) return;
-    sessionManager_->cleanup();
-    // The connection refers to the session: both go, the connection first.
-    sessionManager_->setClient(nullptr);
-    client_.reset();
-    sessionManager_.reset();
-  });
+  // The connection refers to the session: both go, the connection first.
+  serverQueue_.sync([this] { dropSession(); });
   return true;
 }
 

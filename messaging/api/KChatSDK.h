@@ -155,6 +155,8 @@ class KChatSDK {
   // A group target in group form; any other target unchanged.
   static std::string groupForm(const std::string& target, int64_t targetType);
   std::vector<std::string> enterGroups() const;
+  // Cleans up and drops the session and the connection (server queue).
+  void dropSession();
 
   transport::SerialQueue serverQueue_{"syncServer"};
   transport::SerialQueue connectionQueue_{"syncHttpConnection"};
