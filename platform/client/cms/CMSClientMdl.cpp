@@ -254,6 +254,9 @@ void CMSClientMdl::OnPushedRequest(cfl::CFLMessage* request, const char* body) {
     case kOpFunShareVideo:
       m_pushes.OnFunShareVideo(request, body);
       return;
+    case kOpNotifyInformation:
+      m_pushes.OnNotifyInformation(request, body);
+      return;
     case kOpJsonTransport:
       m_documents.OnJsonTransportMessage(request, body);
       return;

@@ -13,21 +13,6 @@ namespace VPSdk {
 
 namespace {
 
-// Each record as its wire bytes: texts end within their width.
-template <class Record>
-std::vector<std::string> RecordTexts(const std::vector<Record>& records, cfl::InformationLayout layout) {
-  std::vector<std::string> out;
-  for (const Record& r : records) {
-    cfl::InformationRecords one;
-    one.layout = layout;
-    if constexpr (std::is_same_v<Record, cfl::InformationRecordA>) one.a.push_back(r);
-    if constexpr (std::is_same_v<Record, cfl::InformationRecordB>) one.b.push_back(r);
-    if constexpr (std::is_same_v<Record, cfl::InformationRecordC>) one.c.push_back(r);
-    out.push_back(cfl::writeInformationRecords(one));
-  }
-  return out;
-}
-
 size_t RecordSizeOf(cfl::InformationLayout layout) {
   switch (layout) {
     case cfl::InformationLayout::A: return cfl::InformationRecordA::kSize;
@@ -39,6 +24,23 @@ size_t RecordSizeOf(cfl::InformationLayout layout) {
 
 }  // namespace
 
+template <class Record>
+std::vector<std::string> InformationRecordTexts(const std::vector<Record>& records) {
+  std::vector<std::string> out;
+  for (const Record& r : records) {
+    cfl::InformationRecords one;
+    if constexpr (std::is_same_v<Record, cfl::InformationRecordA>) one.a.push_back(r);
+    if constexpr (std::is_same_v<Record, cfl::InformationRecordB>) one.b.push_back(r);
+    if constexpr (std::is_same_v<Record, cfl::InformationRecordC>) one.c.push_back(r);
+    out.push_back(cfl::writeInformationRecords(one));
+  }
+  return out;
+}
+
+template std::vector<std::string> InformationRecordTexts(const std::vector<cfl::InformationRecordA>&);
+template std::vector<std::string> InformationRecordTexts(const std::vector<cfl::InformationRecordB>&);
+template std::vector<std::string> InformationRecordTexts(const std::vector<cfl::InformationRecordC>&);
+
 int32_t StoreInformationRecords(GetGroupByTypeMsg& body, const char* data, size_t length) {
   const cfl::InformationLayout layout = cfl::queryInformationLayout(static_cast<uint32_t>(body.m_type));
   const size_t size = RecordSizeOf(layout);
@@ -46,9 +48,9 @@ int32_t StoreInformationRecords(GetGroupByTypeMsg& body, const char* data, size_
   if (length % size != 0) return -1;
   const cfl::InformationRecords records = cfl::readInformationRecords(layout, data, length);
   // Organisation records, name pairs and person records each have their array.
-  body.m_reply1 = RecordTexts(records.a, layout);
-  body.m_reply2 = RecordTexts(records.c, layout);
-  body.m_reply3 = RecordTexts(records.b, layout);
+  body.m_reply1 = InformationRecordTexts(records.a);
+  body.m_reply2 = InformationRecordTexts(records.c);
+  body.m_reply3 = InformationRecordTexts(records.b);
   body.m_replyCount = static_cast<int32_t>(records.size());
   return body.m_replyCount;
 }

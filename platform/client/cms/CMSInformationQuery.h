@@ -7,7 +7,10 @@
 //
 // Ownership: a part of the module (`CMSClientMdl`), which owns it with the
 // context. Threads: the module's worker only.
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/client/cms/CMSContext.h"
 
@@ -18,6 +21,10 @@ class CFLMessage;
 namespace VPSdk {
 
 class GetGroupByTypeMsg;
+
+// Each record as its wire bytes (texts end within their width).
+template <class Record>
+std::vector<std::string> InformationRecordTexts(const std::vector<Record>& records);
 
 // Fills the body's arrays from a reply body of the body's type: the record
 // count, or -1 for a length that is not a whole number of records (nothing

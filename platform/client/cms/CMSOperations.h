@@ -37,6 +37,7 @@ enum CmsOperation : int32_t {
   kOpSaveTalkRecord = 2217,     // cuSaveTalkeRecord
   kOpQueryTalkRecord = 2218,    // cuQueryTalkRecord
   kOpQueryInformation = 2135,   // VSSTCUQueryInformation
+  kOpNotifyInformation = 2141,  // CUNotifyInformation
   kOpVideoWallRecord = 2226,    // cuVideoWallRecord
 };
 

@@ -22,6 +22,8 @@
 #include "platform/client/core/bodies/InterrogationBodies.h"
 #include "platform/client/core/bodies/TalkBodies.h"
 #include "platform/client/core/bodies/VideoBodies.h"
+#include "platform/client/cms/CMSInformationQuery.h"
+#include "platform/protocol/traffic/InformationMessages.h"
 #include "platform/client/core/MsgCallbackModule.h"
 #include "platform/client/core/VPSDKEntity.h"
 #include "platform/dsl/DLog.h"
@@ -451,6 +453,35 @@ int32_t CMSPushTranslator::OnMCaliInfoNotify(cfl::CFLMessage* request, const cha
   if (at != std::string::npos) name = form.substr(at + kKey.size(), form.find('&', at) - at - kKey.size());
   return m_context.PostNoticeOf<MCaliInfoChangeMsg>(
       VPSDK_CMD_M_CALI_INFO_CHANGE, true, [&](MCaliInfoChangeMsg& b) { BoundedCopy(b.m_fileName, name.c_str()); });
+}
+
+// Changed information groups: the pushed records, read with the notice's own
+// class from the body as it arrived (Base64 checked, whole records only).
+int32_t CMSPushTranslator::OnNotifyInformation(cfl::CFLMessage* request, const char* body) {
+  const BodyView text = BodyOf(request, body);
+  auto notice = dsl::MakeRef<cfl::CFLCUNotifyInformationRequest>();
+  if (text.data == nullptr || notice->parseBody(text.data, static_cast<int32_t>(text.length)) != 0 ||
+      notice->count == 0) {
+    return -1;
+  }
+  // 156 and 157 carry organisation records, 159 and 160 person records.
+  static constexpr struct {
+    uint16_t type;
+    int32_t kind;
+  } kKinds[] = {{156, 1}, {157, 2}, {159, 4}, {160, 5}};
+  int32_t kind = 0;
+  for (const auto& k : kKinds) {
+    if (k.type == notice->type) kind = k.kind;
+  }
+  const cfl::InformationRecords records = notice->records();
+  if (kind != 0 && records.size() == 0) return -1;  // a count the bytes cannot hold
+  return m_context.PostNoticeOf<VSSTGroupChangedMsg>(VPSDK_CMD_VSST_GROUP_CHANGED, true, [&](VSSTGroupChangedMsg& b) {
+    if (kind == 0) return;  // another type: no kind, no records
+    b.m_changeType = kind;
+    b.m_records1 = InformationRecordTexts(records.a);
+    b.m_records3 = InformationRecordTexts(records.b);
+    b.m_recordCount = static_cast<int32_t>(records.size());
+  });
 }
 
 // A video another user shares: the "Video" document's message, sender name

@@ -42,6 +42,9 @@ class CMSPushTranslator : private CMSPart {
   int32_t OnMCaliInfoNotify(cfl::CFLMessage* request, const char* body);
   // `funShareVideo`: the videos another user shares.
   int32_t OnFunShareVideo(cfl::CFLMessage* request, const char* body);
+  // Changed information groups: their records in a VPSDK_CMD_VSST_GROUP_CHANGED
+  // notice. -1 for a notice that does not decode or holds no records.
+  int32_t OnNotifyInformation(cfl::CFLMessage* request, const char* body);
 
   // The organisation-change work of a code: VPSDK_CMD_ORG_CHANGE to the
   // module, or a tree notice for the second group's entries.

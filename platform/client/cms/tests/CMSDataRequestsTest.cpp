@@ -19,6 +19,7 @@
 #include "platform/client/cms/tests/CmsClientFixture.h"
 #include "platform/client/core/MsgCallbackModule.h"
 #include "platform/protocol/framework/Base64.h"
+#include "platform/protocol/traffic/InformationMessages.h"
 
 namespace VPSdk::cms_test {
 namespace {
@@ -55,7 +56,9 @@ TEST(FileReplies, StoredByTheWaitingType) {
     int32_t type;
     std::function<std::string(VPSDKMessage&)> stored;
   };
-  const auto reply = [](auto* body) { return std::string(body->m_reply.block.c_str()) + "#" + std::to_string(body->m_reply.length); };
+  const auto reply = [](auto* body) {
+    return std::string(body->m_reply.block.c_str()) + "#" + std::to_string(body->m_reply.length);
+  };
   const Case cases[] = {
       {VPSDK_CMD_USER_ORG_INFO,
        [](VPSDKMessage& m) {
@@ -342,6 +345,56 @@ TEST_F(CmsClientTest, GroupsByTypeFromInformationRecords) {
     EXPECT_EQ("1", JournalField(line, "subType"));
   }
   recorder->Stop();
+}
+
+}  // namespace
+}  // namespace VPSdk::cms_test
+
+namespace VPSdk::cms_test {
+namespace {
+
+// Changed information groups pushed as records in Base64: the notice carries
+// the kind of the type and every record; a notice that does not decode, or
+// holds none, posts nothing.
+TEST_F(CmsClientTest, PushedInformationBecomesGroupChangeNotices) {
+  ASSERT_NO_FATAL_FAILURE(Start({}));
+  ASSERT_EQ(0, LoginResult());
+  auto push = [&](uint16_t type, uint32_t count, const std::string& records) {
+    const std::string body = cfl::CFLCUNotifyInformationRequest::bodyText(type, count, records);
+    return server_->command("pushb64 CUNotifyInformation " + cfl::base64Encode(body.data(), body.size()));
+  };
+  cfl::InformationRecords org;
+  org.a.resize(1);
+  BoundedCopy(org.a[0].text1, "org-1");
+  cfl::InformationRecords person;
+  person.b.resize(2);
+  BoundedCopy(person.b[0].text1, "p-1");
+  BoundedCopy(person.b[1].text1, "p-2");
+  struct Case {
+    uint16_t type;
+    const cfl::InformationRecords* records;
+    int64_t kind;
+    std::string text;
+  };
+  const Case cases[] = {{156, &org, 1, "1|org-1"}, {160, &person, 5, "2|p-1|p-2"}, {158, &org, 0, ""}};
+  for (const Case& c : cases) {
+    ClearEvents();
+    ASSERT_TRUE(push(c.type, static_cast<uint32_t>(c.records->size()), cfl::writeInformationRecords(*c.records)));
+    std::optional<Event> e = WaitEvent([](const Event& x) { return x.type == VPSDK_CMD_VSST_GROUP_CHANGED; });
+    ASSERT_TRUE(e) << c.type;
+    EXPECT_EQ(c.kind, e->value) << c.type;
+    EXPECT_EQ(c.text, e->text) << c.type;
+  }
+  // Records whose count the bytes cannot hold, and a notice without records:
+  // nothing is posted; the next good one still is.
+  ClearEvents();
+  ASSERT_TRUE(push(156, 3, std::string(100, 'x')));
+  ASSERT_TRUE(push(156, 0, ""));
+  ASSERT_TRUE(push(157, 1, cfl::writeInformationRecords(org)));
+  std::optional<Event> e = WaitEvent([](const Event& x) { return x.type == VPSDK_CMD_VSST_GROUP_CHANGED; });
+  ASSERT_TRUE(e);
+  EXPECT_EQ(2, e->value);
+  EXPECT_EQ(1u, CountEvents([](const Event& x) { return x.type == VPSDK_CMD_VSST_GROUP_CHANGED; }));
 }
 
 }  // namespace

@@ -35,6 +35,11 @@ const std::vector<Describer>& Describers() {
     Describe<VSSTGroupChangedMsg>([](const VSSTGroupChangedMsg& b, Event& e) {
       e.value = b.m_changeType;
       e.text = b.m_text;
+      // Records: their count and the first text of each (organisations, then persons).
+      if (b.m_recordCount > 0) e.text = std::to_string(b.m_recordCount);
+      for (const auto* list : {&b.m_records1, &b.m_records3}) {
+        for (const std::string& r : *list) e.text += "|" + std::string(r.c_str());
+      }
     }),
     Describe<ParkingLotChangeMsg>([](const ParkingLotChangeMsg& b, Event& e) {
       e.value = b.m_changeType;
