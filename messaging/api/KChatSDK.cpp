@@ -9,6 +9,7 @@
 
 #include "kit/foundation/Clock.h"
 #include "kit/foundation/Paths.h"
+#include "messaging/analytics/Logvex.h"
 #include "messaging/api/KChatErrors.h"
 #include "messaging/session/KWSessionManager.h"
 #include "messaging/transport/CoreHelper.h"
@@ -156,7 +157,8 @@ bool KChatSDK::init(const std::string& cachePath, int64_t platform, const std::o
     services.delegate = delegate_;
     services.instanceServer = this;
     services.innerAnalysis = innerAnalysis_;
-    services.logvex = logvex_;
+    // Faults go to the log store unless the host gave a sink of its own.
+    services.logvex = logvex_ ? logvex_ : std::shared_ptr<LogvexCalls>(analytics::Logvex::sharedInstance());
     services.enterGroups = [this] { return enterGroups(); };
     services.onSignedIn = [this](const std::string& uid) {
       {
@@ -181,6 +183,7 @@ bool KChatSDK::unInitkchat() {
   isRunning_ = false;
   transport::HostsManager::purgeSharedInstance();
   transport::KWCoreManager::purgeSharedInstance();
+  analytics::Logvex::purgeSharedInstance();
   // The connection refers to the session: both go, the connection first.
   serverQueue_.sync([this] { dropSession(); });
   return true;

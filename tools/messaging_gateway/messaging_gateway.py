@@ -15,7 +15,7 @@ are held slice by slice: uploads are answered with the slice wanted next (none
 once all are in), downloads with the slices asked for (all when none is named).
 Groups are created and managed, conference commands, notices and service
 packets (sorts 257, 321, 353, 388) answered; the HTTP port also answers the
-chat-room, history and unread-number calls.
+chat-room, history and unread-number calls, and "/report" takes log batches.
 Commands posted as JSON to /__control push packets, inject result codes, send
 bad headers, close, stall or refuse connections, add records and files, and
 script the next file replies. The journal
@@ -502,6 +502,9 @@ class Gateway:
             return {"sha256": self.file_digest(command["fid"])}
         elif what == "conference_reply":
             self.rules.append({"kind": "conference_reply", "reply": command["reply"]})
+        elif what == "report_reply":
+            self.rules.append({"kind": "report_reply", "status": command.get("status", 200),
+                               "reply": command.get("reply", {})})
         elif what == "http_reply":
             reply = command.get("reply")
             if "reply_hex" in command:
@@ -570,9 +573,23 @@ class Gateway:
             self.access_tokens[access] = self.uid
             return 200, {"result": {"access_token": access, "refresh_token": secrets.token_hex(8),
                                     "uid": int(self.uid) if self.uid.isdigit() else self.uid}}
+        if path == "/report" and method == "POST":
+            return self.report(body)
         if path in ROOM_ROUTES:
             return 200, self.room_call(method, path, target, body)
         return 404, {"error": "not found"}
+
+    def report(self, body):
+        """A batch of the client's log records (form field "s", JSON)."""
+        form = urllib.parse.parse_qs(body.decode("utf-8"), keep_blank_values=True)
+        batch = json.loads(form.get("s", ["{}"])[0])
+        self.journal.write(event="report", tag=batch.get("tag"), device=batch.get("device"),
+                           logs=[r.get("log") for r in batch.get("data", [])],
+                           members=sorted(batch["data"][0]) if batch.get("data") else [])
+        rule = self.take_rule("report_reply")
+        if rule:
+            return int(rule.get("status", 200)), rule.get("reply", {})
+        return 200, {"code": 10000, "result": {"tag": batch.get("tag")}}
 
     def room_call(self, method, path, target, body):
         """A chat-room, history or unread-number call: journalled with its fields, answered by the route."""

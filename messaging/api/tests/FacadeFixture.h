@@ -7,15 +7,12 @@
 #include <fstream>
 #include <thread>
 
-#include "kit/foundation/Clock.h"
 #include "kit/foundation/Paths.h"
-#include "kit/foundation/RunLoop.h"
-#include "kit/foundation/tests/TempRoot.h"
 #include "messaging/api/KChatSDK.h"
 #include "messaging/session/tests/RecordingDelegate.h"
 #include "messaging/transport/CoreHelper.h"
 #include "messaging/transport/KWCoreManager.h"
-#include "messaging/transport/tests/GatewayStandIn.h"
+#include "messaging/transport/tests/GatewayFixture.h"
 
 namespace messaging::api::testing {
 
@@ -23,22 +20,10 @@ using session::testing::RecordingDelegate;
 using transport::testing::GatewayKeys;
 using transport::testing::GatewayStandIn;
 
-class FacadeFixture : public ::testing::Test {
+class FacadeFixture : public transport::testing::GatewayFixture {
  protected:
-  static void SetUpTestSuite() {
-    root_ = new kit::testing::TempRoot();
-    keys_ = new GatewayKeys(GatewayKeys::make(root_->path / "keys", 1024));
-  }
-  static void TearDownTestSuite() {
-    delete keys_;
-    delete root_;
-  }
   void SetUp() override {
-    kit::RunLoop::main().bindToCurrentThread();
-    clock_ = std::make_unique<kit::VirtualClockScope>();
-    dir_ = root_->path / ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    gateway_ = std::make_unique<GatewayStandIn>(dir_, *keys_);
-    gateway_->applySettings(*keys_);
+    GatewayFixture::SetUp();
     kit::Paths::setDataRoot(dir_ / "data");
     transport::KWCoreManager::purgeSharedInstance();
     transport::HostsManager::purgeSharedInstance();
@@ -49,30 +34,16 @@ class FacadeFixture : public ::testing::Test {
   void TearDown() override {
     sdk_.reset();
     KChatSDK::purgeSharedInstance();
-    gateway_.reset();
-    kit::RunLoop::main().discardPending();
     kit::Paths::setDataRoot({});
-    clock_.reset();
+    GatewayFixture::TearDown();
   }
   void registered() {
     std::filesystem::create_directories(kit::Paths::documents());
     sdk_->registerApp("udid-1", "client-1", "secret", delegate_);
     ASSERT_TRUE(delegate_->waitFor("auth:ok")) << dump();
   }
-  bool waitFor(const std::function<bool()>& done) {
-    for (int i = 0; i < 3000; ++i) {
-      if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-  }
   std::string dump() const { return delegate_->dump() + gateway_->journalText(); }
 
-  static inline kit::testing::TempRoot* root_ = nullptr;
-  static inline GatewayKeys* keys_ = nullptr;
-  std::unique_ptr<kit::VirtualClockScope> clock_;
-  std::filesystem::path dir_;
-  std::unique_ptr<GatewayStandIn> gateway_;
   std::shared_ptr<RecordingDelegate> delegate_ = std::make_shared<RecordingDelegate>();
   std::shared_ptr<RecordingAnalytics> analytics_ = std::make_shared<RecordingAnalytics>();
   std::shared_ptr<KChatSDK> sdk_;

@@ -34,7 +34,6 @@ class FileTransferTest : public testing::SessionFixture {
  protected:
   void SetUp() override {
     SessionFixture::SetUp();
-    dir_ = root_->path / ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::filesystem::create_directories(dir_ / "cache");
     cachePath_ = (dir_ / "cache").string();
     start();
@@ -75,8 +74,6 @@ class FileTransferTest : public testing::SessionFixture {
     }
     return out;
   }
-
-  std::filesystem::path dir_;
 };
 
 TEST_F(FileTransferTest, TenMegabytesGoUpAndComeBackInSlicesUnchanged) {

@@ -7,9 +7,6 @@
 #include <map>
 #include <thread>
 
-#include "kit/foundation/Clock.h"
-#include "kit/foundation/RunLoop.h"
-#include "kit/foundation/tests/TempRoot.h"
 #include "kit/net/Reachability.h"
 #include "messaging/api/KWAnalytics.h"
 #include "messaging/session/KWSessionManager.h"
@@ -17,7 +14,7 @@
 #include "messaging/transport/CoreHelper.h"
 #include "messaging/transport/KWCoreManager.h"
 #include "messaging/transport/KWHttpConnection.h"
-#include "messaging/transport/tests/GatewayStandIn.h"
+#include "messaging/transport/tests/GatewayFixture.h"
 
 namespace messaging::session::testing {
 
@@ -25,22 +22,10 @@ using kit::net::ReachabilityStatus;
 using transport::testing::GatewayKeys;
 using transport::testing::GatewayStandIn;
 
-class SessionFixture : public ::testing::Test {
+class SessionFixture : public transport::testing::GatewayFixture {
  protected:
-  static void SetUpTestSuite() {
-    root_ = new kit::testing::TempRoot();
-    keys_ = new GatewayKeys(GatewayKeys::make(root_->path / "keys", 1024));
-  }
-  static void TearDownTestSuite() {
-    delete keys_;
-    delete root_;
-  }
   void SetUp() override {
-    kit::RunLoop::main().bindToCurrentThread();
-    clock_ = std::make_unique<kit::VirtualClockScope>();
-    gateway_ = std::make_unique<GatewayStandIn>(
-        root_->path / ::testing::UnitTest::GetInstance()->current_test_info()->name(), *keys_);
-    gateway_->applySettings(*keys_);
+    GatewayFixture::SetUp();
     transport::KWCoreManager::purgeSharedInstance();
     transport::HostsManager::purgeSharedInstance();
     transport::KWCoreManager::sharedInstance()->update([](transport::KWCoreFields& f) { f.netState = "WWAN"; });
@@ -63,9 +48,7 @@ class SessionFixture : public ::testing::Test {
     connection_.reset();
     session_.reset();
     queue_.reset();
-    gateway_.reset();
-    kit::RunLoop::main().discardPending();
-    clock_.reset();
+    GatewayFixture::TearDown();
   }
   void signedIn() {
     connection_->startWithUsername(GatewayStandIn::kUser, GatewayStandIn::kPassword, true, 10);
@@ -79,13 +62,6 @@ class SessionFixture : public ::testing::Test {
   }
   bool waitJournal(const std::string& event, size_t atLeast) {
     return waitFor([&] { return gateway_->journal(event).size() >= atLeast; });
-  }
-  bool waitFor(const std::function<bool()>& done) {
-    for (int i = 0; i < 3000; ++i) {
-      if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
   }
   bool unreadQueryAfterLastHandshake() const {
     bool seen = false;
@@ -109,10 +85,6 @@ class SessionFixture : public ::testing::Test {
                       std::to_string(count) + "}");
   }
 
-  static inline kit::testing::TempRoot* root_ = nullptr;
-  static inline GatewayKeys* keys_ = nullptr;
-  std::unique_ptr<kit::VirtualClockScope> clock_;
-  std::unique_ptr<GatewayStandIn> gateway_;
   std::shared_ptr<kit::net::ManualReachabilityMonitor> monitor_;
   std::shared_ptr<RecordingDelegate> delegate_ = std::make_shared<RecordingDelegate>();
   std::shared_ptr<api::RecordingAnalytics> analytics_ = std::make_shared<api::RecordingAnalytics>();
