@@ -347,7 +347,7 @@ int32_t CMSMediaRequests::HandlePtzLockCamera(VPSDKMessage* msg) {
   }
   const std::string form = "id=" + FormValue(record.deviceId.c_str()) +
                            "&channelno=" + std::to_string(record.channelIndex) +
-                           "&command=" + std::to_string(body->m_lock) + "&clientid=0&timelen=0&extend=1&sn=" +
+                           "&command=" + std::to_string(body->m_command) + "&clientid=0&timelen=0&extend=1&sn=" +
                            FormValue(record.channelSN.c_str());
   return m_context.session.SendRawAndWait("cuPtzArrange", form, msg, m_context.NextSequence(), true);
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/client/core/bodies/GeneralBodies.h"
+#include "platform/client/core/bodies/PtzBodies.h"
 #include "platform/client/core/bodies/TalkBodies.h"
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/VPSDKEntity.h"

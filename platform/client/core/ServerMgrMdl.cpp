@@ -91,9 +91,9 @@ ServerMgrMdl::RouteFields ServerMgrMdl::FieldsOf(VPSDKCBMessage* body) {
   } else if (auto* b = dynamic_cast<AlarmBusinessBaseMsg*>(body)) {
     set(b->m_cameraId, sizeof b->m_cameraId, nullptr, 0, b->m_serverId, sizeof b->m_serverId);
   } else if (auto* b = dynamic_cast<FaceBaseMsg*>(body)) {
-    set(b->m_cameraId, sizeof b->m_cameraId, b->m_deviceId, sizeof b->m_deviceId, b->m_serverId,
+    set(b->m_channelId, sizeof b->m_channelId, b->m_deviceId, sizeof b->m_deviceId, b->m_serverId,
         sizeof b->m_serverId);
-  } else if (auto* b = dynamic_cast<PtzPointQueryMsg*>(body)) {
+  } else if (auto* b = dynamic_cast<PtzPointQueryHead*>(body)) {
     set(b->m_channelId, sizeof b->m_channelId, nullptr, 0, b->m_serverId, sizeof b->m_serverId);
   } else if (auto* b = dynamic_cast<PtzCruiseQueryMsg*>(body)) {
     set(b->m_channelId, sizeof b->m_channelId, nullptr, 0, b->m_serverId, sizeof b->m_serverId);
@@ -228,10 +228,11 @@ int32_t ServerMgrMdl::DealWithOneRequest(VPSDKMessage* msg) {
       cb->m_sequence = body->m_sequence;
       if (auto* src = dynamic_cast<SetAlarmEnableMsg*>(body)) {
         auto* dst = static_cast<SetAlarmEnableMsg*>(cb);
-        dst->m_xml.Assign(src->m_xml.data.get(), src->m_xml.data ? src->m_xml.length : -1);
+        dst->m_alarmXml.Assign(src->m_alarmXml.data.get(), src->m_alarmXml.data ? src->m_alarmXml.length : -1);
+        dst->m_alarmXmlLength = src->m_alarmXmlLength;
       } else if (auto* src2 = dynamic_cast<NotifySchemeInvalidateMsg*>(body)) {
         auto* dst = static_cast<NotifySchemeInvalidateMsg*>(cb);
-        dst->m_scheme = src2->m_scheme;
+        dst->m_schemeId = src2->m_schemeId;
         dst->m_notifyType = src2->m_notifyType;
       }
       Forward(copy.get(), ads.get());
@@ -240,7 +241,7 @@ int32_t ServerMgrMdl::DealWithOneRequest(VPSDKMessage* msg) {
   }
   if (type == 468) {
     auto* req = dynamic_cast<RequestAlarmMsg*>(body);
-    if (req && (strcmp(req->m_devKind, "DEV_IPTALK") == 0 || strcmp(req->m_devKind, "DEV_IPTALKDEVCALLIN") == 0)) {
+    if (req && (strcmp(req->m_message, "DEV_IPTALK") == 0 || strcmp(req->m_message, "DEV_IPTALKDEVCALLIN") == 0)) {
       return toFirstAds();
     }
     return RouteByDevice(msg, device, device, Target::Dms);
@@ -283,7 +284,7 @@ VPSDKMessagePtr ServerMgrMdl::CopyServerBaseRequest(VPSDKMessage* msg) {
   memcpy(dst->m_deviceId, src->m_deviceId, sizeof dst->m_deviceId);
   auto* srcNvr = dynamic_cast<QueryNVRChnlStatusInfoMsg*>(body);
   if (auto* dstNvr = copy->Body<QueryNVRChnlStatusInfoMsg>(); srcNvr && dstNvr) {
-    memcpy(dstNvr->m_id, srcNvr->m_id, sizeof dstNvr->m_id);
+    memcpy(dstNvr->m_nvrDeviceId, srcNvr->m_nvrDeviceId, sizeof dstNvr->m_nvrDeviceId);
   }
   return copy;
 }

@@ -37,6 +37,32 @@ enum MediaSessionStatus : int32_t {
   MEDIA_SESS_STATUS_CLOSING = 2,
 };
 
+class VPSDKModule;
+
+// The audio user parameter: a one-word record the caller of the talk
+// facade's GetAudioSendFunc owns; the facade writes the transit module's
+// address into it, and the caller passes it back with every send.
+struct tagAudioUserParam {
+  VPSDKModule* transit = nullptr;  // not owned; null makes every send a no-op
+};
+
+// Sends captured talk audio: (data, length, the caller's audio user
+// parameter). 0 sent or nothing to send; -1 a talk's connection is missing
+// or down. Called from the application's capture thread.
+using VPSDKAudioSendFunc = int32_t (*)(const uint8_t* data, int32_t length, tagAudioUserParam* param);
+
+// What the talk and playback facades reach directly on the transit module:
+// the status of a talk, broadcast or playback session, set under the
+// session's mutex before the matching message is posted, and the transit's
+// audio send function. Calls come from the facades' caller threads.
+class IMediaSessionControl {
+ public:
+  virtual ~IMediaSessionControl() = default;
+  // false (nothing changed) when the table of the media type has no such session.
+  virtual bool SetMediaSessionStatus(int32_t mediaType, int32_t sessionId, int32_t status) = 0;
+  virtual VPSDKAudioSendFunc AudioSendFunc() const = 0;
+};
+
 class IRealSessionControl {
  public:
   virtual ~IRealSessionControl() = default;

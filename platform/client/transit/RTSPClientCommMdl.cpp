@@ -19,6 +19,7 @@
 #include "platform/client/transit/RTPCommUnit.h"
 #include "platform/client/core/bodies/GeneralBodies.h"
 #include "platform/client/core/bodies/InternalBodies.h"
+#include "platform/client/core/bodies/RecordingBodies.h"
 #include "platform/client/core/bodies/TalkBodies.h"
 #include "platform/dsl/DClock.h"
 #include "platform/dsl/DLog.h"

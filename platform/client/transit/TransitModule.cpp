@@ -15,6 +15,11 @@
 #include "platform/client/core/bodies/VideoBodies.h"
 #include "platform/client/core/bodies/GeneralBodies.h"
 #include "platform/client/core/bodies/InternalBodies.h"
+#include "platform/client/core/VPSDKAlarm.h"
+#include "platform/client/core/VPSDKPlayback.h"
+#include "platform/client/core/VPSDKPtz.h"
+#include "platform/client/core/VPSDKTalk.h"
+#include "platform/client/core/bodies/RecordingBodies.h"
 #include "platform/client/core/bodies/TalkBodies.h"
 #include "platform/dsl/DLog.h"
 
@@ -47,6 +52,10 @@ void RegisterTransitModule(const TransitConfig& config) {
     return VPSDKModulePtr(new TransitModule(entity, config));
   });
   RegisterRealFacade();
+  RegisterTalkFacade();
+  RegisterPlaybackFacade();
+  RegisterPtzFacade();
+  RegisterAlarmFacade();
 }
 
 // ---- construction
@@ -131,6 +140,27 @@ bool TransitModule::SetRealSessionStatus(int32_t sessionId, int32_t status) {
   session->SetStatus(status);
   return true;
 }
+
+bool TransitModule::SetMediaSessionStatus(int32_t mediaType, int32_t sessionId, int32_t status) {
+  dsl::DRef<MediaSession> session;
+  if (mediaType == VPSDK_MEDIA_TYPE_PLAYBACK) {
+    session = GetPlaybackSession(sessionId);
+  } else if (mediaType == VPSDK_MEDIA_TYPE_TALK || mediaType == VPSDK_MEDIA_TYPE_BROADCAST) {
+    session = GetTalkSession(sessionId);
+  } else if (mediaType == VPSDK_MEDIA_TYPE_REAL) {
+    session = GetRealSession(sessionId);
+  }
+  if (!session) return false;
+  session->SetStatus(status);
+  return true;
+}
+
+int32_t TransitModule::fAudioDataCallback(const uint8_t* data, int32_t length, tagAudioUserParam* param) {
+  auto* transit = param ? dynamic_cast<TransitModule*>(param->transit) : nullptr;
+  return transit ? transit->SendAudioData(data, length) : 0;
+}
+
+int32_t TransitModule::SendAudioData(const uint8_t*, int32_t) { return 0; }
 
 dsl::DRef<PlaybackSession> TransitModule::GetPlaybackSession(int32_t sessionId) {
   dsl::DAutoLock<dsl::DMutex> lock(m_pbMutex);
@@ -432,8 +462,8 @@ int32_t TransitModule::HandleDataOver(VPSDKMessage* msg) {
       }
   }
   if (!found) return 0;
-  body->m_sessionSeq = found->SessionId();
-  body->m_value = found->playMode;
+  body->m_sessionId = found->SessionId();
+  body->m_playMode = found->playMode;
   PostToCallback(msg);
   return 0;
 }

@@ -71,7 +71,10 @@ constexpr int32_t kAnswerUnknownSession = 16;
 constexpr int32_t kAnswerNoGateway = 71;
 constexpr int32_t kRtpListenAttempts = 4;
 
-class TransitModule : public VPSDKModule, public IMediaSessListener, public IRealSessionControl {
+class TransitModule : public VPSDKModule,
+                      public IMediaSessListener,
+                      public IRealSessionControl,
+                      public IMediaSessionControl {
  public:
   TransitModule(VPSDKEntityImpl* entity, const TransitConfig& config = TransitConfig());
   ~TransitModule() override;
@@ -105,6 +108,16 @@ class TransitModule : public VPSDKModule, public IMediaSessListener, public IRea
 
   // IRealSessionControl
   bool SetRealSessionStatus(int32_t sessionId, int32_t status) override;
+
+  // IMediaSessionControl
+  bool SetMediaSessionStatus(int32_t mediaType, int32_t sessionId, int32_t status) override;
+  VPSDKAudioSendFunc AudioSendFunc() const override { return &fAudioDataCallback; }
+
+  // The talk facade's audio send function: sends through the transit module
+  // the record holds (SendAudioData); 0 without one. Any thread.
+  static int32_t fAudioDataCallback(const uint8_t* data, int32_t length, tagAudioUserParam* param);
+  // Sends captured audio to every playing talk. 0 sent or nothing to send.
+  int32_t SendAudioData(const uint8_t* data, int32_t length);
 
   size_t RealSessionCount();
   CRTPServerBase& UdpServer() { return *m_udpServer; }

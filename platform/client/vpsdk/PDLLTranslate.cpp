@@ -126,7 +126,7 @@ void ReportAlarm(const VPSDKCBMessage& body, IPDLLEventSink& sink) {
   const auto* alarm = dynamic_cast<const ADSReportAlarmMsg*>(&body);
   if (alarm == nullptr) return;
   auto e = Make<PDLLReportAlarmInfo>();
-  BoundedCopy(e->m_szSourceId, alarm->m_deviceId);
+  BoundedCopy(e->m_szSourceId, alarm->m_cameraId);
   BoundedCopy(e->m_szFirstName, alarm->m_deviceName);
   BoundedCopy(e->m_szSecondName, alarm->m_channelName);
   e->m_nFirst = alarm->m_alarmType;
@@ -137,7 +137,7 @@ void ReportAlarm(const VPSDKCBMessage& body, IPDLLEventSink& sink) {
   e->m_nAfterShortText = alarm->m_alarmLevel;
   BoundedCopy(e->m_szDescription, alarm->m_message);
   BoundedCopy(e->m_szFurther, alarm->m_alarmId);
-  OwnedCopy(e->m_buffer1, alarm->m_data);
+  OwnedCopy(e->m_buffer1, alarm->m_alarmData);
   sink.Post(e.get());
 }
 
@@ -235,7 +235,7 @@ void ScsNotice(const VPSDKCBMessage& body, IPDLLEventSink& sink) {
 void PresetList(const VPSDKCBMessage& body, IPDLLEventSink& sink) {
   auto e = Make<PDLLCallbackPlaybackInfo>();
   FillBase(*e, body);
-  if (const auto* presets = dynamic_cast<const PtzPointQueryMsg*>(&body)) e->m_strChannelId = presets->m_channelId;
+  if (const auto* presets = dynamic_cast<const PtzPointQueryHead*>(&body)) e->m_strChannelId = presets->m_channelId;
   sink.Post(e.get());
 }
 

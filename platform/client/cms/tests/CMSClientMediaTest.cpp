@@ -379,7 +379,7 @@ TEST_F(CmsMediaTest, PtzLockNamesTheChannelsDeviceOrAllChannels) {
     const size_t before = server_->linesOf("cuPtzArrange").size();
     VPSDKMessagePtr answer = Ask<PtzLockCameraMsg>(VPSDK_CMD_PTZ_LOCK_CAMERA, [&](PtzLockCameraMsg& b) {
       BoundedCopy(b.m_channelId, c.channelId);
-      b.m_lock = 0;
+      b.m_command = 0;
     });
     ASSERT_TRUE(answer);
     EXPECT_EQ(c.answer, answer->GetInnerMsg()->m_retVal);

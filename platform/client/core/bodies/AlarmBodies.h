@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/client/core/bodies/BodyBases.h"
+#include "platform/client/core/bodies/ReplyRecords.h"
 
 namespace VPSdk {
 
@@ -32,8 +33,10 @@ class PicDpAlarmMsg : public VPSDKCBMessage {
 class SendAppAlarmMsg : public VPSDKCBMessage {
  public:
   static constexpr int kBufferBytes = 512000;
-  SendAppAlarmMsg() : m_buffer(new char[kBufferBytes]) { m_buffer[0] = m_buffer[1] = m_buffer[2] = m_buffer[3] = 0; }
-  std::unique_ptr<char[]> m_buffer;
+  SendAppAlarmMsg() : m_appAlarmText(new char[kBufferBytes]) {
+    m_appAlarmText[0] = m_appAlarmText[1] = m_appAlarmText[2] = m_appAlarmText[3] = 0;
+  }
+  std::unique_ptr<char[]> m_appAlarmText;  // the facade copies at most kBufferBytes - 1 characters
 };
 
 // ---- Alarm schemes and time templates -----------------------------------
@@ -82,32 +85,29 @@ class QueryAlarmCountMsg : public VPSDKCBMessage {
   int32_t m_levelCounts[kLevelCount] = {};  // reply, when countByLevel is set
 };
 
+// Alarm types 201 to 299 are answered with the short record.
 class QueryAlarmMsg : public VPSDKCBMessage {
  public:
-  static constexpr int kRecordLen = 4776;
-  static constexpr int kShortRecordLen = 4544;
-  static constexpr int kPartRecordLen = 5096;
   AlarmQueryCondition m_condition;
   int32_t m_firstNo = 0;
   int32_t m_count = 0;
   char m_planName[512] = {};
-  int32_t m_recordCount = 0;           // reply
-  std::vector<uint8_t> m_records;      // reply: m_recordCount records of kRecordLen
-  std::vector<uint8_t> m_shortRecords; // reply: records of kShortRecordLen
+  int32_t m_recordCount = 0;                      // reply
+  std::vector<AlarmRecord> m_records;             // reply of "cuQueryAlarm"
+  std::vector<ShortAlarmRecord> m_shortRecords;   // reply for alarm types 201 to 299
   int64_t m_reserved = 0;
-  std::vector<uint8_t> m_partRecords;  // reply of the extended query: kPartRecordLen each
+  std::vector<PartAlarmRecord> m_partRecords;     // reply of the extended query, one per part
 };
 
 class QueryZhAlarmMsg : public VPSDKCBMessage {
  public:
-  static constexpr int kRecordLen = 5624;
   AlarmQueryCondition m_condition;
-  int32_t m_firstNum = 0;
-  int32_t m_queryCount = 0;
-  int32_t m_alarmType = 0;
-  int32_t m_dbsn = 0;
-  int32_t m_recordCount = 0;       // reply
-  std::vector<uint8_t> m_records;  // reply: m_recordCount records of kRecordLen
+  int32_t m_firstNum = 0;   // "firstNum"
+  int32_t m_queryCount = 0; // "queryCount"
+  int32_t m_alarmType = 0;  // "AlarmType"
+  int32_t m_dbsn = 0;       // "dbsn"
+  int32_t m_recordCount = 0;             // reply
+  std::vector<DutyAlarmRecord> m_records;  // reply
 };
 
 // The caller's alarm confirmation (33,088 bytes, copied whole).
@@ -135,6 +135,49 @@ class ConfirmAlarmMsg : public VPSDKCBMessage {
  public:
   ConfirmAlarmMsg() : m_confirmData(std::make_unique<AlarmConfirmRecord>()) {}
   std::unique_ptr<AlarmConfirmRecord> m_confirmData;  // zeroed, released with the body
+};
+
+// The caller's alarm request: the request body's fields from channelNo to picPath.
+struct RequestAlarmRecord {
+  int32_t channelNo = -1;
+  char requestChannelId[64] = {};
+  char deviceId[kDeviceIdLen] = {};
+  int32_t alarmType = -1;
+  uint8_t alarmStatus = 0;
+  int32_t alarmLevel = 0;
+  int32_t alarmTime = 0;
+  int32_t devType = 0;
+  char message[4096] = {};
+  int32_t gpsType = 0;
+  char picPath[256] = {};
+};
+
+// The caller's alarm to forward to another user: the report's fields, with
+// its alarm data and picture as caller memory.
+struct TransferAlarmRecord {
+  char cameraId[kChannelIdLen] = {};
+  char deviceName[256] = {};
+  char channelName[256] = {};
+  int32_t alarmType = 0;
+  int32_t channelAlarmType = 0;
+  int32_t alarmStatus = 1;
+  int64_t alarmTime = 0;
+  int32_t deviceType = 0;
+  char coding[4096] = {};
+  int32_t alarmLevel = 0;
+  char message[4096] = {};
+  char msgExtra[4096] = {};  // not forwarded
+  char alarmId[128] = {};
+  const void* alarmData = nullptr;
+  int32_t alarmDataLength = 0;
+  const void* picData = nullptr;
+  int32_t picDataLength = 0;
+  int32_t subValue2 = -1;
+  int32_t subValue1 = -1;
+  char transferUserName[64] = {};
+  int32_t dstId = 0;
+  int32_t handle = 0;
+  char alarmChkMessage[4096] = {};
 };
 
 // The plain-data bodies of the family, one row each.

@@ -59,12 +59,13 @@ class ServerBaseMsg : public GeneralJsonTransportMsg {
   char m_deviceId[kDeviceIdLen] = {};
 };
 
-// The PTZ requests that report who holds the PTZ lock.
+// The PTZ requests that report who holds the PTZ lock: the device-management
+// module fills these from a refusal (status 524) and from every lock reply.
 class PtzLockUserInfoMsg : public ServerBaseMsg {
  public:
-  int32_t m_lockUserId = 0;
   char m_lockUserName[64] = {};
-  int32_t m_lockLevel = 0;
+  int32_t m_lockUserLevel = 0;
+  uint8_t m_locked = 0;
 };
 
 // Session notices (82, 83); the callback category follows the media type.
@@ -116,10 +117,12 @@ class AlarmBusinessBaseMsg : public VPSDKCBMessage {
   char m_cameraId[kChannelIdLen] = {};
 };
 
+// Face and intelligent-alarm requests: the server manager writes the server
+// id and the device id of the channel's device.
 class FaceBaseMsg : public VPSDKCBMessage {
  public:
   char m_serverId[kServerIdLen] = {};
-  char m_cameraId[kChannelIdLen] = {};
+  char m_channelId[kChannelIdLen] = {};
   char m_deviceId[kDeviceIdLen] = {};
 };
 

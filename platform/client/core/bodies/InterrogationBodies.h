@@ -175,18 +175,6 @@ class SmSSendMessageMsg : public VPSDKCBMessage {
   std::unique_ptr<char[]> m_text;  // always kTextBytes bytes
 };
 
-// A picture or data block of the face family: one byte longer than the
-// caller's data, zero-filled; its stored length counts that byte.
-struct FaceBlock {
-  OwnedBuffer block;
-  int64_t length = 0;
-  void Assign(const void* data, int32_t size) {
-    if (data == nullptr || size < 0) return;
-    block.Assign(data, size);
-    length = static_cast<int64_t>(size) + 1;
-  }
-};
-
 struct PeopleCountRecord {
   std::string beginTime;
   std::string endTime;

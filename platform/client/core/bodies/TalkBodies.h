@@ -47,6 +47,8 @@ struct BroadcastStream {
 class StartBroadcastMsg : public GeneralJsonTransportMsg {
  public:
   std::string m_text;
+  VPSDKMediaCallback m_mediaCallback = nullptr;
+  void* m_userData = nullptr;  // not owned; the callback's last argument
   std::vector<BroadcastTarget> m_targets;
   std::map<std::string, BroadcastStream> m_streams;
 };

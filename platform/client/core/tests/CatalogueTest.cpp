@@ -115,9 +115,9 @@ TEST(Catalogue, ConstructionTimeValues) {
   EXPECT_EQ(701, open->Body<OpenVideoExMsg>()->m_trackNumber);
   auto alarm = NewMessage(VPSDK_CMD_ADS_REPORT_ALARM);
   EXPECT_EQ(1, alarm->Body<ADSReportAlarmMsg>()->m_alarmStatus);
-  EXPECT_EQ(-1, alarm->Body<ADSReportAlarmMsg>()->m_value1);
-  EXPECT_EQ(-1, alarm->Body<ADSReportAlarmMsg>()->m_value2);
-  EXPECT_TRUE(NewMessage(VPSDK_CMD_SEND_APP_ALARM)->Body<SendAppAlarmMsg>()->m_buffer);
+  EXPECT_EQ(-1, alarm->Body<ADSReportAlarmMsg>()->m_subValue1);
+  EXPECT_EQ(-1, alarm->Body<ADSReportAlarmMsg>()->m_subValue2);
+  EXPECT_TRUE(NewMessage(VPSDK_CMD_SEND_APP_ALARM)->Body<SendAppAlarmMsg>()->m_appAlarmText);
   EXPECT_EQ(2, NewMessage(VPSDK_CMD_QUERY_DEV_SERVER)->Body<QueryDevServerMsg>()->m_recordOnly);
   EXPECT_EQ(1.0f, NewMessage(VPSDK_CMD_RTST)->Body<RtstMsg>()->m_speed);
 }
@@ -132,19 +132,21 @@ TEST(Catalogue, MediaAndPtzBodyDefaults) {
   };
   for (const Case& c : {Case{0, 1, 1}, Case{2, 3, 1}, Case{3, 1, 2}, Case{4, 2, 2}, Case{5, 3, 2}, Case{7, 0, 0},
                         Case{-1, 0, 0}}) {
-    cam->m_operation1 = cam->m_operation2 = 0;
-    cam->SetOperation(c.operation);
-    EXPECT_EQ(c.first, cam->m_operation1) << c.operation;
-    EXPECT_EQ(c.second, cam->m_operation2) << c.operation;
+    cam->m_operation = cam->m_operationType = 0;
+    SetCameraOperation(cam->m_operation, cam->m_operationType, c.operation);
+    EXPECT_EQ(c.first, cam->m_operation) << c.operation;
+    EXPECT_EQ(c.second, cam->m_operationType) << c.operation;
   }
   VPSDKMessagePtr resume = NewMessage(VPSDK_CMD_RESUME_PLAYBACK);
   EXPECT_EQ(1.0f, resume->Body<ResumePlaybackMsg>()->m_speed);
   VPSDKMessagePtr speed = NewMessage(VPSDK_CMD_SET_SPEED_PLAYBACK);
   EXPECT_EQ(1.0f, speed->Body<SetSpeedPlaybackMsg>()->m_speed);
   VPSDKMessagePtr fish = NewMessage(VPSDK_CMD_FISH_EYE_CONTROL);
-  for (int32_t v : fish->Body<FishEyeControlMsg>()->m_values) EXPECT_EQ(-1, v);
+  const auto* f = fish->Body<FishEyeControlMsg>();
+  EXPECT_EQ((std::vector<int32_t>{-1, -1, -1, -1}),
+            (std::vector<int32_t>{f->m_fishEyeChannel, f->m_fishEyeCommand, f->m_windowId, f->m_param1}));
   VPSDKMessagePtr focus = NewMessage(VPSDK_CMD_FOCUSE_CONTROL);
-  EXPECT_EQ(-1, focus->Body<FocuseControlMsg>()->m_values[0]);
+  EXPECT_EQ(-1, focus->Body<FocuseControlMsg>()->m_focuseControl);
   VPSDKMessagePtr out = NewMessage(VPSDK_CMD_PTZ_CTRL_OUT);
   EXPECT_EQ(1, out->Body<PtzCtrlOutMsg>()->m_command);
   VPSDKMessagePtr open = NewMessage(VPSDK_CMD_OPEN_VIDEO);
@@ -157,8 +159,8 @@ TEST(Catalogue, MediaAndPtzBodyDefaults) {
   EXPECT_EQ(256, mgw->Body<OpenVideoExMgw>()->m_pair2[1]);
   EXPECT_EQ(701, mgw->Body<OpenVideoExMgw>()->m_trackNumber);
   VPSDKMessagePtr byFile = NewMessage(VPSDK_CMD_START_PB_BY_FILE);
-  EXPECT_TRUE(byFile->Body<StartPbByFileExMsg>()->m_sub);
-  EXPECT_EQ(1, byFile->Body<StartPbByFileExMsg>()->m_source);
+  EXPECT_TRUE(byFile->Body<StartPbByFileExMsg>()->m_fileInfo);
+  EXPECT_EQ(1, byFile->Body<StartPbByFileExMsg>()->m_recordSource);
   VPSDKMessagePtr talk = NewMessage(VPSDK_CMD_START_TALK);
   EXPECT_EQ(1, talk->Body<StartTalkExMsg>()->m_talkType);
   EXPECT_EQ(2, NewMessage(VPSDK_CMD_DEV_STATUS_NOTIFY)->Body<DevStatusNotifyMsg>()->m_status);
@@ -179,9 +181,8 @@ TEST(Catalogue, OffRoadFamilyDefaultsAndBlocks) {
 
   VPSDKMessagePtr face = NewMessage(VPSDK_CMD_EXTRACT_FACE_PIC);
   auto* pic = face->Body<ExtractFacePicMsg>();
-  pic->m_picture.Assign("\x01\x02\x03", 3);
-  EXPECT_EQ(4, pic->m_picture.length);
-  EXPECT_EQ(0, pic->m_picture.block.data[3]);
+  ASSERT_TRUE(pic);
+  EXPECT_EQ(nullptr, pic->m_picData.data);
 
   VPSDKMessagePtr domains = NewMessage(VPSDK_CMD_NOTIFY_ALL_DOMAIN_INFO);
   auto* d = domains->Body<NotifyAllDomainInfoMsg>();

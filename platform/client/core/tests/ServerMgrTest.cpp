@@ -216,7 +216,7 @@ TEST_F(ServerMgrTest, AlarmRowsWithoutAndWithAlarmModules) {
 
   ServerList(VPSDK_SERVER_TYPE_ADS, {"ads1", "ads2", "ads3"});
   VPSDKMessagePtr enable = NewMessage(VPSDK_CMD_SET_ALARM_ENABLE);
-  enable->Body<SetAlarmEnableMsg>()->m_xml.Assign("<Scheme/>", 9);
+  enable->Body<SetAlarmEnableMsg>()->m_alarmXml.Assign("<Scheme/>", 9);
   enable->GetInnerMsg()->m_sequence = 22;
   ASSERT_EQ(0, enable->Post(mgr, entity->GetMsgCallbackModule(), 0));
   Idle();
@@ -227,11 +227,11 @@ TEST_F(ServerMgrTest, AlarmRowsWithoutAndWithAlarmModules) {
     auto copy = m->kept()[1];
     EXPECT_NE(enable, copy);
     EXPECT_EQ(22, copy->GetInnerMsg()->m_sequence);
-    EXPECT_STREQ("<Scheme/>", copy->Body<SetAlarmEnableMsg>()->m_xml.c_str());
+    EXPECT_STREQ("<Scheme/>", copy->Body<SetAlarmEnableMsg>()->m_alarmXml.c_str());
   }
   // A talk-device request alarm goes to the first alarm module.
   VPSDKMessagePtr talk = NewMessage(VPSDK_CMD_REQUEST_ALARM);
-  BoundedCopy(talk->Body<RequestAlarmMsg>()->m_devKind, "DEV_IPTALKDEVCALLIN");
+  BoundedCopy(talk->Body<RequestAlarmMsg>()->m_message, "DEV_IPTALKDEVCALLIN");
   ASSERT_EQ(0, talk->Post(mgr, entity->GetMsgCallbackModule(), 0));
   Idle();
   ASSERT_TRUE(Eventually([&] { return ads[0]->count() == 3; }));
@@ -244,7 +244,7 @@ TEST_F(ServerMgrTest, BroadcastRequestsReachEveryDmsModuleAsTheirOwnCopy) {
                         VPSDK_CMD_QUERY_DEVICE_VIEW_INFO}) {
     VPSDKMessagePtr msg = NewMessage(type);
     BoundedCopy(msg->Body<ServerBaseMsg>()->m_channelId, "cam1");
-    if (auto* nvr = msg->Body<QueryNVRChnlStatusInfoMsg>()) BoundedCopy(nvr->m_id, "nvr7");
+    if (auto* nvr = msg->Body<QueryNVRChnlStatusInfoMsg>()) BoundedCopy(nvr->m_nvrDeviceId, "nvr7");
     msg->GetInnerMsg()->m_sequence = 81;
     ASSERT_EQ(0, msg->Post(mgr, entity->GetMsgCallbackModule(), 0));
     Idle();
@@ -263,7 +263,7 @@ TEST_F(ServerMgrTest, BroadcastRequestsReachEveryDmsModuleAsTheirOwnCopy) {
       EXPECT_EQ(81, got->GetInnerMsg()->m_sequence);
       EXPECT_EQ(VPSDK_MSG_NOTIFY, got->GetInnerMsg()->m_msgKind);
       EXPECT_STREQ("cam1", got->Body<ServerBaseMsg>()->m_channelId);
-      if (auto* nvr = got->Body<QueryNVRChnlStatusInfoMsg>()) { EXPECT_STREQ("nvr7", nvr->m_id); }
+      if (auto* nvr = got->Body<QueryNVRChnlStatusInfoMsg>()) { EXPECT_STREQ("nvr7", nvr->m_nvrDeviceId); }
     }
   }
   EXPECT_EQ(0u, answers.size());

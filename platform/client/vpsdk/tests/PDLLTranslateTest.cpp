@@ -212,7 +212,7 @@ TEST(Translate, AnIssueListFillsTheWholeArrayAndIsCut) {
 TEST(Translate, AnAlarmCutsItsTextsToTheirFields) {
   auto alarm = Make<ADSReportAlarmMsg>(459, VPSDK_MSG_NOTIFY, 0, 0);
   const std::string longText(200, 'x');
-  BoundedCopy(alarm->m_deviceId, "dev01");
+  BoundedCopy(alarm->m_cameraId, "dev01");
   BoundedCopy(alarm->m_coding, longText.c_str());
   alarm->m_alarmLevel = 6;
   Sink sink;
@@ -304,7 +304,7 @@ TEST(Translate, JsonRepliesCarryTheRequestsGroup) {
 TEST(Translate, APresetListWakesItsCallerWhateverTheResult) {
   for (int32_t cmd : {204, 205}) {
     for (int32_t ret : {0, 5}) {
-      auto presets = Make<PtzPointQueryMsg>(cmd, VPSDK_MSG_RESPONSE, 31, ret);
+      auto presets = Make<PtzPointQueryHead>(cmd, VPSDK_MSG_RESPONSE, 31, ret);
       BoundedCopy(presets->m_channelId, "dev01$1$0$3");
       Sink sink;
       TranslateMessage(*presets, sink);
