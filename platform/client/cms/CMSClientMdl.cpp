@@ -49,7 +49,8 @@ CMSClientMdl::CMSClientMdl(VPSDKEntityImpl* entity)
       m_media(m_context),
       m_files(m_context),
       m_devices(m_context),
-      m_information(m_context) {
+      m_information(m_context),
+      m_playback(m_context, m_media) {
   SetName(kQueueName);
 }
 
@@ -148,6 +149,17 @@ int32_t CMSClientMdl::DealWithOneRequest(VPSDKMessage* msg) {
       return m_media.HandleSaveTalkRecord(msg);
     case VPSDK_CMD_QUERY_TALK_FILE_INFO:
       return m_media.HandleQueryTalkRecord(msg);
+    case VPSDK_CMD_QUERY_RECORD:
+      return m_playback.HandleQueryRecord(msg);
+    case VPSDK_CMD_START_PB_BY_FILE:
+    case VPSDK_CMD_START_PB_BY_FILE_EX:
+      return m_playback.HandleStartPlayBack(msg);
+    case VPSDK_CMD_START_PB_BY_TIME:
+    case VPSDK_CMD_START_PB_BY_TIME_EX:
+    case VPSDK_CMD_GET_PB_BY_TIME_URL:
+      return m_playback.HandleStartTimePlay(msg);
+    case VPSDK_CMD_CLOSE_PB_BY_TIME_URL:
+      return m_playback.HandleStopPlayBack(msg);
     case VPSDK_CMD_GET_SERVER_INFO:
       return m_lists.HandleGetServerInfo(msg);
     case VPSDK_CMD_GET_SERVER_LIST:
@@ -197,6 +209,8 @@ int32_t CMSClientMdl::DealWithOneNotify(VPSDKMessage* msg) {
       return m_media.HandleStopVideo(msg);
     case VPSDK_CMD_STOP_TALK:
       return m_media.HandleCloseTalk(msg);
+    case VPSDK_CMD_STOP_PLAYBACK:
+      return m_playback.HandleStopPlayBack(msg);
     default:
       return 0;
   }
@@ -319,6 +333,13 @@ void CMSClientMdl::OnReply(cfl::CFLMessage* reply, VPSDKMessage* waiting, const 
       return;
     case kOpQueryTalkRecord:
       m_media.OnQueryTalkRecordReply(reply, waiting, body);
+      return;
+    case kOpQueryRecord:
+      m_playback.OnQueryRecordReply(reply, waiting, body);
+      return;
+    case kOpStartPlayBack:
+    case kOpTimePlay:
+      m_playback.OnStartPlayBackReply(reply, waiting);
       return;
     default:
       break;

@@ -33,6 +33,7 @@
 #include "platform/client/cms/CMSInformationQuery.h"
 #include "platform/client/cms/CMSLoginDriver.h"
 #include "platform/client/cms/CMSMediaRequests.h"
+#include "platform/client/cms/CMSPlaybackRequests.h"
 #include "platform/client/cms/CMSPlatformRequests.h"
 #include "platform/client/cms/CMSPushTranslator.h"
 #include "platform/client/cms/CMSServerList.h"
@@ -114,6 +115,7 @@ class CMSClientMdl : public VPSDKModule, public ICMSClient, private CMSSession::
   CMSFileReplies m_files;
   CMSDeviceQueries m_devices;
   CMSInformationQuery m_information;
+  CMSPlaybackRequests m_playback;
 };
 
 }  // namespace VPSdk

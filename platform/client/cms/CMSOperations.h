@@ -15,7 +15,10 @@ enum CmsOperation : int32_t {
   kOpRequestVideo = 45,         // cuRequestVideo
   kOpStopVideo = 50,            // cuStopVideo
   kOpFunMessage = 47,           // cuFunMessage
+  kOpQueryRecord = 51,          // cuQueryRecord
   kOpStartPlayBack = 52,        // cuStartPlayBack
+  kOpStopPlayBack = 53,         // cuStopPlayBack
+  kOpTimePlay = 84,             // cuStartTimePlayback
   kOpLoadData = 87,             // cuLoadData
   kOpStartTalk = 98,            // cuStartTalk
   kOpSyncTime = 137,            // syncTime

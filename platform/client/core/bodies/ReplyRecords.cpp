@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/protocol/live/PlaybackMessages.h"
+
 namespace VPSdk {
 
 namespace {
@@ -59,60 +61,33 @@ RecordFileInfo* InitRecordFileInfo(RecordFileInfo* entry) {
 
 namespace {
 
-void CopyText(char* to, size_t width, const uint8_t* from) {
-  const std::string text = ReadText(from, width - 1);
-  std::memcpy(to, text.data(), text.size());
-  to[text.size()] = 0;
-}
-
-// The plain form: the entry's number is a decimal text in the last word.
-RecordFileInfo ReadPlainRecord(const uint8_t* r) {
-  RecordFileInfo e;
-  e.recordSource = r[0];
-  e.recordType = static_cast<int32_t>(ReadLE32(r + 4));
-  e.beginTime = ReadLE32(r + 12);
-  e.endTime = ReadLE32(r + 16);
-  CopyText(e.fileName, sizeof e.fileName, r + 20);
-  e.length = ReadLE32(r + 84);
-  e.value = static_cast<int64_t>(ReadLE64(r + 88));
-  e.ssId = static_cast<int32_t>(ReadLE32(r + 96));
-  CopyText(e.diskId, sizeof e.diskId, r + 100);
-  e.handle = static_cast<int32_t>(ReadLE32(r + 164));
-  CopyText(e.text, sizeof e.text, r + 168);
-  e.extra = static_cast<int32_t>(ReadLE32(r + 232));
-  e.number = std::atoi(ReadText(r + 236, 4).c_str());
-  e.flag = 0;
-  return e;
-}
-
-// The long form: the last word says whether the entry is flagged.
-RecordFileInfo ReadLongRecord(const uint8_t* r) {
-  RecordFileInfo e;
-  e.recordSource = r[4];
-  e.recordType = static_cast<int32_t>(ReadLE32(r + 8));
-  e.beginTime = ReadLE32(r + 12);
-  e.endTime = ReadLE32(r + 16);
-  e.length = ReadLE32(r + 20);
-  CopyText(e.fileName, sizeof e.fileName, r + 24);
-  e.value = static_cast<int64_t>(ReadLE64(r + 88));
-  e.ssId = static_cast<int32_t>(ReadLE32(r + 96));
-  e.handle = static_cast<int32_t>(ReadLE32(r + 100));
-  CopyText(e.diskId, sizeof e.diskId, r + 104);
-  CopyText(e.text, sizeof e.text, r + 168);
-  e.extra = static_cast<int32_t>(ReadLE32(r + 232));
-  e.flag = ReadLE32(r + 236) == 1 ? 1 : 0;
-  return e;
+void CopyText(char* to, size_t width, const std::string& from) {
+  const size_t n = std::min(from.size(), width - 1);
+  std::memcpy(to, from.data(), n);
+  to[n] = 0;
 }
 
 }  // namespace
 
 std::vector<RecordFileInfo> ReadRecordList(const uint8_t* data, size_t length, bool longFormat) {
-  const size_t size = longFormat ? kLongRecordWireSize : kRecordWireSize;
   std::vector<RecordFileInfo> out;
-  if (data == nullptr) return out;
-  out.reserve(length / size);
-  for (size_t at = 0; at + size <= length; at += size) {
-    out.push_back(longFormat ? ReadLongRecord(data + at) : ReadPlainRecord(data + at));
+  for (const cfl::RecordFileEntry& w : cfl::readRecordList(data, length, longFormat ? 1 : 0)) {
+    RecordFileInfo e;
+    e.recordSource = w.source;
+    e.recordType = static_cast<int32_t>(w.number4);
+    e.beginTime = w.beginTime;
+    e.endTime = w.endTime;
+    CopyText(e.fileName, sizeof e.fileName, w.fileName);
+    e.length = w.number84;
+    e.value = static_cast<int64_t>(w.number88);
+    e.ssId = static_cast<int32_t>(w.ssId);
+    CopyText(e.diskId, sizeof e.diskId, w.diskId);
+    e.handle = static_cast<int32_t>(w.handle);
+    CopyText(e.text, sizeof e.text, w.text168);
+    e.extra = static_cast<int32_t>(w.number232);
+    e.number = w.number236;
+    e.flag = w.mark ? 1 : 0;
+    out.push_back(e);
   }
   return out;
 }

@@ -117,11 +117,8 @@ struct RecordFileInfo {
 static_assert(sizeof(RecordFileInfo) == 240, "record-file entry");
 RecordFileInfo* InitRecordFileInfo(RecordFileInfo* entry);
 
-// The two wire forms of a record list: the plain one (240 bytes) and the
-// long one a query with flag 1 asks for (264 bytes).
-constexpr size_t kRecordWireSize = 240;
-constexpr size_t kLongRecordWireSize = 264;
-// The entries of a record-list reply body; a partial tail is ignored.
+// The entries of a record-list reply body, in its plain (240-byte) or long
+// (264-byte, asked with query flag 1) wire form; a partial tail is ignored.
 std::vector<RecordFileInfo> ReadRecordList(const uint8_t* data, size_t length, bool longFormat);
 
 }  // namespace VPSdk

@@ -1,0 +1,189 @@
+#include "platform/client/cms/CMSPlaybackRequests.h"
+
+#include <algorithm>
+#include <string>
+
+#include "platform/client/cms/CMSHelpers.h"
+#include "platform/client/cms/CMSMediaRequests.h"
+#include "platform/client/cms/CMSSession.h"
+#include "platform/client/core/VPSDKCmd.h"
+#include "platform/client/core/VPSDKDefs.h"
+#include "platform/client/core/bodies/RecordingBodies.h"
+#include "platform/dsl/DLog.h"
+#include "platform/protocol/live/PlaybackMessages.h"
+
+namespace VPSdk {
+
+namespace {
+
+std::string Cut(const char* text, size_t max) {
+  std::string out(text ? text : "");
+  if (out.size() > max) out.resize(max);
+  return out;
+}
+
+// The record types of a query, each written "%d,".
+std::string RecordTypeText(const std::vector<int32_t>& types) {
+  std::string text;
+  for (int32_t t : types) text += std::to_string(t) + ",";
+  return text;
+}
+
+// The bytes of a reply body: a body too long for the PDU comes apart, its
+// Content-Length bytes long; a short one is in the PDU.
+std::pair<const uint8_t*, size_t> ReplyBytes(cfl::CFLMessage* reply, const char* largeBody) {
+  const cfl::HTTPCommon& pdu = reply->pdu();
+  if (largeBody != nullptr) {
+    return {reinterpret_cast<const uint8_t*>(largeBody), static_cast<size_t>(std::max(0, pdu.ContentLength))};
+  }
+  return {pdu.getBody(), static_cast<size_t>(std::max(0, pdu.getBodyLength()))};
+}
+
+}  // namespace
+
+std::string CMSPlaybackRequests::CameraIdOf(const char* channelId, bool vouched) const {
+  if (!vouched) return m_media.CameraIdByTree(channelId);
+  const std::string id(channelId ? channelId : "");
+  const int32_t channelNo = GetChannelNoFromCameraId(id);
+  if (channelNo < 0 && id.find('$') == std::string::npos) return "";
+  std::string deviceId;
+  GetDeviceIdFromCameraId(id, &deviceId);
+  return Cut((deviceId + "$" + std::to_string(channelNo)).c_str(), CMSMediaRequests::kCameraIdMax);
+}
+
+// ---- requests
+
+int32_t CMSPlaybackRequests::HandleQueryRecord(VPSDKMessage* msg) {
+  auto* body = msg->Body<QueryRecordMsg>();
+  if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  const std::string camera = CameraIdOf(body->m_cameraId, body->m_right == 1);
+  if (camera.empty()) return kCameraUnknown;
+  auto request = dsl::MakeRef<cfl::CFLCUQueryRecordRequest>();
+  BoundedCopy(request->cameraid, camera.c_str());
+  request->begintime = static_cast<uint32_t>(body->m_beginTime);
+  request->endtime = static_cast<uint32_t>(body->m_endTime);
+  request->source = static_cast<uint8_t>(body->m_recordSource);
+  request->type = static_cast<uint32_t>(body->m_recordType);
+  request->_subStream = static_cast<uint32_t>(body->m_streamType);
+  BoundedCopy(request->_alarmId, body->m_alarmId);
+  request->recordTypeList = body->m_recordTypeList;
+  request->recordTypeText = RecordTypeText(body->m_recordTypeList);
+  request->flag = static_cast<uint32_t>(body->m_flag);
+  return m_context.session.SendAndWait(std::move(request), msg, m_context.NextSequence(), true);
+}
+
+int32_t CMSPlaybackRequests::HandleStartPlayBack(VPSDKMessage* msg) {
+  auto* body = msg->Body<StartPbByFileMsg>();
+  if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  // The Ex start always names its camera by the tree.
+  const bool ex = body->m_cmd == VPSDK_CMD_START_PB_BY_FILE_EX;
+  const std::string camera = CameraIdOf(body->m_cameraId, !ex && body->m_right == 1);
+  if (camera.empty()) return kCameraUnknown;
+  auto request = dsl::MakeRef<cfl::CFLCUStartPlayBackRequest>();
+  BoundedCopy(request->cameraid, camera.c_str());
+  BoundedCopy(request->filename, Cut(body->m_fileName, kFileNameMax).c_str());
+  request->source = static_cast<uint8_t>(body->m_recordSource);
+  request->ssId = static_cast<uint32_t>(body->m_ssId);
+  BoundedCopy(request->diskid, Cut(body->m_diskId, kDiskIdMax).c_str());
+  request->handle = static_cast<uint32_t>(body->m_handle);
+  request->playbackMode = 0;
+  return m_context.session.SendAndWait(std::move(request), msg, m_context.NextSequence(), true);
+}
+
+int32_t CMSPlaybackRequests::HandleStartTimePlay(VPSDKMessage* msg) {
+  auto request = dsl::MakeRef<cfl::CFLCUTimePlayRequest>();
+  std::string camera;
+  if (auto* url = msg->Body<GetPbByTimeUrlMsg>()) {
+    camera = CameraIdOf(url->m_cameraId, url->m_right == 1);
+    request->source = static_cast<uint8_t>(url->m_recordSource);
+    request->begintime = static_cast<uint32_t>(url->m_beginTime);
+    request->endtime = static_cast<uint32_t>(url->m_endTime);
+  } else if (auto* body = msg->Body<StartPbByTimeMsg>()) {
+    const bool ex = body->m_cmd == VPSDK_CMD_START_PB_BY_TIME_EX;
+    camera = CameraIdOf(body->m_cameraId, !ex && body->m_right == 1);
+    request->source = static_cast<uint8_t>(body->m_recordSource);
+    request->begintime = static_cast<uint32_t>(body->m_beginTime);
+    request->endtime = static_cast<uint32_t>(body->m_endTime);
+    request->streamtype = static_cast<uint32_t>(body->m_streamType);
+  } else {
+    return VPSDK_RET_NULL_MESSAGE;
+  }
+  if (camera.empty()) return kCameraUnknown;
+  BoundedCopy(request->cameraid, camera.c_str());
+  request->recordType = 0;
+  return m_context.session.SendAndWait(std::move(request), msg, m_context.NextSequence(), true);
+}
+
+int32_t CMSPlaybackRequests::HandleStopPlayBack(VPSDKMessage* msg) {
+  int32_t session = 0;
+  if (auto* stop = msg->Body<StopPlaybackExMsg>()) {
+    session = stop->m_sessionForCMS;
+  } else if (auto* url = msg->Body<ClosePbByTimeUrlMsg>()) {
+    session = url->m_sessionForCMS;
+  } else {
+    return VPSDK_RET_NULL_MESSAGE;
+  }
+  auto request = dsl::MakeRef<cfl::CFLCUStopPlayBackRequest>();
+  request->session = static_cast<uint32_t>(session);
+  return m_context.session.SendAndWait(std::move(request), msg, m_context.NextSequence(), true);
+}
+
+// ---- replies
+
+void CMSPlaybackRequests::OnQueryRecordReply(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body) {
+  auto* query = waiting->Body<QueryRecordMsg>();
+  if (query == nullptr) {
+    waiting->Reply(0);
+    return;
+  }
+  // Counts come from the bytes held; an incomplete last record is dropped.
+  const auto [bytes, length] = ReplyBytes(reply, body);
+  query->m_records = ReadRecordList(bytes, length, query->m_flag == 1);
+  query->m_recordCount = static_cast<int32_t>(query->m_records.size());
+  waiting->Reply(0);
+}
+
+void CMSPlaybackRequests::OnStartPlayBackReply(cfl::CFLMessage* reply, VPSDKMessage* waiting) {
+  std::string url;
+  int32_t session = 0;
+  int32_t token = 0;
+  if (auto* file = dynamic_cast<cfl::CFLCUStartPlayBackResponse*>(reply)) {
+    url = Cut(file->url, kUrlMax);
+    session = static_cast<int32_t>(file->session);
+    token = static_cast<int32_t>(file->token);
+  } else if (auto* time = dynamic_cast<cfl::CFLCUTimePlayResponse*>(reply)) {
+    url = Cut(time->url, kUrlMax);
+    session = static_cast<int32_t>(time->session);
+    token = static_cast<int32_t>(time->token);
+  } else {
+    waiting->Reply(VPSDK_RET_BAD_REPLY);
+    return;
+  }
+  if (auto* b = waiting->Body<StartPbByFileExMsg>()) {
+    b->m_urlList = url;
+    b->m_sessionForCMS = session;
+    b->m_token = token;
+  } else if (auto* b = waiting->Body<StartPbByFileExMsgEx>()) {
+    b->m_urlList = url;
+    b->m_sessionForCMS = session;
+    b->m_token = token;
+  } else if (auto* b = waiting->Body<StartPbByTimeExMsg>()) {
+    b->m_urlList = url;
+    b->m_sessionForCMS = session;
+    b->m_token = token;
+  } else if (auto* b = waiting->Body<StartPbByTimeExMsgEx>()) {
+    b->m_urlList = url;
+    b->m_sessionForCMS = session;
+    b->m_token = token;
+  } else if (auto* b = waiting->Body<GetPbByTimeUrlMsg>()) {
+    BoundedCopy(b->m_url, url.c_str());
+    b->m_sessionForCMS = session;
+    b->m_token = token;
+  }
+  // The token is a credential of the stream: never logged.
+  DSL_LOG_INFO("[PSDK] CMSClientMdl::OnStartPlayBackResponse: sequence[%d], session[%d], token[***]",
+               waiting->GetInnerMsg()->m_sequence, session);
+  waiting->Reply(0);
+}
+
+}  // namespace VPSdk
