@@ -158,8 +158,8 @@ int32_t CFLCUNotifyInformationRequest::parseBody(const char* body, int32_t lengt
   dataSize_ = n;
   dataLength = 0;
   const std::string_view text(bodyCopy_.get(), strnlen(bodyCopy_.get(), n));
-  std::string base64;
-  uint32_t stated = 0;  // the "length" pair: only whether it is 0
+  std::string_view base64;  // a view into the copy
+  uint32_t stated = 0;      // the "length" pair: only whether it is 0
   size_t pos = 0;
   for (int piece = 0; pos < text.size(); ++piece) {
     size_t amp = text.find('&', pos);
@@ -170,18 +170,26 @@ int32_t CFLCUNotifyInformationRequest::parseBody(const char* body, int32_t lengt
     if (eq != std::string_view::npos) {
       std::string name(pair.substr(0, eq));
       const std::string_view key = trim(name.data());
-      const std::string value(pair.substr(eq + 1));
-      const unsigned long number = std::strtoul(value.c_str(), nullptr, 10);
-      if (key == "type") type = static_cast<uint16_t>(number);
-      if (key == "count") count = static_cast<uint32_t>(number);
-      if (key == "length") stated = static_cast<uint32_t>(number);
-      if (key == "data") base64 = value;
+      const std::string_view value = pair.substr(eq + 1);
+      if (key == "data") {
+        base64 = value;
+      } else if (key == "type" || key == "count" || key == "length") {
+        const unsigned long number = std::strtoul(std::string(value.substr(0, 32)).c_str(), nullptr, 10);
+        if (key == "type") type = static_cast<uint16_t>(number);
+        if (key == "count") count = static_cast<uint32_t>(number);
+        if (key == "length") stated = static_cast<uint32_t>(number);
+      }
     }
     if (last) break;
     pos = amp + 1;
   }
-  // The decoded text is never longer than the body: the buffer holds it.
-  if (stated != 0 && !base64.empty()) dataLength = base64Decode(base64.c_str(), data_.get());
+  // The decoded text is never longer than the body: the buffer holds it. A
+  // text that ends the body is decoded in place (the copy ends with a NUL).
+  if (stated != 0 && !base64.empty()) {
+    const bool atEnd = base64.data() + base64.size() == text.data() + text.size();
+    dataLength = atEnd ? base64Decode(base64.data(), data_.get())
+                       : base64Decode(std::string(base64).c_str(), data_.get());
+  }
   return 0;
 }
 
