@@ -11,12 +11,15 @@
 #include <fstream>
 #include <string>
 
+#include "platform/protocol/alarm/AlarmFamilyMessages.h"
 #include "platform/protocol/devices/DevicesMessages.h"
 #include "platform/protocol/framework/CFL_Operations.def"
 #include "platform/protocol/framework/HTTP/String.h"
 #include "platform/protocol/framework/tests/IndependentReaders.h"
 #include "platform/protocol/framework/tests/WireText.h"
+#include "platform/protocol/live/PtzMessages.h"
 #include "platform/protocol/recording/RecordingMessages.h"
+#include "platform/protocol/traffic/TrafficMessages.h"
 
 using namespace cfl;
 
@@ -49,6 +52,14 @@ TEST(IndependentReaders, AgreeOnEveryFormAndXmlBody) {
   CFL_STORAGE_SERVER_OPERATIONS(CFL_READER_ROW)
   CFL_TAG_OPERATIONS(CFL_READER_ROW)
   CFL_RECORD_QUERY_OPERATIONS(CFL_READER_ROW)
+  CFL_ORG_CHANGE_OPERATIONS(CFL_READER_ROW)
+  CFL_MATRIX_OPERATIONS(CFL_READER_ROW)
+  CFL_TV_WALL_CONFIG_OPERATIONS(CFL_READER_ROW)
+  CFL_PTZ_EXTRA_OPERATIONS(CFL_READER_ROW)
+  CFL_PTZ_LOCK_OPERATIONS(CFL_READER_ROW)
+  CFL_ISCSI_OPERATIONS(CFL_READER_ROW)
+  CFL_TRAFFIC_INFORMATION_OPERATIONS(CFL_READER_ROW)
+  CFL_ALARM_TRANSFER_OPERATIONS(CFL_READER_ROW)
 #undef CFL_READER_ROW
   EXPECT_GT(w.forms, 20);
   EXPECT_GT(w.xmls, 20);

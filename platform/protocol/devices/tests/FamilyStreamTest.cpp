@@ -1,0 +1,138 @@
+// Every PDU of the families declared as data through the stream reassembler:
+// each one fed a byte at a time, and all of them back to back in random
+// splits, comes out as exactly one message of its class that encodes to the
+// same bytes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "platform/protocol/alarm/AlarmFamilyMessages.h"
+#include "platform/protocol/devices/DevicesMessages.h"
+#include "platform/protocol/framework/CFL_Operations.def"
+#include "platform/protocol/framework/CFL_StreamBuffer.h"
+#include "platform/protocol/framework/tests/FamilySweep.h"
+#include "platform/protocol/live/LiveMessages.h"
+#include "platform/protocol/recording/RecordingMessages.h"
+#include "platform/protocol/traffic/TrafficMessages.h"
+
+using namespace cfl;
+
+namespace {
+
+struct Golden {
+  std::string name;
+  std::string wire;
+  const std::type_info* type;
+};
+
+class Collector : public ICmdListener {
+ public:
+  int onMessage(int32_t, int32_t, CFLMessage* m) override {
+    const CFLMessage& object = *m;
+    types.push_back(&typeid(object));
+    m->encode();
+    wires.push_back(cfl::testing::wireOf(*m));
+    return 0;
+  }
+  int onLargeMessage(int32_t, int32_t, CFLMessage* m, const char*) override { return onMessage(0, 0, m); }
+  std::vector<const std::type_info*> types;
+  std::vector<std::string> wires;
+};
+
+template <class T>
+void addDefault(std::vector<Golden>& out, const char* name) {
+  dsl::DRef<T> m = dsl::MakeRef<T>();
+  if (m->encode() != 0) return;
+  out.push_back({name, cfl::testing::wireOf(*m), &typeid(T)});
+}
+
+std::vector<Golden> goldens() {
+  std::vector<Golden> out;
+#define CFL_STREAM_ROW(opcode, name, Request, Response) \
+  addDefault<Request>(out, #name);                      \
+  addDefault<Response>(out, #name);
+  CFL_AREA_OPERATIONS(CFL_STREAM_ROW)
+  CFL_RESOURCE_OPERATIONS(CFL_STREAM_ROW)
+  CFL_DEVICE_STATUS_OPERATIONS(CFL_STREAM_ROW)
+  CFL_DEVICE_SETTING_OPERATIONS(CFL_STREAM_ROW)
+  CFL_REGISTRATION_OPERATIONS(CFL_STREAM_ROW)
+  CFL_WEB_POST_OPERATIONS(CFL_STREAM_ROW)
+  CFL_RECORD_CONTROL_OPERATIONS(CFL_STREAM_ROW)
+  CFL_RECORD_LOCK_OPERATIONS(CFL_STREAM_ROW)
+  CFL_PLAYBACK_TALK_OPERATIONS(CFL_STREAM_ROW)
+  CFL_STREAM_OPERATIONS(CFL_STREAM_ROW)
+  CFL_PICTURE_OPERATIONS(CFL_STREAM_ROW)
+  CFL_STORAGE_SERVER_OPERATIONS(CFL_STREAM_ROW)
+  CFL_TAG_OPERATIONS(CFL_STREAM_ROW)
+  CFL_RECORD_QUERY_OPERATIONS(CFL_STREAM_ROW)
+  CFL_POINT_OPERATIONS(CFL_STREAM_ROW)
+  CFL_MATRIX_OPERATIONS(CFL_STREAM_ROW)
+  CFL_TV_WALL_CONFIG_OPERATIONS(CFL_STREAM_ROW)
+  CFL_PTZ_EXTRA_OPERATIONS(CFL_STREAM_ROW)
+  CFL_ISCSI_OPERATIONS(CFL_STREAM_ROW)
+  CFL_TRAFFIC_INFORMATION_OPERATIONS(CFL_STREAM_ROW)
+  CFL_ALARM_TRANSFER_OPERATIONS(CFL_STREAM_ROW)
+#undef CFL_STREAM_ROW
+  // Bodies with content: a pushed notice carrying one record.
+  InformationRecords one;
+  one.layout = InformationLayout::A;
+  one.a.resize(1);
+  CFLCUNotifyInformationRequest notice;
+  const std::string body = CFLCUNotifyInformationRequest::bodyText(156, 1, writeInformationRecords(one));
+  std::memcpy(notice.getBody(), body.c_str(), body.size() + 1);
+  notice.encode();
+  out.push_back({"CUNotifyInformation+record", cfl::testing::wireOf(notice), &typeid(notice)});
+  return out;
+}
+
+class FamilyStreams : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ASSERT_GT(registerLiveOperations(), 0);
+    ASSERT_GT(registerDevicesOperations(), 0);
+    ASSERT_GT(registerRecordingOperations(), 0);
+    ASSERT_GT(registerTrafficOperations(), 0);
+    ASSERT_GT(registerAlarmOperations(), 0);
+  }
+};
+
+}  // namespace
+
+TEST_F(FamilyStreams, EveryPduByteByByteGivesOneMessage) {
+  const std::vector<Golden> all = goldens();
+  ASSERT_GT(all.size(), 200u);
+  for (const Golden& g : all) {
+    Collector got;
+    CFLStreamBuffer stream(1, 0, &got);
+    for (char c : g.wire) stream.inputData(&c, 1);
+    ASSERT_EQ(got.types.size(), 1u) << g.name << "\n" << g.wire;
+    EXPECT_EQ(*got.types[0], *g.type) << g.name;
+    EXPECT_EQ(got.wires[0], g.wire) << g.name;
+  }
+}
+
+TEST_F(FamilyStreams, AllPdusInRandomSplitsComeOutInOrder) {
+  const std::vector<Golden> all = goldens();
+  std::string stream;
+  for (const Golden& g : all) stream += g.wire;
+  for (uint32_t seed : {1u, 7u, 2026u}) {
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<size_t> cut(1, 700);
+    Collector got;
+    CFLStreamBuffer buffer(1, 0, &got);
+    for (size_t pos = 0; pos < stream.size();) {
+      const size_t n = std::min(cut(random), stream.size() - pos);
+      buffer.inputData(stream.data() + pos, static_cast<int32_t>(n));
+      pos += n;
+    }
+    ASSERT_EQ(got.types.size(), all.size()) << "seed " << seed;
+    for (size_t i = 0; i < all.size(); ++i) {
+      EXPECT_EQ(*got.types[i], *all[i].type) << all[i].name;
+      EXPECT_EQ(got.wires[i], all[i].wire) << all[i].name;
+    }
+  }
+}
