@@ -1,7 +1,7 @@
 #pragma once
 // Singleton: the in-memory state the screens share for the life of a launch:
 // the API base URL, the current store, what the next Weibo callback is for and
-// the row choices of course publishing. Nothing of it is persisted (VTTools
+// the row choices and row heights of course publishing. Nothing of it is persisted (VTTools
 // keeps what is). Cells hand their heights to their tables themselves.
 //
 // One instance per launch, owned by the launch's AppContext; shareSingleton()
@@ -26,6 +26,14 @@ class Singleton {
   // Rows chosen in the course-publishing store and teacher lists.
   int64_t releaseSelectSchoolRow = 0;
   int64_t releaseSelectTeacherRow = 0;
+  // Row heights the organisation screens' cells measure and their tables read
+  // back: the pictures row of course publishing, a published-course row and
+  // the three cells of a published course's detail (points; 0 until stored).
+  double courseImage = 0;
+  double cellHeight = 0;
+  double myCourseDetailTopCellHeight = 0;
+  double myCourseDetailMidCellHeight = 0;
+  double myCourseDetailBottomCellHeight = 0;
 
   Singleton(const Singleton&) = delete;
   Singleton& operator=(const Singleton&) = delete;

@@ -23,6 +23,7 @@
 #include "app/foundation/VTCommonWebViewController.h"
 #include "app/liveview/LiveScreens.h"
 #include "app/orders/OrderScreens.h"
+#include "app/organisation/OrganisationScreens.h"
 #include "kit/render/Pictures.h"
 #include "wallet/pay/PayScreens.h"
 
@@ -59,13 +60,16 @@ void installNamedScreens() {
   installCourseScreens();
   installBookingScreens();
   installOrderScreens();
-  // The profile settings open the order area's contact list by name.
+  installOrganisationScreens();
+  // The profile settings open the order area's contact list and the organisation's blacklist by name.
   VTMyselfViewController::screenMaker() = [](const std::string& name) -> std::shared_ptr<kit::ui::ViewController> {
-    return name == "VTUserCenterContactListController" ? NeighbourScreens::make(name, kit::Value::object()) : nullptr;
+    return name == "VTUserCenterContactListController" ? NeighbourScreens::make(name, kit::Value::object())
+                                                        : organisationScreen(name);
   };
   liveview::installLiveScreens();
-  VTPersonalCenterViewController::destinationMaker() = [](int index, VTPersonalCenterViewController&) {
-    return index == VTPersonalCenterViewController::kLiveView ? liveview::makeOnlineWatchEntry() : nullptr;
+  VTPersonalCenterViewController::destinationMaker() = [](int index, VTPersonalCenterViewController& from) {
+    return index == VTPersonalCenterViewController::kLiveView ? liveview::makeOnlineWatchEntry()
+                                                              : organisationDestination(index, from);
   };
   NeighbourScreens::setFactory("VTClassRoomViewController", [](const kit::Value& properties) {
     auto screen = std::make_shared<VTClassRoomViewController>();

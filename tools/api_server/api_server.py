@@ -60,6 +60,10 @@ still come first.
 Orders. When a fixture folder holds orders.json, the order, contact and course
 order actions of orders_actions.py answer from that world before the fixtures.
 
+Organisation. When a fixture folder holds organisation.json, the organisation,
+teacher-profile and published-course actions of org_actions.py answer from
+that world before the fixtures.
+
 Live view. The live view's reminders and teacher likes are kept per user
 (live_actions.py).
 """
@@ -83,6 +87,7 @@ import standin_common  # noqa: E402  (tools/, beside this folder)
 from account_actions import AccountActions  # noqa: E402  (beside this file)
 from orders_actions import OrdersActions  # noqa: E402  (beside this file)
 from live_actions import LiveActions  # noqa: E402  (beside this file)
+from org_actions import OrgActions  # noqa: E402  (beside this file)
 
 CONTROL_PATH = "/__control"
 CONTROL_POLL_S = 0.05
@@ -101,6 +106,7 @@ class State:
         self.base = ""
         self.accounts = None  # AccountActions, when --accounts names a users file
         self.orders = None  # OrdersActions, when a fixture folder holds orders.json
+        self.org = None  # OrgActions, when a fixture folder holds organisation.json
         self.live = LiveActions()  # the live view's reminders and teacher likes
 
     def set_control(self, doc):
@@ -241,6 +247,10 @@ class Handler(standin_common.QuietHandler):
             answer = state.orders.answer(path, action, {**query, **fields}, state.base)
             if answer is not None:
                 return self.send(200, answer)
+        if state.org:
+            answer = state.org.answer(path, action, {**query, **fields}, state.base)
+            if answer is not None:
+                return self.send(200, answer)
         answer = state.live.answer(path, action, {**query, **fields},
                                    lambda: state.fixture(path, action, {**query, **fields}))
         if answer is not None:
@@ -318,6 +328,7 @@ def main():
     if args.accounts:
         state.accounts = AccountActions(args.accounts, args.union_login_salt)
     state.orders = OrdersActions.find(state.fixture_dirs)
+    state.org = OrgActions.find(state.fixture_dirs)
     Handler.state = state
     stop = threading.Event()
     if args.control:

@@ -1,0 +1,342 @@
+"""Organisation and course-publishing actions of the API stand-in that depend on
+what was asked before, so that edits, members, transfers, exits, blacklists and
+published courses show in later replies. The world comes from a JSON file
+(demo/organisation.json beside the demo's replies) and lives in memory for the
+life of the process. Replies are the PHP endpoints' envelopes; None lets the
+fixture router answer instead (a user the world does not hold).
+
+- `code` is the text "1" where the screens compare a text (the course list,
+  the teacher and store lists, tags) and the integer 1 where they read a number
+  (members, blacklist, exits, edits, transfers), as the server sends them.
+- Rights are decided by the world: only the organisation's administrator may
+  edit it, add members, remove one or transfer the right; the actor is the bare
+  `uid` or `org_uid` the request names (the server's contract).
+- "{{base}}" in the world is the server's root URL.
+"""
+
+import json
+import os
+import threading
+import time
+
+USER_API = "/api_v6/user_api.php"
+COURSE_API = "/api_v6/course_api.php"
+FILE_NAME = "organisation.json"
+PAGE = 5
+
+
+def envelope(code, msg, **rest):
+    return dict(code=code, msg=msg, **rest)
+
+
+class OrgActions:
+    @staticmethod
+    def find(fixture_dirs):
+        """The actions over the first fixture folder holding organisation.json, or None."""
+        for folder in fixture_dirs:
+            path = os.path.join(folder, FILE_NAME)
+            if os.path.isfile(path):
+                return OrgActions(path)
+        return None
+
+    def __init__(self, path):
+        with open(path, encoding="utf-8") as f:
+            doc = json.load(f)
+        self.orgs = doc["organisations"]
+        self.people = doc["people"]          # uid -> profile (name, mobile, avatar, teacher profile)
+        self.blacklists = doc.get("blacklists", {})
+        self.stores = doc["stores"]
+        self.courses = doc["courses"]
+        self.catalogue = doc["tags"]
+        self.next_id = 1 + max(int(k) for k in self.people)
+        self.next_course = 1 + max(int(c["id"]) for c in self.courses)
+        self.lock = threading.Lock()
+
+    def answer(self, path, action, fields, base):
+        table = {USER_API: self.USER_ACTIONS, COURSE_API: self.COURSE_ACTIONS}.get(path, {})
+        handler = table.get(action)
+        if not handler:
+            return None
+        with self.lock:
+            reply = handler(self, fields)
+        if reply is None:
+            return None
+        return json.dumps(reply, ensure_ascii=False).replace("{{base}}", base).encode()
+
+    # ---- The world
+
+    def org_of(self, uid):
+        return next((o for o in self.orgs if uid in o["members"]), None)
+
+    def member(self, org, uid):
+        person = self.people.get(uid, {})
+        return {"id": uid, "real_name": person.get("real_name", ""), "mobile": person.get("mobile", ""),
+                "is_auth": "1", "org_auth": "2" if org["admin"] == uid else "1",
+                "avatar": person.get("avatar", ""), "show_teacher": person.get("show_teacher", "1"),
+                "org_dname": ""}
+
+    def admin_org(self, uid):
+        org = self.org_of(uid)
+        return org if org and org["admin"] == uid else None
+
+    # ---- Organisation (user_api.php)
+
+    def get_organization_info(self, f):
+        uid = f.get("uid", "")
+        org = self.org_of(uid)
+        if not org:
+            return None
+        data = {k: v for k, v in org.items() if k not in ("members", "admin", "mien")}
+        data["mien"] = [{"pic": p} for p in org["mien"]]
+        return envelope(1, "获取成功", data=data, org_auth="2" if org["admin"] == uid else "1",
+                        tags=[{"name": t} for t in self.catalogue["1"]])
+
+    def organization_members(self, f):
+        org = self.org_of(f.get("uid", ""))
+        if not org:
+            return None
+        return envelope(1, "获取成功", data=[self.member(org, m) for m in org["members"]])
+
+    def edit_organization_info(self, f):
+        org = self.admin_org(f.get("org_uid", ""))
+        if not org:
+            return envelope(0, "没有权限")
+        org["info"] = f.get("info", org["info"])
+        org["tags"] = f.get("tags", org["tags"])
+        if "mien_pic" in f:
+            org["mien"] = [p for p in f["mien_pic"].split(",") if p]
+        return envelope(1, "修改成功")
+
+    def organization_add_member(self, f):
+        org = self.admin_org(f.get("org_uid", ""))
+        if not org:
+            return envelope(0, "没有权限")
+        if not org.get("is_available") == "1":
+            return envelope(0, "机构暂不可添加新成员")
+        mobile = f.get("mobile", "")
+        if any(self.people.get(m, {}).get("mobile") == mobile for m in org["members"]):
+            return envelope(0, "该用户已是机构成员")
+        uid = str(self.next_id)
+        self.next_id += 1
+        self.people[uid] = {"real_name": f.get("org_dname", ""), "mobile": mobile, "avatar": "", "show_teacher": "1"}
+        org["members"].append(uid)
+        return envelope(1, "添加成功")
+
+    def exit_organization(self, f):
+        uid = f.get("uid", "")
+        org = self.org_of(uid)
+        if not org:
+            return envelope(0, "不是机构成员")
+        if f.get("org_auth") == "1":  # the administrator removes a member
+            if org["admin"] != f.get("org_uid") or uid == org["admin"]:
+                return envelope(0, "没有权限")
+        elif uid == org["admin"]:
+            return envelope(0, "机构管理员需要转让管理权后才可以退出机构")
+        org["members"].remove(uid)
+        if f.get("add_black") == "1":
+            self.blacklists.setdefault(uid, []).append(org["id"])
+        return envelope(1, "退出成功")
+
+    def update_user_auth(self, f):
+        org = self.admin_org(f.get("uid", ""))
+        to = f.get("to_uid", "")
+        if not org or to not in org["members"] or f.get("auth") != "2":
+            return envelope(0, "转让失败")
+        org["admin"] = to
+        return envelope(1, "转让成功")
+
+    def organization_black_list(self, f):
+        ids = self.blacklists.get(f.get("uid", ""), [])
+        shown = [o for o in self.orgs if o["id"] in ids]
+        return envelope(1, "获取成功", data=[{"id": o["id"], "logo": o["logo"], "name": o["name"],
+                                           "short_name": o["short_name"]} for o in shown])
+
+    def remove_organization_black(self, f):
+        ids = self.blacklists.get(f.get("uid", ""), [])
+        if f.get("org_id") not in ids:
+            return envelope("0", "操作失败")
+        ids.remove(f["org_id"])
+        return envelope("1", "移出成功")
+
+    # ---- Teacher profiles and tags
+
+    def get_teacher_info(self, f):
+        person = self.people.get(f.get("uid", ""))
+        if person is None:
+            return None
+        catalogue = [{"name": t} for t in self.catalogue["2"]]
+        profile = person.get("profile")
+        if not profile:
+            return envelope(11018, "未完善", real_name=person.get("real_name", ""),
+                            avatar=person.get("avatar", ""), tags=catalogue, data={})
+        data = dict(profile, real_name=person.get("real_name", ""),
+                    mien=[{"pic": p} for p in profile.get("mien", [])])
+        return envelope(1, "获取成功", avatar=person.get("avatar", ""), tags=catalogue, data=data)
+
+    def edit_teacher_info(self, f):
+        uid = f.get("uid", "")
+        person = self.people.get(uid)
+        if person is None:
+            return envelope(0, "没有该老师")
+        if "org_uid" in f:  # someone else's profile: only its organisation's administrator
+            org = self.org_of(uid)
+            if not org or org["admin"] != f["org_uid"]:
+                return envelope(0, "没有权限")
+        profile = person.setdefault("profile", {"sex": "0", "info": "", "tags": "", "mien": []})
+        for key in ("sex", "info", "tags"):
+            if key in f:
+                profile[key] = f[key]
+        if "mien_pic" in f:
+            profile["mien"] = [p for p in f["mien_pic"].split(",") if p]
+        if "real_name" in f:
+            person["real_name"] = f["real_name"]
+        if "avatar" in f:
+            person["avatar"] = f["avatar"]
+        return envelope(1, "修改成功")
+
+    def tags_add(self, f):
+        name = f.get("tags", "")
+        kind = f.get("type", "1")
+        if not name or kind not in self.catalogue:
+            return envelope("0", "标签内容不能为空")
+        if name not in self.catalogue[kind]:
+            self.catalogue[kind].insert(0, name)
+        return envelope("1", "新标签添加成功")
+
+    def get_school_teaching(self, f):
+        org = self.org_of(f.get("uid", ""))
+        if not org:
+            return None
+        teachers = []
+        for m in org["members"]:
+            row = self.member(org, m)
+            teachers.append({"uid": m, "teacher_id": m, "real_name": row["real_name"], "avatar": row["avatar"],
+                             "org_auth": row["org_auth"], "show_teacher": row["show_teacher"]})
+        return envelope("1", "获取成功", data={"list": teachers})
+
+    # ---- Published courses
+
+    def course_by(self, cid):
+        return next((c for c in self.courses if c["id"] == cid), None)
+
+    def list_row(self, c):
+        store = self.store_by(c["school_id"])
+        teacher = self.people.get(c["teacher_id"], {})
+        return {"id": c["id"], "name": c["name"], "desc": c["desc"], "real_name": teacher.get("real_name", ""),
+                "teacher_id": c["teacher_id"], "school_id": c["school_id"], "school_name": store["name"],
+                "course_status": c["course_status"], "pics": c["pics"], "have_enroll": c["have_enroll"],
+                "remain_count": c["remain_count"], "single_price": c["single_price"],
+                "pic": c["pics"][0] if c["pics"] else "", "date_section": c["date_section"],
+                "all_course_hour": c["all_course_hour"], "school_start_time": store["start_time"],
+                "school_end_time": store["end_time"], "course_info": c["course_info"]}
+
+    def get_my_course_list(self, f):
+        uid = f.get("uid", "")
+        if uid not in self.people:
+            return None
+        mine = [c for c in self.courses if c["owner"] == uid]
+        try:
+            start, count = (int(x) for x in f.get("limit", "0,5").split(","))
+        except ValueError:
+            start, count = 0, PAGE
+        return envelope("1", "获取成功", data=[self.list_row(c) for c in mine[start:start + count]])
+
+    def get_my_course_detail(self, f):
+        c = self.course_by(f.get("id", ""))
+        if not c:
+            return None
+        store = self.store_by(c["school_id"])
+        teacher = self.people.get(c["teacher_id"], {})
+        org = self.org_of(c["teacher_id"])
+        data = {"id": c["id"], "name": c["name"], "desc": c["desc"], "course_status": c["course_status"],
+                "course_type": "1", "single_price": c["single_price"], "old_price": c["single_price"],
+                "pics": c["pics"], "avatar": [], "have_enroll": c["have_enroll"],
+                "remain_count": c["remain_count"], "total_count": c["total_count"],
+                "update_time": c["update_time"],
+                "schedule": {"active_course_hour": 0, "all_course_hour": c["all_course_hour"],
+                             "date_section": c["date_section"], "room_info": c["room_info"],
+                             "type_desc": "", "type_id": 0},
+                "school": {"id": store["sid"], "name": store["name"], "address": store["address"], "lng": "",
+                           "lat": "", "lng_g": "", "lat_g": "", "school_start_time": store["start_time"],
+                           "school_end_time": store["end_time"]},
+                "teacher": {"id": c["teacher_id"], "real_name": teacher.get("real_name", ""),
+                            "org_name": org["name"] if org else "", "tags": teacher.get("profile", {}).get("tags", ""),
+                            "show_teacher": teacher.get("show_teacher", "1"), "mobile": teacher.get("mobile", ""),
+                            "org_auth": "2" if org and org["admin"] == c["teacher_id"] else "1"},
+                "course_info": c["course_info"]}
+        return envelope("1", "获取成功", data=data)
+
+    def store_by(self, sid):
+        return next((s for s in self.stores if s["sid"] == sid), self.stores[0])
+
+    def get_school(self, f):
+        if f.get("uid", "") not in self.people:
+            return None
+        return envelope("1", "获取成功", data=self.stores)
+
+    def publish_course(self, f):
+        uid = f.get("uid", "")
+        needed = ("name", "single_price", "remain_count", "total_count", "teacher_uid", "desc", "mien_pic")
+        if uid not in self.people or any(not f.get(k) for k in needed):
+            return envelope("0", "课程信息不完整")
+        try:
+            plan = json.loads(f.get("course_info", "{}"))
+        except ValueError:
+            return envelope("0", "课程时间有误")
+        for key in ("start_time", "end_time"):
+            plan[key] = int(plan.get(key) or 0)
+        plan.setdefault("adjust", [])
+        remain, total = int(f["remain_count"]), int(f["total_count"])
+        course = {"id": str(self.next_course), "owner": uid, "name": f["name"], "desc": f["desc"],
+                  "teacher_id": f["teacher_uid"], "school_id": f.get("sid") or self.stores[0]["sid"],
+                  "course_status": 1, "pics": f["mien_pic"].split(","), "have_enroll": str(total - remain),
+                  "remain_count": str(remain), "total_count": str(total), "single_price": f["single_price"],
+                  "date_section": "%s至%s" % (plan.get("start_date", ""), plan.get("end_date", "")),
+                  "all_course_hour": 2, "update_time": str(int(time.time())),
+                  "room_info": [], "course_info": plan}
+        self.next_course += 1
+        self.courses.insert(0, course)
+        return envelope("1", "发布成功")
+
+    def set_status(self, f, allowed, status, done):
+        c = self.course_by(f.get("course_id", ""))
+        if not c or c["owner"] != f.get("uid") or c["course_status"] not in allowed:
+            return envelope("0", "操作失败")
+        if status is None:
+            self.courses.remove(c)
+        else:
+            c["course_status"] = status
+        return envelope("1", done)
+
+    def delete_course(self, f):
+        return self.set_status(f, (2,), None, "删除成功")
+
+    def cancel_course(self, f):
+        return self.set_status(f, (5, 6), 3, "取消成功")
+
+    def course_finish_enroll(self, f):
+        return self.set_status(f, (5,), 6, "已结束招生")
+
+    USER_ACTIONS = {
+        "get_organization_info": get_organization_info,
+        "organization_members": organization_members,
+        "edit_organization_info": edit_organization_info,
+        "organization_add_member": organization_add_member,
+        "exit_organization": exit_organization,
+        "update_user_auth": update_user_auth,
+        "organization_black_list": organization_black_list,
+        "remove_organization_black": remove_organization_black,
+        "get_teacher_info": get_teacher_info,
+        "edit_teacher_info": edit_teacher_info,
+        "tags_add": tags_add,
+        "get_school_teaching": get_school_teaching,
+        "get_my_course_list": get_my_course_list,
+        "get_my_course_detail": get_my_course_detail,
+    }
+    COURSE_ACTIONS = {
+        "get_school": get_school,
+        "publish_course": publish_course,
+        "delete_course": delete_course,
+        "cancel_course": cancel_course,
+        "course_finish_enroll": course_finish_enroll,
+    }
