@@ -20,15 +20,39 @@ std::optional<VTAddressBook> addressEntry(const kit::device::AddressBookPerson& 
   return entry;
 }
 
+namespace {
+
+// The Chinese index and collation, built once: both are safe to share between
+// threads for reading (getBucketIndex, getCollationKey).
+struct Collation {
+  std::unique_ptr<icu::AlphabeticIndex::ImmutableIndex> index;
+  std::unique_ptr<icu::Collator> collator;
+};
+
+const Collation& chineseCollation() {
+  static const Collation collation = [] {
+    Collation c;
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale chinese = icu::Locale::getSimplifiedChinese();
+    icu::AlphabeticIndex builder(chinese, status);
+    if (U_SUCCESS(status)) c.index.reset(builder.buildImmutableIndex(status));
+    if (U_FAILURE(status)) c.index.reset();
+    status = U_ZERO_ERROR;
+    c.collator.reset(icu::Collator::createInstance(chinese, status));
+    if (U_FAILURE(status)) c.collator.reset();
+    return c;
+  }();
+  return collation;
+}
+
+}  // namespace
+
 AddressSections sectionAddressBook(const std::vector<kit::device::AddressBookPerson>& people) {
-  UErrorCode status = U_ZERO_ERROR;
-  const icu::Locale chinese = icu::Locale::getSimplifiedChinese();
-  icu::AlphabeticIndex builder(chinese, status);
-  std::unique_ptr<icu::AlphabeticIndex::ImmutableIndex> index(builder.buildImmutableIndex(status));
-  std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(chinese, status));
+  const auto& index = chineseCollation().index;
+  const auto& collator = chineseCollation().collator;
   AddressSections out;
   std::vector<int32_t> sectionOfBucket;
-  if (U_SUCCESS(status) && index) {
+  if (index) {
     for (int32_t b = 0; b < index->getBucketCount(); ++b) {
       const auto* bucket = index->getBucket(b);
       if (bucket->getLabelType() == U_ALPHAINDEX_NORMAL) {

@@ -27,7 +27,8 @@ class VTAddressBookViewController : public VTBaseViewController,
                                     private kit::ui::TableViewDataSource,
                                     private kit::ui::TableViewDelegate {
  public:
-  static inline const std::string kSearchSymbol = "{search}";
+  // The index's search mark, standing before the letters.
+  static inline const std::string kSearchSymbol = "\u25CB";
   static constexpr double kRowHeight = 51, kHeaderHeight = 25;
 
   std::shared_ptr<kit::ui::TableView> mainTableView;

@@ -1,5 +1,7 @@
 #include "app/organisation/VTMyCourseDetailViewController.h"
 
+#include <array>
+
 #include "app/account/AccountRequests.h"
 #include "app/booking/ScreenRequest.h"
 #include "app/discovery/DiscoveryScale.h"
@@ -50,8 +52,21 @@ void VTMyCourseDetailViewController::myCourseDetailDataRequest() {
       [](VTMyCourseDetailViewController& self, const kit::Value& reply) {
         if (codeIsTextOne(reply))
           if (auto m = records::fromJson<VTMyCourseDetail_Model>(reply["data"])) self.myCourseDetailArray.push_back(*m);
-        if (self.myCourseDetailTableView) self.myCourseDetailTableView->reloadData();
+        if (self.myCourseDetailTableView) self.reloadTable();
       });
+}
+
+void VTMyCourseDetailViewController::reloadTable() {
+  // The cells measure themselves while they are configured: when that changed a
+  // height the table has asked for already, it asks again.
+  const auto heights = [] {
+    const auto& s = Singleton::shareSingleton();
+    return std::array<double, 3>{s.myCourseDetailTopCellHeight, s.myCourseDetailMidCellHeight,
+                                 s.myCourseDetailBottomCellHeight};
+  };
+  const auto before = heights();
+  myCourseDetailTableView->reloadData();
+  if (heights() != before) myCourseDetailTableView->reloadData();
 }
 
 std::shared_ptr<TableViewCell> VTMyCourseDetailViewController::cellForRowAtIndexPath(TableView* table, const IndexPath& ip) {
@@ -96,7 +111,7 @@ std::shared_ptr<View> VTMyCourseDetailViewController::viewForFooterInSection(Tab
 
 void VTMyCourseDetailViewController::sendIsMoreButtonClicked(bool clicked) {
   isMoreButtonClicked = clicked;
-  myCourseDetailTableView->reloadData();
+  reloadTable();
 }
 
 void VTMyCourseDetailViewController::sendDeleteCourseId(const std::string& id) {
@@ -129,7 +144,7 @@ void VTMyCourseDetailViewController::sendCancelCourseId(const std::string& id) {
         if (!codeIsTextOne(reply)) return;
         self.cancelCourseId = id;
         if (!self.myCourseDetailArray.empty()) self.myCourseDetailArray.front().course_status = 3;
-        self.myCourseDetailTableView->reloadData();
+        self.reloadTable();
       });
 }
 

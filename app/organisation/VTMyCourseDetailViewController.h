@@ -94,6 +94,7 @@ class VTMyCourseDetailViewController : public VTBaseViewController,
   void baseBackButtonClick() override;
   void refreshNoWiFiView() override;
   void myCourseDetailDataRequest();
+  void reloadTable();
 
   // Cells
   void sendIsMoreButtonClicked(bool clicked) override;

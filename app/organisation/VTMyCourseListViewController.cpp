@@ -84,6 +84,11 @@ void VTMyCourseListTableViewCell::VTMyCourseListTableViewCellConfigWithData(cons
   Singleton::shareSingleton().cellHeight = bottom;
 }
 
+double VTMyCourseListTableViewCell::heightFor(const VTMyCourseList_Model& m, long row) {
+  const bool refused = static_cast<int>(m.course_status.value_or(0)) == 2;
+  return (row > 0 ? u(12) : 0) + 1 + u(36) + 1 + u(12) + u(80) + u(12) + (refused ? 1 + u(50) : 1);
+}
+
 void VTMyCourseListTableViewCell::deleteButtonClick(Button* sender) {
   if (!sender || sender->tag < 0 || static_cast<size_t>(sender->tag) >= myCourseListArray.size()) return;
   if (auto* d = delegate.get()) d->sendCourseId(myCourseListArray[static_cast<size_t>(sender->tag)].courseId, sender->tag, "delete");
@@ -159,8 +164,12 @@ void VTMyCourseListViewController::takePage(const kit::Value& reply, long offset
   myCourseListTableView->reloadData();
 }
 
-std::optional<double> VTMyCourseListViewController::heightForRowAtIndexPath(TableView*, const IndexPath&) {
-  return Singleton::shareSingleton().cellHeight;
+std::optional<double> VTMyCourseListViewController::heightForRowAtIndexPath(TableView*, const IndexPath& ip) {
+  // Each row is as high as its own layout (a refused course's row holds its buttons);
+  // the height the last laid-out row left in Singleton would cut or pad the others.
+  const auto row = static_cast<size_t>(ip.row);
+  if (row >= myCourseListArray.size()) return Singleton::shareSingleton().cellHeight;
+  return VTMyCourseListTableViewCell::heightFor(myCourseListArray[row], ip.row);
 }
 
 std::shared_ptr<TableViewCell> VTMyCourseListViewController::cellForRowAtIndexPath(TableView* table, const IndexPath& ip) {

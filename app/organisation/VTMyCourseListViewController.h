@@ -36,6 +36,8 @@ class VTMyCourseListTableViewCell : public kit::ui::TableViewCell {
   std::vector<VTMyCourseList_Model> myCourseListArray;
   void setMyCourseListArray(const std::vector<VTMyCourseList_Model>& list) { myCourseListArray = list; }
   void VTMyCourseListTableViewCellConfigWithData(const VTMyCourseList_Model& model, const kit::ui::IndexPath& indexPath);
+  // The height the row of that course at that position lays itself out to.
+  static double heightFor(const VTMyCourseList_Model& model, long row);
   void deleteButtonClick(kit::ui::Button* sender);
   void editButtonClick(kit::ui::Button* sender);
 

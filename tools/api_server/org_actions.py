@@ -11,6 +11,9 @@ fixture router answer instead (a user the world does not hold).
 - Rights are decided by the world: only the organisation's administrator may
   edit it, add members, remove one or transfer the right; the actor is the bare
   `uid` or `org_uid` the request names (the server's contract).
+- A published course starts in the world's "publish_status" (1, awaiting
+  review, unless the world says otherwise: the demo's reviewers approve at
+  once, status 5, so that a course published in the demo can be cancelled).
 - "{{base}}" in the world is the server's root URL.
 """
 
@@ -48,6 +51,7 @@ class OrgActions:
         self.stores = doc["stores"]
         self.courses = doc["courses"]
         self.catalogue = doc["tags"]
+        self.publish_status = doc.get("publish_status", 1)
         self.next_id = 1 + max(int(k) for k in self.people)
         self.next_course = 1 + max(int(c["id"]) for c in self.courses)
         self.lock = threading.Lock()
@@ -289,7 +293,7 @@ class OrgActions:
         remain, total = int(f["remain_count"]), int(f["total_count"])
         course = {"id": str(self.next_course), "owner": uid, "name": f["name"], "desc": f["desc"],
                   "teacher_id": f["teacher_uid"], "school_id": f.get("sid") or self.stores[0]["sid"],
-                  "course_status": 1, "pics": f["mien_pic"].split(","), "have_enroll": str(total - remain),
+                  "course_status": self.publish_status, "pics": f["mien_pic"].split(","), "have_enroll": str(total - remain),
                   "remain_count": str(remain), "total_count": str(total), "single_price": f["single_price"],
                   "date_section": "%s至%s" % (plan.get("start_date", ""), plan.get("end_date", "")),
                   "all_course_hour": 2, "update_time": str(int(time.time())),

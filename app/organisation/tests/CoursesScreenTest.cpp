@@ -4,6 +4,7 @@
 // left, and the detail's cells rebuilt without leftovers.
 #include <gtest/gtest.h>
 
+#include "app/discovery/DiscoveryScale.h"
 #include "app/foundation/Singleton.h"
 #include "app/organisation/VTMyCourseDetailViewController.h"
 #include "app/organisation/VTMyCourseListViewController.h"
@@ -81,6 +82,26 @@ TEST_F(CourseListTest, RefreshAsksTheFirstPageAndAFailedPageIsAskedAgain) {
   waitForRequests("get_my_course_list", 6);
   driver.advance(1);
   EXPECT_EQ(list->myCourseListArray.size(), 5u);
+}
+
+TEST_F(CourseListTest, EachRowIsAsHighAsItsOwnLayout) {
+  auto list = pushed(std::make_shared<VTMyCourseListViewController>());
+  waitFor([&] { return list->myCourseListArray.size() == 5; });
+  driver.finishAnimations();
+  for (int row = 0; row < 3; ++row) {
+    auto cell = list->myCourseListTableView->cellForRowAtIndexPath(IndexPath(0, row));
+    ASSERT_TRUE(cell) << row;
+    // The cell stored its own height while it was laid out; the table gave it the same.
+    VTMyCourseListTableViewCell probe(TableViewCellStyle::Default, "probe");
+    probe.VTMyCourseListTableViewCellConfigWithData(list->myCourseListArray[static_cast<size_t>(row)], IndexPath(0, row));
+    EXPECT_DOUBLE_EQ(cell->frame().height(), Singleton::shareSingleton().cellHeight) << row;
+  }
+  // The refused course (the second) is taller by its action strip; the first has no strip above it.
+  const double first = VTMyCourseListTableViewCell::heightFor(list->myCourseListArray[0], 0);
+  const double refused = VTMyCourseListTableViewCell::heightFor(list->myCourseListArray[1], 1);
+  const double third = VTMyCourseListTableViewCell::heightFor(list->myCourseListArray[2], 2);
+  EXPECT_DOUBLE_EQ(third - first, screenWidth() * 12 / 375);
+  EXPECT_DOUBLE_EQ(refused - third, screenWidth() * 50 / 375);
 }
 
 TEST_F(CourseListTest, FinishingEnrolmentShowsTheCourseInProgress) {

@@ -10,6 +10,7 @@
 #include "app/organisation/VTCertificateAuthorityViewController.h"
 #include "app/organisation/VTChangeMsgLabelViewController.h"
 #include "app/organisation/VTTeacherInfomationViewController.h"
+#include "app/organisation/VTReleaseTabViewController.h"
 #include "app/organisation/VTTransferPowerViewController.h"
 #include "app/discovery/DiscoveryScale.h"
 #include "app/organisation/tests/OrgTestSupport.h"
@@ -139,6 +140,34 @@ TEST_F(OrganisationPageTest, AReloadOfTheMembersForgetsTheChoice) {
   transfer->rightCustomButtonClick(nullptr);
   EXPECT_TRUE(shows(*transfer->view(), "请选择需转让的用户"));
   EXPECT_TRUE(sent("update_user_auth").empty());
+}
+
+TEST_F(OrganisationPageTest, AnEditRequestIsNeverSentForAnotherUser) {
+  auto& request = organisation::EditRequest::shareAuthorityDic();
+  request.reset({{"action", "edit_organization_info"}, {"org_uid", testing::kAdmin}, {"info", "简介"}});
+  EXPECT_EQ(request.with("tags", "A").size(), 4u);
+  // Signed out, or another user signed in: nothing of the earlier user's request is left.
+  signIn("");
+  EXPECT_TRUE(request.empty());
+  signIn(testing::kAdmin);
+  EXPECT_TRUE(request.empty());
+  signIn(testing::kMember, "1");
+  EXPECT_EQ(request.with("tags", "A"), (kit::net::Fields{{"tags", "A"}}));
+}
+
+TEST_F(OrganisationPageTest, TheRememberedStoreRowMarksOnlyARowTheListHas) {
+  const std::pair<long, long> cases[] = {{1, 1}, {12, -1}};
+  for (const auto& [remembered, marked] : cases) {
+    Singleton::shareSingleton().releaseSelectSchoolRow = remembered;
+    auto list = std::make_shared<VTReleaseTabViewController>();
+    list->titleIdentfierStr = VTReleaseTabViewController::kStores;
+    list->isSetBool = true;
+    pushed(list);
+    waitFor([&] { return list->stores.size() == 3; });
+    std::vector<bool> expected(3, false);
+    if (marked >= 0) expected[static_cast<size_t>(marked)] = true;
+    EXPECT_EQ(list->SNameBool, expected) << remembered;
+  }
 }
 
 class TagEditorTest : public testing::OrgTest {

@@ -275,30 +275,9 @@ TEST_F(SecondStepTest, EditingFromTheListShowsRemainingOverRemainingPlusEnrolled
   EXPECT_EQ(post->picStr, "a.jpg");
 }
 
-class PhpFileServer {
- public:
-  PhpFileServer() {
-    port_ = kit::net::testing::boundPort(nullptr);
-    process_ = std::make_unique<kit::net::testing::ServerProcess>(std::vector<std::string>{
-        "php", "-S", "127.0.0.1:" + std::to_string(port_), "-t", std::string(VT_FIXTURES_DIR) + "/php"});
-    for (;;) {  // it announces itself on stderr once it listens
-      auto line = process_->readLine(true, std::chrono::seconds(10));
-      if (!line) {
-        port_ = 0;
-        break;
-      }
-      if (line->find("started") != std::string::npos) break;
-    }
-  }
-  int port() const { return port_; }
-
- private:
-  std::unique_ptr<kit::net::testing::ServerProcess> process_;
-  int port_ = 0;
-};
 
 TEST_F(SecondStepTest, APickedPictureUploadsToPhpAndComesBackWithItsSizeMark) {
-  PhpFileServer php;
+  kit::net::testing::PhpProcess php({"-t", std::string(VT_FIXTURES_DIR) + "/php"});
   ASSERT_NE(php.port(), 0) << "PHP's built-in server did not start";
   useSettings("http://127.0.0.1:" + std::to_string(php.port()) + "/");
   kit::device::PhotoAlbum::shared().picturesFolder = std::string(VT_SOURCE_DIR) + "/tools/api_server/demo/pic";

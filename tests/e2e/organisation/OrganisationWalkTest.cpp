@@ -1,0 +1,248 @@
+// The organisation road, end to end: the demo administrator opens "我的机构"
+// in the personal centre, adds a showcase picture picked from the album (it is
+// uploaded and saved with the organisation), edits the tags; then publishes a
+// course through both steps - the store list, the booking's date, week and
+// time choosers, the editors, the teacher list - sees the result page, finds
+// the course in "我的课程", opens it and cancels it. Against tools/api_server
+// with the demo's organisation world and the demo users.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+
+#include "app/account/VTPersonalCenterViewController.h"
+#include "app/booking/VTDateChooseViewController.h"
+#include "app/booking/VTTimeChooseViewController.h"
+#include "app/booking/VTWeekChooseViewController.h"
+#include "app/organisation/VTAuthorityMienViewController.h"
+#include "app/organisation/VTCertificateAuthorityViewController.h"
+#include "app/organisation/VTChangeMsgLabelViewController.h"
+#include "app/organisation/VTMyCourseDetailViewController.h"
+#include "app/organisation/VTMyCourseListViewController.h"
+#include "app/organisation/VTReleaseHomeViewController.h"
+#include "app/organisation/VTReleaseInfoViewController.h"
+#include "app/organisation/VTReleasePostViewController.h"
+#include "app/organisation/VTReleaseResultViewController.h"
+#include "app/organisation/VTReleaseSetViewController.h"
+#include "app/organisation/VTReleaseTabViewController.h"
+#include "kit/device/ImagePicker.h"
+#include "kit/device/PhotoAlbum.h"
+#include "kit/ui/TagListView.h"
+#include "kit/ui/TextField.h"
+#include "kit/ui/TextView.h"
+#include "tests/e2e/app/AppStage.h"
+
+namespace e2e {
+namespace {
+
+using namespace std::chrono_literals;
+using kit::ui::IndexPath;
+
+const std::string kAdmin = "10086";
+const std::string kDemo = std::string(VT_SOURCE_DIR) + "/tools/api_server/demo";
+const std::string kUsers = std::string(VT_SOURCE_DIR) + "/tools/api_server/account/users.json";
+constexpr size_t kMineTab = 3;
+
+class OrganisationWalkTest : public AppEndToEndTest {
+ protected:
+  void SetUp() override {
+    AppEndToEndTest::SetUp();
+    kit::device::PhotoAlbum::shared().picturesFolder = kDemo + "/pic";
+  }
+  void TearDown() override {
+    kit::device::PhotoAlbum::shared().reset();
+    AppEndToEndTest::TearDown();
+  }
+
+  void launchSignedIn() {
+    ASSERT_NO_FATAL_FAILURE(useSettings(api, nullptr, api.root()));
+    const auto overlay = dataRoot / "upload-settings.json";
+    std::ofstream(overlay) << kit::Value::object({{"api", kit::Value::object({{"upload_permit_code", "T123"}})}}).toJson();
+    ASSERT_EQ(settings->overlay(overlay.string()), "");
+    guideSeenAtAnEarlierLaunch();
+    app::VTTools::setSingletonObject(kit::Value(kAdmin), app::keys::VTUID);
+    app::VTTools::setSingletonObject(kit::Value("2"), app::keys::ORG_AUTH);
+    ASSERT_NO_FATAL_FAILURE(launchToTabs());
+    if (kit::RunLoop::main().runUntil([&] { return driver.findByText("取消") != nullptr; }, 3s)) {
+      ASSERT_TRUE(driver.tapText("取消")) << tree();
+      clock.advance(100ms);
+      driver.finishAnimations();
+    }
+  }
+
+  template <class T>
+  T* top() {
+    driver.finishAnimations();
+    auto* nav = stack(kMineTab);
+    return nav ? dynamic_cast<T*>(nav->topViewController()) : nullptr;
+  }
+  template <class T>
+  T* waitForTop(const char* what) {
+    waitFor([&] { return top<T>() != nullptr; }, what);
+    return top<T>();
+  }
+  void back() {
+    if (auto* nav = stack(kMineTab)) nav->popViewControllerAnimated(false);
+    driver.finishAnimations();
+  }
+  std::vector<kit::Value> sent(const std::string& action) {
+    std::vector<kit::Value> out;
+    for (const char* path : {"/api_v6/user_api.php", "/api_v6/course_api.php"})
+      for (const auto& v : api.requests(path, action)) out.push_back(v["form"]);
+    return out;
+  }
+  // Opens an editor of the second step by its row, types into its field and saves.
+  void edit(app::VTReleasePostViewController& post, int row, const std::vector<std::string>& values) {
+    ASSERT_TRUE(driver.tapRow(post.mainTableview.get(), IndexPath(0, row)));
+    auto* editor = waitForTop<app::VTReleaseSetViewController>("an editor");
+    ASSERT_NE(editor, nullptr);
+    std::vector<kit::ui::TextField*> fields;
+    for (auto* f : {editor->nickField.get(), editor->priceField.get(), editor->peopleNumField.get(),
+                    editor->totalNumField.get()})
+      if (f) fields.push_back(f);
+    ASSERT_EQ(fields.size(), values.size());
+    for (size_t i = 0; i < fields.size(); ++i) fields[i]->setText(values[i]);
+    ASSERT_TRUE(driver.tap(editor->rightCustomButton)) << tree();
+    ASSERT_NE(waitForTop<app::VTReleasePostViewController>("the second step again"), nullptr);
+  }
+
+  ApiStandIn api{false, kDemo, {"--fixtures", kTestReplies, "--accounts", kUsers}};
+};
+
+TEST_F(OrganisationWalkTest, AdministratorEditsTheOrganisationAndPublishesACourseThenCancelsIt) {
+  ASSERT_NE(api.port(), 0) << "the API stand-in did not start";
+  ASSERT_NO_FATAL_FAILURE(launchSignedIn());
+  ASSERT_NO_FATAL_FAILURE(selectTab(kMineTab));
+  auto centre = topOf<app::VTPersonalCenterViewController>(kMineTab);
+  ASSERT_NE(centre, nullptr) << tree();
+  ASSERT_TRUE(waitFor([&] { return centre->personMsgModel.org_id == "5"; }, "the profile"));
+
+  // "我的机构": the organisation page as its administrator.
+  ASSERT_TRUE(driver.tapText("我的机构")) << tree();
+  auto* page = waitForTop<app::VTCertificateAuthorityViewController>("the organisation page");
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(waitFor([&] { return page->mainTableView != nullptr; }, "the members"));
+  EXPECT_TRUE(page->isEdit);
+  const size_t pictures = page->imageArr.size();
+
+  // A showcase picture from the album, uploaded and saved.
+  ASSERT_TRUE(driver.tapText("编辑机构风采")) << tree();
+  auto* mien = waitForTop<app::VTAuthorityMienViewController>("the showcase");
+  ASSERT_NE(mien, nullptr);
+  kit::ui::Button add;
+  add.tag = static_cast<int>(mien->allImagArr.size() + 1);
+  mien->ImageBtnClick(&add);
+  ASSERT_TRUE(driver.tapText("从手机相册中选择")) << tree();
+  driver.finishAnimations();
+  auto* picker = dynamic_cast<kit::device::ImagePickerController*>(mien->presentedViewController());
+  ASSERT_NE(picker, nullptr);
+  ASSERT_TRUE(picker->pick(0));
+  ASSERT_TRUE(waitFor([&] { return mien->allImagArr.size() == pictures + 1; }, "the saved picture"));
+  const auto saved = sent("edit_organization_info").back();
+  EXPECT_NE(saved["mien_pic"].textOr("").find("_320X240_0_0_0.jpg"), std::string::npos) << saved.toJson();
+  EXPECT_EQ(page->imageArr.size(), pictures + 1) << "the page mirrors the saved picture";
+  back();
+
+  // The tags: "古筝" added to the chosen ones and saved.
+  app::VTChangeMsgLabelViewController* tags = nullptr;
+  {
+    kit::ui::Button edit;
+    edit.tag = app::VTCertificateAuthorityViewController::kTagsEdit;
+    page->editBouttonClick(&edit);
+    tags = waitForTop<app::VTChangeMsgLabelViewController>("the tag editor");
+  }
+  ASSERT_NE(tags, nullptr);
+  const auto& all = tags->tagListView->tags;
+  const auto guzheng = std::find(all.begin(), all.end(), "古筝");
+  ASSERT_NE(guzheng, all.end());
+  tags->tagListView->userTapTag(static_cast<size_t>(guzheng - all.begin()));
+  tags->saveDataToServer();
+  ASSERT_TRUE(waitFor([&] { return page->markArr.size() == 4; }, "the tags saved"));
+  EXPECT_EQ(sent("edit_organization_info").back()["tags"].textOr(""), "钢琴,声乐,乐理,古筝");
+  clock.advance(1100ms);
+  ASSERT_EQ(waitForTop<app::VTCertificateAuthorityViewController>("back on the page"), page);
+  EXPECT_EQ(page->markArr, (std::vector<std::string>{"钢琴", "声乐", "乐理", "古筝"}));
+  // The saved picture went along with the tags.
+  EXPECT_EQ(sent("edit_organization_info").back()["mien_pic"].textOr(""), saved["mien_pic"].textOr(""));
+  back();
+
+  // Publishing, first step: a store, then the booking's choosers.
+  centre->gotoNextViewControllerWithIndex(app::VTPersonalCenterViewController::kReleaseCourse);
+  auto* home = waitForTop<app::VTReleaseHomeViewController>("the first step");
+  ASSERT_NE(home, nullptr);
+  ASSERT_TRUE(driver.tapRow(home->mainTableview.get(), IndexPath(0, 0)));
+  auto* stores = waitForTop<app::VTReleaseTabViewController>("the store list");
+  ASSERT_NE(stores, nullptr);
+  ASSERT_TRUE(waitFor([&] { return stores->stores.size() == 3; }, "the stores"));
+  ASSERT_TRUE(driver.tapRow(stores->mainTableview.get(), IndexPath(0, 1)));
+  ASSERT_EQ(waitForTop<app::VTReleaseHomeViewController>("the first step again"), home);
+  EXPECT_EQ(home->setArr.at(2), "09:00--17:30");
+  for (int row = 0; row < 3; ++row) {
+    ASSERT_TRUE(driver.tapRow(home->mainTableview.get(), IndexPath(1, row)));
+    auto* chooser = dynamic_cast<app::VTBaseViewController*>(stack(kMineTab)->topViewController());
+    ASSERT_NE(chooser, home) << "row " << row << " opens a chooser";
+    chooser->rightCustomButtonClick(chooser->rightCustomButton.get());
+    ASSERT_EQ(waitForTop<app::VTReleaseHomeViewController>("a chooser's answer"), home);
+  }
+  const std::string plan = home->caculateCourseInfoString();
+  home->gotoNextVC();
+  auto* post = waitForTop<app::VTReleasePostViewController>("the second step");
+  ASSERT_NE(post, nullptr);
+  EXPECT_EQ(post->sid, "12");
+
+  // Second step: the editors, the teacher list, the description and a picture.
+  edit(*post, 0, {"周末钢琴小组课"});
+  edit(*post, 1, {"88."});
+  edit(*post, 2, {"6", "8"});
+  ASSERT_TRUE(driver.tapRow(post->mainTableview.get(), IndexPath(1, 0)));
+  auto* teachers = waitForTop<app::VTReleaseTabViewController>("the teacher list");
+  ASSERT_NE(teachers, nullptr);
+  ASSERT_TRUE(waitFor([&] { return teachers->teachers.size() == 4; }, "the teachers"));
+  ASSERT_TRUE(driver.tapRow(teachers->mainTableview.get(), IndexPath(0, 1)));
+  ASSERT_EQ(waitForTop<app::VTReleasePostViewController>("back from the teachers"), post);
+  ASSERT_TRUE(driver.tapRow(post->mainTableview.get(), IndexPath(2, 0)));
+  auto* info = waitForTop<app::VTReleaseInfoViewController>("the description");
+  ASSERT_NE(info, nullptr);
+  info->textView->setText("每周六下午，四人小组，循序渐进。");
+  info->rightCustomButtonClick(nullptr);
+  ASSERT_EQ(waitForTop<app::VTReleasePostViewController>("back from the description"), post);
+  post->resetNewImageArr({api.root() + "pic/course_1031_a.jpg"});
+  post->postCourseClick();
+  ASSERT_NE(waitForTop<app::VTReleaseResultViewController>("the result page"), nullptr);
+  EXPECT_TRUE(driver.findByText("发布成功！")) << tree();
+  const auto published = sent("publish_course").back();
+  EXPECT_EQ(published["single_price"].textOr(""), "88.00");
+  EXPECT_EQ(published["remain_count"].textOr(""), "6");
+  EXPECT_EQ(published["total_count"].textOr(""), "8");
+  EXPECT_EQ(published["sid"].textOr(""), "12");
+  EXPECT_EQ(published["course_info"].textOr(""), plan);
+  // Back to the personal centre, not to the publishing screens.
+  auto* result = top<app::VTReleaseResultViewController>();
+  result->baseBackButtonClick();
+  ASSERT_EQ(waitForTop<app::VTPersonalCenterViewController>("the personal centre"), centre.get());
+
+  // The course in my courses, its detail, cancelled.
+  centre->gotoNextViewControllerWithIndex(app::VTPersonalCenterViewController::kMyCourses);
+  auto* list = waitForTop<app::VTMyCourseListViewController>("my courses");
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(waitFor([&] { return !list->myCourseListArray.empty(); }, "the courses"));
+  ASSERT_EQ(list->myCourseListArray.front().name, "周末钢琴小组课");
+  ASSERT_TRUE(driver.tapRow(list->myCourseListTableView.get(), IndexPath(0, 0)));
+  auto* detail = waitForTop<app::VTMyCourseDetailViewController>("the detail");
+  ASSERT_NE(detail, nullptr);
+  ASSERT_TRUE(waitFor([&] { return !detail->myCourseDetailArray.empty(); }, "the course"));
+  EXPECT_TRUE(driver.findByText("进行中")) << tree();
+  detail->myCourseDetailTableView->scrollToRowAtIndexPath(IndexPath(2, 0), kit::ui::TableViewScrollPosition::Bottom, false);
+  driver.finishAnimations();
+  ASSERT_TRUE(driver.tapText("取消课程")) << tree();
+  ASSERT_TRUE(waitFor([&] { return !detail->cancelCourseId.empty(); }, "the cancel"));
+  detail->myCourseDetailTableView->scrollToRowAtIndexPath(IndexPath(0, 0), kit::ui::TableViewScrollPosition::Top, false);
+  driver.finishAnimations();
+  EXPECT_TRUE(driver.findByText("已取消")) << tree();
+  detail->baseBackButtonClick();
+  ASSERT_EQ(waitForTop<app::VTMyCourseListViewController>("my courses again"), list);
+  ASSERT_TRUE(waitFor([&] { return list->myCourseListArray.front().course_status == 3; }, "the list reloaded"));
+}
+
+}  // namespace
+}  // namespace e2e

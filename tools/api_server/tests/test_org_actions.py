@@ -1,0 +1,79 @@
+"""The organisation world's stateful actions: rights decided by the world,
+changes shown in later replies, and the code types the screens compare."""
+
+import json
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import test_api_server as base  # noqa: E402  (the stand-in launcher beside this file)
+
+DEMO = os.path.join(base.HERE, "..", "demo")
+USER = "/api_v6/user_api.php"
+COURSE = "/api_v6/course_api.php"
+ADMIN, MEMBER = "10086", "501"
+
+
+class OrgActionsTest(unittest.TestCase):
+    def setUp(self):
+        self.s = base.StandIn("--fixtures", DEMO)
+        self.addCleanup(self.s.close)
+
+    def post(self, path, **fields):
+        status, _, reply = self.s.form(path, fields)
+        self.assertEqual(status, 200)
+        return json.loads(reply)
+
+    def org(self, uid):
+        return self.post(USER, action="get_organization_info", uid=uid)
+
+    def test_only_the_administrator_edits_and_the_edit_shows_in_the_next_reply(self):
+        self.assertEqual(self.org(ADMIN)["org_auth"], "2")
+        self.assertEqual(self.org(MEMBER)["org_auth"], "1")
+        refused = self.post(USER, action="edit_organization_info", org_uid=MEMBER, info="x", tags="", mien_pic="")
+        self.assertEqual(refused["code"], 0)
+        done = self.post(USER, action="edit_organization_info", org_uid=ADMIN, info="新简介", tags="钢琴", mien_pic="a,b")
+        self.assertEqual(done["code"], 1)
+        data = self.org(MEMBER)["data"]
+        self.assertEqual((data["info"], data["tags"], [m["pic"] for m in data["mien"]]), ("新简介", "钢琴", ["a", "b"]))
+
+    def test_transfer_and_exit_with_the_blacklist(self):
+        self.assertEqual(self.post(USER, action="update_user_auth", uid=MEMBER, to_uid="502", auth="2")["code"], 0)
+        self.assertEqual(self.post(USER, action="update_user_auth", uid=ADMIN, to_uid=MEMBER, auth="2")["code"], 1)
+        self.assertEqual(self.org(MEMBER)["org_auth"], "2")
+        left = self.post(USER, action="exit_organization", uid=ADMIN, org_auth="0", add_black="1")
+        self.assertEqual(left["code"], 1)
+        members = [m["id"] for m in self.post(USER, action="organization_members", uid=MEMBER)["data"]]
+        self.assertNotIn(ADMIN, members)
+        black = self.post(USER, action="organization_black_list", uid=ADMIN)["data"]
+        self.assertIn("5", [b["id"] for b in black])
+        self.assertEqual(self.post(USER, action="remove_organization_black", uid=ADMIN, org_id="5")["code"], "1")
+
+    def test_a_published_course_is_listed_first_and_can_be_cancelled(self):
+        plan = json.dumps({"start_date": "2027-01-04", "end_date": "2027-01-05", "repeat": "1,2",
+                           "start_time": "900", "end_time": "1730"})
+        missing = self.post(COURSE, action="publish_course", uid=ADMIN, name="课")
+        self.assertEqual(missing["code"], "0")
+        done = self.post(COURSE, action="publish_course", uid=ADMIN, sid="12", name="新课", single_price="10",
+                         remain_count="6", total_count="8", teacher_uid=MEMBER, desc="d", course_info=plan,
+                         mien_pic="p.jpg", status="1")
+        self.assertEqual(done["code"], "1")
+        first = self.post(USER, action="get_my_course_list", uid=ADMIN, limit="0,5")["data"][0]
+        self.assertEqual((first["name"], first["school_id"], first["have_enroll"]), ("新课", "12", "2"))
+        self.assertEqual(first["course_info"]["start_time"], 900)
+        self.assertEqual(self.post(COURSE, action="cancel_course", uid=ADMIN, course_id=first["id"])["code"], "1")
+        detail = self.post(USER, action="get_my_course_detail", id=first["id"])["data"]
+        self.assertEqual(detail["course_status"], 3)
+        self.assertEqual(self.post(COURSE, action="cancel_course", uid=ADMIN, course_id=first["id"])["code"], "0")
+
+    def test_a_teacher_without_a_profile_answers_11018(self):
+        reply = self.post(USER, action="get_teacher_info", uid="503")
+        self.assertEqual((reply["code"], reply["real_name"]), (11018, "张琳"))
+        self.assertEqual(self.post(USER, action="edit_teacher_info", uid="503", org_uid=MEMBER, sex="2")["code"], 0)
+        self.assertEqual(self.post(USER, action="edit_teacher_info", uid="503", org_uid=ADMIN, sex="2")["code"], 1)
+        self.assertEqual(self.post(USER, action="get_teacher_info", uid="503")["data"]["sex"], "2")
+
+
+if __name__ == "__main__":
+    unittest.main()
