@@ -102,6 +102,13 @@ int CPlayGraph::Stop() {
   m_videoDecode.Reset();
   m_audioRender.Clear();
   m_videoRender.Close();
+  std::lock_guard<std::mutex> lock(m_multiDecodeLock);
+  if (m_multiDecode) m_multiDecode->Stop();
+  return 1;
+}
+
+int CPlayGraph::OnMultiDecodeOutput(int value, FrameNode* node, DecodeOutParam* picture) {
+  m_playMethod.AddVideoFrame(picture, node, GetFrameInterval(node->frame));
   return 1;
 }
 
@@ -351,10 +358,19 @@ int CPlayGraph::OnVideoFrame(FrameNode* node) {
     m_playMethod.SetPictureSize(width, height);
   }
   if (IsTiledFrame(frame)) {
-    // Tiled pictures need the tiled multi-decoder, which this platform does not
-    // carry: the frame keeps its place in the queue without a picture.
-    m_playMethod.AddVideoFrame(nullptr, node, 0);
-    return -1;
+    RefFrame* target = m_playMethod.GetRefFrame(nullptr);
+    if (!target) {
+      m_playMethod.AddVideoFrame(nullptr, node, 0);
+      return -1;
+    }
+    CMultiDecode* tiles;
+    {
+      std::lock_guard<std::mutex> lock(m_multiDecodeLock);
+      if (!m_multiDecode) m_multiDecode = std::make_unique<CMultiDecode>(this);
+      tiles = m_multiDecode.get();
+    }
+    if (tiles->DecodeFrame(0, node, target) <= 0) m_playMethod.AddVideoFrame(nullptr, node, 0);
+    return 1;
   }
   m_videoDecode.SetPictureSize(width, height);
   DecodeOutParam out;

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "platform/play/AudioDecode/AudioDecode.h"
 #include "platform/play/AudioRender/AudioRender.h"
@@ -21,12 +22,13 @@
 #include "platform/play/NetSource/NetStreamSource.h"
 #include "platform/play/PlayFrameInfo.h"
 #include "platform/play/PlayMethod/PlayMethod.h"
+#include "platform/play/VideoDecode/MultiDecode.h"
 #include "platform/play/VideoDecode/VideoDecode.h"
 #include "platform/play/VideoRender/VideoRender.h"
 
 namespace playsdk {
 
-class CPlayGraph : public INetFrame, public IPlayMethod {
+class CPlayGraph : public INetFrame, public IPlayMethod, public IMultiVideoDecode {
  public:
   static constexpr int kDelayThresholdUs = 120000;
   static constexpr int kSpeedUpThresholdUs = 240000;
@@ -63,6 +65,9 @@ class CPlayGraph : public INetFrame, public IPlayMethod {
   int OnPlayAudio(AudioOutParam* audio, PlayFrameInfo* frame, int skip) override;
   int OnPlayEnd(int value) override { return 1; }
 
+  // IMultiVideoDecode, on the delivery thread inside the tiled decode.
+  int OnMultiDecodeOutput(int value, FrameNode* node, DecodeOutParam* picture) override;
+
   // Video frame admission and timing.
   int CheckFastPlaySkip(const PlayFrameInfo& frame);
   int CheckFrameContinuity(const PlayFrameInfo& frame);
@@ -92,6 +97,8 @@ class CPlayGraph : public INetFrame, public IPlayMethod {
   CAudioRender& AudioRender() { return m_audioRender; }
   CVideoRender& VideoRender() { return m_videoRender; }
   CRecorder& Recorder() { return m_recorder; }
+  // The tiled multi-decoder, null until the first tiled frame.
+  CMultiDecode* MultiDecode() { return m_multiDecode.get(); }
 
  private:
   void DispatchFrame(FrameNode* node);
@@ -112,6 +119,10 @@ class CPlayGraph : public INetFrame, public IPlayMethod {
   CVideoRender m_videoRender;
   CAudioRender m_audioRender;
   CRecorder m_recorder;  // never records here: frames always go the normal way
+  // Made on the first tiled frame by the delivery thread; stopped by Stop and
+  // destroyed with the graph (the delivery thread has ended by then).
+  std::unique_ptr<CMultiDecode> m_multiDecode;
+  std::mutex m_multiDecodeLock;  // guards creation against a Stop from the control thread
   const int m_port;
   DecodeExtraInfo m_extra{};  // delivery thread only
 
