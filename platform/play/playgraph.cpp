@@ -21,7 +21,7 @@ bool NearOne(float v) { return std::fabs(v - 1.0f) <= kEpsilon; }
 
 }  // namespace
 
-CPlayGraph::CPlayGraph(int port) : m_playMethod(port), m_port(port) {}
+CPlayGraph::CPlayGraph(int port) : m_playMethod(port), m_callBacks(port), m_port(port) {}
 
 CPlayGraph::~CPlayGraph() {
   // A port released while playing still has its play method on the play timer
@@ -82,6 +82,7 @@ int CPlayGraph::Play(void* window) {
   if (reinterpret_cast<uintptr_t>(window) == kNoWindow) window = nullptr;
   m_videoRender.Prepare();
   m_videoRender.AddWindow(window, 0, nullptr);
+  m_videoRender.SetCallback(&m_callBacks, 0);
   m_window.store(window);
   m_frameRate.store(0);
   m_exactFrameRate.store(0.0f);
@@ -320,16 +321,18 @@ int CPlayGraph::OnFrame(PlayFrameInfo* frame) {
 }
 
 void CPlayGraph::DispatchFrame(FrameNode* node) {
+  if (m_callBacks.OnFrame(&node->frame) == 0) return;
   // Encrypted frames travel on undecrypted: nothing installs a key context.
   switch (node->frame.nType) {
     case kFrameTypeVideo:
+      m_callBacks.SetCurrentFrameNumber(static_cast<int>(node->frame.nSequence));
       OnVideoFrame(node);
       break;
     case kFrameTypeAudio:
       OnAudioFrame(&node->frame);
       break;
     case kFrameTypeData:
-      OnDataFrame(&node->frame);
+      if (OnDataFrame(&node->frame) == 1) m_callBacks.OnAnalysisData(&node->frame);
       break;
     default:
       break;

@@ -17,6 +17,7 @@
 
 #include "platform/play/AudioDecode/AudioDecode.h"
 #include "platform/play/AudioRender/AudioRender.h"
+#include "platform/play/CallBackManager.h"
 #include "platform/play/DecodeParams.h"
 #include "platform/play/ImageConvert.h"
 #include "platform/play/NetSource/NetStreamSource.h"
@@ -97,6 +98,7 @@ class CPlayGraph : public INetFrame, public IPlayMethod, public IMultiVideoDecod
   CAudioRender& AudioRender() { return m_audioRender; }
   CVideoRender& VideoRender() { return m_videoRender; }
   CRecorder& Recorder() { return m_recorder; }
+  CCallBackManager& CallBacks() { return m_callBacks; }
   // The tiled multi-decoder, null until the first tiled frame.
   CMultiDecode* MultiDecode() { return m_multiDecode.get(); }
 
@@ -119,6 +121,7 @@ class CPlayGraph : public INetFrame, public IPlayMethod, public IMultiVideoDecod
   CVideoRender m_videoRender;
   CAudioRender m_audioRender;
   CRecorder m_recorder;  // never records here: frames always go the normal way
+  CCallBackManager m_callBacks;
   // Made on the first tiled frame by the delivery thread; stopped by Stop and
   // destroyed with the graph (the delivery thread has ended by then).
   std::unique_ptr<CMultiDecode> m_multiDecode;

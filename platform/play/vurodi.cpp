@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/play/AudioRender/AudioRecorder.h"
 #include "platform/play/PlayLog.h"
 #include "platform/play/PlayMethod/PlayMethod.h"
 #include "platform/play/playgraph.h"
@@ -343,11 +344,10 @@ int PLAY_OpenAudioRecord(PlayAudioRecordCallback callback, int bitsPerSample, in
                          int reserved, void* user) {
   PLAY_LOG(kPlayLogInfo, "Enter PLAY_OpenAudioRecord.proccb:%p, bits:%d, fre:%d, length:%d",
            reinterpret_cast<void*>(callback), bitsPerSample, sampleRate, blockLength);
-  // Microphone capture is not part of this build of the play library.
-  return 0;
+  return playsdk::CAudioRecorder::Instance().Open(callback, 1, bitsPerSample, sampleRate, blockLength, user);
 }
 
 int PLAY_CloseAudioRecord() {
   PLAY_LOG(kPlayLogInfo, "Enter PLAY_CloseAudioRecord.");
-  return 1;
+  return playsdk::CAudioRecorder::Instance().Close();
 }

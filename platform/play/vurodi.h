@@ -21,7 +21,7 @@ enum PlayPortState : int32_t {
 };
 
 // Microphone blocks for talk: (data, length, user).
-using PlayAudioRecordCallback = void (*)(const uint8_t* data, int length, void* user);
+using PlayAudioRecordCallback = void (*)(const uint8_t* data, uint32_t length, void* user);
 
 int PLAY_GetFreePort(long* outPort);
 int PLAY_ReleasePort(long port);
