@@ -1,66 +1,58 @@
 #include "platform/play/VideoDecode/YuvToBmp.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace playsdk {
 namespace {
 
 constexpr int kFixedShift = 13;
-constexpr int kClampHigh = 2088959;  // 255 << 13 plus the fraction
+// 255 << 13: anything from here on is 255, anything below shifts to 254 at most.
+constexpr int32_t kClampHigh = 2088960;
+constexpr int32_t kLuma = 9535;
+constexpr int32_t kCbBlue = 16531;
+constexpr int32_t kCbGreen = 3203;
+constexpr int32_t kCrGreen = 6660;
+constexpr int32_t kCrRed = 13074;
+constexpr int kMaxChroma = 8192;  // chroma samples per row handled per pass
 
-struct ConversionTables {
-  int32_t luma[256];
-  int32_t cbBlue[256];
-  int32_t cbGreen[256];
-  int32_t crGreen[256];
-  int32_t crRed[256];
-  ConversionTables() {
-    for (int v = 0; v < 256; ++v) {
-      luma[v] = 9535 * (v - 16);
-      cbBlue[v] = 16531 * (v - 128);
-      cbGreen[v] = 3203 * (v - 128);
-      crGreen[v] = 6660 * (v - 128);
-      crRed[v] = 13074 * (v - 128);
-    }
+inline uint8_t Clamp(int32_t x) { return static_cast<uint8_t>(std::min(std::max(x, 0), kClampHigh) >> kFixedShift); }
+
+// The BT.601 factors scaled by 8,192 as plain arithmetic (the same integers a
+// table per sample value would hold), in loops the compiler can vectorise.
+template <int BytesPerPixel>
+void ConvertRow(uint8_t* d, const uint8_t* y, const int32_t* blue, const int32_t* green, const int32_t* red,
+                int width) {
+  for (int col = 0; col < width; ++col) {
+    const int32_t l = kLuma * (y[col] - 16);
+    const int c = col >> 1;
+    d[col * BytesPerPixel] = Clamp(l + blue[c]);
+    d[col * BytesPerPixel + 1] = Clamp(l - green[c]);
+    d[col * BytesPerPixel + 2] = Clamp(l + red[c]);
+    if constexpr (BytesPerPixel == 4) d[col * BytesPerPixel + 3] = 0;
   }
-};
-
-const ConversionTables& Tables() {
-  static const ConversionTables tables;
-  return tables;
-}
-
-inline uint8_t Clamp(int32_t x) {
-  if (x < 0) return 0;
-  if (x > kClampHigh) return 255;
-  return static_cast<uint8_t>(x >> kFixedShift);
 }
 
 template <int BytesPerPixel>
 void Convert(uint8_t* dst, int64_t dstPitch, const uint8_t* y, const uint8_t* u, const uint8_t* v, int yPitch,
              int uvPitch, int width, int height) {
-  const ConversionTables& t = Tables();
-  for (int row = 0; row + 1 < height; row += 2) {
-    const uint8_t* y0 = y + static_cast<int64_t>(row) * yPitch;
-    const uint8_t* y1 = y0 + yPitch;
-    const uint8_t* cb = u + static_cast<int64_t>(row / 2) * uvPitch;
-    const uint8_t* cr = v + static_cast<int64_t>(row / 2) * uvPitch;
-    uint8_t* d0 = dst + row * dstPitch;
-    uint8_t* d1 = d0 + dstPitch;
-    for (int col = 0; col + 1 < width; col += 2) {
-      const int32_t blue = t.cbBlue[cb[col / 2]];
-      const int32_t green = t.cbGreen[cb[col / 2]] + t.crGreen[cr[col / 2]];
-      const int32_t red = t.crRed[cr[col / 2]];
-      const uint8_t* ys[4] = {y0 + col, y0 + col + 1, y1 + col, y1 + col + 1};
-      uint8_t* ds[4] = {d0 + col * BytesPerPixel, d0 + (col + 1) * BytesPerPixel, d1 + col * BytesPerPixel,
-                        d1 + (col + 1) * BytesPerPixel};
-      for (int k = 0; k < 4; ++k) {
-        const int32_t l = t.luma[*ys[k]];
-        ds[k][0] = Clamp(l + blue);
-        ds[k][1] = Clamp(l - green);
-        ds[k][2] = Clamp(l + red);
-        if constexpr (BytesPerPixel == 4) ds[k][3] = 0;
+  int32_t blue[kMaxChroma], green[kMaxChroma], red[kMaxChroma];
+  // Whole 2 x 2 blocks only: an odd last column or row is left alone.
+  const int evenWidth = width & ~1;
+  for (int x0 = 0; x0 < evenWidth; x0 += 2 * kMaxChroma) {
+    const int w = std::min(evenWidth - x0, 2 * kMaxChroma);
+    for (int row = 0; row + 1 < height; row += 2) {
+      const uint8_t* cb = u + static_cast<int64_t>(row / 2) * uvPitch + x0 / 2;
+      const uint8_t* cr = v + static_cast<int64_t>(row / 2) * uvPitch + x0 / 2;
+      for (int c = 0; c < w / 2; ++c) {
+        blue[c] = kCbBlue * (cb[c] - 128);
+        green[c] = kCbGreen * (cb[c] - 128) + kCrGreen * (cr[c] - 128);
+        red[c] = kCrRed * (cr[c] - 128);
       }
+      const uint8_t* y0 = y + static_cast<int64_t>(row) * yPitch + x0;
+      uint8_t* d0 = dst + row * dstPitch + static_cast<int64_t>(x0) * BytesPerPixel;
+      ConvertRow<BytesPerPixel>(d0, y0, blue, green, red, w);
+      ConvertRow<BytesPerPixel>(d0 + dstPitch, y0 + yPitch, blue, green, red, w);
     }
   }
 }

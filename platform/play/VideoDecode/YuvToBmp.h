@@ -2,8 +2,7 @@
 // YuvToBmp: one packed planar YUV 4:2:0 picture to a complete BMP file image in
 // memory, 24 or 32 bits per pixel, with the BT.601 limited-range matrix in
 // fixed point (factors scaled by 8,192). The snapshot converter calls it; the
-// caller owns both buffers. Stateless apart from the conversion tables, which
-// are built once per process; safe from any thread.
+// caller owns both buffers. Stateless; safe from any thread.
 //
 // Rows are stored bottom-up. A 24-bit row is padded to a multiple of 4 bytes as
 // BMP readers require; a last column or row that a 2 x 2 block does not cover

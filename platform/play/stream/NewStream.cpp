@@ -203,18 +203,24 @@ void CNewStream::Deliver(const ParsedFrameInfo& record, int32_t position) {
 
 // ---------------------------------------------------------------- CRawMPEG4StreamEx
 
+void CRawMPEG4StreamEx::Reset() {
+  resume_ = 0;
+  inFrame_ = false;
+  vopSeen_ = false;
+}
+
 int32_t CRawMPEG4StreamEx::Parse(CLogicData* window, IFrameCallBack* callback) {
   if (!window || !callback) return kWindowBadArgument;
   const int32_t length = window->length();
-  int32_t frameStart = -1;
-  int32_t vop = -1;
+  int32_t frameStart = inFrame_ ? 0 : -1;
+  bool vop = inFrame_ && vopSeen_;
   uint32_t value = 0xFFFFFF00u;
-  for (int32_t i = 0; i < length; ++i) {
+  for (int32_t i = std::min(resume_, length); i < length; ++i) {
     value = value << 8 | window->byteAt(i);
     if ((value >> 8) != 1) continue;
     const int32_t code = i - 3;
     if (frameStart < 0) frameStart = code;
-    if (vop >= 0) {
+    if (vop) {
       const int32_t frameLength = code - frameStart;
       const uint8_t* frame = window->span(frameStart, frameLength);
       if (frame) {
@@ -234,12 +240,15 @@ int32_t CRawMPEG4StreamEx::Parse(CLogicData* window, IFrameCallBack* callback) {
         callback->OnFrame(record);
       }
       frameStart = code;
-      vop = -1;
+      vop = false;
     }
-    if (value == 0x000001B6u) vop = code;
+    if (value == 0x000001B6u) vop = true;
   }
   // The unfinished frame (or the last bytes, which may begin a start code) stays.
   const int32_t keep = frameStart >= 0 ? frameStart : std::max(length - 3, 0);
+  inFrame_ = frameStart >= 0;
+  vopSeen_ = vop;
+  resume_ = std::max(length - 3 - keep, 0);
   return keep < length ? window->keepFrom(keep) : 0;
 }
 
@@ -280,18 +289,31 @@ bool CHBStream::ParseHeader(CLogicData& window, int32_t position, ParsedFrameInf
   const uint32_t size = ReadLe16(packet + 6);
   record.nWidth = static_cast<int32_t>((size >> 3) & 0x3F) * 16;
   record.nHeight = static_cast<int32_t>((size >> 9) & 0x7F) * 16;
-  const time_t seconds = static_cast<time_t>(static_cast<uint32_t>(packet[8]) << 24 | packet[9] << 16 |
-                                             packet[10] << 8 | packet[11]);
-  std::tm utc{};
-  if (gmtime_r(&seconds, &utc)) {
-    record.nYear = utc.tm_year + 1900;
-    record.nMonth = utc.tm_mon + 1;
-    record.nDay = utc.tm_mday;
-    record.nHour = utc.tm_hour;
-    record.nMinute = utc.tm_min;
-    record.nSecond = utc.tm_sec;
+  const uint32_t seconds = static_cast<uint32_t>(packet[8]) << 24 | static_cast<uint32_t>(packet[9]) << 16 |
+                           static_cast<uint32_t>(packet[10]) << 8 | packet[11];
+  if (hasLastPacket_ && seconds == lastPacketSeconds_) {
+    // Packets of one second share their date: the calendar conversion is dear.
+    record.nYear = lastPacket_.nYear;
+    record.nMonth = lastPacket_.nMonth;
+    record.nDay = lastPacket_.nDay;
+    record.nHour = lastPacket_.nHour;
+    record.nMinute = lastPacket_.nMinute;
+    record.nSecond = lastPacket_.nSecond;
+    record.nTimeStamp = lastPacket_.nTimeStamp;
+  } else {
+    const time_t t = static_cast<time_t>(seconds);
+    std::tm utc{};
+    if (gmtime_r(&t, &utc)) {
+      record.nYear = utc.tm_year + 1900;
+      record.nMonth = utc.tm_mon + 1;
+      record.nDay = utc.tm_mday;
+      record.nHour = utc.tm_hour;
+      record.nMinute = utc.tm_min;
+      record.nSecond = utc.tm_sec;
+    }
+    record.nTimeStamp = CalendarSeconds(record);
   }
-  record.nTimeStamp = CalendarSeconds(record);
+  lastPacketSeconds_ = seconds;
   record.nSequence = static_cast<int32_t>(ReadLe32(packet + 12));
   if (hasLastPacket_ && lastPacket_.nWidth != 0 &&
       (lastPacket_.nWidth != record.nWidth || lastPacket_.nHeight != record.nHeight ||
@@ -302,6 +324,11 @@ bool CHBStream::ParseHeader(CLogicData& window, int32_t position, ParsedFrameInf
   lastPacket_ = record;
   hasLastPacket_ = true;
   return true;
+}
+
+void CHBStream::ResetInner() {
+  innerWindow_.reset();
+  inner_.Reset();
 }
 
 void CHBStream::Break() {
@@ -319,7 +346,7 @@ void CHBStream::CheckFrame(CLogicData& window, int32_t position, ParsedFrameInfo
   if (record.nType != FRAME_TYPE_VIDEO) return;
   if (trackedSequence_ == 0) {
     trackedSequence_ = record.nSequence;
-    innerWindow_.reset();
+    ResetInner();
   } else if (record.nSequence == trackedSequence_ + 1) {
     trackedSequence_ = record.nSequence;
   } else {
@@ -351,7 +378,7 @@ void CHBStream::PacketStep(const ParsedFrameInfo& record) {
   }
   if (state_ == Reassembly::Broken) {
     state_ = Reassembly::WaitForIFrame;
-    innerWindow_.reset();
+    ResetInner();
     return;
   }
   if (innerWindow_.setInput(record.pBody, record.nBodyLength) != kWindowOk) return;
@@ -367,7 +394,7 @@ void CHBStream::InnerFrameStep(const ParsedFrameInfo& record) {
   const uint8_t* copy = copies_.Add(record.pFrame, record.nFrameLength);
   if (!copy) {
     copies_.FreeAll();
-    innerWindow_.reset();
+    ResetInner();
     state_ = Reassembly::WaitForIFrame;
     return;
   }

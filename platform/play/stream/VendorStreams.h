@@ -122,11 +122,18 @@ class CRawMPEG4StreamEx : public IStreamAnalzyer {
  public:
   int32_t Parse(CLogicData* window, IFrameCallBack* callback) override;
   int32_t StreamType() const override { return STREAM_TYPE_MPEG4_ES; }
+  // Forgets the unfinished frame; call it whenever the window is emptied.
+  void Reset();
 
  private:
   CMPEG4ESParser mpeg4_;
   CFrameHelper helper_;
   int32_t count_ = 1;
+  // Where the walk goes on in the next window: the kept bytes before it were
+  // walked already (so a frame arriving in many pieces is walked once).
+  int32_t resume_ = 0;
+  bool inFrame_ = false;   // the kept bytes begin a frame
+  bool vopSeen_ = false;   // and it holds its VOP start code
 };
 
 class CHBStream : public CStreamParseBase, public IFrameCallBack {
@@ -153,6 +160,7 @@ class CHBStream : public CStreamParseBase, public IFrameCallBack {
   void PacketStep(const ParsedFrameInfo& record);
   void InnerFrameStep(const ParsedFrameInfo& record);
   void Break();
+  void ResetInner();
 
   CRawMPEG4StreamEx inner_;
   CLogicData innerWindow_;
@@ -161,6 +169,7 @@ class CHBStream : public CStreamParseBase, public IFrameCallBack {
   int32_t audioCount_ = 1;
   ParsedFrameInfo lastPacket_{};
   bool hasLastPacket_ = false;
+  uint32_t lastPacketSeconds_ = 0;
   FrameCopyList copies_;
 };
 
