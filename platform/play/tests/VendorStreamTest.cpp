@@ -112,6 +112,43 @@ TEST(ESParserTest, H264FrameTypesAndSizeFromX264) {
   EXPECT_EQ(parser.EncodeType(), 4);
 }
 
+TEST(ESParserTest, H265SizeAndSliceTypesFromX265) {
+  const Bytes stream = Ffmpeg(Source("360x200", "25", 3) +
+                              "-c:v libx265 -x265-params bframes=0:log-level=none -f hevc");
+  NEED(stream);
+  // The parameter sets with the first picture's slice, then one slice per later picture.
+  Bytes first;
+  std::vector<Bytes> later;
+  bool haveSlice = false;
+  for (const Bytes& n : Nals(stream)) {
+    const int type = (n[4] >> 1) & 0x3F;
+    if (type >= 32 && type <= 34) {
+      first.insert(first.end(), n.begin(), n.end());
+    } else if (type <= 21 && !haveSlice) {
+      first.insert(first.end(), n.begin(), n.end());
+      haveSlice = true;
+    } else if (type <= 21) {
+      later.push_back(n);
+    }
+  }
+  ASSERT_TRUE(haveSlice);
+  ASSERT_GE(later.size(), 2u);
+  const std::vector<Bytes> units = {first, later[0]};
+  CH265ESParser parser;
+  ParsedFrameInfo key{};
+  EXPECT_EQ(parser.ParseHeader(units[0].data(), static_cast<int32_t>(units[0].size()), key), 0);
+  EXPECT_EQ(key.nWidth, 360);
+  EXPECT_EQ(key.nHeight, 200) << "cropped by the conformance window";
+  EXPECT_EQ(key.nSubType, 0);
+  EXPECT_EQ(key.nFrameRate, 25);
+  EXPECT_EQ(parser.FrameType(nullptr, 0), 0);
+  ParsedFrameInfo next{};
+  EXPECT_EQ(parser.ParseHeader(units[1].data(), static_cast<int32_t>(units[1].size()), next), 0);
+  EXPECT_EQ(next.nSubType, 1);
+  EXPECT_EQ(next.nWidth, 360) << "the last size seen";
+  EXPECT_TRUE(parser.IsPicture(nullptr, 0));
+}
+
 TEST(ESParserTest, Mpeg2SequenceAndPictureTypes) {
   const Bytes stream = Ffmpeg(Source("352x288", "25", 2) + "-c:v mpeg2video -g 12 -bf 0 -f mpeg2video");
   NEED(stream);
