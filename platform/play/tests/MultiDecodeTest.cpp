@@ -249,6 +249,7 @@ TEST_F(MultiDecodeTest, StopDuringTheWaitAnswers0AndEndsTheWorkers) {
 }
 
 TEST_F(MultiDecodeTest, PlayGraphShowsTheStitchedPicture) {
+  // Two threads wait on the play clock: the timer thread and the stream's delivery thread.
   playtest::VirtualTime time;
   kit::media::VideoView view(3 * kTileWidth, kHeight);
   CPlayGraph graph(300);
@@ -258,9 +259,9 @@ TEST_F(MultiDecodeTest, PlayGraphShowsTheStitchedPicture) {
     auto frame = MakeFrame(FrameTiles(*tiles_, k), 3 * kTileWidth);
     frame->node.frame.nSequence = static_cast<uint32_t>(k);
     ASSERT_EQ(graph.OnFrame(&frame->node.frame), 0);
-    ASSERT_TRUE(time.Run(40000, 1));
+    ASSERT_TRUE(time.Run(40000, 2));
   }
-  ASSERT_TRUE(time.Run(400000, 1));
+  ASSERT_TRUE(time.Run(400000, 2));
   CYuvConvert shown;
   ASSERT_EQ(graph.PlayMethod().CopyCurrentPicture(&shown), 1);
   const size_t size = 3 * kTileWidth * kHeight * 3 / 2;
