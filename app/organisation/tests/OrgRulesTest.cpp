@@ -35,7 +35,9 @@ TEST(ReleaseEditorRulesTest, NameCountsUtf16UnitsBeforeEmojiAreRemoved) {
   for (const auto& c : cases) {
     const auto got = checkCourseName(c.input);
     EXPECT_EQ(got.refusal, c.refusal) << c.input;
-    if (!c.refusal) EXPECT_EQ(got.value, c.value) << c.input;
+    if (!c.refusal) {
+      EXPECT_EQ(got.value, c.value) << c.input;
+    }
   }
 }
 
@@ -51,7 +53,9 @@ TEST(ReleaseEditorRulesTest, PriceTakesDigitsOnePointAndTwoDecimals) {
   for (const auto& c : cases) {
     const auto got = checkCoursePrice(c.input);
     EXPECT_EQ(got.refusal, c.refusal) << c.input;
-    if (!c.refusal) EXPECT_EQ(got.value, c.value) << c.input;
+    if (!c.refusal) {
+      EXPECT_EQ(got.value, c.value) << c.input;
+    }
   }
 }
 
@@ -69,7 +73,9 @@ TEST(ReleaseEditorRulesTest, SeatsKeepRemainingAtMostTotalAndTotalAtMost999) {
   for (const auto& c : cases) {
     const auto got = checkCourseSeats(c.input, c.total);
     EXPECT_EQ(got.refusal, c.refusal) << c.input << "/" << c.total;
-    if (!c.refusal) EXPECT_EQ(got.value, c.value);
+    if (!c.refusal) {
+      EXPECT_EQ(got.value, c.value);
+    }
   }
 }
 

@@ -47,7 +47,9 @@ TEST_F(CmsPlaybackTest, RecordQueryReadsEveryFileOfTheList) {
   };
   for (const Case& c : {Case{0, 320}, Case{1, 320}, Case{0, 0}}) {
     SCOPED_TRACE(c.flag);
-    if (c.records == 0) ASSERT_TRUE(server_->command("records 0"));
+    if (c.records == 0) {
+      ASSERT_TRUE(server_->command("records 0"));
+    }
     VPSDKMessagePtr answer = Ask<QueryRecordMsg>(VPSDK_CMD_QUERY_RECORD, [&](QueryRecordMsg& b) {
       BoundedCopy(b.m_cameraId, kChannel);
       b.m_right = 1;
