@@ -115,6 +115,11 @@ def on_acknowledge(server, conn, pdu):
     return 200, b""
 
 
+def on_ptz_arrange(server, conn, pdu):
+    """The PTZ lock: the reply names the lock's holder; this platform has none."""
+    return 200, xml_body([("level", 0), ("clientname", ""), ("isLocked", 0)])
+
+
 def set_media(server, words):
     if len(words) != 3:
         return False
@@ -136,7 +141,7 @@ OPERATIONS = {
     "cuSaveTalkeRecord": on_save_talk_record,
     "cuQueryTalkRecord": on_query_talk_record,
     "cuVideoWallRecord": on_acknowledge,
-    "cuPtzArrange": on_acknowledge,
+    "cuPtzArrange": on_ptz_arrange,
     "cuStopVideo": on_stop_media,
     "cuStartTalk": on_start_talk,
     "cuStopTalk": on_stop_media,

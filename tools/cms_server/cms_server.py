@@ -26,7 +26,7 @@ its "url" is the media server's address with an explicit port and path
 server's token (--media-token; -1 hands the URL out unchanged for a peer that
 takes no token) and "session" a fresh platform session; "cuStopVideo" ends one,
 "cuStartTalk" and "cuStopTalk" do the same for talk; "CU_VideoLock" and
-"cuVideoWallRecord" and "cuPtzArrange" are acknowledged; "broadcast JSON" sets the device list
+"cuVideoWallRecord" are acknowledged; "cuPtzArrange" names no lock holder; "broadcast JSON" sets the device list
 ("TalkDevList") that a "cu.talk.broadcast.start" document is answered with. "refuse OPERATION STATUS"
 answers the next request of that operation with the status (5521..5999 are the
 platform's media refusals). The video-lock notice is pushed with "push

@@ -20,6 +20,7 @@
 #include "platform/dsl/DLog.h"
 #include "platform/protocol/live/TalkMessages.h"
 #include "platform/protocol/live/VideoMessages.h"
+#include "platform/protocol/recording/PtzExtraMessages.h"
 
 namespace VPSdk {
 
@@ -345,11 +346,13 @@ int32_t CMSMediaRequests::HandlePtzLockCamera(VPSDKMessage* msg) {
     DGP::DGroupParser* tree = m_context.entity ? ParserOf(m_context.entity->GetMainTree()) : nullptr;
     if (tree == nullptr || tree->GetChannelInfo(body->m_channelId, &record) != 0) return kCameraUnknown;
   }
-  const std::string form = "id=" + FormValue(record.deviceId.c_str()) +
-                           "&channelno=" + std::to_string(record.channelIndex) +
-                           "&command=" + std::to_string(body->m_command) + "&clientid=0&timelen=0&extend=1&sn=" +
-                           FormValue(record.channelSN.c_str());
-  return m_context.session.SendRawAndWait("cuPtzArrange", form, msg, m_context.NextSequence(), true);
+  auto request = dsl::MakeRef<cfl::CFLCUPtzArrangeRequest>();
+  BoundedCopy(request->id, record.deviceId.c_str());
+  request->channelno = static_cast<uint32_t>(record.channelIndex);
+  request->command = static_cast<uint32_t>(body->m_command);
+  request->extend = 1;
+  BoundedCopy(request->sn, record.channelSN.c_str());
+  return m_context.session.SendAndWait(std::move(request), msg, m_context.NextSequence(), true);
 }
 
 int32_t CMSMediaRequests::OnVideoLockNotify(cfl::CFLMessage* request, const char* body) {

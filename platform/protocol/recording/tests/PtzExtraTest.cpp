@@ -38,19 +38,24 @@ class PtzExtras : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(PtzExtras, EveryDefaultObjectRoundTrips) { CFL_PTZ_EXTRA_OPERATIONS(CFL_SWEEP_ROW) }
+TEST_F(PtzExtras, EveryDefaultObjectRoundTrips) {
+  CFL_PTZ_EXTRA_OPERATIONS(CFL_SWEEP_ROW)
+  CFL_PTZ_LOCK_OPERATIONS(CFL_SWEEP_ROW)
+}
 
-// The lock's row is not registered (the fallback classes take it): its
-// classes encode and decode their own wire by hand here.
-TEST_F(PtzExtras, LockClassesRoundTripByHand) {
-  CFLCUPtzArrangeRequest sent;
-  std::strcpy(sent.clientname, "op");
-  ASSERT_EQ(sent.encode(), 0);
-  CFLCUPtzArrangeRequest read;
-  const std::string wire = cfl::testing::wireOf(sent);
-  EXPECT_EQ(decodeText(read, wire), static_cast<int32_t>(wire.size()));
-  ASSERT_EQ(read.encode(), 0);
-  EXPECT_EQ(cfl::testing::wireOf(read), wire);
+// The lock's reply as the platform sends it comes back from the registry as
+// the lock's own reply, holder included.
+TEST_F(PtzExtras, LockReplyIsMadeAsItsClass) {
+  const std::string bytes =
+      xmlReply("cuPtzArrange", "<level>3</level><clientname>operator</clientname><isLocked>1</isLocked>");
+  int32_t used = 0;
+  dsl::DRef<CFLMessage> made = createMessageFromPacket(bytes.c_str(), static_cast<int32_t>(bytes.size()), &used);
+  auto* lock = dynamic_cast<CFLCUPtzArrangeResponse*>(made.get());
+  ASSERT_NE(lock, nullptr);
+  EXPECT_EQ(used, static_cast<int32_t>(bytes.size()));
+  EXPECT_EQ(lock->level, 3);
+  EXPECT_STREQ(lock->clientname, "operator");
+  EXPECT_TRUE(lock->isLocked);
 }
 
 TEST_F(PtzExtras, RequestBodies) {
