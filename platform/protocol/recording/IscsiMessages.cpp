@@ -23,14 +23,16 @@ constexpr CFLBodyLayout kRunningRecordsReply = [] {
 }();
 }  // namespace
 
+// The forms refuse a value their piece buffer would cut (a disk id or a file
+// name cut short names another disk or file), as the other families do.
 CFL_TABLE_FIELDS(CFLDelISCSIRecordNotifyRequest, CFL_DEL_ISCSI_RECORD_FIELDS)
 CFL_TABLE_CONSTRUCTOR(CFLDelISCSIRecordNotifyRequest, CFLTableRequest, 336,
-                      formBody(kCFLDelISCSIRecordNotifyRequestFields, 256, 256, CFL_BODY_TRAILING_AMP))
+                      checkedForm(kCFLDelISCSIRecordNotifyRequestFields, 256, 256, CFL_BODY_TRAILING_AMP))
 CFL_TABLE_CONSTRUCTOR(CFLDelISCSIRecordNotifyResponse, CFLTableResponse, 336, kEmptyReplyUselessRequired)
 
 CFL_TABLE_FIELDS(CFLAddISCSIRecordNotifyRequest, CFL_ADD_ISCSI_RECORD_FIELDS)
 CFL_TABLE_CONSTRUCTOR(CFLAddISCSIRecordNotifyRequest, CFLTableRequest, 337,
-                      formBody(kCFLAddISCSIRecordNotifyRequestFields, 256, 256))
+                      checkedForm(kCFLAddISCSIRecordNotifyRequestFields, 256, 256))
 CFL_TABLE_CONSTRUCTOR(CFLAddISCSIRecordNotifyResponse, CFLTableResponse, 337, kEmptyReplyUselessRequired)
 
 namespace {
@@ -45,7 +47,7 @@ const CFLField kPlayReadFields[] = {
 }  // namespace
 CFL_TABLE_FIELDS(CFLCUIscsiPlaybackByTimeRequest, CFL_CU_ISCSI_PLAYBACK_FIELDS)
 CFL_TABLE_CONSTRUCTOR(CFLCUIscsiPlaybackByTimeRequest, CFLTableRequest, 340,
-                      formBody(kCFLCUIscsiPlaybackByTimeRequestFields, 256, 256))
+                      checkedForm(kCFLCUIscsiPlaybackByTimeRequestFields, 256, 256))
 CFL_TABLE_FIELDS(CFLCUIscsiPlaybackByTimeResponse, CFL_ISCSI_PLAYBACK_REPLY_FIELDS)
 CFL_TABLE_CONSTRUCTOR(CFLCUIscsiPlaybackByTimeResponse, CFLTableResponse, 340,
                       elementXmlBody(kCFLCUIscsiPlaybackByTimeResponseFields, kCuPlayReadFields))
@@ -56,12 +58,12 @@ CFL_TABLE_CONSTRUCTOR(CFLIscsiPlaybackByTimeResponse, CFLTableResponse, 341,
 
 CFL_TABLE_FIELDS(CFLCUQueryIscsiRecordRequest, CFL_CU_QUERY_ISCSI_RECORD_FIELDS)
 CFL_TABLE_CONSTRUCTOR(CFLCUQueryIscsiRecordRequest, CFLTableRequest, 342,
-                      formBody(kCFLCUQueryIscsiRecordRequestFields, 256, 256))
+                      checkedForm(kCFLCUQueryIscsiRecordRequestFields, 256, 256))
 CFL_TABLE_CONSTRUCTOR(CFLCUQueryIscsiRecordResponse, CFLTableResponse, 342, kRawReply)
 
 CFL_TABLE_FIELDS(CFLQueryIscsiRunningRecordRequest, CFL_QUERY_ISCSI_RUNNING_FIELDS)
 CFL_TABLE_CONSTRUCTOR(CFLQueryIscsiRunningRecordRequest, CFLTableRequest, 343,
-                      formBody(kCFLQueryIscsiRunningRecordRequestFields, 256, 256))
+                      checkedForm(kCFLQueryIscsiRunningRecordRequestFields, 256, 256))
 CFLQueryIscsiRunningRecordResponse::CFLQueryIscsiRunningRecordResponse()
     : CFLTableResponse(343, kRunningRecordsReply) {}
 
@@ -122,16 +124,16 @@ int32_t CFLQueryIscsiRunningRecordResponse::decode(const char* bytes, int32_t le
 }
 
 CFL_TABLE_FIELDS(CFLGetBlockInfoRequest, CFL_GET_BLOCK_INFO_FIELDS)
-CFL_TABLE_CONSTRUCTOR(CFLGetBlockInfoRequest, CFLTableRequest, 344, formBody(kCFLGetBlockInfoRequestFields, 128, 128))
+CFL_TABLE_CONSTRUCTOR(CFLGetBlockInfoRequest, CFLTableRequest, 344, checkedForm(kCFLGetBlockInfoRequestFields, 128, 128))
 CFL_TABLE_CONSTRUCTOR(CFLGetBlockInfoResponse, CFLTableResponse, 344, kRawXmlReply)
 
 CFL_TABLE_FIELDS(CFLCUStopIscsiPlayBackRequest, CFL_CU_STOP_ISCSI_PLAYBACK_FIELDS)
 CFL_TABLE_CONSTRUCTOR(CFLCUStopIscsiPlayBackRequest, CFLTableRequest, 348,
-                      formBody(kCFLCUStopIscsiPlayBackRequestFields, 128, 128))
+                      checkedForm(kCFLCUStopIscsiPlayBackRequestFields, 128, 128))
 CFL_TABLE_CONSTRUCTOR(CFLCUStopIscsiPlayBackResponse, CFLTableResponse, 348, kEmptyReplyUselessRequired)
 CFL_TABLE_FIELDS(CFLStopIscsiPlaybackRequest, CFL_STOP_ISCSI_PLAYBACK_FIELDS)
 CFL_TABLE_CONSTRUCTOR(CFLStopIscsiPlaybackRequest, CFLTableRequest, 349,
-                      formBody(kCFLStopIscsiPlaybackRequestFields, 128, 128))
+                      checkedForm(kCFLStopIscsiPlaybackRequestFields, 128, 128))
 CFL_TABLE_CONSTRUCTOR(CFLStopIscsiPlaybackResponse, CFLTableResponse, 349, kEmptyReplyUselessRequired)
 
 }  // namespace cfl

@@ -46,7 +46,7 @@ TEST_F(Iscsi, FormBodies) {
   EXPECT_EQ(back.endtime, 200u);
 
   CFLAddISCSIRecordNotifyRequest add;
-  std::memset(add.filename, 'f', 255);
+  std::memset(add.filename, 'f', 246);  // the longest name its 256-byte piece holds
   ASSERT_EQ(add.encode(), 0);
   const std::string body = bodyOf(add);
   EXPECT_EQ(body.substr(body.find("filename=") + 9), std::string(246, 'f'));
@@ -54,11 +54,6 @@ TEST_F(Iscsi, FormBodies) {
   ASSERT_GT(decodeText(width, request("addIscsiRecord", "channelno=70000&novalue&id=x")), 0);
   EXPECT_EQ(width.channelno, 4464u);
   EXPECT_STREQ(width.id, "x");
-
-  CFLGetBlockInfoRequest block;
-  std::memset(block.diskid, 'd', 127);
-  ASSERT_EQ(block.encode(), 0);
-  EXPECT_EQ(bodyOf(block), "streamid=0&begintime=0&endtime=0&diskid=" + std::string(120, 'd'));
 
   CFLCUIscsiPlaybackByTimeRequest play;
   ASSERT_EQ(play.encode(), 0);
@@ -138,4 +133,19 @@ TEST_F(Iscsi, RunningRecords) {
   CFLQueryIscsiRunningRecordResponse many;
   many.ISCSIList.assign(60, sent.ISCSIList[0]);
   EXPECT_EQ(many.encode(), -1);
+}
+
+// A disk id or file name that its piece buffer would cut names another disk or
+// file: the form refuses it whole instead.
+TEST_F(Iscsi, ValuesThePieceWouldCutAreRefused) {
+  CFLGetBlockInfoRequest block;
+  std::memset(block.diskid, 'd', 120);  // "diskid=" + 120 + NUL fills the 128-byte piece
+  ASSERT_EQ(block.encode(), 0);
+  EXPECT_EQ(bodyOf(block), "streamid=0&begintime=0&endtime=0&diskid=" + std::string(120, 'd'));
+  std::memset(block.diskid, 'd', 121);
+  EXPECT_EQ(block.encode(), -1);
+
+  CFLAddISCSIRecordNotifyRequest added;
+  std::memset(added.filename, 'f', 255);
+  EXPECT_EQ(added.encode(), -1);
 }
