@@ -50,7 +50,8 @@ CMSClientMdl::CMSClientMdl(VPSDKEntityImpl* entity)
       m_files(m_context),
       m_devices(m_context),
       m_information(m_context),
-      m_playback(m_context, m_media) {
+      m_playback(m_context, m_media),
+      m_ptz(m_context) {
   SetName(kQueueName);
 }
 
@@ -140,6 +141,13 @@ int32_t CMSClientMdl::DealWithOneRequest(VPSDKMessage* msg) {
       return m_media.HandleVideoWallRecord(msg);
     case VPSDK_CMD_PTZ_LOCK_CAMERA:
       return m_media.HandlePtzLockCamera(msg);
+    case VPSDK_CMD_PTZ_POINT_QUERY:
+    case VPSDK_CMD_PTZ_POINT_QUERY_EX:
+      return m_ptz.HandlePointQuery(msg);
+    case VPSDK_CMD_PTZ_CRUISE_QUERY:
+      return m_ptz.HandleCruiseQuery(msg);
+    case VPSDK_CMD_PTZ_SAVE_CRUISE:
+      return m_ptz.HandleSaveCruise(msg);
     case VPSDK_CMD_START_TALK:
       return m_media.HandleRequestTalk(msg);
     case VPSDK_CMD_START_BROADCAST:
@@ -340,6 +348,13 @@ void CMSClientMdl::OnReply(cfl::CFLMessage* reply, VPSDKMessage* waiting, const 
     case kOpStartPlayBack:
     case kOpTimePlay:
       m_playback.OnStartPlayBackReply(reply, waiting);
+      return;
+    case kOpQueryPoint:
+    case kOpQueryPointEx:
+      m_ptz.OnPointReply(reply, waiting);
+      return;
+    case kOpLoadCruise:
+      m_ptz.OnCruiseReply(reply, waiting);
       return;
     default:
       break;

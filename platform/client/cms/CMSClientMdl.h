@@ -35,6 +35,7 @@
 #include "platform/client/cms/CMSMediaRequests.h"
 #include "platform/client/cms/CMSPlaybackRequests.h"
 #include "platform/client/cms/CMSPlatformRequests.h"
+#include "platform/client/cms/CMSPtzRequests.h"
 #include "platform/client/cms/CMSPushTranslator.h"
 #include "platform/client/cms/CMSServerList.h"
 #include "platform/client/cms/CMSSession.h"
@@ -116,6 +117,7 @@ class CMSClientMdl : public VPSDKModule, public ICMSClient, private CMSSession::
   CMSDeviceQueries m_devices;
   CMSInformationQuery m_information;
   CMSPlaybackRequests m_playback;
+  CMSPtzRequests m_ptz;
 };
 
 }  // namespace VPSdk

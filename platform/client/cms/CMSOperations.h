@@ -18,6 +18,8 @@ enum CmsOperation : int32_t {
   kOpQueryRecord = 51,          // cuQueryRecord
   kOpStartPlayBack = 52,        // cuStartPlayBack
   kOpStopPlayBack = 53,         // cuStopPlayBack
+  kOpQueryPoint = 74,           // cuQueryPoint
+  kOpLoadCruise = 76,           // cuLoadCruise
   kOpTimePlay = 84,             // cuStartTimePlayback
   kOpLoadData = 87,             // cuLoadData
   kOpStartTalk = 98,            // cuStartTalk
@@ -42,6 +44,7 @@ enum CmsOperation : int32_t {
   kOpQueryInformation = 2135,   // VSSTCUQueryInformation
   kOpNotifyInformation = 2141,  // CUNotifyInformation
   kOpVideoWallRecord = 2226,    // cuVideoWallRecord
+  kOpQueryPointEx = 2262,       // cuQueryPointEx
 };
 
 // cuRequestVideo, cuStartPlayBack and cuStartTalk: their 5521..5999 refusals
