@@ -55,6 +55,18 @@ void BM_SectionAddressBook(benchmark::State& state) {
 }
 BENCHMARK(BM_SectionAddressBook)->Unit(benchmark::kMillisecond);
 
+// The sectioning alone, on the book already read: the figure the plain sort
+// of the same names is the floor of.
+void BM_SectionReadBook(benchmark::State& state) {
+  const auto people = kit::device::parseVCards(vcardBook());
+  for (auto _ : state) {
+    auto sections = app::organisation::sectionAddressBook(people);
+    benchmark::DoNotOptimize(sections);
+  }
+  state.SetItemsProcessed(state.iterations() * kContacts);
+}
+BENCHMARK(BM_SectionReadBook)->Unit(benchmark::kMillisecond);
+
 void BM_PlainSortOfTheNames(benchmark::State& state) {
   const auto people = kit::device::parseVCards(vcardBook());
   std::vector<std::string> names;

@@ -2,6 +2,10 @@
 // sections and cleaned numbers, and the blacklist, against the API stand-in
 // and the device's address-book stand-in.
 #include <gtest/gtest.h>
+#include <unicode/alphaindex.h>
+#include <unicode/locid.h>
+
+#include <memory>
 
 #include "app/organisation/AddressBookSections.h"
 #include "app/organisation/VTAddMemberViewController.h"
@@ -49,6 +53,38 @@ TEST(AddressBookSectionsTest, ChineseNamesGoUnderTheirInitialAndTheRestUnderHash
   const auto li = organisation::addressEntry(person("李", "四", {}));
   EXPECT_EQ(li->tel, "11");
   EXPECT_EQ(organisation::addressEntry(person("赵", "六", {"1", "2"}))->tel, "1");
+}
+
+// The sections are found over the sorted names; a book of every kind of
+// name must land exactly where the index puts each name when asked one by one.
+TEST(AddressBookSectionsTest, EveryNameLandsWhereTheIndexPutsItAlone) {
+  const std::vector<std::string> names{
+      "王伟", "王", "阿明", "八一", "Zoe", "zed", "Émile", "Ørjan", "123", "(010) 1234", "  李四", "ひらがな", "김철수",
+      "Ωmega", "Алексей", "😀笑", "_x", "曾", "吕", "重庆", "长安", "Ann", "ann", "Ä", "zz", "鑫", "亚", "Yves"};
+  std::vector<AddressBookPerson> book;
+  for (size_t i = 0; i < 400; ++i) book.push_back(person(names[i * 7 % names.size()], i % 3 ? "" : "x", {}));
+  const auto sections = organisation::sectionAddressBook(book);
+
+  UErrorCode status = U_ZERO_ERROR;
+  icu::AlphabeticIndex builder(icu::Locale::getSimplifiedChinese(), status);
+  std::unique_ptr<icu::AlphabeticIndex::ImmutableIndex> index(builder.buildImmutableIndex(status));
+  ASSERT_TRUE(U_SUCCESS(status));
+  size_t seen = 0;
+  for (size_t s = 0; s < sections.sections.size(); ++s) {
+    for (const auto& entry : sections.sections[s]) {
+      ++seen;
+      UErrorCode e = U_ZERO_ERROR;
+      const auto* bucket = index->getBucket(index->getBucketIndex(icu::UnicodeString::fromUTF8(entry.name), e));
+      std::string label = "#";
+      if (bucket->getLabelType() == U_ALPHAINDEX_NORMAL) {
+        label.clear();
+        bucket->getLabel().toUTF8String(label);
+      }
+      EXPECT_EQ(label, sections.titles[s]) << entry.name;
+      EXPECT_EQ(entry.sectionNumber, static_cast<int64_t>(s)) << entry.name;
+    }
+  }
+  EXPECT_EQ(seen, book.size());
 }
 
 class MembersTest : public testing::OrgTest {
