@@ -183,6 +183,31 @@ void BM_RegistryNameLookup(benchmark::State& state) {
 }
 BENCHMARK(BM_RegistryNameLookup);
 
+// The name lookup alone, over every operation's name in turn, beside the
+// decode alone of a 1 KB live form: the lookup is the registry's part of
+// every received PDU.
+void BM_OperationNameLookup(benchmark::State& state) {
+  size_t row = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(cfl::findOperationRowByName(cfl::CFLOperationTable[row].name));
+    row = row + 1 == cfl::kOperationCount ? 0 : row + 1;
+  }
+}
+BENCHMARK(BM_OperationNameLookup);
+
+void BM_LiveForm1KBDecode(benchmark::State& state) {
+  cfl::CFLCUSnapRequest snap;
+  std::memset(snap.id, 'i', sizeof snap.id - 1);
+  std::memset(snap.fileName, 'f', 900);
+  const std::string wire = wireOf(snap);
+  for (auto _ : state) {
+    cfl::CFLCUSnapRequest read;
+    benchmark::DoNotOptimize(read.decode(wire.c_str(), static_cast<int32_t>(wire.size())));
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(wire.size()));
+}
+BENCHMARK(BM_LiveForm1KBDecode);
+
 }  // namespace
 
 BENCHMARK_MAIN();

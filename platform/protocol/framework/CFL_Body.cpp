@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdarg>
+#include <algorithm>
 #include <charconv>
 #include <system_error>
 #include <cstdio>
@@ -154,9 +155,9 @@ bool appendFieldText(CFLMessage& m, const CFLField& f, CFLBodyFamily family, std
   }
   if ((family == CFLBodyFamily::Form || family == CFLBodyFamily::KeyValue) && (f.flags & CFL_TO_BODY_END) == 0 &&
       (f.type == CFLFieldType::Text || f.type == CFLFieldType::String || f.type == CFLFieldType::KitString)) {
-    for (size_t i = 0; i < len; ++i) {
-      char c = text[i];
-      if (c == '&' || c == '=' || c == '\r' || c == '\n') return false;
+    // One library scan per character (vectorised) beats a byte loop on long values.
+    for (char c : {'&', '=', '\r', '\n'}) {
+      if (len > 0 && std::memchr(text, c, len) != nullptr) return false;
     }
   }
   if (str != nullptr) {
@@ -496,7 +497,12 @@ bool formFits(CFLMessage& message, const CFLBodyLayout& layout) {
   for (size_t i = 0; i < lastWritten; ++i) {
     const CFLField& f = layout.fields[i];
     if (!isWritten(f)) continue;
-    size_t piece = std::strlen(f.key) + 1 + fieldText(message, f, CFLBodyFamily::Form).size();
+    // The value's length, measured in a buffer one past the piece's room so
+    // that any longer value shows as too long, without building a string.
+    char value[kMaxPiece + 1];
+    size_t valueLen = 0;
+    appendFieldText(message, f, CFLBodyFamily::Form, nullptr, value, std::min(pieceRoom + 1, sizeof value), &valueLen);
+    size_t piece = std::strlen(f.key) + 1 + valueLen;
     if (i + 1 < lastWritten || trailing) ++piece;  // the "&" that ends the piece
     if (piece > pieceRoom) return false;
     total += piece;
@@ -612,25 +618,39 @@ void readFormText(CFLMessage& message, const CFLBodyLayout& layout, const char* 
   size_t pieceSize = layout.decodePiece ? layout.decodePiece : 128;
   if (pieceSize > kMaxPiece) pieceSize = kMaxPiece;
   std::span<const CFLField> fields = readOrder(layout);
+  const bool toBodyEnd =
+      std::any_of(fields.begin(), fields.end(), [](const CFLField& f) { return (f.flags & CFL_TO_BODY_END) != 0; });
   const char* pos = text;
+  size_t next = 0;
   while (*pos != '\0') {
-    if (readToBodyEnd(message, fields, pos)) break;
+    if (toBodyEnd && readToBodyEnd(message, fields, pos)) break;
     char piece[kMaxPiece];
     const char* amp = std::strchr(pos, '&');
     bool last = amp == nullptr || amp == pos;
+    size_t length;
     if (last) {
-      boundedCopy(piece, pieceSize, pos);
+      length = boundedCopy(piece, pieceSize, pos);
     } else {
-      boundedCopy(piece, pieceSize, pos, static_cast<size_t>(amp - pos));
+      length = boundedCopy(piece, pieceSize, pos, static_cast<size_t>(amp - pos));
       pos = amp + 1;
     }
-    if (char* eq = std::strchr(piece, '=')) {
-      *eq = '\0';
-      const char* key = trim(piece);
-      const char* value = trim(eq + 1);
-      for (const CFLField& f : fields) {
-        if (isRead(f) && std::strcmp(f.key, key) == 0) {
-          setFieldFromText(message, f, value, CFLBodyFamily::Form);
+    if (char* eq = static_cast<char*>(std::memchr(piece, '=', length))) {
+      // Key and value trimmed of blanks in place, by their known lengths.
+      auto trimmed = [](char* begin, char* end) {
+        while (begin < end && isBlank(static_cast<unsigned char>(*begin))) ++begin;
+        while (end > begin && isBlank(static_cast<unsigned char>(end[-1]))) --end;
+        return std::string_view(begin, static_cast<size_t>(end - begin));
+      };
+      const std::string_view key = trimmed(piece, eq);
+      const std::string_view value = trimmed(eq + 1, piece + length);
+      const_cast<char*>(value.data())[value.size()] = '\0';
+      // Pairs mostly come in the fields' order: the search starts after the
+      // field matched last and wraps round.
+      for (size_t n = 0; n < fields.size(); ++n) {
+        const size_t i = (next + n) % fields.size();
+        if (isRead(fields[i]) && key == fields[i].key) {
+          setFieldFromText(message, fields[i], value.data(), CFLBodyFamily::Form);
+          next = i + 1;
           break;
         }
       }
