@@ -1,5 +1,7 @@
 #include "app/organisation/VTAuthorityMienDetailViewController.h"
 
+#include <algorithm>
+
 #include "app/booking/ScreenRequest.h"
 #include "app/discovery/DiscoveryScale.h"
 #include "app/foundation/Common.h"
@@ -24,17 +26,24 @@ void VTAuthorityMienDetailViewController::viewDidLoad() {
   titleLabel->textColor = Color::white(1);
   if (isEdit) rightCustomButton->setTitleColor(Color::white(1));
   scrollview = make<ScrollView>(Rect(0, kNaviHeight, screenWidth(), screenHeight() - kNaviHeight));
-  scrollview->minimumZoomScale = 1;
-  scrollview->maximumZoomScale = kMaxZoom;
-  scrollview->delegate = static_cast<ScrollViewDelegate*>(this);
   view()->addSubview(scrollview);
   imageview = make<ImageView>(scrollview->bounds());
   imageview->contentMode = ContentMode::ScaleAspectFit;
-  imageview->setImageWithURL(mainImageUrl, Image::imageNamed("placeHolder4v3"));
-  scrollview->addSubview(imageview);
   std::weak_ptr<VTAuthorityMienDetailViewController> weak = sharedAs<VTAuthorityMienDetailViewController>();
-  auto tap = std::make_shared<TapGestureRecognizer>([weak](GestureRecognizer&) {
-    if (auto self = weak.lock()) self->doDoubleTap();
+  // Zooming starts once the picture has come: the content takes its size
+  // (none when it could not be had).
+  imageview->setImageWithURL(mainImageUrl, Image::imageNamed("placeHolder4v3"), ImageLoadOptions::None,
+                             [weak](std::shared_ptr<Image> image, const std::string&) {
+                               auto self = weak.lock();
+                               if (!self) return;
+                               self->scrollview->setContentSize(image ? image->size() : Size());
+                               self->scrollview->delegate = static_cast<ScrollViewDelegate*>(self.get());
+                               self->scrollview->minimumZoomScale = 1;
+                               self->scrollview->maximumZoomScale = kMaxZoom;
+                             });
+  scrollview->addSubview(imageview);
+  auto tap = std::make_shared<TapGestureRecognizer>([weak](GestureRecognizer& recognizer) {
+    if (auto self = weak.lock()) self->doDoubleTap(recognizer.locationInView(self->view().get()));
   });
   tap->numberOfTapsRequired = 2;
   scrollview->addGestureRecognizer(tap);
@@ -49,14 +58,24 @@ void VTAuthorityMienDetailViewController::viewWillAppear(bool animated) {
     Common::recordPagepathWithTitle("个人中心-我的机构-机构风采列表页-机构风采删除页");
 }
 
-void VTAuthorityMienDetailViewController::doDoubleTap() {
-  if (firstTap == 1) {
-    scrollview->setZoomScale(kMaxZoom, true);
-    firstTap = 2;
-  } else {
+void VTAuthorityMienDetailViewController::doDoubleTap(Point tap) {
+  if (firstTap != 1) {
     scrollview->setZoomScale(1, true);
     firstTap = 1;
+    return;
   }
+  if (scrollview->zoomScale() != kMaxZoom) {
+    scrollview->setZoomScale(kMaxZoom, true);
+  } else {
+    // A small square round the tapped place; the zoom limit keeps the scale.
+    const Rect bounds = scrollview->bounds();
+    const Size content = scrollview->contentSize();
+    const double dx = std::max(0.0, (bounds.width() - content.width) / 2);
+    const double dy = std::max(0.0, (bounds.height() - content.height) / 2);
+    scrollview->zoomToRect(Rect((tap.x - dx) / 2, (tap.y - dy) / 2 - kNaviHeight, 6, 6), true);
+    scrollview->setZoomScale(6, true);
+  }
+  firstTap = 2;
 }
 
 void VTAuthorityMienDetailViewController::rightCustomButtonClick(Button*) {

@@ -1,6 +1,7 @@
 #pragma once
 // VTAuthorityMienDetailViewController: one showcase picture full screen on
-// black, zoomed by a double tap (scale 1 to 2). Opened for editing it offers
+// black, zoomed by a double tap (scale 1 to 2; at 2 a first double tap
+// centres on the tapped place) once the picture has come. Opened for editing it offers
 // "删除": after a confirmation it removes the picture from its list - a
 // teacher's ("老师风采", saved with the teacher's edit request), the
 // organisation's ("机构风采", saved with the organisation's) or a course's
@@ -50,7 +51,8 @@ class VTAuthorityMienDetailViewController : public VTBaseViewController,
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
   void rightCustomButtonClick(kit::ui::Button* sender) override;
-  void doDoubleTap();
+  // tap: where the double tap was, in the screen's view.
+  void doDoubleTap(kit::ui::Point tap);
 
  private:
   // Alert delegate

@@ -95,6 +95,15 @@ void ScrollView::setZoomScale(double scale, bool) {
   }
 }
 
+void ScrollView::zoomToRect(const Rect& rect, bool animated) {
+  const Rect b = bounds();
+  if (rect.width() <= 0 || rect.height() <= 0 || b.width() <= 0 || b.height() <= 0) return;
+  setZoomScale(std::min(b.width() / rect.width(), b.height() / rect.height()), animated);
+  const double scale = zoomScale_;
+  const Point centre{(rect.origin.x + rect.width() / 2) * scale, (rect.origin.y + rect.height() / 2) * scale};
+  setContentOffset(clampedOffset({centre.x - b.width() / 2, centre.y - b.height() / 2}), animated);
+}
+
 void ScrollView::dragTo(Point offset, Point velocity) {
   KIT_UI_ASSERT_MAIN();
   if (!scrollEnabled) return;

@@ -76,6 +76,9 @@ class ScrollView : public View {
   double maximumZoomScale = 1;
   double zoomScale() const { return zoomScale_; }
   void setZoomScale(double scale, bool animated = false);
+  // Zooms so that rect (in the zoomed view's own coordinates) fills the view
+  // as far as the zoom limits allow, centred where the content lets it be.
+  void zoomToRect(const Rect& rect, bool animated = false);
   bool isZooming() const { return false; }
 
   bool isDragging() const { return dragging_; }

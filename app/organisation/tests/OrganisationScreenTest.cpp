@@ -7,6 +7,7 @@
 #include "app/organisation/EditRequest.h"
 #include "app/organisation/OrgRules.h"
 #include "app/organisation/VTAuthorityMienDetailViewController.h"
+#include "kit/ui/ImageLoader.h"
 #include "app/organisation/VTCertificateAuthorityViewController.h"
 #include "app/organisation/VTChangeMsgLabelViewController.h"
 #include "app/organisation/VTTeacherInfomationViewController.h"
@@ -307,6 +308,37 @@ TEST_F(TeacherProfileTest, ARefusedSaveIsNotSentAgainAndAPositionOutsideTheListD
   AlertView::visibleAlerts().back()->tapButtonAtIndex(1);
   driver.advance(0.5);
   EXPECT_EQ(sent("edit_teacher_info").size(), 1u);
+}
+
+// The viewer zooms only once its picture has come; at scale 2 a first double
+// tap centres on the tapped place, the next returns to scale 1.
+TEST_F(TeacherProfileTest, ThePictureZoomsOnceItHasComeAndCentresOnTheTap) {
+  ImageLoader::install(nullptr);
+  auto* loader = dynamic_cast<RecordingImageLoader*>(&ImageLoader::shared());
+  ASSERT_TRUE(loader);
+  auto viewer = std::make_shared<VTAuthorityMienDetailViewController>();
+  viewer->mainTitle = VTAuthorityMienDetailViewController::kTeacherTitle;
+  viewer->mainImageUrl = "http://127.0.0.1/pic/p1.jpg";
+  pushed(viewer);
+  auto& scroll = *viewer->scrollview;
+  viewer->doDoubleTap({100, 200});
+  EXPECT_EQ(scroll.zoomScale(), 1) << "no zoom before the picture";
+  viewer->doDoubleTap({100, 200});
+  ASSERT_EQ(loader->complete(viewer->mainImageUrl, {600, 400}), 1u);
+  EXPECT_EQ(scroll.contentSize(), (Size{600, 400}));
+
+  viewer->doDoubleTap({100, 200});
+  EXPECT_EQ(scroll.zoomScale(), 2);
+  viewer->doDoubleTap({100, 200});
+  EXPECT_EQ(scroll.zoomScale(), 1);
+  EXPECT_EQ(viewer->firstTap, 1);
+  scroll.setZoomScale(2);  // zoomed by hand
+  const Point before = scroll.contentOffset();
+  viewer->doDoubleTap({300, 600});
+  EXPECT_EQ(scroll.zoomScale(), 2);
+  EXPECT_NE(scroll.contentOffset(), before) << "centred on the tapped place";
+  EXPECT_EQ(viewer->firstTap, 2);
+  ImageLoader::install(nullptr);
 }
 
 }  // namespace

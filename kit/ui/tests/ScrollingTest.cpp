@@ -109,6 +109,32 @@ TEST_F(Scrolling, ZoomScalesTheZoomedViewWithinLimits) {
   EXPECT_EQ(sv->zoomScale(), 3);
 }
 
+TEST_F(Scrolling, ZoomToRectFillsTheViewWithinLimitsAndCentresWhereTheContentAllows) {
+  auto log = std::make_shared<ScrollLog>();
+  auto sv = make<ScrollView>(Rect(0, 0, 200, 200));
+  log->zoomed = make<ImageView>(Rect(0, 0, 400, 400));
+  sv->addSubview(log->zoomed);
+  sv->delegate = log.get();
+  sv->maximumZoomScale = 4;
+  struct Case {
+    Rect rect;
+    double scale;
+    Point offset;
+  };
+  const Case cases[] = {
+      {Rect(100, 100, 100, 100), 2, Point(200, 200)},  // fills the view, centred on the square
+      {Rect(300, 0, 200, 50), 1, Point(200, 0)},       // the wider side decides; the right edge holds the offset
+      {Rect(10, 10, 6, 6), 4, Point(0, 0)},            // the limit keeps the scale; the top-left corner holds
+      {Rect(390, 390, 6, 6), 4, Point(1400, 1400)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(toString(c.rect.origin));
+    sv->zoomToRect(c.rect);
+    EXPECT_EQ(sv->zoomScale(), c.scale);
+    EXPECT_EQ(sv->contentOffset(), c.offset);
+  }
+}
+
 // The title bar's layout: horizontal items, resting with the nearest item centred.
 class CentringLayout : public CollectionViewFlowLayout {
  public:
