@@ -11,6 +11,7 @@
 #include "platform/client/cms/CMSText.h"
 #include "platform/client/core/ServerSession.h"
 #include "platform/client/core/VPSDKCmd.h"
+#include "platform/client/core/bodies/EquipmentBodies.h"
 #include "platform/client/core/bodies/ExtraBodies.h"
 #include "platform/client/core/bodies/GeneralBodies.h"
 #include "platform/dsl/DLog.h"
@@ -66,6 +67,12 @@ const ServerAddressEntry* FirstReachable(std::vector<ServerAddressEntry>& entrie
   return nullptr;
 }
 
+// A received text kept with its closing zero counted in its length.
+void StoreText(OwnedBuffer& into, const char* data, int32_t n) {
+  into.Assign(data, n);
+  into.length = n + 1;
+}
+
 }  // namespace
 
 // ---- Steps ----------------------------------------------------------------------------
@@ -76,10 +83,10 @@ int32_t StoreReceivedFile(VPSDKMessage* waiting, const char* data, size_t length
   const int32_t n = static_cast<int32_t>(length);
   switch (waiting->GetInnerMsg()->m_cmd) {
     case VPSDK_CMD_USER_ORG_INFO:
-      if (auto* org = waiting->Body<UserOrgInfoMsg>()) {
-        org->m_data.Assign(data, n);
-        org->m_data.length = n + 1;
-      }
+      if (auto* org = waiting->Body<UserOrgInfoMsg>()) StoreText(org->m_data, data, n);
+      return 0;
+    case VPSDK_CMD_GET_TV_WALL_INFO:
+      if (auto* wall = waiting->Body<GetTvWallInfoMsg>()) StoreText(wall->m_data, data, n);
       return 0;
     case VPSDK_CMD_ASK_FOR_LAST_GPS_STATUS:
     case VPSDK_CMD_ASK_FOR_LAST_DEV_STATUS:
@@ -109,7 +116,7 @@ int32_t StoreReceivedFile(VPSDKMessage* waiting, const char* data, size_t length
       }
       return 0;
     default:
-      return 0;  // nothing kept for other types (the TV-wall body has no text)
+      return 0;  // nothing kept for other types
   }
 }
 

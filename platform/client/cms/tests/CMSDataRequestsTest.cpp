@@ -18,6 +18,7 @@
 #include "platform/client/cms/CMSLogin.h"
 #include "platform/client/cms/tests/CmsClientFixture.h"
 #include "platform/client/core/MsgCallbackModule.h"
+#include "platform/client/core/bodies/EquipmentBodies.h"
 #include "platform/protocol/framework/Base64.h"
 #include "platform/protocol/traffic/InformationMessages.h"
 
@@ -63,6 +64,11 @@ TEST(FileReplies, StoredByTheWaitingType) {
       {VPSDK_CMD_USER_ORG_INFO,
        [](VPSDKMessage& m) {
          auto* b = m.Body<UserOrgInfoMsg>();
+         return std::string(b->m_data.c_str()) + "#" + std::to_string(b->m_data.length);
+       }},
+      {VPSDK_CMD_GET_TV_WALL_INFO,
+       [](VPSDKMessage& m) {
+         auto* b = m.Body<GetTvWallInfoMsg>();
          return std::string(b->m_data.c_str()) + "#" + std::to_string(b->m_data.length);
        }},
       {VPSDK_CMD_ASK_FOR_LAST_GPS_STATUS, [&](VPSDKMessage& m) { return reply(m.Body<AskForAreaInfoMsg>()); }},
