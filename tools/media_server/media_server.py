@@ -15,6 +15,15 @@ central management stand-in handed out ("?token=N" or "&token=N", --token);
 PLAY needs the Session of that SETUP; "OPTIONS *" is answered as a keep-alive.
 It is written from the RTSP and RTP standards alone, not from the client.
 
+Playback mounts: a URL whose path starts with "/playback/" plays the recorded
+file given with --record (any bytes, usually VSAV; without it the clip's VSAV
+frames) once, cut into RTP payloads of --mtu bytes. PLAY takes a Range ("0"
+from the start, "clock=A-B", journaled) and a Scale or Speed (journaled);
+PAUSE holds the position and the next PLAY continues from it. An OPTIONS on
+such a connection answers with "Range: " and the --range-text. When the file
+has been sent, the server sends the client one SET_PARAMETER "data over" (a
+request it never expects answered).
+
 With --control it reads commands from standard input, one a line:
   "refuse STATUS"    answer the next SETUP or PLAY with that status (e.g. 454)
   "redirect URL"     answer the next SETUP with 302 and that Location
@@ -22,6 +31,7 @@ With --control it reads commands from standard input, one a line:
   "badlength"        send one '$' frame whose length no RTP packet can have
   "foreign"          send RTP to the UDP client from a socket of another port
   "drop"             close every connection
+  "dataover"         send SET_PARAMETER "data over" on every playback connection
 Each command is journaled with the note "control".
 
 The journal (--journal, one JSON line per request) never holds the token: the
@@ -29,7 +39,8 @@ URL's token value is written as "***".
 
 Usage: media_server.py --h264 FILE [--port 0] [--token N] [--journal FILE]
                        [--vsav-out FILE] [--fps 25] [--pace 25] [--mtu 1400] [--loop]
-                       [--lifetime 300] [--control]
+                       [--record FILE] [--range-text TEXT] [--lifetime 300] [--control]
+       media_server.py --h264 FILE --write-vsav FILE   (writes the clip's VSAV frames, exits)
 The first line on standard output is the bound port.
 """
 
@@ -163,6 +174,9 @@ class Connection:
         self.udp = None          # (client host, rtp port) for UDP delivery
         self.udp_socket = None   # bound at server_port
         self.playing = None      # the streaming task
+        self.playback = False    # a playback mount: the record, paused and resumed
+        self.position = 0        # playback: the next byte of the record to send
+        self.cseq_out = 0        # requests this server sent on the connection
         self.sequence = random.randint(0, 0xFFFF)
 
 
@@ -170,6 +184,7 @@ class MediaServer:
     def __init__(self, args):
         self.args = args
         self.frames = vsav_frames(open(args.h264, "rb").read(), args.width, args.height, args.fps)
+        self.record = open(args.record, "rb").read() if args.record else b"".join(self.frames)
         self.journal_file = open(args.journal, "a", encoding="utf-8") if args.journal else None
         self.vsav_out = open(args.vsav_out, "wb") if args.vsav_out else None
         self.connections = []
@@ -183,7 +198,7 @@ class MediaServer:
 
     def journal_request(self, req, status, note=""):
         entry = {"time": round(time.time(), 3), "method": req.method, "url": masked(req.url), "status": status}
-        for name in ("cseq", "session", "transport", "range", "user-agent"):
+        for name in ("cseq", "session", "transport", "range", "scale", "speed", "user-agent"):
             if name in req.headers:
                 entry[name] = req.headers[name]
         if note:
@@ -196,7 +211,10 @@ class MediaServer:
         cseq = req.headers.get("cseq", "0")
         if req.method == "OPTIONS":
             self.journal_request(req, 200, "keep-alive" if req.url == "*" else "")
-            return reply(200, cseq, {"Public": "OPTIONS, DESCRIBE, SETUP, PLAY, PAUSE, TEARDOWN"})
+            headers = {"Public": "OPTIONS, DESCRIBE, SETUP, PLAY, PAUSE, TEARDOWN"}
+            if conn.playback and req.url != "*":
+                headers["Range"] = self.args.range_text
+            return reply(200, cseq, headers)
         if req.method == "DESCRIBE":
             self.journal_request(req, 200)
             sdp = ("v=0\r\no=- 0 0 IN IP4 %s\r\ns=clip\r\nt=0 0\r\nm=video 0 RTP/AVP 96\r\n"
@@ -230,6 +248,7 @@ class MediaServer:
             return reply(401, cseq)
         transport = req.headers.get("transport", "")
         conn.session = "%08d" % random.randint(1, 99999999)
+        conn.playback = "/playback/" in req.url
         m = re.search(r"client_port=(\d+)-(\d+)", transport)
         if m:
             conn.udp_socket = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
@@ -255,7 +274,8 @@ class MediaServer:
             return reply(454, cseq)
         self.journal_request(req, 200)
         if conn.playing is None:
-            conn.playing = asyncio.get_running_loop().create_task(self.stream(conn))
+            stream = self.play_record(conn) if conn.playback else self.stream(conn)
+            conn.playing = asyncio.get_running_loop().create_task(stream)
         return reply(200, cseq, {"Session": conn.session, "RTP-Info": "url=%s" % masked(req.url)})
 
     # -- media
@@ -286,6 +306,36 @@ class MediaServer:
             self.pending["badlength"] = False
             conn.writer.write(b"$\x00\x00\x03abc")
         await conn.writer.drain()
+
+    async def play_record(self, conn):
+        """Sends the record from the connection's position, then "data over"."""
+        mtu = self.args.mtu
+        interval = 1.0 / self.args.pace if self.args.pace > 0 else 0
+        try:
+            while conn.position < len(self.record):
+                piece = self.record[conn.position:conn.position + mtu]
+                stamp = (conn.position // mtu * RTP_CLOCK // self.args.fps) & 0xFFFFFFFF
+                head = struct.pack("!BBHII", 0x80, PAYLOAD_TYPE, conn.sequence, stamp, self.ssrc)
+                conn.sequence = (conn.sequence + 1) & 0xFFFF
+                # Counted before the first await: a PAUSE that cancels this
+                # task there finds the piece already written.
+                conn.position += len(piece)
+                await self.send_packet(conn, head + piece)
+                await asyncio.sleep(interval)
+            self.journal({"time": round(time.time(), 3), "note": "record sent"})
+            conn.playing = None
+            self.send_data_over(conn)
+        except (ConnectionError, OSError):
+            return
+
+    def send_data_over(self, conn):
+        """The end of a playback: a request to the client, never answered."""
+        body = b"data over"
+        conn.cseq_out += 1
+        text = "SET_PARAMETER * RTSP/1.0\r\nCSeq: %d\r\nSession: %s\r\nContent-Type: text/parameters\r\n" \
+               "Content-Length: %d\r\n\r\n" % (conn.cseq_out, conn.session, len(body))
+        conn.writer.write(text.encode() + body)
+        self.journal({"time": round(time.time(), 3), "method": "SET_PARAMETER", "note": "data over"})
 
     async def stream(self, conn):
         index, loops = 0, 0
@@ -367,6 +417,10 @@ class MediaServer:
             self.pending["redirect"] = " ".join(words[1:])
         elif words[0] in ("garbage", "badlength", "foreign"):
             self.pending[words[0]] = True
+        elif words[0] == "dataover":
+            for conn in list(self.connections):
+                if conn.playback and conn.session:
+                    self.send_data_over(conn)
         elif words[0] == "drop":
             for conn in list(self.connections):
                 self.close_connection(conn)
@@ -408,9 +462,17 @@ def main(argv=None):
     p.add_argument("--loop", action="store_true")
     p.add_argument("--lifetime", type=float, default=DEFAULT_LIFETIME)
     p.add_argument("--control", action="store_true")
+    p.add_argument("--record", help="the recorded file playback mounts play (default: the clip's VSAV frames)")
+    p.add_argument("--range-text", default="npt=0.000-60.000", help="the Range an OPTIONS on a playback answers")
+    p.add_argument("--write-vsav", help="write the clip's VSAV frames to this file and exit")
     args = p.parse_args(argv)
     if args.fps < 1:
         p.error("--fps must be 1 or more")
+    if args.write_vsav:
+        frames = vsav_frames(open(args.h264, "rb").read(), args.width, args.height, args.fps)
+        with open(args.write_vsav, "wb") as f:
+            f.write(b"".join(frames))
+        return
     try:
         asyncio.run(run(args))
     except KeyboardInterrupt:

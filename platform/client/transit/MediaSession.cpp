@@ -202,6 +202,11 @@ size_t TalkSession::RelayQueued() {
   return m_relayQueue.size();
 }
 
+bool TalkSession::Relays() {
+  dsl::DAutoLock<dsl::DMutex> lock(m_relayMutex);
+  return m_relay && (m_relayRestricted == 0 || m_relayToAll == 1);
+}
+
 void TalkSession::FlipTopBits(uint8_t* data, int length) {
   for (int i = 0; i < length; ++i) data[i] = static_cast<uint8_t>(data[i] + 0x80);
 }

@@ -195,6 +195,9 @@ class TalkSession : public MediaSession {
   // Sets relaying through the transit module (talk type 3).
   void SetRelay(ITalkRelay* relay, uint8_t toAll, uint8_t restricted);
   size_t RelayQueued();
+  // In relay mode and handing received audio on (not held back by the
+  // restriction flag).
+  bool Relays();
 
   int32_t audioType = 0;  // 0: 8-bit samples whose top bit is flipped before delivery
   int32_t talkType = 0;

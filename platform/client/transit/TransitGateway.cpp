@@ -132,7 +132,7 @@ int32_t TransitModule::HandleOpenVideoExMgw(VPSDKMessage* msg) {
                 cms->GetMgwPort(), MakeMgwCameraId(b->m_cameraId).c_str(), b->m_streamType);
   b->m_rtspUrl = url;
   const int32_t transport = b->m_transportType == 1 ? 2 : b->m_transportType;
-  RtspLeg leg = PrepareRtspLeg(s.get(), b->m_rtspUrl, transport, 0);
+  RtspLeg leg = PrepareRtspLeg(s.get(), b->m_rtspUrl, transport, 0, "realRtspMdl");
   if (leg.result != 0) {
     DelRealSession(s->rtspMdlId, s->SessionId());
     DSL_LOG_INFO("TransitModule::OnOpenVideoResponse rtp listen failed : sessionId[%d],sessionForCMS[%d],"

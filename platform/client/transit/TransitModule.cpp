@@ -110,6 +110,7 @@ void TransitModule::Stop() {
     for (auto& [id, s] : m_pbSessions) StopRtpReceive(s->Unit());
     m_pbSessions.clear();
   }
+  Table<TalkSession> talks;  // released after the mutex, which relay threads may be waiting for
   {
     dsl::DAutoLock<dsl::DMutex> lock(m_talkMutex);
     std::vector<int32_t> broadcasts;
@@ -120,10 +121,21 @@ void TransitModule::Stop() {
         StopRtpReceive(s->Unit());
     }
     for (int32_t id : broadcasts) DelBroadcastSession(id);
-    m_talkSessions.clear();
+    talks.swap(m_talkSessions);
   }
+  talks.clear();
   VPSDKModule::Stop();
   m_playIds.clear();  // the worker has ended
+  // Stops still waiting for their pause are answered now.
+  std::map<int, VPSDKMessagePtr> stops;
+  {
+    std::lock_guard<std::mutex> lock(m_stopTimerMutex);
+    stops.swap(m_stopTimers);
+  }
+  for (auto& [id, stop] : stops) {
+    if (m_entity) m_entity->KillTimer(id);
+    stop->Reply(0);
+  }
 }
 
 // ---- tables
@@ -160,7 +172,6 @@ int32_t TransitModule::fAudioDataCallback(const uint8_t* data, int32_t length, t
   return transit ? transit->SendAudioData(data, length) : 0;
 }
 
-int32_t TransitModule::SendAudioData(const uint8_t*, int32_t) { return 0; }
 
 dsl::DRef<PlaybackSession> TransitModule::GetPlaybackSession(int32_t sessionId) {
   dsl::DAutoLock<dsl::DMutex> lock(m_pbMutex);
@@ -199,10 +210,20 @@ int32_t TransitModule::DelPbSession(int32_t rtspMdlId, int32_t sessionId) {
   return DelFromTable(m_pbSessions, m_pbMutex, rtspMdlId, sessionId);
 }
 int32_t TransitModule::DelTalkSession(int32_t rtspMdlId, int32_t sessionId) {
-  return DelFromTable(m_talkSessions, m_talkMutex, rtspMdlId, sessionId);
+  dsl::DRef<TalkSession> gone;  // released after the mutex, which its relay thread may be waiting for
+  // SendAudioData sends through the session's module under this mutex.
+  dsl::DAutoLock<dsl::DMutex> lock(m_talkMutex);
+  CRTSPClientCommMdl* mdl = GetRtspModule(rtspMdlId);
+  if (mdl && mdl->Dedicated()) RemoveRtspModule(rtspMdlId);
+  auto it = m_talkSessions.find(sessionId);
+  if (it == m_talkSessions.end()) return -1;
+  gone = std::move(it->second);
+  m_talkSessions.erase(it);
+  return 0;
 }
 
 int32_t TransitModule::DelBroadcastSession(int32_t sessionId) {
+  dsl::DRef<TalkSession> gone;  // released after the mutex
   dsl::DAutoLock<dsl::DMutex> lock(m_talkMutex);
   auto it = m_talkSessions.find(sessionId);
   if (it == m_talkSessions.end()) return -1;
@@ -215,6 +236,7 @@ int32_t TransitModule::DelBroadcastSession(int32_t sessionId) {
     }
     b->targets.clear();
   }
+  gone = std::move(it->second);
   m_talkSessions.erase(it);
   return 0;
 }
@@ -324,14 +346,22 @@ int32_t TransitModule::CloseMediaSession(MediaSession* session) {
   if (!session) return -1;
   MediaSessionPtr hold(session);
   if (session->MediaType() == VPSDK_MEDIA_TYPE_BROADCAST) return DelBroadcastSession(session->SessionId());
-  StopRtpReceive(session->Unit());
+  {
+    dsl::DAutoLock<dsl::DMutex> lock(m_talkMutex);  // a talk's unit may be sending meanwhile
+    StopRtpReceive(session->Unit());
+  }
   CRTSPClientCommMdl* mdl = GetRtspModule(session->rtspMdlId);
   const bool talk = session->MediaType() == VPSDK_MEDIA_TYPE_TALK;
   const bool tellPlatform = CmsLoggedIn() && (session->sessionForCMS != 0 || talk);
   if (mdl) mdl->DetachRtpSession();
   switch (session->MediaType()) {
-    case VPSDK_MEDIA_TYPE_TALK: return DelTalkSession(session->rtspMdlId, session->SessionId());
-    case VPSDK_MEDIA_TYPE_PLAYBACK: return DelPbSession(session->rtspMdlId, session->SessionId());
+    case VPSDK_MEDIA_TYPE_TALK:
+      if (auto* talk = dynamic_cast<TalkSession*>(session); talk && CmsLoggedIn())
+        StopTalkOnCms(talk->cameraId, talk->talkType, talk->sessionForCMS);
+      return DelTalkSession(session->rtspMdlId, session->SessionId());
+    case VPSDK_MEDIA_TYPE_PLAYBACK:
+      if (tellPlatform) StopPlaybackOnCms(session->sessionForCMS);
+      return DelPbSession(session->rtspMdlId, session->SessionId());
     default:
       if (tellPlatform) StopVideoOnCms(session->sessionForCMS);
       return DelRealSession(session->rtspMdlId, session->SessionId());
@@ -364,6 +394,23 @@ int32_t TransitModule::DealWithOneRequest(VPSDKMessage* msg) {
     case VPSDK_CMD_GET_EXTERNAL_STREAM_URL: return HandelGetExternalStreamUrl(msg);
     case VPSDK_CMD_PLAY_RTSP_URL: return HandlePlayRtspUrl(msg);
     case VPSDK_CMD_TEARDOWN_RTSP_URL: return HandleTeardownRtspUrl(msg);
+    case VPSDK_CMD_START_PB_BY_FILE: return HandleStartPlaybackByFile(msg);
+    case VPSDK_CMD_START_PB_BY_TIME: return HandleStartPlaybackByTime(msg);
+    case VPSDK_CMD_START_PB_BY_FILE_EX: return HandleStartPlaybackByFileEx(msg);
+    case VPSDK_CMD_START_PB_BY_TIME_EX: return HandleStartPlaybackByTimeEx(msg);
+    case VPSDK_CMD_STOP_PLAYBACK: return HandleStopPlayback(msg);
+    case VPSDK_CMD_PAUSE_PLAYBACK: return HandlePausePlayback(msg);
+    case VPSDK_CMD_RESUME_PLAYBACK: return HandleResumePlayback(msg);
+    case VPSDK_CMD_SET_SPEED_PLAYBACK: return HandleSetSpeedPlayback(msg);
+    case VPSDK_CMD_SEEK_PLAYBACK: return HandleSeekPlayback(msg);
+    case VPSDK_CMD_OPTION_PLAYBACK: return HandelOptionPlayback(msg);
+    case VPSDK_CMD_QUERY_SERVER_LIST: return HandleQueryServerList(msg);
+    case VPSDK_CMD_START_TALK: return HandleStartTalk(msg);
+    case VPSDK_CMD_STOP_TALK: return HandleStopTalk(msg);
+    case VPSDK_CMD_PAUSE_TALK: return HandlePauseResumeTalk(msg, true);
+    case VPSDK_CMD_RESUME_TALK: return HandlePauseResumeTalk(msg, false);
+    case VPSDK_CMD_START_BROADCAST: return HandleStartBroadcast(msg);
+    case VPSDK_CMD_STOP_BROADCAST: return HandleStopBroadcast(msg);
     default: return VPSDK_RET_UNKNOWN_TYPE;
   }
 }
@@ -376,6 +423,14 @@ int32_t TransitModule::DealWithOneResponse(VPSDKMessage* msg) {
     case VPSDK_CMD_GET_STREAM_URL: return OnGetStreamUrlResponse(msg);
     case VPSDK_CMD_CLOSE_STREAM_URL: msg->Reply(msg->GetInnerMsg()->m_retVal); return 0;
     case VPSDK_CMD_RTST: return DispatchRtspAnswer(msg);
+    case VPSDK_CMD_START_PB_BY_FILE:
+    case VPSDK_CMD_START_PB_BY_TIME: return OnStartPlaybackResonse(msg);
+    case VPSDK_CMD_START_PB_BY_FILE_EX:
+    case VPSDK_CMD_START_PB_BY_TIME_EX: return OnStartPlaybackResonseEx(msg);
+    case VPSDK_CMD_QUERY_SERVER_LIST: return OnQueryServerListResponse(msg);
+    case VPSDK_CMD_START_TALK: return OnStartTalkResponse(msg);
+    case VPSDK_CMD_START_BROADCAST: return OnStartBroadcastResponse(msg);
+    case VPSDK_CMD_STOP_BROADCAST: return OnStopBroadcastResponse(msg);
     case VPSDK_CMD_PLAY_RTSP_URL:
     case VPSDK_CMD_TEARDOWN_RTSP_URL:
       // Back from the central-management client, which keeps its own record
@@ -400,6 +455,13 @@ int32_t TransitModule::DealWithOneNotify(VPSDKMessage* msg) {
       break;
     }
     case VPSDK_CMD_DATA_OVER: HandleDataOver(msg); break;
+    case VPSDK_CMD_SS_EXPECTION: HandleSSExpction(msg); break;
+    case VPSDK_CMD_TALK_EXPECTION: {
+      auto* e = msg->Body<TalkExpctionMsg>();
+      if (e && e->m_noticeKind == 1) HandleTalkExpction(msg);
+      break;
+    }
+    case VPSDK_CMD_NOTIFY_MEDIA_TALK: HandleNotifyMediaTalk(msg); break;
     default: break;
   }
   return 0;
@@ -408,13 +470,15 @@ int32_t TransitModule::DealWithOneNotify(VPSDKMessage* msg) {
 int32_t TransitModule::DispatchRtspAnswer(VPSDKMessage* msg) {
   auto* b = msg->Body<RtstMsg>();
   if (!b) return -1;
-  const bool ex = b->m_destFlag != 0;
   const int32_t cmd = b->m_command;
-  if (b->m_mediaType != VPSDK_MEDIA_TYPE_REAL) return 0;  // playback and talk answers come later
+  if (cmd == RTSP_CMD_OPTIONS) return OnOptionPresponse(msg);
+  if (b->m_mediaType == VPSDK_MEDIA_TYPE_PLAYBACK) return DispatchPlaybackAnswer(msg);
+  if (b->m_mediaType == VPSDK_MEDIA_TYPE_TALK || b->m_mediaType == VPSDK_MEDIA_TYPE_BROADCAST)
+    return DispatchTalkAnswer(msg);
+  if (b->m_mediaType != VPSDK_MEDIA_TYPE_REAL) return 0;
   if (cmd == RTSP_CMD_SETUP) return b->m_rtspUrlFlag ? OnRtspUrlSetupResponse(msg) : OnRealSetupResponse(msg);
   if (cmd == RTSP_CMD_PLAY) return b->m_rtspUrlFlag ? OnRtspUrlPlayResponse(msg) : OnRealPlayResponse(msg);
   if (cmd == RTSP_CMD_SETUP_REDIRECT) return OnOpenVideoReDirectResponse(msg);
-  (void)ex;
   return 0;
 }
 

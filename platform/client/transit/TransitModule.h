@@ -18,7 +18,9 @@
 // the maker with the transit's configuration value.
 #include <atomic>
 #include <cstdint>
+#include <list>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <string>
 
@@ -69,10 +71,16 @@ constexpr int32_t kAnswerBadTransport = 14;
 constexpr int32_t kAnswerSessionGone = 15;
 constexpr int32_t kAnswerUnknownSession = 16;
 constexpr int32_t kAnswerNoGateway = 71;
+constexpr int32_t kAnswerNoRtspModule = 56;
+constexpr int32_t kAnswerAudioDiffers = 17;
+constexpr int32_t kAnswerBadJson = 73;
+constexpr int kTalkStopPauseMs = 300;
+constexpr size_t kRangeTextMax = 63;
 constexpr int32_t kRtpListenAttempts = 4;
 
 class TransitModule : public VPSDKModule,
                       public IMediaSessListener,
+                      public ITalkRelay,
                       public IRealSessionControl,
                       public IMediaSessionControl {
  public:
@@ -98,10 +106,17 @@ class TransitModule : public VPSDKModule,
   CRTSPClientCommMdl* CreateRtspModule(int32_t transportType, uint8_t dedicated, uint8_t multicast);
   size_t RtspModuleCount();
 
+  // Tells the central-management client to end the platform's side of a
+  // playback (a notice, no answer awaited).
+  void StopPlaybackOnCms(int32_t sessionForCMS);
+
   int32_t StartRtpReceive(CRTPCommUnit* unit);
   int32_t StopRtpReceive(CRTPCommUnit* unit);
   int32_t CloseMediaSession(MediaSession* session);
   void StopVideoOnCms(int32_t sessionForCMS);
+
+  // dsl::DTimerHandler: the module's own timer posts the heartbeat check.
+  void OnTimer(int timerId) override;
 
   // IMediaSessListener
   void OnMediaSessionEvent(int32_t event, MediaSession* session) override;
@@ -116,8 +131,20 @@ class TransitModule : public VPSDKModule,
   // The talk facade's audio send function: sends through the transit module
   // the record holds (SendAudioData); 0 without one. Any thread.
   static int32_t fAudioDataCallback(const uint8_t* data, int32_t length, tagAudioUserParam* param);
-  // Sends captured audio to every playing talk. 0 sent or nothing to send.
+  // Sends captured audio through every talking session and every target of
+  // every broadcast whose targets all play, in session order: 0, or -1 at
+  // the first whose RTSP connection is missing or down (later sessions get
+  // nothing this time). Any thread; holds the talk table's mutex meanwhile.
   int32_t SendAudioData(const uint8_t* data, int32_t length);
+  // Tells the central-management client to end a talk (a notice).
+  void StopTalkOnCms(const std::string& cameraId, int32_t talkType, int32_t sessionForCMS);
+
+  // ITalkRelay (relay mode of talk type 3)
+  void PushRelayPacket(int32_t sessionId, CRTPPacket* packet) override;
+  void PostNotifyMediaTalk(int32_t sessionId) override;
+  void RelayToOtherTalks(uint8_t toAll, int32_t sessionId, CRTPPacket* packet, uint8_t restricted) override;
+  void ClearRelayPackets(int32_t sessionId) override;
+  RtpPacketRef PopRelayPacket(int32_t sessionId);
 
   size_t RealSessionCount();
   CRTPServerBase& UdpServer() { return *m_udpServer; }
@@ -126,6 +153,7 @@ class TransitModule : public VPSDKModule,
   // where notices go (default the entity's callback module); tests redirect.
   void SetCmsTarget(VPSDKModule* target) { m_cmsTarget = target; }
   void SetCallbackTarget(VPSDKModule* target) { m_callbackTarget = target; }
+  void SetPcsTarget(VPSDKModule* target) { m_pcsTarget = target; }
 
  protected:
   int32_t DealWithOneRequest(VPSDKMessage* msg) override;
@@ -159,6 +187,61 @@ class TransitModule : public VPSDKModule,
   int32_t OnRtspUrlSetupResponse(VPSDKMessage* msg);
   int32_t OnRtspUrlPlayResponse(VPSDKMessage* msg);
   int32_t HandleTeardownRtspUrl(VPSDKMessage* msg);
+  // Playback: starts (by file, by time, and their forms sent to a
+  // destination), the platform's answer, the RTSP answers and the controls.
+  int32_t HandleStartPlaybackByFile(VPSDKMessage* msg);
+  int32_t HandleStartPlaybackByTime(VPSDKMessage* msg);
+  int32_t HandleStartPlaybackByFileEx(VPSDKMessage* msg);
+  int32_t HandleStartPlaybackByTimeEx(VPSDKMessage* msg);
+  int32_t StartPlayback(VPSDKMessage* msg, int32_t right);
+  int32_t OnStartPlaybackResonse(VPSDKMessage* msg);
+  int32_t OnStartPlaybackResonseEx(VPSDKMessage* msg);
+  int32_t OnPlaybackSetupResponse(VPSDKMessage* msg);
+  int32_t OnPlaybackPlayResponse(VPSDKMessage* msg);
+  int32_t OnPlaybackPauseResponse(VPSDKMessage* msg);
+  int32_t OnOptionPresponse(VPSDKMessage* msg);
+  int32_t HandleStopPlayback(VPSDKMessage* msg);
+  int32_t HandlePausePlayback(VPSDKMessage* msg);
+  int32_t HandleResumePlayback(VPSDKMessage* msg);
+  int32_t HandleSetSpeedPlayback(VPSDKMessage* msg);
+  int32_t HandleSeekPlayback(VPSDKMessage* msg);
+  int32_t HandelOptionPlayback(VPSDKMessage* msg);
+  int32_t HandleSSExpction(VPSDKMessage* msg);
+  int32_t HandleQueryServerList(VPSDKMessage* msg);
+  int32_t OnQueryServerListResponse(VPSDKMessage* msg);
+  int32_t DispatchPlaybackAnswer(VPSDKMessage* msg);
+  // A command for a playback's RTSP module with the session's common fields.
+  VPSDKMessagePtr NewPlaybackCommand(PlaybackSession* session, int32_t command);
+  // Posts a command to the session's RTSP module with a fresh sequence; the
+  // request waits under it when given. 0, or -1 without a module.
+  int32_t SendRtspCommand(VPSDKMessage* cmd, MediaSession* session, VPSDKMessage* waiting);
+  // The RTSP leg of a playback start, after the platform answered.
+  void StartPlaybackRoad(VPSDKMessage* msg, PlaybackSession* session, bool ex);
+  bool ChannelInTree(const char* cameraId);
+
+  // Talk and broadcast.
+  int32_t HandleStartTalk(VPSDKMessage* msg);
+  int32_t OnStartTalkResponse(VPSDKMessage* msg);
+  int32_t OnTalkSetupResponse(VPSDKMessage* msg);
+  int32_t OnTalkPlayResponse(VPSDKMessage* msg);
+  int32_t OnTalkPauseResponse(VPSDKMessage* msg);
+  int32_t HandleStopTalk(VPSDKMessage* msg);
+  int32_t HandlePauseResumeTalk(VPSDKMessage* msg, bool pause);
+  int32_t HandleStartBroadcast(VPSDKMessage* msg);
+  int32_t OnStartBroadcastResponse(VPSDKMessage* msg);
+  int32_t HandleStopBroadcast(VPSDKMessage* msg);
+  int32_t OnStopBroadcastResponse(VPSDKMessage* msg);
+  int32_t HandleTalkExpction(VPSDKMessage* msg);
+  int32_t HandleNotifyMediaTalk(VPSDKMessage* msg);
+  int32_t DispatchTalkAnswer(VPSDKMessage* msg);
+  // A talk's RTSP command (media type of the session) with its common fields.
+  VPSDKMessagePtr NewTalkCommand(MediaSession* session, int32_t command, int32_t rtspMdlId);
+  // The stop of a talk is answered from a timer, not by a pause of the worker.
+  void AnswerAfterStopPause(VPSDKMessage* msg);
+  bool OnTalkStopTimer(int timerId);
+  // Sends through a talk's or target's unit when its RTSP module is up: 0, or -1.
+  int32_t SendThrough(int32_t rtspMdlId, CRTPCommUnit* unit, const uint8_t* data, int32_t length);
+
   // The play-id entry of a played address's request goes.
   void ForgetPlayId(VPSDKMessage* request);
   // Hands a request on to the central-management client; without one the
@@ -173,15 +256,16 @@ class TransitModule : public VPSDKModule,
   };
   // Splits the URL list, creates and starts the dedicated module and
   // prepares the unit (local port for UDP).
-  RtspLeg PrepareRtspLeg(RealSession* session, const std::string& urlList, int32_t transportType,
-                         uint8_t multicast);
+  // unit: the unit to prepare (default the session's own).
+  RtspLeg PrepareRtspLeg(MediaSession* session, const std::string& urlList, int32_t transportType,
+                         uint8_t multicast, const char* queueName, CRTPCommUnit* unit = nullptr);
   // Posts an RTSP command for the session with a fresh sequence; the open
   // request waits under it when given.
-  int32_t PostRtspCommand(RealSession* session, int32_t command, int32_t localPort, VPSDKMessage* waiting,
+  int32_t PostRtspCommand(MediaSession* session, int32_t command, int32_t localPort, VPSDKMessage* waiting,
                           const std::string& track, int32_t mediaType = VPSDK_MEDIA_TYPE_REAL,
                           uint8_t rtspUrlFlag = 0);
   // The SETUP answer's transport legs: parse, connect or join; 0 or a code.
-  int32_t ConnectUnit(RealSession* session, CRTSPClientCommMdl* module, RtstMsg& answer);
+  int32_t ConnectUnit(MediaSession* session, CRTSPClientCommMdl* module, RtstMsg& answer);
   void PostToCallback(VPSDKMessage* msg);
   VPSDKModule* Cms() const;
   // The CMS module's direct calls (gateway and server addresses), or null.
@@ -228,7 +312,12 @@ class TransitModule : public VPSDKModule,
   int m_timerId = -1;
   VPSDKModule* m_cmsTarget = nullptr;       // not owned; tests only
   VPSDKModule* m_callbackTarget = nullptr;  // not owned; tests only
+  VPSDKModule* m_pcsTarget = nullptr;       // not owned; tests only
   std::atomic<uint32_t> m_localSeq{0x40000000};  // sequences without an entity (tests)
+  std::mutex m_stopTimerMutex;                       // guards m_stopTimers
+  std::map<int, VPSDKMessagePtr> m_stopTimers;       // timer id -> the stop talk to answer
+  dsl::DMutex m_relayMutex;                          // guards m_relayQueues; never with m_talkMutex
+  std::map<int32_t, std::list<RtpPacketRef>> m_relayQueues;
 };
 
 }  // namespace VPSdk

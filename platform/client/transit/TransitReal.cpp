@@ -42,9 +42,15 @@ bool TransitModule::InTree(OpenVideoMsg& body) {
     int32_t type = 0;
     return tree.GetDeviceType(body.m_cameraId, &type) == 0;
   }
+  return ChannelInTree(body.m_cameraId);
+}
+
+bool TransitModule::ChannelInTree(const char* cameraId) {
+  if (!m_entity) return false;
+  IDeviceTree& tree = m_entity->GetMainTree();
   int64_t rights = 0;
-  const int32_t unitType = tree.GetUnitTypeOfChannelId(body.m_cameraId);
-  return unitType >= 0 && tree.GetChannelRights(body.m_cameraId, unitType, &rights) == 0;
+  const int32_t unitType = tree.GetUnitTypeOfChannelId(cameraId);
+  return unitType >= 0 && tree.GetChannelRights(cameraId, unitType, &rights) == 0;
 }
 
 // ---- open
@@ -99,8 +105,9 @@ int32_t TransitModule::HandleOpenVideoEx(VPSDKMessage* msg) {
   return EnterOpenSession(msg, *b, true);
 }
 
-TransitModule::RtspLeg TransitModule::PrepareRtspLeg(RealSession* session, const std::string& urlList,
-                                                     int32_t transportType, uint8_t multicast) {
+TransitModule::RtspLeg TransitModule::PrepareRtspLeg(MediaSession* session, const std::string& urlList,
+                                                     int32_t transportType, uint8_t multicast,
+                                                     const char* queueName, CRTPCommUnit* unit) {
   RtspLeg leg;
   char b0[cfl::kUrlLen] = {}, b1[cfl::kUrlLen] = {}, b2[cfl::kUrlLen] = {}, b3[cfl::kUrlLen] = {};
   char* urls[kUrlListPieces] = {b0, b1, b2, b3};
@@ -116,10 +123,10 @@ TransitModule::RtspLeg TransitModule::PrepareRtspLeg(RealSession* session, const
   }
   leg.module = CreateRtspModule(transportType, m_dedicated, multicast);
   leg.module->SetServerAddresses(hosts, ports);
-  leg.module->SetName("realRtspMdl");
+  leg.module->SetName(queueName);
   leg.module->Start();
   session->rtspMdlId = leg.module->GetModuleId();
-  CRTPCommUnit* unit = session->Unit();
+  if (!unit) unit = session->Unit();
   if (multicast) {
     unit->createMulticastSession();
     return leg;
@@ -142,7 +149,7 @@ TransitModule::RtspLeg TransitModule::PrepareRtspLeg(RealSession* session, const
   return leg;
 }
 
-int32_t TransitModule::PostRtspCommand(RealSession* session, int32_t command, int32_t localPort,
+int32_t TransitModule::PostRtspCommand(MediaSession* session, int32_t command, int32_t localPort,
                                        VPSDKMessage* waiting, const std::string& track, int32_t mediaType,
                                        uint8_t rtspUrlFlag) {
   CRTSPClientCommMdl* mdl = GetRtspModule(session->rtspMdlId);
@@ -160,6 +167,13 @@ int32_t TransitModule::PostRtspCommand(RealSession* session, int32_t command, in
   b->m_rtspSession = session->rtspSession;
   b->m_trackID = track;
   b->m_rtspUrlFlag = rtspUrlFlag;
+  return SendRtspCommand(cmd.get(), session, waiting);
+}
+
+int32_t TransitModule::SendRtspCommand(VPSDKMessage* cmd, MediaSession* session, VPSDKMessage* waiting) {
+  CRTSPClientCommMdl* mdl = GetRtspModule(session->rtspMdlId);
+  auto* b = cmd->Body<RtstMsg>();
+  if (!mdl || !b) return -1;
   b->m_sequence = static_cast<int32_t>(NextSeq());
   if (waiting) AddWaitingMsg(b->m_sequence, waiting);
   return cmd->Post(mdl, this, 0);
@@ -170,7 +184,7 @@ void TransitModule::StartRtspRoad(VPSDKMessage* msg, RealSession* session, OpenV
   const int32_t id = session->SessionId();
   const int32_t transport = RoadTransport(body.m_transportType);
   const uint8_t multicast = ex ? 0 : body.m_multicast;
-  RtspLeg leg = PrepareRtspLeg(session, urlList, transport, multicast);
+  RtspLeg leg = PrepareRtspLeg(session, urlList, transport, multicast, "realRtspMdl");
   if (leg.result != 0) {
     if (sessionForCMS != 0) StopVideoOnCms(sessionForCMS);  // a gateway open has no platform stream
     DelRealSession(session->rtspMdlId, id);
@@ -273,7 +287,7 @@ int32_t TransitModule::OnOpenVideoResponseEx(VPSDKMessage* msg) {
 
 // ---- SETUP and PLAY answers
 
-int32_t TransitModule::ConnectUnit(RealSession* session, CRTSPClientCommMdl* mdl, RtstMsg& answer) {
+int32_t TransitModule::ConnectUnit(MediaSession* session, CRTSPClientCommMdl* mdl, RtstMsg& answer) {
   CRTPCommUnit* unit = session->Unit();
   const std::string& transport = answer.m_transportText;
   if (mdl->MulticastFlag()) {

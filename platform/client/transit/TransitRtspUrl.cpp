@@ -52,7 +52,7 @@ int32_t TransitModule::HandlePlayRtspUrl(VPSDKMessage* msg) {
   }
   m_playIds[b->m_ids[kPlayIdWord]] = id;
   const std::string url = b->m_url;
-  PrepareRtspLeg(s.get(), url, kRoadTransport, 0);  // no local port for this transport
+  PrepareRtspLeg(s.get(), url, kRoadTransport, 0, "realRtspMdl");  // no local port for this transport
   s->rtspUrl = url;
   s->token = b->m_token;
   s->m_mediaStep = MEDIA_STEP_RTSP_SENT;

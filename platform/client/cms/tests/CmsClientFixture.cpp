@@ -1,6 +1,7 @@
 #include "platform/client/cms/tests/CmsClientFixture.h"
 
 #include "platform/client/core/MsgCallbackModule.h"
+#include "platform/client/core/bodies/RecordingBodies.h"
 #include "platform/protocol/framework/Base64.h"
 #include "platform/protocol/framework/MessageHelper.h"
 
@@ -25,6 +26,12 @@ Describer Describe(Fill fill) {
 const std::vector<Describer>& Describers() {
   static const std::vector<Describer> rows = {
     Describe<GetExternalStreamUrlMsg>([](const GetExternalStreamUrlMsg& b, Event& e) { e.text = b.m_url; }),
+    Describe<OptionPlaybackMsg>([](const OptionPlaybackMsg& b, Event& e) { e.text = b.m_range; }),
+    Describe<DataOverMsg>([](const DataOverMsg& b, Event& e) { e.value = b.m_sessionId; }),
+    Describe<SSExpctionMsg>([](const SSExpctionMsg& b, Event& e) {
+      e.value = b.m_sessionId;
+      e.text = b.m_cameraId;
+    }),
     Describe<LockVideoNotifyMsg>([](const LockVideoNotifyMsg& b, Event& e) {
       e.value = b.m_opratorType;
       e.text = b.m_cameraId;
@@ -170,7 +177,8 @@ void CmsClientTest::Start(std::vector<std::string> args) {
   ASSERT_EQ(0, entity_->Init());
   general_ = dynamic_cast<VPSDKGeneral*>(entity_->GetInterface(VPSDK_INTERFACE_GENERAL));
   ASSERT_NE(nullptr, general_);
-  for (int32_t number : {VPSDK_INTERFACE_GENERAL, VPSDK_INTERFACE_REAL, VPSDK_INTERFACE_PTZ, VPSDK_INTERFACE_ALARM,
+  for (int32_t number : {VPSDK_INTERFACE_GENERAL, VPSDK_INTERFACE_REAL, VPSDK_INTERFACE_PTZ, VPSDK_INTERFACE_PLAYBACK,
+                         VPSDK_INTERFACE_TALK, VPSDK_INTERFACE_ALARM,
                          VPSDK_INTERFACE_TVWALL, VPSDK_INTERFACE_EXTRA_M, VPSDK_INTERFACE_PEC, VPSDK_INTERFACE_PRISON,
                          VPSDK_INTERFACE_EXTRA_A, VPSDK_INTERFACE_ALARM_BUSINESS}) {
     entity_->GetMsgCallbackModule()->AddCallbackInfo(number, &CmsClientTest::OnCallback, this);

@@ -1,8 +1,6 @@
 // The live-view road end to end inside one SDK entity: the real-time facade,
 // the transit module and the real CMS client against the stand-in central
-// management server and the media stand-in on loopback. The entity's timers
-// and the RTSP modules' poll threads run on the virtual clock, which a
-// ticker moves while the test waits for the peers.
+// management server and the media stand-in on loopback.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -18,8 +16,7 @@
 #include "platform/client/core/VPSDKReal.h"
 #include "platform/client/core/bodies/ServerInfoBodies.h"
 #include "platform/client/transit/TransitModule.h"
-#include "platform/client/transit/tests/StandIn.h"
-#include "platform/client/transit/tests/TransitTestSupport.h"
+#include "platform/client/transit/tests/RoadFixture.h"
 
 namespace VPSdk {
 namespace {
@@ -32,25 +29,17 @@ using transit_test::Field;
 using transit_test::Requests;
 using transit_test::StandIn;
 
-constexpr int32_t kMediaToken = 77;
-constexpr int64_t kTickMs = 10;
 constexpr int64_t kKeepAliveMs = 40000;
 constexpr int64_t kGracePolls = 20;
+using transit_support::kMediaToken;
+using transit_support::kTickMs;
 
-class LiveRoad : public cms_test::CmsClientTest {
+class LiveRoad : public transit_support::RoadTest {
  protected:
-  static void SetUpTestSuite() {
-    RegisterCMSClientModule();
-    RegisterTransitModule();
-    clip_ = transit_test::MakeClip(2);
-  }
   static void TearDownTestSuite() {
-    unlink(clip_.c_str());
+    RoadTest::TearDownTestSuite();
     RegisterFacadeMaker(VPSDK_INTERFACE_REAL, nullptr);
-    RegisterModuleMaker(VPSDK_MODULE_KIND_TRANSIT, nullptr);
   }
-
-  void SetUp() override { ASSERT_FALSE(clip_.empty()) << "ffmpeg could not make the clip"; }
 
   // The media stand-in (taking the token), then the CMS stand-in handing out
   // its address and token, and a logged-in entity.
@@ -58,22 +47,12 @@ class LiveRoad : public cms_test::CmsClientTest {
     ASSERT_NO_FATAL_FAILURE(StartMedia(token));
     ASSERT_NO_FATAL_FAILURE(StartCms(token, std::move(cmsArgs)));
   }
-  void StartMedia(int32_t token) {
-    vsav_ = transit_test::TempPath("live_road_vsav");
-    media_ = std::make_unique<StandIn>("tools/media_server/media_server.py",
-                                       std::vector<std::string>{"--h264", clip_, "--token", std::to_string(token),
-                                                                "--vsav-out", vsav_, "--pace", "200", "--loop",
-                                                                "--control", "--lifetime", "120"});
-    ASSERT_GT(media_->port(), 0);
-  }
+  void StartMedia(int32_t token) { StartMediaWith(token, {"--pace", "200", "--loop"}); }
   void StartCms(int32_t token, std::vector<std::string> cmsArgs) {
-    cmsArgs.insert(cmsArgs.end(), {"--media-url", MediaUrl(), "--media-token", std::to_string(token)});
-    ASSERT_NO_FATAL_FAILURE(Start(cmsArgs));
-    ASSERT_EQ(0, LoginResult());
+    ASSERT_NO_FATAL_FAILURE(RoadTest::StartCms(token, std::move(cmsArgs)));
     real_ = dynamic_cast<IVPSDKReal*>(entity_->GetInterface(VPSDK_INTERFACE_REAL));
     ASSERT_NE(nullptr, real_);
   }
-  std::string MediaUrl() const { return "rtsp://127.0.0.1:" + std::to_string(media_->port()) + "/live/1"; }
   void LoadTree() {
     const int32_t seq = general_->GetGroup("001", 0, -1);
     const std::optional<Event> answer = Answer(seq);
@@ -91,44 +70,11 @@ class LiveRoad : public cms_test::CmsClientTest {
     ASSERT_TRUE(recorder->WaitAnswer(9100));
   }
 
-  void TearDown() override {
-    StopTicker();
-    CmsClientTest::TearDown();
-    media_.reset();
-    if (!vsav_.empty()) unlink(vsav_.c_str());
-  }
-
-  // Moves the virtual clock kTickMs at a time until StopTicker.
-  void StartTicker() {
-    ticking_ = true;
-    ticker_ = std::thread([this] {
-      while (ticking_) {
-        clock_.advance(kTickMs);
-        std::this_thread::sleep_for(std::chrono::microseconds(300));
-      }
-    });
-  }
-  void StopTicker() {
-    ticking_ = false;
-    if (ticker_.joinable()) ticker_.join();
-  }
-
   // The open's answer code, or -99 when none came.
-  int32_t Opened(int32_t sequence, int32_t type = VPSDK_CMD_OPEN_VIDEO) {
-    const std::optional<Event> answer = WaitEvent([sequence, type](const Event& e) {
-      return e.type == type && e.kind == VPSDK_MSG_RESPONSE && e.sequence == sequence;
-    });
-    return answer ? answer->retVal : -99;
-  }
+  int32_t Opened(int32_t sequence, int32_t type = VPSDK_CMD_OPEN_VIDEO) { return AnswerCode(sequence, type); }
   int32_t Open() { return real_->OpenVideo("dev01$1$0$3", 1, 3, 1, OnMedia, &sink_, 1, nullptr); }
 
-  static inline std::string clip_;
-  std::string vsav_;
-  std::unique_ptr<StandIn> media_;
   IVPSDKReal* real_ = nullptr;
-  MediaSink sink_;
-  std::atomic<bool> ticking_{false};
-  std::thread ticker_;
 };
 
 TEST_F(LiveRoad, OpenDeliversTheStandInsBytesAndCloseStopsThePlatformStream) {
