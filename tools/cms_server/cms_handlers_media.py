@@ -3,7 +3,9 @@
 "cuRequestVideo" answers with all fourteen elements of a video reply, its "url"
 the media server's address (--media-url or the control command "media URL
 TOKEN") and "session" a fresh platform session; "cuStopVideo" ends one,
-"cuStartTalk" and "cuStopTalk" do the same for talk; talk recordings are kept
+"cuStartTalk" and "cuStopTalk" do the same for talk ("cuStartTalk" answers
+with the audio format asked for, or the one told with "talkaudio TYPE BITS
+RATE"); talk recordings are kept
 as saved and answered by channel; "broadcast JSON" sets the device list that a
 "cu.talk.broadcast.start" document is answered with.
 """
@@ -23,6 +25,7 @@ def setup(server):
     server.media_sessions = set()     # platform sessions of open streams and talks
     server.talk_records = []          # saved talk recordings, in the order saved
     server.broadcast_targets = []     # the TalkDevList a broadcast start is answered with
+    server.talk_audio = None          # (type, bits, rate) a talk start is answered with
 
 
 def media_url(server):
@@ -68,10 +71,12 @@ def on_start_talk(server, conn, pdu):
     form = pdu.form()
     if not form.get("cameraid"):
         return STATUS_BAD_REQUEST, b""
+    audio = server.talk_audio or (form.get("autiotype", "0"), form.get("audiobit", "16"),
+                                  form.get("auSampleRate", "8000"))
     return 200, xml_body([
-        ("token", server.config.media_token & 0xFFFFFFFF), ("autiotype", form.get("autiotype", "0")),
+        ("token", server.config.media_token & 0xFFFFFFFF), ("autiotype", audio[0]),
         ("session", new_media_session(server)), ("url", media_url(server)),
-        ("audiobit", form.get("audiobit", "16")), ("auSampleRate", form.get("auSampleRate", "8000"))])
+        ("audiobit", audio[1]), ("auSampleRate", audio[2])])
 
 # The talk-record fields: the save form's key and the query reply's element.
 
@@ -128,6 +133,14 @@ def set_media(server, words):
     return True
 
 
+def set_talk_audio(server, words):
+    values = " ".join(words[1:]).split()
+    if len(values) != 3 or not all(v.isdigit() for v in values):
+        return False
+    server.talk_audio = tuple(values)
+    return True
+
+
 def set_broadcast(server, words):
     if len(words) < 2:
         return False
@@ -151,4 +164,5 @@ OPERATIONS = {
 COMMANDS = {
     "media": set_media,
     "broadcast": set_broadcast,
+    "talkaudio": set_talk_audio,
 }

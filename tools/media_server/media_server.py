@@ -15,6 +15,12 @@ central management stand-in handed out ("?token=N" or "&token=N", --token);
 PLAY needs the Session of that SETUP; "OPTIONS *" is answered as a keep-alive.
 It is written from the RTSP and RTP standards alone, not from the client.
 
+Talk mounts: after PLAY on a URL whose path starts with "/talk/", the device's
+audio goes out as RTP (--talk-audio FILE, or a made-up A-law ramp, cut into
+--audio-block bytes every 20 ms); on "/talk/" and "/broadcast/" mounts the
+client's interleaved RTP payloads are appended to the file --talk-in PREFIX
+followed by the URL path with "/" written as "_" (e.g. PREFIX_talk_1).
+
 Playback mounts: a URL whose path starts with "/playback/" plays the recorded
 file given with --record (any bytes, usually VSAV; without it the clip's VSAV
 frames) once, cut into RTP payloads of --mtu bytes. PLAY takes a Range ("0"
@@ -39,7 +45,8 @@ URL's token value is written as "***".
 
 Usage: media_server.py --h264 FILE [--port 0] [--token N] [--journal FILE]
                        [--vsav-out FILE] [--fps 25] [--pace 25] [--mtu 1400] [--loop]
-                       [--record FILE] [--range-text TEXT] [--lifetime 300] [--control]
+                       [--record FILE] [--range-text TEXT] [--talk-audio FILE] [--talk-in PREFIX]
+                       [--audio-block 160] [--lifetime 300] [--control]
        media_server.py --h264 FILE --write-vsav FILE   (writes the clip's VSAV frames, exits)
 The first line on standard output is the bound port.
 """
@@ -63,6 +70,8 @@ PAYLOAD_TYPE = 96
 SESSION_TIMEOUT = 60
 DEFAULT_LIFETIME = 300.0
 VSAV_I, VSAV_P = 0xFD, 0xFC
+AUDIO_PERIOD = 0.02
+TALK_AUDIO_BYTES = 8000
 CODEC_H264 = 2
 
 
@@ -93,6 +102,11 @@ def access_units(data):
             groups.append(current)
             current = []
     return groups
+
+
+def alaw_ramp():
+    """One second of made-up A-law audio: a ramp of every byte value."""
+    return bytes(i % 256 for i in range(TALK_AUDIO_BYTES))
 
 
 def vsav_frame(sequence, frame_type, payload, width, height, fps, stamp):
@@ -177,6 +191,8 @@ class Connection:
         self.playback = False    # a playback mount: the record, paused and resumed
         self.position = 0        # playback: the next byte of the record to send
         self.cseq_out = 0        # requests this server sent on the connection
+        self.talk = None         # a talk or broadcast mount: the file the client's audio goes to
+        self.device_audio = False
         self.sequence = random.randint(0, 0xFFFF)
 
 
@@ -185,6 +201,7 @@ class MediaServer:
         self.args = args
         self.frames = vsav_frames(open(args.h264, "rb").read(), args.width, args.height, args.fps)
         self.record = open(args.record, "rb").read() if args.record else b"".join(self.frames)
+        self.talk_audio = open(args.talk_audio, "rb").read() if args.talk_audio else alaw_ramp()
         self.journal_file = open(args.journal, "a", encoding="utf-8") if args.journal else None
         self.vsav_out = open(args.vsav_out, "wb") if args.vsav_out else None
         self.connections = []
@@ -249,6 +266,10 @@ class MediaServer:
         transport = req.headers.get("transport", "")
         conn.session = "%08d" % random.randint(1, 99999999)
         conn.playback = "/playback/" in req.url
+        path = re.sub(r"^rtsp://[^/]*", "", req.url).split("?")[0]
+        if path.startswith("/talk/") or path.startswith("/broadcast/"):
+            conn.talk = (self.args.talk_in + path.replace("/", "_")) if self.args.talk_in else None
+            conn.device_audio = path.startswith("/talk/")
         m = re.search(r"client_port=(\d+)-(\d+)", transport)
         if m:
             conn.udp_socket = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
@@ -274,7 +295,12 @@ class MediaServer:
             return reply(454, cseq)
         self.journal_request(req, 200)
         if conn.playing is None:
-            stream = self.play_record(conn) if conn.playback else self.stream(conn)
+            if conn.playback:
+                stream = self.play_record(conn)
+            elif conn.talk is not None or conn.device_audio or "/broadcast/" in req.url:
+                stream = self.talk_out(conn)
+            else:
+                stream = self.stream(conn)
             conn.playing = asyncio.get_running_loop().create_task(stream)
         return reply(200, cseq, {"Session": conn.session, "RTP-Info": "url=%s" % masked(req.url)})
 
@@ -306,6 +332,34 @@ class MediaServer:
             self.pending["badlength"] = False
             conn.writer.write(b"$\x00\x00\x03abc")
         await conn.writer.drain()
+
+    async def talk_out(self, conn):
+        """The device's side of a talk: audio blocks every 20 ms, sent once
+        (a broadcast device sends nothing)."""
+        if not conn.device_audio:
+            return
+        block = self.args.audio_block
+        try:
+            for i in range(0, len(self.talk_audio), block):
+                piece = self.talk_audio[i:i + block]
+                head = struct.pack("!BBHII", 0x80, 8, conn.sequence, i & 0xFFFFFFFF, self.ssrc)
+                conn.sequence = (conn.sequence + 1) & 0xFFFF
+                if self.vsav_out:
+                    self.vsav_out.write(piece)
+                    self.vsav_out.flush()
+                await self.send_packet(conn, head + piece)
+                await asyncio.sleep(AUDIO_PERIOD)
+            self.journal({"time": round(time.time(), 3), "note": "device audio sent"})
+        except (ConnectionError, OSError):
+            return
+
+    def client_rtp(self, conn, frame):
+        """An interleaved RTP packet of the client: its payload, on a talk mount."""
+        if conn.talk is None or len(frame) < 12:
+            return
+        header = 12 + 4 * (frame[0] & 0x0F)
+        with open(conn.talk, "ab") as f:
+            f.write(frame[header:])
 
     async def play_record(self, conn):
         """Sends the record from the connection's position, then "data over"."""
@@ -383,6 +437,8 @@ class MediaServer:
                         size = struct.unpack("!H", buffer[2:4])[0]
                         if len(buffer) < 4 + size:
                             break
+                        if buffer[1] == 0:
+                            self.client_rtp(conn, buffer[4:4 + size])
                         buffer = buffer[4 + size:]
                     if buffer.startswith(b"$"):
                         break
@@ -465,6 +521,9 @@ def main(argv=None):
     p.add_argument("--record", help="the recorded file playback mounts play (default: the clip's VSAV frames)")
     p.add_argument("--range-text", default="npt=0.000-60.000", help="the Range an OPTIONS on a playback answers")
     p.add_argument("--write-vsav", help="write the clip's VSAV frames to this file and exit")
+    p.add_argument("--talk-audio", help="the device audio a talk mount sends (default: a made-up ramp)")
+    p.add_argument("--talk-in", help="file prefix the client's talk audio is written to")
+    p.add_argument("--audio-block", type=int, default=160, help="device audio bytes per RTP packet")
     args = p.parse_args(argv)
     if args.fps < 1:
         p.error("--fps must be 1 or more")

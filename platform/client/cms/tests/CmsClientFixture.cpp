@@ -28,6 +28,7 @@ const std::vector<Describer>& Describers() {
     Describe<GetExternalStreamUrlMsg>([](const GetExternalStreamUrlMsg& b, Event& e) { e.text = b.m_url; }),
     Describe<OptionPlaybackMsg>([](const OptionPlaybackMsg& b, Event& e) { e.text = b.m_range; }),
     Describe<DataOverMsg>([](const DataOverMsg& b, Event& e) { e.value = b.m_sessionId; }),
+    Describe<StopBroadcastMsg>([](const StopBroadcastMsg& b, Event& e) { e.text = b.m_text; }),
     Describe<SSExpctionMsg>([](const SSExpctionMsg& b, Event& e) {
       e.value = b.m_sessionId;
       e.text = b.m_cameraId;

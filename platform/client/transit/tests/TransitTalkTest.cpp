@@ -1,0 +1,253 @@
+// Talk and broadcast end to end inside one SDK entity: the talk facade, the
+// transit module and the real CMS client against the stand-in central
+// management server, and the media stand-in's talk and broadcast mounts
+// (the device's audio out, the client's audio written to files).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+#include <json/json.h>
+
+#include "platform/client/core/VPSDKTalk.h"
+#include "platform/client/core/bodies/TalkBodies.h"
+#include "platform/client/transit/tests/RoadFixture.h"
+
+namespace VPSdk {
+namespace {
+
+using ::cms_test::JournalField;
+using cms_test::Event;
+using transit_support::kMediaToken;
+using transit_test::Field;
+using transit_test::Requests;
+
+constexpr const char* kCamera = "dev01$1$0$3";
+constexpr int32_t kAlaw = 0;  // audio type 0: 8-bit samples whose top bit the client flips
+constexpr int32_t kBits = 16;
+constexpr int32_t kRate = 8000;
+constexpr int32_t kDeviceAudioBytes = 8000;  // what the stand-in's talk mount sends
+
+// The blocks of received audio, in order.
+struct AudioSink {
+  std::mutex mutex;
+  std::vector<std::string> blocks;
+  std::string all() {
+    std::lock_guard<std::mutex> lock(mutex);
+    std::string out;
+    for (const std::string& b : blocks) out += b;
+    return out;
+  }
+  std::vector<std::string> snapshot() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return blocks;
+  }
+};
+
+int OnAudio(int32_t, int32_t, const char*, int32_t, const uint8_t* data, int32_t len, void* user) {
+  auto* sink = static_cast<AudioSink*>(user);
+  std::lock_guard<std::mutex> lock(sink->mutex);
+  sink->blocks.emplace_back(reinterpret_cast<const char*>(data), static_cast<size_t>(len));
+  return 0;
+}
+
+// Captured audio: 20 ms blocks of a pattern that differs block by block.
+std::string CapturedBlock(int i) {
+  std::string block(320, '\0');
+  for (size_t k = 0; k < block.size(); ++k) block[k] = static_cast<char>((i * 7 + k) & 0xFF);
+  return block;
+}
+
+class TalkRoad : public transit_support::RoadTest {
+ protected:
+  void SetUp() override {
+    RoadTest::SetUp();
+    talkIn_ = transit_test::TempPath("talk_in");
+  }
+  void TearDown() override {
+    RoadTest::TearDown();
+    for (const char* mount : {"_talk_1", "_broadcast_1", "_broadcast_2", "_broadcast_3"})
+      unlink((talkIn_ + mount).c_str());
+  }
+  void StartPeers() {
+    ASSERT_NO_FATAL_FAILURE(StartMediaWith(kMediaToken, {"--talk-in", talkIn_}));
+    ASSERT_NO_FATAL_FAILURE(StartCms(kMediaToken, {}));
+    ASSERT_TRUE(server_->command("media " + MediaUrl("/talk/1") + " " + std::to_string(kMediaToken)));
+    talk_ = dynamic_cast<IVPSDKTalk*>(entity_->GetInterface(VPSDK_INTERFACE_TALK));
+    ASSERT_NE(nullptr, talk_);
+    ASSERT_EQ(0, talk_->GetAudioSendFunc(&send_, &param_));
+    ASSERT_NE(nullptr, send_);
+  }
+  int32_t StartTalk(AudioSink* sink, int32_t audioType = kAlaw) {
+    return talk_->StartTalk(kCamera, 1, audioType, kBits, kRate, 1, OnAudio, sink, 0, 0);
+  }
+  int32_t Send(const std::string& block) {
+    return send_(reinterpret_cast<const uint8_t*>(block.data()), static_cast<int32_t>(block.size()), &param_);
+  }
+  std::string Received(const char* mount) { return transit_test::ReadFile(talkIn_ + mount); }
+
+  std::string talkIn_;
+  IVPSDKTalk* talk_ = nullptr;
+  VPSDKAudioSendFunc send_ = nullptr;
+  tagAudioUserParam param_;
+};
+
+TEST_F(TalkRoad, TalkCarriesAudioBothWaysOnceItPlays) {
+  ASSERT_NO_FATAL_FAILURE(StartPeers());
+  StartTicker();
+  AudioSink sink;
+  const int32_t seq = StartTalk(&sink);
+  ASSERT_GT(seq, 0);
+  // Before the PLAY answer nothing is sent, and the send still succeeds.
+  EXPECT_EQ(0, Send(std::string(320, 'x')));
+  ASSERT_EQ(0, AnswerCode(seq, VPSDK_CMD_START_TALK));
+  const std::string start = server_->linesOf("cuStartTalk").at(0);
+  EXPECT_EQ("0", JournalField(start, "autiotype"));
+  EXPECT_EQ("16", JournalField(start, "audiobit"));
+
+  std::string sent;
+  for (int i = 0; i < 10; ++i) {
+    ASSERT_EQ(0, Send(CapturedBlock(i)));
+    sent += CapturedBlock(i);
+  }
+  ASSERT_TRUE(media_->waitFor([&] { return Received("_talk_1").size() >= sent.size(); }));
+  EXPECT_TRUE(Received("_talk_1") == sent) << "the media server did not get exactly the audio sent";
+
+  // The device's audio: held until at least 1,200 bytes, then delivered in
+  // order with every byte's top bit flipped (audio type 0).
+  ASSERT_TRUE(media_->waitFor([&] { return sink.all().size() >= static_cast<size_t>(kDeviceAudioBytes); }));
+  const std::vector<std::string> blocks = sink.snapshot();
+  ASSERT_FALSE(blocks.empty());
+  EXPECT_GE(blocks[0].size(), 1200u);
+  EXPECT_LE(blocks[0].size(), 3000u);
+  std::string expected;
+  for (int i = 0; i < kDeviceAudioBytes; ++i) expected += static_cast<char>((i % 256 + 0x80) & 0xFF);
+  EXPECT_TRUE(sink.all() == expected) << "the device's audio was not delivered by the talk-buffer rules";
+
+  // The stop is answered 300 ms of virtual time after it was handled.
+  StopTicker();
+  const int32_t stop = talk_->StopTalk(kCamera, 1, seq);
+  ASSERT_TRUE(WaitJournalCount("cuStopTalk", 1));
+  EXPECT_EQ(JournalField(start, "cameraid"), JournalField(server_->linesOf("cuStopTalk").at(0), "cameraid"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the worker sets its timer
+  auto answered = [&] {
+    return CountEvents([stop](const Event& e) {
+      return e.type == VPSDK_CMD_STOP_TALK && e.kind == VPSDK_MSG_RESPONSE && e.sequence == stop;
+    });
+  };
+  clock_.advance(kTalkStopPauseMs - 20);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(0u, answered()) << "the stop was answered before its pause";
+  clock_.advance(40);
+  EXPECT_EQ(0, AnswerCode(stop, VPSDK_CMD_STOP_TALK));
+  EXPECT_EQ(0, Send(CapturedBlock(99)));  // nothing plays: nothing to send
+}
+
+TEST_F(TalkRoad, AServerAudioFormatOtherThanAskedAnswers17AndStopsThePlatformSide) {
+  ASSERT_NO_FATAL_FAILURE(StartPeers());
+  StartTicker();
+  struct Case {
+    const char* what;
+    std::string answered;  // type bits rate
+  };
+  const Case cases[] = {
+      {"audio type", "2 16 8000"},
+      {"bits", "0 8 8000"},
+      {"sample rate", "0 16 16000"},
+  };
+  size_t stops = 0;
+  for (const Case& c : cases) {
+    ASSERT_TRUE(server_->command("talkaudio " + c.answered));
+    AudioSink sink;
+    EXPECT_EQ(kAnswerAudioDiffers, AnswerCode(StartTalk(&sink), VPSDK_CMD_START_TALK)) << c.what;
+    EXPECT_TRUE(WaitJournalCount("cuStopTalk", ++stops)) << c.what;
+  }
+  EXPECT_TRUE(Requests(media_->journal(), "SETUP").empty());
+}
+
+TEST_F(TalkRoad, StopOfAnUnknownTalkAnswers16) {
+  ASSERT_NO_FATAL_FAILURE(StartPeers());
+  EXPECT_EQ(kAnswerUnknownSession, AnswerCode(talk_->StopTalk(kCamera, 1, 4242), VPSDK_CMD_STOP_TALK));
+  EXPECT_EQ(kAnswerUnknownSession, AnswerCode(talk_->PauseTalk(4242), VPSDK_CMD_PAUSE_TALK));
+  EXPECT_TRUE(server_->linesOf("cuStopTalk").empty());
+}
+
+class BroadcastRoad : public TalkRoad {
+ protected:
+  // The platform's device list: one device per broadcast mount.
+  std::string DeviceList(int count) {
+    std::string list = "[";
+    for (int i = 1; i <= count; ++i) {
+      if (i > 1) list += ",";
+      list += R"({"DevId":"d)" + std::to_string(i) + R"(","ChannelId":)" + std::to_string(i) + R"(,"RtspUrl":")" +
+              MediaUrl("/broadcast/" + std::to_string(i)) + R"(","SessionId":)" + std::to_string(900 + i) +
+              R"(,"Token":)" + std::to_string(kMediaToken) + R"(,"AudioType":0,"AudioBit":16,"SampleRate":8000})";
+    }
+    return list + "]";
+  }
+  int32_t StartBroadcast(AudioSink* sink) {
+    return talk_->StartBroadcast(R"({"method":"cu.talk.broadcast.start","params":{"Devs":3}})", OnAudio, sink);
+  }
+};
+
+TEST_F(BroadcastRoad, AnswersAfterTheLastPlayAndSendsToEveryDevice) {
+  ASSERT_NO_FATAL_FAILURE(StartPeers());
+  ASSERT_TRUE(server_->command("broadcast " + DeviceList(3)));
+  StartTicker();
+  AudioSink sink;
+  const int32_t seq = StartBroadcast(&sink);
+  ASSERT_EQ(0, AnswerCode(seq, VPSDK_CMD_START_BROADCAST));
+  EXPECT_EQ(3u, Requests(media_->journal(), "PLAY").size()) << "answered before every device played";
+  const std::string block = CapturedBlock(1) + CapturedBlock(2);
+  ASSERT_EQ(0, Send(block));
+  for (const char* mount : {"_broadcast_1", "_broadcast_2", "_broadcast_3"}) {
+    EXPECT_TRUE(media_->waitFor([&] { return Received(mount).size() >= block.size(); })) << mount;
+    EXPECT_TRUE(Received(mount) == block) << mount;
+  }
+
+  // The stop names each device's platform session; an element that matches
+  // no device keeps what it had.
+  const std::string stop = R"({"method":"cu.talk.broadcast.stop","params":{"TalkDevList":[)"
+                           R"({"DevId":"d2","ChannelId":2},{"DevId":"zz","ChannelId":9,"SessionId":5}]}})";
+  const int32_t stopSeq = talk_->StopBroadcast(stop.c_str(), seq);
+  const std::optional<Event> stopped = WaitEvent([stopSeq](const Event& e) {
+    return e.type == VPSDK_CMD_STOP_BROADCAST && e.kind == VPSDK_MSG_RESPONSE && e.sequence == stopSeq;
+  });
+  ASSERT_TRUE(stopped);
+  EXPECT_EQ(0, stopped->retVal);
+  Json::Value sentStop;
+  std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
+  const std::string& text = stopped->text;
+  ASSERT_TRUE(reader->parse(text.data(), text.data() + text.size(), &sentStop, nullptr)) << text;
+  EXPECT_EQ(902, sentStop["params"]["TalkDevList"][0]["SessionId"].asInt()) << stopped->text;
+  EXPECT_EQ(5, sentStop["params"]["TalkDevList"][1]["SessionId"].asInt()) << stopped->text;
+  EXPECT_EQ(0u, dynamic_cast<TransitModule*>(entity_->GetTransitModule())->RtspModuleCount());
+  EXPECT_EQ(kAnswerBadJson, AnswerCode(talk_->StopBroadcast("{not json", seq), VPSDK_CMD_STOP_BROADCAST));
+}
+
+TEST_F(BroadcastRoad, OneRefusedSetupClosesTheWholeBroadcast) {
+  ASSERT_NO_FATAL_FAILURE(StartPeers());
+  ASSERT_TRUE(server_->command("broadcast " + DeviceList(3)));
+  ASSERT_TRUE(media_->command("refuse 454"));
+  StartTicker();
+  AudioSink sink;
+  const int32_t seq = StartBroadcast(&sink);
+  EXPECT_EQ(kRtspRefusalBase + 454, AnswerCode(seq, VPSDK_CMD_START_BROADCAST));
+  auto* transit = dynamic_cast<TransitModule*>(entity_->GetTransitModule());
+  EXPECT_TRUE(media_->waitFor([&] { return transit->RtspModuleCount() == 0; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the other devices' answers come back
+  EXPECT_EQ(1u, CountEvents([seq](const Event& e) {
+              return e.type == VPSDK_CMD_START_BROADCAST && e.kind == VPSDK_MSG_RESPONSE && e.sequence == seq;
+            }));
+  EXPECT_EQ(0, Send(CapturedBlock(3)));
+}
+
+}  // namespace
+}  // namespace VPSdk
