@@ -8,13 +8,19 @@ otherwise, 240 bytes each, or 264 bytes when the query's "flag" is 1. File i is
 the media server's playback address (the control command "playback URL";
 the live address until then), a fresh platform session and the media token;
 "cuStopPlayBack" ends such a session.
+"cuGetRecordStatus" answers the recorded days of a month ("day", told with
+"recorddays TEXT"); "queryRecordByAlarmInfo" the same plain record list as a
+record query; "queryRecordTag" two top-level RecordTag elements (sources 2 and 3) of the
+asked camera;
+"operateRecordTag" the tag id 77 with a result word of 1; "cuDeleteRecord" is
+acknowledged; "CU_SyncTime" answers the platform time 1797206400.
 """
 
 import struct
 
 from cms_core import logged_in
 from cms_handlers_media import new_media_session
-from cms_wire import STATUS_BAD_REQUEST, xml_body
+from cms_wire import STATUS_BAD_REQUEST, escape_xml, xml_body
 
 PLAIN_RECORD = 240
 LONG_RECORD = 264
@@ -22,7 +28,13 @@ RECORD_SECONDS = 60
 DEFAULT_RECORDS = 320
 
 
+TAG_ID = 77
+PLATFORM_TIME = 1797206400
+DEFAULT_RECORD_DAYS = "1,15,31"
+
+
 def setup(server):
+    server.record_days = DEFAULT_RECORD_DAYS
     server.record_count = DEFAULT_RECORDS
     server.playback_url = None
     server.playback_sessions = set()
@@ -87,6 +99,57 @@ def on_stop_playback(server, conn, pdu):
     return 200, xml_body([("useless", "")])
 
 
+@logged_in
+def on_record_status(server, conn, pdu):
+    form = pdu.form()
+    if not form.get("id") or len(form.get("data", "")) != 6:
+        return STATUS_BAD_REQUEST, b""
+    return 200, xml_body([("day", server.record_days)])
+
+
+@logged_in
+def on_alarm_records(server, conn, pdu):
+    if not pdu.form().get("AlarmID"):
+        return STATUS_BAD_REQUEST, b""
+    return 200, b"".join(plain_record(i, 0) for i in range(server.record_count))
+
+
+@logged_in
+def on_query_tags(server, conn, pdu):
+    camera = escape_xml(pdu.form().get("cameraid", ""))
+    tags = "".join(
+        '<RecordTag tagid="%d" cameraId="%s" source="%d" tagtime="%d" endtime="0" subject="tag %d" '
+        'content="note %d" ownerid="5" ownertime="%d" picURL="http://pics/%d.jpg"/>'
+        % (i + 1, camera, source, PLATFORM_TIME + i, i + 1, i + 1, PLATFORM_TIME, i + 1)
+        for i, source in enumerate((2, 3)))
+    return 200, ('<?xml version="1.0" encoding="UTF-8" ?>\n%s\n' % tags).encode()
+
+
+@logged_in
+def on_operate_tag(server, conn, pdu):
+    form = pdu.form()
+    return 200, xml_body([("id", TAG_ID), ("operationType", form.get("operationType", "0")), ("result", 1)])
+
+
+@logged_in
+def on_acknowledge(server, conn, pdu):
+    return 200, b""
+
+
+@logged_in
+def on_sync_time(server, conn, pdu):
+    if not pdu.form().get("devid"):
+        return STATUS_BAD_REQUEST, b""
+    return 200, xml_body([("time", PLATFORM_TIME)])
+
+
+def set_record_days(server, words):
+    if len(words) < 2:
+        return False
+    server.record_days = " ".join(words[1:])
+    return True
+
+
 def set_records(server, words):
     if len(words) != 2 or not words[1].isdigit():
         return False
@@ -106,10 +169,17 @@ OPERATIONS = {
     "cuStartPlayBack": on_start_playback,
     "cuStartTimePlayback": on_start_playback,
     "cuStopPlayBack": on_stop_playback,
+    "cuGetRecordStatus": on_record_status,
+    "queryRecordByAlarmInfo": on_alarm_records,
+    "queryRecordTag": on_query_tags,
+    "operateRecordTag": on_operate_tag,
+    "cuDeleteRecord": on_acknowledge,
+    "CU_SyncTime": on_sync_time,
 }
 
 
 COMMANDS = {
     "records": set_records,
     "playback": set_playback,
+    "recorddays": set_record_days,
 }

@@ -51,7 +51,8 @@ CMSClientMdl::CMSClientMdl(VPSDKEntityImpl* entity)
       m_devices(m_context),
       m_information(m_context),
       m_playback(m_context, m_media),
-      m_ptz(m_context) {
+      m_ptz(m_context),
+      m_records(m_context, m_media, m_login) {
   SetName(kQueueName);
 }
 
@@ -168,6 +169,20 @@ int32_t CMSClientMdl::DealWithOneRequest(VPSDKMessage* msg) {
       return m_playback.HandleStartTimePlay(msg);
     case VPSDK_CMD_CLOSE_PB_BY_TIME_URL:
       return m_playback.HandleStopPlayBack(msg);
+    case VPSDK_CMD_QUERY_DATE_HAS_RECORD:
+      return m_records.HandleQueryDateHasRecord(msg);
+    case VPSDK_CMD_QUERY_ALARM_RECORD:
+      return m_records.HandleQueryAlarmRecord(msg);
+    case VPSDK_CMD_QUERY_TAG_INFO:
+      return m_records.HandleQueryTagInfo(msg);
+    case VPSDK_CMD_OPERATOR_TAG_INFO:
+      return m_records.HandleOperatorTagInfo(msg);
+    case VPSDK_CMD_FIRST_RECORD:
+      return m_records.HandleFirstRecord(msg);
+    case VPSDK_CMD_DELETE_RECORD:
+      return m_records.HandleDeleteRecord(msg);
+    case VPSDK_CMD_SYNC_TIME:
+      return m_records.HandleSyncTime(msg);
     case VPSDK_CMD_GET_SERVER_INFO:
       return m_lists.HandleGetServerInfo(msg);
     case VPSDK_CMD_GET_SERVER_LIST:
@@ -343,8 +358,24 @@ void CMSClientMdl::OnReply(cfl::CFLMessage* reply, VPSDKMessage* waiting, const 
       m_media.OnQueryTalkRecordReply(reply, waiting, body);
       return;
     case kOpQueryRecord:
+    case kOpQueryRecordByAlarmInfo:
       m_playback.OnQueryRecordReply(reply, waiting, body);
       return;
+    case kOpGetRecordStatus:
+      m_records.OnRecordStatusReply(reply, waiting);
+      return;
+    case kOpQueryRecordTag:
+      m_records.OnQueryTagReply(reply, waiting, body);
+      return;
+    case kOpOperateRecordTag:
+      m_records.OnOperateTagReply(reply, waiting);
+      return;
+    case kOpOption:
+      if (m_records.OnFirstRecordReply(reply, waiting, body)) return;
+      break;
+    case kOpCuSyncTime:
+      if (m_records.OnDeviceSyncTimeReply(reply, waiting, body)) return;
+      break;
     case kOpStartPlayBack:
     case kOpTimePlay:
       m_playback.OnStartPlayBackReply(reply, waiting);

@@ -34,6 +34,7 @@
 #include "platform/client/cms/CMSLoginDriver.h"
 #include "platform/client/cms/CMSMediaRequests.h"
 #include "platform/client/cms/CMSPlaybackRequests.h"
+#include "platform/client/cms/CMSRecordRequests.h"
 #include "platform/client/cms/CMSPlatformRequests.h"
 #include "platform/client/cms/CMSPtzRequests.h"
 #include "platform/client/cms/CMSPushTranslator.h"
@@ -118,6 +119,7 @@ class CMSClientMdl : public VPSDKModule, public ICMSClient, private CMSSession::
   CMSInformationQuery m_information;
   CMSPlaybackRequests m_playback;
   CMSPtzRequests m_ptz;
+  CMSRecordRequests m_records;
 };
 
 }  // namespace VPSdk

@@ -49,6 +49,8 @@ class CMSLoginDriver : public dsl::DTimerHandler, private CMSPart {
   void OnLogoutResponse(VPSDKMessage* waiting);
   // The answer of a login message this module sent itself came back.
   void OnLoginAnswered(VPSDKMessage* msg);
+  // The user name of the last login (worker).
+  const std::string& UserName() const { return m_credentials.userName; }
 
   // ---- Notices (worker) ----
   // The session's close notice: fails the login in flight, or starts the

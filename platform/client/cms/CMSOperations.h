@@ -25,8 +25,12 @@ enum CmsOperation : int32_t {
   kOpStartTalk = 98,            // cuStartTalk
   kOpSyncTime = 137,            // syncTime
   kOpServerList = 156,          // cuGetServerList
+  kOpGetRecordStatus = 157,     // cuGetRecordStatus
   kOpGetDevDms = 174,           // cuGetDevDms
   kOpGetEmapInfo = 355,         // getEmapInfo
+  kOpQueryRecordByAlarmInfo = 359,  // queryRecordByAlarmInfo
+  kOpQueryRecordTag = 369,      // queryRecordTag
+  kOpOperateRecordTag = 370,    // operateRecordTag
   kOpQueryFtpConfig = 371,      // queryFTPConfig
   kOpDevTree = 2002,            // cuGetDevTree
   kOpOrgTree = 2003,            // cuGetOrgTree
@@ -42,6 +46,7 @@ enum CmsOperation : int32_t {
   kOpSaveTalkRecord = 2217,     // cuSaveTalkeRecord
   kOpQueryTalkRecord = 2218,    // cuQueryTalkRecord
   kOpQueryInformation = 2135,   // VSSTCUQueryInformation
+  kOpCuSyncTime = 2090,         // CU_SyncTime
   kOpNotifyInformation = 2141,  // CUNotifyInformation
   kOpVideoWallRecord = 2226,    // cuVideoWallRecord
   kOpQueryPointEx = 2262,       // cuQueryPointEx

@@ -131,15 +131,15 @@ int32_t CMSPlaybackRequests::HandleStopPlayBack(VPSDKMessage* msg) {
 // ---- replies
 
 void CMSPlaybackRequests::OnQueryRecordReply(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body) {
-  auto* query = waiting->Body<QueryRecordMsg>();
-  if (query == nullptr) {
-    waiting->Reply(0);
-    return;
-  }
   // Counts come from the bytes held; an incomplete last record is dropped.
   const auto [bytes, length] = ReplyBytes(reply, body);
-  query->m_records = ReadRecordList(bytes, length, query->m_flag == 1);
-  query->m_recordCount = static_cast<int32_t>(query->m_records.size());
+  if (auto* query = waiting->Body<QueryRecordMsg>()) {
+    query->m_records = ReadRecordList(bytes, length, query->m_flag == 1);
+    query->m_recordCount = static_cast<int32_t>(query->m_records.size());
+  } else if (auto* alarm = waiting->Body<QueryAlarmRecordMsg>()) {
+    alarm->m_records = ReadRecordList(bytes, length, false);
+    alarm->m_recordCount = static_cast<int32_t>(alarm->m_records.size());
+  }
   waiting->Reply(0);
 }
 

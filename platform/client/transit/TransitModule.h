@@ -239,6 +239,7 @@ class TransitModule : public VPSDKModule,
   // The stop of a talk is answered from a timer, not by a pause of the worker.
   void AnswerAfterStopPause(VPSDKMessage* msg);
   bool OnTalkStopTimer(int timerId);
+  void SetTalkStep(MediaSession* session, int32_t step);
   // Sends through a talk's or target's unit when its RTSP module is up: 0, or -1.
   int32_t SendThrough(int32_t rtspMdlId, CRTPCommUnit* unit, const uint8_t* data, int32_t length);
 

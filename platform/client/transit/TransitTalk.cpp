@@ -37,6 +37,13 @@ std::string Compact(const Json::Value& doc) {
 
 }  // namespace
 
+// SendAudioData reads a talk's step under the talk table's mutex on the
+// caller's thread: every change of it takes the mutex too.
+void TransitModule::SetTalkStep(MediaSession* s, int32_t step) {
+  dsl::DAutoLock<dsl::DMutex> lock(m_talkMutex);
+  s->m_mediaStep = step;
+}
+
 // ---- talk start
 
 int32_t TransitModule::HandleStartTalk(VPSDKMessage* msg) {
@@ -135,7 +142,7 @@ int32_t TransitModule::OnStartTalkResponse(VPSDKMessage* msg) {
   s->sessionForCMS = b->m_sessionForCMS;
   s->rtspUrl = b->m_rtspUrl;
   s->token = b->m_token;
-  s->m_mediaStep = MEDIA_STEP_RTSP_SENT;
+  SetTalkStep(s.get(), MEDIA_STEP_RTSP_SENT);
   VPSDKMessagePtr setup = NewTalkCommand(s.get(), RTSP_CMD_SETUP, s->rtspMdlId);
   setup->Body<RtstMsg>()->m_localRtpPort = transport == 0 ? leg.localPort : 0;
   SendRtspCommand(setup.get(), s.get(), msg);
@@ -195,7 +202,7 @@ int32_t TransitModule::OnTalkSetupResponse(VPSDKMessage* msg) {
   int32_t code = b->m_retVal;
   if (code == 0) {
     s->rtspSession = b->m_rtspSession;
-    s->m_mediaStep = MEDIA_STEP_SETUP_DONE;
+    SetTalkStep(s.get(), MEDIA_STEP_SETUP_DONE);
     if (mdl->TransportType() != kInterleaved) {
       int32_t rtp = 0, rtcp = 0;
       if (ParseServerPort(b->m_transportText.c_str(), &rtp, &rtcp) != 0) {
@@ -240,7 +247,7 @@ int32_t TransitModule::OnTalkPlayResponse(VPSDKMessage* msg) {
   }
   auto* broadcast = start->Body<StartBroadcastMsg>();
   if (!broadcast) {
-    s->m_mediaStep = MEDIA_STEP_PLAYING;
+    SetTalkStep(s.get(), MEDIA_STEP_PLAYING);
     start->Reply(0);
     return 0;
   }
@@ -250,7 +257,7 @@ int32_t TransitModule::OnTalkPlayResponse(VPSDKMessage* msg) {
     all = all && stream.flag;
   }
   if (all) {
-    s->m_mediaStep = MEDIA_STEP_BROADCAST_ALL;
+    SetTalkStep(s.get(), MEDIA_STEP_BROADCAST_ALL);
     start->Reply(0);
   }
   return 0;
@@ -396,7 +403,7 @@ int32_t TransitModule::OnStartBroadcastResponse(VPSDKMessage* msg) {
     s->rtspMdlId = target.rtspMdlId;
     s->sessionForCMS = stream.sessionForCMS;
     s->token = stream.token;
-    s->m_mediaStep = MEDIA_STEP_RTSP_SENT;
+    SetTalkStep(s, MEDIA_STEP_RTSP_SENT);
     {
       dsl::DAutoLock<dsl::DMutex> lock(m_talkMutex);
       s->targets.push_back(std::move(target));

@@ -4,10 +4,15 @@
 // by time with what their answers write into the bodies, and the stops.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "platform/client/cms/tests/CmsClientFixture.h"
+#include "platform/client/cms/CMSRecordRequests.h"
+#include "platform/client/core/bodies/InterrogationBodies.h"
 #include "platform/client/core/bodies/RecordingBodies.h"
+#include "platform/protocol/framework/Base64.h"
+#include "platform/protocol/framework/MessageHelper.h"
 
 namespace VPSdk::cms_test {
 namespace {
@@ -137,6 +142,170 @@ TEST_F(CmsPlaybackTest, StopsCarryThePlatformSession) {
   ASSERT_TRUE(close);
   EXPECT_EQ(0, close->GetInnerMsg()->m_retVal);
   EXPECT_EQ("7124", JournalField(server_->linesOf("cuStopPlayBack").back(), "session"));
+}
+
+TEST(TagSources, ClientCodesAndTagCodesMapBothWays) {
+  struct Case {
+    int32_t sdk, query, operation;
+  };
+  for (Case c : {Case{1, 3, 0}, Case{2, 1, 1}, Case{3, 2, 2}, Case{0, 0, 0}, Case{7, 0, 0}}) {
+    EXPECT_EQ(c.query, TagQuerySource(c.sdk)) << c.sdk;
+    EXPECT_EQ(c.operation, TagOperationSource(c.sdk)) << c.sdk;
+  }
+  for (auto [tag, sdk] : {std::pair{2, 3}, std::pair{1, 2}, std::pair{3, 1}, std::pair{0, 1}}) {
+    EXPECT_EQ(sdk, TagReplySource(tag)) << tag;
+  }
+}
+
+// Each request's fields on the wire and what its reply writes into the body.
+TEST_F(CmsPlaybackTest, RecordRequestsSendTheirFieldsAndKeepTheirReplies) {
+  const int32_t tree = general_->GetGroup("001", 0, -1);
+  ASSERT_TRUE(Answer(tree));
+  ASSERT_TRUE(server_->command("records 3"));
+  constexpr int64_t kMidJanuary = 1768435200;  // 2026-01-15 00:00 UTC: January in every time zone
+  struct Case {
+    const char* operation;
+    std::function<VPSDKMessagePtr()> ask;
+    std::map<std::string, std::string> sent;
+    std::function<void(VPSDKMessage&)> check;
+  };
+  const Case cases[] = {
+      {"cuGetRecordStatus",
+       [&] {
+         return Ask<QueryDateHasRecordMsg>(VPSDK_CMD_QUERY_DATE_HAS_RECORD, [&](QueryDateHasRecordMsg& b) {
+           BoundedCopy(b.m_cameraId, "1000001$1$0$1");
+           b.m_recordSource = 2;
+           b.m_time = kMidJanuary;
+         });
+       },
+       {{"id", "1000001"}, {"channelno", "1"}, {"type", "2"}, {"data", "202601"}},
+       [](VPSDKMessage& m) { EXPECT_STREQ("1,15,31", m.Body<QueryDateHasRecordMsg>()->m_dayText); }},
+      {"queryRecordByAlarmInfo",
+       [&] {
+         return Ask<QueryAlarmRecordMsg>(VPSDK_CMD_QUERY_ALARM_RECORD,
+                                         [](QueryAlarmRecordMsg& b) { BoundedCopy(b.m_alarmId, "alarm-7"); });
+       },
+       {{"AlarmID", "alarm-7"}},
+       [](VPSDKMessage& m) {
+         auto* b = m.Body<QueryAlarmRecordMsg>();
+         ASSERT_EQ(3, b->m_recordCount);
+         EXPECT_STREQ("rec0002.vsav", b->m_records.at(2).fileName);
+       }},
+      {"queryRecordTag",
+       [&] {
+         return Ask<QueryTagInfoMsg>(VPSDK_CMD_QUERY_TAG_INFO, [](QueryTagInfoMsg& b) {
+           BoundedCopy(b.m_cameraId, "dev1$1$0$5");
+           b.m_recordSource = 1;
+           b.m_beginTime = kMidJanuary;
+         });
+       },
+       {{"cameraid", "dev1$1$0$5"}, {"source", "3"}, {"begintime", std::to_string(kMidJanuary)}},
+       [](VPSDKMessage& m) {
+         auto* b = m.Body<QueryTagInfoMsg>();
+         ASSERT_EQ(2, b->m_tagCount);
+         EXPECT_EQ(3, b->m_tags[0].source);
+         EXPECT_EQ(1, b->m_tags[1].source);
+         EXPECT_STREQ("dev1$1$0$5", b->m_tags[1].cameraId);
+         EXPECT_STREQ("http://pics/2.jpg", b->m_tags[1].picUrl);
+       }},
+      {"operateRecordTag",
+       [&] {
+         return Ask<OperatorTagInfoMsg>(VPSDK_CMD_OPERATOR_TAG_INFO, [](OperatorTagInfoMsg& b) {
+           b.m_operationType = 1;
+           b.m_tag.source = 2;
+           BoundedCopy(b.m_tag.subject, "door");
+         });
+       },
+       {{"operationType", "1"}, {"source", "1"}, {"subject", "door"}, {"endtime", "0"}},
+       [](VPSDKMessage& m) { EXPECT_EQ(77, m.Body<OperatorTagInfoMsg>()->m_tag.tagId); }},
+      {"cuDeleteRecord",
+       [&] {
+         return Ask<DeleteRecordMsg>(VPSDK_CMD_DELETE_RECORD, [](DeleteRecordMsg& b) {
+           b.m_ssId = 4;
+           BoundedCopy(b.m_diskId, "disk 1");
+           b.m_handle = 9;
+           BoundedCopy(b.m_fileName, "rec0001.vsav");
+         });
+       },
+       {{"ssId", "4"}, {"diskid", "disk 1"}, {"handle", "9"}, {"name", "rec0001.vsav"}},
+       [](VPSDKMessage&) {}},
+      {"CU_SyncTime",
+       [&] {
+         return Ask<SyncTimeMsg>(VPSDK_CMD_SYNC_TIME, [](SyncTimeMsg& b) {
+           BoundedCopy(b.m_deviceId, "1000001");
+           b.m_flag = 1;
+         });
+       },
+       {{"devid", "1000001"}, {"flag1", "1"}, {"username", "alice"}},
+       [](VPSDKMessage& m) { EXPECT_EQ(1797206400, m.Body<SyncTimeMsg>()->m_platformTime); }},
+  };
+  for (const Case& c : cases) {
+    VPSDKMessagePtr answer = c.ask();
+    ASSERT_TRUE(answer) << c.operation;
+    EXPECT_EQ(0, answer->GetInnerMsg()->m_retVal) << c.operation;
+    ASSERT_FALSE(server_->linesOf(c.operation).empty()) << c.operation;
+    const std::string line = server_->linesOf(c.operation).back();
+    for (const auto& [key, value] : c.sent) EXPECT_EQ(value, JournalField(line, key)) << c.operation << " " << key;
+    c.check(*answer);
+  }
+}
+
+TEST_F(CmsPlaybackTest, RecordRequestsOfUnknownChannelsOrDevicesAnswer9) {
+  VPSDKMessagePtr month = Ask<QueryDateHasRecordMsg>(VPSDK_CMD_QUERY_DATE_HAS_RECORD, [](QueryDateHasRecordMsg& b) {
+    BoundedCopy(b.m_cameraId, "nowhere$1$0$1");
+  });
+  VPSDKMessagePtr sync =
+      Ask<SyncTimeMsg>(VPSDK_CMD_SYNC_TIME, [](SyncTimeMsg& b) { BoundedCopy(b.m_deviceId, "nowhere"); });
+  for (const VPSDKMessagePtr& m : {month, sync}) {
+    ASSERT_TRUE(m);
+    EXPECT_EQ(CMSRecordRequests::kUnknownChannel, m->GetInnerMsg()->m_retVal);
+  }
+  EXPECT_TRUE(server_->linesOf("cuGetRecordStatus").empty());
+  EXPECT_TRUE(server_->linesOf("CU_SyncTime").empty());
+}
+
+// Replies told by the test: the first record's option reply, and a tag
+// reply that is no XML.
+TEST_F(CmsClientTest, FirstRecordTimeAndUnreadableTagReplies) {
+  ASSERT_NO_FATAL_FAILURE(Start({"--fault", "cuOption:silent", "--fault", "queryRecordTag:silent"}));
+  ASSERT_EQ(0, LoginResult());
+  dsl::DRef<Recorder> recorder(new Recorder());
+  ASSERT_EQ(0, recorder->Start());
+  cfl::OptionCommand option;
+  option.setCommand(CMSRecordRequests::kFirstRecordCommand);
+  option.setParam("BeginTime", "1700000123");
+  char xml[512] = {};
+  int length = 0;
+  option.toXml(xml, sizeof xml, &length);
+  struct Case {
+    const char* operation;
+    int32_t type;
+    std::string reply;
+    int32_t answer;
+  };
+  const Case cases[] = {
+      {"cuOption", VPSDK_CMD_FIRST_RECORD, std::string(xml, static_cast<size_t>(length)), 0},
+      {"queryRecordTag", VPSDK_CMD_QUERY_TAG_INFO, "<RecordTag tagid=", CMSRecordRequests::kBadTagReply},
+  };
+  int32_t sequence = 9900;
+  for (const Case& c : cases) {
+    VPSDKMessagePtr msg = NewMessage(static_cast<uint32_t>(c.type));
+    msg->GetInnerMsg()->m_cmd = c.type;
+    msg->GetInnerMsg()->m_sequence = ++sequence;
+    if (auto* first = msg->Body<FirstRecordMsg>()) BoundedCopy(first->m_channelId, "dev1$1$0$5");
+    ASSERT_EQ(0, msg->Post(cms(), recorder.get(), 0));
+    ASSERT_TRUE(WaitJournalCount(c.operation, 1)) << c.operation;
+    const std::string line = server_->linesOf(c.operation).back();
+    ASSERT_TRUE(server_->command("reply " + std::string(c.operation) + " " + JournalField(line, "sequence") +
+                                 " 200 " + cfl::base64Encode(c.reply.data(), c.reply.size())));
+    VPSDKMessagePtr answer = recorder->WaitAnswer(sequence);
+    ASSERT_TRUE(answer) << c.operation;
+    EXPECT_EQ(c.answer, answer->GetInnerMsg()->m_retVal) << c.operation;
+    if (auto* first = answer->Body<FirstRecordMsg>()) {
+      EXPECT_EQ(1700000123, first->m_firstRecordTime);
+    }
+  }
+  recorder->Stop();
 }
 
 }  // namespace

@@ -34,6 +34,7 @@ constexpr int32_t kAlaw = 0;  // audio type 0: 8-bit samples whose top bit the c
 constexpr int32_t kBits = 16;
 constexpr int32_t kRate = 8000;
 constexpr int32_t kDeviceAudioBytes = 8000;  // what the stand-in's talk mount sends
+constexpr size_t kDeviceBlock = 160;         // in blocks of this size
 
 // The blocks of received audio, in order.
 struct AudioSink {
@@ -73,7 +74,7 @@ class TalkRoad : public transit_support::RoadTest {
   }
   void TearDown() override {
     RoadTest::TearDown();
-    for (const char* mount : {"_talk_1", "_broadcast_1", "_broadcast_2", "_broadcast_3"})
+    for (const char* mount : {"_talk_1", "_talk_2", "_broadcast_1", "_broadcast_2", "_broadcast_3"})
       unlink((talkIn_ + mount).c_str());
   }
   void StartPeers() {
@@ -170,6 +171,38 @@ TEST_F(TalkRoad, AServerAudioFormatOtherThanAskedAnswers17AndStopsThePlatformSid
     EXPECT_TRUE(WaitJournalCount("cuStopTalk", ++stops)) << c.what;
   }
   EXPECT_TRUE(Requests(media_->journal(), "SETUP").empty());
+}
+
+// Two talks in relay mode: what one device says goes to the other device,
+// not to the caller.
+TEST_F(TalkRoad, RelayModeHandsEachDevicesAudioToTheOtherTalk) {
+  ASSERT_NO_FATAL_FAILURE(StartPeers());
+  StartTicker();
+  AudioSink first, second;
+  const int32_t a = talk_->StartTalk(kCamera, 3, kAlaw, kBits, kRate, 1, OnAudio, &first, 0, 0);
+  ASSERT_EQ(0, AnswerCode(a, VPSDK_CMD_START_TALK));
+  ASSERT_TRUE(server_->command("media " + MediaUrl("/talk/2") + " " + std::to_string(kMediaToken)));
+  const int32_t b = talk_->StartTalk(kCamera, 3, kAlaw, kBits, kRate, 1, OnAudio, &second, 0, 0);
+  ASSERT_EQ(0, AnswerCode(b, VPSDK_CMD_START_TALK));
+  // Each device gets whole blocks of the other device's ramp.
+  auto wholeBlocks = [](const std::string& got) {
+    const size_t whole = got.size() / kDeviceBlock * kDeviceBlock;  // a block may be half written
+    if (whole == 0) return false;
+    for (size_t at = 0; at < whole; at += kDeviceBlock) {
+      const auto start = static_cast<uint8_t>(got[at]);
+      if (start % 32 != 0) return false;  // blocks start at multiples of 160 in a 256-byte ramp
+      for (size_t k = 1; k < kDeviceBlock; ++k)
+        if (static_cast<uint8_t>(got[at + k]) != static_cast<uint8_t>(start + k)) return false;
+    }
+    return true;
+  };
+  for (const char* mount : {"_talk_1", "_talk_2"}) {
+    ASSERT_TRUE(media_->waitFor([&] { return Received(mount).size() >= kDeviceBlock; })) << mount;
+    EXPECT_TRUE(wholeBlocks(Received(mount))) << mount;
+  }
+  EXPECT_TRUE(first.snapshot().empty());
+  EXPECT_TRUE(second.snapshot().empty());
+  for (int32_t seq : {a, b}) EXPECT_EQ(0, AnswerCode(talk_->StopTalk(kCamera, 1, seq), VPSDK_CMD_STOP_TALK));
 }
 
 TEST_F(TalkRoad, StopOfAnUnknownTalkAnswers16) {
