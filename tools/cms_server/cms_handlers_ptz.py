@@ -52,11 +52,16 @@ def on_query_point_ex(server, conn, pdu):
     return 200, json.dumps({"params": {"QueryPointList": points}}).encode("utf-8")
 
 
+def route_camera(form):
+    """The camera of a route request: "devid$channelno", which "cameraid" must name."""
+    camera = camera_of(form)
+    return camera if camera is not None and form.get("cameraid") == camera else None
+
+
 @logged_in
 def on_load_cruise(server, conn, pdu):
-    form = pdu.form()
-    camera = camera_of(form)
-    if camera is None or form.get("cameraid") != camera:
+    camera = route_camera(pdu.form())
+    if camera is None:
         return STATUS_BAD_REQUEST, b""
     return 200, ("xml=" + server.cruises.get(camera, "")).encode("utf-8")
 
@@ -64,8 +69,8 @@ def on_load_cruise(server, conn, pdu):
 @logged_in
 def on_save_cruise(server, conn, pdu):
     form = pdu.form()
-    camera = camera_of(form)
-    if camera is None or form.get("cameraid") != camera:
+    camera = route_camera(form)
+    if camera is None:
         return STATUS_BAD_REQUEST, b""
     server.cruises[camera] = form.get("xml", "")
     return 200, xml_body([("useless", "")])

@@ -3,8 +3,6 @@
 // extended JSON list), and a cruise route saved and loaded again.
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <optional>
 #include <string>
 
 #include "platform/client/cms/tests/CmsClientFixture.h"
@@ -17,31 +15,12 @@ using ::cms_test::JournalField;
 
 constexpr const char* kChannel = "1000001$1$0$1";  // channel 1 of device 1000001 in the stand-in's tree
 
-class CmsPtzTest : public CmsClientTest {
+class CmsPtzTest : public CmsRequestTest {
  protected:
   void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(Start({"--devices", "2"}));
-    ASSERT_EQ(0, LoginResult());
-    recorder_ = dsl::MakeRef<Recorder>();
-    ASSERT_EQ(0, recorder_->Start());
-    const int32_t seq = general_->GetGroup("001", 0, -1);
-    ASSERT_GT(seq, 0);
-    const std::optional<Event> tree = Answer(seq);
-    ASSERT_TRUE(tree);
-    ASSERT_EQ(0, tree->retVal);
+    ASSERT_NO_FATAL_FAILURE(StartLoggedIn({"--devices", "2"}));
+    ASSERT_NO_FATAL_FAILURE(LoadTree());
   }
-  template <class Body>
-  VPSDKMessagePtr Ask(int32_t type, const std::function<void(Body&)>& fill) {
-    Body* body = nullptr;
-    const int32_t seq = ++sequence_;
-    VPSDKMessagePtr msg = Request(type, seq, &body);
-    fill(*body);
-    EXPECT_EQ(0, msg->Post(cms(), recorder_.get(), 0));
-    return recorder_->WaitAnswer(seq);
-  }
-
-  dsl::DRef<Recorder> recorder_;
-  int32_t sequence_ = 8000;
 };
 
 TEST_F(CmsPtzTest, PresetPointsComeBackAsRecordsOrAsTheExtendedList) {

@@ -127,4 +127,39 @@ class Recorder : public VPSDKModule {
   std::vector<VPSDKMessagePtr> m_answers;
 };
 
+// The client logged in to the stand-in, with a recorder that posts requests
+// as the facades do and collects their answers.
+class CmsRequestTest : public CmsClientTest {
+ protected:
+  // Starts the stand-in with args, logs in and starts the recorder; tests
+  // call it as ASSERT_NO_FATAL_FAILURE(StartLoggedIn(...)).
+  void StartLoggedIn(std::vector<std::string> args) {
+    ASSERT_NO_FATAL_FAILURE(Start(std::move(args)));
+    ASSERT_EQ(0, LoginResult());
+    recorder_ = dsl::MakeRef<Recorder>();
+    ASSERT_EQ(0, recorder_->Start());
+  }
+  // Loads the stand-in's device tree into the entity.
+  void LoadTree() {
+    const int32_t seq = general_->GetGroup("001", 0, -1);
+    ASSERT_GT(seq, 0);
+    const std::optional<Event> answer = Answer(seq);
+    ASSERT_TRUE(answer);
+    ASSERT_EQ(0, answer->retVal);
+  }
+  // Posts the request, filled by fill, and waits for its answer.
+  template <class Body>
+  VPSDKMessagePtr Ask(int32_t type, const std::function<void(Body&)>& fill) {
+    Body* body = nullptr;
+    const int32_t seq = ++sequence_;
+    VPSDKMessagePtr msg = Request(type, seq, &body);
+    fill(*body);
+    EXPECT_EQ(0, msg->Post(cms(), recorder_.get(), 0));
+    return recorder_->WaitAnswer(seq);
+  }
+
+  dsl::DRef<Recorder> recorder_;
+  int32_t sequence_ = 9000;
+};
+
 }  // namespace VPSdk::cms_test
