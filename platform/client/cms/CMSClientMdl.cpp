@@ -52,7 +52,8 @@ CMSClientMdl::CMSClientMdl(VPSDKEntityImpl* entity)
       m_information(m_context),
       m_playback(m_context, m_media),
       m_ptz(m_context),
-      m_records(m_context, m_media, m_login) {
+      m_records(m_context, m_media, m_login),
+      m_user(m_context) {
   SetName(kQueueName);
 }
 
@@ -183,6 +184,8 @@ int32_t CMSClientMdl::DealWithOneRequest(VPSDKMessage* msg) {
       return m_records.HandleDeleteRecord(msg);
     case VPSDK_CMD_SYNC_TIME:
       return m_records.HandleSyncTime(msg);
+    case VPSDK_CMD_GET_DEVICES_INFO:
+      return m_user.HandleGetDevicesInfo(msg);
     case VPSDK_CMD_GET_SERVER_INFO:
       return m_lists.HandleGetServerInfo(msg);
     case VPSDK_CMD_GET_SERVER_LIST:

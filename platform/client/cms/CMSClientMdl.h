@@ -35,6 +35,7 @@
 #include "platform/client/cms/CMSMediaRequests.h"
 #include "platform/client/cms/CMSPlaybackRequests.h"
 #include "platform/client/cms/CMSRecordRequests.h"
+#include "platform/client/cms/CMSUserRequests.h"
 #include "platform/client/cms/CMSPlatformRequests.h"
 #include "platform/client/cms/CMSPtzRequests.h"
 #include "platform/client/cms/CMSPushTranslator.h"
@@ -120,6 +121,7 @@ class CMSClientMdl : public VPSDKModule, public ICMSClient, private CMSSession::
   CMSPlaybackRequests m_playback;
   CMSPtzRequests m_ptz;
   CMSRecordRequests m_records;
+  CMSUserRequests m_user;
 };
 
 }  // namespace VPSdk

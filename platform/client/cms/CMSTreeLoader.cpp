@@ -358,8 +358,13 @@ bool CMSTreeLoader::LoadSideTree(int32_t operation, const char* text, size_t len
   if (operation == kOpOrgTree && waitingType == VPSDK_CMD_GET_DEVICE_LIST) side = &m_context.entity->GetOrgTree51();
   if (side == nullptr) return false;
   DGP::DGroupParser* tree = ParserOf(*side);
-  if (tree) tree->Clear();
-  waiting->Reply(tree && tree->LoadXml(text, length, 0) == 0 ? 0 : kTreeLoadFailed);
+  // Device details come in batches, each waiting under its own sequence:
+  // the first reply answers the caller, later ones find it answered and
+  // only add their devices.
+  const bool first = waiting->ReturnStackTop() != nullptr;
+  if (tree && first) tree->Clear();
+  const bool loaded = tree && tree->LoadXml(text, length, 0) == 0;
+  if (first) waiting->Reply(loaded ? 0 : kTreeLoadFailed);
   return true;
 }
 

@@ -10,12 +10,16 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/client/cms/CMSFileReplies.h"
 #include "platform/client/cms/CMSInformationQuery.h"
 #include "platform/client/cms/CMSLogin.h"
+#include "platform/client/cms/CMSUserRequests.h"
 #include "platform/client/cms/tests/CmsClientFixture.h"
 #include "platform/client/core/MsgCallbackModule.h"
 #include "platform/client/core/bodies/EquipmentBodies.h"
@@ -241,6 +245,53 @@ TEST_F(CmsClientTest, PushedFtpCodesQueryTheConfigurationAgain) {
   EXPECT_EQ("2", JournalField(queries.at(5), "picType"));
   EXPECT_EQ("1", JournalField(queries.at(6), "picType"));
   EXPECT_EQ(7u, server_->linesOf("queryFTPConfig").size());
+}
+
+TEST(DevicesInfoBatches, EveryIdGoesOutInBatchesOfAtMost300) {
+  struct Case {
+    int32_t n, mode;
+    std::vector<int32_t> counts;
+  };
+  const Case cases[] = {
+      {650, 0, {300, 300, 50}}, {600, 0, {300, 300, 0}}, {1, 0, {1}},      {0, 0, {}},
+      {650, 1, {300, 300, 50}}, {300, 1, {300}},         {299, 1, {299}}, {-4, 1, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.counts, DevicesInfoBatches(c.n, c.mode)) << c.n << "/" << c.mode;
+}
+
+// Device details against the stand-in: the batches on the wire, one answer.
+TEST_F(CmsClientTest, DeviceDetailsAreAskedInBatchesAndAnsweredOnce) {
+  ASSERT_NO_FATAL_FAILURE(Start({"--devices", "2"}));
+  ASSERT_EQ(0, LoginResult());
+  dsl::DRef<Recorder> recorder(new Recorder());
+  ASSERT_EQ(0, recorder->Start());
+  struct Case {
+    int32_t n, mode;
+    std::vector<std::string> counts;
+  };
+  const Case cases[] = {{650, 0, {"300", "300", "50"}}, {650, 1, {"300", "300", "50"}}, {2, 1, {"2"}}};
+  int32_t sequence = 9950;
+  size_t journaled = 0;
+  for (const Case& c : cases) {
+    entity_->SetConfig(c.mode, 0, 0, 0);
+    GetDevicesInfoMsg* body = nullptr;
+    VPSDKMessagePtr msg = Request(VPSDK_CMD_GET_DEVICES_INFO, ++sequence, &body);
+    body->m_deviceIds.push_back("1000001");
+    for (int32_t i = 1; i < c.n; ++i) body->m_deviceIds.push_back("gone" + std::to_string(i));
+    body->m_count = c.n;
+    ASSERT_EQ(0, msg->Post(cms(), recorder.get(), 0));
+    VPSDKMessagePtr answer = recorder->WaitAnswer(sequence);
+    ASSERT_TRUE(answer) << c.n << "/" << c.mode;
+    EXPECT_EQ(0, answer->GetInnerMsg()->m_retVal);
+    journaled += c.counts.size();
+    ASSERT_TRUE(WaitJournalCount("cuGetDevTree", journaled)) << c.n << "/" << c.mode;
+    const std::vector<std::string> lines = server_->linesOf("cuGetDevTree");
+    std::vector<std::string> counts;
+    for (size_t i = lines.size() - c.counts.size(); i < lines.size(); ++i) counts.push_back(JournalField(lines[i], "count"));
+    EXPECT_EQ(c.counts, counts) << c.n << "/" << c.mode;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // later batches' replies come back unanswered
+  recorder->Stop();
 }
 
 // A request waits under its sequence; the stand-in then answers that
