@@ -389,6 +389,27 @@ class PlatformDataTest(unittest.TestCase):
                 self.assertIn(root, reply.body.decode())
                 self.assertIn(entry, reply.body.decode())
 
+    def test_server_lists_take_entries_told_at_run_time(self):
+        server, client = self.start("--control")
+        client.digest_login()
+        server.command("server 4 dms1 127.0.0.1:9100|127.0.0.2:9101")
+        server.command("server 16 ads1 127.0.0.1:9200")
+        server.command("server 16 ads2 127.0.0.1:9300")
+        server.command("server 16 ads1")
+        deadline = time.monotonic() + WAIT
+        while sum(e.get("command") == "server" for e in server.journal_lines()) < 4:
+            self.assertLess(time.monotonic(), deadline, "server commands not carried out")
+            time.sleep(0.01)
+        cases = [("4", ['<DMS Id="dms1" TcpListenInfo="127.0.0.1:9100|127.0.0.2:9101"'], []),
+                 ("16", ['<ADS Id="ads2" TcpListenInfo="127.0.0.1:9300"'], ['ads1'])]
+        for server_type, present, absent in cases:
+            with self.subTest(server_type):
+                body = client.exchange("cuGetServerList", 10, "type=" + server_type).body.decode()
+                for text in present:
+                    self.assertIn(text, body)
+                for text in absent:
+                    self.assertNotIn(text, body)
+
     def test_org_tree_plain_and_packed(self):
         server, client = self.start("--devices", "4")
         client.digest_login()

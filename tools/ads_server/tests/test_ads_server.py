@@ -1,0 +1,87 @@
+"""Drives the stand-in alarm server over a real loopback socket."""
+
+import os
+import re
+import sys
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "cfl_standin"))
+
+from cfl_testing import ServerProcess, reply  # noqa: E402
+
+SERVER = os.path.join(HERE, "..", "ads_server.py")
+SCHEME = '<?xml version="1.0" encoding="utf-8"?>\n<Alarm>\n\t<AlarmEnable schemeID="1" ruleID="0" toDomain="">\n' \
+         '\t\t<Type />\n\t</AlarmEnable>\n</Alarm>\n'
+
+
+def subscription(document):
+    data = document.encode("utf-8")
+    return b"size=%d&xml=" % len(data) + data
+
+
+class AdsServerTest(unittest.TestCase):
+    def setUp(self):
+        self.server = ServerProcess(SERVER)
+        self.addCleanup(self.server.stop)
+        self.client = self.server.connect()
+        self.addCleanup(self.client.close)
+
+    def login(self):
+        answer = self.client.exchange("Login", 1, "Expires=30&Param=0&userId=7&mac=")
+        self.assertEqual(answer.status, 200)
+        return answer
+
+    def test_login_gives_a_session_and_opens_the_other_operations(self):
+        self.assertEqual(self.client.exchange("SetAlarmEnable", 1, subscription(SCHEME)).status, 401)
+        answer = self.login()
+        self.assertEqual(answer.cfl["session"], "1")
+        for operation, body in (("cuHeartbeat", b""), ("SetAlarmEnable", subscription(SCHEME)),
+                                ("cuAlarmUpdate", b"channelno=1"), ("cuQueryAlarmCount", b"userId=7")):
+            with self.subTest(operation=operation):
+                self.assertEqual(self.client.exchange(operation, 2, body).status, 200)
+
+    def test_subscription_is_journaled_verbatim_and_its_size_checked(self):
+        self.login()
+        cases = [(subscription(SCHEME), 200),
+                 (b"size=3&xml=" + SCHEME.encode("utf-8"), 400),
+                 (b"xml=" + SCHEME.encode("utf-8"), 400)]
+        for body, status in cases:
+            with self.subTest(body=body[:12]):
+                self.assertEqual(self.client.exchange("SetAlarmEnable", 3, body).status, status)
+        first = self.server.lines_of("SetAlarmEnable")[0]["fields"]
+        self.assertEqual(first, {"size": str(len(SCHEME)), "xml": SCHEME})
+
+    def test_transfer_gets_fresh_alarm_ids_unless_refused(self):
+        self.login()
+        ids = [re.search(r"<AlarmID>([^<]*)<", self.client.exchange("cuTransferAlarm", 4 + i, b"srcId=1").body
+                         .decode()).group(1) for i in range(2)]
+        self.assertNotEqual(ids[0], ids[1])
+        self.server.command("refuse cuTransferAlarm 436")
+        self.assertEqual(self.client.exchange("cuTransferAlarm", 9, b"srcId=1").status, 436)
+
+    def test_reports_are_pushed_to_logged_in_clients_only(self):
+        stranger = self.server.connect()
+        self.addCleanup(stranger.close)
+        self.login()
+        self.server.command("push ReportAlarm AlarmID=a1&DeviceID=dev1&Channel=1&Type=5&Status=1")
+        pushed = self.client.pdu()
+        self.assertEqual((pushed.operation, pushed.form()["DeviceID"]), ("ReportAlarm", "dev1"))
+        self.assertIsNone(stranger.pdu(timeout=0.3))
+        self.client.send(reply(200, pushed))
+        self.assertTrue(self.server.wait_for(lambda: self.server.lines_of("ReportAlarm", "reply")))
+
+    def test_drop_closes_and_down_refuses_connects(self):
+        self.login()
+        self.server.command("down")
+        self.assertIsNone(self.client.pdu(timeout=2.0))
+        with self.assertRaises(OSError):
+            self.server.connect()
+        self.server.command("up")
+        again = self.server.connect()
+        self.addCleanup(again.close)
+        self.assertEqual(again.exchange("Login", 1, "userId=7").status, 200)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,309 @@
+"""The core that every platform stand-in server shares: connections, faults,
+journal and control.
+
+It reads PDUs off each client connection, finds the operation's handler and
+answers, applying the faults it was told (another status, pieces, delay,
+garbage, silence, a close) and journaling every request without its secrets.
+A server subclasses CflServer and gives it its handler tables: OPERATIONS
+(operation -> handler(server, conn, pdu) giving (status, body)) and COMMANDS
+(control word -> handler(server, words) giving True when carried out).
+
+Control commands every server knows, one a line on standard input: "push
+OPERATION FORM", "pushb64 OPERATION BASE64", "pushfrom ID OPERATION BASE64",
+"drop" (close every client), "down" (also stop listening), "up", "refuse
+OPERATION STATUS [FORM]" (the next request of that operation gets the status,
+with the form's pairs as the reply's XML elements) and "fault RULE" (a fault
+rule as on the command line, from now on).
+"""
+
+import asyncio
+import base64
+import json
+import re
+import sys
+
+from cfl_wire import BadPdu, HOST, build_reply, build_request, cut_pdu, xml_body
+
+
+class Fault:
+    """A told deviation: for the nth (or every) request of an operation."""
+
+    ACTIONS = ("status", "split", "delay", "garbage", "silent", "close")
+
+    def __init__(self, operation, occurrence, action, argument):
+        if action not in self.ACTIONS:
+            raise ValueError("unknown fault action %r" % action)
+        self.operation = operation
+        self.occurrence = occurrence     # None: every request of the operation
+        self.action = action
+        self.argument = argument
+
+    @classmethod
+    def parse(cls, layout):
+        """'operation[#n]:action[=argument]', e.g. 'cuLogin#1:status=424'."""
+        target, _, what = layout.partition(":")
+        if not what:
+            raise ValueError("fault %r names no action" % layout)
+        operation, _, nth = target.partition("#")
+        action, _, argument = what.partition("=")
+        return cls(operation, int(nth) if nth else None, action, argument or None)
+
+    def matches(self, operation, occurrence):
+        return (self.operation in (operation, "*")
+                and (self.occurrence is None or self.occurrence == occurrence))
+
+
+def form_pairs(text):
+    """The pairs of a "k=v&k=v" text, in order."""
+    pairs = []
+    for piece in text.split("&") if text else []:
+        key, _, value = piece.partition("=")
+        if key:
+            pairs.append((key, value))
+    return pairs
+
+
+class CflServer:
+    """One listening server: its clients, counters, journal and handler tables.
+
+    Subclasses set operations, commands and secret_keys, and may override
+    new_connection, find_handler and journal_fields."""
+
+    push_unit = "VMS"
+
+    def __init__(self, journal_path, faults, operations, commands=None, secret_keys=()):
+        self.faults = list(faults)
+        self.operations = operations
+        self.commands = dict(commands or {})
+        self.secret_keys = set(secret_keys)
+        self.counts = {}
+        self.next_push = 1
+        self.refusals = {}              # operation -> (status, body) of its next answer
+        self.clients = {}               # writer -> connection, while connected
+        self.listener = None
+        self.port = 0
+        self.journal_file = open(journal_path, "a", encoding="utf-8") if journal_path else None
+
+    # -- hooks -----------------------------------------------------------------
+
+    def new_connection(self):
+        raise NotImplementedError
+
+    def find_handler(self, pdu):
+        return self.operations.get(pdu.operation)
+
+    def may_receive_pushes(self, conn):
+        return True
+
+    def reply_session(self, conn):
+        return getattr(conn, "session", 0)
+
+    def reply_user(self, conn):
+        return getattr(conn, "user_id", 0)
+
+    # -- journal -------------------------------------------------------------
+
+    def journal_fields(self, pdu):
+        """The fields a journal line shows of a request's body."""
+        fields = {}
+        if pdu is None or not pdu.body:
+            return fields
+        text = pdu.body.decode("utf-8", "replace").lstrip()
+        if text.startswith("<"):
+            # XML bodies (option commands, the client's answers): their elements.
+            for name, value in re.findall(r"<(\w+)>([^<]*)</\1>", text):
+                fields[name] = value
+        elif text.startswith("{"):
+            try:
+                document = json.loads(text)
+            except ValueError:
+                document = {}
+            for key, value in (document.items() if isinstance(document, dict) else []):
+                if isinstance(value, dict):
+                    # one level down, as "params.UserId"
+                    for sub, inner in value.items():
+                        if not isinstance(inner, (dict, list)):
+                            fields["%s.%s" % (key, sub)] = inner
+                elif not isinstance(value, list):
+                    fields[key] = value
+        elif pdu.headers.get("content-type") != "text/xml":
+            fields = pdu.form()
+        return fields
+
+    def journal(self, pdu, status, note=""):
+        if self.journal_file is None:
+            return
+        fields = self.journal_fields(pdu)
+        for key in list(fields):
+            if key in self.secret_keys and fields[key]:
+                fields[key] = "***"
+        entry = {
+            "target": pdu.start_line.split(" ")[1] if pdu is not None and pdu.start_line.count(" ") >= 2 else "",
+            "operation": pdu.operation if pdu is not None else "",
+            "sequence": pdu.cfl.get("sequence", "") if pdu is not None else "",
+            "status": status,
+            "fields": fields,
+        }
+        if note:
+            entry["note"] = note
+        self.write_journal(entry)
+
+    def write_journal(self, entry):
+        self.journal_file.write(json.dumps(entry, sort_keys=True) + "\n")
+        self.journal_file.flush()
+
+    def journal_control(self, command):
+        if self.journal_file is None:
+            return
+        self.write_journal({"operation": "", "sequence": "", "status": 0, "fields": {},
+                            "note": "control", "command": command})
+
+    # -- control (the platform acting on its own) -----------------------------
+
+    async def push(self, operation, body, sender=0):
+        for writer, conn in list(self.clients.items()):
+            if not self.may_receive_pushes(conn):
+                continue
+            writer.write(build_request(operation, self.next_push, body, sender, self.push_unit))
+            self.next_push += 1
+            try:
+                await writer.drain()
+            except ConnectionError:
+                pass
+
+    def drop_clients(self):
+        for writer in list(self.clients):
+            writer.close()
+        self.clients.clear()
+
+    async def control(self, line):
+        words = line.strip().split(" ", 2)
+        if not words or not words[0]:
+            return
+        command = words[0]
+        if command == "push" and len(words) >= 2:
+            await self.push(words[1], (words[2] if len(words) > 2 else "").encode("utf-8"))
+        elif command == "pushb64" and len(words) == 3:
+            await self.push(words[1], base64.b64decode(words[2]))
+        elif command == "pushfrom" and len(words) == 3 and len(words[2].split(" ")) == 2:
+            operation, data = words[2].split(" ")
+            await self.push(operation, base64.b64decode(data), int(words[1]))
+        elif command == "drop":
+            self.drop_clients()
+        elif command == "refuse" and len(words) == 3:
+            status, _, form = words[2].partition(" ")
+            body = xml_body(form_pairs(form)) if form else b""
+            self.refusals[words[1]] = (int(status), body)
+        elif command == "fault" and len(words) >= 2:
+            self.faults.append(Fault.parse(" ".join(words[1:])))
+        elif command == "down":
+            if self.listener is not None:
+                self.listener.close()
+                await self.listener.wait_closed()
+                self.listener = None
+            self.drop_clients()
+        elif command == "up":
+            if self.listener is None:
+                self.listener = await asyncio.start_server(self.serve, HOST, self.port)
+        elif command in self.commands:
+            if not self.commands[command](self, words):
+                return
+        else:
+            return
+        self.journal_control(command)
+
+    async def read_control(self):
+        loop = asyncio.get_running_loop()
+        reader = asyncio.StreamReader()
+        await loop.connect_read_pipe(lambda: asyncio.StreamReaderProtocol(reader), sys.stdin)
+        while True:
+            line = await reader.readline()
+            if not line:
+                return
+            await self.control(line.decode("utf-8", "replace"))
+
+    # -- connection ----------------------------------------------------------
+
+    def faults_for(self, operation):
+        occurrence = self.counts.get(operation, 0) + 1
+        self.counts[operation] = occurrence
+        return [f for f in self.faults if f.matches(operation, occurrence)]
+
+    async def serve(self, reader, writer):
+        conn = self.new_connection()
+        self.clients[writer] = conn
+        buffer = bytearray()
+        try:
+            while True:
+                try:
+                    pdu, used = cut_pdu(buffer)
+                except BadPdu as e:
+                    self.journal(None, 0, "refused bytes: %s" % e)
+                    return
+                if pdu is None:
+                    data = await reader.read(65536)
+                    if not data:
+                        return
+                    buffer += data
+                    continue
+                del buffer[:used]
+                if pdu.status is not None:
+                    self.journal(pdu, pdu.status, "reply")
+                    continue
+                if not await self.answer(conn, pdu, writer):
+                    return
+        except (ConnectionError, asyncio.IncompleteReadError):
+            pass
+        finally:
+            self.clients.pop(writer, None)
+            writer.close()
+
+    async def answer(self, conn, pdu, writer):
+        """Answers one request; False when the connection is to be closed."""
+        faults = self.faults_for(pdu.operation)
+        told = {f.action: f.argument for f in faults}
+        handler = self.find_handler(pdu)
+        if handler is None:
+            status, body = 400, b""
+        else:
+            status, body = handler(self, conn, pdu)
+        if "status" in told:
+            status, body = int(told["status"]), b""
+        if pdu.operation in self.refusals:
+            status, body = self.refusals.pop(pdu.operation)
+        if "close" in told:
+            self.journal(pdu, 0, "closed")
+            return False
+        if "silent" in told:
+            self.journal(pdu, 0, "silent")
+            return True
+        reply = build_reply(status, pdu, self.reply_session(conn), self.reply_user(conn), body)
+        if "garbage" in told:
+            reply = (told["garbage"] or "\x00\x01garbage\r\n\r\n").encode("latin-1")
+        self.journal(pdu, status, "garbage" if "garbage" in told else "")
+        if "delay" in told:
+            await asyncio.sleep(float(told["delay"] or 1.0))
+        if "split" in told:
+            size = max(1, int(told["split"] or 1))
+            for i in range(0, len(reply), size):
+                writer.write(reply[i:i + size])
+                await writer.drain()
+                await asyncio.sleep(0.01)
+        else:
+            writer.write(reply)
+            await writer.drain()
+        return True
+
+
+async def run(server, port, lifetime, control):
+    """Listens on loopback, prints the bound port first, serves for lifetime seconds."""
+    server.listener = await asyncio.start_server(server.serve, HOST, port)
+    server.port = server.listener.sockets[0].getsockname()[1]
+    sys.stdout.write("%d\n" % server.port)
+    sys.stdout.flush()
+    if control:
+        asyncio.ensure_future(server.read_control())
+    await asyncio.sleep(lifetime)
+    if server.listener is not None:
+        server.listener.close()
+    server.drop_clients()

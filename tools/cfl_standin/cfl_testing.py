@@ -1,0 +1,120 @@
+"""Test plumbing for the platform stand-ins: start one as a process on port 0
+with a journal and a control pipe, talk to it as a client over loopback.
+Every wait ends after WAIT seconds."""
+
+import json
+import os
+import select
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+from cfl_wire import cut_pdu
+
+WAIT = 5.0
+
+
+def request(operation, sequence, body=b"", target=None):
+    if isinstance(body, str):
+        body = body.encode("utf-8")
+    cfl = "operation=%s&session=0&sequence=%d&unit=CU&id=0" % (operation, sequence)
+    head = "POST %s HTTP/1.1\r\nContent-Length: %d\r\nCFL_Asynch:%s\r\n\r\n" % (
+        target or "http://127.0.0.1:0/" + operation, len(body), cfl)
+    return head.encode("latin-1") + body
+
+
+def reply(status, pdu, body=b""):
+    cfl = "operation=%s&session=0&sequence=%s&unit=CU&id=0" % (pdu.operation, pdu.cfl.get("sequence", "0"))
+    head = "HTTP/1.1 %d OK\r\nContent-Length: %d\r\nCFL_Asynch:%s\r\n\r\n" % (status, len(body), cfl)
+    return head.encode("latin-1") + body
+
+
+class ServerProcess:
+    def __init__(self, script, *args):
+        self.journal = tempfile.NamedTemporaryFile(delete=False, suffix=".journal")
+        self.journal.close()
+        self.proc = subprocess.Popen(
+            [sys.executable, script, "--port", "0", "--journal", self.journal.name,
+             "--lifetime", "60", "--control"] + list(args),
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        ready, _, _ = select.select([self.proc.stdout], [], [], WAIT)
+        if not ready:
+            self.stop()
+            raise AssertionError("server printed no port")
+        self.port = int(self.proc.stdout.readline())
+
+    def connect(self):
+        return Client(socket.create_connection(("127.0.0.1", self.port), timeout=WAIT))
+
+    def journal_lines(self):
+        with open(self.journal.name, encoding="utf-8") as f:
+            return [json.loads(line) for line in f if line.strip()]
+
+    def lines_of(self, operation, note=None):
+        return [e for e in self.journal_lines()
+                if e.get("operation") == operation and (note is None or e.get("note") == note)]
+
+    def wait_for(self, predicate):
+        deadline = time.monotonic() + WAIT
+        while time.monotonic() < deadline:
+            if predicate():
+                return True
+            time.sleep(0.01)
+        return False
+
+    def command(self, line):
+        """Sends a control command and waits until the journal shows it."""
+        before = len([e for e in self.journal_lines() if e.get("note") == "control"])
+        self.proc.stdin.write((line + "\n").encode("utf-8"))
+        self.proc.stdin.flush()
+        if not self.wait_for(lambda: len([e for e in self.journal_lines() if e.get("note") == "control"]) > before):
+            raise AssertionError("command %r not carried out" % line)
+
+    def journal_text(self):
+        with open(self.journal.name, encoding="utf-8") as f:
+            return f.read()
+
+    def stop(self):
+        self.proc.kill()
+        self.proc.wait(timeout=WAIT)
+        for stream in (self.proc.stdin, self.proc.stdout, self.proc.stderr):
+            stream.close()
+        os.unlink(self.journal.name)
+
+
+class Client:
+    def __init__(self, sock):
+        self.sock = sock
+        self.buffer = bytearray()
+
+    def send(self, data):
+        self.sock.sendall(data)
+
+    def pdu(self, timeout=WAIT):
+        """The next PDU the server sends (reply or pushed request); None at close or time-out."""
+        deadline = time.monotonic() + timeout
+        while True:
+            pdu, used = cut_pdu(self.buffer)
+            if pdu is not None:
+                del self.buffer[:used]
+                return pdu
+            left = deadline - time.monotonic()
+            if left <= 0:
+                return None
+            self.sock.settimeout(left)
+            try:
+                data = self.sock.recv(65536)
+            except socket.timeout:
+                return None
+            if not data:
+                return None
+            self.buffer += data
+
+    def exchange(self, operation, sequence, body=b""):
+        self.send(request(operation, sequence, body))
+        return self.pdu()
+
+    def close(self):
+        self.sock.close()

@@ -1,0 +1,191 @@
+#!/usr/bin/env python3
+"""Stand-in device-management server (DMS) for tests and the demo.
+
+Speaks the platform's CFL text protocol over TCP on 127.0.0.1 (framing and the
+shared core in tools/cfl_standin/). A client first confirms itself with
+"cuConnectToDMS" (form "clientid", "extend", "clientname", "token"): the
+answer carries a fresh "session"; before that every other operation is
+answered 401. Then it serves the heartbeat, PTZ steering ("cuPtz"), lens
+operations ("cuCameraOperation"), 3-D positioning ("cuSit"), presets
+("cuPrePoint"), PTZ locks ("cuPtzArrange"), the PTZ time-task configuration
+("cuSetPtzCfg" stores the request's body per device and channel,
+"cuGetPtzCfg" hands it back) and option commands ("cuOption", answered with
+the same command and the parameters told for it).
+
+Control commands on standard input (with --control), besides those of the
+shared core (push, pushb64, drop, down, up, refuse OPERATION STATUS [FORM],
+fault RULE):
+  lock HOLDER LEVEL    every PTZ control request is answered 524 with the
+                       holder's client name and level, until "unlock"
+  unlock
+  option COMMAND FORM  "cuOption" replies of COMMAND carry FORM's pairs as
+                       their parameters
+
+Every request is journaled as one JSON line; tokens and passwords are hidden.
+
+Usage: dms_server.py [--port 0] [--journal FILE] [--fault RULE]... [--control]
+                     [--lifetime SECONDS]
+The first line on standard output is the bound port.
+"""
+
+import argparse
+import asyncio
+import os
+import re
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "cfl_standin"))
+
+import cfl_core  # noqa: E402
+from cfl_core import CflServer, Fault, form_pairs  # noqa: E402
+from cfl_wire import option_xml, xml_body  # noqa: E402
+
+DEFAULT_LIFETIME = 300.0
+STATUS_NOT_CONFIRMED = 401
+STATUS_LOCKED = 524
+SECRET_KEYS = {"token", "password", "userpsw"}
+PTZ_CONTROL = ("cuPtz", "cuCameraOperation", "cuSit", "cuPrePoint")
+
+
+class Connection:
+    def __init__(self):
+        self.confirmed = False
+        self.client_id = 0
+        self.session = 0
+        self.user_id = 0
+
+
+def confirmed(handler):
+    def wrapper(server, conn, pdu):
+        if not conn.confirmed:
+            return STATUS_NOT_CONFIRMED, b""
+        return handler(server, conn, pdu)
+    return wrapper
+
+
+def on_connect(server, conn, pdu):
+    form = pdu.form()
+    try:
+        conn.client_id = int(form.get("clientid", ""))
+    except ValueError:
+        return 400, b""
+    conn.confirmed = True
+    conn.session = server.next_session
+    server.next_session += 1
+    return 200, xml_body([("session", conn.session)])
+
+
+@confirmed
+def on_heartbeat(server, conn, pdu):
+    return 200, xml_body([("useless", "")])
+
+
+@confirmed
+def on_ptz_control(server, conn, pdu):
+    if server.lock is not None:
+        holder, level = server.lock
+        return STATUS_LOCKED, xml_body([("clientname", holder), ("level", level), ("useless", "")])
+    return 200, xml_body([("clientname", ""), ("level", 0), ("useless", "")])
+
+
+@confirmed
+def on_ptz_arrange(server, conn, pdu):
+    if server.lock is not None:
+        holder, level = server.lock
+        return STATUS_LOCKED, xml_body([("level", level), ("clientname", holder), ("isLocked", 1)])
+    return 200, xml_body([("level", 0), ("clientname", ""), ("isLocked", 0)])
+
+
+def ptz_cfg_key(text):
+    device = re.search(r"<devCode>([^<]*)</devCode>", text) or re.search(r"devCode=([^&]*)", text)
+    channel = re.search(r"<channelNo>([^<]*)</channelNo>", text) or re.search(r"channelNo=([^&]*)", text)
+    return (device.group(1) if device else "", channel.group(1) if channel else "")
+
+
+@confirmed
+def on_set_ptz_cfg(server, conn, pdu):
+    text = pdu.body.decode("utf-8", "replace")
+    server.ptz_cfg[ptz_cfg_key(text)] = text
+    return 200, xml_body([("useless", "")])
+
+
+@confirmed
+def on_get_ptz_cfg(server, conn, pdu):
+    return 200, server.ptz_cfg.get(ptz_cfg_key(pdu.body.decode("utf-8", "replace")), "").encode("utf-8")
+
+
+@confirmed
+def on_option(server, conn, pdu):
+    text = pdu.body.decode("utf-8", "replace")
+    root = re.search(r"<([A-Za-z_][\w.-]*)>", text.split("?>", 1)[-1])
+    command = root.group(1) if root else ""
+    return 200, option_xml(command, server.option_replies.get(command, []))
+
+
+def on_lock(server, words):
+    if len(words) != 3:
+        return False
+    server.lock = (words[1], int(words[2]))
+    return True
+
+
+def on_unlock(server, words):
+    server.lock = None
+    return True
+
+
+def on_option_reply(server, words):
+    if len(words) < 2:
+        return False
+    server.option_replies[words[1]] = form_pairs(words[2] if len(words) > 2 else "")
+    return True
+
+
+OPERATIONS = {
+    "cuConnectToDMS": on_connect,
+    "cuHeartbeat": on_heartbeat,
+    "cuPtzArrange": on_ptz_arrange,
+    "cuSetPtzCfg": on_set_ptz_cfg,
+    "cuGetPtzCfg": on_get_ptz_cfg,
+    "cuOption": on_option,
+}
+OPERATIONS.update({name: on_ptz_control for name in PTZ_CONTROL})
+COMMANDS = {"lock": on_lock, "unlock": on_unlock, "option": on_option_reply}
+
+
+class DmsServer(CflServer):
+    push_unit = "DMS"
+
+    def __init__(self, journal, faults):
+        super().__init__(journal, faults, OPERATIONS, COMMANDS, SECRET_KEYS)
+        self.next_session = 1
+        self.lock = None                # (holder, level) while PTZ is locked
+        self.ptz_cfg = {}               # (device, channel) -> configuration body
+        self.option_replies = {}        # option command -> reply parameters
+
+    def new_connection(self):
+        return Connection()
+
+    def may_receive_pushes(self, conn):
+        return conn.confirmed
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(description="Stand-in device-management server")
+    parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--journal", help="file that gets one line per request")
+    parser.add_argument("--fault", action="append", default=[],
+                        help="operation[#n]:action[=arg]; actions: " + ", ".join(Fault.ACTIONS))
+    parser.add_argument("--lifetime", type=float, default=DEFAULT_LIFETIME)
+    parser.add_argument("--control", action="store_true", help="read control commands from standard input")
+    args = parser.parse_args(argv)
+    server = DmsServer(args.journal, [Fault.parse(rule) for rule in args.fault])
+    try:
+        asyncio.run(cfl_core.run(server, args.port, args.lifetime, args.control))
+    except KeyboardInterrupt:
+        pass
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,108 @@
+"""Drives the stand-in device-management server over a real loopback socket."""
+
+import os
+import re
+import sys
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "cfl_standin"))
+
+from cfl_testing import ServerProcess, reply, request  # noqa: E402
+
+SERVER = os.path.join(HERE, "..", "dms_server.py")
+CONNECT = "clientid=7&extend=1&clientname=alice&token=0"
+
+
+def element(pdu, name):
+    match = re.search(r"<%s>([^<]*)</%s>" % (name, name), pdu.body.decode("utf-8"))
+    return match.group(1) if match else None
+
+
+class DmsServerTest(unittest.TestCase):
+    def setUp(self):
+        self.server = ServerProcess(SERVER)
+        self.addCleanup(self.server.stop)
+        self.client = self.server.connect()
+        self.addCleanup(self.client.close)
+
+    def confirm(self):
+        answer = self.client.exchange("cuConnectToDMS", 1, CONNECT)
+        self.assertEqual(answer.status, 200)
+        return answer
+
+    def test_confirmation_gives_a_session_and_opens_the_other_operations(self):
+        self.assertEqual(self.client.exchange("cuPtz", 1, "direct=3").status, 401)
+        first = self.confirm()
+        self.assertEqual(element(first, "session"), "1")
+        for operation in ("cuPtz", "cuCameraOperation", "cuSit", "cuPrePoint", "cuHeartbeat", "cuPtzArrange"):
+            with self.subTest(operation=operation):
+                self.assertEqual(self.client.exchange(operation, 2, "id=dev1").status, 200)
+        line = self.server.lines_of("cuConnectToDMS")[0]
+        self.assertEqual(line["fields"]["clientname"], "alice")
+        self.assertEqual(line["fields"]["clientid"], "7")
+
+    def test_connect_without_a_client_id_is_refused(self):
+        self.assertEqual(self.client.exchange("cuConnectToDMS", 1, "extend=1").status, 400)
+        self.assertEqual(self.client.exchange("cuPtz", 2, "direct=3").status, 401)
+
+    def test_lock_answers_524_with_the_holder_until_unlocked(self):
+        self.confirm()
+        self.server.command("lock bob 5")
+        for operation in ("cuPtz", "cuPtzArrange"):
+            answer = self.client.exchange(operation, 3, "id=dev1")
+            self.assertEqual((answer.status, element(answer, "clientname"), element(answer, "level")),
+                             (524, "bob", "5"), operation)
+        self.server.command("unlock")
+        self.assertEqual(self.client.exchange("cuPtz", 4, "id=dev1").status, 200)
+
+    def test_refuse_silence_and_drop(self):
+        self.confirm()
+        self.server.command("refuse cuPtz 500")
+        self.assertEqual(self.client.exchange("cuPtz", 2, "id=dev1").status, 500)
+        self.assertEqual(self.client.exchange("cuPtz", 3, "id=dev1").status, 200)
+        self.server.command("fault cuCameraOperation#1:silent")
+        self.client.send(request("cuCameraOperation", 4, "id=dev1"))
+        self.assertIsNone(self.client.pdu(timeout=0.5))
+        self.assertEqual(self.server.lines_of("cuCameraOperation")[0]["note"], "silent")
+        self.server.command("drop")
+        self.assertIsNone(self.client.pdu(timeout=2.0))
+
+    def test_pushes_reach_confirmed_clients_and_their_answers_are_journaled(self):
+        stranger = self.server.connect()
+        self.addCleanup(stranger.close)
+        self.confirm()
+        self.server.command("push cuPtzNotify msgtype=1&level=2&channelno=1&id=dev1&clientname=bob")
+        pushed = self.client.pdu()
+        self.assertEqual((pushed.operation, pushed.form()["clientname"]), ("cuPtzNotify", "bob"))
+        self.assertIsNone(stranger.pdu(timeout=0.3))
+        self.client.send(reply(200, pushed))
+        self.assertTrue(self.server.wait_for(lambda: self.server.lines_of("cuPtzNotify", "reply")))
+
+    def test_option_replies_carry_the_told_parameters(self):
+        self.confirm()
+        self.server.command("option DeviceInfo SN=42&DevId=dev1")
+        cases = [("DeviceInfo", {"SN": "42", "DevId": "dev1"}), ("SoftGet", {})]
+        for command, params in cases:
+            with self.subTest(command=command):
+                answer = self.client.exchange("cuOption", 5, '<?xml version="1.0"?>\n<%s>\n\t<DevId>dev1</DevId>\n</%s>\n'
+                                              % (command, command))
+                text = answer.body.decode("utf-8")
+                self.assertRegex(text, r"<%s[ >]" % command)
+                self.assertEqual(dict(re.findall(r"<(\w+)>([^<]*)</\1>", text)), params)
+
+    def test_ptz_configuration_is_kept_per_device_and_channel(self):
+        self.confirm()
+        document = "<body><devCode>dev1</devCode><channelNo>2</channelNo><cfg>plan</cfg></body>"
+        self.assertEqual(self.client.exchange("cuSetPtzCfg", 2, document).status, 200)
+        answer = self.client.exchange("cuGetPtzCfg", 3, "devCode=dev1&channelNo=2")
+        self.assertEqual(answer.body.decode("utf-8"), document)
+        self.assertEqual(self.client.exchange("cuGetPtzCfg", 4, "devCode=dev1&channelNo=3").body, b"")
+
+    def test_journal_hides_tokens(self):
+        self.client.exchange("cuConnectToDMS", 1, "clientid=7&extend=1&clientname=a&token=9876")
+        self.assertNotIn("9876", self.server.journal_text())
+
+
+if __name__ == "__main__":
+    unittest.main()
