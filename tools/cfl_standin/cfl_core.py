@@ -12,8 +12,9 @@ Control commands every server knows, one a line on standard input: "push
 OPERATION FORM", "pushb64 OPERATION BASE64", "pushfrom ID OPERATION BASE64",
 "drop" (close every client), "down" (also stop listening), "up", "refuse
 OPERATION STATUS [FORM]" (the next request of that operation gets the status,
-with the form's pairs as the reply's XML elements) and "fault RULE" (a fault
-rule as on the command line, from now on).
+with the form's pairs as the reply's XML elements), "fault RULE" (a fault
+rule as on the command line, from now on) and "clients" (journals the number
+of connected clients as the field "clients" of its control line).
 """
 
 import asyncio
@@ -152,10 +153,10 @@ class CflServer:
         self.journal_file.write(json.dumps(entry, sort_keys=True) + "\n")
         self.journal_file.flush()
 
-    def journal_control(self, command):
+    def journal_control(self, command, fields=None):
         if self.journal_file is None:
             return
-        self.write_journal({"operation": "", "sequence": "", "status": 0, "fields": {},
+        self.write_journal({"operation": "", "sequence": "", "status": 0, "fields": fields or {},
                             "note": "control", "command": command})
 
     # -- control (the platform acting on its own) -----------------------------
@@ -196,6 +197,9 @@ class CflServer:
             self.refusals[words[1]] = (int(status), body)
         elif command == "fault" and len(words) >= 2:
             self.faults.append(Fault.parse(" ".join(words[1:])))
+        elif command == "clients":
+            self.journal_control(command, {"clients": len(self.clients)})
+            return
         elif command == "down":
             if self.listener is not None:
                 self.listener.close()

@@ -99,6 +99,16 @@ class DmsServerTest(unittest.TestCase):
         self.assertEqual(answer.body.decode("utf-8"), document)
         self.assertEqual(self.client.exchange("cuGetPtzCfg", 4, "devCode=dev1&channelNo=3").body, b"")
 
+    def test_clients_are_counted_on_command(self):
+        second = self.server.connect()
+        self.addCleanup(second.close)
+        self.confirm()
+        self.server.command("clients")
+        self.assertEqual(self.server.lines_of("")[-1]["fields"]["clients"], 2)
+        second.close()
+        self.assertTrue(self.server.wait_for(lambda: (self.server.command("clients") or True) and
+                                             self.server.lines_of("")[-1]["fields"]["clients"] == 1))
+
     def test_journal_hides_tokens(self):
         self.client.exchange("cuConnectToDMS", 1, "clientid=7&extend=1&clientname=a&token=9876")
         self.assertNotIn("9876", self.server.journal_text())
