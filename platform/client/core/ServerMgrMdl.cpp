@@ -476,6 +476,7 @@ int32_t ServerMgrMdl::CreateDmsMdls(GetServerListMsg* answer) {
     if (i % m_serversPerDms == 0) {
       currentNumber = m_entity ? m_entity->NextSequence() : static_cast<uint32_t>(m_DMSClientMdlMap.size() + 1);
       current = MakeModule(VPSDK_MODULE_KIND_DMS, m_entity, m_netEngine, m_userId);
+      current->SetServerId(m_userName.c_str());  // the login's user name, sent as the DMS client name
       m_DMSClientMdlMap[currentNumber] = current;
       current->Start();
     }

@@ -22,13 +22,13 @@ namespace {
 constexpr auto kStartTimeout = std::chrono::seconds(30);
 constexpr auto kPollStep = std::chrono::milliseconds(5);
 
-std::string ServerScript() {
+std::string ServerScript(const std::string& script) {
   const char* root = std::getenv("VT_SOURCE_DIR");
-  return std::string(root != nullptr ? root : VT_SOURCE_DIR) + "/tools/cms_server/cms_server.py";
+  return std::string(root != nullptr ? root : VT_SOURCE_DIR) + "/" + script;
 }
 }  // namespace
 
-CmsStandIn::CmsStandIn(const std::vector<std::string>& args) {
+CmsStandIn::CmsStandIn(const std::vector<std::string>& args, const std::string& script) {
   char path[] = "/tmp/cms_client_journalXXXXXX";
   const int fd = mkstemp(path);
   if (fd >= 0) close(fd);
@@ -41,7 +41,7 @@ CmsStandIn::CmsStandIn(const std::vector<std::string>& args) {
     close(out[1]);
     return;
   }
-  std::vector<std::string> argv = {VT_PYTHON, ServerScript(), "--port", "0", "--journal", journal_,
+  std::vector<std::string> argv = {VT_PYTHON, ServerScript(script), "--port", "0", "--journal", journal_,
                                    "--lifetime", "120", "--control"};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> cargv;
@@ -92,15 +92,16 @@ CmsStandIn::~CmsStandIn() {
 }
 
 bool CmsStandIn::command(const std::string& line) {
+  const std::string word = line.substr(0, line.find(' '));
+  const auto carriedOut = [&] {
+    size_t n = 0;
+    for (const std::string& l : linesOf("")) n += JournalField(l, "command") == word ? 1 : 0;
+    return n;
+  };
+  const size_t before = carriedOut();
   const std::string text = line + "\n";
   if (control_ < 0 || write(control_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) return false;
-  const std::string word = line.substr(0, line.find(' '));
-  return waitFor([&] {
-    for (const std::string& l : linesOf("")) {
-      if (JournalField(l, "command") == word) return true;
-    }
-    return false;
-  });
+  return waitFor([&] { return carriedOut() > before; });
 }
 
 std::vector<std::string> CmsStandIn::journalLines() const {

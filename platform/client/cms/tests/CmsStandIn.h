@@ -16,7 +16,10 @@ namespace cms_test {
 
 class CmsStandIn {
  public:
-  explicit CmsStandIn(const std::vector<std::string>& args);
+  // script: the stand-in program, relative to the source tree (the device-
+  // management and alarm stand-ins take the same launcher).
+  explicit CmsStandIn(const std::vector<std::string>& args,
+                      const std::string& script = "tools/cms_server/cms_server.py");
   ~CmsStandIn();
   CmsStandIn(const CmsStandIn&) = delete;
   CmsStandIn& operator=(const CmsStandIn&) = delete;
@@ -24,7 +27,7 @@ class CmsStandIn {
   bool started() const { return port_ > 0; }
   uint16_t port() const { return port_; }
   // Sends a control command ("push ...", "drop", "down", "up") and waits until
-  // the journal shows it was carried out.
+  // the journal shows it was carried out (one more line of that command).
   bool command(const std::string& line);
   std::vector<std::string> journalLines() const;
   // Journal lines of an operation ("" for control lines).

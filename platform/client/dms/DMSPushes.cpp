@@ -1,0 +1,412 @@
+#include "platform/client/dms/DMSPushes.h"
+
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "platform/client/cms/CMSDeviceTree.h"
+#include "platform/client/cms/CMSHelpers.h"
+#include "platform/client/core/MsgCallbackModule.h"
+#include "platform/client/core/VPSDKCmd.h"
+#include "platform/client/core/VPSDKEntity.h"
+#include "platform/client/core/bodies/ExtraBodies.h"
+#include "platform/client/core/bodies/PtzBodies.h"
+#include "platform/client/core/bodies/TalkBodies.h"
+#include "platform/client/dms/DMSClientSession.h"
+#include "platform/client/tree/DGroupParser.h"
+#include "platform/dsl/DLog.h"
+#include "platform/protocol/devices/StatusMessages.h"
+#include "platform/protocol/live/TreeMessages.h"
+#include "platform/protocol/recording/PtzExtraMessages.h"
+
+namespace VPSdk {
+
+namespace {
+
+using Params = std::vector<std::pair<std::string, std::string>>;
+
+// An option command as pushed or as replied: its name and a parameter
+// reader (an absent parameter reads as an empty text).
+struct OptionView {
+  std::string command;
+  std::function<std::string(const char*)> param;
+
+  std::string Text(const char* name, size_t max) const { return param(name).substr(0, max); }
+  // The decimal conversion that stops at the first non-digit: "" reads 0.
+  int32_t Number(const char* name, size_t max = 63) const {
+    return static_cast<int32_t>(std::strtol(Text(name, max).c_str(), nullptr, 10));
+  }
+};
+
+template <class Option>
+OptionView ViewOf(Option& option) {
+  return OptionView{option.getCommand(), [&option](const char* name) { return std::string(option.getParam(name)); }};
+}
+
+DGP::DGroupParser* TreeOf(VPSDKEntityImpl* entity) { return entity ? ParserOf(entity->GetMainTree()) : nullptr; }
+
+// The channel id of an NVR's encoder channel as the reports name it.
+std::string EncoderChannelId(const std::string& deviceId, const std::string& channel) {
+  return deviceId + "$1$0$" + channel;
+}
+
+// The device id and channel number of a routed body: the body's device id,
+// else the device part of its channel id.
+struct BodyIds {
+  std::string deviceId;
+  std::string channel;
+};
+
+BodyIds IdsOf(const ServerBaseMsg& body) {
+  BodyIds ids;
+  ids.deviceId = body.m_deviceId;
+  if (ids.deviceId.empty()) GetDeviceIdFromCameraId(body.m_channelId, &ids.deviceId);
+  const int32_t channel = GetChannelNoFromCameraId(body.m_channelId);
+  ids.channel = std::to_string(channel < 0 ? 0 : channel);
+  return ids;
+}
+
+// ---- Feature requests sent as option commands -----------------------------------
+
+// Fills the command and its parameters from the body; false when the body
+// is not of the row's kind.
+using OptionBuilder = std::function<bool(VPSDKCBMessage*, DGP::DGroupParser*, std::string*, Params*)>;
+
+template <class Body>
+OptionBuilder Option(const char* command, std::function<Params(Body&, const BodyIds&, DGP::DGroupParser*)> fill) {
+  return [command, fill](VPSDKCBMessage* raw, DGP::DGroupParser* tree, std::string* name, Params* params) {
+    auto* body = dynamic_cast<Body*>(raw);
+    if (body == nullptr) return false;
+    const BodyIds ids = IdsOf(*body);
+    *name = command;
+    *params = fill(*body, ids, tree);
+    return true;
+  };
+}
+
+int32_t AlarmInputCount(DGP::DGroupParser* tree, const std::string& deviceId) {
+  return tree ? tree->GetUnitChannelCount(deviceId.c_str(), 3, 0) : 0;
+}
+
+const std::map<int32_t, OptionBuilder>& OptionRoutes() {
+  static const std::map<int32_t, OptionBuilder> routes = {
+      {VPSDK_CMD_QUERY_ALARM_OUT,
+       Option<QueryAlarmOutMsg>("QueryAlarmOutEnableStatus", [](QueryAlarmOutMsg& b, const BodyIds& ids, auto*) {
+         return Params{{"DevId", ids.deviceId}, {"Channel", ids.channel}, {"BroadCast", std::to_string(b.m_broadCast)}};
+       })},
+      {VPSDK_CMD_QUERY_ALARM_IN,
+       [](VPSDKCBMessage* raw, DGP::DGroupParser* tree, std::string* name, Params* params) {
+         auto* b = dynamic_cast<QueryAlarmInMsg*>(raw);
+         if (b == nullptr) return false;
+         const BodyIds ids = IdsOf(*b);
+         *name = b->m_wholeDevice ? "QueryDevAlarmInStatus" : "QueryAlarmInEnableStatus";
+         *params = b->m_wholeDevice
+                       ? Params{{"DevId", ids.deviceId}, {"ChnNum", std::to_string(AlarmInputCount(tree, ids.deviceId))}}
+                       : Params{{"DevId", ids.deviceId}, {"Channel", ids.channel}};
+         return true;
+       }},
+      {VPSDK_CMD_ALARM_IN_ENABLE,
+       Option<AlarmInEnableMsg>("SetDevAlarmInStatus", [](AlarmInEnableMsg& b, const BodyIds& ids, auto* tree) {
+         b.m_alarmInCount = AlarmInputCount(tree, ids.deviceId);
+         return Params{{"DevId", ids.deviceId},
+                       {"ChnNum", std::to_string(b.m_alarmInCount)},
+                       {"Status", b.m_enable ? "AlarmInEnable" : "AlarmInDisable"},
+                       {"Channel", ids.channel}};
+       })},
+      {VPSDK_CMD_QUERY_PTZ_SIT_INFO,
+       Option<QueryPtzSitInfoMsg>("PTZLocationInfo", [](QueryPtzSitInfoMsg&, const BodyIds& ids, auto*) {
+         return Params{{"DevId", ids.deviceId}, {"Channel", ids.channel}};
+       })},
+      {VPSDK_CMD_PTZ_STATUS_QUERY,
+       Option<PtzStatusQueryMsg>("QueryDevPTZStatusInfo", [](PtzStatusQueryMsg&, const BodyIds& ids, auto*) {
+         return Params{{"DevId", ids.deviceId}};
+       })},
+      {VPSDK_CMD_SUB_PTZ_SIT_INFO,
+       Option<SubPtzSitInfoMsg>("SubPtzAlarmInfo", [](SubPtzSitInfoMsg& b, const BodyIds& ids, auto*) {
+         return Params{{"DevId", ids.deviceId}, {"Channel", ids.channel}, {"SubFlag", std::to_string(b.m_subFlag)}};
+       })},
+      {VPSDK_CMD_QUERY_DEVICE_CLUSTER_STATUS,
+       Option<QueryDeviceClusterStatusMsg>("QueryClusterState",
+                                           [](QueryDeviceClusterStatusMsg&, const BodyIds& ids, auto*) {
+                                             return Params{{"DevId", ids.deviceId}};
+                                           })},
+      // Both the query and the setting of a channel's view send one command.
+      {VPSDK_CMD_QUERY_CHANNEL_VIEW_INFO,
+       Option<QueryChannelViewInfoMsg>("ChnViewInfoSet", [](QueryChannelViewInfoMsg& b, const BodyIds& ids, auto*) {
+         return Params{{"DevId", ids.deviceId},
+                       {"ChannelNO", ids.channel},
+                       {"Distance", std::to_string(b.m_distance)},
+                       {"ViewAngle", std::to_string(b.m_viewAngle)},
+                       {"ViewAzimuth", std::to_string(b.m_viewAzimuth)}};
+       })},
+      {VPSDK_CMD_SET_CHANNEL_VIEW_INFO,
+       Option<SetChannelViewInfoMsg>("ChnViewInfoSet", [](SetChannelViewInfoMsg& b, const BodyIds& ids, auto*) {
+         return Params{{"DevId", ids.deviceId},
+                       {"ChannelNO", ids.channel},
+                       {"ViewAzimuth", std::to_string(b.m_viewAzimuth)}};
+       })},
+  };
+  return routes;
+}
+
+}  // namespace
+
+void DMSPushes::PostToCallback(VPSDKMessage* msg) {
+  if (m_entity && m_entity->GetMsgCallbackModule()) msg->Post(m_entity->GetMsgCallbackModule(), nullptr, 0);
+}
+
+// ---- Pushed requests ------------------------------------------------------------------
+
+void DMSPushes::OnPushedRequest(cfl::CFLMessage* request, const char* body, int32_t bodyLength,
+                                DMSClientSession* session) {
+  switch (request->operation) {
+    case kOpDeviceStatus: {
+      auto* status = dynamic_cast<cfl::CFLCUDeviceStatusRequest*>(request);
+      if (status == nullptr) return;
+      VPSDKMessagePtr notice = NewMessage(VPSDK_CMD_DEV_STATUS_NOTIFY);
+      auto* b = notice->Body<DevStatusNotifyMsg>();
+      if (b == nullptr) return;
+      BoundedCopy(b->m_deviceId, status->id);
+      b->m_status = status->status == 1 ? 1 : 2;
+      b->m_sequence = m_entity ? static_cast<int32_t>(m_entity->NextSequence()) : 0;
+      DSL_LOG_DEBUG("dms report device(%s) status: %d", b->m_deviceId, b->m_status);
+      PostToCallback(notice.get());
+      DGP::DeviceInfo device;
+      DGP::DGroupParser* tree = TreeOf(m_entity);
+      if (status->status == 1 && session && tree && tree->GetDeviceInfo(status->id, &device) == 0 &&
+          (device.type == 6 || device.type == 10 || device.type == 14 || device.type == 302)) {
+        session->QueryNvrChannelStatus(status->id);
+      }
+      return;
+    }
+    case kOpPtzNotify: {
+      auto* ptz = dynamic_cast<cfl::CFLCUPtzNotifyRequest*>(request);
+      if (ptz == nullptr) return;
+      VPSDKMessagePtr notice = NewMessage(VPSDK_CMD_PTZ_NOTIFY);
+      auto* b = notice->Body<PtzNotifyMsg>();
+      if (b == nullptr) return;
+      b->m_msgType = static_cast<int32_t>(ptz->msgtype);
+      BoundedCopy(b->m_notifyId, ptz->id);
+      b->m_channelNo = static_cast<uint8_t>(ptz->channelno);
+      BoundedCopy(b->m_clientName, ptz->clientname);
+      b->m_level = ptz->level;
+      PostToCallback(notice.get());
+      return;
+    }
+    case kOpSnapBak: {
+      VPSDKMessagePtr notice = NewMessage(VPSDK_CMD_DEVICE_SNAP_NOTIFY);
+      auto* b = notice->Body<DeviceSnapNotifyMsg>();
+      if (b == nullptr) return;
+      const char* data = body ? body : reinterpret_cast<const char*>(request->pdu().getBody());
+      const int32_t length = body ? bodyLength : request->pdu().getBodyLength();
+      b->m_picture.Assign(data, length);
+      b->m_picture.length = length + 1;  // the stored length counts the terminating zero
+      if (m_entity && m_entity->GetExtraModule()) notice->Post(m_entity->GetExtraModule(), nullptr, 0);
+      return;
+    }
+    case kOpOption:
+      OnOptionRequest(request);
+      return;
+    default:
+      return;
+  }
+}
+
+namespace {
+
+// The notices of the pushed option commands: each row fills one notice from
+// the command's parameters, or returns null (no notice).
+using NoticeMaker = std::function<VPSDKMessagePtr(const OptionView&, DGP::DGroupParser*)>;
+
+VPSDKMessagePtr AlarmPortReport(const OptionView& o, DGP::DGroupParser* tree, int32_t unitType, uint8_t enabled) {
+  if (tree == nullptr) return nullptr;
+  const std::string device = o.Text("DevId", 63);
+  const int32_t channel = o.Number("Channel", 3);
+  DGP::AlarmInChannelInfo in;
+  DGP::AlarmOutChannelInfo out;
+  DGP::ChannelInfo* info = unitType == 3 ? static_cast<DGP::ChannelInfo*>(&in) : &out;
+  if (tree->GetChannelInfoByIndex2(device.c_str(), unitType, 0, channel, info) != 0) return nullptr;
+  VPSDKMessagePtr notice = NewMessage(unitType == 3 ? VPSDK_CMD_ALARM_IN_REPORT : VPSDK_CMD_ALARM_OUT_REPORT);
+  auto* b = notice->Body<AlarmInReportMsg>();
+  if (b == nullptr) return nullptr;
+  BoundedCopy(b->m_channelId, info->id.c_str());
+  b->m_enabled = enabled;
+  return notice;
+}
+
+const std::map<std::string, NoticeMaker>& OptionNotices() {
+  static const std::map<std::string, NoticeMaker> rows = {
+      {"AlarmInEnableReport", [](const OptionView& o, auto* t) { return AlarmPortReport(o, t, 3, 1); }},
+      {"AlarmInDisableReport", [](const OptionView& o, auto* t) { return AlarmPortReport(o, t, 3, 0); }},
+      {"AlarmOutEnableReport", [](const OptionView& o, auto* t) { return AlarmPortReport(o, t, 4, 1); }},
+      {"AlarmOutDisableReport", [](const OptionView& o, auto* t) { return AlarmPortReport(o, t, 4, 0); }},
+      {"NVRChannelStatusReport",
+       [](const OptionView& o, DGP::DGroupParser* tree) {
+         const std::string channelId = EncoderChannelId(o.Text("DevId", 63), o.Text("Channel", 9));
+         const int32_t status = o.Number("Status", 9);
+         if (tree) tree->SetChannelStatus(channelId.c_str(), 1, status == 1 ? 1 : 2);
+         DSL_LOG_DEBUG("dms report NvrChnl(%s) status: %d", channelId.c_str(), status);
+         VPSDKMessagePtr notice = NewMessage(VPSDK_CMD_CHNL_STATUS_NOTIFY);
+         auto* b = notice->Body<ChnlStatusNotifyMsg>();
+         if (b == nullptr) return VPSDKMessagePtr();
+         BoundedCopy(b->m_channelId, channelId.c_str());
+         b->m_status = status;
+         return notice;
+       }},
+      {"ChnViewInfoReport",
+       [](const OptionView& o, auto*) {
+         VPSDKMessagePtr notice = NewMessage(VPSDK_CMD_CHANNEL_VIEW_INFO_REPORT);
+         auto* b = notice->Body<ChannelViewInfoReport>();
+         if (b == nullptr) return VPSDKMessagePtr();
+         BoundedCopy(b->m_channelId, EncoderChannelId(o.Text("DevId", 63), o.Text("ChannelNO", 3)).c_str());
+         b->m_distance = o.Number("Distance", 3);
+         b->m_viewAngle = o.Number("ViewAngle", 3);
+         b->m_viewAzimuth = o.Number("ViewAzimuth", 3);
+         return notice;
+       }},
+      {"ChnPTZStatusInfo",
+       [](const OptionView& o, auto*) {
+         VPSDKMessagePtr notice = NewMessage(VPSDK_CMD_PTZ_SIT_ALARM_INFO);
+         auto* b = notice->Body<PtzSitAlarmInfoMsg>();
+         if (b == nullptr) return VPSDKMessagePtr();
+         BoundedCopy(b->m_deviceId, o.Text("DevId", 63).c_str());
+         b->m_channelNo = o.Number("ChannelNO");
+         b->m_nPTZPan = o.Number("nPTZPan");
+         b->m_nPTZTilt = o.Number("nPTZTilt");
+         b->m_nPTZZoom = o.Number("nPTZZoom");
+         b->m_bState = o.Number("bState");
+         b->m_bAction = o.Number("bAction");
+         b->m_bFocusState = o.Number("bFocusState");
+         b->m_bEffectiveInTimeSection = o.Number("bEffectiveInTimeSection");
+         b->m_nPtzActionID = o.Number("nPtzActionID");
+         b->m_dwPresetID = o.Number("dwPresetID");
+         b->m_fFocusPosition = std::strtod(o.param("fFocusPosition").c_str(), nullptr);
+         b->m_bZoomState = o.Number("bZoomState");
+         return notice;
+       }},
+      {"AlarmOutTriggerMode",
+       [](const OptionView& o, auto*) {
+         DSL_LOG_INFO("OnOptionRequest!-AlarmOutTriggerMode");
+         VPSDKMessagePtr notice = NewMessage(VPSDK_CMD_QUERY_ALARM_OUT_MODLE);
+         auto* b = notice->Body<QueryAlarmOutModleMsg>();
+         if (b == nullptr) return VPSDKMessagePtr();
+         BoundedCopy(b->m_deviceId, o.Text("DevId", 63).c_str());
+         b->m_outputValue = o.Number("Channel");
+         b->m_mode = o.Number("Mode");
+         b->m_broadCast = o.Number("BroadCast");
+         return notice;
+       }},
+      {"DeviceAlarm",
+       [](const OptionView& o, auto*) {
+         VPSDKMessagePtr notice = NewMessage(VPSDK_CMD_GBT_DEVICE_ALARM_NOTIFY);
+         auto* b = notice->Body<GbtDeviceAlarmNotifyMsg>();
+         if (b == nullptr) return VPSDKMessagePtr();
+         // The alarm record: seven texts of fixed width, one after another.
+         static const std::pair<const char*, int> kFields[] = {
+             {"DevId", 32}, {"AlarmPriority", 32}, {"AlarmTime", 64}, {"AlarmMethod", 32},
+             {"AlarmDescription", 128}, {"Longitude", 32}, {"Latitude", 32}};
+         char* at = reinterpret_cast<char*>(b->m_alarm);
+         for (const auto& [name, width] : kFields) {
+           BoundedCopy(at, width, o.Text(name, static_cast<size_t>(width - 1)).c_str());
+           at += width;
+         }
+         return notice;
+       }},
+  };
+  return rows;
+}
+
+}  // namespace
+
+int32_t DMSPushes::OnOptionRequest(cfl::CFLMessage* request) {
+  auto* option = dynamic_cast<cfl::CFLOptionRequest*>(request);
+  if (option == nullptr) return 0;
+  const OptionView view = ViewOf(*option);
+  auto row = OptionNotices().find(view.command);
+  if (row == OptionNotices().end()) return 0;
+  VPSDKMessagePtr notice = row->second(view, TreeOf(m_entity));
+  if (notice) PostToCallback(notice.get());
+  return 0;
+}
+
+// ---- Feature requests -------------------------------------------------------------------
+
+bool DMSPushes::ServesRequest(int32_t type) const { return OptionRoutes().count(type) != 0; }
+
+int32_t DMSPushes::SendRequest(DMSClientSession& session, VPSDKMessage* msg) {
+  auto row = OptionRoutes().find(msg->GetInnerMsg()->m_cmd);
+  std::string command;
+  Params params;
+  if (row == OptionRoutes().end() || !row->second(msg->GetInnerMsg(), TreeOf(m_entity), &command, &params)) {
+    return VPSDK_RET_NOT_IN_TREE;
+  }
+  return session.SendOption(command, params, msg);
+}
+
+bool DMSPushes::OnFeatureReply(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char*, int32_t) {
+  if (reply->operation != kOpOption) return false;
+  auto* option = dynamic_cast<cfl::CFLOptionResponse*>(reply);
+  if (option == nullptr) return false;
+  OnOptionResponse(option, waiting);
+  return true;
+}
+
+void DMSPushes::OnOptionResponse(cfl::CFLOptionResponse* reply, VPSDKMessage* waiting) {
+  const OptionView o = ViewOf(*reply);
+  VPSDKCBMessage* body = waiting->GetInnerMsg();
+  if (o.command == "SetDevAlarmInStatus") {
+    if (auto* b = dynamic_cast<AlarmInEnableMsg*>(body)) {
+      std::string status;
+      for (int32_t i = 0; i < b->m_alarmInCount; ++i) {
+        if (i > 0) status += ",";
+        status += o.Text(("Channel" + std::to_string(i)).c_str(), 3);
+      }
+      b->m_alarmInStatus = status.c_str();
+      // The callback hears of the states as a notice of its own, the caller by the answer.
+      VPSDKMessagePtr notice = NewMessage(VPSDK_CMD_ALARM_IN_ENABLE);
+      if (auto* n = notice->Body<AlarmInEnableMsg>()) {
+        BoundedCopy(n->m_channelId, b->m_channelId);
+        BoundedCopy(n->m_deviceId, b->m_deviceId);
+        n->m_enable = b->m_enable;
+        n->m_wholeDevice = b->m_wholeDevice;
+        n->m_alarmInCount = b->m_alarmInCount;
+        n->m_alarmInStatus = status.c_str();
+        n->m_sequence = b->m_sequence;
+        PostToCallback(notice.get());
+      }
+    }
+  } else if (o.command == "PTZLocationInfo") {
+    if (auto* b = dynamic_cast<QueryPtzSitInfoMsg*>(body)) {
+      b->m_locationX = o.Number("X");
+      b->m_locationY = o.Number("Y");
+      b->m_locationZoom = o.Number("PTZZoom");
+    }
+  } else if (o.command == "ChnViewInfoResponse") {
+    if (auto* b = dynamic_cast<QueryChannelViewInfoMsg*>(body)) {
+      b->m_distance = o.Number("Distance");
+      b->m_viewAngle = o.Number("ViewAngle");
+      b->m_viewAzimuth = o.Number("ViewAzimuth");
+    }
+  } else if (o.command == "QueryClusterState") {
+    if (auto* b = dynamic_cast<QueryDeviceClusterStatusMsg*>(body)) b->m_clusterState = o.Number("State");
+  } else if (o.command == "SubPtzAlarmInfo") {
+    VPSDKMessagePtr notice = NewMessage(VPSDK_CMD_SUB_PTZ_SIT_INFO);
+    if (auto* b = notice->Body<SubPtzSitInfoMsg>()) {
+      b->m_retVal = o.Number("result", 3);
+      PostToCallback(notice.get());
+    }
+  } else if (auto row = OptionNotices().find(o.command);
+             row != OptionNotices().end() && o.command.find("Report") != std::string::npos &&
+             o.command.rfind("Alarm", 0) == 0) {
+    VPSDKMessagePtr notice = row->second(o, TreeOf(m_entity));
+    if (notice) {
+      if (o.command == "AlarmInEnableReport") notice->GetInnerMsg()->m_sequence = static_cast<int32_t>(reply->sequence);
+      PostToCallback(notice.get());
+    }
+  }
+  waiting->Reply(0);
+}
+
+}  // namespace VPSdk

@@ -1,0 +1,204 @@
+// The device-management session's request builders and the option commands
+// of the features, each request against the stand-in server: what reaches
+// the wire, and what the reply leaves in the request.
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "platform/client/dms/tests/DmsFixture.h"
+
+namespace VPSdk::server_test {
+namespace {
+
+using Fields = std::vector<std::pair<std::string, std::string>>;
+
+// One request: how it is posted, the operation it becomes and the fields
+// the server sees.
+struct BuilderCase {
+  std::string name;
+  std::function<VPSDKMessagePtr(DMSClientTest&)> send;
+  std::string operation;
+  Fields fields;
+};
+
+class DMSRequestsTest : public DMSClientTest {
+ public:
+  template <class Body>
+  VPSDKMessagePtr Post(int32_t type, const char* channel, const std::function<void(Body&)>& fill) {
+    return Ask<Body>(type, channel, fill);
+  }
+};
+
+TEST_F(DMSRequestsTest, BuildersFillTheirRequests) {
+  ASSERT_NO_FATAL_FAILURE(StartConfirmed());
+  const char* ch = "dev1$1$0$2";
+  const std::vector<BuilderCase> cases = {
+      {"lens", [ch](DMSClientTest& t) {
+         return static_cast<DMSRequestsTest&>(t).Post<PtzCameraOperationMsg>(
+             VPSDK_CMD_PTZ_CAMERA_OPERATION, ch, [](PtzCameraOperationMsg& b) {
+               b.m_operation = 5;
+               b.m_operationType = 2;
+               b.m_step = 3;
+               b.m_stop = 1;
+             });
+       },
+       "cuCameraOperation",
+       {{"operation", "5"}, {"type", "2"}, {"step", "3"}, {"stop", "1"}, {"extend", "1"}, {"cameraid", ""},
+        {"channelno", "2"}, {"id", "dev1"}, {"sn", "SNdev1-2"}, {"clientid", "7"}}},
+      {"position", [ch](DMSClientTest& t) {
+         return static_cast<DMSRequestsTest&>(t).Post<PtzSitMsg>(VPSDK_CMD_PTZ_SIT, ch, [](PtzSitMsg& b) {
+           b.m_pointX = 10;
+           b.m_pointY = 20;
+           b.m_pointZ = 30;
+           b.m_extend = 7;
+         });
+       },
+       "cuSit",
+       {{"pointX", "10"}, {"pointY", "20"}, {"pointZ", "30"}, {"extend", "7"}, {"stepX", "0"}, {"stepY", "0"},
+        {"devid", "dev1"}, {"channelno", "2"}, {"cameraid", ""}}},
+      {"switch off", [ch](DMSClientTest& t) {
+         return static_cast<DMSRequestsTest&>(t).Post<PtzOpenOperMsg>(VPSDK_CMD_PTZ_OPEN_OPER, ch, [](PtzOpenOperMsg& b) {
+           b.m_operCode = 21;
+           b.m_open = 0;
+         });
+       },
+       "cuPtz", {{"direct", "22"}, {"stepX", "0"}, {"stepY", "27"}, {"stop", "1"}, {"extend", "1"}, {"sn", ""}}},
+      {"switch on", [ch](DMSClientTest& t) {
+         return static_cast<DMSRequestsTest&>(t).Post<PtzOpenOperMsg>(VPSDK_CMD_PTZ_OPEN_OPER, ch, [](PtzOpenOperMsg& b) {
+           b.m_operCode = 21;
+           b.m_open = 1;
+         });
+       },
+       "cuPtz", {{"direct", "21"}, {"stepY", "27"}, {"stop", "0"}}},
+      {"light on", [ch](DMSClientTest& t) {
+         return static_cast<DMSRequestsTest&>(t).Post<PtzOpenOperMsg>(VPSDK_CMD_PTZ_OPEN_OPER, ch, [](PtzOpenOperMsg& b) {
+           b.m_operCode = 19;
+           b.m_open = 1;
+         });
+       },
+       "cuPtz", {{"direct", "19"}, {"stepY", "0"}, {"stop", "0"}}},
+      {"preset", [ch](DMSClientTest& t) {
+         return static_cast<DMSRequestsTest&>(t).Post<PtzPrePointOperMsg>(
+             VPSDK_CMD_PTZ_PRE_POINT_OPER, ch, [](PtzPrePointOperMsg& b) {
+               b.m_point = 5;
+               BoundedCopy(b.m_filename, "door");
+               b.m_pointType = 2;
+             });
+       },
+       "cuPrePoint",
+       {{"type", "2"}, {"point", "5"}, {"extend", "1"}, {"filename", "door"}, {"sn", "SNdev1-2"}, {"begintime", ""},
+        {"devid", "dev1"}}},
+      {"timed preset", [ch](DMSClientTest& t) {
+         return static_cast<DMSRequestsTest&>(t).Post<PtzTimePrePointOperMsg>(
+             VPSDK_CMD_PTZ_TIME_PRE_POINT_OPER, ch, [](PtzTimePrePointOperMsg& b) {
+               b.m_point = 6;
+               BoundedCopy(b.m_begintime, "08:00:00");
+               BoundedCopy(b.m_endtime, "09:00:00");
+               b.m_pointType = 3;
+             });
+       },
+       "cuPrePoint",
+       {{"type", "3"}, {"point", "6"}, {"extend", "4294967295"}, {"begintime", "08:00:00"}, {"endtime", "09:00:00"},
+        {"sn", ""}}},
+      {"preset time", [ch](DMSClientTest& t) {
+         return static_cast<DMSRequestsTest&>(t).Post<SetPrePointTimeMsg>(
+             VPSDK_CMD_SET_PRE_POINT_TIME, ch, [](SetPrePointTimeMsg& b) {
+               b.m_point = 7;
+               BoundedCopy(b.m_begintime, "10:00:00");
+             });
+       },
+       "cuPrePoint", {{"type", "4"}, {"point", "7"}, {"extend", "0"}, {"begintime", "10:00:00"}}},
+  };
+  for (const BuilderCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t before = server_->linesOf(c.operation).size();
+    VPSDKMessagePtr answer = c.send(*this);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(0, answer->GetInnerMsg()->m_retVal);
+    ASSERT_EQ(before + 1, server_->linesOf(c.operation).size());
+    for (const auto& [key, value] : c.fields) EXPECT_EQ(value, Field(c.operation, before, key)) << key;
+  }
+}
+
+TEST_F(DMSRequestsTest, PtzConfigurationIsStoredAndReadBack) {
+  ASSERT_NO_FATAL_FAILURE(StartConfirmed());
+  const std::string plan = "<plan><task begin=\"08:00\" /></plan>";
+  VPSDKMessagePtr set = Post<PtzTimeTaskSetMsg>(VPSDK_CMD_PTZ_TIME_TASK_SET, "dev1$1$0$1",
+                                               [&](PtzTimeTaskSetMsg& b) { b.m_document = plan; });
+  ASSERT_TRUE(set);
+  EXPECT_EQ(0, set->GetInnerMsg()->m_retVal);
+  EXPECT_EQ("dev1", Field("cuSetPtzCfg", 0, "devCode"));
+  VPSDKMessagePtr query = Post<PtzTimeTaskQueryMsg>(VPSDK_CMD_PTZ_TIME_TASK_QUERY, "dev1$1$0$1",
+                                                   [](PtzTimeTaskQueryMsg&) {});
+  ASSERT_TRUE(query);
+  EXPECT_EQ(0, query->GetInnerMsg()->m_retVal);
+  const std::string text = query->Body<PtzTimeTaskQueryMsg>()->m_document;
+  EXPECT_NE(std::string::npos, text.find("<devCode>dev1</devCode>")) << text;
+  EXPECT_NE(std::string::npos, text.find("&lt;plan&gt;")) << text;
+}
+
+TEST_F(DMSRequestsTest, AlarmInputSwitchCollectsTheChannelStates) {
+  ASSERT_NO_FATAL_FAILURE(StartConfirmed({"--control"}));
+  ASSERT_TRUE(server_->command("option SetDevAlarmInStatus Channel0=1&Channel1=0&Channel2=1"));
+  VPSDKMessagePtr answer = Post<AlarmInEnableMsg>(VPSDK_CMD_ALARM_IN_ENABLE, "dev1$3$0$1", [](AlarmInEnableMsg& b) {
+    b.m_enable = 1;
+    b.m_wholeDevice = 1;
+  });
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(0, answer->GetInnerMsg()->m_retVal);
+  EXPECT_STREQ("1,0,1", answer->Body<AlarmInEnableMsg>()->m_alarmInStatus.c_str());
+  const size_t last = server_->linesOf("cuOption").size() - 1;
+  EXPECT_EQ("AlarmInEnable", Field("cuOption", last, "Status"));
+  EXPECT_EQ("3", Field("cuOption", last, "ChnNum"));
+  EXPECT_TRUE(WaitEvent([](const Event& e) { return e.type == VPSDK_CMD_ALARM_IN_ENABLE && e.kind == VPSDK_MSG_NOTIFY; }));
+}
+
+TEST_F(DMSRequestsTest, ViewQueryAndSettingSendOneCommand) {
+  ASSERT_NO_FATAL_FAILURE(StartConfirmed());
+  VPSDKMessagePtr query = Post<QueryChannelViewInfoMsg>(VPSDK_CMD_QUERY_CHANNEL_VIEW_INFO, "dev1$1$0$2",
+                                                       [](QueryChannelViewInfoMsg&) {});
+  VPSDKMessagePtr set = Post<SetChannelViewInfoMsg>(VPSDK_CMD_SET_CHANNEL_VIEW_INFO, "dev1$1$0$2",
+                                                   [](SetChannelViewInfoMsg& b) { b.m_viewAzimuth = 90; });
+  ASSERT_TRUE(query);
+  ASSERT_TRUE(set);
+  const std::vector<std::string> lines = server_->linesOf("cuOption");
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ("2", JournalField(lines[lines.size() - 2], "ChannelNO"));
+  EXPECT_EQ("90", JournalField(lines.back(), "ViewAzimuth"));
+}
+
+TEST_F(DMSRequestsTest, PushedAlarmInputReportsNeedAKnownChannel) {
+  ASSERT_NO_FATAL_FAILURE(StartConfirmed({"--control"}));
+  const std::vector<std::tuple<std::string, std::string, int32_t, bool>> cases = {
+      {"AlarmInEnableReport", "2", 1, true},
+      {"AlarmInDisableReport", "3", 0, true},
+      {"AlarmInEnableReport", "9", 1, false},
+  };
+  for (const auto& [command, channel, enabled, noticed] : cases) {
+    SCOPED_TRACE(command + " " + channel);
+    ClearEvents();
+    ASSERT_TRUE(server_->command(cms_test::OptionPush(command, {{"DevId", "dev1"}, {"Channel", channel}})));
+    // A report that makes no notice is followed by one that does, so the
+    // wait ends either way.
+    ASSERT_TRUE(server_->command(cms_test::OptionPush("NVRChannelStatusReport", {{"DevId", "nvr1"}, {"Channel", "1"}, {"Status", "1"}})));
+    ASSERT_TRUE(WaitEvent([](const Event& e) { return e.type == VPSDK_CMD_CHNL_STATUS_NOTIFY; }));
+    std::optional<Event> report;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      for (const Event& e : events_) {
+        if (e.type == VPSDK_CMD_ALARM_IN_REPORT) report = e;
+      }
+    }
+    EXPECT_EQ(noticed, report.has_value());
+    if (report) {
+      EXPECT_EQ(enabled, report->value);
+      EXPECT_EQ("dev1$3$0$" + channel, report->text);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace VPSdk::server_test

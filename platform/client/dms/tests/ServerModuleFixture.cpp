@@ -1,0 +1,228 @@
+#include "platform/client/dms/tests/ServerModuleFixture.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <json/json.h>
+
+#include "platform/client/cms/CMSDeviceTree.h"
+#include "platform/client/core/MsgCallbackModule.h"
+#include "platform/client/core/VPSDKCmd.h"
+#include "platform/client/core/bodies/AlarmBodies.h"
+#include "platform/client/core/bodies/InternalBodies.h"
+#include "platform/client/core/bodies/PtzBodies.h"
+#include "platform/client/core/bodies/TalkBodies.h"
+#include "platform/client/tree/DGroupParser.h"
+
+namespace VPSdk::server_test {
+
+namespace {
+
+using Describer = std::function<bool(VPSDKCBMessage*, Event&)>;
+
+template <class Body, class Fill>
+Describer Describe(Fill fill) {
+  return [fill](VPSDKCBMessage* body, Event& e) {
+    auto* b = dynamic_cast<Body*>(body);
+    if (b == nullptr) return false;
+    fill(*b, e);
+    return true;
+  };
+}
+
+// The first row whose body kind matches describes the delivery.
+const std::vector<Describer>& Describers() {
+  static const std::vector<Describer> rows = {
+      Describe<ADSCommStatusMsg>([](const ADSCommStatusMsg& b, Event& e) {
+        e.value = b.m_status;
+        e.text = b.m_serverId;
+      }),
+      Describe<DisConnectToDmsMsg>([](const DisConnectToDmsMsg& b, Event& e) { e.text = b.m_serverId; }),
+      Describe<PtzNotifyMsg>([](const PtzNotifyMsg& b, Event& e) {
+        e.value = b.m_msgType * 1000 + b.m_level;
+        e.text = std::string(b.m_clientName) + "|" + b.m_notifyId + "|" + std::to_string(b.m_channelNo);
+      }),
+      Describe<DevStatusNotifyMsg>([](const DevStatusNotifyMsg& b, Event& e) {
+        e.value = b.m_status;
+        e.text = b.m_deviceId;
+      }),
+      Describe<ChnlStatusNotifyMsg>([](const ChnlStatusNotifyMsg& b, Event& e) {
+        e.value = b.m_status;
+        e.text = b.m_channelId;
+      }),
+      Describe<AlarmInReportMsg>([](const AlarmInReportMsg& b, Event& e) {
+        e.value = b.m_enabled;
+        e.text = b.m_channelId;
+      }),
+  };
+  return rows;
+}
+
+}  // namespace
+
+std::string DeviceTreeXml(const std::vector<TreeDevice>& devices) {
+  std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Organization>\n<Devices>\n";
+  for (const TreeDevice& d : devices) {
+    // The tree's type text: the family (1) in the high 16 bits, the number below.
+    xml += "<Device id=\"" + d.id + "\" type=\"" + std::to_string((1 << 16) + d.type) + "\" name=\"Camera " + d.id +
+           "\" status=\"" + std::to_string(d.status) + "\">\n<UnitNodes type=\"1\" index=\"0\" channelnum=\"" +
+           std::to_string(d.channels) + "\">\n";
+    for (int32_t c = 1; c <= d.channels; ++c) {
+      const std::string n = std::to_string(c);
+      xml += "<Channel id=\"" + d.id + "$1$0$" + n + "\" name=\"Channel " + n + "\" status=\"1\" channelSN=\"SN" +
+             d.id + "-" + n + "\" />\n";
+    }
+    xml += "</UnitNodes>\n";
+    if (d.alarmInputs > 0) {
+      xml += "<UnitNodes type=\"3\" index=\"0\" channelnum=\"" + std::to_string(d.alarmInputs) + "\">\n";
+      for (int32_t c = 1; c <= d.alarmInputs; ++c) {
+        xml += "<Channel id=\"" + d.id + "$3$0$" + std::to_string(c) + "\" name=\"Input\" status=\"1\" />\n";
+      }
+      xml += "</UnitNodes>\n";
+    }
+    xml += "</Device>\n";
+  }
+  return xml + "</Devices>\n</Organization>\n";
+}
+
+std::string OrgTreeXml(const std::vector<TreeDevice>& devices) {
+  std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Organization>\n"
+                    "<Department coding=\"001\" name=\"root\" modifytime=\"2026-01-02 10:00:00\">\n";
+  for (const TreeDevice& d : devices) xml += "<Device id=\"" + d.id + "\" />\n";
+  return xml + "</Department>\n</Organization>\n";
+}
+
+void ServerModuleTest::TearDown() {
+  for (VPSDKModulePtr& m : modules_) m->StopMdl();
+  modules_.clear();
+  if (recorder_) recorder_->Stop();
+  recorder_ = nullptr;
+  if (entity_) {
+    entity_->UnInit();
+    entity_.reset();
+  }
+  scope_.reset();
+  server_.reset();
+}
+
+void ServerModuleTest::StartStage(const std::string& script, const std::vector<std::string>& args,
+                                  const std::vector<TreeDevice>& devices) {
+  server_ = std::make_unique<::cms_test::CmsStandIn>(args, script);
+  ASSERT_TRUE(server_->started());
+  scope_ = std::make_unique<dsl::ScopedClock>(&clock_);
+  entity_ = std::make_unique<VPSDKEntityImpl>(config_);
+  ASSERT_EQ(0, entity_->Init());
+  DGP::DGroupParser* tree = ParserOf(entity_->GetMainTree());
+  ASSERT_NE(nullptr, tree);
+  const std::string org = OrgTreeXml(devices);
+  const std::string devs = DeviceTreeXml(devices);
+  ASSERT_EQ(0, tree->LoadXml(org.data(), org.size(), 0));
+  ASSERT_EQ(0, tree->LoadXml(devs.data(), devs.size(), 0));
+  for (int32_t number = VPSDK_INTERFACE_GENERAL; number <= VPSDK_INTERFACE_IVSPC_STAT; ++number) {
+    entity_->GetMsgCallbackModule()->AddCallbackInfo(number, &ServerModuleTest::OnCallback, this);
+  }
+  recorder_ = dsl::MakeRef<Recorder>();
+  ASSERT_EQ(0, recorder_->Start());
+}
+
+VPSDKModulePtr ServerModuleTest::MakeStartedModule(int32_t kind) {
+  VPSDKModulePtr module = MakeModule(kind, entity_.get(), entity_->GetNetEngine(), kClientId);
+  module->SetServerId(kUserName);
+  module->Start();
+  modules_.push_back(module);
+  return module;
+}
+
+void ServerModuleTest::TellServer(VPSDKModule* module, int32_t kind, const std::string& serverId,
+                                  const std::vector<std::pair<std::string, int32_t>>& addresses) {
+  VPSDKMessagePtr change = NewMessage(VPSDK_CMD_SEVER_CHANGE_NOTIFY);
+  auto* body = change->Body<SeverChangeNotifyMsg>();
+  ASSERT_NE(nullptr, body);
+  body->m_changeType = kind;
+  for (const auto& [host, port] : addresses) {
+    ServerAddress a;
+    BoundedCopy(a.addr, host.c_str());
+    a.port = port;
+    body->m_addresses.push_back(a);
+  }
+  BoundedCopy(body->m_serverId, serverId.c_str());
+  ASSERT_EQ(0, change->Post(module, nullptr, 0));
+}
+
+int32_t ServerModuleTest::ClosedPort() {
+  // Bind a port and close it again: nothing listens there afterwards.
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  int32_t port = 0;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
+    port = ntohs(addr.sin_port);
+  }
+  close(fd);
+  return port;
+}
+
+int32_t ServerModuleTest::OnCallback(int32_t, VPSDKCBMessage* body, void* user) {
+  Event e{body->m_cmd, body->m_msgKind, body->m_sequence, body->m_retVal, 0, {}};
+  for (const Describer& describe : Describers()) {
+    if (describe(body, e)) break;
+  }
+  auto* self = static_cast<ServerModuleTest*>(user);
+  std::lock_guard<std::mutex> lock(self->mutex_);
+  self->events_.push_back(e);
+  self->cv_.notify_all();
+  return 0;
+}
+
+std::optional<Event> ServerModuleTest::WaitEvent(const std::function<bool(const Event&)>& pred) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  std::optional<Event> found;
+  cv_.wait_for(lock, kGuard, [&] {
+    for (const Event& e : events_) {
+      if (pred(e)) {
+        found = e;
+        return true;
+      }
+    }
+    return false;
+  });
+  return found;
+}
+
+size_t ServerModuleTest::CountEvents(const std::function<bool(const Event&)>& pred) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  size_t n = 0;
+  for (const Event& e : events_) n += pred(e) ? 1 : 0;
+  return n;
+}
+
+void ServerModuleTest::ClearEvents() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  events_.clear();
+}
+
+bool ServerModuleTest::WaitJournalCount(const std::string& operation, size_t n) {
+  return server_->waitFor([&] { return server_->linesOf(operation).size() >= n; });
+}
+
+std::string ServerModuleTest::Field(const std::string& operation, size_t index, const std::string& field) {
+  const std::vector<std::string> lines = server_->linesOf(operation);
+  if (index >= lines.size()) return "<no line>";
+  // The body's fields only: a field may share its name with the line's own keys.
+  Json::Value value;
+  Json::CharReaderBuilder builder;
+  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  std::string errors;
+  const std::string& line = lines[index];
+  if (!reader->parse(line.data(), line.data() + line.size(), &value, &errors)) return "<bad line>";
+  const Json::Value& v = value["fields"][field];
+  if (v.isNull()) return "<absent>";
+  return v.isString() ? v.asString() : v.toStyledString().substr(0, v.toStyledString().find('\n'));
+}
+
+}  // namespace VPSdk::server_test

@@ -1,0 +1,94 @@
+#pragma once
+// The test stage of the device-management and alarm modules: a real SDK
+// entity on the virtual clock with the central-management client's tree
+// maker, a stand-in server on loopback (tools/dms_server or tools/ads_server)
+// and every delivery of the callback module copied into an Event the tests
+// wait for (with a time-out of real time). The module under test is made
+// by its registered maker and told its server with a server-change notice,
+// as the server manager does.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/client/cms/tests/CmsClientFixture.h"
+#include "platform/client/cms/tests/CmsStandIn.h"
+#include "platform/client/core/VPSDKEntity.h"
+#include "platform/client/core/VPSDKModule.h"
+#include "platform/dsl/DClock.h"
+
+namespace VPSdk::server_test {
+
+using cms_test::Recorder;
+using ::cms_test::JournalField;
+
+constexpr auto kGuard = std::chrono::seconds(10);
+inline const char* const kUserName = "alice";
+constexpr int32_t kClientId = 7;
+
+// One delivery of the callback module: what the tests look at.
+struct Event {
+  int32_t type = 0;
+  int32_t kind = 0;
+  int32_t sequence = 0;
+  int32_t retVal = 0;
+  int64_t value = 0;
+  std::string text;
+};
+
+// A device tree: devices with one encoder unit each, channels numbered from 1.
+struct TreeDevice {
+  std::string id;
+  int32_t type = 1;
+  int32_t status = 1;
+  int32_t channels = 1;
+  int32_t alarmInputs = 0;
+};
+std::string DeviceTreeXml(const std::vector<TreeDevice>& devices);
+std::string OrgTreeXml(const std::vector<TreeDevice>& devices);
+
+class ServerModuleTest : public ::testing::Test {
+ protected:
+  void TearDown() override;
+
+  // Starts the stand-in (script relative to the source tree) and an entity
+  // whose main tree holds the devices. Call as ASSERT_NO_FATAL_FAILURE(...).
+  void StartStage(const std::string& script, const std::vector<std::string>& args,
+                  const std::vector<TreeDevice>& devices);
+  // A module of the kind from its registered maker, named and started.
+  VPSDKModulePtr MakeStartedModule(int32_t kind);
+  // Tells the module a server: a change notice of the kind with addresses.
+  void TellServer(VPSDKModule* module, int32_t kind, const std::string& serverId,
+                  const std::vector<std::pair<std::string, int32_t>>& addresses);
+  // A loopback port nothing listens on.
+  static int32_t ClosedPort();
+
+  std::optional<Event> WaitEvent(const std::function<bool(const Event&)>& pred);
+  size_t CountEvents(const std::function<bool(const Event&)>& pred);
+  void ClearEvents();
+  bool WaitJournalCount(const std::string& operation, size_t n);
+  // The fields of the nth journal line of an operation, as "key=value" pairs.
+  std::string Field(const std::string& operation, size_t index, const std::string& field);
+
+  dsl::VirtualClock clock_;
+  std::unique_ptr<dsl::ScopedClock> scope_;
+  std::unique_ptr<::cms_test::CmsStandIn> server_;
+  PlatformConfig config_;
+  std::unique_ptr<VPSDKEntityImpl> entity_;
+  std::vector<VPSDKModulePtr> modules_;
+  dsl::DRef<Recorder> recorder_;
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::vector<Event> events_;
+
+ private:
+  static int32_t OnCallback(int32_t, VPSDKCBMessage* body, void* user);
+};
+
+}  // namespace VPSdk::server_test
