@@ -68,7 +68,7 @@ def on_login(server, conn, pdu):
     conn.logged_in = True
     conn.session = server.next_session
     server.next_session += 1
-    return 200, b""
+    return 200, xml_body([("useless", "")])
 
 
 @logged_in

@@ -39,6 +39,20 @@ const std::vector<Describer>& Describers() {
         e.value = b.m_status;
         e.text = b.m_serverId;
       }),
+      Describe<ADSTransferAlarmMsg>([](const ADSTransferAlarmMsg& b, Event& e) {
+        e.value = b.m_alarmType;
+        e.text = std::string(b.m_transferDeviceId) + "|" + b.m_transferUserName + "|" + b.m_alarmId;
+      }),
+      Describe<ADSReportAlarmMsg>([](const ADSReportAlarmMsg& b, Event& e) {
+        e.value = b.m_alarmType;
+        e.text = std::string(b.m_cameraId) + "|" + std::to_string(b.m_subValue2) + "|" +
+                 std::to_string(b.m_subValue1) + "|" + b.m_alarmId;
+      }),
+      Describe<NewADSReportAlarmMsg>([](const NewADSReportAlarmMsg& b, Event& e) {
+        e.value = b.m_alarmType;
+        e.text = std::string(b.m_deviceId) + "|" + std::to_string(b.m_channel) + "|" +
+                 std::to_string(b.m_subValue2) + "|" + std::to_string(b.m_subValue1);
+      }),
       Describe<DisConnectToDmsMsg>([](const DisConnectToDmsMsg& b, Event& e) { e.text = b.m_serverId; }),
       Describe<PtzNotifyMsg>([](const PtzNotifyMsg& b, Event& e) {
         e.value = b.m_msgType * 1000 + b.m_level;

@@ -1,0 +1,65 @@
+#pragma once
+// `ADSClientSession`: the connection of the alarm module to one alarm
+// server. Over the listed-server session (address list, probe and connect,
+// hand-over of socket events to the module) it adds the login ("Login"),
+// the alarm subscription ("SetAlarmEnable" with the alarm-scheme document,
+// and the empty scheme sent after every login), alarm transfers
+// ("cuTransferAlarm") and the option-command requests of the alarm server.
+// Each request sends one CFL request and keeps its VPSDK message waiting in
+// the module's table under the request's sequence.
+//
+// Ownership: the module's maps hold it by counted reference (see
+// ListedServerSession). Threads: requests run on the module's worker; the
+// logged-in flag is also cleared by the socket engine's close event.
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "platform/client/dms/ListedServerSession.h"
+
+namespace VPSdk {
+
+class ADSClientSession : public ListedServerSession {
+ public:
+  static constexpr int kEmptySchemeBytes = 128;
+  static constexpr int32_t kTransferNotBuilt = 2;
+  static constexpr int32_t kNoBody = 52;
+
+  ADSClientSession(VPSDKEntityImpl* entity, VPSDKModule* module, const ServerAddressList& addresses,
+                   const std::string& serverId, int32_t userId, dsl::DNetEngine* engine);
+  ~ADSClientSession() override;
+
+  // A null text is ignored.
+  void SetUserName(const char* name);
+  bool LoggedIn() const { return m_loggedIn.load(); }
+  void SetLoggedIn(bool loggedIn) { m_loggedIn = loggedIn; }
+
+  // 1 connected, 0 no address could be connected.
+  int32_t ConnectAdsServer() { return ConnectToListedServer(); }
+  // Sends "Login" and keeps a 457 with the server id waiting. The send's
+  // code, or -1 when the 457 could not be made.
+  int32_t SendLoginADSPdu(const std::string& serverId);
+
+  int32_t HandleSetAlarmEnable(VPSDKMessage* msg);  // 460
+  // The empty scheme, right after every accepted login; nothing waits for it.
+  int32_t HandleSendEmptyXml();
+  int32_t HandleTransferAlarm(VPSDKMessage* msg);  // 470
+  int32_t HandleQueryZhAlarm(VPSDKMessage* msg);  // 472
+  int32_t HandleUpdateAlarmPicPath(VPSDKMessage* msg);  // 473
+  int32_t HandleAlarmCapacity(VPSDKMessage* msg);  // 474
+
+  int onStreamError(int32_t connectionId, int32_t subId, int32_t code) override;
+
+ protected:
+  VPSDKMessagePtr CloseNotice() override;
+  void OnOwnSocketClosed() override { m_loggedIn = false; }
+
+ private:
+  // "size=<length>&xml=" and the document, as one body.
+  int32_t SendSubscription(const char* xml, uint32_t length, VPSDKMessage* msg);
+
+  std::atomic<bool> m_loggedIn{false};
+  std::string m_userName;  // worker-owned
+};
+
+}  // namespace VPSdk

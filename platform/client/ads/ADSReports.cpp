@@ -1,0 +1,249 @@
+#include "platform/client/ads/ADSReports.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/client/cms/CMSDeviceTree.h"
+#include "platform/client/core/MsgCallbackModule.h"
+#include "platform/client/core/VPSDKCmd.h"
+#include "platform/client/core/VPSDKEntity.h"
+#include "platform/client/core/bodies/AlarmBodies.h"
+#include "platform/client/core/bodies/PtzBodies.h"
+#include "platform/client/tree/DGroupParser.h"
+#include "platform/dsl/DLog.h"
+#include "platform/protocol/alarm/TransferMessages.h"
+#include "platform/protocol/live/AlarmMessages.h"
+#include "platform/protocol/live/TreeMessages.h"
+
+namespace VPSdk {
+
+namespace {
+
+constexpr int32_t kForcedChannelType = 1652;  // reported on channel 1 whatever it says
+constexpr int32_t kWholeDevice = -1;
+
+// Which channel of the device an alarm type names.
+enum class CameraRule { kAlarmInput, kDoor, kDevice, kDeviceUnit8, kUnit10, kEncoder };
+
+struct TypeRange {
+  int32_t first;
+  int32_t last;
+  CameraRule rule;
+};
+
+// Tried in order; the first range holding the type decides.
+constexpr TypeRange kCameraRules[] = {
+    {2, 2, CameraRule::kAlarmInput},         {17, 19, CameraRule::kAlarmInput},
+    {81, 89, CameraRule::kAlarmInput},       {109, 112, CameraRule::kAlarmInput},
+    {220, 220, CameraRule::kAlarmInput},     {229, 229, CameraRule::kAlarmInput},
+    {1652, 1653, CameraRule::kAlarmInput},   {2602, 2699, CameraRule::kAlarmInput},
+    {3102, 3129, CameraRule::kAlarmInput},   {3201, 4199, CameraRule::kAlarmInput},
+    {40, 70, CameraRule::kDoor},             {1201, 1299, CameraRule::kDevice},
+    {4401, 4498, CameraRule::kDevice},       {4702, 4702, CameraRule::kDevice},
+    {4701, 4701, CameraRule::kDeviceUnit8},  {20, 25, CameraRule::kUnit10},
+    {1800, 1868, CameraRule::kUnit10},       {1880, 1905, CameraRule::kUnit10},
+    {2000, 2400, CameraRule::kUnit10},
+};
+
+CameraRule RuleOf(int32_t type) {
+  for (const TypeRange& r : kCameraRules) {
+    if (type >= r.first && type <= r.last) return r.rule;
+  }
+  return CameraRule::kEncoder;
+}
+
+bool ChannelOfUnit(DGP::DGroupParser* tree, const std::string& deviceId, int32_t unitType, int32_t channel,
+                   DGP::ChannelInfo* out) {
+  return tree != nullptr && tree->GetChannelInfoByIndex2(deviceId.c_str(), unitType, 0, channel, out) == 0;
+}
+
+// The first unit of type 10, in index order, that has a channel of the number.
+bool Unit10Channel(DGP::DGroupParser* tree, const std::string& deviceId, int32_t channel, std::string* id) {
+  int32_t units = 0;
+  if (tree == nullptr || tree->GetUnitCount(deviceId.c_str(), 10, units) != 0) return false;
+  for (int32_t index = 0; index < units; ++index) {
+    DGP::DynChannelInfo info;
+    if (tree->GetChannelInfoByIndex2(deviceId.c_str(), 10, index, channel, &info) == 0) {
+      *id = info.id.c_str();
+      return true;
+    }
+  }
+  return false;
+}
+
+// "%d-%d" of the types 109 to 113, read in reverse: the first number goes to
+// the second trailing value, the second to the first. A number that does
+// not parse leaves its value.
+void SplitPairMessage(int32_t type, const std::string& message, int32_t* first, int32_t* second) {
+  if (type < 109 || type > 113 || message.empty()) return;
+  int a = 0;
+  int b = 0;
+  const int n = std::sscanf(message.c_str(), "%d-%d", &a, &b);
+  if (n >= 1) *second = a;
+  if (n >= 2) *first = b;
+}
+
+template <class Body>
+void FillReport(Body& b, const cfl::CFLReportAlarmRequest& r) {
+  BoundedCopy(b.m_deviceName, r.DeviceName.c_str());
+  BoundedCopy(b.m_channelName, r.ChannelName.c_str());
+  b.m_alarmType = static_cast<int32_t>(r.Type);
+  b.m_channelAlarmType = static_cast<int32_t>(r.channelAlarmType);
+  b.m_alarmStatus = static_cast<int32_t>(r.Status);
+  b.m_alarmTime = r.Time;
+  b.m_deviceType = static_cast<int32_t>(r.DeviceType);
+  BoundedCopy(b.m_coding, r.Coding.c_str());
+  b.m_alarmLevel = static_cast<int32_t>(r.AlarmLevel);
+  BoundedCopy(b.m_message, r.Message.c_str());
+  BoundedCopy(b.m_msgExtra, r.msgExtra.c_str());
+  BoundedCopy(b.m_alarmId, r.AlarmID.c_str());
+  SplitPairMessage(b.m_alarmType, r.Message, &b.m_subValue2, &b.m_subValue1);
+  if (r.getDataLength() > 0) {
+    b.m_alarmData.Assign(r.getData(), r.getDataLength());
+    b.m_alarmDataLength = r.getDataLength();
+  }
+  if (r.getPicDataLength() > 0) {
+    b.m_picData.Assign(r.getPicData(), r.getPicDataLength());
+    b.m_picDataLength = r.getPicDataLength();
+  }
+}
+
+void PostNotice(VPSDKEntityImpl* entity, VPSDKMessage* msg) {
+  if (entity == nullptr || entity->GetMsgCallbackModule() == nullptr) return;
+  msg->GetInnerMsg()->m_sequence = static_cast<int32_t>(entity->NextSequence());
+  msg->Post(entity->GetMsgCallbackModule(), nullptr, 0);
+}
+
+const char* BodyOf(cfl::CFLMessage* request, const char* body, int32_t* length) {
+  if (body != nullptr) return body;
+  *length = request->pdu().getBodyLength();
+  return reinterpret_cast<const char*>(request->pdu().getBody());
+}
+
+}  // namespace
+
+bool AlarmCameraId(DGP::DGroupParser* tree, const std::string& deviceId, int32_t channel, int32_t type,
+                   std::string* cameraId) {
+  const CameraRule rule = RuleOf(type);
+  const bool device = channel == kWholeDevice && rule != CameraRule::kUnit10;
+  if (rule == CameraRule::kDevice || (device && rule != CameraRule::kDeviceUnit8)) {
+    *cameraId = deviceId;
+    return true;
+  }
+  DGP::EncChannelInfo encoder;
+  DGP::AlarmInChannelInfo input;
+  DGP::DoorCtrlChannelInfo door;
+  switch (rule) {
+    case CameraRule::kDeviceUnit8:
+      *cameraId = deviceId + "$8$0$0";
+      return true;
+    case CameraRule::kUnit10:
+      return Unit10Channel(tree, deviceId, channel, cameraId);
+    case CameraRule::kAlarmInput:
+      if (!ChannelOfUnit(tree, deviceId, 3, channel, &input)) return false;
+      *cameraId = input.id.c_str();
+      return true;
+    case CameraRule::kDoor:
+      if (!ChannelOfUnit(tree, deviceId, 7, channel, &door)) return false;
+      *cameraId = door.id.c_str();
+      return true;
+    default:
+      if (!ChannelOfUnit(tree, deviceId, 1, channel, &encoder)) return false;
+      *cameraId = encoder.id.c_str();
+      return true;
+  }
+}
+
+int32_t OnAlarmReportRequest(VPSDKEntityImpl* entity, cfl::CFLMessage* request, const char* body, int32_t length) {
+  auto* report = dynamic_cast<cfl::CFLReportAlarmRequest*>(request);
+  if (report == nullptr) return -1;
+  const char* text = BodyOf(request, body, &length);
+  const int32_t rc = report->parseBody(text, length);
+  if (rc < 0) {
+    DSL_LOG_INFO("[PSDK] ADSClientMdl::OnAlarmReportRequest : decode failed! nRet[%d].", rc);
+    return -1;
+  }
+  const int32_t type = static_cast<int32_t>(report->Type);
+  const int32_t channel = type == kForcedChannelType ? 1 : report->Channel;
+  std::string cameraId;
+  DGP::DGroupParser* tree = entity ? ParserOf(entity->GetMainTree()) : nullptr;
+  if (!AlarmCameraId(tree, report->DeviceID, channel, type, &cameraId)) return -1;
+  if (report->getDataLength() == -1 || report->getPicDataLength() == -1) return kReportDataInvalid;
+
+  VPSDKMessagePtr alarm = NewMessage(VPSDK_CMD_ADS_REPORT_ALARM);
+  auto* a = alarm->Body<ADSReportAlarmMsg>();
+  if (a == nullptr) return -1;
+  BoundedCopy(a->m_cameraId, cameraId.c_str());
+  a->m_subValue1 = 1;
+  a->m_subValue2 = 1;
+  FillReport(*a, *report);
+  PostNotice(entity, alarm.get());
+
+  VPSDKMessagePtr raw = NewMessage(VPSDK_CMD_NEW_ADS_REPORT_ALARM);
+  auto* n = raw->Body<NewADSReportAlarmMsg>();
+  if (n == nullptr) return -1;
+  BoundedCopy(n->m_deviceId, report->DeviceID.c_str());
+  n->m_channel = channel;
+  FillReport(*n, *report);
+  PostNotice(entity, raw.get());
+  return 0;
+}
+
+int32_t OnTransferAlarmRequest(VPSDKEntityImpl* entity, cfl::CFLMessage* request, const char* body, int32_t length) {
+  auto* transfer = dynamic_cast<cfl::CFLTransferAlarmRequest*>(request);
+  if (transfer == nullptr) return -1;
+  const char* text = BodyOf(request, body, &length);
+  const int32_t rc = transfer->parseBody(text, length);
+  if (rc < 0) {
+    DSL_LOG_INFO("[PSDK] ADSClientMdl::OnTransferAlarmRequest : decode failed! nRet[%d].", rc);
+    return -1;
+  }
+  VPSDKMessagePtr msg = NewMessage(VPSDK_CMD_ADS_TRANSFER_ALARM);
+  auto* b = msg->Body<ADSTransferAlarmMsg>();
+  if (b == nullptr) return -1;
+  BoundedCopy(b->m_deviceName, transfer->DeviceName.c_str());
+  BoundedCopy(b->m_channelName, transfer->ChannelName.c_str());
+  BoundedCopy(b->m_coding, transfer->Coding.c_str());
+  BoundedCopy(b->m_message, transfer->Message.c_str());
+  BoundedCopy(b->m_alarmId, transfer->AlarmID.c_str());
+  b->m_alarmType = static_cast<int32_t>(transfer->Type);
+  b->m_channelAlarmType = static_cast<int32_t>(transfer->channelAlarmType);
+  b->m_alarmStatus = static_cast<int32_t>(transfer->Status);
+  b->m_alarmTime = transfer->Time;
+  b->m_deviceType = static_cast<int32_t>(transfer->DeviceType);
+  b->m_alarmLevel = static_cast<int32_t>(transfer->AlarmLevel);
+  SplitPairMessage(b->m_alarmType, transfer->Message, &b->m_subValue2, &b->m_subValue1);
+  BoundedCopy(b->m_transferUserName, transfer->username);
+  b->m_handle = transfer->handle;
+  BoundedCopy(b->m_alarmChkMessage, transfer->alarmChkMessage);
+  BoundedCopy(b->m_transferDeviceId, transfer->DeviceID.c_str());
+  b->m_transferChannel = transfer->Channel;
+  b->m_transferValue = static_cast<int32_t>(transfer->AlarmSourceType);
+  if (transfer->getDataLength() > 0) {
+    b->m_alarmData.Assign(transfer->getData(), static_cast<int32_t>(transfer->getDataLength()));
+    b->m_alarmDataLength = static_cast<int32_t>(transfer->getDataLength());
+  }
+  if (transfer->getPicDataLength() > 0) {
+    b->m_picData.Assign(transfer->getPicData(), static_cast<int32_t>(transfer->getPicDataLength()));
+    b->m_picDataLength = static_cast<int32_t>(transfer->getPicDataLength());
+  }
+  PostNotice(entity, msg.get());
+  return 0;
+}
+
+int32_t OnAdsOptionRequest(VPSDKEntityImpl* entity, cfl::CFLMessage* request) {
+  auto* option = dynamic_cast<cfl::CFLOptionRequest*>(request);
+  if (option == nullptr) return -1;
+  VPSDKMessagePtr msg = NewMessage(VPSDK_CMD_QUERY_ALARM_OUT_MODLE);
+  auto* b = msg->Body<QueryAlarmOutModleMsg>();
+  if (b == nullptr) return -1;
+  BoundedCopy(b->m_deviceId, std::string(option->getParam("DevId")).substr(0, 63).c_str());
+  b->m_outputValue = std::atoi(option->getParam("Channel"));
+  b->m_mode = std::atoi(option->getParam("Mode"));
+  b->m_broadCast = std::atoi(option->getParam("BroadCast"));
+  PostNotice(entity, msg.get());
+  return 0;
+}
+
+}  // namespace VPSdk

@@ -1,0 +1,266 @@
+// The alarm module against the stand-in alarm server on loopback: login and
+// the empty subscription after it, subscriptions, pushed alarm reports and
+// transfers, two servers taking turns, refusals and reconnection on the
+// virtual clock.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/client/ads/ADSClientMdl.h"
+#include "platform/client/ads/XMLAlarmParser.h"
+#include "platform/client/core/VPSDKCmd.h"
+#include "platform/client/core/bodies/AlarmBodies.h"
+#include "platform/client/dms/tests/ServerModuleFixture.h"
+
+namespace VPSdk::server_test {
+namespace {
+
+constexpr const char* kAdsScript = "tools/ads_server/ads_server.py";
+const std::vector<TreeDevice> kDevices = {{"dev1", 1, 1, 2, 2}};
+
+std::string EmptySchemeXml() {
+  AlarmScheme empty;
+  XMLAlarmParser writer(&empty);
+  char buffer[128];
+  size_t length = 0;
+  writer.SaveToBuffer(buffer, sizeof buffer, &length, kAlarmSectionAll);
+  return std::string(buffer, length);
+}
+
+class ADSClientTest : public ServerModuleTest {
+ protected:
+  static void SetUpTestSuite() { RegisterADSClientModule(); }
+
+  void StartLoggedIn(const std::vector<std::string>& args = {"--control"}) {
+    ASSERT_NO_FATAL_FAILURE(StartStage(kAdsScript, args, kDevices));
+    module_ = MakeStartedModule(VPSDK_MODULE_KIND_ADS);
+    ads_ = dynamic_cast<ADSClientMdl*>(module_.get());
+    ASSERT_NE(nullptr, ads_);
+    TellServer(ads_, 1, "ads1", {{"127.0.0.1", server_->port()}});
+    ASSERT_TRUE(server_->waitFor([&] { return ads_->IsLoggedIn("ads1"); }));
+  }
+
+  template <class Body>
+  VPSDKMessagePtr Ask(int32_t type, const std::function<void(Body&)>& fill) {
+    Body* body = nullptr;
+    const int32_t seq = static_cast<int32_t>(entity_->NextSequence());
+    VPSDKMessagePtr msg = cms_test::Request<Body>(type, seq, &body);
+    fill(*body);
+    EXPECT_EQ(0, msg->Post(ads_, recorder_.get(), 0));
+    return recorder_->WaitAnswer(seq);
+  }
+
+  VPSDKMessagePtr Subscribe(const std::string& xml) {
+    return Ask<SetAlarmEnableMsg>(VPSDK_CMD_SET_ALARM_ENABLE, [&](SetAlarmEnableMsg& b) {
+      b.m_alarmXml.Assign(xml.data(), static_cast<int32_t>(xml.size()));
+      b.m_alarmXmlLength = static_cast<int32_t>(xml.size());
+    });
+  }
+
+  VPSDKModulePtr module_;
+  ADSClientMdl* ads_ = nullptr;
+};
+
+TEST_F(ADSClientTest, EveryLoginIsFollowedByTheEmptySubscription) {
+  ASSERT_NO_FATAL_FAILURE(StartLoggedIn());
+  ASSERT_TRUE(WaitJournalCount("SetAlarmEnable", 1));
+  EXPECT_EQ(EmptySchemeXml(), Field("SetAlarmEnable", 0, "xml"));
+  EXPECT_EQ(std::to_string(EmptySchemeXml().size()), Field("SetAlarmEnable", 0, "size"));
+  auto status = WaitEvent([](const Event& e) { return e.type == VPSDK_CMD_ADS_COMM_STATUS; });
+  ASSERT_TRUE(status);
+  EXPECT_EQ(1, status->value);
+  EXPECT_EQ("ads1", status->text);
+  // After a lost connection the next login sends it again.
+  ASSERT_TRUE(server_->command("drop"));
+  ASSERT_TRUE(WaitEvent([](const Event& e) { return e.type == VPSDK_CMD_ADS_COMM_STATUS && e.value == 2; }));
+  clock_.advance(ADSClientMdl::kReconnectPeriodMs);
+  ASSERT_TRUE(WaitJournalCount("SetAlarmEnable", 2));
+  EXPECT_EQ(EmptySchemeXml(), Field("SetAlarmEnable", 1, "xml"));
+  EXPECT_EQ(2u, server_->linesOf("Login").size());
+}
+
+TEST_F(ADSClientTest, SubscriptionCarriesTheSchemeDocumentByteForByte) {
+  ASSERT_NO_FATAL_FAILURE(StartLoggedIn());
+  AlarmScheme scheme;
+  dsl::DRef<AlarmEnable> rule = scheme.AddAlarmEnable(1);
+  AlarmDevice* device = rule->AddDevice("dev1");
+  device->AddChannel(1);
+  device->AddInput(1);
+  rule->SetAlarmType(5, "");
+  AlarmTimeRecord& all = scheme.AddAlarmPeriod(1)->AddTime();
+  all.endHour = 23;
+  all.endMinute = 59;
+  all.endSecond = 59;
+  std::vector<char> buffer(0x200000);
+  size_t length = 0;
+  ASSERT_EQ(kAlarmOk, XMLAlarmParser(&scheme).SaveToBuffer(buffer.data(), buffer.size(), &length, kAlarmSectionAll));
+  const std::string xml(buffer.data(), length);
+  const std::string expected =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Alarm>\n\t<AlarmPeriod schemeID=\"1\" toDomain=\"\">\n"
+      "\t\t<Time id=\"0\">\n\t\t\t<BeginTime>00:00:00</BeginTime>\n\t\t\t<EndTime>23:59:59</EndTime>\n"
+      "\t\t\t<AlarmGrade>1</AlarmGrade>\n\t\t</Time>\n\t</AlarmPeriod>\n"
+      "\t<AlarmEnable schemeID=\"1\" ruleID=\"0\" toDomain=\"\">\n\t\t<Type>\n"
+      "\t\t\t<AlarmType type=\"5\" baseType=\"\" />\n\t\t</Type>\n\t\t<Object>\n\t\t\t<Device id=\"dev1\">\n"
+      "\t\t\t\t<Input num=\"1\" />\n\t\t\t\t<Channel num=\"1\" />\n\t\t\t</Device>\n\t\t</Object>\n"
+      "\t</AlarmEnable>\n</Alarm>\n";
+  ASSERT_EQ(expected, xml);
+  VPSDKMessagePtr answer = Subscribe(xml);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(0, answer->GetInnerMsg()->m_retVal);
+  ASSERT_TRUE(WaitJournalCount("SetAlarmEnable", 2));
+  EXPECT_EQ(expected, Field("SetAlarmEnable", 1, "xml"));
+  EXPECT_EQ(std::to_string(expected.size()), Field("SetAlarmEnable", 1, "size"));
+}
+
+// A pushed report and the two notices it must give (459's text: camera id,
+// then the two trailing numbers; 480's: device id, channel, numbers).
+struct ReportCase {
+  std::string form;
+  std::string report;
+  std::string raw;
+};
+
+TEST_F(ADSClientTest, PushedReportGivesTheCameraNoticeThenTheRawOne) {
+  ASSERT_NO_FATAL_FAILURE(StartLoggedIn());
+  const std::vector<ReportCase> cases = {
+      {"DeviceID=dev1&Channel=1&Type=5", "dev1$1$0$1|1|1|a", "dev1|1|-1|-1"},
+      {"DeviceID=dev1&Channel=-1&Type=5", "dev1|1|1|a", "dev1|-1|-1|-1"},
+      {"DeviceID=dev1&Channel=2&Type=2", "dev1$3$0$2|1|1|a", "dev1|2|-1|-1"},
+      {"DeviceID=dev1&Channel=9&Type=1652", "dev1$3$0$1|1|1|a", "dev1|1|-1|-1"},
+      {"DeviceID=dev1&Channel=0&Type=4701", "dev1$8$0$0|1|1|a", "dev1|0|-1|-1"},
+      {"DeviceID=dev1&Channel=1&Type=110&Message=3-7", "dev1$3$0$1|7|3|a", "dev1|1|7|3"},
+      {"DeviceID=dev1&Channel=1&Type=113&Message=4-x", "dev1$1$0$1|1|4|a", "dev1|1|-1|4"},
+  };
+  for (const ReportCase& c : cases) {
+    SCOPED_TRACE(c.form);
+    ClearEvents();
+    ASSERT_TRUE(server_->command("push ReportAlarm AlarmID=a&Status=1&" + c.form));
+    auto raw = WaitEvent([](const Event& e) { return e.type == VPSDK_CMD_NEW_ADS_REPORT_ALARM; });
+    ASSERT_TRUE(raw);
+    EXPECT_EQ(c.raw, raw->text);
+    std::vector<Event> seen;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      seen = events_;
+    }
+    ASSERT_EQ(2u, seen.size());
+    EXPECT_EQ(VPSDK_CMD_ADS_REPORT_ALARM, seen[0].type);
+    EXPECT_EQ(c.report, seen[0].text);
+    EXPECT_NE(0, seen[0].sequence);
+  }
+}
+
+TEST_F(ADSClientTest, ReportOfAnUnknownChannelGivesNoNotice) {
+  ASSERT_NO_FATAL_FAILURE(StartLoggedIn());
+  ClearEvents();
+  ASSERT_TRUE(server_->command("push ReportAlarm AlarmID=u&DeviceID=dev1&Channel=7&Type=5"));
+  ASSERT_TRUE(server_->command("push ReportAlarm AlarmID=k&DeviceID=dev1&Channel=1&Type=5"));
+  ASSERT_TRUE(WaitEvent([](const Event& e) { return e.type == VPSDK_CMD_NEW_ADS_REPORT_ALARM; }));
+  EXPECT_EQ(1u, CountEvents([](const Event& e) { return e.type == VPSDK_CMD_ADS_REPORT_ALARM; }));
+  EXPECT_EQ(0u, CountEvents([](const Event& e) { return e.text.find("|u") != std::string::npos; }));
+}
+
+TEST_F(ADSClientTest, TransferAnswersTheAlarmIdOrTheRefusal) {
+  ASSERT_NO_FATAL_FAILURE(StartLoggedIn());
+  auto transfer = [&] {
+    return Ask<ADSTransferAlarmMsg>(VPSDK_CMD_ADS_TRANSFER_ALARM, [](ADSTransferAlarmMsg& b) {
+      BoundedCopy(b.m_cameraId, "dev1$1$0$2");
+      BoundedCopy(b.m_transferUserName, "bob");
+      BoundedCopy(b.m_alarmId, "A1");
+      b.m_dstId = 9;
+      b.m_alarmType = 5;
+    });
+  };
+  VPSDKMessagePtr sent = transfer();
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(0, sent->GetInnerMsg()->m_retVal);
+  EXPECT_EQ("A000001", std::string(sent->Body<ADSTransferAlarmMsg>()->m_replyText));
+  EXPECT_EQ("dev1", Field("cuTransferAlarm", 0, "DeviceID"));
+  EXPECT_EQ("2", Field("cuTransferAlarm", 0, "Channel"));
+  EXPECT_EQ("Camera dev1", Field("cuTransferAlarm", 0, "DeviceName"));
+  const std::vector<std::pair<int32_t, int32_t>> refusals = {{436, 1004729}, {421, 1004728}, {428, 1004730}, {500, 72}};
+  for (const auto& [status, answer] : refusals) {
+    SCOPED_TRACE(status);
+    // The refusal carries the reply document, as the server sends it.
+    ASSERT_TRUE(server_->command("refuse cuTransferAlarm " + std::to_string(status) + " AlarmID="));
+    VPSDKMessagePtr refused = transfer();
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(answer, refused->GetInnerMsg()->m_retVal);
+  }
+}
+
+TEST_F(ADSClientTest, PushedTransferBecomesANotice) {
+  ASSERT_NO_FATAL_FAILURE(StartLoggedIn());
+  ASSERT_TRUE(server_->command("push cuTransferAlarm srcId=3&username=bob&dstId=7&handle=1&AlarmID=T9&DeviceID=dev1"
+                               "&Channel=1&Type=110&Message=5-6&count=0&picDataLen=0"));
+  auto notice = WaitEvent([](const Event& e) { return e.type == VPSDK_CMD_ADS_TRANSFER_ALARM; });
+  ASSERT_TRUE(notice);
+  EXPECT_EQ(110, notice->value);
+  EXPECT_EQ("dev1|bob|T9", notice->text);
+}
+
+TEST_F(ADSClientTest, SmallestLoggedInServerServesAndTheOtherTakesOver) {
+  ASSERT_NO_FATAL_FAILURE(StartLoggedIn());
+  ::cms_test::CmsStandIn second({}, kAdsScript);
+  ASSERT_TRUE(second.started());
+  TellServer(ads_, 1, "ads2", {{"127.0.0.1", second.port()}});
+  ASSERT_TRUE(server_->waitFor([&] { return ads_->IsLoggedIn("ads2"); }));
+  EXPECT_EQ("ads1", ads_->ServingServer());
+  ASSERT_TRUE(Subscribe(EmptySchemeXml()));
+  EXPECT_EQ(2u, server_->linesOf("SetAlarmEnable").size());
+  ASSERT_TRUE(server_->command("down"));
+  ASSERT_TRUE(WaitEvent([](const Event& e) { return e.type == VPSDK_CMD_ADS_COMM_STATUS && e.value == 2; }));
+  ASSERT_TRUE(server_->waitFor([&] { return ads_->ServingServer() == "ads2"; }));
+  VPSDKMessagePtr answer = Subscribe(EmptySchemeXml());
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(0, answer->GetInnerMsg()->m_retVal);
+  EXPECT_EQ(2u, second.linesOf("SetAlarmEnable").size());
+}
+
+TEST_F(ADSClientTest, RefusedLoginIsRetriedOnTheReconnectTick) {
+  ASSERT_NO_FATAL_FAILURE(StartStage(kAdsScript, {"--fault", "Login#1:status=500"}, kDevices));
+  module_ = MakeStartedModule(VPSDK_MODULE_KIND_ADS);
+  ads_ = dynamic_cast<ADSClientMdl*>(module_.get());
+  TellServer(ads_, 1, "ads1", {{"127.0.0.1", server_->port()}});
+  ASSERT_TRUE(WaitJournalCount("Login", 1));
+  ASSERT_TRUE(server_->waitFor([&] { return ads_->ReconnectTimerRunning(); }));
+  EXPECT_TRUE(ads_->IsWaiting("ads1"));
+  clock_.advance(ADSClientMdl::kReconnectPeriodMs);
+  ASSERT_TRUE(server_->waitFor([&] { return ads_->IsLoggedIn("ads1"); }));
+  EXPECT_EQ(2u, server_->linesOf("Login").size());
+  // The next tick finds nothing waiting and ends the reconnect timer.
+  clock_.advance(ADSClientMdl::kReconnectPeriodMs);
+  EXPECT_TRUE(server_->waitFor([&] { return !ads_->ReconnectTimerRunning(); }));
+}
+
+TEST_F(ADSClientTest, RequestsWithoutALoggedInServerAnswer20) {
+  ASSERT_NO_FATAL_FAILURE(StartLoggedIn());
+  TellServer(ads_, 2, "ads1", {});
+  ASSERT_TRUE(server_->waitFor([&] { return ads_->ServingServer().empty(); }));
+  VPSDKMessagePtr answer = Subscribe(EmptySchemeXml());
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(ADSClientMdl::kNotLoggedIn, answer->GetInnerMsg()->m_retVal);
+}
+
+TEST_F(ADSClientTest, HeartbeatEveryPeriodWhileLoggedIn) {
+  ASSERT_NO_FATAL_FAILURE(StartLoggedIn());
+  clock_.advance(ADSClientMdl::kHeartbeatPeriodMs);
+  ASSERT_TRUE(WaitJournalCount("cuHeartbeat", 1));
+  clock_.advance(ADSClientMdl::kHeartbeatPeriodMs);
+  ASSERT_TRUE(WaitJournalCount("cuHeartbeat", 2));
+}
+
+TEST_F(ADSClientTest, ServerAddedAgainStopsTheSessionItReplaces) {
+  ASSERT_NO_FATAL_FAILURE(StartLoggedIn());
+  TellServer(ads_, 1, "ads1", {{"127.0.0.1", server_->port()}});
+  ASSERT_TRUE(WaitJournalCount("Login", 2));
+  ASSERT_TRUE(server_->waitFor([&] { return ads_->IsLoggedIn("ads1"); }));
+  EXPECT_TRUE(server_->waitFor([&] {
+    return server_->command("clients") && JournalField(server_->linesOf("").back(), "clients") == "1";
+  }));
+  // The replaced session's close reports nothing under the id.
+  EXPECT_EQ(0u, CountEvents([](const Event& e) { return e.type == VPSDK_CMD_ADS_COMM_STATUS && e.value == 2; }));
+}
+
+}  // namespace
+}  // namespace VPSdk::server_test
