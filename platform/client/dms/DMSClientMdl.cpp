@@ -308,20 +308,19 @@ void DMSClientMdl::OnConnectToDmsResponse(cfl::CFLMessage* reply, VPSDKMessage* 
   auto* body = waiting ? waiting->Body<ConnectToDmsMsg>() : nullptr;
   if (body == nullptr) return;
   const std::string serverId = body->m_serverId;
+  // The heartbeat runs before the session shows as confirmed.
+  if (Find(m_pending, serverId)) StartHBTimer();
   SessionPtr session;
-  bool confirmed = false;
   {
     std::lock_guard<std::mutex> lock(m_tablesMutex);
     auto it = m_pending.find(serverId);
     if (it != m_pending.end()) {
       m_connected[serverId] = it->second;
       m_pending.erase(it);
-      confirmed = true;
     }
     auto c = m_connected.find(serverId);
     if (c != m_connected.end()) session = c->second;
   }
-  if (confirmed) StartHBTimer();
   if (!session) return;
   if (auto* answer = dynamic_cast<cfl::CFLCUConnectToDMSResponse*>(reply)) {
     session->m_loginSession = static_cast<int32_t>(answer->session);

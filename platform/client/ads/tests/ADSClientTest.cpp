@@ -138,10 +138,12 @@ TEST_F(ADSClientTest, PushedReportGivesTheCameraNoticeThenTheRawOne) {
     auto raw = WaitEvent([](const Event& e) { return e.type == VPSDK_CMD_NEW_ADS_REPORT_ALARM; });
     ASSERT_TRUE(raw);
     EXPECT_EQ(c.raw, raw->text);
-    std::vector<Event> seen;
+    std::vector<Event> seen;  // the reports only: a late login notice may come too
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      seen = events_;
+      for (const Event& e : events_) {
+        if (e.type == VPSDK_CMD_ADS_REPORT_ALARM || e.type == VPSDK_CMD_NEW_ADS_REPORT_ALARM) seen.push_back(e);
+      }
     }
     ASSERT_EQ(2u, seen.size());
     EXPECT_EQ(VPSDK_CMD_ADS_REPORT_ALARM, seen[0].type);
