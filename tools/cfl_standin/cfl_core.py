@@ -306,7 +306,9 @@ async def run(server, port, lifetime, control):
     sys.stdout.write("%d\n" % server.port)
     sys.stdout.flush()
     if control:
-        asyncio.ensure_future(server.read_control())
+        # The loop keeps only a weak reference to a task: without one of its
+        # own the control reader can be collected while it waits.
+        server.control_task = asyncio.ensure_future(server.read_control())
     await asyncio.sleep(lifetime)
     if server.listener is not None:
         server.listener.close()
