@@ -1,5 +1,7 @@
 #include "messaging/analytics/Logvex.h"
 
+#include "messaging/analytics/Database.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -31,49 +33,6 @@ constexpr const char* kCreate = "CREATE TABLE IF NOT EXISTS Logs (ID INTEGER PRI
 int64_t nowSeconds() {
   return std::chrono::duration_cast<std::chrono::seconds>(kit::Clock::wallClockNow().time_since_epoch()).count();
 }
-
-// One connection for one operation: opened with a busy time-out, closed at the end.
-class Database {
- public:
-  explicit Database(const std::filesystem::path& file) {
-    if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-      sqlite3_close(db_);
-      db_ = nullptr;
-      return;
-    }
-    sqlite3_busy_timeout(db_, Logvex::kBusyTimeoutMs);
-  }
-  ~Database() { sqlite3_close(db_); }
-  Database(const Database&) = delete;
-  Database& operator=(const Database&) = delete;
-  explicit operator bool() const { return db_ != nullptr; }
-
-  // A statement with its values bound in order (integers or blobs); `row`
-  // sees each result row.
-  using Bound = std::variant<int64_t, std::string>;
-  bool run(const char* sql, const std::vector<Bound>& values = {},
-           const std::function<void(sqlite3_stmt*)>& row = {}) {
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr) != SQLITE_OK) return false;
-    int at = 1;
-    for (const auto& v : values) {
-      if (const auto* i = std::get_if<int64_t>(&v))
-        sqlite3_bind_int64(statement, at++, *i);
-      else {
-        const auto& bytes = std::get<std::string>(v);
-        sqlite3_bind_blob(statement, at++, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
-      }
-    }
-    int step = SQLITE_ROW;
-    while ((step = sqlite3_step(statement)) == SQLITE_ROW)
-      if (row) row(statement);
-    sqlite3_finalize(statement);
-    return step == SQLITE_DONE;
-  }
-
- private:
-  sqlite3* db_ = nullptr;
-};
 
 std::mutex sharedMutex;
 std::shared_ptr<Logvex> sharedStore;

@@ -1,5 +1,7 @@
 #include "messaging/api/KChatHelper.h"
 
+#include "messaging/transport/TrafficCounter.h"
+
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -76,7 +78,7 @@ std::optional<kit::Value> PBdecode(std::string_view bytes) {
 uint64_t BytesForDictionary(const kit::Value& dictionary) {
   // The keyed archive of the original is not reproducible; the JSON form of
   // {"length": dictionary} is a stable stand-in of the same order of size.
-  return kit::Value::object({{"length", dictionary}}).toJson().size();
+  return transport::bytesForDictionary(dictionary);
 }
 
 std::optional<std::string> creatJSONstringFromDic(const kit::Value& dictionary) {

@@ -6,6 +6,7 @@
 #include "kit/foundation/Settings.h"
 #include "messaging/api/KChatErrors.h"
 #include "messaging/api/KChatHelper.h"
+#include "messaging/api/KChatServiceRequest.h"
 #include "messaging/transport/CoreHelper.h"
 #include "messaging/transport/KWCoreManager.h"
 #include "messaging/transport/KWHttpRequest.h"
@@ -16,33 +17,16 @@ namespace {
 
 using kit::Value;
 
-constexpr const char* kNotInitialised = "sdk尚未初始化, 请先初始化sdk";
-constexpr const char* kUnreadable = "请求失败, 解析服务器数据失败";
 constexpr const char* kAliasMissing = "alias params can not be null";
 constexpr const char* kRoleArgumentsMissing = "roomid and uid params can not be null";
 constexpr const char* kBadRoom = "参数错误, 群组参数错误";
 constexpr const char* kFutureTimestamp = "参数错误, 时间戳不能大于当前时间";
 constexpr const char* kBadCount = "参数错误, 获取数据的条数不能小于0";
-constexpr const char* kPlainSuccess = "200";
-constexpr const char* kPbResponse = "PBResponse";
 constexpr size_t kMinRoomIdLength = 4;
 constexpr int64_t kOwnRole = 3, kAdminRole = 4, kMemberRole = 1;
 constexpr int64_t kSetUnread = 200, kReduceUnread = 300;
 constexpr int64_t kUnreadCallbackId = 1;
 constexpr const char* kUnreadPath = "/operation/unread/messages";
-
-// "(null)" stands for an absent value in the server's error text.
-std::string orNull(const Value& v) { return v.text().value_or("(null)"); }
-
-KChatError requestFailed(const std::string& description) {
-  return KChatHelper::sdkServiceRequestError("请求服务器失败, 错误: " + description);
-}
-
-KChatError apiFailed(const Value& reply) {
-  const Value& result = reply["result"];
-  return KChatHelper::sdkServiceRequestError("请求服务器失败, 错误" + orNull(result["error_code"]) + ": " +
-                                             orNull(result["error"]) + " " + orNull(result["error_zh_CN"]));
-}
 
 std::string api(const std::string& path) { return transport::CoreHelper::apiUrl() + path; }
 
@@ -52,46 +36,18 @@ std::string unreadUrl() {
          kUnreadPath;
 }
 
-std::string joined(const Users& users) {
-  std::string out;
-  for (const auto& u : users) out += (out.empty() ? "" : ",") + u;
-  return out;
-}
-
 }  // namespace
 
 // ---- The common request
 
 void KChatRoomCalls::request(const std::string& method, const std::string& url, const kit::net::Fields& params,
                              ReplyMode mode, double timeout, const ResultCompletion& completion) {
-  if (!runningUser_()) return completion(std::nullopt, KChatHelper::sdkServiceRequestError(kNotInitialised));
-  transport::KWHttpRequest::sendAsyncRequestWithMethod(
-      method, url, params, std::nullopt, {}, timeout ? timeout : kTimeoutSeconds,
-      [mode, completion](const std::optional<std::string>& body, const std::optional<transport::KChatError>& error) {
-        if (error) return completion(std::nullopt, requestFailed(error->description));
-        if (mode == ReplyMode::History) {
-          auto list = KChatHelper::PBdecode(body.value_or(""));
-          return completion(Value::object({{kPbResponse, list ? *list : Value()}}), std::nullopt);
-        }
-        auto parsed = Value::parseJson(body.value_or(""));
-        const Value reply = parsed.ok() ? parsed.value() : Value();
-        if (mode == ReplyMode::Api) {
-          if (reply.isObject() && reply["apistatus"].intOr(0) == 1) return completion(reply, std::nullopt);
-          return completion(std::nullopt, apiFailed(reply));
-        }
-        if (reply.isObject() && reply["code"].isString() && reply["code"].string() == kPlainSuccess)
-          return completion(reply, std::nullopt);
-        completion(std::nullopt, requestFailed(orNull(reply["msg"])));
-      });
+  ServiceRequest::request(runningUser_, method, url, params, mode, timeout, completion);
 }
 
 void KChatRoomCalls::boolCall(const std::string& method, const std::string& path, const kit::net::Fields& params,
                               const BoolCompletion& completion) {
-  request(method, api(path), params, ReplyMode::Api, kTimeoutSeconds,
-          [completion](const std::optional<Value>& reply, const Error& error) {
-            if (error) return completion(false, error);
-            completion(reply && reply->contains("result"), std::nullopt);
-          });
+  ServiceRequest::boolCall(runningUser_, method, api(path), params, completion);
 }
 
 // ---- Chat rooms
@@ -102,7 +58,7 @@ void KChatRoomCalls::chatRoomCreateName(const std::string& name, int64_t categar
           kTimeoutSeconds, [completion](const std::optional<Value>& reply, const Error& error) {
             if (error) return completion(std::nullopt, error);
             if (!reply->contains("result"))
-              return completion(std::nullopt, KChatHelper::sdkServiceRequestError(kUnreadable));
+              return completion(std::nullopt, KChatHelper::sdkServiceRequestError(ServiceRequest::kUnreadable));
             completion((*reply)["result"], std::nullopt);
           });
 }
@@ -140,7 +96,7 @@ void KChatRoomCalls::chatRoomCheckUser(const std::string& uid, const std::string
 void KChatRoomCalls::chatRoomForbidUser(const Users& uids, const std::string& roomId, int32_t forbid,
                                         int64_t forbidTime, const BoolCompletion& completion) {
   boolCall("POST", "/groupuser/set_chat_gag",
-           {{"uids", joined(uids)},
+           {{"uids", ServiceRequest::joined(uids)},
             {"status", forbid ? "1" : "0"},
             {"gid", roomId},
             {"gagTime", std::to_string(forbidTime > 0 ? forbidTime : kDefaultGagSeconds)}},
@@ -153,7 +109,7 @@ void KChatRoomCalls::chatRoomGetListCompletion(const ResultCompletion& completio
           ReplyMode::Api, kTimeoutSeconds, [completion](const std::optional<Value>& reply, const Error& error) {
             if (error) return completion(std::nullopt, error);
             if (!(*reply)["result"].isObject())
-              return completion(std::nullopt, KChatHelper::sdkServiceRequestError(kUnreadable));
+              return completion(std::nullopt, KChatHelper::sdkServiceRequestError(ServiceRequest::kUnreadable));
             completion((*reply)["result"], std::nullopt);
           });
 }
@@ -177,7 +133,7 @@ void KChatRoomCalls::chatRoomGetHistory(const std::optional<std::string>& roomId
            {"num", std::to_string(size)}},
           ReplyMode::History, kTimeoutSeconds, [completion](const std::optional<Value>& reply, const Error& error) {
             if (error) return completion(Value::array(), error);
-            const Value& list = (*reply)[kPbResponse];
+            const Value& list = (*reply)[ServiceRequest::kPbResponse];
             completion(list.isArray() ? list : Value::array(), std::nullopt);
           });
 }

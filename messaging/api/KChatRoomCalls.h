@@ -19,17 +19,17 @@
 #include "kit/foundation/Value.h"
 #include "kit/net/Http.h"
 #include "messaging/api/KChatSDKDelegate.h"
+#include "messaging/api/KChatServiceRequest.h"
 
 namespace messaging::api {
 
 class KChatRoomCalls {
  public:
-  static constexpr double kTimeoutSeconds = 10;
+  static constexpr double kTimeoutSeconds = ServiceRequest::kTimeoutSeconds;
   static constexpr int64_t kDefaultGagSeconds = 15;
-  // The signed-in user's id while the facade is running; none otherwise.
-  using RunningUser = std::function<std::optional<std::string>()>;
-  using ResultCompletion = std::function<void(const std::optional<kit::Value>& result, const Error& error)>;
-  using BoolCompletion = std::function<void(bool success, const Error& error)>;
+  using RunningUser = ServiceRequest::RunningUser;
+  using ResultCompletion = ServiceRequest::ResultCompletion;
+  using BoolCompletion = ServiceRequest::BoolCompletion;
   using ListCompletion = std::function<void(const kit::Value& list, const Error& error)>;
 
   explicit KChatRoomCalls(RunningUser runningUser) : runningUser_(std::move(runningUser)) {}
@@ -59,7 +59,7 @@ class KChatRoomCalls {
   void kchatReduceMsgUnreadNumber(int64_t number, const BoolCompletion& completion);
 
  private:
-  enum class ReplyMode { Api, Plain, History };
+  using ReplyMode = ServiceRequest::ReplyMode;
   void request(const std::string& method, const std::string& url, const kit::net::Fields& params, ReplyMode mode,
                double timeout, const ResultCompletion& completion);
   void unreadNumber(int64_t type, int64_t number, const BoolCompletion& completion);

@@ -9,12 +9,18 @@
 
 #include "kit/foundation/Clock.h"
 #include "kit/foundation/Paths.h"
+#include "messaging/analytics/AnalysisManager.h"
+#include "messaging/analytics/InnerAnalysis.h"
 #include "messaging/analytics/Logvex.h"
 #include "messaging/api/KChatErrors.h"
+#include "messaging/api/KChatHelper.h"
 #include "messaging/session/KWSessionManager.h"
 #include "messaging/transport/CoreHelper.h"
 #include "messaging/transport/KWCoreManager.h"
+#include "messaging/transport/Credentials.h"
 #include "messaging/transport/KWHttpConnection.h"
+#include "messaging/transport/KWHttpRequest.h"
+#include "messaging/transport/TrafficCounter.h"
 
 namespace messaging::api {
 
@@ -29,6 +35,7 @@ constexpr int64_t kMinusUnreadType = 300;
 constexpr int64_t kServiceSort = 388;
 constexpr const char* kRegisterArgumentsMissing = "clientId or appUDID can't be nil!";
 constexpr const char* kInitFailed = "init sdk error";
+constexpr const char* kTransportDomain = "HttpTransport";
 
 std::mutex sharedMutex;
 std::shared_ptr<KChatSDK> sharedSdk;
@@ -75,6 +82,11 @@ void KChatSDK::dropSession() {
   }
   connectionQueue_.sync([this] { client_.reset(); });
   sessionManager_.reset();
+}
+
+std::shared_ptr<InnerAnalysisCalls> KChatSDK::innerAnalysis() const {
+  // Timings go to the client's own store unless the host gave a sink of its own.
+  return innerAnalysis_ ? innerAnalysis_ : std::shared_ptr<InnerAnalysisCalls>(analytics::InnerAnalysis::sharedInstance());
 }
 
 void KChatSDK::setAnalytics(std::shared_ptr<InnerAnalysisCalls> inner, std::shared_ptr<LogvexCalls> logvex) {
@@ -156,7 +168,7 @@ bool KChatSDK::init(const std::string& cachePath, int64_t platform, const std::o
     session::KWSessionServices services;
     services.delegate = delegate_;
     services.instanceServer = this;
-    services.innerAnalysis = innerAnalysis_;
+    services.innerAnalysis = innerAnalysis();
     // Faults go to the log store unless the host gave a sink of its own.
     services.logvex = logvex_ ? logvex_ : std::shared_ptr<LogvexCalls>(analytics::Logvex::sharedInstance());
     services.enterGroups = [this] { return enterGroups(); };
@@ -173,7 +185,8 @@ bool KChatSDK::init(const std::string& cachePath, int64_t platform, const std::o
                                                             [this] { return enterGroups(); });
     sessionManager_->setClient(client_.get());
   });
-  if (innerAnalysis_) innerAnalysis_->recordSDKInit();
+  transport::setTrafficCounter(analytics::AnalysisManager::sharedInstance());
+  innerAnalysis()->recordSDKInit();
   isInitCachePath_ = true;
   return true;
 }
@@ -184,6 +197,9 @@ bool KChatSDK::unInitkchat() {
   transport::HostsManager::purgeSharedInstance();
   transport::KWCoreManager::purgeSharedInstance();
   analytics::Logvex::purgeSharedInstance();
+  transport::setTrafficCounter(nullptr);
+  analytics::AnalysisManager::purgeSharedInstance();
+  analytics::InnerAnalysis::purgeSharedInstance();
   // The connection refers to the session: both go, the connection first.
   serverQueue_.sync([this] { dropSession(); });
   return true;
@@ -234,7 +250,7 @@ bool KChatSDK::kchatLogin(const std::optional<std::string>& username, const std:
     sessionManager_->setRetry(onBackGround);
     client_->startWithUsername(*username, *password, onBackGround, timeout);
   });
-  if (innerAnalysis_) innerAnalysis_->startRecordLoginWithAccount();
+  innerAnalysis()->startRecordLoginWithAccount();
   return true;
 }
 
@@ -250,7 +266,7 @@ bool KChatSDK::kchatLoginWithToken(const std::optional<std::string>& token,
     sessionManager_->setRetry(onBackGround);
     client_->startWithToken(*token, refreshToken, onBackGround, timeout);
   });
-  if (innerAnalysis_) innerAnalysis_->startRecordLoginWithToken();
+  innerAnalysis()->startRecordLoginWithToken();
   return true;
 }
 
@@ -276,6 +292,97 @@ int64_t KChatSDK::kchatGetRunningTaskInfo() {
   queued([&](Session& s) { count = s.KChatGetRunningTaskInfo(); });
   return count;
 }
+
+bool KChatSDK::kchatResetPassword(const std::optional<std::string>& password, Error* error) {
+  if (!password) {
+    fail(error, Errors::make(Errors::kPasswordNil));
+    return false;
+  }
+  serverQueue_.sync([&] {
+    if (client_) client_->resetPassword(*password);
+  });
+  return true;
+}
+
+std::optional<std::string> KChatSDK::kchatGetAuthString(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  return transport::Auth::authWithString(*text);
+}
+
+std::optional<std::string> KChatSDK::kchatGetMAuth() {
+  std::optional<std::string> held;
+  serverQueue_.sync([&] {
+    if (client_) held = client_->mauth();
+  });
+  return held;
+}
+
+std::string KChatSDK::getUDID() { return transport::CoreHelper::udid(); }
+
+std::string KChatSDK::getXKVersion() { return transport::CoreHelper::headerXKversion(); }
+
+// ---- HTTP pass-through
+
+namespace {
+std::optional<std::string> passThrough(const transport::KWHttpRequest::SyncResult& result, Error* error) {
+  if (!result.body) fail(error, transport::KChatError{kTransportDomain, 0, "", result.error});
+  return result.body;
+}
+}  // namespace
+
+std::optional<std::string> KChatSDK::sendRequestWithMethod_uri(const std::string& method, const std::string& uri,
+                                                               const std::string& body,
+                                                               const kit::net::Headers& customHeader,
+                                                               double timeout, Error* error) {
+  return passThrough(transport::KWHttpRequest::sendRequestWithMethodUri(
+                         method, uri, transport::KWHttpRequest::paramsFromText(body), customHeader, timeout),
+                     error);
+}
+
+std::optional<std::string> KChatSDK::sendRequestWithMethod_url(const std::string& method, const std::string& url,
+                                                               const std::string& body,
+                                                               const kit::net::Headers& customHeader,
+                                                               double timeout, Error* error) {
+  return passThrough(transport::KWHttpRequest::sendRequestWithMethod(
+                         method, url, transport::KWHttpRequest::paramsFromText(body), customHeader, timeout),
+                     error);
+}
+
+bool KChatSDK::dormaShortRequest(const std::string& url, const std::string& method, const std::string& params,
+                                 int64_t callbackId, double timeout, const std::optional<std::string>& fileType,
+                                 const std::optional<std::string>& fileData, const kit::net::Headers& customHeader,
+                                 Error*) {
+  std::string lower = url;
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  const std::string full = lower.rfind("http", 0) == 0 ? url : transport::CoreHelper::apiUrl() + url;
+  std::optional<transport::KWHttpRequest::FilePart> file;
+  if (fileData) file = transport::KWHttpRequest::FilePart{fileType.value_or(""), *fileData};
+  serverQueue_.sync([&] {
+    const auto delegate = delegate_;
+    const std::string id = std::to_string(callbackId);
+    const bool hasBody = method != "GET";
+    transport::KWHttpRequest::sendAsyncRequestWithMethod(
+        method, full, transport::KWHttpRequest::paramsFromText(params), file, customHeader, timeout,
+        [this, delegate, id, callbackId, hasBody](const std::optional<std::string>& body, const Error& failure) {
+          if (!delegate) return;
+          if (failure && failure->domain == transport::kKChatErrorDomain && failure->code == transport::KChatErrorHttpRequest) {
+            if (delegate->onTimeout)
+              delegate->onTimeout(this, callbackId,
+                                  transport::KChatError{transport::kShortRequestTimeoutDomain,
+                                                        transport::kShortRequestTimeoutCode, "", ""});
+            return;
+          }
+          // A reply means the whole body went out.
+          if (!failure && hasBody && delegate->onShortProgress) delegate->onShortProgress(1.0f, id);
+          if (!delegate->onShortResponse) return;
+          if (failure) return delegate->onShortResponse(this, std::nullopt, id, failure);
+          delegate->onShortResponse(this, KChatHelper::isUtf8(*body) ? body : std::nullopt, id, std::nullopt);
+        });
+  });
+  return true;
+}
+
+std::optional<kit::Value> KChatSDK::PBdecode(const std::string& bytes) { return KChatHelper::PBdecode(bytes); }
 
 // ---- Messages and voice
 

@@ -20,6 +20,7 @@
 
 #include "messaging/api/KChatRoomCalls.h"
 #include "messaging/api/KChatSDKDelegate.h"
+#include "messaging/api/KChatServiceCalls.h"
 #include "messaging/api/KWAnalytics.h"
 #include "messaging/transport/SerialQueue.h"
 
@@ -78,6 +79,14 @@ class KChatSDK {
   void kchatReconnect();
   int64_t kchatGetRunningTaskInfo();
   std::optional<std::string> userId() const;
+  // Replaces the password the connection signs in with next (no session needed).
+  bool kchatResetPassword(const std::optional<std::string>& password, Error* error);
+  // The enciphered hex form of the text; none for no text or without the gateway's key.
+  static std::optional<std::string> kchatGetAuthString(const std::optional<std::string>& text);
+  // The connection's current gateway credential, when one is held.
+  std::optional<std::string> kchatGetMAuth();
+  static std::string getUDID();
+  static std::string getXKVersion();
 
   // Messages and voice
   bool kchatSendMsg(const std::string& target, const std::string& body, const std::string& extBody, int64_t tag,
@@ -135,6 +144,26 @@ class KChatSDK {
   // The chat-room, history and unread-number calls over HTTP; they need the
   // running flag and the user id, not a connected session.
   KChatRoomCalls& chatRoomCalls() { return chatRoomCalls_; }
+  // The group, blacklist, history and push-subscription calls, likewise.
+  KChatServiceCalls& serviceCalls() { return serviceCalls_; }
+
+  // HTTP pass-through. The synchronous pair blocks and answers the reply
+  // bytes, or none with the transport's error; `body` is "a=1&b=2" text.
+  static std::optional<std::string> sendRequestWithMethod_uri(const std::string& method, const std::string& uri,
+                                                              const std::string& body,
+                                                              const kit::net::Headers& customHeader,
+                                                              double timeout, Error* error);
+  static std::optional<std::string> sendRequestWithMethod_url(const std::string& method, const std::string& url,
+                                                              const std::string& body,
+                                                              const kit::net::Headers& customHeader,
+                                                              double timeout, Error* error);
+  // Answers through the delegate's onShortResponse (or onTimeout with 504 on
+  // the main run loop); a URL not starting with "http" follows the API base.
+  bool dormaShortRequest(const std::string& url, const std::string& method, const std::string& params,
+                         int64_t callbackId, double timeout, const std::optional<std::string>& fileType,
+                         const std::optional<std::string>& fileData, const kit::net::Headers& customHeader,
+                         Error* error);
+  static std::optional<kit::Value> PBdecode(const std::string& bytes);
 
   // Conference
   bool kchatConferenceRequestRoomWithGroupID(const std::string& groupId, const std::string& myuid, Error* error);
@@ -155,6 +184,8 @@ class KChatSDK {
   // A group target in group form; any other target unchanged.
   static std::string groupForm(const std::string& target, int64_t targetType);
   std::vector<std::string> enterGroups() const;
+  std::shared_ptr<InnerAnalysisCalls> innerAnalysis() const;
+  std::optional<std::string> runningUser() const { return isRunning_ ? userId() : std::nullopt; }
   // Cleans up and drops the session and the connection (server queue).
   void dropSession();
 
@@ -173,9 +204,8 @@ class KChatSDK {
   mutable std::mutex mutex_;  // userId_, enterBlockGroupIds_
   std::optional<std::string> userId_;
   std::optional<std::vector<std::string>> enterBlockGroupIds_;
-  KChatRoomCalls chatRoomCalls_{[this]() -> std::optional<std::string> {
-    return isRunning_ ? userId() : std::nullopt;
-  }};
+  KChatRoomCalls chatRoomCalls_{[this] { return runningUser(); }};
+  KChatServiceCalls serviceCalls_{[this] { return runningUser(); }};
 };
 
 }  // namespace messaging::api

@@ -42,6 +42,8 @@ std::string socketHostsUrl() { return endpoint("socket_hosts_url"); }
 std::string rvboxApiUrl() { return endpoint("rvbox_api_url"); }
 std::string analysisHost() { return endpoint("analysis_host"); }
 
+std::string udid() { return KWCoreManager::currentDeviceIdentifier(); }
+
 std::vector<HostEntry> hosts() {
   const std::string h = host();
   std::vector<HostEntry> list{{h, std::to_string(port())}};

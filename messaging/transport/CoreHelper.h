@@ -45,6 +45,8 @@ std::vector<HostEntry> hosts();
 // "sdk-client-udid-model-channel"; a missing part reads "(null)".
 std::string headerXKversion();
 std::optional<std::string> headerXClientID();
+// The device identifier the host set (empty when none).
+std::string udid();
 // The current local date as eight digits.
 std::string today();
 // The device model for the version header.

@@ -45,6 +45,22 @@ void KWCoreManager::setDeviceIdentifier(std::string udid) {
   deviceIdentifier() = std::move(udid);
 }
 
+std::string KWCoreManager::currentDeviceIdentifier() {
+  std::lock_guard lock(classLock());
+  return deviceIdentifier();
+}
+
+std::string KWCoreFields::redacted() const {
+  const auto text = [](const std::optional<std::string>& v) { return v ? *v : std::string("(null)"); };
+  const auto hidden = [](bool set) { return std::string(set ? "<redacted>" : "(null)"); };
+  return "{clientId: " + text(clientId) + ", clientVersion: " + text(clientVersion) + ", clientLanguage: " +
+         clientLanguage + ", sdkVersion: " + sdkVersion + ", udid: " + udid + ", channel: " + channel +
+         ", platform: " + std::to_string(platform) + ", userId: " + text(userId) + ", secret: " +
+         hidden(secret.has_value()) + ", token: " + hidden(token.has_value()) + ", accessToken: " +
+         hidden(accessToken.has_value()) + ", refreshToken: " + hidden(refreshToken.has_value()) +
+         ", encryptKey: " + hidden(!encryptKey.empty()) + "}";
+}
+
 KWCoreFields KWCoreManager::fields() const {
   std::lock_guard lock(mutex_);
   return fields_;

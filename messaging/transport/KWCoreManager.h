@@ -53,6 +53,9 @@ struct KWCoreFields {
   // None restores "CN".
   void setClientLanguage(std::optional<std::string> value) { clientLanguage = value ? *value : kDefaultLanguage; }
   bool isTestPlatform() const { return platform == kTestPlatform; }
+  // The fields as text for a log line: secret, tokens and the payload key
+  // appear only as whether they are set.
+  std::string redacted() const;
 };
 
 class KWCoreManager {
@@ -62,6 +65,7 @@ class KWCoreManager {
 
   // The device identifier a new instance starts with (the device-id service).
   static void setDeviceIdentifier(std::string udid);
+  static std::string currentDeviceIdentifier();
 
   // Trades client id, secret and device id for tokens and a user id (POST
   // "/app/token" on the API base, 20 s). Blocks; exactly one callback runs, on

@@ -8,6 +8,7 @@
 #include "messaging/transport/Credentials.h"
 #include "messaging/transport/FolderIds.h"
 #include "messaging/transport/KWCoreManager.h"
+#include "messaging/transport/TrafficCounter.h"
 
 namespace messaging::transport {
 
@@ -72,8 +73,7 @@ KWHttpConnection::KWHttpConnection(KWSessionEvents& session, SerialQueue& connec
       frames_(std::make_unique<Frames>(*this)),
       heartBeatTimer_([this](const std::string& frame) {
         // The socket serialises writes itself; the timer runs on the main loop.
-        std::lock_guard lock(mauthMutex_);
-        if (asyncSocket_) asyncSocket_->write(frame, std::chrono::milliseconds(0), KWWriteTagPacket);
+        writeFrame(frame, std::chrono::milliseconds(0), KWWriteTagPacket);
       }) {
   makeSocket();
 }
@@ -200,13 +200,21 @@ void KWHttpConnection::resetPassword(const std::string& password) {
 
 void KWHttpConnection::sendData(std::string data, double timeoutSeconds, int64_t tag) {
   if (data.empty()) return;
-  std::lock_guard lock(mauthMutex_);
-  if (asyncSocket_) asyncSocket_->write(std::move(data), millis(timeoutSeconds), tag);
+  writeFrame(std::move(data), millis(timeoutSeconds), tag);
 }
 
 void KWHttpConnection::writeOwn(const std::string& frame, int64_t tag) {
-  std::lock_guard lock(mauthMutex_);
-  if (asyncSocket_) asyncSocket_->write(frame, std::chrono::milliseconds(0), tag);
+  writeFrame(frame, std::chrono::milliseconds(0), tag);
+}
+
+void KWHttpConnection::writeFrame(std::string frame, std::chrono::milliseconds timeout, int64_t tag) {
+  const uint64_t size = frame.size();
+  {
+    std::lock_guard lock(mauthMutex_);
+    if (!asyncSocket_) return;
+    asyncSocket_->write(std::move(frame), timeout, tag);
+  }
+  if (auto counter = trafficCounter()) counter->recordChatRequestBytes(size);
 }
 
 wire::HandshakeHeaders KWHttpConnection::handshakeHeaders() const {
@@ -245,7 +253,10 @@ void KWHttpConnection::socketDidConnect(const std::string& host, uint16_t port) 
   writeOwn(wire::KWHandShakeMessage(authorization, refresh, handshakeHeaders()).messageData(), KWWriteTagPacket);
 }
 
-void KWHttpConnection::socketDidRead(std::string_view data) { reader_.feed(data, *frames_); }
+void KWHttpConnection::socketDidRead(std::string_view data) {
+  if (auto counter = trafficCounter()) counter->recordChatResponseBytes(data.size());
+  reader_.feed(data, *frames_);
+}
 
 void KWHttpConnection::socketDidWrite(int64_t tag) { session_.onReceiveSocketWriteTag(tag); }
 

@@ -94,6 +94,8 @@ class KWHttpConnection final : private AsyncSocketDelegate {
   void connectOrClose(const std::string& host, uint16_t port);
   void makeSocket();
   void writeOwn(const std::string& frame, int64_t tag);
+  // Every frame goes out here, counted as chat traffic.
+  void writeFrame(std::string frame, std::chrono::milliseconds timeout, int64_t tag);
   wire::HandshakeHeaders handshakeHeaders() const;
   std::string basicAuthorization() const;
 

@@ -8,6 +8,7 @@
 #include "kit/net/HttpSession.h"
 #include "messaging/transport/CoreHelper.h"
 #include "messaging/transport/KWCoreManager.h"
+#include "messaging/transport/TrafficCounter.h"
 
 namespace messaging::transport::KWHttpRequest {
 
@@ -82,8 +83,12 @@ kit::net::HttpRequest createRequest(const std::string& url, const std::string& m
 
 SyncResult sendRequestWithMethod(const std::string& method, const std::string& url, const kit::net::Fields& params,
                                  const kit::net::Headers& customHeader, double timeoutSeconds) {
-  auto request = createRequest(url, method, params, std::nullopt, customHeader);
+  return sendPrepared(createRequest(url, method, params, std::nullopt, customHeader), timeoutSeconds);
+}
+
+SyncResult sendPrepared(kit::net::HttpRequest request, double timeoutSeconds) {
   request.timeout = timeoutOf(timeoutSeconds);
+  const uint64_t sent = requestBytes(request);
   struct Wait {
     std::mutex m;
     std::condition_variable cv;
@@ -104,6 +109,11 @@ SyncResult sendRequestWithMethod(const std::string& method, const std::string& u
   if (!wait->cv.wait_for(lock, timeoutOf(timeoutSeconds) + std::chrono::seconds(5), [&] { return wait->result.has_value(); }))
     return {std::nullopt, "Request timeout"};
   if (wait->result->error) return {std::nullopt, wait->result->error->message};
+  // Counted only when a reply came back.
+  if (auto counter = trafficCounter()) {
+    counter->recordAPIRequestBytes(sent);
+    counter->recordAPIResponseBytes(wait->result->response.body.size());
+  }
   return {wait->result->response.body, ""};
 }
 
@@ -128,12 +138,14 @@ void sendAsyncRequestWithMethod(const std::string& method, const std::string& ur
   auto state = std::make_shared<State>();
   state->completion = std::move(completion);
   kit::RunLoop::main().post([state, request = std::move(request), timeoutSeconds]() mutable {
+    if (auto counter = trafficCounter()) counter->recordAPIRequestBytes(requestBytes(request));
     kit::net::SessionConfig config;
     config.validateStatus = false;
     state->id = kit::net::HttpSession(config).send(std::move(request), [state](const kit::net::HttpResult& r) {
       if (state->finished) return;
       state->finished = true;
       kit::RunLoop::main().cancel(state->timer);
+      if (auto counter = trafficCounter()) counter->recordAPIResponseBytes(r.response.body.size());
       if (r.error) {
         state->completion(std::nullopt, KChatError{"HttpTransport", static_cast<int>(r.error->code), "", r.error->message});
       } else {

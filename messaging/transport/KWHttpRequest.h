@@ -50,6 +50,7 @@ struct SyncResult {
   std::string error;                // the failure's description
 };
 // Blocks until the reply or the time-out; the HTTP status is not examined.
+SyncResult sendPrepared(kit::net::HttpRequest request, double timeoutSeconds);
 SyncResult sendRequestWithMethod(const std::string& method, const std::string& url, const kit::net::Fields& params,
                                  const kit::net::Headers& customHeader, double timeoutSeconds);
 // The same on the API base URL followed by `uri`.

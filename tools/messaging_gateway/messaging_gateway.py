@@ -15,7 +15,8 @@ are held slice by slice: uploads are answered with the slice wanted next (none
 once all are in), downloads with the slices asked for (all when none is named).
 Groups are created and managed, conference commands, notices and service
 packets (sorts 257, 321, 353, 388) answered; the HTTP port also answers the
-chat-room, history and unread-number calls, and "/report" takes log batches.
+chat-room, group, blacklist, history, push-subscription, unread-number and
+account calls, and "/report" takes log batches.
 Commands posted as JSON to /__control push packets, inject result codes, send
 bad headers, close, stall or refuse connections, add records and files, and
 script the next file replies. The journal
@@ -59,20 +60,64 @@ def load_messages():
 OUTER, INNER = load_messages()
 
 
-# Default results of the chat-room calls, by path.
-ROOM_ROUTES = {
+# Default results of the HTTP service calls (chat rooms, groups, blacklist,
+# push subscriptions, account), by path: an API reply's "result", or with
+# PLAIN_ROUTES a whole "code" reply.
+SERVICE_ROUTES = {
     "/group/create": lambda v: {"gid": "r100", "name": v.get("name")},
     "/group/del": lambda v: {},
+    "/group/show": lambda v: {"gid": v.get("gid"), "name": "group " + str(v.get("gid"))},
+    "/group/update": lambda v: {"gid": v.get("gid"), "name": v.get("name"), "cat1": v.get("cat1")},
+    "/groupapply/add": lambda v: {},
+    "/groupuser/add": lambda v: {},
+    "/groupuser/del": lambda v: {},
+    "/groupuser/del_batch": lambda v: {},
+    "/groupuser/list": lambda v: {"roles": [{"id": 10086, "role": 3}, {"id": "bob", "role": 1}]},
+    "/graph/blacklist": lambda v: {"users": [{"uid": "mallory"}]},
+    "/graph/blacklist/add": lambda v: {},
+    "/graph/blacklist/delete": lambda v: {},
     "/group/chat/room/login": lambda v: {},
     "/group/chat/room/quit": lambda v: {},
     "/groupuser/get_chat_room_user_list": lambda v: [{"uid": "bob"}, {"uid": "carol"}],
     "/groupuser/check_user_in_chat": lambda v: {},
     "/groupuser/set_chat_gag": lambda v: {},
-    "/group/list": lambda v: {"rooms": [{"gid": "r100"}]},
+    # Chat rooms are category 3; any other list is the user's groups.
+    "/group/list": lambda v: ({"rooms": [{"gid": "r100"}]} if v.get("cat1") == "3"
+                              else {"groups": [{"gid": "g200", "name": "team"}]}),
     "/groupuser/set_chat_user_role": lambda v: {},
     "/getHistoryMessage": None,
-    "/operation/unread/messages": None,
 }
+PLAIN_ROUTES = {
+    "/operation/unread/messages": lambda v: {"code": "200"},
+    "/push/ios/subscribe/create": lambda v: {"code": "200", "msg": "ok"},
+    "/push/ios/subscribe/show": lambda v: {"code": "200", "msg": {"user_id": v.get("user_id"), "data_type": 63}},
+    "/register/auth_code": lambda v: {"code": "200", "msg": "sent to " + str(v.get("phone"))},
+    "/register/by_phone": lambda v: {"code": "200", "uid": "20001"},
+    "/account/reset_password/notify": lambda v: {"code": "200", "msg": "sent"},
+    "/account/reset_password/update": lambda v: {"code": "200", "msg": "updated"},
+}
+
+
+# Fields journalled only masked.
+SECRET_FIELDS = {"token", "password", "encrypted_password"}
+
+
+def multipart_fields(body, content_type):
+    """The text fields and the file parts (name -> bytes) of a multipart/form-data body."""
+    boundary = content_type.split("boundary=", 1)[1].strip().encode()
+    values, files = {}, {}
+    for part in body.split(b"--" + boundary):
+        head, sep, data = part.partition(b"\r\n\r\n")
+        if not sep:
+            continue
+        disposition = head.decode("latin-1")
+        name = disposition.split('name="', 1)[1].split('"', 1)[0] if 'name="' in disposition else ""
+        data = data[:-2] if data.endswith(b"\r\n") else data
+        if "filename=" in disposition:
+            files[name] = data
+        else:
+            values[name] = data.decode("utf-8", "replace")
+    return values, files
 
 
 def mask(text):
@@ -575,8 +620,8 @@ class Gateway:
                                     "uid": int(self.uid) if self.uid.isdigit() else self.uid}}
         if path == "/report" and method == "POST":
             return self.report(body)
-        if path in ROOM_ROUTES:
-            return 200, self.room_call(method, path, target, body)
+        if path in SERVICE_ROUTES or path in PLAIN_ROUTES:
+            return 200, self.room_call(method, path, target, body, headers.get("content-type", ""))
         return 404, {"error": "not found"}
 
     def report(self, body):
@@ -591,13 +636,21 @@ class Gateway:
             return int(rule.get("status", 200)), rule.get("reply", {})
         return 200, {"code": 10000, "result": {"tag": batch.get("tag")}}
 
-    def room_call(self, method, path, target, body):
-        """A chat-room, history or unread-number call: journalled with its fields, answered by the route."""
+    def room_call(self, method, path, target, body, content_type=""):
+        """A service call: journalled with its fields (secrets masked), answered by the route."""
         query = urllib.parse.urlsplit(target).query
-        form = urllib.parse.parse_qs(body.decode("utf-8") if method == "POST" else query, keep_blank_values=True)
-        values = {k: v[0] for k, v in form.items()}
+        files = {}
+        if content_type.startswith("multipart/form-data"):
+            values, files = multipart_fields(body, content_type)
+            raw = ""
+        else:
+            raw = body.decode("utf-8", "replace") if method == "POST" else query
+            form = urllib.parse.parse_qs(raw, keep_blank_values=True)
+            values = {k: v[0] for k, v in form.items()}
         self.journal.write(event="room_call", method=method, path=path,
-                           fields={k: (mask(v) if k == "token" else v) for k, v in values.items()})
+                           raw=raw if not (SECRET_FIELDS & set(values)) else None,
+                           files={k: len(v) for k, v in files.items()},
+                           fields={k: (mask(v) if k in SECRET_FIELDS else v) for k, v in values.items()})
         rule = next((r for r in self.rules if r["kind"] == "http_reply" and r["path"] == path), None)
         if rule:
             self.rules.remove(rule)
@@ -613,9 +666,9 @@ class Gateway:
                 setattr(m, "from", "bob")
                 m.content = ("history %d" % (i + 1)).encode()
             return resp.SerializeToString()
-        if path == "/operation/unread/messages":
-            return {"code": "200"}
-        return {"apistatus": 1, "result": ROOM_ROUTES[path](values)}
+        if path in PLAIN_ROUTES:
+            return PLAIN_ROUTES[path](values)
+        return {"apistatus": 1, "result": SERVICE_ROUTES[path](values)}
 
 
 async def main():

@@ -3,37 +3,17 @@
 // checks that answer before anything is sent.
 #include "messaging/api/KChatRoomCalls.h"
 #include "messaging/api/tests/FacadeFixture.h"
+#include "messaging/api/tests/ServiceOutcome.h"
 
 namespace messaging::api {
 namespace {
 
-// One call's outcome, as a line: "ok:<result json>", "true", "false:<code>:<text>"...
-struct Outcome {
-  std::optional<std::string> line;
-  KChatRoomCalls::ResultCompletion result() {
-    return [this](const std::optional<kit::Value>& r, const Error& e) {
-      line = e ? "error:" + std::to_string(e->code) + ":" + e->description : "ok:" + (r ? r->toJson() : "none");
-    };
-  }
-  KChatRoomCalls::BoolCompletion boolean() {
-    return [this](bool ok, const Error& e) {
-      line = std::string(ok ? "true" : "false") + (e ? ":" + std::to_string(e->code) + ":" + e->description : "");
-    };
-  }
-  KChatRoomCalls::ListCompletion list() {
-    return [this](const kit::Value& l, const Error& e) {
-      line = e ? "error:" + e->description : "list:" + std::to_string(l.size());
-    };
-  }
-};
+using testing::Outcome;
 
 class ChatRoomTest : public testing::FacadeFixture {
  protected:
   std::string run(const std::function<void(KChatRoomCalls&, Outcome&)>& call) {
-    Outcome outcome;
-    call(sdk_->chatRoomCalls(), outcome);
-    kit::RunLoop::main().runUntil([&] { return outcome.line.has_value(); }, std::chrono::seconds(20));
-    return outcome.line.value_or("no answer");
+    return testing::runCall(sdk_->chatRoomCalls(), call);
   }
   kit::Value lastFields() const {
     const auto calls = gateway_->journal("room_call");

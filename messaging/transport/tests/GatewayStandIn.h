@@ -52,8 +52,8 @@ class GatewayStandIn {
   // Settings that point the client's production endpoints at this stand-in.
   std::string settingsJson() const {
     const std::string base = "http://127.0.0.1:" + std::to_string(http_);
-    return R"({"messaging": {"unread_base": ")" + base + R"(", "production": {"host": "127.0.0.1", "api_url": ")" +
-           base + R"(", "rvbox_api_url": ")" + base + R"(", "logvex_url": ")" + base + R"(/report", "socket_hosts_url": ")" + base +
+    return R"({"messaging": {"unread_base": ")" + base + R"(", "push_base": ")" + base +
+           R"(", "production": {"host": "127.0.0.1", "api_url": ")" + base + R"(", "login_url": ")" + base + R"(", "rvbox_api_url": ")" + base + R"(", "logvex_url": ")" + base + R"(/report", "socket_hosts_url": ")" + base +
            R"(/gwIpList"}, "ports": {"primary": )" + std::to_string(primary_) +
            ", \"wifi\": " + std::to_string(wifi_) + ", \"fallback\": " + std::to_string(fallback_) + "}}}";
   }

@@ -1,0 +1,48 @@
+#pragma once
+// The one request behind the facade's HTTP service calls (groups, blacklist,
+// history, push subscriptions, chat rooms, unread numbers): refuses at once
+// while no user is signed in, sends through the side channel and judges the
+// reply by its mode, so every call sees the same failures worded the same.
+//
+// Stateless; any thread may call. Answers arrive on the main run loop, the
+// not-signed-in refusal on the caller's thread.
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "kit/foundation/Value.h"
+#include "kit/net/Http.h"
+#include "messaging/api/KChatSDKDelegate.h"
+
+namespace messaging::api::ServiceRequest {
+
+inline constexpr double kTimeoutSeconds = 10;
+inline constexpr const char* kNotInitialised = "sdk尚未初始化, 请先初始化sdk";
+inline constexpr const char* kUnreadable = "请求失败, 解析服务器数据失败";
+// The key under which a history reply's records are handed on.
+inline constexpr const char* kPbResponse = "PBResponse";
+
+// Api: success is "apistatus" reading as 1, failures carry "result"'s error
+// code and texts. Plain: success is "code" the text "200", failures "msg".
+// History: the protocol-buffer records, no status examined.
+enum class ReplyMode { Api, Plain, History };
+
+// The signed-in user's id while the facade is running; none otherwise.
+using RunningUser = std::function<std::optional<std::string>()>;
+using ResultCompletion = std::function<void(const std::optional<kit::Value>& result, const Error& error)>;
+using BoolCompletion = std::function<void(bool success, const Error& error)>;
+
+// A service error (21) with the text as its description.
+transport::KChatError serviceError(const std::string& text);
+
+void request(const RunningUser& runningUser, const std::string& method, const std::string& url,
+             const kit::net::Fields& params, ReplyMode mode, double timeout, const ResultCompletion& completion);
+
+// An API call whose result is whether the reply holds "result".
+void boolCall(const RunningUser& runningUser, const std::string& method, const std::string& url,
+              const kit::net::Fields& params, const BoolCompletion& completion);
+
+// "a,b,c".
+std::string joined(const Users& users);
+
+}  // namespace messaging::api::ServiceRequest
