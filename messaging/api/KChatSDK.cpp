@@ -15,6 +15,7 @@
 #include "messaging/api/KChatErrors.h"
 #include "messaging/api/KChatHelper.h"
 #include "messaging/session/KWSessionManager.h"
+#include "messaging/sip/SIPManager.h"
 #include "messaging/transport/CoreHelper.h"
 #include "messaging/transport/KWCoreManager.h"
 #include "messaging/transport/Credentials.h"
@@ -80,6 +81,8 @@ void KChatSDK::dropSession() {
     connectionQueue_.sync([] {});
     sessionManager_->setClient(nullptr);
   }
+  // The relay lives on: it forgets the connection before the connection goes.
+  if (client_) sip::SIPManager::sharedInstance()->setHttpconnection(nullptr);
   connectionQueue_.sync([this] { client_.reset(); });
   sessionManager_.reset();
 }
@@ -172,6 +175,7 @@ bool KChatSDK::init(const std::string& cachePath, int64_t platform, const std::o
     // Faults go to the log store unless the host gave a sink of its own.
     services.logvex = logvex_ ? logvex_ : std::shared_ptr<LogvexCalls>(analytics::Logvex::sharedInstance());
     services.enterGroups = [this] { return enterGroups(); };
+    services.sip = sip::SIPManager::sharedInstance().get();
     services.onSignedIn = [this](const std::string& uid) {
       {
         std::lock_guard lock(mutex_);
@@ -181,9 +185,10 @@ bool KChatSDK::init(const std::string& cachePath, int64_t platform, const std::o
     };
     dropSession();
     sessionManager_ = std::make_unique<KWSessionManager>(cachePath_, connectionQueue_, services);
-    client_ = std::make_unique<transport::KWHttpConnection>(*sessionManager_, connectionQueue_, nullptr,
+    client_ = std::make_unique<transport::KWHttpConnection>(*sessionManager_, connectionQueue_, services.sip,
                                                             [this] { return enterGroups(); });
     sessionManager_->setClient(client_.get());
+    sip::SIPManager::sharedInstance()->setHttpconnection(client_.get());
   });
   transport::setTrafficCounter(analytics::AnalysisManager::sharedInstance());
   innerAnalysis()->recordSDKInit();
@@ -565,6 +570,12 @@ std::optional<std::string> KChatSDK::removeJsonBrace(const std::string& text) {
   if (text.size() < 2 || text.front() != '{' || text.back() != '}') return std::nullopt;
   return text.substr(1, text.size() - 2);
 }
+
+// ---- SIP
+
+int64_t KChatSDK::getkchatPort() { return sip::SIPManager::sharedInstance()->kchatPort(); }
+
+void KChatSDK::setSipMediaPort(int32_t port) { sip::SIPManager::sharedInstance()->setMediaPort(port); }
 
 // ---- Conference
 

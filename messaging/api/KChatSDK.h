@@ -174,6 +174,11 @@ class KChatSDK {
   bool kchatConferenceMuteUsers(const std::optional<Users>& users, const std::string& roomId, Error* error);
   bool kchatConferenceUnmuteUsers(const std::optional<Users>& users, const std::string& roomId, Error* error);
 
+  // SIP relay: the local UDP port bound for the media engine's SIP text (0
+  // when none could be bound), and the engine's own port.
+  static int64_t getkchatPort();
+  static void setSipMediaPort(int32_t port);
+
  private:
   using Session = session::KWSessionManager;
   KChatSDK();

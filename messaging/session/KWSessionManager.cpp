@@ -1,6 +1,10 @@
 #include "messaging/session/KWSessionManager.h"
 
+#include "kit/foundation/NotificationCenter.h"
+
 #include <algorithm>
+
+#include "kit/foundation/NotificationCenter.h"
 
 #include "messaging/api/KChatErrors.h"
 #include "messaging/api/KChatHelper.h"
@@ -32,9 +36,23 @@ KWSessionManager::KWSessionManager(std::string cachePath, transport::SerialQueue
         [this](bool reachable) { setIsReachability(reachable); }, services_.reachability,
         transport::CoreHelper::host(), transport::CoreHelper::port());
   }
+  missCallObserver_ = kit::NotificationCenter::defaultCenter().addObserver(
+      this, kMissCallNotification, [this](const kit::Notification& n) { missCallFromUser(n.userInfo); });
+}
+
+void KWSessionManager::missCallFromUser(const kit::Value& userInfo) {
+  const kit::Value& from = userInfo["fromUid"];
+  const kit::Value& time = userInfo["time"];
+  if (!from.isString() || !time.isString() || !services_.delegate) return;
+  auto callback = services_.delegate->missCallFromUser;
+  if (!callback) return;
+  // Queued, not waited for: the notice comes from the connection's reading path.
+  serverCallbackQueue_.async(
+      [callback, user = from.string(), at = kit::Value(time.string()).intOr(0)] { callback(user, at); });
 }
 
 KWSessionManager::~KWSessionManager() {
+  kit::NotificationCenter::defaultCenter().removeObserver(missCallObserver_);
   reachabilityManger_.reset();
   // Nothing the session posted may run once it is gone: the tables and timers
   // belong to the connection queue, so they are torn down there.

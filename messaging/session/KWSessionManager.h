@@ -88,6 +88,7 @@ class KWSessionManager final : public transport::KWSessionEvents {
  public:
   static constexpr double kUnreadQueryTimeoutSeconds = 5;
 
+  static constexpr const char* kMissCallNotification = "kNotificationMissCallFromUser";
   KWSessionManager(std::string cachePath, transport::SerialQueue& connectionQueue, KWSessionServices services);
   ~KWSessionManager() override;
 
@@ -233,6 +234,8 @@ class KWSessionManager final : public transport::KWSessionEvents {
   // Runs `call` with the delegate on the callback queue and waits; nothing
   // without a delegate.
   void report(const std::function<void(Delegate&, api::KChatSDK*)>& call);
+  // A missed-call notice ("fromUid" and "time" texts) to the delegate.
+  void missCallFromUser(const kit::Value& userInfo);
   void onQueue(std::function<void()> work);
   void sendControl(double timeout, KWSessionTimer tag, std::string frame, bool endsRetry);
   void controlReply(KWSessionTimer tag);
@@ -277,6 +280,7 @@ class KWSessionManager final : public transport::KWSessionEvents {
   std::string cachePath_;
   KWSessionServices services_;
   transport::SerialQueue serverCallbackQueue_{"synccallbackqueue"};
+  uint64_t missCallObserver_ = 0;  // the missed-call notice, observed for the session's life
   std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
   std::unique_ptr<transport::ReachabilityManager> reachabilityManger_;
 

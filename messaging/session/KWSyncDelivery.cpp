@@ -53,7 +53,8 @@ class Router {
       return;
     }
     if (r.kind == kSipKind) {
-      if (F::isSipFolder(folder_) && t_.sip) t_.sip->recvSIPMessage(m.content(), static_cast<uint32_t>(m.time()));
+      if (F::isSipFolder(folder_) && t_.sip) t_.sip->recvSIPMessage(m.content(), static_cast<uint32_t>(m.time()),
+                                 m.from().empty() ? std::nullopt : std::optional<std::string>(m.from()));
       return;
     }
     if (r.kind == kConferenceKind) conference(m);

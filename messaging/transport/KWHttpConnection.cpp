@@ -390,7 +390,7 @@ void KWHttpConnection::dispatchPush(const KWDormaPacket& p) {
     case wire::KWPacketSortSIP:
       if (!content.empty() && sip_) {
         const auto now = std::chrono::system_clock::to_time_t(kit::Clock::wallClockNow());
-        sip_->recvSIPMessage(content, static_cast<uint32_t>(now));
+        sip_->recvSIPMessage(content, static_cast<uint32_t>(now), std::nullopt);
       }
       break;
     case wire::KWPacketSortConference:

@@ -81,7 +81,10 @@ class KWSipRelay {
  public:
   virtual ~KWSipRelay() = default;
   virtual void recvSIPMessageCallback(std::string_view content) = 0;
-  virtual void recvSIPMessage(std::string_view content, uint32_t seconds) = 0;
+  // `stampedFrom`: the sender the gateway recorded (a synced record's
+  // "from"); none for a push, whose text names its sender itself.
+  virtual void recvSIPMessage(std::string_view content, uint32_t seconds,
+                              const std::optional<std::string>& stampedFrom) = 0;
 };
 
 }  // namespace messaging::transport

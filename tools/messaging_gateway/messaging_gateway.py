@@ -27,6 +27,7 @@ after --lifetime seconds.
 import argparse
 import atexit
 import asyncio
+import base64
 import importlib
 import json
 import os
@@ -174,6 +175,7 @@ class Gateway:
         self.decipher = Decipher(args.key)
         self.users = dict(u.split(":", 1) for u in args.user)
         self.uid = args.uid
+        self.device_uids = dict(d.split(":", 1) for d in args.device_uid)  # udid -> uid of its token
         self.access_tokens = {}   # access token -> uid
         self.gateway_tokens = {}  # gateway token -> uid
         self.folders = {}         # folder id -> list of records (serialised Meta)
@@ -272,6 +274,8 @@ class Gateway:
         elif p.sort == 257 and p.uri == b"\x06":
             self.journal.write(event="manage_group", callbackId=p.callbackId)
             self.send(conn, self.packet(257, p.callbackId, content=p.content))
+        elif p.sort == 769:
+            self.sip(conn, p)
         elif p.sort == 772:
             self.conference(conn, p)
         elif p.sort == 274:
@@ -476,6 +480,44 @@ class Gateway:
 
     # ---- control
 
+    def sip(self, conn, p):
+        """SIP text for a peer: answered to the sender, relayed to the peer's connections with the
+        sender the gateway knows (not the one the text claims)."""
+        try:
+            packet = json.loads(p.content.decode("utf-8"))
+        except ValueError:
+            packet = None
+        if not isinstance(packet, dict):
+            self.journal.write(event="sip_refused", size=len(p.content))
+            return
+        to = packet.get("to")
+        target = str(to.get("id")) if isinstance(to, dict) else str(to)
+        packet["from"] = conn["uid"]
+        try:
+            text = base64.b64decode(packet.get("content", "")).decode("utf-8", "replace")
+        except ValueError:
+            text = None
+        self.journal.write(event="sip", sender=conn["uid"], claimed=packet.get("from"), to=target,
+                           isInvite=packet.get("isInvite"), isconference=packet.get("isconference"), text=text)
+        self.send(conn, self.packet(769, p.callbackId))
+        relayed = json.dumps(packet).encode()
+        for c in self.connections:
+            if c["uid"] == target and c is not conn:
+                c["writer"].write(self.frame(self.packet(769, "", content=relayed)))
+
+    def add_record(self, command):
+        """One record of a chosen kind, sender and time (content as text or Base64)."""
+        records = self.folders.setdefault(command["folder"], [])
+        m = INNER.Meta()
+        m.index = "%s-%d" % (command["folder"], len(records) + 1)
+        m.type = bytes([int(command.get("type", 1))])
+        setattr(m, "from", command.get("from", "peer"))
+        if "time" in command:
+            m.time = int(command["time"])
+        m.content = (base64.b64decode(command["content_b64"]) if "content_b64" in command
+                     else command.get("content", "").encode())
+        records.append(m.SerializeToString())
+
     def add_records(self, folder, count, sender="peer"):
         records = self.folders.setdefault(folder, [])
         for _ in range(count):
@@ -493,6 +535,8 @@ class Gateway:
         targets = [c for c in self.connections if c["uid"] is not None] or self.connections
         if what == "add_records":
             self.add_records(command["folder"], int(command.get("count", 1)))
+        elif what == "add_record":
+            self.add_record(command)
         elif what == "push":
             p = self.packet(int(command["sort"]), command.get("callbackId", ""))
             if "content" in command:
@@ -615,9 +659,10 @@ class Gateway:
             if values.get("client_secret") != self.args.client_secret:
                 return 200, {"error": "invalid_client"}
             access = secrets.token_hex(8)
-            self.access_tokens[access] = self.uid
+            uid = self.device_uids.get(values.get("udid"), self.uid)
+            self.access_tokens[access] = uid
             return 200, {"result": {"access_token": access, "refresh_token": secrets.token_hex(8),
-                                    "uid": int(self.uid) if self.uid.isdigit() else self.uid}}
+                                    "uid": int(uid) if uid.isdigit() else uid}}
         if path == "/report" and method == "POST":
             return self.report(body)
         if path in SERVICE_ROUTES or path in PLAIN_ROUTES:
@@ -677,6 +722,8 @@ async def main():
     parser.add_argument("--key", help="PEM private key that deciphers the sign-in credential")
     parser.add_argument("--user", action="append", default=[], help="user:password accepted by KBasic")
     parser.add_argument("--uid", default="10086")
+    parser.add_argument("--device-uid", action="append", default=[],
+                        help="udid:uid: the user a token request from that device signs in as")
     parser.add_argument("--client-secret", default="secret")
     parser.add_argument("--refuse-code", default="600")
     parser.add_argument("--host-list", type=json.loads, default=[])

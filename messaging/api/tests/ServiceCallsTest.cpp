@@ -95,7 +95,9 @@ TEST_F(ServiceCallsTest, EachCallSendsItsFieldsAndTrimsItsReply) {
   for (const auto& c : cases) {
     const size_t before = sent();
     const std::string outcome = run(c.call);
-    if (!c.outcome.empty()) EXPECT_EQ(outcome, c.outcome) << c.name;
+    if (!c.outcome.empty()) {
+      EXPECT_EQ(outcome, c.outcome) << c.name;
+    }
     ASSERT_EQ(sent(), before + 1) << c.name;
     EXPECT_EQ(last()["method"].textOr(""), c.method) << c.name;
     EXPECT_EQ(last()["path"].textOr(""), c.path) << c.name;

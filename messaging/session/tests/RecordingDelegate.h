@@ -94,6 +94,9 @@ class RecordingDelegate final : public api::KChatSDKDelegate {
                             int64_t, int64_t, const api::Bytes&, const api::Bytes&, const api::Error&) {
       record("groupMsg:" + group + ":" + id);
     };
+    missCallFromUser = [this](const std::string& user, int64_t time) {
+      record("missCall:" + user + ":" + std::to_string(time));
+    };
     onShortResponse = [this](api::KChatSDK*, const std::optional<std::string>& r, const std::string& id,
                              const api::Error& e) { record("short:" + id + ":" + code(e) + ":" + r.value_or("none")); };
     onShortProgress = [this](float f, const std::string& id) {
