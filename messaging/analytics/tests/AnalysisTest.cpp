@@ -112,7 +112,8 @@ TEST_F(AnalysisTest, EachCounterFillsItsOwnColumnAndUnknownColumnsAreRefused) {
   uint64_t amount = 1;
   for (const auto& [record, column] : counters) (traffic().*record)(amount++);
   traffic().updateWithType("total = 0, api_request", 99);
-  const auto& wifi = rows().at("traffic_wifi@" + today());
+  const auto r = rows();
+  const auto& wifi = r.at("traffic_wifi@" + today());
   amount = 1;
   for (const auto& [record, column] : counters) EXPECT_EQ(wifi.at(column), static_cast<int64_t>(amount++)) << column;
   EXPECT_EQ(wifi.at("total"), 36);
