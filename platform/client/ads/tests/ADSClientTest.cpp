@@ -191,6 +191,20 @@ TEST_F(ADSClientTest, TransferAnswersTheAlarmIdOrTheRefusal) {
   }
 }
 
+TEST_F(ADSClientTest, TransferWithPairBreakingTextIsRefusedUnsent) {
+  ASSERT_NO_FATAL_FAILURE(StartLoggedIn());
+  for (const char* text : {"a&b", "k=v", "line\r\nbreak"}) {
+    SCOPED_TRACE(text);
+    VPSDKMessagePtr refused = Ask<ADSTransferAlarmMsg>(VPSDK_CMD_ADS_TRANSFER_ALARM, [text](ADSTransferAlarmMsg& b) {
+      BoundedCopy(b.m_cameraId, "dev1$1$0$1");
+      BoundedCopy(b.m_message, text);
+    });
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(ADSClientSession::kTransferNotBuilt, refused->GetInnerMsg()->m_retVal);
+  }
+  EXPECT_TRUE(server_->linesOf("cuTransferAlarm").empty());
+}
+
 TEST_F(ADSClientTest, PushedTransferBecomesANotice) {
   ASSERT_NO_FATAL_FAILURE(StartLoggedIn());
   ASSERT_TRUE(server_->command("push cuTransferAlarm srcId=3&username=bob&dstId=7&handle=1&AlarmID=T9&DeviceID=dev1"
