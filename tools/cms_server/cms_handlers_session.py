@@ -61,6 +61,13 @@ def device_tree_xml(ids, camera_type=None):
     return "".join(parts)
 
 
+def laid_tree(server, part):
+    """The part ("org" or "devices") of a tree laid out with the "tree"
+    command (cms_handlers_tree.py), or None."""
+    tree = getattr(server, "laid_tree", None)
+    return tree.get(part) if tree else None
+
+
 def on_login(server, conn, pdu):
     form = pdu.form()
     user = form.get("username", "")
@@ -145,7 +152,8 @@ def on_server_list(server, conn, pdu):
 @logged_in
 def on_org_tree(server, conn, pdu):
     form = pdu.form()
-    text = org_tree_xml(form.get("code") or ROOT_CODING, device_ids(server.config.devices))
+    text = laid_tree(server, "org") or org_tree_xml(form.get("code") or ROOT_CODING,
+                                                    device_ids(server.config.devices))
     if form.get("compresstype") == "1":
         return 200, pack(text)
     return 200, text.encode("utf-8")
@@ -162,6 +170,9 @@ def on_device_tree(server, conn, pdu):
         return STATUS_BAD_REQUEST, b""
     if count != len(ids) or count > 300:
         return STATUS_BAD_REQUEST, b""
+    laid = laid_tree(server, "devices")
+    if laid:
+        return 200, laid.encode("utf-8")
     known = set(device_ids(server.config.devices))
     return 200, device_tree_xml([i for i in ids if i in known], server.config.camera_type).encode("utf-8")
 
@@ -182,7 +193,7 @@ def on_device_tree_ex(server, conn, pdu):
                 device = piece[start + 4:piece.find('"', start + 4)]
                 if device in known:
                     ids.append(device)
-    reply = device_tree_xml(ids, server.config.camera_type)
+    reply = laid_tree(server, "devices") or device_tree_xml(ids, server.config.camera_type)
     if 'compressType="1"' in text:
         return 200, pack(reply)
     return 200, reply.encode("utf-8")

@@ -30,9 +30,16 @@ enum PDLLEventKind : int32_t {
   kKindReportAlarm = 7,
   kKindIssueInfo = 16,
   kKindFtpPicInfo = 17,
+  kKindDeviceChange = 8,
+  kKindTrafficFlow = 10,
+  kKindOrgChange = 12,
+  kKindPersonChange = 13,
+  kKindDevTrafficFlow = 14,
   kKindDev3GFlow = 22,
   kKindTalkParam = 25,
+  kKindPeccancyAlarm = 31,
   kKindGeneralJson = 32,
+  kKindDataChange = 37,
 };
 
 // The base of the events without sequence, result and type.
@@ -73,6 +80,38 @@ struct PDLLDev3GFlowRecord {
   int32_t upLimit;
 };
 using PDLLDev3GFlowMap = std::map<std::string, PDLLDev3GFlowRecord>;
+// One lane of a flow report by lane: a 64-bit value and twenty-one counts.
+struct PDLLLaneFlow {
+  int64_t value;
+  int32_t counts[21];
+};
+static_assert(sizeof(PDLLLaneFlow) == 96, "a lane entry");
+// An organisation of a change event: a group record without its code.
+struct PDLLOrgRecord {
+  char name[128];
+  char text1[256];
+  char text2[256];
+  char type[16];
+  char text3[64];
+  char text4[64];
+  char desc[1024];
+  int32_t value1;
+  int32_t value2;
+};
+static_assert(sizeof(PDLLOrgRecord) == 1816, "an organisation record is a group record without its code");
+// A person of a change event: a person record without its code.
+struct PDLLPersonInfo {
+  char name[256];
+  char text1[256];
+  char shortText[128];
+  char text2[256];
+  char tag1[16];
+  char text3[256];
+  char text4[64];
+  char text5[64];
+  char tag2[16];
+};
+static_assert(sizeof(PDLLPersonInfo) == 1312, "a person of an event is a person record without its code");
 
 #define PDLL_EVENT_CLASS(kind, Class, Base, role, ...) \
   class Class : public Base {                          \

@@ -75,4 +75,51 @@ PDLLFtpPicList PDLLKeptResults::FtpPicList() {
   return m_ftpPics;
 }
 
+namespace {
+
+template <class Entry>
+int32_t Replace(dsl::DMutex& mutex, std::map<std::string, std::vector<Entry>>& kept, const char* channelId,
+                std::vector<Entry>* list) {
+  if (channelId == nullptr || list == nullptr) return VPSDK_RET_INVALID_PARAM;
+  std::vector<Entry> taken = std::move(*list);
+  list->clear();
+  dsl::DAutoLock<dsl::DMutex> lock(mutex);
+  kept[channelId] = std::move(taken);
+  return 0;
+}
+
+template <class Entry>
+std::vector<Entry> Find(dsl::DMutex& mutex, std::map<std::string, std::vector<Entry>>& kept, const std::string& id) {
+  dsl::DAutoLock<dsl::DMutex> lock(mutex);
+  auto it = kept.find(id);
+  return it == kept.end() ? std::vector<Entry>{} : it->second;
+}
+
+}  // namespace
+
+int32_t PDLLKeptResults::SetPtzPointList(const char* channelId, std::vector<PtzPointEntry>* list) {
+  return Replace(m_presetMutex, m_presets, channelId, list);
+}
+int32_t PDLLKeptResults::SetTimePtzPointList(const char* channelId, std::vector<TimePtzPointEntry>* list) {
+  return Replace(m_timePresetMutex, m_timePresets, channelId, list);
+}
+std::vector<PtzPointEntry> PDLLKeptResults::PtzPointList(const std::string& channelId) {
+  return Find(m_presetMutex, m_presets, channelId);
+}
+std::vector<TimePtzPointEntry> PDLLKeptResults::TimePtzPointList(const std::string& channelId) {
+  return Find(m_timePresetMutex, m_timePresets, channelId);
+}
+
+int32_t PDLLKeptResults::SetTrafficViolation(const PDLLTrafficViolation* record) {
+  if (record == nullptr) return VPSDK_RET_INVALID_PARAM;
+  dsl::DAutoLock<dsl::DMutex> lock(m_violationMutex);
+  m_violation = *record;
+  return 0;
+}
+
+PDLLTrafficViolation PDLLKeptResults::TrafficViolation() {
+  dsl::DAutoLock<dsl::DMutex> lock(m_violationMutex);
+  return m_violation;
+}
+
 }  // namespace VPSdk::pdll

@@ -10,10 +10,14 @@
 // held together.
 #include <array>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/client/core/bodies/PtzBodies.h"
 #include "platform/client/vpsdk/PDLLEvents.h"
+#include "platform/client/vpsdk/PDLLGroupStore.h"
 #include "platform/dsl/DMutex.h"
 
 namespace VPSdk::pdll {
@@ -49,8 +53,41 @@ struct PDLLFtpPicList {
   int32_t count = 0;
 };
 
+// The traffic-violation record a write or a query leaves behind.
+struct PDLLTrafficViolation {
+  char text1[128];
+  char text2[64];
+  int32_t value1;
+  char text3[64];
+  int32_t value2;
+  char text4[256];
+  char text5[256];
+  char text6[32];
+  int32_t values[11];
+  char text7[128];
+  char text8[256];
+  int32_t value3;
+  char texts[6][256];
+  int32_t tail[5];
+};
+static_assert(sizeof(PDLLTrafficViolation) == 2796, "a violation record is 2,796 bytes");
+
 class PDLLKeptResults {
  public:
+  // Preset lists by channel: a new list for a channel replaces the old one.
+  // Null channel or list: 1009 and nothing changes.
+  int32_t SetPtzPointList(const char* channelId, std::vector<PtzPointEntry>* list);
+  int32_t SetTimePtzPointList(const char* channelId, std::vector<TimePtzPointEntry>* list);
+  std::vector<PtzPointEntry> PtzPointList(const std::string& channelId);
+  std::vector<TimePtzPointEntry> TimePtzPointList(const std::string& channelId);
+
+  // Copied whole; null: 1009.
+  int32_t SetTrafficViolation(const PDLLTrafficViolation* record);
+  PDLLTrafficViolation TrafficViolation();
+
+  // Organisation groups, persons and name pairs (locks of their own).
+  PDLLGroupStore& Groups() { return m_groups; }
+
   // Texts. The setters of the documented names replace their slot; a null
   // text is refused with -1 and changes nothing.
 #define PDLL_KEPT_SETTER(slot, setter) \
@@ -93,6 +130,13 @@ class PDLLKeptResults {
   TextSlot m_ownerFile;
   dsl::DMutex m_ftpMutex;
   PDLLFtpPicList m_ftpPics;  // guarded by m_ftpMutex
+  dsl::DMutex m_presetMutex;
+  std::map<std::string, std::vector<PtzPointEntry>> m_presets;          // guarded by m_presetMutex
+  dsl::DMutex m_timePresetMutex;
+  std::map<std::string, std::vector<TimePtzPointEntry>> m_timePresets;  // guarded by m_timePresetMutex
+  dsl::DMutex m_violationMutex;
+  PDLLTrafficViolation m_violation{};  // guarded by m_violationMutex
+  PDLLGroupStore m_groups;
 };
 
 }  // namespace VPSdk::pdll

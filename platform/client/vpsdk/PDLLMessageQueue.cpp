@@ -108,6 +108,11 @@ size_t CPDLLMessageQueue::WaiterCount() {
   return m_waiters.size();
 }
 
+size_t CPDLLMessageQueue::WaitersInUse() {
+  dsl::DAutoLock<dsl::DMutex> lock(m_waiterLock);
+  return static_cast<size_t>(std::count_if(m_waiters.begin(), m_waiters.end(), [](const auto& w) { return w->bUsed; }));
+}
+
 bool CPDLLMessageQueue::WakeLocked(const PDLLCallbackInfo& info) {
   auto it = std::find_if(m_waiters.begin(), m_waiters.end(), [&](const auto& w) { return w->nSeq == info.m_nSeq; });
   if (it != m_waiters.end() && (*it)->bUsed) {

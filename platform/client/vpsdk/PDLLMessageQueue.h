@@ -81,6 +81,8 @@ class CPDLLMessageQueue : public dsl::DMessageQueueTpl<CPDLLMessageQueue>, publi
   int32_t WaitForReply(int32_t timeoutMs, int32_t seq);
   int32_t WaitTimeOut(int32_t timeoutMs, int32_t seq);
   size_t WaiterCount();
+  // Waiters registered and not yet served.
+  size_t WaitersInUse();
 
   // Talks.
   int32_t AddTalk(int32_t seq, const char* cameraId, int32_t talkType);

@@ -16,6 +16,7 @@
 #include "platform/client/core/bodies/TalkBodies.h"
 #include "platform/client/core/bodies/VideoBodies.h"
 #include "platform/client/vpsdk/PDLLKept.h"
+#include "platform/client/vpsdk/PDLLTranslateRows.h"
 #include "platform/dsl/DLog.h"
 #include "platform/protocol/framework/XmlDoc.h"
 
@@ -40,11 +41,7 @@ void FillBase(Event& e, const VPSDKCBMessage& body) {
   e.m_nCmd = body.m_cmd;
 }
 
-dsl::DRef<PDLLCallbackInfo> PlainEvent(const VPSDKCBMessage& body) {
-  auto e = Make<PDLLCallbackInfo>();
-  FillBase(*e, body);
-  return e;
-}
+dsl::DRef<PDLLCallbackInfo> PlainEvent(const VPSDKCBMessage& body) { return PlainEventOf(body); }
 
 // ---- Rows -------------------------------------------------------------------
 
@@ -230,12 +227,30 @@ void ScsNotice(const VPSDKCBMessage& body, IPDLLEventSink& sink) {
   sink.Post(e.get());
 }
 
-// A preset list wakes its caller whatever the result; the list itself is
-// kept for later reading elsewhere.
+// The entries a preset reply counts, never more than it holds.
+template <class Entry>
+std::vector<Entry> PresetsOf(const PtzPointQueryBase<Entry>& reply) {
+  const size_t count = std::min<size_t>(reply.m_pointCount, std::size(reply.m_points));
+  return std::vector<Entry>(reply.m_points, reply.m_points + count);
+}
+
+// A preset list wakes its caller whatever the result; a successful list is
+// kept under its channel first (a later list of the channel replaces it).
 void PresetList(const VPSDKCBMessage& body, IPDLLEventSink& sink) {
   auto e = Make<PDLLCallbackPlaybackInfo>();
   FillBase(*e, body);
-  if (const auto* presets = dynamic_cast<const PtzPointQueryHead*>(&body)) e->m_strChannelId = presets->m_channelId;
+  if (const auto* presets = dynamic_cast<const PtzPointQueryHead*>(&body)) {
+    e->m_strChannelId = std::string(presets->m_channelId, strnlen(presets->m_channelId, sizeof presets->m_channelId));
+    if (body.m_retVal == 0) {
+      if (const auto* plain = dynamic_cast<const PtzPointQueryMsg*>(&body)) {
+        std::vector<PtzPointEntry> list = PresetsOf(*plain);
+        sink.Kept().SetPtzPointList(e->m_strChannelId.c_str(), &list);
+      } else if (const auto* timed = dynamic_cast<const TimePtzPointQueryMsg*>(&body)) {
+        std::vector<TimePtzPointEntry> list = PresetsOf(*timed);
+        sink.Kept().SetTimePtzPointList(e->m_strChannelId.c_str(), &list);
+      }
+    }
+  }
   sink.Post(e.get());
 }
 
@@ -469,13 +484,14 @@ struct Row {
 };
 
 // Types not listed post nothing (among them 82, 302 and 407 to 409). The
-// organisation, person and traffic rows are not served yet, nor the lists
-// the preset, scheme, alarm, TV-wall and defence rows would keep.
+// lists the scheme, alarm, TV-wall and defence rows would keep are not
+// served yet.
 constexpr Row kRows[] = {
     {VPSDK_CMD_GENERAL_JSON_TRANSPORT, VPSDK_CMD_GENERAL_JSON_TRANSPORT, JsonTransport},
     {VPSDK_CMD_LOGIN, VPSDK_CMD_LOGIN_ENCRYPTED, Login},
     {VPSDK_CMD_LOGOUT, VPSDK_CMD_LOGOUT, Logout},
     {VPSDK_CMD_GET_GROUP, VPSDK_CMD_GET_GROUP, TreeReply},
+    {VPSDK_CMD_ORG_CHANGE, VPSDK_CMD_ORG_CHANGE, rows::OrgChange},
     {11, 11, Plain},
     {VPSDK_CMD_GET_OWNER_FILE, VPSDK_CMD_GET_OWNER_FILE, KeepThenPlain<KeepOwnerFile>},
     {13, 13, Plain},
@@ -483,10 +499,12 @@ constexpr Row kRows[] = {
     {22, 22, Plain},
     {VPSDK_CMD_USER_ORG_INFO, VPSDK_CMD_USER_ORG_INFO, KeepThenPlain<KeepUserOrgInfo>},
     {24, 24, Plain},
+    {VPSDK_CMD_USER_DATE_CHANGE, VPSDK_CMD_USER_DATE_CHANGE, rows::DataChange},
     {VPSDK_CMD_SHARE_VIDEO_NOTIFY, VPSDK_CMD_SHARE_VIDEO_NOTIFY, ShareVideo},
     {33, 33, Plain},
-    {45, 45, Plain},
+    {VPSDK_CMD_GET_GROUP_BY_TYPE, VPSDK_CMD_GET_GROUP_BY_TYPE, rows::GroupsByType},
     {VPSDK_CMD_GET_SERVER_INFO, VPSDK_CMD_GET_SERVER_INFO, ServerInfo},
+    {VPSDK_CMD_VSST_GROUP_CHANGED, VPSDK_CMD_VSST_GROUP_CHANGED, rows::GroupChanged},
     {48, 48, Issue},
     {VPSDK_CMD_QUERY_RESP_FTP_PIC, VPSDK_CMD_QUERY_RESP_FTP_PIC, FtpPictures},
     {51, 52, Plain},
@@ -517,6 +535,7 @@ constexpr Row kRows[] = {
     {460, 463, Plain},
     {VPSDK_CMD_CMS_ALARM_NOTIFY, VPSDK_CMD_CMS_ALARM_NOTIFY, CmsAlarm},
     {466, 466, Plain},
+    {VPSDK_CMD_ADS_PECCANCY_ALARM, VPSDK_CMD_ADS_PECCANCY_ALARM, rows::PeccancyAlarm},
     {554, 554, Plain},
     {556, 556, Plain},
     {563, 563, DeviceStatus},
@@ -525,7 +544,10 @@ constexpr Row kRows[] = {
     {612, 615, Plain},
     {618, 618, Plain},
     {712, 712, Plain},
-    {715, 717, Plain},
+    {VPSDK_CMD_REPORT_TRAFFIC_FLOW, VPSDK_CMD_REPORT_TRAFFIC_FLOW, rows::TrafficFlow},
+    {VPSDK_CMD_REPORT_DEV_TRAFFIC_FLOW, VPSDK_CMD_REPORT_DEV_TRAFFIC_FLOW, rows::DevTrafficFlow},
+    {715, 716, Plain},
+    {VPSDK_CMD_QUERY_TRAFFIC_VIOLATION, VPSDK_CMD_QUERY_TRAFFIC_VIOLATION, rows::QueryViolation},
     {1002, 1003, Plain},
     {VPSDK_CMD_ASK_FOR_LAST_GPS_STATUS, VPSDK_CMD_ASK_FOR_LAST_GPS_STATUS, KeepThenPlain<KeepLastGpsStatus>},
     {1009, 1012, Plain},
@@ -560,6 +582,14 @@ Translate Find(int32_t type) {
 }
 
 }  // namespace
+
+dsl::DRef<PDLLCallbackInfo> PlainEventOf(const VPSDKCBMessage& body) {
+  auto e = dsl::MakeRef<PDLLCallbackInfo>();
+  e->m_nSeq = body.m_sequence;
+  e->m_nResult = body.m_retVal;
+  e->m_nCmd = body.m_cmd;
+  return e;
+}
 
 int32_t TranslateMessage(const VPSDKCBMessage& body, IPDLLEventSink& sink) {
   DSL_LOG_DEBUG("CPDLLVpsdk::VPSDKCallback(...) m_cmd[%d] m_retVal[%d] m_sequence[%d]", body.m_cmd, body.m_retVal,

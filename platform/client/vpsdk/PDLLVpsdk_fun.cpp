@@ -10,6 +10,7 @@
 #include "platform/client/core/VPSDKEntity.h"
 #include "platform/client/core/VPSDKGeneral.h"
 #include "platform/client/transit/TransitModule.h"
+#include "platform/client/vpsdk/Playback/CPlayback.h"
 #include "platform/client/vpsdk/RealStream/CRealStream.h"
 #include "platform/client/vpsdk/PDLLTranslate.h"
 #include "platform/dsl/DLog.h"
@@ -109,6 +110,8 @@ int32_t CPDLLVpsdk::UnInit() {
     if (facade) facade->RemoveCallback(&CPDLLVpsdk::VPSDKCallback, this);
   }
   CloseAllRealStreams();
+  StopAllPlaybacks();
+  EmptyAudioCells();  // the transit module they name goes with the entity
   ForgetInterfaces();
   if (m_pMessageQueue) m_pMessageQueue->Stop();
   if (m_pSdkEntity) {

@@ -14,13 +14,16 @@
 // and a call that comes after it finds no interfaces (VPSDK_RET_NOT_READY).
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <shared_mutex>
 #include <vector>
 
 #include "platform/client/core/PlatformConfig.h"
 #include "platform/client/core/VPSDKFuncBase.h"
+#include "platform/client/core/VPSDKMedia.h"
 #include "platform/client/vpsdk/PDLLMessageQueue.h"
+#include "platform/client/vpsdk/Playback/PDLLRecordLists.h"
 #include "platform/client/vpsdk/VPSDKInterface.h"
 #include "platform/dsl/DMutex.h"
 #include "platform/dsl/DRefObj.h"
@@ -32,7 +35,10 @@ class VPSDKEntityImpl;
 class VPSDKGeneral;
 class VPSDKCBMessage;
 class IVPSDKReal;
+class IVPSDKPlayback;
+class IVPSDKTalk;
 class CRealStream;
+class CPlayback;
 
 class CPDLLVpsdk {
  public:
@@ -72,11 +78,36 @@ class CPDLLVpsdk {
   std::unique_ptr<CRealStream> TakeRealStream(int32_t seq);
   size_t RealStreamCount();
 
+  // Playback: the interface, the kept record lists and the running
+  // playbacks (their list under its own mutex; shared so that a pause never
+  // uses a playback that a concurrent stop destroyed).
+  IVPSDKPlayback* Playback() const;
+  PDLLRecordLists& RecordLists() { return m_recordLists; }
+  void AddPlayback(std::shared_ptr<CPlayback> playback);
+  std::shared_ptr<CPlayback> FindPlayback(int32_t seq);
+  std::shared_ptr<CPlayback> TakePlayback(int32_t seq);
+
+  // Talk (PDLLVpsdk_talk.cpp): the data callbacks by talk sequence, the
+  // send function and the audio cells handed out with it.
+  IVPSDKTalk* Talk() const;
+  void SetTalkCallback(int32_t seq, VPSDKMediaDataCallback callback, void* user);
+  void EraseTalkCallback(int32_t seq);
+  size_t TalkCallbackCount();
+  // A fresh cell made current and filled by the Talk interface; 0 or -1.
+  int32_t NewAudioCell(IVPSDKTalk* talk);
+  // 0, or VPSDK_RET_NOT_READY when no talk ever started.
+  int32_t TalkSendFunc(void** func, void** cell);
+  // Empties every cell handed out: a send through one does nothing.
+  void EmptyAudioCells();
+  static int TalkTrampoline(int32_t seq, int32_t mediaType, const char* nodeId, int32_t param, const uint8_t* data,
+                            int32_t length, void* user);
+
   int32_t m_nHandle = -1;
 
  private:
   void ForgetInterfaces();
   void CloseAllRealStreams();
+  void StopAllPlaybacks();
 
   const PlatformConfig m_config;
   VPSDKEntityImpl* m_pSdkEntity = nullptr;  // owned; made by CreateSDKEntity, released in UnInit
@@ -84,6 +115,15 @@ class CPDLLVpsdk {
   std::array<IVPSDKFuncBase*, kInterfaces.size()> m_interfaces{};  // owned by the entity; by kInterfaces order
   dsl::DMutex m_realLock;
   std::vector<std::unique_ptr<CRealStream>> m_realStreams;  // guarded by m_realLock
+  dsl::DMutex m_talkLock;
+  std::map<int32_t, std::pair<VPSDKMediaDataCallback, void*>> m_talkCallbacks;  // guarded by m_talkLock
+  VPSDKAudioSendFunc m_talkSendFunc = nullptr;                                  // guarded by m_talkLock
+  // Every cell handed out lives as long as the client (a caller may still
+  // hold an old one); the last is the current. Guarded by m_talkLock.
+  std::vector<std::unique_ptr<tagAudioUserParam>> m_audioCells;
+  PDLLRecordLists m_recordLists;
+  dsl::DMutex m_playbackLock;
+  std::vector<std::shared_ptr<CPlayback>> m_playbacks;  // guarded by m_playbackLock
   std::shared_mutex m_useLock;
   dsl::DRef<pdll::CPDLLMessageQueue> m_pMessageQueue;  // one reference, dropped by the destructor
 };

@@ -91,6 +91,168 @@ struct VPSDKIssueInfo {
 };
 static_assert(sizeof(VPSDKIssueInfo) == 1024 * 2816 + 4, "VPSDKIssueInfo is a fixed record");
 
+// ---- Device tree records --------------------------------------------------------
+
+struct VPSDKDepInfo {
+  char coding[128];
+  char name[256];
+};
+static_assert(sizeof(VPSDKDepInfo) == 384, "VPSDKDepInfo is a fixed record");
+
+struct VPSDKDepChildCount {
+  char coding[128];  // in
+  int32_t depCount;  // out
+  int32_t devCount;  // out
+};
+static_assert(sizeof(VPSDKDepChildCount) == 136, "VPSDKDepChildCount is a fixed record");
+
+// Device login texts (user, password) are never filled: a caller that needs
+// the device's login asks the platform for it.
+struct VPSDKDeviceInfo {
+  char id[64];
+  char name[256];
+  int32_t manufacturer;
+  int32_t reserved0;
+  char user[64];
+  char password[64];
+  char ip[48];
+  int32_t type;
+  int32_t port;
+  int32_t reserved1;
+  char reserved2[64];
+  int32_t reserved3;
+  int32_t reserved4;
+  int32_t status;
+  char deviceCN[64];
+  char deviceSN[64];
+  int64_t rights;
+  char deviceIp[46];
+  int32_t devicePort;
+  char devMaintainer[64];
+  char devMaintainerPh[64];
+  char deviceLocation[256];
+  char desc[256];
+  int32_t encoderChannelCount;
+  int32_t alarmInCount;
+};
+static_assert(sizeof(VPSDKDeviceInfo) == 1432, "VPSDKDeviceInfo is a fixed record");
+static_assert(offsetof(VPSDKDeviceInfo, type) == 504 && offsetof(VPSDKDeviceInfo, rights) == 720 &&
+                  offsetof(VPSDKDeviceInfo, devicePort) == 776 && offsetof(VPSDKDeviceInfo, alarmInCount) == 1424,
+              "VPSDKDeviceInfo field places are fixed");
+
+struct VPSDKDepChildren {
+  char coding[128];          // in
+  int32_t depCount;          // in: entries of deps; the current sub-department count
+  VPSDKDepInfo* deps;        // the caller's array
+  int32_t devCount;          // in: entries of devices; the current device count
+  VPSDKDeviceInfo* devices;  // the caller's array
+};
+static_assert(sizeof(VPSDKDepChildren) == 160, "VPSDKDepChildren is a fixed record");
+
+struct VPSDKChannelInfo {
+  int32_t cameraType;  // 2, 3 or 4 for the channel's cameraType "2", "3", "4"; otherwise 1
+  char id[64];
+  char name[256];
+  int64_t rights;
+  int32_t channelType;
+  int32_t status;
+  char channelSN[64];
+  char latitude[64];
+  char longitude[64];
+  char multicastIp[46];
+  int32_t multicastPort;
+};
+static_assert(sizeof(VPSDKChannelInfo) == 592, "VPSDKChannelInfo is a fixed record");
+static_assert(offsetof(VPSDKChannelInfo, rights) == 328 && offsetof(VPSDKChannelInfo, multicastPort) == 584,
+              "VPSDKChannelInfo field places are fixed");
+
+struct VPSDKDevChannels {
+  char deviceId[64];          // in
+  int32_t count;              // in: capacity of channels; out: entries filled
+  VPSDKChannelInfo* channels;  // the caller's array
+};
+static_assert(sizeof(VPSDKDevChannels) == 80, "VPSDKDevChannels is a fixed record");
+
+// ---- Record query and playback records -----------------------------------------
+// Times are seconds since 1970-01-01 UTC.
+
+struct VPSDKRecordQuery {
+  char channelId[64];
+  int32_t rightFlag;
+  int32_t recordSource;
+  int32_t recordType;
+  int64_t beginTime;
+  int64_t endTime;
+};
+static_assert(sizeof(VPSDKRecordQuery) == 96 && offsetof(VPSDKRecordQuery, beginTime) == 80,
+              "VPSDKRecordQuery is a fixed record");
+
+struct VPSDKPlaybackFileInfo {
+  char channelId[64];
+  int32_t rightFlag;
+  int32_t recordSource;
+  int32_t fileIndex;  // position in the list kept for the camera
+  int64_t beginTime;  // 0: the file's own
+  int64_t endTime;    // 0: the file's own
+};
+static_assert(sizeof(VPSDKPlaybackFileInfo) == 96 && offsetof(VPSDKPlaybackFileInfo, beginTime) == 80,
+              "VPSDKPlaybackFileInfo is a fixed record");
+
+struct VPSDKPlaybackTimeInfo {
+  char channelId[64];
+  int32_t rightFlag;
+  int32_t recordSource;
+  int32_t recordType;
+  int64_t beginTime;
+  int64_t endTime;
+};
+static_assert(sizeof(VPSDKPlaybackTimeInfo) == 96, "VPSDKPlaybackTimeInfo is a fixed record");
+
+struct tagSingleRecordInfo {
+  uint32_t nFileIndex;
+  uint32_t nFileFlag;
+  uint32_t nFileValue;
+  uint64_t uBeginTime;
+  uint64_t uEndTime;
+  uint64_t uFileLength;
+};
+static_assert(sizeof(tagSingleRecordInfo) == 40 && offsetof(tagSingleRecordInfo, uBeginTime) == 16,
+              "tagSingleRecordInfo is a fixed record");
+
+// A slice of the kept list: entries nBegin on, written from the start of
+// pSingleRecord (at most nCount of them); nRetCount says how many.
+struct tagRecordInfo {
+  char szCameraId[64];
+  uint32_t nBegin;
+  uint32_t nCount;
+  uint32_t nRetCount;
+  tagSingleRecordInfo* pSingleRecord;
+};
+static_assert(sizeof(tagRecordInfo) == 88 && offsetof(tagRecordInfo, pSingleRecord) == 80,
+              "tagRecordInfo is a fixed record");
+
+// ---- Talk records ----------------------------------------------------------------
+
+struct tagGetTalkStreamInfo {
+  char szCameraId[64];
+  int32_t nAudioType;
+  int32_t nTalkType;
+  int32_t nBitsType;
+  int32_t nSampleType;
+  int32_t nTransType;
+};
+static_assert(sizeof(tagGetTalkStreamInfo) == 84, "tagGetTalkStreamInfo is a fixed record");
+
+// ---- PTZ records -----------------------------------------------------------------
+
+struct VPSDKPtzInfo {
+  char channelId[64];
+  int32_t command;  // a direction code, or a lens operation 0 to 5
+  int32_t step;     // one byte of it is sent
+  uint8_t stop;     // non-zero stops the movement
+};
+static_assert(sizeof(VPSDKPtzInfo) == 76 && offsetof(VPSDKPtzInfo, stop) == 72, "VPSDKPtzInfo is a fixed record");
+
 // ---- Callbacks --------------------------------------------------------------
 
 // One block of a stream: called on the client core's media thread with the
@@ -126,3 +288,39 @@ int VPSDK_SetTalkParamCallback(int handle, VPSDKTalkParamCallback callback, void
 int VPSDK_StartRealStream(int handle, int* outSeq, const VPSDKRealInfo* info, VPSDKMediaDataCallback callback,
                           void* user, int timeoutMs);
 int VPSDK_CloseRealStream(int handle, int seq, int timeoutMs);
+
+// Device tree: LoadGroupInfo asks the platform for the tree and waits; the
+// others read the tree already loaded and never wait.
+int VPSDK_LoadGroupInfo(int handle, int* outXmlLength, int timeoutMs);
+// Copies exactly length bytes (no terminator); timeoutMs is not used.
+int VPSDK_GetGroupXml(int handle, char* buffer, int length, int timeoutMs);
+int VPSDK_GetRootDepInfo(int handle, VPSDKDepInfo* out);
+int VPSDK_GetDepChildCount(int handle, VPSDKDepChildCount* io);
+int VPSDK_GetDepChildren(int handle, VPSDKDepChildren* io);
+int VPSDK_GetDeviceChannels(int handle, VPSDKDevChannels* io);
+
+// Record query and playback. A query keeps the camera's file list (all of
+// it, up to 5,000 files, however many replies the platform splits it into).
+int VPSDK_QueryRecord(int handle, const VPSDKRecordQuery* query, int* outCount, int timeoutMs);
+int VPSDK_GetRecordInfo(int handle, tagRecordInfo* io);
+int VPSDK_StartPlaybackByFile(int handle, int* outSeq, const VPSDKPlaybackFileInfo* info,
+                              VPSDKMediaDataCallback callback, void* user, int timeoutMs);
+int VPSDK_StartPlaybackByTime(int handle, int* outSeq, const VPSDKPlaybackTimeInfo* info,
+                              VPSDKMediaDataCallback callback, void* user, int timeoutMs);
+int VPSDK_PausePlayback(int handle, int seq, int timeoutMs);
+int VPSDK_ResumePlayback(int handle, int seq, int timeoutMs);
+int VPSDK_StopPlayback(int handle, int seq, int timeoutMs);
+
+// Talk. The send function handed out is called as
+// int send(const uint8_t* data, int length, void* userParam) with the user
+// parameter handed out beside it; both stay valid for the handle's life, and
+// once no talk of the handle runs, a send does nothing.
+int VPSDK_StartTalk(int handle, int* outSeq, const tagGetTalkStreamInfo* param, VPSDKMediaDataCallback callback,
+                    void* user, int timeoutMs);
+int VPSDK_StopTalk(int handle, int seq, int timeoutMs);
+int VPSDK_GetTalkSendFunc(int handle, void** outSendFunc, void** outUserParam);
+
+// PTZ: move a camera, or drive its lens (operations 0 to 5: zoom, focus and
+// iris, each in and out).
+int VPSDK_PtzDirection(int handle, const VPSDKPtzInfo* info, int timeoutMs);
+int VPSDK_PtzCameraOperation(int handle, const VPSDKPtzInfo* info, int timeoutMs);
