@@ -324,3 +324,7 @@ int VPSDK_GetTalkSendFunc(int handle, void** outSendFunc, void** outUserParam);
 // iris, each in and out).
 int VPSDK_PtzDirection(int handle, const VPSDKPtzInfo* info, int timeoutMs);
 int VPSDK_PtzCameraOperation(int handle, const VPSDKPtzInfo* info, int timeoutMs);
+
+// Alarm subscription: cancels the handle's subscription (the platform is
+// told even when nothing was subscribed).
+int VPSDK_DisableAlarm(int handle, int timeoutMs);
