@@ -66,9 +66,10 @@ class VPSDKPtzPost : public ::testing::Test {
     g_device = device_.get();
   }
   void TearDown() override {
-    if (handle_ > 0) VPSDK_Destroy(handle_);
+    // The device module runs on the entity's timers: it stops first.
     if (device_) device_->Stop();
     g_device = nullptr;
+    if (handle_ > 0) VPSDK_Destroy(handle_);
     // The client's own makers back for the tests that follow.
     VPSdk::RegisterPtzFacade();
     VPSdk::RegisterAlarmFacade();

@@ -92,12 +92,22 @@ TEST_F(VPSDKTalkPtz, AFailedStopKeepsTheTalkButNotItsCallback) {
   auto queue = client->Queue();
   ASSERT_EQ(0, queue->AddTalk(55, kCamera, 1));  // a talk the platform does not know
   client->SetTalkCallback(55, &CountBlock, nullptr);
+  ASSERT_EQ(0, client->NewAudioCell(client->Talk()));  // as a successful start leaves it
+  void* func = nullptr;
+  void* cell = nullptr;
+  ASSERT_EQ(VPSDK_RET_SUCCESS, VPSDK_GetTalkSendFunc(handle_, &func, &cell));
+  ASSERT_NE(nullptr, static_cast<VPSdk::tagAudioUserParam*>(cell)->transit);
   const int got = AnsweredAtOnce([&] { return VPSDK_StopTalk(handle_, 55, kTimeoutMs); });
   EXPECT_NE(VPSDK_RET_SUCCESS, got);
   EXPECT_NE(-99, got) << "answered by the platform, not by the time-out";
   EXPECT_EQ(0u, queue->WaitersInUse()) << "the waiter registered before the post is released";
   EXPECT_TRUE(queue->FindTalk(55, nullptr)) << "the talk can be stopped again";
   EXPECT_EQ(0u, client->TalkCallbackCount()) << "but no more audio reaches the caller";
+  // With no talk left, the cell handed out sends nothing.
+  EXPECT_EQ(nullptr, static_cast<VPSdk::tagAudioUserParam*>(cell)->transit);
+  const uint8_t audio[160] = {};
+  auto send = reinterpret_cast<VPSdk::VPSDKAudioSendFunc>(func);
+  EXPECT_EQ(0, send(audio, sizeof audio, static_cast<VPSdk::tagAudioUserParam*>(cell)));
 }
 
 TEST_F(VPSDKTalkPtz, TalkDataReachesOnlyTheCallbackOfItsSequence) {
