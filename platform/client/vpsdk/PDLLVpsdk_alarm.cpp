@@ -1,6 +1,12 @@
-// The alarm-subscription functions of the interface: the cancellation of
-// the handle's subscription through the Alarm interface of the client core.
+// The alarm-subscription functions of the interface: the handle's kept
+// alarm scheme, sent whole through the Alarm interface of the client core,
+// and its cancellation.
+#include <vector>
+
+#include "platform/client/ads/AlarmScheme.h"
+#include "platform/client/ads/XMLAlarmParser.h"
 #include "platform/client/core/VPSDKAlarm.h"
+#include "platform/client/vpsdk/PDLLText.h"
 #include "platform/client/vpsdk/PDLLVpsdk_fun.h"
 
 namespace {
@@ -8,8 +14,66 @@ namespace {
 // The subscription's scheme id and the cancellation's notice type.
 constexpr int64_t kSchemeId = 0;
 constexpr int32_t kCancelSubscription = 7;
+// The document is written into a buffer of this size first, every section.
+constexpr size_t kFirstBuffer = 0x200000;
+constexpr int32_t kAllSections = 15;
 
 }  // namespace
+
+namespace VPSdk {
+
+int32_t CPDLLVpsdk::AddAlarmItems(const tagAlarmEnableInfo& info, std::string* document) {
+  dsl::DAutoLock<dsl::DMutex> lock(m_alarmLock);
+  if (!m_alarmScheme) m_alarmScheme = std::make_unique<AlarmScheme>();
+  for (uint32_t i = 0; i < info.count && info.items != nullptr; ++i) {
+    const tagAlarmSingleEnableInfo& item = info.items[i];
+    dsl::DRef<AlarmEnable> rule = m_alarmScheme->AddAlarmEnable(kSchemeId);
+    rule->m_ruleId = 0;
+    const std::string source = pdll::TextOf(item.szSourceId);
+    AlarmDevice* device = rule->FindDevice(source);
+    if (device == nullptr) device = rule->AddDevice(source);
+    if (item.nChannel >= 0 && !device->HasChannel(item.nChannel)) device->AddChannel(item.nChannel);
+    if (item.nInput >= 0 && !device->HasInput(item.nInput)) device->AddInput(item.nInput);
+    rule->SetAlarmType(item.nAlarmType, "");
+  }
+  AlarmTimeRecord& allDay = m_alarmScheme->AddAlarmPeriod(kSchemeId)->AddTime();
+  allDay = AlarmTimeRecord{0, 0, 0, 0, 23, 59, 59, 1};
+  XMLAlarmParser writer(m_alarmScheme.get());
+  std::vector<char> buffer(kFirstBuffer, 0);
+  size_t length = 0;
+  if (writer.SaveToBuffer(buffer.data(), buffer.size(), &length, kAllSections) != 0 || length < 1) {
+    buffer.assign(length + 1, 0);
+    if (writer.SaveToBuffer(buffer.data(), buffer.size(), &length, kAllSections) != 0) {
+      return VPSDK_RET_BUILD_XML_FAILED;
+    }
+  }
+  document->assign(buffer.data(), length);
+  return 0;
+}
+
+void CPDLLVpsdk::ForgetAlarmScheme() {
+  dsl::DAutoLock<dsl::DMutex> lock(m_alarmLock);
+  m_alarmScheme.reset();
+}
+
+}  // namespace VPSdk
+
+int VPSDK_EnableAlarm(int handle, const tagAlarmEnableInfo* info, int timeoutMs) {
+  auto client = VPSdk::LookupHandle(handle);
+  if (!client) return VPSDK_RET_INVALID_HANDLE;
+  if (info == nullptr) return VPSDK_RET_INVALID_PARAM;
+  if (!VPSdk::pdll::MayWaitHere()) return VPSDK_RET_SEND_FAILED;
+  std::shared_lock<std::shared_mutex> use(client->UseLock());
+  auto* alarm = dynamic_cast<VPSdk::IVPSDKAlarm*>(client->Interface(VPSdk::VPSDK_INTERFACE_ALARM));
+  auto queue = client->Queue();
+  if (alarm == nullptr || !queue) return VPSDK_RET_NOT_READY;
+  std::string document;
+  const int32_t built = client->AddAlarmItems(*info, &document);
+  if (built != 0) return built;
+  const int32_t seq = alarm->SetAlarmEnable(document.data(), static_cast<uint32_t>(document.size()));
+  if (seq < 0) return VPSDK_RET_SEND_FAILED;
+  return queue->WaitForReply(timeoutMs, seq);
+}
 
 int VPSDK_DisableAlarm(int handle, int timeoutMs) {
   auto client = VPSdk::LookupHandle(handle);
@@ -19,6 +83,7 @@ int VPSDK_DisableAlarm(int handle, int timeoutMs) {
   auto* alarm = dynamic_cast<VPSdk::IVPSDKAlarm*>(client->Interface(VPSdk::VPSDK_INTERFACE_ALARM));
   auto queue = client->Queue();
   if (alarm == nullptr || !queue) return VPSDK_RET_NOT_READY;
+  client->ForgetAlarmScheme();
   const int32_t seq = alarm->NotifySchemeInvalidate(kSchemeId, kCancelSubscription);
   if (seq < 0) return VPSDK_RET_SEND_FAILED;
   return queue->WaitForReply(timeoutMs, seq);

@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/client/ads/AlarmScheme.h"
 #include "platform/client/cms/CMSClientMdl.h"
 #include "platform/client/core/DeviceTree.h"
 #include "platform/client/core/VPSDKEntity.h"

@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <shared_mutex>
+#include <string>
 #include <vector>
 
 #include "platform/client/core/PlatformConfig.h"
@@ -39,6 +40,7 @@ class IVPSDKPlayback;
 class IVPSDKTalk;
 class CRealStream;
 class CPlayback;
+class AlarmScheme;
 
 class CPDLLVpsdk {
  public:
@@ -102,6 +104,12 @@ class CPDLLVpsdk {
   static int TalkTrampoline(int32_t seq, int32_t mediaType, const char* nodeId, int32_t param, const uint8_t* data,
                             int32_t length, void* user);
 
+  // Alarm subscription (PDLLVpsdk_alarm.cpp): adds the items and one
+  // all-day period to the kept scheme and writes the whole scheme into
+  // document; 0, or VPSDK_RET_BUILD_XML_FAILED.
+  int32_t AddAlarmItems(const tagAlarmEnableInfo& info, std::string* document);
+  void ForgetAlarmScheme();
+
   int32_t m_nHandle = -1;
 
  private:
@@ -121,6 +129,8 @@ class CPDLLVpsdk {
   // Every cell handed out lives as long as the client (a caller may still
   // hold an old one); the last is the current. Guarded by m_talkLock.
   std::vector<std::unique_ptr<tagAudioUserParam>> m_audioCells;
+  dsl::DMutex m_alarmLock;
+  std::unique_ptr<AlarmScheme> m_alarmScheme;  // guarded by m_alarmLock; null until the first enable
   PDLLRecordLists m_recordLists;
   dsl::DMutex m_playbackLock;
   std::vector<std::shared_ptr<CPlayback>> m_playbacks;  // guarded by m_playbackLock

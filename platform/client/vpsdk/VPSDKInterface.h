@@ -253,6 +253,22 @@ struct VPSDKPtzInfo {
 };
 static_assert(sizeof(VPSDKPtzInfo) == 76 && offsetof(VPSDKPtzInfo, stop) == 72, "VPSDKPtzInfo is a fixed record");
 
+// ---- Alarm subscription records ------------------------------------------------------
+
+struct tagAlarmSingleEnableInfo {
+  char szSourceId[64];  // the alarm source (device)
+  int32_t nChannel;     // negative: none
+  int32_t nInput;       // negative: none
+  int32_t nAlarmType;
+};
+static_assert(sizeof(tagAlarmSingleEnableInfo) == 76, "tagAlarmSingleEnableInfo is a fixed record");
+
+struct tagAlarmEnableInfo {
+  uint32_t count;
+  tagAlarmSingleEnableInfo* items;
+};
+static_assert(sizeof(tagAlarmEnableInfo) == 16, "tagAlarmEnableInfo is a fixed record");
+
 // ---- Callbacks --------------------------------------------------------------
 
 // One block of a stream: called on the client core's media thread with the
@@ -325,6 +341,9 @@ int VPSDK_GetTalkSendFunc(int handle, void** outSendFunc, void** outUserParam);
 int VPSDK_PtzDirection(int handle, const VPSDKPtzInfo* info, int timeoutMs);
 int VPSDK_PtzCameraOperation(int handle, const VPSDKPtzInfo* info, int timeoutMs);
 
-// Alarm subscription: cancels the handle's subscription (the platform is
-// told even when nothing was subscribed).
+// Alarm subscription. Enabling adds the items and one all-day period to the
+// handle's kept scheme and sends the whole scheme (items of earlier calls,
+// failed ones too, go again); disabling forgets the scheme and tells the
+// platform even when nothing was subscribed.
+int VPSDK_EnableAlarm(int handle, const tagAlarmEnableInfo* info, int timeoutMs);
 int VPSDK_DisableAlarm(int handle, int timeoutMs);

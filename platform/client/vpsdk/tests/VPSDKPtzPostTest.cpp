@@ -136,6 +136,46 @@ TEST_F(VPSDKPtzPost, DirectionAndLensOperationsCarryTheirBytes) {
   }
 }
 
+size_t Occurrences(const std::string& text, const std::string& piece) {
+  size_t n = 0;
+  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+  return n;
+}
+
+TEST_F(VPSDKPtzPost, EachSubscriptionSendsTheWholeSchemeWithOneMorePeriod) {
+  device_->requestAnswer = 1001000;
+  const tagAlarmEnableInfo none{0, nullptr};
+  EXPECT_EQ(1001000, VPSDK_EnableAlarm(handle_, &none, kTimeoutMs));
+  std::string first = Last<VPSdk::SetAlarmEnableMsg>().m_alarmXml.c_str();
+  EXPECT_EQ(1u, Occurrences(first, "<AlarmPeriod")) << first;
+  EXPECT_EQ(0u, Occurrences(first, "<AlarmEnable")) << first;
+  EXPECT_NE(std::string::npos, first.find("23:59:59")) << first;
+
+  tagAlarmSingleEnableInfo items[2] = {};
+  snprintf(items[0].szSourceId, sizeof items[0].szSourceId, "dev1");
+  items[0].nChannel = -1;
+  items[0].nInput = -1;
+  items[0].nAlarmType = 5;
+  snprintf(items[1].szSourceId, sizeof items[1].szSourceId, "dev1");
+  items[1].nChannel = 3;
+  items[1].nInput = 2;
+  items[1].nAlarmType = 6;
+  const tagAlarmEnableInfo two{2, items};
+  EXPECT_EQ(1001000, VPSDK_EnableAlarm(handle_, &two, kTimeoutMs));
+  std::string second = Last<VPSdk::SetAlarmEnableMsg>().m_alarmXml.c_str();
+  EXPECT_EQ(2u, Occurrences(second, "<AlarmPeriod")) << "the failed first call's period goes again";
+  EXPECT_EQ(2u, Occurrences(second, "<AlarmEnable")) << "one rule per item, same source or not";
+  EXPECT_EQ(1u, Occurrences(second, "<Channel num=\"3\"")) << second;
+  EXPECT_EQ(1u, Occurrences(second, "<Input num=\"2\"")) << second;
+  EXPECT_EQ(1u, Occurrences(second, "<Channel ")) << "an item without numbers has none";
+
+  // A cancellation forgets the scheme: the next subscription starts anew.
+  VPSDK_DisableAlarm(handle_, kTimeoutMs);
+  EXPECT_EQ(1001000, VPSDK_EnableAlarm(handle_, &none, kTimeoutMs));
+  EXPECT_EQ(1u, Occurrences(Last<VPSdk::SetAlarmEnableMsg>().m_alarmXml.c_str(), "<AlarmPeriod"));
+  EXPECT_EQ(VPSDK_RET_INVALID_PARAM, VPSDK_EnableAlarm(handle_, nullptr, kTimeoutMs));
+}
+
 TEST_F(VPSDKPtzPost, ACancellationIsPostedEvenWithoutASubscription) {
   device_->requestAnswer = 1001000;
   EXPECT_EQ(1001000, VPSDK_DisableAlarm(handle_, kTimeoutMs));
