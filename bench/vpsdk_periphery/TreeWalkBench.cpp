@@ -2,7 +2,8 @@
 // channels on 625 devices of 16 channels in 25 departments, read the way the
 // application builds its device tree view (child counts, children, then each
 // device's channels). The figure per channel goes beside the tree's own
-// channel lookup by id (bench_client_tree, BM_GetChannelInfo10k).
+// channel lookup by id (bench_client_tree, BM_GetChannelInfo10k). And the
+// alarm scheme of a subscription of 1,000 sources, built and written.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -102,6 +103,37 @@ void BM_WalkTree10k(benchmark::State& state) {
   VPSDK_Destroy(handle);
 }
 BENCHMARK(BM_WalkTree10k)->Unit(benchmark::kMillisecond);
+
+// An alarm subscription of 1,000 sources: the scheme built from the items
+// and written as its document (what VPSDK_EnableAlarm does before it posts).
+void BM_AlarmScheme1000Sources(benchmark::State& state) {
+  constexpr int kSources = 1000;
+  int handle = 0;
+  if (VPSDK_Create(kVPSDKClientType, &handle) != VPSDK_RET_SUCCESS) {
+    state.SkipWithError("no client");
+    return;
+  }
+  auto client = VPSdk::LookupHandle(handle);
+  std::vector<tagAlarmSingleEnableInfo> items(kSources);
+  for (int i = 0; i < kSources; ++i) {
+    snprintf(items[static_cast<size_t>(i)].szSourceId, sizeof items[0].szSourceId, "%d", 1000000 + i);
+    items[static_cast<size_t>(i)].nChannel = i % 16;
+    items[static_cast<size_t>(i)].nInput = -1;
+    items[static_cast<size_t>(i)].nAlarmType = 1 + i % 8;
+  }
+  const tagAlarmEnableInfo info{kSources, items.data()};
+  size_t bytes = 0;
+  for (auto _ : state) {
+    client->ForgetAlarmScheme();
+    std::string document;
+    client->AddAlarmItems(info, &document);
+    bytes = document.size();
+  }
+  state.counters["document_bytes"] = static_cast<double>(bytes);
+  client.reset();
+  VPSDK_Destroy(handle);
+}
+BENCHMARK(BM_AlarmScheme1000Sources)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
