@@ -80,7 +80,15 @@ void EventRecorder::setListener(std::function<void(const RecordedEvent&)> listen
 TrafficStatistics::TrafficStatistics(std::filesystem::path database, std::shared_ptr<api::AnalysisCalls> events)
     : database_(std::move(database)), events_(std::move(events)) {}
 
-TrafficStatistics::~TrafficStatistics() { flush(); }
+TrafficStatistics::~TrafficStatistics() {
+  kit::TimerId timer = 0;
+  {
+    std::lock_guard lock(mutex_);
+    timer = writeTimer_;
+  }
+  writeQueue_.cancel(timer);
+  flush();
+}
 
 void TrafficStatistics::updateWithType(const std::string& column, uint64_t value) {
   if (value == 0) return;
@@ -99,23 +107,47 @@ void TrafficStatistics::updateWithType(const std::string& column, uint64_t value
 }
 
 void TrafficStatistics::writeToDB(const std::string& column, uint64_t value, bool isWifi) {
-  writeQueue_.async([this, column, value, isWifi] {
-    Database db(database_);
-    if (!db || !db.run(kCreateTraffic)) return;
-    const int64_t today = dayKey();
-    for (const char* type : {kWifiRow, kMobileRow}) {
-      bool present = false;
-      db.run("SELECT * FROM Traffic where date = ? and type = ?", {today, Database::Text{type}},
-             [&](sqlite3_stmt*) { present = true; });
-      if (!present)
-        db.run("INSERT INTO Traffic (type,date,api_request,api_response,chat_request,chat_response,stat,img,"
-               "thirdparty,others,total) values (?,?,0,0,0,0,0,0,0,0,0)",
-               {Database::Text{type}, today});
-    }
+  bool schedule = false;
+  {
+    std::lock_guard lock(mutex_);
+    pending_[{column, isWifi}] += value;
+    schedule = !writeScheduled_;
+    writeScheduled_ = true;
+  }
+  if (!schedule) return;
+  const kit::TimerId timer = writeQueue_.asyncAfter(kBatchWindow, [this] { writePending(); });
+  std::lock_guard lock(mutex_);
+  writeTimer_ = timer;
+}
+
+void TrafficStatistics::writePending() {
+  std::map<std::pair<std::string, bool>, uint64_t> counts;
+  {
+    std::lock_guard lock(mutex_);
+    counts.swap(pending_);
+    writeScheduled_ = false;
+  }
+  if (counts.empty()) return;
+  Database db(database_);
+  if (!db || !db.run(kCreateTraffic)) return;
+  db.run("BEGIN");
+  const int64_t today = dayKey();
+  for (const char* type : {kWifiRow, kMobileRow}) {
+    bool present = false;
+    db.run("SELECT * FROM Traffic where date = ? and type = ?", {today, Database::Text{type}},
+           [&](sqlite3_stmt*) { present = true; });
+    if (!present)
+      db.run("INSERT INTO Traffic (type,date,api_request,api_response,chat_request,chat_response,stat,img,"
+             "thirdparty,others,total) values (?,?,0,0,0,0,0,0,0,0,0)",
+             {Database::Text{type}, today});
+  }
+  for (const auto& [key, value] : counts) {
+    const auto& [column, isWifi] = key;
     const auto amount = static_cast<int64_t>(value);
     db.run("UPDATE Traffic SET " + column + " = " + column + " + ?, total = total + ? where type = ? and date = ?",
            {amount, amount, Database::Text{isWifi ? kWifiRow : kMobileRow}, today});
-  });
+  }
+  db.run("COMMIT");
 }
 
 void TrafficStatistics::checkForUpload() {
@@ -136,7 +168,7 @@ void TrafficStatistics::checkForUpload() {
   });
 }
 
-void TrafficStatistics::flush() { writeQueue_.sync([] {}); }
+void TrafficStatistics::flush() { writeQueue_.sync([this] { writePending(); }); }
 
 // ---- AnalysisManager
 

@@ -8,11 +8,13 @@
 // AnalysisManager is the one door to the event client and the counter the
 // connection and the HTTP side channel report their bytes to; it owns the
 // TrafficStatistics that files those bytes per day, kind and network type in
-// "traffic.db" and reports each finished day as an event once per life.
+// "traffic.db" (counts gathered for up to a second go in one transaction) and
+// reports each finished day as an event once per life.
 //
 // Shared instances made under a lock, dropped by purgeSharedInstance. All
 // members are safe from any thread; the traffic table is written in order on
 // the serial queue "writetoDB", and a count returns at once.
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -78,17 +80,26 @@ class TrafficStatistics {
   // Counts `value` bytes in `column`, one of the eight counter columns (any
   // other name is dropped); nothing while the network state is absent.
   void updateWithType(const std::string& column, uint64_t value);
-  // Waits until every count handed over so far is in the table.
+  // Writes every count handed over so far and waits until it is in the table.
   void flush();
+
+  // Counts wait at most this long, so one transaction carries a burst of chunks.
+  static constexpr std::chrono::milliseconds kBatchWindow{1'000};
 
  private:
   void writeToDB(const std::string& column, uint64_t value, bool isWifi);
+  // On the write queue: every waiting count in one transaction.
+  void writePending();
   void checkForUpload();
 
   std::filesystem::path database_;
   std::shared_ptr<api::AnalysisCalls> events_;
-  std::mutex mutex_;  // hasCheckUpload_
+  std::mutex mutex_;  // hasCheckUpload_, pending_, writeScheduled_
   bool hasCheckUpload_ = false;
+  // Bytes waiting for the next write, by (column, on Wi-Fi).
+  std::map<std::pair<std::string, bool>, uint64_t> pending_;
+  bool writeScheduled_ = false;
+  kit::TimerId writeTimer_ = 0;  // the scheduled write; cancelled when the object goes
   transport::SerialQueue writeQueue_{"writetoDB"};
 };
 
