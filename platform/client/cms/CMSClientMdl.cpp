@@ -53,7 +53,7 @@ CMSClientMdl::CMSClientMdl(VPSDKEntityImpl* entity)
       m_playback(m_context, m_media),
       m_ptz(m_context),
       m_records(m_context, m_media, m_login),
-      m_user(m_context) {
+      m_user(m_context, m_login) {
   SetName(kQueueName);
 }
 
@@ -186,6 +186,9 @@ int32_t CMSClientMdl::DealWithOneRequest(VPSDKMessage* msg) {
       return m_records.HandleSyncTime(msg);
     case VPSDK_CMD_GET_DEVICES_INFO:
       return m_user.HandleGetDevicesInfo(msg);
+    case VPSDK_CMD_CHANGE_USER_PSW:
+    case VPSDK_CMD_CHANGE_USER_PWD:
+      return m_user.HandleChangePassword(msg);
     case VPSDK_CMD_GET_SERVER_INFO:
       return m_lists.HandleGetServerInfo(msg);
     case VPSDK_CMD_GET_SERVER_LIST:
@@ -363,6 +366,9 @@ void CMSClientMdl::OnReply(cfl::CFLMessage* reply, VPSDKMessage* waiting, const 
     case kOpQueryRecord:
     case kOpQueryRecordByAlarmInfo:
       m_playback.OnQueryRecordReply(reply, waiting, body);
+      return;
+    case kOpChangePassword:
+      m_user.OnChangePasswordResponse(waiting);
       return;
     case kOpGetRecordStatus:
       m_records.OnRecordStatusReply(reply, waiting);

@@ -51,6 +51,11 @@ class CMSLoginDriver : public dsl::DTimerHandler, private CMSPart {
   void OnLoginAnswered(VPSDKMessage* msg);
   // The user name of the last login (worker).
   const std::string& UserName() const { return m_credentials.userName; }
+  // The current login used the digest, and the realm of its challenge.
+  bool DigestLogin() const { return m_machine.encrypted(); }
+  const std::string& Realm() const { return m_machine.realm(); }
+  // A changed password: later reconnections log in with it (worker).
+  void ReplacePassword(const char* password) { m_credentials.password = password ? password : ""; }
 
   // ---- Notices (worker) ----
   // The session's close notice: fails the login in flight, or starts the

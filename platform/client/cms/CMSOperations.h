@@ -13,6 +13,7 @@ enum CmsOperation : int32_t {
   kOpHeartbeat = 43,            // cuHeartbeat
   kOpGetFile = 44,              // cuGetFile
   kOpRequestVideo = 45,         // cuRequestVideo
+  kOpChangePassword = 46,       // cuChangePassword
   kOpStopVideo = 50,            // cuStopVideo
   kOpFunMessage = 47,           // cuFunMessage
   kOpQueryRecord = 51,          // cuQueryRecord

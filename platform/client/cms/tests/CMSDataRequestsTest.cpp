@@ -294,6 +294,51 @@ TEST_F(CmsClientTest, DeviceDetailsAreAskedInBatchesAndAnsweredOnce) {
   recorder->Stop();
 }
 
+// The password change after each kind of login: the HA1 digests with the
+// challenge's realm after a digest login, the texts after a plain one; the
+// unit's own change always sends the texts.
+TEST_F(CmsClientTest, PasswordChangeSendsDigestsOnlyAfterADigestLogin) {
+  auto ha1 = [](const char* realm, const char* password) {
+    char digest[kDigestBufferSize] = {};
+    MakeDigestHA1(kUser, realm, password, digest, sizeof digest);
+    return std::string(digest);
+  };
+  struct Case {
+    std::vector<std::string> args;
+    int32_t type;
+    std::string sentOld, sentNew;
+  };
+  const Case cases[] = {
+      {{"--realm", "site-a"}, VPSDK_CMD_CHANGE_USER_PSW, ha1("site-a", kPassword), ha1("site-a", "n3w-pw")},
+      {{}, VPSDK_CMD_CHANGE_USER_PSW, ha1(kDefaultRealm, kPassword), ha1(kDefaultRealm, "n3w-pw")},
+      {{"--plain"}, VPSDK_CMD_CHANGE_USER_PSW, kPassword, "n3w-pw"},
+      {{"--realm", "site-a"}, VPSDK_CMD_CHANGE_USER_PWD, kPassword, "n3w-pw"},
+  };
+  for (const Case& c : cases) {
+    ClearEvents();  // the login of this stage, not of the one before
+    config_.allowPlainLogin = c.args == std::vector<std::string>{"--plain"};
+    ASSERT_NO_FATAL_FAILURE(Start(c.args));
+    ASSERT_EQ(0, LoginResult());
+    dsl::DRef<Recorder> recorder(new Recorder());
+    ASSERT_EQ(0, recorder->Start());
+    ChangeUserPswMsg* body = nullptr;
+    VPSDKMessagePtr msg = Request(c.type, 9990, &body);
+    body->m_unitId = 7;
+    BoundedCopy(body->m_oldPassword, kPassword);
+    BoundedCopy(body->m_newPassword, "n3w-pw");
+    ASSERT_EQ(0, msg->Post(cms(), recorder.get(), 0));
+    VPSDKMessagePtr answer = recorder->WaitAnswer(9990);
+    ASSERT_TRUE(answer) << c.type;
+    EXPECT_EQ(0, answer->GetInnerMsg()->m_retVal);
+    const std::string line = server_->linesOf("cuChangePassword").at(0);
+    EXPECT_EQ(c.sentOld, JournalField(line, "oldpassword")) << c.type;
+    EXPECT_EQ(c.sentNew, JournalField(line, "newpassword")) << c.type;
+    EXPECT_EQ("7", JournalField(line, "unitId"));
+    recorder->Stop();
+    TearDown();
+  }
+}
+
 // A request waits under its sequence; the stand-in then answers that
 // sequence with a reply of another operation, which reaches the handler of
 // that operation: good and bad bodies give their answers.
