@@ -29,7 +29,8 @@ void printDecodeError(const char* line) {
 std::atomic<CFLDecodeErrorHook> gDecodeErrorHook{&printDecodeError};
 
 // Keys whose values are credentials, in every family.
-constexpr std::string_view kSecretKeys[] = {"userpsw", "_userPsw", "password", "userPsw", "passwd", "psw"};
+constexpr std::string_view kSecretKeys[] = {"userpsw", "_userPsw", "password", "userPsw", "passwd",
+                                            "psw",     "_password", "hostLoginPSW"};
 
 bool isWritten(const CFLField& f) { return (f.flags & CFL_READ_ONLY) == 0; }
 bool isRead(const CFLField& f) { return (f.flags & CFL_WRITE_ONLY) == 0; }

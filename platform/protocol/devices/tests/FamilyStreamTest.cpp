@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/protocol/alarm/AlarmFamilyMessages.h"
+#include "platform/protocol/case/CaseMessages.h"
 #include "platform/protocol/devices/DevicesMessages.h"
 #include "platform/protocol/framework/CFL_Operations.def"
 #include "platform/protocol/framework/CFL_StreamBuffer.h"
@@ -77,6 +78,7 @@ std::vector<Golden> goldens() {
   CFL_ISCSI_OPERATIONS(CFL_STREAM_ROW)
   CFL_TRAFFIC_INFORMATION_OPERATIONS(CFL_STREAM_ROW)
   CFL_ALARM_TRANSFER_OPERATIONS(CFL_STREAM_ROW)
+  CFL_CASE_OPERATIONS(CFL_STREAM_ROW)
 #undef CFL_STREAM_ROW
   // Bodies with content: a pushed notice carrying one record.
   InformationRecords one;
@@ -98,6 +100,7 @@ class FamilyStreams : public ::testing::Test {
     ASSERT_GT(registerRecordingOperations(), 0);
     ASSERT_GT(registerTrafficOperations(), 0);
     ASSERT_GT(registerAlarmOperations(), 0);
+    ASSERT_GT(registerCaseOperations(), 0);
   }
 };
 

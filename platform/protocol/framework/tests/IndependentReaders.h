@@ -67,6 +67,15 @@ struct Writer {
   int forms = 0;
   int xmls = 0;
 
+  // As add, for a group whose classes are not all declared as data: a class
+  // with no body layout (a large-message reply, a body written by hand) is
+  // left to its family's own tests.
+  template <class T>
+  void addDeclared(const char* name) {
+    dsl::DRef<T> m = dsl::MakeRef<T>();
+    if (layoutOf(*m) != nullptr) add<T>(name);
+  }
+
   template <class T>
   void add(const char* name) {
     dsl::DRef<T> m = dsl::MakeRef<T>();
