@@ -346,7 +346,7 @@ int32_t encodeKeyValue(CFLMessage& message, const CFLBodyLayout& layout) {
   int len = form.serialize(body, CFL_MAX_BODY_LEN);
   // A text cut at the buffer would announce bytes that are not sent.
   if (form.refused() || len >= CFL_MAX_BODY_LEN) return -1;
-  return finishPdu(message, len, HTTP_CONTENT_OCTET_STREAM);
+  return finishPdu(message, len, contentTypeOf(layout, HTTP_CONTENT_OCTET_STREAM));
 }
 
 int32_t decodeKeyValue(CFLMessage& message, const CFLBodyLayout& layout, int32_t r) {

@@ -18,6 +18,7 @@
 #include "platform/protocol/framework/tests/FamilySweep.h"
 #include "platform/protocol/live/LiveMessages.h"
 #include "platform/protocol/recording/RecordingMessages.h"
+#include "platform/protocol/site/SiteMessages.h"
 #include "platform/protocol/traffic/TrafficMessages.h"
 
 using namespace cfl;
@@ -79,6 +80,7 @@ std::vector<Golden> goldens() {
   CFL_TRAFFIC_INFORMATION_OPERATIONS(CFL_STREAM_ROW)
   CFL_ALARM_TRANSFER_OPERATIONS(CFL_STREAM_ROW)
   CFL_CASE_OPERATIONS(CFL_STREAM_ROW)
+  CFL_SITE_OPERATIONS(CFL_STREAM_ROW)
 #undef CFL_STREAM_ROW
   // Bodies with content: a pushed notice carrying one record.
   InformationRecords one;
@@ -101,6 +103,7 @@ class FamilyStreams : public ::testing::Test {
     ASSERT_GT(registerTrafficOperations(), 0);
     ASSERT_GT(registerAlarmOperations(), 0);
     ASSERT_GT(registerCaseOperations(), 0);
+    ASSERT_GT(registerSiteOperations(), 0);
   }
 };
 
