@@ -18,12 +18,7 @@ constexpr CFLBodyLayout queryUrl(CFLBodyLayout layout) {
   layout.url = CFLUrlStyle::None;
   return layout;
 }
-// The layout with the completeness check named: strict, small-body or
-// large-body.
-constexpr CFLBodyLayout withCheck(CFLBodyLayout layout, CFLCompleteness check) {
-  layout.completeness = check;
-  return layout;
-}
+// The completeness checks by their names (withCheck: CFL_Table.h).
 constexpr CFLCompleteness kStrict = CFLCompleteness::WholeBody;
 constexpr CFLCompleteness kSmallBody = CFLCompleteness::ShortBodyMalformed;
 constexpr CFLCompleteness kLargeBody = CFLCompleteness::ShortBody;

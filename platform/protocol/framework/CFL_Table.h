@@ -69,6 +69,11 @@ constexpr CFLBodyLayout checkedForm(std::span<const CFLField> fields, uint16_t e
 constexpr CFLBodyLayout strictXml(std::span<const CFLField> fields, std::span<const CFLField> readFields = {}) {
   return elementXmlBody(fields, readFields, CFL_BODY_ALL_REQUIRED);
 }
+// The layout with another completeness check.
+constexpr CFLBodyLayout withCheck(CFLBodyLayout layout, CFLCompleteness check) {
+  layout.completeness = check;
+  return layout;
+}
 // The layout with the short-body check (a short body under 8,192 bytes: -2).
 constexpr CFLBodyLayout shortBodyCheck(CFLBodyLayout layout) {
   layout.completeness = CFLCompleteness::ShortBody;

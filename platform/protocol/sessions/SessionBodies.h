@@ -13,11 +13,7 @@
 
 namespace cfl {
 
-// The layout with another completeness check, or another Content-Type code.
-constexpr CFLBodyLayout withCheck(CFLBodyLayout layout, CFLCompleteness check) {
-  layout.completeness = check;
-  return layout;
-}
+// The layout with another Content-Type code (withCheck: CFL_Table.h).
 constexpr CFLBodyLayout withContentType(CFLBodyLayout layout, int8_t code) {
   layout.contentType = code;
   return layout;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/protocol/case/CaseMessages.h"
+#include "platform/protocol/case/tests/LargeBodyText.h"
 #include "platform/protocol/framework/XmlDoc.h"
 #include "platform/protocol/framework/tests/FamilySweep.h"
 #include "platform/protocol/framework/tests/WireText.h"
@@ -23,33 +24,14 @@ using cfl::testing::xmlReply;
 
 std::string body(const char* text, uint32_t length) { return std::string(text, length); }
 
-std::vector<std::string> printed;
-void keepLine(const char* line) { printed.emplace_back(line); }
-
-// Catches the decode-error lines of one test.
-class PrintedLines {
- public:
-  PrintedLines() : previous_(setDecodeErrorHook(keepLine)) { printed.clear(); }
-  ~PrintedLines() { setDecodeErrorHook(previous_); }
-
- private:
-  CFLDecodeErrorHook previous_;
-};
+using cfl::testing::PrintedLines;
+const std::vector<std::string>& printed = PrintedLines::lines();
 
 // A large-message body around the Params document the reply's encodeParams
 // writes (or the one given).
 template <class T>
 std::string largeBody(T& reply, const std::string& params = {}) {
-  std::string xml = params;
-  if (xml.empty()) {
-    XmlDoc doc;
-    doc.openNew("1.0", "UTF-8", "");
-    doc.addNode("Params");
-    EXPECT_EQ(reply.encodeParams(doc), 0);
-    doc.leaveNode();
-    EXPECT_TRUE(doc.saveString(xml));
-  }
-  return "paramsLen=" + std::to_string(xml.size()) + "&paramsData=" + xml + "&size=0&data=";
+  return cfl::testing::largeBodyOf(params.empty() ? cfl::testing::paramsOf(reply) : params);
 }
 
 std::string roomXml(const char* port) {

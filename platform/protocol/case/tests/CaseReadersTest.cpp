@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/protocol/case/CaseMessages.h"
+#include "platform/protocol/case/tests/LargeBodyText.h"
 #include "platform/protocol/framework/CFL_Operations.def"
 #include "platform/protocol/framework/tests/IndependentReaders.h"
 #include "platform/protocol/framework/tests/WireText.h"
@@ -21,17 +22,7 @@ using namespace cfl;
 
 namespace {
 
-template <class T>
-std::string paramsOf(T& reply) {
-  XmlDoc doc;
-  doc.openNew("1.0", "UTF-8", "");
-  doc.addNode("Params");
-  reply.encodeParams(doc);
-  doc.leaveNode();
-  std::string xml;
-  doc.saveString(xml);
-  return xml;
-}
+using cfl::testing::paramsOf;
 
 }  // namespace
 

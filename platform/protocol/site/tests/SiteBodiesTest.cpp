@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/protocol/case/tests/LargeBodyText.h"
 #include "platform/protocol/framework/XmlDoc.h"
 #include "platform/protocol/framework/tests/FamilySweep.h"
 #include "platform/protocol/framework/tests/WireText.h"
@@ -22,33 +23,11 @@ using cfl::testing::bodyOf;
 using cfl::testing::decodeText;
 using cfl::testing::wireOf;
 
-std::vector<std::string> printed;
-void keepLine(const char* line) { printed.emplace_back(line); }
-
-class PrintedLines {
- public:
-  PrintedLines() : previous_(setDecodeErrorHook(keepLine)) { printed.clear(); }
-  ~PrintedLines() { setDecodeErrorHook(previous_); }
-
- private:
-  CFLDecodeErrorHook previous_;
-};
-
-std::string largeBody(const std::string& params) {
-  return "paramsLen=" + std::to_string(params.size()) + "&paramsData=" + params + "&size=0&data=";
-}
-
-template <class T>
-std::string paramsOf(T& message) {
-  XmlDoc doc;
-  doc.openNew("1.0", "UTF-8", "");
-  doc.addNode("Params");
-  EXPECT_EQ(message.encodeParams(doc), 0);
-  doc.leaveNode();
-  std::string xml;
-  EXPECT_TRUE(doc.saveString(xml));
-  return xml;
-}
+using cfl::testing::largeBodyOf;
+using cfl::testing::paramsOf;
+using cfl::testing::PrintedLines;
+const std::vector<std::string>& printed = PrintedLines::lines();
+std::string largeBody(const std::string& params) { return largeBodyOf(params); }
 
 std::string reply(const char* operation, const std::string& body) {
   return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\nCFL_Asynch:operation=" +

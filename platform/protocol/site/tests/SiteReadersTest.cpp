@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/protocol/case/tests/LargeBodyText.h"
 #include "platform/protocol/framework/CFL_Operations.def"
 #include "platform/protocol/framework/tests/IndependentReaders.h"
 #include "platform/protocol/framework/tests/WireText.h"
@@ -19,17 +20,7 @@ using namespace cfl;
 
 namespace {
 
-template <class T>
-std::string paramsOf(T& message) {
-  XmlDoc doc;
-  doc.openNew("1.0", "UTF-8", "");
-  doc.addNode("Params");
-  message.encodeParams(doc);
-  doc.leaveNode();
-  std::string xml;
-  doc.saveString(xml);
-  return xml;
-}
+using cfl::testing::paramsOf;
 
 }  // namespace
 

@@ -1,0 +1,139 @@
+// The stream reassembler on 10,000 PDUs of every family declared as data,
+// mixed and cut at random, first with only the live family registered (the
+// others decode through the fallback classes) and then with every family
+// registered: the second should keep at least 0.8 of the first's MB/s. The
+// program prints the sizes of the largest message classes before it runs.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <typeinfo>
+#include <utility>
+#include <vector>
+
+#include "platform/protocol/alarm/AlarmFamilyMessages.h"
+#include "platform/protocol/case/CaseMessages.h"
+#include "platform/protocol/devices/DevicesMessages.h"
+#include "platform/protocol/framework/CFL_Operations.def"
+#include "platform/protocol/framework/CFL_StreamBuffer.h"
+#include "platform/protocol/live/LiveMessages.h"
+#include "platform/protocol/recording/RecordingMessages.h"
+#include "platform/protocol/sessions/SessionsMessages.h"
+#include "platform/protocol/site/SiteMessages.h"
+#include "platform/protocol/traffic/TrafficMessages.h"
+
+using namespace cfl;
+
+namespace {
+
+constexpr int kPdus = 10000;
+constexpr size_t kLargestRead = 8192;
+
+template <class T>
+void addDefault(std::vector<std::string>& out) {
+  dsl::DRef<T> m = dsl::MakeRef<T>();
+  if (m->encode() != 0) return;
+  out.emplace_back(m->pdu().getStream(), static_cast<size_t>(m->pdu().getStreamLength()));
+}
+
+// 10,000 PDUs drawn at random from the default PDU of every classed row.
+const std::string& mixedStream() {
+  static const std::string stream = [] {
+    std::vector<std::string> kinds;
+#define CFL_BENCH_ROW(opcode, name, Request, Response) \
+  addDefault<Request>(kinds);                          \
+  addDefault<Response>(kinds);
+    CFL_CLASSED_OPERATIONS(CFL_BENCH_ROW)
+#undef CFL_BENCH_ROW
+    std::mt19937 rng(2026);
+    std::string s;
+    for (int i = 0; i < kPdus; ++i) s += kinds[rng() % kinds.size()];
+    return s;
+  }();
+  return stream;
+}
+
+class CountingListener : public ICmdListener {
+ public:
+  int onMessage(int32_t, int32_t, CFLMessage*) override {
+    ++messages;
+    return 0;
+  }
+  int onLargeMessage(int32_t, int32_t, CFLMessage*, const char*) override {
+    ++messages;
+    return 0;
+  }
+  int64_t messages = 0;
+};
+
+void reassemble(benchmark::State& state) {
+  const std::string& stream = mixedStream();
+  std::mt19937 rng(7);
+  std::vector<size_t> cuts;
+  for (size_t at = 0; at < stream.size();) {
+    const size_t n = 1 + rng() % kLargestRead;
+    cuts.push_back(n);
+    at += n;
+  }
+  CountingListener listener;
+  CFLStreamBuffer buffer(0, 0, &listener);
+  for (auto _ : state) {
+    size_t at = 0;
+    for (size_t n : cuts) {
+      const size_t take = std::min(n, stream.size() - at);
+      buffer.inputData(stream.data() + at, static_cast<int32_t>(take));
+      at += take;
+    }
+  }
+  if (listener.messages != static_cast<int64_t>(state.iterations()) * kPdus) state.SkipWithError("lost messages");
+  state.SetItemsProcessed(state.iterations() * kPdus);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(stream.size()));
+}
+
+// Runs first: nothing but the live family is registered yet.
+void BM_MixedLiveOnly(benchmark::State& state) {
+  registerLiveOperations();
+  reassemble(state);
+}
+
+void BM_MixedAllFamilies(benchmark::State& state) {
+  registerLiveOperations();
+  registerSessionsOperations();
+  registerDevicesOperations();
+  registerRecordingOperations();
+  registerTrafficOperations();
+  registerAlarmOperations();
+  registerCaseOperations();
+  registerSiteOperations();
+  reassemble(state);
+}
+
+BENCHMARK(BM_MixedLiveOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MixedAllFamilies)->Unit(benchmark::kMillisecond);
+
+void printLargestClasses() {
+  std::vector<std::pair<size_t, const char*>> sizes;
+#define CFL_SIZE_ROW(opcode, name, Request, Response) \
+  sizes.emplace_back(sizeof(Request), #Request);      \
+  sizes.emplace_back(sizeof(Response), #Response);
+  CFL_CASE_OPERATIONS(CFL_SIZE_ROW)
+  CFL_SITE_OPERATIONS(CFL_SIZE_ROW)
+#undef CFL_SIZE_ROW
+  std::sort(sizes.rbegin(), sizes.rend());
+  std::printf("largest classes of the interrogation and site families (bytes):\n");
+  for (size_t i = 0; i < 6 && i < sizes.size(); ++i) std::printf("  %8zu  %s\n", sizes[i].first, sizes[i].second);
+  std::printf("mixed stream: %zu bytes in %d PDUs\n", mixedStream().size(), kPdus);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  printLargestClasses();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
