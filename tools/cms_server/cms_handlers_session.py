@@ -5,7 +5,7 @@ MD5(MD5("user:realm:password") + ":" + nonce); or 424 and a plain login), the
 heartbeat and the logout, the server lists, the organisation tree and the
 device trees (in batches of ids, or all at once; plain or packed with zlib and
 Base64 when asked), and the small platform requests (option commands, JSON
-transport, time sync, flow figures, the DMS of a device).
+transport, time sync, the DMS of a device).
 """
 
 import json
@@ -200,12 +200,6 @@ def on_device_tree_ex(server, conn, pdu):
 
 
 @logged_in
-def on_platform_flow(server, conn, pdu):
-    return 200, xml_body([("_platformName", "stand-in platform"), ("_totalWB", "1000"),
-                          ("_usedWB", "250"), ("_totalWay", "64"), ("_resultFlag", "0")])
-
-
-@logged_in
 def on_option(server, conn, pdu):
     return 200, b""
 
@@ -255,7 +249,6 @@ OPERATIONS = {
     "syncTime": on_sync_time,
     "CU_GeneralMessage": on_general_message,
     "cuGetDevDms": on_device_dms,
-    "queryPlatformFlow": on_platform_flow,
     "cuOption": on_option,
     "generalJsonTransport": on_json,
     "cuLogin": on_login,

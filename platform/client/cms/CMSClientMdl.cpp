@@ -12,6 +12,7 @@
 #include "platform/protocol/devices/DevicesMessages.h"
 #include "platform/protocol/live/LiveMessages.h"
 #include "platform/protocol/recording/RecordingMessages.h"
+#include "platform/protocol/site/SiteMessages.h"
 
 namespace VPSdk {
 
@@ -30,6 +31,8 @@ void RegisterCMSClientModule() {
   cfl::registerLiveOperations();
   cfl::registerDevicesOperations();
   cfl::registerRecordingOperations();
+  // The flow reply and the calibration notice arrive as their own classes.
+  cfl::registerSiteOperations();
   SetDeviceTreeMaker([] { return std::make_unique<DGroupTree>(); });
   RegisterModuleMaker(VPSDK_MODULE_KIND_CMS, [](VPSDKEntityImpl* entity, dsl::DNetEngine*, int32_t) {
     return VPSDKModulePtr(new CMSClientMdl(entity));

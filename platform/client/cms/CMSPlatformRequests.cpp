@@ -20,6 +20,7 @@
 #include "platform/client/core/bodies/ExtraBodies.h"
 #include "platform/protocol/live/TreeMessages.h"
 #include "platform/protocol/sessions/JsonTransportMessages.h"
+#include "platform/protocol/site/PlatformFlowMessages.h"
 
 namespace VPSdk {
 
@@ -66,21 +67,25 @@ SyncForm ReadSyncForm(const std::string& form) {
 int32_t CMSPlatformRequests::HandleQueryPlatformFlow(VPSDKMessage* msg) {
   auto* body = msg->Body<HDPlatformFlowMsg>();
   if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
-  return m_context.session.SendRawAndWait("queryPlatformFlow", "_orgCode=" + FormValue(body->m_coding), msg,
-                                          m_context.NextSequence(), true);
+  auto request = dsl::MakeRef<cfl::CFLQueryPlatformFlowRequest>();
+  BoundedCopy(request->_orgCode, FormValue(body->m_coding).c_str());
+  return m_context.session.SendAndWait(std::move(request), msg, m_context.NextSequence(), true);
 }
 
 void CMSPlatformRequests::OnQueryPlatformFlowResponse(cfl::CFLMessage* reply, VPSDKMessage* waiting,
                                                       const char* large) {
   auto* body = waiting->Body<HDPlatformFlowMsg>();
   if (body == nullptr) return;
-  pugi::xml_document doc;
-  LoadBodyXml(doc, reply, large);
-  BoundedCopy(body->m_platformName, ElementText(doc, "_platformName"));
-  BoundedCopy(body->m_totalBandwidth, ElementText(doc, "_totalWB"));
-  BoundedCopy(body->m_usedBandwidth, ElementText(doc, "_usedWB"));
-  BoundedCopy(body->m_totalWays, ElementText(doc, "_totalWay"));
-  BoundedCopy(body->m_resultFlag, ElementText(doc, "_resultFlag"));
+  // The figures come as the reply's form fields; a reply of another class
+  // carries none of them.
+  auto* flow = dynamic_cast<cfl::CFLQueryPlatformFlowResponse*>(reply);
+  if (flow != nullptr) {
+    BoundedCopy(body->m_platformName, flow->_platformName);
+    BoundedCopy(body->m_totalBandwidth, flow->_totalWB);
+    BoundedCopy(body->m_usedBandwidth, flow->_usedWB);
+    BoundedCopy(body->m_totalWays, flow->_totalWay);
+    BoundedCopy(body->m_resultFlag, flow->_resultFlag);
+  }
   waiting->Reply(0);
 }
 

@@ -23,6 +23,7 @@
 #include "platform/client/core/bodies/TalkBodies.h"
 #include "platform/client/core/bodies/VideoBodies.h"
 #include "platform/client/cms/CMSInformationQuery.h"
+#include "platform/protocol/site/CalibrationMessages.h"
 #include "platform/protocol/traffic/InformationMessages.h"
 #include "platform/client/core/MsgCallbackModule.h"
 #include "platform/client/core/VPSDKEntity.h"
@@ -445,14 +446,12 @@ int32_t CMSPushTranslator::OnChannelRightNotify(cfl::CFLMessage* request, const 
 }
 
 int32_t CMSPushTranslator::OnMCaliInfoNotify(cfl::CFLMessage* request, const char* body) {
-  // The new calibration file's name ("_filename") goes to the callback module.
-  static constexpr std::string_view kKey = "_filename=";
-  const std::string form = BodyText(request, body);
-  std::string name;
-  const size_t at = form.find(kKey);
-  if (at != std::string::npos) name = form.substr(at + kKey.size(), form.find('&', at) - at - kKey.size());
+  // The new calibration file's name ("_filename", as the notice's class read
+  // it) goes to the callback module.
+  auto* notice = dynamic_cast<cfl::CFLMCaliInfoNotifyRequest*>(request);
+  if (notice == nullptr) return -1;
   return m_context.PostNoticeOf<MCaliInfoChangeMsg>(
-      VPSDK_CMD_M_CALI_INFO_CHANGE, true, [&](MCaliInfoChangeMsg& b) { BoundedCopy(b.m_fileName, name.c_str()); });
+      VPSDK_CMD_M_CALI_INFO_CHANGE, true, [&](MCaliInfoChangeMsg& b) { BoundedCopy(b.m_fileName, notice->_filename); });
 }
 
 // Changed information groups: the pushed records, read with the notice's own
