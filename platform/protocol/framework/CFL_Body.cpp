@@ -263,9 +263,8 @@ void applyContentType(CFLMessage& message, const CFLBodyLayout& layout, int32_t 
 
 int32_t encodeForm(CFLMessage& message, const CFLBodyLayout& layout) {
   applyUrl(message, layout, CFLUrlStyle::Standard);
-  if ((layout.options & CFL_BODY_REFUSE_CUT) && !formFits(message, layout)) return -1;
   char* body = reinterpret_cast<char*>(message.pdu().getBody());
-  int32_t len = writeFormText(message, layout, body, CFL_MAX_BODY_LEN);
+  int32_t len = writeFormText(message, layout, body, CFL_MAX_BODY_LEN, (layout.options & CFL_BODY_REFUSE_CUT) != 0);
   if (len < 0) return -1;
   applyContentType(message, layout, HTTP_CONTENT_OCTET_STREAM);
   return finishPdu(message, len, message.pdu().contentTypeCode);
@@ -303,9 +302,8 @@ int32_t encodeWebPost(CFLMessage& message, const CFLBodyLayout& layout) {
     }
     applyContentType(message, content, 0);
     if (!layout.fields.empty()) {
-      if ((layout.options & CFL_BODY_REFUSE_CUT) && !formFits(message, layout)) return -1;
       char* body = reinterpret_cast<char*>(pdu.getBody());
-      int32_t len = writeFormText(message, layout, body, CFL_MAX_BODY_LEN);
+      int32_t len = writeFormText(message, layout, body, CFL_MAX_BODY_LEN, (layout.options & CFL_BODY_REFUSE_CUT) != 0);
       if (len < 0) return -1;
       pdu.commitBody(len);
       pdu.ContentLength = len;
@@ -584,11 +582,12 @@ bool readToBodyEnd(CFLMessage& message, std::span<const CFLField> fields, const 
 }
 }  // namespace
 
-int32_t writeFormText(CFLMessage& message, const CFLBodyLayout& layout, char* out, int32_t size) {
+int32_t writeFormText(CFLMessage& message, const CFLBodyLayout& layout, char* out, int32_t size, bool refuseCut) {
   if (out == nullptr || size < 1) return -1;
   size_t pieceSize = layout.encodePiece ? layout.encodePiece : 128;
   if (pieceSize > kMaxPiece) pieceSize = kMaxPiece;
   size_t used = 0;
+  size_t total = 0;  // the whole text's length, cut or not
   size_t capacity = static_cast<size_t>(size) - 1;
   size_t lastWritten = 0;
   for (size_t i = 0; i < layout.fields.size(); ++i) {
@@ -598,22 +597,56 @@ int32_t writeFormText(CFLMessage& message, const CFLBodyLayout& layout, char* ou
     const CFLField& f = layout.fields[i];
     if (!isWritten(f)) continue;
     // One piece "key=value&", cut to its buffer's size - 1, then appended.
-    char piece[kMaxPiece];
+    // Refusing cuts, the value is measured one past the piece's room, so a
+    // longer one shows as too long, in the same pass that writes it.
+    char piece[kMaxPiece + 1];
     size_t pieceRoom = pieceSize - 1;
     size_t n = boundedCopy(piece, pieceSize, f.key);
     if (n < pieceRoom) piece[n++] = '=';
     size_t valueLen = 0;
-    if (!appendFieldText(message, f, CFLBodyFamily::Form, nullptr, piece + n, pieceRoom - n, &valueLen)) return -1;
-    n += valueLen;
+    const size_t valueRoom = pieceRoom - n + (refuseCut ? 1 : 0);
+    if (!appendFieldText(message, f, CFLBodyFamily::Form, nullptr, piece + n, valueRoom, &valueLen)) return -1;
     bool amp = i + 1 < lastWritten || (layout.options & CFL_BODY_TRAILING_AMP) != 0;
+    if (refuseCut && std::strlen(f.key) + 1 + valueLen + (amp ? 1 : 0) > pieceRoom) return -1;
+    n += valueLen;
     if (amp && n < pieceRoom) piece[n++] = '&';
+    total += n;
     size_t take = n < capacity - used ? n : capacity - used;
     std::memcpy(out + used, piece, take);
     used += take;
   }
+  if (refuseCut && total >= static_cast<size_t>(CFL_MAX_BODY_LEN)) return -1;
   out[used] = '\0';
   return static_cast<int32_t>(used);
 }
+
+namespace {
+// A form value as it stands in the body: texts copied by their length,
+// numbers read from a terminated copy with the form's rules.
+void setFieldFromView(CFLMessage& m, const CFLField& f, std::string_view value) {
+  switch (f.type) {
+    case CFLFieldType::Text:
+      boundedCopy(static_cast<char*>(f.ref(m)), f.capacity, value.data(), value.size());
+      return;
+    case CFLFieldType::String:
+      at<std::string>(m, f).assign(value);
+      return;
+    case CFLFieldType::KitString:
+      at<dsl::DStr>(m, f) = dsl::DStr(value);
+      return;
+    default:
+      break;
+  }
+  char number[64];
+  if (value.size() < sizeof number) {
+    std::memcpy(number, value.data(), value.size());
+    number[value.size()] = '\0';
+    setFieldFromText(m, f, number, CFLBodyFamily::Form);
+  } else {
+    setFieldFromText(m, f, std::string(value).c_str(), CFLBodyFamily::Form);
+  }
+}
+}  // namespace
 
 void readFormText(CFLMessage& message, const CFLBodyLayout& layout, const char* text) {
   size_t pieceSize = layout.decodePiece ? layout.decodePiece : 128;
@@ -625,32 +658,27 @@ void readFormText(CFLMessage& message, const CFLBodyLayout& layout, const char* 
   size_t next = 0;
   while (*pos != '\0') {
     if (toBodyEnd && readToBodyEnd(message, fields, pos)) break;
-    char piece[kMaxPiece];
+    // The pair is read where it stands, as far as the piece buffer the peer
+    // reads it with would hold it.
     const char* amp = std::strchr(pos, '&');
     bool last = amp == nullptr || amp == pos;
-    size_t length;
-    if (last) {
-      length = boundedCopy(piece, pieceSize, pos);
-    } else {
-      length = boundedCopy(piece, pieceSize, pos, static_cast<size_t>(amp - pos));
-      pos = amp + 1;
-    }
-    if (char* eq = static_cast<char*>(std::memchr(piece, '=', length))) {
-      // Key and value trimmed of blanks in place, by their known lengths.
-      auto trimmed = [](char* begin, char* end) {
-        while (begin < end && isBlank(static_cast<unsigned char>(*begin))) ++begin;
-        while (end > begin && isBlank(static_cast<unsigned char>(end[-1]))) --end;
-        return std::string_view(begin, static_cast<size_t>(end - begin));
+    const char* begin = pos;
+    const size_t length = std::min(last ? std::strlen(pos) : static_cast<size_t>(amp - pos), pieceSize - 1);
+    if (!last) pos = amp + 1;
+    if (const char* eq = static_cast<const char*>(std::memchr(begin, '=', length))) {
+      auto trimmed = [](const char* from, const char* to) {
+        while (from < to && isBlank(static_cast<unsigned char>(*from))) ++from;
+        while (to > from && isBlank(static_cast<unsigned char>(to[-1]))) --to;
+        return std::string_view(from, static_cast<size_t>(to - from));
       };
-      const std::string_view key = trimmed(piece, eq);
-      const std::string_view value = trimmed(eq + 1, piece + length);
-      const_cast<char*>(value.data())[value.size()] = '\0';
+      const std::string_view key = trimmed(begin, eq);
+      const std::string_view value = trimmed(eq + 1, begin + length);
       // Pairs mostly come in the fields' order: the search starts after the
       // field matched last and wraps round.
       for (size_t n = 0; n < fields.size(); ++n) {
         const size_t i = (next + n) % fields.size();
         if (isRead(fields[i]) && key == fields[i].key) {
-          setFieldFromText(message, fields[i], value.data(), CFLBodyFamily::Form);
+          setFieldFromView(message, fields[i], value);
           next = i + 1;
           break;
         }

@@ -309,8 +309,11 @@ int32_t decodeBody(CFLMessage& message, const CFLBodyLayout& layout, const char*
 
 // Pieces for classes that do part of the work by hand.
 // Writes the layout's form text (without the final "&"); its length, or -1 for a
-// refused value. The text is cut at size - 1.
-int32_t writeFormText(CFLMessage& message, const CFLBodyLayout& layout, char* out, int32_t size);
+// refused value. The text is cut at size - 1; with refuseCut a piece its buffer
+// would cut, or a text of the body buffer's size or more, is refused (-1)
+// instead (what formFits tells, in the same pass).
+int32_t writeFormText(CFLMessage& message, const CFLBodyLayout& layout, char* out, int32_t size,
+                      bool refuseCut = false);
 // Reads a form text into the layout's fields (Form rules).
 void readFormText(CFLMessage& message, const CFLBodyLayout& layout, const char* text);
 // True when a text may travel as a form value.

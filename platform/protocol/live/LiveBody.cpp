@@ -14,7 +14,12 @@ const CFLBodyLayout kEmptyReplyRequired = emptyXmlBody(CFL_BODY_USELESS_REQUIRED
 const CFLBodyLayout kEmptyReplyWaiting = emptyXmlBody(CFL_BODY_USELESS_REQUIRED | CFL_BODY_WAIT_SHORT);
 
 int32_t encodeLiveBody(CFLMessage& message, const CFLBodyLayout& layout) {
-  if (layout.family == CFLBodyFamily::Form && !formFits(message, layout)) return kLiveEncodeRefused;
+  if (layout.family == CFLBodyFamily::Form && (layout.options & CFL_BODY_REFUSE_CUT) == 0) {
+    // Live forms never cut a pair: checked while written.
+    CFLBodyLayout checked = layout;
+    checked.options |= CFL_BODY_REFUSE_CUT;
+    return encodeBody(message, checked) < 0 ? kLiveEncodeRefused : kLiveEncodeOk;
+  }
   return encodeBody(message, layout) < 0 ? kLiveEncodeRefused : kLiveEncodeOk;
 }
 
