@@ -5,11 +5,13 @@
 #include <map>
 #include <mutex>
 
+#include "platform/client/ads/ADSClientMdl.h"
 #include "platform/client/ads/AlarmScheme.h"
 #include "platform/client/cms/CMSClientMdl.h"
 #include "platform/client/core/DeviceTree.h"
 #include "platform/client/core/VPSDKEntity.h"
 #include "platform/client/core/VPSDKGeneral.h"
+#include "platform/client/dms/DMSClientMdl.h"
 #include "platform/client/transit/TransitModule.h"
 #include "platform/client/vpsdk/Playback/CPlayback.h"
 #include "platform/client/vpsdk/RealStream/CRealStream.h"
@@ -39,6 +41,8 @@ void RegisterModules() {
   static std::once_flag once;
   std::call_once(once, [] {
     RegisterCMSClientModule();
+    RegisterDMSClientModule();
+    RegisterADSClientModule();
     RegisterTransitModule();
   });
 }
