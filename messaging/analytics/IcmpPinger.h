@@ -10,6 +10,7 @@
 // before it goes, and reports for a cleared delegate are dropped.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
