@@ -10,11 +10,15 @@
 // The streams are made by ffmpeg/x264 when the program starts.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <numeric>
@@ -36,8 +40,12 @@ using Clock = std::chrono::steady_clock;
 struct Stream {
   int width = 0, height = 0, frames = 0;
   std::string file;
+  std::string looped;  // the clip several times over
   std::vector<Bytes> vsav;  // one VSAV frame per picture
 };
+
+// Passes of the clip in ffmpeg's reference run.
+constexpr int kFfmpegLoops = 5;
 
 playtest::TempDir& Dir() {
   static playtest::TempDir dir;
@@ -53,6 +61,11 @@ const Stream* MakeStream(int width, int height, int frames, const std::string& p
   if (!h264) return nullptr;
   s->file = Dir().file("bench_" + std::to_string(width) + "x" + std::to_string(height) + ".h264");
   std::ofstream(s->file, std::ios::binary).write(reinterpret_cast<const char*>(h264->data()), h264->size());
+  // The clip kFfmpegLoops times over (each pass starts on its key frame), for
+  // a reference run long enough to outweigh ffmpeg's start-up.
+  s->looped = s->file + ".looped";
+  std::ofstream looped(s->looped, std::ios::binary);
+  for (int k = 0; k < kFfmpegLoops; ++k) looped.write(reinterpret_cast<const char*>(h264->data()), h264->size());
   s->vsav = playtest::WrapVideoFrames(playtest::SplitAccessUnits(*h264, false), width, height, 2, 25);
   return s.release();
 }
@@ -80,23 +93,64 @@ double CpuSeconds() {
   return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
+// CPU seconds of the process's live threads, summed by thread name (the
+// pipeline names its threads): where a port's time goes.
+std::map<std::string, double> CpuByThreadName() {
+  std::map<std::string, double> byName;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::string name;
+    std::getline(std::ifstream(task.path() / "comm"), name);
+    uint64_t ns = 0;
+    std::ifstream(task.path() / "schedstat") >> ns;
+    byName[name] += ns / 1e9;
+  }
+  return byName;
+}
+
+// Puts the CPU time each kind of thread took since `before`, per picture, into
+// the benchmark's counters.
+void CountCpuByThread(benchmark::State& state, const std::map<std::string, double>& before, double pictures) {
+  for (const auto& [name, seconds] : CpuByThreadName()) {
+    const auto it = before.find(name);
+    const double ms = (seconds - (it == before.end() ? 0 : it->second)) * 1000 / std::max(pictures, 1.0);
+    if (ms > 0.005) state.counters[name + "_ms"] = ms;
+  }
+}
+
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec + t.tv_nsec / 1e9;
+}
+
 // ffmpeg's CPU time per picture decoding the stream on one thread into the
-// null output, without its start-up (a run on one picture is taken off).
-double FfmpegCpuMsPerPicture(const Stream& s) {
-  auto run = [&](const std::string& extra) {
+// null output, without its start-up: the clip is decoded kFfmpegLoops times in one
+// run and a run on one picture is taken off; the best of three runs of each.
+// Measured once per stream, so that every ratio of a run shares it.
+double MeasureFfmpegCpuMsPerPicture(const Stream& s) {
+  auto run = [&](const std::string& args) {
     rusage before{}, after{};
     getrusage(RUSAGE_CHILDREN, &before);
-    if (!playtest::Run("ffmpeg -hide_banner -loglevel error -threads 1 -i " + s.file + extra + " -f null -")) return -1.0;
+    if (!playtest::Run("ffmpeg -hide_banner -loglevel error -threads 1 " + args + " -f null -")) return -1.0;
     getrusage(RUSAGE_CHILDREN, &after);
     return (after.ru_utime.tv_sec - before.ru_utime.tv_sec) + (after.ru_utime.tv_usec - before.ru_utime.tv_usec) / 1e6 +
            (after.ru_stime.tv_sec - before.ru_stime.tv_sec) + (after.ru_stime.tv_usec - before.ru_stime.tv_usec) / 1e6;
   };
   double best = 1e9, startup = 1e9;
   for (int i = 0; i < 3; ++i) {
-    best = std::min(best, run(""));
-    startup = std::min(startup, run(" -frames:v 1"));
+    best = std::min(best, run("-i " + s.looped));
+    startup = std::min(startup, run("-i " + s.file + " -frames:v 1"));
   }
-  return (best - startup) * 1000 / (s.frames - 1);
+  return (best - startup) * 1000 / (s.frames * kFfmpegLoops - 1);
+}
+
+double FfmpegCpuMsPerPicture(const Stream& s) {
+  static std::mutex mutex;
+  static std::map<const Stream*, double> measured;
+  std::lock_guard<std::mutex> lock(mutex);
+  auto it = measured.find(&s);
+  if (it == measured.end()) it = measured.emplace(&s, MeasureFfmpegCpuMsPerPicture(s)).first;
+  return it->second;
 }
 
 void BM_FfmpegNullDecodeOneThread(benchmark::State& state) {
@@ -134,7 +188,7 @@ void DecodeEachIteration(benchmark::State& state, const Stream& s, const std::ve
                          OnPicture onPicture) {
   double seconds = 0;
   for (auto _ : state) {
-    const auto start = Clock::now();
+    const double start = ThreadCpuSeconds();
     playsdk::CRefFramePool pool;
     pool.Init(6);
     pool.SetPictureSize(s.width, s.height);
@@ -148,7 +202,7 @@ void DecodeEachIteration(benchmark::State& state, const Stream& s, const std::ve
       playsdk::DecodeOutParam out{};
       if (stage.DecodeEx(2, &in, &out, extra.get()) > 0 && out.nIsUseful) onPicture(out);
     }
-    seconds += std::chrono::duration<double>(Clock::now() - start).count();
+    seconds += ThreadCpuSeconds() - start;
   }
   const double ms = seconds * 1000 / (static_cast<double>(bodies.size()) * state.iterations());
   state.counters["ms_per_picture"] = ms;
@@ -167,6 +221,22 @@ void BM_StageDecodeAndDraw(benchmark::State& state) {
 }
 BENCHMARK(BM_StageDecodeAndDraw)->Arg(720)->Arg(1080)->Iterations(3)->Unit(benchmark::kMillisecond);
 
+// Drawing alone: the stream's first picture drawn into the view again and
+// again (scaling and conversion), per picture.
+void BM_ViewDraw(benchmark::State& state) {
+  const Stream* s = BySize(state.range(0));
+  if (!s) return state.SkipWithError("ffmpeg could not make the stream");
+  const auto yuv = playtest::ReferenceYuv(Dir(), s->file, "h264");
+  if (!yuv) return state.SkipWithError("ffmpeg could not decode the stream");
+  const int w = s->width, h = s->height;
+  const uint8_t* y = yuv->data();
+  const kit::media::I420Picture picture{y, y + w * h, y + w * h * 5 / 4, w, w / 2, w / 2, w, h};
+  kit::media::VideoView view(static_cast<int>(state.range(1)), static_cast<int>(state.range(2)));
+  for (auto _ : state) view.drawI420(picture);
+}
+BENCHMARK(BM_ViewDraw)->Args({720, kViewWidth, kViewHeight})->Args({1080, kViewWidth, kViewHeight})
+    ->Args({720, 1280, 720})->Args({1080, 1920, 1080})->Unit(benchmark::kMicrosecond);
+
 // The decode stage alone, for the share of the drawing above.
 void BM_StageDecodeOnly(benchmark::State& state) {
   const Stream* s = BySize(state.range(0));
@@ -175,31 +245,58 @@ void BM_StageDecodeOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_StageDecodeOnly)->Arg(720)->Arg(1080)->Iterations(3)->Unit(benchmark::kMillisecond);
 
-// The whole port: a recorded stream handed in at once plays out at 25 fps into
-// the view; CPU time of the process per picture shown.
+// The whole port: a recorded stream (the clip twice) handed in at once plays
+// out at 25 fps into the view. The CPU time of the process per picture shown is
+// taken over one clip's worth of pictures after the first kWarmUpPictures, so
+// that the port's start-up (decoder, first touch of its picture memory) counts
+// no more than ffmpeg's, which is taken off too; beside it the share of each
+// kind of pipeline thread.
+constexpr int kWarmUpPictures = 20;
 
 void BM_PortDecodeAndRender(benchmark::State& state) {
   const Stream* s = BySize(state.range(0));
   if (!s) return state.SkipWithError("ffmpeg could not make the stream");
+  const uint64_t first = kWarmUpPictures, last = kWarmUpPictures + s->frames;
   for (auto _ : state) {
+    struct Window {
+      std::mutex mutex;
+      std::condition_variable done;
+      double cpu0 = 0, cpu1 = 0;
+      std::map<std::string, double> threads0;
+      bool finished = false;
+    } window;
     kit::media::VideoView view(kViewWidth, kViewHeight);
+    view.onFrame = [&](uint64_t count) {
+      if (count != first && count != last) return;
+      std::lock_guard<std::mutex> lock(window.mutex);
+      if (count == first) {
+        window.threads0 = CpuByThreadName();
+        window.cpu0 = CpuSeconds();
+        return;
+      }
+      window.cpu1 = CpuSeconds();
+      CountCpuByThread(state, window.threads0, static_cast<double>(last - first));
+      window.finished = true;
+      window.done.notify_all();
+    };
     long port = -1;
     PLAY_GetFreePort(&port);
     PLAY_SetStreamOpenMode(port, 1);
     PLAY_OpenStream(port, nullptr, 0, 64 * 1024 * 1024);
     PLAY_Play(port, &view);
-    const double cpu0 = CpuSeconds();
-    const auto start = Clock::now();
-    for (const Bytes& f : s->vsav) PLAY_InputData(port, const_cast<uint8_t*>(f.data()), static_cast<int>(f.size()));
-    while (view.frameCount() < static_cast<uint64_t>(s->frames) && Clock::now() - start < std::chrono::seconds(20)) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (int pass = 0; pass < 2; ++pass) {
+      for (const Bytes& f : s->vsav) PLAY_InputData(port, const_cast<uint8_t*>(f.data()), static_cast<int>(f.size()));
     }
-    const double cpu = CpuSeconds() - cpu0;
+    bool finished = false;
+    {
+      std::unique_lock<std::mutex> lock(window.mutex);
+      finished = window.done.wait_for(lock, std::chrono::seconds(30), [&] { return window.finished; });
+    }
     PLAY_Stop(port);
     PLAY_CloseStream(port);
     PLAY_ReleasePort(port);
-    const double ms = cpu * 1000 / std::max<uint64_t>(view.frameCount(), 1);
-    state.counters["pictures_shown"] = static_cast<double>(view.frameCount());
+    if (!finished) return state.SkipWithError("the port did not show the pictures in time");
+    const double ms = (window.cpu1 - window.cpu0) * 1000 / static_cast<double>(last - first);
     state.counters["cpu_ms_per_picture"] = ms;
     state.counters["ratio_to_ffmpeg"] = ms / FfmpegCpuMsPerPicture(*s);
   }

@@ -4,8 +4,11 @@
 // It stands in for the phone's GL view: it has a size in pixels and a frame
 // buffer of that size (RGB, 3 bytes per pixel) into which drawI420() converts a
 // planar YUV 4:2:0 picture with the BT.601 limited-range matrix, scaling it to
-// the whole view (bilinear), through libswscale's vector code. A renderer (a kit/ui view, a window host or a
-// test) reads the frame buffer. Owned by whoever shows it, held by the player
+// the whole view (bilinear), through libswscale's vector code. A picture of
+// another size is scaled as YUV 4:2:0 first (the vector scaler's fast path)
+// and then converted at the view's size (the vector converter's fast path);
+// one drawn at the view's size is only converted. A renderer (a kit/ui view, a
+// window host or a test) reads the frame buffer. Owned by whoever shows it, held by the player
 // through a plain pointer for as long as the play port draws into it. All calls
 // are safe from any thread; drawing runs on the play timer's threads.
 #include <cstdint>
@@ -71,6 +74,8 @@ class VideoView {
 
  private:
   bool scaleInto(const I420Picture& picture, const PictureRect& part);
+  // Converts planes already at the view's size into the frame buffer.
+  bool convertInto(const uint8_t* const planes[3], const int pitches[3]);
 
   mutable std::mutex mutex_;
   int width_ = 0;
@@ -80,8 +85,18 @@ class VideoView {
   struct ScalerFree {
     void operator()(SwsContext* scaler) const;
   };
-  // Made for the last source and view sizes; remade when either changes.
-  std::unique_ptr<SwsContext, ScalerFree> scaler_;
+  using Scaler = std::unique_ptr<SwsContext, ScalerFree>;
+  // YUV 4:2:0 to YUV 4:2:0 at the view's size, made for the last source and
+  // view sizes; remade when either changes.
+  Scaler scaler_;
+  // YUV 4:2:0 to RGB at the view's size; made by the first drawing after a
+  // change of size.
+  Scaler converter_;
+  // The scaled picture: three planes, rows of yuvPitch_ (luma) and
+  // chromaPitch_ bytes.
+  std::vector<uint8_t> yuv_;
+  int yuvPitch_ = 0;
+  int chromaPitch_ = 0;
   uint64_t frames_ = 0;
 };
 

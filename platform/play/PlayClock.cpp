@@ -3,6 +3,7 @@
 #include "platform/dsl/DClock.h"
 #include "platform/dsl/DSystem.h"
 
+#include <set>
 #include <thread>
 
 namespace playsdk {
@@ -10,6 +11,17 @@ namespace {
 
 std::atomic<PlayClock*> g_clock{nullptr};
 std::atomic<int> g_processorOverride{0};
+
+// Every live wakeup, so that a wake naming none reaches their waiters too.
+struct WakeupRegistry {
+  std::mutex mutex;
+  std::set<PlayWakeup*> wakeups;
+};
+
+WakeupRegistry& registry() {
+  static WakeupRegistry* r = new WakeupRegistry;  // outlives every pipeline object
+  return *r;
+}
 
 SystemPlayClock& systemClock() {
   static SystemPlayClock* clock = new SystemPlayClock;  // outlives every pipeline thread
@@ -25,22 +37,48 @@ PlayClock& PlayClock::Current() {
 
 void PlayClock::SetCurrent(PlayClock* clock) { g_clock.store(clock, std::memory_order_release); }
 
+PlayWakeup::PlayWakeup() {
+  WakeupRegistry& r = registry();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  r.wakeups.insert(this);
+}
+
+PlayWakeup::~PlayWakeup() {
+  WakeupRegistry& r = registry();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  r.wakeups.erase(this);
+}
+
 uint64_t SystemPlayClock::NowUs() { return static_cast<uint64_t>(dsl::NowWallUs()); }
 
-void SystemPlayClock::WaitUntil(uint64_t deadlineUs, const std::function<bool()>& ready) {
+void SystemPlayClock::WaitUntil(uint64_t deadlineUs, const std::function<bool()>& ready, PlayWakeup* wakeup) {
   // The deadline is wall-clock time; the kit's waits run on its monotonic clock.
   const int64_t left = static_cast<int64_t>(deadlineUs) - static_cast<int64_t>(NowUs());
   if (left <= 0) return;
-  std::unique_lock<std::mutex> lock(mutex_);
-  cv_.WaitUntilMonotonicUs(lock, dsl::NowMonotonicUs() + left, [&] { return ready && ready(); });
+  std::unique_lock<std::mutex> lock(wakeup ? wakeup->mutex_ : mutex_);
+  dsl::DCondition& cv = wakeup ? wakeup->cv_ : cv_;
+  cv.WaitUntilMonotonicUs(lock, dsl::NowMonotonicUs() + left, [&] { return ready && ready(); });
 }
 
-void SystemPlayClock::Wake() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  cv_.NotifyAll();
+void SystemPlayClock::Wake(PlayWakeup* wakeup) {
+  if (wakeup) {
+    std::lock_guard<std::mutex> lock(wakeup->mutex_);
+    wakeup->cv_.NotifyAll();
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    cv_.NotifyAll();
+  }
+  WakeupRegistry& r = registry();
+  std::lock_guard<std::mutex> registered(r.mutex);
+  for (PlayWakeup* each : r.wakeups) {
+    std::lock_guard<std::mutex> lock(each->mutex_);
+    each->cv_.NotifyAll();
+  }
 }
 
-void VirtualPlayClock::WaitUntil(uint64_t deadlineUs, const std::function<bool()>& ready) {
+void VirtualPlayClock::WaitUntil(uint64_t deadlineUs, const std::function<bool()>& ready, PlayWakeup*) {
   std::unique_lock<std::mutex> lock(mutex_);
   auto it = waiters_.insert(waiters_.end(), Waiter{deadlineUs, false, false});
   settled_.notify_all();
@@ -59,7 +97,7 @@ void VirtualPlayClock::WaitUntil(uint64_t deadlineUs, const std::function<bool()
   settled_.notify_all();
 }
 
-void VirtualPlayClock::Wake() {
+void VirtualPlayClock::Wake(PlayWakeup*) {
   std::lock_guard<std::mutex> lock(mutex_);
   for (auto& w : waiters_) {
     if (!w.woken) {

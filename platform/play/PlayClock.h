@@ -8,6 +8,11 @@
 // can tell when every pipeline thread has gone back to waiting (so a test can
 // step the timer threads cycle by cycle). By default the pipeline runs on the
 // kit's installed clock (dsl::GetClock), so a kit virtual clock drives it too.
+//
+// A wait may name a PlayWakeup: a wake that names the same one reaches only the
+// threads waiting on it (on the system clock), so that new input for one port
+// does not wake the threads of every other port. A wake naming none reaches
+// every waiter.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -20,16 +25,36 @@
 
 namespace playsdk {
 
+// What a group of threads waits on, so that a wake reaches only them. Owned by
+// the object whose threads wait (one per delivery thread, per timer thread, per
+// reference-frame wait); it outlives their waits. Safe from any thread.
+class PlayWakeup {
+ public:
+  PlayWakeup();
+  ~PlayWakeup();
+  PlayWakeup(const PlayWakeup&) = delete;
+  PlayWakeup& operator=(const PlayWakeup&) = delete;
+
+ private:
+  friend class SystemPlayClock;
+  std::mutex mutex_;
+  dsl::DCondition cv_;
+};
+
 class PlayClock {
  public:
   virtual ~PlayClock() = default;
   // Wall-clock time in microseconds (seconds * 1,000,000 + microseconds).
   virtual uint64_t NowUs() = 0;
   // Blocks until the clock reaches deadlineUs or ready() answers true; ready is
-  // evaluated again after every Wake(). It must only read atomics.
-  virtual void WaitUntil(uint64_t deadlineUs, const std::function<bool()>& ready) = 0;
-  // Re-evaluates the ready tests of every waiter.
-  virtual void Wake() = 0;
+  // evaluated again after every wake that reaches this waiter (one naming the
+  // wakeup given here, or none). It must only read atomics.
+  virtual void WaitUntil(uint64_t deadlineUs, const std::function<bool()>& ready, PlayWakeup* wakeup) = 0;
+  void WaitUntil(uint64_t deadlineUs, const std::function<bool()>& ready) { WaitUntil(deadlineUs, ready, nullptr); }
+  // Re-evaluates the ready tests of the waiters on wakeup; of every waiter when
+  // it is null.
+  virtual void Wake(PlayWakeup* wakeup) = 0;
+  void Wake() { Wake(nullptr); }
 
   uint32_t NowMs32() { return static_cast<uint32_t>(NowUs() / 1000); }
   void SleepUs(uint64_t us) { WaitUntil(NowUs() + us, nullptr); }
@@ -45,22 +70,27 @@ class PlayClock {
 // condition.
 class SystemPlayClock : public PlayClock {
  public:
+  using PlayClock::Wake;
+  using PlayClock::WaitUntil;
   uint64_t NowUs() override;
-  void WaitUntil(uint64_t deadlineUs, const std::function<bool()>& ready) override;
-  void Wake() override;
+  void WaitUntil(uint64_t deadlineUs, const std::function<bool()>& ready, PlayWakeup* wakeup) override;
+  void Wake(PlayWakeup* wakeup) override;
 
  private:
   std::mutex mutex_;
   dsl::DCondition cv_;
 };
 
-// Virtual time for tests: NowUs() moves only through Advance().
+// Virtual time for tests: NowUs() moves only through Advance(). Every wake
+// reaches every waiter (a settling test counts them all).
 class VirtualPlayClock : public PlayClock {
  public:
+  using PlayClock::Wake;
+  using PlayClock::WaitUntil;
   explicit VirtualPlayClock(uint64_t startUs = 1'700'000'000'000'000ull) : now_(startUs) {}
   uint64_t NowUs() override { return now_.load(); }
-  void WaitUntil(uint64_t deadlineUs, const std::function<bool()>& ready) override;
-  void Wake() override;
+  void WaitUntil(uint64_t deadlineUs, const std::function<bool()>& ready, PlayWakeup* wakeup) override;
+  void Wake(PlayWakeup* wakeup) override;
 
   // Moves the time forward; waiters whose deadline has come wake up.
   void Advance(uint64_t us);

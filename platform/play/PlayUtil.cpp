@@ -1,6 +1,7 @@
 #include "platform/play/PlayUtil.h"
 
 #include <dlfcn.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -64,6 +65,12 @@ void* LoadPlugInLibrary(const char* name) {
   const std::string path = folder + name;
   if (path.size() >= kPathBufferSize) return nullptr;
   return dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
+}
+
+void NameThisThread(const char* name) {
+  char shortName[16] = {};
+  std::strncpy(shortName, name, sizeof(shortName) - 1);
+  pthread_setname_np(pthread_self(), shortName);
 }
 
 }  // namespace playsdk

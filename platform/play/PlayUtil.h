@@ -34,6 +34,10 @@ class CFrameTime {
   int m_second = 0;
 };
 
+// Names the calling thread (at most 15 characters show), so that profilers and
+// per-thread CPU figures tell the pipeline's threads apart.
+void NameThisThread(const char* name);
+
 // The plug-in libraries the play library may load; no other name is opened.
 inline constexpr const char* kPlugInTiffEncoder = "libtiffenc.so";
 inline constexpr const char* kPlugInG7221Decoder = "libg7221dec.so";

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/play/PlayLog.h"
+#include "platform/play/PlayUtil.h"
 
 namespace playsdk {
 namespace {
@@ -146,17 +147,19 @@ int CNetStreamSource::OnRawData(const uint8_t* data, int len, int isContainer) {
 
 void CNetStreamSource::WakeDelivery() {
   m_wakes.fetch_add(1);
-  PlayClock::Current().Wake();
+  PlayClock::Current().Wake(&m_wakeup);
 }
 
 void CNetStreamSource::DeliveryLoop() {
+  NameThisThread("play-source");
   PlayEvent* stop = m_stopEvent.get();
   PlayClock& clock = PlayClock::Current();
   bool idle = false;
   uint32_t seen = m_wakes.load();
   while (!stop->Wait(0)) {
     if (idle) {
-      clock.WaitUntil(clock.NowUs() + kIdleSleepUs, [&] { return m_wakes.load() != seen || stop->Wait(0); });
+      clock.WaitUntil(
+          clock.NowUs() + kIdleSleepUs, [&] { return m_wakes.load() != seen || stop->Wait(0); }, &m_wakeup);
       if (stop->Wait(0)) break;
     }
     seen = m_wakes.load();  // what wakes from here on is seen by the next wait
@@ -173,6 +176,7 @@ void CNetStreamSource::DeliveryLoop() {
       item = m_queue.front();
       m_queue.pop_front();
       if (item.frame.nType == kFrameTypeVideo) {
+        m_deliveringVideoTime.store(item.interval);
         m_queuedVideoTime.fetch_sub(item.interval);
         --m_queuedVideoCount;
       }
@@ -184,6 +188,7 @@ void CNetStreamSource::DeliveryLoop() {
       m_firstKeyPhase.store(0);
     }
     sink->OnFrame(&item.frame);
+    m_deliveringVideoTime.store(0);
     if (item.blockLength) {
       std::lock_guard<std::recursive_mutex> lock(m_lock);
       m_memory.Free(item.frame.pFrame, static_cast<int>(item.blockLength));

@@ -55,10 +55,15 @@ class CNetStreamSource : public ISFParserCallback {
   int Reset();
   int GetBufferSize();
   int GetMaxBufferSize() const { return m_poolSize.load(std::memory_order_relaxed); }
-  int GetBufferedVideoTime() const { return m_queuedVideoTime.load(std::memory_order_relaxed); }
+  // The queued video time, and the interval of a video frame the delivery
+  // thread is handing on: it counts as buffered until the play method has it,
+  // so that the release decision the graph makes right after an input does not
+  // take a frame in the decoder for one already played.
+  int GetBufferedVideoTime() const {
+    return m_queuedVideoTime.load(std::memory_order_relaxed) + m_deliveringVideoTime.load(std::memory_order_relaxed);
+  }
   int SetReleaseFlag(int flag) {
-    m_releaseFlag.store(flag, std::memory_order_relaxed);
-    WakeDelivery();
+    if (m_releaseFlag.exchange(flag, std::memory_order_relaxed) != flag) WakeDelivery();
     return 1;
   }
   int ReleaseFlag() const { return m_releaseFlag.load(std::memory_order_relaxed); }
@@ -82,9 +87,11 @@ class CNetStreamSource : public ISFParserCallback {
   std::list<SourceFrameItem> m_queue;
   std::recursive_mutex m_lock;  // the queue, the counters and the frame memory
   std::atomic<int> m_queuedVideoTime{0};
+  std::atomic<int> m_deliveringVideoTime{0};  // delivery thread only writes it
   int m_frameInterval = 0;
   std::atomic<int> m_releaseFlag{0};
   std::atomic<uint32_t> m_wakes{0};  // raised by what may let the delivery thread go on
+  PlayWakeup m_wakeup;               // what the delivery thread waits on
   std::atomic<int> m_firstKeyPhase{1};
   std::atomic<int> m_poolSize{0};
   int m_queuedBytes = 0;

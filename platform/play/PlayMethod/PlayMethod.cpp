@@ -72,6 +72,9 @@ int CPlayMethod::IsPlaying() {
 int CPlayMethod::Pause(int flag) {
   std::lock_guard<std::recursive_mutex> lock(m_lock);
   m_pause = flag;
+  // A resumed queue plays at once, a paused picture refreshes at its own pace.
+  const int slot = m_timerSlot.load();
+  if (slot >= 0) CPlayTimer::Instance().Poke(slot);
   return m_sink ? 1 : 0;
 }
 
@@ -105,7 +108,7 @@ void CPlayMethod::WakeTimerIfIdle() {
 
 void CPlayMethod::FrameReturned() {
   m_framesReturned.fetch_add(1);
-  PlayClock::Current().Wake();
+  PlayClock::Current().Wake(&m_refFrameWakeup);
 }
 
 int CPlayMethod::AddAudioFrame(PlayFrameInfo* frame, AudioOutParam* audio) {
@@ -142,7 +145,15 @@ int CPlayMethod::OnTimer(int late, int* nextDelayUs) {
   m_idle.store(m_queue.empty());
   if (!m_queue.empty() && m_pause != 1) return PlayNext(late, late, nextDelayUs, false);
   const uint32_t period = m_pause ? kPausedRefreshMs : kStarvedRefreshMs;
-  if (PlayClock::Current().NowMs32() - m_lastRefreshMs >= period) Refresh();
+  uint32_t since = PlayClock::Current().NowMs32() - m_lastRefreshMs;
+  if (since >= period) {
+    Refresh();
+    since = PlayClock::Current().NowMs32() - m_lastRefreshMs;
+  }
+  // Nothing to play: sleep until the next refresh is due (a whole period when
+  // no picture is shown). A queued frame or Pause pokes the timer, so nothing
+  // waits for this.
+  *nextDelayUs = static_cast<int>(since < period ? period - since : period) * 1000;
   return -1;
 }
 
@@ -254,7 +265,7 @@ int CPlayMethod::PlayNext(int skip, int audioSkip, int* delay, bool draining) {
 
 int CPlayMethod::Flush() {
   m_flushing.store(1);
-  PlayClock::Current().Wake();
+  PlayClock::Current().Wake(&m_refFrameWakeup);
   std::lock_guard<std::recursive_mutex> lock(m_lock);
   int delay = 0;
   while (PlayNext(1, 1, &delay, true) != -1) {
@@ -284,9 +295,10 @@ RefFrame* CPlayMethod::GetRefFrame(const uint8_t* exclude) {
     if (frame) break;
     // A frame given back, Stop and Flush cut the wait short.
     PlayClock& clock = PlayClock::Current();
-    clock.WaitUntil(clock.NowUs() + kRefFrameWaitUs, [this, returned] {
-      return m_framesReturned.load() != returned || m_stopped.load() || m_flushing.load();
-    });
+    clock.WaitUntil(
+        clock.NowUs() + kRefFrameWaitUs,
+        [this, returned] { return m_framesReturned.load() != returned || m_stopped.load() || m_flushing.load(); },
+        &m_refFrameWakeup);
   }
   if (m_flushing.load()) return nullptr;
   return frame;

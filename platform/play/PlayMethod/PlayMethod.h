@@ -110,6 +110,7 @@ class CPlayMethod : public IPlayTimer {
   // Counts reference frames given back by the queue, so that a GetRefFrame
   // waiting for one wakes when it happens.
   std::atomic<uint32_t> m_framesReturned{0};
+  PlayWakeup m_refFrameWakeup;  // what GetRefFrame waits on
   IPlayMethod* m_sink = nullptr;  // the play graph; not owned, set between Start and Stop
   CRefFramePool m_refFrames;
   CFIFOMemPool m_audioMemory{kAudioBlockSize};

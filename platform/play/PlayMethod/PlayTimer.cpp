@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/play/PlayUtil.h"
+
 namespace playsdk {
 
 CPlayTimer& CPlayTimer::Instance() {
@@ -104,13 +106,15 @@ void CPlayTimer::WakeThreadOf(int slot) {
   const int threads = m_threadCountSnapshot.load();
   if (threads <= 0) return;
   m_wakes[slot % threads].fetch_add(1);
-  PlayClock::Current().Wake();
+  PlayClock::Current().Wake(&m_wakeups[slot % threads]);
 }
 
 void CPlayTimer::ThreadMain(int threadIndex) {
+  NameThisThread("play-timer");
   PlayEvent* stop = m_stopEvent.get();
   PlayClock& clock = PlayClock::Current();
   std::atomic<uint32_t>& wakes = m_wakes[threadIndex];
+  PlayWakeup* wakeup = &m_wakeups[threadIndex];
   auto stopped = [stop] { return stop->Wait(0); };
   int cursor = threadIndex;
   // One pass per 4 ms cycle at most, the first one cycle after the start.
@@ -118,11 +122,11 @@ void CPlayTimer::ThreadMain(int threadIndex) {
   uint64_t wakeAt = cycleEnd;
   uint32_t seen = wakes.load();
   for (;;) {
-    clock.WaitUntil(wakeAt, [&] { return wakes.load() != seen || stopped(); });
+    clock.WaitUntil(wakeAt, [&] { return wakes.load() != seen || stopped(); }, wakeup);
     if (stopped()) return;
     if (clock.NowUs() < cycleEnd) {
       // Woken early (a registration, new input): the cycle still runs out first.
-      clock.WaitUntil(cycleEnd, stopped);
+      clock.WaitUntil(cycleEnd, stopped, wakeup);
       if (stopped()) return;
     }
     seen = wakes.load();  // a wake during the pass cuts the next sleep short

@@ -78,6 +78,7 @@ class CPlayTimer {
   std::atomic<int> m_threadCountSnapshot{0};  // m_threadCount, for Poke without the threads lock
   std::thread m_threads[kMaxThreads];
   std::atomic<uint32_t> m_wakes[kMaxThreads] = {};  // raised to wake one thread early
+  PlayWakeup m_wakeups[kMaxThreads];                 // what each thread waits on
   std::unique_ptr<PlayEvent> m_stopEvent;
   std::recursive_mutex m_threadsLock;
   int m_registered = 0;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/play/PlayLog.h"
+#include "platform/play/PlayUtil.h"
 
 namespace playsdk {
 
@@ -123,6 +124,7 @@ int CMultiDecode::Stop() {
 }
 
 void CMultiDecode::WorkerLoop(int slot) {
+  NameThisThread("play-tile");
   for (;;) {
     TileJob job;
     {

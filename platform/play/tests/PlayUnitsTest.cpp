@@ -3,10 +3,14 @@
 // conversion, the audio stages and the small utilities.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "kit/foundation/AppState.h"
@@ -189,6 +193,38 @@ TEST(PlayTimerTest, UntouchedDelayMeans8MsAndThreadsFollowProcessors) {
   CPlayTimer::Instance().Unregister(again);
 }
 
+// A wake that names a wakeup reaches the threads waiting on it, and one that
+// names none reaches them too (stop events are set that way): a missed wake
+// would leave the waiter asleep until its deadline.
+TEST(PlayClockTest, WakesReachTheirWaitersLongBeforeTheDeadline) {
+  SystemPlayClock clock;
+  PlayWakeup own, other;
+  struct Case {
+    const char* name;
+    PlayWakeup* waitOn;
+    PlayWakeup* wake;
+  };
+  const Case cases[] = {{"named", &own, &own}, {"none named", &own, nullptr}, {"plain wait", nullptr, nullptr}};
+  for (const Case& c : cases) {
+    std::atomic<bool> ready{false};
+    std::atomic<bool> waiting{false};
+    std::atomic<int64_t> waitedUs{-1};
+    std::thread waiter([&] {
+      waiting.store(true);
+      const uint64_t start = clock.NowUs();
+      clock.WaitUntil(start + 20'000'000, [&] { return ready.load(); }, c.waitOn);
+      waitedUs.store(static_cast<int64_t>(clock.NowUs() - start));
+    });
+    while (!waiting.load()) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    clock.Wake(&other);  // someone else's wake leaves the waiter waiting
+    ready.store(true);
+    clock.Wake(c.wake);
+    waiter.join();
+    EXPECT_LT(waitedUs.load(), 10'000'000) << c.name;
+  }
+}
+
 // ---------------------------------------------------------------- play method
 
 class RecordingSink : public IPlayMethod {
@@ -295,6 +331,35 @@ TEST_F(PlayMethodTest, RealTimeAudioBeyond600MsIsDroppedOldestFirst) {
   EXPECT_EQ(method_.QueuedAudioCount(), 20);
   Tick();
   EXPECT_EQ(method_.QueuedAudioCount(), 14) << "cut to 600 / 40 = 15, then one played";
+}
+
+// With nothing to play the method asks to be called when the next refresh is
+// due, not every few milliseconds: a whole period while no picture is shown.
+TEST_F(PlayMethodTest, IdleMethodSleepsUntilItsNextRefresh) {
+  method_.SetStreamMode(1);
+  EXPECT_EQ(Tick(), 500000) << "nothing shown yet";
+  AddVideo(0, 40000);
+  EXPECT_EQ(Tick(), 40000);
+  time_.clock().Advance(120000);
+  EXPECT_EQ(Tick(), 380000) << "500 ms after the picture was shown";
+  method_.Pause(1);
+  EXPECT_EQ(Tick(), 100000) << "paused: refreshed now, again in 100 ms";
+  ASSERT_EQ(sink_.calls.size(), 2u);
+  EXPECT_EQ(sink_.calls[1].kind, 'r');
+  time_.clock().Advance(30000);
+  EXPECT_EQ(Tick(), 70000);
+}
+
+// The timer calls a started method on its own; a frame queued while it sleeps
+// through its idle period is played within a timer cycle.
+TEST_F(PlayMethodTest, QueuedFrameWakesAnIdleMethodAtOnce) {
+  method_.SetStreamMode(1);
+  ASSERT_TRUE(time_.Run(20000, 1));
+  ASSERT_TRUE(sink_.calls.empty());
+  AddVideo(0, 40000);
+  ASSERT_TRUE(time_.Run(CPlayTimer::kCycleUs + 1000, 1));
+  ASSERT_EQ(sink_.calls.size(), 1u);
+  EXPECT_EQ(sink_.calls[0].kind, 'v');
 }
 
 TEST_F(PlayMethodTest, LateCallSkipsRenderingAndPausedPictureIsRefreshed) {
@@ -726,6 +791,49 @@ TEST_F(NetSourceDeliveryTest, HoldsVideoAfterFirstKeyFrameUntilReleased) {
   source_.SetReleaseFlag(1);
   Settle();
   EXPECT_EQ(sink_.Types(), (std::vector<int>{1, 1, 1, 2, 1, 2})) << "order is kept";
+}
+
+// A frame the delivery thread is handing on still counts as buffered, so that
+// the graph's release decision right after an input does not take it for gone.
+TEST(NetSourceInFlightTest, FrameBeingDeliveredCountsAsBuffered) {
+  playtest::VirtualTime time(1);
+  struct HoldingSink : INetFrame {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false, release = false;
+    int OnFrame(PlayFrameInfo*) override {
+      std::unique_lock<std::mutex> lock(mutex);
+      entered = true;
+      changed.notify_all();
+      changed.wait_for(lock, std::chrono::seconds(20), [&] { return release; });
+      return 0;
+    }
+    int OnRawData(const uint8_t*, int, int) override { return 0; }
+  } sink;
+  CNetStreamSource source;
+  ASSERT_EQ(source.Open(&sink, 1000000), 1);
+  uint8_t bytes[32] = {};
+  PlayFrameInfo key{};
+  key.nType = kFrameTypeVideo;
+  key.nFrameRate = 25;
+  key.pFrame = key.pBody = bytes;
+  key.nFrameLength = key.nBodyLength = sizeof(bytes);
+  ASSERT_EQ(source.OnFrame(&key), 0);
+  {
+    std::unique_lock<std::mutex> lock(sink.mutex);
+    ASSERT_TRUE(sink.changed.wait_for(lock, std::chrono::seconds(20), [&] { return sink.entered; }));
+  }
+  EXPECT_EQ(source.QueuedCount(), 0);
+  EXPECT_EQ(source.GetBufferedVideoTime(), 40000);
+  {
+    std::lock_guard<std::mutex> lock(sink.mutex);
+    sink.release = true;
+    sink.changed.notify_all();
+  }
+  ASSERT_TRUE(time.Run(10000, 1));
+  EXPECT_EQ(source.GetBufferedVideoTime(), 0) << "handed on";
+  source.Reset();
+  source.Close();
 }
 
 TEST_F(NetSourceDeliveryTest, IntervalComesFromKeyFramesWithRate) {
