@@ -93,27 +93,37 @@ double CpuSeconds() {
   return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-// CPU seconds of the process's live threads, summed by thread name (the
-// pipeline names its threads): where a port's time goes.
-std::map<std::string, double> CpuByThreadName() {
-  std::map<std::string, double> byName;
+// CPU seconds and times scheduled in (wake-ups) of the process's live threads,
+// summed by thread name (the pipeline names its threads): where a port's time
+// goes. A wake-up is dear on a virtual machine.
+struct ThreadUse {
+  double seconds = 0;
+  double wakes = 0;
+};
+
+std::map<std::string, ThreadUse> UseByThreadName() {
+  std::map<std::string, ThreadUse> byName;
   for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
     std::string name;
     std::getline(std::ifstream(task.path() / "comm"), name);
-    uint64_t ns = 0;
-    std::ifstream(task.path() / "schedstat") >> ns;
-    byName[name] += ns / 1e9;
+    uint64_t ns = 0, waited = 0, slices = 0;
+    std::ifstream(task.path() / "schedstat") >> ns >> waited >> slices;
+    byName[name].seconds += ns / 1e9;
+    byName[name].wakes += static_cast<double>(slices);
   }
   return byName;
 }
 
-// Puts the CPU time each kind of thread took since `before`, per picture, into
-// the benchmark's counters.
-void CountCpuByThread(benchmark::State& state, const std::map<std::string, double>& before, double pictures) {
-  for (const auto& [name, seconds] : CpuByThreadName()) {
+// Puts the CPU time and the wake-ups of each kind of thread since `before`, per
+// picture, into the benchmark's counters.
+void CountUseByThread(benchmark::State& state, const std::map<std::string, ThreadUse>& before, double pictures) {
+  for (const auto& [name, use] : UseByThreadName()) {
     const auto it = before.find(name);
-    const double ms = (seconds - (it == before.end() ? 0 : it->second)) * 1000 / std::max(pictures, 1.0);
-    if (ms > 0.005) state.counters[name + "_ms"] = ms;
+    const ThreadUse base = it == before.end() ? ThreadUse{} : it->second;
+    const double ms = (use.seconds - base.seconds) * 1000 / std::max(pictures, 1.0);
+    if (ms < 0.005) continue;
+    state.counters[name + "_ms"] = ms;
+    state.counters[name + "_wakes"] = (use.wakes - base.wakes) / std::max(pictures, 1.0);
   }
 }
 
@@ -262,7 +272,7 @@ void BM_PortDecodeAndRender(benchmark::State& state) {
       std::mutex mutex;
       std::condition_variable done;
       double cpu0 = 0, cpu1 = 0;
-      std::map<std::string, double> threads0;
+      std::map<std::string, ThreadUse> threads0;
       bool finished = false;
     } window;
     kit::media::VideoView view(kViewWidth, kViewHeight);
@@ -270,12 +280,12 @@ void BM_PortDecodeAndRender(benchmark::State& state) {
       if (count != first && count != last) return;
       std::lock_guard<std::mutex> lock(window.mutex);
       if (count == first) {
-        window.threads0 = CpuByThreadName();
+        window.threads0 = UseByThreadName();
         window.cpu0 = CpuSeconds();
         return;
       }
       window.cpu1 = CpuSeconds();
-      CountCpuByThread(state, window.threads0, static_cast<double>(last - first));
+      CountUseByThread(state, window.threads0, static_cast<double>(last - first));
       window.finished = true;
       window.done.notify_all();
     };
@@ -318,10 +328,12 @@ void BM_IdlePlayingPort(benchmark::State& state) {
       PLAY_InputData(port, const_cast<uint8_t*>(s->vsav[k].data()), static_cast<int>(s->vsav[k].size()));
     }
     std::this_thread::sleep_for(std::chrono::seconds(1));
+    const auto threads0 = UseByThreadName();
     const double cpu0 = CpuSeconds();
     constexpr int kSeconds = 10;
     std::this_thread::sleep_for(std::chrono::seconds(kSeconds));
     state.counters["idle_cpu_ms_per_s"] = (CpuSeconds() - cpu0) * 1000 / kSeconds;
+    CountUseByThread(state, threads0, kSeconds);  // per second here
     state.counters["pictures_shown"] = static_cast<double>(view.frameCount());
     PLAY_Stop(port);
     PLAY_CloseStream(port);
@@ -330,18 +342,50 @@ void BM_IdlePlayingPort(benchmark::State& state) {
 }
 BENCHMARK(BM_IdlePlayingPort)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A fingerprint of a view's picture: FNV-1a over a sparse sample of its bytes.
+uint64_t Fingerprint(const std::vector<uint8_t>& rgb) {
+  constexpr size_t kStep = 61;
+  uint64_t h = 1469598103934665603ull;
+  for (size_t i = 0; i < rgb.size(); i += kStep) h = (h ^ rgb[i]) * 1099511628211ull;
+  return h;
+}
+
+// The view's picture of each picture of the clip, drawn from ffmpeg's own
+// decode (the port's decode is bit-exact with it): fingerprint to clip index.
+std::map<uint64_t, int> ClipFingerprints(const Stream& s) {
+  std::map<uint64_t, int> byPrint;
+  const auto yuv = playtest::ReferenceYuv(Dir(), s.file, "h264");
+  if (!yuv) return byPrint;
+  const size_t w = s.width, h = s.height, size = w * h * 3 / 2;
+  kit::media::VideoView view(s.width, s.height);
+  for (int k = 0; k < s.frames && (k + 1) * size <= yuv->size(); ++k) {
+    const uint8_t* y = yuv->data() + k * size;
+    view.drawI420({y, y + w * h, y + w * h * 5 / 4, s.width, s.width / 2, s.width / 2, s.width, s.height});
+    byPrint[Fingerprint(view.frameBuffer())] = k;
+  }
+  return byPrint;
+}
+
 // Live streams at 25 fps on N ports: each picture's time from PLAY_InputData
-// to the view, and the spread of the intervals between pictures.
+// to the view, and the spread of the intervals between pictures. Each picture
+// shown is told apart by its fingerprint, so a picture the port drops costs
+// nothing to the pictures after it (they are not paired with the wrong input).
 void BM_LiveLatency(benchmark::State& state) {
   const Stream* s = Cif();
   if (!s) return state.SkipWithError("ffmpeg could not make the stream");
+  static const std::map<uint64_t, int> prints = ClipFingerprints(*s);
+  if (prints.size() != static_cast<size_t>(s->frames)) return state.SkipWithError("the clip's pictures are not distinct");
   const int ports = static_cast<int>(state.range(0));
   const int pictures = static_cast<int>(state.range(1)) * 25;
   for (auto _ : state) {
+    struct Shown {
+      Clock::time_point at;
+      uint64_t print;
+    };
     struct Probe {
       kit::media::VideoView view;
       std::mutex mutex;
-      std::vector<Clock::time_point> shown;
+      std::vector<Shown> shown;
       std::vector<Clock::time_point> fed;
     };
     std::vector<std::unique_ptr<Probe>> probes;
@@ -351,8 +395,9 @@ void BM_LiveLatency(benchmark::State& state) {
       probe->view.setSize(s->width, s->height);
       Probe* raw = probe.get();
       probe->view.onFrame = [raw](uint64_t) {
+        const Shown shown{Clock::now(), Fingerprint(raw->view.frameBuffer())};
         std::lock_guard<std::mutex> lock(raw->mutex);
-        raw->shown.push_back(Clock::now());
+        raw->shown.push_back(shown);
       };
       long port = -1;
       PLAY_GetFreePort(&port);
@@ -378,22 +423,33 @@ void BM_LiveLatency(benchmark::State& state) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     std::vector<double> latency, intervals, firstMinute, lastMinute;
+    size_t lost = 0;
     constexpr size_t kMinute = 60 * 25;
     for (int p = 0; p < ports; ++p) {
       PLAY_Stop(portIds[p]);
       PLAY_CloseStream(portIds[p]);
       PLAY_ReleasePort(portIds[p]);
       Probe& pr = *probes[p];
-      const size_t n = std::min(pr.shown.size(), pr.fed.size());
-      for (size_t k = 0; k < n; ++k) {
-        const double ms = std::chrono::duration<double, std::milli>(pr.shown[k] - pr.fed[k]).count();
+      const size_t fed = pr.fed.size();
+      size_t cursor = 0, matched = 0;
+      for (size_t k = 0; k < pr.shown.size(); ++k) {
+        const auto it = prints.find(pr.shown[k].print);
+        if (it == prints.end()) continue;
+        // The first input at or after the cursor that carried this picture.
+        const size_t frames = static_cast<size_t>(s->frames);
+        const size_t input = cursor + (it->second + frames - cursor % frames) % frames;
+        if (input >= fed || pr.fed[input] > pr.shown[k].at) continue;
+        cursor = input + 1;
+        ++matched;
+        const double ms = std::chrono::duration<double, std::milli>(pr.shown[k].at - pr.fed[input]).count();
         latency.push_back(ms);
-        if (k < kMinute) firstMinute.push_back(ms);
-        if (k + kMinute >= n) lastMinute.push_back(ms);
+        if (input < kMinute) firstMinute.push_back(ms);
+        if (input + kMinute >= fed) lastMinute.push_back(ms);
+        if (k >= 11) {
+          intervals.push_back(std::chrono::duration<double, std::milli>(pr.shown[k].at - pr.shown[k - 1].at).count());
+        }
       }
-      for (size_t k = 11; k < n; ++k) {
-        intervals.push_back(std::chrono::duration<double, std::milli>(pr.shown[k] - pr.shown[k - 1]).count());
-      }
+      lost += fed - matched;
     }
     auto p95 = [](std::vector<double>& v) {
       std::sort(v.begin(), v.end());
@@ -401,16 +457,16 @@ void BM_LiveLatency(benchmark::State& state) {
     };
     state.counters["p95_first_minute_ms"] = p95(firstMinute);
     state.counters["p95_last_minute_ms"] = p95(lastMinute);
-    std::sort(latency.begin(), latency.end());
     const double mean = std::accumulate(latency.begin(), latency.end(), 0.0) / std::max<size_t>(latency.size(), 1);
     const double imean = std::accumulate(intervals.begin(), intervals.end(), 0.0) / std::max<size_t>(intervals.size(), 1);
     double var = 0;
     for (double v : intervals) var += (v - imean) * (v - imean);
     state.counters["latency_mean_ms"] = mean;
-    state.counters["latency_p95_ms"] = latency.empty() ? 0 : latency[latency.size() * 95 / 100];
+    state.counters["latency_p95_ms"] = p95(latency);
     state.counters["interval_mean_ms"] = imean;
     state.counters["jitter_ms"] = intervals.empty() ? 0 : std::sqrt(var / intervals.size());
     state.counters["pictures"] = static_cast<double>(latency.size());
+    state.counters["pictures_lost"] = static_cast<double>(lost);
   }
 }
 // ports, seconds: short runs for 1 and 16 ports, and ten minutes for one port

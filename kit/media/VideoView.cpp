@@ -5,9 +5,8 @@
 
 #include "kit/foundation/AppState.h"
 
-extern "C" {
-#include <libswscale/swscale.h>
-}
+#include <libyuv/convert_argb.h>
+#include <libyuv/scale.h>
 
 namespace kit::media {
 namespace {
@@ -21,14 +20,13 @@ constexpr double kGreenFromU = 0.391;
 constexpr double kGreenFromV = 0.813;
 constexpr double kBlueFromU = 2.018;
 
-// Bilinear scaling; the conversion at the view's size takes libswscale's
-// direct converter, which repeats each chroma sample over its two pixels.
-constexpr int kScaleFlags = SWS_BILINEAR;
+// Bilinear scaling (libyuv's vector rows for any ratio, its box rows where a
+// ratio allows); the conversion repeats each chroma sample over its two pixels.
+constexpr libyuv::FilterMode kScaleFilter = libyuv::kFilterBilinear;
+// Rows start on 64 bytes, the widest vector load.
 constexpr int kRowAlign = 64;
 
-// libswscale's vector code writes whole blocks of pixels, past the end of a
-// row: each row gets room to spare (and each buffer a spare row).
-int RoomyPitch(int bytes) { return (bytes + kRowAlign - 1) / kRowAlign * kRowAlign + kRowAlign; }
+int AlignedPitch(int bytes) { return (bytes + kRowAlign - 1) / kRowAlign * kRowAlign; }
 
 uint8_t toByte(double unit) { return static_cast<uint8_t>(std::clamp(std::lround(unit * 255.0), 0L, 255L)); }
 
@@ -49,13 +47,11 @@ void VideoView::setSize(int width, int height) {
   std::lock_guard<std::mutex> lock(mutex_);
   width_ = std::max(width, 0);
   height_ = std::max(height, 0);
-  converter_.reset();  // made again for the new size by the next drawing
-  pitch_ = RoomyPitch(width_ * 3);
-  rgb_.assign(static_cast<size_t>(pitch_) * (height_ + 1), 0);
-  yuvPitch_ = RoomyPitch(width_);
-  chromaPitch_ = RoomyPitch((width_ + 1) / 2);
-  const size_t chroma = static_cast<size_t>(chromaPitch_) * ((height_ + 1) / 2 + 1);
-  yuv_.assign(static_cast<size_t>(yuvPitch_) * (height_ + 1) + 2 * chroma, 0);
+  pitch_ = AlignedPitch(width_ * 3);
+  rgb_.assign(static_cast<size_t>(pitch_) * height_, 0);
+  yuvPitch_ = AlignedPitch(width_);
+  chromaPitch_ = AlignedPitch((width_ + 1) / 2);
+  yuv_ = {};  // made by the first picture that needs scaling
 }
 
 int VideoView::width() const {
@@ -67,8 +63,6 @@ int VideoView::height() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return height_;
 }
-
-void VideoView::ScalerFree::operator()(SwsContext* scaler) const { sws_freeContext(scaler); }
 
 bool VideoView::drawI420(const I420Picture& picture, const PictureRect* rect) {
   if (!picture.y || !picture.u || !picture.v || picture.width <= 0 || picture.height <= 0) return false;
@@ -96,38 +90,27 @@ bool VideoView::drawI420(const I420Picture& picture, const PictureRect* rect) {
 bool VideoView::scaleInto(const I420Picture& picture, const PictureRect& part) {
   const int srcW = part.right - part.left;
   const int srcH = part.bottom - part.top;
-  const uint8_t* const planes[3] = {
-      picture.y + static_cast<ptrdiff_t>(part.top) * picture.strideY + part.left,
-      picture.u + static_cast<ptrdiff_t>(part.top / 2) * picture.strideU + part.left / 2,
-      picture.v + static_cast<ptrdiff_t>(part.top / 2) * picture.strideV + part.left / 2};
-  const int pitches[3] = {picture.strideY, picture.strideU, picture.strideV};
-  if (srcW == width_ && srcH == height_) return convertInto(planes, pitches);
-  // Both sides limited-range YUV: the scaler changes no colour.
-  scaler_.reset(sws_getCachedContext(scaler_.release(), srcW, srcH, AV_PIX_FMT_YUV420P, width_, height_,
-                                     AV_PIX_FMT_YUV420P, kScaleFlags, nullptr, nullptr, nullptr));
-  if (!scaler_) return false;
+  const uint8_t* y = picture.y + static_cast<ptrdiff_t>(part.top) * picture.strideY + part.left;
+  const uint8_t* u = picture.u + static_cast<ptrdiff_t>(part.top / 2) * picture.strideU + part.left / 2;
+  const uint8_t* v = picture.v + static_cast<ptrdiff_t>(part.top / 2) * picture.strideV + part.left / 2;
+  if (srcW == width_ && srcH == height_) return convertInto(y, picture.strideY, u, picture.strideU, v, picture.strideV);
+  const size_t chromaBytes = static_cast<size_t>(chromaPitch_) * ((height_ + 1) / 2);
+  if (yuv_.empty()) yuv_.resize(static_cast<size_t>(yuvPitch_) * height_ + 2 * chromaBytes);
   uint8_t* const luma = yuv_.data();
-  uint8_t* const cb = luma + static_cast<size_t>(yuvPitch_) * (height_ + 1);
-  uint8_t* const cr = cb + static_cast<size_t>(chromaPitch_) * ((height_ + 1) / 2 + 1);
-  uint8_t* const scaled[3] = {luma, cb, cr};
-  const int scaledPitches[3] = {yuvPitch_, chromaPitch_, chromaPitch_};
-  if (sws_scale(scaler_.get(), planes, pitches, 0, srcH, scaled, scaledPitches) != height_) return false;
-  const uint8_t* const view[3] = {luma, cb, cr};
-  return convertInto(view, scaledPitches);
+  uint8_t* const cb = luma + static_cast<size_t>(yuvPitch_) * height_;
+  uint8_t* const cr = cb + chromaBytes;
+  if (libyuv::I420Scale(y, picture.strideY, u, picture.strideU, v, picture.strideV, srcW, srcH, luma, yuvPitch_, cb,
+                        chromaPitch_, cr, chromaPitch_, width_, height_, kScaleFilter) != 0) {
+    return false;
+  }
+  return convertInto(luma, yuvPitch_, cb, chromaPitch_, cr, chromaPitch_);
 }
 
-bool VideoView::convertInto(const uint8_t* const planes[3], const int pitches[3]) {
-  if (!converter_) {
-    converter_.reset(sws_getContext(width_, height_, AV_PIX_FMT_YUV420P, width_, height_, AV_PIX_FMT_RGB24,
-                                    kScaleFlags, nullptr, nullptr, nullptr));
-    if (!converter_) return false;
-    // Limited-range BT.601 in, full-range RGB out, no picture adjustment.
-    const int* bt601 = sws_getCoefficients(SWS_CS_ITU601);
-    sws_setColorspaceDetails(converter_.get(), bt601, 0, bt601, 1, 0, 1 << 16, 1 << 16);
-  }
-  uint8_t* const out[1] = {rgb_.data()};
-  const int outPitch[1] = {pitch_};
-  return sws_scale(converter_.get(), planes, pitches, 0, height_, out, outPitch) == height_;
+// BT.601 limited range to RGB bytes in R, G, B order (libyuv calls that
+// order RAW).
+bool VideoView::convertInto(const uint8_t* y, int pitchY, const uint8_t* u, int pitchU, const uint8_t* v,
+                            int pitchV) {
+  return libyuv::I420ToRAW(y, pitchY, u, pitchU, v, pitchV, rgb_.data(), pitch_, width_, height_) == 0;
 }
 
 std::vector<uint8_t> VideoView::frameBuffer() const {

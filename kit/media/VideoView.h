@@ -4,10 +4,9 @@
 // It stands in for the phone's GL view: it has a size in pixels and a frame
 // buffer of that size (RGB, 3 bytes per pixel) into which drawI420() converts a
 // planar YUV 4:2:0 picture with the BT.601 limited-range matrix, scaling it to
-// the whole view (bilinear), through libswscale's vector code. A picture of
-// another size is scaled as YUV 4:2:0 first (the vector scaler's fast path)
-// and then converted at the view's size (the vector converter's fast path);
-// one drawn at the view's size is only converted. A renderer (a kit/ui view, a
+// the whole view (bilinear), through libyuv's vector code: a picture of another
+// size is scaled as YUV 4:2:0 first, then converted at the view's size; one
+// drawn at the view's size is only converted. A renderer (a kit/ui view, a
 // window host or a test) reads the frame buffer. Owned by whoever shows it, held by the player
 // through a plain pointer for as long as the play port draws into it. All calls
 // are safe from any thread; drawing runs on the play timer's threads.
@@ -16,8 +15,6 @@
 #include <memory>
 #include <mutex>
 #include <vector>
-
-struct SwsContext;
 
 namespace kit::media {
 
@@ -75,25 +72,15 @@ class VideoView {
  private:
   bool scaleInto(const I420Picture& picture, const PictureRect& part);
   // Converts planes already at the view's size into the frame buffer.
-  bool convertInto(const uint8_t* const planes[3], const int pitches[3]);
+  bool convertInto(const uint8_t* y, int pitchY, const uint8_t* u, int pitchU, const uint8_t* v, int pitchV);
 
   mutable std::mutex mutex_;
   int width_ = 0;
   int height_ = 0;
   std::vector<uint8_t> rgb_;  // rows of pitch_ bytes, width_ * 3 of them pixels
   int pitch_ = 0;
-  struct ScalerFree {
-    void operator()(SwsContext* scaler) const;
-  };
-  using Scaler = std::unique_ptr<SwsContext, ScalerFree>;
-  // YUV 4:2:0 to YUV 4:2:0 at the view's size, made for the last source and
-  // view sizes; remade when either changes.
-  Scaler scaler_;
-  // YUV 4:2:0 to RGB at the view's size; made by the first drawing after a
-  // change of size.
-  Scaler converter_;
   // The scaled picture: three planes, rows of yuvPitch_ (luma) and
-  // chromaPitch_ bytes.
+  // chromaPitch_ bytes; empty until a picture needs scaling.
   std::vector<uint8_t> yuv_;
   int yuvPitch_ = 0;
   int chromaPitch_ = 0;

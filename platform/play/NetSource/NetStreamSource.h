@@ -40,9 +40,10 @@ struct SourceFrameItem {
 class CNetStreamSource : public ISFParserCallback {
  public:
   static constexpr int kBlockSize = 1048576;
-  // The longest the delivery thread sleeps with nothing to deliver; a queued
-  // frame, the release flag and Close wake it at once.
-  static constexpr uint64_t kIdleSleepUs = 1000000;
+  // The longest the delivery thread sleeps with nothing to deliver, a safety
+  // net only: a queued frame, a change of the release flag and Close wake it at
+  // once (every wake-up of an idle port costs processor time).
+  static constexpr uint64_t kIdleSleepUs = 60'000'000;
 
   CNetStreamSource();
   ~CNetStreamSource() override;

@@ -38,8 +38,9 @@ class CPlayTimer {
   static constexpr uint64_t kCycleUs = 4000;
   static constexpr int kDefaultDelayUs = 8000;
   static constexpr uint64_t kResyncUs = 80'000'000;
-  // The longest a thread sleeps while none of its slots is taken.
-  static constexpr uint64_t kIdleWaitUs = 1'000'000;
+  // The longest a thread sleeps while none of its slots is taken, a safety net
+  // only: a registration in one of its slots and stop wake it at once.
+  static constexpr uint64_t kIdleWaitUs = 60'000'000;
 
   static CPlayTimer& Instance();
 
