@@ -127,11 +127,14 @@ TransitModule::RtspLeg TransitModule::PrepareRtspLeg(MediaSession* session, cons
   leg.module->Start();
   session->rtspMdlId = leg.module->GetModuleId();
   if (!unit) unit = session->Unit();
-  if (multicast) {
-    unit->createMulticastSession();
-    return leg;
+  {
+    // Talk relays read the other talks' sessions under the talk lock: the
+    // session is made under it too.
+    dsl::DAutoLock<dsl::DMutex> lock(m_talkMutex);
+    if (multicast) unit->createMulticastSession();
+    else unit->createSession(UnitKind(transportType));
   }
-  unit->createSession(UnitKind(transportType));
+  if (multicast) return leg;
   if (UnitKind(transportType) == kRtpKindInterleaved) leg.module->AttachRtpSession(unit);
   if (transportType != 0) return leg;
   const char* any = ipv6 ? "::" : "0.0.0.0";
