@@ -272,7 +272,8 @@ TEST_F(PlaybackRoad, StorageServerExceptionEndsEveryPlaybackOnThatServerEachRepo
     ASSERT_TRUE(e) << id;
     EXPECT_EQ(kCamera, e->text);
   }
-  EXPECT_EQ(0u, transit->RtspModuleCount());
+  // The module goes once its playbacks are reported.
+  EXPECT_TRUE(media_->waitFor([&] { return transit->RtspModuleCount() == 0; }));
   EXPECT_EQ(kAnswerUnknownSession, AnswerCode(playback_->StopPlayback(a), VPSDK_CMD_STOP_PLAYBACK));
 }
 
