@@ -67,88 +67,43 @@ void RegisterADSClientModule() {
 }
 
 ADSClientMdl::ADSClientMdl(VPSDKEntityImpl* entity, dsl::DNetEngine* engine, int32_t userId)
-    : VPSDKModule(VPSDK_MODULE_KIND_ADS, entity), m_netEngine(engine), m_userId(userId) {
+    : ListedServerMdl(VPSDK_MODULE_KIND_ADS, entity, engine, "ADS"), m_userId(userId) {
   SetName(kQueueName);
 }
 
-ADSClientMdl::~ADSClientMdl() {
-  Stop();
-  std::lock_guard<std::mutex> lock(m_mapsMutex);
-  m_sessions.clear();
-  m_loggedIn.clear();
-  m_waiting.clear();
-}
+ADSClientMdl::~ADSClientMdl() { Stop(); }
 
 void ADSClientMdl::SetUserName(const char* userName) {
   if (userName != nullptr) m_userName = userName;
 }
 
-int32_t ADSClientMdl::StartMdl() {
-  Start();
-  return 0;
+ListedServerMdl::SessionPtr ADSClientMdl::MakeSession(const std::string& serverId, const ServerAddressList& addresses) {
+  auto session = dsl::MakeRef<ADSClientSession>(m_entity, this, addresses, serverId, m_userId, NetEngine());
+  session->SetUserName(m_userName.c_str());
+  return session;
 }
-
-int32_t ADSClientMdl::StopMdl() {
-  Stop();
-  for (std::atomic<int32_t>* timer : {&m_timerHeartBeat, &m_timerReconnect}) {
-    const int32_t id = timer->exchange(-1);
-    if (id >= 0 && m_entity) m_entity->KillTimer(id);
-  }
-  std::vector<SessionPtr> all;
-  {
-    std::lock_guard<std::mutex> lock(m_mapsMutex);
-    for (SessionMap* map : {&m_sessions, &m_loggedIn, &m_waiting}) {
-      for (auto& [id, session] : *map) all.push_back(session);
-    }
-  }
-  for (SessionPtr& session : all) session->StopSession();
-  return 0;
-}
-
-void ADSClientMdl::OnTimer(int timerId) {
-  uint32_t type = 0;
-  if (timerId >= 0 && timerId == m_timerHeartBeat.load()) type = VPSDK_CMD_CHECK_HB;
-  if (timerId >= 0 && timerId == m_timerReconnect.load()) type = VPSDK_CMD_RECON_SERVER;
-  if (type == 0) return;
-  VPSDKMessagePtr tick = NewMessage(type);
-  tick->Post(this, nullptr, 0);
-}
-
-// ---- Observers ---------------------------------------------------------------------------
-
-ADSClientMdl::SessionPtr ADSClientMdl::Find(const SessionMap& map, const std::string& serverId) {
-  std::lock_guard<std::mutex> lock(m_mapsMutex);
-  auto it = map.find(serverId);
-  return it == map.end() ? SessionPtr() : it->second;
-}
-
-bool ADSClientMdl::IsLoggedIn(const std::string& serverId) { return static_cast<bool>(Find(m_loggedIn, serverId)); }
-bool ADSClientMdl::IsWaiting(const std::string& serverId) { return static_cast<bool>(Find(m_waiting, serverId)); }
 
 std::string ADSClientMdl::ServingServer() {
-  std::lock_guard<std::mutex> lock(m_mapsMutex);
-  return m_loggedIn.empty() ? std::string() : m_loggedIn.begin()->first;
+  SessionPtr first = FirstActive();
+  return first ? first->ServerId() : std::string();
 }
 
 // ---- Requests --------------------------------------------------------------------------------
 
-ADSClientMdl::SessionPtr ADSClientMdl::ServingSession(int32_t* failure) {
-  SessionPtr session;
-  {
-    std::lock_guard<std::mutex> lock(m_mapsMutex);
-    if (!m_loggedIn.empty()) session = m_loggedIn.begin()->second;
-  }
+ADSClientMdl::AdsSessionPtr ADSClientMdl::ServingSession(int32_t* failure) {
+  // Every session of this module is an ADSClientSession (MakeSession).
+  AdsSessionPtr session(static_cast<ADSClientSession*>(FirstActive().get()));
   if (!session) *failure = kNotLoggedIn;
   else if (!session->LoggedIn()) *failure = kFirstNotFlagged;
   else return session;
-  return SessionPtr();
+  return AdsSessionPtr();
 }
 
 int32_t ADSClientMdl::DealWithOneRequest(VPSDKMessage* msg) {
   VPSDKCBMessage* body = msg ? msg->GetInnerMsg() : nullptr;
   if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
   int32_t failure = 0;
-  SessionPtr session = ServingSession(&failure);
+  AdsSessionPtr session = ServingSession(&failure);
   if (!session) return failure;
   auto route = RequestRoutes().find(body->m_cmd);
   if (route == RequestRoutes().end()) return kNotServed;
@@ -158,7 +113,7 @@ int32_t ADSClientMdl::DealWithOneRequest(VPSDKMessage* msg) {
 int32_t ADSClientMdl::DealWithSendJson(VPSDKMessage* msg) {
   if (msg == nullptr || msg->GetInnerMsg() == nullptr) return VPSDK_RET_NULL_MESSAGE;
   int32_t failure = 0;
-  SessionPtr session = ServingSession(&failure);
+  AdsSessionPtr session = ServingSession(&failure);
   if (!session) return failure;
   session->DealWithSendJson(msg);
   AddWaitingMsg(msg->GetInnerMsg()->m_sequence, msg);
@@ -168,7 +123,7 @@ int32_t ADSClientMdl::DealWithSendJson(VPSDKMessage* msg) {
 int32_t ADSClientMdl::DealWithSendData(VPSDKMessage* msg) {
   if (msg == nullptr || msg->GetInnerMsg() == nullptr) return VPSDK_RET_NULL_MESSAGE;
   int32_t failure = 0;
-  SessionPtr session = ServingSession(&failure);
+  AdsSessionPtr session = ServingSession(&failure);
   if (!session) return failure;
   return session->DealWithSendData(msg);
 }
@@ -178,30 +133,11 @@ int32_t ADSClientMdl::DealWithSendData(VPSDKMessage* msg) {
 int32_t ADSClientMdl::DealWithOneNotify(VPSDKMessage* msg) {
   VPSDKCBMessage* body = msg ? msg->GetInnerMsg() : nullptr;
   if (body == nullptr) return -1;
+  if (DealWithSharedNotify(body)) return 0;
   switch (body->m_cmd) {
-    case VPSDK_CMD_NET_PDU: {
-      auto* pdu = static_cast<NetPduMsg*>(body);
-      SessionPtr session = Find(m_sessions, pdu->m_serverId);
-      if (session && pdu->m_data) session->InputData(pdu->m_data.get(), pdu->m_length);
-      break;
-    }
-    case VPSDK_CMD_CHECK_HB:
-      OnHeartbeatTick();
-      break;
-    case VPSDK_CMD_RECON_SERVER:
-      OnAdsReconnect();
-      break;
     case VPSDK_CMD_NET_SESSION_ON_PDU:
       HandlePduDataNotify(static_cast<NetSessionOnPduMsg*>(body));
       break;
-    case VPSDK_CMD_SEVER_CHANGE_NOTIFY: {
-      auto* change = static_cast<SeverChangeNotifyMsg*>(body);
-      const std::string id = std::string(change->m_serverId).substr(0, ListedServerSession::kServerIdMax);
-      if (change->m_changeType == 1) AddAdsServer(id, change->m_addresses);
-      if (change->m_changeType == 2 || change->m_changeType == 3) RemoveAdsServer(id);
-      if (change->m_changeType == 3) AddAdsServer(id, change->m_addresses);
-      break;
-    }
     case VPSDK_CMD_SERVER_DIS_CONNECT: {
       auto* dis = static_cast<ServerDisConnectMsg*>(body);
       OnServerDisConnect(dis->m_serverId, dis->m_serverAddr);
@@ -215,70 +151,21 @@ int32_t ADSClientMdl::DealWithOneNotify(VPSDKMessage* msg) {
 
 // ---- Servers ------------------------------------------------------------------------------------
 
-void ADSClientMdl::AddAdsServer(const std::string& serverId, const ServerAddressList& addresses) {
-  SessionPtr session = dsl::MakeRef<ADSClientSession>(m_entity, this, addresses, serverId, m_userId, m_netEngine);
-  session->SetUserName(m_userName.c_str());
-  std::vector<SessionPtr> replaced;
-  {
-    std::lock_guard<std::mutex> lock(m_mapsMutex);
-    for (SessionMap* map : {&m_sessions, &m_loggedIn, &m_waiting}) {
-      auto it = map->find(serverId);
-      if (it == map->end()) continue;
-      replaced.push_back(it->second);
-      map->erase(it);
-    }
-    m_sessions[serverId] = session;
-    m_waiting[serverId] = session;
-  }
-  // A session an id added again replaces is stopped first, so that its
-  // socket no longer posts under the id.
-  for (SessionPtr& old : replaced) old->StopSession();
-  if (session->ConnectAdsServer()) session->SendLoginADSPdu(serverId);
-  // While a session waits, connected or not, the reconnect tick retries it:
-  // a refused login is tried again.
-  StartReconTimer();
-}
-
-void ADSClientMdl::RemoveAdsServer(const std::string& serverId) {
-  std::vector<SessionPtr> removed;
-  {
-    std::lock_guard<std::mutex> lock(m_mapsMutex);
-    for (SessionMap* map : {&m_sessions, &m_loggedIn, &m_waiting}) {
-      auto it = map->find(serverId);
-      if (it == map->end()) continue;
-      removed.push_back(it->second);
-      map->erase(it);
-    }
-  }
-  for (SessionPtr& session : removed) session->StopSession();
-}
-
 void ADSClientMdl::OnLoginAdsResponse(VPSDKMessage* waiting) {
   auto* login = waiting->Body<ADSLoginMsg>();
   if (login == nullptr) return;
   const std::string serverId = login->m_serverId;
-  SessionPtr session = Find(m_waiting, serverId);
-  if (!session) return;
-  {
-    std::lock_guard<std::mutex> lock(m_mapsMutex);
-    m_loggedIn[serverId] = session;
-  }
-  StartHBTimer();
+  // The heartbeat runs before the session shows as logged in.
+  SessionPtr active = Activate(serverId);
+  if (!active) return;
+  auto* session = static_cast<ADSClientSession*>(active.get());
   session->SetLoggedIn(true);
   session->HandleSendEmptyXml();
   PostCommStatus(serverId, session->GetServerAddress(), 1);
-  std::lock_guard<std::mutex> lock(m_mapsMutex);
-  m_waiting.erase(serverId);
 }
 
 void ADSClientMdl::OnServerDisConnect(const std::string& serverId, const std::string& address) {
-  {
-    std::lock_guard<std::mutex> lock(m_mapsMutex);
-    m_loggedIn.erase(serverId);
-    auto it = m_sessions.find(serverId);
-    if (it != m_sessions.end()) m_waiting[serverId] = it->second;
-  }
-  StartReconTimer();
+  Deactivate(serverId);
   PostCommStatus(serverId, address, 2);
 }
 
@@ -292,45 +179,6 @@ void ADSClientMdl::PostCommStatus(const std::string& serverId, const std::string
   body->m_status = status;
   body->m_sequence = static_cast<int32_t>(m_entity->NextSequence());
   msg->Post(m_entity->GetMsgCallbackModule(), nullptr, 0);
-}
-
-void ADSClientMdl::StartHBTimer() {
-  if (m_timerHeartBeat.load() >= 0 || m_entity == nullptr) return;
-  const int id = m_entity->SetTimer(this, kHeartbeatPeriodMs);
-  if (id < 0) DSL_LOG_ERR("[PSDK] ADSClientMdl heartbeat timer not created");
-  m_timerHeartBeat = id;
-}
-
-void ADSClientMdl::StartReconTimer() {
-  if (m_timerReconnect.load() >= 0 || m_entity == nullptr) return;
-  const int id = m_entity->SetTimer(this, kReconnectPeriodMs);
-  if (id < 0) DSL_LOG_ERR("[PSDK] ADSClientMdl reconnect timer not created");
-  m_timerReconnect = id;
-}
-
-void ADSClientMdl::OnHeartbeatTick() {
-  std::vector<SessionPtr> sessions;
-  {
-    std::lock_guard<std::mutex> lock(m_mapsMutex);
-    for (auto& [id, session] : m_loggedIn) sessions.push_back(session);
-  }
-  for (SessionPtr& session : sessions) session->Beat();
-}
-
-void ADSClientMdl::OnAdsReconnect() {
-  std::vector<std::pair<std::string, SessionPtr>> waiting;
-  {
-    std::lock_guard<std::mutex> lock(m_mapsMutex);
-    waiting.assign(m_waiting.begin(), m_waiting.end());
-  }
-  if (waiting.empty()) {
-    const int32_t id = m_timerReconnect.exchange(-1);
-    if (id >= 0 && m_entity) m_entity->KillTimer(id);
-    return;
-  }
-  for (auto& [serverId, session] : waiting) {
-    if (session->ConnectAdsServer()) session->SendLoginADSPdu(serverId);
-  }
 }
 
 // ---- Received messages ------------------------------------------------------------------------------

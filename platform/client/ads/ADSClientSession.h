@@ -51,6 +51,7 @@ class ADSClientSession : public ListedServerSession {
   int onStreamError(int32_t connectionId, int32_t subId, int32_t code) override;
 
  protected:
+  int32_t Introduce() override { return SendLoginADSPdu(ServerId()); }
   VPSDKMessagePtr CloseNotice() override;
   void OnOwnSocketClosed() override { m_loggedIn = false; }
 

@@ -17,6 +17,7 @@
 #include "platform/client/core/bodies/TalkBodies.h"
 #include "platform/client/tree/DGroupParser.h"
 #include "platform/dsl/DLog.h"
+#include "platform/protocol/case/CaseMessages.h"
 #include "platform/protocol/devices/DevicesMessages.h"
 #include "platform/protocol/framework/CFL_Registry.h"
 #include "platform/protocol/live/LiveMessages.h"
@@ -107,75 +108,36 @@ void RegisterDMSClientModule() {
   cfl::registerDevicesOperations();
   cfl::registerRecordingOperations();
   cfl::registerSessionsOperations();
+  cfl::registerCaseOperations();  // the burner's pushed progress
   RegisterModuleMaker(VPSDK_MODULE_KIND_DMS, [](VPSDKEntityImpl* entity, dsl::DNetEngine* engine, int32_t userId) {
     return VPSDKModulePtr(dsl::MakeRef<DMSClientMdl>(entity, engine, userId));
   });
 }
 
 DMSClientMdl::DMSClientMdl(VPSDKEntityImpl* entity, dsl::DNetEngine* engine, int32_t clientId)
-    : VPSDKModule(VPSDK_MODULE_KIND_DMS, entity), m_netEngine(engine), m_clientId(clientId), m_pushes(entity) {
+    : ListedServerMdl(VPSDK_MODULE_KIND_DMS, entity, engine, "DMS"), m_clientId(clientId), m_pushes(entity) {
   SetName(kQueueName);
 }
 
-DMSClientMdl::~DMSClientMdl() {
-  Stop();
-  std::lock_guard<std::mutex> lock(m_tablesMutex);
-  m_sessions.clear();
-  m_connected.clear();
-  m_pending.clear();
-}
-
-int32_t DMSClientMdl::StartMdl() {
-  Start();
-  return 0;
-}
-
-int32_t DMSClientMdl::StopMdl() {
-  Stop();
-  for (std::atomic<int32_t>* timer : {&m_timerHeartBeat, &m_timerReconnect}) {
-    const int32_t id = timer->exchange(-1);
-    if (id >= 0 && m_entity) m_entity->KillTimer(id);
-  }
-  std::vector<SessionPtr> all;
-  {
-    std::lock_guard<std::mutex> lock(m_tablesMutex);
-    for (SessionTable* table : {&m_sessions, &m_connected, &m_pending}) {
-      for (auto& [id, session] : *table) all.push_back(session);
-    }
-  }
-  for (SessionPtr& session : all) {
-    if (session) session->StopSession();
-  }
-  return 0;
-}
+DMSClientMdl::~DMSClientMdl() { Stop(); }
 
 void DMSClientMdl::SetServerId(const char* userName) {
   if (userName != nullptr) m_clientName = userName;
 }
 
-void DMSClientMdl::OnTimer(int timerId) {
-  uint32_t type = 0;
-  if (timerId >= 0 && timerId == m_timerHeartBeat.load()) type = VPSDK_CMD_CHECK_HB;
-  if (timerId >= 0 && timerId == m_timerReconnect.load()) type = VPSDK_CMD_RECON_SERVER;
-  if (type == 0) return;
-  VPSDKMessagePtr tick = NewMessage(type);
-  tick->Post(this, nullptr, 0);
+ListedServerMdl::SessionPtr DMSClientMdl::MakeSession(const std::string& serverId, const ServerAddressList& addresses) {
+  return dsl::MakeRef<DMSClientSession>(m_entity, this, addresses, serverId, m_clientId, NetEngine(), m_clientName);
 }
 
-// ---- Observers -----------------------------------------------------------------------
-
-DMSClientMdl::SessionPtr DMSClientMdl::Find(const SessionTable& table, const std::string& serverId) {
-  std::lock_guard<std::mutex> lock(m_tablesMutex);
-  auto it = table.find(serverId);
-  return it == table.end() ? SessionPtr() : it->second;
+DMSClientMdl::DmsSessionPtr DMSClientMdl::Confirmed(const std::string& serverId) {
+  // Every session of this module is a DMSClientSession (MakeSession).
+  return DmsSessionPtr(static_cast<DMSClientSession*>(Find(m_active, serverId).get()));
 }
 
-bool DMSClientMdl::IsConfirmed(const std::string& serverId) { return static_cast<bool>(Find(m_connected, serverId)); }
-bool DMSClientMdl::IsPending(const std::string& serverId) { return static_cast<bool>(Find(m_pending, serverId)); }
-
-size_t DMSClientMdl::SessionCount() {
-  std::lock_guard<std::mutex> lock(m_tablesMutex);
-  return m_sessions.size();
+std::vector<DMSClientMdl::DmsSessionPtr> DMSClientMdl::AllConfirmed() {
+  std::vector<DmsSessionPtr> out;
+  for (SessionPtr& s : Sessions(m_active)) out.emplace_back(static_cast<DMSClientSession*>(s.get()));
+  return out;
 }
 
 // ---- Requests ----------------------------------------------------------------------------
@@ -187,7 +149,7 @@ int32_t DMSClientMdl::DealWithOneRequest(VPSDKMessage* msg) {
   auto route = PtzRoutes().find(body->m_cmd);
   const bool feature = route == PtzRoutes().end() && m_pushes.ServesRequest(body->m_cmd);
   if (route == PtzRoutes().end() && !feature) return kNotServed;
-  SessionPtr session = Confirmed(ServerIdOf(body));
+  DmsSessionPtr session = Confirmed(ServerIdOf(body));
   if (!session) return kNoServer;
   if (feature) return m_pushes.SendRequest(*session, msg);
   return ((*session).*(route->second))(msg);
@@ -195,21 +157,17 @@ int32_t DMSClientMdl::DealWithOneRequest(VPSDKMessage* msg) {
 
 int32_t DMSClientMdl::QueryNvrOnEverySession(VPSDKMessage* msg) {
   auto* body = msg->Body<QueryNVRChnlStatusInfoMsg>();
-  std::vector<SessionPtr> sessions;
-  {
-    std::lock_guard<std::mutex> lock(m_tablesMutex);
-    for (auto& [id, session] : m_connected) sessions.push_back(session);
-  }
+  std::vector<DmsSessionPtr> sessions = AllConfirmed();
   if (sessions.empty() || body == nullptr) return kNotServed;
   int32_t rc = kNotServed;
-  for (SessionPtr& session : sessions) rc = session->QueryNvrChannelStatus(body->m_nvrDeviceId);
+  for (DmsSessionPtr& session : sessions) rc = session->QueryNvrChannelStatus(body->m_nvrDeviceId);
   return rc;
 }
 
 int32_t DMSClientMdl::DealWithSendJson(VPSDKMessage* msg) {
   auto* body = msg ? msg->Body<GeneralJsonTransportMsg>() : nullptr;
   if (body == nullptr) return 0;
-  if (SessionPtr session = Confirmed(body->m_serverId)) {
+  if (DmsSessionPtr session = Confirmed(body->m_serverId)) {
     session->DealWithSendJson(msg);
     AddWaitingMsg(body->m_sequence, msg);
   }
@@ -219,7 +177,7 @@ int32_t DMSClientMdl::DealWithSendJson(VPSDKMessage* msg) {
 int32_t DMSClientMdl::DealWithSendData(VPSDKMessage* msg) {
   auto* body = msg ? msg->Body<SendDataToMdlMsg>() : nullptr;
   if (body == nullptr) return 0;
-  if (SessionPtr session = Confirmed(body->m_serverId)) {
+  if (DmsSessionPtr session = Confirmed(body->m_serverId)) {
     session->DealWithSendData(msg);
     if (body->m_value != 0) AddWaitingMsg(body->m_sequence, msg);
   }
@@ -231,28 +189,13 @@ int32_t DMSClientMdl::DealWithSendData(VPSDKMessage* msg) {
 int32_t DMSClientMdl::DealWithOneNotify(VPSDKMessage* msg) {
   VPSDKCBMessage* body = msg ? msg->GetInnerMsg() : nullptr;
   if (body == nullptr) return -1;
+  if (DealWithSharedNotify(body)) return 0;
   switch (body->m_cmd) {
-    case VPSDK_CMD_SEVER_CHANGE_NOTIFY: {
-      auto* change = static_cast<SeverChangeNotifyMsg*>(body);
-      const std::string id = std::string(change->m_serverId).substr(0, ListedServerSession::kServerIdMax);
-      if (change->m_changeType == 1) AddServer(id, change->m_addresses);
-      if (change->m_changeType == 3) UpdateServer(id, change->m_addresses);
-      break;
-    }
     case VPSDK_CMD_DIS_CONNECT_TO_DMS:
       OnConnectionLost(msg);
       break;
-    case VPSDK_CMD_NET_PDU:
-      OnNetPdu(static_cast<NetPduMsg*>(body));
-      break;
     case VPSDK_CMD_NET_SESSION_ON_PDU:
       HandlePduDataNotify(static_cast<NetSessionOnPduMsg*>(body));
-      break;
-    case VPSDK_CMD_CHECK_HB:
-      OnHeartbeatTick();
-      break;
-    case VPSDK_CMD_RECON_SERVER:
-      OnDmsReconnect();
       break;
     case VPSDK_CMD_QUERY_NVR_CHNL_STATUS_INFO:
       QueryNvrOnEverySession(msg);
@@ -265,62 +208,14 @@ int32_t DMSClientMdl::DealWithOneNotify(VPSDKMessage* msg) {
 
 // ---- Servers ------------------------------------------------------------------------------------
 
-void DMSClientMdl::AddServer(const std::string& serverId, const ServerAddressList& addresses) {
-  SessionPtr session =
-      dsl::MakeRef<DMSClientSession>(m_entity, this, addresses, serverId, m_clientId, m_netEngine, m_clientName);
-  SessionPtr previous;
-  {
-    std::lock_guard<std::mutex> lock(m_tablesMutex);
-    auto it = m_sessions.find(serverId);
-    if (it != m_sessions.end()) previous = it->second;
-    m_sessions[serverId] = session;
-    m_connected.erase(serverId);
-  }
-  // The session a repeated id replaces is stopped, so that its socket no
-  // longer posts under the id the new one owns.
-  if (previous && previous != session) previous->StopSession();
-  if (session->ConnectToDmsServer()) session->SendConnectToDms(serverId);
-  {
-    std::lock_guard<std::mutex> lock(m_tablesMutex);
-    m_pending[serverId] = session;
-  }
-  StartReconTimer();
-}
-
-void DMSClientMdl::UpdateServer(const std::string& serverId, const ServerAddressList& addresses) {
-  std::vector<SessionPtr> old;
-  {
-    std::lock_guard<std::mutex> lock(m_tablesMutex);
-    for (SessionTable* table : {&m_sessions, &m_connected, &m_pending}) {
-      auto it = table->find(serverId);
-      if (it == table->end()) continue;
-      old.push_back(it->second);
-      table->erase(it);
-    }
-  }
-  for (SessionPtr& session : old) {
-    if (session) session->StopSession();
-  }
-  AddServer(serverId, addresses);
-}
-
 void DMSClientMdl::OnConnectToDmsResponse(cfl::CFLMessage* reply, VPSDKMessage* waiting) {
   auto* body = waiting ? waiting->Body<ConnectToDmsMsg>() : nullptr;
   if (body == nullptr) return;
   const std::string serverId = body->m_serverId;
-  // The heartbeat runs before the session shows as confirmed.
-  if (Find(m_pending, serverId)) StartHBTimer();
-  SessionPtr session;
-  {
-    std::lock_guard<std::mutex> lock(m_tablesMutex);
-    auto it = m_pending.find(serverId);
-    if (it != m_pending.end()) {
-      m_connected[serverId] = it->second;
-      m_pending.erase(it);
-    }
-    auto c = m_connected.find(serverId);
-    if (c != m_connected.end()) session = c->second;
-  }
+  // The heartbeat runs before the session shows as confirmed; a repeated
+  // confirmation reaches the confirmed session again.
+  SessionPtr active = Activate(serverId);
+  DmsSessionPtr session = active ? DmsSessionPtr(static_cast<DMSClientSession*>(active.get())) : Confirmed(serverId);
   if (!session) return;
   if (auto* answer = dynamic_cast<cfl::CFLCUConnectToDMSResponse*>(reply)) {
     session->m_loginSession = static_cast<int32_t>(answer->session);
@@ -347,65 +242,14 @@ void DMSClientMdl::QueryNvrAlarmIpcStatus(DMSClientSession& session) {
   }
 }
 
-void DMSClientMdl::StartHBTimer() {
-  if (m_timerHeartBeat.load() >= 0 || m_entity == nullptr) return;
-  const int id = m_entity->SetTimer(this, kHeartbeatPeriodMs);
-  if (id < 0) DSL_LOG_ERR("[PSDK] DMSClientMdl heartbeat timer not created");
-  m_timerHeartBeat = id;
-}
-
-void DMSClientMdl::StartReconTimer() {
-  if (m_timerReconnect.load() >= 0 || m_entity == nullptr) return;
-  const int id = m_entity->SetTimer(this, kReconnectPeriodMs);
-  if (id < 0) DSL_LOG_ERR("[PSDK] DMSClientMdl reconnect timer not created");
-  m_timerReconnect = id;
-}
-
-void DMSClientMdl::OnHeartbeatTick() {
-  std::vector<SessionPtr> sessions;
-  {
-    std::lock_guard<std::mutex> lock(m_tablesMutex);
-    for (auto& [id, session] : m_connected) sessions.push_back(session);
-  }
-  for (SessionPtr& session : sessions) session->Beat();
-}
-
-void DMSClientMdl::OnDmsReconnect() {
-  std::vector<std::pair<std::string, SessionPtr>> pending;
-  {
-    std::lock_guard<std::mutex> lock(m_tablesMutex);
-    pending.assign(m_pending.begin(), m_pending.end());
-  }
-  if (pending.empty()) {
-    const int32_t id = m_timerReconnect.exchange(-1);
-    if (id >= 0 && m_entity) m_entity->KillTimer(id);
-    return;
-  }
-  for (auto& [serverId, session] : pending) {
-    if (session->ConnectToDmsServer()) session->SendConnectToDms(serverId);
-  }
-}
-
 void DMSClientMdl::OnConnectionLost(VPSDKMessage* msg) {
   auto* body = msg->Body<DisConnectToDmsMsg>();
   if (body == nullptr) return;
-  const std::string serverId = body->m_serverId;
-  {
-    std::lock_guard<std::mutex> lock(m_tablesMutex);
-    m_connected.erase(serverId);
-    auto it = m_sessions.find(serverId);
-    if (it != m_sessions.end()) m_pending[serverId] = it->second;
-  }
-  StartReconTimer();
+  Deactivate(body->m_serverId);
   if (m_entity && m_entity->GetServerMgrMdl()) msg->Post(m_entity->GetServerMgrMdl(), nullptr, 0);
 }
 
 // ---- Received bytes and messages ------------------------------------------------------------------
-
-void DMSClientMdl::OnNetPdu(NetPduMsg* body) {
-  SessionPtr session = Find(m_sessions, body->m_serverId);
-  if (session && body->m_data) session->InputData(body->m_data.get(), body->m_length);
-}
 
 void DMSClientMdl::HandlePduDataNotify(NetSessionOnPduMsg* notice) {
   cfl::CFLMessage* pdu = notice->GetPdu();
@@ -413,18 +257,13 @@ void DMSClientMdl::HandlePduDataNotify(NetSessionOnPduMsg* notice) {
   const char* body = notice->m_body.data ? notice->m_body.data.get() : nullptr;
   const int32_t bodyLength = body ? notice->m_body.length : 0;
   if (pdu->getMessageType() != cfl::CFL_MESSAGE_RESPONSE) {
-    SessionPtr session = Confirmed(notice->m_serverId);
+    DmsSessionPtr session = Confirmed(notice->m_serverId);
     if (pdu->operation == DMSPushes::kOpPtzNotify) {
       // The notice goes to the callback module; the server wants its 200 on
       // the connection the request came in on.
       m_pushes.OnPushedRequest(pdu, body, bodyLength, session.get());
       dsl::DRef<cfl::CFLMessageResponse> answer = cfl::createResponseFor(pdu, 200, "OK");
-      std::vector<SessionPtr> all;
-      {
-        std::lock_guard<std::mutex> lock(m_tablesMutex);
-        for (auto& [id, s] : m_sessions) all.push_back(s);
-      }
-      for (SessionPtr& s : all) {
+      for (SessionPtr& s : Sessions(m_sessions)) {
         if (answer && s->SocketId() == notice->m_sessionId) s->Send(answer);
       }
       return;

@@ -97,142 +97,124 @@ bool DMSClientSession::ResolveChannel(const char* cameraId, bool byCameraId, con
 
 // ---- Request builders -------------------------------------------------------------
 
-int32_t DMSClientSession::PtzDirection(VPSDKMessage* msg) {
-  auto* body = msg ? msg->Body<PtzDirectionMsg>() : nullptr;
+template <class Body>
+Body* DMSClientSession::ResolvedBody(VPSDKMessage* msg, bool byCameraId, ResolvedChannel* ch) {
+  auto* body = msg ? msg->Body<Body>() : nullptr;
+  if (body == nullptr) return nullptr;
+  const char* sn = nullptr;
+  if constexpr (requires { body->m_sn; }) sn = body->m_sn;
+  return ResolveChannel(body->m_channelId, byCameraId, sn, ch) ? body : nullptr;
+}
+
+template <class Body, class Request, class Fill>
+int32_t DMSClientSession::SendForChannel(VPSDKMessage* msg, bool byCameraId, Fill fill) {
   ResolvedChannel ch;
-  if (body == nullptr || !ResolveChannel(body->m_channelId, true, body->m_sn, &ch)) return VPSDK_RET_NOT_IN_TREE;
-  auto request = dsl::MakeRef<cfl::CFLCUPtzRequest>();
-  request->direct = body->m_direct;
-  request->stepX = body->m_step;
-  request->stepY = body->m_step;
+  Body* body = ResolvedBody<Body>(msg, byCameraId, &ch);
+  if (body == nullptr) return VPSDK_RET_NOT_IN_TREE;
+  auto request = dsl::MakeRef<Request>();
   request->clientid = static_cast<uint32_t>(m_userId);
   request->channelno = ch.channelNo;
-  BoundedCopy(request->id, ch.deviceId.c_str());
+  if constexpr (requires { request->devid; }) {
+    BoundedCopy(request->devid, ch.deviceId.c_str());
+  } else {
+    BoundedCopy(request->id, ch.deviceId.c_str());
+  }
   request->extend = 1;
-  request->stop = body->m_stop;
-  BoundedCopy(request->sn, ch.sn.c_str());
+  fill(*body, *request, ch);
   return SendAndWait(std::move(request), msg);
+}
+
+int32_t DMSClientSession::PtzDirection(VPSDKMessage* msg) {
+  return SendForChannel<PtzDirectionMsg, cfl::CFLCUPtzRequest>(
+      msg, true, [](PtzDirectionMsg& b, cfl::CFLCUPtzRequest& r, const ResolvedChannel& ch) {
+        r.direct = b.m_direct;
+        r.stepX = b.m_step;
+        r.stepY = b.m_step;
+        r.stop = b.m_stop;
+        BoundedCopy(r.sn, ch.sn.c_str());
+      });
 }
 
 int32_t DMSClientSession::PtzCameraOperation(VPSDKMessage* msg) {
-  auto* body = msg ? msg->Body<PtzCameraOperationMsg>() : nullptr;
-  ResolvedChannel ch;
-  if (body == nullptr || !ResolveChannel(body->m_channelId, true, body->m_sn, &ch)) return VPSDK_RET_NOT_IN_TREE;
-  auto request = dsl::MakeRef<cfl::CFLCUCameraOperationRequest>();
-  request->clientid = static_cast<uint32_t>(m_userId);
-  request->operation = body->m_operation;
-  BoundedCopy(request->id, ch.deviceId.c_str());
-  request->channelno = ch.channelNo;
-  request->type = body->m_operationType;
-  request->step = body->m_step;
-  request->extend = 1;
-  request->stop = body->m_stop;
-  BoundedCopy(request->sn, ch.sn.c_str());
-  return SendAndWait(std::move(request), msg);
+  return SendForChannel<PtzCameraOperationMsg, cfl::CFLCUCameraOperationRequest>(
+      msg, true, [](PtzCameraOperationMsg& b, cfl::CFLCUCameraOperationRequest& r, const ResolvedChannel& ch) {
+        r.operation = b.m_operation;
+        r.type = b.m_operationType;
+        r.step = b.m_step;
+        r.stop = b.m_stop;
+        BoundedCopy(r.sn, ch.sn.c_str());
+      });
 }
 
 int32_t DMSClientSession::PtzSit(VPSDKMessage* msg) {
-  auto* body = msg ? msg->Body<PtzSitMsg>() : nullptr;
-  ResolvedChannel ch;
-  if (body == nullptr || !ResolveChannel(body->m_channelId, true, body->m_sn, &ch)) return VPSDK_RET_NOT_IN_TREE;
-  auto request = dsl::MakeRef<cfl::CFLCUSitRequest>();
-  request->clientid = static_cast<uint32_t>(m_userId);
-  request->pointX = static_cast<uint32_t>(body->m_pointX);
-  request->pointY = static_cast<uint32_t>(body->m_pointY);
-  request->pointZ = static_cast<uint32_t>(body->m_pointZ);
-  request->channelno = ch.channelNo;
-  BoundedCopy(request->devid, ch.deviceId.c_str());
-  request->extend = static_cast<uint32_t>(body->m_extend);
-  BoundedCopy(request->sn, ch.sn.c_str());
-  return SendAndWait(std::move(request), msg);
+  return SendForChannel<PtzSitMsg, cfl::CFLCUSitRequest>(
+      msg, true, [](PtzSitMsg& b, cfl::CFLCUSitRequest& r, const ResolvedChannel& ch) {
+        r.pointX = static_cast<uint32_t>(b.m_pointX);
+        r.pointY = static_cast<uint32_t>(b.m_pointY);
+        r.pointZ = static_cast<uint32_t>(b.m_pointZ);
+        r.extend = static_cast<uint32_t>(b.m_extend);
+        BoundedCopy(r.sn, ch.sn.c_str());
+      });
 }
 
 int32_t DMSClientSession::PtzLockCamera(VPSDKMessage* msg) {
-  auto* body = msg ? msg->Body<PtzLockCameraMsg>() : nullptr;
-  ResolvedChannel ch;
-  if (body == nullptr || !ResolveChannel(body->m_channelId, false, nullptr, &ch)) return VPSDK_RET_NOT_IN_TREE;
-  auto request = dsl::MakeRef<cfl::CFLCUPtzArrangeRequest>();
-  request->clientid = static_cast<uint32_t>(m_userId);
-  request->channelno = ch.channelNo;
-  request->command = static_cast<uint32_t>(body->m_command);
-  request->extend = 1;
-  BoundedCopy(request->id, ch.deviceId.c_str());
-  BoundedCopy(request->sn, ch.sn.c_str());
-  return SendAndWait(std::move(request), msg);
+  return SendForChannel<PtzLockCameraMsg, cfl::CFLCUPtzArrangeRequest>(
+      msg, false, [](PtzLockCameraMsg& b, cfl::CFLCUPtzArrangeRequest& r, const ResolvedChannel& ch) {
+        r.command = static_cast<uint32_t>(b.m_command);
+        BoundedCopy(r.sn, ch.sn.c_str());
+      });
 }
 
 int32_t DMSClientSession::PtzOpenOper(VPSDKMessage* msg) {
-  auto* body = msg ? msg->Body<PtzOpenOperMsg>() : nullptr;
-  ResolvedChannel ch;
-  if (body == nullptr || !ResolveChannel(body->m_channelId, false, nullptr, &ch)) return VPSDK_RET_NOT_IN_TREE;
-  const bool isSwitch = body->m_operCode == kSwitchOperation;
-  auto request = dsl::MakeRef<cfl::CFLCUPtzRequest>();
-  request->direct = isSwitch ? (body->m_open ? kSwitchOperation : kSwitchOffDirect) : static_cast<uint8_t>(body->m_operCode);
-  request->stepY = isSwitch ? kSwitchStepY : 0;
-  request->clientid = static_cast<uint32_t>(m_userId);
-  request->channelno = ch.channelNo;
-  BoundedCopy(request->id, ch.deviceId.c_str());
-  request->extend = 1;
-  request->stop = static_cast<uint32_t>(body->m_open ^ 1u);
-  return SendAndWait(std::move(request), msg);
+  return SendForChannel<PtzOpenOperMsg, cfl::CFLCUPtzRequest>(
+      msg, false, [](PtzOpenOperMsg& b, cfl::CFLCUPtzRequest& r, const ResolvedChannel&) {
+        const bool isSwitch = b.m_operCode == kSwitchOperation;
+        r.direct = isSwitch ? (b.m_open ? kSwitchOperation : kSwitchOffDirect) : static_cast<uint8_t>(b.m_operCode);
+        r.stepY = isSwitch ? kSwitchStepY : 0;
+        r.stop = static_cast<uint32_t>(b.m_open ^ 1u);
+      });
 }
 
 int32_t DMSClientSession::PtzPrePointOper(VPSDKMessage* msg) {
-  auto* body = msg ? msg->Body<PtzPrePointOperMsg>() : nullptr;
-  ResolvedChannel ch;
-  if (body == nullptr || !ResolveChannel(body->m_channelId, false, nullptr, &ch)) return VPSDK_RET_NOT_IN_TREE;
-  auto request = dsl::MakeRef<cfl::CFLCUPointRequest>();
-  request->channelno = ch.channelNo;
-  request->type = static_cast<uint8_t>(body->m_pointType);
-  request->point = body->m_point;
-  request->clientid = static_cast<uint32_t>(m_userId);
-  BoundedCopy(request->devid, ch.deviceId.c_str());
-  request->extend = 1;
-  BoundedCopy(request->filename, body->m_filename);
-  BoundedCopy(request->sn, ch.sn.c_str());
-  return SendAndWait(std::move(request), msg);
+  return SendForChannel<PtzPrePointOperMsg, cfl::CFLCUPointRequest>(
+      msg, false, [](PtzPrePointOperMsg& b, cfl::CFLCUPointRequest& r, const ResolvedChannel& ch) {
+        r.type = static_cast<uint8_t>(b.m_pointType);
+        r.point = b.m_point;
+        BoundedCopy(r.filename, b.m_filename);
+        BoundedCopy(r.sn, ch.sn.c_str());
+      });
 }
 
 int32_t DMSClientSession::PtzTimePrePointOper(VPSDKMessage* msg) {
-  auto* body = msg ? msg->Body<PtzTimePrePointOperMsg>() : nullptr;
-  ResolvedChannel ch;
-  if (body == nullptr || !ResolveChannel(body->m_channelId, false, nullptr, &ch)) return VPSDK_RET_NOT_IN_TREE;
-  auto request = dsl::MakeRef<cfl::CFLCUPointRequest>();
-  request->channelno = ch.channelNo;
-  request->type = static_cast<uint8_t>(body->m_pointType);
-  request->point = body->m_point;
-  request->clientid = static_cast<uint32_t>(m_userId);
-  BoundedCopy(request->devid, ch.deviceId.c_str());
-  request->extend = kExtendAll;
-  BoundedCopy(request->filename, body->m_filename);
-  BoundedCopy(request->begintime, body->m_begintime);
-  BoundedCopy(request->endtime, body->m_endtime);
-  return SendAndWait(std::move(request), msg);
+  return SendForChannel<PtzTimePrePointOperMsg, cfl::CFLCUPointRequest>(
+      msg, false, [](PtzTimePrePointOperMsg& b, cfl::CFLCUPointRequest& r, const ResolvedChannel&) {
+        r.type = static_cast<uint8_t>(b.m_pointType);
+        r.point = b.m_point;
+        r.extend = kExtendAll;
+        BoundedCopy(r.filename, b.m_filename);
+        BoundedCopy(r.begintime, b.m_begintime);
+        BoundedCopy(r.endtime, b.m_endtime);
+      });
 }
 
 int32_t DMSClientSession::SetPrePointTime(VPSDKMessage* msg) {
-  auto* body = msg ? msg->Body<SetPrePointTimeMsg>() : nullptr;
-  ResolvedChannel ch;
-  if (body == nullptr || !ResolveChannel(body->m_channelId, false, nullptr, &ch)) return VPSDK_RET_NOT_IN_TREE;
-  auto request = dsl::MakeRef<cfl::CFLCUPointRequest>();
-  request->channelno = ch.channelNo;
-  request->type = kPresetTimeType;
-  request->point = body->m_point;
-  request->clientid = static_cast<uint32_t>(m_userId);
-  BoundedCopy(request->devid, ch.deviceId.c_str());
-  request->extend = 0;
-  BoundedCopy(request->filename, body->m_filename);
-  BoundedCopy(request->begintime, body->m_begintime);
-  BoundedCopy(request->endtime, body->m_endtime);
-  return SendAndWait(std::move(request), msg);
+  return SendForChannel<SetPrePointTimeMsg, cfl::CFLCUPointRequest>(
+      msg, false, [](SetPrePointTimeMsg& b, cfl::CFLCUPointRequest& r, const ResolvedChannel&) {
+        r.type = kPresetTimeType;
+        r.point = b.m_point;
+        r.extend = 0;
+        BoundedCopy(r.filename, b.m_filename);
+        BoundedCopy(r.begintime, b.m_begintime);
+        BoundedCopy(r.endtime, b.m_endtime);
+      });
 }
 
 // The PTZ time-task configuration travels as a small XML document; a body of
 // 8,192 bytes or more goes behind the head.
 int32_t DMSClientSession::PtzTimeTaskSet(VPSDKMessage* msg) {
-  auto* body = msg ? msg->Body<PtzTimeTaskSetMsg>() : nullptr;
   ResolvedChannel ch;
-  if (body == nullptr || !ResolveChannel(body->m_channelId, false, nullptr, &ch)) return VPSDK_RET_NOT_IN_TREE;
+  auto* body = ResolvedBody<PtzTimeTaskSetMsg>(msg, false, &ch);
+  if (body == nullptr) return VPSDK_RET_NOT_IN_TREE;
   const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<body>\n\t<devCode>" + XmlEscaped(ch.deviceId) +
                           "</devCode>\n\t<channelNo>" + std::to_string(ch.channelNo) + "</channelNo>\n\t<cfg>" +
                           XmlEscaped(body->m_document) + "</cfg>\n</body>\n";
@@ -240,9 +222,8 @@ int32_t DMSClientSession::PtzTimeTaskSet(VPSDKMessage* msg) {
 }
 
 int32_t DMSClientSession::PtzTimeTaskQuery(VPSDKMessage* msg) {
-  auto* body = msg ? msg->Body<PtzTimeTaskQueryMsg>() : nullptr;
   ResolvedChannel ch;
-  if (body == nullptr || !ResolveChannel(body->m_channelId, false, nullptr, &ch)) return VPSDK_RET_NOT_IN_TREE;
+  if (ResolvedBody<PtzTimeTaskQueryMsg>(msg, false, &ch) == nullptr) return VPSDK_RET_NOT_IN_TREE;
   return SendRawAndWait("cuGetPtzCfg", "devCode=" + ch.deviceId + "&channelNo=" + std::to_string(ch.channelNo), msg);
 }
 

@@ -71,9 +71,21 @@ class DMSClientSession : public ListedServerSession {
   bool ResolveChannel(const char* cameraId, bool byCameraId, const char* sn, ResolvedChannel* out);
 
  protected:
+  int32_t Introduce() override { return SendConnectToDms(ServerId()); }
   VPSDKMessagePtr CloseNotice() override;
 
  private:
+  // The message's body of its kind with its camera id resolved (by the
+  // body's own serial number in camera-id mode), or null.
+  template <class Body>
+  Body* ResolvedBody(VPSDKMessage* msg, bool byCameraId, ResolvedChannel* ch);
+  // The framing every channel request shares: the body resolved, a request
+  // of the class with the client id, channel number, device id and "extend"
+  // 1, then fill(body, request, channel) for the rest, sent and waiting.
+  // 9 when the body does not resolve; otherwise the send's code.
+  template <class Body, class Request, class Fill>
+  int32_t SendForChannel(VPSDKMessage* msg, bool byCameraId, Fill fill);
+
   const std::string m_clientName;
 };
 

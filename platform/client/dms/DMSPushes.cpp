@@ -12,11 +12,13 @@
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/VPSDKEntity.h"
 #include "platform/client/core/bodies/ExtraBodies.h"
+#include "platform/client/core/bodies/InterrogationBodies.h"
 #include "platform/client/core/bodies/PtzBodies.h"
 #include "platform/client/core/bodies/TalkBodies.h"
 #include "platform/client/dms/DMSClientSession.h"
 #include "platform/client/tree/DGroupParser.h"
 #include "platform/dsl/DLog.h"
+#include "platform/protocol/case/BurnRecordMessages.h"
 #include "platform/protocol/devices/StatusMessages.h"
 #include "platform/protocol/live/TreeMessages.h"
 #include "platform/protocol/recording/PtzExtraMessages.h"
@@ -204,6 +206,21 @@ void DMSPushes::OnPushedRequest(cfl::CFLMessage* request, const char* body, int3
       b->m_picture.Assign(data, length);
       b->m_picture.length = length + 1;  // the stored length counts the terminating zero
       if (m_entity && m_entity->GetExtraModule()) notice->Post(m_entity->GetExtraModule(), nullptr, 0);
+      return;
+    }
+    case kOpBurnStatus: {
+      auto* burn = dynamic_cast<cfl::CFLCUSetBurnRecordStatusRequest*>(request);
+      if (burn == nullptr) return;
+      VPSDKMessagePtr notice = NewMessage(VPSDK_CMD_GET_BURN_STATUS_NOTIFY);
+      auto* b = notice->Body<GetBurnStatusNotifyMsg>();
+      if (b == nullptr) return;
+      BoundedCopy(b->m_status1, burn->deviceId);
+      BoundedCopy(b->m_status2, burn->burnerName);
+      BoundedCopy(b->m_status3, burn->status);
+      b->m_values[0] = static_cast<int32_t>(burn->totalSpace);
+      b->m_values[1] = static_cast<int32_t>(burn->remainSpace);
+      b->m_values[2] = static_cast<int32_t>(burn->remainTime);
+      PostToCallback(notice.get());
       return;
     }
     case kOpOption:

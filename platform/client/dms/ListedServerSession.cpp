@@ -76,6 +76,12 @@ int32_t ListedServerSession::ConnectToListedServer() {
   return 0;
 }
 
+int32_t ListedServerSession::ConnectAndIntroduce() {
+  if (ConnectToListedServer() == 0) return 0;
+  Introduce();
+  return 1;
+}
+
 int32_t ListedServerSession::StopSession() {
   dsl::DAutoLock<dsl::DMutex> lock(m_sessionMutex);
   m_activeSocket = -1;

@@ -44,6 +44,9 @@ class ListedServerSession : public ServerSession {
   // Probes every address, then connects to the first reachable one in list
   // order (at once when already connected). 1 connected, 0 none could be.
   int32_t ConnectToListedServer();
+  // Connects (ConnectToListedServer) and, when connected, introduces the
+  // client to the server (Introduce). 1 connected, 0 not.
+  int32_t ConnectAndIntroduce();
   // Disconnects and lets the module go; later socket events are dropped. 0.
   int32_t StopSession();
 
@@ -78,6 +81,9 @@ class ListedServerSession : public ServerSession {
   int onLargeMessage(int32_t connectionId, int32_t subId, cfl::CFLMessage* message, const char* body) override;
 
  protected:
+  // The request that makes the server take the client (a confirmation or a
+  // login), kept waiting for its reply. The send's code.
+  virtual int32_t Introduce() = 0;
   // The notice that tells the module of the lost connection (session mutex
   // held); null when it cannot be made.
   virtual VPSDKMessagePtr CloseNotice() = 0;

@@ -138,13 +138,10 @@ TEST_F(ADSClientTest, PushedReportGivesTheCameraNoticeThenTheRawOne) {
     auto raw = WaitEvent([](const Event& e) { return e.type == VPSDK_CMD_NEW_ADS_REPORT_ALARM; });
     ASSERT_TRUE(raw);
     EXPECT_EQ(c.raw, raw->text);
-    std::vector<Event> seen;  // the reports only: a late login notice may come too
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      for (const Event& e : events_) {
-        if (e.type == VPSDK_CMD_ADS_REPORT_ALARM || e.type == VPSDK_CMD_NEW_ADS_REPORT_ALARM) seen.push_back(e);
-      }
-    }
+    // The reports only: a late login notice may come too.
+    const std::vector<Event> seen = EventsWhere([](const Event& e) {
+      return e.type == VPSDK_CMD_ADS_REPORT_ALARM || e.type == VPSDK_CMD_NEW_ADS_REPORT_ALARM;
+    });
     ASSERT_EQ(2u, seen.size());
     EXPECT_EQ(VPSDK_CMD_ADS_REPORT_ALARM, seen[0].type);
     EXPECT_EQ(c.report, seen[0].text);

@@ -117,7 +117,7 @@ TEST_F(CmsClientTest, RefusalsMapToAnswerCodes) {
     EXPECT_FALSE(cms()->IsLoggedIn());
     EXPECT_EQ(c.connected, cms()->IsConnected());
     TearDown();
-    events_.clear();
+    ClearEvents();
   }
 }
 
@@ -156,14 +156,7 @@ TEST_F(CmsClientTest, DroppedSocketGivesOneCloseNoticeThenALoginEveryTenSeconds)
   EXPECT_EQ(1u, CountEvents(isClose));
   // Failed connects leave no sockets behind.
   EXPECT_LE(entity_->GetNetEngine()->SocketCount(), 1);
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (const Event& e : events_) {
-      if (isRetry(e)) {
-        EXPECT_EQ(VPSDK_RET_CONNECT_FAILED, e.retVal);
-      }
-    }
-  }
+  for (const Event& e : EventsWhere(isRetry)) EXPECT_EQ(VPSDK_RET_CONNECT_FAILED, e.retVal);
 
   ASSERT_TRUE(server_->command("up"));
   const size_t logins = server_->linesOf("cuLogin").size();

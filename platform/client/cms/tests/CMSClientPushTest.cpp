@@ -135,7 +135,7 @@ TEST_F(CmsClientTest, DeviceTreesLoadInBatchesOfThreeHundred) {
     // The lists asked for after the first tree: DMS and ADS.
     EXPECT_TRUE(server_->waitFor([&] { return server_->linesOf("cuGetServerList").size() >= 6; }));
     TearDown();
-    events_.clear();
+    ClearEvents();
   }
 }
 
@@ -271,8 +271,7 @@ TEST_F(CmsClientTest, PushedOptionCommandsBecomeNotices) {
   ASSERT_TRUE(server_->command(OptionPush("NoSuchCommand", {{"a", "b"}})));
   ASSERT_TRUE(server_->command(OptionPush("SystemAlarmType", {{"AlarmTypeInfo", "9"}})));
   ASSERT_TRUE(WaitEvent([](const Event& x) { return x.type == VPSDK_CMD_SYSTEM_ALARM_TYPE; }));
-  std::lock_guard<std::mutex> lock(mutex_);
-  EXPECT_EQ(1u, events_.size());
+  EXPECT_EQ(1u, CountEvents([](const Event&) { return true; }));
 }
 
 // Stands in for the transit module: keeps the stream exceptions it is sent.

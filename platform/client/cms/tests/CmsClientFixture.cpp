@@ -7,23 +7,7 @@
 
 namespace VPSdk::cms_test {
 
-namespace {
-
-// Copies what a test looks at out of one body kind into the Event.
-using Describer = std::function<bool(VPSDKCBMessage*, Event&)>;
-
-template <class Body, class Fill>
-Describer Describe(Fill fill) {
-  return [fill](VPSDKCBMessage* body, Event& e) {
-    auto* b = dynamic_cast<Body*>(body);
-    if (b == nullptr) return false;
-    fill(*b, e);
-    return true;
-  };
-}
-
-// The first row whose body kind matches describes the delivery.
-const std::vector<Describer>& Describers() {
+const std::vector<Describer>& CmsDescribers() {
   static const std::vector<Describer> rows = {
     Describe<GetExternalStreamUrlMsg>([](const GetExternalStreamUrlMsg& b, Event& e) { e.text = b.m_url; }),
     Describe<OptionPlaybackMsg>([](const OptionPlaybackMsg& b, Event& e) { e.text = b.m_range; }),
@@ -146,8 +130,6 @@ const std::vector<Describer>& Describers() {
   return rows;
 }
 
-}  // namespace
-
 std::string OptionPush(const std::string& name, const std::vector<std::pair<std::string, std::string>>& params) {
   cfl::OptionCommand command;
   command.setCommand(name);
@@ -178,27 +160,31 @@ void CmsClientTest::Start(std::vector<std::string> args) {
   ASSERT_EQ(0, entity_->Init());
   general_ = dynamic_cast<VPSDKGeneral*>(entity_->GetInterface(VPSDK_INTERFACE_GENERAL));
   ASSERT_NE(nullptr, general_);
-  for (int32_t number : {VPSDK_INTERFACE_GENERAL, VPSDK_INTERFACE_REAL, VPSDK_INTERFACE_PTZ, VPSDK_INTERFACE_PLAYBACK,
-                         VPSDK_INTERFACE_TALK, VPSDK_INTERFACE_ALARM,
-                         VPSDK_INTERFACE_TVWALL, VPSDK_INTERFACE_EXTRA_M, VPSDK_INTERFACE_PEC, VPSDK_INTERFACE_PRISON,
-                         VPSDK_INTERFACE_EXTRA_A, VPSDK_INTERFACE_ALARM_BUSINESS}) {
-    entity_->GetMsgCallbackModule()->AddCallbackInfo(number, &CmsClientTest::OnCallback, this);
-  }
+  ListenTo(entity_.get(), {VPSDK_INTERFACE_GENERAL, VPSDK_INTERFACE_REAL, VPSDK_INTERFACE_PTZ, VPSDK_INTERFACE_PLAYBACK,
+                           VPSDK_INTERFACE_TALK, VPSDK_INTERFACE_ALARM, VPSDK_INTERFACE_TVWALL, VPSDK_INTERFACE_EXTRA_M,
+                           VPSDK_INTERFACE_PEC, VPSDK_INTERFACE_PRISON, VPSDK_INTERFACE_EXTRA_A,
+                           VPSDK_INTERFACE_ALARM_BUSINESS});
 }
 
-int32_t CmsClientTest::OnCallback(int32_t, VPSDKCBMessage* body, void* user) {
+// ---- EventLog --------------------------------------------------------------------
+
+void EventLog::ListenTo(VPSDKEntityImpl* entity, const std::vector<int32_t>& interfaces) {
+  for (int32_t number : interfaces) entity->GetMsgCallbackModule()->AddCallbackInfo(number, &EventLog::OnCallback, this);
+}
+
+int32_t EventLog::OnCallback(int32_t, VPSDKCBMessage* body, void* user) {
+  auto* self = static_cast<EventLog*>(user);
   Event e{body->m_cmd, body->m_msgKind, body->m_sequence, body->m_retVal, 0, {}};
-  for (const Describer& describe : Describers()) {
+  for (const Describer& describe : self->describers_) {
     if (describe(body, e)) break;
   }
-  auto* self = static_cast<CmsClientTest*>(user);
   std::lock_guard<std::mutex> lock(self->mutex_);
   self->events_.push_back(e);
   self->cv_.notify_all();
   return 0;
 }
 
-std::optional<Event> CmsClientTest::WaitEvent(const std::function<bool(const Event&)>& pred) {
+std::optional<Event> EventLog::WaitEvent(const std::function<bool(const Event&)>& pred) {
   std::unique_lock<std::mutex> lock(mutex_);
   std::optional<Event> found;
   cv_.wait_for(lock, kGuard, [&] {
@@ -213,7 +199,7 @@ std::optional<Event> CmsClientTest::WaitEvent(const std::function<bool(const Eve
   return found;
 }
 
-bool CmsClientTest::WaitCount(const std::function<bool(const Event&)>& pred, size_t n) {
+bool EventLog::WaitCount(const std::function<bool(const Event&)>& pred, size_t n) {
   std::unique_lock<std::mutex> lock(mutex_);
   return cv_.wait_for(lock, kGuard, [&] {
     size_t count = 0;
@@ -222,17 +208,25 @@ bool CmsClientTest::WaitCount(const std::function<bool(const Event&)>& pred, siz
   });
 }
 
-size_t CmsClientTest::CountEvents(const std::function<bool(const Event&)>& pred) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  size_t n = 0;
-  for (const Event& e : events_) n += pred(e) ? 1 : 0;
-  return n;
+size_t EventLog::CountEvents(const std::function<bool(const Event&)>& pred) {
+  return EventsWhere(pred).size();
 }
 
-void CmsClientTest::ClearEvents() {
+std::vector<Event> EventLog::EventsWhere(const std::function<bool(const Event&)>& pred) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<Event> out;
+  for (const Event& e : events_) {
+    if (pred(e)) out.push_back(e);
+  }
+  return out;
+}
+
+void EventLog::ClearEvents() {
   std::lock_guard<std::mutex> lock(mutex_);
   events_.clear();
 }
+
+// ---- CmsClientTest (answers) --------------------------------------------------------
 
 std::optional<Event> CmsClientTest::Answer(int32_t sequence) {
   return WaitEvent([sequence](const Event& e) { return e.sequence == sequence && e.kind != VPSDK_MSG_NOTIFY; });

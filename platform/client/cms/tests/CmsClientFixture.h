@@ -45,6 +45,50 @@ struct Event {
   std::string text;
 };
 
+// Copies what a test looks at out of one body kind into the Event; false
+// when the body is of another kind.
+using Describer = std::function<bool(VPSDKCBMessage*, Event&)>;
+
+template <class Body, class Fill>
+Describer Describe(Fill fill) {
+  return [fill](VPSDKCBMessage* body, Event& e) {
+    auto* b = dynamic_cast<Body*>(body);
+    if (b == nullptr) return false;
+    fill(*b, e);
+    return true;
+  };
+}
+
+// Every delivery of an entity's callback module copied into an Event, and
+// the waits on them (each at most kGuard of real time). The fixtures of the
+// client modules inherit it; the callback module's thread adds, the test's
+// thread waits and reads.
+class EventLog {
+ public:
+  // describers: the fixture's rows (static), the first matching row
+  // describes a delivery.
+  explicit EventLog(const std::vector<Describer>& describers) : describers_(describers) {}
+
+  // Registers the log as the callback of each interface number.
+  void ListenTo(VPSDKEntityImpl* entity, const std::vector<int32_t>& interfaces);
+  // The first event matching pred, waiting at most kGuard of real time.
+  std::optional<Event> WaitEvent(const std::function<bool(const Event&)>& pred);
+  // Waits until at least n events match pred (at most kGuard of real time).
+  bool WaitCount(const std::function<bool(const Event&)>& pred, size_t n);
+  size_t CountEvents(const std::function<bool(const Event&)>& pred);
+  // The events matching pred so far, in their order.
+  std::vector<Event> EventsWhere(const std::function<bool(const Event&)>& pred);
+  void ClearEvents();
+
+ private:
+  static int32_t OnCallback(int32_t, VPSDKCBMessage* body, void* user);
+
+  const std::vector<Describer>& describers_;  // static rows of the fixture
+  std::mutex mutex_;  // guards events_
+  std::condition_variable cv_;
+  std::vector<Event> events_;
+};
+
 // A push of the stand-in and the notice it must become: its type, and the
 // value and text its Event shows.
 struct NoticeCase {
@@ -57,8 +101,12 @@ struct NoticeCase {
 // A pushed option command as the stand-in's control line.
 std::string OptionPush(const std::string& name, const std::vector<std::pair<std::string, std::string>>& params);
 
-class CmsClientTest : public ::testing::Test {
+// The CMS module's deliveries, described.
+const std::vector<Describer>& CmsDescribers();
+
+class CmsClientTest : public ::testing::Test, protected EventLog {
  protected:
+  CmsClientTest() : EventLog(CmsDescribers()) {}
   static void SetUpTestSuite() { RegisterCMSClientModule(); }
   void TearDown() override;
 
@@ -68,12 +116,6 @@ class CmsClientTest : public ::testing::Test {
   void Start(std::vector<std::string> args);
   CMSClientMdl* cms() { return dynamic_cast<CMSClientMdl*>(entity_->GetCMSClientMdl()); }
 
-  // The first event matching pred, waiting at most kGuard of real time.
-  std::optional<Event> WaitEvent(const std::function<bool(const Event&)>& pred);
-  // Waits until at least n events match pred (at most kGuard of real time).
-  bool WaitCount(const std::function<bool(const Event&)>& pred, size_t n);
-  size_t CountEvents(const std::function<bool(const Event&)>& pred);
-  void ClearEvents();
   // The answer of the request of this sequence.
   std::optional<Event> Answer(int32_t sequence);
   // A login that went through a second step is answered as a notice typed 5
@@ -92,12 +134,6 @@ class CmsClientTest : public ::testing::Test {
   PlatformConfig config_;  // what the next Start gives the entity
   std::unique_ptr<VPSDKEntityImpl> entity_;
   VPSDKGeneral* general_ = nullptr;
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  std::vector<Event> events_;
-
- private:
-  static int32_t OnCallback(int32_t, VPSDKCBMessage* body, void* user);
 };
 
 // Posts a request of the type to the CMS module as the facades do.

@@ -197,6 +197,34 @@ TEST_F(DMSClientTest, NvrChannelReportSetsTheTreeAndNotices) {
   EXPECT_EQ(2, info.status);
 }
 
+TEST_F(DMSClientTest, PushedBurnerProgressIsNoticedWithoutAnAnswer) {
+  ASSERT_NO_FATAL_FAILURE(StartConfirmed({"--control"}));
+  const std::string longName(300, 'n');
+  struct Case {
+    std::string form;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"deviceId=dev1&burnerName=drive A&status=burning&totalSpace=4700&remainSpace=1200&remainTime=95",
+       "dev1|drive A|burning|4700|1200|95"},
+      // Texts longer than the notice holds are cut, not spilled into the next.
+      {"deviceId=" + std::string(40, 'd') + "&burnerName=" + longName + "&status=done",
+       std::string(31, 'd') + "|" + longName.substr(0, 255) + "|done|0|0|0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.form);
+    ClearEvents();
+    ASSERT_TRUE(server_->command("push CU_SET_BurnRecordStatus " + c.form));
+    auto notice = WaitEvent([](const Event& e) { return e.type == VPSDK_CMD_GET_BURN_STATUS_NOTIFY; });
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(VPSDK_MSG_NOTIFY, notice->kind);
+    EXPECT_EQ(c.text, notice->text);
+    // The fourth value keeps its default.
+    EXPECT_EQ(0, notice->value);
+  }
+  EXPECT_TRUE(server_->linesOf("CU_SET_BurnRecordStatus").empty());
+}
+
 TEST_F(DMSClientTest, UpdateServerStartsANewPendingSession) {
   ASSERT_NO_FATAL_FAILURE(StartConfirmed({"--control", "--fault", "cuConnectToDMS#2:silent"}));
   TellServer(dms_, 3, "dms1", {{"127.0.0.1", server_->port()}});

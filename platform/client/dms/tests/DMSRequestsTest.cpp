@@ -186,12 +186,7 @@ TEST_F(DMSRequestsTest, PushedAlarmInputReportsNeedAKnownChannel) {
     ASSERT_TRUE(server_->command(cms_test::OptionPush("NVRChannelStatusReport", {{"DevId", "nvr1"}, {"Channel", "1"}, {"Status", "1"}})));
     ASSERT_TRUE(WaitEvent([](const Event& e) { return e.type == VPSDK_CMD_CHNL_STATUS_NOTIFY; }));
     std::optional<Event> report;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      for (const Event& e : events_) {
-        if (e.type == VPSDK_CMD_ALARM_IN_REPORT) report = e;
-      }
-    }
+    for (const Event& e : EventsWhere([](const Event& x) { return x.type == VPSDK_CMD_ALARM_IN_REPORT; })) report = e;
     EXPECT_EQ(noticed, report.has_value());
     if (report) {
       EXPECT_EQ(enabled, report->value);

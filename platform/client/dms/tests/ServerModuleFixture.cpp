@@ -12,28 +12,17 @@
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/bodies/AlarmBodies.h"
 #include "platform/client/core/bodies/InternalBodies.h"
+#include "platform/client/core/bodies/InterrogationBodies.h"
 #include "platform/client/core/bodies/PtzBodies.h"
 #include "platform/client/core/bodies/TalkBodies.h"
 #include "platform/client/tree/DGroupParser.h"
 
 namespace VPSdk::server_test {
 
-namespace {
+using cms_test::Describe;
+using cms_test::Describer;
 
-using Describer = std::function<bool(VPSDKCBMessage*, Event&)>;
-
-template <class Body, class Fill>
-Describer Describe(Fill fill) {
-  return [fill](VPSDKCBMessage* body, Event& e) {
-    auto* b = dynamic_cast<Body*>(body);
-    if (b == nullptr) return false;
-    fill(*b, e);
-    return true;
-  };
-}
-
-// The first row whose body kind matches describes the delivery.
-const std::vector<Describer>& Describers() {
+const std::vector<Describer>& ServerDescribers() {
   static const std::vector<Describer> rows = {
       Describe<ADSCommStatusMsg>([](const ADSCommStatusMsg& b, Event& e) {
         e.value = b.m_status;
@@ -70,11 +59,15 @@ const std::vector<Describer>& Describers() {
         e.value = b.m_enabled;
         e.text = b.m_channelId;
       }),
+      Describe<GetBurnStatusNotifyMsg>([](const GetBurnStatusNotifyMsg& b, Event& e) {
+        e.value = b.m_values[3];
+        e.text = std::string(b.m_status1) + "|" + b.m_status2 + "|" + b.m_status3 + "|" +
+                 std::to_string(b.m_values[0]) + "|" + std::to_string(b.m_values[1]) + "|" +
+                 std::to_string(b.m_values[2]);
+      }),
   };
   return rows;
 }
-
-}  // namespace
 
 std::string DeviceTreeXml(const std::vector<TreeDevice>& devices) {
   std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Organization>\n<Devices>\n";
@@ -134,9 +127,11 @@ void ServerModuleTest::StartStage(const std::string& script, const std::vector<s
   const std::string devs = DeviceTreeXml(devices);
   ASSERT_EQ(0, tree->LoadXml(org.data(), org.size(), 0));
   ASSERT_EQ(0, tree->LoadXml(devs.data(), devs.size(), 0));
+  std::vector<int32_t> interfaces;
   for (int32_t number = VPSDK_INTERFACE_GENERAL; number <= VPSDK_INTERFACE_IVSPC_STAT; ++number) {
-    entity_->GetMsgCallbackModule()->AddCallbackInfo(number, &ServerModuleTest::OnCallback, this);
+    interfaces.push_back(number);
   }
+  ListenTo(entity_.get(), interfaces);
   recorder_ = dsl::MakeRef<Recorder>();
   ASSERT_EQ(0, recorder_->Start());
 }
@@ -179,45 +174,6 @@ int32_t ServerModuleTest::ClosedPort() {
   }
   close(fd);
   return port;
-}
-
-int32_t ServerModuleTest::OnCallback(int32_t, VPSDKCBMessage* body, void* user) {
-  Event e{body->m_cmd, body->m_msgKind, body->m_sequence, body->m_retVal, 0, {}};
-  for (const Describer& describe : Describers()) {
-    if (describe(body, e)) break;
-  }
-  auto* self = static_cast<ServerModuleTest*>(user);
-  std::lock_guard<std::mutex> lock(self->mutex_);
-  self->events_.push_back(e);
-  self->cv_.notify_all();
-  return 0;
-}
-
-std::optional<Event> ServerModuleTest::WaitEvent(const std::function<bool(const Event&)>& pred) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  std::optional<Event> found;
-  cv_.wait_for(lock, kGuard, [&] {
-    for (const Event& e : events_) {
-      if (pred(e)) {
-        found = e;
-        return true;
-      }
-    }
-    return false;
-  });
-  return found;
-}
-
-size_t ServerModuleTest::CountEvents(const std::function<bool(const Event&)>& pred) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  size_t n = 0;
-  for (const Event& e : events_) n += pred(e) ? 1 : 0;
-  return n;
-}
-
-void ServerModuleTest::ClearEvents() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  events_.clear();
 }
 
 bool ServerModuleTest::WaitJournalCount(const std::string& operation, size_t n) {

@@ -8,11 +8,8 @@
 // as the server manager does.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,22 +22,15 @@
 
 namespace VPSdk::server_test {
 
+using cms_test::Event;
 using cms_test::Recorder;
 using ::cms_test::JournalField;
 
-constexpr auto kGuard = std::chrono::seconds(10);
 inline const char* const kUserName = "alice";
 constexpr int32_t kClientId = 7;
 
-// One delivery of the callback module: what the tests look at.
-struct Event {
-  int32_t type = 0;
-  int32_t kind = 0;
-  int32_t sequence = 0;
-  int32_t retVal = 0;
-  int64_t value = 0;
-  std::string text;
-};
+// The device-management and alarm deliveries, described.
+const std::vector<cms_test::Describer>& ServerDescribers();
 
 // A device tree: devices with one encoder unit each, channels numbered from 1.
 struct TreeDevice {
@@ -53,8 +43,9 @@ struct TreeDevice {
 std::string DeviceTreeXml(const std::vector<TreeDevice>& devices);
 std::string OrgTreeXml(const std::vector<TreeDevice>& devices);
 
-class ServerModuleTest : public ::testing::Test {
+class ServerModuleTest : public ::testing::Test, protected cms_test::EventLog {
  protected:
+  ServerModuleTest() : EventLog(ServerDescribers()) {}
   void TearDown() override;
 
   // Starts the stand-in (script relative to the source tree) and an entity
@@ -69,9 +60,6 @@ class ServerModuleTest : public ::testing::Test {
   // A loopback port nothing listens on.
   static int32_t ClosedPort();
 
-  std::optional<Event> WaitEvent(const std::function<bool(const Event&)>& pred);
-  size_t CountEvents(const std::function<bool(const Event&)>& pred);
-  void ClearEvents();
   bool WaitJournalCount(const std::string& operation, size_t n);
   // The fields of the nth journal line of an operation, as "key=value" pairs.
   std::string Field(const std::string& operation, size_t index, const std::string& field);
@@ -83,12 +71,6 @@ class ServerModuleTest : public ::testing::Test {
   std::unique_ptr<VPSDKEntityImpl> entity_;
   std::vector<VPSDKModulePtr> modules_;
   dsl::DRef<Recorder> recorder_;
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  std::vector<Event> events_;
-
- private:
-  static int32_t OnCallback(int32_t, VPSDKCBMessage* body, void* user);
 };
 
 }  // namespace VPSdk::server_test
