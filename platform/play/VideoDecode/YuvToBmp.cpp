@@ -1,59 +1,23 @@
 #include "platform/play/VideoDecode/YuvToBmp.h"
 
-#include <algorithm>
 #include <cstring>
+
+#include "platform/play/VideoDecode/YuvRows.h"
 
 namespace playsdk {
 namespace {
 
-constexpr int kFixedShift = 13;
-// 255 << 13: anything from here on is 255, anything below shifts to 254 at most.
-constexpr int32_t kClampHigh = 2088960;
-constexpr int32_t kLuma = 9535;
-constexpr int32_t kCbBlue = 16531;
-constexpr int32_t kCbGreen = 3203;
-constexpr int32_t kCrGreen = 6660;
-constexpr int32_t kCrRed = 13074;
-constexpr int kMaxChroma = 8192;  // chroma samples per row handled per pass
-
-inline uint8_t Clamp(int32_t x) { return static_cast<uint8_t>(std::min(std::max(x, 0), kClampHigh) >> kFixedShift); }
-
-// The BT.601 factors scaled by 8,192 as plain arithmetic (the same integers a
-// table per sample value would hold), in loops the compiler can vectorise.
-template <int BytesPerPixel>
-void ConvertRow(uint8_t* d, const uint8_t* y, const int32_t* blue, const int32_t* green, const int32_t* red,
-                int width) {
-  for (int col = 0; col < width; ++col) {
-    const int32_t l = kLuma * (y[col] - 16);
-    const int c = col >> 1;
-    d[col * BytesPerPixel] = Clamp(l + blue[c]);
-    d[col * BytesPerPixel + 1] = Clamp(l - green[c]);
-    d[col * BytesPerPixel + 2] = Clamp(l + red[c]);
-    if constexpr (BytesPerPixel == 4) d[col * BytesPerPixel + 3] = 0;
-  }
-}
-
 template <int BytesPerPixel>
 void Convert(uint8_t* dst, int64_t dstPitch, const uint8_t* y, const uint8_t* u, const uint8_t* v, int yPitch,
              int uvPitch, int width, int height) {
-  int32_t blue[kMaxChroma], green[kMaxChroma], red[kMaxChroma];
+  const yuvrows::PairKernel kernel = yuvrows::BestPairKernel<BytesPerPixel>();
   // Whole 2 x 2 blocks only: an odd last column or row is left alone.
   const int evenWidth = width & ~1;
-  for (int x0 = 0; x0 < evenWidth; x0 += 2 * kMaxChroma) {
-    const int w = std::min(evenWidth - x0, 2 * kMaxChroma);
-    for (int row = 0; row + 1 < height; row += 2) {
-      const uint8_t* cb = u + static_cast<int64_t>(row / 2) * uvPitch + x0 / 2;
-      const uint8_t* cr = v + static_cast<int64_t>(row / 2) * uvPitch + x0 / 2;
-      for (int c = 0; c < w / 2; ++c) {
-        blue[c] = kCbBlue * (cb[c] - 128);
-        green[c] = kCbGreen * (cb[c] - 128) + kCrGreen * (cr[c] - 128);
-        red[c] = kCrRed * (cr[c] - 128);
-      }
-      const uint8_t* y0 = y + static_cast<int64_t>(row) * yPitch + x0;
-      uint8_t* d0 = dst + row * dstPitch + static_cast<int64_t>(x0) * BytesPerPixel;
-      ConvertRow<BytesPerPixel>(d0, y0, blue, green, red, w);
-      ConvertRow<BytesPerPixel>(d0 + dstPitch, y0 + yPitch, blue, green, red, w);
-    }
+  for (int row = 0; row + 1 < height; row += 2) {
+    const uint8_t* y0 = y + static_cast<int64_t>(row) * yPitch;
+    uint8_t* d0 = dst + row * dstPitch;
+    kernel(y0, y0 + yPitch, u + static_cast<int64_t>(row / 2) * uvPitch, v + static_cast<int64_t>(row / 2) * uvPitch,
+           d0, d0 + dstPitch, evenWidth);
   }
 }
 
@@ -64,6 +28,19 @@ void Put16(uint8_t* p, uint32_t v) {
 void Put32(uint8_t* p, uint32_t v) {
   Put16(p, v);
   Put16(p + 2, v >> 16);
+}
+
+// Stored rows are bottom-up: an odd picture's last row is the first stored one.
+void ClearUncovered(uint8_t* pixels, int64_t rowBytes, int width, int height, int bytesPerPixel) {
+  const int64_t covered = static_cast<int64_t>(width & ~1) * bytesPerPixel;
+  for (int row = 0; row < height; ++row) {
+    uint8_t* r = pixels + row * rowBytes;
+    if (row == 0 && (height & 1)) {
+      std::memset(r, 0, static_cast<size_t>(rowBytes));
+    } else {
+      std::memset(r + covered, 0, static_cast<size_t>(rowBytes - covered));
+    }
+  }
 }
 
 }  // namespace
@@ -105,8 +82,8 @@ bool YuvToBmp(uint8_t* dst, int32_t* outLen, const uint8_t* src, int width, int 
   Put16(dst + 28, static_cast<uint32_t>(bits));
   uint8_t* pixels = dst + kBmpHeaderSize;
   // Padding and the bytes of an odd last row or column are never converted:
-  // clear them all first rather than leave whatever the buffer held.
-  std::memset(pixels, 0, static_cast<size_t>(size - kBmpHeaderSize));
+  // clear them rather than leave whatever the buffer held.
+  ClearUncovered(pixels, rowBytes, width, height, bits / 8);
   const uint8_t* y = src;
   const uint8_t* u = y + static_cast<int64_t>(width) * height;
   const uint8_t* v = u + static_cast<int64_t>(width / 2) * (height / 2);

@@ -13,12 +13,14 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <random>
 #include <thread>
 
 #include "kit/media/VideoView.h"
 #include "platform/play/ImageConvert.h"
 #include "platform/play/PlayUtil.h"
 #include "platform/play/SnapshotFiles.h"
+#include "platform/play/VideoDecode/YuvRows.h"
 #include "platform/play/VideoDecode/YuvToBmp.h"
 #include "platform/play/playgraph.h"
 #include "platform/play/tests/PlayTestSupport.h"
@@ -71,6 +73,35 @@ TEST(YuvToBmpTest, GreyLevelsGiveTheBt601Values) {
       }
     }
   }
+}
+
+// The vector kernels must give the plain kernels' bytes for every sample value,
+// including the clamped ends, at widths that leave a tail for the plain code.
+template <int BytesPerPixel>
+void ExpectVectorRowsEqualPlainRows() {
+  std::mt19937 rng(7);
+  for (const int width : {2, 30, 32, 34, 64, 66, 354, 1920}) {
+    Bytes y0(width), y1(width), cb(width / 2), cr(width / 2);
+    const size_t rowBytes = static_cast<size_t>(width) * BytesPerPixel + 8;  // 8 guard bytes
+    for (int round = 0; round < 20; ++round) {
+      for (Bytes* plane : {&y0, &y1, &cb, &cr}) {
+        // Every third round draws only extremes, which drive the clamps.
+        for (auto& b : *plane) b = static_cast<uint8_t>(round % 3 == 0 ? (rng() & 1) * 255 : rng() & 255);
+      }
+      Bytes plain0(rowBytes, 0xAA), plain1(rowBytes, 0xAA), best0(rowBytes, 0xAA), best1(rowBytes, 0xAA);
+      yuvrows::PairPlain<BytesPerPixel>(y0.data(), y1.data(), cb.data(), cr.data(), plain0.data(), plain1.data(),
+                                        width);
+      yuvrows::BestPairKernel<BytesPerPixel>()(y0.data(), y1.data(), cb.data(), cr.data(), best0.data(),
+                                               best1.data(), width);
+      ASSERT_EQ(best0, plain0) << BytesPerPixel << " bytes, width " << width << " round " << round;
+      ASSERT_EQ(best1, plain1) << BytesPerPixel << " bytes, width " << width << " round " << round;
+    }
+  }
+}
+
+TEST(YuvToBmpTest, VectorRowsEqualThePlainRows) {
+  ExpectVectorRowsEqualPlainRows<3>();
+  ExpectVectorRowsEqualPlainRows<4>();
 }
 
 TEST(YuvToBmpTest, RowsArePaddedAndUncoveredBytesAreZero) {
