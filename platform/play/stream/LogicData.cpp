@@ -1,5 +1,6 @@
 #include "platform/play/stream/LogicData.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -144,6 +145,20 @@ int32_t CLogicData::capacity() const {
   return carried_.capacity() + (input_ != nullptr ? inputLength_ : 0);
 }
 
+int32_t CLogicData::find(uint8_t byte, int32_t from) const {
+  from = std::max(from, 0);
+  const int32_t carried = carried_.length();
+  if (from < carried) {
+    const void* hit = std::memchr(carried_.data() + from, byte, static_cast<size_t>(carried - from));
+    if (hit != nullptr) return static_cast<int32_t>(static_cast<const uint8_t*>(hit) - carried_.data());
+    from = carried;
+  }
+  const int32_t inInput = from - carried;
+  if (input_ == nullptr || inInput >= inputLength_) return length();
+  const void* hit = std::memchr(input_ + inInput, byte, static_cast<size_t>(inputLength_ - inInput));
+  return hit != nullptr ? carried + static_cast<int32_t>(static_cast<const uint8_t*>(hit) - input_) : length();
+}
+
 const uint8_t* CLogicData::span(int32_t position, int32_t count) {
   if (input_ == nullptr || position < 0 || count < 0) {
     return nullptr;
@@ -238,6 +253,7 @@ void CLogicData::reset() {
   frameStart_ = 0;
   bodyOffset_ = 0;
   consumedTotal_ = 0;
+  ++resetCount_;
 }
 
 }  // namespace Daver::StreamParser

@@ -98,6 +98,9 @@ class CLogicData {
     const int32_t inInput = position - carried;
     return inInput < inputLength_ && input_ != nullptr ? input_[inInput] : 0;
   }
+  // The first window position at or after `from` holding `byte`, or length()
+  // when there is none (a vector search over each contiguous run).
+  int32_t find(uint8_t byte, int32_t from) const;
   // `count` contiguous window bytes from `position`, or null when they are not
   // all in the window (or there is no input).
   const uint8_t* span(int32_t position, int32_t count);
@@ -118,6 +121,9 @@ class CLogicData {
   int32_t spanOverflow() const { return spanOverflow_; }
   int32_t keepPosition() const { return keepPosition_; }
   int64_t consumedTotal() const { return consumedTotal_; }
+  // Counts resets, so that a whole-stream position names the same byte only
+  // while this stays the same.
+  uint64_t resetCount() const { return resetCount_; }
 
  private:
   int32_t spanOverflow_ = 0;
@@ -129,6 +135,7 @@ class CLogicData {
   int64_t frameStart_ = 0;
   int64_t bodyOffset_ = 0;
   int64_t consumedTotal_ = 0;
+  uint64_t resetCount_ = 0;
   // Arrays replaced during the current call; records may still point into them.
   GrowBuffer::Retired retired_;
 };

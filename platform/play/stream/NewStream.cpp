@@ -214,11 +214,13 @@ int32_t CRawMPEG4StreamEx::Parse(CLogicData* window, IFrameCallBack* callback) {
   const int32_t length = window->length();
   int32_t frameStart = inFrame_ ? 0 : -1;
   bool vop = inFrame_ && vopSeen_;
-  uint32_t value = 0xFFFFFF00u;
-  for (int32_t i = std::min(resume_, length); i < length; ++i) {
-    value = value << 8 | window->byteAt(i);
-    if ((value >> 8) != 1) continue;
-    const int32_t code = i - 3;
+  // Start codes are 00 00 01 and a code byte: look for each 01 by vector search
+  // and check the two bytes before it (positions before the window read as 0).
+  for (int32_t one = window->find(1, std::min(resume_, length) + 2); one + 1 < length;
+       one = window->find(1, one + 1)) {
+    if (window->byteAt(one - 1) != 0 || window->byteAt(one - 2) != 0) continue;
+    const uint32_t value = 0x100u | window->byteAt(one + 1);
+    const int32_t code = one - 2;
     if (frameStart < 0) frameStart = code;
     if (vop) {
       const int32_t frameLength = code - frameStart;

@@ -127,14 +127,27 @@ void CStreamParseBase::SetLengthToNext(int32_t position, uint32_t value, int32_t
 
 bool CStreamParseBase::Resynchronise(CLogicData& window, int32_t position, ParsedFrameInfo& record) {
   const int32_t length = window.length();
+  const int64_t base = window.consumedTotal();
+  int32_t i = position + 4;
   uint32_t value = 0xFFFFFF00u;
-  for (int32_t i = position + 4; i < length; ++i) {
+  if (resync_.frame == base + position && resync_.windowResets == window.resetCount()) {
+    // The first three values looked at hold made-up bytes; past them a value
+    // is the four window bytes ending at i, primed here from the three before.
+    const int64_t resume = resync_.lookedTo - base;
+    if (resume >= position + 7 && resume <= length) {
+      i = static_cast<int32_t>(resume);
+      value = static_cast<uint32_t>(window.byteAt(i - 3)) << 16 | window.byteAt(i - 2) << 8 | window.byteAt(i - 1);
+    }
+  }
+  for (; i < length; ++i) {
     value = (value << 8) | window.byteAt(i);
     if (IsStartCode(value)) {
+      resync_.frame = -1;
       SetLengthToNext(position, value, i - 3, record);
       return true;
     }
   }
+  resync_ = ResyncProgress{window.resetCount(), base + position, base + length};
   return false;
 }
 

@@ -87,6 +87,17 @@ class CStreamParseBase : public IStreamAnalzyer {
   uint32_t value_ = kScanStartValue;
   ParsedFrameInfo record_{};
   int32_t result_ = 0;
+
+  // How far the last resynchronisation that found nothing looked (whole-stream
+  // positions). A long damaged frame is read again after every input until its
+  // end arrives; the bytes looked at before held no start code, so the next
+  // look goes on from there instead of from the frame's start again.
+  struct ResyncProgress {
+    uint64_t windowResets = 0;
+    int64_t frame = -1;
+    int64_t lookedTo = 0;
+  };
+  ResyncProgress resync_;
 };
 
 // Fills codec, size, rate and scan fields of non-I frames from the last I frame.

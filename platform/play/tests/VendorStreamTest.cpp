@@ -542,6 +542,33 @@ TEST(VendorStreamTest, NewStreamKeyFramesDatesScanAndSequences) {
   EXPECT_EQ(side[0].info.nSequence, 1);
 }
 
+// A key frame stating more bytes than the window can hold is damaged and cut at
+// the next start code, which may arrive many inputs later. Wherever that start
+// code falls against the inputs' edges (and the places looked at before), the
+// frame is cut exactly there.
+TEST(VendorStreamTest, AnOversizedKeyFrameIsCutAtTheNextStartCodeWhereverItFalls) {
+  NewKeyFields k;
+  k.code = 0xFB;
+  Bytes payload = {0, 0, 0, 1, 0x65};
+  payload.resize(100000, 0x5A);  // states 100,000 bytes; far more than the window holds
+  const Bytes key = NewKeyFrame(k, payload);
+  const Bytes lead = NewOtherFrame(0xFA, Bytes{0, 0, 0, 1, 0x41, 0x9A, 0x00, 0x10});
+  const Bytes next = NewOtherFrame(0xFA, Bytes{0, 0, 0, 1, 0x41, 0x9B});
+  for (size_t cut = 1200; cut < 4400; ++cut) {
+    Bytes stream = lead;
+    stream.insert(stream.end(), lead.begin(), lead.end());
+    stream.insert(stream.end(), key.begin(), key.begin() + static_cast<std::ptrdiff_t>(cut));
+    stream.insert(stream.end(), next.begin(), next.end());
+    stream.insert(stream.end(), 4096, 0xFF);
+    const auto out = FeedInPieces(stream, std::vector<size_t>(stream.size() / 1400 + 1, 1400));
+    ASSERT_EQ(out.size(), 4u) << "cut " << cut << "\n" << Describe(out);
+    const auto& damaged = out[2];
+    EXPECT_EQ(damaged.info.nCheckResult, 2) << "cut " << cut;
+    ASSERT_EQ(damaged.frame.size(), cut) << "cut " << cut;
+    EXPECT_EQ(out[3].frame, next) << "cut " << cut;
+  }
+}
+
 TEST(VendorStreamTest, HbPacketLossResumesAtTheNextIFrame) {
   const Bytes& m4 = Mpeg4Clip();
   NEED(m4);
@@ -578,6 +605,31 @@ TEST(VendorStreamTest, HbPacketLossResumesAtTheNextIFrame) {
   damaged.insert(damaged.end(), {1, 2, 3, 4, 5, 6, 7, 8});
   damaged.insert(damaged.end(), 5000, 0xEE);
   EXPECT_TRUE(OfType(FeedWhole(damaged), FRAME_TYPE_VIDEO).empty());
+}
+
+// A VOP start code whose last byte ends one packet is read once: the next
+// packet's look goes on after it, so no empty frame comes out.
+TEST(VendorStreamTest, HbVopStartCodeEndingAPacketIsReadOnce) {
+  const Bytes& m4 = Mpeg4Clip();
+  NEED(m4);
+  Bytes es = m4;
+  std::vector<size_t> vops;
+  for (size_t i = 0; i + 3 < es.size(); ++i) {
+    if (es[i] == 0 && es[i + 1] == 0 && es[i + 2] == 1 && es[i + 3] == 0xB6) vops.push_back(i);
+  }
+  ASSERT_GE(vops.size(), 3u);
+  // Zero stuffing before the second VOP puts its 0xB6 at the end of a payload.
+  const size_t pad = (kHbPayloadLength - 4 - vops[1] % kHbPayloadLength + kHbPayloadLength) % kHbPayloadLength;
+  es.insert(es.begin() + static_cast<std::ptrdiff_t>(vops[1]), pad, 0);
+  ASSERT_EQ((vops[1] + pad + 4) % kHbPayloadLength, 0u);
+  HbPacketFields fields;
+  fields.sequence = 1;
+  Bytes stream = Join(HbPackets(fields, es));
+  stream.insert(stream.end(), {0, 0, 1, 0xF2});
+  const auto video = OfType(FeedWhole(stream), FRAME_TYPE_VIDEO);
+  const auto frames = SplitMpeg4Frames(es);
+  ASSERT_GE(video.size() + 1, frames.size()) << "all but the unfinished last frame";
+  for (size_t j = 0; j < video.size(); ++j) ASSERT_EQ(video[j].frame, frames[j]) << "frame " << j;
 }
 
 // ---------------------------------------------------------------- through a port
