@@ -123,6 +123,27 @@ bool PreviewManager::doSnap() {
   return true;
 }
 
+int32_t PreviewManager::ptzDirection(int32_t direction, int32_t step, bool stop) {
+  return sendPtz(&VPSDK_PtzDirection, direction, step, stop);
+}
+
+int32_t PreviewManager::ptzCamara(int32_t operation, int32_t step, bool stop) {
+  return sendPtz(&VPSDK_PtzCameraOperation, operation, step, stop);
+}
+
+int32_t PreviewManager::sendPtz(PtzCall call, int32_t command, int32_t step, bool stop) {
+  const auto& store = ZUDezuVivozu::sharedInstance();
+  const std::string camera = store.channelID.value_or("");
+  VPSDKPtzInfo info{};
+  // A cut camera id would steer another camera.
+  if (camera.size() >= sizeof info.channelId) return VPSDK_RET_INVALID_PARAM;
+  std::memcpy(info.channelId, camera.data(), camera.size());
+  info.command = command;
+  info.step = step;
+  info.stop = stop ? 1 : 0;
+  return call(store.nVPHandle_, &info, store.nTimeout);
+}
+
 void PreviewManager::releasePort() {
   const long port = realPlayPort.exchange(-1);
   if (port >= 0) (void)PlayerManager::sharedInstance().stopRealPlay(port);

@@ -11,7 +11,8 @@
 // draws into it.
 //
 // One instance each for the process. Their operations block until the
-// platform answers (up to 5 s) and run on the live platform queue; the
+// platform answers (up to 5 s) and run on a worker queue, never the main
+// thread; the
 // media callback runs on the platform's media thread and only reads the
 // atomic port number.
 #include <atomic>
@@ -19,6 +20,8 @@
 #include <memory>
 
 #include "kit/media/VideoView.h"
+
+struct VPSDKPtzInfo;
 
 namespace app::liveview {
 
@@ -71,6 +74,11 @@ class PreviewManager {
   // <yyyyMMdd>/<yyyyMMddHHmmssSSS>.jpg (local time) and hands it to the photo
   // album; true when the file was written (false with no picture yet).
   bool doSnap();
+  // Pan and tilt (a direction code) or lens (an operation 0 to 5) of the
+  // store's camera; stop false starts the movement, true ends it. They block
+  // up to the store's time-out; the client interface's result.
+  int32_t ptzDirection(int32_t direction, int32_t step, bool stop);
+  int32_t ptzCamara(int32_t operation, int32_t step, bool stop);
 
   int32_t nRealSeq_ = 0;  // the open stream's sequence; 0 when none
 
@@ -80,6 +88,8 @@ class PreviewManager {
  private:
   PreviewManager() = default;
   void releasePort();
+  using PtzCall = int (*)(int, const VPSDKPtzInfo*, int);
+  int32_t sendPtz(PtzCall call, int32_t command, int32_t step, bool stop);
   std::shared_ptr<kit::media::VideoView> window_;  // the sink the live port draws into, while it does
 };
 
