@@ -1,6 +1,6 @@
 // Feeds outside bytes to every parser of the foundation kit: JSON values, XML
 // property lists, URLs and their queries, date patterns and texts, UTF-16
-// helpers. The first byte picks the parser; none may crash, hang or read out of
+// helpers, the event-driven XML parser. The first byte picks the parser; none may crash, hang or read out of
 // bounds, whatever the input.
 #include <cstddef>
 #include <cstdint>
@@ -12,11 +12,28 @@
 #include "kit/foundation/Url.h"
 #include "kit/foundation/Utf16.h"
 #include "kit/foundation/Value.h"
+#include "kit/foundation/XmlEventParser.h"
+
+namespace {
+
+// Counts the events and stops the parse at the hundredth element.
+class CountingDelegate : public kit::XmlParserDelegate {
+ public:
+  void didStartElement(kit::XmlEventParser& parser, const std::string&, const kit::XmlAttributes& a) override {
+    events += 1 + a.size();
+    if (++elements == 100) parser.abortParsing();
+  }
+  void didEndElement(kit::XmlEventParser&, const std::string&) override { ++events; }
+  void parserFoundCharacters(kit::XmlEventParser&, std::string_view c) override { events += c.size(); }
+  size_t events = 0, elements = 0;
+};
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
-  switch (data[0] % 5) {
+  switch (data[0] % 6) {
     case 0: {
       auto v = kit::Value::parseJson(text);
       if (v.ok()) {
@@ -66,6 +83,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (void)kit::utf16::toUtf8Range(text, {i / 2, i});
       }
       (void)kit::utf16::toUtf8(kit::utf16::toUtf16(text));
+      break;
+    }
+    case 5: {
+      kit::XmlEventParser parser{std::string(text)};
+      CountingDelegate delegate;
+      parser.setDelegate(&delegate);
+      (void)parser.parse();
       break;
     }
   }
