@@ -6,7 +6,12 @@
 // the request classes directly.
 #include <cstdint>
 
+#include "platform/protocol/traffic/CheckpointMessages.h"
 #include "platform/protocol/traffic/InformationMessages.h"
+#include "platform/protocol/traffic/PictureServiceMessages.h"
+#include "platform/protocol/traffic/TrafficFlowMessages.h"
+#include "platform/protocol/traffic/VehicleAlarmMessages.h"
+#include "platform/protocol/traffic/VehicleInfoMessages.h"
 
 namespace cfl {
 
