@@ -134,7 +134,9 @@ void ReportAlarm(const VPSDKCBMessage& body, IPDLLEventSink& sink) {
   e->m_nAfterShortText = alarm->m_alarmLevel;
   BoundedCopy(e->m_szDescription, alarm->m_message);
   BoundedCopy(e->m_szFurther, alarm->m_alarmId);
+  // The report's data block, then its picture.
   OwnedCopy(e->m_buffer1, alarm->m_alarmData);
+  OwnedCopy(e->m_buffer2, alarm->m_picData);
   sink.Post(e.get());
 }
 

@@ -187,6 +187,20 @@ TEST(Translate, AnAlarmCutsItsTextsToTheirFields) {
   EXPECT_EQ(0, e->m_nSeq);
 }
 
+TEST(Translate, AnAlarmCarriesItsDataThenItsPictureAsTheTwoBuffers) {
+  auto alarm = Make<ADSReportAlarmMsg>(459, VPSDK_MSG_NOTIFY, 0, 0);
+  alarm->m_alarmData.Assign("abc", 3);
+  alarm->m_alarmDataLength = 3;
+  alarm->m_picData.Assign("PNG!\0x", 6);
+  alarm->m_picDataLength = 6;
+  Sink sink;
+  TranslateMessage(*alarm, sink);
+  auto* e = sink.At<PDLLReportAlarmInfo>(0);
+  ASSERT_NE(nullptr, e);
+  EXPECT_EQ("abc", std::string(e->m_buffer1.begin(), e->m_buffer1.end()));
+  EXPECT_EQ(std::string("PNG!\0x", 6), std::string(e->m_buffer2.begin(), e->m_buffer2.end()));
+}
+
 TEST(Translate, MobileDataFlowDocuments) {
   struct Case {
     const char* name;

@@ -1,0 +1,119 @@
+#pragma once
+// The stage of the client interface's periphery end to end: the stand-in
+// central management server on loopback, optionally the device-management and
+// alarm stand-ins listed in its server lists (as the platform lists its
+// servers), a fresh handle, and a login followed by the device-tree load, as
+// the application does. Real time on loopback; every wait has a time-out.
+// The handle is destroyed and the stand-ins stopped after each test.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <json/json.h>
+
+#include "platform/client/cms/tests/CmsStandIn.h"
+#include "platform/client/vpsdk/VPSDKInterface.h"
+
+namespace periphery {
+
+constexpr int kTimeoutMs = 5000;
+constexpr auto kGuard = std::chrono::seconds(20);
+inline const char* const kUser = "alice";
+inline const char* const kPassword = "s3cret-pw";
+// Channels of the central stand-in's device tree (devices 1000001, 1000002, ...).
+inline const char* const kCameraA = "1000001$1$0$1";
+inline const char* const kCameraB = "1000002$1$0$1";
+// The server types of the platform's server lists.
+constexpr int kDeviceServerType = 4;
+constexpr int kAlarmServerType = 16;
+
+// A field of the request's form in a journal line ("" when absent): the
+// line's own keys ("operation", "status") may share a form field's name.
+inline std::string FormField(const std::string& line, const std::string& field) {
+  Json::Value value;
+  std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
+  if (!reader->parse(line.data(), line.data() + line.size(), &value, nullptr)) return "";
+  const Json::Value& v = value["fields"][field];
+  return v.isString() ? v.asString() : "";
+}
+
+// Polls pred every few milliseconds until it holds or kGuard has passed.
+inline bool Eventually(const std::function<bool()>& pred) {
+  const auto end = std::chrono::steady_clock::now() + kGuard;
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+class Stage : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    if (handle_ > 0) {
+      EXPECT_EQ(VPSDK_RET_SUCCESS, VPSDK_Destroy(handle_));
+    }
+  }
+
+  // The central stand-in (with further arguments) and a fresh handle.
+  void StartCms(const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> args = {"--user", kUser, "--password", kPassword};
+    args.insert(args.end(), extra.begin(), extra.end());
+    cms_ = std::make_unique<cms_test::CmsStandIn>(args);
+    ASSERT_TRUE(cms_->started());
+    ASSERT_EQ(VPSDK_RET_SUCCESS, VPSDK_Create(kVPSDKClientType, &handle_));
+  }
+
+  // The device-management and alarm stand-ins, listed by the central one as
+  // "dms1" and "ads1". Call before LogIn: the lists are asked for after it.
+  void StartDeviceAndAlarmServers() {
+    dms_ = std::make_unique<cms_test::CmsStandIn>(std::vector<std::string>{}, "tools/dms_server/dms_server.py");
+    ASSERT_TRUE(dms_->started());
+    ads_ = std::make_unique<cms_test::CmsStandIn>(std::vector<std::string>{}, "tools/ads_server/ads_server.py");
+    ASSERT_TRUE(ads_->started());
+    ASSERT_TRUE(cms_->command(ServerLine(kDeviceServerType, "dms1", dms_->port())));
+    ASSERT_TRUE(cms_->command(ServerLine(kAlarmServerType, "ads1", ads_->port())));
+  }
+
+  // Logs in as the application does and loads the device tree.
+  void LogIn() {
+    tagLoginInfo info{};
+    snprintf(info.szIp, sizeof info.szIp, "127.0.0.1");
+    info.nPort = cms_->port();
+    snprintf(info.szUsername, sizeof info.szUsername, "%s", kUser);
+    snprintf(info.szPassword, sizeof info.szPassword, "%s", kPassword);
+    info.nProtocol = 2;
+    info.iType = 2;
+    ASSERT_EQ(VPSDK_RET_SUCCESS, VPSDK_Login(handle_, &info, kTimeoutMs));
+    int length = 0;
+    ASSERT_EQ(VPSDK_RET_SUCCESS, VPSDK_LoadGroupInfo(handle_, &length, kTimeoutMs));
+    ASSERT_GT(length, 0);
+  }
+
+  // Logs in and waits until the client has confirmed itself at the device
+  // server and logged in at the alarm server.
+  void LogInEverywhere() {
+    ASSERT_NO_FATAL_FAILURE(LogIn());
+    ASSERT_TRUE(dms_->waitFor([&] { return !dms_->linesOf("cuConnectToDMS").empty(); }, kGuard));
+    ASSERT_TRUE(ads_->waitFor([&] { return !ads_->linesOf("Login").empty(); }, kGuard));
+  }
+
+  static std::string ServerLine(int type, const std::string& id, uint16_t port) {
+    return "server " + std::to_string(type) + " " + id + " 127.0.0.1:" + std::to_string(port);
+  }
+
+  std::unique_ptr<cms_test::CmsStandIn> cms_;
+  std::unique_ptr<cms_test::CmsStandIn> dms_;
+  std::unique_ptr<cms_test::CmsStandIn> ads_;
+  int handle_ = 0;
+};
+
+}  // namespace periphery

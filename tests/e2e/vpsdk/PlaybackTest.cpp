@@ -1,0 +1,232 @@
+// Record query and playback end to end, as a playback screen walks it: query
+// a camera's files at the central stand-in, play one of them (or a time
+// range) from the media stand-in's playback mount, hand every block to a play
+// port whose pictures land in a video view, pause, resume, stop. The
+// recording is the clip as the platform's frames; the view ends on the clip's
+// last picture as ffmpeg decodes it. Real time on loopback; every wait has a
+// time-out.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kit/media/VideoView.h"
+#include "platform/client/transit/tests/StandIn.h"
+#include "platform/play/vurodi.h"
+#include "tests/e2e/vpsdk/PeripheryStage.h"
+
+namespace periphery {
+namespace {
+
+constexpr int kMediaToken = 78;
+constexpr int kWidth = 352;
+constexpr int kHeight = 288;
+constexpr int kPoolSize = 2 * 1024 * 1024;
+// The play port's recorded-stream mode: nothing is held back for latency.
+constexpr int kRecordedMode = 1;
+// RTP payloads (of 1,400 bytes) a second the media stand-in plays the
+// recording (some 100 KB) at: slow enough that a pause lands while it plays.
+constexpr const char* kPace = "20";
+// Bytes of the recording delivered before the test pauses.
+constexpr size_t kBeforePause = 16 * 1024;
+constexpr int64_t kBegin = 1797206400;
+// The tree the central stand-in serves: one camera the user may watch live,
+// play back and fetch recordings of (rights, in binary, 1, 2 and 4).
+constexpr const char* kTree =
+    R"({"org": "<?xml version=\"1.0\" encoding=\"utf-8\"?><Organization><Department coding=\"001\" name=\"HQ\">)"
+    R"(<Device id=\"1000001\" /></Department></Organization>",)"
+    R"( "devices": "<?xml version=\"1.0\" encoding=\"utf-8\"?><Organization><Devices>)"
+    R"(<Device id=\"1000001\" type=\"65537\" name=\"Hall\" status=\"1\">)"
+    R"(<UnitNodes type=\"1\" index=\"0\" channelnum=\"1\">)"
+    R"(<Channel id=\"1000001$1$0$1\" name=\"Hall 1\" status=\"1\" rights=\"111\" />)"
+    R"(</UnitNodes></Device></Devices></Organization>"})";
+// Real time over which a paused playback must bring nothing.
+constexpr auto kQuiet = std::chrono::milliseconds(400);
+
+// What a playback's data callback saw; every block goes on to a play port.
+struct Sink {
+  std::mutex mutex;
+  std::vector<int> sequences;
+  size_t bytes = 0;
+  long port = -1;
+  size_t total() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return bytes;
+  }
+  std::vector<int> seen() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return sequences;
+  }
+};
+
+int OnBlock(int, int sequence, int, const char*, int, char* data, int length, void* user) {
+  auto* sink = static_cast<Sink*>(user);
+  std::lock_guard<std::mutex> lock(sink->mutex);
+  sink->sequences.push_back(sequence);
+  sink->bytes += static_cast<size_t>(length);
+  if (sink->port >= 0) PLAY_InputData(sink->port, reinterpret_cast<unsigned char*>(data), length);
+  return 0;
+}
+
+// A play port drawing into a view of the clip's size, for one test.
+struct Screen {
+  kit::media::VideoView view{kWidth, kHeight};
+  Sink sink;
+  bool open = false;
+
+  bool Open() {
+    open = PLAY_GetFreePort(&sink.port) == 1 && PLAY_SetStreamOpenMode(sink.port, kRecordedMode) == 1 &&
+           PLAY_OpenStream(sink.port, nullptr, 0, kPoolSize) == 1 && PLAY_Play(sink.port, &view) == 1;
+    return open;
+  }
+  ~Screen() {
+    if (sink.port < 0) return;
+    PLAY_Stop(sink.port);
+    PLAY_CloseStream(sink.port);
+    PLAY_ReleasePort(sink.port);
+  }
+};
+
+class Playback : public Stage {
+ protected:
+  static void SetUpTestSuite() {
+    clip_ = transit_test::MakeClip(2);
+    if (clip_.empty()) return;
+    record_ = transit_test::TempPath("vpsdk_playback_record");
+    transit_test::RunCommand({"python3", transit_test::SourcePath("tools/media_server/media_server.py"), "--h264",
+                              clip_, "--write-vsav", record_});
+    // The clip's last picture as ffmpeg decodes it, drawn as the view draws.
+    const std::string yuv = transit_test::TempPath("vpsdk_playback_yuv");
+    transit_test::RunCommand({"ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-i", clip_, "-f", "rawvideo",
+                              "-pix_fmt", "yuv420p", yuv});
+    const std::string frames = transit_test::ReadFile(yuv);
+    unlink(yuv.c_str());
+    const size_t frameSize = kWidth * kHeight * 3 / 2;
+    if (frames.size() < frameSize || frames.size() % frameSize != 0) return;
+    const auto* last = reinterpret_cast<const uint8_t*>(frames.data()) + frames.size() - frameSize;
+    kit::media::VideoView expected(kWidth, kHeight);
+    expected.drawI420({last, last + kWidth * kHeight, last + kWidth * kHeight * 5 / 4, kWidth, kWidth / 2,
+                       kWidth / 2, kWidth, kHeight});
+    lastPicture_ = expected.frameBuffer();
+  }
+  static void TearDownTestSuite() {
+    unlink(clip_.c_str());
+    unlink(record_.c_str());
+  }
+
+  void SetUp() override {
+    ASSERT_FALSE(lastPicture_.empty()) << "ffmpeg could not make the clip or its reference picture";
+    ASSERT_FALSE(transit_test::ReadFile(record_).empty()) << "no recording was made";
+    media_ = std::make_unique<transit_test::StandIn>(
+        "tools/media_server/media_server.py",
+        std::vector<std::string>{"--h264", clip_, "--token", std::to_string(kMediaToken), "--record", record_,
+                                 "--pace", kPace, "--lifetime", "120"});
+    ASSERT_GT(media_->port(), 0);
+    const std::string live = "rtsp://127.0.0.1:" + std::to_string(media_->port()) + "/live/1";
+    ASSERT_NO_FATAL_FAILURE(StartCms({"--media-url", live, "--media-token", std::to_string(kMediaToken)}));
+    treeFile_ = transit_test::TempPath("vpsdk_playback_tree");
+    {
+      std::ofstream(treeFile_) << kTree;
+    }
+    ASSERT_TRUE(cms_->command("tree " + treeFile_));
+    ASSERT_TRUE(cms_->command("playback rtsp://127.0.0.1:" + std::to_string(media_->port()) + "/playback/1"));
+    ASSERT_NO_FATAL_FAILURE(LogIn());
+  }
+
+  void TearDown() override {
+    Stage::TearDown();
+    if (!treeFile_.empty()) unlink(treeFile_.c_str());
+  }
+
+  // The media stand-in's journal lines of a method.
+  size_t Requests(const char* method) const { return transit_test::Requests(media_->journal(), method).size(); }
+  // Whether the view shows the clip's last picture: the whole recording played.
+  bool ShowsTheLastPicture(const Screen& screen) const { return screen.view.frameBuffer() == lastPicture_; }
+
+  static inline std::string clip_;
+  static inline std::string record_;
+  static inline std::vector<uint8_t> lastPicture_;
+  std::unique_ptr<transit_test::StandIn> media_;
+  std::string treeFile_;
+};
+
+TEST_F(Playback, AFileOfTheQueriedListPlaysIntoTheViewWithPauseAndResume) {
+  VPSDKRecordQuery query{};
+  snprintf(query.channelId, sizeof query.channelId, "%s", kCameraA);
+  query.rightFlag = 1;
+  query.recordSource = 1;
+  query.beginTime = kBegin;
+  query.endTime = kBegin + 3600;
+  int count = 0;
+  ASSERT_EQ(VPSDK_RET_SUCCESS, VPSDK_QueryRecord(handle_, &query, &count, kTimeoutMs));
+  ASSERT_GT(count, 2);
+
+  Screen screen;
+  ASSERT_TRUE(screen.Open());
+  VPSDKPlaybackFileInfo file{};
+  snprintf(file.channelId, sizeof file.channelId, "%s", kCameraA);
+  file.rightFlag = 1;
+  file.recordSource = 1;
+  file.fileIndex = 2;
+  int seq = 0;
+  ASSERT_EQ(VPSDK_RET_SUCCESS, VPSDK_StartPlaybackByFile(handle_, &seq, &file, &OnBlock, &screen.sink, kTimeoutMs));
+  EXPECT_GT(seq, 0);
+  EXPECT_EQ("rec0002.vsav", FormField(cms_->linesOf("cuStartPlayBack").at(0), "filename"));
+  ASSERT_TRUE(Eventually([&] { return screen.sink.total() >= kBeforePause; })) << "bytes: " << screen.sink.total();
+
+  // Paused, the stand-in sends nothing more.
+  ASSERT_EQ(VPSDK_RET_SUCCESS, VPSDK_PausePlayback(handle_, seq, kTimeoutMs));
+  EXPECT_TRUE(Eventually([&] { return Requests("PAUSE") == 1; }));
+  std::this_thread::sleep_for(kQuiet / 2);  // what was on its way when the pause went
+  const size_t paused = screen.sink.total();
+  std::this_thread::sleep_for(kQuiet);
+  EXPECT_EQ(paused, screen.sink.total()) << "blocks arrived while paused";
+  EXPECT_FALSE(ShowsTheLastPicture(screen)) << "the pause came after the end: raise the pace's slowness";
+
+  ASSERT_EQ(VPSDK_RET_SUCCESS, VPSDK_ResumePlayback(handle_, seq, kTimeoutMs));
+  EXPECT_TRUE(Eventually([&] { return Requests("PLAY") == 2; }));
+  EXPECT_TRUE(Eventually([&] { return ShowsTheLastPicture(screen); }))
+      << "the view never showed the clip's last picture; " << screen.view.frameCount() << " pictures";
+  EXPECT_EQ(transit_test::ReadFile(record_).size(), screen.sink.total()) << "the whole recording, once";
+  for (int s : screen.sink.seen()) ASSERT_EQ(seq, s);
+
+  ASSERT_EQ(VPSDK_RET_SUCCESS, VPSDK_StopPlayback(handle_, seq, kTimeoutMs));
+  EXPECT_TRUE(cms_->waitFor([&] { return cms_->linesOf("cuStopPlayBack").size() == 1; }));
+  EXPECT_EQ(VPSDK_RET_SEND_FAILED, VPSDK_StopPlayback(handle_, seq, kTimeoutMs)) << "stopped twice";
+  EXPECT_EQ(VPSDK_RET_SEND_FAILED, VPSDK_PausePlayback(handle_, seq, kTimeoutMs)) << "a stopped playback";
+  std::this_thread::sleep_for(kQuiet);
+  EXPECT_EQ(1u, cms_->linesOf("cuStopPlayBack").size()) << "the second stop posts nothing";
+}
+
+TEST_F(Playback, ATimeRangePlaysIntoTheViewUntilStopped) {
+  Screen screen;
+  ASSERT_TRUE(screen.Open());
+  VPSDKPlaybackTimeInfo range{};
+  snprintf(range.channelId, sizeof range.channelId, "%s", kCameraA);
+  range.rightFlag = 1;
+  range.recordSource = 1;
+  range.beginTime = kBegin;
+  range.endTime = kBegin + 60;
+  int seq = 0;
+  ASSERT_EQ(VPSDK_RET_SUCCESS, VPSDK_StartPlaybackByTime(handle_, &seq, &range, &OnBlock, &screen.sink, kTimeoutMs))
+      << ::testing::PrintToString(media_->journal());
+  EXPECT_EQ(1u, cms_->linesOf("cuStartTimePlayback").size());
+  EXPECT_TRUE(Eventually([&] { return ShowsTheLastPicture(screen); }))
+      << "the view never showed the clip's last picture; " << screen.view.frameCount() << " pictures";
+  for (int s : screen.sink.seen()) ASSERT_EQ(seq, s);
+
+  ASSERT_EQ(VPSDK_RET_SUCCESS, VPSDK_StopPlayback(handle_, seq, kTimeoutMs));
+  EXPECT_TRUE(cms_->waitFor([&] { return cms_->linesOf("cuStopPlayBack").size() == 1; }));
+  EXPECT_EQ(VPSDK_RET_SEND_FAILED, VPSDK_StopPlayback(handle_, seq, kTimeoutMs)) << "stopped twice";
+  EXPECT_EQ(VPSDK_RET_SEND_FAILED, VPSDK_ResumePlayback(handle_, seq, kTimeoutMs)) << "a stopped playback";
+}
+
+}  // namespace
+}  // namespace periphery
