@@ -7,6 +7,8 @@
 #include <cstdint>
 
 #include "platform/protocol/traffic/CheckpointMessages.h"
+#include "platform/protocol/traffic/FaceMessages.h"
+#include "platform/protocol/traffic/FingerprintMessages.h"
 #include "platform/protocol/traffic/InformationMessages.h"
 #include "platform/protocol/traffic/PictureServiceMessages.h"
 #include "platform/protocol/traffic/TrafficFlowMessages.h"

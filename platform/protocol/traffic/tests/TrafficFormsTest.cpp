@@ -38,7 +38,9 @@ using cfl::testing::xmlReply;
   CFL_PICTURE_SERVICE_OPERATIONS(X)    \
   CFL_VEHICLE_ALARM_OPERATIONS(X)      \
   CFL_VEHICLE_INFO_OPERATIONS(X)       \
-  CFL_TRAFFIC_FLOW_OPERATIONS(X)
+  CFL_TRAFFIC_FLOW_OPERATIONS(X)       \
+  CFL_FACE_OPERATIONS(X)               \
+  CFL_FINGERPRINT_OPERATIONS(X)
 
 class TrafficForms : public ::testing::Test {
  protected:
