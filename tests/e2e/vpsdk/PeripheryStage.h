@@ -20,6 +20,9 @@
 #include <json/json.h>
 
 #include "platform/client/cms/tests/CmsStandIn.h"
+#include "platform/client/core/VPSDKDefs.h"
+#include "platform/client/core/VPSDKPtz.h"
+#include "platform/client/vpsdk/PDLLVpsdk_fun.h"
 #include "platform/client/vpsdk/VPSDKInterface.h"
 
 namespace periphery {
@@ -31,6 +34,10 @@ inline const char* const kPassword = "s3cret-pw";
 // Channels of the central stand-in's device tree (devices 1000001, 1000002, ...).
 inline const char* const kCameraA = "1000001$1$0$1";
 inline const char* const kCameraB = "1000002$1$0$1";
+// A camera lock request (lock flag 3) answered by the camera's device server
+// (any mode but 2, which the central server holds).
+constexpr int32_t kLockFlag = 3;
+constexpr int32_t kDeviceLock = 1;
 // The server types of the platform's server lists.
 constexpr int kDeviceServerType = 4;
 constexpr int kAlarmServerType = 16;
@@ -98,12 +105,26 @@ class Stage : public ::testing::Test {
     ASSERT_GT(length, 0);
   }
 
-  // Logs in and waits until the client has confirmed itself at the device
-  // server and logged in at the alarm server.
+  // Logs in and waits until the client has taken the device server's
+  // confirmation and the alarm server's login answer: a request sent before
+  // that is refused (no confirmed server), as the platform client does.
   void LogInEverywhere() {
     ASSERT_NO_FATAL_FAILURE(LogIn());
-    ASSERT_TRUE(dms_->waitFor([&] { return !dms_->linesOf("cuConnectToDMS").empty(); }, kGuard));
-    ASSERT_TRUE(ads_->waitFor([&] { return !ads_->linesOf("Login").empty(); }, kGuard));
+    // A lock request goes to the camera's device server, apart from the
+    // movements the tests count.
+    auto client = VPSdk::LookupHandle(handle_);
+    ASSERT_TRUE(client);
+    auto* ptz = dynamic_cast<VPSdk::IVPSDKPtz*>(client->Interface(VPSdk::VPSDK_INTERFACE_PTZ));
+    ASSERT_NE(nullptr, ptz);
+    int answer = -1;
+    const bool confirmed = Eventually([&] {
+      const int32_t seq = ptz->PtzLockCamera(kCameraA, kLockFlag, kDeviceLock);
+      answer = seq < 0 ? VPSDK_RET_SEND_FAILED : client->Queue()->WaitForReply(kTimeoutMs, seq);
+      return answer != VPSdk::VPSDK_RET_NO_DMS_MODULE;
+    });
+    ASSERT_TRUE(confirmed && answer == VPSDK_RET_SUCCESS) << "the device server's answer: " << answer;
+    // Once logged in, the alarm client sends an empty scheme of its own.
+    ASSERT_TRUE(ads_->waitFor([&] { return !ads_->linesOf("SetAlarmEnable").empty(); }, kGuard));
   }
 
   static std::string ServerLine(int type, const std::string& id, uint16_t port) {
