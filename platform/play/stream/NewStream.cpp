@@ -73,6 +73,17 @@ bool CNewStream::ParseHeader(CLogicData& window, int32_t position, ParsedFrameIn
   return ParseVideo(window, position, record);
 }
 
+// The last header byte is not interpreted and goes on as 0. The bytes may be the
+// caller's input, which is never written: a frame whose byte is not 0 yet goes
+// on as a copy (held until the next input).
+const uint8_t* CNewStream::WithClearedByte(const uint8_t* frame, int32_t length, int32_t index) {
+  if (frame[index] == 0) return frame;
+  uint8_t* copy = copies_.Add(frame, length);
+  if (copy == nullptr) return frame;
+  copy[index] = 0;
+  return copy;
+}
+
 bool CNewStream::ParseData(CLogicData& window, int32_t position, ParsedFrameInfo& record) {
   if (window.length() - position < kDataMinimum) return false;
   const int32_t header = DataHeaderLength(window.byteAt(position + 4));
@@ -112,6 +123,7 @@ bool CNewStream::ParseVideo(CLogicData& window, int32_t position, ParsedFrameInf
   if (window.length() - position < n + kOtherHeader + kNextStartCode) return false;
   const uint8_t* frame = window.span(position, n + kOtherHeader);
   if (!frame) return false;
+  frame = WithClearedByte(frame, n + kOtherHeader, kOtherHeader - 1);
   record.nType = FRAME_TYPE_VIDEO;
   record.nSubType = FRAME_SUBTYPE_P;
   record.nStreamType = STREAM_TYPE_NEW;
@@ -147,6 +159,7 @@ bool CNewStream::ParseKeyFrame(CLogicData& window, int32_t position, const uint8
   if (window.length() - position < n + kKeyHeader + kNextStartCode) return false;
   const uint8_t* frame = window.span(position, n + kKeyHeader);
   if (!frame) return false;
+  frame = WithClearedByte(frame, n + kKeyHeader, kKeyHeader - 1);
   record.nType = FRAME_TYPE_VIDEO;
   record.nSubType = FRAME_SUBTYPE_I;
   record.nStreamType = STREAM_TYPE_NEW;

@@ -168,7 +168,7 @@ void CFrameHelper::Apply(ParsedFrameInfo& record) {
 
 // ---- FrameCopyList
 
-const uint8_t* FrameCopyList::Add(const uint8_t* bytes, int32_t count) {
+uint8_t* FrameCopyList::Add(const uint8_t* bytes, int32_t count) {
   if (bytes == nullptr || count <= 0) {
     return nullptr;
   }

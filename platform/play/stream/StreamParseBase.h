@@ -113,7 +113,7 @@ class CFrameHelper {
 class FrameCopyList {
  public:
   // An owned copy, or null for null bytes or count 0.
-  const uint8_t* Add(const uint8_t* bytes, int32_t count);
+  uint8_t* Add(const uint8_t* bytes, int32_t count);
   void FreeAll() { copies_.clear(); }
 
  private:

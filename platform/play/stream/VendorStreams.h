@@ -101,8 +101,11 @@ class CNewStream : public CStreamParseBase {
   void CheckFrame(CLogicData& window, int32_t position, ParsedFrameInfo& record) override;
   bool IsStartCode(uint32_t value) override;
   void Deliver(const ParsedFrameInfo& record, int32_t position) override;
+  void BeginParse(CLogicData& window, IFrameCallBack& callback) override { copies_.FreeAll(); }
 
  private:
+  // The frame with its not-interpreted header byte at `index` reading 0.
+  const uint8_t* WithClearedByte(const uint8_t* frame, int32_t length, int32_t index);
   bool ParseData(CLogicData& window, int32_t position, ParsedFrameInfo& record);
   bool ParseVideo(CLogicData& window, int32_t position, ParsedFrameInfo& record);
   bool ParseKeyFrame(CLogicData& window, int32_t position, const uint8_t* head, bool useH264,
@@ -110,6 +113,7 @@ class CNewStream : public CStreamParseBase {
 
   CH264ESParser h264_;
   CFrameHelper helper_;
+  FrameCopyList copies_;  // frames handed on as copies, until the next input
   ParsedFrameInfo lastKeyFrame_{};
   int32_t videoCount_ = 1;
   int32_t audioCount_ = 1;

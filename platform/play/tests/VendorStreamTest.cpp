@@ -542,6 +542,36 @@ TEST(VendorStreamTest, NewStreamKeyFramesDatesScanAndSequences) {
   EXPECT_EQ(side[0].info.nSequence, 1);
 }
 
+// The last header byte of key and other frames is handed on as 0, whether the
+// frame sits in the caller's input (which stays untouched) or in carried bytes.
+TEST(VendorStreamTest, NewStreamHandsOnTheLastHeaderByteAsZero) {
+  NewKeyFields k;
+  k.code = 0xFB;
+  Bytes key = NewKeyFrame(k, Bytes{0, 0, 0, 1, 0x65, 0x11, 0x22});
+  Bytes other = NewOtherFrame(0xFA, Bytes{0, 0, 0, 1, 0x41, 0x9A});
+  key[15] = 0x77;
+  other[7] = 0x55;
+  Bytes stream = Join({key, other, other, Bytes(4096, 0xFF)});
+  const Bytes before = stream;
+  const int32_t handle = StreamParser_Create(1048576);
+  ASSERT_EQ(StreamParser_InputData(handle, stream.data(), static_cast<int32_t>(stream.size())), SP_OK);
+  std::vector<CollectedFrame> whole;
+  DrainFrames(handle, whole);
+  StreamParser_Destroy(handle);
+  EXPECT_EQ(stream, before) << "the caller's input is never written";
+  for (const auto& out : {whole, FeedInPieces(stream, RandomPieces(stream.size(), 3, 7))}) {
+    const auto video = OfType(out, FRAME_TYPE_VIDEO);
+    ASSERT_EQ(video.size(), 3u) << Describe(out);
+    Bytes expectKey = key, expectOther = other;
+    expectKey[15] = 0;
+    expectOther[7] = 0;
+    EXPECT_EQ(video[0].frame, expectKey);
+    EXPECT_EQ(video[1].frame, expectOther);
+    EXPECT_EQ(video[2].frame, expectOther);
+    EXPECT_EQ(video[0].body, Bytes({0, 0, 0, 1, 0x65, 0x11, 0x22}));
+  }
+}
+
 // A key frame stating more bytes than the window can hold is damaged and cut at
 // the next start code, which may arrive many inputs later. Wherever that start
 // code falls against the inputs' edges (and the places looked at before), the
@@ -554,6 +584,8 @@ TEST(VendorStreamTest, AnOversizedKeyFrameIsCutAtTheNextStartCodeWhereverItFalls
   const Bytes key = NewKeyFrame(k, payload);
   const Bytes lead = NewOtherFrame(0xFA, Bytes{0, 0, 0, 1, 0x41, 0x9A, 0x00, 0x10});
   const Bytes next = NewOtherFrame(0xFA, Bytes{0, 0, 0, 1, 0x41, 0x9B});
+  Bytes nextAsHandedOn = next;
+  nextAsHandedOn[7] = 0;
   for (size_t cut = 1200; cut < 4400; ++cut) {
     Bytes stream = lead;
     stream.insert(stream.end(), lead.begin(), lead.end());
@@ -565,7 +597,7 @@ TEST(VendorStreamTest, AnOversizedKeyFrameIsCutAtTheNextStartCodeWhereverItFalls
     const auto& damaged = out[2];
     EXPECT_EQ(damaged.info.nCheckResult, 2) << "cut " << cut;
     ASSERT_EQ(damaged.frame.size(), cut) << "cut " << cut;
-    EXPECT_EQ(out[3].frame, next) << "cut " << cut;
+    EXPECT_EQ(out[3].frame, nextAsHandedOn) << "cut " << cut;
   }
 }
 
