@@ -1,6 +1,7 @@
 #include "platform/play/VideoDecode/YuvRows.h"
 
 #include <algorithm>
+#include <array>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -61,14 +62,35 @@ __attribute__((target("avx2"))) inline __m256i Channel(const __m256i even[2], co
   return _mm256_packus_epi16(_mm256_unpacklo_epi16(e, o), _mm256_unpackhi_epi16(e, o));
 }
 
-// Eight 4-byte pixels to eight 3-byte ones at out (24 bytes, nothing past).
-__attribute__((target("avx2"))) inline void Store24(uint8_t* out, __m256i bgra) {
-  const __m256i squeeze = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,  //
-                                           0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-  const __m256i packed =
-      _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(bgra, squeeze), _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(packed));
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16), _mm256_extracti128_si256(packed, 1));
+// Byte j of the 48 that sixteen 3-byte pixels take, for the output part `part`
+// (16 bytes each), from the channel plane `channel`: the plane's byte index, or
+// -1 (a zero) where another channel's byte goes.
+constexpr std::array<int8_t, 32> InterleaveMask(int channel, int part) {
+  std::array<int8_t, 32> mask{};
+  for (int j = 0; j < 32; ++j) {
+    const int at = part * 16 + j % 16;
+    mask[j] = static_cast<int8_t>(at % 3 == channel ? at / 3 : -1);
+  }
+  return mask;
+}
+
+template <int Channel, int Part>
+__attribute__((target("avx2"))) inline __m256i Spread(__m256i plane) {
+  static constexpr std::array<int8_t, 32> kMask = InterleaveMask(Channel, Part);
+  return _mm256_shuffle_epi8(plane, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kMask.data())));
+}
+
+// Blue, green and red planes of 32 pixels (lane 0 the first sixteen) to 96
+// bytes of 3-byte pixels: each lane's sixteen become 48 bytes in place.
+__attribute__((target("avx2"))) inline void Store24(uint8_t* out, __m256i b, __m256i g, __m256i r) {
+  const __m256i parts[3] = {
+      _mm256_or_si256(_mm256_or_si256(Spread<0, 0>(b), Spread<1, 0>(g)), Spread<2, 0>(r)),
+      _mm256_or_si256(_mm256_or_si256(Spread<0, 1>(b), Spread<1, 1>(g)), Spread<2, 1>(r)),
+      _mm256_or_si256(_mm256_or_si256(Spread<0, 2>(b), Spread<1, 2>(g)), Spread<2, 2>(r))};
+  for (int i = 0; i < 3; ++i) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * i), _mm256_castsi256_si128(parts[i]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 48 + 16 * i), _mm256_extracti128_si256(parts[i], 1));
+  }
 }
 
 template <int BytesPerPixel>
@@ -81,19 +103,19 @@ __attribute__((target("avx2"))) inline void Row32(const uint8_t* y, const Chroma
   Widen(ye, luma, le);
   Widen(yo, luma, lo);
   const __m256i b = Channel(le, lo, t.blue), g = Channel(le, lo, t.green), r = Channel(le, lo, t.red);
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i bgLo = _mm256_unpacklo_epi8(b, g), bgHi = _mm256_unpackhi_epi8(b, g);
-  const __m256i r0Lo = _mm256_unpacklo_epi8(r, zero), r0Hi = _mm256_unpackhi_epi8(r, zero);
-  const __m256i x0 = _mm256_unpacklo_epi16(bgLo, r0Lo), x1 = _mm256_unpackhi_epi16(bgLo, r0Lo);
-  const __m256i x2 = _mm256_unpacklo_epi16(bgHi, r0Hi), x3 = _mm256_unpackhi_epi16(bgHi, r0Hi);
-  const __m256i pixels[4] = {_mm256_permute2x128_si256(x0, x1, 0x20), _mm256_permute2x128_si256(x2, x3, 0x20),
-                             _mm256_permute2x128_si256(x0, x1, 0x31), _mm256_permute2x128_si256(x2, x3, 0x31)};
-  for (int i = 0; i < 4; ++i) {
-    if constexpr (BytesPerPixel == 4) {
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out) + i, pixels[i]);
-    } else {
-      Store24(out + 24 * i, pixels[i]);
-    }
+  if constexpr (BytesPerPixel == 3) {
+    Store24(out, b, g, r);
+  } else {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i bgLo = _mm256_unpacklo_epi8(b, g), bgHi = _mm256_unpackhi_epi8(b, g);
+    const __m256i r0Lo = _mm256_unpacklo_epi8(r, zero), r0Hi = _mm256_unpackhi_epi8(r, zero);
+    const __m256i x0 = _mm256_unpacklo_epi16(bgLo, r0Lo), x1 = _mm256_unpackhi_epi16(bgLo, r0Lo);
+    const __m256i x2 = _mm256_unpacklo_epi16(bgHi, r0Hi), x3 = _mm256_unpackhi_epi16(bgHi, r0Hi);
+    auto* d = reinterpret_cast<__m256i*>(out);
+    _mm256_storeu_si256(d, _mm256_permute2x128_si256(x0, x1, 0x20));
+    _mm256_storeu_si256(d + 1, _mm256_permute2x128_si256(x2, x3, 0x20));
+    _mm256_storeu_si256(d + 2, _mm256_permute2x128_si256(x0, x1, 0x31));
+    _mm256_storeu_si256(d + 3, _mm256_permute2x128_si256(x2, x3, 0x31));
   }
 }
 
