@@ -1,7 +1,8 @@
 """Session and tree operations of the stand-in central management server.
 
 The login exchange (443 challenge with a nonce, then 200 for a correct digest
-MD5(MD5("user:realm:password") + ":" + nonce); or 424 and a plain login), the
+MD5(MD5("user:realm:password") + ":" + nonce), the realm "duv" when the
+challenge names none; or 424 and a plain login), the
 heartbeat and the logout, the server lists, the organisation tree and the
 device trees (in batches of ids, or all at once; plain or packed with zlib and
 Base64 when asked), and the small platform requests (option commands, JSON
@@ -13,7 +14,7 @@ import secrets
 import time
 
 from cms_core import logged_in
-from cms_wire import (HOST, ROOT_CODING, SERVER_LIST_NAMES, STATUS_BAD_REQUEST,
+from cms_wire import (DEFAULT_REALM, HOST, ROOT_CODING, SERVER_LIST_NAMES, STATUS_BAD_REQUEST,
                        STATUS_CHALLENGE, STATUS_PLAIN_WANTED, STATUS_REFUSED, escape_xml,
                        login_digest, pack, xml_body)
 
@@ -80,11 +81,13 @@ def on_login(server, conn, pdu):
         return STATUS_CHALLENGE, xml_body([("realm", server.config.realm),
                                            ("nonce", conn.nonce)])
     if auth == "1":
+        # A challenge without a realm has the client answer with "duv".
+        realm = server.config.realm or DEFAULT_REALM
         ok = (password is not None and conn.nonce is not None
-              and form.get("realm", "") == server.config.realm
+              and form.get("realm", "") == realm
               and secrets.compare_digest(
                   form.get("response", ""),
-                  login_digest(user, server.config.realm, password, conn.nonce)))
+                  login_digest(user, realm, password, conn.nonce)))
         conn.nonce = None           # a nonce answers one attempt only
     else:
         ok = (server.config.plain and password is not None
@@ -213,6 +216,9 @@ def on_json(server, conn, pdu):
         return STATUS_BAD_REQUEST, b""
     if not isinstance(document, dict):
         return STATUS_BAD_REQUEST, b""
+    method = getattr(server, "json_methods", {}).get(document.get("method", ""))
+    if method is not None:      # a method another handler module answers
+        return 200, json.dumps(method(server, conn, document)).encode("utf-8")
     answer = {"method": document.get("method", ""), "id": document.get("id"),
               "result": document.get("params")}
     if answer["method"] == "cu.talk.broadcast.start":

@@ -18,8 +18,10 @@ It is written from the RTSP and RTP standards alone, not from the client.
 Talk mounts: after PLAY on a URL whose path starts with "/talk/", the device's
 audio goes out as RTP (--talk-audio FILE, or a made-up A-law ramp, cut into
 --audio-block bytes every 20 ms); on "/talk/" and "/broadcast/" mounts the
-client's interleaved RTP payloads are appended to the file --talk-in PREFIX
-followed by the URL path with "/" written as "_" (e.g. PREFIX_talk_1).
+client's RTP payloads (interleaved, or as UDP datagrams from the client's host
+to the server_port a UDP SETUP was answered with) are appended to the file
+--talk-in PREFIX followed by the URL path with "/" written as "_" (e.g.
+PREFIX_talk_1).
 
 Playback mounts: a URL whose path starts with "/playback/" plays the recorded
 file given with --record (any bytes, usually VSAV; without it the clip's VSAV
@@ -181,6 +183,9 @@ def reply(status, cseq, headers=None, body=b""):
     return text.encode() + b"\r\n" + body
 
 
+TUNNEL_PAYLOAD = b"tunnel"   # what a UDP client sends to open its path, not media
+
+
 class Connection:
     def __init__(self, server, writer):
         self.server, self.writer = server, writer
@@ -277,6 +282,9 @@ class MediaServer:
             server_port = conn.udp_socket.getsockname()[1]
             peer = conn.writer.get_extra_info("peername")[0]
             conn.udp = (peer, int(m.group(1)))
+            if conn.talk is not None:
+                conn.udp_socket.setblocking(False)
+                asyncio.get_running_loop().add_reader(conn.udp_socket.fileno(), self.client_udp, conn)
             answer = "RTP/AVP;unicast;client_port=%s-%s;server_port=%d-%d;ssrc=%08X" % (
                 m.group(1), m.group(2), server_port, server_port + 1, self.ssrc)
         else:
@@ -354,12 +362,25 @@ class MediaServer:
             return
 
     def client_rtp(self, conn, frame):
-        """An interleaved RTP packet of the client: its payload, on a talk mount."""
+        """An RTP packet of the client: its payload, on a talk mount."""
         if conn.talk is None or len(frame) < 12:
             return
         header = 12 + 4 * (frame[0] & 0x0F)
         with open(conn.talk, "ab") as f:
             f.write(frame[header:])
+
+    def client_udp(self, conn):
+        """The client's RTP datagrams on a talk mount; others' are dropped."""
+        while True:
+            try:
+                data, source = conn.udp_socket.recvfrom(65536)
+            except (BlockingIOError, InterruptedError):
+                return
+            except OSError:
+                return
+            # The client opens the path with "tunnel" packets before any audio.
+            if source[0] == conn.udp[0] and data[12:] != TUNNEL_PAYLOAD:
+                self.client_rtp(conn, data)
 
     async def play_record(self, conn):
         """Sends the record from the connection's position, then "data over"."""
@@ -456,6 +477,8 @@ class MediaServer:
         if conn.playing:
             conn.playing.cancel()
         if conn.udp_socket:
+            if conn.talk is not None:
+                asyncio.get_running_loop().remove_reader(conn.udp_socket.fileno())
             conn.udp_socket.close()
         if conn in self.connections:
             self.connections.remove(conn)

@@ -56,7 +56,8 @@ CMSClientMdl::CMSClientMdl(VPSDKEntityImpl* entity)
       m_playback(m_context, m_media),
       m_ptz(m_context),
       m_records(m_context, m_media, m_login),
-      m_user(m_context, m_login) {
+      m_user(m_context, m_login),
+      m_data(m_context, m_login, m_trees, m_records, m_files) {
   SetName(kQueueName);
 }
 
@@ -198,8 +199,11 @@ int32_t CMSClientMdl::DealWithOneRequest(VPSDKMessage* msg) {
       return m_lists.HandleGetServerList(msg);
     case VPSDK_CMD_QUERY_DEV_SERVER:
       return m_lists.HandleQueryDevServer(msg);
-    default:
-      return VPSDK_RET_UNKNOWN_TYPE;
+    default: {
+      int32_t rc = VPSDK_RET_UNKNOWN_TYPE;
+      m_data.Handle(msg, &rc);
+      return rc;
+    }
   }
 }
 
@@ -321,6 +325,7 @@ void CMSClientMdl::OnPushedRequest(cfl::CFLMessage* request, const char* body) {
 }
 
 void CMSClientMdl::OnReply(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body) {
+  if (m_data.OnReply(reply, waiting, body)) return;
   switch (reply->operation) {
     case kOpLogout:
       m_login.OnLogoutResponse(waiting);
@@ -382,9 +387,6 @@ void CMSClientMdl::OnReply(cfl::CFLMessage* reply, VPSDKMessage* waiting, const 
     case kOpOperateRecordTag:
       m_records.OnOperateTagReply(reply, waiting);
       return;
-    case kOpOption:
-      if (m_records.OnFirstRecordReply(reply, waiting, body)) return;
-      break;
     case kOpCuSyncTime:
       if (m_records.OnDeviceSyncTimeReply(reply, waiting, body)) return;
       break;

@@ -13,7 +13,9 @@
 //   - CMSMediaRequests: live streams, stream URLs, video lock and recording;
 //   - CMSFileReplies: the file, data-file and e-map replies other requests use;
 //   - CMSDeviceQueries: the decoders' status, information and restart;
-//   - CMSInformationQuery: groups by type, read from fixed-size records.
+//   - CMSInformationQuery: groups by type, read from fixed-size records;
+//   - CMSDataRequests: stored files, rights, leaders, shared videos, FTP
+//     pictures and the other small services, and every option reply.
 // A new family of requests is one more part with its rows in the tables.
 //
 // Ownership: the SDK entity makes one with its maker (RegisterCMSClientModule)
@@ -27,6 +29,7 @@
 #include <string>
 
 #include "platform/client/cms/CMSContext.h"
+#include "platform/client/cms/CMSDataRequests.h"
 #include "platform/client/cms/CMSDeviceQueries.h"
 #include "platform/client/cms/CMSDocumentTranslator.h"
 #include "platform/client/cms/CMSFileReplies.h"
@@ -81,6 +84,11 @@ class CMSClientMdl : public VPSDKModule, public ICMSClient, private CMSSession::
   int32_t GetMgwIp(char* buffer, int32_t length) { return m_lists.GetMgwIp(buffer, length); }
   int32_t GetMgwPort() { return m_lists.GetMgwPort(); }
 
+  // The JSON answer to an FTP picture query (worker).
+  int32_t OnFtpPictureReply(const Json::Value& doc, cfl::CFLMessage* message) {
+    return m_data.OnQueryFtpPicResponse(doc, message);
+  }
+
   // Drops every waiting message unanswered (a lost connection; worker).
   void DropAllWaiting();
 
@@ -122,6 +130,7 @@ class CMSClientMdl : public VPSDKModule, public ICMSClient, private CMSSession::
   CMSPtzRequests m_ptz;
   CMSRecordRequests m_records;
   CMSUserRequests m_user;
+  CMSDataRequests m_data;
 };
 
 }  // namespace VPSdk

@@ -161,6 +161,7 @@ int32_t CMSDocumentTranslator::OnJsonTransportMessage(cfl::CFLMessage* message, 
       {"matrix.SearchAutoCheckResponse", VPSDK_CMD_DEV_AUTO_CHECK_INFO, &CMSDocumentTranslator::AutoCheck},
       {"cu.talk.broadcast.start", 0, &CMSDocumentTranslator::BroadcastStarted},
       {"cu.talk.broadcast.stop", 0, &CMSDocumentTranslator::BroadcastStopped},
+      {CMSDataRequests::kFtpPictureReply, VPSDK_CMD_QUERY_RESP_FTP_PIC, &CMSDocumentTranslator::FtpPictures},
   };
   const std::string text = BodyText(message, body);
   Json::Value doc;
@@ -175,6 +176,13 @@ int32_t CMSDocumentTranslator::OnJsonTransportMessage(cfl::CFLMessage* message, 
     if (method == row.method) return (this->*row.fill)(doc, message, row);
   }
   return m_context.module.OnGeneralJsonPdu(message, body);
+}
+
+int32_t CMSDocumentTranslator::FtpPictures(const Json::Value& doc, cfl::CFLMessage* message, const JsonMethodRow&) {
+  // Only the answer to a query of ours: a pushed document of that method has
+  // no query waiting.
+  if (message->getMessageType() != cfl::CFL_MESSAGE_RESPONSE) return -1;
+  return m_context.module.OnFtpPictureReply(doc, message);
 }
 
 int32_t CMSDocumentTranslator::IssueInfo(const Json::Value& doc, cfl::CFLMessage*, const JsonMethodRow& row) {

@@ -54,6 +54,7 @@ class CMSDocumentTranslator : private CMSPart {
   int32_t AutoCheck(const Json::Value& doc, cfl::CFLMessage* message, const JsonMethodRow& row);
   int32_t BroadcastStarted(const Json::Value& doc, cfl::CFLMessage* message, const JsonMethodRow& row);
   int32_t BroadcastStopped(const Json::Value& doc, cfl::CFLMessage* message, const JsonMethodRow& row);
+  int32_t FtpPictures(const Json::Value& doc, cfl::CFLMessage* message, const JsonMethodRow& row);
 
   // Option commands.
   int32_t SocietyAlarm(const cfl::OptionCommand& command, const OptionRow& row);

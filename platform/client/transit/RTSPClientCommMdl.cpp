@@ -251,6 +251,18 @@ bool IsFollowableRedirect(const std::string& location) {
   return IsPlainHostText(host);
 }
 
+RtspServerCandidates::RtspServerCandidates(const char* urlList) {
+  static_assert(kUrlListPieces == kCandidateCount, "one candidate per piece of the list");
+  char b0[cfl::kUrlLen] = {}, b1[cfl::kUrlLen] = {}, b2[cfl::kUrlLen] = {}, b3[cfl::kUrlLen] = {};
+  char* urls[kUrlListPieces] = {b0, b1, b2, b3};
+  SplitUrlList(urlList ? urlList : "", urls, cfl::kUrlLen);
+  for (int i = 0; i < kCandidateCount; ++i) {
+    const int32_t r = ParseUrlHostPort(urls[i], hostText[i], &ports[i]);
+    if (i == 0) ipv6 = r == 1;
+    hosts[i] = hostText[i];
+  }
+}
+
 // ---- module
 
 CRTSPClientCommMdl::CRTSPClientCommMdl(int32_t moduleId, VPSDKEntityImpl* entity, int32_t transportType,

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/client/cms/CMSHelpers.h"
 #include "platform/client/core/VPSDKModule.h"
 #include "platform/client/transit/RTSPClient.h"
 #include "platform/dsl/DMutex.h"
@@ -62,6 +63,21 @@ constexpr int32_t kMaxTrackIdLength = 10;
 constexpr int32_t kRtspSessionMax = 63;
 constexpr int32_t kMulticastTrack = 901;
 constexpr size_t kRedirectUrlMax = 1023;
+
+// The servers of a media answer's URL list ("url|url|..."): the host and
+// port of each of its first kCandidateCount URLs, as SetServerAddresses and
+// IsSameServer take them (a missing or unreadable URL gives "" and 0). The
+// first URL's host form tells whether the streams go over IPv6.
+struct RtspServerCandidates {
+  explicit RtspServerCandidates(const char* urlList);
+  RtspServerCandidates(const RtspServerCandidates&) = delete;  // hosts points into hostText
+  RtspServerCandidates& operator=(const RtspServerCandidates&) = delete;
+
+  char hostText[kCandidateCount][kUrlHostMax + 1] = {};
+  const char* hosts[kCandidateCount] = {};
+  int32_t ports[kCandidateCount] = {};
+  bool ipv6 = false;
+};
 
 // What a command becomes on the wire, from the body and the module's
 // transport: pure, so every rule is a row of a table test.

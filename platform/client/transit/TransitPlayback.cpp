@@ -557,17 +557,8 @@ void TransitModule::StopPlaybackOnCms(int32_t sessionForCMS) {
 int32_t TransitModule::HandleSSExpction(VPSDKMessage* msg) {
   auto* body = msg->Body<SSExpctionMsg>();
   if (!body) return -1;
-  char b0[cfl::kUrlLen] = {}, b1[cfl::kUrlLen] = {}, b2[cfl::kUrlLen] = {}, b3[cfl::kUrlLen] = {};
-  char* urls[kUrlListPieces] = {b0, b1, b2, b3};
-  SplitUrlList(body->m_urlList, urls, cfl::kUrlLen);
-  char hostBuf[kCandidateCount][kUrlHostMax + 1] = {};
-  const char* hosts[kCandidateCount];
-  int32_t ports[kCandidateCount] = {};
-  for (int i = 0; i < kCandidateCount; ++i) {
-    ParseUrlHostPort(urls[i], hostBuf[i], &ports[i]);
-    hosts[i] = hostBuf[i];
-  }
-  while (CRTSPClientCommMdl* mdl = FindRtspModule(hosts, ports)) {
+  const RtspServerCandidates servers(body->m_urlList);
+  while (CRTSPClientCommMdl* mdl = FindRtspModule(servers.hosts, servers.ports)) {
     const int32_t mdlId = mdl->GetModuleId();
     mdl->DetachRtpSession();
     std::vector<dsl::DRef<PlaybackSession>> ended;

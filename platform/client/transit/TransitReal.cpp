@@ -109,20 +109,10 @@ TransitModule::RtspLeg TransitModule::PrepareRtspLeg(MediaSession* session, cons
                                                      int32_t transportType, uint8_t multicast,
                                                      const char* queueName, CRTPCommUnit* unit) {
   RtspLeg leg;
-  char b0[cfl::kUrlLen] = {}, b1[cfl::kUrlLen] = {}, b2[cfl::kUrlLen] = {}, b3[cfl::kUrlLen] = {};
-  char* urls[kUrlListPieces] = {b0, b1, b2, b3};
-  SplitUrlList(urlList.c_str(), urls, cfl::kUrlLen);
-  char hostBuf[kCandidateCount][kUrlHostMax + 1] = {};
-  const char* hosts[kCandidateCount];
-  int32_t ports[kCandidateCount] = {};
-  bool ipv6 = false;
-  for (int i = 0; i < kCandidateCount; ++i) {
-    const int32_t r = ParseUrlHostPort(urls[i], hostBuf[i], &ports[i]);
-    if (i == 0) ipv6 = r == 1;
-    hosts[i] = hostBuf[i];
-  }
+  const RtspServerCandidates servers(urlList.c_str());
+  const bool ipv6 = servers.ipv6;
   leg.module = CreateRtspModule(transportType, m_dedicated, multicast);
-  leg.module->SetServerAddresses(hosts, ports);
+  leg.module->SetServerAddresses(servers.hosts, servers.ports);
   leg.module->SetName(queueName);
   leg.module->Start();
   session->rtspMdlId = leg.module->GetModuleId();

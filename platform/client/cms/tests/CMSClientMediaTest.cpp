@@ -20,38 +20,16 @@ using ::cms_test::JournalField;
 constexpr const char* kMediaUrl = "rtsp://127.0.0.1:8554/live/1";
 constexpr const char* kChannel = "1000001$1$0$1";  // a channel of the stand-in's tree
 
-class CmsMediaTest : public CmsClientTest {
+class CmsMediaTest : public CmsRequestTest {
  protected:
   void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(Start({"--devices", "2", "--media-url", kMediaUrl, "--media-token", "4242"}));
-    ASSERT_EQ(0, LoginResult());
-    recorder_ = dsl::MakeRef<Recorder>();
-    ASSERT_EQ(0, recorder_->Start());
-  }
-  void LoadTree() {
-    const int32_t seq = general_->GetGroup("001", 0, -1);
-    ASSERT_GT(seq, 0);
-    const std::optional<Event> answer = Answer(seq);
-    ASSERT_TRUE(answer);
-    ASSERT_EQ(0, answer->retVal);
-  }
-  // Posts the request as the transit module does and waits for its answer.
-  template <class Body>
-  VPSDKMessagePtr Ask(int32_t type, const std::function<void(Body&)>& fill) {
-    Body* body = nullptr;
-    const int32_t seq = ++sequence_;
-    VPSDKMessagePtr msg = Request(type, seq, &body);
-    fill(*body);
-    EXPECT_EQ(0, msg->Post(cms(), recorder_.get(), 0));
-    return recorder_->WaitAnswer(seq);
+    ASSERT_NO_FATAL_FAILURE(StartLoggedIn({"--devices", "2", "--media-url", kMediaUrl, "--media-token", "4242"}));
+    sequence_ = 7000;
   }
   VPSDKMessagePtr Open(const std::function<void(OpenVideoExMsg&)>& fill) {
     return Ask<OpenVideoExMsg>(VPSDK_CMD_OPEN_VIDEO, fill);
   }
   size_t VideoRequests() { return server_->linesOf("cuRequestVideo").size(); }
-
-  dsl::DRef<Recorder> recorder_;
-  int32_t sequence_ = 7000;
 };
 
 TEST_F(CmsMediaTest, OpenNamesTheCameraByTextByChannelOrByTree) {

@@ -22,27 +22,12 @@ using ::cms_test::JournalField;
 constexpr const char* kMediaUrl = "rtsp://127.0.0.1:8554/live/1";
 constexpr const char* kChannel = "1000001$1$0$1";  // vouched for: named by its text
 
-class CmsPlaybackTest : public CmsClientTest {
+class CmsPlaybackTest : public CmsRequestTest {
  protected:
   void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(Start({"--devices", "2", "--media-url", kMediaUrl, "--media-token", "4242"}));
-    ASSERT_EQ(0, LoginResult());
-    recorder_ = dsl::MakeRef<Recorder>();
-    ASSERT_EQ(0, recorder_->Start());
+    ASSERT_NO_FATAL_FAILURE(StartLoggedIn({"--devices", "2", "--media-url", kMediaUrl, "--media-token", "4242"}));
+    sequence_ = 8000;
   }
-  // Posts the request as the facade or the transit module does and waits for its answer.
-  template <class Body>
-  VPSDKMessagePtr Ask(int32_t type, const std::function<void(Body&)>& fill) {
-    Body* body = nullptr;
-    const int32_t seq = ++sequence_;
-    VPSDKMessagePtr msg = Request(type, seq, &body);
-    fill(*body);
-    EXPECT_EQ(0, msg->Post(cms(), recorder_.get(), 0));
-    return recorder_->WaitAnswer(seq);
-  }
-
-  dsl::DRef<Recorder> recorder_;
-  int32_t sequence_ = 8000;
 };
 
 TEST_F(CmsPlaybackTest, RecordQueryReadsEveryFileOfTheList) {

@@ -10,12 +10,21 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <json/json.h>
+
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <set>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/dsl/DLog.h"
+
+#include "platform/client/cms/CMSDataRequests.h"
 #include "platform/client/cms/CMSFileReplies.h"
 #include "platform/client/cms/CMSInformationQuery.h"
 #include "platform/client/cms/CMSLogin.h"
@@ -24,6 +33,7 @@
 #include "platform/client/core/MsgCallbackModule.h"
 #include "platform/client/core/bodies/EquipmentBodies.h"
 #include "platform/protocol/framework/Base64.h"
+#include "platform/protocol/framework/MessageHelper.h"
 #include "platform/protocol/traffic/InformationMessages.h"
 
 namespace VPSdk::cms_test {
@@ -311,6 +321,8 @@ TEST_F(CmsClientTest, PasswordChangeSendsDigestsOnlyAfterADigestLogin) {
   const Case cases[] = {
       {{"--realm", "site-a"}, VPSDK_CMD_CHANGE_USER_PSW, ha1("site-a", kPassword), ha1("site-a", "n3w-pw")},
       {{}, VPSDK_CMD_CHANGE_USER_PSW, ha1(kDefaultRealm, kPassword), ha1(kDefaultRealm, "n3w-pw")},
+      // A challenge that names no realm: the digests with "duv".
+      {{"--realm", ""}, VPSDK_CMD_CHANGE_USER_PSW, ha1("duv", kPassword), ha1("duv", "n3w-pw")},
       {{"--plain"}, VPSDK_CMD_CHANGE_USER_PSW, kPassword, "n3w-pw"},
       {{"--realm", "site-a"}, VPSDK_CMD_CHANGE_USER_PWD, kPassword, "n3w-pw"},
   };
@@ -497,6 +509,391 @@ TEST_F(CmsClientTest, PushedInformationBecomesGroupChangeNotices) {
   ASSERT_TRUE(e);
   EXPECT_EQ(2, e->value);
   EXPECT_EQ(1u, CountEvents([](const Event& x) { return x.type == VPSDK_CMD_VSST_GROUP_CHANGED; }));
+}
+
+}  // namespace
+}  // namespace VPSdk::cms_test
+
+// ---- The data, rights and user family ----------------------------------------------------------
+
+namespace VPSdk::cms_test {
+namespace {
+
+using ::cms_test::JournalField;
+
+// Collects the log lines written while it lives.
+struct LogLines {
+  LogLines() {
+    dsl::DLogger::SetSink([this](std::string_view line) {
+      std::lock_guard<std::mutex> lock(mutex);
+      lines.emplace_back(line);
+    });
+  }
+  ~LogLines() { dsl::DLogger::SetSink({}); }
+  bool Contains(const std::string& text) {
+    std::lock_guard<std::mutex> lock(mutex);
+    for (const std::string& line : lines) {
+      if (line.find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+  std::mutex mutex;
+  std::vector<std::string> lines;
+};
+
+TEST(DataFamily, LeaderEntriesSplitAtTheFirstColon) {
+  struct Case {
+    std::string entry;
+    int32_t id;
+    std::string name;
+  };
+  const Case cases[] = {{"12:Li", 12, "Li"}, {"30", 0, ""}, {"7:a:b", 7, "a:b"}, {":x", 0, "x"}, {"", 0, ""}};
+  for (const Case& c : cases) {
+    int32_t id = -1;
+    std::string name = "left";
+    SplitLeaderEntry(c.entry, &id, &name);
+    EXPECT_EQ(c.id, id) << c.entry;
+    EXPECT_EQ(c.name, name) << c.entry;
+  }
+}
+
+// The reply area as the callback reads it: records of 388 bytes, the count
+// after the 256th.
+struct PictureArea {
+  static constexpr size_t kRecord = 388;
+  explicit PictureArea(const QueryRespFtpPicMsg& b) : area(b.m_area) {}
+  int32_t Count() const {
+    int32_t n = 0;
+    std::memcpy(&n, area.data() + 256 * kRecord, sizeof n);
+    return n;
+  }
+  std::string Text(int32_t index, size_t offset) const {
+    return reinterpret_cast<const char*>(area.data() + static_cast<size_t>(index) * kRecord + offset);
+  }
+  int32_t Channel(int32_t index) const {
+    int32_t n = 0;
+    std::memcpy(&n, area.data() + static_cast<size_t>(index) * kRecord + 64, sizeof n);
+    return n;
+  }
+  const std::vector<uint8_t>& area;
+};
+
+TEST(DataFamily, PictureRepliesKeepAtMost256RecordsAndLogTheCut) {
+  for (int32_t n : {2, 256, 300}) {
+    SCOPED_TRACE(n);
+    Json::Value list(Json::arrayValue);
+    for (int32_t i = 0; i < n; ++i) {
+      Json::Value item;
+      item["DeviceID"] = "dev" + std::to_string(i);
+      item["ChannelNo"] = "12345678";  // seven characters are read
+      item["CapTime"] = "2026-01-02 03:04:05";
+      item["PicPath"] = "/ftp/" + std::to_string(i) + ".jpg";
+      list.append(item);
+    }
+    LogLines log;
+    QueryRespFtpPicMsg body;
+    const int32_t kept = std::min(n, 256);
+    EXPECT_EQ(kept, FillFtpPictures(list, body));
+    PictureArea area(body);
+    EXPECT_EQ(kept, area.Count());
+    EXPECT_EQ("dev" + std::to_string(kept - 1), area.Text(kept - 1, 0));
+    EXPECT_EQ(1234567, area.Channel(kept - 1));
+    EXPECT_EQ("2026-01-02 03:04:05", area.Text(0, 68));
+    EXPECT_EQ("/ftp/" + std::to_string(kept - 1) + ".jpg", area.Text(kept - 1, 132));
+    EXPECT_EQ(n > 256, log.Contains(" userCMS.QueryPicResponse's data size = " + std::to_string(n) + ", max[256]"));
+  }
+  QueryRespFtpPicMsg none;
+  EXPECT_EQ(0, FillFtpPictures(Json::Value("no list"), none));
+  EXPECT_EQ(0, PictureArea(none).Count());
+}
+
+// Each member against the stand-in: what goes on the wire, where the start
+// line points, the answer and what the reply left in the body.
+TEST_F(CmsRequestTest, DataRequestsGoOutAsTheirOperationsAndCopyTheirReplies) {
+  ASSERT_NO_FATAL_FAILURE(StartLoggedIn({}));
+  const std::string user = JournalField(server_->linesOf("cuLogin").back(), "username");
+  ASSERT_EQ(kUser, user);
+  struct Case {
+    const char* what;
+    int32_t type;
+    std::function<void(VPSDKCBMessage&)> fill;
+    const char* operation;  // null: nothing may be sent
+    std::vector<std::pair<std::string, std::string>> fields;
+    bool withAddress;
+    int32_t answer;
+    std::function<std::string(VPSDKCBMessage&)> copied;  // what the reply left, "" when nothing
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"stored file of the user", VPSDK_CMD_GET_OWNER_FILE,
+       [](VPSDKCBMessage& b) { BoundedCopy(static_cast<GetOwnerFileMsg&>(b).m_fileName, "layout.xml"); },
+       "cuLoadData", {{"clientid", "1000"}, {"filename", "layout.xml"}}, true, 0,
+       [](VPSDKCBMessage& b) { return std::string(static_cast<GetOwnerFileMsg&>(b).m_data.c_str()); },
+       "<Config><Item>1</Item></Config>"},
+      {"stored file of client 7", VPSDK_CMD_GET_OWNER_FILE,
+       [](VPSDKCBMessage& b) { static_cast<GetOwnerFileMsg&>(b).m_clientId = 7; }, "cuLoadData",
+       {{"clientid", "7"}}, true, 0, nullptr, ""},
+      {"configuration of kind 2", VPSDK_CMD_GET_CONFIG_INFO,
+       [](VPSDKCBMessage& b) { static_cast<GetConfigInfoMsg&>(b).m_configKind = 2; }, nullptr, {}, true, 31,
+       nullptr, ""},
+      {"operation log", VPSDK_CMD_SAVE_OPT_LOG,
+       [](VPSDKCBMessage& b) {
+         auto& log = static_cast<SaveOptLogMsg&>(b);
+         log.m_type = 4;
+         log.m_time = 1700000000123;
+         BoundedCopy(log.m_channelId, "dev1$1$0$2");
+         BoundedCopy(log.m_message, "opened");
+       },
+       "cuOptNotify",
+       {{"userId", "1000"}, {"time", "1700000000123"}, {"type", "4"}, {"channelid", "dev1$1$0$2"}, {"msg1", "opened"}},
+       true, 0, nullptr, ""},
+      {"menu rights", VPSDK_CMD_GET_MENU_RIGHT, [](VPSDKCBMessage&) {}, "getMenuRightEx", {{"userId", "1000"}},
+       true, 0,
+       [](VPSDKCBMessage& b) {
+         auto& m = static_cast<GetMenuRightMsg&>(b);
+         std::string text = std::to_string(m.m_rightCount);
+         for (const std::string& r : m.m_rights) text += "|" + r;
+         return text;
+       },
+       "3|video|playback|ptz"},
+      {"function right, the user's password", VPSDK_CMD_GET_FUN_RIGHT,
+       [](VPSDKCBMessage& b) {
+         auto& f = static_cast<GetFunRightMsg&>(b);
+         BoundedCopy(f.m_userName, kUser);
+         BoundedCopy(f.m_password, kPassword);
+         f.m_right = 5;
+       },
+       "cuGetFunRight", {{"userName", kUser}, {"right", "5"}, {"password", "***"}}, true, 0,
+       [](VPSDKCBMessage& b) {
+         auto& f = static_cast<GetFunRightMsg&>(b);
+         return std::to_string(f.m_right) + "/" + std::to_string(f.m_enable);
+       },
+       "5/1"},
+      {"function right, another password", VPSDK_CMD_GET_FUN_RIGHT,
+       [](VPSDKCBMessage& b) {
+         auto& f = static_cast<GetFunRightMsg&>(b);
+         BoundedCopy(f.m_userName, kUser);
+         BoundedCopy(f.m_password, "guess");
+         f.m_right = 6;
+       },
+       "cuGetFunRight", {}, true, 0,
+       [](VPSDKCBMessage& b) {
+         auto& f = static_cast<GetFunRightMsg&>(b);
+         return std::to_string(f.m_right) + "/" + std::to_string(f.m_enable);
+       },
+       "6/0"},
+      {"user authority", VPSDK_CMD_ASK_FOR_USER_AUTHORITY, [](VPSDKCBMessage&) {}, "GetUserAuthority",
+       {{"id", "1000"}, {"type", "1"}}, true, 0,
+       [](VPSDKCBMessage& b) {
+         auto& a = static_cast<AskForUserAuthorityMsg&>(b);
+         return std::to_string(a.m_first) + "/" + std::to_string(a.m_second) + "/" + std::to_string(a.m_third);
+       },
+       "16/3600/2"},
+      {"system time", VPSDK_CMD_ASK_FOR_SYSTEM_TIME, [](VPSDKCBMessage&) {}, "GetUserAuthority",
+       {{"id", "1000"}, {"type", "2"}}, true, 0,
+       [](VPSDKCBMessage& b) { return std::to_string(static_cast<AskForSystemTimeMsg&>(b).m_flag); }, "1"},
+      {"leaders", VPSDK_CMD_GET_MEMBER_BELOG_TO_LEADER, [](VPSDKCBMessage&) {}, "cuGetLeadIds",
+       {{"userId", "1000"}}, true, 0,
+       [](VPSDKCBMessage& b) {
+         auto& l = static_cast<GetMemberBelogToLeaderMsg&>(b);
+         std::string text = l.m_isLeader ? "leader" : "member";
+         for (size_t i = 0; i < l.m_leaderIds.size(); ++i) {
+           text += "|" + std::to_string(l.m_leaderIds[i]) + ":" + l.m_leaderNames.at(i);
+         }
+         return text;
+       },
+       "leader|12:Li|0:"},
+      {"directory search", VPSDK_CMD_DIR_SEARCH,
+       [](VPSDKCBMessage& b) { BoundedCopy(static_cast<DirSearchMsg&>(b).m_dirCode, "0101"); }, "cuOption",
+       {{"DirCode", "0101"}}, false, 0, nullptr, ""},
+      {"people count", VPSDK_CMD_REPORT_PEOPLE_NUM,
+       [](VPSDKCBMessage& b) {
+         auto& p = static_cast<ReportPeopleNumMsg&>(b);
+         BoundedCopy(p.m_firstNumber, "41");
+         BoundedCopy(p.m_secondNumber, "9");
+       },
+       "cuFunMessage", {{"code", "586"}, {"param1", "41"}, {"param2", "9"}}, false, 0,
+       [](VPSDKCBMessage& b) { return std::to_string(static_cast<ReportPeopleNumMsg&>(b).m_reported); }, "1"},
+      {"SPM configuration", VPSDK_CMD_GET_SERVER_SPM_CONFIG, [](VPSDKCBMessage&) {}, "cuGetServerList",
+       {{"type", "104"}}, true, 0,
+       [](VPSDKCBMessage& b) {
+         return std::string(static_cast<GetServerSPMConfigMsg&>(b).m_reply.empty() ? "empty" : "text");
+       },
+       "text"},
+      {"shared videos", VPSDK_CMD_SHARE_VIDEO,
+       [](VPSDKCBMessage& b) {
+         auto& s = static_cast<ShareVideoMsg&>(b);
+         ShareVideoRecord v;
+         BoundedCopy(v.id, "dev1$1$0$2");
+         s.m_videos.push_back(v);
+         s.m_videoCount = 1;
+         s.m_userIds = {1001, 1002};
+         s.m_userCount = 2;
+         BoundedCopy(s.m_message, "look");
+       },
+       "shareVideo", {{"Message", "look"}, {"Name", kUser}}, true, 0, nullptr, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const size_t before = c.operation ? server_->linesOf(c.operation).size() : 0;
+    const size_t emapBefore = server_->linesOf("getEmapInfo").size();
+    VPSDKMessagePtr answer = Ask<VPSDKCBMessage>(c.type, c.fill);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(c.answer, answer->GetInnerMsg()->m_retVal);
+    if (c.operation == nullptr) {
+      EXPECT_EQ(emapBefore, server_->linesOf("getEmapInfo").size()) << "nothing goes out";
+      continue;
+    }
+    ASSERT_TRUE(WaitJournalCount(c.operation, before + 1));
+    const std::string line = server_->linesOf(c.operation).back();
+    for (const auto& [key, value] : c.fields) EXPECT_EQ(value, JournalField(line, key)) << key << " in " << line;
+    const std::string target = JournalField(line, "target");
+    EXPECT_EQ(c.withAddress, target.rfind("http://:0/", 0) != 0) << target;
+    if (c.copied) EXPECT_EQ(c.expected, c.copied(*answer->GetInnerMsg()));
+  }
+}
+
+// The sequences a module was answered, kept for looking up without waiting.
+class AnswerLog : public VPSDKModule {
+ public:
+  AnswerLog() : VPSDKModule(VPSDK_MODULE_KIND_EXTRA, nullptr) { SetName("answers"); }
+  ~AnswerLog() override { Stop(); }
+  bool Wait(int32_t sequence) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_cv.wait_for(lock, kGuard, [&] { return m_answered.count(sequence) != 0; });
+  }
+  bool Answered(int32_t sequence) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_answered.count(sequence) != 0;
+  }
+
+ protected:
+  int32_t DealWithOneResponse(VPSDKMessage* msg) override {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_answered.insert(msg->GetInnerMsg()->m_sequence);
+    m_cv.notify_all();
+    return 0;
+  }
+
+ private:
+  std::mutex m_mutex;  // guards m_answered
+  std::condition_variable m_cv;
+  std::set<int32_t> m_answered;
+};
+
+// Option replies by command: the decoder status copies its parameters or
+// stops at the first missing one, unanswered; the authority question stays
+// unanswered without its limits; any other command answers 0. The stand-in
+// keeps silent and is told each reply; a later request answered shows the
+// reply was handled before.
+TEST_F(CmsClientTest, OptionRepliesAreHandledByTheirCommand) {
+  ASSERT_NO_FATAL_FAILURE(Start({"--fault", "cuOption:silent", "--fault", "GetUserAuthority:silent"}));
+  ASSERT_EQ(0, LoginResult());
+  dsl::DRef<AnswerLog> answers(new AnswerLog());
+  ASSERT_EQ(0, answers->Start());
+  using Params = std::vector<std::pair<std::string, std::string>>;
+  const Params status = {{"OutAlarmNum", "2"}, {"Record", "1"},   {"DeviceTime", "2026-01-01 00:00:00"},
+                         {"Statu", "ok"},      {"DevId", "dec-1"}, {"Online", "1"}};
+  auto without = [&](const char* name) {
+    Params p;
+    for (const auto& kv : status) {
+      if (kv.first != name) p.push_back(kv);
+    }
+    return p;
+  };
+  auto xml = [](const std::string& command, const Params& params) {
+    cfl::OptionCommand option;
+    option.setCommand(command);
+    for (const auto& [k, v] : params) option.setParam(k.c_str(), v.c_str());
+    char buffer[4096];
+    int length = 0;
+    option.toXml(buffer, sizeof buffer, &length);
+    return std::string(buffer, static_cast<size_t>(length));
+  };
+  struct Case {
+    const char* what;
+    int32_t type;
+    std::string operation, reply;
+    bool answered;
+    std::string error;  // the decoder body's error text
+  };
+  const Case cases[] = {
+      {"decoder status whole", VPSDK_CMD_GET_DECORDER_DEVICE_STATUS_INFO, "cuOption",
+       xml("QueryDecoderStatus", status), true, ""},
+      {"decoder status without Record", VPSDK_CMD_GET_DECORDER_DEVICE_STATUS_INFO, "cuOption",
+       xml("QueryDecoderStatus", without("Record")), false, "GetParam Record is NULL"},
+      {"decoder status without Online", VPSDK_CMD_GET_DECORDER_DEVICE_STATUS_INFO, "cuOption",
+       xml("QueryDecoderStatus", without("Online")), false, "GetParam Online is NULL"},
+      {"another command", VPSDK_CMD_GET_DECORDER_DEVICE_STATUS_INFO, "cuOption", xml("Whatever", {}), true, ""},
+      {"authority without VideoLenLimit", VPSDK_CMD_ASK_FOR_USER_AUTHORITY, "GetUserAuthority",
+       xml("CU_GET_USER_AUTHORITY", {{"VideoLimit", "4"}}), false, ""},
+      {"database type", VPSDK_CMD_ASK_FOR_SYSTEM_TIME, "GetUserAuthority", xml("CU_GET_DB_TYPE", {{"DB_TYPE", "3"}}),
+       true, ""},
+      {"database type without DB_TYPE", VPSDK_CMD_ASK_FOR_SYSTEM_TIME, "GetUserAuthority", xml("CU_GET_DB_TYPE", {}),
+       false, ""},
+  };
+  int32_t sequence = 9300;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const size_t sent = server_->linesOf(c.operation).size();
+    VPSDKCBMessage* body = nullptr;
+    const int32_t seq = ++sequence;
+    VPSDKMessagePtr msg = Request(c.type, seq, &body);
+    if (auto* gbt = dynamic_cast<GBTBaseMsg*>(body)) BoundedCopy(gbt->m_deviceId, "dec-1");
+    ASSERT_EQ(0, msg->Post(cms(), answers.get(), 0));
+    ASSERT_TRUE(WaitJournalCount(c.operation, sent + 1));
+    const std::string wire = JournalField(server_->linesOf(c.operation).back(), "sequence");
+    ASSERT_TRUE(server_->command("reply " + c.operation + " " + wire + " 200 " +
+                                 cfl::base64Encode(c.reply.data(), c.reply.size())));
+    // A request the stand-in answers, after the told reply on the same connection.
+    VPSDKCBMessage* later = nullptr;
+    const int32_t laterSeq = ++sequence;
+    VPSDKMessagePtr follow = Request(VPSDK_CMD_GET_MENU_RIGHT, laterSeq, &later);
+    ASSERT_EQ(0, follow->Post(cms(), answers.get(), 0));
+    ASSERT_TRUE(answers->Wait(laterSeq));
+    EXPECT_EQ(c.answered, answers->Answered(seq));
+    if (auto* s = msg->Body<GetDeviceStatusInfoMsg>()) {
+      EXPECT_STREQ(c.error.c_str(), reinterpret_cast<const char*>(s->m_status.lead));
+      if (c.answered && c.reply.find("QueryDecoderStatus") != std::string::npos) {
+        EXPECT_STREQ("2026-01-01 00:00:00", s->m_status.deviceTime);
+        EXPECT_STREQ("dec-1", s->m_status.devId);
+        EXPECT_STREQ("ok", s->m_status.status);
+      }
+    }
+    if (c.answered && c.type == VPSDK_CMD_ASK_FOR_SYSTEM_TIME) {
+      EXPECT_TRUE(msg->Body<AskForSystemTimeMsg>()->m_flag) << "database type 3";
+    }
+  }
+  answers->Stop();
+}
+
+// An FTP picture query: the channel's device and number go out, the answer
+// listing 300 pictures becomes one notice under the query's sequence, and
+// the cut is logged.
+TEST_F(CmsRequestTest, FtpPictureAnswerIsCutTo256AndNoticed) {
+  ASSERT_NO_FATAL_FAILURE(StartLoggedIn({}));
+  ASSERT_TRUE(server_->command("pictures 300"));
+  LogLines log;
+  QueryRequFtpPicMsg* body = nullptr;
+  const int32_t seq = ++sequence_;
+  VPSDKMessagePtr msg = Request(VPSDK_CMD_QUERY_REQU_FTP_PIC, seq, &body);
+  BoundedCopy(body->m_channelIds[0], "dev01$1$0$2");
+  body->m_count = 1;
+  body->m_beginTime = 1700000000;
+  body->m_endTime = 1700003600;
+  ASSERT_EQ(0, msg->Post(cms(), recorder_.get(), 0));
+  const std::optional<Event> notice =
+      WaitEvent([&](const Event& e) { return e.type == VPSDK_CMD_QUERY_RESP_FTP_PIC && e.sequence == seq; });
+  ASSERT_TRUE(notice);
+  ASSERT_TRUE(WaitJournalCount("userCMS.QueryPicRequest", 1));
+  const std::string line = server_->linesOf("userCMS.QueryPicRequest").back();
+  EXPECT_EQ("dev01", JournalField(line, "DeviceID"));
+  EXPECT_EQ("2", JournalField(line, "ChannelNo"));
+  EXPECT_EQ(19u, JournalField(line, "BeginTime").size()) << line;
+  EXPECT_TRUE(log.Contains(" userCMS.QueryPicResponse's data size = 300, max[256]"));
+  const std::string json = server_->linesOf("generalJsonTransport").back();
+  EXPECT_EQ(std::to_string(seq), JournalField(json, "id")) << "the document names the query's own sequence";
+  EXPECT_EQ("userCMS.QueryPicRequest", JournalField(json, "method"));
 }
 
 }  // namespace

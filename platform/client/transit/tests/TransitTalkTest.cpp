@@ -86,8 +86,9 @@ class TalkRoad : public transit_support::RoadTest {
     ASSERT_EQ(0, talk_->GetAudioSendFunc(&send_, &param_));
     ASSERT_NE(nullptr, send_);
   }
-  int32_t StartTalk(AudioSink* sink, int32_t audioType = kAlaw) {
-    return talk_->StartTalk(kCamera, 1, audioType, kBits, kRate, 1, OnAudio, sink, 0, 0);
+  // transport: 1 interleaved on the RTSP connection, 0 UDP.
+  int32_t StartTalk(AudioSink* sink, int32_t audioType = kAlaw, int32_t transport = 1) {
+    return talk_->StartTalk(kCamera, 1, audioType, kBits, kRate, transport, OnAudio, sink, 0, 0);
   }
   int32_t Send(const std::string& block) {
     return send_(reinterpret_cast<const uint8_t*>(block.data()), static_cast<int32_t>(block.size()), &param_);
@@ -149,6 +150,32 @@ TEST_F(TalkRoad, TalkCarriesAudioBothWaysOnceItPlays) {
   clock_.advance(40);
   EXPECT_EQ(0, AnswerCode(stop, VPSDK_CMD_STOP_TALK));
   EXPECT_EQ(0, Send(CapturedBlock(99)));  // nothing plays: nothing to send
+}
+
+// Over UDP: the SETUP names the client's ports, the captured audio reaches
+// the device as datagrams and the device's audio comes back the same way.
+TEST_F(TalkRoad, TalkOverUdpCarriesAudioBothWays) {
+  ASSERT_NO_FATAL_FAILURE(StartPeers());
+  StartTicker();
+  AudioSink sink;
+  const int32_t seq = StartTalk(&sink, kAlaw, 0);
+  ASSERT_GT(seq, 0);
+  ASSERT_EQ(0, AnswerCode(seq, VPSDK_CMD_START_TALK));
+  std::string sent;
+  for (int i = 0; i < 10; ++i) {
+    ASSERT_EQ(0, Send(CapturedBlock(i)));
+    sent += CapturedBlock(i);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the capture's pace
+  }
+  ASSERT_TRUE(media_->waitFor([&] { return Received("_talk_1").size() >= sent.size(); }))
+      << Received("_talk_1").size() << " of " << sent.size() << " bytes arrived";
+  EXPECT_TRUE(Received("_talk_1") == sent) << "the media server did not get exactly the audio sent";
+  ASSERT_TRUE(media_->waitFor([&] { return sink.all().size() >= static_cast<size_t>(kDeviceAudioBytes); }));
+  const std::vector<std::string> setups = transit_test::Requests(media_->journal(), "SETUP");
+  ASSERT_FALSE(setups.empty());
+  EXPECT_NE(std::string::npos, transit_test::Field(setups.back(), "transport").find("client_port="))
+      << setups.back();
+  StopTicker();
 }
 
 TEST_F(TalkRoad, AServerAudioFormatOtherThanAskedAnswers17AndStopsThePlatformSide) {

@@ -1,0 +1,293 @@
+// The replies of the data, rights and user requests, and the option-command
+// reply that several request families share (see CMSDataRequests.h).
+#include <json/json.h>
+#include <pugixml.hpp>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/client/cms/CMSDataRequests.h"
+#include "platform/client/cms/CMSClientMdl.h"
+#include "platform/client/cms/CMSFileReplies.h"
+#include "platform/client/cms/CMSOperations.h"
+#include "platform/client/cms/CMSRecordRequests.h"
+#include "platform/client/cms/CMSText.h"
+#include "platform/client/core/VPSDKCmd.h"
+#include "platform/client/core/bodies/ExtraBodies.h"
+#include "platform/client/core/bodies/GeneralBodies.h"
+#include "platform/client/core/VPSDKModule.h"
+#include "platform/dsl/DLog.h"
+#include "platform/protocol/framework/CFL_Message.h"
+#include "platform/protocol/framework/MessageHelper.h"
+#include "platform/protocol/live/ServerListMessages.h"
+
+namespace VPSdk {
+
+namespace {
+
+constexpr int32_t kOpGetMenuRightEx = 2207;  // getMenuRightEx
+constexpr int32_t kOpGetFunRight = 2219;     // cuGetFunRight
+constexpr int32_t kOpLoadMCaliInfo = 2043;   // LoadMCaliInfo
+constexpr int32_t kOpGetAuthority = 2120;    // GetUserAuthority
+constexpr int32_t kOpGetLeaderIds = 2220;    // cuGetLeadIds
+constexpr size_t kCommandNameMax = 63;       // characters of an option command's name compared
+constexpr int32_t kDecoderErrorMax = 64;     // the body's error text
+
+int32_t Decimal(const char* text) { return static_cast<int32_t>(std::strtol(text ? text : "", nullptr, 10)); }
+
+// The texts of every element of that name in a reply document, in order.
+// The replies are read here rather than through their message classes, whose
+// family would also take over the decoding of replies other parts read.
+std::vector<std::string> ElementTexts(const pugi::xml_document& doc, const char* name) {
+  std::vector<std::string> texts;
+  for (const pugi::xpath_node& node : doc.select_nodes((std::string("//") + name).c_str())) {
+    texts.emplace_back(node.node().text().get());
+  }
+  return texts;
+}
+
+// One parameter of a decoder reply: where it goes, and the error text
+// written when a required one is missing (null for an optional one).
+template <class Reply>
+struct DecoderParam {
+  const char* name;
+  char (Reply::*field)[32];
+  const char* missing;
+};
+
+using StatusReply = GetDeviceStatusInfoMsg::Reply;
+using InfoReply = GetDeviceInfoMsg::Reply;
+
+// "DeviceTime" (64 characters) is copied by hand between the two tables.
+constexpr DecoderParam<StatusReply> kStatusHead[] = {
+    {"OutAlarmNum", &StatusReply::alarmNum, "GetParam AlarmNum is NULL"},
+    {"Record", &StatusReply::record, "GetParam Record is NULL"},
+};
+constexpr DecoderParam<StatusReply> kStatusTail[] = {
+    {"Statu", &StatusReply::status, "GetParam Status is NULL"},
+    {"DevId", &StatusReply::devId, "GetParam DevId is NULL"},
+    {"Online", &StatusReply::online, "GetParam Online is NULL"},
+    {"OutAlarmChannID1", &StatusReply::alarmId1, nullptr},
+    {"OutalarmStatus1", &StatusReply::alarmStatus1, nullptr},
+    {"OutAlarmChannID2", &StatusReply::alarmId2, nullptr},
+    {"OutalarmStatus2", &StatusReply::alarmStatus2, nullptr},
+};
+
+constexpr DecoderParam<InfoReply> kInfoParams[] = {
+    {"SN", &InfoReply::sn, "GetParam SN is NULL"},
+    {"DevId", &InfoReply::devId, "GetParam DevId is NULL"},
+    {"DevType", &InfoReply::devType, "GetParam DevType is NULL"},
+    {"Manufacturer", &InfoReply::manu, "GetParam Manu is NULL"},
+    {"Model", &InfoReply::model, "GetParam Model is NULL"},
+    {"Firmware", &InfoReply::firmware, "GetParam Firmware is NULL"},
+    {"ChanNum", &InfoReply::maxCamera, "GetParam MaxCamera is NULL"},
+    {"OutAlarmNum", &InfoReply::maxAlarm, "GetParam MaxAlarm is NULL"},
+    {"DiskNum", &InfoReply::diskNum, "GetParam DiskNum is NULL"},
+    {"DiskCapacity", &InfoReply::diskTotal, "GetParam DiskTotal is NULL"},
+    {"DiskUsed", &InfoReply::diskUsed, "GetParam DiskUsed is NULL"},
+    {"DiskRemained", &InfoReply::diskRemained, "GetParam DiskRemained is NULL"},
+    {"Encode", &InfoReply::encode, nullptr},
+    {"Record", &InfoReply::record, nullptr},
+};
+
+bool HasParam(const cfl::OptionCommand& command, const char* name) { return command.params.count(name) != 0; }
+
+// Copies the rows' parameters in order; the first required one missing
+// writes its error text and stops: false.
+template <class Reply, size_t N>
+bool CopyDecoderParams(const cfl::OptionCommand& command, const DecoderParam<Reply> (&rows)[N], Reply& reply,
+                       char* error) {
+  for (const DecoderParam<Reply>& row : rows) {
+    if (!HasParam(command, row.name)) {
+      if (row.missing == nullptr) continue;
+      BoundedCopy(error, kDecoderErrorMax, row.missing);
+      return false;
+    }
+    BoundedCopy(reply.*row.field, command.getParam(row.name));
+  }
+  return true;
+}
+
+}  // namespace
+
+bool CMSDataRequests::OnReply(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body) {
+  switch (reply->operation) {
+    case kOpGetMenuRightEx:
+      OnGetMenuRightResponse(reply, waiting, body);
+      return true;
+    case kOpGetFunRight:
+      OnGetFunRightResponse(reply, waiting, body);
+      return true;
+    case kOpLoadMCaliInfo:
+      m_files.OnLoadDataResponse(reply, waiting, body);
+      return true;
+    case kOpGetAuthority:
+      OnGetAuthorityResponse(reply, waiting, body);
+      return true;
+    case kOpGetLeaderIds:
+      OnGetLeadersInfoResponse(reply, waiting, body);
+      return true;
+    case kOpFunMessage:
+      OnReportPeopleNumResponse(reply, waiting);
+      return true;
+    case kOpServerList:
+      if (auto* spm = waiting->Body<GetServerSPMConfigMsg>()) {
+        spm->m_reply = BodyText(reply, body);
+        waiting->Reply(0);
+        return true;
+      }
+      return false;
+    case kOpOption:
+      OnOptionResponse(reply, waiting, body);
+      return true;
+    default:
+      return false;
+  }
+}
+
+void CMSDataRequests::OnGetMenuRightResponse(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* text) {
+  auto* body = waiting->Body<GetMenuRightMsg>();
+  pugi::xml_document doc;
+  LoadBodyXml(doc, reply, text);  // an unreadable list is an empty one
+  if (body != nullptr) {
+    body->m_rights = ElementTexts(doc, "type");
+    body->m_rightCount = static_cast<int32_t>(body->m_rights.size());
+  }
+  waiting->Reply(0);
+  DSL_LOG_INFO("[PSDK] Got MenuRight from CMS and send to DUVClient.");
+}
+
+void CMSDataRequests::OnGetFunRightResponse(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* text) {
+  auto* body = waiting->Body<GetFunRightMsg>();
+  pugi::xml_document doc;
+  if (body != nullptr && LoadBodyXml(doc, reply, text)) {
+    body->m_right = Decimal(ElementText(doc, "right"));
+    body->m_enable = Decimal(ElementText(doc, "enable"));
+  }
+  waiting->Reply(0);
+  DSL_LOG_INFO("[PSDK] Got FunRight from CMS and send to DUVClient.");
+}
+
+void CMSDataRequests::OnGetAuthorityResponse(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* text) {
+  cfl::OptionCommand command;
+  command.fromXml(BodyText(reply, text).c_str());
+  auto* body = waiting->Body<AskForUserAuthorityMsg>();
+  if (command.command.substr(0, kCommandNameMax) == "CU_GET_DB_TYPE") {
+    if (!HasParam(command, "DB_TYPE")) return;  // unanswered: the caller's time-out ends its wait
+    const int32_t type = Decimal(command.getParam("DB_TYPE"));
+    if (body != nullptr) body->m_first = type;
+    // The system-time body keeps only a flag: whether a database type is set.
+    if (auto* time = waiting->Body<AskForSystemTimeMsg>()) time->m_flag = type != 0;
+    waiting->Reply(0);
+    return;
+  }
+  if (!HasParam(command, "VideoLimit") || !HasParam(command, "VideoLenLimit")) return;
+  if (body != nullptr) {
+    body->m_first = Decimal(command.getParam("VideoLimit"));
+    body->m_second = Decimal(command.getParam("VideoLenLimit"));
+    if (HasParam(command, "userType")) body->m_third = Decimal(command.getParam("userType"));
+  }
+  waiting->Reply(0);
+}
+
+void CMSDataRequests::OnGetLeadersInfoResponse(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* text) {
+  auto* body = waiting->Body<GetMemberBelogToLeaderMsg>();
+  pugi::xml_document doc;
+  LoadBodyXml(doc, reply, text);
+  if (body != nullptr) {
+    body->m_isLeader = Decimal(ElementText(doc, "isLeader")) == 1;
+    for (const std::string& entry : ElementTexts(doc, "leader")) {
+      int32_t id = 0;
+      std::string name;
+      SplitLeaderEntry(entry, &id, &name);
+      body->m_leaderIds.push_back(id);
+      body->m_leaderNames.push_back(name);
+    }
+  }
+  waiting->Reply(0);
+  DSL_LOG_INFO("[PSDK] Got OnGetLeadersInfo from CMS and send to DUVClient.");
+}
+
+void CMSDataRequests::OnReportPeopleNumResponse(cfl::CFLMessage* reply, VPSDKMessage* waiting) {
+  auto* message = dynamic_cast<cfl::CFLCUMessageResponse*>(reply);
+  if (message == nullptr || message->code != kPeopleNumCode) return;  // another code: unanswered
+  if (auto* body = waiting->Body<ReportPeopleNumMsg>()) body->m_reported = 1;
+  waiting->Reply(0);
+}
+
+void CMSDataRequests::OnOptionResponse(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* text) {
+  cfl::OptionCommand command;
+  command.fromXml(BodyText(reply, text).c_str());
+  const std::string name = command.command.substr(0, kCommandNameMax);
+  if (name == CMSRecordRequests::kFirstRecordCommand) {
+    if (!m_records.OnFirstRecordReply(reply, waiting, text)) waiting->Reply(0);
+    return;
+  }
+  if (name == "QueryDecoderStatus") {
+    auto* body = waiting->Body<GetDeviceStatusInfoMsg>();
+    if (body == nullptr) {
+      waiting->Reply(0);
+      return;
+    }
+    char* error = reinterpret_cast<char*>(body->m_status.lead);  // the reply's leading error text
+    if (!CopyDecoderParams(command, kStatusHead, body->m_status, error)) return;
+    if (!HasParam(command, "DeviceTime")) {
+      BoundedCopy(error, kDecoderErrorMax, "GetParam DeviceTime is NULL");
+      return;
+    }
+    BoundedCopy(body->m_status.deviceTime, command.getParam("DeviceTime"));
+    if (CopyDecoderParams(command, kStatusTail, body->m_status, error)) waiting->Reply(0);
+    return;
+  }
+  if (name == "QueryDecoderSysInfo") {
+    auto* body = waiting->Body<GetDeviceInfoMsg>();
+    if (body == nullptr) {
+      waiting->Reply(0);
+      return;
+    }
+    if (CopyDecoderParams(command, kInfoParams, body->m_info, body->m_reserved)) waiting->Reply(0);
+    return;
+  }
+  if (name == "GetTVWallRunInfo") {
+    auto* body = waiting->Body<TvWallProjRunInfoMsg>();
+    if (!HasParam(command, "nCount") || body == nullptr) {
+      waiting->Reply(0);
+      return;
+    }
+    const int32_t n = Decimal(command.getParam("nCount"));
+    if (n <= 0) return;  // unanswered
+    body->m_records.assign(static_cast<size_t>(n), TvWallProjRunRecord{});
+    for (int32_t i = 0; i < n; ++i) {
+      const std::string index = std::to_string(i);
+      TvWallProjRunRecord& record = body->m_records[static_cast<size_t>(i)];
+      record.tvWallId = Decimal(command.getParam(("nWallID" + index).c_str()));
+      BoundedCopy(record.projName, command.getParam(("strProjName" + index).c_str()));
+      BoundedCopy(record.taskId, command.getParam(("strTaskID" + index).c_str()));
+    }
+    body->m_count = n;
+    waiting->Reply(0);
+    return;
+  }
+  if (name == "CustomAlarmType" || name == "SystemAlarmType") {
+    const uint32_t notice = name == "CustomAlarmType" ? VPSDK_CMD_CUSTOM_ALARM_TYPE : VPSDK_CMD_SYSTEM_ALARM_TYPE;
+    m_context.PostNoticeOf<AlarmTypeTextMsg>(notice, false,
+                                             [&](AlarmTypeTextMsg& b) { b.SetText(command.getParam("AlarmTypeInfo")); });
+  }
+  waiting->Reply(0);
+}
+
+int32_t CMSDataRequests::OnQueryFtpPicResponse(const Json::Value& doc, cfl::CFLMessage* message) {
+  VPSDKMessagePtr waiting;
+  if (m_context.module.TakeWaitingMsg(static_cast<int32_t>(message->sequence), &waiting) != 0 || !waiting) return -1;
+  VPSDKMessagePtr notice = NewMessage(VPSDK_CMD_QUERY_RESP_FTP_PIC);
+  auto* body = notice->Body<QueryRespFtpPicMsg>();
+  if (body == nullptr) return -1;
+  const Json::Value& params = doc["params"];
+  FillFtpPictures(params.isObject() ? params["DevInfoList"] : Json::Value(), *body);
+  // The query's own sequence pairs the notice with the caller's wait.
+  notice->GetInnerMsg()->m_sequence = waiting->GetInnerMsg()->m_sequence;
+  return m_context.PostNotice(notice.get(), false);
+}
+
+}  // namespace VPSdk
