@@ -29,6 +29,7 @@
 #include "platform/play/StreamAnalyzer/SFStreamParser.h"
 #include "platform/play/VideoDecode/VideoDecode.h"
 #include "platform/play/playgraph.h"
+#include "platform/play/stream/testing/VsavWriter.h"
 #include "platform/play/tests/PlayTestSupport.h"
 #include "platform/play/vurodi.h"
 
@@ -52,7 +53,9 @@ playtest::TempDir& Dir() {
   return dir;
 }
 
-const Stream* MakeStream(int width, int height, int frames, const std::string& params) {
+// exactRate: the frames also carry the exact 25/1 rate, which lets the play
+// graph hold less of the stream.
+const Stream* MakeStream(int width, int height, int frames, const std::string& params, bool exactRate = false) {
   auto s = std::make_unique<Stream>();
   s->width = width;
   s->height = height;
@@ -66,7 +69,18 @@ const Stream* MakeStream(int width, int height, int frames, const std::string& p
   s->looped = s->file + ".looped";
   std::ofstream looped(s->looped, std::ios::binary);
   for (int k = 0; k < kFfmpegLoops; ++k) looped.write(reinterpret_cast<const char*>(h264->data()), h264->size());
-  s->vsav = playtest::WrapVideoFrames(playtest::SplitAccessUnits(*h264, false), width, height, 2, 25);
+  const auto units = playtest::SplitAccessUnits(*h264, false);
+  if (exactRate) {
+    Daver::StreamParser::VsavVideoFormat format;
+    format.width = width;
+    format.height = height;
+    format.rateNumerator = 25;
+    format.rateDenominator = 1;
+    Daver::StreamParser::VsavWriter writer(format);
+    for (const auto& unit : units) s->vsav.push_back(writer.VideoFrame(unit.key ? 0xFD : 0xFC, unit.bytes));
+  } else {
+    s->vsav = playtest::WrapVideoFrames(units, width, height, 2, 25);
+  }
   return s.release();
 }
 
@@ -84,6 +98,11 @@ const Stream* BySize(int64_t lines) { return lines == 1080 ? FullHd() : Hd(); }
 
 const Stream* Cif() {
   static const Stream* s = MakeStream(352, 288, 100, "bframes=0:keyint=50");
+  return s;
+}
+
+const Stream* CifExactRate() {
+  static const Stream* s = MakeStream(352, 288, 100, "bframes=0:keyint=50", true);
   return s;
 }
 
@@ -352,8 +371,10 @@ uint64_t Fingerprint(const std::vector<uint8_t>& rgb) {
 
 // The view's picture of each picture of the clip, drawn from ffmpeg's own
 // decode (the port's decode is bit-exact with it): fingerprint to clip index.
-std::map<uint64_t, int> ClipFingerprints(const Stream& s) {
-  std::map<uint64_t, int> byPrint;
+const std::map<uint64_t, int>& ClipFingerprints(const Stream& s) {
+  static std::map<const Stream*, std::map<uint64_t, int>> made;
+  if (auto it = made.find(&s); it != made.end()) return it->second;
+  std::map<uint64_t, int>& byPrint = made[&s];
   const auto yuv = playtest::ReferenceYuv(Dir(), s.file, "h264");
   if (!yuv) return byPrint;
   const size_t w = s.width, h = s.height, size = w * h * 3 / 2;
@@ -371,9 +392,9 @@ std::map<uint64_t, int> ClipFingerprints(const Stream& s) {
 // shown is told apart by its fingerprint, so a picture the port drops costs
 // nothing to the pictures after it (they are not paired with the wrong input).
 void BM_LiveLatency(benchmark::State& state) {
-  const Stream* s = Cif();
+  const Stream* s = state.range(2) != 0 ? CifExactRate() : Cif();
   if (!s) return state.SkipWithError("ffmpeg could not make the stream");
-  static const std::map<uint64_t, int> prints = ClipFingerprints(*s);
+  const std::map<uint64_t, int>& prints = ClipFingerprints(*s);
   if (prints.size() != static_cast<size_t>(s->frames)) return state.SkipWithError("the clip's pictures are not distinct");
   const int ports = static_cast<int>(state.range(0));
   const int pictures = static_cast<int>(state.range(1)) * 25;
@@ -469,12 +490,16 @@ void BM_LiveLatency(benchmark::State& state) {
     state.counters["pictures_lost"] = static_cast<double>(lost);
   }
 }
-// ports, seconds: short runs for 1 and 16 ports, and ten minutes for one port
-// (--benchmark_filter=BM_LiveLatency/1/600).
+// ports, seconds, exact rate: short runs for 1 and 16 ports, and ten minutes
+// for one port (--benchmark_filter=BM_LiveLatency/1/600), each for a stream
+// with and without its exact rate.
 BENCHMARK(BM_LiveLatency)
-    ->Args({1, 20})
-    ->Args({16, 20})
-    ->Args({1, 600})
+    ->Args({1, 20, 0})
+    ->Args({16, 20, 0})
+    ->Args({1, 20, 1})
+    ->Args({16, 20, 1})
+    ->Args({1, 600, 0})
+    ->Args({1, 600, 1})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

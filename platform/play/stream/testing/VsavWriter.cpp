@@ -89,6 +89,11 @@ void AddExtCrc(VsavBytes& area, std::span<const uint8_t> payload) {
                            static_cast<uint8_t>(crc >> 16), static_cast<uint8_t>(crc >> 24), 0, 0, 2});
 }
 
+void AddExtVideoRate(VsavBytes& area, uint8_t codec, uint16_t numerator, uint16_t denominator) {
+  area.insert(area.end(), {0x8A, 0, codec, 0, static_cast<uint8_t>(numerator), static_cast<uint8_t>(numerator >> 8),
+                           static_cast<uint8_t>(denominator), static_cast<uint8_t>(denominator >> 8)});
+}
+
 VsavBytes MakeVsavAttachment(std::string_view kind, std::span<const uint8_t> data) {
   VsavBytes payload(12 + data.size());
   std::memcpy(payload.data(), kind.data(), kind.size() < 4 ? kind.size() : 4);
@@ -121,6 +126,9 @@ int32_t VsavWriter::AppendVideo(uint8_t frameType, std::span<const uint8_t> payl
   timeStamp_ = static_cast<uint16_t>(timeStamp_ + 1000 / (video_.frameRate > 0 ? video_.frameRate : 25));
   AddExtPicture(fields.extensions, video_.scanCode, video_.width, video_.height);
   AddExtCodec(fields.extensions, video_.codec, video_.frameRate);
+  if (video_.rateNumerator != 0 && video_.rateDenominator != 0) {
+    AddExtVideoRate(fields.extensions, video_.codec, video_.rateNumerator, video_.rateDenominator);
+  }
   return Finish(fields, payload, out);
 }
 

@@ -2,7 +2,7 @@
 // VsavWriter: writes well-formed VSAV frames for tests (of the stream parser and
 // of the play pipeline): header with its sum, extensions, payload and the "vsav"
 // trailer. Video frames carry extensions 0x80 (scan code, size) and 0x81 (codec,
-// frame rate); audio frames 0x83; every frame carries 0x88 with the CRC-32 of
+// frame rate), and 0x8A (exact rate) when asked; audio frames 0x83; every frame carries 0x88 with the CRC-32 of
 // its payload. Video and other frames have their own consecutive sequence
 // numbers, so a stream written here reports no lost frames.
 //
@@ -39,6 +39,8 @@ void AddExtPicture(VsavBytes& area, uint8_t scanCode, int width, int height);  /
 void AddExtCodec(VsavBytes& area, uint8_t codec, uint8_t frameRate);           // 0x81
 void AddExtAudio(VsavBytes& area, uint8_t channels, uint8_t codec, uint8_t rateIndex);  // 0x83
 void AddExtCrc(VsavBytes& area, std::span<const uint8_t> payload);            // 0x88, CRC-32
+// 0x8A: the exact frame rate as numerator / denominator.
+void AddExtVideoRate(VsavBytes& area, uint8_t codec, uint16_t numerator, uint16_t denominator);
 
 // An attachment payload: kind ("JPEG", "TEXT", "BMP "), CRC-32, length, data.
 VsavBytes MakeVsavAttachment(std::string_view kind, std::span<const uint8_t> data);
@@ -50,6 +52,9 @@ struct VsavVideoFormat {
   uint8_t frameRate = 25;
   // Scan code of 0x80; 0 or 1 keep the picture progressive (2 would weave).
   uint8_t scanCode = 1;
+  // Both set: video frames also carry 0x8A with this exact rate.
+  uint16_t rateNumerator = 0;
+  uint16_t rateDenominator = 0;
 };
 
 struct VsavAudioFormat {
