@@ -40,7 +40,8 @@ With --control it reads commands from standard input, one a line:
   "foreign"          send RTP to the UDP client from a socket of another port
   "drop"             close every connection
   "dataover"         send SET_PARAMETER "data over" on every playback connection
-Each command is journaled with the note "control".
+Each command is journaled with the note "control"; the first packet of a
+playback with the note "first rtp".
 
 The journal (--journal, one JSON line per request) never holds the token: the
 URL's token value is written as "***".
@@ -394,8 +395,11 @@ class MediaServer:
                 conn.sequence = (conn.sequence + 1) & 0xFFFF
                 # Counted before the first await: a PAUSE that cancels this
                 # task there finds the piece already written.
+                first = conn.position == 0
                 conn.position += len(piece)
                 await self.send_packet(conn, head + piece)
+                if first:   # what a benchmark sets beside the client's own start time
+                    self.journal({"time": round(time.time(), 4), "note": "first rtp"})
                 await asyncio.sleep(interval)
             self.journal({"time": round(time.time(), 3), "note": "record sent"})
             conn.playing = None
