@@ -116,14 +116,7 @@ class Stage : public RoadTest {
     StartMediaWith(kMediaToken, {});
     if (!media_ || media_->port() <= 0) return false;
     StartCms(kMediaToken, {});
-    std::string list = "[";
-    for (int i = 1; i <= devices; ++i) {
-      if (i > 1) list += ",";
-      list += R"({"DevId":"d)" + std::to_string(i) + R"(","ChannelId":)" + std::to_string(i) + R"(,"RtspUrl":")" +
-              MediaUrl("/broadcast/" + std::to_string(i)) + R"(","SessionId":)" + std::to_string(900 + i) +
-              R"(,"Token":)" + std::to_string(kMediaToken) + R"(,"AudioType":0,"AudioBit":16,"SampleRate":8000})";
-    }
-    if (!server_ || !server_->command("broadcast " + list + "]")) return false;
+    if (!server_ || !server_->command("broadcast " + BroadcastDevices(devices))) return false;
     auto* talk = dynamic_cast<IVPSDKTalk*>(entity_->GetInterface(VPSDK_INTERFACE_TALK));
     if (talk == nullptr || talk->GetAudioSendFunc(&send_, &param_) != 0 || send_ == nullptr) return false;
     StartTicker();

@@ -82,6 +82,19 @@ class RoadTest : public cms_test::CmsClientTest {
     if (ticker_.joinable()) ticker_.join();
   }
 
+  // The platform's device list of a broadcast: one device per broadcast
+  // mount of the media stand-in ("/broadcast/1" on).
+  std::string BroadcastDevices(int count) const {
+    std::string list = "[";
+    for (int i = 1; i <= count; ++i) {
+      if (i > 1) list += ",";
+      list += R"({"DevId":"d)" + std::to_string(i) + R"(","ChannelId":)" + std::to_string(i) + R"(,"RtspUrl":")" +
+              MediaUrl("/broadcast/" + std::to_string(i)) + R"(","SessionId":)" + std::to_string(900 + i) +
+              R"(,"Token":)" + std::to_string(kMediaToken) + R"(,"AudioType":0,"AudioBit":16,"SampleRate":8000})";
+    }
+    return list + "]";
+  }
+
   // The answer code of a request of that type and sequence, -99 when none came.
   int32_t AnswerCode(int32_t sequence, int32_t type) {
     const std::optional<cms_test::Event> answer = WaitEvent([sequence, type](const cms_test::Event& e) {

@@ -241,17 +241,6 @@ TEST_F(TalkRoad, StopOfAnUnknownTalkAnswers16) {
 
 class BroadcastRoad : public TalkRoad {
  protected:
-  // The platform's device list: one device per broadcast mount.
-  std::string DeviceList(int count) {
-    std::string list = "[";
-    for (int i = 1; i <= count; ++i) {
-      if (i > 1) list += ",";
-      list += R"({"DevId":"d)" + std::to_string(i) + R"(","ChannelId":)" + std::to_string(i) + R"(,"RtspUrl":")" +
-              MediaUrl("/broadcast/" + std::to_string(i)) + R"(","SessionId":)" + std::to_string(900 + i) +
-              R"(,"Token":)" + std::to_string(kMediaToken) + R"(,"AudioType":0,"AudioBit":16,"SampleRate":8000})";
-    }
-    return list + "]";
-  }
   int32_t StartBroadcast(AudioSink* sink) {
     return talk_->StartBroadcast(R"({"method":"cu.talk.broadcast.start","params":{"Devs":3}})", OnAudio, sink);
   }
@@ -259,7 +248,7 @@ class BroadcastRoad : public TalkRoad {
 
 TEST_F(BroadcastRoad, AnswersAfterTheLastPlayAndSendsToEveryDevice) {
   ASSERT_NO_FATAL_FAILURE(StartPeers());
-  ASSERT_TRUE(server_->command("broadcast " + DeviceList(3)));
+  ASSERT_TRUE(server_->command("broadcast " + BroadcastDevices(3)));
   StartTicker();
   AudioSink sink;
   const int32_t seq = StartBroadcast(&sink);
@@ -294,7 +283,7 @@ TEST_F(BroadcastRoad, AnswersAfterTheLastPlayAndSendsToEveryDevice) {
 
 TEST_F(BroadcastRoad, OneRefusedSetupClosesTheWholeBroadcast) {
   ASSERT_NO_FATAL_FAILURE(StartPeers());
-  ASSERT_TRUE(server_->command("broadcast " + DeviceList(3)));
+  ASSERT_TRUE(server_->command("broadcast " + BroadcastDevices(3)));
   ASSERT_TRUE(media_->command("refuse 454"));
   StartTicker();
   AudioSink sink;
