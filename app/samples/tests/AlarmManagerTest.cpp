@@ -9,6 +9,7 @@
 #include "app/samples/AlarmManager.h"
 #include "app/samples/GroupManager.h"
 #include "app/samples/tests/SamplePlatform.h"
+#include "kit/foundation/Dates.h"
 #include "kit/foundation/NotificationCenter.h"
 #include "platform/client/vpsdk/VPSDKInterface.h"
 
@@ -79,14 +80,18 @@ TEST(AlarmManagerTest, SubscribedReportsArriveAsRowsInOrder) {
   int announced = 0;
   kit::NotificationCenter::defaultCenter().addObserver(&announced, AlarmManager::kPresentAlarmInfoNotification,
                                                        [&](const kit::Notification&) { ++announced; });
-  ASSERT_TRUE(platform.ads->command("push ReportAlarm AlarmID=a&Status=1&DeviceID=1000001&Channel=1&Type=1"));
-  ASSERT_TRUE(platform.ads->command("push ReportAlarm AlarmID=b&Status=0&DeviceID=1000001&Channel=1&Type=1"));
+  ASSERT_TRUE(platform.ads->command("push ReportAlarm AlarmID=a&Status=1&DeviceID=1000001&Channel=1&Type=1&DeviceName=Gate&ChannelName=Front&Time=1765700000"));
+  ASSERT_TRUE(platform.ads->command("push ReportAlarm AlarmID=b&Status=0&DeviceID=1000001&Channel=1&Type=1&DeviceName=Gate&ChannelName=Front&Time=1765700000"));
   ASSERT_TRUE(RunMainUntil([&] { return alarms.alarmArray().size() == 2; }));
   kit::NotificationCenter::defaultCenter().removeObserver(&announced);
   EXPECT_EQ(2, announced);
   EXPECT_EQ("产生", alarms.alarmArray()[0][3]);
   EXPECT_EQ("消失", alarms.alarmArray()[1][3]);
   EXPECT_EQ("1", alarms.alarmArray()[0][2]);
+  EXPECT_EQ("Gate", alarms.alarmArray()[0][0]);
+  EXPECT_EQ("Front", alarms.alarmArray()[1][1]);
+  const auto when = kit::formatDate(kit::Dates::fromUnixSeconds(1765700000), "yyyy-MM-dd HH:mm").valueOr("");
+  EXPECT_EQ(when, alarms.alarmArray()[1][4]);
   alarms.reset();
 }
 

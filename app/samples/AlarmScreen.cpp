@@ -1,0 +1,118 @@
+#include "app/samples/AlarmScreen.h"
+
+#include "app/liveview/LivePlatformQueue.h"
+#include "app/liveview/VSHudPrecess.h"
+#include "app/samples/AlarmManager.h"
+#include "app/samples/ZComBoxView.h"
+#include "kit/foundation/Dispatch.h"
+#include "kit/ui/Application.h"
+#include "kit/ui/Font.h"
+#include "kit/ui/Window.h"
+#include "platform/client/vpsdk/VPSDKInterface.h"
+
+namespace app::samples {
+
+using app::liveview::LivePlatformQueue;
+using kit::ui::IndexPath;
+using kit::ui::TableView;
+
+namespace {
+const char* const kAlarmError = "报警错误";
+const char* const kFirstTypeText = "视频丢失";
+constexpr double kColumnWidth[] = {70, 70, 40, 40, 100};
+}  // namespace
+
+CustomCell::CustomCell(kit::ui::TableViewCellStyle style, std::string reuseIdentifier)
+    : kit::ui::TableViewCell(style, std::move(reuseIdentifier)) {
+  std::shared_ptr<kit::ui::Label>* labels[] = {&deviceIDLabel, &channelIDLabel, &alarmTypeLabel, &eventTypeLabel,
+                                               &timeLabel};
+  double x = 5;
+  for (size_t i = 0; i < 5; ++i) {
+    auto label = std::make_shared<kit::ui::Label>(kit::ui::Rect{x, 0, kColumnWidth[i], 44});
+    label->font = kit::ui::Font::systemFontOfSize(12);
+    contentView()->addSubview(label);
+    *labels[i] = label;
+    x += kColumnWidth[i];
+  }
+}
+
+void AlarmViewController::viewDidLoad() {
+  // Any earlier subscription ends; the platform call waits, off the main thread.
+  LivePlatformQueue::async([] { (void)AlarmManager::sharedInstance().disableAlarm(); });
+  if (setAlarmCallback() != VPSDK_RET_SUCCESS)
+    app::liveview::VSHudPrecess::sharedInstance().ShowTips(kAlarmError, kTipDelay, nullptr);
+  equipmentID->setText(pCurrentGroup ? pCurrentGroup->name : "");
+  channelID->setText(pCurrentNode ? pCurrentNode->name : "");
+  alarmType->setText(kFirstTypeText);
+  alarmInfoTableView->dataSource = this;
+  alarmInfoTableView->delegate = this;
+  alarmInfoTableView->registerClass<CustomCell>(kCellIdentifier);
+  std::weak_ptr<kit::ui::Responder> weak = weak_from_this();
+  auto& center = kit::NotificationCenter::defaultCenter();
+  typeObserver_ = center.observe(ZComBoxView::kAlarmTypeNotification, [weak](const kit::Notification& note) {
+    if (auto self = std::static_pointer_cast<AlarmViewController>(weak.lock())) self->setAlarmTypeText(note);
+  });
+  alarmObserver_ = center.observe(AlarmManager::kPresentAlarmInfoNotification, [weak](const kit::Notification&) {
+    if (auto self = std::static_pointer_cast<AlarmViewController>(weak.lock())) self->presentAlarmInfo();
+  });
+}
+
+void AlarmViewController::btnSetAlarmType() {
+  auto* host = kit::ui::Application::shared().keyWindow();
+  if (!host) return;
+  host->addSubview(ZComBoxView::initFrameSetAlarmType(host->frame()));
+}
+
+void AlarmViewController::setAlarmTypeText(const kit::Notification& note) {
+  alarmType->setText(note.userInfo["alarmTypeText"].textOr(""));
+}
+
+void AlarmViewController::btnEnableAlarm() {
+  tagAlarmSingleEnableInfo item{};
+  if (!AlarmManager::fillSubscription(pCurrentGroup.get(), pCurrentNode.get(),
+                                      AlarmManager::sharedInstance().alarmTypeValue, &item))
+    return;
+  // The platform call waits for the alarm server: off the main thread.
+  LivePlatformQueue::async([item]() mutable {
+    tagAlarmEnableInfo info{1, &item};
+    (void)AlarmManager::sharedInstance().enableAlarm(&info);
+  });
+}
+
+void AlarmViewController::btnDisableAlarm() {
+  LivePlatformQueue::async([] { (void)AlarmManager::sharedInstance().disableAlarm(); });
+}
+
+int32_t AlarmViewController::setAlarmCallback() {
+  return AlarmManager::sharedInstance().setAlarmCallback(&AlarmManager::AlarmInfoCallback);
+}
+
+void AlarmViewController::presentAlarmInfo() {
+  std::weak_ptr<kit::ui::Responder> weak = weak_from_this();
+  kit::mainQueue().async([weak] {
+    if (auto self = std::static_pointer_cast<AlarmViewController>(weak.lock())) self->reloadalarmInfo();
+  });
+}
+
+void AlarmViewController::reloadalarmInfo() { alarmInfoTableView->reloadData(); }
+
+long AlarmViewController::numberOfRowsInSection(TableView*, long) {
+  return static_cast<long>(AlarmManager::sharedInstance().alarmArray().size());
+}
+
+std::shared_ptr<kit::ui::TableViewCell> AlarmViewController::cellForRowAtIndexPath(TableView* table,
+                                                                                  const IndexPath& indexPath) {
+  auto cell = std::static_pointer_cast<CustomCell>(table->dequeueReusableCellWithIdentifier(kCellIdentifier, indexPath));
+  const auto& rows = AlarmManager::sharedInstance().alarmArray();
+  const auto row = static_cast<size_t>(indexPath.row);
+  if (row >= rows.size()) return cell;
+  const auto& r = rows[row];
+  cell->deviceIDLabel->setText(r[0]);
+  cell->channelIDLabel->setText(r[1]);
+  cell->alarmTypeLabel->setText(r[2]);
+  cell->eventTypeLabel->setText(r[3]);
+  cell->timeLabel->setText(r[4]);
+  return cell;
+}
+
+}  // namespace app::samples

@@ -1,0 +1,191 @@
+#include "app/samples/SampleStoryboard.h"
+
+#include <functional>
+#include <vector>
+
+#include "app/samples/AlarmScreen.h"
+#include "app/samples/SampleScreens.h"
+#include "kit/ui/InterfaceFile.h"
+#include "kit/ui/Label.h"
+
+namespace app::samples {
+
+using kit::ui::Button;
+using kit::ui::Color;
+using kit::ui::ControlEvent;
+using kit::ui::Rect;
+using kit::ui::View;
+
+namespace {
+
+// A scene: how it is made and how its views and outlets are laid out.
+struct Scene {
+  const char* name;
+  std::function<std::shared_ptr<SampleScene>()> make;
+  std::function<void(SampleScene&)> layout;
+};
+
+// A segue: from a scene, by identifier, to a scene (pushed).
+struct Segue {
+  const char* source;
+  const char* identifier;
+  const char* destination;
+};
+
+const Segue kSegues[] = {
+    {"LoginViewController", "ToPreview", "HomeViewController"},
+    {"HomeViewController", "HomeToFun", "FunctionViewController"},
+    {"FunctionViewController", "ToPreview", "PreviewViewController"},
+    {"FunctionViewController", "ToPlayback", "PlaybackViewController"},
+    {"FunctionViewController", "ToAlarm", "AlarmViewController"},
+};
+
+constexpr double kMargin = 20, kRowHeight = 34, kRowGap = 10, kCaptionWidth = 70, kTop = 74;
+constexpr double kBarButtonSize = 39;
+// Below the status bar and the navigation bar.
+constexpr double kNavigationBottom = kit::ui::NavigationController::kStatusBarHeight + kit::ui::NavigationController::kBarHeight;
+
+std::shared_ptr<kit::ui::Label> AddCaption(View& root, const std::string& text, double y) {
+  auto label = std::make_shared<kit::ui::Label>(Rect{kMargin, y, kCaptionWidth, kRowHeight});
+  label->setText(text);
+  root.addSubview(label);
+  return label;
+}
+
+std::shared_ptr<kit::ui::TextField> AddField(View& root, const std::string& caption, double y) {
+  AddCaption(root, caption, y);
+  const double x = kMargin + kCaptionWidth;
+  auto field = std::make_shared<kit::ui::TextField>(Rect{x, y, root.bounds().size.width - x - kMargin, kRowHeight});
+  field->borderStyle = kit::ui::TextBorderStyle::RoundedRect;
+  field->placeholder = caption;
+  root.addSubview(field);
+  return field;
+}
+
+template <class Screen>
+std::shared_ptr<Button> AddButton(View& root, Screen* target, void (Screen::*action)(), const std::string& title,
+                                  const Rect& frame) {
+  auto button = Button::buttonWithType(kit::ui::ButtonType::System);
+  button->setFrame(frame);
+  button->setTitle(title);
+  button->setTitleColor(Color::blueColor());
+  button->addTarget(target, action, ControlEvent::TouchUpInside);
+  root.addSubview(button);
+  return button;
+}
+
+std::shared_ptr<kit::ui::TableView> AddTable(View& root, double top) {
+  const Rect bounds = root.bounds();
+  auto table = std::make_shared<kit::ui::TableView>(Rect{0, top, bounds.size.width, bounds.size.height - top});
+  root.addSubview(table);
+  return table;
+}
+
+void LayoutLogin(LoginViewController& s) {
+  View& root = *s.view();
+  s.title = "登录";
+  root.backgroundColor = Color::whiteColor();
+  const double step = kRowHeight + kRowGap;
+  s.textServer = AddField(root, "服务器", kTop + kMargin);
+  s.textPort = AddField(root, "端口", kTop + kMargin + step);
+  s.textPort->keyboardType = kit::ui::KeyboardType::NumberPad;
+  s.textUser = AddField(root, "用户名", kTop + kMargin + 2 * step);
+  s.textPasscode = AddField(root, "密码", kTop + kMargin + 3 * step);
+  s.textPasscode->secureTextEntry = true;
+  const double width = 120;
+  s.btnLogin = AddButton(root, &s, &LoginViewController::onClickLogin, "登录",
+                         {(root.bounds().size.width - width) / 2, kTop + kMargin + 4 * step + kRowGap, width, 40});
+}
+
+void LayoutHome(HomeViewController& s) {
+  View& root = *s.view();
+  s.title = "设备列表";
+  root.backgroundColor = Color::whiteColor();
+  // The screen's own bar row: "后退" on the left, "注销" on the right.
+  const double width = root.bounds().size.width, barY = kNavigationBottom + 2;
+  s.btnBack = AddButton(root, &s, &HomeViewController::onClickBack, "后退",
+                        {kRowGap, barY, kBarButtonSize, kBarButtonSize});
+  AddButton(root, &s, &HomeViewController::onClickLogout, "注销",
+            {width - kRowGap - kBarButtonSize, barY, kBarButtonSize, kBarButtonSize});
+  s.tableView = AddTable(root, barY + kBarButtonSize + 2);
+}
+
+void LayoutFunction(FunctionViewController& s) {
+  s.title = "功能";
+  s.view()->backgroundColor = Color::whiteColor();
+  s.tableView = AddTable(*s.view(), kTop);
+}
+
+void LayoutAlarm(AlarmViewController& s) {
+  View& root = *s.view();
+  s.title = "报警";
+  root.backgroundColor = Color::whiteColor();
+  const double step = kRowHeight + 4;
+  const double x = kMargin + kCaptionWidth, width = root.bounds().size.width - x - kMargin;
+  AddCaption(root, "设备", kTop);
+  s.equipmentID = std::make_shared<kit::ui::Label>(Rect{x, kTop, width, kRowHeight});
+  AddCaption(root, "通道", kTop + step);
+  s.channelID = std::make_shared<kit::ui::Label>(Rect{x, kTop + step, width, kRowHeight});
+  AddCaption(root, "报警类型", kTop + 2 * step);
+  s.alarmType = std::make_shared<kit::ui::Label>(Rect{x, kTop + 2 * step, width - 60, kRowHeight});
+  for (const auto& label : {s.equipmentID, s.channelID, s.alarmType}) root.addSubview(label);
+  AddButton(root, &s, &AlarmViewController::btnSetAlarmType, "选择",
+            {root.bounds().size.width - kMargin - 60, kTop + 2 * step, 60, kRowHeight});
+  const double buttonsY = kTop + 3 * step + 4, half = (root.bounds().size.width - 3 * kMargin) / 2;
+  AddButton(root, &s, &AlarmViewController::btnEnableAlarm, "启用报警", {kMargin, buttonsY, half, 40});
+  AddButton(root, &s, &AlarmViewController::btnDisableAlarm, "停止报警", {2 * kMargin + half, buttonsY, half, 40});
+  s.alarmInfoTableView = AddTable(root, buttonsY + 50);
+}
+
+template <class Screen>
+Scene MakeScene(const char* name, void (*layout)(Screen&)) {
+  return Scene{name, [] { return std::make_shared<Screen>(); },
+               [layout](SampleScene& scene) {
+                 if (auto* screen = dynamic_cast<Screen*>(&scene)) layout(*screen);
+               }};
+}
+
+const std::vector<Scene>& Scenes() {
+  static const std::vector<Scene> scenes = {
+      MakeScene<LoginViewController>("LoginViewController", &LayoutLogin),
+      MakeScene<HomeViewController>("HomeViewController", &LayoutHome),
+      MakeScene<FunctionViewController>("FunctionViewController", &LayoutFunction),
+      MakeScene<AlarmViewController>("AlarmViewController", &LayoutAlarm),
+  };
+  return scenes;
+}
+
+}  // namespace
+
+void SampleStoryboard::install() {
+  for (const Scene& scene : Scenes()) {
+    if (kit::ui::InterfaceFile::exists(scene.name)) continue;
+    kit::ui::InterfaceFile::registerBuilder(scene.name, [make = scene.make] {
+      return std::vector<std::shared_ptr<kit::ui::Responder>>{make()};
+    });
+  }
+}
+
+std::shared_ptr<kit::ui::NavigationController> SampleStoryboard::instantiateInitialViewController() {
+  auto login = instantiateViewControllerWithIdentifier("LoginViewController");
+  return login ? std::make_shared<kit::ui::NavigationController>(login) : nullptr;
+}
+
+std::shared_ptr<SampleScene> SampleStoryboard::instantiateViewControllerWithIdentifier(const std::string& sceneName) {
+  install();
+  return kit::ui::InterfaceFile::loadFirst<SampleScene>(sceneName);
+}
+
+std::optional<std::string> SampleStoryboard::destinationOf(const std::string& sourceScene,
+                                                           const std::string& identifier) {
+  for (const Segue& segue : kSegues)
+    if (sourceScene == segue.source && identifier == segue.identifier) return std::string(segue.destination);
+  return std::nullopt;
+}
+
+void SampleStoryboard::layoutScene(SampleScene& scene) {
+  for (const Scene& s : Scenes())
+    if (scene.sceneName() == s.name) return s.layout(scene);
+}
+
+}  // namespace app::samples

@@ -1,0 +1,320 @@
+// The sample flow's screens as a user walks them, against the stand-in
+// platform on loopback: the login form to the device list ("ToPreview"), the
+// texts of refused logins, the keyboard raising the form once, the device
+// list walked down to a channel ("HomeToFun" with the channel's id stored),
+// the function list's segues, the option picker's layout, stores and
+// notifications, and the alarm screen's rows. Screenshots of each screen go
+// to the build folder's screenshots/.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "app/liveview/LivePlatformQueue.h"
+#include "app/liveview/LiveStrings.h"
+#include "app/liveview/ZUDezuVivozu.h"
+#include "app/samples/AlarmManager.h"
+#include "app/samples/AlarmScreen.h"
+#include "app/samples/GroupManager.h"
+#include "app/samples/PlaybackManager.h"
+#include "app/samples/SampleScreens.h"
+#include "app/samples/SampleStoryboard.h"
+#include "app/samples/ZComBoxView.h"
+#include "app/samples/tests/SamplePlatform.h"
+#include "kit/foundation/Keychain.h"
+#include "kit/foundation/Paths.h"
+#include "kit/foundation/PropertyList.h"
+#include "kit/render/tests/RenderTestSupport.h"
+#include "kit/ui/Keyboard.h"
+#include "kit/ui/ProgressOverlay.h"
+
+namespace app::samples {
+namespace {
+
+using namespace std::chrono_literals;
+using liveview::LiveStrings;
+using liveview::ZUDezuVivozu;
+using test::SamplePlatform;
+
+class SampleScreensTest : public kit::render::testing::RenderTest {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "vt-samples-XXXXXX").string();
+    root_ = mkdtemp(pattern.data());
+    kit::Paths::setDataRoot(root_);
+    kit::Keychain::resetShared();
+    setCamerasGroups(nullptr);
+    AlarmManager::sharedInstance().reset();
+  }
+  void TearDown() override {
+    if (window) window->setRootViewController(nullptr);
+    nav.reset();
+    EXPECT_TRUE(liveview::LivePlatformQueue::drain(20s));
+    platform.reset();
+    kit::Keychain::resetShared();
+    kit::Paths::setDataRoot({});
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);
+  }
+  void start(SamplePlatform::Options options = {}) {
+    platform = std::make_unique<SamplePlatform>(options);
+    ASSERT_TRUE(platform->started());
+    nav = SampleStoryboard::instantiateInitialViewController();
+    ASSERT_TRUE(nav);
+    window->setRootViewController(nav);
+    driver.finishAnimations();
+  }
+  template <class T>
+  T* top() {
+    driver.finishAnimations();
+    return dynamic_cast<T*>(nav->topViewController());
+  }
+  // Runs the main loop (moving the virtual clock) until done holds.
+  bool until(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
+    return test::RunMainUntil([&] {
+      driver.runPending();
+      return done();
+    }, limit);
+  }
+  std::string overlayText() {
+    for (const auto& o : kit::ui::ProgressOverlay::overlaysOn(window.get()))
+      if (o->isShowing()) return o->labelText;
+    return "";
+  }
+  void shoot(const std::string& name) {
+    driver.finishAnimations();
+    const auto file = std::filesystem::path(VT_BINARY_DIR) / "screenshots" / ("samples_" + name + ".png");
+    std::filesystem::create_directories(file.parent_path());
+    EXPECT_TRUE(kit::render::Renderer::saveScreenshot(*window, file.string()));
+  }
+  void login(LoginViewController& screen, const std::string& port) {
+    driver.clearText(screen.textServer.get());
+    driver.type(screen.textServer.get(), "127.0.0.1");
+    driver.clearText(screen.textPort.get());
+    driver.type(screen.textPort.get(), port);
+    driver.clearText(screen.textUser.get());
+    driver.type(screen.textUser.get(), test::kUser);
+    driver.clearText(screen.textPasscode.get());
+    driver.type(screen.textPasscode.get(), test::kPassword);
+    ASSERT_TRUE(driver.tap(screen.btnLogin));
+  }
+  // Logs in and waits for the device list.
+  HomeViewController* loginToHome() {
+    auto* screen = top<LoginViewController>();
+    EXPECT_TRUE(screen);
+    if (!screen) return nullptr;
+    login(*screen, std::to_string(platform->cms->port()));
+    HomeViewController* home = nullptr;
+    EXPECT_TRUE(until([&] { return (home = top<HomeViewController>()) != nullptr; })) << tree();
+    return home;
+  }
+
+  std::filesystem::path root_;
+  std::unique_ptr<SamplePlatform> platform;
+  std::shared_ptr<kit::ui::NavigationController> nav;
+};
+
+TEST_F(SampleScreensTest, LoginLeadsToTheDeviceListAndKeepsThePasswordInTheKeychain) {
+  start();
+  auto* screen = top<LoginViewController>();
+  ASSERT_TRUE(screen);
+  shoot("login");
+  auto* home = loginToHome();
+  ASSERT_TRUE(home);
+  EXPECT_EQ("ToPreview", screen->lastSegue);
+  EXPECT_TRUE(until([&] { return overlayText().empty(); }));
+
+  const auto& store = ZUDezuVivozu::sharedInstance();
+  EXPECT_EQ(platform->cms->port(), store.serverPort);
+  EXPECT_EQ(test::kUser, store.userName.value_or(""));
+  const auto saved = kit::PropertyList::read(ZUDezuVivozu::configFilePath());
+  ASSERT_TRUE(saved.ok());
+  EXPECT_EQ(std::string::npos, saved->description().find(test::kPassword)) << saved->description();
+  EXPECT_EQ(test::kPassword, kit::Keychain::shared()
+                                 .get(ZUDezuVivozu::kKeychainService, ZUDezuVivozu::kKeychainAccount)
+                                 .value_or(""));
+}
+
+TEST_F(SampleScreensTest, RefusedLoginsShowTheirCodesText) {
+  struct Case {
+    const char* status;
+    const std::string* key;
+  };
+  for (const Case& c : {Case{"531", &LiveStrings::kAccount}, Case{"425", &LiveStrings::kConnect}}) {
+    SCOPED_TRACE(c.status);
+    start();
+    ASSERT_TRUE(platform->cms->command(std::string("refuse cuLogin ") + c.status));
+    auto* screen = top<LoginViewController>();
+    ASSERT_TRUE(screen);
+    login(*screen, std::to_string(platform->cms->port()));
+    const std::string text = LiveStrings::localized(*c.key);
+    ASSERT_TRUE(until([&] { return overlayText() == text; })) << overlayText();
+    // The tip stays for its 1.5 s, then the overlay goes; the form stays.
+    ASSERT_TRUE(until([&] { return overlayText().empty(); }));
+    EXPECT_TRUE(top<LoginViewController>());
+    EXPECT_EQ("", screen->lastSegue);
+    window->setRootViewController(nullptr);
+    nav.reset();
+    EXPECT_TRUE(liveview::LivePlatformQueue::drain(20s));
+    platform.reset();
+  }
+  EXPECT_EQ(LiveStrings::kAccount, LoginViewController::loginErrorKey(1000423));
+  EXPECT_EQ(LiveStrings::kPassword, LoginViewController::loginErrorKey(1000424));
+  EXPECT_EQ(LiveStrings::kLocked, LoginViewController::loginErrorKey(1000426));
+  EXPECT_EQ(LiveStrings::kRegistered, LoginViewController::loginErrorKey(10005421));
+  EXPECT_EQ(LiveStrings::kConnect, LoginViewController::loginErrorKey(1010));
+}
+
+TEST_F(SampleScreensTest, TheKeyboardRaisesTheFormOnce) {
+  start();
+  auto* screen = top<LoginViewController>();
+  ASSERT_TRUE(screen);
+  kit::ui::Keyboard::show();
+  driver.finishAnimations();
+  kit::ui::Keyboard::show();
+  driver.finishAnimations();
+  EXPECT_EQ(-LoginViewController::kKeyboardRaise, screen->view()->frame().origin.y);
+  kit::ui::Keyboard::hide();
+  driver.finishAnimations();
+  EXPECT_EQ(0, screen->view()->frame().origin.y);
+}
+
+TEST_F(SampleScreensTest, TheDeviceListWalksDownToAChannelAndBack) {
+  start();
+  auto* home = loginToHome();
+  ASSERT_TRUE(home);
+  // The list starts at the published tree (here the organisation tree).
+  ASSERT_TRUE(until([&] { return home->pCurrentGroup != nullptr; }));
+  auto* table = home->tableView.get();
+  ASSERT_EQ(3, home->numberOfRowsInSection(table, 0));
+  EXPECT_TRUE(home->btnBack->hidden);
+  shoot("devices");
+  ASSERT_TRUE(driver.tapRow(table, {0, 1}));
+  EXPECT_EQ(DeviceTreeNode::kDevice, home->pCurrentGroup->nodeType);
+  EXPECT_FALSE(home->btnBack->hidden);
+  ASSERT_TRUE(driver.tap(home->btnBack));
+  EXPECT_TRUE(home->btnBack->hidden);
+  EXPECT_EQ(3, home->numberOfRowsInSection(table, 0));
+  home->onClickBack();  // at the top (the button hidden): nothing changes
+  EXPECT_TRUE(home->btnBack->hidden);
+
+  ASSERT_TRUE(driver.tapRow(table, {0, 1}));
+  ASSERT_TRUE(driver.tapRow(table, {0, 0}));
+  EXPECT_EQ("1000002$1$0$1", ZUDezuVivozu::sharedInstance().channelID.value_or(""));
+  EXPECT_EQ("HomeToFun", home->lastSegue);
+  auto* functions = top<FunctionViewController>();
+  ASSERT_TRUE(functions);
+  EXPECT_EQ("1000002$1$0$1", functions->pCurrentNode->cameraID);
+  EXPECT_EQ(3, functions->numberOfRowsInSection(functions->tableView.get(), 0));
+  shoot("functions");
+
+  ASSERT_TRUE(driver.tapText("报警"));
+  auto* alarm = top<AlarmViewController>();
+  ASSERT_TRUE(alarm) << tree();
+  EXPECT_EQ(functions->pCurrentNode, alarm->pCurrentNode);
+  EXPECT_EQ("Camera 1000002", alarm->equipmentID->text());
+  EXPECT_EQ("视频丢失", alarm->alarmType->text());
+}
+
+TEST_F(SampleScreensTest, ThePickerLaysOutItsPanelAndStoresTheChosenRow) {
+  auto host = std::make_shared<kit::ui::View>(kit::ui::Rect{0, 0, 320, 480});
+  window->addSubview(host);
+  auto picker = ZComBoxView::initFrameSetRecordResource(host->frame());
+  host->addSubview(picker);
+  EXPECT_EQ(280, picker->pPicker->frame().size.width);
+  EXPECT_EQ(176, picker->pPicker->frame().size.height);
+  EXPECT_EQ(20, picker->pPicker->frame().origin.x);
+  EXPECT_EQ(134, picker->pPicker->frame().origin.y);
+  EXPECT_EQ(80, picker->pBtnOk->frame().origin.x);
+  EXPECT_EQ(326, picker->pBtnOk->frame().origin.y);
+  EXPECT_EQ(160, picker->pBtnCancel->frame().origin.x);
+  EXPECT_EQ(326, picker->pBtnCancel->frame().origin.y);
+
+  struct Case {
+    std::function<std::shared_ptr<ZComBoxView>(const kit::ui::Rect&)> make;
+    long row;
+    std::string notification, key;
+    std::function<int()> stored;
+    int expected;
+  };
+  auto& playback = PlaybackManager::sharedInstance();
+  const Case cases[] = {
+      {&ZComBoxView::initFrameSetRecordResource, 0, ZComBoxView::kRecordResourceNotification, "recordResourceText",
+       [&] { return playback.recordResourceValue; }, 2},
+      {&ZComBoxView::initFrameSetRecordResource, 1, ZComBoxView::kRecordResourceNotification, "recordResourceText",
+       [&] { return playback.recordResourceValue; }, 3},
+      {&ZComBoxView::initFrameSetRecordType, 3, ZComBoxView::kRecordTypeNotification, "recordTypeText",
+       [&] { return playback.recordTypeValue; }, 3},
+      {&ZComBoxView::initFrameSetPlaybackType, 0, ZComBoxView::kPlaybackTypeNotification, "playbackTypeText",
+       [&] { return playback.isPlayBackByFile ? 1 : 0; }, 0},
+      {&ZComBoxView::initFrameSetPlaybackType, 1, ZComBoxView::kPlaybackTypeNotification, "playbackTypeText",
+       [&] { return playback.isPlayBackByFile ? 1 : 0; }, 1},
+      {&ZComBoxView::initFrameSetAlarmType, 0, ZComBoxView::kAlarmTypeNotification, "alarmTypeText",
+       [] { return AlarmManager::sharedInstance().alarmTypeValue; }, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.notification + " row " + std::to_string(c.row));
+    auto view = c.make(host->frame());
+    host->addSubview(view);
+    view->pPicker->selectRow(c.row, 0, false);
+    std::string posted;
+    auto token = kit::NotificationCenter::defaultCenter().observe(
+        c.notification, [&](const kit::Notification& n) { posted = n.userInfo[c.key].textOr("?"); });
+    ASSERT_TRUE(driver.tap(view->pBtnOk));
+    EXPECT_EQ(c.expected, c.stored());
+    EXPECT_EQ(view->arrPicker[static_cast<size_t>(c.row)], posted);
+    EXPECT_EQ(nullptr, view->superview());
+  }
+
+  // "Cancel" posts nothing and stores nothing.
+  auto view = ZComBoxView::initFrameSetRecordResource(host->frame());
+  host->addSubview(view);
+  view->pPicker->selectRow(0, 0, false);
+  bool posted = false;
+  auto token = kit::NotificationCenter::defaultCenter().observe(ZComBoxView::kRecordResourceNotification,
+                                                                [&](const kit::Notification&) { posted = true; });
+  playback.recordResourceValue = 3;
+  shoot("picker");
+  ASSERT_TRUE(driver.tap(view->pBtnCancel));
+  EXPECT_FALSE(posted);
+  EXPECT_EQ(3, playback.recordResourceValue);
+  EXPECT_EQ(nullptr, view->superview());
+}
+
+TEST_F(SampleScreensTest, AlarmsArriveAsRowsThatOutliveTheScreen) {
+  SamplePlatform::Options options;
+  options.ads = true;
+  start(options);
+  auto* home = loginToHome();
+  ASSERT_TRUE(home);
+  ASSERT_TRUE(until([&] { return home->pCurrentGroup != nullptr; }));
+  ASSERT_TRUE(driver.tapRow(home->tableView.get(), {0, 0}));
+  ASSERT_TRUE(driver.tapRow(home->tableView.get(), {0, 0}));
+  ASSERT_TRUE(top<FunctionViewController>());
+  ASSERT_TRUE(driver.tapText("报警"));
+  auto* alarm = top<AlarmViewController>();
+  ASSERT_TRUE(alarm);
+  ASSERT_TRUE(driver.tapText("启用报警"));
+  // The opening's cancellation first, then the subscription.
+  ASSERT_TRUE(platform->ads->waitFor([&] { return platform->ads->linesOf("SetAlarmEnable").size() == 2; }));
+  const std::string xml = cms_test::JournalField(platform->ads->linesOf("SetAlarmEnable").back(), "xml");
+  EXPECT_NE(std::string::npos, xml.find("1000001")) << xml;
+
+  ASSERT_TRUE(platform->ads->command("push ReportAlarm AlarmID=a&Status=1&DeviceID=1000001&Channel=1&Type=1&DeviceName=Gate&ChannelName=Front&Time=1765700000"));
+  ASSERT_TRUE(platform->ads->command("push ReportAlarm AlarmID=b&Status=2&DeviceID=1000001&Channel=1&Type=1&DeviceName=Gate&ChannelName=Front&Time=1765700000"));
+  auto* table = alarm->alarmInfoTableView.get();
+  ASSERT_TRUE(until([&] { return alarm->numberOfRowsInSection(table, 0) == 2 && driver.findByText("消失"); }));
+  shoot("alarms");
+  auto first = std::static_pointer_cast<CustomCell>(alarm->cellForRowAtIndexPath(table, {0, 0}));
+  EXPECT_EQ("产生", first->eventTypeLabel->text());
+
+  nav->popViewControllerAnimated(false);
+  driver.finishAnimations();
+  ASSERT_TRUE(driver.tapText("报警"));
+  alarm = top<AlarmViewController>();
+  ASSERT_TRUE(alarm);
+  EXPECT_EQ(2, alarm->numberOfRowsInSection(alarm->alarmInfoTableView.get(), 0));
+}
+
+}  // namespace
+}  // namespace app::samples
