@@ -19,18 +19,6 @@ constexpr int32_t kRecordHeadBytes = 4;
 
 constexpr CFLBodyLayout kRawReply = rawBody();
 constexpr CFLBodyLayout kWholeRawReply = withCheck(rawBody(), CFLCompleteness::WholeBody);
-
-// Reads a received large body's Params into a request: the request classes
-// have no reader of their own, so a reply-shaped reader lends its parse and
-// hands the Params element over.
-class ParamsReader : public CFLLargeMessageResponse {
- public:
-  explicit ParamsReader(CFLLargeMessageRequest& target) : target_(target) {}
-  int32_t decodeParams(XmlDoc& document) override { return target_.decodeParams(document); }
-
- private:
-  CFLLargeMessageRequest& target_;  // the caller's request, alive for the parse
-};
 }  // namespace
 
 CFL_TABLE_FIELDS(CFLCUQueryAlarmRequest, CFL_QUERY_ALARM_FIELDS)
@@ -302,11 +290,6 @@ int32_t CFLFUNStartAlarmRecordRequest::decodeParams(XmlDoc& document) {
   if (document.ok() && document.hasNode("extend")) document.get_string("extend", extend, sizeof extend);
   document.leaveNode();
   return document.ok() ? 0 : -2;
-}
-
-int32_t CFLFUNStartAlarmRecordRequest::parseLargeBody(const char* body, int32_t length) {
-  ParamsReader reader(*this);
-  return reader.parseLargeBody(body, length);
 }
 
 CFL_TABLE_CONSTRUCTOR(CFLFUNStartAlarmRecordResponse, CFLTableResponse, 172, kEmptyReplyUselessRequired)

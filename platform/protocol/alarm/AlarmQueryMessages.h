@@ -258,9 +258,6 @@ class CFLFUNStartAlarmRecordRequest : public CFLLargeMessageRequest {
   int32_t encodeParams(XmlDoc& document) override;
   // Reads RecList (at least one RecInfo) and Msg; `extend` is optional.
   int32_t decodeParams(XmlDoc& document) override;
-  // Reads a whole received large body through decodeParams: 0; -1 for a null
-  // body; -2 when the Params text does not parse or lacks a required item.
-  int32_t parseLargeBody(const char* body, int32_t length);
 
   char Detail[256] = {};
   std::string DeviceID;

@@ -1,11 +1,7 @@
 #include "platform/protocol/alarm/IvsMessages.h"
 
-#include <cstring>
 #include <iterator>
-#include <string_view>
 
-#include "platform/protocol/alarm/AlarmBodies.h"
-#include "platform/protocol/framework/HTTP/String.h"
 
 namespace cfl {
 
@@ -58,7 +54,7 @@ CFL_TABLE_CONSTRUCTOR(CFLCUStartFindIvsfAlarmResponse, CFLTableResponse, 2182,
 CFL_TABLE_FIELDS(CFLCUDoFindIvsfAlarmRequest, CFL_DO_FIND_IVSF_FIELDS)
 CFL_TABLE_CONSTRUCTOR(CFLCUDoFindIvsfAlarmRequest, CFLTableRequest, 2183,
                       searchForm(kCFLCUDoFindIvsfAlarmRequestFields))
-CFLCUDoFindIvsfAlarmResponse::CFLCUDoFindIvsfAlarmResponse() : CFLIvsfDataResponse(2183, kRawReply) {}
+CFLCUDoFindIvsfAlarmResponse::CFLCUDoFindIvsfAlarmResponse() : CFLCountDataResponse(2183, kRawReply) {}
 
 CFL_TABLE_FIELDS(CFLCUStopFindIvsfAlarmRequest, CFL_STOP_FIND_IVSF_FIELDS)
 CFL_TABLE_CONSTRUCTOR(CFLCUStopFindIvsfAlarmRequest, CFLTableRequest, 2184,
@@ -67,29 +63,6 @@ CFL_TABLE_CONSTRUCTOR(CFLCUStopFindIvsfAlarmResponse, CFLTableResponse, 2184, kW
 
 CFLCUGetIvsfAlarmPicRequest::CFLCUGetIvsfAlarmPicRequest()
     : CFLAttachedDataRequest(2185, kPictureRequest, kPicturePairs) {}
-CFLCUGetIvsfAlarmPicResponse::CFLCUGetIvsfAlarmPicResponse() : CFLIvsfDataResponse(2185, kRawReply) {}
-
-int32_t CFLIvsfDataResponse::parseBody(const char* text, int32_t length) {
-  if (text == nullptr) return -1;
-  bodyCopy.assign(text, length > 0 ? static_cast<size_t>(length) : 0);
-  data.clear();
-  count = 0;
-  // The copy is read as text: it ends at its first NUL.
-  const std::string_view body(bodyCopy.c_str(), strnlen(bodyCopy.c_str(), bodyCopy.size()));
-  const size_t amp = body.find('&');
-  const bool split = amp != std::string_view::npos && amp != 0;
-  const std::string_view pieces[] = {split ? body.substr(0, amp) : body,
-                                     split ? body.substr(amp + 1) : std::string_view()};
-  for (std::string_view piece : pieces) {
-    const size_t eq = piece.find('=');
-    if (eq == std::string_view::npos) continue;
-    std::string key(piece.substr(0, eq));
-    const std::string_view name = trim(key.data());
-    const std::string_view value = piece.substr(eq + 1);
-    if (name == "count") count = readUInt32(value);
-    if (name == "data") data.assign(value);
-  }
-  return 0;
-}
+CFLCUGetIvsfAlarmPicResponse::CFLCUGetIvsfAlarmPicResponse() : CFLCountDataResponse(2185, kRawReply) {}
 
 }  // namespace cfl

@@ -61,26 +61,7 @@ CFL_TABLE_CLASS(CFLCUStartFindIvsfAlarmResponse, CFLTableResponse, CFL_START_FIN
   F(C, uint32_t, _needCount, 0, "_needCount", 0)
 CFL_TABLE_CLASS(CFLCUDoFindIvsfAlarmRequest, CFLTableRequest, CFL_DO_FIND_IVSF_FIELDS)
 
-// A reply whose body is "count=<n>&data=<bytes>", read by parseBody.
-class CFLIvsfDataResponse : public CFLTableResponse {
- public:
-  // Reads `length` bytes: the first piece ends at the first "&", the second
-  // is the rest of the body; "count" and "data" are taken from either. 0, or
-  // -1 (nothing changed) for a null text.
-  int32_t parseBody(const char* text, int32_t length);
-  const char* getData() const { return data.c_str(); }
-  // `count` as stated, never more than the bytes of `data` held.
-  uint32_t getDataLength() const { return count < data.size() ? count : static_cast<uint32_t>(data.size()); }
-
-  std::string bodyCopy;  // the body given to parseBody
-  std::string data;      // the value of the data pair
-  uint32_t count = 0;    // the length of data as the server states it
-
- protected:
-  CFLIvsfDataResponse(int32_t opcode, const CFLBodyLayout& layout) : CFLTableResponse(opcode, layout) {}
-};
-
-class CFLCUDoFindIvsfAlarmResponse : public CFLIvsfDataResponse {
+class CFLCUDoFindIvsfAlarmResponse : public CFLCountDataResponse {
  public:
   CFLCUDoFindIvsfAlarmResponse();
 };
@@ -97,7 +78,7 @@ CFL_TABLE_CLASS(CFLCUStopFindIvsfAlarmResponse, CFLTableResponse, CFL_NO_FIELDS)
   B(C, count, "count", 0)
 CFL_TABLE_CLASS(CFLCUGetIvsfAlarmPicRequest, CFLAttachedDataRequest, CFL_GET_IVSF_PIC_FIELDS)
 
-class CFLCUGetIvsfAlarmPicResponse : public CFLIvsfDataResponse {
+class CFLCUGetIvsfAlarmPicResponse : public CFLCountDataResponse {
  public:
   CFLCUGetIvsfAlarmPicResponse();
 };

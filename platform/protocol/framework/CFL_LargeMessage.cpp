@@ -158,6 +158,24 @@ int32_t CFLLargeMessageResponse::parseLargeBody(const char* body, int32_t length
   return doc.leaveNode() ? 0 : -2;
 }
 
+namespace {
+// Lends the reply's body reader to a request: the Params element goes to the
+// request's decodeParams.
+class RequestParamsReader : public CFLLargeMessageResponse {
+ public:
+  explicit RequestParamsReader(CFLLargeMessageRequest& target) : target_(target) {}
+  int32_t decodeParams(XmlDoc& document) override { return target_.decodeParams(document); }
+
+ private:
+  CFLLargeMessageRequest& target_;  // the caller's request, alive for the parse
+};
+}  // namespace
+
+int32_t CFLLargeMessageRequest::parseLargeBody(const char* body, int32_t length) {
+  RequestParamsReader reader(*this);
+  return reader.parseLargeBody(body, length);
+}
+
 // -- Packed JSON ---------------------------------------------------------------------
 
 int32_t packLargeText(std::string& text, int32_t& compressType, int32_t& beforeCompress, int32_t& beforeBase64) {

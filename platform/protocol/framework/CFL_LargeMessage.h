@@ -46,6 +46,10 @@ class CFLLargeMessageRequest : public CFLMessageRequest {
   // operation the document refuses fails the build (-1) whatever is returned.
   virtual int32_t encodeParams(XmlDoc& document) { return 0; }
   virtual int32_t decodeParams(XmlDoc& document) { return 0; }
+  // Reads a whole received body into the request through decodeParams, for
+  // the requests the platform pushes: results as
+  // CFLLargeMessageResponse::parseLargeBody.
+  int32_t parseLargeBody(const char* body, int32_t length);
 
   void setBinaryData(const void* bytes, int32_t size);
   int32_t binarySize = 0;

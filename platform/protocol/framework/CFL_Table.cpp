@@ -124,4 +124,26 @@ int32_t CFLSizeXmlResponse::parseBody(const char* data, int32_t length) {
   return 0;
 }
 
+int32_t CFLCountDataResponse::parseBody(const char* text, int32_t length) {
+  if (text == nullptr) return -1;
+  bodyCopy.assign(text, length > 0 ? static_cast<size_t>(length) : 0);
+  data.clear();
+  count = 0;
+  const std::string_view body(bodyCopy.c_str(), strnlen(bodyCopy.c_str(), bodyCopy.size()));
+  const size_t amp = body.find('&');
+  const bool split = amp != std::string_view::npos && amp != 0;
+  const std::string_view pieces[] = {split ? body.substr(0, amp) : body,
+                                     split ? body.substr(amp + 1) : std::string_view()};
+  for (std::string_view piece : pieces) {
+    const size_t eq = piece.find('=');
+    if (eq == std::string_view::npos) continue;
+    std::string key(piece.substr(0, eq));
+    const std::string_view name = trim(key.data());
+    const std::string_view value = piece.substr(eq + 1);
+    if (name == "count") count = static_cast<uint32_t>(std::strtoul(std::string(value).c_str(), nullptr, 10));
+    if (name == "data") data.assign(value);
+  }
+  return 0;
+}
+
 }  // namespace cfl

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 
 #include "platform/protocol/framework/CFL_Body.h"
 
@@ -166,6 +167,26 @@ class CFLSizeXmlResponse : public CFLTableResponse {
 
  private:
   std::unique_ptr<char[]> payload_;  // NUL-terminated
+};
+
+// A reply whose body is "count=<n>&data=<bytes>", read with parseBody: the
+// first piece ends at the first "&", the second is the rest of the body, so
+// a data value that comes second keeps its "&". `count` is the server's
+// word: getDataLength() never names more bytes than `data` holds.
+class CFLCountDataResponse : public CFLTableResponse {
+ public:
+  // Reads `length` bytes (as text: to the first NUL): 0, or -1 (nothing
+  // changed) for a null text.
+  int32_t parseBody(const char* text, int32_t length);
+  const char* getData() const { return data.c_str(); }
+  uint32_t getDataLength() const { return count < data.size() ? count : static_cast<uint32_t>(data.size()); }
+
+  std::string bodyCopy;  // the body given to parseBody
+  std::string data;      // the value of the data pair
+  uint32_t count = 0;    // the length of data as the server states it
+
+ protected:
+  CFLCountDataResponse(int32_t opcode, const CFLBodyLayout& layout) : CFLTableResponse(opcode, layout) {}
 };
 
 }  // namespace cfl

@@ -11,13 +11,16 @@
 #include "platform/protocol/recording/PictureMessages.h"
 #include "platform/protocol/recording/PlaybackTalkMessages.h"
 #include "platform/protocol/recording/PointMessages.h"
+#include "platform/protocol/recording/PtzConfigMessages.h"
 #include "platform/protocol/recording/PtzExtraMessages.h"
 #include "platform/protocol/recording/RecordControlMessages.h"
 #include "platform/protocol/recording/RecordLockMessages.h"
 #include "platform/protocol/recording/RecordQueryMessages.h"
+#include "platform/protocol/recording/RecordStatusMessages.h"
 #include "platform/protocol/recording/StorageServerMessages.h"
 #include "platform/protocol/recording/StreamMessages.h"
 #include "platform/protocol/recording/TagMessages.h"
+#include "platform/protocol/recording/TvWallTaskMessages.h"
 
 namespace cfl {
 
