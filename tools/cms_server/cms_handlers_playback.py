@@ -12,8 +12,9 @@ the live address until then), a fresh platform session and the media token;
 "recorddays TEXT"); "queryRecordByAlarmInfo" the same plain record list as a
 record query; "queryRecordTag" two top-level RecordTag elements (sources 2 and 3) of the
 asked camera;
-"operateRecordTag" the tag id 77 with a result word of 1; "cuDeleteRecord" is
-acknowledged; "CU_SyncTime" answers the platform time 1797206400.
+"operateRecordTag" the tag id 77 with a result word of 1; "CU_SyncTime" answers
+the platform time 1797206400 ("cuDeleteRecord" is answered by
+cms_handlers_alarm.py).
 """
 
 import struct
@@ -132,11 +133,6 @@ def on_operate_tag(server, conn, pdu):
 
 
 @logged_in
-def on_acknowledge(server, conn, pdu):
-    return 200, b""
-
-
-@logged_in
 def on_sync_time(server, conn, pdu):
     if not pdu.form().get("devid"):
         return STATUS_BAD_REQUEST, b""
@@ -173,7 +169,6 @@ OPERATIONS = {
     "queryRecordByAlarmInfo": on_alarm_records,
     "queryRecordTag": on_query_tags,
     "operateRecordTag": on_operate_tag,
-    "cuDeleteRecord": on_acknowledge,
     "CU_SyncTime": on_sync_time,
 }
 

@@ -21,6 +21,7 @@
 #include "platform/protocol/live/TalkMessages.h"
 #include "platform/protocol/live/VideoMessages.h"
 #include "platform/protocol/recording/PtzExtraMessages.h"
+#include "platform/protocol/recording/TvWallTaskMessages.h"
 
 namespace VPSdk {
 
@@ -324,16 +325,25 @@ int32_t CMSMediaRequests::HandleLockVideo(VPSDKMessage* msg) {
   return m_context.session.SendRawAndWait("CU_VideoLock", form, msg, m_context.NextSequence(), true);
 }
 
+namespace {
+// The kind of recording the video wall asks for.
+constexpr int32_t kVideoWallRecordType = 1;
+}  // namespace
+
 int32_t CMSMediaRequests::HandleVideoWallRecord(VPSDKMessage* msg) {
   auto* body = msg->Body<VideoRecordMsg>();
   if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
   std::string deviceId;
   const std::string camera = CameraIdByTree(body->m_cameraId, &deviceId);
   if (camera.empty()) return kCameraUnknown;
-  const std::string form = "recordFlag=" + std::to_string(body->m_recordFlag) + "&cameraId=" +
-                           FormValue(camera.c_str()) + "&devId=" + FormValue(deviceId.c_str()) +
-                           "&subStream=" + std::to_string(body->m_subStream) + "&duration=0&type=1";
-  return m_context.session.SendRawAndWait("cuVideoWallRecord", form, msg, m_context.NextSequence(), true);
+  auto request = dsl::MakeRef<cfl::CFLCUVideoWallRecordRequest>();
+  request->recordFlag = body->m_recordFlag;
+  BoundedCopy(request->cameraId, camera.c_str());
+  BoundedCopy(request->devId, deviceId.c_str());
+  request->subStream = body->m_subStream;
+  request->duration = 0;
+  request->type = kVideoWallRecordType;
+  return m_context.session.SendAndWait(std::move(request), msg, m_context.NextSequence(), true);
 }
 
 int32_t CMSMediaRequests::HandlePtzLockCamera(VPSDKMessage* msg) {

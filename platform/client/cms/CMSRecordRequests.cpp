@@ -23,6 +23,7 @@
 #include "platform/protocol/framework/MessageHelper.h"
 #include "platform/protocol/live/TreeMessages.h"
 #include "platform/protocol/recording/RecordQueryMessages.h"
+#include "platform/protocol/recording/RecordStatusMessages.h"
 #include "platform/protocol/recording/TagMessages.h"
 #include "platform/protocol/sessions/TimeMessages.h"
 
@@ -131,9 +132,12 @@ int32_t CMSRecordRequests::HandleFirstRecord(VPSDKMessage* msg) {
 int32_t CMSRecordRequests::HandleDeleteRecord(VPSDKMessage* msg) {
   auto* body = msg->Body<DeleteRecordMsg>();
   if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
-  const std::string form = "ssId=" + std::to_string(body->m_ssId) + "&diskid=" + FormValue(body->m_diskId) +
-                           "&handle=" + std::to_string(body->m_handle) + "&name=" + FormValue(body->m_fileName);
-  return m_context.session.SendRawAndWait("cuDeleteRecord", form, msg, m_context.NextSequence(), false);
+  auto request = dsl::MakeRef<cfl::CFLCuDelRecordRequest>();
+  request->ssId = body->m_ssId;
+  BoundedCopy(request->diskid, body->m_diskId);
+  request->handle = body->m_handle;
+  BoundedCopy(request->name, body->m_fileName);
+  return m_context.session.SendAndWait(std::move(request), msg, m_context.NextSequence(), false);
 }
 
 int32_t CMSRecordRequests::HandleSyncTime(VPSDKMessage* msg) {

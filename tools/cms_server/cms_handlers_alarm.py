@@ -1,0 +1,111 @@
+"""Alarm-scheme, TV-wall task, record-deletion and time-point operations of
+the stand-in central management server, answered as the platform writes
+them.
+
+"cuGetSchemeList" answers a Scheme element of two SchemeList entries (their
+values as attributes, the second's name holding "&" and "<"); "cuGetSchemeInfo"
+the pairs of the scheme asked for with "size" before "xml", the file holding
+"&amp;"; "saveSchemeFile" keeps the file under its id and answers the id as
+XML; "deleteSchemeInfo", "updatetvwalltask" and "cuDeleteRecord" answer the
+empty XML reply. "querytvwalltasklist" answers two top-level Task elements
+(the second without sortPRI), "gettvwalltaskinfo" "count=<n>&data=<text>"
+whose text holds "&", "deletuserfile" the result 0, and "queryPointTime" two
+100-byte time-point records.
+"""
+
+import struct
+
+from cms_core import logged_in
+from cms_wire import escape_xml, xml_body
+
+SCHEMES = ((1, "day", 10, "weekday cover", 0), (2, "night & <weekend>", 11, "", -1))
+DEFAULT_SCHEME_FILE = "<Scheme><Rule a=\"1\">&amp;</Rule></Scheme>"
+TASKS = ('<Task id="1" sortPRI="2" name="morning" des="lobby"/>\n'
+         '<Task id="2" name="evening &amp; night" des=""/>\n')
+TASK_DATA = "<Task><Screen a=\"1\"/>&<Screen a=\"2\"/></Task>"
+POINTS = ((1, "p1", "entrance", "08:00", "18:00"), (2, "p2", "yard", "09:30", "17:45"))
+
+
+def scheme_files(server):
+    """Scheme id -> file text saved, kept on the server from the first save on."""
+    if not hasattr(server, "scheme_files"):
+        server.scheme_files = {}
+    return server.scheme_files
+
+
+def form_text(pdu):
+    return pdu.body.decode("utf-8", "replace")
+
+
+def empty_reply():
+    return xml_body([("useless", "")])
+
+
+@logged_in
+def on_scheme_list(server, conn, pdu):
+    entries = "".join('<SchemeList dbid="%d" schemename="%s" templateid="%d" desc="%s" status="%d"/>'
+                      % (dbid, escape_xml(name), template, escape_xml(desc), status)
+                      for dbid, name, template, desc, status in SCHEMES)
+    return 200, ('<?xml version="1.0" encoding="UTF-8" ?>\n<Scheme>%s</Scheme>\n' % entries).encode("utf-8")
+
+
+@logged_in
+def on_scheme_info(server, conn, pdu):
+    scheme_id = pdu.form().get("id", "0")
+    text = scheme_files(server).get(scheme_id, DEFAULT_SCHEME_FILE)
+    pairs = "id=%s&templateid=10&schemename=day&desc=weekday cover&status=0" % scheme_id
+    return 200, ("%s&size=%d&xml=%s" % (pairs, len(text.encode("utf-8")), text)).encode("utf-8")
+
+
+@logged_in
+def on_save_scheme(server, conn, pdu):
+    head, _, data = form_text(pdu).partition("&data=")
+    fields = dict(piece.split("=", 1) for piece in head.split("&") if "=" in piece)
+    scheme_id = fields.get("id", "0")
+    scheme_files(server)[scheme_id] = data
+    return 200, xml_body([("id", scheme_id)])
+
+
+@logged_in
+def on_empty_reply(server, conn, pdu):
+    return 200, empty_reply()
+
+
+@logged_in
+def on_task_list(server, conn, pdu):
+    return 200, TASKS.encode("utf-8")
+
+
+@logged_in
+def on_task_info(server, conn, pdu):
+    data = TASK_DATA.encode("utf-8")
+    return 200, b"count=%d&data=" % len(data) + data
+
+
+@logged_in
+def on_delete_userfile(server, conn, pdu):
+    return 200, xml_body([("result", 0)])
+
+
+def point_record(code, text, first, second, third):
+    """One 100-byte time-point record: a byte and four NUL-padded texts."""
+    return struct.pack("<B3s32s32s32s", code, text.encode(), first.encode(), second.encode(), third.encode())
+
+
+@logged_in
+def on_point_time(server, conn, pdu):
+    return 200, b"".join(point_record(*p) for p in POINTS)
+
+
+OPERATIONS = {
+    "cuGetSchemeList": on_scheme_list,
+    "cuGetSchemeInfo": on_scheme_info,
+    "saveSchemeFile": on_save_scheme,
+    "deleteSchemeInfo": on_empty_reply,
+    "querytvwalltasklist": on_task_list,
+    "gettvwalltaskinfo": on_task_info,
+    "deletuserfile": on_delete_userfile,
+    "updatetvwalltask": on_empty_reply,
+    "cuDeleteRecord": on_empty_reply,
+    "queryPointTime": on_point_time,
+}
