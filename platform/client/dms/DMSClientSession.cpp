@@ -12,6 +12,7 @@
 #include "platform/dsl/DLog.h"
 #include "platform/protocol/live/PtzMessages.h"
 #include "platform/protocol/live/TreeMessages.h"
+#include "platform/protocol/recording/PtzConfigMessages.h"
 #include "platform/protocol/recording/PtzExtraMessages.h"
 #include "platform/protocol/sessions/GrantMessages.h"
 
@@ -224,7 +225,10 @@ int32_t DMSClientSession::PtzTimeTaskSet(VPSDKMessage* msg) {
 int32_t DMSClientSession::PtzTimeTaskQuery(VPSDKMessage* msg) {
   ResolvedChannel ch;
   if (ResolvedBody<PtzTimeTaskQueryMsg>(msg, false, &ch) == nullptr) return VPSDK_RET_NOT_IN_TREE;
-  return SendRawAndWait("cuGetPtzCfg", "devCode=" + ch.deviceId + "&channelNo=" + std::to_string(ch.channelNo), msg);
+  auto request = dsl::MakeRef<cfl::CFLCUGetPtzCfgRequset>();
+  request->devCode = ch.deviceId;
+  request->channelNo = ch.channelNo;
+  return SendAndWait(std::move(request), msg);
 }
 
 // ---- Option commands ------------------------------------------------------------------
