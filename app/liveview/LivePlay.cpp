@@ -67,6 +67,20 @@ bool PlayerManager::stopRecordPlay(long port) {
   return PLAY_ReleasePort(port) != 0;
 }
 
+bool PlayerManager::startTalk(long port, CaptureCallback capture, void* user) {
+  (void)PLAY_OpenStream(port, nullptr, 0, kInputPoolBytes);
+  (void)PLAY_Play(port, nullptr);
+  (void)PLAY_PlaySound(port);
+  return PLAY_OpenAudioRecord(capture, kTalkBits, kTalkRate, kTalkBlockBytes, 0, user) != 0;
+}
+
+bool PlayerManager::stopTalk(long port) {
+  (void)PLAY_Stop(port);
+  (void)PLAY_StopSound();
+  (void)PLAY_CloseAudioRecord();
+  return PLAY_ReleasePort(port) != 0;
+}
+
 // ---- PreviewManager
 
 PreviewManager& PreviewManager::sharedInstance() {

@@ -45,6 +45,14 @@ class PlayerManager {
   // Stops, closes and frees the port; the release's result.
   bool stopRealPlay(long port);
   bool stopRecordPlay(long port);
+  // Talk: opens the port for the device's audio, plays it without a window
+  // with its sound, and starts capturing 16-bit PCM at 8,000 Hz in 1,024-byte
+  // blocks into `capture` (with `user`); the capture's result.
+  using CaptureCallback = void (*)(const uint8_t* data, uint32_t length, void* user);
+  static constexpr int kTalkBits = 16, kTalkRate = 8000, kTalkBlockBytes = 1024;
+  bool startTalk(long port, CaptureCallback capture, void* user);
+  // Stops the port, the sound and the capture and frees the port; the release's result.
+  bool stopTalk(long port);
 
  private:
   PlayerManager() = default;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/samples/AlarmScreen.h"
+#include "app/samples/PreviewScreen.h"
 #include "app/samples/SampleScreens.h"
 #include "kit/ui/InterfaceFile.h"
 #include "kit/ui/Label.h"
@@ -74,6 +75,35 @@ std::shared_ptr<Button> AddButton(View& root, Screen* target, void (Screen::*act
   return button;
 }
 
+// A button whose action takes the button (its title or tag decides).
+template <class Screen>
+std::shared_ptr<Button> AddSenderButton(View& root, Screen* target, void (Screen::*action)(Button*),
+                                        const std::string& title, const Rect& frame, int tag = 0) {
+  auto button = Button::buttonWithType(kit::ui::ButtonType::System);
+  button->setFrame(frame);
+  button->setTitle(title);
+  button->setTitleColor(Color::blueColor());
+  button->tag = tag;
+  button->addTarget(target, action, ControlEvent::TouchUpInside);
+  root.addSubview(button);
+  return button;
+}
+
+// A steering button: pressing starts the movement, releasing stops it.
+template <class Screen>
+void AddHoldButton(View& root, Screen* target, void (Screen::*press)(Button*), void (Screen::*release)(Button*),
+                   const std::string& title, const Rect& frame, int tag) {
+  auto button = Button::buttonWithType(kit::ui::ButtonType::System);
+  button->setFrame(frame);
+  button->setTitle(title);
+  button->setTitleColor(Color::blueColor());
+  button->tag = tag;
+  button->addTarget(target, press, ControlEvent::TouchDown);
+  button->addTarget(target, release, ControlEvent::TouchUpInside);
+  button->addTarget(target, release, ControlEvent::TouchUpOutside);
+  root.addSubview(button);
+}
+
 std::shared_ptr<kit::ui::TableView> AddTable(View& root, double top) {
   const Rect bounds = root.bounds();
   auto table = std::make_shared<kit::ui::TableView>(Rect{0, top, bounds.size.width, bounds.size.height - top});
@@ -137,6 +167,38 @@ void LayoutAlarm(AlarmViewController& s) {
   s.alarmInfoTableView = AddTable(root, buttonsY + 50);
 }
 
+void LayoutPreview(PreviewViewController& s) {
+  View& root = *s.view();
+  root.backgroundColor = Color::whiteColor();
+  const double width = root.bounds().size.width, videoHeight = 200;
+  s.placeHolderView = std::make_shared<View>(Rect{kRowGap, kTop, width - 2 * kRowGap, videoHeight});
+  s.placeHolderView->backgroundColor = Color::blackColor();
+  root.addSubview(s.placeHolderView);
+  // The play, pause, stop, snapshot and talk row.
+  const double rowY = kTop + videoHeight + kRowGap, cell = (width - 2 * kRowGap) / 5;
+  AddButton(root, &s, &PreviewViewController::onBtnPlay, "Play", {kRowGap, rowY, cell, kRowHeight});
+  AddSenderButton(root, &s, &PreviewViewController::onBtnPause, "Pause", {kRowGap + cell, rowY, cell, kRowHeight});
+  AddButton(root, &s, &PreviewViewController::onBtnStop, "Stop", {kRowGap + 2 * cell, rowY, cell, kRowHeight});
+  AddButton(root, &s, &PreviewViewController::onBtnSnap, "Snap", {kRowGap + 3 * cell, rowY, cell, kRowHeight});
+  s.btnTalk = AddSenderButton(root, &s, &PreviewViewController::onBtnTalk, "StartTalk",
+                              {kRowGap + 4 * cell, rowY, cell, kRowHeight});
+  // Pan and tilt: a cross of four buttons (tags 0 up, 1 right, 2 down, 3 left).
+  const double pad = 50, crossX = kMargin + pad, crossY = rowY + kRowHeight + kRowGap + 10;
+  const struct {
+    const char* title;
+    double dx, dy;
+  } cross[] = {{"上", 0, 0}, {"右", pad, pad}, {"下", 0, 2 * pad}, {"左", -pad, pad}};
+  for (int tag = 0; tag < 4; ++tag)
+    AddHoldButton(root, &s, &PreviewViewController::onPtzControl, &PreviewViewController::onPtzControlStop,
+                  cross[tag].title, {crossX + cross[tag].dx, crossY + cross[tag].dy, pad, kRowHeight}, tag);
+  // The lens: zoom, focus and iris, each in and out (tags 0 to 5).
+  const char* lens[] = {"变倍+", "变倍-", "聚焦+", "聚焦-", "光圈+", "光圈-"};
+  const double lensX = width / 2 + kRowGap, lensWidth = (width / 2 - kMargin - kRowGap) / 2;
+  for (int tag = 0; tag < 6; ++tag)
+    AddHoldButton(root, &s, &PreviewViewController::onPtzCamera, &PreviewViewController::onPtzCameraStop, lens[tag],
+                  {lensX + (tag % 2) * lensWidth, crossY + (tag / 2) * (kRowHeight + 4), lensWidth, kRowHeight}, tag);
+}
+
 template <class Screen>
 Scene MakeScene(const char* name, void (*layout)(Screen&)) {
   return Scene{name, [] { return std::make_shared<Screen>(); },
@@ -151,6 +213,7 @@ const std::vector<Scene>& Scenes() {
       MakeScene<HomeViewController>("HomeViewController", &LayoutHome),
       MakeScene<FunctionViewController>("FunctionViewController", &LayoutFunction),
       MakeScene<AlarmViewController>("AlarmViewController", &LayoutAlarm),
+      MakeScene<PreviewViewController>("PreviewViewController", &LayoutPreview),
   };
   return scenes;
 }

@@ -1,0 +1,127 @@
+#include "app/samples/PreviewScreen.h"
+
+#include "app/liveview/LivePlatformQueue.h"
+#include "app/liveview/LivePlay.h"
+#include "app/liveview/VSHudPrecess.h"
+#include "app/samples/TalkManager.h"
+#include "kit/foundation/Dispatch.h"
+
+namespace app::samples {
+
+using app::liveview::LivePlatformQueue;
+using app::liveview::PreviewManager;
+
+namespace {
+
+const char* const kRealPlay = "RealPlay";
+const char* const kStartTalk = "StartTalk";
+const char* const kStopTalk = "StopTalk";
+const char* const kPause = "Pause";
+const char* const kResume = "Resume";
+const char* const kUnknownChannelText = "未知通道";
+constexpr double kTestVideoHeight = 400;
+constexpr double kTestButtonWidth = 100, kTestButtonHeight = 40, kTestButtonBottom = 100;
+
+// Direction codes by button tag 0..3; other tags move as tag 0 does.
+constexpr int32_t kDirections[] = {1, 4, 2, 3};
+// Lens operations by button tag 0..5; other tags are operation 0.
+constexpr int32_t kLensOperations[] = {0, 3, 1, 4, 2, 5};
+
+}  // namespace
+
+// ---- testPlayViewController
+
+void testPlayViewController::viewDidLoad() {
+  view()->backgroundColor = kit::ui::Color::grayColor();
+  title = kRealPlay;
+  const kit::ui::Rect bounds = view()->bounds();
+  videoWnd_ = std::make_shared<app::liveview::VSVideoWnd>(kit::ui::Rect{0, 0, bounds.size.width, kTestVideoHeight});
+  videoWnd_->backgroundColor = kit::ui::Color::redColor();
+  view()->addSubview(videoWnd_);
+  btnPlay = kit::ui::Button::buttonWithType(kit::ui::ButtonType::Custom);
+  btnPlay->setFrame({100, bounds.size.height - kTestButtonBottom, kTestButtonWidth, kTestButtonHeight});
+  btnPlay->backgroundColor = kit::ui::Color::redColor();
+  btnPlay->addTarget(this, &testPlayViewController::onBtnPlay, kit::ui::ControlEvent::TouchUpInside);
+  view()->addSubview(btnPlay);
+}
+
+void testPlayViewController::onBtnPlay() {
+  LivePlatformQueue::async([window = videoWnd_] {
+    (void)PreviewManager::sharedInstance().openRealPlay(window ? window->sink() : nullptr);
+  });
+}
+
+// ---- PreviewViewController
+
+int32_t PreviewViewController::directionOfTag(int32_t tag) {
+  return tag >= 0 && tag < 4 ? kDirections[tag] : kDirections[0];
+}
+
+int32_t PreviewViewController::lensOperationOfTag(int32_t tag) {
+  return tag >= 0 && tag < 6 ? kLensOperations[tag] : kLensOperations[0];
+}
+
+void PreviewViewController::viewDidLoad() {
+  title = kRealPlay;
+  btnTalk->setTitle(kStartTalk);
+  videoWnd_ = std::make_shared<app::liveview::VSVideoWnd>(placeHolderView->frame());
+  view()->addSubview(videoWnd_);
+}
+
+void PreviewViewController::viewWillDisappear(bool) {
+  LivePlatformQueue::async([] {
+    (void)PreviewManager::sharedInstance().stopRealPlay();
+    (void)TalkManager::sharedInstance().stopTalk();
+  });
+}
+
+void PreviewViewController::onBtnPlay() {
+  presentViewController(std::make_shared<testPlayViewController>(), true, [] {});
+}
+
+void PreviewViewController::onBtnPause(kit::ui::Button* sender) {
+  const bool pause = sender->currentTitle() == kPause;
+  (void)PreviewManager::sharedInstance().pauseRealPlay(pause);
+  sender->setTitle(pause ? kResume : kPause);
+}
+
+void PreviewViewController::onBtnStop() {
+  LivePlatformQueue::async([] { (void)PreviewManager::sharedInstance().stopRealPlay(); });
+}
+
+void PreviewViewController::onBtnSnap() { (void)PreviewManager::sharedInstance().doSnap(); }
+
+void PreviewViewController::onPtzControl(kit::ui::Button* sender) { ptzDirectionControl(sender->tag, false); }
+void PreviewViewController::onPtzControlStop(kit::ui::Button* sender) { ptzDirectionControl(sender->tag, true); }
+
+void PreviewViewController::ptzDirectionControl(int32_t tag, bool stop) {
+  const int32_t direction = directionOfTag(tag);
+  LivePlatformQueue::async([direction, stop] {
+    const int32_t result = PreviewManager::sharedInstance().ptzDirection(direction, kPtzStep, stop);
+    if (result != kUnknownChannel) return;
+    kit::mainQueue().async(
+        [] { app::liveview::VSHudPrecess::sharedInstance().ShowTips(kUnknownChannelText, kTipDelay, nullptr); });
+  });
+}
+
+void PreviewViewController::onPtzCamera(kit::ui::Button* sender) { ptzCameralControl(sender->tag, false); }
+void PreviewViewController::onPtzCameraStop(kit::ui::Button* sender) { ptzCameralControl(sender->tag, true); }
+
+void PreviewViewController::ptzCameralControl(int32_t tag, bool stop) {
+  const int32_t operation = lensOperationOfTag(tag);
+  LivePlatformQueue::async(
+      [operation, stop] { (void)PreviewManager::sharedInstance().ptzCamara(operation, kPtzStep, stop); });
+}
+
+void PreviewViewController::onBtnTalk(kit::ui::Button* sender) {
+  // The title is the state, whatever the platform answers.
+  if (sender->currentTitle() == kStartTalk) {
+    sender->setTitle(kStopTalk);
+    LivePlatformQueue::async([] { (void)TalkManager::sharedInstance().startTalk(); });
+  } else {
+    sender->setTitle(kStartTalk);
+    LivePlatformQueue::async([] { (void)TalkManager::sharedInstance().stopTalk(); });
+  }
+}
+
+}  // namespace app::samples

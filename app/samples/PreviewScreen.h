@@ -1,0 +1,61 @@
+#pragma once
+// The sample preview screen and its test play screen. The preview steers the
+// chosen camera (pan and tilt, lens) while a button is held, pauses, resumes
+// and stops the live video, takes snapshots and runs two-way talk; the test
+// play screen, presented over it, plays the camera live. Every blocking
+// platform call goes to the live platform queue, one after the other in the
+// order the user acted, so a press always reaches the platform before its
+// release; results come back on the main queue. The button titles carry the
+// pause and talk states.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "app/liveview/VSVideoWnd.h"
+#include "app/samples/SampleScene.h"
+#include "kit/ui/Button.h"
+
+namespace app::samples {
+
+class testPlayViewController : public kit::ui::ViewController {
+ public:
+  std::shared_ptr<app::liveview::VSVideoWnd> videoWnd_;
+  std::shared_ptr<kit::ui::Button> btnPlay;
+
+  void viewDidLoad() override;
+  void onBtnPlay();
+};
+
+class PreviewViewController : public SampleScene {
+ public:
+  static constexpr int32_t kPtzStep = 5;
+  static constexpr int32_t kUnknownChannel = 10;
+  static constexpr double kTipDelay = 1.5;
+
+  PreviewViewController() : SampleScene("PreviewViewController") {}
+
+  // Outlets
+  std::shared_ptr<kit::ui::View> placeHolderView;
+  std::shared_ptr<kit::ui::Button> btnTalk;
+  std::shared_ptr<app::liveview::VSVideoWnd> videoWnd_;
+
+  void viewDidLoad() override;
+  void viewWillDisappear(bool animated) override;
+  void onBtnPlay();
+  void onBtnPause(kit::ui::Button* sender);
+  void onBtnStop();
+  void onBtnSnap();
+  void onPtzControl(kit::ui::Button* sender);
+  void onPtzControlStop(kit::ui::Button* sender);
+  void ptzDirectionControl(int32_t tag, bool stop);
+  void onPtzCamera(kit::ui::Button* sender);
+  void onPtzCameraStop(kit::ui::Button* sender);
+  void ptzCameralControl(int32_t tag, bool stop);
+  void onBtnTalk(kit::ui::Button* sender);
+
+  // The platform's codes of a button's tag.
+  static int32_t directionOfTag(int32_t tag);
+  static int32_t lensOperationOfTag(int32_t tag);
+};
+
+}  // namespace app::samples

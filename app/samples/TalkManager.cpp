@@ -1,0 +1,178 @@
+#include "app/samples/TalkManager.h"
+
+#include <cstring>
+#include <string>
+
+#include "app/liveview/LivePlay.h"
+#include "app/liveview/ZUDezuVivozu.h"
+#include "platform/play/vurodi.h"
+
+namespace app::samples {
+
+using app::liveview::PlayerManager;
+using app::liveview::ZUDezuVivozu;
+
+namespace {
+
+constexpr uint8_t kStartCode[4] = {0x00, 0x00, 0x01, 0xF0};
+constexpr int kALawMask = 0x55;       // the even bits G.711 inverts
+constexpr int kPositiveMask = 0xD5;   // those and the sign bit: a positive level's code
+constexpr int kTableHalf = 8192;  // the table covers 14-bit samples
+
+int TalkMediaCallback(int handle, int sequence, int mediaType, const char* nodeId, int paramVal, char* data,
+                      int dataLen, void* user) {
+  return TalkManager::sharedInstance().onTalkMediaCallback(handle, sequence, mediaType, nodeId, paramVal, data,
+                                                           dataLen, user);
+}
+
+void TalkParamCallback(int handle, int talkType, int audioType, int audioBit, int sampleRate, int transMode, void*) {
+  (void)TalkManager::sharedInstance().onTalkParamCallback(handle, talkType, audioType, audioBit, sampleRate, transMode);
+}
+
+// The linear value an A-law byte stands for.
+int ALawToLinear(uint8_t code) {
+  const int a = code ^ kALawMask;
+  int t = (a & 0x0F) << 4;
+  const int segment = (a & 0x70) >> 4;
+  if (segment == 0) {
+    t += 8;
+  } else {
+    t += 0x108;
+    if (segment > 1) t <<= segment - 1;
+  }
+  return (a & 0x80) ? t : -t;
+}
+
+// Every 14-bit sample's code: the level nearest to it (halfway between two
+// levels goes to the upper one), as the reference encoders round.
+struct ALawTable {
+  std::array<uint8_t, 2 * kTableHalf> code{};
+  ALawTable() {
+    int j = 1;
+    code[kTableHalf] = kPositiveMask;
+    for (int i = 0; i < 127; ++i) {
+      const int v1 = ALawToLinear(static_cast<uint8_t>(i ^ kPositiveMask));
+      const int v2 = ALawToLinear(static_cast<uint8_t>((i + 1) ^ kPositiveMask));
+      const int v = (v1 + v2 + 4) >> 3;
+      for (; j < v; ++j) {
+        code[kTableHalf - j] = static_cast<uint8_t>(i ^ kALawMask);
+        code[kTableHalf + j] = static_cast<uint8_t>(i ^ kPositiveMask);
+      }
+    }
+    for (; j < kTableHalf; ++j) {
+      code[kTableHalf - j] = static_cast<uint8_t>(127 ^ kALawMask);
+      code[kTableHalf + j] = static_cast<uint8_t>(127 ^ kPositiveMask);
+    }
+    code[0] = code[1];
+  }
+};
+
+const ALawTable& Table() {
+  static const ALawTable table;
+  return table;
+}
+
+}  // namespace
+
+void TalkManager::AudioRecordCallback(const uint8_t* data, uint32_t length, void* user) {
+  auto& talk = sharedInstance();
+  if (talk.clearCaptured_.exchange(false)) talk.captured_.clear();
+  if (!data) return;
+  talk.captured_.insert(talk.captured_.end(), data, data + length);
+  const size_t block = PlayerManager::kTalkBlockBytes;
+  size_t used = 0;
+  for (; talk.captured_.size() - used >= block; used += block)
+    talk.onAudioCallFunction(talk.captured_.data() + used, static_cast<int64_t>(block), user);
+  talk.captured_.erase(talk.captured_.begin(), talk.captured_.begin() + static_cast<std::ptrdiff_t>(used));
+}
+
+TalkManager& TalkManager::sharedInstance() {
+  static TalkManager manager;
+  return manager;
+}
+
+uint8_t TalkManager::linearToALaw(int16_t sample) { return Table().code[(sample + 32768) >> 2]; }
+
+size_t TalkManager::buildFrame(const uint8_t* pcm, int64_t length, uint8_t* out) {
+  if (!pcm || length <= 0 || length % 2 != 0 || static_cast<uint64_t>(length) > kMaxBlockBytes) return 0;
+  const size_t samples = static_cast<size_t>(length) / 2;
+  const auto& table = Table().code;
+  std::memset(out, 0, kFrameBufferBytes);
+  for (size_t i = 0; i < samples; ++i) {
+    const int16_t s = static_cast<int16_t>(pcm[2 * i] | (pcm[2 * i + 1] << 8));  // little-endian PCM
+    out[kFrameHeaderBytes + i] = table[static_cast<size_t>((s + 32768) >> 2)];
+  }
+  std::memcpy(out, kStartCode, sizeof kStartCode);
+  out[4] = kEncodingALaw;
+  out[5] = kRate8000;
+  out[6] = static_cast<uint8_t>(samples & 0xFF);
+  out[7] = static_cast<uint8_t>(samples >> 8);
+  return samples + kFrameHeaderBytes;
+}
+
+void TalkManager::setSendFunction(SendFunction send, void* user) {
+  pAudioUserParam.store(user);
+  fSdkAudioCallback.store(send);
+}
+
+int32_t TalkManager::startTalk() {
+  (void)stopTalk();
+  const auto& store = ZUDezuVivozu::sharedInstance();
+  (void)VPSDK_SetTalkParamCallback(store.nVPHandle_, &TalkParamCallback, this);
+  const std::string camera = store.channelID.value_or("");
+  talkInfo = tagGetTalkStreamInfo{};
+  // A cut camera id would talk to another camera.
+  if (camera.size() >= sizeof talkInfo.szCameraId) return VPSDK_RET_INVALID_PARAM;
+  std::memcpy(talkInfo.szCameraId, camera.data(), camera.size());
+  talkInfo.nAudioType = kAudioType;
+  talkInfo.nTalkType = kTalkType;
+  talkInfo.nBitsType = kBitsType;
+  talkInfo.nSampleType = kSampleType;
+  talkInfo.nTransType = kTransType;
+  int32_t result = VPSDK_StartTalk(store.nVPHandle_, &iTalkSeq, &talkInfo, &TalkMediaCallback, this, store.nTimeout);
+  // Once more, with the parameters the platform may have told meanwhile.
+  if (result != VPSDK_RET_SUCCESS)
+    result = VPSDK_StartTalk(store.nVPHandle_, &iTalkSeq, &talkInfo, &TalkMediaCallback, this, store.nTimeout);
+  if (result != VPSDK_RET_SUCCESS) return result;
+  auto& players = PlayerManager::sharedInstance();
+  clearCaptured_.store(true);  // nothing of an earlier talk's capture goes out
+  iTalkPort = players.getFreePort();
+  (void)players.startTalk(iTalkPort.load(), &AudioRecordCallback, &players);
+  void* send = nullptr;
+  void* user = nullptr;
+  result = VPSDK_GetTalkSendFunc(store.nVPHandle_, &send, &user);
+  if (result == VPSDK_RET_SUCCESS) setSendFunction(reinterpret_cast<SendFunction>(send), user);
+  return result;
+}
+
+int32_t TalkManager::stopTalk() {
+  const auto& store = ZUDezuVivozu::sharedInstance();
+  const int32_t result = VPSDK_StopTalk(store.nVPHandle_, iTalkSeq, store.nTimeout);
+  if (result != VPSDK_RET_SUCCESS) return result;
+  (void)PlayerManager::sharedInstance().stopTalk(iTalkPort.load());
+  iTalkPort = -1;
+  return VPSDK_RET_SUCCESS;
+}
+
+int TalkManager::onTalkMediaCallback(int, int, int, const char*, int, char* data, int dataLen, void*) {
+  return PLAY_InputData(iTalkPort.load(), reinterpret_cast<unsigned char*>(data), dataLen);
+}
+
+int TalkManager::onTalkParamCallback(int, int talkType, int audioType, int audioBit, int sampleRate, int transMode) {
+  talkInfo.nAudioType = audioType;
+  talkInfo.nTalkType = talkType;
+  talkInfo.nBitsType = audioBit;
+  talkInfo.nSampleType = sampleRate;
+  talkInfo.nTransType = transMode;
+  return 0;
+}
+
+void TalkManager::onAudioCallFunction(const uint8_t* data, int64_t dataLen, void*) {
+  const SendFunction send = fSdkAudioCallback.load();
+  if (!send) return;
+  const size_t length = buildFrame(data, dataLen, audioCBData.data());
+  if (length == 0) return;
+  (void)send(audioCBData.data(), static_cast<int>(length), pAudioUserParam.load());
+}
+
+}  // namespace app::samples

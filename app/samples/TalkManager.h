@@ -1,0 +1,73 @@
+#pragma once
+// TalkManager: two-way talk with the current camera through the platform's
+// talk functions: the device's audio plays through a play port, and every
+// captured block of 16-bit PCM at 8,000 Hz is encoded as G.711 A-law and sent
+// as one audio frame with the vendor's 8-byte header (00 00 01 F0, encoding
+// 0E, rate index 02, payload length little-endian).
+//
+// One instance for the process. startTalk() and stopTalk() block in platform
+// calls for up to the store's time-out and run on a worker queue, never the
+// main thread. The media callback runs on the platform's media thread, the
+// parameter callback on its callback thread, the capture callback on the
+// capture thread; the send function and its context are published
+// atomically, the frame buffer belongs to the capture thread.
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/client/vpsdk/VPSDKInterface.h"
+
+namespace app::samples {
+
+class TalkManager {
+ public:
+  static constexpr size_t kFrameHeaderBytes = 8;
+  static constexpr size_t kFrameBufferBytes = 1024;
+  // The largest block whose frame fits the buffer (one A-law byte a sample).
+  static constexpr size_t kMaxBlockBytes = (kFrameBufferBytes - kFrameHeaderBytes) * 2;
+  static constexpr uint8_t kEncodingALaw = 0x0E, kRate8000 = 0x02;
+  // The talk's own request values; the platform may answer others.
+  static constexpr int32_t kAudioType = 1, kTalkType = 2, kBitsType = 16, kSampleType = 48000, kTransType = 1;
+
+  using SendFunction = int (*)(const uint8_t* data, int length, void* user);
+
+  static TalkManager& sharedInstance();
+
+  std::atomic<long> iTalkPort{0};  // 0 before the first talk, -1 after a stopped one; read by the media thread
+  int32_t iTalkSeq = 0;
+  tagGetTalkStreamInfo talkInfo{};
+
+  int32_t startTalk();
+  int32_t stopTalk();
+
+  int onTalkMediaCallback(int handle, int sequence, int mediaType, const char* nodeId, int paramVal, char* data,
+                          int dataLen, void* userParam);
+  int onTalkParamCallback(int handle, int talkType, int audioType, int audioBit, int sampleRate, int transMode);
+  void onAudioCallFunction(const uint8_t* data, int64_t dataLen, void* userData);
+
+  // One audio frame of a PCM block into out (kFrameBufferBytes); its length,
+  // or 0 when the block is refused (empty, odd or too long).
+  static size_t buildFrame(const uint8_t* pcm, int64_t length, uint8_t* out);
+  static uint8_t linearToALaw(int16_t sample);
+
+  // The capture callback the talk's capture is started with (capture thread).
+  // The capture front hands over its blocks as its device delivers them (20 ms
+  // each); they are gathered into the 1,024-byte blocks the talk asks for, so
+  // each frame carries 512 A-law bytes.
+  static void AudioRecordCallback(const uint8_t* data, uint32_t length, void* user);
+
+  // Tests: the send function as the platform hands it out.
+  void setSendFunction(SendFunction send, void* user);
+
+ private:
+  TalkManager() = default;
+  std::atomic<SendFunction> fSdkAudioCallback{nullptr};
+  std::atomic<void*> pAudioUserParam{nullptr};
+  std::array<uint8_t, kFrameBufferBytes> audioCBData{};
+  std::vector<uint8_t> captured_;  // capture thread: PCM not yet a whole block
+  std::atomic<bool> clearCaptured_{false};
+};
+
+}  // namespace app::samples

@@ -1,0 +1,203 @@
+// The sample preview: the camera buttons' codes, each press and its release
+// reaching the device-management stand-in in that order, the titles that
+// carry the pause and talk states, and the talk's outgoing audio: a spoken
+// WAV fed through the capture front leaves as 520-byte frames with the
+// vendor's header whose A-law bytes are ffmpeg's pcm_alaw of the same WAV.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/liveview/LivePlatformQueue.h"
+#include "app/liveview/LivePlay.h"
+#include "app/liveview/ZUDezuVivozu.h"
+#include "app/samples/GroupManager.h"
+#include "app/samples/PreviewScreen.h"
+#include "app/samples/SampleStoryboard.h"
+#include "app/samples/TalkManager.h"
+#include "app/samples/tests/SamplePlatform.h"
+#include "kit/media/AudioCapture.h"
+#include "kit/render/tests/RenderTestSupport.h"
+
+namespace app::samples {
+namespace {
+
+using namespace std::chrono_literals;
+using test::SamplePlatform;
+
+TEST(PreviewCodesTest, ButtonTagsGiveThePlatformsCodes) {
+  const std::pair<int32_t, int32_t> directions[] = {{0, 1}, {1, 4}, {2, 2}, {3, 3}, {4, 1}, {7, 1}, {-1, 1}};
+  for (const auto& [tag, code] : directions) EXPECT_EQ(code, PreviewViewController::directionOfTag(tag)) << tag;
+  const std::pair<int32_t, int32_t> lens[] = {{0, 0}, {1, 3}, {2, 1}, {3, 4}, {4, 2}, {5, 5}, {6, 0}, {-1, 0}};
+  for (const auto& [tag, code] : lens) EXPECT_EQ(code, PreviewViewController::lensOperationOfTag(tag)) << tag;
+}
+
+class PreviewTest : public kit::render::testing::RenderTest {
+ protected:
+  void SetUp() override {
+    SamplePlatform::Options options;
+    options.dms = true;
+    platform = std::make_unique<SamplePlatform>(options);
+    ASSERT_TRUE(platform->started());
+    ASSERT_EQ(0, platform->login());
+    ASSERT_EQ(0, GroupManager::sharedInstance().loadGroupInfo());
+    liveview::ZUDezuVivozu::sharedInstance().channelID = "1000001$1$0$1";
+    ASSERT_TRUE(platform->dms->waitFor([&] { return !platform->dms->linesOf("cuConnectToDMS").empty(); }));
+    auto scene = SampleStoryboard::instantiateViewControllerWithIdentifier("PreviewViewController");
+    preview = std::dynamic_pointer_cast<PreviewViewController>(scene);
+    ASSERT_TRUE(preview);
+    nav = std::make_shared<kit::ui::NavigationController>(preview);
+    window->setRootViewController(nav);
+    driver.finishAnimations();
+  }
+  void TearDown() override {
+    if (window) window->setRootViewController(nullptr);
+    nav.reset();
+    preview.reset();
+    EXPECT_TRUE(liveview::LivePlatformQueue::drain(20s));
+    platform.reset();
+  }
+  // The field of every request of the operation, in arrival order.
+  std::vector<std::string> fields(const char* operation, const char* field) {
+    std::vector<std::string> out;
+    for (const auto& line : platform->dms->linesOf(operation)) out.push_back(cms_test::JournalField(line, field));
+    return out;
+  }
+
+  std::unique_ptr<SamplePlatform> platform;
+  std::shared_ptr<PreviewViewController> preview;
+  std::shared_ptr<kit::ui::NavigationController> nav;
+};
+
+TEST_F(PreviewTest, EachPressAndItsReleaseReachTheDeviceServerInOrder) {
+  const auto shot = std::filesystem::path(VT_BINARY_DIR) / "screenshots" / "samples_preview.png";
+  std::filesystem::create_directories(shot.parent_path());
+  EXPECT_TRUE(kit::render::Renderer::saveScreenshot(*window, shot.string()));
+
+  // Tag 1 ("右") by the button; tags 7 and -1 have no button.
+  ASSERT_TRUE(driver.tapText("右"));
+  preview->ptzDirectionControl(7, false);
+  preview->ptzDirectionControl(7, true);
+  preview->ptzDirectionControl(-1, false);
+  preview->ptzDirectionControl(-1, true);
+  ASSERT_TRUE(platform->dms->waitFor([&] { return platform->dms->linesOf("cuPtz").size() == 6; }));
+  EXPECT_EQ((std::vector<std::string>{"4", "4", "1", "1", "1", "1"}), fields("cuPtz", "direct"));
+  EXPECT_EQ((std::vector<std::string>{"0", "1", "0", "1", "0", "1"}), fields("cuPtz", "stop"));
+  EXPECT_EQ((std::vector<std::string>(6, "5")), fields("cuPtz", "stepX"));
+
+  // Lens tag 4 ("光圈+") is operation 2, the first sign of the platform's iris pair.
+  ASSERT_TRUE(driver.tapText("光圈+"));
+  ASSERT_TRUE(platform->dms->waitFor([&] { return platform->dms->linesOf("cuCameraOperation").size() == 2; }));
+  EXPECT_EQ((std::vector<std::string>{"0", "1"}), fields("cuCameraOperation", "stop"));
+  EXPECT_EQ((std::vector<std::string>{"1", "1"}), fields("cuCameraOperation", "type"));
+}
+
+TEST_F(PreviewTest, TitlesCarryThePauseAndTalkStates) {
+  EXPECT_EQ("RealPlay", preview->title);
+  EXPECT_EQ("StartTalk", preview->btnTalk->currentTitle());
+  ASSERT_TRUE(driver.tap(preview->btnTalk));
+  EXPECT_EQ("StopTalk", preview->btnTalk->currentTitle()) << "even when the talk cannot start";
+  ASSERT_TRUE(driver.tap(preview->btnTalk));
+  EXPECT_EQ("StartTalk", preview->btnTalk->currentTitle());
+
+  ASSERT_TRUE(driver.tapText("Pause"));
+  ASSERT_TRUE(driver.findByText("Resume"));
+  ASSERT_TRUE(driver.tapText("Resume"));
+  EXPECT_TRUE(driver.findByText("Pause"));
+}
+
+// ---- Talk audio
+
+std::string ReadAll(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
+
+struct SentFrames {
+  std::mutex mutex;
+  std::vector<std::string> frames;
+};
+
+int Send(const uint8_t* data, int length, void* user) {
+  auto* sent = static_cast<SentFrames*>(user);
+  std::lock_guard<std::mutex> lock(sent->mutex);
+  sent->frames.emplace_back(reinterpret_cast<const char*>(data), static_cast<size_t>(length));
+  return length;
+}
+
+TEST(TalkAudioTest, SpokenAudioLeavesAsALawFramesEqualToFfmpegs) {
+  const auto dir = std::filesystem::temp_directory_path() / ("vt-talk-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const auto spoken = dir / "spoken.wav", wav = dir / "talk.wav", alaw = dir / "talk.alaw";
+  ASSERT_TRUE(Shell("espeak-ng -w '" + spoken.string() + "' 'talk to the classroom camera' >/dev/null 2>&1"));
+  ASSERT_TRUE(Shell("sox '" + spoken.string() + "' -r 8000 -c 1 -b 16 -e signed-integer '" + wav.string() +
+                  "' >/dev/null 2>&1"));
+  ASSERT_TRUE(Shell("ffmpeg -hide_banner -loglevel error -y -i '" + wav.string() + "' -f alaw -c:a pcm_alaw '" +
+                  alaw.string() + "'"));
+  const std::string expected = ReadAll(alaw);
+  ASSERT_GT(expected.size(), 4096u);
+
+  kit::media::setMicrophoneFactory([wav] { return kit::media::makeWavFileCapture(wav.string()); });
+  SentFrames sent;
+  auto& talk = TalkManager::sharedInstance();
+  talk.setSendFunction(&Send, &sent);
+  auto& players = liveview::PlayerManager::sharedInstance();
+  const long port = players.getFreePort();
+  ASSERT_GE(port, 0);
+  ASSERT_TRUE(players.startTalk(port, &TalkManager::AudioRecordCallback, &players));
+  const auto payloadBytes = [&] {
+    std::lock_guard<std::mutex> lock(sent.mutex);
+    size_t n = 0;
+    for (const auto& f : sent.frames) n += f.size() - TalkManager::kFrameHeaderBytes;
+    return n;
+  };
+  // The whole file, less a last block shorter than 1,024 bytes.
+  const auto end = std::chrono::steady_clock::now() + 30s;
+  while (payloadBytes() + 512 <= expected.size() && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(10ms);
+  (void)players.stopTalk(port);
+  talk.setSendFunction(nullptr, nullptr);
+  kit::media::setMicrophoneFactory(nullptr);
+
+  std::string payload;
+  {
+    std::lock_guard<std::mutex> lock(sent.mutex);
+    ASSERT_FALSE(sent.frames.empty());
+    for (const auto& frame : sent.frames) {
+      ASSERT_EQ(520u, frame.size());
+      EXPECT_EQ(std::string("\x00\x00\x01\xF0\x0E\x02\x00\x02", 8), frame.substr(0, 8));
+      payload += frame.substr(8);
+    }
+  }
+  ASSERT_GT(payload.size() + 512, expected.size());
+  EXPECT_TRUE(payload == expected.substr(0, payload.size())) << "the A-law bytes differ from ffmpeg's";
+  std::filesystem::remove_all(dir);
+}
+
+TEST(TalkAudioTest, RefusedBlocksSendNothing) {
+  uint8_t frame[TalkManager::kFrameBufferBytes];
+  const uint8_t pcm[4] = {0, 0, 0xFF, 0x7F};
+  EXPECT_EQ(0u, TalkManager::buildFrame(nullptr, 2, frame));
+  EXPECT_EQ(0u, TalkManager::buildFrame(pcm, 0, frame));
+  EXPECT_EQ(0u, TalkManager::buildFrame(pcm, 3, frame));
+  EXPECT_EQ(0u, TalkManager::buildFrame(pcm, -2, frame));
+  EXPECT_EQ(0u, TalkManager::buildFrame(pcm, TalkManager::kMaxBlockBytes + 2, frame));
+  ASSERT_EQ(10u, TalkManager::buildFrame(pcm, 4, frame));
+  EXPECT_EQ(2, frame[6]);
+  EXPECT_EQ(0, frame[7]);
+  EXPECT_EQ(0xD5, frame[8]) << "silence";
+  EXPECT_EQ(0xAA, frame[9]) << "full scale";
+}
+
+}  // namespace
+}  // namespace app::samples
