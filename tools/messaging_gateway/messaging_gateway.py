@@ -19,7 +19,9 @@ chat-room, group, blacklist, history, push-subscription, unread-number and
 account calls, and "/report" takes log batches.
 Commands posted as JSON to /__control push packets, inject result codes, send
 bad headers, close, stall or refuse connections, add records and files, and
-script the next file replies. The journal
+script the next file replies, and move the gateway's clock on. SIP text for
+a user who is not signed in waits in that user's SIP folder, stamped with the
+sender and the gateway's time, for the user's next sync. The journal
 (one JSON line per event) masks tokens and credentials. It stops by itself
 after --lifetime seconds.
 """
@@ -44,6 +46,7 @@ PROTO_DIR = os.path.join(ROOT, "messaging", "wire")
 
 MAX_BODY = 9_999_999
 PAGE_SIZE = 50
+START_TIME = 1_700_000_000  # the gateway's clock at start ("systemTime" of the sign-in answer)
 HEADER_NAMES = {"Authorization", "Refresh-Token", "Accept-Language", "X-KVersion", "X-Client-ID", "X-Provider"}
 
 
@@ -175,6 +178,7 @@ class Gateway:
         self.decipher = Decipher(args.key)
         self.users = dict(u.split(":", 1) for u in args.user)
         self.uid = args.uid
+        self.clock_offset = 0
         self.device_uids = dict(d.split(":", 1) for d in args.device_uid)  # udid -> uid of its token
         self.access_tokens = {}   # access token -> uid
         self.gateway_tokens = {}  # gateway token -> uid
@@ -305,7 +309,7 @@ class Gateway:
         conn["uid"] = uid
         token = secrets.token_hex(8)
         self.gateway_tokens[token] = uid
-        reply = {"conf": {"pieceSize": "51200", "missTimeout": 25}, "systemTime": 1_700_000_000,
+        reply = {"conf": {"pieceSize": "51200", "missTimeout": 25}, "systemTime": self.now(),
                  "userInfo": {"uid": uid}}
         self.send(conn, self.packet(273, "01", uid=uid, text=token, content=json.dumps(reply).encode()))
 
@@ -501,9 +505,20 @@ class Gateway:
                            isInvite=packet.get("isInvite"), isconference=packet.get("isconference"), text=text)
         self.send(conn, self.packet(769, p.callbackId))
         relayed = json.dumps(packet).encode()
-        for c in self.connections:
-            if c["uid"] == target and c is not conn:
-                c["writer"].write(self.frame(self.packet(769, "", content=relayed)))
+        peers = [c for c in self.connections if c["uid"] == target and c is not conn]
+        for c in peers:
+            c["writer"].write(self.frame(self.packet(769, "", content=relayed)))
+        if not peers:
+            # Nobody of that user is signed in: the text waits in the user's SIP folder,
+            # stamped with the sender and the gateway's time, for the next sync.
+            folder = "%s-sip-stack" % target
+            self.add_record({"folder": folder, "type": 19, "from": conn["uid"], "time": self.now(),
+                             "content": relayed.decode()})
+            self.journal.write(event="sip_filed", folder=folder, sender=conn["uid"], time=self.now())
+
+    def now(self):
+        """The gateway's clock in seconds: a fixed start moved on only by "advance_clock"."""
+        return START_TIME + self.clock_offset
 
     def add_record(self, command):
         """One record of a chosen kind, sender and time (content as text or Base64)."""
@@ -537,6 +552,8 @@ class Gateway:
             self.add_records(command["folder"], int(command.get("count", 1)))
         elif what == "add_record":
             self.add_record(command)
+        elif what == "advance_clock":
+            self.clock_offset += int(command["seconds"])
         elif what == "push":
             p = self.packet(int(command["sort"]), command.get("callbackId", ""))
             if "content" in command:
