@@ -9,8 +9,11 @@ answered 401. Then it serves the heartbeat, PTZ steering ("cuPtz"), lens
 operations ("cuCameraOperation"), 3-D positioning ("cuSit"), presets
 ("cuPrePoint"), PTZ locks ("cuPtzArrange"), the PTZ time-task configuration
 ("cuSetPtzCfg" stores the request's body per device and channel,
-"cuGetPtzCfg" hands it back) and option commands ("cuOption", answered with
-the same command and the parameters told for it).
+"cuGetPtzCfg" hands it back), option commands ("cuOption", answered with
+the same command and the parameters told for it) and JSON documents
+("generalJsonTransport": the request's "id" and "method" with the "result"
+told for the method; "generalJsonForDMS": the request's "_head" and "common"
+with the "response" told for its command).
 
 Control commands on standard input (with --control), besides those of the
 shared core (push, pushb64, drop, down, up, refuse OPERATION STATUS [FORM],
@@ -20,8 +23,11 @@ fault RULE):
   unlock
   option COMMAND FORM  "cuOption" replies of COMMAND carry FORM's pairs as
                        their parameters
+  json NAME DOCUMENT   replies to the JSON method or command NAME carry the
+                       JSON DOCUMENT (one line) as their result
 
-Every request is journaled as one JSON line; tokens and passwords are hidden.
+Every request is journaled as one JSON line (an option command's name as its
+field "command"); tokens and passwords are hidden.
 
 Usage: dms_server.py [--port 0] [--journal FILE] [--fault RULE]... [--control]
                      [--lifetime SECONDS]
@@ -30,6 +36,7 @@ The first line on standard output is the bound port.
 
 import argparse
 import asyncio
+import json
 import os
 import re
 import sys
@@ -114,12 +121,47 @@ def on_get_ptz_cfg(server, conn, pdu):
     return 200, server.ptz_cfg.get(ptz_cfg_key(pdu.body.decode("utf-8", "replace")), "").encode("utf-8")
 
 
+def option_command(body):
+    """The root element's name of an option document."""
+    text = body.decode("utf-8", "replace")
+    root = re.search(r"<([A-Za-z_][\w.-]*)\s*/?>", text.split("?>", 1)[-1])
+    return root.group(1) if root else ""
+
+
 @confirmed
 def on_option(server, conn, pdu):
-    text = pdu.body.decode("utf-8", "replace")
-    root = re.search(r"<([A-Za-z_][\w.-]*)>", text.split("?>", 1)[-1])
-    command = root.group(1) if root else ""
+    command = option_command(pdu.body)
     return 200, option_xml(command, server.option_replies.get(command, []))
+
+
+def json_reply(document):
+    return json.dumps(document, sort_keys=True).encode("utf-8")
+
+
+@confirmed
+def on_general_json(server, conn, pdu):
+    try:
+        request = json.loads(pdu.body.decode("utf-8"))
+    except ValueError:
+        return 400, b""
+    if not isinstance(request, dict):
+        return 400, b""
+    method = request.get("method", "")
+    return 200, json_reply({"id": request.get("id"), "method": method,
+                            "result": server.json_results.get(method, {})})
+
+
+@confirmed
+def on_dms_json(server, conn, pdu):
+    try:
+        request = json.loads(pdu.body.decode("utf-8"))
+    except ValueError:
+        return 400, b""
+    head = request.get("_head", {}) if isinstance(request, dict) else {}
+    if not isinstance(head, dict) or not head.get("cmd"):
+        return 400, b""
+    return 200, json_reply({"_head": head, "common": request.get("common", {}),
+                            "response": server.json_results.get(head["cmd"], {})})
 
 
 def on_lock(server, words):
@@ -141,6 +183,16 @@ def on_option_reply(server, words):
     return True
 
 
+def on_json_result(server, words):
+    if len(words) != 3:
+        return False
+    try:
+        server.json_results[words[1]] = json.loads(words[2])
+    except ValueError:
+        return False
+    return True
+
+
 OPERATIONS = {
     "cuConnectToDMS": on_connect,
     "cuHeartbeat": on_heartbeat,
@@ -148,9 +200,11 @@ OPERATIONS = {
     "cuSetPtzCfg": on_set_ptz_cfg,
     "cuGetPtzCfg": on_get_ptz_cfg,
     "cuOption": on_option,
+    "generalJsonTransport": on_general_json,
+    "generalJsonForDMS": on_dms_json,
 }
 OPERATIONS.update({name: on_ptz_control for name in PTZ_CONTROL})
-COMMANDS = {"lock": on_lock, "unlock": on_unlock, "option": on_option_reply}
+COMMANDS = {"lock": on_lock, "unlock": on_unlock, "option": on_option_reply, "json": on_json_result}
 
 
 class DmsServer(CflServer):
@@ -162,12 +216,19 @@ class DmsServer(CflServer):
         self.lock = None                # (holder, level) while PTZ is locked
         self.ptz_cfg = {}               # (device, channel) -> configuration body
         self.option_replies = {}        # option command -> reply parameters
+        self.json_results = {}          # JSON method or command -> its reply's result document
 
     def new_connection(self):
         return Connection()
 
     def may_receive_pushes(self, conn):
         return conn.confirmed
+
+    def journal_fields(self, pdu):
+        fields = super().journal_fields(pdu)
+        if pdu is not None and pdu.operation == "cuOption":
+            fields["command"] = option_command(pdu.body)
+        return fields
 
 
 def main(argv=None):

@@ -21,6 +21,7 @@ namespace VPSdk {
 namespace {
 
 constexpr int32_t kOpHeartbeat = 43;
+constexpr int32_t kOpFunMessage = 47;
 constexpr int32_t kOpLogin = 318;
 constexpr int32_t kOpReportAlarm = 313;
 constexpr int32_t kOpOption = 2023;
@@ -201,6 +202,9 @@ void ADSClientMdl::HandlePduDataNotify(NetSessionOnPduMsg* notice) {
       break;
     case kOpOption:
       OnAdsOptionRequest(m_entity, pdu);
+      break;
+    case kOpFunMessage:
+      OnFunMessageNotify(m_entity, pdu);
       break;
     default:
       break;

@@ -1,8 +1,15 @@
 #include "platform/client/ads/ADSReports.h"
 
+#include <iconv.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
+
+#include <pugixml.hpp>
 
 #include "platform/client/cms/CMSDeviceTree.h"
 #include "platform/client/core/MsgCallbackModule.h"
@@ -14,6 +21,7 @@
 #include "platform/dsl/DLog.h"
 #include "platform/protocol/alarm/TransferMessages.h"
 #include "platform/protocol/live/AlarmMessages.h"
+#include "platform/protocol/live/ServerListMessages.h"
 #include "platform/protocol/live/TreeMessages.h"
 
 namespace VPSdk {
@@ -242,6 +250,60 @@ int32_t OnAdsOptionRequest(VPSDKEntityImpl* entity, cfl::CFLMessage* request) {
   b->m_outputValue = std::atoi(option->getParam("Channel"));
   b->m_mode = std::atoi(option->getParam("Mode"));
   b->m_broadCast = std::atoi(option->getParam("BroadCast"));
+  PostNotice(entity, msg.get());
+  return 0;
+}
+
+namespace {
+
+constexpr int32_t kAlarmHandledCode = 529;
+constexpr size_t kFunTextMax = 3071;
+constexpr size_t kDealTextMax = 4095;
+
+// UTF-8 to GBK, the alarm centre's character set. False when the text does
+// not convert (it is then not read at all).
+bool ToGbk(const std::string& utf8, std::string* gbk) {
+  iconv_t cd = iconv_open("GBK", "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  std::string out(utf8.size() + 2, '\0');  // GBK never takes more bytes than UTF-8
+  char* in = const_cast<char*>(utf8.data());
+  size_t inLeft = utf8.size();
+  char* at = out.data();
+  size_t outLeft = out.size() - 1;
+  const size_t rc = iconv(cd, &in, &inLeft, &at, &outLeft);
+  iconv_close(cd);
+  if (rc == static_cast<size_t>(-1)) return false;
+  out.resize(out.size() - 1 - outLeft);
+  *gbk = std::move(out);
+  return true;
+}
+
+}  // namespace
+
+int32_t OnFunMessageNotify(VPSDKEntityImpl* entity, cfl::CFLMessage* request) {
+  auto* fun = dynamic_cast<cfl::CFLCUMessageRequest*>(request);
+  if (fun == nullptr || fun->code != kAlarmHandledCode) return 0;
+  std::string text;
+  if (!ToGbk(std::string(fun->msg1, strnlen(fun->msg1, kFunTextMax)), &text)) return 0;
+  pugi::xml_document doc;
+  if (!doc.load_buffer(text.data(), text.size())) return 0;
+  const pugi::xml_node deal = doc.child("DealMessage");
+  VPSDKMessagePtr msg = NewMessage(VPSDK_CMD_CONFIRM_ALARM);
+  auto* b = msg->Body<ConfirmAlarmMsg>();
+  if (b == nullptr) return 0;
+  auto textOf = [&deal](const char* name) { return std::string(deal.attribute(name).as_string()).substr(0, kDealTextMax); };
+  BoundedCopy(b->m_confirmData->alarmId, deal.attribute("alarmId").as_string());
+  b->m_dealWith = deal.attribute("dealWith").as_int();
+  b->m_confTime = deal.attribute("confTime").as_llong();
+  b->m_alarmType = textOf("alarmType");
+  b->m_dealMess = textOf("dealMess");
+  b->m_user = textOf("user");
+  b->m_memo = textOf("memo");
+  b->m_user2 = textOf("user2");
+  b->m_memo2 = textOf("memo2");
+  b->m_dealMess2 = textOf("dealMess2");
+  b->m_dealSubMess = textOf("dealSubMess");
+  b->m_dealSubMess2 = textOf("dealSubMess2");
   PostNotice(entity, msg.get());
   return 0;
 }

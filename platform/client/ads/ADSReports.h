@@ -5,7 +5,8 @@
 // unit-type-10 or encoder channel of the device tree) followed by a 480 with
 // the raw device id and channel; a transferred alarm ("cuTransferAlarm")
 // becomes a 470; an option command ("cuOption") an alarm-output mode notice
-// (234). Nothing is answered to the server.
+// (234); a handled-alarm function message ("cuFunMessage" 529) a 464.
+// Nothing is answered to the server.
 //
 // Plain functions over the entity (its device tree, sequence numbers and
 // callback module); the alarm module's worker calls them.
@@ -36,5 +37,9 @@ bool AlarmCameraId(DGP::DGroupParser* tree, const std::string& deviceId, int32_t
 int32_t OnAlarmReportRequest(VPSDKEntityImpl* entity, cfl::CFLMessage* request, const char* body, int32_t length);
 int32_t OnTransferAlarmRequest(VPSDKEntityImpl* entity, cfl::CFLMessage* request, const char* body, int32_t length);
 int32_t OnAdsOptionRequest(VPSDKEntityImpl* entity, cfl::CFLMessage* request);
+// A pushed function message: code 529 (an alarm handled elsewhere) becomes a
+// 464 notice from the attributes of its "DealMessage" document (msg1, read as
+// GBK); any other code, or a text that does not convert or parse, nothing. 0.
+int32_t OnFunMessageNotify(VPSDKEntityImpl* entity, cfl::CFLMessage* request);
 
 }  // namespace VPSdk

@@ -15,8 +15,11 @@
 #include "platform/client/core/bodies/GeneralBodies.h"
 #include "platform/client/core/bodies/PtzBodies.h"
 #include "platform/client/core/bodies/TalkBodies.h"
+#include "platform/client/dms/DMSJsonRows.h"
+#include "platform/client/dms/DMSOptions.h"
 #include "platform/client/tree/DGroupParser.h"
 #include "platform/dsl/DLog.h"
+#include "platform/protocol/alarm/AlarmFamilyMessages.h"
 #include "platform/protocol/case/CaseMessages.h"
 #include "platform/protocol/devices/DevicesMessages.h"
 #include "platform/protocol/framework/CFL_Registry.h"
@@ -34,6 +37,7 @@ constexpr int32_t kOpSaveCruise = 77;
 constexpr int32_t kOpPtzArrange = 106;
 constexpr int32_t kOpOption = 2023;
 constexpr int32_t kOpGetPtzCfg = 2198;
+constexpr int32_t kOpDmsJson = 2261;
 constexpr int32_t kPtzCfgMax = 1048575;  // characters of a PTZ configuration kept
 constexpr int32_t kLockedStatus = 524;
 
@@ -108,7 +112,8 @@ void RegisterDMSClientModule() {
   cfl::registerDevicesOperations();
   cfl::registerRecordingOperations();
   cfl::registerSessionsOperations();
-  cfl::registerCaseOperations();  // the burner's pushed progress
+  cfl::registerCaseOperations();   // the burner's pushed progress
+  cfl::registerAlarmOperations();  // the alarm host's pushed state
   RegisterModuleMaker(VPSDK_MODULE_KIND_DMS, [](VPSDKEntityImpl* entity, dsl::DNetEngine* engine, int32_t userId) {
     return VPSDKModulePtr(dsl::MakeRef<DMSClientMdl>(entity, engine, userId));
   });
@@ -147,11 +152,14 @@ int32_t DMSClientMdl::DealWithOneRequest(VPSDKMessage* msg) {
   if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
   if (body->m_cmd == VPSDK_CMD_QUERY_NVR_CHNL_STATUS_INFO_EX) return QueryNvrOnEverySession(msg);
   auto route = PtzRoutes().find(body->m_cmd);
-  const bool feature = route == PtzRoutes().end() && m_pushes.ServesRequest(body->m_cmd);
-  if (route == PtzRoutes().end() && !feature) return kNotServed;
+  const bool ptz = route != PtzRoutes().end();
+  const bool option = !ptz && m_pushes.ServesRequest(body->m_cmd);
+  const bool json = !ptz && !option && ServesJsonRequest(body->m_cmd);
+  if (!ptz && !option && !json) return kNotServed;
   DmsSessionPtr session = Confirmed(ServerIdOf(body));
   if (!session) return kNoServer;
-  if (feature) return m_pushes.SendRequest(*session, msg);
+  if (option) return m_pushes.SendRequest(*session, msg);
+  if (json) return SendJsonRequest(*session, msg);
   return ((*session).*(route->second))(msg);
 }
 
@@ -302,6 +310,9 @@ void DMSClientMdl::OnReply(cfl::CFLMessage* reply, const char* body, int32_t bod
     case kOpSaveCruise:
       waiting->Reply(0);
       return;
+    case kOpDmsJson:
+      OnDmsJsonReply(reply, body, bodyLength, waiting.get());
+      return;
     default:
       break;
   }
@@ -311,6 +322,10 @@ void DMSClientMdl::OnReply(cfl::CFLMessage* reply, const char* body, int32_t bod
 void DMSClientMdl::AnswerRefusal(cfl::CFLMessage* reply, int32_t status, VPSDKMessage* waiting) {
   if (reply->operation == kOpConnectToDms) return;  // stays pending; the next tick asks again
   if (reply->operation == kOpOption) {
+    // A refused GB28181 command brings the server's words back.
+    auto* gbt = dynamic_cast<GBTBaseMsg*>(waiting->GetInnerMsg());
+    auto* response = dynamic_cast<cfl::CFLMessageResponse*>(reply);
+    if (gbt != nullptr && response != nullptr && IsGbtType(gbt->m_cmd)) BoundedCopy(gbt->m_reserved, response->reason);
     waiting->Reply(kRefusedBase + status);
     return;
   }

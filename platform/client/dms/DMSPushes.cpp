@@ -16,8 +16,10 @@
 #include "platform/client/core/bodies/PtzBodies.h"
 #include "platform/client/core/bodies/TalkBodies.h"
 #include "platform/client/dms/DMSClientSession.h"
+#include "platform/client/dms/DMSOptions.h"
 #include "platform/client/tree/DGroupParser.h"
 #include "platform/dsl/DLog.h"
+#include "platform/protocol/alarm/AlarmHostMessages.h"
 #include "platform/protocol/case/BurnRecordMessages.h"
 #include "platform/protocol/devices/StatusMessages.h"
 #include "platform/protocol/live/TreeMessages.h"
@@ -27,25 +29,7 @@ namespace VPSdk {
 
 namespace {
 
-using Params = std::vector<std::pair<std::string, std::string>>;
-
-// An option command as pushed or as replied: its name and a parameter
-// reader (an absent parameter reads as an empty text).
-struct OptionView {
-  std::string command;
-  std::function<std::string(const char*)> param;
-
-  std::string Text(const char* name, size_t max) const { return param(name).substr(0, max); }
-  // The decimal conversion that stops at the first non-digit: "" reads 0.
-  int32_t Number(const char* name, size_t max = 63) const {
-    return static_cast<int32_t>(std::strtol(Text(name, max).c_str(), nullptr, 10));
-  }
-};
-
-template <class Option>
-OptionView ViewOf(Option& option) {
-  return OptionView{option.getCommand(), [&option](const char* name) { return std::string(option.getParam(name)); }};
-}
+using Params = OptionParams;
 
 DGP::DGroupParser* TreeOf(VPSDKEntityImpl* entity) { return entity ? ParserOf(entity->GetMainTree()) : nullptr; }
 
@@ -71,10 +55,6 @@ BodyIds IdsOf(const ServerBaseMsg& body) {
 }
 
 // ---- Feature requests sent as option commands -----------------------------------
-
-// Fills the command and its parameters from the body; false when the body
-// is not of the row's kind.
-using OptionBuilder = std::function<bool(VPSDKCBMessage*, DGP::DGroupParser*, std::string*, Params*)>;
 
 template <class Body>
 OptionBuilder Option(const char* command, std::function<Params(Body&, const BodyIds&, DGP::DGroupParser*)> fill) {
@@ -223,6 +203,21 @@ void DMSPushes::OnPushedRequest(cfl::CFLMessage* request, const char* body, int3
       PostToCallback(notice.get());
       return;
     }
+    case kOpAlarmHostStatus: {
+      auto* host = dynamic_cast<cfl::CFLCUReportAlarmHostStatusRequest*>(request);
+      if (host == nullptr) return;
+      VPSDKMessagePtr notice = NewMessage(VPSDK_CMD_REPORT_ALARM_HOST_STATUS);
+      auto* b = notice->Body<ReportAlarmHostStatusMsg>();
+      if (b == nullptr) return;
+      b->m_sequence = m_entity ? static_cast<int32_t>(m_entity->NextSequence()) : 0;
+      BoundedCopy(b->m_hostId, host->deviceId);
+      b->m_value = host->channel;
+      b->m_status = host->status;
+      b->m_value64 = host->time;
+      b->m_value2 = host->triggerMode;
+      PostToCallback(notice.get());
+      return;
+    }
     case kOpOption:
       OnOptionRequest(request);
       return;
@@ -350,30 +345,44 @@ int32_t DMSPushes::OnOptionRequest(cfl::CFLMessage* request) {
 
 // ---- Feature requests -------------------------------------------------------------------
 
-bool DMSPushes::ServesRequest(int32_t type) const { return OptionRoutes().count(type) != 0; }
+namespace {
+const OptionBuilder* OptionRowOf(int32_t type) {
+  for (const auto* table : {&OptionRoutes(), &DeviceOptionRoutes()}) {
+    auto row = table->find(type);
+    if (row != table->end()) return &row->second;
+  }
+  return nullptr;
+}
+}  // namespace
+
+bool DMSPushes::ServesRequest(int32_t type) const { return OptionRowOf(type) != nullptr; }
 
 int32_t DMSPushes::SendRequest(DMSClientSession& session, VPSDKMessage* msg) {
-  auto row = OptionRoutes().find(msg->GetInnerMsg()->m_cmd);
+  const OptionBuilder* row = OptionRowOf(msg->GetInnerMsg()->m_cmd);
   std::string command;
   Params params;
-  if (row == OptionRoutes().end() || !row->second(msg->GetInnerMsg(), TreeOf(m_entity), &command, &params)) {
+  if (row == nullptr || !(*row)(msg->GetInnerMsg(), TreeOf(m_entity), &command, &params)) {
     return VPSDK_RET_NOT_IN_TREE;
   }
   return session.SendOption(command, params, msg);
 }
 
-bool DMSPushes::OnFeatureReply(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char*, int32_t) {
+bool DMSPushes::OnFeatureReply(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body, int32_t length) {
   if (reply->operation != kOpOption) return false;
   auto* option = dynamic_cast<cfl::CFLOptionResponse*>(reply);
   if (option == nullptr) return false;
-  OnOptionResponse(option, waiting);
+  const char* text = body ? body : reinterpret_cast<const char*>(reply->pdu().getBody());
+  const int32_t size = body ? length : reply->pdu().getBodyLength();
+  OnOptionResponse(option, std::string(text ? text : "", text && size > 0 ? static_cast<size_t>(size) : 0), waiting);
   return true;
 }
 
-void DMSPushes::OnOptionResponse(cfl::CFLOptionResponse* reply, VPSDKMessage* waiting) {
+void DMSPushes::OnOptionResponse(cfl::CFLOptionResponse* reply, const std::string& bodyText, VPSDKMessage* waiting) {
   const OptionView o = ViewOf(*reply);
   VPSDKCBMessage* body = waiting->GetInnerMsg();
-  if (o.command == "SetDevAlarmInStatus") {
+  if (OnDeviceOptionReply(o, bodyText, body, [this](VPSDKMessage* notice) { PostToCallback(notice); })) {
+    // filled or noticed above
+  } else if (o.command == "SetDevAlarmInStatus") {
     if (auto* b = dynamic_cast<AlarmInEnableMsg*>(body)) {
       std::string status;
       for (int32_t i = 0; i < b->m_alarmInCount; ++i) {

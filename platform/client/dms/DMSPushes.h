@@ -3,8 +3,9 @@
 // requests off the PTZ road. Pushed requests become notices for the callback
 // module: device status ("cuDeviceStatus" -> 240), PTZ control notices
 // ("cuPtzNotify" -> 239), snapshots ("cuSnapPicBak" -> 1022 to the extra
-// module), a burner's progress ("CU_SET_BurnRecordStatus" -> 1429) and the
-// option commands of the servers ("cuOption": alarm-input
+// module), a burner's progress ("CU_SET_BurnRecordStatus" -> 1429), an
+// alarm host's state ("CU_ReportAlarmHostStatus" -> 1608) and the option
+// commands of the servers ("cuOption": alarm-input
 // and -output reports, NVR channel states, PTZ states, channel views, GB28181
 // device alarms, alarm-output trigger modes), each a row of one table. The
 // feature requests this part serves are option commands built from their
@@ -35,6 +36,7 @@ class DMSPushes {
   static constexpr int32_t kOpSnapBak = 1001;
   static constexpr int32_t kOpOption = 2023;
   static constexpr int32_t kOpBurnStatus = 2099;
+  static constexpr int32_t kOpAlarmHostStatus = 2165;
 
   explicit DMSPushes(VPSDKEntityImpl* entity) : m_entity(entity) {}
 
@@ -55,7 +57,8 @@ class DMSPushes {
 
  private:
   void PostToCallback(VPSDKMessage* msg);
-  void OnOptionResponse(cfl::CFLOptionResponse* reply, VPSDKMessage* waiting);
+  // bodyText: the reply's whole body.
+  void OnOptionResponse(cfl::CFLOptionResponse* reply, const std::string& bodyText, VPSDKMessage* waiting);
 
   VPSDKEntityImpl* const m_entity;  // not owned; outlives the module
 };

@@ -115,9 +115,9 @@ int32_t ListedServerSession::SendAndWait(dsl::DRef<cfl::CFLMessageRequest> reque
 }
 
 int32_t ListedServerSession::SendBodyAndWait(dsl::DRef<cfl::CFLMessageRequest> request, const std::string& body,
-                                             VPSDKMessage* msg) {
+                                             VPSDKMessage* msg, uint32_t sequence) {
   if (request == nullptr) return VPSDK_RET_NO_REQUEST;
-  const uint32_t seq = NextSequence();
+  const uint32_t seq = sequence != 0 ? sequence : NextSequence();
   StampAddress(*request);
   request->sequence = seq;
   dsl::DRef<VPSDKModule> module;

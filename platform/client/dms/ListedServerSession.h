@@ -63,8 +63,10 @@ class ListedServerSession : public ServerSession {
   // the send succeeded and msg is given, keeps msg waiting in the module's
   // table under that sequence. The send's code (0 sent, 1, 2, 52).
   int32_t SendAndWait(dsl::DRef<cfl::CFLMessageRequest> request, VPSDKMessage* msg);
-  // The same with a body given apart (large bodies follow the head).
-  int32_t SendBodyAndWait(dsl::DRef<cfl::CFLMessageRequest> request, const std::string& body, VPSDKMessage* msg);
+  // The same with a body given apart (large bodies follow the head), under
+  // the given sequence (0: a fresh one).
+  int32_t SendBodyAndWait(dsl::DRef<cfl::CFLMessageRequest> request, const std::string& body, VPSDKMessage* msg,
+                          uint32_t sequence = 0);
   // A request of an operation without a message class of its own (the
   // registry's stand-in), with the body given.
   int32_t SendRawAndWait(const char* operation, const std::string& body, VPSDKMessage* msg);

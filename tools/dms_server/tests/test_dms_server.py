@@ -1,5 +1,6 @@
 """Drives the stand-in device-management server over a real loopback socket."""
 
+import json
 import os
 import re
 import sys
@@ -90,6 +91,25 @@ class DmsServerTest(unittest.TestCase):
                 text = answer.body.decode("utf-8")
                 self.assertRegex(text, r"<%s[ >]" % command)
                 self.assertEqual(dict(re.findall(r"<(\w+)>([^<]*)</\1>", text)), params)
+        self.assertEqual([line["fields"]["command"] for line in self.server.lines_of("cuOption")],
+                         ["DeviceInfo", "SoftGet"])
+
+    def test_json_replies_carry_the_told_result(self):
+        self.confirm()
+        self.server.command('json dmsFishEye.Control {"ok": 1}')
+        self.server.command('json P_GetCombinedChnl {"compmode": 4, "compdetail": [1, 2]}')
+        answer = self.client.exchange("generalJsonTransport", 2, '{"method": "dmsFishEye.Control", "id": 9}')
+        self.assertEqual(json.loads(answer.body), {"id": 9, "method": "dmsFishEye.Control", "result": {"ok": 1}})
+        document = '{"_head": {"cmd": "P_GetCombinedChnl", "devId": "dev1"}, "common": {"chId": 3}}'
+        answer = self.client.exchange("generalJsonForDMS", 3, document)
+        self.assertEqual(json.loads(answer.body), {"_head": {"cmd": "P_GetCombinedChnl", "devId": "dev1"},
+                                                   "common": {"chId": 3},
+                                                   "response": {"compmode": 4, "compdetail": [1, 2]}})
+        line = self.server.lines_of("generalJsonForDMS")[0]
+        self.assertEqual((line["fields"]["_head.cmd"], line["fields"]["common.chId"]), ("P_GetCombinedChnl", 3))
+        for operation, text in (("generalJsonForDMS", '{"common": {}}'), ("generalJsonTransport", "not json")):
+            with self.subTest(operation=operation):
+                self.assertEqual(self.client.exchange(operation, 4, text).status, 400)
 
     def test_ptz_configuration_is_kept_per_device_and_channel(self):
         self.confirm()

@@ -212,6 +212,27 @@ TEST_F(ADSClientTest, PushedTransferBecomesANotice) {
   EXPECT_EQ("dev1|bob|T9", notice->text);
 }
 
+TEST_F(ADSClientTest, HandledAlarmNoticeIsReadAsGbk) {
+  ASSERT_NO_FATAL_FAILURE(StartLoggedIn());
+  const std::string deal =
+      "<DealMessage alarmId=\"A7\" dealWith=\"2\" confTime=\"1700000000\" alarmType=\"110\" "
+      "dealMess=\"done\" user=\"\u5f20\u4e09\" memo=\"m\" user2=\"u2\" memo2=\"m2\" dealMess2=\"d2\" "
+      "dealSubMess=\"s\" dealSubMess2=\"s2\" />";
+  // Another code and a document that does not parse give nothing; the good
+  // one after them shows they have been read.
+  ASSERT_TRUE(server_->command("push cuFunMessage code=528&msg1=" + deal));
+  ASSERT_TRUE(server_->command("push cuFunMessage code=529&msg1=<DealMessage alarmId="));
+  ASSERT_TRUE(server_->command("push cuFunMessage code=529&msg1=" + deal));
+  auto notice = WaitEvent([](const Event& e) { return e.type == VPSDK_CMD_CONFIRM_ALARM; });
+  ASSERT_TRUE(notice);
+  EXPECT_EQ(VPSDK_MSG_NOTIFY, notice->kind);
+  EXPECT_EQ(17000000002LL, notice->value);
+  // The user's name arrives in GBK.
+  EXPECT_EQ("A7|110|done|\xd5\xc5\xc8\xfd|m|u2|m2|d2|s|s2", notice->text);
+  EXPECT_EQ(1u, CountEvents([](const Event& e) { return e.type == VPSDK_CMD_CONFIRM_ALARM; }));
+  EXPECT_TRUE(server_->linesOf("cuFunMessage").empty());
+}
+
 TEST_F(ADSClientTest, SmallestLoggedInServerServesAndTheOtherTakesOver) {
   ASSERT_NO_FATAL_FAILURE(StartLoggedIn());
   ::cms_test::CmsStandIn second({}, kAdsScript);

@@ -277,6 +277,14 @@ VPSDKMessagePtr Recorder::WaitAnswer(int32_t sequence) {
   return found;
 }
 
+bool Recorder::Answered(int32_t sequence) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  for (const VPSDKMessagePtr& m : m_answers) {
+    if (m->GetInnerMsg()->m_sequence == sequence) return true;
+  }
+  return false;
+}
+
 int32_t Recorder::DealWithOneResponse(VPSDKMessage* msg) {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_answers.emplace_back(msg);

@@ -153,6 +153,8 @@ class Recorder : public VPSDKModule {
   ~Recorder() override { Stop(); }
   // The answer of that sequence, waiting at most kGuard of real time.
   VPSDKMessagePtr WaitAnswer(int32_t sequence);
+  // Whether an answer of that sequence has come (no wait).
+  bool Answered(int32_t sequence);
 
  protected:
   int32_t DealWithOneResponse(VPSDKMessage* msg) override;

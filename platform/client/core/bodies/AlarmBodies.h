@@ -5,6 +5,7 @@
 // Plain data, filled by one party at a time; the conventions of BodyBases.h hold.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/client/core/bodies/BodyBases.h"
@@ -135,6 +136,19 @@ class ConfirmAlarmMsg : public VPSDKCBMessage {
  public:
   ConfirmAlarmMsg() : m_confirmData(std::make_unique<AlarmConfirmRecord>()) {}
   std::unique_ptr<AlarmConfirmRecord> m_confirmData;  // zeroed, released with the body
+  // The alarm server's notice of an alarm handled elsewhere fills these (the
+  // alarm id goes into m_confirmData); a caller's confirmation leaves them.
+  int32_t m_dealWith = 0;
+  int64_t m_confTime = 0;
+  std::string m_alarmType;
+  std::string m_dealMess;
+  std::string m_user;
+  std::string m_memo;
+  std::string m_user2;
+  std::string m_memo2;
+  std::string m_dealMess2;
+  std::string m_dealSubMess;
+  std::string m_dealSubMess2;
 };
 
 // The caller's alarm request: the request body's fields from channelNo to picPath.

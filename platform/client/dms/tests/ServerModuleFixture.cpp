@@ -11,6 +11,7 @@
 #include "platform/client/core/MsgCallbackModule.h"
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/bodies/AlarmBodies.h"
+#include "platform/client/core/bodies/ExtraBodies.h"
 #include "platform/client/core/bodies/InternalBodies.h"
 #include "platform/client/core/bodies/InterrogationBodies.h"
 #include "platform/client/core/bodies/PtzBodies.h"
@@ -58,6 +59,30 @@ const std::vector<Describer>& ServerDescribers() {
       Describe<AlarmInReportMsg>([](const AlarmInReportMsg& b, Event& e) {
         e.value = b.m_enabled;
         e.text = b.m_channelId;
+      }),
+      Describe<ReportAlarmHostStatusMsg>([](const ReportAlarmHostStatusMsg& b, Event& e) {
+        e.value = b.m_value64;
+        e.text = std::string(b.m_hostId) + "|" + std::to_string(b.m_value) + "|" + std::to_string(b.m_status) + "|" +
+                 std::to_string(b.m_value2);
+      }),
+      Describe<ConfirmAlarmMsg>([](const ConfirmAlarmMsg& b, Event& e) {
+        e.value = b.m_confTime * 10 + b.m_dealWith;
+        e.text = std::string(b.m_confirmData->alarmId) + "|" + b.m_alarmType + "|" + b.m_dealMess + "|" + b.m_user +
+                 "|" + b.m_memo + "|" + b.m_user2 + "|" + b.m_memo2 + "|" + b.m_dealMess2 + "|" + b.m_dealSubMess +
+                 "|" + b.m_dealSubMess2;
+      }),
+      // The version record: device id (64), then three texts of 128.
+      Describe<DevVersionInfoMsg>([](const DevVersionInfoMsg& b, Event& e) {
+        const char* r = reinterpret_cast<const char*>(b.m_reply);
+        e.text = std::string(r) + "|" + (r + 64) + "|" + (r + 192) + "|" + (r + 320);
+      }),
+      // The whole-body records: device id (64), then the body's text.
+      Describe<DevHardDiskInfoMsg>([](const DevHardDiskInfoMsg& b, Event& e) {
+        const char* r = reinterpret_cast<const char*>(b.m_reply.data());
+        e.text = std::string(r) + "|" + (r + 64);
+      }),
+      Describe<DevAutoCheckInfoMsg>([](const DevAutoCheckInfoMsg& b, Event& e) {
+        e.text = std::string(b.m_deviceId) + "|" + b.m_checkInfo;
       }),
       Describe<GetBurnStatusNotifyMsg>([](const GetBurnStatusNotifyMsg& b, Event& e) {
         e.value = b.m_values[3];

@@ -1,0 +1,381 @@
+// The device-management features off the PTZ road against the stand-in
+// server: the device-information and GB28181 option commands and what their
+// replies leave, the JSON methods and commands and what their replies leave,
+// and the alarm host's pushed state.
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/client/core/bodies/AlarmBodies.h"
+#include "platform/client/core/bodies/ExtraBodies.h"
+#include "platform/client/core/bodies/GeneralBodies.h"
+#include "platform/client/core/bodies/InterrogationBodies.h"
+#include "platform/client/core/bodies/PlainBodies.h"
+#include "platform/client/dms/DMSJsonRows.h"
+#include "platform/client/dms/tests/DmsFixture.h"
+
+namespace VPSdk::server_test {
+namespace {
+
+using Fields = std::vector<std::pair<std::string, std::string>>;
+
+class DMSFeatureRowsTest : public DMSClientTest {
+ public:
+  // Confirmed, and the NVR query that follows a confirmation has arrived, so
+  // that the option commands journaled after it are the tests' own.
+  void StartSettled(const std::vector<std::string>& args = {"--control"}) {
+    ASSERT_NO_FATAL_FAILURE(StartConfirmed(args));
+    ASSERT_TRUE(WaitJournalCount("cuOption", 1));
+    ASSERT_EQ("QueryAlarmIPCStatus", Field("cuOption", 0, "command"));
+  }
+
+  // Posts a request of the type to server dms1; its sequence.
+  template <class Body>
+  int32_t Post(int32_t type, const std::function<void(Body&)>& fill) {
+    Body* body = nullptr;
+    const int32_t seq = static_cast<int32_t>(entity_->NextSequence());
+    VPSDKMessagePtr msg = cms_test::Request<Body>(type, seq, &body);
+    BoundedCopy(body->m_serverId, "dms1");
+    fill(*body);
+    EXPECT_EQ(0, msg->Post(dms_, recorder_.get(), 0));
+    return seq;
+  }
+  // Posts it and waits for its answer.
+  template <class Body>
+  VPSDKMessagePtr Send(int32_t type, const std::function<void(Body&)>& fill) {
+    return recorder_->WaitAnswer(Post<Body>(type, fill));
+  }
+  // The last journal line of the operation holds the fields.
+  void ExpectLastFields(const std::string& operation, const Fields& fields) {
+    const size_t last = server_->linesOf(operation).size() - 1;
+    for (const auto& [key, value] : fields) EXPECT_EQ(value, Field(operation, last, key)) << key;
+  }
+};
+
+// One request: how it is sent and the fields the server sees.
+struct RowCase {
+  std::string name;
+  std::function<VPSDKMessagePtr(DMSFeatureRowsTest&)> send;
+  Fields fields;
+};
+
+template <class Body>
+std::function<VPSDKMessagePtr(DMSFeatureRowsTest&)> Sender(int32_t type, std::function<void(Body&)> fill) {
+  return [type, fill](DMSFeatureRowsTest& t) { return t.Send<Body>(type, fill); };
+}
+
+template <class Body>
+void Gbt(Body& b, const char* sn) {
+  BoundedCopy(b.m_deviceId, "dev1");
+  BoundedCopy(b.m_serialNumber, sn);
+}
+
+TEST_F(DMSFeatureRowsTest, OptionRowsSendTheirCommands) {
+  ASSERT_NO_FATAL_FAILURE(StartSettled());
+  const std::vector<RowCase> cases = {
+      {"HD information", Sender<HDDevInfoMsg>(VPSDK_CMD_HD_DEV_INFO, [](auto& b) { BoundedCopy(b.m_deviceId, "hd1"); }),
+       {{"command", "HDIPCDeviceInfo"}, {"DevId", "hd1"}}},
+      {"HD status", Sender<HDDevStatusMsg>(VPSDK_CMD_HD_DEV_STATUS, [](auto& b) { BoundedCopy(b.m_deviceId, "hd2"); }),
+       {{"command", "HDIPCDeviceStatus"}, {"DevId", "hd2"}}},
+      {"master-slave track", Sender<IntelligentMasterSlaveTrackMsg>(VPSDK_CMD_INTELLIGENT_MASTER_SLAVE_TRACK, [](auto& b) {
+         BoundedCopy(b.m_channelId, "dev1$1$0$2");
+         b.m_value = 9;
+       }),
+       {{"command", "MasterSlaveManualTrack"}, {"DevId", "dev1"}, {"ChannelNo", "2"}, {"DwObject", "9"}}},
+      {"fixed-point track", Sender<IntelligentFixedPointTrackMsg>(VPSDK_CMD_INTELLIGENT_FIXED_POINT_TRACK, [](auto& b) {
+         BoundedCopy(b.m_channelId, "dev1$1$0$1");
+         b.m_values[0] = 11;
+         b.m_values[1] = 12;
+       }),
+       {{"command", "MasterSlavePointTrack"}, {"ChannelNo", "1"}, {"PointX", "11"}, {"PointY", "12"}}},
+      {"software", Sender<DevConfigInfoMsg>(VPSDK_CMD_DEV_CONFIG_INFO, [](auto& b) { b.m_deviceId = "dev1"; }),
+       {{"command", "SoftGet"}, {"DevId", "dev1"}}},
+      {"encoding", Sender<DevConfigInfoMsg>(VPSDK_CMD_DEV_CONFIG_INFO, [](auto& b) {
+         b.m_deviceId = "dev1";
+         b.m_value = 2;
+       }),
+       {{"command", "EncodeGet"}}},
+      {"clear alarm", Sender<ClearDevAlarmMsg>(VPSDK_CMD_CLEAR_DEV_ALARM, [](auto& b) {
+         b.m_deviceId = "dev1";
+         b.m_channel = 3;
+         b.m_alarmType = 5;
+       }),
+       {{"command", "ClearAlarm"}, {"DevId", "dev1"}, {"Channel", "3"}, {"AlarmType", "5"}}},
+      {"adjust time", Sender<AdjustTimeMsg>(VPSDK_CMD_ADJUST_TIME, [](auto& b) {
+         BoundedCopy(b.m_deviceId, "gb1");
+         BoundedCopy(b.m_time, "2026-12-14T06:00:00");
+       }),
+       {{"command", "AdjustTime"}, {"DevId", "gb1"}, {"Time", "2026-12-14T06:00:00"}}},
+      {"status", Sender<GetDeviceStatusInfoExMsg>(VPSDK_CMD_GET_DEVICE_STATUS_INFO, [](auto& b) { Gbt(b, "s1"); }),
+       {{"command", "DeviceStatusInfo"}, {"DevId", "dev1"}, {"SN", "s1"}}},
+      {"information", Sender<GetDeviceInfoExMsg>(VPSDK_CMD_GET_DEVICE_INFO, [](auto& b) { Gbt(b, "s2"); }),
+       {{"command", "DeviceInfo"}, {"SN", "s2"}}},
+      {"record", Sender<StartManualRecordMsg>(VPSDK_CMD_START_MANUAL_RECORD, [](auto& b) { Gbt(b, "s3"); }),
+       {{"command", "DeviceManuRecord"}, {"SN", "s3"}}},
+      {"stop record", Sender<StopManualRecordMsg>(VPSDK_CMD_STOP_MANUAL_RECORD, [](auto& b) { Gbt(b, "s4"); }),
+       {{"command", "StopManuRecord"}, {"SN", "s4"}}},
+      {"recovery", Sender<DeviceRecoveryMsg>(VPSDK_CMD_DEVICE_RECOVERY, [](auto& b) {
+         Gbt(b, "s5");
+         b.m_kind = 2;
+         b.m_channel = 4;
+       }),
+       {{"command", "DeviceRecovery"}, {"RecoveryType", "2"}, {"Channel", "4"}}},
+      {"stop recovery", Sender<StopRecoveryMsg>(VPSDK_CMD_STOP_RECOVERY, [](auto& b) { Gbt(b, "s6"); }),
+       {{"command", "StopRecovery"}, {"RecoveryType", "0"}}},
+      {"alarm reset", Sender<DeviceAlarmResetMsg>(VPSDK_CMD_DEVICE_ALARM_RESET, [](auto& b) {
+         Gbt(b, "s7");
+         b.m_kind = 1;
+       }),
+       {{"command", "DeviceAlarmReset"}, {"ResetType", "1"}, {"RecoveryType", "<absent>"}}},
+      {"reboot", Sender<DeviceRebootMsg>(VPSDK_CMD_DEVICE_REBOOT, [](auto& b) { Gbt(b, "s8"); }),
+       {{"command", "DeviceReboot"}, {"DevId", "dev1"}, {"SN", "s8"}}},
+  };
+  for (const RowCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t before = server_->linesOf("cuOption").size();
+    VPSDKMessagePtr answer = c.send(*this);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(0, answer->GetInnerMsg()->m_retVal);
+    ASSERT_EQ(before + 1, server_->linesOf("cuOption").size());
+    ExpectLastFields("cuOption", c.fields);
+  }
+}
+
+TEST_F(DMSFeatureRowsTest, OptionRepliesFillTheRequest) {
+  ASSERT_NO_FATAL_FAILURE(StartSettled());
+  const std::string longTime(70, '9');
+  ASSERT_TRUE(server_->command("option DeviceInfo DevId=dev1&Manu=ACME&Record=ON"));
+  ASSERT_TRUE(server_->command("option DeviceStatusInfo Online=1&Encode=ON&AlarmStatus2=3&DeviceTime=" + longTime));
+  ASSERT_TRUE(server_->command("option HDIPCDeviceInfo devName=cam&firmware=1.2&resultFlag=OK"));
+
+  // A reply without "SN" leaves it empty and still answers 0.
+  VPSDKMessagePtr info = Send<GetDeviceInfoExMsg>(VPSDK_CMD_GET_DEVICE_INFO, [](auto& b) { Gbt(b, "x"); });
+  ASSERT_TRUE(info);
+  EXPECT_EQ(0, info->GetInnerMsg()->m_retVal);
+  const auto& r = info->Body<GetDeviceInfoExMsg>()->m_info;
+  EXPECT_STREQ("", r.sn);
+  EXPECT_STREQ("dev1", r.devId);
+  EXPECT_STREQ("ACME", r.manu);
+  EXPECT_STREQ("ON", r.record);
+
+  VPSDKMessagePtr status = Send<GetDeviceStatusInfoExMsg>(VPSDK_CMD_GET_DEVICE_STATUS_INFO, [](auto& b) { Gbt(b, "x"); });
+  ASSERT_TRUE(status);
+  const auto& s = status->Body<GetDeviceStatusInfoExMsg>()->m_status;
+  EXPECT_STREQ("1", s.online);
+  EXPECT_STREQ("3", s.alarmStatus2);
+  EXPECT_EQ(longTime.substr(0, 63), s.deviceTime);
+  EXPECT_STREQ("ON", reinterpret_cast<const char*>(s.lead));
+
+  VPSDKMessagePtr hd = Send<HDDevInfoMsg>(VPSDK_CMD_HD_DEV_INFO, [](auto& b) { BoundedCopy(b.m_deviceId, "hd1"); });
+  ASSERT_TRUE(hd);
+  const char* record = hd->Body<HDDevInfoMsg>()->m_reply;
+  // devName 256, devType 64, firmware 256, maxCamera 64, manu 256, resultFlag 64.
+  EXPECT_STREQ("cam", record);
+  EXPECT_STREQ("1.2", record + 320);
+  EXPECT_STREQ("OK", record + 896);
+}
+
+TEST_F(DMSFeatureRowsTest, ConfigurationRepliesBecomeNotices) {
+  ASSERT_NO_FATAL_FAILURE(StartSettled());
+  ASSERT_TRUE(server_->command("option SoftGet DevId=dev1&SoftVersion=V2.1&Temperature=40&Electric=12V"));
+  ASSERT_TRUE(server_->command("option DiskGet DevId=dev1&Disk=500G"));
+  struct Case {
+    int32_t kind;
+    int32_t notice;
+    std::string text;  // a prefix of the notice's text
+  };
+  const std::vector<Case> cases = {
+      {0, VPSDK_CMD_DEV_VERSION_INFO, "dev1|V2.1|40|12V"},
+      {1, VPSDK_CMD_DEV_HARD_DISK_INFO, "dev1|<?xml"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.notice);
+    ClearEvents();
+    VPSDKMessagePtr answer = Send<DevConfigInfoMsg>(VPSDK_CMD_DEV_CONFIG_INFO, [&](auto& b) {
+      b.m_deviceId = "dev1";
+      b.m_value = c.kind;
+    });
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(0, answer->GetInnerMsg()->m_retVal);
+    auto notice = WaitEvent([&](const Event& e) { return e.type == c.notice; });
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(VPSDK_MSG_NOTIFY, notice->kind);
+    EXPECT_EQ(0u, notice->text.rfind(c.text, 0)) << notice->text;
+  }
+  // The disk notice holds the reply's whole document.
+  auto disk = WaitEvent([](const Event& e) { return e.type == VPSDK_CMD_DEV_HARD_DISK_INFO; });
+  ASSERT_TRUE(disk);
+  EXPECT_NE(std::string::npos, disk->text.find("<Disk>500G</Disk>")) << disk->text;
+}
+
+TEST_F(DMSFeatureRowsTest, RefusedGbtCommandCarriesTheServerWordsBack) {
+  ASSERT_NO_FATAL_FAILURE(StartSettled());
+  ASSERT_TRUE(server_->command("refuse cuOption 436"));
+  VPSDKMessagePtr answer = Send<DeviceRebootMsg>(VPSDK_CMD_DEVICE_REBOOT, [](auto& b) { Gbt(b, "s"); });
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(DMSClientMdl::kRefusedBase + 436, answer->GetInnerMsg()->m_retVal);
+  EXPECT_STREQ("Refused", answer->Body<DeviceRebootMsg>()->m_reserved);
+}
+
+TEST_F(DMSFeatureRowsTest, JsonCommandsCarryHeadCommonAndRequest) {
+  ASSERT_NO_FATAL_FAILURE(StartSettled());
+  struct Case {
+    std::string name;
+    std::function<int32_t(DMSFeatureRowsTest&)> post;
+    Fields fields;
+  };
+  const std::vector<Case> cases = {
+      {"record plan query", [](DMSFeatureRowsTest& t) {
+         return t.Post<DevRecordTimeRangeMsg>(VPSDK_CMD_DEV_RECORD_TIME_RANGE, [](auto& b) {
+           BoundedCopy(b.m_deviceId, "dev1");
+           b.m_channel = 2;
+         });
+       },
+       {{"_head.cmd", "M_GetRecordPlan"}, {"_head.devId", "dev1"}, {"common.chId", "2"}}},
+      {"record plan", [](DMSFeatureRowsTest& t) {
+         return t.Post<SaveDevAllConfigInfoMsg>(VPSDK_CMD_SAVE_DEV_ALL_CONFIG_INFO, [](auto& b) {
+           b.m_deviceId = "dev1";
+           b.m_value = 1053;
+           b.m_channel = 1;
+           b.m_recordPlan = R"({"plan": 7})";
+         });
+       },
+       {{"_head.cmd", "M_SetRecordPlan"}, {"common.chId", "1"}, {"request.plan", "7"}}},
+      {"voice", [](DMSFeatureRowsTest& t) {
+         return t.Post<VoiceImpelMsg>(VPSDK_CMD_VOICE_IMPEL, [](auto& b) {
+           BoundedCopy(b.m_cameraId, "dev1$1$0$2");
+           b.m_operation = 1;
+         });
+       },
+       {{"_head.cmd", "P_SetVoiceImpel"}, {"_head.devId", "dev1"}, {"request.operation", "1"}}},
+      {"dvd", [](DMSFeatureRowsTest& t) {
+         return t.Post<DVDControlMsg>(VPSDK_CMD_DVD_CONTROL, [](auto& b) {
+           BoundedCopy(b.m_cameraId, "dev1$1$0$1");
+           b.m_operChannelId = 5;
+           b.m_operation = 3;
+         });
+       },
+       {{"_head.cmd", "P_DvdControl"}, {"common.chId", "5"}, {"request.operation", "3"}}},
+      {"matrix", [](DMSFeatureRowsTest& t) {
+         return t.Post<SetMatrixSwitchMsg>(VPSDK_CMD_SET_MATRIX_SWITCH, [](auto& b) {
+           BoundedCopy(b.m_cameraId, "dev1$1$0$1");
+           b.m_channelId = 4;
+           b.m_outputCount = 99;  // more than the body holds: the body's outputs only
+         });
+       },
+       {{"_head.cmd", "P_MatrixSwitch"}, {"common.chId", "4"}}},
+      {"matrix restore", [](DMSFeatureRowsTest& t) {
+         return t.Post<ResetMatrixSwitchMsg>(VPSDK_CMD_RESET_MATRIX_SWITCH,
+                                             [](auto& b) { BoundedCopy(b.m_cameraId, "dev1$1$0$1"); });
+       },
+       {{"_head.cmd", "P_MatrixRestoreSwitch"}, {"request.relationName", ""}}},
+      {"broadcast stop", [](DMSFeatureRowsTest& t) {
+         return t.Post<VoiceBroadCastMsg>(VPSDK_CMD_VOICE_BROAD_CAST, [](auto& b) {
+           BoundedCopy(b.m_deviceId, "dev1");
+           b.m_start = 0;
+         });
+       },
+       {{"_head.cmd", "P_VoiceBroadCast_Stop"}, {"_head.devId", "dev1"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t before = server_->linesOf("generalJsonForDMS").size();
+    c.post(*this);
+    ASSERT_TRUE(WaitJournalCount("generalJsonForDMS", before + 1));
+    ExpectLastFields("generalJsonForDMS", c.fields);
+  }
+}
+
+TEST_F(DMSFeatureRowsTest, JsonRepliesFillTheRequestsThatReadThem) {
+  ASSERT_NO_FATAL_FAILURE(StartSettled());
+  ASSERT_TRUE(server_->command(R"(json M_GetRecordPlan {"sdkcfg": {"days": [1, 2], "on": true}})"));
+  ASSERT_TRUE(server_->command(R"(json P_GetCombinedChnl {"compmode": 4, "compdetail": [3, 1, 2]})"));
+
+  // A request that no reply answers, sent first: the answered ones after it
+  // show that its reply has come and gone.
+  const int32_t matrix = Post<SetMatrixSwitchMsg>(VPSDK_CMD_SET_MATRIX_SWITCH, [](auto& b) {
+    BoundedCopy(b.m_cameraId, "dev1$1$0$1");
+  });
+  VPSDKMessagePtr plan = Send<DevRecordTimeRangeMsg>(VPSDK_CMD_DEV_RECORD_TIME_RANGE, [](auto& b) {
+    BoundedCopy(b.m_deviceId, "dev1");
+    b.m_channel = 2;
+  });
+  ASSERT_TRUE(plan);
+  EXPECT_EQ(0, plan->GetInnerMsg()->m_retVal);
+  const auto* p = plan->Body<DevRecordTimeRangeMsg>();
+  EXPECT_STREQ("dev1", p->m_deviceId);
+  EXPECT_EQ(2, p->m_channel);
+  EXPECT_EQ(R"({"days":[1,2],"on":true})", p->m_reply);
+
+  VPSDKMessagePtr screens = Send<GetCombinedScreenMsg>(VPSDK_CMD_GET_COMBINED_SCREEN, [](auto& b) {
+    BoundedCopy(b.m_cameraId, "dev1$1$0$1");
+    b.m_chId = 6;
+  });
+  ASSERT_TRUE(screens);
+  EXPECT_EQ(0, screens->GetInnerMsg()->m_retVal);
+  const auto* s = screens->Body<GetCombinedScreenMsg>();
+  EXPECT_EQ(6, s->m_chId);
+  EXPECT_EQ(4, s->m_value);
+  EXPECT_EQ((std::vector<int32_t>{3, 1, 2}), s->m_screens);
+  EXPECT_FALSE(recorder_->Answered(matrix));
+
+  // Values of the wrong kinds read as nothing rather than failing.
+  ASSERT_TRUE(server_->command(R"(json P_GetCombinedChnl {"compmode": "four", "compdetail": {"a": 1}})"));
+  VPSDKMessagePtr odd = Send<GetCombinedScreenMsg>(VPSDK_CMD_GET_COMBINED_SCREEN, [](auto& b) {
+    BoundedCopy(b.m_cameraId, "dev1$1$0$1");
+  });
+  ASSERT_TRUE(odd);
+  EXPECT_EQ(0, odd->Body<GetCombinedScreenMsg>()->m_value);
+  EXPECT_TRUE(odd->Body<GetCombinedScreenMsg>()->m_screens.empty());
+}
+
+TEST_F(DMSFeatureRowsTest, JsonMethodsGoOverTheGeneralTransport) {
+  ASSERT_NO_FATAL_FAILURE(StartSettled());
+  ASSERT_TRUE(server_->command(R"(json dev.query {"a": 5})"));
+  VPSDKMessagePtr refused = Send<GeneralJsonSendToDMSMsg>(VPSDK_CMD_GENERAL_JSON_SEND_TO_DMS,
+                                                          [](auto& b) { b.m_json = "[1, 2]"; });
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(kJsonTextRefused, refused->GetInnerMsg()->m_retVal);
+  EXPECT_TRUE(server_->linesOf("generalJsonTransport").empty());
+
+  VPSDKMessagePtr own = Send<GeneralJsonSendToDMSMsg>(VPSDK_CMD_GENERAL_JSON_SEND_TO_DMS, [](auto& b) {
+    b.m_json = R"({"method": "dev.query", "params": {"DevID": "dev1"}, "id": 1})";
+  });
+  ASSERT_TRUE(own);
+  EXPECT_EQ(0, own->GetInnerMsg()->m_retVal);
+  EXPECT_EQ(5, own->Body<GeneralJsonSendToDMSMsg>()->m_jsonResp["result"]["a"].asInt());
+  // The caller's "id" is replaced by the request's sequence.
+  EXPECT_EQ(Field("generalJsonTransport", 0, "id"), JournalField(server_->linesOf("generalJsonTransport")[0], "sequence"));
+
+  VPSDKMessagePtr fish = Send<FishEyeSetInfoMsg>(VPSDK_CMD_FISH_EYE_SET_INFO, [](auto& b) {
+    BoundedCopy(b.m_channelId, "dev1$1$0$2");
+    b.m_fishEyeChannel = 1;
+    b.m_mountMode = 2;
+  });
+  ASSERT_TRUE(fish);
+  EXPECT_EQ(0, fish->GetInnerMsg()->m_retVal);
+  ExpectLastFields("generalJsonTransport", {{"method", "dmsFishEye.SetInfo"},
+                                            {"params.DevID", "dev1"},
+                                            {"params.ChannelNo", "2"},
+                                            {"params.MountMode", "2"}});
+  VPSDKMessagePtr snap = Send<CourtSnapMsg>(VPSDK_CMD_COURT_SNAP, [](auto& b) { b.m_request = R"({"DevID": "dev1"})"; });
+  ASSERT_TRUE(snap);
+  ExpectLastFields("generalJsonTransport", {{"method", "clientSnap.courtSnapPicture"}, {"params.DevID", "dev1"}});
+}
+
+TEST_F(DMSFeatureRowsTest, PushedAlarmHostStatusIsNoticed) {
+  ASSERT_NO_FATAL_FAILURE(StartSettled());
+  ASSERT_TRUE(server_->command(
+      "push CU_ReportAlarmHostStatus deviceId=host1&channel=-3&status=2&time=5000000000&triggerMode=1"));
+  auto notice = WaitEvent([](const Event& e) { return e.type == VPSDK_CMD_REPORT_ALARM_HOST_STATUS; });
+  ASSERT_TRUE(notice);
+  EXPECT_EQ(VPSDK_MSG_NOTIFY, notice->kind);
+  EXPECT_NE(0, notice->sequence);
+  EXPECT_EQ(5000000000LL, notice->value);
+  EXPECT_EQ("host1|-3|2|1", notice->text);
+  EXPECT_TRUE(server_->linesOf("CU_ReportAlarmHostStatus").empty());
+}
+
+}  // namespace
+}  // namespace VPSdk::server_test
