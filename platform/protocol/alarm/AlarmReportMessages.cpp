@@ -9,7 +9,6 @@ constexpr uint16_t kMessagePiece = 4200;
 // both sides: a longer pair is refused.
 constexpr uint16_t kOsdPiece = 1024;
 
-constexpr CFLBodyLayout kRawReply = rawBody();
 constexpr CFLBodyLayout kWholeRawReply = withCheck(rawBody(), CFLCompleteness::WholeBody);
 // The application's alarm: the URL, no content type (the send-with-body
 // call sets it), the short-body check.
