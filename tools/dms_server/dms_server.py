@@ -7,8 +7,9 @@ shared core in tools/cfl_standin/). A client first confirms itself with
 answer carries a fresh "session"; before that every other operation is
 answered 401. Then it serves the heartbeat, PTZ steering ("cuPtz"), lens
 operations ("cuCameraOperation"), 3-D positioning ("cuSit"), presets
-("cuPrePoint"), PTZ locks ("cuPtzArrange"), the PTZ time-task configuration
-("cuSetPtzCfg" stores the request's body per device and channel,
+("cuPrePoint"), PTZ locks ("cuPtzArrange"), cruise routes, alarm outputs,
+client alarms, tracking and alarm-host control (acknowledged), the PTZ
+time-task configuration ("cuSetPtzCfg" stores the request's body per device and channel,
 "cuGetPtzCfg" hands it back), option commands ("cuOption", answered with
 the same command and the parameters told for it) and JSON documents
 ("generalJsonTransport": the request's "id" and "method" with the "result"
@@ -52,6 +53,8 @@ STATUS_NOT_CONFIRMED = 401
 STATUS_LOCKED = 524
 SECRET_KEYS = {"token", "password", "userpsw"}
 PTZ_CONTROL = ("cuPtz", "cuCameraOperation", "cuSit", "cuPrePoint")
+# Requests answered with a plain acknowledgement.
+PLAIN = ("cuSaveCruise", "cuControlOut", "cuAlarm", "cuTracker", "CU_ControlAlarmHost")
 
 
 class Connection:
@@ -204,6 +207,7 @@ OPERATIONS = {
     "generalJsonForDMS": on_dms_json,
 }
 OPERATIONS.update({name: on_ptz_control for name in PTZ_CONTROL})
+OPERATIONS.update({name: on_heartbeat for name in PLAIN})
 COMMANDS = {"lock": on_lock, "unlock": on_unlock, "option": on_option_reply, "json": on_json_result}
 
 

@@ -1,6 +1,7 @@
 #include "platform/client/dms/DMSClientMdl.h"
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -12,9 +13,11 @@
 #include "platform/client/core/ServerMgrMdl.h"
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/VPSDKEntity.h"
+#include "platform/client/core/bodies/AlarmBodies.h"
 #include "platform/client/core/bodies/GeneralBodies.h"
 #include "platform/client/core/bodies/PtzBodies.h"
 #include "platform/client/core/bodies/TalkBodies.h"
+#include "platform/client/dms/DMSFamilyRows.h"
 #include "platform/client/dms/DMSJsonRows.h"
 #include "platform/client/dms/DMSOptions.h"
 #include "platform/client/tree/DGroupParser.h"
@@ -68,6 +71,8 @@ std::string ServerIdOf(VPSDKCBMessage* body) {
   if (auto* b = dynamic_cast<IntelligentBaseMsg*>(body)) return b->m_serverId;
   if (auto* b = dynamic_cast<GBTBaseMsg*>(body)) return b->m_serverId;
   if (auto* b = dynamic_cast<FaceBaseMsg*>(body)) return b->m_serverId;
+  if (auto* b = dynamic_cast<AlarmBusinessBaseMsg*>(body)) return b->m_serverId;
+  if (auto* b = dynamic_cast<RequestAlarmMsg*>(body)) return b->m_serverId;
   return std::string();
 }
 
@@ -151,16 +156,22 @@ int32_t DMSClientMdl::DealWithOneRequest(VPSDKMessage* msg) {
   VPSDKCBMessage* body = msg ? msg->GetInnerMsg() : nullptr;
   if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
   if (body->m_cmd == VPSDK_CMD_QUERY_NVR_CHNL_STATUS_INFO_EX) return QueryNvrOnEverySession(msg);
-  auto route = PtzRoutes().find(body->m_cmd);
-  const bool ptz = route != PtzRoutes().end();
-  const bool option = !ptz && m_pushes.ServesRequest(body->m_cmd);
-  const bool json = !ptz && !option && ServesJsonRequest(body->m_cmd);
-  if (!ptz && !option && !json) return kNotServed;
+  // The PTZ builders, then the feature tables: option commands, JSON, classes.
+  const int32_t type = body->m_cmd;
+  std::function<int32_t(DMSClientSession&)> send;
+  if (auto route = PtzRoutes().find(type); route != PtzRoutes().end()) {
+    send = [&, builder = route->second](DMSClientSession& s) { return (s.*builder)(msg); };
+  } else if (m_pushes.ServesRequest(type)) {
+    send = [&](DMSClientSession& s) { return m_pushes.SendRequest(s, msg); };
+  } else if (ServesJsonRequest(type)) {
+    send = [&](DMSClientSession& s) { return SendJsonRequest(s, msg); };
+  } else if (ServesFamilyRequest(type)) {
+    send = [&](DMSClientSession& s) { return SendFamilyRequest(s, msg); };
+  }
+  if (!send) return kNotServed;
   DmsSessionPtr session = Confirmed(ServerIdOf(body));
   if (!session) return kNoServer;
-  if (option) return m_pushes.SendRequest(*session, msg);
-  if (json) return SendJsonRequest(*session, msg);
-  return ((*session).*(route->second))(msg);
+  return send(*session);
 }
 
 int32_t DMSClientMdl::QueryNvrOnEverySession(VPSDKMessage* msg) {
@@ -250,6 +261,10 @@ void DMSClientMdl::QueryNvrAlarmIpcStatus(DMSClientSession& session) {
   }
 }
 
+void DMSClientMdl::PostToCallback(VPSDKMessage* msg) {
+  if (m_entity && m_entity->GetMsgCallbackModule()) msg->Post(m_entity->GetMsgCallbackModule(), nullptr, 0);
+}
+
 void DMSClientMdl::OnConnectionLost(VPSDKMessage* msg) {
   auto* body = msg->Body<DisConnectToDmsMsg>();
   if (body == nullptr) return;
@@ -316,6 +331,7 @@ void DMSClientMdl::OnReply(cfl::CFLMessage* reply, const char* body, int32_t bod
     default:
       break;
   }
+  if (OnFamilyReply(reply, waiting.get(), [this](VPSDKMessage* notice) { PostToCallback(notice); })) return;
   if (!m_pushes.OnFeatureReply(reply, waiting.get(), body, bodyLength)) waiting->Reply(0);
 }
 

@@ -72,6 +72,7 @@ class DMSClientMdl : public ListedServerMdl {
   void HandlePduDataNotify(NetSessionOnPduMsg* notice);
   void OnReply(cfl::CFLMessage* reply, const char* body, int32_t bodyLength);
   void AnswerRefusal(cfl::CFLMessage* reply, int32_t status, VPSDKMessage* waiting);
+  void PostToCallback(VPSDKMessage* msg);
   // 243: the NVR channel-status query on every confirmed session.
   int32_t QueryNvrOnEverySession(VPSDKMessage* msg);
 

@@ -38,6 +38,8 @@ class DMSClientSession : public ListedServerSession {
                    const std::string& clientName);
   ~DMSClientSession() override;
 
+  // The client id the requests carry ("clientid").
+  int32_t ClientId() const { return m_userId; }
   // 1 connected, 0 no address could be connected.
   int32_t ConnectToDmsServer() { return ConnectToListedServer(); }
   // Sends "cuConnectToDMS" and keeps a 238 with the server id waiting under

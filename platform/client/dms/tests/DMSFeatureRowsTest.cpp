@@ -364,6 +364,99 @@ TEST_F(DMSFeatureRowsTest, JsonMethodsGoOverTheGeneralTransport) {
   ExpectLastFields("generalJsonTransport", {{"method", "clientSnap.courtSnapPicture"}, {"params.DevID", "dev1"}});
 }
 
+TEST_F(DMSFeatureRowsTest, FamilyRowsSendTheirRequests) {
+  ASSERT_NO_FATAL_FAILURE(StartSettled());
+  const std::string route = "<route><point>1</point></route>";
+  struct Case {
+    std::string name;
+    std::function<VPSDKMessagePtr(DMSFeatureRowsTest&)> send;
+    std::string operation;
+    Fields fields;
+  };
+  const std::vector<Case> cases = {
+      {"cruise", Sender<PtzSaveCruiseMsg>(VPSDK_CMD_PTZ_SAVE_CRUISE_EX, [&](auto& b) {
+         BoundedCopy(b.m_channelId, "dev1$1$0$2");
+         b.m_cruiseText.Assign(route.c_str(), static_cast<int32_t>(route.size() + 1));
+         b.m_cruiseTextLength = static_cast<uint32_t>(route.size());
+         b.m_cruiseId = 3;
+       }),
+       "cuSaveCruise",
+       {{"devid", "dev1"}, {"channelno", "2"}, {"clientid", "7"}, {"cameraid", "dev1$1$0$2"}, {"CruiseId", "3"},
+        {"isCruiseEmpty", "0"}}},
+      {"empty cruise", Sender<PtzSaveCruiseMsg>(VPSDK_CMD_PTZ_SAVE_CRUISE_EX, [](auto& b) {
+         BoundedCopy(b.m_channelId, "dev1$1$0$1");
+       }),
+       "cuSaveCruise", {{"isCruiseEmpty", "1"}, {"xml", ""}}},
+      {"alarm output", Sender<PtzCtrlOutMsg>(VPSDK_CMD_PTZ_CTRL_OUT, [](auto& b) {
+         BoundedCopy(b.m_channelId, "dev1$4$0$1");
+         BoundedCopy(b.m_deviceId, "dev1");
+         b.m_channelNo = 1;
+         b.m_command = 0;
+         b.m_type = 2;
+       }),
+       "cuControlOut", {{"id", "dev1"}, {"channelno", "1"}, {"command", "0"}, {"type", "2"}}},
+      {"client alarm", Sender<RequestAlarmMsg>(VPSDK_CMD_REQUEST_ALARM, [](auto& b) {
+         BoundedCopy(b.m_requestChannelId, "dev1$1$0$1");
+         b.m_channelNo = 1;
+         b.m_alarmType = 110;
+         b.m_alarmStatus = 1;
+         BoundedCopy(b.m_message, "smoke");
+       }),
+       "cuAlarm", {{"id", "dev1$1$0$1"}, {"channelno", "1"}, {"type", "110"}, {"status", "1"}, {"message", "smoke"}}},
+      {"manual track", Sender<IntelligentManualTrackMsg>(VPSDK_CMD_INTELLIGENT_MANUAL_TRACK, [](auto& b) {
+         BoundedCopy(b.m_channelId, "dev1$1$0$2");
+         b.m_value = 4;
+         b.m_points[0] = 10;
+         b.m_points[3] = 40;
+       }),
+       "cuTracker", {{"id", "dev1"}, {"channelno", "2"}, {"object", "4"}, {"left", "10"}, {"bottom", "40"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t before = server_->linesOf(c.operation).size();
+    VPSDKMessagePtr answer = c.send(*this);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(0, answer->GetInnerMsg()->m_retVal);
+    ASSERT_EQ(before + 1, server_->linesOf(c.operation).size());
+    ExpectLastFields(c.operation, c.fields);
+  }
+  // The alarm output's answer is followed by its result notice.
+  auto result = WaitEvent([](const Event& e) { return e.type == VPSDK_CMD_PTZ_CTRL_OUT_RESULT; });
+  ASSERT_TRUE(result);
+  EXPECT_EQ("dev1$4$0$1", result->text);
+  EXPECT_EQ(0, result->retVal);
+}
+
+TEST_F(DMSFeatureRowsTest, CruiseLongerThanTheRequestHoldsIsRefusedUnsent) {
+  ASSERT_NO_FATAL_FAILURE(StartSettled());
+  const std::string route(7168, 'r');
+  VPSDKMessagePtr answer = Send<PtzSaveCruiseMsg>(VPSDK_CMD_PTZ_SAVE_CRUISE_EX, [&](auto& b) {
+    BoundedCopy(b.m_channelId, "dev1$1$0$1");
+    b.m_cruiseText.Assign(route.c_str(), static_cast<int32_t>(route.size() + 1));
+    b.m_cruiseTextLength = static_cast<uint32_t>(route.size());
+  });
+  ASSERT_TRUE(answer);
+  EXPECT_NE(0, answer->GetInnerMsg()->m_retVal);
+  EXPECT_TRUE(server_->linesOf("cuSaveCruise").empty());
+}
+
+TEST_F(DMSFeatureRowsTest, AlarmHostControlIsAnsweredAsANotice) {
+  ASSERT_NO_FATAL_FAILURE(StartSettled());
+  const int32_t seq = Post<ControlAlarmHostMsg>(VPSDK_CMD_CONTROL_ALARM_HOST, [](auto& b) {
+    BoundedCopy(b.m_deviceId, "host1");
+    b.m_channel = 2;
+    b.m_controlType = 5;
+  });
+  auto notice = WaitEvent([](const Event& e) { return e.type == VPSDK_CMD_CONTROL_ALARM_HOST; });
+  ASSERT_TRUE(notice);
+  EXPECT_EQ(VPSDK_MSG_NOTIFY, notice->kind);
+  EXPECT_EQ(seq, notice->sequence);
+  EXPECT_EQ(0, notice->value);
+  EXPECT_EQ("host1|2|5", notice->text);
+  EXPECT_EQ("host1", Field("CU_ControlAlarmHost", 0, "deviceId"));
+  EXPECT_FALSE(recorder_->Answered(seq));
+}
+
 TEST_F(DMSFeatureRowsTest, PushedAlarmHostStatusIsNoticed) {
   ASSERT_NO_FATAL_FAILURE(StartSettled());
   ASSERT_TRUE(server_->command(

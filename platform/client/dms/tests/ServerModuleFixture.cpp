@@ -60,6 +60,11 @@ const std::vector<Describer>& ServerDescribers() {
         e.value = b.m_enabled;
         e.text = b.m_channelId;
       }),
+      Describe<PtzCtrlOutResultMsg>([](const PtzCtrlOutResultMsg& b, Event& e) { e.text = b.m_channelId; }),
+      Describe<ControlAlarmHostMsg>([](const ControlAlarmHostMsg& b, Event& e) {
+        e.value = b.m_value;
+        e.text = std::string(b.m_deviceId) + "|" + std::to_string(b.m_channel) + "|" + std::to_string(b.m_controlType);
+      }),
       Describe<ReportAlarmHostStatusMsg>([](const ReportAlarmHostStatusMsg& b, Event& e) {
         e.value = b.m_value64;
         e.text = std::string(b.m_hostId) + "|" + std::to_string(b.m_value) + "|" + std::to_string(b.m_status) + "|" +

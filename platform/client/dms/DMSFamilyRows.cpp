@@ -1,0 +1,162 @@
+#include "platform/client/dms/DMSFamilyRows.h"
+
+#include <map>
+#include <string>
+#include <utility>
+
+#include "platform/client/cms/CMSHelpers.h"
+#include "platform/client/core/VPSDKCmd.h"
+#include "platform/client/core/bodies/AlarmBodies.h"
+#include "platform/client/core/bodies/InterrogationBodies.h"
+#include "platform/client/core/bodies/PtzBodies.h"
+#include "platform/client/dms/DMSClientSession.h"
+#include "platform/protocol/alarm/AlarmHostMessages.h"
+#include "platform/protocol/alarm/AlarmReportMessages.h"
+#include "platform/protocol/live/AlarmMessages.h"
+#include "platform/protocol/recording/PtzExtraMessages.h"
+
+namespace VPSdk {
+
+namespace {
+
+constexpr int32_t kOpControlOut = 115;
+constexpr int32_t kOpTracker = 176;
+constexpr int32_t kOpAlarm = 62;
+constexpr int32_t kOpControlAlarmHost = 2158;
+
+using RowSender = std::function<int32_t(DMSClientSession&, VPSDKMessage*)>;
+
+// The device id and channel number of a channel id: the tree's, or the
+// id's own parts when the tree does not know it.
+ResolvedChannel ChannelOf(DMSClientSession& session, const char* channelId) {
+  ResolvedChannel ch;
+  if (session.ResolveChannel(channelId, false, nullptr, &ch)) return ch;
+  GetDeviceIdFromCameraId(channelId, &ch.deviceId);
+  const int32_t channel = GetChannelNoFromCameraId(channelId);
+  ch.channelNo = static_cast<uint32_t>(channel < 0 ? 0 : channel);
+  return ch;
+}
+
+template <class Body>
+RowSender Row(std::function<int32_t(DMSClientSession&, Body&, VPSDKMessage*)> send) {
+  return [send](DMSClientSession& session, VPSDKMessage* msg) -> int32_t {
+    auto* body = msg->Body<Body>();
+    return body ? send(session, *body, msg) : VPSDK_RET_NOT_IN_TREE;
+  };
+}
+
+const std::map<int32_t, RowSender>& FamilyRoutes() {
+  static const std::map<int32_t, RowSender> routes = {
+      {VPSDK_CMD_PTZ_SAVE_CRUISE_EX, Row<PtzSaveCruiseMsg>([](DMSClientSession& s, PtzSaveCruiseMsg& b, VPSDKMessage* m) -> int32_t {
+         ResolvedChannel ch;
+         if (!s.ResolveChannel(b.m_channelId, false, nullptr, &ch)) return VPSDK_RET_NOT_IN_TREE;
+         auto r = dsl::MakeRef<cfl::CFLCUSaveCruiseRequest>();
+         r->clientid = static_cast<uint32_t>(s.ClientId());
+         r->channelno = ch.channelNo;
+         BoundedCopy(r->devid, ch.deviceId.c_str());
+         const std::string route(b.m_cruiseText.data ? b.m_cruiseText.data.get() : "", b.m_cruiseText.data ? b.m_cruiseTextLength : 0);
+         BoundedCopy(r->xml, route.c_str());
+         BoundedCopy(r->cameraid, b.m_channelId);
+         r->CruiseId = static_cast<uint32_t>(b.m_cruiseId);
+         r->isCruiseEmpty = route.empty();
+         // A route longer than the request holds is refused rather than cut.
+         if (route.size() >= sizeof r->xml) return VPSDK_RET_NO_REQUEST;
+         return s.SendAndWait(std::move(r), m);
+       })},
+      {VPSDK_CMD_PTZ_CTRL_OUT, Row<PtzCtrlOutMsg>([](DMSClientSession& s, PtzCtrlOutMsg& b, VPSDKMessage* m) -> int32_t {
+         const ResolvedChannel ch = ChannelOf(s, b.m_channelId);
+         auto r = dsl::MakeRef<cfl::CFLCUControlOutRequest>();
+         BoundedCopy(r->id, b.m_deviceId[0] ? b.m_deviceId : ch.deviceId.c_str());
+         r->channelno = static_cast<uint32_t>(b.m_channelNo);
+         r->clientid = static_cast<uint32_t>(s.ClientId());
+         r->command = static_cast<uint32_t>(b.m_command);
+         r->type = static_cast<uint32_t>(b.m_type);
+         return s.SendAndWait(std::move(r), m);
+       })},
+      {VPSDK_CMD_REQUEST_ALARM, Row<RequestAlarmMsg>([](DMSClientSession& s, RequestAlarmMsg& b, VPSDKMessage* m) -> int32_t {
+         auto r = dsl::MakeRef<cfl::CFLCUAlarmRequest>();
+         r->channelno = static_cast<uint32_t>(b.m_channelNo);
+         BoundedCopy(r->id, b.m_requestChannelId);
+         r->type = static_cast<uint32_t>(b.m_alarmType);
+         r->status = b.m_alarmStatus;
+         r->alarmLevel = static_cast<uint32_t>(b.m_alarmLevel);
+         r->alarmTime = static_cast<uint32_t>(b.m_alarmTime);
+         r->devtype = static_cast<uint32_t>(b.m_devType);
+         BoundedCopy(r->message, b.m_message);
+         r->gpsType = static_cast<uint32_t>(b.m_gpsType);
+         BoundedCopy(r->picPath, b.m_picPath);
+         return s.SendAndWait(std::move(r), m);
+       })},
+      {VPSDK_CMD_INTELLIGENT_MANUAL_TRACK,
+       Row<IntelligentManualTrackMsg>([](DMSClientSession& s, IntelligentManualTrackMsg& b, VPSDKMessage* m) -> int32_t {
+         const ResolvedChannel ch = ChannelOf(s, b.m_channelId);
+         auto r = dsl::MakeRef<cfl::CFLCUConIntelliTraclerRequest>();
+         BoundedCopy(r->id, ch.deviceId.c_str());
+         r->channelno = ch.channelNo;
+         r->object = static_cast<uint32_t>(b.m_value);
+         r->left = static_cast<uint32_t>(b.m_points[0]);
+         r->top = static_cast<uint32_t>(b.m_points[1]);
+         r->right = static_cast<uint32_t>(b.m_points[2]);
+         r->bottom = static_cast<uint32_t>(b.m_points[3]);
+         return s.SendAndWait(std::move(r), m);
+       })},
+      {VPSDK_CMD_CONTROL_ALARM_HOST,
+       Row<ControlAlarmHostMsg>([](DMSClientSession& s, ControlAlarmHostMsg& b, VPSDKMessage* m) -> int32_t {
+         auto r = dsl::MakeRef<cfl::CFLCUControlAlarmHostRequest>();
+         BoundedCopy(r->deviceId, b.m_deviceId);
+         r->channel = b.m_channel;
+         r->controlType = b.m_controlType;
+         return s.SendAndWait(std::move(r), m);
+       })},
+  };
+  return routes;
+}
+
+}  // namespace
+
+bool ServesFamilyRequest(int32_t type) { return FamilyRoutes().count(type) != 0; }
+
+int32_t SendFamilyRequest(DMSClientSession& session, VPSDKMessage* msg) {
+  auto row = FamilyRoutes().find(msg->GetInnerMsg()->m_cmd);
+  return row == FamilyRoutes().end() ? VPSDK_RET_NOT_IN_TREE : row->second(session, msg);
+}
+
+bool OnFamilyReply(cfl::CFLMessage* reply, VPSDKMessage* waiting, const std::function<void(VPSDKMessage*)>& post) {
+  switch (reply->operation) {
+    case kOpAlarm:
+    case kOpTracker:
+      waiting->Reply(0);
+      return true;
+    case kOpControlOut: {
+      waiting->Reply(0);
+      VPSDKMessagePtr notice = NewMessage(VPSDK_CMD_PTZ_CTRL_OUT_RESULT);
+      auto* b = notice->Body<PtzCtrlOutResultMsg>();
+      auto* request = waiting->Body<PtzCtrlOutMsg>();
+      if (b == nullptr || request == nullptr) return true;
+      BoundedCopy(b->m_channelId, request->m_channelId);
+      b->m_retVal = 0;
+      post(notice.get());
+      return true;
+    }
+    case kOpControlAlarmHost: {
+      // The caller hears of it as a notice carrying its request, result 0.
+      auto* request = waiting->Body<ControlAlarmHostMsg>();
+      VPSDKMessagePtr notice = NewMessage(VPSDK_CMD_CONTROL_ALARM_HOST);
+      auto* b = notice->Body<ControlAlarmHostMsg>();
+      if (b == nullptr || request == nullptr) return true;
+      BoundedCopy(b->m_serverId, request->m_serverId);
+      BoundedCopy(b->m_cameraId, request->m_cameraId);
+      BoundedCopy(b->m_deviceId, request->m_deviceId);
+      b->m_channel = request->m_channel;
+      b->m_controlType = request->m_controlType;
+      b->m_value = 0;
+      b->m_sequence = request->m_sequence;
+      post(notice.get());
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace VPSdk

@@ -1,0 +1,28 @@
+#pragma once
+// The device-management features sent as message classes of their own
+// families: the PTZ cruise and alarm-output control, an alarm raised by the
+// client, intelligent tracking and the alarm host's control. Each row builds
+// its request from the message body, sends it and keeps the message waiting;
+// the replies of their opcodes are read here.
+//
+// Plain functions; the module's worker calls them.
+#include <cstdint>
+#include <functional>
+
+namespace cfl {
+class CFLMessage;
+}
+
+namespace VPSdk {
+
+class DMSClientSession;
+class VPSDKMessage;
+
+bool ServesFamilyRequest(int32_t type);
+// 0 sent and waiting; 9 the body's channel does not resolve; else the send's code.
+int32_t SendFamilyRequest(DMSClientSession& session, VPSDKMessage* msg);
+// A successful reply of one of these requests: true when handled (answered,
+// or deliberately turned into a notice through post).
+bool OnFamilyReply(cfl::CFLMessage* reply, VPSDKMessage* waiting, const std::function<void(VPSDKMessage*)>& post);
+
+}  // namespace VPSdk
