@@ -1,30 +1,80 @@
 #pragma once
-// PlaybackManager: the sample playback's choices (the record type and source
-// sent with a query, playback by file or by time, which end of the range the
-// next picked date sets). The option picker stores them; the playback screen
-// reads them. One instance for the process; main thread.
+// PlaybackManager: the sample playback's side of the platform: the record
+// query of the chosen camera over a time range (the first 100 files kept),
+// playback of one listed file or of the whole range into a play port, pause,
+// resume and stop, the time played, and the choices the option picker stores
+// (record type and source, by file or by time, which end of the range the
+// next picked date sets).
+//
+// One instance for the process. The query and the starts block in platform
+// calls and run on a worker; pause, stop and the time played run on the main
+// thread; they never overlap in the sample screen. playbackPort is read by the
+// platform's media thread, hence atomic.
+#include <atomic>
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kit/foundation/Dates.h"
+#include "kit/media/VideoView.h"
+#include "platform/client/vpsdk/VPSDKInterface.h"
 
 namespace app::samples {
 
+// The playback's play port: -1 until a playback has started.
+extern std::atomic<long> playbackPort;
+
 class PlaybackManager {
  public:
+  static constexpr uint32_t kMaxFiles = 100;
   // The record source of a list row: the platform counts from 2.
   static constexpr int32_t kFirstRecordSource = 2;
+  static constexpr int kStartTimeoutMs = 15000;
+  static constexpr int kQueryTimeCommand = 1;
 
-  static PlaybackManager& sharedInstance() {
-    static PlaybackManager manager;
-    return manager;
-  }
+  static PlaybackManager& sharedInstance();
 
+  void initPlaybackManager() {}
+  int32_t queryRecordByStart(kit::WallTime begin, kit::WallTime end);
+  int32_t playBackByTimeOnWindow(kit::media::VideoView* window);
+  int32_t playBackByFile(int32_t index, kit::media::VideoView* window);
+  int32_t stopPlayback();
+  int32_t pausePlayback(bool pause);
+  int32_t playedTime();
+  double timeIntervalOfFile(int64_t index) const;
+  std::optional<kit::WallTime> beginTimeOfFile(int32_t index) const;
+  std::optional<kit::WallTime> endTimeOfFile(int32_t index) const;
+  static std::string formatFromInt(int32_t value);
+  static std::optional<kit::WallTime> convertNSDateFromNetTime(int32_t year, int32_t month, int32_t day,
+                                                               int32_t hour, int32_t minute, int32_t second);
+
+  int32_t nPlaySeq_ = 0;
+  uint64_t beginTime_ = 0, endTime_ = 0;
+  tagRecordInfo fileInfo_{};
+  int32_t fileIndex_ = 0;
   bool isFileExisted = false;
   bool isStartTime = true;
   bool isPlayBackByFile = true;
   int32_t recordTypeValue = 0;
   int32_t recordResourceValue = 3;
+  // Whether the running playback is of the whole range (its length and zero
+  // come from the range, not from a file).
+  bool playingByTime_ = false;
+
+  // Tests: a fresh process.
+  void reset();
 
  private:
   PlaybackManager() = default;
+  int32_t startedPlayback(int32_t result, kit::media::VideoView* window);
+  std::vector<tagSingleRecordInfo> entries_;  // room for kMaxFiles, made on the first query with files
+};
+
+// Clock times "HH:mm:ss" (device time zone).
+class TimeConvert {
+ public:
+  static std::string stringBeginWithHourFromDate(kit::WallTime date);
 };
 
 }  // namespace app::samples

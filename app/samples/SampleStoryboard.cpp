@@ -1,12 +1,15 @@
 #include "app/samples/SampleStoryboard.h"
 
 #include <functional>
+#include <iterator>
 #include <vector>
 
 #include "app/samples/AlarmScreen.h"
+#include "app/samples/PlaybackScreen.h"
 #include "app/samples/PreviewScreen.h"
 #include "app/samples/SampleScreens.h"
 #include "kit/ui/InterfaceFile.h"
+#include "kit/ui/Font.h"
 #include "kit/ui/Label.h"
 
 namespace app::samples {
@@ -199,6 +202,38 @@ void LayoutPreview(PreviewViewController& s) {
                   {lensX + (tag % 2) * lensWidth, crossY + (tag / 2) * (kRowHeight + 4), lensWidth, kRowHeight}, tag);
 }
 
+void LayoutPlayback(PlaybackViewController& s) {
+  View& root = *s.view();
+  root.backgroundColor = Color::whiteColor();
+  // Below the video area and the control bar the screen makes when it loads.
+  const double top = 330, step = 30, width = root.bounds().size.width, buttonWidth = 60;
+  const double labelX = kMargin + kCaptionWidth, labelWidth = width - labelX - buttonWidth - kMargin;
+  struct Row {
+    const char* caption;
+    std::shared_ptr<kit::ui::Label> PlaybackViewController::*label;
+    void (PlaybackViewController::*action)();
+  };
+  const Row rows[] = {
+      {"开始时间", &PlaybackViewController::beginTimeLabel, &PlaybackViewController::onBtnSetBeginTime},
+      {"结束时间", &PlaybackViewController::endTimeLabel, &PlaybackViewController::onBtnSetEndTime},
+      {"录像类型", &PlaybackViewController::recordTypeLabel, &PlaybackViewController::onBtnSetRecordType},
+      {"录像位置", &PlaybackViewController::recordResourceLabel, &PlaybackViewController::onBtnSetRecordResource},
+      {"回放方式", &PlaybackViewController::playbackTypeLabel, &PlaybackViewController::onBtnSetPlaybackType},
+  };
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    const double y = top + static_cast<double>(i) * step;
+    auto caption = AddCaption(root, rows[i].caption, y);
+    caption->font = kit::ui::Font::systemFontOfSize(14);
+    auto label = std::make_shared<kit::ui::Label>(Rect{labelX, y, labelWidth, kRowHeight});
+    label->font = kit::ui::Font::systemFontOfSize(14);
+    root.addSubview(label);
+    s.*rows[i].label = label;
+    AddButton(root, &s, rows[i].action, "设置", {width - kMargin - buttonWidth, y, buttonWidth, kRowHeight});
+  }
+  AddButton(root, &s, &PlaybackViewController::onBtnQueryRecord, "查询",
+            {(width - 120) / 2, top + std::size(rows) * step + kRowGap, 120, 40});
+}
+
 template <class Screen>
 Scene MakeScene(const char* name, void (*layout)(Screen&)) {
   return Scene{name, [] { return std::make_shared<Screen>(); },
@@ -214,6 +249,7 @@ const std::vector<Scene>& Scenes() {
       MakeScene<FunctionViewController>("FunctionViewController", &LayoutFunction),
       MakeScene<AlarmViewController>("AlarmViewController", &LayoutAlarm),
       MakeScene<PreviewViewController>("PreviewViewController", &LayoutPreview),
+      MakeScene<PlaybackViewController>("PlaybackViewController", &LayoutPlayback),
   };
   return scenes;
 }

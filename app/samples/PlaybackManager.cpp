@@ -1,0 +1,193 @@
+#include "app/samples/PlaybackManager.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "app/liveview/LivePlay.h"
+#include "app/liveview/ZUDezuVivozu.h"
+#include "platform/play/vurodi.h"
+
+namespace app::samples {
+
+using app::liveview::PlayerManager;
+using app::liveview::ZUDezuVivozu;
+
+std::atomic<long> playbackPort{-1};
+
+namespace {
+
+constexpr int kQueryBufferBytes = 64;
+
+int PlaybackMediaCallback(int, int, int, const char*, int, char* data, int dataLen, void*) {
+  return PLAY_InputData(static_cast<int32_t>(playbackPort.load()), reinterpret_cast<unsigned char*>(data), dataLen);
+}
+
+template <size_t N>
+bool FillCamera(char (&field)[N]) {
+  const std::string camera = ZUDezuVivozu::sharedInstance().channelID.value_or("");
+  // A cut camera id would name another camera.
+  if (camera.size() >= N) return false;
+  std::memset(field, 0, N);
+  std::memcpy(field, camera.data(), camera.size());
+  return true;
+}
+
+uint64_t WholeSeconds(kit::WallTime t) {
+  const double s = kit::Dates::unixSeconds(t);
+  return s <= 0 ? 0 : static_cast<uint64_t>(s);
+}
+
+}  // namespace
+
+PlaybackManager& PlaybackManager::sharedInstance() {
+  static PlaybackManager manager;
+  return manager;
+}
+
+void PlaybackManager::reset() {
+  PlaybackManager fresh;
+  fresh.entries_.swap(entries_);  // the entry array lives as long as the process
+  *this = fresh;
+  entries_.swap(fresh.entries_);
+  fileInfo_.pSingleRecord = entries_.empty() ? nullptr : entries_.data();
+  playbackPort.store(-1);
+}
+
+int32_t PlaybackManager::queryRecordByStart(kit::WallTime begin, kit::WallTime end) {
+  isFileExisted = false;
+  beginTime_ = WholeSeconds(begin);
+  endTime_ = WholeSeconds(end);
+  const auto& store = ZUDezuVivozu::sharedInstance();
+  VPSDKRecordQuery query{};
+  if (!FillCamera(query.channelId)) return VPSDK_RET_INVALID_PARAM;
+  query.rightFlag = 1;
+  query.recordSource = recordResourceValue;
+  query.recordType = recordTypeValue;
+  query.beginTime = static_cast<int64_t>(beginTime_);
+  query.endTime = static_cast<int64_t>(endTime_);
+  int count = 0;
+  int32_t result = VPSDK_QueryRecord(store.nVPHandle_, &query, &count, store.nTimeout);
+  if (result != VPSDK_RET_SUCCESS || count <= 0) return result;
+  fileInfo_.nBegin = 0;
+  fileInfo_.nCount = kMaxFiles;
+  FillCamera(fileInfo_.szCameraId);
+  if (entries_.empty()) entries_.assign(kMaxFiles, tagSingleRecordInfo{});
+  fileInfo_.pSingleRecord = entries_.data();
+  result = VPSDK_GetRecordInfo(store.nVPHandle_, &fileInfo_);
+  if (fileInfo_.nRetCount > 0) isFileExisted = true;
+  return result;
+}
+
+int32_t PlaybackManager::startedPlayback(int32_t result, kit::media::VideoView* window) {
+  if (result != VPSDK_RET_SUCCESS) return result;
+  auto& players = PlayerManager::sharedInstance();
+  playbackPort.store(players.getFreePort());
+  (void)players.startRecordPlay(playbackPort.load(), window);
+  return VPSDK_RET_SUCCESS;
+}
+
+int32_t PlaybackManager::playBackByFile(int32_t index, kit::media::VideoView* window) {
+  if (index < 0 || static_cast<uint32_t>(index) >= fileInfo_.nRetCount ||
+      static_cast<uint32_t>(index) >= fileInfo_.nCount || !fileInfo_.pSingleRecord)
+    return -1;
+  fileIndex_ = index;
+  playingByTime_ = false;
+  const tagSingleRecordInfo& entry = fileInfo_.pSingleRecord[index];
+  VPSDKPlaybackFileInfo info{};
+  if (!FillCamera(info.channelId)) return VPSDK_RET_INVALID_PARAM;
+  info.rightFlag = 1;
+  info.recordSource = 1;
+  info.fileIndex = static_cast<int32_t>(entry.nFileIndex);
+  info.beginTime = static_cast<int64_t>(entry.uBeginTime);
+  info.endTime = static_cast<int64_t>(entry.uEndTime);
+  return startedPlayback(VPSDK_StartPlaybackByFile(ZUDezuVivozu::sharedInstance().nVPHandle_, &nPlaySeq_, &info,
+                                                   &PlaybackMediaCallback, nullptr, kStartTimeoutMs),
+                         window);
+}
+
+int32_t PlaybackManager::playBackByTimeOnWindow(kit::media::VideoView* window) {
+  VPSDKPlaybackTimeInfo info{};
+  if (!FillCamera(info.channelId)) return VPSDK_RET_INVALID_PARAM;
+  info.rightFlag = 1;
+  info.recordSource = 1;
+  info.recordType = 1;
+  info.beginTime = static_cast<int64_t>(beginTime_);
+  info.endTime = static_cast<int64_t>(endTime_);
+  const int32_t result = startedPlayback(VPSDK_StartPlaybackByTime(ZUDezuVivozu::sharedInstance().nVPHandle_,
+                                                                   &nPlaySeq_, &info, &PlaybackMediaCallback, nullptr,
+                                                                   kStartTimeoutMs),
+                                         window);
+  if (result == VPSDK_RET_SUCCESS) playingByTime_ = true;
+  return result;
+}
+
+int32_t PlaybackManager::stopPlayback() {
+  const auto& store = ZUDezuVivozu::sharedInstance();
+  const int32_t result = VPSDK_StopPlayback(store.nVPHandle_, nPlaySeq_, store.nTimeout);
+  if (result != VPSDK_RET_SUCCESS) return result;
+  (void)PlayerManager::sharedInstance().stopRecordPlay(playbackPort.load());
+  return VPSDK_RET_SUCCESS;
+}
+
+int32_t PlaybackManager::pausePlayback(bool pause) {
+  const auto& store = ZUDezuVivozu::sharedInstance();
+  const int32_t result = pause ? VPSDK_PausePlayback(store.nVPHandle_, nPlaySeq_, store.nTimeout)
+                               : VPSDK_ResumePlayback(store.nVPHandle_, nPlaySeq_, store.nTimeout);
+  if (result == VPSDK_RET_SUCCESS) (void)PLAY_Pause(playbackPort.load(), pause ? 1 : 0);
+  return result;
+}
+
+int32_t PlaybackManager::playedTime() {
+  char buffer[kQueryBufferBytes] = {};
+  int length = 0;
+  if (PLAY_QueryInfo(playbackPort.load(), kQueryTimeCommand, buffer, sizeof buffer, &length) == 0) return 0;
+  int32_t v[6];
+  std::memcpy(v, buffer, sizeof v);
+  const auto shown = convertNSDateFromNetTime(v[0], v[1], v[2], v[3], v[4], v[5]);
+  const auto zero = beginTimeOfFile(fileIndex_);
+  if (!shown || !zero) return 0;
+  return static_cast<int32_t>(std::trunc(kit::Dates::unixSeconds(*shown) - kit::Dates::unixSeconds(*zero)));
+}
+
+// A playback of the whole range runs from the range's begin to its end; a
+// playback of a file from the file's.
+double PlaybackManager::timeIntervalOfFile(int64_t index) const {
+  if (fileInfo_.nRetCount == 0 || index < 0 || static_cast<uint64_t>(index) >= fileInfo_.nRetCount) return 0;
+  if (playingByTime_) return static_cast<double>(endTime_) - static_cast<double>(beginTime_);
+  const auto& entry = fileInfo_.pSingleRecord[fileIndex_];
+  return static_cast<double>(entry.uEndTime) - static_cast<double>(entry.uBeginTime);
+}
+
+std::optional<kit::WallTime> PlaybackManager::beginTimeOfFile(int32_t index) const {
+  if (index < 0 || static_cast<uint32_t>(index) >= fileInfo_.nRetCount) return std::nullopt;
+  if (playingByTime_) return kit::Dates::fromUnixSeconds(static_cast<double>(beginTime_));
+  return kit::Dates::fromUnixSeconds(static_cast<double>(fileInfo_.pSingleRecord[fileIndex_].uBeginTime));
+}
+
+std::optional<kit::WallTime> PlaybackManager::endTimeOfFile(int32_t index) const {
+  if (index < 0 || static_cast<uint32_t>(index) >= fileInfo_.nRetCount) return std::nullopt;
+  if (playingByTime_) return kit::Dates::fromUnixSeconds(static_cast<double>(endTime_));
+  return kit::Dates::fromUnixSeconds(static_cast<double>(fileInfo_.pSingleRecord[fileIndex_].uEndTime));
+}
+
+std::string PlaybackManager::formatFromInt(int32_t value) {
+  char text[16];
+  snprintf(text, sizeof text, value >= 0 && value <= 9 ? "0%d" : "%d", value);
+  return text;
+}
+
+std::optional<kit::WallTime> PlaybackManager::convertNSDateFromNetTime(int32_t year, int32_t month, int32_t day,
+                                                                      int32_t hour, int32_t minute, int32_t second) {
+  char text[96];
+  snprintf(text, sizeof text, "%d-%d-%d %d-%d-%d", year, month, day, hour, minute, second);
+  auto formatter = kit::DateFormatter::make("yyyy-MM-dd HH-mm-ss", kit::TimeZone::device());
+  if (!formatter.ok()) return std::nullopt;
+  return formatter->parse(text);
+}
+
+std::string TimeConvert::stringBeginWithHourFromDate(kit::WallTime date) {
+  return kit::formatDate(date, "HH:mm:ss").valueOr("");
+}
+
+}  // namespace app::samples

@@ -1,0 +1,230 @@
+// The sample playback against the central management stand-in: a fresh
+// screen's range and choices and the values its first query sends, the kept
+// files (at most 100), the texts of an empty answer and of a refused start,
+// playback by file and by time (the length and the zero of the played time
+// from the file, or from the queried range), the control bar's states and
+// clock texts, and the progress timer on the virtual clock.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/liveview/LivePlatformQueue.h"
+#include "app/liveview/ZUDezuVivozu.h"
+#include "app/samples/GroupManager.h"
+#include "app/samples/PlaybackManager.h"
+#include "app/samples/PlaybackScreen.h"
+#include "app/samples/SampleStoryboard.h"
+#include "app/samples/tests/SamplePlatform.h"
+#include "kit/render/tests/RenderTestSupport.h"
+#include "platform/client/transit/tests/StandIn.h"
+#include "kit/ui/ProgressOverlay.h"
+
+namespace app::samples {
+namespace {
+
+using namespace std::chrono_literals;
+using test::SamplePlatform;
+
+// The tree the central stand-in serves: one camera the user may watch live,
+// play back and fetch recordings of (rights, in binary, 1, 2 and 4).
+constexpr const char* kTree =
+    R"({"org": "<?xml version=\"1.0\" encoding=\"utf-8\"?><Organization><Department coding=\"001\" name=\"HQ\">)"
+    R"(<Device id=\"1000001\" /></Department></Organization>",)"
+    R"( "devices": "<?xml version=\"1.0\" encoding=\"utf-8\"?><Organization><Devices>)"
+    R"(<Device id=\"1000001\" type=\"65537\" name=\"Hall\" status=\"1\">)"
+    R"(<UnitNodes type=\"1\" index=\"0\" channelnum=\"1\">)"
+    R"(<Channel id=\"1000001$1$0$1\" name=\"Hall 1\" status=\"1\" rights=\"111\" />)"
+    R"(</UnitNodes></Device></Devices></Organization>"})";
+
+TEST(PlayControlBarTest, ClockTextsOfSeconds) {
+  const std::pair<double, const char*> cases[] = {
+      {3661, "01:01:01"}, {9.5, "00:00:09"}, {0, "00:00:00"}, {36000, "10:00:00"}, {-5, "00:00:-5"}};
+  for (const auto& [seconds, text] : cases) EXPECT_EQ(text, PlayControlBar::formatTimeFromTimeInterval(seconds));
+  EXPECT_EQ("07", PlaybackManager::formatFromInt(7));
+  EXPECT_EQ("-3", PlaybackManager::formatFromInt(-3));
+  const auto date = PlaybackManager::convertNSDateFromNetTime(2026, 12, 14, 9, 5, 7);
+  ASSERT_TRUE(date);
+  EXPECT_EQ("2026-12-14 09:05:07", kit::formatDate(*date, "yyyy-MM-dd HH:mm:ss").valueOr(""));
+  EXPECT_EQ("09:05:07", TimeConvert::stringBeginWithHourFromDate(*date));
+}
+
+constexpr int kMediaToken = 77;
+
+class PlaybackTest : public kit::render::testing::RenderTest {
+ protected:
+  // A clip made by ffmpeg and its recording as the media stand-in plays it back.
+  static void SetUpTestSuite() {
+    clip_ = transit_test::MakeClip(2);
+    if (clip_.empty()) return;
+    record_ = transit_test::TempPath("samples_playback_record");
+    transit_test::RunCommand({"/usr/bin/python3", transit_test::SourcePath("tools/media_server/media_server.py"),
+                              "--h264", clip_, "--write-vsav", record_});
+  }
+  static void TearDownTestSuite() {
+    unlink(clip_.c_str());
+    unlink(record_.c_str());
+  }
+
+  void SetUp() override {
+    ASSERT_FALSE(transit_test::ReadFile(record_).empty()) << "no recording was made";
+    media_ = std::make_unique<transit_test::StandIn>(
+        "tools/media_server/media_server.py",
+        std::vector<std::string>{"--h264", clip_, "--token", std::to_string(kMediaToken), "--record", record_,
+                                 "--pace", "50", "--loop", "--lifetime", "120"});
+    ASSERT_GT(media_->port(), 0);
+    const std::string media = "rtsp://127.0.0.1:" + std::to_string(media_->port());
+    PlaybackManager::sharedInstance().reset();
+    SamplePlatform::Options options;
+    options.cmsArgs = {"--media-url", media + "/live/1", "--media-token", std::to_string(kMediaToken)};
+    platform = std::make_unique<SamplePlatform>(options);
+    ASSERT_TRUE(platform->started());
+    ASSERT_TRUE(platform->cms->command("playback " + media + "/playback/1"));
+    treeFile_ = std::filesystem::temp_directory_path() / ("vt-samples-tree-" + std::to_string(getpid()) + ".json");
+    {
+      std::ofstream(treeFile_) << kTree;
+    }
+    ASSERT_TRUE(platform->cms->command("tree " + treeFile_.string()));
+    ASSERT_EQ(0, platform->login());
+    ASSERT_EQ(0, GroupManager::sharedInstance().loadGroupInfo());
+    liveview::ZUDezuVivozu::sharedInstance().channelID = "1000001$1$0$1";
+    screen = std::dynamic_pointer_cast<PlaybackViewController>(
+        SampleStoryboard::instantiateViewControllerWithIdentifier("PlaybackViewController"));
+    ASSERT_TRUE(screen);
+    nav = std::make_shared<kit::ui::NavigationController>(screen);
+    window->setRootViewController(nav);
+    driver.finishAnimations();
+  }
+  void TearDown() override {
+    if (window) window->setRootViewController(nullptr);
+    nav.reset();
+    screen.reset();
+    EXPECT_TRUE(liveview::LivePlatformQueue::drain(20s));
+    platform.reset();
+    media_.reset();
+    PlaybackManager::sharedInstance().reset();
+    std::error_code ec;
+    std::filesystem::remove(treeFile_, ec);
+  }
+  bool until(const std::function<bool()>& done) {
+    return test::RunMainUntil([&] {
+      driver.runPending();
+      return done();
+    });
+  }
+  std::string overlayText() {
+    for (const auto& o : kit::ui::ProgressOverlay::overlaysOn(window.get()))
+      if (o->isShowing()) return o->labelText;
+    return "";
+  }
+  bool overlayShows(const std::string& text) {
+    return until([&] { return overlayText() == text; });
+  }
+
+  static inline std::string clip_, record_;
+  std::unique_ptr<transit_test::StandIn> media_;
+  std::filesystem::path treeFile_;
+  std::unique_ptr<SamplePlatform> platform;
+  std::shared_ptr<PlaybackViewController> screen;
+  std::shared_ptr<kit::ui::NavigationController> nav;
+};
+
+TEST_F(PlaybackTest, AFreshScreenQueriesTodayWithItsDefaults) {
+  const std::string today = kit::formatDate(kit::Dates::now(), "yyyy-MM-dd").valueOr("");
+  EXPECT_EQ(today + " 00:00", screen->beginTimeLabel->text());
+  EXPECT_EQ(today + " 23:59", screen->endTimeLabel->text());
+  EXPECT_EQ("全部录像", screen->recordTypeLabel->text());
+  EXPECT_EQ("平台录像", screen->recordResourceLabel->text());
+  EXPECT_EQ("按文件回放", screen->playbackTypeLabel->text());
+  EXPECT_NEAR(218.94, screen->playbackView_->frame().size.height, 0.005);
+  EXPECT_NEAR(31.25, screen->controlBar_->frame().size.height, 0.005);
+  const auto shot = std::filesystem::path(VT_BINARY_DIR) / "screenshots" / "samples_playback.png";
+  std::filesystem::create_directories(shot.parent_path());
+  EXPECT_TRUE(kit::render::Renderer::saveScreenshot(*window, shot.string()));
+
+  ASSERT_TRUE(platform->cms->command("records 150"));
+  ASSERT_TRUE(driver.tapText("查询"));
+  ASSERT_TRUE(platform->cms->waitFor([&] { return !platform->cms->linesOf("cuQueryRecord").empty(); }));
+  const std::string line = platform->cms->linesOf("cuQueryRecord").front();
+  EXPECT_EQ("3", cms_test::JournalField(line, "source")) << line;
+  EXPECT_EQ("0", cms_test::JournalField(line, "type")) << line;
+  auto& manager = PlaybackManager::sharedInstance();
+  ASSERT_TRUE(until([&] { return manager.isFileExisted; }));
+  EXPECT_EQ(100u, manager.fileInfo_.nRetCount);
+}
+
+TEST_F(PlaybackTest, NoFilesSaysSoAndPlayOnlyResetsTheBar) {
+  ASSERT_TRUE(platform->cms->command("records 0"));
+  ASSERT_TRUE(driver.tapText("查询"));
+  ASSERT_TRUE(overlayShows("该时间段内没有录像"));
+  ASSERT_TRUE(until([&] { return overlayText().empty(); }));
+  auto& bar = *screen->controlBar_;
+  ASSERT_TRUE(driver.tap(bar.btnPlay_));
+  EXPECT_FALSE(bar.btnPlay_->hidden);
+  EXPECT_TRUE(bar.btnPause_->hidden);
+  EXPECT_FALSE(bar.isStarted_);
+  EXPECT_TRUE(platform->cms->linesOf("cuStartPlayBack").empty());
+
+  auto& manager = PlaybackManager::sharedInstance();
+  EXPECT_EQ(-1, manager.playBackByFile(0, nullptr));
+  EXPECT_EQ(-1, manager.playBackByFile(-1, nullptr));
+  EXPECT_EQ(0, manager.timeIntervalOfFile(0));
+  EXPECT_FALSE(manager.beginTimeOfFile(-1));
+}
+
+TEST_F(PlaybackTest, PlaybackByFileThenByTimeTakeTheirLengthFromWhatPlays) {
+  ASSERT_TRUE(platform->cms->command("records 3"));
+  ASSERT_TRUE(driver.tapText("查询"));
+  auto& manager = PlaybackManager::sharedInstance();
+  ASSERT_TRUE(until([&] { return manager.isFileExisted && overlayText().empty(); }));
+  auto& bar = *screen->controlBar_;
+  ASSERT_TRUE(driver.tap(bar.btnPlay_));
+  ASSERT_TRUE(platform->cms->waitFor([&] { return !platform->cms->linesOf("cuStartPlayBack").empty(); }));
+  ASSERT_TRUE(until([&] { return bar.btnStop->enabled() && overlayText().empty(); }));
+  EXPECT_EQ(60, bar.totalTime_) << "one file of a minute";
+  const auto& sink = screen->playbackView_->videoWnd()->sink();
+  ASSERT_TRUE(until([&] { return sink->frameCount() >= 5; })) << "pictures of the file";
+  EXPECT_TRUE(bar.btnPlay_->hidden);
+  EXPECT_FALSE(bar.btnPause_->hidden);
+  // The timer runs every 0.2 s of the (virtual) clock while playing.
+  driver.advance(0.2);
+  bar.updatePlayProgress(bar.totalTime_ + 5);
+  EXPECT_EQ(0, bar.progressSlider_->value());
+  EXPECT_EQ(TimeConvert::stringBeginWithHourFromDate(bar.beginTime_), bar.labelStartTime_->text());
+
+  ASSERT_TRUE(driver.tap(bar.btnPause_));
+  EXPECT_TRUE(bar.isPaused_);
+  ASSERT_TRUE(driver.tap(bar.btnStop));
+  EXPECT_FALSE(bar.isStarted_);
+  EXPECT_EQ("00:00:00", bar.labelEndTime_->text());
+
+  // By time: the whole queried range (today 00:00 to 23:59), not the first file.
+  manager.isPlayBackByFile = false;
+  ASSERT_TRUE(driver.tap(bar.btnPlay_));
+  ASSERT_TRUE(platform->cms->waitFor([&] { return !platform->cms->linesOf("cuStartTimePlayback").empty(); }));
+  ASSERT_TRUE(until([&] { return bar.btnStop->enabled() && overlayText().empty(); }));
+  EXPECT_EQ(23 * 3600 + 59 * 60, bar.totalTime_);
+  const uint64_t drawn = sink->frameCount();
+  ASSERT_TRUE(until([&] { return sink->frameCount() >= drawn + 5; })) << "pictures of the range";
+  EXPECT_EQ("00:00:00", bar.labelStartTime_->text());
+  EXPECT_EQ("23:59:00", bar.labelEndTime_->text());
+  ASSERT_TRUE(driver.tap(bar.btnStop));
+}
+
+TEST_F(PlaybackTest, ARefusedStartSaysSoAndResetsTheBar) {
+  ASSERT_TRUE(platform->cms->command("records 2"));
+  ASSERT_TRUE(platform->cms->command("refuse cuStartPlayBack 500"));
+  ASSERT_TRUE(driver.tapText("查询"));
+  ASSERT_TRUE(until([&] { return PlaybackManager::sharedInstance().isFileExisted && overlayText().empty(); }));
+  auto& bar = *screen->controlBar_;
+  ASSERT_TRUE(driver.tap(bar.btnPlay_));
+  ASSERT_TRUE(overlayShows("播放失败"));
+  ASSERT_TRUE(until([&] { return !bar.btnPlay_->hidden && !bar.isStarted_; }));
+  EXPECT_FALSE(bar.btnStop->enabled());
+}
+
+}  // namespace
+}  // namespace app::samples
