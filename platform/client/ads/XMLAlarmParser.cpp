@@ -1,6 +1,7 @@
 #include "platform/client/ads/XMLAlarmParser.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -104,6 +105,227 @@ class CountingWriter : public pugi::xml_writer {
   size_t m_written = 0;
 };
 
+// Writes the document Build makes straight into the caller's buffer, byte
+// for byte as pugixml saves it (tab indentation, " />" after an empty
+// element, an element holding only a text or CDATA on one line), without
+// building the tree first. Stores at most capacity - 1 bytes and counts all.
+// Texts that pugixml would escape (markup characters, quotes, control
+// characters, "]]>" inside CDATA) are not written here: Plain() turns false
+// and the caller writes through the tree instead.
+class DirectWriter {
+ public:
+  DirectWriter(char* buffer, size_t capacity) : m_buffer(buffer), m_capacity(capacity) {}
+
+  bool Plain() const { return m_plain; }
+  size_t written() const { return m_written; }
+
+  void Declaration() { Put("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"); }
+  void Open(int depth, const char* name) {
+    Indent(depth);
+    Put("<");
+    Put(name);
+  }
+  void Attr(const char* name, const char* value) {
+    CheckPlain(value, false);
+    Put(" ");
+    Put(name);
+    Put("=\"");
+    Put(value);
+    Put("\"");
+  }
+  void Attr(const char* name, uint64_t value) {
+    char text[24];
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    AttrText(name, text, end);
+  }
+  void Attr(const char* name, int32_t value) {
+    char text[16];
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    AttrText(name, text, end);
+  }
+  void EndEmpty() { Put(" />\n"); }
+  void EndOpen() { Put(">\n"); }
+  void Close(int depth, const char* name) {
+    Indent(depth);
+    Put("</");
+    Put(name);
+    Put(">\n");
+  }
+  void TextElement(int depth, const char* name, const char* text) {
+    CheckPlain(text, true);
+    Open(depth, name);
+    Put(">");
+    Put(text);
+    Put("</");
+    Put(name);
+    Put(">\n");
+  }
+  void CdataElement(int depth, const char* name, const char* text) {
+    if (std::strstr(text, "]]>") != nullptr) m_plain = false;
+    Open(depth, name);
+    Put("><![CDATA[");
+    Put(text);
+    Put("]]></");
+    Put(name);
+    Put(">\n");
+  }
+
+ private:
+  void AttrText(const char* name, const char* begin, const char* end) {
+    Put(" ");
+    Put(name);
+    Put("=\"");
+    Put(begin, static_cast<size_t>(end - begin));
+    Put("\"");
+  }
+  void CheckPlain(const char* text, bool pcdata) {
+    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c; ++c) {
+      if (*c < 32 || *c == '&' || *c == '<' || *c == '>' || (!pcdata && (*c == '"' || *c == '\''))) {
+        m_plain = false;
+        return;
+      }
+    }
+  }
+  void Indent(int depth) {
+    static const char kTabs[] = "\t\t\t\t\t\t\t\t";
+    Put(kTabs, static_cast<size_t>(depth));
+  }
+  void Put(const char* text) { Put(text, std::strlen(text)); }
+  void Put(const char* data, size_t size) {
+    if (m_capacity > 0 && m_written < m_capacity - 1) {
+      const size_t room = m_capacity - 1 - m_written;
+      std::memcpy(m_buffer + m_written, data, size < room ? size : room);
+    }
+    m_written += size;
+  }
+
+  char* const m_buffer;  // the caller's
+  const size_t m_capacity;
+  size_t m_written = 0;
+  bool m_plain = true;
+};
+
+// "hh:mm:ss" as TimeText writes it, without the formatter for the usual values.
+void TimeInto(char (&text)[48], int32_t hour, int32_t minute, int32_t second) {
+  const int32_t parts[3] = {hour, minute, second};
+  for (int32_t v : parts) {
+    if (v < 0 || v > 99) {
+      std::snprintf(text, sizeof text, "%.2d:%.2d:%.2d", hour, minute, second);
+      return;
+    }
+  }
+  for (int i = 0; i < 3; ++i) {
+    text[i * 3] = static_cast<char>('0' + parts[i] / 10);
+    text[i * 3 + 1] = static_cast<char>('0' + parts[i] % 10);
+    text[i * 3 + 2] = i < 2 ? ':' : 0;
+  }
+}
+
+void DirectMetadata(DirectWriter& w, const AlarmMetadata& m) {
+  w.Open(1, "AlarmMetadata");
+  w.Attr("schemeID", m.m_schemeId);
+  w.Attr("templateID", m.m_templateId);
+  w.Attr("toDomain", m.m_toDomain.c_str());
+  w.Attr("schemeName", m.m_schemeName.c_str());
+  w.Attr("configType", m.m_configType);
+  if (m.m_others.empty()) return w.EndEmpty();
+  w.EndOpen();
+  for (const std::string& other : m.m_others) w.CdataElement(2, "Other", other.c_str());
+  w.Close(1, "AlarmMetadata");
+}
+
+void DirectPeriod(DirectWriter& w, const AlarmPeriod& p) {
+  w.Open(1, "AlarmPeriod");
+  w.Attr("schemeID", p.m_schemeId);
+  w.Attr("toDomain", p.m_toDomain.c_str());
+  if (p.m_times.empty()) return w.EndEmpty();
+  w.EndOpen();
+  char text[48];
+  for (const AlarmTimeRecord& t : p.m_times) {
+    w.Open(2, "Time");
+    w.Attr("id", t.id);
+    w.EndOpen();
+    TimeInto(text, t.beginHour, t.beginMinute, t.beginSecond);
+    w.TextElement(3, "BeginTime", text);
+    TimeInto(text, t.endHour, t.endMinute, t.endSecond);
+    w.TextElement(3, "EndTime", text);
+    char grade[16];
+    *std::to_chars(grade, grade + sizeof grade - 1, t.grade).ptr = 0;
+    w.TextElement(3, "AlarmGrade", grade);
+    w.Close(2, "Time");
+  }
+  w.Close(1, "AlarmPeriod");
+}
+
+void DirectLink(DirectWriter& w, const AlarmLink& l) {
+  w.Open(1, "AlarmLink");
+  w.Attr("schemeID", l.m_schemeId);
+  w.Attr("ruleID", l.m_ruleId);
+  w.Attr("toDomain", l.m_toDomain.c_str());
+  if (l.m_todos.empty()) return w.EndEmpty();
+  w.EndOpen();
+  for (const std::string& todo : l.m_todos) w.CdataElement(2, "Todo", todo.c_str());
+  w.Close(1, "AlarmLink");
+}
+
+void DirectNumbered(DirectWriter& w, const char* name, int32_t num) {
+  w.Open(4, name);
+  w.Attr("num", num);
+  w.EndEmpty();
+}
+
+void DirectEnable(DirectWriter& w, const AlarmEnable& a) {
+  w.Open(1, "AlarmEnable");
+  w.Attr("schemeID", a.m_schemeId);
+  w.Attr("ruleID", a.m_ruleId);
+  w.Attr("toDomain", a.m_toDomain.c_str());
+  w.EndOpen();
+  w.Open(2, "Type");
+  if (a.m_alarmTypes.empty()) {
+    w.EndEmpty();
+  } else {
+    w.EndOpen();
+    for (const auto& [type, base] : a.m_alarmTypes) {
+      w.Open(3, "AlarmType");
+      w.Attr("type", type);
+      w.Attr("baseType", base.c_str());
+      w.EndEmpty();
+    }
+    w.Close(2, "Type");
+  }
+  if (!a.m_devices.empty() || !a.m_departments.empty()) {
+    w.Open(2, "Object");
+    w.EndOpen();
+    for (const auto& [id, device] : a.m_devices) {
+      w.Open(3, "Device");
+      w.Attr("id", id.c_str());
+      if (device->Inputs().empty() && device->Channels().empty()) {
+        w.EndEmpty();
+        continue;
+      }
+      w.EndOpen();
+      for (int32_t input : device->Inputs()) DirectNumbered(w, "Input", input);
+      for (int32_t channel : device->Channels()) DirectNumbered(w, "Channel", channel);
+      w.Close(3, "Device");
+    }
+    for (const std::string& coding : a.m_departments) {
+      w.Open(3, "Department");
+      w.Attr("coding", coding.c_str());
+      w.EndEmpty();
+    }
+    w.Close(2, "Object");
+  }
+  if (!a.m_soundFile.empty()) {
+    w.Open(2, "Sound");
+    w.EndOpen();
+    w.Open(3, "AlarmSound");
+    w.Attr("soundfile", a.m_soundFile.c_str());
+    w.EndEmpty();
+    w.Close(2, "Sound");
+  }
+  w.Close(1, "AlarmEnable");
+}
+
 // ---- Reading ----------------------------------------------------------------------
 
 // A required unsigned decimal attribute: false when absent or not a number.
@@ -179,15 +401,50 @@ int32_t XMLAlarmParser::SaveFile(const char* path, int32_t mask) {
   return ok ? kAlarmOk : kAlarmNotLoaded;
 }
 
+size_t XMLAlarmParser::WriteDirect(char* buffer, size_t capacity, int32_t mask, bool* plain) const {
+  DirectWriter w(buffer, capacity);
+  w.Declaration();
+  const bool metadata = (mask & kAlarmSectionMetadata) && m_scheme && !m_scheme->m_metadata.empty();
+  const bool periods = (mask & kAlarmSectionPeriods) && m_scheme && !m_scheme->m_periods.empty();
+  const bool links = (mask & kAlarmSectionLinks) && m_scheme && !m_scheme->m_links.empty();
+  const bool enables = (mask & kAlarmSectionEnables) && m_scheme && !m_scheme->m_enables.empty();
+  w.Open(0, "Alarm");
+  if (!metadata && !periods && !links && !enables) {
+    w.EndEmpty();
+  } else {
+    w.EndOpen();
+    if (metadata) {
+      for (const auto& m : m_scheme->m_metadata) DirectMetadata(w, *m);
+    }
+    if (periods) {
+      for (const auto& p : m_scheme->m_periods) DirectPeriod(w, *p);
+    }
+    if (links) {
+      for (const auto& l : m_scheme->m_links) DirectLink(w, *l);
+    }
+    if (enables) {
+      for (const auto& a : m_scheme->m_enables) DirectEnable(w, *a);
+    }
+    w.Close(0, "Alarm");
+  }
+  *plain = w.Plain();
+  return w.written();
+}
+
 int32_t XMLAlarmParser::SaveToBuffer(char* buffer, size_t capacity, size_t* outLength, int32_t mask) {
   if (buffer == nullptr) return kAlarmNoRoot;
-  m_mask = mask;
-  pugi::xml_document doc;
-  Build(doc, mask);
-  m_mask = kAlarmSectionAll;
-  CountingWriter writer(buffer, capacity);
-  doc.save(writer, kIndent, pugi::format_default, pugi::encoding_utf8);
-  const size_t length = writer.written();
+  bool plain = false;
+  size_t length = WriteDirect(buffer, capacity, mask, &plain);
+  if (!plain) {
+    // Texts that need escaping: pugixml writes them.
+    m_mask = mask;
+    pugi::xml_document doc;
+    Build(doc, mask);
+    m_mask = kAlarmSectionAll;
+    CountingWriter writer(buffer, capacity);
+    doc.save(writer, kIndent, pugi::format_default, pugi::encoding_utf8);
+    length = writer.written();
+  }
   if (capacity > 0) buffer[length < capacity ? length : capacity - 1] = 0;
   if (outLength != nullptr) *outLength = length;
   return length + 1 <= capacity ? kAlarmOk : kAlarmTooSmall;

@@ -40,6 +40,9 @@ class XMLAlarmParser : public AlarmParser {
 
  private:
   void Build(pugi::xml_document& doc, int32_t mask) const;
+  // The document written without the tree; *plain false when a text needs
+  // escaping (the buffer's content is then to be written again). Its length.
+  size_t WriteDirect(char* buffer, size_t capacity, int32_t mask, bool* plain) const;
   int32_t ReadDocument(const pugi::xml_document& doc);
   int32_t ReadEnable(const pugi::xml_node& node);
   int32_t ReadPeriod(const pugi::xml_node& node);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -274,6 +275,77 @@ TEST(XMLAlarmParserTest, FilesRoundTripAndUnreadableOnesFail) {
   std::remove(path);
   EXPECT_EQ(kAlarmNotLoaded, reader.ParseFile(path));
   EXPECT_EQ(kAlarmNotLoaded, writer.SaveFile("/nonexistent-dir/x.xml", kAlarmSectionAll));
+}
+
+// What pugixml writes for the scheme's tree (SaveFile goes through the tree).
+std::string WrittenThroughTheTree(AlarmScheme& scheme, int32_t mask) {
+  char path[] = "/tmp/alarm_treeXXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) return "<no file>";
+  close(fd);
+  XMLAlarmParser writer(&scheme);
+  std::string text = "<not written>";
+  if (writer.SaveFile(path, mask) == kAlarmOk) {
+    std::FILE* f = std::fopen(path, "rb");
+    text.clear();
+    char chunk[4096];
+    for (size_t n; f != nullptr && (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) text.append(chunk, n);
+    if (f != nullptr) std::fclose(f);
+  }
+  std::remove(path);
+  return text;
+}
+
+TEST(XMLAlarmParserTest, BufferWriterMatchesTheTreeByteForByte) {
+  struct Case {
+    std::string name;
+    std::function<void(AlarmScheme&)> fill;
+  };
+  const std::vector<Case> cases = {
+      {"empty", [](AlarmScheme&) {}},
+      {"sources", [](AlarmScheme& s) {
+         SubscribeSource(s, 1, "dev1", 1, 2, 5);
+         SubscribeSource(s, 1, "dev2", -1, -1, 7);
+       }},
+      {"every part", [](AlarmScheme& s) {
+         dsl::DRef<AlarmEnable> rule = s.AddAlarmEnable(18446744073709551615ull);
+         rule->m_ruleId = -4;
+         rule->m_toDomain = "d1";
+         rule->AddDevice("bare");
+         rule->AddDepartment("001");
+         rule->SetAlarmType(3, "base");
+         rule->m_soundFile = "ring.wav";
+         s.AddAlarmEnable(2);  // no types, no objects
+         AlarmTimeRecord& t = s.AddAlarmPeriod(3)->AddTime();
+         t.beginHour = -1;
+         t.endHour = 123;
+         t.grade = -7;
+         s.AddAlarmPeriod(4);  // no times
+         s.AddAlarmLink(5)->AddTodo("");
+         s.AddAlarmLink(6);
+         dsl::DRef<AlarmMetadata> meta = s.AddAlarmMetadata(7);
+         meta->m_schemeName = "\u591c\u95f4";  // UTF-8 passes unescaped
+         meta->AddOther("plain");
+         s.AddAlarmMetadata(8);
+       }},
+      // Texts that need escaping go through the tree.
+      {"escapes", [](AlarmScheme& s) {
+         SubscribeSource(s, 1, "a&b<c>\"d'", 1, -1, 5);
+         s.AddAlarmLink(9)->AddTodo("x]]>y");
+         s.AddAlarmMetadata(9)->m_toDomain = "tab\there";
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AlarmScheme scheme;
+    c.fill(scheme);
+    const std::vector<int32_t> masks = {kAlarmSectionAll, kAlarmSectionEnables,
+                                        kAlarmSectionPeriods | kAlarmSectionLinks, 0};
+    for (int32_t mask : masks) {
+      SCOPED_TRACE(mask);
+      EXPECT_EQ(WrittenThroughTheTree(scheme, mask), Write(scheme, mask));
+    }
+  }
 }
 
 }  // namespace
