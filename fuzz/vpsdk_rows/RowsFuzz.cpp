@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/client/core/VPSDKCmd.h"
+#include "platform/client/core/bodies/AlarmBodies.h"
 #include "platform/client/core/bodies/EquipmentBodies.h"
 #include "platform/client/core/bodies/GeneralBodies.h"
 #include "platform/client/core/bodies/PlainBodies.h"
@@ -49,8 +50,9 @@ std::vector<std::string> Pieces(const uint8_t* data, size_t size, uint8_t shape)
   return out;
 }
 
-void Record(OwnedRecordMsg& body, const uint8_t* data, size_t size) {
-  std::memcpy(body.m_record->data(), data, std::min(size, OwnedRecordMsg::kRecordLen));
+template <size_t N>
+void Record(OwnedRecordBody<N>& body, const uint8_t* data, size_t size) {
+  std::memcpy(body.m_record->data(), data, std::min(size, N));
 }
 
 }  // namespace
@@ -62,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   data += 2;
   size -= 2;
   Sink sink;
-  switch (pick % 6) {
+  switch (pick % 10) {
     case 0: {
       auto b = Make<GetGroupByTypeMsg>(VPSDK_CMD_GET_GROUP_BY_TYPE);
       b->m_type = arg % 9;
@@ -97,6 +99,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 4: {
       auto b = Make<QueryTrafficViolationMsg>(VPSDK_CMD_QUERY_TRAFFIC_VIOLATION);
       b->m_result.Assign(data, static_cast<int32_t>(size));
+      TranslateMessage(*b, sink);
+      break;
+    }
+    case 5: {
+      auto b = Make<PicDpAlarmMsg>(VPSDK_CMD_PIC_DP_ALARM);
+      std::memcpy(b->m_record->area, data, std::min(size, sizeof b->m_record->area));
+      TranslateMessage(*b, sink);
+      break;
+    }
+    case 6: {
+      auto b = Make<PicWantedAlarmMsg>(VPSDK_CMD_PIC_WANTED_ALARM);
+      Record(*b, data, size);
+      TranslateMessage(*b, sink);
+      break;
+    }
+    case 7: {
+      auto b = Make<ReportSpanTestMsg>(VPSDK_CMD_REPORT_SPAN_TEST);
+      Record(*b, data, size);
+      TranslateMessage(*b, sink);
+      break;
+    }
+    case 8: {
+      auto b = Make<WriteTrafficViolationMsg>(VPSDK_CMD_WRITE_TRAFFIC_VIOLATION);
+      std::memcpy(&b->m_record, data, std::min(size, sizeof b->m_record));
       TranslateMessage(*b, sink);
       break;
     }

@@ -86,6 +86,73 @@ struct PDLLLaneFlow {
   int32_t counts[21];
 };
 static_assert(sizeof(PDLLLaneFlow) == 96, "a lane entry");
+// A traffic alarm (707) as its event holds it; the platform names none of
+// its fields.
+struct PDLLTrafficAlarm {
+  char texts1[3][64];
+  int32_t values1[3];
+  char text2[32];
+  int32_t values2[4];
+  char texts3[6][1024];
+  int32_t values3[4];
+  int32_t afterFirstText;  // the record's value that follows its first text
+  int32_t value4;
+  char text4[64];
+  char texts5[2][256];
+  int32_t values5[10];
+};
+// A wanted-vehicle alarm (708) as its event holds it.
+struct PDLLWantedPair {
+  int32_t value;
+  char text[128];
+};
+struct PDLLWantedAlarm {
+  char texts1[3][64];
+  int32_t values1[2];
+  char empty[64];  // stays empty
+  char text2[256];
+  char texts3[2][128];
+  int32_t values2[4];
+  char texts4[2][128];
+  PDLLWantedPair pairs[4];
+  int32_t value3;
+  int32_t moved[2];  // the record holds these two and movedLong after values2[2]
+  int64_t movedLong;
+  char texts5[5][128];
+  char text6[32];
+  char text7[16];
+  char text8[32];
+  char text9[1024];
+  char texts10[6][1024];
+  int32_t values4[6];
+  int32_t zero;  // stays 0
+  int32_t last;  // the record's value after its six values4
+};
+// One detection point of an area speed report (718), in the record and the
+// event alike.
+struct PDLLSpeedPoint {
+  int32_t value1;
+  char text1[64];
+  char texts2[2][256];
+  int64_t time;
+  int32_t value2;
+  char text3[50];
+  char text4[256];
+};
+struct PDLLAreaSpeed {
+  char text1[50];
+  char text2[256];
+  char text3[64];
+  PDLLSpeedPoint entry;
+  char entryText[64];
+  PDLLSpeedPoint exit;
+  int32_t values1[3];
+  char text4[32];
+  int32_t values2[8];
+  char texts5[6][256];  // the record's texts of 1,024, cut
+  int32_t values3[4];
+  char text6[256];
+};
 // An organisation of a change event: a group record without its code.
 struct PDLLOrgRecord {
   char name[128];

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/client/core/bodies/EquipmentBodies.h"
 #include "platform/client/core/bodies/PtzBodies.h"
 #include "platform/client/vpsdk/PDLLEvents.h"
 #include "platform/client/vpsdk/PDLLGroupStore.h"
@@ -54,23 +55,7 @@ struct PDLLFtpPicList {
 };
 
 // The traffic-violation record a write or a query leaves behind.
-struct PDLLTrafficViolation {
-  char text1[128];
-  char text2[64];
-  int32_t value1;
-  char text3[64];
-  int32_t value2;
-  char text4[256];
-  char text5[256];
-  char text6[32];
-  int32_t values[11];
-  char text7[128];
-  char text8[256];
-  int32_t value3;
-  char texts[6][256];
-  int32_t tail[5];
-};
-static_assert(sizeof(PDLLTrafficViolation) == 2796, "a violation record is 2,796 bytes");
+using PDLLTrafficViolation = TrafficViolationRecord;
 
 class PDLLKeptResults {
  public:

@@ -25,6 +25,10 @@ void TrafficFlow(const VPSDKCBMessage& body, IPDLLEventSink& sink);     // flow 
 void DevTrafficFlow(const VPSDKCBMessage& body, IPDLLEventSink& sink);  // flow report by lane
 void PeccancyAlarm(const VPSDKCBMessage& body, IPDLLEventSink& sink);   // violation alarm
 void QueryViolation(const VPSDKCBMessage& body, IPDLLEventSink& sink);  // violation record answer
+void WriteViolation(const VPSDKCBMessage& body, IPDLLEventSink& sink);  // violation record written
+void TrafficAlarm(const VPSDKCBMessage& body, IPDLLEventSink& sink);    // traffic alarm
+void WantedAlarm(const VPSDKCBMessage& body, IPDLLEventSink& sink);     // wanted-vehicle alarm
+void AreaSpeed(const VPSDKCBMessage& body, IPDLLEventSink& sink);       // area speed report
 
 }  // namespace rows
 }  // namespace VPSdk::pdll

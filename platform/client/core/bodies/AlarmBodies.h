@@ -24,8 +24,10 @@ struct TvWallNotifyEntry {
 
 class PicDpAlarmMsg : public VPSDKCBMessage {
  public:
+  // The traffic alarm's fields (their layout belongs to the module that
+  // fills them), then a value that starts as 556.
   struct Record {
-    uint8_t area[1024] = {};
+    uint8_t area[kTrafficTextRecordLen] = {};
     int32_t value = 556;
   };
   std::unique_ptr<Record> m_record{new Record()};

@@ -15,6 +15,7 @@
 // most N - 1 characters, always terminated); owned buffers are released by
 // the body's destructor; fields not given a default start zero or empty.
 // Bodies are plain data with public fields, filled by one party at a time.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -25,6 +26,11 @@
 #include "platform/client/core/bodies/BodyFields.h"
 
 namespace VPSdk {
+
+// The record of a traffic notice that carries long texts (traffic alarms,
+// wanted-vehicle alarms, area speed reports): room for each one's fields,
+// seven texts of 1,024 characters the largest part.
+constexpr size_t kTrafficTextRecordLen = 12 * 1024;
 
 // An owned byte buffer: one byte longer than its data and NUL-terminated.
 struct OwnedBuffer {

@@ -20,13 +20,39 @@ namespace VPSdk {
 
 // ---- Bay notices with an owned record -------------------------------------
 
-// A notice whose record the constructor creates and the body releases; the
-// record's inner layout belongs to the module that fills it.
-class OwnedRecordMsg : public VPSDKCBMessage {
+// A notice whose record of N bytes the constructor creates and the body
+// releases; the record's inner layout belongs to the module that fills it.
+template <size_t N>
+class OwnedRecordBody : public VPSDKCBMessage {
  public:
-  static constexpr size_t kRecordLen = 1024;
-  std::unique_ptr<std::array<uint8_t, kRecordLen>> m_record{new std::array<uint8_t, kRecordLen>()};
+  static constexpr size_t kRecordLen = N;
+  std::unique_ptr<std::array<uint8_t, N>> m_record{new std::array<uint8_t, N>()};
 };
+// Flow reports and face alarms.
+using OwnedRecordMsg = OwnedRecordBody<1024>;
+// Wanted-vehicle alarms and area speed reports: their records carry seven
+// texts of up to 1,024 characters besides their other fields.
+using OwnedTextRecordMsg = OwnedRecordBody<kTrafficTextRecordLen>;
+
+// A traffic-violation record, as the caller writes it (716) and as the
+// platform answers a violation query (717).
+struct TrafficViolationRecord {
+  char text1[128];
+  char text2[64];
+  int32_t value1;
+  char text3[64];
+  int32_t value2;
+  char text4[256];
+  char text5[256];
+  char text6[32];
+  int32_t values[11];
+  char text7[128];
+  char text8[256];
+  int32_t value3;
+  char texts[6][256];
+  int32_t tail[5];
+};
+static_assert(sizeof(TrafficViolationRecord) == 2796, "a violation record is 2,796 bytes");
 
 // The plain-data bodies of the family, one row each.
 #include "platform/client/core/bodies/EquipmentBodies.def"

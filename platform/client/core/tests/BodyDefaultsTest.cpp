@@ -159,8 +159,12 @@ TEST(BodyDefaults, NewBodiesCarryTheirDocumentedValues) {
       {VPSDK_CMD_START_PIC_MONITOR,
        DESCRIBE(StartPicMonitorExMsg, N(b->m_value) + (b->m_picCallback ? "cb" : "") + b->m_text), "1"},
       {VPSDK_CMD_PIC_WANTED_ALARM,
-       DESCRIBE(OwnedRecordMsg, std::string(b->m_record ? "record" : "none") + N((*b->m_record)[0])), "record0"},
-      {VPSDK_CMD_REPORT_TRAFFIC_FLOW, DESCRIBE(OwnedRecordMsg, std::string(b->m_record ? "record" : "none")), "record"},
+       DESCRIBE(OwnedTextRecordMsg,
+                std::string(b->m_record ? "record" : "none") + N((*b->m_record)[0]) + "|" + N(b->m_record->size())),
+       "record0|12288"},
+      {VPSDK_CMD_REPORT_SPAN_TEST, DESCRIBE(OwnedTextRecordMsg, N(b->m_record->size())), "12288"},
+      {VPSDK_CMD_REPORT_TRAFFIC_FLOW,
+       DESCRIBE(OwnedRecordMsg, std::string(b->m_record ? "record" : "none") + N(b->m_record->size())), "record1024"},
       {VPSDK_CMD_TIME_TEMPLATE, DESCRIBE(TimeTemplateMsg, N(b->m_templateCount) + N(b->m_templates.size())), "00"},
   };
   for (const Case& c : cases) {
