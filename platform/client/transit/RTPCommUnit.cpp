@@ -43,12 +43,12 @@ CRTPCommUnit::~CRTPCommUnit() {
   multicast_.reset();
 }
 
-int CRTPCommUnit::createSession(int kind) {
+int CRTPCommUnit::createSession(int kind, CNewMutex* lock) {
   rtp_.reset();
   if (kind == kRtpKindInterleaved)
-    rtp_ = std::make_unique<CRTPSessStdTcp>(unitId_, kRtcpReceiver, nullptr);
+    rtp_ = std::make_unique<CRTPSessStdTcp>(unitId_, kRtcpReceiver, lock);
   else
-    rtp_ = std::make_unique<CRTPSession>(unitId_, kRtcpReceiver, nullptr, kind);
+    rtp_ = std::make_unique<CRTPSession>(unitId_, kRtcpReceiver, lock, kind);
   rtp_->setRtpListener(this);
   rtp_->setRtcpListener(this);
   rtp_->setTimeout(0, 0);

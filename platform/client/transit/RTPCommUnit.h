@@ -46,7 +46,9 @@ class CRTPCommUnit : public IRTPListener, public IRTCPListener, public IMulticas
   CRTPCommUnit(int unitId, IRTPCommListener* session);
   ~CRTPCommUnit() override;
 
-  int createSession(int kind);
+  // lock: counted; null for a session only the receiver thread touches, a
+  // real lock when another thread also sends through it (talk audio).
+  int createSession(int kind, CNewMutex* lock = nullptr);
   // lock: counted; a real lock when another thread feeds the session.
   int createSenderSession(int kind, CNewMutex* lock);
   int createMulticastSession();

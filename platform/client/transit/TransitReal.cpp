@@ -121,8 +121,13 @@ TransitModule::RtspLeg TransitModule::PrepareRtspLeg(MediaSession* session, cons
     // Talk relays read the other talks' sessions under the talk lock: the
     // session is made under it too.
     dsl::DAutoLock<dsl::DMutex> lock(m_talkMutex);
+    // A talk's or broadcast's session also sends the captured audio, from
+    // the capture thread, while the receiver thread paces its UDP queue out:
+    // it gets a real lock.
+    const bool sends =
+        session->MediaType() == VPSDK_MEDIA_TYPE_TALK || session->MediaType() == VPSDK_MEDIA_TYPE_BROADCAST;
     if (multicast) unit->createMulticastSession();
-    else unit->createSession(UnitKind(transportType));
+    else unit->createSession(UnitKind(transportType), sends ? dsl::MakeRef<CThreadMutex>().get() : nullptr);
   }
   if (multicast) return leg;
   if (UnitKind(transportType) == kRtpKindInterleaved) leg.module->AttachRtpSession(unit);
