@@ -1,0 +1,214 @@
+// The sample flow end to end: log in through the form, walk the device list
+// to a camera, choose "实时预览", open the test play screen and play the
+// camera live from the media stand-in (four solid quadrants made by ffmpeg):
+// the drawn window shows each quadrant's colour as ffmpeg decodes it; a
+// snapshot writes a JPEG that ImageMagick's identify reads, named by the
+// clock only; pause and resume flip the title.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QImage>
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/liveview/LivePlatformQueue.h"
+#include "app/liveview/LivePlay.h"
+#include "app/liveview/VSPubfun.h"
+#include "app/liveview/ZUDezuVivozu.h"
+#include "app/samples/PreviewScreen.h"
+#include "app/samples/SampleScreens.h"
+#include "app/samples/SampleStoryboard.h"
+#include "app/samples/tests/SamplePlatform.h"
+#include "kit/foundation/Dates.h"
+#include "kit/foundation/Keychain.h"
+#include "kit/foundation/Paths.h"
+#include "kit/render/tests/RenderTestSupport.h"
+#include "platform/client/transit/tests/StandIn.h"
+
+namespace app::samples {
+namespace {
+
+using namespace std::chrono_literals;
+using Rgb = std::array<int, 3>;
+
+constexpr int kMediaToken = 91;
+constexpr int kWidth = 352, kHeight = 288;
+// Each channel of a sampled quadrant within this of what ffmpeg decodes.
+constexpr int kTolerance = 16;
+
+// Four solid quadrants, a key frame every five pictures.
+std::string MakeQuadrantClip() {
+  const std::string path = transit_test::TempPath("samples_quadrants") + ".h264";
+  const std::string half = "s=" + std::to_string(kWidth / 2) + "x" + std::to_string(kHeight / 2) + ":r=25";
+  std::vector<std::string> argv = {"ffmpeg", "-hide_banner", "-loglevel", "error"};
+  for (const char* colour : {"red", "green", "blue", "yellow"})
+    argv.insert(argv.end(), {"-f", "lavfi", "-i", std::string("color=c=") + colour + ":" + half});
+  argv.insert(argv.end(), {"-filter_complex", "[0][1][2][3]xstack=inputs=4:layout=0_0|w0_0|0_h0|w0_h0", "-t", "4",
+                           "-c:v", "libx264", "-bf", "0", "-g", "5", "-pix_fmt", "yuv420p", "-f", "h264", "-y", path});
+  return transit_test::RunCommand(argv) == 0 ? path : "";
+}
+
+// The colour at the centre of each quadrant (left to right, top to bottom)
+// of a picture of the given size.
+std::vector<Rgb> Quadrants(const std::function<Rgb(double, double)>& at, double width, double height) {
+  std::vector<Rgb> out;
+  for (double qy : {0.25, 0.75})
+    for (double qx : {0.25, 0.75}) out.push_back(at(width * qx, height * qy));
+  return out;
+}
+
+class SamplePreviewTest : public kit::render::testing::RenderTest {
+ protected:
+  static void SetUpTestSuite() { clip_ = MakeQuadrantClip(); }
+  static void TearDownTestSuite() { unlink(clip_.c_str()); }
+
+  void SetUp() override {
+    ASSERT_FALSE(clip_.empty()) << "ffmpeg could not make the clip";
+    std::string pattern = (std::filesystem::temp_directory_path() / "vt-samples-e2e-XXXXXX").string();
+    root_ = mkdtemp(pattern.data());
+    kit::Paths::setDataRoot(root_);
+    kit::Keychain::resetShared();
+    media_ = std::make_unique<transit_test::StandIn>(
+        "tools/media_server/media_server.py",
+        std::vector<std::string>{"--h264", clip_, "--token", std::to_string(kMediaToken), "--pace", "50", "--loop",
+                                 "--lifetime", "120"});
+    ASSERT_GT(media_->port(), 0);
+    test::SamplePlatform::Options options;
+    options.cmsArgs = {"--media-url", "rtsp://127.0.0.1:" + std::to_string(media_->port()) + "/live/1",
+                       "--media-token", std::to_string(kMediaToken)};
+    platform_ = std::make_unique<test::SamplePlatform>(options);
+    ASSERT_TRUE(platform_->started());
+    nav_ = SampleStoryboard::instantiateInitialViewController();
+    window->setRootViewController(nav_);
+    driver.finishAnimations();
+  }
+  void TearDown() override {
+    if (window) window->setRootViewController(nullptr);
+    nav_.reset();
+    EXPECT_TRUE(liveview::LivePlatformQueue::drain(20s));
+    liveview::PreviewManager::sharedInstance().reset();
+    platform_.reset();
+    media_.reset();
+    kit::Keychain::resetShared();
+    kit::Paths::setDataRoot({});
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);
+  }
+  bool until(const std::function<bool()>& done, std::chrono::milliseconds limit = 30s) {
+    return test::RunMainUntil([&] {
+      driver.runPending();
+      return done();
+    }, limit);
+  }
+  template <class T>
+  T* top() {
+    driver.finishAnimations();
+    return dynamic_cast<T*>(nav_->topViewController());
+  }
+
+  static inline std::string clip_;
+  std::filesystem::path root_;
+  std::unique_ptr<transit_test::StandIn> media_;
+  std::unique_ptr<test::SamplePlatform> platform_;
+  std::shared_ptr<kit::ui::NavigationController> nav_;
+};
+
+TEST_F(SamplePreviewTest, ACameraChosenInTheListPlaysItsQuadrantsLive) {
+  auto* login = top<LoginViewController>();
+  ASSERT_TRUE(login);
+  for (auto [field, text] : {std::pair{login->textServer.get(), std::string("127.0.0.1")},
+                             std::pair{login->textPort.get(), std::to_string(platform_->cms->port())},
+                             std::pair{login->textUser.get(), std::string(test::kUser)},
+                             std::pair{login->textPasscode.get(), std::string(test::kPassword)}}) {
+    driver.clearText(field);
+    ASSERT_TRUE(driver.type(field, text));
+  }
+  ASSERT_TRUE(driver.tap(login->btnLogin));
+  HomeViewController* home = nullptr;
+  ASSERT_TRUE(until([&] { return (home = top<HomeViewController>()) && home->pCurrentGroup; })) << tree();
+  ASSERT_TRUE(driver.tapRow(home->tableView.get(), {0, 0}));
+  ASSERT_TRUE(driver.tapRow(home->tableView.get(), {0, 0}));
+  ASSERT_TRUE(top<FunctionViewController>()) << tree();
+  EXPECT_EQ("1000001$1$0$1", liveview::ZUDezuVivozu::sharedInstance().channelID.value_or(""));
+  ASSERT_TRUE(driver.tapText("实时预览"));
+  auto* preview = top<PreviewViewController>();
+  ASSERT_TRUE(preview) << tree();
+
+  ASSERT_TRUE(driver.tapText("Play"));
+  driver.finishAnimations();
+  auto* play = dynamic_cast<testPlayViewController*>(preview->presentedViewController());
+  ASSERT_TRUE(play);
+  ASSERT_TRUE(driver.tap(play->btnPlay));
+  const auto& sink = play->videoWnd_->sink();
+  ASSERT_TRUE(until([&] { return sink->frameCount() >= 10; })) << "pictures: " << sink->frameCount();
+
+  // The decoded colours, as ffmpeg decodes the clip's first picture.
+  int status = -1;
+  const std::string rgb = transit_test::RunCapture(
+      "ffmpeg -hide_banner -loglevel error -i " + clip_ + " -frames:v 1 -f rawvideo -pix_fmt rgb24 -", &status);
+  ASSERT_EQ(0, status);
+  ASSERT_GE(rgb.size(), static_cast<size_t>(kWidth * kHeight * 3));
+  const auto expected = Quadrants(
+      [&](double x, double y) {
+        const size_t at = (static_cast<size_t>(y) * kWidth + static_cast<size_t>(x)) * 3;
+        return Rgb{static_cast<uint8_t>(rgb[at]), static_cast<uint8_t>(rgb[at + 1]), static_cast<uint8_t>(rgb[at + 2])};
+      },
+      kWidth, kHeight);
+  // Sample the middle of each quadrant of the picture's area inside the
+  // window (stretched or letterboxed, the middles stay inside), a few times
+  // while pictures arrive.
+  const kit::ui::Rect video = play->videoWnd_->frame();
+  std::vector<Rgb> seen;
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    const QImage picture = kit::render::Renderer::render(*window);
+    const double scale = std::min(video.width() / kWidth, video.height() / kHeight);
+    const double w = kWidth * scale, h = kHeight * scale;
+    const double x0 = video.x() + (video.width() - w) / 2, y0 = video.y() + (video.height() - h) / 2;
+    seen = Quadrants(
+        [&](double x, double y) {
+          const QColor c = picture.pixelColor(static_cast<int>(x0 + x), static_cast<int>(y0 + y));
+          return Rgb{c.red(), c.green(), c.blue()};
+        },
+        w, h);
+    bool near = true;
+    for (size_t i = 0; i < 4; ++i)
+      for (size_t c = 0; c < 3; ++c) near = near && std::abs(seen[i][c] - expected[i][c]) <= kTolerance;
+    if (near) break;
+    const uint64_t drawn = sink->frameCount();
+    ASSERT_TRUE(until([&] { return sink->frameCount() >= drawn + 3; }));
+  }
+  for (size_t i = 0; i < 4; ++i)
+    for (size_t c = 0; c < 3; ++c) EXPECT_NEAR(seen[i][c], expected[i][c], kTolerance) << "quadrant " << i;
+  const auto shot = std::filesystem::path(VT_BINARY_DIR) / "screenshots" / "samples_live.png";
+  std::filesystem::create_directories(shot.parent_path());
+  EXPECT_TRUE(kit::render::Renderer::saveScreenshot(*window, shot.string()));
+
+  // A snapshot: Documents/Media/<yyyyMMdd>/<yyyyMMddHHmmssSSS>.jpg, a JPEG.
+  preview->onBtnSnap();
+  const auto day = liveview::VSPubfun::documentFolder() / "Media" /
+                   kit::formatDate(kit::Dates::now(), "yyyyMMdd").valueOr("?");
+  std::vector<std::filesystem::path> snaps;
+  for (const auto& e : std::filesystem::directory_iterator(day)) snaps.push_back(e.path());
+  ASSERT_EQ(1u, snaps.size());
+  EXPECT_EQ(21u, snaps[0].filename().string().size()) << snaps[0];  // 17 digits + ".jpg"
+  int identified = -1;
+  const std::string format = transit_test::RunCapture("identify -format %m '" + snaps[0].string() + "'", &identified);
+  EXPECT_EQ(0, identified);
+  EXPECT_EQ("JPEG", format);
+
+  // Pause and resume by the title.
+  std::shared_ptr<kit::ui::Button> pause;
+  for (const auto& v : preview->view()->subviews())
+    if (auto b = std::dynamic_pointer_cast<kit::ui::Button>(v); b && b->currentTitle() == "Pause") pause = b;
+  ASSERT_TRUE(pause);
+  preview->onBtnPause(pause.get());
+  EXPECT_EQ("Resume", pause->currentTitle());
+  preview->onBtnPause(pause.get());
+  EXPECT_EQ("Pause", pause->currentTitle());
+}
+
+}  // namespace
+}  // namespace app::samples
