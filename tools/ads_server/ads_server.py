@@ -10,7 +10,8 @@ the heartbeat, alarm subscriptions ("SetAlarmEnable", body
 count is answered 400), alarm confirmations ("cuAlarmUpdate",
 "CU_AlarmUpdateConfirm"), counts and queries (no alarms kept: count 0, no
 records), transfers ("cuTransferAlarm", answered with a fresh "AlarmID"),
-client alarms and application alarms.
+client alarms and application alarms, scheme invalidations, door counts
+(always 12 in and 5 out) and the users' extra information (a fixed list).
 
 Control commands on standard input (with --control) are those of the shared
 core: "push ReportAlarm FORM" sends an alarm report to every logged-in client,
@@ -39,6 +40,8 @@ DEFAULT_LIFETIME = 300.0
 STATUS_NOT_LOGGED_IN = 401
 SECRET_KEYS = {"password", "loginpwd", "token"}
 XML_MARK = b"&xml="
+# The users' extra information the server hands out (a fixed list).
+USER_EXT_INFO = b"<Users><User id=\"7\" phone=\"100\" /></Users>"
 
 
 class Connection:
@@ -100,6 +103,16 @@ def on_transfer(server, conn, pdu):
     return 200, xml_body([("AlarmID", "A%06d" % server.next_alarm)])
 
 
+@logged_in
+def on_door_counts(server, conn, pdu):
+    return 200, xml_body([("inDoorCount", 12), ("outDoorCount", 5)])
+
+
+@logged_in
+def on_user_ext_info(server, conn, pdu):
+    return 200, USER_EXT_INFO
+
+
 OPERATIONS = {
     "Login": on_login,
     "cuHeartbeat": on_plain,
@@ -113,6 +126,9 @@ OPERATIONS = {
     "cuQueryAlarm": on_records,
     "CU_QueryAllAlarm": on_records,
     "cuTransferAlarm": on_transfer,
+    "NotifyAlarmSchemeChange": on_plain,
+    "QueryDoorInAndOut": on_door_counts,
+    "allUserExtInfo": on_user_ext_info,
 }
 
 

@@ -13,6 +13,7 @@
 #include "platform/dsl/DLog.h"
 #include "platform/protocol/alarm/AlarmFamilyMessages.h"
 #include "platform/protocol/alarm/TransferMessages.h"
+#include "platform/protocol/site/DoorMessages.h"
 #include "platform/protocol/framework/CFL_Registry.h"
 #include "platform/protocol/live/LiveMessages.h"
 
@@ -27,6 +28,8 @@ constexpr int32_t kOpReportAlarm = 313;
 constexpr int32_t kOpOption = 2023;
 constexpr int32_t kOpJson = 2215;
 constexpr int32_t kOpTransferAlarm = 2221;
+constexpr int32_t kOpDoorInAndOut = 2255;
+constexpr int32_t kOpAllUserExtInfo = 178;
 
 using Handler = int32_t (ADSClientSession::*)(VPSDKMessage*);
 
@@ -38,6 +41,12 @@ const std::map<int32_t, Handler>& RequestRoutes() {
       {VPSDK_CMD_QUERY_ZH_ALARM, &ADSClientSession::HandleQueryZhAlarm},
       {VPSDK_CMD_ALARM_PIC_PATH, &ADSClientSession::HandleUpdateAlarmPicPath},
       {VPSDK_CMD_SET_ALARM_ACCEPT_CAPACITY, &ADSClientSession::HandleAlarmCapacity},
+      {VPSDK_CMD_NOTIFY_SCHEME_INVALIDATE, &ADSClientSession::HandleSchemeInvalidate},
+      {VPSDK_CMD_REQUEST_ALARM, &ADSClientSession::HandleRequestAlarm},
+      {VPSDK_CMD_QUERY_DOOR_IN_AND_OUT, &ADSClientSession::HandleQueryDoorInAndOut},
+      {VPSDK_CMD_CLIENT_ALARM_TO_SERVER, &ADSClientSession::HandleClientAlarmToServer},
+      {VPSDK_CMD_QUERY_ALL_USER_EXT_INFO, &ADSClientSession::HandleQueryAllUserExtInfo},
+      {VPSDK_CMD_SEND_APP_ALARM, &ADSClientSession::HandleSendAppAlarm},
   };
   return routes;
 }
@@ -235,6 +244,25 @@ void ADSClientMdl::OnResponse(cfl::CFLMessage* reply, const char* body, int32_t 
         if (auto* b = waiting->Body<ADSTransferAlarmMsg>()) BoundedCopy(b->m_replyText, answer->AlarmID);
       }
       waiting->Reply(0);
+      return;
+    case kOpDoorInAndOut:
+      if (auto* answer = dynamic_cast<cfl::CFLCUQueryDoorInAndOutResponse*>(reply); ok && answer != nullptr) {
+        if (auto* b = waiting->Body<QueryDoorInAndOutMsg>()) {
+          b->m_inDoorCount = static_cast<int32_t>(answer->inDoorCount);
+          b->m_outDoorCount = static_cast<int32_t>(answer->outDoorCount);
+        }
+      }
+      // A refusal is not a count of zero: the caller hears of it.
+      waiting->Reply(ok ? 0 : kRefusedBase + status);
+      return;
+    case kOpAllUserExtInfo:
+      if (auto* b = waiting->Body<QueryAllUserExtInfoMsg>(); ok && b != nullptr) {
+        const char* text = body ? body : reinterpret_cast<const char*>(reply->pdu().getBody());
+        const int32_t size = body ? length : reply->pdu().getBodyLength();
+        b->m_resultText.Assign(text, size);
+        b->m_resultTextLength = size;
+      }
+      waiting->Reply(ok ? 0 : kRefusedBase + status);
       return;
     case kOpOption:
       if (auto* zh = waiting->Body<QueryZhAlarmMsg>(); ok && zh != nullptr) {

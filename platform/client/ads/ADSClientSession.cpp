@@ -10,9 +10,12 @@
 #include "platform/client/core/bodies/AlarmBodies.h"
 #include "platform/client/tree/DGroupParser.h"
 #include "platform/dsl/DLog.h"
+#include "platform/protocol/alarm/AlarmReportMessages.h"
+#include "platform/protocol/alarm/SchemeMessages.h"
 #include "platform/protocol/alarm/TransferMessages.h"
 #include "platform/protocol/live/AlarmMessages.h"
 #include "platform/protocol/live/TreeMessages.h"
+#include "platform/protocol/site/DoorMessages.h"
 
 namespace VPSdk {
 
@@ -166,6 +169,70 @@ int32_t ADSClientSession::HandleAlarmCapacity(VPSDKMessage* msg) {
   auto request = Option("AlarmCapacity");
   request->setParam("NeedAlarmType", std::to_string(body->m_needAlarmType).c_str());
   return SendAndWait(std::move(request), msg);
+}
+
+// ---- Scheme changes, client alarms, door counts, user lists ---------------------------------
+
+int32_t ADSClientSession::HandleSchemeInvalidate(VPSDKMessage* msg) {
+  auto* body = msg ? msg->Body<NotifySchemeInvalidateMsg>() : nullptr;
+  if (body == nullptr) return kNoBody;
+  auto request = dsl::MakeRef<cfl::CFLNotifyAlarmSchemeChangeRequest>();
+  request->SchemeID = body->m_schemeId;
+  request->NotifyType = static_cast<uint32_t>(body->m_notifyType);
+  request->State = kSchemeInvalidState;
+  return SendAndWait(std::move(request), msg);
+}
+
+int32_t ADSClientSession::SendClientAlarm(const char* deviceId, int32_t channel, int32_t type, int32_t status,
+                                          int64_t alarmTime, const char* text, VPSDKMessage* msg) {
+  auto request = dsl::MakeRef<cfl::CFLClientAlarmRequest>();
+  BoundedCopy(request->deviceId, deviceId);
+  request->channel = channel;
+  request->type = type;
+  request->status = status;
+  request->alarmTime = static_cast<uint32_t>(alarmTime);
+  BoundedCopy(request->messageData, text);
+  request->clientID = m_userId;
+  return SendAndWait(std::move(request), msg);
+}
+
+int32_t ADSClientSession::HandleRequestAlarm(VPSDKMessage* msg) {
+  auto* body = msg ? msg->Body<RequestAlarmMsg>() : nullptr;
+  if (body == nullptr) return kNoBody;
+  return SendClientAlarm(body->m_deviceId, body->m_channelNo, body->m_alarmType, body->m_alarmStatus,
+                         body->m_alarmTime, body->m_message, msg);
+}
+
+int32_t ADSClientSession::HandleClientAlarmToServer(VPSDKMessage* msg) {
+  auto* body = msg ? msg->Body<ClientAlarmToServerMsg>() : nullptr;
+  if (body == nullptr) return kNoBody;
+  DGP::DGroupParser* tree = Entity() ? ParserOf(Entity()->GetMainTree()) : nullptr;
+  DGP::EncChannelInfo encoder;
+  if (tree == nullptr || tree->GetChannelInfo(body->m_channelId, &encoder) != 0) return VPSDK_RET_NOT_IN_TREE;
+  return SendClientAlarm(encoder.deviceId.c_str(), encoder.channelIndex, body->m_alarmType, body->m_alarmStatus,
+                         body->m_alarmTime, body->m_message, msg);
+}
+
+int32_t ADSClientSession::HandleQueryDoorInAndOut(VPSDKMessage* msg) {
+  auto* body = msg ? msg->Body<QueryDoorInAndOutMsg>() : nullptr;
+  if (body == nullptr) return kNoBody;
+  auto request = dsl::MakeRef<cfl::CFLCUQueryDoorInAndOutRequest>();
+  if (body->m_depId[0] != 0) BoundedCopy(request->szDepId, body->m_depId);
+  request->timeBegin = static_cast<uint64_t>(body->m_timeBegin);
+  request->timeEnd = static_cast<uint64_t>(body->m_timeEnd);
+  return SendAndWait(std::move(request), msg);
+}
+
+int32_t ADSClientSession::HandleQueryAllUserExtInfo(VPSDKMessage* msg) {
+  return SendAndWait(dsl::MakeRef<cfl::CFLAllUserExtInfoRequest>(), msg);
+}
+
+int32_t ADSClientSession::HandleSendAppAlarm(VPSDKMessage* msg) {
+  auto* body = msg ? msg->Body<SendAppAlarmMsg>() : nullptr;
+  if (body == nullptr) return kNoBody;
+  const std::string text(body->m_appAlarmText.get(), strnlen(body->m_appAlarmText.get(), SendAppAlarmMsg::kBufferBytes));
+  if (text.empty()) return kNoBody;
+  return SendBodyAndWait(dsl::MakeRef<cfl::CFLAppAlarmRequest>(), text, msg);
 }
 
 }  // namespace VPSdk

@@ -4,7 +4,9 @@
 // hand-over of socket events to the module) it adds the login ("Login"),
 // the alarm subscription ("SetAlarmEnable" with the alarm-scheme document,
 // and the empty scheme sent after every login), alarm transfers
-// ("cuTransferAlarm") and the option-command requests of the alarm server.
+// ("cuTransferAlarm"), scheme invalidation, client and application alarms,
+// door counts, the users' extra information and the option-command
+// requests of the alarm server.
 // Each request sends one CFL request and keeps its VPSDK message waiting in
 // the module's table under the request's sequence.
 //
@@ -47,6 +49,14 @@ class ADSClientSession : public ListedServerSession {
   int32_t HandleQueryZhAlarm(VPSDKMessage* msg);  // 472
   int32_t HandleUpdateAlarmPicPath(VPSDKMessage* msg);  // 473
   int32_t HandleAlarmCapacity(VPSDKMessage* msg);  // 474
+  int32_t HandleSchemeInvalidate(VPSDKMessage* msg);  // 463
+  int32_t HandleRequestAlarm(VPSDKMessage* msg);  // 468
+  int32_t HandleQueryDoorInAndOut(VPSDKMessage* msg);  // 469
+  // 9 when the channel id is no encoder channel of the tree.
+  int32_t HandleClientAlarmToServer(VPSDKMessage* msg);  // 471
+  int32_t HandleQueryAllUserExtInfo(VPSDKMessage* msg);  // 477
+  // 52 for an empty text.
+  int32_t HandleSendAppAlarm(VPSDKMessage* msg);  // 478
 
   int onStreamError(int32_t connectionId, int32_t subId, int32_t code) override;
 
@@ -56,6 +66,11 @@ class ADSClientSession : public ListedServerSession {
   void OnOwnSocketClosed() override { m_loggedIn = false; }
 
  private:
+  static constexpr uint32_t kSchemeInvalidState = 2;
+
+  // "CU_ClientAlarm" with the client's id.
+  int32_t SendClientAlarm(const char* deviceId, int32_t channel, int32_t type, int32_t status, int64_t alarmTime,
+                          const char* text, VPSDKMessage* msg);
   // "size=<length>&xml=" and the document, as one body.
   int32_t SendSubscription(const char* xml, uint32_t length, VPSDKMessage* msg);
 

@@ -2,6 +2,8 @@
 // the empty subscription after it, subscriptions, pushed alarm reports and
 // transfers, two servers taking turns, refusals and reconnection on the
 // virtual clock.
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -231,6 +233,106 @@ TEST_F(ADSClientTest, HandledAlarmNoticeIsReadAsGbk) {
   EXPECT_EQ("A7|110|done|\xd5\xc5\xc8\xfd|m|u2|m2|d2|s|s2", notice->text);
   EXPECT_EQ(1u, CountEvents([](const Event& e) { return e.type == VPSDK_CMD_CONFIRM_ALARM; }));
   EXPECT_TRUE(server_->linesOf("cuFunMessage").empty());
+}
+
+TEST_F(ADSClientTest, AlarmRequestsCarryTheirFields) {
+  ASSERT_NO_FATAL_FAILURE(StartLoggedIn());
+  struct Case {
+    std::string name;
+    std::function<VPSDKMessagePtr()> send;
+    std::string operation;
+    std::vector<std::pair<std::string, std::string>> fields;
+  };
+  const std::vector<Case> cases = {
+      {"scheme invalidation", [&] {
+         return Ask<NotifySchemeInvalidateMsg>(VPSDK_CMD_NOTIFY_SCHEME_INVALIDATE, [](auto& b) {
+           b.m_schemeId = 5000000000LL;
+           b.m_notifyType = 7;
+         });
+       },
+       "NotifyAlarmSchemeChange", {{"SchemeID", "5000000000"}, {"NotifyType", "7"}, {"State", "2"}}},
+      {"request alarm", [&] {
+         return Ask<RequestAlarmMsg>(VPSDK_CMD_REQUEST_ALARM, [](auto& b) {
+           BoundedCopy(b.m_deviceId, "dev9");
+           b.m_channelNo = 3;
+           b.m_alarmType = 110;
+           b.m_alarmStatus = 1;
+           b.m_alarmTime = 1700000000;
+           BoundedCopy(b.m_message, "DEV_IPTALK");
+         });
+       },
+       "CU_ClientAlarm",
+       {{"deviceId", "dev9"}, {"channel", "3"}, {"type", "110"}, {"status", "1"}, {"alarmTime", "1700000000"},
+        {"messageData", "DEV_IPTALK"}, {"clientID", "7"}}},
+      // The channel id is resolved through the tree's encoder channels.
+      {"client alarm", [&] {
+         return Ask<ClientAlarmToServerMsg>(VPSDK_CMD_CLIENT_ALARM_TO_SERVER, [](auto& b) {
+           BoundedCopy(b.m_channelId, "dev1$1$0$2");
+           b.m_alarmType = 5;
+           BoundedCopy(b.m_message, "smoke");
+         });
+       },
+       "CU_ClientAlarm", {{"deviceId", "dev1"}, {"channel", "2"}, {"status", "1"}, {"messageData", "smoke"}}},
+      {"door counts", [&] {
+         return Ask<QueryDoorInAndOutMsg>(VPSDK_CMD_QUERY_DOOR_IN_AND_OUT, [](auto& b) {
+           b.m_timeBegin = 10;
+           b.m_timeEnd = 20;
+         });
+       },
+       "QueryDoorInAndOut", {{"timeBegin", "10"}, {"timeEnd", "20"}}},
+      {"user information", [&] {
+         return Ask<QueryAllUserExtInfoMsg>(VPSDK_CMD_QUERY_ALL_USER_EXT_INFO, [](auto&) {});
+       },
+       "allUserExtInfo", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t before = server_->linesOf(c.operation).size();
+    VPSDKMessagePtr answer = c.send();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(0, answer->GetInnerMsg()->m_retVal);
+    ASSERT_EQ(before + 1, server_->linesOf(c.operation).size());
+    for (const auto& [key, value] : c.fields) EXPECT_EQ(value, Field(c.operation, before, key)) << key;
+    if (auto* door = answer->Body<QueryDoorInAndOutMsg>()) {
+      EXPECT_EQ(12, door->m_inDoorCount);
+      EXPECT_EQ(5, door->m_outDoorCount);
+    }
+    if (auto* users = answer->Body<QueryAllUserExtInfoMsg>()) {
+      EXPECT_EQ("<Users><User id=\"7\" phone=\"100\" /></Users>",
+                std::string(users->m_resultText.data.get(), static_cast<size_t>(users->m_resultTextLength)));
+    }
+  }
+}
+
+TEST_F(ADSClientTest, AlarmRequestsThatCannotGoAreAnsweredAtOnce) {
+  ASSERT_NO_FATAL_FAILURE(StartLoggedIn());
+  VPSDKMessagePtr unknown = Ask<ClientAlarmToServerMsg>(VPSDK_CMD_CLIENT_ALARM_TO_SERVER, [](auto& b) {
+    BoundedCopy(b.m_channelId, "dev7$1$0$1");
+  });
+  ASSERT_TRUE(unknown);
+  EXPECT_EQ(VPSDK_RET_NOT_IN_TREE, unknown->GetInnerMsg()->m_retVal);
+  VPSDKMessagePtr empty = Ask<SendAppAlarmMsg>(VPSDK_CMD_SEND_APP_ALARM, [](auto&) {});
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(ADSClientSession::kNoBody, empty->GetInnerMsg()->m_retVal);
+  EXPECT_TRUE(server_->linesOf("CU_ClientAlarm").empty());
+  EXPECT_TRUE(server_->linesOf("AppAlarm").empty());
+  // A refused door count is not a count of zero.
+  ASSERT_TRUE(server_->command("refuse QueryDoorInAndOut 500 inDoorCount=0&outDoorCount=0"));
+  VPSDKMessagePtr refused = Ask<QueryDoorInAndOutMsg>(VPSDK_CMD_QUERY_DOOR_IN_AND_OUT, [](auto&) {});
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(ADSClientMdl::kRefusedBase + 500, refused->GetInnerMsg()->m_retVal);
+}
+
+TEST_F(ADSClientTest, ApplicationAlarmTextIsTheBody) {
+  ASSERT_NO_FATAL_FAILURE(StartLoggedIn());
+  const std::string text = R"({"alarm": "door", "level": 2})";
+  VPSDKMessagePtr answer = Ask<SendAppAlarmMsg>(VPSDK_CMD_SEND_APP_ALARM, [&](auto& b) {
+    std::memcpy(b.m_appAlarmText.get(), text.c_str(), text.size() + 1);
+  });
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(0, answer->GetInnerMsg()->m_retVal);
+  ASSERT_EQ(1u, server_->linesOf("AppAlarm").size());
+  EXPECT_EQ("door", Field("AppAlarm", 0, "alarm"));
 }
 
 TEST_F(ADSClientTest, SmallestLoggedInServerServesAndTheOtherTakesOver) {
