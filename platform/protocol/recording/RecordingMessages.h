@@ -8,6 +8,7 @@
 
 #include "platform/protocol/recording/IscsiMessages.h"
 #include "platform/protocol/recording/MatrixMessages.h"
+#include "platform/protocol/recording/PicInPicMessages.h"
 #include "platform/protocol/recording/PictureMessages.h"
 #include "platform/protocol/recording/PlaybackTalkMessages.h"
 #include "platform/protocol/recording/PointMessages.h"
@@ -17,8 +18,10 @@
 #include "platform/protocol/recording/RecordLockMessages.h"
 #include "platform/protocol/recording/RecordQueryMessages.h"
 #include "platform/protocol/recording/RecordStatusMessages.h"
+#include "platform/protocol/recording/ShareVideoMessages.h"
 #include "platform/protocol/recording/StorageServerMessages.h"
 #include "platform/protocol/recording/StreamMessages.h"
+#include "platform/protocol/recording/TalkRecordMessages.h"
 #include "platform/protocol/recording/TagMessages.h"
 #include "platform/protocol/recording/TvWallTaskMessages.h"
 
