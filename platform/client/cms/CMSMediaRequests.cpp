@@ -22,6 +22,8 @@
 #include "platform/protocol/live/VideoMessages.h"
 #include "platform/protocol/recording/PtzExtraMessages.h"
 #include "platform/protocol/recording/TvWallTaskMessages.h"
+#include "platform/protocol/recording/ShareVideoMessages.h"
+#include "platform/protocol/recording/TalkRecordMessages.h"
 
 namespace VPSdk {
 
@@ -247,30 +249,41 @@ const TalkRecordField kTalkRecordFields[] = {
 
 std::string TimeText(int64_t seconds) { return std::to_string(static_cast<uint64_t>(seconds)); }
 
+// Sets the field of a typed request that travels under `key`, read from its
+// wire text.
+void SetRequestField(cfl::CFLTableRequest& request, const char* key, const std::string& value) {
+  const cfl::CFLBodyLayout& layout = request.bodyLayout();
+  for (const cfl::CFLField& f : layout.fields) {
+    if (std::strcmp(f.key, key) == 0) cfl::setFieldFromText(request, f, value.c_str(), layout.family);
+  }
+}
+
 }  // namespace
 
 int32_t CMSMediaRequests::HandleSaveTalkRecord(VPSDKMessage* msg) {
   auto* body = msg->Body<SaveTalkFileInfoMsg>();
   if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
   const TalkRecordInfo& record = body->m_record;
-  std::string form;
+  auto request = dsl::MakeRef<cfl::CFLCUSaveTalkRecordRequest>();
   for (const TalkRecordField& f : kTalkRecordFields) {
-    if (!form.empty()) form += "&";
-    form += std::string(f.formKey) + "=";
-    if (f.text) form += FormValue((record.*f.text).c_str());
-    if (f.number) form += std::to_string(record.*f.number);
-    if (f.time) form += TimeText(record.*f.time);
+    std::string value;
+    if (f.text) value = FormValue((record.*f.text).c_str());
+    if (f.number) value = std::to_string(record.*f.number);
+    if (f.time) value = TimeText(record.*f.time);
+    SetRequestField(*request, f.formKey, value);
   }
-  return m_context.session.SendRawAndWait("cuSaveTalkeRecord", form, msg, m_context.NextSequence(), true);
+  return m_context.session.SendAndWait(std::move(request), msg, m_context.NextSequence(), true);
 }
 
 int32_t CMSMediaRequests::HandleQueryTalkRecord(VPSDKMessage* msg) {
   auto* body = msg->Body<QueryTalkFileInfoMsg>();
   if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
-  const std::string form = "startTime=" + TimeText(body->m_startTime) + "&endTime=" + TimeText(body->m_endTime) +
-                           "&chnlId=" + FormValue(body->m_channelId.c_str()) +
-                           "&alarmId=" + FormValue(body->m_alarmId.c_str());
-  return m_context.session.SendRawAndWait("cuQueryTalkRecord", form, msg, m_context.NextSequence(), true);
+  auto request = dsl::MakeRef<cfl::CFLCUQueryTalkRecordRequest>();
+  request->startTime = static_cast<uint64_t>(body->m_startTime);
+  request->endTime = static_cast<uint64_t>(body->m_endTime);
+  request->chnlId = FormValue(body->m_channelId.c_str());
+  request->alarmId = FormValue(body->m_alarmId.c_str());
+  return m_context.session.SendAndWait(std::move(request), msg, m_context.NextSequence(), true);
 }
 
 void CMSMediaRequests::OnQueryTalkRecordReply(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* large) {
@@ -320,9 +333,10 @@ int32_t CMSMediaRequests::HandleLockVideo(VPSDKMessage* msg) {
   GetDeviceIdFromCameraId(body->m_cameraId, &deviceId);
   const int32_t channelNo = std::max(0, GetChannelNoFromCameraId(body->m_cameraId));
   const std::string camera = CameraName(deviceId, channelNo);
-  const std::string form =
-      "cameraId=" + FormValue(camera.c_str()) + "&opratorType=" + std::to_string(body->m_opratorType);
-  return m_context.session.SendRawAndWait("CU_VideoLock", form, msg, m_context.NextSequence(), true);
+  auto request = dsl::MakeRef<cfl::CFLCU_VideoLockRequest>();
+  BoundedCopy(request->cameraId, FormValue(camera.c_str()).c_str());
+  request->opratorType = body->m_opratorType;
+  return m_context.session.SendAndWait(std::move(request), msg, m_context.NextSequence(), true);
 }
 
 namespace {

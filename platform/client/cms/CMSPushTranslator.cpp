@@ -29,6 +29,7 @@
 #include "platform/client/core/VPSDKEntity.h"
 #include "platform/dsl/DLog.h"
 #include "platform/protocol/live/ServerListMessages.h"
+#include "platform/protocol/recording/ShareVideoMessages.h"
 
 namespace VPSdk {
 
@@ -484,30 +485,33 @@ int32_t CMSPushTranslator::OnNotifyInformation(cfl::CFLMessage* request, const c
 }
 
 // A video another user shares: the "Video" document's message, sender name
-// and video list; the sender id is the CFL header's id.
+// and videos, read through the share class (a document that does not read
+// whole is dropped); the sender id is the CFL header's id.
 int32_t CMSPushTranslator::OnFunShareVideo(cfl::CFLMessage* request, const char* body) {
-  const std::string xml = BodyText(request, body);
-  pugi::xml_document doc;
-  if (xml.empty() || !doc.load_buffer(xml.data(), xml.size())) return -1;
-  const pugi::xml_node video = doc.child("Video");
-  if (!video) return -1;
+  const BodyView text = BodyOf(request, body);
+  if (text.data == nullptr) return -1;
+  cfl::CFLFunShareVideoRequest local;
+  auto* typed = dynamic_cast<cfl::CFLFunShareVideoRequest*>(request);
+  cfl::CFLFunShareVideoRequest& share = typed != nullptr ? *typed : local;
+  share.VideoList.clear();
+  if (share.parseBody(text.data, static_cast<int32_t>(text.length)) < 0) return -1;
   VPSDKMessagePtr notice = NewMessage(VPSDK_CMD_SHARE_VIDEO_NOTIFY);
   auto* b = notice->Body<ShareVideoNotifyMsg>();
   if (b == nullptr) return -1;
-  for (pugi::xml_node item = video.child("VideoList"); item; item = item.next_sibling("VideoList")) {
+  for (const cfl::ShareVideoEntry& v : share.VideoList) {
     ShareVideoRecord record;
-    BoundedCopy(record.id, item.attribute("id").value());
-    record.type = static_cast<int32_t>(item.attribute("type").as_uint());
-    record.subStream = static_cast<int32_t>(item.attribute("subStream").as_uint());
-    record.mobile = static_cast<int32_t>(item.attribute("mobile").as_uint());
-    record.planId = static_cast<int64_t>(item.child("planID").text().as_ullong());
-    record.playbackTime = static_cast<int64_t>(item.child("playbackTime").text().as_ullong());
+    BoundedCopy(record.id, v.id);
+    record.type = static_cast<int32_t>(v.type);
+    record.subStream = static_cast<int32_t>(v.subStream);
+    record.mobile = static_cast<int32_t>(v.mobile);
+    record.planId = static_cast<int64_t>(v.planID);
+    record.playbackTime = static_cast<int64_t>(v.playbackTime);
     b->m_videos.push_back(record);
   }
   b->m_videoCount = static_cast<int32_t>(b->m_videos.size());
-  BoundedCopy(b->m_message, video.child("Message").text().get());
+  BoundedCopy(b->m_message, share.Message);
   b->m_senderId = static_cast<int32_t>(request->id);
-  BoundedCopy(b->m_senderName, video.child("Name").text().get());
+  BoundedCopy(b->m_senderName, share.Name);
   return m_context.PostNotice(notice.get(), true);
 }
 
