@@ -7,8 +7,7 @@ user's, "GetUserAuthority" answers type 1 with the user's limits
 ("CU_GET_USER_AUTHORITY": VideoLimit, VideoLenLimit, userType) and type 2 with
 the database type ("CU_GET_DB_TYPE": DB_TYPE), "cuGetLeadIds" lists the
 leaders ("<id>:<name>" texts, one without a name), "cuFunMessage" echoes the
-function code, and "shareVideo", "cuOptNotify" and "cuSaveData" are taken note
-of. Any of them can be told another body with the data module's "answer"
+function code, and "cuOptNotify" and "cuSaveData" are taken note of. Any of them can be told another body with the data module's "answer"
 command. The JSON query "userCMS.QueryPicRequest" is answered with
 "userCMS.QueryPicResponse" listing the number of pictures set by "pictures N"
 (3 at start), each naming the first device asked for; the journal gets that
@@ -100,7 +99,6 @@ OPERATIONS = {
     "GetUserAuthority": on_authority,
     "cuGetLeadIds": on_leaders,
     "cuFunMessage": on_function_message,
-    "shareVideo": on_noted,
     "cuOptNotify": on_noted,
     "cuSaveData": on_noted,
 }

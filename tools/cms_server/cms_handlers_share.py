@@ -1,4 +1,7 @@
-"""Video shares the stand-in central management server pushes on command.
+"""Video shares: the stand-in central management server takes a client's
+"shareVideo" and answers it as the platform does, with the empty XML reply
+(or a body told with the data module's "answer" command), and pushes shares
+on command.
 
 "sharevideos SENDER COUNT MESSAGE" pushes one "funShareVideo" request to every
 logged-in client, its CFL header naming the user SENDER: the platform's share
@@ -10,7 +13,9 @@ playbackTime 1700000000 + i. A count of 0 shares no video.
 
 import asyncio
 
-from cms_wire import escape_xml
+from cms_core import logged_in
+from cms_handlers_data import told_or
+from cms_wire import escape_xml, xml_body
 
 SHARE_SENDER_NAME = "operator"
 PLAN_STEP = 1000000007
@@ -39,6 +44,15 @@ def push_share(server, words):
     asyncio.ensure_future(server.push("funShareVideo", share_document(int(count), message), int(words[1])))
     return True
 
+
+@logged_in
+def on_share(server, conn, pdu):
+    return 200, told_or(server, "shareVideo", xml_body([("useless", "")]))
+
+
+OPERATIONS = {
+    "shareVideo": on_share,
+}
 
 COMMANDS = {
     "sharevideos": push_share,
