@@ -12,6 +12,7 @@
 //
 // The classes are rows of PDLLEvents.def; kind 1, the base of the replies,
 // is written out here.
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -139,7 +140,10 @@ struct PDLLSpeedPoint {
   char text3[50];
   char text4[256];
 };
-struct PDLLAreaSpeed {
+// An area speed report; the record carries its six long texts at 1,024
+// characters, the event at 256.
+template <size_t LongText>
+struct PDLLAreaSpeedFields {
   char text1[50];
   char text2[256];
   char text3[64];
@@ -149,10 +153,11 @@ struct PDLLAreaSpeed {
   int32_t values1[3];
   char text4[32];
   int32_t values2[8];
-  char texts5[6][256];  // the record's texts of 1,024, cut
+  char texts5[6][LongText];
   int32_t values3[4];
   char text6[256];
 };
+using PDLLAreaSpeed = PDLLAreaSpeedFields<256>;
 // An organisation of a change event: a group record without its code.
 struct PDLLOrgRecord {
   char name[128];

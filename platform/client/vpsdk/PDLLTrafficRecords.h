@@ -58,20 +58,7 @@ struct WantedAlarmRecord {
 
 // The record of an area speed report: the event's fields with texts of
 // 1,024 characters where the event holds 256.
-struct AreaSpeedRecord {
-  char text1[50];
-  char text2[256];
-  char text3[64];
-  PDLLSpeedPoint entry;
-  char entryText[64];
-  PDLLSpeedPoint exit;
-  int32_t values1[3];
-  char text4[32];
-  int32_t values2[8];
-  char texts5[6][1024];
-  int32_t values3[4];
-  char text6[256];
-};
+using AreaSpeedRecord = PDLLAreaSpeedFields<1024>;
 
 static_assert(sizeof(WantedAlarmRecord) <= OwnedTextRecordMsg::kRecordLen, "fits the alarm's block");
 static_assert(sizeof(AreaSpeedRecord) <= OwnedTextRecordMsg::kRecordLen, "fits the report's block");

@@ -23,6 +23,7 @@
 #include "platform/client/core/VPSDKDefs.h"
 #include "platform/client/core/VPSDKPtz.h"
 #include "platform/client/vpsdk/PDLLVpsdk_fun.h"
+#include "platform/client/vpsdk/tests/VPSDKStandInFixture.h"
 #include "platform/client/vpsdk/VPSDKInterface.h"
 
 namespace periphery {
@@ -92,13 +93,7 @@ class Stage : public ::testing::Test {
 
   // Logs in as the application does and loads the device tree.
   void LogIn() {
-    tagLoginInfo info{};
-    snprintf(info.szIp, sizeof info.szIp, "127.0.0.1");
-    info.nPort = cms_->port();
-    snprintf(info.szUsername, sizeof info.szUsername, "%s", kUser);
-    snprintf(info.szPassword, sizeof info.szPassword, "%s", kPassword);
-    info.nProtocol = 2;
-    info.iType = 2;
+    const tagLoginInfo info = VPSdk::test::LoginInfoOf(cms_->port(), kUser, kPassword, 2);
     ASSERT_EQ(VPSDK_RET_SUCCESS, VPSDK_Login(handle_, &info, kTimeoutMs));
     int length = 0;
     ASSERT_EQ(VPSDK_RET_SUCCESS, VPSDK_LoadGroupInfo(handle_, &length, kTimeoutMs));

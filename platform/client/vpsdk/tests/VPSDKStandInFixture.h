@@ -17,6 +17,18 @@
 
 namespace VPSdk::test {
 
+// A login record as the application fills it for a server on loopback.
+inline tagLoginInfo LoginInfoOf(uint16_t port, const char* user, const char* password, int32_t protocol) {
+  tagLoginInfo info{};
+  snprintf(info.szIp, sizeof info.szIp, "127.0.0.1");
+  info.nPort = port;
+  snprintf(info.szUsername, sizeof info.szUsername, "%s", user);
+  snprintf(info.szPassword, sizeof info.szPassword, "%s", password);
+  info.nProtocol = protocol;
+  info.iType = 2;
+  return info;
+}
+
 class VPSDKStandIn : public ::testing::Test {
  protected:
   static constexpr int kTimeoutMs = 5000;
@@ -40,13 +52,7 @@ class VPSDKStandIn : public ::testing::Test {
   }
 
   void Login() {
-    tagLoginInfo info{};
-    snprintf(info.szIp, sizeof info.szIp, "127.0.0.1");
-    info.nPort = server_->port();
-    snprintf(info.szUsername, sizeof info.szUsername, "%s", kUser);
-    snprintf(info.szPassword, sizeof info.szPassword, "%s", kPassword);
-    info.nProtocol = 1;
-    info.iType = 2;
+    const tagLoginInfo info = LoginInfoOf(server_->port(), kUser, kPassword, 1);
     ASSERT_EQ(VPSDK_RET_SUCCESS, VPSDK_Login(handle_, &info, kTimeoutMs));
   }
 
