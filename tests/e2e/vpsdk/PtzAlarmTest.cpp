@@ -1,8 +1,9 @@
 // PTZ and alarms end to end: the interface's PTZ functions reach the
 // device-management stand-in the platform lists for the camera's device, its
 // lock refusal comes back as the interface's number; the alarm subscription
-// reaches the alarm stand-in as its document, and an alarm the stand-in
-// pushes reaches the caller's alarm callback with every one of its values.
+// reaches the alarm stand-in as its document and its cancellation as a
+// scheme change, and an alarm the stand-in pushes reaches the caller's alarm
+// callback with every one of its values.
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -133,6 +134,24 @@ TEST_F(PtzAndAlarms, EachSubscriptionSendsTheWholeSchemeToTheAlarmServer) {
   EXPECT_EQ(2u, Occurrences(second, "<AlarmEnable")) << second;
   EXPECT_EQ(1u, Occurrences(second, "<Channel ")) << "the item without numbers has none: " << second;
   EXPECT_EQ(1u, Occurrences(second, "<Input ")) << second;
+}
+
+TEST_F(PtzAndAlarms, ACancellationReachesTheAlarmServerAndTheNextSubscriptionStartsAnew) {
+  // Posted even though nothing was subscribed.
+  ASSERT_EQ(VPSDK_RET_SUCCESS, VPSDK_DisableAlarm(handle_, kTimeoutMs));
+  ASSERT_EQ(1u, ads_->linesOf("NotifyAlarmSchemeChange").size());
+  const std::string cancel = ads_->linesOf("NotifyAlarmSchemeChange")[0];
+  EXPECT_EQ("0", FormField(cancel, "SchemeID"));
+  EXPECT_EQ("7", FormField(cancel, "NotifyType"));
+  EXPECT_EQ("2", FormField(cancel, "State"));
+
+  const tagAlarmEnableInfo none{0, nullptr};
+  ASSERT_EQ(VPSDK_RET_SUCCESS, VPSDK_EnableAlarm(handle_, &none, kTimeoutMs));
+  ASSERT_EQ(VPSDK_RET_SUCCESS, VPSDK_DisableAlarm(handle_, kTimeoutMs));
+  ASSERT_EQ(VPSDK_RET_SUCCESS, VPSDK_EnableAlarm(handle_, &none, kTimeoutMs));
+  const std::string last = FormField(ads_->linesOf("SetAlarmEnable").back(), "xml");
+  EXPECT_EQ(1u, Occurrences(last, "<AlarmPeriod")) << "the cancelled scheme is not sent again: " << last;
+  EXPECT_EQ(2u, ads_->linesOf("NotifyAlarmSchemeChange").size());
 }
 
 // The values of one alarm callback, copied during the call.
