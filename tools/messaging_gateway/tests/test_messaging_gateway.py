@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Tests of the stand-in gateway on its own: it frames what it answers, refuses
 a sign-in it cannot decipher, pages a folder's records in order with
-nextKey/hasNext, and answers the token and host-list requests."""
+nextKey/hasNext, files SIP text for a user who is away, and answers the token
+and host-list requests."""
 
 import json
 import os
@@ -104,6 +105,29 @@ class GatewayTest(unittest.TestCase):
                     break
         self.assertEqual(indexes, list(range(1, 121)))
         self.assertEqual(keys, [("p50", True), ("p100", True), ("p120.", False)])
+
+    def test_sip_text_for_a_user_away_waits_in_the_users_folder_stamped_by_the_gateway(self):
+        packet = {"from": "99999", "to": "20002", "isInvite": "1", "isconference": 0, "content": "SU5WSVRF"}
+        with socket.create_connection(("127.0.0.1", self.primary), timeout=10) as s:
+            start = json.loads(self.exchange(s, self.handshake(self.basic("u:p:" + "cd" * 16))).content)["systemTime"]
+            p = gw.OUTER.KWDormaPacket()
+            p.sort, p.callbackId, p.content = 769, "0b", json.dumps(packet).encode()
+            self.assertEqual(self.exchange(s, p).sort, 769)
+            self.control(command="advance_clock", seconds=60)
+            req = gw.INNER.SyncReq()
+            req.key, req.folderId = "0", "20002-sip-stack"
+            p = gw.OUTER.KWDormaPacket()
+            p.sort, p.callbackId, p.uri, p.content = 257, "07", b"\x00", req.SerializeToString()
+            resp = gw.INNER.SyncResp()
+            resp.ParseFromString(self.exchange(s, p).content)
+        self.assertEqual(len(resp.serverChanges), 1)
+        record = resp.serverChanges[0]
+        self.assertEqual((record.type, getattr(record, "from"), record.time), (b"\x13", "10086", start))
+        self.assertEqual(json.loads(record.content)["from"], "10086", "the sender the gateway knows")
+        self.assertEqual(json.loads(record.content)["content"], packet["content"])
+        with socket.create_connection(("127.0.0.1", self.primary), timeout=10) as s:
+            later = json.loads(self.exchange(s, self.handshake(self.basic("u:p:" + "ef" * 16))).content)["systemTime"]
+        self.assertEqual(later, start + 60)
 
     def test_token_and_host_list(self):
         body = "client_id=c&client_secret=secret&udid=d&grant_type=udid".encode()
