@@ -91,20 +91,22 @@ kit::Value toValue(const XmlEntry& entry) {
 
 void Stack::push(Item item) {
   const bool empty = std::visit([](const auto& p) { return p == nullptr; }, item);
-  if (!empty) items_.push_front(std::move(item));
+  if (!empty) items_.push_back(std::move(item));
 }
 
 std::optional<Stack::Item> Stack::pop() {
   if (items_.empty()) return std::nullopt;
-  Item top = std::move(items_.front());
-  items_.pop_front();
+  Item top = std::move(items_.back());
+  items_.pop_back();
   return top;
 }
 
 std::string Stack::description() const {
   kit::Value::Array list;
-  for (const Item& item : items_)
+  for (auto it = items_.rbegin(); it != items_.rend(); ++it) {
+    const Item& item = *it;
     list.push_back(std::visit([](const auto& p) { return toValue(XmlEntry(p)); }, item));
+  }
   return kit::Value(std::move(list)).description();
 }
 
@@ -199,6 +201,7 @@ void XMLParser::didEndElement(kit::XmlEventParser&, const std::string&) {
 }
 
 void XMLParser::parserDidEndDocument(kit::XmlEventParser&) {
+  if (!success) return;
   auto result = parsedData ? toValue(parsedData) : kit::Value(kit::Value::Object{});
   kit::mainQueue().async([callback = success, result = std::move(result)]() mutable {
     if (callback) callback(std::move(result));

@@ -11,7 +11,6 @@
 // queue. The instance keeps itself alive until the parse has ended; it is
 // touched by one thread at a time. Stack is the last-in-first-out list that
 // leads back from an element to its parent.
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -55,13 +54,13 @@ class Stack {
   void push(Item item);
   // The top item, removed; nothing when the stack is empty.
   std::optional<Item> pop();
-  // Top first.
-  const std::deque<Item>& items() const { return items_; }
-  void setItems(std::deque<Item> items) { items_ = std::move(items); }
+  // Bottom first: the top is the last item.
+  const std::vector<Item>& items() const { return items_; }
+  void setItems(std::vector<Item> items) { items_ = std::move(items); }
   std::string description() const;
 
  private:
-  std::deque<Item> items_;
+  std::vector<Item> items_;
 };
 
 class XMLParser : public kit::XmlParserDelegate, public std::enable_shared_from_this<XMLParser> {
