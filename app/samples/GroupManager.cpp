@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <optional>
 
 #include "app/liveview/ZUDezuVivozu.h"
@@ -238,6 +240,59 @@ void GroupManager::addChannelInfo(const kit::Value& summaries) {
   }
   setCamerasGroups(root);
   setIsLoadComplete(true);
+}
+
+// ---- Way 4: the bundle's device file
+
+void GroupManager::updateDeviceList(const std::filesystem::path& file, std::function<void(bool)> success,
+                                    std::function<void(kit::XmlError)> failure) {
+  std::ifstream in(file, std::ios::binary);
+  std::string text(std::istreambuf_iterator<char>(in), {});
+  XMLParser::make()->parseData(
+      std::move(text),
+      [success = std::move(success)](kit::Value document) {
+        auto top = DeviceTreeNode::make("topestNode");
+        const kit::Value& level = document["Group_level1"];
+        if (const kit::Value* groups = level.find("Group_TasksArray"); groups && groups->isArray()) {
+          for (const kit::Value& group : groups->items()) ParseTaskGroup(group, top);
+        } else if (const kit::Value* group = level.find("Group_Task")) {
+          ParseTaskGroup(*group, top);
+        }
+        setCamerasGroups(top);
+        if (success) success(true);
+      },
+      std::move(failure));
+}
+
+void GroupManager::ParseTaskGroup(const kit::Value& group, const std::shared_ptr<DeviceTreeNode>& top) {
+  auto node = Child(top, group["name"].textOr(""), DeviceTreeNode::kGroup);
+  if (const kit::Value* tasks = group.find("TasksArray")) {
+    for (size_t i = 0; i < tasks->size(); ++i) ParseTask((*tasks)[i], node);
+  } else if (const kit::Value* task = group.find("Task")) {
+    ParseTask(*task, node);
+  }
+  top->addNode(node);
+}
+
+void GroupManager::ParseTask(const kit::Value& task, const std::shared_ptr<DeviceTreeNode>& group) {
+  auto node = Child(group, task["name"].textOr(""), DeviceTreeNode::kDevice);
+  if (const kit::Value* device = task.find("Device")) {
+    for (const kit::Value* channel : OneOrMany(*device, "Channel", "ChannelsArray")) ParseCamera(*channel, node);
+  }
+  if (const kit::Value* about = task.find("Description")) {
+    node->location = (*about)["location"].textOr("");
+    node->company = (*about)["company"].textOr("");
+    node->author = (*about)["author"].textOr("");
+    node->contact = (*about)["contact"].textOr("");
+    node->phone = (*about)["phone"].textOr("");
+  }
+  group->addNode(node);
+}
+
+void GroupManager::ParseCamera(const kit::Value& channel, const std::shared_ptr<DeviceTreeNode>& device) {
+  auto node = Child(device, channel["name"].textOr(""), DeviceTreeNode::kChannel);
+  node->cameraID = channel["camerID"].textOr("");
+  device->addNode(node);
 }
 
 }  // namespace app::samples

@@ -17,6 +17,9 @@
 // guarded by a lock; the tree itself is read-only once published.
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -24,6 +27,7 @@
 
 #include "app/samples/DeviceTreeNode.h"
 #include "kit/foundation/Value.h"
+#include "kit/foundation/XmlEventParser.h"
 
 struct VPSDKIssueInfo;
 
@@ -64,6 +68,16 @@ class GroupManager {
   // The summaries of a parsed organisation document (way 3's first step);
   // nullopt when it lists no device.
   static std::optional<kit::Value> deviceSummaries(const kit::Value& document);
+
+  // The fourth way (the store's device list from a bundle file, which no
+  // screen uses): parses the file in the background and, on the main queue,
+  // publishes its tree and calls success with true, or passes the parse error
+  // on to failure.
+  void updateDeviceList(const std::filesystem::path& file, std::function<void(bool)> success,
+                        std::function<void(kit::XmlError)> failure);
+  static void ParseTaskGroup(const kit::Value& group, const std::shared_ptr<DeviceTreeNode>& top);
+  static void ParseTask(const kit::Value& task, const std::shared_ptr<DeviceTreeNode>& group);
+  static void ParseCamera(const kit::Value& channel, const std::shared_ptr<DeviceTreeNode>& device);
 
   // The device types the organisation walk keeps.
   static bool isListedDeviceType(int32_t type);

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -180,6 +182,38 @@ TEST(GroupManagerTest, DeviceSummariesOfOneOrManyDevicesAndUnits) {
   EXPECT_TRUE(manager.isLoadComplete());
   EXPECT_EQ("", CamerasGroups()->name);
   EXPECT_EQ("n3", CamerasGroups()->nodeAtIndex(0)->nodeAtIndex(2)->name);
+}
+
+TEST(GroupManagerTest, TheBundlesDeviceFileBuildsGroupsTasksAndCameras) {
+  auto& manager = GroupManager::sharedInstance();
+  bool done = false;
+  manager.updateDeviceList(std::filesystem::path(VT_SOURCE_DIR) / "assets" / "samples" / "Devices.xml",
+                           [&](bool ok) { done = ok; }, [&](kit::XmlError) { FAIL() << "the bundled file parses"; });
+  ASSERT_TRUE(RunMainUntil([&] { return done; }));
+  auto top = CamerasGroups();
+  ASSERT_TRUE(top);
+  EXPECT_EQ("topestNode", top->name);
+  ASSERT_EQ(1, top->count());
+  const auto task = top->nodeAtIndex(0)->nodeAtIndex(0);
+  ASSERT_TRUE(task);
+  EXPECT_EQ("Piano room 2", task->name);
+  EXPECT_EQ("010-0000000", task->phone);
+  ASSERT_EQ(1, task->count());
+  EXPECT_EQ("1000001$1$0$1", task->nodeAtIndex(0)->cameraID);
+  EXPECT_EQ(DeviceTreeNode::kChannel, task->nodeAtIndex(0)->nodeType);
+  ExpectParentLinks(top);
+
+  // A file that does not parse goes to the failure callback; the tree stays.
+  const auto bad = std::filesystem::temp_directory_path() / "vt-samples-bad-devices.xml";
+  {
+    std::ofstream(bad) << "<Group_level1><Group_Task>";
+  }
+  bool failed = false;
+  manager.updateDeviceList(bad, [&](bool) { FAIL() << "a broken file builds nothing"; },
+                           [&](kit::XmlError) { failed = true; });
+  ASSERT_TRUE(RunMainUntil([&] { return failed; }));
+  EXPECT_EQ(top, CamerasGroups());
+  std::filesystem::remove(bad);
 }
 
 }  // namespace
