@@ -8,9 +8,11 @@ answer carries a fresh "session"; before that every other operation is
 answered 401. Then it serves the heartbeat, PTZ steering ("cuPtz"), lens
 operations ("cuCameraOperation"), 3-D positioning ("cuSit"), presets
 ("cuPrePoint"), PTZ locks ("cuPtzArrange"), cruise routes, alarm outputs,
-client alarms, tracking and alarm-host control (acknowledged), the PTZ
-time-task configuration ("cuSetPtzCfg" stores the request's body per device and channel,
-"cuGetPtzCfg" hands it back), option commands ("cuOption", answered with
+client alarms, tracking, alarm-host control and the end of person-count
+queries (acknowledged), IVS rules (one fixed document), the start of a
+person-count query (42 records, a fresh query session), the PTZ
+time-task configuration ("cuSetPtzCfg" stores the request's body per device
+and channel, "cuGetPtzCfg" hands it back), option commands ("cuOption", answered with
 the same command and the parameters told for it) and JSON documents
 ("generalJsonTransport": the request's "id" and "method" with the "result"
 told for the method; "generalJsonForDMS": the request's "_head" and "common"
@@ -54,7 +56,9 @@ STATUS_LOCKED = 524
 SECRET_KEYS = {"token", "password", "userpsw"}
 PTZ_CONTROL = ("cuPtz", "cuCameraOperation", "cuSit", "cuPrePoint")
 # Requests answered with a plain acknowledgement.
-PLAIN = ("cuSaveCruise", "cuControlOut", "cuAlarm", "cuTracker", "CU_ControlAlarmHost")
+PLAIN = ("cuSaveCruise", "cuControlOut", "cuAlarm", "cuTracker", "CU_ControlAlarmHost", "cuStopQPersonCount")
+# The IVS rule document every channel has here.
+IVS_RULE = b"<Rules><Rule name=\"fence\" /></Rules>"
 
 
 class Connection:
@@ -167,6 +171,17 @@ def on_dms_json(server, conn, pdu):
                             "response": server.json_results.get(head["cmd"], {})})
 
 
+@confirmed
+def on_ivs_rule(server, conn, pdu):
+    return 200, IVS_RULE
+
+
+@confirmed
+def on_person_count_start(server, conn, pdu):
+    server.next_query += 1
+    return 200, xml_body([("count", 42), ("querySession", server.next_query)])
+
+
 def on_lock(server, words):
     if len(words) != 3:
         return False
@@ -205,6 +220,8 @@ OPERATIONS = {
     "cuOption": on_option,
     "generalJsonTransport": on_general_json,
     "generalJsonForDMS": on_dms_json,
+    "cuGetIVSRule": on_ivs_rule,
+    "cuStartQPersonCount": on_person_count_start,
 }
 OPERATIONS.update({name: on_ptz_control for name in PTZ_CONTROL})
 OPERATIONS.update({name: on_heartbeat for name in PLAIN})
@@ -221,6 +238,7 @@ class DmsServer(CflServer):
         self.ptz_cfg = {}               # (device, channel) -> configuration body
         self.option_replies = {}        # option command -> reply parameters
         self.json_results = {}          # JSON method or command -> its reply's result document
+        self.next_query = 0             # person-count query sessions handed out
 
     def new_connection(self):
         return Connection()

@@ -331,7 +331,7 @@ void DMSClientMdl::OnReply(cfl::CFLMessage* reply, const char* body, int32_t bod
     default:
       break;
   }
-  if (OnFamilyReply(reply, waiting.get(), [this](VPSDKMessage* notice) { PostToCallback(notice); })) return;
+  if (OnFamilyReply(reply, body, bodyLength, waiting.get(), [this](VPSDKMessage* n) { PostToCallback(n); })) return;
   if (!m_pushes.OnFeatureReply(reply, waiting.get(), body, bodyLength)) waiting->Reply(0);
 }
 

@@ -12,8 +12,10 @@
 #include "platform/client/dms/DMSClientSession.h"
 #include "platform/protocol/alarm/AlarmHostMessages.h"
 #include "platform/protocol/alarm/AlarmReportMessages.h"
+#include "platform/protocol/alarm/IvsMessages.h"
 #include "platform/protocol/live/AlarmMessages.h"
 #include "platform/protocol/recording/PtzExtraMessages.h"
+#include "platform/protocol/site/PeopleCountMessages.h"
 
 namespace VPSdk {
 
@@ -23,6 +25,9 @@ constexpr int32_t kOpControlOut = 115;
 constexpr int32_t kOpTracker = 176;
 constexpr int32_t kOpAlarm = 62;
 constexpr int32_t kOpControlAlarmHost = 2158;
+constexpr int32_t kOpIvsRule = 148;
+constexpr int32_t kOpStartPersonCount = 329;
+constexpr int32_t kOpStopPersonCount = 331;
 
 using RowSender = std::function<int32_t(DMSClientSession&, VPSDKMessage*)>;
 
@@ -100,6 +105,34 @@ const std::map<int32_t, RowSender>& FamilyRoutes() {
          r->bottom = static_cast<uint32_t>(b.m_points[3]);
          return s.SendAndWait(std::move(r), m);
        })},
+      {VPSDK_CMD_GET_IVS_RULE, Row<GetIvsRuleMsg>([](DMSClientSession& s, GetIvsRuleMsg& b, VPSDKMessage* m) -> int32_t {
+         const ResolvedChannel ch = ChannelOf(s, b.m_channelId);
+         auto r = dsl::MakeRef<cfl::CFLCUGetIVSRuleRequest>();
+         BoundedCopy(r->id, ch.deviceId.c_str());
+         r->channelnum = ch.channelNo;
+         r->clientid = static_cast<uint32_t>(s.ClientId());
+         return s.SendAndWait(std::move(r), m);
+       })},
+      // The caller's three numbers: start time, end time, granularity.
+      {VPSDK_CMD_QUERY_PERSON_COUNT,
+       Row<QueryPersonCountMsg>([](DMSClientSession& s, QueryPersonCountMsg& b, VPSDKMessage* m) -> int32_t {
+         const ResolvedChannel ch = ChannelOf(s, b.m_channelId);
+         auto r = dsl::MakeRef<cfl::CFLCUStartQueryPersonCountRequest>();
+         BoundedCopy(r->id, ch.deviceId.c_str());
+         r->channelno = ch.channelNo;
+         r->startTime = static_cast<uint32_t>(b.m_values[0]);
+         r->endtime = static_cast<uint32_t>(b.m_values[1]);
+         r->granularity = static_cast<uint32_t>(b.m_values[2]);
+         return s.SendAndWait(std::move(r), m);
+       })},
+      {VPSDK_CMD_STOP_QUERY_PERSON_COUNT,
+       Row<StopQueryPersonCountMsg>([](DMSClientSession& s, StopQueryPersonCountMsg& b, VPSDKMessage* m) -> int32_t {
+         const ResolvedChannel ch = ChannelOf(s, b.m_channelId);
+         auto r = dsl::MakeRef<cfl::CFLCUStopQueryPersonCountRequest>();
+         BoundedCopy(r->id, ch.deviceId.c_str());
+         r->querySession = static_cast<uint32_t>(b.m_value);
+         return s.SendAndWait(std::move(r), m);
+       })},
       {VPSDK_CMD_CONTROL_ALARM_HOST,
        Row<ControlAlarmHostMsg>([](DMSClientSession& s, ControlAlarmHostMsg& b, VPSDKMessage* m) -> int32_t {
          auto r = dsl::MakeRef<cfl::CFLCUControlAlarmHostRequest>();
@@ -121,12 +154,34 @@ int32_t SendFamilyRequest(DMSClientSession& session, VPSDKMessage* msg) {
   return row == FamilyRoutes().end() ? VPSDK_RET_NOT_IN_TREE : row->second(session, msg);
 }
 
-bool OnFamilyReply(cfl::CFLMessage* reply, VPSDKMessage* waiting, const std::function<void(VPSDKMessage*)>& post) {
+bool OnFamilyReply(cfl::CFLMessage* reply, const char* body, int32_t length, VPSDKMessage* waiting,
+                   const std::function<void(VPSDKMessage*)>& post) {
   switch (reply->operation) {
     case kOpAlarm:
     case kOpTracker:
+    case kOpStopPersonCount:
       waiting->Reply(0);
       return true;
+    case kOpIvsRule: {
+      // The rule document is the reply's body (the collected one when large).
+      const char* text = body ? body : reinterpret_cast<const char*>(reply->pdu().getBody());
+      const int32_t size = body ? length : reply->pdu().getBodyLength();
+      if (auto* b = waiting->Body<GetIvsRuleMsg>(); b != nullptr && text != nullptr && size > 0) {
+        b->m_ruleData.AssignText(text, size);
+        b->m_ruleDataLength = size;
+      }
+      waiting->Reply(0);
+      return true;
+    }
+    case kOpStartPersonCount: {
+      auto* answer = dynamic_cast<cfl::CFLCUStartQueryPersonCountResponse*>(reply);
+      if (auto* b = waiting->Body<QueryPersonCountMsg>(); b != nullptr && answer != nullptr) {
+        b->m_count = static_cast<int32_t>(answer->count);
+        b->m_querySession = static_cast<int32_t>(answer->querySession);
+      }
+      waiting->Reply(0);
+      return true;
+    }
     case kOpControlOut: {
       waiting->Reply(0);
       VPSDKMessagePtr notice = NewMessage(VPSDK_CMD_PTZ_CTRL_OUT_RESULT);

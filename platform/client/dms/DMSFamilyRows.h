@@ -1,7 +1,8 @@
 #pragma once
 // The device-management features sent as message classes of their own
 // families: the PTZ cruise and alarm-output control, an alarm raised by the
-// client, intelligent tracking and the alarm host's control. Each row builds
+// client, intelligent tracking, IVS rules, the start and stop of a person
+// count query and the alarm host's control. Each row builds
 // its request from the message body, sends it and keeps the message waiting;
 // the replies of their opcodes are read here.
 //
@@ -23,6 +24,8 @@ bool ServesFamilyRequest(int32_t type);
 int32_t SendFamilyRequest(DMSClientSession& session, VPSDKMessage* msg);
 // A successful reply of one of these requests: true when handled (answered,
 // or deliberately turned into a notice through post).
-bool OnFamilyReply(cfl::CFLMessage* reply, VPSDKMessage* waiting, const std::function<void(VPSDKMessage*)>& post);
+// body: the reply's separately collected body, or null.
+bool OnFamilyReply(cfl::CFLMessage* reply, const char* body, int32_t length, VPSDKMessage* waiting,
+                   const std::function<void(VPSDKMessage*)>& post);
 
 }  // namespace VPSdk

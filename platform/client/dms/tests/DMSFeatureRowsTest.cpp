@@ -427,6 +427,43 @@ TEST_F(DMSFeatureRowsTest, FamilyRowsSendTheirRequests) {
   EXPECT_EQ(0, result->retVal);
 }
 
+TEST_F(DMSFeatureRowsTest, IvsRuleAndPersonCountRepliesFillTheRequest) {
+  ASSERT_NO_FATAL_FAILURE(StartSettled());
+  VPSDKMessagePtr rule = Send<GetIvsRuleMsg>(VPSDK_CMD_GET_IVS_RULE, [](auto& b) {
+    BoundedCopy(b.m_channelId, "dev1$1$0$2");
+  });
+  ASSERT_TRUE(rule);
+  EXPECT_EQ(0, rule->GetInnerMsg()->m_retVal);
+  EXPECT_EQ("dev1", Field("cuGetIVSRule", 0, "id"));
+  EXPECT_EQ("2", Field("cuGetIVSRule", 0, "channelnum"));
+  const auto* r = rule->Body<GetIvsRuleMsg>();
+  const std::string document = "<Rules><Rule name=\"fence\" /></Rules>";
+  EXPECT_EQ(static_cast<int32_t>(document.size()), r->m_ruleDataLength);
+  EXPECT_STREQ(document.c_str(), r->m_ruleData.data.get());
+
+  VPSDKMessagePtr start = Send<QueryPersonCountMsg>(VPSDK_CMD_QUERY_PERSON_COUNT, [](auto& b) {
+    BoundedCopy(b.m_channelId, "dev1$1$0$1");
+    b.m_values[0] = 100;
+    b.m_values[1] = 200;
+    b.m_values[2] = 60;
+  });
+  ASSERT_TRUE(start);
+  EXPECT_EQ(0, start->GetInnerMsg()->m_retVal);
+  ExpectLastFields("cuStartQPersonCount",
+                   {{"id", "dev1"}, {"channelno", "1"}, {"startTime", "100"}, {"endtime", "200"}, {"granularity", "60"}});
+  const int32_t session = start->Body<QueryPersonCountMsg>()->m_querySession;
+  EXPECT_EQ(42, start->Body<QueryPersonCountMsg>()->m_count);
+  EXPECT_EQ(1, session);
+
+  VPSDKMessagePtr stop = Send<StopQueryPersonCountMsg>(VPSDK_CMD_STOP_QUERY_PERSON_COUNT, [&](auto& b) {
+    BoundedCopy(b.m_channelId, "dev1$1$0$1");
+    b.m_value = session;
+  });
+  ASSERT_TRUE(stop);
+  EXPECT_EQ(0, stop->GetInnerMsg()->m_retVal);
+  ExpectLastFields("cuStopQPersonCount", {{"id", "dev1"}, {"querySession", "1"}});
+}
+
 TEST_F(DMSFeatureRowsTest, CruiseLongerThanTheRequestHoldsIsRefusedUnsent) {
   ASSERT_NO_FATAL_FAILURE(StartSettled());
   const std::string route(7168, 'r');
