@@ -29,6 +29,8 @@ constexpr int32_t kOpOption = 2023;
 constexpr int32_t kOpJson = 2215;
 constexpr int32_t kOpTransferAlarm = 2221;
 constexpr int32_t kOpDoorInAndOut = 2255;
+constexpr int32_t kOpAlarmUpdate = 108;
+constexpr int32_t kOpAlarmUpdateConfirm = 2196;
 constexpr int32_t kOpAllUserExtInfo = 178;
 
 using Handler = int32_t (ADSClientSession::*)(VPSDKMessage*);
@@ -42,6 +44,7 @@ const std::map<int32_t, Handler>& RequestRoutes() {
       {VPSDK_CMD_ALARM_PIC_PATH, &ADSClientSession::HandleUpdateAlarmPicPath},
       {VPSDK_CMD_SET_ALARM_ACCEPT_CAPACITY, &ADSClientSession::HandleAlarmCapacity},
       {VPSDK_CMD_NOTIFY_SCHEME_INVALIDATE, &ADSClientSession::HandleSchemeInvalidate},
+      {VPSDK_CMD_CONFIRM_ALARM, &ADSClientSession::HandleConfirmAlarm},
       {VPSDK_CMD_REQUEST_ALARM, &ADSClientSession::HandleRequestAlarm},
       {VPSDK_CMD_QUERY_DOOR_IN_AND_OUT, &ADSClientSession::HandleQueryDoorInAndOut},
       {VPSDK_CMD_CLIENT_ALARM_TO_SERVER, &ADSClientSession::HandleClientAlarmToServer},
@@ -244,6 +247,10 @@ void ADSClientMdl::OnResponse(cfl::CFLMessage* reply, const char* body, int32_t 
         if (auto* b = waiting->Body<ADSTransferAlarmMsg>()) BoundedCopy(b->m_replyText, answer->AlarmID);
       }
       waiting->Reply(0);
+      return;
+    case kOpAlarmUpdate:
+    case kOpAlarmUpdateConfirm:
+      waiting->Reply(ok ? 0 : kUpdateRefused);
       return;
     case kOpDoorInAndOut:
       if (auto* answer = dynamic_cast<cfl::CFLCUQueryDoorInAndOutResponse*>(reply); ok && answer != nullptr) {

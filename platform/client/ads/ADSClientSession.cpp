@@ -1,6 +1,8 @@
 #include "platform/client/ads/ADSClientSession.h"
 
 #include <cstring>
+#include <initializer_list>
+#include <string>
 #include <utility>
 
 #include "platform/client/ads/XMLAlarmParser.h"
@@ -10,6 +12,7 @@
 #include "platform/client/core/bodies/AlarmBodies.h"
 #include "platform/client/tree/DGroupParser.h"
 #include "platform/dsl/DLog.h"
+#include "platform/protocol/alarm/AlarmQueryMessages.h"
 #include "platform/protocol/alarm/AlarmReportMessages.h"
 #include "platform/protocol/alarm/SchemeMessages.h"
 #include "platform/protocol/alarm/TransferMessages.h"
@@ -233,6 +236,111 @@ int32_t ADSClientSession::HandleSendAppAlarm(VPSDKMessage* msg) {
   const std::string text(body->m_appAlarmText.get(), strnlen(body->m_appAlarmText.get(), SendAppAlarmMsg::kBufferBytes));
   if (text.empty()) return kNoBody;
   return SendBodyAndWait(dsl::MakeRef<cfl::CFLAppAlarmRequest>(), text, msg);
+}
+
+// ---- Confirmations ----------------------------------------------------------------------------
+
+namespace {
+
+constexpr int32_t kDeviceAlarmType = 4702;    // the id is the device's own
+constexpr int32_t kUnit8AlarmType = 4701;     // the device's own, or its unit-8 channel
+constexpr size_t kDeviceIdMax = 63;
+constexpr size_t kUpdateMessageMax = 1023;    // "cuAlarmUpdate" carries less than the confirmation
+
+bool InRanges(int32_t type, std::initializer_list<std::pair<int32_t, int32_t>> ranges) {
+  for (const auto& [first, last] : ranges) {
+    if (type >= first && type <= last) return true;
+  }
+  return false;
+}
+
+// The unit type whose record an alarm type's channel id names.
+int32_t ConfirmUnitOf(int32_t type) {
+  if (InRanges(type, {{2, 2}, {17, 19}, {81, 89}, {109, 113}, {220, 220}, {229, 229}, {1652, 1653}, {2602, 2699},
+                      {3101, 3130}, {3201, 4200}})) {
+    return 3;
+  }
+  if (InRanges(type, {{20, 25}, {1800, 1905}, {2000, 2400}})) return 10;
+  if (InRanges(type, {{40, 70}})) return 7;
+  return 1;
+}
+
+// The device id and channel of a confirmation; false when the tree does not
+// know the channel.
+bool ConfirmTarget(DGP::DGroupParser* tree, const AlarmConfirmRecord& r, std::string* device, int32_t* channel) {
+  const std::string id(r.cameraId, strnlen(r.cameraId, sizeof r.cameraId));
+  const bool ownId = r.alarmType == kDeviceAlarmType || r.alarmType == kUnit8AlarmType;
+  if (!ownId && r.deviceId[0] != 0) {
+    *device = std::string(r.deviceId, strnlen(r.deviceId, sizeof r.deviceId));
+    *channel = r.channelNo;
+    return true;
+  }
+  if (r.alarmType == kDeviceAlarmType || (r.alarmType == kUnit8AlarmType && id.find('$') == std::string::npos)) {
+    *device = id.substr(0, kDeviceIdMax);
+    *channel = 0;
+    return true;
+  }
+  if (tree == nullptr) return false;
+  DGP::EncChannelInfo encoder;
+  DGP::AlarmInChannelInfo input;
+  DGP::DoorCtrlChannelInfo door;
+  DGP::DynChannelInfo dynamic;
+  DGP::ChannelInfo* record = &encoder;
+  switch (r.alarmType == kUnit8AlarmType ? 8 : ConfirmUnitOf(r.alarmType)) {
+    case 3: record = &input; break;
+    case 7: record = &door; break;
+    case 8:
+    case 10: record = &dynamic; break;
+    default: break;
+  }
+  if (tree->GetChannelInfo(id.c_str(), record) != 0) return false;
+  *device = record->deviceId.c_str();
+  *channel = record->channelIndex;
+  return true;
+}
+
+}  // namespace
+
+int32_t ADSClientSession::HandleConfirmAlarm(VPSDKMessage* msg) {
+  auto* body = msg ? msg->Body<ConfirmAlarmMsg>() : nullptr;
+  if (body == nullptr || !body->m_confirmData) return kNoBody;
+  const AlarmConfirmRecord& r = *body->m_confirmData;
+  std::string device;
+  int32_t channel = 0;
+  if (!ConfirmTarget(Entity() ? ParserOf(Entity()->GetMainTree()) : nullptr, r, &device, &channel)) {
+    return VPSDK_RET_NOT_IN_TREE;
+  }
+  const std::string text(r.message, strnlen(r.message, sizeof r.message));
+  // Times and the level travel as their low 32 bits.
+  if (r.confirmFlag != 0) {
+    auto request = dsl::MakeRef<cfl::CFLCUAlarmUpdateConfirmRequest>();
+    request->channel = static_cast<uint32_t>(channel);
+    BoundedCopy(request->deviceId, device.c_str());
+    request->type = static_cast<uint32_t>(r.alarmType);
+    request->status = static_cast<uint8_t>(r.status);
+    request->alarmLevel = static_cast<uint32_t>(r.alarmLevel);
+    request->alarmTime = static_cast<uint32_t>(r.alarmTime);
+    request->userId = static_cast<uint32_t>(m_userId);
+    request->confirmTime = static_cast<uint32_t>(r.confirmTime);
+    request->alarmNewLevel = 0;
+    BoundedCopy(request->message, text.c_str());
+    BoundedCopy(request->alarmId, r.alarmId);
+    return SendAndWait(std::move(request), msg);
+  }
+  auto request = dsl::MakeRef<cfl::CFLCUAlarmUpdateRequest>();
+  request->channelno = static_cast<uint32_t>(channel);
+  BoundedCopy(request->devid, device.c_str());
+  request->type = static_cast<uint32_t>(r.alarmType);
+  request->status = static_cast<uint8_t>(r.status);
+  request->alarmLevel = static_cast<uint32_t>(r.alarmLevel);
+  request->alarmTime = static_cast<uint32_t>(r.alarmTime);
+  request->userId = static_cast<uint32_t>(m_userId);
+  BoundedCopy(request->username, m_userName.empty() ? r.userName : m_userName.c_str());
+  request->confirmTime = static_cast<uint32_t>(r.confirmTime);
+  request->alarmNewLevel = static_cast<uint32_t>(r.alarmNewLevel);
+  BoundedCopy(request->alarmId, r.alarmId);
+  BoundedCopy(request->message, text.substr(0, kUpdateMessageMax).c_str());
+  return SendAndWait(std::move(request), msg);
 }
 
 }  // namespace VPSdk

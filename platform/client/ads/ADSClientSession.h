@@ -50,6 +50,8 @@ class ADSClientSession : public ListedServerSession {
   int32_t HandleUpdateAlarmPicPath(VPSDKMessage* msg);  // 473
   int32_t HandleAlarmCapacity(VPSDKMessage* msg);  // 474
   int32_t HandleSchemeInvalidate(VPSDKMessage* msg);  // 463
+  // 9 when the channel the alarm names is not in the tree.
+  int32_t HandleConfirmAlarm(VPSDKMessage* msg);  // 464
   int32_t HandleRequestAlarm(VPSDKMessage* msg);  // 468
   int32_t HandleQueryDoorInAndOut(VPSDKMessage* msg);  // 469
   // 9 when the channel id is no encoder channel of the tree.

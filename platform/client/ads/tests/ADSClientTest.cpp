@@ -323,6 +323,74 @@ TEST_F(ADSClientTest, AlarmRequestsThatCannotGoAreAnsweredAtOnce) {
   EXPECT_EQ(ADSClientMdl::kRefusedBase + 500, refused->GetInnerMsg()->m_retVal);
 }
 
+TEST_F(ADSClientTest, ConfirmationNamesTheAlarmsChannel) {
+  ASSERT_NO_FATAL_FAILURE(StartLoggedIn());
+  const std::string longText(2000, 'm');
+  struct Case {
+    std::string name;
+    std::function<void(AlarmConfirmRecord&)> fill;
+    std::string operation;
+    std::vector<std::pair<std::string, std::string>> fields;
+  };
+  const std::vector<Case> cases = {
+      {"device given", [&](AlarmConfirmRecord& r) {
+         BoundedCopy(r.deviceId, "dev9");
+         r.channelNo = 4;
+         r.alarmType = 5;
+         r.status = 1;
+         r.alarmLevel = (1LL << 32) + 3;  // the low 32 bits travel
+         BoundedCopy(r.alarmId, "A1");
+         BoundedCopy(r.userName, "caller");
+         std::memcpy(r.message, longText.c_str(), longText.size() + 1);
+       },
+       "cuAlarmUpdate",
+       {{"devid", "dev9"}, {"channelno", "4"}, {"type", "5"}, {"status", "1"}, {"alarmLevel", "3"},
+        {"username", "alice"}, {"alarmId", "A1"}, {"message", longText.substr(0, 1023)}}},
+      {"alarm input by type", [](AlarmConfirmRecord& r) {
+         BoundedCopy(r.cameraId, "dev1$3$0$2");
+         r.alarmType = 2;
+         r.alarmNewLevel = 6;
+       },
+       "cuAlarmUpdate", {{"devid", "dev1"}, {"channelno", "2"}, {"alarmNewLevel", "6"}}},
+      {"device alarm", [](AlarmConfirmRecord& r) {
+         BoundedCopy(r.deviceId, "ignored");
+         BoundedCopy(r.cameraId, "dev1$8$0$1");
+         r.alarmType = 4702;
+       },
+       "cuAlarmUpdate", {{"devid", "dev1$8$0$1"}, {"channelno", "0"}}},
+      {"confirmed", [](AlarmConfirmRecord& r) {
+         BoundedCopy(r.cameraId, "dev1$1$0$1");
+         r.alarmType = 5;
+         r.confirmFlag = 1;
+         r.alarmNewLevel = 6;
+         BoundedCopy(r.message, "seen");
+       },
+       "CU_AlarmUpdateConfirm",
+       {{"deviceId", "dev1"}, {"channel", "1"}, {"alarmNewLevel", "0"}, {"message", "seen"}, {"username", "<absent>"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t before = server_->linesOf(c.operation).size();
+    VPSDKMessagePtr answer = Ask<ConfirmAlarmMsg>(VPSDK_CMD_CONFIRM_ALARM, [&](auto& b) { c.fill(*b.m_confirmData); });
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(0, answer->GetInnerMsg()->m_retVal);
+    ASSERT_EQ(before + 1, server_->linesOf(c.operation).size());
+    for (const auto& [key, value] : c.fields) EXPECT_EQ(value, Field(c.operation, before, key)) << key;
+  }
+  // An unknown channel is answered at once; a refusal with 69.
+  VPSDKMessagePtr unknown = Ask<ConfirmAlarmMsg>(VPSDK_CMD_CONFIRM_ALARM, [](auto& b) {
+    BoundedCopy(b.m_confirmData->cameraId, "dev7$1$0$1");
+  });
+  ASSERT_TRUE(unknown);
+  EXPECT_EQ(VPSDK_RET_NOT_IN_TREE, unknown->GetInnerMsg()->m_retVal);
+  ASSERT_TRUE(server_->command("refuse cuAlarmUpdate 500 useless="));
+  VPSDKMessagePtr refused = Ask<ConfirmAlarmMsg>(VPSDK_CMD_CONFIRM_ALARM, [](auto& b) {
+    BoundedCopy(b.m_confirmData->deviceId, "dev1");
+  });
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(ADSClientMdl::kUpdateRefused, refused->GetInnerMsg()->m_retVal);
+}
+
 TEST_F(ADSClientTest, ApplicationAlarmTextIsTheBody) {
   ASSERT_NO_FATAL_FAILURE(StartLoggedIn());
   const std::string text = R"({"alarm": "door", "level": 2})";
