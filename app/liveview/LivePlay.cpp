@@ -29,6 +29,14 @@ int RealPlayMediaCallback(int, int, int, const char*, int, char* data, int lengt
 
 }  // namespace
 
+bool copyChannelID(char* field, size_t capacity) {
+  const std::string camera = ZUDezuVivozu::sharedInstance().channelID.value_or("");
+  if (capacity == 0 || camera.size() >= capacity) return false;
+  std::memset(field, 0, capacity);
+  std::memcpy(field, camera.data(), camera.size());
+  return true;
+}
+
 // ---- PlayerManager
 
 PlayerManager& PlayerManager::sharedInstance() {
@@ -90,11 +98,8 @@ PreviewManager& PreviewManager::sharedInstance() {
 
 int32_t PreviewManager::openRealPlay(std::shared_ptr<kit::media::VideoView> window) {
   const auto& store = ZUDezuVivozu::sharedInstance();
-  const std::string camera = store.channelID.value_or("");
   VPSDKRealInfo info{};
-  // A camera id the record cannot hold whole would open another camera.
-  if (camera.size() >= sizeof info.channelId) return VPSDK_RET_INVALID_PARAM;
-  std::memcpy(info.channelId, camera.data(), camera.size());
+  if (!copyChannelID(info.channelId)) return VPSDK_RET_INVALID_PARAM;
   info.rightFlag = kRightFlag;
   info.streamType = kStreamType;
   info.mediaType = kMediaType;
@@ -147,11 +152,8 @@ int32_t PreviewManager::ptzCamara(int32_t operation, int32_t step, bool stop) {
 
 int32_t PreviewManager::sendPtz(PtzCall call, int32_t command, int32_t step, bool stop) {
   const auto& store = ZUDezuVivozu::sharedInstance();
-  const std::string camera = store.channelID.value_or("");
   VPSDKPtzInfo info{};
-  // A cut camera id would steer another camera.
-  if (camera.size() >= sizeof info.channelId) return VPSDK_RET_INVALID_PARAM;
-  std::memcpy(info.channelId, camera.data(), camera.size());
+  if (!copyChannelID(info.channelId)) return VPSDK_RET_INVALID_PARAM;
   info.command = command;
   info.step = step;
   info.stop = stop ? 1 : 0;

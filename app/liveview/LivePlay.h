@@ -16,6 +16,7 @@
 // media callback runs on the platform's media thread and only reads the
 // atomic port number.
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -28,6 +29,15 @@ namespace app::liveview {
 // The live view's play port: -1 when none is taken. Written by the opening
 // thread, read by the platform's media thread.
 extern std::atomic<long> realPlayPort;
+
+// Copies the store's camera id into a record's fixed text field (zero
+// filled); false, with nothing copied, when the id does not fit whole: a cut
+// id would name another camera.
+bool copyChannelID(char* field, size_t capacity);
+template <size_t N>
+bool copyChannelID(char (&field)[N]) {
+  return copyChannelID(field, N);
+}
 
 class PlayerManager {
  public:

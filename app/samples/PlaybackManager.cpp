@@ -23,16 +23,6 @@ int PlaybackMediaCallback(int, int, int, const char*, int, char* data, int dataL
   return PLAY_InputData(static_cast<int32_t>(playbackPort.load()), reinterpret_cast<unsigned char*>(data), dataLen);
 }
 
-template <size_t N>
-bool FillCamera(char (&field)[N]) {
-  const std::string camera = ZUDezuVivozu::sharedInstance().channelID.value_or("");
-  // A cut camera id would name another camera.
-  if (camera.size() >= N) return false;
-  std::memset(field, 0, N);
-  std::memcpy(field, camera.data(), camera.size());
-  return true;
-}
-
 uint64_t WholeSeconds(kit::WallTime t) {
   const double s = kit::Dates::unixSeconds(t);
   return s <= 0 ? 0 : static_cast<uint64_t>(s);
@@ -60,7 +50,7 @@ int32_t PlaybackManager::queryRecordByStart(kit::WallTime begin, kit::WallTime e
   endTime_ = WholeSeconds(end);
   const auto& store = ZUDezuVivozu::sharedInstance();
   VPSDKRecordQuery query{};
-  if (!FillCamera(query.channelId)) return VPSDK_RET_INVALID_PARAM;
+  if (!app::liveview::copyChannelID(query.channelId)) return VPSDK_RET_INVALID_PARAM;
   query.rightFlag = 1;
   query.recordSource = recordResourceValue;
   query.recordType = recordTypeValue;
@@ -71,7 +61,7 @@ int32_t PlaybackManager::queryRecordByStart(kit::WallTime begin, kit::WallTime e
   if (result != VPSDK_RET_SUCCESS || count <= 0) return result;
   fileInfo_.nBegin = 0;
   fileInfo_.nCount = kMaxFiles;
-  FillCamera(fileInfo_.szCameraId);
+  (void)app::liveview::copyChannelID(fileInfo_.szCameraId);  // the query above took the same id
   if (entries_.empty()) entries_.assign(kMaxFiles, tagSingleRecordInfo{});
   fileInfo_.pSingleRecord = entries_.data();
   result = VPSDK_GetRecordInfo(store.nVPHandle_, &fileInfo_);
@@ -95,7 +85,7 @@ int32_t PlaybackManager::playBackByFile(int32_t index, kit::media::VideoView* wi
   playingByTime_ = false;
   const tagSingleRecordInfo& entry = fileInfo_.pSingleRecord[index];
   VPSDKPlaybackFileInfo info{};
-  if (!FillCamera(info.channelId)) return VPSDK_RET_INVALID_PARAM;
+  if (!app::liveview::copyChannelID(info.channelId)) return VPSDK_RET_INVALID_PARAM;
   info.rightFlag = 1;
   info.recordSource = 1;
   info.fileIndex = static_cast<int32_t>(entry.nFileIndex);
@@ -108,7 +98,7 @@ int32_t PlaybackManager::playBackByFile(int32_t index, kit::media::VideoView* wi
 
 int32_t PlaybackManager::playBackByTimeOnWindow(kit::media::VideoView* window) {
   VPSDKPlaybackTimeInfo info{};
-  if (!FillCamera(info.channelId)) return VPSDK_RET_INVALID_PARAM;
+  if (!app::liveview::copyChannelID(info.channelId)) return VPSDK_RET_INVALID_PARAM;
   info.rightFlag = 1;
   info.recordSource = 1;
   info.recordType = 1;

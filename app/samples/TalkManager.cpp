@@ -1,7 +1,6 @@
 #include "app/samples/TalkManager.h"
 
 #include <cstring>
-#include <string>
 
 #include "app/liveview/LivePlay.h"
 #include "app/liveview/ZUDezuVivozu.h"
@@ -119,11 +118,8 @@ int32_t TalkManager::startTalk() {
   (void)stopTalk();
   const auto& store = ZUDezuVivozu::sharedInstance();
   (void)VPSDK_SetTalkParamCallback(store.nVPHandle_, &TalkParamCallback, this);
-  const std::string camera = store.channelID.value_or("");
   talkInfo = tagGetTalkStreamInfo{};
-  // A cut camera id would talk to another camera.
-  if (camera.size() >= sizeof talkInfo.szCameraId) return VPSDK_RET_INVALID_PARAM;
-  std::memcpy(talkInfo.szCameraId, camera.data(), camera.size());
+  if (!app::liveview::copyChannelID(talkInfo.szCameraId)) return VPSDK_RET_INVALID_PARAM;
   talkInfo.nAudioType = kAudioType;
   talkInfo.nTalkType = kTalkType;
   talkInfo.nBitsType = kBitsType;
