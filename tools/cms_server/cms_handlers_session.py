@@ -248,7 +248,8 @@ def on_sync_time(server, conn, pdu):
 
 @logged_in
 def on_general_message(server, conn, pdu):
-    return 200, b""
+    """The platform answers with its carrier's four reply fields as XML."""
+    return 200, xml_body([("_iParam1", 0), ("_iParam2", 0), ("_strMsg1", ""), ("_strMsg2", "")])
 
 
 OPERATIONS = {

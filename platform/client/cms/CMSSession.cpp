@@ -149,7 +149,10 @@ int32_t CMSSession::SendRawAndWait(const char* operation, const std::string& bod
                                    bool withAddress) {
   const int32_t row = cfl::findOperationRowByName(operation);
   if (row < 0) return VPSDK_RET_NO_REQUEST;
-  dsl::DRef<cfl::CFLMessageRequest> request = cfl::requestFactoryOfRow(row)();
+  // Always the registry's stand-in class: another module may have registered
+  // the operation's own class in this process, whose encode would write its
+  // (empty) fields over the body.
+  dsl::DRef<cfl::CFLMessageRequest> request = cfl::requestFactoryOfRow(0)();
   if (request == nullptr) return VPSDK_RET_NO_REQUEST;
   request->operation = cfl::CFLOperationTable[row].opcode;
   if (withAddress) StampAddress(*request);

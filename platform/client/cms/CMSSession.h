@@ -62,8 +62,8 @@ class CMSSession : public ServerSession, public dsl::DTimerHandler {
   // The same with a body given apart (always with the server's address).
   int32_t SendBodyAndWait(dsl::DRef<cfl::CFLMessageRequest> request, const std::string& body, VPSDKMessage* msg,
                           uint32_t seq);
-  // A request of an operation this client has no message class for: the
-  // registry's stand-in class, with the given body.
+  // A request whose body the caller made: the registry's stand-in class under
+  // the operation's name, sending the body as it is.
   int32_t SendRawAndWait(const char* operation, const std::string& body, VPSDKMessage* msg, uint32_t seq,
                          bool withAddress);
   // Sends a request nothing waits for (a fresh sequence, the server's address).

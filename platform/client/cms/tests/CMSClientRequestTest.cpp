@@ -13,6 +13,7 @@
 #include "platform/client/cms/CMSHelpers.h"
 #include "platform/client/cms/tests/CmsClientFixture.h"
 #include "platform/client/core/MsgCallbackModule.h"
+#include "platform/protocol/case/CaseMessages.h"
 #include "platform/protocol/framework/Base64.h"
 
 namespace VPSdk::cms_test {
@@ -175,6 +176,26 @@ TEST_F(CmsClientTest, ClientStartedTimeSyncAndSleepSettings) {
   EXPECT_EQ("1", JournalField(line, "_subType"));
   EXPECT_EQ("5", JournalField(line, "_iParam1"));
   EXPECT_EQ("nightday", JournalField(line, "_strMsg1"));
+}
+
+// A process with the device-management client has the case family's classes
+// registered, among them the sleep setting's: a body the client made itself
+// still goes out as it is.
+TEST_F(CmsClientTest, ItsOwnBodiesGoOutAsTheyAreWhateverClassesAreRegistered) {
+  cfl::registerCaseOperations();
+  ASSERT_NO_FATAL_FAILURE(Start({}));
+  ASSERT_EQ(0, LoginResult());
+  SleepMsg* sleep = nullptr;
+  VPSDKMessagePtr sleepMsg = Request(VPSDK_CMD_SLEEP, 9103, &sleep);
+  sleep->m_first = 7;
+  BoundedCopy(sleep->m_name, "weekend");
+  ASSERT_EQ(0, sleepMsg->Post(cms(), entity_->GetMsgCallbackModule(), 0));
+  std::optional<Event> e = Answer(9103);
+  ASSERT_TRUE(e);
+  EXPECT_EQ(0, e->retVal);
+  const std::string line = server_->linesOf("CU_GeneralMessage").at(0);
+  EXPECT_EQ("7", JournalField(line, "_iParam1"));
+  EXPECT_EQ("weekend", JournalField(line, "_strMsg1"));
 }
 
 TEST_F(CmsClientTest, PushedTimeSyncMovesOnlyTheClientsOffset) {
