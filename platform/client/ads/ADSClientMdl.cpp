@@ -16,6 +16,7 @@
 #include "platform/protocol/site/DoorMessages.h"
 #include "platform/protocol/framework/CFL_Registry.h"
 #include "platform/protocol/live/LiveMessages.h"
+#include "platform/protocol/traffic/VehicleAlarmMessages.h"
 
 namespace VPSdk {
 
@@ -23,6 +24,7 @@ namespace {
 
 constexpr int32_t kOpHeartbeat = 43;
 constexpr int32_t kOpFunMessage = 47;
+constexpr int32_t kOpPeccancyAlarm = 1019;
 constexpr int32_t kOpLogin = 318;
 constexpr int32_t kOpReportAlarm = 313;
 constexpr int32_t kOpOption = 2023;
@@ -74,6 +76,11 @@ int32_t StatusOf(cfl::CFLMessage* reply) {
 void RegisterADSClientModule() {
   RegisterCMSClientModule();  // the tree maker and the live classes
   cfl::registerAlarmOperations();
+  // Of the traffic family only the violation alarm this module reads: the
+  // family's other classes would change what the other modules receive.
+  static const cfl::CFLFactoryRow kPeccancyRow[] = {
+      CFL_FACTORY_ROW(kOpPeccancyAlarm, cfl::CFLPeccancyAlarmRequest, cfl::CFLPeccancyAlarmResponse)};
+  cfl::registerOperationFactories(kPeccancyRow);
   RegisterModuleMaker(VPSDK_MODULE_KIND_ADS, [](VPSDKEntityImpl* entity, dsl::DNetEngine* engine, int32_t userId) {
     return VPSDKModulePtr(dsl::MakeRef<ADSClientMdl>(entity, engine, userId));
   });
@@ -217,6 +224,9 @@ void ADSClientMdl::HandlePduDataNotify(NetSessionOnPduMsg* notice) {
       break;
     case kOpFunMessage:
       OnFunMessageNotify(m_entity, pdu);
+      break;
+    case kOpPeccancyAlarm:
+      OnPeccancyAlarmRequest(m_entity, pdu);
       break;
     default:
       break;

@@ -23,6 +23,7 @@
 #include "platform/protocol/live/AlarmMessages.h"
 #include "platform/protocol/live/ServerListMessages.h"
 #include "platform/protocol/live/TreeMessages.h"
+#include "platform/protocol/traffic/VehicleAlarmMessages.h"
 
 namespace VPSdk {
 
@@ -304,6 +305,34 @@ int32_t OnFunMessageNotify(VPSDKEntityImpl* entity, cfl::CFLMessage* request) {
   b->m_dealMess2 = textOf("dealMess2");
   b->m_dealSubMess = textOf("dealSubMess");
   b->m_dealSubMess2 = textOf("dealSubMess2");
+  PostNotice(entity, msg.get());
+  return 0;
+}
+
+int32_t OnPeccancyAlarmRequest(VPSDKEntityImpl* entity, cfl::CFLMessage* request) {
+  auto* p = dynamic_cast<cfl::CFLPeccancyAlarmRequest*>(request);
+  if (p == nullptr) return -1;
+  VPSDKMessagePtr msg = NewMessage(VPSDK_CMD_ADS_PECCANCY_ALARM);
+  auto* b = msg->Body<ADSPeccancyAlarmMsg>();
+  if (b == nullptr) return -1;
+  b->m_areaId = static_cast<int32_t>(p->areaId);
+  b->m_areaType = static_cast<int32_t>(p->areaType);
+  b->m_currentSpeed = static_cast<int32_t>(p->currentSpeed);
+  b->m_limitSpeed = static_cast<int32_t>(p->limitSpeed);
+  BoundedCopy(b->m_driverId, p->driverId);
+  BoundedCopy(b->m_violationId, p->id);
+  b->m_alarmType = static_cast<int32_t>(p->type);
+  b->m_alarmTime = p->alarmTime;
+  BoundedCopy(b->m_message, p->message);
+  b->m_diffSpeed = static_cast<int32_t>(p->diffSpeed);
+  b->m_diffAlarmTime = static_cast<int32_t>(p->diffAlarmTime);
+  BoundedCopy(b->m_code, p->code);
+  BoundedCopy(b->m_longitude, p->longitude);
+  BoundedCopy(b->m_latitude, p->latidude);
+  b->m_state = static_cast<int32_t>(p->State);
+  b->m_chnId = static_cast<int32_t>(p->chnId);
+  BoundedCopy(b->m_devName, p->devName);
+  BoundedCopy(b->m_alarmId, p->AlarmID);
   PostNotice(entity, msg.get());
   return 0;
 }

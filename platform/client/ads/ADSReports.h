@@ -5,7 +5,8 @@
 // unit-type-10 or encoder channel of the device tree) followed by a 480 with
 // the raw device id and channel; a transferred alarm ("cuTransferAlarm")
 // becomes a 470; an option command ("cuOption") an alarm-output mode notice
-// (234); a handled-alarm function message ("cuFunMessage" 529) a 464.
+// (234); a handled-alarm function message ("cuFunMessage" 529) a 464; a
+// traffic violation ("peccancyAlarm") a 467.
 // Nothing is answered to the server.
 //
 // Plain functions over the entity (its device tree, sequence numbers and
@@ -41,5 +42,8 @@ int32_t OnAdsOptionRequest(VPSDKEntityImpl* entity, cfl::CFLMessage* request);
 // 464 notice from the attributes of its "DealMessage" document (msg1, read as
 // GBK); any other code, or a text that does not convert or parse, nothing. 0.
 int32_t OnFunMessageNotify(VPSDKEntityImpl* entity, cfl::CFLMessage* request);
+// A traffic-violation alarm ("peccancyAlarm") becomes a 467 notice. 0; -1
+// when the request is not one.
+int32_t OnPeccancyAlarmRequest(VPSDKEntityImpl* entity, cfl::CFLMessage* request);
 
 }  // namespace VPSdk

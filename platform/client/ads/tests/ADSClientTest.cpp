@@ -403,6 +403,18 @@ TEST_F(ADSClientTest, ApplicationAlarmTextIsTheBody) {
   EXPECT_EQ("door", Field("AppAlarm", 0, "alarm"));
 }
 
+TEST_F(ADSClientTest, PushedTrafficViolationBecomesANotice) {
+  ASSERT_NO_FATAL_FAILURE(StartLoggedIn());
+  ASSERT_TRUE(server_->command("push peccancyAlarm type=3&alarmTime=1700000000&id=V1&driverId=D9&currentSpeed=92"
+                               "&limitSpeed=60&latidude=31.2&AlarmID=P7"));
+  auto notice = WaitEvent([](const Event& e) { return e.type == VPSDK_CMD_ADS_PECCANCY_ALARM; });
+  ASSERT_TRUE(notice);
+  EXPECT_EQ(VPSDK_MSG_NOTIFY, notice->kind);
+  EXPECT_EQ(1700000000, notice->value);
+  EXPECT_EQ("V1|3|D9|92/60|31.2|P7", notice->text);
+  EXPECT_TRUE(server_->linesOf("peccancyAlarm").empty());
+}
+
 TEST_F(ADSClientTest, SmallestLoggedInServerServesAndTheOtherTakesOver) {
   ASSERT_NO_FATAL_FAILURE(StartLoggedIn());
   ::cms_test::CmsStandIn second({}, kAdsScript);

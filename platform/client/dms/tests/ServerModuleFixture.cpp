@@ -70,6 +70,12 @@ const std::vector<Describer>& ServerDescribers() {
         e.text = std::string(b.m_hostId) + "|" + std::to_string(b.m_value) + "|" + std::to_string(b.m_status) + "|" +
                  std::to_string(b.m_value2);
       }),
+      Describe<ADSPeccancyAlarmMsg>([](const ADSPeccancyAlarmMsg& b, Event& e) {
+        e.value = b.m_alarmTime;
+        e.text = std::string(b.m_violationId) + "|" + std::to_string(b.m_alarmType) + "|" + b.m_driverId + "|" +
+                 std::to_string(b.m_currentSpeed) + "/" + std::to_string(b.m_limitSpeed) + "|" + b.m_latitude + "|" +
+                 b.m_alarmId;
+      }),
       Describe<ConfirmAlarmMsg>([](const ConfirmAlarmMsg& b, Event& e) {
         e.value = b.m_confTime * 10 + b.m_dealWith;
         e.text = std::string(b.m_confirmData->alarmId) + "|" + b.m_alarmType + "|" + b.m_dealMess + "|" + b.m_user +
