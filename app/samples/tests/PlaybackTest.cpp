@@ -18,6 +18,7 @@
 #include "app/samples/PlaybackManager.h"
 #include "app/samples/PlaybackScreen.h"
 #include "app/samples/SampleStoryboard.h"
+#include "app/samples/ZComBoxView.h"
 #include "app/samples/tests/SamplePlatform.h"
 #include "kit/render/tests/RenderTestSupport.h"
 #include "platform/client/transit/tests/StandIn.h"
@@ -154,6 +155,40 @@ TEST_F(PlaybackTest, AFreshScreenQueriesTodayWithItsDefaults) {
   auto& manager = PlaybackManager::sharedInstance();
   ASSERT_TRUE(until([&] { return manager.isFileExisted; }));
   EXPECT_EQ(100u, manager.fileInfo_.nRetCount);
+}
+
+TEST_F(PlaybackTest, PickedDatesAndOptionsReachTheLabelsAndTheQuery) {
+  // The end of the range: the date picker's choice, written to the minute.
+  std::vector<std::shared_ptr<kit::ui::Button>> setButtons;
+  for (const auto& v : driver.findAllByText("设置"))
+    if (auto b = std::dynamic_pointer_cast<kit::ui::Button>(v)) setButtons.push_back(b);
+  ASSERT_EQ(5u, setButtons.size());
+  ASSERT_TRUE(driver.tap(setButtons[1]));
+  auto picker = driver.find<ZComBoxView>();
+  ASSERT_TRUE(picker && picker->pDatePicker);
+  const auto picked = kit::parseDate("2026-12-13 18:45", "yyyy-MM-dd HH:mm", kit::TimeZone::device());
+  ASSERT_TRUE(picked);
+  picker->pDatePicker->setDate(std::chrono::system_clock::time_point(
+      std::chrono::duration_cast<std::chrono::system_clock::duration>(
+          std::chrono::duration<double>(kit::Dates::unixSeconds(*picked)))));
+  ASSERT_TRUE(driver.tap(picker->pBtnOk));
+  EXPECT_EQ("2026-12-13 18:45", screen->endTimeLabel->text());
+  EXPECT_FALSE(driver.find<ZComBoxView>());
+
+  // The record source: row 0 is source 2, shown by its text.
+  ASSERT_TRUE(driver.tap(setButtons[3]));
+  picker = driver.find<ZComBoxView>();
+  ASSERT_TRUE(picker && picker->pPicker);
+  picker->pPicker->selectRow(0, 0, false);
+  ASSERT_TRUE(driver.tap(picker->pBtnOk));
+  EXPECT_EQ(picker->arrPicker[0], screen->recordResourceLabel->text());
+  ASSERT_TRUE(driver.tapText("查询"));
+  ASSERT_TRUE(platform->cms->waitFor([&] { return !platform->cms->linesOf("cuQueryRecord").empty(); }));
+  const std::string line = platform->cms->linesOf("cuQueryRecord").front();
+  EXPECT_EQ("2", cms_test::JournalField(line, "source")) << line;
+  const auto end = kit::Dates::unixSeconds(*picked);
+  EXPECT_EQ(std::to_string(static_cast<int64_t>(end)), cms_test::JournalField(line, "endtime")) << line;
+  ASSERT_TRUE(until([&] { return overlayText().empty(); }));
 }
 
 TEST_F(PlaybackTest, NoFilesSaysSoAndPlayOnlyResetsTheBar) {
