@@ -8,8 +8,8 @@ answer carries a fresh "session"; before that every other operation is
 answered 401. Then it serves the heartbeat, PTZ steering ("cuPtz"), lens
 operations ("cuCameraOperation"), 3-D positioning ("cuSit"), presets
 ("cuPrePoint"), PTZ locks ("cuPtzArrange"), cruise routes, alarm outputs,
-client alarms, tracking, alarm-host control and the end of person-count
-queries (acknowledged), IVS rules (one fixed document), the start of a
+client alarms, tracking, alarm-host and burner control, burn record formats,
+the end of person-count queries (acknowledged), IVS rules (one fixed document), the start of a
 person-count query (42 records, a fresh query session), the PTZ
 time-task configuration ("cuSetPtzCfg" stores the request's body per device
 and channel, "cuGetPtzCfg" hands it back), option commands ("cuOption", answered with
@@ -56,7 +56,8 @@ STATUS_LOCKED = 524
 SECRET_KEYS = {"token", "password", "userpsw"}
 PTZ_CONTROL = ("cuPtz", "cuCameraOperation", "cuSit", "cuPrePoint")
 # Requests answered with a plain acknowledgement.
-PLAIN = ("cuSaveCruise", "cuControlOut", "cuAlarm", "cuTracker", "CU_ControlAlarmHost", "cuStopQPersonCount")
+PLAIN = ("cuSaveCruise", "cuControlOut", "cuAlarm", "cuTracker", "CU_ControlAlarmHost", "cuStopQPersonCount",
+         "CU_ControlDevBurner", "CU_SET_BurnRecordFormat")
 # The IVS rule document every channel has here.
 IVS_RULE = b"<Rules><Rule name=\"fence\" /></Rules>"
 

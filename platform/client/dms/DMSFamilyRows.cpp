@@ -13,6 +13,8 @@
 #include "platform/protocol/alarm/AlarmHostMessages.h"
 #include "platform/protocol/alarm/AlarmReportMessages.h"
 #include "platform/protocol/alarm/IvsMessages.h"
+#include "platform/protocol/case/BurnRecordMessages.h"
+#include "platform/protocol/case/BurnerMessages.h"
 #include "platform/protocol/live/AlarmMessages.h"
 #include "platform/protocol/recording/PtzExtraMessages.h"
 #include "platform/protocol/site/PeopleCountMessages.h"
@@ -28,6 +30,8 @@ constexpr int32_t kOpControlAlarmHost = 2158;
 constexpr int32_t kOpIvsRule = 148;
 constexpr int32_t kOpStartPersonCount = 329;
 constexpr int32_t kOpStopPersonCount = 331;
+constexpr int32_t kOpControlBurner = 2071;
+constexpr int32_t kOpBurnRecordFormat = 2098;
 
 using RowSender = std::function<int32_t(DMSClientSession&, VPSDKMessage*)>;
 
@@ -133,6 +137,24 @@ const std::map<int32_t, RowSender>& FamilyRoutes() {
          r->querySession = static_cast<uint32_t>(b.m_value);
          return s.SendAndWait(std::move(r), m);
        })},
+      {VPSDK_CMD_CONTROL_DEV_BURNER,
+       Row<ControlDevBurnerMsg>([](DMSClientSession& s, ControlDevBurnerMsg& b, VPSDKMessage* m) -> int32_t {
+         auto r = dsl::MakeRef<cfl::CFLCUControlDevBurnerRequest>();
+         BoundedCopy(r->_deviceId, ChannelOf(s, b.m_cameraId).deviceId.c_str());
+         r->_controlType = static_cast<uint32_t>(b.m_controlType);
+         r->_channelMask = static_cast<uint32_t>(b.m_channelMask);
+         r->_emMode = static_cast<uint32_t>(b.m_mode);
+         r->_emPack = static_cast<uint32_t>(b.m_pack);
+         r->_burnerMask = static_cast<uint32_t>(b.m_burnerMask);
+         return s.SendAndWait(std::move(r), m);
+       })},
+      {VPSDK_CMD_SET_BURN_RECORD_FORMAT,
+       Row<SetBurnRecordFormatMsg>([](DMSClientSession& s, SetBurnRecordFormatMsg& b, VPSDKMessage* m) -> int32_t {
+         auto r = dsl::MakeRef<cfl::CFLCUSetBurnRecordFormatRequest>();
+         BoundedCopy(r->id, ChannelOf(s, b.m_cameraId).deviceId.c_str());
+         BoundedCopy(r->format, b.m_recordFormat);
+         return s.SendAndWait(std::move(r), m);
+       })},
       {VPSDK_CMD_CONTROL_ALARM_HOST,
        Row<ControlAlarmHostMsg>([](DMSClientSession& s, ControlAlarmHostMsg& b, VPSDKMessage* m) -> int32_t {
          auto r = dsl::MakeRef<cfl::CFLCUControlAlarmHostRequest>();
@@ -160,6 +182,8 @@ bool OnFamilyReply(cfl::CFLMessage* reply, const char* body, int32_t length, VPS
     case kOpAlarm:
     case kOpTracker:
     case kOpStopPersonCount:
+    case kOpControlBurner:
+    case kOpBurnRecordFormat:
       waiting->Reply(0);
       return true;
     case kOpIvsRule: {

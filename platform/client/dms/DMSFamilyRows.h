@@ -2,7 +2,8 @@
 // The device-management features sent as message classes of their own
 // families: the PTZ cruise and alarm-output control, an alarm raised by the
 // client, intelligent tracking, IVS rules, the start and stop of a person
-// count query and the alarm host's control. Each row builds
+// count query, burner control and burn record formats, and the alarm host's
+// control. Each row builds
 // its request from the message body, sends it and keeps the message waiting;
 // the replies of their opcodes are read here.
 //

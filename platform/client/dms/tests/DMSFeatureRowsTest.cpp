@@ -403,6 +403,20 @@ TEST_F(DMSFeatureRowsTest, FamilyRowsSendTheirRequests) {
          BoundedCopy(b.m_message, "smoke");
        }),
        "cuAlarm", {{"id", "dev1$1$0$1"}, {"channelno", "1"}, {"type", "110"}, {"status", "1"}, {"message", "smoke"}}},
+      {"burner control", Sender<ControlDevBurnerMsg>(VPSDK_CMD_CONTROL_DEV_BURNER, [](auto& b) {
+         BoundedCopy(b.m_cameraId, "dev1$1$0$1");
+         b.m_controlType = 2;
+         b.m_channelMask = 3;
+         b.m_burnerMask = 1;
+       }),
+       "CU_ControlDevBurner",
+       {{"_deviceId", "dev1"}, {"_controlType", "2"}, {"_channelMask", "3"}, {"_burnerMask", "1"}, {"_emMode", "4294967295"},
+        {"_endTime", "-1"}}},
+      {"burn record format", Sender<SetBurnRecordFormatMsg>(VPSDK_CMD_SET_BURN_RECORD_FORMAT, [](auto& b) {
+         BoundedCopy(b.m_cameraId, "dev1$1$0$1");
+         BoundedCopy(b.m_recordFormat, "mp4");
+       }),
+       "CU_SET_BurnRecordFormat", {{"id", "dev1"}, {"format", "mp4"}}},
       {"manual track", Sender<IntelligentManualTrackMsg>(VPSDK_CMD_INTELLIGENT_MANUAL_TRACK, [](auto& b) {
          BoundedCopy(b.m_channelId, "dev1$1$0$2");
          b.m_value = 4;
