@@ -3,7 +3,8 @@
 // camera live from the media stand-in (four solid quadrants made by ffmpeg):
 // the drawn window shows each quadrant's colour as ffmpeg decodes it; a
 // snapshot writes a JPEG that ImageMagick's identify reads, named by the
-// clock only; pause and resume flip the title.
+// clock only; pause and resume flip the title. And the talk's outgoing
+// audio to the same camera.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -21,10 +22,12 @@
 #include "app/samples/PreviewScreen.h"
 #include "app/samples/SampleScreens.h"
 #include "app/samples/SampleStoryboard.h"
+#include "app/samples/TalkManager.h"
 #include "app/samples/tests/SamplePlatform.h"
 #include "kit/foundation/Dates.h"
 #include "kit/foundation/Keychain.h"
 #include "kit/foundation/Paths.h"
+#include "kit/media/AudioCapture.h"
 #include "kit/render/tests/RenderTestSupport.h"
 #include "platform/client/transit/tests/StandIn.h"
 
@@ -208,6 +211,85 @@ TEST_F(SamplePreviewTest, ACameraChosenInTheListPlaysItsQuadrantsLive) {
   EXPECT_EQ("Resume", pause->currentTitle());
   preview->onBtnPause(pause.get());
   EXPECT_EQ("Pause", pause->currentTitle());
+}
+
+}  // namespace
+}  // namespace app::samples
+
+namespace app::samples {
+namespace {
+
+// Talk end to end: spoken audio (espeak-ng, then sox to 8 kHz 16-bit mono)
+// captured from a WAV through the capture front leaves as 520-byte A-law
+// frames that reach the media stand-in's talk mount and equal ffmpeg's
+// pcm_alaw of the same WAV; a stopped talk frees its port.
+class SampleTalkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() / ("vt-samples-talk-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir_);
+    talkIn_ = (dir_ / "in").string();
+    clip_ = transit_test::MakeClip(1);
+    ASSERT_FALSE(clip_.empty());
+    media_ = std::make_unique<transit_test::StandIn>(
+        "tools/media_server/media_server.py",
+        std::vector<std::string>{"--h264", clip_, "--token", std::to_string(kMediaToken), "--talk-in", talkIn_,
+                                 "--lifetime", "120"});
+    ASSERT_GT(media_->port(), 0);
+    test::SamplePlatform::Options options;
+    options.cmsArgs = {"--media-url", "rtsp://127.0.0.1:" + std::to_string(media_->port()) + "/talk/1",
+                       "--media-token", std::to_string(kMediaToken)};
+    platform_ = std::make_unique<test::SamplePlatform>(options);
+    ASSERT_TRUE(platform_->started());
+    ASSERT_EQ(0, platform_->login());
+    int length = 0;
+    ASSERT_EQ(0, VPSDK_LoadGroupInfo(liveview::ZUDezuVivozu::sharedInstance().nVPHandle_, &length, 5000));
+    liveview::ZUDezuVivozu::sharedInstance().channelID = "1000001$1$0$1";
+  }
+  void TearDown() override {
+    kit::media::setMicrophoneFactory(nullptr);
+    platform_.reset();
+    media_.reset();
+    unlink(clip_.c_str());
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  static bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
+
+  std::filesystem::path dir_;
+  std::string talkIn_, clip_;
+  std::unique_ptr<transit_test::StandIn> media_;
+  std::unique_ptr<test::SamplePlatform> platform_;
+};
+
+TEST_F(SampleTalkTest, SpokenAudioGoesOutAsALawFramesEqualToFfmpegs) {
+  const auto spoken = dir_ / "spoken.wav", wav = dir_ / "talk.wav", alaw = dir_ / "talk.alaw";
+  ASSERT_TRUE(Shell("espeak-ng -w '" + spoken.string() + "' 'talk to the classroom' >/dev/null 2>&1"));
+  ASSERT_TRUE(Shell("sox '" + spoken.string() + "' -r 8000 -c 1 -b 16 -e signed-integer '" + wav.string() +
+                    "' >/dev/null 2>&1"));
+  ASSERT_TRUE(Shell("ffmpeg -hide_banner -loglevel error -y -i '" + wav.string() + "' -f alaw -c:a pcm_alaw '" +
+                    alaw.string() + "'"));
+  const std::string expected = transit_test::ReadFile(alaw.string());
+  kit::media::setMicrophoneFactory([wav] { return kit::media::makeWavFileCapture(wav.string()); });
+
+  auto& talk = TalkManager::sharedInstance();
+  ASSERT_EQ(0, talk.startTalk());
+  const long port = talk.iTalkPort.load();
+  EXPECT_GE(port, 0);
+  const std::string mount = talkIn_ + "_talk_1";
+  ASSERT_TRUE(media_->waitFor([&] { return transit_test::ReadFile(mount).size() + 520 > expected.size() / 512 * 520; },
+                              std::chrono::seconds(30)));
+  EXPECT_EQ(0, talk.stopTalk());
+  EXPECT_EQ(-1, talk.iTalkPort.load());
+
+  const std::string sent = transit_test::ReadFile(mount);
+  ASSERT_EQ(0u, sent.size() % 520) << sent.size();
+  std::string payload;
+  for (size_t at = 0; at < sent.size(); at += 520) {
+    ASSERT_EQ(std::string("\x00\x00\x01\xF0\x0E\x02\x00\x02", 8), sent.substr(at, 8)) << at;
+    payload += sent.substr(at + 8, 512);
+  }
+  EXPECT_TRUE(payload == expected.substr(0, payload.size())) << "the A-law bytes differ from ffmpeg's";
 }
 
 }  // namespace
