@@ -44,7 +44,9 @@ constexpr int kTolerance = 16;
 
 // Four solid quadrants, a key frame every five pictures.
 std::string MakeQuadrantClip() {
-  const std::string path = transit_test::TempPath("samples_quadrants") + ".h264";
+  const std::string stem = transit_test::TempPath("samples_quadrants");
+  unlink(stem.c_str());  // only its unique name is wanted
+  const std::string path = stem + ".h264";
   const std::string half = "s=" + std::to_string(kWidth / 2) + "x" + std::to_string(kHeight / 2) + ":r=25";
   std::vector<std::string> argv = {"ffmpeg", "-hide_banner", "-loglevel", "error"};
   for (const char* colour : {"red", "green", "blue", "yellow"})
