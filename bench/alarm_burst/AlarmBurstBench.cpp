@@ -8,11 +8,6 @@
 // is not in the measurement (its address does not answer).
 #include <benchmark/benchmark.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -73,21 +68,6 @@ std::string ReportPdu(int index) {
   return head + form;
 }
 
-int32_t UnusedPort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  int32_t port = 0;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-      getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
-    port = ntohs(addr.sin_port);
-  }
-  close(fd);
-  return port;
-}
-
 void BM_ReportAlarmBurst(benchmark::State& state) {
   RegisterADSClientModule();
   PlatformConfig config;
@@ -113,7 +93,7 @@ void BM_ReportAlarmBurst(benchmark::State& state) {
   body->m_changeType = 1;
   ServerAddress address;
   BoundedCopy(address.addr, "127.0.0.1");
-  address.port = UnusedPort();
+  address.port = server_test::ClosedLoopbackPort();
   body->m_addresses.push_back(address);
   BoundedCopy(body->m_serverId, kServerId);
   change->Post(module.get(), nullptr, 0);

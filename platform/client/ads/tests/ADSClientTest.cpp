@@ -287,12 +287,9 @@ TEST_F(ADSClientTest, AlarmRequestsCarryTheirFields) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const size_t before = server_->linesOf(c.operation).size();
-    VPSDKMessagePtr answer = c.send();
+    VPSDKMessagePtr answer;
+    ExpectSentOnce(c.operation, [&] { return answer = c.send(); }, c.fields);
     ASSERT_TRUE(answer);
-    EXPECT_EQ(0, answer->GetInnerMsg()->m_retVal);
-    ASSERT_EQ(before + 1, server_->linesOf(c.operation).size());
-    for (const auto& [key, value] : c.fields) EXPECT_EQ(value, Field(c.operation, before, key)) << key;
     if (auto* door = answer->Body<QueryDoorInAndOutMsg>()) {
       EXPECT_EQ(12, door->m_inDoorCount);
       EXPECT_EQ(5, door->m_outDoorCount);
@@ -370,12 +367,9 @@ TEST_F(ADSClientTest, ConfirmationNamesTheAlarmsChannel) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const size_t before = server_->linesOf(c.operation).size();
-    VPSDKMessagePtr answer = Ask<ConfirmAlarmMsg>(VPSDK_CMD_CONFIRM_ALARM, [&](auto& b) { c.fill(*b.m_confirmData); });
-    ASSERT_TRUE(answer);
-    EXPECT_EQ(0, answer->GetInnerMsg()->m_retVal);
-    ASSERT_EQ(before + 1, server_->linesOf(c.operation).size());
-    for (const auto& [key, value] : c.fields) EXPECT_EQ(value, Field(c.operation, before, key)) << key;
+    ExpectSentOnce(c.operation, [&] {
+      return Ask<ConfirmAlarmMsg>(VPSDK_CMD_CONFIRM_ALARM, [&](auto& b) { c.fill(*b.m_confirmData); });
+    }, c.fields);
   }
   // An unknown channel is answered at once; a refusal with 69.
   VPSDKMessagePtr unknown = Ask<ConfirmAlarmMsg>(VPSDK_CMD_CONFIRM_ALARM, [](auto& b) {

@@ -109,7 +109,7 @@ TEST_F(DMSClientTest, OfTwoAddressesTheReachableSecondIsUsed) {
   ASSERT_NO_FATAL_FAILURE(StartStage(kDmsScript, {}, kDevices));
   module_ = MakeStartedModule(VPSDK_MODULE_KIND_DMS);
   dms_ = dynamic_cast<DMSClientMdl*>(module_.get());
-  TellServer(dms_, 1, "dms1", {{"127.0.0.1", ClosedPort()}, {"127.0.0.1", server_->port()}});
+  TellServer(dms_, 1, "dms1", {{"127.0.0.1", ClosedLoopbackPort()}, {"127.0.0.1", server_->port()}});
   ASSERT_TRUE(server_->waitFor([&] { return dms_->IsConfirmed("dms1"); }));
   EXPECT_EQ(1u, server_->linesOf("cuConnectToDMS").size());
 }

@@ -133,12 +133,7 @@ TEST_F(DMSFeatureRowsTest, OptionRowsSendTheirCommands) {
   };
   for (const RowCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const size_t before = server_->linesOf("cuOption").size();
-    VPSDKMessagePtr answer = c.send(*this);
-    ASSERT_TRUE(answer);
-    EXPECT_EQ(0, answer->GetInnerMsg()->m_retVal);
-    ASSERT_EQ(before + 1, server_->linesOf("cuOption").size());
-    ExpectLastFields("cuOption", c.fields);
+    ExpectSentOnce("cuOption", [&] { return c.send(*this); }, c.fields);
   }
 }
 
@@ -427,12 +422,7 @@ TEST_F(DMSFeatureRowsTest, FamilyRowsSendTheirRequests) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const size_t before = server_->linesOf(c.operation).size();
-    VPSDKMessagePtr answer = c.send(*this);
-    ASSERT_TRUE(answer);
-    EXPECT_EQ(0, answer->GetInnerMsg()->m_retVal);
-    ASSERT_EQ(before + 1, server_->linesOf(c.operation).size());
-    ExpectLastFields(c.operation, c.fields);
+    ExpectSentOnce(c.operation, [&] { return c.send(*this); }, c.fields);
   }
   // The alarm output's answer is followed by its result notice.
   auto result = WaitEvent([](const Event& e) { return e.type == VPSDK_CMD_PTZ_CTRL_OUT_RESULT; });

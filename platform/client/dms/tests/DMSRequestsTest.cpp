@@ -114,12 +114,7 @@ TEST_F(DMSRequestsTest, BuildersFillTheirRequests) {
   };
   for (const BuilderCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const size_t before = server_->linesOf(c.operation).size();
-    VPSDKMessagePtr answer = c.send(*this);
-    ASSERT_TRUE(answer);
-    EXPECT_EQ(0, answer->GetInnerMsg()->m_retVal);
-    ASSERT_EQ(before + 1, server_->linesOf(c.operation).size());
-    for (const auto& [key, value] : c.fields) EXPECT_EQ(value, Field(c.operation, before, key)) << key;
+    ExpectSentOnce(c.operation, [&] { return c.send(*this); }, c.fields);
   }
 }
 

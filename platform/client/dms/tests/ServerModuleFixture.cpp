@@ -196,7 +196,7 @@ void ServerModuleTest::TellServer(VPSDKModule* module, int32_t kind, const std::
   ASSERT_EQ(0, change->Post(module, nullptr, 0));
 }
 
-int32_t ServerModuleTest::ClosedPort() {
+int32_t ClosedLoopbackPort() {
   // Bind a port and close it again: nothing listens there afterwards.
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in addr{};
@@ -210,6 +210,16 @@ int32_t ServerModuleTest::ClosedPort() {
   }
   close(fd);
   return port;
+}
+
+void ServerModuleTest::ExpectSentOnce(const std::string& operation, const std::function<VPSDKMessagePtr()>& send,
+                                      const std::vector<std::pair<std::string, std::string>>& fields) {
+  const size_t before = server_->linesOf(operation).size();
+  VPSDKMessagePtr answer = send();
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(0, answer->GetInnerMsg()->m_retVal);
+  ASSERT_EQ(before + 1, server_->linesOf(operation).size());
+  for (const auto& [key, value] : fields) EXPECT_EQ(value, Field(operation, before, key)) << key;
 }
 
 bool ServerModuleTest::WaitJournalCount(const std::string& operation, size_t n) {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/client/cms/tests/CmsClientFixture.h"
@@ -40,6 +41,8 @@ struct TreeDevice {
   int32_t channels = 1;
   int32_t alarmInputs = 0;
 };
+// A loopback port nothing listens on.
+int32_t ClosedLoopbackPort();
 std::string DeviceTreeXml(const std::vector<TreeDevice>& devices);
 std::string OrgTreeXml(const std::vector<TreeDevice>& devices);
 
@@ -57,8 +60,10 @@ class ServerModuleTest : public ::testing::Test, protected cms_test::EventLog {
   // Tells the module a server: a change notice of the kind with addresses.
   void TellServer(VPSDKModule* module, int32_t kind, const std::string& serverId,
                   const std::vector<std::pair<std::string, int32_t>>& addresses);
-  // A loopback port nothing listens on.
-  static int32_t ClosedPort();
+  // Sends a request through send, expects it answered 0 and one more journal
+  // line of the operation, holding the fields (key, value).
+  void ExpectSentOnce(const std::string& operation, const std::function<VPSDKMessagePtr()>& send,
+                      const std::vector<std::pair<std::string, std::string>>& fields);
 
   bool WaitJournalCount(const std::string& operation, size_t n);
   // The fields of the nth journal line of an operation, as "key=value" pairs.
