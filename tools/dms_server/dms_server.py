@@ -10,7 +10,8 @@ operations ("cuCameraOperation"), 3-D positioning ("cuSit"), presets
 ("cuPrePoint"), PTZ locks ("cuPtzArrange"), cruise routes, alarm outputs,
 client alarms, tracking, alarm-host and burner control, burn record formats,
 the end of person-count queries (acknowledged), IVS rules (one fixed document), the start of a
-person-count query (42 records, a fresh query session), the PTZ
+person-count query (42 records, a fresh query session), intelligent-alarm
+searches (a fresh query session, three fixed records, a fixed picture), the PTZ
 time-task configuration ("cuSetPtzCfg" stores the request's body per device
 and channel, "cuGetPtzCfg" hands it back), option commands ("cuOption", answered with
 the same command and the parameters told for it) and JSON documents
@@ -57,9 +58,12 @@ SECRET_KEYS = {"token", "password", "userpsw"}
 PTZ_CONTROL = ("cuPtz", "cuCameraOperation", "cuSit", "cuPrePoint")
 # Requests answered with a plain acknowledgement.
 PLAIN = ("cuSaveCruise", "cuControlOut", "cuAlarm", "cuTracker", "CU_ControlAlarmHost", "cuStopQPersonCount",
-         "CU_ControlDevBurner", "CU_SET_BurnRecordFormat")
+         "CU_ControlDevBurner", "CU_SET_BurnRecordFormat", "CU_StopFindIvsfAlarm")
 # The IVS rule document every channel has here.
 IVS_RULE = b"<Rules><Rule name=\"fence\" /></Rules>"
+# The intelligent-alarm search's records and picture (fixed texts).
+IVSF_RECORDS = b"r1;r2;r3"
+IVSF_PICTURE = b"aGVsbG8="
 
 
 class Connection:
@@ -183,6 +187,27 @@ def on_person_count_start(server, conn, pdu):
     return 200, xml_body([("count", 42), ("querySession", server.next_query)])
 
 
+@confirmed
+def on_ivsf_start(server, conn, pdu):
+    server.next_query += 1
+    # A form reply, as the search's start is answered.
+    return 200, b"_querySequence=%d&_totalCount=%d" % (server.next_query, len(IVSF_RECORDS.split(b";")))
+
+
+def count_data(data):
+    return b"count=%d&data=" % len(data) + data
+
+
+@confirmed
+def on_ivsf_page(server, conn, pdu):
+    return 200, count_data(IVSF_RECORDS)
+
+
+@confirmed
+def on_ivsf_picture(server, conn, pdu):
+    return 200, count_data(IVSF_PICTURE)
+
+
 def on_lock(server, words):
     if len(words) != 3:
         return False
@@ -223,6 +248,9 @@ OPERATIONS = {
     "generalJsonForDMS": on_dms_json,
     "cuGetIVSRule": on_ivs_rule,
     "cuStartQPersonCount": on_person_count_start,
+    "CU_StartFindIvsfAlarm": on_ivsf_start,
+    "CU_DoFindIvsfAlarm": on_ivsf_page,
+    "CU_GetIvsfAlarmPic": on_ivsf_picture,
 }
 OPERATIONS.update({name: on_ptz_control for name in PTZ_CONTROL})
 OPERATIONS.update({name: on_heartbeat for name in PLAIN})

@@ -1,5 +1,6 @@
 #include "platform/client/dms/DMSFamilyRows.h"
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <utility>
@@ -32,6 +33,11 @@ constexpr int32_t kOpStartPersonCount = 329;
 constexpr int32_t kOpStopPersonCount = 331;
 constexpr int32_t kOpControlBurner = 2071;
 constexpr int32_t kOpBurnRecordFormat = 2098;
+constexpr int32_t kOpStartFindIvsf = 2182;
+constexpr int32_t kOpDoFindIvsf = 2183;
+constexpr int32_t kOpStopFindIvsf = 2184;
+constexpr int32_t kOpIvsfPicture = 2185;
+constexpr int32_t kReplyUnreadable = 51;
 
 using RowSender = std::function<int32_t(DMSClientSession&, VPSDKMessage*)>;
 
@@ -44,6 +50,27 @@ ResolvedChannel ChannelOf(DMSClientSession& session, const char* channelId) {
   const int32_t channel = GetChannelNoFromCameraId(channelId);
   ch.channelNo = static_cast<uint32_t>(channel < 0 ? 0 : channel);
   return ch;
+}
+
+// The device of a face or intelligent-alarm request: the one the server
+// manager wrote, else the channel's.
+std::string FaceDevice(const FaceBaseMsg& b, const ResolvedChannel& ch) {
+  return b.m_deviceId[0] != 0 ? std::string(b.m_deviceId) : ch.deviceId;
+}
+
+// The count-and-data reply of a search or picture: the data with a
+// terminating zero; the stored length is the data's own. False when the
+// reply does not split.
+bool StoreCountData(cfl::CFLMessage* reply, const char* body, int32_t length, OwnedBuffer* data, int64_t* stored) {
+  auto* answer = dynamic_cast<cfl::CFLCountDataResponse*>(reply);
+  if (answer == nullptr) return false;
+  const char* text = body ? body : reinterpret_cast<const char*>(reply->pdu().getBody());
+  const int32_t size = body ? length : reply->pdu().getBodyLength();
+  if (answer->parseBody(text, size) != 0) return false;
+  const uint32_t n = answer->getDataLength();
+  data->AssignText(answer->getData(), static_cast<int32_t>(n));
+  *stored = n;
+  return true;
 }
 
 template <class Body>
@@ -155,6 +182,45 @@ const std::map<int32_t, RowSender>& FamilyRoutes() {
          BoundedCopy(r->format, b.m_recordFormat);
          return s.SendAndWait(std::move(r), m);
        })},
+      {VPSDK_CMD_QUERY_IVSF_ALARM_COUNT,
+       Row<QueryIvsfAlarmCountMsg>([](DMSClientSession& s, QueryIvsfAlarmCountMsg& b, VPSDKMessage* m) -> int32_t {
+         const ResolvedChannel ch = ChannelOf(s, b.m_channelId);
+         auto r = dsl::MakeRef<cfl::CFLCUStartFindIvsfAlarmRequest>();
+         BoundedCopy(r->_devId, FaceDevice(b, ch).c_str());
+         BoundedCopy(r->_address, b.m_address);
+         r->_startTime = b.m_startTime;
+         r->_endTime = b.m_endTime;
+         r->_alarmType = static_cast<uint32_t>(b.m_alarmType);
+         r->_chnId = ch.channelNo;
+         return s.SendAndWait(std::move(r), m);
+       })},
+      {VPSDK_CMD_QUERY_IVSF_ALARM_DATA,
+       Row<QueryIvsfAlarmDataMsg>([](DMSClientSession& s, QueryIvsfAlarmDataMsg& b, VPSDKMessage* m) -> int32_t {
+         auto r = dsl::MakeRef<cfl::CFLCUDoFindIvsfAlarmRequest>();
+         BoundedCopy(r->_devId, FaceDevice(b, ChannelOf(s, b.m_channelId)).c_str());
+         r->_querySequence = static_cast<uint32_t>(b.m_querySequence);
+         r->_beginNum = static_cast<uint32_t>(b.m_beginNum);
+         r->_needCount = static_cast<uint32_t>(b.m_needCount);
+         return s.SendAndWait(std::move(r), m);
+       })},
+      {VPSDK_CMD_STOP_IVSF_ALARM_QUERY,
+       Row<StopIvsfAlarmQueryMsg>([](DMSClientSession& s, StopIvsfAlarmQueryMsg& b, VPSDKMessage* m) -> int32_t {
+         auto r = dsl::MakeRef<cfl::CFLCUStopFindIvsfAlarmRequest>();
+         BoundedCopy(r->_devId, FaceDevice(b, ChannelOf(s, b.m_channelId)).c_str());
+         r->_querySequence = static_cast<uint32_t>(b.m_querySequence);
+         return s.SendAndWait(std::move(r), m);
+       })},
+      {VPSDK_CMD_GET_IVSF_ALARM_PIC,
+       Row<GetIvsfAlarmPicMsg>([](DMSClientSession& s, GetIvsfAlarmPicMsg& b, VPSDKMessage* m) -> int32_t {
+         auto r = dsl::MakeRef<cfl::CFLCUGetIvsfAlarmPicRequest>();
+         BoundedCopy(r->_devId, FaceDevice(b, ChannelOf(s, b.m_channelId)).c_str());
+         const int32_t held = b.m_picData.data ? b.m_picData.length : 0;
+         r->setData(b.m_picData.data.get(), static_cast<int32_t>(std::min<int64_t>(b.m_picDataLength, held)));
+         // A payload whose pairs would not read back is refused, not sent.
+         if (r->buildBody() != 0) return VPSDK_RET_NO_REQUEST;
+         const std::string body(r->getBody(), static_cast<size_t>(r->getBodyLength()));
+         return s.SendBodyAndWait(std::move(r), body, m);
+       })},
       {VPSDK_CMD_CONTROL_ALARM_HOST,
        Row<ControlAlarmHostMsg>([](DMSClientSession& s, ControlAlarmHostMsg& b, VPSDKMessage* m) -> int32_t {
          auto r = dsl::MakeRef<cfl::CFLCUControlAlarmHostRequest>();
@@ -184,6 +250,7 @@ bool OnFamilyReply(cfl::CFLMessage* reply, const char* body, int32_t length, VPS
     case kOpStopPersonCount:
     case kOpControlBurner:
     case kOpBurnRecordFormat:
+    case kOpStopFindIvsf:
       waiting->Reply(0);
       return true;
     case kOpIvsRule: {
@@ -195,6 +262,27 @@ bool OnFamilyReply(cfl::CFLMessage* reply, const char* body, int32_t length, VPS
         b->m_ruleDataLength = size;
       }
       waiting->Reply(0);
+      return true;
+    }
+    case kOpStartFindIvsf: {
+      auto* answer = dynamic_cast<cfl::CFLCUStartFindIvsfAlarmResponse*>(reply);
+      if (auto* b = waiting->Body<QueryIvsfAlarmCountMsg>(); b != nullptr && answer != nullptr) {
+        b->m_querySequence = static_cast<int32_t>(answer->_querySequence);
+        b->m_totalCount = static_cast<int32_t>(answer->_totalCount);
+      }
+      waiting->Reply(0);
+      return true;
+    }
+    case kOpDoFindIvsf: {
+      auto* b = waiting->Body<QueryIvsfAlarmDataMsg>();
+      const bool ok = b != nullptr && StoreCountData(reply, body, length, &b->m_resultData, &b->m_resultDataLength);
+      waiting->Reply(ok ? 0 : kReplyUnreadable);
+      return true;
+    }
+    case kOpIvsfPicture: {
+      auto* b = waiting->Body<GetIvsfAlarmPicMsg>();
+      const bool ok = b != nullptr && StoreCountData(reply, body, length, &b->m_resultData, &b->m_resultDataLength);
+      waiting->Reply(ok ? 0 : kReplyUnreadable);
       return true;
     }
     case kOpStartPersonCount: {

@@ -468,6 +468,53 @@ TEST_F(DMSFeatureRowsTest, IvsRuleAndPersonCountRepliesFillTheRequest) {
   ExpectLastFields("cuStopQPersonCount", {{"id", "dev1"}, {"querySession", "1"}});
 }
 
+TEST_F(DMSFeatureRowsTest, IntelligentAlarmSearchFillsTheRequests) {
+  ASSERT_NO_FATAL_FAILURE(StartSettled());
+  VPSDKMessagePtr count = Send<QueryIvsfAlarmCountMsg>(VPSDK_CMD_QUERY_IVSF_ALARM_COUNT, [](auto& b) {
+    BoundedCopy(b.m_channelId, "dev1$1$0$2");
+    b.m_startTime = 5000000000LL;
+    b.m_alarmType = 9;
+    BoundedCopy(b.m_address, "gate");
+  });
+  ASSERT_TRUE(count);
+  EXPECT_EQ(0, count->GetInnerMsg()->m_retVal);
+  ExpectLastFields("CU_StartFindIvsfAlarm",
+                   {{"_devId", "dev1"}, {"_chnId", "2"}, {"_startTime", "5000000000"}, {"_alarmType", "9"},
+                    {"_address", "gate"}});
+  EXPECT_EQ(1, count->Body<QueryIvsfAlarmCountMsg>()->m_querySequence);
+  EXPECT_EQ(3, count->Body<QueryIvsfAlarmCountMsg>()->m_totalCount);
+
+  // The stored length is the data's own, without the terminator.
+  VPSDKMessagePtr page = Send<QueryIvsfAlarmDataMsg>(VPSDK_CMD_QUERY_IVSF_ALARM_DATA, [](auto& b) {
+    BoundedCopy(b.m_channelId, "dev1$1$0$2");
+    b.m_querySequence = 1;
+    b.m_needCount = 3;
+  });
+  ASSERT_TRUE(page);
+  EXPECT_EQ(0, page->GetInnerMsg()->m_retVal);
+  EXPECT_EQ(8, page->Body<QueryIvsfAlarmDataMsg>()->m_resultDataLength);
+  EXPECT_STREQ("r1;r2;r3", page->Body<QueryIvsfAlarmDataMsg>()->m_resultData.data.get());
+
+  const std::string picture = "jpegbytes";
+  VPSDKMessagePtr pic = Send<GetIvsfAlarmPicMsg>(VPSDK_CMD_GET_IVSF_ALARM_PIC, [&](auto& b) {
+    BoundedCopy(b.m_deviceId, "dev1");
+    b.m_picData.Assign(picture.c_str(), static_cast<int32_t>(picture.size() + 1));
+    b.m_picDataLength = static_cast<int64_t>(picture.size());
+  });
+  ASSERT_TRUE(pic);
+  EXPECT_EQ(0, pic->GetInnerMsg()->m_retVal);
+  EXPECT_EQ(std::to_string(picture.size()), Field("CU_GetIvsfAlarmPic", 0, "count"));
+  EXPECT_STREQ("aGVsbG8=", pic->Body<GetIvsfAlarmPicMsg>()->m_resultData.data.get());
+
+  VPSDKMessagePtr stop = Send<StopIvsfAlarmQueryMsg>(VPSDK_CMD_STOP_IVSF_ALARM_QUERY, [](auto& b) {
+    BoundedCopy(b.m_deviceId, "dev1");
+    b.m_querySequence = 1;
+  });
+  ASSERT_TRUE(stop);
+  EXPECT_EQ(0, stop->GetInnerMsg()->m_retVal);
+  ExpectLastFields("CU_StopFindIvsfAlarm", {{"_devId", "dev1"}, {"_querySequence", "1"}});
+}
+
 TEST_F(DMSFeatureRowsTest, CruiseLongerThanTheRequestHoldsIsRefusedUnsent) {
   ASSERT_NO_FATAL_FAILURE(StartSettled());
   const std::string route(7168, 'r');
