@@ -11,7 +11,8 @@ operations ("cuCameraOperation"), 3-D positioning ("cuSit"), presets
 client alarms, tracking, alarm-host and burner control, burn record formats,
 the end of person-count queries (acknowledged), IVS rules (one fixed document), the start of a
 person-count query (42 records, a fresh query session), intelligent-alarm
-searches (a fresh query session, three fixed records, a fixed picture), the PTZ
+and face searches (a fresh query session, three fixed records, a fixed
+picture), the PTZ
 time-task configuration ("cuSetPtzCfg" stores the request's body per device
 and channel, "cuGetPtzCfg" hands it back), option commands ("cuOption", answered with
 the same command and the parameters told for it) and JSON documents
@@ -58,12 +59,14 @@ SECRET_KEYS = {"token", "password", "userpsw"}
 PTZ_CONTROL = ("cuPtz", "cuCameraOperation", "cuSit", "cuPrePoint")
 # Requests answered with a plain acknowledgement.
 PLAIN = ("cuSaveCruise", "cuControlOut", "cuAlarm", "cuTracker", "CU_ControlAlarmHost", "cuStopQPersonCount",
-         "CU_ControlDevBurner", "CU_SET_BurnRecordFormat", "CU_StopFindIvsfAlarm")
+         "CU_ControlDevBurner", "CU_SET_BurnRecordFormat", "CU_StopFindIvsfAlarm",
+         "CU_StopFindFace")
 # The IVS rule document every channel has here.
 IVS_RULE = b"<Rules><Rule name=\"fence\" /></Rules>"
 # The intelligent-alarm search's records and picture (fixed texts).
 IVSF_RECORDS = b"r1;r2;r3"
 IVSF_PICTURE = b"aGVsbG8="
+FACE_RECORDS = b"f1;f2;f3"
 
 
 class Connection:
@@ -199,6 +202,11 @@ def count_data(data):
 
 
 @confirmed
+def on_face_page(server, conn, pdu):
+    return 200, count_data(FACE_RECORDS)
+
+
+@confirmed
 def on_ivsf_page(server, conn, pdu):
     return 200, count_data(IVSF_RECORDS)
 
@@ -251,6 +259,8 @@ OPERATIONS = {
     "CU_StartFindIvsfAlarm": on_ivsf_start,
     "CU_DoFindIvsfAlarm": on_ivsf_page,
     "CU_GetIvsfAlarmPic": on_ivsf_picture,
+    "CU_StartFindFace": on_ivsf_start,
+    "CU_DoFindFace": on_face_page,
 }
 OPERATIONS.update({name: on_ptz_control for name in PTZ_CONTROL})
 OPERATIONS.update({name: on_heartbeat for name in PLAIN})

@@ -29,6 +29,7 @@
 #include "platform/protocol/live/LiveMessages.h"
 #include "platform/protocol/recording/RecordingMessages.h"
 #include "platform/protocol/sessions/SessionsMessages.h"
+#include "platform/protocol/traffic/FaceMessages.h"
 
 namespace VPSdk {
 
@@ -119,6 +120,13 @@ void RegisterDMSClientModule() {
   cfl::registerSessionsOperations();
   cfl::registerCaseOperations();   // the burner's pushed progress
   cfl::registerAlarmOperations();  // the alarm host's pushed state
+  // Of the traffic family only the face search this module sends: the
+  // family's other classes would change what the other modules receive.
+  static const cfl::CFLFactoryRow kFaceSearchRows[] = {
+      CFL_FACTORY_ROW(2129, cfl::CFLCUStartFindFaceRequest, cfl::CFLCUStartFindFaceReponese)
+      CFL_FACTORY_ROW(2130, cfl::CFLCUDoFindFaceRequest, cfl::CFLCUDoFindFaceResponse)
+      CFL_FACTORY_ROW(2131, cfl::CFLCUStopFindFaceRequest, cfl::CFLCUStopFindFaceResponse)};
+  cfl::registerOperationFactories(kFaceSearchRows);
   RegisterModuleMaker(VPSDK_MODULE_KIND_DMS, [](VPSDKEntityImpl* entity, dsl::DNetEngine* engine, int32_t userId) {
     return VPSDKModulePtr(dsl::MakeRef<DMSClientMdl>(entity, engine, userId));
   });

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "platform/client/cms/CMSHelpers.h"
@@ -19,6 +20,7 @@
 #include "platform/protocol/live/AlarmMessages.h"
 #include "platform/protocol/recording/PtzExtraMessages.h"
 #include "platform/protocol/site/PeopleCountMessages.h"
+#include "platform/protocol/traffic/FaceMessages.h"
 
 namespace VPSdk {
 
@@ -37,6 +39,9 @@ constexpr int32_t kOpStartFindIvsf = 2182;
 constexpr int32_t kOpDoFindIvsf = 2183;
 constexpr int32_t kOpStopFindIvsf = 2184;
 constexpr int32_t kOpIvsfPicture = 2185;
+constexpr int32_t kOpStartFindFace = 2129;
+constexpr int32_t kOpDoFindFace = 2130;
+constexpr int32_t kOpStopFindFace = 2131;
 constexpr int32_t kReplyUnreadable = 51;
 
 using RowSender = std::function<int32_t(DMSClientSession&, VPSDKMessage*)>;
@@ -221,6 +226,35 @@ const std::map<int32_t, RowSender>& FamilyRoutes() {
          const std::string body(r->getBody(), static_cast<size_t>(r->getBodyLength()));
          return s.SendBodyAndWait(std::move(r), body, m);
        })},
+      // A face search: its condition goes as the payload.
+      {VPSDK_CMD_QUERY_FACE_COUNT,
+       Row<QueryFaceCountMsg>([](DMSClientSession& s, QueryFaceCountMsg& b, VPSDKMessage* m) -> int32_t {
+         const ResolvedChannel ch = ChannelOf(s, b.m_channelId);
+         auto r = dsl::MakeRef<cfl::CFLCUStartFindFaceRequest>();
+         BoundedCopy(r->_devId, FaceDevice(b, ch).c_str());
+         r->chnId = ch.channelNo;
+         const int32_t held = b.m_faceData.data ? b.m_faceData.length : 0;
+         r->setData(b.m_faceData.data.get(), static_cast<int32_t>(std::min<int64_t>(b.m_faceDataLength, held)));
+         if (r->buildBody() != 0) return VPSDK_RET_NO_REQUEST;
+         const std::string body(r->getBody(), static_cast<size_t>(r->getBodyLength()));
+         return s.SendBodyAndWait(std::move(r), body, m);
+       })},
+      {VPSDK_CMD_QUERY_FACE_DATA,
+       Row<QueryFaceDataMsg>([](DMSClientSession& s, QueryFaceDataMsg& b, VPSDKMessage* m) -> int32_t {
+         auto r = dsl::MakeRef<cfl::CFLCUDoFindFaceRequest>();
+         BoundedCopy(r->_devId, FaceDevice(b, ChannelOf(s, b.m_channelId)).c_str());
+         r->_querySequence = static_cast<uint32_t>(b.m_querySequence);
+         r->_beginNum = static_cast<uint32_t>(b.m_beginNum);
+         r->_needCount = static_cast<uint32_t>(b.m_needCount);
+         return s.SendAndWait(std::move(r), m);
+       })},
+      {VPSDK_CMD_STOP_FACE_QUERY,
+       Row<StopFaceQueryMsg>([](DMSClientSession& s, StopFaceQueryMsg& b, VPSDKMessage* m) -> int32_t {
+         auto r = dsl::MakeRef<cfl::CFLCUStopFindFaceRequest>();
+         BoundedCopy(r->_devId, FaceDevice(b, ChannelOf(s, b.m_channelId)).c_str());
+         r->_querySequence = static_cast<uint32_t>(b.m_querySequence);
+         return s.SendAndWait(std::move(r), m);
+       })},
       {VPSDK_CMD_CONTROL_ALARM_HOST,
        Row<ControlAlarmHostMsg>([](DMSClientSession& s, ControlAlarmHostMsg& b, VPSDKMessage* m) -> int32_t {
          auto r = dsl::MakeRef<cfl::CFLCUControlAlarmHostRequest>();
@@ -251,6 +285,7 @@ bool OnFamilyReply(cfl::CFLMessage* reply, const char* body, int32_t length, VPS
     case kOpControlBurner:
     case kOpBurnRecordFormat:
     case kOpStopFindIvsf:
+    case kOpStopFindFace:
       waiting->Reply(0);
       return true;
     case kOpIvsRule: {
@@ -283,6 +318,31 @@ bool OnFamilyReply(cfl::CFLMessage* reply, const char* body, int32_t length, VPS
       auto* b = waiting->Body<GetIvsfAlarmPicMsg>();
       const bool ok = b != nullptr && StoreCountData(reply, body, length, &b->m_resultData, &b->m_resultDataLength);
       waiting->Reply(ok ? 0 : kReplyUnreadable);
+      return true;
+    }
+    case kOpStartFindFace: {
+      auto* answer = dynamic_cast<cfl::CFLCUStartFindFaceReponese*>(reply);
+      if (auto* b = waiting->Body<QueryFaceCountMsg>(); b != nullptr && answer != nullptr) {
+        b->m_querySequence = static_cast<int32_t>(answer->_querySequence);
+        b->m_totalCount = static_cast<int32_t>(answer->_totalCount);
+      }
+      waiting->Reply(0);
+      return true;
+    }
+    case kOpDoFindFace: {
+      // The face page keeps its terminator in the stored length.
+      auto* answer = dynamic_cast<cfl::CFLCUDoFindFaceResponse*>(reply);
+      auto* b = waiting->Body<QueryFaceDataMsg>();
+      const char* text = body ? body : reinterpret_cast<const char*>(reply->pdu().getBody());
+      const int32_t size = body ? length : reply->pdu().getBodyLength();
+      if (answer == nullptr || b == nullptr || answer->parseBody(text, size) != 0) {
+        waiting->Reply(kReplyUnreadable);
+        return true;
+      }
+      const std::string_view data = answer->payload();
+      b->m_resultData.AssignText(data.data(), static_cast<int32_t>(data.size()));
+      b->m_resultDataLength = static_cast<int64_t>(data.size()) + 1;
+      waiting->Reply(0);
       return true;
     }
     case kOpStartPersonCount: {

@@ -515,6 +515,41 @@ TEST_F(DMSFeatureRowsTest, IntelligentAlarmSearchFillsTheRequests) {
   ExpectLastFields("CU_StopFindIvsfAlarm", {{"_devId", "dev1"}, {"_querySequence", "1"}});
 }
 
+TEST_F(DMSFeatureRowsTest, FaceSearchFillsTheRequests) {
+  ASSERT_NO_FATAL_FAILURE(StartSettled());
+  const std::string condition = "faceType=1";
+  VPSDKMessagePtr count = Send<QueryFaceCountMsg>(VPSDK_CMD_QUERY_FACE_COUNT, [&](auto& b) {
+    BoundedCopy(b.m_channelId, "dev1$1$0$2");
+    b.m_faceData.Assign(condition.c_str(), static_cast<int32_t>(condition.size() + 1));
+    b.m_faceDataLength = static_cast<int64_t>(condition.size());
+  });
+  ASSERT_TRUE(count);
+  EXPECT_EQ(0, count->GetInnerMsg()->m_retVal);
+  EXPECT_EQ("dev1", Field("CU_StartFindFace", 0, "_devId"));
+  EXPECT_EQ("2", Field("CU_StartFindFace", 0, "chnId"));
+  EXPECT_EQ(1, count->Body<QueryFaceCountMsg>()->m_querySequence);
+  EXPECT_EQ(3, count->Body<QueryFaceCountMsg>()->m_totalCount);
+
+  // Unlike the intelligent-alarm page, the face page's stored length counts the terminator.
+  VPSDKMessagePtr page = Send<QueryFaceDataMsg>(VPSDK_CMD_QUERY_FACE_DATA, [](auto& b) {
+    BoundedCopy(b.m_deviceId, "dev1");
+    b.m_querySequence = 1;
+    b.m_needCount = 3;
+  });
+  ASSERT_TRUE(page);
+  EXPECT_EQ(0, page->GetInnerMsg()->m_retVal);
+  EXPECT_EQ(9, page->Body<QueryFaceDataMsg>()->m_resultDataLength);
+  EXPECT_STREQ("f1;f2;f3", page->Body<QueryFaceDataMsg>()->m_resultData.data.get());
+
+  VPSDKMessagePtr stop = Send<StopFaceQueryMsg>(VPSDK_CMD_STOP_FACE_QUERY, [](auto& b) {
+    BoundedCopy(b.m_deviceId, "dev1");
+    b.m_querySequence = 1;
+  });
+  ASSERT_TRUE(stop);
+  EXPECT_EQ(0, stop->GetInnerMsg()->m_retVal);
+  ExpectLastFields("CU_StopFindFace", {{"_devId", "dev1"}, {"_querySequence", "1"}});
+}
+
 TEST_F(DMSFeatureRowsTest, CruiseLongerThanTheRequestHoldsIsRefusedUnsent) {
   ASSERT_NO_FATAL_FAILURE(StartSettled());
   const std::string route(7168, 'r');
