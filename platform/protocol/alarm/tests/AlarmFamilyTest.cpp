@@ -17,8 +17,14 @@
 #include "platform/protocol/framework/CFL_Operations.def"
 #include "platform/protocol/framework/CFL_StreamBuffer.h"
 #include "platform/protocol/framework/tests/FamilySweep.h"
+#include "platform/protocol/framework/tests/GoldenStreams.h"
 
 using namespace cfl;
+using cfl::testing::addDefault;
+using cfl::testing::addGolden;
+using cfl::testing::expectEachByteByByteGivesOneMessage;
+using cfl::testing::expectRandomSplitsComeOutInOrder;
+using cfl::testing::Golden;
 using cfl::testing::SeedMode;
 
 #define CFL_ALARM_FAMILY_OPERATIONS(X) \
@@ -34,38 +40,6 @@ class AlarmFamily : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { ASSERT_GT(registerAlarmOperations(), 0); }
 };
-
-struct Golden {
-  std::string name;
-  std::string wire;
-  const std::type_info* type;
-};
-
-class Collector : public ICmdListener {
- public:
-  int onMessage(int32_t, int32_t, CFLMessage* m) override {
-    const CFLMessage& object = *m;
-    types.push_back(&typeid(object));
-    m->encode();
-    wires.push_back(cfl::testing::wireOf(*m));
-    return 0;
-  }
-  int onLargeMessage(int32_t, int32_t, CFLMessage* m, const char*) override { return onMessage(0, 0, m); }
-  std::vector<const std::type_info*> types;
-  std::vector<std::string> wires;
-};
-
-template <class T>
-void addGolden(std::vector<Golden>& out, const char* name, T& m) {
-  ASSERT_EQ(m.encode(), 0) << name;
-  out.push_back({name, cfl::testing::wireOf(m), &typeid(T)});
-}
-
-template <class T>
-void addDefault(std::vector<Golden>& out, const char* name) {
-  dsl::DRef<T> m = dsl::MakeRef<T>();
-  addGolden(out, name, *m);
-}
 
 std::vector<Golden> goldens() {
   std::vector<Golden> out;
@@ -103,36 +77,11 @@ TEST_F(AlarmFamily, EveryDefaultObjectRoundTrips) { CFL_ALARM_FAMILY_OPERATIONS(
 TEST_F(AlarmFamily, EveryPduByteByByteGivesOneMessage) {
   const std::vector<Golden> all = goldens();
   ASSERT_GT(all.size(), 90u);
-  for (const Golden& g : all) {
-    Collector got;
-    CFLStreamBuffer stream(1, 0, &got);
-    for (char c : g.wire) stream.inputData(&c, 1);
-    ASSERT_EQ(got.types.size(), 1u) << g.name << "\n" << g.wire;
-    EXPECT_EQ(*got.types[0], *g.type) << g.name;
-    EXPECT_EQ(got.wires[0], g.wire) << g.name;
-  }
+  expectEachByteByByteGivesOneMessage(all);
 }
 
 TEST_F(AlarmFamily, AllPdusInRandomSplitsComeOutInOrder) {
-  const std::vector<Golden> all = goldens();
-  std::string stream;
-  for (const Golden& g : all) stream += g.wire;
-  for (uint32_t seed : {3u, 11u, 2026u}) {
-    std::mt19937 random(seed);
-    std::uniform_int_distribution<size_t> cut(1, 700);
-    Collector got;
-    CFLStreamBuffer buffer(1, 0, &got);
-    for (size_t pos = 0; pos < stream.size();) {
-      const size_t n = std::min(cut(random), stream.size() - pos);
-      buffer.inputData(stream.data() + pos, static_cast<int32_t>(n));
-      pos += n;
-    }
-    ASSERT_EQ(got.types.size(), all.size()) << "seed " << seed;
-    for (size_t i = 0; i < all.size(); ++i) {
-      EXPECT_EQ(*got.types[i], *all[i].type) << all[i].name;
-      EXPECT_EQ(got.wires[i], all[i].wire) << all[i].name;
-    }
-  }
+  expectRandomSplitsComeOutInOrder(goldens(), 700, {3u, 11u, 2026u});
 }
 
 namespace {

@@ -15,48 +15,25 @@
 #include "platform/protocol/devices/DevicesMessages.h"
 #include "platform/protocol/framework/CFL_Operations.def"
 #include "platform/protocol/framework/CFL_StreamBuffer.h"
-#include "platform/protocol/framework/tests/FamilySweep.h"
+#include "platform/protocol/framework/tests/GoldenStreams.h"
 #include "platform/protocol/live/LiveMessages.h"
 #include "platform/protocol/recording/RecordingMessages.h"
 #include "platform/protocol/site/SiteMessages.h"
 #include "platform/protocol/traffic/TrafficMessages.h"
 
 using namespace cfl;
+using cfl::testing::addDefault;
+using cfl::testing::expectEachByteByByteGivesOneMessage;
+using cfl::testing::expectRandomSplitsComeOutInOrder;
+using cfl::testing::Golden;
 
 namespace {
-
-struct Golden {
-  std::string name;
-  std::string wire;
-  const std::type_info* type;
-};
-
-class Collector : public ICmdListener {
- public:
-  int onMessage(int32_t, int32_t, CFLMessage* m) override {
-    const CFLMessage& object = *m;
-    types.push_back(&typeid(object));
-    m->encode();
-    wires.push_back(cfl::testing::wireOf(*m));
-    return 0;
-  }
-  int onLargeMessage(int32_t, int32_t, CFLMessage* m, const char*) override { return onMessage(0, 0, m); }
-  std::vector<const std::type_info*> types;
-  std::vector<std::string> wires;
-};
-
-template <class T>
-void addDefault(std::vector<Golden>& out, const char* name) {
-  dsl::DRef<T> m = dsl::MakeRef<T>();
-  if (m->encode() != 0) return;
-  out.push_back({name, cfl::testing::wireOf(*m), &typeid(T)});
-}
 
 std::vector<Golden> goldens() {
   std::vector<Golden> out;
 #define CFL_STREAM_ROW(opcode, name, Request, Response) \
-  addDefault<Request>(out, #name);                      \
-  addDefault<Response>(out, #name);
+  addDefault<Request>(out, #name, false);               \
+  addDefault<Response>(out, #name, false);
   CFL_AREA_OPERATIONS(CFL_STREAM_ROW)
   CFL_RESOURCE_OPERATIONS(CFL_STREAM_ROW)
   CFL_DEVICE_STATUS_OPERATIONS(CFL_STREAM_ROW)
@@ -112,34 +89,9 @@ class FamilyStreams : public ::testing::Test {
 TEST_F(FamilyStreams, EveryPduByteByByteGivesOneMessage) {
   const std::vector<Golden> all = goldens();
   ASSERT_GT(all.size(), 200u);
-  for (const Golden& g : all) {
-    Collector got;
-    CFLStreamBuffer stream(1, 0, &got);
-    for (char c : g.wire) stream.inputData(&c, 1);
-    ASSERT_EQ(got.types.size(), 1u) << g.name << "\n" << g.wire;
-    EXPECT_EQ(*got.types[0], *g.type) << g.name;
-    EXPECT_EQ(got.wires[0], g.wire) << g.name;
-  }
+  expectEachByteByByteGivesOneMessage(all);
 }
 
 TEST_F(FamilyStreams, AllPdusInRandomSplitsComeOutInOrder) {
-  const std::vector<Golden> all = goldens();
-  std::string stream;
-  for (const Golden& g : all) stream += g.wire;
-  for (uint32_t seed : {1u, 7u, 2026u}) {
-    std::mt19937 random(seed);
-    std::uniform_int_distribution<size_t> cut(1, 700);
-    Collector got;
-    CFLStreamBuffer buffer(1, 0, &got);
-    for (size_t pos = 0; pos < stream.size();) {
-      const size_t n = std::min(cut(random), stream.size() - pos);
-      buffer.inputData(stream.data() + pos, static_cast<int32_t>(n));
-      pos += n;
-    }
-    ASSERT_EQ(got.types.size(), all.size()) << "seed " << seed;
-    for (size_t i = 0; i < all.size(); ++i) {
-      EXPECT_EQ(*got.types[i], *all[i].type) << all[i].name;
-      EXPECT_EQ(got.wires[i], all[i].wire) << all[i].name;
-    }
-  }
+  expectRandomSplitsComeOutInOrder(goldens(), 700, {1u, 7u, 2026u});
 }
