@@ -205,8 +205,31 @@ TEST(TrafficRows, AWantedAlarmMovesItsLaterValuesAndIsPostedEmptyWhenItFailed) {
     ASSERT_NE(nullptr, e) << "posted whatever the result";
     const PDLLWantedAlarm& a = e->m_alarm;
     if (ret != 0) {
+      // Field by field: the structure has padding (before movedLong), whose
+      // bytes no initialisation of the fields sets.
       const PDLLWantedAlarm empty{};
-      EXPECT_EQ(0, std::memcmp(&a, &empty, sizeof a)) << "every field empty";
+#define EXPECT_EMPTY(field) EXPECT_EQ(0, std::memcmp(&a.field, &empty.field, sizeof a.field)) << #field
+      EXPECT_EMPTY(texts1);
+      EXPECT_EMPTY(values1);
+      EXPECT_EMPTY(empty);
+      EXPECT_EMPTY(text2);
+      EXPECT_EMPTY(texts3);
+      EXPECT_EMPTY(values2);
+      EXPECT_EMPTY(texts4);
+      EXPECT_EMPTY(pairs);
+      EXPECT_EMPTY(value3);
+      EXPECT_EMPTY(moved);
+      EXPECT_EMPTY(movedLong);
+      EXPECT_EMPTY(texts5);
+      EXPECT_EMPTY(text6);
+      EXPECT_EMPTY(text7);
+      EXPECT_EMPTY(text8);
+      EXPECT_EMPTY(text9);
+      EXPECT_EMPTY(texts10);
+      EXPECT_EMPTY(values4);
+      EXPECT_EMPTY(zero);
+      EXPECT_EMPTY(last);
+#undef EXPECT_EMPTY
       continue;
     }
     EXPECT_STREQ("plate", a.texts1[0]);
