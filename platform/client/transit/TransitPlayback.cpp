@@ -400,7 +400,9 @@ int32_t TransitModule::OnPlaybackPauseResponse(VPSDKMessage* msg) {
                  static_cast<int32_t>(b->m_mediaSessId));
     return 0;
   }
-  s->SetStatus(MEDIA_SESS_STATUS_PAUSED);
+  // The status was set when the PAUSE was sent; a command sent since (a PLAY
+  // of a speed change while paused) has set it again, and a late answer must
+  // not undo that.
   if (!b->m_playAfterPause) return 0;
   if (!GetRtspModule(s->rtspMdlId)) return kAnswerNoRtspModule;
   VPSDKMessagePtr play = NewPlaybackCommand(s.get(), RTSP_CMD_PLAY);
