@@ -22,6 +22,14 @@ inline std::string request(const char* operation, const std::string& body) {
          "&session=1&sequence=9&unit=OP_CLIENT&id=2\r\n\r\n" + body;
 }
 
+// A request (or a 200 reply) whose head announces `announced` body bytes,
+// whatever the body holds: for the short- and long-body checks.
+inline std::string shortPdu(bool isRequest, const char* operation, const std::string& body, size_t announced) {
+  const std::string start = isRequest ? std::string("POST http://h:1/") + operation + " HTTP/1.1" : "HTTP/1.1 200 OK";
+  return start + "\r\nContent-Length: " + std::to_string(announced) + "\r\nCFL_Asynch:operation=" + operation +
+         "&session=1&sequence=9&unit=OP_CLIENT&id=2\r\n\r\n" + body;
+}
+
 // A 200 reply of the operation whose XML body holds the elements.
 inline std::string xmlReply(const char* operation, const std::string& elements) {
   std::string body = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<body>" + elements + "</body>\n";

@@ -19,16 +19,11 @@ namespace {
 using cfl::testing::bodyOf;
 using cfl::testing::decodeText;
 using cfl::testing::request;
+using cfl::testing::shortPdu;
 using cfl::testing::wireOf;
 using cfl::testing::xmlReply;
 
 std::string built(const CFLAttachedDataRequest& m) { return std::string(m.getBody(), m.getBodyLength()); }
-
-std::string shortPdu(bool isRequest, const char* operation, const std::string& body, size_t announced) {
-  const std::string start = isRequest ? std::string("POST http://h:1/") + operation + " HTTP/1.1" : "HTTP/1.1 200 OK";
-  return start + "\r\nContent-Length: " + std::to_string(announced) + "\r\nCFL_Asynch:operation=" + operation +
-         "&session=1&sequence=9&unit=OP_CLIENT&id=2\r\n\r\n" + body;
-}
 
 }  // namespace
 
