@@ -10,13 +10,16 @@ XML; "deleteSchemeInfo", "updatetvwalltask" and "cuDeleteRecord" answer the
 empty XML reply. "querytvwalltasklist" answers two top-level Task elements
 (the second without sortPRI), "gettvwalltaskinfo" "count=<n>&data=<text>"
 whose text holds "&", "deletuserfile" the result 0, and "queryPointTime" two
-100-byte time-point records.
+100-byte time-point records. A wall or task with a golden answer filed
+(golden/querytvwalltasklist.<tvwallId>.reply, the tasks; golden/
+gettvwalltaskinfo.<taskId>.reply, the data text) is answered with it instead.
 """
 
+import os
 import struct
 
 from cms_core import logged_in
-from cms_wire import escape_xml, xml_body
+from cms_wire import GOLDEN_DIR, escape_xml, xml_body
 
 SCHEMES = ((1, "day", 10, "weekday cover", 0), (2, "night & <weekend>", 11, "", -1))
 DEFAULT_SCHEME_FILE = "<Scheme><Rule a=\"1\">&amp;</Rule></Scheme>"
@@ -71,14 +74,26 @@ def on_empty_reply(server, conn, pdu):
     return 200, empty_reply()
 
 
+def golden_answer(pdu, key):
+    """The bytes filed as golden/<operation>.<value of key>.reply, or None."""
+    value = pdu.form().get(key, "")
+    path = os.path.join(GOLDEN_DIR, "%s.%s.reply" % (pdu.operation, value))
+    if not value.isdigit() or not os.path.isfile(path):
+        return None
+    with open(path, "rb") as f:
+        return f.read()
+
+
 @logged_in
 def on_task_list(server, conn, pdu):
-    return 200, TASKS.encode("utf-8")
+    filed = golden_answer(pdu, "tvwallId")
+    return 200, filed if filed is not None else TASKS.encode("utf-8")
 
 
 @logged_in
 def on_task_info(server, conn, pdu):
-    data = TASK_DATA.encode("utf-8")
+    filed = golden_answer(pdu, "taskId")
+    data = filed if filed is not None else TASK_DATA.encode("utf-8")
     return 200, b"count=%d&data=" % len(data) + data
 
 
