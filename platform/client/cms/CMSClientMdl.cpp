@@ -199,6 +199,12 @@ int32_t CMSClientMdl::DealWithOneRequest(VPSDKMessage* msg) {
       return m_lists.HandleGetServerList(msg);
     case VPSDK_CMD_QUERY_DEV_SERVER:
       return m_lists.HandleQueryDevServer(msg);
+    case VPSDK_CMD_GET_TV_WALL_LIST:
+      return m_platform.HandleGetTvWallList(msg);
+    case VPSDK_CMD_GET_TV_WALL_SCHEME_LIST:
+      return m_platform.HandleGetTvWallSchemeList(msg);
+    case VPSDK_CMD_GET_TV_WALL_SCHEME_INFO:
+      return m_platform.HandleGetTvWallSchemeInfo(msg);
     default: {
       int32_t rc = VPSDK_RET_UNKNOWN_TYPE;
       m_data.Handle(msg, &rc);
@@ -361,6 +367,15 @@ void CMSClientMdl::OnReply(cfl::CFLMessage* reply, VPSDKMessage* waiting, const 
       return;
     case kOpQueryPlatformFlow:
       m_platform.OnQueryPlatformFlowResponse(reply, waiting, body);
+      return;
+    case kOpTvWallList:
+      m_platform.OnTvWallListResponse(reply, waiting, body);
+      return;
+    case kOpTvWallTaskList:
+      m_platform.OnTvWallTaskListResponse(reply, waiting, body);
+      return;
+    case kOpTvWallTaskInfo:
+      m_platform.OnTvWallTaskInfoResponse(reply, waiting, body);
       return;
     case kOpRequestVideo:
       m_media.OnRequestVideoReply(reply, waiting);

@@ -29,10 +29,13 @@ enum CmsOperation : int32_t {
   kOpGetRecordStatus = 157,     // cuGetRecordStatus
   kOpGetDevDms = 174,           // cuGetDevDms
   kOpGetEmapInfo = 355,         // getEmapInfo
+  kOpTvWallList = 358,          // getTVWallConfigList
   kOpQueryRecordByAlarmInfo = 359,  // queryRecordByAlarmInfo
   kOpQueryRecordTag = 369,      // queryRecordTag
   kOpOperateRecordTag = 370,    // operateRecordTag
   kOpQueryFtpConfig = 371,      // queryFTPConfig
+  kOpTvWallTaskList = 372,      // querytvwalltasklist
+  kOpTvWallTaskInfo = 373,      // gettvwalltaskinfo
   kOpDevTree = 2002,            // cuGetDevTree
   kOpOrgTree = 2003,            // cuGetOrgTree
   kOpNotify = 2012,             // notify

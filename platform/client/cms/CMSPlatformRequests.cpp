@@ -18,7 +18,10 @@
 #include "platform/client/core/bodies/InternalBodies.h"
 #include "platform/protocol/framework/CFL_Registry.h"
 #include "platform/client/core/bodies/ExtraBodies.h"
+#include "platform/client/core/bodies/EquipmentBodies.h"
 #include "platform/protocol/live/TreeMessages.h"
+#include "platform/protocol/recording/MatrixMessages.h"
+#include "platform/protocol/recording/TvWallTaskMessages.h"
 #include "platform/protocol/sessions/JsonTransportMessages.h"
 #include "platform/protocol/site/PlatformFlowMessages.h"
 
@@ -200,6 +203,96 @@ int32_t CMSPlatformRequests::OnSyncTimeRequest(cfl::CFLMessage* request, const c
     SetClockOffset(static_cast<int32_t>(std::clamp<int64_t>(offset, INT32_MIN, INT32_MAX)));
   }
   return 0;
+}
+
+// ---- TV walls -------------------------------------------------------------------------
+
+int32_t CMSPlatformRequests::HandleGetTvWallList(VPSDKMessage* msg) {
+  if (msg->Body<GetTvWallListMsg>() == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  return m_context.session.SendAndWait(dsl::MakeRef<cfl::CFLCuGetTVWallListRequest>(), msg,
+                                       m_context.NextSequence(), true);
+}
+
+int32_t CMSPlatformRequests::HandleGetTvWallSchemeList(VPSDKMessage* msg) {
+  auto* body = msg->Body<GetTvWallSchemeListMsg>();
+  if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  auto request = dsl::MakeRef<cfl::CFLCUQueryTVWallTaskListRequest>();
+  request->tvwallId = static_cast<uint32_t>(body->m_tvwallId);
+  return m_context.session.SendAndWait(std::move(request), msg, m_context.NextSequence(), true);
+}
+
+int32_t CMSPlatformRequests::HandleGetTvWallSchemeInfo(VPSDKMessage* msg) {
+  auto* body = msg->Body<GetTvWallSchemeInfoMsg>();
+  if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  auto request = dsl::MakeRef<cfl::CFLCUGetTVWallTaskInfoRequest>();
+  request->taskId = static_cast<uint32_t>(body->m_taskId);
+  request->tvwallId = static_cast<uint32_t>(body->m_tvwallId);
+  BoundedCopy(request->deviceCode, body->m_deviceCode);
+  request->type = static_cast<uint32_t>(body->m_type);
+  return m_context.session.SendAndWait(std::move(request), msg, m_context.NextSequence(), true);
+}
+
+void CMSPlatformRequests::OnTvWallListResponse(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* large) {
+  auto* body = waiting->Body<GetTvWallListMsg>();
+  auto* list = dynamic_cast<cfl::CFLCuGetTVWallListResponse*>(reply);
+  if (body == nullptr || list == nullptr) return;
+  const BodyView text = BodyOf(reply, large);
+  if (list->parseBody(text.data, static_cast<int32_t>(text.length)) != 0) {
+    waiting->Reply(kTvWallReplyUnreadable);
+    return;
+  }
+  body->m_walls.clear();
+  for (const cfl::CFLTVWallInfo& wall : list->list) {
+    TvWallRecord record;
+    record.dbid = wall.dbid;
+    BoundedCopy(record.name, wall.name);
+    BoundedCopy(record.orgCode, wall.orgCode);
+    record.stat = wall.stat;
+    record.right = wall.right;
+    record.version = wall.version;
+    body->m_walls.push_back(record);
+  }
+  body->m_count = static_cast<int32_t>(body->m_walls.size());
+  waiting->Reply(0);
+}
+
+void CMSPlatformRequests::OnTvWallTaskListResponse(cfl::CFLMessage* reply, VPSDKMessage* waiting,
+                                                   const char* large) {
+  auto* body = waiting->Body<GetTvWallSchemeListMsg>();
+  auto* list = dynamic_cast<cfl::CFLCUQueryTVWallTaskListResponse*>(reply);
+  if (body == nullptr || list == nullptr) return;
+  const BodyView text = BodyOf(reply, large);
+  if (list->parseBody(text.data, static_cast<int32_t>(text.length)) != 0) {
+    waiting->Reply(kTvWallReplyUnreadable);
+    return;
+  }
+  body->m_tasks.clear();
+  for (const cfl::TVWallTask& task : list->Task) {
+    TvWallTaskRecord record;
+    record.id = static_cast<int32_t>(task.id);
+    BoundedCopy(record.name, task.name.c_str());
+    BoundedCopy(record.des, task.des.c_str());
+    record.sortPRI = task.sortPRI;
+    body->m_tasks.push_back(record);
+  }
+  body->m_count = static_cast<int32_t>(body->m_tasks.size());
+  waiting->Reply(0);
+}
+
+void CMSPlatformRequests::OnTvWallTaskInfoResponse(cfl::CFLMessage* reply, VPSDKMessage* waiting,
+                                                   const char* large) {
+  auto* body = waiting->Body<GetTvWallSchemeInfoMsg>();
+  auto* info = dynamic_cast<cfl::CFLCUGetTVWallTaskInfoResponse*>(reply);
+  if (body == nullptr || info == nullptr) return;
+  const BodyView text = BodyOf(reply, large);
+  // The stated count names the document's length; never more than arrived.
+  if (info->parseBody(text.data, static_cast<int32_t>(text.length)) != 0 || info->getDataLength() == 0) {
+    waiting->Reply(kTvWallReplyUnreadable);
+    return;
+  }
+  body->m_scheme.Assign(info->getData(), static_cast<int32_t>(info->getDataLength()));
+  body->m_schemeFlag = 1;
+  waiting->Reply(0);
 }
 
 }  // namespace VPSdk

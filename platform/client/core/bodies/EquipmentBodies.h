@@ -7,6 +7,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/client/core/bodies/BodyBases.h"
 
@@ -15,6 +16,24 @@ namespace VPSdk {
 // ---- Peripheral equipment: doors, alarm hosts, power grid, road gates ---
 
 // ---- TV wall ------------------------------------------------------------
+
+// One TV wall of the platform's list, with the list reply's fields.
+struct TvWallRecord {
+  uint32_t dbid = 0;
+  char name[256] = {};
+  char orgCode[64] = {};
+  int32_t stat = 0;
+  int32_t right = 0;
+  int32_t version = 0;
+};
+
+// One task (scheme) of a TV wall: what it shows, as the task list names it.
+struct TvWallTaskRecord {
+  int32_t id = 0;
+  char name[64] = {};
+  char des[256] = {};
+  int32_t sortPRI = -1;  // -1 when the platform gives none
+};
 
 // ---- Bay: parking and checkpoint pictures --------------------------------
 
