@@ -3,7 +3,7 @@
 "getTVWallConfigList" answers the golden list golden/getTVWallConfigList.reply
 (three walls, the third named past 255 characters). The control command
 "tvwalls NAME" makes the next lists golden/getTVWallConfigList.NAME.reply
-("empty": no wall; "second": one other wall), "tvwalls default" the first
+("empty": no wall; "second": one other wall; "blank": no body at all), "tvwalls default" the first
 again, so a test can have the platform change its answer.
 """
 

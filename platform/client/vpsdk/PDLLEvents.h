@@ -206,6 +206,7 @@ struct PDLLLoginInfo {
 };
 
 class PDLLKeptResults;
+class CPDLLTvWallTask;
 
 // Where the translation puts what it makes of a message: the events it posts
 // (the sink takes its own reference when it keeps one; a refused event is
@@ -215,6 +216,9 @@ class IPDLLEventSink {
   virtual void Post(dsl::DMessage* event) = 0;
   // The results kept for later reading (never null).
   virtual PDLLKeptResults& Kept() = 0;
+  // The handle's TV-wall task, or null when none is bound (valid for the
+  // message being translated); a sink without one keeps no TV-wall task.
+  virtual CPDLLTvWallTask* TvWallTask() { return nullptr; }
   virtual void SetLoginUserId(int32_t userId) = 0;
   virtual void SetLoginValue(int32_t level) = 0;
   virtual void SetLoginInfo(const PDLLLoginInfo& info) = 0;

@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "platform/client/core/bodies/BodyBases.h"
+#include "platform/client/vpsdk/PDLLText.h"
 
 namespace VPSdk::pdll {
 
@@ -120,6 +121,27 @@ int32_t PDLLKeptResults::SetTrafficViolation(const PDLLTrafficViolation* record)
 PDLLTrafficViolation PDLLKeptResults::TrafficViolation() {
   dsl::DAutoLock<dsl::DMutex> lock(m_violationMutex);
   return m_violation;
+}
+
+int32_t PDLLKeptResults::SetTvWallList(const TvWallRecord* records, int32_t count) {
+  if (records == nullptr && count > 0) return VPSDK_RET_INVALID_PARAM;
+  std::vector<PDLLTvWallEntry> walls;
+  for (int32_t i = 0; i < count; ++i) {
+    PDLLTvWallEntry entry{};
+    entry.id = static_cast<int32_t>(records[i].dbid);
+    entry.state = records[i].stat;
+    CopyText(entry.name, records[i].name);
+    walls.push_back(entry);
+  }
+  dsl::DAutoLock<dsl::DMutex> lock(m_tvWallMutex);
+  m_tvWalls = std::move(walls);
+  return 0;
+}
+
+int32_t PDLLKeptResults::CopyTvWallList(int32_t* count, PDLLTvWallEntry* list) {
+  if (count == nullptr) return VPSDK_RET_INVALID_PARAM;
+  dsl::DAutoLock<dsl::DMutex> lock(m_tvWallMutex);
+  return CopyKeptList(m_tvWalls, count, list);
 }
 
 }  // namespace VPSdk::pdll

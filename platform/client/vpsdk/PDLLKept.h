@@ -8,6 +8,7 @@
 // Owner: the handle's event queue (CPDLLMessageQueue), for its whole life.
 // Threads: any; every kept result has a mutex of its own and no two are ever
 // held together.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <map>
@@ -19,6 +20,7 @@
 #include "platform/client/core/bodies/PtzBodies.h"
 #include "platform/client/vpsdk/PDLLEvents.h"
 #include "platform/client/vpsdk/PDLLGroupStore.h"
+#include "platform/client/vpsdk/VPSDKInterface.h"
 #include "platform/dsl/DMutex.h"
 
 namespace VPSdk::pdll {
@@ -54,6 +56,25 @@ struct PDLLFtpPicList {
   int32_t count = 0;
 };
 
+// The reading of a kept list: *count becomes the number kept; up to the
+// caller's *count of them are copied, in order, into list when it is not
+// null. Null count: 1009. The caller holds the list's mutex.
+template <class Entry>
+int32_t CopyKeptList(const std::vector<Entry>& kept, int32_t* count, Entry* list) {
+  if (count == nullptr) return VPSDK_RET_INVALID_PARAM;
+  const auto size = static_cast<int32_t>(kept.size());
+  if (list != nullptr) std::copy_n(kept.begin(), std::clamp(*count, 0, size), list);
+  *count = size;
+  return 0;
+}
+
+// One TV wall of the kept list: its id, its state and its name.
+struct PDLLTvWallEntry {
+  int32_t id;
+  int32_t state;
+  char name[256];
+};
+
 // The traffic-violation record a write or a query leaves behind.
 using PDLLTrafficViolation = TrafficViolationRecord;
 
@@ -69,6 +90,15 @@ class PDLLKeptResults {
   // Copied whole; null: 1009.
   int32_t SetTrafficViolation(const PDLLTrafficViolation* record);
   PDLLTrafficViolation TrafficViolation();
+
+  // The TV walls of the last list answered: emptied, then one entry per
+  // record of the first count (a count of 0, or below, keeps none). Null
+  // records with a count above 0: 1009 and nothing changes.
+  int32_t SetTvWallList(const TvWallRecord* records, int32_t count);
+  // *count becomes the number of walls kept; up to the caller's *count of
+  // them are copied, in the platform's order, into list when it is not null.
+  // Null count: 1009.
+  int32_t CopyTvWallList(int32_t* count, PDLLTvWallEntry* list);
 
   // Organisation groups, persons and name pairs (locks of their own).
   PDLLGroupStore& Groups() { return m_groups; }
@@ -119,6 +149,8 @@ class PDLLKeptResults {
   std::map<std::string, std::vector<PtzPointEntry>> m_presets;          // guarded by m_presetMutex
   dsl::DMutex m_timePresetMutex;
   std::map<std::string, std::vector<TimePtzPointEntry>> m_timePresets;  // guarded by m_timePresetMutex
+  dsl::DMutex m_tvWallMutex;
+  std::vector<PDLLTvWallEntry> m_tvWalls;  // guarded by m_tvWallMutex
   dsl::DMutex m_violationMutex;
   PDLLTrafficViolation m_violation{};  // guarded by m_violationMutex
   PDLLGroupStore m_groups;

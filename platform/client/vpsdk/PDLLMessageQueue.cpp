@@ -289,4 +289,16 @@ bool IsEventKind(int32_t kind) {
   }
 }
 
+// ---- The TV-wall task --------------------------------------------------------
+
+CPDLLTvWallTask* CPDLLMessageQueue::TvWallTask() {
+  dsl::DAutoLock<dsl::DMutex> lock(m_tvWallLock);
+  return m_tvWallTask.get();
+}
+
+void CPDLLMessageQueue::BindTvWallTask(dsl::DRef<CPDLLTvWallTask> task) {
+  dsl::DAutoLock<dsl::DMutex> lock(m_tvWallLock);
+  m_tvWallTask = std::move(task);
+}
+
 }  // namespace VPSdk::pdll

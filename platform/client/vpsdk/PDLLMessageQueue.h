@@ -27,6 +27,7 @@
 
 #include "platform/client/vpsdk/PDLLEvents.h"
 #include "platform/client/vpsdk/PDLLKept.h"
+#include "platform/client/vpsdk/PDLLTvWallTask.h"
 #include "platform/client/vpsdk/VPSDKInterface.h"
 #include "platform/dsl/DEvent.h"
 #include "platform/dsl/DMessageQueue.h"
@@ -101,6 +102,10 @@ class CPDLLMessageQueue : public dsl::DMessageQueueTpl<CPDLLMessageQueue>, publi
   // IPDLLEventSink: posts, and the kept login values.
   void Post(dsl::DMessage* event) override { (void)PostMessage(event); }
   PDLLKeptResults& Kept() override { return m_kept; }
+  CPDLLTvWallTask* TvWallTask() override;
+  // Binds the handle's TV-wall task (the queue holds a reference until it is
+  // bound to another, or to null).
+  void BindTvWallTask(dsl::DRef<CPDLLTvWallTask> task);
   void SetLoginUserId(int32_t userId) override;
   void SetLoginValue(int32_t level) override;
   void SetLoginInfo(const PDLLLoginInfo& info) override;
@@ -149,6 +154,8 @@ class CPDLLMessageQueue : public dsl::DMessageQueueTpl<CPDLLMessageQueue>, publi
   Slot<VPSDKConnectStatusCallback> m_status;
 
   PDLLKeptResults m_kept;
+  dsl::DMutex m_tvWallLock;
+  dsl::DRef<CPDLLTvWallTask> m_tvWallTask;  // guarded by m_tvWallLock
   dsl::DMutex m_loginLock;
   int32_t m_loginUserId = 0;  // guarded by m_loginLock
   PDLLLoginInfo m_loginInfo;  // guarded by m_loginLock

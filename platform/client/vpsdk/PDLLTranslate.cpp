@@ -17,6 +17,7 @@
 #include "platform/client/core/bodies/VideoBodies.h"
 #include "platform/client/vpsdk/PDLLKept.h"
 #include "platform/client/vpsdk/PDLLTranslateRows.h"
+#include "platform/client/vpsdk/PDLLTvWallTask.h"
 #include "platform/dsl/DLog.h"
 #include "platform/protocol/framework/XmlDoc.h"
 
@@ -470,6 +471,50 @@ void KeepDocument(const VPSDKCBMessage& body, PDLLKeptResults& kept) {
   if (const auto* b = dynamic_cast<const Body*>(&body)) (kept.*set)((b->*document).toStyledString().c_str());
 }
 
+// The walls of a listing answered 0, never more records than the body holds
+// whatever count it states.
+void KeepTvWallList(const VPSDKCBMessage& body, PDLLKeptResults& kept) {
+  const auto* list = dynamic_cast<const GetTvWallListMsg*>(&body);
+  if (list == nullptr || body.m_retVal != 0) return;
+  const int32_t count = std::clamp<int32_t>(list->m_count, 0, static_cast<int32_t>(list->m_walls.size()));
+  kept.SetTvWallList(list->m_walls.data(), count);
+}
+
+// A wall's tasks answered 0 replace the task list the handle keeps, an empty
+// answer too: the list kept is always the platform's last answer, never an
+// earlier wall's tasks.
+void TvWallSchemeList(const VPSDKCBMessage& body, IPDLLEventSink& sink) {
+  const auto* list = dynamic_cast<const GetTvWallSchemeListMsg*>(&body);
+  CPDLLTvWallTask* task = sink.TvWallTask();
+  if (list != nullptr && task != nullptr && body.m_retVal == 0) {
+    const int32_t count = std::clamp<int32_t>(list->m_count, 0, static_cast<int32_t>(list->m_tasks.size()));
+    task->KeepSchemeList(list->m_tasks.data(), count);
+  }
+  Plain(body, sink);
+}
+
+// The platform's refusal (status 531) of a task's document: the scheme the
+// handle loaded before is no longer the platform's and is forgotten.
+constexpr int32_t kSchemeRefusedResult = 1000531;
+
+// A task's document the reply carries is loaded into the handle's scheme
+// before the caller wakes; one that cannot be read answers the caller with
+// the reader's result instead of the reply's.
+void TvWallSchemeInfo(const VPSDKCBMessage& body, IPDLLEventSink& sink) {
+  const auto* info = dynamic_cast<const GetTvWallSchemeInfoMsg*>(&body);
+  CPDLLTvWallTask* task = sink.TvWallTask();
+  auto event = PlainEvent(body);
+  if (info != nullptr && task != nullptr && info->m_schemeFlag == 1) {
+    const OwnedBuffer& scheme = info->m_scheme;
+    const auto length = static_cast<int32_t>(strnlen(scheme.c_str(), static_cast<size_t>(std::max(scheme.length, 0))));
+    const int32_t loaded = task->LoadScheme(scheme.c_str(), length);
+    if (loaded != 0) event->m_nResult = loaded;
+  }
+  const int32_t result = event->m_nResult;
+  sink.Post(event.get());
+  if (result == kSchemeRefusedResult && task != nullptr) task->ClearScheme();
+}
+
 // The server info is kept after the caller is woken.
 void ServerInfo(const VPSDKCBMessage& body, IPDLLEventSink& sink) {
   Plain(body, sink);
@@ -486,8 +531,7 @@ struct Row {
 };
 
 // Types not listed post nothing (among them 82, 302 and 407 to 409). The
-// lists the scheme, alarm, TV-wall and defence rows would keep are not
-// served yet.
+// lists the scheme, alarm and defence rows would keep are not served yet.
 constexpr Row kRows[] = {
     {VPSDK_CMD_GENERAL_JSON_TRANSPORT, VPSDK_CMD_GENERAL_JSON_TRANSPORT, JsonTransport},
     {VPSDK_CMD_LOGIN, VPSDK_CMD_LOGIN_ENCRYPTED, Login},
@@ -542,8 +586,11 @@ constexpr Row kRows[] = {
     {556, 556, Plain},
     {563, 563, DeviceStatus},
     {VPSDK_CMD_A_HOST_REPORT, VPSDK_CMD_A_HOST_REPORT, NetAlarmHost},
-    {602, 604, Plain},
-    {612, 615, Plain},
+    {VPSDK_CMD_GET_TV_WALL_LIST, VPSDK_CMD_GET_TV_WALL_LIST, KeepThenPlain<KeepTvWallList>},
+    {603, 604, Plain},
+    {VPSDK_CMD_GET_TV_WALL_SCHEME_LIST, VPSDK_CMD_GET_TV_WALL_SCHEME_LIST, TvWallSchemeList},
+    {VPSDK_CMD_GET_TV_WALL_SCHEME_INFO, VPSDK_CMD_GET_TV_WALL_SCHEME_INFO, TvWallSchemeInfo},
+    {614, 615, Plain},
     {618, 618, Plain},
     {VPSDK_CMD_PIC_DP_ALARM, VPSDK_CMD_PIC_DP_ALARM, rows::TrafficAlarm},
     {VPSDK_CMD_PIC_WANTED_ALARM, VPSDK_CMD_PIC_WANTED_ALARM, rows::WantedAlarm},

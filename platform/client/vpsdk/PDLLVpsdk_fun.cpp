@@ -98,7 +98,12 @@ int32_t CPDLLVpsdk::Init() {
   for (IVPSDKFuncBase* facade : m_interfaces) {
     if (facade) facade->SetCallback(&CPDLLVpsdk::VPSDKCallback, this);
   }
-  m_pMessageQueue = dsl::MakeRef<pdll::CPDLLMessageQueue>(m_nHandle);
+  // The TV-wall task is bound before the queue is published, so a result
+  // that finds the queue finds the task too.
+  auto queue = dsl::MakeRef<pdll::CPDLLMessageQueue>(m_nHandle);
+  m_tvWallTask = dsl::MakeRef<pdll::CPDLLTvWallTask>(m_nHandle);
+  queue->BindTvWallTask(m_tvWallTask);
+  m_pMessageQueue = std::move(queue);
   m_pMessageQueue->Start();
   return 0;
 }
@@ -124,6 +129,8 @@ int32_t CPDLLVpsdk::UnInit() {
     ReleaseSDKEntity(m_pSdkEntity);
     m_pSdkEntity = nullptr;
   }
+  if (m_pMessageQueue) m_pMessageQueue->BindTvWallTask(nullptr);
+  m_tvWallTask.reset();
   DSL_LOG_INFO("UnInit After m_pMessageQueue->Stop()");
   return 0;
 }

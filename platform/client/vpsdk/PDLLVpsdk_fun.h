@@ -4,7 +4,7 @@
 // keeps the module interfaces the entity hands out, registers one result
 // callback (VPSDKCallback, the translation) on all of them, owns the event
 // queue that turns results into replies and user callbacks, and keeps the
-// handle's open real-time streams.
+// handle's open real-time streams and its TV-wall task.
 //
 // Ownership: the handle table holds each object through a shared pointer;
 // every function takes its own reference under the table's lock, so a
@@ -136,6 +136,7 @@ class CPDLLVpsdk {
   std::vector<std::shared_ptr<CPlayback>> m_playbacks;  // guarded by m_playbackLock
   std::shared_mutex m_useLock;
   dsl::DRef<pdll::CPDLLMessageQueue> m_pMessageQueue;  // one reference, dropped by the destructor
+  dsl::DRef<pdll::CPDLLTvWallTask> m_tvWallTask;       // made by Init, released by UnInit
 };
 
 // The handle table: a reference to the object of a handle, or null.

@@ -9,6 +9,7 @@
 #include "platform/client/core/VPSDKMessage.h"
 #include "platform/client/vpsdk/PDLLKept.h"
 #include "platform/client/vpsdk/PDLLTranslate.h"
+#include "platform/client/vpsdk/PDLLTvWallTask.h"
 
 namespace VPSdk::pdll {
 
@@ -26,7 +27,9 @@ class Sink final : public IPDLLEventSink {
     log.push_back("kept");
     return kept;
   }
+  CPDLLTvWallTask* TvWallTask() override { return tvWall.get(); }
   PDLLKeptResults kept;
+  dsl::DRef<CPDLLTvWallTask> tvWall = dsl::MakeRef<CPDLLTvWallTask>(1);
 
   template <class E>
   E* At(size_t i) {
