@@ -232,67 +232,74 @@ int32_t CMSPlatformRequests::HandleGetTvWallSchemeInfo(VPSDKMessage* msg) {
   return m_context.session.SendAndWait(std::move(request), msg, m_context.NextSequence(), true);
 }
 
-void CMSPlatformRequests::OnTvWallListResponse(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* large) {
-  auto* body = waiting->Body<GetTvWallListMsg>();
-  auto* list = dynamic_cast<cfl::CFLCuGetTVWallListResponse*>(reply);
-  if (body == nullptr || list == nullptr) return;
+namespace {
+
+// A TV-wall reply read by its class's reader, then copied into the waiting
+// body by fill (false: nothing to copy). The request is answered 0, or
+// unreadable: a reply its reader refuses, or one of another class than the
+// operation's, is never left unanswered.
+template <class Body, class Reply, class Fill>
+void AnswerReadReply(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* large, int32_t unreadable,
+                     Fill fill) {
+  auto* body = waiting->Body<Body>();
+  auto* read = dynamic_cast<Reply*>(reply);
   const BodyView text = BodyOf(reply, large);
-  if (list->parseBody(text.data, static_cast<int32_t>(text.length)) != 0) {
-    waiting->Reply(kTvWallReplyUnreadable);
-    return;
-  }
-  body->m_walls.clear();
-  for (const cfl::CFLTVWallInfo& wall : list->list) {
-    TvWallRecord record;
-    record.dbid = wall.dbid;
-    BoundedCopy(record.name, wall.name);
-    BoundedCopy(record.orgCode, wall.orgCode);
-    record.stat = wall.stat;
-    record.right = wall.right;
-    record.version = wall.version;
-    body->m_walls.push_back(record);
-  }
-  body->m_count = static_cast<int32_t>(body->m_walls.size());
-  waiting->Reply(0);
+  const bool filled = body != nullptr && read != nullptr &&
+                      read->parseBody(text.data, static_cast<int32_t>(text.length)) == 0 && fill(*read, *body);
+  waiting->Reply(filled ? 0 : unreadable);
+}
+
+}  // namespace
+
+void CMSPlatformRequests::OnTvWallListResponse(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* large) {
+  AnswerReadReply<GetTvWallListMsg, cfl::CFLCuGetTVWallListResponse>(
+      reply, waiting, large, kTvWallReplyUnreadable, [](const cfl::CFLCuGetTVWallListResponse& read, GetTvWallListMsg& body) {
+        body.m_walls.clear();
+        for (const cfl::CFLTVWallInfo& wall : read.list) {
+          TvWallRecord record;
+          record.dbid = wall.dbid;
+          BoundedCopy(record.name, wall.name);
+          BoundedCopy(record.orgCode, wall.orgCode);
+          record.stat = wall.stat;
+          record.right = wall.right;
+          record.version = wall.version;
+          body.m_walls.push_back(record);
+        }
+        body.m_count = static_cast<int32_t>(body.m_walls.size());
+        return true;
+      });
 }
 
 void CMSPlatformRequests::OnTvWallTaskListResponse(cfl::CFLMessage* reply, VPSDKMessage* waiting,
                                                    const char* large) {
-  auto* body = waiting->Body<GetTvWallSchemeListMsg>();
-  auto* list = dynamic_cast<cfl::CFLCUQueryTVWallTaskListResponse*>(reply);
-  if (body == nullptr || list == nullptr) return;
-  const BodyView text = BodyOf(reply, large);
-  if (list->parseBody(text.data, static_cast<int32_t>(text.length)) != 0) {
-    waiting->Reply(kTvWallReplyUnreadable);
-    return;
-  }
-  body->m_tasks.clear();
-  for (const cfl::TVWallTask& task : list->Task) {
-    TvWallTaskRecord record;
-    record.id = static_cast<int32_t>(task.id);
-    BoundedCopy(record.name, task.name.c_str());
-    BoundedCopy(record.des, task.des.c_str());
-    record.sortPRI = task.sortPRI;
-    body->m_tasks.push_back(record);
-  }
-  body->m_count = static_cast<int32_t>(body->m_tasks.size());
-  waiting->Reply(0);
+  using Read = cfl::CFLCUQueryTVWallTaskListResponse;
+  AnswerReadReply<GetTvWallSchemeListMsg, Read>(
+      reply, waiting, large, kTvWallReplyUnreadable, [](const Read& read, GetTvWallSchemeListMsg& body) {
+        body.m_tasks.clear();
+        for (const cfl::TVWallTask& task : read.Task) {
+          TvWallTaskRecord record;
+          record.id = static_cast<int32_t>(task.id);
+          BoundedCopy(record.name, task.name.c_str());
+          BoundedCopy(record.des, task.des.c_str());
+          record.sortPRI = task.sortPRI;
+          body.m_tasks.push_back(record);
+        }
+        body.m_count = static_cast<int32_t>(body.m_tasks.size());
+        return true;
+      });
 }
 
 void CMSPlatformRequests::OnTvWallTaskInfoResponse(cfl::CFLMessage* reply, VPSDKMessage* waiting,
                                                    const char* large) {
-  auto* body = waiting->Body<GetTvWallSchemeInfoMsg>();
-  auto* info = dynamic_cast<cfl::CFLCUGetTVWallTaskInfoResponse*>(reply);
-  if (body == nullptr || info == nullptr) return;
-  const BodyView text = BodyOf(reply, large);
-  // The stated count names the document's length; never more than arrived.
-  if (info->parseBody(text.data, static_cast<int32_t>(text.length)) != 0 || info->getDataLength() == 0) {
-    waiting->Reply(kTvWallReplyUnreadable);
-    return;
-  }
-  body->m_scheme.Assign(info->getData(), static_cast<int32_t>(info->getDataLength()));
-  body->m_schemeFlag = 1;
-  waiting->Reply(0);
+  using Read = cfl::CFLCUGetTVWallTaskInfoResponse;
+  AnswerReadReply<GetTvWallSchemeInfoMsg, Read>(
+      reply, waiting, large, kTvWallReplyUnreadable, [](const Read& read, GetTvWallSchemeInfoMsg& body) {
+        // The stated count names the document's length, never more than arrived.
+        if (read.getDataLength() == 0) return false;
+        body.m_scheme.Assign(read.getData(), static_cast<int32_t>(read.getDataLength()));
+        body.m_schemeFlag = 1;
+        return true;
+      });
 }
 
 }  // namespace VPSdk

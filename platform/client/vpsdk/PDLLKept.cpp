@@ -124,24 +124,15 @@ PDLLTrafficViolation PDLLKeptResults::TrafficViolation() {
 }
 
 int32_t PDLLKeptResults::SetTvWallList(const TvWallRecord* records, int32_t count) {
-  if (records == nullptr && count > 0) return VPSDK_RET_INVALID_PARAM;
-  std::vector<PDLLTvWallEntry> walls;
-  for (int32_t i = 0; i < count; ++i) {
+  return m_tvWalls.Replace(records, count, [](const TvWallRecord& record) {
     PDLLTvWallEntry entry{};
-    entry.id = static_cast<int32_t>(records[i].dbid);
-    entry.state = records[i].stat;
-    CopyText(entry.name, records[i].name);
-    walls.push_back(entry);
-  }
-  dsl::DAutoLock<dsl::DMutex> lock(m_tvWallMutex);
-  m_tvWalls = std::move(walls);
-  return 0;
+    entry.id = static_cast<int32_t>(record.dbid);
+    entry.state = record.stat;
+    CopyText(entry.name, record.name);
+    return entry;
+  });
 }
 
-int32_t PDLLKeptResults::CopyTvWallList(int32_t* count, PDLLTvWallEntry* list) {
-  if (count == nullptr) return VPSDK_RET_INVALID_PARAM;
-  dsl::DAutoLock<dsl::DMutex> lock(m_tvWallMutex);
-  return CopyKeptList(m_tvWalls, count, list);
-}
+int32_t PDLLKeptResults::CopyTvWallList(int32_t* count, PDLLTvWallEntry* list) { return m_tvWalls.Copy(count, list); }
 
 }  // namespace VPSdk::pdll

@@ -56,17 +56,38 @@ struct PDLLFtpPicList {
   int32_t count = 0;
 };
 
-// The reading of a kept list: *count becomes the number kept; up to the
-// caller's *count of them are copied, in order, into list when it is not
-// null. Null count: 1009. The caller holds the list's mutex.
+// A kept list of entries, each converted from a record of a reply, behind a
+// mutex of its own.
 template <class Entry>
-int32_t CopyKeptList(const std::vector<Entry>& kept, int32_t* count, Entry* list) {
-  if (count == nullptr) return VPSDK_RET_INVALID_PARAM;
-  const auto size = static_cast<int32_t>(kept.size());
-  if (list != nullptr) std::copy_n(kept.begin(), std::clamp(*count, 0, size), list);
-  *count = size;
-  return 0;
-}
+class PDLLKeptList {
+ public:
+  // The first count records, each through convert, replace the list (a count
+  // of 0, or below, keeps none). Null records with a count above 0: 1009 and
+  // nothing changes.
+  template <class Record, class Convert>
+  int32_t Replace(const Record* records, int32_t count, Convert convert) {
+    if (records == nullptr && count > 0) return VPSDK_RET_INVALID_PARAM;
+    std::vector<Entry> entries;
+    for (int32_t i = 0; i < count; ++i) entries.push_back(convert(records[i]));
+    dsl::DAutoLock<dsl::DMutex> lock(m_mutex);
+    m_entries = std::move(entries);
+    return 0;
+  }
+  // *count becomes the number kept; up to the caller's *count of them are
+  // copied, in order, into list when it is not null. Null count: 1009.
+  int32_t Copy(int32_t* count, Entry* list) {
+    if (count == nullptr) return VPSDK_RET_INVALID_PARAM;
+    dsl::DAutoLock<dsl::DMutex> lock(m_mutex);
+    const auto size = static_cast<int32_t>(m_entries.size());
+    if (list != nullptr) std::copy_n(m_entries.begin(), std::clamp(*count, 0, size), list);
+    *count = size;
+    return 0;
+  }
+
+ private:
+  dsl::DMutex m_mutex;
+  std::vector<Entry> m_entries;  // guarded by m_mutex
+};
 
 // One TV wall of the kept list: its id, its state and its name.
 struct PDLLTvWallEntry {
@@ -149,8 +170,7 @@ class PDLLKeptResults {
   std::map<std::string, std::vector<PtzPointEntry>> m_presets;          // guarded by m_presetMutex
   dsl::DMutex m_timePresetMutex;
   std::map<std::string, std::vector<TimePtzPointEntry>> m_timePresets;  // guarded by m_timePresetMutex
-  dsl::DMutex m_tvWallMutex;
-  std::vector<PDLLTvWallEntry> m_tvWalls;  // guarded by m_tvWallMutex
+  PDLLKeptList<PDLLTvWallEntry> m_tvWalls;
   dsl::DMutex m_violationMutex;
   PDLLTrafficViolation m_violation{};  // guarded by m_violationMutex
   PDLLGroupStore m_groups;

@@ -2,8 +2,6 @@
 
 #include <pugixml.hpp>
 
-#include <algorithm>
-
 #include "platform/client/core/VPSDKDefs.h"
 #include "platform/client/core/bodies/EquipmentBodies.h"
 #include "platform/client/vpsdk/PDLLKept.h"
@@ -37,25 +35,16 @@ int32_t ReadTvWallScheme(const char* bytes, int32_t length, PDLLTvWallScheme* ou
 }
 
 int32_t CPDLLTvWallTask::KeepSchemeList(const TvWallTaskRecord* entries, int32_t count) {
-  if (entries == nullptr && count > 0) return VPSDK_RET_INVALID_PARAM;
-  std::vector<PDLLTvWallSchemeEntry> list;
-  for (int32_t i = 0; i < count; ++i) {
+  return m_list.Replace(entries, count, [](const TvWallTaskRecord& task) {
     PDLLTvWallSchemeEntry entry{};
-    entry.id = entries[i].id;
-    CopyText(entry.name, entries[i].name);
-    CopyText(entry.desc, entries[i].des);
-    list.push_back(entry);
-  }
-  dsl::DAutoLock<dsl::DMutex> lock(m_listLock);
-  m_list = std::move(list);
-  return 0;
+    entry.id = task.id;
+    CopyText(entry.name, task.name);
+    CopyText(entry.desc, task.des);
+    return entry;
+  });
 }
 
-int32_t CPDLLTvWallTask::CopySchemeList(int32_t* count, PDLLTvWallSchemeEntry* list) {
-  if (count == nullptr) return VPSDK_RET_INVALID_PARAM;
-  dsl::DAutoLock<dsl::DMutex> lock(m_listLock);
-  return CopyKeptList(m_list, count, list);
-}
+int32_t CPDLLTvWallTask::CopySchemeList(int32_t* count, PDLLTvWallSchemeEntry* list) { return m_list.Copy(count, list); }
 
 int32_t CPDLLTvWallTask::LoadScheme(const char* bytes, int32_t length) {
   PDLLTvWallScheme scheme;

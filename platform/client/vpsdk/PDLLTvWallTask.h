@@ -15,12 +15,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/client/vpsdk/PDLLKept.h"
 #include "platform/dsl/DMutex.h"
 #include "platform/dsl/DRefObj.h"
-
-namespace VPSdk {
-struct TvWallTaskRecord;
-}
 
 namespace VPSdk::pdll {
 
@@ -75,8 +72,7 @@ class CPDLLTvWallTask : public dsl::DRefObj {
 
  private:
   const int32_t m_nHandle;
-  dsl::DMutex m_listLock;
-  std::vector<PDLLTvWallSchemeEntry> m_list;  // guarded by m_listLock
+  PDLLKeptList<PDLLTvWallSchemeEntry> m_list;
   dsl::DMutex m_schemeLock;
   bool m_loaded = false;        // guarded by m_schemeLock
   PDLLTvWallScheme m_scheme;    // guarded by m_schemeLock
