@@ -331,7 +331,62 @@ struct VtCallRecord {
   int32_t last[2] = {};
 };
 
+// ---- Disc burners ---------------------------------------------------------
+
+// One burner of a device as the device-management server lists it.
+struct DevBurnerEntry {
+  int32_t driveType = 0;
+  int32_t busType = 0;
+  int32_t totalSpace = 0;
+  int32_t remainSpace = 0;
+  char driveName[64] = {};
+  char deviceId[32] = {};  // the request's device
+};
+
+// The caller's burn header, copied whole (2,440 bytes): the case texts,
+// the disc password and the burn switches. Texts need not be terminated;
+// a reader stops at the field's end.
+struct BurnerHeaderRecord {
+  char caseNo[256];
+  char caseName[256];
+  char officialMan[256];
+  char position[256];
+  char relatedMan[256];
+  char diskNo[256];
+  char password[64];  // a credential: never logged
+  int32_t dataCheckOsd;
+  int32_t attachFile;
+  int32_t multiBurnerDataCheck;
+  uint32_t multiBurnerDataCheckSpeed;
+  int32_t channelNum;
+  uint8_t reserved[820];
+};
+static_assert(sizeof(BurnerHeaderRecord) == 2440);
+
+// The caller's extra burn record (640 bytes): custom case entries in order;
+// the first entry with an empty title ends the list.
+struct BurnerCustomCasesRecord {
+  static constexpr int kEntries = 5;
+  struct Entry {
+    char title[64];
+    char content[64];
+  } entries[kEntries];
+};
+static_assert(sizeof(BurnerCustomCasesRecord) == 640);
+
 // ---- Intelligent analysis: people counting and tracking ------------------
+
+// One record of a people-count page.
+struct PersonCountEntry {
+  int32_t channel = 0;
+  char ruleName[32] = {};
+  uint32_t startTime = 0;
+  uint32_t endTime = 0;
+  int32_t entered = 0;
+  int32_t exited = 0;
+  int32_t avgInside = 0;
+  int32_t maxInside = 0;
+};
 
 // The plain-data bodies of the family, one row each.
 #include "platform/client/core/bodies/InterrogationBodies.def"
