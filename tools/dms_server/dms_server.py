@@ -12,7 +12,13 @@ client alarms, tracking, alarm-host and burner control, burn record formats,
 the end of person-count queries (acknowledged), IVS rules (one fixed document), the start of a
 person-count query (42 records, a fresh query session), intelligent-alarm
 and face searches (a fresh query session, three fixed records, a fixed
-picture), the PTZ
+picture), the lens's
+focus and zoom (set, and read back as fixed values), people-count pages (two
+fixed records), OSD data, device configurations and remote snapshots
+(acknowledged), the disc burners (two fixed burners, a fixed disc state, burn
+headers and uploaded files acknowledged), encode plans (a fixed plan for the
+asked device; a plan set is acknowledged), the face library (records
+acknowledged, a face taken from a picture answered with a fixed text), the PTZ
 time-task configuration ("cuSetPtzCfg" stores the request's body per device
 and channel, "cuGetPtzCfg" hands it back), option commands ("cuOption", answered with
 the same command and the parameters told for it) and JSON documents
@@ -32,7 +38,8 @@ fault RULE):
                        JSON DOCUMENT (one line) as their result
 
 Every request is journaled as one JSON line (an option command's name as its
-field "command"); tokens and passwords are hidden.
+field "command", an XML body's attributes as "Element.attribute" of their
+first element of that name); tokens and passwords are hidden.
 
 Usage: dms_server.py [--port 0] [--journal FILE] [--fault RULE]... [--control]
                      [--lifetime SECONDS]
@@ -45,28 +52,53 @@ import json
 import os
 import re
 import sys
+from xml.sax.saxutils import unescape as unescape_xml
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "cfl_standin"))
 
 import cfl_core  # noqa: E402
 from cfl_core import CflServer, Fault, form_pairs  # noqa: E402
-from cfl_wire import option_xml, xml_body  # noqa: E402
+from cfl_wire import escape_xml, option_xml, xml_body  # noqa: E402
 
 DEFAULT_LIFETIME = 300.0
 STATUS_NOT_CONFIRMED = 401
 STATUS_LOCKED = 524
-SECRET_KEYS = {"token", "password", "userpsw"}
+SECRET_KEYS = {"token", "password", "userpsw", "Password.password"}
 PTZ_CONTROL = ("cuPtz", "cuCameraOperation", "cuSit", "cuPrePoint")
 # Requests answered with a plain acknowledgement.
 PLAIN = ("cuSaveCruise", "cuControlOut", "cuAlarm", "cuTracker", "CU_ControlAlarmHost", "cuStopQPersonCount",
          "CU_ControlDevBurner", "CU_SET_BurnRecordFormat", "CU_StopFindIvsfAlarm",
-         "CU_StopFindFace")
+         "CU_StopFindFace", "focuseControl", "cuSaveData", "cuSaveConfig", "CU_SetDevBurnerInfo",
+         "CU_SetEncodePlan", "UploadFileBurned", "CUFaceRecongnitionReg")
 # The IVS rule document every channel has here.
 IVS_RULE = b"<Rules><Rule name=\"fence\" /></Rules>"
 # The intelligent-alarm search's records and picture (fixed texts).
 IVSF_RECORDS = b"r1;r2;r3"
 IVSF_PICTURE = b"aGVsbG8="
 FACE_RECORDS = b"f1;f2;f3"
+# The face every picture holds here.
+FACE_EXTRACTED = b"face-of-picture"
+# A people-count page: two records, the second rule's name longer than a
+# client keeps.
+PERSON_RECORDS = (
+    {"channel": 1, "ruleName": "door", "startTime": 100, "endTime": 200, "enteredSubTotal": 5,
+     "exitedSubtotal": 3, "avgInside": 2, "maxInside": 4},
+    {"channel": 2, "ruleName": "r" * 40, "startTime": 300, "endTime": 400, "enteredSubTotal": 7,
+     "exitedSubtotal": 6, "avgInside": 1, "maxInside": 9},
+)
+# The burners of every device here.
+BURNERS = (
+    {"driverType": 1, "busType": 2, "totalSpace": 4700, "remainSpace": 1200, "driverName": "dvd0"},
+    {"driverType": 3, "busType": 4, "totalSpace": 25000, "remainSpace": 25000, "driverName": "bd1"},
+)
+# A disc's state: the thirteen numbers in their order, valued 1 to 13.
+BURNER_STATE = ("_burnerId", "_burnerState", "_romType", "_operateType", "_processState", "_startTime",
+                "_elapseTime", "_totalSpace", "_remainSpace", "_burned", "_channelMask", "_emMode", "_emPack")
+ENCODE_TYPES = ("H264", "H265")
+ENCODE_COMMON = "H264"
+ENCODE_BIT_RATE = 2048
+FOCUS_VALUES = (("zoom", "1.500000"), ("focus", "0.250000"), ("statue", 3))
+QUOTES = {"&quot;": '"', "&apos;": "'"}  # the attribute entities unescape leaves
 
 
 class Connection:
@@ -216,6 +248,55 @@ def on_ivsf_picture(server, conn, pdu):
     return 200, count_data(IVSF_PICTURE)
 
 
+def attributes(values):
+    return " ".join('%s="%s"' % (name, escape_xml(str(value))) for name, value in values.items())
+
+
+@confirmed
+def on_person_count_page(server, conn, pdu):
+    rows = "".join("\t<Person %s />\n" % attributes(record) for record in PERSON_RECORDS)
+    return 200, ('<?xml version="1.0" encoding="UTF-8"?>\n<PersonInfo count="%d">\n%s</PersonInfo>\n'
+                 % (len(PERSON_RECORDS), rows)).encode("utf-8")
+
+
+@confirmed
+def on_burner_info(server, conn, pdu):
+    rows = "".join("\t<Burner %s />\n" % attributes(burner) for burner in BURNERS)
+    return 200, ('<?xml version="1.0" encoding="UTF-8"?>\n<DevBurnerInfo count="%d">\n%s</DevBurnerInfo>\n'
+                 % (len(BURNERS), rows)).encode("utf-8")
+
+
+@confirmed
+def on_burner_state(server, conn, pdu):
+    return 200, xml_body([(name, index + 1) for index, name in enumerate(BURNER_STATE)])
+
+
+@confirmed
+def on_encode_plan(server, conn, pdu):
+    encodes = "".join('<Encode type="%s" />' % name for name in ENCODE_TYPES)
+    device = escape_xml(pdu.form().get("_devId", ""))
+    return 200, ('<?xml version="1.0" encoding="UTF-8"?>\n<EncodeInfo><Encodes count="%d">%s</Encodes>'
+                 '<CommEncode encode="%s" /><BitRate bit="%d" /><DevId id="%s" /></EncodeInfo>\n'
+                 % (len(ENCODE_TYPES), encodes, ENCODE_COMMON, ENCODE_BIT_RATE, device)).encode("utf-8")
+
+
+@confirmed
+def on_focus_value(server, conn, pdu):
+    form = pdu.form()
+    return 200, xml_body([("id", form.get("id", "")), ("channelno", form.get("channelno", "0"))]
+                         + list(FOCUS_VALUES))
+
+
+@confirmed
+def on_snapshot(server, conn, pdu):
+    return 200, xml_body([("clientname", ""), ("level", 0), ("useless", "")])
+
+
+@confirmed
+def on_detect_face(server, conn, pdu):
+    return 200, count_data(FACE_EXTRACTED)
+
+
 def on_lock(server, words):
     if len(words) != 3:
         return False
@@ -261,6 +342,13 @@ OPERATIONS = {
     "CU_GetIvsfAlarmPic": on_ivsf_picture,
     "CU_StartFindFace": on_ivsf_start,
     "CU_DoFindFace": on_face_page,
+    "CU_DetectFace": on_detect_face,
+    "cuQPersonCount": on_person_count_page,
+    "CU_GetDevBurnerInfo": on_burner_info,
+    "CU_GetDevBurnerCDState": on_burner_state,
+    "CU_GetEncodePlan": on_encode_plan,
+    "getFocuseControlValue": on_focus_value,
+    "cuSnapPic": on_snapshot,
 }
 OPERATIONS.update({name: on_ptz_control for name in PTZ_CONTROL})
 OPERATIONS.update({name: on_heartbeat for name in PLAIN})
@@ -289,6 +377,11 @@ class DmsServer(CflServer):
         fields = super().journal_fields(pdu)
         if pdu is not None and pdu.operation == "cuOption":
             fields["command"] = option_command(pdu.body)
+        if pdu is not None and pdu.body.lstrip().startswith(b"<"):
+            text = pdu.body.decode("utf-8", "replace")
+            for element, attrs in re.findall(r"<(\w+)\s+([^<>]*?)/?>", text):
+                for name, value in re.findall(r'(\w+)="([^"]*)"', attrs):
+                    fields.setdefault("%s.%s" % (element, name), unescape_xml(value, QUOTES))
         return fields
 
 

@@ -5,6 +5,7 @@ import os
 import re
 import sys
 import unittest
+from xml.etree import ElementTree
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "cfl_standin"))
@@ -128,6 +129,41 @@ class DmsServerTest(unittest.TestCase):
         second.close()
         self.assertTrue(self.server.wait_for(lambda: (self.server.command("clients") or True) and
                                              self.server.lines_of("")[-1]["fields"]["clients"] == 1))
+
+    def test_interrogation_and_lens_replies_are_the_documents_clients_read(self):
+        self.confirm()
+        cases = [
+            ("CU_GetDevBurnerInfo", "_deviceId=dev1", "DevBurnerInfo", {"count": "2"}),
+            ("cuQPersonCount", "id=dev1&querySession=1", "PersonInfo", {"count": "2"}),
+            ("CU_GetEncodePlan", "_devId=dev7&_channel=1", "EncodeInfo", {}),
+            ("CU_GetDevBurnerCDState", "_deviceId=dev1&_burnerId=0", "body", {}),
+            ("getFocuseControlValue", "id=dev1&channelno=2", "body", {}),
+        ]
+        for operation, form, root, attributes in cases:
+            with self.subTest(operation=operation):
+                answer = self.client.exchange(operation, 2, form)
+                self.assertEqual(answer.status, 200)
+                document = ElementTree.fromstring(answer.body)
+                self.assertEqual(document.tag, root)
+                for name, value in attributes.items():
+                    self.assertEqual(document.get(name), value)
+        plan = ElementTree.fromstring(self.client.exchange("CU_GetEncodePlan", 3, "_devId=dev7").body)
+        self.assertEqual(plan.find("DevId").get("id"), "dev7")
+        self.assertEqual([e.get("type") for e in plan.iter("Encode")], ["H264", "H265"])
+        state = ElementTree.fromstring(self.client.exchange("CU_GetDevBurnerCDState", 4, "_deviceId=dev1").body)
+        self.assertEqual([int(e.text) for e in state], list(range(1, 14)))
+        face = self.client.exchange("CU_DetectFace", 5, "_devId=dev1&picDataLen=4&picData=SlBF")
+        self.assertEqual(face.body, b"count=15&data=face-of-picture")
+
+    def test_burn_header_attributes_are_journaled_without_the_password(self):
+        self.confirm()
+        document = ('<?xml version="1.0"?><BurnerInfo><CaseNo caseNo="C &amp; 1" />'
+                    '<Password password="s3cret" /></BurnerInfo>')
+        self.assertEqual(self.client.exchange("CU_SetDevBurnerInfo", 2, document).status, 200)
+        fields = self.server.lines_of("CU_SetDevBurnerInfo")[0]["fields"]
+        self.assertEqual(fields["CaseNo.caseNo"], "C & 1")
+        self.assertEqual(fields["Password.password"], "***")
+        self.assertNotIn("s3cret", self.server.journal_text())
 
     def test_journal_hides_tokens(self):
         self.client.exchange("cuConnectToDMS", 1, "clientid=7&extend=1&clientname=a&token=9876")
