@@ -120,12 +120,14 @@ void RegisterDMSClientModule() {
   cfl::registerSessionsOperations();
   cfl::registerCaseOperations();   // the burner's pushed progress
   cfl::registerAlarmOperations();  // the alarm host's pushed state
-  // Of the traffic family only the face search this module sends: the
+  // Of the traffic family only the face requests this module sends: the
   // family's other classes would change what the other modules receive.
   static const cfl::CFLFactoryRow kFaceSearchRows[] = {
+      CFL_FACTORY_ROW(2128, cfl::CFLCUFaceCongnitionRegRequest, cfl::CFLCUFaceCongnitionRegResponse)
       CFL_FACTORY_ROW(2129, cfl::CFLCUStartFindFaceRequest, cfl::CFLCUStartFindFaceReponese)
       CFL_FACTORY_ROW(2130, cfl::CFLCUDoFindFaceRequest, cfl::CFLCUDoFindFaceResponse)
-      CFL_FACTORY_ROW(2131, cfl::CFLCUStopFindFaceRequest, cfl::CFLCUStopFindFaceResponse)};
+      CFL_FACTORY_ROW(2131, cfl::CFLCUStopFindFaceRequest, cfl::CFLCUStopFindFaceResponse)
+      CFL_FACTORY_ROW(2132, cfl::CFLCUDetectFaceRequest, cfl::CFLCUDetectFaceResponse)};
   cfl::registerOperationFactories(kFaceSearchRows);
   RegisterModuleMaker(VPSDK_MODULE_KIND_DMS, [](VPSDKEntityImpl* entity, dsl::DNetEngine* engine, int32_t userId) {
     return VPSDKModulePtr(dsl::MakeRef<DMSClientMdl>(entity, engine, userId));

@@ -1,14 +1,19 @@
 #include "platform/client/dms/DMSFamilyRows.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <iterator>
 #include <map>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "platform/client/cms/CMSHelpers.h"
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/bodies/AlarmBodies.h"
+#include "platform/client/core/bodies/ExtraBodies.h"
 #include "platform/client/core/bodies/InterrogationBodies.h"
 #include "platform/client/core/bodies/PtzBodies.h"
 #include "platform/client/dms/DMSClientSession.h"
@@ -17,7 +22,11 @@
 #include "platform/protocol/alarm/IvsMessages.h"
 #include "platform/protocol/case/BurnRecordMessages.h"
 #include "platform/protocol/case/BurnerMessages.h"
+#include "platform/protocol/case/EncodePlanMessages.h"
+#include "platform/protocol/devices/SettingMessages.h"
+#include "platform/protocol/live/PtzMessages.h"
 #include "platform/protocol/live/AlarmMessages.h"
+#include "platform/protocol/recording/PtzConfigMessages.h"
 #include "platform/protocol/recording/PtzExtraMessages.h"
 #include "platform/protocol/site/PeopleCountMessages.h"
 #include "platform/protocol/traffic/FaceMessages.h"
@@ -32,8 +41,12 @@ constexpr int32_t kOpAlarm = 62;
 constexpr int32_t kOpControlAlarmHost = 2158;
 constexpr int32_t kOpIvsRule = 148;
 constexpr int32_t kOpStartPersonCount = 329;
+constexpr int32_t kOpPersonCountPage = 330;
 constexpr int32_t kOpStopPersonCount = 331;
+constexpr int32_t kOpBurnerInfo = 2069;
+constexpr int32_t kOpBurnerState = 2070;
 constexpr int32_t kOpControlBurner = 2071;
+constexpr int32_t kOpGetEncodePlan = 2074;
 constexpr int32_t kOpBurnRecordFormat = 2098;
 constexpr int32_t kOpStartFindIvsf = 2182;
 constexpr int32_t kOpDoFindIvsf = 2183;
@@ -42,7 +55,12 @@ constexpr int32_t kOpIvsfPicture = 2185;
 constexpr int32_t kOpStartFindFace = 2129;
 constexpr int32_t kOpDoFindFace = 2130;
 constexpr int32_t kOpStopFindFace = 2131;
+constexpr int32_t kOpDetectFace = 2132;
+constexpr int32_t kOpFocusValue = 2162;
 constexpr int32_t kReplyUnreadable = 51;
+constexpr const char* kOsdFileName = "OSDSET";  // the file name an OSD setting is stored under
+constexpr int32_t kFaceLibBatch = 3;             // the library operation the server knows as 1
+constexpr size_t kBurnerDeviceMax = 31;
 
 using RowSender = std::function<int32_t(DMSClientSession&, VPSDKMessage*)>;
 
@@ -63,18 +81,61 @@ std::string FaceDevice(const FaceBaseMsg& b, const ResolvedChannel& ch) {
   return b.m_deviceId[0] != 0 ? std::string(b.m_deviceId) : ch.deviceId;
 }
 
+// A reply's body: the separately collected one when there is one, else the PDU's.
+struct ReplyBody {
+  const char* text;
+  int32_t size;
+};
+ReplyBody BodyOf(cfl::CFLMessage* reply, const char* body, int32_t length) {
+  if (body != nullptr) return {body, length};
+  return {reinterpret_cast<const char*>(reply->pdu().getBody()), reply->pdu().getBodyLength()};
+}
+
+// The bytes of a caller's buffer a request may carry: the stated length,
+// never past the bytes the buffer holds.
+int32_t HeldBytes(const OwnedBuffer& buffer, int64_t stated) {
+  const int64_t held = buffer.data ? buffer.length : 0;
+  return static_cast<int32_t>(std::clamp<int64_t>(stated, 0, held));
+}
+
+// A request whose payload sits in its body: built, then sent with that body.
+// A payload whose pairs would not read back is refused, not sent.
+template <class Request>
+int32_t SendAttached(DMSClientSession& s, dsl::DRef<Request> r, VPSDKMessage* m) {
+  if (r->buildBody() != 0) return VPSDK_RET_NO_REQUEST;
+  const std::string body(r->getBody(), static_cast<size_t>(r->getBodyLength()));
+  return s.SendBodyAndWait(std::move(r), body, m);
+}
+
+// A text field of a caller's record, which need not be terminated.
+template <size_t N>
+std::string FieldText(const char (&field)[N]) {
+  return std::string(field, strnlen(field, N));
+}
+
 // The count-and-data reply of a search or picture: the data with a
 // terminating zero; the stored length is the data's own. False when the
 // reply does not split.
 bool StoreCountData(cfl::CFLMessage* reply, const char* body, int32_t length, OwnedBuffer* data, int64_t* stored) {
   auto* answer = dynamic_cast<cfl::CFLCountDataResponse*>(reply);
   if (answer == nullptr) return false;
-  const char* text = body ? body : reinterpret_cast<const char*>(reply->pdu().getBody());
-  const int32_t size = body ? length : reply->pdu().getBodyLength();
+  const auto [text, size] = BodyOf(reply, body, length);
   if (answer->parseBody(text, size) != 0) return false;
   const uint32_t n = answer->getDataLength();
   data->AssignText(answer->getData(), static_cast<int32_t>(n));
   *stored = n;
+  return true;
+}
+
+// A face page or an extracted face: the data with a terminating zero, whose
+// stored length counts that terminator. False when the reply does not split.
+bool StoreFaceData(cfl::CFLMessage* reply, const char* body, int32_t length, OwnedBuffer* data, int64_t* stored) {
+  auto* answer = dynamic_cast<cfl::CFLFaceDataResponse*>(reply);
+  const auto [text, size] = BodyOf(reply, body, length);
+  if (answer == nullptr || answer->parseBody(text, size) != 0) return false;
+  const std::string_view payload = answer->payload();
+  data->AssignText(payload.data(), static_cast<int32_t>(payload.size()));
+  *stored = static_cast<int64_t>(payload.size()) + 1;
   return true;
 }
 
@@ -219,12 +280,8 @@ const std::map<int32_t, RowSender>& FamilyRoutes() {
        Row<GetIvsfAlarmPicMsg>([](DMSClientSession& s, GetIvsfAlarmPicMsg& b, VPSDKMessage* m) -> int32_t {
          auto r = dsl::MakeRef<cfl::CFLCUGetIvsfAlarmPicRequest>();
          BoundedCopy(r->_devId, FaceDevice(b, ChannelOf(s, b.m_channelId)).c_str());
-         const int32_t held = b.m_picData.data ? b.m_picData.length : 0;
-         r->setData(b.m_picData.data.get(), static_cast<int32_t>(std::min<int64_t>(b.m_picDataLength, held)));
-         // A payload whose pairs would not read back is refused, not sent.
-         if (r->buildBody() != 0) return VPSDK_RET_NO_REQUEST;
-         const std::string body(r->getBody(), static_cast<size_t>(r->getBodyLength()));
-         return s.SendBodyAndWait(std::move(r), body, m);
+         r->setData(b.m_picData.data.get(), HeldBytes(b.m_picData, b.m_picDataLength));
+         return SendAttached(s, std::move(r), m);
        })},
       // A face search: its condition goes as the payload.
       {VPSDK_CMD_QUERY_FACE_COUNT,
@@ -233,11 +290,8 @@ const std::map<int32_t, RowSender>& FamilyRoutes() {
          auto r = dsl::MakeRef<cfl::CFLCUStartFindFaceRequest>();
          BoundedCopy(r->_devId, FaceDevice(b, ch).c_str());
          r->chnId = ch.channelNo;
-         const int32_t held = b.m_faceData.data ? b.m_faceData.length : 0;
-         r->setData(b.m_faceData.data.get(), static_cast<int32_t>(std::min<int64_t>(b.m_faceDataLength, held)));
-         if (r->buildBody() != 0) return VPSDK_RET_NO_REQUEST;
-         const std::string body(r->getBody(), static_cast<size_t>(r->getBodyLength()));
-         return s.SendBodyAndWait(std::move(r), body, m);
+         r->setData(b.m_faceData.data.get(), HeldBytes(b.m_faceData, b.m_faceDataLength));
+         return SendAttached(s, std::move(r), m);
        })},
       {VPSDK_CMD_QUERY_FACE_DATA,
        Row<QueryFaceDataMsg>([](DMSClientSession& s, QueryFaceDataMsg& b, VPSDKMessage* m) -> int32_t {
@@ -254,6 +308,174 @@ const std::map<int32_t, RowSender>& FamilyRoutes() {
          BoundedCopy(r->_devId, FaceDevice(b, ChannelOf(s, b.m_channelId)).c_str());
          r->_querySequence = static_cast<uint32_t>(b.m_querySequence);
          return s.SendAndWait(std::move(r), m);
+       })},
+      // The lens: focus and zoom set, and read back.
+      {VPSDK_CMD_FOCUSE_CONTROL, Row<FocuseControlMsg>([](DMSClientSession& s, FocuseControlMsg& b, VPSDKMessage* m) -> int32_t {
+         const ResolvedChannel ch = ChannelOf(s, b.m_channelId);
+         auto r = dsl::MakeRef<cfl::CFLCUFocuseControlRequest>();
+         r->focuseControl = static_cast<uint32_t>(b.m_focuseControl);
+         BoundedCopy(r->id, b.m_deviceId[0] ? b.m_deviceId : ch.deviceId.c_str());
+         r->focus = b.m_focus;
+         r->zoom = b.m_zoom;
+         r->channelno = ch.channelNo;
+         return s.SendAndWait(std::move(r), m);
+       })},
+      {VPSDK_CMD_QUERY_FOCUS_CONTROL_STATUE,
+       Row<QueryFocusControlStatue>([](DMSClientSession& s, QueryFocusControlStatue& b, VPSDKMessage* m) -> int32_t {
+         const ResolvedChannel ch = ChannelOf(s, b.m_channelId);
+         auto r = dsl::MakeRef<cfl::CFLCUGetFocuseControlValueRequest>();
+         BoundedCopy(r->id, b.m_deviceId[0] ? b.m_deviceId : ch.deviceId.c_str());
+         r->channelno = ch.channelNo;
+         return s.SendAndWait(std::move(r), m);
+       })},
+      // A people-count page: the caller's three numbers are the query
+      // session, the first record and the record count.
+      {VPSDK_CMD_QUERY_PERSON_COUNT_BY_PAGE,
+       Row<QueryPersonCountByPageMsg>([](DMSClientSession& s, QueryPersonCountByPageMsg& b, VPSDKMessage* m) -> int32_t {
+         auto r = dsl::MakeRef<cfl::CFLCUQueryPersonCountRequest>();
+         BoundedCopy(r->id, ChannelOf(s, b.m_channelId).deviceId.c_str());
+         r->querySession = static_cast<uint32_t>(b.m_values[0]);
+         r->beginNum = static_cast<uint32_t>(b.m_values[1]);
+         r->count = static_cast<uint32_t>(b.m_values[2]);
+         return s.SendAndWait(std::move(r), m);
+       })},
+      // An OSD setting is stored on the device as data under a fixed file name.
+      {VPSDK_CMD_SET_DEVICE_OSD_INFO,
+       Row<SetDeviceOsdInfoMsg>([](DMSClientSession& s, SetDeviceOsdInfoMsg& b, VPSDKMessage* m) -> int32_t {
+         auto r = dsl::MakeRef<cfl::CFLCUSaveDataRequest>();
+         r->clientid = static_cast<uint32_t>(s.ClientId());
+         BoundedCopy(r->filename, kOsdFileName);
+         r->setData(b.m_data.data.get(), HeldBytes(b.m_data, b.m_data.length));
+         return SendAttached(s, std::move(r), m);
+       })},
+      {VPSDK_CMD_SET_DEVICE_OSD_INFO_EX,
+       Row<SetDeviceOsdInfoMsgEx>([](DMSClientSession& s, SetDeviceOsdInfoMsgEx& b, VPSDKMessage* m) -> int32_t {
+         auto r = dsl::MakeRef<cfl::CFLCUSaveDataRequest>();
+         r->clientid = static_cast<uint32_t>(s.ClientId());
+         BoundedCopy(r->filename, kOsdFileName);
+         BoundedCopy(r->devId, b.m_camera.c_str());
+         r->remaintime = static_cast<uint32_t>(b.m_remaining);
+         r->setData(b.m_data.data.get(), HeldBytes(b.m_data, b.m_data.length));
+         return SendAttached(s, std::move(r), m);
+       })},
+      {VPSDK_CMD_SET_DEVICE_CFG_INFO,
+       Row<SetDeviceCfgInfoMsg>([](DMSClientSession& s, SetDeviceCfgInfoMsg& b, VPSDKMessage* m) -> int32_t {
+         auto r = dsl::MakeRef<cfl::CFLCUSaveConfigRequest>();
+         // A configuration longer than the request holds is refused rather
+         // than cut: the device would apply a part of it.
+         if (b.m_config.Length() >= static_cast<int>(sizeof r->config)) return VPSDK_RET_NO_REQUEST;
+         BoundedCopy(r->id, b.m_camera.Length() > 0 ? b.m_camera.c_str() : b.m_cameraId);
+         BoundedCopy(r->config, b.m_config.c_str());
+         return s.SendAndWait(std::move(r), m);
+       })},
+      {VPSDK_CMD_REMOTE_DEVICE_SNAP,
+       Row<RemoteDeviceSnapMsg>([](DMSClientSession& s, RemoteDeviceSnapMsg& b, VPSDKMessage* m) -> int32_t {
+         const ResolvedChannel ch = ChannelOf(s, b.m_camera.Length() > 0 ? b.m_camera.c_str() : b.m_cameraId);
+         auto r = dsl::MakeRef<cfl::CFLCUSnapRequest>();
+         BoundedCopy(r->id, ch.deviceId.c_str());
+         r->channelno = static_cast<uint8_t>(ch.channelNo);
+         return s.SendAndWait(std::move(r), m);
+       })},
+      // Disc burners and the encode plan of an interrogation room's device.
+      {VPSDK_CMD_GET_DEV_BURNER_INFO,
+       Row<GetDevBurnerInfoMsg>([](DMSClientSession& s, GetDevBurnerInfoMsg& b, VPSDKMessage* m) -> int32_t {
+         auto r = dsl::MakeRef<cfl::CFLCUGetDevBurnerInfoRequest>();
+         BoundedCopy(r->_deviceId, ChannelOf(s, b.m_cameraId).deviceId.c_str());
+         return s.SendAndWait(std::move(r), m);
+       })},
+      {VPSDK_CMD_SET_DEV_BURNER_HEADER,
+       Row<SetDevBurnerHeaderMsg>([](DMSClientSession& s, SetDevBurnerHeaderMsg& b, VPSDKMessage* m) -> int32_t {
+         auto r = dsl::MakeRef<cfl::CFLCUSetDevBurnerInfoRequest>();
+         BurnerHeaderRecord header;
+         std::memcpy(&header, b.m_header, sizeof header);
+         BurnerCustomCasesRecord extra;
+         std::memcpy(&extra, b.m_extra, sizeof extra);
+         BoundedCopy(r->deviceId, ChannelOf(s, b.m_cameraId).deviceId.c_str());
+         BoundedCopy(r->caseNo, FieldText(header.caseNo).c_str());
+         BoundedCopy(r->caseName, FieldText(header.caseName).c_str());
+         BoundedCopy(r->officialMan, FieldText(header.officialMan).c_str());
+         BoundedCopy(r->position, FieldText(header.position).c_str());
+         BoundedCopy(r->relatedMan, FieldText(header.relatedMan).c_str());
+         BoundedCopy(r->diskNo, FieldText(header.diskNo).c_str());
+         std::string password = FieldText(header.password);
+         BoundedCopy(r->password, password.c_str());
+         // The password is needed once, here: no copy of it outlives the request.
+         std::fill(password.begin(), password.end(), '\0');
+         std::memset(header.password, 0, sizeof header.password);
+         std::memset(b.m_header + offsetof(BurnerHeaderRecord, password), 0, sizeof header.password);
+         r->DataCheckOsdEn = header.dataCheckOsd != 0;
+         r->AttachFileEn = header.attachFile != 0;
+         r->multiBurnerDataCheck = header.multiBurnerDataCheck != 0;
+         r->multiBurnerDataCheckSpeed = header.multiBurnerDataCheckSpeed;
+         r->channelNum = header.channelNum;
+         for (const auto& entry : extra.entries) {
+           if (entry.title[0] == 0) break;
+           cfl::CustomCaseEntry e;
+           BoundedCopy(e.CaseTitle, FieldText(entry.title).c_str());
+           BoundedCopy(e.CaseContent, FieldText(entry.content).c_str());
+           r->customCases.push_back(e);
+         }
+         r->customCase = !r->customCases.empty();
+         if (r->buildBody() != 0) return VPSDK_RET_NO_REQUEST;
+         // The document carries the disc password: the copy goes once sent.
+         std::string document(r->getBody());
+         const int32_t rc = s.SendBodyAndWait(std::move(r), document, m);
+         std::fill(document.begin(), document.end(), '\0');
+         return rc;
+       })},
+      {VPSDK_CMD_GET_DEV_BURNER_CD_STATE,
+       Row<GetDevBurnerCDStateMsg>([](DMSClientSession& s, GetDevBurnerCDStateMsg& b, VPSDKMessage* m) -> int32_t {
+         auto r = dsl::MakeRef<cfl::CFLCUGetDevBurnerCDStateRequest>();
+         BoundedCopy(r->_deviceId, ChannelOf(s, b.m_cameraId).deviceId.c_str());
+         r->_burnerId = static_cast<uint32_t>(b.m_burnerId);
+         return s.SendAndWait(std::move(r), m);
+       })},
+      {VPSDK_CMD_GET_ENCODE_PLAN,
+       Row<GetEncodePlanMsg>([](DMSClientSession& s, GetEncodePlanMsg& b, VPSDKMessage* m) -> int32_t {
+         auto r = dsl::MakeRef<cfl::CFLCUGetEncodePlanRequest>();
+         BoundedCopy(r->_devId, b.m_planDeviceId);
+         r->_channel = static_cast<uint32_t>(b.m_channel);
+         r->_expectTime = static_cast<uint32_t>(b.m_expectedTime);
+         r->_capacity = static_cast<uint32_t>(b.m_capacity);
+         return s.SendAndWait(std::move(r), m);
+       })},
+      {VPSDK_CMD_SET_ENCODE_PLAN,
+       Row<SetEncodePlanMsg>([](DMSClientSession& s, SetEncodePlanMsg& b, VPSDKMessage* m) -> int32_t {
+         auto r = dsl::MakeRef<cfl::CFLCUSetEncodePlanRequest>();
+         BoundedCopy(r->_devId, b.m_planDeviceId);
+         r->_channel = static_cast<uint32_t>(b.m_channel);
+         r->_expectTime = static_cast<uint32_t>(b.m_expectedTime);
+         r->_encodeType = b.m_encodeType;
+         r->_bitRate = static_cast<uint32_t>(b.m_bitRate);
+         return s.SendAndWait(std::move(r), m);
+       })},
+      {VPSDK_CMD_UPLOAD_FILE_BURNED,
+       Row<UploadFileBurnedMsg>([](DMSClientSession& s, UploadFileBurnedMsg& b, VPSDKMessage* m) -> int32_t {
+         auto r = dsl::MakeRef<cfl::CFLCUUploadFileBurnedRequest>();
+         BoundedCopy(r->deviceId, ChannelOf(s, b.m_cameraId).deviceId.c_str());
+         r->burnerId = b.m_burnerId;
+         BoundedCopy(r->fileName, b.m_fileName);
+         r->action = b.m_action;
+         r->setData(b.m_file.data.get(), static_cast<uint32_t>(HeldBytes(b.m_file, b.m_file.length)));
+         return SendAttached(s, std::move(r), m);
+       })},
+      // The face library: a face taken from a picture, records written.
+      {VPSDK_CMD_EXTRACT_FACE_PIC,
+       Row<ExtractFacePicMsg>([](DMSClientSession& s, ExtractFacePicMsg& b, VPSDKMessage* m) -> int32_t {
+         auto r = dsl::MakeRef<cfl::CFLCUDetectFaceRequest>();
+         BoundedCopy(r->_devId, FaceDevice(b, ChannelOf(s, b.m_channelId)).c_str());
+         r->_picHeight = static_cast<uint32_t>(b.m_picHeight);
+         r->_picWidth = static_cast<uint32_t>(b.m_picWidth);
+         r->setPicData(b.m_picData.data.get(), static_cast<uint32_t>(HeldBytes(b.m_picData, b.m_picDataLength)));
+         return SendAttached(s, std::move(r), m);
+       })},
+      {VPSDK_CMD_OPERATE_FACE_LIB,
+       Row<OperateFaceLibMsg>([](DMSClientSession& s, OperateFaceLibMsg& b, VPSDKMessage* m) -> int32_t {
+         auto r = dsl::MakeRef<cfl::CFLCUFaceCongnitionRegRequest>();
+         BoundedCopy(r->_devId, FaceDevice(b, ChannelOf(s, b.m_channelId)).c_str());
+         r->type = static_cast<uint32_t>(b.m_operateType == kFaceLibBatch ? 1 : b.m_operateType);
+         r->setData(b.m_faceData.data.get(), HeldBytes(b.m_faceData, b.m_faceDataLength));
+         return SendAttached(s, std::move(r), m);
        })},
       {VPSDK_CMD_CONTROL_ALARM_HOST,
        Row<ControlAlarmHostMsg>([](DMSClientSession& s, ControlAlarmHostMsg& b, VPSDKMessage* m) -> int32_t {
@@ -290,8 +512,7 @@ bool OnFamilyReply(cfl::CFLMessage* reply, const char* body, int32_t length, VPS
       return true;
     case kOpIvsRule: {
       // The rule document is the reply's body (the collected one when large).
-      const char* text = body ? body : reinterpret_cast<const char*>(reply->pdu().getBody());
-      const int32_t size = body ? length : reply->pdu().getBodyLength();
+      const auto [text, size] = BodyOf(reply, body, length);
       if (auto* b = waiting->Body<GetIvsRuleMsg>(); b != nullptr && text != nullptr && size > 0) {
         b->m_ruleData.AssignText(text, size);
         b->m_ruleDataLength = size;
@@ -330,18 +551,96 @@ bool OnFamilyReply(cfl::CFLMessage* reply, const char* body, int32_t length, VPS
       return true;
     }
     case kOpDoFindFace: {
-      // The face page keeps its terminator in the stored length.
-      auto* answer = dynamic_cast<cfl::CFLCUDoFindFaceResponse*>(reply);
       auto* b = waiting->Body<QueryFaceDataMsg>();
-      const char* text = body ? body : reinterpret_cast<const char*>(reply->pdu().getBody());
-      const int32_t size = body ? length : reply->pdu().getBodyLength();
+      const bool ok = b != nullptr && StoreFaceData(reply, body, length, &b->m_resultData, &b->m_resultDataLength);
+      waiting->Reply(ok ? 0 : kReplyUnreadable);
+      return true;
+    }
+    case kOpDetectFace: {
+      auto* b = waiting->Body<ExtractFacePicMsg>();
+      const bool ok = b != nullptr && StoreFaceData(reply, body, length, &b->m_resultData, &b->m_resultDataLength);
+      waiting->Reply(ok ? 0 : kReplyUnreadable);
+      return true;
+    }
+    case kOpPersonCountPage: {
+      auto* answer = dynamic_cast<cfl::CFLCUQueryPersonCountResponse*>(reply);
+      auto* b = waiting->Body<QueryPersonCountByPageMsg>();
+      const auto [text, size] = BodyOf(reply, body, length);
       if (answer == nullptr || b == nullptr || answer->parseBody(text, size) != 0) {
         waiting->Reply(kReplyUnreadable);
         return true;
       }
-      const std::string_view data = answer->payload();
-      b->m_resultData.AssignText(data.data(), static_cast<int32_t>(data.size()));
-      b->m_resultDataLength = static_cast<int64_t>(data.size()) + 1;
+      b->m_records.clear();
+      for (const cfl::PersonCountRecord& r : answer->records) {
+        PersonCountEntry e;
+        e.channel = r.channel;
+        BoundedCopy(e.ruleName, r.ruleName);
+        e.startTime = r.startTime;
+        e.endTime = r.endTime;
+        e.entered = r.enteredSubTotal;
+        e.exited = r.exitedSubtotal;
+        e.avgInside = r.avgInside;
+        e.maxInside = r.maxInside;
+        b->m_records.push_back(e);
+      }
+      b->m_count = static_cast<int32_t>(b->m_records.size());
+      waiting->Reply(0);
+      return true;
+    }
+    case kOpBurnerInfo: {
+      auto* answer = dynamic_cast<cfl::CFLCUGetDevBurnerInfoResponse*>(reply);
+      auto* b = waiting->Body<GetDevBurnerInfoMsg>();
+      const auto [text, size] = BodyOf(reply, body, length);
+      if (answer == nullptr || b == nullptr || answer->parseBody(text, size) != 0) {
+        waiting->Reply(kReplyUnreadable);
+        return true;
+      }
+      std::string device;
+      GetDeviceIdFromCameraId(b->m_cameraId, &device);
+      b->m_burners.clear();
+      for (const cfl::DevBurnerRecord& r : answer->burners) {
+        DevBurnerEntry e;
+        e.driveType = r.driverType;
+        e.busType = r.busType;
+        e.totalSpace = r.totalSpace;
+        e.remainSpace = r.remainSpace;
+        BoundedCopy(e.driveName, r.driverName);
+        BoundedCopy(e.deviceId, device.substr(0, kBurnerDeviceMax).c_str());
+        b->m_burners.push_back(e);
+      }
+      waiting->Reply(0);
+      return true;
+    }
+    case kOpBurnerState: {
+      auto* answer = dynamic_cast<cfl::CFLCUGetDevBurnerCDStateResponse*>(reply);
+      if (auto* b = waiting->Body<GetDevBurnerCDStateMsg>(); b != nullptr && answer != nullptr) {
+        const uint32_t state[] = {answer->_burnerId,    answer->_burnerState, answer->_romType,    answer->_operateType,
+                                  answer->_processState, answer->_startTime,  answer->_elapseTime, answer->_totalSpace,
+                                  answer->_remainSpace, answer->_burned,      answer->_channelMask, answer->_emMode,
+                                  answer->_emPack};
+        static_assert(std::size(state) == std::extent_v<decltype(GetDevBurnerCDStateMsg::m_state)>);
+        std::copy(std::begin(state), std::end(state), b->m_state);
+      }
+      waiting->Reply(0);
+      return true;
+    }
+    case kOpGetEncodePlan: {
+      auto* answer = dynamic_cast<cfl::CFLCUGetEncodePlanResponse*>(reply);
+      if (auto* b = waiting->Body<GetEncodePlanMsg>(); b != nullptr && answer != nullptr) {
+        b->m_replyText = answer->commEncode;
+        b->m_bitRate = static_cast<int32_t>(answer->bitRate);
+        b->m_replyPlans1.assign(answer->encodeTypes.begin(), answer->encodeTypes.end());
+      }
+      waiting->Reply(0);
+      return true;
+    }
+    case kOpFocusValue: {
+      auto* answer = dynamic_cast<cfl::CFLCUGetFocuseControlValueResponse*>(reply);
+      if (auto* b = waiting->Body<QueryFocusControlStatue>(); b != nullptr && answer != nullptr) {
+        b->m_zoom = answer->zoom;
+        b->m_focus = answer->focus;
+        b->m_focusState = static_cast<int32_t>(answer->statue);
+      }
       waiting->Reply(0);
       return true;
     }

@@ -1,9 +1,11 @@
 #pragma once
 // The device-management features sent as message classes of their own
-// families: the PTZ cruise and alarm-output control, an alarm raised by the
-// client, intelligent tracking, IVS rules, the start and stop of a person
-// count query, burner control and burn record formats, and the alarm host's
-// control. Each row builds
+// families: the PTZ cruise and alarm-output control, the lens's focus and
+// zoom, an alarm raised by the client, intelligent tracking, IVS rules, a
+// person count query (start, pages, stop), OSD settings, device
+// configuration and remote snapshots, the disc burners (list, burn header,
+// control, disc state, files to burn, record formats) and encode plans, the
+// face library and searches, and the alarm host's control. Each row builds
 // its request from the message body, sends it and keeps the message waiting;
 // the replies of their opcodes are read here.
 //

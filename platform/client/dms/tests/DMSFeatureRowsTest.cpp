@@ -12,6 +12,7 @@
 #include "platform/client/core/bodies/GeneralBodies.h"
 #include "platform/client/core/bodies/InterrogationBodies.h"
 #include "platform/client/core/bodies/PlainBodies.h"
+#include "platform/client/core/bodies/PtzBodies.h"
 #include "platform/client/dms/DMSJsonRows.h"
 #include "platform/client/dms/tests/DmsFixture.h"
 
@@ -419,6 +420,94 @@ TEST_F(DMSFeatureRowsTest, FamilyRowsSendTheirRequests) {
          b.m_points[3] = 40;
        }),
        "cuTracker", {{"id", "dev1"}, {"channelno", "2"}, {"object", "4"}, {"left", "10"}, {"bottom", "40"}}},
+      {"focus and zoom", Sender<FocuseControlMsg>(VPSDK_CMD_FOCUSE_CONTROL, [](auto& b) {
+         BoundedCopy(b.m_channelId, "dev1$1$0$2");
+         b.m_focuseControl = 1;
+         b.m_zoom = 1.5f;
+         b.m_focus = 0.25f;
+       }),
+       "focuseControl", {{"focuseControl", "1"}, {"id", "dev1"}, {"channelno", "2"}, {"zoom", "1.500000"},
+                         {"focus", "0.250000"}}},
+      {"focus query", Sender<QueryFocusControlStatue>(VPSDK_CMD_QUERY_FOCUS_CONTROL_STATUE, [](auto& b) {
+         BoundedCopy(b.m_channelId, "dev1$1$0$2");
+       }),
+       "getFocuseControlValue", {{"id", "dev1"}, {"channelno", "2"}}},
+      {"OSD", Sender<SetDeviceOsdInfoMsg>(VPSDK_CMD_SET_DEVICE_OSD_INFO, [](auto& b) {
+         BoundedCopy(b.m_cameraId, "dev1$1$0$1");
+         b.m_data.Assign("title", 5);
+       }),
+       "cuSaveData", {{"filename", "OSDSET"}, {"clientid", "7"}, {"count", "5"}, {"data", "title"}, {"devId", ""},
+                      {"tasksortpri", "4294967295"}}},
+      {"OSD with time", Sender<SetDeviceOsdInfoMsgEx>(VPSDK_CMD_SET_DEVICE_OSD_INFO_EX, [](auto& b) {
+         BoundedCopy(b.m_cameraId, "dev1$1$0$1");
+         b.m_camera = "dev1$1$0$1";
+         b.m_remaining = 30;
+       }),
+       "cuSaveData", {{"filename", "OSDSET"}, {"devId", "dev1$1$0$1"}, {"remaintime", "30"}, {"count", "0"}}},
+      {"configuration", Sender<SetDeviceCfgInfoMsg>(VPSDK_CMD_SET_DEVICE_CFG_INFO, [](auto& b) {
+         BoundedCopy(b.m_cameraId, "dev1$1$0$1");
+         b.m_camera = "dev1$1$0$1";
+         b.m_config = "brightness:5";
+       }),
+       "cuSaveConfig", {{"id", "dev1$1$0$1"}, {"config", "brightness:5"}}},
+      {"remote snapshot", Sender<RemoteDeviceSnapMsg>(VPSDK_CMD_REMOTE_DEVICE_SNAP, [](auto& b) {
+         BoundedCopy(b.m_cameraId, "dev1$1$0$2");
+         b.m_snapParam = "ignored";
+       }),
+       "cuSnapPic", {{"id", "dev1"}, {"channelno", "2"}, {"fileName", ""}}},
+      {"burner header", Sender<SetDevBurnerHeaderMsg>(VPSDK_CMD_SET_DEV_BURNER_HEADER, [](auto& b) {
+         BoundedCopy(b.m_cameraId, "dev1$1$0$1");
+         BurnerHeaderRecord header{};
+         BoundedCopy(header.caseNo, "C-7 & <1>");
+         BoundedCopy(header.diskNo, "disc 2");
+         BoundedCopy(header.password, "s3cret");
+         header.multiBurnerDataCheck = 1;
+         header.multiBurnerDataCheckSpeed = 8;
+         header.channelNum = 2;
+         std::memcpy(b.m_header, &header, sizeof header);
+         BurnerCustomCasesRecord extra{};
+         BoundedCopy(extra.entries[0].title, "witness");
+         BoundedCopy(extra.entries[0].content, "none");
+         std::memcpy(b.m_extra, &extra, sizeof extra);
+       }),
+       "CU_SetDevBurnerInfo",
+       {{"DeviceId.deviceId", "dev1"}, {"CaseNo.caseNo", "C-7 & <1>"}, {"DiskNo.diskNo", "disc 2"},
+        {"Password.password", "***"}, {"CustomCase.customCase", "1"}, {"CustomCases.count", "1"},
+        {"Case.CaseTitle", "witness"}, {"Case.CaseContent", "none"}, {"MultiBurnerDataCheck.enable", "1"},
+        {"MultiBurnerDataCheck.speed", "8"}, {"channelNum.channelNum", "2"}}},
+      {"encode plan", Sender<SetEncodePlanMsg>(VPSDK_CMD_SET_ENCODE_PLAN, [](auto& b) {
+         BoundedCopy(b.m_cameraId, "dev1$1$0$1");
+         BoundedCopy(b.m_planDeviceId, "dev1");
+         b.m_channel = 3;
+         b.m_expectedTime = 60;
+         b.m_encodeType = "H265";
+         b.m_bitRate = 1024;
+       }),
+       "CU_SetEncodePlan", {{"_devId", "dev1"}, {"_channel", "3"}, {"_expectTime", "60"}, {"_encodeType", "H265"},
+                            {"_bitRate", "1024"}}},
+      {"file to burn", Sender<UploadFileBurnedMsg>(VPSDK_CMD_UPLOAD_FILE_BURNED, [](auto& b) {
+         BoundedCopy(b.m_cameraId, "dev1$1$0$1");
+         b.m_burnerId = 1;
+         BoundedCopy(b.m_fileName, "note.txt");
+         b.m_action = 2;
+         b.m_file.Assign("hello", 5);
+       }),
+       "UploadFileBurned", {{"deviceId", "dev1"}, {"burnerId", "1"}, {"fileName", "note.txt"}, {"action", "2"},
+                            {"buf", "aGVsbG8="}}},
+      // The library operation 3 is the server's 1; the stated length is
+      // held to the bytes the buffer holds.
+      {"face library", Sender<OperateFaceLibMsg>(VPSDK_CMD_OPERATE_FACE_LIB, [](auto& b) {
+         BoundedCopy(b.m_channelId, "dev1$1$0$1");
+         b.m_operateType = 3;
+         b.m_faceData.Assign("rec1", 4);
+         b.m_faceDataLength = 100;
+       }),
+       "CUFaceRecongnitionReg", {{"_devId", "dev1"}, {"type", "1"}, {"count", "4"}, {"data", "rec1"}}},
+      {"face library, other operation", Sender<OperateFaceLibMsg>(VPSDK_CMD_OPERATE_FACE_LIB, [](auto& b) {
+         BoundedCopy(b.m_channelId, "dev1$1$0$1");
+         b.m_operateType = 2;
+       }),
+       "CUFaceRecongnitionReg", {{"type", "2"}, {"count", "0"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -591,6 +680,202 @@ TEST_F(DMSFeatureRowsTest, PushedAlarmHostStatusIsNoticed) {
   EXPECT_EQ(5000000000LL, notice->value);
   EXPECT_EQ("host1|-3|2|1", notice->text);
   EXPECT_TRUE(server_->linesOf("CU_ReportAlarmHostStatus").empty());
+}
+
+TEST_F(DMSFeatureRowsTest, BurnerAndEncodePlanRepliesFillTheRequest) {
+  ASSERT_NO_FATAL_FAILURE(StartSettled());
+  // The burner list is replaced, not appended to.
+  VPSDKMessagePtr burners = Send<GetDevBurnerInfoMsg>(VPSDK_CMD_GET_DEV_BURNER_INFO, [](auto& b) {
+    BoundedCopy(b.m_cameraId, "dev1$1$0$2");
+    b.m_burners.resize(5);
+  });
+  ASSERT_TRUE(burners);
+  EXPECT_EQ(0, burners->GetInnerMsg()->m_retVal);
+  EXPECT_EQ("dev1", Field("CU_GetDevBurnerInfo", 0, "_deviceId"));
+  const auto& list = burners->Body<GetDevBurnerInfoMsg>()->m_burners;
+  ASSERT_EQ(2u, list.size());
+  EXPECT_EQ(1, list[0].driveType);
+  EXPECT_EQ(2, list[0].busType);
+  EXPECT_EQ(4700, list[0].totalSpace);
+  EXPECT_EQ(1200, list[0].remainSpace);
+  EXPECT_STREQ("dvd0", list[0].driveName);
+  EXPECT_STREQ("dev1", list[0].deviceId);
+  EXPECT_STREQ("bd1", list[1].driveName);
+  EXPECT_EQ(25000, list[1].remainSpace);
+
+  VPSDKMessagePtr state = Send<GetDevBurnerCDStateMsg>(VPSDK_CMD_GET_DEV_BURNER_CD_STATE, [](auto& b) {
+    BoundedCopy(b.m_cameraId, "dev1$1$0$1");
+    b.m_burnerId = 2;
+  });
+  ASSERT_TRUE(state);
+  EXPECT_EQ(0, state->GetInnerMsg()->m_retVal);
+  ExpectLastFields("CU_GetDevBurnerCDState", {{"_deviceId", "dev1"}, {"_burnerId", "2"}});
+  const auto& numbers = state->Body<GetDevBurnerCDStateMsg>()->m_state;
+  for (uint32_t i = 0; i < std::size(numbers); ++i) EXPECT_EQ(i + 1, numbers[i]) << i;
+
+  VPSDKMessagePtr plan = Send<GetEncodePlanMsg>(VPSDK_CMD_GET_ENCODE_PLAN, [](auto& b) {
+    BoundedCopy(b.m_cameraId, "dev1$1$0$1");
+    BoundedCopy(b.m_planDeviceId, "dev1");
+    b.m_channel = 3;
+    b.m_expectedTime = 60;
+    b.m_capacity = 4700;
+    b.m_replyPlans1 = {"old"};
+  });
+  ASSERT_TRUE(plan);
+  EXPECT_EQ(0, plan->GetInnerMsg()->m_retVal);
+  ExpectLastFields("CU_GetEncodePlan", {{"_devId", "dev1"}, {"_channel", "3"}, {"_expectTime", "60"}, {"_capacity", "4700"}});
+  const auto* p = plan->Body<GetEncodePlanMsg>();
+  EXPECT_EQ((std::vector<std::string>{"H264", "H265"}), p->m_replyPlans1);
+  EXPECT_EQ("H264", p->m_replyText);
+  EXPECT_EQ(2048, p->m_bitRate);
+}
+
+TEST_F(DMSFeatureRowsTest, LensPeopleCountAndFaceRepliesFillTheRequest) {
+  ASSERT_NO_FATAL_FAILURE(StartSettled());
+  VPSDKMessagePtr lens = Send<QueryFocusControlStatue>(VPSDK_CMD_QUERY_FOCUS_CONTROL_STATUE, [](auto& b) {
+    BoundedCopy(b.m_channelId, "dev1$1$0$1");
+  });
+  ASSERT_TRUE(lens);
+  EXPECT_EQ(0, lens->GetInnerMsg()->m_retVal);
+  EXPECT_FLOAT_EQ(1.5f, lens->Body<QueryFocusControlStatue>()->m_zoom);
+  EXPECT_FLOAT_EQ(0.25f, lens->Body<QueryFocusControlStatue>()->m_focus);
+  EXPECT_EQ(3, lens->Body<QueryFocusControlStatue>()->m_focusState);
+
+  VPSDKMessagePtr page = Send<QueryPersonCountByPageMsg>(VPSDK_CMD_QUERY_PERSON_COUNT_BY_PAGE, [](auto& b) {
+    BoundedCopy(b.m_channelId, "dev1$1$0$1");
+    b.m_values[0] = 1;
+    b.m_values[1] = 0;
+    b.m_values[2] = 2;
+  });
+  ASSERT_TRUE(page);
+  EXPECT_EQ(0, page->GetInnerMsg()->m_retVal);
+  ExpectLastFields("cuQPersonCount", {{"id", "dev1"}, {"querySession", "1"}, {"beginNum", "0"}, {"count", "2"}});
+  const auto* b = page->Body<QueryPersonCountByPageMsg>();
+  EXPECT_EQ(2, b->m_count);
+  ASSERT_EQ(2u, b->m_records.size());
+  const PersonCountEntry& first = b->m_records[0];
+  EXPECT_EQ(1, first.channel);
+  EXPECT_STREQ("door", first.ruleName);
+  EXPECT_EQ(100u, first.startTime);
+  EXPECT_EQ(200u, first.endTime);
+  EXPECT_EQ(5, first.entered);
+  EXPECT_EQ(3, first.exited);
+  EXPECT_EQ(2, first.avgInside);
+  EXPECT_EQ(4, first.maxInside);
+  // A rule name is kept to 31 characters.
+  EXPECT_EQ(std::string(31, 'r'), b->m_records[1].ruleName);
+  EXPECT_EQ(9, b->m_records[1].maxInside);
+
+  // The picture goes as Base64 of the caller's bytes, not of the
+  // terminator its stored length counts; the face comes back with it.
+  const std::string picture = "JPEG";
+  VPSDKMessagePtr face = Send<ExtractFacePicMsg>(VPSDK_CMD_EXTRACT_FACE_PIC, [&](auto& b) {
+    BoundedCopy(b.m_channelId, "dev1$1$0$1");
+    b.m_picData.Assign(picture.c_str(), static_cast<int32_t>(picture.size()));
+    b.m_picDataLength = static_cast<int64_t>(picture.size()) + 1;
+    b.m_picWidth = 640;
+    b.m_picHeight = 480;
+  });
+  ASSERT_TRUE(face);
+  EXPECT_EQ(0, face->GetInnerMsg()->m_retVal);
+  ExpectLastFields("CU_DetectFace", {{"_devId", "dev1"}, {"_picWidth", "640"}, {"_picHeight", "480"},
+                                     {"picData", "SlBFRw=="}, {"picDataLen", "8"}});
+  const auto* f = face->Body<ExtractFacePicMsg>();
+  EXPECT_STREQ("face-of-picture", f->m_resultData.c_str());
+  EXPECT_EQ(16, f->m_resultDataLength);
+}
+
+// The disc password travels in the header document because the server
+// reads it there; the request's copy of it is wiped once the document is built.
+TEST_F(DMSFeatureRowsTest, BurnHeaderPasswordIsNotKeptInTheRequest) {
+  ASSERT_NO_FATAL_FAILURE(StartSettled());
+  VPSDKMessagePtr answer = Send<SetDevBurnerHeaderMsg>(VPSDK_CMD_SET_DEV_BURNER_HEADER, [](auto& b) {
+    BoundedCopy(b.m_cameraId, "dev1$1$0$1");
+    BurnerHeaderRecord header{};
+    BoundedCopy(header.caseNo, "C-8");
+    BoundedCopy(header.password, "s3cret");
+    std::memcpy(b.m_header, &header, sizeof header);
+  });
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(0, answer->GetInnerMsg()->m_retVal);
+  BurnerHeaderRecord kept;
+  std::memcpy(&kept, answer->Body<SetDevBurnerHeaderMsg>()->m_header, sizeof kept);
+  EXPECT_EQ(std::string(sizeof kept.password, '\0'), std::string(kept.password, sizeof kept.password));
+  EXPECT_STREQ("C-8", kept.caseNo);
+  EXPECT_EQ("***", Field("CU_SetDevBurnerInfo", 0, "Password.password"));
+}
+
+TEST_F(DMSFeatureRowsTest, UnreadableBurnerListAndPeopleCountPageAreAnswered51) {
+  ASSERT_NO_FATAL_FAILURE(StartSettled());
+  struct Case {
+    std::string operation;
+    std::function<VPSDKMessagePtr(DMSFeatureRowsTest&)> send;
+  };
+  const std::vector<Case> cases = {
+      {"CU_GetDevBurnerInfo", Sender<GetDevBurnerInfoMsg>(VPSDK_CMD_GET_DEV_BURNER_INFO,
+                                                          [](auto& b) { BoundedCopy(b.m_cameraId, "dev1$1$0$1"); })},
+      {"cuQPersonCount", Sender<QueryPersonCountByPageMsg>(VPSDK_CMD_QUERY_PERSON_COUNT_BY_PAGE,
+                                                          [](auto& b) { BoundedCopy(b.m_channelId, "dev1$1$0$1"); })},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.operation);
+    ASSERT_TRUE(server_->command("refuse " + c.operation + " 200 not=expected"));
+    VPSDKMessagePtr answer = c.send(*this);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(VPSDK_RET_BAD_REPLY, answer->GetInnerMsg()->m_retVal);
+  }
+}
+
+// What may not travel is refused before anything is sent: form values that
+// would break the pairs, and a configuration the request cannot hold whole.
+TEST_F(DMSFeatureRowsTest, UnsafeOrOversizedValuesAreRefusedUnsent) {
+  ASSERT_NO_FATAL_FAILURE(StartSettled());
+  const std::string longConfig(1024, 'c');
+  struct Case {
+    std::string name;
+    std::string operation;
+    std::function<VPSDKMessagePtr(DMSFeatureRowsTest&)> send;
+  };
+  const std::vector<Case> cases = {
+      {"configuration with a pair separator", "cuSaveConfig",
+       Sender<SetDeviceCfgInfoMsg>(VPSDK_CMD_SET_DEVICE_CFG_INFO, [](auto& b) {
+         b.m_camera = "dev1$1$0$1";
+         b.m_config = "a=1&b=2";
+       })},
+      {"configuration longer than the request holds", "cuSaveConfig",
+       Sender<SetDeviceCfgInfoMsg>(VPSDK_CMD_SET_DEVICE_CFG_INFO, [&](auto& b) {
+         b.m_camera = "dev1$1$0$1";
+         b.m_config = longConfig.c_str();
+       })},
+      {"encode type with a line break", "CU_SetEncodePlan", Sender<SetEncodePlanMsg>(VPSDK_CMD_SET_ENCODE_PLAN, [](auto& b) {
+         BoundedCopy(b.m_planDeviceId, "dev1");
+         b.m_encodeType = "H264\r\nH265";
+       })},
+      {"file name with a pair separator", "UploadFileBurned",
+       Sender<UploadFileBurnedMsg>(VPSDK_CMD_UPLOAD_FILE_BURNED, [](auto& b) {
+         BoundedCopy(b.m_cameraId, "dev1$1$0$1");
+         BoundedCopy(b.m_fileName, "a&action=9");
+         b.m_file.Assign("x", 1);
+       })},
+      {"plan device with an equals sign", "CU_GetEncodePlan", Sender<GetEncodePlanMsg>(VPSDK_CMD_GET_ENCODE_PLAN, [](auto& b) {
+         BoundedCopy(b.m_planDeviceId, "dev1=2");
+       })},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VPSDKMessagePtr answer = c.send(*this);
+    ASSERT_TRUE(answer);
+    EXPECT_NE(0, answer->GetInnerMsg()->m_retVal);
+    EXPECT_TRUE(server_->linesOf(c.operation).empty());
+  }
+  // A configuration that just fits goes whole.
+  const std::string fits(1023, 'c');
+  ExpectSentOnce("cuSaveConfig", [&] {
+    return Send<SetDeviceCfgInfoMsg>(VPSDK_CMD_SET_DEVICE_CFG_INFO, [&](auto& b) {
+      b.m_camera = "dev1$1$0$1";
+      b.m_config = fits.c_str();
+    });
+  }, {{"config", fits}});
 }
 
 }  // namespace
