@@ -56,6 +56,8 @@ int32_t CFLCUGetEncodePlanResponse::encode() {
 int32_t CFLCUGetEncodePlanResponse::decode(const char* bytes, int32_t count) {
   const int32_t r = fromStream(bytes, count);
   if (r < 0 || getBodyLength() < ContentLength) return -1;
+  // A refusal carries no plan; its status is what the receiver needs.
+  if (statusCode < 200 || statusCode > 299) return r;
   XmlDoc doc;
   doc.loadString(std::string(reinterpret_cast<const char*>(getBody()), static_cast<size_t>(getBodyLength())));
   doc.enterNode("EncodeInfo");

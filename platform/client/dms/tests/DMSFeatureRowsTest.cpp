@@ -826,6 +826,37 @@ TEST_F(DMSFeatureRowsTest, UnreadableBurnerListAndPeopleCountPageAreAnswered51) 
   }
 }
 
+// The server's refusals of these rows answer as every routed request's do.
+TEST_F(DMSFeatureRowsTest, RefusedRowsCarryTheServerStatus) {
+  ASSERT_NO_FATAL_FAILURE(StartSettled());
+  struct Case {
+    std::string operation;
+    int32_t status;
+    int32_t answer;
+    std::function<VPSDKMessagePtr(DMSFeatureRowsTest&)> send;
+  };
+  const std::vector<Case> cases = {
+      {"CU_GetEncodePlan", 421, DMSClientMdl::kRefusedBase + 421,
+       Sender<GetEncodePlanMsg>(VPSDK_CMD_GET_ENCODE_PLAN, [](auto& b) { BoundedCopy(b.m_planDeviceId, "dev1"); })},
+      {"cuSnapPic", 500, DMSClientMdl::kRefusedOther,
+       Sender<RemoteDeviceSnapMsg>(VPSDK_CMD_REMOTE_DEVICE_SNAP, [](auto& b) { BoundedCopy(b.m_cameraId, "dev1$1$0$1"); })},
+      {"CUFaceRecongnitionReg", 530, DMSClientMdl::kRefusedBase + 530,
+       Sender<OperateFaceLibMsg>(VPSDK_CMD_OPERATE_FACE_LIB, [](auto& b) { BoundedCopy(b.m_channelId, "dev1$1$0$1"); })},
+      {"cuQPersonCount", 404, DMSClientMdl::kRefusedOther,
+       Sender<QueryPersonCountByPageMsg>(VPSDK_CMD_QUERY_PERSON_COUNT_BY_PAGE,
+                                         [](auto& b) { BoundedCopy(b.m_channelId, "dev1$1$0$1"); })},
+      {"CU_GetDevBurnerInfo", 545, DMSClientMdl::kRefusedBase + 545,
+       Sender<GetDevBurnerInfoMsg>(VPSDK_CMD_GET_DEV_BURNER_INFO, [](auto& b) { BoundedCopy(b.m_cameraId, "dev1$1$0$1"); })},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.operation);
+    ASSERT_TRUE(server_->command("refuse " + c.operation + " " + std::to_string(c.status)));
+    VPSDKMessagePtr answer = c.send(*this);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(c.answer, answer->GetInnerMsg()->m_retVal);
+  }
+}
+
 // What may not travel is refused before anything is sent: form values that
 // would break the pairs, and a configuration the request cannot hold whole.
 TEST_F(DMSFeatureRowsTest, UnsafeOrOversizedValuesAreRefusedUnsent) {

@@ -211,6 +211,14 @@ TEST(CaseBodies, EncodePlanReply) {
   EXPECT_EQ(all.bitRate, 512u);
   EXPECT_EQ(std::string(all.devId), std::string(31, 'd'));
 
+  // A refusal without a plan still decodes, so that its status reaches the receiver.
+  CFLCUGetEncodePlanResponse refused;
+  ASSERT_GT(decodeText(refused, "HTTP/1.1 421 Busy\r\nContent-Length: 0\r\nCFL_Asynch:operation=CU_GetEncodePlan&"
+                                "session=1&sequence=9&unit=OP_CLIENT&id=2\r\n\r\n"),
+            0);
+  EXPECT_EQ(refused.statusCode, 421);
+  EXPECT_TRUE(refused.encodeTypes.empty());
+
   CFLCUGetEncodePlanResponse noRate;
   noRate.bitRate = 9;
   EXPECT_EQ(decodeText(noRate, wire(plan("1", "<DevId id=\"x\"/>"))), -1);
