@@ -704,14 +704,9 @@ int32_t encodeBody(CFLMessage& message, const CFLBodyLayout& layout) {
   return -1;
 }
 
-int32_t decodeBody(CFLMessage& message, const CFLBodyLayout& layout, const char* bytes, int32_t count) {
-  // Every family reads the PDU the same way and waits for a short body by the
-  // same rule (raw bodies always wait); only reading the body differs.
-  HTTPCommon& pdu = message.pdu();
-  const int32_t r = pdu.fromStream(bytes, count);
-  if (r < 0) return -1;
-  const CFLCompleteness check = completenessOf(layout);
-  if (int32_t s = completenessResult(pdu, check)) return s;
+namespace {
+// Reads a whole received body into the layout's fields: r, or -1.
+int32_t decodeBodyOfFamily(CFLMessage& message, const CFLBodyLayout& layout, int32_t r) {
   switch (layout.family) {
     case CFLBodyFamily::Form: return decodeForm(message, layout, r);
     case CFLBodyFamily::KeyValue: return decodeKeyValue(message, layout, r);
@@ -725,6 +720,26 @@ int32_t decodeBody(CFLMessage& message, const CFLBodyLayout& layout, const char*
     case CFLBodyFamily::WebPost: return decodeWebPost(message, layout, r);
   }
   return -1;
+}
+}  // namespace
+
+int32_t decodeBody(CFLMessage& message, const CFLBodyLayout& layout, const char* bytes, int32_t count) {
+  // Every family reads the PDU the same way and waits for a short body by the
+  // same rule (raw bodies always wait); only reading the body differs.
+  HTTPCommon& pdu = message.pdu();
+  const int32_t r = pdu.fromStream(bytes, count);
+  if (r < 0) return -1;
+  const CFLCompleteness check = completenessOf(layout);
+  if (int32_t s = completenessResult(pdu, check)) return s;
+  const int32_t decoded = decodeBodyOfFamily(message, layout, r);
+  // A refusal's status is what its receiver needs, whatever its body holds
+  // (often nothing): a body that does not read leaves the fields as they were
+  // instead of losing the whole reply.
+  if (decoded < 0 && message.getMessageType() == CFL_MESSAGE_RESPONSE) {
+    const auto* response = dynamic_cast<const CFLMessageResponse*>(&message);
+    if (response != nullptr && (response->statusCode < 200 || response->statusCode > 299)) return r;
+  }
+  return decoded;
 }
 
 }  // namespace cfl

@@ -161,6 +161,33 @@ TEST(ElementXmlFamily, EncodeAndDecode) {
   }
 }
 
+// A refusal reaches its receiver whatever its body holds (often nothing): a
+// body that does not read leaves the fields, and the reply is taken whole.
+// A success with the same body is still malformed.
+TEST(ElementXmlFamily, RefusalWithAnUnreadableBodyIsTakenWhole) {
+  struct Case {
+    const char* what;
+    const char* status;
+    std::string body;
+    int32_t result;  // 1: bytes consumed
+    uint32_t unit;
+  };
+  const Case cases[] = {
+      {"refusal without a body", "524 Locked", "", 1, 0},
+      {"refusal missing a required element", "421 Busy", "<body><unit>4</unit></body>", 1, 4},
+      {"refusal that is not xml", "500 Error", "garbage<", 1, 0},
+      {"success missing a required element", "200 OK", "<body><unit>4</unit></body>", -1, 4},
+  };
+  for (const Case& c : cases) {
+    HeartbeatReply r;
+    std::string bytes = response(c.body);
+    bytes.replace(bytes.find("200 OK"), 6, c.status);
+    const int32_t got = decodeText(r, bytes);
+    EXPECT_EQ(got, c.result == 1 ? static_cast<int32_t>(bytes.size()) : c.result) << c.what;
+    EXPECT_EQ(r.unit, c.unit) << c.what;
+  }
+}
+
 TEST(HelperXmlFamily, EncodeAndDecode) {
   LoginReply m;
   m.id = 12;
