@@ -107,6 +107,22 @@ int32_t SendAttached(DMSClientSession& s, dsl::DRef<Request> r, VPSDKMessage* m)
   return s.SendBodyAndWait(std::move(r), body, m);
 }
 
+// An OSD setting: the caller's data stored under the OSD file name.
+dsl::DRef<cfl::CFLCUSaveDataRequest> OsdRequest(DMSClientSession& s, const OwnedBuffer& data) {
+  auto r = dsl::MakeRef<cfl::CFLCUSaveDataRequest>();
+  r->clientid = static_cast<uint32_t>(s.ClientId());
+  BoundedCopy(r->filename, kOsdFileName);
+  r->setData(data.data.get(), HeldBytes(data, data.length));
+  return r;
+}
+
+// The camera of a device-configuration body: the camera id the caller gave
+// again, else the routed one.
+template <class Body>
+const char* CameraOf(const Body& b) {
+  return b.m_camera.Length() > 0 ? b.m_camera.c_str() : b.m_cameraId;
+}
+
 // A text field of a caller's record, which need not be terminated.
 template <size_t N>
 std::string FieldText(const char (&field)[N]) {
@@ -342,20 +358,13 @@ const std::map<int32_t, RowSender>& FamilyRoutes() {
       // An OSD setting is stored on the device as data under a fixed file name.
       {VPSDK_CMD_SET_DEVICE_OSD_INFO,
        Row<SetDeviceOsdInfoMsg>([](DMSClientSession& s, SetDeviceOsdInfoMsg& b, VPSDKMessage* m) -> int32_t {
-         auto r = dsl::MakeRef<cfl::CFLCUSaveDataRequest>();
-         r->clientid = static_cast<uint32_t>(s.ClientId());
-         BoundedCopy(r->filename, kOsdFileName);
-         r->setData(b.m_data.data.get(), HeldBytes(b.m_data, b.m_data.length));
-         return SendAttached(s, std::move(r), m);
+         return SendAttached(s, OsdRequest(s, b.m_data), m);
        })},
       {VPSDK_CMD_SET_DEVICE_OSD_INFO_EX,
        Row<SetDeviceOsdInfoMsgEx>([](DMSClientSession& s, SetDeviceOsdInfoMsgEx& b, VPSDKMessage* m) -> int32_t {
-         auto r = dsl::MakeRef<cfl::CFLCUSaveDataRequest>();
-         r->clientid = static_cast<uint32_t>(s.ClientId());
-         BoundedCopy(r->filename, kOsdFileName);
+         auto r = OsdRequest(s, b.m_data);
          BoundedCopy(r->devId, b.m_camera.c_str());
          r->remaintime = static_cast<uint32_t>(b.m_remaining);
-         r->setData(b.m_data.data.get(), HeldBytes(b.m_data, b.m_data.length));
          return SendAttached(s, std::move(r), m);
        })},
       {VPSDK_CMD_SET_DEVICE_CFG_INFO,
@@ -364,13 +373,13 @@ const std::map<int32_t, RowSender>& FamilyRoutes() {
          // A configuration longer than the request holds is refused rather
          // than cut: the device would apply a part of it.
          if (b.m_config.Length() >= static_cast<int>(sizeof r->config)) return VPSDK_RET_NO_REQUEST;
-         BoundedCopy(r->id, b.m_camera.Length() > 0 ? b.m_camera.c_str() : b.m_cameraId);
+         BoundedCopy(r->id, CameraOf(b));
          BoundedCopy(r->config, b.m_config.c_str());
          return s.SendAndWait(std::move(r), m);
        })},
       {VPSDK_CMD_REMOTE_DEVICE_SNAP,
        Row<RemoteDeviceSnapMsg>([](DMSClientSession& s, RemoteDeviceSnapMsg& b, VPSDKMessage* m) -> int32_t {
-         const ResolvedChannel ch = ChannelOf(s, b.m_camera.Length() > 0 ? b.m_camera.c_str() : b.m_cameraId);
+         const ResolvedChannel ch = ChannelOf(s, CameraOf(b));
          auto r = dsl::MakeRef<cfl::CFLCUSnapRequest>();
          BoundedCopy(r->id, ch.deviceId.c_str());
          r->channelno = static_cast<uint8_t>(ch.channelNo);
