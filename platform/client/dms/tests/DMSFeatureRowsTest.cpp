@@ -913,6 +913,9 @@ TEST_F(DMSFeatureRowsTest, UnsafeOrOversizedValuesAreRefusedUnsent) {
       b.m_config = fits.c_str();
     });
   }, {{"config", fits}});
+  // It names the server it goes to, not an empty host and port 0.
+  EXPECT_EQ("http://127.0.0.1:" + std::to_string(server_->port()) + "/cuSaveConfig",
+            JournalField(server_->linesOf("cuSaveConfig").back(), "target"));
 }
 
 }  // namespace
