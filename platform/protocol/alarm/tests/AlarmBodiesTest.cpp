@@ -15,23 +15,13 @@
 
 using namespace cfl;
 using cfl::testing::bodyOf;
+using cfl::testing::freshBody;
+using cfl::testing::shortPdu;
 using cfl::testing::decodeText;
 using cfl::testing::request;
 using cfl::testing::xmlReply;
 
 namespace {
-
-template <class T>
-std::string freshBody() {
-  T m;
-  EXPECT_EQ(m.encode(), 0) << typeid(T).name();
-  return bodyOf(m);
-}
-
-std::string reply(const char* operation, const std::string& body, size_t announced) {
-  return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(announced) + "\r\nCFL_Asynch:operation=" +
-         operation + "&session=1&sequence=9&unit=OP_CLIENT&id=2\r\n\r\n" + body;
-}
 
 std::string shortRequest(const char* operation, const std::string& body, size_t announced) {
   return std::string("POST http://h:1/") + operation + " HTTP/1.1\r\nContent-Length: " + std::to_string(announced) +
@@ -106,7 +96,7 @@ TEST(AlarmBodies, NarrowAndWideNumbersKeepTheirWidth) {
 
   CFLCUStartFindIvsfAlarmResponse search;
   const std::string found = "_querySequence=4294967297&_totalCount=8";
-  ASSERT_GT(decodeText(search, reply("CU_StartFindIvsfAlarm", found, found.size())), 0);
+  ASSERT_GT(decodeText(search, shortPdu(false, "CU_StartFindIvsfAlarm", found, found.size())), 0);
   EXPECT_EQ(search._querySequence, 1u);
   EXPECT_EQ(search._totalCount, 8u);
   search._querySequence = 4294967295u;
@@ -136,13 +126,13 @@ TEST(AlarmBodies, EachClassAppliesItsOwnCompletenessCheck) {
   };
   const std::string half(50, 'a');
   const Case cases[] = {
-      {"app alarm reply", [&] { CFLAppAlarmResponse m; return decodeText(m, reply("AppAlarm", half, 100)); }, -1},
+      {"app alarm reply", [&] { CFLAppAlarmResponse m; return decodeText(m, shortPdu(false, "AppAlarm", half, 100)); }, -1},
       {"app alarm request waits",
        [&] { CFLAppAlarmRequest m; return decodeText(m, shortRequest("AppAlarm", half, 100)); }, -2},
       {"OSD operation reply",
-       [&] { CFLCUOSDOperationResponse m; return decodeText(m, reply("CU_OSD_Operation", half, 100)); }, -1},
+       [&] { CFLCUOSDOperationResponse m; return decodeText(m, shortPdu(false, "CU_OSD_Operation", half, 100)); }, -1},
       {"client alarm reply",
-       [&] { CFLClientAlarmResponse m; return decodeText(m, reply("CU_ClientAlarm", half, 100)); }, -1},
+       [&] { CFLClientAlarmResponse m; return decodeText(m, shortPdu(false, "CU_ClientAlarm", half, 100)); }, -1},
       {"OSD changed notice",
        [&] { CFLCUNotifyOSDChangedRequest m; return decodeText(m, shortRequest("CU_OSD_Changed", half, 100)); }, -1},
       {"search start waits",
@@ -154,18 +144,18 @@ TEST(AlarmBodies, EachClassAppliesItsOwnCompletenessCheck) {
        [&] { CFLCUStopFindIvsfAlarmRequest m; return decodeText(m, shortRequest("CU_StopFindIvsfAlarm", half, 100)); },
        -2},
       {"search stop reply",
-       [&] { CFLCUStopFindIvsfAlarmResponse m; return decodeText(m, reply("CU_StopFindIvsfAlarm", half, 100)); }, -1},
-      {"IVS alarm reply", [&] { CFLIvsAlarmResponse m; return decodeText(m, reply("cuIVSAlarm", half, 100)); }, -1},
+       [&] { CFLCUStopFindIvsfAlarmResponse m; return decodeText(m, shortPdu(false, "CU_StopFindIvsfAlarm", half, 100)); }, -1},
+      {"IVS alarm reply", [&] { CFLIvsAlarmResponse m; return decodeText(m, shortPdu(false, "cuIVSAlarm", half, 100)); }, -1},
       {"IVS rule reply waits",
-       [&] { CFLCUGetIVSRuleResponse m; return decodeText(m, reply("cuGetIVSRule", half, 100)); }, -2},
+       [&] { CFLCUGetIVSRuleResponse m; return decodeText(m, shortPdu(false, "cuGetIVSRule", half, 100)); }, -2},
       {"saved scheme reply waits",
-       [&] { CFLCUSaveSchemeFileResponse m; return decodeText(m, reply("saveSchemeFile", half, 100)); }, -2},
+       [&] { CFLCUSaveSchemeFileResponse m; return decodeText(m, shortPdu(false, "saveSchemeFile", half, 100)); }, -2},
       {"host control reply",
-       [&] { CFLCUControlAlarmHostResponse m; return decodeText(m, reply("CU_ControlAlarmHost", half, 100)); }, -1},
+       [&] { CFLCUControlAlarmHostResponse m; return decodeText(m, shortPdu(false, "CU_ControlAlarmHost", half, 100)); }, -1},
       {"customer reply waits",
-       [&] { CFLCUQueryCustomerResponse m; return decodeText(m, reply("CU_QueryCustomer", half, 100)); }, -2},
+       [&] { CFLCUQueryCustomerResponse m; return decodeText(m, shortPdu(false, "CU_QueryCustomer", half, 100)); }, -2},
       {"a large customer reply passes with what arrived",
-       [&] { CFLCUQueryCustomerResponse m; return decodeText(m, reply("CU_QueryCustomer", half, 20000)); }, 1},
+       [&] { CFLCUQueryCustomerResponse m; return decodeText(m, shortPdu(false, "CU_QueryCustomer", half, 20000)); }, 1},
   };
   for (const Case& c : cases) {
     const int32_t got = c.decode();

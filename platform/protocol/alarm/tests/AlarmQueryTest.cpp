@@ -15,22 +15,12 @@
 
 using namespace cfl;
 using cfl::testing::bodyOf;
+using cfl::testing::freshBody;
+using cfl::testing::shortPdu;
 using cfl::testing::decodeText;
 using cfl::testing::request;
 
 namespace {
-
-template <class T>
-std::string freshBody() {
-  T m;
-  EXPECT_EQ(m.encode(), 0);
-  return bodyOf(m);
-}
-
-std::string reply(const char* operation, const std::string& body, size_t announced) {
-  return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(announced) + "\r\nCFL_Asynch:operation=" +
-         operation + "&session=1&sequence=9&unit=OP_CLIENT&id=2\r\n\r\n" + body;
-}
 
 // A record list: the stated total, then (length, bytes) per record.
 std::string recordList(int32_t total, const std::vector<std::pair<int32_t, std::string>>& records) {
@@ -157,7 +147,7 @@ TEST(AlarmQuery, CountReplyCarriesItsPlanNames) {
   };
   for (const Case& c : cases) {
     CFLCUQueryAlarmCountResponse r;
-    const int32_t got = decodeText(r, reply("cuQueryAlarmCount", c.body, c.body.size()));
+    const int32_t got = decodeText(r, shortPdu(false, "cuQueryAlarmCount", c.body, c.body.size()));
     if (c.count == -2) {
       EXPECT_EQ(got, -1) << c.what;
       continue;
@@ -167,19 +157,19 @@ TEST(AlarmQuery, CountReplyCarriesItsPlanNames) {
     EXPECT_EQ(r.planNames, c.plans) << c.what;
   }
   CFLCUQueryAlarmCountResponse shortBody;
-  EXPECT_EQ(decodeText(shortBody, reply("cuQueryAlarmCount", "<result count=\"1\"/>", 300)), -1);
+  EXPECT_EQ(decodeText(shortBody, shortPdu(false, "cuQueryAlarmCount", "<result count=\"1\"/>", 300)), -1);
 }
 
 TEST(AlarmQuery, AllAlarmCountReplyWaitsForAShortBody) {
   const std::string body = "<?xml version=\"1.0\"?><body><count>-5</count></body>";
   CFLCUQueryAllAlarmCountResponse partial;
-  EXPECT_EQ(decodeText(partial, reply("CU_QueryAllAlarmCount", body.substr(0, 10), 300)), -2);
+  EXPECT_EQ(decodeText(partial, shortPdu(false, "CU_QueryAllAlarmCount", body.substr(0, 10), 300)), -2);
   CFLCUQueryAllAlarmCountResponse whole;
-  ASSERT_GT(decodeText(whole, reply("CU_QueryAllAlarmCount", body, body.size())), 0);
+  ASSERT_GT(decodeText(whole, shortPdu(false, "CU_QueryAllAlarmCount", body, body.size())), 0);
   EXPECT_EQ(whole.count, -5);
   CFLCUQueryAllAlarmCountResponse notXml;
   notXml.count = 9;
-  ASSERT_GT(decodeText(notXml, reply("CU_QueryAllAlarmCount", "count=3", 7)), 0);
+  ASSERT_GT(decodeText(notXml, shortPdu(false, "CU_QueryAllAlarmCount", "count=3", 7)), 0);
   EXPECT_EQ(notXml.count, 0);
 }
 
@@ -291,7 +281,7 @@ TEST(AlarmQuery, RecordExtendCarriesSixtyFourBitValuesBothWays) {
   answer.planid = 5000000000ll;
   ASSERT_EQ(answer.encode(), 0);
   CFLAlarmRecordExtendResponse back;
-  ASSERT_GT(decodeText(back, reply("AlarmRecordExtend", bodyOf(answer), bodyOf(answer).size())), 0);
+  ASSERT_GT(decodeText(back, shortPdu(false, "AlarmRecordExtend", bodyOf(answer), bodyOf(answer).size())), 0);
   EXPECT_EQ(back.planid, 5000000000ll);
   EXPECT_STREQ(back.alarmCode, "7");
 }

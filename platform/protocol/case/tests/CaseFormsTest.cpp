@@ -17,6 +17,7 @@ using namespace cfl;
 namespace {
 
 using cfl::testing::bodyOf;
+using cfl::testing::freshBody;
 using cfl::testing::decodeText;
 using cfl::testing::request;
 using cfl::testing::wireOf;
@@ -29,13 +30,6 @@ class CaseForms : public ::testing::Test {
 std::string reply(const char* operation, const std::string& body, size_t announced) {
   return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(announced) + "\r\nCFL_Asynch:operation=" +
          operation + "&session=1&sequence=9&unit=OP_CLIENT&id=2\r\n\r\n" + body;
-}
-
-template <class T>
-std::string freshBody() {
-  T m;
-  EXPECT_EQ(m.encode(), 0) << typeid(T).name();
-  return bodyOf(m);
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 #pragma once
 // Test support: the wire texts the family tests write and read by hand (a
 // request and an XML reply with the usual asynch header) and the body an
-// encoded message carries. Header-only.
+// encoded message carries. Header-only (uses GoogleTest's checks).
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
+#include <typeinfo>
 
 #include "platform/protocol/framework/CFL_Message.h"
 
@@ -13,6 +16,14 @@ namespace cfl::testing {
 inline std::string bodyOf(CFLMessage& m) {
   const HTTPCommon& p = m.pdu();
   return std::string(reinterpret_cast<const char*>(p.getBody()), static_cast<size_t>(p.ContentLength));
+}
+
+// The body a default object of T encodes (the encode must succeed).
+template <class T>
+std::string freshBody() {
+  T m;
+  EXPECT_EQ(m.encode(), 0) << typeid(T).name();
+  return bodyOf(m);
 }
 
 // A request of the operation carrying the body.

@@ -29,6 +29,7 @@ using cfl::testing::expectEachByteByByteGivesOneMessage;
 using cfl::testing::expectRandomSplitsComeOutInOrder;
 using cfl::testing::Golden;
 using cfl::testing::bodyOf;
+using cfl::testing::freshBody;
 using cfl::testing::decodeText;
 using cfl::testing::request;
 using cfl::testing::SeedMode;
@@ -65,13 +66,6 @@ void sweep(const char* name) {
 std::string reply(const char* operation, const std::string& body, size_t announced) {
   return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(announced) + "\r\nCFL_Asynch:operation=" +
          operation + "&session=1&sequence=9&unit=OP_CLIENT&id=2\r\n\r\n" + body;
-}
-
-template <class T>
-std::string freshBody() {
-  T m;
-  EXPECT_EQ(m.encode(), 0);
-  return bodyOf(m);
 }
 
 std::vector<Golden> goldens() {

@@ -20,6 +20,7 @@ using namespace cfl;
 namespace {
 
 using cfl::testing::bodyOf;
+using cfl::testing::freshBody;
 using cfl::testing::decodeText;
 using cfl::testing::request;
 using cfl::testing::shortPdu;
@@ -36,13 +37,6 @@ class ShareTalk : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { ASSERT_GT(registerRecordingOperations(), 0); }
 };
-
-template <class T>
-std::string freshBody() {
-  T m;
-  EXPECT_EQ(m.encode(), 0) << typeid(T).name();
-  return bodyOf(m);
-}
 
 ShareVideoEntry entry(const char* id, uint32_t type, uint64_t plan) {
   ShareVideoEntry v;

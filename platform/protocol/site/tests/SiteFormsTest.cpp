@@ -20,6 +20,7 @@ using namespace cfl;
 namespace {
 
 using cfl::testing::bodyOf;
+using cfl::testing::freshBody;
 using cfl::testing::decodeText;
 using cfl::testing::request;
 using cfl::testing::wireOf;
@@ -38,13 +39,6 @@ std::string reply(const char* operation, const std::string& body, size_t announc
 std::string shortRequest(const char* operation, const std::string& body, size_t announced) {
   return std::string("POST http://h:1/") + operation + " HTTP/1.1\r\nContent-Length: " + std::to_string(announced) +
          "\r\nCFL_Asynch:operation=" + operation + "&session=1&sequence=9&unit=OP_CLIENT&id=2\r\n\r\n" + body;
-}
-
-template <class T>
-std::string freshBody() {
-  T m;
-  EXPECT_EQ(m.encode(), 0) << typeid(T).name();
-  return bodyOf(m);
 }
 
 class Collector : public ICmdListener {

@@ -33,6 +33,7 @@ using cfl::testing::Golden;
 namespace {
 
 using cfl::testing::bodyOf;
+using cfl::testing::freshBody;
 using cfl::testing::decodeText;
 using cfl::testing::request;
 using cfl::testing::shortPdu;
@@ -53,13 +54,6 @@ class TrafficForms : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { ASSERT_GT(registerTrafficOperations(), 0); }
 };
-
-template <class T>
-std::string freshBody() {
-  T m;
-  EXPECT_EQ(m.encode(), 0) << typeid(T).name();
-  return bodyOf(m);
-}
 
 template <class T>
 dsl::DRef<T> decoded(const char* operation, const std::string& body) {
