@@ -134,7 +134,10 @@ int32_t ListedServerSession::SendBodyAndWait(dsl::DRef<cfl::CFLMessageRequest> r
 int32_t ListedServerSession::SendRawAndWait(const char* operation, const std::string& body, VPSDKMessage* msg) {
   const int32_t row = cfl::findOperationRowByName(operation);
   if (row < 0) return VPSDK_RET_NO_REQUEST;
-  dsl::DRef<cfl::CFLMessageRequest> request = cfl::requestFactoryOfRow(row)();
+  // Always the registry's stand-in class: the operation's own class may be
+  // registered in this process (by this module or another), and its encode
+  // would write its own (empty) fields over the body.
+  dsl::DRef<cfl::CFLMessageRequest> request = cfl::requestFactoryOfRow(0)();
   if (request == nullptr) return VPSDK_RET_NO_REQUEST;
   request->operation = cfl::CFLOperationTable[row].opcode;
   return SendBodyAndWait(std::move(request), body, msg);

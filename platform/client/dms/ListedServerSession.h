@@ -67,8 +67,9 @@ class ListedServerSession : public ServerSession {
   // the given sequence (0: a fresh one).
   int32_t SendBodyAndWait(dsl::DRef<cfl::CFLMessageRequest> request, const std::string& body, VPSDKMessage* msg,
                           uint32_t sequence = 0);
-  // A request of an operation without a message class of its own (the
-  // registry's stand-in), with the body given.
+  // A request of the named operation whose body the caller made: it goes
+  // out under the registry's stand-in class, as given, whatever class the
+  // operation has.
   int32_t SendRawAndWait(const char* operation, const std::string& body, VPSDKMessage* msg);
   // Sends a message as it is (a response to a pushed request).
   int32_t Send(dsl::DRef<cfl::CFLMessage> message);

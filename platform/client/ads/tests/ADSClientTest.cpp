@@ -472,5 +472,25 @@ TEST_F(ADSClientTest, ServerAddedAgainStopsTheSessionItReplaces) {
   EXPECT_EQ(0u, CountEvents([](const Event& e) { return e.type == VPSDK_CMD_ADS_COMM_STATUS && e.value == 2; }));
 }
 
+// "cuOption" has a message class of its own in the registry, whose encode
+// writes its command document: a body made by the caller must still go out
+// as given.
+TEST_F(ADSClientTest, RawBodyGoesOutAsGivenWhateverClassTheOperationHas) {
+  ASSERT_NO_FATAL_FAILURE(StartLoggedIn());
+  ServerAddressList addresses;
+  ServerAddress address;
+  BoundedCopy(address.addr, "127.0.0.1");
+  address.port = server_->port();
+  addresses.push_back(address);
+  auto session = dsl::MakeRef<ADSClientSession>(entity_.get(), ads_, addresses, "raw", kClientId,
+                                                entity_->GetNetEngine());
+  ASSERT_EQ(1, session->ConnectAdsServer());
+  const std::string xml = "<?xml version=\"1.0\"?>\n<QueryZhAlarm>\n\t<dbsn>3</dbsn>\n</QueryZhAlarm>\n";
+  EXPECT_EQ(0, session->SendRawAndWait("cuOption", xml, nullptr));
+  ASSERT_TRUE(WaitJournalCount("cuOption", 1));
+  EXPECT_EQ("3", Field("cuOption", 0, "dbsn"));
+  session->StopSession();
+}
+
 }  // namespace
 }  // namespace VPSdk::server_test
