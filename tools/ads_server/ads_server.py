@@ -8,17 +8,32 @@ session; before that every other operation is answered 401. Then it serves
 the heartbeat, alarm subscriptions ("SetAlarmEnable", body
 "size=<length>&xml=<document>": a length that is not the document's byte
 count is answered 400), alarm confirmations ("cuAlarmUpdate",
-"CU_AlarmUpdateConfirm"), counts and queries (no alarms kept: count 0, no
-records), transfers ("cuTransferAlarm", answered with a fresh "AlarmID"),
-client alarms and application alarms, scheme invalidations, door counts
-(always 12 in and 5 out) and the users' extra information (a fixed list).
+"CU_AlarmUpdateConfirm"), alarm page queries (no alarms kept: no
+records unless told), transfers ("cuTransferAlarm", answered with a fresh
+"AlarmID"), client alarms and application alarms, scheme invalidations, door
+counts (always 12 in and 5 out), the users' extra information (a fixed list),
+alarm counts ("cuQueryAlarmCount": 42, with the plan list 3, 1, 4, 1, 5, 9,
+2, 6; "CU_QueryAllAlarmCount": 17) and the general JSON channel
+("generalJsonTransport"), which answers the document it received. JSON texts
+longer than 32,768 bytes travel deflated and Base64-encoded with the three
+packing headers, both ways; a packed request whose headers do not match its
+text is answered 400.
 
 Control commands on standard input (with --control) are those of the shared
 core: "push ReportAlarm FORM" sends an alarm report to every logged-in client,
 "refuse cuTransferAlarm 436" answers the next transfer with 436, "drop",
-"down", "up", "fault RULE".
+"down", "up", "fault RULE"; and
+"records OPERATION SIZE[,SIZE...] [TAIL]": the next answer of an alarm page
+query carries one record per size (record n filled with the byte n, from 1),
+followed by TAIL bytes of 0xEE; the extended query ("cuQueryAlarmEx") gets
+them as its record list (a total length, then each record behind its
+length);
+"jsonclaim LENGTH": the next packed JSON answer announces LENGTH as its
+unpacked length, whatever it is.
 
-The journal shows a subscription's "size" and its "xml" document verbatim.
+The journal shows a subscription's "size" and its "xml" document verbatim,
+and of a JSON request its packing ("compress", "beforeCompress",
+"beforeBase64"), its unpacked length ("bytes") and its top-level members.
 
 Usage: ads_server.py [--port 0] [--journal FILE] [--fault RULE]... [--control]
                      [--lifetime SECONDS]
@@ -27,14 +42,18 @@ The first line on standard output is the bound port.
 
 import argparse
 import asyncio
+import base64
+import json
 import os
+import struct
 import sys
+import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "cfl_standin"))
 
 import cfl_core  # noqa: E402
 from cfl_core import CflServer, Fault  # noqa: E402
-from cfl_wire import xml_body  # noqa: E402
+from cfl_wire import REASONS, xml_body  # noqa: E402
 
 DEFAULT_LIFETIME = 300.0
 STATUS_NOT_LOGGED_IN = 401
@@ -42,6 +61,13 @@ SECRET_KEYS = {"password", "loginpwd", "token"}
 XML_MARK = b"&xml="
 # The users' extra information the server hands out (a fixed list).
 USER_EXT_INFO = b"<Users><User id=\"7\" phone=\"100\" /></Users>"
+ALARM_COUNT = 42
+PLAN_COUNTS = ["3", "1", "4", "1", "5", "9", "2", "6"]
+ALL_ALARM_COUNT = 17
+TAIL_BYTE = b"\xee"
+JSON_OPERATION = "generalJsonTransport"
+PACK_THRESHOLD = 32768
+PACKED_TYPE = 1
 
 
 class Connection:
@@ -88,13 +114,72 @@ def on_set_alarm_enable(server, conn, pdu):
 
 
 @logged_in
-def on_count(server, conn, pdu):
-    return 200, xml_body([("count", 0)])
+def on_alarm_count(server, conn, pdu):
+    plans = "".join('<plan name="%s"/>' % name for name in PLAN_COUNTS)
+    return 200, ('<?xml version="1.0" encoding="UTF-8"?>\n<result count="%d">%s</result>\n'
+                 % (ALARM_COUNT, plans)).encode("utf-8")
+
+
+@logged_in
+def on_all_alarm_count(server, conn, pdu):
+    return 200, xml_body([("count", ALL_ALARM_COUNT)])
+
+
+def told_records(server, operation):
+    """The record blocks and tail told for the operation's next answer."""
+    sizes, tail = server.records.pop(operation, ([], 0))
+    return [bytes([(n + 1) & 0xFF]) * size for n, size in enumerate(sizes)], TAIL_BYTE * tail
 
 
 @logged_in
 def on_records(server, conn, pdu):
-    return 200, b""
+    records, tail = told_records(server, pdu.operation)
+    return 200, b"".join(records) + tail
+
+
+@logged_in
+def on_record_list(server, conn, pdu):
+    records, tail = told_records(server, pdu.operation)
+    if not records and not tail:
+        return 200, b""
+    body = b"".join(struct.pack("<i", len(r)) + r for r in records)
+    return 200, struct.pack("<i", 4 + len(body)) + body + tail
+
+
+def unpack_json(pdu):
+    """(text, packing) of a JSON request; text is None when the packing does not hold."""
+    packing = {name: int(pdu.headers.get(header, "0") or 0) for name, header in (
+        ("compress", "content-compress-type"),
+        ("beforeCompress", "content-beforecompress-length"),
+        ("beforeBase64", "content-beforebase64-length"))}
+    if packing["compress"] != PACKED_TYPE:
+        return pdu.body, packing
+    try:
+        packed = base64.b64decode(pdu.body, validate=True)
+        text = zlib.decompress(packed)
+    except (ValueError, zlib.error):
+        return None, packing
+    if len(packed) != packing["beforeBase64"] or len(text) != packing["beforeCompress"]:
+        return None, packing
+    return text, packing
+
+
+def json_reply(server, conn, pdu, text):
+    """A JSON answer carrying text, packed when long."""
+    headers = ""
+    body = text
+    if len(text) > PACK_THRESHOLD:
+        packed = zlib.compress(text)
+        body = base64.b64encode(packed)
+        claimed = server.json_claims.pop(0) if server.json_claims else len(text)
+        headers = ("Content-Compress-TYPE: %d\r\nContent-BeforeCompress-Length: %d\r\n"
+                   "Content-BeforeBase64-Length: %d\r\n" % (PACKED_TYPE, claimed, len(packed)))
+    cfl = "operation=%s&session=%d&sequence=%s&unit=%s&id=%d" % (
+        JSON_OPERATION, server.reply_session(conn), pdu.cfl.get("sequence", "0"),
+        pdu.cfl.get("unit", "UnKnown"), server.reply_user(conn))
+    head = ("HTTP/1.1 200 %s\r\nContent-Length: %d\r\nContent-Type: application/json\r\n"
+            "%sCFL_Asynch:%s\r\n\r\n" % (REASONS[200], len(body), headers, cfl))
+    return head.encode("latin-1") + body
 
 
 @logged_in
@@ -121,9 +206,10 @@ OPERATIONS = {
     "CU_AlarmUpdateConfirm": on_plain,
     "CU_ClientAlarm": on_plain,
     "AppAlarm": on_plain,
-    "cuQueryAlarmCount": on_count,
-    "CU_QueryAllAlarmCount": on_count,
+    "cuQueryAlarmCount": on_alarm_count,
+    "CU_QueryAllAlarmCount": on_all_alarm_count,
     "cuQueryAlarm": on_records,
+    "cuQueryAlarmEx": on_record_list,
     "CU_QueryAllAlarm": on_records,
     "cuTransferAlarm": on_transfer,
     "NotifyAlarmSchemeChange": on_plain,
@@ -136,9 +222,12 @@ class AdsServer(CflServer):
     push_unit = "ADS"
 
     def __init__(self, journal, faults):
-        super().__init__(journal, faults, OPERATIONS, {}, SECRET_KEYS)
+        super().__init__(journal, faults, OPERATIONS, {"records": tell_records, "jsonclaim": tell_json_claim},
+                         SECRET_KEYS)
         self.next_session = 1
         self.next_alarm = 0
+        self.records = {}       # operation -> (record sizes, tail bytes) of its next answer
+        self.json_claims = []   # unpacked lengths the next packed JSON answers announce
 
     def new_connection(self):
         return Connection()
@@ -147,10 +236,55 @@ class AdsServer(CflServer):
         return conn.logged_in
 
     def journal_fields(self, pdu):
+        if pdu is not None and pdu.operation == JSON_OPERATION and pdu.status is None:
+            text, packing = unpack_json(pdu)
+            fields = dict(packing)
+            fields["bytes"] = len(text) if text is not None else -1
+            try:
+                document = json.loads(text) if text else {}
+            except ValueError:
+                document = {}
+            for key, value in (document.items() if isinstance(document, dict) else []):
+                if not isinstance(value, (dict, list)):
+                    fields[key] = value
+            return fields
         parts = split_subscription(pdu.body) if pdu is not None else None
         if parts is not None:
             return {"size": parts[0], "xml": parts[1].decode("utf-8", "replace")}
         return super().journal_fields(pdu)
+
+    async def answer(self, conn, pdu, writer):
+        # The JSON channel answers with packing headers of its own.
+        if pdu.operation != JSON_OPERATION or not conn.logged_in:
+            return await super().answer(conn, pdu, writer)
+        text, _ = unpack_json(pdu)
+        if text is None:
+            return await super().answer(conn, pdu, writer)
+        self.journal(pdu, 200)
+        writer.write(json_reply(self, conn, pdu, text))
+        await writer.drain()
+        return True
+
+
+def tell_records(server, words):
+    """records OPERATION SIZE[,SIZE...] [TAIL]"""
+    if len(words) != 3:
+        return False
+    sizes, _, tail = words[2].partition(" ")
+    try:
+        server.records[words[1]] = ([int(n) for n in sizes.split(",") if n], int(tail or 0))
+    except ValueError:
+        return False
+    return True
+
+
+def tell_json_claim(server, words):
+    """jsonclaim LENGTH"""
+    try:
+        server.json_claims.append(int(words[1]))
+    except (IndexError, ValueError):
+        return False
+    return True
 
 
 def main(argv=None):

@@ -1,5 +1,8 @@
 #include "platform/client/ads/ADSClientMdl.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -10,8 +13,10 @@
 #include "platform/client/core/VPSDKEntity.h"
 #include "platform/client/core/bodies/AlarmBodies.h"
 #include "platform/client/core/bodies/GeneralBodies.h"
+#include "platform/client/core/bodies/InterrogationBodies.h"
 #include "platform/dsl/DLog.h"
 #include "platform/protocol/alarm/AlarmFamilyMessages.h"
+#include "platform/protocol/alarm/AlarmQueryMessages.h"
 #include "platform/protocol/alarm/TransferMessages.h"
 #include "platform/protocol/site/DoorMessages.h"
 #include "platform/protocol/framework/CFL_Registry.h"
@@ -34,6 +39,13 @@ constexpr int32_t kOpDoorInAndOut = 2255;
 constexpr int32_t kOpAlarmUpdate = 108;
 constexpr int32_t kOpAlarmUpdateConfirm = 2196;
 constexpr int32_t kOpAllUserExtInfo = 178;
+constexpr int32_t kOpQueryAlarm = 109;
+constexpr int32_t kOpQueryAlarmCount = 171;
+constexpr int32_t kOpQueryAllAlarm = 2166;
+constexpr int32_t kOpQueryAllAlarmCount = 2188;
+constexpr int32_t kOpQueryAlarmEx = 2192;
+constexpr int32_t kShortRecordTypeFirst = 201;  // alarm types answered with the short record
+constexpr int32_t kShortRecordTypeLast = 299;
 
 using Handler = int32_t (ADSClientSession::*)(VPSDKMessage*);
 
@@ -41,6 +53,11 @@ using Handler = int32_t (ADSClientSession::*)(VPSDKMessage*);
 const std::map<int32_t, Handler>& RequestRoutes() {
   static const std::map<int32_t, Handler> routes = {
       {VPSDK_CMD_SET_ALARM_ENABLE, &ADSClientSession::HandleSetAlarmEnable},
+      {VPSDK_CMD_QUERY_ALARM_COUNT, &ADSClientSession::HandleQueryAlarmCount},
+      {VPSDK_CMD_QUERY_ALARM, &ADSClientSession::HandleQueryAlarm},
+      {VPSDK_CMD_TODAY_VIDEO_ALARM, &ADSClientSession::HandleTodayVideoAlarm},
+      {VPSDK_CMD_VIDEO_ALARM_COUNT, &ADSClientSession::HandleVideoAlarmCount},
+      {VPSDK_CMD_TODAY_VIDEO_ALARM_MSG_NEW, &ADSClientSession::HandleTodayVideoAlarmNew},
       {VPSDK_CMD_ADS_TRANSFER_ALARM, &ADSClientSession::HandleTransferAlarm},
       {VPSDK_CMD_QUERY_ZH_ALARM, &ADSClientSession::HandleQueryZhAlarm},
       {VPSDK_CMD_ALARM_PIC_PATH, &ADSClientSession::HandleUpdateAlarmPicPath},
@@ -69,6 +86,66 @@ int32_t TransferRefusal(int32_t status) {
 int32_t StatusOf(cfl::CFLMessage* reply) {
   auto* response = dynamic_cast<cfl::CFLMessageResponse*>(reply);
   return response ? response->statusCode : 0;
+}
+
+// The whole body of a reply: the copy collected apart for a large body, else
+// the PDU's own.
+struct ReplyBytes {
+  const uint8_t* data;
+  size_t size;
+};
+ReplyBytes BodyOf(cfl::CFLMessage* reply, const char* body, int32_t length) {
+  if (body != nullptr) return {reinterpret_cast<const uint8_t*>(body), static_cast<size_t>(std::max(length, 0))};
+  return {reply->pdu().getBody(), static_cast<size_t>(std::max(reply->pdu().getBodyLength(), 0))};
+}
+
+// A page of alarms: fixed-size records, the incomplete tail dropped.
+void FillAlarmPage(QueryAlarmMsg* page, ReplyBytes bytes) {
+  const int32_t type = page->m_condition.alarmType;
+  if (type >= kShortRecordTypeFirst && type <= kShortRecordTypeLast) {
+    page->m_shortRecords = SplitRecords<ShortAlarmRecord, PrepareShortAlarmRecord>(bytes.data, bytes.size);
+    page->m_recordCount = static_cast<int32_t>(page->m_shortRecords.size());
+  } else {
+    page->m_records = SplitRecords<AlarmRecord, PrepareAlarmRecord>(bytes.data, bytes.size);
+    page->m_recordCount = static_cast<int32_t>(page->m_records.size());
+  }
+}
+
+// The extended page: a list of records, each with its own length, each put
+// into a zeroed slot (a longer one cut, a shorter one leaving zeros).
+void FillAlarmParts(QueryAlarmMsg* page, ReplyBytes bytes) {
+  cfl::CFLCUQueryAlarmExResponse list;
+  // A list that breaks off keeps the records read before the break.
+  list.parseRecordList(reinterpret_cast<const char*>(bytes.data), static_cast<int32_t>(bytes.size));
+  page->m_partRecords.clear();
+  for (const cfl::CFLAlarmRecordBytes& r : list.records) {
+    PartAlarmRecord& slot = page->m_partRecords.emplace_back();
+    std::memcpy(slot.bytes, r.bytes.data(), std::min(r.bytes.size(), PartAlarmRecord::kSize));
+  }
+  page->m_recordCount = static_cast<int32_t>(page->m_partRecords.size());
+}
+
+// The count, and with the all-channels flag the per-plan counts (at most
+// seven; texts that are no number count 0).
+void FillAlarmCount(QueryAlarmCountMsg* count, const cfl::CFLCUQueryAlarmCountResponse& reply) {
+  count->m_totalCount = reply.count;
+  if (count->m_condition.countByLevel == 0) return;
+  int i = 0;
+  for (const std::string& plan : reply.planNames) {
+    if (i == QueryAlarmCountMsg::kLevelCount) break;
+    count->m_levelCounts[i++] = std::atoi(plan.c_str());
+  }
+}
+
+void FillVideoAlarms(TodayVideoAlarmMsg* page, bool structured, ReplyBytes bytes) {
+  if (structured) {
+    page->m_structRecords =
+        SplitRecords<StructVideoAlarmRecord, PrepareStructVideoAlarmRecord>(bytes.data, bytes.size);
+    page->m_recordCount = static_cast<int32_t>(page->m_structRecords.size());
+  } else {
+    page->m_records = SplitRecords<ExtraWordAlarmRecord, PrepareExtraWordAlarmRecord>(bytes.data, bytes.size);
+    page->m_recordCount = static_cast<int32_t>(page->m_records.size());
+  }
 }
 
 }  // namespace
@@ -274,22 +351,57 @@ void ADSClientMdl::OnResponse(cfl::CFLMessage* reply, const char* body, int32_t 
       return;
     case kOpAllUserExtInfo:
       if (auto* b = waiting->Body<QueryAllUserExtInfoMsg>(); ok && b != nullptr) {
-        const char* text = body ? body : reinterpret_cast<const char*>(reply->pdu().getBody());
-        const int32_t size = body ? length : reply->pdu().getBodyLength();
-        b->m_resultText.Assign(text, size);
-        b->m_resultTextLength = size;
+        const ReplyBytes text = BodyOf(reply, body, length);
+        b->m_resultText.Assign(reinterpret_cast<const char*>(text.data), static_cast<int32_t>(text.size));
+        b->m_resultTextLength = static_cast<int32_t>(text.size);
       }
       waiting->Reply(ok ? 0 : kRefusedBase + status);
       return;
     case kOpOption:
       if (auto* zh = waiting->Body<QueryZhAlarmMsg>(); ok && zh != nullptr) {
-        const auto* data = reinterpret_cast<const uint8_t*>(body ? body : reinterpret_cast<const char*>(reply->pdu().getBody()));
-        const size_t size = static_cast<size_t>(body ? length : reply->pdu().getBodyLength());
-        zh->m_records = SplitRecords<DutyAlarmRecord, PrepareDutyAlarmRecord>(data, size);
+        const ReplyBytes bytes = BodyOf(reply, body, length);
+        zh->m_records = SplitRecords<DutyAlarmRecord, PrepareDutyAlarmRecord>(bytes.data, bytes.size);
         zh->m_recordCount = static_cast<int32_t>(zh->m_records.size());
       }
       waiting->Reply(0);
       return;
+    case kOpQueryAlarm:
+      if (auto* page = waiting->Body<QueryAlarmMsg>(); ok && page != nullptr) {
+        FillAlarmPage(page, BodyOf(reply, body, length));
+      }
+      waiting->Reply(ok ? 0 : kQueryRefused);
+      return;
+    case kOpQueryAlarmEx:
+      if (auto* page = waiting->Body<QueryAlarmMsg>(); ok && page != nullptr) {
+        FillAlarmParts(page, BodyOf(reply, body, length));
+      }
+      // A refused page is no empty page: the caller hears of it, as for the
+      // plain page query (the same for today's alarms and their count).
+      waiting->Reply(ok ? 0 : kQueryRefused);
+      return;
+    case kOpQueryAlarmCount: {
+      auto* answer = dynamic_cast<cfl::CFLCUQueryAlarmCountResponse*>(reply);
+      if (auto* count = waiting->Body<QueryAlarmCountMsg>(); ok && count != nullptr && answer != nullptr) {
+        FillAlarmCount(count, *answer);
+      }
+      waiting->Reply(ok ? 0 : kQueryRefused);
+      return;
+    }
+    case kOpQueryAllAlarm:
+      if (auto* page = waiting->Body<TodayVideoAlarmMsg>(); ok && page != nullptr) {
+        FillVideoAlarms(page, waiting->GetInnerMsg()->m_cmd == VPSDK_CMD_TODAY_VIDEO_ALARM_MSG_NEW,
+                        BodyOf(reply, body, length));
+      }
+      waiting->Reply(ok ? 0 : kQueryRefused);
+      return;
+    case kOpQueryAllAlarmCount: {
+      auto* answer = dynamic_cast<cfl::CFLCUQueryAllAlarmCountResponse*>(reply);
+      if (auto* count = waiting->Body<TodayVideoAlarmMsg>(); ok && count != nullptr && answer != nullptr) {
+        count->m_totalCount = answer->count;
+      }
+      waiting->Reply(ok ? 0 : kQueryRefused);
+      return;
+    }
     default:
       waiting->Reply(0);
       return;

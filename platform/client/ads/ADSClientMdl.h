@@ -35,6 +35,7 @@ class ADSClientMdl : public ListedServerMdl {
   static constexpr int32_t kNotServed = 50;
   static constexpr int32_t kUpdateRefused = 69;
   static constexpr int32_t kTransferRefused = 72;
+  static constexpr int32_t kQueryRefused = 1000556;  // a refused alarm page or count, of any form
   static constexpr int32_t kRefusedBase = 1001000;  // + the server's status, for the door and user queries
 
   ADSClientMdl(VPSDKEntityImpl* entity, dsl::DNetEngine* engine, int32_t userId);

@@ -1,5 +1,6 @@
 #include "platform/client/ads/ADSClientSession.h"
 
+#include <bit>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -10,6 +11,7 @@
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/VPSDKEntity.h"
 #include "platform/client/core/bodies/AlarmBodies.h"
+#include "platform/client/core/bodies/InterrogationBodies.h"
 #include "platform/client/tree/DGroupParser.h"
 #include "platform/dsl/DLog.h"
 #include "platform/protocol/alarm/AlarmQueryMessages.h"
@@ -93,19 +95,13 @@ int32_t ADSClientSession::HandleTransferAlarm(VPSDKMessage* msg) {
   DGP::DGroupParser* tree = Entity() ? ParserOf(Entity()->GetMainTree()) : nullptr;
   if (tree == nullptr) return VPSDK_RET_NOT_IN_TREE;
   // The camera is an encoder, alarm-input or door-control channel of the tree.
-  DGP::EncChannelInfo encoder;
-  DGP::AlarmInChannelInfo input;
-  DGP::DoorCtrlChannelInfo door;
-  DGP::ChannelInfo* channel = nullptr;
-  switch (tree->GetUnitTypeOfChannelId(body->m_cameraId)) {
-    case 1: channel = &encoder; break;
-    case 3: channel = &input; break;
-    case 7: channel = &door; break;
-    default: return VPSDK_RET_NOT_IN_TREE;
-  }
-  if (tree->GetChannelInfo(body->m_cameraId, channel) != 0) return VPSDK_RET_NOT_IN_TREE;
+  const int32_t unitType = tree->GetUnitTypeOfChannelId(body->m_cameraId);
+  if (unitType != 1 && unitType != 3 && unitType != 7) return VPSDK_RET_NOT_IN_TREE;
+  std::string deviceId;
+  int32_t channelNo = 0;
+  if (!ChannelOfUnit(body->m_cameraId, unitType, &deviceId, &channelNo)) return VPSDK_RET_NOT_IN_TREE;
   DGP::DeviceInfo device;
-  tree->GetDeviceInfo(channel->deviceId.c_str(), &device);
+  tree->GetDeviceInfo(deviceId.c_str(), &device);
   auto request = dsl::MakeRef<cfl::CFLTransferAlarmRequest>();
   request->srcId = static_cast<uint32_t>(m_userId);
   BoundedCopy(request->username, body->m_transferUserName);
@@ -113,9 +109,9 @@ int32_t ADSClientSession::HandleTransferAlarm(VPSDKMessage* msg) {
   request->handle = body->m_handle;
   BoundedCopy(request->alarmChkMessage, body->m_alarmChkMessage);
   request->AlarmID = body->m_alarmId;
-  request->DeviceID = channel->deviceId.c_str();
+  request->DeviceID = deviceId.c_str();
   request->DeviceName = device.name.c_str();
-  request->Channel = channel->channelIndex;
+  request->Channel = channelNo;
   request->ChannelName = body->m_channelName;
   request->Coding = body->m_coding;
   request->Type = static_cast<uint32_t>(body->m_alarmType);
@@ -238,24 +234,297 @@ int32_t ADSClientSession::HandleSendAppAlarm(VPSDKMessage* msg) {
   return SendBodyAndWait(dsl::MakeRef<cfl::CFLAppAlarmRequest>(), text, msg);
 }
 
-// ---- Confirmations ----------------------------------------------------------------------------
+// ---- Channels ------------------------------------------------------------------------------------
 
 namespace {
 
-constexpr int32_t kDeviceAlarmType = 4702;    // the id is the device's own
-constexpr int32_t kUnit8AlarmType = 4701;     // the device's own, or its unit-8 channel
+constexpr int32_t kDeviceAlarmType = 4702;  // the id is the device's own
+constexpr int32_t kUnit8AlarmType = 4701;   // the device's own, or its unit-8 channel
+constexpr const char* kUnit8Suffix = "$8$0$0";
 constexpr size_t kDeviceIdMax = 63;
-constexpr size_t kUpdateMessageMax = 1023;    // "cuAlarmUpdate" carries less than the confirmation
 
-bool InRanges(int32_t type, std::initializer_list<std::pair<int32_t, int32_t>> ranges) {
+bool HasUnitParts(const std::string& id) { return id.find('$') != std::string::npos; }
+
+}  // namespace
+
+bool ADSClientSession::ChannelOfUnit(const std::string& channelId, int32_t unitType, std::string* device,
+                                     int32_t* channel) {
+  DGP::DGroupParser* tree = Entity() ? ParserOf(Entity()->GetMainTree()) : nullptr;
+  if (tree == nullptr) return false;
+  DGP::EncChannelInfo encoder;
+  DGP::AlarmInChannelInfo input;
+  DGP::DoorCtrlChannelInfo door;
+  DGP::VoiceChannelInfo unit8;
+  DGP::DynChannelInfo dynamic;
+  DGP::ChannelInfo* record = nullptr;
+  switch (unitType) {
+    case 1: record = &encoder; break;
+    case 3: record = &input; break;
+    case 7: record = &door; break;
+    case 8: record = &unit8; break;
+    case 10: record = &dynamic; break;
+    default: return false;
+  }
+  if (tree->GetChannelInfo(channelId.c_str(), record) != 0) return false;
+  *device = record->deviceId.c_str();
+  *channel = record->channelIndex;
+  return true;
+}
+
+// ---- Alarm queries --------------------------------------------------------------------------------
+
+namespace {
+
+using Ranges = std::initializer_list<std::pair<int32_t, int32_t>>;
+
+bool InRanges(int32_t type, Ranges ranges) {
   for (const auto& [first, last] : ranges) {
     if (type >= first && type <= last) return true;
   }
   return false;
 }
 
+using QueryKind = ADSClientSession::QueryKind;
+
+// The alarm types each query accepts on a channel of the unit type (the
+// unit types the queries serve: encoder 1, alarm input 3, door control 7,
+// unit type 8 for the page query only, and unit type 10).
+enum class TypeCheck { kAccepted, kWrongType, kUnitNotServed };
+
+TypeCheck CheckQueryType(int32_t unitType, QueryKind kind, int32_t type) {
+  bool accepted = false;
+  switch (unitType) {
+    case 1:
+      accepted = type != 2;
+      break;
+    case 3:
+      switch (kind) {
+        case QueryKind::kPage:
+          accepted = InRanges(type, {{0, 0}, {2, 2}, {17, 19}, {81, 89}, {109, 113}, {1652, 1653}, {2602, 2699},
+                                     {3101, 3130}});
+          break;
+        case QueryKind::kExtended:
+          accepted = InRanges(type, {{0, 0}, {2, 2}, {17, 19}, {81, 84}, {3101, 3130}});
+          break;
+        case QueryKind::kCount:
+          accepted = InRanges(type, {{0, 0}, {2, 2}, {17, 19}, {81, 89}, {1652, 1653}, {3101, 3130}});
+          break;
+      }
+      break;
+    case 7:
+      accepted = InRanges(type, {{40, 70}});
+      break;
+    case 8:
+      if (kind != QueryKind::kPage) return TypeCheck::kUnitNotServed;
+      accepted = InRanges(type, {{1907, 1907}, {4701, 4702}});
+      break;
+    case 10:
+      accepted = InRanges(type, {{20, 25}, {1800, 1905}, {2000, 2400}});
+      break;
+    default:
+      return TypeCheck::kUnitNotServed;
+  }
+  return accepted ? TypeCheck::kAccepted : TypeCheck::kWrongType;
+}
+
+// The `handle` a page query sends for an alarm level: the level's highest
+// bit, counted from 1 (levels below 2 give 1).
+int32_t HandleOfLevel(int32_t level) {
+  return level >= 2 ? static_cast<int32_t>(std::bit_width(static_cast<uint32_t>(level))) : 1;
+}
+
+}  // namespace
+
+int32_t ADSClientSession::ResolveQueryChannel(const AlarmQueryCondition& condition, QueryKind queryKind,
+                                              std::string* device, int32_t* channel) {
+  const std::string id(condition.cameraId, strnlen(condition.cameraId, sizeof condition.cameraId));
+  const int32_t type = condition.alarmType;
+  const bool deviceAlarm = type == kUnit8AlarmType || type == kDeviceAlarmType;
+  // A device alarm may name the device alone: its unit type is then 8.
+  std::string lookup = id;
+  if (queryKind == QueryKind::kPage && deviceAlarm && !HasUnitParts(id)) lookup += kUnit8Suffix;
+  DGP::DGroupParser* tree = Entity() ? ParserOf(Entity()->GetMainTree()) : nullptr;
+  if (tree == nullptr) return VPSDK_RET_NOT_IN_TREE;
+  const int32_t unitType = tree->GetUnitTypeOfChannelId(lookup.c_str());
+  switch (CheckQueryType(unitType, queryKind, type)) {
+    case TypeCheck::kUnitNotServed: return VPSDK_RET_NOT_IN_TREE;
+    case TypeCheck::kWrongType: return kWrongAlarmType;
+    case TypeCheck::kAccepted: break;
+  }
+  if (unitType == 8 && (type == kDeviceAlarmType || (type == kUnit8AlarmType && !HasUnitParts(id)))) {
+    *device = id.substr(0, kDeviceIdMax);
+    *channel = 0;
+    return 0;
+  }
+  return ChannelOfUnit(id, unitType, device, channel) ? 0 : VPSDK_RET_NOT_IN_TREE;
+}
+
+namespace {
+
+// The filters the page and extended queries share.
+template <class Request>
+void FillQueryFilters(Request& request, const QueryAlarmMsg& body, const std::string& device, int32_t channel,
+                      int32_t userId) {
+  const AlarmQueryCondition& c = body.m_condition;
+  BoundedCopy(request.devid, device.c_str());
+  request.channelno = channel;
+  // Times travel as their low 32 bits.
+  request.startTime = static_cast<uint32_t>(c.startTime);
+  request.endtime = static_cast<int32_t>(static_cast<uint32_t>(c.endTime));
+  if (c.alarmLevel == -1) {
+    request.alarmLevel = 0;
+    request.handle = -1;
+  } else {
+    request.alarmLevel = static_cast<uint32_t>(c.alarmLevel);
+    request.handle = HandleOfLevel(c.alarmLevel);
+  }
+  request.source = static_cast<uint32_t>(c.source);
+  request.type = static_cast<uint32_t>(c.alarmType);
+  request.devtype = c.deviceType;
+  request.firstNo = static_cast<uint32_t>(body.m_firstNo);
+  request.count = static_cast<uint32_t>(body.m_count);
+  request.userId = static_cast<uint32_t>(userId);
+  if (body.m_planName[0] != 0) BoundedCopy(request.planname, body.m_planName);
+}
+
+}  // namespace
+
+int32_t ADSClientSession::HandleQueryAlarm(VPSDKMessage* msg) {
+  auto* body = msg ? msg->Body<QueryAlarmMsg>() : nullptr;
+  if (body == nullptr) return -1;
+  if (body->m_condition.extended != 0) return HandleQueryAlarmEx(msg);
+  std::string device;
+  int32_t channel = 0;
+  if (const int32_t rc = ResolveQueryChannel(body->m_condition, QueryKind::kPage, &device, &channel);
+      rc != 0) {
+    return rc;
+  }
+  auto request = dsl::MakeRef<cfl::CFLCUQueryAlarmRequest>();
+  FillQueryFilters(*request, *body, device, channel, m_userId);
+  return SendAndWait(std::move(request), msg);
+}
+
+int32_t ADSClientSession::HandleQueryAlarmEx(VPSDKMessage* msg) {
+  auto* body = msg ? msg->Body<QueryAlarmMsg>() : nullptr;
+  if (body == nullptr) return -1;
+  auto request = dsl::MakeRef<cfl::CFLCUQueryAlarmExRequest>();
+  if (body->m_condition.cameraId[0] == 0) {
+    // No channel: every other key keeps its default, the user's id included.
+    request->handle = kUnfilteredExHandle;
+    return SendAndWait(std::move(request), msg);
+  }
+  std::string device;
+  int32_t channel = 0;
+  if (const int32_t rc =
+          ResolveQueryChannel(body->m_condition, QueryKind::kExtended, &device, &channel);
+      rc != 0) {
+    return rc;
+  }
+  FillQueryFilters(*request, *body, device, channel, m_userId);
+  return SendAndWait(std::move(request), msg);
+}
+
+int32_t ADSClientSession::HandleQueryAlarmCount(VPSDKMessage* msg) {
+  auto* body = msg ? msg->Body<QueryAlarmCountMsg>() : nullptr;
+  if (body == nullptr) return -1;
+  const AlarmQueryCondition& c = body->m_condition;
+  auto request = dsl::MakeRef<cfl::CFLCUQueryAlarmCountRequest>();
+  if (c.countByLevel != 0) {
+    // Every channel: no device, channel 0, every alarm type.
+    request->channelno = 0;
+    request->alarmtype = static_cast<uint32_t>(-1);
+  } else {
+    std::string device;
+    int32_t channel = 0;
+    if (const int32_t rc = ResolveQueryChannel(c, QueryKind::kCount, &device, &channel); rc != 0) {
+      return rc;
+    }
+    BoundedCopy(request->devid, device.c_str());
+    request->channelno = static_cast<uint32_t>(channel);
+    request->alarmtype = static_cast<uint32_t>(c.alarmType);
+  }
+  request->startTime = static_cast<uint32_t>(c.startTime);
+  request->endtime = static_cast<uint32_t>(c.endTime);
+  request->alarmLevel = static_cast<uint32_t>(c.alarmLevel);
+  request->source = static_cast<uint32_t>(c.source);
+  request->devtype = static_cast<uint32_t>(c.deviceType);
+  request->userId = static_cast<uint32_t>(m_userId);
+  if (body->m_planName[0] != 0) BoundedCopy(request->planname, body->m_planName);
+  request->type = static_cast<uint32_t>(body->m_countAlarmType);
+  return SendAndWait(std::move(request), msg);
+}
+
+// ---- Today's video alarms -------------------------------------------------------------------------
+
+namespace {
+
+// The filters the video-alarm page and count queries share. The deal-state
+// mask goes as its number of significant bits and is spent: the message
+// keeps 0.
+template <class Request>
+void FillVideoAlarmFilters(Request& request, TodayVideoAlarmMsg& body, int32_t userId) {
+  const VideoAlarmRecord& r = body.m_record;
+  request.userId = static_cast<uint32_t>(userId);
+  request.channelno = static_cast<uint32_t>(-1);
+  request.startTime = static_cast<uint32_t>(r.beginTime);
+  request.endtime = static_cast<uint32_t>(r.endTime);
+  request.alarmLevel = static_cast<uint32_t>(body.m_alarmLevel);
+  request.source = static_cast<uint32_t>(r.source);
+  request.devtype = static_cast<uint32_t>(r.deviceType);
+  if (r.planName[0] != 0) BoundedCopy(request.planname, r.planName);
+  request.dealState = static_cast<uint32_t>(std::bit_width(static_cast<uint32_t>(r.dealStateMask)));
+  body.m_record.dealStateMask = 0;
+  request.devId_n = body.m_deviceIds;
+  request.alarmType_n = body.m_alarmTypes;
+  request.channelAlarmType_n = body.m_channelAlarmTypes;
+  request.handleUser_n = body.m_handlingUsers;
+  request.dealState_n = body.m_dealStates;
+  request.level_n = body.m_levels;
+  request.channelId_n = body.m_channelIds;
+  request.orderType = static_cast<uint32_t>(body.m_orderType);
+}
+
+}  // namespace
+
+int32_t ADSClientSession::SendVideoAlarmQuery(VPSDKMessage* msg, bool structured) {
+  auto* body = msg ? msg->Body<TodayVideoAlarmMsg>() : nullptr;
+  if (body == nullptr) return kNoBody;
+  auto request = dsl::MakeRef<cfl::CFLCUQueryAllAlarmRequest>();
+  FillVideoAlarmFilters(*request, *body, m_userId);
+  const VideoAlarmRecord& r = body->m_record;
+  request->type = static_cast<uint32_t>(r.type);
+  request->channelAlarmType = static_cast<uint32_t>(r.channelAlarmType);
+  request->firstNo = static_cast<uint32_t>(r.firstIndex);
+  request->count = static_cast<uint32_t>(r.count);
+  if (structured) {
+    auto* current = msg->Body<TodayVideoAlarmMsgNew>();
+    if (current == nullptr) return kNoBody;
+    request->structType = static_cast<uint32_t>(current->m_structureType);
+  }
+  return SendAndWait(std::move(request), msg);
+}
+
+int32_t ADSClientSession::HandleTodayVideoAlarm(VPSDKMessage* msg) { return SendVideoAlarmQuery(msg, false); }
+
+int32_t ADSClientSession::HandleTodayVideoAlarmNew(VPSDKMessage* msg) { return SendVideoAlarmQuery(msg, true); }
+
+int32_t ADSClientSession::HandleVideoAlarmCount(VPSDKMessage* msg) {
+  auto* body = msg ? msg->Body<TodayVideoAlarmMsg>() : nullptr;
+  if (body == nullptr) return kNoBody;
+  auto request = dsl::MakeRef<cfl::CFLCUQueryAllAlarmCountRequest>();
+  FillVideoAlarmFilters(*request, *body, m_userId);
+  return SendAndWait(std::move(request), msg);
+}
+
+// ---- Confirmations ----------------------------------------------------------------------------
+
+namespace {
+
+constexpr size_t kUpdateMessageMax = 1023;  // "cuAlarmUpdate" carries less than the confirmation
+
 // The unit type whose record an alarm type's channel id names.
 int32_t ConfirmUnitOf(int32_t type) {
+  if (type == kUnit8AlarmType) return 8;
   if (InRanges(type, {{2, 2}, {17, 19}, {81, 89}, {109, 113}, {220, 220}, {229, 229}, {1652, 1653}, {2602, 2699},
                       {3101, 3130}, {3201, 4200}})) {
     return 3;
@@ -265,9 +534,11 @@ int32_t ConfirmUnitOf(int32_t type) {
   return 1;
 }
 
+}  // namespace
+
 // The device id and channel of a confirmation; false when the tree does not
 // know the channel.
-bool ConfirmTarget(DGP::DGroupParser* tree, const AlarmConfirmRecord& r, std::string* device, int32_t* channel) {
+bool ADSClientSession::ConfirmTarget(const AlarmConfirmRecord& r, std::string* device, int32_t* channel) {
   const std::string id(r.cameraId, strnlen(r.cameraId, sizeof r.cameraId));
   const bool ownId = r.alarmType == kDeviceAlarmType || r.alarmType == kUnit8AlarmType;
   if (!ownId && r.deviceId[0] != 0) {
@@ -275,31 +546,13 @@ bool ConfirmTarget(DGP::DGroupParser* tree, const AlarmConfirmRecord& r, std::st
     *channel = r.channelNo;
     return true;
   }
-  if (r.alarmType == kDeviceAlarmType || (r.alarmType == kUnit8AlarmType && id.find('$') == std::string::npos)) {
+  if (r.alarmType == kDeviceAlarmType || (r.alarmType == kUnit8AlarmType && !HasUnitParts(id))) {
     *device = id.substr(0, kDeviceIdMax);
     *channel = 0;
     return true;
   }
-  if (tree == nullptr) return false;
-  DGP::EncChannelInfo encoder;
-  DGP::AlarmInChannelInfo input;
-  DGP::DoorCtrlChannelInfo door;
-  DGP::DynChannelInfo dynamic;
-  DGP::ChannelInfo* record = &encoder;
-  switch (r.alarmType == kUnit8AlarmType ? 8 : ConfirmUnitOf(r.alarmType)) {
-    case 3: record = &input; break;
-    case 7: record = &door; break;
-    case 8:
-    case 10: record = &dynamic; break;
-    default: break;
-  }
-  if (tree->GetChannelInfo(id.c_str(), record) != 0) return false;
-  *device = record->deviceId.c_str();
-  *channel = record->channelIndex;
-  return true;
+  return ChannelOfUnit(id, ConfirmUnitOf(r.alarmType), device, channel);
 }
-
-}  // namespace
 
 int32_t ADSClientSession::HandleConfirmAlarm(VPSDKMessage* msg) {
   auto* body = msg ? msg->Body<ConfirmAlarmMsg>() : nullptr;
@@ -307,9 +560,7 @@ int32_t ADSClientSession::HandleConfirmAlarm(VPSDKMessage* msg) {
   const AlarmConfirmRecord& r = *body->m_confirmData;
   std::string device;
   int32_t channel = 0;
-  if (!ConfirmTarget(Entity() ? ParserOf(Entity()->GetMainTree()) : nullptr, r, &device, &channel)) {
-    return VPSDK_RET_NOT_IN_TREE;
-  }
+  if (!ConfirmTarget(r, &device, &channel)) return VPSDK_RET_NOT_IN_TREE;
   const std::string text(r.message, strnlen(r.message, sizeof r.message));
   // Times and the level travel as their low 32 bits.
   if (r.confirmFlag != 0) {

@@ -21,11 +21,19 @@
 
 namespace VPSdk {
 
+struct AlarmConfirmRecord;
+struct AlarmQueryCondition;
+
 class ADSClientSession : public ListedServerSession {
  public:
   static constexpr int kEmptySchemeBytes = 128;
   static constexpr int32_t kTransferNotBuilt = 2;
   static constexpr int32_t kNoBody = 52;
+  static constexpr int32_t kWrongAlarmType = 23;
+  // The extended query without a channel asks with this handle alone.
+  static constexpr int32_t kUnfilteredExHandle = 5;
+  // The page, extended and count queries accept different alarm types.
+  enum class QueryKind { kPage, kExtended, kCount };
 
   ADSClientSession(VPSDKEntityImpl* entity, VPSDKModule* module, const ServerAddressList& addresses,
                    const std::string& serverId, int32_t userId, dsl::DNetEngine* engine);
@@ -43,6 +51,16 @@ class ADSClientSession : public ListedServerSession {
   int32_t SendLoginADSPdu(const std::string& serverId);
 
   int32_t HandleSetAlarmEnable(VPSDKMessage* msg);  // 460
+  // 9 when the channel is not in the tree or its unit type is not served,
+  // 23 when the alarm type does not belong to the unit type; -1 without body.
+  int32_t HandleQueryAlarmCount(VPSDKMessage* msg);  // 461
+  // The extended flag of the condition makes it HandleQueryAlarmEx.
+  int32_t HandleQueryAlarm(VPSDKMessage* msg);       // 462
+  int32_t HandleQueryAlarmEx(VPSDKMessage* msg);
+  // Today's video alarms: the extra-word records, the structured records, the count.
+  int32_t HandleTodayVideoAlarm(VPSDKMessage* msg);     // 1607
+  int32_t HandleTodayVideoAlarmNew(VPSDKMessage* msg);  // 1621
+  int32_t HandleVideoAlarmCount(VPSDKMessage* msg);     // 1612
   // The empty scheme, right after every accepted login; nothing waits for it.
   int32_t HandleSendEmptyXml();
   int32_t HandleTransferAlarm(VPSDKMessage* msg);  // 470
@@ -70,6 +88,16 @@ class ADSClientSession : public ListedServerSession {
  private:
   static constexpr uint32_t kSchemeInvalidState = 2;
 
+  // The device id and channel number of the tree's channel record of the
+  // unit type (encoder 1, alarm input 3, door control 7, 8, 10); false when
+  // the tree has no such channel.
+  bool ChannelOfUnit(const std::string& channelId, int32_t unitType, std::string* device, int32_t* channel);
+  // The device and channel an alarm query names: 0, 9 or 23.
+  int32_t ResolveQueryChannel(const AlarmQueryCondition& condition, QueryKind kind, std::string* device,
+                              int32_t* channel);
+  bool ConfirmTarget(const AlarmConfirmRecord& record, std::string* device, int32_t* channel);
+  // "CU_QueryAllAlarm", plain or with the structure type.
+  int32_t SendVideoAlarmQuery(VPSDKMessage* msg, bool structured);
   // "CU_ClientAlarm" with the client's id.
   int32_t SendClientAlarm(const char* deviceId, int32_t channel, int32_t type, int32_t status, int64_t alarmTime,
                           const char* text, VPSDKMessage* msg);

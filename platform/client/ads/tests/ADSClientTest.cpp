@@ -1,7 +1,7 @@
 // The alarm module against the stand-in alarm server on loopback: login and
-// the empty subscription after it, subscriptions, pushed alarm reports and
-// transfers, two servers taking turns, refusals and reconnection on the
-// virtual clock.
+// the empty subscription after it, subscriptions, alarm queries and their
+// records, pushed alarm reports and transfers, two servers taking turns,
+// refusals and reconnection on the virtual clock.
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -12,6 +12,7 @@
 #include "platform/client/ads/XMLAlarmParser.h"
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/bodies/AlarmBodies.h"
+#include "platform/client/core/bodies/InterrogationBodies.h"
 #include "platform/client/dms/tests/ServerModuleFixture.h"
 
 namespace VPSdk::server_test {
@@ -470,6 +471,282 @@ TEST_F(ADSClientTest, ServerAddedAgainStopsTheSessionItReplaces) {
   }));
   // The replaced session's close reports nothing under the id.
   EXPECT_EQ(0u, CountEvents([](const Event& e) { return e.type == VPSDK_CMD_ADS_COMM_STATUS && e.value == 2; }));
+}
+
+// ---- Alarm queries -------------------------------------------------------------------------
+
+using Fields = std::vector<std::pair<std::string, std::string>>;
+
+void FillCondition(AlarmQueryCondition& c, const char* channelId, int32_t type, int32_t level) {
+  BoundedCopy(c.cameraId, channelId);
+  c.alarmType = type;
+  c.alarmLevel = level;
+}
+
+TEST_F(ADSClientTest, AlarmQueriesCarryTheirFields) {
+  ASSERT_NO_FATAL_FAILURE(StartLoggedIn());
+  auto page = [&](const char* channelId, int32_t type, int32_t level, int32_t extended = 0) {
+    return [=, this] {
+      return Ask<QueryAlarmMsg>(VPSDK_CMD_QUERY_ALARM, [=](QueryAlarmMsg& b) {
+        FillCondition(b.m_condition, channelId, type, level);
+        b.m_condition.extended = extended;
+        b.m_condition.startTime = (1LL << 32) + 5;  // the low 32 bits travel
+        b.m_condition.endTime = 900;
+        b.m_condition.source = 2;
+        b.m_condition.deviceType = 4;
+        b.m_firstNo = 3;
+        b.m_count = 10;
+        BoundedCopy(b.m_planName, "night");
+      });
+    };
+  };
+  auto count = [&](const char* channelId, int32_t type, uint8_t allChannels) {
+    return [=, this] {
+      return Ask<QueryAlarmCountMsg>(VPSDK_CMD_QUERY_ALARM_COUNT, [=](QueryAlarmCountMsg& b) {
+        FillCondition(b.m_condition, channelId, type, 6);
+        b.m_condition.countByLevel = allChannels;
+        b.m_condition.startTime = 100;
+        b.m_condition.endTime = 200;
+        b.m_countAlarmType = 3;
+      });
+    };
+  };
+  auto today = [&](int32_t type, int32_t structure) {
+    return [=, this] {
+      return Ask<TodayVideoAlarmMsg>(type, [=](TodayVideoAlarmMsg& b) {
+        b.m_record.beginTime = (1LL << 32) + 7;
+        b.m_record.endTime = 99;
+        b.m_record.dealStateMask = 5;
+        b.m_record.type = 1800;
+        b.m_record.firstIndex = 20;
+        b.m_record.count = 40;
+        b.m_alarmLevel = 3;
+        b.m_deviceIds = "dev1,dev2";
+        b.m_levels = "1,2";
+        b.m_orderType = 1;
+        if (auto* structured = dynamic_cast<TodayVideoAlarmMsgNew*>(&b)) structured->m_structureType = structure;
+      });
+    };
+  };
+  struct Case {
+    std::string name;
+    std::function<VPSDKMessagePtr()> send;
+    std::string operation;
+    Fields fields;
+  };
+  const std::vector<Case> cases = {
+      {"encoder channel, level 8", page("dev1$1$0$2", 5, 8), "cuQueryAlarm",
+       {{"userId", "7"}, {"devid", "dev1"}, {"channelno", "2"}, {"startTime", "5"}, {"endtime", "900"},
+        {"alarmLevel", "8"}, {"source", "2"}, {"devtype", "4"}, {"type", "5"}, {"channelAlarmType", "0"},
+        {"planname", "night"}, {"firstNo", "3"}, {"count", "10"}, {"handle", "4"}}},
+      {"alarm input, level 1", page("dev1$3$0$1", 2, 1), "cuQueryAlarm",
+       {{"devid", "dev1"}, {"channelno", "1"}, {"alarmLevel", "1"}, {"handle", "1"}}},
+      {"any level", page("dev1$1$0$1", 5, -1), "cuQueryAlarm", {{"alarmLevel", "0"}, {"handle", "-1"}}},
+      {"device alarm", page("devX$8$0$1", 4702, 2), "cuQueryAlarm",
+       {{"devid", "devX$8$0$1"}, {"channelno", "0"}, {"handle", "2"}}},
+      {"unit-8 alarm of a device", page("dev1", 4701, 3), "cuQueryAlarm",
+       {{"devid", "dev1"}, {"channelno", "0"}, {"handle", "2"}}},
+      {"extended", page("dev1$1$0$1", 5, 2, 1), "cuQueryAlarmEx",
+       {{"userId", "7"}, {"devid", "dev1"}, {"channelno", "1"}, {"handle", "2"}, {"handle_user", ""},
+        {"handle_date", "0"}, {"planname", "night"}}},
+      {"extended without channel", page("", 5, 2, 1), "cuQueryAlarmEx",
+       {{"handle", "5"}, {"userId", "0"}, {"devid", ""}, {"channelno", "4294967295"}, {"count", "0"}}},
+      {"count of a channel", count("dev1$1$0$1", 5, 0), "cuQueryAlarmCount",
+       {{"userId", "7"}, {"devid", "dev1"}, {"channelno", "1"}, {"startTime", "100"}, {"endtime", "200"},
+        {"alarmLevel", "6"}, {"alarmtype", "5"}, {"type", "3"}}},
+      {"count of every channel", count("dev1$1$0$1", 2, 1), "cuQueryAlarmCount",
+       {{"devid", ""}, {"channelno", "0"}, {"alarmtype", "4294967295"}, {"type", "3"}}},
+      {"today's alarms", today(VPSDK_CMD_TODAY_VIDEO_ALARM, 2), "CU_QueryAllAlarm",
+       {{"userId", "7"}, {"devid", ""}, {"channelno", "4294967295"}, {"startTime", "7"}, {"endtime", "99"},
+        {"alarmLevel", "3"}, {"type", "1800"}, {"firstNo", "20"}, {"count", "40"}, {"dealState", "3"},
+        {"devId_n", "dev1,dev2"}, {"level_n", "1,2"}, {"orderType", "1"}, {"structType", "0"}}},
+      {"today's alarms, structured", today(VPSDK_CMD_TODAY_VIDEO_ALARM_MSG_NEW, 2), "CU_QueryAllAlarm",
+       {{"dealState", "3"}, {"structType", "2"}}},
+      {"today's count", today(VPSDK_CMD_VIDEO_ALARM_COUNT, 2), "CU_QueryAllAlarmCount",
+       {{"userId", "7"}, {"channelno", "4294967295"}, {"startTime", "7"}, {"dealState", "3"},
+        {"devId_n", "dev1,dev2"}, {"orderType", "1"}, {"structType", "<absent>"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VPSDKMessagePtr answer;
+    ExpectSentOnce(c.operation, [&] { return answer = c.send(); }, c.fields);
+    // The deal-state mask is spent by the query.
+    if (auto* video = answer ? answer->Body<TodayVideoAlarmMsg>() : nullptr) {
+      EXPECT_EQ(0, video->m_record.dealStateMask);
+    }
+  }
+}
+
+TEST_F(ADSClientTest, AlarmQueriesOfChannelsTheyDoNotServeAreAnsweredAtOnce) {
+  ASSERT_NO_FATAL_FAILURE(StartLoggedIn());
+  struct Case {
+    const char* channelId;
+    int32_t type;
+    int32_t extended;
+    int32_t command;
+    int32_t answer;
+  };
+  const Case cases[] = {
+      {"dev1$1$0$1", 2, 0, VPSDK_CMD_QUERY_ALARM, ADSClientSession::kWrongAlarmType},
+      {"dev7$1$0$1", 5, 0, VPSDK_CMD_QUERY_ALARM, VPSDK_RET_NOT_IN_TREE},
+      {"dev1$5$0$1", 5, 0, VPSDK_CMD_QUERY_ALARM, VPSDK_RET_NOT_IN_TREE},
+      {"dev1$3$0$1", 5, 0, VPSDK_CMD_QUERY_ALARM, ADSClientSession::kWrongAlarmType},
+      // The page query takes alarm-input type 85, the extended one does not.
+      {"dev1$3$0$1", 85, 1, VPSDK_CMD_QUERY_ALARM, ADSClientSession::kWrongAlarmType},
+      {"", 5, 0, VPSDK_CMD_QUERY_ALARM, VPSDK_RET_NOT_IN_TREE},
+      {"devX$8$0$1", 4702, 1, VPSDK_CMD_QUERY_ALARM, VPSDK_RET_NOT_IN_TREE},
+      {"devX$8$0$1", 4702, 0, VPSDK_CMD_QUERY_ALARM_COUNT, VPSDK_RET_NOT_IN_TREE},
+      {"dev1$3$0$1", 109, 0, VPSDK_CMD_QUERY_ALARM_COUNT, ADSClientSession::kWrongAlarmType},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.channelId) + " type " + std::to_string(c.type));
+    VPSDKMessagePtr answer =
+        c.command == VPSDK_CMD_QUERY_ALARM
+            ? Ask<QueryAlarmMsg>(c.command, [&](QueryAlarmMsg& b) {
+                FillCondition(b.m_condition, c.channelId, c.type, 1);
+                b.m_condition.extended = c.extended;
+              })
+            : Ask<QueryAlarmCountMsg>(c.command, [&](QueryAlarmCountMsg& b) {
+                FillCondition(b.m_condition, c.channelId, c.type, 1);
+              });
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(c.answer, answer->GetInnerMsg()->m_retVal);
+  }
+  for (const char* operation : {"cuQueryAlarm", "cuQueryAlarmEx", "cuQueryAlarmCount"}) {
+    EXPECT_TRUE(server_->linesOf(operation).empty()) << operation;
+  }
+}
+
+// The records a reply holds, whatever its length: whole records only, each
+// as it arrived (the stand-in fills record n with the byte n).
+TEST_F(ADSClientTest, AlarmPagesHoldTheWholeRecordsTheReplyCarries) {
+  ASSERT_NO_FATAL_FAILURE(StartLoggedIn());
+  auto page = [&](int32_t type, int32_t extended) {
+    return Ask<QueryAlarmMsg>(VPSDK_CMD_QUERY_ALARM, [=](QueryAlarmMsg& b) {
+      FillCondition(b.m_condition, "dev1$1$0$1", type, 1);
+      b.m_condition.extended = extended;
+    });
+  };
+  auto today = [&](int32_t command) { return Ask<TodayVideoAlarmMsg>(command, [](auto&) {}); };
+  // First bytes of the records held.
+  auto firsts = [](const auto& records) {
+    std::vector<int> out;
+    for (const auto& r : records) out.push_back(r.bytes[0]);
+    return out;
+  };
+  struct Case {
+    std::string tell;
+    std::function<VPSDKMessagePtr()> send;
+    std::function<std::vector<int>(VPSDKMessage*)> held;
+  };
+  auto alarms = [&](VPSDKMessage* m) { return firsts(m->Body<QueryAlarmMsg>()->m_records); };
+  const std::vector<Case> cases = {
+      // 10,000 bytes: two records and a tail.
+      {"records cuQueryAlarm 4776,4776 448", [&] { return page(5, 0); }, alarms},
+      {"records cuQueryAlarm 4544,4544 912", [&] { return page(250, 0); },
+       [&](VPSDKMessage* m) { return firsts(m->Body<QueryAlarmMsg>()->m_shortRecords); }},
+      {"records cuQueryAlarm 4775", [&] { return page(5, 0); }, alarms},
+      {"records cuQueryAlarmEx 100,6000", [&] { return page(5, 1); },
+       [&](VPSDKMessage* m) { return firsts(m->Body<QueryAlarmMsg>()->m_partRecords); }},
+      {"records CU_QueryAllAlarm 4784,4784,4784 10", [&] { return today(VPSDK_CMD_TODAY_VIDEO_ALARM); },
+       [&](VPSDKMessage* m) { return firsts(m->Body<TodayVideoAlarmMsg>()->m_records); }},
+      {"records CU_QueryAllAlarm 4912 4911", [&] { return today(VPSDK_CMD_TODAY_VIDEO_ALARM_MSG_NEW); },
+       [&](VPSDKMessage* m) { return firsts(m->Body<TodayVideoAlarmMsg>()->m_structRecords); }},
+  };
+  const std::vector<std::vector<int>> expected = {{1, 2}, {1, 2}, {}, {1, 2}, {1, 2, 3}, {1}};
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].tell);
+    ASSERT_TRUE(server_->command(cases[i].tell));
+    VPSDKMessagePtr answer = cases[i].send();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(0, answer->GetInnerMsg()->m_retVal);
+    EXPECT_EQ(expected[i], cases[i].held(answer.get()));
+  }
+}
+
+TEST_F(ADSClientTest, ExtendedRecordsAreCutOrPaddedToTheirSlot) {
+  ASSERT_NO_FATAL_FAILURE(StartLoggedIn());
+  ASSERT_TRUE(server_->command("records cuQueryAlarmEx 100,6000"));
+  VPSDKMessagePtr answer = Ask<QueryAlarmMsg>(VPSDK_CMD_QUERY_ALARM, [](QueryAlarmMsg& b) {
+    FillCondition(b.m_condition, "dev1$1$0$1", 5, 1);
+    b.m_condition.extended = 1;
+  });
+  ASSERT_TRUE(answer);
+  const auto& parts = answer->Body<QueryAlarmMsg>()->m_partRecords;
+  ASSERT_EQ(2u, parts.size());
+  EXPECT_EQ(2, answer->Body<QueryAlarmMsg>()->m_recordCount);
+  // The short record leaves the rest of its slot zero; the long one is cut
+  // at the slot.
+  EXPECT_EQ(std::vector<uint8_t>(100, 1), std::vector<uint8_t>(parts[0].bytes, parts[0].bytes + 100));
+  EXPECT_EQ(std::vector<uint8_t>(PartAlarmRecord::kSize - 100, 0),
+            std::vector<uint8_t>(parts[0].bytes + 100, parts[0].bytes + PartAlarmRecord::kSize));
+  EXPECT_EQ(std::vector<uint8_t>(PartAlarmRecord::kSize, 2),
+            std::vector<uint8_t>(parts[1].bytes, parts[1].bytes + PartAlarmRecord::kSize));
+}
+
+TEST_F(ADSClientTest, AlarmCountsAndRefusals) {
+  ASSERT_NO_FATAL_FAILURE(StartLoggedIn());
+  auto count = [&](uint8_t allChannels) {
+    return Ask<QueryAlarmCountMsg>(VPSDK_CMD_QUERY_ALARM_COUNT, [=](QueryAlarmCountMsg& b) {
+      FillCondition(b.m_condition, "dev1$1$0$1", 5, 1);
+      b.m_condition.countByLevel = allChannels;
+    });
+  };
+  // Every channel: the plans' counts too, seven at most.
+  VPSDKMessagePtr all = count(1);
+  ASSERT_TRUE(all);
+  EXPECT_EQ(0, all->GetInnerMsg()->m_retVal);
+  EXPECT_EQ(42, all->Body<QueryAlarmCountMsg>()->m_totalCount);
+  const int32_t* levels = all->Body<QueryAlarmCountMsg>()->m_levelCounts;
+  EXPECT_EQ((std::vector<int32_t>{3, 1, 4, 1, 5, 9, 2}), std::vector<int32_t>(levels, levels + 7));
+  VPSDKMessagePtr one = count(0);
+  ASSERT_TRUE(one);
+  EXPECT_EQ(42, one->Body<QueryAlarmCountMsg>()->m_totalCount);
+  EXPECT_EQ(0, one->Body<QueryAlarmCountMsg>()->m_levelCounts[0]);
+  VPSDKMessagePtr today = Ask<TodayVideoAlarmMsg>(VPSDK_CMD_VIDEO_ALARM_COUNT, [](auto&) {});
+  ASSERT_TRUE(today);
+  EXPECT_EQ(0, today->GetInnerMsg()->m_retVal);
+  EXPECT_EQ(17, today->Body<TodayVideoAlarmMsg>()->m_totalCount);
+
+  // Refusals answer 1000556 with nothing filled, whatever the form of the
+  // query (a refused page is no empty page).
+  struct Refusal {
+    std::string refuse;
+    std::function<VPSDKMessagePtr()> send;
+    int32_t answer;
+  };
+  const std::vector<Refusal> refusals = {
+      {"refuse cuQueryAlarm 500", [&] {
+         return Ask<QueryAlarmMsg>(VPSDK_CMD_QUERY_ALARM, [](QueryAlarmMsg& b) {
+           FillCondition(b.m_condition, "dev1$1$0$1", 5, 1);
+         });
+       },
+       ADSClientMdl::kQueryRefused},
+      {"refuse cuQueryAlarmEx 500", [&] {
+         return Ask<QueryAlarmMsg>(VPSDK_CMD_QUERY_ALARM, [](QueryAlarmMsg& b) {
+           FillCondition(b.m_condition, "", 5, 1);
+           b.m_condition.extended = 1;
+         });
+       },
+       ADSClientMdl::kQueryRefused},
+      {"refuse CU_QueryAllAlarm 500", [&] { return Ask<TodayVideoAlarmMsg>(VPSDK_CMD_TODAY_VIDEO_ALARM, [](auto&) {}); },
+       ADSClientMdl::kQueryRefused},
+      {"refuse CU_QueryAllAlarmCount 500 count=9",
+       [&] { return Ask<TodayVideoAlarmMsg>(VPSDK_CMD_VIDEO_ALARM_COUNT, [](auto&) {}); }, ADSClientMdl::kQueryRefused},
+  };
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.refuse);
+    ASSERT_TRUE(server_->command(r.refuse));
+    VPSDKMessagePtr answer = r.send();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(r.answer, answer->GetInnerMsg()->m_retVal);
+    if (auto* counted = answer->Body<QueryAlarmCountMsg>()) EXPECT_EQ(0, counted->m_totalCount);
+    if (auto* page = answer->Body<QueryAlarmMsg>()) EXPECT_EQ(0, page->m_recordCount);
+    if (auto* video = answer->Body<TodayVideoAlarmMsg>()) {
+      EXPECT_EQ(0, video->m_totalCount);
+      EXPECT_EQ(0, video->m_recordCount);
+    }
+  }
 }
 
 // "cuOption" has a message class of its own in the registry, whose encode

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/client/core/bodies/BodyBases.h"
+#include "platform/client/core/bodies/ReplyRecords.h"
 
 namespace VPSdk {
 
@@ -128,6 +129,13 @@ class TodayVideoAlarmMsg : public VPSDKCBMessage {
   std::string m_channelIds;
   int32_t m_orderType = -1;
   int32_t m_values[3] = {};
+  // The reply: the records of the type-1607 query (extra-word form) or of the
+  // type-1621 query (structured form), with their count; or, for the count
+  // query (1612), the count.
+  int32_t m_recordCount = 0;
+  std::vector<ExtraWordAlarmRecord> m_records;
+  std::vector<StructVideoAlarmRecord> m_structRecords;
+  int32_t m_totalCount = 0;
 };
 
 class DefendCustomerInfoMsg : public VPSDKCBMessage {

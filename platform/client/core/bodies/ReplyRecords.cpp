@@ -40,6 +40,11 @@ DutyAlarmRecord* PrepareDutyAlarmRecord(DutyAlarmRecord* record) {
   return record;
 }
 
+StructVideoAlarmRecord* PrepareStructVideoAlarmRecord(StructVideoAlarmRecord* record) {
+  std::memset(record->bytes, 0, StructVideoAlarmRecord::kSize);
+  return record;
+}
+
 uint8_t* PrepareAlarmSubRecord(uint8_t* record) {
   std::memset(record, 0, kAlarmSubRecordSize);
   const uint32_t words[] = {16, 1, 0, 1, 0, 0};

@@ -64,8 +64,11 @@ struct PartAlarmRecord : FixedRecord<5096> {};
 struct ExtraWordAlarmRecord : FixedRecord<4784> {};
 // The duty ("QueryZhAlarm") record.
 struct DutyAlarmRecord : FixedRecord<5624> {};
+// The type-1621 query's record (the structured form): all zero when prepared.
+struct StructVideoAlarmRecord : FixedRecord<4912> {};
 static_assert(sizeof(AlarmRecord) == 4776 && sizeof(ShortAlarmRecord) == 4544 && sizeof(PartAlarmRecord) == 5096 &&
-                  sizeof(ExtraWordAlarmRecord) == 4784 && sizeof(DutyAlarmRecord) == 5624,
+                  sizeof(ExtraWordAlarmRecord) == 4784 && sizeof(DutyAlarmRecord) == 5624 &&
+                  sizeof(StructVideoAlarmRecord) == 4912,
               "reply records are their wire size");
 
 // The preparation routines: each sets up one record before the reply is
@@ -75,6 +78,7 @@ ShortAlarmRecord* PrepareShortAlarmRecord(ShortAlarmRecord* record);
 PartAlarmRecord* PreparePartAlarmRecord(PartAlarmRecord* record);
 ExtraWordAlarmRecord* PrepareExtraWordAlarmRecord(ExtraWordAlarmRecord* record);
 DutyAlarmRecord* PrepareDutyAlarmRecord(DutyAlarmRecord* record);
+StructVideoAlarmRecord* PrepareStructVideoAlarmRecord(StructVideoAlarmRecord* record);
 // The 105-byte query sub-record of the types 1607, 1612 and 1621: 80 zero
 // bytes, the ints 16, 1, 0, 1, 0, 0 and a zero byte.
 constexpr size_t kAlarmSubRecordSize = 105;
