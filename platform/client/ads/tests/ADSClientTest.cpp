@@ -10,10 +10,12 @@
 
 #include "platform/client/ads/ADSClientMdl.h"
 #include "platform/client/ads/XMLAlarmParser.h"
+#include "platform/client/cms/CMSDeviceTree.h"
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/bodies/AlarmBodies.h"
 #include "platform/client/core/bodies/InterrogationBodies.h"
 #include "platform/client/dms/tests/ServerModuleFixture.h"
+#include "platform/client/tree/DGroupParser.h"
 
 namespace VPSdk::server_test {
 namespace {
@@ -746,6 +748,56 @@ TEST_F(ADSClientTest, AlarmCountsAndRefusals) {
       EXPECT_EQ(0, video->m_totalCount);
       EXPECT_EQ(0, video->m_recordCount);
     }
+  }
+}
+
+// A device with door-control, unit-8 and unit-10 channels beside dev1.
+void AddUnitsDevice(VPSDKEntityImpl* entity) {
+  std::string devices = DeviceTreeXml(kDevices);
+  devices.insert(devices.rfind("</Devices>"),
+                 "<Device id=\"dev8\" type=\"65537\" name=\"Units\" status=\"1\">\n"
+                 "<UnitNodes type=\"7\" index=\"0\" channelnum=\"2\">\n<Channel id=\"dev8$7$0$2\" name=\"Door\" />\n"
+                 "</UnitNodes>\n<UnitNodes type=\"8\" index=\"0\" channelnum=\"1\">\n"
+                 "<Channel id=\"dev8$8$0$1\" name=\"Voice\" />\n</UnitNodes>\n"
+                 "<UnitNodes type=\"10\" index=\"0\" channelnum=\"3\">\n<Channel id=\"dev8$10$0$3\" name=\"Dyn\" />\n"
+                 "</UnitNodes>\n</Device>\n");
+  const std::string org = OrgTreeXml({kDevices[0], {"dev8"}});
+  DGP::DGroupParser* tree = ParserOf(entity->GetMainTree());
+  ASSERT_EQ(0, tree->LoadXml(org.data(), org.size(), 0));
+  ASSERT_EQ(0, tree->LoadXml(devices.data(), devices.size(), 0));
+}
+
+TEST_F(ADSClientTest, QueriesAndConfirmationsReadTheRecordOfTheChannelsUnitType) {
+  ASSERT_NO_FATAL_FAILURE(StartLoggedIn());
+  ASSERT_NO_FATAL_FAILURE(AddUnitsDevice(entity_.get()));
+  auto page = [&](const char* channelId, int32_t type) {
+    return [=, this] {
+      return Ask<QueryAlarmMsg>(VPSDK_CMD_QUERY_ALARM, [=](QueryAlarmMsg& b) {
+        FillCondition(b.m_condition, channelId, type, 1);
+      });
+    };
+  };
+  struct Case {
+    std::string name;
+    std::function<VPSDKMessagePtr()> send;
+    std::string operation;
+    Fields fields;
+  };
+  const std::vector<Case> cases = {
+      {"door control", page("dev8$7$0$2", 40), "cuQueryAlarm", {{"devid", "dev8"}, {"channelno", "2"}}},
+      {"unit type 8", page("dev8$8$0$1", 1907), "cuQueryAlarm", {{"devid", "dev8"}, {"channelno", "1"}}},
+      {"unit type 10", page("dev8$10$0$3", 1800), "cuQueryAlarm", {{"devid", "dev8"}, {"channelno", "3"}}},
+      {"unit-8 confirmation", [&] {
+         return Ask<ConfirmAlarmMsg>(VPSDK_CMD_CONFIRM_ALARM, [](ConfirmAlarmMsg& b) {
+           BoundedCopy(b.m_confirmData->cameraId, "dev8$8$0$1");
+           b.m_confirmData->alarmType = 4701;
+         });
+       },
+       "cuAlarmUpdate", {{"devid", "dev8"}, {"channelno", "1"}, {"type", "4701"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectSentOnce(c.operation, c.send, c.fields);
   }
 }
 
