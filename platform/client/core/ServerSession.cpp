@@ -18,6 +18,7 @@
 #include "platform/dsl/DClock.h"
 #include "platform/dsl/DLog.h"
 #include "platform/dsl/DThread.h"
+#include "platform/protocol/framework/CFL_LargeMessage.h"
 #include "platform/protocol/framework/CFL_Registry.h"
 #include "platform/protocol/live/SessionMessages.h"
 
@@ -233,8 +234,39 @@ int32_t ServerSession::DealWithSendJson(VPSDKMessage* msg) {
   out->sequence = static_cast<uint32_t>(body->m_sequence);
   Json::StreamWriterBuilder writer;
   writer["indentation"] = "";
-  const std::string text = Json::writeString(writer, body->m_jsonReq);
+  std::string text = Json::writeString(writer, body->m_jsonReq);
+  // A long text travels deflated and Base64-encoded, announced by the three
+  // packing headers; when deflating fails it goes as it is.
+  cfl::HTTPCommon& pdu = out->pdu();
+  int32_t type = pdu.compressType;
+  int32_t beforeCompress = pdu.beforeCompressLength;
+  int32_t beforeBase64 = pdu.beforeBase64Length;
+  if (cfl::packLargeText(text, type, beforeCompress, beforeBase64) == 0) {
+    pdu.compressType = type;
+    pdu.beforeCompressLength = beforeCompress;
+    pdu.beforeBase64Length = beforeBase64;
+  }
   return SendPduWithBody(std::move(out), text.data(), static_cast<int32_t>(text.size()));
+}
+
+int32_t ReadTransportJson(cfl::CFLMessage* pdu, const char* body, int64_t maxBytes, Json::Value* value) {
+  *value = Json::Value();
+  if (pdu == nullptr) return -1;
+  const cfl::HTTPCommon& common = pdu->pdu();
+  const char* text = body ? body : reinterpret_cast<const char*>(common.getBody());
+  // A body collected apart is as long as the announced content.
+  const int32_t length = body ? common.ContentLength : common.getBodyLength();
+  if (text == nullptr || length <= 0) return 0;
+  // The unpacking reads a NUL-terminated text; the PDU's buffer need not be.
+  const std::string held(text, static_cast<size_t>(length));
+  if (common.compressType == cfl::CFL_COMPRESS_ZLIB_BASE64 &&
+      (common.beforeCompressLength < 0 || common.beforeCompressLength > maxBytes)) {
+    return kUnpackRefused;
+  }
+  const int32_t rc = cfl::unpackLargeText(*value, held.c_str(), length, common.compressType,
+                                          common.beforeCompressLength, common.beforeBase64Length);
+  if (rc != 0) *value = Json::Value();
+  return rc;
 }
 
 int32_t ServerSession::DealWithSendData(VPSDKMessage* msg) {

@@ -36,6 +36,10 @@
 #include "platform/dsl/DRefObj.h"
 #include "platform/protocol/framework/CFL_StreamBuffer.h"
 
+namespace Json {
+class Value;
+}
+
 namespace VPSdk {
 
 class ServerSession;
@@ -149,6 +153,16 @@ class ServerSession : public cfl::ICmdListener, public virtual dsl::DRefObj {
   dsl::DRef<DSDKSocketHandler> m_handler;
   int32_t m_sendBufferSize = kSendBufferSize;
 };
+
+// Reads the JSON of a general JSON transport message: its body (the copy
+// collected apart for a large body, else the PDU's own), unpacked when the
+// head announces it packed. A packed text that announces more than maxBytes
+// unpacked (the largest body the session accepts) is refused unread, and
+// inflation never goes past the announced length. 0 (also for an empty
+// body: value null); kUnpackRefused; or the unpacking's own failure (-1 no
+// JSON, -3, -4, -5 inflation failed). On failure value is null.
+constexpr int32_t kUnpackRefused = -7;
+int32_t ReadTransportJson(cfl::CFLMessage* pdu, const char* body, int64_t maxBytes, Json::Value* value);
 
 // Probes the entries' addresses with TCP connects (timeoutMs <= 0: 100 ms).
 // probeAll 0 stops at the first reachable entry. 0, or -1 for no entries.

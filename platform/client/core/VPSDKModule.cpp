@@ -3,6 +3,7 @@
 #include <typeinfo>
 
 #include "platform/client/core/MsgCallbackModule.h"
+#include "platform/client/core/ServerSession.h"
 #include "platform/client/core/bodies/AlarmBodies.h"
 #include "platform/client/core/bodies/InternalBodies.h"
 #include "platform/client/core/VPSDKCmd.h"
@@ -160,18 +161,12 @@ void VPSDKModule::OnMessage(dsl::DMessage* m) {
 
 int32_t VPSDKModule::OnGeneralJsonPdu(cfl::CFLMessage* pdu, const char* bytes) {
   if (pdu == nullptr) return -1;
-  const cfl::HTTPCommon& common = pdu->pdu();
-  const char* text = bytes ? bytes : reinterpret_cast<const char*>(common.getBody());
-  // A body collected apart is as long as the announced content.
-  const int32_t length = bytes ? common.ContentLength : common.getBodyLength();
+  // A JSON that does not read (or unpack) arrives as a null value.
   Json::Value value;
-  {
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = false;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    if (text && length > 0 && !reader->parse(text, text + length, &value, &errors)) value = Json::Value();
-  }
+  ReadTransportJson(pdu, bytes,
+                    m_entity ? m_entity->GetPlatformConfig().maxLargeBodyBytes
+                             : PlatformConfig::kDefaultMaxLargeBodyBytes,
+                    &value);
   if (pdu->getMessageType() == cfl::CFL_MESSAGE_RESPONSE) {
     VPSDKMessagePtr waiting;
     if (TakeWaitingMsg(static_cast<int32_t>(pdu->sequence), &waiting) != 0) return -1;

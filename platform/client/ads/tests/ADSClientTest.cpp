@@ -1,18 +1,22 @@
 // The alarm module against the stand-in alarm server on loopback: login and
 // the empty subscription after it, subscriptions, alarm queries and their
-// records, pushed alarm reports and transfers, two servers taking turns,
-// refusals and reconnection on the virtual clock.
+// records, pushed alarm reports and transfers, the general JSON channel
+// (packed above 32,768 bytes), two servers taking turns, refusals and
+// reconnection on the virtual clock.
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <json/json.h>
+
 #include "platform/client/ads/ADSClientMdl.h"
 #include "platform/client/ads/XMLAlarmParser.h"
 #include "platform/client/cms/CMSDeviceTree.h"
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/bodies/AlarmBodies.h"
+#include "platform/client/core/bodies/GeneralBodies.h"
 #include "platform/client/core/bodies/InterrogationBodies.h"
 #include "platform/client/dms/tests/ServerModuleFixture.h"
 #include "platform/client/tree/DGroupParser.h"
@@ -748,6 +752,80 @@ TEST_F(ADSClientTest, AlarmCountsAndRefusals) {
       EXPECT_EQ(0, video->m_totalCount);
       EXPECT_EQ(0, video->m_recordCount);
     }
+  }
+}
+
+// ---- General JSON channel ----------------------------------------------------------------------
+
+// A JSON call whose compact text is exactly `bytes` long.
+Json::Value JsonOfLength(size_t bytes) {
+  Json::Value doc;
+  doc["method"] = "echo";
+  doc["id"] = 1;
+  doc["params"]["pad"] = "";
+  Json::StreamWriterBuilder writer;
+  writer["indentation"] = "";
+  const size_t bare = Json::writeString(writer, doc).size();
+  doc["params"]["pad"] = std::string(bytes - bare, 'j');
+  return doc;
+}
+
+TEST_F(ADSClientTest, LongJsonTravelsPackedBothWays) {
+  ASSERT_NO_FATAL_FAILURE(StartLoggedIn());
+  struct Case {
+    size_t bytes;
+    int compress;  // the packing type the server saw
+  };
+  for (const Case& c : {Case{32768, 0}, Case{32769, 1}, Case{200000, 1}}) {
+    SCOPED_TRACE(c.bytes);
+    const Json::Value doc = JsonOfLength(c.bytes);
+    const size_t before = server_->linesOf("generalJsonTransport").size();
+    VPSDKMessagePtr answer = Ask<GeneralJsonTransportMsg>(VPSDK_CMD_GENERAL_JSON_TRANSPORT,
+                                                          [&](GeneralJsonTransportMsg& b) {
+                                                            b.m_transferType = 0;  // a request
+                                                            b.m_jsonReq = doc;
+                                                          });
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(0, answer->GetInnerMsg()->m_retVal);
+    // The server unpacked what it announced; the echo came back whole.
+    EXPECT_EQ(std::to_string(c.compress), Field("generalJsonTransport", before, "compress"));
+    EXPECT_EQ(std::to_string(c.bytes), Field("generalJsonTransport", before, "bytes"));
+    EXPECT_EQ(c.compress ? std::to_string(c.bytes) : "0", Field("generalJsonTransport", before, "beforeCompress"));
+    EXPECT_EQ("echo", Field("generalJsonTransport", before, "method"));
+    EXPECT_EQ(doc, answer->Body<GeneralJsonTransportMsg>()->m_jsonResp);
+  }
+}
+
+TEST_F(ADSClientTest, PackedJsonIsUnpackedOnlyWithinItsAnnouncedLengthAndTheCap) {
+  config_.maxLargeBodyBytes = 100000;
+  ASSERT_NO_FATAL_FAILURE(StartLoggedIn());
+  auto echo = [&](size_t bytes) {
+    return Ask<GeneralJsonTransportMsg>(VPSDK_CMD_GENERAL_JSON_TRANSPORT, [&](GeneralJsonTransportMsg& b) {
+      b.m_transferType = 0;
+      b.m_jsonReq = JsonOfLength(bytes);
+    });
+  };
+  struct Case {
+    std::string claim;  // what the answer announces, "" for the truth
+    size_t bytes;
+    bool read;
+  };
+  const std::vector<Case> cases = {
+      {"", 90000, true},
+      // Larger than the cap: refused unread, even though it is small packed.
+      {"", 150000, false},
+      // A claim under the cap does not get more through: inflation stops at
+      // the announced length.
+      {"jsonclaim 90000", 150000, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.claim + " " + std::to_string(c.bytes));
+    if (!c.claim.empty()) ASSERT_TRUE(server_->command(c.claim));
+    VPSDKMessagePtr answer = echo(c.bytes);
+    ASSERT_TRUE(answer);
+    const Json::Value& got = answer->Body<GeneralJsonTransportMsg>()->m_jsonResp;
+    EXPECT_EQ(c.read, !got.isNull());
+    if (c.read) EXPECT_EQ(JsonOfLength(c.bytes), got);
   }
 }
 
