@@ -623,6 +623,28 @@ TEST_F(ADSClientTest, AlarmQueriesOfChannelsTheyDoNotServeAreAnsweredAtOnce) {
   }
 }
 
+// A text holding "&", "=", CR or LF would add or break the form's pairs: the
+// query is not sent, and the caller hears that it could not be encoded.
+TEST_F(ADSClientTest, AlarmQueryTextsThatWouldBreakTheFormAreNotSent) {
+  ASSERT_NO_FATAL_FAILURE(StartLoggedIn());
+  for (const char* text : {"a&b", "k=v", "line\r\nbreak"}) {
+    SCOPED_TRACE(text);
+    VPSDKMessagePtr page = Ask<QueryAlarmMsg>(VPSDK_CMD_QUERY_ALARM, [=](QueryAlarmMsg& b) {
+      FillCondition(b.m_condition, "dev1$1$0$1", 5, 1);
+      BoundedCopy(b.m_planName, text);
+    });
+    VPSDKMessagePtr today = Ask<TodayVideoAlarmMsg>(VPSDK_CMD_TODAY_VIDEO_ALARM, [=](TodayVideoAlarmMsg& b) {
+      b.m_handlingUsers = text;
+    });
+    for (const VPSDKMessagePtr& answer : {page, today}) {
+      ASSERT_TRUE(answer);
+      EXPECT_EQ(VPSDK_RET_ENCODE_FAILED, answer->GetInnerMsg()->m_retVal);
+    }
+  }
+  EXPECT_TRUE(server_->linesOf("cuQueryAlarm").empty());
+  EXPECT_TRUE(server_->linesOf("CU_QueryAllAlarm").empty());
+}
+
 // The records a reply holds, whatever its length: whole records only, each
 // as it arrived (the stand-in fills record n with the byte n).
 TEST_F(ADSClientTest, AlarmPagesHoldTheWholeRecordsTheReplyCarries) {
