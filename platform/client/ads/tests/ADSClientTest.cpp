@@ -36,6 +36,16 @@ std::string EmptySchemeXml() {
   return std::string(buffer, length);
 }
 
+using Fields = std::vector<std::pair<std::string, std::string>>;
+
+// A request that must go out once, answered 0, with these fields.
+struct SentCase {
+  std::string name;
+  std::function<VPSDKMessagePtr()> send;
+  std::string operation;
+  Fields fields;
+};
+
 class ADSClientTest : public ServerModuleTest {
  protected:
   static void SetUpTestSuite() { RegisterADSClientModule(); }
@@ -57,6 +67,13 @@ class ADSClientTest : public ServerModuleTest {
     fill(*body);
     EXPECT_EQ(0, msg->Post(ads_, recorder_.get(), 0));
     return recorder_->WaitAnswer(seq);
+  }
+
+  void ExpectEachSentOnce(const std::vector<SentCase>& cases) {
+    for (const SentCase& c : cases) {
+      SCOPED_TRACE(c.name);
+      ExpectSentOnce(c.operation, c.send, c.fields);
+    }
   }
 
   VPSDKMessagePtr Subscribe(const std::string& xml) {
@@ -481,7 +498,6 @@ TEST_F(ADSClientTest, ServerAddedAgainStopsTheSessionItReplaces) {
 
 // ---- Alarm queries -------------------------------------------------------------------------
 
-using Fields = std::vector<std::pair<std::string, std::string>>;
 
 void FillCondition(AlarmQueryCondition& c, const char* channelId, int32_t type, int32_t level) {
   BoundedCopy(c.cameraId, channelId);
@@ -519,7 +535,7 @@ TEST_F(ADSClientTest, AlarmQueriesCarryTheirFields) {
   };
   auto today = [&](int32_t type, int32_t structure) {
     return [=, this] {
-      return Ask<TodayVideoAlarmMsg>(type, [=](TodayVideoAlarmMsg& b) {
+      VPSDKMessagePtr answer = Ask<TodayVideoAlarmMsg>(type, [=](TodayVideoAlarmMsg& b) {
         b.m_record.beginTime = (1LL << 32) + 7;
         b.m_record.endTime = 99;
         b.m_record.dealStateMask = 5;
@@ -532,15 +548,12 @@ TEST_F(ADSClientTest, AlarmQueriesCarryTheirFields) {
         b.m_orderType = 1;
         if (auto* structured = dynamic_cast<TodayVideoAlarmMsgNew*>(&b)) structured->m_structureType = structure;
       });
+      // The deal-state mask is spent by the query.
+      if (answer) EXPECT_EQ(0, answer->Body<TodayVideoAlarmMsg>()->m_record.dealStateMask);
+      return answer;
     };
   };
-  struct Case {
-    std::string name;
-    std::function<VPSDKMessagePtr()> send;
-    std::string operation;
-    Fields fields;
-  };
-  const std::vector<Case> cases = {
+  ExpectEachSentOnce({
       {"encoder channel, level 8", page("dev1$1$0$2", 5, 8), "cuQueryAlarm",
        {{"userId", "7"}, {"devid", "dev1"}, {"channelno", "2"}, {"startTime", "5"}, {"endtime", "900"},
         {"alarmLevel", "8"}, {"source", "2"}, {"devtype", "4"}, {"type", "5"}, {"channelAlarmType", "0"},
@@ -571,16 +584,7 @@ TEST_F(ADSClientTest, AlarmQueriesCarryTheirFields) {
       {"today's count", today(VPSDK_CMD_VIDEO_ALARM_COUNT, 2), "CU_QueryAllAlarmCount",
        {{"userId", "7"}, {"channelno", "4294967295"}, {"startTime", "7"}, {"dealState", "3"},
         {"devId_n", "dev1,dev2"}, {"orderType", "1"}, {"structType", "<absent>"}}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    VPSDKMessagePtr answer;
-    ExpectSentOnce(c.operation, [&] { return answer = c.send(); }, c.fields);
-    // The deal-state mask is spent by the query.
-    if (auto* video = answer ? answer->Body<TodayVideoAlarmMsg>() : nullptr) {
-      EXPECT_EQ(0, video->m_record.dealStateMask);
-    }
-  }
+  });
 }
 
 TEST_F(ADSClientTest, AlarmQueriesOfChannelsTheyDoNotServeAreAnsweredAtOnce) {
@@ -877,13 +881,7 @@ TEST_F(ADSClientTest, QueriesAndConfirmationsReadTheRecordOfTheChannelsUnitType)
       });
     };
   };
-  struct Case {
-    std::string name;
-    std::function<VPSDKMessagePtr()> send;
-    std::string operation;
-    Fields fields;
-  };
-  const std::vector<Case> cases = {
+  ExpectEachSentOnce({
       {"door control", page("dev8$7$0$2", 40), "cuQueryAlarm", {{"devid", "dev8"}, {"channelno", "2"}}},
       {"unit type 8", page("dev8$8$0$1", 1907), "cuQueryAlarm", {{"devid", "dev8"}, {"channelno", "1"}}},
       {"unit type 10", page("dev8$10$0$3", 1800), "cuQueryAlarm", {{"devid", "dev8"}, {"channelno", "3"}}},
@@ -894,11 +892,7 @@ TEST_F(ADSClientTest, QueriesAndConfirmationsReadTheRecordOfTheChannelsUnitType)
          });
        },
        "cuAlarmUpdate", {{"devid", "dev8"}, {"channelno", "1"}, {"type", "4701"}}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ExpectSentOnce(c.operation, c.send, c.fields);
-  }
+  });
 }
 
 // "cuOption" has a message class of its own in the registry, whose encode
