@@ -68,6 +68,7 @@ TAIL_BYTE = b"\xee"
 JSON_OPERATION = "generalJsonTransport"
 PACK_THRESHOLD = 32768
 PACKED_TYPE = 1
+MAX_UNPACKED = 16 << 20
 
 
 class Connection:
@@ -156,7 +157,10 @@ def unpack_json(pdu):
         return pdu.body, packing
     try:
         packed = base64.b64decode(pdu.body, validate=True)
-        text = zlib.decompress(packed)
+        # Inflation stops at the announced length (and a cap): a client's
+        # headers do not make the stand-in allocate without bound.
+        inflater = zlib.decompressobj()
+        text = inflater.decompress(packed, min(max(packing["beforeCompress"], 0), MAX_UNPACKED) + 1)
     except (ValueError, zlib.error):
         return None, packing
     if len(packed) != packing["beforeBase64"] or len(text) != packing["beforeCompress"]:

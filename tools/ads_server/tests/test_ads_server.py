@@ -1,9 +1,13 @@
 """Drives the stand-in alarm server over a real loopback socket."""
 
+import base64
+import json
 import os
 import re
+import struct
 import sys
 import unittest
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "cfl_standin"))
@@ -18,6 +22,38 @@ SCHEME = '<?xml version="1.0" encoding="utf-8"?>\n<Alarm>\n\t<AlarmEnable scheme
 def subscription(document):
     data = document.encode("utf-8")
     return b"size=%d&xml=" % len(data) + data
+
+
+def json_text(length):
+    """A JSON call whose text is exactly length bytes."""
+    bare = json.dumps({"method": "echo", "params": {"pad": ""}}, separators=(",", ":"))
+    return json.dumps({"method": "echo", "params": {"pad": "j" * (length - len(bare))}},
+                      separators=(",", ":")).encode("utf-8")
+
+
+def json_request(sequence, text, packed, before_compress=None):
+    """A JSON request carrying text, deflated and Base64-encoded with the packing headers when packed."""
+    headers = ""
+    body = text
+    if packed:
+        deflated = zlib.compress(text)
+        body = base64.b64encode(deflated)
+        headers = ("Content-Compress-TYPE: 1\r\nContent-BeforeCompress-Length: %d\r\n"
+                   "Content-BeforeBase64-Length: %d\r\n"
+                   % (len(text) if before_compress is None else before_compress, len(deflated)))
+    cfl = "operation=generalJsonTransport&session=0&sequence=%d&unit=CU&id=0" % sequence
+    head = ("POST http://127.0.0.1:0/generalJsonTransport HTTP/1.1\r\nContent-Length: %d\r\n%sCFL_Asynch:%s\r\n\r\n"
+            % (len(body), headers, cfl))
+    return head.encode("latin-1") + body
+
+
+def unpacked(pdu):
+    """The JSON text of a reply, unpacked by Python's own zlib and base64 when announced packed."""
+    if pdu.headers.get("content-compress-type") != "1":
+        return pdu.body
+    deflated = base64.b64decode(pdu.body, validate=True)
+    assert len(deflated) == int(pdu.headers["content-beforebase64-length"])
+    return zlib.decompress(deflated)
 
 
 class AdsServerTest(unittest.TestCase):
@@ -59,6 +95,46 @@ class AdsServerTest(unittest.TestCase):
         self.assertNotEqual(ids[0], ids[1])
         self.server.command("refuse cuTransferAlarm 436")
         self.assertEqual(self.client.exchange("cuTransferAlarm", 9, b"srcId=1").status, 436)
+
+    def test_alarm_pages_carry_the_told_records_once(self):
+        self.login()
+        self.server.command("records cuQueryAlarm 4776,4776 448")
+        body = self.client.exchange("cuQueryAlarm", 5, b"userId=7").body
+        self.assertEqual(len(body), 10000)
+        self.assertEqual((body[0], body[4775], body[4776], body[9551], body[9552]), (1, 1, 2, 2, 0xEE))
+        self.assertEqual(self.client.exchange("cuQueryAlarm", 6, b"userId=7").body, b"")
+        self.server.command("records cuQueryAlarmEx 100,6000")
+        listed = self.client.exchange("cuQueryAlarmEx", 7, b"userId=7").body
+        total, first = struct.unpack_from("<ii", listed)
+        (second,) = struct.unpack_from("<i", listed, 8 + first)
+        self.assertEqual((total, first, second), (len(listed), 100, 6000))
+
+    def test_counts_are_fixed(self):
+        self.login()
+        counted = self.client.exchange("cuQueryAlarmCount", 5, b"userId=7").body.decode()
+        self.assertIn('<result count="42">', counted)
+        self.assertEqual(re.findall(r'<plan name="(\d+)"/>', counted), ["3", "1", "4", "1", "5", "9", "2", "6"])
+        self.assertIn("<count>17</count>", self.client.exchange("CU_QueryAllAlarmCount", 6, b"userId=7").body.decode())
+
+    def test_json_is_answered_packed_above_32768_bytes(self):
+        self.login()
+        for length, packed in ((32768, False), (32769, True)):
+            with self.subTest(length=length):
+                text = json_text(length)
+                self.client.send(json_request(length, text, packed))
+                answer = self.client.pdu()
+                self.assertEqual(answer.status, 200)
+                self.assertEqual(answer.headers.get("content-compress-type"), "1" if packed else None)
+                self.assertEqual(unpacked(answer), text)
+                fields = self.server.lines_of("generalJsonTransport")[-1]["fields"]
+                self.assertEqual((fields["compress"], fields["bytes"]), (1 if packed else 0, length))
+        # A packed request whose headers do not hold is refused.
+        self.client.send(json_request(9, json_text(40000), True, before_compress=100))
+        self.assertEqual(self.client.pdu().status, 400)
+        # A told claim is what the next packed answer announces.
+        self.server.command("jsonclaim 7")
+        self.client.send(json_request(10, json_text(40000), True))
+        self.assertEqual(self.client.pdu().headers["content-beforecompress-length"], "7")
 
     def test_reports_are_pushed_to_logged_in_clients_only(self):
         stranger = self.server.connect()
