@@ -3,7 +3,9 @@
 // server. Over the listed-server session (address list, probe and connect,
 // hand-over of socket events to the module) it adds the login ("Login"),
 // the alarm subscription ("SetAlarmEnable" with the alarm-scheme document,
-// and the empty scheme sent after every login), alarm transfers
+// and the empty scheme sent after every login), the alarm queries (pages,
+// extended pages and counts of a channel the device tree resolves by its
+// unit type; today's video alarms and their count), alarm transfers
 // ("cuTransferAlarm"), scheme invalidation, client and application alarms,
 // door counts, the users' extra information and the option-command
 // requests of the alarm server.
