@@ -1,7 +1,9 @@
 """Data operations of the stand-in central management server: files, stored
 data and the e-map server.
 
-"cuGetFile" answers with a file (its bytes as the body), "cuLoadData" with the
+"cuGetFile" answers with a file (its bytes as the body): the one filed as
+golden/cuGetFile.<type>.<id>.reply for the kind and id asked for (the TV walls'
+layouts: kind 30, walls 7 and 8), else a stand-in file; "cuLoadData" with the
 form "size=<n>&xml=<document>", "getEmapInfo" with the e-map server's "ip",
 "addr" and "port", "VSSTCUQueryInformation" with one record of the type's
 layout per device (1,880 bytes for types 0 to 4, 1,344 for 5, 256 for 7; the
@@ -13,9 +15,10 @@ operation and sequence, as if it answered a request the client keeps waiting.
 """
 
 import base64
+import os
 
 from cms_core import logged_in
-from cms_wire import Pdu, build_reply, xml_body
+from cms_wire import GOLDEN_DIR, Pdu, build_reply, xml_body
 
 DEFAULT_FILE = b"<?xml version=\"1.0\"?>\n<File>stand-in file</File>\n"
 DEFAULT_DATA_XML = "<Config><Item>1</Item></Config>"
@@ -29,9 +32,23 @@ def told_or(server, operation, default):
     return server.told_answers.get(operation, default)
 
 
+def filed_file(pdu):
+    """The bytes filed for the request's kind and id, or None."""
+    form = pdu.form()
+    kind, ident = form.get("type", ""), form.get("id", "")
+    if not (kind.isdigit() and ident.isdigit()):
+        return None
+    path = os.path.join(GOLDEN_DIR, "cuGetFile.%s.%s.reply" % (kind, ident))
+    if not os.path.isfile(path):
+        return None
+    with open(path, "rb") as f:
+        return f.read()
+
+
 @logged_in
 def on_get_file(server, conn, pdu):
-    return 200, told_or(server, "cuGetFile", DEFAULT_FILE)
+    filed = filed_file(pdu)
+    return 200, told_or(server, "cuGetFile", filed if filed is not None else DEFAULT_FILE)
 
 
 @logged_in

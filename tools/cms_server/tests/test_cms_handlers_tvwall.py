@@ -1,5 +1,6 @@
 """The TV-wall answers of the stand-in: the golden wall lists a test switches
-between, and the golden tasks and task documents filed by wall and task."""
+between, the golden tasks and task documents filed by wall and task, and the
+walls' layouts filed as platform files by kind and wall."""
 
 import re
 import subprocess
@@ -53,6 +54,19 @@ class TvWallAnswersTest(unittest.TestCase):
         count, _, data = reply.body.partition(b"&data=")
         self.assertEqual(b"count=%d" % len(data), count)
         self.assertTrue(data.startswith(b'<Scheme tvwallId="7"'))
+
+    def test_filed_layout_answers_its_kind_and_wall(self):
+        _, client = self.start()
+        for form, wall in (("id=7&type=30", b"7"), ("type=30&id=8", b"8"), ("id=9&type=30", None),
+                           ("id=7&type=31", None), ("id=7&type=", None)):
+            reply = client.exchange("cuGetFile", 5, form)
+            self.assertEqual(200, reply.status, form)
+            if wall is None:
+                self.assertIn(b"stand-in file", reply.body, form)
+                continue
+            result = subprocess.run(["xmllint", "--noout", "-"], input=reply.body, capture_output=True, timeout=30)
+            self.assertEqual(0, result.returncode, result.stderr)
+            self.assertEqual([wall], re.findall(rb'<TVWall id="(\d+)"', reply.body), form)
 
 
 if __name__ == "__main__":
