@@ -201,6 +201,8 @@ int32_t CMSClientMdl::DealWithOneRequest(VPSDKMessage* msg) {
       return m_lists.HandleQueryDevServer(msg);
     case VPSDK_CMD_GET_TV_WALL_LIST:
       return m_platform.HandleGetTvWallList(msg);
+    case VPSDK_CMD_GET_TV_WALL_INFO:
+      return m_platform.HandleGetTvWallInfo(msg);
     case VPSDK_CMD_GET_TV_WALL_SCHEME_LIST:
       return m_platform.HandleGetTvWallSchemeList(msg);
     case VPSDK_CMD_GET_TV_WALL_SCHEME_INFO:

@@ -19,6 +19,7 @@
 #include "platform/protocol/framework/CFL_Registry.h"
 #include "platform/client/core/bodies/ExtraBodies.h"
 #include "platform/client/core/bodies/EquipmentBodies.h"
+#include "platform/protocol/live/ServerListMessages.h"
 #include "platform/protocol/live/TreeMessages.h"
 #include "platform/protocol/recording/MatrixMessages.h"
 #include "platform/protocol/recording/TvWallTaskMessages.h"
@@ -211,6 +212,17 @@ int32_t CMSPlatformRequests::HandleGetTvWallList(VPSDKMessage* msg) {
   if (msg->Body<GetTvWallListMsg>() == nullptr) return VPSDK_RET_NULL_MESSAGE;
   return m_context.session.SendAndWait(dsl::MakeRef<cfl::CFLCuGetTVWallListRequest>(), msg,
                                        m_context.NextSequence(), true);
+}
+
+// A wall's layout is a platform file: the caller names the wall ("id") and
+// the platform's file kind ("type"); the reply is stored by the file replies.
+int32_t CMSPlatformRequests::HandleGetTvWallInfo(VPSDKMessage* msg) {
+  auto* body = msg->Body<GetTvWallInfoMsg>();
+  if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  auto request = dsl::MakeRef<cfl::CFLCUGetFileRequest>();
+  request->id = static_cast<uint32_t>(body->m_values[0]);
+  request->type = static_cast<uint32_t>(body->m_values[1]);
+  return m_context.session.SendAndWait(std::move(request), msg, m_context.NextSequence(), true);
 }
 
 int32_t CMSPlatformRequests::HandleGetTvWallSchemeList(VPSDKMessage* msg) {

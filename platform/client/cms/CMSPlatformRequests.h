@@ -6,7 +6,9 @@
 // two-way time synchronisation (`syncTime`), which the platform may start as
 // well, and the TV walls it manages: their list (`getTVWallConfigList`), a
 // wall's tasks (`querytvwalltasklist`) and one task's document
-// (`gettvwalltaskinfo`), each copied into the waiting body for the callback.
+// (`gettvwalltaskinfo`), each copied into the waiting body for the callback,
+// and a wall's layout, a platform file (`cuGetFile`) that the file replies
+// store in the waiting body.
 // The offset a synchronisation yields moves this client's idea of the
 // time (SetClockOffset, bounded), never the host's clock.
 //
@@ -37,6 +39,7 @@ class CMSPlatformRequests : private CMSPart {
   int32_t HandleSetSyncTime(VPSDKMessage* msg);           // VPSDK_CMD_SET_SYNC_TIME
   int32_t HandleSyncTimeToCms(VPSDKMessage* msg);         // VPSDK_CMD_SYNC_TIME_TO_CMS
   int32_t HandleGetTvWallList(VPSDKMessage* msg);         // VPSDK_CMD_GET_TV_WALL_LIST
+  int32_t HandleGetTvWallInfo(VPSDKMessage* msg);         // VPSDK_CMD_GET_TV_WALL_INFO
   int32_t HandleGetTvWallSchemeList(VPSDKMessage* msg);   // VPSDK_CMD_GET_TV_WALL_SCHEME_LIST
   int32_t HandleGetTvWallSchemeInfo(VPSDKMessage* msg);   // VPSDK_CMD_GET_TV_WALL_SCHEME_INFO
 
