@@ -135,4 +135,25 @@ int32_t PDLLKeptResults::SetTvWallList(const TvWallRecord* records, int32_t coun
 
 int32_t PDLLKeptResults::CopyTvWallList(int32_t* count, PDLLTvWallEntry* list) { return m_tvWalls.Copy(count, list); }
 
+int32_t PDLLKeptResults::SetTvWallInfo(const char* document) {
+  PDLLTvWallLayout layout;
+  const int32_t read = ReadTvWallLayout(document, document ? std::strlen(document) : 0, &layout);
+  if (read != 0) return read;
+  dsl::DAutoLock<dsl::DMutex> lock(m_tvWallInfoMutex);
+  m_wallScreens[layout.wallId] = std::move(layout.screens);
+  m_wallWindows[layout.wallId] = std::move(layout.windows);
+  return 0;
+}
+
+int32_t PDLLKeptResults::CopyTvWallInfo(int32_t wallId, std::vector<PDLLTvWallPane>* screens,
+                                        std::vector<PDLLTvWallPane>* windows) {
+  if (screens == nullptr || windows == nullptr) return VPSDK_RET_INVALID_PARAM;
+  dsl::DAutoLock<dsl::DMutex> lock(m_tvWallInfoMutex);
+  const auto kept = m_wallScreens.find(wallId);
+  if (kept == m_wallScreens.end()) return VPSDK_RET_NOT_FOUND;
+  *screens = kept->second;
+  *windows = m_wallWindows[wallId];
+  return 0;
+}
+
 }  // namespace VPSdk::pdll

@@ -20,6 +20,7 @@
 #include "platform/client/core/bodies/PtzBodies.h"
 #include "platform/client/vpsdk/PDLLEvents.h"
 #include "platform/client/vpsdk/PDLLGroupStore.h"
+#include "platform/client/vpsdk/PDLLTvWallLayout.h"
 #include "platform/client/vpsdk/VPSDKInterface.h"
 #include "platform/dsl/DMutex.h"
 
@@ -121,6 +122,16 @@ class PDLLKeptResults {
   // Null count: 1009.
   int32_t CopyTvWallList(int32_t* count, PDLLTvWallEntry* list);
 
+  // A wall's layout document (a NUL-terminated text, PDLLTvWallLayout.h):
+  // the screens and the split windows kept for its wall are replaced by the
+  // document's, in document order; other walls keep theirs. A document that
+  // does not parse or holds no wall (null too): kTvWallLayoutUnreadable and
+  // nothing changes.
+  int32_t SetTvWallInfo(const char* document);
+  // Copies the screens and windows kept for the wall: 0, or 1014 when none
+  // are kept for it. Null screens or windows: 1009.
+  int32_t CopyTvWallInfo(int32_t wallId, std::vector<PDLLTvWallPane>* screens, std::vector<PDLLTvWallPane>* windows);
+
   // Organisation groups, persons and name pairs (locks of their own).
   PDLLGroupStore& Groups() { return m_groups; }
 
@@ -171,6 +182,9 @@ class PDLLKeptResults {
   dsl::DMutex m_timePresetMutex;
   std::map<std::string, std::vector<TimePtzPointEntry>> m_timePresets;  // guarded by m_timePresetMutex
   PDLLKeptList<PDLLTvWallEntry> m_tvWalls;
+  dsl::DMutex m_tvWallInfoMutex;
+  std::map<int32_t, std::vector<PDLLTvWallPane>> m_wallScreens;  // wall id -> screens; guarded by m_tvWallInfoMutex
+  std::map<int32_t, std::vector<PDLLTvWallPane>> m_wallWindows;  // wall id -> split windows; guarded by m_tvWallInfoMutex
   dsl::DMutex m_violationMutex;
   PDLLTrafficViolation m_violation{};  // guarded by m_violationMutex
   PDLLGroupStore m_groups;

@@ -480,6 +480,15 @@ void KeepTvWallList(const VPSDKCBMessage& body, PDLLKeptResults& kept) {
   kept.SetTvWallList(list->m_walls.data(), count);
 }
 
+// A wall's layout answered 0 replaces what is kept of that wall; a document
+// the layout reader cannot read keeps what was kept, and the caller still
+// gets the platform's answer.
+void KeepTvWallInfo(const VPSDKCBMessage& body, PDLLKeptResults& kept) {
+  const auto* info = dynamic_cast<const GetTvWallInfoMsg*>(&body);
+  if (info == nullptr || body.m_retVal != 0) return;
+  kept.SetTvWallInfo(info->m_data.c_str());
+}
+
 // A wall's tasks answered 0 replace the task list the handle keeps, an empty
 // answer too: the list kept is always the platform's last answer, never an
 // earlier wall's tasks.
@@ -587,7 +596,8 @@ constexpr Row kRows[] = {
     {563, 563, DeviceStatus},
     {VPSDK_CMD_A_HOST_REPORT, VPSDK_CMD_A_HOST_REPORT, NetAlarmHost},
     {VPSDK_CMD_GET_TV_WALL_LIST, VPSDK_CMD_GET_TV_WALL_LIST, KeepThenPlain<KeepTvWallList>},
-    {603, 604, Plain},
+    {VPSDK_CMD_GET_TV_WALL_INFO, VPSDK_CMD_GET_TV_WALL_INFO, KeepThenPlain<KeepTvWallInfo>},
+    {604, 604, Plain},
     {VPSDK_CMD_GET_TV_WALL_SCHEME_LIST, VPSDK_CMD_GET_TV_WALL_SCHEME_LIST, TvWallSchemeList},
     {VPSDK_CMD_GET_TV_WALL_SCHEME_INFO, VPSDK_CMD_GET_TV_WALL_SCHEME_INFO, TvWallSchemeInfo},
     {614, 615, Plain},

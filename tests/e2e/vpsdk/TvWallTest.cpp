@@ -3,7 +3,8 @@
 // client core, as the TV-wall facade posts them), its golden replies reach
 // the handle's event queue, which keeps the wall list, the wall's tasks and
 // the task document read into the handle's scheme before the waiting caller
-// wakes; a refused document forgets the scheme.
+// wakes; a refused document forgets the scheme; each wall's layout, a
+// platform file, is kept per wall.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -25,6 +26,8 @@ namespace periphery {
 namespace {
 
 using VPSdk::pdll::CPDLLTvWallTask;
+using VPSdk::pdll::PDLLTvWallPane;
+using VPSdk::pdll::PDLLTvWallPaneEntry;
 using VPSdk::pdll::PDLLTvWallEntry;
 using VPSdk::pdll::PDLLTvWallScheme;
 using VPSdk::pdll::PDLLTvWallSchemeEntry;
@@ -35,6 +38,8 @@ constexpr int32_t kWallWithoutTasks = 8;
 constexpr int32_t kWallWithBrokenTasks = 9;
 constexpr int32_t kSchemeTask = 21;
 constexpr int32_t kBrokenSchemeTask = 22;
+constexpr int32_t kWallWithoutLayout = 9;
+constexpr int32_t kLayoutFileKind = 30;  // the stand-in's file kind of the walls' layouts
 constexpr int32_t kRefusalStatus = 531;
 constexpr int32_t kRefusedDocument = 1000531;  // the platform's 531, as the caller receives it
 
@@ -72,6 +77,34 @@ class TvWall : public Stage {
     body->m_taskId = task;
     body->m_tvwallId = kWallWithTasks;
     return Ask(msg);
+  }
+
+  int32_t AskLayout(int32_t wall) {
+    VPSdk::VPSDKMessagePtr msg = VPSdk::NewMessage(VPSdk::VPSDK_CMD_GET_TV_WALL_INFO);
+    auto* body = msg->Body<VPSdk::GetTvWallInfoMsg>();
+    body->m_values[0] = wall;
+    body->m_values[1] = kLayoutFileKind;
+    return Ask(msg);
+  }
+
+  // The screens and windows kept for a wall, one pane a line
+  // (id|name|code|x,y|kind|entries), or the copy's answer.
+  std::string Layout(int32_t wall) {
+    std::vector<PDLLTvWallPane> screens;
+    std::vector<PDLLTvWallPane> windows;
+    const int32_t rc = client_->Queue()->Kept().CopyTvWallInfo(wall, &screens, &windows);
+    if (rc != 0) return "rc " + std::to_string(rc);
+    std::string out;
+    for (const auto* panes : {&screens, &windows}) {
+      out += panes == &screens ? "screens\n" : "windows\n";
+      for (const PDLLTvWallPane& p : *panes) {
+        out += std::to_string(p.id) + "|" + p.name + "|" + p.code + "|" + std::to_string(p.x) + "," +
+               std::to_string(p.y) + "|" + std::to_string(p.kind) + "|";
+        for (const PDLLTvWallPaneEntry& e : p.entries) out += std::string(e.code) + "=" + std::to_string(e.value) + ";";
+        out += "\n";
+      }
+    }
+    return out;
   }
 
   // id:state:name of the walls kept, ";"-joined.
@@ -171,6 +204,31 @@ TEST_F(TvWall, TaskDocumentLoadedBeforeTheCallerWakesAndForgottenOnRefusal) {
   ASSERT_TRUE(cms_->command("refuse gettvwalltaskinfo " + std::to_string(kRefusalStatus)));
   EXPECT_EQ(kRefusedDocument, AskScheme(kSchemeTask));
   EXPECT_EQ("rc " + std::to_string(VPSDK_RET_NOT_FOUND), Scheme()) << "the refused task's scheme is forgotten";
+}
+
+TEST_F(TvWall, LayoutOfEachWallKeptBeforeTheCallerWakes) {
+  const std::string lobby =
+      "screens\n"
+      "1|left monitor|2000001$1|0,0|0|\n"
+      "2|right pair|2000001$2|1,0|1|2000001$3=0;\n"
+      "windows\n"
+      "11|gate|1000001$1$0$1|0,0|0|\n"
+      "12|yard tour|1000002$1$0$1|1,0|1|1000002$1$0$1=15;1000003$1$0$1=20;\n"
+      "21|hall & stairs|1000004$1$0$1|0,0|0|\n";
+  ASSERT_EQ(VPSDK_RET_SUCCESS, AskLayout(kWallWithTasks));
+  EXPECT_EQ(lobby, Layout(kWallWithTasks));
+  const std::string asked = cms_->linesOf("cuGetFile").back();
+  EXPECT_EQ(std::to_string(kWallWithTasks), FormField(asked, "id"));
+  EXPECT_EQ(std::to_string(kLayoutFileKind), FormField(asked, "type"));
+
+  ASSERT_EQ(VPSDK_RET_SUCCESS, AskLayout(kWallWithoutTasks));
+  EXPECT_EQ("screens\n3|desk|2000002$1|0,0|0|\nwindows\n31|entrance|1000005$1$0$1|0,0|0|\n",
+            Layout(kWallWithoutTasks));
+  EXPECT_EQ(lobby, Layout(kWallWithTasks)) << "another wall's layout keeps the first";
+
+  EXPECT_EQ(VPSDK_RET_SUCCESS, AskLayout(kWallWithoutLayout)) << "the platform's answer passes";
+  EXPECT_EQ("rc " + std::to_string(VPSDK_RET_NOT_FOUND), Layout(kWallWithoutLayout))
+      << "a file that holds no wall keeps nothing";
 }
 
 }  // namespace

@@ -2,15 +2,18 @@
 // replaced by each answer and read back within the caller's capacity, a
 // wall's tasks (an empty answer empties them), a task's document read into
 // the handle's scheme before the caller wakes, an unreadable one answered by
-// the reader's result, and the platform's refusal forgetting the scheme.
+// the reader's result, and the platform's refusal forgetting the scheme; a
+// wall's layout kept per wall by the layout reader.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/bodies/EquipmentBodies.h"
+#include "platform/client/vpsdk/PDLLTvWallLayout.h"
 #include "platform/client/vpsdk/PDLLTvWallTask.h"
 #include "platform/client/vpsdk/tests/TranslateSink.h"
 
@@ -242,6 +245,129 @@ TEST(TvWallSchemeReader, PeerEntitiesAreNotExpanded) {
   ASSERT_EQ(1u, scheme.items.size());
   ASSERT_EQ(1u, scheme.items[0].attributes.size());
   EXPECT_EQ("&e;", scheme.items[0].attributes[0].second);
+}
+
+void WallLayout(Sink& sink, const std::string& document, int32_t ret = 0) {
+  auto reply = Make<GetTvWallInfoMsg>(VPSDK_CMD_GET_TV_WALL_INFO, VPSDK_MSG_RESPONSE, kSeq, ret);
+  reply->m_data.Assign(document.data(), static_cast<int32_t>(document.size()));
+  TranslateMessage(*reply, sink);
+}
+
+// "s:<screen ids>|w:<window ids>" kept for the wall, or "none".
+std::string KeptLayout(Sink& sink, int32_t wallId) {
+  std::vector<PDLLTvWallPane> screens;
+  std::vector<PDLLTvWallPane> windows;
+  if (sink.kept.CopyTvWallInfo(wallId, &screens, &windows) != 0) return "none";
+  std::string out = "s:";
+  for (const PDLLTvWallPane& p : screens) out += std::to_string(p.id) + ",";
+  out += "|w:";
+  for (const PDLLTvWallPane& p : windows) out += std::to_string(p.id) + ",";
+  return out;
+}
+
+constexpr const char* kLobbyLayout =
+    "<TVWall id=\"7\" name=\"lobby\">"
+    "<Screen id=\"1\"/><Split id=\"1\"><Window id=\"11\"/><Window id=\"12\"/></Split>"
+    "<Screen id=\"2\"/><Split id=\"2\"><Window id=\"21\"/></Split></TVWall>";
+
+TEST(TvWallRows, LayoutKeptPerWallBeforeTheCallerWakes) {
+  Sink sink;
+  WallLayout(sink, kLobbyLayout);
+  EXPECT_EQ((std::vector<std::string>{"kept", "post 1"}), sink.log);
+  EXPECT_EQ("s:1,2,|w:11,12,21,", KeptLayout(sink, 7)) << "screens and split windows in document order";
+
+  struct Case {
+    const char* what;
+    std::string document;
+    int32_t ret;
+    std::string wall7;
+    std::string wall8;
+  };
+  const Case cases[] = {
+      {"another wall is kept beside the first", "<TVWall id=\"8\"><Screen id=\"3\"/></TVWall>", 0,
+       "s:1,2,|w:11,12,21,", "s:3,|w:"},
+      {"a document that does not parse keeps both", "<TVWall id=\"7\"><Screen id=\"9\"></TVWall>", 0,
+       "s:1,2,|w:11,12,21,", "s:3,|w:"},
+      {"a document without a wall keeps both", "<Layout id=\"7\"><Screen id=\"9\"/></Layout>", 0,
+       "s:1,2,|w:11,12,21,", "s:3,|w:"},
+      {"a refused answer keeps both", "<TVWall id=\"8\"><Screen id=\"9\"/></TVWall>", 5, "s:1,2,|w:11,12,21,",
+       "s:3,|w:"},
+      {"a second write replaces only its wall", "<TVWall id=\"7\"><Split id=\"4\"><Window id=\"41\"/></Split></TVWall>",
+       0, "s:|w:41,", "s:3,|w:"},
+      {"an empty wall empties its vectors", "<TVWall id=\"8\"/>", 0, "s:|w:41,", "s:|w:"},
+  };
+  for (const Case& c : cases) {
+    const size_t events = sink.events.size();
+    WallLayout(sink, c.document, c.ret);
+    ASSERT_EQ(events + 1, sink.events.size()) << c.what;
+    EXPECT_EQ(c.ret, sink.At<PDLLCallbackInfo>(events)->m_nResult) << c.what << ": the platform's answer passes";
+    EXPECT_EQ(c.wall7, KeptLayout(sink, 7)) << c.what;
+    EXPECT_EQ(c.wall8, KeptLayout(sink, 8)) << c.what;
+  }
+  std::vector<PDLLTvWallPane> panes;
+  EXPECT_EQ(VPSDK_RET_INVALID_PARAM, sink.kept.CopyTvWallInfo(7, &panes, nullptr));
+  EXPECT_EQ(VPSDK_RET_NOT_FOUND, sink.kept.CopyTvWallInfo(9, &panes, &panes));
+}
+
+TEST(TvWallLayoutReader, UnreadableDocumentsAndDocumentsWithoutWallAnswerSix) {
+  struct Case {
+    const char* what;
+    const char* document;
+    int32_t rc;
+  };
+  const Case cases[] = {
+      {"a wall", "<TVWall id=\"-3\"/>", 0},
+      {"not XML", "TVWall id=7", kTvWallLayoutUnreadable},
+      {"a cut document", "<TVWall id=\"7\"><Screen id=\"1\"", kTvWallLayoutUnreadable},
+      {"empty", "", kTvWallLayoutUnreadable},
+      {"another root", "<Walls><TVWall id=\"7\"/></Walls>", kTvWallLayoutUnreadable},
+      {"a wall without id", "<TVWall name=\"x\"><Screen id=\"1\"/></TVWall>", kTvWallLayoutUnreadable},
+      {"an id that is not a number", "<TVWall id=\"7a\"/>", kTvWallLayoutUnreadable},
+      {"an id beyond an int", "<TVWall id=\"4294967303\"/>", kTvWallLayoutUnreadable},
+  };
+  for (const Case& c : cases) {
+    PDLLKeptResults kept;
+    EXPECT_EQ(c.rc, kept.SetTvWallInfo(c.document)) << c.what;
+    PDLLTvWallLayout layout;
+    layout.wallId = 99;
+    EXPECT_EQ(c.rc, ReadTvWallLayout(c.document, std::strlen(c.document), &layout)) << c.what;
+    if (c.rc != 0) EXPECT_EQ(0, layout.wallId) << c.what << ": nothing is left in the result";
+  }
+  PDLLKeptResults kept;
+  EXPECT_EQ(kTvWallLayoutUnreadable, kept.SetTvWallInfo(nullptr));
+  PDLLTvWallLayout layout;
+  EXPECT_EQ(VPSDK_RET_INVALID_PARAM, ReadTvWallLayout("<TVWall id=\"1\"/>", 16, nullptr));
+  EXPECT_EQ(kTvWallLayoutUnreadable, ReadTvWallLayout(nullptr, 4, &layout));
+}
+
+// id|name|code|x,y|kind|entries of a pane.
+std::string Describe(const PDLLTvWallPane& p) {
+  std::string out = std::to_string(p.id) + "|" + p.name + "|" + p.code + "|" + std::to_string(p.x) + "," +
+                    std::to_string(p.y) + "|" + std::to_string(p.kind) + "|";
+  for (const PDLLTvWallPaneEntry& e : p.entries) out += std::string(e.code) + "=" + std::to_string(e.value) + ";";
+  return out;
+}
+
+TEST(TvWallLayoutReader, RecordsCarryTheirFieldsCutToTheirWidths) {
+  const std::string longName(300, 'n');
+  const std::string longCode(80, 'c');
+  const std::string document =
+      "<?xml version=\"1.0\"?><!DOCTYPE TVWall [<!ENTITY e \"expanded\">]>"
+      "<TVWall id=\"12\"><!-- note -->"
+      "<Screen id=\"1\" name=\"" + longName + "\" code=\"" + longCode + "\" x=\"2\" y=\"3\" kind=\"1\">"
+      "<Entry code=\"cam-1\" value=\"10\"/><Other/><Entry code=\"&e;\"/></Screen>"
+      "<Window id=\"90\"/>"
+      "<Split id=\"5\">text<Window id=\"51\" name=\"top &amp; left\" x=\"x\" kind=\"2\"/><Screen id=\"52\"/></Split>"
+      "</TVWall>";
+  PDLLTvWallLayout layout;
+  ASSERT_EQ(0, ReadTvWallLayout(document.data(), document.size(), &layout));
+  EXPECT_EQ(12, layout.wallId);
+  ASSERT_EQ(1u, layout.screens.size()) << "a screen inside a split is no screen of the wall";
+  EXPECT_EQ("1|" + std::string(255, 'n') + "|" + std::string(63, 'c') + "|2,3|1|cam-1=10;&e;=0;",
+            Describe(layout.screens[0]))
+      << "texts cut, entries in order, a declared entity left as it stands";
+  ASSERT_EQ(1u, layout.windows.size()) << "a window outside a split is no split window";
+  EXPECT_EQ("51|top & left||0,0|0|", Describe(layout.windows[0])) << "non-numbers read 0, a kind other than 1 is 0";
 }
 
 }  // namespace
