@@ -98,10 +98,13 @@ void PreviewViewController::ptzDirectionControl(int32_t tag, bool stop) {
   const int32_t direction = directionOfTag(tag);
   LivePlatformQueue::async([direction, stop] {
     const int32_t result = PreviewManager::sharedInstance().ptzDirection(direction, kPtzStep, stop);
-    if (result != kUnknownChannel) return;
-    kit::mainQueue().async(
-        [] { app::liveview::VSHudPrecess::sharedInstance().ShowTips(kUnknownChannelText, kTipDelay, nullptr); });
+    kit::mainQueue().async([result] { ptzDirectionAnswered(result); });
   });
+}
+
+void PreviewViewController::ptzDirectionAnswered(int32_t result) {
+  if (result == kUnknownChannel)
+    app::liveview::VSHudPrecess::sharedInstance().ShowTips(kUnknownChannelText, kTipDelay, nullptr);
 }
 
 void PreviewViewController::onPtzCamera(kit::ui::Button* sender) { ptzCameralControl(sender->tag, false); }

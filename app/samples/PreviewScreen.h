@@ -48,6 +48,10 @@ class PreviewViewController : public SampleScene {
   void onPtzControl(kit::ui::Button* sender);
   void onPtzControlStop(kit::ui::Button* sender);
   void ptzDirectionControl(int32_t tag, bool stop);
+  // A direction command's result, on the main thread: exactly 10 tells the
+  // user the channel is unknown; every other result shows nothing. The tip
+  // needs no screen: it shows even when the answer outlives the preview.
+  static void ptzDirectionAnswered(int32_t result);
   void onPtzCamera(kit::ui::Button* sender);
   void onPtzCameraStop(kit::ui::Button* sender);
   void ptzCameralControl(int32_t tag, bool stop);

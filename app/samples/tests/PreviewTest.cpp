@@ -26,6 +26,7 @@
 #include "app/samples/tests/SamplePlatform.h"
 #include "kit/media/AudioCapture.h"
 #include "kit/render/tests/RenderTestSupport.h"
+#include "kit/ui/ProgressOverlay.h"
 
 namespace app::samples {
 namespace {
@@ -72,6 +73,18 @@ class PreviewTest : public kit::render::testing::RenderTest {
     return out;
   }
 
+  // The text of the overlay showing on the window, "" when none shows.
+  std::string overlayText() {
+    for (const auto& o : kit::ui::ProgressOverlay::overlaysOn(window.get()))
+      if (o->isShowing()) return o->labelText;
+    return "";
+  }
+  // Waits until every command sent so far has had its answer on the main thread.
+  void settle() {
+    ASSERT_TRUE(liveview::LivePlatformQueue::drain(20s));
+    driver.runPending();
+  }
+
   std::unique_ptr<SamplePlatform> platform;
   std::shared_ptr<PreviewViewController> preview;
   std::shared_ptr<kit::ui::NavigationController> nav;
@@ -98,6 +111,30 @@ TEST_F(PreviewTest, EachPressAndItsReleaseReachTheDeviceServerInOrder) {
   ASSERT_TRUE(platform->dms->waitFor([&] { return platform->dms->linesOf("cuCameraOperation").size() == 2; }));
   EXPECT_EQ((std::vector<std::string>{"0", "1"}), fields("cuCameraOperation", "stop"));
   EXPECT_EQ((std::vector<std::string>{"1", "1"}), fields("cuCameraOperation", "type"));
+}
+
+// Only an answer of exactly 10 names the channel unknown, for 1.5 s. The
+// platform's client never answers a direction command with 10 (an unknown
+// camera is 9, a server's refusal 1,001,000 + its status, a time-out 1010),
+// so a refusal the device-management stand-in brings shows nothing.
+TEST_F(PreviewTest, OnlyAnAnswerOfTenSaysTheChannelIsUnknown) {
+  const std::pair<int32_t, const char*> answers[] = {{10, "未知通道"}, {9, ""}, {1010, ""}, {0, ""}, {1001524, ""}};
+  for (const auto& [result, text] : answers) {
+    PreviewViewController::ptzDirectionAnswered(result);
+    driver.runPending();
+    EXPECT_EQ(text, overlayText()) << result;
+    driver.advance(PreviewViewController::kTipDelay);
+    driver.finishAnimations();
+    EXPECT_EQ("", overlayText()) << result << ": the tip hides after its delay";
+  }
+
+  // A direction refused because another user holds the camera.
+  ASSERT_TRUE(platform->dms->command("lock bob 3"));
+  preview->ptzDirectionControl(0, false);
+  ASSERT_TRUE(platform->dms->waitFor([&] { return platform->dms->linesOf("cuPtz").size() == 1; }));
+  ASSERT_NO_FATAL_FAILURE(settle());
+  EXPECT_EQ("", overlayText());
+  ASSERT_TRUE(platform->dms->command("unlock"));
 }
 
 TEST_F(PreviewTest, TitlesCarryThePauseAndTalkStates) {
