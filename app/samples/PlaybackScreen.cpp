@@ -216,6 +216,7 @@ void PlayControlBar::onStopClicked() {
 void PlayControlBar::onMutedClick() {
   isMuted_ = !isMuted_;
   setMuted(isMuted_);
+  if (delegate_ && delegate_->respondsToMuted()) delegate_->playControlMuted(isMuted_);
 }
 
 void PlayControlBar::sliderValuaChanged() {

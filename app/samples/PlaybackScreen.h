@@ -33,6 +33,8 @@ class PlayControlDelegate {
   virtual void playControlOpenPlay() {}
   virtual void playControlPausePlay(bool pause) {}
   virtual void playControlStopPlay() {}
+  virtual bool respondsToMuted() const { return false; }
+  virtual void playControlMuted(bool muted) {}
   virtual bool respondsToSliderValueChanged() const { return false; }
   virtual void playControlSliderValueChanged(double seconds) {}
 };

@@ -3,14 +3,17 @@
 // files (at most 100), the texts of an empty answer and of a refused start,
 // playback by file and by time (the length and the zero of the played time
 // from the file, or from the queried range), the control bar's states and
-// clock texts, and the progress timer on the virtual clock.
+// clock texts, the progress timer on the virtual clock, the slider's drag
+// and the mute button.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "app/liveview/LivePlatformQueue.h"
 #include "app/liveview/ZUDezuVivozu.h"
@@ -23,6 +26,8 @@
 #include "kit/render/tests/RenderTestSupport.h"
 #include "platform/client/transit/tests/StandIn.h"
 #include "kit/ui/ProgressOverlay.h"
+#include "kit/ui/Touch.h"
+#include "platform/play/vurodi.h"
 
 namespace app::samples {
 namespace {
@@ -51,6 +56,69 @@ TEST(PlayControlBarTest, ClockTextsOfSeconds) {
   ASSERT_TRUE(date);
   EXPECT_EQ("2026-12-14 09:05:07", kit::formatDate(*date, "yyyy-MM-dd HH:mm:ss").valueOr(""));
   EXPECT_EQ("09:05:07", TimeConvert::stringBeginWithHourFromDate(*date));
+}
+
+// A user's drag of the slider's thumb to `value`: a finger down on the
+// slider, the thumb moved, `whileHeld` run with the finger still down, then
+// the finger lifted inside the slider.
+void Drag(kit::ui::Slider& slider, double value, const std::function<void()>& whileHeld = {}) {
+  kit::ui::Touch touch;
+  touch.windowLocation = slider.convertPointTo(slider.bounds().center(), nullptr);
+  touch.previousWindowLocation = touch.windowLocation;
+  slider.touchesBegan(touch);
+  slider.userSetValue(value);
+  if (whileHeld) whileHeld();
+  touch.phase = kit::ui::TouchPhase::Ended;
+  slider.touchesEnded(touch);
+}
+
+// A delegate that answers the slider and the mute button, as the bar allows
+// (the playback screen answers neither).
+struct AnsweringDelegate : PlayControlDelegate {
+  bool respondsToMuted() const override { return true; }
+  void playControlMuted(bool muted) override { mutes.push_back(muted); }
+  bool respondsToSliderValueChanged() const override { return true; }
+  void playControlSliderValueChanged(double seconds) override { positions.push_back(seconds); }
+  void playControlPausePlay(bool pause) override { pauses.push_back(pause); }
+  std::vector<bool> mutes, pauses;
+  std::vector<double> positions;
+};
+
+class PlayControlBarDelegateTest : public kit::render::testing::RenderTest {};
+
+TEST_F(PlayControlBarDelegateTest, AnAnsweringDelegateGetsNewPositionsBelowTheEndAndTheMute) {
+  AnsweringDelegate delegate;
+  auto bar = PlayControlBar::initWithFrame({10, 300, 300, 400}, &delegate);
+  window->addSubview(bar);
+  bar->setTimeInterval(60);
+  bar->openPlay();
+  struct Case {
+    double drag;
+    std::vector<double> sent;  // what the delegate has been told so far
+    double lapsed;
+  };
+  const Case cases[] = {
+      {30, {30}, 30},
+      {30, {30}, 30},              // no move: nothing told
+      {60, {30, 59}, 60},          // the end itself is told as its last second
+      {90, {30, 59}, 60},          // the slider stops at the end: no move
+      {0, {30, 59, 0}, 0},
+  };
+  for (const Case& c : cases) {
+    Drag(*bar->progressSlider_, c.drag);
+    EXPECT_EQ(c.sent, delegate.positions) << c.drag;
+    EXPECT_EQ(c.lapsed, bar->timeLapsed()) << c.drag;
+    EXPECT_EQ(c.lapsed, bar->lastSliderValue_) << c.drag;
+  }
+  EXPECT_TRUE(delegate.pauses.empty()) << "a playing bar is not resumed";
+  ASSERT_TRUE(driver.tap(bar->btnPause_));
+  Drag(*bar->progressSlider_, 10);
+  EXPECT_EQ((std::vector<bool>{true, false}), delegate.pauses) << "a drag while paused resumes";
+  EXPECT_FALSE(bar->isPaused_);
+
+  ASSERT_TRUE(driver.tap(bar->btnMuteVolume_));
+  ASSERT_TRUE(driver.tap(bar->btnMuteVolume_));
+  EXPECT_EQ((std::vector<bool>{true, false}), delegate.mutes);
 }
 
 constexpr int kMediaToken = 77;
@@ -124,6 +192,18 @@ class PlaybackTest : public kit::render::testing::RenderTest {
   bool overlayShows(const std::string& text) {
     return until([&] { return overlayText() == text; });
   }
+  // Queries three files and plays the first; the bar then shows it playing.
+  void playFirstFile() {
+    ASSERT_TRUE(platform->cms->command("records 3"));
+    ASSERT_TRUE(driver.tapText("查询"));
+    ASSERT_TRUE(until([&] { return PlaybackManager::sharedInstance().isFileExisted && overlayText().empty(); }));
+    auto& bar = *screen->controlBar_;
+    ASSERT_TRUE(driver.tap(bar.btnPlay_));
+    ASSERT_TRUE(until([&] { return bar.btnStop->enabled() && overlayText().empty(); }));
+    const auto& sink = screen->playbackView_->videoWnd()->sink();
+    ASSERT_TRUE(until([&] { return sink->frameCount() >= 2; })) << "pictures of the file";
+  }
+  size_t mediaRequests(const char* method) { return transit_test::Requests(media_->journal(), method).size(); }
 
   static inline std::string clip_, record_;
   std::unique_ptr<transit_test::StandIn> media_;
@@ -246,6 +326,63 @@ TEST_F(PlaybackTest, PlaybackByFileThenByTimeTakeTheirLengthFromWhatPlays) {
   ASSERT_TRUE(until([&] { return sink->frameCount() >= drawn + 5; })) << "pictures of the range";
   EXPECT_EQ("00:00:00", bar.labelStartTime_->text());
   EXPECT_EQ("23:59:00", bar.labelEndTime_->text());
+  ASSERT_TRUE(driver.tap(bar.btnStop));
+}
+
+// The slider during playback. Held, the progress timer (0.2 s of the
+// virtual clock) leaves it and the clock text where the finger is; let go,
+// the bar's played time is the dragged position until the timer's next step
+// puts the played time back: the screen asks the platform for no seek. Let
+// go while paused, it resumes the playback: PLAY again at the media stand-in.
+TEST_F(PlaybackTest, TheSliderHoldsTheDraggedPositionAndResumesAPausedPlayback) {
+  ASSERT_NO_FATAL_FAILURE(playFirstFile());
+  auto& bar = *screen->controlBar_;
+  ASSERT_EQ(60, bar.totalTime_);
+  const std::string clockText = bar.labelStartTime_->text();
+  Drag(*bar.progressSlider_, 30, [&] {
+    driver.advance(PlaybackViewController::kTimerSeconds);
+    EXPECT_EQ(30, bar.progressSlider_->value()) << "the timer does not move a held slider";
+    EXPECT_EQ(clockText, bar.labelStartTime_->text());
+  });
+  EXPECT_EQ(30, bar.timeLapsed());
+  EXPECT_EQ(30, bar.lastSliderValue_);
+  driver.advance(PlaybackViewController::kTimerSeconds);
+  EXPECT_EQ(bar.timeLapsed(), bar.progressSlider_->value()) << "the timer's step shows the played time";
+  EXPECT_NE(30, bar.timeLapsed());
+
+  ASSERT_TRUE(driver.tap(bar.btnPause_));
+  ASSERT_TRUE(media_->waitFor([&] { return mediaRequests("PAUSE") == 1; }));
+  const size_t plays = mediaRequests("PLAY");
+  Drag(*bar.progressSlider_, 40);
+  EXPECT_FALSE(bar.isPaused_);
+  EXPECT_FALSE(bar.btnPause_->hidden);
+  EXPECT_TRUE(bar.btnPlay_->hidden);
+  EXPECT_EQ(40, bar.timeLapsed());
+  ASSERT_TRUE(media_->waitFor([&] { return mediaRequests("PLAY") == plays + 1; })) << "resumed";
+  driver.advance(PlaybackViewController::kTimerSeconds);
+  EXPECT_EQ(bar.timeLapsed(), bar.progressSlider_->value()) << "the timer runs again";
+  EXPECT_NE(40, bar.timeLapsed());
+  ASSERT_TRUE(driver.tap(bar.btnStop));
+}
+
+// The mute button flips its pictures and the bar's state; the playback
+// screen does not answer it, so the recording's sound stays on.
+TEST_F(PlaybackTest, MuteFlipsTheButtonAndLeavesTheSoundOn) {
+  ASSERT_NO_FATAL_FAILURE(playFirstFile());
+  auto& bar = *screen->controlBar_;
+  const long port = playbackPort.load();
+  ASSERT_TRUE(playsdk::PlayIsShareSoundPort(port));
+  for (const bool muted : {true, false}) {
+    ASSERT_TRUE(driver.tap(bar.btnMuteVolume_));
+    EXPECT_EQ(muted, bar.isMuted());
+    const std::string picture = muted ? "playback_mute" : "playback_volume";
+    const auto normal = bar.btnMuteVolume_->imageForState(kit::ui::ControlState::Normal);
+    const auto highlighted = bar.btnMuteVolume_->imageForState(kit::ui::ControlState::Highlighted);
+    ASSERT_TRUE(normal && highlighted) << muted;
+    EXPECT_EQ(picture + "_n", normal->name());
+    EXPECT_EQ(picture + "_h", highlighted->name());
+    EXPECT_TRUE(playsdk::PlayIsShareSoundPort(port)) << "the sound is left on";
+  }
   ASSERT_TRUE(driver.tap(bar.btnStop));
 }
 
