@@ -17,7 +17,10 @@ It is written from the RTSP and RTP standards alone, not from the client.
 
 Talk mounts: after PLAY on a URL whose path starts with "/talk/", the device's
 audio goes out as RTP (--talk-audio FILE, or a made-up A-law ramp, cut into
---audio-block bytes every 20 ms); on "/talk/" and "/broadcast/" mounts the
+--audio-block bytes every 20 ms; with --talk-framed each block goes in the
+vendor's audio frame, as the device's own talk audio comes: 00 00 01 F0, codec
+14 (G.711 A-law), rate index 2 (8,000 Hz), the block's length as 16-bit
+little-endian, then the block); on "/talk/" and "/broadcast/" mounts the
 client's RTP payloads (interleaved, or as UDP datagrams from the client's host
 to the server_port a UDP SETUP was answered with) are appended to the file
 --talk-in PREFIX followed by the URL path with "/" written as "_" (e.g.
@@ -49,7 +52,7 @@ URL's token value is written as "***".
 Usage: media_server.py --h264 FILE [--port 0] [--token N] [--journal FILE]
                        [--vsav-out FILE] [--fps 25] [--pace 25] [--mtu 1400] [--loop]
                        [--record FILE] [--range-text TEXT] [--talk-audio FILE] [--talk-in PREFIX]
-                       [--audio-block 160] [--lifetime 300] [--control]
+                       [--audio-block 160] [--talk-framed] [--lifetime 300] [--control]
        media_server.py --h264 FILE --write-vsav FILE   (writes the clip's VSAV frames, exits)
 The first line on standard output is the bound port.
 """
@@ -75,6 +78,9 @@ DEFAULT_LIFETIME = 300.0
 VSAV_I, VSAV_P = 0xFD, 0xFC
 AUDIO_PERIOD = 0.02
 TALK_AUDIO_BYTES = 8000
+# The vendor's audio frame head before its 16-bit length: start code, codec
+# 14 (G.711 A-law), sample-rate index 2 (8,000 Hz).
+TALK_FRAME_HEAD = b"\x00\x00\x01\xf0\x0e\x02"
 CODEC_H264 = 2
 
 
@@ -351,6 +357,8 @@ class MediaServer:
         try:
             for i in range(0, len(self.talk_audio), block):
                 piece = self.talk_audio[i:i + block]
+                if self.args.talk_framed:
+                    piece = TALK_FRAME_HEAD + struct.pack("<H", len(piece)) + piece
                 head = struct.pack("!BBHII", 0x80, 8, conn.sequence, i & 0xFFFFFFFF, self.ssrc)
                 conn.sequence = (conn.sequence + 1) & 0xFFFF
                 if self.vsav_out:
@@ -551,6 +559,8 @@ def main(argv=None):
     p.add_argument("--talk-audio", help="the device audio a talk mount sends (default: a made-up ramp)")
     p.add_argument("--talk-in", help="file prefix the client's talk audio is written to")
     p.add_argument("--audio-block", type=int, default=160, help="device audio bytes per RTP packet")
+    p.add_argument("--talk-framed", action="store_true",
+                   help="send each device audio block in the vendor's 8-byte audio frame")
     args = p.parse_args(argv)
     if args.fps < 1:
         p.error("--fps must be 1 or more")

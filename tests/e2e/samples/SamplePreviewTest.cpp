@@ -3,8 +3,8 @@
 // camera live from the media stand-in (four solid quadrants made by ffmpeg):
 // the drawn window shows each quadrant's colour as ffmpeg decodes it; a
 // snapshot writes a JPEG that ImageMagick's identify reads, named by the
-// clock only; pause and resume flip the title. And the talk's outgoing
-// audio to the same camera.
+// clock only; pause and resume flip the title. And the talk with the same
+// camera: its outgoing audio, and the device's audio reaching the speaker.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -28,6 +28,7 @@
 #include "kit/foundation/Keychain.h"
 #include "kit/foundation/Paths.h"
 #include "kit/media/AudioCapture.h"
+#include "kit/media/AudioOutput.h"
 #include "kit/render/tests/RenderTestSupport.h"
 #include "platform/client/transit/tests/StandIn.h"
 
@@ -227,16 +228,18 @@ namespace {
 // pcm_alaw of the same WAV; a stopped talk frees its port.
 class SampleTalkTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  SampleTalkTest() {
     dir_ = std::filesystem::temp_directory_path() / ("vt-samples-talk-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir_);
+  }
+  void SetUp() override {
     talkIn_ = (dir_ / "in").string();
     clip_ = transit_test::MakeClip(1);
     ASSERT_FALSE(clip_.empty());
-    media_ = std::make_unique<transit_test::StandIn>(
-        "tools/media_server/media_server.py",
-        std::vector<std::string>{"--h264", clip_, "--token", std::to_string(kMediaToken), "--talk-in", talkIn_,
-                                 "--lifetime", "120"});
+    std::vector<std::string> args = {"--h264", clip_, "--token", std::to_string(kMediaToken), "--talk-in", talkIn_,
+                                     "--lifetime", "120"};
+    args.insert(args.end(), mediaArgs_.begin(), mediaArgs_.end());
+    media_ = std::make_unique<transit_test::StandIn>("tools/media_server/media_server.py", args);
     ASSERT_GT(media_->port(), 0);
     test::SamplePlatform::Options options;
     options.cmsArgs = {"--media-url", "rtsp://127.0.0.1:" + std::to_string(media_->port()) + "/talk/1",
@@ -260,6 +263,7 @@ class SampleTalkTest : public ::testing::Test {
 
   std::filesystem::path dir_;
   std::string talkIn_, clip_;
+  std::vector<std::string> mediaArgs_;  // more of the media stand-in's options
   std::unique_ptr<transit_test::StandIn> media_;
   std::unique_ptr<test::SamplePlatform> platform_;
 };
@@ -292,6 +296,71 @@ TEST_F(SampleTalkTest, SpokenAudioGoesOutAsALawFramesEqualToFfmpegs) {
     payload += sent.substr(at + 8, 512);
   }
   EXPECT_TRUE(payload == expected.substr(0, payload.size())) << "the A-law bytes differ from ffmpeg's";
+}
+
+// The device's side of the talk: its audio (ffmpeg's pcm_alaw of a spoken
+// WAV, in the vendor's audio frames, 160 A-law bytes each) comes through the
+// talk's media callback into the talk port, which decodes it to the sound
+// output; the output's WAV sink then holds ffmpeg's decode of the same A-law.
+class SampleTalkHearingTest : public SampleTalkTest {
+ protected:
+  static constexpr size_t kBlock = 160;  // A-law bytes per device frame
+  static constexpr size_t kWavHeaderBytes = 44;
+  void SetUp() override {
+    const auto spoken = dir_ / "device.wav", wav = dir_ / "device8k.wav";
+    alaw_ = dir_ / "device.alaw";
+    ASSERT_TRUE(Shell("espeak-ng -w '" + spoken.string() + "' 'the classroom answers' >/dev/null 2>&1"));
+    ASSERT_TRUE(Shell("sox '" + spoken.string() + "' -r 8000 -c 1 -b 16 -e signed-integer '" + wav.string() +
+                      "' >/dev/null 2>&1"));
+    ASSERT_TRUE(Shell("ffmpeg -hide_banner -loglevel error -y -i '" + wav.string() + "' -f alaw -c:a pcm_alaw '" +
+                      alaw_.string() + "'"));
+    mediaArgs_ = {"--talk-audio", alaw_.string(), "--talk-framed", "--audio-block", std::to_string(kBlock)};
+    SampleTalkTest::SetUp();
+  }
+  void TearDown() override {
+    auto& out = kit::media::AudioOutput::shared();
+    out.stopWav();
+    out.setDrainAtOnce(false);
+    SampleTalkTest::TearDown();
+  }
+  std::filesystem::path alaw_;
+};
+
+TEST_F(SampleTalkHearingTest, TheDevicesAudioReachesTheWavSinkAsFfmpegDecodesIt) {
+  const auto decoded = dir_ / "device.pcm", sink = dir_ / "heard.wav";
+  ASSERT_TRUE(Shell("ffmpeg -hide_banner -loglevel error -y -f alaw -ar 8000 -ac 1 -i '" + alaw_.string() +
+                    "' -f s16le -c:a pcm_s16le '" + decoded.string() + "'"));
+  const std::string expected = transit_test::ReadFile(decoded.string());
+  const size_t alawBytes = std::filesystem::file_size(alaw_);
+  ASSERT_EQ(2 * alawBytes, expected.size());
+  ASSERT_GT(alawBytes, 20 * kBlock);
+  // The port plays a frame once the start of the next one shows where it
+  // ends: the device's last frame stays unheard until it speaks again.
+  const size_t lastFrame = alawBytes % kBlock ? alawBytes % kBlock : kBlock;
+  const std::string wanted = expected.substr(0, expected.size() - 2 * lastFrame);
+
+  auto& out = kit::media::AudioOutput::shared();
+  out.setDrainAtOnce(true);
+  ASSERT_TRUE(out.startWav(sink.string()));
+  auto& talk = TalkManager::sharedInstance();
+  ASSERT_EQ(0, talk.startTalk());
+  ASSERT_TRUE(media_->waitFor(
+      [&] {
+        for (const auto& line : media_->journal())
+          if (transit_test::Field(line, "note") == "device audio sent") return true;
+        return false;
+      },
+      std::chrono::seconds(60)));
+  ASSERT_TRUE(media_->waitFor([&] { return out.playedBytes() >= wanted.size(); }, std::chrono::seconds(30)))
+      << out.playedBytes() << " of " << wanted.size() << " bytes played";
+  EXPECT_EQ(0, talk.stopTalk());
+  out.stopWav();
+
+  const std::string wav = transit_test::ReadFile(sink.string());
+  ASSERT_GT(wav.size(), kWavHeaderBytes);
+  const std::string heard = wav.substr(kWavHeaderBytes);
+  ASSERT_EQ(wanted.size(), heard.size());
+  EXPECT_TRUE(heard == wanted) << "the heard samples differ from ffmpeg's decode of the device's A-law";
 }
 
 }  // namespace
