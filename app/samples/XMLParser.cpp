@@ -151,6 +151,9 @@ void XMLParser::startParser() {
 
 std::shared_ptr<XmlDictionary> XMLParser::cleanedAttributes(const kit::XmlAttributes& attributes) {
   auto cleaned = std::make_shared<XmlDictionary>();
+  // Room for the text as well, which nearly every element of a tree gets (if
+  // only the white space before it): one allocation for a leaf's members.
+  cleaned->members.reserve(attributes.size() + 1);
   for (const auto& [name, value] : attributes)
     if (value != kNullText) cleaned->set(name, value);
   return cleaned;

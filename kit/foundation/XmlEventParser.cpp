@@ -14,6 +14,10 @@ struct XmlEventParser::Impl {
   XML_Parser expat = nullptr;
   bool inCdata = false;
   std::string cdata;          // the CDATA block being read
+  // The current element's name and attributes, reused from event to event so
+  // that an element costs no allocation once the longest texts have been seen.
+  std::string name;
+  XmlAttributes attributes;
   std::optional<XmlError> stopped;  // why a handler stopped the parse
 
   ~Impl() {
@@ -37,13 +41,22 @@ struct XmlEventParser::Impl {
     Impl& self = of(user);
     auto* d = self.delegate();
     if (!d) return;
-    XmlAttributes list;
-    for (const XML_Char** a = attributes; a && a[0]; a += 2) list.emplace_back(a[0], a[1]);
-    d->didStartElement(*self.owner, name, list);
+    size_t count = 0;
+    for (const XML_Char** a = attributes; a && a[0]; a += 2, ++count) {
+      if (count == self.attributes.size()) self.attributes.emplace_back();
+      self.attributes[count].first.assign(a[0]);
+      self.attributes[count].second.assign(a[1]);
+    }
+    self.attributes.resize(count);
+    self.name.assign(name);
+    d->didStartElement(*self.owner, self.name, self.attributes);
   }
   static void onEnd(void* user, const XML_Char* name) {
     Impl& self = of(user);
-    if (auto* d = self.delegate()) d->didEndElement(*self.owner, name);
+    auto* d = self.delegate();
+    if (!d) return;
+    self.name.assign(name);
+    d->didEndElement(*self.owner, self.name);
   }
   static void onCharacters(void* user, const XML_Char* text, int length) {
     Impl& self = of(user);

@@ -49,6 +49,7 @@ class XmlParserDelegate {
  public:
   virtual ~XmlParserDelegate() = default;
   virtual void parserDidStartDocument(XmlEventParser& parser) {}
+  // The name and the attributes are the parser's own, valid for the call only.
   virtual void didStartElement(XmlEventParser& parser, const std::string& elementName,
                                const XmlAttributes& attributes) = 0;
   virtual void didEndElement(XmlEventParser& parser, const std::string& elementName) = 0;
