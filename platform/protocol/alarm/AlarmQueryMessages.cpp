@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/protocol/alarm/AlarmBodies.h"
+#include "platform/protocol/framework/CFL_Refusal.h"
 #include "platform/protocol/framework/LeRecord.h"
 
 namespace cfl {
@@ -99,16 +100,19 @@ int32_t CFLCUQueryAlarmCountResponse::decode(const char* bytes, int32_t size) {
   doc.loadString(std::string(receivedBody(*this)));
   doc.enterNode("result");
   const int32_t stated = doc.getAttrInt("count");
-  if (!doc.ok()) return -1;
-  count = stated;
+  if (!doc.ok()) return refusedOr(*this, r, -1);
+  std::list<std::string> names;
   if (doc.hasNode("plan") && doc.enterNode("plan")) {
     do {
       std::string name = doc.getAttr("name");
-      if (!doc.ok()) return -1;
-      planNames.push_back(std::move(name));
+      if (!doc.ok()) return refusedOr(*this, r, -1);
+      names.push_back(std::move(name));
     } while (doc.nextNode("plan"));
   }
-  return doc.ok() ? r : -1;
+  if (!doc.ok()) return refusedOr(*this, r, -1);
+  count = stated;
+  planNames.splice(planNames.end(), names);
+  return r;
 }
 
 CFL_TABLE_FIELDS(CFLCUQueryAllAlarmRequest, CFL_QUERY_ALL_ALARM_FIELDS)

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/protocol/framework/CFL_Refusal.h"
 #include "platform/protocol/framework/HTTP/String.h"
 #include "platform/protocol/framework/XmlDoc.h"
 
@@ -57,7 +58,7 @@ int32_t CFLCUGetEncodePlanResponse::decode(const char* bytes, int32_t count) {
   const int32_t r = fromStream(bytes, count);
   if (r < 0 || getBodyLength() < ContentLength) return -1;
   // A refusal carries no plan; its status is what the receiver needs.
-  if (statusCode < 200 || statusCode > 299) return r;
+  if (isRefusal(*this)) return r;
   XmlDoc doc;
   doc.loadString(std::string(reinterpret_cast<const char*>(getBody()), static_cast<size_t>(getBodyLength())));
   doc.enterNode("EncodeInfo");

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/protocol/framework/CFL_Refusal.h"
 #include "platform/protocol/framework/HTTP/String.h"
 #include "platform/protocol/framework/XmlDoc.h"
 
@@ -102,7 +103,9 @@ int32_t CFLQueryIscsiRunningRecordResponse::decode(const char* bytes, int32_t le
   XmlDoc doc;
   doc.loadString(std::string(reinterpret_cast<const char*>(getBody()), static_cast<size_t>(getBodyLength())));
   doc.enterNode("ISCSI");
-  if (doc.ok()) count = doc.getAttrInt("count");
+  const int32_t stated = doc.getAttrInt("count");
+  if (!doc.ok()) return refusedOr(*this, r, -1);
+  count = stated;
   if (doc.ok() && doc.hasNode("ISCSIList") && doc.enterNode("ISCSIList")) {
     do {
       IscsiRunningRecord rec;
@@ -120,7 +123,7 @@ int32_t CFLQueryIscsiRunningRecordResponse::decode(const char* bytes, int32_t le
     } while (doc.nextNode("ISCSIList"));
     doc.leaveNode();
   }
-  return doc.ok() ? r : -1;
+  return doc.ok() ? r : refusedOr(*this, r, -1);
 }
 
 CFL_TABLE_FIELDS(CFLGetBlockInfoRequest, CFL_GET_BLOCK_INFO_FIELDS)

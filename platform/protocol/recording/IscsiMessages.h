@@ -90,7 +90,7 @@ class CFLQueryIscsiRunningRecordResponse : public CFLTableResponse {
   // document cannot be built or does not fit the body (never sent cut).
   int32_t encode() override;
   // Appends the records read to ISCSIList; -1 for any element or attribute
-  // missing (what was read before stays).
+  // missing (what was read before stays), unless the reply is a refusal.
   int32_t decode(const char* bytes, int32_t count) override;
 
   std::vector<IscsiRunningRecord> ISCSIList;

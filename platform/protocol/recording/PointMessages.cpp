@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/protocol/framework/CFL_Refusal.h"
 #include "platform/protocol/framework/HTTP/String.h"
 #include "platform/protocol/framework/LeRecord.h"
 
@@ -99,7 +100,7 @@ int32_t CFLCUQueryPointExResponse::decode(const char* bytes, int32_t length) {
   std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   Json::Value root;
   std::string errors;
-  if (!reader->parse(text, text + std::strlen(text), &root, &errors)) return -1;
+  if (!reader->parse(text, text + std::strlen(text), &root, &errors)) return refusedOr(*this, r, -1);
   count = 0;
   if (!root.isObject() || !root["params"].isObject()) return r;
   const Json::Value& list = root["params"]["QueryPointList"];

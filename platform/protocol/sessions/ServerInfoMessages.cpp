@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/protocol/framework/CFL_Refusal.h"
 #include "platform/protocol/framework/HTTP/String.h"
 #include "platform/protocol/framework/PugiText.h"
 #include "platform/protocol/sessions/SessionBodies.h"
@@ -81,14 +82,15 @@ int32_t CFLGetServerInfoResponse::decode(const char* bytes, int32_t count) {
   const HTTPCommon& p = pdu();
   pugi::xml_document doc;
   if (!parsePugiDocument(doc, reinterpret_cast<const char*>(p.getBody()), static_cast<size_t>(p.getBodyLength()))) {
+    if (isRefusal(*this)) return r;
     reportDecodeError("Error in %s: %s\n", "", "the server map is not XML");
     return -1;
   }
   pugi::xml_node body = doc.child("body");
-  if (!body) return -1;
+  if (!body) return refusedOr(*this, r, -1);
   for (pugi::xml_node info = body.child("ServerInfo"); info; info = info.next_sibling("ServerInfo")) {
     pugi::xml_attribute unitId = info.attribute("unitID");
-    if (!unitId) return kMissingUnit;
+    if (!unitId) return refusedOr(*this, r, kMissingUnit);
     std::map<std::string, int32_t> addresses;
     for (pugi::xml_node a = info.child("Address"); a; a = a.next_sibling("Address")) {
       const std::string text = a.text().get();

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "platform/protocol/framework/CFL_Refusal.h"
 #include "platform/protocol/framework/PugiText.h"
 
 namespace cfl {
@@ -40,11 +41,12 @@ int32_t CFLCUGetUsergroupResponse::decode(const char* bytes, int32_t byteCount) 
   const HTTPCommon& p = pdu();
   pugi::xml_document doc;
   if (!parsePugiDocument(doc, reinterpret_cast<const char*>(p.getBody()), static_cast<size_t>(p.getBodyLength()))) {
+    if (isRefusal(*this)) return r;
     reportDecodeError("Error in %s: %s\n", "", "the group list is not XML");
     return -1;
   }
   pugi::xml_node body = doc.child("body");
-  if (!body) return -1;
+  if (!body) return refusedOr(*this, r, -1);
   for (pugi::xml_node g = body.child("groups").child("groupid"); g && count < kMaxGroups;
        g = g.next_sibling("groupid")) {
     groupid[count++] = static_cast<uint32_t>(std::strtoul(g.text().get(), nullptr, 10));
