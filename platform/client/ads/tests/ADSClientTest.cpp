@@ -763,6 +763,10 @@ TEST_F(ADSClientTest, AlarmCountsAndRefusals) {
        ADSClientMdl::kQueryRefused},
       {"refuse CU_QueryAllAlarm 500", [&] { return Ask<TodayVideoAlarmMsg>(VPSDK_CMD_TODAY_VIDEO_ALARM, [](auto&) {}); },
        ADSClientMdl::kQueryRefused},
+      // The count reply is read by hand: its refusal, empty or not the
+      // count document, still reaches the caller.
+      {"refuse cuQueryAlarmCount 500", [&] { return count(1); }, ADSClientMdl::kQueryRefused},
+      {"refuse cuQueryAlarmCount 404 useless=", [&] { return count(0); }, ADSClientMdl::kQueryRefused},
       {"refuse CU_QueryAllAlarmCount 500 count=9",
        [&] { return Ask<TodayVideoAlarmMsg>(VPSDK_CMD_VIDEO_ALARM_COUNT, [](auto&) {}); }, ADSClientMdl::kQueryRefused},
   };
@@ -772,7 +776,10 @@ TEST_F(ADSClientTest, AlarmCountsAndRefusals) {
     VPSDKMessagePtr answer = r.send();
     ASSERT_TRUE(answer);
     EXPECT_EQ(r.answer, answer->GetInnerMsg()->m_retVal);
-    if (auto* counted = answer->Body<QueryAlarmCountMsg>()) EXPECT_EQ(0, counted->m_totalCount);
+    if (auto* counted = answer->Body<QueryAlarmCountMsg>()) {
+      EXPECT_EQ(0, counted->m_totalCount);
+      EXPECT_EQ(0, counted->m_levelCounts[0]);
+    }
     if (auto* page = answer->Body<QueryAlarmMsg>()) EXPECT_EQ(0, page->m_recordCount);
     if (auto* video = answer->Body<TodayVideoAlarmMsg>()) {
       EXPECT_EQ(0, video->m_totalCount);
