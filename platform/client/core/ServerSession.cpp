@@ -235,18 +235,19 @@ int32_t ServerSession::DealWithSendJson(VPSDKMessage* msg) {
   Json::StreamWriterBuilder writer;
   writer["indentation"] = "";
   std::string text = Json::writeString(writer, body->m_jsonReq);
-  // A long text travels deflated and Base64-encoded, announced by the three
-  // packing headers; when deflating fails it goes as it is.
-  cfl::HTTPCommon& pdu = out->pdu();
+  PackTransportJson(out->pdu(), &text);
+  return SendPduWithBody(std::move(out), text.data(), static_cast<int32_t>(text.size()));
+}
+
+void PackTransportJson(cfl::HTTPCommon& pdu, std::string* text) {
   int32_t type = pdu.compressType;
   int32_t beforeCompress = pdu.beforeCompressLength;
   int32_t beforeBase64 = pdu.beforeBase64Length;
-  if (cfl::packLargeText(text, type, beforeCompress, beforeBase64) == 0) {
+  if (cfl::packLargeText(*text, type, beforeCompress, beforeBase64) == 0) {
     pdu.compressType = type;
     pdu.beforeCompressLength = beforeCompress;
     pdu.beforeBase64Length = beforeBase64;
   }
-  return SendPduWithBody(std::move(out), text.data(), static_cast<int32_t>(text.size()));
 }
 
 int32_t ReadTransportJson(cfl::CFLMessage* pdu, const char* body, int64_t maxBytes, Json::Value* value) {

@@ -164,6 +164,12 @@ class ServerSession : public cfl::ICmdListener, public virtual dsl::DRefObj {
 constexpr int32_t kUnpackRefused = -7;
 int32_t ReadTransportJson(cfl::CFLMessage* pdu, const char* body, int64_t maxBytes, Json::Value* value);
 
+// Makes the text of a general JSON transport message ready to send: a text
+// above 32,768 bytes is replaced by its deflated Base64 form and the PDU's
+// three packing headers announce it; a shorter one, or one that does not
+// deflate, stays as it is.
+void PackTransportJson(cfl::HTTPCommon& pdu, std::string* text);
+
 // Probes the entries' addresses with TCP connects (timeoutMs <= 0: 100 ms).
 // probeAll 0 stops at the first reachable entry. 0, or -1 for no entries.
 // Only numeric addresses are probed: host texts are resolved first by

@@ -159,14 +159,17 @@ void VPSDKModule::OnMessage(dsl::DMessage* m) {
   if (rc != 0) msg->Reply(rc);
 }
 
+int32_t VPSDKModule::ReadGeneralJson(cfl::CFLMessage* pdu, const char* body, Json::Value* value) const {
+  return ReadTransportJson(
+      pdu, body, m_entity ? m_entity->GetPlatformConfig().maxLargeBodyBytes : PlatformConfig::kDefaultMaxLargeBodyBytes,
+      value);
+}
+
 int32_t VPSDKModule::OnGeneralJsonPdu(cfl::CFLMessage* pdu, const char* bytes) {
   if (pdu == nullptr) return -1;
   // A JSON that does not read (or unpack) arrives as a null value.
   Json::Value value;
-  ReadTransportJson(pdu, bytes,
-                    m_entity ? m_entity->GetPlatformConfig().maxLargeBodyBytes
-                             : PlatformConfig::kDefaultMaxLargeBodyBytes,
-                    &value);
+  ReadGeneralJson(pdu, bytes, &value);
   if (pdu->getMessageType() == cfl::CFL_MESSAGE_RESPONSE) {
     VPSDKMessagePtr waiting;
     if (TakeWaitingMsg(static_cast<int32_t>(pdu->sequence), &waiting) != 0) return -1;

@@ -46,6 +46,10 @@ namespace cfl {
 class CFLMessage;
 }
 
+namespace Json {
+class Value;
+}
+
 namespace VPSdk {
 
 class VPSDKEntityImpl;
@@ -102,6 +106,9 @@ class VPSDKModule : public dsl::DMessageQueue, public dsl::DTimerHandler, public
   // body: the separately collected body, or null to use the PDU's own.
   // 0 handled, -1 no waiting request for a reply.
   virtual int32_t OnGeneralJsonPdu(cfl::CFLMessage* pdu, const char* body);
+  // The JSON such a message carries, unpacked when packed, bounded by the
+  // entity's largest body: ReadTransportJson's result.
+  int32_t ReadGeneralJson(cfl::CFLMessage* pdu, const char* body, Json::Value* value) const;
 
   // Hooks of the entity and the server manager; modules that keep a server
   // session override them.
