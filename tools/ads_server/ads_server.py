@@ -42,17 +42,16 @@ The first line on standard output is the bound port.
 
 import argparse
 import asyncio
-import base64
 import json
 import os
 import struct
 import sys
-import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "cfl_standin"))
 
 import cfl_core  # noqa: E402
 from cfl_core import CflServer, Fault  # noqa: E402
+from cfl_json import JSON_OPERATION, PACK_THRESHOLD, pack_json, unpack_json  # noqa: E402
 from cfl_wire import REASONS, xml_body  # noqa: E402
 
 DEFAULT_LIFETIME = 300.0
@@ -65,10 +64,6 @@ ALARM_COUNT = 42
 PLAN_COUNTS = ["3", "1", "4", "1", "5", "9", "2", "6"]
 ALL_ALARM_COUNT = 17
 TAIL_BYTE = b"\xee"
-JSON_OPERATION = "generalJsonTransport"
-PACK_THRESHOLD = 32768
-PACKED_TYPE = 1
-MAX_UNPACKED = 16 << 20
 
 
 class Connection:
@@ -147,37 +142,10 @@ def on_record_list(server, conn, pdu):
     return 200, struct.pack("<i", 4 + len(body)) + body + tail
 
 
-def unpack_json(pdu):
-    """(text, packing) of a JSON request; text is None when the packing does not hold."""
-    packing = {name: int(pdu.headers.get(header, "0") or 0) for name, header in (
-        ("compress", "content-compress-type"),
-        ("beforeCompress", "content-beforecompress-length"),
-        ("beforeBase64", "content-beforebase64-length"))}
-    if packing["compress"] != PACKED_TYPE:
-        return pdu.body, packing
-    try:
-        packed = base64.b64decode(pdu.body, validate=True)
-        # Inflation stops at the announced length (and a cap): a client's
-        # headers do not make the stand-in allocate without bound.
-        inflater = zlib.decompressobj()
-        text = inflater.decompress(packed, min(max(packing["beforeCompress"], 0), MAX_UNPACKED) + 1)
-    except (ValueError, zlib.error):
-        return None, packing
-    if len(packed) != packing["beforeBase64"] or len(text) != packing["beforeCompress"]:
-        return None, packing
-    return text, packing
-
-
 def json_reply(server, conn, pdu, text):
     """A JSON answer carrying text, packed when long."""
-    headers = ""
-    body = text
-    if len(text) > PACK_THRESHOLD:
-        packed = zlib.compress(text)
-        body = base64.b64encode(packed)
-        claimed = server.json_claims.pop(0) if server.json_claims else len(text)
-        headers = ("Content-Compress-TYPE: %d\r\nContent-BeforeCompress-Length: %d\r\n"
-                   "Content-BeforeBase64-Length: %d\r\n" % (PACKED_TYPE, claimed, len(packed)))
+    claimed = server.json_claims.pop(0) if server.json_claims and len(text) > PACK_THRESHOLD else None
+    body, headers = pack_json(text, claimed)
     cfl = "operation=%s&session=%d&sequence=%s&unit=%s&id=%d" % (
         JSON_OPERATION, server.reply_session(conn), pdu.cfl.get("sequence", "0"),
         pdu.cfl.get("unit", "UnKnown"), server.reply_user(conn))

@@ -267,21 +267,25 @@ class CflServer:
         faults = self.faults_for(pdu.operation)
         told = {f.action: f.argument for f in faults}
         handler = self.find_handler(pdu)
+        # A handler answers (status, body), or (status, body, header lines).
+        headers = ""
         if handler is None:
             status, body = 400, b""
         else:
-            status, body = handler(self, conn, pdu)
+            status, body, *more = handler(self, conn, pdu)
+            headers = more[0] if more else ""
         if "status" in told:
-            status, body = int(told["status"]), b""
+            status, body, headers = int(told["status"]), b"", ""
         if pdu.operation in self.refusals:
             status, body = self.refusals.pop(pdu.operation)
+            headers = ""
         if "close" in told:
             self.journal(pdu, 0, "closed")
             return False
         if "silent" in told:
             self.journal(pdu, 0, "silent")
             return True
-        reply = build_reply(status, pdu, self.reply_session(conn), self.reply_user(conn), body)
+        reply = build_reply(status, pdu, self.reply_session(conn), self.reply_user(conn), body, headers)
         if "garbage" in told:
             reply = (told["garbage"] or "\x00\x01garbage\r\n\r\n").encode("latin-1")
         self.journal(pdu, status, "garbage" if "garbage" in told else "")

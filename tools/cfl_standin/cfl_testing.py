@@ -2,6 +2,7 @@
 with a journal and a control pipe, talk to it as a client over loopback.
 Every wait ends after WAIT seconds."""
 
+import base64
 import json
 import os
 import select
@@ -10,6 +11,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import zlib
 
 from cfl_wire import cut_pdu
 
@@ -29,6 +31,38 @@ def reply(status, pdu, body=b""):
     cfl = "operation=%s&session=0&sequence=%s&unit=CU&id=0" % (pdu.operation, pdu.cfl.get("sequence", "0"))
     head = "HTTP/1.1 %d OK\r\nContent-Length: %d\r\nCFL_Asynch:%s\r\n\r\n" % (status, len(body), cfl)
     return head.encode("latin-1") + body
+
+
+def json_text(length):
+    """A JSON call whose text is exactly length bytes."""
+    bare = json.dumps({"method": "echo", "params": {"pad": ""}}, separators=(",", ":"))
+    return json.dumps({"method": "echo", "params": {"pad": "j" * (length - len(bare))}},
+                      separators=(",", ":")).encode("utf-8")
+
+
+def json_request(sequence, text, packed, before_compress=None):
+    """A JSON request carrying text, deflated and Base64-encoded with the packing headers when packed."""
+    headers = ""
+    body = text
+    if packed:
+        deflated = zlib.compress(text)
+        body = base64.b64encode(deflated)
+        headers = ("Content-Compress-TYPE: 1\r\nContent-BeforeCompress-Length: %d\r\n"
+                   "Content-BeforeBase64-Length: %d\r\n"
+                   % (len(text) if before_compress is None else before_compress, len(deflated)))
+    cfl = "operation=generalJsonTransport&session=0&sequence=%d&unit=CU&id=0" % sequence
+    head = ("POST http://127.0.0.1:0/generalJsonTransport HTTP/1.1\r\nContent-Length: %d\r\n%sCFL_Asynch:%s\r\n\r\n"
+            % (len(body), headers, cfl))
+    return head.encode("latin-1") + body
+
+
+def unpacked(pdu):
+    """The JSON text of a reply, unpacked by Python's own zlib and base64 when announced packed."""
+    if pdu.headers.get("content-compress-type") != "1":
+        return pdu.body
+    deflated = base64.b64decode(pdu.body, validate=True)
+    assert len(deflated) == int(pdu.headers["content-beforebase64-length"])
+    return zlib.decompress(deflated)
 
 
 class ServerProcess:

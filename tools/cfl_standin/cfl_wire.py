@@ -136,8 +136,9 @@ def build_request(operation, sequence, body, sender=0, unit="VMS"):
     return head.encode("latin-1") + body
 
 
-def build_reply(status, request, session, user_id, body=b""):
-    """A response PDU to the request, carrying its operation and sequence."""
+def build_reply(status, request, session, user_id, body=b"", headers=""):
+    """A response PDU to the request, carrying its operation and sequence;
+    headers: more header lines ("Name: value\r\n" each) before the CFL one."""
     reason = REASONS.get(status, "Error")
     cfl = "operation=%s&session=%d&sequence=%s&unit=%s&id=%d" % (
         request.cfl.get("operation", "invalidOperation"), session,
@@ -145,6 +146,7 @@ def build_reply(status, request, session, user_id, body=b""):
     head = "HTTP/1.1 %d %s\r\nContent-Length: %d\r\n" % (status, reason, len(body))
     if body:
         head += "Content-Type: text/xml\r\n"
+    head += headers
     head += "CFL_Asynch:%s\r\n\r\n" % cfl
     return head.encode("latin-1") + body
 

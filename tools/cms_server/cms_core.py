@@ -10,6 +10,7 @@ operation or command claimed by two modules stops the server at start.
 """
 
 import collections
+import copy
 import functools
 import glob
 import importlib
@@ -22,6 +23,7 @@ from cms_wire import (DEFAULT_DEVICES, DEFAULT_EXPIRES, DEFAULT_LIFETIME,
                       SECRET_KEYS, STATUS_NOT_LOGGED_IN)
 
 import cfl_core  # noqa: E402  (cfl_standin/, put on the path by cms_wire)
+from cfl_json import JSON_OPERATION, unpack_json  # noqa: E402
 from cfl_core import Fault  # noqa: F401  (the server's command line parses rules with it)
 
 HANDLER_PATTERN = "cms_handlers_*.py"
@@ -124,6 +126,20 @@ class CmsServer(cfl_core.CflServer):
 
     def may_receive_pushes(self, conn):
         return conn.user is not None
+
+    def journal_fields(self, pdu):
+        """A JSON request's fields are read from its unpacked text, beside its
+        packing ("compress", "beforeCompress", "beforeBase64") and that text's
+        length ("bytes", -1 when the packing does not hold)."""
+        if pdu is None or pdu.operation != JSON_OPERATION or pdu.status is not None:
+            return super().journal_fields(pdu)
+        text, packing = unpack_json(pdu)
+        unpacked = copy.copy(pdu)
+        unpacked.body = text or b""
+        fields = super().journal_fields(unpacked)
+        fields.update(packing)
+        fields["bytes"] = len(text) if text is not None else -1
+        return fields
 
     def find_handler(self, pdu):
         handler = self.operations.get(pdu.operation)

@@ -14,6 +14,7 @@ import secrets
 import time
 
 from cms_core import logged_in
+from cfl_json import pack_json, unpack_json
 from cms_wire import (DEFAULT_REALM, HOST, ROOT_CODING, SERVER_LIST_NAMES, STATUS_BAD_REQUEST,
                        STATUS_CHALLENGE, STATUS_PLAIN_WANTED, STATUS_REFUSED, escape_xml,
                        login_digest, pack, xml_body)
@@ -209,21 +210,23 @@ def on_option(server, conn, pdu):
 
 @logged_in
 def on_json(server, conn, pdu):
-    """Answers a JSON document with its method, id and params echoed."""
+    """Answers a JSON document with its method, id and params echoed; long
+    documents arrive and leave packed."""
+    text, _ = unpack_json(pdu)
     try:
-        document = json.loads(pdu.body.decode("utf-8"))
+        document = json.loads(text.decode("utf-8")) if text is not None else None
     except ValueError:
         return STATUS_BAD_REQUEST, b""
     if not isinstance(document, dict):
         return STATUS_BAD_REQUEST, b""
     method = getattr(server, "json_methods", {}).get(document.get("method", ""))
     if method is not None:      # a method another handler module answers
-        return 200, json.dumps(method(server, conn, document)).encode("utf-8")
+        return (200, *pack_json(json.dumps(method(server, conn, document)).encode("utf-8")))
     answer = {"method": document.get("method", ""), "id": document.get("id"),
               "result": document.get("params")}
     if answer["method"] == "cu.talk.broadcast.start":
         answer["params"] = {"TalkDevList": server.broadcast_targets}
-    return 200, json.dumps(answer).encode("utf-8")
+    return (200, *pack_json(json.dumps(answer).encode("utf-8")))
 
 
 @logged_in

@@ -1,18 +1,16 @@
 """Drives the stand-in alarm server over a real loopback socket."""
 
-import base64
 import json
 import os
 import re
 import struct
 import sys
 import unittest
-import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "cfl_standin"))
 
-from cfl_testing import ServerProcess, reply  # noqa: E402
+from cfl_testing import ServerProcess, json_request, json_text, reply, unpacked  # noqa: E402
 
 SERVER = os.path.join(HERE, "..", "ads_server.py")
 SCHEME = '<?xml version="1.0" encoding="utf-8"?>\n<Alarm>\n\t<AlarmEnable schemeID="1" ruleID="0" toDomain="">\n' \
@@ -22,38 +20,6 @@ SCHEME = '<?xml version="1.0" encoding="utf-8"?>\n<Alarm>\n\t<AlarmEnable scheme
 def subscription(document):
     data = document.encode("utf-8")
     return b"size=%d&xml=" % len(data) + data
-
-
-def json_text(length):
-    """A JSON call whose text is exactly length bytes."""
-    bare = json.dumps({"method": "echo", "params": {"pad": ""}}, separators=(",", ":"))
-    return json.dumps({"method": "echo", "params": {"pad": "j" * (length - len(bare))}},
-                      separators=(",", ":")).encode("utf-8")
-
-
-def json_request(sequence, text, packed, before_compress=None):
-    """A JSON request carrying text, deflated and Base64-encoded with the packing headers when packed."""
-    headers = ""
-    body = text
-    if packed:
-        deflated = zlib.compress(text)
-        body = base64.b64encode(deflated)
-        headers = ("Content-Compress-TYPE: 1\r\nContent-BeforeCompress-Length: %d\r\n"
-                   "Content-BeforeBase64-Length: %d\r\n"
-                   % (len(text) if before_compress is None else before_compress, len(deflated)))
-    cfl = "operation=generalJsonTransport&session=0&sequence=%d&unit=CU&id=0" % sequence
-    head = ("POST http://127.0.0.1:0/generalJsonTransport HTTP/1.1\r\nContent-Length: %d\r\n%sCFL_Asynch:%s\r\n\r\n"
-            % (len(body), headers, cfl))
-    return head.encode("latin-1") + body
-
-
-def unpacked(pdu):
-    """The JSON text of a reply, unpacked by Python's own zlib and base64 when announced packed."""
-    if pdu.headers.get("content-compress-type") != "1":
-        return pdu.body
-    deflated = base64.b64decode(pdu.body, validate=True)
-    assert len(deflated) == int(pdu.headers["content-beforebase64-length"])
-    return zlib.decompress(deflated)
 
 
 class AdsServerTest(unittest.TestCase):

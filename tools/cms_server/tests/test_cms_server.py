@@ -14,6 +14,10 @@ import base64
 import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "cfl_standin"))
+
+from cfl_testing import json_request, json_text, unpacked  # noqa: E402
+
 SERVER = os.path.join(HERE, "..", "cms_server.py")
 WAIT = 5.0          # every wait in these tests ends after this many seconds
 USER, PASSWORD = "alice", "s3cret-pw"
@@ -288,6 +292,34 @@ class ServerTest(unittest.TestCase):
         response = md5_hex(md5_hex("bob:fty:pw") + ":n1")
         form = login_form(1, "fty", "n1", response).replace(USER, "bob")
         self.assertEqual(200, client.exchange("cuLogin", 3, form).status)
+
+    def test_json_travels_packed_above_32768_bytes_both_ways(self):
+        def json_fields(server):
+            return [e for e in server.journal_lines() if e["operation"] == "generalJsonTransport"][-1]["fields"]
+
+        server = self.start()
+        client = server.connect()
+        self.addCleanup(client.close)
+        client.digest_login()
+        for sequence, (length, packed) in enumerate(((32768, False), (32769, True)), start=10):
+            with self.subTest(length=length):
+                text = json_text(length)
+                client.send(json_request(sequence, text, packed))
+                answer = client.reply()
+                self.assertEqual(answer.status, 200)
+                document = unpacked(answer)
+                self.assertEqual(json.loads(document)["result"], json.loads(text)["params"])
+                self.assertEqual(answer.headers.get("content-compress-type"),
+                                 "1" if len(document) > 32768 else None)
+                if len(document) > 32768:
+                    self.assertEqual(int(answer.headers["content-beforecompress-length"]), len(document))
+                fields = json_fields(server)
+                self.assertEqual((fields["compress"], fields["bytes"], fields["method"]),
+                                 (1 if packed else 0, length, "echo"))
+        # A packed request whose headers do not hold is refused.
+        client.send(json_request(20, json_text(40000), True, before_compress=100))
+        self.assertEqual(client.reply().status, 400)
+        self.assertEqual(json_fields(server)["bytes"], -1)
 
     def test_request_in_pieces_is_reassembled(self):
         server = self.start()
