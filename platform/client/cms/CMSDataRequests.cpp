@@ -114,6 +114,7 @@ struct CMSDataRequests::Outgoing {
   dsl::DRef<cfl::CFLMessageRequest> request;
   std::string body;           // sent apart from the head when not empty
   const char* raw = nullptr;  // an operation sent with the registry's own class
+  bool json = false;          // body is a general JSON transport text (packed when long)
 };
 
 struct CMSDataRequests::Row {
@@ -166,7 +167,9 @@ int32_t CMSDataRequests::Send(VPSDKMessage* msg, const Row& row) {
   CMSSession& session = m_context.session;
   const uint32_t seq = m_context.NextSequence();
   int32_t rc = VPSDK_RET_NO_REQUEST;
-  if (out.raw != nullptr) {
+  if (out.json) {
+    rc = session.SendJsonAndWait(std::move(out.body), msg, seq, row.withAddress);
+  } else if (out.raw != nullptr) {
     rc = session.SendRawAndWait(out.raw, out.body, msg, seq, row.withAddress);
   } else if (out.request && !out.body.empty()) {
     rc = session.SendBodyAndWait(out.request, out.body, msg, seq);
@@ -400,7 +403,7 @@ int32_t CMSDataRequests::FillQueryFtpPic(VPSDKMessage* msg, Outgoing& out) {
     }
   }
   doc["params"] = params;
-  out.raw = "generalJsonTransport";
+  out.json = true;
   out.body = CompactJson(doc);
   return 0;
 }

@@ -163,13 +163,12 @@ int32_t CMSDocumentTranslator::OnJsonTransportMessage(cfl::CFLMessage* message, 
       {"cu.talk.broadcast.stop", 0, &CMSDocumentTranslator::BroadcastStopped},
       {CMSDataRequests::kFtpPictureReply, VPSDK_CMD_QUERY_RESP_FTP_PIC, &CMSDocumentTranslator::FtpPictures},
   };
-  const std::string text = BodyText(message, body);
+  // A long document comes packed. One that does not read (or unpack within
+  // the largest body) goes the general way, as a null value: an answer to a
+  // query of ours still reaches the waiting caller.
   Json::Value doc;
-  Json::CharReaderBuilder builder;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  std::string errors;
-  if (text.empty() || !reader->parse(text.data(), text.data() + text.size(), &doc, &errors) || !doc.isObject()) {
-    return -1;
+  if (m_context.module.ReadGeneralJson(message, body, &doc) != 0 || !doc.isObject()) {
+    return m_context.module.OnGeneralJsonPdu(message, body);
   }
   const std::string method = doc.get("method", "").asString();
   for (const JsonMethodRow& row : kMethods) {

@@ -321,7 +321,7 @@ int32_t CMSMediaRequests::HandleBroadcast(VPSDKMessage* msg) {
   doc["id"] = seq;
   doc["params"]["UserId"] = m_context.session.m_userId;
   doc["params"]["UserSession"] = m_context.session.m_loginSession;
-  return m_context.session.SendRawAndWait("generalJsonTransport", CompactJson(doc), msg, seq, false);
+  return m_context.session.SendJsonAndWait(CompactJson(doc), msg, seq, false);
 }
 
 // ---- Lock and recording ----------------------------------------------------------

@@ -112,7 +112,7 @@ int32_t CMSPlatformRequests::HandleGeneralJsonSendToCms(VPSDKMessage* msg) {
   if (!ParseJsonObject(body->m_json, &doc)) return kJsonTextRefused;
   const uint32_t seq = m_context.NextSequence();
   doc["id"] = seq;
-  return m_context.session.SendRawAndWait("generalJsonTransport", CompactJson(doc), msg, seq, false);
+  return m_context.session.SendJsonAndWait(CompactJson(doc), msg, seq, false);
 }
 
 int32_t CMSPlatformRequests::HandleDevConfigInfo(VPSDKMessage* msg) {

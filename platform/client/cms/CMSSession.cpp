@@ -147,6 +147,15 @@ int32_t CMSSession::SendBodyAndWait(dsl::DRef<cfl::CFLMessageRequest> request, c
 
 int32_t CMSSession::SendRawAndWait(const char* operation, const std::string& body, VPSDKMessage* msg, uint32_t seq,
                                    bool withAddress) {
+  return SendRaw(operation, body, false, msg, seq, withAddress);
+}
+
+int32_t CMSSession::SendJsonAndWait(std::string text, VPSDKMessage* msg, uint32_t seq, bool withAddress) {
+  return SendRaw(kJsonOperation, std::move(text), true, msg, seq, withAddress);
+}
+
+int32_t CMSSession::SendRaw(const char* operation, std::string body, bool packJson, VPSDKMessage* msg, uint32_t seq,
+                            bool withAddress) {
   const int32_t row = cfl::findOperationRowByName(operation);
   if (row < 0) return VPSDK_RET_NO_REQUEST;
   // Always the registry's stand-in class: another module may have registered
@@ -155,6 +164,7 @@ int32_t CMSSession::SendRawAndWait(const char* operation, const std::string& bod
   dsl::DRef<cfl::CFLMessageRequest> request = cfl::requestFactoryOfRow(0)();
   if (request == nullptr) return VPSDK_RET_NO_REQUEST;
   request->operation = cfl::CFLOperationTable[row].opcode;
+  if (packJson) PackTransportJson(request->pdu(), &body);
   if (withAddress) StampAddress(*request);
   request->sequence = seq;
   const int32_t rc = SendWithBody(std::move(request), body);

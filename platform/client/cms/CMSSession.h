@@ -66,6 +66,9 @@ class CMSSession : public ServerSession, public dsl::DTimerHandler {
   // the operation's name, sending the body as it is.
   int32_t SendRawAndWait(const char* operation, const std::string& body, VPSDKMessage* msg, uint32_t seq,
                          bool withAddress);
+  // A general JSON transport request carrying the text, packed when long
+  // (ServerSession's packing, as for the type-3 sends).
+  int32_t SendJsonAndWait(std::string text, VPSDKMessage* msg, uint32_t seq, bool withAddress);
   // Sends a request nothing waits for (a fresh sequence, the server's address).
   int32_t SendUnanswered(dsl::DRef<cfl::CFLMessageRequest> request);
   // Sends a message as it is (ServerSession::SendPdu), or with a body given
@@ -110,7 +113,12 @@ class CMSSession : public ServerSession, public dsl::DTimerHandler {
   void OnTimer(int timerId) override;
 
  private:
+  static constexpr const char* kJsonOperation = "generalJsonTransport";
+
   void StampAddress(cfl::CFLMessageRequest& request);
+  // SendRawAndWait's work; packJson: the body is a JSON text, packed when long.
+  int32_t SendRaw(const char* operation, std::string body, bool packJson, VPSDKMessage* msg, uint32_t seq,
+                  bool withAddress);
 
   VPSDKModule& m_owner;     // owns this session
   Receiver& m_receiver;     // the owner, seen as receiver

@@ -151,6 +151,39 @@ TEST_F(CmsClientTest, PlatformStatusAndJsonRequests) {
   EXPECT_EQ(1u, server_->linesOf("generalJsonTransport").size());
 }
 
+TEST_F(CmsClientTest, LongJsonTravelsPackedBothWays) {
+  ASSERT_NO_FATAL_FAILURE(Start({}));
+  ASSERT_EQ(0, LoginResult());
+  MsgCallbackModule* callback = entity_->GetMsgCallbackModule();
+  constexpr size_t kPackAbove = 32768;
+  // The text's exact length depends on the sequence the client writes as its
+  // id; the packing's exact threshold is the shared packer's own test.
+  struct Case {
+    size_t pad;
+    bool packed;
+  };
+  int32_t sequence = 9020;
+  for (const Case c : {Case{100, false}, Case{40000, true}}) {
+    SCOPED_TRACE(c.pad);
+    GeneralJsonSendToCMSMsg* json = nullptr;
+    VPSDKMessagePtr jsonMsg = Request(VPSDK_CMD_GENERAL_JSON_SEND_TO_CMS, ++sequence, &json);
+    json->m_json = "{\"method\":\"test.echo\",\"params\":{\"a\":7,\"pad\":\"" + std::string(c.pad, 'p') + "\"}}";
+    ASSERT_EQ(0, jsonMsg->Post(cms(), callback, 0));
+    // The stand-in echoes the params: a long answer comes back packed too.
+    const std::optional<Event> e = Answer(sequence);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(0, e->retVal);
+    EXPECT_EQ(7, e->value);
+    EXPECT_EQ("test.echo", e->text);
+    const std::string sent = server_->linesOf("generalJsonTransport").back();
+    EXPECT_EQ(c.packed ? "1" : "0", JournalField(sent, "compress"));
+    const size_t bytes = std::stoul(JournalField(sent, "bytes"));
+    EXPECT_EQ(c.packed, bytes > kPackAbove) << bytes;
+    if (c.packed) EXPECT_EQ(std::to_string(bytes), JournalField(sent, "beforeCompress"));
+    EXPECT_EQ("test.echo", JournalField(sent, "method"));
+  }
+}
+
 TEST_F(CmsClientTest, ClientStartedTimeSyncAndSleepSettings) {
   ASSERT_NO_FATAL_FAILURE(Start({}));
   ASSERT_EQ(0, LoginResult());
