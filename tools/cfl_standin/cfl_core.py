@@ -5,11 +5,13 @@ It reads PDUs off each client connection, finds the operation's handler and
 answers, applying the faults it was told (another status, pieces, delay,
 garbage, silence, a close) and journaling every request without its secrets.
 A server subclasses CflServer and gives it its handler tables: OPERATIONS
-(operation -> handler(server, conn, pdu) giving (status, body)) and COMMANDS
+(operation -> handler(server, conn, pdu) giving (status, body), or (status,
+body, extra header lines)) and COMMANDS
 (control word -> handler(server, words) giving True when carried out).
 
 Control commands every server knows, one a line on standard input: "push
 OPERATION FORM", "pushb64 OPERATION BASE64", "pushfrom ID OPERATION BASE64",
+"pushjson TEXT" (the JSON text on the general JSON channel, packed when long),
 "drop" (close every client), "down" (also stop listening), "up", "refuse
 OPERATION STATUS [FORM]" (the next request of that operation gets the status,
 with the form's pairs as the reply's XML elements), "fault RULE" (a fault
@@ -23,6 +25,7 @@ import json
 import re
 import sys
 
+from cfl_json import JSON_OPERATION, pack_json
 from cfl_wire import BadPdu, HOST, build_reply, build_request, cut_pdu, xml_body
 
 
@@ -161,11 +164,11 @@ class CflServer:
 
     # -- control (the platform acting on its own) -----------------------------
 
-    async def push(self, operation, body, sender=0):
+    async def push(self, operation, body, sender=0, headers=""):
         for writer, conn in list(self.clients.items()):
             if not self.may_receive_pushes(conn):
                 continue
-            writer.write(build_request(operation, self.next_push, body, sender, self.push_unit))
+            writer.write(build_request(operation, self.next_push, body, sender, self.push_unit, headers))
             self.next_push += 1
             try:
                 await writer.drain()
@@ -184,6 +187,9 @@ class CflServer:
         command = words[0]
         if command == "push" and len(words) >= 2:
             await self.push(words[1], (words[2] if len(words) > 2 else "").encode("utf-8"))
+        elif command == "pushjson" and len(words) >= 2:
+            body, headers = pack_json(" ".join(words[1:]).encode("utf-8"))
+            await self.push(JSON_OPERATION, body, headers=headers)
         elif command == "pushb64" and len(words) == 3:
             await self.push(words[1], base64.b64decode(words[2]))
         elif command == "pushfrom" and len(words) == 3 and len(words[2].split(" ")) == 2:

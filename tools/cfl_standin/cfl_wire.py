@@ -128,11 +128,12 @@ def xml_body(elements):
     return "".join(parts).encode("utf-8")
 
 
-def build_request(operation, sequence, body, sender=0, unit="VMS"):
-    """A request PDU that the server pushes to a client; sender is the CFL id."""
+def build_request(operation, sequence, body, sender=0, unit="VMS", headers=""):
+    """A request PDU that the server pushes to a client; sender is the CFL id;
+    headers: more header lines ("Name: value\r\n" each) before the CFL one."""
     cfl = "operation=%s&session=0&sequence=%d&unit=%s&id=%d" % (operation, sequence, unit, sender)
-    head = ("POST http://%s:0/%s HTTP/1.1\r\nContent-Length: %d\r\nCFL_Asynch:%s\r\n\r\n"
-            % (HOST, operation, len(body), cfl))
+    head = ("POST http://%s:0/%s HTTP/1.1\r\nContent-Length: %d\r\n%sCFL_Asynch:%s\r\n\r\n"
+            % (HOST, operation, len(body), headers, cfl))
     return head.encode("latin-1") + body
 
 

@@ -87,14 +87,18 @@ TEST_F(CmsClientTest, PushedIssueInformationKeepsAtMost1024Records) {
       params += std::string(i ? "," : "") + "{\"StatName\":\"s" + std::to_string(i) + "\",\"AllowJob\":\"j" +
                 std::to_string(i) + "\"}";
     }
-    ClearEvents();
-    ASSERT_TRUE(server_->command("push generalJsonTransport {\"method\":\"userCMS.notifyIssueInfo\",\"params\":[" +
-                                 params + "]}"));
-    const std::optional<Event> e = WaitEvent([](const Event& x) { return x.type == VPSDK_CMD_ISSUE_INFO; });
-    ASSERT_TRUE(e);
-    EXPECT_EQ(c.records, e->value);
-    if (c.records > 0) {
-      EXPECT_EQ("s0|j" + std::to_string(c.records - 1), e->text);
+    // As it is, and packed when long (the 1,500 and 1,024 items).
+    for (const char* push : {"push generalJsonTransport ", "pushjson "}) {
+      SCOPED_TRACE(push);
+      ClearEvents();
+      ASSERT_TRUE(server_->command(push + std::string("{\"method\":\"userCMS.notifyIssueInfo\",\"params\":[") +
+                                   params + "]}"));
+      const std::optional<Event> e = WaitEvent([](const Event& x) { return x.type == VPSDK_CMD_ISSUE_INFO; });
+      ASSERT_TRUE(e);
+      EXPECT_EQ(c.records, e->value);
+      if (c.records > 0) {
+        EXPECT_EQ("s0|j" + std::to_string(c.records - 1), e->text);
+      }
     }
   }
 }
