@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/protocol/alarm/AlarmBodies.h"
+#include "platform/protocol/alarm/XmlRecordList.h"
 #include "platform/protocol/framework/CFL_Refusal.h"
 #include "platform/protocol/framework/LeRecord.h"
 
@@ -155,75 +156,52 @@ int32_t CFLCUChnAlarmTypeQueryRequest::decode(const char* bytes, int32_t count) 
 
 CFLCUAlarmTypeQueryResponse::CFLCUAlarmTypeQueryResponse() { CFLMessage::operation = 168; }
 
+namespace {
+constexpr XmlRecordField<AlarmTypeInfo> kAlarmTypeFields[] = {
+    xmlRecordField<AlarmTypeInfo, &AlarmTypeInfo::ATId>("ATId"),
+    xmlRecordField<AlarmTypeInfo, &AlarmTypeInfo::ATName>("ATName"),
+    xmlRecordField<AlarmTypeInfo, &AlarmTypeInfo::DeviceType>("DeviceType"),
+    xmlRecordField<AlarmTypeInfo, &AlarmTypeInfo::ATCategory>("ATCategory"),
+    xmlRecordField<AlarmTypeInfo, &AlarmTypeInfo::BaseTypes>("BaseTypes"),
+    xmlRecordField<AlarmTypeInfo, &AlarmTypeInfo::RemarkInfo>("RemarkInfo"),
+    xmlRecordField<AlarmTypeInfo, &AlarmTypeInfo::ATSys>("ATSys"),
+};
+constexpr XmlRecordField<DateTimeTemplateInfo> kDateTimeTemplateFields[] = {
+    xmlRecordField<DateTimeTemplateInfo, &DateTimeTemplateInfo::DTIId>("DTIId"),
+    xmlRecordField<DateTimeTemplateInfo, &DateTimeTemplateInfo::DTIName>("DTIName"),
+    xmlRecordField<DateTimeTemplateInfo, &DateTimeTemplateInfo::DTIRemark>("DTIRemark"),
+    xmlRecordField<DateTimeTemplateInfo, &DateTimeTemplateInfo::DTIFlag>("DTIFlag"),
+};
+constexpr XmlRecordField<AlarmRecordInfo> kAlarmRecordFields[] = {
+    xmlRecordField<AlarmRecordInfo, &AlarmRecordInfo::PlanId>("PlanId"),
+    xmlRecordField<AlarmRecordInfo, &AlarmRecordInfo::PreRecord>("PreRecord"),
+    xmlRecordField<AlarmRecordInfo, &AlarmRecordInfo::RecTime>("RecTime"),
+    xmlRecordField<AlarmRecordInfo, &AlarmRecordInfo::Device>("Device"),
+    xmlRecordField<AlarmRecordInfo, &AlarmRecordInfo::Channel>("Channel"),
+    xmlRecordField<AlarmRecordInfo, &AlarmRecordInfo::Stream>("Stream"),
+    xmlRecordField<AlarmRecordInfo, &AlarmRecordInfo::StreamId>("StreamId"),
+};
+}  // namespace
+
 int32_t CFLCUAlarmTypeQueryResponse::encodeParams(XmlDoc& document) {
-  document.addNode("ATList");
-  for (const AlarmTypeInfo& t : ATList) {
-    document.addNode("AlarmType");
-    document.set_int("ATId", t.ATId);
-    document.set_string("ATName", t.ATName);
-    document.set_string("DeviceType", t.DeviceType);
-    document.set_int("ATCategory", t.ATCategory);
-    document.set_string("BaseTypes", t.BaseTypes);
-    document.set_string("RemarkInfo", t.RemarkInfo);
-    document.set_int("ATSys", t.ATSys);
-    document.leaveNode();
-  }
-  document.leaveNode();
+  writeXmlRecords<AlarmTypeInfo>(document, "ATList", "AlarmType", ATList, kAlarmTypeFields);
   return document.ok() ? 0 : -1;
 }
 
 int32_t CFLCUAlarmTypeQueryResponse::decodeParams(XmlDoc& document) {
-  document.enterNode("ATList");
-  document.enterNode("AlarmType");
-  while (document.ok()) {
-    AlarmTypeInfo t;
-    t.ATId = document.get_int("ATId");
-    document.get_string("ATName", t.ATName, sizeof t.ATName);
-    document.get_string("DeviceType", t.DeviceType, sizeof t.DeviceType);
-    t.ATCategory = document.get_int("ATCategory");
-    document.get_string("BaseTypes", t.BaseTypes, sizeof t.BaseTypes);
-    document.get_string("RemarkInfo", t.RemarkInfo, sizeof t.RemarkInfo);
-    t.ATSys = document.get_int("ATSys");
-    if (!document.ok()) break;
-    ATList.push_back(t);
-    if (!document.nextNode("AlarmType")) break;
-  }
-  document.leaveNode();
-  document.leaveNode();
+  readXmlRecords<AlarmTypeInfo>(document, "ATList", "AlarmType", ATList, kAlarmTypeFields);
   return document.ok() ? 0 : -2;
 }
 
 CFLCUDatetimeTemplateQueryResponse::CFLCUDatetimeTemplateQueryResponse() { CFLMessage::operation = 169; }
 
 int32_t CFLCUDatetimeTemplateQueryResponse::encodeParams(XmlDoc& document) {
-  document.addNode("DTTList");
-  for (const DateTimeTemplateInfo& t : DTTList) {
-    document.addNode("DTT");
-    document.set_int("DTIId", t.DTIId);
-    document.set_string("DTIName", t.DTIName);
-    document.set_string("DTIRemark", t.DTIRemark);
-    document.set_string("DTIFlag", t.DTIFlag);
-    document.leaveNode();
-  }
-  document.leaveNode();
+  writeXmlRecords<DateTimeTemplateInfo>(document, "DTTList", "DTT", DTTList, kDateTimeTemplateFields);
   return document.ok() ? 0 : -1;
 }
 
 int32_t CFLCUDatetimeTemplateQueryResponse::decodeParams(XmlDoc& document) {
-  document.enterNode("DTTList");
-  document.enterNode("DTT");
-  while (document.ok()) {
-    DateTimeTemplateInfo t;
-    t.DTIId = document.get_int("DTIId");
-    document.get_string("DTIName", t.DTIName, sizeof t.DTIName);
-    document.get_string("DTIRemark", t.DTIRemark, sizeof t.DTIRemark);
-    document.get_string("DTIFlag", t.DTIFlag, sizeof t.DTIFlag);
-    if (!document.ok()) break;
-    DTTList.push_back(t);
-    if (!document.nextNode("DTT")) break;
-  }
-  document.leaveNode();
-  document.leaveNode();
+  readXmlRecords<DateTimeTemplateInfo>(document, "DTTList", "DTT", DTTList, kDateTimeTemplateFields);
   return document.ok() ? 0 : -2;
 }
 
@@ -235,19 +213,7 @@ CFLFUNStartAlarmRecordRequest::CFLFUNStartAlarmRecordRequest() {
 }
 
 int32_t CFLFUNStartAlarmRecordRequest::encodeParams(XmlDoc& document) {
-  document.addNode("RecList");
-  for (const AlarmRecordInfo& r : RecList) {
-    document.addNode("RecInfo");
-    document.set_int("PlanId", r.PlanId);
-    document.set_int("PreRecord", r.PreRecord);
-    document.set_int("RecTime", r.RecTime);
-    document.set_string("Device", r.Device);
-    document.set_int("Channel", r.Channel);
-    document.set_int("Stream", r.Stream);
-    document.set_uint("StreamId", r.StreamId);
-    document.leaveNode();
-  }
-  document.leaveNode();
+  writeXmlRecords<AlarmRecordInfo>(document, "RecList", "RecInfo", RecList, kAlarmRecordFields);
   document.addNode("Msg");
   document.set_string("Detail", Detail);
   document.set_string("DeviceID", DeviceID.c_str());
@@ -264,23 +230,7 @@ int32_t CFLFUNStartAlarmRecordRequest::encodeParams(XmlDoc& document) {
 }
 
 int32_t CFLFUNStartAlarmRecordRequest::decodeParams(XmlDoc& document) {
-  document.enterNode("RecList");
-  document.enterNode("RecInfo");
-  while (document.ok()) {
-    AlarmRecordInfo r;
-    r.PlanId = document.get_int("PlanId");
-    r.PreRecord = document.get_int("PreRecord");
-    r.RecTime = document.get_int("RecTime");
-    document.get_string("Device", r.Device, sizeof r.Device);
-    r.Channel = document.get_int("Channel");
-    r.Stream = document.get_int("Stream");
-    r.StreamId = document.get_uint("StreamId");
-    if (!document.ok()) break;
-    RecList.push_back(r);
-    if (!document.nextNode("RecInfo")) break;
-  }
-  document.leaveNode();
-  document.leaveNode();
+  readXmlRecords<AlarmRecordInfo>(document, "RecList", "RecInfo", RecList, kAlarmRecordFields);
   document.enterNode("Msg");
   document.get_string("Detail", Detail, sizeof Detail);
   DeviceID = document.get_string("DeviceID");
