@@ -51,7 +51,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(
 
 import cfl_core  # noqa: E402
 from cfl_core import CflServer, Fault  # noqa: E402
-from cfl_json import JSON_OPERATION, PACK_THRESHOLD, pack_json, unpack_json  # noqa: E402
+from cfl_json import JSON_OPERATION, claimed_pack, tell_json_claim, unpack_json  # noqa: E402
 from cfl_wire import REASONS, xml_body  # noqa: E402
 
 DEFAULT_LIFETIME = 300.0
@@ -144,8 +144,7 @@ def on_record_list(server, conn, pdu):
 
 def json_reply(server, conn, pdu, text):
     """A JSON answer carrying text, packed when long."""
-    claimed = server.json_claims.pop(0) if server.json_claims and len(text) > PACK_THRESHOLD else None
-    body, headers = pack_json(text, claimed)
+    body, headers = claimed_pack(server, text)
     cfl = "operation=%s&session=%d&sequence=%s&unit=%s&id=%d" % (
         JSON_OPERATION, server.reply_session(conn), pdu.cfl.get("sequence", "0"),
         pdu.cfl.get("unit", "UnKnown"), server.reply_user(conn))
@@ -199,7 +198,6 @@ class AdsServer(CflServer):
         self.next_session = 1
         self.next_alarm = 0
         self.records = {}       # operation -> (record sizes, tail bytes) of its next answer
-        self.json_claims = []   # unpacked lengths the next packed JSON answers announce
 
     def new_connection(self):
         return Connection()
@@ -246,15 +244,6 @@ def tell_records(server, words):
     try:
         server.records[words[1]] = ([int(n) for n in sizes.split(",") if n], int(tail or 0))
     except ValueError:
-        return False
-    return True
-
-
-def tell_json_claim(server, words):
-    """jsonclaim LENGTH"""
-    try:
-        server.json_claims.append(int(words[1]))
-    except (IndexError, ValueError):
         return False
     return True
 

@@ -46,3 +46,21 @@ def pack_json(text, claimed=None):
                "Content-BeforeBase64-Length: %d\r\n"
                % (PACKED_TYPE, len(text) if claimed is None else claimed, len(packed)))
     return base64.b64encode(packed), headers
+
+
+def claimed_pack(server, text):
+    """pack_json for an answer: a long one announces the next length told with
+    "jsonclaim" instead of its own, when one was told."""
+    claims = server.__dict__.setdefault("json_claims", [])
+    claimed = claims.pop(0) if claims and len(text) > PACK_THRESHOLD else None
+    return pack_json(text, claimed)
+
+
+def tell_json_claim(server, words):
+    """jsonclaim LENGTH: the next packed JSON answer announces LENGTH as its
+    unpacked length, whatever it is."""
+    try:
+        server.__dict__.setdefault("json_claims", []).append(int(words[1]))
+    except (IndexError, ValueError):
+        return False
+    return True

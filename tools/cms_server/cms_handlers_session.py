@@ -14,7 +14,7 @@ import secrets
 import time
 
 from cms_core import logged_in
-from cfl_json import pack_json, unpack_json
+from cfl_json import claimed_pack, tell_json_claim, unpack_json
 from cms_wire import (DEFAULT_REALM, HOST, ROOT_CODING, SERVER_LIST_NAMES, STATUS_BAD_REQUEST,
                        STATUS_CHALLENGE, STATUS_PLAIN_WANTED, STATUS_REFUSED, escape_xml,
                        login_digest, pack, xml_body)
@@ -221,12 +221,12 @@ def on_json(server, conn, pdu):
         return STATUS_BAD_REQUEST, b""
     method = getattr(server, "json_methods", {}).get(document.get("method", ""))
     if method is not None:      # a method another handler module answers
-        return (200, *pack_json(json.dumps(method(server, conn, document)).encode("utf-8")))
+        return (200, *claimed_pack(server, json.dumps(method(server, conn, document)).encode("utf-8")))
     answer = {"method": document.get("method", ""), "id": document.get("id"),
               "result": document.get("params")}
     if answer["method"] == "cu.talk.broadcast.start":
         answer["params"] = {"TalkDevList": server.broadcast_targets}
-    return (200, *pack_json(json.dumps(answer).encode("utf-8")))
+    return (200, *claimed_pack(server, json.dumps(answer).encode("utf-8")))
 
 
 @logged_in
@@ -269,3 +269,5 @@ OPERATIONS = {
     "cuGetDevTree": on_device_tree,
     "cuGetDevTreeEx": on_device_tree_ex,
 }
+
+COMMANDS = {"jsonclaim": tell_json_claim}

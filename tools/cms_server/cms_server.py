@@ -20,6 +20,15 @@ the same port. Each command is journaled as a line with the note "control";
 the client's answers to pushed requests are journaled with the note "reply"
 and the elements of their XML body as fields.
 
+General JSON ("generalJsonTransport"): a document is answered with its
+method, id and params echoed. A text longer than 32,768 bytes travels
+deflated and Base64-encoded with the three packing headers, both ways (a
+packed request whose headers do not hold is answered 400); "pushjson TEXT"
+pushes a JSON text, packed when long, and "jsonclaim LENGTH" makes the next
+packed answer announce LENGTH as its unpacked length. A JSON request's
+journal line shows its packing ("compress", "beforeCompress",
+"beforeBase64") and its unpacked length ("bytes").
+
 Media: "cuRequestVideo" answers with all fourteen elements of a video reply;
 its "url" is the media server's address with an explicit port and path
 (--media-url, or the control command "media URL TOKEN"), "token" the media

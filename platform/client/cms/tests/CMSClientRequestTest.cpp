@@ -184,6 +184,28 @@ TEST_F(CmsClientTest, LongJsonTravelsPackedBothWays) {
   }
 }
 
+TEST_F(CmsClientTest, PackedAnswerThatDoesNotUnpackStillReachesItsCaller) {
+  ASSERT_NO_FATAL_FAILURE(Start({}));
+  ASSERT_EQ(0, LoginResult());
+  MsgCallbackModule* callback = entity_->GetMsgCallbackModule();
+  // An announced length short of the text, and one past the largest body:
+  // neither is inflated further, and the caller hears at once (a null
+  // document) instead of waiting for the clean-up.
+  int32_t sequence = 9030;
+  for (const char* claim : {"7", "1073741824"}) {
+    SCOPED_TRACE(claim);
+    ASSERT_TRUE(server_->command(std::string("jsonclaim ") + claim));
+    GeneralJsonSendToCMSMsg* json = nullptr;
+    VPSDKMessagePtr jsonMsg = Request(VPSDK_CMD_GENERAL_JSON_SEND_TO_CMS, ++sequence, &json);
+    json->m_json = "{\"method\":\"test.echo\",\"params\":{\"a\":7,\"pad\":\"" + std::string(40000, 'p') + "\"}}";
+    ASSERT_EQ(0, jsonMsg->Post(cms(), callback, 0));
+    const std::optional<Event> e = Answer(sequence);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(0, e->value);
+    EXPECT_EQ("", e->text);
+  }
+}
+
 TEST_F(CmsClientTest, ClientStartedTimeSyncAndSleepSettings) {
   ASSERT_NO_FATAL_FAILURE(Start({}));
   ASSERT_EQ(0, LoginResult());
