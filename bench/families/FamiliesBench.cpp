@@ -17,6 +17,7 @@
 #include "platform/protocol/case/CaseMessages.h"
 #include "platform/protocol/devices/DevicesMessages.h"
 #include "platform/protocol/framework/CFL_Operations.def"
+#include "platform/protocol/framework/CFL_Registry.h"
 #include "platform/protocol/framework/CFL_StreamBuffer.h"
 #include "platform/protocol/live/LiveMessages.h"
 #include "platform/protocol/recording/RecordingMessages.h"
@@ -38,9 +39,16 @@ void addDefault(std::vector<std::string>& out) {
   out.emplace_back(m->pdu().getStream(), static_cast<size_t>(m->pdu().getStreamLength()));
 }
 
-// 10,000 PDUs drawn at random from the default PDU of every classed row.
-const std::string& mixedStream() {
-  static const std::string stream = [] {
+struct MixedStream {
+  std::string bytes;
+  int64_t messages = 0;  // the PDUs drawn that put bytes on the wire
+};
+
+// 10,000 PDUs drawn at random from the default PDU of every classed row. A
+// class whose encode writes nothing (a reply the client never sends) is drawn
+// like the others but adds no bytes and so no message.
+const MixedStream& mixedStream() {
+  static const MixedStream stream = [] {
     std::vector<std::string> kinds;
 #define CFL_BENCH_ROW(opcode, name, Request, Response) \
   addDefault<Request>(kinds);                          \
@@ -48,8 +56,12 @@ const std::string& mixedStream() {
     CFL_CLASSED_OPERATIONS(CFL_BENCH_ROW)
 #undef CFL_BENCH_ROW
     std::mt19937 rng(2026);
-    std::string s;
-    for (int i = 0; i < kPdus; ++i) s += kinds[rng() % kinds.size()];
+    MixedStream s;
+    for (int i = 0; i < kPdus; ++i) {
+      const std::string& pdu = kinds[rng() % kinds.size()];
+      s.bytes += pdu;
+      if (!pdu.empty()) ++s.messages;
+    }
     return s;
   }();
   return stream;
@@ -69,7 +81,7 @@ class CountingListener : public ICmdListener {
 };
 
 void reassemble(benchmark::State& state) {
-  const std::string& stream = mixedStream();
+  const std::string& stream = mixedStream().bytes;
   std::mt19937 rng(7);
   std::vector<size_t> cuts;
   for (size_t at = 0; at < stream.size();) {
@@ -87,13 +99,17 @@ void reassemble(benchmark::State& state) {
       at += take;
     }
   }
-  if (listener.messages != static_cast<int64_t>(state.iterations()) * kPdus) state.SkipWithError("lost messages");
+  if (listener.messages != static_cast<int64_t>(state.iterations()) * mixedStream().messages) {
+    state.SkipWithError("lost messages");
+  }
   state.SetItemsProcessed(state.iterations() * kPdus);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(stream.size()));
 }
 
-// Runs first: nothing but the live family is registered yet.
+// Only the live family: the factories the other run installed are dropped
+// first, so the two runs may come in any order.
 void BM_MixedLiveOnly(benchmark::State& state) {
+  clearOperationFactories();
   registerLiveOperations();
   reassemble(state);
 }
@@ -124,7 +140,8 @@ void printLargestClasses() {
   std::sort(sizes.rbegin(), sizes.rend());
   std::printf("largest classes of the interrogation and site families (bytes):\n");
   for (size_t i = 0; i < 6 && i < sizes.size(); ++i) std::printf("  %8zu  %s\n", sizes[i].first, sizes[i].second);
-  std::printf("mixed stream: %zu bytes in %d PDUs\n", mixedStream().size(), kPdus);
+  std::printf("mixed stream: %zu bytes in %d PDUs (%lld messages)\n", mixedStream().bytes.size(), kPdus,
+              static_cast<long long>(mixedStream().messages));
 }
 
 }  // namespace
