@@ -33,6 +33,9 @@ constexpr std::string_view kSecretKeys[] = {"userpsw", "_userPsw", "password", "
                                             "psw",     "_password", "hostLoginPSW"};
 
 bool isWritten(const CFLField& f) { return (f.flags & CFL_READ_ONLY) == 0; }
+bool keyIs(const CFLField& f, std::string_view key) {
+  return key.size() == f.keyLength && (key.empty() || (key[0] == f.key[0] && std::memcmp(key.data(), f.key, key.size()) == 0));
+}
 bool isRead(const CFLField& f) { return (f.flags & CFL_WRITE_ONLY) == 0; }
 
 std::span<const CFLField> readOrder(const CFLBodyLayout& layout) {
@@ -90,6 +93,24 @@ double readDouble(const char* text) {
 }
 
 bool is64(CFLFieldType t) { return t == CFLFieldType::Int64 || t == CFLFieldType::UInt64; }
+
+// True when a text holds "&", "=", CR or LF.
+bool breaksForm(const char* text, size_t len) {
+  constexpr size_t kShortValue = 64;
+  if (len <= kShortValue) {
+    // Short values, the common case: one pass beats four library calls.
+    for (size_t i = 0; i < len; ++i) {
+      const char c = text[i];
+      if (c == '&' || c == '=' || c == '\r' || c == '\n') return true;
+    }
+    return false;
+  }
+  // One library scan per character (vectorised) beats a byte loop on long values.
+  for (char c : {'&', '=', '\r', '\n'}) {
+    if (std::memchr(text, c, len) != nullptr) return true;
+  }
+  return false;
+}
 
 // Appends the field's wire text to `out` (no allocation); returns false when
 // the text is not form-safe and `form` is set.
@@ -156,10 +177,7 @@ bool appendFieldText(CFLMessage& m, const CFLField& f, CFLBodyFamily family, std
   }
   if ((family == CFLBodyFamily::Form || family == CFLBodyFamily::KeyValue) && (f.flags & CFL_TO_BODY_END) == 0 &&
       (f.type == CFLFieldType::Text || f.type == CFLFieldType::String || f.type == CFLFieldType::KitString)) {
-    // One library scan per character (vectorised) beats a byte loop on long values.
-    for (char c : {'&', '=', '\r', '\n'}) {
-      if (len > 0 && std::memchr(text, c, len) != nullptr) return false;
-    }
+    if (breaksForm(text, len)) return false;
   }
   if (str != nullptr) {
     str->append(text, len);
@@ -501,7 +519,7 @@ bool formFits(CFLMessage& message, const CFLBodyLayout& layout) {
     char value[kMaxPiece + 1];
     size_t valueLen = 0;
     appendFieldText(message, f, CFLBodyFamily::Form, nullptr, value, std::min(pieceRoom + 1, sizeof value), &valueLen);
-    size_t piece = std::strlen(f.key) + 1 + valueLen;
+    size_t piece = f.keyLength + 1 + valueLen;
     if (i + 1 < lastWritten || trailing) ++piece;  // the "&" that ends the piece
     if (piece > pieceRoom) return false;
     total += piece;
@@ -599,20 +617,22 @@ int32_t writeFormText(CFLMessage& message, const CFLBodyLayout& layout, char* ou
     // One piece "key=value&", cut to its buffer's size - 1, then appended.
     // Refusing cuts, the value is measured one past the piece's room, so a
     // longer one shows as too long, in the same pass that writes it.
-    char piece[kMaxPiece + 1];
+    // The piece is built in place when the output has room for a whole one.
+    char spare[kMaxPiece + 1];
+    char* piece = capacity - used >= pieceSize ? out + used : spare;
     size_t pieceRoom = pieceSize - 1;
-    size_t n = boundedCopy(piece, pieceSize, f.key);
+    size_t n = boundedCopy(piece, pieceSize, f.key, f.keyLength);
     if (n < pieceRoom) piece[n++] = '=';
     size_t valueLen = 0;
     const size_t valueRoom = pieceRoom - n + (refuseCut ? 1 : 0);
     if (!appendFieldText(message, f, CFLBodyFamily::Form, nullptr, piece + n, valueRoom, &valueLen)) return -1;
     bool amp = i + 1 < lastWritten || (layout.options & CFL_BODY_TRAILING_AMP) != 0;
-    if (refuseCut && std::strlen(f.key) + 1 + valueLen + (amp ? 1 : 0) > pieceRoom) return -1;
+    if (refuseCut && f.keyLength + 1 + valueLen + (amp ? 1 : 0) > pieceRoom) return -1;
     n += valueLen;
     if (amp && n < pieceRoom) piece[n++] = '&';
     total += n;
     size_t take = n < capacity - used ? n : capacity - used;
-    std::memcpy(out + used, piece, take);
+    if (piece == spare) std::memcpy(out + used, piece, take);
     used += take;
   }
   if (refuseCut && total >= static_cast<size_t>(CFL_MAX_BODY_LEN)) return -1;
@@ -636,6 +656,16 @@ void setFieldFromView(CFLMessage& m, const CFLField& f, std::string_view value) 
       return;
     default:
       break;
+  }
+  // Plain digits that cannot overflow read the same under every number rule
+  // of the form (strtoul, strtoull, atoll): no library call needed.
+  const bool integer = f.type != CFLFieldType::Float && f.type != CFLFieldType::Double;
+  if (integer && !value.empty() && value.size() <= 9 &&
+      std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    uint64_t v = 0;
+    for (char c : value) v = v * 10 + static_cast<uint64_t>(c - '0');
+    writeInteger(m, f, v);
+    return;
   }
   char number[64];
   if (value.size() < sizeof number) {
@@ -675,9 +705,9 @@ void readFormText(CFLMessage& message, const CFLBodyLayout& layout, const char* 
       const std::string_view value = trimmed(eq + 1, begin + length);
       // Pairs mostly come in the fields' order: the search starts after the
       // field matched last and wraps round.
-      for (size_t n = 0; n < fields.size(); ++n) {
-        const size_t i = (next + n) % fields.size();
-        if (isRead(fields[i]) && key == fields[i].key) {
+      for (size_t n = 0, i = next; n < fields.size(); ++n, ++i) {
+        if (i >= fields.size()) i -= fields.size();
+        if (isRead(fields[i]) && keyIs(fields[i], key)) {
           setFieldFromView(message, fields[i], value);
           next = i + 1;
           break;

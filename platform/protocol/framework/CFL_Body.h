@@ -76,6 +76,7 @@ struct CFLField {
   uint32_t capacity;                // Text: bytes of the array, NUL included
   void* (*ref)(CFLMessage&);        // the member inside a message of the class
   uint32_t flags;
+  uint32_t keyLength = 0;           // strlen(key), counted when the row is built
 };
 
 namespace detail {
@@ -127,7 +128,8 @@ constexpr CFLField cflField(const char* key, uint32_t flags = 0) {
   using T = typename detail::MemberOf<decltype(Member)>::Type;
   uint32_t capacity = 0;
   if constexpr (std::is_array_v<T>) capacity = static_cast<uint32_t>(std::extent_v<T>);
-  return CFLField{key, detail::fieldTypeOf<T>(), capacity, &detail::memberRef<Member>, flags};
+  const uint32_t keyLength = key ? static_cast<uint32_t>(std::char_traits<char>::length(key)) : 0;
+  return CFLField{key, detail::fieldTypeOf<T>(), capacity, &detail::memberRef<Member>, flags, keyLength};
 }
 
 // CFL_FIELD(Class, member, "key" [, flags])

@@ -95,9 +95,13 @@ int32_t CFLCUQueryPointExResponse::decode(const char* bytes, int32_t length) {
   const int32_t r = CFLTableResponse::decode(bytes, length);
   if (r <= 0) return r;
   const char* text = reinterpret_cast<const char*>(getBody());
-  Json::CharReaderBuilder builder;
-  builder["allowComments"] = true;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  // A reader is costly to set up and keeps no state between documents: each
+  // thread makes one and reuses it.
+  thread_local const std::unique_ptr<Json::CharReader> reader = [] {
+    Json::CharReaderBuilder builder;
+    builder["allowComments"] = true;
+    return std::unique_ptr<Json::CharReader>(builder.newCharReader());
+  }();
   Json::Value root;
   std::string errors;
   if (!reader->parse(text, text + std::strlen(text), &root, &errors)) return refusedOr(*this, r, -1);

@@ -15,7 +15,7 @@ constexpr uint16_t kDeviceReadPiece = 512;
 // One channel list: its key, its entries (text of `size` bytes, or the
 // numbers of bPause when `text` is null).
 struct ChannelList {
-  const char* key;
+  std::string_view key;
   char* (*text)(Device&, size_t);
   size_t size;
 };
