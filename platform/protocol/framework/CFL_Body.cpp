@@ -11,6 +11,7 @@
 
 #include <tinyxml.h>
 
+#include "platform/protocol/framework/FlatXml.h"
 #include "platform/protocol/framework/HTTP/String.h"
 #include "platform/protocol/framework/MessageHelper.h"
 #include "platform/protocol/framework/XmlDoc.h"
@@ -391,7 +392,17 @@ int32_t encodeEmptyXml(CFLMessage& message, const CFLBodyLayout&) {
   return printIntoBody(message, doc);
 }
 
+const char* bodyText(CFLMessage& message) { return reinterpret_cast<const char*>(message.pdu().getBody()); }
+
 int32_t decodeEmptyXml(CFLMessage& message, const CFLBodyLayout& layout, int32_t r) {
+  // Most replies are flat documents: read those without building a tree.
+  FlatXmlBody flat;
+  if (flat.read(bodyText(message))) {
+    const FlatXmlBody::Element* useless = flat.find("useless");
+    if (useless == nullptr) return (layout.options & CFL_BODY_USELESS_REQUIRED) ? -1 : r;
+    if (!useless->text.empty()) boundedCopy(message.useless, sizeof message.useless, useless->text.data());
+    return r;
+  }
   TiXmlDocument doc;
   TiXmlElement* body = parseBodyDocument(doc, message);
   if (body == nullptr) return -1;
@@ -417,6 +428,19 @@ int32_t encodeElementXml(CFLMessage& message, const CFLBodyLayout& layout) {
 }
 
 int32_t decodeElementXml(CFLMessage& message, const CFLBodyLayout& layout, int32_t r) {
+  FlatXmlBody flat;
+  if (flat.read(bodyText(message))) {
+    for (const CFLField& f : readOrder(layout)) {
+      if (!isRead(f)) continue;
+      const FlatXmlBody::Element* e = flat.find(std::string_view(f.key, f.keyLength));
+      if (e == nullptr) {
+        if ((f.flags & CFL_REQUIRED) || (layout.options & CFL_BODY_ALL_REQUIRED)) return -1;
+        continue;
+      }
+      if (!e->text.empty()) setFieldFromText(message, f, e->text.data(), CFLBodyFamily::ElementXml);
+    }
+    return r;
+  }
   TiXmlDocument doc;
   TiXmlElement* body = parseBodyDocument(doc, message);
   if (body == nullptr) return -1;
