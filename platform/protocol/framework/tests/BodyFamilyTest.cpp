@@ -89,6 +89,9 @@ TEST(FormFamily, Decode) {
       {"empty piece ends the walk", request("id=5&&expires=3"), true, 5, 0},
       {"unknown keys ignored", request("x=1&expires=4"), true, 0, 4},
       {"negative wraps", request("id=-1"), true, 4294967295u, 0},
+      {"nine digits", request("id=123456789&expires=000000042"), true, 123456789u, 42},
+      {"ten digits wrap to the field", request("id=4294967297"), true, 1, 0},
+      {"number read to its first non-digit", request("id=12ab&expires=+7"), true, 12, 7},
       {"short body", request("id=5", 10), false, 0, 0},
       {"body beyond the buffer", request(std::string(100, 'a'), 9000), false, 0, 0},
   };
