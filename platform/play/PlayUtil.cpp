@@ -12,6 +12,7 @@ namespace {
 
 constexpr int kLastYearOffset = 137;  // 2037 - 1900
 constexpr size_t kPathBufferSize = 1024;
+constexpr int kSecondsPerMinute = 60;
 
 }  // namespace
 
@@ -37,6 +38,20 @@ int64_t CFrameTime::ToSeconds(int year, int month, int day, int hour, int minute
   parts.tm_sec = second;
   parts.tm_isdst = -1;
   return static_cast<int64_t>(mktime(&parts));
+}
+
+int64_t CFrameTimeCache::ToSeconds(int year, int month, int day, int hour, int minute, int second) {
+  // Seconds outside a minute are left to the system's normalisation.
+  if (second < 0 || second >= kSecondsPerMinute) return CFrameTime::ToSeconds(year, month, day, hour, minute, second);
+  const int key[5] = {year, month, day, hour, minute};
+  if (!m_valid || std::memcmp(key, m_key, sizeof(key)) != 0) {
+    const int64_t start = CFrameTime::ToSeconds(year, month, day, hour, minute, 0);
+    if (start == -1) return CFrameTime::ToSeconds(year, month, day, hour, minute, second);  // not representable
+    std::memcpy(m_key, key, sizeof(key));
+    m_minuteStart = start;
+    m_valid = true;
+  }
+  return m_minuteStart + second;
 }
 
 std::string PlugInFolder() {

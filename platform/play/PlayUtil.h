@@ -34,6 +34,21 @@ class CFrameTime {
   int m_second = 0;
 };
 
+// The local-time conversion of one stream's frames, remembered per minute: the
+// frames of a stream arrive in time order, many per minute, and the system's
+// conversion looks at the time-zone file on every call. A minute is the unit
+// because offset changes fall on whole minutes. Owned by one frame path and
+// used by its thread only; a time-zone change shows from the next minute on.
+class CFrameTimeCache {
+ public:
+  int64_t ToSeconds(int year, int month, int day, int hour, int minute, int second);
+
+ private:
+  bool m_valid = false;
+  int m_key[5] = {};      // year, month, day, hour, minute of the remembered minute
+  int64_t m_minuteStart = 0;  // its second 0, as CFrameTime::ToSeconds gives it
+};
+
 // Names the calling thread (at most 15 characters show), so that profilers and
 // per-thread CPU figures tell the pipeline's threads apart.
 void NameThisThread(const char* name);

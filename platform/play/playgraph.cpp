@@ -312,7 +312,7 @@ int CPlayGraph::OnFrame(PlayFrameInfo* frame) {
   FrameNode node;
   std::memset(&node, 0, sizeof(node));
   node.nTime = static_cast<int32_t>(
-      CFrameTime::ToSeconds(frame->nYear, frame->nMonth, frame->nDay, frame->nHour, frame->nMinute, frame->nSecond));
+      m_frameTimes.ToSeconds(frame->nYear, frame->nMonth, frame->nDay, frame->nHour, frame->nMinute, frame->nSecond));
   node.nValueA = -1;
   node.nValueB = -1;
   node.frame = *frame;

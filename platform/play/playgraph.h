@@ -23,6 +23,7 @@
 #include "platform/play/NetSource/NetStreamSource.h"
 #include "platform/play/PlayFrameInfo.h"
 #include "platform/play/PlayMethod/PlayMethod.h"
+#include "platform/play/PlayUtil.h"
 #include "platform/play/VideoDecode/MultiDecode.h"
 #include "platform/play/VideoDecode/VideoDecode.h"
 #include "platform/play/VideoRender/VideoRender.h"
@@ -128,6 +129,7 @@ class CPlayGraph : public INetFrame, public IPlayMethod, public IMultiVideoDecod
   std::mutex m_multiDecodeLock;  // guards creation against a Stop from the control thread
   const int m_port;
   DecodeExtraInfo m_extra{};  // delivery thread only
+  CFrameTimeCache m_frameTimes;  // delivery thread only
 
   std::atomic<int> m_streamMode{0};
   std::atomic<void*> m_window{nullptr};

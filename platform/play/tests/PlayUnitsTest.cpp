@@ -3,6 +3,7 @@
 // conversion, the audio stages and the small utilities.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -668,6 +670,45 @@ TEST(PlayUtilTest, FrameTimeIsLocalTimeCappedAt2037) {
   EXPECT_EQ(t.GetMinute(), 1);
   EXPECT_EQ(t.GetSecond(), 1);
   EXPECT_EQ(t.ToSeconds(), 86400 + 3661);
+}
+
+// A stream's frames converted through the per-minute cache, in arrival order,
+// give what the system's conversion gives for each, across offset changes of
+// an hour and of half an hour, seconds that the system normalises, and years
+// past the cap.
+TEST(PlayUtilTest, FrameTimeCacheAnswersAsTheSystemConversion) {
+  struct Zone {
+    const char* tz;
+    std::vector<std::array<int, 6>> frames;  // year, month, day, hour, minute, second
+  };
+  const Zone zones[] = {
+      {"CET-1CEST,M3.5.0,M10.5.0/3",
+       {{2026, 3, 29, 1, 59, 58}, {2026, 3, 29, 1, 59, 59}, {2026, 3, 29, 2, 0, 0}, {2026, 3, 29, 2, 30, 15},
+        {2026, 3, 29, 3, 0, 1}, {2026, 3, 29, 3, 0, 59}, {2026, 10, 25, 2, 59, 59}, {2026, 10, 25, 3, 0, 0},
+        {2026, 10, 25, 2, 0, 30}, {2026, 10, 25, 2, 0, 60}, {2026, 10, 25, 2, 0, -1}, {2026, 10, 25, 2, 0, 0},
+        {2040, 6, 1, 12, 0, 5}, {2037, 6, 1, 12, 0, 6}, {2026, 2, 30, 0, 0, 1}}},
+      {"LHST-10:30LHDT-11,M10.1.0,M4.1.0",
+       {{2026, 10, 4, 1, 59, 59}, {2026, 10, 4, 2, 0, 0}, {2026, 10, 4, 2, 29, 59}, {2026, 10, 4, 2, 30, 0},
+        {2026, 4, 5, 1, 30, 0}, {2026, 4, 5, 1, 59, 59}, {2026, 4, 5, 2, 0, 0}}},
+  };
+  const char* saved = getenv("TZ");
+  const std::string previous = saved ? saved : "";
+  for (const Zone& zone : zones) {
+    setenv("TZ", zone.tz, 1);
+    tzset();
+    CFrameTimeCache cache;
+    for (const auto& f : zone.frames) {
+      EXPECT_EQ(cache.ToSeconds(f[0], f[1], f[2], f[3], f[4], f[5]),
+                CFrameTime::ToSeconds(f[0], f[1], f[2], f[3], f[4], f[5]))
+          << zone.tz << " " << f[0] << "-" << f[1] << "-" << f[2] << " " << f[3] << ":" << f[4] << ":" << f[5];
+    }
+  }
+  if (saved) {
+    setenv("TZ", previous.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
 }
 
 TEST(PlayUtilTest, PlugInsComeOnlyFromInstallFolderAndOnlyByKnownName) {
