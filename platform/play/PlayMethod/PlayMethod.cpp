@@ -185,7 +185,9 @@ void CPlayMethod::HandOver(PlayItem& item, int skip, bool draining, int* delay) 
     m_refFrames.SetCurrent(index);
   }
   m_refFrames.SetInUse(index, 0);
-  FrameReturned();
+  // The decoder's wait is cut short only when it can take a frame now (the one
+  // that left the screen may still be one of its references).
+  if (m_refFrames.CanHandOut(m_refWaitExclude.load())) FrameReturned();
 }
 
 void CPlayMethod::PreDealAudioFrame() {
@@ -286,6 +288,7 @@ RefFrame* CPlayMethod::GetRefFrame(const uint8_t* exclude) {
     if (!m_refFrames.HasPictureSize()) return nullptr;
   }
   RefFrame* frame = nullptr;
+  m_refWaitExclude.store(exclude);
   while (m_stopped.load() == 0 && m_flushing.load() == 0) {
     const uint32_t returned = m_framesReturned.load();
     {

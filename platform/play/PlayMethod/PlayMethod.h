@@ -110,6 +110,9 @@ class CPlayMethod : public IPlayTimer {
   // Counts reference frames given back by the queue, so that a GetRefFrame
   // waiting for one wakes when it happens.
   std::atomic<uint32_t> m_framesReturned{0};
+  // The frame a waiting GetRefFrame must not get (null: any), so that a frame
+  // given back wakes it only when it can take one.
+  std::atomic<const uint8_t*> m_refWaitExclude{nullptr};
   PlayWakeup m_refFrameWakeup;  // what GetRefFrame waits on
   IPlayMethod* m_sink = nullptr;  // the play graph; not owned, set between Start and Stop
   CRefFramePool m_refFrames;

@@ -91,8 +91,7 @@ RefFrame* CRefFramePool::GetFreeFrame(const uint8_t* exclude) {
       state = kRefStateFree;
     }
     RefFrame& frame = m_frames[i];
-    if (state != kRefStateFree || m_queued[i] != 0 || i == m_current) continue;
-    if (frame.pY && frame.pY == exclude) continue;
+    if (!Available(i, state, exclude)) continue;
     if (frame.pY && frame.stride[0] == m_width + kStrideMargin && frame.rows[0] == m_height + kStrideMargin) return &frame;
     if (!MakeBuffer(frame)) return nullptr;
     return &frame;
@@ -103,6 +102,21 @@ RefFrame* CRefFramePool::GetFreeFrame(const uint8_t* exclude) {
   }
   if (notHeld < (exclude ? 3 : 2) && m_count < m_maxCount) ++m_count;
   return nullptr;
+}
+
+// A frame the decoder has let go (released or free), not queued, not on screen
+// and not the excluded one.
+bool CRefFramePool::Available(int index, int32_t state, const uint8_t* exclude) const {
+  const bool letGo = state == kRefStateFree || state == kRefStateReleased;
+  if (!letGo || m_queued[index] != 0 || index == m_current) return false;
+  return !(m_frames[index].pY && m_frames[index].pY == exclude);
+}
+
+bool CRefFramePool::CanHandOut(const uint8_t* exclude) {
+  for (int i = 0; i < m_count; ++i) {
+    if (Available(i, LoadState(&m_states[i]), exclude)) return true;
+  }
+  return false;
 }
 
 void CRefFramePool::SetInUse(int index, int flag) {

@@ -27,6 +27,8 @@ class CRefFramePool {
   int SetPictureSize(int width, int height);
   int HasPictureSize() const { return m_width > 0 && m_height > 0 ? 1 : 0; }
   RefFrame* GetFreeFrame(const uint8_t* exclude);
+  // Whether GetFreeFrame(exclude) would hand a frame out now; changes nothing.
+  bool CanHandOut(const uint8_t* exclude);
   void SetInUse(int index, int flag);
   int SetCurrent(int index);
   void Clear();
@@ -41,6 +43,7 @@ class CRefFramePool {
 
  private:
   bool MakeBuffer(RefFrame& frame);
+  bool Available(int index, int32_t state, const uint8_t* exclude) const;
 
   RefFrame m_frames[kMaxFrames];
   int32_t m_states[kMaxFrames];

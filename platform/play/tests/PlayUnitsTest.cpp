@@ -125,6 +125,41 @@ TEST(RefFramePoolTest, GrowsWhenDecoderHoldsNearlyAllAndNeverHandsOutShownFrame)
   EXPECT_EQ(again->stride[0], 640 + 32);
 }
 
+// The wake test of a waiting decoder: a frame can be handed out exactly when
+// GetFreeFrame would hand one out, for each reason a frame is kept back.
+TEST(RefFramePoolTest, CanHandOutAgreesWithGetFreeFrame) {
+  struct Case {
+    const char* name;
+    int32_t state;  // of frame 1; frame 0 is held by the decoder throughout
+    bool queued, current, excluded;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"free", kRefStateFree, false, false, false, true},
+      {"released by the decoder", kRefStateReleased, false, false, false, true},
+      {"held by the decoder", kRefStateHeld, false, false, false, false},
+      {"queued for display", kRefStateFree, true, false, false, false},
+      {"on screen", kRefStateFree, false, true, false, false},
+      {"excluded by the caller", kRefStateFree, false, false, true, false},
+  };
+  for (const Case& c : cases) {
+    CRefFramePool pool;
+    pool.Init(2);
+    pool.SetPictureSize(64, 64);
+    RefFrame* held = pool.GetFreeFrame(nullptr);
+    ASSERT_NE(held, nullptr);
+    *held->pState = kRefStateHeld;
+    RefFrame* frame = pool.GetFreeFrame(nullptr);
+    ASSERT_NE(frame, nullptr);
+    *frame->pState = c.state;
+    pool.SetInUse(frame->index, c.queued ? 1 : 0);
+    pool.SetCurrent(c.current ? frame->index : -1);
+    const uint8_t* exclude = c.excluded ? frame->pY : nullptr;
+    EXPECT_EQ(pool.CanHandOut(exclude), c.expected) << c.name;
+    EXPECT_EQ(pool.GetFreeFrame(exclude) != nullptr, c.expected) << c.name;
+  }
+}
+
 // ---------------------------------------------------------------- play timer
 
 class CountingTimer : public IPlayTimer {
