@@ -3,7 +3,9 @@
 //    960 x 540 view, beside the decode stage alone, each with its ratio to
 //    ffmpeg decoding the same stream on one thread into the null output
 //    (measured in the same run);
-//  - the CPU time per second of a playing port that gets no input;
+//  - the CPU time per second of a playing port that gets no input, and what
+//    one timed wake of a pipeline thread costs on this machine (the pacing of
+//    every picture needs one);
 //  - PLAY_InputData-to-view latency and the jitter of the picture intervals of
 //    a 25 fps live stream on 1 and on 16 ports, for the first and the last
 //    minute of a long run (the second argument, in seconds).
@@ -25,6 +27,7 @@
 #include <thread>
 
 #include "kit/media/VideoView.h"
+#include "platform/play/PlayClock.h"
 #include "platform/play/PlayMethod/RefFramePool.h"
 #include "platform/play/StreamAnalyzer/SFStreamParser.h"
 #include "platform/play/VideoDecode/VideoDecode.h"
@@ -331,6 +334,35 @@ void BM_PortDecodeAndRender(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PortDecodeAndRender)->Arg(720)->Arg(1080)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What one picture's pacing costs a playing port whatever it decodes and
+// draws: a pipeline thread asleep on the play clock until a deadline a frame
+// interval (the argument, in milliseconds) ahead, then woken by it. CPU time of
+// the sleeping thread per wake, beside ffmpeg's time per picture of the two
+// clips; on a virtual machine shared with other work this is far dearer than
+// the few microseconds the wait itself executes.
+void BM_PlayClockWake(benchmark::State& state) {
+  const Stream* hd = Hd();
+  const Stream* fullHd = FullHd();
+  if (!hd || !fullHd) return state.SkipWithError("ffmpeg could not make the stream");
+  const uint64_t intervalUs = static_cast<uint64_t>(state.range(0)) * 1000;
+  constexpr int kWakes = 50;
+  playsdk::PlayClock& clock = playsdk::PlayClock::Current();
+  playsdk::PlayWakeup wakeup;
+  for (auto _ : state) {
+    const double start = ThreadCpuSeconds();
+    uint64_t due = clock.NowUs();
+    for (int k = 0; k < kWakes; ++k) {
+      due += intervalUs;
+      clock.WaitUntil(due, [] { return false; }, &wakeup);
+    }
+    const double ms = (ThreadCpuSeconds() - start) * 1000 / kWakes;
+    state.counters["cpu_ms_per_wake"] = ms;
+    state.counters["ratio_to_ffmpeg_720"] = ms / FfmpegCpuMsPerPicture(*hd);
+    state.counters["ratio_to_ffmpeg_1080"] = ms / FfmpegCpuMsPerPicture(*fullHd);
+  }
+}
+BENCHMARK(BM_PlayClockWake)->Arg(40)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A port that plays (a picture on screen) but gets no input: CPU time of the
 // process per second, in milliseconds (5 ms is half a percent of a core).
