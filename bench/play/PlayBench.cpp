@@ -157,9 +157,8 @@ double ThreadCpuSeconds() {
 
 // ffmpeg's CPU time per picture decoding the stream on one thread into the
 // null output, without its start-up: the clip is decoded kFfmpegLoops times in one
-// run and a run on one picture is taken off; the best of three runs of each.
-// Measured once per stream, so that every ratio of a run shares it.
-double MeasureFfmpegCpuMsPerPicture(const Stream& s) {
+// run and a run on one picture is taken off; the best of `runs` runs of each.
+double MeasureFfmpegCpuMsPerPicture(const Stream& s, int runs = 3) {
   auto run = [&](const std::string& args) {
     rusage before{}, after{};
     getrusage(RUSAGE_CHILDREN, &before);
@@ -169,13 +168,14 @@ double MeasureFfmpegCpuMsPerPicture(const Stream& s) {
            (after.ru_stime.tv_sec - before.ru_stime.tv_sec) + (after.ru_stime.tv_usec - before.ru_stime.tv_usec) / 1e6;
   };
   double best = 1e9, startup = 1e9;
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < runs; ++i) {
     best = std::min(best, run("-i " + s.looped));
     startup = std::min(startup, run("-i " + s.file + " -frames:v 1"));
   }
   return (best - startup) * 1000 / (s.frames * kFfmpegLoops - 1);
 }
 
+// Measured once per stream, so that every ratio of a run shares it.
 double FfmpegCpuMsPerPicture(const Stream& s) {
   static std::mutex mutex;
   static std::map<const Stream*, double> measured;
@@ -331,6 +331,11 @@ void BM_PortDecodeAndRender(benchmark::State& state) {
     const double ms = (window.cpu1 - window.cpu0) * 1000 / static_cast<double>(last - first);
     state.counters["cpu_ms_per_picture"] = ms;
     state.counters["ratio_to_ffmpeg"] = ms / FfmpegCpuMsPerPicture(*s);
+    // The same ratio against one ffmpeg run made right after this one, on the
+    // same footing (one run each, at the same moment's load): on a busy machine
+    // the shared reference can come from a quieter or busier moment than the
+    // port's own run.
+    state.counters["ratio_to_ffmpeg_paired"] = ms / MeasureFfmpegCpuMsPerPicture(*s, 1);
   }
 }
 BENCHMARK(BM_PortDecodeAndRender)->Arg(720)->Arg(1080)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
