@@ -1,4 +1,5 @@
 #include "platform/protocol/framework/CFL_Body.h"
+#include "platform/protocol/framework/CFL_Refusal.h"
 
 #include <atomic>
 #include <cstdarg>
@@ -786,12 +787,11 @@ int32_t decodeBody(CFLMessage& message, const CFLBodyLayout& layout, const char*
   const CFLCompleteness check = completenessOf(layout);
   if (int32_t s = completenessResult(pdu, check)) return s;
   const int32_t decoded = decodeBodyOfFamily(message, layout, r);
-  // A refusal's status is what its receiver needs, whatever its body holds
-  // (often nothing): a body that does not read leaves the fields as they were
-  // instead of losing the whole reply.
+  // The refusal rule of every reply decoder (a refusal whose body does not
+  // read is taken whole, its fields as they were).
   if (decoded < 0 && message.getMessageType() == CFL_MESSAGE_RESPONSE) {
     const auto* response = dynamic_cast<const CFLMessageResponse*>(&message);
-    if (response != nullptr && (response->statusCode < 200 || response->statusCode > 299)) return r;
+    if (response != nullptr) return refusedOr(*response, r, decoded);
   }
   return decoded;
 }
