@@ -21,37 +21,29 @@
 #include <thread>
 #include <vector>
 
-#include "app/foundation/tests/ApiStandIn.h"
 #include "app/liveview/LivePlatformQueue.h"
 #include "app/liveview/LivePlay.h"
 #include "app/liveview/VTCompanyDetailViewController.h"
 #include "app/liveview/VSPubfun.h"
 #include "app/liveview/VTCompanyViewController.h"
-#include "app/liveview/ZUDezuVivozu.h"
 #include "kit/device/PhotoAlbum.h"
 #include "kit/foundation/Dates.h"
 #include "kit/render/Renderer.h"
 #include "kit/ui/NavigationController.h"
-#include "platform/client/cms/tests/CmsStandIn.h"
 #include "platform/client/transit/tests/StandIn.h"
-#include "platform/client/vpsdk/VPSDKInterface.h"
 #include "platform/play/vurodi.h"
+#include "tests/e2e/liveview/LiveVenueStage.h"
 
 namespace app::liveview {
 namespace {
 
 using namespace std::chrono_literals;
+using namespace liveview_test;
 
-constexpr int kMediaToken = 91;
-constexpr auto kGuard = 20s;
-constexpr int kWidth = 352, kHeight = 288;
 // Each channel of a sampled quadrant within this of what ffmpeg decodes.
 constexpr int kTolerance = 16;
 constexpr int kSampleAttempts = 20;
-const char* const kVenueUser = "venue";
-const char* const kVenuePassword = "venue-pw-1";
-const char* const kCamera = "1000001$1$0$1";
-const char* const kVideoPassword = "52013";
+constexpr int kWidth = kClipWidth, kHeight = kClipHeight;
 
 using Rgb = std::array<int, 3>;
 
@@ -102,68 +94,13 @@ bool Near(const std::vector<Rgb>& seen, const std::vector<Rgb>& expected) {
   return true;
 }
 
-class LiveWatchTest : public testing::ApiTest {
+class LiveWatchTest : public LiveVenueTest {
  protected:
   static void SetUpTestSuite() { clip_ = MakeQuadrantClip(); }
   static void TearDownTestSuite() { unlink(clip_.c_str()); }
-
-  void SetUp() override {
-    ApiTest::SetUp();
-    ASSERT_FALSE(clip_.empty()) << "ffmpeg could not make the clip";
-    media_ = std::make_unique<transit_test::StandIn>(
-        "tools/media_server/media_server.py",
-        std::vector<std::string>{"--h264", clip_, "--token", std::to_string(kMediaToken), "--pace", "25", "--loop",
-                                 "--lifetime", "300"});
-    ASSERT_GT(media_->port(), 0);
-    cms_ = std::make_unique<cms_test::CmsStandIn>(std::vector<std::string>{
-        "--user", kVenueUser, "--password", kVenuePassword, "--media-url",
-        "rtsp://127.0.0.1:" + std::to_string(media_->port()) + "/live/1", "--media-token",
-        std::to_string(kMediaToken)});
-    ASSERT_TRUE(cms_->started());
-    auto& store = ZUDezuVivozu::sharedInstance();
-    store.reset();
-    ASSERT_EQ(VPSDK_RET_SUCCESS, VPSDK_Create(kVPSDKClientType, &store.nVPHandle_));
-  }
-  void TearDown() override {
-    nav.reset();
-    window->setRootViewController(nullptr);
-    EXPECT_TRUE(LivePlatformQueue::drain(kGuard));
-    PreviewManager::sharedInstance().reset();
-    auto& store = ZUDezuVivozu::sharedInstance();
-    if (store.nVPHandle_ > 0) {
-      EXPECT_EQ(VPSDK_RET_SUCCESS, VPSDK_Destroy(store.nVPHandle_));
-    }
-    store.reset();
-  }
-
-  void answerWithTheVenue() {
-    server.reply("/api_v6/classroom_api.php", "online_watch",
-                 kit::Value::object({{"code", "1"},
-                                     {"msg", "ok"},
-                                     {"data", kit::Value::array({kit::Value::object(
-                                                  {{"video_ip", "127.0.0.1"},
-                                                   {"video_port", std::to_string(cms_->port())},
-                                                   {"video_username", kVenueUser},
-                                                   {"video_password", kVenuePassword},
-                                                   {"video_id", kCamera},
-                                                   {"start_time", "930"},
-                                                   {"end_time", "1730"},
-                                                   {"date", "2026-12-13"},
-                                                   {"id", "88"},
-                                                   {"name", "人民广场琴房"},
-                                                   {"room_no", "301"},
-                                                   {"address", "上海市黄浦区人民大道1号"}})})}})
-                     .toJson());
-  }
-
-  // Runs the main loop (real time for the peers) until done holds.
-  bool until(const std::function<bool()>& done) { return kit::RunLoop::main().runUntil(done, kGuard); }
-
-  uint64_t frames(VTCompanyDetailViewController& live) { return live.VideoWnd->sink()->frameCount(); }
+  std::string venueClip() const override { return clip_; }
 
   static inline std::string clip_;
-  std::unique_ptr<transit_test::StandIn> media_;
-  std::unique_ptr<cms_test::CmsStandIn> cms_;
 };
 
 TEST_F(LiveWatchTest, APasswordOpensTheLiveQuadrantsThatStopPlayAndLeaveAsTheySay) {
@@ -180,11 +117,8 @@ TEST_F(LiveWatchTest, APasswordOpensTheLiveQuadrantsThatStopPlayAndLeaveAsTheySa
   ASSERT_TRUE(driver.tap(entry->sureBtn));
   driver.advance(VTCompanyViewController::kCheckDelay);
 
-  VTCompanyDetailViewController* live = nullptr;
-  ASSERT_TRUE(until([&] {
-    live = dynamic_cast<VTCompanyDetailViewController*>(nav->topViewController());
-    return live != nullptr;
-  })) << tree();
+  VTCompanyDetailViewController* live = waitForLiveView();
+  ASSERT_NE(live, nullptr) << tree();
   {
     // The live view's own requests may be journalled after the check: find it.
     const std::vector<kit::Value> journal = server.journal();

@@ -1,0 +1,82 @@
+#include "tests/e2e/liveview/LiveVenueStage.h"
+
+#include "app/liveview/LivePlatformQueue.h"
+#include "app/liveview/LivePlay.h"
+#include "app/liveview/VTCompanyDetailViewController.h"
+#include "app/liveview/ZUDezuVivozu.h"
+#include "kit/foundation/RunLoop.h"
+#include "kit/foundation/Value.h"
+#include "kit/ui/NavigationController.h"
+#include "platform/client/vpsdk/VPSDKInterface.h"
+
+namespace liveview_test {
+
+using namespace app::liveview;
+
+void LiveVenueTest::SetUp() {
+  ApiTest::SetUp();
+  if (HasFatalFailure()) return;
+  const std::string clip = venueClip();
+  ASSERT_FALSE(clip.empty()) << "ffmpeg could not make the clip";
+  media_ = std::make_unique<transit_test::StandIn>(
+      "tools/media_server/media_server.py",
+      std::vector<std::string>{"--h264", clip, "--token", std::to_string(kMediaToken), "--pace",
+                               std::to_string(kClipRate), "--loop", "--lifetime",
+                               std::to_string(mediaLifetime.count())});
+  ASSERT_GT(media_->port(), 0);
+  cms_ = std::make_unique<cms_test::CmsStandIn>(std::vector<std::string>{
+      "--user", kVenueUser, "--password", kVenuePassword, "--media-url",
+      "rtsp://127.0.0.1:" + std::to_string(media_->port()) + "/live/1", "--media-token",
+      std::to_string(kMediaToken)});
+  ASSERT_TRUE(cms_->started());
+  auto& store = ZUDezuVivozu::sharedInstance();
+  store.reset();
+  ASSERT_EQ(VPSDK_RET_SUCCESS, VPSDK_Create(kVPSDKClientType, &store.nVPHandle_));
+}
+
+void LiveVenueTest::TearDown() {
+  nav.reset();
+  window->setRootViewController(nullptr);
+  EXPECT_TRUE(LivePlatformQueue::drain(kGuard));
+  PreviewManager::sharedInstance().reset();
+  auto& store = ZUDezuVivozu::sharedInstance();
+  if (store.nVPHandle_ > 0) {
+    EXPECT_EQ(VPSDK_RET_SUCCESS, VPSDK_Destroy(store.nVPHandle_));
+  }
+  store.reset();
+}
+
+void LiveVenueTest::answerWithTheVenue() {
+  server.reply("/api_v6/classroom_api.php", "online_watch",
+               kit::Value::object({{"code", "1"},
+                                   {"msg", "ok"},
+                                   {"data", kit::Value::array({kit::Value::object(
+                                                {{"video_ip", "127.0.0.1"},
+                                                 {"video_port", std::to_string(cms_->port())},
+                                                 {"video_username", kVenueUser},
+                                                 {"video_password", kVenuePassword},
+                                                 {"video_id", kCamera},
+                                                 {"start_time", "930"},
+                                                 {"end_time", "1730"},
+                                                 {"date", "2026-12-13"},
+                                                 {"id", "88"},
+                                                 {"name", "人民广场琴房"},
+                                                 {"room_no", "301"},
+                                                 {"address", "上海市黄浦区人民大道1号"}})})}})
+                   .toJson());
+}
+
+bool LiveVenueTest::until(const std::function<bool()>& done) { return kit::RunLoop::main().runUntil(done, kGuard); }
+
+VTCompanyDetailViewController* LiveVenueTest::waitForLiveView() {
+  VTCompanyDetailViewController* live = nullptr;
+  until([&] {
+    live = dynamic_cast<VTCompanyDetailViewController*>(nav->topViewController());
+    return live != nullptr;
+  });
+  return live;
+}
+
+uint64_t LiveVenueTest::frames(VTCompanyDetailViewController& live) { return live.VideoWnd->sink()->frameCount(); }
+
+}  // namespace liveview_test
