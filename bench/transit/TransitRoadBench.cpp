@@ -96,19 +96,7 @@ class Stage : public RoadTest {
   }
   bool Stop(int32_t session) { return AnswerCode(playback_->StopPlayback(session), VPSDK_CMD_STOP_PLAYBACK) == 0; }
   // The stand-in's times from each SETUP it answered to its first packet after.
-  std::vector<double> StandInSetupToFirstRtpMs() {
-    std::vector<double> out;
-    double setup = -1;
-    for (const std::string& line : media_->journal()) {
-      const double t = std::atof(transit_test::Field(line, "time").c_str());
-      if (transit_test::Field(line, "method") == "SETUP") setup = t;
-      if (transit_test::Field(line, "note") == "first rtp" && setup >= 0) {
-        out.push_back((t - setup) * 1000.0);
-        setup = -1;
-      }
-    }
-    return out;
-  }
+  std::vector<double> StandInSetupToFirstRtpMs() { return transit_test::SetupToFirstRtpMs(media_->journal()); }
 
   // A broadcast to `devices` mounts, playing.
   bool UpForBroadcast(int devices) {

@@ -44,7 +44,7 @@ With --control it reads commands from standard input, one a line:
   "drop"             close every connection
   "dataover"         send SET_PARAMETER "data over" on every playback connection
 Each command is journaled with the note "control"; the first packet of a
-playback with the note "first rtp".
+live stream or of a playback with the note "first rtp".
 
 The journal (--journal, one JSON line per request) never holds the token: the
 URL's token value is written as "***".
@@ -428,6 +428,7 @@ class MediaServer:
         index, loops = 0, 0
         interval = 1.0 / self.args.pace if self.args.pace > 0 else 0
         started = time.monotonic()
+        first_sent = False
         try:
             while True:
                 if index >= len(self.frames):
@@ -443,6 +444,9 @@ class MediaServer:
                     self.vsav_out.flush()
                 for packet in self.rtp_packets(conn, frame, stamp):
                     await self.send_packet(conn, packet)
+                    if not first_sent:   # what a benchmark sets beside the client's own start time
+                        first_sent = True
+                        self.journal({"time": round(time.time(), 4), "note": "first rtp"})
                 index += 1
                 if interval:
                     delay = started + (count + 1) * interval - time.monotonic()

@@ -180,4 +180,18 @@ std::vector<std::string> Requests(const std::vector<std::string>& journal, const
   return out;
 }
 
+std::vector<double> SetupToFirstRtpMs(const std::vector<std::string>& journal) {
+  std::vector<double> out;
+  double setup = -1;
+  for (const std::string& line : journal) {
+    const double t = std::atof(Field(line, "time").c_str());
+    if (Field(line, "method") == "SETUP") setup = t;
+    if (Field(line, "note") == "first rtp" && setup >= 0) {
+      out.push_back((t - setup) * 1000.0);
+      setup = -1;
+    }
+  }
+  return out;
+}
+
 }  // namespace transit_test

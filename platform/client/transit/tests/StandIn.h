@@ -38,6 +38,9 @@ class StandIn {
 std::string Field(const std::string& line, const std::string& name);
 // The journal lines whose "method" is `method`.
 std::vector<std::string> Requests(const std::vector<std::string>& journal, const std::string& method);
+// The media stand-in's own times, in milliseconds, from each SETUP it
+// answered to the first packet it sent after it (its "first rtp" note).
+std::vector<double> SetupToFirstRtpMs(const std::vector<std::string>& journal);
 // Makes an Annex B H.264 clip with ffmpeg (352x288, 25 fps, no B-frames, GOP
 // 25) of `seconds`; its path, or "" when ffmpeg failed.
 std::string MakeClip(int seconds);
