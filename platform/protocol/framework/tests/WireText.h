@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
+#include "platform/dsl/DRefObj.h"
 #include "platform/protocol/framework/CFL_Message.h"
 
 namespace cfl::testing {
@@ -51,6 +54,23 @@ inline std::string xmlReply(const char* operation, const std::string& elements) 
 // Decodes the whole text into the message.
 inline int32_t decodeText(CFLMessage& m, const std::string& bytes) {
   return m.decode(bytes.c_str(), static_cast<int32_t>(bytes.size()));
+}
+
+// One class's completeness check: a PDU announcing 100 body bytes and holding
+// 50 gives `expect` (-1: the class takes it as whole and fails, -2: it waits).
+struct CompletenessCase {
+  const char* what;
+  std::function<CFLMessage*()> make;
+  const char* operation;
+  int32_t expect;
+};
+
+inline void expectCompletenessChecks(const std::vector<CompletenessCase>& cases) {
+  for (const CompletenessCase& c : cases) {
+    dsl::DRef<CFLMessage> m(c.make());
+    const bool isRequest = m->getMessageType() == CFL_MESSAGE_REQUEST;
+    EXPECT_EQ(decodeText(*m, shortPdu(isRequest, c.operation, std::string(50, 'x'), 100)), c.expect) << c.what;
+  }
 }
 
 }  // namespace cfl::testing

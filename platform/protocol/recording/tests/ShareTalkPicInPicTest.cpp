@@ -298,13 +298,7 @@ TEST_F(ShareTalk, PicInPicCarriesAllFourScreens) {
 }
 
 TEST_F(ShareTalk, EachClassAppliesItsCompletenessCheck) {
-  struct Case {
-    const char* what;
-    std::function<CFLMessage*()> make;
-    const char* operation;
-    int32_t expect;
-  };
-  const Case cases[] = {
+  cfl::testing::expectCompletenessChecks({
       {"lock reply is whole", [] { return new CFLCU_VideoLockResponse; }, "CU_VideoLock", -1},
       {"lock notice reply is whole", [] { return new CFLVideoLockNotifyResponse; }, "CU_VideoLockNotify", -1},
       {"share document waits", [] { return new CFLFunShareVideoRequest; }, "funShareVideo", -2},
@@ -314,12 +308,7 @@ TEST_F(ShareTalk, EachClassAppliesItsCompletenessCheck) {
       {"band reply waits", [] { return new CFLGetScanBeamBandInfoResponse; }, "GetScanBeamBandInfo", -2},
       {"layout request waits", [] { return new CFLSanLianPicInPicRequest; }, "SanLianPicInPic", -2},
       {"configuration request is whole", [] { return new CFLCUSetPicInPicRequest; }, "CU_SetPicInPic", -1},
-  };
-  for (const Case& c : cases) {
-    dsl::DRef<CFLMessage> m(c.make());
-    const bool isRequest = m->getMessageType() == CFL_MESSAGE_REQUEST;
-    EXPECT_EQ(decodeText(*m, shortPdu(isRequest, c.operation, std::string(50, 'x'), 100)), c.expect) << c.what;
-  }
+  });
 }
 
 namespace {

@@ -135,13 +135,7 @@ TEST(Faces, SearchFormsAndTheirChecks) {
   ASSERT_EQ(stop.encode(), 0);
   EXPECT_EQ(bodyOf(stop), "_devId=&_querySequence=4");
 
-  struct Case {
-    const char* what;
-    std::function<CFLMessage*()> make;
-    const char* operation;
-    int32_t expect;
-  };
-  const Case cases[] = {
+  cfl::testing::expectCompletenessChecks({
       {"page request waits", [] { return new CFLCUDoFindFaceRequest; }, "CU_DoFindFace", -2},
       {"stop request waits", [] { return new CFLCUStopFindFaceRequest; }, "CU_StopFindFace", -2},
       {"library reply is whole", [] { return new CFLCUFaceCongnitionRegResponse; }, "CUFaceRecongnitionReg", -1},
@@ -152,12 +146,7 @@ TEST(Faces, SearchFormsAndTheirChecks) {
       {"fingerprint reply waits", [] { return new CFLGetDactylogramResponse; }, "GetDactylogram", -2},
       {"check reply waits", [] { return new CFLCheckDactylogramResponse; }, "CheckDactylogram", -2},
       {"fingerprint request is whole", [] { return new CFLGetDactylogramRequest; }, "GetDactylogram", -1},
-  };
-  for (const Case& c : cases) {
-    dsl::DRef<CFLMessage> m(c.make());
-    const bool isRequest = m->getMessageType() == CFL_MESSAGE_REQUEST;
-    EXPECT_EQ(decodeText(*m, shortPdu(isRequest, c.operation, std::string(50, 'x'), 100)), c.expect) << c.what;
-  }
+  });
 }
 
 TEST(Faces, AlarmJsonKeepsItsAmpersandsWhenLast) {
