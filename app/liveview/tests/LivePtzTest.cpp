@@ -67,6 +67,14 @@ class LivePtzTest : public ::testing::Test {
     store.reset();
     if (!script_.empty()) unlink(script_.c_str());
   }
+  // The stand-in journals the client's confirmation before the client has read
+  // its answer; until then a command finds no session and answers 19 without
+  // sending anything, so the first command is asked again until it does.
+  int firstAnswer(const std::function<int()>& command) const {
+    int answer = 19;
+    dms_->waitFor([&] { return (answer = command()) != 19; });
+    return answer;
+  }
   std::string field(const char* operation, size_t index, const char* name) const {
     const auto lines = dms_->linesOf(operation);
     return index < lines.size() ? cms_test::JournalField(lines[index], name) : "";
@@ -78,7 +86,7 @@ class LivePtzTest : public ::testing::Test {
 
 TEST_F(LivePtzTest, PressThenReleaseReachTheDeviceServerInOrder) {
   auto& preview = PreviewManager::sharedInstance();
-  ASSERT_EQ(0, preview.ptzDirection(4, 5, false));
+  ASSERT_EQ(0, firstAnswer([&] { return preview.ptzDirection(4, 5, false); }));
   ASSERT_EQ(0, preview.ptzDirection(4, 5, true));
   ASSERT_TRUE(dms_->waitFor([&] { return dms_->linesOf("cuPtz").size() == 2; }));
   for (size_t i = 0; i < 2; ++i) {
@@ -103,7 +111,7 @@ TEST_F(LivePtzTest, PressThenReleaseReachTheDeviceServerInOrder) {
 
 TEST_F(LivePtzTest, ARefusalIsTheResultAndAnIdTooLongSendsNothing) {
   ASSERT_TRUE(dms_->command("lock bob 3"));
-  EXPECT_EQ(1001524, PreviewManager::sharedInstance().ptzDirection(1, 5, false));
+  EXPECT_EQ(1001524, firstAnswer([] { return PreviewManager::sharedInstance().ptzDirection(1, 5, false); }));
   ASSERT_TRUE(dms_->command("unlock"));
 
   // An id the record cannot hold whole would steer whichever camera its

@@ -198,7 +198,9 @@ class PlaybackTest : public kit::render::testing::RenderTest {
     ASSERT_TRUE(driver.tapText("查询"));
     ASSERT_TRUE(until([&] { return PlaybackManager::sharedInstance().isFileExisted && overlayText().empty(); }));
     auto& bar = *screen->controlBar_;
-    ASSERT_TRUE(driver.tap(bar.btnPlay_));
+    // The query's waiting overlay may still cover the bar while it goes away:
+    // the tap is made once it reaches the button.
+    ASSERT_TRUE(until([&] { return driver.tap(bar.btnPlay_); }));
     ASSERT_TRUE(until([&] { return bar.btnStop->enabled() && overlayText().empty(); }));
     const auto& sink = screen->playbackView_->videoWnd()->sink();
     ASSERT_TRUE(until([&] { return sink->frameCount() >= 2; })) << "pictures of the file";
@@ -277,7 +279,7 @@ TEST_F(PlaybackTest, NoFilesSaysSoAndPlayOnlyResetsTheBar) {
   ASSERT_TRUE(overlayShows("该时间段内没有录像"));
   ASSERT_TRUE(until([&] { return overlayText().empty(); }));
   auto& bar = *screen->controlBar_;
-  ASSERT_TRUE(driver.tap(bar.btnPlay_));
+  ASSERT_TRUE(until([&] { return driver.tap(bar.btnPlay_); }));
   EXPECT_FALSE(bar.btnPlay_->hidden);
   EXPECT_TRUE(bar.btnPause_->hidden);
   EXPECT_FALSE(bar.isStarted_);
@@ -296,7 +298,7 @@ TEST_F(PlaybackTest, PlaybackByFileThenByTimeTakeTheirLengthFromWhatPlays) {
   auto& manager = PlaybackManager::sharedInstance();
   ASSERT_TRUE(until([&] { return manager.isFileExisted && overlayText().empty(); }));
   auto& bar = *screen->controlBar_;
-  ASSERT_TRUE(driver.tap(bar.btnPlay_));
+  ASSERT_TRUE(until([&] { return driver.tap(bar.btnPlay_); }));
   ASSERT_TRUE(platform->cms->waitFor([&] { return !platform->cms->linesOf("cuStartPlayBack").empty(); }));
   ASSERT_TRUE(until([&] { return bar.btnStop->enabled() && overlayText().empty(); }));
   EXPECT_EQ(60, bar.totalTime_) << "one file of a minute";
@@ -392,7 +394,7 @@ TEST_F(PlaybackTest, ARefusedStartSaysSoAndResetsTheBar) {
   ASSERT_TRUE(driver.tapText("查询"));
   ASSERT_TRUE(until([&] { return PlaybackManager::sharedInstance().isFileExisted && overlayText().empty(); }));
   auto& bar = *screen->controlBar_;
-  ASSERT_TRUE(driver.tap(bar.btnPlay_));
+  ASSERT_TRUE(until([&] { return driver.tap(bar.btnPlay_); }));
   ASSERT_TRUE(overlayShows("播放失败"));
   ASSERT_TRUE(until([&] { return !bar.btnPlay_->hidden && !bar.isStarted_; }));
   EXPECT_FALSE(bar.btnStop->enabled());
