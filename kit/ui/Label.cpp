@@ -26,11 +26,23 @@ LineBreakMode Label::wrapMode() const {
 double Label::displayFontSize() const {
   if (!adjustsFontSizeToFitWidth || numberOfLines != 1 || bounds().width() <= 0) return font.size;
   const auto& m = TextMeasurer::current();
-  double w = m.widthOfText(text_, font);
-  if (w <= bounds().width()) return font.size;
-  double scale = bounds().width() / w;
-  if (minimumScaleFactor > 0) scale = std::max(scale, minimumScaleFactor);
-  return font.size * scale;
+  const double width = bounds().width();
+  // Room for the rounding of the proportional size's own sum.
+  const double limit = width * (1 + 1e-9);
+  double measured = m.widthOfText(text_, font);
+  if (measured <= width) return font.size;
+  const double smallest = minimumScaleFactor > 0 ? font.size * minimumScaleFactor : 0;
+  // The proportional size is exact only where widths scale with the size. A
+  // real face need not (it may be drawn at whole pixel sizes, a fraction of a
+  // point larger than asked), so the size is shrunk until the measurer agrees
+  // that the text fits, by at least kFitStep each round.
+  double size = font.size;
+  for (int round = 0; round < kFitRounds && measured > limit && size > smallest; ++round) {
+    const double proportional = size * width / measured;
+    size = std::max(smallest, round == 0 ? proportional : std::min(proportional, size * (1 - kFitStep)));
+    measured = m.widthOfText(text_, font.withSize(size));
+  }
+  return size;
 }
 
 std::vector<std::string> Label::displayedLines() const {

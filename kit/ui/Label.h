@@ -38,7 +38,8 @@ class Label : public View {
   double preferredMaxLayoutWidth = 0;
 
   // The font size the text is shown at: font.size, or smaller when shrinking to
-  // fit one line into the width (never below minimumScaleFactor x size).
+  // fit one line into the width (never below minimumScaleFactor x size), as
+  // large as the installed measurer finds the text to fit within the width.
   double displayFontSize() const;
   // The lines as shown in the current bounds (wrapped, limited to numberOfLines
   // and to the lines that fit the height for multi-line labels).
@@ -51,6 +52,10 @@ class Label : public View {
   std::string describeState() const override;
 
  private:
+  // Shrinking tries the proportional size first, then sizes at least
+  // kFitStep smaller each round, for at most kFitRounds rounds.
+  static constexpr int kFitRounds = 16;
+  static constexpr double kFitStep = 0.02;
   // Wrapping uses word breaks for the word and truncating modes (as lines end
   // at words) and character breaks for CharWrapping.
   LineBreakMode wrapMode() const;

@@ -113,6 +113,53 @@ TEST_F(TextTest, WrappedLinesFillTheirLineBoxesAndTailIsCut) {
   EXPECT_GT(hi, 45);
 }
 
+TEST_F(TextTest, ShrunkLabelIsDrawnWholeInsideItsFrame) {
+  // A label that shrinks its font to fit draws its whole text at the fitted
+  // size: the same pixels as the text drawn at that size with room to spare,
+  // and no ink beyond its width. The face is drawn at whole pixel sizes, so
+  // a fitted size just below a whole one is drawn at the larger size.
+  struct Case {
+    const char* text;
+    double width;
+    double fontSize;
+  } cases[] = {
+      {"00:00:00", 25.4167, 17},  // the playback bar's clock at a 300-point bar
+      {"23:59:59", 25.4167, 17},
+      {"00:00:00", 61, 17},
+      {"12:34:56", 18, 17},
+      {"2026-12-14 00:00", 60, 17},
+      {"播放失败 00:09", 40, 15},
+      {"Camera 1000001", 33.3, 20},
+      {"iiiiiiii", 9.7, 17},
+  };
+  constexpr double kScale = 2, kHeight = 15;
+  for (const auto& c : cases) {
+    const std::string name = std::string(c.text) + " at " + std::to_string(c.width);
+    auto root = stage(c.width + 60, kHeight);
+    auto label = make<Label>(Rect(0, 0, c.width, kHeight));
+    label->font = Font::systemFontOfSize(c.fontSize);
+    label->adjustsFontSizeToFitWidth = true;
+    label->setText(c.text);
+    root->addSubview(label);
+    const double fitted = label->displayFontSize();
+    ASSERT_LT(fitted, c.fontSize) << name << ": the case must shrink";
+    EXPECT_LE(TextMeasurer::current().widthOfText(c.text, label->font.withSize(fitted)), c.width + 1e-9) << name;
+
+    auto roomy = stage(c.width + 60, kHeight);
+    auto whole = make<Label>(Rect(0, 0, c.width + 60, kHeight));
+    whole->font = Font::systemFontOfSize(fitted);
+    whole->setText(c.text);
+    roomy->addSubview(whole);
+
+    const QImage drawn = Renderer::render(*root, kScale), expected = Renderer::render(*roomy, kScale);
+    auto [lo, hi] = inkColumns(drawn, 0, kHeight, kScale);
+    EXPECT_GE(lo, 0) << name;
+    EXPECT_LE(hi, c.width + 1 / kScale) << name << ": ink past the frame";
+    EXPECT_TRUE(drawn == expected) << name << ": drawn text differs from the whole text at size " << fitted
+                                   << "; ink " << lo << ".." << hi;
+  }
+}
+
 TEST_F(TextTest, FieldShowsPlaceholderThenTextThenBullets) {
   auto root = stage(200, 40);
   auto field = make<TextField>(Rect(0, 0, 200, 40));

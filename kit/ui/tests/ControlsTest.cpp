@@ -1,4 +1,7 @@
 // Labels, buttons, image views and the text measurer they share.
+#include <cmath>
+#include <memory>
+
 #include "kit/ui/Button.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
@@ -62,6 +65,52 @@ TEST_F(Controls, LabelShrinksToFitDownToItsMinimumScale) {
   EXPECT_DOUBLE_EQ(label->displayFontSize(), 10);
   label->minimumScaleFactor = 0.75;
   EXPECT_DOUBLE_EQ(label->displayFontSize(), 15);
+}
+
+// A face drawn at whole sizes only: a size between two is drawn (and so
+// measured) at the nearer one, as font engines do with pixel sizes.
+class WholeSizeMeasurer : public FixedTextMeasurer {
+ public:
+  double advanceOf(char32_t c, const Font& font) const override {
+    return FixedTextMeasurer::advanceOf(c, font.withSize(std::round(font.size)));
+  }
+};
+
+TEST_F(Controls, ShrunkLabelFitsAMeasurerThatIsNotProportional) {
+  TextMeasurer::install(std::make_shared<WholeSizeMeasurer>());
+  struct Case {
+    const char* text;
+    double width;
+    double fontSize;
+    double minimumScaleFactor;
+  } cases[] = {
+      {"00:00:00", 25.4167, 17, 0},  // proportional 6.35 is drawn at 6: fits
+      {"00:00:00", 27.5, 17, 0},     // proportional 6.875 is drawn at 7: 28 wide
+      {"23:59:59", 61, 17, 0},
+      {"2026-12-14 00:00", 60.5, 17, 0},
+      {"播放失败", 41, 17, 0},
+      {"abcdefghij", 33, 20, 0.25},
+  };
+  for (const auto& c : cases) {
+    auto label = make<Label>(Rect(0, 0, c.width, 15));
+    label->font = Font::systemFontOfSize(c.fontSize);
+    label->adjustsFontSizeToFitWidth = true;
+    label->minimumScaleFactor = c.minimumScaleFactor;
+    label->setText(c.text);
+    const auto& m = TextMeasurer::current();
+    const double size = label->displayFontSize();
+    const double proportional = c.fontSize * c.width / m.widthOfText(c.text, label->font);
+    EXPECT_LE(m.widthOfText(c.text, label->font.withSize(size)), c.width) << c.text << " in " << c.width;
+    EXPECT_GT(size, proportional - 1) << c.text << " in " << c.width << ": shrunk further than needed";
+  }
+  // Where the smallest size allowed does not fit, it is the size shown.
+  auto label = make<Label>(Rect(0, 0, 20, 15));
+  label->font = Font::systemFontOfSize(20);
+  label->adjustsFontSizeToFitWidth = true;
+  label->minimumScaleFactor = 0.5;
+  label->setText("abcdefghij");
+  EXPECT_DOUBLE_EQ(label->displayFontSize(), 10);
+  TextMeasurer::install(nullptr);
 }
 
 TEST_F(Controls, AttributedRangesCountUtf16Units) {
