@@ -130,10 +130,7 @@ int32_t TalkManager::startTalk() {
   if (result != VPSDK_RET_SUCCESS)
     result = VPSDK_StartTalk(store.nVPHandle_, &iTalkSeq, &talkInfo, &TalkMediaCallback, this, store.nTimeout);
   if (result != VPSDK_RET_SUCCESS) return result;
-  auto& players = PlayerManager::sharedInstance();
-  clearCaptured_.store(true);  // nothing of an earlier talk's capture goes out
-  iTalkPort = players.getFreePort();
-  (void)players.startTalk(iTalkPort.load(), &AudioRecordCallback, &players);
+  (void)startCapture();
   void* send = nullptr;
   void* user = nullptr;
   result = VPSDK_GetTalkSendFunc(store.nVPHandle_, &send, &user);
@@ -145,9 +142,22 @@ int32_t TalkManager::stopTalk() {
   const auto& store = ZUDezuVivozu::sharedInstance();
   const int32_t result = VPSDK_StopTalk(store.nVPHandle_, iTalkSeq, store.nTimeout);
   if (result != VPSDK_RET_SUCCESS) return result;
+  stopCapture();
+  return VPSDK_RET_SUCCESS;
+}
+
+bool TalkManager::startCapture() {
+  auto& players = PlayerManager::sharedInstance();
+  // The part-block gathered before belongs to an earlier capture: the first
+  // block of this one starts it afresh.
+  clearCaptured_.store(true);
+  iTalkPort = players.getFreePort();
+  return players.startTalk(iTalkPort.load(), &AudioRecordCallback, &players);
+}
+
+void TalkManager::stopCapture() {
   (void)PlayerManager::sharedInstance().stopTalk(iTalkPort.load());
   iTalkPort = -1;
-  return VPSDK_RET_SUCCESS;
 }
 
 int TalkManager::onTalkMediaCallback(int, int, int, const char*, int, char* data, int dataLen, void*) {

@@ -41,6 +41,13 @@ class TalkManager {
 
   int32_t startTalk();
   int32_t stopTalk();
+  // The talk's own port and microphone, without the platform: a free port
+  // into iTalkPort, played without a window, and capture into
+  // AudioRecordCallback (the capture's result); then the port stopped and
+  // released, iTalkPort -1. A capture started here never sends audio that an
+  // earlier one gathered.
+  bool startCapture();
+  void stopCapture();
 
   int onTalkMediaCallback(int handle, int sequence, int mediaType, const char* nodeId, int paramVal, char* data,
                           int dataLen, void* userParam);
@@ -67,6 +74,8 @@ class TalkManager {
   std::atomic<void*> pAudioUserParam{nullptr};
   std::array<uint8_t, kFrameBufferBytes> audioCBData{};
   std::vector<uint8_t> captured_;  // capture thread: PCM not yet a whole block
+  // Set by startCapture(): the capture thread drops captured_ before its next
+  // block (a capture left running by a refused stop may still be adding to it).
   std::atomic<bool> clearCaptured_{false};
 };
 

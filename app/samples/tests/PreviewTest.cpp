@@ -7,17 +7,16 @@
 
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/liveview/LivePlatformQueue.h"
-#include "app/liveview/LivePlay.h"
 #include "app/liveview/ZUDezuVivozu.h"
 #include "app/samples/GroupManager.h"
 #include "app/samples/PreviewScreen.h"
@@ -162,62 +161,88 @@ bool Shell(const std::string& command) { return std::system(command.c_str()) == 
 
 struct SentFrames {
   std::mutex mutex;
+  std::condition_variable arrived;
   std::vector<std::string> frames;
+  size_t payloadBytes = 0;
 };
 
 int Send(const uint8_t* data, int length, void* user) {
   auto* sent = static_cast<SentFrames*>(user);
   std::lock_guard<std::mutex> lock(sent->mutex);
   sent->frames.emplace_back(reinterpret_cast<const char*>(data), static_cast<size_t>(length));
+  sent->payloadBytes += static_cast<size_t>(length) - TalkManager::kFrameHeaderBytes;
+  sent->arrived.notify_all();
   return length;
 }
 
-TEST(TalkAudioTest, SpokenAudioLeavesAsALawFramesEqualToFfmpegs) {
-  const auto dir = std::filesystem::temp_directory_path() / ("vt-talk-" + std::to_string(getpid()));
+// Spoken words as 8 kHz 16-bit mono (espeak-ng, then sox) in dir/talk.wav,
+// and ffmpeg's pcm_alaw of that WAV, returned; empty when a tool failed.
+std::string SpeakInto(const std::filesystem::path& dir, const std::string& words) {
   std::filesystem::create_directories(dir);
   const auto spoken = dir / "spoken.wav", wav = dir / "talk.wav", alaw = dir / "talk.alaw";
-  ASSERT_TRUE(Shell("espeak-ng -w '" + spoken.string() + "' 'talk to the classroom camera' >/dev/null 2>&1"));
-  ASSERT_TRUE(Shell("sox '" + spoken.string() + "' -r 8000 -c 1 -b 16 -e signed-integer '" + wav.string() +
-                  "' >/dev/null 2>&1"));
-  ASSERT_TRUE(Shell("ffmpeg -hide_banner -loglevel error -y -i '" + wav.string() + "' -f alaw -c:a pcm_alaw '" +
-                  alaw.string() + "'"));
-  const std::string expected = ReadAll(alaw);
-  ASSERT_GT(expected.size(), 4096u);
+  if (!Shell("espeak-ng -w '" + spoken.string() + "' '" + words + "' >/dev/null 2>&1") ||
+      !Shell("sox '" + spoken.string() + "' -r 8000 -c 1 -b 16 -e signed-integer '" + wav.string() +
+             "' >/dev/null 2>&1") ||
+      !Shell("ffmpeg -hide_banner -loglevel error -y -i '" + wav.string() + "' -f alaw -c:a pcm_alaw '" +
+             alaw.string() + "'"))
+    return {};
+  return ReadAll(alaw);
+}
 
+// One capture of the talk replaying the WAV, through the talk's own capture
+// start and stop: the A-law payloads of the frames it sent, once they cover
+// the whole file less a last block shorter than 1,024 PCM bytes (30 s at
+// most). Every frame is 520 bytes under the vendor's header.
+std::string PayloadOfOneCapture(const std::filesystem::path& wav, size_t alawBytes) {
   kit::media::setMicrophoneFactory([wav] { return kit::media::makeWavFileCapture(wav.string()); });
   SentFrames sent;
   auto& talk = TalkManager::sharedInstance();
   talk.setSendFunction(&Send, &sent);
-  auto& players = liveview::PlayerManager::sharedInstance();
-  const long port = players.getFreePort();
-  ASSERT_GE(port, 0);
-  ASSERT_TRUE(players.startTalk(port, &TalkManager::AudioRecordCallback, &players));
-  const auto payloadBytes = [&] {
-    std::lock_guard<std::mutex> lock(sent.mutex);
-    size_t n = 0;
-    for (const auto& f : sent.frames) n += f.size() - TalkManager::kFrameHeaderBytes;
-    return n;
-  };
-  // The whole file, less a last block shorter than 1,024 bytes.
-  const auto end = std::chrono::steady_clock::now() + 30s;
-  while (payloadBytes() + 512 <= expected.size() && std::chrono::steady_clock::now() < end)
-    std::this_thread::sleep_for(10ms);
-  (void)players.stopTalk(port);
+  const bool capturing = talk.startCapture();
+  EXPECT_TRUE(capturing);
+  EXPECT_GE(talk.iTalkPort.load(), 0);
+  if (capturing) {
+    std::unique_lock<std::mutex> lock(sent.mutex);
+    sent.arrived.wait_for(lock, 30s, [&] { return sent.payloadBytes + 512 > alawBytes; });
+  }
+  talk.stopCapture();  // no block arrives after it
   talk.setSendFunction(nullptr, nullptr);
   kit::media::setMicrophoneFactory(nullptr);
 
   std::string payload;
-  {
-    std::lock_guard<std::mutex> lock(sent.mutex);
-    ASSERT_FALSE(sent.frames.empty());
-    for (const auto& frame : sent.frames) {
-      ASSERT_EQ(520u, frame.size());
-      EXPECT_EQ(std::string("\x00\x00\x01\xF0\x0E\x02\x00\x02", 8), frame.substr(0, 8));
-      payload += frame.substr(8);
-    }
+  EXPECT_FALSE(sent.frames.empty());
+  for (const auto& frame : sent.frames) {
+    EXPECT_EQ(520u, frame.size());
+    EXPECT_EQ(std::string("\x00\x00\x01\xF0\x0E\x02\x00\x02", 8), frame.substr(0, 8));
+    payload += frame.substr(8);
   }
+  return payload;
+}
+
+TEST(TalkAudioTest, SpokenAudioLeavesAsALawFramesEqualToFfmpegs) {
+  const auto dir = std::filesystem::temp_directory_path() / ("vt-talk-" + std::to_string(getpid()));
+  const std::string expected = SpeakInto(dir, "talk to the classroom camera");
+  ASSERT_GT(expected.size(), 4096u);
+
+  const std::string payload = PayloadOfOneCapture(dir / "talk.wav", expected.size());
+  EXPECT_EQ(-1, TalkManager::sharedInstance().iTalkPort.load());
   ASSERT_GT(payload.size() + 512, expected.size());
   EXPECT_TRUE(payload == expected.substr(0, payload.size())) << "the A-law bytes differ from ffmpeg's";
+  std::filesystem::remove_all(dir);
+}
+
+TEST(TalkAudioTest, ACaptureSendsNothingThatAnEarlierOneGathered) {
+  // The clip ends in a part-block, which the first capture gathers and never
+  // sends: the second capture's frames start with its own first samples.
+  const auto dir = std::filesystem::temp_directory_path() / ("vt-talk-twice-" + std::to_string(getpid()));
+  const std::string expected = SpeakInto(dir, "the classroom camera listens");
+  ASSERT_GT(expected.size(), 4096u);
+  ASSERT_NE(0u, expected.size() % 512) << "the clip must end in a part-block";
+  for (const char* capture : {"first", "second"}) {
+    const std::string payload = PayloadOfOneCapture(dir / "talk.wav", expected.size());
+    ASSERT_GT(payload.size() + 512, expected.size()) << capture;
+    EXPECT_TRUE(payload == expected.substr(0, payload.size())) << "the " << capture << " capture's A-law bytes differ";
+  }
   std::filesystem::remove_all(dir);
 }
 
