@@ -42,6 +42,15 @@ std::string Trimmed(std::string_view s) {
   return std::string(s.substr(begin, end - begin));
 }
 
+// The attributes into an empty dictionary, without those whose text is "null".
+void FillCleaned(XmlDictionary& cleaned, const kit::XmlAttributes& attributes) {
+  // Room for the text as well, which nearly every element of a tree gets (if
+  // only the white space before it): one block for a leaf's members.
+  cleaned.members.reserve(attributes.size() + 1);
+  for (const auto& [name, value] : attributes)
+    if (value != kNullText) cleaned.set(name, value);
+}
+
 }  // namespace
 
 // ---- XmlDictionary
@@ -151,11 +160,7 @@ void XMLParser::startParser() {
 
 std::shared_ptr<XmlDictionary> XMLParser::cleanedAttributes(const kit::XmlAttributes& attributes) {
   auto cleaned = std::make_shared<XmlDictionary>();
-  // Room for the text as well, which nearly every element of a tree gets (if
-  // only the white space before it): one allocation for a leaf's members.
-  cleaned->members.reserve(attributes.size() + 1);
-  for (const auto& [name, value] : attributes)
-    if (value != kNullText) cleaned->set(name, value);
+  FillCleaned(*cleaned, attributes);
   return cleaned;
 }
 
@@ -168,24 +173,28 @@ void XMLParser::didStartElement(kit::XmlEventParser&, const std::string& name, c
     parentNodesStack = Stack::stack();
   }
   if (!currentNode) return;
-  const std::shared_ptr<XmlDictionary> current = currentNode;
+  XmlDictionary& current = *currentNode;
   const std::string arrayKey = name + kArraySuffix;
-  auto element = cleanedAttributes(attributes);
+  auto element = std::make_shared<XmlDictionary>();
+  FillCleaned(*element, attributes);
   std::shared_ptr<XmlArray> array;
-  if (XmlEntry* existing = current->find(name)) {
+  if (XmlEntry* existing = current.find(name)) {
     array = std::make_shared<XmlArray>();
-    array->items = {std::move(*existing), element};
-    current->set(arrayKey, array);
-    current->erase(name);
-  } else if (XmlEntry* kept = current->find(arrayKey);
+    array->items.reserve(2);
+    array->items.push_back(std::move(*existing));
+    array->items.emplace_back(element);
+    current.set(arrayKey, array);
+    current.erase(name);
+  } else if (XmlEntry* kept = current.find(arrayKey);
              kept && std::holds_alternative<std::shared_ptr<XmlArray>>(*kept)) {
     array = std::get<std::shared_ptr<XmlArray>>(*kept);
-    array->items.push_back(element);
+    array->items.emplace_back(element);
   } else {
-    current->set(name, element);
+    current.set(name, element);
   }
-  parentNodesStack.push(current);
-  if (array) parentNodesStack.push(array);
+  // The stack takes the parent's pointer over; the element becomes current.
+  parentNodesStack.push(std::move(currentNode));
+  if (array) parentNodesStack.push(std::move(array));
   currentNode = std::move(element);
 }
 
@@ -200,7 +209,7 @@ void XMLParser::didEndElement(kit::XmlEventParser&, const std::string&) {
   }
   auto top = parentNodesStack.pop();
   if (top && std::holds_alternative<std::shared_ptr<XmlArray>>(*top)) top = parentNodesStack.pop();
-  if (top) currentNode = std::get<std::shared_ptr<XmlDictionary>>(*top);
+  if (top) currentNode = std::get<std::shared_ptr<XmlDictionary>>(std::move(*top));
 }
 
 void XMLParser::parserDidEndDocument(kit::XmlEventParser&) {

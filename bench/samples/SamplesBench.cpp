@@ -1,7 +1,8 @@
 // Benchmarks of the sample flow: the talk's A-law frame of one 1,024-byte
 // block of 16-bit PCM beside FFmpeg's pcm_alaw encoder on the same samples,
 // and the organisation XML of 10,000 channels turned into dictionaries by
-// XMLParser beside pugixml's parse of the same text. Run:
+// XMLParser beside pugixml's parse of the same text, the event parser alone
+// and expat alone under both. Run:
 //   cmake --build build --target bench_samples && build/bench/samples/bench_samples
 #include <benchmark/benchmark.h>
 
@@ -11,6 +12,7 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
+#include <expat.h>
 #include <pugixml.hpp>
 
 #include <cmath>
@@ -133,6 +135,19 @@ void BM_EventParserOrganisation(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(xml.size()));
 }
 BENCHMARK(BM_EventParserOrganisation)->Unit(benchmark::kMillisecond);
+
+// expat itself over the same text, no handler set: the floor under the
+// event parser and XMLParser, which both run on it.
+void BM_ExpatOrganisation(benchmark::State& state) {
+  const std::string& xml = OrganisationXml();
+  for (auto _ : state) {
+    XML_Parser expat = XML_ParserCreate(nullptr);
+    benchmark::DoNotOptimize(XML_Parse(expat, xml.data(), static_cast<int>(xml.size()), XML_TRUE));
+    XML_ParserFree(expat);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(xml.size()));
+}
+BENCHMARK(BM_ExpatOrganisation)->Unit(benchmark::kMillisecond);
 
 void BM_PugixmlOrganisation(benchmark::State& state) {
   const std::string& xml = OrganisationXml();
