@@ -185,9 +185,17 @@ void CPlayMethod::HandOver(PlayItem& item, int skip, bool draining, int* delay) 
     m_refFrames.SetCurrent(index);
   }
   m_refFrames.SetInUse(index, 0);
-  // The decoder's wait is cut short only when it can take a frame now (the one
-  // that left the screen may still be one of its references).
-  if (m_refFrames.CanHandOut(m_refWaitExclude.load())) FrameReturned();
+}
+
+// Called with the lock held after a video entry left the queue. A waiting
+// decoder is woken only when it can take frames (the one that left the screen
+// may still be one of its references), and then preferably several at once:
+// each wake of the delivery thread costs about as much as drawing a picture,
+// so it is woken when kRefFrameBatch frames are free, or sooner when the queue
+// is down to its last picture and would otherwise run dry.
+void CPlayMethod::WakeDecoderIfFed() {
+  const int free = m_refFrames.HandOutCount(m_refWaitExclude.load());
+  if (free >= kRefFrameBatch || (free > 0 && m_videoCount <= kRefFrameLowWater)) FrameReturned();
 }
 
 void CPlayMethod::PreDealAudioFrame() {
@@ -225,6 +233,7 @@ int CPlayMethod::PlayNext(int skip, int audioSkip, int* delay, bool draining) {
       if (realTime && *delay == static_cast<int>(interval / kCatchUpSpeed)) m_audioLagMs += (interval - *delay) / 1000;
       --m_videoCount;
       m_bufferedVideoTime.fetch_sub(interval);
+      WakeDecoderIfFed();
       if (realTime && std::fabs(item.frameRate) > kEpsilon) *delay = 0;
       it = m_queue.erase(it);
       handedVideo = true;
@@ -291,12 +300,17 @@ RefFrame* CPlayMethod::GetRefFrame(const uint8_t* exclude) {
   m_refWaitExclude.store(exclude);
   while (m_stopped.load() == 0 && m_flushing.load() == 0) {
     const uint32_t returned = m_framesReturned.load();
+    bool grown = false;
     {
       std::lock_guard<std::recursive_mutex> lock(m_lock);
+      const int count = m_refFrames.Count();
       frame = m_refFrames.GetFreeFrame(exclude);
+      grown = m_refFrames.Count() != count;
     }
     if (frame) break;
-    // A frame given back, Stop and Flush cut the wait short.
+    // A pool that has just grown hands its new frame out at once.
+    if (grown) continue;
+    // Frames given back, Stop and Flush cut the wait short.
     PlayClock& clock = PlayClock::Current();
     clock.WaitUntil(
         clock.NowUs() + kRefFrameWaitUs,

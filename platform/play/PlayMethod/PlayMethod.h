@@ -52,9 +52,14 @@ class CPlayMethod : public IPlayTimer {
   static constexpr int kMaxAudioDelayMs = 600;
   static constexpr uint32_t kPausedRefreshMs = 100;
   static constexpr uint32_t kStarvedRefreshMs = 500;
-  // The longest GetRefFrame sleeps before it asks the pool again; a frame given
-  // back wakes it at once.
+  // The longest GetRefFrame sleeps before it asks the pool again; frames given
+  // back wake it sooner (below).
   static constexpr uint64_t kRefFrameWaitUs = 100000;
+  // A decoder waiting for reference frames is woken when this many can be
+  // handed out, or when no more than kRefFrameLowWater pictures are left
+  // queued and at least one can.
+  static constexpr int kRefFrameBatch = 2;
+  static constexpr int kRefFrameLowWater = 1;
 
   explicit CPlayMethod(int port);
   ~CPlayMethod() override;
@@ -97,6 +102,7 @@ class CPlayMethod : public IPlayTimer {
   void Refresh();
   void WakeTimerIfIdle();
   void FrameReturned();
+  void WakeDecoderIfFed();
   void ReleaseAudio(PlayItem& item);
 
   int m_port;

@@ -112,11 +112,12 @@ bool CRefFramePool::Available(int index, int32_t state, const uint8_t* exclude) 
   return !(m_frames[index].pY && m_frames[index].pY == exclude);
 }
 
-bool CRefFramePool::CanHandOut(const uint8_t* exclude) {
+int CRefFramePool::HandOutCount(const uint8_t* exclude) {
+  int count = 0;
   for (int i = 0; i < m_count; ++i) {
-    if (Available(i, LoadState(&m_states[i]), exclude)) return true;
+    if (Available(i, LoadState(&m_states[i]), exclude)) ++count;
   }
-  return false;
+  return count;
 }
 
 void CRefFramePool::SetInUse(int index, int flag) {

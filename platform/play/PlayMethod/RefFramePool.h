@@ -27,8 +27,9 @@ class CRefFramePool {
   int SetPictureSize(int width, int height);
   int HasPictureSize() const { return m_width > 0 && m_height > 0 ? 1 : 0; }
   RefFrame* GetFreeFrame(const uint8_t* exclude);
-  // Whether GetFreeFrame(exclude) would hand a frame out now; changes nothing.
-  bool CanHandOut(const uint8_t* exclude);
+  // How many frames GetFreeFrame(exclude) would hand out one after another if
+  // nothing else changed; changes nothing.
+  int HandOutCount(const uint8_t* exclude);
   void SetInUse(int index, int flag);
   int SetCurrent(int index);
   void Clear();

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <ctime>
 #include <mutex>
 #include <string>
@@ -155,7 +156,7 @@ TEST(RefFramePoolTest, CanHandOutAgreesWithGetFreeFrame) {
     pool.SetInUse(frame->index, c.queued ? 1 : 0);
     pool.SetCurrent(c.current ? frame->index : -1);
     const uint8_t* exclude = c.excluded ? frame->pY : nullptr;
-    EXPECT_EQ(pool.CanHandOut(exclude), c.expected) << c.name;
+    EXPECT_EQ(pool.HandOutCount(exclude), c.expected ? 1 : 0) << c.name;
     EXPECT_EQ(pool.GetFreeFrame(exclude) != nullptr, c.expected) << c.name;
   }
 }
@@ -414,6 +415,60 @@ TEST_F(PlayMethodTest, LateCallSkipsRenderingAndPausedPictureIsRefreshed) {
   EXPECT_EQ(sink_.calls[2].kind, 'r');
   Tick();
   EXPECT_EQ(sink_.calls.size(), 3u) << "not again before another 100 ms";
+}
+
+// A decoder waiting for a reference frame is woken when two frames can be
+// handed out, or when the queue is down to its last picture and one can: not
+// for every picture that leaves the screen. A pool that grows hands its new
+// frame out without waiting.
+TEST_F(PlayMethodTest, WaitingDecoderIsWokenForTwoFramesOrALowQueue) {
+  struct Case {
+    const char* name;
+    int queued;  // of the pool's first four frames, in order
+    int held;    // held by the decoder, after the queued ones
+    int ticksBeforeHandOut;
+  };
+  const Case cases[] = {
+      {"two frames free", 4, 0, 3},
+      {"last picture left", 2, 2, 2},
+      {"pool grows", 1, 3, 0},
+  };
+  for (const Case& c : cases) {
+    CPlayMethod method(102);
+    RecordingSink sink;
+    ASSERT_EQ(method.Start(&sink), 1);
+    method.SetStreamMode(1);
+    method.SetPictureSize(64, 64);
+    for (int i = 0; i < c.queued + c.held; ++i) {
+      RefFrame* ref = method.GetRefFrame(nullptr);
+      ASSERT_NE(ref, nullptr) << c.name;
+      if (i >= c.queued) {
+        *ref->pState = kRefStateHeld;
+        continue;
+      }
+      FrameNode node{};
+      node.frame.nType = kFrameTypeVideo;
+      DecodeOutParam picture{};
+      picture.pY = ref->pY;
+      picture.index = ref->index;
+      ASSERT_EQ(method.AddVideoFrame(&picture, &node, 40000), 1) << c.name;
+    }
+    std::promise<RefFrame*> handedOut;
+    std::future<RefFrame*> result = handedOut.get_future();
+    std::thread decoder([&] { handedOut.set_value(method.GetRefFrame(nullptr)); });
+    for (int tick = 0; tick < c.ticksBeforeHandOut; ++tick) {
+      ASSERT_TRUE(time_.clock().Settle(2)) << c.name;  // the timer thread and the waiting decoder
+      EXPECT_EQ(result.wait_for(std::chrono::seconds(0)), std::future_status::timeout)
+          << c.name << ": handed out before tick " << tick + 1;
+      int delay = CPlayTimer::kDefaultDelayUs;
+      method.OnTimer(0, &delay);
+    }
+    const bool ready = result.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    method.Stop();  // gives up a wait that was never woken
+    decoder.join();
+    ASSERT_TRUE(ready) << c.name;
+    EXPECT_NE(result.get(), nullptr) << c.name;
+  }
 }
 
 // ---------------------------------------------------------------- frame admission
