@@ -189,13 +189,16 @@ void CPlayMethod::HandOver(PlayItem& item, int skip, bool draining, int* delay) 
 
 // Called with the lock held after a video entry left the queue. A waiting
 // decoder is woken only when it can take frames (the one that left the screen
-// may still be one of its references), and then preferably several at once:
-// each wake of the delivery thread costs about as much as drawing a picture,
-// so it is woken when kRefFrameBatch frames are free, or sooner when the queue
-// is down to its last picture and would otherwise run dry.
+// may still be one of its references). A recorded stream wakes it for several
+// at once: each wake of the delivery thread costs about as much as drawing a
+// picture, so it is woken when kRefFrameBatch frames are free, or sooner when
+// the queue is down to its last picture and would otherwise run dry. A live
+// stream wakes it for every frame, so that no picture waits longer to be
+// decoded.
 void CPlayMethod::WakeDecoderIfFed() {
   const int free = m_refFrames.HandOutCount(m_refWaitExclude.load());
-  if (free >= kRefFrameBatch || (free > 0 && m_videoCount <= kRefFrameLowWater)) FrameReturned();
+  const int batch = m_streamMode.load(std::memory_order_relaxed) == 0 ? 1 : kRefFrameBatch;
+  if (free >= batch || (free > 0 && m_videoCount <= kRefFrameLowWater)) FrameReturned();
 }
 
 void CPlayMethod::PreDealAudioFrame() {

@@ -55,9 +55,10 @@ class CPlayMethod : public IPlayTimer {
   // The longest GetRefFrame sleeps before it asks the pool again; frames given
   // back wake it sooner (below).
   static constexpr uint64_t kRefFrameWaitUs = 100000;
-  // A decoder waiting for reference frames is woken when this many can be
-  // handed out, or when no more than kRefFrameLowWater pictures are left
-  // queued and at least one can.
+  // A decoder waiting for reference frames of a recorded stream is woken when
+  // this many can be handed out, or when no more than kRefFrameLowWater
+  // pictures are left queued and at least one can; of a live stream, when one
+  // can.
   static constexpr int kRefFrameBatch = 2;
   static constexpr int kRefFrameLowWater = 1;
 

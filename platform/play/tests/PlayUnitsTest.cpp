@@ -417,27 +417,30 @@ TEST_F(PlayMethodTest, LateCallSkipsRenderingAndPausedPictureIsRefreshed) {
   EXPECT_EQ(sink_.calls.size(), 3u) << "not again before another 100 ms";
 }
 
-// A decoder waiting for a reference frame is woken when two frames can be
-// handed out, or when the queue is down to its last picture and one can: not
-// for every picture that leaves the screen. A pool that grows hands its new
-// frame out without waiting.
+// A decoder waiting for a reference frame of a recorded stream is woken when
+// two frames can be handed out, or when the queue is down to its last picture
+// and one can: not for every picture that leaves the screen. Of a live stream
+// it is woken as soon as one can. A pool that grows hands its new frame out
+// without waiting.
 TEST_F(PlayMethodTest, WaitingDecoderIsWokenForTwoFramesOrALowQueue) {
   struct Case {
     const char* name;
+    int streamMode;
     int queued;  // of the pool's first four frames, in order
     int held;    // held by the decoder, after the queued ones
     int ticksBeforeHandOut;
   };
   const Case cases[] = {
-      {"two frames free", 4, 0, 3},
-      {"last picture left", 2, 2, 2},
-      {"pool grows", 1, 3, 0},
+      {"two frames free", 1, 4, 0, 3},
+      {"last picture left", 1, 2, 2, 2},
+      {"pool grows", 1, 1, 3, 0},
+      {"live stream, one frame free", 0, 4, 0, 2},
   };
   for (const Case& c : cases) {
     CPlayMethod method(102);
     RecordingSink sink;
     ASSERT_EQ(method.Start(&sink), 1);
-    method.SetStreamMode(1);
+    method.SetStreamMode(c.streamMode);
     method.SetPictureSize(64, 64);
     for (int i = 0; i < c.queued + c.held; ++i) {
       RefFrame* ref = method.GetRefFrame(nullptr);
