@@ -782,6 +782,12 @@ int32_t decodeBody(CFLMessage& message, const CFLBodyLayout& layout, const char*
   // Every family reads the PDU the same way and waits for a short body by the
   // same rule (raw bodies always wait); only reading the body differs.
   HTTPCommon& pdu = message.pdu();
+  // The field rows are read once the body is there: ask for them now, so that
+  // they load while the head is parsed.
+  constexpr size_t kLine = 64;
+  const char* rows = reinterpret_cast<const char*>(readOrder(layout).data());
+  const size_t rowBytes = readOrder(layout).size_bytes();
+  for (size_t at = 0; at < rowBytes; at += kLine) __builtin_prefetch(rows + at);
   const int32_t r = pdu.fromStream(bytes, count);
   if (r < 0) return -1;
   const CFLCompleteness check = completenessOf(layout);

@@ -301,6 +301,14 @@ constexpr CFLBodyLayout helperXmlBody(std::span<const CFLField> fields, uint32_t
   return s;
 }
 
+// Starts loading a layout that is about to be used. A thousand classes take
+// turns on a connection, so a class's layout is rarely still in the cache;
+// asked for when the message is made, it arrives while the head is read.
+inline void prefetchLayout(const CFLBodyLayout& layout) {
+  __builtin_prefetch(&layout);
+  __builtin_prefetch(reinterpret_cast<const char*>(&layout) + sizeof(CFLBodyLayout) - 1);
+}
+
 // Encodes the whole PDU of a message of the layout's class: 0, or -1 when the
 // body cannot be built (a refused value, a body that does not fit, an output
 // that does not fit).

@@ -34,8 +34,12 @@
 // family has not registered are served by the fallback classes.
 //
 // Threads: a message is built, encoded and decoded by one thread at a time;
-// only its reference count (AX_IAddRefAble, a virtual base shared with the PDU
-// part) is shared. The unit and operation tables are constant.
+// only its reference count is shared. The count lives in the PDU part (its
+// AX_IAddRefAble base); CFLMessage forwards addRef/release/refCount to it, so
+// no class of the hierarchy has a virtual base. That keeps making a message
+// cheap when a thousand classes take turns: a virtual base costs every class
+// a table of construction tables that each constructor walks. The unit and
+// operation tables are constant.
 //
 // encode() returns 0 when the output buffer holds the PDU, negative when the
 // message cannot be built (then nothing may be sent); decode() returns the
@@ -86,11 +90,17 @@ int32_t operationIntToStr(const CFLMessage* message, char* destination, uint32_t
 
 // -- Messages -------------------------------------------------------------
 
-class CFLMessage : public virtual AX_IAddRefAble {
+class CFLMessage {
  public:
-  ~CFLMessage() override;
+  virtual ~CFLMessage();
   CFLMessage(const CFLMessage&) = delete;
   CFLMessage& operator=(const CFLMessage&) = delete;
+
+  // The reference count of the whole message (kept by its PDU part); a
+  // release that takes it to 0 destroys the message.
+  virtual int32_t addRef() = 0;
+  virtual int32_t release() = 0;
+  virtual int32_t refCount() const = 0;
 
   virtual int32_t encode() = 0;
   virtual int32_t getMessageType() const = 0;
@@ -135,6 +145,9 @@ class CFLMessage : public virtual AX_IAddRefAble {
 class CFLMessageRequest : public CFLMessage, public HTTPRequest {
  public:
   int32_t getMessageType() const override { return CFL_MESSAGE_REQUEST; }
+  int32_t addRef() override { return HTTPRequest::addRef(); }
+  int32_t release() override { return HTTPRequest::release(); }
+  int32_t refCount() const override { return HTTPRequest::refCount(); }
   int onExtraHeader(char* line) override { return parseCflHeader(line); }
   int writeExtraHeaders() override { return writeCflHeader(getStream(), CFL_MAX_HEAD_LEN); }
   HTTPCommon& pdu() override { return *this; }
@@ -152,6 +165,9 @@ class CFLMessageRequest : public CFLMessage, public HTTPRequest {
 class CFLMessageResponse : public CFLMessage, public HTTPResponse {
  public:
   int32_t getMessageType() const override { return CFL_MESSAGE_RESPONSE; }
+  int32_t addRef() override { return HTTPResponse::addRef(); }
+  int32_t release() override { return HTTPResponse::release(); }
+  int32_t refCount() const override { return HTTPResponse::refCount(); }
   int onExtraHeader(char* line) override { return parseCflHeader(line); }
   int writeExtraHeaders() override { return writeCflHeader(getStream(), CFL_MAX_HEAD_LEN); }
   HTTPCommon& pdu() override { return *this; }

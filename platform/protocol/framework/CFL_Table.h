@@ -91,10 +91,15 @@ class CFLTableRequest : public CFLFamilyRequest {
  public:
   ~CFLTableRequest() override { wipeSecretFields(*this, *layout_); }
   const CFLBodyLayout& bodyLayout() const override { return *layout_; }
+  // The layout is at hand: no second lookup through the class's table.
+  int32_t encode() override { return encodeBody(*this, *layout_); }
+  int32_t decode(const char* bytes, int32_t count) override { return decodeBody(*this, *layout_, bytes, count); }
 
  protected:
   CFLTableRequest(int32_t opcode, const CFLBodyLayout& layout, int32_t httpMethod = HTTP_POST)
-      : CFLFamilyRequest(opcode, httpMethod), layout_(&layout) {}
+      : CFLFamilyRequest(opcode, httpMethod), layout_(&layout) {
+    prefetchLayout(layout);
+  }
 
  private:
   const CFLBodyLayout* layout_;  // constant data of the class's unit
@@ -104,9 +109,13 @@ class CFLTableResponse : public CFLFamilyResponse {
  public:
   ~CFLTableResponse() override { wipeSecretFields(*this, *layout_); }
   const CFLBodyLayout& bodyLayout() const override { return *layout_; }
+  int32_t encode() override { return encodeBody(*this, *layout_); }
+  int32_t decode(const char* bytes, int32_t count) override { return decodeBody(*this, *layout_, bytes, count); }
 
  protected:
-  CFLTableResponse(int32_t opcode, const CFLBodyLayout& layout) : CFLFamilyResponse(opcode), layout_(&layout) {}
+  CFLTableResponse(int32_t opcode, const CFLBodyLayout& layout) : CFLFamilyResponse(opcode), layout_(&layout) {
+    prefetchLayout(layout);
+  }
 
  private:
   const CFLBodyLayout* layout_;  // constant data of the class's unit

@@ -129,7 +129,7 @@ struct HTTPHeaderFields {
   int32_t beforeBase64Length = 0;             // "Content-BeforeBase64-Length"
 };
 
-class HTTPCommon : public virtual AX_IAddRefAble, public HTTPHeaderFields {
+class HTTPCommon : public AX_IAddRefAble, public HTTPHeaderFields {
  public:
   ~HTTPCommon() override = default;
   HTTPCommon(const HTTPCommon&) = delete;
