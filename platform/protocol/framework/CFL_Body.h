@@ -70,13 +70,18 @@ enum CFLFieldFlags : uint32_t {
   CFL_TO_BODY_END = 1u << 7,
 };
 
+// A field row is plain data: the codecs reach the member by its offset, so
+// one shared loop serves every class and no per-field code is run.
 struct CFLField {
   const char* key;
   CFLFieldType type;
   uint32_t capacity;                // Text: bytes of the array, NUL included
-  void* (*ref)(CFLMessage&);        // the member inside a message of the class
+  uint32_t offset;                  // of the member from the class's CFLMessage base
   uint32_t flags;
   uint32_t keyLength = 0;           // strlen(key), counted when the row is built
+
+  // The member inside a message of the row's class.
+  void* ref(CFLMessage& m) const { return reinterpret_cast<char*>(&m) + offset; }
 };
 
 namespace detail {
@@ -87,12 +92,6 @@ struct MemberOf<T C::*> {
   using Class = C;
   using Type = T;
 };
-
-template <auto Member>
-void* memberRef(CFLMessage& m) {
-  using C = typename MemberOf<decltype(Member)>::Class;
-  return &(static_cast<C&>(m).*Member);
-}
 
 template <class T>
 constexpr CFLFieldType fieldTypeOf() {
@@ -123,17 +122,26 @@ constexpr CFLFieldType fieldTypeOf() {
 }
 }  // namespace detail
 
+// The row of `Member`, found `offset` bytes from the start of a message of
+// the class (CFL_FIELD passes the member's offsetof: every message class has
+// CFLMessage as its first base, so the class and its CFLMessage part start at
+// the same address, and no class has a virtual base).
 template <auto Member>
-constexpr CFLField cflField(const char* key, uint32_t flags = 0) {
+constexpr CFLField cflField(uint32_t offset, const char* key, uint32_t flags = 0) {
   using T = typename detail::MemberOf<decltype(Member)>::Type;
   uint32_t capacity = 0;
   if constexpr (std::is_array_v<T>) capacity = static_cast<uint32_t>(std::extent_v<T>);
   const uint32_t keyLength = key ? static_cast<uint32_t>(std::char_traits<char>::length(key)) : 0;
-  return CFLField{key, detail::fieldTypeOf<T>(), capacity, &detail::memberRef<Member>, flags, keyLength};
+  return CFLField{key, detail::fieldTypeOf<T>(), capacity, offset, flags, keyLength};
 }
 
+// The offset of a member in a message class (a non-standard-layout class:
+// offsetof is supported for it by both compilers, virtual bases aside).
+#define CFL_OFFSET(Class, member) static_cast<uint32_t>(__builtin_offsetof(Class, member))
+
 // CFL_FIELD(Class, member, "key" [, flags])
-#define CFL_FIELD(Class, member, key, ...) ::cfl::cflField<&Class::member>(key __VA_OPT__(, ) __VA_ARGS__)
+#define CFL_FIELD(Class, member, key, ...) \
+  ::cfl::cflField<&Class::member>(CFL_OFFSET(Class, member), key __VA_OPT__(, ) __VA_ARGS__)
 
 // Field lists written once. A class's fields can be listed in one macro that
 // both declares the members and builds the descriptor rows, so a field is
@@ -153,7 +161,8 @@ constexpr CFLField cflField(const char* key, uint32_t flags = 0) {
 template <size_t N>
 using CFLText = char[N];
 #define CFL_MEMBER(Class, Type, member, init, key, flags) Type member = init;
-#define CFL_DESCRIBE(Class, Type, member, init, key, flags) ::cfl::cflField<&Class::member>(key, flags),
+#define CFL_DESCRIBE(Class, Type, member, init, key, flags) \
+  ::cfl::cflField<&Class::member>(CFL_OFFSET(Class, member), key, flags),
 
 enum class CFLBodyFamily : uint8_t {
   Form, KeyValue, Raw, EmptyXml, ElementXml, HelperXml, PlaceholderForm, AttachedData, SizeXml, WebPost
@@ -299,14 +308,6 @@ constexpr CFLBodyLayout helperXmlBody(std::span<const CFLField> fields, uint32_t
   s.fields = fields;
   s.options = options;
   return s;
-}
-
-// Starts loading a layout that is about to be used. A thousand classes take
-// turns on a connection, so a class's layout is rarely still in the cache;
-// asked for when the message is made, it arrives while the head is read.
-inline void prefetchLayout(const CFLBodyLayout& layout) {
-  __builtin_prefetch(&layout);
-  __builtin_prefetch(reinterpret_cast<const char*>(&layout) + sizeof(CFLBodyLayout) - 1);
 }
 
 // Encodes the whole PDU of a message of the layout's class: 0, or -1 when the

@@ -28,7 +28,8 @@
 // CFL_DECLARE_FIELDS declares the own members inside the class;
 // CFL_DESCRIBE_FIELDS builds the descriptor rows of every field.
 #define CFL_BASE_SKIP(Class, member, key, flags)
-#define CFL_BASE_DESCRIBE(Class, member, key, flags) ::cfl::cflField<&Class::member>(key, flags),
+#define CFL_BASE_DESCRIBE(Class, member, key, flags) \
+  ::cfl::cflField<&Class::member>(CFL_OFFSET(Class, member), key, flags),
 #define CFL_DECLARE_FIELDS(LIST, Class) LIST(CFL_MEMBER, CFL_BASE_SKIP, Class)
 #define CFL_DESCRIBE_FIELDS(LIST, Class) LIST(CFL_DESCRIBE, CFL_BASE_DESCRIBE, Class)
 #define CFL_NO_FIELDS(F, B, C)
@@ -97,9 +98,7 @@ class CFLTableRequest : public CFLFamilyRequest {
 
  protected:
   CFLTableRequest(int32_t opcode, const CFLBodyLayout& layout, int32_t httpMethod = HTTP_POST)
-      : CFLFamilyRequest(opcode, httpMethod), layout_(&layout) {
-    prefetchLayout(layout);
-  }
+      : CFLFamilyRequest(opcode, httpMethod), layout_(&layout) {}
 
  private:
   const CFLBodyLayout* layout_;  // constant data of the class's unit
@@ -113,9 +112,7 @@ class CFLTableResponse : public CFLFamilyResponse {
   int32_t decode(const char* bytes, int32_t count) override { return decodeBody(*this, *layout_, bytes, count); }
 
  protected:
-  CFLTableResponse(int32_t opcode, const CFLBodyLayout& layout) : CFLFamilyResponse(opcode), layout_(&layout) {
-    prefetchLayout(layout);
-  }
+  CFLTableResponse(int32_t opcode, const CFLBodyLayout& layout) : CFLFamilyResponse(opcode), layout_(&layout) {}
 
  private:
   const CFLBodyLayout* layout_;  // constant data of the class's unit

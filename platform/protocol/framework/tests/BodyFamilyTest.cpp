@@ -6,6 +6,7 @@
 #include <string>
 
 #include "SampleMessages.h"
+#include "platform/protocol/framework/CFL_Table.h"
 #include "platform/protocol/framework/tests/WireText.h"
 
 using namespace cfl;
@@ -262,4 +263,53 @@ TEST(RawFamily, EncodeAndDecode) {
   std::string head = response("", 10000);
   std::string bytes = head + std::string(100, 'y');
   EXPECT_EQ(decodeText(big, bytes), static_cast<int32_t>(bytes.size()));
+}
+
+// A table class whose rows reach members of its own, of the message base and
+// of the PDU part (the second base, away from the start of the object).
+#define PROBE_REPLY_FIELDS(F, B, C)                 \
+  B(C, useless, "useless", 0)                       \
+  F(C, uint16_t, port, 0, "port", 0)                \
+  B(C, statusCode, "status", 0)                     \
+  F(C, std::string, name, "", "name", 0)            \
+  F(C, CFLText<32>, note, {}, "note", 0)
+namespace {
+CFL_TABLE_CLASS(ProbeReply, CFLTableResponse, PROBE_REPLY_FIELDS)
+CFL_TABLE_FIELDS(ProbeReply, PROBE_REPLY_FIELDS)
+CFL_TABLE_CONSTRUCTOR(ProbeReply, CFLTableResponse, 43, formBody(kProbeReplyFields, 128, 128))
+}  // namespace
+
+TEST(FieldRows, AddressTheMembersOfTheirClass) {
+  ProbeReply probe;
+  LoginRequest login;
+  HeartbeatReply heartbeat;
+  struct Case {
+    CFLMessage* message;
+    std::span<const CFLField> rows;
+    const char* key;
+    const void* member;
+  };
+  const Case cases[] = {
+      {&probe, kProbeReplyFields, "useless", probe.useless},
+      {&probe, kProbeReplyFields, "port", &probe.port},
+      {&probe, kProbeReplyFields, "status", &probe.statusCode},
+      {&probe, kProbeReplyFields, "name", &probe.name},
+      {&probe, kProbeReplyFields, "note", probe.note},
+      {&login, login.bodyLayout().fields, "username", login.username},
+      {&login, login.bodyLayout().fields, "realm", &login.realm},
+      {&login, login.bodyLayout().fields, "stamp", &login.stamp},
+      {&heartbeat, heartbeat.bodyLayout().fields, "unit", &heartbeat.unit},  // the class's own, not the header's
+  };
+  for (const Case& c : cases) {
+    const CFLField* row = nullptr;
+    for (const CFLField& f : c.rows) {
+      if (std::strcmp(f.key, c.key) == 0) row = &f;
+    }
+    ASSERT_NE(row, nullptr) << c.key;
+    EXPECT_EQ(row->ref(*c.message), c.member) << c.key;
+  }
+  // And a value set through a row reads back through the member.
+  probe.statusCode = 0;
+  setFieldFromText(probe, kProbeReplyFields[2], "404", CFLBodyFamily::Form);
+  EXPECT_EQ(probe.statusCode, 404);
 }
