@@ -40,6 +40,10 @@ bool keyIs(const CFLField& f, std::string_view key) {
 }
 bool isRead(const CFLField& f) { return (f.flags & CFL_WRITE_ONLY) == 0; }
 
+// A value as it stands in a received body, set with the number rules of a
+// family (defined with the form reader below).
+void setFieldFromView(CFLMessage& m, const CFLField& f, std::string_view value, CFLBodyFamily family);
+
 std::span<const CFLField> readOrder(const CFLBodyLayout& layout) {
   return layout.readFields.empty() ? layout.fields : layout.readFields;
 }
@@ -367,13 +371,42 @@ int32_t encodeKeyValue(CFLMessage& message, const CFLBodyLayout& layout) {
   return finishPdu(message, len, contentTypeOf(layout, HTTP_CONTENT_OCTET_STREAM));
 }
 
+// Reads the body with UrlHelper's rules where it stands, without building its
+// map: pairs split at every "&", the key is the text before the pair's last
+// "=" (untrimmed), a later pair of a key wins, and every read field is
+// assigned (one without a pair reads as empty).
 int32_t decodeKeyValue(CFLMessage& message, const CFLBodyLayout& layout, int32_t r) {
-  HTTPCommon& pdu = message.pdu();
-  UrlHelper form;
-  form.parse(reinterpret_cast<const char*>(pdu.getBody()));
-  for (const CFLField& f : readOrder(layout)) {
-    if (!isRead(f)) continue;
-    setFieldFromText(message, f, form.getStdString(f.key).c_str(), CFLBodyFamily::KeyValue);
+  const char* body = reinterpret_cast<const char*>(message.pdu().getBody());
+  const std::span<const CFLField> fields = readOrder(layout);
+  constexpr size_t kMaxRows = 128;  // a larger class goes through UrlHelper itself
+  if (fields.size() > kMaxRows) {
+    UrlHelper form;
+    form.parse(body);
+    for (const CFLField& f : fields) {
+      if (!isRead(f)) continue;
+      setFieldFromText(message, f, form.getStdString(f.key).c_str(), CFLBodyFamily::KeyValue);
+    }
+    return r;
+  }
+  std::string_view values[kMaxRows];
+  for (const char* p = body;;) {
+    const char* amp = std::strchr(p, '&');
+    const char* end = amp != nullptr ? amp : p + std::strlen(p);
+    const void* eq = memrchr(p, '=', static_cast<size_t>(end - p));
+    if (eq != nullptr) {
+      const char* at = static_cast<const char*>(eq);
+      const std::string_view key(p, static_cast<size_t>(at - p));
+      for (size_t i = 0; i < fields.size(); ++i) {
+        if (keyIs(fields[i], key)) values[i] = std::string_view(at + 1, static_cast<size_t>(end - at - 1));
+      }
+    }
+    if (amp == nullptr) break;
+    p = amp + 1;
+  }
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (!isRead(fields[i])) continue;
+    setFieldFromView(message, fields[i], values[i].data() != nullptr ? values[i] : std::string_view(""),
+                     CFLBodyFamily::KeyValue);
   }
   return r;
 }
@@ -668,7 +701,7 @@ int32_t writeFormText(CFLMessage& message, const CFLBodyLayout& layout, char* ou
 namespace {
 // A form value as it stands in the body: texts copied by their length,
 // numbers read from a terminated copy with the form's rules.
-void setFieldFromView(CFLMessage& m, const CFLField& f, std::string_view value) {
+void setFieldFromView(CFLMessage& m, const CFLField& f, std::string_view value, CFLBodyFamily family) {
   switch (f.type) {
     case CFLFieldType::Text:
       boundedCopy(static_cast<char*>(f.ref(m)), f.capacity, value.data(), value.size());
@@ -683,7 +716,7 @@ void setFieldFromView(CFLMessage& m, const CFLField& f, std::string_view value) 
       break;
   }
   // Plain digits that cannot overflow read the same under every number rule
-  // of the form (strtoul, strtoull, atoll): no library call needed.
+  // of the forms (strtoul, strtoull, atoll, atoi): no library call needed.
   const bool integer = f.type != CFLFieldType::Float && f.type != CFLFieldType::Double;
   if (integer && !value.empty() && value.size() <= 9 &&
       std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
@@ -696,9 +729,9 @@ void setFieldFromView(CFLMessage& m, const CFLField& f, std::string_view value) 
   if (value.size() < sizeof number) {
     std::memcpy(number, value.data(), value.size());
     number[value.size()] = '\0';
-    setFieldFromText(m, f, number, CFLBodyFamily::Form);
+    setFieldFromText(m, f, number, family);
   } else {
-    setFieldFromText(m, f, std::string(value).c_str(), CFLBodyFamily::Form);
+    setFieldFromText(m, f, std::string(value).c_str(), family);
   }
 }
 }  // namespace
@@ -733,7 +766,7 @@ void readFormText(CFLMessage& message, const CFLBodyLayout& layout, const char* 
       for (size_t n = 0, i = next; n < fields.size(); ++n, ++i) {
         if (i >= fields.size()) i -= fields.size();
         if (isRead(fields[i]) && keyIs(fields[i], key)) {
-          setFieldFromView(message, fields[i], value);
+          setFieldFromView(message, fields[i], value, CFLBodyFamily::Form);
           next = i + 1;
           break;
         }

@@ -131,6 +131,34 @@ TEST(KeyValueFamily, EncodeAndDecode) {
   EXPECT_EQ(back.stamp, 99999999999LL);
 }
 
+TEST(KeyValueFamily, PairsSplitAtTheirLastEqualsAndTheLastPairWins) {
+  struct Case {
+    const char* body;
+    uint32_t id;
+    const char* username;
+    const char* nonce;
+  };
+  const Case cases[] = {
+      {"id=1&id=2", 2, "", ""},                       // a later pair of a key wins
+      {"username=a=b&nonce=n", 0, "", "n"},           // the key is "username=a": no field
+      {"nonce==x&id=3", 3, "", ""},                   // the key is "nonce=": no field
+      {" id=4&username=u", 0, "u", ""},               // keys are not trimmed
+      {"&&id=5&&nonce= z&", 5, "", " z"},             // empty pairs are skipped
+      {"id&username=v&nonce", 0, "v", ""},            // pairs without "=" are skipped
+      {"username=w&username=", 0, "", ""},            // an empty last pair empties the field
+  };
+  for (const Case& c : cases) {
+    LoginRequest back;
+    back.id = 77;
+    back.realm = "set";
+    ASSERT_GT(decodeText(back, request(c.body)), 0) << c.body;
+    EXPECT_EQ(back.id, c.id) << c.body;
+    EXPECT_STREQ(back.username, c.username) << c.body;
+    EXPECT_EQ(back.nonce, c.nonce) << c.body;
+    EXPECT_EQ(back.realm, "") << c.body;  // every field is assigned, absent ones emptied
+  }
+}
+
 TEST(ElementXmlFamily, EncodeAndDecode) {
   HeartbeatReply m;
   m.time = 5;
