@@ -129,6 +129,56 @@ int32_t operationIntToStr(const CFLMessage* message, char* destination, uint32_t
 
 std::atomic<int64_t> CFLMessage::liveMessages_{0};
 
+namespace {
+
+constexpr size_t kMessageBlock = 32768;  // every message class fits
+constexpr size_t kStockedBlocks = 4;     // messages alive at once on a connection's thread
+
+// The blocks a thread's dropped messages left. A message dropped on another
+// thread than the one that made it simply joins that thread's stock.
+struct BlockStock {
+  void* blocks[kStockedBlocks] = {};
+  size_t count = 0;
+  bool closed = false;  // the thread is ending: blocks go back to the heap
+  ~BlockStock() {
+    for (size_t i = 0; i < count; ++i) ::operator delete(blocks[i]);
+    count = 0;
+    closed = true;
+  }
+};
+thread_local BlockStock t_blocks;
+
+}  // namespace
+
+void* CFLMessage::operator new(size_t size) {
+  if (size > kMessageBlock) return ::operator new(size);
+  BlockStock& stock = t_blocks;
+  if (stock.count > 0) return stock.blocks[--stock.count];
+  return ::operator new(kMessageBlock);
+}
+
+void* CFLMessage::operator new(size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return operator new(size);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+// Only when a constructor throws after the nothrow form: the block, stocked
+// size or not, goes back to the heap.
+void CFLMessage::operator delete(void* block, const std::nothrow_t&) noexcept { ::operator delete(block); }
+
+void CFLMessage::operator delete(void* block, size_t size) noexcept {
+  if (block == nullptr) return;
+  BlockStock& stock = t_blocks;
+  if (size > kMessageBlock || stock.closed || stock.count == kStockedBlocks) {
+    ::operator delete(block);
+    return;
+  }
+  stock.blocks[stock.count++] = block;
+}
+
 CFLMessage::CFLMessage() { liveMessages_.fetch_add(1, std::memory_order_relaxed); }
 
 CFLMessage::~CFLMessage() {

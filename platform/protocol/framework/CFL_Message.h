@@ -46,7 +46,9 @@
 // bytes the PDU took (above 0), -1 for a bad PDU or body, -2 while a body
 // under 8,192 bytes has not fully arrived (the classes that wait for bodies).
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 
 #include "platform/protocol/framework/HTTP/VS_HTTP.h"
@@ -123,6 +125,18 @@ class CFLMessage {
 
   // Messages alive in this process (a leak check for tests and the logs).
   static int64_t liveMessageCount() { return liveMessages_.load(std::memory_order_relaxed); }
+
+  // A message is made and dropped for every received PDU, and the classes'
+  // sizes differ (21 to 28 KB): their memory comes from a small stock of
+  // equal blocks per thread, so the next message reuses the block the last
+  // one left, still in the cache, whatever its class. Larger objects and a
+  // full stock go to the general heap.
+  static void* operator new(size_t size);
+  static void* operator new(size_t size, const std::nothrow_t&) noexcept;
+  static void* operator new(size_t, void* where) noexcept { return where; }
+  static void operator delete(void* block, size_t size) noexcept;
+  static void operator delete(void* block, const std::nothrow_t&) noexcept;
+  static void operator delete(void*, void*) noexcept {}
 
   char version[16] = "1.0.0.0";
   uint32_t unit = 0;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/dsl/DRefObj.h"
 #include "platform/protocol/framework/CFL_Registry.h"
@@ -20,6 +21,17 @@ class PlainRequest : public CFLMessageRequest {
     return toStream() < 0 ? -1 : 0;
   }
   int32_t decode(const char* bytes, int32_t count) override { return fromStream(bytes, count); }
+};
+
+// A class with a member of its own after the PDU part, and one larger than
+// the blocks messages are kept in.
+class NotedRequest : public PlainRequest {
+ public:
+  char note[256] = "fresh";
+};
+class HugeRequest : public PlainRequest {
+ public:
+  char blob[40000] = {};
 };
 
 std::string cflLine(CFLMessage& m) {
@@ -163,6 +175,35 @@ TEST(CflMessage, CountStartsAtZeroAndReleaseDestroys) {
   m->addRef();
   EXPECT_EQ(m->release(), 1);
   EXPECT_EQ(m->release(), 0);
+  EXPECT_EQ(CFLMessage::liveMessageCount(), before);
+}
+
+TEST(CflMessage, MessagesOfAnyClassMadeInTurnStartFresh) {
+  const int64_t before = CFLMessage::liveMessageCount();
+  for (int round = 0; round < 3; ++round) {
+    {
+      dsl::DRef<NotedRequest> noted = dsl::MakeRef<NotedRequest>();
+      EXPECT_STREQ(noted->note, "fresh");
+      EXPECT_EQ(noted->session, 0u);
+      std::memset(noted->note, 'x', sizeof noted->note - 1);
+      noted->session = 99;
+    }
+    {
+      dsl::DRef<HugeRequest> huge = dsl::MakeRef<HugeRequest>();
+      EXPECT_EQ(huge->blob[sizeof huge->blob - 1], 0);
+      std::memset(huge->blob, 'y', sizeof huge->blob);
+      EXPECT_EQ(huge->session, 0u);
+    }
+    // Several alive at once: each has a block of its own.
+    std::vector<dsl::DRef<NotedRequest>> alive;
+    for (int i = 0; i < 6; ++i) {
+      alive.push_back(dsl::MakeRef<NotedRequest>());
+      EXPECT_STREQ(alive.back()->note, "fresh");
+      alive.back()->note[0] = static_cast<char>('a' + i);
+    }
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(alive[static_cast<size_t>(i)]->note[0], 'a' + i);
+    EXPECT_EQ(CFLMessage::liveMessageCount(), before + 6);
+  }
   EXPECT_EQ(CFLMessage::liveMessageCount(), before);
 }
 
