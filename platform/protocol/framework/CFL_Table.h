@@ -85,6 +85,15 @@ constexpr CFLBodyLayout shortBodyCheck(CFLBodyLayout layout) {
 inline constexpr CFLBodyLayout kEmptyReplyUselessRequired = emptyXmlBody(CFL_BODY_USELESS_REQUIRED);
 inline constexpr CFLBodyLayout kEmptyReplyUselessOptional = emptyXmlBody();
 
+// Asks for a class's layout to be loaded while the message is still being
+// made. A thousand classes take turns on a connection, so the layout is
+// rarely in the cache; this way its load overlaps the first call into the new
+// object's class table instead of following it.
+inline void prefetchLayout(const CFLBodyLayout& layout) {
+  __builtin_prefetch(&layout);
+  __builtin_prefetch(reinterpret_cast<const char*>(&layout + 1) - 1);
+}
+
 // Wipes the text fields of a layout that are marked CFL_SECRET.
 void wipeSecretFields(CFLMessage& message, const CFLBodyLayout& layout);
 
@@ -98,7 +107,9 @@ class CFLTableRequest : public CFLFamilyRequest {
 
  protected:
   CFLTableRequest(int32_t opcode, const CFLBodyLayout& layout, int32_t httpMethod = HTTP_POST)
-      : CFLFamilyRequest(opcode, httpMethod), layout_(&layout) {}
+      : CFLFamilyRequest(opcode, httpMethod), layout_(&layout) {
+    prefetchLayout(layout);
+  }
 
  private:
   const CFLBodyLayout* layout_;  // constant data of the class's unit
@@ -112,7 +123,9 @@ class CFLTableResponse : public CFLFamilyResponse {
   int32_t decode(const char* bytes, int32_t count) override { return decodeBody(*this, *layout_, bytes, count); }
 
  protected:
-  CFLTableResponse(int32_t opcode, const CFLBodyLayout& layout) : CFLFamilyResponse(opcode), layout_(&layout) {}
+  CFLTableResponse(int32_t opcode, const CFLBodyLayout& layout) : CFLFamilyResponse(opcode), layout_(&layout) {
+    prefetchLayout(layout);
+  }
 
  private:
   const CFLBodyLayout* layout_;  // constant data of the class's unit
