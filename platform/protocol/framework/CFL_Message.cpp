@@ -132,12 +132,25 @@ std::atomic<int64_t> CFLMessage::liveMessages_{0};
 namespace {
 
 constexpr size_t kMessageBlock = 32768;  // every message class fits
-constexpr size_t kStockedBlocks = 4;     // messages alive at once on a connection's thread
+// Under AddressSanitizer nothing is stocked: a reused block would hide a
+// message used after it was dropped.
+#if defined(__SANITIZE_ADDRESS__)
+#define CFL_MESSAGE_STOCK 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CFL_MESSAGE_STOCK 0
+#endif
+#endif
+#ifndef CFL_MESSAGE_STOCK
+#define CFL_MESSAGE_STOCK 1
+#endif
+constexpr size_t kStockCapacity = 4;  // messages alive at once on a connection's thread
+constexpr size_t kStockedBlocks = CFL_MESSAGE_STOCK ? kStockCapacity : 0;
 
 // The blocks a thread's dropped messages left. A message dropped on another
 // thread than the one that made it simply joins that thread's stock.
 struct BlockStock {
-  void* blocks[kStockedBlocks] = {};
+  void* blocks[kStockCapacity] = {};
   size_t count = 0;
   bool closed = false;  // the thread is ending: blocks go back to the heap
   ~BlockStock() {
@@ -154,7 +167,8 @@ void* CFLMessage::operator new(size_t size) {
   if (size > kMessageBlock) return ::operator new(size);
   BlockStock& stock = t_blocks;
   if (stock.count > 0) return stock.blocks[--stock.count];
-  return ::operator new(kMessageBlock);
+  // Without a stock the object gets its own size, so a sanitizer sees its end.
+  return ::operator new(CFL_MESSAGE_STOCK ? kMessageBlock : size);
 }
 
 void* CFLMessage::operator new(size_t size, const std::nothrow_t&) noexcept {
