@@ -179,13 +179,20 @@ void BM_TiledDecodeOneThread(benchmark::State& state) {
         ok = ok && in.pRef && decoders[i].Decode(kVideoH264, &in, &outs[i]) >= 1;
       }
       if (!ok) continue;
+      // The same picture CMultiDecode hands on: Y, U and V, packed.
       uint8_t* dst = stitched.data();
-      for (int row = 0; row < kTileHeight; ++row) {
-        for (int i = 0; i < 3; ++i) {
-          std::memcpy(dst, outs[i].pY + static_cast<int64_t>(row) * outs[i].nStride[0], kTileWidth);
-          dst += kTileWidth;
+      for (int p = 0; p < 3; ++p) {
+        const int rows = p == 0 ? kTileHeight : kTileHeight / 2;
+        const int width = p == 0 ? kTileWidth : kTileWidth / 2;
+        for (int row = 0; row < rows; ++row) {
+          for (int i = 0; i < 3; ++i) {
+            const uint8_t* plane = p == 0 ? outs[i].pY : p == 1 ? outs[i].pU : outs[i].pV;
+            std::memcpy(dst, plane + static_cast<int64_t>(row) * outs[i].nStride[p], width);
+            dst += width;
+          }
         }
       }
+      benchmark::DoNotOptimize(stitched.data());
       ++pictures;
     }
   }
