@@ -49,24 +49,50 @@ int ReadTileTable(const PlayFrameInfo& frame, TileJob jobs[kMaxTiles]) {
   return count;
 }
 
-CMultiDecode::CMultiDecode(IMultiVideoDecode* sink) : m_sink(sink) { ResetState(); }
+namespace {
+
+// Where a tiled frame's picture goes: its full size, and whether the tiles of
+// the table fill its width and the target can hold it packed. Every tile but
+// the last must start on an even column, so that its chroma columns (half as
+// many) start where its luma columns do and neighbouring tiles never write the
+// same byte.
+bool PictureFits(const TileJob jobs[], int count, int width, int height, const RefFrame& target) {
+  if (width <= 0 || height <= 0) return false;
+  int sum = 0;
+  for (int i = 0; i < count; ++i) {
+    if (i + 1 < count && jobs[i].width % 2 != 0) return false;
+    sum += jobs[i].width;
+  }
+  if (sum != width) return false;
+  const int64_t pitches[3] = {width, width / 2, width / 2};
+  const int64_t rows[3] = {height, height / 2, height / 2};
+  for (int p = 0; p < 3; ++p) {
+    if (static_cast<int64_t>(target.stride[p]) * target.rows[p] < pitches[p] * rows[p]) return false;
+  }
+  return target.pY && target.pU && target.pV;
+}
+
+}  // namespace
+
+CMultiDecode::CMultiDecode(IMultiVideoDecode* sink) : m_sink(sink) {
+  m_workers.reserve(kMaxTiles);
+  ResetState();
+}
 
 CMultiDecode::~CMultiDecode() { Stop(); }
 
+// With no worker running, under the control lock (or in the constructor).
 void CMultiDecode::ResetState() {
-  std::lock_guard<std::mutex> lock(m_state);
   m_tileCount = kDefaultTileCount;
   m_stop = true;
   m_started = false;
   m_error = false;
-  m_busy = 0;
-  m_width = m_height = 0;
+  m_remaining = 0;
   m_rows = m_columns = 0;
-  for (int i = 0; i < kMaxTiles; ++i) {
-    m_jobs[i] = TileJob{};
-    m_pictures[i] = DecodeOutParam{};
-    m_pending[i] = false;
-    m_done[i] = false;
+  for (TileSlot& slot : m_slots) {
+    std::lock_guard<std::mutex> lock(slot.lock);
+    slot.posted = 0;
+    slot.post = TilePost{};
   }
 }
 
@@ -77,196 +103,198 @@ int CMultiDecode::WorkerCount() {
 
 int CMultiDecode::Start() {
   std::lock_guard<std::recursive_mutex> control(m_control);
-  int count;
-  {
-    std::lock_guard<std::mutex> lock(m_state);
-    m_stop = false;
-    count = m_tileCount;
-  }
+  m_stop = false;
+  const int count = m_tileCount;
   for (int i = 0; i < count; ++i) {
+    m_pools[i].Clear();
+    m_pools[i].Init(kTileRefFrames);
+  }
+  // The frame thread decodes tile 0 itself: workers for the others.
+  for (int i = 1; i < count; ++i) {
+    uint32_t posted;
+    {
+      std::lock_guard<std::mutex> lock(m_slots[i].lock);
+      posted = m_slots[i].posted;
+    }
     try {
-      m_workers.emplace_back(&CMultiDecode::WorkerLoop, this, i);
+      m_workers.emplace_back(&CMultiDecode::WorkerLoop, this, i, posted);
     } catch (const std::system_error&) {
       PLAY_LOG(kPlayLogError, "tile worker %d could not start", i);
       return 0;
     }
-    m_pools[i].Clear();
-    m_pools[i].Init(kTileRefFrames);
   }
-  std::lock_guard<std::mutex> lock(m_state);
   m_started = true;
   return 1;
 }
 
 int CMultiDecode::Stop() {
-  {
-    std::lock_guard<std::mutex> lock(m_state);
-    m_stop = true;
-    m_started = false;
-  }
-  for (auto& cv : m_work) cv.notify_all();
-  m_completed.notify_all();
+  // Taking the control lock first lets a frame being set up, or the tile the
+  // frame thread decodes itself, finish; then no new frame can start workers
+  // until the old ones are joined.
   std::lock_guard<std::recursive_mutex> control(m_control);
-  {
-    // A frame set up meanwhile may have started workers again: they end too.
-    std::lock_guard<std::mutex> lock(m_state);
-    m_stop = true;
+  m_stop = true;
+  m_started = false;
+  for (TileSlot& slot : m_slots) {
+    { std::lock_guard<std::mutex> lock(slot.lock); }
+    slot.wake.notify_one();
   }
-  for (auto& cv : m_work) cv.notify_all();
-  for (size_t i = 0; i < m_workers.size(); ++i) {
-    m_workers[i].join();
+  { std::lock_guard<std::mutex> lock(m_doneLock); }
+  m_done.notify_all();
+  for (std::thread& worker : m_workers) worker.join();
+  m_workers.clear();
+  for (int i = 0; i < kMaxTiles; ++i) {
     m_pools[i].Clear();
     m_decoders[i].Reset();
   }
-  m_workers.clear();
   ResetState();
   return 1;
 }
 
-void CMultiDecode::WorkerLoop(int slot) {
+void CMultiDecode::WorkerLoop(int slot, uint32_t seen) {
   NameThisThread("play-tile");
+  TileSlot& mine = m_slots[slot];
   for (;;) {
-    TileJob job;
+    TilePost post;
     {
-      std::unique_lock<std::mutex> lock(m_state);
-      m_work[slot].wait(lock, [&] { return m_stop || m_pending[slot]; });
+      std::unique_lock<std::mutex> lock(mine.lock);
+      mine.wake.wait(lock, [&] { return m_stop || mine.posted != seen; });
       if (m_stop) return;
-      m_pending[slot] = false;
-      job = m_jobs[slot];
+      seen = mine.posted;
+      post = mine.post;
     }
     if (m_tileHook) m_tileHook(slot);
-    DecodeOutParam out{};
-    int result = -1;
-    if (RefFrame* ref = m_pools[slot].GetFreeFrame(nullptr)) {
-      DecodeInParam in{};
-      in.pRef = ref;
-      in.pData = job.data;
-      in.nDataLen = job.length;
-      in.nOption = 1;
-      in.nOutputType = 1;
-      in.nSpeedFlags = kDecodeSpeedNormal;
-      in.nFrameSubType = 0;
-      result = m_decoders[slot].Decode(job.encodeType, &in, &out);
+    FinishTile(RunTile(slot, post));
+  }
+}
+
+bool CMultiDecode::RunTile(int slot, const TilePost& post) {
+  RefFrame* ref = m_pools[slot].GetFreeFrame(nullptr);
+  if (!ref) return false;
+  DecodeInParam in{};
+  in.pRef = ref;
+  in.pData = post.job.data;
+  in.nDataLen = post.job.length;
+  in.nOption = 1;
+  in.nOutputType = 1;
+  in.nSpeedFlags = kDecodeSpeedNormal;
+  in.nFrameSubType = 0;
+  DecodeOutParam out{};
+  if (m_decoders[slot].Decode(post.job.encodeType, &in, &out) < 1) return false;
+  return PlaceTile(post, out);
+}
+
+// Copies a decoded tile into its columns of the packed picture: luma from
+// post.column, chroma from half of it, every row of each plane.
+bool CMultiDecode::PlaceTile(const TilePost& post, const DecodeOutParam& tile) {
+  const int width = post.width;
+  const int height = post.height;
+  const int copy[3] = {post.job.width, post.job.width / 2, post.job.width / 2};
+  const int pitch[3] = {width, width / 2, width / 2};
+  const int rows[3] = {height, height / 2, height / 2};
+  const int column[3] = {post.column, post.column / 2, post.column / 2};
+  // The picture is packed: the tile must be as wide as the table says and
+  // cover every row.
+  if (tile.nWidth[0] != post.job.width) return false;
+  for (int p = 0; p < 3; ++p) {
+    if (tile.nWidth[p] < copy[p] || tile.nHeight[p] < rows[p]) return false;
+  }
+  const uint8_t* from[3] = {tile.pY, tile.pU, tile.pV};
+  uint8_t* to[3] = {post.target->pY, post.target->pU, post.target->pV};
+  std::shared_lock<std::shared_mutex> fence(m_targetFence);
+  if (m_stop) return false;  // DecodeFrame has given the target up
+  for (int p = 0; p < 3; ++p) {
+    const uint8_t* src = from[p];
+    uint8_t* dst = to[p] + column[p];
+    for (int row = 0; row < rows[p]; ++row) {
+      std::memcpy(dst, src, static_cast<size_t>(copy[p]));
+      src += tile.nStride[p];
+      dst += pitch[p];
     }
-    std::lock_guard<std::mutex> lock(m_state);
-    if (result >= 1) {
-      m_pictures[slot] = out;
-      m_done[slot] = true;
-    } else {
-      m_error = true;
-    }
-    --m_busy;
-    m_completed.notify_all();
+  }
+  return true;
+}
+
+// The last tile of a frame to finish wakes the frame thread.
+void CMultiDecode::FinishTile(bool placed) {
+  if (!placed) m_error = true;
+  if (m_remaining.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    { std::lock_guard<std::mutex> lock(m_doneLock); }
+    m_done.notify_one();
   }
 }
 
 int CMultiDecode::DecodeFrame(int value, FrameNode* node, RefFrame* target) {
   if (!node || !target) return 0;
   const PlayFrameInfo& frame = node->frame;
+  TilePost posts[kMaxTiles];
   {
-    std::unique_lock<std::recursive_mutex> control(m_control);
-    bool started;
-    {
-      std::lock_guard<std::mutex> lock(m_state);
-      started = m_started;
-      if (!started) m_tileCount = frame.nTileRows * frame.nTileColumns;
-    }
-    if (!started && Start() != 1) {
-      Stop();
-      return 0;
-    }
+    std::lock_guard<std::recursive_mutex> control(m_control);
+    // The table is read before any worker starts: a refused frame starts none.
     TileJob jobs[kMaxTiles];
     const int count = ReadTileTable(frame, jobs);
     if (count == 0) return 0;
-    if (m_rows == 0 && m_columns == 0) {
-      m_rows = frame.nTileRows;
-      m_columns = frame.nTileColumns;
-    }
-    if (frame.nTileRows != m_rows || frame.nTileColumns != m_columns) {
-      Stop();
-      {
-        std::lock_guard<std::mutex> lock(m_state);
-        m_rows = frame.nTileRows;
-        m_columns = frame.nTileColumns;
-        m_tileCount = count;
-      }
+    const int width = frame.nWidth;
+    const int height = frame.nHeight;
+    if (!PictureFits(jobs, count, width, height, *target)) return 0;
+    if (m_started && (frame.nTileRows != m_rows || frame.nTileColumns != m_columns)) Stop();
+    if (!m_started) {
+      m_tileCount = count;
       if (Start() != 1) {
         Stop();
         return 0;
       }
+      m_rows = frame.nTileRows;
+      m_columns = frame.nTileColumns;
     }
-    if (static_cast<int>(m_workers.size()) < count) return 0;
+    int column = 0;
     for (int i = 0; i < count; ++i) {
       m_pools[i].SetPictureSize(jobs[i].width, jobs[i].height);
       m_decoders[i].SetPictureSize(jobs[i].width, jobs[i].height);
+      posts[i] = TilePost{jobs[i], column, target, width, height};
+      column += jobs[i].width;
     }
-    std::lock_guard<std::mutex> lock(m_state);
-    m_width = frame.nWidth;
-    m_height = frame.nHeight;
     m_error = false;
-    m_busy = count;
-    for (int i = 0; i < count; ++i) {
-      m_jobs[i] = jobs[i];
-      m_pending[i] = true;
-      m_done[i] = false;
-    }
-    m_tileCount = count;
-    for (int i = 0; i < count; ++i) m_work[i].notify_one();
-  }
-  DecodeOutParam out{};
-  {
-    std::unique_lock<std::mutex> lock(m_state);
-    m_completed.wait(lock, [&] { return m_stop || m_busy == 0; });
-    if (m_stop) return 0;
-    if (m_error || !Stitch(target, &out)) return 0;
-  }
-  return m_sink ? m_sink->OnMultiDecodeOutput(value, node, &out) : 0;
-}
-
-// Under the state lock, with every worker idle.
-bool CMultiDecode::Stitch(RefFrame* target, DecodeOutParam* out) {
-  const int width = m_width;
-  const int height = m_height;
-  int sum = 0;
-  for (int i = 0; i < m_tileCount; ++i) {
-    if (!m_done[i] || m_pending[i]) return false;
-    // The stitched picture is packed: tiles must fill its width and height.
-    if (m_pictures[i].nHeight[0] < height) return false;
-    sum += m_pictures[i].nWidth[0];
-  }
-  if (width <= 0 || height <= 0 || sum != width) return false;
-  if (static_cast<int64_t>(target->stride[0]) * target->rows[0] < static_cast<int64_t>(width) * height ||
-      static_cast<int64_t>(target->stride[1]) * target->rows[1] < static_cast<int64_t>(width / 2) * (height / 2)) {
-    return false;
-  }
-  uint8_t* planes[3] = {target->pY, target->pU, target->pV};
-  for (int p = 0; p < 3; ++p) {
-    const int rows = p == 0 ? height : height / 2;
-    uint8_t* dst = planes[p];
-    for (int row = 0; row < rows; ++row) {
-      for (int i = 0; i < m_tileCount; ++i) {
-        const DecodeOutParam& tile = m_pictures[i];
-        const uint8_t* src = p == 0 ? tile.pY : p == 1 ? tile.pU : tile.pV;
-        const int w = tile.nWidth[p];
-        std::memcpy(dst, src + static_cast<int64_t>(row) * tile.nStride[p], static_cast<size_t>(w));
-        dst += w;
+    m_remaining.store(count, std::memory_order_release);
+    for (int i = 1; i < count; ++i) {
+      TileSlot& slot = m_slots[i];
+      {
+        std::lock_guard<std::mutex> lock(slot.lock);
+        slot.post = posts[i];
+        ++slot.posted;
       }
+      slot.wake.notify_one();
     }
+    // Tile 0 on this thread while the workers decode theirs.
+    const bool placed = RunTile(0, posts[0]);
+    if (!placed) m_error = true;
+    m_remaining.fetch_sub(1, std::memory_order_acq_rel);
   }
-  *out = DecodeOutParam{};
-  out->pY = target->pY;
-  out->pU = target->pU;
-  out->pV = target->pV;
+  {
+    std::unique_lock<std::mutex> lock(m_doneLock);
+    m_done.wait(lock, [&] { return m_stop || m_remaining.load(std::memory_order_acquire) == 0; });
+  }
+  if (m_stop) {
+    // Wait out a worker still copying into the target: once we answer, the
+    // graph may hand the target to another picture.
+    std::unique_lock<std::shared_mutex> fence(m_targetFence);
+    return 0;
+  }
+  if (m_error) return 0;
+  DecodeOutParam out{};
+  out.pY = target->pY;
+  out.pU = target->pU;
+  out.pV = target->pV;
+  const int width = frame.nWidth;
+  const int height = frame.nHeight;
   const int widths[3] = {width, width / 2, width / 2};
   const int heights[3] = {height, height / 2, height / 2};
   for (int p = 0; p < 3; ++p) {
-    out->nStride[p] = widths[p];
-    out->nWidth[p] = widths[p];
-    out->nHeight[p] = heights[p];
+    out.nStride[p] = widths[p];
+    out.nWidth[p] = widths[p];
+    out.nHeight[p] = heights[p];
   }
-  out->index = target->index;
-  for (int i = 0; i < m_tileCount; ++i) m_done[i] = false;
-  return true;
+  out.index = target->index;
+  return m_sink ? m_sink->OnMultiDecodeOutput(value, node, &out) : 0;
 }
 
 }  // namespace playsdk

@@ -1,21 +1,27 @@
 #pragma once
 // CMultiDecode: decodes the tiles of one tiled frame (one row of up to eight
-// independently coded pictures side by side) in parallel, one worker thread per
-// tile with its own decode stage and reference-frame pool, and joins them row
-// by row into one packed picture in a reference frame the play graph supplies.
+// independently coded pictures side by side) in parallel and joins them into
+// one packed picture in a reference frame the play graph supplies. Each tile
+// has its own decode stage and reference-frame pool; the frame thread decodes
+// the first tile itself and one worker thread per further tile decodes the
+// others, so a frame costs one wake per worker and one wake of the frame
+// thread, by the last tile to finish.
 //
 // Owned by the play graph, created on its first tiled frame. DecodeFrame runs
 // on the graph's delivery thread and calls the sink there; Stop may come from a
-// control thread and wakes a waiting DecodeFrame. Workers sleep on a condition
-// variable until a tile is posted for them; DecodeFrame sleeps on another until
-// every tile of its frame has finished (so no worker touches a tile's pool or
-// decoder after DecodeFrame returned). Everything the threads share is guarded
-// by one state mutex; a tile's decoder and pool are used only by its worker
-// while a tile is posted, and by the frame thread while none is.
+// control thread and wakes a waiting DecodeFrame. Each tile, once decoded, is
+// copied (Y, U and V rows) into its own columns of the target by the thread
+// that decoded it, so nothing is left to copy after the last tile; tiles touch
+// disjoint bytes of the target. Workers block on their slot's condition
+// variable until a tile is posted; nothing polls. A tile's decoder and pool are
+// used only by the thread decoding that tile while a frame is in flight, and
+// by Start and Stop (under the control lock) while none is.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <shared_mutex>
 #include <thread>
 #include <vector>
 
@@ -68,39 +74,57 @@ class CMultiDecode {
   // Ends and joins every worker, clears the tile pools and decoders; 1.
   int Stop();
 
-  // Tests: started workers, and a hook run by a worker before each tile.
+  // Tests: worker threads started (one per tile but the first, which the
+  // frame thread decodes), and a hook a worker thread runs before each tile.
   int WorkerCount();
   void SetTileHook(std::function<void(int slot)> hook) { m_tileHook = std::move(hook); }
 
  private:
+  // What a thread needs to decode one tile and place it in the picture.
+  struct TilePost {
+    TileJob job;
+    int column = 0;  // first luma column of the tile in the picture
+    RefFrame* target = nullptr;
+    int width = 0;  // the whole picture
+    int height = 0;
+  };
+  // A worker's mailbox. Its own cache line: workers never share one.
+  struct alignas(64) TileSlot {
+    std::mutex lock;
+    std::condition_variable wake;
+    uint32_t posted = 0;  // counts the posts; guarded by lock
+    TilePost post;        // the last post; guarded by lock
+  };
+
   int Start();
-  void WorkerLoop(int slot);
-  bool Stitch(RefFrame* target, DecodeOutParam* out);
+  void WorkerLoop(int slot, uint32_t seen);
+  bool RunTile(int slot, const TilePost& post);
+  bool PlaceTile(const TilePost& post, const DecodeOutParam& tile);
+  void FinishTile(bool placed);
   void ResetState();
 
-  IMultiVideoDecode* m_sink;  // the play graph, which owns and outlives us
+  IMultiVideoDecode* m_sink;       // the play graph, which owns and outlives us
   std::recursive_mutex m_control;  // serialises Start, Stop and a frame's set-up
+  // Guarded by m_control: the worker threads, the layout and the started flag.
   std::vector<std::thread> m_workers;
-
-  std::mutex m_state;
-  std::condition_variable m_work[kMaxTiles];
-  std::condition_variable m_completed;
-  TileJob m_jobs[kMaxTiles];
-  bool m_pending[kMaxTiles] = {};
-  bool m_done[kMaxTiles] = {};
-  DecodeOutParam m_pictures[kMaxTiles] = {};
-  int m_busy = 0;  // tiles posted and not finished
-  bool m_stop = true;
+  int m_tileCount = kDefaultTileCount;
+  int m_rows = 0;
+  int m_columns = 0;
   bool m_started = false;
-  bool m_error = false;
+
+  TileSlot m_slots[kMaxTiles];
+  std::atomic<bool> m_stop{true};
+  std::atomic<bool> m_error{false};
+  alignas(64) std::atomic<int> m_remaining{0};  // tiles of the frame in flight not yet finished
+  std::mutex m_doneLock;                        // with m_done: the frame thread's wait for the last tile
+  std::condition_variable m_done;
+  // Shared while a tile is copied into the target, taken whole by a
+  // DecodeFrame that gives up on Stop: once it answers, no copy is under way
+  // and none starts.
+  std::shared_mutex m_targetFence;
 
   CRefFramePool m_pools[kMaxTiles];
   CVideoDecode m_decoders[kMaxTiles];
-  int m_tileCount = kDefaultTileCount;
-  int m_width = 0;
-  int m_height = 0;
-  int m_rows = 0;
-  int m_columns = 0;
   std::function<void(int)> m_tileHook;  // set before the first frame
 };
 

@@ -152,7 +152,7 @@ TEST_F(MultiDecodeTest, ThreeTilesMatchFfmpegsHstack) {
     auto frame = MakeFrame(FrameTiles(*tiles_, k), 3 * kTileWidth);
     ASSERT_EQ(decoder.DecodeFrame(0, &frame->node, target.frame), 7) << "frame " << k;
   }
-  EXPECT_EQ(decoder.WorkerCount(), 3);
+  EXPECT_EQ(decoder.WorkerCount(), 2) << "the frame thread decodes the first tile";
   ASSERT_EQ(sink.pictures.size(), static_cast<size_t>(kFrames));
   const size_t size = 3 * kTileWidth * kHeight * 3 / 2;
   ASSERT_EQ(tiles_->stacked.size(), size * kFrames);
@@ -170,20 +170,29 @@ TEST_F(MultiDecodeTest, ThreeTilesMatchFfmpegsHstack) {
 }
 
 TEST_F(MultiDecodeTest, RefusedTablesPostNoJob) {
-  Sink sink;
-  CMultiDecode decoder(&sink);
-  Target target(3 * kTileWidth);
   const std::vector<Bytes> three = FrameTiles(*tiles_, 0);
   struct Row {
     const char* name;
-    int tableLength, rows, columns;
+    int tableLength, rows, columns, width;
   };
-  for (const Row r : {Row{"table of 40 bytes", 40, 1, 3}, Row{"no rows", -1, 0, 3}, Row{"nine columns", 144, 1, 9},
-                      Row{"two rows", 96, 2, 3}}) {
-    auto frame = MakeFrame(three, 3 * kTileWidth, r.tableLength, r.rows, r.columns);
+  // Each on a fresh decoder: a refused first frame starts no worker either.
+  for (const Row r : {Row{"table of 40 bytes", 40, 1, 3, 1920}, Row{"no rows", -1, 0, 3, 1920},
+                      Row{"nine columns", 144, 1, 9, 1920}, Row{"two rows", 96, 2, 3, 1920},
+                      Row{"tiles narrower than the picture", -1, 1, 3, 1936},
+                      Row{"tiles wider than the picture", -1, 1, 3, 1904}}) {
+    Sink sink;
+    CMultiDecode decoder(&sink);
+    Target target(1936);
+    auto frame = MakeFrame(three, r.width, r.tableLength, r.rows, r.columns);
     EXPECT_EQ(decoder.DecodeFrame(0, &frame->node, target.frame), 0) << r.name;
+    EXPECT_EQ(decoder.WorkerCount(), 0) << r.name;
+    EXPECT_TRUE(sink.pictures.empty()) << r.name;
   }
-  // Offsets that do not increase, or a table reaching past the frame.
+  Sink sink;
+  CMultiDecode decoder(&sink);
+  Target target(3 * kTileWidth);
+  // Offsets that do not increase, a table reaching past the frame, a target
+  // too small for the picture.
   auto backwards = MakeFrame(three, 3 * kTileWidth);
   const int32_t zero = 0;
   std::memcpy(backwards->bytes.data() + 16 + 8, &zero, 4);
@@ -191,6 +200,9 @@ TEST_F(MultiDecodeTest, RefusedTablesPostNoJob) {
   auto outside = MakeFrame(three, 3 * kTileWidth);
   outside->node.frame.nTileDataOffset = static_cast<uint16_t>(outside->node.frame.nFrameLength - 20);
   EXPECT_EQ(decoder.DecodeFrame(0, &outside->node, target.frame), 0);
+  Target small(2 * kTileWidth);
+  auto fits = MakeFrame(three, 3 * kTileWidth);
+  EXPECT_EQ(decoder.DecodeFrame(0, &fits->node, small.frame), 0);
   EXPECT_TRUE(sink.pictures.empty());
 }
 
@@ -214,12 +226,12 @@ TEST_F(MultiDecodeTest, LayoutChangeRestartsTheWorkers) {
   Target wide(4 * kTileWidth);
   auto three = MakeFrame(FrameTiles(*tiles_, 0), 3 * kTileWidth);
   ASSERT_EQ(decoder.DecodeFrame(0, &three->node, wide.frame), 7);
-  EXPECT_EQ(decoder.WorkerCount(), 3);
+  EXPECT_EQ(decoder.WorkerCount(), 2);
   std::vector<Bytes> four = FrameTiles(*tiles_, 1);
   four.push_back(tiles_->units[0][2]);
   auto frame = MakeFrame(four, 4 * kTileWidth);
   ASSERT_EQ(decoder.DecodeFrame(0, &frame->node, wide.frame), 7) << "the changed frame itself is decoded";
-  EXPECT_EQ(decoder.WorkerCount(), 4);
+  EXPECT_EQ(decoder.WorkerCount(), 3);
   ASSERT_EQ(sink.params.size(), 2u);
   EXPECT_EQ(sink.params[1].nWidth[0], 4 * kTileWidth);
 }
