@@ -53,9 +53,9 @@ namespace {
 
 // Where a tiled frame's picture goes: its full size, and whether the tiles of
 // the table fill its width and the target can hold it packed. Every tile but
-// the last must start on an even column, so that its chroma columns (half as
-// many) start where its luma columns do and neighbouring tiles never write the
-// same byte.
+// the last must be an even number of columns wide: then every tile starts on
+// an even column, its chroma columns (half as many) start where its luma
+// columns do, and neighbouring tiles never write the same byte.
 bool PictureFits(const TileJob jobs[], int count, int width, int height, const RefFrame& target) {
   if (width <= 0 || height <= 0) return false;
   int sum = 0;

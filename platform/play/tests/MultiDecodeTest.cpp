@@ -207,17 +207,38 @@ TEST_F(MultiDecodeTest, RefusedTablesPostNoJob) {
 }
 
 TEST_F(MultiDecodeTest, FailingTileLosesOnlyItsFrame) {
-  Sink sink;
-  CMultiDecode decoder(&sink);
-  Target target(3 * kTileWidth);
-  std::vector<Bytes> broken = FrameTiles(*tiles_, 0);
-  broken[1] = Bytes(broken[1].size(), 0x00);
-  auto bad = MakeFrame(broken, 3 * kTileWidth);
-  EXPECT_EQ(decoder.DecodeFrame(0, &bad->node, target.frame), 0);
-  EXPECT_TRUE(sink.pictures.empty()) << "the sink is not called";
-  auto good = MakeFrame(FrameTiles(*tiles_, 1), 3 * kTileWidth);
-  EXPECT_EQ(decoder.DecodeFrame(0, &good->node, target.frame), 7);
-  EXPECT_EQ(sink.pictures.size(), 1u);
+  // Sets a tile's width in the table (its right edge; the next tile's left edge).
+  const auto setWidths = [](TiledFrame& f, int tile, int width) {
+    const uint16_t edge = static_cast<uint16_t>(tile * kTileWidth + width);
+    std::memcpy(f.bytes.data() + 16 * tile + 4, &edge, 2);
+    std::memcpy(f.bytes.data() + 16 * (tile + 1), &edge, 2);
+  };
+  struct Row {
+    const char* name;
+    int zeroedTile;    // -1: none
+    int narrowedTile;  // -1: none; else its entry claims 2 columns more than it decodes to
+  };
+  for (const Row r : {Row{"first tile, on the frame thread, undecodable", 0, -1},
+                      Row{"a worker's tile undecodable", 1, -1},
+                      Row{"a tile narrower than its table entry", -1, 0},
+                      Row{"a worker's tile narrower than its table entry", -1, 1}}) {
+    Sink sink;
+    CMultiDecode decoder(&sink);
+    Target target(3 * kTileWidth);
+    std::vector<Bytes> tiles = FrameTiles(*tiles_, 0);
+    if (r.zeroedTile >= 0) tiles[r.zeroedTile] = Bytes(tiles[r.zeroedTile].size(), 0x00);
+    auto bad = MakeFrame(tiles, 3 * kTileWidth);
+    if (r.narrowedTile >= 0) setWidths(*bad, r.narrowedTile, kTileWidth + 2);
+    EXPECT_EQ(decoder.DecodeFrame(0, &bad->node, target.frame), 0) << r.name;
+    EXPECT_TRUE(sink.pictures.empty()) << r.name << ": the sink is not called";
+    auto good = MakeFrame(FrameTiles(*tiles_, 1), 3 * kTileWidth);
+    EXPECT_EQ(decoder.DecodeFrame(0, &good->node, target.frame), 7) << r.name;
+    const size_t size = 3 * kTileWidth * kHeight * 3 / 2;
+    ASSERT_EQ(sink.pictures.size(), 1u) << r.name;
+    EXPECT_TRUE(sink.pictures[0] == Bytes(tiles_->stacked.begin() + static_cast<std::ptrdiff_t>(size),
+                                          tiles_->stacked.begin() + static_cast<std::ptrdiff_t>(2 * size)))
+        << r.name << ": the next frame differs from hstack";
+  }
 }
 
 TEST_F(MultiDecodeTest, LayoutChangeRestartsTheWorkers) {
