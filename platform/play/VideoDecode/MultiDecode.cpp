@@ -88,11 +88,12 @@ void CMultiDecode::ResetState() {
   m_started = false;
   m_error = false;
   m_remaining = 0;
+  m_next = kMaxTiles;
   m_rows = m_columns = 0;
-  for (TileSlot& slot : m_slots) {
-    std::lock_guard<std::mutex> lock(slot.lock);
-    slot.posted = 0;
-    slot.post = TilePost{};
+  for (int i = 0; i < kMaxTiles; ++i) {
+    std::lock_guard<std::mutex> lock(m_wakers[i].lock);
+    m_wakers[i].posted = 0;
+    m_posts[i] = TilePost{};
   }
 }
 
@@ -109,15 +110,15 @@ int CMultiDecode::Start() {
     m_pools[i].Clear();
     m_pools[i].Init(kTileRefFrames);
   }
-  // The frame thread decodes tile 0 itself: workers for the others.
-  for (int i = 1; i < count; ++i) {
+  // The frame thread decodes a tile itself: workers for the others.
+  for (int i = 0; i + 1 < count; ++i) {
     uint32_t posted;
     {
-      std::lock_guard<std::mutex> lock(m_slots[i].lock);
-      posted = m_slots[i].posted;
+      std::lock_guard<std::mutex> lock(m_wakers[i].lock);
+      posted = m_wakers[i].posted;
     }
     try {
-      m_workers.emplace_back(&CMultiDecode::WorkerLoop, this, i, posted);
+      m_workers.emplace_back(&CMultiDecode::WorkerLoop, this, i, count, posted);
     } catch (const std::system_error&) {
       PLAY_LOG(kPlayLogError, "tile worker %d could not start", i);
       return 0;
@@ -134,9 +135,9 @@ int CMultiDecode::Stop() {
   std::lock_guard<std::recursive_mutex> control(m_control);
   m_stop = true;
   m_started = false;
-  for (TileSlot& slot : m_slots) {
-    { std::lock_guard<std::mutex> lock(slot.lock); }
-    slot.wake.notify_one();
+  for (Waker& waker : m_wakers) {
+    { std::lock_guard<std::mutex> lock(waker.lock); }
+    waker.wake.notify_one();
   }
   { std::lock_guard<std::mutex> lock(m_doneLock); }
   m_done.notify_all();
@@ -150,20 +151,30 @@ int CMultiDecode::Stop() {
   return 1;
 }
 
-void CMultiDecode::WorkerLoop(int slot, uint32_t seen) {
+// count is the number of tiles per frame, fixed while the worker lives.
+void CMultiDecode::WorkerLoop(int worker, int count, uint32_t seen) {
   NameThisThread("play-tile");
-  TileSlot& mine = m_slots[slot];
+  Waker& mine = m_wakers[worker];
   for (;;) {
-    TilePost post;
     {
       std::unique_lock<std::mutex> lock(mine.lock);
       mine.wake.wait(lock, [&] { return m_stop || mine.posted != seen; });
       if (m_stop) return;
       seen = mine.posted;
-      post = mine.post;
     }
-    if (m_tileHook) m_tileHook(slot);
-    FinishTile(RunTile(slot, post));
+    TakeTiles(count, true);
+  }
+}
+
+// Takes tiles of the open frame until none is left. A worker woken late may
+// find the frame finished, or the next one open: either is fine, the index
+// says which tiles are still to do.
+void CMultiDecode::TakeTiles(int count, bool worker) {
+  while (!m_stop) {
+    const int tile = m_next.fetch_add(1, std::memory_order_acq_rel);
+    if (tile >= count) return;
+    if (worker && m_tileHook) m_tileHook(tile);
+    FinishTile(RunTile(tile, m_posts[tile]));
   }
 }
 
@@ -226,7 +237,6 @@ void CMultiDecode::FinishTile(bool placed) {
 int CMultiDecode::DecodeFrame(int value, FrameNode* node, RefFrame* target) {
   if (!node || !target) return 0;
   const PlayFrameInfo& frame = node->frame;
-  TilePost posts[kMaxTiles];
   {
     std::lock_guard<std::recursive_mutex> control(m_control);
     // The table is read before any worker starts: a refused frame starts none.
@@ -250,24 +260,21 @@ int CMultiDecode::DecodeFrame(int value, FrameNode* node, RefFrame* target) {
     for (int i = 0; i < count; ++i) {
       m_pools[i].SetPictureSize(jobs[i].width, jobs[i].height);
       m_decoders[i].SetPictureSize(jobs[i].width, jobs[i].height);
-      posts[i] = TilePost{jobs[i], column, target, width, height};
+      m_posts[i] = TilePost{jobs[i], column, target, width, height};
       column += jobs[i].width;
     }
     m_error = false;
-    m_remaining.store(count, std::memory_order_release);
-    for (int i = 1; i < count; ++i) {
-      TileSlot& slot = m_slots[i];
+    m_remaining.store(count, std::memory_order_relaxed);
+    m_next.store(0, std::memory_order_release);  // opens the frame
+    for (int i = 0; i + 1 < count; ++i) {
+      Waker& waker = m_wakers[i];
       {
-        std::lock_guard<std::mutex> lock(slot.lock);
-        slot.post = posts[i];
-        ++slot.posted;
+        std::lock_guard<std::mutex> lock(waker.lock);
+        ++waker.posted;
       }
-      slot.wake.notify_one();
+      waker.wake.notify_one();
     }
-    // Tile 0 on this thread while the workers decode theirs.
-    const bool placed = RunTile(0, posts[0]);
-    if (!placed) m_error = true;
-    m_remaining.fetch_sub(1, std::memory_order_acq_rel);
+    TakeTiles(count, false);
   }
   {
     std::unique_lock<std::mutex> lock(m_doneLock);

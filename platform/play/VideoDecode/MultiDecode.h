@@ -2,20 +2,21 @@
 // CMultiDecode: decodes the tiles of one tiled frame (one row of up to eight
 // independently coded pictures side by side) in parallel and joins them into
 // one packed picture in a reference frame the play graph supplies. Each tile
-// has its own decode stage and reference-frame pool; the frame thread decodes
-// the first tile itself and one worker thread per further tile decodes the
-// others, so a frame costs one wake per worker and one wake of the frame
-// thread, by the last tile to finish.
+// has its own decode stage and reference-frame pool. There is one worker
+// thread per tile but the first; the frame thread wakes them, decodes the
+// first tile itself and then takes any tile no worker has taken yet, so a
+// late worker does not hold the frame up. A frame costs one wake per worker
+// and one wake of the frame thread, by the last tile to finish.
 //
 // Owned by the play graph, created on its first tiled frame. DecodeFrame runs
 // on the graph's delivery thread and calls the sink there; Stop may come from a
 // control thread and wakes a waiting DecodeFrame. Each tile, once decoded, is
 // copied (Y, U and V rows) into its own columns of the target by the thread
 // that decoded it, so nothing is left to copy after the last tile; tiles touch
-// disjoint bytes of the target. Workers block on their slot's condition
-// variable until a tile is posted; nothing polls. A tile's decoder and pool are
-// used only by the thread decoding that tile while a frame is in flight, and
-// by Start and Stop (under the control lock) while none is.
+// disjoint bytes of the target. Workers block on their own condition variable
+// until a frame is posted; nothing polls. A tile is taken by exactly one
+// thread per frame, so its decoder and pool are used by one thread at a time,
+// and by Start and Stop (under the control lock) while no frame is in flight.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -74,8 +75,8 @@ class CMultiDecode {
   // Ends and joins every worker, clears the tile pools and decoders; 1.
   int Stop();
 
-  // Tests: worker threads started (one per tile but the first, which the
-  // frame thread decodes), and a hook a worker thread runs before each tile.
+  // Tests: worker threads started (one per tile but the first), and a hook a
+  // worker thread runs before each tile it takes.
   int WorkerCount();
   void SetTileHook(std::function<void(int slot)> hook) { m_tileHook = std::move(hook); }
 
@@ -88,16 +89,17 @@ class CMultiDecode {
     int width = 0;  // the whole picture
     int height = 0;
   };
-  // A worker's mailbox. Its own cache line: workers never share one.
-  struct alignas(64) TileSlot {
+  // Where a worker sleeps between frames. Its own cache line: workers never
+  // share one.
+  struct alignas(64) Waker {
     std::mutex lock;
     std::condition_variable wake;
-    uint32_t posted = 0;  // counts the posts; guarded by lock
-    TilePost post;        // the last post; guarded by lock
+    uint32_t posted = 0;  // counts the frames posted; guarded by lock
   };
 
   int Start();
-  void WorkerLoop(int slot, uint32_t seen);
+  void WorkerLoop(int worker, int count, uint32_t seen);
+  void TakeTiles(int count, bool worker);
   bool RunTile(int slot, const TilePost& post);
   bool PlaceTile(const TilePost& post, const DecodeOutParam& tile);
   void FinishTile(bool placed);
@@ -112,7 +114,11 @@ class CMultiDecode {
   int m_columns = 0;
   bool m_started = false;
 
-  TileSlot m_slots[kMaxTiles];
+  Waker m_wakers[kMaxTiles];
+  // The tiles of the frame in flight: written by the frame thread before it
+  // opens the frame (m_next to 0), read by the thread that takes each.
+  TilePost m_posts[kMaxTiles];
+  alignas(64) std::atomic<int> m_next{kMaxTiles};  // the next tile to take
   std::atomic<bool> m_stop{true};
   std::atomic<bool> m_error{false};
   alignas(64) std::atomic<int> m_remaining{0};  // tiles of the frame in flight not yet finished

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <fstream>
 #include <future>
@@ -261,24 +262,55 @@ TEST_F(MultiDecodeTest, StopDuringTheWaitAnswers0AndEndsTheWorkers) {
   Sink sink;
   CMultiDecode decoder(&sink);
   Target target(3 * kTileWidth);
-  std::promise<void> entered;
-  std::atomic<bool> enteredOnce{false};
-  std::atomic<bool> release{false};
+  constexpr auto kLimit = std::chrono::seconds(30);
+  std::mutex m;
+  std::condition_variable changed;
+  bool hooked = false, finished = false, release = false;
   decoder.SetTileHook([&](int) {
-    if (!enteredOnce.exchange(true)) entered.set_value();
-    while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::unique_lock<std::mutex> lock(m);
+    hooked = true;
+    changed.notify_all();
+    changed.wait_for(lock, kLimit, [&] { return release; });
   });
-  auto frame = MakeFrame(FrameTiles(*tiles_, 0), 3 * kTileWidth);
-  auto result = std::async(std::launch::async, [&] { return decoder.DecodeFrame(0, &frame->node, target.frame); });
-  ASSERT_EQ(entered.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  const auto decode = [&](TiledFrame* frame) {
+    const int r = decoder.DecodeFrame(0, &frame->node, target.frame);
+    std::lock_guard<std::mutex> lock(m);
+    finished = true;
+    changed.notify_all();
+    return r;
+  };
+  // The frame thread takes the tiles no worker has taken yet: a frame may end
+  // before any worker wakes. Frames follow until a worker holds a tile.
+  std::future<int> result;
+  std::vector<std::unique_ptr<TiledFrame>> frames;
+  size_t completed = 0;
+  for (int k = 0; k < 10 * kFrames; ++k) {
+    frames.push_back(MakeFrame(FrameTiles(*tiles_, k % kFrames), 3 * kTileWidth));
+    {
+      std::lock_guard<std::mutex> lock(m);
+      finished = false;
+    }
+    result = std::async(std::launch::async, decode, frames.back().get());
+    std::unique_lock<std::mutex> lock(m);
+    ASSERT_TRUE(changed.wait_for(lock, kLimit, [&] { return hooked || finished; }));
+    if (hooked) break;
+    lock.unlock();
+    ASSERT_EQ(result.get(), 7);
+    ++completed;
+  }
+  ASSERT_TRUE(result.valid()) << "no worker ever took a tile";
   auto stopped = std::async(std::launch::async, [&] { return decoder.Stop(); });
-  ASSERT_EQ(result.wait_for(std::chrono::seconds(30)), std::future_status::ready) << "DecodeFrame woke";
+  ASSERT_EQ(result.wait_for(kLimit), std::future_status::ready) << "DecodeFrame woke";
   EXPECT_EQ(result.get(), 0);
-  release = true;
-  ASSERT_EQ(stopped.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  {
+    std::lock_guard<std::mutex> lock(m);
+    release = true;
+  }
+  changed.notify_all();
+  ASSERT_EQ(stopped.wait_for(kLimit), std::future_status::ready);
   EXPECT_EQ(stopped.get(), 1);
   EXPECT_EQ(decoder.WorkerCount(), 0);
-  EXPECT_TRUE(sink.pictures.empty());
+  EXPECT_EQ(sink.pictures.size(), completed) << "the stopped frame is not handed on";
 }
 
 TEST_F(MultiDecodeTest, PlayGraphShowsTheStitchedPicture) {
