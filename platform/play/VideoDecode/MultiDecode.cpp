@@ -129,7 +129,7 @@ int CMultiDecode::Start() {
 }
 
 int CMultiDecode::Stop() {
-  // Taking the control lock first lets a frame being set up, or the tile the
+  // Taking the control lock first lets a frame being set up, or the tiles the
   // frame thread decodes itself, finish; then no new frame can start workers
   // until the old ones are joined.
   std::lock_guard<std::recursive_mutex> control(m_control);
@@ -178,8 +178,8 @@ void CMultiDecode::TakeTiles(int count, bool worker) {
   }
 }
 
-bool CMultiDecode::RunTile(int slot, const TilePost& post) {
-  RefFrame* ref = m_pools[slot].GetFreeFrame(nullptr);
+bool CMultiDecode::RunTile(int tile, const TilePost& post) {
+  RefFrame* ref = m_pools[tile].GetFreeFrame(nullptr);
   if (!ref) return false;
   DecodeInParam in{};
   in.pRef = ref;
@@ -190,7 +190,7 @@ bool CMultiDecode::RunTile(int slot, const TilePost& post) {
   in.nSpeedFlags = kDecodeSpeedNormal;
   in.nFrameSubType = 0;
   DecodeOutParam out{};
-  if (m_decoders[slot].Decode(post.job.encodeType, &in, &out) < 1) return false;
+  if (m_decoders[tile].Decode(post.job.encodeType, &in, &out) < 1) return false;
   return PlaceTile(post, out);
 }
 

@@ -75,10 +75,10 @@ class CMultiDecode {
   // Ends and joins every worker, clears the tile pools and decoders; 1.
   int Stop();
 
-  // Tests: worker threads started (one per tile but the first), and a hook a
+  // Tests: worker threads started (one fewer than the tiles), and a hook a
   // worker thread runs before each tile it takes.
   int WorkerCount();
-  void SetTileHook(std::function<void(int slot)> hook) { m_tileHook = std::move(hook); }
+  void SetTileHook(std::function<void(int tile)> hook) { m_tileHook = std::move(hook); }
 
  private:
   // What a thread needs to decode one tile and place it in the picture.
@@ -100,13 +100,15 @@ class CMultiDecode {
   int Start();
   void WorkerLoop(int worker, int count, uint32_t seen);
   void TakeTiles(int count, bool worker);
-  bool RunTile(int slot, const TilePost& post);
+  bool RunTile(int tile, const TilePost& post);
   bool PlaceTile(const TilePost& post, const DecodeOutParam& tile);
   void FinishTile(bool placed);
   void ResetState();
 
   IMultiVideoDecode* m_sink;       // the play graph, which owns and outlives us
-  std::recursive_mutex m_control;  // serialises Start, Stop and a frame's set-up
+  // Serialises Start, Stop and a frame's set-up with the tiles the frame
+  // thread decodes itself.
+  std::recursive_mutex m_control;
   // Guarded by m_control: the worker threads, the layout and the started flag.
   std::vector<std::thread> m_workers;
   int m_tileCount = kDefaultTileCount;
