@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -115,6 +116,10 @@ struct Sink : IMultiVideoDecode {
   int OnMultiDecodeOutput(int, FrameNode*, DecodeOutParam*) override { return 1; }
 };
 
+// On a shared machine other work only ever slows a run down: beside the mean
+// and median, the fastest repetition is the one least disturbed.
+double FastestRun(const std::vector<double>& runs) { return *std::min_element(runs.begin(), runs.end()); }
+
 void BM_TiledDecodeThreeWorkers(benchmark::State& state) {
   const TiledClip* clip = Clip();
   if (!clip) {
@@ -148,7 +153,7 @@ void BM_TiledDecodeThreeWorkers(benchmark::State& state) {
   }
   state.counters["pictures/s"] = benchmark::Counter(static_cast<double>(pictures), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_TiledDecodeThreeWorkers)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TiledDecodeThreeWorkers)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", FastestRun);
 
 void BM_TiledDecodeOneThread(benchmark::State& state) {
   const TiledClip* clip = Clip();
@@ -199,7 +204,7 @@ void BM_TiledDecodeOneThread(benchmark::State& state) {
   }
   state.counters["pictures/s"] = benchmark::Counter(static_cast<double>(pictures), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_TiledDecodeOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TiledDecodeOneThread)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", FastestRun);
 
 // ---------------------------------------------------------------- new and HB streams
 
