@@ -2,8 +2,8 @@
 // - YuvToBmp (fixed-point tables, 24 and 32 bits) against the kit's I420-to-RGB
 //   drawing (libswscale's vector code) over the same 1080p picture (goal: at
 //   least 0.8 times its rate, in input bytes per second);
-// - a tiled frame of three 640 x 360 x264 tiles decoded by CMultiDecode (the
-//   frame thread and two workers, three tiles at once) against the same tiles
+// - a tiled frame of three 640 x 360 x264 tiles decoded by CMultiDecode (its
+//   three workers and the frame thread taking tiles at once) against the same tiles
 //   decoded one after another on one thread, each side handing on the same
 //   packed Y, U and V picture (goal: at least twice as fast on four cores);
 // - the new-stream and HB-stream parsers fed in 1,400-byte pieces against

@@ -110,8 +110,9 @@ int CMultiDecode::Start() {
     m_pools[i].Clear();
     m_pools[i].Init(kTileRefFrames);
   }
-  // The frame thread decodes a tile itself: workers for the others.
-  for (int i = 0; i + 1 < count; ++i) {
+  // One worker per tile; the frame thread takes any tile none of them has
+  // taken yet.
+  for (int i = 0; i < count; ++i) {
     uint32_t posted;
     {
       std::lock_guard<std::mutex> lock(m_wakers[i].lock);
@@ -266,7 +267,7 @@ int CMultiDecode::DecodeFrame(int value, FrameNode* node, RefFrame* target) {
     m_error = false;
     m_remaining.store(count, std::memory_order_relaxed);
     m_next.store(0, std::memory_order_release);  // opens the frame
-    for (int i = 0; i + 1 < count; ++i) {
+    for (int i = 0; i < count; ++i) {
       Waker& waker = m_wakers[i];
       {
         std::lock_guard<std::mutex> lock(waker.lock);

@@ -3,10 +3,10 @@
 // independently coded pictures side by side) in parallel and joins them into
 // one packed picture in a reference frame the play graph supplies. Each tile
 // has its own decode stage and reference-frame pool. There is one worker
-// thread per tile but the first; the frame thread wakes them, decodes the
-// first tile itself and then takes any tile no worker has taken yet, so a
-// late worker does not hold the frame up. A frame costs one wake per worker
-// and one wake of the frame thread, by the last tile to finish.
+// thread per tile; the frame thread wakes them and then itself takes any tile
+// no worker has taken yet, so a late worker does not hold the frame up. A
+// frame costs one wake per worker and one wake of the frame thread, by the
+// last tile to finish.
 //
 // Owned by the play graph, created on its first tiled frame. DecodeFrame runs
 // on the graph's delivery thread and calls the sink there; Stop may come from a
@@ -75,7 +75,7 @@ class CMultiDecode {
   // Ends and joins every worker, clears the tile pools and decoders; 1.
   int Stop();
 
-  // Tests: worker threads started (one fewer than the tiles), and a hook a
+  // Tests: worker threads started (one per tile), and a hook a
   // worker thread runs before each tile it takes.
   int WorkerCount();
   void SetTileHook(std::function<void(int tile)> hook) { m_tileHook = std::move(hook); }

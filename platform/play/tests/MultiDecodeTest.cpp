@@ -153,7 +153,7 @@ TEST_F(MultiDecodeTest, ThreeTilesMatchFfmpegsHstack) {
     auto frame = MakeFrame(FrameTiles(*tiles_, k), 3 * kTileWidth);
     ASSERT_EQ(decoder.DecodeFrame(0, &frame->node, target.frame), 7) << "frame " << k;
   }
-  EXPECT_EQ(decoder.WorkerCount(), 2) << "the frame thread decodes the first tile";
+  EXPECT_EQ(decoder.WorkerCount(), 3);
   ASSERT_EQ(sink.pictures.size(), static_cast<size_t>(kFrames));
   const size_t size = 3 * kTileWidth * kHeight * 3 / 2;
   ASSERT_EQ(tiles_->stacked.size(), size * kFrames);
@@ -219,10 +219,10 @@ TEST_F(MultiDecodeTest, FailingTileLosesOnlyItsFrame) {
     int zeroedTile;    // -1: none
     int narrowedTile;  // -1: none; else its entry claims 2 columns more than it decodes to
   };
-  for (const Row r : {Row{"first tile, on the frame thread, undecodable", 0, -1},
-                      Row{"a worker's tile undecodable", 1, -1},
+  for (const Row r : {Row{"the first tile undecodable", 0, -1},
+                      Row{"another tile undecodable", 1, -1},
                       Row{"a tile narrower than its table entry", -1, 0},
-                      Row{"a worker's tile narrower than its table entry", -1, 1}}) {
+                      Row{"another tile narrower than its table entry", -1, 1}}) {
     Sink sink;
     CMultiDecode decoder(&sink);
     Target target(3 * kTileWidth);
@@ -248,12 +248,12 @@ TEST_F(MultiDecodeTest, LayoutChangeRestartsTheWorkers) {
   Target wide(4 * kTileWidth);
   auto three = MakeFrame(FrameTiles(*tiles_, 0), 3 * kTileWidth);
   ASSERT_EQ(decoder.DecodeFrame(0, &three->node, wide.frame), 7);
-  EXPECT_EQ(decoder.WorkerCount(), 2);
+  EXPECT_EQ(decoder.WorkerCount(), 3);
   std::vector<Bytes> four = FrameTiles(*tiles_, 1);
   four.push_back(tiles_->units[0][2]);
   auto frame = MakeFrame(four, 4 * kTileWidth);
   ASSERT_EQ(decoder.DecodeFrame(0, &frame->node, wide.frame), 7) << "the changed frame itself is decoded";
-  EXPECT_EQ(decoder.WorkerCount(), 3);
+  EXPECT_EQ(decoder.WorkerCount(), 4);
   ASSERT_EQ(sink.params.size(), 2u);
   EXPECT_EQ(sink.params[1].nWidth[0], 4 * kTileWidth);
 }
