@@ -11,6 +11,7 @@
 namespace app::samples {
 
 using app::liveview::PlayerManager;
+using app::liveview::PreviewManager;
 using app::liveview::ZUDezuVivozu;
 
 std::atomic<long> playbackPort{-1};
@@ -36,12 +37,18 @@ PlaybackManager& PlaybackManager::sharedInstance() {
 }
 
 void PlaybackManager::reset() {
+  releasePort();
   PlaybackManager fresh;
   fresh.entries_.swap(entries_);  // the entry array lives as long as the process
   *this = fresh;
   entries_.swap(fresh.entries_);
   fileInfo_.pSingleRecord = entries_.empty() ? nullptr : entries_.data();
-  playbackPort.store(-1);
+}
+
+void PlaybackManager::releasePort() {
+  const long port = playbackPort.exchange(-1);
+  if (port >= 0) (void)PlayerManager::sharedInstance().stopRecordPlay(port);
+  window_.reset();
 }
 
 int32_t PlaybackManager::queryRecordByStart(kit::WallTime begin, kit::WallTime end) {
@@ -69,15 +76,21 @@ int32_t PlaybackManager::queryRecordByStart(kit::WallTime begin, kit::WallTime e
   return result;
 }
 
-int32_t PlaybackManager::startedPlayback(int32_t result, kit::media::VideoView* window) {
-  if (result != VPSDK_RET_SUCCESS) return result;
+template <class Start>
+int32_t PlaybackManager::startPlayback(std::shared_ptr<kit::media::VideoView> window, const Start& start) {
+  releasePort();  // a playback never stopped gives its port back first
   auto& players = PlayerManager::sharedInstance();
-  playbackPort.store(players.getFreePort());
-  (void)players.startRecordPlay(playbackPort.load(), window);
-  return VPSDK_RET_SUCCESS;
+  const long port = players.getFreePort();
+  if (port < 0) return PreviewManager::kNoFreePort;
+  window_ = std::move(window);
+  (void)players.startRecordPlay(port, window_.get());
+  playbackPort.store(port);
+  const int32_t result = start();
+  if (result != VPSDK_RET_SUCCESS) releasePort();
+  return result;
 }
 
-int32_t PlaybackManager::playBackByFile(int32_t index, kit::media::VideoView* window) {
+int32_t PlaybackManager::playBackByFile(int32_t index, std::shared_ptr<kit::media::VideoView> window) {
   if (index < 0 || static_cast<uint32_t>(index) >= fileInfo_.nRetCount ||
       static_cast<uint32_t>(index) >= fileInfo_.nCount || !fileInfo_.pSingleRecord)
     return -1;
@@ -91,12 +104,13 @@ int32_t PlaybackManager::playBackByFile(int32_t index, kit::media::VideoView* wi
   info.fileIndex = static_cast<int32_t>(entry.nFileIndex);
   info.beginTime = static_cast<int64_t>(entry.uBeginTime);
   info.endTime = static_cast<int64_t>(entry.uEndTime);
-  return startedPlayback(VPSDK_StartPlaybackByFile(ZUDezuVivozu::sharedInstance().nVPHandle_, &nPlaySeq_, &info,
-                                                   &PlaybackMediaCallback, nullptr, kStartTimeoutMs),
-                         window);
+  return startPlayback(std::move(window), [&] {
+    return VPSDK_StartPlaybackByFile(ZUDezuVivozu::sharedInstance().nVPHandle_, &nPlaySeq_, &info,
+                                     &PlaybackMediaCallback, nullptr, kStartTimeoutMs);
+  });
 }
 
-int32_t PlaybackManager::playBackByTimeOnWindow(kit::media::VideoView* window) {
+int32_t PlaybackManager::playBackByTimeOnWindow(std::shared_ptr<kit::media::VideoView> window) {
   VPSDKPlaybackTimeInfo info{};
   if (!app::liveview::copyChannelID(info.channelId)) return VPSDK_RET_INVALID_PARAM;
   info.rightFlag = 1;
@@ -104,10 +118,10 @@ int32_t PlaybackManager::playBackByTimeOnWindow(kit::media::VideoView* window) {
   info.recordType = 1;
   info.beginTime = static_cast<int64_t>(beginTime_);
   info.endTime = static_cast<int64_t>(endTime_);
-  const int32_t result = startedPlayback(VPSDK_StartPlaybackByTime(ZUDezuVivozu::sharedInstance().nVPHandle_,
-                                                                   &nPlaySeq_, &info, &PlaybackMediaCallback, nullptr,
-                                                                   kStartTimeoutMs),
-                                         window);
+  const int32_t result = startPlayback(std::move(window), [&] {
+    return VPSDK_StartPlaybackByTime(ZUDezuVivozu::sharedInstance().nVPHandle_, &nPlaySeq_, &info,
+                                     &PlaybackMediaCallback, nullptr, kStartTimeoutMs);
+  });
   if (result == VPSDK_RET_SUCCESS) playingByTime_ = true;
   return result;
 }
@@ -116,7 +130,7 @@ int32_t PlaybackManager::stopPlayback() {
   const auto& store = ZUDezuVivozu::sharedInstance();
   const int32_t result = VPSDK_StopPlayback(store.nVPHandle_, nPlaySeq_, store.nTimeout);
   if (result != VPSDK_RET_SUCCESS) return result;
-  (void)PlayerManager::sharedInstance().stopRecordPlay(playbackPort.load());
+  releasePort();
   return VPSDK_RET_SUCCESS;
 }
 

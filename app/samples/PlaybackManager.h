@@ -12,6 +12,7 @@
 // platform's media thread, hence atomic.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,8 +38,12 @@ class PlaybackManager {
 
   void initPlaybackManager() {}
   int32_t queryRecordByStart(kit::WallTime begin, kit::WallTime end);
-  int32_t playBackByTimeOnWindow(kit::media::VideoView* window);
-  int32_t playBackByFile(int32_t index, kit::media::VideoView* window);
+  // The starts take a play port and play it into the window before they ask
+  // the platform for the stream, so the stream's first data (the file's first
+  // key picture) reach a playing port; a refused start gives the port back.
+  // The window is kept while the port draws into it.
+  int32_t playBackByTimeOnWindow(std::shared_ptr<kit::media::VideoView> window);
+  int32_t playBackByFile(int32_t index, std::shared_ptr<kit::media::VideoView> window);
   int32_t stopPlayback();
   int32_t pausePlayback(bool pause);
   int32_t playedTime();
@@ -62,12 +67,17 @@ class PlaybackManager {
   // come from the range, not from a file).
   bool playingByTime_ = false;
 
-  // Tests: a fresh process.
+  // Tests: a fresh process (a port left playing is stopped and given back).
   void reset();
 
  private:
   PlaybackManager() = default;
-  int32_t startedPlayback(int32_t result, kit::media::VideoView* window);
+  template <class Start>
+  int32_t startPlayback(std::shared_ptr<kit::media::VideoView> window, const Start& start);
+  void releasePort();
+  // The sink the port draws into, while it does: the screen that showed it
+  // may go first.
+  std::shared_ptr<kit::media::VideoView> window_;
   std::vector<tagSingleRecordInfo> entries_;  // room for kMaxFiles, made on the first query with files
 };
 

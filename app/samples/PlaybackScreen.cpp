@@ -329,7 +329,7 @@ void PlaybackViewController::playControlOpenPlay() {
 
 void PlaybackViewController::threadOpenPlayback() {
   auto& manager = PlaybackManager::sharedInstance();
-  kit::media::VideoView* window = playbackView_->videoWnd()->sink().get();
+  const std::shared_ptr<kit::media::VideoView> window = playbackView_->videoWnd()->sink();
   const int32_t result =
       manager.isPlayBackByFile ? manager.playBackByFile(0, window) : manager.playBackByTimeOnWindow(window);
   auto self = std::static_pointer_cast<PlaybackViewController>(shared_from_this());

@@ -23,6 +23,7 @@
 #include "app/samples/SampleStoryboard.h"
 #include "app/samples/ZComBoxView.h"
 #include "app/samples/tests/SamplePlatform.h"
+#include "kit/foundation/Dispatch.h"
 #include "kit/render/tests/RenderTestSupport.h"
 #include "platform/client/transit/tests/StandIn.h"
 #include "kit/ui/ProgressOverlay.h"
@@ -143,7 +144,7 @@ class PlaybackTest : public kit::render::testing::RenderTest {
     media_ = std::make_unique<transit_test::StandIn>(
         "tools/media_server/media_server.py",
         std::vector<std::string>{"--h264", clip_, "--token", std::to_string(kMediaToken), "--record", record_,
-                                 "--pace", "50", "--loop", "--lifetime", "120"});
+                                 "--pace", std::to_string(pace_), "--loop", "--lifetime", "120"});
     ASSERT_GT(media_->port(), 0);
     const std::string media = "rtsp://127.0.0.1:" + std::to_string(media_->port());
     PlaybackManager::sharedInstance().reset();
@@ -168,6 +169,13 @@ class PlaybackTest : public kit::render::testing::RenderTest {
     driver.finishAnimations();
   }
   void TearDown() override {
+    // A test that stopped early may leave the overlay's worker blocked on the
+    // platform and a playback running: the worker finishes and its results
+    // reach the screen, and the playback stops, before the screen, the window
+    // and the platform go.
+    EXPECT_TRUE(kit::waitForGlobalWork(30s));
+    driver.finishAnimations();
+    if (playbackPort.load() >= 0) (void)PlaybackManager::sharedInstance().stopPlayback();
     if (window) window->setRootViewController(nullptr);
     nav.reset();
     screen.reset();
@@ -208,6 +216,7 @@ class PlaybackTest : public kit::render::testing::RenderTest {
   size_t mediaRequests(const char* method) { return transit_test::Requests(media_->journal(), method).size(); }
 
   static inline std::string clip_, record_;
+  int pace_ = 50;  // the media stand-in's packets a second; 0 sends the file at once
   std::unique_ptr<transit_test::StandIn> media_;
   std::filesystem::path treeFile_;
   std::unique_ptr<SamplePlatform> platform;
@@ -386,6 +395,22 @@ TEST_F(PlaybackTest, MuteFlipsTheButtonAndLeavesTheSoundOn) {
     EXPECT_TRUE(playsdk::PlayIsShareSoundPort(port)) << "the sound is left on";
   }
   ASSERT_TRUE(driver.tap(bar.btnStop));
+}
+
+// The media stand-in sends the whole file the moment it accepts the
+// playback, its first key picture at once: the port plays before the platform
+// is asked for the stream, so none of it is lost and every picture is drawn.
+class PlaybackBurstTest : public PlaybackTest {
+ protected:
+  PlaybackBurstTest() { pace_ = 0; }
+};
+
+TEST_F(PlaybackBurstTest, AFileSentAtOnceIsDrawnWhole) {
+  ASSERT_NO_FATAL_FAILURE(playFirstFile());
+  constexpr uint64_t kClipPictures = 2 * 25;
+  const auto& sink = screen->playbackView_->videoWnd()->sink();
+  EXPECT_TRUE(until([&] { return sink->frameCount() >= kClipPictures; })) << sink->frameCount();
+  ASSERT_TRUE(driver.tap(screen->controlBar_->btnStop));
 }
 
 TEST_F(PlaybackTest, ARefusedStartSaysSoAndResetsTheBar) {
