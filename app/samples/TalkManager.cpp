@@ -178,7 +178,8 @@ void TalkManager::onAudioCallFunction(const uint8_t* data, int64_t dataLen, void
   if (!send) return;
   const size_t length = buildFrame(data, dataLen, audioCBData.data());
   if (length == 0) return;
-  (void)send(audioCBData.data(), static_cast<int>(length), pAudioUserParam.load());
+  auto* user = static_cast<VPSdk::tagAudioUserParam*>(pAudioUserParam.load());
+  (void)send(audioCBData.data(), static_cast<int32_t>(length), user);
 }
 
 }  // namespace app::samples

@@ -19,6 +19,10 @@
 
 #include "platform/client/vpsdk/VPSDKInterface.h"
 
+namespace VPSdk {
+struct tagAudioUserParam;
+}  // namespace VPSdk
+
 namespace app::samples {
 
 class TalkManager {
@@ -31,7 +35,9 @@ class TalkManager {
   // The talk's own request values; the platform may answer others.
   static constexpr int32_t kAudioType = 1, kTalkType = 2, kBitsType = 16, kSampleType = 48000, kTransType = 1;
 
-  using SendFunction = int (*)(const uint8_t* data, int length, void* user);
+  // The platform's send function, called with the exact type it is defined
+  // with: a call through another function type is undefined.
+  using SendFunction = int32_t (*)(const uint8_t* data, int32_t length, VPSdk::tagAudioUserParam* user);
 
   static TalkManager& sharedInstance();
 

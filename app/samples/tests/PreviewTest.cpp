@@ -166,8 +166,8 @@ struct SentFrames {
   size_t payloadBytes = 0;
 };
 
-int Send(const uint8_t* data, int length, void* user) {
-  auto* sent = static_cast<SentFrames*>(user);
+int32_t Send(const uint8_t* data, int32_t length, VPSdk::tagAudioUserParam* user) {
+  auto* sent = reinterpret_cast<SentFrames*>(user);
   std::lock_guard<std::mutex> lock(sent->mutex);
   sent->frames.emplace_back(reinterpret_cast<const char*>(data), static_cast<size_t>(length));
   sent->payloadBytes += static_cast<size_t>(length) - TalkManager::kFrameHeaderBytes;
