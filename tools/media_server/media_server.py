@@ -4,11 +4,14 @@
 Speaks RTSP 1.0 on 127.0.0.1 and streams one clip: the H.264 elementary stream
 given with --h264 (Annex B, made by the test with ffmpeg) is cut into access
 units, each unit wrapped in one VSAV frame (24-byte header with its sum,
-extensions 0x80 picture, 0x81 codec, 0x88 CRC-32 of the payload, the payload,
-the "vsav" trailer), and the VSAV byte stream is carried in RTP packets of
-payload type 96 with at most --mtu payload bytes each. Interleaved in the RTSP
-connection ('$', channel 0, 16-bit length) or, for a SETUP with client_port,
-as UDP datagrams sent from the server_port it answers with.
+extensions 0x80 picture, 0x81 codec and whole frame rate, 0x8A codec and
+exact frame rate --fps/1 as a device that knows its rate sends it (left out
+with --no-exact-rate, as a device that does not), 0x88 CRC-32 of the payload,
+the payload, the "vsav" trailer), and the VSAV byte stream is carried in RTP
+packets of payload type 96 with at most --mtu payload bytes each.
+Interleaved in the RTSP connection ('$', channel 0, 16-bit length) or, for a
+SETUP with client_port, as UDP datagrams sent from the server_port it answers
+with.
 
 It takes SETUP without DESCRIBE, but only for a URL that carries the token the
 central management stand-in handed out ("?token=N" or "&token=N", --token);
@@ -50,10 +53,11 @@ The journal (--journal, one JSON line per request) never holds the token: the
 URL's token value is written as "***".
 
 Usage: media_server.py --h264 FILE [--port 0] [--token N] [--journal FILE]
-                       [--vsav-out FILE] [--fps 25] [--pace 25] [--mtu 1400] [--loop]
+                       [--vsav-out FILE] [--fps 25] [--no-exact-rate] [--pace 25] [--mtu 1400] [--loop]
                        [--record FILE] [--range-text TEXT] [--talk-audio FILE] [--talk-in PREFIX]
                        [--audio-block 160] [--talk-framed] [--lifetime 300] [--control]
-       media_server.py --h264 FILE --write-vsav FILE   (writes the clip's VSAV frames, exits)
+       media_server.py --h264 FILE [--fps 25] [--no-exact-rate] --write-vsav FILE
+                       (writes the clip's VSAV frames, exits)
 The first line on standard output is the bound port.
 """
 
@@ -82,6 +86,7 @@ TALK_AUDIO_BYTES = 8000
 # 14 (G.711 A-law), sample-rate index 2 (8,000 Hz).
 TALK_FRAME_HEAD = b"\x00\x00\x01\xf0\x0e\x02"
 CODEC_H264 = 2
+MAX_FPS = 255
 
 
 # ----------------------------------------------------------------------------
@@ -118,9 +123,13 @@ def alaw_ramp():
     return bytes(i % 256 for i in range(TALK_AUDIO_BYTES))
 
 
-def vsav_frame(sequence, frame_type, payload, width, height, fps, stamp):
+def vsav_frame(sequence, frame_type, payload, width, height, fps, stamp, exact_rate=True):
     crc = zlib.crc32(payload) & 0xFFFFFFFF
     ext = bytes([0x80, 1, width // 8, height // 8, 0x81, 0, CODEC_H264, fps])
+    if exact_rate:
+        # With it a live player hands each picture on as soon as it is
+        # decoded; without it, it paces pictures by whole frame intervals.
+        ext += bytes([0x8A, 0, CODEC_H264, 0]) + struct.pack("<HH", fps, 1)
     ext += bytes([0x88]) + struct.pack("<I", crc) + bytes([0, 0, 2])
     length = 24 + len(ext) + len(payload) + 8
     packed_time = (15 & 0x3F) | (30 << 6) | (8 << 12) | (13 << 17) | (12 << 22) | (26 << 26)
@@ -130,13 +139,20 @@ def vsav_frame(sequence, frame_type, payload, width, height, fps, stamp):
     return head + ext + payload + b"vsav" + struct.pack("<I", length)
 
 
-def vsav_frames(h264, width, height, fps):
+def vsav_frames(h264, width, height, fps, exact_rate=True):
     frames = []
     for i, group in enumerate(access_units(h264)):
         payload = b"".join(b"\x00\x00\x00\x01" + u for u in group)
         key = any(u[0] & 0x1F == 5 for u in group)
-        frames.append(vsav_frame(i, VSAV_I if key else VSAV_P, payload, width, height, fps, i * 1000 // fps))
+        frames.append(vsav_frame(i, VSAV_I if key else VSAV_P, payload, width, height, fps, i * 1000 // fps,
+                                 exact_rate))
     return frames
+
+
+def clip_frames(args):
+    """The clip's VSAV frames as the command line asks for them."""
+    with open(args.h264, "rb") as f:
+        return vsav_frames(f.read(), args.width, args.height, args.fps, not args.no_exact_rate)
 
 
 # ----------------------------------------------------------------------------
@@ -211,7 +227,7 @@ class Connection:
 class MediaServer:
     def __init__(self, args):
         self.args = args
-        self.frames = vsav_frames(open(args.h264, "rb").read(), args.width, args.height, args.fps)
+        self.frames = clip_frames(args)
         self.record = open(args.record, "rb").read() if args.record else b"".join(self.frames)
         self.talk_audio = open(args.talk_audio, "rb").read() if args.talk_audio else alaw_ramp()
         self.journal_file = open(args.journal, "a", encoding="utf-8") if args.journal else None
@@ -550,6 +566,8 @@ def main(argv=None):
     p.add_argument("--journal")
     p.add_argument("--vsav-out")
     p.add_argument("--fps", type=int, default=25)
+    p.add_argument("--no-exact-rate", action="store_true",
+                   help="video frames carry the whole frame rate only (no 0x8A extension)")
     p.add_argument("--pace", type=float, default=25.0, help="frames sent per second (0: as fast as possible)")
     p.add_argument("--mtu", type=int, default=1400)
     p.add_argument("--width", type=int, default=352)
@@ -566,10 +584,10 @@ def main(argv=None):
     p.add_argument("--talk-framed", action="store_true",
                    help="send each device audio block in the vendor's 8-byte audio frame")
     args = p.parse_args(argv)
-    if args.fps < 1:
-        p.error("--fps must be 1 or more")
+    if not 1 <= args.fps <= MAX_FPS:
+        p.error("--fps must be 1 to %d (one byte of the codec extension carries it)" % MAX_FPS)
     if args.write_vsav:
-        frames = vsav_frames(open(args.h264, "rb").read(), args.width, args.height, args.fps)
+        frames = clip_frames(args)
         with open(args.write_vsav, "wb") as f:
             f.write(b"".join(frames))
         return
