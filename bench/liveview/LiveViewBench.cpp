@@ -12,8 +12,14 @@
 //    frame (handed to the play port) to its drawing into the video window, over
 //    a long live view; mean, p95, and p95 of the first and of the last window
 //    (a minute, or half the run when it is shorter) against the goal of two
-//    frame intervals; beside it the whole road from the stand-in's sending of
-//    the frame (its pacing clock) to the picture.
+//    frame intervals; apart for the frames that came in one block and those
+//    that came in several (RTP packets of at most 1,400 bytes: key frames and
+//    larger pictures); beside it the whole road from the stand-in's sending of
+//    the frame (its pacing clock) to the picture. For two streams of the same
+//    clip: exact_rate:1 as a device that knows its rate sends it (each video
+//    frame also gives 25/1 exactly, and the player hands each picture on as
+//    it comes), exact_rate:0 with the whole rate only (the player paces by
+//    whole frame intervals).
 //  - BM_LiveViewCpu: CPU seconds of this process per wall second while the view
 //    plays, beside ffmpeg decoding the same clip on one thread, per second of
 //    video; with the window drawn through kit/render after each picture (as the
@@ -72,6 +78,7 @@ std::string gClipFile;  // removed when the program ends
 
 struct Clip {
   std::string h264;
+  bool exactRate = true;            // video frames carry the exact frame rate
   std::vector<uint64_t> frameEnds;  // end of each VSAV frame within one pass of the clip
   uint64_t passBytes = 0;
 };
@@ -92,14 +99,14 @@ bool ReadFrameEnds(const std::string& vsav, Clip& clip) {
   return at == bytes.size() && !clip.frameEnds.empty();
 }
 
-// testsrc on top, the counting band below; a key frame every second.
-const Clip* MakeClip() {
-  static const Clip* made = [] {
-    auto clip = std::make_unique<Clip>();
+// testsrc on top, the counting band below; a key frame every second. Empty
+// when ffmpeg could not make it.
+const std::string& MakeH264() {
+  static const std::string made = [] {
     const std::string stem = transit_test::TempPath("liveview_bench");
     std::remove(stem.c_str());
-    clip->h264 = stem + ".h264";
-    gClipFile = clip->h264;
+    const std::string h264 = stem + ".h264";
+    gClipFile = h264;
     const std::string top = "testsrc=size=" + std::to_string(liveview_test::kClipWidth) + "x" +
                             std::to_string(liveview_test::kClipHeight - kBandHeight) +
                             ":rate=" + std::to_string(liveview_test::kClipRate);
@@ -111,17 +118,40 @@ const Clip* MakeClip() {
     if (transit_test::RunCommand({"ffmpeg", "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i", top, "-f",
                                   "lavfi", "-i", band, "-filter_complex", graph, "-t", std::to_string(kClipSeconds),
                                   "-c:v", "libx264", "-bf", "0", "-g", std::to_string(liveview_test::kClipRate),
-                                  "-pix_fmt", "yuv420p", "-f", "h264", "-y", clip->h264}) != 0) {
-      return static_cast<Clip*>(nullptr);
+                                  "-pix_fmt", "yuv420p", "-f", "h264", "-y", h264}) != 0) {
+      return std::string();
     }
-    const std::string vsav = transit_test::TempPath("liveview_bench_vsav");
-    const bool wrapped = transit_test::RunCommand({"python3", transit_test::SourcePath("tools/media_server/media_server.py"),
-                                                   "--h264", clip->h264, "--write-vsav", vsav}) == 0 &&
-                         ReadFrameEnds(vsav, *clip);
-    std::remove(vsav.c_str());
-    return wrapped ? clip.release() : static_cast<Clip*>(nullptr);
+    return h264;
   }();
   return made;
+}
+
+// The media stand-in's option for a stream without the exact frame rate.
+const char* const kWholeRateOnly = "--no-exact-rate";
+
+// The clip as the media stand-in streams it, with or without the exact rate.
+const Clip* WrapClip(bool exactRate) {
+  auto clip = std::make_unique<Clip>();
+  clip->h264 = MakeH264();
+  clip->exactRate = exactRate;
+  if (clip->h264.empty()) return nullptr;
+  const std::string vsav = transit_test::TempPath("liveview_bench_vsav");
+  std::vector<std::string> command{"python3", transit_test::SourcePath("tools/media_server/media_server.py"), "--h264",
+                                   clip->h264, "--write-vsav", vsav};
+  if (!exactRate) command.push_back(kWholeRateOnly);
+  const bool wrapped = transit_test::RunCommand(command) == 0 && ReadFrameEnds(vsav, *clip);
+  std::remove(vsav.c_str());
+  return wrapped ? clip.release() : nullptr;
+}
+
+// Each stream is wrapped once, on first use; nullptr when it could not be made.
+const Clip* MakeClip(bool exactRate = true) {
+  if (exactRate) {
+    static const Clip* withRate = WrapClip(true);
+    return withRate;
+  }
+  static const Clip* wholeRateOnly = WrapClip(false);
+  return wholeRateOnly;
 }
 
 // The band level of the picture in a view's frame buffer: the mean grey of a
@@ -149,7 +179,10 @@ struct Probe {
   Clock::time_point firstBlock, firstPicture;
   bool sawBlock = false, sawPicture = false;
   uint64_t bytes = 0;
+  uint64_t blocks = 0;                       // blocks with data handed to the port
+  uint64_t nextFrameFirstBlock = 0;          // the block holding the next frame's first byte
   std::vector<Clock::time_point> completed;  // the time each frame's last block came in
+  std::vector<uint32_t> blocksOf;            // how many blocks each frame came in
   struct Shown {
     Clock::time_point at;
     int level;
@@ -162,7 +195,9 @@ struct Probe {
     readPictures = read;
     sawBlock = sawPicture = false;
     bytes = 0;
+    blocks = nextFrameFirstBlock = 0;
     completed.clear();
+    blocksOf.clear();
     shown.clear();
   }
   void onBlock(int length) {
@@ -175,12 +210,15 @@ struct Probe {
     }
     if (!clip || length <= 0) return;
     bytes += static_cast<uint64_t>(length);
+    const uint64_t block = blocks++;
     const size_t n = clip->frameEnds.size();
     for (;;) {
       const size_t f = completed.size();
       const uint64_t end = (f / n) * clip->passBytes + clip->frameEnds[f % n];
       if (end > bytes) break;
       completed.push_back(now);
+      blocksOf.push_back(static_cast<uint32_t>(block - nextFrameFirstBlock + 1));
+      nextFrameFirstBlock = end < bytes ? block : block + 1;
     }
   }
   void onPicture(kit::media::VideoView& view) {
@@ -238,6 +276,10 @@ namespace {
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
+double Mean(const std::vector<double>& v) {
+  return v.empty() ? 0 : std::accumulate(v.begin(), v.end(), 0.0) / static_cast<double>(v.size());
+}
+
 double Median(std::vector<double> v) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
@@ -262,7 +304,10 @@ class Venue final : public liveview_test::LiveVenueTest {
  public:
   using LiveVenueTest::frames;
 
-  Venue(const Clip& clip, std::chrono::seconds lifetime) : clip_(clip) { mediaLifetime = lifetime; }
+  Venue(const Clip& clip, std::chrono::seconds lifetime) : clip_(clip) {
+    mediaLifetime = lifetime;
+    if (!clip.exactRate) mediaOptions.push_back(kWholeRateOnly);
+  }
   ~Venue() override {
     if (up_) TearDown();
   }
@@ -410,7 +455,7 @@ void BM_TapToFirstPicture(benchmark::State& state) {
 BENCHMARK(BM_TapToFirstPicture)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void BM_PacketToRender(benchmark::State& state) {
-  const Clip* clip = MakeClip();
+  const Clip* clip = MakeClip(state.range(0) != 0);
   if (!clip) return state.SkipWithError("ffmpeg or the media stand-in could not make the clip");
   const auto length = std::chrono::seconds(gLiveSeconds);
   for (auto _ : state) {
@@ -432,7 +477,7 @@ void BM_PacketToRender(benchmark::State& state) {
     std::lock_guard<std::mutex> lock(p.mutex);
     // Each picture is paired with the first frame at or after the cursor
     // whose band level it shows and which had come in before it was drawn.
-    std::vector<double> all, first, last, fromSender;
+    std::vector<double> all, first, last, fromSender, oneBlock, manyBlocks;
     const Clock::time_point start = p.completed.empty() ? Clock::now() : p.completed.front();
     const Clock::duration window = std::min<Clock::duration>(60s, length / 2);
     const Clock::time_point lastFrom = p.completed.empty() ? start : p.completed.back() - window;
@@ -450,26 +495,34 @@ void BM_PacketToRender(benchmark::State& state) {
       cursor = f + 1;
       const double ms = Ms(s.at - p.completed[f]);
       all.push_back(ms);
+      (p.blocksOf[f] > 1 ? manyBlocks : oneBlock).push_back(ms);
       if (firstRtp > 0) fromSender.push_back(sentToShownMs(f, s.at));
       if (p.completed[f] < start + window) first.push_back(ms);
       if (p.completed[f] >= lastFrom) last.push_back(ms);
     }
-    state.counters["latency_mean_ms"] = all.empty() ? 0 : std::accumulate(all.begin(), all.end(), 0.0) / all.size();
+    state.counters["latency_mean_ms"] = Mean(all);
     state.counters["latency_p95_ms"] = P95(all);
     state.counters["p95_first_window_ms"] = P95(first);
     state.counters["p95_last_window_ms"] = P95(last);
     state.counters["last_over_first"] = P95(first) > 0 ? P95(last) / P95(first) : 0;
     state.counters["window_s"] = std::chrono::duration<double>(window).count();
     state.counters["goal_ms"] = kGoalMs;
-    state.counters["sent_to_shown_mean_ms"] =
-        fromSender.empty() ? 0 : std::accumulate(fromSender.begin(), fromSender.end(), 0.0) / fromSender.size();
+    state.counters["sent_to_shown_mean_ms"] = Mean(fromSender);
     state.counters["sent_to_shown_p95_ms"] = P95(fromSender);
+    // Frames that came in several blocks (key frames, larger pictures) apart
+    // from those that came in one: the play port may treat them differently.
+    state.counters["one_block_mean_ms"] = Mean(oneBlock);
+    state.counters["one_block_p95_ms"] = P95(oneBlock);
+    state.counters["multi_block_mean_ms"] = Mean(manyBlocks);
+    state.counters["multi_block_share"] = all.empty() ? 0 : static_cast<double>(manyBlocks.size()) / all.size();
     state.counters["frames_in"] = static_cast<double>(p.completed.size());
     state.counters["pictures"] = static_cast<double>(all.size());
     state.counters["pictures_unmatched"] = static_cast<double>(unmatched);
   }
 }
-BENCHMARK(BM_PacketToRender)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+// exact_rate: 1 the stream of a device that sends its exact rate, 0 one that
+// sends the whole rate only.
+BENCHMARK(BM_PacketToRender)->ArgName("exact_rate")->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // ffmpeg's CPU seconds per second of the clip, decoding it on one thread into
 // the null output, without its start-up (a run on one picture taken off); the

@@ -18,11 +18,11 @@ void LiveVenueTest::SetUp() {
   if (HasFatalFailure()) return;
   const std::string clip = venueClip();
   ASSERT_FALSE(clip.empty()) << "ffmpeg could not make the clip";
-  media_ = std::make_unique<transit_test::StandIn>(
-      "tools/media_server/media_server.py",
-      std::vector<std::string>{"--h264", clip, "--token", std::to_string(kMediaToken), "--pace",
-                               std::to_string(kClipRate), "--loop", "--lifetime",
-                               std::to_string(mediaLifetime.count())});
+  std::vector<std::string> args{"--h264", clip, "--token", std::to_string(kMediaToken), "--pace",
+                                std::to_string(kClipRate), "--loop", "--lifetime",
+                                std::to_string(mediaLifetime.count())};
+  args.insert(args.end(), mediaOptions.begin(), mediaOptions.end());
+  media_ = std::make_unique<transit_test::StandIn>("tools/media_server/media_server.py", args);
   ASSERT_GT(media_->port(), 0);
   cms_ = std::make_unique<cms_test::CmsStandIn>(std::vector<std::string>{
       "--user", kVenueUser, "--password", kVenuePassword, "--media-url",

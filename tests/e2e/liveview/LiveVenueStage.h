@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/foundation/tests/ApiStandIn.h"
 #include "platform/client/cms/tests/CmsStandIn.h"
@@ -57,6 +58,9 @@ class LiveVenueTest : public app::testing::ApiTest {
   // How long the media stand-in serves before it ends itself: a guard for a
   // run that is killed, long enough for the longest run of the derived class.
   std::chrono::seconds mediaLifetime{300};
+  // More options for the media stand-in (e.g. "--no-exact-rate": the stream of
+  // a device that sends only its whole frame rate).
+  std::vector<std::string> mediaOptions;
   std::unique_ptr<transit_test::StandIn> media_;
   std::unique_ptr<cms_test::CmsStandIn> cms_;
 };
