@@ -510,7 +510,9 @@ void BM_PacketToRender(benchmark::State& state) {
     state.counters["sent_to_shown_mean_ms"] = Mean(fromSender);
     state.counters["sent_to_shown_p95_ms"] = P95(fromSender);
     // Frames that came in several blocks (key frames, larger pictures) apart
-    // from those that came in one: the play port may treat them differently.
+    // from those that came in one: a real-time port whose first block of a
+    // frame finds nothing buffered holds its video back until about 120 ms
+    // have built up, so such a frame waits for the next two or three.
     state.counters["one_block_mean_ms"] = Mean(oneBlock);
     state.counters["one_block_p95_ms"] = P95(oneBlock);
     state.counters["multi_block_mean_ms"] = Mean(manyBlocks);
