@@ -129,8 +129,11 @@ void ServerSession::OnSocketClosed(int64_t socketId) {
 }
 
 void ServerSession::DisconnectServer() {
-  if (m_netEngine == nullptr || m_socketId < 0) return;
+  if (m_netEngine == nullptr) return;
+  // Logout replies and the owner's stop may both disconnect: the socket is
+  // checked and closed under one lock, so it is closed once.
   dsl::DAutoLock<dsl::DMutex> lock(m_sessionMutex);
+  if (m_socketId < 0) return;
   m_netEngine->Close(static_cast<int>(m_socketId));
   m_socketId = -1;
   m_connected = false;

@@ -25,6 +25,7 @@
 // closes the connection (the owner hears of it through DealWithNetClose).
 // A connect first closes a socket left by a failed attempt, so an outage
 // does not leak sockets.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -147,8 +148,10 @@ class ServerSession : public cfl::ICmdListener, public virtual dsl::DRefObj {
   int32_t m_serverPort = 0;
   const int32_t m_ownUnit;
   std::unique_ptr<cfl::CFLStreamBuffer> m_streamBuffer;
-  bool m_connected = false;
-  int64_t m_socketId = -1;
+  // Read without the session lock by senders and callers that ask; changed
+  // under it by connect and disconnect, which may run on different threads.
+  std::atomic<bool> m_connected{false};
+  std::atomic<int64_t> m_socketId{-1};
   dsl::DNetEngine* m_netEngine = nullptr;  // the entity's; outlives the session
   dsl::DRef<DSDKSocketHandler> m_handler;
   int32_t m_sendBufferSize = kSendBufferSize;
