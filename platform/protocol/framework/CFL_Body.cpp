@@ -776,6 +776,15 @@ void readFormText(CFLMessage& message, const CFLBodyLayout& layout, const char* 
   }
 }
 
+CFLFamilyRequest::CFLFamilyRequest(int32_t opcode, int32_t httpMethod) {
+  operation = opcode;
+  method = httpMethod;
+}
+CFLFamilyRequest::~CFLFamilyRequest() = default;
+
+CFLFamilyResponse::CFLFamilyResponse(int32_t opcode) { operation = opcode; }
+CFLFamilyResponse::~CFLFamilyResponse() = default;
+
 int32_t encodeBody(CFLMessage& message, const CFLBodyLayout& layout) {
   switch (layout.family) {
     case CFLBodyFamily::Form: return encodeForm(message, layout);

@@ -202,21 +202,25 @@ enum class CFLCompleteness : uint8_t { ByFamily, WholeBody, ShortBody, ShortBody
 constexpr int8_t kContentTypeByFamily = -2;  // CFLBodyLayout::contentType: the kind's own
 constexpr const char* kWebFormContentType = "application/x-www-form-urlencoded;charset=UTF-8";
 
-struct CFLBodyLayout {
-  CFLBodyFamily family = CFLBodyFamily::Raw;
+// A layout fills exactly one cache line: every received message of a class
+// reads its layout, and with a thousand classes taking turns it is seldom in
+// the cache, so one line to load instead of two.
+struct alignas(64) CFLBodyLayout {
   std::span<const CFLField> fields;      // writing order
   std::span<const CFLField> readFields;  // reading order when it differs; empty: fields
+  const char* contentTypeText = nullptr;  // code 0
+  const char* webPath = nullptr;          // WebPath: "/admin/..."
+  uint32_t options = 0;
   uint16_t encodePiece = 128;            // Form: piece buffers, NUL included
   uint16_t decodePiece = 128;
-  uint32_t options = 0;
+  CFLBodyFamily family = CFLBodyFamily::Raw;
   CFLUrlStyle url = CFLUrlStyle::ByFamily;
   // Content-Type code (-1 none, 0 the custom text, 1..7); kContentTypeByFamily
   // keeps the kind's own (5 for forms, 1 for XML, the web form text for web posts).
   int8_t contentType = kContentTypeByFamily;
-  const char* contentTypeText = nullptr;  // code 0
-  const char* webPath = nullptr;          // WebPath: "/admin/..."
   CFLCompleteness completeness = CFLCompleteness::ByFamily;
 };
+static_assert(sizeof(CFLBodyLayout) == 64, "a layout is one cache line");
 
 // Printed decode errors (an unreadable XML body, a body too long to be held)
 // go through one hook: the default prints the line to standard output.
@@ -342,25 +346,25 @@ std::string fieldText(CFLMessage& message, const CFLField& field, CFLBodyFamily 
 // The family base classes: a class gives its layout and inherits the codec.
 class CFLFamilyRequest : public CFLMessageRequest {
  public:
+  ~CFLFamilyRequest() override;
   int32_t encode() override { return encodeBody(*this, bodyLayout()); }
   int32_t decode(const char* bytes, int32_t count) override { return decodeBody(*this, bodyLayout(), bytes, count); }
   virtual const CFLBodyLayout& bodyLayout() const = 0;
 
  protected:
-  explicit CFLFamilyRequest(int32_t opcode, int32_t httpMethod = HTTP_POST) {
-    operation = opcode;
-    method = httpMethod;
-  }
+  // Constructor and destructor are shared out of line (CFL_Message.h).
+  explicit CFLFamilyRequest(int32_t opcode, int32_t httpMethod = HTTP_POST);
 };
 
 class CFLFamilyResponse : public CFLMessageResponse {
  public:
+  ~CFLFamilyResponse() override;
   int32_t encode() override { return encodeBody(*this, bodyLayout()); }
   int32_t decode(const char* bytes, int32_t count) override { return decodeBody(*this, bodyLayout(), bytes, count); }
   virtual const CFLBodyLayout& bodyLayout() const = 0;
 
  protected:
-  explicit CFLFamilyResponse(int32_t opcode) { operation = opcode; }
+  explicit CFLFamilyResponse(int32_t opcode);
 };
 
 }  // namespace cfl

@@ -200,6 +200,11 @@ CFLMessage::~CFLMessage() {
   liveMessages_.fetch_sub(1, std::memory_order_relaxed);
 }
 
+CFLMessageRequest::CFLMessageRequest() = default;
+CFLMessageRequest::~CFLMessageRequest() = default;
+CFLMessageResponse::CFLMessageResponse() = default;
+CFLMessageResponse::~CFLMessageResponse() = default;
+
 int32_t CFLMessage::setLargeBody(const void* body, int32_t length) {
   if (body == nullptr) return -1;
   if (length < 1) return -2;

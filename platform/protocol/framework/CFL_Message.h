@@ -158,6 +158,7 @@ class CFLMessage {
 
 class CFLMessageRequest : public CFLMessage, public HTTPRequest {
  public:
+  ~CFLMessageRequest() override;
   int32_t getMessageType() const override { return CFL_MESSAGE_REQUEST; }
   int32_t addRef() override { return HTTPRequest::addRef(); }
   int32_t release() override { return HTTPRequest::release(); }
@@ -173,11 +174,14 @@ class CFLMessageRequest : public CFLMessage, public HTTPRequest {
   int32_t port = 0;
 
  protected:
-  CFLMessageRequest() = default;
+  // Out of line, like the destructor: a thousand classes derive from this
+  // one, and each would otherwise carry its own copy of the whole chain.
+  CFLMessageRequest();
 };
 
 class CFLMessageResponse : public CFLMessage, public HTTPResponse {
  public:
+  ~CFLMessageResponse() override;
   int32_t getMessageType() const override { return CFL_MESSAGE_RESPONSE; }
   int32_t addRef() override { return HTTPResponse::addRef(); }
   int32_t release() override { return HTTPResponse::release(); }
@@ -187,7 +191,7 @@ class CFLMessageResponse : public CFLMessage, public HTTPResponse {
   HTTPCommon& pdu() override { return *this; }
 
  protected:
-  CFLMessageResponse() = default;
+  CFLMessageResponse();
 };
 
 // Takes the first entry off a "|"-separated address list into host and port.

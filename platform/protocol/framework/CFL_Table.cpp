@@ -18,7 +18,6 @@ void wipe(void* p, size_t n) {
 }
 
 void wipeField(CFLMessage& message, const CFLField& f) {
-  if ((f.flags & CFL_SECRET) == 0) return;
   if (f.type == CFLFieldType::Text) {
     wipe(f.ref(message), f.capacity);
   } else if (f.type == CFLFieldType::String) {
@@ -45,9 +44,27 @@ int32_t pairText(CFLMessage& message, std::span<const CFLField> fields, bool tra
 }  // namespace
 
 void wipeSecretFields(CFLMessage& message, const CFLBodyLayout& layout) {
-  for (const CFLField& f : layout.fields) wipeField(message, f);
-  for (const CFLField& f : layout.readFields) wipeField(message, f);
+  // Every message runs this when it is dropped, and few rows are secret: the
+  // flag is tested here, the wipe called only for those.
+  for (const CFLField& f : layout.fields) {
+    if (f.flags & CFL_SECRET) wipeField(message, f);
+  }
+  for (const CFLField& f : layout.readFields) {
+    if (f.flags & CFL_SECRET) wipeField(message, f);
+  }
 }
+
+CFLTableRequest::CFLTableRequest(int32_t opcode, const CFLBodyLayout& layout, int32_t httpMethod)
+    : CFLFamilyRequest(opcode, httpMethod), layout_(&layout) {
+  prefetchLayout(layout);
+}
+CFLTableRequest::~CFLTableRequest() { wipeSecretFields(*this, *layout_); }
+
+CFLTableResponse::CFLTableResponse(int32_t opcode, const CFLBodyLayout& layout)
+    : CFLFamilyResponse(opcode), layout_(&layout) {
+  prefetchLayout(layout);
+}
+CFLTableResponse::~CFLTableResponse() { wipeSecretFields(*this, *layout_); }
 
 void CFLAttachedDataRequest::setData(const void* bytes, int32_t length) {
   if (payload_) wipe(payload_.get(), count);

@@ -89,27 +89,24 @@ inline constexpr CFLBodyLayout kEmptyReplyUselessOptional = emptyXmlBody();
 // made. A thousand classes take turns on a connection, so the layout is
 // rarely in the cache; this way its load overlaps the first call into the new
 // object's class table instead of following it.
-inline void prefetchLayout(const CFLBodyLayout& layout) {
-  __builtin_prefetch(&layout);
-  __builtin_prefetch(reinterpret_cast<const char*>(&layout + 1) - 1);
-}
+inline void prefetchLayout(const CFLBodyLayout& layout) { __builtin_prefetch(&layout); }
 
 // Wipes the text fields of a layout that are marked CFL_SECRET.
 void wipeSecretFields(CFLMessage& message, const CFLBodyLayout& layout);
 
+// The constructors and destructors of the table bases are out of line: every
+// table class then runs the same copy of them, and its own constructor is
+// little more than its members' defaults.
 class CFLTableRequest : public CFLFamilyRequest {
  public:
-  ~CFLTableRequest() override { wipeSecretFields(*this, *layout_); }
+  ~CFLTableRequest() override;
   const CFLBodyLayout& bodyLayout() const override { return *layout_; }
   // The layout is at hand: no second lookup through the class's table.
   int32_t encode() override { return encodeBody(*this, *layout_); }
   int32_t decode(const char* bytes, int32_t count) override { return decodeBody(*this, *layout_, bytes, count); }
 
  protected:
-  CFLTableRequest(int32_t opcode, const CFLBodyLayout& layout, int32_t httpMethod = HTTP_POST)
-      : CFLFamilyRequest(opcode, httpMethod), layout_(&layout) {
-    prefetchLayout(layout);
-  }
+  CFLTableRequest(int32_t opcode, const CFLBodyLayout& layout, int32_t httpMethod = HTTP_POST);
 
  private:
   const CFLBodyLayout* layout_;  // constant data of the class's unit
@@ -117,15 +114,13 @@ class CFLTableRequest : public CFLFamilyRequest {
 
 class CFLTableResponse : public CFLFamilyResponse {
  public:
-  ~CFLTableResponse() override { wipeSecretFields(*this, *layout_); }
+  ~CFLTableResponse() override;
   const CFLBodyLayout& bodyLayout() const override { return *layout_; }
   int32_t encode() override { return encodeBody(*this, *layout_); }
   int32_t decode(const char* bytes, int32_t count) override { return decodeBody(*this, *layout_, bytes, count); }
 
  protected:
-  CFLTableResponse(int32_t opcode, const CFLBodyLayout& layout) : CFLFamilyResponse(opcode), layout_(&layout) {
-    prefetchLayout(layout);
-  }
+  CFLTableResponse(int32_t opcode, const CFLBodyLayout& layout);
 
  private:
   const CFLBodyLayout* layout_;  // constant data of the class's unit
