@@ -388,7 +388,14 @@ int32_t decodeKeyValue(CFLMessage& message, const CFLBodyLayout& layout, int32_t
     }
     return r;
   }
-  std::string_view values[kMaxRows];
+  // Only the slots of the layout's rows are set: zeroing all of them would
+  // cost more than reading a short body.
+  struct Value {
+    const char* at;  // null: no pair named the field
+    size_t length;
+  };
+  Value values[kMaxRows];
+  for (size_t i = 0; i < fields.size(); ++i) values[i].at = nullptr;
   for (const char* p = body;;) {
     const char* amp = std::strchr(p, '&');
     const char* end = amp != nullptr ? amp : p + std::strlen(p);
@@ -397,7 +404,7 @@ int32_t decodeKeyValue(CFLMessage& message, const CFLBodyLayout& layout, int32_t
       const char* at = static_cast<const char*>(eq);
       const std::string_view key(p, static_cast<size_t>(at - p));
       for (size_t i = 0; i < fields.size(); ++i) {
-        if (keyIs(fields[i], key)) values[i] = std::string_view(at + 1, static_cast<size_t>(end - at - 1));
+        if (keyIs(fields[i], key)) values[i] = Value{at + 1, static_cast<size_t>(end - at - 1)};
       }
     }
     if (amp == nullptr) break;
@@ -405,7 +412,8 @@ int32_t decodeKeyValue(CFLMessage& message, const CFLBodyLayout& layout, int32_t
   }
   for (size_t i = 0; i < fields.size(); ++i) {
     if (!isRead(fields[i])) continue;
-    setFieldFromView(message, fields[i], values[i].data() != nullptr ? values[i] : std::string_view(""),
+    setFieldFromView(message, fields[i],
+                     values[i].at != nullptr ? std::string_view(values[i].at, values[i].length) : std::string_view(""),
                      CFLBodyFamily::KeyValue);
   }
   return r;
@@ -736,6 +744,27 @@ void setFieldFromView(CFLMessage& m, const CFLField& f, std::string_view value, 
 }
 }  // namespace
 
+namespace {
+// Some bodies carry many pairs that name no field (lists that a class reads
+// by hand after its fields), and each of them would make the reader try
+// every row. After the first such pair, one bit per row key (from its length
+// and first character) rules most of them out at once.
+struct KeyFilter {
+  uint64_t bits = 0;
+  bool built = false;
+  static uint64_t bitOf(size_t length, char first) {
+    return uint64_t{1} << ((length * 7 + static_cast<unsigned char>(first)) & 63);
+  }
+  void build(std::span<const CFLField> fields) {
+    for (const CFLField& f : fields) {
+      if (isRead(f)) bits |= bitOf(f.keyLength, f.keyLength != 0 ? f.key[0] : '\0');
+    }
+    built = true;
+  }
+  bool mayHold(std::string_view key) const { return (bits & bitOf(key.size(), key.empty() ? '\0' : key[0])) != 0; }
+};
+}  // namespace
+
 void readFormText(CFLMessage& message, const CFLBodyLayout& layout, const char* text) {
   size_t pieceSize = layout.decodePiece ? layout.decodePiece : 128;
   if (pieceSize > kMaxPiece) pieceSize = kMaxPiece;
@@ -744,6 +773,7 @@ void readFormText(CFLMessage& message, const CFLBodyLayout& layout, const char* 
       std::any_of(fields.begin(), fields.end(), [](const CFLField& f) { return (f.flags & CFL_TO_BODY_END) != 0; });
   const char* pos = text;
   size_t next = 0;
+  KeyFilter missMask;
   while (*pos != '\0') {
     if (toBodyEnd && readToBodyEnd(message, fields, pos)) break;
     // The pair is read where it stands, as far as the piece buffer the peer
@@ -763,14 +793,19 @@ void readFormText(CFLMessage& message, const CFLBodyLayout& layout, const char* 
       const std::string_view value = trimmed(eq + 1, begin + length);
       // Pairs mostly come in the fields' order: the search starts after the
       // field matched last and wraps round.
-      for (size_t n = 0, i = next; n < fields.size(); ++n, ++i) {
-        if (i >= fields.size()) i -= fields.size();
-        if (isRead(fields[i]) && keyIs(fields[i], key)) {
-          setFieldFromView(message, fields[i], value, CFLBodyFamily::Form);
-          next = i + 1;
-          break;
+      bool found = false;
+      if (!missMask.built || missMask.mayHold(key)) {
+        for (size_t n = 0, i = next; n < fields.size(); ++n, ++i) {
+          if (i >= fields.size()) i -= fields.size();
+          if (isRead(fields[i]) && keyIs(fields[i], key)) {
+            setFieldFromView(message, fields[i], value, CFLBodyFamily::Form);
+            next = i + 1;
+            found = true;
+            break;
+          }
         }
       }
+      if (!found && !missMask.built) missMask.build(fields);
     }
     if (last) break;
   }

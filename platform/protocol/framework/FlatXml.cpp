@@ -1,6 +1,7 @@
 #include "platform/protocol/framework/FlatXml.h"
 
 #include <cstring>
+#include <new>
 
 namespace cfl {
 
@@ -165,7 +166,7 @@ bool FlatXmlBody::readElement(const char*& p) {
     }
   }
   if (count_ == kMaxElements) return false;
-  elements_[count_++] = Element{name, text};
+  new (&elements_.items[count_++]) Element{name, text};
   p = q;
   return true;
 }
@@ -201,7 +202,7 @@ bool FlatXmlBody::read(const char* document) {
 
 const FlatXmlBody::Element* FlatXmlBody::find(std::string_view name) const {
   for (size_t i = 0; i < count_; ++i) {
-    if (elements_[i].name == name) return &elements_[i];
+    if (elements_.items[i].name == name) return &elements_.items[i];
   }
   return nullptr;
 }

@@ -51,7 +51,12 @@ class FlatXmlBody {
   bool readElement(const char*& p);
   bool readText(const char* from, const char* to, std::string_view& text);
 
-  Element elements_[kMaxElements];
+  // Only the first count_ slots hold elements: the slots are left unset when
+  // a reader is made, which every element and empty reply decode does.
+  union Slots {
+    Slots() {}
+    Element items[kMaxElements];
+  } elements_;
   size_t count_ = 0;
   char texts_[CFL_MAX_BODY_LEN + 1];  // texts that had to be rewritten
   size_t textsUsed_ = 0;

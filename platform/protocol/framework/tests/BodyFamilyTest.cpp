@@ -83,12 +83,20 @@ TEST(FormFamily, Decode) {
     uint32_t expires;
   };
   const std::string both = "id=5&expires=7";
+  std::string manyUnknown;
+  for (int i = 0; i < 300; ++i) manyUnknown += "k" + std::to_string(i) + "=" + std::to_string(i) + "&";
   const Case cases[] = {
       {"plain", request(both), true, 5, 7},
       {"blanks trimmed", request(" id = 5 &\texpires= 7 "), true, 5, 7},
       {"later key wins", request("id=1&id=2"), true, 2, 0},
       {"empty piece ends the walk", request("id=5&&expires=3"), true, 5, 0},
       {"unknown keys ignored", request("x=1&expires=4"), true, 0, 4},
+      // Keys that name no field do not hide the fields that come after them,
+      // in any order, nor do keys that only look like a field's.
+      {"fields among unknown keys", request("a=1&zz=2&expires=8&long_unknown_key=3&id=6&e=4"), true, 6, 8},
+      {"key like a field's ignored", request("q=1&ie=3&expiree=2&id=5"), true, 5, 0},
+      {"fields after many unknown keys", request(manyUnknown + "expires=9&id=3"), true, 3, 9},
+      {"unknown keys between repeats", request("id=1&k=0&id=2&expires=1&j=0&expires=6"), true, 2, 6},
       {"negative wraps", request("id=-1"), true, 4294967295u, 0},
       {"nine digits", request("id=123456789&expires=000000042"), true, 123456789u, 42},
       {"ten digits wrap to the field", request("id=4294967297"), true, 1, 0},

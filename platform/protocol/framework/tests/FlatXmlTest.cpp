@@ -79,6 +79,20 @@ TEST(FlatXml, ReadsTheTextsTheDecodersUse) {
   EXPECT_EQ(flat.size(), 3u);
 }
 
+TEST(FlatXml, AReaderUsedAgainKnowsOnlyTheNewDocument) {
+  cfl::FlatXmlBody flat;
+  ASSERT_TRUE(flat.read("<body><a>1</a><b>2</b><c>3</c></body>"));
+  ASSERT_TRUE(flat.read("<body><b>4</b></body>"));
+  EXPECT_EQ(flat.size(), 1u);
+  EXPECT_EQ(flat.find("a"), nullptr);
+  EXPECT_EQ(flat.find("c"), nullptr);
+  ASSERT_NE(flat.find("b"), nullptr);
+  EXPECT_EQ(flat.find("b")->text, "4");
+  ASSERT_TRUE(flat.read("<body/>"));
+  EXPECT_EQ(flat.size(), 0u);
+  EXPECT_EQ(flat.find("b"), nullptr);
+}
+
 TEST(FlatXml, LeavesLongListsToTinyXml) {
   std::string doc = "<body>";
   for (size_t i = 0; i <= cfl::FlatXmlBody::kMaxElements; ++i) doc += "<e>" + std::to_string(i) + "</e>";
