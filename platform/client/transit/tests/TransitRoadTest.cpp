@@ -187,7 +187,9 @@ TEST_F(TransitRoad, ImpossibleFrameLengthEndsTheStreamWithADisconnectNotice) {
       EXPECT_EQ(s.mediaType, VPSDK_MEDIA_TYPE_REAL);
     }
   EXPECT_EQ(transit_->RealSessionCount(), 0u);
-  EXPECT_EQ(cms_->stops.load(), 1);
+  // The stop goes to the platform on its own connection: the stand-in may
+  // count it after the notice has reached the application.
+  EXPECT_TRUE(collector_->waitFor([&] { return cms_->stops.load() == 1; }));
 }
 
 TEST_F(TransitRoad, RefusedSetupAnswersTheRtspStatus) {
