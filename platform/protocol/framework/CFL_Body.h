@@ -352,7 +352,7 @@ class CFLFamilyRequest : public CFLMessageRequest {
   virtual const CFLBodyLayout& bodyLayout() const = 0;
 
  protected:
-  // Constructor and destructor are shared out of line (CFL_Message.h).
+  // Out of line, like the message bases' constructors: CFL_Message.h says why.
   explicit CFLFamilyRequest(int32_t opcode, int32_t httpMethod = HTTP_POST);
 };
 
