@@ -811,6 +811,16 @@ void readFormText(CFLMessage& message, const CFLBodyLayout& layout, const char* 
   }
 }
 
+bool readFormPair(CFLMessage& message, const CFLBodyLayout& layout, std::string_view key, std::string_view value) {
+  for (const CFLField& f : readOrder(layout)) {
+    if (isRead(f) && keyIs(f, key)) {
+      setFieldFromView(message, f, value, CFLBodyFamily::Form);
+      return true;
+    }
+  }
+  return false;
+}
+
 CFLFamilyRequest::CFLFamilyRequest(int32_t opcode, int32_t httpMethod) {
   operation = opcode;
   method = httpMethod;

@@ -331,6 +331,11 @@ int32_t writeFormText(CFLMessage& message, const CFLBodyLayout& layout, char* ou
                       bool refuseCut = false);
 // Reads a form text into the layout's fields (Form rules).
 void readFormText(CFLMessage& message, const CFLBodyLayout& layout, const char* text);
+// Reads one pair of a received form (key and value already cut and trimmed)
+// into the layout's field of that key, by the Form rules: false when no read
+// field has the key. For classes that walk a form once for their lists and
+// their fields together.
+bool readFormPair(CFLMessage& message, const CFLBodyLayout& layout, std::string_view key, std::string_view value);
 // True when a text may travel as a form value.
 bool isFormSafe(const char* text);
 // True when every written piece of the form fits its piece buffer (its "&"

@@ -47,6 +47,10 @@ const CFLField kDeviceFields[] = {CFL_DESCRIBE_FIELDS(CFL_ITC_DEVICE_FIELDS, CFL
 const CFLBodyLayout kHead = checkedForm(kHeadFields, kDevicePiece, kDeviceReadPiece, CFL_BODY_TRAILING_AMP);
 const CFLBodyLayout kTail = checkedForm(kTailFields, kDevicePiece, kDeviceReadPiece);
 const CFLBodyLayout kDeviceForm = checkedForm(kDeviceFields, kDevicePiece, kDeviceReadPiece);
+// Decoding reads the head and checks that the body is whole, as the form
+// does, and leaves the pairs to one walk that fills the fields and the lists
+// together.
+const CFLBodyLayout kDeviceHeadOnly = withCheck(rawBody(), CFLCompleteness::WholeBody);
 
 // Appends "<key>=<text of form>&" pieces of a layout; false for a refused value.
 bool appendForm(Device& d, const CFLBodyLayout& layout, std::string& body) {
@@ -88,13 +92,17 @@ int32_t CFLAddITCDeviceRequset::encode() {
 }
 
 int32_t CFLAddITCDeviceRequset::decode(const char* bytes, int32_t count) {
-  const int32_t r = CFLTableRequest::decode(bytes, count);  // the single pairs
+  const int32_t r = decodeBody(*this, kDeviceHeadOnly, bytes, count);
   if (r < 0) return r;
+  // A body holds some 700 pairs, each list's entries one after another, so
+  // the list that took the last pair is tried first.
   size_t filled[std::size(kChannelLists)] = {};
+  size_t lastList = 0;
   walkFormPairs(bodyTextOf(*this), kDeviceReadPiece, [&](std::string_view key, std::string_view value) {
-    for (size_t l = 0; l < std::size(kChannelLists); ++l) {
+    for (size_t n = 0, l = lastList; n < std::size(kChannelLists); ++n, l = (l + 1) % std::size(kChannelLists)) {
       const ChannelList& list = kChannelLists[l];
       if (key != list.key) continue;
+      lastList = l;
       const size_t i = filled[l];
       if (i >= kChannels) return;  // entries past the last are dropped
       ++filled[l];
@@ -105,6 +113,7 @@ int32_t CFLAddITCDeviceRequset::decode(const char* bytes, int32_t count) {
       }
       return;
     }
+    readFormPair(*this, kDeviceForm, key, value);
   });
   return r;
 }

@@ -137,7 +137,8 @@ TEST_F(TrafficForms, AFreshDeviceFormIsAllItsChannelsAndNothingElse) {
 
 TEST_F(TrafficForms, ChannelKeysFillTheirListsInArrivalOrder) {
   auto device = decoded<CFLAddITCDeviceRequset>(
-      "funAddItcDevice", "laneNo=a&chnlname=n0&laneNo=b&bPause=1&laneNo=c&bPause=4294967296&port=80");
+      "funAddItcDevice",
+      "laneNo=a&chnlname=n0&model=7&laneNo=b&bPause=1& name = x &laneNo=c&bPause=4294967296&port=80&port=81");
   EXPECT_STREQ(device->laneNo[0], "a");
   EXPECT_STREQ(device->laneNo[1], "b");
   EXPECT_STREQ(device->laneNo[2], "c");
@@ -145,7 +146,11 @@ TEST_F(TrafficForms, ChannelKeysFillTheirListsInArrivalOrder) {
   EXPECT_STREQ(device->chnlname[0], "n0");
   EXPECT_EQ(device->bPause[0], 1u);
   EXPECT_EQ(device->bPause[1], 0u);  // kept in 32 bits
-  EXPECT_EQ(device->port, 80u);
+  // The device's own pairs may come between the lists' entries; a later
+  // pair of a key wins, and names and values are trimmed.
+  EXPECT_EQ(device->port, 81u);
+  EXPECT_EQ(device->model, 7u);
+  EXPECT_STREQ(device->name, "x");
 
   auto many = decoded<CFLAddITCDeviceRequset>("funAddItcDevice", repeated("chnlname", 70));
   EXPECT_STREQ(many->chnlname[63], "v63");  // the last 6 are dropped
