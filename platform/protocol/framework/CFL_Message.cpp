@@ -200,9 +200,9 @@ CFLMessage::~CFLMessage() {
   liveMessages_.fetch_sub(1, std::memory_order_relaxed);
 }
 
-CFLMessageRequest::CFLMessageRequest() = default;
+CFLMessageRequest::CFLMessageRequest() { setPdu(*this); }
 CFLMessageRequest::~CFLMessageRequest() = default;
-CFLMessageResponse::CFLMessageResponse() = default;
+CFLMessageResponse::CFLMessageResponse() { setPdu(*this); }
 CFLMessageResponse::~CFLMessageResponse() = default;
 
 int32_t CFLMessage::setLargeBody(const void* body, int32_t length) {

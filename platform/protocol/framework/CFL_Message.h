@@ -93,6 +93,9 @@ int32_t operationIntToStr(const CFLMessage* message, char* destination, uint32_t
 // -- Messages -------------------------------------------------------------
 
 class CFLMessage {
+  // The PDU part, set by the two kinds once they are whole (see pdu()).
+  HTTPCommon* pdu_ = nullptr;
+
  public:
   virtual ~CFLMessage();
   CFLMessage(const CFLMessage&) = delete;
@@ -113,9 +116,13 @@ class CFLMessage {
   // buffer, cut at capacity - 1. Always 0.
   virtual int32_t writeCflHeader(char* buffer, uint32_t capacity);
 
-  // The PDU part (the HTTPRequest or HTTPResponse this message also is).
-  virtual HTTPCommon& pdu() = 0;
-  const HTTPCommon& pdu() const { return const_cast<CFLMessage*>(this)->pdu(); }
+  // The PDU part (the HTTPRequest or HTTPResponse this message also is). Not
+  // virtual: the codecs ask for it at every step, and with a thousand
+  // classes taking turns each call through the class's table would load a
+  // table line and take an indirect branch that the last message's class
+  // trained the wrong way.
+  HTTPCommon& pdu() { return *pdu_; }
+  const HTTPCommon& pdu() const { return *pdu_; }
 
   // Keeps a private copy of a body too long for the PDU: 0; -1 for a null
   // body, -2 for a length below 1 (the previous copy stays).
@@ -149,6 +156,8 @@ class CFLMessage {
 
  protected:
   CFLMessage();
+  // Called by the two kinds' constructors, when their PDU part is built.
+  void setPdu(HTTPCommon& part) { pdu_ = &part; }
 
  private:
   uint8_t* largeBody_ = nullptr;  // owned, NUL-terminated
@@ -165,7 +174,6 @@ class CFLMessageRequest : public CFLMessage, public HTTPRequest {
   int32_t refCount() const override { return HTTPRequest::refCount(); }
   int onExtraHeader(char* line) override { return parseCflHeader(line); }
   int writeExtraHeaders() override { return writeCflHeader(getStream(), CFL_MAX_HEAD_LEN); }
-  HTTPCommon& pdu() override { return *this; }
 
   // Formats the URL "http://<host>:<port>/<operation name>".
   void formatUrl();
@@ -188,7 +196,6 @@ class CFLMessageResponse : public CFLMessage, public HTTPResponse {
   int32_t refCount() const override { return HTTPResponse::refCount(); }
   int onExtraHeader(char* line) override { return parseCflHeader(line); }
   int writeExtraHeaders() override { return writeCflHeader(getStream(), CFL_MAX_HEAD_LEN); }
-  HTTPCommon& pdu() override { return *this; }
 
  protected:
   CFLMessageResponse();
