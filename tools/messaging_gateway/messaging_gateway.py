@@ -27,7 +27,6 @@ after --lifetime seconds.
 """
 
 import argparse
-import atexit
 import asyncio
 import base64
 import importlib
@@ -51,14 +50,22 @@ HEADER_NAMES = {"Authorization", "Refresh-Token", "Accept-Language", "X-KVersion
 
 
 def load_messages():
-    """protoc-generated modules of our two schema files, made in a temp dir."""
+    """protoc-generated modules of our two schema files, made in a temp dir.
+
+    The dir goes as soon as the modules are imported: the gateway is mostly
+    ended by a signal, which skips exit handlers."""
     out = tempfile.mkdtemp(prefix="kw-gateway-")
-    atexit.register(shutil.rmtree, out, True)
-    subprocess.run(["protoc", "-I" + PROTO_DIR, "--python_out=" + out,
-                    os.path.join(PROTO_DIR, "kwdorma.proto"), os.path.join(PROTO_DIR, "kchat_message.proto")],
-                   check=True)
-    sys.path.insert(0, out)
-    return importlib.import_module("kwdorma_pb2"), importlib.import_module("kchat_message_pb2")
+    try:
+        subprocess.run(["protoc", "-I" + PROTO_DIR, "--python_out=" + out,
+                        os.path.join(PROTO_DIR, "kwdorma.proto"), os.path.join(PROTO_DIR, "kchat_message.proto")],
+                       check=True)
+        sys.path.insert(0, out)
+        try:
+            return importlib.import_module("kwdorma_pb2"), importlib.import_module("kchat_message_pb2")
+        finally:
+            sys.path.remove(out)
+    finally:
+        shutil.rmtree(out, True)
 
 
 OUTER, INNER = load_messages()

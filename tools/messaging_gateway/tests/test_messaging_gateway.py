@@ -6,6 +6,7 @@ and host-list requests."""
 
 import json
 import os
+import shutil
 import socket
 import subprocess
 import sys
@@ -35,6 +36,7 @@ class GatewayTest(unittest.TestCase):
     def tearDownClass(cls):
         cls.proc.terminate()
         cls.proc.wait(10)
+        shutil.rmtree(cls.dir, True)
 
     def control(self, **command):
         req = urllib.request.Request("http://127.0.0.1:%d/__control" % self.http, json.dumps(command).encode(),
