@@ -46,7 +46,18 @@ class AX_IAddRefAble {
   AX_IAddRefAble() = default;
   AX_IAddRefAble(const AX_IAddRefAble&) : count_(0) {}
   AX_IAddRefAble& operator=(const AX_IAddRefAble&) { return *this; }
+  // gcc at -O2 guesses, in release() inlined into a class where this part
+  // is not at offset 0, that the object is a bare AX_IAddRefAble, and warns
+  // that this guessed path frees an inner pointer. The guess is checked
+  // against the real table at run time, so the path never runs.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wfree-nonheap-object"
+#endif
   virtual ~AX_IAddRefAble() = default;
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
   virtual int32_t addRef() { return count_.fetch_add(1, std::memory_order_relaxed) + 1; }
   virtual int32_t release() {
