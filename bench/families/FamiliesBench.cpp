@@ -2,10 +2,13 @@
 // mixed and cut at random, first with only the live family registered (the
 // others decode through the fallback classes) and then with every family
 // registered: the second should keep at least 0.8 of the first's MB/s. The
+// same two runs are also measured in pairs (BM_MixedPaired), which gives the
+// ratio as a counter that the machine's changing load disturbs less. The
 // program prints the sizes of the largest message classes before it runs.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -80,25 +83,34 @@ class CountingListener : public ICmdListener {
   int64_t messages = 0;
 };
 
-void reassemble(benchmark::State& state) {
-  const std::string& stream = mixedStream().bytes;
+// The cuts of the mixed stream: reads of 1 to 8,192 bytes.
+std::vector<size_t> randomCuts(size_t total) {
   std::mt19937 rng(7);
   std::vector<size_t> cuts;
-  for (size_t at = 0; at < stream.size();) {
+  for (size_t at = 0; at < total;) {
     const size_t n = 1 + rng() % kLargestRead;
     cuts.push_back(n);
     at += n;
   }
+  return cuts;
+}
+
+// Feeds the whole stream to the reassembler in the given cuts.
+void feed(CFLStreamBuffer& buffer, const std::string& stream, const std::vector<size_t>& cuts) {
+  size_t at = 0;
+  for (size_t n : cuts) {
+    const size_t take = std::min(n, stream.size() - at);
+    buffer.inputData(stream.data() + at, static_cast<int32_t>(take));
+    at += take;
+  }
+}
+
+void reassemble(benchmark::State& state) {
+  const std::string& stream = mixedStream().bytes;
+  const std::vector<size_t> cuts = randomCuts(stream.size());
   CountingListener listener;
   CFLStreamBuffer buffer(0, 0, &listener);
-  for (auto _ : state) {
-    size_t at = 0;
-    for (size_t n : cuts) {
-      const size_t take = std::min(n, stream.size() - at);
-      buffer.inputData(stream.data() + at, static_cast<int32_t>(take));
-      at += take;
-    }
-  }
+  for (auto _ : state) feed(buffer, stream, cuts);
   if (listener.messages != static_cast<int64_t>(state.iterations()) * mixedStream().messages) {
     state.SkipWithError("lost messages");
   }
@@ -106,15 +118,12 @@ void reassemble(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(stream.size()));
 }
 
-// Only the live family: the factories the other run installed are dropped
-// first, so the two runs may come in any order.
-void BM_MixedLiveOnly(benchmark::State& state) {
+void registerLiveOnly() {
   clearOperationFactories();
   registerLiveOperations();
-  reassemble(state);
 }
 
-void BM_MixedAllFamilies(benchmark::State& state) {
+void registerAllFamilies() {
   registerLiveOperations();
   registerSessionsOperations();
   registerDevicesOperations();
@@ -123,11 +132,58 @@ void BM_MixedAllFamilies(benchmark::State& state) {
   registerAlarmOperations();
   registerCaseOperations();
   registerSiteOperations();
+}
+
+// Only the live family: the factories the other run installed are dropped
+// first, so the two runs may come in any order.
+void BM_MixedLiveOnly(benchmark::State& state) {
+  registerLiveOnly();
   reassemble(state);
+}
+
+void BM_MixedAllFamilies(benchmark::State& state) {
+  registerAllFamilies();
+  reassemble(state);
+}
+
+// The two runs in pairs: each iteration passes the stream once with only the
+// live family registered and once with every family, in turn first, and the
+// counter all_over_live is the second's MB/s over the first's. Measured apart,
+// the two runs see different loads when the machine's neighbours come and
+// go; in pairs a change of load falls on both.
+void BM_MixedPaired(benchmark::State& state) {
+  const std::string& stream = mixedStream().bytes;
+  const std::vector<size_t> cuts = randomCuts(stream.size());
+  CountingListener listener;
+  CFLStreamBuffer buffer(0, 0, &listener);
+  double liveSeconds = 0;
+  double allSeconds = 0;
+  bool liveFirst = true;
+  for (auto _ : state) {
+    for (int half = 0; half < 2; ++half) {
+      const bool live = (half == 0) == liveFirst;
+      if (live) {
+        registerLiveOnly();
+      } else {
+        registerAllFamilies();
+      }
+      const auto start = std::chrono::steady_clock::now();
+      feed(buffer, stream, cuts);
+      (live ? liveSeconds : allSeconds) +=
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    liveFirst = !liveFirst;
+  }
+  if (listener.messages != 2 * static_cast<int64_t>(state.iterations()) * mixedStream().messages) {
+    state.SkipWithError("lost messages");
+  }
+  state.counters["all_over_live"] = allSeconds > 0 ? liveSeconds / allSeconds : 0;
+  state.SetItemsProcessed(2 * state.iterations() * kPdus);
 }
 
 BENCHMARK(BM_MixedLiveOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MixedAllFamilies)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MixedPaired)->Unit(benchmark::kMillisecond);
 
 void printLargestClasses() {
   std::vector<std::pair<size_t, const char*>> sizes;
