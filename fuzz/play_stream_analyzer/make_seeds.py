@@ -2,7 +2,11 @@
 """Writes the seed corpus of the stream analyzer fuzz target into corpus/.
 
 The first byte of each seed is the target's mode byte (bit 7 set: no VSAV
-lead-in; low 6 bits: piece sizes; bit 0: object-list kind)."""
+lead-in; low 6 bits: piece sizes; bit 0: object-list kind).
+
+corpus/old_redetects_itself is an input found by fuzzing, kept as it was found
+(not written here): it once made the old audio stream hand over to itself
+without end."""
 import os
 import struct
 import zlib

@@ -2,7 +2,11 @@
 """Writes the seed corpus of the vendor stream fuzz target into corpus/.
 
 The first byte of each seed is the mode byte: low 2 bits pick the parser
-(0 VSPT, 1 old audio, 2 new stream, 3 HB), bits 2-4 the piece size."""
+(0 VSPT, 1 old audio, 2 new stream, 3 HB), bits 2-4 the piece size.
+
+corpus/old_redetects_itself is an input found by fuzzing, kept as it was found
+(not written here): it once made the old audio stream hand over to itself
+without end."""
 import os
 import struct
 

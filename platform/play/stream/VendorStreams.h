@@ -80,7 +80,24 @@ class CVSOldStream : public IStreamAnalzyer {
   };
   enum class Form : int32_t { Undecided = -1, Short = 0, Long = 1 };
 
-  int32_t HandOver(CLogicData& window, IFrameCallBack& callback);
+  // What a re-detection over the window decided.
+  enum class Redetection {
+    HandedOver,  // another format's parser took the stream (result answered)
+    Wait,        // too few bytes to tell: the window is kept whole (result answered)
+    Stay,        // nothing else found, or only this format again: the start code
+                 // is taken as part of the audio stream and the walk goes on
+  };
+
+  // Runs detection over the whole window when another format's start code shows
+  // up. Detection may answer the old audio stream itself (its statistics count
+  // the same F0 codes this parser reads) or a format without a parser here;
+  // handing the stream to either would meet the same start code again, so the
+  // parser stays: a hand-over never leads back to this format, and no chain of
+  // hand-overs can grow.
+  Redetection HandOver(CLogicData& window, IFrameCallBack& callback, int32_t& result);
+  // Forgets the frames read but not handed on in this parse call; they are read
+  // again, with the same sequence numbers, from the kept window.
+  void DropPending();
   // Reads the frame at position; false when bytes are missing.
   bool ReadFrame(CLogicData& window, int32_t position, ParsedFrameInfo& record);
   int32_t Flush(IFrameCallBack& callback, CLogicData& window);

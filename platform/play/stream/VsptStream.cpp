@@ -47,6 +47,15 @@ void VendorRate(const uint8_t* q, ParsedFrameInfo& record, bool& rateFound) {
   }
 }
 
+// A frame not followed by the next one: only its start code is handed on, as
+// frame and body alike, and the walk goes on after it.
+void MarkDamaged(ParsedFrameInfo& record) {
+  record.nFrameLength = kNextStartCode;
+  record.pBody = record.pFrame;
+  record.nBodyLength = kNextStartCode;
+  record.nCheckResult = FRAME_CHECK_DAMAGED;
+}
+
 }  // namespace
 
 bool ReadAudioFrame(CLogicData& window, int32_t position, int32_t headerLength, int32_t streamType,
@@ -173,18 +182,14 @@ bool CVSOldStream::ReadFrame(CLogicData& window, int32_t position, ParsedFrameIn
       record = longForm;
     } else {
       record = shortForm;
-      record.nFrameLength = kNextStartCode;
-      record.nCheckResult = FRAME_CHECK_DAMAGED;
+      MarkDamaged(record);
     }
   } else {
     const bool isShort = form_ == Form::Short;
     if (!ReadAudioFrame(window, position, isShort ? kShortAudioHeader : kLongAudioHeader, isShort ? 4 : 5, record)) {
       return false;
     }
-    if (!followedByAudio(record)) {
-      record.nFrameLength = kNextStartCode;
-      record.nCheckResult = FRAME_CHECK_DAMAGED;
-    }
+    if (!followedByAudio(record)) MarkDamaged(record);
   }
   record.nSequence = frameCount_++;
   return true;
@@ -200,8 +205,12 @@ int32_t CVSOldStream::Flush(IFrameCallBack& callback, CLogicData& window) {
   return result;
 }
 
-int32_t CVSOldStream::HandOver(CLogicData& window, IFrameCallBack& callback) {
+void CVSOldStream::DropPending() {
+  if (!pending_.empty()) frameCount_ = pending_.front().record.nSequence;
   pending_.clear();
+}
+
+CVSOldStream::Redetection CVSOldStream::HandOver(CLogicData& window, IFrameCallBack& callback, int32_t& result) {
   // Detection runs over a copy of the window: its keep decision must not cut
   // the bytes the new parser reads.
   std::vector<uint8_t> bytes(static_cast<size_t>(window.length()));
@@ -211,15 +220,24 @@ int32_t CVSOldStream::HandOver(CLogicData& window, IFrameCallBack& callback) {
   copy.setInput(bytes.data(), static_cast<int32_t>(bytes.size()));
   StreamTypeDetector detector;
   const int32_t type = DetectStreamType(detector, copy);
-  std::unique_ptr<IStreamAnalzyer> parser = type != 0 ? CreateStreamParser(type) : nullptr;
-  if (!parser) {
-    // Nothing (or nothing we can parse) found yet: keep what detection kept.
-    const int32_t keep = copy.keepPosition();
-    return keep < window.length() ? window.keepFrom(keep) : 0;
+  if (type == 0 && window.length() < kDetectMinimumBytes) {
+    // Too few bytes to tell yet: the window waits whole for more, and the
+    // frames before the start code are read again then.
+    DropPending();
+    result = window.length() > 0 ? window.keepFrom(0) : 0;
+    return Redetection::Wait;
   }
-  if (parser->Initialise() != 0) return kWindowNoMemory;
+  std::unique_ptr<IStreamAnalzyer> parser =
+      type != 0 && type != STREAM_TYPE_VSOLD ? CreateStreamParser(type) : nullptr;
+  if (!parser) return Redetection::Stay;
+  pending_.clear();
+  if (parser->Initialise() != 0) {
+    result = kWindowNoMemory;
+    return Redetection::HandedOver;
+  }
   delegate_ = std::move(parser);
-  return delegate_->Parse(&window, &callback);
+  result = delegate_->Parse(&window, &callback);
+  return Redetection::HandedOver;
 }
 
 int32_t CVSOldStream::Parse(CLogicData* window, IFrameCallBack* callback) {
@@ -229,10 +247,18 @@ int32_t CVSOldStream::Parse(CLogicData* window, IFrameCallBack* callback) {
   const int32_t length = window->length();
   uint32_t value = 0xFFFFFF00u;
   int32_t walked = 0;
+  // Detection reads the whole window wherever the start code lies, so one
+  // re-detection per call says all there is to say about this window.
+  bool redetected = false;
   for (int32_t i = 0; i < length; ++i) {
     value = value << 8 | window->byteAt(i);
     walked = i + 1;
-    if (IsOtherFormat(value)) return HandOver(*window, *callback);
+    if (IsOtherFormat(value) && !redetected) {
+      redetected = true;
+      int32_t result = 0;
+      if (HandOver(*window, *callback, result) != Redetection::Stay) return result;
+      continue;
+    }
     if (value != kAudioStartCode) continue;
     const int32_t d = i - 3;
     ParsedFrameInfo record{};
