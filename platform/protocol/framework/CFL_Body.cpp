@@ -248,7 +248,13 @@ void addTextElement(TiXmlElement* parent, const char* name, const std::string& t
 // Parses a received XML reply body; null (after the error line) when it is
 // not XML or has no "body" root.
 TiXmlElement* parseBodyDocument(TiXmlDocument& doc, CFLMessage& message) {
-  doc.Parse(reinterpret_cast<const char*>(message.pdu().getBody()));
+  const char* text = reinterpret_cast<const char*>(message.pdu().getBody());
+  // TinyXML recurses once per level: deeper text is refused unread.
+  if (!xmlNestingWithin(text, XmlDoc::kMaxDepth)) {
+    reportDecodeError("Error in %s: %s\n", "body", "nesting too deep");
+    return nullptr;
+  }
+  doc.Parse(text);
   if (doc.Error()) {
     reportDecodeError("Error in %s: %s\n", doc.Value(), doc.ErrorDesc());
     return nullptr;

@@ -1,5 +1,6 @@
 #include "platform/protocol/framework/CFL_LargeMessage.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,8 @@
 
 #include "platform/protocol/framework/Base64.h"
 #include "platform/protocol/framework/HTTP/String.h"
+#include "platform/protocol/framework/CFL_StreamBuffer.h"
+#include "platform/protocol/framework/PeerJson.h"
 
 namespace cfl {
 
@@ -17,6 +20,7 @@ namespace {
 constexpr int32_t kParamsFirstSize = 5120;
 constexpr int32_t kParamsLargestSize = 0xa00000;
 constexpr size_t kZlibMaxRatio = 1033;  // deflate never expands data more than about 1032:1
+static_assert(kMaxUnpackedBytes == kDefaultMaxLargeBody, "a packed text inflates to at most the largest body");
 
 int32_t decodeLarge(HTTPCommon& pdu, const char* bytes, int32_t count) {
   int32_t r = pdu.fromStream(bytes, count);
@@ -106,6 +110,7 @@ int32_t CFLLargeMessageResponse::parseLargeBody(const char* body, int32_t length
   char* p = messageBody_.data();
   char* end = p + length;
   int64_t paramsLen = -1;
+  uint32_t statedSize = 0;  // "size" as the peer wrote it; binarySize is what followed
   for (int field = 0; field < 4 && p <= end; ++field) {
     char* next = nullptr;
     char* fieldEnd = end;
@@ -138,12 +143,15 @@ int32_t CFLLargeMessageResponse::parseLargeBody(const char* body, int32_t length
     } else if (key == "paramsData") {
       xml.assign(value, fieldEnd);
     } else if (key == "size") {
-      binarySize = static_cast<int32_t>(static_cast<uint32_t>(std::strtoul(std::string(value, fieldEnd).c_str(), nullptr, 10)));
+      statedSize = static_cast<uint32_t>(std::strtoul(std::string(value, fieldEnd).c_str(), nullptr, 10));
     } else if (key == "data") {
-      // The copy's NUL counts as available, as the binary buffer has one spare byte.
-      int64_t available = end - value + 1;
-      int64_t take = static_cast<uint32_t>(binarySize) < available ? static_cast<uint32_t>(binarySize) : available;
-      std::memcpy(binaryData.data(), value, static_cast<size_t>(take));
+      // A size larger than the bytes that followed is cut to them: binarySize
+      // never promises bytes the body did not bring. The copy's NUL is copied
+      // too, as the binary buffer has one spare byte.
+      const int64_t received = end - value;
+      const int64_t take = statedSize < received ? statedSize : received;
+      std::memcpy(binaryData.data(), value, static_cast<size_t>(take < received ? take : received + 1));
+      binarySize = static_cast<int32_t>(take);
     }
     if (next == nullptr) break;
     p = next;
@@ -194,10 +202,9 @@ int32_t packLargeText(std::string& text, int32_t& compressType, int32_t& beforeC
 }
 
 int32_t unpackLargeText(Json::Value& value, const char* text, int32_t, int32_t compressType, int32_t beforeCompress,
-                        int32_t) {
-  Json::Reader reader;
+                        int32_t, int64_t maxBytes) {
   if (text == nullptr) text = "";
-  if (compressType < 1) return reader.parse(text, text + std::strlen(text), value, true) ? 0 : -1;
+  if (compressType < 1) return parsePeerJson(text, text + std::strlen(text), value, true) ? 0 : -1;
   if (compressType != CFL_COMPRESS_ZLIB_BASE64) return 0;
 
   // The decode buffer is sized from the text that arrived, not from a header.
@@ -205,10 +212,12 @@ int32_t unpackLargeText(Json::Value& value, const char* text, int32_t, int32_t c
   int m = base64Decode(text, packed.data());
   if (m < 0) return -5;
 
-  // The header gives the output space; no real stream inflates beyond the
-  // deflate ratio, so a larger claim is not allocated.
+  // The header gives the output space, within two bounds: no real stream
+  // inflates beyond the deflate ratio, and nothing inflates past our own
+  // limit whatever the header says (a text that needs more gives -4).
+  const int64_t limit = maxBytes > 0 && maxBytes < kMaxUnpackedBytes ? maxBytes : kMaxUnpackedBytes;
   size_t space = beforeCompress < 0 ? 1 : static_cast<size_t>(beforeCompress) + 1;
-  size_t ceiling = static_cast<size_t>(m) * kZlibMaxRatio + 64;
+  const size_t ceiling = std::min(static_cast<size_t>(m) * kZlibMaxRatio + 64, static_cast<size_t>(limit));
   if (space > ceiling) space = ceiling;
   std::unique_ptr<Bytef[]> plain(new (std::nothrow) Bytef[space]());
   if (!plain) return -3;
@@ -218,7 +227,7 @@ int32_t unpackLargeText(Json::Value& value, const char* text, int32_t, int32_t c
   if (z == Z_BUF_ERROR) return -4;
   if (z != Z_OK) return -5;
   const char* begin = reinterpret_cast<const char*>(plain.get());
-  return reader.parse(begin, begin + plainLen, value, true) ? 0 : -1;
+  return parsePeerJson(begin, begin + plainLen, value, true) ? 0 : -1;
 }
 
 }  // namespace cfl

@@ -94,11 +94,18 @@ class CFLLargeMessageResponse : public CFLMessageResponse {
 // is, outputs untouched); -6 when compression fails (text unchanged).
 int32_t packLargeText(std::string& text, int32_t& compressType, int32_t& beforeCompress, int32_t& beforeBase64);
 
+// The most a packed text may inflate to, whatever its header announces: the
+// largest body a session accepts.
+constexpr int64_t kMaxUnpackedBytes = 8 * 1024 * 1024;
+
 // Restores a received JSON text and parses it into value: 0 (also for a
 // compress type of 2 or more, then nothing is parsed); -1 when the JSON does
-// not parse; -3, -4, -5 when decompression fails (no memory, output space too
-// small, corrupt data).
+// not parse (not JSON, nested too deep: parsePeerJson); -3, -4, -5 when
+// decompression fails (no memory, output space too small, corrupt data).
+// Inflation stops at maxBytes (at most kMaxUnpackedBytes) whatever the header
+// announces: a text that inflates further gives -4, and no more than that is
+// allocated.
 int32_t unpackLargeText(Json::Value& value, const char* text, int32_t textLength, int32_t compressType,
-                        int32_t beforeCompress, int32_t beforeBase64);
+                        int32_t beforeCompress, int32_t beforeBase64, int64_t maxBytes = kMaxUnpackedBytes);
 
 }  // namespace cfl

@@ -63,18 +63,37 @@ void CFLStreamBuffer::reportError(int32_t code) {
   if (listener_ != nullptr) listener_->onStreamError(connectionId_, subId_, code);
 }
 
+void CFLStreamBuffer::refuse() {
+  state_ = State::Refused;
+  pendingLarge_.reset();
+  collected_ = 0;
+  discardLeft_ = 0;
+  reportError(CFL_STREAM_BODY_TOO_LARGE);
+}
+
+void CFLStreamBuffer::reset() {
+  state_ = State::Cutting;
+  pendingLarge_.reset();
+  collected_ = 0;
+  discardLeft_ = 0;
+  pendingLength_ = 0;
+  if (pending_ != nullptr) pending_.get()[0] = '\0';
+}
+
 int CFLStreamBuffer::inputData(const char* bytes, int32_t count) {
   if (bytes == nullptr) return 0;
-  while (count > 0) {
+  // The stream was refused: nothing of it is a message any more.
+  if (state_ == State::Refused) return 0;
+  while (count > 0 && state_ != State::Refused) {
     int32_t slice = count < kSliceBytes ? count : kSliceBytes;
     const char* p = bytes;
     int32_t left = slice;
-    while (left > 0 && state_ != State::Cutting) {
+    while (left > 0 && (state_ == State::Collecting || state_ == State::Discarding)) {
       int32_t used = state_ == State::Collecting ? stepCollect(p, left) : stepDiscard(p, left);
       p += used;
       left -= used;
     }
-    if (left > 0) parsePackets(p, left);
+    if (left > 0 && state_ == State::Cutting) parsePackets(p, left);
     bytes += slice;
     count -= slice;
   }
@@ -140,7 +159,7 @@ int CFLStreamBuffer::parsePackets(const char* bytes, int32_t count) {
 
   int32_t pos = 0;
   int32_t consumed = 0;  // the classifier's count: tells code 1 from code 3
-  while (pos < pendingLength_) {
+  while (pos < pendingLength_ && state_ != State::Refused) {
     if (state_ != State::Cutting) {
       pos += state_ == State::Collecting ? stepCollect(pending_.get() + pos, pendingLength_ - pos)
                                          : stepDiscard(pending_.get() + pos, pendingLength_ - pos);
@@ -156,10 +175,10 @@ int CFLStreamBuffer::parsePackets(const char* bytes, int32_t count) {
         break;
       }
       if (cut.kind == FailedCut::TooLarge) {
-        DSL_LOG_WARN("connection %d: message body larger than %lld bytes; pending bytes dropped", connectionId_,
+        DSL_LOG_WARN("connection %d: message body larger than %lld bytes; the stream is refused", connectionId_,
                      static_cast<long long>(maxLargeBody_));
-        reportError(CFL_STREAM_BODY_TOO_LARGE);
         pos = pendingLength_;
+        refuse();
         break;
       }
       DSL_LOG_WARN("connection %d: skipped a message of %lld bytes that could not be read", connectionId_,
@@ -187,9 +206,10 @@ int CFLStreamBuffer::parsePackets(const char* bytes, int32_t count) {
 
     // A large message: collect its body behind the bytes its PDU holds.
     if (contentLength > maxLargeBody_ || !ensureLargeBody(contentLength)) {
-      DSL_LOG_WARN("connection %d: message body of %d bytes refused", connectionId_, contentLength);
-      reportError(CFL_STREAM_BODY_TOO_LARGE);
+      DSL_LOG_WARN("connection %d: message body of %d bytes refused; the stream is refused", connectionId_,
+                   contentLength);
       pos = pendingLength_;
+      refuse();
       break;
     }
     smallSince_ = 0;

@@ -8,7 +8,9 @@
 // A message that arrived whole but cannot be decoded is skipped (its head and
 // Content-Length bytes) and reported once; the buffer waits only while a
 // message is incomplete. A Content-Length above the largest body its owner
-// gave it is a stream error.
+// gave it is a stream error that ends the stream: the refused body's bytes
+// cannot be told from messages, so nothing more is read (every later byte is
+// dropped) until reset(); the listener closes the connection.
 //
 // Ownership: the server session owns the reassembler and is its listener (not
 // owned; it outlives the reassembler). One thread - the session's module
@@ -34,7 +36,7 @@ enum CFLStreamError : int32_t {
   CFL_STREAM_OVERFLOW = 2,              // pending bytes reached the limit and were dropped
   CFL_STREAM_INCOMPLETE = 3,            // no further message can be cut yet; bytes kept
   CFL_STREAM_SKIPPED = 4,               // a whole message that could not be decoded was skipped
-  CFL_STREAM_BODY_TOO_LARGE = 5,        // Content-Length above the largest body; pending bytes dropped
+  CFL_STREAM_BODY_TOO_LARGE = 5,        // Content-Length above the largest body; the stream is refused
 };
 
 // The listener of a reassembler (the server session). The results are ignored.
@@ -59,15 +61,20 @@ class CFLStreamBuffer {
 
   // The only entry for received bytes. Always 0.
   int inputData(const char* bytes, int32_t count);
+  // Forgets the stream: pending bytes, a large message being collected and a
+  // refusal. For a new connection of the same owner.
+  void reset();
 
   // Observers for tests and diagnostics.
   int32_t pendingLength() const { return pendingLength_; }
   int32_t pendingCapacity() const { return capacity_; }
   int32_t largeBodyCapacity() const { return largeBody_ ? largestBody_ + 1 : 0; }
   bool collecting() const { return state_ == State::Collecting; }
+  bool refused() const { return state_ == State::Refused; }
 
  private:
-  enum class State { Cutting, Collecting, Discarding };
+  // Refused: a body above the limit was announced; every byte is dropped.
+  enum class State { Cutting, Collecting, Discarding, Refused };
 
   // How a front that createMessageFromPacket refused is treated.
   struct FailedCut {
@@ -84,6 +91,8 @@ class CFLStreamBuffer {
   FailedCut classifyFailedCut(const char* bytes, int32_t count) const;
   bool ensureLargeBody(int32_t contentLength);
   void reportError(int32_t code);
+  // Drops the pending bytes and every later one, and reports code 5.
+  void refuse();
 
   const int32_t connectionId_;
   const int32_t subId_;

@@ -1,5 +1,8 @@
 #include "platform/protocol/framework/XmlDoc.h"
 
+#include <strings.h>
+
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -108,6 +111,143 @@ std::string printXml(const TiXmlNode& document) {
   return out;
 }
 
+// ---- Nesting ---------------------------------------------------------------------
+
+namespace {
+
+// Bytes TinyXML's UTF-8 reader takes as one character from a lead byte.
+int tinyXmlCharLength(unsigned char lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 1;
+}
+
+// TinyXML's character classes: every byte from 127 up counts as a letter.
+bool xmlWhite(unsigned char c) { return std::isspace(c) != 0; }
+bool xmlNameStart(unsigned char c) { return c >= 127 || std::isalpha(c) != 0 || c == '_'; }
+bool xmlNameChar(unsigned char c) {
+  return c >= 127 || std::isalnum(c) != 0 || c == '_' || c == '-' || c == '.' || c == ':';
+}
+
+bool xmlStarts(const char* p, const char* prefix) { return std::strncmp(p, prefix, std::strlen(prefix)) == 0; }
+bool xmlStartsNoCase(const char* p, const char* prefix) {
+  return strncasecmp(p, prefix, std::strlen(prefix)) == 0;
+}
+
+// Whitespace, and the byte-order marks that TinyXML's UTF-8 reader skips with it.
+const char* skipWhite(const char* p) {
+  for (;;) {
+    const auto* u = reinterpret_cast<const unsigned char*>(p);
+    if (u[0] == 0xEF && ((u[1] == 0xBB && u[2] == 0xBF) || (u[1] == 0xBF && (u[2] == 0xBE || u[2] == 0xBF)))) {
+      p += 3;
+    } else if (*p != 0 && xmlWhite(static_cast<unsigned char>(*p))) {
+      ++p;
+    } else {
+      return p;
+    }
+  }
+}
+
+// Past the first `until` at or after p; null when the text ends first.
+const char* pastText(const char* p, const char* until) {
+  const char* hit = std::strstr(p, until);
+  return hit ? hit + std::strlen(until) : nullptr;
+}
+
+// An attribute "name = value" at p (past whitespace): past its value, or
+// null where TinyXML stops with an error.
+const char* pastAttribute(const char* p) {
+  if (!xmlNameStart(static_cast<unsigned char>(*p))) return nullptr;
+  while (*p != 0 && xmlNameChar(static_cast<unsigned char>(*p))) ++p;
+  p = skipWhite(p);
+  if (*p != '=') return nullptr;
+  p = skipWhite(p + 1);
+  if (*p == '"' || *p == '\'') {
+    const char* close = std::strchr(p + 1, *p);
+    return close ? close + 1 : nullptr;
+  }
+  while (*p != 0 && !xmlWhite(static_cast<unsigned char>(*p)) && *p != '/' && *p != '>') {
+    if (*p == '"' || *p == '\'') return nullptr;
+    ++p;
+  }
+  return p;
+}
+
+// A declaration's inside, after "<?xml": past its ">", or null.
+const char* pastDeclaration(const char* p) {
+  while (*p != 0) {
+    if (*p == '>') return p + 1;
+    p = skipWhite(p);
+    if (xmlStartsNoCase(p, "version") || xmlStartsNoCase(p, "encoding") || xmlStartsNoCase(p, "standalone")) {
+      p = pastAttribute(p);
+      if (p == nullptr) return nullptr;
+    } else {
+      while (*p != 0 && *p != '>' && !xmlWhite(static_cast<unsigned char>(*p))) ++p;
+    }
+  }
+  return nullptr;
+}
+
+// A start tag after "<" and its first name character: past it, with
+// `opens` telling whether it opened an element (false for "/>"), or null.
+const char* pastStartTag(const char* p, bool* opens) {
+  while (*p != 0 && xmlNameChar(static_cast<unsigned char>(*p))) ++p;
+  for (;;) {
+    p = skipWhite(p);
+    if (*p == 0) return nullptr;
+    if (*p == '/') {
+      if (p[1] != '>') return nullptr;
+      *opens = false;
+      return p + 2;
+    }
+    if (*p == '>') {
+      *opens = true;
+      return p + 1;
+    }
+    p = pastAttribute(p);
+    if (p == nullptr || *p == 0) return nullptr;
+  }
+}
+
+}  // namespace
+
+bool xmlNestingWithin(const char* text, int32_t maxDepth) {
+  if (text == nullptr) return true;
+  // A multi-byte lead must not hide a character the walk below stops at.
+  for (const char* p = text; *p != 0; ++p) {
+    const int n = tinyXmlCharLength(static_cast<unsigned char>(*p));
+    for (int i = 1; i < n; ++i) {
+      if (p[i] == 0 || p[i] == '<' || p[i] == '"' || p[i] == '\'') return false;
+    }
+  }
+  int32_t depth = 0;
+  const char* p = text;
+  while (p != nullptr && *p != 0) {
+    if (*p != '<') {  // text, read up to the next "<"
+      p = std::strchr(p, '<');
+      continue;
+    }
+    if (depth > 0 && p[1] == '/') {  // an end tag: it closes, or TinyXML stops
+      --depth;
+      p = pastText(p, ">");
+    } else if (xmlStartsNoCase(p, "<?xml")) {
+      p = pastDeclaration(p + 5);
+    } else if (xmlStarts(p, "<!--")) {
+      p = pastText(p + 4, "-->");
+    } else if (xmlStarts(p, "<![CDATA[")) {
+      p = pastText(p + 9, "]]>");
+    } else if (xmlNameStart(static_cast<unsigned char>(p[1]))) {
+      bool opens = false;
+      p = pastStartTag(p + 1, &opens);
+      if (opens && ++depth > maxDepth) return false;
+    } else {  // any other "<!" or "<?" node, or "</" at the document level
+      p = pastText(p + 1, ">");
+    }
+  }
+  return true;
+}
+
 XmlDoc::XmlDoc() : document_(new TiXmlDocument()) {}
 
 XmlDoc::~XmlDoc() { delete document_; }
@@ -120,10 +260,10 @@ bool XmlDoc::fail(const char* text, const char* name) {
   return false;
 }
 
-bool XmlDoc::usable(bool wantOpened) {
+bool XmlDoc::checkOpened(bool expected) {
   if (!ok()) return false;
-  if (wantOpened && !opened_) return fail("xml doc is not opened");
-  if (!wantOpened && opened_) return fail("xml doc is already opened");
+  if (expected && !opened_) return fail("xml doc is not opened");
+  if (!expected && opened_) return fail("xml doc is already opened");
   return true;
 }
 
@@ -132,14 +272,15 @@ TiXmlNode* XmlDoc::level() const {
 }
 
 bool XmlDoc::openNew(const std::string& version, const std::string& encoding, const std::string& standalone) {
-  if (!usable(false)) return false;
+  if (!checkOpened(false)) return false;
   document_->LinkEndChild(new TiXmlDeclaration(version, encoding, standalone));
   opened_ = true;
   return true;
 }
 
 bool XmlDoc::loadString(const std::string& text) {
-  if (!usable(false)) return false;
+  if (!checkOpened(false)) return false;
+  if (!xmlNestingWithin(text.c_str(), kMaxDepth)) return fail("loadString parse failed");
   document_->Parse(text.c_str());
   if (document_->Error()) {
     document_->Clear();
@@ -151,7 +292,7 @@ bool XmlDoc::loadString(const std::string& text) {
 }
 
 bool XmlDoc::saveString(std::string& out, int32_t firstSize, int32_t largestSize) {
-  if (!usable(true)) return false;
+  if (!checkOpened(true)) return false;
   int64_t first = firstSize > 0 ? firstSize : kFirstSaveSize;
   int64_t largest = largestSize > 0 ? largestSize : kLargestSaveSize;
   int64_t step = (largest - first) / 4;
@@ -168,7 +309,7 @@ bool XmlDoc::saveString(std::string& out, int32_t firstSize, int32_t largestSize
 }
 
 bool XmlDoc::addNode(const char* name) {
-  if (!usable(true)) return false;
+  if (!checkOpened(true)) return false;
   if (name == nullptr) return fail("item name is NULL");
   TiXmlNode* added = level()->LinkEndChild(new TiXmlElement(name));
   if (added == nullptr) return fail("create new node failed=", name);
@@ -178,7 +319,7 @@ bool XmlDoc::addNode(const char* name) {
 }
 
 bool XmlDoc::enterNode(const char* name) {
-  if (!usable(true)) return false;
+  if (!checkOpened(true)) return false;
   if (name == nullptr) return fail("nodeName is NULL");
   TiXmlElement* child = level()->FirstChildElement(name);
   if (child == nullptr) return fail(name, " not found");
@@ -188,7 +329,7 @@ bool XmlDoc::enterNode(const char* name) {
 }
 
 bool XmlDoc::nextNode(const char* name) {
-  if (!usable(true)) return false;
+  if (!checkOpened(true)) return false;
   if (name == nullptr) return fail("nodeName is NULL");
   if (current_ == nullptr) return fail("current node is NULL when found next which name=", name);
   TiXmlElement* next = current_->NextSiblingElement(name);
@@ -198,7 +339,7 @@ bool XmlDoc::nextNode(const char* name) {
 }
 
 bool XmlDoc::leaveNode() {
-  if (!usable(true)) return false;
+  if (!checkOpened(true)) return false;
   if (!stack_.empty()) {
     current_ = stack_.back();
     stack_.pop_back();
@@ -211,13 +352,13 @@ bool XmlDoc::leaveNode() {
 }
 
 bool XmlDoc::hasNode(const char* name) {
-  if (!usable(true)) return false;
+  if (!checkOpened(true)) return false;
   if (name == nullptr) return fail("nodeName is NULL");
   return level()->FirstChildElement(name) != nullptr;
 }
 
 TiXmlElement* XmlDoc::item(const char* name, const char* nullContext) {
-  if (!usable(true)) return nullptr;
+  if (!checkOpened(true)) return nullptr;
   if (name == nullptr) {
     fail("item name is NULL");
     return nullptr;
@@ -238,7 +379,7 @@ std::string XmlDoc::get_string(const char* name) {
 }
 
 bool XmlDoc::get_string(const char* name, char* buffer, int size) {
-  if (!usable(true)) return false;
+  if (!checkOpened(true)) return false;
   if (buffer == nullptr) return fail("item value is NULL");
   std::string text = get_string(name);
   if (!ok()) return false;
@@ -282,7 +423,7 @@ int64_t XmlDoc::get_int64(const char* name) { return std::strtoll(get_string(nam
 uint64_t XmlDoc::get_uint64(const char* name) { return std::strtoull(get_string(name).c_str(), nullptr, 10); }
 
 bool XmlDoc::set_string(const char* name, const char* value) {
-  if (!usable(true)) return false;
+  if (!checkOpened(true)) return false;
   if (name == nullptr) return fail("item name is NULL");
   if (value == nullptr) return fail("item value is NULL");
   if (current_ == nullptr) return fail("current node is NULL when set_string,item=", name);
@@ -325,7 +466,7 @@ bool XmlDoc::set_uint64(const char* name, uint64_t value) {
 }
 
 bool XmlDoc::hasAttr(const char* name) {
-  if (!usable(true)) return false;
+  if (!checkOpened(true)) return false;
   if (name == nullptr) return fail("item name is NULL");
   if (current_ == nullptr) return fail("current node is NULL when hasAttr,attr=", name);
   return current_->Attribute(name) != nullptr;
@@ -333,7 +474,7 @@ bool XmlDoc::hasAttr(const char* name) {
 
 std::string XmlDoc::getAttrValue(const char* name) {
   const char* v = nullptr;
-  if (!usable(true)) {
+  if (!checkOpened(true)) {
   } else if (name == nullptr) {
     fail("item name is NULL");
   } else if (current_ == nullptr) {
@@ -351,7 +492,7 @@ uint32_t XmlDoc::getAttrUInt(const char* name) {
 }
 
 bool XmlDoc::setAttrValue(const char* name, const char* value) {
-  if (!usable(true)) return false;
+  if (!checkOpened(true)) return false;
   if (name == nullptr) return fail("item name is NULL");
   if (current_ == nullptr) return fail("current node is NULL when setAttrValue,attr=", name);
   if (value == nullptr) return fail("item value is NULL");

@@ -13,6 +13,10 @@
 // encode or decode and look at ok() once at the end, and nothing is written
 // or read past the first failure. A failing operation leaves document and
 // cursor as they were. An XmlDoc is a local object of one thread.
+//
+// TinyXML parses, copies and frees elements recursively, one call per level,
+// so loadString refuses text whose elements nest deeper than kMaxDepth before
+// TinyXML sees it (xmlNestingWithin).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,6 +31,9 @@ class XmlDoc {
  public:
   static constexpr int32_t kFirstSaveSize = 5120;
   static constexpr int32_t kLargestSaveSize = 0xa00000;
+  // The deepest element nesting loadString reads; platform documents nest a
+  // handful of levels.
+  static constexpr int32_t kMaxDepth = 256;
 
   XmlDoc();
   ~XmlDoc();
@@ -37,6 +44,11 @@ class XmlDoc {
   bool ok() const { return error_.empty(); }
   const std::string& error() const { return error_; }
   bool opened() const { return opened_; }
+  // True when the document is opened as expected; otherwise records "xml doc
+  // is not opened" (expected true) or "xml doc is already opened" (expected
+  // false) and answers false. Also false after an earlier failure. Every
+  // operation but the constructor and destructor begins with it.
+  bool checkOpened(bool expected);
 
   bool openNew(const std::string& version, const std::string& encoding, const std::string& standalone);
   bool loadString(const std::string& text);
@@ -74,9 +86,6 @@ class XmlDoc {
 
  private:
   TiXmlNode* level() const;  // the current node, or the document
-  // False (and a failure recorded) when the document failed before or is not
-  // in the expected opened state.
-  bool usable(bool wantOpened);
   // The child item of the current element, or null with a failure recorded.
   TiXmlElement* item(const char* name, const char* nullContext);
   // Records the failure (the first one is kept); always false.
@@ -88,6 +97,16 @@ class XmlDoc {
   bool opened_ = false;
   std::string error_;  // the first failure's text; empty while ok
 };
+
+// True when no element of the NUL-terminated text nests deeper than maxDepth
+// as TinyXML would read it, found in one pass without recursion. The walk
+// follows TinyXML's reader (tags with their quoted values, comments, CDATA,
+// declarations and other "<!" and "<?" nodes) wherever TinyXML would go on;
+// where TinyXML would stop with an error the answer may be stricter, never
+// laxer. Text where a multi-byte lead (as TinyXML's UTF-8 reader counts
+// bytes) would swallow a "<", a quote or the end of the text is refused too:
+// TinyXML would step over that character, or read past the text's end.
+bool xmlNestingWithin(const char* text, int32_t maxDepth);
 
 // Prints a TinyXML document in the fixed form of XmlDoc::saveString: each
 // document-level node on its own line, elements indented two blanks per

@@ -10,6 +10,7 @@
 #include "platform/protocol/framework/CFL_Refusal.h"
 #include "platform/protocol/framework/HTTP/String.h"
 #include "platform/protocol/framework/LeRecord.h"
+#include "platform/protocol/framework/PeerJson.h"
 
 namespace cfl {
 
@@ -95,16 +96,8 @@ int32_t CFLCUQueryPointExResponse::decode(const char* bytes, int32_t length) {
   const int32_t r = CFLTableResponse::decode(bytes, length);
   if (r <= 0) return r;
   const char* text = reinterpret_cast<const char*>(getBody());
-  // A reader is costly to set up and keeps no state between documents: each
-  // thread makes one and reuses it.
-  thread_local const std::unique_ptr<Json::CharReader> reader = [] {
-    Json::CharReaderBuilder builder;
-    builder["allowComments"] = true;
-    return std::unique_ptr<Json::CharReader>(builder.newCharReader());
-  }();
   Json::Value root;
-  std::string errors;
-  if (!reader->parse(text, text + std::strlen(text), &root, &errors)) return refusedOr(*this, r, -1);
+  if (!parsePeerJson(text, text + std::strlen(text), root)) return refusedOr(*this, r, -1);
   count = 0;
   if (!root.isObject() || !root["params"].isObject()) return r;
   const Json::Value& list = root["params"]["QueryPointList"];

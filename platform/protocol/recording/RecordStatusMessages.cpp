@@ -106,12 +106,12 @@ CFLCUQueryPointTimeResponse::CFLCUQueryPointTimeResponse() : CFLTableResponse(21
 
 int32_t CFLCUQueryPointTimeResponse::encode() {
   const size_t bytes = std::min<size_t>(pointCount, kMaxRecords) * PointTimeRecord::kSize;
-  // A body of 8,192 bytes or more goes behind the head: its sender appends
-  // `points` itself.
-  if (bytes < static_cast<size_t>(CFL_MAX_BODY_LEN)) {
-    std::memcpy(getBody(), points, bytes);
-    commitBody(static_cast<int32_t>(bytes));
-  }
+  // The body travels in the PDU's buffer, whole: 82 records or more do not
+  // fit it, and a head announcing bytes that nobody sends would break the
+  // stream, so such a response does not encode.
+  if (bytes >= static_cast<size_t>(CFL_MAX_BODY_LEN)) return -1;
+  std::memcpy(getBody(), points, bytes);
+  commitBody(static_cast<int32_t>(bytes));
   ContentLength = static_cast<int32_t>(bytes);
   contentTypeCode = HTTP_CONTENT_OCTET_STREAM;
   return toStream() < 0 ? -1 : 0;

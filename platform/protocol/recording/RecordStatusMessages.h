@@ -104,7 +104,8 @@ class CFLCUQueryPointTimeResponse : public CFLTableResponse {
   static constexpr size_t kMaxRecords = 128;
 
   CFLCUQueryPointTimeResponse();
-  // The first pointCount records (at most 128) as they are, content type 5.
+  // The first pointCount records as they are, content type 5: 0, or -1 for
+  // 82 records or more (their 8,200 bytes do not fit the PDU's body).
   int32_t encode() override;
   // Copies the body's bytes (at most 12,800) into points; pointCount is the
   // number of whole records among them.

@@ -1,11 +1,14 @@
 // Large-message bodies, packed JSON bodies and the Base64 codec.
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <cstring>
 #include <string>
 
 #include "platform/protocol/framework/Base64.h"
 #include "platform/protocol/framework/CFL_LargeMessage.h"
+#include "platform/protocol/framework/PeerJson.h"
 
 using namespace cfl;
 
@@ -103,12 +106,35 @@ TEST(LargeMessage, ReadFailures) {
   EXPECT_EQ(r.parseLargeBody(noDoor.data(), static_cast<int32_t>(noDoor.size())), -2);
   std::string notXml = "paramsLen=3&paramsData=<<<&size=0&data=";
   EXPECT_EQ(r.parseLargeBody(notXml.data(), static_cast<int32_t>(notXml.size())), -2);
-  // A size larger than the bytes behind "data=" copies what is there.
-  std::string door = "<?xml version=\"1.0\" ?>\n<Params><DoorProgram><UserId>1</UserId><Note/></DoorProgram></Params>";
-  std::string shortData = "paramsLen=" + std::to_string(door.size()) + "&paramsData=" + door + "&size=100&data=abc";
-  EXPECT_EQ(r.parseLargeBody(shortData.data(), static_cast<int32_t>(shortData.size())), 0);
-  EXPECT_EQ(r.binarySize, 100);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(r.binaryData.data())), "abc");
+}
+
+TEST(LargeMessage, BinarySizeIsTheSizeReceived) {
+  // A stated size larger than the bytes behind "data=" is cut to them: a
+  // reader of binarySize bytes never reads past what the body brought.
+  const std::string door =
+      "<?xml version=\"1.0\" ?>\n<Params><DoorProgram><UserId>1</UserId><Note/></DoorProgram></Params>";
+  struct Case {
+    const char* tail;
+    int32_t size;
+    const char* bytes;
+  } const cases[] = {
+      {"&size=100&data=abc", 3, "abc"},
+      {"&size=4294967295&data=abc", 3, "abc"},
+      {"&size=3&data=abc", 3, "abc"},
+      {"&size=2&data=abc", 2, "ab"},
+      {"&size=0&data=abc", 0, ""},
+      {"&size=5", 0, ""},
+      {"&size=7&data=", 0, ""},
+  };
+  for (const Case& c : cases) {
+    DoorReply r;
+    const std::string body = "paramsLen=" + std::to_string(door.size()) + "&paramsData=" + door + c.tail;
+    ASSERT_EQ(r.parseLargeBody(body.data(), static_cast<int32_t>(body.size())), 0) << c.tail;
+    EXPECT_EQ(r.binarySize, c.size) << c.tail;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(r.binaryData.data()), static_cast<size_t>(r.binarySize)),
+              c.bytes)
+        << c.tail;
+  }
 }
 
 TEST(LargeMessage, DecodeWaitsOnlyForSmallBodies) {
@@ -171,6 +197,82 @@ TEST(PackedJson, HeadersThatLieDoNotSizeTheBuffers) {
   EXPECT_EQ(unpackLargeText(v, packed.c_str(), 0, 1, 2000000000, 1), 0);
   EXPECT_EQ(unpackLargeText(v, "not base64!", 0, 1, before, before64), -5);
   EXPECT_EQ(unpackLargeText(v, "AAAA", 0, 1, 100, 3), -5);
+}
+
+// A packed body of `plain`, as a peer would send it: deflated, then Base64.
+std::string packedText(const std::string& plain) {
+  uLongf length = compressBound(static_cast<uLong>(plain.size()));
+  std::string deflated(length, '\0');
+  EXPECT_EQ(compress(reinterpret_cast<Bytef*>(deflated.data()), &length, reinterpret_cast<const Bytef*>(plain.data()),
+                     static_cast<uLong>(plain.size())),
+            Z_OK);
+  return base64Encode(reinterpret_cast<const uint8_t*>(deflated.data()), length);
+}
+
+std::string nested(int depth) { return std::string(static_cast<size_t>(depth), '[') + std::string(static_cast<size_t>(depth), ']'); }
+
+TEST(PackedJson, InflationStopsAtOurOwnLimitWhateverTheHeaderSays) {
+  // A JSON string of blanks one byte past the limit deflates to a few KiB; a
+  // header that announces 2 GB must not get that much allotted.
+  const std::string over = "\"" + std::string(static_cast<size_t>(kMaxUnpackedBytes) - 1, ' ') + "\"";
+  ASSERT_EQ(static_cast<int64_t>(over.size()), kMaxUnpackedBytes + 1);
+  const std::string overPacked = packedText(over);
+  const std::string small = "{\"a\":[" + std::string(100000, ' ') + "1]}";
+  const std::string smallPacked = packedText(small);
+  struct Case {
+    const char* what;
+    const std::string* text;
+    int32_t announced;
+    int64_t maxBytes;
+    int32_t result;
+  } const cases[] = {
+      {"forged length, body past the limit", &overPacked, 2000000000, kMaxUnpackedBytes, -4},
+      {"true length, body past the limit", &overPacked, static_cast<int32_t>(over.size()), kMaxUnpackedBytes, -4},
+      {"forged length, small body", &smallPacked, 2000000000, kMaxUnpackedBytes, 0},
+      {"true length, small body", &smallPacked, static_cast<int32_t>(small.size()), kMaxUnpackedBytes, 0},
+      {"a caller's smaller limit", &smallPacked, static_cast<int32_t>(small.size()), 1000, -4},
+      {"a caller's limit above ours is ours", &overPacked, 2000000000, kMaxUnpackedBytes * 4, -4},
+  };
+  for (const Case& c : cases) {
+    Json::Value v;
+    EXPECT_EQ(unpackLargeText(v, c.text->c_str(), 0, 1, c.announced, 0, c.maxBytes), c.result) << c.what;
+    if (c.result == 0) EXPECT_EQ(v["a"][0].asInt(), 1) << c.what;
+  }
+}
+
+TEST(PeerJson, NestingAroundTheLimitIsReadOrRefusedNeverThrown) {
+  struct Case {
+    int depth;
+    bool parses;
+  } const cases[] = {{1, true}, {kPeerJsonMaxDepth - 1, true}, {kPeerJsonMaxDepth, true},
+                     {kPeerJsonMaxDepth + 1, false}, {1000, false}, {1001, false}, {100000, false}};
+  for (const Case& c : cases) {
+    const std::string arrays = nested(c.depth);
+    Json::Value v(7);
+    EXPECT_EQ(parsePeerJson(arrays, v), c.parses) << c.depth;
+    EXPECT_EQ(v.isArray(), c.parses) << c.depth;
+    // The same through the packed-body reader, plain and packed.
+    Json::Value p;
+    EXPECT_EQ(unpackLargeText(p, arrays.c_str(), 0, 0, 0, 0), c.parses ? 0 : -1) << c.depth;
+    EXPECT_EQ(unpackLargeText(p, packedText(arrays).c_str(), 0, 1, static_cast<int32_t>(arrays.size()), 0),
+              c.parses ? 0 : -1)
+        << c.depth;
+  }
+  // Objects nest the same way.
+  std::string objects;
+  for (int i = 0; i < 2000; ++i) objects += "{\"k\":";
+  objects += "1" + std::string(2000, '}');
+  Json::Value v;
+  EXPECT_FALSE(parsePeerJson(objects, v));
+  EXPECT_TRUE(v.isNull());
+}
+
+TEST(PeerJson, TheFoundCrashInputIsAFailedParse) {
+  // Five zero bytes of the fuzzer's header, then 1,000 "[": the packed-body
+  // reader answers -1 instead of ending the program.
+  const std::string text(1000, '[');
+  Json::Value v;
+  EXPECT_EQ(unpackLargeText(v, text.c_str(), 0, 0, 0, 0), -1);
 }
 
 TEST(Base64, EncodeAndDecode) {

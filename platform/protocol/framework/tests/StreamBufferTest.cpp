@@ -3,6 +3,7 @@
 // split of a byte stream gives the same deliveries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -225,16 +226,48 @@ TEST_F(StreamBufferTest, GarbageHeadIsSkippedButAnUnfinishedOneWaits) {
   EXPECT_EQ(r.calls, (std::vector<std::string>{"error 3"}));
 }
 
-TEST_F(StreamBufferTest, ContentLengthAboveTheLimitIsAStreamError) {
-  Recorder r;
-  CFLStreamBuffer b(0, 0, &r, 50000);
-  feed(b, pdu(1, "", "nothingHere", 60000) + "partial body");
-  EXPECT_EQ(r.deliveries(), (std::vector<std::string>{"error 5"}));
-  EXPECT_EQ(b.pendingLength(), 0);
-  EXPECT_FALSE(b.collecting());
-  feed(b, pdu(2, largeBody(40000)));
-  ASSERT_EQ(r.deliveries().size(), 2u);
-  EXPECT_EQ(r.deliveries()[1].substr(0, 24), "large op=0 seq=2 len=400");
+TEST_F(StreamBufferTest, BodyAboveTheLimitRefusesTheStreamAndNoByteOfItIsAMessage) {
+  // A peer announces a body and hides a whole message inside it: once the body
+  // is refused, neither the hidden message nor anything after it is read,
+  // however the bytes arrive, until the owner starts a new stream.
+  constexpr int32_t kLimit = 50000;
+  const std::string hidden = pdu(99, "fake", "cuHeartbeat");
+  struct Case {
+    const char* what;
+    int32_t contentLength;
+    size_t piece;  // bytes per inputData call
+    std::vector<std::string> deliveries;
+  } const cases[] = {
+      {"at the limit: delivered, then what follows", kLimit, 1 << 20,
+       {"large op=0 seq=1 len=50000", "msg op=0 seq=2 len=2"}},
+      {"at the limit in small pieces", kLimit, 977, {"large op=0 seq=1 len=50000", "msg op=0 seq=2 len=2"}},
+      {"one byte over, one piece", kLimit + 1, 1 << 20, {"error 5"}},
+      {"one byte over, small pieces", kLimit + 1, 977, {"error 5"}},
+      {"one byte over, byte by byte", kLimit + 1, 1, {"error 5"}},
+      {"far over", 2000000000, 4096, {"error 5"}},
+  };
+  for (const Case& c : cases) {
+    Recorder r;
+    CFLStreamBuffer b(0, 0, &r, kLimit);
+    // The body: the hidden message, then filler up to the announced length
+    // (at most the limit's worth is sent), then a real message.
+    std::string body = hidden;
+    const size_t sent = std::min<size_t>(static_cast<size_t>(c.contentLength), kLimit + 1);
+    body += std::string(sent - hidden.size(), 'f');
+    const std::string stream = pdu(1, body, "nothingHere", c.contentLength) + pdu(2, "ok");
+    for (size_t at = 0; at < stream.size(); at += c.piece) feed(b, stream.substr(at, c.piece));
+    std::vector<std::string> got;
+    for (const std::string& d : r.deliveries()) got.push_back(d.substr(0, d.find(" nul=")));
+    EXPECT_EQ(got, c.deliveries) << c.what;
+    EXPECT_EQ(b.refused(), c.contentLength > kLimit) << c.what;
+    EXPECT_EQ(b.pendingLength(), 0) << c.what;
+
+    // A new connection starts a new stream.
+    b.reset();
+    r.calls.clear();
+    feed(b, pdu(3, "new"));
+    EXPECT_EQ(r.deliveries(), (std::vector<std::string>{"msg op=0 seq=3 len=3"})) << c.what;
+  }
 }
 
 TEST_F(StreamBufferTest, AnySplitGivesTheSameDeliveries) {

@@ -145,3 +145,72 @@ TEST(XmlDoc, SaveSizes) {
   EXPECT_FALSE(d.saveString(out, 100, 200));
   EXPECT_EQ(d.error(), "saveString failed");
 }
+
+TEST(XmlDoc, CheckOpenedAnswersForBothStates) {
+  XmlDoc doc;
+  EXPECT_TRUE(doc.checkOpened(false));
+  EXPECT_FALSE(doc.checkOpened(true));
+  EXPECT_EQ(doc.error(), "xml doc is not opened");
+  XmlDoc open;
+  ASSERT_TRUE(open.loadString("<A/>"));
+  EXPECT_TRUE(open.checkOpened(true));
+  EXPECT_FALSE(open.checkOpened(false));
+  EXPECT_EQ(open.error(), "xml doc is already opened");
+  EXPECT_FALSE(open.checkOpened(true));  // a failed document refuses everything after
+}
+
+namespace {
+std::string nestedElements(int depth, const std::string& open = "<a>", const std::string& close = "</a>") {
+  std::string text;
+  for (int i = 0; i < depth; ++i) text += open;
+  for (int i = 0; i < depth; ++i) text += close;
+  return text;
+}
+}  // namespace
+
+TEST(XmlDoc, NestingAroundTheLimitIsReadOrRefused) {
+  struct Case {
+    int depth;
+    bool loads;
+  } const cases[] = {{1, true},           {XmlDoc::kMaxDepth - 1, true}, {XmlDoc::kMaxDepth, true},
+                     {XmlDoc::kMaxDepth + 1, false}, {50000, false},          {300000, false}};
+  for (const Case& c : cases) {
+    XmlDoc doc;
+    EXPECT_EQ(doc.loadString(nestedElements(c.depth)), c.loads) << c.depth;
+    EXPECT_EQ(doc.opened(), c.loads) << c.depth;
+    if (!c.loads) EXPECT_EQ(doc.error(), "loadString parse failed") << c.depth;
+  }
+}
+
+TEST(XmlDoc, NestingCountsWhatTinyXmlNestsWhateverHidesTheEndTags) {
+  // Each level carries an end tag where TinyXML does not read one (quoted
+  // values, comments, CDATA, declarations, a swallowed "<"); the walk is not
+  // fooled, so every deep form is refused. The shallow forms still load.
+  const int deep = XmlDoc::kMaxDepth + 1;
+  struct Case {
+    const char* what;
+    std::string open;
+  } const cases[] = {
+      {"double-quoted value", "<a x=\"</a>\">"},
+      {"single-quoted value", "<a x='</a></a>'>"},
+      {"value with a gap", "<a x = \"</a>\" y='/>'>"},
+      {"comment", "<a><!-- </a> -->"},
+      {"CDATA", "<a><![CDATA[</a>]]>"},
+      {"declaration", "<a><?xml version='</a>' ?>"},
+      {"other nodes", "<a><!DOCTYPE x><?pi ?>"},
+      {"self-closed siblings", "<a><b/><c x='1'/>"},
+      {"byte-order mark", "<a \xEF\xBB\xBFx='</a>'>"},
+  };
+  for (const Case& c : cases) {
+    const std::string shallow = nestedElements(3, c.open);
+    EXPECT_TRUE(xmlNestingWithin(shallow.c_str(), XmlDoc::kMaxDepth)) << c.what;
+    const std::string text = nestedElements(deep, c.open);
+    EXPECT_FALSE(xmlNestingWithin(text.c_str(), XmlDoc::kMaxDepth)) << c.what;
+    XmlDoc doc;
+    EXPECT_FALSE(doc.loadString(text)) << c.what;
+  }
+  // A multi-byte lead that would swallow a "<" or the text's end is refused.
+  EXPECT_FALSE(xmlNestingWithin("<?xml version=\"1.0\"?><a>\xE4</a>", XmlDoc::kMaxDepth));
+  EXPECT_FALSE(xmlNestingWithin("<a>x\xF0", XmlDoc::kMaxDepth));
+  EXPECT_TRUE(xmlNestingWithin("<a>\xE4\xB8\xAD</a>", XmlDoc::kMaxDepth));
+}

@@ -349,9 +349,23 @@ TEST(RecordingExtraBodies, PointTimeRepliesHoldWholeRecordsOfTheBytesThatArrived
   EXPECT_STREQ(rec.text, "ab");
   EXPECT_STREQ(rec.first, "first");
   EXPECT_EQ(std::strlen(rec.third), 31u);
-  sent.pointCount = 200;  // more than the table holds
-  ASSERT_EQ(sent.encode(), 0);
-  EXPECT_EQ(sent.ContentLength, 12800);
+
+  // The body is written whole or the encode fails: 81 records fit the PDU's
+  // body, 82 and more do not.
+  struct Size {
+    uint8_t records;
+    int32_t result;
+  } const sizes[] = {{0, 0}, {81, 0}, {82, -1}, {128, -1}, {200, -1}};
+  for (const Size& z : sizes) {
+    CFLCUQueryPointTimeResponse r;
+    r.pointCount = z.records;
+    std::memset(r.points, 'q', sizeof r.points);
+    EXPECT_EQ(r.encode(), z.result) << int{z.records};
+    if (z.result == 0) {
+      EXPECT_EQ(r.ContentLength, z.records * 100) << int{z.records};
+      EXPECT_EQ(bodyOf(r), std::string(static_cast<size_t>(z.records) * 100, 'q')) << int{z.records};
+    }
+  }
 }
 
 TEST(RecordingExtraBodies, FocusValuesTravelInTheCLocale) {

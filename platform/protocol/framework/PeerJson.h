@@ -1,0 +1,40 @@
+#pragma once
+// The one way platform code reads JSON text that came from outside (a peer's
+// reply body, a pushed document, a caller's text): jsoncpp throws on text that
+// nests deeper than its stack limit and on a few other inputs, and an
+// exception must not leave a module's worker. parsePeerJson bounds the
+// nesting itself and turns every failure of the reader into a false answer,
+// so each caller answers its reply's own failure code.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include <json/json.h>
+
+namespace cfl {
+
+// Arrays and objects nested deeper than this are refused. Platform documents
+// nest a handful of levels; the bound keeps the reader's recursion, and the
+// value's own recursive copy and destruction, far from the stack's end.
+constexpr int kPeerJsonMaxDepth = 256;
+
+// Parses [begin, end) into value: true when it is one JSON document (comments
+// allowed, and kept when collectComments is true); false, with value null,
+// for text that is not JSON, nests deeper than kPeerJsonMaxDepth or that the
+// reader fails on in any other way. Never throws.
+bool parsePeerJson(const char* begin, const char* end, Json::Value& value, bool collectComments = false);
+inline bool parsePeerJson(const std::string& text, Json::Value& value, bool collectComments = false) {
+  return parsePeerJson(text.data(), text.data() + text.size(), value, collectComments);
+}
+
+// Reading a parsed peer document: jsoncpp also throws when a member is asked
+// of a value that is not an object, or a number is taken as an int it does
+// not fit. These two never throw.
+// The member of an object; a null value for a missing member or when v is
+// not an object.
+const Json::Value& peerMember(const Json::Value& v, const char* key);
+// A number as an int32, cut to the int32 range (fractions dropped); 0 for
+// anything that is not a number.
+int32_t peerInt(const Json::Value& v);
+
+}  // namespace cfl
