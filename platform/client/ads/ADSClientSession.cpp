@@ -47,11 +47,12 @@ VPSDKMessagePtr ADSClientSession::CloseNotice() {
   return msg;
 }
 
-int ADSClientSession::onStreamError(int32_t connectionId, int32_t, int32_t code) {
+int ADSClientSession::onStreamError(int32_t connectionId, int32_t subId, int32_t code) {
   if (code == kStreamOverflow) {
     DSL_LOG_INFO("[PSDK] ADSClientSession:onError<<  connId[%d], error[%d]", connectionId, code);
   }
-  return 0;
+  // A refused body closes the connection, as for every session.
+  return ListedServerSession::onStreamError(connectionId, subId, code);
 }
 
 int32_t ADSClientSession::SendLoginADSPdu(const std::string& serverId) {

@@ -31,6 +31,7 @@
 #include "platform/protocol/sessions/UserMessages.h"
 #include "platform/protocol/site/CalibrationMessages.h"
 #include "platform/protocol/site/PatrolMessages.h"
+#include "platform/protocol/framework/PeerJson.h"
 
 namespace VPSdk {
 
@@ -95,7 +96,12 @@ int32_t FillFtpPictures(const Json::Value& list, QueryRespFtpPicMsg& body) {
   for (int32_t i = 0; i < kept; ++i) {
     const Json::Value& item = list[i];
     FtpPictureRecord record{};
-    auto text = [&](const char* key) { return item.isObject() ? item.get(key, "").asString() : std::string(); };
+    // Numbers read as their text; arrays and objects (which jsoncpp would
+    // throw on) as nothing.
+    auto text = [&](const char* key) {
+      const Json::Value& v = cfl::peerMember(item, key);
+      return v.isArray() || v.isObject() ? std::string() : v.asString();
+    };
     BoundedCopy(record.deviceId, text("DeviceID").c_str());
     record.channelNo = Decimal(text("ChannelNo").substr(0, kFtpChannelDigits).c_str());
     BoundedCopy(record.capTime, text("CapTime").c_str());

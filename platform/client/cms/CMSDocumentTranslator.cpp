@@ -20,6 +20,7 @@
 #include "platform/protocol/framework/Base64.h"
 #include "platform/protocol/framework/CFL_Message.h"
 #include "platform/protocol/framework/MessageHelper.h"
+#include "platform/protocol/framework/PeerJson.h"
 
 namespace VPSdk {
 
@@ -37,8 +38,7 @@ constexpr size_t kDecimalPrefixMax = 31;  // digits read of a decimal parameter
 int32_t JsonInt(const Json::Value& object, const char* key) {
   if (!object.isObject() || !object.isMember(key)) return 0;
   const Json::Value& v = object[key];
-  if (v.isIntegral()) return v.asInt();
-  if (v.isDouble()) return static_cast<int32_t>(v.asDouble());
+  if (v.isNumeric()) return cfl::peerInt(v);  // numbers out of range are cut, never thrown
   if (v.isString()) return static_cast<int32_t>(std::strtol(v.asCString(), nullptr, 10));
   return 0;
 }
@@ -170,7 +170,8 @@ int32_t CMSDocumentTranslator::OnJsonTransportMessage(cfl::CFLMessage* message, 
   if (m_context.module.ReadGeneralJson(message, body, &doc) != 0 || !doc.isObject()) {
     return m_context.module.OnGeneralJsonPdu(message, body);
   }
-  const std::string method = doc.get("method", "").asString();
+  const Json::Value& named = doc["method"];
+  const std::string method = named.isString() ? named.asString() : std::string();
   for (const JsonMethodRow& row : kMethods) {
     if (method == row.method) return (this->*row.fill)(doc, message, row);
   }
@@ -231,25 +232,25 @@ int32_t CMSDocumentTranslator::BroadcastStarted(const Json::Value& doc, cfl::CFL
   VPSDKMessagePtr waiting;
   if (m_context.module.TakeWaitingMsg(static_cast<int32_t>(message->sequence), &waiting) != 0 || !waiting) return -1;
   auto* b = waiting->Body<StartBroadcastMsg>();
-  const Json::Value& list = doc["params"]["TalkDevList"];
+  const Json::Value& list = cfl::peerMember(cfl::peerMember(doc, "params"), "TalkDevList");
   if (b == nullptr || !list.isArray() || list.empty()) {
     waiting->Reply(kNoTargets);
     return 0;
   }
-  auto number = [](const Json::Value& v) { return v.isNumeric() ? v.asInt() : 0; };
+  auto number = [](const Json::Value& v) { return cfl::peerInt(v); };
   auto text = [](const Json::Value& v) { return v.isString() ? v.asString() : std::string(); };
   for (const Json::Value& item : list) {
     BroadcastTarget t;
-    t.devId = text(item["DevId"]);
-    t.channelId = number(item["ChannelId"]);
-    t.rtspUrl = text(item["RtspUrl"]);
-    t.token = number(item["Token"]);
-    t.sessionId = number(item["SessionId"]);
-    t.audioType = number(item["AudioType"]);
-    t.audioBit = number(item["AudioBit"]);
-    t.sampleRate = number(item["SampleRate"]);
-    t.result = number(item["result"]);
-    t.desc = text(item["desc"]);
+    t.devId = text(cfl::peerMember(item, "DevId"));
+    t.channelId = number(cfl::peerMember(item, "ChannelId"));
+    t.rtspUrl = text(cfl::peerMember(item, "RtspUrl"));
+    t.token = number(cfl::peerMember(item, "Token"));
+    t.sessionId = number(cfl::peerMember(item, "SessionId"));
+    t.audioType = number(cfl::peerMember(item, "AudioType"));
+    t.audioBit = number(cfl::peerMember(item, "AudioBit"));
+    t.sampleRate = number(cfl::peerMember(item, "SampleRate"));
+    t.result = number(cfl::peerMember(item, "result"));
+    t.desc = text(cfl::peerMember(item, "desc"));
     if (!t.rtspUrl.empty() && b->m_streams.count(t.rtspUrl) == 0) {
       b->m_streams[t.rtspUrl] = {t.rtspUrl, t.sessionId, t.token, t.audioType, t.audioBit, t.sampleRate, false};
     }

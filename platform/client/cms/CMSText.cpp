@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/protocol/framework/CFL_Message.h"
+#include "platform/protocol/framework/PeerJson.h"
 
 namespace VPSdk {
 
@@ -74,11 +75,7 @@ std::string FormField(const std::string& form, const char* key) {
 }
 
 bool ParseJsonObject(const std::string& text, Json::Value* doc) {
-  Json::CharReaderBuilder builder;
-  builder["collectComments"] = true;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  std::string errors;
-  return !text.empty() && reader->parse(text.data(), text.data() + text.size(), doc, &errors) && doc->isObject();
+  return !text.empty() && cfl::parsePeerJson(text, *doc, true) && doc->isObject();
 }
 
 std::string CompactJson(const Json::Value& doc) {

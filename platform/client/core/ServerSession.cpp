@@ -111,6 +111,7 @@ int32_t ServerSession::ConnectServer(const char* ip, int32_t port) {
     DSL_LOG_ERR("ConnectServer::StartTcpClient failed, szIp = %s, nPort=%d, ret = %d", ip, port, rc);
     return rc;
   }
+  m_streamBuffer->reset();
   m_netEngine->SetSendQueueSize(id, m_sendBufferSize);
   const int32_t rc = m_netEngine->Connect(id, ip, port, kConnectTimeoutMs);
   if (rc != 0) {
@@ -137,6 +138,15 @@ void ServerSession::DisconnectServer() {
   m_netEngine->Close(static_cast<int>(m_socketId));
   m_socketId = -1;
   m_connected = false;
+}
+
+int ServerSession::onStreamError(int32_t connectionId, int32_t, int32_t code) {
+  if (code != cfl::CFL_STREAM_BODY_TOO_LARGE) return 0;
+  DSL_LOG_ERR("[PSDK] ServerSession::onStreamError connId[%d]: a body above the limit; connection closed", connectionId);
+  const int64_t socketId = m_socketId;
+  DisconnectServer();
+  DealWithNetClose(socketId, EMSGSIZE);
+  return 0;
 }
 
 void ServerSession::Stamp(cfl::CFLMessage* msg) const {

@@ -24,7 +24,8 @@
 // that would desynchronise the stream, so SendData then reports failure and
 // closes the connection (the owner hears of it through DealWithNetClose).
 // A connect first closes a socket left by a failed attempt, so an outage
-// does not leak sockets.
+// does not leak sockets, and starts the reassembler afresh: nothing of an
+// earlier connection's stream is read as part of the new one.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -117,7 +118,11 @@ class ServerSession : public cfl::ICmdListener, public virtual dsl::DRefObj {
   int onLargeMessage(int32_t connectionId, int32_t subId, cfl::CFLMessage* message, const char* body) override {
     return 0;
   }
-  int onStreamError(int32_t connectionId, int32_t subId, int32_t code) override { return 0; }
+  // A body above the limit (code 5) ends the connection, as a torn write
+  // does: the refused body's bytes cannot be told from messages, so the
+  // reassembler reads nothing more and the owner hears DealWithNetClose and
+  // reconnects. Other codes need nothing.
+  int onStreamError(int32_t connectionId, int32_t subId, int32_t code) override;
 
   // Engine events (engine threads), through the handler.
   virtual int32_t OnRecvData(const char* data, int32_t length) { return 0; }

@@ -11,6 +11,7 @@
 #include "platform/client/core/VPSDKEntity.h"
 #include "platform/client/core/bodies/GeneralBodies.h"
 #include "platform/dsl/DLog.h"
+#include "platform/protocol/framework/PeerJson.h"
 
 namespace VPSdk {
 
@@ -452,12 +453,8 @@ int32_t VPSDKGeneral::ChangeUserPwd(int32_t unitId, const char* oldPassword, con
 
 int32_t VPSDKGeneral::SaveUploadFileInfo(const char* jsonText) {
   if (jsonText == nullptr) return -1;
-  Json::CharReaderBuilder builder;
-  builder["collectComments"] = false;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   Json::Value value;
-  std::string errors;
-  if (!reader->parse(jsonText, jsonText + strlen(jsonText), &value, &errors)) return -1;
+  if (!cfl::parsePeerJson(jsonText, jsonText + strlen(jsonText), value)) return -1;
   VPSDK_MAKE_REQUEST(SaveUploadFileInfoMsg, VPSDK_CMD_SAVE_UPLOAD_FILE_INFO, msg, body);
   body->m_json = std::move(value);
   return SendToCms(msg.get());

@@ -19,6 +19,7 @@
 #include "platform/client/core/bodies/TalkBodies.h"
 #include "platform/client/transit/TransitModule.h"
 #include "platform/dsl/DLog.h"
+#include "platform/protocol/framework/PeerJson.h"
 
 namespace VPSdk {
 
@@ -424,15 +425,14 @@ int32_t TransitModule::HandleStopBroadcast(VPSDKMessage* msg) {
   auto* b = msg->Body<StopBroadcastMsg>();
   if (!b) return VPSDK_RET_NULL_MESSAGE;
   Json::Value doc;
-  Json::CharReaderBuilder reader;
-  std::string errors;
-  std::unique_ptr<Json::CharReader> parse(reader.newCharReader());
-  if (!parse->parse(b->m_text.data(), b->m_text.data() + b->m_text.size(), &doc, &errors) || !doc.isObject())
-    return kAnswerBadJson;
+  if (!cfl::parsePeerJson(b->m_text, doc) || !doc.isObject()) return kAnswerBadJson;
   dsl::DRef<TalkSession> found = GetTalkSession(b->m_sessionId);
   auto* s = dynamic_cast<BroadcastSession*>(found.get());
   if (!s) return kAnswerUnknownSession;
-  Json::Value& list = doc["params"]["TalkDevList"];
+  // jsoncpp throws when a member is asked of a value that is not an object.
+  Json::Value& params = doc["params"];
+  Json::Value none;
+  Json::Value& list = params.isNull() || params.isObject() ? params["TalkDevList"] : none;
   if (list.isArray()) {
     dsl::DAutoLock<dsl::DMutex> lock(m_talkMutex);
     for (Json::Value& element : list) {

@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -107,7 +108,8 @@ class LoopbackPeer {
 // A concrete session that records what the engine and the reassembler hand it.
 class TestSession : public ServerSession {
  public:
-  TestSession() : ServerSession(kUnitClient) {}
+  explicit TestSession(int64_t maxLargeBody = PlatformConfig::kDefaultMaxLargeBodyBytes)
+      : ServerSession(kUnitClient, maxLargeBody) {}
   int32_t OnRecvData(const char* data, int32_t length) override {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_bytes.append(data, static_cast<size_t>(length));
@@ -280,6 +282,45 @@ TEST_F(ServerSessionTest, SendTornInTheMiddleFailsAndDropsTheConnection) {
   EXPECT_FALSE(session->IsConnected());
   EXPECT_EQ(1, session->m_closes.load());
   EXPECT_EQ(0, engine.SocketCount());
+}
+
+// A peer announces a body one byte above the limit and hides a whole
+// message in it: the session closes the connection, and neither the hidden
+// message nor the real one after the body is delivered. A new connection
+// reads afresh.
+TEST_F(ServerSessionTest, BodyAboveTheLimitClosesTheConnectionAndNothingOfItIsDelivered) {
+  constexpr int64_t kLimit = 50000;
+  auto small = dsl::MakeRef<TestSession>(kLimit);
+  small->SetNetEngine(&engine);
+  small->SetServerAddress("127.0.0.1", peer.port());
+  ASSERT_EQ(0, small->ConnectServer("127.0.0.1", peer.port()));
+  ASSERT_TRUE(Eventually([&] { return peer.accepted() == 1; }));
+  auto reply = [](int sequence, const std::string& body, int64_t contentLength) {
+    return "HTTP/1.1 200 OK\r\nCFL_Asynch:operation=generalJsonTransport&session=1&sequence=" +
+           std::to_string(sequence) + "&unit=CMS&id=1\r\nContent-Length: " + std::to_string(contentLength) +
+           "\r\n\r\n" + body;
+  };
+  std::string body = reply(2, "{\"fake\":1}", 10);
+  body += std::string(static_cast<size_t>(kLimit + 1) - body.size(), ' ');
+  const std::string stream = reply(1, body, kLimit + 1) + reply(3, "{\"a\":1}", 7);
+  peer.Send(stream);
+  ASSERT_TRUE(Eventually([&] { return small->bytes().size() == stream.size(); }));
+  // The worker feeds what arrived in socket-sized pieces.
+  const std::string got = small->bytes();
+  for (size_t at = 0; at < got.size(); at += 8192) {
+    small->InputData(got.data() + at, static_cast<int32_t>(std::min<size_t>(8192, got.size() - at)));
+  }
+  EXPECT_TRUE(small->m_operations.empty());
+  EXPECT_EQ(1, small->m_closes.load());
+  EXPECT_FALSE(small->IsConnected());
+  EXPECT_EQ(0, engine.SocketCount());
+
+  ASSERT_EQ(0, small->ConnectServer("127.0.0.1", peer.port()));
+  ASSERT_TRUE(Eventually([&] { return peer.accepted() == 2; }));
+  const std::string next = reply(4, "{\"a\":1}", 7);
+  small->InputData(next.data(), static_cast<int32_t>(next.size()));
+  EXPECT_EQ((std::vector<int32_t>{2215}), small->m_operations);
+  small->DisconnectServer();
 }
 
 TEST(ServerAddressHelpers, ResolveRefusesWhatIsNotAHost) {
