@@ -1,6 +1,10 @@
 #include "platform/client/tree/DGPDep.h"
 
 #include <cstring>
+#include <utility>
+#include <vector>
+
+#include "platform/dsl/DLog.h"
 
 namespace DGP {
 
@@ -66,27 +70,46 @@ int32_t DGPDep::CopyFrom(const DGPBase& other) {
   return 0;
 }
 
+DGPDep* DGPDep::ReaderOf(const char* c, bool secondTree, int32_t* depth) {
+  *depth = 0;
+  const bool root = secondTree ? strlen(c) == kRootCodingLength : strcmp(c, "001") == 0 || strcmp(c, "061") == 0;
+  return root ? this : FindDepAt(c, depth);
+}
+
 int32_t DGPDep::ParseXml(pugi::xml_node e) {
-  const char* c = e.attribute("coding").value();
-  if (strcmp(c, "001") == 0 || strcmp(c, "061") == 0) {
-    ReadElement(e);
-  } else if (DGPDep* d = FindDep(c)) {
-    d->ReadElement(e);
-  }
+  int32_t depth = 0;
+  if (DGPDep* d = ReaderOf(e.attribute("coding").value(), false, &depth)) d->ReadElement(e, depth);
   return 0;
 }
 
 int32_t DGPDep::ParseSecondXml(pugi::xml_node e) {
-  const char* c = e.attribute("coding").value();
-  if (strlen(c) == kRootCodingLength) {
-    ReadElement(e);
-  } else if (DGPDep* d = FindDep(c)) {
-    d->ReadElement(e);
-  }
+  int32_t depth = 0;
+  if (DGPDep* d = ReaderOf(e.attribute("coding").value(), true, &depth)) d->ReadElement(e, depth);
   return 0;
 }
 
-void DGPDep::ReadElement(pugi::xml_node e) {
+bool DGPDep::FitsDepth(pugi::xml_node e, bool secondTree) {
+  int32_t depth = 0;
+  if (ReaderOf(e.attribute("coding").value(), secondTree, &depth) == nullptr) return true;  // ignored
+  // The deepest "Department" below the element, walked in document order
+  // with pugixml's parent links instead of a stack.
+  pugi::xml_node at = e;
+  for (;;) {
+    if (pugi::xml_node down = at.child("Department")) {
+      if (++depth > kMaxDepth) return false;
+      at = down;
+      continue;
+    }
+    while (at != e && !at.next_sibling("Department")) {
+      at = at.parent();
+      --depth;
+    }
+    if (at == e) return true;
+    at = at.next_sibling("Department");
+  }
+}
+
+void DGPDep::ReadOwnParts(pugi::xml_node e) {
   customer.contactList.clear();
   net.contactList.clear();
   ReadStrAttr(e, "coding", coding);
@@ -100,31 +123,61 @@ void DGPDep::ReadElement(pugi::xml_node e) {
   ReadIntAttr(e, "isPlatform", isPlatform);
   ReadIntAttr(e, "chargebooth", chargebooth);
   ReadIntAttr(e, "orgExtType", orgExtType);
+}
 
-  for (pugi::xml_node c = e.first_child(); c; c = c.next_sibling()) {
+void DGPDep::ReadElement(pugi::xml_node top, int32_t topDepth) {
+  // One frame per department being read: its element, the next child to
+  // look at and its depth. A sub-department is read whole (attributes, then
+  // its children) before its parent's later children, as one call per level
+  // would.
+  struct Frame {
+    DGPDep* dep;  // held by its parent's children map for the whole read
+    pugi::xml_node next;
+    int32_t depth;
+  };
+  std::vector<Frame> frames;
+  ReadOwnParts(top);
+  frames.push_back({this, top.first_child(), topDepth});
+  while (!frames.empty()) {
+    Frame& f = frames.back();
+    pugi::xml_node c = f.next;
+    if (!c) {
+      frames.pop_back();
+      continue;
+    }
+    f.next = c.next_sibling();
+    DGPDep& dep = *f.dep;
+    const int32_t depth = f.depth;
     if (c.type() != pugi::node_element) continue;
     const char* n = c.name();
     if (strcmp(n, "Department") == 0) {
       const std::string childCoding = c.attribute("coding").value();
-      if (DGPDep* found = FindDep(childCoding.c_str())) {
-        found->ReadElement(c);
-      } else {
-        dsl::DRef<DGPDep> d(new DGPDep(listedDevices));
-        children[childCoding] = d;
-        d->ReadElement(c);
+      int32_t below = 1;
+      DGPDep* child = dep.FindDepAt(childCoding.c_str(), &below);
+      if (child == nullptr) below = 1;
+      if (depth + below > kMaxDepth) {
+        DSL_LOG_WARN("department %s deeper than %d levels: not read", childCoding.c_str(), kMaxDepth);
+        continue;
       }
+      if (child == nullptr) {
+        dsl::DRef<DGPDep> d(new DGPDep(listedDevices));
+        dep.children[childCoding] = d;
+        child = d.get();
+      }
+      child->ReadOwnParts(c);
+      frames.push_back({child, c.first_child(), depth + below});  // f is not used after this
     } else if (strcmp(n, "Device") == 0) {
-      AddChild(kChildDevice, c.attribute("id").value());
+      dep.AddChild(kChildDevice, c.attribute("id").value());
     } else if (strcmp(n, "Channel") == 0) {
       const std::string id = c.attribute("id").value();
-      AddChild(kChildChannel, id.c_str());
+      dep.AddChild(kChildChannel, id.c_str());
       int32_t v = 0;
-      if (ReadIntAttr(c, "optPrePoint", v)) channelExtras[id].optPrePoint = v;
-      if (ReadIntAttr(c, "sort", v)) channelExtras[id].sort = v;
+      if (ReadIntAttr(c, "optPrePoint", v)) dep.channelExtras[id].optPrePoint = v;
+      if (ReadIntAttr(c, "sort", v)) dep.channelExtras[id].sort = v;
     } else if (strcmp(n, "Customer") == 0) {
-      ReadCustomer(c, customer);
+      ReadCustomer(c, dep.customer);
     } else if (strcmp(n, "Net") == 0) {
-      ReadNet(c, net);
+      ReadNet(c, dep.net);
     }
   }
 }
@@ -148,11 +201,30 @@ int32_t DGPDep::BuildXml(pugi::xml_node parent) {
 }
 
 DGPDep* DGPDep::FindDep(const char* c) {
+  int32_t depth = 0;
+  return FindDepAt(c, &depth);
+}
+
+DGPDep* DGPDep::FindDepAt(const char* c, int32_t* depth) {
   if (!c) return nullptr;
+  *depth = 0;
   if (coding == c) return this;
-  for (const auto& [key, d] : children) {
-    if (d->coding == c) return d.get();
-    if (DGPDep* hit = d->FindDep(c)) return hit;
+  // Sub-departments in coding order, each before its own subtree: a walk
+  // with an explicit stack of child positions, one per level.
+  using Position = std::map<std::string, dsl::DRef<DGPDep>>::const_iterator;
+  std::vector<std::pair<Position, Position>> levels{{children.cbegin(), children.cend()}};
+  while (!levels.empty()) {
+    auto& [it, end] = levels.back();
+    if (it == end) {
+      levels.pop_back();
+      continue;
+    }
+    DGPDep* d = (it++)->second.get();
+    if (d->coding == c) {
+      *depth = static_cast<int32_t>(levels.size());
+      return d;
+    }
+    if (!d->children.empty()) levels.emplace_back(d->children.cbegin(), d->children.cend());
   }
   return nullptr;
 }

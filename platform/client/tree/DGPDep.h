@@ -55,6 +55,13 @@ struct ChannelExtra {
 
 class DGPDep : public DGPBase, public dsl::DRefObj {
  public:
+  // Departments nest at most this many levels below a root: printing and
+  // releasing a tree go level by level. A document that nests deeper below
+  // the department that reads it is refused whole (`FitsDepth`, before any
+  // reading); a department that a merge would still put deeper (a nested
+  // coding found far down the tree) is skipped with its subtree.
+  static constexpr int32_t kMaxDepth = 64;
+
   // Child kinds of AddChild, RemoveChild and GetChildCount.
   enum ChildKind { kChildDep = 0, kChildDevice = 1, kChildChannel = 2 };
 
@@ -70,6 +77,11 @@ class DGPDep : public DGPBase, public dsl::DRefObj {
   // Reads a "Department" element into the second tree (any three-character
   // coding is the root's).
   virtual int32_t ParseSecondXml(pugi::xml_node element);
+
+  // Whether reading this "Department" element (ParseXml, or ParseSecondXml
+  // when secondTree) keeps every department within kMaxDepth levels of this
+  // root. An element that would be ignored fits.
+  bool FitsDepth(pugi::xml_node element, bool secondTree);
 
   DGPDep* FindDep(const char* coding);
   int32_t AddChild(int32_t kind, const char* id);
@@ -106,7 +118,17 @@ class DGPDep : public DGPBase, public dsl::DRefObj {
   DepNet net;
 
  private:
-  void ReadElement(pugi::xml_node element);
+  // Reads the element into this department (depth levels below the root)
+  // and its sub-departments, in document order, without recursion.
+  void ReadElement(pugi::xml_node element, int32_t depth);
+  // Reads the element's attributes and its non-department children; the
+  // sub-department elements are left to ReadElement's walk.
+  void ReadOwnParts(pugi::xml_node element);
+  // The department that reads a top element of this coding (this root, or
+  // the department found) with its depth, or null when it is ignored.
+  DGPDep* ReaderOf(const char* coding, bool secondTree, int32_t* depth);
+  // FindDep, also giving the levels below this department of the one found.
+  DGPDep* FindDepAt(const char* coding, int32_t* depth);
 };
 
 }  // namespace DGP

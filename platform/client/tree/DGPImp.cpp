@@ -72,9 +72,14 @@ int32_t DGPImp::LoadXml(const char* data, size_t length, int32_t rootFlag) {
   pugi::xml_node second = first.next_sibling("Department");
   if (rootFlag) {
     if (pugi::xml_attribute c = first.attribute("coding")) c.set_value(kRootCoding);
-  } else if (hasSecondTree_ && !second && first) {
-    secondTree_->ParseSecondXml(first);
   }
+  // Departments nested past the bound are refused before anything is read.
+  const bool firstInSecond = !rootFlag && hasSecondTree_ && !second && first;
+  if ((first && !tree_->FitsDepth(first, false)) || (firstInSecond && !secondTree_->FitsDepth(first, true)) ||
+      (second && !secondTree_->FitsDepth(second, true))) {
+    return kErrTooDeep;
+  }
+  if (firstInSecond) secondTree_->ParseSecondXml(first);
   if (first) tree_->ParseXml(first);
   if (second) {
     hasSecondTree_ = true;

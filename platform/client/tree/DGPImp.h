@@ -9,7 +9,7 @@
 // Every operation runs entirely under one recursive mutex, so readers on any
 // thread never see a tree that is being loaded or edited. Loading merges into
 // what is there; a full reload is Clear then LoadXml. XML that does not parse
-// gives -102 and leaves the tree as it was.
+// gives -102, departments nested too deep -103; both leave the tree as it was.
 #include <pugixml.hpp>
 
 #include <cstddef>
@@ -35,6 +35,9 @@ namespace DGP {
 
 // The result of LoadXml for data that is no well-formed XML.
 constexpr int32_t kErrBadXml = -102;
+// The result of LoadXml for departments nested deeper than DGPDep::kMaxDepth
+// below the department that would read them; the tree is unchanged.
+constexpr int32_t kErrTooDeep = -103;
 
 class DGPImp {
  public:

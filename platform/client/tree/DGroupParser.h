@@ -28,7 +28,8 @@ class DGroupParser {
   DGroupParser& operator=(const DGroupParser&) = delete;
 
   void Clear() { imp_->Clear(); }
-  // 0, or -102 when the data is no well-formed XML (the tree is unchanged).
+  // 0, -102 when the data is no well-formed XML, or -103 when its departments
+  // nest too deep (DGPDep::kMaxDepth); the tree is then unchanged.
   int32_t LoadXml(const char* data, size_t length, int32_t rootFlag) { return imp_->LoadXml(data, length, rootFlag); }
   int32_t GetXml(dsl::DStr& out) { return imp_->GetXml(out); }
   int32_t GetDepModifyTime(const char* coding, dsl::DStr& out) { return imp_->GetDepModifyTime(coding, out); }

@@ -209,6 +209,63 @@ TEST_F(LoadedTree, MergeUpdatesInPlaceAndNeverRemoves) {
   EXPECT_EQ(Xml(tree), once);
 }
 
+// The coding of the department `level` levels below a top coding in the
+// chains below (short and distinct, so deep chains stay small).
+std::string ChainCoding(int level, const std::string& top = "001") {
+  return level == 0 ? top : top + "x" + std::to_string(level - 1);
+}
+
+// A chain of departments, each a child of the one before, below a top
+// element of the given coding.
+std::string DepartmentChain(int levels, const std::string& top = "001") {
+  std::string xml = "<Organization><Department coding=\"" + top + "\">";
+  for (int i = 0; i < levels; ++i) {
+    xml += "<Department coding=\"" + ChainCoding(i + 1, top) + "\" name=\"d" + std::to_string(i) + "\">";
+  }
+  for (int i = 0; i <= levels; ++i) xml += "</Department>";
+  return xml + "</Organization>";
+}
+
+TEST(TreeDepthTest, DepartmentsNestedPastTheBoundAreRefusedWhole) {
+  struct Case {
+    int levels;
+    int32_t result;
+  } const cases[] = {{1, 0}, {DGPDep::kMaxDepth - 1, 0}, {DGPDep::kMaxDepth, 0},
+                     {DGPDep::kMaxDepth + 1, kErrTooDeep}, {20000, kErrTooDeep}};
+  for (const Case& c : cases) {
+    DGroupParser p;
+    const std::string before = Xml(p);
+    EXPECT_EQ(Load(p, DepartmentChain(c.levels)), c.result) << c.levels;
+    DepInfo deepest;
+    if (c.result == 0) {
+      EXPECT_EQ(p.GetDepInfo(ChainCoding(c.levels).c_str(), deepest), 0) << c.levels;
+      EXPECT_EQ(deepest.name.ToStdString(), "d" + std::to_string(c.levels - 1)) << c.levels;
+    } else {
+      EXPECT_EQ(Xml(p), before) << c.levels;
+    }
+  }
+}
+
+TEST(TreeDepthTest, RefreshesCannotDeepenTheTreePastTheBound) {
+  DGroupParser p;
+  ASSERT_EQ(Load(p, DepartmentChain(DGPDep::kMaxDepth - 2)), 0);
+  // A refresh of the deepest department may add two more levels, not three.
+  const std::string deepest = ChainCoding(DGPDep::kMaxDepth - 2);
+  EXPECT_EQ(Load(p, DepartmentChain(3, deepest)), kErrTooDeep);
+  ASSERT_EQ(Load(p, DepartmentChain(2, deepest)), 0);
+  DepInfo info;
+  EXPECT_EQ(p.GetDepInfo(ChainCoding(2, deepest).c_str(), info), 0);
+  // A nested coding that already sits at the bound is found there, and what
+  // would go below it is skipped, however often it is sent.
+  const std::string atBound = ChainCoding(2, deepest);
+  const std::string below =
+      "<Organization><Department coding=\"001\"><Department coding=\"" + atBound + "\"><Department coding=\"" +
+      atBound + "001\" name=\"x\"/></Department></Department></Organization>";
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Load(p, below), 0);
+  EXPECT_NE(p.GetDepInfo((atBound + "001").c_str(), info), 0);
+  EXPECT_EQ(p.GetDepChildCount(atBound.c_str(), 0), 0);
+}
+
 TEST_F(LoadedTree, DeviceRecord) {
   DeviceInfo d;
   ASSERT_EQ(tree.GetDeviceInfo("1000001", &d), 0);
