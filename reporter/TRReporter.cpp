@@ -2,8 +2,11 @@
 
 #include <sys/utsname.h>
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "kit/device/Telephony.h"
 #include "kit/foundation/AppState.h"
@@ -137,6 +140,8 @@ void TRReporter::setUp() {
 
 std::string TRReporter::timeText(double offsetSeconds) {
   const auto now = kit::Clock::wallClockNow();
+  if (!(offsetSeconds >= -kMaxClockOffset)) offsetSeconds = -kMaxClockOffset;  // NaN too
+  if (offsetSeconds > kMaxClockOffset) offsetSeconds = kMaxClockOffset;
   return formatTime(now + std::chrono::duration_cast<kit::Clock::WallTime::duration>(
                               std::chrono::duration<double>(offsetSeconds)));
 }
@@ -589,22 +594,32 @@ void TRReporter::handleConfigReply(const kit::net::HttpResult& result) {
   const Value& object = parsed.value();
   bool restart = false;
   double interval;
+  std::string bad;  // a log line for a server clock that was not taken
   {
     std::lock_guard lock(mutex_);
     if (const Value* t = object.find("time")) {
-      const float seconds = static_cast<float>(t->doubleOr(0));
+      const double asked = t->doubleOr(0);
+      // Read as single precision, as the server's clients do; a value past
+      // float's range is infinite and clamps like any other large one.
+      const double seconds = std::abs(asked) <= std::numeric_limits<float>::max() ? static_cast<float>(asked) : asked;
       if (seconds > 0) {
-        uploadInterval_ = seconds;
+        uploadInterval_ = std::clamp(seconds, kMinUploadInterval, kMaxUploadInterval);
         restart = true;
       }
     }
     if (const Value* ts = object.find("timestamp")) {
-      const double serverSeconds = ts->doubleOr(0) / 1000.0;
-      serverTimeInterval_ = serverSeconds - kit::Dates::unixSeconds(kit::Clock::wallClockNow());
+      const double serverMs = ts->doubleOr(0);
+      if (serverMs >= kEarliestServerMs && serverMs <= kLatestServerMs) {
+        const double offset = serverMs / 1000.0 - kit::Dates::unixSeconds(kit::Clock::wallClockNow());
+        serverTimeInterval_ = std::clamp(offset, -kMaxClockOffset, kMaxClockOffset);
+      } else {
+        bad = "--xj-- server timestamp ignored: " + ts->description();
+      }
     }
     interval = uploadInterval_;
   }
   if (restart) resetColdDownTimer();
+  if (!bad.empty()) log(bad);
   char seconds[64];
   std::snprintf(seconds, sizeof seconds, "%f", interval);
   log("--xj-- jsonObject :" + object.description() + "  time:" + seconds);

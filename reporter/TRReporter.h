@@ -68,6 +68,18 @@ class TRReporter : public std::enable_shared_from_this<TRReporter> {
   static inline const std::string kWillTerminateNotification = "UIApplicationWillTerminateNotification";
   static constexpr std::chrono::seconds kRequestTimeout{20};
   static constexpr double kDefaultUploadInterval = 60.0;  // seconds
+  // The server's upload interval is clamped to [1 s, 1 day]: a shorter one
+  // would upload without pause, a longer one (or an infinite one) overflows
+  // the timer's nanoseconds.
+  static constexpr double kMinUploadInterval = 1.0;
+  static constexpr double kMaxUploadInterval = 86400.0;
+  // The server's clock is taken only when it lies in the years 2000 to 2100
+  // (milliseconds since 1970); another value (a clock in microseconds, say)
+  // leaves the offset as it was. The offset itself stays within 100 years,
+  // which keeps every stamped time representable.
+  static constexpr double kEarliestServerMs = 946684800000.0;  // 2000-01-01 UTC
+  static constexpr double kLatestServerMs = 4102444800000.0;   // 2100-01-01 UTC
+  static constexpr double kMaxClockOffset = 100.0 * 365.25 * 86400.0;  // seconds
   static constexpr std::chrono::seconds kAwayForNewLogin{30};
   static constexpr int64_t kMaxConfigRequests = 2;
 

@@ -107,6 +107,42 @@ TEST_F(UploadTest, IntervalsThatAreNotAboveZeroChangeNothing) {
   }
 }
 
+TEST_F(UploadTest, TheServersIntervalAndClockAreKeptInSaneRanges) {
+  // The interval is clamped to [1 s, 1 day]; a clock outside the years 2000
+  // to 2100 (here one in microseconds) is not taken, so event times stay right.
+  struct Case {
+    const char* reply;
+    double interval;
+    const char* time;  // the server-corrected clock; null: the device's own
+  } const cases[] = {
+      {R"({"time": 30})", 30.0, nullptr},
+      {R"({"time": 0.001})", 1.0, nullptr},
+      {R"({"time": 86401})", 86400.0, nullptr},
+      {R"({"time": 1e10})", 86400.0, nullptr},
+      {R"({"time": 1e39})", 86400.0, nullptr},
+      {R"({"timestamp": 1772334000000})", 60.0, "2026-03-01 11:00:00"},
+      {R"({"timestamp": 946684800000})", 60.0, "2000-01-01 08:00:00"},
+      {R"({"timestamp": 1772334000000000})", 60.0, nullptr},
+      {R"({"timestamp": 4102444800001})", 60.0, nullptr},
+      {R"({"timestamp": -1e300})", 60.0, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reply);
+    TRReporter::purgeSharedInstance();
+    logs_.clear();
+    rules(std::string(R"({"rules": [{"path": "/getApi", "body": )") + c.reply + "}]}");
+    auto reporter = launchAndConfigure();
+    EXPECT_EQ(reporter->uploadInterval(), c.interval);
+    EXPECT_EQ(TRReporter::time(), c.time ? std::string(c.time) : TRReporter::localTime());
+    TRReporter::recordLoginWithuid("42");
+    EXPECT_EQ(pending("login").back()["time"], Value(TRReporter::time()));
+    // No tick before the interval has passed (an overflowed period fired at once).
+    clock_.advance(std::chrono::milliseconds(static_cast<int64_t>(c.interval * 1000) - 1));
+    kit::RunLoop::main().runOnce();
+    EXPECT_FALSE(sawLog("--xj-- 计时器触发上报"));
+  }
+}
+
 TEST_F(UploadTest, TwoFailedConfigurationRequestsAreTheLast) {
   rules(R"({"rules": [{"path": "/getApi", "mode": "drop"}]})");
   auto reporter = launch();
