@@ -3,8 +3,9 @@
 #
 #   fuzz/campaign.sh SECONDS [PARALLEL] [TARGET...]
 #
-# Builds all targets once into build-fuzz/ (fuzz/run.sh's build; VT_JOBS jobs),
-# then runs each named target (default: every target of the build) for SECONDS
+# Builds the named targets (default: all) once into build-fuzz/ (fuzz/run.sh's
+# build; VT_JOBS jobs; VT_FUZZ_NO_BUILD=1 runs what is built), then runs each
+# named target (default: every target of the build) for SECONDS
 # through fuzz/run.sh, PARALLEL (default 3) at a time, one core each. Targets
 # named in VT_FUZZ_LONG run VT_FUZZ_LONG_SECONDS (default twice SECONDS).
 # Each run's output is kept in build-fuzz/campaign/TARGET.log; the table gives
@@ -22,9 +23,16 @@ jobs=${VT_JOBS:-3}
 long=" ${VT_FUZZ_LONG:-} "
 long_seconds=${VT_FUZZ_LONG_SECONDS:-$((seconds * 2))}
 
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DVT_LIBFUZZER=ON >/dev/null
-cmake --build "$build" -j "$jobs" --target fuzz_targets >/dev/null
+if [ "${VT_FUZZ_NO_BUILD:-0}" != 1 ]; then
+  CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DVT_LIBFUZZER=ON >/dev/null
+  build_targets=(--target fuzz_targets)
+  if [ $# -gt 0 ]; then
+    build_targets=()
+    for t in "$@"; do build_targets+=(--target "$t"); done
+  fi
+  cmake --build "$build" -j "$jobs" "${build_targets[@]}" >/dev/null
+fi
 
 if [ $# -gt 0 ]; then
   targets=("$@")
