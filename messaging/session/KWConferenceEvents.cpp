@@ -1,6 +1,8 @@
 #include "messaging/session/KWConferenceEvents.h"
 
 #include "messaging/api/KChatHelper.h"
+#include "messaging/transport/PeerNumbers.h"
+#include "messaging/wire/WireLog.h"
 
 namespace messaging::session::KWConferenceEvents {
 
@@ -10,7 +12,6 @@ using kit::Value;
 
 // The status text that means success; a number 200 reads as this text too.
 constexpr const char* kSuccess = "200";
-constexpr int64_t kSecondsPerMinute = 60;
 
 std::string joined(const api::Users& users) {
   std::string out;
@@ -57,8 +58,11 @@ void deliverRoomEvent(const Value& message, api::KChatSDKDelegate& d,
   } else if (type == "5" && d.conferenceLeftWith) {
     d.conferenceLeftWith(room, group, users);
   } else if (type == "6" && d.conferenceWillbeEndWith) {
-    const std::string minutes = textOf(c["time"]);
-    d.conferenceWillbeEndWith(room, group, minutes.empty() ? 0 : kSecondsPerMinute * Value(minutes).intOr(0));
+    // The gateway's minutes may make no time at all: such a notice tells nothing true.
+    const auto seconds = transport::PeerNumbers::secondsFromMinutes(textOf(c["time"]));
+    if (!seconds)
+      return wire::log(wire::LogLevel::Warning, "conference end notice dropped: time out of range");
+    d.conferenceWillbeEndWith(room, group, *seconds);
   } else if (type == "lm" && d.liveHostLeaveWithUidRoomidDic) {
     Value info = Value::object({{"uid", c["uid"]}, {"roomid", c["roomid"]}});
     auto callback = d.liveHostLeaveWithUidRoomidDic;

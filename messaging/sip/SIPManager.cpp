@@ -9,6 +9,7 @@
 #include "messaging/sip/SipText.h"
 #include "messaging/transport/KWCoreManager.h"
 #include "messaging/transport/KWHttpConnection.h"
+#include "messaging/transport/PeerNumbers.h"
 #include "messaging/wire/PacketMakers.h"
 
 namespace messaging::sip {
@@ -112,7 +113,8 @@ void SIPManager::receiveData(const std::string& text, const std::string&) {
 bool SIPManager::isExpired(const std::string& isInvite, const std::string& fromUid, int64_t time) {
   if (isInvite != kInviteFlag) return false;
   const auto fields = transport::KWCoreManager::sharedInstance()->fields();
-  if (fields.serverTime - time < fields.missTimeout) return false;
+  // Both the server time and the miss time-out are the gateway's numbers: compared exactly.
+  if (!transport::PeerNumbers::differenceAtLeast(fields.serverTime, time, fields.missTimeout)) return false;
   kit::NotificationCenter::defaultCenter().post(
       kMissCallNotification, Value(),
       Value::object({{"fromUid", fromUid}, {"time", std::to_string(time)}}));

@@ -2,8 +2,12 @@
 // commands' JSON, and the notice texts.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "messaging/session/KWConferenceEvents.h"
 #include "messaging/session/tests/RecordingDelegate.h"
+#include "messaging/wire/WireLog.h"
 
 namespace messaging::session {
 namespace {
@@ -54,6 +58,50 @@ TEST(ConferenceEvents, ContentWithoutACommandOrEventTypeIsDropped) {
     KWConferenceEvents::deliver(json, "10086", d, nullptr, [](std::function<void()> f) { f(); });
     EXPECT_EQ(d.dump(), "") << json;
   }
+}
+
+// The end notice's minutes become seconds only while the seconds fit 64 bits;
+// beyond that the notice is dropped with a log line (the bound is
+// 153,722,867,280,912,930 minutes either way).
+TEST(ConferenceEvents, EndNoticeTimesAroundTheOverflowBound) {
+  const std::pair<std::string, std::string> cases[] = {
+      {R"("5")", "willEnd:r1:g1:300"},
+      {"5", "willEnd:r1:g1:300"},
+      {R"("-2")", "willEnd:r1:g1:-120"},
+      {R"("153722867280912930")", "willEnd:r1:g1:9223372036854775800"},
+      {R"("153722867280912931")", ""},
+      {R"("-153722867280912930")", "willEnd:r1:g1:-9223372036854775800"},
+      {R"("-153722867280912931")", ""},
+      {"153722867280912931", ""},
+      {R"("555555555555555555")", ""},
+      {R"("9223372036854775808")", ""},
+      {R"("99999999999999999999999")", ""},
+  };
+  for (const auto& [time, line] : cases) {
+    std::vector<std::string> logged;
+    auto old = wire::setLogSink([&](wire::LogLevel, std::string_view text) { logged.emplace_back(text); });
+    RecordingDelegate d;
+    const std::string json =
+        R"({"cmd": "8", "content": {"type": "6", "roomid": "r1", "groupid": "g1", "time": )" + time + "}}";
+    KWConferenceEvents::deliver(json, "10086", d, nullptr, [](std::function<void()> f) { f(); });
+    wire::setLogSink(old);
+    EXPECT_EQ(d.dump(), line.empty() ? "" : line + "\n") << time;
+    EXPECT_EQ(logged.size(), line.empty() ? 1u : 0u) << time;
+  }
+}
+
+TEST(ConferenceEvents, TheFuzzedOverflowInputIsDroppedWithALogLine) {
+  std::ifstream in(std::string(VT_SOURCE_DIR) + "/fuzz/messaging_conference/corpus/minutes_overflow", std::ios::binary);
+  ASSERT_TRUE(in) << "the crash input is in the seed corpus";
+  std::stringstream text;
+  text << in.rdbuf();
+  std::vector<std::string> logged;
+  auto old = wire::setLogSink([&](wire::LogLevel, std::string_view t) { logged.emplace_back(t); });
+  RecordingDelegate d;
+  KWConferenceEvents::deliver(text.str(), "10086", d, nullptr, [](std::function<void()> f) { f(); });
+  wire::setLogSink(old);
+  EXPECT_EQ(d.dump(), "");
+  EXPECT_EQ(logged, std::vector<std::string>{"conference end notice dropped: time out of range"});
 }
 
 TEST(ConferenceEvents, CommandsAreJsonObjectsWhateverTheirTexts) {

@@ -197,6 +197,33 @@ TEST_F(SipTest, GatewayTextReachesTheEngineUnlessItIsALateInvitation) {
   }
 }
 
+// The server time and the miss time-out come from the gateway: any values are
+// compared exactly, none of them overflows.
+TEST_F(SipTest, LatenessIsDecidedExactlyWhateverTheGatewaysNumbers) {
+  SIPManager manager(settings_);
+  struct Case {
+    int64_t serverTime, missTimeout, time;
+    bool expired;
+  };
+  const Case cases[] = {
+      {1'000'000, 25, 999'975, true},
+      {1'000'000, 25, 999'976, false},
+      {INT64_MIN, 25, 5, false},
+      {INT64_MIN, INT64_MIN, 0, true},
+      {INT64_MIN, INT64_MIN, 5, false},
+      {INT64_MAX, INT64_MAX, 0, true},
+      {INT64_MAX, INT64_MAX, 1, false},
+      {0, INT64_MIN, INT64_MAX, true},
+  };
+  for (const auto& c : cases) {
+    transport::KWCoreManager::sharedInstance()->update([&](transport::KWCoreFields& f) {
+      f.serverTime = c.serverTime;
+      f.missTimeout = c.missTimeout;
+    });
+    EXPECT_EQ(manager.isExpired("1", "20002", c.time), c.expired) << c.serverTime << " " << c.missTimeout << " " << c.time;
+  }
+}
+
 TEST_F(SipTest, OnlyTheEnginesPortIsHeardOnceItIsKnown) {
   SIPManager manager(settings_);
   Engine engine, stranger;
