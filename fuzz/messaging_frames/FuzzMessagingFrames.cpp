@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/messaging_support/WireRoundTrip.h"
 #include "messaging/wire/Frame.h"
-#include "messaging/wire/Message.h"
 
 namespace {
 
@@ -26,14 +26,7 @@ struct Collect : FrameReader::Sink {
 
 template <class T>
 void roundTrip(std::string_view bytes) {
-  auto parsed = parse<T>(bytes);
-  if (!parsed.ok()) return;
-  auto again = toBytes(*parsed.message);
-  if (!again.ok()) std::abort();
-  auto back = parse<T>(again.value());
-  if (!back.ok() || !isEqual(*back.message, *parsed.message)) std::abort();
-  (void)describe(*parsed.message);
-  (void)hash(*parsed.message);
+  (void)messaging::fuzzing::parseAndRoundTrip<T>(bytes);
 }
 
 void dispatch(std::string_view body) {

@@ -26,6 +26,10 @@ transport::KChatError apiFailed(const Value& reply) {
                       orNull(result["error_zh_CN"]));
 }
 
+}  // namespace
+
+transport::KChatError serviceError(const std::string& text) { return KChatHelper::sdkServiceRequestError(text); }
+
 void judge(ReplyMode mode, const std::optional<std::string>& body, const ResultCompletion& completion) {
   if (mode == ReplyMode::History) {
     auto list = KChatHelper::PBdecode(body.value_or(""));
@@ -41,10 +45,6 @@ void judge(ReplyMode mode, const std::optional<std::string>& body, const ResultC
     return completion(reply, std::nullopt);
   completion(std::nullopt, requestFailed(orNull(reply["msg"])));
 }
-
-}  // namespace
-
-transport::KChatError serviceError(const std::string& text) { return KChatHelper::sdkServiceRequestError(text); }
 
 void request(const RunningUser& runningUser, const std::string& method, const std::string& url,
              const kit::net::Fields& params, ReplyMode mode, double timeout, const ResultCompletion& completion) {

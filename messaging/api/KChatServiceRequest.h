@@ -35,6 +35,10 @@ using BoolCompletion = std::function<void(bool success, const Error& error)>;
 // A service error (21) with the text as its description.
 transport::KChatError serviceError(const std::string& text);
 
+// Judges a reply body by its mode: one completion, with the reply (for
+// History: {"PBResponse": the records, or null}) or the service error.
+void judge(ReplyMode mode, const std::optional<std::string>& body, const ResultCompletion& completion);
+
 void request(const RunningUser& runningUser, const std::string& method, const std::string& url,
              const kit::net::Fields& params, ReplyMode mode, double timeout, const ResultCompletion& completion);
 

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "kit/foundation/Value.h"
 #include "messaging/transport/KChatError.h"
@@ -77,6 +78,14 @@ class KWCoreManager {
                             const std::function<void(const KChatError&)>& errorBlock);
   // The registration error (41) with the message as its text.
   static KChatError errorMessage(const std::string& message);
+
+  // What a token reply gives: both tokens and the user id as "%@" renders it
+  // ("(null)" when absent); none unless the body is a JSON object whose
+  // "result" object holds both tokens.
+  struct TokenReply {
+    std::string accessToken, refreshToken, uid;
+  };
+  static std::optional<TokenReply> readTokenReply(std::string_view body);
 
   KWCoreFields fields() const;
   void update(const std::function<void(KWCoreFields&)>& change);

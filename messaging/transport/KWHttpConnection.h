@@ -57,7 +57,7 @@ class KWHeartBeatTimer {
   std::shared_ptr<kit::Timer> beatTimer_;
 };
 
-class KWHttpConnection final : private AsyncSocketDelegate {
+class KWHttpConnection final : public AsyncSocketDelegate {
  public:
   // enterGroups: the facade's opened blocked groups (may be empty).
   KWHttpConnection(KWSessionEvents& session, SerialQueue& connectionQueue, KWSipRelay* sip = nullptr,
@@ -80,14 +80,16 @@ class KWHttpConnection final : private AsyncSocketDelegate {
   // The process-wide position in the host list of the next connect attempt.
   static int hostIndex();
 
- private:
-  // AsyncSocketDelegate (connection queue)
+  // AsyncSocketDelegate: the socket's reports, on the connection queue only.
+  // Received bytes go through socketDidRead whoever reads them (the socket,
+  // or a fuzz target feeding the dispatch).
   void socketDidConnect(const std::string& host, uint16_t port) override;
   void socketDidRead(std::string_view data) override;
   void socketDidWrite(int64_t tag) override;
   void socketWriteDidTimeOut(int64_t tag) override;
   void socketDidDisconnect(const std::string& error) override;
 
+ private:
   void beginSignIn(bool onBackGround, double timeout);
   void startWithServer();
   bool startWithHost(const std::string& host, uint16_t port);

@@ -36,23 +36,28 @@ void KWCoreManager::requestTokenWithUDID(const std::optional<std::string>& udid,
     errorBlock(errorMessage(reply.error));
     return;
   }
-  const auto json = kit::Value::parseJson(*reply.body);
-  const kit::Value* result = json.ok() && json.value().isObject() ? json.value().find("result") : nullptr;
-  if (!result || !result->isObject() || !result->contains("access_token") || !result->contains("refresh_token")) {
+  const auto tokens = readTokenReply(*reply.body);
+  if (!tokens) {
     errorBlock(errorMessage("Request Auth fail, please check your UDID and clientId"));
     return;
   }
-  const std::string access = (*result)["access_token"].textOr("");
-  const std::string refresh = (*result)["refresh_token"].textOr("");
-  const std::string uid = result->contains("uid") ? (*result)["uid"].description() : "(null)";
   update([&](KWCoreFields& f) {
-    f.accessToken = access;
-    f.refreshToken = refresh;
+    f.accessToken = tokens->accessToken;
+    f.refreshToken = tokens->refreshToken;
     f.udid = *udid;
     f.secret = *secret;
     f.clientId = *clientId;
   });
-  finishBlock(access, refresh, uid);
+  finishBlock(tokens->accessToken, tokens->refreshToken, tokens->uid);
+}
+
+std::optional<KWCoreManager::TokenReply> KWCoreManager::readTokenReply(std::string_view body) {
+  const auto json = kit::Value::parseJson(body);
+  const kit::Value* result = json.ok() && json.value().isObject() ? json.value().find("result") : nullptr;
+  if (!result || !result->isObject() || !result->contains("access_token") || !result->contains("refresh_token"))
+    return std::nullopt;
+  return TokenReply{(*result)["access_token"].textOr(""), (*result)["refresh_token"].textOr(""),
+                    result->contains("uid") ? (*result)["uid"].description() : "(null)"};
 }
 
 void HostsManager::requestHosts() {
