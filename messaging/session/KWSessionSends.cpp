@@ -272,7 +272,6 @@ void KWSessionManager::startDownload(const std::string& fid, uint64_t length, ui
     timers_->setupCallerTimer(timeout, tag);
     return doGetFile(tagText, fid, Errors::make(Errors::kFileOpen));
   }
-  mutableFileTagDict_[fid] = tagText;
   KWFileRecord record;
   record.fileId = fid;
   record.fileLength = length;
@@ -280,9 +279,21 @@ void KWSessionManager::startDownload(const std::string& fid, uint64_t length, ui
   record.piecesize = pieceSize ? pieceSize : configuredPieceSize();
   record.limit = KWFileTransfers::limitFor(length, record.piecesize);
   record.index = index;
-  record.written.assign(record.limit, false);
-  whole = whole || record.limit < kMinSlicedDownload;
+  using wire::KWGetFileMessage;
+  const bool wholeFits = KWGetFileMessage::replyFits(record.limit, record.piecesize, fid.size());
+  // A small file comes whole unless its one reply would pass the frame cap.
+  if (!whole && record.limit < kMinSlicedDownload && wholeFits) whole = true;
+  const bool fits = whole ? wholeFits
+                          : KWGetFileMessage::replyFits(KWGetFileMessage::batchSize(record.limit), record.piecesize,
+                                                        fid.size());
+  if (!fits) {
+    // Its reply could not be read: refused before it is asked, heard at once.
+    timers_->setupCallerTimer(timeout, tag);
+    return doGetFile(tagText, fid, Errors::make(Errors::kGetFile));
+  }
   record.kind = whole ? KWFileRecord::Kind::WholeDownload : KWFileRecord::Kind::SlicedDownload;
+  record.written.assign(record.limit, false);
+  mutableFileTagDict_[fid] = tagText;
   const std::string request = whole ? wire::KWGetFileMessage(fid).messageData()
                                     : wire::KWGetFileMessage(fid, record.limit, index).messageData();
   transfers_.file(std::move(record));

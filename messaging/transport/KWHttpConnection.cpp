@@ -57,8 +57,8 @@ class KWHttpConnection::Frames final : public wire::FrameReader::Sink {
  public:
   explicit Frames(KWHttpConnection& c) : c_(c) {}
   void onFrame(std::string_view body) override { c_.finishBody(body); }
-  // The stream is out of step: reconnect; nothing more is read meanwhile.
-  void onBadHeader(const wire::KWMessageHeader&) override { c_.retryConnection(); }
+  // The stream is out of step: nothing more is read on it.
+  void onBadHeader(const wire::KWMessageHeader&) override { c_.streamOutOfStep(); }
 
  private:
   KWHttpConnection& c_;  // owns this sink
@@ -185,6 +185,19 @@ void KWHttpConnection::retryConnection() {
     makeSocket();  // the old socket is detached first: no close event for it
     connectOrClose(CoreHelper::host(), static_cast<uint16_t>(CoreHelper::port()));
   });
+}
+
+void KWHttpConnection::streamOutOfStep() {
+  // Whatever waits for a reply on this stream would wait for ever (a reply
+  // over the frame cap is one such): the session hears the loss as of any
+  // close and fails what is pending, once; then the connection signs in again
+  // at once on a new socket.
+  isConnected_ = false;
+  heartBeatTimer_.stop();
+  session_.setIsConnected(false);
+  session_.changeState(KWStateDisconnected);
+  session_.doDisconnection({kSocketErrorDomain, 0, "", kStreamOutOfStep});
+  retryConnection();
 }
 
 void KWHttpConnection::stop() {

@@ -37,6 +37,8 @@ inline constexpr std::chrono::seconds kConnectTimeout{5};
 inline constexpr std::chrono::seconds kHeartbeatPeriod{240};
 // A heartbeat reply's text longer than this is a new gateway credential.
 inline constexpr size_t kMinHeartbeatTokenLength = 10;
+// The loss the session hears when a frame header puts the stream out of step.
+inline constexpr const char* kStreamOutOfStep = "frame header out of step";
 
 // Writes the heartbeat frame every 240 s while running; started by every
 // accepted handshake, stopped when the socket closes for good.
@@ -90,6 +92,8 @@ class KWHttpConnection final : public AsyncSocketDelegate {
   void socketDidDisconnect(const std::string& error) override;
 
  private:
+  // A bad frame header: the loss is reported, then a new socket signs in.
+  void streamOutOfStep();
   void beginSignIn(bool onBackGround, double timeout);
   void startWithServer();
   bool startWithHost(const std::string& host, uint16_t port);

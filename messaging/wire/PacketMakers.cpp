@@ -94,11 +94,22 @@ KWGetItemUnreadMessage KWGetItemUnreadMessage::initWithAuth(std::string_view aut
   return m;
 }
 
+uint32_t KWGetFileMessage::batchSize(uint32_t limit) {
+  const uint32_t n = limit / kGetFileBatchDivisor + (limit % kGetFileBatchDivisor ? 1 : 0);
+  return n > kGetFileMaxBatch ? kGetFileMaxBatch : n;
+}
+
+bool KWGetFileMessage::replyFits(uint64_t slices, uint32_t piecesize, size_t fidLength) {
+  const uint64_t perSlice = uint64_t{piecesize} + kSliceFieldsAllowance;
+  if (perSlice > kMaxFrameBody || slices > kMaxFrameBody || fidLength > kMaxFrameBody) return false;
+  // Each factor is now below 2^24: the product stays far inside 64 bits.
+  return kEnvelopeAllowance + fidLength + slices * perSlice <= kMaxFrameBody;
+}
+
 KWGetFileMessage::KWGetFileMessage(std::string_view fid, uint32_t limit, uint32_t index) {
   FileData data;
   data.set_fid(std::string(fid));
-  const uint32_t n = limit / kGetFileBatchDivisor + (limit % kGetFileBatchDivisor ? 1 : 0);
-  const uint32_t batch = n > kGetFileMaxBatch ? kGetFileMaxBatch : n;
+  const uint32_t batch = batchSize(limit);
   // Slice numbers are 16-bit on this path: the end wraps with them.
   uint16_t i = static_cast<uint16_t>(index);
   const uint16_t end = static_cast<uint16_t>(index + batch);

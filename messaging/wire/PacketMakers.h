@@ -139,6 +139,16 @@ class KWGetFileMessage : public KWAbstractMessage {
   KWGetFileMessage(std::string_view fid, uint32_t limit, uint32_t index);
   // The whole file.
   explicit KWGetFileMessage(std::string_view fid);
+
+  // How many slices one batch request of a file of `limit` slices asks for.
+  static uint32_t batchSize(uint32_t limit);
+  // Whether a reply carrying `slices` slices of `piecesize` bytes fits in one
+  // frame (the reader's cap), with room for the envelope and slice fields. A
+  // reply that cannot fit would put the stream out of step: it is not asked.
+  static bool replyFits(uint64_t slices, uint32_t piecesize, size_t fidLength);
+  // Room kept in a frame for the envelope, and per slice for its fields.
+  static constexpr uint64_t kEnvelopeAllowance = 4'096;
+  static constexpr uint64_t kSliceFieldsAllowance = 24;
 };
 
 class KWSendFileMessage : public KWAbstractMessage {

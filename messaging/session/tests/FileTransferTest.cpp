@@ -182,6 +182,49 @@ TEST_F(FileTransferTest, ADownloadCutOffByDisconnectionEndsAsADownload) {
   EXPECT_EQ(delegate_->countPrefix("sendFile:"), 0u) << dump();
 }
 
+// A reply the frame cap cannot carry is never asked for: the caller hears
+// error 23 at once and the gateway is asked nothing.
+TEST_F(FileTransferTest, ADownloadWhoseReplyCannotFitAFrameIsRefusedBeforeItIsAsked) {
+  constexpr size_t kLarge = 12 * 1024 * 1024;
+  serverFile("large", kLarge, 51'200);
+  struct Case {
+    const char* name;
+    uint32_t pieceSize;  // 0: the whole-file form
+    int64_t tag;
+  };
+  const Case cases[] = {{"whole file of 12 MB", 0, 61}, {"two slices of 11 MB", 11 * 1024 * 1024, 62}};
+  for (const auto& c : cases) {
+    if (c.pieceSize)
+      session_->getFile("large", kLarge, c.pieceSize, c.tag, 1, 60);
+    else
+      session_->getFile("large", kLarge, c.tag, 60);
+    ASSERT_TRUE(delegate_->waitFor("getFile:" + std::to_string(c.tag) + ":23:large")) << c.name << dump();
+  }
+  settle();
+  EXPECT_TRUE(downloadRequests().empty()) << gateway_->journalText();
+  // Five slices of 2 MB fit no single reply, but each batch of one does.
+  const std::string digest = serverFile("five", 10'000'000, 2'000'000);
+  session_->getFile("five", 10'000'000, 2'000'000, 63, 1, 60);
+  ASSERT_TRUE(delegate_->waitFor("getFile:63:ok:five")) << dump();
+  EXPECT_EQ(localDigest("five"), digest);
+  EXPECT_EQ(downloadRequests(), (std::vector<std::vector<int64_t>>{{1}, {2}, {3}, {4}, {5}}));
+}
+
+// A caller that understates the length gets a reply over the cap: the stream
+// is out of step, the download ends once with the loss (31), the host hears
+// the disconnection and the client signs in again; nothing waits for ever.
+TEST_F(FileTransferTest, AReplyOverTheFrameCapEndsTheDownloadOnceAndTheLossIsHeard) {
+  serverFile("liar", 12 * 1024 * 1024, 51'200);
+  session_->getFile("liar", 1'000'000, 71, 60);
+  ASSERT_TRUE(delegate_->waitFor("getFile:71:31:liar")) << dump();
+  EXPECT_EQ(delegate_->count("disconnect"), 1u) << dump();
+  ASSERT_TRUE(delegate_->waitFor("connected", 2)) << "signed in again on a new socket\n" << dump();
+  clock_->advance(std::chrono::seconds(61));
+  settle();
+  EXPECT_EQ(delegate_->countPrefix("getFile:71:"), 1u) << dump();
+  EXPECT_EQ(delegate_->countPrefix("timeout:71"), 0u) << dump();
+}
+
 TEST_F(FileTransferTest, FileIdsThatCouldLeaveTheCacheFolderAreRefused) {
   const auto outside = dir_ / "outside.txt";
   std::ofstream(outside) << "keep";

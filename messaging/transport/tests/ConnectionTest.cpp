@@ -128,7 +128,7 @@ TEST_F(ConnectionTest, ResultCodesEndAnyPacketsHandling) {
   EXPECT_EQ(session_.count("syncContent:"), 0u);
 }
 
-TEST_F(ConnectionTest, OutOfStepHeadersReconnectAndSignInWithTheGatewayCredential) {
+TEST_F(ConnectionTest, OutOfStepHeadersAreReportedAsALossThenSignInAgainWithTheGatewayCredential) {
   signedIn();
   const char* headers[] = {"020000000000", "010000000010", "020000989680"};
   size_t round = 1;
@@ -142,7 +142,8 @@ TEST_F(ConnectionTest, OutOfStepHeadersReconnectAndSignInWithTheGatewayCredentia
   for (size_t i = 1; i < handshakes.size(); ++i)
     EXPECT_EQ(handshakes[i]["authorization"].textOr("").rfind("MAuth ***(", 0), 0u) << i;
   EXPECT_EQ(session_.count("timer:-1"), 1u);
-  EXPECT_EQ(session_.count("disconnection"), 0u) << "the session is not told of a retry";
+  // Each loss is told once, so what waited on the stream ends.
+  EXPECT_EQ(session_.count("disconnection"), 3u) << dump();
 }
 
 TEST_F(ConnectionTest, HostWalkTriesTheWifiPortOnlyOnWifi) {
