@@ -53,6 +53,11 @@ struct HttpRequest {
   // When true a status outside 200-299 is reported as an error (the reply is
   // still delivered with it).
   bool validateStatus = true;
+  // When set, told the bytes of the body sent so far and the body's whole
+  // size each time more has gone out, through the session's delivery (the
+  // main run loop by default), always before the completion. A cancelled
+  // request may still report after its completion.
+  std::function<void(uint64_t sent, uint64_t total)> uploadProgress;
 };
 
 struct HttpResponse {

@@ -31,6 +31,7 @@ struct Transfer {
   curl_mime* mime = nullptr;
   HttpResponse response;
   char errorBuffer[CURL_ERROR_SIZE] = {};
+  curl_off_t uploaded = 0;  // the body bytes last reported as sent
 
   ~Transfer() {
     if (mime) curl_mime_free(mime);
@@ -62,6 +63,20 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     t->response.headers.emplace_back(trim(line.substr(0, colon)), trim(line.substr(colon + 1)));
   }
   return size * count;
+}
+
+// libcurl's transfer-info callback: reports the body bytes sent when they grew.
+int onTransferInfo(void* user, curl_off_t, curl_off_t, curl_off_t ultotal, curl_off_t ulnow) {
+  auto* t = static_cast<Transfer*>(user);
+  if (ulnow <= t->uploaded || ultotal <= 0) return 0;
+  t->uploaded = ulnow;
+  auto report = [progress = t->request.uploadProgress, sent = static_cast<uint64_t>(ulnow),
+                 total = static_cast<uint64_t>(ultotal)] { progress(sent, total); };
+  if (t->deliver)
+    t->deliver(std::move(report));
+  else
+    kit::RunLoop::main().post(std::move(report));
+  return 0;
 }
 
 const char* methodName(Method m) {
@@ -123,6 +138,11 @@ bool configure(Transfer& t) {
   }
   if (r.method == Method::Put || r.method == Method::Delete)
     curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, methodName(r.method));
+  if (r.uploadProgress) {
+    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, onTransferInfo);
+    curl_easy_setopt(e, CURLOPT_XFERINFODATA, &t);
+    curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+  }
   curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
   return true;
 }

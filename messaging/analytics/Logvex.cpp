@@ -15,6 +15,7 @@
 #include "kit/net/HttpSession.h"
 #include "messaging/api/KChatHelper.h"
 #include "messaging/transport/CoreHelper.h"
+#include "messaging/transport/HttpRequestQueue.h"
 #include "messaging/transport/KWCoreManager.h"
 
 namespace messaging::analytics {
@@ -54,8 +55,12 @@ std::shared_ptr<Logvex> Logvex::sharedInstance() {
 }
 
 void Logvex::purgeSharedInstance() {
-  std::lock_guard lock(sharedMutex);
-  sharedStore.reset();
+  {
+    std::lock_guard lock(sharedMutex);
+    sharedStore.reset();
+  }
+  // The store's shutdown drops the side channel's shared queue with it.
+  transport::HttpRequestQueue::purgeSharedInstance();
 }
 
 Logvex::Logvex(std::filesystem::path database, kit::UserDefaults& defaults)
@@ -177,14 +182,19 @@ void Logvex::deleteDBRecord(const std::vector<int64_t>& ids) {
 // ---- Upload
 
 void Logvex::sendRequest(const std::string& body) {
-  kit::net::SessionConfig config;
-  config.validateStatus = false;
   std::weak_ptr<Logvex> weak = weak_from_this();  // empty for a store not held by a shared pointer
-  kit::net::HttpSession(config).postForm(
-      transport::CoreHelper::logvexUrl(), {{"s", body}}, [weak](const kit::net::HttpResult& result) {
-        if (auto self = weak.lock())
-          self->receiveResponse(result.response.status, result.response.body, !result.ok());
-      });
+  // The upload runs on the side channel's shared queue, its reply on the main run loop.
+  transport::HttpRequestQueue::sharedInstance()->addOperation([weak, body](std::function<void()> finished) {
+    kit::net::SessionConfig config;
+    config.validateStatus = false;
+    kit::net::HttpSession(config).postForm(
+        transport::CoreHelper::logvexUrl(), {{"s", body}},
+        [weak, finished = std::move(finished)](const kit::net::HttpResult& result) {
+          finished();
+          if (auto self = weak.lock())
+            self->receiveResponse(result.response.status, result.response.body, !result.ok());
+        });
+  });
 }
 
 void Logvex::receiveResponse(int status, const std::optional<std::string>& data, bool failed) {

@@ -150,9 +150,10 @@ void KChatRoomCalls::chatRoomSetRole(const std::optional<std::string>& roomId, c
 // ---- General request and unread numbers
 
 void KChatRoomCalls::kchatAsyncRequest(const std::string& method, const std::string& url,
-                                       const kit::net::Fields& params, int64_t, bool isAPI, double timeout,
+                                       const kit::net::Fields& params, int64_t callbackId, bool isAPI, double timeout,
                                        const ResultCompletion& completion) {
-  request(method, url, params, isAPI ? ReplyMode::Api : ReplyMode::Plain, timeout, completion);
+  ServiceRequest::request(runningUser_, method, url, params, isAPI ? ReplyMode::Api : ReplyMode::Plain, timeout,
+                          completion, callbackId);
 }
 
 void KChatRoomCalls::unreadNumber(int64_t type, int64_t number, const BoolCompletion& completion) {

@@ -97,6 +97,16 @@ void KChatSDK::setAnalytics(std::shared_ptr<InnerAnalysisCalls> inner, std::shar
   logvex_ = std::move(logvex);
 }
 
+std::shared_ptr<KChatSDKDelegate> KChatSDK::delegate() const {
+  std::lock_guard lock(mutex_);
+  return delegate_;
+}
+
+void KChatSDK::setDelegate(std::shared_ptr<KChatSDKDelegate> delegate) {
+  std::lock_guard lock(mutex_);
+  delegate_ = std::move(delegate);
+}
+
 std::optional<std::string> KChatSDK::userId() const {
   std::lock_guard lock(mutex_);
   return userId_;
@@ -166,10 +176,10 @@ bool KChatSDK::init(const std::string& cachePath, int64_t platform, const std::o
     return false;
   }
   cachePath_ = cachePath;
-  delegate_ = std::move(delegate);
+  setDelegate(std::move(delegate));
   serverQueue_.sync([&] {
     session::KWSessionServices services;
-    services.delegate = delegate_;
+    services.delegate = this->delegate();
     services.instanceServer = this;
     services.innerAnalysis = innerAnalysis();
     // Faults go to the log store unless the host gave a sink of its own.
@@ -357,34 +367,35 @@ bool KChatSDK::dormaShortRequest(const std::string& url, const std::string& meth
                                  int64_t callbackId, double timeout, const std::optional<std::string>& fileType,
                                  const std::optional<std::string>& fileData, const kit::net::Headers& customHeader,
                                  Error*) {
-  std::string lower = url;
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-  const std::string full = lower.rfind("http", 0) == 0 ? url : transport::CoreHelper::apiUrl() + url;
   std::optional<transport::KWHttpRequest::FilePart> file;
   if (fileData) file = transport::KWHttpRequest::FilePart{fileType.value_or(""), *fileData};
+  std::weak_ptr<transport::KWShortRequestInstance> self = std::static_pointer_cast<transport::KWShortRequestInstance>(
+      shared_from_this());
   serverQueue_.sync([&] {
-    const auto delegate = delegate_;
-    const std::string id = std::to_string(callbackId);
-    const bool hasBody = method != "GET";
-    transport::KWHttpRequest::sendAsyncRequestWithMethod(
-        method, full, transport::KWHttpRequest::paramsFromText(params), file, customHeader, timeout,
-        [this, delegate, id, callbackId, hasBody](const std::optional<std::string>& body, const Error& failure) {
-          if (!delegate) return;
-          if (failure && failure->domain == transport::kKChatErrorDomain && failure->code == transport::KChatErrorHttpRequest) {
-            if (delegate->onTimeout)
-              delegate->onTimeout(this, callbackId,
-                                  transport::KChatError{transport::kShortRequestTimeoutDomain,
-                                                        transport::kShortRequestTimeoutCode, "", ""});
-            return;
-          }
-          // A reply means the whole body went out.
-          if (!failure && hasBody && delegate->onShortProgress) delegate->onShortProgress(1.0f, id);
-          if (!delegate->onShortResponse) return;
-          if (failure) return delegate->onShortResponse(this, std::nullopt, id, failure);
-          delegate->onShortResponse(this, KChatHelper::isUtf8(*body) ? body : std::nullopt, id, std::nullopt);
-        });
+    transport::KWHttpRequest::sendAsyncRequestWithMethod_instance(method, url,
+                                                                  transport::KWHttpRequest::paramsFromText(params), file,
+                                                                  customHeader, callbackId, timeout, self);
   });
   return true;
+}
+
+// ---- The short requests' results (main run loop), to the delegate set now
+
+void KChatSDK::onShortResponse(const std::optional<std::string>& data, int64_t callbackId, const Error& error) {
+  const auto d = delegate();
+  if (!d || !d->onShortResponse) return;
+  const std::optional<std::string> text = data && KChatHelper::isUtf8(*data) ? data : std::nullopt;
+  d->onShortResponse(this, error ? std::nullopt : text, std::to_string(callbackId), error);
+}
+
+void KChatSDK::onShortProgress(float progress, int64_t callbackId) {
+  const auto d = delegate();
+  if (d && d->onShortProgress) d->onShortProgress(progress, std::to_string(callbackId));
+}
+
+void KChatSDK::onShortTimeout(int64_t callbackId, const transport::KChatError& error) {
+  const auto d = delegate();
+  if (d && d->onTimeout) d->onTimeout(this, callbackId, error);
 }
 
 std::optional<kit::Value> KChatSDK::PBdecode(const std::string& bytes) { return KChatHelper::PBdecode(bytes); }

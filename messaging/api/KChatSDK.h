@@ -22,6 +22,7 @@
 #include "messaging/api/KChatSDKDelegate.h"
 #include "messaging/api/KChatServiceCalls.h"
 #include "messaging/api/KWAnalytics.h"
+#include "messaging/transport/KWHttpRequest.h"
 #include "messaging/transport/SerialQueue.h"
 
 namespace messaging::transport {
@@ -33,7 +34,7 @@ class KWSessionManager;
 
 namespace messaging::api {
 
-class KChatSDK {
+class KChatSDK final : public transport::KWShortRequestInstance, public std::enable_shared_from_this<KChatSDK> {
  public:
   // Thumbnails up to this many bytes are accepted.
   static constexpr uint64_t kMaxThumbnailBytes = 51'200;
@@ -47,7 +48,7 @@ class KChatSDK {
 
   static std::shared_ptr<KChatSDK> sharedInstance();
   static void purgeSharedInstance();
-  ~KChatSDK();
+  ~KChatSDK() override;
   KChatSDK(const KChatSDK&) = delete;
   KChatSDK& operator=(const KChatSDK&) = delete;
 
@@ -79,6 +80,10 @@ class KChatSDK {
   void kchatReconnect();
   int64_t kchatGetRunningTaskInfo();
   std::optional<std::string> userId() const;
+  // The receiver of the callbacks. The session keeps the one it found at
+  // init; a later setDelegate changes only who hears the short requests.
+  std::shared_ptr<KChatSDKDelegate> delegate() const;
+  void setDelegate(std::shared_ptr<KChatSDKDelegate> delegate);
   // Replaces the password the connection signs in with next (no session needed).
   bool kchatResetPassword(const std::optional<std::string>& password, Error* error);
   // The enciphered hex form of the text; none for no text or without the gateway's key.
@@ -148,7 +153,8 @@ class KChatSDK {
   KChatServiceCalls& serviceCalls() { return serviceCalls_; }
 
   // HTTP pass-through. The synchronous pair blocks and answers the reply
-  // bytes, or none with the transport's error; `body` is "a=1&b=2" text.
+  // bytes, or none with the transport's error; `body` is "a=1&b=2" text whose
+  // values are taken as written (encoded once by the side channel).
   static std::optional<std::string> sendRequestWithMethod_uri(const std::string& method, const std::string& uri,
                                                               const std::string& body,
                                                               const kit::net::Headers& customHeader,
@@ -157,8 +163,12 @@ class KChatSDK {
                                                               const std::string& body,
                                                               const kit::net::Headers& customHeader,
                                                               double timeout, Error* error);
-  // Answers through the delegate's onShortResponse (or onTimeout with 504 on
-  // the main run loop); a URL not starting with "http" follows the API base.
+  // Answers through the delegate's onShortResponse once (or onTimeout with
+  // 504 of "Short Request timeout"), with upload progress through
+  // onShortProgress, on the main run loop; a URL not starting with "http"
+  // follows the API base. `params` is "a=1&b=2" text whose values are taken
+  // as written: each reaches the server exactly as given (encoded once by
+  // the side channel, never twice).
   bool dormaShortRequest(const std::string& url, const std::string& method, const std::string& params,
                          int64_t callbackId, double timeout, const std::optional<std::string>& fileType,
                          const std::optional<std::string>& fileData, const kit::net::Headers& customHeader,
@@ -182,6 +192,12 @@ class KChatSDK {
  private:
   using Session = session::KWSessionManager;
   KChatSDK();
+
+  // KWShortRequestInstance: the short requests' results, to the delegate.
+  void onShortResponse(const std::optional<std::string>& data, int64_t callbackId, const Error& error) override;
+  void onShortProgress(float progress, int64_t callbackId) override;
+  void onShortTimeout(int64_t callbackId, const transport::KChatError& error) override;
+
   // Guarded then queued: false (error written) when not running or not connected.
   bool guarded(Error* error, const std::function<void(Session&)>& work);
   // Queued only.
@@ -206,7 +222,7 @@ class KChatSDK {
   std::string cachePath_;
   std::atomic<bool> isRunning_{false};
   std::atomic<bool> isInitCachePath_{false};
-  mutable std::mutex mutex_;  // userId_, enterBlockGroupIds_
+  mutable std::mutex mutex_;  // delegate_, userId_, enterBlockGroupIds_
   std::optional<std::string> userId_;
   std::optional<std::vector<std::string>> enterBlockGroupIds_;
   KChatRoomCalls chatRoomCalls_{[this] { return runningUser(); }};

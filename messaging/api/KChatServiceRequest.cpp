@@ -47,14 +47,17 @@ void judge(ReplyMode mode, const std::optional<std::string>& body, const ResultC
 }
 
 void request(const RunningUser& runningUser, const std::string& method, const std::string& url,
-             const kit::net::Fields& params, ReplyMode mode, double timeout, const ResultCompletion& completion) {
+             const kit::net::Fields& params, ReplyMode mode, double timeout, const ResultCompletion& completion,
+             int64_t callbackId) {
   if (!runningUser()) return completion(std::nullopt, serviceError(kNotInitialised));
-  transport::KWHttpRequest::sendAsyncRequestWithMethod(
-      method, url, params, std::nullopt, {}, timeout ? timeout : kTimeoutSeconds,
-      [mode, completion](const std::optional<std::string>& body, const std::optional<transport::KChatError>& error) {
+  transport::KWHttpRequest::sendAsyncRequestWithMethod_completionHandler(
+      method, url, params, std::nullopt, {}, Value(), callbackId, timeout ? timeout : kTimeoutSeconds,
+      [mode, completion](const std::optional<kit::net::HttpResponse>&, const std::string& body,
+                         const std::optional<transport::KChatError>& error) {
         if (error) return completion(std::nullopt, requestFailed(error->description));
         judge(mode, body, completion);
-      });
+      },
+      nullptr);
 }
 
 void boolCall(const RunningUser& runningUser, const std::string& method, const std::string& url,

@@ -39,8 +39,10 @@ transport::KChatError serviceError(const std::string& text);
 // History: {"PBResponse": the records, or null}) or the service error.
 void judge(ReplyMode mode, const std::optional<std::string>& body, const ResultCompletion& completion);
 
+// The request through the side channel's callbacks variant, with the caller's callback id.
 void request(const RunningUser& runningUser, const std::string& method, const std::string& url,
-             const kit::net::Fields& params, ReplyMode mode, double timeout, const ResultCompletion& completion);
+             const kit::net::Fields& params, ReplyMode mode, double timeout, const ResultCompletion& completion,
+             int64_t callbackId = 0);
 
 // An API call whose result is whether the reply holds "result".
 void boolCall(const RunningUser& runningUser, const std::string& method, const std::string& url,

@@ -89,7 +89,14 @@ std::shared_ptr<HostsManager>& slot() {
 }
 }  // namespace
 
-HostsManager::HostsManager() : defaultHosts_(hostsWithPort({CoreHelper::host()})) {}
+HostsManager::HostsManager() : defaultHosts_(hostsWithPort({CoreHelper::host()})) {
+  // The side channel calls these only while the manager lives (it holds it weakly).
+  receiveAsyncResponse = [this](const std::string& data, int64_t callbackId) {
+    if (callbackId == kHostListCallbackId) receiveHostList(data);
+  };
+  receiveAsyncError = [this](const KChatError&, int64_t) { receiveHostListFailure(); };
+  receiveAsyncTimeout = [this](int64_t) { receiveHostListFailure(); };
+}
 
 std::shared_ptr<HostsManager> HostsManager::sharedInstance() {
   std::lock_guard lock(classLock());

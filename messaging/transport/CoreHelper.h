@@ -6,7 +6,8 @@
 // connection walks and the values of the version and client-id headers.
 //
 // HostsManager keeps the host and port of the connected socket and a fetched
-// host list (which nothing walks: retries go to the primary host).
+// host list (which nothing walks: retries go to the primary host); it is a
+// receiver of the side channel for its fetch.
 // Stateless functions, safe from any thread; HostsManager locks its fields.
 #include <cstdint>
 #include <memory>
@@ -14,6 +15,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "messaging/transport/KWHttpRequest.h"
 
 namespace messaging::transport {
 
@@ -53,8 +56,12 @@ std::string today();
 std::string deviceModel();
 }  // namespace CoreHelper
 
-class HostsManager {
+class HostsManager : public HttpRequestDelegate {
  public:
+  // The fetch's callback id, and its time-out.
+  static constexpr int64_t kHostListCallbackId = 99992;
+  static constexpr double kHostListTimeoutSeconds = 5;
+
   static std::shared_ptr<HostsManager> sharedInstance();
   static void purgeSharedInstance();
 
@@ -69,8 +76,9 @@ class HostsManager {
   void reset();
   bool isRelease() const;
 
-  // Fetches the host list (GET of the host-list URL, 5 s); the reply lands
-  // through receiveHostList or receiveHostListFailure on the main run loop.
+  // Fetches the host list (GET of the host-list URL, 5 s) with this manager
+  // as the receiver; the reply lands through receiveHostList or
+  // receiveHostListFailure on the main run loop.
   void requestHosts();
   // The host-list reply (JSON list of names), error or time-out; ignored once released.
   void receiveHostList(const std::string& body);

@@ -9,7 +9,6 @@ namespace messaging::transport {
 
 namespace {
 constexpr double kTokenTimeoutSeconds = 20;
-constexpr double kHostListTimeoutSeconds = 5;
 constexpr const char* kTokenPath = "/app/token";
 }  // namespace
 
@@ -61,18 +60,9 @@ std::optional<KWCoreManager::TokenReply> KWCoreManager::readTokenReply(std::stri
 }
 
 void HostsManager::requestHosts() {
-  std::weak_ptr<HostsManager> weak = sharedInstance();
-  KWHttpRequest::sendAsyncRequestWithMethod(
-      "GET", CoreHelper::socketHostsUrl(), {}, std::nullopt, {}, kHostListTimeoutSeconds,
-      [weak](const std::optional<std::string>& body, const std::optional<KChatError>&) {
-        // A manager purged meanwhile is gone: the late reply changes nothing.
-        auto self = weak.lock();
-        if (!self) return;
-        if (body)
-          self->receiveHostList(*body);
-        else
-          self->receiveHostListFailure();
-      });
+  const std::shared_ptr<HttpRequestDelegate> self = sharedInstance();
+  KWHttpRequest::sendAsyncRequestWithMethod_delegate("GET", CoreHelper::socketHostsUrl(), {}, std::nullopt, {},
+                                                     kHostListCallbackId, kHostListTimeoutSeconds, self);
 }
 
 }  // namespace messaging::transport

@@ -19,7 +19,13 @@ chat-room, group, blacklist, history, push-subscription, unread-number and
 account calls, and "/report" takes log batches.
 Commands posted as JSON to /__control push packets, inject result codes, send
 bad headers, close, stall or refuse connections, add records and files, and
-script the next file replies, and move the gateway's clock on. SIP text for
+script the next file replies, and move the gateway's clock on. On the HTTP
+side, "/echo" (and any held path) answers what the request carried, decoded
+once; "hold" keeps a path's requests unanswered until "release", and
+"http_shape" cuts the next reply of a path short or announces a longer body
+than it sends (the connection then stays open). Every HTTP request is
+journalled when it opens ("http_open") and when its reply is written
+("http_done"). SIP text for
 a user who is not signed in waits in that user's SIP folder, stamped with the
 sender and the gateway's time, for the user's next sync. The journal
 (one JSON line per event) masks tokens and credentials. It stops by itself
@@ -198,6 +204,8 @@ class Gateway:
         self.ports = {}
         self.counter = 0
         self.files = {}           # file id -> {"limit": n, "piecesize": p, "slices": {index: bytes}}
+        self.holding = set()      # HTTP paths whose requests wait for "release"
+        self.held = []            # the waiting requests' events, oldest first
 
     # ---- frames
 
@@ -623,6 +631,22 @@ class Gateway:
             if "reply_hex" in command:
                 reply = bytes.fromhex(command["reply_hex"])
             self.rules.append({"kind": "http_reply", "path": command["path"], "reply": reply})
+        elif what == "host_list":
+            self.args.host_list = command["hosts"]
+        elif what == "hold":
+            self.holding.add(command["path"])
+        elif what == "release":
+            count = int(command.get("count", len(self.held)))
+            for released in self.held[:count]:
+                released.set()
+            del self.held[:count]
+            if command.get("stop_holding"):
+                self.holding.discard(command.get("path"))
+        elif what == "held":
+            return {"held": len(self.held)}
+        elif what == "http_shape":
+            self.rules.append({"kind": "http_shape", "path": command["path"],
+                               **{k: command[k] for k in ("cut", "content_length") if k in command}})
         elif what == "upload_want":
             self.rules.append({"kind": "upload_want", "indexes": [int(i) for i in command["indexes"]]})
         elif what == "download_reply":
@@ -645,27 +669,69 @@ class Gateway:
     # ---- HTTP
 
     async def http(self, reader, writer):
+        target = None
         try:
             request = await reader.readuntil(b"\r\n\r\n")
             lines = request.decode("latin-1").split("\r\n")
             method, target, _ = lines[0].split(" ", 2)
+            path = urllib.parse.urlsplit(target).path
             headers = {}
             for line in lines[1:]:
                 if ":" in line:
                     k, v = line.split(":", 1)
                     headers[k.strip().lower()] = v.strip()
+            if path != "/__control":
+                self.journal.write(event="http_open", method=method, path=path, target=target)
             body = await reader.readexactly(int(headers.get("content-length", "0") or 0))
             status, reply = self.route(method, target, headers, body)
+            if path in self.holding:
+                # Held until the test releases it: a request that is slow to be answered.
+                released = asyncio.Event()
+                self.held.append(released)
+                self.journal.write(event="held", path=path, target=target)
+                await released.wait()
             raw = isinstance(reply, bytes)
             data = reply if raw else json.dumps(reply, ensure_ascii=False).encode()
             kind = "application/octet-stream" if raw else "application/json"
+            shape = self.take_shape(path)
+            length = shape.get("content_length", len(data)) if shape else len(data)
+            if shape and "cut" in shape:
+                data = data[:int(shape["cut"])]
             writer.write(("HTTP/1.1 %d OK\r\nContent-Type: %s\r\nContent-Length: %d\r\n"
-                          "Connection: close\r\n\r\n" % (status, kind, len(data))).encode() + data)
+                          "Connection: close\r\n\r\n" % (status, kind, length)).encode() + data)
             await writer.drain()
+            if shape and "content_length" in shape:
+                # A lying length: the connection stays open, as if more were coming.
+                await reader.read()
+            if path != "/__control":
+                self.journal.write(event="http_done", path=path, target=target, sent=len(data))
         except Exception as e:  # a broken request only ends its own connection
-            self.journal.write(event="http_error", error=str(e))
+            self.journal.write(event="http_error", target=target, error=str(e))
         finally:
             writer.close()
+
+    def take_shape(self, path):
+        rule = next((r for r in self.rules if r["kind"] == "http_shape" and r["path"] == path), None)
+        if rule:
+            self.rules.remove(rule)
+        return rule
+
+    @staticmethod
+    def echo(method, target, headers, body):
+        """What the request carried, decoded once as a PHP service would read it."""
+        split = urllib.parse.urlsplit(target)
+        query = dict(urllib.parse.parse_qsl(split.query, keep_blank_values=True))
+        form, files = {}, {}
+        content_type = headers.get("content-type", "")
+        if content_type.startswith("multipart/form-data"):
+            form, raw_files = multipart_fields(body, content_type)
+            files = {k: {"size": len(v), "sha1": __import__("hashlib").sha1(v).hexdigest()}
+                     for k, v in raw_files.items()}
+        elif method == "POST":
+            form = dict(urllib.parse.parse_qsl(body.decode("utf-8", "replace"), keep_blank_values=True))
+        return {"method": method, "query": query, "raw_query": split.query, "form": form, "files": files,
+                "body_size": len(body), "headers": {k: v for k, v in headers.items() if k != "authorization"},
+                "authorization": mask(headers.get("authorization", ""))}
 
     def route(self, method, target, headers, body):
         path = urllib.parse.urlsplit(target).path
@@ -689,6 +755,8 @@ class Gateway:
                                     "uid": int(uid) if uid.isdigit() else uid}}
         if path == "/report" and method == "POST":
             return self.report(body)
+        if path == "/echo" or path in self.holding:
+            return 200, self.echo(method, target, headers, body)
         if path in SERVICE_ROUTES or path in PLAIN_ROUTES:
             return 200, self.room_call(method, path, target, body, headers.get("content-type", ""))
         return 404, {"error": "not found"}

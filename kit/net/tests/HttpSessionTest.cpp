@@ -224,6 +224,32 @@ TEST_F(HttpSessionTest, MultipartAndJsonPostsArriveAsSent) {
   EXPECT_EQ(j["body_base64"].asString(), "eyJhY3Rpb24iOiJsb2dpbiIsIm4iOjF9");
 }
 
+TEST_F(HttpSessionTest, UploadProgressRisesToTheWholeBodyBeforeTheCompletion) {
+  auto s = session();
+  HttpRequest r;
+  r.method = Method::Post;
+  r.url = "user_api.php";
+  r.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
+  r.body = "action=login&pad=" + std::string(2 * 1024 * 1024, 'x');
+  std::vector<std::pair<uint64_t, uint64_t>> reports;
+  bool completed = false;
+  r.uploadProgress = [&](uint64_t sent, uint64_t total) {
+    EXPECT_FALSE(completed) << "a report after the completion";
+    reports.emplace_back(sent, total);
+  };
+  const uint64_t size = r.body.size();
+  const Delivered d = await([&](Completion c) {
+    s.send(std::move(r), [&, c](const HttpResult& result) {
+      completed = true;
+      c(result);
+    });
+  });
+  ASSERT_TRUE(d.result.ok()) << d.result.error->message;
+  ASSERT_FALSE(reports.empty());
+  EXPECT_EQ(reports.back(), std::make_pair(size, size));
+  for (size_t i = 1; i < reports.size(); ++i) EXPECT_LT(reports[i - 1].first, reports[i].first);
+}
+
 TEST_F(HttpSessionTest, SynchronousGetAnswersOrTimesOut) {
   HttpSession s;
   HttpResult r = s.getSync(server.root() + "api_v6/user_api.php", {{"action", "login"}}, 5s);

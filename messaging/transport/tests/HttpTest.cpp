@@ -92,12 +92,14 @@ TEST_F(SideChannelTest, MultipartUploadIsReadAsSentAndKeepsTextAfterASecondEqual
 
   std::string received;
   bool done = false;
-  KWHttpRequest::sendAsyncRequestWithMethod("POST", php_.url(), params, KWHttpRequest::FilePart{"", data}, {}, 0,
-                                            [&](const std::optional<std::string>& body, const std::optional<KChatError>& e) {
-                                              EXPECT_FALSE(e);
-                                              received = body.value_or("");
-                                              done = true;
-                                            });
+  KWHttpRequest::sendAsyncRequestWithMethod_completionHandler(
+      "POST", php_.url(), params, KWHttpRequest::FilePart{"", data}, {}, kit::Value(), 0, 0,
+      [&](const std::optional<kit::net::HttpResponse>&, const std::string& body, const std::optional<KChatError>& e) {
+        EXPECT_FALSE(e);
+        received = body;
+        done = true;
+      },
+      nullptr);
   ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return done; }, std::chrono::seconds(20)));
   auto echo = kit::Value::parseJson(received);
   ASSERT_TRUE(echo.ok()) << received;
@@ -122,11 +124,13 @@ TEST(SideChannelTimeout, AnUnansweredRequestEndsWithError21OnTheClock) {
   getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
   std::optional<KChatError> error;
   int calls = 0;
-  KWHttpRequest::sendAsyncRequestWithMethod("GET", "http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/x", {},
-                                            std::nullopt, {}, 0, [&](const auto&, const auto& e) {
-                                              error = e;
-                                              ++calls;
-                                            });
+  KWHttpRequest::sendAsyncRequestWithMethod_completionHandler(
+      "GET", "http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/x", {}, std::nullopt, {}, kit::Value(), 0, 0,
+      [&](const auto&, const auto&, const auto& e) {
+        error = e;
+        ++calls;
+      },
+      nullptr);
   kit::RunLoop::main().runOnce();
   clock.advance(std::chrono::seconds(9));
   EXPECT_EQ(calls, 0);
@@ -140,11 +144,23 @@ TEST(SideChannelTimeout, AnUnansweredRequestEndsWithError21OnTheClock) {
 }
 
 TEST(SideChannelRules, ProgressAndParameterSplitting) {
-  float last = 0;
   std::vector<float> reported;
-  for (float f : {0.05f, 0.15f, 0.2f, 0.3f, 0.5f, 1.0f})
-    if (KWHttpRequest::shouldReportProgress(last, f)) reported.push_back(last = f);
+  ProgressDelegate receiver(nullptr, [&](float f) { reported.push_back(f); });
+  for (uint64_t sent : {50, 150, 200, 300, 500, 1000}) receiver.didSendBodyData(0, sent, 1000);
   EXPECT_EQ(reported, (std::vector<float>{0.15f, 0.3f, 0.5f, 1.0f}));
+  EXPECT_EQ(receiver.uploadProgress, 1.0f);
+  int finishes = 0;
+  ProgressDelegate failing([&](const auto&, const std::string& data, const std::optional<KChatError>& e) {
+    ++finishes;
+    EXPECT_EQ(data, "par");
+    EXPECT_TRUE(e);
+  }, nullptr);
+  failing.didSendBodyData(0, 10, 10);  // no progress callback: nothing happens
+  failing.didReceiveData("par");
+  EXPECT_FALSE(failing.isRequestFinished());
+  failing.didFailWithError({kHttpTransportDomain, 5, "", "lost"});
+  EXPECT_TRUE(failing.isRequestFinished());
+  EXPECT_EQ(finishes, 1);
   EXPECT_EQ(KWHttpRequest::paramsFromText("a=1&&b=&c"),
             (kit::net::Fields{{"a", "1"}, {"b", ""}, {"c", ""}}));
 }

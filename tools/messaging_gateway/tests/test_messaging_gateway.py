@@ -140,6 +140,31 @@ class GatewayTest(unittest.TestCase):
         hosts = json.loads(urllib.request.urlopen("http://127.0.0.1:%d/gwIpList" % self.http, timeout=10).read())
         self.assertEqual(hosts, ["a.example", "b.example"])
 
+    def test_echo_decodes_once_and_held_or_shaped_replies_behave_as_asked(self):
+        base = "http://127.0.0.1:%d" % self.http
+        echo = json.loads(urllib.request.urlopen(urllib.request.Request(
+            base + "/echo?q=%2541", b"a=50%2525+off&b=x%3Dy", method="POST"), timeout=10).read())
+        self.assertEqual((echo["query"]["q"], echo["form"]["a"], echo["form"]["b"]), ("%41", "50%25 off", "x=y"))
+        self.control(command="hold", path="/held")
+        with socket.create_connection(("127.0.0.1", self.http), timeout=10) as s:
+            s.sendall(b"GET /held HTTP/1.1\r\nHost: x\r\n\r\n")
+            for _ in range(200):
+                if self.control(command="held")["held"] == 1:
+                    break
+                __import__("time").sleep(0.01)
+            self.assertEqual(self.control(command="held")["held"], 1)
+            self.control(command="release", path="/held", stop_holding=True)
+            self.assertIn(b"200 OK", s.recv(4096))
+        self.control(command="http_shape", path="/echo", cut=5)
+        with socket.create_connection(("127.0.0.1", self.http), timeout=10) as s:
+            s.sendall(b"GET /echo HTTP/1.1\r\nHost: x\r\n\r\n")
+            reply = b""
+            while chunk := s.recv(4096):
+                reply += chunk
+        head, _, body = reply.partition(b"\r\n\r\n")
+        self.assertEqual(len(body), 5)
+        self.assertNotIn(b"Content-Length: 5\r\n", head, "the full length is announced")
+
 
 if __name__ == "__main__":
     unittest.main()
