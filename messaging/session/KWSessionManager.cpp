@@ -291,8 +291,20 @@ void KWSessionManager::doConnected() {
 void KWSessionManager::processUnreadMsgAfterLogin() {
   if (services_.innerAnalysis) services_.innerAnalysis->recordNetworkState();
   doAuthWithError(std::nullopt);
-  send(wire::KWGetItemUnreadMessage(std::vector<std::string>{}).messageData(), kUnreadQueryTimeoutSeconds, transport::KWWriteTagUnread);
+  sendUnreadQuery({});
 }
+
+void KWSessionManager::sendUnreadQuery(const std::vector<std::string>& folders) {
+  send(wire::KWGetItemUnreadMessage(folders).messageData(), kUnreadQueryTimeoutSeconds, transport::KWWriteTagUnread);
+}
+
+void KWSessionManager::processRootSyncResp(const std::vector<std::string>& folders) {
+  for (const auto& folder : folders) syncFlow_.initFolder(folder, KWSyncFlow::kUnreadKey);
+  doAuthWithError(std::nullopt);
+  sendUnreadQuery({});
+}
+
+void KWSessionManager::processRootNoticeSyncResp(const std::vector<std::string>& folders) { sendUnreadQuery(folders); }
 
 void KWSessionManager::doNoticeCallback(std::string_view content) {
   const api::Bytes bytes(content);

@@ -183,6 +183,13 @@ class KWSessionManager final : public transport::KWSessionEvents {
   void doTimeout(int64_t tag);
   void doCallbackFlow(const std::string& index, int64_t time, const std::optional<std::string>& messageId);
   void processUnreadBlockGroup(const std::string& groupId, const std::optional<std::string>& messageId);
+  // The root folder's answers: every listed folder starts from key "0", the
+  // sign-in is reported and every folder's unread count asked; or only the
+  // listed folders' counts are asked. Nothing in the client calls them.
+  void processRootSyncResp(const std::vector<std::string>& folders);
+  void processRootNoticeSyncResp(const std::vector<std::string>& folders);
+  void setSyncOnlyFlag(const std::string& folder) { syncFlow_.setSyncOnlyFlag(folder); }
+  void removeSyncKey(const std::string& folder) { syncFlow_.removeSyncKey(folder); }
   KWSyncFlow& syncFlow() { return syncFlow_; }
   const std::string& userId() const { return userId_; }
   const std::string& contactFolder() const { return contactFolder_; }
@@ -242,6 +249,8 @@ class KWSessionManager final : public transport::KWSessionEvents {
   void reportControl(KWSessionTimer tag, const api::Error& error);
   void reconnectDue();
   void sendSync(const SyncRequest& request);
+  // The unread-count query of the listed folders (all folders when none are listed).
+  void sendUnreadQuery(const std::vector<std::string>& folders);
   void queueMessage(const KWOutgoingMessage& message);
   // Queues a record of the target's folder; a sync that starts now is
   // written with `writeTag` and `timeout`.

@@ -13,7 +13,6 @@ namespace {
 // Conference and notice packets carry no tag: their answers are what reports them.
 constexpr double kUntaggedRequestTimeoutSeconds = 20;
 constexpr int64_t kUntaggedWrite = 0;
-constexpr const char* kGroupMembersFolder = "-prop-GMembers";
 constexpr const char* kNoticeCallback = "21";
 constexpr const char* kUnreadNoticeCallback = "25";
 constexpr const char* kConferenceCallback = "26";
@@ -52,7 +51,7 @@ void KWSessionManager::manageGroup(const std::string& group, const api::Users& m
 
 void KWSessionManager::getGroupMembers(const std::string& group, int64_t tag, double timeout) {
   sendGroupRequest(tag, timeout, [this, group](const std::string&) {
-    const std::string key = syncFlow_.keyOrUnread(group + kGroupMembersFolder);
+    const std::string key = syncFlow_.keyOrUnread(group + std::string(transport::FolderIds::kMemberListFragment));
     return wire::KWGroupMessage::initWithGroupSync(group, key).messageData();
   });
 }

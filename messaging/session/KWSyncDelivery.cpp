@@ -17,12 +17,6 @@ bool oneOf(uint8_t kind, const uint8_t (&kinds)[N]) {
   return std::find(std::begin(kinds), std::end(kinds), kind) != std::end(kinds);
 }
 
-std::optional<std::string> groupIdFromPropFolder(const std::string& folder) {
-  const auto at = folder.find(kMemberListFragment);
-  if (at == std::string::npos) return std::nullopt;
-  return folder.substr(0, at);
-}
-
 // The values one record offers to every route.
 struct Record {
   const wire::Meta& meta;
@@ -48,7 +42,7 @@ class Router {
     if (oneOf(r.kind, kFileKinds)) return file(r, groupId);
     if (r.kind == kGroupOperationKind) return groupOperation(r, groupId);
     if (r.kind == kMemberListKind) {
-      if (auto g = groupIdFromPropFolder(folder_))
+      if (auto g = F::getGroupIdFromPropFolder(folder_))
         onQueue(d_.onGetGroupMembers, [&] { d_.onGetGroupMembers(t_.sdk, *g, m.index(), std::nullopt); });
       return;
     }

@@ -23,8 +23,6 @@ inline constexpr uint8_t kGroupOperationKind = 7;
 inline constexpr uint8_t kMemberListKind = 9;
 inline constexpr uint8_t kSipKind = 19;
 inline constexpr uint8_t kConferenceKind = 20;
-// A member-list folder: the group id stands before this fragment.
-inline constexpr const char* kMemberListFragment = "-prop-GMembers";
 
 // The conference command a kind-20 record must carry to be an invitation.
 inline constexpr const char* kConferenceInvite = "3";

@@ -6,11 +6,6 @@
 
 namespace messaging::session {
 
-namespace {
-constexpr const char* kFlagOut = "0";
-constexpr const char* kFlagMore = "1";
-}  // namespace
-
 wire::SyncReq SyncRequest::toSyncReq() const {
   wire::SyncReq r;
   r.set_key(key);

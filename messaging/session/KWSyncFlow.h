@@ -28,6 +28,9 @@ struct SyncRequest {
 class KWSyncFlow {
  public:
   static constexpr const char* kUnreadKey = "0";
+  // The sync flags: a request is out; more was announced meanwhile.
+  static constexpr const char* kFlagOut = "0";
+  static constexpr const char* kFlagMore = "1";
   // A next key shorter than this ends the chain.
   static constexpr size_t kMinChainKeyLength = 3;
   // The write time-out of every sync request.
@@ -46,6 +49,8 @@ class KWSyncFlow {
   void removeSyncKey(const std::string& folder) { keys_.erase(folder); }
   std::optional<std::string> flag(const std::string& folder) const;
   bool hasMsgInList(const std::string& folder) const;
+  // Marks a sync of the folder as under way ("0") unless it has a flag already.
+  void setSyncOnlyFlag(const std::string& folder) { flags_.try_emplace(folder, kFlagOut); }
   void appendPending(const std::string& folder, wire::Meta record) { pending_[folder].push_back(std::move(record)); }
   // The folder's key; a folder never read gets "0" stored first.
   std::string keyOrUnread(const std::string& folder);

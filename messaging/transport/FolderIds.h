@@ -37,4 +37,13 @@ inline std::optional<std::string> getSubId(std::string_view f) { return after(f,
 inline std::optional<std::string> getPubId(std::string_view f) { return after(f, "-pub-"); }
 inline std::optional<std::string> getRoomId(std::string_view f) { return after(f, "-room-"); }
 
+// A group's member-list folder: "<group>-prop-GMembers".
+inline constexpr std::string_view kMemberListFragment = "-prop-GMembers";
+// The text before the first "-prop-GMembers"; none without it.
+inline std::optional<std::string> getGroupIdFromPropFolder(std::string_view f) {
+  const auto at = f.find(kMemberListFragment);
+  if (at == std::string_view::npos) return std::nullopt;
+  return std::string(f.substr(0, at));
+}
+
 }  // namespace messaging::transport::FolderIds

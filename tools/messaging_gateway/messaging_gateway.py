@@ -352,6 +352,7 @@ class Gateway:
     def unread(self, conn, p):
         req = INNER.GetItemUnreadReq()
         req.ParseFromString(p.content)
+        self.journal.write(event="unread_query", folders=list(req.folderId))
         resp = INNER.GetItemUnreadResp()
         for folder, records in self.folders.items():
             if req.folderId and folder not in req.folderId:

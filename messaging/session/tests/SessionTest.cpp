@@ -231,5 +231,28 @@ TEST_F(SessionTest, ControlOperationsAreReportedOnceByTheirReplyOrTheirTimeout) 
   EXPECT_EQ(gateway_->journal("connect").size(), 1u) << "no reconnection after a logout";
 }
 
+// The root folder's two answers: listed folders start from "0", the sign-in
+// is reported again and every folder is asked; or only the listed ones.
+TEST_F(SessionTest, RootAnswersResetTheListedFoldersAndAskForUnreadCounts) {
+  start();
+  signedIn();
+  settle();
+  const size_t queries = gateway_->journal("unread_query").size();
+  queue_->sync([&] {
+    session_->syncFlow().initFolder("10086-conv-bob", "p7");
+    session_->processRootSyncResp({"10086-conv-bob", "10086-conv-carol"});
+    EXPECT_EQ(session_->syncFlow().getSyncKey("10086-conv-bob"), "0");
+    EXPECT_EQ(session_->syncFlow().getSyncKey("10086-conv-carol"), "0");
+    session_->processRootNoticeSyncResp({"10086-conv-dave", "10086-grou-G$7$1"});
+  });
+  ASSERT_TRUE(delegate_->waitFor("auth:ok", 2)) << dump();
+  ASSERT_TRUE(waitJournal("unread_query", queries + 2)) << dump();
+  const auto asked = gateway_->journal("unread_query");
+  EXPECT_EQ(asked[queries]["folders"].size(), 0u) << "every folder";
+  ASSERT_EQ(asked[queries + 1]["folders"].size(), 2u);
+  EXPECT_EQ(asked[queries + 1]["folders"][0].textOr(""), "10086-conv-dave");
+  EXPECT_EQ(asked[queries + 1]["folders"][1].textOr(""), "10086-grou-G$7$1");
+}
+
 }  // namespace
 }  // namespace messaging::session

@@ -39,6 +39,32 @@ TEST(SyncKeys, FolderIdsByTargetAndBack) {
   EXPECT_TRUE(F::isChatRoomFolder(KWSyncFlow::getChatRoomId("u1", "r")));
 }
 
+TEST(SyncKeys, MemberListFoldersNameTheirGroup) {
+  const std::pair<const char*, std::optional<std::string>> cases[] = {
+      {"G$7$1-prop-GMembers", "G$7$1"},
+      {"a-prop-GMembers-prop-GMembers", "a"},
+      {"-prop-GMembers", ""},
+      {"10086-grou-G$7$1", std::nullopt},
+      {"G$7$1-prop-gmembers", std::nullopt},
+  };
+  for (const auto& [folder, group] : cases) EXPECT_EQ(F::getGroupIdFromPropFolder(folder), group) << folder;
+}
+
+// The sync-only flag marks a sync as under way without asking: the folder's
+// next notice only marks more, and a flag already set is kept.
+TEST(SyncChain, TheSyncOnlyFlagSetsZeroOnlyWhereNoFlagIs) {
+  KWSyncFlow flow;
+  flow.initFolder("f", "p5");
+  flow.setSyncOnlyFlag("f");
+  EXPECT_EQ(flow.flag("f"), "0");
+  EXPECT_FALSE(flow.processUnreadMsg("f")) << "a sync counts as under way";
+  EXPECT_EQ(flow.flag("f"), "1");
+  flow.setSyncOnlyFlag("f");
+  EXPECT_EQ(flow.flag("f"), "1") << "an existing flag stays";
+  flow.removeSyncKey("f");
+  EXPECT_FALSE(flow.getSyncKey("f"));
+}
+
 TEST(SyncChain, FirstSyncNoticeMidChainAndTheOneExtraRequest) {
   KWSyncFlow flow;
   auto first = flow.processUnreadMsg("f");
