@@ -120,6 +120,7 @@ struct CH264ESParser::Syntax {
   int32_t log2MaxFrameNum = 4;
   bool frameMbsOnly = true;
   bool separateColourPlane = false;
+  bool gapsAllowed = false;  // gaps_in_frame_num_value_allowed_flag
 };
 
 namespace {
@@ -153,7 +154,7 @@ void ReadVuiRate(BitReader& r, int32_t& frameRate) {
 }
 
 bool ParseSps(const std::vector<uint8_t>& rbsp, int32_t& width, int32_t& height, int32_t& frameRate,
-              int32_t& log2MaxFrameNum, bool& frameMbsOnly, bool& separateColourPlane) {
+              int32_t& log2MaxFrameNum, bool& frameMbsOnly, bool& separateColourPlane, bool& gapsAllowed) {
   BitReader r(rbsp.data(), static_cast<int32_t>(rbsp.size()));
   const uint32_t profile = r.ReadBits(8);
   r.SkipBits(16);  // constraint flags, level
@@ -188,7 +189,7 @@ bool ParseSps(const std::vector<uint8_t>& rbsp, int32_t& width, int32_t& height,
     for (int64_t i = 0; i < cycle; ++i) r.ReadSe();
   }
   r.ReadUe();      // reference frames
-  r.SkipBits(1);   // gaps allowed
+  gapsAllowed = r.ReadBit() != 0;
   const int64_t widthMbs = r.ReadUe();
   const int64_t heightUnits = r.ReadUe();
   if (widthMbs < 0 || heightUnits < 0 || widthMbs > 1024 || heightUnits > 1024) return false;
@@ -232,7 +233,7 @@ int32_t CH264ESParser::ParseHeader(const uint8_t* data, int32_t length, ParsedFr
       if (type == 7) {
         Syntax parsed;
         if (ParseSps(Rbsp(data, unit, 1), parsed.width, parsed.height, parsed.frameRate, parsed.log2MaxFrameNum,
-                     parsed.frameMbsOnly, parsed.separateColourPlane)) {
+                     parsed.frameMbsOnly, parsed.separateColourPlane, parsed.gapsAllowed)) {
           parsed.valid = true;
           s = parsed;
           sawSps = true;
@@ -267,6 +268,27 @@ int32_t CH264ESParser::ParseHeader(const uint8_t* data, int32_t length, ParsedFr
   }
   record.nPictureStructure = structure;
   return 0;
+}
+
+bool CH264ESParser::SliceFrameNumber(const uint8_t* data, int32_t length, SliceNumber& out) {
+  if (!syntax_ || !syntax_->valid || syntax_->gapsAllowed || !data || length <= 0) return false;
+  for (const NalUnit& unit : SplitNals(data, length)) {
+    if (unit.header >= unit.end) continue;
+    const int type = data[unit.header] & 0x1F;
+    if (type != 1 && type != 5) continue;
+    const std::vector<uint8_t> rbsp = Rbsp(data, unit, 1);
+    BitReader r(rbsp.data(), static_cast<int32_t>(rbsp.size()));
+    r.ReadUe();  // first macroblock
+    r.ReadUe();  // slice type
+    r.ReadUe();  // picture parameter set
+    if (syntax_->separateColourPlane) r.SkipBits(2);
+    out.frameNum = static_cast<int32_t>(r.ReadBits(syntax_->log2MaxFrameNum));
+    out.maxFrameNum = 1 << syntax_->log2MaxFrameNum;
+    out.reference = (data[unit.header] & 0x60) != 0;
+    out.idr = type == 5;
+    return !r.Overrun();
+  }
+  return false;
 }
 
 int32_t CH264ESParser::FrameType(const uint8_t* data, int32_t length) {

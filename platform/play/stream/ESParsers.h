@@ -73,6 +73,17 @@ class CH264ESParser : public CESParser {
   int32_t EncodeType() const override { return kEsEncodeH264; }
   bool IsPicture(const uint8_t* data, int32_t length) override;
 
+  // The numbering of the first picture slice in the data, read with the last
+  // sequence parameter set ParseHeader met; false without a slice, without such
+  // a set, or when the set allows gaps in the numbering.
+  struct SliceNumber {
+    int32_t frameNum = 0;
+    int32_t maxFrameNum = 0;
+    bool reference = false;  // nal_ref_idc not 0
+    bool idr = false;
+  };
+  bool SliceFrameNumber(const uint8_t* data, int32_t length, SliceNumber& out);
+
  private:
   struct Syntax;  // the sequence parameter set last seen, made at the first parse
   std::unique_ptr<Syntax> syntax_;

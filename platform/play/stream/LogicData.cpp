@@ -159,6 +159,22 @@ int32_t CLogicData::find(uint8_t byte, int32_t from) const {
   return hit != nullptr ? carried + static_cast<int32_t>(static_cast<const uint8_t*>(hit) - input_) : length();
 }
 
+bool CLogicData::copyTo(int32_t position, int32_t count, uint8_t* out) const {
+  if (position < 0 || count < 0 || static_cast<int64_t>(position) + count > length()) {
+    return false;
+  }
+  const int32_t carried = carried_.length();
+  int32_t done = 0;
+  if (position < carried) {
+    done = std::min(count, carried - position);
+    std::memcpy(out, carried_.data() + position, static_cast<size_t>(done));
+  }
+  if (done < count) {
+    std::memcpy(out + done, input_ + (position + done - carried), static_cast<size_t>(count - done));
+  }
+  return true;
+}
+
 const uint8_t* CLogicData::span(int32_t position, int32_t count) {
   if (input_ == nullptr || position < 0 || count < 0) {
     return nullptr;

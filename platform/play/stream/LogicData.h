@@ -101,6 +101,9 @@ class CLogicData {
   // The first window position at or after `from` holding `byte`, or length()
   // when there is none (a vector search over each contiguous run).
   int32_t find(uint8_t byte, int32_t from) const;
+  // Copies `count` window bytes from `position` to `out` (no bytes move inside
+  // the window); false when they are not all in the window.
+  bool copyTo(int32_t position, int32_t count, uint8_t* out) const;
   // `count` contiguous window bytes from `position`, or null when they are not
   // all in the window (or there is no input).
   const uint8_t* span(int32_t position, int32_t count);

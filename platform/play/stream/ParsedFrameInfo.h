@@ -53,6 +53,12 @@ constexpr int32_t FRAME_SUBTYPE_JPEG = 5;
 constexpr int32_t FRAME_SUBTYPE_BMP = 6;
 constexpr int32_t FRAME_SUBTYPE_PICTURE = 8;
 
+// `nScanMode` of video frames: 0 a picture of two fields one above the other
+// (the play graph weaves them), 1 interlaced, 2 progressive.
+constexpr int32_t SCAN_MODE_STACKED_FIELDS = 0;
+constexpr int32_t SCAN_MODE_INTERLACED = 1;
+constexpr int32_t SCAN_MODE_PROGRESSIVE = 2;
+
 // `nCheckResult`. Every record is handed out whatever its check result.
 constexpr int32_t FRAME_CHECK_OK = 0;
 constexpr int32_t FRAME_CHECK_DAMAGED = 2;          // header unreadable, trailer missing

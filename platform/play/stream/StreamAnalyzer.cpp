@@ -32,6 +32,9 @@ int32_t CStreamAnalyzer::InputData(const uint8_t* data, int32_t length) {
   }
   if (rc == SP_OK && parser_) {
     rc = parser_->Parse(&mainWindow_, this);
+  } else if (rc == SP_OK) {
+    // Recognised, but no parser here: the input is ignored, and said to be.
+    rc = SP_ERR_NO_PARSER;
   }
   if (rc != SP_OK) {
     lastError_.code = rc;
@@ -44,7 +47,7 @@ int32_t CStreamAnalyzer::CreateParser() {
   if (detectedType_ != 0) {
     parser_ = CreateStreamParser(detectedType_);
     // A type without a parser here leaves the analyzer inert: input is
-    // accepted and ignored from now on.
+    // accepted and ignored from now on, each input answered SP_ERR_NO_PARSER.
     if (parser_ && parser_->Initialise() != 0) {
       parser_.reset();
       return SP_ERR_NO_MEMORY;

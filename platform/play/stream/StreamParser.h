@@ -39,6 +39,12 @@ constexpr int32_t SP_ERR_NO_FRAME = 14;
 constexpr int32_t SP_ERR_NOT_RECOGNISED = 15;
 constexpr int32_t SP_ERR_TOO_MANY_OBJECTS = 16;
 constexpr int32_t SP_ERR_BAD_KIND = 17;
+// The stream's format was recognised but this library has no parser for it:
+// its input is accepted and ignored.
+constexpr int32_t SP_ERR_NO_PARSER = 18;
+// The format's parser cannot read the stream (its header is broken or missing):
+// its input is accepted and ignored.
+constexpr int32_t SP_ERR_FORMAT_UNREADABLE = 19;
 
 // Builds an analyzer; the handle (1..1023), or 0 when none can be made.
 int32_t StreamParser_Create(int32_t sizeHint);

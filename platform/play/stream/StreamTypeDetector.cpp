@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/play/stream/FFDemuxStream.h"
 #include "platform/play/stream/ParsedFrameInfo.h"
 #include "platform/play/stream/VSAVStream.h"
 #include "platform/play/stream/VendorStreams.h"
@@ -326,6 +327,7 @@ std::unique_ptr<IStreamAnalzyer> CreateStreamParser(int32_t type) {
     case STREAM_TYPE_VSOLD:
       return std::make_unique<CVSOldStream>();
     default:
+      if (const DemuxFormat* format = FindDemuxFormat(type)) return std::make_unique<CFFDemuxStream>(*format);
       // The other formats' parsers are not part of this library.
       return nullptr;
   }

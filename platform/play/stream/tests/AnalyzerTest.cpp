@@ -107,13 +107,13 @@ TEST(Analyzer, UnrecognisedBytesAreKeptUpToOneMegabyteThenCutToFour) {
   EXPECT_EQ(h.Count(), 20u);
 }
 
-TEST(Analyzer, TypeWithoutParserLeavesTheAnalyzerInert) {
+TEST(Analyzer, TypeWithoutParserLeavesTheAnalyzerInertAndSaysSo) {
   Handle h;
   std::vector<uint8_t> mp4(5000, 0x33);
   std::memcpy(mp4.data() + 4, "ftyp", 4);
-  EXPECT_EQ(h.Feed(mp4), SP_OK);
+  EXPECT_EQ(h.Feed(mp4), SP_ERR_NO_PARSER);
   const auto stream = VsavStream(20, 300);
-  EXPECT_EQ(h.Feed(stream), SP_OK);
+  EXPECT_EQ(h.Feed(stream), SP_ERR_NO_PARSER);
   EXPECT_EQ(h.Count(), 0u);
   EXPECT_EQ(h.Remain(), 0);
 }

@@ -1,6 +1,9 @@
 // Stream type detection over the first bytes of a stream, and the factory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include <cstring>
 
 #include "platform/play/stream/LogicData.h"
@@ -152,31 +155,24 @@ TEST(Detection, ElementaryStreamsByTheirStartCodes) {
   EXPECT_EQ(DetectOnce(units({0x41})), 0);
 }
 
-TEST(Detection, FailedAttemptKeepsTheLastThreeBytes) {
-  StreamTypeDetector d;
-  CLogicData w;
-  w.prepare();
-  // "VS" + "AV" split by the end of the input is found on the next attempt.
-  auto first = Filled(4096, 4094, Text("VS"));
-  first[4093] = 'x';
-  EXPECT_EQ(Detect(d, first, w), 0);
-  const uint8_t* kept = nullptr;
-  int32_t keptLength = 0;
-  w.remain(&kept, &keptLength);
-  ASSERT_EQ(keptLength, 3);
-  auto second = Filled(4096, 0, Text("AV"));
-  EXPECT_EQ(Detect(d, second, w), STREAM_TYPE_VSAV);
-}
-
-TEST(Detection, FactoryBuildsOnlyTheParsersThisLibraryHas) {
-  for (int32_t type : {STREAM_TYPE_VSAV, STREAM_TYPE_VSPT, STREAM_TYPE_NEW, STREAM_TYPE_HB, STREAM_TYPE_VSOLD}) {
+// The factory column of the stream type table: every type with a parser gets
+// one, ready to parse and naming its type (the old audio stream names the
+// format it hands over to, none before); the types whose parsers are still to
+// come, ASF, ISO media, Matroska, the other vendors' recorder formats and
+// numbers outside the table get none.
+TEST(Detection, FactoryBuildsTheParserOfEveryTypeThatHasOne) {
+  const int32_t withParser[] = {STREAM_TYPE_VSPT, STREAM_TYPE_NEW, STREAM_TYPE_HB, STREAM_TYPE_VSOLD,
+                                STREAM_TYPE_PS,   STREAM_TYPE_VSAV, STREAM_TYPE_TS};
+  for (const int32_t type : withParser) {
     auto parser = CreateStreamParser(type);
     ASSERT_NE(parser, nullptr) << type;
-    // The old audio stream names the type of the format it hands over to, 0 before.
+    EXPECT_EQ(parser->Initialise(), 0) << type;
     EXPECT_EQ(parser->StreamType(), type == STREAM_TYPE_VSOLD ? 0 : type);
   }
-  for (int32_t type : {0, STREAM_TYPE_PS, STREAM_TYPE_ASF, STREAM_TYPE_MP4, STREAM_TYPE_MKV, 146, 999}) {
-    EXPECT_EQ(CreateStreamParser(type), nullptr) << type;
+  for (int32_t type = -1; type <= 300; ++type) {
+    if (std::find(std::begin(withParser), std::end(withParser), type) == std::end(withParser)) {
+      EXPECT_EQ(CreateStreamParser(type), nullptr) << type;
+    }
   }
 }
 

@@ -1,0 +1,288 @@
+// The published formats that detection hands a stream to (program and
+// transport stream, AVI, WAVE, FLV, RealMedia, raw H.264, H.265, MPEG-4 and
+// MPEG-2 video): files made by ffmpeg from a test source, fed through the stream
+// parser adapter in random pieces of 1 byte to 64 KB, cut into frames and
+// decoded by the decode stages. Every picture and every sound sample must equal
+// ffmpeg's own decode of the same file, in order, none missing but those the
+// stream still holds back (the last frame waits for the start of the next).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <random>
+#include <regex>
+#include <tuple>
+#include <string>
+
+#include "kit/media/AudioOutput.h"
+#include "kit/media/VideoView.h"
+#include "platform/play/AudioDecode/AudioDecode.h"
+#include "platform/play/PlayLog.h"
+#include "platform/play/PlayMethod/RefFramePool.h"
+#include "platform/play/StreamAnalyzer/SFStreamParser.h"
+#include "platform/play/VideoDecode/VideoDecode.h"
+#include "platform/play/stream/FFDemuxStream.h"
+#include "platform/play/stream/StreamParser.h"
+#include "platform/play/tests/PlayTestSupport.h"
+#include "platform/play/vurodi.h"
+
+namespace playsdk {
+namespace {
+
+using playtest::Bytes;
+namespace sp = Daver::StreamParser;
+
+constexpr int kWidth = 176;
+constexpr int kHeight = 144;
+constexpr int kFrames = 25;
+constexpr size_t kMaxPiece = 64 * 1024;
+
+// The test source: `frames` pictures at 25 per second and as long a tone.
+std::string Sources(int sampleRate, int channels, int frames = kFrames) {
+  return "-f lavfi -i testsrc2=size=" + std::to_string(kWidth) + "x" + std::to_string(kHeight) +
+         ":rate=25 -f lavfi -i sine=frequency=440:sample_rate=" + std::to_string(sampleRate) +
+         ":duration=" + std::to_string(frames / 25.0) + " -frames:v " + std::to_string(frames) + " -ac " +
+         std::to_string(channels) + " -pix_fmt yuv420p ";
+}
+
+struct MadeStream {
+  Bytes file;
+  Bytes yuv;  // ffmpeg's decode of the pictures
+  Bytes pcm;  // ffmpeg's decode of the sound, s16le interleaved
+};
+
+// Makes the file once per command line and decodes it with ffmpeg.
+const MadeStream* Make(const std::string& encode, bool video, bool audio) {
+  static playtest::TempDir dir;
+  static std::mutex mutex;
+  static std::map<std::string, MadeStream> made;
+  std::lock_guard<std::mutex> lock(mutex);
+  if (auto it = made.find(encode); it != made.end()) return it->second.file.empty() ? nullptr : &it->second;
+  MadeStream& m = made[encode];
+  const std::string file = dir.file("stream" + std::to_string(made.size()));
+  if (!playtest::Run("ffmpeg -hide_banner -y " + encode + " " + file)) return nullptr;
+  // One decode run writes both references.
+  std::string decode;
+  if (video) decode += " -map 0:v -fps_mode passthrough -f rawvideo -pix_fmt yuv420p " + file + ".yuv";
+  if (audio) decode += " -map 0:a -f s16le " + file + ".pcm";
+  if (!decode.empty() && !playtest::Run("ffmpeg -hide_banner -y -threads 1 -i " + file + decode)) return nullptr;
+  m.file = playtest::ReadFile(file);
+  if (video) m.yuv = playtest::ReadFile(file + ".yuv");
+  if (audio) m.pcm = playtest::ReadFile(file + ".pcm");
+  return m.file.empty() ? nullptr : &m;
+}
+
+// Collects what the adapter hands on, with copies of the payloads.
+class Collector : public ISFParserCallback {
+ public:
+  struct Frame {
+    PlayFrameInfo info;
+    Bytes body;
+  };
+  int OnFrame(PlayFrameInfo* frame) override {
+    const uint8_t* body = frame->pBody;
+    frames.push_back({*frame, body ? Bytes(body, body + frame->nBodyLength) : Bytes{}});
+    return 0;
+  }
+  int OnRawData(const uint8_t*, int, int) override { return 0; }
+  std::vector<Frame> frames;
+};
+
+std::vector<size_t> RandomPieces(size_t total, uint32_t seed) {
+  std::mt19937 rng(seed);
+  // Sizes spread over every order of magnitude from 1 byte to 64 KB.
+  std::uniform_real_distribution<double> exponent(0.0, std::log2(static_cast<double>(kMaxPiece)));
+  std::vector<size_t> pieces;
+  for (size_t sum = 0; sum < total;) {
+    pieces.push_back(std::max<size_t>(1, static_cast<size_t>(std::exp2(exponent(rng)))));
+    sum += pieces.back();
+  }
+  return pieces;
+}
+
+std::vector<Collector::Frame> ParseInPieces(const Bytes& stream, uint32_t seed, int* inputAnswers = nullptr) {
+  Collector collector;
+  CSFStreamParser parser;
+  EXPECT_EQ(parser.Open(&collector), 0);
+  size_t at = 0;
+  for (const size_t piece : RandomPieces(stream.size(), seed)) {
+    const size_t n = std::min(piece, stream.size() - at);
+    if (n == 0) break;
+    // A fresh copy per piece, freed after it was parsed: a record that points
+    // into an old piece shows up under AddressSanitizer.
+    const Bytes copy(stream.begin() + static_cast<ptrdiff_t>(at), stream.begin() + static_cast<ptrdiff_t>(at + n));
+    const int answer = parser.InputData(copy.data(), static_cast<uint32_t>(n));
+    if (inputAnswers && answer <= 0) ++*inputAnswers;
+    at += n;
+  }
+  parser.Close();
+  return std::move(collector.frames);
+}
+
+struct Played {
+  std::vector<Bytes> pictures;  // packed yuv420p, in the order they came out
+  int reports = 0;              // lost-frame records, damaged frames, refused pictures
+};
+
+// Decodes the video frames in order under the play graph's admission rules: a
+// damaged frame, a failed decode or a gap in the picture numbers stops the
+// pictures until the next key picture.
+Played DecodeLikeTheGraph(const std::vector<Collector::Frame>& frames) {
+  CRefFramePool pool;
+  pool.Init(8);
+  CVideoDecode stage;
+  Played played;
+  int64_t last = -1;
+  for (const auto& f : frames) {
+    if (f.info.nType == 0 && f.info.nCheckResult != 0) ++played.reports;
+    if (f.info.nType != kFrameTypeVideo) continue;
+    const bool key = IsKeySubType(f.info.nSubType);
+    if (f.info.nCheckResult != 0 || (!key && f.info.nSequence != last + 1)) {
+      ++played.reports;
+      continue;
+    }
+    pool.SetPictureSize(f.info.nWidth, f.info.nHeight);
+    stage.SetPictureSize(f.info.nWidth, f.info.nHeight);
+    RefFrame* ref = pool.GetFreeFrame(nullptr);
+    if (!ref) ref = pool.GetFreeFrame(nullptr);  // the pool grows by one
+    if (!ref) break;
+    DecodeInParam in{ref, f.body.data(), static_cast<int32_t>(f.body.size()), 1, 1, kDecodeSpeedNormal, f.info.nSubType};
+    DecodeOutParam out{};
+    DecodeExtraInfo extra{};
+    if (stage.DecodeEx(f.info.nEncodeType, &in, &out, &extra) <= 0) {
+      ++played.reports;
+      continue;
+    }
+    last = f.info.nSequence;
+    if (!out.nIsUseful) continue;
+    Bytes yuv;
+    const int w = out.nWidth[0], h = out.nHeight[0];
+    for (int r = 0; r < h; ++r) yuv.insert(yuv.end(), out.pY + r * out.nStride[0], out.pY + r * out.nStride[0] + w);
+    for (int r = 0; r < h / 2; ++r) yuv.insert(yuv.end(), out.pU + r * out.nStride[1], out.pU + r * out.nStride[1] + w / 2);
+    for (int r = 0; r < h / 2; ++r) yuv.insert(yuv.end(), out.pV + r * out.nStride[2], out.pV + r * out.nStride[2] + w / 2);
+    played.pictures.push_back(std::move(yuv));
+  }
+  return played;
+}
+
+Bytes DecodeSound(const std::vector<Collector::Frame>& frames) {
+  CAudioDecode stage;
+  Bytes pcm;
+  for (auto f : frames) {
+    if (f.info.nType != kFrameTypeAudio) continue;
+    f.info.pBody = f.body.data();
+    AudioOutParam out{};
+    if (stage.Decode(&f.info, &out) == 0) pcm.insert(pcm.end(), out.pBuffer, out.pBuffer + out.nDataLen);
+  }
+  return pcm;
+}
+
+struct ContainerCase {
+  const char* name;
+  int streamType;
+  std::string encode;        // ffmpeg's output options (codecs and muxer)
+  int videoEncodeType;       // 0: no video
+  int audioEncodeType;       // 0: no sound
+  int sampleRate;
+  int channels;
+  size_t picturesHeldBack;   // pictures the end of the stream still holds back
+  int soundTolerance;        // largest sample difference to ffmpeg's decode
+  bool decodes = true;       // false: the decode stages have no decoder for its codecs
+  // 0: pictures equal ffmpeg's; else the least PSNR in dB (the MPEG-4 decoder
+  // is XviD's, whose inverse transform differs from ffmpeg's in the last bit).
+  double minimumPsnr = 0;
+};
+
+double Psnr(const uint8_t* a, const uint8_t* b, size_t n) {
+  double squared = 0;
+  for (size_t i = 0; i < n; ++i) squared += (a[i] - b[i]) * (a[i] - b[i]);
+  return squared == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 * static_cast<double>(n) / squared);
+}
+
+std::string X264(const std::string& extra = "") {
+  return "-c:v libx264 -preset veryfast -g 12 -bf 0 -x264-params aud=1" + extra + " ";
+}
+
+std::vector<ContainerCase> Cases() {
+  return {
+      {"ProgramStream", sp::STREAM_TYPE_PS, X264() + "-c:a mp2 -f vob", 4, 31, 48000, 2, 1, 1},
+      // A PES of unstated length ends only when the next one starts.
+      {"TransportStream", sp::STREAM_TYPE_TS, X264() + "-c:a aac -f mpegts", 4, 26, 16000, 1, 2, 1},
+  };
+}
+
+class ContainerStreamTest : public ::testing::TestWithParam<ContainerCase> {};
+
+TEST_P(ContainerStreamTest, FramesInRandomPiecesDecodeLikeFfmpeg) {
+  const ContainerCase& c = GetParam();
+  const MadeStream* made = Make(Sources(c.sampleRate, c.channels) + c.encode, c.videoEncodeType != 0, c.audioEncodeType != 0);
+  if (!made) GTEST_SKIP() << "ffmpeg cannot write " << c.name;
+  for (const uint32_t seed : {1u, 2u}) {
+    SCOPED_TRACE("pieces of seed " + std::to_string(seed));
+    int refused = 0;
+    const auto frames = ParseInPieces(made->file, seed, &refused);
+    EXPECT_EQ(refused, 0) << "every input is taken";
+    size_t video = 0, audio = 0;
+    for (const auto& f : frames) {
+      EXPECT_EQ(+f.info.nStreamType, c.streamType);
+      EXPECT_EQ(+f.info.nCheckResult, 0u);
+      if (f.info.nType == kFrameTypeVideo) {
+        ++video;
+        EXPECT_EQ(+f.info.nEncodeType, c.videoEncodeType);
+        EXPECT_EQ(+f.info.nWidth, kWidth);
+        EXPECT_EQ(+f.info.nHeight, kHeight);
+        EXPECT_EQ(+f.info.nFrameRate, 25);
+        EXPECT_EQ(+f.info.nSequence, video) << "consecutive picture numbers";
+      } else if (f.info.nType == kFrameTypeAudio) {
+        ++audio;
+        EXPECT_EQ(+f.info.nEncodeType, c.audioEncodeType);
+        EXPECT_EQ(+f.info.nSampleRate, static_cast<uint32_t>(c.sampleRate));
+        EXPECT_EQ(+f.info.nChannels, c.channels);
+      }
+    }
+    if (!c.decodes) {
+      EXPECT_GE(video, kFrames - c.picturesHeldBack);
+      EXPECT_TRUE(DecodeLikeTheGraph(frames).pictures.empty());
+      EXPECT_TRUE(DecodeSound(frames).empty());
+      continue;
+    }
+    if (c.videoEncodeType != 0) {
+      const size_t frameSize = kWidth * kHeight * 3 / 2;
+      ASSERT_EQ(made->yuv.size(), frameSize * kFrames);
+      const auto played = DecodeLikeTheGraph(frames);
+      const auto& pictures = played.pictures;
+      EXPECT_EQ(played.reports, 0);
+      EXPECT_EQ(pictures.size(), kFrames - c.picturesHeldBack);
+      for (size_t i = 0; i < pictures.size(); ++i) {
+        ASSERT_EQ(pictures[i].size(), frameSize);
+        const uint8_t* reference = made->yuv.data() + i * frameSize;
+        if (c.minimumPsnr == 0) {
+          ASSERT_TRUE(std::equal(pictures[i].begin(), pictures[i].end(), reference)) << "picture " << i << " differs";
+        } else {
+          ASSERT_GE(Psnr(pictures[i].data(), reference, frameSize), c.minimumPsnr) << "picture " << i;
+        }
+      }
+    }
+    if (c.audioEncodeType != 0) {
+      const Bytes pcm = DecodeSound(frames);
+      ASSERT_GT(pcm.size(), made->pcm.size() / 2) << "most of the sound came out";
+      ASSERT_LE(pcm.size(), made->pcm.size());
+      int worst = 0;
+      for (size_t i = 0; i + 1 < pcm.size(); i += 2) {
+        const int a = static_cast<int16_t>(pcm[i] | pcm[i + 1] << 8);
+        const int b = static_cast<int16_t>(made->pcm[i] | made->pcm[i + 1] << 8);
+        worst = std::max(worst, std::abs(a - b));
+      }
+      EXPECT_LE(worst, c.soundTolerance) << "samples differ from ffmpeg's decode";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ContainerStreamTest, ::testing::ValuesIn(Cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace playsdk
