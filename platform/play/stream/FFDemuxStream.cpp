@@ -21,6 +21,10 @@ namespace Daver::StreamParser {
 constexpr DemuxFormat kDemuxFormats[] = {
     {STREAM_TYPE_PS, "mpeg", true, "\x00\x00\x01\xBA", 4, 0, true},
     {STREAM_TYPE_TS, "mpegts", true, "\x47", 1, 188, true},
+    {STREAM_TYPE_AVI, "avi", false, "RIFF", 4, 0, true},
+    {STREAM_TYPE_WAVE, "wav", false, "RIFF", 4, 0, true},
+    {STREAM_TYPE_FLV, "flv", false, "FLV", 3, 0, true},
+    {STREAM_TYPE_REALMEDIA, "rm", false, ".RMF", 4, 0, true},
 };
 
 const DemuxFormat* FindDemuxFormat(int32_t streamType) {

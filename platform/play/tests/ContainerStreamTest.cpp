@@ -211,6 +211,17 @@ std::vector<ContainerCase> Cases() {
       {"ProgramStream", sp::STREAM_TYPE_PS, X264() + "-c:a mp2 -f vob", 4, 31, 48000, 2, 1, 1},
       // A PES of unstated length ends only when the next one starts.
       {"TransportStream", sp::STREAM_TYPE_TS, X264() + "-c:a aac -f mpegts", 4, 26, 16000, 1, 2, 1},
+      {"Avi", sp::STREAM_TYPE_AVI, X264() + "-c:a pcm_s16le -f avi", 4, 12, 8000, 1, 0, 0},
+      {"AviMpeg4", sp::STREAM_TYPE_AVI, "-c:v mpeg4 -bf 0 -g 12 -q:v 4 -c:a pcm_alaw -f avi", 1, 14, 8000, 1, 0, 0,
+       true, 45},
+      // The demuxer looks for S/PDIF data in the first 64 KiB of 16-bit stereo.
+      {"WavePcm", sp::STREAM_TYPE_WAVE, "-vn -c:a pcm_s16le -f wav", 0, 12, 22050, 2, 0, 0},
+      {"WaveAlaw", sp::STREAM_TYPE_WAVE, "-vn -c:a pcm_alaw -f wav", 0, 14, 8000, 1, 0, 0},
+      {"WaveMulaw", sp::STREAM_TYPE_WAVE, "-vn -c:a pcm_mulaw -f wav", 0, 10, 8000, 1, 0, 0},
+      // Length-prefixed H.264 and raw AAC frames, both made playable on the way.
+      {"Flv", sp::STREAM_TYPE_FLV, X264() + "-c:a aac -f flv", 4, 26, 22050, 2, 0, 1},
+      // RealVideo and AC-3: cut into frames, refused by the decode stages.
+      {"RealMedia", sp::STREAM_TYPE_REALMEDIA, "-c:v rv10 -c:a ac3 -f rm", 0, 0, 44100, 1, 0, 0, false},
   };
 }
 

@@ -161,8 +161,9 @@ TEST(Detection, ElementaryStreamsByTheirStartCodes) {
 // come, ASF, ISO media, Matroska, the other vendors' recorder formats and
 // numbers outside the table get none.
 TEST(Detection, FactoryBuildsTheParserOfEveryTypeThatHasOne) {
-  const int32_t withParser[] = {STREAM_TYPE_VSPT, STREAM_TYPE_NEW, STREAM_TYPE_HB, STREAM_TYPE_VSOLD,
-                                STREAM_TYPE_PS,   STREAM_TYPE_VSAV, STREAM_TYPE_TS};
+  const int32_t withParser[] = {STREAM_TYPE_VSPT, STREAM_TYPE_NEW,  STREAM_TYPE_HB,   STREAM_TYPE_VSOLD,
+                                STREAM_TYPE_PS,   STREAM_TYPE_VSAV, STREAM_TYPE_TS,   STREAM_TYPE_AVI,
+                                STREAM_TYPE_WAVE, STREAM_TYPE_FLV,  STREAM_TYPE_REALMEDIA};
   for (const int32_t type : withParser) {
     auto parser = CreateStreamParser(type);
     ASSERT_NE(parser, nullptr) << type;
