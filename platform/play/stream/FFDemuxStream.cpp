@@ -24,6 +24,9 @@ constexpr DemuxFormat kDemuxFormats[] = {
     {STREAM_TYPE_AVI, "avi", false, "RIFF", 4, 0, true},
     {STREAM_TYPE_WAVE, "wav", false, "RIFF", 4, 0, true},
     {STREAM_TYPE_FLV, "flv", false, "FLV", 3, 0, true},
+    {STREAM_TYPE_H264_ES, "h264", true, "", 0, 0, false},
+    {STREAM_TYPE_H265_ES, "hevc", true, "", 0, 0, false},
+    {STREAM_TYPE_MPEG2_ES, "mpegvideo", true, "", 0, 0, false},
     {STREAM_TYPE_REALMEDIA, "rm", false, ".RMF", 4, 0, true},
 };
 

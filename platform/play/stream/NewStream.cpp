@@ -15,8 +15,6 @@ constexpr int32_t kDataMinimum = 17;
 constexpr int32_t kVideoMinimum = 20;
 constexpr int32_t kHbAudioHeader = 16;
 constexpr int32_t kInnerWindowCapacity = 16384;
-constexpr int32_t kScanProgressive = 2;
-constexpr int32_t kScanInterlaced = 1;
 constexpr int32_t kCodecCodeH264Interlaced = 2;
 constexpr int32_t kEncodeMpeg4 = 1;
 constexpr int32_t kEncodeH264 = 4;
@@ -177,15 +175,15 @@ bool CNewStream::ParseKeyFrame(CLogicData& window, int32_t position, const uint8
   record.nFrameRate = frame[5] & 0x1F;
   record.nScanMode = frame[5] >> 5;
   if (record.nScanMode == 0 && !IsStandardInterlacedSize(record.nWidth, record.nHeight)) {
-    record.nScanMode = kScanProgressive;
+    record.nScanMode = SCAN_MODE_PROGRESSIVE;
   }
   if (code == 0xFB) {
     record.nEncodeType = kEncodeMpeg4;
   } else if (code == 0xFC || code == 0xFD) {
     record.nEncodeType = kEncodeH264;
-    if (record.nCodecCode == kCodecCodeH264Interlaced) record.nScanMode = kScanInterlaced;
+    if (record.nCodecCode == kCodecCodeH264Interlaced) record.nScanMode = SCAN_MODE_INTERLACED;
   } else if (record.nEncodeType == kEncodeH264 && record.nCodecCode == kCodecCodeH264Interlaced) {
-    record.nScanMode = kScanInterlaced;
+    record.nScanMode = SCAN_MODE_INTERLACED;
   }
   UnpackDateTime(ReadLe32(frame + 8), record);
   // The sources count years from a different base: these fold back on purpose.
@@ -224,6 +222,11 @@ void CRawMPEG4StreamEx::Reset() {
 
 int32_t CRawMPEG4StreamEx::Parse(CLogicData* window, IFrameCallBack* callback) {
   if (!window || !callback) return kWindowBadArgument;
+  if (window->resetCount() != windowResets_) {
+    // The kept bytes this state speaks of are gone.
+    Reset();
+    windowResets_ = window->resetCount();
+  }
   const int32_t length = window->length();
   int32_t frameStart = inFrame_ ? 0 : -1;
   bool vop = inFrame_ && vopSeen_;
@@ -248,6 +251,7 @@ int32_t CRawMPEG4StreamEx::Parse(CLogicData* window, IFrameCallBack* callback) {
         record.nFrameLength = frameLength;
         record.nBodyLength = frameLength;
         record.nSubType = Mpeg4VopFrameType(frame, frameLength);
+        record.nScanMode = scanMode_;
         if (record.nSubType == FRAME_SUBTYPE_I) mpeg4_.ParseHeader(frame, frameLength, record);
         helper_.Apply(record);
         record.nSequence = count_++;
@@ -300,7 +304,7 @@ bool CHBStream::ParseHeader(CLogicData& window, int32_t position, ParsedFrameInf
   record.pFrame = packet;
   record.pBody = packet + 16;
   record.nFrameRate = packet[5] >> 3;
-  record.nScanMode = kScanProgressive;
+  record.nScanMode = SCAN_MODE_PROGRESSIVE;
   const uint32_t size = ReadLe16(packet + 6);
   record.nWidth = static_cast<int32_t>((size >> 3) & 0x3F) * 16;
   record.nHeight = static_cast<int32_t>((size >> 9) & 0x7F) * 16;

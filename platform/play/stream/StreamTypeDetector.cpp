@@ -251,24 +251,31 @@ int32_t GuessElementaryStream(const std::vector<uint8_t>& startCodes) {
     }
     previous = code;
   }
+  // Parameter sets and IDR slices of H.264 are always reference units
+  // (nal_ref_idc not 0): MPEG-2 slice codes 05, 07 and 08, which every picture
+  // of eight or more slice rows has, are not mistaken for them.
+  const auto isReference = [](uint8_t code) { return (code & 0x60) != 0; };
   int32_t units = 0;
   bool parameterSets = false;
   for (size_t i = 0; i < startCodes.size(); ++i) {
     const int32_t type = startCodes[i] & 0x1F;
-    if (type == 7 && i + 1 < startCodes.size() && (startCodes[i + 1] & 0x1F) == 8) {
+    if (type == 7 && i + 1 < startCodes.size() && (startCodes[i + 1] & 0x1F) == 8 && isReference(startCodes[i]) &&
+        isReference(startCodes[i + 1])) {
       ++units;
       parameterSets = true;
     }
-    if (type == 1 || type == 5) {
+    if (type == 1 || (type == 5 && isReference(startCodes[i]))) {
       ++units;
     }
     if (parameterSets && units >= kH264Units) {
       return STREAM_TYPE_H264_ES;
     }
   }
+  // H.265 parameter sets of the base layer begin 40, 42 and 44 exactly; MPEG-2
+  // slice codes 40 to 44 (pictures of 64 or more slice rows) are not them.
   bool vps = false, sps = false, pps = false;
   for (const uint8_t code : startCodes) {
-    const int32_t type = (code >> 1) & 0x3F;
+    const int32_t type = (code & 1) == 0 ? (code >> 1) & 0x3F : -1;
     if (type == 32) {
       vps = true;
     } else if (type == 33) {
@@ -326,9 +333,11 @@ std::unique_ptr<IStreamAnalzyer> CreateStreamParser(int32_t type) {
       return std::make_unique<CHBStream>();
     case STREAM_TYPE_VSOLD:
       return std::make_unique<CVSOldStream>();
+    case STREAM_TYPE_MPEG4_ES:
+      return std::make_unique<CRawMPEG4StreamEx>(SCAN_MODE_PROGRESSIVE);
     default:
       if (const DemuxFormat* format = FindDemuxFormat(type)) return std::make_unique<CFFDemuxStream>(*format);
-      // The other formats' parsers are not part of this library.
+      // ASF, ISO media, Matroska and the other vendors' recorder formats.
       return nullptr;
   }
 }

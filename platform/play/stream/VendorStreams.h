@@ -141,15 +141,20 @@ class CNewStream : public CStreamParseBase {
 // headers before it; the unfinished tail stays in the window.
 class CRawMPEG4StreamEx : public IStreamAnalzyer {
  public:
+  // The scan mode its pictures are marked with (the HB stream's pictures keep
+  // the remembered I picture's, 0).
+  explicit CRawMPEG4StreamEx(int32_t scanMode = SCAN_MODE_STACKED_FIELDS) : scanMode_(scanMode) {}
   int32_t Parse(CLogicData* window, IFrameCallBack* callback) override;
   int32_t StreamType() const override { return STREAM_TYPE_MPEG4_ES; }
   // Forgets the unfinished frame; call it whenever the window is emptied.
   void Reset();
 
  private:
+  const int32_t scanMode_;
   CMPEG4ESParser mpeg4_;
   CFrameHelper helper_;
   int32_t count_ = 1;
+  uint64_t windowResets_ = 0;  // the window's reset count the state below belongs to
   // Where the walk goes on in the next window: the kept bytes before it were
   // walked already (so a frame arriving in many pieces is walked once).
   int32_t resume_ = 0;

@@ -220,7 +220,14 @@ std::vector<ContainerCase> Cases() {
       {"WaveMulaw", sp::STREAM_TYPE_WAVE, "-vn -c:a pcm_mulaw -f wav", 0, 10, 8000, 1, 0, 0},
       // Length-prefixed H.264 and raw AAC frames, both made playable on the way.
       {"Flv", sp::STREAM_TYPE_FLV, X264() + "-c:a aac -f flv", 4, 26, 22050, 2, 0, 1},
-      // RealVideo and AC-3: cut into frames, refused by the decode stages.
+      {"H264Elementary", sp::STREAM_TYPE_H264_ES, X264() + "-an -f h264", 4, 0, 8000, 1, 1, 0},
+      {"H265Elementary", sp::STREAM_TYPE_H265_ES,
+       "-c:v libx265 -preset veryfast -x265-params bframes=0:keyint=12:log-level=none -an -f hevc", 12, 0, 8000, 1, 1, 0},
+      {"Mpeg4Elementary", sp::STREAM_TYPE_MPEG4_ES, "-c:v mpeg4 -bf 0 -g 12 -q:v 4 -an -f m4v", 1, 0, 8000, 1, 1, 0,
+       true, 45},
+      // Codecs the decode stages have no decoder for: cut into frames, refused there.
+      {"Mpeg2Elementary", sp::STREAM_TYPE_MPEG2_ES, "-c:v mpeg2video -bf 0 -g 12 -an -f mpeg2video", 9, 0, 8000, 1, 1, 0,
+       false},
       {"RealMedia", sp::STREAM_TYPE_REALMEDIA, "-c:v rv10 -c:a ac3 -f rm", 0, 0, 44100, 1, 0, 0, false},
   };
 }

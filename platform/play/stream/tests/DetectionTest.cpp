@@ -155,15 +155,64 @@ TEST(Detection, ElementaryStreamsByTheirStartCodes) {
   EXPECT_EQ(DetectOnce(units({0x41})), 0);
 }
 
+// MPEG-2 pictures number their slice rows 01, 02 ... in their start codes: a
+// picture of eight rows holds 05, 07 and 08, and one of 64 rows 40 to 44, the
+// bytes of H.264 and H.265 parameter sets and key slices. Those standards make
+// the real ones recognisable (H.264 reference units, the H.265 base layer), so
+// a few large MPEG-2 pictures are not taken for either while their own
+// statistics still grow.
+TEST(Detection, MpegTwoSliceRowsAreNotTakenForParameterSets) {
+  auto pictures = [](int rows, int count) {
+    std::vector<uint8_t> v;
+    auto code = [&](uint8_t c, size_t payload) {
+      v.insert(v.end(), {0, 0, 1, c});
+      v.insert(v.end(), payload, 0x33);
+    };
+    code(0xB3, 8);
+    code(0xB5, 6);
+    code(0xB8, 4);
+    for (int p = 0; p < count; ++p) {
+      code(0x00, 4);
+      code(0xB5, 5);
+      for (int row = 1; row <= rows; ++row) code(static_cast<uint8_t>(row), 4096 / rows);
+    }
+    return v;
+  };
+  EXPECT_EQ(DetectOnce(pictures(9, 2)), 0) << "two pictures of nine rows";
+  EXPECT_EQ(DetectOnce(pictures(68, 1)), 0) << "a picture of 68 rows";
+  StreamTypeDetector d;
+  CLogicData w;
+  w.prepare();
+  int32_t type = 0;
+  for (int attempt = 0; attempt < 10 && type == 0; ++attempt) type = Detect(d, pictures(9, 1), w);
+  EXPECT_EQ(type, STREAM_TYPE_MPEG2_ES);
+}
+
+TEST(Detection, FailedAttemptKeepsTheLastThreeBytes) {
+  StreamTypeDetector d;
+  CLogicData w;
+  w.prepare();
+  // "VS" + "AV" split by the end of the input is found on the next attempt.
+  auto first = Filled(4096, 4094, Text("VS"));
+  first[4093] = 'x';
+  EXPECT_EQ(Detect(d, first, w), 0);
+  const uint8_t* kept = nullptr;
+  int32_t keptLength = 0;
+  w.remain(&kept, &keptLength);
+  ASSERT_EQ(keptLength, 3);
+  auto second = Filled(4096, 0, Text("AV"));
+  EXPECT_EQ(Detect(d, second, w), STREAM_TYPE_VSAV);
+}
+
 // The factory column of the stream type table: every type with a parser gets
 // one, ready to parse and naming its type (the old audio stream names the
-// format it hands over to, none before); the types whose parsers are still to
-// come, ASF, ISO media, Matroska, the other vendors' recorder formats and
-// numbers outside the table get none.
+// format it hands over to, none before); ASF, ISO media, Matroska, the other
+// vendors' recorder formats and numbers outside the table get none.
 TEST(Detection, FactoryBuildsTheParserOfEveryTypeThatHasOne) {
-  const int32_t withParser[] = {STREAM_TYPE_VSPT, STREAM_TYPE_NEW,  STREAM_TYPE_HB,   STREAM_TYPE_VSOLD,
-                                STREAM_TYPE_PS,   STREAM_TYPE_VSAV, STREAM_TYPE_TS,   STREAM_TYPE_AVI,
-                                STREAM_TYPE_WAVE, STREAM_TYPE_FLV,  STREAM_TYPE_REALMEDIA};
+  const int32_t withParser[] = {STREAM_TYPE_VSPT, STREAM_TYPE_NEW,   STREAM_TYPE_HB,     STREAM_TYPE_VSOLD,
+                                STREAM_TYPE_PS,   STREAM_TYPE_VSAV,  STREAM_TYPE_TS,     STREAM_TYPE_AVI,
+                                STREAM_TYPE_WAVE, STREAM_TYPE_FLV,   STREAM_TYPE_MPEG4_ES, STREAM_TYPE_H264_ES,
+                                STREAM_TYPE_H265_ES, STREAM_TYPE_MPEG2_ES, STREAM_TYPE_REALMEDIA};
   for (const int32_t type : withParser) {
     auto parser = CreateStreamParser(type);
     ASSERT_NE(parser, nullptr) << type;
