@@ -384,8 +384,22 @@ int CPlayGraph::OnVideoFrame(FrameNode* node) {
     return 1;
   }
   PLAY_LOG(kPlayLogError, "video decode failed. ret:%d, FrameID:%d", r, frame.nSequence);
+  ReportRefusedCodec(kFrameTypeVideo, encodeType);
   m_playMethod.AddVideoFrame(nullptr, node, 0);
   return -1;
+}
+
+void CPlayGraph::ReportRefusedCodec(uint8_t kind, int encodeType) {
+  const bool video = kind == kFrameTypeVideo;
+  std::bitset<256>& reported = video ? m_refusedVideo : m_refusedAudio;
+  const auto type = static_cast<size_t>(encodeType & 0xFF);
+  if (reported.test(type)) return;
+  // A decoder that exists but failed on this frame is the stream's damage,
+  // which the frame path reports as it goes; here only a missing decoder.
+  if (video ? CreateVideoAdapter(encodeType) != nullptr : m_audioDecode.CurrentEncodeType() != -1) return;
+  reported.set(type);
+  PLAY_LOG(kPlayLogError, video ? "no video decoder for encode type %d, port:%d" : "no audio decoder for encode type %d, port:%d",
+           encodeType, m_port);
 }
 
 int CPlayGraph::DecodeVideo(FrameNode* node, DecodeOutParam* out) {
@@ -511,7 +525,10 @@ int CPlayGraph::OnAudioFrame(PlayFrameInfo* frame) {
   }
   AudioOutParam audio;
   std::memset(&audio, 0, sizeof(audio));
-  if (m_audioDecode.Decode(frame, &audio) < 0) return -1;
+  if (m_audioDecode.Decode(frame, &audio) < 0) {
+    ReportRefusedCodec(kFrameTypeAudio, frame->nEncodeType);
+    return -1;
+  }
   m_playMethod.AddAudioFrame(frame, &audio);
   return 1;
 }

@@ -11,6 +11,7 @@
 // held in relaxed atomics: each field has one writer and no decision depends
 // on an order between two of them.
 #include <atomic>
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -115,6 +116,9 @@ class CPlayGraph : public INetFrame, public IPlayMethod, public IMultiVideoDecod
   int DelayUs();
   static bool IsLayered(const PlayFrameInfo& frame);
 
+  // Logs, once per encode type, that frames of it cannot be decoded here.
+  void ReportRefusedCodec(uint8_t kind, int encodeType);
+
   CNetStreamSource m_netSource;
   CVideoDecode m_videoDecode;
   CAudioDecode m_audioDecode;
@@ -129,6 +133,9 @@ class CPlayGraph : public INetFrame, public IPlayMethod, public IMultiVideoDecod
   std::mutex m_multiDecodeLock;  // guards creation against a Stop from the control thread
   const int m_port;
   DecodeExtraInfo m_extra{};  // delivery thread only
+  // Encode types already reported as refused, video and audio (delivery thread only).
+  std::bitset<256> m_refusedVideo;
+  std::bitset<256> m_refusedAudio;
   CFrameTimeCache m_frameTimes;  // delivery thread only
 
   std::atomic<int> m_streamMode{0};

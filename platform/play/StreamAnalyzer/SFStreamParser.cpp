@@ -37,6 +37,8 @@ int CSFStreamParser::Close() {
   m_main = m_second = 0;
   m_callback = nullptr;
   m_containerFlag = 0;
+  m_unrecognisedBytes = 0;
+  m_reported = false;
   return 0;
 }
 
@@ -67,9 +69,31 @@ int32_t CSFStreamParser::SecondAnalyzer() {
   return m_second;
 }
 
+bool CSFStreamParser::Unparsable(int32_t answer, uint32_t len) {
+  const char* reason = nullptr;
+  if (answer == sp::SP_ERR_NO_PARSER) {
+    reason = "stream format has no parser here";
+  } else if (answer == sp::SP_ERR_FORMAT_UNREADABLE) {
+    reason = "stream container cannot be read";
+  } else if (answer == sp::SP_ERR_NOT_RECOGNISED) {
+    m_unrecognisedBytes += len;
+    if (m_unrecognisedBytes > kSizeHint) reason = "stream format not recognised";
+  } else {
+    m_unrecognisedBytes = 0;
+  }
+  if (!reason) return false;
+  if (!m_reported) {
+    m_reported = true;
+    PLAY_LOG(kPlayLogError, "%s, input refused. code:%d", reason, answer);
+  }
+  return true;
+}
+
 int CSFStreamParser::Parse(int32_t analyzer, const uint8_t* data, uint32_t len, int depth) {
   const int32_t length = static_cast<int32_t>(std::min<uint32_t>(len, INT32_MAX));
-  sp::StreamParser_InputData(analyzer, data, length);
+  const int32_t answer = sp::StreamParser_InputData(analyzer, data, length);
+  // A nested stream that cannot be parsed loses only itself.
+  if (depth == 0 && Unparsable(answer, len)) return kUnparsable;
   sp::ParsedFrameInfo record{};
   while (sp::StreamParser_GetFrame(analyzer, &record) == sp::SP_OK) {
     if (record.nNestedFlag != 0) {

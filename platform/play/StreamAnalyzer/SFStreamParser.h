@@ -39,6 +39,10 @@ class ISFStreamParser {
 class CSFStreamParser : public ISFStreamParser {
  public:
   static constexpr int32_t kSizeHint = 1048576;
+  // InputData's answer for a stream this library cannot parse: a recognised
+  // format without a parser, a container its parser cannot read, or bytes no
+  // format was recognised in after kSizeHint of them. Logged once per open.
+  static constexpr int kUnparsable = -2;
 
   CSFStreamParser() = default;
   ~CSFStreamParser() override = default;  // owners Close first
@@ -55,11 +59,16 @@ class CSFStreamParser : public ISFStreamParser {
  private:
   int Parse(int32_t analyzer, const uint8_t* data, uint32_t len, int depth);
   int32_t SecondAnalyzer();
+  // Whether the main analyzer's answer says the stream cannot be parsed; logs
+  // the reason the first time.
+  bool Unparsable(int32_t answer, uint32_t len);
 
   int32_t m_main = 0;
   int32_t m_second = 0;
   ISFParserCallback* m_callback = nullptr;  // the stream source; outlives the open adapter
   int32_t m_containerFlag = 0;
+  int64_t m_unrecognisedBytes = 0;  // fed while no format was recognised
+  bool m_reported = false;          // the unparsable stream was logged
 };
 
 }  // namespace playsdk

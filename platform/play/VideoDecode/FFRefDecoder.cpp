@@ -133,6 +133,12 @@ int FFRefDecoder::GetBuffer(AVCodecContext* ctx, AVFrame* frame, int flags) {
 
   {
     std::lock_guard<std::mutex> lock(self->m_heldLock);
+    // A second picture started in the same call (a reference the decoder
+    // makes up for one the stream lost) cannot share the call's frame: it goes
+    // to the decoder's own memory. Such pictures are not shown.
+    for (int i = 0; i < self->m_heldCount; ++i) {
+      if (self->m_held[i] == ref) return avcodec_default_get_buffer2(ctx, frame, flags);
+    }
     if (self->m_heldCount >= kMaxHeld) return AVERROR(ENOMEM);
     self->m_held[self->m_heldCount++] = ref;
   }

@@ -9,28 +9,27 @@ namespace playsdk {
 
 CVideoDecode::~CVideoDecode() { Reset(); }
 
-int CVideoDecode::CreateDecoder(int encodeType) {
-  std::unique_ptr<IVideoDecode> decoder;
+std::unique_ptr<IVideoDecode> CreateVideoAdapter(int encodeType) {
   switch (encodeType) {
     case kVideoMpeg4:
-      decoder = std::make_unique<Mpeg4Decoder>();
-      break;
+      return std::make_unique<Mpeg4Decoder>();
     case kVideoH264:
     case kVideoH264B:
-      PLAY_LOG(kPlayLogInfo, "Create h264Decoder DECODE_SW");
-      decoder = std::make_unique<H264VideoDecoder>();
-      break;
+      return std::make_unique<H264VideoDecoder>();
     case kVideoMjpeg:
-      decoder = std::make_unique<MjpegDecode>();
-      break;
+      return std::make_unique<MjpegDecode>();
     case kVideoH265:
-      decoder = std::make_unique<H265VideoDecoder>();
-      break;
+      return std::make_unique<H265VideoDecoder>();
     default:
-      // SVAC (11) and the H26L library (129) are not available on this
-      // platform; like every other type without a decoder, no picture.
-      break;
+      // SVAC (11) is not available on this platform; like every other type
+      // without a decoder, no picture.
+      return nullptr;
   }
+}
+
+int CVideoDecode::CreateDecoder(int encodeType) {
+  if (encodeType == kVideoH264 || encodeType == kVideoH264B) PLAY_LOG(kPlayLogInfo, "Create h264Decoder DECODE_SW");
+  std::unique_ptr<IVideoDecode> decoder = CreateVideoAdapter(encodeType);
   if (!decoder) return -1;
   m_openParam = DecodeOpenParam{m_width, m_height, encodeType};
   decoder->SetThreadNum(m_threadNum);

@@ -27,6 +27,9 @@ constexpr int kVideoSvac = 11;
 constexpr int kVideoH265 = 12;
 constexpr int kVideoH26L = 129;
 
+// Makes the adapter for an encode type; null when there is none.
+std::unique_ptr<IVideoDecode> CreateVideoAdapter(int encodeType);
+
 class CVideoDecode {
  public:
   CVideoDecode() = default;

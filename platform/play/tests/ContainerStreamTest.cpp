@@ -13,7 +13,6 @@
 #include <map>
 #include <mutex>
 #include <random>
-#include <regex>
 #include <tuple>
 #include <string>
 
@@ -37,14 +36,14 @@ namespace sp = Daver::StreamParser;
 
 constexpr int kWidth = 176;
 constexpr int kHeight = 144;
-constexpr int kFrames = 25;
+constexpr int kFrames = 50;  // five key pictures, every 10th
 constexpr size_t kMaxPiece = 64 * 1024;
 
-// The test source: `frames` pictures at 25 per second and as long a tone.
-std::string Sources(int sampleRate, int channels, int frames = kFrames) {
+// The test source: kFrames pictures at 25 per second and as long a tone.
+std::string Sources(int sampleRate, int channels) {
   return "-f lavfi -i testsrc2=size=" + std::to_string(kWidth) + "x" + std::to_string(kHeight) +
          ":rate=25 -f lavfi -i sine=frequency=440:sample_rate=" + std::to_string(sampleRate) +
-         ":duration=" + std::to_string(frames / 25.0) + " -frames:v " + std::to_string(frames) + " -ac " +
+         ":duration=" + std::to_string(kFrames / 25) + " -frames:v " + std::to_string(kFrames) + " -ac " +
          std::to_string(channels) + " -pix_fmt yuv420p ";
 }
 
@@ -203,7 +202,7 @@ double Psnr(const uint8_t* a, const uint8_t* b, size_t n) {
 }
 
 std::string X264(const std::string& extra = "") {
-  return "-c:v libx264 -preset veryfast -g 12 -bf 0 -x264-params aud=1" + extra + " ";
+  return "-c:v libx264 -preset veryfast -g 10 -bf 0 -x264-params aud=1" + extra + " ";
 }
 
 std::vector<ContainerCase> Cases() {
@@ -212,7 +211,7 @@ std::vector<ContainerCase> Cases() {
       // A PES of unstated length ends only when the next one starts.
       {"TransportStream", sp::STREAM_TYPE_TS, X264() + "-c:a aac -f mpegts", 4, 26, 16000, 1, 2, 1},
       {"Avi", sp::STREAM_TYPE_AVI, X264() + "-c:a pcm_s16le -f avi", 4, 12, 8000, 1, 0, 0},
-      {"AviMpeg4", sp::STREAM_TYPE_AVI, "-c:v mpeg4 -bf 0 -g 12 -q:v 4 -c:a pcm_alaw -f avi", 1, 14, 8000, 1, 0, 0,
+      {"AviMpeg4", sp::STREAM_TYPE_AVI, "-c:v mpeg4 -bf 0 -g 10 -q:v 4 -c:a pcm_alaw -f avi", 1, 14, 8000, 1, 0, 0,
        true, 45},
       // The demuxer looks for S/PDIF data in the first 64 KiB of 16-bit stereo.
       {"WavePcm", sp::STREAM_TYPE_WAVE, "-vn -c:a pcm_s16le -f wav", 0, 12, 22050, 2, 0, 0},
@@ -222,11 +221,11 @@ std::vector<ContainerCase> Cases() {
       {"Flv", sp::STREAM_TYPE_FLV, X264() + "-c:a aac -f flv", 4, 26, 22050, 2, 0, 1},
       {"H264Elementary", sp::STREAM_TYPE_H264_ES, X264() + "-an -f h264", 4, 0, 8000, 1, 1, 0},
       {"H265Elementary", sp::STREAM_TYPE_H265_ES,
-       "-c:v libx265 -preset veryfast -x265-params bframes=0:keyint=12:log-level=none -an -f hevc", 12, 0, 8000, 1, 1, 0},
-      {"Mpeg4Elementary", sp::STREAM_TYPE_MPEG4_ES, "-c:v mpeg4 -bf 0 -g 12 -q:v 4 -an -f m4v", 1, 0, 8000, 1, 1, 0,
+       "-c:v libx265 -preset veryfast -x265-params bframes=0:keyint=10:log-level=none -an -f hevc", 12, 0, 8000, 1, 1, 0},
+      {"Mpeg4Elementary", sp::STREAM_TYPE_MPEG4_ES, "-c:v mpeg4 -bf 0 -g 10 -q:v 4 -an -f m4v", 1, 0, 8000, 1, 1, 0,
        true, 45},
       // Codecs the decode stages have no decoder for: cut into frames, refused there.
-      {"Mpeg2Elementary", sp::STREAM_TYPE_MPEG2_ES, "-c:v mpeg2video -bf 0 -g 12 -an -f mpeg2video", 9, 0, 8000, 1, 1, 0,
+      {"Mpeg2Elementary", sp::STREAM_TYPE_MPEG2_ES, "-c:v mpeg2video -bf 0 -g 10 -an -f mpeg2video", 9, 0, 8000, 1, 1, 0,
        false},
       {"RealMedia", sp::STREAM_TYPE_REALMEDIA, "-c:v rv10 -c:a ac3 -f rm", 0, 0, 44100, 1, 0, 0, false},
   };
@@ -301,6 +300,352 @@ TEST_P(ContainerStreamTest, FramesInRandomPiecesDecodeLikeFfmpeg) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, ContainerStreamTest, ::testing::ValuesIn(Cases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- damage
+
+// Bytes cut out of the middle, bytes flipped there, a header cut short (its
+// first 64 bytes followed by the second half of the stream), and the length of
+// the third picture's chunk (AVI) or tag (FLV) stated far too large.
+enum class Damage { Cut, Flip, TruncatedHeader, LyingLength };
+
+// Where the length of the third picture's unit is, or -1.
+ptrdiff_t ThirdPictureLength(const Bytes& file, int streamType) {
+  int seen = 0;
+  if (streamType == sp::STREAM_TYPE_AVI) {
+    for (size_t i = 0; i + 8 <= file.size(); ++i) {
+      if (std::memcmp(file.data() + i, "00dc", 4) == 0 && ++seen == 3) return static_cast<ptrdiff_t>(i + 4);
+    }
+  } else if (streamType == sp::STREAM_TYPE_FLV) {
+    for (size_t at = 13; at + 11 <= file.size();) {
+      const size_t size = static_cast<size_t>(file[at + 1]) << 16 | file[at + 2] << 8 | file[at + 3];
+      if (file[at] == 9 && ++seen == 3) return static_cast<ptrdiff_t>(at + 1);
+      at += 11 + size + 4;
+    }
+  }
+  return -1;
+}
+
+struct DamageCase {
+  const char* name;
+  Damage damage;
+};
+
+constexpr size_t kDamageAt = 2;  // fifths into the stream
+
+Bytes Damaged(const Bytes& file, Damage damage) {
+  Bytes out = file;
+  const auto middle = static_cast<ptrdiff_t>(file.size() * kDamageAt / 5);
+  switch (damage) {
+    case Damage::Cut:
+      out.erase(out.begin() + middle, out.begin() + middle + 2000);
+      break;
+    case Damage::Flip:
+      for (ptrdiff_t i = middle; i < middle + 64; ++i) out[static_cast<size_t>(i)] ^= 0xFF;
+      break;
+    case Damage::TruncatedHeader:
+      out.erase(out.begin() + 64, out.begin() + static_cast<ptrdiff_t>(file.size() / 2));
+      break;
+    case Damage::LyingLength:
+      break;  // by the format, below
+  }
+  return out;
+}
+
+// The stream with its third picture's length a lie, followed by as much more of
+// the stream as the demuxer swallows before it gives the lie up.
+Bytes WithLyingLength(const Bytes& file, int streamType) {
+  const ptrdiff_t at = ThirdPictureLength(file, streamType);
+  if (at < 0) return {};
+  Bytes out = file;
+  if (streamType == sp::STREAM_TYPE_AVI) {
+    const uint32_t lie = 0x7FFFFFF0;
+    std::memcpy(out.data() + at, &lie, 4);
+  } else {
+    out[static_cast<size_t>(at)] = out[static_cast<size_t>(at) + 1] = out[static_cast<size_t>(at) + 2] = 0xFF;
+  }
+  while (out.size() < static_cast<size_t>(sp::kStallBytes) + 2 * file.size()) {
+    out.insert(out.end(), file.begin(), file.end());
+  }
+  return out;
+}
+
+bool SamePicture(const Bytes& picture, const uint8_t* reference, double minimumPsnr) {
+  if (minimumPsnr == 0) return std::equal(picture.begin(), picture.end(), reference);
+  return Psnr(picture.data(), reference, picture.size()) >= minimumPsnr;
+}
+
+class ContainerDamageTest : public ::testing::TestWithParam<std::tuple<ContainerCase, DamageCase>> {};
+
+// Nothing crashes or hangs. A format whose header is gone says so (its input
+// is refused); a cut shows in the records or in refused pictures; and after the
+// next key picture every picture is ffmpeg's again, to the end of the stream.
+// Flipped bytes inside a picture cannot be told from picture data: they may
+// show until the next key picture, after which play is right again.
+TEST_P(ContainerDamageTest, DamageIsReportedAndPlayResumesAtTheNextKeyPicture) {
+  const auto& [c, d] = GetParam();
+  if (!c.decodes) GTEST_SKIP() << "nothing of it decodes";
+  const MadeStream* made = Make(Sources(c.sampleRate, c.channels) + c.encode, c.videoEncodeType != 0, c.audioEncodeType != 0);
+  if (!made) GTEST_SKIP() << "ffmpeg cannot write " << c.name;
+  const bool hasHeader = sp::FindDemuxFormat(c.streamType) && !sp::FindDemuxFormat(c.streamType)->joinsAnywhere;
+  Bytes damaged = Damaged(made->file, d.damage);
+  if (d.damage == Damage::LyingLength) {
+    damaged = WithLyingLength(made->file, c.streamType);
+    if (damaged.empty()) GTEST_SKIP() << "no lengths of pictures to lie about";
+  }
+  if (d.damage == Damage::TruncatedHeader) {
+    // The stream goes on as a live one would: past the longest header a format
+    // may have, or (one that can be joined anywhere) with more of itself, so
+    // that its demuxer meets the codec's parameters again.
+    if (hasHeader) {
+      damaged.resize(damaged.size() + sp::kMaxHeaderBytes + 4096, 0);
+    } else {
+      damaged.insert(damaged.end(), made->file.begin(), made->file.end());
+    }
+  }
+  int refused = 0;
+  const auto frames = ParseInPieces(damaged, 3, &refused);
+  if (d.damage == Damage::TruncatedHeader && hasHeader) {
+    // Refused as unreadable, or (a demuxer that reads on past a broken
+    // header) its pictures refused by the decoder.
+    EXPECT_TRUE(refused > 0 || DecodeLikeTheGraph(frames).reports > 0) << "a broken header is reported";
+    return;
+  }
+  if (c.videoEncodeType != 0) {
+    const Played played = DecodeLikeTheGraph(frames);
+    // Lost transport packets break a counter, lost H.264 pictures their
+    // numbering; MPEG-4 and H.265 pictures carry no count a loss would break.
+    const bool telling = c.streamType == sp::STREAM_TYPE_TS || c.videoEncodeType == 4;
+    if (d.damage == Damage::Cut && telling) EXPECT_GT(played.reports, 0) << "the cut is reported";
+    if (d.damage == Damage::LyingLength && telling) EXPECT_GT(played.reports, 0) << "the swallowed bytes are reported";
+    // The pictures at the end are the stream's last ones, none missing since
+    // the key picture play resumed at (at most 10 pictures after the damage).
+    const size_t frameSize = kWidth * kHeight * 3 / 2;
+    const size_t total = made->yuv.size() / frameSize;
+    const size_t last = total - c.picturesHeldBack;
+    size_t matching = 0;
+    while (matching < played.pictures.size() && matching < last &&
+           SamePicture(played.pictures[played.pictures.size() - 1 - matching],
+                       made->yuv.data() + (last - 1 - matching) * frameSize, c.minimumPsnr)) {
+      ++matching;
+    }
+    EXPECT_GE(matching, last - (total * (kDamageAt + 1) / 5 + 10)) << "pictures since play resumed";
+  } else {
+    // Sound has no key frames: the samples after the damage are the stream's.
+    const Bytes pcm = DecodeSound(frames);
+    constexpr size_t kTail = 4000;
+    ASSERT_GE(pcm.size(), kTail);
+    EXPECT_NE(std::search(made->pcm.begin(), made->pcm.end(), pcm.end() - kTail, pcm.end()), made->pcm.end())
+        << "the last samples are the stream's";
+  }
+}
+
+std::vector<ContainerCase> DamageCases() {
+  std::vector<ContainerCase> out;
+  for (const ContainerCase& c : Cases()) {
+    if (c.decodes) out.push_back(c);
+  }
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ContainerDamageTest,
+                         ::testing::Combine(::testing::ValuesIn(DamageCases()),
+                                            ::testing::Values(DamageCase{"Cut", Damage::Cut}, DamageCase{"Flip", Damage::Flip},
+                                                              DamageCase{"TruncatedHeader", Damage::TruncatedHeader},
+                                                              DamageCase{"LyingLength", Damage::LyingLength})),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
+                         });
+
+// ---------------------------------------------------------------- through a play port
+
+// Threads that wait on the play clock while a port plays: one timer thread and
+// the port's delivery thread.
+constexpr int kSleepers = 2;
+constexpr int kPoolSize = 2048000;
+// The play timer's own period: finer steps only cost time.
+constexpr uint64_t kTimerStepUs = 4000;
+
+// Copies of the view after every picture drawn, and the log records.
+struct PortProbe {
+  kit::media::VideoView view{kWidth, kHeight};
+  std::mutex mutex;
+  std::vector<Bytes> screens;
+  std::vector<std::string> log;
+  PortProbe() {
+    view.onFrame = [this](uint64_t) {
+      std::vector<uint8_t> screen = view.frameBuffer();
+      std::lock_guard<std::mutex> lock(mutex);
+      // The picture on screen is drawn again when nothing new is due.
+      if (screens.empty() || screens.back() != screen) screens.push_back(std::move(screen));
+    };
+    SetPlayLogSink([this](const PlayLogRecord& record) {
+      std::lock_guard<std::mutex> lock(mutex);
+      log.push_back(record.text);
+    });
+  }
+  ~PortProbe() { SetPlayLogSink(nullptr); }
+  size_t Logged(const std::string& text) {
+    std::lock_guard<std::mutex> lock(mutex);
+    return static_cast<size_t>(std::count_if(log.begin(), log.end(), [&](const std::string& line) {
+      return line.find(text) != std::string::npos;
+    }));
+  }
+};
+
+struct SoundProbe {
+  std::mutex mutex;
+  Bytes heard;
+  SoundProbe() {
+    kit::media::AudioOutput::shared().setDrainAtOnce(true);
+    kit::media::AudioOutput::shared().setPlayedListener([this](const uint8_t* d, size_t n, int, int) {
+      std::lock_guard<std::mutex> lock(mutex);
+      heard.insert(heard.end(), d, d + n);
+    });
+  }
+  ~SoundProbe() {
+    kit::media::AudioOutput::shared().setPlayedListener(nullptr);
+    kit::media::AudioOutput::shared().setDrainAtOnce(false);
+  }
+};
+
+// Feeds the stream to a playing port in random pieces; the number of inputs
+// the port refused.
+int FeedPort(long port, const Bytes& stream, uint32_t seed, playtest::VirtualTime& time) {
+  int refused = 0;
+  size_t at = 0;
+  for (const size_t piece : RandomPieces(stream.size(), seed)) {
+    const size_t n = std::min(piece, stream.size() - at);
+    if (n == 0) break;
+    Bytes copy(stream.begin() + static_cast<ptrdiff_t>(at), stream.begin() + static_cast<ptrdiff_t>(at + n));
+    if (PLAY_InputData(port, copy.data(), static_cast<int>(n)) != 1) ++refused;
+    at += n;
+    EXPECT_TRUE(time.Run(kTimerStepUs, kSleepers, kTimerStepUs));
+  }
+  return refused;
+}
+
+long OpenPlayingPort(void* window) {
+  long port = -1;
+  EXPECT_EQ(PLAY_GetFreePort(&port), 1);
+  EXPECT_EQ(PLAY_SetStreamOpenMode(port, 1), 1);  // recorded: nothing held back
+  EXPECT_EQ(PLAY_OpenStream(port, nullptr, 0, kPoolSize), 1);
+  EXPECT_EQ(PLAY_Play(port, window), 1);
+  return port;
+}
+
+void ClosePort(long port) {
+  PLAY_Stop(port);
+  PLAY_StopSoundShare(port);
+  PLAY_CloseStream(port);
+  PLAY_ReleasePort(port);
+}
+
+class ContainerPortTest : public ::testing::TestWithParam<ContainerCase> {};
+
+// The pictures the port draws are ffmpeg's pictures drawn by the same view, in
+// order, none missing; its sound is ffmpeg's sound.
+TEST_P(ContainerPortTest, PortDrawsFfmpegsPicturesAndPlaysItsSound) {
+  const ContainerCase& c = GetParam();
+  const MadeStream* made = Make(Sources(c.sampleRate, c.channels) + c.encode, c.videoEncodeType != 0, c.audioEncodeType != 0);
+  if (!made) GTEST_SKIP() << "ffmpeg cannot write " << c.name;
+  playtest::VirtualTime time;
+  PortProbe probe;
+  SoundProbe sound;
+  const long port = OpenPlayingPort(&probe.view);
+  ASSERT_EQ(PLAY_PlaySoundShare(port), 1);
+  EXPECT_EQ(FeedPort(port, made->file, 4, time), 0);
+  ASSERT_TRUE(time.Run(2500000, kSleepers, kTimerStepUs));
+  ClosePort(port);
+  if (c.videoEncodeType != 0) {
+    const size_t frameSize = kWidth * kHeight * 3 / 2;
+    std::lock_guard<std::mutex> lock(probe.mutex);
+    ASSERT_EQ(probe.screens.size(), kFrames - c.picturesHeldBack);
+    for (size_t i = 0; i < probe.screens.size(); ++i) {
+      const uint8_t* yuv = made->yuv.data() + i * frameSize;
+      kit::media::VideoView expected(kWidth, kHeight);
+      expected.drawI420({yuv, yuv + kWidth * kHeight, yuv + kWidth * kHeight * 5 / 4, kWidth, kWidth / 2, kWidth / 2,
+                         kWidth, kHeight});
+      const Bytes reference = expected.frameBuffer();
+      const double psnr = Psnr(probe.screens[i].data(), reference.data(), reference.size());
+      ASSERT_GE(psnr, c.minimumPsnr == 0 ? 99.0 : c.minimumPsnr - 3) << "picture " << i;
+    }
+  }
+  if (c.audioEncodeType != 0) {
+    std::lock_guard<std::mutex> lock(sound.mutex);
+    ASSERT_GT(sound.heard.size(), made->pcm.size() / 2);
+    int worst = 0;
+    for (size_t i = 0; i + 1 < sound.heard.size() && i + 1 < made->pcm.size(); i += 2) {
+      const int a = static_cast<int16_t>(sound.heard[i] | sound.heard[i + 1] << 8);
+      const int b = static_cast<int16_t>(made->pcm[i] | made->pcm[i + 1] << 8);
+      worst = std::max(worst, std::abs(a - b));
+    }
+    EXPECT_LE(worst, c.soundTolerance);
+  }
+}
+
+std::vector<ContainerCase> PortCases() {
+  std::vector<ContainerCase> out;
+  for (const ContainerCase& c : Cases()) {
+    const std::string name = c.name;
+    if (name == "ProgramStream" || name == "TransportStream" || name == "Flv" || name == "Avi" ||
+        name == "H264Elementary" || name == "WaveAlaw") {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ContainerPortTest, ::testing::ValuesIn(PortCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// What a port cannot play it says so, once: a recognised format without a
+// parser and a container whose header is broken make the port refuse the input
+// (PLAY_InputData answers 0) with one log line; frames of a codec without a
+// decoder are refused by the decode stage with one log line per codec, and the
+// port shows no picture.
+struct UnplayableCase {
+  const char* name;
+  std::string encode;
+  bool refusesInput;
+  const char* logged;
+};
+
+class UnplayableStreamTest : public ::testing::TestWithParam<UnplayableCase> {};
+
+TEST_P(UnplayableStreamTest, PortReportsWhatItCannotPlayOnce) {
+  const UnplayableCase& c = GetParam();
+  const MadeStream* made = Make(Sources(8000, 1) + c.encode, false, false);
+  if (!made) GTEST_SKIP() << "ffmpeg cannot write " << c.name;
+  Bytes stream = made->file;
+  if (std::string(c.name) == "BrokenAviHeader") {
+    // The header's first chunk lengths are garbage; a live stream goes on.
+    for (size_t i = 24; i < 64; ++i) stream[i] ^= 0x5A;
+    stream.resize(stream.size() + sp::kMaxHeaderBytes + 4096, 0);
+  }
+  playtest::VirtualTime time;
+  PortProbe probe;
+  const long port = OpenPlayingPort(&probe.view);
+  const int refused = FeedPort(port, stream, 5, time);
+  ASSERT_TRUE(time.Run(1000000, kSleepers, kTimerStepUs));
+  char info[24] = {};
+  int length = 0;
+  EXPECT_EQ(PLAY_QueryInfo(port, 1, info, sizeof(info), &length), 0) << "no picture on screen";
+  ClosePort(port);
+  EXPECT_EQ(refused > 0, c.refusesInput);
+  EXPECT_EQ(probe.Logged(c.logged), 1u) << "logged once: " << c.logged;
+  std::lock_guard<std::mutex> lock(probe.mutex);
+  EXPECT_TRUE(probe.screens.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, UnplayableStreamTest,
+    ::testing::Values(UnplayableCase{"IsoMedia", X264() + "-an -f mp4", true, "stream format has no parser here"},
+                      UnplayableCase{"Matroska", X264() + "-an -f matroska", true, "stream format has no parser here"},
+                      UnplayableCase{"BrokenAviHeader", X264() + "-an -f avi", true, "stream container cannot be read"},
+                      UnplayableCase{"Mpeg2Video", "-c:v mpeg2video -an -f mpeg2video", false,
+                                     "no video decoder for encode type 9"},
+                      UnplayableCase{"RealVideo", "-c:v rv10 -an -f rm", false, "no video decoder for encode type 0"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace playsdk
