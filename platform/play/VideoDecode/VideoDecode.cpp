@@ -20,6 +20,8 @@ std::unique_ptr<IVideoDecode> CreateVideoAdapter(int encodeType) {
       return std::make_unique<MjpegDecode>();
     case kVideoH265:
       return std::make_unique<H265VideoDecoder>();
+    case kVideoH26L:
+      return std::make_unique<H26LDecoder>();
     default:
       // SVAC (11) is not available on this platform; like every other type
       // without a decoder, no picture.

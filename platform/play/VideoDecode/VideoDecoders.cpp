@@ -172,25 +172,71 @@ int H265VideoDecoder::SetThreadNum(int threads) {
   return 1;
 }
 
-// ---------------------------------------------------------------- Motion JPEG
+// ---------------------------------------------------------------- libavcodec decoders
 
-struct MjpegDecode::Codec {
+// A libavcodec decoder that hands its pictures out in its own memory; the
+// adapters copy them into reference frames.
+struct CopyingCodec {
   CodecContextHandle ctx;
   PacketHandle packet = NewPacket();
   FrameHandle frame = NewFrame();
   ScalerHandle sws;  // made for the first picture that is not planar 4:2:0
+
+  // Opens the decoder of `id` with one thread; false on failure.
+  bool Open(AVCodecID id) {
+    const AVCodec* codec = avcodec_find_decoder(id);
+    if (!codec || !packet || !frame) return false;
+    ctx.reset(avcodec_alloc_context3(codec));
+    if (!ctx) return false;
+    ctx->thread_count = 1;
+    return avcodec_open2(ctx.get(), codec, nullptr) >= 0;
+  }
+  // Sends the bytes and takes the picture they complete into `frame`: 1 with a
+  // picture, 0 without (the decoder holds it back), negative on failure.
+  int Take(const uint8_t* data, int length) {
+    packet->data = const_cast<uint8_t*>(data);
+    packet->size = length;
+    const int sent = avcodec_send_packet(ctx.get(), packet.get());
+    packet->data = nullptr;
+    packet->size = 0;
+    if (sent < 0 && sent != AVERROR(EAGAIN)) return sent;
+    const int got = avcodec_receive_frame(ctx.get(), frame.get());
+    if (got == AVERROR(EAGAIN)) return 0;
+    return got < 0 ? got : 1;
+  }
+  // Copies `frame` as planar 4:2:0 into the planes given, converting other
+  // layouts; false when no converter can be made.
+  bool CopyOut(uint8_t* const planes[3], const int pitches[3]) {
+    const int w = frame->width;
+    const int h = frame->height;
+    const auto fmt = static_cast<AVPixelFormat>(frame->format);
+    if (fmt == AV_PIX_FMT_YUVJ420P || fmt == AV_PIX_FMT_YUV420P) {
+      av_image_copy_plane(planes[0], pitches[0], frame->data[0], frame->linesize[0], w, h);
+      av_image_copy_plane(planes[1], pitches[1], frame->data[1], frame->linesize[1], (w + 1) / 2, (h + 1) / 2);
+      av_image_copy_plane(planes[2], pitches[2], frame->data[2], frame->linesize[2], (w + 1) / 2, (h + 1) / 2);
+      return true;
+    }
+    sws.reset(sws_getCachedContext(sws.release(), w, h, fmt, w, h, AV_PIX_FMT_YUV420P, SWS_POINT, nullptr, nullptr,
+                                   nullptr));
+    if (!sws) return false;
+    uint8_t* dst[4] = {planes[0], planes[1], planes[2], nullptr};
+    int dstStride[4] = {pitches[0], pitches[1], pitches[2], 0};
+    sws_scale(sws.get(), frame->data, frame->linesize, 0, h, dst, dstStride);
+    return true;
+  }
 };
+
+// ---------------------------------------------------------------- Motion JPEG
+
+struct MjpegDecode::Codec : CopyingCodec {};
 
 MjpegDecode::MjpegDecode() = default;
 MjpegDecode::~MjpegDecode() = default;  // an adapter left open releases its codec here
 
 int MjpegDecode::Open(DecodeOpenParam* param) {
   try {
-    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MJPEG);
-    if (!codec) return -1;
     auto c = std::make_unique<Codec>();
-    c->ctx.reset(avcodec_alloc_context3(codec));
-    if (!c->ctx || !c->packet || !c->frame || avcodec_open2(c->ctx.get(), codec, nullptr) < 0) return -1;
+    if (!c->Open(AV_CODEC_ID_MJPEG)) return -1;
     m_handle = std::move(c);
     return 1;
   } catch (...) {
@@ -205,39 +251,16 @@ int MjpegDecode::Decode(DecodeInParam* in, DecodeOutParam* out) {
   out->nIsUseful = 0;
   try {
     Codec& c = *m_handle;
-    c.packet->data = const_cast<uint8_t*>(in->pData);
-    c.packet->size = in->nDataLen;
-    int r = avcodec_send_packet(c.ctx.get(), c.packet.get());
-    c.packet->data = nullptr;
-    c.packet->size = 0;
-    if (r < 0) return r;
-    r = avcodec_receive_frame(c.ctx.get(), c.frame.get());
-    if (r == AVERROR(EAGAIN)) return in->nDataLen;
+    const int r = c.Take(in->pData, in->nDataLen);
+    if (r == 0) return in->nDataLen;
     if (r < 0) return r;
     const int w = c.frame->width;
     const int h = c.frame->height;
     RefFrame* ref = in->pRef;
-    if (!FitsRef(ref, w, h)) {
-      av_frame_unref(c.frame.get());
-      return -1;
-    }
-    const auto fmt = static_cast<AVPixelFormat>(c.frame->format);
-    if (fmt == AV_PIX_FMT_YUVJ420P || fmt == AV_PIX_FMT_YUV420P) {
-      av_image_copy_plane(ref->pY, ref->stride[0], c.frame->data[0], c.frame->linesize[0], w, h);
-      av_image_copy_plane(ref->pU, ref->stride[1], c.frame->data[1], c.frame->linesize[1], (w + 1) / 2, (h + 1) / 2);
-      av_image_copy_plane(ref->pV, ref->stride[2], c.frame->data[2], c.frame->linesize[2], (w + 1) / 2, (h + 1) / 2);
-    } else {
-      c.sws.reset(sws_getCachedContext(c.sws.release(), w, h, fmt, w, h, AV_PIX_FMT_YUV420P, SWS_POINT, nullptr,
-                                       nullptr, nullptr));
-      if (!c.sws) {
-        av_frame_unref(c.frame.get());
-        return -1;
-      }
-      uint8_t* dst[4] = {ref->pY, ref->pU, ref->pV, nullptr};
-      int dstStride[4] = {ref->stride[0], ref->stride[1], ref->stride[2], 0};
-      sws_scale(c.sws.get(), c.frame->data, c.frame->linesize, 0, h, dst, dstStride);
-    }
+    uint8_t* const planes[3] = {ref->pY, ref->pU, ref->pV};
+    const bool copied = FitsRef(ref, w, h) && c.CopyOut(planes, ref->stride);
     av_frame_unref(c.frame.get());
+    if (!copied) return -1;
     StoreState(ref, kRefStateReleased);
     FillOutFromRef(ref, w, h, out);
     out->nIsUseful = 1;
@@ -255,6 +278,83 @@ int MjpegDecode::Close() {
   } catch (...) {
     PLAY_LOG(kPlayLogError, "mjpeg close handle exception.");
   }
+  return 1;
+}
+
+// ---------------------------------------------------------------- H26L
+
+struct H26LDecoder::Codec : CopyingCodec {};
+
+H26LDecoder::H26LDecoder() = default;
+H26LDecoder::~H26LDecoder() = default;
+
+int H26LDecoder::Open(DecodeOpenParam* param) {
+  if (param) {
+    m_width = param->nWidth;
+    m_height = param->nHeight;
+  }
+  return 1;
+}
+
+int H26LDecoder::DecodeEx(DecodeInParam* in, DecodeOutParam* out, DecodeExtraInfo* extra) {
+  if (!in || !out || !in->pRef || !in->pData || in->nDataLen <= 0) return -1;
+  try {
+    if (!m_opened) {
+      auto c = std::make_unique<Codec>();
+      if (!c->Open(AV_CODEC_ID_H264)) {
+        PLAY_LOG(kPlayLogError, "h26l decode open failed.");
+        return -1;
+      }
+      m_handle = std::move(c);
+      m_opened = true;
+    }
+    Codec& c = *m_handle;
+    const int r = c.Take(in->pData, in->nDataLen);
+    if (r < 0) {
+      PLAY_LOG(kPlayLogError, "h26l decode failed.");
+      return -1;
+    }
+    RefFrame* ref = in->pRef;
+    // The picture's own size; the stage's size when none came out.
+    const int w = r > 0 ? c.frame->width : m_width;
+    const int h = r > 0 ? c.frame->height : m_height;
+    const int64_t lumaBytes = static_cast<int64_t>(w) * h;
+    uint8_t* const y = ref->pY;
+    uint8_t* const cr = y + lumaBytes;
+    uint8_t* const cb = y + lumaBytes * 5 / 4;
+    if (r > 0) {
+      uint8_t* const planes[3] = {y, cb, cr};
+      const int pitches[3] = {w, w / 2, w / 2};
+      // The block needs w x h x 3 / 2 bytes from the luma pointer: the frame's
+      // padded planes hold that when the picture fits them.
+      const bool copied = w % 2 == 0 && h % 2 == 0 && FitsRef(ref, w, h) && c.CopyOut(planes, pitches);
+      av_frame_unref(c.frame.get());
+      if (!copied) {
+        PLAY_LOG(kPlayLogError, "h26l decode failed.");
+        return -1;
+      }
+    }
+    out->pY = y;
+    out->pV = cr;
+    out->pU = cb;
+    out->nStride[0] = out->nWidth[0] = w;
+    out->nStride[1] = out->nStride[2] = out->nWidth[1] = out->nWidth[2] = w / 2;
+    out->nHeight[0] = h;
+    out->nHeight[1] = out->nHeight[2] = h / 2;
+    out->nIsUseful = r > 0 ? 1 : 0;
+    out->index = ref->index;
+    StoreState(ref, kRefStateReleased);
+    (void)extra;  // the frame value it carries means nothing to this decoder
+    return in->nDataLen;
+  } catch (...) {
+    PLAY_LOG(kPlayLogError, "h26l decode catch exception.");
+    return -1;
+  }
+}
+
+int H26LDecoder::Close() {
+  m_handle.reset();
+  m_opened = false;
   return 1;
 }
 

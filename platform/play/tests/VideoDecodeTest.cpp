@@ -335,8 +335,8 @@ TEST(VideoDecodeStageTest, AdapterFollowsEncodeTypeAndSize) {
   DecodeInParam in{};
   DecodeOutParam out{};
   DecodeExtraInfo extra{};
-  // Types without a decoder on this platform: unknown, SVAC, H26L.
-  for (int type : {7, 11, 129, 0, 200}) {
+  // Types without a decoder on this platform: unknown ones and SVAC.
+  for (int type : {7, 11, 0, 200}) {
     EXPECT_EQ(stage.DecodeEx(type, &in, &out, &extra), -1) << type;
     EXPECT_FALSE(stage.HasDecoder());
   }
@@ -355,6 +355,57 @@ TEST(VideoDecodeStageTest, AdapterFollowsEncodeTypeAndSize) {
   EXPECT_EQ(stage.SetDecryptKey(key, 4), 1);
   EXPECT_EQ(stage.SetDecryptKey(key, 4), 0);
   EXPECT_EQ(stage.SetDecryptKey(nullptr, 4), 0);
+}
+
+// H.264 announced as type 129 (the H26L road) plays the same pictures as the
+// type-2 road, B pictures and their reordering included, each copied out as one
+// block: luma, then Cr at width x height, then Cb at width x height x 5 / 4.
+TEST(VideoDecodeStageTest, H26LPlaysBitExactWithTheH264Road) {
+  if (!playtest::HaveFfmpeg()) GTEST_SKIP() << "ffmpeg program missing";
+  constexpr int kWidth = 352, kHeight = 288, kFrames = 20;
+  playtest::TempDir dir;
+  const auto h264 = playtest::MakeH264(dir, kWidth, kHeight, kFrames, 25, "bframes=2:keyint=10");
+  ASSERT_TRUE(h264.has_value());
+  std::ofstream(dir.file("in.h264"), std::ios::binary).write(reinterpret_cast<const char*>(h264->data()), h264->size());
+  const auto reference = playtest::ReferenceYuv(dir, dir.file("in.h264"), "h264");
+  ASSERT_TRUE(reference.has_value());
+  const auto frames = Parse(playtest::WrapVideo(playtest::SplitAccessUnits(*h264, false), kWidth, kHeight, 2, 25));
+  ASSERT_EQ(frames.size(), size_t{kFrames});
+  const size_t frameSize = kWidth * kHeight * 3 / 2;
+  std::vector<Bytes> roads[2];
+  const int types[2] = {kVideoH264, kVideoH26L};
+  for (int road = 0; road < 2; ++road) {
+    CRefFramePool pool;
+    pool.Init(8);
+    pool.SetPictureSize(kWidth, kHeight);
+    CVideoDecode stage;
+    stage.SetPictureSize(kWidth, kHeight);
+    for (const auto& f : frames) {
+      RefFrame* ref = pool.GetFreeFrame(nullptr);
+      if (!ref) ref = pool.GetFreeFrame(nullptr);
+      ASSERT_NE(ref, nullptr);
+      DecodeInParam in{ref, f.body.data(), static_cast<int32_t>(f.body.size()), 1, 1, kDecodeSpeedNormal, f.info.nSubType};
+      DecodeOutParam out{};
+      DecodeExtraInfo extra{};
+      ASSERT_GT(stage.DecodeEx(types[road], &in, &out, &extra), 0) << "frame " << f.info.nSequence;
+      if (!out.nIsUseful) continue;
+      if (types[road] == kVideoH26L) {
+        EXPECT_EQ(out.pY, ref->pY);
+        EXPECT_EQ(out.pV, ref->pY + kWidth * kHeight);
+        EXPECT_EQ(out.pU, ref->pY + kWidth * kHeight * 5 / 4);
+        EXPECT_EQ(out.nStride[0], kWidth);
+        EXPECT_EQ(out.nStride[1], kWidth / 2);
+        EXPECT_EQ(out.index, ref->index);
+      }
+      roads[road].push_back(Packed(out));
+    }
+  }
+  ASSERT_GE(roads[1].size(), size_t{kFrames - 2}) << "only the reordering delay is held back";
+  ASSERT_EQ(roads[0].size(), roads[1].size());
+  for (size_t i = 0; i < roads[1].size(); ++i) {
+    EXPECT_EQ(roads[1][i], roads[0][i]) << "picture " << i;
+    ExpectSamePicture(roads[1][i], *reference, i, frameSize);
+  }
 }
 
 TEST(VideoDecodeStageTest, FailedDecodeResetsAndNamesNoEncodeType) {
