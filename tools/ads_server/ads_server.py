@@ -13,7 +13,10 @@ records unless told), transfers ("cuTransferAlarm", answered with a fresh
 "AlarmID"), client alarms and application alarms, scheme invalidations, door
 counts (always 12 in and 5 out), the users' extra information (a fixed list),
 alarm counts ("cuQueryAlarmCount": 42, with the plan list 3, 1, 4, 1, 5, 9,
-2, 6; "CU_QueryAllAlarmCount": 17) and the general JSON channel
+2, 6; "CU_QueryAllAlarmCount": 17), the option commands "QueryZhAlarm" (the duty
+records told with "records cuOption ..."; none unless told), "UpdateAlarmPicPath"
+and "AlarmCapacity" (each refused with 400 without its parameters; another
+command too), and the general JSON channel
 ("generalJsonTransport"), which answers the document it received. JSON texts
 longer than 32,768 bytes travel deflated and Base64-encoded with the three
 packing headers, both ways; a packed request whose headers do not match its
@@ -31,7 +34,8 @@ length);
 "jsonclaim LENGTH": the next packed JSON answer announces LENGTH as its
 unpacked length, whatever it is.
 
-The journal shows a subscription's "size" and its "xml" document verbatim,
+The journal shows a subscription's "size" and its "xml" document verbatim, an
+option document's root element as its "command",
 and of a JSON request its packing ("compress", "beforeCompress",
 "beforeBase64"), its unpacked length ("bytes") and its top-level members.
 
@@ -44,6 +48,7 @@ import argparse
 import asyncio
 import json
 import os
+import re
 import struct
 import sys
 
@@ -169,6 +174,39 @@ def on_user_ext_info(server, conn, pdu):
     return 200, USER_EXT_INFO
 
 
+def option_command(body):
+    """The root element's name of an option document ("" when none)."""
+    match = re.search(r"<([A-Za-z_][\w.-]*)\s*/?>", body.decode("utf-8", "replace").split("?>", 1)[-1])
+    return match.group(1) if match else ""
+
+
+def option_params(body):
+    return dict(re.findall(r"<(\w+)>([^<]*)</\1>", body.decode("utf-8", "replace")))
+
+
+# The option commands served, and the parameters each must carry.
+OPTION_PARAMS = {
+    "QueryZhAlarm": ("startTime", "endTime", "AlarmType", "firstNum", "queryCount", "dbsn"),
+    "UpdateAlarmPicPath": ("AlarmId", "PicPath"),
+    "AlarmCapacity": ("NeedAlarmType",),
+}
+
+
+@logged_in
+def on_option(server, conn, pdu):
+    """Duty-alarm pages (the records told for "cuOption", none else), alarm
+    picture paths and the alarm capacity; a command without its parameters,
+    or one not served, is refused with 400."""
+    command = option_command(pdu.body)
+    params = option_params(pdu.body)
+    if command not in OPTION_PARAMS or any(not params.get(name) for name in OPTION_PARAMS[command]):
+        return 400, b""
+    if command == "QueryZhAlarm":
+        records, tail = told_records(server, pdu.operation)
+        return 200, b"".join(records) + tail
+    return 200, b""
+
+
 OPERATIONS = {
     "Login": on_login,
     "cuHeartbeat": on_plain,
@@ -186,6 +224,7 @@ OPERATIONS = {
     "NotifyAlarmSchemeChange": on_plain,
     "QueryDoorInAndOut": on_door_counts,
     "allUserExtInfo": on_user_ext_info,
+    "cuOption": on_option,
 }
 
 
@@ -221,7 +260,10 @@ class AdsServer(CflServer):
         parts = split_subscription(pdu.body) if pdu is not None else None
         if parts is not None:
             return {"size": parts[0], "xml": parts[1].decode("utf-8", "replace")}
-        return super().journal_fields(pdu)
+        fields = super().journal_fields(pdu)
+        if pdu is not None and pdu.operation == "cuOption":
+            fields["command"] = option_command(pdu.body)
+        return fields
 
     async def answer(self, conn, pdu, writer):
         # The JSON channel answers with packing headers of its own.

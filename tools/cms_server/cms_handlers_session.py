@@ -14,6 +14,7 @@ import secrets
 import time
 
 from cms_core import logged_in
+from cms_handlers_further import option_answer, option_command
 from cfl_json import claimed_pack, tell_json_claim, unpack_json
 from cms_wire import (DEFAULT_REALM, HOST, ROOT_CODING, SERVER_LIST_NAMES, STATUS_BAD_REQUEST,
                        STATUS_CHALLENGE, STATUS_PLAIN_WANTED, STATUS_REFUSED, escape_xml,
@@ -205,7 +206,10 @@ def on_device_tree_ex(server, conn, pdu):
 
 @logged_in
 def on_option(server, conn, pdu):
-    return 200, b""
+    """The alarm-type lists are answered with their list; other commands
+    with an empty body."""
+    answer = option_answer(option_command(pdu.body))
+    return 200, answer if answer is not None else b""
 
 
 @logged_in

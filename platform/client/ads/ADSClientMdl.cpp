@@ -363,7 +363,8 @@ void ADSClientMdl::OnResponse(cfl::CFLMessage* reply, const char* body, int32_t 
         zh->m_records = SplitRecords<DutyAlarmRecord, PrepareDutyAlarmRecord>(bytes.data, bytes.size);
         zh->m_recordCount = static_cast<int32_t>(zh->m_records.size());
       }
-      waiting->Reply(0);
+      // A refused option is no empty answer: the caller hears of it.
+      waiting->Reply(ok ? 0 : kRefusedBase + status);
       return;
     case kOpQueryAlarm:
       if (auto* page = waiting->Body<QueryAlarmMsg>(); ok && page != nullptr) {

@@ -9,6 +9,7 @@
 #include "platform/client/core/VPSDKEntity.h"
 #include "platform/dsl/DLog.h"
 #include "platform/protocol/framework/CFL_Registry.h"
+#include "platform/protocol/alarm/AlarmFamilyMessages.h"
 #include "platform/protocol/devices/DevicesMessages.h"
 #include "platform/protocol/live/LiveMessages.h"
 #include "platform/protocol/recording/RecordingMessages.h"
@@ -31,6 +32,8 @@ void RegisterCMSClientModule() {
   cfl::registerLiveOperations();
   cfl::registerDevicesOperations();
   cfl::registerRecordingOperations();
+  // The scheme and alarm-host replies of the further families.
+  cfl::registerAlarmOperations();
   // The flow reply and the calibration notice arrive as their own classes.
   cfl::registerSiteOperations();
   SetDeviceTreeMaker([] { return std::make_unique<DGroupTree>(); });
@@ -57,7 +60,8 @@ CMSClientMdl::CMSClientMdl(VPSDKEntityImpl* entity)
       m_ptz(m_context),
       m_records(m_context, m_media, m_login),
       m_user(m_context, m_login),
-      m_data(m_context, m_login, m_trees, m_records, m_files) {
+      m_data(m_context, m_login, m_trees, m_records, m_files),
+      m_family(m_context, m_data) {
   SetName(kQueueName);
 }
 
@@ -209,7 +213,7 @@ int32_t CMSClientMdl::DealWithOneRequest(VPSDKMessage* msg) {
       return m_platform.HandleGetTvWallSchemeInfo(msg);
     default: {
       int32_t rc = VPSDK_RET_UNKNOWN_TYPE;
-      m_data.Handle(msg, &rc);
+      if (!m_family.Handle(msg, &rc)) m_data.Handle(msg, &rc);
       return rc;
     }
   }
@@ -327,12 +331,16 @@ void CMSClientMdl::OnPushedRequest(cfl::CFLMessage* request, const char* body) {
     case kOpVideoLockNotify:
       m_media.OnVideoLockNotify(request, body);
       return;
+    case kOpShareRtspUrl:
+      m_family.OnShareRtspUrl(request, body);
+      return;
     default:
       return;  // pushed requests of families this client does not serve
   }
 }
 
 void CMSClientMdl::OnReply(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body) {
+  if (m_family.OnReply(reply, waiting, body)) return;
   if (m_data.OnReply(reply, waiting, body)) return;
   switch (reply->operation) {
     case kOpLogout:

@@ -15,7 +15,9 @@
 //   - CMSDeviceQueries: the decoders' status, information and restart;
 //   - CMSInformationQuery: groups by type, read from fixed-size records;
 //   - CMSDataRequests: stored files, rights, leaders, shared videos, FTP
-//     pictures and the other small services, and every option reply.
+//     pictures and the other small services, and every option reply;
+//   - CMSFamilyRequests: the requests of the further families (alarm schemes
+//     and types, timed presets, customers, shared RTSP addresses ...).
 // A new family of requests is one more part with its rows in the tables.
 //
 // Ownership: the SDK entity makes one with its maker (RegisterCMSClientModule)
@@ -32,6 +34,7 @@
 #include "platform/client/cms/CMSDataRequests.h"
 #include "platform/client/cms/CMSDeviceQueries.h"
 #include "platform/client/cms/CMSDocumentTranslator.h"
+#include "platform/client/cms/CMSFamilyRequests.h"
 #include "platform/client/cms/CMSFileReplies.h"
 #include "platform/client/cms/CMSInformationQuery.h"
 #include "platform/client/cms/CMSLoginDriver.h"
@@ -131,6 +134,7 @@ class CMSClientMdl : public VPSDKModule, public ICMSClient, private CMSSession::
   CMSRecordRequests m_records;
   CMSUserRequests m_user;
   CMSDataRequests m_data;
+  CMSFamilyRequests m_family;
 };
 
 }  // namespace VPSdk

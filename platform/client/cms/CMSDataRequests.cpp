@@ -13,6 +13,7 @@
 
 #include "platform/client/cms/CMSFileReplies.h"
 #include "platform/client/cms/CMSLoginDriver.h"
+#include "platform/client/cms/CMSOutgoing.h"
 #include "platform/client/cms/CMSRecordRequests.h"
 #include "platform/client/cms/CMSSession.h"
 #include "platform/client/cms/CMSText.h"
@@ -114,15 +115,6 @@ int32_t FillFtpPictures(const Json::Value& list, QueryRespFtpPicMsg& body) {
 
 // ---- The family table -------------------------------------------------------------------------
 
-// What one request step hands to the send: a request of a message class, or
-// the operation's name and a body when the body is built here.
-struct CMSDataRequests::Outgoing {
-  dsl::DRef<cfl::CFLMessageRequest> request;
-  std::string body;           // sent apart from the head when not empty
-  const char* raw = nullptr;  // an operation sent with the registry's own class
-  bool json = false;          // body is a general JSON transport text (packed when long)
-};
-
 struct CMSDataRequests::Row {
   uint32_t type;
   bool withAddress;  // the start line names the server (else an empty host and port 0)
@@ -170,19 +162,7 @@ int32_t CMSDataRequests::Send(VPSDKMessage* msg, const Row& row) {
   Outgoing out;
   const int32_t refused = (this->*row.fill)(msg, out);
   if (refused != 0) return refused;
-  CMSSession& session = m_context.session;
-  const uint32_t seq = m_context.NextSequence();
-  int32_t rc = VPSDK_RET_NO_REQUEST;
-  if (out.json) {
-    rc = session.SendJsonAndWait(std::move(out.body), msg, seq, row.withAddress);
-  } else if (out.raw != nullptr) {
-    rc = session.SendRawAndWait(out.raw, out.body, msg, seq, row.withAddress);
-  } else if (out.request && !out.body.empty()) {
-    rc = session.SendBodyAndWait(out.request, out.body, msg, seq);
-  } else if (out.request) {
-    rc = session.SendAndWait(out.request, msg, seq, row.withAddress);
-  }
-  return rc;  // the request (and the password field it may hold) is wiped as it goes
+  return SendOutgoing(m_context, msg, out, row.withAddress);  // the request (and a password it holds) is wiped as it goes
 }
 
 // ---- Request steps ----------------------------------------------------------------------------

@@ -29,6 +29,7 @@ class Value;
 
 namespace VPSdk {
 
+struct CMSOutgoing;
 class CMSLoginDriver;
 class CMSTreeLoader;
 class CMSRecordRequests;
@@ -74,7 +75,7 @@ class CMSDataRequests : private CMSPart {
 
  private:
   struct Row;
-  struct Outgoing;
+  using Outgoing = CMSOutgoing;
   using Fill = int32_t (CMSDataRequests::*)(VPSDKMessage* msg, Outgoing& out);
 
   int32_t Send(VPSDKMessage* msg, const Row& row);

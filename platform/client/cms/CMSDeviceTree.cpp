@@ -2,28 +2,30 @@
 
 #include <cstring>
 
+#include "platform/client/tree/DGPUnitTypes.h"
+
 namespace VPSdk {
 
 namespace {
-constexpr int32_t kEncoderUnitType = 1;
+constexpr int32_t kEncoderUnitType = DGP::kUnitEncoder;
 
 std::unique_ptr<DGP::ChannelInfo> ChannelRecordOf(int32_t unitType) {
   switch (unitType) {
-    case 1:
+    case DGP::kUnitEncoder:
       return std::make_unique<DGP::EncChannelInfo>();
-    case 2:
+    case DGP::kUnitDecoder:
       return std::make_unique<DGP::DecChannelInfo>();
-    case 3:
+    case DGP::kUnitAlarmIn:
       return std::make_unique<DGP::AlarmInChannelInfo>();
-    case 4:
+    case DGP::kUnitAlarmOut:
       return std::make_unique<DGP::AlarmOutChannelInfo>();
-    case 5:
+    case DGP::kUnitTvWallIn:
       return std::make_unique<DGP::TvWallInChannelInfo>();
-    case 6:
+    case DGP::kUnitTvWallOut:
       return std::make_unique<DGP::TvWallOutChannelInfo>();
-    case 7:
+    case DGP::kUnitDoorCtrl:
       return std::make_unique<DGP::DoorCtrlChannelInfo>();
-    case 8:
+    case DGP::kUnitVoice:
       return std::make_unique<DGP::VoiceChannelInfo>();
     default:
       return nullptr;

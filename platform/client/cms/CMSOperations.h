@@ -44,6 +44,7 @@ enum CmsOperation : int32_t {
   kOpMCaliInfoNotify = 2044,    // MCaliInfoNotify
   kOpFunShareVideo = 2049,      // funShareVideo
   kOpVideoLock = 2095,          // CU_VideoLock
+  kOpShareRtspUrl = 2060,       // ShareRtspUrl
   kOpVideoLockNotify = 2096,    // CU_VideoLockNotify
   kOpQueryPlatformFlow = 2209,  // queryPlatformFlow
   kOpJsonTransport = 2215,      // generalJsonTransport

@@ -377,6 +377,21 @@ int32_t CMSPushTranslator::CustomerInfo(cfl::CFLCUMessageRequest& request, const
   return CopiedNotice(request, row);
 }
 
+// The record of the customer msg1 names is asked for as a request of the
+// module to itself, answered to the callback module.
+int32_t CMSPushTranslator::CustomerInfoQuery(cfl::CFLCUMessageRequest& request, const PushedCodeRow& row) {
+  if (request.msg1[0] == '\0') {
+    DSL_LOG_ERR("OnMessageRequest code[%d] pRequest->_strMsg1 is empty", static_cast<int>(row.code));
+    return 0;
+  }
+  VPSDKMessagePtr query = NewMessage(row.notice);
+  auto* b = query->Body<CustomerInfoMsgEx>();
+  if (b == nullptr) return -1;
+  b->m_sequence = static_cast<int32_t>(m_context.NextSequence());
+  BoundedCopy(b->m_customerId, request.msg1);
+  return PostToSelf(query.get(), 0);
+}
+
 int32_t CMSPushTranslator::CopiedNotice(cfl::CFLCUMessageRequest& request, const PushedCodeRow& row) {
   DSL_LOG_INFO("[PSDK] pushed code %d: notice %u", static_cast<int>(row.code), static_cast<unsigned>(row.notice));
   return PostCopied(row.notice, row.copy, request, row.arg, true);

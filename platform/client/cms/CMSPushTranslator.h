@@ -72,6 +72,8 @@ class CMSPushTranslator : private CMSPart {
   int32_t ServerRegistered(cfl::CFLCUMessageRequest& request, const PushedCodeRow& row);
   int32_t FtpConfigChanged(cfl::CFLCUMessageRequest& request, const PushedCodeRow& row);
   int32_t CustomerInfo(cfl::CFLCUMessageRequest& request, const PushedCodeRow& row);
+  // A customer added or changed: the module asks for its record itself.
+  int32_t CustomerInfoQuery(cfl::CFLCUMessageRequest& request, const PushedCodeRow& row);
   int32_t UpdateSleep(cfl::CFLCUMessageRequest& request, const PushedCodeRow& row);
   int32_t ReloadTree(cfl::CFLCUMessageRequest& request, const PushedCodeRow& row);
   int32_t ParkingLotChange(cfl::CFLCUMessageRequest& request, const PushedCodeRow& row);

@@ -9,6 +9,8 @@
 #include "platform/client/core/bodies/TalkBodies.h"
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/VPSDKEntity.h"
+#include "platform/client/core/VPSDKMedia.h"
+#include "platform/client/core/VPSDKTypeBands.h"
 #include "platform/dsl/DLog.h"
 
 namespace VPSdk {
@@ -25,34 +27,72 @@ struct InterfaceRow {
 };
 // Interface numbers and their categories (not the identity: 2 -> 1, 5 -> 2, 7 -> 5).
 constexpr InterfaceRow kInterfaceCategories[] = {
-    {1, 0},   {2, 1},   {3, 3},   {4, 4},   {5, 2},   {6, 6},   {7, 5},   {8, 8},   {9, 7},    {10, 12}, {11, 13},
-    {12, 14}, {13, 15}, {14, 16}, {15, 17}, {16, 18}, {17, 19}, {19, 21}, {31, 9}, {32, 10}, {33, 11}, {50, 23},
+    {VPSDK_INTERFACE_GENERAL, VPSDK_CALLBACK_GENERAL},
+    {VPSDK_INTERFACE_REAL, VPSDK_CALLBACK_REAL},
+    {VPSDK_INTERFACE_PTZ, VPSDK_CALLBACK_PTZ},
+    {VPSDK_INTERFACE_PLAYBACK, VPSDK_CALLBACK_PLAYBACK},
+    {VPSDK_INTERFACE_TALK, VPSDK_CALLBACK_TALK},
+    {VPSDK_INTERFACE_INTELLIGENT, VPSDK_CALLBACK_INTELLIGENT},
+    {VPSDK_INTERFACE_ALARM, VPSDK_CALLBACK_ALARM},
+    {VPSDK_INTERFACE_BAY, VPSDK_CALLBACK_BAY},
+    {VPSDK_INTERFACE_TVWALL, VPSDK_CALLBACK_TVWALL},
+    {VPSDK_INTERFACE_EXTRA_M, VPSDK_CALLBACK_EXTRA_M},
+    {VPSDK_INTERFACE_PEC, VPSDK_CALLBACK_PEC},
+    {VPSDK_INTERFACE_GBT28181, VPSDK_CALLBACK_GBT28181},
+    {VPSDK_INTERFACE_SERVER_INFO, VPSDK_CALLBACK_SERVER_INFO},
+    {VPSDK_INTERFACE_SNVD, VPSDK_CALLBACK_SNVD},
+    {VPSDK_INTERFACE_PRISON, VPSDK_CALLBACK_PRISON},
+    {VPSDK_INTERFACE_EXTRA_A, VPSDK_CALLBACK_EXTRA_A},
+    {VPSDK_INTERFACE_ALARM_BUSINESS, VPSDK_CALLBACK_ALARM_BUSINESS},
+    {VPSDK_INTERFACE_IVSPC_STAT, VPSDK_CALLBACK_IVSPC_STAT},
+    {VPSDK_INTERFACE_RANGE_900, VPSDK_CALLBACK_RANGE_900},
+    {VPSDK_INTERFACE_RANGE_750, VPSDK_CALLBACK_RANGE_750},
+    {VPSDK_INTERFACE_RANGE_760, VPSDK_CALLBACK_RANGE_760},
+    {VPSDK_INTERFACE_CALL, VPSDK_CALLBACK_CALL},
 };
 
 struct TypeRange {
-  int32_t first;
-  int32_t last;
+  VPSDKTypeBand band;
   int32_t category;
 };
-// Body types and their categories (82 and 83 go by media type).
+// Body types and their categories (82 and 83 go by media type). Face bodies
+// share the alarm category.
 constexpr TypeRange kTypeCategories[] = {
-    {2, 79, 0},        {102, 199, 1},     {202, 299, 3},     {302, 399, 4},     {402, 449, 2},
-    {452, 499, 5},     {502, 549, 6},     {552, 599, 13},    {602, 649, 7},     {701, 749, 8},
-    {752, 759, 10},    {762, 769, 11},    {901, 999, 9},     {1002, 1099, 12},  {1102, 1199, 14},
-    {1202, 1299, 15},  {1302, 1399, 16},  {1402, 1499, 17},  {1502, 1599, 18},  {1602, 1699, 19},
-    {1702, 1799, 5},   {1902, 1903, 21},  {3002, 3099, 23},
+    {bands::kGeneral, VPSDK_CALLBACK_GENERAL},
+    {bands::kReal, VPSDK_CALLBACK_REAL},
+    {bands::kPtz, VPSDK_CALLBACK_PTZ},
+    {bands::kPlayback, VPSDK_CALLBACK_PLAYBACK},
+    {bands::kTalk, VPSDK_CALLBACK_TALK},
+    {bands::kAlarm, VPSDK_CALLBACK_ALARM},
+    {bands::kIntelligent, VPSDK_CALLBACK_INTELLIGENT},
+    {bands::kPec, VPSDK_CALLBACK_PEC},
+    {bands::kTvWall, VPSDK_CALLBACK_TVWALL},
+    {bands::kBay, VPSDK_CALLBACK_BAY},
+    {bands::kTraffic750, VPSDK_CALLBACK_RANGE_750},
+    {bands::kTraffic760, VPSDK_CALLBACK_RANGE_760},
+    {bands::kRange900, VPSDK_CALLBACK_RANGE_900},
+    {bands::kExtraM, VPSDK_CALLBACK_EXTRA_M},
+    {bands::kGbt28181, VPSDK_CALLBACK_GBT28181},
+    {bands::kServerInfo, VPSDK_CALLBACK_SERVER_INFO},
+    {bands::kSnvd, VPSDK_CALLBACK_SNVD},
+    {bands::kPrison, VPSDK_CALLBACK_PRISON},
+    {bands::kExtraA, VPSDK_CALLBACK_EXTRA_A},
+    {bands::kAlarmBusiness, VPSDK_CALLBACK_ALARM_BUSINESS},
+    {bands::kFace, VPSDK_CALLBACK_ALARM},
+    {bands::kIvspcStat, VPSDK_CALLBACK_IVSPC_STAT},
+    {bands::kCall, VPSDK_CALLBACK_CALL},
 };
 
 int32_t CategoryOfMediaType(int32_t mediaType) {
   switch (mediaType) {
-    case 1:
+    case VPSDK_MEDIA_TYPE_REAL:
       return VPSDK_CALLBACK_REAL;
-    case 2:
+    case VPSDK_MEDIA_TYPE_PLAYBACK:
       return VPSDK_CALLBACK_PLAYBACK;
-    case 3:
-    case 6:
+    case VPSDK_MEDIA_TYPE_TALK:
+    case VPSDK_MEDIA_TYPE_BROADCAST:
       return VPSDK_CALLBACK_TALK;
-    case 4:
+    case VPSDK_MEDIA_TYPE_BAY_PIC:
       return VPSDK_CALLBACK_BAY;
     default:
       return VPSDK_CALLBACK_NONE;
@@ -82,7 +122,7 @@ int32_t MsgCallbackModule::CategoryOfBody(const VPSDKCBMessage* body) {
     return notice ? CategoryOfMediaType(notice->m_mediaType) : VPSDK_CALLBACK_NONE;
   }
   for (const TypeRange& r : kTypeCategories) {
-    if (type >= r.first && type <= r.last) return r.category;
+    if (r.band.Holds(type)) return r.category;
   }
   return VPSDK_CALLBACK_NONE;
 }

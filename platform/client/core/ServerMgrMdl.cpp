@@ -1,17 +1,21 @@
 #include "platform/client/core/ServerMgrMdl.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "platform/client/core/MsgCallbackModule.h"
 #include "platform/client/core/ServerSession.h"
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/VPSDKEntity.h"
+#include "platform/client/core/VPSDKTypeBands.h"
 #include "platform/client/core/bodies/AlarmBodies.h"
 #include "platform/client/core/bodies/GeneralBodies.h"
 #include "platform/client/core/bodies/InternalBodies.h"
 #include "platform/client/core/bodies/PtzBodies.h"
 #include "platform/client/core/bodies/TalkBodies.h"
 #include "platform/dsl/DClock.h"
+#include "platform/client/tree/DGPUnitTypes.h"
 #include "platform/dsl/DLog.h"
 
 namespace VPSdk {
@@ -23,10 +27,35 @@ constexpr int kHdIdMax = 256;    // the HD device families' device id
 constexpr const char* kNoAdsLog = "[PSDK] VPSDK_CMD_VIDEOALARM_QUERY m_ADSClientMdlMap is Empty!";
 constexpr const char* kNullMsgLog = "[PSDK] ServerMgrMdl::DealWithOneRequest msg is NULL";
 
-bool In(int32_t v, int32_t first, int32_t last) { return v >= first && v <= last; }
+// Device types the tree marks as power-environment equipment: a JSON request
+// for such a device asks for its power-environment server.
+constexpr VPSDKTypeBand kPesDeviceTypes[] = {{601, 601}, {701, 701}, {1201, 1203}, {1401, 1403}};
 
-// Device types the tree marks as power-environment equipment.
-bool IsPesDeviceType(int32_t t) { return t == 601 || t == 701 || In(t, 1201, 1203) || In(t, 1401, 1403); }
+bool IsPesDeviceType(int32_t t) {
+  for (const VPSDKTypeBand& band : kPesDeviceTypes) {
+    if (band.Holds(t)) return true;
+  }
+  return false;
+}
+
+// The families whose requests go to the device's management server.
+constexpr VPSDKTypeBand kDmsBands[] = {bands::kPtzRouted, bands::kIntelligent, bands::kExtraM, bands::kGbt28181,
+                                       bands::kPrison, bands::kAlarmBusiness, bands::kFace};
+// Single types of other families that go there too.
+constexpr int32_t kDmsTypes[] = {VPSDK_CMD_HD_DEV_INFO,           VPSDK_CMD_HD_DEV_STATUS,
+                                 VPSDK_CMD_GENERAL_JSON_SEND_TO_DMS, VPSDK_CMD_QUERY_CHANNEL_VIEW_INFO,
+                                 VPSDK_CMD_SET_CHANNEL_VIEW_INFO, VPSDK_CMD_REQUEST_ALARM};
+// The video-alarm queries of the alarm-business family, which the alarm
+// server answers.
+constexpr int32_t kAdsVideoAlarmQueries[] = {VPSDK_CMD_TODAY_VIDEO_ALARM, VPSDK_CMD_VIDEO_ALARM_COUNT,
+                                             VPSDK_CMD_TODAY_VIDEO_ALARM_MSG_NEW, kVideoAlarmQueryWithoutBody};
+// The alarm requests the device's intercom answers through the alarm server.
+constexpr const char* kIntercomAlarmKinds[] = {"DEV_IPTALK", "DEV_IPTALKDEVCALLIN"};
+
+template <size_t N>
+bool OneOf(int32_t type, const int32_t (&types)[N]) {
+  return std::find(std::begin(types), std::end(types), type) != std::end(types);
+}
 
 std::string Text(const char* field, int max) {
   if (field == nullptr) return std::string();
@@ -106,8 +135,8 @@ ServerMgrMdl::RouteFields ServerMgrMdl::FieldsOf(VPSDKCBMessage* body) {
 }
 
 bool ServerMgrMdl::IsDmsRow(int32_t t) {
-  return t == 34 || t == 35 || t == 70 || In(t, 203, 235) || t == 245 || t == 246 || t == 468 || In(t, 502, 549) ||
-         In(t, 1002, 1099) || In(t, 1102, 1199) || In(t, 1402, 1499) || In(t, 1602, 1699) || In(t, 1702, 1799);
+  if (OneOf(t, kDmsTypes)) return true;
+  return std::any_of(std::begin(kDmsBands), std::end(kDmsBands), [t](const VPSDKTypeBand& b) { return b.Holds(t); });
 }
 
 // ---- Look-ups --------------------------------------------------------------
@@ -198,25 +227,21 @@ int32_t ServerMgrMdl::DealWithOneRequest(VPSDKMessage* msg) {
     return 0;
   };
 
-  if (type == 34 || type == 35) {
+  if (type == VPSDK_CMD_HD_DEV_INFO || type == VPSDK_CMD_HD_DEV_STATUS) {
     const std::string id = Text(f.deviceId, kHdIdMax);
     return RouteByDevice(msg, id, id, Target::Dms);
   }
-  if (type == 70 || In(type, 203, 235)) {
+  if (type == VPSDK_CMD_GENERAL_JSON_SEND_TO_DMS || bands::kPtzRouted.Holds(type)) {
     if (!camera.empty()) return RouteByDevice(msg, camera, DeviceOfCamera(camera, true), Target::Dms);
     return RouteByDevice(msg, device, device, Target::Dms);
   }
-  if (type == 241 || type == 244) {
-    // Every DMS module gets a copy of its own: one object in several queues
-    // would be handled by several workers at once.
-    for (auto& [number, module] : m_DMSClientMdlMap) {
-      VPSDKMessagePtr copy = CopyServerBaseRequest(msg);
-      if (copy) Notify(copy.get(), module.get());
-    }
-    return 0;
+  if (type == VPSDK_CMD_QUERY_NVR_CHNL_STATUS_INFO || type == VPSDK_CMD_QUERY_DEVICE_VIEW_INFO) {
+    return ToEveryDms(msg);
   }
-  if (type == 245 || type == 246) return RouteByDevice(msg, camera, DeviceOfCamera(camera, false), Target::Dms);
-  if (type == 460 || type == 463) {
+  if (type == VPSDK_CMD_QUERY_CHANNEL_VIEW_INFO || type == VPSDK_CMD_SET_CHANNEL_VIEW_INFO) {
+    return RouteByDevice(msg, camera, DeviceOfCamera(camera, false), Target::Dms);
+  }
+  if (type == VPSDK_CMD_SET_ALARM_ENABLE || type == VPSDK_CMD_NOTIFY_SCHEME_INVALIDATE) {
     if (m_ADSClientMdlMap.empty()) {
       DSL_LOG_ERR("%s", kNoAdsLog);
       return VPSDK_RET_NO_ADS_MODULE;
@@ -239,33 +264,50 @@ int32_t ServerMgrMdl::DealWithOneRequest(VPSDKMessage* msg) {
     }
     return 0;  // the request itself is neither forwarded nor answered
   }
-  if (type == 468) {
+  if (type == VPSDK_CMD_REQUEST_ALARM) {
     auto* req = dynamic_cast<RequestAlarmMsg*>(body);
-    if (req && (strcmp(req->m_message, "DEV_IPTALK") == 0 || strcmp(req->m_message, "DEV_IPTALKDEVCALLIN") == 0)) {
-      return toFirstAds();
-    }
+    const bool intercom = req && std::any_of(std::begin(kIntercomAlarmKinds), std::end(kIntercomAlarmKinds),
+                                             [req](const char* kind) { return strcmp(req->m_message, kind) == 0; });
+    if (intercom) return toFirstAds();
     return RouteByDevice(msg, device, device, Target::Dms);
   }
-  if (In(type, 452, 499)) return toFirstAds();
-  if (In(type, 502, 549)) return RouteByDevice(msg, camera, DeviceOfCamera(camera, false), Target::Dms);
-  if (In(type, 553, 559)) return RouteByDevice(msg, camera, DeviceOfCamera(camera, false), Target::Pes);
-  if (In(type, 1002, 1099)) return RouteByDevice(msg, camera, DeviceOfCamera(camera, false), Target::Dms);
+  if (bands::kAlarm.Holds(type)) return toFirstAds();
+  if (bands::kIntelligent.Holds(type)) return RouteByDevice(msg, camera, DeviceOfCamera(camera, false), Target::Dms);
+  if (bands::kPecRouted.Holds(type)) return RouteByDevice(msg, camera, DeviceOfCamera(camera, false), Target::Pes);
+  if (bands::kExtraM.Holds(type)) return RouteByDevice(msg, camera, DeviceOfCamera(camera, false), Target::Dms);
   if (type == VPSDK_CMD_DEVICE_REBOOT) {
     if (VPSDKModulePtr pes = GetPesMdlByDevice(device)) {
       Forward(msg, pes.get());
       return 0;
     }
   }
-  if (In(type, 1102, 1199)) return RouteByDevice(msg, device, device, Target::Dms);
-  if (In(type, 1402, 1499)) return RouteByDevice(msg, camera, DeviceOfCamera(camera, false), Target::Dms);
-  if (type == 1607 || type == 1612 || type == 1621 || type == 1622) return toFirstAds();
-  if (In(type, 1602, 1699)) return RouteByDevice(msg, camera, DeviceOfCamera(camera, false), Target::Dms);
-  if (In(type, 1702, 1799)) {
+  if (bands::kGbt28181.Holds(type)) return RouteByDevice(msg, device, device, Target::Dms);
+  if (bands::kPrison.Holds(type)) return RouteByDevice(msg, camera, DeviceOfCamera(camera, false), Target::Dms);
+  if (OneOf(type, kAdsVideoAlarmQueries)) return toFirstAds();
+  if (bands::kAlarmBusiness.Holds(type)) return RouteByDevice(msg, camera, DeviceOfCamera(camera, false), Target::Dms);
+  if (bands::kFace.Holds(type)) {
     const std::string dev = DeviceOfCamera(camera, false);
     if (f.deviceId) BoundedCopy(f.deviceId, f.deviceSize, dev.c_str());
     return RouteByDevice(msg, camera, dev, Target::Dms);
   }
   return VPSDK_RET_UNKNOWN_TYPE;
+}
+
+// Every device-management module gets a copy of its own that carries the
+// request's return route: one object in several queues would be handled by
+// several workers at once, and a copy without the route could never be
+// answered. Each module that runs the query answers its copy, so the caller
+// hears one answer per module, all with its sequence. With no module at all
+// nothing would ever answer: the request is refused here.
+int32_t ServerMgrMdl::ToEveryDms(VPSDKMessage* msg) {
+  if (m_DMSClientMdlMap.empty()) return VPSDK_RET_NO_DMS_MODULE;
+  for (auto& [number, module] : m_DMSClientMdlMap) {
+    VPSDKMessagePtr copy = CopyServerBaseRequest(msg);
+    if (!copy) return VPSDK_RET_NULL_MESSAGE;
+    copy->CopyReturnRoute(*msg);
+    Notify(copy.get(), module.get());
+  }
+  return 0;
 }
 
 VPSDKMessagePtr ServerMgrMdl::CopyServerBaseRequest(VPSDKMessage* msg) {
@@ -308,7 +350,7 @@ int32_t ServerMgrMdl::QueryDevServer(const std::string& id, VPSDKMessage* reques
   VPSDKCBMessage* body = request ? request->GetInnerMsg() : nullptr;
   const int32_t type = body ? body->m_cmd : 0;
   int32_t serverType = VPSDK_SERVER_TYPE_DMS;
-  if (In(type, 553, 559)) {
+  if (bands::kPecRouted.Holds(type)) {
     serverType = VPSDK_SERVER_TYPE_PES;
   } else if (type == VPSDK_CMD_GENERAL_JSON_TRANSPORT || type == VPSDK_CMD_GENERAL_JSON_SEND_TO_DMS) {
     int32_t deviceType = 0;
@@ -322,8 +364,8 @@ int32_t ServerMgrMdl::QueryDevServer(const std::string& id, VPSDKMessage* reques
     }
   }
   q->m_serverType = serverType;
-  if (type == 220 || type == 221) q->m_unitKind = 3;
-  if (type == 218 || type == 219) q->m_unitKind = 4;
+  if (type == VPSDK_CMD_QUERY_ALARM_IN || type == VPSDK_CMD_ALARM_IN_ENABLE) q->m_unitKind = DGP::kUnitAlarmIn;
+  if (type == VPSDK_CMD_PTZ_CTRL_OUT || type == VPSDK_CMD_QUERY_ALARM_OUT) q->m_unitKind = DGP::kUnitAlarmOut;
   {
     dsl::DAutoLock<dsl::DMutex> lock(m_waitingMutex);
     auto it = m_waitingDevMsgMap.find(id);

@@ -9,8 +9,9 @@
 // module's answer goes straight to the callback module.
 //
 // Server-list addresses that are not plain host text (CR, LF, blanks, URL
-// syntax) are dropped before they reach a module. Broadcast requests (241,
-// 243, 244) reach each DMS module as a copy of their own.
+// syntax) are dropped before they reach a module. The requests asked of every
+// DMS module (241, 244) reach each as a copy of their own that carries the
+// caller's return route, so each module's answer comes back.
 //
 // A device-server query that the CMS module refuses or does not answer
 // within kDevServerQueryTimeoutMs fails its parked requests (19 for a DMS
@@ -95,6 +96,9 @@ class ServerMgrMdl : public VPSDKModule {
   int32_t QueryDevServer(const std::string& id, VPSDKMessage* request, const std::string& routeDevice);
   // A new message of msg's type with the fields of its ServerBaseMsg body.
   static VPSDKMessagePtr CopyServerBaseRequest(VPSDKMessage* msg);
+  // Hands a copy of a request to every DMS module, each with the request's
+  // return route (241, 244): 0, or the refusal when there is none.
+  int32_t ToEveryDms(VPSDKMessage* msg);
   VPSDKModulePtr GetDmsMdlByDevice(const std::string& deviceId, std::string* serverId);
   VPSDKModulePtr GetPesMdlByDevice(const std::string& deviceId);
   VPSDKModulePtr GetDmsMdlByServer(const std::string& serverId);

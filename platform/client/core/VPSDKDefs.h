@@ -65,6 +65,11 @@ enum VPSDKInterface : int32_t {
   VPSDK_INTERFACE_EXTRA_A = 16,
   VPSDK_INTERFACE_ALARM_BUSINESS = 17,
   VPSDK_INTERFACE_IVSPC_STAT = 19,
+  // Accepted by the callback module for the three bands of their names; no
+  // facade returns them.
+  VPSDK_INTERFACE_RANGE_900 = 31,
+  VPSDK_INTERFACE_RANGE_750 = 32,
+  VPSDK_INTERFACE_RANGE_760 = 33,
   VPSDK_INTERFACE_CALL = 50,
 };
 

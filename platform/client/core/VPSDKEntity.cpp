@@ -8,6 +8,7 @@
 #include "platform/client/core/NotSupportedModule.h"
 #include "platform/client/core/ServerMgrMdl.h"
 #include "platform/client/core/VPSDKGeneral.h"
+#include "platform/client/tree/DGPUnitTypes.h"
 #include "platform/dsl/DLog.h"
 
 namespace VPSdk {
@@ -24,11 +25,25 @@ std::map<int32_t, FacadeMaker>& FacadeMakers() {
   return makers;
 }
 
+std::map<std::string, std::function<void()>>& LastEntityReleases() {
+  static std::map<std::string, std::function<void()>> releases;
+  return releases;
+}
+
 std::atomic<int32_t> gLiveEntities{0};
 
 // Interface numbers that have a facade, and those made at construction.
-constexpr int32_t kInterfaceNumbers[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 19, 50};
-constexpr int32_t kEagerInterfaces[] = {1, 2, 3, 4, 5, 6, 7, 9, 16, 10, 11, 12, 13};
+constexpr int32_t kInterfaceNumbers[] = {
+    VPSDK_INTERFACE_GENERAL,      VPSDK_INTERFACE_REAL,        VPSDK_INTERFACE_PTZ,     VPSDK_INTERFACE_PLAYBACK,
+    VPSDK_INTERFACE_TALK,         VPSDK_INTERFACE_INTELLIGENT, VPSDK_INTERFACE_ALARM,   VPSDK_INTERFACE_BAY,
+    VPSDK_INTERFACE_TVWALL,       VPSDK_INTERFACE_EXTRA_M,     VPSDK_INTERFACE_PEC,     VPSDK_INTERFACE_GBT28181,
+    VPSDK_INTERFACE_SERVER_INFO,  VPSDK_INTERFACE_SNVD,        VPSDK_INTERFACE_PRISON,  VPSDK_INTERFACE_EXTRA_A,
+    VPSDK_INTERFACE_ALARM_BUSINESS, VPSDK_INTERFACE_IVSPC_STAT, VPSDK_INTERFACE_CALL};
+constexpr int32_t kEagerInterfaces[] = {
+    VPSDK_INTERFACE_GENERAL, VPSDK_INTERFACE_REAL,    VPSDK_INTERFACE_PTZ,       VPSDK_INTERFACE_PLAYBACK,
+    VPSDK_INTERFACE_TALK,    VPSDK_INTERFACE_INTELLIGENT, VPSDK_INTERFACE_ALARM, VPSDK_INTERFACE_TVWALL,
+    VPSDK_INTERFACE_EXTRA_A, VPSDK_INTERFACE_EXTRA_M, VPSDK_INTERFACE_PEC,       VPSDK_INTERFACE_GBT28181,
+    VPSDK_INTERFACE_SERVER_INFO};
 
 bool IsInterfaceNumber(int32_t n) {
   for (int32_t k : kInterfaceNumbers) {
@@ -37,8 +52,8 @@ bool IsInterfaceNumber(int32_t n) {
   return false;
 }
 
-constexpr int kUnitTypeFirst = 1;
-constexpr int kUnitTypeLast = 8;
+constexpr int kUnitTypeFirst = DGP::kFirstRecordUnit;
+constexpr int kUnitTypeLast = DGP::kLastRecordUnit;
 
 }  // namespace
 
@@ -62,6 +77,11 @@ VPSDKModulePtr MakeModule(int32_t kind, VPSDKEntityImpl* entity, dsl::DNetEngine
     if (VPSDKModulePtr module = maker(entity, engine, userId)) return module;
   }
   return VPSDKModulePtr(new NotSupportedModule(kind, entity));
+}
+
+void RegisterLastEntityRelease(const std::string& name, std::function<void()> release) {
+  std::lock_guard<std::mutex> lock(gRegistryMutex);
+  LastEntityReleases()[name] = std::move(release);
 }
 
 void RegisterFacadeMaker(int32_t interfaceNumber, FacadeMaker maker) {
@@ -110,6 +130,15 @@ VPSDKEntityImpl::~VPSDKEntityImpl() {
   m_scsClient.reset();
   m_netEngine.reset();
   m_timerMgr.reset();
+  // The last entity takes the libraries' process-wide state with it.
+  if (gLiveEntities.load() <= 0) {
+    std::map<std::string, std::function<void()>> releases;
+    {
+      std::lock_guard<std::mutex> lock(gRegistryMutex);
+      releases = LastEntityReleases();
+    }
+    for (auto& [name, release] : releases) release();
+  }
 }
 
 int32_t VPSDKEntityImpl::Init() {

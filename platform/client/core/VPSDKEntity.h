@@ -68,6 +68,12 @@ VPSDKModulePtr MakeModule(int32_t kind, VPSDKEntityImpl* entity, dsl::DNetEngine
 using FacadeMaker = std::function<std::unique_ptr<IVPSDKFuncBase>(VPSDKEntityImpl* entity)>;
 void RegisterFacadeMaker(int32_t interfaceNumber, FacadeMaker maker);
 
+// What a module library releases of its own process-wide state when the last
+// entity has gone (the transit's packet pools): run by that entity's
+// destructor, after its modules. One release per name; registering a name
+// again replaces it. Process-wide; call before creating entities.
+void RegisterLastEntityRelease(const std::string& name, std::function<void()> release);
+
 class VPSDKEntityImpl : public IVPSDKEntity {
  public:
   static constexpr int kSocketLimit = 2048;

@@ -122,6 +122,8 @@ int32_t VPSDKMessage::Post(VPSDKModule* target, VPSDKModule* sender, int32_t cle
   return result;
 }
 
+void VPSDKMessage::CopyReturnRoute(const VPSDKMessage& from) { m_returnStack = from.m_returnStack; }
+
 void VPSDKMessage::Reply(int32_t retVal) {
   if (m_returnStack.empty()) return;
   VPSDKModulePtr sender = std::move(m_returnStack.back());

@@ -59,6 +59,10 @@ class VPSDKMessage : public dsl::DMessage {
   // Sends the message back to the newest sender as a response with retVal;
   // nothing when the return stack is empty. A failed post is lost.
   void Reply(int32_t retVal);
+  // Gives this message the return stack of another, so that a copy handed to
+  // several modules answers the original's senders. Only the holder of both
+  // may call it.
+  void CopyReturnRoute(const VPSDKMessage& from);
 
   VPSDKCBMessage* GetInnerMsg() const { return m_body.get(); }
   template <class T>

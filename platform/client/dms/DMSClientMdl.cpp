@@ -193,6 +193,24 @@ int32_t DMSClientMdl::QueryNvrOnEverySession(VPSDKMessage* msg) {
   return rc;
 }
 
+void DMSClientMdl::AskEverySession(VPSDKMessage* msg) {
+  auto* body = msg->Body<ServerBaseMsg>();
+  std::vector<DmsSessionPtr> sessions = AllConfirmed();
+  if (body == nullptr || sessions.empty()) {
+    msg->Reply(kNoServer);
+    return;
+  }
+  auto* nvr = msg->Body<QueryNVRChnlStatusInfoMsg>();
+  int32_t rc = kNotServed;
+  bool sent = false;
+  for (DmsSessionPtr& session : sessions) {
+    rc = nvr ? session->QueryNvrChannelStatus(nvr->m_nvrDeviceId, msg) : session->QueryDeviceViewInfo(body->m_deviceId, msg);
+    sent = sent || rc == 0;
+  }
+  // A later session's reply finds the route already used and goes nowhere.
+  if (!sent) msg->Reply(rc);
+}
+
 int32_t DMSClientMdl::DealWithSendJson(VPSDKMessage* msg) {
   auto* body = msg ? msg->Body<GeneralJsonTransportMsg>() : nullptr;
   if (body == nullptr) return 0;
@@ -227,7 +245,8 @@ int32_t DMSClientMdl::DealWithOneNotify(VPSDKMessage* msg) {
       HandlePduDataNotify(static_cast<NetSessionOnPduMsg*>(body));
       break;
     case VPSDK_CMD_QUERY_NVR_CHNL_STATUS_INFO:
-      QueryNvrOnEverySession(msg);
+    case VPSDK_CMD_QUERY_DEVICE_VIEW_INFO:
+      AskEverySession(msg);
       break;
     default:
       break;

@@ -27,6 +27,8 @@ constexpr uint8_t kPresetTimeType = 4;
 
 bool IsNvrType(int32_t type) { return type == 6 || type == 10 || type == 14; }
 
+constexpr const char* kDeviceViewCommand = "DevViewInfoRequest";
+
 std::string XmlEscaped(const std::string& text) {
   std::string out;
   for (char c : text) {
@@ -242,14 +244,18 @@ int32_t DMSClientSession::SendOption(const std::string& command,
   return SendAndWait(std::move(request), msg);
 }
 
-int32_t DMSClientSession::QueryNvrChannelStatus(const std::string& deviceId) {
+int32_t DMSClientSession::QueryNvrChannelStatus(const std::string& deviceId, VPSDKMessage* msg) {
   DGP::DGroupParser* parser = Entity() ? ParserOf(Entity()->GetMainTree()) : nullptr;
   DGP::DeviceInfo device;
   if (parser == nullptr || parser->GetDeviceInfo(deviceId.c_str(), &device) != 0 || !IsNvrType(device.type)) {
     return kNotAnNvr;
   }
   const int32_t channels = parser->GetUnitChannelCount(deviceId.c_str(), 1, 0);
-  return SendOption("QueryAlarmIPCStatus", {{"DevId", deviceId}, {"nChannelNum", std::to_string(channels)}}, nullptr);
+  return SendOption("QueryAlarmIPCStatus", {{"DevId", deviceId}, {"nChannelNum", std::to_string(channels)}}, msg);
+}
+
+int32_t DMSClientSession::QueryDeviceViewInfo(const std::string& deviceId, VPSDKMessage* msg) {
+  return SendOption(kDeviceViewCommand, {{"DevId", deviceId}}, msg);
 }
 
 }  // namespace VPSdk

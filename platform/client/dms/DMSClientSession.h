@@ -63,9 +63,14 @@ class DMSClientSession : public ListedServerSession {
   int32_t SendOption(const std::string& command, const std::vector<std::pair<std::string, std::string>>& params,
                      VPSDKMessage* msg);
   // The NVR channel-status query for a device: "QueryAlarmIPCStatus" with
-  // its encoder channel count, sent (unanswered) for device types 6, 10 and
-  // 14 only. 0 sent; 8 not in the tree or of another type; else the send's code.
-  int32_t QueryNvrChannelStatus(const std::string& deviceId);
+  // its encoder channel count, sent for device types 6, 10 and 14 only; with
+  // msg, msg waits for its reply (the states themselves come as pushed
+  // reports). 0 sent; 8 not in the tree or of another type; else the send's
+  // code.
+  int32_t QueryNvrChannelStatus(const std::string& deviceId, VPSDKMessage* msg = nullptr);
+  // The device's view query ("DevViewInfoRequest" with "DevId"); msg waits
+  // for its reply. 0 sent, else the send's code.
+  int32_t QueryDeviceViewInfo(const std::string& deviceId, VPSDKMessage* msg);
 
   // Resolves a camera id: device-tree mode always; camera-id mode (the DMS
   // server list enabled) only when byCameraId is set. sn: the message's own

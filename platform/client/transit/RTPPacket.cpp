@@ -53,7 +53,7 @@ int32_t CRTPPacket::release() {
   if (left == 0) {
     if (pool_) {
       reset();
-      pool_->put(this);
+      CRTPPacketPool::Return(this);
     } else {
       delete this;
     }
@@ -166,7 +166,7 @@ int32_t CRTCPPacket::release() {
   }
   if (left == 0) {
     if (pool_)
-      pool_->put(this);
+      CRTCPPacketPool::Return(this);
     else
       delete this;
   }
@@ -267,6 +267,15 @@ void CRTPPacketPool::DestroyInstance() {
   g_rtpPool = nullptr;
 }
 
+void CRTPPacketPool::Return(CRTPPacket* packet) {
+  std::lock_guard<std::mutex> lock(PoolCreationMutex());
+  if (g_rtpPool != nullptr && g_rtpPool == packet->pool()) {
+    g_rtpPool->put(packet);
+  } else {
+    delete packet;  // its pool went with the last entity
+  }
+}
+
 CRTPPacket* CRTPPacketPool::get() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -307,6 +316,15 @@ void CRTCPPacketPool::DestroyInstance() {
   for (CRTCPPacket* p : g_rtcpPool->free_) delete p;
   delete g_rtcpPool;
   g_rtcpPool = nullptr;
+}
+
+void CRTCPPacketPool::Return(CRTCPPacket* packet) {
+  std::lock_guard<std::mutex> lock(PoolCreationMutex());
+  if (g_rtcpPool != nullptr && g_rtcpPool == packet->pool()) {
+    g_rtcpPool->put(packet);
+  } else {
+    delete packet;  // its pool went with the last entity
+  }
 }
 
 CRTCPPacket* CRTCPPacketPool::get() {

@@ -148,6 +148,7 @@ class CRTCPPacket : public AX_IAddRefAble {
   uint8_t* buffer() { return buf_; }
   int32_t currentLength() const { return length_; }
   int32_t size() const { return size_; }
+  CRTCPPacketPool* pool() const { return pool_; }
   // Zeroes the buffer (pool recycling).
   void clear();
 
@@ -165,11 +166,15 @@ class CRTCPPacket : public AX_IAddRefAble {
 };
 
 // One pool per process, created on first use (thread-safe), destroyed by
-// DestroyInstance when the last SDK entity goes.
+// DestroyInstance when the last SDK entity goes (the transit's registration
+// hands the entity that release); a packet released afterwards is deleted.
 class CRTPPacketPool {
  public:
   static CRTPPacketPool* Instance();
   static void DestroyInstance();
+  // Where a packet goes when its count reaches 0: into the pool it came from
+  // while that pool lives, else it is deleted.
+  static void Return(CRTPPacket* packet);
   // A packet with count 0.
   CRTPPacket* get();
   // Keeps the packet while fewer than kPacketPoolLimit are queued, else deletes it.
@@ -185,6 +190,7 @@ class CRTCPPacketPool {
  public:
   static CRTCPPacketPool* Instance();
   static void DestroyInstance();
+  static void Return(CRTCPPacket* packet);
   CRTCPPacket* get();
   void put(CRTCPPacket* packet);
   size_t size();

@@ -56,6 +56,12 @@ void RegisterTransitModule(const TransitConfig& config) {
   RegisterPlaybackFacade();
   RegisterPtzFacade();
   RegisterAlarmFacade();
+  // The packet pools serve every entity's transit; the last entity's
+  // departure ends them, the RTP pool first.
+  RegisterLastEntityRelease("rtp packet pools", [] {
+    CRTPPacketPool::DestroyInstance();
+    CRTCPPacketPool::DestroyInstance();
+  });
 }
 
 // ---- construction
@@ -431,15 +437,8 @@ int32_t TransitModule::DealWithOneResponse(VPSDKMessage* msg) {
     case VPSDK_CMD_START_TALK: return OnStartTalkResponse(msg);
     case VPSDK_CMD_START_BROADCAST: return OnStartBroadcastResponse(msg);
     case VPSDK_CMD_STOP_BROADCAST: return OnStopBroadcastResponse(msg);
-    case VPSDK_CMD_PLAY_RTSP_URL:
-    case VPSDK_CMD_TEARDOWN_RTSP_URL:
-      // Back from the central-management client, which keeps its own record
-      // of played addresses: what the caller asked for is done here, so it
-      // hears 0 whatever that record made of it.
-      DSL_LOG_INFO("[PSDK] TransitModule: cms answered type[%d] with [%d]", msg->GetInnerMsg()->m_cmd,
-                   msg->GetInnerMsg()->m_retVal);
-      msg->Reply(0);
-      return 0;
+    case VPSDK_CMD_PLAY_RTSP_URL: return OnPlayRtspUrlAnswered(msg);
+    case VPSDK_CMD_TEARDOWN_RTSP_URL: msg->Reply(msg->GetInnerMsg()->m_retVal); return 0;
     default: return -1;
   }
 }

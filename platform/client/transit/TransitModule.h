@@ -187,6 +187,9 @@ class TransitModule : public VPSDKModule,
   int32_t OnRtspUrlSetupResponse(VPSDKMessage* msg);
   int32_t OnRtspUrlPlayResponse(VPSDKMessage* msg);
   int32_t HandleTeardownRtspUrl(VPSDKMessage* msg);
+  // The central-management client's answer to a played address: the caller
+  // hears it; a refusal also ends the stream.
+  int32_t OnPlayRtspUrlAnswered(VPSDKMessage* msg);
   // Playback: starts (by file, by time, and their forms sent to a
   // destination), the platform's answer, the RTSP answers and the controls.
   int32_t HandleStartPlaybackByFile(VPSDKMessage* msg);
@@ -245,8 +248,8 @@ class TransitModule : public VPSDKModule,
 
   // The play-id entry of a played address's request goes.
   void ForgetPlayId(VPSDKMessage* request);
-  // Hands a request on to the central-management client; without one the
-  // caller is answered 0 here.
+  // Hands a request on to the central-management client, whose answer the
+  // caller hears; without one the caller is answered VPSDK_RET_NO_MODULE.
   void ForwardToCms(VPSDKMessage* msg);
 
   // Shared legs of the open road.

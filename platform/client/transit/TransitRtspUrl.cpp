@@ -3,7 +3,9 @@
 // own RTSP connection, without asking the platform first, and ends when the
 // caller tears the play id down (or closes the session like any stream).
 // Both requests are handed on to the central-management client afterwards,
-// which keeps its own record of played addresses.
+// which answers the platform's push of the address under the play id; the
+// caller hears what it answered, and a play the central-management client
+// refuses ends its stream again.
 #include <string>
 
 #include "platform/client/core/VPSDKCmd.h"
@@ -28,7 +30,20 @@ void TransitModule::ForwardToCms(VPSDKMessage* msg) {
     msg->Post(cms, this, 0);
     return;
   }
-  msg->Reply(0);
+  msg->Reply(VPSDK_RET_NO_MODULE);
+}
+
+int32_t TransitModule::OnPlayRtspUrlAnswered(VPSDKMessage* msg) {
+  auto* b = msg->Body<PlayRtspUrlMsg>();
+  if (!b) return -1;
+  if (b->m_retVal != 0) {
+    DSL_LOG_INFO("[PSDK] TransitModule: the played address of play id %d refused [%d]", b->m_ids[kPlayIdWord],
+                 b->m_retVal);
+    if (dsl::DRef<RealSession> s = GetRealSession(b->m_sessionId)) CloseMediaSession(s.get());
+    ForgetPlayId(msg);
+  }
+  msg->Reply(b->m_retVal);
+  return 0;
 }
 
 void TransitModule::ForgetPlayId(VPSDKMessage* request) {

@@ -1,12 +1,14 @@
 #include "platform/client/tree/DGPDevUnit.h"
 
+#include "platform/client/tree/DGPUnitTypes.h"
+
 namespace DGP {
 
 namespace {
 
 // The channelType a channel element without one is created with: a plain
 // camera of an encoder unit.
-constexpr int32_t kDefaultChannelType = 1;
+constexpr int32_t kDefaultChannelType = kEncChannel;
 
 DGPChnl* ByIndex(const ChannelMap& m, int32_t n) {
   if (n < 0 || n >= static_cast<int32_t>(m.size())) return nullptr;
@@ -172,14 +174,14 @@ int32_t DGPEncDevUnit::BuildXml(pugi::xml_node e) {
 
 DGPChnl* DGPEncDevUnit::CreateChannel(int32_t channelType) {
   switch (channelType) {
-    case 1: return new DGPEncChnl();
-    case 2:
-    case 3: {
+    case kEncChannel: return new DGPEncChnl();
+    case kBayChannelA:
+    case kBayChannelB: {
       auto* c = new DGPBayEncChnl();
       c->channelType = channelType;
       return c;
     }
-    case 4: return new DGPRemoteEncChnl();
+    case kRemoteEncChannel: return new DGPRemoteEncChnl();
     default: return nullptr;
   }
 }
@@ -322,18 +324,18 @@ int32_t DGPDynDevUnit::BuildXml(pugi::xml_node e) {
 
 DGPDevUnit* CreateDevUnit(int32_t unitType) {
   switch (unitType) {
-    case 1: return new DGPEncDevUnit();
-    case 2: return new DGPDecDevUnit();
-    case 3: return new DGPAlarmInDevUnit();
-    case 4: return new DGPAlarmOutDevUnit();
-    case 5: return new DGPTvWallInDevUnit();
-    case 6: return new DGPTvWallOutDevUnit();
-    case 7: return new DGPDoorCtrlDevUnit();
-    case 8: return new DGPVoiceDevUnit();
-    case 10: return new DGPDynDevUnit();
-    case 11: return new DGPPOSInDevUnit();
-    case 14: return new DGPRoadGateDevUnit();
-    case 15: return new DGPLEDDevUnit();
+    case kUnitEncoder: return new DGPEncDevUnit();
+    case kUnitDecoder: return new DGPDecDevUnit();
+    case kUnitAlarmIn: return new DGPAlarmInDevUnit();
+    case kUnitAlarmOut: return new DGPAlarmOutDevUnit();
+    case kUnitTvWallIn: return new DGPTvWallInDevUnit();
+    case kUnitTvWallOut: return new DGPTvWallOutDevUnit();
+    case kUnitDoorCtrl: return new DGPDoorCtrlDevUnit();
+    case kUnitVoice: return new DGPVoiceDevUnit();
+    case kUnitDyn: return new DGPDynDevUnit();
+    case kUnitPosIn: return new DGPPOSInDevUnit();
+    case kUnitRoadGate: return new DGPRoadGateDevUnit();
+    case kUnitLed: return new DGPLEDDevUnit();
     default: return nullptr;
   }
 }

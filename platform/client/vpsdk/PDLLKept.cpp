@@ -15,6 +15,56 @@ constexpr int32_t kPicturesMax = static_cast<int32_t>(std::extent_v<decltype(PDL
 
 }  // namespace
 
+int32_t PDLLKeptResults::SetPtzSitInfo(const char* id, const PDLLPtzSitInfo& info) {
+  if (id == nullptr) return VPSDK_RET_INVALID_PARAM;
+  m_ptzSit.Set(id, info);
+  return 0;
+}
+
+int32_t PDLLKeptResults::SetPtzSitSubscribe(int32_t flag) {
+  m_ptzSitSubscribe.Set(flag);
+  return 0;
+}
+
+void PDLLKeptResults::SetSchemeList(const std::vector<AlarmSchemeEntry>* list) {
+  if (list != nullptr) m_schemes.Set(*list);
+}
+
+void PDLLKeptResults::SetSchemeFile(const PDLLSchemeFile* file) {
+  if (file != nullptr) m_schemeFile.Set(*file);
+}
+
+void PDLLKeptResults::SetTimeTemplates(const std::vector<TimeTemplateEntry>* list) {
+  if (list != nullptr) m_timeTemplates.Set(*list);
+}
+
+int32_t PDLLKeptResults::SetAlarmCount(const char* id, int32_t count) {
+  if (id == nullptr) return VPSDK_RET_INVALID_PARAM;
+  m_alarmCounts.Set(id, count);
+  return 0;
+}
+
+int32_t PDLLKeptResults::SetAlarmList(const char* id, std::vector<PDLLAlarmSummary>* list) {
+  if (id == nullptr || list == nullptr) return VPSDK_RET_INVALID_PARAM;
+  m_alarmLists.Set(id, std::move(*list));
+  return 0;
+}
+
+int32_t PDLLKeptResults::SwapDefenceList(std::vector<PDLLDefenceEntry>& list) {
+  m_defences.Swap(list);
+  return 0;
+}
+
+int32_t PDLLKeptResults::SetAreaInfo(const char* bytes, int32_t length) {
+  m_areaInfo.Set(bytes != nullptr && length > 0 ? std::string(bytes, static_cast<size_t>(length)) : std::string());
+  return 0;
+}
+
+int32_t PDLLKeptResults::SetPhoneSubscribe(const PDLLPhoneSubscribe& record) {
+  m_phoneSubscribe.Set(record);
+  return 0;
+}
+
 int32_t PDLLKeptResults::SetText(KeptText slot, const char* text) {
   if (text == nullptr || slot >= KeptText::kCount) return -1;
   TextSlot& kept = m_texts[static_cast<size_t>(slot)];

@@ -14,9 +14,12 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/client/core/bodies/AlarmBodies.h"
 #include "platform/client/core/bodies/EquipmentBodies.h"
+#include "platform/client/core/bodies/InterrogationBodies.h"
 #include "platform/client/core/bodies/PtzBodies.h"
 #include "platform/client/vpsdk/PDLLEvents.h"
 #include "platform/client/vpsdk/PDLLGroupStore.h"
@@ -90,6 +93,90 @@ class PDLLKeptList {
   std::vector<Entry> m_entries;  // guarded by m_mutex
 };
 
+// One value kept behind a mutex of its own: a write replaces it.
+template <class T>
+class PDLLKeptValue {
+ public:
+  void Set(T value) {
+    dsl::DAutoLock<dsl::DMutex> lock(m_mutex);
+    m_value = std::move(value);
+  }
+  T Get() {
+    dsl::DAutoLock<dsl::DMutex> lock(m_mutex);
+    return m_value;
+  }
+  // Exchanges the kept value with the caller's.
+  void Swap(T& other) {
+    dsl::DAutoLock<dsl::DMutex> lock(m_mutex);
+    std::swap(m_value, other);
+  }
+
+ private:
+  dsl::DMutex m_mutex;
+  T m_value{};  // guarded by m_mutex
+};
+
+// Values kept by id behind a mutex of their own: a write inserts or
+// overwrites the id's value (an owned list replaces, and so frees, the old).
+template <class T>
+class PDLLKeptMap {
+ public:
+  void Set(const std::string& id, T value) {
+    dsl::DAutoLock<dsl::DMutex> lock(m_mutex);
+    m_values[id] = std::move(value);
+  }
+  // The id's value; false when none is kept.
+  bool Get(const std::string& id, T* out) {
+    dsl::DAutoLock<dsl::DMutex> lock(m_mutex);
+    auto it = m_values.find(id);
+    if (it == m_values.end()) return false;
+    *out = it->second;
+    return true;
+  }
+
+ private:
+  dsl::DMutex m_mutex;
+  std::map<std::string, T> m_values;  // guarded by m_mutex
+};
+
+// The PTZ position a query answered: X, Y and zoom, the rest zero.
+struct PDLLPtzSitInfo {
+  int32_t x = 0;
+  int32_t y = 0;
+  int32_t zoom = 0;
+  uint8_t rest[68] = {};
+};
+static_assert(sizeof(PDLLPtzSitInfo) == 80, "the kept position record");
+
+// A scheme file kept whole: its id, status, name, template, description and
+// its data.
+struct PDLLSchemeFile {
+  int32_t schemeId = 0;
+  int32_t status = 0;
+  char schemeName[256] = {};
+  int32_t templateId = 0;
+  char desc[512] = {};
+  std::string data;
+};
+
+// One alarm of a kept alarm list, as the client reads it from the record:
+// the two leading numbers, the 64-byte text after them, the number at 72,
+// the time at 80 and the number near the record's end.
+struct PDLLAlarmSummary {
+  int32_t first = 0;
+  int32_t second = 0;
+  char text[64] = {};
+  int32_t third = 0;
+  int64_t time = 0;
+  int64_t last = 0;
+};
+
+// One defence zone of a kept defence list: its name, two numbers, two flags.
+using PDLLDefenceEntry = DefenceRecord;
+
+// The phone subscription a request left: the request's record, in order.
+using PDLLPhoneSubscribe = SetPhoneSubscribeMsg::Subscription;
+
 // One TV wall of the kept list: its id, its state and its name.
 struct PDLLTvWallEntry {
   int32_t id;
@@ -131,6 +218,37 @@ class PDLLKeptResults {
   // Copies the screens and windows kept for the wall: 0, or 1014 when none
   // are kept for it. Null screens or windows: 1009.
   int32_t CopyTvWallInfo(int32_t wallId, std::vector<PDLLTvWallPane>* screens, std::vector<PDLLTvWallPane>* windows);
+
+  // ---- Kept by the PTZ, alarm, defence, area and subscription replies ----
+  // A position by channel id (inserted or overwritten); null id: 1009.
+  int32_t SetPtzSitInfo(const char* id, const PDLLPtzSitInfo& info);
+  bool PtzSitInfo(const std::string& id, PDLLPtzSitInfo* out) { return m_ptzSit.Get(id, out); }
+  int32_t SetPtzSitSubscribe(int32_t flag);
+  int32_t PtzSitSubscribe() { return m_ptzSitSubscribe.Get(); }
+  // Emptied, then one entry per scheme; null is ignored.
+  void SetSchemeList(const std::vector<AlarmSchemeEntry>* list);
+  std::vector<AlarmSchemeEntry> SchemeList() { return m_schemes.Get(); }
+  // The old file is dropped and a copy of this one kept; null is ignored.
+  void SetSchemeFile(const PDLLSchemeFile* file);
+  PDLLSchemeFile SchemeFile() { return m_schemeFile.Get(); }
+  // Emptied, then one entry per template; null is ignored.
+  void SetTimeTemplates(const std::vector<TimeTemplateEntry>* list);
+  std::vector<TimeTemplateEntry> TimeTemplates() { return m_timeTemplates.Get(); }
+  // An alarm count by query id; null id: 1009.
+  int32_t SetAlarmCount(const char* id, int32_t count);
+  bool AlarmCount(const std::string& id, int32_t* out) { return m_alarmCounts.Get(id, out); }
+  // An alarm list by query id (the one kept under it goes); null: 1009.
+  int32_t SetAlarmList(const char* id, std::vector<PDLLAlarmSummary>* list);
+  bool AlarmList(const std::string& id, std::vector<PDLLAlarmSummary>* out) { return m_alarmLists.Get(id, out); }
+  // Exchanges the kept defence list with the caller's, which then holds the
+  // old one.
+  int32_t SwapDefenceList(std::vector<PDLLDefenceEntry>& list);
+  std::vector<PDLLDefenceEntry> DefenceList() { return m_defences.Get(); }
+  // A counted byte string; null bytes keep an empty one.
+  int32_t SetAreaInfo(const char* bytes, int32_t length);
+  std::string AreaInfo() { return m_areaInfo.Get(); }
+  int32_t SetPhoneSubscribe(const PDLLPhoneSubscribe& record);
+  PDLLPhoneSubscribe PhoneSubscribe() { return m_phoneSubscribe.Get(); }
 
   // Organisation groups, persons and name pairs (locks of their own).
   PDLLGroupStore& Groups() { return m_groups; }
@@ -188,6 +306,16 @@ class PDLLKeptResults {
   dsl::DMutex m_violationMutex;
   PDLLTrafficViolation m_violation{};  // guarded by m_violationMutex
   PDLLGroupStore m_groups;
+  PDLLKeptMap<PDLLPtzSitInfo> m_ptzSit;
+  PDLLKeptValue<int32_t> m_ptzSitSubscribe;
+  PDLLKeptValue<std::vector<AlarmSchemeEntry>> m_schemes;
+  PDLLKeptValue<PDLLSchemeFile> m_schemeFile;
+  PDLLKeptValue<std::vector<TimeTemplateEntry>> m_timeTemplates;
+  PDLLKeptMap<int32_t> m_alarmCounts;
+  PDLLKeptMap<std::vector<PDLLAlarmSummary>> m_alarmLists;
+  PDLLKeptValue<std::vector<PDLLDefenceEntry>> m_defences;
+  PDLLKeptValue<std::string> m_areaInfo;
+  PDLLKeptValue<PDLLPhoneSubscribe> m_phoneSubscribe;
 };
 
 }  // namespace VPSdk::pdll

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/bodies/AlarmBodies.h"
@@ -13,6 +14,7 @@
 #include "platform/client/core/bodies/GeneralBodies.h"
 #include "platform/client/core/bodies/InterrogationBodies.h"
 #include "platform/client/core/bodies/PtzBodies.h"
+#include "platform/client/core/bodies/ReplyRecords.h"
 #include "platform/client/core/bodies/TalkBodies.h"
 #include "platform/client/core/bodies/VideoBodies.h"
 #include "platform/client/vpsdk/PDLLKept.h"
@@ -524,6 +526,88 @@ void TvWallSchemeInfo(const VPSDKCBMessage& body, IPDLLEventSink& sink) {
   if (result == kSchemeRefusedResult && task != nullptr) task->ClearScheme();
 }
 
+// The position a PTZ query answered, under the query's channel.
+void KeepPtzSitInfo(const VPSDKCBMessage& body, PDLLKeptResults& kept) {
+  const auto* sit = dynamic_cast<const QueryPtzSitInfoMsg*>(&body);
+  if (sit == nullptr) return;
+  PDLLPtzSitInfo info;
+  info.x = sit->m_locationX;
+  info.y = sit->m_locationY;
+  info.zoom = sit->m_locationZoom;
+  kept.SetPtzSitInfo(sit->m_channelId, info);
+}
+
+void KeepPtzSitSubscribe(const VPSDKCBMessage& body, PDLLKeptResults& kept) {
+  if (const auto* sub = dynamic_cast<const SubPtzSitInfoMsg*>(&body)) kept.SetPtzSitSubscribe(sub->m_subFlag);
+}
+
+// The schemes a list names, never more than the body holds.
+void KeepSchemeList(const VPSDKCBMessage& body, PDLLKeptResults& kept) {
+  const auto* list = dynamic_cast<const GetSchemeListMsg*>(&body);
+  kept.SetSchemeList(list ? &list->m_schemes : nullptr);
+}
+
+void KeepSchemeFile(const VPSDKCBMessage& body, PDLLKeptResults& kept) {
+  const auto* file = dynamic_cast<const GetSchemeFileMsg*>(&body);
+  if (file == nullptr) return;
+  PDLLSchemeFile copy;
+  copy.schemeId = file->m_schemeId;
+  copy.status = file->m_status;
+  BoundedCopy(copy.schemeName, file->m_schemeName);
+  copy.templateId = file->m_templateId;
+  BoundedCopy(copy.desc, file->m_desc);
+  if (file->m_schemeData.data) copy.data.assign(file->m_schemeData.data.get(), static_cast<size_t>(file->m_schemeData.length));
+  kept.SetSchemeFile(&copy);
+}
+
+void KeepTimeTemplates(const VPSDKCBMessage& body, PDLLKeptResults& kept) {
+  const auto* templates = dynamic_cast<const TimeTemplateMsg*>(&body);
+  kept.SetTimeTemplates(templates ? &templates->m_templates : nullptr);
+}
+
+// Alarm counts and lists are kept under the id their query asked about.
+void KeepAlarmCount(const VPSDKCBMessage& body, PDLLKeptResults& kept) {
+  if (const auto* count = dynamic_cast<const QueryAlarmCountMsg*>(&body))
+    kept.SetAlarmCount(count->m_condition.cameraId, count->m_totalCount);
+}
+
+void KeepAlarmList(const VPSDKCBMessage& body, PDLLKeptResults& kept) {
+  const auto* query = dynamic_cast<const QueryAlarmMsg*>(&body);
+  if (query == nullptr) return;
+  std::vector<PDLLAlarmSummary> list;
+  for (const AlarmRecord& r : query->m_records) {
+    PDLLAlarmSummary a;
+    a.first = r.Int32At(0);
+    a.second = r.Int32At(sizeof(int32_t));
+    std::memcpy(a.text, r.bytes + AlarmRecord::kTextOffset, sizeof a.text);  // copied as they stand
+    a.third = r.Int32At(AlarmRecord::kInt72);
+    a.time = r.Int64At(AlarmRecord::kInt64At80);
+    a.last = r.Int32At(AlarmRecord::kInt4452);
+    list.push_back(a);
+  }
+  kept.SetAlarmList(query->m_condition.cameraId, &list);
+}
+
+// The named zones only, in order; the list kept before is dropped.
+void KeepDefences(const VPSDKCBMessage& body, PDLLKeptResults& kept) {
+  const auto* defences = dynamic_cast<const QueryDefInfoMsg*>(&body);
+  if (defences == nullptr) return;
+  std::vector<PDLLDefenceEntry> list;
+  for (const DefenceRecord& r : defences->m_defences) {
+    if (r.name[0] != 0) list.push_back(r);
+  }
+  kept.SwapDefenceList(list);
+}
+
+void KeepAreaInfo(const VPSDKCBMessage& body, PDLLKeptResults& kept) {
+  if (const auto* area = dynamic_cast<const AddAreaMsg*>(&body))
+    kept.SetAreaInfo(area->m_reply.data.get(), area->m_reply.data ? area->m_reply.length : 0);
+}
+
+void KeepPhoneSubscribe(const VPSDKCBMessage& body, PDLLKeptResults& kept) {
+  if (const auto* phone = dynamic_cast<const SetPhoneSubscribeMsg*>(&body)) kept.SetPhoneSubscribe(phone->m_subscription);
+}
+
 // The server info is kept after the caller is woken.
 void ServerInfo(const VPSDKCBMessage& body, IPDLLEventSink& sink) {
   Plain(body, sink);
@@ -539,8 +623,7 @@ struct Row {
   Translate translate;
 };
 
-// Types not listed post nothing (among them 82, 302 and 407 to 409). The
-// lists the scheme, alarm and defence rows would keep are not served yet.
+// Types not listed post nothing (among them 82, 302 and 407 to 409).
 constexpr Row kRows[] = {
     {VPSDK_CMD_GENERAL_JSON_TRANSPORT, VPSDK_CMD_GENERAL_JSON_TRANSPORT, JsonTransport},
     {VPSDK_CMD_LOGIN, VPSDK_CMD_LOGIN_ENCRYPTED, Login},
@@ -575,9 +658,10 @@ constexpr Row kRows[] = {
     {VPSDK_CMD_PTZ_TIME_TASK_QUERY, VPSDK_CMD_PTZ_TIME_TASK_QUERY, KeepThenPlain<KeepPtzTimeTask>},
     {209, 209, Plain},
     {211, 218, Plain},
-    {223, 223, Plain},
+    {VPSDK_CMD_QUERY_PTZ_SIT_INFO, VPSDK_CMD_QUERY_PTZ_SIT_INFO, KeepThenPlain<KeepPtzSitInfo>},
     {VPSDK_CMD_PTZ_SIT_ALARM_INFO, VPSDK_CMD_PTZ_SIT_ALARM_INFO, PtzSitAlarm},
-    {228, 229, Plain},
+    {VPSDK_CMD_PTZ_STATUS_QUERY, VPSDK_CMD_PTZ_STATUS_QUERY, Plain},
+    {VPSDK_CMD_SUB_PTZ_SIT_INFO, VPSDK_CMD_SUB_PTZ_SIT_INFO, KeepThenPlain<KeepPtzSitSubscribe>},
     {240, 240, DeviceStatus},
     {242, 242, ChannelStatus},
     {304, 310, Plain},
@@ -585,14 +669,20 @@ constexpr Row kRows[] = {
     {VPSDK_CMD_START_TALK, VPSDK_CMD_START_TALK, StartTalk},
     {403, 406, Plain},
     {410, 411, Plain},
-    {452, 456, Plain},
+    {VPSDK_CMD_GET_SCHEME_LIST, VPSDK_CMD_GET_SCHEME_LIST, KeepThenPlain<KeepSchemeList>},
+    {VPSDK_CMD_GET_SCHEME_FILE, VPSDK_CMD_GET_SCHEME_FILE, KeepThenPlain<KeepSchemeFile>},
+    {VPSDK_CMD_SAVE_SCHEME_FILE, VPSDK_CMD_DEL_SCHEME_FILE, Plain},
+    {VPSDK_CMD_TIME_TEMPLATE, VPSDK_CMD_TIME_TEMPLATE, KeepThenPlain<KeepTimeTemplates>},
     {459, 459, ReportAlarm},
-    {460, 463, Plain},
+    {VPSDK_CMD_SET_ALARM_ENABLE, VPSDK_CMD_SET_ALARM_ENABLE, Plain},
+    {VPSDK_CMD_QUERY_ALARM_COUNT, VPSDK_CMD_QUERY_ALARM_COUNT, KeepThenPlain<KeepAlarmCount>},
+    {VPSDK_CMD_QUERY_ALARM, VPSDK_CMD_QUERY_ALARM, KeepThenPlain<KeepAlarmList>},
+    {VPSDK_CMD_NOTIFY_SCHEME_INVALIDATE, VPSDK_CMD_NOTIFY_SCHEME_INVALIDATE, Plain},
     {VPSDK_CMD_CMS_ALARM_NOTIFY, VPSDK_CMD_CMS_ALARM_NOTIFY, CmsAlarm},
     {466, 466, Plain},
     {VPSDK_CMD_ADS_PECCANCY_ALARM, VPSDK_CMD_ADS_PECCANCY_ALARM, rows::PeccancyAlarm},
     {554, 554, Plain},
-    {556, 556, Plain},
+    {VPSDK_CMD_QUERY_DEF_INFO, VPSDK_CMD_QUERY_DEF_INFO, KeepThenPlain<KeepDefences>},
     {563, 563, DeviceStatus},
     {VPSDK_CMD_A_HOST_REPORT, VPSDK_CMD_A_HOST_REPORT, NetAlarmHost},
     {VPSDK_CMD_GET_TV_WALL_LIST, VPSDK_CMD_GET_TV_WALL_LIST, KeepThenPlain<KeepTvWallList>},
@@ -613,7 +703,8 @@ constexpr Row kRows[] = {
     {VPSDK_CMD_REPORT_SPAN_TEST, VPSDK_CMD_REPORT_SPAN_TEST, rows::AreaSpeed},
     {1002, 1003, Plain},
     {VPSDK_CMD_ASK_FOR_LAST_GPS_STATUS, VPSDK_CMD_ASK_FOR_LAST_GPS_STATUS, KeepThenPlain<KeepLastGpsStatus>},
-    {1009, 1012, Plain},
+    {VPSDK_CMD_ADD_AREA, VPSDK_CMD_ADD_AREA, KeepThenPlain<KeepAreaInfo>},
+    {VPSDK_CMD_DEL_AREA, VPSDK_CMD_UPLOAD_RELATION, Plain},
     {1015, 1015, Bare<PDLLAreaChangeInfo>},
     {1016, 1016, Bare<PDLLRelationChangeInfo>},
     {1018, 1020, Plain},
@@ -631,7 +722,7 @@ constexpr Row kRows[] = {
     {1105, 1106, Plain},
     {1603, 1603, Plain},
     {VPSDK_CMD_REPORT_ALARM_HOST_STATUS, VPSDK_CMD_REPORT_ALARM_HOST_STATUS, VideoAlarmHost},
-    {1623, 1623, Plain},
+    {VPSDK_CMD_SET_PHONE_SUBSCRIBE, VPSDK_CMD_SET_PHONE_SUBSCRIBE, KeepThenPlain<KeepPhoneSubscribe>},
     {3012, 3012, ScsNotice},
     {3013, 3013, Plain},
     {3014, 3014, ScsNotice},

@@ -73,6 +73,14 @@ struct TrafficViolationRecord {
 };
 static_assert(sizeof(TrafficViolationRecord) == 2796, "a violation record is 2,796 bytes");
 
+// One defence zone of a defence-information answer: its name, two numbers
+// and two flags.
+struct DefenceRecord {
+  char name[64] = {};
+  int32_t values[2] = {};
+  uint8_t flags[2] = {};
+};
+
 // The plain-data bodies of the family, one row each.
 #include "platform/client/core/bodies/EquipmentBodies.def"
 

@@ -234,6 +234,9 @@ TEST_F(TransitRoad, ASecondPlatformAnswerNeverReachesTheCaller) {
   EXPECT_EQ(collector_->count(VPSDK_CMD_OPEN_VIDEO, VPSDK_MSG_RESPONSE), 1);
 }
 
+// The central client's refusal of a played address (no push under the id).
+constexpr int32_t kUnknownPlayId = 16;
+
 TEST_F(TransitRoad, PlayedAddressStreamsUntilItsPlayIdIsTornDown) {
   StartMedia({"--pace", "0"});
   const int32_t seq = PlayUrl(7001, 5);
@@ -281,6 +284,18 @@ TEST_F(TransitRoad, RefusedPlayOfAnAddressAnswersTheStatusAndForgetsThePlayId) {
   EXPECT_EQ(transit_->RealSessionCount(), 0u);
   // An unknown play id changes nothing and is still answered.
   ASSERT_EQ(collector_->answerOf(VPSDK_CMD_TEARDOWN_RTSP_URL, TeardownUrl(8004, 9)), 0);
+}
+
+TEST_F(TransitRoad, APlayTheCentralClientRefusesEndsItsStreamAndAnswersTheRefusal) {
+  StartMedia({"--pace", "25", "--loop"});
+  cms_->forwardAnswer = kUnknownPlayId;
+  const int32_t refused = PlayUrl(9001, 4);
+  EXPECT_EQ(collector_->answerOf(VPSDK_CMD_PLAY_RTSP_URL, refused), kUnknownPlayId);
+  EXPECT_EQ(transit_->RealSessionCount(), 0u);
+  EXPECT_EQ(transit_->RtspModuleCount(), 0u);
+  // Its play id is forgotten: a teardown of it ends nothing more.
+  cms_->forwardAnswer = 0;
+  EXPECT_EQ(collector_->answerOf(VPSDK_CMD_TEARDOWN_RTSP_URL, TeardownUrl(9002, 4)), 0);
 }
 
 }  // namespace

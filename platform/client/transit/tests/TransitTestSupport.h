@@ -31,7 +31,10 @@ class FakeCms : public VPSDKModule {
   VPSDKModule* transit = nullptr;  // the module under test
   std::atomic<int> stops{0};
   std::atomic<int> lastStop{0};
-  // Types of the other requests handed on to it (answered as unknown).
+  // What the other requests handed on to it are answered with (a routing
+  // stand-in: the real module's answers are tested against its stand-in).
+  std::atomic<int32_t> forwardAnswer{0};
+  // Types of the other requests handed on to it.
   std::vector<int32_t> forwarded() {
     std::lock_guard<std::mutex> lock(mutex_);
     return forwarded_;
@@ -43,7 +46,8 @@ class FakeCms : public VPSDKModule {
     if (!b) {
       std::lock_guard<std::mutex> lock(mutex_);
       forwarded_.push_back(msg->GetInnerMsg()->m_cmd);
-      return VPSDK_RET_UNKNOWN_TYPE;
+      msg->Reply(forwardAnswer.load());
+      return 0;
     }
     if (msg->ReturnStackTop() != transit) {
       msg->Post(this, transit, 0);  // a duplicate answer injected by a test

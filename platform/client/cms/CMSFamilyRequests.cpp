@@ -1,0 +1,479 @@
+#include "platform/client/cms/CMSFamilyRequests.h"
+
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "platform/client/cms/CMSDataRequests.h"
+#include "platform/client/cms/CMSDeviceTree.h"
+#include "platform/client/cms/CMSOutgoing.h"
+#include "platform/client/cms/CMSSession.h"
+#include "platform/client/cms/CMSText.h"
+#include "platform/client/core/VPSDKCmd.h"
+#include "platform/client/core/VPSDKEntity.h"
+#include "platform/client/core/bodies/AlarmBodies.h"
+#include "platform/client/core/bodies/ExtraBodies.h"
+#include "platform/client/core/bodies/GeneralBodies.h"
+#include "platform/client/core/bodies/InterrogationBodies.h"
+#include "platform/client/core/bodies/PtzBodies.h"
+#include "platform/dsl/DLog.h"
+#include "platform/protocol/alarm/AlarmHostMessages.h"
+#include "platform/protocol/alarm/AlarmQueryMessages.h"
+#include "platform/protocol/alarm/SchemeMessages.h"
+#include "platform/protocol/framework/CFL_Registry.h"
+#include "platform/protocol/framework/MessageHelper.h"
+#include "platform/protocol/live/TreeMessages.h"
+#include "platform/protocol/recording/RecordStatusMessages.h"
+#include "platform/protocol/recording/ShareVideoMessages.h"
+#include "platform/protocol/sessions/UserMessages.h"
+
+namespace VPSdk {
+
+namespace {
+
+constexpr const char* kLotPointsOperation = "cuQueryLogPoints";
+constexpr const char* kShowLevelCommand = "ShowLevelAlarmType";
+constexpr const char* kCustomCommand = "CustomAlarmType";
+constexpr const char* kSystemCommand = "SystemAlarmType";
+constexpr int32_t kSharePlaying = 1;  // operate code of a push answered while its address plays
+constexpr int32_t kShareEnded = 2;    // operate code of a push whose address was torn down
+constexpr int kPlayIdWord = 1;        // the play-id word of the played and ended addresses' ids
+
+// The channel as the tree knows it.
+bool LookUp(const CMSContext& context, const char* channelId, DGP::EncChannelInfo* record) {
+  if (channelId == nullptr || channelId[0] == 0 || context.entity == nullptr) return false;
+  DGP::DGroupParser* tree = ParserOf(context.entity->GetMainTree());
+  return tree != nullptr && tree->GetChannelInfo(channelId, record) == 0;
+}
+
+// The option command of an alarm-type list, and the parameter its reply
+// carries the list in.
+const char* AlarmTypeCommand(int32_t type) {
+  switch (type) {
+    case VPSDK_CMD_SHOW_LEVEL_ALARM_TYPE: return kShowLevelCommand;
+    case VPSDK_CMD_CUSTOM_ALARM_TYPE: return kCustomCommand;
+    default: return kSystemCommand;
+  }
+}
+const char* AlarmTypeParam(int32_t type) {
+  return type == VPSDK_CMD_SHOW_LEVEL_ALARM_TYPE ? "AlarmTypeId" : "AlarmTypeInfo";
+}
+
+}  // namespace
+
+// ---- The table --------------------------------------------------------------------------------
+
+struct CMSFamilyRequests::Row {
+  int32_t type;
+  const char* operation;  // the wire operation sent; its replies come back here
+  bool withAddress;       // the start line names the server
+  Fill fill;
+  Read read;  // null: a successful reply answers 0
+};
+
+namespace {
+using F = CMSFamilyRequests;
+}  // namespace
+
+const CMSFamilyRequests::Row* CMSFamilyRequests::RowOf(int32_t type) {
+  static constexpr Row kRows[] = {
+      {VPSDK_CMD_SAVE_UPLOAD_PICTURE_INFO, "UploadPicture", true, &F::FillUploadPicture, &F::ReadUploadPicture},
+      {VPSDK_CMD_USER_CLIENT_CHANGE_PSW, "CU_UserPwdUpdate", true, &F::FillUserPwdUpdate, nullptr},
+      {VPSDK_CMD_TIME_PTZ_POINT_QUERY, "queryPointTime", true, &F::FillTimePoints, &F::ReadTimePoints},
+      {VPSDK_CMD_LOT_POINTS_QUERY, kLotPointsOperation, true, &F::FillLotPoints, &F::ReadLotPoints},
+      {VPSDK_CMD_GET_SCHEME_LIST, "cuGetSchemeList", true, &F::FillSchemeList, &F::ReadSchemeList},
+      {VPSDK_CMD_GET_SCHEME_FILE, "cuGetSchemeInfo", true, &F::FillSchemeInfo, &F::ReadSchemeInfo},
+      {VPSDK_CMD_SAVE_SCHEME_FILE, "saveSchemeFile", true, &F::FillSaveScheme, &F::ReadSavedScheme},
+      {VPSDK_CMD_DEL_SCHEME_FILE, "deleteSchemeInfo", true, &F::FillDeleteScheme, nullptr},
+      {VPSDK_CMD_TIME_TEMPLATE, "datetimeTempQuery", true, &F::FillTimeTemplate, &F::ReadTimeTemplates},
+      {VPSDK_CMD_SHOW_LEVEL_ALARM_TYPE, "cuOption", true, &F::FillAlarmTypes, &F::ReadAlarmTypes},
+      {VPSDK_CMD_CUSTOM_ALARM_TYPE, "cuOption", true, &F::FillAlarmTypes, &F::ReadAlarmTypes},
+      {VPSDK_CMD_SYSTEM_ALARM_TYPE, "cuOption", true, &F::FillAlarmTypes, &F::ReadAlarmTypes},
+      {VPSDK_CMD_CUSTOMER_INFO_EX, "CU_QueryCustomer", true, &F::FillCustomer, &F::ReadCustomer},
+      // The answers to a pushed shared address: no request, a response.
+      {VPSDK_CMD_PLAY_RTSP_URL, "ShareRtspUrl", true, nullptr, nullptr},
+      {VPSDK_CMD_TEARDOWN_RTSP_URL, "ShareRtspUrl", true, nullptr, nullptr},
+  };
+  for (const Row& row : kRows) {
+    if (row.type == type) return &row;
+  }
+  return nullptr;
+}
+
+std::vector<CMSFamilyRequests::Served> CMSFamilyRequests::ServedTypes() {
+  std::vector<Served> served;
+  for (int32_t type = 0; type <= VPSDK_CMD_GET_PEOPLE_COUNT; ++type) {
+    if (const Row* row = RowOf(type)) served.push_back({row->type, row->operation});
+  }
+  return served;
+}
+
+bool CMSFamilyRequests::Handle(VPSDKMessage* msg, int32_t* rc) {
+  const Row* row = RowOf(msg->GetInnerMsg()->m_cmd);
+  if (row == nullptr) return false;
+  if (row->fill == nullptr) {
+    *rc = AnswerShare(msg);
+    return true;
+  }
+  CMSOutgoing out;
+  const int32_t refused = (this->*row->fill)(msg, out);
+  *rc = refused != 0 ? refused : SendOutgoing(m_context, msg, out, row->withAddress);
+  return true;
+}
+
+bool CMSFamilyRequests::OnReply(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body) {
+  const Row* row = RowOf(waiting->GetInnerMsg()->m_cmd);
+  if (row == nullptr || row->fill == nullptr) return false;
+  // A customer query may go out as either of its two operations.
+  const char* name = cfl::operationName(reply->operation);
+  const bool customer = row->type == VPSDK_CMD_CUSTOMER_INFO_EX && std::strcmp(name, "CU_QueryContact") == 0;
+  if (std::strcmp(name, row->operation) != 0 && !customer) return false;
+  const int32_t answer = row->read ? (this->*row->read)(reply, waiting, body) : 0;
+  if (answer >= 0) waiting->Reply(answer);
+  return true;
+}
+
+// ---- Request steps ----------------------------------------------------------------------------
+
+// The picture record's channel is looked up in the tree: its device, unit and
+// channel numbers and names; the operator is the logged-in user.
+int32_t CMSFamilyRequests::FillUploadPicture(VPSDKMessage* msg, CMSOutgoing& out) {
+  auto* body = msg->Body<SaveUploadPictureInfoMsg>();
+  if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  DGP::EncChannelInfo channel;
+  if (!LookUp(m_context, body->m_text1, &channel)) return kCameraUnknown;
+  auto request = dsl::MakeRef<cfl::CFLUploadPictureRequest>();
+  BoundedCopy(request->deviceId, channel.deviceId.c_str());
+  DGP::DeviceInfo device;
+  if (DGP::DGroupParser* tree = ParserOf(m_context.entity->GetMainTree());
+      tree && tree->GetDeviceInfo(channel.deviceId.c_str(), &device) == 0) {
+    BoundedCopy(request->deviceName, device.name.c_str());
+  }
+  request->unit_seq = channel.unitIndex;
+  request->chn_seq = channel.channelIndex;
+  BoundedCopy(request->chnName, channel.name.c_str());
+  request->operateTime = body->m_value;
+  BoundedCopy(request->opratorId, std::to_string(m_context.session.m_userId).c_str());
+  BoundedCopy(request->operateReason, body->m_text2);
+  BoundedCopy(request->alarmCode, body->m_text3);
+  BoundedCopy(request->remark, body->m_text4);
+  BoundedCopy(request->picUrl, body->m_text5);
+  out.request = std::move(request);
+  return 0;
+}
+
+// The user's own password: the old and the new one, never logged; the
+// request's copies are wiped with it.
+int32_t CMSFamilyRequests::FillUserPwdUpdate(VPSDKMessage* msg, CMSOutgoing& out) {
+  auto* body = msg->Body<UserClientChangePswMsg>();
+  if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  auto request = dsl::MakeRef<cfl::CFLCUUserPwdUpdateRequest>();
+  request->userId = static_cast<uint32_t>(m_context.session.m_userId);
+  BoundedCopy(request->oldPwd, body->m_first);
+  BoundedCopy(request->newPwd, body->m_second);
+  out.request = std::move(request);
+  return 0;
+}
+
+int32_t CMSFamilyRequests::FillTimePoints(VPSDKMessage* msg, CMSOutgoing& out) {
+  auto* body = msg->Body<TimePtzPointQueryMsg>();
+  if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  DGP::EncChannelInfo channel;
+  if (!LookUp(m_context, body->m_channelId, &channel)) return kCameraUnknown;
+  auto request = dsl::MakeRef<cfl::CFLCUQueryPointTimeRequest>();
+  request->clientid = static_cast<uint32_t>(m_context.session.m_userId);
+  request->channelno = static_cast<uint32_t>(channel.channelIndex);
+  BoundedCopy(request->devid, channel.deviceId.c_str());
+  const std::string camera = std::string(channel.deviceId.c_str()) + "$" + std::to_string(channel.channelIndex);
+  BoundedCopy(request->cameraid, camera.c_str());
+  out.request = std::move(request);
+  return 0;
+}
+
+// The query text travels as the body, as the caller wrote it.
+int32_t CMSFamilyRequests::FillLotPoints(VPSDKMessage* msg, CMSOutgoing& out) {
+  auto* body = msg->Body<LotPointsQueryMsg>();
+  if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  const char* text = body->m_queryText.c_str();
+  out.raw = kLotPointsOperation;
+  out.body.assign(text, strnlen(text, static_cast<size_t>(std::max(body->m_queryTextLength, 0))));
+  return 0;
+}
+
+int32_t CMSFamilyRequests::FillSchemeList(VPSDKMessage* msg, CMSOutgoing& out) {
+  auto* body = msg->Body<GetSchemeListMsg>();
+  if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  auto request = dsl::MakeRef<cfl::CFLCuGetSchemeListRequest>();
+  request->Param = static_cast<uint32_t>(body->m_param);
+  out.request = std::move(request);
+  return 0;
+}
+
+int32_t CMSFamilyRequests::FillSchemeInfo(VPSDKMessage* msg, CMSOutgoing& out) {
+  auto* body = msg->Body<GetSchemeFileMsg>();
+  if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  auto request = dsl::MakeRef<cfl::CFLCUGetSchemeInfoRequest>();
+  request->id = static_cast<uint32_t>(body->m_schemeId);
+  out.request = std::move(request);
+  return 0;
+}
+
+int32_t CMSFamilyRequests::FillSaveScheme(VPSDKMessage* msg, CMSOutgoing& out) {
+  auto* body = msg->Body<SaveSchemeFileMsg>();
+  if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  auto request = dsl::MakeRef<cfl::CFLCUSaveSchemeFileRequest>();
+  request->id = static_cast<uint32_t>(body->m_schemeId);
+  request->templateid = static_cast<uint32_t>(body->m_templateId);
+  BoundedCopy(request->schemename, body->m_schemeName);
+  BoundedCopy(request->desc, body->m_desc);
+  request->status = static_cast<uint32_t>(body->m_status);
+  request->Param = static_cast<uint32_t>(body->m_param);
+  const OwnedBuffer& data = body->m_schemeData;
+  request->setData(data.data.get(), data.data ? data.length : 0);
+  // A name or description that would start a new pair is refused, not sent
+  // as another scheme.
+  if (request->buildBody() != 0) return VPSDK_RET_ENCODE_FAILED;
+  out.body.assign(request->getBody(), static_cast<size_t>(request->getBodyLength()));
+  out.request = std::move(request);
+  return 0;
+}
+
+int32_t CMSFamilyRequests::FillDeleteScheme(VPSDKMessage* msg, CMSOutgoing& out) {
+  auto* body = msg->Body<DelSchemeFileMsg>();
+  if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  auto request = dsl::MakeRef<cfl::CFLCUDeleteSchemeInfoRequest>();
+  request->id = static_cast<uint32_t>(body->m_schemeId);
+  request->Param = static_cast<uint32_t>(body->m_param);
+  out.request = std::move(request);
+  return 0;
+}
+
+int32_t CMSFamilyRequests::FillTimeTemplate(VPSDKMessage* msg, CMSOutgoing& out) {
+  auto* body = msg->Body<TimeTemplateMsg>();
+  if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  auto request = dsl::MakeRef<cfl::CFLCUDatetimeTemplateQueryRequest>();
+  request->id = static_cast<uint32_t>(body->m_templateId);
+  out.request = std::move(request);
+  return 0;
+}
+
+int32_t CMSFamilyRequests::FillAlarmTypes(VPSDKMessage* msg, CMSOutgoing& out) {
+  if (msg->Body<AlarmTypeTextMsg>() == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  auto request = dsl::MakeRef<cfl::CFLOptionRequest>();
+  request->setCommand(AlarmTypeCommand(msg->GetInnerMsg()->m_cmd));
+  out.request = std::move(request);
+  return 0;
+}
+
+// A contact query when the request asks for one, else the customer's own
+// record; either names the record (-1: every record) and the user.
+int32_t CMSFamilyRequests::FillCustomer(VPSDKMessage* msg, CMSOutgoing& out) {
+  auto* body = msg->Body<CustomerInfoMsgEx>();
+  if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  const auto user = static_cast<uint32_t>(m_context.session.m_userId);
+  if (body->m_contact != 0) {
+    auto request = dsl::MakeRef<cfl::CFLCUQueryContactRequest>();
+    BoundedCopy(request->id, body->m_recordId);
+    BoundedCopy(request->customerId, body->m_customerId);
+    request->userId = user;
+    out.request = std::move(request);
+    return 0;
+  }
+  auto request = dsl::MakeRef<cfl::CFLCUQueryCustomerRequest>();
+  BoundedCopy(request->id, body->m_recordId);
+  BoundedCopy(request->customerCode, body->m_customerId);
+  request->userId = user;
+  out.request = std::move(request);
+  return 0;
+}
+
+// ---- Reply steps ------------------------------------------------------------------------------
+
+// The reply's pairs name the record's database id.
+int32_t CMSFamilyRequests::ReadUploadPicture(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* text) {
+  auto* body = waiting->Body<SaveUploadPictureInfoMsg>();
+  const std::string id = FormField(BodyText(reply, text), "dbId");
+  if (body == nullptr || id.empty()) return VPSDK_RET_BAD_REPLY;
+  BoundedCopy(body->m_dbId, id.c_str());
+  return 0;
+}
+
+int32_t CMSFamilyRequests::ReadTimePoints(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* text) {
+  auto* body = waiting->Body<TimePtzPointQueryMsg>();
+  if (body == nullptr) return VPSDK_RET_BAD_REPLY;
+  // The records are read from the body whatever class the registry made.
+  const BodyView view = BodyOf(reply, text);
+  cfl::CFLCUQueryPointTimeResponse points;
+  if (points.parseBody(view.data ? view.data : "", static_cast<int32_t>(view.length)) != 0) return VPSDK_RET_BAD_REPLY;
+  const size_t count = std::min<size_t>(points.pointCount, PtzPointQueryHead::kMaxPoints);
+  static_assert(sizeof(TimePtzPointEntry) == cfl::PointTimeRecord::kSize, "the entries are the records");
+  for (size_t i = 0; i < count; ++i) {
+    const cfl::PointTimeRecord r = points.record(i);
+    TimePtzPointEntry& to = body->m_points[i];
+    to.point = r.code;
+    std::memcpy(to.attribute, r.text, sizeof to.attribute);
+    to.attribute[sizeof to.attribute - 1] = 0;
+    BoundedCopy(to.name, std::string(r.first, strnlen(r.first, sizeof r.first)).c_str());
+    BoundedCopy(to.beginTime, std::string(r.second, strnlen(r.second, sizeof r.second)).c_str());
+    BoundedCopy(to.endTime, std::string(r.third, strnlen(r.third, sizeof r.third)).c_str());
+  }
+  body->m_pointCount = static_cast<uint8_t>(count);
+  return 0;
+}
+
+int32_t CMSFamilyRequests::ReadLotPoints(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* text) {
+  auto* body = waiting->Body<LotPointsQueryMsg>();
+  if (body == nullptr) return VPSDK_RET_BAD_REPLY;
+  const std::string result = BodyText(reply, text);
+  body->m_resultText.Assign(result.data(), static_cast<int32_t>(result.size()));
+  body->m_resultTextLength = static_cast<int32_t>(result.size());
+  return 0;
+}
+
+int32_t CMSFamilyRequests::ReadSchemeList(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* text) {
+  auto* body = waiting->Body<GetSchemeListMsg>();
+  const BodyView view = BodyOf(reply, text);
+  cfl::CFLCuGetSchemeListResponse list;
+  if (body == nullptr || list.parseBody(view.data, static_cast<int32_t>(view.length)) != 0) return VPSDK_RET_BAD_REPLY;
+  body->m_schemes.clear();
+  for (const cfl::SchemeListItem& item : list.schemes) {
+    AlarmSchemeEntry entry;
+    entry.status = item.status;
+    entry.dbid = static_cast<int32_t>(item.dbid);
+    BoundedCopy(entry.schemename, item.schemename);
+    entry.templateid = static_cast<int32_t>(item.templateid);
+    BoundedCopy(entry.desc, item.desc);
+    body->m_schemes.push_back(entry);
+  }
+  body->m_schemeCount = static_cast<int32_t>(body->m_schemes.size());
+  return 0;
+}
+
+int32_t CMSFamilyRequests::ReadSchemeInfo(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* text) {
+  auto* body = waiting->Body<GetSchemeFileMsg>();
+  const BodyView view = BodyOf(reply, text);
+  cfl::CFLCUGetSchemeInfoResponse info;
+  if (body == nullptr || view.data == nullptr || info.parseBody(view.data, static_cast<int32_t>(view.length)) != 0) {
+    return VPSDK_RET_BAD_REPLY;
+  }
+  body->m_status = static_cast<int32_t>(info.status);
+  BoundedCopy(body->m_schemeName, info.schemename);
+  body->m_templateId = static_cast<int32_t>(info.templateid);
+  BoundedCopy(body->m_desc, info.desc);
+  body->m_schemeData.Assign(info.getData(), static_cast<int32_t>(info.getDataLength()));
+  return 0;
+}
+
+int32_t CMSFamilyRequests::ReadSavedScheme(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* text) {
+  auto* body = waiting->Body<SaveSchemeFileMsg>();
+  pugi::xml_document doc;
+  if (body == nullptr || !LoadBodyXml(doc, reply, text) || !doc.document_element().child("id")) {
+    return VPSDK_RET_BAD_REPLY;
+  }
+  body->m_schemeId = static_cast<int32_t>(std::strtol(ElementText(doc, "id"), nullptr, 10));
+  return 0;
+}
+
+int32_t CMSFamilyRequests::ReadTimeTemplates(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* text) {
+  auto* body = waiting->Body<TimeTemplateMsg>();
+  const BodyView view = BodyOf(reply, text);
+  cfl::CFLCUDatetimeTemplateQueryResponse templates;
+  if (body == nullptr || view.data == nullptr ||
+      templates.parseLargeBody(view.data, static_cast<int32_t>(view.length)) != 0) {
+    return VPSDK_RET_BAD_REPLY;
+  }
+  body->m_templates.clear();
+  for (const cfl::DateTimeTemplateInfo& t : templates.DTTList) {
+    TimeTemplateEntry entry;
+    entry.DTIId = t.DTIId;
+    BoundedCopy(entry.DTIName, t.DTIName);
+    BoundedCopy(entry.DTIRemark, t.DTIRemark);
+    BoundedCopy(entry.DTIFlag, t.DTIFlag);
+    body->m_templates.push_back(entry);
+  }
+  body->m_templateCount = static_cast<int32_t>(body->m_templates.size());
+  return 0;
+}
+
+// The list is the reply's parameter of the command asked; the option reply
+// of the data part then does what every such reply does (the custom and
+// system lists are also posted as notices) and answers.
+int32_t CMSFamilyRequests::ReadAlarmTypes(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* text) {
+  auto* body = waiting->Body<AlarmTypeTextMsg>();
+  cfl::OptionCommand command;
+  const int32_t type = waiting->GetInnerMsg()->m_cmd;
+  command.fromXml(BodyText(reply, text).c_str());
+  if (body == nullptr || command.command != AlarmTypeCommand(type)) return VPSDK_RET_BAD_REPLY;
+  body->SetText(command.getParam(AlarmTypeParam(type)));
+  m_data.OnOptionResponse(reply, waiting, text);
+  return -1;
+}
+
+int32_t CMSFamilyRequests::ReadCustomer(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* text) {
+  auto* body = waiting->Body<CustomerInfoMsgEx>();
+  if (body == nullptr) return VPSDK_RET_BAD_REPLY;
+  body->m_reply1 = BodyText(reply, text);
+  return 0;
+}
+
+// ---- Shared addresses ---------------------------------------------------------------------------
+
+void CMSFamilyRequests::OnShareRtspUrl(cfl::CFLMessage* request, const char* body) {
+  auto* share = dynamic_cast<cfl::CFLShareRtspUrlRequest*>(request);
+  if (share == nullptr) return;
+  const auto playId = static_cast<int32_t>(request->sequence);
+  Share& kept = m_shares[playId];
+  kept.request = dsl::DRef<cfl::CFLMessage>(request);
+  kept.session = static_cast<int32_t>(share->_sessionId);
+  kept.from = share->_fromCameraID;
+  kept.to = share->_toCameraID;
+  m_context.PostNoticeOf<NotifyRtspUrlMsg>(VPSDK_CMD_NOTIFY_RTSP_URL, false, [&](NotifyRtspUrlMsg& n) {
+    n.m_operation = share->_operateCode;
+    n.m_ids[0] = static_cast<int32_t>(share->_sessionId);
+    n.m_ids[kPlayIdWord] = playId;
+    BoundedCopy(n.m_url, share->_rtspUrl);
+    n.m_value = static_cast<int32_t>(share->_token);
+  });
+  (void)body;
+}
+
+// The push a play or teardown names is answered on the wire now; the caller
+// hears whether the answer went out.
+int32_t CMSFamilyRequests::AnswerShare(VPSDKMessage* msg) {
+  const int32_t type = msg->GetInnerMsg()->m_cmd;
+  int32_t playId = 0;
+  int32_t session = 0;
+  if (auto* play = msg->Body<PlayRtspUrlMsg>()) {
+    playId = play->m_ids[kPlayIdWord];
+    session = play->m_sessionId;
+  } else if (auto* teardown = msg->Body<TeardownRtspUrlMsg>()) {
+    playId = teardown->m_ids[kPlayIdWord];
+  } else {
+    return VPSDK_RET_NULL_MESSAGE;
+  }
+  auto it = m_shares.find(playId);
+  if (it == m_shares.end()) {
+    DSL_LOG_INFO("[PSDK] CMSClientMdl: no shared address under play id %d", playId);
+    return kUnknownShare;
+  }
+  const Share& kept = it->second;
+  dsl::DRef<cfl::CFLMessageResponse> response = cfl::createResponseFor(kept.request.get(), 200, "OK");
+  auto* answer = dynamic_cast<cfl::CFLShareRtspUrlResponse*>(response.get());
+  if (answer == nullptr) return VPSDK_RET_ENCODE_FAILED;
+  BoundedCopy(answer->_fromCameraID, kept.from.c_str());
+  BoundedCopy(answer->_toCameraID, kept.to.c_str());
+  const bool playing = type == VPSDK_CMD_PLAY_RTSP_URL;
+  answer->_sessionId = static_cast<uint32_t>(playing ? session : kept.session);
+  answer->_operateCode = playing ? kSharePlaying : kShareEnded;
+  const int32_t sent = m_context.session.Send(dsl::DRef<cfl::CFLMessage>(response));
+  if (sent != 0) return sent;
+  if (!playing) m_shares.erase(it);
+  msg->Reply(0);
+  return 0;
+}
+
+}  // namespace VPSdk

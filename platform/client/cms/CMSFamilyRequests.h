@@ -1,0 +1,114 @@
+#pragma once
+// `CMSFamilyRequests`: the requests of the further message families that the
+// facades, the pushed codes and the transit module post to the central
+// management server: alarm schemes and time templates, the alarm-type lists,
+// timed presets and lot points, uploaded pictures, the user's own password,
+// the customer queries of the alarm hosts, and the answers to shared RTSP
+// addresses. Each message type is one row of a table: the operation it
+// sends, the step that fills the request from the body and the step that
+// fills the body from the reply; a row without a reply step answers 0.
+//
+// A reply reaches its row by the waiting message's type and must be of the
+// row's operation; a reply the step cannot read answers 51 (never 0).
+//
+// Shared addresses: the platform pushes "ShareRtspUrl" requests; each is kept
+// under its sequence (the play id the application hands back), its notice
+// goes to the callback module, and the play or teardown of that address
+// answers the push (operate code 1 playing, 2 ended). A play id that names
+// no kept push is refused with kUnknownShare.
+//
+// Ownership: a part of the module (`CMSClientMdl`), which owns it with the
+// context and the data part it hands option replies to. Threads: the module's
+// worker only.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/client/cms/CMSContext.h"
+#include "platform/protocol/framework/CFL_Message.h"
+
+namespace VPSdk {
+
+struct CMSOutgoing;
+class CMSDataRequests;
+
+class CMSFamilyRequests : private CMSPart {
+ public:
+  static constexpr int32_t kCameraUnknown = 9;  // a channel the tree does not hold
+  static constexpr int32_t kUnknownShare = 16;  // a play id that names no pushed address
+
+  // One served type and the operation it sends (tests and diagnostics).
+  struct Served {
+    int32_t type;
+    const char* operation;
+  };
+
+  // data: the part that serves every option reply, made before this one.
+  CMSFamilyRequests(const CMSContext& context, CMSDataRequests& data) : CMSPart(context), m_data(data) {}
+
+  // ---- Requests (worker) ----
+  // True when the type is a row of the table; *rc is then the handler's
+  // result (0 sent and waiting, else the immediate answer).
+  bool Handle(VPSDKMessage* msg, int32_t* rc);
+
+  // ---- Replies (worker) ----
+  // A reply (status 2xx) to a request of the table: true when handled here.
+  bool OnReply(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
+
+  // ---- Pushed requests (worker) ----
+  // A pushed "ShareRtspUrl": kept for its answer, handed to the callback
+  // module as VPSDK_CMD_NOTIFY_RTSP_URL.
+  void OnShareRtspUrl(cfl::CFLMessage* request, const char* body);
+
+  // Every type of the table with its operation, in table order.
+  static std::vector<Served> ServedTypes();
+
+ private:
+  struct Row;
+  using Fill = int32_t (CMSFamilyRequests::*)(VPSDKMessage* msg, CMSOutgoing& out);
+  using Read = int32_t (CMSFamilyRequests::*)(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
+  static const Row* RowOf(int32_t type);
+
+  // Request steps: fill out from the body; a non-zero return answers the
+  // message at once and sends nothing.
+  int32_t FillUploadPicture(VPSDKMessage* msg, CMSOutgoing& out);
+  int32_t FillUserPwdUpdate(VPSDKMessage* msg, CMSOutgoing& out);
+  int32_t FillTimePoints(VPSDKMessage* msg, CMSOutgoing& out);
+  int32_t FillLotPoints(VPSDKMessage* msg, CMSOutgoing& out);
+  int32_t FillSchemeList(VPSDKMessage* msg, CMSOutgoing& out);
+  int32_t FillSchemeInfo(VPSDKMessage* msg, CMSOutgoing& out);
+  int32_t FillSaveScheme(VPSDKMessage* msg, CMSOutgoing& out);
+  int32_t FillDeleteScheme(VPSDKMessage* msg, CMSOutgoing& out);
+  int32_t FillTimeTemplate(VPSDKMessage* msg, CMSOutgoing& out);
+  int32_t FillAlarmTypes(VPSDKMessage* msg, CMSOutgoing& out);
+  int32_t FillCustomer(VPSDKMessage* msg, CMSOutgoing& out);
+
+  // Reply steps: the answer (0, or 51 for a reply they cannot read), or -1
+  // when the step answered (or deliberately left unanswered) itself.
+  int32_t ReadUploadPicture(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
+  int32_t ReadTimePoints(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
+  int32_t ReadLotPoints(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
+  int32_t ReadSchemeList(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
+  int32_t ReadSchemeInfo(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
+  int32_t ReadSavedScheme(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
+  int32_t ReadTimeTemplates(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
+  int32_t ReadAlarmTypes(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
+  int32_t ReadCustomer(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
+
+  // The played or ended shared address: the push's answer goes out now.
+  int32_t AnswerShare(VPSDKMessage* msg);
+
+  // A pushed shared address, kept until it is played and ended.
+  struct Share {
+    dsl::DRef<cfl::CFLMessage> request;  // the push, which its answer copies its head from
+    int32_t session = 0;
+    std::string from;
+    std::string to;
+  };
+
+  CMSDataRequests& m_data;             // the option replies' part
+  std::map<int32_t, Share> m_shares;   // play id (the push's sequence) -> the push; worker only
+};
+
+}  // namespace VPSdk

@@ -1,0 +1,584 @@
+// Every operation of the table-driven facades (talk, playback, PTZ, alarm:
+// their .def tables) driven through the real modules of one handle (entity,
+// central-management, device-management, alarm and transit modules) against
+// the stand-ins: for each, the peer's journal shows the operation it sends
+// and the caller's callback receives the peer's answer. An operation the
+// sweep does not drive, or a .def row the sweep has no row for, fails it; so
+// does any answer of 50 (the type not served).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/client/core/VPSDKAlarm.h"
+#include "platform/client/core/VPSDKAlarm.def"
+#include "platform/client/core/VPSDKCmd.h"
+#include "platform/client/core/VPSDKPlayback.h"
+#include "platform/client/core/VPSDKPlayback.def"
+#include "platform/client/core/VPSDKPtz.def"
+#include "platform/client/core/VPSDKTalk.h"
+#include "platform/client/core/VPSDKTalk.def"
+#include "platform/client/core/bodies/AlarmBodies.h"
+#include "platform/client/core/bodies/RecordingBodies.h"
+#include "platform/client/core/bodies/TalkBodies.h"
+#include "platform/client/transit/tests/StandIn.h"
+#include "tests/e2e/vpsdk/PeripheryStage.h"
+
+namespace periphery {
+namespace {
+
+using namespace VPSdk;
+
+constexpr int kMediaToken = 79;
+constexpr int64_t kBegin = 1797206400;
+// An answer the sweep waits for, at most.
+constexpr auto kAnswerGuard = std::chrono::seconds(20);
+// The platform's answer of a type it does not serve.
+constexpr int32_t kNotServed = VPSDK_RET_UNKNOWN_TYPE;
+
+// The tree the central stand-in serves: the hall camera (live, playback and
+// recordings allowed) and an NVR (device type 6, written as the platform
+// writes it: 1 << 16 | 6) whose alarm input and output the PTZ operations
+// ask about.
+constexpr const char* kTree =
+    R"({"org": "<?xml version=\"1.0\" encoding=\"utf-8\"?><Organization><Department coding=\"001\" name=\"HQ\">)"
+    R"(<Device id=\"1000001\" /><Device id=\"1000002\" /></Department></Organization>",)"
+    R"( "devices": "<?xml version=\"1.0\" encoding=\"utf-8\"?><Organization><Devices>)"
+    R"(<Device id=\"1000001\" type=\"65537\" name=\"Hall\" status=\"1\">)"
+    R"(<UnitNodes type=\"1\" index=\"0\" channelnum=\"1\">)"
+    R"(<Channel id=\"1000001$1$0$1\" name=\"Hall 1\" status=\"1\" rights=\"111\" />)"
+    R"(</UnitNodes></Device>)"
+    R"(<Device id=\"1000002\" type=\"65542\" name=\"Gate NVR\" status=\"1\">)"
+    R"(<UnitNodes type=\"1\" index=\"0\" channelnum=\"1\">)"
+    R"(<Channel id=\"1000002$1$0$1\" name=\"Gate 1\" status=\"1\" rights=\"111\" /></UnitNodes>)"
+    R"(<UnitNodes type=\"3\" index=\"0\" channelnum=\"1\">)"
+    R"(<Channel id=\"1000002$3$0$1\" name=\"Gate door\" status=\"1\" rights=\"111\" /></UnitNodes>)"
+    R"(<UnitNodes type=\"4\" index=\"0\" channelnum=\"1\">)"
+    R"(<Channel id=\"1000002$4$0$1\" name=\"Gate bell\" status=\"1\" rights=\"111\" /></UnitNodes>)"
+    R"(</Device></Devices></Organization>"})";
+constexpr const char* kHall = "1000001$1$0$1";
+constexpr const char* kNvr = "1000002";
+constexpr const char* kGateAlarmIn = "1000002$3$0$1";
+constexpr const char* kGateAlarmOut = "1000002$4$0$1";
+
+// The answers every facade callback saw, by sequence.
+struct Answers {
+  struct Answer {
+    int32_t type;
+    int32_t result;
+  };
+  std::mutex mutex;
+  std::condition_variable cv;
+  std::map<int32_t, std::vector<Answer>> bySequence;
+
+  std::optional<Answer> WaitFor(int32_t sequence) {
+    std::unique_lock<std::mutex> lock(mutex);
+    if (!cv.wait_for(lock, kAnswerGuard, [&] { return bySequence.count(sequence) != 0; })) return std::nullopt;
+    return bySequence[sequence].front();
+  }
+};
+
+int32_t OnAnswer(int32_t, VPSDKCBMessage* body, void* user) {
+  if (body == nullptr || body->m_msgKind != VPSDK_MSG_RESPONSE) return 0;
+  auto* answers = static_cast<Answers*>(user);
+  std::lock_guard<std::mutex> lock(answers->mutex);
+  answers->bySequence[body->m_sequence].push_back({body->m_cmd, body->m_retVal});
+  answers->cv.notify_all();
+  return 0;
+}
+
+int OnMedia(int32_t, int32_t, const char*, int32_t, const uint8_t*, int32_t, void*) { return 0; }
+
+// The status a platform stand-in answered a journaled request with ("" when none).
+std::string AnsweredStatus(const std::string& line) {
+  Json::Value value;
+  std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
+  if (!reader->parse(line.data(), line.data() + line.size(), &value, nullptr) || !value["status"].isInt()) return "";
+  return std::to_string(value["status"].asInt());
+}
+
+enum class Peer { Cms, Dms, Ads, Media };
+
+const char* PeerName(Peer p) {
+  switch (p) {
+    case Peer::Cms: return "central";
+    case Peer::Dms: return "device";
+    case Peer::Ads: return "alarm";
+    case Peer::Media: return "media";
+  }
+  return "?";
+}
+
+class Sweep;
+
+// One operation of a facade table: how the sweep calls it, the request the
+// peer journals for it and the answer the caller then gets.
+struct Row {
+  const char* facade;
+  const char* name;
+  Peer peer;
+  const char* operation;  // the peer's journal name: an operation, or an RTSP method
+  std::function<int32_t(Sweep&)> call;
+  int32_t answer = 0;
+  const char* command = nullptr;  // an option command the request must name
+};
+
+// The .def rows of the four facades, by facade and name.
+std::set<std::string> DefRows() {
+  std::set<std::string> rows;
+#define SWEEP_ROW(facade) [&](const char* name) { rows.insert(std::string(facade) + "." + name); }
+  auto ptz = SWEEP_ROW("ptz");
+  auto alarm = SWEEP_ROW("alarm");
+  auto playback = SWEEP_ROW("playback");
+  auto talk = SWEEP_ROW("talk");
+#undef SWEEP_ROW
+#define SWEEP_PTZ(slot, Name, type, Body, route, login) ptz(#Name);
+#define SWEEP_ALARM(slot, Name, type, Body, route, login) alarm(#Name);
+#define SWEEP_PLAYBACK(slot, Name, type, Body, route, login) playback(#Name);
+#define SWEEP_TALK(slot, Name, type, Body, route, login) talk(#Name);
+  VPSDK_PTZ_OPERATIONS(SWEEP_PTZ)
+  VPSDK_ALARM_OPERATIONS(SWEEP_ALARM)
+  VPSDK_PLAYBACK_OPERATIONS(SWEEP_PLAYBACK)
+  VPSDK_TALK_OPERATIONS(SWEEP_TALK)
+#undef SWEEP_PTZ
+#undef SWEEP_ALARM
+#undef SWEEP_PLAYBACK
+#undef SWEEP_TALK
+  return rows;
+}
+
+class Sweep : public Stage {
+ protected:
+  void SetUp() override {
+    clip_ = transit_test::MakeClip(1);
+    ASSERT_FALSE(clip_.empty()) << "ffmpeg could not make the clip";
+    talkIn_ = transit_test::TempPath("vpsdk_sweep_talk");
+    media_ = std::make_unique<transit_test::StandIn>(
+        "tools/media_server/media_server.py",
+        std::vector<std::string>{"--h264", clip_, "--token", std::to_string(kMediaToken), "--talk-in", talkIn_,
+                                 "--pace", "20", "--lifetime", "300"});
+    ASSERT_GT(media_->port(), 0);
+    ASSERT_NO_FATAL_FAILURE(
+        StartCms({"--media-url", MediaUrl("/talk/1"), "--media-token", std::to_string(kMediaToken)}));
+    treeFile_ = transit_test::TempPath("vpsdk_sweep_tree");
+    {
+      std::ofstream(treeFile_) << kTree;
+    }
+    ASSERT_TRUE(cms_->command("tree " + treeFile_));
+    ASSERT_TRUE(cms_->command("playback " + MediaUrl("/playback/1")));
+    ASSERT_TRUE(cms_->command("broadcast " + BroadcastDevices()));
+    ASSERT_NO_FATAL_FAILURE(StartDeviceAndAlarmServers());
+    ASSERT_NO_FATAL_FAILURE(LogInEverywhere());
+    client_ = LookupHandle(handle_);
+    ASSERT_TRUE(client_);
+    ptz = dynamic_cast<IVPSDKPtz*>(client_->Interface(VPSDK_INTERFACE_PTZ));
+    alarm = dynamic_cast<IVPSDKAlarm*>(client_->Interface(VPSDK_INTERFACE_ALARM));
+    playback = dynamic_cast<IVPSDKPlayback*>(client_->Interface(VPSDK_INTERFACE_PLAYBACK));
+    talk = dynamic_cast<IVPSDKTalk*>(client_->Interface(VPSDK_INTERFACE_TALK));
+    ASSERT_TRUE(ptz && alarm && playback && talk);
+    general = client_->Interface(VPSDK_INTERFACE_GENERAL);
+    ASSERT_TRUE(general);
+    // The DMS JSON of the PTZ table is a general-band type: its answer comes
+    // through the general category.
+    for (IVPSDKFuncBase* f : std::initializer_list<IVPSDKFuncBase*>{ptz, alarm, playback, talk, general}) {
+      ASSERT_EQ(0, f->SetCallback(&OnAnswer, &answers_));
+    }
+  }
+
+  void TearDown() override {
+    for (IVPSDKFuncBase* f : std::initializer_list<IVPSDKFuncBase*>{ptz, alarm, playback, talk, general}) {
+      if (f) f->RemoveCallback(&OnAnswer, &answers_);
+    }
+    Stage::TearDown();
+    media_.reset();
+    for (const std::string& path : {clip_, treeFile_}) {
+      if (!path.empty()) unlink(path.c_str());
+    }
+    for (const char* mount : {"_talk_1", "_broadcast_1"}) unlink((talkIn_ + mount).c_str());
+  }
+
+  std::string MediaUrl(const std::string& path) const {
+    return "rtsp://127.0.0.1:" + std::to_string(media_->port()) + path;
+  }
+  std::string BroadcastDevices() const {
+    return R"([{"DevId":"1000001","ChannelId":1,"RtspUrl":")" + MediaUrl("/broadcast/1") +
+           R"(","SessionId":901,"Token":)" + std::to_string(kMediaToken) +
+           R"(,"AudioType":0,"AudioBit":16,"SampleRate":8000}])";
+  }
+
+  // Journal lines of the operation at the peer.
+  std::vector<std::string> Lines(Peer peer, const char* operation) const {
+    switch (peer) {
+      case Peer::Cms: return cms_->linesOf(operation);
+      case Peer::Dms: return dms_->linesOf(operation);
+      case Peer::Ads: return ads_->linesOf(operation);
+      case Peer::Media: return transit_test::Requests(media_->journal(), operation);
+    }
+    return {};
+  }
+
+ public:
+  IVPSDKPtz* ptz = nullptr;
+  IVPSDKAlarm* alarm = nullptr;
+  IVPSDKPlayback* playback = nullptr;
+  IVPSDKTalk* talk = nullptr;
+  IVPSDKFuncBase* general = nullptr;
+  // Sessions the sweep opens and then controls.
+  int32_t playbackSession = 0;
+  int32_t talkSession = 0;
+  int32_t broadcastSession = 0;
+
+ protected:
+  std::shared_ptr<CPDLLVpsdk> client_;
+  Answers answers_;
+  std::string clip_;
+  std::string talkIn_;
+  std::string treeFile_;
+  std::unique_ptr<transit_test::StandIn> media_;
+};
+
+AlarmQueryCondition Condition(const char* camera) {
+  AlarmQueryCondition c;
+  BoundedCopy(c.cameraId, camera);
+  c.startTime = kBegin;
+  c.endTime = kBegin + 3600;
+  c.alarmType = 5;
+  return c;
+}
+
+const uint8_t kPicture[] = {0xFF, 0xD8, 0xFF, 0xE0, 'J', 'F', 'I', 'F', 0xFF, 0xD9};
+
+std::vector<Row> PtzRows() {
+  // A route of the platform's form: no "=" (the request's form would take it
+  // for a new pair and refuses it).
+  const char* kCruise = "<Cruise><Point>3</Point><Point>5</Point></Cruise>";
+  const char* kTask = "<PtzCfg><devCode>1000001</devCode><channelNo>1</channelNo></PtzCfg>";
+  return {
+      {"ptz", "PtzDirection", Peer::Dms, "cuPtz", [](Sweep& s) { return s.ptz->PtzDirection(3, kHall, 5, 0, ""); }},
+      {"ptz", "PtzCameraOperation", Peer::Dms, "cuCameraOperation",
+       [](Sweep& s) { return s.ptz->PtzCameraOperation(1, kHall, 5, 0, ""); }},
+      {"ptz", "PtzSit", Peer::Dms, "cuSit", [](Sweep& s) { return s.ptz->PtzSit(kHall, 10, 20, 3, 0, ""); }},
+      {"ptz", "PtzLockCamera", Peer::Dms, "cuPtzArrange", [](Sweep& s) { return s.ptz->PtzLockCamera(kHall, 3, 1); }},
+      {"ptz", "PtzOpenOper19", Peer::Dms, "cuPtz", [](Sweep& s) { return s.ptz->PtzOpenOper19(kHall, 1); }},
+      {"ptz", "PtzOpenOper20", Peer::Dms, "cuPtz", [](Sweep& s) { return s.ptz->PtzOpenOper20(kHall, 1); }},
+      {"ptz", "PtzOpenOper21", Peer::Dms, "cuPtz", [](Sweep& s) { return s.ptz->PtzOpenOper21(kHall, 0); }},
+      {"ptz", "QueryPtzPoint", Peer::Cms, "cuQueryPoint", [](Sweep& s) { return s.ptz->QueryPtzPoint(kHall); }},
+      {"ptz", "QueryPtzPointEx", Peer::Cms, "cuQueryPointEx", [](Sweep& s) { return s.ptz->QueryPtzPointEx(kHall); }},
+      {"ptz", "QueryTimePtzPoint", Peer::Cms, "queryPointTime",
+       [](Sweep& s) { return s.ptz->QueryTimePtzPoint(kHall); }},
+      {"ptz", "PtzPrePointOper", Peer::Dms, "cuPrePoint",
+       [](Sweep& s) { return s.ptz->PtzPrePointOper(1, kHall, 2, "door"); }},
+      {"ptz", "SetPtzTimeTask", Peer::Dms, "cuSetPtzCfg", [kTask](Sweep& s) { return s.ptz->SetPtzTimeTask(kHall, kTask); }},
+      {"ptz", "QueryPtzTimeTask", Peer::Dms, "cuGetPtzCfg", [](Sweep& s) { return s.ptz->QueryPtzTimeTask(kHall); }},
+      {"ptz", "PtzTimePrePointOper", Peer::Dms, "cuPrePoint",
+       [](Sweep& s) { return s.ptz->PtzTimePrePointOper(1, kHall, 2, "08:00", "18:00", "door"); }},
+      {"ptz", "SetPrePointTime", Peer::Dms, "cuPrePoint",
+       [](Sweep& s) { return s.ptz->SetPrePointTime(kHall, 2, "door", "08:00", "18:00"); }},
+      {"ptz", "QueryPtzCruise", Peer::Cms, "cuLoadCruise", [](Sweep& s) { return s.ptz->QueryPtzCruise(kHall, -1); }},
+      {"ptz", "SavePtzCruise", Peer::Cms, "cuSaveCruise",
+       [kCruise](Sweep& s) { return s.ptz->SavePtzCruise(kHall, kCruise, static_cast<uint32_t>(std::strlen(kCruise))); }},
+      {"ptz", "SavePtzCruiseEx", Peer::Dms, "cuSaveCruise",
+       [kCruise](Sweep& s) {
+         return s.ptz->SavePtzCruiseEx(kHall, kCruise, static_cast<uint32_t>(std::strlen(kCruise)));
+       }},
+      {"ptz", "PtzDirection35", Peer::Dms, "cuPtz", [](Sweep& s) { return s.ptz->PtzDirection35(kHall, 5, 1); }},
+      {"ptz", "PtzDirectionStep", Peer::Dms, "cuPtz", [](Sweep& s) { return s.ptz->PtzDirectionStep(2, kHall, 5); }},
+      {"ptz", "PtzCtrlOut", Peer::Dms, "cuControlOut", [](Sweep& s) { return s.ptz->PtzCtrlOut(kGateAlarmOut, 1, 0, 1); }},
+      {"ptz", "PtzCtrlOutByDevice", Peer::Dms, "cuControlOut",
+       [](Sweep& s) { return s.ptz->PtzCtrlOutByDevice(kNvr, 1, 1); }},
+      {"ptz", "QueryPtzStatus", Peer::Dms, "cuOption", [](Sweep& s) { return s.ptz->QueryPtzStatus(kHall); }, 0,
+       "QueryDevPTZStatusInfo"},
+      {"ptz", "QueryAlarmIn", Peer::Dms, "cuOption", [](Sweep& s) { return s.ptz->QueryAlarmIn(kGateAlarmIn, 0); }, 0,
+       "QueryAlarmInEnableStatus"},
+      {"ptz", "SetAlarmInEnable", Peer::Dms, "cuOption",
+       [](Sweep& s) { return s.ptz->SetAlarmInEnable(kGateAlarmIn, 1, 0); }, 0, nullptr},
+      {"ptz", "QueryPtzSitInfo", Peer::Dms, "cuOption", [](Sweep& s) { return s.ptz->QueryPtzSitInfo(kHall); }, 0,
+       "PTZLocationInfo"},
+      {"ptz", "QueryNVRChnlStatusInfo", Peer::Dms, "cuOption",
+       [](Sweep& s) { return s.ptz->QueryNVRChnlStatusInfo(kNvr); }, 0, "QueryAlarmIPCStatus"},
+      {"ptz", "SubscribePtzSitInfo", Peer::Dms, "cuOption", [](Sweep& s) { return s.ptz->SubscribePtzSitInfo(kHall, 1); },
+       0, "SubPtzAlarmInfo"},
+      {"ptz", "FocusControl", Peer::Dms, "focuseControl", [](Sweep& s) { return s.ptz->FocusControl(kHall, 1, 1.5f, 0.5f); }},
+      {"ptz", "QueryFocusControlStatus", Peer::Dms, "getFocuseControlValue",
+       [](Sweep& s) { return s.ptz->QueryFocusControlStatus(kHall); }},
+      {"ptz", "QueryChannelViewInfo", Peer::Dms, "cuOption", [](Sweep& s) { return s.ptz->QueryChannelViewInfo(kHall); },
+       0, "ChnViewInfoSet"},
+      {"ptz", "QueryDeviceViewInfo", Peer::Dms, "cuOption", [](Sweep& s) { return s.ptz->QueryDeviceViewInfo(kNvr); }, 0,
+       "DevViewInfoRequest"},
+      {"ptz", "SetChannelViewInfo", Peer::Dms, "cuOption",
+       [](Sweep& s) { return s.ptz->SetChannelViewInfo(kHall, 90); }, 0, "ChnViewInfoSet"},
+      {"ptz", "QueryLotPoints", Peer::Cms, "cuQueryLogPoints", [](Sweep& s) { return s.ptz->QueryLotPoints("north", 5); }},
+      {"ptz", "QueryAlarmOut", Peer::Dms, "cuOption", [](Sweep& s) { return s.ptz->QueryAlarmOut(kGateAlarmOut, 0); }, 0,
+       "QueryAlarmOutEnableStatus"},
+      {"ptz", "QueryDeviceClusterStatus", Peer::Dms, "cuOption",
+       [](Sweep& s) { return s.ptz->QueryDeviceClusterStatus(kNvr); }, 0, "QueryClusterState"},
+      {"ptz", "SetFishEyeInfo", Peer::Dms, "generalJsonTransport",
+       [](Sweep& s) { return s.ptz->SetFishEyeInfo(kNvr, 1, 2, 3); }},
+      {"ptz", "FishEyeControl", Peer::Dms, "generalJsonTransport",
+       [](Sweep& s) { return s.ptz->FishEyeControl(kNvr, 1, 2, 3, 4); }},
+      {"ptz", "SendGeneralJsonToDms", Peer::Dms, "generalJsonTransport",
+       [](Sweep& s) { return s.ptz->SendGeneralJsonToDms(R"({"method":"dms.Echo","params":{"a":1}})", kNvr); }},
+  };
+}
+
+std::vector<Row> AlarmRows() {
+  static const AlarmQueryCondition kCount = Condition(kHall);
+  static const char kScheme[] = "<Scheme><Rule a=\"1\"/></Scheme>";
+  return {
+      {"alarm", "GetSchemeList", Peer::Cms, "cuGetSchemeList", [](Sweep& s) { return s.alarm->GetSchemeList(1); }},
+      {"alarm", "GetSchemeFile", Peer::Cms, "cuGetSchemeInfo", [](Sweep& s) { return s.alarm->GetSchemeFile(1); }},
+      {"alarm", "DelSchemeFile", Peer::Cms, "deleteSchemeInfo", [](Sweep& s) { return s.alarm->DelSchemeFile(2, 0); }},
+      {"alarm", "SaveSchemeFile", Peer::Cms, "saveSchemeFile",
+       [](Sweep& s) {
+         return s.alarm->SaveSchemeFile(3, "night", 0, 10, "night watch", kScheme, sizeof kScheme - 1, true);
+       }},
+      {"alarm", "GetTimeTemplate", Peer::Cms, "datetimeTempQuery", [](Sweep& s) { return s.alarm->GetTimeTemplate(0); }},
+      {"alarm", "GetShowLevelAlarmType", Peer::Cms, "cuOption",
+       [](Sweep& s) { return s.alarm->GetShowLevelAlarmType(); }},
+      {"alarm", "GetCustomAlarmType", Peer::Cms, "cuOption", [](Sweep& s) { return s.alarm->GetCustomAlarmType(); }},
+      {"alarm", "GetSystemAlarmType", Peer::Cms, "cuOption", [](Sweep& s) { return s.alarm->GetSystemAlarmType(); }},
+      {"alarm", "SetAlarmEnable", Peer::Ads, "SetAlarmEnable",
+       [](Sweep& s) {
+         static const char kXml[] = "<AlarmEnable><AlarmPeriod begin=\"00:00:00\" end=\"23:59:59\"/></AlarmEnable>";
+         return s.alarm->SetAlarmEnable(kXml, sizeof kXml - 1);
+       }},
+      {"alarm", "SetAlarmAcceptCapacity", Peer::Ads, "cuOption",
+       [](Sweep& s) { return s.alarm->SetAlarmAcceptCapacity(3); }, 0, "AlarmCapacity"},
+      {"alarm", "QueryAlarmCount", Peer::Ads, "cuQueryAlarmCount",
+       [](Sweep& s) { return s.alarm->QueryAlarmCount(&kCount, 0, nullptr); }},
+      {"alarm", "QueryAlarm", Peer::Ads, "cuQueryAlarm", [](Sweep& s) { return s.alarm->QueryAlarm(&kCount, 0, 20, nullptr); }},
+      {"alarm", "QueryZhAlarm", Peer::Ads, "cuOption", [](Sweep& s) { return s.alarm->QueryZhAlarm(&kCount, 2702, 0, 0, 20); },
+       0, "QueryZhAlarm"},
+      {"alarm", "QueryDoorInAndOut", Peer::Ads, "QueryDoorInAndOut",
+       [](Sweep& s) { return s.alarm->QueryDoorInAndOut("001", kBegin, kBegin + 3600); }},
+      {"alarm", "NotifySchemeInvalidate", Peer::Ads, "NotifyAlarmSchemeChange",
+       [](Sweep& s) { return s.alarm->NotifySchemeInvalidate(3, 7); }},
+      {"alarm", "ConfirmAlarm", Peer::Ads, "cuAlarmUpdate",
+       [](Sweep& s) {
+         static AlarmConfirmRecord record;
+         BoundedCopy(record.deviceId, "1000001");
+         record.channelNo = 1;
+         record.alarmType = 5;
+         BoundedCopy(record.alarmId, "A77");
+         return s.alarm->ConfirmAlarm(&record);
+       }},
+      {"alarm", "ExtractFacePic", Peer::Dms, "CU_DetectFace",
+       [](Sweep& s) { return s.alarm->ExtractFacePic(kHall, 9, kPicture, sizeof kPicture, 640, 480); }},
+      {"alarm", "QueryFaceCount", Peer::Dms, "CU_StartFindFace",
+       [](Sweep& s) { return s.alarm->QueryFaceCount(kHall, 9, kPicture, sizeof kPicture); }},
+      {"alarm", "QueryFaceData", Peer::Dms, "CU_DoFindFace", [](Sweep& s) { return s.alarm->QueryFaceData(kHall, 1, 0, 3); }},
+      {"alarm", "OperateFaceLib", Peer::Dms, "CUFaceRecongnitionReg",
+       [](Sweep& s) { return s.alarm->OperateFaceLib(kHall, 9, 1, kPicture, sizeof kPicture); }},
+      {"alarm", "StopFaceQuery", Peer::Dms, "CU_StopFindFace", [](Sweep& s) { return s.alarm->StopFaceQuery(kHall, 1); }},
+      {"alarm", "QueryIvsfAlarmCount", Peer::Dms, "CU_StartFindIvsfAlarm",
+       [](Sweep& s) { return s.alarm->QueryIvsfAlarmCount(kHall, 9, kBegin, kBegin + 60, "gate", 1); }},
+      {"alarm", "QueryIvsfAlarmData", Peer::Dms, "CU_DoFindIvsfAlarm",
+       [](Sweep& s) { return s.alarm->QueryIvsfAlarmData(kHall, 1, 0, 3); }},
+      {"alarm", "StopIvsfAlarmQuery", Peer::Dms, "CU_StopFindIvsfAlarm",
+       [](Sweep& s) { return s.alarm->StopIvsfAlarmQuery(kHall, 1); }},
+      {"alarm", "GetIvsfAlarmPic", Peer::Dms, "CU_GetIvsfAlarmPic",
+       [](Sweep& s) { return s.alarm->GetIvsfAlarmPic(kHall, 9, kPicture, sizeof kPicture); }},
+      {"alarm", "ClientAlarmToServer", Peer::Ads, "CU_ClientAlarm",
+       [](Sweep& s) { return s.alarm->ClientAlarmToServer(kHall, 5, 1, kBegin, "smoke"); }},
+      {"alarm", "RequestAlarm", Peer::Dms, "cuAlarm",
+       [](Sweep& s) {
+         static RequestAlarmRecord record;
+         record.channelNo = 1;
+         BoundedCopy(record.requestChannelId, kHall);
+         BoundedCopy(record.deviceId, "1000001");
+         record.alarmType = 5;
+         return s.alarm->RequestAlarm(&record);
+       }},
+      {"alarm", "TransferAlarm", Peer::Ads, "cuTransferAlarm",
+       [](Sweep& s) {
+         static TransferAlarmRecord record;
+         BoundedCopy(record.cameraId, kHall);
+         record.alarmType = 5;
+         return s.alarm->TransferAlarm(&record);
+       }},
+      {"alarm", "SetAlarmPicPath", Peer::Ads, "cuOption",
+       [](Sweep& s) { return s.alarm->SetAlarmPicPath("A77", "/pics/a77.jpg"); }, 0, "UpdateAlarmPicPath"},
+      {"alarm", "QueryAllUserExtInfo", Peer::Ads, "allUserExtInfo",
+       [](Sweep& s) { return s.alarm->QueryAllUserExtInfo(); }},
+      {"alarm", "SendAppAlarm", Peer::Ads, "AppAlarm", [](Sweep& s) { return s.alarm->SendAppAlarm("{\"a\":1}"); }},
+  };
+}
+
+std::vector<Row> PlaybackRows() {
+  return {
+      {"playback", "QueryRecord", Peer::Cms, "cuQueryRecord",
+       [](Sweep& s) { return s.playback->QueryRecord(kHall, 1, 0, kBegin, kBegin + 3600, 1, 0, nullptr, 0, nullptr); }},
+      {"playback", "QueryDateHasRecord", Peer::Cms, "cuGetRecordStatus",
+       [](Sweep& s) { return s.playback->QueryDateHasRecord(kHall, 1, 0, kBegin, 0); }},
+      {"playback", "StartPlaybackByTimeRequest", Peer::Media, "PLAY",
+       [](Sweep& s) {
+         PlaybackByTimeRequest r;
+         BoundedCopy(r.cameraId, kHall);
+         r.recordSource = 1;
+         r.beginTime = kBegin;
+         r.endTime = kBegin + 60;
+         r.playMode = 1;
+         r.mediaCallback = &OnMedia;
+         r.right = 1;
+         r.transMode = 1;
+         s.playbackSession = s.playback->StartPlaybackByTimeRequest(&r);
+         return s.playbackSession;
+       }},
+      {"playback", "PausePlayback", Peer::Media, "PAUSE",
+       [](Sweep& s) { return s.playback->PausePlayback(s.playbackSession, 1); }},
+      {"playback", "ResumePlayback", Peer::Media, "PLAY",
+       [](Sweep& s) { return s.playback->ResumePlayback(s.playbackSession, 1.0f, 1); }},
+      {"playback", "SeekPlayback", Peer::Media, "PLAY",
+       [](Sweep& s) { return s.playback->SeekPlayback(s.playbackSession, kBegin + 10, kBegin + 60); }},
+      {"playback", "SetSpeedPlayback", Peer::Media, "PLAY",
+       [](Sweep& s) { return s.playback->SetSpeedPlayback(s.playbackSession, 2.0f, 1); }},
+      {"playback", "OptionPlayback", Peer::Media, "OPTIONS",
+       [](Sweep& s) { return s.playback->OptionPlayback(s.playbackSession); }},
+      {"playback", "StopPlayback", Peer::Cms, "cuStopPlayBack",
+       [](Sweep& s) { return s.playback->StopPlayback(s.playbackSession); }},
+      {"playback", "StartPlaybackByFileRequest", Peer::Media, "PLAY",
+       [](Sweep& s) {
+         static PlaybackFileInfo file;
+         InitPlaybackParam(&file);
+         BoundedCopy(file.fileName, "rec0001.vsav");
+         file.beginTime = kBegin;
+         file.endTime = kBegin + 60;
+         PlaybackByFileRequest r;
+         BoundedCopy(r.cameraId, kHall);
+         r.fileInfo = &file;
+         r.mediaCallback = &OnMedia;
+         r.right = 1;
+         r.transMode = 1;
+         return s.playback->StartPlaybackByFileRequest(&r);
+       }},
+      {"playback", "StartPlaybackByFileEx", Peer::Media, "SETUP",
+       [](Sweep& s) {
+         PlaybackFileInfoEx file;
+         file.recordSource = 1;
+         file.playMode = 1;
+         BoundedCopy(file.fileName, "rec0001.vsav");
+         BoundedCopy(file.destAddr, "127.0.0.1");
+         file.destPort = 5004;
+         file.destKind = 1;
+         return s.playback->StartPlaybackByFileEx(kHall, &file);
+       }},
+      {"playback", "StartPlaybackByTimeEx", Peer::Media, "SETUP",
+       [](Sweep& s) {
+         // The track is the URL's suffix of a destination request.
+         return s.playback->StartPlaybackByTimeEx(kHall, 1, kBegin, kBegin + 60, 1, "127.0.0.1", 5006, "&trackID=701",
+                                                  0, 1, 1.0f, "");
+       }},
+      {"playback", "QueryAlarmRecord", Peer::Cms, "queryRecordByAlarmInfo",
+       [](Sweep& s) { return s.playback->QueryAlarmRecord("A77"); }},
+      {"playback", "QueryTagInfo", Peer::Cms, "queryRecordTag",
+       [](Sweep& s) { return s.playback->QueryTagInfo(kHall, kBegin, kBegin + 3600, 1, 0, ""); }},
+      {"playback", "OperatorTagInfo", Peer::Cms, "operateRecordTag",
+       [](Sweep& s) {
+         static RecordTagInfo tag;
+         BoundedCopy(tag.cameraId, kHall);
+         tag.tagTime = kBegin;
+         BoundedCopy(tag.subject, "door");
+         return s.playback->OperatorTagInfo(&tag, 1);
+       }},
+      {"playback", "QueryFirstRecord", Peer::Cms, "cuOption", [](Sweep& s) { return s.playback->QueryFirstRecord(kHall); }},
+      {"playback", "DeleteRecord", Peer::Cms, "cuDeleteRecord",
+       [](Sweep& s) { return s.playback->DeleteRecord(1, "disk1", 7, "rec0001.vsav"); }},
+      {"playback", "GetPbByTimeUrl", Peer::Cms, "cuStartTimePlayback",
+       [](Sweep& s) { return s.playback->GetPbByTimeUrl(kHall, 1, kBegin, kBegin + 60, 1); }},
+      {"playback", "ClosePbByTimeUrl", Peer::Cms, "cuStopPlayBack", [](Sweep& s) { return s.playback->ClosePbByTimeUrl(1); }},
+  };
+}
+
+std::vector<Row> TalkRows() {
+  return {
+      {"talk", "StartTalk", Peer::Media, "PLAY",
+       [](Sweep& s) {
+         s.talkSession = s.talk->StartTalk(kHall, 1, 0, 16, 8000, 1, &OnMedia, nullptr, 0, 0);
+         return s.talkSession;
+       }},
+      {"talk", "PauseTalk", Peer::Media, "PAUSE", [](Sweep& s) { return s.talk->PauseTalk(s.talkSession); }},
+      {"talk", "ResumeTalk", Peer::Media, "PLAY", [](Sweep& s) { return s.talk->ResumeTalk(s.talkSession); }},
+      {"talk", "StopTalk", Peer::Cms, "cuStopTalk", [](Sweep& s) { return s.talk->StopTalk(kHall, 1, s.talkSession); }},
+      {"talk", "SaveTalkFileInfo", Peer::Cms, "cuSaveTalkeRecord",
+       [](Sweep& s) {
+         static TalkRecordInfo record;
+         record.chnlId = kHall;
+         record.fileName = "talk1.wav";
+         record.recStartTime = kBegin;
+         record.recEndTime = kBegin + 30;
+         return s.talk->SaveTalkFileInfo(&record);
+       }},
+      {"talk", "QueryTalkFileInfo", Peer::Cms, "cuQueryTalkRecord",
+       [](Sweep& s) { return s.talk->QueryTalkFileInfo(kBegin, kBegin + 3600, kHall, ""); }},
+      {"talk", "StartBroadcast", Peer::Media, "PLAY",
+       [](Sweep& s) {
+         s.broadcastSession =
+             s.talk->StartBroadcast(R"({"method":"cu.talk.broadcast.start","params":{"Devs":1}})", &OnMedia, nullptr);
+         return s.broadcastSession;
+       }},
+      {"talk", "StopBroadcast", Peer::Cms, "generalJsonTransport",
+       [](Sweep& s) {
+         return s.talk->StopBroadcast(
+             R"({"method":"cu.talk.broadcast.stop","params":{"TalkDevList":[{"DevId":"1000001","ChannelId":1}]}})",
+             s.broadcastSession);
+       }},
+  };
+}
+
+TEST_F(Sweep, EveryFacadeOperationReachesItsPeerAndHearsItsAnswer) {
+  std::vector<Row> rows;
+  for (auto part : {PtzRows(), AlarmRows(), PlaybackRows(), TalkRows()}) rows.insert(rows.end(), part.begin(), part.end());
+
+  // Every row of the tables has a row here, and no row here names an
+  // operation the tables do not have.
+  std::set<std::string> swept;
+  for (const Row& row : rows) swept.insert(std::string(row.facade) + "." + row.name);
+  const std::set<std::string> defined = DefRows();
+  for (const std::string& name : defined) EXPECT_TRUE(swept.count(name)) << "not swept: " << name;
+  for (const std::string& name : swept) EXPECT_TRUE(defined.count(name)) << "no such operation: " << name;
+
+  int driven = 0, answeredByPeer = 0, answered50 = 0;
+  for (Row& row : rows) {
+    SCOPED_TRACE(std::string(row.facade) + "." + row.name);
+    const size_t before = Lines(row.peer, row.operation).size();
+    const int32_t seq = row.call(*this);
+    ASSERT_GT(seq, 0) << "posted nothing";
+    ++driven;
+    const std::optional<Answers::Answer> answer = answers_.WaitFor(seq);
+    EXPECT_TRUE(answer) << "no answer; the peer's journal: " << ::testing::PrintToString(Lines(row.peer, row.operation));
+    if (!answer) continue;
+    if (answer->result == kNotServed) ++answered50;
+    EXPECT_NE(kNotServed, answer->result) << "the type is not served";
+    EXPECT_EQ(row.answer, answer->result);
+    const bool seen = (row.peer == Peer::Media ? media_->waitFor([&] {
+      return Lines(row.peer, row.operation).size() > before;
+    }) : cms_->waitFor([&] { return Lines(row.peer, row.operation).size() > before; }));
+    EXPECT_TRUE(seen) << PeerName(row.peer) << " never journaled " << row.operation;
+    if (seen && row.command != nullptr) {
+      EXPECT_EQ(row.command, FormField(Lines(row.peer, row.operation).back(), "command"));
+    }
+    if (seen && row.peer != Peer::Media && row.answer == 0) {
+      EXPECT_EQ("200", AnsweredStatus(Lines(row.peer, row.operation).back())) << "a refusal answered as success";
+    }
+    if (seen && answer->result == row.answer) ++answeredByPeer;
+  }
+  std::printf("[ sweep    ] operations driven %d, answered by the peer %d, answered 50 %d\n", driven, answeredByPeer,
+              answered50);
+  EXPECT_EQ(driven, answeredByPeer);
+}
+
+}  // namespace
+}  // namespace periphery
