@@ -73,8 +73,9 @@ int32_t VPSDKTalk::PauseTalk(int32_t sessionId) {
   return Post<TalkOp::PauseTalk>({}, Set(&PauseTalkMsg::m_sessionId, sessionId));
 }
 
+// The session plays again before the login test (the row's): a resume
+// refused for a lost login still lets a late SETUP answer go on to PLAY.
 int32_t VPSDKTalk::ResumeTalk(int32_t sessionId) {
-  if (!LoggedIn()) return -1;
   SetSessionStatus(VPSDK_MEDIA_TYPE_TALK, sessionId, MEDIA_SESS_STATUS_ACTIVE);
   return Post<TalkOp::ResumeTalk>({}, Set(&ResumeTalkMsg::m_sessionId, sessionId));
 }
@@ -107,8 +108,10 @@ int32_t VPSDKTalk::StartBroadcast(const char* jsonText, VPSDKMediaCallback callb
   });
 }
 
+// The broadcast closes before the login test (the row's), as a talk's stop:
+// nothing more of it reaches the caller even when the stop cannot be sent.
 int32_t VPSDKTalk::StopBroadcast(const char* jsonText, int32_t sessionId) {
-  if (jsonText == nullptr || !LoggedIn()) return -1;
+  if (jsonText == nullptr) return -1;
   SetSessionStatus(VPSDK_MEDIA_TYPE_BROADCAST, sessionId, MEDIA_SESS_STATUS_CLOSING);
   using B = StopBroadcastMsg;
   return Post<TalkOp::StopBroadcast>({}, Set(&B::m_text, jsonText), Set(&B::m_sessionId, sessionId));

@@ -239,6 +239,30 @@ TEST_F(TalkRoad, StopOfAnUnknownTalkAnswers16) {
   EXPECT_TRUE(server_->linesOf("cuStopTalk").empty());
 }
 
+TEST_F(TalkRoad, ResumeAndBroadcastStopSetTheSessionBeforeTheLoginTest) {
+  ASSERT_NO_FATAL_FAILURE(StartPeers());
+  ASSERT_TRUE(server_->command("broadcast " + BroadcastDevices(1)));
+  StartTicker();
+  AudioSink sink;
+  const int32_t talk = StartTalk(&sink);
+  ASSERT_EQ(0, AnswerCode(talk, VPSDK_CMD_START_TALK));
+  const int32_t broadcast =
+      talk_->StartBroadcast(R"({"method":"cu.talk.broadcast.start","params":{"Devs":1}})", OnAudio, &sink);
+  ASSERT_EQ(0, AnswerCode(broadcast, VPSDK_CMD_START_BROADCAST));
+  ASSERT_EQ(0, AnswerCode(talk_->PauseTalk(talk), VPSDK_CMD_PAUSE_TALK));
+  auto* transit = dynamic_cast<TransitModule*>(entity_->GetTransitModule());
+  ASSERT_EQ(MEDIA_SESS_STATUS_PAUSED, transit->GetTalkSession(talk)->GetStatus());
+
+  // The platform drops the client: nothing is posted any more, but the
+  // sessions take the status the caller asked for first.
+  ASSERT_TRUE(server_->command("drop"));
+  ASSERT_TRUE(server_->waitFor([&] { return !cms()->IsLoggedIn(); }));
+  EXPECT_EQ(-1, talk_->ResumeTalk(talk));
+  EXPECT_EQ(MEDIA_SESS_STATUS_ACTIVE, transit->GetTalkSession(talk)->GetStatus());
+  EXPECT_EQ(-1, talk_->StopBroadcast(R"({"method":"cu.talk.broadcast.stop","params":{"TalkDevList":[]}})", broadcast));
+  EXPECT_EQ(MEDIA_SESS_STATUS_CLOSING, transit->GetTalkSession(broadcast)->GetStatus());
+}
+
 class BroadcastRoad : public TalkRoad {
  protected:
   int32_t StartBroadcast(AudioSink* sink) {
