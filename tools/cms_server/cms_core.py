@@ -27,6 +27,10 @@ from cfl_json import JSON_OPERATION, unpack_json  # noqa: E402
 from cfl_core import Fault  # noqa: F401  (the server's command line parses rules with it)
 
 HANDLER_PATTERN = "cms_handlers_*.py"
+# A shared RTSP address the platform pushes, and the operate code of the
+# client's answer that ends it.
+SHARE_OPERATION = "ShareRtspUrl"
+SHARE_ENDED = "2"
 
 
 def logged_in(handler):
@@ -118,6 +122,7 @@ class CmsServer(cfl_core.CflServer):
         self.config = config
         self.next_user_id = 1000
         self.next_session = 1
+        self.pushed = {}        # pushed sequence (text) -> its operation
         self.operations, commands = load_handlers(self)
         self.commands.update(commands)
 
@@ -126,6 +131,25 @@ class CmsServer(cfl_core.CflServer):
 
     def may_receive_pushes(self, conn):
         return conn.user is not None
+
+    async def push(self, operation, body, sender=0, headers=""):
+        """Remembers which operation each pushed sequence carried, so that
+        a client's answer is checked against the push it answers."""
+        first = self.next_push
+        await super().push(operation, body, sender, headers)
+        for sequence in range(first, self.next_push):
+            self.pushed[str(sequence)] = operation
+
+    def journal(self, pdu, status, note=""):
+        """An answer to a push is journaled "reply"; one to no push of its
+        operation (or a second answer to a push that ended) "unmatched reply"."""
+        if note == "reply" and pdu is not None:
+            sequence = pdu.cfl.get("sequence", "")
+            if self.pushed.get(sequence) != pdu.operation:
+                note = "unmatched reply"
+            elif pdu.operation == SHARE_OPERATION and pdu.form().get("_operateCode") == SHARE_ENDED:
+                del self.pushed[sequence]   # a shared address ends once
+        super().journal(pdu, status, note)
 
     def journal_fields(self, pdu):
         """A JSON request's fields are read from its unpacked text, beside its
