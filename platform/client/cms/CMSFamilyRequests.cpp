@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "platform/client/cms/CMSDataRequests.h"
@@ -42,6 +43,7 @@ constexpr const char* kSystemCommand = "SystemAlarmType";
 constexpr int32_t kSharePlaying = 1;  // operate code of a push answered while its address plays
 constexpr int32_t kShareEnded = 2;    // operate code of a push whose address was torn down
 constexpr int kPlayIdWord = 1;        // the play-id word of the played and ended addresses' ids
+constexpr const char* kSchemeFileKey = "xml=";  // the pair a scheme's reply carries its file in
 
 // The channel as the tree knows it.
 bool LookUp(const CMSContext& context, const char* channelId, DGP::EncChannelInfo* record) {
@@ -357,7 +359,10 @@ int32_t CMSFamilyRequests::ReadSchemeInfo(cfl::CFLMessage* reply, VPSDKMessage* 
   auto* body = waiting->Body<GetSchemeFileMsg>();
   const BodyView view = BodyOf(reply, text);
   cfl::CFLCUGetSchemeInfoResponse info;
-  if (body == nullptr || view.data == nullptr || info.parseBody(view.data, static_cast<int32_t>(view.length)) != 0) {
+  // A reply without the file's pair is no scheme, not an empty one.
+  const bool hasFile = view.data != nullptr && std::string_view(view.data, view.length).find(kSchemeFileKey) !=
+                                                   std::string_view::npos;
+  if (body == nullptr || !hasFile || info.parseBody(view.data, static_cast<int32_t>(view.length)) != 0) {
     return VPSDK_RET_BAD_REPLY;
   }
   body->m_status = static_cast<int32_t>(info.status);

@@ -130,8 +130,11 @@ int32_t CFLCUGetSchemeInfoResponse::parseBody(const char* text, int32_t length) 
 CFLCUSaveSchemeFileRequest::CFLCUSaveSchemeFileRequest() : CFLAttachedDataRequest(1034, kAttached, kSaveSchemePairs) {}
 
 CFL_TABLE_FIELDS(CFLCUSaveSchemeFileResponse, CFL_SAVED_SCHEME_FIELDS)
+// The id is read when it is there: a reply without one still decodes, so
+// that the saving client can answer its caller the reply's failure instead
+// of losing the reply and leaving the caller waiting.
 CFL_TABLE_CONSTRUCTOR(CFLCUSaveSchemeFileResponse, CFLTableResponse, 1034,
-                      shortBodyCheck(strictXml(kCFLCUSaveSchemeFileResponseFields)))
+                      shortBodyCheck(elementXmlBody(kCFLCUSaveSchemeFileResponseFields)))
 
 CFL_TABLE_FIELDS(CFLCUDeleteSchemeInfoRequest, CFL_DELETE_SCHEME_FIELDS)
 CFL_TABLE_CONSTRUCTOR(CFLCUDeleteSchemeInfoRequest, CFLTableRequest, 1035,

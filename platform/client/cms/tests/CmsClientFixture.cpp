@@ -70,6 +70,7 @@ const std::vector<Describer>& CmsDescribers() {
                   std::to_string(v.mobile) + ":" + std::to_string(v.planId) + ":" + std::to_string(v.playbackTime);
       }
     }),
+    Describe<CustomerInfoMsgEx>([](const CustomerInfoMsgEx& b, Event& e) { e.text = b.m_reply1; }),
     Describe<CustomerInfoNotifyMsg>([](const CustomerInfoNotifyMsg& b, Event& e) {
       e.text = b.m_customerId;
     }),

@@ -1,0 +1,348 @@
+// The requests of the further message families, inside a real SDK entity
+// against the stand-in central management server: what each row sends, what
+// its reply fills, the refusals and the unreadable replies (never 0); the
+// pushed customer codes that ask for a customer's record; and which of the
+// other accepted types still answer 50 because nothing in this client posts
+// them (the pinned list).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/client/cms/CMSFamilyRequests.h"
+#include "platform/client/cms/tests/CmsClientFixture.h"
+#include "platform/client/core/bodies/PtzBodies.h"
+#include "platform/client/core/VPSDKCatalogue.def"
+
+namespace VPSdk::cms_test {
+namespace {
+
+using ::cms_test::JournalField;
+
+// The other accepted types that a facade, a pushed code or a module posts
+// to the central client: each reaches the platform.
+const std::vector<int32_t> kPosted = {
+    VPSDK_CMD_SAVE_UPLOAD_PICTURE_INFO, VPSDK_CMD_USER_CLIENT_CHANGE_PSW, VPSDK_CMD_PTZ_POINT_QUERY,
+    VPSDK_CMD_TIME_PTZ_POINT_QUERY,     VPSDK_CMD_PTZ_CRUISE_QUERY,       VPSDK_CMD_PTZ_SAVE_CRUISE,
+    VPSDK_CMD_PTZ_POINT_QUERY_EX,       VPSDK_CMD_LOT_POINTS_QUERY,       VPSDK_CMD_GET_SCHEME_LIST,
+    VPSDK_CMD_GET_SCHEME_FILE,          VPSDK_CMD_SAVE_SCHEME_FILE,       VPSDK_CMD_DEL_SCHEME_FILE,
+    VPSDK_CMD_TIME_TEMPLATE,            VPSDK_CMD_SHOW_LEVEL_ALARM_TYPE,  VPSDK_CMD_CUSTOM_ALARM_TYPE,
+    VPSDK_CMD_SYSTEM_ALARM_TYPE,        VPSDK_CMD_CUSTOMER_INFO_EX,       VPSDK_CMD_PLAY_RTSP_URL,
+    VPSDK_CMD_TEARDOWN_RTSP_URL,
+};
+
+// The TV-wall queries, served since the handle keeps their answers (the
+// TV-wall screens' requests).
+const std::vector<int32_t> kTvWall = {VPSDK_CMD_GET_TV_WALL_LIST, VPSDK_CMD_GET_TV_WALL_INFO,
+                                      VPSDK_CMD_GET_TV_WALL_SCHEME_LIST, VPSDK_CMD_GET_TV_WALL_SCHEME_INFO};
+
+// The other accepted types that no facade, pushed code or module of this
+// client posts: the central client leaves them unserved and answers 50.
+const std::vector<int32_t> kNotPosted = {
+    VPSDK_CMD_SAVE_DOOR_INFO, VPSDK_CMD_QUERY_CARD_INFO, VPSDK_CMD_GET_LINK_RESOURCE,
+    VPSDK_CMD_GET_LINK_CHANGE_RESOURCE, VPSDK_CMD_SAVE_ROAD_GATE_INFO, VPSDK_CMD_QUERY_CAR_INFO,
+    VPSDK_CMD_MAP_TO_TV_WALL, VPSDK_CMD_TV_WALL_POWER_CONTROL, VPSDK_CMD_DEL_TV_WALL_TASK,
+    VPSDK_CMD_MODIFY_SCHEME_BASE_INFO, VPSDK_CMD_TV_WALL_LAYOUT_CFG, VPSDK_CMD_TV_WALL_SNVD_PLAY_PORT,
+    VPSDK_CMD_PIP_MAP_TO_TV_WALL, VPSDK_CMD_TV_WALL_LOCK, VPSDK_CMD_TV_WALL_PROJ_RUN_INFO,
+    VPSDK_CMD_TV_WALL_SCREEN_ADD_FRAME, VPSDK_CMD_TV_WALL_CURRENT_TASK, VPSDK_CMD_TV_WALL_INFO_BY_SN,
+    VPSDK_CMD_ASK_FOR_AREA_INFO, VPSDK_CMD_ASK_FOR_DEV_AREA_RELATION, VPSDK_CMD_ASK_FOR_AREA_POINTS,
+    VPSDK_CMD_ASK_FOR_AREA_RIGHTS, VPSDK_CMD_ASK_FOR_LAST_GPS_STATUS, VPSDK_CMD_ASK_FOR_LAST_DEV_STATUS,
+    VPSDK_CMD_ASK_FOR_LAST_GAS_STATUS, VPSDK_CMD_ADD_AREA, VPSDK_CMD_DEL_AREA, VPSDK_CMD_MOD_AREA,
+    VPSDK_CMD_UPLOAD_RELATION, VPSDK_CMD_START_RECORD, VPSDK_CMD_STOP_RECORD, VPSDK_CMD_SET_DEVICE_CFG_INFO,
+    VPSDK_CMD_DEVICE_RECORD2_PLATFORM, VPSDK_CMD_DEVICE_GPS2_CMS, VPSDK_CMD_GET_ALL_DEV_THIRD_STREAM,
+    VPSDK_CMD_GET_DEV_INFO_BY_REG_DEV_ID, VPSDK_CMD_GET_USER_INFO_LIST, VPSDK_CMD_GET_CLASS_CHANGE_INFO,
+    VPSDK_CMD_SAVE_CLASS_CHANGE, VPSDK_CMD_OPERATE_OSD_TEMPLAT, VPSDK_CMD_GET_OSD_TEMPLAT,
+    VPSDK_CMD_GET_HISTORY_OSD_INFO, VPSDK_CMD_SEND_SMS, VPSDK_CMD_AREA_TIME_RANGE,
+    VPSDK_CMD_SET_AREA_TIME_RANGE, VPSDK_CMD_GET_DATA_BASE_TYPE, VPSDK_CMD_GET_OWN_LINE_INFO,
+    VPSDK_CMD_GET_BUS_SCHEDULE, VPSDK_CMD_GET_LAST_STATIONS, VPSDK_CMD_GET_DRIVER_MOBILE_NUMBER,
+    VPSDK_CMD_QUERY_SERVER_LIST, VPSDK_CMD_QUERY_CMS_INFO, VPSDK_CMD_QUERY_DMS_INFO, VPSDK_CMD_QUERY_ADS_INFO,
+    VPSDK_CMD_QUERY_MTS_INFO, VPSDK_CMD_QUERY_SS_INFO, VPSDK_CMD_QUERY_VMS_INFO, VPSDK_CMD_RESTART_SERVER,
+    VPSDK_CMD_INTERROGATION_PERSON_INFO, VPSDK_CMD_INTERROGATION_CASE_INFO,
+    VPSDK_CMD_SAVE_INTERROGATION_PERSON_INFO, VPSDK_CMD_SAVE_INTERROGATION_INFO,
+    VPSDK_CMD_SAVE_INTERROGATION_CASE_INFO, VPSDK_CMD_DOWN_LOAD_NOTE, VPSDK_CMD_GENERAL_MESSAGE,
+    VPSDK_CMD_GET_INTERROGATE_LABEL_INFO, VPSDK_CMD_GET_INTERROGATION_USER_GROUPS, VPSDK_CMD_GET_SINGLE_CASE_INFO,
+    VPSDK_CMD_INTERROGATION_SEQ, VPSDK_CMD_NOTE_TEMPLATE, VPSDK_CMD_COMMON_SENTENCE, VPSDK_CMD_NOTIFY_ALL,
+    VPSDK_CMD_LOGIN_INTERROGATION, VPSDK_CMD_GET_TEMPLATE_LIST, VPSDK_CMD_QUERY_TAG, VPSDK_CMD_ADD_TRIAL_TAG,
+    VPSDK_CMD_SAVE_BURN_PARAM, VPSDK_CMD_QUERY_BURN_PARAM, VPSDK_CMD_COURT_SNAP, VPSDK_CMD_CONTROL_LIVE,
+    VPSDK_CMD_GET_ORG_TREE, VPSDK_CMD_GET_ALL_DOMAIN_INFO, VPSDK_CMD_GET_USER_CAMERA_ID, VPSDK_CMD_TO_CU,
+    VPSDK_CMD_TALK_LOG, VPSDK_CMD_SHARE_RTSP_URL, VPSDK_CMD_GET_MENU_TOOL, VPSDK_CMD_GET_NEWS,
+    VPSDK_CMD_CHN_ALARM_TYPE_QUERY, VPSDK_CMD_VIDEO_ALARM_HOST, VPSDK_CMD_DEFEND_CUSTOMER_INFO,
+    VPSDK_CMD_ONLINE_CUSTOMER_INFO, VPSDK_CMD_GET_ALARM_RE_DEAL_TIME, VPSDK_CMD_SM_S_SEND_MESSAGE,
+    VPSDK_CMD_ONLINE_USERS_BY_ROLE, VPSDK_CMD_WRITE_CASE_INFO, VPSDK_CMD_GET110_ONLINE_USER_ROLE,
+    VPSDK_CMD_GET_ALL_USERS, VPSDK_CMD_UPLOAD_LOGOF_ONDUTY, VPSDK_CMD_QUERY_USER_DUTY_LOGIN_INFO,
+    VPSDK_CMD_SET_PHONE_SUBSCRIBE, VPSDK_CMD_QUERRY_LOG_INOF_ONDUTY, VPSDK_CMD_UPLOAD_SENSITIVE_REC,
+    VPSDK_CMD_QUERRY_SENSITIVE_REC, VPSDK_CMD_REPORT_PEOPLE_COUNT, VPSDK_CMD_GET_PEOPLE_COUNT,
+};
+
+class FamilyRequests : public CmsClientTest {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(Start({"--devices", "2"}));
+    ASSERT_EQ(0, LoginResult());
+    ASSERT_TRUE(Answer(general_->GetGroup("001", 0, -1)));
+    ASSERT_EQ(0, recorder_->Start());
+  }
+
+
+ public:
+  // Posts a request of the type, filled by fill, as a facade does; its answer
+  // (null after the guard).
+  template <class Body>
+  VPSDKMessagePtr Ask(int32_t type, const std::function<void(Body&)>& fill = nullptr) {
+    Body* body = nullptr;
+    VPSDKMessagePtr msg = Request(type, ++sequence_, &body);
+    if (body == nullptr) return nullptr;
+    if (fill) fill(*body);
+    if (msg->Post(cms(), recorder_.get(), 0) != 0) return nullptr;
+    return recorder_->WaitAnswer(sequence_);
+  }
+
+ protected:
+  std::string Last(const std::string& operation, const std::string& field) {
+    const std::vector<std::string> lines = server_->linesOf(operation);
+    return lines.empty() ? "<none>" : JournalField(lines.back(), field);
+  }
+
+  dsl::DRef<Recorder> recorder_{new Recorder()};
+  int32_t sequence_ = 9000;
+};
+
+TEST_F(FamilyRequests, OnlyTheTypesNothingPostsAnswer50) {
+  // The pinned list and the served list are apart.
+  for (int32_t type : kNotPosted) {
+    EXPECT_EQ(kPosted.end(), std::find(kPosted.begin(), kPosted.end(), type)) << type;
+  }
+  // Each served row is a posted type, and each posted type is served.
+  for (const CMSFamilyRequests::Served& s : CMSFamilyRequests::ServedTypes()) {
+    EXPECT_NE(kPosted.end(), std::find(kPosted.begin(), kPosted.end(), s.type)) << s.type << " " << s.operation;
+  }
+  // Every type of both lists, posted at once with an empty body: the pinned
+  // ones are answered 50; the posted ones never answer 50.
+  std::map<int32_t, int32_t> sequences;
+  for (const std::vector<int32_t>* list : {&kPosted, &kTvWall, &kNotPosted}) {
+    for (int32_t type : *list) {
+      VPSDKMessagePtr msg = NewMessage(static_cast<uint32_t>(type));
+      ASSERT_NE(nullptr, msg->GetInnerMsg()) << type << " has no body";
+      msg->GetInnerMsg()->m_sequence = ++sequence_;
+      sequences[type] = sequence_;
+      ASSERT_EQ(0, msg->Post(cms(), recorder_.get(), 0));
+    }
+  }
+  for (int32_t type : kNotPosted) {
+    VPSDKMessagePtr answer = recorder_->WaitAnswer(sequences[type]);
+    ASSERT_TRUE(answer) << type;
+    EXPECT_EQ(VPSDK_RET_UNKNOWN_TYPE, answer->GetInnerMsg()->m_retVal) << type;
+  }
+  std::vector<int32_t> served = kPosted;
+  served.insert(served.end(), kTvWall.begin(), kTvWall.end());
+  for (int32_t type : served) {
+    // An empty body may be refused, or may be sent and refused by the
+    // platform, or may stay unanswered waiting for a push that never came
+    // (a play of no address): never "not served".
+    if (VPSDKMessagePtr answer = recorder_->WaitAnswer(sequences[type])) {
+      EXPECT_NE(VPSDK_RET_UNKNOWN_TYPE, answer->GetInnerMsg()->m_retVal) << type;
+    }
+  }
+  std::printf("[ pinned   ] %zu types answer 50; %zu served\n", kNotPosted.size(), served.size());
+}
+
+TEST_F(FamilyRequests, SchemesAreListedReadSavedAndDeleted) {
+  VPSDKMessagePtr list = Ask<GetSchemeListMsg>(VPSDK_CMD_GET_SCHEME_LIST, [](GetSchemeListMsg& b) { b.m_param = 1; });
+  ASSERT_TRUE(list);
+  ASSERT_EQ(0, list->GetInnerMsg()->m_retVal);
+  EXPECT_EQ("1", Last("cuGetSchemeList", "Param"));
+  auto* schemes = list->Body<GetSchemeListMsg>();
+  ASSERT_EQ(2, schemes->m_schemeCount);
+  EXPECT_STREQ("night & <weekend>", schemes->m_schemes[1].schemename) << "the entities of the attribute";
+  EXPECT_EQ(11, schemes->m_schemes[1].templateid);
+  EXPECT_EQ(-1, schemes->m_schemes[1].status);
+
+  const std::string file = "<Scheme><Rule a=\"2\">&amp; more</Rule></Scheme>";
+  VPSDKMessagePtr saved = Ask<SaveSchemeFileMsg>(VPSDK_CMD_SAVE_SCHEME_FILE, [&](SaveSchemeFileMsg& b) {
+    b.m_schemeId = 7;
+    BoundedCopy(b.m_schemeName, "night");
+    b.m_templateId = 10;
+    b.m_schemeData.Assign(file.data(), static_cast<int32_t>(file.size()));
+  });
+  ASSERT_TRUE(saved);
+  ASSERT_EQ(0, saved->GetInnerMsg()->m_retVal);
+  EXPECT_EQ(7, saved->Body<SaveSchemeFileMsg>()->m_schemeId);
+
+  VPSDKMessagePtr read = Ask<GetSchemeFileMsg>(VPSDK_CMD_GET_SCHEME_FILE, [](GetSchemeFileMsg& b) { b.m_schemeId = 7; });
+  ASSERT_TRUE(read);
+  ASSERT_EQ(0, read->GetInnerMsg()->m_retVal);
+  EXPECT_EQ(file, read->Body<GetSchemeFileMsg>()->m_schemeData.c_str()) << "the file as saved, \"&\" and all";
+  EXPECT_STREQ("day", read->Body<GetSchemeFileMsg>()->m_schemeName);
+
+  VPSDKMessagePtr gone = Ask<DelSchemeFileMsg>(VPSDK_CMD_DEL_SCHEME_FILE, [](DelSchemeFileMsg& b) { b.m_schemeId = 7; });
+  ASSERT_TRUE(gone);
+  EXPECT_EQ(0, gone->GetInnerMsg()->m_retVal);
+  EXPECT_EQ("7", Last("deleteSchemeInfo", "id"));
+
+  // A scheme name that would start a new pair is refused, not sent.
+  const size_t saves = server_->linesOf("saveSchemeFile").size();
+  VPSDKMessagePtr refused = Ask<SaveSchemeFileMsg>(VPSDK_CMD_SAVE_SCHEME_FILE, [](SaveSchemeFileMsg& b) {
+    BoundedCopy(b.m_schemeName, "a&id=1");
+  });
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(VPSDK_RET_ENCODE_FAILED, refused->GetInnerMsg()->m_retVal);
+  EXPECT_EQ(saves, server_->linesOf("saveSchemeFile").size());
+}
+
+TEST_F(FamilyRequests, TemplatesAlarmTypesAndLotPointsFillTheirBodies) {
+  VPSDKMessagePtr all = Ask<TimeTemplateMsg>(VPSDK_CMD_TIME_TEMPLATE);
+  ASSERT_TRUE(all);
+  ASSERT_EQ(0, all->GetInnerMsg()->m_retVal);
+  auto* templates = all->Body<TimeTemplateMsg>();
+  ASSERT_EQ(2, templates->m_templateCount);
+  EXPECT_STREQ("weekend & holidays", templates->m_templates[1].DTIName);
+  EXPECT_STREQ("<all day>", templates->m_templates[1].DTIRemark);
+  VPSDKMessagePtr one = Ask<TimeTemplateMsg>(VPSDK_CMD_TIME_TEMPLATE, [](TimeTemplateMsg& b) { b.m_templateId = 1; });
+  ASSERT_TRUE(one);
+  EXPECT_EQ(1, one->Body<TimeTemplateMsg>()->m_templateCount);
+  EXPECT_EQ("1", Last("datetimeTempQuery", "id"));
+
+  struct Case {
+    int32_t type;
+    const char* text;
+  };
+  for (const Case& c : {Case{VPSDK_CMD_SHOW_LEVEL_ALARM_TYPE, "1,2,5,9"},
+                        Case{VPSDK_CMD_CUSTOM_ALARM_TYPE, "101:door open|102:glass broken"},
+                        Case{VPSDK_CMD_SYSTEM_ALARM_TYPE, "1:motion|2:video lost|3:tamper"}}) {
+    VPSDKMessagePtr types = Ask<AlarmTypeTextMsg>(c.type);
+    ASSERT_TRUE(types) << c.type;
+    EXPECT_EQ(0, types->GetInnerMsg()->m_retVal) << c.type;
+    EXPECT_STREQ(c.text, types->Body<AlarmTypeTextMsg>()->m_typeText.c_str()) << c.type;
+  }
+
+  VPSDKMessagePtr points = Ask<LotPointsQueryMsg>(VPSDK_CMD_LOT_POINTS_QUERY, [](LotPointsQueryMsg& b) {
+    b.m_queryText.AssignText("south", 5);
+    b.m_queryTextLength = 5;
+  });
+  ASSERT_TRUE(points);
+  ASSERT_EQ(0, points->GetInnerMsg()->m_retVal);
+  EXPECT_STREQ("<LotPoints lot=\"south\"><Point id=\"C3\"/></LotPoints>",
+               points->Body<LotPointsQueryMsg>()->m_resultText.c_str());
+  // A query without text is refused here; nothing goes out.
+  const size_t sent = server_->linesOf("cuQueryLogPoints").size();
+  VPSDKMessagePtr empty = Ask<LotPointsQueryMsg>(VPSDK_CMD_LOT_POINTS_QUERY);
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(VPSDK_RET_NO_REQUEST, empty->GetInnerMsg()->m_retVal);
+  EXPECT_EQ(sent, server_->linesOf("cuQueryLogPoints").size());
+}
+
+TEST_F(FamilyRequests, PicturesPasswordsAndCustomersAnswerWithThePlatformsWord) {
+  VPSDKMessagePtr picture = Ask<SaveUploadPictureInfoMsg>(VPSDK_CMD_SAVE_UPLOAD_PICTURE_INFO, [](SaveUploadPictureInfoMsg& b) {
+    BoundedCopy(b.m_text1, "1000002$1$0$1");
+    b.m_value = 1700000000;
+    BoundedCopy(b.m_text2, "fence crossed");
+    BoundedCopy(b.m_text5, "http://pics/1.jpg");
+  });
+  ASSERT_TRUE(picture);
+  ASSERT_EQ(0, picture->GetInnerMsg()->m_retVal);
+  EXPECT_STREQ("5001", picture->Body<SaveUploadPictureInfoMsg>()->m_dbId);
+  EXPECT_EQ("1000002", Last("UploadPicture", "deviceId"));
+  EXPECT_EQ("1", Last("UploadPicture", "chn_seq"));
+  EXPECT_EQ("Channel 1000002", Last("UploadPicture", "chnName"));
+  EXPECT_EQ("fence crossed", Last("UploadPicture", "operateReason"));
+  // A channel the tree does not hold is answered 9 and sends nothing.
+  VPSDKMessagePtr unknown = Ask<SaveUploadPictureInfoMsg>(VPSDK_CMD_SAVE_UPLOAD_PICTURE_INFO, [](SaveUploadPictureInfoMsg& b) {
+    BoundedCopy(b.m_text1, "9999$1$0$1");
+  });
+  ASSERT_TRUE(unknown);
+  EXPECT_EQ(CMSFamilyRequests::kCameraUnknown, unknown->GetInnerMsg()->m_retVal);
+  EXPECT_EQ(1u, server_->linesOf("UploadPicture").size());
+
+  // The user's own password: a wrong old one is the platform's refusal.
+  VPSDKMessagePtr wrong = Ask<UserClientChangePswMsg>(VPSDK_CMD_USER_CLIENT_CHANGE_PSW, [](UserClientChangePswMsg& b) {
+    BoundedCopy(b.m_first, "not-it");
+    BoundedCopy(b.m_second, "n3w-pw");
+  });
+  ASSERT_TRUE(wrong);
+  EXPECT_EQ(1000423, wrong->GetInnerMsg()->m_retVal);
+  VPSDKMessagePtr changed = Ask<UserClientChangePswMsg>(VPSDK_CMD_USER_CLIENT_CHANGE_PSW, [](UserClientChangePswMsg& b) {
+    BoundedCopy(b.m_first, kPassword);
+    BoundedCopy(b.m_second, "n3w-pw");
+  });
+  ASSERT_TRUE(changed);
+  EXPECT_EQ(0, changed->GetInnerMsg()->m_retVal);
+  EXPECT_EQ("***", Last("CU_UserPwdUpdate", "oldPwd")) << "passwords never reach the journal";
+
+  // A customer's record, and its contacts when asked for them.
+  VPSDKMessagePtr customer = Ask<CustomerInfoMsgEx>(VPSDK_CMD_CUSTOMER_INFO_EX, [](CustomerInfoMsgEx& b) {
+    BoundedCopy(b.m_customerId, "C-100");
+  });
+  ASSERT_TRUE(customer);
+  ASSERT_EQ(0, customer->GetInnerMsg()->m_retVal);
+  EXPECT_EQ("<Customers><Customer code=\"C-100\" name=\"city bakery\"/></Customers>",
+            customer->Body<CustomerInfoMsgEx>()->m_reply1);
+  EXPECT_EQ("-1", Last("CU_QueryCustomer", "id"));
+  VPSDKMessagePtr contacts = Ask<CustomerInfoMsgEx>(VPSDK_CMD_CUSTOMER_INFO_EX, [](CustomerInfoMsgEx& b) {
+    BoundedCopy(b.m_customerId, "C-100");
+    b.m_contact = 1;
+  });
+  ASSERT_TRUE(contacts);
+  ASSERT_EQ(0, contacts->GetInnerMsg()->m_retVal);
+  EXPECT_EQ("<Contacts><Contact name=\"Li Lei\" phone=\"13800000001\"/></Contacts>",
+            contacts->Body<CustomerInfoMsgEx>()->m_reply1);
+}
+
+TEST_F(FamilyRequests, UnreadableRepliesAnswer51NeverZero) {
+  struct Case {
+    const char* operation;
+    std::function<VPSDKMessagePtr(FamilyRequests&)> ask;
+  };
+  const Case cases[] = {
+      {"cuGetSchemeList", [](FamilyRequests& t) { return t.Ask<GetSchemeListMsg>(VPSDK_CMD_GET_SCHEME_LIST); }},
+      {"cuGetSchemeInfo", [](FamilyRequests& t) { return t.Ask<GetSchemeFileMsg>(VPSDK_CMD_GET_SCHEME_FILE); }},
+      {"saveSchemeFile", [](FamilyRequests& t) { return t.Ask<SaveSchemeFileMsg>(VPSDK_CMD_SAVE_SCHEME_FILE); }},
+      {"datetimeTempQuery", [](FamilyRequests& t) { return t.Ask<TimeTemplateMsg>(VPSDK_CMD_TIME_TEMPLATE); }},
+      {"cuOption", [](FamilyRequests& t) { return t.Ask<AlarmTypeTextMsg>(VPSDK_CMD_CUSTOM_ALARM_TYPE); }},
+      {"UploadPicture",
+       [](FamilyRequests& t) {
+         return t.Ask<SaveUploadPictureInfoMsg>(VPSDK_CMD_SAVE_UPLOAD_PICTURE_INFO, [](SaveUploadPictureInfoMsg& b) {
+           BoundedCopy(b.m_text1, "1000001$1$0$1");
+           BoundedCopy(b.m_text5, "http://pics/2.jpg");
+         });
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.operation);
+    // The platform answers 200 with nothing the reply needs.
+    ASSERT_TRUE(server_->command(std::string("refuse ") + c.operation + " 200 junk=1"));
+    VPSDKMessagePtr answer = c.ask(*this);
+    ASSERT_TRUE(answer) << "never a hang";
+    EXPECT_EQ(VPSDK_RET_BAD_REPLY, answer->GetInnerMsg()->m_retVal);
+  }
+}
+
+TEST_F(FamilyRequests, AddedOrChangedCustomersAreAskedForByTheModuleItself) {
+  const std::string form = "&fromtype=0&totype=0&param1=0&param2=0&msg2=";
+  for (const char* code : {"523", "525"}) {
+    SCOPED_TRACE(code);
+    const size_t before = server_->linesOf("CU_QueryCustomer").size();
+    ASSERT_TRUE(server_->command(std::string("push cuFunMessage code=") + code + "&msg1=C-300" + form));
+    ASSERT_TRUE(server_->waitFor([&] { return server_->linesOf("CU_QueryCustomer").size() == before + 1; }));
+    EXPECT_EQ("C-300", Last("CU_QueryCustomer", "customerCode"));
+  }
+  // Each answer reaches the callback module with the platform's record.
+  ASSERT_TRUE(WaitCount(
+      [](const Event& e) {
+        return e.type == VPSDK_CMD_CUSTOMER_INFO_EX && e.kind == VPSDK_MSG_RESPONSE && e.retVal == 0 &&
+               e.text == "<Customers/>";
+      },
+      2));
+  // Without a customer nothing is asked.
+  ASSERT_TRUE(server_->command("push cuFunMessage code=523&msg1=" + form));
+  ASSERT_TRUE(server_->command("push cuFunMessage code=86&msg1=" + form));
+  ASSERT_TRUE(WaitEvent([](const Event& e) { return e.type == VPSDK_CMD_NOTIFY_RELATION_CHANGE; }));
+  EXPECT_EQ(2u, server_->linesOf("CU_QueryCustomer").size());
+}
+
+}  // namespace
+}  // namespace VPSdk::cms_test
