@@ -14,6 +14,7 @@
 #include "platform/client/core/bodies/GeneralBodies.h"
 #include "platform/client/core/bodies/InterrogationBodies.h"
 #include "platform/client/core/bodies/PtzBodies.h"
+#include "platform/client/core/bodies/ReplyRecords.h"
 #include "platform/client/core/bodies/TalkBodies.h"
 #include "platform/client/vpsdk/PDLLKept.h"
 #include "platform/client/vpsdk/PDLLTranslate.h"
@@ -510,6 +511,113 @@ TEST(Translate, RepliesAreKeptBeforeTheirCallerWakes) {
   EXPECT_EQ(stations->m_stations.toStyledString(), sink.kept.Text(KeptText::kLastStations));
   EXPECT_EQ(std::string(45, '9'), sink.kept.ConfigInfo().text);
   EXPECT_EQ(8000, sink.kept.ConfigInfo().value);
+}
+
+TEST(Translate, PtzAlarmDefenceAreaAndSubscriptionResultsAreKeptBeforeTheirCallerWakes) {
+  Sink sink;
+  auto sit = Make<QueryPtzSitInfoMsg>(VPSDK_CMD_QUERY_PTZ_SIT_INFO, VPSDK_MSG_RESPONSE, 1, 0);
+  BoundedCopy(sit->m_channelId, "d1$1$0$1");
+  sit->m_locationX = 10;
+  sit->m_locationY = -20;
+  sit->m_locationZoom = 3;
+  TranslateMessage(*sit, sink);
+  auto sub = Make<SubPtzSitInfoMsg>(VPSDK_CMD_SUB_PTZ_SIT_INFO, VPSDK_MSG_RESPONSE, 2, 0);
+  sub->m_subFlag = 1;
+  TranslateMessage(*sub, sink);
+  auto schemes = Make<GetSchemeListMsg>(VPSDK_CMD_GET_SCHEME_LIST, VPSDK_MSG_RESPONSE, 3, 0);
+  schemes->m_schemes.resize(2);
+  BoundedCopy(schemes->m_schemes[1].schemename, "night");
+  schemes->m_schemes[1].templateid = 11;
+  TranslateMessage(*schemes, sink);
+  auto file = Make<GetSchemeFileMsg>(VPSDK_CMD_GET_SCHEME_FILE, VPSDK_MSG_RESPONSE, 4, 0);
+  file->m_schemeId = 7;
+  BoundedCopy(file->m_desc, "weekday cover");
+  file->m_schemeData.Assign("<S>\0x</S>", 9);  // kept by its length, not to its first NUL
+  TranslateMessage(*file, sink);
+  auto templates = Make<TimeTemplateMsg>(VPSDK_CMD_TIME_TEMPLATE, VPSDK_MSG_RESPONSE, 5, 0);
+  templates->m_templates.resize(1);
+  BoundedCopy(templates->m_templates[0].DTIName, "weekdays");
+  TranslateMessage(*templates, sink);
+  auto count = Make<QueryAlarmCountMsg>(VPSDK_CMD_QUERY_ALARM_COUNT, VPSDK_MSG_RESPONSE, 6, 0);
+  BoundedCopy(count->m_condition.cameraId, "d1$1$0$1");
+  count->m_totalCount = 42;
+  TranslateMessage(*count, sink);
+  auto alarms = Make<QueryAlarmMsg>(VPSDK_CMD_QUERY_ALARM, VPSDK_MSG_RESPONSE, 7, 0);
+  BoundedCopy(alarms->m_condition.cameraId, "d1$1$0$1");
+  alarms->m_records.resize(1);
+  AlarmRecord& r = alarms->m_records[0];
+  WriteLE32(r.bytes, 5);
+  WriteLE32(r.bytes + 4, 1);
+  std::memcpy(r.bytes + AlarmRecord::kTextOffset, "gate alarm", 10);
+  WriteLE32(r.bytes + AlarmRecord::kInt72, 3);
+  WriteLE64(r.bytes + AlarmRecord::kInt64At80, 1700000000);
+  WriteLE32(r.bytes + AlarmRecord::kInt4452, 16);
+  TranslateMessage(*alarms, sink);
+  auto defences = Make<QueryDefInfoMsg>(VPSDK_CMD_QUERY_DEF_INFO, VPSDK_MSG_RESPONSE, 8, 0);
+  defences->m_defences.resize(3);
+  BoundedCopy(defences->m_defences[0].name, "north");
+  BoundedCopy(defences->m_defences[2].name, "south");
+  defences->m_defences[2].values[1] = 9;
+  TranslateMessage(*defences, sink);
+  auto area = Make<AddAreaMsg>(VPSDK_CMD_ADD_AREA, VPSDK_MSG_RESPONSE, 9, 0);
+  area->m_reply.Assign("area\0one", 8);
+  TranslateMessage(*area, sink);
+  auto phone = Make<SetPhoneSubscribeMsg>(VPSDK_CMD_SET_PHONE_SUBSCRIBE, VPSDK_MSG_RESPONSE, 10, 0);
+  phone->m_subscription.userId = 7;
+  BoundedCopy(phone->m_subscription.phoneId, "phone-1");
+  phone->m_subscription.dbOperation = 2;
+  TranslateMessage(*phone, sink);
+
+  std::vector<std::string> expected;
+  for (int i = 0; i < 10; ++i) expected.insert(expected.end(), {"kept", "post 1"});
+  EXPECT_EQ(expected, sink.log) << "each result is kept before its caller wakes";
+  PDLLPtzSitInfo kept;
+  ASSERT_TRUE(sink.kept.PtzSitInfo("d1$1$0$1", &kept));
+  EXPECT_EQ(10, kept.x);
+  EXPECT_EQ(-20, kept.y);
+  EXPECT_EQ(3, kept.zoom);
+  EXPECT_EQ(1, sink.kept.PtzSitSubscribe());
+  ASSERT_EQ(2u, sink.kept.SchemeList().size());
+  EXPECT_STREQ("night", sink.kept.SchemeList()[1].schemename);
+  EXPECT_EQ(7, sink.kept.SchemeFile().schemeId);
+  EXPECT_STREQ("weekday cover", sink.kept.SchemeFile().desc);
+  EXPECT_EQ(std::string("<S>\0x</S>", 9), sink.kept.SchemeFile().data);
+  ASSERT_EQ(1u, sink.kept.TimeTemplates().size());
+  EXPECT_STREQ("weekdays", sink.kept.TimeTemplates()[0].DTIName);
+  int32_t total = 0;
+  ASSERT_TRUE(sink.kept.AlarmCount("d1$1$0$1", &total));
+  EXPECT_EQ(42, total);
+  std::vector<PDLLAlarmSummary> list;
+  ASSERT_TRUE(sink.kept.AlarmList("d1$1$0$1", &list));
+  ASSERT_EQ(1u, list.size());
+  EXPECT_EQ(5, list[0].first);
+  EXPECT_EQ(1, list[0].second);
+  EXPECT_STREQ("gate alarm", list[0].text);
+  EXPECT_EQ(3, list[0].third);
+  EXPECT_EQ(1700000000, list[0].time);
+  EXPECT_EQ(16, list[0].last);
+  ASSERT_EQ(2u, sink.kept.DefenceList().size()) << "zones without a name are dropped";
+  EXPECT_STREQ("south", sink.kept.DefenceList()[1].name);
+  EXPECT_EQ(9, sink.kept.DefenceList()[1].values[1]);
+  EXPECT_EQ(std::string("area\0one", 8), sink.kept.AreaInfo());
+  EXPECT_EQ(7, sink.kept.PhoneSubscribe().userId);
+  EXPECT_STREQ("phone-1", sink.kept.PhoneSubscribe().phoneId);
+  EXPECT_EQ(2, sink.kept.PhoneSubscribe().dbOperation);
+
+  // A later list replaces the kept one, emptied first; another query's list
+  // is kept beside it.
+  auto fewer = Make<GetSchemeListMsg>(VPSDK_CMD_GET_SCHEME_LIST, VPSDK_MSG_RESPONSE, 11, 0);
+  TranslateMessage(*fewer, sink);
+  EXPECT_TRUE(sink.kept.SchemeList().empty());
+  auto other = Make<QueryAlarmMsg>(VPSDK_CMD_QUERY_ALARM, VPSDK_MSG_RESPONSE, 12, 0);
+  BoundedCopy(other->m_condition.cameraId, "d2$1$0$1");
+  TranslateMessage(*other, sink);
+  ASSERT_TRUE(sink.kept.AlarmList("d1$1$0$1", &list));
+  EXPECT_EQ(1u, list.size());
+  ASSERT_TRUE(sink.kept.AlarmList("d2$1$0$1", &list));
+  EXPECT_TRUE(list.empty());
+  EXPECT_EQ(VPSDK_RET_INVALID_PARAM, sink.kept.SetAlarmCount(nullptr, 1));
+  EXPECT_EQ(VPSDK_RET_INVALID_PARAM, sink.kept.SetAlarmList("x", nullptr));
 }
 
 TEST(Translate, ServerInfoIsKeptAfterTheCallerWakesAndOnlyFavoritesAreKeptAsTheOwnerFile) {
