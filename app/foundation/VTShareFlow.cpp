@@ -211,6 +211,7 @@ void VTShareFlow::showMessageViewWithContent(const std::string& content) {
   }
   auto composer = std::make_shared<MessageComposeViewController>();
   composer->body = content;
+  composer->setNavigationBarTintColor(kit::ui::Color::redColor());
   composer->messageComposeDelegate = this;  // the screen owns this flow and presents the composer
   screen_->presentViewController(composer, true);
 }

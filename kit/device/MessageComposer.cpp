@@ -1,6 +1,7 @@
 #include "kit/device/MessageComposer.h"
 
 #include "kit/foundation/Settings.h"
+#include "kit/ui/Screen.h"
 
 namespace kit::device {
 
@@ -28,6 +29,55 @@ void MessageComposeViewController::finishWithResult(MessageComposeResult result)
   if (result == MessageComposeResult::Sent) ComposeService::shared().outbox.push_back({"sms", recipients, "", body, 0});
   auto keep = messageComposeDelegate.lockLife();  // the delegate may dismiss and release itself
   if (auto* d = messageComposeDelegate.get()) d->didFinishWithResult(this, result);
+}
+
+void MessageComposeViewController::setNavigationBarTintColor(const kit::ui::Color& color) {
+  barTint_ = color;
+  if (cancelButton) cancelButton->setTitleColor(color);
+}
+
+void MessageComposeViewController::loadView() {
+  using kit::ui::Rect;
+  constexpr double kBarBottom = 64, kStatusBar = 20, kButtonWidth = 60, kMargin = 12;
+  const auto bounds = kit::ui::Screen::main().bounds();
+  const double W = bounds.width();
+  auto root = std::make_shared<kit::ui::View>(bounds);
+  root->backgroundColor = kit::ui::Color::whiteColor();
+  navigationBar = kit::ui::make<kit::ui::View>(Rect(0, 0, W, kBarBottom));
+  navigationBar->backgroundColor = kit::ui::Color::white(0.97);
+  auto title = kit::ui::make<kit::ui::Label>(Rect(kButtonWidth, kStatusBar, W - 2 * kButtonWidth, kBarBottom - kStatusBar));
+  title->textAlignment = kit::ui::TextAlignment::Center;
+  title->setText(kTitle);
+  navigationBar->addSubview(title);
+  cancelButton = kit::ui::make<kit::ui::Button>(
+      Rect(W - kButtonWidth, kStatusBar, kButtonWidth, kBarBottom - kStatusBar));
+  cancelButton->setTitle(kCancelTitle);
+  cancelButton->setTitleColor(barTint_);
+  // The buttons finish the composer while it lives (its view may outlast it).
+  std::weak_ptr<kit::ui::Responder> weak = weak_from_this();
+  auto finish = [weak](MessageComposeResult result) {
+    return [weak, result](kit::ui::Control&) {
+      if (auto self = std::static_pointer_cast<MessageComposeViewController>(weak.lock())) self->finishWithResult(result);
+    };
+  };
+  cancelButton->addAction(finish(MessageComposeResult::Cancelled), kit::ui::ControlEvent::TouchUpInside);
+  navigationBar->addSubview(cancelButton);
+  root->addSubview(navigationBar);
+  bodyLabel = kit::ui::make<kit::ui::Label>(Rect(kMargin, kBarBottom + kMargin, W - 2 * kMargin, 120));
+  bodyLabel->numberOfLines = 0;
+  root->addSubview(bodyLabel);
+  sendButton = kit::ui::make<kit::ui::Button>(
+      Rect(W - kButtonWidth - kMargin, bounds.height() - 44, kButtonWidth, 44));
+  sendButton->setTitle(kSendTitle);
+  sendButton->setTitleColor(kSystemTint);
+  sendButton->addAction(finish(MessageComposeResult::Sent), kit::ui::ControlEvent::TouchUpInside);
+  root->addSubview(sendButton);
+  setView(root);
+}
+
+void MessageComposeViewController::viewWillAppear(bool animated) {
+  kit::ui::ViewController::viewWillAppear(animated);
+  bodyLabel->setText(body);
 }
 
 bool MailComposeViewController::canSendMail() {

@@ -8,11 +8,19 @@
 // ComposeService: on this Linux machine no SMS and no mail unless the settings
 // say so ("device.can_send_text", "device.can_send_mail"); tests set it and
 // finish a presented composer with finishWithResult(). Sent messages are kept in
-// the service's outbox. Main thread only.
+// the service's outbox.
+//
+// The SMS composer draws what the system's does: a navigation bar titled
+// "新信息" whose cancel button takes the bar's tint, the body, and a send
+// button; the user's taps finish it as finishWithResult() does. Main thread only.
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "kit/ui/Button.h"
+#include "kit/ui/Color.h"
+#include "kit/ui/Label.h"
 #include "kit/ui/ViewController.h"
 #include "kit/ui/Weak.h"
 
@@ -71,13 +79,33 @@ class ComposeService {
 class MessageComposeViewController : public kit::ui::ViewController {
  public:
   static bool canSendText();
+  static inline const std::string kTitle = "新信息";
+  static inline const std::string kCancelTitle = "取消";
+  static inline const std::string kSendTitle = "发送";
+  static inline const kit::ui::Color kSystemTint = kit::ui::Color::rgb(0, 122, 255);
 
   std::vector<std::string> recipients;
   std::string body;
   kit::ui::Weak<MessageComposeViewControllerDelegate> messageComposeDelegate;
 
+  // The tint of the navigation bar: the colour of its bar button. The system's
+  // blue until the presenter sets one.
+  void setNavigationBarTintColor(const kit::ui::Color& color);
+  const kit::ui::Color& navigationBarTintColor() const { return barTint_; }
+
   // The user sends (the message goes to the outbox), cancels, or sending fails.
   void finishWithResult(MessageComposeResult result);
+
+  void loadView() override;
+  void viewWillAppear(bool animated) override;
+
+  // The composer's controls, made by loadView and owned by its view.
+  std::shared_ptr<kit::ui::View> navigationBar;
+  std::shared_ptr<kit::ui::Button> cancelButton, sendButton;
+  std::shared_ptr<kit::ui::Label> bodyLabel;
+
+ private:
+  kit::ui::Color barTint_ = kSystemTint;
 };
 
 class MailComposeViewController : public kit::ui::ViewController {

@@ -1,0 +1,71 @@
+// Sharing the venue by SMS as the user does it: the share button, the panel's
+// SMS choice, the venue's share text for SMS from the server, the composer
+// with its bar tinted red, and the result once the user has sent it.
+#include <gtest/gtest.h>
+
+#include "app/discovery/NeighbourScreens.h"
+#include "app/discovery/VTClassRoomViewController.h"
+#include "app/discovery/tests/VTHomeViewControllerTestSupport.h"
+#include "app/foundation/VTShareView.h"
+#include "kit/device/MessageComposer.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/ProgressOverlay.h"
+
+namespace app::hometesting {
+namespace {
+
+using namespace kit::ui;
+using kit::device::ComposeService;
+using kit::device::MessageComposeViewController;
+
+class VenueSmsShareTest : public HomeScreenTest {
+ protected:
+  VenueSmsShareTest() {
+    ComposeService::shared().reset();
+    ComposeService::shared().canSendText = true;
+  }
+  ~VenueSmsShareTest() override { ComposeService::shared().reset(); }
+};
+
+TEST_F(VenueSmsShareTest, TheComposerOpensWithARedBarAndSendingIsReportedAsShared) {
+  show(std::make_shared<NeighbourStandInViewController>("root", kit::Value::object({})));
+  auto venue = std::make_shared<VTClassRoomViewController>();
+  venue->SchoolId = "12";
+  venue->ComeFromStr = "MainView";
+  venue->schoolDetail = std::make_shared<VTSchoolDetail>();
+  venue->schoolDetail->sid = "12";
+  venue->schoolDetail->name = "近店";
+  nav->pushViewController(venue, false);
+  driver.finishAnimations();
+  ASSERT_TRUE(api.reply("/api_v6/common_api.php", "getShare",
+                        R"({"code":"1","msg":"","data":{"title":"近店","content":"来近店练琴 http://v.test/s/12","url":"http://v.test/s/12","picurl":""}})"));
+
+  ASSERT_TRUE(driver.tap(venue->rightCustomButton)) << tree();
+  driver.finishAnimations();
+  auto panel = driver.find<VTShareView>(venue->view().get());
+  ASSERT_TRUE(panel) << tree();
+  ASSERT_TRUE(driver.tap(driver.findByTag(VTShareView::kSms, panel.get()))) << tree();
+  waitFor([&] { return venue->presentedViewController() != nullptr; });
+  auto* composer = dynamic_cast<MessageComposeViewController*>(venue->presentedViewController());
+  ASSERT_TRUE(composer) << tree();
+  const auto asked = api.requests("/api_v6/common_api.php", "getShare").at(0)["query"];
+  EXPECT_EQ(asked["type"].textOr(""), "1");
+  EXPECT_EQ(asked["way"].textOr(""), "1");
+  EXPECT_EQ(asked["sid"].textOr(""), "12");
+  EXPECT_EQ(composer->navigationBarTintColor(), Color::redColor());
+  EXPECT_EQ(composer->cancelButton->currentTitleColor(), Color::redColor());
+  EXPECT_NE(driver.findByText("来近店练琴 http://v.test/s/12"), nullptr) << tree();
+
+  ASSERT_TRUE(driver.tapText(MessageComposeViewController::kSendTitle)) << tree();
+  auto hud = ProgressOverlay::overlayFor(venue->view().get());
+  ASSERT_TRUE(hud) << tree();
+  EXPECT_EQ(hud->labelText, "分享成功");
+  driver.finishAnimations();
+  EXPECT_EQ(venue->presentedViewController(), nullptr);
+  EXPECT_EQ(driver.find<VTShareView>(venue->view().get()), nullptr) << "the panel closed";
+  ASSERT_EQ(ComposeService::shared().outbox.size(), 1u);
+  EXPECT_EQ(ComposeService::shared().outbox[0].body, "来近店练琴 http://v.test/s/12");
+}
+
+}  // namespace
+}  // namespace app::hometesting
