@@ -1,7 +1,9 @@
 #include "app/account/AccountRequests.h"
 
+#include "app/foundation/Singleton.h"
 #include "app/foundation/VTFont.h"
 #include "kit/foundation/Settings.h"
+#include "kit/services/WeiboSDK.h"
 #include "kit/ui/Screen.h"
 
 namespace app::account {
@@ -9,7 +11,21 @@ namespace app::account {
 namespace {
 const std::string kWeiboApiBaseSetting = "services.weibo.api_base";
 const std::string kWeiboKeySetting = "services.weibo.app_key";
+const std::string kWeiboRedirectSetting = "services.weibo.redirect_url";
 }  // namespace
+
+void sendWeiboAuthorizeRequest() {
+  Singleton::shareSingleton().purpose = "gotoUnionLogin";
+  // The Weibo kit returns the user information unread; the value is the one
+  // the login has always sent.
+  const kit::Value userInfo = kit::Value::object(
+      {{"SSO_From", "SendMessageToWeiboViewController"},
+       {"Other_Info_1", 123},
+       {"Other_Info_2", kit::Value::array({"obj1", "obj2"})},
+       {"Other_Info_3", kit::Value::object({{"key1", "obj1"}, {"key2", "obj2"}})}});
+  kit::services::WeiboSDK::shared().sendAuthorizeRequest(kit::Settings::shared().string(kWeiboRedirectSetting, ""), "",
+                                                         userInfo);
+}
 
 void fetchWeiboProfile(const kit::Value& loginNotice, std::function<void(const std::optional<kit::Value>&)> done) {
   const auto& settings = kit::Settings::shared();

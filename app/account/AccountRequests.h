@@ -65,6 +65,11 @@ void later(Screen& screen, std::chrono::milliseconds delay, void (Screen::*step)
   });
 }
 
+// The Weibo authorisation that logging in and linking an account both start:
+// the purpose "gotoUnionLogin" (so the Weibo return is taken as a login), the
+// application's redirect address and the request's fixed user information.
+void sendWeiboAuthorizeRequest();
+
 // The Weibo profile of the account that SinaLoginSuccess announced (its object
 // holds `accessToken` and `userID`): done gets nothing when the request failed
 // or is not configured, else the reply (kit null when it is not JSON).

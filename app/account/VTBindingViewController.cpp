@@ -3,12 +3,10 @@
 #include "app/account/AccountRequests.h"
 #include "app/foundation/AppContext.h"
 #include "app/foundation/Common.h"
-#include "app/foundation/Singleton.h"
 #include "app/foundation/VTFont.h"
 #include "app/foundation/VTTools.h"
 #include "kit/foundation/Settings.h"
 #include "kit/services/WXApi.h"
-#include "kit/services/WeiboSDK.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/ProgressOverlay.h"
@@ -128,11 +126,7 @@ void VTBindingViewController::tencentDidLogin() {
 
 // ---- Weibo
 
-void VTBindingViewController::weiXinbindingClick(kit::ui::Button*) {
-  Singleton::shareSingleton().purpose = "gotoUnionLogin";
-  kit::services::WeiboSDK::shared().sendAuthorizeRequest(kit::Settings::shared().string("services.weibo.redirect_url", ""),
-                                                         "");
-}
+void VTBindingViewController::weiXinbindingClick(kit::ui::Button*) { account::sendWeiboAuthorizeRequest(); }
 
 void VTBindingViewController::sinaLoginSuccess(const kit::Notification& notification) {
   openID = notification.object["accessToken"].textOr("");

@@ -8,7 +8,6 @@
 #include "app/foundation/Common.h"
 #include "app/foundation/DefaultsKeys.h"
 #include "app/foundation/MainViewController.h"
-#include "app/foundation/Singleton.h"
 #include "app/foundation/VTFont.h"
 #include "app/foundation/VTTools.h"
 #include "app/orders/VTInitializeQvoPay.h"
@@ -17,7 +16,6 @@
 #include "kit/foundation/UserDefaults.h"
 #include "kit/services/PushService.h"
 #include "kit/services/WXApi.h"
-#include "kit/services/WeiboSDK.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/ProgressOverlay.h"
 #include "kit/ui/Label.h"
@@ -39,7 +37,6 @@ constexpr double kTipFade = 2.0;
 const std::string kSinaLoginSuccess = "SinaLoginSuccess";
 const std::string kWechatLoginSuccess = "WechatLoginSuccess";
 const std::string kQQAppIdSetting = "services.qq.app_id";
-const std::string kWeiboRedirectSetting = "services.weibo.redirect_url";
 
 std::string setting(const std::string& key) { return kit::Settings::shared().string(key, ""); }
 
@@ -295,10 +292,7 @@ void VTRegisterViewController::wechatLoginSuccess(const kit::Notification& notif
   UnionLogin(profile["openid"], profile["nickname"], profile["headimgurl"], kSourceWechat);
 }
 
-void VTRegisterViewController::SinaLoginButtonClick(kit::ui::Button*) {
-  Singleton::shareSingleton().purpose = "gotoUnionLogin";
-  kit::services::WeiboSDK::shared().sendAuthorizeRequest(setting(kWeiboRedirectSetting), "");
-}
+void VTRegisterViewController::SinaLoginButtonClick(kit::ui::Button*) { account::sendWeiboAuthorizeRequest(); }
 
 void VTRegisterViewController::sinaLoginSuccess(const kit::Notification& notification) {
   openID = notification.object["accessToken"].textOr("");

@@ -30,8 +30,9 @@ bool WeiboSDK::handleOpenURL(const std::string& url, WeiboSDKDelegate* delegate)
   return true;
 }
 
-bool WeiboSDK::sendAuthorizeRequest(const std::string& redirectURI, const std::string& scope) {
-  log.record("sendAuthorizeRequest", {redirectURI, scope});
+bool WeiboSDK::sendAuthorizeRequest(const std::string& redirectURI, const std::string& scope,
+                                    const kit::Value& userInfo) {
+  log.record("sendAuthorizeRequest", {redirectURI, scope, userInfo.toJson()});
   return true;
 }
 

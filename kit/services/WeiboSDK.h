@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "kit/foundation/Value.h"
 #include "kit/services/CallLog.h"
 
 namespace kit::services {
@@ -47,8 +48,10 @@ class WeiboSDK {
   bool registerApp(const std::string& appKey);
   // Delivers the next queued response to the delegate; false when none is queued.
   bool handleOpenURL(const std::string& url, WeiboSDKDelegate* delegate);
-  // An authorisation request (login) leaving for the Weibo application.
-  bool sendAuthorizeRequest(const std::string& redirectURI, const std::string& scope);
+  // An authorisation request (login) leaving for the Weibo application; the
+  // Weibo application hands userInfo back unread with its response.
+  bool sendAuthorizeRequest(const std::string& redirectURI, const std::string& scope,
+                            const kit::Value& userInfo = kit::Value());
 
   void queueResponse(std::shared_ptr<WBBaseResponse> resp) { queued_.push_back(std::move(resp)); }
   bool debugMode = false;
