@@ -16,6 +16,15 @@
 
 namespace app::testing {
 
+// A label or overlay with the text anywhere under the view, visible or not (a
+// tip may be fading out).
+inline bool showsText(const kit::ui::View& view, const std::string& text) {
+  if (view.displayedText() == text) return true;
+  for (const auto& v : view.subviews())
+    if (showsText(*v, text)) return true;
+  return false;
+}
+
 class AccountTest : public ApiTest {
  protected:
   struct Reply {
@@ -58,13 +67,7 @@ class AccountTest : public ApiTest {
     auto* screen = stack.topViewController();
     return screen ? std::dynamic_pointer_cast<Screen>(screen->sharedController()) : nullptr;
   }
-  // A label or overlay with the text anywhere under the view (a tip may be fading).
-  static bool shows(kit::ui::View& view, const std::string& text) {
-    if (view.displayedText() == text) return true;
-    for (const auto& v : view.subviews())
-      if (shows(*v, text)) return true;
-    return false;
-  }
+  static bool shows(kit::ui::View& view, const std::string& text) { return showsText(view, text); }
 };
 
 }  // namespace app::testing

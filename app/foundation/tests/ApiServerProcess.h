@@ -25,8 +25,10 @@ namespace app::testing {
 class ApiServerProcess {
  public:
   // Serves the fixture folders (an earlier folder's reply wins); the journal's
-  // folder is named after tempPrefix ("vt-home").
-  ApiServerProcess(const std::string& tempPrefix, const std::vector<std::string>& fixtureDirs) {
+  // folder is named after tempPrefix ("vt-home"); extra: further arguments of
+  // the stand-in ("--accounts" and a users file).
+  ApiServerProcess(const std::string& tempPrefix, const std::vector<std::string>& fixtureDirs,
+                   const std::vector<std::string>& extra = {}) {
     std::string pattern = (std::filesystem::temp_directory_path() / (tempPrefix + "-XXXXXX")).string();
     dir_ = mkdtemp(pattern.data());
     std::vector<std::string> argv{"python3", std::string(VT_SOURCE_DIR) + "/tools/api_server/api_server.py"};
@@ -36,6 +38,7 @@ class ApiServerProcess {
     }
     argv.push_back("--journal");
     argv.push_back((dir_ / "journal.jsonl").string());
+    argv.insert(argv.end(), extra.begin(), extra.end());
     process_ = std::make_unique<kit::net::testing::ServerProcess>(argv);
     port_ = process_->readPort();
   }

@@ -1,0 +1,88 @@
+// The personal centre's "more" and about pages as the user taps them: feedback
+// without a mail account, the invoice page fetched from the server, the
+// version, and the Weibo feedback post with its topics and the product's site.
+#include <gtest/gtest.h>
+
+#include "app/account/VTPersonMoreAboutViewController.h"
+#include "app/account/tests/AccountTestSupport.h"
+#include "app/foundation/Singleton.h"
+#include "app/foundation/VTCommonWebViewController.h"
+#include "app/foundation/VTSinaShareEditViewController.h"
+#include "kit/device/MessageComposer.h"
+#include "kit/render/HtmlPageLoader.h"
+#include "kit/services/SocialShare.h"
+#include "kit/ui/AlertView.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/TextView.h"
+
+namespace app {
+namespace {
+
+const std::string kSite = "https://m.vantiro.test/";
+
+class MoreAboutTest : public testing::AccountTest {
+ protected:
+  void SetUp() override {
+    AccountTest::SetUp();
+    useSettings(15, testing::kTestPermitCode,
+                kit::Value::object({{"app", kit::Value::object({{"version", "6.0.2"}, {"mobile_site_url", kSite}})}}));
+    kit::device::ComposeService::shared().reset();
+    more = pushed(std::make_shared<VTPersonMoreAboutViewController>());
+  }
+  void TearDown() override { kit::ui::WebPageLoader::install(nullptr); }
+  template <class Screen>
+  std::shared_ptr<Screen> shown() {
+    driver.finishAnimations();
+    return top<Screen>(*nav);
+  }
+  std::shared_ptr<VTPersonMoreAboutViewController> more;
+};
+
+TEST_F(MoreAboutTest, FeedbackWithoutAMailAccountSaysSoAndOpensNothing) {
+  ASSERT_TRUE(driver.tapText("意见反馈")) << tree();
+  EXPECT_EQ(driver.alertTitle(), "提示");
+  EXPECT_EQ(driver.alertMessage(), "您的邮箱账号还未设置，请前往设置");
+  ASSERT_TRUE(driver.tapAlertButton("好的"));
+  EXPECT_TRUE(kit::ui::AlertView::visibleAlerts().empty());
+  EXPECT_EQ(more->presentedViewController(), nullptr);
+}
+
+TEST_F(MoreAboutTest, TheInvoiceEntryShowsTheServersInvoicePageWithItsSaveButton) {
+  kit::render::HtmlPageLoader::install();
+  ASSERT_TRUE(driver.tapText("发票信息")) << tree();
+  auto page = shown<VTCommonWebViewController>();
+  ASSERT_TRUE(page) << tree();
+  EXPECT_EQ(page->webURL, server.root() + "h5_v6/invoiceInfo.html");
+  waitFor([&] { return page->rightButton != nullptr; });
+  EXPECT_EQ(page->titleLabel->text(), VTCommonWebViewController::kInvoiceTitle);
+  EXPECT_EQ(page->rightButton->currentBackgroundImage()->name(), "save_btn_icon");
+  bool asked = false;
+  for (const auto& r : server.journal()) asked = asked || r["path"].textOr("") == "/h5_v6/invoiceInfo.html";
+  EXPECT_TRUE(asked);
+}
+
+TEST_F(MoreAboutTest, TheAboutPageShowsTheVersionAndItsWeiboFeedbackPostsTheTopicsThenTheSite) {
+  ASSERT_TRUE(driver.tapText("关于Vantiro")) << tree();
+  auto about = shown<VTPersonAboutMyselfViewController>();
+  ASSERT_TRUE(about) << tree();
+  EXPECT_NE(driver.findByText("Vantiro6.0.2"), nullptr) << tree();
+
+  ASSERT_TRUE(driver.tapText("去微博吐槽")) << tree();
+  EXPECT_EQ(Singleton::shareSingleton().purpose, "gotoShare");
+  auto editor = shown<VTSinaShareEditViewController>();
+  ASSERT_TRUE(editor) << tree();
+  const std::string text = "#Vantiro意见反馈##Vantiro|分时出租#" + kSite;
+  EXPECT_EQ(editor->shareContentTextView->text(), text);
+  kit::services::SocialShare::shared().reset();
+  ASSERT_TRUE(driver.tap(editor->shareButton)) << tree();
+  driver.runPending();
+  const auto& posted = kit::services::SocialShare::shared().posted;
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_EQ(posted[0].channel, kit::services::ShareChannel::Sina);
+  EXPECT_EQ(posted[0].content.text, text);
+  ASSERT_TRUE(posted[0].content.image);
+  EXPECT_EQ(posted[0].content.image->name(), "weibo_link");
+}
+
+}  // namespace
+}  // namespace app
