@@ -34,7 +34,7 @@ TEST_F(AccountLinkingTest, AWechatAccountReturnedByWechatIsLinkedAndTheScreenGoe
   EXPECT_EQ(asked[0].args[0], "snsapi_userinfo");
 
   openURL(testing::kWorldWechatId + "://oauth?code=WX-CODE-7&state=" + asked[0].args[1]);
-  waitFor([&] {
+  waitUntil([&] {
     return screen->label3->text() == VTBindingViewController::kLinkedText &&
            testing::showsText(*screen->view(), "绑定成功");
   });
@@ -76,13 +76,13 @@ TEST_F(AccountLinkingTest, AWeiboAccountIsLinkedOnlyWhenItsProfileNamesAFreeAcco
     EXPECT_EQ(Singleton::shareSingleton().purpose, "gotoUnionLogin");
     weiboReturns(c.token, "uid-of-" + std::string(c.token));
     if (*c.alert) {
-      waitFor([&] { return !kit::ui::AlertView::visibleAlerts().empty(); });
+      waitUntil([&] { return !kit::ui::AlertView::visibleAlerts().empty(); });
       EXPECT_EQ(driver.alertTitle(), "提示");
       EXPECT_EQ(driver.alertMessage(), c.alert);
       ASSERT_TRUE(driver.tapAlertButton("确定"));
       EXPECT_EQ(sent("user_bind_third").size(), before);
     } else {
-      waitFor([&] { return testing::showsText(*screen->view(), c.tip); });
+      waitUntil([&] { return testing::showsText(*screen->view(), c.tip); });
       const auto request = sent("user_bind_third").at(before);
       EXPECT_EQ(request["third_source"].textOr(""), "3");
       EXPECT_EQ(request["third_id"].textOr(""), c.thirdId);

@@ -27,6 +27,7 @@ inline bool showsText(const kit::ui::View& view, const std::string& text) {
 
 class AccountTest : public ApiTest {
  protected:
+  using ApiTest::ApiTest;
   struct Reply {
     std::string path, action, body;
   };

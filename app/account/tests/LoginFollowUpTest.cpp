@@ -38,14 +38,14 @@ class LoginFollowUpTest : public testing::AccountWorldTest {
     ASSERT_TRUE(driver.type(login.phoneField.get(), "13900000001"));
     ASSERT_TRUE(driver.type(login.passFiled.get(), "pass1234"));
     ASSERT_TRUE(driver.tap(login.loginButton)) << tree();
-    waitFor([] { return VTTools::uid() == "20001"; });
+    waitUntil([] { return VTTools::uid() == "20001"; });
     clock.advance(VTRegisterViewController::kCloseDelay);
     driver.finishAnimations();
   }
   void weiboLogin(VTRegisterViewController& login) {
     ASSERT_TRUE(driver.tap(login.SinaLoginButton)) << tree();
     weiboReturns("WB-TOKEN-2", "5678900002");
-    waitFor([] { return VTTools::uid() == "20002"; });
+    waitUntil([] { return VTTools::uid() == "20002"; });
   }
 
   std::shared_ptr<TeacherScreen> teacher = std::make_shared<TeacherScreen>();

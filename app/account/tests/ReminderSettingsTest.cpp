@@ -23,7 +23,7 @@ class ReminderSettingsTest : public testing::AccountWorldTest {
     screen->is_sys_remerber = true;
     screen->is_remerber = true;
     pushed(screen);
-    waitFor([&] { return screen->remindTimeLabel->text() == "提前15分钟"; });
+    waitUntil([&] { return screen->remindTimeLabel->text() == "提前15分钟"; });
     return screen;
   }
   static std::string stateImageOf(VTPersonRemindViewController& list, long row) {
@@ -40,23 +40,23 @@ TEST_F(ReminderSettingsTest, ALeadTimeChosenOnTheListIsSavedAndShownWhenTheSetti
   driver.finishAnimations();
   auto list = std::dynamic_pointer_cast<VTPersonRemindViewController>(nav->topViewController()->sharedAs<kit::ui::ViewController>());
   ASSERT_TRUE(list) << tree();
-  waitFor([&] { return list->changeUse[4]; });  // the saved 15 minutes
+  waitUntil([&] { return list->changeUse[4]; });  // the saved 15 minutes
   EXPECT_EQ(stateImageOf(*list, 4), "order_choose_btn");
   EXPECT_EQ(stateImageOf(*list, 5), "ahead_time_remind");
 
   ASSERT_TRUE(driver.tapRow(list->myTableView.get(), IndexPath::indexPathForRow(5, 0))) << tree();
   EXPECT_EQ(stateImageOf(*list, 5), "order_choose_btn") << "the choice shows before the reply";
   EXPECT_EQ(stateImageOf(*list, 4), "ahead_time_remind");
-  waitFor([&] { return nav->topViewController() == screen.get(); });
+  waitUntil([&] { return nav->topViewController() == screen.get(); });
   EXPECT_EQ(sent("modifyTime").at(0)["time"].textOr(""), "60");
-  waitFor([&] { return screen->remindTimeLabel->text() == "提前1小时"; });
+  waitUntil([&] { return screen->remindTimeLabel->text() == "提前1小时"; });
 }
 
 TEST_F(ReminderSettingsTest, TheLiveViewSwitchTurnsTheLeadTimeRowOffAndOn) {
   auto screen = openSettings();
   ASSERT_TRUE(driver.tap(screen->companySwitch)) << tree();
   EXPECT_FALSE(screen->companySwitch->isOn());
-  waitFor([&] {
+  waitUntil([&] {
     return screen->remindTimeLabel->text() == VTPersonSetMindViewController::kLiveOff &&
            testing::showsText(*screen->view(), "设置成功");
   });
@@ -68,7 +68,7 @@ TEST_F(ReminderSettingsTest, TheLiveViewSwitchTurnsTheLeadTimeRowOffAndOn) {
   EXPECT_EQ(nav->topViewController(), screen.get()) << "the lead-time row is off";
 
   ASSERT_TRUE(driver.tap(screen->companySwitch)) << tree();
-  waitFor([&] { return screen->remindTimeLabel->text() == "提前15分钟"; });
+  waitUntil([&] { return screen->remindTimeLabel->text() == "提前15分钟"; });
   EXPECT_EQ(sent("is_remerber").at(1)["is_remerber"].textOr(""), "1");
   EXPECT_TRUE(screen->companBtn->enabled());
 
@@ -81,7 +81,7 @@ TEST_F(ReminderSettingsTest, TheLiveViewSwitchTurnsTheLeadTimeRowOffAndOn) {
                                                         {"body", R"({"code":"0","msg":"设置失败"})"}})})}}),
                      std::chrono::seconds(20)).value_or(false));
   ASSERT_TRUE(driver.tap(screen->companySwitch)) << tree();
-  waitFor([&] { return testing::showsText(*screen->view(), "设置失败"); });
+  waitUntil([&] { return testing::showsText(*screen->view(), "设置失败"); });
   EXPECT_FALSE(screen->companySwitch->isOn());
   EXPECT_EQ(screen->remindTimeLabel->text(), "提前15分钟");
   EXPECT_TRUE(screen->companBtn->enabled());

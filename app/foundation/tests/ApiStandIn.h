@@ -32,7 +32,9 @@ inline const std::string kTestPermitCode = "T123";
 
 class ApiStandIn : public ApiServerProcess {
  public:
-  ApiStandIn() : ApiServerProcess("vt-api", {std::string(VT_SOURCE_DIR) + "/app/foundation/tests/fixtures/replies"}) {}
+  // extra: further arguments of the stand-in (more fixture folders, "--accounts" and a users file).
+  explicit ApiStandIn(const std::vector<std::string>& extra = {})
+      : ApiServerProcess("vt-api", {std::string(VT_SOURCE_DIR) + "/app/foundation/tests/fixtures/replies"}, extra) {}
 
   // Installs misbehaviour rules (see api_server.py).
   void control(const kit::Value& rules) { ASSERT_TRUE(postControl(rules, kReplyWait).has_value()); }
@@ -56,6 +58,7 @@ class ApiStandIn : public ApiServerProcess {
 // An application test with the stand-in running and the settings pointing at it.
 class ApiTest : public AppTest {
  protected:
+  explicit ApiTest(const std::vector<std::string>& standInArguments = {}) : server(standInArguments) {}
   void SetUp() override {
     ASSERT_NE(server.port(), 0) << "the API stand-in did not start";
     useSettings(15);
