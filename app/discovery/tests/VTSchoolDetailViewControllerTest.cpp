@@ -1,5 +1,6 @@
 // The store detail screen against the API stand-in: the fresh record, a reply
-// without one, the failure view, the header's geometry and where it leads.
+// without one, the failure view, the header's geometry and where it and the
+// room rows lead.
 #include <gtest/gtest.h>
 
 #include "app/discovery/NeighbourScreens.h"
@@ -11,6 +12,7 @@
 #include "app/discovery/DiscoveryScale.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Screen.h"
+#include "kit/foundation/Url.h"
 #include "kit/ui/ProgressOverlay.h"
 
 namespace app::hometesting {
@@ -120,6 +122,67 @@ TEST_F(StoreDetailTest, TheHeaderLeadsToMapGalleryAndVenue) {
   ASSERT_TRUE(venue);
   EXPECT_EQ(venue->SchoolId, "12");
   EXPECT_EQ(venue->ComeFromStr, "MainView");
+}
+
+// A room row opens the room type's page with the store and the room; a row's
+// reserve button the booking form for that room, unless the store does not
+// take bookings yet.
+TEST_F(StoreDetailTest, ARowOpensItsRoomTypesPageWithTheStoreAndTheRoom) {
+  auto screen = showStore();
+  waitFor([&] { return screen->tableView->numberOfRowsInSection(0) == 3; });
+  ASSERT_TRUE(driver.tapRow(screen->tableView.get(), IndexPath::indexPathForRow(1, 0))) << tree();
+  auto page = std::dynamic_pointer_cast<NeighbourStandInViewController>(top());
+  ASSERT_TRUE(page) << tree();
+  EXPECT_EQ(page->className, "VTClassDetialViewController");
+  EXPECT_EQ(page->properties["schoolName"].textOr(""), "近店（新）");
+  EXPECT_EQ(page->properties["sid"].textOr(""), "12");
+  EXPECT_EQ(page->properties["typeID"].textOr(""), "202");
+  EXPECT_EQ(page->properties["classDetail"]["desc"].textOr(""), "琴房 B");
+  const std::string theUrl = page->properties["theUrl"].textOr("");
+  EXPECT_EQ(theUrl.rfind(api.root() + "h5_v6/picclass.html?", 0), 0u) << theUrl;
+  EXPECT_EQ(theUrl.find(' '), std::string::npos) << "escaped: " << theUrl;
+  auto url = kit::Url::parse(theUrl);
+  ASSERT_TRUE(url.ok()) << theUrl;
+  const auto query = url.value().queryItems();
+  EXPECT_EQ(query.value("typeid"), "202");
+  EXPECT_EQ(query.value("pictype"), "pictype");
+  EXPECT_EQ(query.value("type"), "2");
+  EXPECT_EQ(query.value("sid"), "12");
+  EXPECT_EQ(query.value("title"), "琴房 B");
+}
+
+TEST_F(StoreDetailTest, AReserveButtonOpensTheFormForItsRoomOnlyWhenTheStoreTakesBookings) {
+  const std::string openStore =
+      R"({"code":1,"msg":"","data":[{"id":"12","name":"近店（新）","address":"徐汇区 近路 2 号","school_type":"1",)"
+      R"("room_type":[{"id":"201","desc":"琴房 A"},{"id":"202","desc":"琴房 B"},{"id":"203","desc":"琴房 C"}]}]})";
+  struct Case {
+    const char* name;
+    std::string reply;  // empty: the fixture's store, not open for booking yet
+    const char* title;
+    bool opens;
+  } cases[] = {{"open for booking", openStore, "预 订", true}, {"booking soon", "", "即将开放预订", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.reply.empty()) ASSERT_TRUE(api.reply(kClassroomApi, "school_single", c.reply));
+    auto screen = showStore();
+  waitFor([&] { return screen->tableView->numberOfRowsInSection(0) == 3; });
+    auto cell = std::dynamic_pointer_cast<VTHomeContentViewClassCell>(
+        screen->tableView->cellForRowAtIndexPath(IndexPath::indexPathForRow(2, 0)));
+    ASSERT_TRUE(cell) << tree();
+    EXPECT_EQ(cell->orderButton->currentTitle(), c.title);
+    ASSERT_TRUE(driver.tap(cell->orderButton)) << tree();
+    auto form = std::dynamic_pointer_cast<NeighbourStandInViewController>(top());
+    if (!c.opens) {
+      EXPECT_EQ(nav->topViewController(), screen.get()) << tree();
+      continue;
+    }
+    ASSERT_TRUE(form) << tree();
+    EXPECT_EQ(form->className, "VTReserveViewController");
+    EXPECT_EQ(form->properties["sid"].textOr(""), "12");
+    EXPECT_EQ(form->properties["class_id"].textOr(""), "203");
+    EXPECT_EQ(form->properties["schoolDetail"]["school_type"].textOr(""), "1");
+    EXPECT_EQ(form->properties["classDetail"]["desc"].textOr(""), "琴房 C");
+  }
 }
 
 }  // namespace
