@@ -3,7 +3,8 @@
 // logged out, its header opening the login gate, a phone login, the demo
 // profile with its unpaid orders, the message box from the home screen, and a
 // logout back to the logged-out rows, with user defaults and keychain checked
-// at each step.
+// at each step. And the home screen's message button with nobody logged in:
+// its gate, the phone login, and the message box once the gate has closed.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,6 +13,7 @@
 #include "app/account/VTMyselfViewController.h"
 #include "app/account/VTPersonalCenterViewController.h"
 #include "app/account/VTRegisterViewController.h"
+#include "app/discovery/VTHomeNavView.h"
 #include "app/discovery/VTHomeViewController.h"
 #include "app/foundation/DefaultsKeys.h"
 #include "app/foundation/VTTools.h"
@@ -118,6 +120,36 @@ TEST_F(AccountWalkTest, GateLoginProfileMessagesAndLogout) {
   ASSERT_TRUE(waitFor([&] { return topOf<app::VTPersonalCenterViewController>(kMineTab) != nullptr; }, "the centre"));
   centre->viewWillAppear(false);
   EXPECT_EQ(centre->nameLabel->text(), app::VTPersonalCenterViewController::kLoggedOutName);
+}
+
+TEST_F(AccountWalkTest, TheMessageButtonsGateEndsInTheMessageBoxAfterThePhoneLogin) {
+  ASSERT_NO_FATAL_FAILURE(launchToTabs());
+  auto home = topOf<app::VTHomeViewController>(kHomeTab);
+  ASSERT_TRUE(home && home->navView) << tree();
+  // The user taps once the store list's progress overlay has gone.
+  ASSERT_TRUE(waitFor([&] { return home->result.has_value() && !home->isRequestingStoreList(); }, "the store list"));
+  ASSERT_TRUE(driver.tap(home->navView->messageBtn)) << tree();
+  driver.finishAnimations();
+  auto gate = dynamic_cast<kit::ui::NavigationController*>(home->presentedViewController());
+  ASSERT_NE(gate, nullptr) << tree();
+  auto login = gate->topViewController()->sharedAs<app::VTRegisterViewController>();
+  ASSERT_TRUE(login) << tree();
+  EXPECT_EQ(topOf<app::VTHomeViewController>(kHomeTab), home) << "nothing is pushed before the login";
+
+  ASSERT_TRUE(driver.type(login->phoneField.get(), kDemoPhone));
+  ASSERT_TRUE(driver.type(login->passFiled.get(), kDemoPassword));
+  ASSERT_TRUE(driver.tap(login->loginButton)) << tree();
+  ASSERT_TRUE(waitFor([] { return app::VTTools::uid() == kDemoUid; }, "the phone login"));
+  EXPECT_EQ(topOf<app::VTHomeViewController>(kHomeTab), home) << "the box waits for the gate to close";
+  clock.advance(app::VTRegisterViewController::kCloseDelay);
+  driver.finishAnimations();
+
+  EXPECT_EQ(home->presentedViewController(), nullptr) << "the gate closed";
+  auto box = topOf<app::VTMessageBoxViewController>(kHomeTab);
+  ASSERT_TRUE(box) << tree();
+  ASSERT_TRUE(waitFor([&] { return box->mainTableView != nullptr; }, "the user's messages"));
+  ASSERT_EQ(box->dataArr.size(), 3u);
+  for (const auto& category : box->dataArr) EXPECT_FALSE(category.empty());
 }
 
 }  // namespace
