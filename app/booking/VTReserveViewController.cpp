@@ -265,8 +265,8 @@ std::string VTReserveViewController::weekRowTitle() const {
     return out;
   }
   const auto t = now();
-  return Common::weekdayStringFromDate(CalendarCommon::addDays(t, 1, zone())) + " " +
-         Common::weekdayStringFromDate(CalendarCommon::addDays(t, 2, zone()));
+  return Common::weekdayStringFromDate(CalendarCommon::addDays(t, 1, zone()), zone()) + " " +
+         Common::weekdayStringFromDate(CalendarCommon::addDays(t, 2, zone()), zone());
 }
 
 std::string VTReserveViewController::timeRowTitle() const {

@@ -212,8 +212,8 @@ std::string Common::weekDayStr(const std::string& dateText) {
   return kit::Dates::weekdayName(kit::Dates::weekday(*date, kit::TimeZone::device()));
 }
 
-std::string Common::weekdayStringFromDate(kit::Clock::WallTime date) {
-  return kit::Dates::weekdayName(kit::Dates::weekday(date, kit::TimeZone::shanghai()));
+std::string Common::weekdayStringFromDate(kit::Clock::WallTime date, const kit::TimeZone& zone) {
+  return kit::Dates::weekdayName(kit::Dates::weekday(date, zone));
 }
 
 // Digests and signatures -------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "kit/foundation/Clock.h"
+#include "kit/foundation/Dates.h"
 #include "kit/foundation/Url.h"
 #include "kit/foundation/Value.h"
 #include "kit/ui/Geometry.h"
@@ -71,8 +72,10 @@ class Common {
   static std::string judgeNowTimeToTheTime(const std::string& dateText);
   // The week-day name ("周日" … "周六") of the date at the start of the text; "" when none.
   static std::string weekDayStr(const std::string& dateText);
-  // The week-day name of the date in Asia/Shanghai.
-  static std::string weekdayStringFromDate(kit::Clock::WallTime date);
+  // The week-day name of the date's day in the zone: a date that stands for a
+  // day has the week day of its day string (the device's zone by default).
+  static std::string weekdayStringFromDate(kit::Clock::WallTime date,
+                                           const kit::TimeZone& zone = kit::TimeZone::device());
 
   // Digests and signatures ----------------------------------------------------------
   // MD5 of the UTF-8 bytes as 32 lower-case hex digits.

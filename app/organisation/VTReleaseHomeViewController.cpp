@@ -58,7 +58,7 @@ std::string VTReleaseHomeViewController::rangeText(kit::WallTime first, kit::Wal
 }
 
 std::vector<std::string> VTReleaseHomeViewController::sortedWeekArr(kit::WallTime first, kit::WallTime last) const {
-  auto days = CalendarCommon::getWeekArr(first, last, kit::TimeZone::device(), kit::TimeZone::shanghai());
+  auto days = CalendarCommon::getWeekArr(first, last, kit::TimeZone::device());
   return CalendarCommon::returnNewArr(days);
 }
 
@@ -166,7 +166,7 @@ std::string VTReleaseHomeViewController::getRepeatWeekString() const {
   if (choosedWeekArr)
     if (auto repeat = repeatOfMarks(marksOf(*choosedWeekArr))) return *repeat;
   // Nothing chosen (or a stored plan marking no day): the week days of the default range, in day order.
-  const auto zone = kit::TimeZone::shanghai();
+  const auto zone = kit::TimeZone::device();
   const long a = intValue(CalendarCommon::weekdayStringFromDate(tomorrow(), zone)) + 1;
   const long b = intValue(CalendarCommon::weekdayStringFromDate(dayAfterTomorrow(), zone)) + 1;
   return std::to_string(a) + "," + std::to_string(b);

@@ -7,11 +7,6 @@ namespace {
 constexpr int64_t kTomorrow = 1;
 constexpr int64_t kDayAfter = 2;
 
-const kit::TimeZone& weekZone() {
-  static const kit::TimeZone shanghai = kit::TimeZone::shanghai();
-  return shanghai;
-}
-
 std::string joined(const std::vector<std::string>& parts) {
   std::string out;
   for (size_t i = 0; i < parts.size(); ++i) out += (i ? "," : "") + parts[i];
@@ -94,7 +89,7 @@ std::pair<std::string, std::string> BookingChoice::effectiveStartParts() const {
 }
 
 std::vector<std::string> BookingChoice::effectiveWeekArr(kit::WallTime now, const kit::TimeZone& zone) const {
-  auto week = CalendarCommon::getWeekArr(effectiveStartDate(now, zone), effectiveEndDate(now, zone), zone, weekZone());
+  auto week = CalendarCommon::getWeekArr(effectiveStartDate(now, zone), effectiveEndDate(now, zone), zone);
   return CalendarCommon::returnNewArr(week);
 }
 
@@ -105,7 +100,7 @@ std::string BookingChoice::getRepeatWeekString(kit::WallTime now, const kit::Tim
       if ((*choosedWeekArr)[i] == 1) positions.push_back(std::to_string(i + 1));
   } else {
     for (int64_t ahead : {kTomorrow, kDayAfter}) {
-      const auto index = CalendarCommon::weekdayStringFromDate(CalendarCommon::addDays(now, ahead, zone), weekZone());
+      const auto index = CalendarCommon::weekdayStringFromDate(CalendarCommon::addDays(now, ahead, zone), zone);
       positions.push_back(std::to_string(intValue(index) + 1));
     }
   }

@@ -123,10 +123,11 @@ std::vector<std::string> CalendarCommon::getAllSeleectedCell(kit::WallTime begin
 
 // ---- Week days
 
-std::string CalendarCommon::weekdayStringFromDate(kit::WallTime date, const kit::TimeZone& weekZone) {
-  // The calendar counts 1 Sunday to 7 Saturday; the index starts on Monday.
-  const int weekday = kit::Dates::weekday(date, weekZone);
-  return std::to_string((weekday + 5) % 7);
+std::string CalendarCommon::weekdayStringFromDate(kit::WallTime date, const kit::TimeZone& zone) {
+  // The week day of the civil date the day string names: read in another zone
+  // (Shanghai's, say) a day picked after 16:00 UTC would count as the next.
+  const auto c = kit::Dates::components(date, zone);
+  return std::to_string(weekdayIndexOfCivilDate(c.year, c.month, c.day));
 }
 
 int CalendarCommon::weekdayIndexOfCivilDate(int year, int month, int day) {
@@ -135,9 +136,9 @@ int CalendarCommon::weekdayIndexOfCivilDate(int year, int month, int day) {
 }
 
 std::vector<std::string> CalendarCommon::getWeekArr(kit::WallTime begin, kit::WallTime end,
-                                                    const kit::TimeZone& zone, const kit::TimeZone& weekZone) {
+                                                    const kit::TimeZone& zone) {
   std::vector<std::string> out;
-  for (auto date : getAllDay(begin, end, zone)) out.push_back(weekdayStringFromDate(date, weekZone));
+  for (auto date : getAllDay(begin, end, zone)) out.push_back(weekdayStringFromDate(date, zone));
   return arrayWithMemberIsOnly(out);
 }
 

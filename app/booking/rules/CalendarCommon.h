@@ -7,10 +7,12 @@
 // 86,400); a week-day index is "0" (Monday) to "6" (Sunday); a repeat-week list
 // holds 7 flags, Monday first; a compact time is 3 or 4 digits, hour then two
 // minute digits (830 and 0830 are 08:30). Every operation takes the zone it
-// works in, and `now` where it needs the present: callers pass the device's zone
-// for day strings and "Asia/Shanghai" where week days are asked for. Steps of
-// whole days are calendar days (the time of day is kept), so a day that is 23 or
-// 25 hours long still counts as one. Pure functions; any thread.
+// works in, and `now` where it needs the present: callers pass the device's zone.
+// A date that stands for a day is a calendar day, not an instant: its week day
+// is that of its day string in the same zone, so a day picked at any time of day
+// on a machine in any zone keeps its week day. Steps of whole days are calendar
+// days (the time of day is kept), so a day that is 23 or 25 hours long still
+// counts as one. Pure functions; any thread.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -58,13 +60,12 @@ class CalendarCommon {
                                                       const kit::TimeZone& zone);
 
   // ---- Week days
-  // The week-day index of the date in weekZone (callers pass Asia/Shanghai).
-  static std::string weekdayStringFromDate(kit::WallTime date, const kit::TimeZone& weekZone);
+  // The week-day index of the date's day in the zone (that of its day string).
+  static std::string weekdayStringFromDate(kit::WallTime date, const kit::TimeZone& zone);
   // The week-day index of a civil date.
   static int weekdayIndexOfCivilDate(int year, int month, int day);
-  // The distinct week-day indexes of getAllDay (days in zone, week days in weekZone), first appearance first.
-  static std::vector<std::string> getWeekArr(kit::WallTime begin, kit::WallTime end, const kit::TimeZone& zone,
-                                             const kit::TimeZone& weekZone);
+  // The distinct week-day indexes of the days of getAllDay, first appearance first.
+  static std::vector<std::string> getWeekArr(kit::WallTime begin, kit::WallTime end, const kit::TimeZone& zone);
   // The day strings whose civil date falls on a week day marked 1; all of them
   // without a list. Texts that name no day are left out.
   static std::vector<std::string> getCanClickCellInSingleVC(const std::vector<std::string>& days,

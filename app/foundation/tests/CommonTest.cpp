@@ -123,11 +123,13 @@ TEST_F(CommonTest, WeekDayNamesFromDateTexts) {
       {"2026-12-19", "周六"},       {"2026-12", ""},        {"2026.12.13", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(Common::weekDayStr(c.text), c.name) << c.text;
-  // 2026-12-12 20:00 UTC is already Sunday in Shanghai.
+  // A date names the week day of its day in the zone it is read in: 2026-12-12
+  // 20:00 UTC is a Saturday in UTC and already Sunday in Shanghai.
   kit::DateComponents c;
   c.year = 2026, c.month = 12, c.day = 12, c.hour = 20;
   auto t = kit::Dates::fromComponents(c, *kit::TimeZone::named("UTC"));
-  EXPECT_EQ(Common::weekdayStringFromDate(*t), "周日");
+  EXPECT_EQ(Common::weekdayStringFromDate(*t, *kit::TimeZone::named("UTC")), "周六");
+  EXPECT_EQ(Common::weekdayStringFromDate(*t, kit::TimeZone::shanghai()), "周日");
 }
 
 TEST_F(CommonTest, TimeStampsAndDateTexts) {

@@ -126,7 +126,7 @@ class FirstStepTest : public testing::OrgTest {
   }
   static std::string weekPosition(int offset) {
     const auto t = kit::Dates::now() + std::chrono::seconds(86'400 * offset);
-    return std::to_string(intValue(CalendarCommon::weekdayStringFromDate(t, kit::TimeZone::shanghai())) + 1);
+    return std::to_string(intValue(CalendarCommon::weekdayStringFromDate(t, kit::TimeZone::device())) + 1);
   }
 };
 

@@ -6,6 +6,7 @@
 
 #include <map>
 
+#include "app/booking/rules/CalendarModel.h"
 #include "app/booking/rules/tests/RulesTestSupport.h"
 
 namespace app {
@@ -103,12 +104,54 @@ TEST(ScheduleStep2, AChosenBookingSendsItsValues) {
 
 TEST(ScheduleStep2, WeekListOfARangeMarksEveryWeekDayMet) {
   BookingChoice choice = store0830To2200();
-  // Noon in Shanghai, where week days are read: Friday to Monday in every zone.
-  choice.startDate = testing::utc(2026, 3, 13, 4, 0);
-  choice.endDate = testing::utc(2026, 3, 16, 4, 0);
+  choice.startDate = local(2026, 3, 13, 18, 30);  // Friday evening
+  choice.endDate = local(2026, 3, 16, 18, 30);    // Monday evening
   const auto week = choice.effectiveWeekArr(local(2026, 3, 9), device());
   EXPECT_EQ(week, (std::vector<std::string>{"0", "4", "5", "6"}));
   EXPECT_EQ(BookingChoice::weekListOfRange(week), (RepeatWeek{1, 0, 0, 0, 1, 1, 1}));
+}
+
+// Days are picked on the calendar, which gives each day the time of day the
+// calendar was opened at. Whatever that time (before and after 16:00 UTC,
+// when Shanghai's date moves on) and whatever the machine's zone, the week
+// days the form sends are those of the dates it sends.
+TEST(ScheduleStep2, PickedDaysSendTheirOwnWeekDaysAtEveryTimeOfDay) {
+  const kit::TimeZone utcZone = kit::TimeZone::fixed({}, "UTC");
+  for (auto [h, m] : {std::pair{0, 0}, {15, 59}, {16, 0}, {23, 59}}) {
+    const auto now = testing::utc(2026, 12, 14, h, m);
+    SCOPED_TRACE("opened " + std::to_string(h) + ":" + std::to_string(m) + " UTC in " + testing::zoneName());
+    const auto months = CalendarMonths::build(now, device());
+    RangeSelection range;
+    auto pick = [&](const std::string& day) {
+      for (const auto& month : months.arrayMonths)
+        for (const auto& d : month.daysArray)
+          if (d.dayKey == *CalendarCommon::dayKeyOf(day)) return range.press(d, months.todayKey, device());
+      return false;
+    };
+    ASSERT_TRUE(pick("2026-12-18"));  // a Friday
+    ASSERT_TRUE(pick("2026-12-19"));  // a Saturday
+    BookingChoice choice = store0830To2200();
+    choice.startDate = range.checkInTime;
+    choice.endDate = range.checkOutTime;
+    const auto week = choice.effectiveWeekArr(now, device());
+    EXPECT_EQ(week, (std::vector<std::string>{"4", "5"}));
+    choice.choosedWeekArr = BookingChoice::weekListOfRange(week);
+    auto fields = asMap(scheduleStep2Body(choice, input(), now, device()));
+    EXPECT_EQ(fields["start_date"], "2026-12-18");
+    EXPECT_EQ(fields["end_date"], "2026-12-19");
+    EXPECT_EQ(fields["repeat"], "5,6");
+
+    // Without a choice: tomorrow and the day after, with their own week days.
+    fields = asMap(scheduleStep2Body(store0830To2200(), input(), now, device()));
+    std::string expected;
+    for (const auto* key : {"start_date", "end_date"}) {
+      const auto date = CalendarCommon::dateOfDayString(fields[key], utcZone).value();
+      const auto c = kit::Dates::components(date, utcZone);
+      expected += (expected.empty() ? "" : ",") +
+                  std::to_string(CalendarCommon::weekdayIndexOfCivilDate(c.year, c.month, c.day) + 1);
+    }
+    EXPECT_EQ(fields["repeat"], expected) << fields["start_date"] << " " << fields["end_date"];
+  }
 }
 
 TEST(SubmissionHalfHourRule, OnlyAStartTodayIsChecked) {

@@ -32,30 +32,38 @@ TEST(HalfHourRule, TooSoonExactlyWhenThirtyMinutesOrLessAhead) {
   }
 }
 
-TEST(CalendarCommon, WeekDayIndexesCountFromMondayInShanghai) {
-  const auto shanghai = kit::TimeZone::shanghai();
-  EXPECT_EQ(CalendarCommon::weekdayStringFromDate(utc(2026, 3, 9, 4, 0), shanghai), "0");   // Monday
-  EXPECT_EQ(CalendarCommon::weekdayStringFromDate(utc(2026, 3, 14, 4, 0), shanghai), "5");  // Saturday
-  EXPECT_EQ(CalendarCommon::weekdayStringFromDate(utc(2026, 3, 15, 4, 0), shanghai), "6");  // Sunday
-  // 23:30 UTC on a Sunday is already Monday in Shanghai.
-  EXPECT_EQ(CalendarCommon::weekdayStringFromDate(utc(2026, 3, 15, 23, 30), shanghai), "0");
+TEST(CalendarCommon, WeekDayIndexesCountFromMondayOnTheDaysCalendarDay) {
+  // A day's week day is that of its day string in the zone it was picked in,
+  // whatever its time of day: Shanghai's clock would put an evening in UTC on
+  // the next day.
+  struct Case {
+    int day;
+    const char* index;
+  } cases[] = {{9, "0"}, {13, "4"}, {14, "5"}, {15, "6"}};
+  for (const auto& c : cases)
+    for (auto [h, m] : {std::pair{0, 0}, {15, 59}, {16, 0}, {23, 59}}) {
+      SCOPED_TRACE("2026-03-" + std::to_string(c.day) + " " + std::to_string(h) + ":" + std::to_string(m) + " in " +
+                   testing::zoneName());
+      EXPECT_EQ(CalendarCommon::weekdayStringFromDate(local(2026, 3, c.day, h, m), device()), c.index);
+      EXPECT_EQ(CalendarCommon::weekdayStringFromDate(utc(2026, 3, c.day, h, m), kit::TimeZone::fixed({}, "UTC")),
+                c.index);
+    }
+  // 23:30 UTC on a Sunday is a Monday to someone picking days in Shanghai.
+  EXPECT_EQ(CalendarCommon::weekdayStringFromDate(utc(2026, 3, 15, 23, 30), kit::TimeZone::shanghai()), "0");
 }
 
 TEST(CalendarCommon, WeekListOfFridayToMondaySortsToMondayFirst) {
-  // Week days are Shanghai's: noon there is the same week day in every zone tested.
-  auto week = CalendarCommon::getWeekArr(utc(2026, 3, 13, 4, 0), utc(2026, 3, 16, 4, 0), device(),
-                                         kit::TimeZone::shanghai());
-  EXPECT_EQ(week, (Strings{"4", "5", "6", "0"}));
-  EXPECT_EQ(CalendarCommon::returnNewArr(week), (Strings{"0", "4", "5", "6"}));
+  for (auto [h, m] : {std::pair{0, 0}, {12, 0}, {15, 59}, {16, 0}, {23, 59}}) {
+    SCOPED_TRACE(std::to_string(h) + ":" + std::to_string(m) + " in " + testing::zoneName());
+    auto week = CalendarCommon::getWeekArr(local(2026, 3, 13, h, m), local(2026, 3, 16, h, m), device());
+    EXPECT_EQ(week, (Strings{"4", "5", "6", "0"}));
+    EXPECT_EQ(CalendarCommon::returnNewArr(week), (Strings{"0", "4", "5", "6"}));
+  }
   // A same-day pair is two dates and one week day.
-  EXPECT_EQ(CalendarCommon::getAllDay(utc(2026, 3, 13, 1, 0), utc(2026, 3, 13, 10, 0), device()).size(), 2u);
-  EXPECT_EQ(CalendarCommon::getWeekArr(utc(2026, 3, 13, 1, 0), utc(2026, 3, 13, 10, 0), device(),
-                                       kit::TimeZone::shanghai()),
-            Strings{"4"});
+  EXPECT_EQ(CalendarCommon::getAllDay(local(2026, 3, 13, 1, 0), local(2026, 3, 13, 23, 0), device()).size(), 2u);
+  EXPECT_EQ(CalendarCommon::getWeekArr(local(2026, 3, 13, 1, 0), local(2026, 3, 13, 23, 0), device()), Strings{"4"});
   // Seven days or more meet every week day.
-  EXPECT_EQ(CalendarCommon::getWeekArr(local(2026, 3, 10), local(2026, 3, 16), device(), kit::TimeZone::shanghai())
-                .size(),
-            7u);
+  EXPECT_EQ(CalendarCommon::getWeekArr(local(2026, 3, 10), local(2026, 3, 16), device()).size(), 7u);
 }
 
 TEST(CalendarCommon, DayCountsGoByCalendarDay) {
