@@ -68,6 +68,18 @@ void AnswerOnce(int listenFd, const std::string& reply) {
   close(c);
 }
 
+// Ends the peer's wait for a connection at once: a connection that sends
+// nothing and closes.
+void WakePeer(int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  close(fd);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -83,6 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const kit::net::HttpResult result =
       session.getSync("http://127.0.0.1:" + std::to_string(server.port) + "/reply", {}, kRequestTimeout);
   done = true;
+  WakePeer(server.port);
   peer.join();
   const kit::net::HttpResponse& r = result.response;
   for (const char* name : {"Content-Type", "Location", "Content-Length", "Set-Cookie"}) (void)r.header(name);
