@@ -142,7 +142,9 @@ std::string TRReporter::timeText(double offsetSeconds) {
   const auto now = kit::Clock::wallClockNow();
   if (!(offsetSeconds >= -kMaxClockOffset)) offsetSeconds = -kMaxClockOffset;  // NaN too
   if (offsetSeconds > kMaxClockOffset) offsetSeconds = kMaxClockOffset;
-  return formatTime(now + std::chrono::duration_cast<kit::Clock::WallTime::duration>(
+  // Rounded, not cut: an offset a hair below a whole millisecond must not
+  // give the second before.
+  return formatTime(now + std::chrono::round<kit::Clock::WallTime::duration>(
                               std::chrono::duration<double>(offsetSeconds)));
 }
 
@@ -610,7 +612,13 @@ void TRReporter::handleConfigReply(const kit::net::HttpResult& result) {
     if (const Value* ts = object.find("timestamp")) {
       const double serverMs = ts->doubleOr(0);
       if (serverMs >= kEarliestServerMs && serverMs <= kLatestServerMs) {
-        const double offset = serverMs / 1000.0 - kit::Dates::unixSeconds(kit::Clock::wallClockNow());
+        // In milliseconds first: seconds since 1970 in a double lose the last
+        // microseconds, and a server time on a whole second came out one
+        // second early once the device clock had a fraction.
+        const auto nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               kit::Clock::wallClockNow().time_since_epoch())
+                               .count();
+        const double offset = (serverMs - static_cast<double>(nowMs)) / 1000.0;
         serverTimeInterval_ = std::clamp(offset, -kMaxClockOffset, kMaxClockOffset);
       } else {
         bad = "--xj-- server timestamp ignored: " + ts->description();
