@@ -3,10 +3,11 @@
 // PCM, G.711 and the 4-bit ADPCM are decoded here; AAC, MPEG audio Layer II
 // and III, G.723.1 and IMA ADPCM through libavcodec; AMR-NB through
 // opencore-amr; Ogg Vorbis through Tremor. G.722.1 and G.729 are plug-in
-// libraries looked up in the install folder; without them their frames are
-// refused. Every adapter writes into the stage's work buffer and never past
+// libraries looked up in the install folder (PlugInAudio.h); without them
+// their frames are refused. Every adapter writes into the stage's work buffer and never past
 // its nBufferSize.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -21,6 +22,7 @@ extern "C" {
 #include <tremor/ivorbiscodec.h>
 
 #include "platform/play/AudioDecode/AudioDecode.h"
+#include "platform/play/AudioDecode/PlugInAudio.h"
 #include "platform/play/FFHandles.h"
 #include "platform/play/PlayLog.h"
 #include "platform/play/PlayUtil.h"
@@ -456,26 +458,147 @@ class COGG : public ISFAudioDecode {
 
 // ---------------------------------------------------------------- plug-ins
 
-// A codec that lives in a plug-in library of the install folder.
-class CPlugInAudio : public ISFAudioDecode {
+// The entry points of one plug-in library, bound once per process under a lock
+// (two play graphs may bind at the same time); a library that is absent or
+// lacks an entry point is looked for again at the next Open.
+template <size_t N>
+class PlugInBinding {
  public:
-  CPlugInAudio(const char* library, const char* failure) : m_library(library), m_failure(failure) {}
-  int Open() override {
-    if (!LoadPlugInLibrary(m_library)) {
-      PLAY_LOG(kPlayLogError, m_failure);
-      return -1;
+  PlugInBinding(const char* library, std::array<const char*, N> names) : m_library(library), m_names(names) {}
+  // The entry points, or null when they cannot all be had.
+  void* const* Bind() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_bound) return m_entries.data();
+    void* handle = LoadPlugInLibrary(m_library);
+    if (!handle) return nullptr;
+    for (size_t i = 0; i < N; ++i) {
+      m_entries[i] = dlsym(handle, m_names[i]);
+      if (!m_entries[i]) {
+        dlclose(handle);
+        return nullptr;
+      }
     }
-    // No plug-in of this platform offers the entry points; a library of the
-    // name that did load still cannot be bound.
-    PLAY_LOG(kPlayLogError, m_failure);
-    return -1;
+    m_bound = true;  // the library stays loaded for the process
+    return m_entries.data();
   }
-  int Close() override { return -1; }
-  int Decode(PlayFrameInfo*, AudioOutParam*) override { return -1; }
 
  private:
   const char* m_library;
-  const char* m_failure;
+  std::array<const char*, N> m_names;
+  std::mutex m_lock;
+  bool m_bound = false;
+  std::array<void*, N> m_entries{};
+};
+
+template <typename F>
+F Entry(void* const* entries, size_t i) {
+  return reinterpret_cast<F>(entries[i]);
+}
+
+PlugInBinding<3>& G729Binding() {
+  static PlugInBinding<3> binding(kPlugInG729Decoder, {kG729DecInit, kG729Dec, kG729DecDeInit});
+  return binding;
+}
+
+PlugInBinding<4>& G7221Binding() {
+  static PlugInBinding<4> binding(kPlugInG7221Decoder,
+                                  {kG7221DecInit, kG7221DecSetFormat, kG7221Decode, kG7221DecDeInit});
+  return binding;
+}
+
+// ITU-T G.729 in "libg729dec.so", fed 10 payload bytes at a time.
+class CG729 : public ISFAudioDecode {
+ public:
+  ~CG729() override { Close(); }
+  int Open() override {
+    m_entries = G729Binding().Bind();
+    if (!m_entries) {
+      PLAY_LOG(kPlayLogError, "load g729dec dll failed.");
+      return -1;
+    }
+    return Entry<G729DecInit>(m_entries, 0)(&m_handle) == 0 ? 1 : -1;
+  }
+  int Decode(PlayFrameInfo* frame, AudioOutParam* out) override {
+    if (!m_handle || !PayloadOk(frame, out)) return -1;
+    const auto decode = Entry<G729Dec>(m_entries, 1);
+    uint32_t written = 0;
+    for (uint32_t at = 0; at < frame->nBodyLength; at += kG729FrameBytes) {
+      const int piece = static_cast<int>(std::min<uint32_t>(kG729FrameBytes, frame->nBodyLength - at));
+      // A payload whose sound would not fit the work buffer is cut there.
+      const uint32_t room = out->nBufferSize - written;
+      if (room < kG729FrameSamples * sizeof(int16_t)) break;
+      PlugInAudioOutput piecesOut{};
+      piecesOut.pOut = out->pBuffer + written;
+      piecesOut.nRoom = room;
+      if (decode(m_handle, frame->pBody + at, piece, &piecesOut) != 0 || piecesOut.nWritten > room) return -1;
+      written += piecesOut.nWritten;
+    }
+    out->nDataLen = written;
+    return static_cast<int>(written);
+  }
+  int Close() override {
+    if (!m_handle) return -1;
+    Entry<G729DecDeInit>(m_entries, 2)(&m_handle);
+    m_handle = nullptr;
+    return 1;
+  }
+
+ private:
+  void* const* m_entries = nullptr;
+  void* m_handle = nullptr;
+};
+
+// ITU-T G.722.1 in "libg7221dec.so"; its format is set at the first frame.
+class CG722_1 : public ISFAudioDecode {
+ public:
+  static constexpr int32_t kTransportStreamRate = 16000;
+  static constexpr int32_t kDefaultRate = 32000;
+  static constexpr int32_t kBitRate = 7000;
+
+  ~CG722_1() override { Close(); }
+  int Open() override {
+    m_entries = G7221Binding().Bind();
+    if (!m_entries) {
+      PLAY_LOG(kPlayLogError, "load G7221 dll failed.");
+      return -1;
+    }
+    if (Entry<G7221DecInit>(m_entries, 0)(&m_handle) != 0) {
+      PLAY_LOG(kPlayLogError, "G7221 init failed.");
+      return -1;
+    }
+    return 1;
+  }
+  int Decode(PlayFrameInfo* frame, AudioOutParam* out) override {
+    if (!m_handle || !PayloadOk(frame, out)) return -1;
+    if (!m_formatSet) {
+      const G7221Format format{frame->nContainerValue == kTransportStreamRate ? kTransportStreamRate : kDefaultRate,
+                               kBitRate, 0};
+      if (Entry<G7221DecSetFormat>(m_entries, 1)(&format, &m_handle) != 0) {
+        PLAY_LOG(kPlayLogError, "G7221 SetFormat failed.");
+        return -1;
+      }
+      m_formatSet = true;
+    }
+    PlugInAudioOutput decoded{};
+    decoded.pOut = out->pBuffer;
+    decoded.nRoom = out->nBufferSize;
+    if (Entry<G7221Decode>(m_entries, 2)(m_handle, frame->pBody, static_cast<int>(frame->nBodyLength), &decoded) < 0) {
+      return 0;
+    }
+    out->nDataLen = std::min(decoded.nWritten, out->nBufferSize);
+    return static_cast<int>(out->nDataLen);
+  }
+  int Close() override {
+    if (m_handle) Entry<G7221DecDeInit>(m_entries, 3)(m_handle);
+    m_handle = nullptr;
+    m_formatSet = false;
+    return 1;
+  }
+
+ private:
+  void* const* m_entries = nullptr;
+  void* m_handle = nullptr;
+  bool m_formatSet = false;
 };
 
 class CMpegAudio : public ISFAudioDecode {
@@ -520,9 +643,9 @@ std::unique_ptr<ISFAudioDecode> CreateAudioAdapter(int encodeType) {
     case kAudioAmrB:
       return std::make_unique<CAMR>();
     case kAudioG729:
-      return std::make_unique<CPlugInAudio>(kPlugInG729Decoder, "load g729dec dll failed.");
+      return std::make_unique<CG729>();
     case kAudioG7221:
-      return std::make_unique<CPlugInAudio>(kPlugInG7221Decoder, "load G7221 dll failed.");
+      return std::make_unique<CG722_1>();
     case kAudioMpegAudio:
       return std::make_unique<CMpegAudio>();
     default:
