@@ -334,14 +334,19 @@ class CIMA : public FFAudio {
 
 // ---------------------------------------------------------------- AMR-NB
 
+// AMR-NB in the storage format (RFC 4867): an optional "#!AMR\n" header, then
+// frames of a ToC byte and the mode's bits. A frame (or header) cut by the end
+// of a payload is kept and completed from the next payload.
 class CAMR : public ISFAudioDecode {
  public:
   ~CAMR() override { Close(); }
   int Open() override {
+    m_carried = 0;
     m_handle = Decoder_Interface_init();
     return m_handle ? 1 : -1;
   }
   int Close() override {
+    m_carried = 0;
     if (!m_handle) return -1;
     try {
       Decoder_Interface_exit(m_handle);
@@ -352,23 +357,35 @@ class CAMR : public ISFAudioDecode {
     return 1;
   }
   int Decode(PlayFrameInfo* frame, AudioOutParam* out) override {
-    // Bytes of one frame of the storage format by mode, the ToC byte included.
-    static constexpr int kFrameBytes[16] = {13, 14, 16, 18, 20, 21, 27, 32, 6, 1, 1, 1, 1, 1, 1, 1};
-    static constexpr char kHeader[] = "#!AMR\n";
     if (!m_handle || !PayloadOk(frame, out) || !frame->pBody) return -1;
     const uint8_t* p = frame->pBody;
     uint32_t left = frame->nBodyLength;
     uint32_t written = 0;
-    while (left > 0) {
-      if (left >= 6 && std::memcmp(p, kHeader, 6) == 0) {
-        p += 6;
-        left -= 6;
-        continue;
+    // First the unit the last payload began: completed from this one.
+    if (m_carried > 0) {
+      const uint32_t need = UnitBytes(m_carry, m_carried) - m_carried;
+      const uint32_t take = std::min(need, left);
+      std::memcpy(m_carry + m_carried, p, take);
+      m_carried += take;
+      p += take;
+      left -= take;
+      if (take < need) {
+        out->nDataLen = 0;
+        return 0;
       }
-      const uint32_t size = static_cast<uint32_t>(kFrameBytes[(p[0] >> 3) & 0x0F]);
-      if (size > left || written + kAmrFrameBytes > out->nBufferSize) break;
-      Decoder_Interface_Decode(m_handle, p, reinterpret_cast<short*>(out->pBuffer + written), 0);
-      written += kAmrFrameBytes;
+      written += DecodeUnit(m_carry, out->pBuffer + written, out->nBufferSize - written);
+      m_carried = 0;
+    }
+    while (left > 0) {
+      const uint32_t size = UnitBytes(p, left);
+      if (size > left) {
+        // Cut by the payload's end: kept for the next one.
+        std::memcpy(m_carry, p, left);
+        m_carried = left;
+        break;
+      }
+      if (written + kAmrFrameBytes > out->nBufferSize) break;
+      written += DecodeUnit(p, out->pBuffer + written, out->nBufferSize - written);
       p += size;
       left -= size;
     }
@@ -377,7 +394,28 @@ class CAMR : public ISFAudioDecode {
   }
 
  private:
+  static constexpr char kHeader[] = "#!AMR\n";
+  static constexpr uint32_t kHeaderBytes = 6;
+  // Bytes of one frame of the storage format by mode, the ToC byte included.
+  static constexpr uint32_t kFrameBytes[16] = {13, 14, 16, 18, 20, 21, 27, 32, 6, 1, 1, 1, 1, 1, 1, 1};
+  static constexpr uint32_t kLongestUnit = 32;
+
+  // The length of the unit (header or frame) that begins at p, of which
+  // `have` bytes are there: the header when they are its first bytes.
+  static uint32_t UnitBytes(const uint8_t* p, uint32_t have) {
+    if (std::memcmp(p, kHeader, std::min(have, kHeaderBytes)) == 0) return kHeaderBytes;
+    return kFrameBytes[(p[0] >> 3) & 0x0F];
+  }
+  // Decodes a whole frame (a header gives nothing); the bytes written.
+  uint32_t DecodeUnit(const uint8_t* p, uint8_t* to, uint32_t room) {
+    if (std::memcmp(p, kHeader, kHeaderBytes) == 0 || room < kAmrFrameBytes) return 0;
+    Decoder_Interface_Decode(m_handle, p, reinterpret_cast<short*>(to), 0);
+    return kAmrFrameBytes;
+  }
+
   void* m_handle = nullptr;
+  uint8_t m_carry[kLongestUnit] = {};
+  uint32_t m_carried = 0;
 };
 
 // ---------------------------------------------------------------- Ogg Vorbis

@@ -230,6 +230,39 @@ Bytes DecodeAll(int encodeType, const std::vector<Bytes>& payloads, int sampleRa
   return decoded;
 }
 
+// A payload may end inside a frame (or inside the file header): its start is
+// kept and completed by the next payload, so the sound is the same wherever
+// the stream is cut, and no frame loses its 20 ms.
+TEST(AmrTest, FrameSplitAcrossPayloadsAtEveryByteDecodesTheSame) {
+  void* encoder = Encoder_Interface_init(0);
+  ASSERT_NE(encoder, nullptr);
+  Bytes stream = {'#', '!', 'A', 'M', 'R', '\n'};
+  const Mode modes[] = {MR122, MR475, MR795, MR102};  // frames of 32, 13, 21 and 27 bytes
+  for (int f = 0; f < 8; ++f) {
+    short samples[160];
+    for (int i = 0; i < 160; ++i) samples[i] = static_cast<short>(8000 * std::sin((f * 160 + i) * 0.2));
+    unsigned char out[64];
+    const int n = Encoder_Interface_Encode(encoder, modes[f % 4], samples, out, 0);
+    ASSERT_GT(n, 0);
+    stream.insert(stream.end(), out, out + n);
+  }
+  Encoder_Interface_exit(encoder);
+  const Bytes whole = DecodeAll(kAudioAmr, {stream}, 8000);
+  ASSERT_EQ(whole.size(), 320u * 8);
+  for (size_t cut = 1; cut < stream.size(); ++cut) {
+    const Bytes first(stream.begin(), stream.begin() + static_cast<ptrdiff_t>(cut));
+    const Bytes second(stream.begin() + static_cast<ptrdiff_t>(cut), stream.end());
+    EXPECT_EQ(DecodeAll(kAudioAmr, {first, second}, 8000), whole) << "cut at byte " << cut;
+  }
+  // Cut into 3-byte payloads: frames span several of them.
+  std::vector<Bytes> pieces;
+  for (size_t at = 0; at < stream.size(); at += 3) {
+    pieces.emplace_back(stream.begin() + static_cast<ptrdiff_t>(at),
+                        stream.begin() + static_cast<ptrdiff_t>(std::min(at + 3, stream.size())));
+  }
+  EXPECT_EQ(DecodeAll(kAudioAmr, pieces, 8000), whole);
+}
+
 // The codecs the stage runs through libavcodec decode as ffmpeg itself does.
 TEST(LibraryCodecTest, G7231AndImaAdpcmEqualFfmpegDecode) {
   if (!playtest::HaveFfmpeg()) GTEST_SKIP() << "ffmpeg program missing";
