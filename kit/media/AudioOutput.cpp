@@ -66,13 +66,17 @@ void AudioOutput::stopThreadLocked(std::unique_lock<std::mutex>& lock) {
   stopping_ = false;
 }
 
-int AudioOutput::write(const uint8_t* data, size_t length, int sampleRate, int bitsPerSample) {
-  if (!data || sampleRate <= 0 || (bitsPerSample != 8 && bitsPerSample != 16)) return -1;
+int AudioOutput::write(const uint8_t* data, size_t length, int sampleRate, int bitsPerSample, int channels) {
+  if (!data || sampleRate <= 0 || (bitsPerSample != 8 && bitsPerSample != 16) || channels < 1 ||
+      channels > kMaxChannels) {
+    return -1;
+  }
   std::unique_lock<std::mutex> lock(mutex_);
-  if (sampleRate != sampleRate_ || bitsPerSample != bitsPerSample_) {
+  if (sampleRate != sampleRate_ || bitsPerSample != bitsPerSample_ || channels != channels_) {
     queue_.clear();
     sampleRate_ = sampleRate;
     bitsPerSample_ = bitsPerSample;
+    channels_ = channels;
   }
   if (queue_.size() + length > kQueueCapacity) return 0;
   queue_.insert(queue_.end(), data, data + length);
@@ -133,8 +137,9 @@ void AudioOutput::drainLocked(size_t maxBytes, std::unique_lock<std::mutex>& loc
     if (wavRate_ == 0) {
       wavRate_ = sampleRate_;
       wavBits_ = bitsPerSample_;
+      wavChannels_ = channels_;
     }
-    if (wavRate_ == sampleRate_ && wavBits_ == bitsPerSample_) {
+    if (wavRate_ == sampleRate_ && wavBits_ == bitsPerSample_ && wavChannels_ == channels_) {
       wavBytes_ += static_cast<uint32_t>(std::fwrite(piece.data(), 1, piece.size(), wav_));
     }
   }
@@ -162,7 +167,7 @@ void AudioOutput::drainLoop() {
       owed = 0;
       continue;
     }
-    owed += seconds * sampleRate_ * (bitsPerSample_ / 8);
+    owed += seconds * sampleRate_ * (bitsPerSample_ / 8) * channels_;
     const size_t n = static_cast<size_t>(owed);
     owed -= static_cast<double>(n);
     drainLocked(n, lock);
@@ -179,6 +184,7 @@ bool AudioOutput::startWav(const std::string& path) {
   if (!wav_) return false;
   wavRate_ = 0;
   wavBits_ = 0;
+  wavChannels_ = 0;
   wavBytes_ = 0;
   writeWavHeader(0);
   return true;
@@ -192,11 +198,12 @@ void AudioOutput::stopWav() {
   wav_ = nullptr;
 }
 
-// Writes (or rewrites) the 44-byte RIFF header of a mono PCM file and leaves the
-// file position at its end.
+// Writes (or rewrites) the 44-byte RIFF header of a PCM file and leaves the
+// file position at its end. Before any sound: 8 kHz, 16 bits, mono.
 void AudioOutput::writeWavHeader(uint32_t dataBytes) {
   const uint32_t rate = wavRate_ > 0 ? static_cast<uint32_t>(wavRate_) : 8000;
   const uint32_t bits = wavBits_ > 0 ? static_cast<uint32_t>(wavBits_) : 16;
+  const uint32_t channels = wavChannels_ > 0 ? static_cast<uint32_t>(wavChannels_) : 1;
   std::vector<uint8_t> h;
   h.reserve(kWavHeaderSize);
   h.insert(h.end(), {'R', 'I', 'F', 'F'});
@@ -204,10 +211,10 @@ void AudioOutput::writeWavHeader(uint32_t dataBytes) {
   h.insert(h.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
   putLe(h, 16, 4);
   putLe(h, 1, 2);  // PCM
-  putLe(h, 1, 2);  // one channel
+  putLe(h, channels, 2);
   putLe(h, rate, 4);
-  putLe(h, rate * bits / 8, 4);
-  putLe(h, bits / 8, 2);
+  putLe(h, rate * channels * bits / 8, 4);  // bytes a second
+  putLe(h, channels * bits / 8, 2);         // bytes a sample frame
   putLe(h, bits, 2);
   h.insert(h.end(), {'d', 'a', 't', 'a'});
   putLe(h, dataBytes, 4);

@@ -1,11 +1,11 @@
 #pragma once
 // AudioOutput: the process-wide sound output.
 //
-// It stands in for the phone's audio unit: one channel of PCM at the format of
-// the last block written, fed from one shared queue of 2 MiB that every open
-// user appends to. A block that does not fit is dropped; a block whose rate or
-// sample size differs from the previous one switches the format and empties the
-// queue first. The queue is drained at the sample rate by a thread of its own,
+// It stands in for the phone's audio unit: interleaved PCM at the format of
+// the last block written (rate, sample size, channel count), fed from one
+// shared queue of 2 MiB that every open user appends to. A block that does not
+// fit is dropped; a block of another format switches the format and empties
+// the queue first. The queue is drained at the sample rate by a thread of its own,
 // or at once when drainAtOnce is set (tests, hosts without a sound device). What
 // has been played can be watched through a listener and written to a WAV file.
 // All calls are safe from any thread; the instance lives for the whole process.
@@ -24,6 +24,7 @@ namespace kit::media {
 class AudioOutput {
  public:
   static constexpr size_t kQueueCapacity = 2 * 1024 * 1024;
+  static constexpr int kMaxChannels = 8;
   // Longest stretch of sound the drain thread hands on at once.
   static constexpr int kDrainPeriodMs = 10;
 
@@ -37,9 +38,9 @@ class AudioOutput {
   void close();
   int openCount() const;
 
-  // Appends a block of mono PCM; 0 in every case (a block that does not fit is
-  // dropped), -1 only for bad arguments.
-  int write(const uint8_t* data, size_t length, int sampleRate, int bitsPerSample);
+  // Appends a block of PCM, its channels interleaved; 0 in every case (a block
+  // that does not fit is dropped), -1 only for bad arguments.
+  int write(const uint8_t* data, size_t length, int sampleRate, int bitsPerSample, int channels = 1);
   // Drops what is queued.
   void clear();
   size_t queuedBytes() const;
@@ -53,7 +54,8 @@ class AudioOutput {
   void setPlayedListener(PlayedListener listener);
 
   // Writes every played byte to a WAV file until stopWav(); false when the file
-  // cannot be created.
+  // cannot be created. The file takes the format of the first sound played
+  // into it; sound of another format is left out.
   bool startWav(const std::string& path);
   void stopWav();
 
@@ -71,6 +73,7 @@ class AudioOutput {
   std::deque<uint8_t> queue_;
   int sampleRate_ = 0;
   int bitsPerSample_ = 0;
+  int channels_ = 1;
   int openCount_ = 0;
   bool drainAtOnce_ = false;
   bool deviceAvailable_ = true;
@@ -81,6 +84,7 @@ class AudioOutput {
   std::FILE* wav_ = nullptr;
   int wavRate_ = 0;
   int wavBits_ = 0;
+  int wavChannels_ = 0;
   uint32_t wavBytes_ = 0;
 };
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -80,6 +82,42 @@ TEST_F(AudioOutputTest, DrainsAtOnceToListenerAndWav) {
   EXPECT_EQ(le32(40), 640);         // data size
   EXPECT_TRUE(std::equal(pcm.begin(), pcm.end(), wav.begin() + 44));
   std::filesystem::remove(path);
+}
+
+// The WAV file states the format the sound was played in, channel count
+// included, as ffprobe reads it, and holds the samples as they were written.
+TEST_F(AudioOutputTest, WavFileStatesRateSampleSizeAndChannels) {
+  struct Format {
+    int rate, bits, channels;
+  };
+  for (const Format f : {Format{8000, 16, 1}, Format{44100, 16, 2}, Format{22050, 8, 1}, Format{48000, 16, 6}}) {
+    SCOPED_TRACE(std::to_string(f.rate) + " Hz " + std::to_string(f.bits) + " bits " + std::to_string(f.channels) + " ch");
+    out().setDrainAtOnce(true);
+    char name[] = "/tmp/kit_media_wav_XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    const std::filesystem::path dir = name;
+    const auto path = dir / "played.wav";
+    ASSERT_TRUE(out().startWav(path.string()));
+    ASSERT_TRUE(out().open());
+    std::vector<uint8_t> pcm(static_cast<size_t>(f.rate / 10 * f.channels * f.bits / 8));  // 100 ms
+    for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = static_cast<uint8_t>(i * 13);
+    ASSERT_EQ(out().write(pcm.data(), pcm.size(), f.rate, f.bits, f.channels), 0);
+    out().stopWav();
+    out().close();
+    const std::string probe = dir / "probe.txt";
+    ASSERT_EQ(std::system(("ffprobe -v error -show_entries stream=sample_rate,channels,bits_per_sample -of "
+                           "default=noprint_wrappers=1 " + path.string() + " > " + probe).c_str()), 0);
+    std::ifstream text(probe);
+    const std::string said((std::istreambuf_iterator<char>(text)), std::istreambuf_iterator<char>());
+    EXPECT_NE(said.find("sample_rate=" + std::to_string(f.rate)), std::string::npos) << said;
+    EXPECT_NE(said.find("channels=" + std::to_string(f.channels)), std::string::npos) << said;
+    EXPECT_NE(said.find("bits_per_sample=" + std::to_string(f.bits)), std::string::npos) << said;
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> wav((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(wav.size(), 44 + pcm.size());
+    EXPECT_TRUE(std::equal(pcm.begin(), pcm.end(), wav.begin() + 44));
+    std::filesystem::remove_all(dir);
+  }
 }
 
 TEST_F(AudioOutputTest, OpenFailsWithoutDevice) {

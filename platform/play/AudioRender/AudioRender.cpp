@@ -16,7 +16,7 @@ int CAudioUnitRender::Open() {
 int CAudioUnitRender::Write(AudioOutParam* audio) {
   if (!m_open || !audio || !audio->pBuffer) return 0;
   kit::media::AudioOutput::shared().write(audio->pBuffer, audio->nDataLen, audio->nSampleRate,
-                                          audio->nBitsPerSample);
+                                          audio->nBitsPerSample, audio->nChannels > 0 ? audio->nChannels : 1);
   return 1;
 }
 
