@@ -16,12 +16,20 @@ constexpr uintptr_t kNoWindow = 0xFFFFFFFFu;
 constexpr int kLargeFramePixels = 921600;  // 1280 x 720
 constexpr int kStreamTypeLayered = 13;
 constexpr int kMaxSvcKeyLength = 32;
+// Extension 0x93's first byte: the dehaze stage's mode. Mode 1 (automatic)
+// opens it unless overridden, which nothing here does.
+constexpr int kDehazeOn = 0;
+constexpr int kDehazeAuto = 1;
+constexpr int kDehazeOff = 2;
+constexpr bool kDehazeOverride = false;
 
 bool NearOne(float v) { return std::fabs(v - 1.0f) <= kEpsilon; }
 
 }  // namespace
 
-CPlayGraph::CPlayGraph(int port) : m_playMethod(port), m_callBacks(port), m_port(port) {}
+CPlayGraph::CPlayGraph(int port) : m_playMethod(port), m_callBacks(port), m_overlay(port), m_port(port) {
+  m_callBacks.SetOverlay(&m_overlay);
+}
 
 CPlayGraph::~CPlayGraph() {
   // A port released while playing still has its play method on the play timer
@@ -92,6 +100,7 @@ int CPlayGraph::Play(void* window) {
   m_lastSequence.store(-1);
   m_lastSubType.store(1);
   m_stopFlag.store(0);
+  m_overlay.SetWindow(window);
   return 1;
 }
 
@@ -103,6 +112,7 @@ int CPlayGraph::Stop() {
   m_videoDecode.Reset();
   m_audioRender.Clear();
   m_videoRender.Close();
+  m_overlay.Stop();
   std::lock_guard<std::mutex> lock(m_multiDecodeLock);
   if (m_multiDecode) m_multiDecode->Stop();
   return 1;
@@ -440,16 +450,27 @@ int CPlayGraph::DecodeVideo(FrameNode* node, DecodeOutParam* out) {
 }
 
 void CPlayGraph::ConfigureChain(const PlayFrameInfo& frame, const DecodeOutParam* out) {
-  const int subType = frame.nSubType;
-  if (frame.nType != kFrameTypeVideo || !IsKeySubType(static_cast<uint8_t>(subType))) return;
+  if (frame.nType != kFrameTypeVideo) return;
   const int width = frame.nWidth;
   const int height = frame.nHeight;
-  if (width != m_pictureWidth.load() || height != m_pictureHeight.load()) {
-    // No picture algorithm is enabled on this platform: the chain only keeps
-    // the size it would work at.
+  if (IsKeySubType(frame.nSubType) && (width != m_pictureWidth.load() || height != m_pictureHeight.load())) {
+    // Pictures queued at the old size would come out of the fisheye stage wrong.
+    if (m_algorithms.IsOpen(VideoAlgorithm::Fisheye)) m_playMethod.Flush();
+    const int stride = out ? out->nStride[0] : 0;
+    m_algorithms.Resize(width, height, stride);
     m_pictureWidth.store(width);
     m_pictureHeight.store(height);
-    m_pictureStride.store(out ? out->nStride[0] : 0);
+    m_pictureStride.store(stride);
+  }
+  if (frame.nExt93Flag == 1) {
+    const int mode = frame.nExt93Value[0];
+    if (mode == kDehazeOn || (mode == kDehazeAuto && !kDehazeOverride)) {
+      m_algorithms.Open(VideoAlgorithm::Dehaze);
+    } else if (mode == kDehazeOff) {
+      m_algorithms.Close(VideoAlgorithm::Dehaze);
+    }
+    m_algorithms.SetParams(VideoAlgorithm::Dehaze, frame.nExt93Value[3], frame.nExt93Value[1], frame.nExt93Value[2],
+                           mode);
   }
 }
 
@@ -536,13 +557,15 @@ int CPlayGraph::OnAudioFrame(PlayFrameInfo* frame) {
 int CPlayGraph::OnDataFrame(PlayFrameInfo* frame) { return frame->nCheckResult != 0 ? -1 : 1; }
 
 int CPlayGraph::OnPlayVideo(DecodeOutParam* picture, PlayFrameInfo* frame, int skip) {
-  if (skip == 0 && picture) m_videoRender.Render(picture, 0);
+  DecodeOutParam shown;
+  if (skip == 0 && m_algorithms.Run(picture, &shown) == 1) m_videoRender.Render(&shown, 0);
   AdjustRealTimeSpeed();
   return 1;
 }
 
 int CPlayGraph::OnRefreshVideo(DecodeOutParam* picture, PlayFrameInfo* frame, int flag) {
-  if (picture) m_videoRender.Render(picture, 0);
+  DecodeOutParam shown;
+  if (m_algorithms.Run(picture, &shown) == 1) m_videoRender.Render(&shown, 0);
   return 1;
 }
 

@@ -21,10 +21,12 @@
 #include "platform/play/CallBackManager.h"
 #include "platform/play/DecodeParams.h"
 #include "platform/play/ImageConvert.h"
+#include "platform/play/IvsOverlay.h"
 #include "platform/play/NetSource/NetStreamSource.h"
 #include "platform/play/PlayFrameInfo.h"
 #include "platform/play/PlayMethod/PlayMethod.h"
 #include "platform/play/PlayUtil.h"
+#include "platform/play/VideoAlgorithm.h"
 #include "platform/play/VideoDecode/MultiDecode.h"
 #include "platform/play/VideoDecode/VideoDecode.h"
 #include "platform/play/VideoRender/VideoRender.h"
@@ -101,6 +103,8 @@ class CPlayGraph : public INetFrame, public IPlayMethod, public IMultiVideoDecod
   CVideoRender& VideoRender() { return m_videoRender; }
   CRecorder& Recorder() { return m_recorder; }
   CCallBackManager& CallBacks() { return m_callBacks; }
+  CIvsOverlay& Overlay() { return m_overlay; }
+  CVideoAlgorithmProc& Algorithms() { return m_algorithms; }
   // The tiled multi-decoder, null until the first tiled frame.
   CMultiDecode* MultiDecode() { return m_multiDecode.get(); }
 
@@ -127,6 +131,8 @@ class CPlayGraph : public INetFrame, public IPlayMethod, public IMultiVideoDecod
   CAudioRender m_audioRender;
   CRecorder m_recorder;  // never records here: frames always go the normal way
   CCallBackManager m_callBacks;
+  CIvsOverlay m_overlay;              // fed by the callback manager
+  CVideoAlgorithmProc m_algorithms;   // the first picture chain; a second one is never made here
   // Made on the first tiled frame by the delivery thread; stopped by Stop and
   // destroyed with the graph (the delivery thread has ended by then).
   std::unique_ptr<CMultiDecode> m_multiDecode;
