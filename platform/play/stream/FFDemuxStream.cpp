@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <mutex>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavcodec/bsf.h>
 #include <libavformat/avformat.h>
+#include <libavutil/log.h>
 #include <libavutil/mathematics.h>
 }
 
@@ -174,6 +176,13 @@ CFFDemuxStream::~CFFDemuxStream() {
 }
 
 int32_t CFFDemuxStream::Initialise() {
+  // The demuxers' warnings about a stream's damage (timestamps out of order,
+  // lost packets) would go to the standard error of the program for every
+  // frame; the records report the damage. Errors are still printed.
+  static std::once_flag quiet;
+  std::call_once(quiet, [] {
+    if (av_log_get_level() > AV_LOG_ERROR) av_log_set_level(AV_LOG_ERROR);
+  });
   inputFormat_ = av_find_input_format(format_.demuxer);
   return inputFormat_ ? SP_OK : SP_ERR_NO_MEMORY;
 }
