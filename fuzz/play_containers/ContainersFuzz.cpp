@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/play/stream/ESParsers.h"
+#include "platform/play/stream/testing/RecordReader.h"
 #include "platform/play/stream/FFDemuxStream.h"
 
 using namespace Daver::StreamParser;
@@ -19,20 +20,10 @@ constexpr int32_t kTypes[] = {STREAM_TYPE_PS,       STREAM_TYPE_TS,       STREAM
                               STREAM_TYPE_FLV,      STREAM_TYPE_H264_ES,  STREAM_TYPE_H265_ES, STREAM_TYPE_MPEG2_ES,
                               STREAM_TYPE_REALMEDIA};
 
-volatile uint32_t gSink = 0;
-
-void Touch(const uint8_t* p, int32_t n) {
-  if (p == nullptr || n <= 0) return;
-  uint32_t sum = 0;
-  for (int32_t i = 0; i < n; ++i) sum += p[i];
-  gSink = gSink + sum;
-}
-
 class Collector : public IFrameCallBack {
  public:
   int32_t OnFrame(const ParsedFrameInfo& r) override {
-    Touch(r.pFrame, r.nFrameLength);
-    Touch(r.pBody, r.nBodyLength);
+    ReadRecordBytes(r);
     if (r.nType == FRAME_TYPE_VIDEO && r.pBody && r.nBodyLength > 0) {
       ParsedFrameInfo scratch{};
       h264_.ParseHeader(r.pBody, r.nBodyLength, scratch);
@@ -62,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CLogicData window;
   window.prepare();
   Collector collector;
-  const size_t piece = 16u << ((mode >> 4) & 0xF);
+  const size_t piece = 64u << ((mode >> 4) & 0xF);
   for (size_t at = 1; at < size;) {
     const size_t n = std::min(piece, size - at);
     // A fresh copy per piece: a record that outlives its piece shows up.

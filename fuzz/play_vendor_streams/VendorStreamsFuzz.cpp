@@ -10,26 +10,17 @@
 #include <vector>
 
 #include "platform/play/stream/ESParsers.h"
+#include "platform/play/stream/testing/RecordReader.h"
 #include "platform/play/stream/VendorStreams.h"
 
 using namespace Daver::StreamParser;
 
 namespace {
 
-volatile uint32_t gSink = 0;
-
-void Touch(const uint8_t* p, int32_t n) {
-  if (p == nullptr || n <= 0) return;
-  uint32_t sum = 0;
-  for (int32_t i = 0; i < n; ++i) sum += p[i];
-  gSink = gSink + sum;
-}
-
 class Collector : public IFrameCallBack {
  public:
   int32_t OnFrame(const ParsedFrameInfo& r) override {
-    Touch(r.pFrame, r.nFrameLength);
-    Touch(r.pBody, r.nBodyLength);
+    ReadRecordBytes(r);
     if (r.nType == FRAME_TYPE_VIDEO && r.pBody && r.nBodyLength > 0) {
       ParsedFrameInfo scratch{};
       h264_.ParseHeader(r.pBody, r.nBodyLength, scratch);

@@ -492,22 +492,6 @@ struct PortProbe {
   }
 };
 
-struct SoundProbe {
-  std::mutex mutex;
-  Bytes heard;
-  SoundProbe() {
-    kit::media::AudioOutput::shared().setDrainAtOnce(true);
-    kit::media::AudioOutput::shared().setPlayedListener([this](const uint8_t* d, size_t n, int, int) {
-      std::lock_guard<std::mutex> lock(mutex);
-      heard.insert(heard.end(), d, d + n);
-    });
-  }
-  ~SoundProbe() {
-    kit::media::AudioOutput::shared().setPlayedListener(nullptr);
-    kit::media::AudioOutput::shared().setDrainAtOnce(false);
-  }
-};
-
 // Feeds the stream to a playing port in random pieces; the number of inputs
 // the port refused.
 int FeedPort(long port, const Bytes& stream, uint32_t seed, playtest::VirtualTime& time) {
@@ -550,7 +534,7 @@ TEST_P(ContainerPortTest, PortDrawsFfmpegsPicturesAndPlaysItsSound) {
   if (!made) GTEST_SKIP() << "ffmpeg cannot write " << c.name;
   playtest::VirtualTime time;
   PortProbe probe;
-  SoundProbe sound;
+  playtest::SoundProbe sound;
   const long port = OpenPlayingPort(&probe.view);
   ASSERT_EQ(PLAY_PlaySoundShare(port), 1);
   EXPECT_EQ(FeedPort(port, made->file, 4, time), 0);
@@ -571,11 +555,11 @@ TEST_P(ContainerPortTest, PortDrawsFfmpegsPicturesAndPlaysItsSound) {
     }
   }
   if (c.audioEncodeType != 0) {
-    std::lock_guard<std::mutex> lock(sound.mutex);
-    ASSERT_GT(sound.heard.size(), made->pcm.size() / 2);
+    const Bytes heard = sound.Heard();
+    ASSERT_GT(heard.size(), made->pcm.size() / 2);
     int worst = 0;
-    for (size_t i = 0; i + 1 < sound.heard.size() && i + 1 < made->pcm.size(); i += 2) {
-      const int a = static_cast<int16_t>(sound.heard[i] | sound.heard[i + 1] << 8);
+    for (size_t i = 0; i + 1 < heard.size() && i + 1 < made->pcm.size(); i += 2) {
+      const int a = static_cast<int16_t>(heard[i] | heard[i + 1] << 8);
       const int b = static_cast<int16_t>(made->pcm[i] | made->pcm[i + 1] << 8);
       worst = std::max(worst, std::abs(a - b));
     }

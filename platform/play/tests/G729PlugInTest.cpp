@@ -102,22 +102,6 @@ double AgreementDb(const std::vector<int16_t>& a, const std::vector<int16_t>& b)
   return difference == 0 ? 99.0 : 10 * std::log10(signal / difference);
 }
 
-struct SoundProbe {
-  std::mutex mutex;
-  Bytes heard;
-  SoundProbe() {
-    kit::media::AudioOutput::shared().setDrainAtOnce(true);
-    kit::media::AudioOutput::shared().setPlayedListener([this](const uint8_t* d, size_t n, int, int) {
-      std::lock_guard<std::mutex> lock(mutex);
-      heard.insert(heard.end(), d, d + n);
-    });
-  }
-  ~SoundProbe() {
-    kit::media::AudioOutput::shared().setPlayedListener(nullptr);
-    kit::media::AudioOutput::shared().setDrainAtOnce(false);
-  }
-};
-
 TEST(G729PlugInTest, PortPlaysG729SpeechAsTheOtherDecoderHearsIt) {
   ASSERT_NE(LoadPlugInLibrary(kPlugInG729Decoder), nullptr) << "the plug-in is built beside this program";
   const std::vector<int16_t> speech = Speech();
@@ -129,7 +113,7 @@ TEST(G729PlugInTest, PortPlaysG729SpeechAsTheOtherDecoderHearsIt) {
 
   sp::VsavWriter writer(sp::VsavVideoFormat{}, sp::VsavAudioFormat{1, static_cast<uint8_t>(kAudioG729), 0});
   playtest::VirtualTime time;
-  SoundProbe sound;
+  playtest::SoundProbe sound;
   long port = -1;
   ASSERT_EQ(PLAY_GetFreePort(&port), 1);
   ASSERT_EQ(PLAY_SetStreamOpenMode(port, 1), 1);
@@ -151,11 +135,11 @@ TEST(G729PlugInTest, PortPlaysG729SpeechAsTheOtherDecoderHearsIt) {
   PLAY_CloseStream(port);
   PLAY_ReleasePort(port);
 
-  std::lock_guard<std::mutex> lock(sound.mutex);
+  const Bytes heard = sound.Heard();
   const size_t blocks = frames.size() / kFramesPerBlock;
-  ASSERT_EQ(sound.heard.size(), blocks * kFramesPerBlock * kG729FrameSamples * 2) << "every frame played";
-  std::vector<int16_t> played(sound.heard.size() / 2);
-  std::memcpy(played.data(), sound.heard.data(), sound.heard.size());
+  ASSERT_EQ(heard.size(), blocks * kFramesPerBlock * kG729FrameSamples * 2) << "every frame played";
+  std::vector<int16_t> played(heard.size() / 2);
+  std::memcpy(played.data(), heard.data(), heard.size());
   const double agreement = AgreementDb(played, reference);
   EXPECT_GE(agreement, kMinimumAgreementDb) << "the two decoders hear different speech";
   RecordProperty("agreement_db", std::to_string(agreement));

@@ -88,26 +88,6 @@ struct ViewProbe {
   }
 };
 
-struct SoundProbe {
-  std::mutex mutex;
-  Bytes heard;
-  SoundProbe() {
-    kit::media::AudioOutput::shared().setDrainAtOnce(true);
-    kit::media::AudioOutput::shared().setPlayedListener([this](const uint8_t* d, size_t n, int, int) {
-      std::lock_guard<std::mutex> lock(mutex);
-      heard.insert(heard.end(), d, d + n);
-    });
-  }
-  ~SoundProbe() {
-    kit::media::AudioOutput::shared().setPlayedListener(nullptr);
-    kit::media::AudioOutput::shared().setDrainAtOnce(false);
-  }
-  Bytes Heard() {
-    std::lock_guard<std::mutex> lock(mutex);
-    return heard;
-  }
-};
-
 std::vector<uint64_t> Intervals(const std::vector<uint64_t>& times) {
   std::vector<uint64_t> out;
   for (size_t i = 1; i < times.size(); ++i) out.push_back(times[i] - times[i - 1]);
@@ -150,7 +130,7 @@ class PlayPortTest : public ::testing::Test {
 TEST_F(PlayPortTest, LiveStreamShowsPicturesEvery40MsAndPlaysItsSound) {
   playtest::VirtualTime time;
   ViewProbe probe(time.clock());
-  SoundProbe sound;
+  playtest::SoundProbe sound;
   const long port = OpenPlaying(&probe.view);
   ASSERT_EQ(PLAY_PlaySound(port), 1);
   for (size_t i = 0; i < fixture_->video.size(); ++i) {
@@ -187,7 +167,7 @@ TEST_F(PlayPortTest, LiveStreamShowsPicturesEvery40MsAndPlaysItsSound) {
 TEST_F(PlayPortTest, QueuedDelayAbove240MsPlaysAtSpeed12ThenAt1) {
   playtest::VirtualTime time;
   ViewProbe probe(time.clock());
-  SoundProbe sound;
+  playtest::SoundProbe sound;
   const long port = OpenPlaying(&probe.view);
   ASSERT_EQ(PLAY_PlaySound(port), 1);
   CPlayGraph* graph = PlayPortGraph(port);
@@ -212,7 +192,7 @@ TEST_F(PlayPortTest, QueuedDelayAbove240MsPlaysAtSpeed12ThenAt1) {
 TEST_F(PlayPortTest, RecordedPlaybackSharesSoundAndIsSilentAtOtherSpeeds) {
   playtest::VirtualTime time;
   ViewProbe probe(time.clock());
-  SoundProbe sound;
+  playtest::SoundProbe sound;
   long port = -1;
   ASSERT_EQ(PLAY_GetFreePort(&port), 1);
   ASSERT_EQ(PLAY_SetStreamOpenMode(port, 1), 1);

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <random>
 
+#include "kit/media/AudioOutput.h"
 #include "platform/play/stream/testing/VsavWriter.h"
 
 namespace playtest {
@@ -105,6 +106,24 @@ Bytes WrapVideo(const std::vector<AccessUnit>& units, int width, int height, int
     out.insert(out.end(), frame.begin(), frame.end());
   }
   return out;
+}
+
+SoundProbe::SoundProbe() {
+  kit::media::AudioOutput::shared().setDrainAtOnce(true);
+  kit::media::AudioOutput::shared().setPlayedListener([this](const uint8_t* d, size_t n, int, int) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    heard_.insert(heard_.end(), d, d + n);
+  });
+}
+
+SoundProbe::~SoundProbe() {
+  kit::media::AudioOutput::shared().setPlayedListener(nullptr);
+  kit::media::AudioOutput::shared().setDrainAtOnce(false);
+}
+
+Bytes SoundProbe::Heard() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return heard_;
 }
 
 VirtualTime::VirtualTime(int timerThreads) {

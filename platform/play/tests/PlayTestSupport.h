@@ -5,6 +5,7 @@
 // virtual-clock harness.
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -55,6 +56,19 @@ Bytes WrapVideo(const std::vector<AccessUnit>& units, int width, int height, int
 // VSAV frames of one frame each.
 std::vector<Bytes> WrapVideoFrames(const std::vector<AccessUnit>& units, int width, int height, int codec,
                                    int frameRate);
+
+// Collects what the process-wide sound output plays (drained at once) while
+// it lives.
+class SoundProbe {
+ public:
+  SoundProbe();
+  ~SoundProbe();
+  Bytes Heard();
+
+ private:
+  std::mutex mutex_;
+  Bytes heard_;
+};
 
 // Installs a virtual play clock and a timer of `threads` threads for a test.
 class VirtualTime {
