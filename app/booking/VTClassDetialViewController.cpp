@@ -2,7 +2,7 @@
 
 #include "app/booking/VTReserveViewController.h"
 #include "app/discovery/DiscoveryScale.h"
-#include "app/foundation/AFServer.h"
+#include "app/foundation/ScreenRequest.h"
 #include "app/foundation/Common.h"
 #include "app/foundation/MainViewController.h"
 #include "app/foundation/VTCommonWebViewController.h"
@@ -55,9 +55,8 @@ void VTClassDetialViewController::viewWillAppear(bool animated) {
 
 void VTClassDetialViewController::requestRoomTypeInfo() {
   // Nothing on the page depends on the reply; it only tells the server the type was looked at.
-  AFServer::registerUserWithUrl(
-      VTReserveViewController::kScheduleApi, {{"action", "room_type_info"}, {"room_type", typeID}},
-      [](const std::optional<kit::Value>&) {}, [](const kit::net::HttpError&) {});
+  request::post<VTClassDetialViewController>(*this, VTReserveViewController::kScheduleApi,
+                                             {{"action", "room_type_info"}, {"room_type", typeID}}, nullptr, nullptr);
 }
 
 bool VTClassDetialViewController::shouldStartLoadWithRequest(WebView*, const URLRequest& request,

@@ -3,7 +3,7 @@
 #include "app/booking/BookingScale.h"
 #include "app/booking/Opener.h"
 #include "app/discovery/NeighbourScreens.h"
-#include "app/booking/ScreenRequest.h"
+#include "app/foundation/ScreenRequest.h"
 #include "app/foundation/Common.h"
 #include "app/foundation/MainViewController.h"
 #include "app/foundation/VTTools.h"
@@ -49,7 +49,7 @@ void VTContacterListViewController::reloadContacterListData() { requestContactLi
 
 void VTContacterListViewController::requestContactList() {
   View* covered = navigationController() ? navigationController()->view().get() : view().get();
-  booking::post<VTContacterListViewController>(
+  request::post<VTContacterListViewController>(
       *this, kOrderApi, {{"action", "get_mail"}, {"uid", VTTools::uid()}}, covered,
       [](VTContacterListViewController& self, const kit::Value& reply) { self.contactListArrived(reply); });
 }

@@ -3,7 +3,7 @@
 #include "app/booking/BookingScale.h"
 #include "app/booking/Opener.h"
 #include "app/discovery/NeighbourScreens.h"
-#include "app/booking/ScreenRequest.h"
+#include "app/foundation/ScreenRequest.h"
 #include "app/foundation/Common.h"
 #include "app/foundation/MainViewController.h"
 #include "app/foundation/VTTools.h"
@@ -72,7 +72,7 @@ void VTCouponListController::baseBackButtonClick() {
 // ---- The list
 
 void VTCouponListController::requestCouponList() {
-  booking::post<VTCouponListController>(
+  request::post<VTCouponListController>(
       *this, kOrderApi, {{"action", "user_coupon"}, {"uid", VTTools::uid()}, {"order2_id", order2Id}}, view().get(),
       [](VTCouponListController& self, const kit::Value& reply) { self.couponListArrived(reply); });
 }
@@ -207,7 +207,7 @@ void VTCouponListController::couponCardClick(Button* card) {
   const auto row = static_cast<size_t>(card ? card->tag : -1);
   if (row >= couponList.size()) return;  // the tag names a row of the list shown
   const VTCouponList_Model coupon = couponList[row];
-  booking::post<VTCouponListController>(
+  request::post<VTCouponListController>(
       *this, kOrderApi,
       {{"action", "coupon_fee"}, {"coupon_id", coupon.couponId}, {"uid", VTTools::uid()}, {"order2_id", order2Id}},
       view().get(), [coupon, row](VTCouponListController& self, const kit::Value& reply) {

@@ -1,7 +1,7 @@
 #include "app/booking/VTLayoutListViewController.h"
 
 #include "app/booking/BookingScale.h"
-#include "app/booking/ScreenRequest.h"
+#include "app/foundation/ScreenRequest.h"
 #include "app/booking/VTLayoutRoomViewController.h"
 #include "app/booking/rules/ChooserRules.h"
 #include "app/discovery/NeighbourScreens.h"
@@ -116,7 +116,7 @@ void VTLayoutListViewController::gotoOderDetialClick() {
 
 void VTLayoutListViewController::requestOrder() {
   allDataArr.clear();
-  booking::post<VTLayoutListViewController>(
+  request::post<VTLayoutListViewController>(
       *this, "order_api.php", {{"action", "order_detail"}, {"uid", VTTools::uid()}, {"oid", oid}, {"level", "1"}},
       nullptr, [](VTLayoutListViewController& self, const kit::Value& reply) {
         self.allDataArr.clear();

@@ -2,7 +2,7 @@
 
 #include "app/booking/BookingScale.h"
 #include "app/booking/Opener.h"
-#include "app/booking/ScreenRequest.h"
+#include "app/foundation/ScreenRequest.h"
 #include "app/booking/rules/ChooserRules.h"
 #include "app/foundation/Common.h"
 #include "app/foundation/MainViewController.h"
@@ -74,7 +74,7 @@ void VTLayoutRoomViewController::goBackClick() {
 void VTLayoutRoomViewController::post(const kit::net::Fields& body,
                                       std::function<void(VTLayoutRoomViewController&, const kit::Value&)> done,
                                       std::function<void(VTLayoutRoomViewController&)> failed) {
-  booking::post<VTLayoutRoomViewController>(*this, kScheduleApi, body, nullptr, std::move(done), std::move(failed));
+  request::post<VTLayoutRoomViewController>(*this, kScheduleApi, body, nullptr, std::move(done), std::move(failed));
 }
 
 // ---- Choices and devices
@@ -284,7 +284,7 @@ void VTLayoutRoomViewController::saveContentClick() {
     Common::initAlterView("没有可选设备可保存,保存失效", view().get(), screenHeight() / 2 + 100);
     return;
   }
-  booking::post<VTLayoutRoomViewController>(
+  request::post<VTLayoutRoomViewController>(
       *this, kScheduleApi,
       {{"action", "edit_device_finish_new"}, {"order2_id", order2_id}, {"device_str", deviceStr()},
        {"use_id", use_id}, {"student_type", student_type}},

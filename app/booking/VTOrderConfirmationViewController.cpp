@@ -5,7 +5,7 @@
 #include "app/booking/VTPayResultController.h"
 #include "app/discovery/DiscoveryScale.h"
 #include "app/discovery/NeighbourScreens.h"
-#include "app/foundation/AFServer.h"
+#include "app/foundation/ScreenRequest.h"
 #include "app/foundation/Common.h"
 #include "app/foundation/MainViewController.h"
 #include "app/foundation/VTFont.h"
@@ -121,32 +121,16 @@ void VTOrderConfirmationViewController::tip(const std::string& text) {
 // ---- Requests
 
 void VTOrderConfirmationViewController::post(
-    const std::string& endpoint, const kit::net::Fields& body, bool overlay,
+    const std::string& endpoint, const kit::net::Fields& body,
     std::function<void(VTOrderConfirmationViewController&, const kit::Value&)> done,
     std::function<void(VTOrderConfirmationViewController&)> failed) {
-  View* covered = navigationController() ? navigationController()->view().get() : view().get();
-  if (overlay) ProgressOverlay::showOn(covered, true);
-  std::weak_ptr<Responder> weak = weak_from_this();
-  auto hide = [weak, overlay]() -> std::shared_ptr<VTOrderConfirmationViewController> {
-    auto self = std::static_pointer_cast<VTOrderConfirmationViewController>(weak.lock());
-    if (self && overlay) {
-      View* v = self->navigationController() ? self->navigationController()->view().get() : self->view().get();
-      ProgressOverlay::hideAllOn(v, true);
-    }
-    return self;
-  };
-  AFServer::registerUserWithUrl(
-      endpoint, body,
-      [hide, done](const std::optional<kit::Value>& reply) {
-        if (auto self = hide()) done(*self, reply.value_or(kit::Value::object()));
-      },
-      [hide, failed](const kit::net::HttpError&) {
-        if (auto self = hide(); self && failed) failed(*self);
-      });
+  // Every request of this screen covers the bars too.
+  request::post<VTOrderConfirmationViewController>(*this, endpoint, body, request::navigationView(*this),
+                                                   std::move(done), std::move(failed));
 }
 
 void VTOrderConfirmationViewController::initDataWithUserId(const std::string& uid, const std::string& orderId) {
-  post("schedule_api.php", {{"action", "show_cart"}, {"uid", uid}, {"order2_id", orderId}}, true,
+  post("schedule_api.php", {{"action", "show_cart"}, {"uid", uid}, {"order2_id", orderId}},
        [](VTOrderConfirmationViewController& self, const kit::Value& reply) { self.showCartArrived(reply); });
 }
 
@@ -210,7 +194,7 @@ void VTOrderConfirmationViewController::CommitShopCartWithUid(const std::string&
         {"remark", remark},
         {"index", indexNum},
         {"pay_method", "6"}},
-       true, [](VTOrderConfirmationViewController& self, const kit::Value& reply) { self.commitArrived(reply); },
+       [](VTOrderConfirmationViewController& self, const kit::Value& reply) { self.commitArrived(reply); },
        [](VTOrderConfirmationViewController& self) { self.handOver_.end(); });
 }
 
@@ -263,7 +247,7 @@ void VTOrderConfirmationViewController::clickedButtonAtIndex(AlertView* alert, l
 }
 
 void VTOrderConfirmationViewController::requestCartCancelWithOId(const std::string& oid, const std::string& sid) {
-  post("schedule_api.php", {{"action", "cart_cancel"}, {"oid", oid}, {"sid", sid}}, true,
+  post("schedule_api.php", {{"action", "cart_cancel"}, {"oid", oid}, {"sid", sid}},
        [](VTOrderConfirmationViewController& self, const kit::Value& reply) {
          if (codeOf(reply) != "1") return self.tip("删除失败");
          self.tip("删除成功");

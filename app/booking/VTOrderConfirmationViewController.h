@@ -112,7 +112,7 @@ class VTOrderConfirmationViewController : public VTBaseViewController,
   void createOrder();
   void pushPayResult(const std::string& result);
   void tip(const std::string& text);
-  void post(const std::string& endpoint, const kit::net::Fields& body, bool overlay,
+  void post(const std::string& endpoint, const kit::net::Fields& body,
             std::function<void(VTOrderConfirmationViewController&, const kit::Value&)> done,
             std::function<void(VTOrderConfirmationViewController&)> failed = {});
 

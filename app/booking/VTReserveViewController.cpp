@@ -4,9 +4,9 @@
 #include "app/discovery/DiscoveryScale.h"
 #include "app/discovery/LoginGate.h"
 #include "app/discovery/NeighbourScreens.h"
-#include "app/foundation/AFServer.h"
 #include "app/foundation/Common.h"
 #include "app/foundation/MainViewController.h"
+#include "app/foundation/ScreenRequest.h"
 #include "app/foundation/VTTools.h"
 #include "kit/foundation/Clock.h"
 #include "kit/ui/Application.h"
@@ -170,26 +170,19 @@ void VTReserveViewController::requestRoomTypes() {
   kit::net::Fields body = {{"action", "type_rooms"},
                            {"type", classDetail ? classDetail->class_id : std::string()},
                            {"sid", sid}};
-  std::weak_ptr<Responder> weak = weak_from_this();
-  AFServer::registerUserWithUrl(
-      kScheduleApi, body,
-      [weak](const std::optional<kit::Value>& reply) {
-        if (auto self = std::static_pointer_cast<VTReserveViewController>(weak.lock())) {
-          self->roomTypesArrived(reply);
-          self->tableView->reloadData();
-        }
+  request::post<VTReserveViewController>(
+      *this, kScheduleApi, body, nullptr,
+      [](VTReserveViewController& self, const kit::Value& reply) {
+        self.roomTypesArrived(reply);
+        self.tableView->reloadData();
       },
-      [weak](const kit::net::HttpError&) {
-        auto self = std::static_pointer_cast<VTReserveViewController>(weak.lock());
-        if (!self) return;
-        Common::ShowHUD(self->view(), "数据请求失败");
-        self->tableView->reloadData();
+      [](VTReserveViewController& self) {
+        Common::ShowHUD(self.view(), "数据请求失败");
+        self.tableView->reloadData();
       });
 }
 
-void VTReserveViewController::roomTypesArrived(const std::optional<kit::Value>& reply) {
-  const kit::Value none;
-  const kit::Value& r = reply ? *reply : none;
+void VTReserveViewController::roomTypesArrived(const kit::Value& r) {
   maxRoomNumber = 1;
   if (replyInteger(r["code"]) == 1) {
     if (r["data"].isArray()) {
@@ -473,7 +466,6 @@ void VTReserveViewController::requestLoadWayOne(const std::string&) {
     alert("提示", "至少需要预订一天");
     return;
   }
-  ProgressOverlay::showOn(view().get(), true);
   ScheduleStep2Input input;
   input.uid = VTTools::uid();
   input.sid = sid;
@@ -485,38 +477,32 @@ void VTReserveViewController::requestLoadWayOne(const std::string&) {
   kit::Value devices;
   requestDic = scheduleStep2Body(choice, input, now(), zone(), &devices);
   deviceStrDic = devices;
-  std::weak_ptr<Responder> weak = weak_from_this();
-  AFServer::registerUserWithUrl(
-      kScheduleApi, *requestDic,
-      [weak](const std::optional<kit::Value>& reply) {
-        if (auto self = std::static_pointer_cast<VTReserveViewController>(weak.lock()))
-          self->scheduleReplyArrived(reply);
-      },
-      [weak](const kit::net::HttpError&) {
-        if (auto self = std::static_pointer_cast<VTReserveViewController>(weak.lock()))
-          hideOverlays(self->view().get());
-      });
+  request::post<VTReserveViewController>(
+      *this, kScheduleApi, *requestDic, view().get(),
+      [](VTReserveViewController& self, const kit::Value& reply) { self.scheduleReplyArrived(reply); });
 }
 
-void VTReserveViewController::scheduleReplyArrived(const std::optional<kit::Value>& reply) {
-  hideOverlays(view().get());
-  if (!reply) return;
-  const std::string code = (*reply)["code"].textOr((*reply)["code"].toJson());
+void VTReserveViewController::scheduleReplyArrived(const kit::Value& reply) {
+  const std::string code = reply["code"].textOr(reply["code"].toJson());
   if (code == "1") {
-    const kit::Value& id = (*reply)["order2_id"];
+    const kit::Value& id = reply["order2_id"];
     auto confirmation = NeighbourScreens::make("VTOrderConfirmationViewController",
                                                kit::Value::object({{"order2Id", id.textOr(id.toJson())}}));
     if (auto* nav = navigationController()) nav->pushViewController(confirmation, true);
   } else if (code == Shortage::kRoomCode) {
     notEnoughArr.clear();
     notEnoughtType = Shortage::kRoomType;
-    if (auto shortage = Shortage::rooms(*reply)) showShortage(*shortage);
+    if (auto shortage = Shortage::rooms(reply)) showShortage(*shortage);
   } else if (code == Shortage::kDeviceCode) {
     notEnoughArr.clear();
     notEnoughtType = Shortage::kDeviceType;
-    showShortage(Shortage::devices(*reply));
+    showShortage(Shortage::devices(reply));
   } else if (code == "40003") {
     Common::ShowHUD(view(), "请求异常，请重新预订");
+  } else if (auto message = reply["msg"].text(); message && !message->empty()) {
+    // A booking the server refused (dates out of order, hours outside the
+    // opening times, more rooms than the store has): the user is told why.
+    Common::ShowHUD(view(), *message);
   }
 }
 

@@ -124,7 +124,7 @@ class VTReserveViewController : public VTBaseViewController,
 
   // The room-type request and its reply (public for the stand-in tests).
   void requestRoomTypes();
-  void roomTypesArrived(const std::optional<kit::Value>& reply);
+  void roomTypesArrived(const kit::Value& reply);
 
  private:
   // Table data source
@@ -149,7 +149,7 @@ class VTReserveViewController : public VTBaseViewController,
   void pushChooser(long row);
   std::shared_ptr<kit::ui::TableViewCell> roomCountCell();
   std::shared_ptr<kit::ui::TableViewCell> notesCell();
-  void scheduleReplyArrived(const std::optional<kit::Value>& reply);
+  void scheduleReplyArrived(const kit::Value& reply);
   void showShortage(const Shortage& shortage);
   void alert(const std::string& title, const std::string& message);
   kit::WallTime now() const;

@@ -2,7 +2,7 @@
 
 #include "app/booking/BookingScale.h"
 #include "app/booking/Opener.h"
-#include "app/booking/ScreenRequest.h"
+#include "app/foundation/ScreenRequest.h"
 #include "app/booking/VTOrderConfirmationViewController.h"
 #include "app/foundation/Common.h"
 #include "app/foundation/VTTools.h"
@@ -203,7 +203,7 @@ void VTSingleChangeViewController::payButtonClick() {
   if (!replaced) body.push_back({"room_info", roomInfo});
   const RoomInfo sent =
       roomInfoFromJson(kit::Value::parseJson(roomInfo).valueOr(kit::Value::array())).value_or(RoomInfo{});
-  booking::post<VTSingleChangeViewController>(
+  request::post<VTSingleChangeViewController>(
       *this, "schedule_api.php", body, view().get(),
       [sent](VTSingleChangeViewController& self, const kit::Value& reply) { self.scheduleReplyArrived(reply, sent); });
 }

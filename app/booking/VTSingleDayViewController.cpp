@@ -1,7 +1,7 @@
 #include "app/booking/VTSingleDayViewController.h"
 
 #include "app/booking/BookingScale.h"
-#include "app/booking/ScreenRequest.h"
+#include "app/foundation/ScreenRequest.h"
 #include "app/booking/rules/ChooserRules.h"
 #include "app/booking/VTRecommendTimeViewController.h"
 #include "app/foundation/Common.h"
@@ -224,7 +224,7 @@ void VTSingleDayViewController::rightCustomButtonClick(Button*) {
 
 void VTSingleDayViewController::recommendButtonClick() {
   dataArr.clear();
-  booking::post<VTSingleDayViewController>(
+  request::post<VTSingleDayViewController>(
       *this, "schedule_api.php",
       {{"action", "deviation_time"}, {"uid", VTTools::uid()}, {"sid", sid}, {"room_id", room_id},
        {"date", dayString(currentDay)}, {"start_time", start_time}, {"end_time", end_time},

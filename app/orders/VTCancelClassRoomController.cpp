@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/booking/BookingScale.h"
-#include "app/booking/ScreenRequest.h"
+#include "app/foundation/ScreenRequest.h"
 #include "app/foundation/Common.h"
 #include "app/foundation/MainViewController.h"
 #include "app/foundation/VTTools.h"
@@ -207,7 +207,7 @@ void VTCancelClassRoomController::cancelButtonClick() {
 
 void VTCancelClassRoomController::cancelClassRoomWithUid(const std::string&, const std::string& oids, long rooms,
                                                          long days, long long totalCents) {
-  booking::post<VTCancelClassRoomController>(
+  request::post<VTCancelClassRoomController>(
       *this, "order_api.php", {{"action", "refund"}, {"uid", VTTools::uid()}, {"oid", oids}, {"level", "3"}},
       view().get(), [rooms, days, totalCents](VTCancelClassRoomController& self, const kit::Value& reply) {
         auto result = std::make_shared<VTCancelResultController>();

@@ -1,7 +1,7 @@
 #include "app/orders/VTDepositViewController.h"
 
 #include "app/booking/BookingScale.h"
-#include "app/booking/ScreenRequest.h"
+#include "app/foundation/ScreenRequest.h"
 #include "app/foundation/Common.h"
 #include "app/foundation/MainViewController.h"
 #include "app/orders/OrderViews.h"
@@ -97,7 +97,7 @@ void VTDepositViewController::baseBackButtonClick() {
 }
 
 void VTDepositViewController::initData() {
-  booking::post<VTDepositViewController>(*this, "order_api.php", {{"action", "deposit_detail"}}, view().get(),
+  request::post<VTDepositViewController>(*this, "order_api.php", {{"action", "deposit_detail"}}, view().get(),
                                          [](VTDepositViewController& self, const kit::Value& reply) {
                                            if (reply["code"].textOr("") == "1") {
                                              self.model = records::assign<VTDeposit_Model>(reply);

@@ -1,7 +1,7 @@
 #include "app/orders/VTNewOrEditContacterViewController.h"
 
 #include "app/booking/BookingScale.h"
-#include "app/booking/ScreenRequest.h"
+#include "app/foundation/ScreenRequest.h"
 #include "app/booking/VTContacterListViewController.h"
 #include "app/foundation/Common.h"
 #include "app/foundation/MainViewController.h"
@@ -156,7 +156,7 @@ void VTNewOrEditContacterViewController::clickedButtonAtIndex(AlertView*, long b
 
 void VTNewOrEditContacterViewController::send(const kit::net::Fields& fields) {
   auto* overlay = navigationController() ? navigationController()->view().get() : view().get();
-  booking::post<VTNewOrEditContacterViewController>(*this, "order_api.php", fields, overlay,
+  request::post<VTNewOrEditContacterViewController>(*this, "order_api.php", fields, overlay,
                                                     [](VTNewOrEditContacterViewController& self, const kit::Value& reply) {
                                                       if (reply["code"].textOr("") == "1") self.changed();
                                                     });

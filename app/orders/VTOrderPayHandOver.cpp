@@ -1,6 +1,6 @@
 #include "app/orders/VTOrderPayHandOver.h"
 
-#include "app/foundation/AFServer.h"
+#include "app/foundation/ScreenRequest.h"
 #include "app/orders/VTInitializeQvoPay.h"
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/ui/AlertView.h"
@@ -62,22 +62,22 @@ void VTOrderPayHandOver::createOrderAndStart(const std::string& tradeId,
   auto finish = [this, alive] {
     if (alive.lock()) busy_ = false;
   };
-  std::weak_ptr<kit::ui::ViewController> weak = screen;
-  AFServer::registerUserWithUrl(
-      "pay_api.php", {{"action", "create_order"}, {"trade_id", tradeId}, {"terminalType", "SDK"}},
-      [weak, finish](const std::optional<kit::Value>& reply) {
-        auto self = weak.lock();
-        auto* nav = self ? self->navigationController() : nullptr;
-        if (!reply || (*reply)["code"].textOr("") != "1" || !nav) return finish();
+  if (!screen) return finish();
+  // No overlay: the wallet shows its own while it queries the member's accounts.
+  request::post<kit::ui::ViewController>(
+      *screen, "pay_api.php", {{"action", "create_order"}, {"trade_id", tradeId}, {"terminalType", "SDK"}}, nullptr,
+      [finish](kit::ui::ViewController& self, const kit::Value& reply) {
+        auto* nav = self.navigationController();
+        if (reply["code"].textOr("") != "1" || !nav) return finish();
         wallet::QvoPaySDK::defaultService().startChoosePayModeWithDataBody(
-            (*reply)["body"].textOr(""), (*reply)["sign"].textOr(""),
-            nav->sharedAs<kit::ui::NavigationController>(), self, [finish](bool ok) {
+            reply["body"].textOr(""), reply["sign"].textOr(""), nav->sharedAs<kit::ui::NavigationController>(),
+            self.sharedAs<kit::ui::ViewController>(), [finish](bool ok) {
               // A wallet that could not start is set up afresh; the user pays again.
               if (!ok) VTInitializeQvoPay().initAgin();
               finish();
             });
       },
-      [finish](const kit::net::HttpError&) { finish(); });
+      [finish](kit::ui::ViewController&) { finish(); });
 }
 
 std::string VTOrderPayHandOver::resultCode(const kit::Notification& notification) {

@@ -1,7 +1,7 @@
 #include "app/orders/VTOrderScheduleDetialViewController.h"
 
 #include "app/booking/BookingScale.h"
-#include "app/booking/ScreenRequest.h"
+#include "app/foundation/ScreenRequest.h"
 #include "app/foundation/Common.h"
 #include "app/foundation/MainViewController.h"
 #include "app/orders/OrderRules.h"
@@ -43,7 +43,7 @@ void VTOrderScheduleDetialViewController::baseBackButtonClick() {
 }
 
 void VTOrderScheduleDetialViewController::initWithData() {
-  booking::post<VTOrderScheduleDetialViewController>(
+  request::post<VTOrderScheduleDetialViewController>(
       *this, "order_api.php", {{"action", "get_course_schedule_detail"}, {"id", orderId}}, nullptr,
       [](VTOrderScheduleDetialViewController& self, const kit::Value& reply) {
         if (reply["code"].textOr("") != "1" || !reply["data"].isObject() || self.dataModel) return;

@@ -1,7 +1,7 @@
 #include "app/orders/VTPersonCourseDetialViewController.h"
 
 #include "app/booking/BookingScale.h"
-#include "app/booking/ScreenRequest.h"
+#include "app/foundation/ScreenRequest.h"
 #include "app/foundation/Common.h"
 #include "app/foundation/MainViewController.h"
 #include "app/foundation/VTCommonWebViewController.h"
@@ -169,7 +169,7 @@ void VTPersonCourseDetialViewController::baseBackButtonClick() {
 }
 
 void VTPersonCourseDetialViewController::initWithData() {
-  booking::post<VTPersonCourseDetialViewController>(
+  request::post<VTPersonCourseDetialViewController>(
       *this, "order_api.php", {{"action", "get_order_course_detail"}, {"id", orderId}}, nullptr,
       [](VTPersonCourseDetialViewController& self, const kit::Value& reply) {
         if (reply["code"].textOr("") != "1" || !reply["data"].isObject() || self.dataModel) return;
@@ -286,7 +286,7 @@ void VTPersonCourseDetialViewController::clickedButtonAtIndex(AlertView* alert, 
 }
 
 void VTPersonCourseDetialViewController::send(const std::string& action, long alertTag) {
-  booking::post<VTPersonCourseDetialViewController>(
+  request::post<VTPersonCourseDetialViewController>(
       *this, "course_api.php", {{"action", action}, {"id", orderId}, {"uid", VTTools::uid()}}, nullptr,
       [alertTag](VTPersonCourseDetialViewController& self, const kit::Value& reply) {
         const std::string msg = reply["msg"].textOr("");

@@ -1,7 +1,7 @@
 #include "app/orders/VTPersonDetailViewController.h"
 
 #include "app/booking/BookingScale.h"
-#include "app/booking/ScreenRequest.h"
+#include "app/foundation/ScreenRequest.h"
 #include "app/booking/VTLayoutRoomViewController.h"
 #include "app/foundation/Common.h"
 #include "app/foundation/MainViewController.h"
@@ -69,7 +69,7 @@ bool VTPersonDetailViewController::collapsed(long row) const {
 
 void VTPersonDetailViewController::initWithData() {
   order2Arr.clear();
-  booking::post<VTPersonDetailViewController>(
+  request::post<VTPersonDetailViewController>(
       *this, "order_api.php", {{"action", "order_detail"}, {"uid", VTTools::uid()}, {"oid", oid}, {"level", "1"}},
       nullptr, [](VTPersonDetailViewController& self, const kit::Value& reply) { self.takeOrder(reply); });
 }
@@ -119,7 +119,7 @@ void VTPersonDetailViewController::rightCustomButtonClick(Button* sender) {
 void VTPersonDetailViewController::clickedButtonAtIndex(AlertView* alert, long buttonIndex) {
   if (!alert || buttonIndex != 1) return;
   if (alert->tag != kDeleteAlertTag) return baseBackButtonClick();
-  booking::post<VTPersonDetailViewController>(
+  request::post<VTPersonDetailViewController>(
       *this, "order_api.php", {{"action", "order_delete"}, {"uid", VTTools::uid()}, {"oid", oid}}, nullptr,
       [](VTPersonDetailViewController& self, const kit::Value& reply) {
         auto done = std::make_shared<AlertView>("提示", reply["msg"].textOr(""), static_cast<AlertViewDelegate*>(&self),

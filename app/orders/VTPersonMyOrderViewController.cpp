@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "app/booking/BookingScale.h"
-#include "app/booking/ScreenRequest.h"
+#include "app/foundation/ScreenRequest.h"
 #include "app/booking/VTLayoutListViewController.h"
 #include "app/booking/VTLayoutRoomViewController.h"
 #include "app/booking/VTPayResultController.h"
@@ -251,7 +251,7 @@ void VTPersonMyOrderViewController::viewWillAppear(bool animated) {
 
 void VTPersonMyOrderViewController::initWithData() {
   const std::string limit = std::to_string(pageNum) + "," + std::to_string(limitEnd);
-  booking::post<VTPersonMyOrderViewController>(
+  request::post<VTPersonMyOrderViewController>(
       *this, "order_api.php",
       {{"action", "order_list"}, {"uid", VTTools::uid()}, {"limit", limit}, {"status", stateStr}}, view().get(),
       [](VTPersonMyOrderViewController& self, const kit::Value& reply) { self.takeReply(reply); },
@@ -428,7 +428,7 @@ void VTPersonMyOrderViewController::clickedButtonAtIndex(AlertView* alert, long 
 }
 
 void VTPersonMyOrderViewController::sendChange(const std::string& action, const std::string& oid) {
-  booking::post<VTPersonMyOrderViewController>(
+  request::post<VTPersonMyOrderViewController>(
       *this, "order_api.php", {{"action", action}, {"uid", VTTools::uid()}, {"oid", oid}}, nullptr,
       [](VTPersonMyOrderViewController& self, const kit::Value& reply) {
         std::make_shared<AlertView>("提示", reply["msg"].textOr(""), nullptr, "确定")->show();

@@ -1,7 +1,7 @@
 #include "app/orders/VTPersonPayOrderViewController.h"
 
 #include "app/booking/BookingScale.h"
-#include "app/booking/ScreenRequest.h"
+#include "app/foundation/ScreenRequest.h"
 #include "app/booking/VTPayResultController.h"
 #include "app/discovery/NeighbourScreens.h"
 #include "app/foundation/Common.h"
@@ -90,7 +90,7 @@ void VTPersonPayOrderViewController::setPayActive(bool active) {
 
 void VTPersonPayOrderViewController::requestOrder() {
   order2Arr.clear();
-  booking::post<VTPersonPayOrderViewController>(
+  request::post<VTPersonPayOrderViewController>(
       *this, "order_api.php", {{"action", "order_detail"}, {"uid", VTTools::uid()}, {"oid", oid}, {"level", "1"}},
       nullptr, [](VTPersonPayOrderViewController& self, const kit::Value& reply) { self.takeOrder(reply); });
 }
@@ -221,7 +221,7 @@ void VTPersonPayOrderViewController::clickedButtonAtIndex(AlertView* alert, long
   if (!alert) return;
   if (alert->tag == kCloseAlertTag) {
     if (buttonIndex != 1) return;
-    booking::post<VTPersonPayOrderViewController>(
+    request::post<VTPersonPayOrderViewController>(
         *this, "order_api.php", {{"action", "order_cancel"}, {"uid", VTTools::uid()}, {"oid", oid}}, nullptr,
         [](VTPersonPayOrderViewController& self, const kit::Value& reply) {
           self.codeStr = reply["code"].textOr("");

@@ -1,7 +1,7 @@
 #include "app/orders/VTUserCenterContactListController.h"
 
 #include "app/booking/BookingScale.h"
-#include "app/booking/ScreenRequest.h"
+#include "app/foundation/ScreenRequest.h"
 #include "app/foundation/Common.h"
 #include "app/foundation/MainViewController.h"
 #include "app/foundation/VTTools.h"
@@ -59,7 +59,7 @@ void VTUserCenterContactListController::reloadContacterListData() { initContacte
 
 void VTUserCenterContactListController::initContacterListDataWithUid(const std::string& uid) {
   auto* overlay = navigationController() ? navigationController()->view().get() : view().get();
-  booking::post<VTUserCenterContactListController>(
+  request::post<VTUserCenterContactListController>(
       *this, "order_api.php", {{"action", "get_mail"}, {"uid", uid}}, overlay,
       [](VTUserCenterContactListController& self, const kit::Value& reply) { self.takeReply(reply); });
 }

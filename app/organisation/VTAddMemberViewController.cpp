@@ -1,7 +1,7 @@
 #include "app/organisation/VTAddMemberViewController.h"
 
 #include "app/account/AccountRequests.h"
-#include "app/booking/ScreenRequest.h"
+#include "app/foundation/ScreenRequest.h"
 #include "app/discovery/DiscoveryScale.h"
 #include "app/foundation/Common.h"
 #include "app/foundation/MainViewController.h"
@@ -125,7 +125,7 @@ void VTAddMemberViewController::rightCustomButtonClick(Button*) {
 void VTAddMemberViewController::clickedButtonAtIndex(AlertView*, long buttonIndex) {
   if (buttonIndex != 1) return;
   endEditView();
-  booking::post<VTAddMemberViewController>(
+  request::post<VTAddMemberViewController>(
       *this, "user_api.php",
       {{"action", "organization_add_member"},
        {"org_uid", VTTools::uid()},

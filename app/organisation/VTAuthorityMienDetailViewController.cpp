@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/booking/ScreenRequest.h"
+#include "app/foundation/ScreenRequest.h"
 #include "app/discovery/DiscoveryScale.h"
 #include "app/foundation/Common.h"
 #include "app/foundation/MainViewController.h"
@@ -100,7 +100,7 @@ void VTAuthorityMienDetailViewController::deleteFromSharedRequest(bool organisat
   const auto left = removeAt(splitList(request.value("mien_pic")), removeIndex);
   if (!left || request.empty()) return;
   const std::string joined = joinList(*left);
-  booking::post<VTAuthorityMienDetailViewController>(
+  request::post<VTAuthorityMienDetailViewController>(
       *this, "user_api.php", request.with("mien_pic", joined), nullptr,
       [organisation, joined](VTAuthorityMienDetailViewController& self, const kit::Value& reply) {
         if (!codeIsOne(reply)) return;

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/booking/ScreenRequest.h"
+#include "app/foundation/ScreenRequest.h"
 #include "app/discovery/DiscoveryScale.h"
 #include "app/foundation/AFServer.h"
 #include "app/foundation/Common.h"
@@ -107,7 +107,7 @@ void VTAuthorityMienViewController::postPictureData(const std::shared_ptr<Image>
     auto pictures = self->allImagArr;
     pictures.push_back(address);
     const std::string joined = joinList(pictures);
-    booking::post<VTAuthorityMienViewController>(
+    request::post<VTAuthorityMienViewController>(
         *self, "user_api.php", EditRequest::shareAuthorityDic().with("mien_pic", joined), self->view().get(),
         [pictures, joined, address](VTAuthorityMienViewController& s, const kit::Value& reply) {
           if (!codeIsOne(reply)) return;

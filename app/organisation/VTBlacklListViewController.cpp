@@ -1,6 +1,6 @@
 #include "app/organisation/VTBlacklListViewController.h"
 
-#include "app/booking/ScreenRequest.h"
+#include "app/foundation/ScreenRequest.h"
 #include "app/discovery/DiscoveryScale.h"
 #include "app/foundation/Common.h"
 #include "app/foundation/MainViewController.h"
@@ -67,7 +67,7 @@ void VTBlacklListViewController::refreshNoWiFiView() {
 }
 
 void VTBlacklListViewController::initWithData() {
-  booking::post<VTBlacklListViewController>(
+  request::post<VTBlacklListViewController>(
       *this, "user_api.php", {{"action", "organization_black_list"}, {"uid", VTTools::uid()}}, view().get(),
       [](VTBlacklListViewController& self, const kit::Value& reply) {
         if (!codeIsOne(reply)) return toast(self, "请求失败");
@@ -106,7 +106,7 @@ void VTBlacklListViewController::removeBtnClick(Button* sender) {
 
 void VTBlacklListViewController::clickedButtonAtIndex(AlertView*, long buttonIndex) {
   if (buttonIndex != 1 || !blockModel) return;
-  booking::post<VTBlacklListViewController>(
+  request::post<VTBlacklListViewController>(
       *this, "user_api.php",
       {{"action", "remove_organization_black"}, {"uid", VTTools::uid()}, {"org_id", blockModel->id}}, nullptr,
       [](VTBlacklListViewController& self, const kit::Value& reply) {

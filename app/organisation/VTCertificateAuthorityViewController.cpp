@@ -1,6 +1,6 @@
 #include "app/organisation/VTCertificateAuthorityViewController.h"
 
-#include "app/booking/ScreenRequest.h"
+#include "app/foundation/ScreenRequest.h"
 #include "app/discovery/DiscoveryScale.h"
 #include "app/foundation/Common.h"
 #include "app/foundation/DefaultsKeys.h"
@@ -58,7 +58,7 @@ void VTCertificateAuthorityViewController::refreshNoWiFiView() {
 }
 
 void VTCertificateAuthorityViewController::getBaseData() {
-  booking::post<VTCertificateAuthorityViewController>(
+  request::post<VTCertificateAuthorityViewController>(
       *this, kApi, {{"action", "get_organization_info"}, {"uid", VTTools::uid()}}, view().get(),
       [](VTCertificateAuthorityViewController& self, const kit::Value& reply) {
         if (!codeIsOne(reply)) {
@@ -69,7 +69,7 @@ void VTCertificateAuthorityViewController::getBaseData() {
           return;
         }
         self.takeOrganisation(reply);
-        booking::post<VTCertificateAuthorityViewController>(
+        request::post<VTCertificateAuthorityViewController>(
             self, kApi, {{"action", "organization_members"}, {"uid", VTTools::uid()}}, nullptr,
             [](VTCertificateAuthorityViewController& s, const kit::Value& members) { s.takeMembers(members, true); });
       });
@@ -122,7 +122,7 @@ void VTCertificateAuthorityViewController::takeMembers(const kit::Value& reply, 
 
 void VTCertificateAuthorityViewController::resetMemberList() {
   // The shown members stay until the new list has arrived.
-  booking::post<VTCertificateAuthorityViewController>(
+  request::post<VTCertificateAuthorityViewController>(
       *this, kApi, {{"action", "organization_members"}, {"uid", VTTools::uid()}}, nullptr,
       [](VTCertificateAuthorityViewController& self, const kit::Value& reply) { self.takeMembers(reply, false); },
       [](VTCertificateAuthorityViewController& self) { toast(self, "请求失败"); });
@@ -404,7 +404,7 @@ void VTCertificateAuthorityViewController::clickedButtonAtIndex(AlertView* alert
   kit::net::Fields form{{"action", "exit_organization"}, {"org_auth", "0"}, {"uid", VTTools::uid()}};
   if (blacklist) form.emplace_back("add_black", "1");
   const std::string what = blacklist ? "退出机构并加入黑名单" : "退出机构";
-  booking::post<VTCertificateAuthorityViewController>(
+  request::post<VTCertificateAuthorityViewController>(
       *this, kApi, form, nullptr,
       [what](VTCertificateAuthorityViewController& self, const kit::Value& reply) {
         if (!codeIsOne(reply)) return toast(self, what + "失败");

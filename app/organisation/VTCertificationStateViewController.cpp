@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "app/account/VTXieYiViewController.h"
-#include "app/booking/ScreenRequest.h"
+#include "app/foundation/ScreenRequest.h"
 #include "app/discovery/DiscoveryScale.h"
 #include "app/foundation/Common.h"
 #include "app/foundation/MainViewController.h"
@@ -60,7 +60,7 @@ void VTCertificationStateViewController::resetContent() {
 }
 
 void VTCertificationStateViewController::initWithData() {
-  booking::post<VTCertificationStateViewController>(
+  request::post<VTCertificationStateViewController>(
       *this, "user_api.php", {{"action", "get_organization_info"}, {"uid", VTTools::uid()}}, view().get(),
       [](VTCertificationStateViewController& self, const kit::Value& reply) {
         self.infoModel = records::fromJson<VTAuthorityCertificationInfoModel>(reply["data"]);

@@ -1,7 +1,7 @@
 #include "app/organisation/VTChangeMsgLabelViewController.h"
 
 #include "app/account/AccountRequests.h"
-#include "app/booking/ScreenRequest.h"
+#include "app/foundation/ScreenRequest.h"
 #include "app/discovery/DiscoveryScale.h"
 #include "app/foundation/Common.h"
 #include "app/foundation/DefaultsKeys.h"
@@ -79,7 +79,7 @@ void VTChangeMsgLabelViewController::saveDataToServer() {
                                                  : nullptr;
   if (!request || request->empty()) return;
   const bool teacher = type == kTeacher;
-  booking::post<VTChangeMsgLabelViewController>(
+  request::post<VTChangeMsgLabelViewController>(
       *this, "user_api.php", request->with("tags", tags), nullptr,
       [teacher, tags](VTChangeMsgLabelViewController& self, const kit::Value& reply) {
         if (!codeIsTextOne(reply)) return toast(self, messageOf(reply));

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "app/account/AccountRequests.h"
-#include "app/booking/ScreenRequest.h"
+#include "app/foundation/ScreenRequest.h"
 #include "app/discovery/DiscoveryScale.h"
 #include "app/foundation/Common.h"
 #include "app/foundation/MainViewController.h"
@@ -47,7 +47,7 @@ void VTMyCourseDetailViewController::refreshNoWiFiView() {
 
 void VTMyCourseDetailViewController::myCourseDetailDataRequest() {
   auto* nav = navigationController();
-  booking::post<VTMyCourseDetailViewController>(
+  request::post<VTMyCourseDetailViewController>(
       *this, "user_api.php", {{"action", "get_my_course_detail"}, {"id", courseId}}, nav ? nav->view().get() : view().get(),
       [](VTMyCourseDetailViewController& self, const kit::Value& reply) {
         if (codeIsTextOne(reply))
@@ -126,7 +126,7 @@ void VTMyCourseDetailViewController::clickedButtonAtIndex(AlertView*, long butto
     deleteCourseId.clear();
     return;
   }
-  booking::post<VTMyCourseDetailViewController>(
+  request::post<VTMyCourseDetailViewController>(
       *this, "course_api.php", {{"action", "delete_course"}, {"uid", VTTools::uid()}, {"course_id", deleteCourseId}},
       view().get(), [](VTMyCourseDetailViewController& self, const kit::Value& reply) {
         auto* nav = self.navigationController();
@@ -137,7 +137,7 @@ void VTMyCourseDetailViewController::clickedButtonAtIndex(AlertView*, long butto
 }
 
 void VTMyCourseDetailViewController::sendCancelCourseId(const std::string& id) {
-  booking::post<VTMyCourseDetailViewController>(
+  request::post<VTMyCourseDetailViewController>(
       *this, "course_api.php", {{"action", "cancel_course"}, {"uid", VTTools::uid()}, {"course_id", id}}, view().get(),
       [id](VTMyCourseDetailViewController& self, const kit::Value& reply) {
         Common::showWeakTips(messageOf(reply), self.view().get());

@@ -1,6 +1,6 @@
 #include "app/organisation/VTMyCourseListViewController.h"
 
-#include "app/booking/ScreenRequest.h"
+#include "app/foundation/ScreenRequest.h"
 #include "app/discovery/DiscoveryScale.h"
 #include "app/foundation/Common.h"
 #include "app/foundation/MainViewController.h"
@@ -137,7 +137,7 @@ void VTMyCourseListViewController::refreshNoWiFiView() {
 }
 
 void VTMyCourseListViewController::myCourseListDataRequest(long offset) {
-  booking::post<VTMyCourseListViewController>(
+  request::post<VTMyCourseListViewController>(
       *this, "user_api.php",
       {{"action", "get_my_course_list"}, {"uid", VTTools::uid()}, {"limit", std::to_string(offset) + "," + std::to_string(kPageSize)}},
       view().get(), [offset](VTMyCourseListViewController& self, const kit::Value& reply) { self.takePage(reply, offset); },
@@ -222,7 +222,7 @@ void VTMyCourseListViewController::clickedButtonAtIndex(AlertView*, long buttonI
 }
 
 void VTMyCourseListViewController::courseAction(const std::string& action, const std::string& courseId, long index) {
-  booking::post<VTMyCourseListViewController>(
+  request::post<VTMyCourseListViewController>(
       *this, "course_api.php", {{"action", action}, {"uid", VTTools::uid()}, {"course_id", courseId}}, view().get(),
       [action, courseId, index](VTMyCourseListViewController& self, const kit::Value& reply) {
         Common::showWeakTips(messageOf(reply), self.view().get());

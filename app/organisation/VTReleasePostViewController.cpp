@@ -1,6 +1,6 @@
 #include "app/organisation/VTReleasePostViewController.h"
 
-#include "app/booking/ScreenRequest.h"
+#include "app/foundation/ScreenRequest.h"
 #include "app/booking/rules/CalendarCommon.h"
 #include "app/discovery/DiscoveryScale.h"
 #include "app/foundation/AFServer.h"
@@ -244,7 +244,7 @@ void VTReleasePostViewController::postCourseClick() {
                            {"desc", *courseDescStr}});
   if (courseInfo) form.emplace_back("course_info", *courseInfo);
   form.insert(form.end(), {{"mien_pic", picStr}, {"status", "1"}});
-  booking::post<VTReleasePostViewController>(
+  request::post<VTReleasePostViewController>(
       *this, "course_api.php", form, view().get(), [](VTReleasePostViewController& self, const kit::Value& reply) {
         if (!codeIsTextOne(reply)) return toast(self, messageOf(reply));
         if (auto* nav = self.navigationController())

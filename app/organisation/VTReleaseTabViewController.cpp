@@ -1,6 +1,6 @@
 #include "app/organisation/VTReleaseTabViewController.h"
 
-#include "app/booking/ScreenRequest.h"
+#include "app/foundation/ScreenRequest.h"
 #include "app/discovery/DiscoveryScale.h"
 #include "app/foundation/Common.h"
 #include "app/foundation/Singleton.h"
@@ -49,7 +49,7 @@ void VTReleaseTabViewController::initWithData() {
     return;
   }
   mainTableview->reloadData();
-  booking::post<VTReleaseTabViewController>(
+  request::post<VTReleaseTabViewController>(
       *this, endpoint, {{"action", action}, {"uid", VTTools::uid()}}, nullptr,
       [remembered](VTReleaseTabViewController& self, const kit::Value& reply) { self.takeReply(reply, remembered); });
 }

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "app/account/AccountRequests.h"
-#include "app/booking/ScreenRequest.h"
+#include "app/foundation/ScreenRequest.h"
 #include "app/discovery/DiscoveryScale.h"
 #include "app/foundation/AFServer.h"
 #include "app/foundation/Common.h"
@@ -63,7 +63,7 @@ void VTTeacherInfomationViewController::refreshNoWiFiView() {
 }
 
 void VTTeacherInfomationViewController::getData() {
-  booking::post<VTTeacherInfomationViewController>(
+  request::post<VTTeacherInfomationViewController>(
       *this, kTeacherApi, {{"action", "get_teacher_info"}, {"uid", changer_id}}, view().get(),
       [](VTTeacherInfomationViewController& self, const kit::Value& reply) {
         const long code = reply["code"].intOr(0);
@@ -351,7 +351,7 @@ void VTTeacherInfomationViewController::btnClick(VTSelectView* sheet, long tag) 
 void VTTeacherInfomationViewController::saveField(const std::string& key, const std::string& value,
                                                   std::function<void(VTTeacherInfomationViewController&)> accepted,
                                                   bool toastFailure) {
-  booking::post<VTTeacherInfomationViewController>(
+  request::post<VTTeacherInfomationViewController>(
       *this, kTeacherApi, EditRequest::shareDic().with(key, value), view().get(),
       [key, value, accepted](VTTeacherInfomationViewController& self, const kit::Value& reply) {
         if (!codeIsOne(reply)) return;
@@ -416,7 +416,7 @@ void VTTeacherInfomationViewController::moveBtnClick() {
 
 void VTTeacherInfomationViewController::clickedButtonAtIndex(AlertView*, long buttonIndex) {
   if (buttonIndex != 1) return;
-  booking::post<VTTeacherInfomationViewController>(
+  request::post<VTTeacherInfomationViewController>(
       *this, kTeacherApi,
       {{"action", "exit_organization"}, {"org_auth", "1"}, {"org_uid", VTTools::uid()}, {"uid", changer_id}}, nullptr,
       [](VTTeacherInfomationViewController& self, const kit::Value& reply) {

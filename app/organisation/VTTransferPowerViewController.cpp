@@ -2,7 +2,7 @@
 
 #include "app/account/AccountRequests.h"
 #include "app/booking/Opener.h"
-#include "app/booking/ScreenRequest.h"
+#include "app/foundation/ScreenRequest.h"
 #include "app/discovery/DiscoveryScale.h"
 #include "app/foundation/Common.h"
 #include "app/foundation/MainViewController.h"
@@ -45,7 +45,7 @@ void VTTransferPowerViewController::getData() {
   allBoolArr.clear();
   // A new list: the earlier choice goes with its marks.
   selectModel.reset();
-  booking::post<VTTransferPowerViewController>(
+  request::post<VTTransferPowerViewController>(
       *this, "user_api.php", {{"action", "organization_members"}, {"uid", VTTools::uid()}}, view().get(),
       [](VTTransferPowerViewController& self, const kit::Value& reply) {
         if (codeIsOne(reply) && reply["data"].isArray())
@@ -110,7 +110,7 @@ void VTTransferPowerViewController::rightCustomButtonClick(Button*) {
 
 void VTTransferPowerViewController::clickedButtonAtIndex(AlertView*, long buttonIndex) {
   if (buttonIndex != 1 || !selectModel) return;
-  booking::post<VTTransferPowerViewController>(
+  request::post<VTTransferPowerViewController>(
       *this, "user_api.php",
       {{"action", "update_user_auth"}, {"uid", VTTools::uid()}, {"to_uid", selectModel->id}, {"auth", "2"}},
       view().get(),

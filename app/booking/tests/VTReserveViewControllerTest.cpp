@@ -377,6 +377,20 @@ TEST_F(ReserveFormTest, ShortagesLeadToThePerDateAdjustment) {
   }
 }
 
+// A booking the server refuses (its dates out of order, its hours outside the
+// opening times) says why: the reply's msg shows on the form.
+TEST_F(ReserveFormTest, ARefusedBookingShowsTheServersReason) {
+  logIn("88");
+  auto form = showForm();
+  ASSERT_TRUE(api.reply(kSchedulePath, "schedule_step2", R"({"code":"0","msg":"结束日期不能早于开始日期","data":[]})"));
+  form->reservationWitnData(VTReserveViewController::kSubmitTag);
+  ASSERT_TRUE(waitFor([&] {
+    auto hud = ProgressOverlay::overlayFor(form->view().get());
+    return hud && hud->labelText == "结束日期不能早于开始日期";
+  }));
+  EXPECT_EQ(nav->topViewController(), form.get());
+}
+
 TEST_F(ReserveFormTest, OtherRepliesEndQuietly) {
   logIn("88");
   auto form = showForm();
