@@ -3,6 +3,7 @@
 
 Usage:
   wallet_gateway.py [--data FILE] [--port N] [--host H] [--journal FILE]
+                    [--sms-url URL]
 
 It binds 127.0.0.1 (port 0 unless --port says otherwise) and prints the port
 it got as the first line of standard output.
@@ -25,8 +26,31 @@ certified name and identity number, pay password, accounts of type 1
 a BIN table, the quick-payment brands, pending card binds with their SMS
 codes, merged orders. Amounts go out as numbers in yuan with two decimals.
 
+As strict as a real gateway:
+- A partner registers its users as members ("registerMember", partner-signed:
+  hostUserId; the same user always gets the same member). A new member has
+  keys but no account until its identity is certified (account opening).
+- A host order ("createOrder", partner-signed) is a merchant order: its
+  merchantOrderNo is kept, and the same number gives the same merged order
+  again (same amount, same member); a paid or closed one is refused with
+  "pay03" 订单已支付 / "pay06" 订单已关闭, so it is paid at most once. When
+  it is paid, the gateway posts the settlement to the order's notifyUrl (a
+  loopback address only), signed like the order (MD5 of the body and the host
+  key in the header `sign`), before it answers the paying request.
+- Every payment service refuses a paid or closed order with those codes; a
+  balance payment is charged once however often it is sent.
+- An SMS code (card binding, quick payment) is good for one confirmation; a
+  confirmed payment or binding refuses another ("pay07" 验证码已使用 /
+  "bind01"). With --sms-url each code is also posted there as the text a
+  phone would show ({"mobile", "text"}; tools/sms_standin shows it).
+- Alipay and WeChat Pay are paid in the outside application: the preparation
+  leaves the order open, and the first "queryMerge" after it (the wallet asks
+  once the outside application has returned) settles it.
+
 Control. GET /__control answers the state: members (no keys; the pay password
-only as a SHA-256 digest), the last SMS code, binds, orders, rules. POST
+only as a SHA-256 digest), the last SMS code, binds, orders, rules, and the
+MD5 digests of the enciphered fields of each service's last request, as
+deciphered (a test's check that the wallet enciphered what was typed). POST
 /__control takes {"reset": true} (back to the data file), {"members": {id:
 {...}}} (adds or replaces members, as in the data file), {"rules": [...]}
 (replaces the misbehaviour rules) and answers the state; DELETE /__control
@@ -39,8 +63,9 @@ also applies before the other modes).
 
 Journal. One JSON line per request: time, path, service, the partner,
 version and sign headers, whether the signature held, the body as received
-(enciphered fields stay enciphered) and the reply's code. It never holds a key
-or a deciphered field.
+with every secret field (pay passwords, card and identity numbers, SMS codes,
+enciphered or not) replaced by "***", and the reply's code. It never holds a
+key, a secret or a deciphered field.
 """
 
 import argparse
@@ -49,10 +74,15 @@ import hashlib
 import json
 import os
 import random
+import re
+import secrets
 import socket
 import sys
 import threading
 import time
+import urllib.error
+import urllib.parse
+import urllib.request
 from decimal import Decimal, InvalidOperation
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
@@ -69,6 +99,10 @@ GATEWAY_PATH = "/gateway-outrpc/acquirer/interact"
 CONTROL_PATH = "/__control"
 VERSION = "v1.1"
 ENCIPHERED = ("payPassword", "oldPayPassword", "newPayPassword", "certNumber", "cardNum")
+# Fields the journal never keeps, in whatever form they came.
+REDACTED = ENCIPHERED + ("verifyCode", "signatureKey", "cipherKey")
+NOTIFY_TIMEOUT_S = 5
+LOOPBACK_HOSTS = ("127.0.0.1", "localhost", "::1")
 SMS_MSG_WRONG = "报文交易要素格式错误密文域中参数sms_code校验失败"
 ID_MSG_WRONG = "报文交易要素格式错误密文域中参数id_card校验失败"
 DAY_MS = 86_400_000
@@ -218,9 +252,15 @@ class State:
             self.members[str(member_id)] = self.new_member(member_id, doc)
         self.binds = {}
         self.orders = {}
+        self.merchant_orders = {}  # (partner, merchantOrderNo) -> merged order id
         self.payments = {}
+        self.host_users = {}  # (partner, hostUserId) -> member id
         self.last_sms = None
+        self.secret_digests = {}  # service -> {field: MD5 of what its last request carried, deciphered}
+        self.outbox = []  # (mobile, text) of the SMS codes to deliver
+        self.notices = []  # (url, body) of the settlements to post to hosts
         self.next_id = 70000
+        self.next_member = 880100
 
     def new_member(self, member_id, doc):
         member = Member(member_id, doc)
@@ -259,8 +299,10 @@ class State:
     def public(self):
         return {"members": {k: m.public() for k, m in self.members.items()},
                 "lastSmsCode": self.last_sms,
+                "secretDigests": self.secret_digests,
                 "binds": {str(k): {"state": b["state"], "smsCode": b["sms"]} for k, b in self.binds.items()},
-                "orders": {str(k): {"state": o["state"], "cents": o["cents"], "kind": o["kind"]}
+                "orders": {str(k): {"state": o["state"], "cents": o["cents"], "kind": o["kind"],
+                                    "merchantOrderNo": o["merchant"][1] if o.get("merchant") else None}
                            for k, o in self.orders.items()},
                 "rules": self.rules}
 
@@ -301,6 +343,12 @@ def sms_code():
     return "%06d" % random.randint(0, 999999)
 
 
+def send_sms(state, mobile, code, purpose):
+    """Remembers the code (control's lastSmsCode) and queues the text a phone shows."""
+    state.last_sms = code
+    state.outbox.append((mobile, "【钱包】您正在%s，验证码%s，请勿告诉他人。" % (purpose, code)))
+
+
 def order_reply(state, member, order):
     # A saved card's limits are in ten thousands of yuan, as the cashier shows them.
     cards = [{"id": c["id"], "bankCode": c["bankCode"], "bankName": c["bankName"], "cardNum": mask(c["cardNum"]),
@@ -315,10 +363,22 @@ def order_reply(state, member, order):
               protocolUrl="", cards=cards, tools=tools)
 
 
-def new_order(state, member, cents, kind, describe):
+def new_order(state, member, cents, kind, describe, merchant=None):
+    """A merged order; `merchant`: (partner, merchantOrderNo, notifyUrl) of a host order."""
     order = {"id": state.new_id(), "member": member.id, "cents": cents, "kind": kind, "state": "open",
-             "describe": describe}
+             "describe": describe, "merchant": merchant, "channel": None}
     state.orders[order["id"]] = order
+    if merchant:
+        state.merchant_orders[merchant[:2]] = order["id"]
+    return order
+
+
+def payable(order):
+    """Refuses an order that was paid or closed."""
+    if order["state"] == "paid":
+        raise GatewayError("pay03", "订单已支付")
+    if order["state"] == "closed":
+        raise GatewayError("pay06", "订单已关闭")
     return order
 
 
@@ -333,12 +393,34 @@ def find_order(state, member, order_id):
 
 
 def settle(state, member, order):
-    """The order is paid: a recharge credits the available funds."""
+    """The order is paid, once: a recharge credits the available funds; a host
+    order's settlement is posted to the host."""
+    payable(order)
     order["state"] = "paid"
     if order["kind"] == "recharge":
         account = member.account(1)
         account["cents"] += order["cents"]
         member.add_flow(account, 1, order["cents"], "充值")
+    if order["merchant"]:
+        partner, number, url = order["merchant"]
+        if url:
+            body = json.dumps({"merchantOrderNo": number, "mergeId": order["id"], "orderAmount": yuan_text(order["cents"]),
+                               "memberId": member.id, "status": "paid"}, separators=(",", ":")).encode()
+            state.notices.append((url, body, state.partners[partner]["key"]))
+
+
+def yuan_text(cents):
+    return "%d.%02d" % divmod(cents, 100)
+
+
+def ensure_accounts(state, m):
+    """A certified member's two accounts, opened empty the first time."""
+    if m.accounts:
+        return
+    for kind in (1, 2):
+        account = {"id": state.new_id(), "type": kind, "cents": 0, "name": m.cert_name, "status": 1}
+        m.accounts.append(account)
+        m.flows[account["id"]] = []
 
 
 def svc_id_certification(state, m, b):
@@ -347,6 +429,7 @@ def svc_id_certification(state, m, b):
         if b.get("certType") != "1":
             raise GatewayError("cert02", "证件类型不支持")
         m.certified, m.cert_name, m.cert_number = True, b["certName"], b["certNumber"]
+        ensure_accounts(state, m)
         return ok(idCertification=1)
     if not m.certified:
         return {"responseCode": "cert01", "responseMsg": "用户未实名认证", "idCertification": 0}
@@ -357,6 +440,7 @@ def svc_open_account(state, m, b):
     need(b, "certName", "certNumber", "payPassword")
     m.certified, m.cert_name, m.cert_number = True, b["certName"], b["certNumber"]
     m.pay_password = b["payPassword"]
+    ensure_accounts(state, m)
     return ok()
 
 
@@ -426,7 +510,7 @@ def svc_send_bind_code(state, m, b):
     code = sms_code()
     state.binds[card_id] = {"member": m.id, "brand": brand, "cardNum": b["cardNum"], "mobile": mobile,
                             "certNumber": b.get("certNumber"), "sms": code, "state": "pending"}
-    state.last_sms = code
+    send_sms(state, mobile, code, "绑定银行卡")
     return ok(cardId=card_id)
 
 
@@ -466,11 +550,11 @@ def svc_recharge(state, m, b):
 
 def channel_pay(state, m, b):
     need(b, "orderId", "payAmount")
-    order = find_order(state, m, b["orderId"])
+    order = payable(find_order(state, m, b["orderId"]))
     if cents_of(b["payAmount"]) != order["cents"]:
         raise GatewayError("pay01", "支付金额不符")
-    # The outside app pays at once in this stand-in; queryMerge then answers "000".
-    settle(state, m, order)
+    # Paid in the outside application: the first queryMerge after it settles.
+    order["channel"] = b.get("service")
     return order
 
 
@@ -491,12 +575,10 @@ def svc_balance_pay(state, m, b):
     need(b, "orderId", "payerId", "payPassword", "payAmount")
     if str(b["payerId"]) != m.id:
         raise GatewayError("pay02", "付款人不符")
-    order = find_order(state, m, b["orderId"])
+    order = payable(find_order(state, m, b["orderId"]))
     check_password(m, b["payPassword"])
     cents = cents_of(b["payAmount"])
     account = m.account(1)
-    if order["state"] == "paid":
-        raise GatewayError("pay03", "订单已支付")
     if cents != order["cents"]:
         raise GatewayError("pay01", "支付金额不符")
     if account["cents"] < cents:
@@ -509,15 +591,17 @@ def svc_balance_pay(state, m, b):
 
 def svc_quick_pay(state, m, b):
     need(b, "orderId", "cardId", "payPassword", "payAmount")
-    order = find_order(state, m, b["orderId"])
+    order = payable(find_order(state, m, b["orderId"]))
     check_password(m, b["payPassword"])
     card = next((c for c in m.cards if c["id"] == as_id(b["cardId"], "cardId")), None)
     if not card:
         raise GatewayError("card01", "银行卡不存在")
+    if cents_of(b["payAmount"]) != order["cents"]:
+        raise GatewayError("pay01", "支付金额不符")
     payment_id = state.new_id()
     code = sms_code()
-    state.payments[payment_id] = {"order": order["id"], "sms": code}
-    state.last_sms = code
+    state.payments[payment_id] = {"order": order["id"], "member": m.id, "sms": code, "state": "pending"}
+    send_sms(state, card.get("mobile", ""), code, "使用银行卡支付%s元" % yuan_text(order["cents"]))
     return {"responseCode": "111", "responseMsg": "验证码已发送", "paymentId": payment_id,
             "mobile": card.get("mobile", ""), "interactId": payment_id}
 
@@ -525,17 +609,23 @@ def svc_quick_pay(state, m, b):
 def svc_check_quickly_code(state, m, b):
     need(b, "paymentId", "verifyCode")
     payment = state.payments.get(int(str(b["paymentId"]))) if str(b["paymentId"]).isdigit() else None
-    if not payment:
+    if not payment or payment["member"] != m.id:
         raise GatewayError("pay05", "支付不存在")
+    if payment["state"] != "pending":
+        raise GatewayError("pay07", "验证码已使用")
     if str(b["verifyCode"]) != payment["sms"]:
         raise GatewayError("channel1020", SMS_MSG_WRONG)
-    settle(state, m, find_order(state, m, payment["order"]))
+    order = payable(find_order(state, m, payment["order"]))
+    payment["state"] = "done"
+    settle(state, m, order)
     return ok()
 
 
 def svc_query_merge(state, m, b):
     need(b, "mergeId")
     order = find_order(state, m, b["mergeId"])
+    if order["state"] == "open" and order["channel"]:
+        settle(state, m, order)  # the outside application has paid
     if order["state"] != "paid":
         return {"responseCode": "merge01", "responseMsg": "订单未支付", "mergeId": order["id"]}
     return ok(mergeId=order["id"], orderAmount=yuan(order["cents"]))
@@ -587,15 +677,46 @@ SERVICES = {
 }
 
 
-def create_order(state, body):
-    """The host's order body: memberId, orderAmount (yuan), orderDescribe."""
+def create_order(state, partner, body):
+    """The host's order body: memberId, orderAmount (yuan), orderDescribe, and
+    merchantOrderNo with notifyUrl for a host order that is paid once."""
     need(body, "memberId", "orderAmount")
     member = state.members.get(str(body["memberId"]))
     if not member:
         raise GatewayError("member01", "会员不存在")
-    order = new_order(state, member, cents_of(body["orderAmount"]), "order",
-                      str(body.get("orderDescribe", "订单")))
+    cents = cents_of(body["orderAmount"])
+    number = str(body.get("merchantOrderNo") or "")
+    if number:
+        known = state.orders.get(state.merchant_orders.get((partner, number)))
+        if known:
+            payable(known)
+            if known["member"] != member.id or known["cents"] != cents:
+                raise GatewayError("order04", "订单信息与原订单不符")
+            return order_reply(state, member, known)
+    url = str(body.get("notifyUrl") or "")
+    if url and urllib.parse.urlsplit(url).hostname not in LOOPBACK_HOSTS:
+        raise GatewayError("param06", "通知地址不可用")
+    order = new_order(state, member, cents, "order", str(body.get("orderDescribe", "订单")),
+                      (partner, number, url) if number else None)
     return order_reply(state, member, order)
+
+
+def register_member(state, partner, body):
+    """A host user becomes a member with keys of its own (the same user, the same member)."""
+    need(body, "hostUserId")
+    key = (partner, str(body["hostUserId"]))
+    member_id = state.host_users.get(key)
+    if member_id is None:
+        state.next_member += 1
+        member_id = str(state.next_member)
+        state.members[member_id] = state.new_member(member_id, {
+            "signatureKey": secrets.token_hex(16), "cipherKey": secrets.token_hex(8)})
+        state.host_users[key] = member_id
+    m = state.members[member_id]
+    return ok(memberId=member_id, signatureKey=m.signature_key, cipherKey=m.cipher_key)
+
+
+PARTNER_SERVICES = {"createOrder": create_order, "registerMember": register_member}
 
 
 def answer(state, headers, raw):
@@ -616,9 +737,10 @@ def answer(state, headers, raw):
         return {"responseCode": "gateway02", "responseMsg": "报文格式错误"}, None, True
     service = body.get("service")
     if member is None:
-        if service is not None:
+        service = service or "createOrder"
+        if service not in PARTNER_SERVICES:
             return {"responseCode": "gateway02", "responseMsg": "报文格式错误"}, service, True
-        return (None, "createOrder", True)
+        return (None, service, True)
     handler = SERVICES.get(service)
     if handler is None:
         return {"responseCode": "gateway04", "responseMsg": "服务不存在"}, service, True
@@ -627,14 +749,50 @@ def answer(state, headers, raw):
 
 def run_service(state, headers, raw, service):
     body = json.loads(raw.decode("utf-8"))
-    if service == "createOrder":
-        return create_order(state, body)
+    if headers["partner"] not in state.members:
+        return PARTNER_SERVICES[service](state, headers["partner"], body)
     member = state.members[headers["partner"]]
     plain = dict(body)
+    digests = {}
     for name in ENCIPHERED:
         if isinstance(plain.get(name), str) and plain[name]:
             plain[name] = des_decipher(plain[name], member.cipher_key)
+            digests[name] = hashlib.md5(plain[name].encode("utf-8")).hexdigest()
+    state.secret_digests[service] = digests
     return SERVICES[service](state, member, plain)
+
+
+SECRET_VALUE = re.compile(r'("(?:%s)"\s*:\s*)"(?:[^"\\]|\\.)+"' % "|".join(REDACTED))
+
+
+def redacted(raw):
+    """The body as the journal keeps it: as sent, byte for byte, but for the
+    text of every secret field, which reads "***"."""
+    return SECRET_VALUE.sub(r'\1"***"', raw.decode("utf-8", errors="replace"))
+
+
+def notify(url, body, key):
+    """Posts a settlement to the host (signed with its key); the host's answer
+    is not waited for beyond NOTIFY_TIMEOUT_S and not retried."""
+    request = urllib.request.Request(url, data=body, method="POST", headers={
+        "Content-Type": "application/json", "sign": hashlib.md5(body + key.encode()).hexdigest()})
+    try:
+        urllib.request.urlopen(request, timeout=NOTIFY_TIMEOUT_S).close()
+    except (OSError, urllib.error.URLError):
+        pass
+
+
+def deliver_sms(url, mobile, text):
+    """Hands an SMS to the SMS stand-in, when there is one."""
+    if not url:
+        return
+    body = json.dumps({"mobile": mobile, "text": text}, ensure_ascii=False).encode("utf-8")
+    request = urllib.request.Request(url, data=body, method="POST",
+                                     headers={"Content-Type": "application/json; charset=utf-8"})
+    try:
+        urllib.request.urlopen(request, timeout=NOTIFY_TIMEOUT_S).close()
+    except (OSError, urllib.error.URLError):
+        pass
 
 
 class Handler(standin_common.QuietHandler):
@@ -643,6 +801,7 @@ class Handler(standin_common.QuietHandler):
     disable_nagle_algorithm = True
     state = None  # State, set before serving
     journal = None
+    sms_url = ""  # where SMS codes go (--sms-url), or nothing
 
     def send(self, status, body, content_type="application/json;charset=UTF-8"):
         self.send_response(status)
@@ -678,10 +837,17 @@ class Handler(standin_common.QuietHandler):
                     reply = run_service(state, headers, raw, service)
                 except GatewayError as e:
                     reply = e.reply
+                outbox, state.outbox = state.outbox, []
+                notices, state.notices = state.notices, []
+            # Outside the lock: the host may ask this gateway again while it is told.
+            for url, body, key in notices:
+                notify(url, body, key)
+            for mobile, text in outbox:
+                deliver_sms(self.sms_url, mobile, text)
         self.journal.write({"time": time.time(), "path": path, "service": service,
                             "partner": headers.get("partner"), "version": headers.get("version"),
                             "sign": headers.get("sign"), "signed": signed,
-                            "body": raw.decode("utf-8", errors="replace"),
+                            "body": redacted(raw),
                             "responseCode": None if mode in ("empty", "nonjson", "drop")
                             else reply.get("responseCode")})
         if mode == "drop":
@@ -719,6 +885,7 @@ class Handler(standin_common.QuietHandler):
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--data", help="JSON file of partners, members, BINs and brands")
+    ap.add_argument("--sms-url", default="", help="where each SMS code is posted (the SMS stand-in)")
     standin_common.add_server_arguments(ap)
     args = ap.parse_args()
     data = {}
@@ -727,6 +894,7 @@ def main():
             data = json.load(f)
     Handler.state = State(data)
     Handler.journal = standin_common.JournalFile(args.journal)
+    Handler.sms_url = args.sms_url
     server = standin_common.Server((args.host, args.port), Handler)
     print(server.server_address[1], flush=True)
     server.serve_forever(poll_interval=0.05)

@@ -1,14 +1,18 @@
 """Tests of the wallet gateway stand-in: signatures, field cipher, every
-service, the control endpoint and its misbehaviour, and a journal without keys."""
+service, the control endpoint and its misbehaviour, a journal without keys, and
+the strictness of a real gateway (orders paid once, codes used once, members
+registered by their host)."""
 
 import hashlib
 import http.client
+import http.server
 import json
 import os
 import selectors
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -26,10 +30,10 @@ PARTNER, HOST_KEY = "VT-PARTNER-DEMO", "demo-host-key-not-a-secret"
 
 
 class Gateway:
-    def __init__(self):
+    def __init__(self, *extra):
         self.dir = tempfile.TemporaryDirectory()
         self.journal = os.path.join(self.dir.name, "journal.jsonl")
-        self.proc = subprocess.Popen([sys.executable, SERVER, "--data", DATA, "--journal", self.journal],
+        self.proc = subprocess.Popen([sys.executable, SERVER, "--data", DATA, "--journal", self.journal, *extra],
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         sel = selectors.DefaultSelector()
         sel.register(self.proc.stdout, selectors.EVENT_READ)
@@ -76,6 +80,34 @@ class Gateway:
 
 def E(text, key=DES_KEY):
     return wallet_gateway.des_encipher(text, key)
+
+
+class Receiver:
+    """A loopback HTTP peer that keeps every POST it gets (the host's notify
+    address, the SMS stand-in's place)."""
+
+    def __init__(self):
+        received = self.received = []
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_POST(self):
+                body = self.rfile.read(int(self.headers.get("Content-Length") or 0))
+                received.append((self.path, {k.lower(): v for k, v in self.headers.items()}, body))
+                self.send_response(200)
+                self.send_header("Content-Length", "2")
+                self.end_headers()
+                self.wfile.write(b"{}")
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.url = "http://127.0.0.1:%d/" % self.server.server_address[1]
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
 
 
 class GatewayTest(unittest.TestCase):
@@ -240,6 +272,119 @@ class GatewayTest(unittest.TestCase):
         gw.control({"reset": True})
         self.assertEqual(gw.control()["members"][MEMBER]["payPasswordDigest"],
                          hashlib.sha256(b"147258").hexdigest())
+
+
+class StrictGatewayTest(unittest.TestCase):
+    def setUp(self):
+        self.peer = Receiver()
+        self.addCleanup(self.peer.close)
+        self.gw = Gateway("--sms-url", self.peer.url + "sms")
+        self.addCleanup(self.gw.close)
+
+    def host_order(self, number, amount="280.00", notify=True):
+        body = {"merchantOrderNo": number, "memberId": MEMBER, "orderAmount": amount, "orderDescribe": "课室预订"}
+        if notify:
+            body["notifyUrl"] = self.peer.url + "notify?action=pay_notify"
+        return self.gw.post(json.dumps(body, ensure_ascii=False).encode(), partner=PARTNER, key=HOST_KEY)
+
+    def balance(self):
+        return self.gw.call("queryAccount", memberId=MEMBER)["accounts"][0]["balance"]
+
+    def test_a_merchant_order_is_paid_once_and_its_host_is_told_once(self):
+        gw = self.gw
+        first = self.host_order("T1")
+        again = self.host_order("T1")
+        self.assertEqual(again["mergeId"], first["mergeId"])
+        self.assertEqual(self.host_order("T1", amount="1.00")["responseCode"], "order04")
+        before = self.balance()
+        order = str(first["mergeId"])
+        pay = dict(orderId=order, payerId=MEMBER, payPassword=E("147258"), payAmount="280.00")
+        self.assertEqual(gw.call("balancePay", **pay)["responseCode"], "000")
+        self.assertEqual(gw.call("balancePay", **pay)["responseCode"], "pay03")
+        self.assertAlmostEqual(before - self.balance(), 280.0)
+        # Paid: a new cashier, a card or an outside app are all refused.
+        self.assertEqual(self.host_order("T1")["responseCode"], "pay03")
+        self.assertEqual(gw.call("quickPay", orderId=order, cardId=9001, payPassword=E("147258"),
+                                 payAmount="280.00")["responseCode"], "pay03")
+        self.assertEqual(gw.call("alipaySDKPay", orderId=order, payAmount="280.00")["responseCode"], "pay03")
+        notices = [r for r in self.peer.received if r[0].startswith("/notify")]
+        self.assertEqual(len(notices), 1)
+        _, headers, body = notices[0]
+        self.assertEqual(headers["sign"], hashlib.md5(body + HOST_KEY.encode()).hexdigest())
+        self.assertEqual(json.loads(body)["merchantOrderNo"], "T1")
+        self.assertEqual(json.loads(body)["orderAmount"], "280.00")
+        # Only loopback hosts are told.
+        far = {"merchantOrderNo": "T2", "memberId": MEMBER, "orderAmount": "1.00",
+               "notifyUrl": "http://example.com/notify"}
+        self.assertEqual(gw.post(json.dumps(far).encode(), partner=PARTNER, key=HOST_KEY)["responseCode"], "param06")
+
+    def test_an_sms_code_confirms_one_payment_once(self):
+        gw = self.gw
+        before = self.balance()
+        recharge = gw.call("recharge", memberId=MEMBER, amount="100", terminalType="SDK")
+        quick = gw.call("quickPay", orderId=str(recharge["mergeId"]), cardId=9001, payPassword=E("147258"),
+                        payAmount="100")
+        self.assertEqual(quick["responseCode"], "111")
+        sms = [json.loads(b) for p, _, b in self.peer.received if p == "/sms"]
+        self.assertEqual(len(sms), 1)
+        code = gw.control()["lastSmsCode"]
+        self.assertIn(code, sms[0]["text"])
+        self.assertEqual(sms[0]["mobile"], "13800138000")
+        confirm = dict(paymentId=str(quick["paymentId"]), verifyCode=code)
+        wrong = gw.call("checkQuicklyCode", paymentId=str(quick["paymentId"]), verifyCode="000000" if code != "000000"
+                        else "111111")
+        self.assertEqual(wrong["responseCode"], "channel1020")
+        self.assertEqual(gw.call("checkQuicklyCode", **confirm)["responseCode"], "000")
+        self.assertEqual(gw.call("checkQuicklyCode", **confirm)["responseCode"], "pay07")
+        self.assertEqual(gw.call("checkQuicklyCode", **confirm)["responseCode"], "pay07")
+        self.assertAlmostEqual(self.balance() - before, 100.0)
+        # A second payment of the paid recharge is refused before a code is sent.
+        self.assertEqual(gw.call("quickPay", orderId=str(recharge["mergeId"]), cardId=9001,
+                                 payPassword=E("147258"), payAmount="100")["responseCode"], "pay03")
+
+    def test_an_outside_app_pays_when_the_wallet_asks_after_it(self):
+        gw = self.gw
+        order = str(self.host_order("T3", amount="12.50")["mergeId"])
+        self.assertEqual(gw.call("weixinSDKPay", orderId=order, payAmount="12.50")["responseCode"], "111")
+        self.assertEqual(gw.control()["orders"][order]["state"], "open")
+        self.assertEqual(gw.call("queryMerge", mergeId=order)["responseCode"], "000")
+        self.assertEqual(gw.call("queryMerge", mergeId=order)["responseCode"], "000")
+        self.assertEqual(len([r for r in self.peer.received if r[0].startswith("/notify")]), 1)
+
+    def test_a_host_registers_its_users_as_members_without_accounts(self):
+        gw = self.gw
+        def register(uid, partner=PARTNER, key=HOST_KEY):
+            body = json.dumps({"service": "registerMember", "requestTime": "1", "hostUserId": uid}).encode()
+            return gw.post(body, partner=partner, key=key)
+        first, again, other = register("20001"), register("20001"), register("20002")
+        self.assertEqual(first["memberId"], again["memberId"])
+        self.assertNotEqual(first["memberId"], other["memberId"])
+        self.assertEqual(register("20001", partner=MEMBER, key=SIGN_KEY)["responseCode"], "gateway04")
+        member, key, cipher = first["memberId"], first["signatureKey"], first["cipherKey"]
+        def call(service, **fields):
+            body = json.dumps({"service": service, "requestTime": "1", "memberId": member, **fields}).encode()
+            return gw.post(body, partner=member, key=key)
+        self.assertEqual(call("queryAccount")["accounts"], [])
+        self.assertEqual(call("idCertification")["responseCode"], "cert01")
+        self.assertEqual(call("idCertification", certType="1", certName="新用户",
+                              certNumber=E("440301198511202335", cipher))["idCertification"], 1)
+        self.assertEqual([(a["type"], a["balance"]) for a in call("queryAccount")["accounts"]], [(1, 0.0), (2, 0.0)])
+        self.assertNotIn(key, json.dumps(gw.control()))
+
+    def test_the_journal_keeps_no_secret_field(self):
+        gw = self.gw
+        recharge = gw.call("recharge", memberId=MEMBER, amount="1", terminalType="SDK")
+        quick = gw.call("quickPay", orderId=str(recharge["mergeId"]), cardId=9001, payPassword=E("147258"),
+                        payAmount="1")
+        code = gw.control()["lastSmsCode"]
+        gw.call("checkQuicklyCode", paymentId=str(quick["paymentId"]), verifyCode=code)
+        lines = gw.journal_lines()
+        bodies = {l["service"]: json.loads(l["body"]) for l in lines}
+        self.assertEqual(bodies["quickPay"]["payPassword"], "***")
+        self.assertEqual(bodies["checkQuicklyCode"]["verifyCode"], "***")
+        text = json.dumps(lines, ensure_ascii=False)
+        self.assertNotIn(E("147258"), text)
+        self.assertNotIn('"%s"' % code, text)
 
 
 if __name__ == "__main__":

@@ -12,6 +12,7 @@
 #include "wallet/core/CommonTool.h"
 #include "wallet/core/ExchangeHandle.h"
 #include "wallet/core/GatewayServices.h"
+#include "kit/crypto/Crypto.h"
 #include "wallet/core/QVCrypto.h"
 #include "wallet/core/tests/WalletTestSupport.h"
 #include "wallet/pay/PayScreens.h"
@@ -52,9 +53,12 @@ class AccountTest : public WalletTest {
   bool waitRequests(const std::string& service, size_t n) {
     return waitFor([&] { return gateway.requests(service).size() >= n; });
   }
-  // A field of the last body of a service, deciphered with the member's key.
-  std::string deciphered(const std::string& service, const std::string& field) {
-    return QVDES::decryptUseDES(gateway.lastBody(service)[field].textOr(""), state().secretKeyForDES).value_or("?");
+  // Whether the last request of a service carried `plain` enciphered in a
+  // field: the gateway deciphered it and tells its digest (its journal keeps
+  // no secret, enciphered or not). A field sent in the clear fails to decipher.
+  bool carried(const std::string& service, const std::string& field, const std::string& plain) {
+    const std::string digest = gateway.state()["secretDigests"][service][field].textOr("");
+    return digest == kit::crypto::md5Hex(std::string_view(plain));
   }
   // Waits until the screen's view shows a toast with the text.
   bool waitToast(kit::ui::View* view, const std::string& text) {

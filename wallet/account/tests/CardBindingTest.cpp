@@ -65,7 +65,7 @@ TEST_F(CardBindingTest, ACardIsBoundEndToEndAndListed) {
   ASSERT_TRUE(cards);
   auto* details = toHolderDetails("6217001234567890123");
   ASSERT_TRUE(details) << tree();
-  EXPECT_EQ(deciphered(service::kSearchKabin, "cardNum"), "6217001234567890123");
+  EXPECT_TRUE(carried(service::kSearchKabin, "cardNum", "6217001234567890123"));
   EXPECT_FALSE(gateway.lastBody(service::kSearchKabin).contains("memberId"));
   EXPECT_EQ(details->cardTypeButton->currentTitle(), "建设银行 借记卡");
   EXPECT_EQ(details->brandId, 2);
@@ -76,7 +76,7 @@ TEST_F(CardBindingTest, ACardIsBoundEndToEndAndListed) {
   EXPECT_EQ(sent["certName"].textOr(""), "王小明");
   EXPECT_EQ(sent["mobile"].textOr(""), "13912345678");
   EXPECT_EQ(sent["toolCode"].textOr(""), "quickPay");
-  EXPECT_EQ(deciphered(service::kSendBindCode, "certNumber"), "11010519900307451X");
+  EXPECT_TRUE(carried(service::kSendBindCode, "certNumber", "11010519900307451X"));
   EXPECT_TRUE(driver.findByText("验证码已发送到139****5678,请按提示操作"));
   EXPECT_EQ(code->timelLabel->text(), "59秒");
 

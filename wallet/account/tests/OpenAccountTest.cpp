@@ -51,7 +51,7 @@ TEST_F(OpenAccountTest, CertifiesWithTheNumberEncipheredThenSetsThePayPassword) 
   EXPECT_EQ(body["certName"].textOr(""), "李四");
   EXPECT_EQ(body["certType"].textOr(""), "1");
   EXPECT_NE(body["certNumber"].textOr(""), "440301198511202335");
-  EXPECT_EQ(deciphered(service::kIdCertification, "certNumber"), "440301198511202335");
+  EXPECT_TRUE(carried(service::kIdCertification, "certNumber", "440301198511202335"));
   EXPECT_TRUE(gateway.member("990101")["certified"].boolOr(false));
   EXPECT_EQ(gateway.member("990101")["certName"].textOr(""), "李四");
 }

@@ -49,7 +49,7 @@ TEST_F(PayPasswordTest, TwoEqualEntriesCreateThePasswordAndTheFlowGoesBack) {
   ASSERT_TRUE(done->enabled());
   driver.tap(done);
   ASSERT_TRUE(waitFor([&] { return navi->topViewController() == host.get(); })) << tree();
-  EXPECT_EQ(deciphered(service::kCreatePayPassword, "payPassword"), "135792");
+  EXPECT_TRUE(carried(service::kCreatePayPassword, "payPassword", "135792"));
   EXPECT_NE(gateway.lastBody(service::kCreatePayPassword)["payPassword"].textOr(""), "135792");
   EXPECT_TRUE(gateway.member("990200")["payPasswordSet"].boolOr(false));
 }
@@ -112,7 +112,7 @@ TEST_F(PayPasswordTest, ChangingThePasswordChecksTheOldOneFirst) {
   driver.tap(check->nextButton);
   auto* again = waitTop<PayPasswordAgainViewController>();
   ASSERT_TRUE(again);
-  EXPECT_EQ(deciphered(service::kCheckPayPassword, "payPassword"), "123123");
+  EXPECT_TRUE(carried(service::kCheckPayPassword, "payPassword", "123123"));
 
   typeBox(*again->passwordAgainTextView1, "654321");
   EXPECT_EQ(again->titleLabel->text(), "再次输入6位支付密码");
@@ -124,8 +124,8 @@ TEST_F(PayPasswordTest, ChangingThePasswordChecksTheOldOneFirst) {
   ASSERT_TRUE(again->nextButton->enabled());
   driver.tap(again->nextButton);
   EXPECT_TRUE(waitToast(again->view().get(), "重置密码成功"));
-  EXPECT_EQ(deciphered(service::kChangePayPassword, "oldPayPassword"), "123123");
-  EXPECT_EQ(deciphered(service::kChangePayPassword, "newPayPassword"), "654321");
+  EXPECT_TRUE(carried(service::kChangePayPassword, "oldPayPassword", "123123"));
+  EXPECT_TRUE(carried(service::kChangePayPassword, "newPayPassword", "654321"));
   driver.advance(1.9);
   EXPECT_EQ(top<PayPasswordAgainViewController>(), again);
   driver.advance(0.2);

@@ -168,7 +168,7 @@ TEST_F(AmountScreensTest, AWithdrawalInProgressIsASuccessAndARefusalSaysWhy) {
   ASSERT_TRUE(waitFor([&] { return results.size() == 2; }));
   EXPECT_EQ(results[1].userInfo["responseCode"].textOr(""), "111");
   EXPECT_EQ(topWhenPosted, "page") << "the notification follows the success page";
-  EXPECT_EQ(deciphered(service::kWithdraw, "payPassword"), "123123");
+  EXPECT_TRUE(carried(service::kWithdraw, "payPassword", "123123"));
   EXPECT_FALSE(gateway.lastBody(service::kWithdraw).contains("memberId"));
   auto* page = waitTop<PayResultViewController>();
   ASSERT_TRUE(page);

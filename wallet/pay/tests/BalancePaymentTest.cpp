@@ -52,7 +52,7 @@ TEST_F(BalancePaymentTest, APaidOrderIsSettledTwoSecondsLaterAndReportedOnce) {
   EXPECT_EQ(body["payAmount"].textOr(""), "12.5");
   EXPECT_EQ(body["orderId"].textOr(""), state().mergeId);
   EXPECT_EQ(body["payerId"].textOr(""), DemoMember::kMemberId);
-  EXPECT_EQ(deciphered(service::kBalancePay, "payPassword"), DemoMember::kPayPassword);
+  EXPECT_TRUE(carried(service::kBalancePay, "payPassword", DemoMember::kPayPassword));
   EXPECT_EQ(availableCents(), before - 1250);
   EXPECT_TRUE(gateway.requests(service::kQueryMerge).empty());
   EXPECT_TRUE(results.empty());

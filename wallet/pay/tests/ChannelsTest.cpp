@@ -49,11 +49,11 @@ TEST_F(ChannelsTest, ASavedCardPaysWithThePasswordAndTheSmsCode) {
   typeBox(*step->passwordTextView, "8");
   auto* sms = waitTop<BankCardCodePayViewController>();
   ASSERT_TRUE(sms) << tree();
-  EXPECT_EQ(deciphered(service::kCheckPayPassword, "payPassword"), DemoMember::kPayPassword);
+  EXPECT_TRUE(carried(service::kCheckPayPassword, "payPassword", DemoMember::kPayPassword));
   const auto quick = gateway.lastBody(service::kQuickPay);
   EXPECT_EQ(quick["cardId"].textOr(""), "9001");
   EXPECT_EQ(quick["payAmount"].textOr(""), "50");
-  EXPECT_EQ(deciphered(service::kQuickPay, "payPassword"), DemoMember::kPayPassword);
+  EXPECT_TRUE(carried(service::kQuickPay, "payPassword", DemoMember::kPayPassword));
   EXPECT_EQ(sms->password, DemoMember::kPayPassword) << "the SMS step gets the plain digits";
   EXPECT_TRUE(driver.findByText("验证码已发送到138****8000")) << tree();
   EXPECT_TRUE(sms->counting());
@@ -126,7 +126,7 @@ TEST_F(ChannelsTest, TheCountdownEndsInANewCodeThatReplacesThePayment) {
   waitRequests(service::kQuickPay, 2);
   ASSERT_TRUE(waitFor([&] { return sms->counting(); }));
   EXPECT_NE(sms->paymentId.textOr(""), firstPayment);
-  EXPECT_EQ(deciphered(service::kQuickPay, "payPassword"), DemoMember::kPayPassword);
+  EXPECT_TRUE(carried(service::kQuickPay, "payPassword", DemoMember::kPayPassword));
 }
 
 TEST_F(ChannelsTest, AWrongPasswordEmptiesTheBoxesAndAMissingPaymentStops) {
