@@ -25,6 +25,7 @@ USER_API = "/api_v6/user_api.php"
 COMMON_API = "/api_v6/common_api.php"
 MOBILE = re.compile(r"^1[3-9]\d{9}$")
 PAGE_LIMIT = re.compile(r"^(\d+),(\d+)$")
+PASSWORD_LENGTH = (6, 18)  # the password rule of registration, reset and change
 
 
 def envelope(code, msg, **rest):
@@ -37,7 +38,7 @@ def reminder_switch(key):
 
 
 class AccountActions:
-    def __init__(self, users_path, salt=""):
+    def __init__(self, users_path, salt="", unpaid_count=None):
         with open(users_path, encoding="utf-8") as f:
             doc = json.load(f)
         self.users = doc["users"]
@@ -46,6 +47,9 @@ class AccountActions:
         self.lock = threading.Lock()
         self.codes = {}  # (mobile, purpose) -> {"code": text, "verified": bool}
         self.next_id = 20000
+        # The user's unpaid orders in the orders world, for the 待付款 badge
+        # (None: the users file's count stands).
+        self.unpaid_count = unpaid_count
 
     def answer(self, path, action, fields, base):
         """The reply body for an account action, or None."""
@@ -118,7 +122,7 @@ class AccountActions:
             return envelope("0", "请先验证手机号码")
         if self.user_by("mobile", mobile):
             return envelope("0", "该手机号已注册")
-        if not 6 <= len(password) <= 18:
+        if not PASSWORD_LENGTH[0] <= len(password) <= PASSWORD_LENGTH[1]:
             return envelope("0", "密码格式不正确")
         del self.codes[(mobile, "1")]
         self.next_id += 1
@@ -135,7 +139,7 @@ class AccountActions:
         user = self.user_by("mobile", mobile)
         if not user or not self.code_matches(mobile, "2", fields.get("code", ""), verified=True):
             return envelope("0", "请先验证手机号码")
-        if not 6 <= len(password) <= 18:
+        if not PASSWORD_LENGTH[0] <= len(password) <= PASSWORD_LENGTH[1]:
             return envelope("0", "密码格式不正确")
         del self.codes[(mobile, "2")]
         user["password"] = password
@@ -179,7 +183,10 @@ class AccountActions:
         if not user:
             return envelope("0", "用户不存在")
         profile = json.loads(json.dumps(user["profile"]).replace("{{base}}", base))
-        return envelope("1", "", data=profile, alert_order=user.get("alert_order", {"count": 0}),
+        alert = user.get("alert_order", {"count": 0})
+        if self.unpaid_count:
+            alert = dict(alert, count=self.unpaid_count(user["id"]))
+        return envelope("1", "", data=profile, alert_order=alert,
                         org_black_count=user.get("org_black_count", "0"))
 
     def set_profile(self, fields, changes, msg):
@@ -199,7 +206,10 @@ class AccountActions:
         user = self.me(fields)
         if not user or user["password"] != fields.get("old_password"):
             return envelope("0", "原密码错误")
-        user["password"] = fields.get("password", "")
+        password = fields.get("password", "")
+        if not PASSWORD_LENGTH[0] <= len(password) <= PASSWORD_LENGTH[1]:
+            return envelope("0", "密码格式不正确")
+        user["password"] = password
         return envelope("1", "密码修改成功")
 
     def send_mail(self, fields, base):
@@ -231,18 +241,11 @@ class AccountActions:
         return json.dumps({"code": 1, "msg": "获取成功", "data": rows}, ensure_ascii=False) \
             .replace("{{base}}", base).encode()
 
-    def uninterest(self, fields, base):
-        user = self.me(fields)
-        key, kind = {"1": ("teacher_id", "teachers"), "2": ("course_id", "courses")}.get(fields.get("type", ""),
-                                                                                       (None, None))
-        if not user or not key:
-            return None  # someone else's follow: the fixtures answer
-        rows = user.get("follows", {}).get(kind, [])
-        kept = [r for r in rows if r.get(key) != fields.get("detail_id")]
-        if len(kept) == len(rows):
-            return envelope("0", "未关注")
-        user["follows"][kind] = kept
-        return envelope("1", "已取消关注")
+    def follows_of(self, uid):
+        """The user's follows (teachers and courses), for the follow actions; None for no such user."""
+        with self.lock:
+            user = self.user_by("id", uid)
+            return user.setdefault("follows", {}) if user else None
 
     # ---- Messages
 
@@ -285,4 +288,4 @@ class AccountActions:
         "set_trouble_time": set_trouble_time, "modifyTime": modify_time, "get_my_interest_list": follow_list,
     }
     COMMON_ACTIONS = {"message_box": message_box, "message_read": message_read,
-                      "message_box_noread": message_box_noread, "uninterest": uninterest}
+                      "message_box_noread": message_box_noread}

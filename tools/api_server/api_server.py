@@ -58,7 +58,30 @@ answered from those users (account_actions.py) before the fixtures; rules
 still come first.
 
 Orders. When a fixture folder holds orders.json, the order, contact and course
-order actions of orders_actions.py answer from that world before the fixtures.
+order actions of orders_actions.py answer from that world before the fixtures,
+each user seeing only their own.
+
+Booking. When a fixture folder holds booking.json, the booking road of
+booking_actions.py (room types, cart, coupons, commit, the wallet's order body,
+each user's wallet link and the gateway's paid notice) answers from that world,
+kept per user, before the fixtures. --wallet-gateway (or {"wallet_gateway":
+root} in a control document) names the wallet gateway, where users who have no
+wallet member yet get one.
+
+Courses and teachers. When a fixture folder holds discovery.json, the course
+list (store, district, price order, pages), a store's course tab, the
+more-teachers list (kind, pages), the course and teacher details (an unknown id
+refused; `is_interest` as the asking user left it) and follow/unfollow
+("interest", "uninterest", kept per user, with their account when --accounts
+is given) answer from discovery_actions.py. Pictures uploaded to
+FileWriterInner.php are then kept, named after their bytes, and served from
+/pic/ with any size token.
+
+The world's clock. {"start": seconds since 1970} in a control document pins the
+clock of the stateful worlds at a test's virtual date and counts the ages and
+days of their files from it; {"now": seconds} moves that clock on, {"now":
+null} lets it run with the real one again (world_clock.py). The worlds lie in
+Shanghai.
 
 Organisation. When a fixture folder holds organisation.json, the organisation,
 teacher-profile and published-course actions of org_actions.py answer from
@@ -70,11 +93,13 @@ Live view. The live view's reminders and teacher likes are kept per user
 
 import argparse
 import base64
+import hashlib
 import email.parser
 import email.policy
 import gzip
 import json
 import os
+import re
 import socket
 import sys
 import threading
@@ -86,10 +111,19 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import standin_common  # noqa: E402  (tools/, beside this folder)
 from account_actions import AccountActions  # noqa: E402  (beside this file)
 from orders_actions import OrdersActions  # noqa: E402  (beside this file)
+from booking_actions import BookingActions  # noqa: E402  (beside this file)
+from discovery_actions import DiscoveryActions  # noqa: E402  (beside this file)
+from world_clock import WorldClock  # noqa: E402  (beside this file)
 from live_actions import LiveActions  # noqa: E402  (beside this file)
 from org_actions import OrgActions  # noqa: E402  (beside this file)
 
 CONTROL_PATH = "/__control"
+UPLOAD_PATH = "/FileWriterInner.php"
+UPLOAD_FIELD = "pfile"  # the picture, as a file part and as a plain field
+UPLOAD_TYPE = "text/html; charset=utf-8"
+PICTURE_PREFIX = "/pic/"
+# The size token a picture is read back with: "_300X300_0_0_0" before the extension.
+SIZE_TOKEN = re.compile(r"_\d+X\d+(?:_\d+)*(?=\.[A-Za-z]+$)")
 CONTROL_POLL_S = 0.05
 NON_JSON_BODY = "<html><body><h1>502 Bad Gateway</h1></body></html>"
 
@@ -105,7 +139,11 @@ class State:
         self.journal = standin_common.JournalFile(journal_path)
         self.base = ""
         self.accounts = None  # AccountActions, when --accounts names a users file
+        self.clock = WorldClock()  # the stateful worlds' time
         self.orders = None  # OrdersActions, when a fixture folder holds orders.json
+        self.booking = None  # BookingActions, when a fixture folder holds booking.json
+        self.discovery = None  # DiscoveryActions, when a fixture folder holds discovery.json
+        self.uploads = {}  # picture name -> bytes of the pictures uploaded to FileWriterInner.php
         self.org = None  # OrgActions, when a fixture folder holds organisation.json
         self.live = LiveActions()  # the live view's reminders and teacher likes
 
@@ -113,6 +151,33 @@ class State:
         with self.lock:
             self.rules = [dict(r) for r in doc.get("rules", [])]
             self.refuse = bool(doc.get("refuse", False))
+        if doc.get("start") is not None:
+            self.clock.start(doc["start"])
+        if "now" in doc:
+            self.clock.pin(doc["now"])
+        if "wallet_gateway" in doc and self.booking:
+            self.booking.set_gateway(doc["wallet_gateway"])
+
+    def upload(self, fields, files):
+        """A picture sent to the file server: kept under a name made from its
+        bytes (two pictures never share one) and served from /pic/ after."""
+        data = next((f["data"] for f in files if f.get("name") == UPLOAD_FIELD and f.get("data")), None)
+        if data is None and fields.get(UPLOAD_FIELD):
+            data = fields[UPLOAD_FIELD].encode("utf-8", errors="surrogateescape")
+        if not data:
+            return json.dumps({"flag": 0, "result": {"msg": "没有收到图片"}}, ensure_ascii=False).encode()
+        name = "up_" + hashlib.md5(data).hexdigest()[:16] + ".jpg"
+        with self.lock:
+            self.uploads[name] = data
+        return json.dumps({"flag": 1, "result": {"pic_id": name}}).encode()
+
+    def uploaded(self, path):
+        """The bytes of an uploaded picture read back (any size token), or None."""
+        if not path.startswith(PICTURE_PREFIX):
+            return None
+        name = SIZE_TOKEN.sub("", path[len(PICTURE_PREFIX):])
+        with self.lock:
+            return self.uploads.get(name)
 
     def take_rule(self, path, action):
         with self.lock:
@@ -183,7 +248,7 @@ def parse_form(content_type, body):
                 data = part.get_payload(decode=True) or b""
                 if filename is not None:
                     files.append({"name": name, "filename": filename,
-                                  "content_type": part.get_content_type(), "size": len(data)})
+                                  "content_type": part.get_content_type(), "size": len(data), "data": data})
                 else:
                     fields[name] = data.decode("utf-8", errors="replace")
     return fields, files
@@ -222,7 +287,9 @@ class Handler(standin_common.QuietHandler):
         state.journal.write({
             "time": time.time(), "method": self.command, "path": path, "query": query,
             "headers": {k: v for k, v in self.headers.items()}, "action": action,
-            "form": fields, "files": files, "body_base64": base64.b64encode(body).decode(),
+            "form": {k: v for k, v in fields.items() if k != UPLOAD_FIELD},
+            "files": [{k: v for k, v in f.items() if k != "data"} for f in files],
+            "body_base64": base64.b64encode(body).decode(),
         })
 
         rule = state.take_rule(path, action) or {}
@@ -241,6 +308,20 @@ class Handler(standin_common.QuietHandler):
 
         if state.accounts:
             answer = state.accounts.answer(path, action, {**query, **fields}, state.base)
+            if answer is not None:
+                return self.send(200, answer)
+        if state.discovery:
+            answer = state.discovery.answer(path, action, {**query, **fields}, state.base)
+            if answer is not None:
+                return self.send(200, answer)
+        if state.discovery and path == UPLOAD_PATH and self.command == "POST":
+            return self.send(200, state.upload(fields, files), UPLOAD_TYPE)
+        picture = state.uploaded(path)
+        if picture is not None:
+            return self.send(200, picture, "image/jpeg")
+        if state.booking:
+            answer = state.booking.answer(path, action, {**query, **fields}, state.base, body,
+                                          {k.lower(): v for k, v in self.headers.items()})
             if answer is not None:
                 return self.send(200, answer)
         if state.orders:
@@ -322,12 +403,20 @@ def main():
     ap.add_argument("--control", help="JSON file of misbehaviour rules, read when it changes")
     ap.add_argument("--accounts", help="JSON file of users for the account actions (login, third_login, getInfo)")
     ap.add_argument("--union-login-salt", default="", help="salt the outside-account login is signed with")
+    ap.add_argument("--wallet-gateway", default="", help="root URL of the wallet gateway (new users' members)")
     args = ap.parse_args()
 
     state = State([os.path.abspath(d) for d in args.fixtures], args.journal)
+    state.orders = OrdersActions.find(state.fixture_dirs, state.clock)
+    if state.orders:
+        state.booking = BookingActions.find(state.fixture_dirs, state.orders, state.clock)
+    if state.booking:
+        state.booking.set_gateway(args.wallet_gateway)
     if args.accounts:
-        state.accounts = AccountActions(args.accounts, args.union_login_salt)
-    state.orders = OrdersActions.find(state.fixture_dirs)
+        state.accounts = AccountActions(args.accounts, args.union_login_salt,
+                                        state.orders.unpaid_count if state.orders else None)
+    state.discovery = DiscoveryActions.find(state.fixture_dirs,
+                                            state.accounts.follows_of if state.accounts else None)
     state.org = OrgActions.find(state.fixture_dirs)
     Handler.state = state
     stop = threading.Event()

@@ -1,23 +1,32 @@
-"""Order actions of the API stand-in that depend on what was asked before, so
-that closes, deletes, refunds and contact changes show in later replies. The
-world comes from a JSON file (demo/orders.json beside the demo's replies) and
-lives in memory for the life of the process. Replies are the PHP endpoints'
-envelopes; None lets the fixture router answer instead.
+"""Order actions of the API stand-in that depend on who asks and on what was
+asked before, so that bookings, payments, closes, deletes, refunds and contact
+changes show in later replies. The world comes from a JSON file
+(demo/orders.json beside the demo's replies) and lives in memory for the life
+of the process; the booking road (booking_actions.py) adds the orders it makes.
+Replies are the PHP endpoints' envelopes; None lets the fixture router answer
+instead.
 
-- Times are written relative to the reply: an unpaid order's `expire_in` is its
-  seconds left at every reply's `time`, room-dates carry `day` (days from today
-  in Shanghai) instead of a date, orders carry `age` seconds since they were made.
-- Orders the world does not hold are left to the fixtures' details.
+- Every order, contact and course order belongs to a user (`uid`); a request
+  answers only with the asking user's (`uid` of the request).
+- Times: an order of the file carries `age`, the seconds it was made before the
+  world was loaded; it keeps that moment (`created`). An unpaid order may be
+  paid for 15 minutes from its creation (`expire_at`, or `expire_in` seconds of
+  its own), counted down at every reply and closed ("2") once they are over,
+  so a countdown never starts again. Room-dates carry `day` (days from the day
+  the world was loaded, in Shanghai) or a `date`.
 - "order_list" filters by `status` ("0" all, "-1" unpaid, "99" completed, any
   other that status) and pages by `limit` ("start,count").
 - "order_cancel" closes an unpaid order ("2"); "order_delete" removes a closed
-  one; "refund" marks the named room-dates refunded and adds their fees and device
-  refunds to the
-  order's refunded total.
+  one; "refund" marks the named room-dates refunded and adds their fees to the
+  order's refunded total, and the device refund of a date group (room-dates of
+  one sub-order sharing date and time) once, with the group's first room-date,
+  as the refund screen counts it.
 - Contacts: "get_mail", "insert_mail", "edit_mail", "delete_mail" (the last by
-  `id` alone, as the server takes it); one default contact at most.
+  `id` alone, as the contact list sends it); one default contact per user at most.
 - Course orders: "get_order_course_detail", "close_course_order",
-  "delete_course_order".
+  "delete_course_order", "get_course_schedule_detail" (the lessons of the
+  order, grouped by their state on the world's day).
+Safe from the handler threads (one lock, taken by answer()).
 """
 
 import copy
@@ -25,12 +34,14 @@ import datetime
 import json
 import os
 import threading
-import time
+
+from world_clock import SHANGHAI
 
 ORDER_API = "/api_v6/order_api.php"
 COURSE_API = "/api_v6/course_api.php"
-SHANGHAI = datetime.timezone(datetime.timedelta(hours=8))
 FILE_NAME = "orders.json"
+PAY_WINDOW_S = 15 * 60
+DEFAULT_AGE_S = 3600
 
 
 def envelope(code, msg, **rest):
@@ -50,22 +61,41 @@ def yuan(value):
 
 class OrdersActions:
     @staticmethod
-    def find(fixture_dirs):
+    def find(fixture_dirs, clock):
         """The actions over the first fixture folder holding orders.json, or None."""
         for folder in fixture_dirs:
             path = os.path.join(folder, FILE_NAME)
             if os.path.isfile(path):
-                return OrdersActions(path)
+                return OrdersActions(path, clock)
         return None
 
-    def __init__(self, path):
+    def __init__(self, path, clock):
         with open(path, encoding="utf-8") as f:
             doc = json.load(f)
+        self.clock = clock
+        loaded = clock.started
+        self.first_day = clock.local(loaded).date()
+        clock.on_start(self.restart)
         self.orders = doc.get("orders", [])
         self.contacts = doc.get("contacts", [])
         self.course_orders = doc.get("course_orders", [])
+        for order in self.orders + self.course_orders:
+            order["created"] = loaded - order.pop("age", DEFAULT_AGE_S)
+            if "expire_in" in order:
+                order["expire_at"] = order["created"] + order.pop("expire_in")
+            else:
+                order.setdefault("expire_at", order["created"] + PAY_WINDOW_S)
         self.next_contact = 1 + max([int(c["id"]) for c in self.contacts] or [0])
-        self.lock = threading.Lock()
+        self.lock = threading.RLock()
+
+    def restart(self, old, new):
+        """The world starts again at `new`: every moment of the file moves with it."""
+        with self.lock:
+            for order in self.orders + self.course_orders:
+                for key in ("created", "expire_at", "paid_at"):
+                    if key in order:
+                        order[key] += new - old
+            self.first_day = self.clock.local(new).date()
 
     def answer(self, path, action, fields, base):
         table = {ORDER_API: self.ORDER_ACTIONS, COURSE_API: self.COURSE_ACTIONS}.get(path, {})
@@ -75,94 +105,142 @@ class OrdersActions:
         with self.lock:
             return handler(self, fields, base)
 
-    # ---- Room orders as a reply shows them
+    # ---- Orders the booking road and the other actions share (lock held)
+
+    def add_order(self, order):
+        self.orders.insert(0, order)
 
     def order_by(self, oid):
         return next((o for o in self.orders if o["id"] == oid), None)
 
-    def shown(self, order, now):
+    def order_by_trade(self, trade_id):
+        return next((o for o in self.orders if trade_id and o.get("trade_id") == trade_id), None)
+
+    def own_order(self, fields, key="oid"):
+        order = self.order_by(fields.get(key, ""))
+        if order is None or order.get("uid") != fields.get("uid", ""):
+            return None
+        self.expire(order)
+        return order
+
+    def expire(self, order):
+        """An unpaid order whose pay time is over is closed."""
+        if order.get("status") == "0" and self.clock.now() >= order["expire_at"]:
+            order["status"] = "2"
+
+    def unpaid_count(self, uid):
+        with self.lock:
+            mine = [o for o in self.orders if o.get("uid") == uid]
+            for o in mine:
+                self.expire(o)
+            return sum(1 for o in mine if o["status"] == "0")
+
+    def default_contact(self, uid):
+        return next((c for c in self.contacts if c.get("uid") == uid and c.get("isdefault") == "1"), None)
+
+    # ---- Room orders as a reply shows them
+
+    def shown(self, order):
         out = copy.deepcopy(order)
-        out["create_time"] = str(now - out.pop("age", 3600))
-        out["expire_time"] = str(now + out.pop("expire_in", 0))
-        today = datetime.datetime.fromtimestamp(now, SHANGHAI).date()
+        for key in ("uid", "created", "expire_at", "paid_at"):
+            out.pop(key, None)
+        out["create_time"] = str(order["created"])
+        out["expire_time"] = str(order["expire_at"])
         for sub in out.get("order2", []):
             for rd in sub.get("order3", []):
                 if "day" in rd:
-                    rd["date"] = (today + datetime.timedelta(days=rd.pop("day"))).isoformat()
+                    rd["date"] = (self.first_day + datetime.timedelta(days=rd.pop("day"))).isoformat()
             days = sorted(rd["date"] for rd in sub.get("order3", []))
             if days:
                 sub["start_date"], sub["end_date"] = days[0], days[-1]
         return out
 
     def order_list(self, fields, base):
-        now = int(time.time())
+        now = self.clock.now()
         status = fields.get("status", "0")
         wanted = {"0": None, "-1": "0", "99": "101"}.get(status, status)
-        found = [o for o in self.orders if wanted is None or o["status"] == wanted]
+        mine = [o for o in self.orders if o.get("uid") == fields.get("uid", "")]
+        for o in mine:
+            self.expire(o)
+        found = [o for o in mine if wanted is None or o["status"] == wanted]
         try:
             start, count = (int(x) for x in fields.get("limit", "0,5").split(","))
         except ValueError:
             start, count = 0, 5
-        page = [self.shown(o, now) for o in found[start:start + count]]
+        page = [self.shown(o) for o in found[max(start, 0):max(start, 0) + max(count, 0)]]
         return envelope("1", "", time=str(now), data=page)
 
     def order_detail(self, fields, base):
-        now = int(time.time())
-        order = self.order_by(fields.get("oid", ""))
+        order = self.own_order(fields)
         if not order:
-            return None  # an order of no world: the fixtures answer
-        return envelope("1", "", time=str(now), data=[self.shown(order, now)])
+            return envelope("0", "订单不存在", data=[])
+        return envelope("1", "", time=str(self.clock.now()), data=[self.shown(order)])
 
     def order_cancel(self, fields, base):
-        order = self.order_by(fields.get("oid", ""))
+        order = self.own_order(fields)
         if not order or order["status"] != "0":
             return envelope("0", "订单无法关闭", data=[])
         order["status"] = "2"
         return envelope("1", "订单已关闭", data=[])
 
     def order_delete(self, fields, base):
-        order = self.order_by(fields.get("oid", ""))
+        order = self.own_order(fields)
         if not order or order["status"] not in ("2", "4"):
             return envelope("0", "订单无法删除", data=[])
         self.orders.remove(order)
         return envelope("1", "订单已删除", data=[])
 
     def refund(self, fields, base):
+        uid = fields.get("uid", "")
         ids = [i for i in fields.get("oid", "").split(",") if i]
         found = []
         for order in self.orders:
+            if order.get("uid") != uid:
+                continue
             for sub in order.get("order2", []):
                 for rd in sub.get("order3", []):
                     if rd["id"] in ids:
-                        found.append((order, rd))
-        if not ids or len(found) != len(ids) or any(rd.get("is_refund", "0") != "0" for _, rd in found):
+                        found.append((order, sub, rd))
+        if not ids or len(found) != len(ids) or len(set(ids)) != len(ids) \
+                or any(rd.get("is_refund", "0") != "0" or order["status"] != "1" for order, _, rd in found):
             return envelope("0", "退单失败，请刷新后重试", data=[])
-        for order, rd in found:
+        for order, sub, rd in found:
+            group = [g for g in sub["order3"] if (g.get("date"), g.get("day"), g["start_time"], g["end_time"])
+                     == (rd.get("date"), rd.get("day"), rd["start_time"], rd["end_time"])]
+            # The device refund of a date group is paid once, with the group's first refund.
+            first_of_group = all(g.get("is_refund", "0") == "0" for g in group)
+            amount = cents(rd.get("fee", "0")) + (cents(group[0].get("device_refund", "0")) if first_of_group else 0)
             rd["is_refund"] = "1"
-            order["refund_fee_total"] = yuan(cents(order.get("refund_fee_total", "0")) + cents(rd.get("fee", "0"))
-                                           + cents(rd.get("device_refund", "0")))
+            order["refund_fee_total"] = yuan(cents(order.get("refund_fee_total", "0")) + amount)
         return envelope("1", "退单成功", data=[])
 
     # ---- Contacts
 
+    def my_contacts(self, fields):
+        return [c for c in self.contacts if c.get("uid") == fields.get("uid", "")]
+
     def get_mail(self, fields, base):
-        return envelope("1", "", data=self.contacts)
+        return envelope("1", "", data=[{k: v for k, v in c.items() if k != "uid"} for c in self.my_contacts(fields)])
 
     def keep_default(self, contact, flag):
         if flag == "1":
             for c in self.contacts:
-                c["isdefault"] = "0"
+                if c.get("uid") == contact.get("uid"):
+                    c["isdefault"] = "0"
         contact["isdefault"] = "1" if flag == "1" else "0"
 
     def insert_mail(self, fields, base):
-        contact = {"id": str(self.next_contact), "name": fields.get("name", ""), "mobile": fields.get("mobile", "")}
+        if not fields.get("uid"):
+            return envelope("0", "请先登录", data=[])
+        contact = {"id": str(self.next_contact), "uid": fields["uid"], "name": fields.get("name", ""),
+                   "mobile": fields.get("mobile", "")}
         self.next_contact += 1
         self.contacts.append(contact)
         self.keep_default(contact, fields.get("is_default", "0"))
         return envelope("1", "添加成功", data=[])
 
     def edit_mail(self, fields, base):
-        contact = next((c for c in self.contacts if c["id"] == fields.get("id")), None)
+        contact = next((c for c in self.my_contacts(fields) if c["id"] == fields.get("id")), None)
         if not contact:
             return envelope("0", "联系人不存在", data=[])
         contact["name"] = fields.get("name", contact["name"])
@@ -171,6 +249,7 @@ class OrdersActions:
         return envelope("1", "修改成功", data=[])
 
     def delete_mail(self, fields, base):
+        # The contact list sends the id alone (and the id is the server's own).
         contact = next((c for c in self.contacts if c["id"] == fields.get("id")), None)
         if not contact:
             return envelope("0", "联系人不存在", data=[])
@@ -179,33 +258,72 @@ class OrdersActions:
 
     # ---- Course orders
 
-    def course_order_by(self, oid):
-        return next((o for o in self.course_orders if o["order_id"] == oid), None)
+    def course_order_by(self, fields, key="id"):
+        order = next((o for o in self.course_orders if o["order_id"] == fields.get(key, "")), None)
+        if order is None or (fields.get("uid") is not None and order.get("uid") != fields["uid"]):
+            return None
+        self.expire(order)
+        return order
+
+    def lessons(self, order):
+        """The order's lessons with their dates and states on the world's day:
+        past ones "已结束", the next one "即将开始", the later ones "未开始"."""
+        today = self.clock.today().isoformat()
+        out, next_seen = [], False
+        for lesson in order.get("classlist", []):
+            row = copy.deepcopy(lesson)
+            if "day" in row:
+                row["date"] = (self.first_day + datetime.timedelta(days=row.pop("day"))).isoformat()
+            if row["date"] < today:
+                row["classstatus"] = "已结束"
+            elif not next_seen:
+                row["classstatus"], next_seen = "即将开始", True
+            else:
+                row["classstatus"] = "未开始"
+            out.append(row)
+        return out
 
     def get_order_course_detail(self, fields, base):
-        now = int(time.time())
-        order = self.course_order_by(fields.get("id", ""))
+        order = self.course_order_by(fields)
         if not order:
-            return None
+            return envelope("0", "订单不存在", data=[])
         shown = copy.deepcopy(order)
-        shown["server_time"] = str(now)
-        shown["create_time"] = str(now - shown.pop("age", 3600))
-        shown["expire_time"] = str(now + shown.pop("expire_in", 0))
+        for key in ("uid", "created", "expire_at"):
+            shown.pop(key, None)
+        shown["classlist"] = self.lessons(order)
+        shown["server_time"] = str(self.clock.now())
+        shown["create_time"] = str(order["created"])
+        shown["expire_time"] = str(order["expire_at"])
         return envelope("1", "", data=shown)
 
     def close_course_order(self, fields, base):
-        order = self.course_order_by(fields.get("id", ""))
+        order = self.course_order_by(fields)
         if not order or order["status"] != "0":
             return envelope("0", "订单无法关闭", data=[])
         order["status"] = "2"
         return envelope("1", "关闭订单成功", data=[])
 
     def delete_course_order(self, fields, base):
-        order = self.course_order_by(fields.get("id", ""))
+        order = self.course_order_by(fields)
         if not order or order["status"] not in ("2", "4"):
             return envelope("0", "订单无法删除", data=[])
         self.course_orders.remove(order)
         return envelope("1", "删除订单成功", data=[])
+
+    def get_course_schedule_detail(self, fields, base):
+        """The lessons of a course order by state: to come, held, refunded."""
+        order = self.course_order_by(fields)
+        if not order:
+            return envelope("0", "订单不存在", data=[])
+        today = self.clock.today().isoformat()
+        groups = {"nocomplete": [], "complete": [], "remove": []}
+        for lesson in self.lessons(order):
+            row = {"date": lesson["date"], "start_time": lesson["start_time"], "end_time": lesson["end_time"],
+                   "name": order["course_name"], "no": lesson.get("no", "")}
+            state = "remove" if lesson.get("is_refund") == "1" else "complete" if lesson["date"] < today \
+                else "nocomplete"
+            groups[state].append(row)
+        return envelope("1", "获取成功", data=dict(course_name=order["course_name"], **groups))
 
     ORDER_ACTIONS = {
         "order_list": order_list,
@@ -218,6 +336,7 @@ class OrdersActions:
         "edit_mail": edit_mail,
         "delete_mail": delete_mail,
         "get_order_course_detail": get_order_course_detail,
+        "get_course_schedule_detail": get_course_schedule_detail,
     }
     COURSE_ACTIONS = {
         "close_course_order": close_course_order,

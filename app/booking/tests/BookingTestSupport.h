@@ -1,7 +1,9 @@
 #pragma once
 // The stage of the booking screen tests: the application's clean test stage
-// with the API stand-in of tools/api_server on loopback serving the demo
-// replies, replies scripted per test through its control endpoint, the journal
+// with the API stand-in of tools/api_server on loopback serving the canned
+// replies of the foundation's tests (the screens' behaviour, not the demo
+// world's rules, which tools/api_server's tests and the walk tests in
+// tests/e2e cover), replies scripted per test through its control endpoint, the journal
 // read back, a virtual wall clock set to a known moment, and the screen at the
 // root of a navigation stack in the key window. Every wait is bounded.
 #include <gtest/gtest.h>
@@ -28,7 +30,8 @@ constexpr std::chrono::seconds kWaitLimit{20};
 
 class BookingStandIn : public app::testing::ApiServerProcess {
  public:
-  BookingStandIn() : ApiServerProcess("vt-booking", {std::string(VT_SOURCE_DIR) + "/tools/api_server/demo"}) {}
+  BookingStandIn()
+      : ApiServerProcess("vt-booking", {std::string(VT_SOURCE_DIR) + "/app/foundation/tests/fixtures/replies"}) {}
 
   // The next `times` requests of the path and action are answered with this body.
   bool reply(const std::string& path, const std::string& action, const std::string& body, int times = 1) {

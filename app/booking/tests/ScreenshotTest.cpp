@@ -1,7 +1,8 @@
-// The booking screens as drawn with the API stand-in's demo data: the form of
-// a demo room type and the order confirmation of its cart entry. Each is drawn
-// once its data has arrived, must show content under its bar, and is left as a
-// screenshot in <build>/screenshots for review.
+// The booking screens as drawn with the API stand-in's demo world: the form of
+// the nearest store's piano room and the order confirmation of a booking of it
+// (made in the world first, as the demo user). Each is drawn once its data has
+// arrived, must show content under its bar, and is left as a screenshot in
+// <build>/screenshots for review.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -46,22 +47,39 @@ using namespace kit::ui;
 class BookingScreenshotTest : public testing::DemoScreenshotStage {
  protected:
   BookingScreenshotTest() : DemoScreenshotStage("vt-booking-shots") {}
+
+  // A booking of the store's piano room, three and four days from now, 9:30
+  // to 11:30 with a projector, made in the world; its cart entry's id.
+  std::string bookPianoRoom() {
+    const auto shanghai = kit::TimeZone::shanghai();
+    auto day = [&](int ahead) {
+      return kit::formatDate(kit::Dates::now() + std::chrono::hours(24 * ahead), "yyyy-MM-dd", shanghai).valueOr("");
+    };
+    const kit::Value reply = post("api_v6/schedule_api.php",
+                                  {{"action", "schedule_step2"}, {"uid", kDemoUser}, {"sid", "11"},
+                                   {"room_id", "1111,1112,1113"}, {"start_date", day(3)}, {"end_date", day(4)},
+                                   {"repeat", "1,2,3,4,5,6,7"}, {"start_time", "930"}, {"end_time", "1130"},
+                                   {"room_count", "1"}, {"device_str", R"({"5": 1})"}, {"room_info", ""}});
+    EXPECT_EQ(reply["code"].textOr(""), "1") << reply.toJson();
+    return reply["order2_id"].textOr(reply["order2_id"].toJson());
+  }
 };
 
 TEST_F(BookingScreenshotTest, FormAndConfirmationDrawTheirDemoData) {
   auto form = std::make_shared<VTReserveViewController>();
   form->schoolDetail = std::make_shared<VTSchoolDetail>();
-  form->schoolDetail->sid = "7";
-  form->schoolDetail->name = "演示店";
-  form->schoolDetail->start_time = "0830";
+  form->schoolDetail->sid = "11";
+  form->schoolDetail->name = "人民广场琴房";
+  form->schoolDetail->start_time = "830";
   form->schoolDetail->end_time = "2200";
-  form->schoolDetail->instruction = "请提前十分钟到店，离开时请关好门窗。";
+  form->schoolDetail->instruction = "十间独立琴房，立式与三角钢琴，隔音良好。";
   form->classDetail = std::make_shared<VTClassDetail>();
-  form->classDetail->class_id = "12";
+  form->classDetail->class_id = "111";
+  form->classDetail->desc = "钢琴房";
   shoot("booking_form", form, [&] { return form->maxRoomNumber.has_value(); });
 
   auto confirmation = std::make_shared<VTOrderConfirmationViewController>();
-  confirmation->order2Id = "9001";
+  confirmation->order2Id = bookPianoRoom();
   shoot("booking_confirmation", confirmation, [&] { return !confirmation->orderDataArray.empty(); });
 }
 
@@ -139,28 +157,29 @@ TEST_F(BookingScreenshotTest, AdjustmentScreensDrawTheMarksAndTheDay) {
 }
 
 TEST_F(BookingScreenshotTest, PickersArrangementAndDetailDrawTheirDemoData) {
+  const std::string booked = bookPianoRoom();
   auto coupons = std::make_shared<VTCouponListController>("501");
-  coupons->order2Id = "9001";
+  coupons->order2Id = booked;
   shoot("booking_coupon_picker", coupons, [&] { return !coupons->couponList.empty(); });
 
   auto contacts = std::make_shared<VTContacterListViewController>("31");
   shoot("booking_contact_picker", contacts, [&] { return !contacts->contactList.empty(); });
 
   auto arrangement = std::make_shared<VTLayoutRoomViewController>();
-  arrangement->order2_id = "9001";
+  arrangement->order2_id = booked;
   arrangement->use_desc = "钢琴课";
   arrangement->student_desc = "儿童";
   shoot("booking_arrangement", arrangement,
         [&] { return !arrangement->classDataArr.empty() && !arrangement->usageGroups.empty(); });
 
   auto list = std::make_shared<VTLayoutListViewController>();
-  list->oid = "7001";
+  list->oid = "7101";  // the demo user's unpaid order of two room types
   shoot("booking_arrangement_list", list, [&] { return list->allDataArr.size() == 2; });
 
   kit::render::HtmlPageLoader::install();  // the page is fetched from the stand-in and laid out
   auto detail = std::make_shared<VTClassDetialViewController>();
   detail->theUrl = server->root() + "h5_v6/picclass.html?typeid=111&sid=11";
-  detail->schoolName = "演示店";
+  detail->schoolName = "人民广场琴房";
   detail->schoolDetail = std::make_shared<VTSchoolDetail>();
   detail->schoolDetail->school_type = "1";
   shoot("booking_room_detail", detail, [&] { return detail->reserveButton != nullptr; });

@@ -22,6 +22,7 @@
 #include "kit/foundation/Paths.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/foundation/Settings.h"
+#include "kit/net/HttpSession.h"
 #include "kit/render/tests/RenderTestSupport.h"
 
 namespace app::testing {
@@ -32,6 +33,9 @@ class DemoScreenshotStage : public kit::render::testing::RenderTest {
   static constexpr double kScale = 2;
   static constexpr double kBarBottom = 64;
   static constexpr int kMinimumInk = 4000;
+  // The demo user of tools/api_server/account/users.json, whose bookings, orders
+  // and organisation the demo world keeps.
+  static inline const std::string kDemoUser = "10086";
 
   // prefix names the temporary folders; extraSettings are merged over the API's.
   explicit DemoScreenshotStage(const std::string& prefix, kit::Value extraSettings = kit::Value::object({})) {
@@ -45,7 +49,7 @@ class DemoScreenshotStage : public kit::render::testing::RenderTest {
                                                  {"allowed_hosts", kit::Value::array({"127.0.0.1"})}}));
     kit::Settings::shared().loadText(extraSettings.toJson());
     Singleton::shareSingleton().requestHttpURL = server->root();
-    VTTools::setSingletonObject(kit::Value("88"), keys::VTUID);
+    VTTools::setSingletonObject(kit::Value(kDemoUser), keys::VTUID);
   }
   ~DemoScreenshotStage() override {
     window->setRootViewController(nullptr);
@@ -70,6 +74,19 @@ class DemoScreenshotStage : public kit::render::testing::RenderTest {
     EXPECT_GT(ink(img, QRectF(0, kBarBottom, 375, 667 - kBarBottom), Qt::white, kScale), kMinimumInk) << tree();
     window->setRootViewController(nullptr);
     driver.finishAnimations();
+  }
+
+  // Posts a form to the stand-in as a client would (a booking made before the
+  // screen that shows it is drawn) and answers the parsed reply (null when none came).
+  kit::Value post(const std::string& path, const kit::net::Fields& fields) {
+    kit::net::HttpSession session;
+    std::optional<kit::Value> reply;
+    session.postForm(server->root() + path, fields, [&](const kit::net::HttpResult& r) {
+      auto parsed = kit::Value::parseJson(r.ok() ? r.response.body : std::string());
+      reply = parsed.ok() ? parsed.value() : kit::Value();
+    });
+    kit::RunLoop::main().runUntil([&] { return reply.has_value(); }, kWaitLimit);
+    return reply.value_or(kit::Value());
   }
 
   std::filesystem::path root;

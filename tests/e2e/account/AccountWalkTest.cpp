@@ -70,10 +70,11 @@ TEST_F(AccountWalkTest, GateLoginProfileMessagesAndLogout) {
   EXPECT_EQ(centre->presentedViewController(), nullptr) << "the gate closed";
   EXPECT_TRUE(waitFor([] { return walletKeyStored(app::keys::SecretKey); }, "the wallet set-up after the login"));
 
-  // The demo profile: its name, its organisation, two unpaid orders.
+  // The demo profile: its name, its organisation, and the badge of its one
+  // unpaid order (the order list's count).
   centre->viewWillAppear(false);
   ASSERT_TRUE(waitFor([&] { return centre->nameLabel->text() == "演示用户"; }, "the demo profile"));
-  EXPECT_EQ(centre->countNumStr, "2");
+  EXPECT_EQ(centre->countNumStr, "1");
   EXPECT_EQ(kit::UserDefaults::standard().string(app::keys::NICKNAME).value_or(""), "演示用户");
 
   // The message box from the home screen: every category has its messages.

@@ -16,6 +16,8 @@
 #include "app/orders/VTPersonPayOrderViewController.h"
 #include "kit/render/HtmlPageLoader.h"
 #include "kit/ui/AlertView.h"
+#include "kit/foundation/Dates.h"
+#include "kit/net/HttpSession.h"
 #include "tests/e2e/app/AppStage.h"
 
 namespace e2e {
@@ -55,6 +57,28 @@ class BookingPagesTest : public AppEndToEndTest {
     std::shared_ptr<Screen> screen;
     waitFor([&] { return (screen = topOf<Screen>(kHomeTab)) != nullptr; }, what);
     return screen;
+  }
+  // A booking of the demo user made in the world, as the booking form sends it:
+  // the nearest store's piano room three and four days ahead; its cart entry's id.
+  std::string bookInTheWorld() {
+    auto day = [](int n) {
+      return kit::formatDate(kit::Clock::wallClockNow() + std::chrono::hours(24 * n), "yyyy-MM-dd",
+                             kit::TimeZone::shanghai())
+          .valueOr("");
+    };
+    kit::net::HttpSession session;
+    std::optional<kit::Value> reply;
+    session.postForm(api->root() + "api_v6/schedule_api.php",
+                     {{"action", "schedule_step2"}, {"uid", "10086"}, {"sid", "11"}, {"room_id", "1111,1112,1113"},
+                      {"start_date", day(3)}, {"end_date", day(4)}, {"repeat", "1,2,3,4,5,6,7"}, {"start_time", "930"},
+                      {"end_time", "1130"}, {"room_count", "1"}, {"device_str", R"({"5": 1})"}, {"room_info", ""}},
+                     [&](const kit::net::HttpResult& r) {
+                       auto parsed = kit::Value::parseJson(r.ok() ? r.response.body : std::string());
+                       reply = parsed.ok() ? parsed.value() : kit::Value();
+                     });
+    kit::RunLoop::main().runUntil([&] { return reply.has_value(); }, kWait);
+    if (!reply || (*reply)["code"].textOr("") != "1") return "";
+    return (*reply)["order2_id"].textOr((*reply)["order2_id"].toJson());
   }
   void back() {
     stack(kHomeTab)->popViewControllerAnimated(false);
@@ -96,7 +120,8 @@ TEST_F(BookingPagesTest, ViewOrderOpensTheUnpaidOrderUntilItIsClosedThereThenIts
 TEST_F(BookingPagesTest, TheConfirmationsDepositAndFeeQuestionsOpenTheirPages) {
   kit::render::HtmlPageLoader::install();
   auto confirmation = std::make_shared<app::VTOrderConfirmationViewController>();
-  confirmation->order2Id = "9001";
+  confirmation->order2Id = bookInTheWorld();  // the demo user's booking in the world
+  ASSERT_FALSE(confirmation->order2Id.empty());
   open(confirmation);
   ASSERT_TRUE(waitFor([&] { return !confirmation->orderDataArray.empty(); }, "the cart entry"));
 
@@ -106,7 +131,8 @@ TEST_F(BookingPagesTest, TheConfirmationsDepositAndFeeQuestionsOpenTheirPages) {
   auto fees = shown<app::VTCancelDetialViewController>("the classroom-fee page");
   EXPECT_EQ(fees->titleStr(), "课室费用");
   ASSERT_TRUE(waitFor([&] { return !api->requests("/h5_v6/shoppingcart_listfee.html").empty(); }, "the fee page"));
-  EXPECT_EQ(api->requests("/h5_v6/shoppingcart_listfee.html").at(0)["query"]["oid2"].textOr(""), "9001");
+  EXPECT_EQ(api->requests("/h5_v6/shoppingcart_listfee.html").at(0)["query"]["oid2"].textOr(""),
+            confirmation->order2Id);
   back();
 
   confirmation->orderConfirmationTableView->scrollToRowAtIndexPath(
@@ -118,8 +144,8 @@ TEST_F(BookingPagesTest, TheConfirmationsDepositAndFeeQuestionsOpenTheirPages) {
   ASSERT_TRUE(ask) << tree();
   ASSERT_TRUE(driver.tap(ask)) << tree();
   auto deposit = shown<app::VTDepositViewController>("the deposit page");
-  ASSERT_TRUE(waitFor([&] { return deposit->depositArray.size() == 2; }, "the stores' deposits"));
-  EXPECT_NE(driver.findContainingText("朝阳琴房"), nullptr) << tree();
+  ASSERT_TRUE(waitFor([&] { return deposit->depositArray.size() == 9; }, "the demo stores' deposits"));
+  EXPECT_NE(driver.findContainingText("人民广场琴房"), nullptr) << tree();
 }
 
 TEST_F(BookingPagesTest, TheArrangementListsOrderDetailButtonOpensTheOrder) {

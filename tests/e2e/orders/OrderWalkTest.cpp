@@ -1,5 +1,6 @@
 // The order road, end to end: the logged-in demo user opens "待支付" in the
-// personal centre, sees the demo's unpaid order with its countdown, opens it,
+// personal centre, sees the demo's unpaid order with its countdown (counted
+// from the order's creation, two minutes before the world started), opens it,
 // pays it from the balance through the cashier and the pay password, and the
 // pay-result page shows success with the order's rooms. Against
 // tools/api_server (the demo's orders first, the tests' replies after) and
@@ -30,7 +31,7 @@ namespace {
 using namespace std::chrono_literals;
 using wallet::testing::DemoMember;
 
-const std::string kDemoUser = "10001";
+const std::string kDemoUser = "10086";
 const std::string kDemoOrders = std::string(VT_SOURCE_DIR) + "/tools/api_server/demo";
 constexpr size_t kMineTab = 3;
 
@@ -42,6 +43,9 @@ class OrderWalkTest : public AppEndToEndTest {
   }
 
   void launchWithWallet() {
+    // The demo world starts at the application's virtual now and stays there.
+    ASSERT_TRUE(api.control(kit::Value::object(
+        {{"start", static_cast<int64_t>(kit::Dates::unixSeconds(kit::Clock::wallClockNow()))}})));
     ASSERT_NO_FATAL_FAILURE(useSettings(api, nullptr, api.root()));
     const auto overlay = dataRoot / "wallet-settings.json";
     std::ofstream(overlay) << kit::Value::object({{"wallet", kit::Value::object({{"gateway_base", gateway.base()}})}})
@@ -83,14 +87,15 @@ TEST_F(OrderWalkTest, AnUnpaidOrderIsPaidFromTheBalanceFromThePersonalCentre) {
   ASSERT_NE(list, nullptr) << tree();
   ASSERT_TRUE(waitFor([&] { return !list->dataArr.empty(); }, "the unpaid orders"));
   EXPECT_EQ(list->titleStr(), "待支付订单(1)");
-  EXPECT_TRUE(driver.findByText("15分00秒")) << tree();
+  // Made 2 minutes before the world's start: 13 of its 15 minutes are left.
+  EXPECT_TRUE(driver.findByText("13分00秒")) << tree();
   ASSERT_TRUE(driver.tapRow(list->mainTableview.get(), kit::ui::IndexPath::indexPathForRow(0, 0)));
   driver.finishAnimations();
 
   auto* detail = top<app::VTPersonPayOrderViewController>();
   ASSERT_NE(detail, nullptr) << tree();
   ASSERT_TRUE(waitFor([&] { return detail->allDataModel.has_value(); }, "the unpaid order"));
-  EXPECT_EQ(detail->timeLabel->text(), "[15分00秒]");
+  EXPECT_EQ(detail->timeLabel->text(), "[13分00秒]");
   ASSERT_TRUE(waitFor([&] { return !gateway.requests(wallet::service::kIdCertification).empty(); },
                       "the wallet's set-up"));
   kit::RunLoop::main().runUntil([] { return false; }, 300ms);
@@ -117,7 +122,7 @@ TEST_F(OrderWalkTest, AnUnpaidOrderIsPaidFromTheBalanceFromThePersonalCentre) {
   EXPECT_EQ(page->payResult, "success");
   EXPECT_EQ(page->comesFrom, "OrderDetail");
   EXPECT_EQ(page->order1Id, "7101");
-  EXPECT_EQ(page->roomCount, 4);
+  EXPECT_EQ(page->roomCount, 3);
   EXPECT_TRUE(driver.findByText("支付成功！")) << tree();
 }
 
@@ -164,9 +169,10 @@ TEST_F(OrderWalkTest, TwoDatesOfAnOngoingOrderAreRefundedAndTheDetailShowsTheRef
   ASSERT_TRUE(waitFor([&] { return top<app::VTCancelResultController>() != nullptr; }, "the refund result"));
   auto* result = top<app::VTCancelResultController>();
   EXPECT_EQ(result->cancelResult, "success");
-  EXPECT_EQ(result->totalPrice, "440.00");
-  EXPECT_TRUE(driver.findByText("合计440.00元，手续费4.40元")) << tree();
-  EXPECT_EQ(api.requests("/api_v6/order_api.php", "refund").at(0)["form"]["oid"].textOr("").size(), 23u)
+  // Two dates of two rooms at 180.00 each, and each date's two projectors (100.00).
+  EXPECT_EQ(result->totalPrice, "920.00");
+  EXPECT_TRUE(driver.findByText("合计920.00元，手续费9.20元")) << tree();
+  EXPECT_EQ(api.requests("/api_v6/order_api.php", "refund").at(0)["form"]["oid"].textOr("").size(), 27u)
       << "four room-date ids";
 
   ASSERT_TRUE(driver.tapText("查看订单"));
@@ -175,8 +181,10 @@ TEST_F(OrderWalkTest, TwoDatesOfAnOngoingOrderAreRefundedAndTheDetailShowsTheRef
   ASSERT_NE(after, nullptr) << tree();
   ASSERT_TRUE(waitFor([&] { return after->allDataModel.has_value(); }, "the refunded order"));
   driver.finishAnimations();
-  EXPECT_EQ(after->allDataModel->refund_fee_total, "440.00");
-  EXPECT_TRUE(driver.findByText("-￥435.60")) << tree();
+  // The order's refunds: the date refunded before (460.00) and these two; the
+  // detail opened from the result shows this refund less its 1% fee.
+  EXPECT_EQ(after->allDataModel->refund_fee_total, "1380.00");
+  EXPECT_TRUE(driver.findByText("-￥910.80")) << tree();
 }
 
 }  // namespace

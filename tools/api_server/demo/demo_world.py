@@ -107,7 +107,7 @@ COURSES = [
     {"id": "1025", "name": "成人声乐入门", "teacher": "502", "store": "12", "price": "98.50", "kind": "voice",
      "colour": "#dbe6f0", "start": "2026-12-19", "weeks": 10, "hour": "19:00",
      "desc": "从呼吸、共鸣到咬字，零基础成人也能唱好一首完整的歌。"},
-    {"id": "1026", "name": "古筝进阶", "teacher": "503", "store": "17", "price": "150", "kind": "guzheng",
+    {"id": "1026", "name": "古筝进阶", "teacher": "503", "store": "17", "price": "150.00", "kind": "guzheng",
      "colour": "#efe4d2", "start": "2026-12-21", "weeks": 8, "hour": "14:00",
      "desc": "摇指、扫摇与快速指序的系统训练，学完可演奏《战台风》选段。"},
     {"id": "1027", "name": "民谣吉他弹唱", "teacher": "504", "store": "13", "price": "88.00", "kind": "guitar",
@@ -228,3 +228,89 @@ def avatar_picture(t):
 
 def teacher_picture(t, which):
     return "teacher_%s_%s.jpg" % (t["uid"], which)
+
+
+# ---- The demo user's booking world (booking.json and orders.json)
+
+DEMO_USER = "10086"  # tools/api_server/account/users.json: 13800000000 / demo1234
+# The wallet's partner and the demo user's member (tools/wallet_gateway/demo/gateway.json).
+PARTNER = {"token": "VT-PARTNER-DEMO", "host_key": "demo-host-key-not-a-secret"}
+DEMO_WALLET = {"pay_uid": "880001", "signatureKey": "demo-sign-key-not-a-secret",
+               "cipherKey": "demo-des-key-not-a-secret"}
+
+# Rooms of each type a store has (3 unless named); the small piano room is the only one of its kind.
+ROOM_COUNTS = {"141": 1, "122": 1, "181": 2}
+
+# Devices a store lends per room and day: (id, name, fee, unit, stock per day).
+COMMON_DEVICES = [("5", "投影仪", "50", "台", 3), ("6", "音响", "30", "套", 2)]
+KIND_DEVICES = {"piano": [("7", "节拍器", "10", "个", 6)], "dance": [("8", "瑜伽垫", "5", "张", 30)],
+                "drawing": [("9", "画架", "15", "个", 20)], "voice": [("10", "麦克风", "20", "支", 8)]}
+
+
+def room_ids(r):
+    return ["%s%d" % (r["id"], i + 1) for i in range(ROOM_COUNTS.get(r["id"], 3))]
+
+
+def devices_of(s):
+    return COMMON_DEVICES + KIND_DEVICES.get(s["kind"], [])
+
+
+def deposit_of(r):
+    return "200" if float(r["price_weekday"]) >= 100 else "100"
+
+
+def room(rid):
+    for s in STORES:
+        for r in s["rooms"]:
+            if r["id"] == rid:
+                return s, r
+    raise KeyError(rid)
+
+
+CONTACTS = [
+    {"id": "31", "uid": DEMO_USER, "name": "王小明", "mobile": "13800000000", "isdefault": "1"},
+    {"id": "32", "uid": DEMO_USER, "name": "李华", "mobile": "13900000000", "isdefault": "0"},
+]
+
+# The demo user's coupons: type "1" takes `discount` off an order of `full` or
+# more; type "2" (满送) gives an hour of the room at a weekend booking of `full`.
+COUPONS = [
+    {"id": "501", "batch_name": "新用户立减券", "type": "1", "discount": "50", "full": "300",
+     "desc": "满300元可用", "start_date": "2026-01-01", "end_date": "2028-12-31", "is_used": "0"},
+    {"id": "502", "batch_name": "周末满送券", "type": "2", "discount": "0", "full": "500",
+     "desc": "周末预订满500元赠送一小时课室使用时间，每个订单限用一张，不与其他优惠同时使用",
+     "start_date": "", "end_date": "", "is_used": "0"},
+    {"id": "503", "batch_name": "老用户回馈券", "type": "1", "discount": "30", "full": "200",
+     "desc": "满200元可用", "start_date": "2026-01-01", "end_date": "2028-12-31", "is_used": "1"},
+]
+
+# The demo user's classroom orders. Each sub-order books one room type: `days`
+# are days after the day the stand-in starts (negative: before), `rooms` rooms a
+# day from `start` to `end`, `devices` {device id: units per room}. Fees follow
+# from the room type's weekday price and the devices' fees, so every subtotal is
+# the sum of its parts. `age`: seconds since the order was made; `refunded`:
+# days whose rooms were refunded already.
+ORDERS = [
+    {"id": "7101", "status": "0", "age": 120, "remark": "请提前开好空调", "subs": [
+        {"id": "9101", "room": "112", "days": [3, 4], "rooms": 1, "start": "900", "end": "1200"},
+        {"id": "9102", "room": "111", "days": [5], "rooms": 2, "start": "1400", "end": "1600"}]},
+    {"id": "7102", "status": "6", "age": 86400, "subs": [
+        {"id": "9103", "room": "121", "days": [7], "rooms": 1, "start": "1900", "end": "2100"}]},
+    {"id": "7103", "status": "1", "age": 4 * 86400, "subs": [
+        {"id": "9104", "room": "111", "days": [-3, 2, 3, 6], "rooms": 2, "start": "900", "end": "1200",
+         "devices": {"5": 1}, "refunded": [6]}]},
+    {"id": "7104", "status": "2", "age": 2 * 86400, "subs": [
+        {"id": "9105", "room": "121", "days": [4], "rooms": 1, "start": "1400", "end": "1700"}]},
+    {"id": "7105", "status": "4", "age": 3 * 86400, "subs": [
+        {"id": "9106", "room": "162", "days": [5], "rooms": 1, "start": "1400", "end": "1700"}]},
+    {"id": "7106", "status": "100", "age": 5 * 86400, "subs": [
+        {"id": "9107", "room": "151", "days": [6], "rooms": 1, "start": "1400", "end": "1600"}]},
+    {"id": "7107", "status": "101", "age": 9 * 86400, "coupon": "503", "subs": [
+        {"id": "9108", "room": "112", "days": [-5, -4], "rooms": 1, "start": "1400", "end": "1700"}]},
+]
+
+# The demo user's course orders: `lessons` are days after the day the stand-in starts.
+COURSE_ORDERS = [
+    {"id": "8101", "status": "0", "age": 120, "course": "1024", "lessons": [-13, -6, 1, 8, 15]},
+    {"id": "8102", "status": "1", "age": 20 * 86400, "course": "1024", "lessons": [-13, -6, 1, 8, 15]},
+]

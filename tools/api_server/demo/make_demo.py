@@ -3,7 +3,9 @@
 demo_world.py, so that ids, names, addresses, pictures and links agree across
 every reply. Details are written once per id (<action>/<field>=<value>.json),
 so the stand-in answers each detail request with the record it asked for.
-Replies that no world entity appears in (bookings, orders, account actions)
+The booking and order worlds the stand-in keeps per user (booking.json,
+orders.json) are written from the same stores and prices, so every fee is the
+sum of its parts. Replies that no world entity appears in (account actions)
 are kept by hand beside these files and are not touched. Run again after
 changing the world, then pic/make_pictures.py:
 
@@ -134,24 +136,35 @@ def home_replies():
         "url": H5 + "classroomdetail.html?sid=" + near["id"], "picurl": PIC + w.store_picture(near, "small")}))
 
 
-def course_replies():
-    api = "api_v6/course_api.php/"
-    write(api + "get_course_index_list.json", dict(OK, data={
-        "special": [special_row(b) for b in w.BANNERS if b["tab"] == "course"],
-        "course": [course_row(c) for c in w.COURSES[:6]]}))
-    schools = [{"id": s["id"], "name": s["name"]} for s in w.STORES]
-    for offset in range(0, len(w.COURSES), COURSE_PAGE):
-        page = [course_row(c) for c in w.COURSES[offset:offset + COURSE_PAGE]]
-        doc = dict(OK, data={"school": schools, "course": page})
-        write(api + "get_course_list/limit=%d,%d.json" % (offset, COURSE_PAGE), doc)
-        if offset == 0:
-            write(api + "get_course_list.json", doc)
-    for s in w.STORES:
-        write(api + "get_course_list/sid=%s.json" % s["id"],
-              dict(OK, data={"school": schools, "course": [course_row(c) for c in w.courses_of_store(s["id"])]}))
-    write(api + "get_course_detail.json", course_detail(w.COURSES[0]))
-    for c in w.COURSES:
-        write(api + "get_course_detail/id=%s.json" % c["id"], course_detail(c))
+def course_follow_row(c):
+    import datetime
+    first = datetime.date.fromisoformat(c["start"])
+    last = first + datetime.timedelta(weeks=c["weeks"] - 1)
+    return {"course_id": c["id"], "course_name": c["name"], "start_date": first.isoformat(),
+            "end_date": last.isoformat(), "pic": PIC + w.course_picture(c), "single_price": c["price"],
+            "course_status": "报名中", "countclasstime": c["weeks"]}
+
+
+def teacher_follow_row(t):
+    first = w.courses_of_teacher(t["uid"])[0]
+    return {"teacher_id": t["uid"], "real_name": t["real_name"], "org_name": w.org_name(t),
+            "course_name": first["name"], "sex": t["sex"], "tag": t["tags"].split(",")[0],
+            "avatar": PIC + w.avatar_picture(t), "show_teacher": "1"}
+
+
+def discovery_world():
+    """What the course and teacher actions of the stand-in answer from
+    (discovery_actions.py): every course and teacher with its list row, its
+    detail, its follow-list row and what the filters read."""
+    write("discovery.json", {
+        "schools": [{"id": s["id"], "name": s["name"]} for s in w.STORES],
+        "specials": {tab: [special_row(b) for b in w.BANNERS if b["tab"] == tab] for tab in ("course", "teacher")},
+        "courses": [{"id": c["id"], "sid": c["store"], "dist_id": w.store(c["store"])["dist"], "price": c["price"],
+                     "row": course_row(c), "detail": course_detail(c)["data"], "follow": course_follow_row(c)}
+                    for c in w.COURSES],
+        "teachers": [{"uid": t["uid"], "type": "1" if t["store"] else "2", "row": teacher_row(t),
+                      "detail": teacher_detail(t)["data"], "follow": teacher_follow_row(t)}
+                     for t in w.TEACHERS]})
 
 
 def teacher_replies():
@@ -161,12 +174,6 @@ def teacher_replies():
     write(api + "get_teacher_index_list.json", dict(OK, data={
         "special": [special_row(b) for b in w.BANNERS if b["tab"] == "teacher"],
         "teacher": {"organization": [teacher_row(t) for t in org], "personal": [teacher_row(t) for t in own]}}))
-    write(api + "get_teacher_list.json", dict(OK, data=[teacher_row(t) for t in w.TEACHERS[:COURSE_PAGE]]))
-    write(api + "get_teacher_list/type=1.json", dict(OK, data=[teacher_row(t) for t in org]))
-    write(api + "get_teacher_list/type=2.json", dict(OK, data=[teacher_row(t) for t in own]))
-    write(api + "get_teacher_detail.json", teacher_detail(w.TEACHERS[0]))
-    for t in w.TEACHERS:
-        write(api + "get_teacher_detail/uid=%s.json" % t["uid"], teacher_detail(t))
 
 
 def other_replies():
@@ -351,9 +358,99 @@ def pages():
         "如何观看课堂直播：已报名课程的课堂开始后，在我的课程中点开直播。"]))
 
 
+# ---- The booking and order worlds
+
+def hours(start, end):
+    return (int(end[:-2]) * 60 + int(end[-2:]) - int(start[:-2]) * 60 - int(start[-2:])) // 60
+
+
+def money(value):
+    return "%.2f" % value
+
+
+def booking_world():
+    stores = []
+    for s in w.STORES:
+        stores.append({
+            "sid": s["id"], "name": s["name"], "address": w.full_address(s), "open": list(s["open"]),
+            "tags": s["tags"],
+            "room_types": [{"type_id": r["id"], "desc": r["desc"], "rooms": w.room_ids(r),
+                            "price_weekday": r["price_weekday"], "price_weekend": r["price_weekend"],
+                            "max_member": r["max_member"], "deposit": w.deposit_of(r),
+                            "pic": PIC + w.room_picture(r)} for r in s["rooms"]],
+            "devices": [{"id": i, "name": n, "fee": f, "unit": u, "stock": k} for i, n, f, u, k in w.devices_of(s)]})
+    write("booking.json", {"partner": w.PARTNER, "wallets": {w.DEMO_USER: w.DEMO_WALLET}, "stores": stores,
+                           "coupons": {w.DEMO_USER: w.COUPONS}})
+
+
+def order_sub(o, sub):
+    s, r = w.room(sub["room"])
+    devices = {d[0]: d for d in w.devices_of(s)}
+    price = float(r["price_weekday"])
+    per_room = price * hours(sub["start"], sub["end"])
+    device_day = sum(float(devices[i][2]) * n for i, n in sub.get("devices", {}).items()) * sub["rooms"]
+    rooms = []
+    for day in sub["days"]:
+        for k in range(sub["rooms"]):
+            rooms.append({"id": "%s%02d" % (sub["id"], len(rooms) + 1), "day": day, "start_time": sub["start"],
+                          "end_time": sub["end"], "room_id": w.room_ids(r)[k], "room_no": "%s-%d" % (r["desc"], k + 1),
+                          "video_pas": "", "fee": money(per_room), "single_fee": money(price),
+                          # A date group's device refund rides on its first room-date.
+                          "device_refund": money(device_day if k == 0 else 0),
+                          "is_refund": "1" if day in sub.get("refunded", []) else "0",
+                          "is_weekend": "0", "course_schedule": [], "commission": "0", "coupon_id": "0",
+                          "coupon_no": "", "pid": ""})
+    fee = per_room * sub["rooms"] * len(sub["days"]) + device_day * len(sub["days"])
+    return fee, {
+        "id": sub["id"], "sid": s["id"], "sname": s["name"], "type_desc": r["desc"], "type_id": r["id"],
+        "use_desc": "授课", "use_id": "21", "student_desc": "成人", "student_type": "2",
+        "room_count": str(sub["rooms"]), "total_hour": str(hours(sub["start"], sub["end"]) * len(sub["days"])),
+        "max_member": r["max_member"], "pic_url": PIC + w.room_picture(r), "device_free": [],
+        "device_nofree": [{"device_name": devices[i][1], "num": str(n)} for i, n in sub.get("devices", {}).items()],
+        "saddress": w.full_address(s), "tags": s["tags"], "repeat": "", "start_time": sub["start"],
+        "end_time": sub["end"], "course_id": "0", "fee": money(fee),
+        "room_adjust": {"cancel_date": [], "add_date": []}, "order3": rooms}
+
+
+def orders_world():
+    contact = w.CONTACTS[0]
+    orders = []
+    for o in w.ORDERS:
+        subs = [order_sub(o, sub) for sub in o["subs"]]
+        fee = sum(f for f, _ in subs)
+        refunded = sum(float(r["fee"]) + float(r["device_refund"]) for _, s in subs for r in s["order3"]
+                       if r["is_refund"] == "1")
+        coupon = next((c for c in w.COUPONS if c["id"] == o.get("coupon")), None)
+        discount = float(coupon["discount"]) if coupon else 0
+        orders.append({"id": o["id"], "uid": w.DEMO_USER, "trade_id": "T" + o["id"], "status": o["status"],
+                       "fee": money(fee), "real_fee": money(fee - discount), "coupon_fee": money(discount),
+                       "contact_name": contact["name"], "contact_mobile": contact["mobile"],
+                       "remark": o.get("remark", ""), "is_refund": "0", "coupon_id": o.get("coupon", "0"),
+                       # Nothing refunded is "0", as the server writes it (the detail tells the two apart).
+                       "order2": [s for _, s in subs], "age": o["age"],
+                       "refund_fee_total": money(refunded) if refunded else "0"})
+    course_orders = []
+    for o in w.COURSE_ORDERS:
+        c = w.course(o["course"])
+        s = w.store(c["store"])
+        start = c["hour"].replace(":", "").lstrip("0")
+        end = "%d%s" % (int(c["hour"][:2]) + 1, c["hour"][3:])
+        course_orders.append({
+            "order_id": o["id"], "uid": w.DEMO_USER, "status": o["status"], "course_id": c["id"],
+            "course_name": c["name"], "school_name": s["name"], "countclasstime": str(len(o["lessons"])),
+            "contact_name": contact["name"], "mobile": contact["mobile"],
+            "real_fee": money(float(c["price"]) * len(o["lessons"])), "refund_fee": "0.00",
+            "single_fee": c["price"], "pic": PIC + w.course_picture(c), "age": o["age"],
+            "classlist": [{"day": d, "start_time": start, "end_time": end, "single_fee": c["price"],
+                           "no": "%s-1" % s["rooms"][0]["desc"]} for d in o["lessons"]]})
+    write("orders.json", {"orders": orders, "contacts": w.CONTACTS, "course_orders": course_orders})
+
+
 def main():
+    booking_world()
+    orders_world()
     home_replies()
-    course_replies()
+    discovery_world()
     teacher_replies()
     other_replies()
     pages()

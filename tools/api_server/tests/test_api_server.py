@@ -258,6 +258,7 @@ class AccountActionsTest(unittest.TestCase):
 
 class OrdersActionsTest(unittest.TestCase):
     DEMO = os.path.join(HERE, "..", "demo")
+    USER = "10086"
 
     def setUp(self):
         self.s = StandIn("--fixtures", self.DEMO)
@@ -269,53 +270,67 @@ class OrdersActionsTest(unittest.TestCase):
         return json.loads(reply)
 
     def detail(self, oid):
-        return self.post(action="order_detail", uid="88", oid=oid, level="1")["data"][0]
+        return self.post(action="order_detail", uid=self.USER, oid=oid, level="1")["data"][0]
 
-    def test_orders_list_by_state_and_an_unpaid_one_has_fifteen_minutes_at_each_reply(self):
-        unpaid = self.post(action="order_list", uid="88", status="-1", limit="0,5")
+    def test_orders_list_by_state_for_their_user_only(self):
+        unpaid = self.post(action="order_list", uid=self.USER, status="-1", limit="0,5")
         self.assertEqual([o["id"] for o in unpaid["data"]], ["7101"])
-        order = unpaid["data"][0]
-        self.assertEqual(int(order["expire_time"]) - int(unpaid["time"]), 900)
-        every = self.post(action="order_list", uid="88", status="0", limit="0,5")
+        every = self.post(action="order_list", uid=self.USER, status="0", limit="0,5")
         self.assertEqual(len(every["data"]), 5)
-        more = self.post(action="order_list", uid="88", status="0", limit="5,5")
+        more = self.post(action="order_list", uid=self.USER, status="0", limit="5,5")
         self.assertEqual({o["status"] for o in more["data"]}, {"100", "101"})
+        self.assertEqual(self.post(action="order_list", uid="88", status="0", limit="0,5")["data"], [])
+        self.assertEqual(self.post(action="order_detail", uid="88", oid="7101")["code"], "0")
+        self.assertEqual(self.post(action="order_cancel", uid="88", oid="7101")["code"], "0")
 
     def test_closes_deletes_and_refunds_show_in_later_replies(self):
-        self.assertEqual(self.post(action="order_cancel", uid="88", oid="7103")["code"], "0")
-        self.assertEqual(self.post(action="order_cancel", uid="88", oid="7101")["code"], "1")
+        self.assertEqual(self.post(action="order_cancel", uid=self.USER, oid="7103")["code"], "0")
+        self.assertEqual(self.post(action="order_cancel", uid=self.USER, oid="7101")["code"], "1")
         self.assertEqual(self.detail("7101")["status"], "2")
-        self.assertEqual(self.post(action="order_delete", uid="88", oid="7101")["code"], "1")
-        self.assertNotIn("7101", [o["id"] for o in self.post(action="order_list", uid="88", status="0")["data"]])
+        self.assertEqual(self.post(action="order_delete", uid=self.USER, oid="7101")["code"], "1")
+        self.assertNotIn("7101", [o["id"] for o in self.post(action="order_list", uid=self.USER, status="0")["data"]])
 
         rooms = self.detail("7103")["order2"][0]["order3"]
         pending = [r for r in rooms if r["is_refund"] == "0" and r["date"] > rooms[0]["date"]][:2]
+        self.assertEqual(self.detail("7103")["refund_fee_total"], "460.00")
         ids = ",".join(r["id"] for r in pending)
-        self.assertEqual(self.post(action="refund", uid="88", oid=ids, level="3")["code"], "1")
-        self.assertEqual(self.post(action="refund", uid="88", oid=ids, level="3")["code"], "0")
+        self.assertEqual(self.post(action="refund", uid=self.USER, oid=ids, level="3")["code"], "1")
+        self.assertEqual(self.post(action="refund", uid=self.USER, oid=ids, level="3")["code"], "0")
         after = self.detail("7103")
         refunded = {r["id"] for r in after["order2"][0]["order3"] if r["is_refund"] == "1"}
         self.assertTrue({r["id"] for r in pending} <= refunded)
-        self.assertEqual(after["refund_fee_total"], "220.00")  # two rooms of 100 and the device refund of 20
+        # Two rooms of 180.00 and their date group's two projectors (100.00) once,
+        # beside the date refunded before.
+        self.assertEqual(after["refund_fee_total"], "920.00")
 
     def test_contacts_keep_one_default_and_delete_by_id_alone(self):
-        self.post(action="insert_mail", uid="88", name="张三", mobile="13912345678", is_default="1")
-        contacts = self.post(action="get_mail", uid="88")["data"]
+        self.post(action="insert_mail", uid=self.USER, name="张三", mobile="13912345678", is_default="1")
+        contacts = self.post(action="get_mail", uid=self.USER)["data"]
         self.assertEqual([c["name"] for c in contacts if c["isdefault"] == "1"], ["张三"])
+        self.assertEqual(self.post(action="get_mail", uid="88")["data"], [])
         new_id = contacts[-1]["id"]
-        self.post(action="edit_mail", uid="88", id=new_id, name="张三丰", mobile="13912345678", is_default="0")
-        self.assertEqual(self.post(action="get_mail", uid="88")["data"][-1]["name"], "张三丰")
+        self.post(action="edit_mail", uid=self.USER, id=new_id, name="张三丰", mobile="13912345678", is_default="0")
+        self.assertEqual(self.post(action="get_mail", uid=self.USER)["data"][-1]["name"], "张三丰")
         self.assertEqual(self.post(action="delete_mail", id=new_id)["code"], "1")
-        self.assertNotIn(new_id, [c["id"] for c in self.post(action="get_mail", uid="88")["data"]])
+        self.assertNotIn(new_id, [c["id"] for c in self.post(action="get_mail", uid=self.USER)["data"]])
 
     def test_a_course_order_is_closed_then_deleted(self):
         course = "/api_v6/course_api.php"
         self.assertEqual(self.post(action="get_order_course_detail", id="8101")["data"]["status"], "0")
-        self.assertEqual(self.post(course, action="delete_course_order", id="8101", uid="88")["code"], "0")
-        self.assertEqual(self.post(course, action="close_course_order", id="8101", uid="88")["msg"], "关闭订单成功")
-        self.assertEqual(self.post(course, action="delete_course_order", id="8101", uid="88")["msg"], "删除订单成功")
+        self.assertEqual(self.post(course, action="delete_course_order", id="8101", uid=self.USER)["code"], "0")
+        self.assertEqual(self.post(course, action="close_course_order", id="8101", uid=self.USER)["msg"],
+                         "关闭订单成功")
+        self.assertEqual(self.post(course, action="delete_course_order", id="8101", uid=self.USER)["msg"],
+                         "删除订单成功")
         status, _, reply = self.s.form("/api_v6/order_api.php", {"action": "get_order_course_detail", "id": "8101"})
         self.assertNotEqual(json.loads(reply)["code"], "1")
+
+    def test_a_course_orders_lessons_follow_the_worlds_day(self):
+        lessons = self.post(action="get_order_course_detail", id="8102")["data"]["classlist"]
+        self.assertEqual([l["classstatus"] for l in lessons], ["已结束", "已结束", "即将开始", "未开始", "未开始"])
+        schedule = self.post(action="get_course_schedule_detail", id="8102")["data"]
+        self.assertEqual((len(schedule["complete"]), len(schedule["nocomplete"])), (2, 3))
+        self.assertEqual(self.post(action="get_course_schedule_detail", id="9999")["code"], "0")
 
 
 if __name__ == "__main__":

@@ -1,0 +1,661 @@
+"""The booking road of the API stand-in, kept per user: room types and their
+stock, the cart (schedule_step2, show_cart, cart_cancel), coupons (user_coupon,
+coupon_fee), the cart's commit into an order (commit_cart), the wallet's order
+body (create_order), the wallet link of each user (getWorkingKey) and the
+gateway's notice that an order was paid (pay_notify).
+
+The world comes from a JSON file beside the demo replies (demo/booking.json,
+written by make_demo.py from demo_world.py): the partner's token and host key,
+the stores with their opening hours, room types (prices per hour on weekdays and
+at weekends, room ids) and devices (fee per unit, room and day; stock per day),
+each user's coupons and the wallet members already linked to users. Orders go
+into the orders world (orders_actions.py), so the order list shows them.
+
+What it checks, as the server would, before it takes a booking: dates that
+parse, in order, not before today and at most 90 days apart; week days 1 to 7;
+times on the quarter hour, whole hours long and inside the store's opening
+hours; a start more than 30 minutes ahead; rooms of one type of the store sent;
+a room count the type has; devices the store has; and stock left on every day
+once the other bookings (carts held, unpaid and paid orders) are counted (codes
+40050 and 40051 with the days short). A coupon must exist, belong to the user,
+be unused, be valid today and the order must reach its threshold. Refusals are
+the API's envelope with code "0" (or the Part's own code) and a message for the
+screen. Amounts are kept in cents.
+
+The wallet: getWorkingKey answers the user's member of the wallet gateway; a
+user without one gets a new member registered at the gateway (partner service
+"registerMember", signed with the host key), which has no account until the
+user opens one in the wallet's screens. create_order signs the order body with
+the host key; the body names the trade as merchantOrderNo, the user's member,
+the amount after the coupon and the notify address, to which the gateway posts
+the settlement (checked: signature, trade, amount); the order then turns paid.
+Safe from the handler threads (one lock, taken by answer()).
+"""
+
+import copy
+import datetime
+import hashlib
+import json
+import os
+import re
+import threading
+import time
+import urllib.error
+import urllib.request
+
+from orders_actions import cents, envelope, yuan
+
+SCHEDULE_API = "/api_v6/schedule_api.php"
+ORDER_API = "/api_v6/order_api.php"
+PAY_API = "/api_v6/pay_api.php"
+FILE_NAME = "booking.json"
+
+CART_LIFETIME_S = 15 * 60      # a cart entry holds its rooms this long
+PAY_WINDOW_S = 15 * 60         # an unpaid order may be paid this long
+LEAD_S = 30 * 60               # a booking must start more than this after now
+LONGEST_RANGE_DAYS = 90
+REMARK_LIMIT = 100
+GATEWAY_PATH = "/gateway-outrpc/acquirer/interact"
+GATEWAY_VERSION = "v1.1"
+GATEWAY_TIMEOUT_S = 10
+COMPACT_TIME = re.compile(r"^\d{3,4}$")
+MOBILE = re.compile(r"^1[3-9]\d{9}$")
+QUARTERS = (0, 15, 30, 45)
+
+
+class Refusal(Exception):
+    """A refused request: its code, message and further fields become the reply."""
+
+    def __init__(self, msg, code="0", **extra):
+        super().__init__(msg)
+        self.code, self.msg, self.extra = code, msg, extra
+
+
+def minutes_of(compact):
+    """Minutes after midnight of a compact time ("930", "0930", "2200"), or None."""
+    if not isinstance(compact, str) or not COMPACT_TIME.match(compact):
+        return None
+    hour, minute = int(compact[:-2]), int(compact[-2:])
+    if hour > 24 or minute > 59 or (hour == 24 and minute):
+        return None
+    return hour * 60 + minute
+
+
+def compact(minutes):
+    return "%d%02d" % divmod(minutes, 60)
+
+
+def parse_day(text):
+    try:
+        return datetime.date.fromisoformat(text)
+    except (TypeError, ValueError):
+        return None
+
+
+def is_weekend(day):
+    return day.isoweekday() >= 6
+
+
+class BookingActions:
+    @staticmethod
+    def find(fixture_dirs, orders, clock):
+        """The actions over the first fixture folder holding booking.json, or None."""
+        for folder in fixture_dirs:
+            path = os.path.join(folder, FILE_NAME)
+            if os.path.isfile(path):
+                return BookingActions(path, orders, clock)
+        return None
+
+    def __init__(self, path, orders, clock):
+        with open(path, encoding="utf-8") as f:
+            doc = json.load(f)
+        self.partner = doc["partner"]
+        self.stores = {s["sid"]: s for s in doc["stores"]}
+        self.types = {}
+        for s in doc["stores"]:
+            for t in s["room_types"]:
+                self.types[t["type_id"]] = (s, t)
+        self.coupons = copy.deepcopy(doc.get("coupons", {}))
+        self.wallets = copy.deepcopy(doc.get("wallets", {}))
+        self.orders = orders  # OrdersActions: the orders world the commits go into
+        self.clock = clock
+        self.carts = {}
+        self.next_cart = 9001
+        self.next_order = 7201
+        self.gateway = ""  # the wallet gateway's root, set by the server
+        self.lock = threading.Lock()
+
+    def set_gateway(self, base):
+        with self.lock:
+            self.gateway = (base or "").rstrip("/")
+
+    def answer(self, path, action, fields, base, raw=b"", headers=None):
+        """The reply body of a booking action, or None. raw and headers are the
+        request's body and headers (the gateway's notice is signed JSON)."""
+        handler = {SCHEDULE_API: self.SCHEDULE_ACTIONS, ORDER_API: self.ORDER_ACTIONS,
+                   PAY_API: self.PAY_ACTIONS}.get(path, {}).get(action)
+        if not handler:
+            return None
+        if handler is BookingActions.pay_notify:
+            fields = dict(fields, sign=(headers or {}).get("sign", ""))
+        with self.lock, self.orders.lock:
+            try:
+                return handler(self, fields, base, raw)
+            except Refusal as r:
+                return envelope(r.code, r.msg, **{"data": [], **r.extra})
+
+    # ---- Room types
+
+    def room_type(self, sid, type_id):
+        found = self.types.get(type_id)
+        if not found or found[0]["sid"] != sid:
+            raise Refusal("课室类型不存在")
+        return found
+
+    def type_rooms(self, fields, base, raw):
+        store, kind = self.room_type(fields.get("sid", ""), fields.get("type", ""))
+        return json.dumps({"code": 1, "msg": "", "data": list(kind["rooms"]),
+                           "device": [{"id": d["id"], "name": d["name"], "fee": d["fee"], "unit": d["unit"],
+                                       "stock": str(d["stock"])} for d in store["devices"]]},
+                          ensure_ascii=False).encode()
+
+    # ---- Bookings as the world holds them: days, each a list of (start, end) rooms
+
+    def holding(self):
+        """Every booking that holds rooms now: carts not yet expired or
+        committed, and the carts of unpaid and paid orders."""
+        now = self.clock.now()
+        live_orders = {o["id"] for o in self.orders.orders if o.get("status") in ("0", "1")}
+        for cart in self.carts.values():
+            if cart["state"] == "cart" and cart["created"] + CART_LIFETIME_S > now:
+                yield cart
+            elif cart["state"] == "committed" and cart["order1"] in live_orders:
+                yield cart
+
+    def stock_left(self, kind, store, day, start, end, leaving=None):
+        """(rooms free, {device id: units free}) at that day and time."""
+        rooms, devices = len(kind["rooms"]), {d["id"]: int(d["stock"]) for d in store["devices"]}
+        for cart in self.holding():
+            if cart is leaving or cart["sid"] != store["sid"]:
+                continue
+            for slot in cart["days"].get(day, []):
+                if slot[0] < end and start < slot[1]:
+                    if cart["type_id"] == kind["type_id"]:
+                        rooms -= 1
+                    for device_id, count in cart["devices"].items():
+                        devices[device_id] = devices.get(device_id, 0) - count
+        return rooms, devices
+
+    def check_stock(self, store, kind, days, devices, leaving=None):
+        """Refuses with 40050 (rooms) or 40051 (devices) when a day is short."""
+        short_rooms, short_devices = [], []
+        for day in sorted(days):
+            for (start, end) in sorted(set(days[day])):
+                needed = sum(1 for slot in days[day] if slot == (start, end))
+                free, units = self.stock_left(kind, store, day, start, end, leaving)
+                entry = {"date": day, "start_time": compact(start), "end_time": compact(end)}
+                if needed > free:
+                    short_rooms.append(dict(entry, miss_count=str(needed - max(free, 0)),
+                                            room_count=str(needed)))
+                served = needed
+                for device_id, count in devices.items():
+                    if count > 0:
+                        served = min(served, max(units.get(device_id, 0), 0) // count)
+                if served < needed:
+                    short_devices.append(dict(entry, room_count=str(needed), room_available=str(served)))
+        if short_rooms:
+            raise Refusal("课室库存不足", code="40050", **{"data": {"arr": short_rooms}})
+        if short_devices:
+            raise Refusal("课室可选设备库存不足", code="40051", stock_arr=short_devices)
+
+    def booked_days(self, fields, store):
+        """{day: [(start, end), ...]} of a schedule_step2 request, checked."""
+        start_day, end_day = parse_day(fields.get("start_date")), parse_day(fields.get("end_date"))
+        if not start_day or not end_day:
+            raise Refusal("日期格式不正确")
+        if end_day < start_day:
+            raise Refusal("结束日期不能早于开始日期")
+        if start_day < self.clock.today():
+            raise Refusal("不能预订今天以前的日期")
+        if (end_day - start_day).days >= LONGEST_RANGE_DAYS:
+            raise Refusal("预订日期范围不能超过%d天" % LONGEST_RANGE_DAYS)
+        start, end = self.span(fields.get("start_time"), fields.get("end_time"), store)
+        try:
+            count = int(fields.get("room_count", ""))
+        except ValueError:
+            raise Refusal("课室数量不正确")
+        room_info = fields.get("room_info", "")
+        if room_info:
+            try:
+                entries = json.loads(room_info)
+            except ValueError:
+                raise Refusal("个别日期调整的格式不正确")
+            if not isinstance(entries, list):
+                raise Refusal("个别日期调整的格式不正确")
+            days = {}
+            for entry in entries:
+                day = parse_day(entry.get("date") if isinstance(entry, dict) else None)
+                rooms = entry.get("room_in") if isinstance(entry, dict) else None
+                if not day or not isinstance(rooms, list):
+                    raise Refusal("个别日期调整的格式不正确")
+                if not start_day - datetime.timedelta(days=7) <= day <= end_day + datetime.timedelta(days=7) \
+                        or day < self.clock.today():
+                    raise Refusal("调整的日期%s不在可预订范围内" % day.isoformat())
+                slots = [self.span(r.get("start_time") if isinstance(r, dict) else None,
+                                   r.get("end_time") if isinstance(r, dict) else None, store) for r in rooms]
+                if slots:
+                    days[day.isoformat()] = slots
+            return days, count
+        week = self.repeat_days(fields.get("repeat", ""))
+        days = {}
+        day = start_day
+        while day <= end_day:
+            if day.isoweekday() in week:
+                days[day.isoformat()] = [(start, end)] * count
+            day += datetime.timedelta(days=1)
+        return days, count
+
+    @staticmethod
+    def repeat_days(text):
+        parts = [p for p in text.split(",")] if text else []
+        if not parts or any(p not in "1234567" or len(p) != 1 for p in parts):
+            raise Refusal("每周重复的日期不正确")
+        return {int(p) for p in parts}
+
+    @staticmethod
+    def span(start_text, end_text, store):
+        start, end = minutes_of(start_text), minutes_of(end_text)
+        if start is None or end is None or start % 60 not in QUARTERS:
+            raise Refusal("时间格式不正确")
+        if end <= start:
+            raise Refusal("结束时间须晚于开始时间")
+        if (end - start) % 60:
+            raise Refusal("预订时长须为整小时")
+        opening, closing = minutes_of(store["open"][0]), minutes_of(store["open"][1])
+        if start < opening or end > closing:
+            raise Refusal("预订时间须在门店营业时间%s-%s之内" % (compact_text(store["open"][0]),
+                                                            compact_text(store["open"][1])))
+        return start, end
+
+    def check_lead(self, days, code="40003", msg="课室开始使用时间必须晚于预订时间30分钟以上"):
+        now = self.clock.local()
+        today = now.date().isoformat()
+        for slot in days.get(today, []):
+            if slot[0] * 60 <= (now.hour * 60 + now.minute) * 60 + now.second + LEAD_S:
+                raise Refusal(msg, code=code)
+
+    def devices_of(self, text, store):
+        if not text.strip():
+            return {}
+        try:
+            chosen = json.loads(text)
+        except ValueError:
+            raise Refusal("设备格式不正确")
+        if not isinstance(chosen, dict):
+            raise Refusal("设备格式不正确")
+        known = {d["id"] for d in store["devices"]}
+        out = {}
+        for device_id, count in chosen.items():
+            if device_id not in known:
+                raise Refusal("设备不存在")
+            if isinstance(count, bool) or not isinstance(count, int) or count < 0:
+                raise Refusal("设备数量不正确")
+            if count:
+                out[device_id] = count
+        return out
+
+    def schedule_step2(self, fields, base, raw):
+        uid = fields.get("uid", "")
+        if not uid:
+            raise Refusal("请先登录")
+        store = self.stores.get(fields.get("sid", ""))
+        if not store:
+            raise Refusal("门店不存在")
+        room_ids = [r for r in fields.get("room_id", "").split(",") if r]
+        kinds = {t["type_id"] for t in store["room_types"] if set(room_ids) <= set(t["rooms"])}
+        if not room_ids or not kinds:
+            raise Refusal("课室不存在")
+        store, kind = self.types[kinds.pop()]
+        days, count = self.booked_days(fields, store)
+        if not 1 <= count <= len(kind["rooms"]):
+            raise Refusal("课室数量须在1到%d间之间" % len(kind["rooms"]))
+        if any(len(slots) > len(kind["rooms"]) for slots in days.values()):
+            raise Refusal("单日课室数量不能超过%d间" % len(kind["rooms"]))
+        if not days:
+            raise Refusal("所选日期中没有要预订的日子")
+        devices = self.devices_of(fields.get("device_str", ""), store)
+        self.check_lead(days)
+        self.check_stock(store, kind, days, devices)
+        cart = {"id": str(self.next_cart), "uid": uid, "sid": store["sid"], "type_id": kind["type_id"],
+                "days": days, "devices": devices, "room_count": count, "created": self.clock.now(),
+                "state": "cart", "order1": None,
+                "start_date": fields["start_date"], "end_date": fields["end_date"],
+                "repeat": fields.get("repeat", ""), "start_time": fields["start_time"],
+                "end_time": fields["end_time"]}
+        cart["reference"] = self.reference_days(cart)
+        self.next_cart += 1
+        self.carts[cart["id"]] = cart
+        return envelope("1", "", order2_id=int(cart["id"]))
+
+    def reference_days(self, cart):
+        """The days the form's range, week days and times give, without adjustments."""
+        start, end = minutes_of(cart["start_time"]), minutes_of(cart["end_time"])
+        try:
+            week = self.repeat_days(cart["repeat"])
+        except Refusal:
+            week = set(range(1, 8))
+        day, last, out = parse_day(cart["start_date"]), parse_day(cart["end_date"]), {}
+        while day <= last:
+            if day.isoweekday() in week:
+                out[day.isoformat()] = [(start, end)] * cart["room_count"]
+            day += datetime.timedelta(days=1)
+        return out
+
+    # ---- Fees
+
+    def day_fee(self, cart, day):
+        """(room fee, device fee) of one day of a cart, in cents."""
+        store, kind = self.types[cart["type_id"]]
+        weekend = is_weekend(parse_day(day))
+        hourly = cents(kind["price_weekend" if weekend else "price_weekday"])
+        rooms = sum(hourly * (end - start) // 60 for (start, end) in cart["days"][day])
+        device = sum(cents(d["fee"]) * cart["devices"].get(d["id"], 0) for d in store["devices"])
+        return rooms, device * len(cart["days"][day])
+
+    def cart_fee(self, cart):
+        return sum(sum(self.day_fee(cart, day)) for day in cart["days"])
+
+    def cart_entry(self, cart, base):
+        """A cart entry as show_cart answers it."""
+        store, kind = self.types[cart["type_id"]]
+        added, cancelled = [], []
+        for day in sorted(set(cart["days"]) | set(cart["reference"])):
+            now, was = cart["days"].get(day, []), cart["reference"].get(day, [])
+            slot = (now or was)[0]
+            line = {"date": day, "start_time": compact(slot[0]), "end_time": compact(slot[1])}
+            if len(now) > len(was):
+                added.append(dict(line, room_count=str(len(now) - len(was))))
+            elif len(now) < len(was):
+                cancelled.append(dict(line, room_count=str(len(was) - len(now))))
+        names = {d["id"]: d["name"] for d in store["devices"]}
+        return {"id": cart["id"], "use_desc": "", "type_desc": kind["desc"], "sname": store["name"],
+                "room_count": str(cart["room_count"]), "start_date": cart["start_date"],
+                "end_date": cart["end_date"], "start_time": cart["start_time"], "end_time": cart["end_time"],
+                "repeat": cart["repeat"], "expire_time": str(cart["created"] + CART_LIFETIME_S),
+                "fee": yuan(self.cart_fee(cart)), "sid": store["sid"], "use_id": "", "type_id": kind["type_id"],
+                "pic_url": kind["pic"].replace("{{base}}", base),
+                "device_nofree": [{"device_name": names[i], "num": str(n)} for i, n in cart["devices"].items()],
+                "is_valid": "1", "single_fee": kind["price_weekday"], "student_type": "",
+                "room_adjust": {"add_date": added, "cancel_date": cancelled}, "student_desc": "",
+                "saddress": store["address"]}
+
+    def own_cart(self, fields, key="order2_id", state="cart"):
+        cart = self.carts.get(fields.get(key, ""))
+        if not cart or cart["uid"] != fields.get("uid", "") or (state and cart["state"] != state):
+            raise Refusal("订单不存在")
+        return cart
+
+    def show_cart(self, fields, base, raw):
+        cart = self.own_cart(fields, state=None)
+        if cart["state"] == "cancelled":
+            raise Refusal("订单不存在")
+        contact = self.orders.default_contact(cart["uid"])
+        return envelope("1", "", nowtime=str(self.clock.now()),
+                        contact={"contactId": contact["id"], "name": contact["name"], "mobile": contact["mobile"]}
+                        if contact else {"contactId": "", "name": "", "mobile": ""},
+                        data=[self.cart_entry(cart, base)])
+
+    def cart_cancel(self, fields, base, raw):
+        cart = self.carts.get(fields.get("oid", ""))
+        if not cart or cart["state"] != "cart" or cart["sid"] != fields.get("sid", ""):
+            raise Refusal("删除失败")
+        cart["state"] = "cancelled"
+        return envelope("1", "删除成功")
+
+    # ---- Coupons
+
+    def coupon_rows(self, uid):
+        """The user's coupons; one held by an order ("2") is used once the order
+        is paid and free again once it closed."""
+        rows = self.coupons.get(uid, [])
+        for c in rows:
+            if c.get("is_used") != "2":
+                continue
+            order = next((o for o in self.orders.orders if o.get("uid") == uid and o.get("coupon_id") == c["id"]
+                          and o["status"] in ("0", "1")), None)
+            if order:
+                self.orders.expire(order)
+            c["is_used"] = "1" if order and order["status"] == "1" else "2" if order and order["status"] == "0" \
+                else "0"
+        return rows
+
+    def coupon_discount(self, uid, coupon_id, cart):
+        """The cents a coupon takes off the cart; refuses a coupon that may not be used."""
+        coupon = next((c for c in self.coupon_rows(uid) if c["id"] == coupon_id), None)
+        if not coupon:
+            raise Refusal("优惠券不存在")
+        if coupon.get("is_used", "0") != "0":
+            raise Refusal("优惠券已使用")
+        today = self.clock.today().isoformat()
+        if (coupon.get("start_date") and today < coupon["start_date"]) or \
+                (coupon.get("end_date") and today > coupon["end_date"]):
+            raise Refusal("优惠券不在有效期内")
+        fee = self.cart_fee(cart)
+        if fee < cents(coupon.get("full", "0")):
+            raise Refusal("订单金额未满%s元，不能使用该优惠券" % coupon["full"])
+        if coupon["type"] == "1":
+            return min(cents(coupon["discount"]), fee)
+        # 满送: an hour of the room at its weekend price, for a booking with a weekend day.
+        if not any(is_weekend(parse_day(d)) for d in cart["days"]):
+            raise Refusal("该优惠券仅限预订周末使用")
+        return min(cents(self.types[cart["type_id"]][1]["price_weekend"]), fee)
+
+    def user_coupon(self, fields, base, raw):
+        uid = fields.get("uid", "")
+        cart = self.carts.get(fields.get("order2_id", ""))
+        today = self.clock.today()
+        rows = []
+        for c in self.coupon_rows(uid):
+            if c.get("is_used", "0") != "0":
+                continue
+            row = dict(c, nowtime=str(self.clock.now()))
+            if c.get("end_date"):
+                row["abs_date"] = str(max((parse_day(c["end_date"]) - today).days, 0))
+            if cart and cart["uid"] == uid:
+                try:
+                    self.coupon_discount(uid, c["id"], cart)
+                except Refusal:
+                    continue
+            rows.append(row)
+        return envelope("1", "", data=rows)
+
+    def coupon_fee(self, fields, base, raw):
+        cart = self.own_cart(fields)
+        discount = self.coupon_discount(fields.get("uid", ""), fields.get("coupon_id", ""), cart)
+        return envelope("1", "", data=yuan(discount).rstrip("0").rstrip("."))
+
+    # ---- The commit: a cart becomes an order
+
+    def commit_cart(self, fields, base, raw):
+        uid = fields.get("uid", "")
+        ids = [i for i in fields.get("order2_ids", "").split(",") if i]
+        if len(ids) != 1:
+            raise Refusal("订单不存在")
+        cart = self.carts.get(ids[0])
+        if not cart or cart["uid"] != uid or cart["state"] == "cancelled":
+            raise Refusal("订单不存在")
+        name, mobile = fields.get("contact_name", "").strip(), fields.get("contact_mobile", "").strip()
+        remark, coupon_id = fields.get("remark", ""), fields.get("coupon_id", "")
+        if not name:
+            raise Refusal("请填写联系人")
+        if not MOBILE.match(mobile):
+            raise Refusal("联系人手机号码格式不正确")
+        if len(remark) > REMARK_LIMIT:
+            raise Refusal("备注不能超过%d字" % REMARK_LIMIT)
+        if cart["state"] == "committed":
+            # A second tap after the wallet could not start: the same order again.
+            order = self.orders.order_by(cart["order1"])
+            if not order or order["status"] != "0" or order.get("coupon_id", "0") != (coupon_id or "0"):
+                raise Refusal("订单已提交，请到我的订单中查看")
+            return self.commit_reply(order, cart)
+        if cart["created"] + CART_LIFETIME_S <= self.clock.now():
+            # The cart no longer held its rooms: someone may have taken them.
+            store, kind = self.types[cart["type_id"]]
+            try:
+                self.check_stock(store, kind, cart["days"], cart["devices"], leaving=cart)
+            except Refusal:
+                raise Refusal("页面停留时间过长，课室库存已被占用", code="50025")
+        self.check_lead(cart["days"], code="50027", msg="当前时间离课室开始时间不足30分钟")
+        discount = self.coupon_discount(uid, coupon_id, cart) if coupon_id else 0
+        order = self.new_order(cart, uid, name, mobile, remark, coupon_id, discount, base)
+        if coupon_id:
+            next(c for c in self.coupon_rows(uid) if c["id"] == coupon_id)["is_used"] = "2"  # held by the order
+        cart["state"], cart["order1"] = "committed", order["id"]
+        self.orders.add_order(order)
+        return self.commit_reply(order, cart)
+
+    def commit_reply(self, order, cart):
+        return envelope("1", "", use_desc="", type_desc=self.types[cart["type_id"]][1]["desc"],
+                        room_count=str(cart["room_count"]), order1_id=order["id"], trade_id=order["trade_id"])
+
+    def new_order(self, cart, uid, name, mobile, remark, coupon_id, discount, base):
+        store, kind = self.types[cart["type_id"]]
+        now = self.clock.now()
+        order_id = str(self.next_order)
+        self.next_order += 1
+        names = {d["id"]: d["name"] for d in store["devices"]}
+        rooms = []
+        for day in sorted(cart["days"]):
+            room_fee, device_fee = self.day_fee(cart, day)
+            slots = cart["days"][day]
+            groups = {}
+            for slot in slots:
+                groups.setdefault(slot, []).append(slot)
+            hourly = cents(kind["price_weekend" if is_weekend(parse_day(day)) else "price_weekday"])
+            used = 0
+            for slot, members in groups.items():
+                for i, _ in enumerate(members):
+                    fee = hourly * (slot[1] - slot[0]) // 60
+                    # A date group's device refund rides on its first room-date.
+                    refund = device_fee * len(members) // len(slots) if i == 0 else 0
+                    rooms.append({"id": "%s%02d" % (order_id, len(rooms) + 1), "date": day,
+                                  "start_time": compact(slot[0]), "end_time": compact(slot[1]),
+                                  "room_id": kind["rooms"][used % len(kind["rooms"])],
+                                  "room_no": "%s-%d" % (kind["desc"], used % len(kind["rooms"]) + 1),
+                                  "video_pas": "", "fee": yuan(fee), "single_fee": yuan(hourly),
+                                  "device_refund": yuan(refund), "is_refund": "0",
+                                  "is_weekend": "1" if is_weekend(parse_day(day)) else "0",
+                                  "course_schedule": [], "commission": "0", "coupon_id": "0", "coupon_no": "",
+                                  "pid": ""})
+                    used += 1
+        fee = self.cart_fee(cart)
+        entry = self.cart_entry(cart, base)
+        sub = {"id": cart["id"], "sid": store["sid"], "sname": store["name"], "type_desc": kind["desc"],
+               "type_id": kind["type_id"], "use_desc": "", "use_id": "", "student_desc": "", "student_type": "",
+               "room_count": str(cart["room_count"]), "start_date": cart["start_date"], "end_date": cart["end_date"],
+               "total_hour": str(sum((e - s) // 60 for slots in cart["days"].values() for (s, e) in slots)),
+               "max_member": kind["max_member"], "pic_url": kind["pic"], "device_free": [],
+               "device_nofree": [{"device_name": names[i], "num": str(n)} for i, n in cart["devices"].items()],
+               "saddress": store["address"], "tags": store.get("tags", ""), "repeat": cart["repeat"],
+               "start_time": cart["start_time"], "end_time": cart["end_time"], "course_id": "0",
+               "fee": yuan(fee), "room_adjust": entry["room_adjust"], "order3": rooms}
+        return {"id": order_id, "uid": uid, "trade_id": "T%s%s" % (self.clock.local(now).strftime("%Y%m%d"), order_id),
+                "status": "0", "fee": yuan(fee), "real_fee": yuan(fee - discount), "coupon_fee": yuan(discount),
+                "contact_name": name, "contact_mobile": mobile, "remark": remark, "is_refund": "0",
+                "coupon_id": coupon_id or "0", "order2": [sub], "created": now, "expire_at": now + PAY_WINDOW_S,
+                "refund_fee_total": "0"}
+
+    # ---- The wallet
+
+    def create_order(self, fields, base, raw):
+        order = self.orders.order_by_trade(fields.get("trade_id", ""))
+        if not order:
+            raise Refusal("订单不存在")
+        self.orders.expire(order)
+        if order["status"] == "1":
+            raise Refusal("订单已支付")
+        if order["status"] != "0":
+            raise Refusal("订单已关闭")
+        wallet = self.wallets.get(order["uid"])
+        if not wallet:
+            raise Refusal("请先开通钱包")
+        body = json.dumps({"merchantOrderNo": order["trade_id"], "memberId": wallet["pay_uid"],
+                           "orderAmount": order["real_fee"], "orderDescribe": "课室预订",
+                           "notifyUrl": base + "api_v6/pay_api.php?action=pay_notify"},
+                          ensure_ascii=False, separators=(",", ":"))
+        return envelope("1", "", body=body, sign=self.signature(body.encode()))
+
+    def signature(self, raw):
+        return hashlib.md5(raw + self.partner["host_key"].encode()).hexdigest()
+
+    def get_working_key(self, fields, base, raw):
+        uid = fields.get("uid", "")
+        if not uid:
+            raise Refusal("请先登录")
+        wallet = self.wallets.get(uid) or self.register_member(uid)
+        return json.dumps({"code": 1, "msg": "成功", "pay_uid": wallet["pay_uid"],
+                           "partner_id": self.partner["token"], "signatureKey": wallet["signatureKey"],
+                           "cipherKey": wallet["cipherKey"]}, ensure_ascii=False).encode()
+
+    def register_member(self, uid):
+        """A new member of the wallet gateway for the user (no account yet)."""
+        if not self.gateway:
+            raise Refusal("钱包服务暂不可用")
+        body = json.dumps({"service": "registerMember", "requestTime": str(int(time.time() * 1000)),
+                           "hostUserId": uid}, separators=(",", ":")).encode()
+        request = urllib.request.Request(self.gateway + GATEWAY_PATH, data=body, method="POST", headers={
+            "Content-Type": "application/json", "partner": self.partner["token"], "sign": self.signature(body),
+            "version": GATEWAY_VERSION})
+        try:
+            with urllib.request.urlopen(request, timeout=GATEWAY_TIMEOUT_S) as r:
+                reply = json.loads(r.read().decode("utf-8"))
+        except (OSError, ValueError, urllib.error.URLError):
+            raise Refusal("钱包服务暂不可用")
+        if not isinstance(reply, dict) or reply.get("responseCode") != "000":
+            raise Refusal("钱包开通失败")
+        wallet = {"pay_uid": str(reply["memberId"]), "signatureKey": reply["signatureKey"],
+                  "cipherKey": reply["cipherKey"]}
+        self.wallets[uid] = wallet
+        return wallet
+
+    def pay_notify(self, fields, base, raw):
+        """The gateway's settlement of a merchant order: signed with the host key."""
+        if fields.get("sign", "") != self.signature(raw):
+            raise Refusal("签名错误")
+        try:
+            notice = json.loads(raw.decode("utf-8"))
+        except (UnicodeDecodeError, ValueError):
+            raise Refusal("参数错误")
+        order = self.orders.order_by_trade(str(notice.get("merchantOrderNo", "")))
+        if not order:
+            raise Refusal("订单不存在")
+        if cents(notice.get("orderAmount")) != cents(order["real_fee"]):
+            raise Refusal("金额不符")
+        if order["status"] == "1":
+            return envelope("1", "已处理")
+        if order["status"] != "0":
+            raise Refusal("订单已关闭")
+        order["status"], order["paid_at"] = "1", self.clock.now()
+        if order.get("coupon_id", "0") != "0":
+            for c in self.coupon_rows(order["uid"]):
+                if c["id"] == order["coupon_id"]:
+                    c["is_used"] = "1"
+        return envelope("1", "成功")
+
+    def deposit_detail(self, fields, base, raw):
+        """The deposits of every store's room types (the screen sends no store)."""
+        return envelope("1", "获取成功", data=[
+            {"name": s["name"], "sid": s["sid"],
+             "data": [{"desc": t["desc"], "deposit": t["deposit"]} for t in s["room_types"]]}
+            for s in self.stores.values()])
+
+    SCHEDULE_ACTIONS = {"type_rooms": type_rooms, "schedule_step2": schedule_step2, "show_cart": show_cart,
+                        "cart_cancel": cart_cancel}
+    ORDER_ACTIONS = {"user_coupon": user_coupon, "coupon_fee": coupon_fee, "commit_cart": commit_cart,
+                     "deposit_detail": deposit_detail}
+    PAY_ACTIONS = {"create_order": create_order, "getWorkingKey": get_working_key, "pay_notify": pay_notify}
+
+
+def compact_text(time_text):
+    minutes = minutes_of(time_text)
+    return "%02d:%02d" % divmod(minutes, 60) if minutes is not None else time_text

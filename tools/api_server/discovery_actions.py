@@ -1,0 +1,157 @@
+"""Course and teacher actions of the API stand-in that answer the whole request:
+the course list with its store, district and price order and its pages, the
+course tab of a store, the more-teachers list by kind and page, the details of
+a course or teacher by id (an unknown id is refused) with whether the asking
+user follows it, and following and unfollowing, kept per user. The world comes
+from demo/discovery.json (written by make_demo.py from demo_world.py).
+
+Follows live with the user's account when the account actions run (their
+follow list, "get_my_interest_list", shows them); otherwise here, per user id.
+Safe from the handler threads (one lock, taken by answer()).
+"""
+
+import copy
+import json
+import os
+import re
+import threading
+
+COURSE_API = "/api_v6/course_api.php"
+TEACHER_API = "/api_v6/teacher_api.php"
+COMMON_API = "/api_v6/common_api.php"
+FILE_NAME = "discovery.json"
+PAGE = re.compile(r"^(\d+),(\d+)$")
+DEFAULT_PAGE = (0, 5)
+KINDS = {"1": ("teachers", "teacher_id"), "2": ("courses", "course_id")}
+
+
+def envelope(code, msg, **rest):
+    return json.dumps(dict(code=code, msg=msg, **rest), ensure_ascii=False).encode()
+
+
+def page_of(text):
+    found = PAGE.match(text or "")
+    return (int(found.group(1)), int(found.group(2))) if found else DEFAULT_PAGE
+
+
+def price(course):
+    try:
+        return float(course["price"])
+    except ValueError:
+        return 0.0
+
+
+class DiscoveryActions:
+    @staticmethod
+    def find(fixture_dirs, follows_of=None):
+        """The actions over the first fixture folder holding discovery.json, or None."""
+        for folder in fixture_dirs:
+            path = os.path.join(folder, FILE_NAME)
+            if os.path.isfile(path):
+                return DiscoveryActions(path, follows_of)
+        return None
+
+    def __init__(self, path, follows_of=None):
+        with open(path, encoding="utf-8") as f:
+            doc = json.load(f)
+        self.schools = doc["schools"]
+        self.specials = doc["specials"]
+        self.courses = doc["courses"]
+        self.teachers = doc["teachers"]
+        # follows_of(uid) -> the user's {"teachers": [...], "courses": [...]}, or None for no such user.
+        self.follows_of = follows_of or self.own_follows
+        self.follows = {}
+        self.lock = threading.Lock()
+
+    def answer(self, path, action, fields, base):
+        handler = {COURSE_API: self.COURSE_ACTIONS, TEACHER_API: self.TEACHER_ACTIONS,
+                   COMMON_API: self.COMMON_ACTIONS}.get(path, {}).get(action)
+        if not handler:
+            return None
+        with self.lock:
+            return handler(self, fields).replace(b"{{base}}", base.encode())
+
+    def own_follows(self, uid):
+        return self.follows.setdefault(uid, {}) if uid else None
+
+    def followed(self, uid, kind, detail_id):
+        follows = self.follows_of(uid) if uid else None
+        key = KINDS[kind][1]
+        return bool(follows) and any(r.get(key) == detail_id for r in follows.get(KINDS[kind][0], []))
+
+    # ---- Courses
+
+    def course_index(self, fields):
+        sid = fields.get("sid", "")
+        courses = [c for c in self.courses if not sid or c["sid"] == sid] or self.courses
+        return envelope("1", "获取成功", data={"special": self.specials["course"],
+                                            "course": [c["row"] for c in courses[:6]]})
+
+    def course_list(self, fields):
+        sid, dist = fields.get("sid", ""), fields.get("dist_id", "")
+        found = [c for c in self.courses if (not sid or c["sid"] == sid) and (dist in ("", "-1") or c["dist_id"] == dist)]
+        found.sort(key=price, reverse=fields.get("order_price") == "1")
+        start, count = page_of(fields.get("limit"))
+        return envelope("1", "获取成功", data={"school": self.schools,
+                                            "course": [c["row"] for c in found[start:start + count]]})
+
+    def course_detail(self, fields):
+        course = next((c for c in self.courses if c["id"] == fields.get("id")), None)
+        if not course:
+            return envelope("0", "课程不存在", data={})
+        detail = copy.deepcopy(course["detail"])
+        detail["is_interest"] = 1 if self.followed(fields.get("own_uid", ""), "2", course["id"]) else 0
+        return envelope("1", "获取成功", data=detail)
+
+    # ---- Teachers
+
+    def teacher_list(self, fields):
+        kind = fields.get("type", "")
+        if kind not in ("1", "2"):
+            return envelope("0", "参数错误", data=[])
+        start, count = page_of(fields.get("limit"))
+        found = [t for t in self.teachers if t["type"] == kind]
+        return envelope("1", "获取成功", data=[t["row"] for t in found[start:start + count]])
+
+    def teacher_detail(self, fields):
+        teacher = next((t for t in self.teachers if t["uid"] == fields.get("uid")), None)
+        if not teacher:
+            return envelope(0, "老师不存在", data={})
+        detail = copy.deepcopy(teacher["detail"])
+        detail["is_interest"] = "1" if self.followed(fields.get("own_uid", ""), "1", teacher["uid"]) else "0"
+        return envelope("1", "获取成功", data=detail)
+
+    # ---- Following
+
+    def follow(self, fields, on):
+        uid, kind, detail_id = fields.get("uid", ""), fields.get("type", ""), fields.get("detail_id", "")
+        follows = self.follows_of(uid) if uid else None
+        if follows is None or kind not in KINDS:
+            return envelope(0, "参数错误")
+        items = self.courses if kind == "2" else self.teachers
+        item = next((i for i in items if i.get("id", i.get("uid")) == detail_id), None)
+        if not item:
+            return envelope(0, "课程不存在" if kind == "2" else "老师不存在")
+        rows = follows.setdefault(KINDS[kind][0], [])
+        key = KINDS[kind][1]
+        known = any(r.get(key) == detail_id for r in rows)
+        if on:
+            if known:
+                return envelope(0, "已关注")
+            rows.insert(0, copy.deepcopy(item["follow"]))
+            return envelope(1, "关注成功")
+        if not known:
+            return envelope(0, "未关注")
+        rows[:] = [r for r in rows if r.get(key) != detail_id]
+        return envelope(1, "已取消关注")
+
+    def interest(self, fields):
+        return self.follow(fields, True)
+
+    def uninterest(self, fields):
+        return self.follow(fields, False)
+
+    COURSE_ACTIONS = {"get_course_index_list": course_index, "get_course_list": course_list,
+                      "get_course_detail": course_detail}
+    TEACHER_ACTIONS = {"get_teacher_list": teacher_list, "get_teacher_detail": teacher_detail}
+    COMMON_ACTIONS = {"interest": interest, "uninterest": uninterest}

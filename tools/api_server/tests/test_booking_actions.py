@@ -1,0 +1,210 @@
+"""Tests of the API stand-in's booking world against the demo data and a real
+wallet gateway stand-in: each user's cart, coupons and orders, the checks a
+booking passes, the amount the wallet is asked for, the gateway's paid notice,
+a new user's wallet member, refunds and the order world's clock."""
+
+import datetime
+import hashlib
+import json
+import os
+import sys
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "..", "wallet_gateway", "tests"))
+from test_api_server import StandIn  # noqa: E402  (the API stand-in as a child process)
+from test_wallet_gateway import Gateway, E, MEMBER, SIGN_KEY  # noqa: E402  (the gateway stand-in)
+
+DEMO = os.path.join(HERE, "..", "demo")
+USERS = os.path.join(HERE, "..", "account", "users.json")
+USER, OTHER = "10086", "20001"
+SHANGHAI = datetime.timezone(datetime.timedelta(hours=8))
+# Monday 14 December 2026, 10:00 in Shanghai: the world's pinned "now".
+NOW = int(datetime.datetime(2026, 12, 14, 10, 0, tzinfo=SHANGHAI).timestamp())
+SCHEDULE, ORDER, PAY = "/api_v6/schedule_api.php", "/api_v6/order_api.php", "/api_v6/pay_api.php"
+
+
+class BookingWorldTest(unittest.TestCase):
+    def setUp(self):
+        self.gw = Gateway()
+        self.addCleanup(self.gw.close)
+        self.s = StandIn("--fixtures", DEMO, "--accounts", USERS,
+                         "--wallet-gateway", "http://127.0.0.1:%d" % self.gw.port)
+        self.addCleanup(self.s.close)
+        self.s.rules({"start": NOW})
+
+    def post(self, path, **fields):
+        status, _, reply = self.s.form(path, fields)
+        self.assertEqual(status, 200)
+        return json.loads(reply)
+
+    def book(self, uid=USER, **changes):
+        fields = dict(action="schedule_step2", uid=uid, sid="11", room_id="1111,1112,1113",
+                      start_date="2026-12-18", end_date="2026-12-19", repeat="5,6", start_time="930",
+                      end_time="1130", room_count="1", device_str="", room_info="")
+        fields.update(changes)
+        return self.post(SCHEDULE, **fields)
+
+    def commit(self, order2, uid=USER, coupon=""):
+        return self.post(ORDER, action="commit_cart", uid=uid, order2_ids=str(order2), coupon_id=coupon,
+                         contact_name="王小明", contact_mobile="13800000000", remark="", index="0", pay_method="6")
+
+    def test_bad_bookings_are_refused_with_a_message(self):
+        cases = [
+            ({"end_date": "2026-12-17"}, "结束日期不能早于开始日期"),
+            ({"start_date": "2026-12-13", "end_date": "2026-12-13", "repeat": "7"}, "不能预订今天以前的日期"),
+            ({"start_date": "2026-12-18", "end_date": "2027-04-01"}, "预订日期范围不能超过90天"),
+            ({"start_time": "2500"}, "时间格式不正确"),
+            ({"start_time": "930", "end_time": "930"}, "结束时间须晚于开始时间"),
+            ({"start_time": "700", "end_time": "900"}, "预订时间须在门店营业时间08:30-22:00之内"),
+            ({"start_time": "930", "end_time": "1100"}, "预订时长须为整小时"),
+            ({"room_count": "999"}, "课室数量须在1到3间之间"),
+            ({"room_id": "1111,1211"}, "课室不存在"),
+            ({"sid": "99"}, "门店不存在"),
+            ({"repeat": "8"}, "每周重复的日期不正确"),
+            ({"device_str": '{"77": 1}'}, "设备不存在"),
+            ({"start_date": "2026-12-14", "end_date": "2026-12-14", "repeat": "1", "start_time": "1000",
+              "end_time": "1200"}, "课室开始使用时间必须晚于预订时间30分钟以上"),
+        ]
+        for changes, msg in cases:
+            with self.subTest(changes=changes):
+                reply = self.book(**changes)
+                self.assertNotEqual(reply["code"], "1")
+                self.assertEqual(reply["msg"], msg)
+                self.assertEqual(reply["data"], [])
+
+    def test_stock_runs_out_day_by_day(self):
+        for _ in range(3):
+            self.assertEqual(self.book(room_count="1")["code"], "1")
+        short = self.book(room_count="2", start_date="2026-12-19", end_date="2026-12-20", repeat="6,7")
+        self.assertEqual(short["code"], "40050")
+        self.assertEqual([(e["date"], e["miss_count"]) for e in short["data"]["arr"]], [("2026-12-19", "2")])
+        # Another time of the same day is free; three projectors serve three rooms, not four.
+        self.assertEqual(self.book(start_time="1400", end_time="1600", room_count="3")["code"], "1")
+        devices = self.book(start_time="1800", end_time="2000", room_count="2", device_str='{"5": 2}')
+        self.assertEqual(devices["code"], "40051")
+        self.assertEqual({(e["room_count"], e["room_available"]) for e in devices["stock_arr"]}, {("2", "1")})
+
+    def test_the_cart_shows_what_was_booked_and_belongs_to_its_user(self):
+        order2 = self.book(device_str='{"5": 1}')["order2_id"]
+        self.assertEqual(self.post(SCHEDULE, action="show_cart", uid=OTHER, order2_id=str(order2))["code"], "0")
+        cart = self.post(SCHEDULE, action="show_cart", uid=USER, order2_id=str(order2))
+        entry = cart["data"][0]
+        self.assertEqual((entry["sname"], entry["type_desc"], entry["start_date"], entry["end_date"]),
+                         ("人民广场琴房", "钢琴房", "2026-12-18", "2026-12-19"))
+        self.assertEqual((entry["repeat"], entry["start_time"], entry["end_time"]), ("5,6", "930", "1130"))
+        # Friday 2 h at 60, Saturday 2 h at 80, a projector at 50 each day.
+        self.assertEqual(entry["fee"], "380.00")
+        self.assertEqual(entry["device_nofree"], [{"device_name": "投影仪", "num": "1"}])
+        self.assertEqual(entry["saddress"], "上海市黄浦区西藏中路268号")
+        self.assertEqual(cart["contact"], {"contactId": "31", "name": "王小明", "mobile": "13800000000"})
+
+    def test_coupons_are_checked_and_the_wallet_is_asked_for_the_total_after_one(self):
+        order2 = self.book(end_time="1230")["order2_id"]  # 3 h at 60 and 3 h at 80: 420.00
+        fee = lambda coupon, uid=USER: self.post(ORDER, action="coupon_fee", uid=uid, coupon_id=coupon,
+                                                 order2_id=str(order2))
+        self.assertEqual(fee("501")["data"], "50")
+        self.assertEqual(fee("999")["msg"], "优惠券不存在")
+        self.assertEqual(fee("501", uid=OTHER)["code"], "0")
+        self.assertEqual(fee("503")["msg"], "优惠券已使用")
+        self.assertEqual(fee("502")["msg"], "订单金额未满500元，不能使用该优惠券")
+        offered = self.post(ORDER, action="user_coupon", uid=USER, order2_id=str(order2))["data"]
+        self.assertEqual([c["id"] for c in offered], ["501"])
+
+        committed = self.commit(order2, coupon="501")
+        self.assertEqual(committed["code"], "1")
+        # A second tap (the wallet could not start) gives the same order.
+        self.assertEqual(self.commit(order2, coupon="501")["trade_id"], committed["trade_id"])
+        created = self.post(PAY, action="create_order", trade_id=committed["trade_id"], terminalType="SDK")
+        body = json.loads(created["body"])
+        self.assertEqual((body["merchantOrderNo"], body["memberId"], body["orderAmount"]),
+                         (committed["trade_id"], MEMBER, "370.00"))
+        self.assertEqual(created["sign"], hashlib.md5(created["body"].encode() + b"demo-host-key-not-a-secret")
+                         .hexdigest())
+        # The coupon is held by the unpaid order: no other booking may use it.
+        other = self.book(start_date="2026-12-25", end_date="2026-12-26")["order2_id"]
+        self.assertEqual(self.post(ORDER, action="coupon_fee", uid=USER, coupon_id="501",
+                                   order2_id=str(other))["msg"], "优惠券已使用")
+
+    def test_the_gateways_settlement_marks_the_order_paid(self):
+        order2 = self.book(end_time="1230")["order2_id"]
+        trade = self.commit(order2, coupon="501")["trade_id"]
+        body = self.post(PAY, action="create_order", trade_id=trade, terminalType="SDK")
+        gw = self.gw
+        cashier = gw.post(body["body"].encode(), partner="VT-PARTNER-DEMO", key="demo-host-key-not-a-secret")
+        self.assertEqual(cashier["orderAmount"], 370.0)
+        paid = gw.call("balancePay", orderId=str(cashier["mergeId"]), payerId=MEMBER,
+                       payPassword=E("147258"), payAmount="370.00")
+        self.assertEqual(paid["responseCode"], "000")
+        unpaid = self.post(ORDER, action="order_list", uid=USER, status="-1", limit="0,5")["data"]
+        self.assertNotIn(trade, [o["trade_id"] for o in unpaid])
+        ongoing = self.post(ORDER, action="order_list", uid=USER, status="1", limit="0,5")["data"]
+        mine = next(o for o in ongoing if o["trade_id"] == trade)
+        self.assertEqual((mine["real_fee"], mine["fee"], mine["order2"][0]["fee"]), ("370.00", "420.00", "420.00"))
+        self.assertEqual(sum(float(r["fee"]) + float(r["device_refund"]) for r in mine["order2"][0]["order3"]), 420)
+        # Paid once: a new cashier for the same order is refused.
+        again = self.post(PAY, action="create_order", trade_id=trade, terminalType="SDK")
+        self.assertEqual(again["msg"], "订单已支付")
+        self.assertEqual(gw.post(body["body"].encode(), partner="VT-PARTNER-DEMO",
+                                 key="demo-host-key-not-a-secret")["responseCode"], "pay03")
+        # A forged notice is refused.
+        status, _, reply = self.s.request("POST", PAY + "?action=pay_notify", b'{"merchantOrderNo":"T7101"}',
+                                          {"sign": "0" * 32, "Content-Type": "application/json"})
+        self.assertEqual(json.loads(reply)["code"], "0")
+
+    def test_each_user_gets_a_wallet_member_of_their_own(self):
+        demo = self.post(PAY, action="getWorkingKey", uid=USER)
+        self.assertEqual((demo["pay_uid"], demo["signatureKey"]), (MEMBER, SIGN_KEY))
+        new = self.post(PAY, action="getWorkingKey", uid=OTHER)
+        self.assertEqual(new["code"], 1)
+        self.assertNotEqual(new["pay_uid"], MEMBER)
+        self.assertEqual(self.post(PAY, action="getWorkingKey", uid=OTHER)["pay_uid"], new["pay_uid"])
+        body = json.dumps({"service": "queryAccount", "requestTime": "1", "memberId": new["pay_uid"]}).encode()
+        self.assertEqual(self.gw.post(body, partner=new["pay_uid"], key=new["signatureKey"])["accounts"], [])
+
+    def test_an_unpaid_order_counts_down_from_its_creation_and_closes(self):
+        first = self.post(ORDER, action="order_list", uid=USER, status="-1", limit="0,5")
+        self.assertEqual([o["id"] for o in first["data"]], ["7101"])
+        left = int(first["data"][0]["expire_time"]) - int(first["time"])
+        self.assertLess(left, 900)
+        self.assertEqual(self.post("/api_v6/user_api.php", action="getInfo", uid=USER)["alert_order"]["count"], 1)
+        self.s.rules({"now": NOW + 300})
+        later = self.post(ORDER, action="order_list", uid=USER, status="-1", limit="0,5")
+        self.assertEqual(int(later["data"][0]["expire_time"]) - int(later["time"]), left - 300)
+        self.s.rules({"now": NOW + left})
+        self.assertEqual(self.post(ORDER, action="order_list", uid=USER, status="-1", limit="0,5")["data"], [])
+        self.assertEqual(self.post("/api_v6/user_api.php", action="getInfo", uid=USER)["alert_order"]["count"], 0)
+        self.assertEqual(self.post(ORDER, action="order_detail", uid=USER, oid="7101")["data"][0]["status"], "2")
+
+    def test_orders_subtotals_are_their_parts(self):
+        orders = self.post(ORDER, action="order_list", uid=USER, status="0", limit="0,20")["data"]
+        self.assertEqual(len(orders), 7)
+        self.assertEqual(self.post(ORDER, action="order_list", uid=OTHER, status="0", limit="0,20")["data"], [])
+        for o in orders:
+            with self.subTest(order=o["id"]):
+                subs = sum(float(s["fee"]) for s in o["order2"])
+                self.assertAlmostEqual(float(o["fee"]), subs)
+                self.assertAlmostEqual(float(o["real_fee"]), float(o["fee"]) - float(o["coupon_fee"]))
+                for s in o["order2"]:
+                    self.assertAlmostEqual(sum(float(r["fee"]) + float(r["device_refund"]) for r in s["order3"]),
+                                           float(s["fee"]))
+                    self.assertTrue(s["saddress"].startswith("上海市"))
+
+    def test_a_refund_counts_a_groups_device_refund_once_and_checks_the_user(self):
+        rooms = self.post(ORDER, action="order_detail", uid=USER, oid="7103")["data"][0]["order2"][0]["order3"]
+        later = [r for r in rooms if r["date"] > "2026-12-14"]
+        group = [r for r in rooms if r["date"] == later[0]["date"]]
+        self.assertEqual(len(group), 2)
+        ids = ",".join(r["id"] for r in group)
+        self.assertEqual(self.post(ORDER, action="refund", uid=OTHER, oid=ids, level="3")["code"], "0")
+        self.assertEqual(self.post(ORDER, action="refund", uid=USER, oid=ids, level="3")["code"], "1")
+        self.assertEqual(self.post(ORDER, action="refund", uid=USER, oid=ids, level="3")["code"], "0")
+        after = self.post(ORDER, action="order_detail", uid=USER, oid="7103")["data"][0]
+        # Two rooms of 180.00 and the group's projectors (2 x 50.00) once, beside
+        # the day refunded before (460.00).
+        self.assertEqual(after["refund_fee_total"], "920.00")
+
+
+if __name__ == "__main__":
+    unittest.main()

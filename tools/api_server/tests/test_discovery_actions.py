@@ -1,0 +1,106 @@
+"""Tests of the API stand-in's course and teacher world: lists that answer the
+whole request (store, district, price order, pages, kind), details refused for
+an unknown id and showing the asking user's follow, follow and unfollow kept
+per user, uploaded pictures named after their bytes and served, and the
+password rule of a password change."""
+
+import json
+import os
+import sys
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+from test_api_server import StandIn  # noqa: E402  (the API stand-in as a child process)
+
+DEMO = os.path.join(HERE, "..", "demo")
+USERS = os.path.join(HERE, "..", "account", "users.json")
+COURSE, TEACHER, COMMON = "/api_v6/course_api.php", "/api_v6/teacher_api.php", "/api_v6/common_api.php"
+
+
+class DiscoveryWorldTest(unittest.TestCase):
+    def setUp(self):
+        self.s = StandIn("--fixtures", DEMO, "--accounts", USERS)
+        self.addCleanup(self.s.close)
+
+    def post(self, path, **fields):
+        status, _, reply = self.s.form(path, fields)
+        self.assertEqual(status, 200)
+        return json.loads(reply)
+
+    def courses(self, **filters):
+        fields = dict(action="get_course_list", sid="", limit="0,5", order_price="0", dist_id="", lng_g="", lat_g="")
+        fields.update(filters)
+        return [(c["id"], c["single_price"]) for c in self.post(COURSE, **fields)["data"]["course"]]
+
+    def test_the_course_list_filters_orders_and_pages(self):
+        cheap = self.courses()
+        self.assertEqual([p for _, p in cheap], sorted((p for _, p in cheap), key=float))
+        dear = self.courses(order_price="1")
+        self.assertEqual(dear[0], ("1032", "180.00"))
+        pages = self.courses(limit="0,5") + self.courses(limit="5,5") + self.courses(limit="10,5")
+        self.assertEqual(len(pages), 12)
+        self.assertEqual(len({c for c, _ in pages}), 12)
+        self.assertEqual(self.courses(limit="15,5"), [])
+        self.assertEqual({c for c, _ in self.courses(sid="12")}, {"1025", "1033"})
+        # 徐汇区 (district 3): the stores 16 and 17.
+        self.assertEqual({c for c, _ in self.courses(dist_id="3", limit="0,20")}, {"1026", "1028", "1030"})
+        tab = self.post(COURSE, action="get_course_index_list", sid="17")["data"]["course"]
+        self.assertEqual({c["id"] for c in tab}, {"1026", "1030"})
+
+    def test_the_more_teachers_list_pages_by_kind(self):
+        def page(kind, limit):
+            return [t["teacher_id"] for t in self.post(TEACHER, action="get_teacher_list", type=kind, limit=limit)["data"]]
+        first, second = page("1", "0,5"), page("1", "5,5")
+        self.assertEqual(len(first), 5)
+        self.assertEqual(second, [])
+        self.assertEqual(page("2", "0,5"), ["504", "506", "507"])
+        self.assertEqual(page("2", "2,5"), ["507"])
+
+    def test_an_unknown_id_is_refused(self):
+        self.assertEqual(self.post(COURSE, action="get_course_detail", id="999", own_uid="")["code"], "0")
+        self.assertEqual(self.post(TEACHER, action="get_teacher_detail", uid="999", own_uid="")["code"], 0)
+        self.assertEqual(self.post(COURSE, action="get_course_detail", id="1031", own_uid="")["data"]["name"], "素描入门")
+
+    def test_follows_are_kept_per_user_and_shown_in_details_and_the_follow_list(self):
+        detail = lambda uid: self.post(COURSE, action="get_course_detail", id="1025", own_uid=uid)["data"]["is_interest"]
+        self.assertEqual(detail("10086"), 0)
+        self.assertEqual(self.post(COMMON, action="interest", uid="10086", detail_id="1025", type="2")["code"], 1)
+        self.assertEqual(self.post(COMMON, action="interest", uid="10086", detail_id="1025", type="2")["code"], 0)
+        self.assertEqual((detail("10086"), detail("")), (1, 0))
+        follows = self.post("/api_v6/user_api.php", action="get_my_interest_list", uid="10086", type="2", limit="0,5")
+        self.assertEqual(follows["data"][0]["course_id"], "1025")
+        self.assertEqual(self.post(COMMON, action="uninterest", uid="10086", detail_id="1025", type="2")["code"], 1)
+        self.assertEqual(detail("10086"), 0)
+        self.assertEqual(self.post(COMMON, action="interest", uid="10086", detail_id="999", type="2")["code"], 0)
+        teacher = lambda: self.post(TEACHER, action="get_teacher_detail", uid="508", own_uid="10086")["data"]
+        self.assertEqual(teacher()["is_interest"], "0")
+        self.post(COMMON, action="interest", uid="10086", detail_id="508", type="1")
+        self.assertEqual(teacher()["is_interest"], "1")
+
+    def test_an_uploaded_picture_is_named_after_its_bytes_and_served(self):
+        def upload(data):
+            boundary = "xyzBOUNDARY"
+            body = ("--%s\r\nContent-Disposition: form-data; name=\"permit_code\"\r\n\r\nD731\r\n"
+                    "--%s\r\nContent-Disposition: form-data; name=\"pfile\"; filename=\"pfile\"\r\n"
+                    "Content-Type: image/png\r\n\r\n" % (boundary, boundary)).encode() + data + \
+                   ("\r\n--%s--\r\n" % boundary).encode()
+            status, _, reply = self.s.request("POST", "/FileWriterInner.php", body,
+                                              {"Content-Type": "multipart/form-data; boundary=" + boundary})
+            self.assertEqual(status, 200)
+            return json.loads(reply)["result"]["pic_id"]
+        first, second = upload(b"\xff\xd8first picture"), upload(b"\xff\xd8second picture")
+        self.assertNotEqual(first, second)
+        status, headers, body = self.s.request("GET", "/pic/" + first.replace(".jpg", "_300X300_0_0_0.jpg"))
+        self.assertEqual((status, body), (200, b"\xff\xd8first picture"))
+
+    def test_a_password_change_keeps_the_registration_rule(self):
+        change = lambda new: self.post("/api_v6/user_api.php", action="modifyPass", uid="10086",
+                                       old_password="demo1234", password=new)
+        self.assertEqual(change("x")["msg"], "密码格式不正确")
+        self.assertEqual(change("a" * 19)["msg"], "密码格式不正确")
+        self.assertEqual(change("secret7")["code"], "1")
+
+
+if __name__ == "__main__":
+    unittest.main()
