@@ -114,7 +114,7 @@ void BindCardViewController::nextButtonClick() {
 
 void BindCardViewController::binCardRequest() {
   idNumTextField->endEditing(true);
-  const auto cardNum = gateway::encipher(cardNumTextField->text());
+  const auto cardNum = gateway::encipherOrTell(cardNumTextField->text(), view().get());
   if (!cardNum) return;
   kit::Value body = gateway::body(service::kSearchKabin);
   body.set("cardNum", *cardNum);

@@ -74,7 +74,7 @@ void IdentityAuthInChangePayPasswordViewController::nextButtonClick() {
 }
 
 void IdentityAuthInChangePayPasswordViewController::CheckPayPasswordRequest() {
-  const auto enciphered = gateway::encipher(rememberPasswordText);
+  const auto enciphered = gateway::encipherOrTell(rememberPasswordText, view().get());
   if (!enciphered) return;
   kit::Value body = gateway::memberBody(service::kCheckPayPassword);
   body.set("payPassword", *enciphered);
@@ -158,7 +158,7 @@ void PayPasswordAgainViewController::nextButtonClick() {
 void PayPasswordAgainViewController::ChangePayPasswordRequest() {
   const auto oldPassword = gateway::encipher(payPassword);
   const auto newPassword = gateway::encipher(passwordAgainText2);
-  if (!oldPassword || !newPassword) return;
+  if (!oldPassword || !newPassword) return CommonTool::showWeakTips(gateway::kCannotEncipherText, view().get());
   kit::Value body = gateway::memberBody(service::kChangePayPassword);
   body.set("oldPayPassword", *oldPassword);
   body.set("newPayPassword", *newPassword);

@@ -243,11 +243,8 @@ void AccountDetailViewController::initFilterPanel() {
 }
 
 void AccountDetailViewController::downLoadDetailInfo() {
-  // Every statement request names its account: without one nothing is asked.
-  if (!accountId) {
-    footer_->hidden = true;
-    return;
-  }
+  // Every statement request names its account: without one the account is found first.
+  if (!accountId) return findAccount();
   kit::Value body = gateway::body(service::kQueryFlow);
   body.set("accountId", *accountId);
   body.set("type", type);
@@ -264,6 +261,23 @@ void AccountDetailViewController::downLoadDetailInfo() {
         pageFailed(generation);
       },
       [this, generation] { pageFailed(generation); });
+}
+
+// Opened before any account query (no account id in the session): the
+// member's accounts are asked for, and the statement of the available funds
+// follows; a member without accounts is told so, not left with an empty list.
+void AccountDetailViewController::findAccount() {
+  footer_->hidden = true;
+  sendRequest(gateway::memberBody(service::kQueryAccount), [this](const GatewayReply& reply) {
+    if (!reply || !gateway::succeeded(reply)) return CommonTool::showWeakTips(gateway::responseMsg(reply), view().get());
+    QvoPaySDK::defaultService().accountsAnswered(*reply);
+    accountId = state().availableAccountId;
+    if (!accountId) return CommonTool::showWeakTips(kNoAccountText, view().get());
+    detailStr = "可用余额明细";
+    if (auto title = dynamic_cast<Button*>(naviView->viewWithTag(kTitleButtonTag).get())) title->setTitle(detailStr);
+    footer_->hidden = false;
+    downLoadDetailInfo();
+  });
 }
 
 void AccountDetailViewController::pageAnswered(uint64_t generation, const kit::Value& reply) {

@@ -73,6 +73,10 @@ class AccountDetailViewController : public BaseViewController,
   static constexpr int kDimTag = 50;
   static constexpr double kPanelSlide = 0.5;
 
+  // Told when the statement finds no account to list (a member who has not
+  // opened one yet).
+  static inline const std::string kNoAccountText = "您还没有开通钱包账户，暂无明细";
+
   std::optional<int64_t> accountId;
   std::string detailStr;
   int64_t type = 0;  // 0 all, 1 income, 2 expense
@@ -99,6 +103,7 @@ class AccountDetailViewController : public BaseViewController,
  private:
   void initTitleButton();
   void initFilterPanel();
+  void findAccount();
   void pageAnswered(uint64_t generation, const kit::Value& reply);
   void pageFailed(uint64_t generation);
   void setPanelOpen(bool open);

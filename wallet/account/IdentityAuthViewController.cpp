@@ -164,7 +164,7 @@ void IdentityAuthViewController::nextButtonClick() {
   view()->endEditing(true);
   phoneNum = mobile;
   auto body = sendBindCodeBody(comFrom, brandId, cardNum, personName, personIdNum, phoneNum, bankCode, categoryCode);
-  if (!body) return;
+  if (!body) return CommonTool::showWeakTips(gateway::kCannotEncipherText, view().get());
   sendRequest(&CheckBindCode_DAL::CheckBindCode, QvoPayBaseRequest::signedRequest(*body),
               [this](const GatewayReply& reply) {
                 const std::string code = gateway::responseCode(reply);

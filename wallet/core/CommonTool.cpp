@@ -1,11 +1,13 @@
 #include "wallet/core/CommonTool.h"
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <regex>
 
 #include "kit/foundation/Clock.h"
+#include "kit/foundation/Utf16.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/Image.h"
 #include "kit/ui/ProgressOverlay.h"
@@ -106,7 +108,17 @@ bool CommonTool::validateIdentityCard(const std::string& input) {
   return text[17] == "10X98765432"[sum % 11];
 }
 
-void CommonTool::showWeakTips(const std::string& text, View* view) {
+double CommonTool::refusalSeconds(const std::string& text) {
+  // 1.2 s is too short for a gateway's reason ("支付失败：支付密码错误" read and understood).
+  const double characters = static_cast<double>(kit::utf16::length(text));
+  return std::max({kWeakTipSeconds, kReadableTipSeconds, characters * kReadingSecondsPerCharacter});
+}
+
+void CommonTool::showRefusal(const std::string& text, View* view) { showTip(text, view, refusalSeconds(text)); }
+
+void CommonTool::showWeakTips(const std::string& text, View* view) { showTip(text, view, kWeakTipSeconds); }
+
+void CommonTool::showTip(const std::string& text, View* view, double seconds) {
   if (text.empty()) return;  // nothing to tell (a reply without a message)
   auto hud = ProgressOverlay::showOn(view, true);
   if (!hud) return;
@@ -115,7 +127,7 @@ void CommonTool::showWeakTips(const std::string& text, View* view) {
   hud->labelFont = QVFont::systemFontOfSize(kWeakTipFontSize);
   hud->opacity = kWeakTipOpacity;
   hud->removeFromSuperViewOnHide = true;
-  hud->hide(true, kWeakTipSeconds);
+  hud->hide(true, seconds);
 }
 
 std::shared_ptr<Image> CommonTool::getImageBundlePathWithFileName(const std::string& name) {

@@ -21,6 +21,11 @@ class CommonTool {
  public:
   // How long the toast stays before it fades.
   static constexpr double kWeakTipSeconds = 1.2;
+  // A refusal stays long enough to be read: at least kReadableTipSeconds, a
+  // longer text kReadingSecondsPerCharacter for each of its characters.
+  static constexpr double kReadableTipSeconds = 2.5;
+  static constexpr double kReadingSecondsPerCharacter = 0.25;
+  static double refusalSeconds(const std::string& text);
   static constexpr double kWeakTipOpacity = 0.9;
   static constexpr double kWeakTipFontSize = 15;
   // The grey of disabled main buttons.
@@ -42,6 +47,9 @@ class CommonTool {
   // The text alone in a progress overlay on the view, hidden after 1.2 s; an
   // empty text shows nothing.
   static void showWeakTips(const std::string& text, kit::ui::View* view);
+  // The same for a refusal of a payment step (the gateway's reason), shown
+  // for refusalSeconds() so that it can be read.
+  static void showRefusal(const std::string& text, kit::ui::View* view);
   // The wallet picture of that name (no picture when the name has no file).
   static std::shared_ptr<kit::ui::Image> getImageBundlePathWithFileName(const std::string& name);
   // "0x1eb482", "#1EB482" or "1eb482" (blanks around allowed); anything else is clear.
@@ -51,6 +59,9 @@ class CommonTool {
   // The application's front window (the last of its windows), where the
   // facade shows its overlays; nullptr when none is up.
   static kit::ui::View* frontWindow();
+
+ private:
+  static void showTip(const std::string& text, kit::ui::View* view, double seconds);
 };
 
 }  // namespace wallet

@@ -21,6 +21,12 @@ std::optional<std::string> encipher(const std::string& plain) {
   return QVDES::encryptUseDES(plain, QvoPaySingleton::sharedQvoPaySingleton().secretKeyForDES);
 }
 
+std::optional<std::string> encipherOrTell(const std::string& plain, kit::ui::View* view) {
+  auto enciphered = encipher(plain);
+  if (!enciphered) CommonTool::showWeakTips(kCannotEncipherText, view);
+  return enciphered;
+}
+
 std::string responseCode(const GatewayReply& reply) {
   if (!reply || !reply->isObject()) return {};
   return (*reply)["responseCode"].textOr("");

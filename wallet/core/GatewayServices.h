@@ -10,6 +10,7 @@
 #include <string>
 
 #include "kit/foundation/Value.h"
+#include "kit/ui/View.h"
 #include "wallet/core/QvoPayBaseRequest.h"
 
 namespace wallet {
@@ -68,6 +69,11 @@ kit::Value body(const std::string& service);
 kit::Value memberBody(const std::string& service);
 // The field enciphered under the session's cipher key; nothing when refused.
 std::optional<std::string> encipher(const std::string& plain);
+// What the user is told when a secret field cannot be enciphered (the cipher
+// key is missing or too short), so that no tap ends without a word.
+inline const std::string kCannotEncipherText = "钱包加密失败，请退出钱包后重新进入";
+// encipher(), telling the user on `view` when it refuses.
+std::optional<std::string> encipherOrTell(const std::string& plain, kit::ui::View* view);
 // The text form of a reply's responseCode ("" when none).
 std::string responseCode(const GatewayReply& reply);
 std::string responseMsg(const GatewayReply& reply);

@@ -107,11 +107,13 @@ class QvoPaySDK {
   // A WeChat Pay return: the order's state decides; the block hears a success.
   void returnWXPayResult(ReplyBlock block);
   void goToFailResultViewControllerWithCode(const std::string& code, const std::string& Msg, const std::string& Com);
+  // Keeps the balances, account ids and name of a queryAccount reply in the
+  // session state (the router's step; a screen that asks for itself too).
+  void accountsAnswered(const kit::Value& reply);
 
  private:
   QvoPaySDK() = default;
   void startFlow(const Navi& navi, const Screen& from, const std::string& flow, ResultBlock block);
-  void accountsAnswered(const kit::Value& reply);
   void openFlowScreen(const std::string& flow, const kit::Value& availableBalance);
   void withDrawGate(const kit::Value& availableBalance);
   void changePayPasswordGate();

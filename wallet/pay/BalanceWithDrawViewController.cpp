@@ -45,7 +45,7 @@ void BalanceWithDrawViewController::sendPassWord(const std::string& password, lo
 }
 
 void BalanceWithDrawViewController::sureButtonClick() {
-  const auto enciphered = gateway::encipher(passwordText);
+  const auto enciphered = gateway::encipherOrTell(passwordText, view().get());
   if (!enciphered) return;
   // The member is named by the partner header; the body carries no memberId.
   kit::Value body = gateway::body(service::kWithdraw);
@@ -71,7 +71,7 @@ void BalanceWithDrawViewController::withdrawAnswered(const GatewayReply& reply) 
     wipe(passwordText);
     // The gateway says why (a wrong password is only one of the reasons).
     const std::string message = gateway::responseMsg(reply);
-    CommonTool::showWeakTips(message.empty() ? "支付密码不正确" : message, view().get());
+    CommonTool::showRefusal(message.empty() ? "支付密码不正确" : message, view().get());
   }
   pay::postResult(QvoPaySDK::kQvoWithDrawResultNotification, pay::withAmount(reply, amount), this);
 }

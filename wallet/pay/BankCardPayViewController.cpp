@@ -74,7 +74,7 @@ void BankCardPayViewController::sendPassWord(const std::string& password, long t
 }
 
 void BankCardPayViewController::certificatePayPassword(std::function<void(const kit::Value&)> continuation) {
-  const auto enciphered = gateway::encipher(passwordText);
+  const auto enciphered = gateway::encipherOrTell(passwordText, view().get());
   if (!enciphered) return;
   kit::Value body = gateway::memberBody(service::kCheckPayPassword);
   body.set("payPassword", *enciphered);
@@ -88,14 +88,14 @@ void BankCardPayViewController::certificatePayPassword(std::function<void(const 
 
 void BankCardPayViewController::passwordChecked(const kit::Value& reply) {
   if (gateway::succeeded(reply)) return quickPayRequest([this](const kit::Value& r) { smsSent(r); });
-  CommonTool::showWeakTips("密码错误，请重新输入", view().get());
+  CommonTool::showRefusal("密码错误，请重新输入", view().get());
   passwordTextView->clearText();
   wipe(passwordText);
 }
 
 void BankCardPayViewController::quickPayRequest(std::function<void(const kit::Value&)> continuation) {
   const auto body = quickPayBody(orderId, cardId, passwordText, amount);
-  if (!body) return;
+  if (!body) return CommonTool::showWeakTips(gateway::kCannotEncipherText, view().get());
   sendRequest(&QuickPay_DAL::QuickPay, QvoPayBaseRequest::signedRequest(*body),
               [this, continuation](const GatewayReply& reply) {
                 model = kit::records::assign<QuickPayModel>(pay::asReceived(reply));
@@ -105,7 +105,7 @@ void BankCardPayViewController::quickPayRequest(std::function<void(const kit::Va
 
 void BankCardPayViewController::smsSent(const kit::Value& reply) {
   if (gateway::responseCode(reply) != code::kFurtherStep) {
-    CommonTool::showWeakTips(gateway::responseMsg(reply), view().get());
+    CommonTool::showRefusal(gateway::responseMsg(reply), view().get());
     return;
   }
   const std::string payment = reply["paymentId"].textOr("");
@@ -216,7 +216,7 @@ void BankCardCodePayViewController::tick(int generation) {
 
 void BankCardCodePayViewController::getCodeButtonClick() {
   const auto body = quickPayBody(orderId, cardId, password, amount);
-  if (!body) return;
+  if (!body) return CommonTool::showWeakTips(gateway::kCannotEncipherText, view().get());
   sendRequest(&QuickPay_DAL::QuickPay, QvoPayBaseRequest::signedRequest(*body), [this](const GatewayReply& reply) {
     model = kit::records::assign<QuickPayModel>(pay::asReceived(reply));
     if (gateway::responseCode(reply) == code::kFurtherStep) {
@@ -229,14 +229,18 @@ void BankCardCodePayViewController::getCodeButtonClick() {
 }
 
 void BankCardCodePayViewController::sureButtonClick() {
+  if (confirming_) return;
+  confirming_ = true;
   kit::Value body = gateway::body(service::kCheckQuicklyCode);
   body.set("paymentId", paymentId.textOr(""));
   body.set("verifyCode", codeTextField->text());
-  sendRequest(&CheckQuicklyCode_DAL::CheckQuicklyCode, QvoPayBaseRequest::signedRequest(body),
-              [this](const GatewayReply& reply) { codeChecked(reply); });
+  sendRequest(
+      &CheckQuicklyCode_DAL::CheckQuicklyCode, QvoPayBaseRequest::signedRequest(body),
+      [this](const GatewayReply& reply) { codeChecked(reply); }, [this] { confirming_ = false; });
 }
 
 void BankCardCodePayViewController::codeChecked(const GatewayReply& reply) {
+  if (!gateway::succeeded(reply)) confirming_ = false;
   if (gateway::succeeded(reply)) {
     if (comFrom == "Pay") return settle();
     if (comFrom != "Recharge") return;
@@ -258,7 +262,7 @@ void BankCardCodePayViewController::codeChecked(const GatewayReply& reply) {
   if (comFrom == "Pay") pay::postResult(QvoPaySDK::kQvoPayResultNotification, pay::asReceived(reply), this);
   if (comFrom == "Recharge")
     pay::postResult(QvoPaySDK::kQvoRechargeResultNotification, pay::withAmount(reply, amount), this);
-  CommonTool::showWeakTips(tip, view().get());
+  CommonTool::showRefusal(tip, view().get());
 }
 
 void BankCardCodePayViewController::settle() {
@@ -267,7 +271,7 @@ void BankCardCodePayViewController::settle() {
   auto done = [raw](const kit::Value& result) {
     ProgressOverlay::hideAllOn(raw->view().get(), true);
     pay::postResult(QvoPaySDK::kQvoPayResultNotification, result, raw);
-    if (!gateway::succeeded(result)) CommonTool::showWeakTips(gateway::responseMsg(result), raw->view().get());
+    if (!gateway::succeeded(result)) CommonTool::showRefusal(gateway::responseMsg(result), raw->view().get());
   };
   Settlement::queryMerge(
       sharedController(), Settlement::kPaidDelay,

@@ -82,6 +82,8 @@ class BankCardCodePayViewController : public BaseViewController {
   void tick(int generation);
   void codeChecked(const GatewayReply& reply);
   void settle();
+  // A code was sent for confirmation and not yet refused: a second tap sends nothing.
+  bool confirming_ = false;
   kit::ObserverToken textObserver_;
   int countdownGeneration_ = 0;
 };

@@ -116,8 +116,15 @@ void ChoosePayModeViewController::payPasswordGate(bool balance) {
 }
 
 void ChoosePayModeViewController::startWeChatPay() {
-  if (!kit::services::WXApi::shared().isWXAppInstalled()) {
+  auto& wechat = kit::services::WXApi::shared();
+  if (!wechat.isWXAppInstalled()) {
     CommonTool::showWeakTips("您未安装微信客户端", view().get());
+    return;
+  }
+  // Without the application's WeChat id (a setting) the WeChat application
+  // cannot be asked: say so instead of preparing a payment nobody can make.
+  if (wechat.registeredAppId.empty()) {
+    CommonTool::showRefusal(kWeChatNotConfiguredText, view().get());
     return;
   }
   weixinPayRequest();
@@ -136,7 +143,7 @@ void ChoosePayModeViewController::prepareChannel(const std::string& serviceName)
               QvoPayBaseRequest::signedRequest(body), [this, alipay](const GatewayReply& reply) {
                 if (alipay) {
                   if (gateway::responseCode(reply) != code::kFurtherStep) {
-                    CommonTool::showWeakTips(gateway::responseMsg(reply), view().get());
+                    CommonTool::showRefusal(gateway::responseMsg(reply), view().get());
                     return;
                   }
                   std::weak_ptr<ViewController> weak = sharedController();
@@ -147,8 +154,12 @@ void ChoosePayModeViewController::prepareChannel(const std::string& serviceName)
                       });
                   return;
                 }
-                // A refused WeChat Pay preparation shows nothing.
-                if (gateway::responseCode(reply) != code::kFurtherStep) return;
+                // A refused WeChat Pay preparation tells the gateway's reason
+                // (the Part shows nothing; a silent tap leaves the user waiting).
+                if (gateway::responseCode(reply) != code::kFurtherStep) {
+                  CommonTool::showRefusal(gateway::responseMsg(reply), view().get());
+                  return;
+                }
                 const kit::Value& r = *reply;
                 kit::services::PayReq req;
                 req.partnerId = r["partnerid"].textOr("");
@@ -157,7 +168,8 @@ void ChoosePayModeViewController::prepareChannel(const std::string& serviceName)
                 req.timeStamp = static_cast<uint32_t>(r["timestamp"].intOr(0));
                 req.package = r["pkg"].textOr("");
                 req.sign = r["sign"].textOr("");
-                kit::services::WXApi::shared().sendReq(req);
+                if (!kit::services::WXApi::shared().sendReq(req))
+                  CommonTool::showRefusal(kWeChatNotOpenedText, view().get());
               });
 }
 
@@ -184,7 +196,7 @@ void ChoosePayModeViewController::alipaySettled(const GatewayReply& reply) {
   const bool ok = gateway::succeeded(reply);
   if (isPay()) {
     pay::postResult(QvoPaySDK::kQvoPayResultNotification, pay::asReceived(reply), this);
-    if (!ok) CommonTool::showWeakTips("支付失败", view().get());
+    if (!ok) CommonTool::showRefusal("支付失败", view().get());
     return;
   }
   if (!isRecharge()) return;

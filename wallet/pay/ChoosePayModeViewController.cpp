@@ -130,7 +130,8 @@ void ChoosePayModeViewController::orderArrived(const GatewayReply& reply) {
   // The newest merged order, whatever the code (an absent id is written empty).
   state().mergeId = model.mergeId.textOr("");
   if (!gateway::succeeded(reply)) {
-    CommonTool::showWeakTips(gateway::responseMsg(reply), view().get());
+    // A paid or closed order ("订单已支付") says so for long enough to be read.
+    CommonTool::showRefusal(gateway::responseMsg(reply), view().get());
     return;
   }
   toolsArray = kit::Value::array();

@@ -38,6 +38,10 @@ class ChoosePayModeViewController : public BaseViewController {
   static constexpr int64_t kSmallAmountLimitCents = 100;
   // The return scheme the Alipay application comes back with.
   static inline const std::string kAlipayScheme = "vantiro";
+  // WeChat Pay without the application's WeChat id, or a request the WeChat
+  // application did not take.
+  static inline const std::string kWeChatNotConfiguredText = "微信支付未配置，请选择其他支付方式";
+  static inline const std::string kWeChatNotOpenedText = "无法打开微信，请选择其他支付方式";
 
   std::string comFrom;  // "Pay" or "Recharge"
   std::string amount;   // recharge: the amount to top up

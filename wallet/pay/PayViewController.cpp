@@ -61,21 +61,29 @@ void PayViewController::sureButtonClick() {
 }
 
 void PayViewController::balancePayRequest() {
-  const auto enciphered = gateway::encipher(passwordText);
+  if (paying_) return;
+  const auto enciphered = gateway::encipherOrTell(passwordText, view().get());
   if (!enciphered) return;
+  paying_ = true;
   kit::Value body = gateway::body(service::kBalancePay);
   body.set("orderId", orderId);
   body.set("payerId", QvoPaySingleton::sharedQvoPaySingleton().memberId);
   body.set("payPassword", *enciphered);
   body.set("payAmount", amount);
-  sendRequest(&BalancePay_DAL::BalancePay, QvoPayBaseRequest::signedRequest(body), [this](const GatewayReply& reply) {
+  sendRequest(
+      &BalancePay_DAL::BalancePay, QvoPayBaseRequest::signedRequest(body),
+      [this](const GatewayReply& reply) {
     if (gateway::succeeded(reply)) return settle();
+    paying_ = false;
     if (comFrom != "Pay") return;
     // Refused, whatever the reason: the host hears the refusal, the user
-    // stays with the digits typed and may try again.
+    // stays with the digits typed, is told why ("支付密码错误", "余额不足")
+    // and may try again.
     pay::postResult(QvoPaySDK::kQvoPayResultNotification, pay::withAmount(reply, amount), this);
-    CommonTool::showWeakTips("支付失败", view().get());
-  });
+    const std::string why = gateway::responseMsg(reply);
+    CommonTool::showRefusal(why.empty() ? "支付失败" : "支付失败：" + why, view().get());
+      },
+      [this] { paying_ = false; });
 }
 
 void PayViewController::settle() {
@@ -85,7 +93,7 @@ void PayViewController::settle() {
   auto done = [raw, paid](const kit::Value& result) {
     ProgressOverlay::hideAllOn(raw->view().get(), true);
     pay::postResult(QvoPaySDK::kQvoPayResultNotification, pay::withAmount(result, paid), raw);
-    if (!gateway::succeeded(result)) CommonTool::showWeakTips("支付失败", raw->view().get());
+    if (!gateway::succeeded(result)) CommonTool::showRefusal("支付失败", raw->view().get());
   };
   Settlement::queryMerge(
       sharedController(), Settlement::kPaidDelay,

@@ -41,6 +41,9 @@ class PayViewController : public BaseViewController, public PasswordTextViewDele
  private:
   void initPayView();
   void settle();
+  // A payment was sent and not yet refused: a second tap sends nothing (a
+  // double tap must not ask the gateway twice).
+  bool paying_ = false;
 };
 
 }  // namespace wallet

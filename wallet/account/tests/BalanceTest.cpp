@@ -163,5 +163,42 @@ TEST_F(BalanceTest, TheFilterAsksAgainFromPageOne) {
   for (auto& line : d->dataArray) EXPECT_EQ(line.type, 1);
 }
 
+// A statement opened before any account query asks for the accounts first
+// and lists the available funds; a member who has opened no account is told
+// so instead of being left with an empty list.
+TEST_F(BalanceTest, AStatementWithoutAnAccountFindsItOrSaysThereIsNone) {
+  struct Case {
+    const char* member;
+    bool hasAccounts;
+  } cases[] = {{"990201", true}, {"990202", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.member);
+    kit::Value doc = kit::Value::object({{"signatureKey", std::string("key-") + c.member},
+                                         {"cipherKey", std::string("cipher-") + c.member}});
+    if (c.hasAccounts)
+      doc.set("accounts", kit::Value::array({kit::Value::object({{"id", 811}, {"type", 1}, {"cents", 500}}),
+                                             kit::Value::object({{"id", 812}, {"type", 2}, {"cents", 0}})}));
+    gateway.addMember(c.member, doc);
+    ASSERT_TRUE(initialiseMember(c.member));
+    state().naviController = navi;
+    const size_t flowsBefore = gateway.requests(service::kQueryFlow).size();
+    auto detail = std::make_shared<AccountDetailViewController>();
+    WalletScreens::push(detail);
+    driver.finishAnimations();
+    ASSERT_TRUE(waitRequests(service::kQueryAccount, 1));
+    if (c.hasAccounts) {
+      ASSERT_TRUE(waitRequests(service::kQueryFlow, flowsBefore + 1));
+      EXPECT_EQ(gateway.lastBody(service::kQueryFlow)["accountId"], kit::Value(811));
+      EXPECT_EQ(detail->detailStr, "可用余额明细");
+    } else {
+      EXPECT_TRUE(waitToast(detail->view().get(), AccountDetailViewController::kNoAccountText));
+      EXPECT_EQ(gateway.requests(service::kQueryFlow).size(), flowsBefore);
+    }
+    navi->popToRootViewControllerAnimated(false);
+    driver.finishAnimations();
+    driver.advance(2);
+  }
+}
+
 }  // namespace
 }  // namespace wallet

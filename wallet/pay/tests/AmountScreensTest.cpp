@@ -156,7 +156,7 @@ TEST_F(AmountScreensTest, AWithdrawalInProgressIsASuccessAndARefusalSaysWhy) {
   EXPECT_EQ(results[0].userInfo["amount"].textOr(""), "100.00");
   EXPECT_TRUE(waitToast(confirm->view().get(), "支付密码错误")) << "the gateway's own message";
   EXPECT_EQ(confirm->passwordTextView->textField()->text(), "");
-  driver.advance(2);
+  driver.advance(3);  // the refusal stays long enough to be read
 
   std::string topWhenPosted;
   auto token = kit::NotificationCenter::defaultCenter().observe(

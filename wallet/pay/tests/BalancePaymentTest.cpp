@@ -75,12 +75,28 @@ TEST_F(BalancePaymentTest, ARefusalIsPostedWithoutASettlementAndTheStepStays) {
   ASSERT_TRUE(waitFor([&] { return !results.empty(); }));
   EXPECT_EQ(results[0].userInfo["responseCode"].textOr(""), "pwd02");
   EXPECT_EQ(results[0].userInfo["amount"].textOr(""), "30");
-  EXPECT_TRUE(waitToast(step->view().get(), "支付失败"));
+  // The gateway's reason, long enough to be read.
+  const std::string refusal = "支付失败：支付密码错误";
+  EXPECT_TRUE(waitToast(step->view().get(), refusal));
+  passSeconds(2);
+  EXPECT_EQ(toastsOn(step->view().get()), std::vector<std::string>{refusal}) << "still there after 2 s";
   passSeconds(3);
   EXPECT_TRUE(gateway.requests(service::kQueryMerge).empty());
   EXPECT_EQ(results.size(), 1u);
   EXPECT_EQ(top<PayViewController>(), step);
   EXPECT_TRUE(step->sureButton->enabled()) << "the same password may be sent again";
+}
+
+// A password that cannot be enciphered (the cipher key went missing) is not a
+// dead button: the user is told, and nothing leaves.
+TEST_F(BalancePaymentTest, APasswordThatCannotBeEncipheredIsToldNotSent) {
+  auto* step = payStep("30", DemoMember::kPayPassword);
+  ASSERT_TRUE(step) << tree();
+  state().secretKeyForDES = "short";
+  driver.tap(step->sureButton);
+  EXPECT_TRUE(waitToast(step->view().get(), gateway::kCannotEncipherText));
+  EXPECT_TRUE(gateway.requests(service::kBalancePay).empty());
+  EXPECT_TRUE(results.empty());
 }
 
 TEST_F(BalancePaymentTest, EverySettlementEndsInExactlyOneNotification) {

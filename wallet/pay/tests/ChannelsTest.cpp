@@ -217,8 +217,16 @@ TEST_F(ChannelsTest, WeChatPayHandsThePreparedRequestToTheKit) {
   EXPECT_TRUE(waitToast(cashier->view().get(), "您未安装微信客户端"));
   EXPECT_TRUE(gateway.requests(service::kWeixinSDKPay).empty());
 
+  // Installed, but the application has no WeChat id: said, and nothing prepared.
   kit::services::WXApi::shared().installed = true;
+  kit::services::WXApi::shared().registeredAppId.clear();
   driver.advance(2);
+  driver.tap(cashier->sureButton);
+  EXPECT_TRUE(waitToast(cashier->view().get(), ChoosePayModeViewController::kWeChatNotConfiguredText));
+  EXPECT_TRUE(gateway.requests(service::kWeixinSDKPay).empty());
+
+  kit::services::WXApi::shared().registerApp("wx-test-app");
+  driver.advance(5);  // the refusal stays long enough to be read
   driver.tap(cashier->sureButton);
   waitRequests(service::kWeixinSDKPay, 1);
   ASSERT_TRUE(waitFor([&] { return kit::services::WXApi::shared().log.count("sendReq.pay") == 1; }));
