@@ -412,6 +412,18 @@ void VTPersonalCenterViewController::organisationRowTapped() {
 
 void VTPersonalCenterViewController::walletRowTapped(bool balance) {
   if (!VTTools::isLoggedIn()) return gotoRegistViewController();
+  if (!VTInitializeQvoPay::isReadyForUser()) {
+    // Right after a login or a registration the set-up may still be out: the
+    // tap waits for it rather than asking the wallet with nobody's keys.
+    std::weak_ptr<VTPersonalCenterViewController> weak = sharedAs<VTPersonalCenterViewController>();
+    VTInitializeQvoPay().initQvoPayThen([weak, balance](bool ok) {
+      auto self = weak.lock();
+      if (!self) return;
+      if (!ok) return self->initQvoPayError();
+      if (VTInitializeQvoPay::isReadyForUser()) self->walletRowTapped(balance);
+    });
+    return;
+  }
   auto nav = navigationController() ? navigationController()->sharedAs<kit::ui::NavigationController>() : nullptr;
   std::weak_ptr<VTPersonalCenterViewController> weak = sharedAs<VTPersonalCenterViewController>();  // expired: gone
   auto done = [weak](bool pushed) {

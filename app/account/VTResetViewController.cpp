@@ -5,6 +5,7 @@
 #include "app/foundation/DefaultsKeys.h"
 #include "app/foundation/VTFont.h"
 #include "app/foundation/VTTools.h"
+#include "app/orders/VTInitializeQvoPay.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/services/PushService.h"
 #include "kit/ui/NavigationController.h"
@@ -131,6 +132,8 @@ void VTResetViewController::loginImmediatelyView() {
                                   VTTools::setSingletonObject(kit::Value((*reply)["data"]["id"].textOr("")),
                                                               keys::VTUID);
                                   reporter::TRReporter::recordLoginWithuid(VTTools::uid());
+                                  // Logged in as the login screen logs in: the wallet is set up too.
+                                  VTInitializeQvoPay().initQvoPayWithNetWorking();
                                 },
                                 nullptr);
 }

@@ -7,6 +7,7 @@
 #include "kit/foundation/NotificationCenter.h"
 #include "wallet/core/QvoPayBaseRequest.h"
 #include "wallet/core/QvoPaySDK.h"
+#include "wallet/core/QvoPaySingleton.h"
 
 namespace app {
 
@@ -58,16 +59,38 @@ void VTInitializeQvoPay::initAgin() const {
   });
 }
 
-void VTInitializeQvoPay::fetchWorkingKeys(KeysBlock block) {
+bool VTInitializeQvoPay::isReadyForUser() {
+  const std::string member = wallet::QvoPaySingleton::sharedQvoPaySingleton().memberId;
+  return VTTools::isLoggedIn() && !member.empty() && member == stored(keys::MemberId);
+}
+
+void VTInitializeQvoPay::initQvoPayThen(std::function<void(bool ok)> ready) const {
+  auto stamp = VTTools::oobjectForkey(keys::currentTime);
+  auto fresh = [ready] {
+    fetchWorkingKeys([ready](const WorkingKeys& keys) { initialiseFacade(keys, ready); }, [ready] { ready(false); });
+  };
+  if (!getUTCFormateDate(stamp ? stamp->text() : std::nullopt)) return fresh();
+  initialiseFacade(storedKeys(), [ready, fresh](bool ok) {
+    if (ok) return ready(true);
+    fresh();
+  });
+}
+
+void VTInitializeQvoPay::fetchWorkingKeys(KeysBlock block, std::function<void()> failed) {
   const std::string uid = VTTools::uid();
-  if (uid.empty()) return;
+  if (uid.empty()) {
+    if (failed) failed();
+    return;
+  }
   AFServer::registerUserWithUrl(
       kPayApi, {{"action", kGetWorkingKey}, {"uid", uid}},
-      [block, uid](const std::optional<kit::Value>& reply) {
-        if (!reply || (*reply)["code"].intOr(0) != 1) return;
+      [block, failed, uid](const std::optional<kit::Value>& reply) {
         // A logout (or another login) while the request was out: these keys
         // belong to a user who is gone and must not be filed.
-        if (VTTools::uid() != uid) return;
+        if (!reply || (*reply)["code"].intOr(0) != 1 || VTTools::uid() != uid) {
+          if (failed) failed();
+          return;
+        }
         // The values stand at the top level of the reply.
         const WorkingKeys keys{(*reply)["pay_uid"].textOr(""), (*reply)["partner_id"].textOr(""),
                                (*reply)["signatureKey"].textOr(""), (*reply)["cipherKey"].textOr("")};
@@ -78,7 +101,9 @@ void VTInitializeQvoPay::fetchWorkingKeys(KeysBlock block) {
         VTTools::setSingletonObject(kit::Value(getCurrentDate()), keys::currentTime);
         block(keys);
       },
-      [](const kit::net::HttpError&) {});
+      [failed](const kit::net::HttpError&) {
+        if (failed) failed();
+      });
 }
 
 VTInitializeQvoPay::WorkingKeys VTInitializeQvoPay::storedKeys() {

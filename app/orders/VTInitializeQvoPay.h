@@ -36,6 +36,14 @@ class VTInitializeQvoPay {
   // Fetches new values, stores them and initialises the facade; a refusal
   // posts initQvoPayError.
   void initAgin() const;
+  // Whether the facade holds the logged-in user's member (the stored one):
+  // false before the first set-up after a login or a registration.
+  static bool isReadyForUser();
+  // Sets the wallet up as initQvoPayWithNetWorking does and then tells
+  // `ready` whether the facade took the keys (no keys, a refused fetch or a
+  // refused set-up: false). A wallet tap that comes before the set-up
+  // finished waits for it instead of starting a flow with no member.
+  void initQvoPayThen(std::function<void(bool ok)> ready) const;
 
   // The stamp for now.
   static std::string getCurrentDate();
@@ -50,8 +58,9 @@ class VTInitializeQvoPay {
   using KeysBlock = std::function<void(const WorkingKeys& keys)>;
   // Posts getWorkingKey for the logged-in user; a reply with code 1 is stored
   // and handed on; anything else (also no user, or a reply that arrives once
-  // that user logged out or another logged in) ends the set-up silently.
-  static void fetchWorkingKeys(KeysBlock block);
+  // that user logged out or another logged in) ends the set-up silently, or
+  // in `failed` when one is given.
+  static void fetchWorkingKeys(KeysBlock block, std::function<void()> failed = nullptr);
   static WorkingKeys storedKeys();
   static void initialiseFacade(const WorkingKeys& keys, std::function<void(bool ok)> done);
 };

@@ -179,5 +179,33 @@ TEST_F(VTInitializeQvoPayTest, KeysThatArriveAfterTheUserChangedAreDropped) {
   }
 }
 
+// A wallet tap right after a login or a registration: the facade holds no
+// member of this user yet, so the tap waits for the set-up, which tells it
+// when the wallet is ready (or that it could not be).
+TEST_F(VTInitializeQvoPayTest, ATapBeforeTheSetUpWaitsForItAndHearsItsOutcome) {
+  logIn();
+  EXPECT_FALSE(VTInitializeQvoPay::isReadyForUser());
+  serveKeys(DemoMember::kSignKey);
+  std::optional<bool> ready;
+  VTInitializeQvoPay().initQvoPayThen([&](bool ok) { ready = ok; });
+  waitFor([&] { return ready.has_value(); });
+  ASSERT_TRUE(ready.has_value());
+  EXPECT_TRUE(*ready);
+  EXPECT_TRUE(VTInitializeQvoPay::isReadyForUser());
+  EXPECT_EQ(walletState().memberId, DemoMember::kMemberId);
+
+  // Another user logs in: not ready until their own set-up; a refused fetch says no.
+  VTTools::setSingletonObject(kit::Value("20002"), keys::VTUID);
+  VTTools::setSingletonObject(std::nullopt, keys::MemberId);
+  EXPECT_FALSE(VTInitializeQvoPay::isReadyForUser());
+  VTTools::setSingletonObject(std::nullopt, keys::currentTime);
+  serveKeys(DemoMember::kSignKey, 0);
+  ready.reset();
+  VTInitializeQvoPay().initQvoPayThen([&](bool ok) { ready = ok; });
+  waitFor([&] { return ready.has_value(); });
+  ASSERT_TRUE(ready.has_value());
+  EXPECT_FALSE(*ready);
+}
+
 }  // namespace
 }  // namespace app
