@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Demo: starts the API stand-in and the wallet gateway stand-in with their demo
-# data on loopback, runs the network smoke client against the API, opens the
-# application against both, and stops the stand-ins again when the
-# application ends.
+# data on loopback, and the SMS stand-in that plays the user's phone (the SMS
+# codes of bank-card payments and bindings show in this terminal, and as
+# desktop notices where notify-send is installed); runs the network smoke
+# client against the API, opens the application against them, and stops the
+# stand-ins again when the application ends.
 #
 # Usage: scripts/demo.sh <build-dir> [application options...]
 # With a display the application opens in a phone-sized window until it is
@@ -76,8 +78,10 @@ fi
 work=$(mktemp -d)
 server_pid=""
 gateway_pid=""
+sms_pid=""
+sms_echo_pid=""
 cleanup() {
-  for pid in "$server_pid" "$gateway_pid"; do
+  for pid in "$sms_echo_pid" "$server_pid" "$gateway_pid" "$sms_pid"; do
     if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
       kill "$pid" 2>/dev/null || true
       wait "$pid" 2>/dev/null || true
@@ -118,11 +122,32 @@ if ! start_server "$wanted"; then
 fi
 echo "demo: API stand-in on http://127.0.0.1:$port/ (demo data)"
 
+# The SMS stand-in (any free port): its first line is its port, every later one
+# a text message, echoed here as a phone would show it.
+: >"$work/sms.out"
+"$python" "$root/tools/sms_standin/sms_standin.py" --journal "$work/sms.jsonl" \
+  >"$work/sms.out" 2>"$work/sms.err" &
+sms_pid=$!
+sms_port=""
+tries=$((start_limit_s * 10))
+while [ -z "$sms_port" ] && [ "$tries" -gt 0 ] && kill -0 "$sms_pid" 2>/dev/null; do
+  sms_port=$(head -n1 "$work/sms.out" 2>/dev/null || true)
+  [ -n "$sms_port" ] || sleep 0.1
+  tries=$((tries - 1))
+done
+if [ -z "$sms_port" ]; then
+  echo "demo: the SMS stand-in did not start:" >&2; cat "$work/sms.err" >&2; exit 1
+fi
+tail -n +2 -f "$work/sms.out" | sed -u 's/^/demo: /' &
+sms_echo_pid=$!
+echo "demo: SMS stand-in on http://127.0.0.1:$sms_port/ (bank-card SMS codes appear here)"
+
 # The wallet gateway stand-in: on its port, else on any free one.
 start_gateway() {
   : >"$work/gateway_port"
   "$python" "$root/tools/wallet_gateway/wallet_gateway.py" --port "$1" \
     --data "$root/tools/wallet_gateway/demo/gateway.json" --journal "$work/gateway.jsonl" \
+    --sms-url "http://127.0.0.1:$sms_port/sms" \
     >"$work/gateway_port" 2>"$work/gateway.err" &
   gateway_pid=$!
   local tries=$((start_limit_s * 10))
@@ -140,6 +165,14 @@ if ! start_gateway "$(setting demo.gateway_port 18090)" && ! start_gateway 0; th
   echo "demo: the wallet gateway stand-in did not start:" >&2; cat "$work/gateway.err" >&2; exit 1
 fi
 echo "demo: wallet gateway stand-in on http://127.0.0.1:$gateway_port/"
+# New users of the API stand-in get their wallet member at this gateway.
+"$python" - "$port" "$gateway_port" <<'EOF'
+import json, sys, urllib.request
+api, gateway = sys.argv[1:3]
+body = json.dumps({"wallet_gateway": "http://127.0.0.1:%s" % gateway}).encode()
+urllib.request.urlopen(urllib.request.Request("http://127.0.0.1:%s/__control" % api, data=body, method="POST"),
+                       timeout=10).close()
+EOF
 
 status=0
 smoke_out=$(timeout "$smoke_limit_s" "$smoke" "http://127.0.0.1:$port/" 2>&1) || status=$?

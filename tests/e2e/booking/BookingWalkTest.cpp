@@ -1,22 +1,20 @@
 // The booking road in the launched application, against the API stand-in with
-// its demo data: the home tab's demo store, the order button of its room type,
-// the form with chosen dates, week days and times, one day adjusted on the
-// per-date calendar, the pay button stopped by
-// the login gate, the demo user logged in, the second tap sending the booking,
-// the order confirmation with the user's contact, another contact and a coupon
-// chosen on their pickers, and the order body and signature handed to the
-// wallet facade byte for byte.
+// the demo world (tools/api_server/demo and its users): the home tab's nearest
+// store, the order button of one of its room types, the form with chosen
+// dates, week days and times, one day adjusted on the per-date calendar, the
+// pay button stopped by the login gate, the demo user logging in on the login
+// screen with phone and password, the second tap sending the booking, the
+// order confirmation showing what was booked and what it costs, another
+// contact and a coupon chosen on their pickers, and the wallet handed an
+// order body whose amount is the confirmation's total after the coupon.
 #include <gtest/gtest.h>
 
+#include "app/account/VTRegisterViewController.h"
 #include "app/booking/VTContacterListViewController.h"
-#include "app/booking/VTCouponListController.h"
-#include "app/booking/VTOrderConfirmationViewController.h"
-#include "app/booking/VTReserveViewController.h"
 #include "app/booking/VTSingleChangeViewController.h"
 #include "app/booking/VTSingleDayViewController.h"
-#include "app/discovery/VTHomeContentView.h"
-#include "app/discovery/VTHomeViewController.h"
-#include "tests/e2e/app/AppStage.h"
+#include "kit/crypto/Crypto.h"
+#include "tests/e2e/app/DemoWorldStage.h"
 #include "wallet/core/QvoPaySDK.h"
 
 namespace e2e {
@@ -25,47 +23,23 @@ namespace {
 using namespace std::chrono_literals;
 
 const std::string kSchedule = "/api_v6/schedule_api.php";
-const std::string kDemoUser = "10001";
+const std::string kDemoPhone = "13800000000", kDemoPassword = "demo1234";
 
-class BookingWalkTest : public AppEndToEndTest {};
+class BookingWalkTest : public DemoWorldTest {};
 
-TEST_F(BookingWalkTest, FromTheDemoStoresRoomTypeToTheWalletsHandOver) {
-  ApiStandIn api;
-  ASSERT_NE(api.port(), 0) << "the API stand-in did not start";
-  ASSERT_NO_FATAL_FAILURE(useSettings(api, nullptr, api.root()));
+TEST_F(BookingWalkTest, FromTheNearestStoresRoomTypeThroughTheLoginScreenToTheWalletsHandOver) {
+  ASSERT_NE(api->port(), 0) << "the API stand-in did not start";
+  ASSERT_NO_FATAL_FAILURE(useSettings(*api, nullptr, api->root()));
   guideSeenAtAnEarlierLaunch();
   ASSERT_NO_FATAL_FAILURE(launchToTabs());
-  ASSERT_TRUE(waitFor([&] { return driver.findByText("更新至6.1.0") != nullptr; }, "the update prompt"));
-  ASSERT_TRUE(driver.tapText("取消")) << tree();
-  clock.advance(100ms);
-  driver.finishAnimations();
+  ASSERT_NO_FATAL_FAILURE(dismissUpdatePrompt());
 
-  // Home: the demo store's room type and its order button.
-  auto home = topOf<app::VTHomeViewController>(0);
-  ASSERT_NE(home, nullptr) << tree();
-  ASSERT_TRUE(waitFor([&] { return home->result.has_value() && !home->isRequestingStoreList(); }, "the store list"));
-  std::shared_ptr<app::VTHomeContentViewClassCell> roomType;
-  ASSERT_TRUE(waitFor(
-      [&] {
-        auto cells = driver.findAll<app::VTHomeContentViewClassCell>();
-        for (auto& c : cells)
-          if (!c->disableOrder()) roomType = c;
-        return roomType != nullptr;
-      },
-      "a room type that takes bookings"));
-  ASSERT_TRUE(driver.tap(roomType->orderButton)) << tree();
-  driver.finishAnimations();
-  auto form = topOf<app::VTReserveViewController>(0);
-  ASSERT_NE(form, nullptr) << tree();
-  ASSERT_TRUE(waitFor([&] { return form->maxRoomNumber.has_value(); }, "the room-type reply"));
-  EXPECT_EQ(form->allRoomArr.size(), 3u);
-
-  // Dates, week days and times as the choosers hand them back.
-  const auto zone = kit::TimeZone::device();
-  const auto now = kit::Clock::wallClockNow();
-  form->resetDate(app::CalendarCommon::addDays(now, 3, zone), app::CalendarCommon::addDays(now, 9, zone));
-  form->resetWeek(app::RepeatWeek{1, 0, 1, 0, 1, 0, 0});
-  form->resetTime("9", "30", "11", "30");
+  // Home: a room type of the stores shown, on its form; three weekdays, 2 h each.
+  app::VTClassDetail kind;
+  auto form = openFirstRoomType(&kind);
+  ASSERT_TRUE(form && form->maxRoomNumber.has_value()) << tree();
+  EXPECT_GE(form->allRoomArr.size(), 2u) << "the world's rooms of the type";
+  chooseWeekdays(*form);
 
   // The per-date adjustment: one more room on the first rental day, saved back to the form.
   ASSERT_TRUE(driver.tapText("若有个别日期需要单独调整可选择")) << tree();
@@ -89,32 +63,49 @@ TEST_F(BookingWalkTest, FromTheDemoStoresRoomTypeToTheWalletsHandOver) {
   ASSERT_EQ(topOf<app::VTReserveViewController>(0), form) << tree();
   EXPECT_EQ(form->selfAlreadyChangeArr, std::vector<std::string>{firstDay});
 
-  // Not logged in: the login screen, nothing sent; the demo user logs in.
+  // Not logged in: the login screen, nothing sent. The demo user logs in on it.
   ASSERT_TRUE(driver.tapText("立即支付")) << tree();
   driver.finishAnimations();
-  ASSERT_NE(form->presentedViewController(), nullptr) << tree();
-  EXPECT_TRUE(api.requests(kSchedule, "schedule_step2").empty());
-  app::VTTools::setSingletonObject(kit::Value(kDemoUser), app::keys::VTUID);
-  form->presentedViewController()->dismissViewControllerAnimated(false);
+  auto* gate = dynamic_cast<kit::ui::NavigationController*>(form->presentedViewController());
+  ASSERT_NE(gate, nullptr) << tree();
+  EXPECT_TRUE(api->requests(kSchedule, "schedule_step2").empty());
+  auto login = gate->topViewController()->sharedAs<app::VTRegisterViewController>();
+  ASSERT_TRUE(login) << tree();
+  EXPECT_EQ(login->loginComeFromStr, app::VTReserveViewController::kSubmitTag);
+  ASSERT_TRUE(driver.type(login->phoneField.get(), kDemoPhone));
+  ASSERT_TRUE(driver.type(login->passFiled.get(), kDemoPassword));
+  ASSERT_TRUE(driver.tap(login->loginButton));
+  ASSERT_TRUE(waitFor([] { return app::VTTools::uid() == kDemoWorldUser; }, "the phone login"));
+  EXPECT_EQ(api->requests("/api_v6/user_api.php", "login").at(0)["form"]["username"].textOr(""), kDemoPhone);
+  clock.advance(app::VTRegisterViewController::kCloseDelay);
   driver.finishAnimations();
+  ASSERT_EQ(form->presentedViewController(), nullptr) << "the login screen closed\n" << tree();
 
-  // The second tap sends the booking; the confirmation opens with the cart entry.
+  // The second tap sends the booking; the confirmation shows it from the world.
   ASSERT_TRUE(driver.tapText("立即支付")) << tree();
   ASSERT_TRUE(waitFor([&] { return topOf<app::VTOrderConfirmationViewController>(0) != nullptr; }, "the confirmation"));
-  const auto sent = api.requests(kSchedule, "schedule_step2").at(0)["form"];
-  EXPECT_EQ(sent["uid"].textOr(""), kDemoUser);
-  EXPECT_EQ(sent["start_date"].textOr(""), app::CalendarCommon::getDateStr(app::CalendarCommon::addDays(now, 3, zone), zone));
-  EXPECT_EQ(sent["end_date"].textOr(""), app::CalendarCommon::getDateStr(app::CalendarCommon::addDays(now, 9, zone), zone));
+  const auto sent = api->requests(kSchedule, "schedule_step2").at(0)["form"];
+  EXPECT_EQ(sent["uid"].textOr(""), kDemoWorldUser);
   EXPECT_EQ(sent["repeat"].textOr(""), "1,3,5");
-  EXPECT_EQ(sent["start_time"].textOr(""), "930");
-  EXPECT_EQ(sent["end_time"].textOr(""), "1130");
   const auto days = kit::Value::parseJson(sent["room_info"].textOr("")).valueOr(kit::Value());
   ASSERT_TRUE(days.isArray()) << sent["room_info"].textOr("");
   EXPECT_EQ(days[0]["date"].textOr(""), firstDay);
   EXPECT_EQ(days[0]["room_in"].size(), 2u);
+  size_t roomDates = 0;
+  for (const auto& day : days.items()) roomDates += day["room_in"].size();
   auto confirmation = topOf<app::VTOrderConfirmationViewController>(0);
-  EXPECT_EQ(confirmation->order2Id, "9001");
   ASSERT_TRUE(waitFor([&] { return !confirmation->orderDataArray.empty(); }, "the cart entry"));
+  const auto& entry = confirmation->orderDataArray.front();
+  EXPECT_EQ(entry.type_desc, kind.desc);
+  EXPECT_EQ(entry.start_date, sent["start_date"].textOr(""));
+  EXPECT_EQ(entry.end_date, sent["end_date"].textOr(""));
+  EXPECT_EQ(entry.start_time, "930");
+  EXPECT_EQ(entry.end_time, "1130");
+  EXPECT_EQ(entry.repeat, "1,3,5");
+  // Every room-date is a weekday of 2 h at the type's weekday price.
+  const double fee = static_cast<double>(roomDates) * 2 * kit::Value(kind.price_weekday).doubleOr(0);
+  EXPECT_EQ(entry.fee, twoDecimals(fee));
+  EXPECT_EQ(confirmation->sumText(), "合计: ￥" + twoDecimals(fee));
   EXPECT_NE(driver.findByText("王小明    13800000000"), nullptr) << tree();
 
   // The contact picker: another of the user's contacts is chosen.
@@ -129,28 +120,27 @@ TEST_F(BookingWalkTest, FromTheDemoStoresRoomTypeToTheWalletsHandOver) {
   ASSERT_EQ(topOf<app::VTOrderConfirmationViewController>(0), confirmation);
   EXPECT_EQ(confirmation->DataDic["name"], "李华");
 
-  // The coupon picker: the server's discount comes off the fee.
-  ASSERT_TRUE(driver.tapRow(confirmation->orderConfirmationTableView.get(), IndexPath::indexPathForRow(2, 1)));
-  driver.finishAnimations();
-  auto coupons = topOf<app::VTCouponListController>(0);
-  ASSERT_NE(coupons, nullptr) << tree();
-  ASSERT_TRUE(waitFor([&] { return coupons->rowViews.size() == 2; }, "the coupons"));
-  ASSERT_TRUE(driver.tap(driver.find<kit::ui::Button>(coupons->rowViews[0].get()))) << tree();
-  ASSERT_TRUE(waitFor([&] { return topOf<app::VTOrderConfirmationViewController>(0) == confirmation; }, "the discount"));
-  EXPECT_DOUBLE_EQ(confirmation->orderTotalfee, 250);
+  // The coupon picker: the coupons this booking may use; 50 comes off.
+  ASSERT_TRUE(chooseFirstCoupon(confirmation)) << tree();
   EXPECT_EQ(confirmation->DataDic["couponid"], "501");
+  EXPECT_DOUBLE_EQ(confirmation->orderTotalfee, fee - 50);
 
-  // Pay: the cart is committed, the order created and handed to the wallet.
+  // Pay: the cart is committed and the wallet handed the body of the order,
+  // whose amount is the confirmation's total after the coupon.
   ASSERT_TRUE(driver.tapText("立即支付")) << tree();
-  ASSERT_TRUE(waitFor([&] { return !api.requests("/api_v6/pay_api.php", "create_order").empty(); }, "create_order"));
-  ASSERT_TRUE(waitFor(
-      [&] { return wallet::QvoPaySDK::defaultService().sign == "28631aab485dc63727a705c47a214280"; }, "the hand-over"));
-  EXPECT_EQ(wallet::QvoPaySDK::defaultService().dataBody,
-            R"({"merchantOrderNo":"T20260309001","memberId":"880001","orderAmount":"300.00","orderDescribe":"课室预订"})");
-  const auto commit = api.requests("/api_v6/order_api.php", "commit_cart").at(0)["form"];
-  EXPECT_EQ(commit["uid"].textOr(""), kDemoUser);
+  ASSERT_TRUE(waitFor([&] { return !api->requests("/api_v6/pay_api.php", "create_order").empty(); }, "create_order"));
+  ASSERT_TRUE(waitFor([&] { return !wallet::QvoPaySDK::defaultService().dataBody.empty(); }, "the hand-over"));
+  const auto commit = api->requests("/api_v6/order_api.php", "commit_cart").at(0)["form"];
+  EXPECT_EQ(commit["uid"].textOr(""), kDemoWorldUser);
   EXPECT_EQ(commit["contact_name"].textOr(""), "李华");
   EXPECT_EQ(commit["coupon_id"].textOr(""), "501");
+  const auto body = kit::Value::parseJson(wallet::QvoPaySDK::defaultService().dataBody).valueOr(kit::Value());
+  EXPECT_EQ(body["orderAmount"].textOr(""), twoDecimals(confirmation->orderTotalfee));
+  EXPECT_EQ(body["memberId"].textOr(""), "880001");
+  EXPECT_EQ(body["merchantOrderNo"].textOr(""), confirmation->trade_Id);
+  EXPECT_EQ(wallet::QvoPaySDK::defaultService().sign,
+            kit::crypto::md5Hex(std::string_view(wallet::QvoPaySDK::defaultService().dataBody +
+                                                 "demo-host-key-not-a-secret")));
 }
 
 }  // namespace

@@ -1,26 +1,27 @@
-// The main road, end to end: the logged-in demo user books a room type of the
-// demo store (form, schedule_step2, the order confirmation), pays (commit_cart,
-// create_order, the wallet's account query and its cashier creating the order
-// with the server's body and signature unchanged), the balance is chosen, the
-// pay password is typed and balancePay sent, the settlement leaves 2 s later,
-// exactly one result reaches the confirmation and the booking's pay-result
-// page shows success. Against tools/api_server and tools/wallet_gateway.
+// The main road, end to end, against the demo world of tools/api_server and
+// tools/wallet_gateway: the demo user books a room type of the nearest store,
+// takes 50 off with a coupon on the confirmation, pays (commit_cart,
+// create_order, the wallet's account query, its cashier creating the order
+// from the server's body and signature), and the amount the gateway is asked
+// for and takes is the confirmation's total after the coupon. From the
+// balance: the pay password, a double tap that pays once, the settlement 2 s
+// later, one result, the success page, and the order list showing the order
+// paid (the gateway told the server). By card: the SMS code the gateway sent,
+// a double tap that confirms once, the code refused when replayed, the order
+// refused when paid again.
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
 
-#include "app/booking/VTOrderConfirmationViewController.h"
 #include "app/booking/VTPayResultController.h"
-#include "app/booking/VTReserveViewController.h"
-#include "app/discovery/VTHomeContentView.h"
-#include "app/discovery/VTHomeViewController.h"
-#include "tests/e2e/app/AppStage.h"
+#include "app/orders/VTPersonMyOrderViewController.h"
+#include "tests/e2e/app/DemoWorldStage.h"
 #include "wallet/core/GatewayServices.h"
-#include "wallet/core/QVCrypto.h"
+#include "wallet/core/QvoPayBaseRequest.h"
 #include "wallet/core/QvoPaySDK.h"
 #include "wallet/core/QvoPaySingleton.h"
 #include "wallet/core/tests/GatewayProcess.h"
+#include "wallet/pay/BankCardPayViewController.h"
 #include "wallet/pay/ChoosePayModeViewController.h"
 #include "wallet/pay/PayViewController.h"
 
@@ -30,65 +31,103 @@ namespace {
 using namespace std::chrono_literals;
 using wallet::testing::DemoMember;
 
-const std::string kDemoUser = "10001";
-const std::string kPayPath = "/api_v6/pay_api.php";
+constexpr long kFirstCardRow = 3;  // balance, WeChat Pay, Alipay, then the saved cards
 
-class PayWalkTest : public AppEndToEndTest {
+class PayWalkTest : public DemoWorldTest {
  protected:
   void TearDown() override {
     wallet::QvoPaySDK::defaultService().logout();
-    AppEndToEndTest::TearDown();
+    DemoWorldTest::TearDown();
   }
 
   void launchWithWallet() {
-    ASSERT_NO_FATAL_FAILURE(useSettings(api, nullptr, api.root()));
+    ASSERT_NE(api->port(), 0) << "the API stand-in did not start";
+    ASSERT_NE(gateway.port(), 0) << "the gateway stand-in did not start";
+    ASSERT_TRUE(api->control(kit::Value::object({{"wallet_gateway", gateway.base()}})));
+    ASSERT_NO_FATAL_FAILURE(useSettings(*api, nullptr, api->root()));
     const auto overlay = dataRoot / "wallet-settings.json";
     std::ofstream(overlay) << kit::Value::object({{"wallet", kit::Value::object({{"gateway_base", gateway.base()}})}})
                                   .toJson();
     ASSERT_EQ(settings->overlay(overlay.string()), "");
     guideSeenAtAnEarlierLaunch();
-    app::VTTools::setSingletonObject(kit::Value(kDemoUser), app::keys::VTUID);
+    app::VTTools::setSingletonObject(kit::Value(kDemoWorldUser), app::keys::VTUID);
     ASSERT_NO_FATAL_FAILURE(launchToTabs());
-    if (waitFor([&] { return driver.findByText("取消") != nullptr; }, "the update prompt")) {
-      ASSERT_TRUE(driver.tapText("取消")) << tree();
-      clock.advance(100ms);
-      driver.finishAnimations();
-    }
+    ASSERT_NO_FATAL_FAILURE(dismissUpdatePrompt());
   }
 
-  // From the home tab's demo store to the order confirmation of a booking.
+  // From the home tab's nearest store to the order confirmation of a booking
+  // of three weekdays, 2 h each, with the coupon that takes 50 off.
   void bookToTheConfirmation() {
-    auto home = topOf<app::VTHomeViewController>(0);
-    ASSERT_NE(home, nullptr) << tree();
-    ASSERT_TRUE(waitFor([&] { return home->result.has_value() && !home->isRequestingStoreList(); }, "the stores"));
-    std::shared_ptr<app::VTHomeContentViewClassCell> roomType;
-    ASSERT_TRUE(waitFor(
-        [&] {
-          for (auto& c : driver.findAll<app::VTHomeContentViewClassCell>())
-            if (!c->disableOrder()) roomType = c;
-          return roomType != nullptr;
-        },
-        "a room type that takes bookings"));
-    ASSERT_TRUE(driver.tap(roomType->orderButton)) << tree();
-    driver.finishAnimations();
-    auto form = topOf<app::VTReserveViewController>(0);
-    ASSERT_NE(form, nullptr) << tree();
-    ASSERT_TRUE(waitFor([&] { return form->maxRoomNumber.has_value(); }, "the room-type reply"));
-    const auto zone = kit::TimeZone::device();
-    const auto now = kit::Clock::wallClockNow();
-    form->resetDate(app::CalendarCommon::addDays(now, 3, zone), app::CalendarCommon::addDays(now, 9, zone));
-    form->resetWeek(app::RepeatWeek{1, 0, 1, 0, 1, 0, 0});
-    form->resetTime("9", "30", "11", "30");
+    auto form = openFirstRoomType();
+    ASSERT_TRUE(form && form->maxRoomNumber.has_value()) << tree();
+    chooseWeekdays(*form);
     ASSERT_TRUE(driver.tapText("立即支付")) << tree();
     ASSERT_TRUE(
         waitFor([&] { return topOf<app::VTOrderConfirmationViewController>(0) != nullptr; }, "the confirmation"));
-    ASSERT_FALSE(api.requests("/api_v6/schedule_api.php", "schedule_step2").empty());
-    auto confirmation = topOf<app::VTOrderConfirmationViewController>(0);
+    confirmation = topOf<app::VTOrderConfirmationViewController>(0);
     ASSERT_TRUE(waitFor([&] { return !confirmation->orderDataArray.empty(); }, "the cart entry"));
+    fee = kit::Value(confirmation->orderDataArray.front().fee).doubleOr(0);
+    ASSERT_GE(fee, 300) << "the coupon's threshold";
+    // The coupon picker: the coupon of 50 comes off.
+    ASSERT_TRUE(chooseFirstCoupon(confirmation)) << tree();
+    ASSERT_DOUBLE_EQ(confirmation->orderTotalfee, fee - 50);
+    total = twoDecimals(confirmation->orderTotalfee);
+    EXPECT_EQ(confirmation->sumText(), "合计: ￥" + total);
     // The confirmation set the wallet up with the user's keys.
     ASSERT_TRUE(waitFor([&] { return !gateway.requests(wallet::service::kIdCertification).empty(); },
                         "the wallet's set-up"));
     kit::RunLoop::main().runUntil([] { return false; }, 300ms);
+  }
+
+  // Pay on the confirmation up to the cashier; the gateway is asked for the total.
+  wallet::ChoosePayModeViewController* toTheCashier() {
+    EXPECT_TRUE(driver.tapText("立即支付")) << tree();
+    EXPECT_TRUE(waitFor(
+        [&] {
+          auto* cashier = top<wallet::ChoosePayModeViewController>();
+          return cashier && cashier->sureButton;
+        },
+        "the cashier with its channels"));
+    auto* cashier = top<wallet::ChoosePayModeViewController>();
+    if (!cashier) return nullptr;
+    const auto create = gateway.requests("createOrder");
+    EXPECT_EQ(create.size(), 1u);
+    if (!create.empty()) {
+      EXPECT_EQ(create[0]["body"].textOr(""), wallet::QvoPaySDK::defaultService().dataBody);
+      const auto body = kit::Value::parseJson(create[0]["body"].textOr("")).valueOr(kit::Value());
+      EXPECT_EQ(body["orderAmount"].textOr(""), total) << "the gateway is asked for the total after the coupon";
+      EXPECT_EQ(body["merchantOrderNo"].textOr(""), confirmation->trade_Id);
+    }
+    EXPECT_EQ(cashier->payAmount, total);
+    return cashier;
+  }
+
+  // The demo member's available balance at the gateway, in cents.
+  int64_t balanceCents() {
+    const kit::Value member = gateway.member(DemoMember::kMemberId);
+    for (const auto& a : member["accounts"].items())
+      if (a["type"].intOr(0) == 1) return a["cents"].intOr(0);
+    return -1;
+  }
+
+  // The gateway's merged order of this booking.
+  kit::Value gatewayOrder() {
+    const kit::Value state = gateway.state();
+    for (const auto& [id, order] : state["orders"].members())
+      if (order["merchantOrderNo"].textOr("") == confirmation->trade_Id) return order;
+    return {};
+  }
+
+  // The order list's ongoing orders (the filter "1"), as a user opens it.
+  std::optional<app::VTPesonOrder> listedOrder() {
+    auto list = std::make_shared<app::VTPersonMyOrderViewController>();
+    list->stateStr = "1";
+    stack(0)->pushViewController(list, false);
+    driver.finishAnimations();
+    waitFor([&] { return !list->dataArr.empty(); }, "the ongoing orders");
+    for (const auto& order : list->dataArr)
+      if (order.trade_id == confirmation->trade_Id) return order;
+    return std::nullopt;
   }
 
   template <class T>
@@ -97,53 +136,40 @@ class PayWalkTest : public AppEndToEndTest {
     return nav ? dynamic_cast<T*>(nav->topViewController()) : nullptr;
   }
 
-  ApiStandIn api;
   wallet::testing::GatewayProcess gateway;
   std::vector<kit::Notification> results;
+  std::shared_ptr<app::VTOrderConfirmationViewController> confirmation;
+  double fee = 0;
+  std::string total;
 };
 
-TEST_F(PayWalkTest, ABookingIsPaidFromTheBalanceAndTheSuccessPageShows) {
-  ASSERT_NE(api.port(), 0) << "the API stand-in did not start";
-  ASSERT_NE(gateway.port(), 0) << "the gateway stand-in did not start";
+TEST_F(PayWalkTest, ABookingIsPaidFromTheBalanceOnceForItsTotalAfterTheCoupon) {
   ASSERT_NO_FATAL_FAILURE(launchWithWallet());
   ASSERT_NO_FATAL_FAILURE(bookToTheConfirmation());
   auto token = kit::NotificationCenter::defaultCenter().observe(
       wallet::QvoPaySDK::kQvoPayResultNotification, [&](const kit::Notification& n) { results.push_back(n); });
+  const int64_t before = balanceCents();
 
   const auto started = std::chrono::steady_clock::now();
-  // Pay: commit, create_order, the account query, the cashier.
-  ASSERT_TRUE(driver.tapText("立即支付")) << tree();
-  ASSERT_TRUE(waitFor(
-      [&] {
-        auto* cashier = top<wallet::ChoosePayModeViewController>();
-        return cashier && cashier->sureButton;
-      },
-      "the cashier with its channels"));
-  auto* cashier = top<wallet::ChoosePayModeViewController>();
-  EXPECT_EQ(api.requests(kPayPath, "create_order").size(), 1u);
-  EXPECT_EQ(gateway.requests(wallet::service::kQueryAccount).size(), 1u);
-  // The order creation carried the server's body and signature unchanged.
-  const auto create = gateway.requests("createOrder");
-  ASSERT_EQ(create.size(), 1u);
-  EXPECT_TRUE(create[0]["signed"].boolOr(false));
-  EXPECT_EQ(create[0]["partner"].textOr(""), DemoMember::kPartner);
-  EXPECT_EQ(create[0]["body"].textOr(""), wallet::QvoPaySDK::defaultService().dataBody);
-  EXPECT_EQ(create[0]["sign"].textOr(""), wallet::QvoPaySDK::defaultService().sign);
-  // The balance covers the order: it is chosen.
-  EXPECT_EQ(cashier->buttonTag, 0);
-  EXPECT_FALSE(cashier->isOverPay);
+  auto* cashier = toTheCashier();
+  ASSERT_TRUE(cashier) << tree();
+  EXPECT_EQ(cashier->buttonTag, 0) << "the balance covers the order";
   EXPECT_TRUE(driver.findByText("余额支付")) << tree();
 
-  // The pay password step: six digits, balancePay.
+  // The pay password step; the button tapped twice pays once.
   ASSERT_TRUE(driver.tap(cashier->sureButton));
   ASSERT_TRUE(waitFor([&] { return top<wallet::PayViewController>() != nullptr; }, "the pay-password step"));
-  EXPECT_EQ(gateway.requests(wallet::service::kIsSetPayPassword).size(), 1u);
   driver.finishAnimations();
   auto* step = top<wallet::PayViewController>();
   ASSERT_TRUE(driver.type(step->passwordTextView->textField().get(), DemoMember::kPayPassword));
   ASSERT_TRUE(driver.tap(step->sureButton));
-  ASSERT_TRUE(waitFor([&] { return gateway.requests(wallet::service::kBalancePay).size() == 1; }, "balancePay"));
-  kit::RunLoop::main().runUntil([] { return false; }, 200ms);
+  driver.tap(step->sureButton);
+  ASSERT_TRUE(waitFor([&] { return !gateway.requests(wallet::service::kBalancePay).empty(); }, "balancePay"));
+  kit::RunLoop::main().runUntil([] { return false; }, 300ms);
+  EXPECT_EQ(gateway.requests(wallet::service::kBalancePay).size(), 1u) << "a double tap pays once";
+  // The amount as the wallet writes it ("%@" of the gateway's number): the total.
+  EXPECT_EQ(twoDecimals(kit::Value(gateway.lastBody(wallet::service::kBalancePay)["payAmount"].textOr("")).doubleOr(0)),
+            total);
   EXPECT_TRUE(gateway.requests(wallet::service::kQueryMerge).empty()) << "the settlement waits 2 s";
 
   // Two seconds later the settlement; one result; the success page.
@@ -154,14 +180,80 @@ TEST_F(PayWalkTest, ABookingIsPaidFromTheBalanceAndTheSuccessPageShows) {
   kit::RunLoop::main().runUntil([] { return false; }, 300ms);
   ASSERT_EQ(results.size(), 1u);
   EXPECT_EQ(results[0].userInfo["responseCode"].textOr(""), "000");
-  EXPECT_EQ(gateway.requests(wallet::service::kQueryMerge).size(), 1u);
   auto* page = top<app::VTPayResultController>();
   EXPECT_EQ(page->payResult, "success");
-  EXPECT_EQ(page->comesFrom, "OrderConfirmation");
   EXPECT_TRUE(driver.findByText("支付成功！")) << tree();
-  const auto orders = gateway.state()["orders"];
-  ASSERT_EQ(orders.size(), 1u);
-  EXPECT_EQ(orders.members().begin()->second["state"].textOr(""), "paid");
+
+  // The gateway took the total once; the server heard of it: the order is paid.
+  EXPECT_EQ(gatewayOrder()["state"].textOr(""), "paid");
+  EXPECT_EQ(before - balanceCents(), static_cast<int64_t>(confirmation->orderTotalfee * 100 + 0.5));
+  const auto listed = listedOrder();
+  ASSERT_TRUE(listed) << tree();
+  EXPECT_EQ(listed->status, "1");
+  EXPECT_EQ(listed->real_fee, total);
+  EXPECT_EQ(listed->fee, twoDecimals(fee));
+}
+
+TEST_F(PayWalkTest, ACardPaysWithTheSmsCodeOnceAndTheCodeIsRefusedWhenReplayed) {
+  ASSERT_NO_FATAL_FAILURE(launchWithWallet());
+  ASSERT_NO_FATAL_FAILURE(bookToTheConfirmation());
+  auto token = kit::NotificationCenter::defaultCenter().observe(
+      wallet::QvoPaySDK::kQvoPayResultNotification, [&](const kit::Notification& n) { results.push_back(n); });
+  const int64_t before = balanceCents();
+
+  auto* cashier = toTheCashier();
+  ASSERT_TRUE(cashier) << tree();
+  ASSERT_GT(cashier->rowButtons.size(), static_cast<size_t>(kFirstCardRow));
+  ASSERT_TRUE(driver.tap(cashier->rowButtons[kFirstCardRow]));
+  ASSERT_TRUE(driver.tap(cashier->sureButton));
+  ASSERT_TRUE(waitFor([&] { return top<wallet::BankCardPayViewController>() != nullptr; }, "the card step"));
+  driver.finishAnimations();
+  auto* card = top<wallet::BankCardPayViewController>();
+  ASSERT_TRUE(driver.type(card->passwordTextView->textField().get(), DemoMember::kPayPassword));
+  ASSERT_TRUE(waitFor([&] { return top<wallet::BankCardCodePayViewController>() != nullptr; }, "the SMS step"));
+  driver.finishAnimations();
+  EXPECT_EQ(twoDecimals(kit::Value(gateway.lastBody(wallet::service::kQuickPay)["payAmount"].textOr("")).doubleOr(0)),
+            total);
+
+  // The code the gateway sent, typed; the button tapped twice confirms once.
+  auto* sms = top<wallet::BankCardCodePayViewController>();
+  const std::string code = gateway.lastSmsCode();
+  ASSERT_EQ(code.size(), 6u);
+  ASSERT_TRUE(driver.type(sms->codeTextField.get(), code));
+  ASSERT_TRUE(driver.tap(sms->sureButton));
+  driver.tap(sms->sureButton);
+  ASSERT_TRUE(waitFor([&] { return !gateway.requests(wallet::service::kCheckQuicklyCode).empty(); }, "the code"));
+  kit::RunLoop::main().runUntil([] { return false; }, 300ms);
+  EXPECT_EQ(gateway.requests(wallet::service::kCheckQuicklyCode).size(), 1u) << "a double tap confirms once";
+  clock.advance(2s);
+  ASSERT_TRUE(waitFor([&] { return top<app::VTPayResultController>() != nullptr; }, "the pay-result page"));
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0].userInfo["responseCode"].textOr(""), "000");
+  EXPECT_EQ(gatewayOrder()["state"].textOr(""), "paid");
+  EXPECT_EQ(balanceCents(), before) << "a card payment leaves the balance";
+
+  // The code again, as a replay would send it: refused, nothing paid twice.
+  kit::Value replay = wallet::gateway::body(wallet::service::kCheckQuicklyCode);
+  replay.set("paymentId", sms->paymentId.textOr(""));
+  replay.set("verifyCode", code);
+  std::optional<std::string> refused;
+  wallet::QvoPayBaseRequest::send(
+      replay, [&](const wallet::GatewayReply& reply) { refused = wallet::gateway::responseCode(reply); },
+      [&](const kit::net::HttpError&) { refused = "transport"; });
+  ASSERT_TRUE(waitFor([&] { return refused.has_value(); }, "the replay's answer"));
+  EXPECT_EQ(*refused, "pay07");
+  // And the paid order in a new cashier: the gateway's "already paid".
+  const auto body = wallet::QvoPaySDK::defaultService().dataBody;
+  std::optional<std::string> again;
+  wallet::QvoPaySingleton::sharedQvoPaySingleton().body = body;
+  wallet::CreateOrder_DAL::CreateOrder([&](const wallet::GatewayReply& reply) { again = wallet::gateway::responseCode(reply); },
+                                       [&](const kit::net::HttpError&) { again = "transport"; });
+  ASSERT_TRUE(waitFor([&] { return again.has_value(); }, "the second order creation"));
+  EXPECT_EQ(*again, "pay03");
+  const auto listed = listedOrder();
+  ASSERT_TRUE(listed) << tree();
+  EXPECT_EQ(listed->status, "1");
+  EXPECT_EQ(listed->real_fee, total);
 }
 
 }  // namespace

@@ -1,0 +1,106 @@
+#pragma once
+// The stage of the walks through the demo world: the launched application
+// against tools/api_server serving tools/api_server/demo with its users (the
+// world kept per user: bookings, coupons, orders, wallets), at config/demo.json's
+// location, and the steps the booking and pay walks share: a room type of the
+// home tab that takes bookings opened on its form, a booking of three
+// weekdays of two hours, and the coupon picker's first coupon chosen on the
+// order confirmation. Every wait is bounded (kWait); a failed wait prints the tree.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "app/booking/VTCouponListController.h"
+#include "app/booking/VTOrderConfirmationViewController.h"
+#include "app/booking/VTReserveViewController.h"
+#include "app/discovery/VTHomeContentView.h"
+#include "app/discovery/VTHomeViewController.h"
+#include "tests/e2e/app/AppStage.h"
+
+namespace e2e {
+
+// config/demo.json's device location: People's Square, where the demo world lies.
+constexpr double kDemoWorldLatitude = 31.2304, kDemoWorldLongitude = 121.4737;
+const std::string kDemoWorldUser = "10086";
+
+inline std::string twoDecimals(double yuan) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", yuan);
+  return text;
+}
+
+class DemoWorldTest : public AppEndToEndTest {
+ protected:
+  static constexpr std::chrono::seconds kPromptWait{3};
+
+  void SetUp() override {
+    AppEndToEndTest::SetUp();
+    const std::string tools = std::string(VT_SOURCE_DIR) + "/tools/api_server";
+    api = std::make_unique<ApiStandIn>(false, tools + "/demo",
+                                       std::vector<std::string>{"--accounts", tools + "/account/users.json"});
+    latitude = kDemoWorldLatitude;
+    longitude = kDemoWorldLongitude;
+  }
+
+  // Closes the version check's prompt when the demo shows one (it may not).
+  void dismissUpdatePrompt() {
+    if (!kit::RunLoop::main().runUntil([&] { return driver.findByText("取消") != nullptr; }, kPromptWait)) return;
+    ASSERT_TRUE(driver.tapText("取消")) << tree();
+    clock.advance(std::chrono::milliseconds(100));
+    driver.finishAnimations();
+  }
+
+  // A room type of the home tab that takes bookings (the last one laid out),
+  // opened on its form (sized by the room-type reply); `kind` receives it.
+  std::shared_ptr<app::VTReserveViewController> openFirstRoomType(app::VTClassDetail* kind = nullptr) {
+    auto home = topOf<app::VTHomeViewController>(0);
+    EXPECT_NE(home, nullptr) << tree();
+    if (!home) return nullptr;
+    if (!waitFor([&] { return home->result.has_value() && !home->isRequestingStoreList(); }, "the stores"))
+      return nullptr;
+    std::shared_ptr<app::VTHomeContentViewClassCell> roomType;
+    waitFor(
+        [&] {
+          for (auto& c : driver.findAll<app::VTHomeContentViewClassCell>())
+            if (!c->disableOrder()) roomType = c;
+          return roomType != nullptr;
+        },
+        "a room type that takes bookings");
+    if (!roomType) return nullptr;
+    if (kind) *kind = roomType->classDetail();
+    EXPECT_TRUE(driver.tap(roomType->orderButton)) << tree();
+    driver.finishAnimations();
+    auto form = topOf<app::VTReserveViewController>(0);
+    EXPECT_NE(form, nullptr) << tree();
+    if (form) waitFor([&] { return form->maxRoomNumber.has_value(); }, "the room-type reply");
+    return form;
+  }
+
+  // Monday, Wednesday and Friday of the week that begins three days from now, 9:30 to 11:30.
+  static void chooseWeekdays(app::VTReserveViewController& form) {
+    const auto zone = kit::TimeZone::device();
+    const auto now = kit::Clock::wallClockNow();
+    form.resetDate(app::CalendarCommon::addDays(now, 3, zone), app::CalendarCommon::addDays(now, 9, zone));
+    form.resetWeek(app::RepeatWeek{1, 0, 1, 0, 1, 0, 0});
+    form.resetTime("9", "30", "11", "30");
+  }
+
+  // The confirmation's coupon row, then the picker's first coupon (the
+  // confirmation takes its discount off).
+  bool chooseFirstCoupon(const std::shared_ptr<app::VTOrderConfirmationViewController>& confirmation) {
+    if (!driver.tapRow(confirmation->orderConfirmationTableView.get(), kit::ui::IndexPath::indexPathForRow(2, 1)))
+      return false;
+    driver.finishAnimations();
+    auto coupons = topOf<app::VTCouponListController>(0);
+    EXPECT_NE(coupons, nullptr) << tree();
+    if (!coupons || !waitFor([&] { return !coupons->rowViews.empty(); }, "the coupons")) return false;
+    if (!driver.tap(driver.find<kit::ui::Button>(coupons->rowViews[0].get()))) return false;
+    return waitFor([&] { return topOf<app::VTOrderConfirmationViewController>(0) == confirmation; }, "the discount");
+  }
+
+  std::unique_ptr<ApiStandIn> api;
+};
+
+}  // namespace e2e
