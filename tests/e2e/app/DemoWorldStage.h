@@ -4,12 +4,14 @@
 // world kept per user: bookings, coupons, orders, wallets), at config/demo.json's
 // location, and the steps the booking and pay walks share: a room type of the
 // home tab that takes bookings opened on its form, a booking of three
-// weekdays of two hours, and the coupon picker's first coupon chosen on the
-// order confirmation. Every wait is bounded (kWait); a failed wait prints the tree.
+// weekdays of two hours, the coupon picker's first coupon chosen on the order
+// confirmation, and a booking made in the world directly (a page that shows one).
+// Every wait is bounded (kWait); a failed wait prints the tree.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/booking/VTCouponListController.h"
@@ -17,6 +19,8 @@
 #include "app/booking/VTReserveViewController.h"
 #include "app/discovery/VTHomeContentView.h"
 #include "app/discovery/VTHomeViewController.h"
+#include "kit/foundation/Dates.h"
+#include "kit/net/HttpSession.h"
 #include "tests/e2e/app/AppStage.h"
 
 namespace e2e {
@@ -29,6 +33,32 @@ inline std::string twoDecimals(double yuan) {
   char text[32];
   std::snprintf(text, sizeof text, "%.2f", yuan);
   return text;
+}
+
+// Books the demo user a room in the world, as the booking form sends it, and
+// answers the cart entry's id ("" when refused): the piano room of the
+// nearest store, `ahead` and `ahead` + 1 days from the application's now, 9:30
+// to 11:30 with a projector.
+inline std::string bookInTheWorld(StandIn& api, int ahead = 3) {
+  auto day = [&](int n) {
+    return kit::formatDate(kit::Clock::wallClockNow() + std::chrono::hours(24 * n), "yyyy-MM-dd",
+                           kit::TimeZone::shanghai())
+        .valueOr("");
+  };
+  kit::net::HttpSession session;
+  std::optional<kit::Value> reply;
+  session.postForm(api.root() + "api_v6/schedule_api.php",
+                   {{"action", "schedule_step2"}, {"uid", kDemoWorldUser}, {"sid", "11"}, {"room_id", "1111,1112,1113"},
+                    {"start_date", day(ahead)}, {"end_date", day(ahead + 1)}, {"repeat", "1,2,3,4,5,6,7"},
+                    {"start_time", "930"}, {"end_time", "1130"}, {"room_count", "1"}, {"device_str", R"({"5": 1})"},
+                    {"room_info", ""}},
+                   [&](const kit::net::HttpResult& r) {
+                     auto parsed = kit::Value::parseJson(r.ok() ? r.response.body : std::string());
+                     reply = parsed.ok() ? parsed.value() : kit::Value();
+                   });
+  kit::RunLoop::main().runUntil([&] { return reply.has_value(); }, kWait);
+  if (!reply || (*reply)["code"].textOr("") != "1") return "";
+  return (*reply)["order2_id"].textOr((*reply)["order2_id"].toJson());
 }
 
 class DemoWorldTest : public AppEndToEndTest {

@@ -16,9 +16,7 @@
 #include "app/orders/VTPersonPayOrderViewController.h"
 #include "kit/render/HtmlPageLoader.h"
 #include "kit/ui/AlertView.h"
-#include "kit/foundation/Dates.h"
-#include "kit/net/HttpSession.h"
-#include "tests/e2e/app/AppStage.h"
+#include "tests/e2e/app/DemoWorldStage.h"
 
 namespace e2e {
 namespace {
@@ -57,28 +55,6 @@ class BookingPagesTest : public AppEndToEndTest {
     std::shared_ptr<Screen> screen;
     waitFor([&] { return (screen = topOf<Screen>(kHomeTab)) != nullptr; }, what);
     return screen;
-  }
-  // A booking of the demo user made in the world, as the booking form sends it:
-  // the nearest store's piano room three and four days ahead; its cart entry's id.
-  std::string bookInTheWorld() {
-    auto day = [](int n) {
-      return kit::formatDate(kit::Clock::wallClockNow() + std::chrono::hours(24 * n), "yyyy-MM-dd",
-                             kit::TimeZone::shanghai())
-          .valueOr("");
-    };
-    kit::net::HttpSession session;
-    std::optional<kit::Value> reply;
-    session.postForm(api->root() + "api_v6/schedule_api.php",
-                     {{"action", "schedule_step2"}, {"uid", "10086"}, {"sid", "11"}, {"room_id", "1111,1112,1113"},
-                      {"start_date", day(3)}, {"end_date", day(4)}, {"repeat", "1,2,3,4,5,6,7"}, {"start_time", "930"},
-                      {"end_time", "1130"}, {"room_count", "1"}, {"device_str", R"({"5": 1})"}, {"room_info", ""}},
-                     [&](const kit::net::HttpResult& r) {
-                       auto parsed = kit::Value::parseJson(r.ok() ? r.response.body : std::string());
-                       reply = parsed.ok() ? parsed.value() : kit::Value();
-                     });
-    kit::RunLoop::main().runUntil([&] { return reply.has_value(); }, kWait);
-    if (!reply || (*reply)["code"].textOr("") != "1") return "";
-    return (*reply)["order2_id"].textOr((*reply)["order2_id"].toJson());
   }
   void back() {
     stack(kHomeTab)->popViewControllerAnimated(false);
@@ -120,7 +96,7 @@ TEST_F(BookingPagesTest, ViewOrderOpensTheUnpaidOrderUntilItIsClosedThereThenIts
 TEST_F(BookingPagesTest, TheConfirmationsDepositAndFeeQuestionsOpenTheirPages) {
   kit::render::HtmlPageLoader::install();
   auto confirmation = std::make_shared<app::VTOrderConfirmationViewController>();
-  confirmation->order2Id = bookInTheWorld();  // the demo user's booking in the world
+  confirmation->order2Id = bookInTheWorld(*api);  // the demo user's booking in the world
   ASSERT_FALSE(confirmation->order2Id.empty());
   open(confirmation);
   ASSERT_TRUE(waitFor([&] { return !confirmation->orderDataArray.empty(); }, "the cart entry"));
