@@ -99,6 +99,13 @@ def wait_rule_delay(rule):
         time.sleep(delay_ms / 1000.0)
 
 
+def serve(server):
+    """Prints the server's port as the first line of standard output (what a
+    test or the demo reads) and serves until the process is killed."""
+    print(server.server_address[1], flush=True)
+    server.serve_forever(poll_interval=0.05)
+
+
 def add_server_arguments(parser):
     """The options every stand-in takes: where to listen and the journal file."""
     parser.add_argument("--port", type=int, default=0)

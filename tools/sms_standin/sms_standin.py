@@ -81,9 +81,7 @@ def main():
     args = ap.parse_args()
     Handler.journal = standin_common.JournalFile(args.journal)
     Handler.desktop = None if args.quiet else shutil.which("notify-send")
-    server = standin_common.Server((args.host, args.port), Handler)
-    print(server.server_address[1], flush=True)
-    server.serve_forever(poll_interval=0.05)
+    standin_common.serve(standin_common.Server((args.host, args.port), Handler))
 
 
 if __name__ == "__main__":

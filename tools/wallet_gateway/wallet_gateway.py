@@ -895,9 +895,7 @@ def main():
     Handler.state = State(data)
     Handler.journal = standin_common.JournalFile(args.journal)
     Handler.sms_url = args.sms_url
-    server = standin_common.Server((args.host, args.port), Handler)
-    print(server.server_address[1], flush=True)
-    server.serve_forever(poll_interval=0.05)
+    standin_common.serve(standin_common.Server((args.host, args.port), Handler))
 
 
 if __name__ == "__main__":
