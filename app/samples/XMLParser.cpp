@@ -145,17 +145,22 @@ void XMLParser::setParser(std::shared_ptr<kit::XmlEventParser> next) {
     failure = nullptr;
     parsedData.reset();
     currentNode.reset();
+    // Text gathered from the old document would open the new one's first content.
+    foundCharacters.clear();
   }
   parser = std::move(next);
 }
 
 void XMLParser::startParser() {
   if (!parser) return;
-  parser->setDelegate(this);
   // The callbacks hold the instance; the parse itself runs within this call.
+  // The running parser is held here too: an event that replaces it (setParser)
+  // drops the member's reference while the parser is still on the stack.
   auto keep = shared_from_this();
-  (void)parser->parse();
-  parser->setDelegate(nullptr);
+  const auto running = parser;
+  running->setDelegate(this);
+  (void)running->parse();
+  running->setDelegate(nullptr);
 }
 
 std::shared_ptr<XmlDictionary> XMLParser::cleanedAttributes(const kit::XmlAttributes& attributes) {
@@ -166,7 +171,9 @@ std::shared_ptr<XmlDictionary> XMLParser::cleanedAttributes(const kit::XmlAttrib
 
 // Event parser delegate
 
-void XMLParser::didStartElement(kit::XmlEventParser&, const std::string& name, const kit::XmlAttributes& attributes) {
+void XMLParser::didStartElement(kit::XmlEventParser& from, const std::string& name,
+                                const kit::XmlAttributes& attributes) {
+  if (!isCurrent(from)) return;
   if (!parsedData) {
     parsedData = std::make_shared<XmlDictionary>();
     currentNode = parsedData;
@@ -198,11 +205,12 @@ void XMLParser::didStartElement(kit::XmlEventParser&, const std::string& name, c
   currentNode = std::move(element);
 }
 
-void XMLParser::parserFoundCharacters(kit::XmlEventParser&, std::string_view characters) {
-  foundCharacters.append(characters);
+void XMLParser::parserFoundCharacters(kit::XmlEventParser& from, std::string_view characters) {
+  if (isCurrent(from)) foundCharacters.append(characters);
 }
 
-void XMLParser::didEndElement(kit::XmlEventParser&, const std::string&) {
+void XMLParser::didEndElement(kit::XmlEventParser& from, const std::string&) {
+  if (!isCurrent(from)) return;
   if (!foundCharacters.empty()) {
     if (foundCharacters != kNullText && currentNode) currentNode->set(kContentKey, Trimmed(foundCharacters));
     foundCharacters.clear();
@@ -212,15 +220,17 @@ void XMLParser::didEndElement(kit::XmlEventParser&, const std::string&) {
   if (top) currentNode = std::get<std::shared_ptr<XmlDictionary>>(std::move(*top));
 }
 
-void XMLParser::parserDidEndDocument(kit::XmlEventParser&) {
-  if (!success) return;
+void XMLParser::parserDidEndDocument(kit::XmlEventParser& from) {
+  if (!isCurrent(from) || !success) return;
   auto result = parsedData ? toValue(parsedData) : kit::Value(kit::Value::Object{});
   kit::mainQueue().async([callback = success, result = std::move(result)]() mutable {
     if (callback) callback(std::move(result));
   });
 }
 
-void XMLParser::parseErrorOccurred(kit::XmlEventParser&, const kit::XmlError& error) {
+void XMLParser::parseErrorOccurred(kit::XmlEventParser& from, const kit::XmlError& error) {
+  // A replaced parser's abort belongs to the parse the caller gave up.
+  if (!isCurrent(from)) return;
   kit::mainQueue().async([callback = failure, error] {
     if (callback) callback(error);
   });

@@ -9,7 +9,9 @@
 // One instance serves one document. parseData() builds on the global queue,
 // parseContentsOfURL() on the caller's thread; both report through the main
 // queue. The instance keeps itself alive until the parse has ended; it is
-// touched by one thread at a time. Stack is the last-in-first-out list that
+// touched by one thread at a time. A parser replaced while it runs (from one
+// of its own events) is aborted, and nothing it reports afterwards, its
+// abort included, reaches the instance. Stack is the last-in-first-out list that
 // leads back from an element to its parent.
 #include <filesystem>
 #include <functional>
@@ -76,7 +78,8 @@ class XMLParser : public kit::XmlParserDelegate, public std::enable_shared_from_
   // (the callbacks still come through the main queue).
   void parseContentsOfURL(const std::filesystem::path& file, Success success, Failure failure);
   // A new event parser: a different current one is aborted first and the
-  // callbacks and the result so far are dropped.
+  // callbacks and the result so far are dropped; its remaining events,
+  // the abort's error included, are ignored.
   void setParser(std::shared_ptr<kit::XmlEventParser> parser);
   void startParser();
   // A copy of the attributes without those whose text is exactly "null".
@@ -101,8 +104,12 @@ class XMLParser : public kit::XmlParserDelegate, public std::enable_shared_from_
   void parserDidEndDocument(kit::XmlEventParser& parser) override;
   void parseErrorOccurred(kit::XmlEventParser& parser, const kit::XmlError& error) override;
 
- private:
+ protected:
   XMLParser() = default;
+
+ private:
+  // Events of a parser that is no longer the current one are ignored.
+  bool isCurrent(const kit::XmlEventParser& from) const { return &from == parser.get(); }
 };
 
 }  // namespace app::samples

@@ -117,6 +117,53 @@ TEST(XMLParserTest, FailuresReachOnlyTheFailureCallbackOnTheMainQueue) {
   kit::RunLoop::main().runOnce();
 }
 
+// A parse whose own event hands the instance a new parser, as a caller that
+// starts over with another document does: setParser, new callbacks, then
+// startParser once the old parse has given up.
+class ReplacingParser : public XMLParser {
+ public:
+  static std::shared_ptr<ReplacingParser> make() { return std::shared_ptr<ReplacingParser>(new ReplacingParser()); }
+  void didStartElement(kit::XmlEventParser& from, const std::string& name,
+                       const kit::XmlAttributes& attributes) override {
+    XMLParser::didStartElement(from, name, attributes);
+    if (name != replaceAt || !next) return;
+    setParser(std::move(next));
+    success = std::move(nextSuccess);
+    failure = std::move(nextFailure);
+  }
+  std::string replaceAt;
+  std::shared_ptr<kit::XmlEventParser> next;
+  Success nextSuccess;
+  Failure nextFailure;
+};
+
+TEST(XMLParserTest, AParserReplacedMidParseReportsNothingMore) {
+  auto parser = ReplacingParser::make();
+  int firstReports = 0;
+  std::optional<kit::Value> result;
+  std::optional<kit::XmlError> error;
+  parser->replaceAt = "b";
+  parser->next = std::make_shared<kit::XmlEventParser>("<second><c>new</c></second>");
+  parser->nextSuccess = [&](kit::Value v) { result = std::move(v); };
+  parser->nextFailure = [&](kit::XmlError e) { error = std::move(e); };
+  // Text before the replacement ("old") must not open the new document's text.
+  parser->setParser(std::make_shared<kit::XmlEventParser>("<first>old<a>1</a><b>2</b><d>3</d></first>"));
+  parser->success = [&](kit::Value) { ++firstReports; };
+  parser->failure = [&](kit::XmlError) { ++firstReports; };
+  parser->startParser();  // the first document, until its element b replaces it
+  ASSERT_NE(nullptr, parser->parser);
+  parser->startParser();  // the second document
+  // Both parses ran on this thread: whatever they report is posted already.
+  kit::RunLoop::main().runOnce();
+  EXPECT_EQ(0, firstReports);
+  EXPECT_FALSE(error.has_value()) << "the first parse's abort reached the new failure callback: "
+                                  << (error ? error->message : "");
+  ASSERT_TRUE(result.has_value());
+  EXPECT_EQ(kit::Value::object({{"second", kit::Value::object({{"c", kit::Value::object({{"content", "new"}})}})}}),
+            *result)
+      << result->description();
+}
+
 TEST(XMLParserTest, StackPopsTopFirstAndIgnoresNothing) {
   Stack stack = Stack::stack();
   EXPECT_FALSE(stack.pop().has_value());
