@@ -68,7 +68,10 @@ void VSHudPrecess::run(const std::string& label, ProgressOverlayMode mode, std::
   if (!overlay) return;
   overlay->mode = mode;
   overlay->labelText = label;
-  overlay->completionBlock = [this] { hudWasHidden(); };
+  // The overlay may fade out after a newer one took its place: only the
+  // held one is let go.
+  std::weak_ptr<ProgressOverlay> weak = overlay;
+  overlay->completionBlock = [this, weak] { hudWasHidden(weak.lock().get()); };
   HUD = overlay;
   workRunning.store(true);
   kit::globalQueue().async([work = std::move(work), overlay] {
@@ -78,8 +81,9 @@ void VSHudPrecess::run(const std::string& label, ProgressOverlayMode mode, std::
   });
 }
 
-void VSHudPrecess::hudWasHidden() {
-  if (HUD) HUD->removeFromSuperview();
+void VSHudPrecess::hudWasHidden(const ProgressOverlay* hidden) {
+  if (!HUD || HUD.get() != hidden) return;
+  HUD->removeFromSuperview();
   HUD.reset();
 }
 

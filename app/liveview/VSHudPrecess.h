@@ -37,7 +37,8 @@ class VSHudPrecess {
   VSHudPrecess() = default;
   void run(const std::string& label, kit::ui::ProgressOverlayMode mode, std::function<void()> work,
            kit::ui::View* view);
-  void hudWasHidden();
+  // An overlay of a finished piece of work has faded out.
+  void hudWasHidden(const kit::ui::ProgressOverlay* hidden);
 };
 
 }  // namespace app::liveview

@@ -63,6 +63,7 @@ TEST(AlarmManagerTest, SubscribedReportsArriveAsRowsInOrder) {
   SamplePlatform platform(options);
   ASSERT_TRUE(platform.started());
   ASSERT_EQ(0, platform.login());
+  ASSERT_TRUE(platform.waitForAlarmServerLogin());
   auto& groups = GroupManager::sharedInstance();
   ASSERT_EQ(0, groups.loadGroupInfo());
   auto& alarms = AlarmManager::sharedInstance();
@@ -73,7 +74,8 @@ TEST(AlarmManagerTest, SubscribedReportsArriveAsRowsInOrder) {
   ASSERT_TRUE(AlarmManager::fillSubscription(device.get(), device->nodeAtIndex(0).get(), alarms.alarmTypeValue, &item));
   tagAlarmEnableInfo info{1, &item};
   ASSERT_EQ(0, alarms.enableAlarm(&info));
-  ASSERT_TRUE(platform.ads->waitFor([&] { return !platform.ads->linesOf("SetAlarmEnable").empty(); }));
+  // The login's empty scheme, then the subscription.
+  ASSERT_TRUE(platform.ads->waitFor([&] { return platform.ads->linesOf("SetAlarmEnable").size() == 2; }));
   const std::string xml = cms_test::JournalField(platform.ads->linesOf("SetAlarmEnable").back(), "xml");
   EXPECT_NE(std::string::npos, xml.find("1000001")) << xml;
 

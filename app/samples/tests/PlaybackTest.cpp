@@ -22,11 +22,11 @@
 #include "app/samples/PlaybackScreen.h"
 #include "app/samples/SampleStoryboard.h"
 #include "app/samples/ZComBoxView.h"
+#include "app/samples/tests/SampleOverlays.h"
 #include "app/samples/tests/SamplePlatform.h"
 #include "kit/foundation/Dispatch.h"
 #include "kit/render/tests/RenderTestSupport.h"
 #include "platform/client/transit/tests/StandIn.h"
-#include "kit/ui/ProgressOverlay.h"
 #include "kit/ui/Touch.h"
 #include "platform/play/vurodi.h"
 
@@ -174,7 +174,7 @@ class PlaybackTest : public kit::render::testing::RenderTest {
     // reach the screen, and the playback stops, before the screen, the window
     // and the platform go.
     EXPECT_TRUE(kit::waitForGlobalWork(30s));
-    driver.finishAnimations();
+    EXPECT_TRUE(until([&] { return overlayGone(); }));
     if (playbackPort.load() >= 0) (void)PlaybackManager::sharedInstance().stopPlayback();
     if (window) window->setRootViewController(nullptr);
     nav.reset();
@@ -192,11 +192,8 @@ class PlaybackTest : public kit::render::testing::RenderTest {
       return done();
     });
   }
-  std::string overlayText() {
-    for (const auto& o : kit::ui::ProgressOverlay::overlaysOn(window.get()))
-      if (o->isShowing()) return o->labelText;
-    return "";
-  }
+  std::string overlayText() { return test::OverlayText(window.get()); }
+  bool overlayGone() { return test::OverlayGone(driver, window.get()); }
   bool overlayShows(const std::string& text) {
     return until([&] { return overlayText() == text; });
   }
@@ -204,11 +201,10 @@ class PlaybackTest : public kit::render::testing::RenderTest {
   void playFirstFile() {
     ASSERT_TRUE(platform->cms->command("records 3"));
     ASSERT_TRUE(driver.tapText("查询"));
-    ASSERT_TRUE(until([&] { return PlaybackManager::sharedInstance().isFileExisted && overlayText().empty(); }));
+    // The query's waiting overlay (it has no text) takes every tap until it has gone.
+    ASSERT_TRUE(until([&] { return PlaybackManager::sharedInstance().isFileExisted && overlayGone(); }));
     auto& bar = *screen->controlBar_;
-    // The query's waiting overlay may still cover the bar while it goes away:
-    // the tap is made once it reaches the button.
-    ASSERT_TRUE(until([&] { return driver.tap(bar.btnPlay_); }));
+    ASSERT_TRUE(driver.tap(bar.btnPlay_));
     ASSERT_TRUE(until([&] { return bar.btnStop->enabled() && overlayText().empty(); }));
     const auto& sink = screen->playbackView_->videoWnd()->sink();
     ASSERT_TRUE(until([&] { return sink->frameCount() >= 2; })) << "pictures of the file";
@@ -286,9 +282,9 @@ TEST_F(PlaybackTest, NoFilesSaysSoAndPlayOnlyResetsTheBar) {
   ASSERT_TRUE(platform->cms->command("records 0"));
   ASSERT_TRUE(driver.tapText("查询"));
   ASSERT_TRUE(overlayShows("该时间段内没有录像"));
-  ASSERT_TRUE(until([&] { return overlayText().empty(); }));
+  ASSERT_TRUE(until([&] { return overlayGone(); }));
   auto& bar = *screen->controlBar_;
-  ASSERT_TRUE(until([&] { return driver.tap(bar.btnPlay_); }));
+  ASSERT_TRUE(driver.tap(bar.btnPlay_));
   EXPECT_FALSE(bar.btnPlay_->hidden);
   EXPECT_TRUE(bar.btnPause_->hidden);
   EXPECT_FALSE(bar.isStarted_);
@@ -305,9 +301,9 @@ TEST_F(PlaybackTest, PlaybackByFileThenByTimeTakeTheirLengthFromWhatPlays) {
   ASSERT_TRUE(platform->cms->command("records 3"));
   ASSERT_TRUE(driver.tapText("查询"));
   auto& manager = PlaybackManager::sharedInstance();
-  ASSERT_TRUE(until([&] { return manager.isFileExisted && overlayText().empty(); }));
+  ASSERT_TRUE(until([&] { return manager.isFileExisted && overlayGone(); }));
   auto& bar = *screen->controlBar_;
-  ASSERT_TRUE(until([&] { return driver.tap(bar.btnPlay_); }));
+  ASSERT_TRUE(driver.tap(bar.btnPlay_));
   ASSERT_TRUE(platform->cms->waitFor([&] { return !platform->cms->linesOf("cuStartPlayBack").empty(); }));
   ASSERT_TRUE(until([&] { return bar.btnStop->enabled() && overlayText().empty(); }));
   EXPECT_EQ(60, bar.totalTime_) << "one file of a minute";
@@ -417,9 +413,9 @@ TEST_F(PlaybackTest, ARefusedStartSaysSoAndResetsTheBar) {
   ASSERT_TRUE(platform->cms->command("records 2"));
   ASSERT_TRUE(platform->cms->command("refuse cuStartPlayBack 500"));
   ASSERT_TRUE(driver.tapText("查询"));
-  ASSERT_TRUE(until([&] { return PlaybackManager::sharedInstance().isFileExisted && overlayText().empty(); }));
+  ASSERT_TRUE(until([&] { return PlaybackManager::sharedInstance().isFileExisted && overlayGone(); }));
   auto& bar = *screen->controlBar_;
-  ASSERT_TRUE(until([&] { return driver.tap(bar.btnPlay_); }));
+  ASSERT_TRUE(driver.tap(bar.btnPlay_));
   ASSERT_TRUE(overlayShows("播放失败"));
   ASSERT_TRUE(until([&] { return !bar.btnPlay_->hidden && !bar.isStarted_; }));
   EXPECT_FALSE(bar.btnStop->enabled());

@@ -22,10 +22,10 @@
 #include "app/samples/PreviewScreen.h"
 #include "app/samples/SampleStoryboard.h"
 #include "app/samples/TalkManager.h"
+#include "app/samples/tests/SampleOverlays.h"
 #include "app/samples/tests/SamplePlatform.h"
 #include "kit/media/AudioCapture.h"
 #include "kit/render/tests/RenderTestSupport.h"
-#include "kit/ui/ProgressOverlay.h"
 
 namespace app::samples {
 namespace {
@@ -43,6 +43,8 @@ TEST(PreviewCodesTest, ButtonTagsGiveThePlatformsCodes) {
 class PreviewTest : public kit::render::testing::RenderTest {
  protected:
   void SetUp() override {
+    // A tip on the main thread is refused while a waiting overlay is held.
+    ASSERT_FALSE(liveview::VSHudPrecess::sharedInstance().HUD) << "an earlier test left its waiting overlay held";
     SamplePlatform::Options options;
     options.dms = true;
     platform = std::make_unique<SamplePlatform>(options);
@@ -72,12 +74,7 @@ class PreviewTest : public kit::render::testing::RenderTest {
     return out;
   }
 
-  // The text of the overlay showing on the window, "" when none shows.
-  std::string overlayText() {
-    for (const auto& o : kit::ui::ProgressOverlay::overlaysOn(window.get()))
-      if (o->isShowing()) return o->labelText;
-    return "";
-  }
+  std::string overlayText() { return test::OverlayText(window.get()); }
   // Waits until every command sent so far has had its answer on the main thread.
   void settle() {
     ASSERT_TRUE(liveview::LivePlatformQueue::drain(20s));

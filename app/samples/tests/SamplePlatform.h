@@ -31,7 +31,7 @@ class SamplePlatform {
     int devices = 3;
     bool dms = false;
     bool ads = false;
-    std::vector<std::string> cmsArgs;
+    std::vector<std::string> cmsArgs, adsArgs;
   };
   explicit SamplePlatform(const Options& options) {
     std::string servers;
@@ -41,8 +41,9 @@ class SamplePlatform {
       servers += R"("4": [{"Id": "dms1", "TcpListenInfo": "127.0.0.1:)" + std::to_string(dms->port()) + R"("}])";
     }
     if (options.ads) {
-      ads = std::make_unique<cms_test::CmsStandIn>(std::vector<std::string>{"--control"},
-                                                   "tools/ads_server/ads_server.py");
+      std::vector<std::string> args = {"--control"};
+      args.insert(args.end(), options.adsArgs.begin(), options.adsArgs.end());
+      ads = std::make_unique<cms_test::CmsStandIn>(args, "tools/ads_server/ads_server.py");
       if (!servers.empty()) servers += ",";
       servers += R"("16": [{"Id": "ads1", "TcpListenInfo": "127.0.0.1:)" + std::to_string(ads->port()) + R"("}])";
     }
@@ -87,6 +88,16 @@ class SamplePlatform {
     const tagLoginInfo info = loginInfo();
     return VPSDK_Login(liveview::ZUDezuVivozu::sharedInstance().nVPHandle_, &info, kTimeoutMs);
   }
+  // The login returns once the central server accepted it; the alarm
+  // server's session connects and logs in afterwards, on its module's own
+  // schedule. Waits until it has: the module's first act on an accepted
+  // login, after it took the session as logged in, is to clear the server's
+  // subscription with an empty scheme, so a request the module handles from
+  // then on finds the session.
+  bool waitForAlarmServerLogin() const {
+    return ads && ads->waitFor([this] { return !ads->linesOf("SetAlarmEnable").empty(); },
+                               std::chrono::milliseconds(kTimeoutMs));
+  }
 
   std::unique_ptr<cms_test::CmsStandIn> dms, ads, cms;
 
@@ -96,12 +107,15 @@ class SamplePlatform {
 
 // Runs the main loop until done holds (real time, at most `limit`); looks
 // again every few milliseconds, since another thread may make it hold
-// without waking the loop.
+// without waking the loop. Once done has held it is not asked again: a
+// condition that acts (a tap that reaches its button) acts once.
 inline bool RunMainUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(15)) {
+  bool held = false;
+  const std::function<bool()> once = [&] { return held || (held = done()); };
   const auto end = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
+  while (!once()) {
     if (std::chrono::steady_clock::now() > end) return false;
-    kit::RunLoop::main().runUntil(done, std::chrono::milliseconds(5));
+    kit::RunLoop::main().runUntil(once, std::chrono::milliseconds(5));
   }
   return true;
 }

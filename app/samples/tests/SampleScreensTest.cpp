@@ -7,11 +7,14 @@
 // to the build folder's screenshots/.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <string>
 
 #include "app/liveview/LivePlatformQueue.h"
 #include "app/liveview/LiveStrings.h"
+#include "app/liveview/VSHudPrecess.h"
 #include "app/liveview/ZUDezuVivozu.h"
 #include "app/samples/AlarmManager.h"
 #include "app/samples/AlarmScreen.h"
@@ -20,13 +23,14 @@
 #include "app/samples/SampleScreens.h"
 #include "app/samples/SampleStoryboard.h"
 #include "app/samples/ZComBoxView.h"
+#include "app/samples/tests/SampleOverlays.h"
 #include "app/samples/tests/SamplePlatform.h"
+#include "kit/foundation/Dispatch.h"
 #include "kit/foundation/Keychain.h"
 #include "kit/foundation/Paths.h"
 #include "kit/foundation/PropertyList.h"
 #include "kit/render/tests/RenderTestSupport.h"
 #include "kit/ui/Keyboard.h"
-#include "kit/ui/ProgressOverlay.h"
 
 namespace app::samples {
 namespace {
@@ -47,14 +51,22 @@ class SampleScreensTest : public kit::render::testing::RenderTest {
     AlarmManager::sharedInstance().reset();
   }
   void TearDown() override {
-    if (window) window->setRootViewController(nullptr);
-    nav.reset();
-    EXPECT_TRUE(liveview::LivePlatformQueue::drain(20s));
-    platform.reset();
+    stop();
     kit::Keychain::resetShared();
     kit::Paths::setDataRoot({});
     std::error_code ec;
     std::filesystem::remove_all(root_, ec);
+  }
+  // Ends the flow and its platform. The login's waiting overlay belongs to
+  // the process-wide overlay keeper: its worker ends and the overlay goes
+  // first, or the next flow's tips would be refused while it is held.
+  void stop() {
+    EXPECT_TRUE(kit::waitForGlobalWork(30s));
+    EXPECT_TRUE(until([&] { return overlayGone(); }));
+    if (window) window->setRootViewController(nullptr);
+    nav.reset();
+    EXPECT_TRUE(liveview::LivePlatformQueue::drain(20s));
+    platform.reset();
   }
   void start(SamplePlatform::Options options = {}) {
     platform = std::make_unique<SamplePlatform>(options);
@@ -76,11 +88,8 @@ class SampleScreensTest : public kit::render::testing::RenderTest {
       return done();
     }, limit);
   }
-  std::string overlayText() {
-    for (const auto& o : kit::ui::ProgressOverlay::overlaysOn(window.get()))
-      if (o->isShowing()) return o->labelText;
-    return "";
-  }
+  bool overlayGone() { return test::OverlayGone(driver, window.get()); }
+  std::string overlayText() { return test::OverlayText(window.get()); }
   void shoot(const std::string& name) {
     driver.finishAnimations();
     const auto file = std::filesystem::path(VT_BINARY_DIR) / "screenshots" / ("samples_" + name + ".png");
@@ -98,14 +107,17 @@ class SampleScreensTest : public kit::render::testing::RenderTest {
     driver.type(screen.textPasscode.get(), test::kPassword);
     ASSERT_TRUE(driver.tap(screen.btnLogin));
   }
-  // Logs in and waits for the device list.
+  // Logs in and waits for the device list, and for the login's waiting
+  // overlay to go: the list shows while the login's worker is still
+  // finishing, and until it has, the overlay takes every tap.
+  AlarmViewController* openAlarmScreen();
   HomeViewController* loginToHome() {
     auto* screen = top<LoginViewController>();
     EXPECT_TRUE(screen);
     if (!screen) return nullptr;
     login(*screen, std::to_string(platform->cms->port()));
     HomeViewController* home = nullptr;
-    EXPECT_TRUE(until([&] { return (home = top<HomeViewController>()) != nullptr; })) << tree();
+    EXPECT_TRUE(until([&] { return (home = top<HomeViewController>()) != nullptr && overlayGone(); })) << tree();
     return home;
   }
 
@@ -153,16 +165,43 @@ TEST_F(SampleScreensTest, RefusedLoginsShowTheirCodesText) {
     ASSERT_TRUE(until([&] { return overlayText().empty(); }));
     EXPECT_TRUE(top<LoginViewController>());
     EXPECT_EQ("", screen->lastSegue);
-    window->setRootViewController(nullptr);
-    nav.reset();
-    EXPECT_TRUE(liveview::LivePlatformQueue::drain(20s));
-    platform.reset();
+    stop();
   }
   EXPECT_EQ(LiveStrings::kAccount, LoginViewController::loginErrorKey(1000423));
   EXPECT_EQ(LiveStrings::kPassword, LoginViewController::loginErrorKey(1000424));
   EXPECT_EQ(LiveStrings::kLocked, LoginViewController::loginErrorKey(1000426));
   EXPECT_EQ(LiveStrings::kRegistered, LoginViewController::loginErrorKey(10005421));
   EXPECT_EQ(LiveStrings::kConnect, LoginViewController::loginErrorKey(1010));
+}
+
+// Two logins in a row, the second begun while the first one's overlay
+// still fades out: the fade's end lets go of the first overlay only, so the
+// second stays held and can still show the second login's message.
+TEST_F(SampleScreensTest, AnOverlayFadingOutLeavesTheNewerOneHeld) {
+  auto& hud = liveview::VSHudPrecess::sharedInstance();
+  hud.showWaiting("first", [] {}, nullptr);
+  auto first = hud.HUD;
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(until([&] { return !first->isShowing(); }));  // its work ended: the fade has begun
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool release = false;
+  hud.showWaiting("second", [&] {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait_for(lock, 20s, [&] { return release; });
+  }, nullptr);
+  auto second = hud.HUD;
+  ASSERT_NE(first, second);
+  driver.finishAnimations();  // the first one's fade ends
+  EXPECT_EQ(second, hud.HUD);
+  EXPECT_EQ("second", overlayText());
+  EXPECT_EQ(window.get(), second->superview());
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    release = true;
+  }
+  changed.notify_all();
+  EXPECT_TRUE(until([&] { return overlayGone(); }));
 }
 
 TEST_F(SampleScreensTest, TheKeyboardRaisesTheFormOnce) {
@@ -281,21 +320,31 @@ TEST_F(SampleScreensTest, ThePickerLaysOutItsPanelAndStoresTheChosenRow) {
   EXPECT_EQ(nullptr, view->superview());
 }
 
+// The alarm screen of the first device's first channel, reached as a user
+// walks there after logging in.
+AlarmViewController* SampleScreensTest::openAlarmScreen() {
+  auto* home = loginToHome();
+  EXPECT_TRUE(home);
+  if (!home || !until([&] { return home->pCurrentGroup != nullptr; })) return nullptr;
+  EXPECT_TRUE(driver.tapRow(home->tableView.get(), {0, 0}));
+  EXPECT_TRUE(driver.tapRow(home->tableView.get(), {0, 0}));
+  EXPECT_TRUE(top<FunctionViewController>()) << tree();
+  EXPECT_TRUE(driver.tapText("报警"));
+  return top<AlarmViewController>();
+}
+
 TEST_F(SampleScreensTest, AlarmsArriveAsRowsThatOutliveTheScreen) {
   SamplePlatform::Options options;
   options.ads = true;
   start(options);
-  auto* home = loginToHome();
-  ASSERT_TRUE(home);
-  ASSERT_TRUE(until([&] { return home->pCurrentGroup != nullptr; }));
-  ASSERT_TRUE(driver.tapRow(home->tableView.get(), {0, 0}));
-  ASSERT_TRUE(driver.tapRow(home->tableView.get(), {0, 0}));
-  ASSERT_TRUE(top<FunctionViewController>());
-  ASSERT_TRUE(driver.tapText("报警"));
-  auto* alarm = top<AlarmViewController>();
+  auto* alarm = openAlarmScreen();
   ASSERT_TRUE(alarm);
+  // The user waits for the alarm server as the screen tells them to.
+  ASSERT_TRUE(platform->waitForAlarmServerLogin());
+  ASSERT_TRUE(liveview::LivePlatformQueue::drain(20s));  // the opening's cancellation has had its answer
+  const size_t cancellations = platform->ads->linesOf("NotifyAlarmSchemeChange").size();
   ASSERT_TRUE(driver.tapText("启用报警"));
-  // The opening's cancellation first, then the subscription.
+  // The login's empty scheme first, then the subscription.
   ASSERT_TRUE(platform->ads->waitFor([&] { return platform->ads->linesOf("SetAlarmEnable").size() == 2; }));
   const std::string xml = cms_test::JournalField(platform->ads->linesOf("SetAlarmEnable").back(), "xml");
   EXPECT_NE(std::string::npos, xml.find("1000001")) << xml;
@@ -307,6 +356,14 @@ TEST_F(SampleScreensTest, AlarmsArriveAsRowsThatOutliveTheScreen) {
   shoot("alarms");
   auto first = std::static_pointer_cast<CustomCell>(alarm->cellForRowAtIndexPath(table, {0, 0}));
   EXPECT_EQ("产生", first->eventTypeLabel->text());
+
+  // "停止报警" cancels the subscription at the alarm server.
+  ASSERT_TRUE(driver.tapText("停止报警"));
+  ASSERT_TRUE(platform->ads->waitFor(
+      [&] { return platform->ads->linesOf("NotifyAlarmSchemeChange").size() == cancellations + 1; }));
+  const std::string cancel = platform->ads->linesOf("NotifyAlarmSchemeChange").back();
+  EXPECT_EQ("7", cms_test::JournalField(cancel, "NotifyType")) << cancel;
+  EXPECT_EQ(2u, platform->ads->linesOf("SetAlarmEnable").size()) << "no subscription after the cancellation";
 
   nav->popViewControllerAnimated(false);
   driver.finishAnimations();

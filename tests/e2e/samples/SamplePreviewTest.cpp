@@ -24,6 +24,7 @@
 #include "app/samples/SampleScreens.h"
 #include "app/samples/SampleStoryboard.h"
 #include "app/samples/TalkManager.h"
+#include "app/samples/tests/SampleOverlays.h"
 #include "app/samples/tests/SamplePlatform.h"
 #include "kit/foundation/Dates.h"
 #include "kit/foundation/Keychain.h"
@@ -134,8 +135,12 @@ TEST_F(SamplePreviewTest, ACameraChosenInTheListPlaysItsQuadrantsLive) {
     ASSERT_TRUE(driver.type(field, text));
   }
   ASSERT_TRUE(driver.tap(login->btnLogin));
+  // The list shows while the login's worker is still finishing; its waiting
+  // overlay takes every tap until it has gone.
   HomeViewController* home = nullptr;
-  ASSERT_TRUE(until([&] { return (home = top<HomeViewController>()) && home->pCurrentGroup; })) << tree();
+  ASSERT_TRUE(until([&] {
+    return (home = top<HomeViewController>()) && home->pCurrentGroup && test::OverlayGone(driver, window.get());
+  })) << tree();
   ASSERT_TRUE(driver.tapRow(home->tableView.get(), {0, 0}));
   ASSERT_TRUE(driver.tapRow(home->tableView.get(), {0, 0}));
   ASSERT_TRUE(top<FunctionViewController>()) << tree();
