@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/samples/DeviceTreeNode.h"
+#include "platform/client/core/VPSDKDefs.h"
 
 struct tagAlarmEnableInfo;
 struct tagAlarmSingleEnableInfo;
@@ -29,6 +30,9 @@ class AlarmManager {
   static inline const std::string kPresentAlarmInfoNotification = "PresentAlarmInfoNotification";
   // The type the screen's label starts with ("视频丢失", the list's first row).
   static constexpr int32_t kFirstAlarmType = 1;
+  // The platform's answer while no alarm server is logged in: its session
+  // connects and logs in on its own schedule after the platform login.
+  static constexpr int32_t kNoAlarmServer = VPSdk::VPSDK_RET_NO_ADS_MODULE;
 
   static AlarmManager& sharedInstance();
 

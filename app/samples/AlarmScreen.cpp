@@ -19,6 +19,7 @@ using kit::ui::TableView;
 namespace {
 const char* const kAlarmError = "报警错误";
 const char* const kFirstTypeText = "视频丢失";
+const char* const kAlarmServerNotConnected = "报警服务器未连接，请稍后再试";
 constexpr double kColumnWidth[] = {70, 70, 40, 40, 100};
 }  // namespace
 
@@ -75,7 +76,12 @@ void AlarmViewController::btnEnableAlarm() {
   // The platform call waits for the alarm server: off the main thread.
   LivePlatformQueue::async([item]() mutable {
     tagAlarmEnableInfo info{1, &item};
-    (void)AlarmManager::sharedInstance().enableAlarm(&info);
+    if (AlarmManager::sharedInstance().enableAlarm(&info) != AlarmManager::kNoAlarmServer) return;
+    // The alarm server's session logs in on its own after the platform
+    // login: a tap that comes first would otherwise fail without a word.
+    kit::mainQueue().async([] {
+      app::liveview::VSHudPrecess::sharedInstance().ShowTips(kAlarmServerNotConnected, kTipDelay, nullptr);
+    });
   });
 }
 

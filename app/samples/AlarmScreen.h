@@ -3,7 +3,8 @@
 // the alarm type to subscribe to (picked with ZComBoxView), enable and
 // disable, and a table of the reports received so far (AlarmManager's rows,
 // which outlive the screen). Subscribing runs on a worker; the rest on the
-// main thread.
+// main thread. The alarm server's session logs in on its own after the
+// platform login: an enable that finds none logged in says so.
 #include <memory>
 #include <string>
 

@@ -373,5 +373,25 @@ TEST_F(SampleScreensTest, AlarmsArriveAsRowsThatOutliveTheScreen) {
   EXPECT_EQ(2, alarm->numberOfRowsInSection(alarm->alarmInfoTableView.get(), 0));
 }
 
+// Until the alarm server's session has logged in (here it never does: the
+// stand-in leaves the login unanswered), enabling tells the user so instead
+// of failing without a word.
+TEST_F(SampleScreensTest, EnablingBeforeTheAlarmServerLogsInSaysItIsNotConnected) {
+  SamplePlatform::Options options;
+  options.ads = true;
+  options.adsArgs = {"--fault", "Login:silent"};
+  start(options);
+  auto* alarm = openAlarmScreen();
+  ASSERT_TRUE(alarm);
+  ASSERT_TRUE(platform->ads->waitFor([&] { return !platform->ads->linesOf("Login").empty(); }));
+  ASSERT_TRUE(driver.tapText("启用报警"));
+  ASSERT_TRUE(until([&] { return overlayText() == "报警服务器未连接，请稍后再试"; })) << overlayText();
+  shoot("alarm_not_connected");
+  EXPECT_TRUE(platform->ads->linesOf("SetAlarmEnable").empty());
+  driver.advance(AlarmViewController::kTipDelay);
+  driver.finishAnimations();
+  EXPECT_EQ("", overlayText()) << "the tip hides after its delay";
+}
+
 }  // namespace
 }  // namespace app::samples
