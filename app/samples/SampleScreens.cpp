@@ -125,6 +125,11 @@ void LoginViewController::loginServer(const std::string& server, const std::stri
   // the live view refuses it.
   const bool fits = server.size() < sizeof info.szIp && user.size() < sizeof info.szUsername &&
                     password.size() < sizeof info.szPassword;
+  // A tree published before this login belongs to an earlier session: the
+  // device list would show it, and the new session, which never loaded its
+  // tree, would know none of its cameras. What is published from here on
+  // (the issue list arrives after the login) is this session's.
+  if (fits) setCamerasGroups(nullptr);
   const int32_t result = fits ? LoginManager::sharedInstance().loginServer(&info) : VPSDK_RET_INVALID_PARAM;
 
   auto& store = ZUDezuVivozu::sharedInstance();

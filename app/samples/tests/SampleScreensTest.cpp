@@ -47,7 +47,6 @@ class SampleScreensTest : public kit::render::testing::RenderTest {
     root_ = mkdtemp(pattern.data());
     kit::Paths::setDataRoot(root_);
     kit::Keychain::resetShared();
-    setCamerasGroups(nullptr);
     AlarmManager::sharedInstance().reset();
   }
   void TearDown() override {
@@ -253,6 +252,23 @@ TEST_F(SampleScreensTest, TheDeviceListWalksDownToAChannelAndBack) {
   EXPECT_EQ(functions->pCurrentNode, alarm->pCurrentNode);
   EXPECT_EQ("Camera 1000002", alarm->equipmentID->text());
   EXPECT_EQ("视频丢失", alarm->alarmType->text());
+}
+
+// A second login in the same process (another platform, two devices) lists
+// its own session's devices, not the tree the first login left published,
+// whose cameras the new session would not know.
+TEST_F(SampleScreensTest, EachLoginListsItsOwnSessionsDevices) {
+  for (const int devices : {3, 2}) {
+    SCOPED_TRACE(devices);
+    SamplePlatform::Options options;
+    options.devices = devices;
+    start(options);
+    auto* home = loginToHome();
+    ASSERT_TRUE(home);
+    ASSERT_TRUE(until([&] { return home->pCurrentGroup != nullptr; }));
+    EXPECT_EQ(devices, home->numberOfRowsInSection(home->tableView.get(), 0));
+    stop();
+  }
 }
 
 TEST_F(SampleScreensTest, ThePickerLaysOutItsPanelAndStoresTheChosenRow) {
