@@ -271,6 +271,15 @@ void PlaybackViewController::viewDidLoad() {
                                          labelFrom(&PlaybackViewController::playbackTypeLabel, "playbackTypeText"));
 }
 
+void PlaybackViewController::viewWillAppear(bool) { onScreen_ = true; }
+
+void PlaybackViewController::viewWillDisappear(bool) {
+  onScreen_ = false;
+  // Playing (or paused): what the stop button does. An opening still on the
+  // overlay's worker is stopped when it ends.
+  if (controlBar_ && controlBar_->btnStop->enabled()) controlBar_->onStopClicked();
+}
+
 void PlaybackViewController::onBtnQueryRecord() {
   auto self = std::static_pointer_cast<PlaybackViewController>(shared_from_this());
   VSHudPrecess::sharedInstance().showWaiting(
@@ -340,6 +349,11 @@ void PlaybackViewController::threadOpenPlayback() {
   }
   kit::mainQueue().async([self] {
     auto& m = PlaybackManager::sharedInstance();
+    if (!self->onScreen_) {
+      self->controlBar_->resetOpenFailed();
+      (void)m.stopPlayback();
+      return;
+    }
     self->controlBar_->setTimeInterval(m.timeIntervalOfFile(0));
     const auto begin = m.beginTimeOfFile(0), end = m.endTimeOfFile(0);
     if (begin && end) self->controlBar_->setBeginTime(*begin, *end);

@@ -105,6 +105,10 @@ class PlaybackViewController : public SampleScene, public PlayBackViewDelagate, 
       playbackTypeLabel;
 
   void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  // Leaving the screen stops what it plays: the platform's stream and the
+  // port would otherwise run on with nothing to show them.
+  void viewWillDisappear(bool animated) override;
   void onBtnQueryRecord();
   void onBtnSetBeginTime();
   void onBtnSetEndTime();
@@ -130,6 +134,9 @@ class PlaybackViewController : public SampleScene, public PlayBackViewDelagate, 
 
  private:
   kit::ObserverToken timeObserver_, typeObserver_, resourceObserver_, playbackTypeObserver_;
+  // Between appearing and disappearing (main thread): an opening that ends
+  // after the screen went stops its playback at once.
+  bool onScreen_ = false;
 };
 
 }  // namespace app::samples

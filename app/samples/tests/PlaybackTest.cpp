@@ -150,6 +150,7 @@ class PlaybackTest : public kit::render::testing::RenderTest {
     PlaybackManager::sharedInstance().reset();
     SamplePlatform::Options options;
     options.cmsArgs = {"--media-url", media + "/live/1", "--media-token", std::to_string(kMediaToken)};
+    for (const auto& rule : cmsFaults_) options.cmsArgs.insert(options.cmsArgs.end(), {"--fault", rule});
     platform = std::make_unique<SamplePlatform>(options);
     ASSERT_TRUE(platform->started());
     ASSERT_TRUE(platform->cms->command("playback " + media + "/playback/1"));
@@ -171,12 +172,12 @@ class PlaybackTest : public kit::render::testing::RenderTest {
   void TearDown() override {
     // A test that stopped early may leave the overlay's worker blocked on the
     // platform and a playback running: the worker finishes and its results
-    // reach the screen, and the playback stops, before the screen, the window
-    // and the platform go.
+    // reach the screen before the screen goes, and the screen's leaving
+    // stops the playback before the platform goes.
     EXPECT_TRUE(kit::waitForGlobalWork(30s));
     EXPECT_TRUE(until([&] { return overlayGone(); }));
-    if (playbackPort.load() >= 0) (void)PlaybackManager::sharedInstance().stopPlayback();
     if (window) window->setRootViewController(nullptr);
+    EXPECT_EQ(-1, playbackPort.load()) << "the screen left its playback running";
     nav.reset();
     screen.reset();
     EXPECT_TRUE(liveview::LivePlatformQueue::drain(20s));
@@ -213,6 +214,7 @@ class PlaybackTest : public kit::render::testing::RenderTest {
 
   static inline std::string clip_, record_;
   int pace_ = 50;  // the media stand-in's packets a second; 0 sends the file at once
+  std::vector<std::string> cmsFaults_;  // fault rules of the central stand-in
   std::unique_ptr<transit_test::StandIn> media_;
   std::filesystem::path treeFile_;
   std::unique_ptr<SamplePlatform> platform;
@@ -407,6 +409,38 @@ TEST_F(PlaybackBurstTest, AFileSentAtOnceIsDrawnWhole) {
   const auto& sink = screen->playbackView_->videoWnd()->sink();
   EXPECT_TRUE(until([&] { return sink->frameCount() >= kClipPictures; })) << sink->frameCount();
   ASSERT_TRUE(driver.tap(screen->controlBar_->btnStop));
+}
+
+// Leaving the screen while it plays stops the playback at the platform and
+// gives the port back, as the stop button does.
+TEST_F(PlaybackTest, LeavingTheScreenStopsItsPlayback) {
+  ASSERT_NO_FATAL_FAILURE(playFirstFile());
+  ASSERT_GE(playbackPort.load(), 0);
+  window->setRootViewController(nullptr);
+  EXPECT_EQ(-1, playbackPort.load());
+  EXPECT_EQ(1u, platform->cms->linesOf("cuStopPlayBack").size());
+  EXPECT_FALSE(screen->controlBar_->isStarted_);
+}
+
+// The platform answers the start a second late: a user who leaves while the
+// opening waits finds no playback left behind once it has opened.
+class PlaybackSlowStartTest : public PlaybackTest {
+ protected:
+  PlaybackSlowStartTest() { cmsFaults_ = {"cuStartPlayBack:delay=1"}; }
+};
+
+TEST_F(PlaybackSlowStartTest, LeavingDuringTheOpeningStopsThePlaybackOnceOpened) {
+  ASSERT_TRUE(platform->cms->command("records 3"));
+  ASSERT_TRUE(driver.tapText("查询"));
+  ASSERT_TRUE(until([&] { return PlaybackManager::sharedInstance().isFileExisted && overlayGone(); }));
+  ASSERT_TRUE(driver.tap(screen->controlBar_->btnPlay_));
+  ASSERT_TRUE(platform->cms->waitFor([&] { return !platform->cms->linesOf("cuStartPlayBack").empty(); }));
+  window->setRootViewController(nullptr);
+  EXPECT_TRUE(platform->cms->linesOf("cuStopPlayBack").empty()) << "nothing to stop before the opening ends";
+  ASSERT_TRUE(kit::waitForGlobalWork(30s));
+  ASSERT_TRUE(until([&] { return !platform->cms->linesOf("cuStopPlayBack").empty(); }));
+  EXPECT_EQ(-1, playbackPort.load());
+  EXPECT_FALSE(screen->controlBar_->isStarted_);
 }
 
 TEST_F(PlaybackTest, ARefusedStartSaysSoAndResetsTheBar) {
