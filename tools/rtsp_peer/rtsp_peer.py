@@ -5,14 +5,15 @@ Serves a live test picture (352x288, 25 frames a second) coded by x264 with a
 key frame every 25 frames and packetised as H.264 RTP (payload type 96) at
 the mount point /test, over RTP/AVP/TCP interleaving and RTP/AVP unicast UDP,
 or (with --multicast) only as multicast from an address pool. It binds
-service "0" on 127.0.0.1 (--address for another one) and prints the bound port as its first
+service "0" on 127.0.0.1 (--address for another one; --port for a given port,
+as a restarted peer takes its old one) and prints the bound port as its first
 line; it stops by itself after --lifetime seconds. --session-timeout sets the
 timeout each new RTSP session announces and keeps (short for soak tests).
 
 Runs under Debian's /usr/bin/python3 with python3-gi and the GStreamer
 introspection data (gir1.2-gst-rtsp-server-1.0, gir1.2-gstreamer-1.0).
 
-Usage: rtsp_peer.py [--lifetime 120] [--session-timeout 60] [--multicast] [--bitrate KBITS] [--pattern snow]
+Usage: rtsp_peer.py [--port 0] [--lifetime 120] [--session-timeout 60] [--multicast] [--bitrate KBITS] [--pattern snow]
                     [--address 127.0.0.1] [--pool-first 239.255.42.1]
                     [--pool-last 239.255.42.20]
 """
@@ -36,6 +37,7 @@ MULTICAST_TTL = 1
 
 def main(argv=None):
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    p.add_argument("--port", type=int, default=0)
     p.add_argument("--lifetime", type=float, default=120.0)
     p.add_argument("--session-timeout", type=int, default=60)
     p.add_argument("--multicast", action="store_true")
@@ -49,7 +51,7 @@ def main(argv=None):
     Gst.init(None)
     server = GstRtspServer.RTSPServer()
     server.set_address(args.address)
-    server.set_service("0")
+    server.set_service(str(args.port))
     factory = GstRtspServer.RTSPMediaFactory()
     factory.set_launch(PIPELINE % (" pattern=%s" % args.pattern if args.pattern else "",
                                    " bitrate=%d" % args.bitrate if args.bitrate > 0 else ""))

@@ -1,9 +1,11 @@
 #include "platform/client/transit/tests/StandIn.h"
 
 #include <json/json.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,6 +37,41 @@ pid_t Spawn(const std::vector<std::string>& argv, int in, int out) {
   return rc == 0 ? pid : -1;
 }
 }  // namespace
+
+DatagramSocket::DatagramSocket() {
+  fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  if (fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+      getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+    port_ = ntohs(a.sin_port);
+}
+
+DatagramSocket::~DatagramSocket() {
+  if (fd_ >= 0) close(fd_);
+}
+
+size_t DatagramSocket::Drain() {
+  char buf[2048];
+  size_t n = 0;
+  while (fd_ >= 0 && recv(fd_, buf, sizeof buf, 0) > 0) ++n;
+  return n;
+}
+
+bool DatagramSocket::Arrive(size_t wanted, std::chrono::milliseconds guard) {
+  size_t got = 0;
+  const auto deadline = std::chrono::steady_clock::now() + guard;
+  while (got < wanted) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || fd_ < 0) return false;
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(left.count())) > 0) got += Drain();
+  }
+  return true;
+}
 
 std::string SourcePath(const std::string& relative) {
   const char* root = std::getenv("VT_SOURCE_DIR");

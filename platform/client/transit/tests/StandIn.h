@@ -34,6 +34,26 @@ class StandIn {
   std::string journal_;
 };
 
+// A UDP socket on loopback, for datagrams a server sends to a port the test
+// names (a stream sent to a destination or to a client port).
+class DatagramSocket {
+ public:
+  DatagramSocket();
+  ~DatagramSocket();
+  DatagramSocket(const DatagramSocket&) = delete;
+  DatagramSocket& operator=(const DatagramSocket&) = delete;
+
+  int port() const { return port_; }
+  // Reads what has come, without waiting; the number of datagrams.
+  size_t Drain();
+  // Whether `wanted` datagrams (counting from now) arrive within the guard.
+  bool Arrive(size_t wanted, std::chrono::milliseconds guard);
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
 // A field of a journal line ("" when absent).
 std::string Field(const std::string& line, const std::string& name);
 // The journal lines whose "method" is `method`.

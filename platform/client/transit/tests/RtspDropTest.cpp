@@ -1,0 +1,208 @@
+// An RTSP client module whose server goes away mid-stream: the media
+// stand-in (tools/media_server), and separately GStreamer's RTSP server
+// (tools/rtsp_peer), is killed while it streams to the module's session. The
+// module reports the closed connection once, with its id; when the server is
+// back on the same address, the next command on the same module connects
+// again and the stream flows. The stream goes over UDP to a socket of the
+// test, so what flows is seen without a receive unit. Every wait is bounded.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/client/core/VPSDKCmd.h"
+#include "platform/client/core/bodies/GeneralBodies.h"
+#include "platform/client/core/bodies/InternalBodies.h"
+#include "platform/client/transit/RTSPClientCommMdl.h"
+#include "platform/client/transit/tests/StandIn.h"
+#include "platform/client/transit/tests/TransitTestSupport.h"
+
+namespace VPSdk {
+namespace {
+
+using transit_test::Requests;
+using transit_test::StandIn;
+using namespace transit_support;
+
+constexpr int32_t kModuleId = 4101;
+constexpr size_t kDatagramsWanted = 20;
+constexpr const char* kDebianPython = "/usr/bin/python3";
+
+// The module's answers (kept whole) and notices.
+class Caller : public VPSDKModule {
+ public:
+  Caller() : VPSDKModule(VPSDK_MODULE_KIND_MSG_CALLBACK, nullptr) { SetName("dropCaller"); }
+  // The answer of a sequence, waiting for it; null when none came.
+  VPSDKMessagePtr answerOf(int32_t sequence) {
+    VPSDKMessagePtr found;
+    Wait([&] {
+      std::lock_guard<std::mutex> lock(mutex_);
+      for (const VPSDKMessagePtr& m : answers_)
+        if (m->GetInnerMsg()->m_sequence == sequence) found = m;
+      return static_cast<bool>(found);
+    });
+    return found;
+  }
+  // The modules named by the disconnect notices, in order.
+  std::vector<int32_t> disconnects() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return disconnects_;
+  }
+  bool Wait(const std::function<bool()>& pred) {
+    const auto deadline = std::chrono::steady_clock::now() + kWait;
+    while (!pred()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+  }
+
+ protected:
+  int32_t DealWithOneResponse(VPSDKMessage* msg) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    answers_.emplace_back(msg);
+    return 0;
+  }
+  int32_t DealWithOneNotify(VPSDKMessage* msg) override {
+    if (msg->GetInnerMsg()->m_cmd != VPSDK_CMD_VIDEO_RTSP_DISCONNECT) return 0;
+    auto* notice = msg->Body<VideoRtspDisconnectMsg>();
+    std::lock_guard<std::mutex> lock(mutex_);
+    disconnects_.push_back(notice ? notice->m_rtspModuleId : -1);
+    return 0;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<VPSDKMessagePtr> answers_;
+  std::vector<int32_t> disconnects_;
+};
+
+class RtspDrop : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { clip_ = transit_test::MakeClip(1); }
+  static void TearDownTestSuite() { unlink(clip_.c_str()); }
+
+  void TearDown() override {
+    if (module_) module_->Stop();
+    caller_->Stop();
+    server_.reset();
+  }
+
+  // The media stand-in, streaming its clip in a loop; on `port` when given.
+  void StartMedia(int port = 0) {
+    ASSERT_FALSE(clip_.empty()) << "ffmpeg could not make the clip";
+    server_ = std::make_unique<StandIn>(
+        "tools/media_server/media_server.py",
+        std::vector<std::string>{"--h264", clip_, "--token", std::to_string(kToken), "--loop", "--port",
+                                 std::to_string(port), "--lifetime", "120"});
+    ASSERT_GT(server_->port(), 0);
+    if (port != 0) ASSERT_EQ(port, server_->port());
+    url_ = "rtsp://127.0.0.1:" + std::to_string(server_->port()) + "/live/1";
+    token_ = kToken;
+  }
+  // GStreamer's RTSP server; on `port` when given. It takes no token.
+  void StartPeer(int port = 0) {
+    server_ = std::make_unique<StandIn>(
+        "tools/rtsp_peer/rtsp_peer.py",
+        std::vector<std::string>{"--port", std::to_string(port), "--lifetime", "90"}, false, kDebianPython);
+    ASSERT_GT(server_->port(), 0);
+    if (port != 0) ASSERT_EQ(port, server_->port());
+    url_ = "rtsp://127.0.0.1:" + std::to_string(server_->port()) + "/test";
+    token_ = -1;
+  }
+
+  // The module, of the UDP transport, given the server's address.
+  void StartModule() {
+    module_ = dsl::MakeRef<CRTSPClientCommMdl>(kModuleId, nullptr, 0, 1, 0, kDefaultKeepAliveMs);
+    module_->SetNoticeTarget(caller_.get());
+    const RtspServerCandidates servers(url_.c_str());
+    module_->SetServerAddresses(servers.hosts, servers.ports);
+    module_->SetName("dropRtspMdl");
+    caller_->Start();
+    module_->Start();
+  }
+
+  // Posts a command to the module; its answer.
+  VPSDKMessagePtr Command(int32_t command, const std::string& session) {
+    VPSDKMessagePtr msg = NewMessage(VPSDK_CMD_RTST);
+    auto* b = msg->Body<RtstMsg>();
+    b->m_sequence = ++sequence_;
+    b->m_msgKind = VPSDK_MSG_REQUEST;
+    b->m_command = command;
+    b->m_urlList = url_;
+    b->m_token = token_;
+    b->m_rtspSession = session;
+    b->m_localRtpPort = command == RTSP_CMD_SETUP ? datagrams_.port() : 0;
+    msg->Post(module_.get(), caller_.get(), 0);
+    return caller_->answerOf(b->m_sequence);
+  }
+
+  // SETUP and PLAY on the module; the stream then flows to the socket.
+  void Stream() {
+    VPSDKMessagePtr setup = Command(RTSP_CMD_SETUP, "");
+    ASSERT_TRUE(setup) << "no answer to SETUP";
+    ASSERT_EQ(0, setup->GetInnerMsg()->m_retVal);
+    const std::string session = setup->Body<RtstMsg>()->m_rtspSession;
+    ASSERT_FALSE(session.empty());
+    VPSDKMessagePtr play = Command(RTSP_CMD_PLAY, session);
+    ASSERT_TRUE(play) << "no answer to PLAY";
+    ASSERT_EQ(0, play->GetInnerMsg()->m_retVal);
+    ASSERT_TRUE(datagrams_.Arrive(kDatagramsWanted, kWait)) << "the stream did not flow";
+  }
+
+  // Kills the server mid-stream: one notice naming the module.
+  void KillServerAndExpectOneNotice() {
+    server_.reset();
+    ASSERT_TRUE(caller_->Wait([&] { return !caller_->disconnects().empty(); })) << "no disconnect notice";
+    EXPECT_EQ(std::vector<int32_t>{kModuleId}, caller_->disconnects());
+  }
+
+  static inline std::string clip_;
+  dsl::DRef<Caller> caller_ = dsl::MakeRef<Caller>();
+  dsl::DRef<CRTSPClientCommMdl> module_;
+  std::unique_ptr<StandIn> server_;
+  transit_test::DatagramSocket datagrams_;
+  std::string url_;
+  int32_t token_ = -1;
+  int32_t sequence_ = 8000;
+};
+
+TEST_F(RtspDrop, KilledMediaStandInIsReportedOnceAndTheNextCommandConnectsAgain) {
+  ASSERT_GT(datagrams_.port(), 0);
+  ASSERT_NO_FATAL_FAILURE(StartMedia());
+  const int port = server_->port();
+  StartModule();
+  ASSERT_NO_FATAL_FAILURE(Stream());
+
+  ASSERT_NO_FATAL_FAILURE(KillServerAndExpectOneNotice());
+  ASSERT_NO_FATAL_FAILURE(StartMedia(port));
+  datagrams_.Drain();
+  ASSERT_NO_FATAL_FAILURE(Stream());
+  EXPECT_EQ(1u, Requests(server_->journal(), "SETUP").size()) << "the same module set the stream up again";
+  EXPECT_EQ(std::vector<int32_t>{kModuleId}, caller_->disconnects()) << "no second notice";
+}
+
+TEST_F(RtspDrop, KilledGStreamerPeerIsReportedOnceAndTheNextCommandConnectsAgain) {
+  if (access(kDebianPython, X_OK) != 0) GTEST_SKIP() << "Debian's python3 is missing";
+  ASSERT_GT(datagrams_.port(), 0);
+  ASSERT_NO_FATAL_FAILURE(StartPeer());
+  const int port = server_->port();
+  StartModule();
+  ASSERT_NO_FATAL_FAILURE(Stream());
+
+  ASSERT_NO_FATAL_FAILURE(KillServerAndExpectOneNotice());
+
+  ASSERT_NO_FATAL_FAILURE(StartPeer(port));
+  datagrams_.Drain();
+  ASSERT_NO_FATAL_FAILURE(Stream());
+  EXPECT_EQ(std::vector<int32_t>{kModuleId}, caller_->disconnects()) << "no second notice";
+}
+
+}  // namespace
+}  // namespace VPSdk
