@@ -521,9 +521,9 @@ void TvWallSchemeInfo(const VPSDKCBMessage& body, IPDLLEventSink& sink) {
     const int32_t loaded = task->LoadScheme(scheme.c_str(), length);
     if (loaded != 0) event->m_nResult = loaded;
   }
-  const int32_t result = event->m_nResult;
+  // Forgotten before the post: the caller may read the scheme as it wakes.
+  if (event->m_nResult == kSchemeRefusedResult && task != nullptr) task->ClearScheme();
   sink.Post(event.get());
-  if (result == kSchemeRefusedResult && task != nullptr) task->ClearScheme();
 }
 
 // The position a PTZ query answered, under the query's channel.

@@ -193,14 +193,17 @@ TEST(TvWallRows, TaskDocumentLoadedBeforeTheCallerWakes) {
   }
 }
 
-TEST(TvWallRows, PlatformRefusalForgetsTheLoadedSchemeAfterTheCallerIsAnswered) {
+TEST(TvWallRows, PlatformRefusalForgetsTheLoadedSchemeBeforeTheCallerWakes) {
   Sink sink;
   SchemeInfo(sink, 0, 1, kScheme);
   ASSERT_EQ("Scheme|Screen(id=1,split=4,)|Screen(id=2,)", Loaded(sink));
   SchemeInfo(sink, 5, 0, "");
   EXPECT_NE("rc 1014", Loaded(sink)) << "another refusal keeps the scheme";
+  std::string atWake;
+  sink.atPost = [&] { atWake = Loaded(sink); };
   SchemeInfo(sink, kRefusedDocument, 0, "");
   EXPECT_EQ(kRefusedDocument, sink.At<PDLLCallbackInfo>(2)->m_nResult);
+  EXPECT_EQ("rc 1014", atWake) << "the woken caller finds the scheme forgotten";
   EXPECT_EQ("rc 1014", Loaded(sink));
 }
 

@@ -3,6 +3,7 @@
 // in order, and a maker of bodies with their header fields set.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@ namespace VPSdk::pdll {
 class Sink final : public IPDLLEventSink {
  public:
   void Post(dsl::DMessage* event) override {
+    if (atPost) atPost();
     events.emplace_back(event);
     log.push_back("post " + std::to_string(event->GetId()));
   }
@@ -38,6 +40,8 @@ class Sink final : public IPDLLEventSink {
 
   std::vector<dsl::DRef<dsl::DMessage>> events;
   std::vector<std::string> log;
+  // Run as each event is posted (what the woken caller would find).
+  std::function<void()> atPost;
 };
 
 // A body of the type's class with header fields set.
