@@ -11,7 +11,9 @@ the payload, the "vsav" trailer), and the VSAV byte stream is carried in RTP
 packets of payload type 96 with at most --mtu payload bytes each.
 Interleaved in the RTSP connection ('$', channel 0, 16-bit length) or, for a
 SETUP with client_port, as UDP datagrams sent from the server_port it answers
-with.
+with, to the client's host or to the Transport's "destination" (a loopback
+address only; any other is refused with 461), which the answer then names
+with the server's "source".
 
 It takes SETUP without DESCRIBE, but only for a URL that carries the token the
 central management stand-in handed out ("?token=N" or "&token=N", --token);
@@ -299,17 +301,23 @@ class MediaServer:
             conn.talk = (self.args.talk_in + path.replace("/", "_")) if self.args.talk_in else None
             conn.device_audio = path.startswith("/talk/")
         m = re.search(r"client_port=(\d+)-(\d+)", transport)
+        destination = re.search(r"destination=([^;]+)", transport)
+        if destination and not destination.group(1).startswith("127."):
+            self.journal_request(req, 461, "destination off loopback")
+            return reply(461, cseq)
         if m:
             conn.udp_socket = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
             conn.udp_socket.bind((HOST, 0))
             server_port = conn.udp_socket.getsockname()[1]
-            peer = conn.writer.get_extra_info("peername")[0]
+            peer = destination.group(1) if destination else conn.writer.get_extra_info("peername")[0]
             conn.udp = (peer, int(m.group(1)))
             if conn.talk is not None:
                 conn.udp_socket.setblocking(False)
                 asyncio.get_running_loop().add_reader(conn.udp_socket.fileno(), self.client_udp, conn)
             answer = "RTP/AVP;unicast;client_port=%s-%s;server_port=%d-%d;ssrc=%08X" % (
                 m.group(1), m.group(2), server_port, server_port + 1, self.ssrc)
+            if destination:
+                answer += ";destination=%s;source=%s" % (peer, HOST)
         else:
             answer = "RTP/AVP/TCP;unicast;interleaved=0-1;ssrc=%08X" % self.ssrc
         self.journal_request(req, 200)

@@ -458,6 +458,7 @@ int32_t TransitModule::DealWithOneNotify(VPSDKMessage* msg) {
     case VPSDK_CMD_TALK_EXPECTION: {
       auto* e = msg->Body<TalkExpctionMsg>();
       if (e && e->m_noticeKind == 1) HandleTalkExpction(msg);
+      if (e && e->m_noticeKind == 0) HandleMediaServerExpction(msg);
       break;
     }
     case VPSDK_CMD_NOTIFY_MEDIA_TALK: HandleNotifyMediaTalk(msg); break;
@@ -466,18 +467,59 @@ int32_t TransitModule::DealWithOneNotify(VPSDKMessage* msg) {
   return 0;
 }
 
+RtspAnswerRoute RouteRtspAnswer(const RtstMsg& b) {
+  using R = RtspAnswerRoute;
+  const int32_t media = b.m_mediaType;
+  const bool real = media == VPSDK_MEDIA_TYPE_REAL;
+  const bool playback = media == VPSDK_MEDIA_TYPE_PLAYBACK;
+  const bool talk = media == VPSDK_MEDIA_TYPE_TALK || media == VPSDK_MEDIA_TYPE_BROADCAST;
+  switch (b.m_command) {
+    case RTSP_CMD_OPTIONS: return R::kOptions;
+    case RTSP_CMD_DESCRIBE: return !b.m_destFlag && real ? R::kRealDescribe : R::kDropped;
+    case RTSP_CMD_SETUP:
+      if (b.m_destFlag) return real ? R::kRealSetupEx : playback ? R::kPlaybackSetup : R::kDropped;
+      if (real) return b.m_rtspUrlFlag ? R::kRtspUrlSetup : b.m_vsFlag ? R::kRealVsSetup : R::kRealSetup;
+      return playback ? R::kPlaybackSetup : talk ? R::kTalkSetup : R::kDropped;
+    case RTSP_CMD_PLAY:
+      if (b.m_destFlag) return real ? R::kRealPlayEx : playback ? R::kPlaybackPlay : R::kDropped;
+      if (real) return b.m_rtspUrlFlag ? R::kRtspUrlPlay : R::kRealPlay;
+      return playback ? R::kPlaybackPlay : talk ? R::kTalkPlay : R::kDropped;
+    case RTSP_CMD_PAUSE:
+      if (b.m_destFlag) return R::kDropped;
+      return playback ? R::kPlaybackPause : media == VPSDK_MEDIA_TYPE_TALK ? R::kTalkPause : R::kDropped;
+    case RTSP_CMD_SETUP_REDIRECT: return b.m_destFlag ? R::kDropped : R::kRedirect;
+    default: return R::kDropped;
+  }
+}
+
 int32_t TransitModule::DispatchRtspAnswer(VPSDKMessage* msg) {
   auto* b = msg->Body<RtstMsg>();
   if (!b) return -1;
-  const int32_t cmd = b->m_command;
-  if (cmd == RTSP_CMD_OPTIONS) return OnOptionPresponse(msg);
-  if (b->m_mediaType == VPSDK_MEDIA_TYPE_PLAYBACK) return DispatchPlaybackAnswer(msg);
-  if (b->m_mediaType == VPSDK_MEDIA_TYPE_TALK || b->m_mediaType == VPSDK_MEDIA_TYPE_BROADCAST)
-    return DispatchTalkAnswer(msg);
-  if (b->m_mediaType != VPSDK_MEDIA_TYPE_REAL) return 0;
-  if (cmd == RTSP_CMD_SETUP) return b->m_rtspUrlFlag ? OnRtspUrlSetupResponse(msg) : OnRealSetupResponse(msg);
-  if (cmd == RTSP_CMD_PLAY) return b->m_rtspUrlFlag ? OnRtspUrlPlayResponse(msg) : OnRealPlayResponse(msg);
-  if (cmd == RTSP_CMD_SETUP_REDIRECT) return OnOpenVideoReDirectResponse(msg);
+  using R = RtspAnswerRoute;
+  switch (RouteRtspAnswer(*b)) {
+    case R::kOptions: return OnOptionPresponse(msg);
+    case R::kRealSetup: return OnRealSetupResponse(msg);
+    case R::kRealSetupEx: return OnRealSetupResponseEx(msg);
+    case R::kRealPlay: return OnRealPlayResponse(msg);
+    case R::kRealPlayEx: return OnRealPlayResponseEx(msg);
+    case R::kRtspUrlSetup: return OnRtspUrlSetupResponse(msg);
+    case R::kRtspUrlPlay: return OnRtspUrlPlayResponse(msg);
+    case R::kRealDescribe:
+    case R::kRealVsSetup:
+      // The VS open sends DESCRIBE and the VS SETUPs only for a platform
+      // answer with the VS flag, which the central-management client clears
+      // in every answer: nothing here sends them, so their answers go.
+      DSL_LOG_INFO("TransitModule::DispatchRtspAnswer: answer of a VS open dropped, command[%d]", b->m_command);
+      return 0;
+    case R::kPlaybackSetup: return OnPlaybackSetupResponse(msg);
+    case R::kPlaybackPlay: return OnPlaybackPlayResponse(msg);
+    case R::kPlaybackPause: return OnPlaybackPauseResponse(msg);
+    case R::kTalkSetup: return OnTalkSetupResponse(msg);
+    case R::kTalkPlay: return OnTalkPlayResponse(msg);
+    case R::kTalkPause: return OnTalkPauseResponse(msg);
+    case R::kRedirect: return OnOpenVideoReDirectResponse(msg);
+    case R::kDropped: return 0;
+  }
   return 0;
 }
 
@@ -551,28 +593,64 @@ int32_t TransitModule::HandleVideoExpction(VPSDKMessage* msg) {
 }
 
 int32_t TransitModule::HandleMediaServerExpction(VPSDKMessage* msg) {
-  auto* body = msg->Body<VideoExpctionMsg>();
-  const RtspServerCandidates servers(body->m_urlList);
+  const char* urlList = nullptr;
+  if (auto* video = msg->Body<VideoExpctionMsg>()) urlList = video->m_urlList;
+  if (auto* talk = msg->Body<TalkExpctionMsg>()) urlList = talk->m_urlList;
+  if (urlList == nullptr) return -1;
+  const RtspServerCandidates servers(urlList);
   while (CRTSPClientCommMdl* mdl = FindRtspModule(servers.hosts, servers.ports)) {
     const int32_t mdlId = mdl->GetModuleId();
     mdl->DetachRtpSession();
-    dsl::DAutoLock<dsl::DMutex> lock(m_realMutex);
-    for (auto it = m_realSessions.begin(); it != m_realSessions.end();) {
-      RealSession* s = it->second.get();
-      if (s->rtspMdlId != mdlId) {
-        ++it;
-        continue;
+    std::vector<MediaSessionPtr> ended;  // released after the tables' mutexes
+    {
+      dsl::DAutoLock<dsl::DMutex> lock(m_realMutex);
+      for (auto it = m_realSessions.begin(); it != m_realSessions.end();) {
+        RealSession* s = it->second.get();
+        if (s->rtspMdlId != mdlId) {
+          ++it;
+          continue;
+        }
+        StopRtpReceive(s->Unit());
+        if (!s->rtspSession.empty()) PostRtspCommand(s, RTSP_CMD_TEARDOWN, 0, nullptr, "");
+        VPSDKMessagePtr notice = NewMessage(VPSDK_CMD_VIDEO_EXPECTION);
+        if (auto* n = notice->Body<VideoExpctionMsg>()) {
+          n->m_noticeKind = 0;
+          n->m_sessionId = s->SessionId();
+          std::snprintf(n->m_cameraId, sizeof n->m_cameraId, "%s", s->cameraId.c_str());
+          PostToCallback(notice.get());
+        }
+        ended.emplace_back(s);
+        it = m_realSessions.erase(it);
       }
-      StopRtpReceive(s->Unit());
-      if (!s->rtspSession.empty()) PostRtspCommand(s, RTSP_CMD_TEARDOWN, 0, nullptr, "");
-      VPSDKMessagePtr notice = NewMessage(VPSDK_CMD_VIDEO_EXPECTION);
-      if (auto* n = notice->Body<VideoExpctionMsg>()) {
-        n->m_noticeKind = 0;
-        n->m_sessionId = s->SessionId();
-        std::snprintf(n->m_cameraId, sizeof n->m_cameraId, "%s", s->cameraId.c_str());
-        PostToCallback(notice.get());
+    }
+    {
+      dsl::DAutoLock<dsl::DMutex> lock(m_talkMutex);
+      for (auto it = m_talkSessions.begin(); it != m_talkSessions.end();) {
+        TalkSession* s = it->second.get();
+        if (s->MediaType() != VPSDK_MEDIA_TYPE_TALK || s->rtspMdlId != mdlId) {
+          ++it;
+          continue;
+        }
+        StopRtpReceive(s->Unit());
+        if (!s->rtspSession.empty()) {
+          VPSDKMessagePtr teardown = NewTalkCommand(s, RTSP_CMD_TEARDOWN, mdlId);
+          SendRtspCommand(teardown.get(), s, nullptr);
+        }
+        // The talk's session id travels as the notice's sequence, so the
+        // caller's event names the talk that ended.
+        VPSDKMessagePtr notice = NewMessage(VPSDK_CMD_TALK_EXPECTION);
+        if (auto* n = notice->Body<TalkExpctionMsg>()) {
+          n->m_noticeKind = 0;
+          n->m_sequence = s->SessionId();
+          n->m_sessionId = s->SessionId();
+          n->m_talkType = s->talkType;
+          std::snprintf(n->m_cameraId, sizeof n->m_cameraId, "%s", s->cameraId.c_str());
+          std::snprintf(n->m_urlList, sizeof n->m_urlList, "%s", urlList);
+          PostToCallback(notice.get());
+        }
+        ended.emplace_back(s);
+        it = m_talkSessions.erase(it);
       }
-      it = m_realSessions.erase(it);
     }
     RemoveRtspModule(mdlId);
   }

@@ -78,6 +78,30 @@ constexpr int kTalkStopPauseMs = 300;
 constexpr size_t kRangeTextMax = 63;
 constexpr int32_t kRtpListenAttempts = 4;
 
+// Where an RTSP command's answer goes: by its destination (Ex) flag, command
+// and media type, then its RTSP-URL and VS flags. Combinations not listed go
+// nowhere (kDropped), TEARDOWN answers among them.
+enum class RtspAnswerRoute {
+  kDropped,
+  kOptions,
+  kRealSetup,
+  kRealSetupEx,
+  kRealPlay,
+  kRealPlayEx,
+  kRtspUrlSetup,
+  kRtspUrlPlay,
+  kRealDescribe,  // the VS open's legs: nothing sends them (see DispatchRtspAnswer)
+  kRealVsSetup,
+  kPlaybackSetup,
+  kPlaybackPlay,
+  kPlaybackPause,
+  kTalkSetup,
+  kTalkPlay,
+  kTalkPause,
+  kRedirect,  // the gateway's SETUP, of any media type
+};
+RtspAnswerRoute RouteRtspAnswer(const RtstMsg& answer);
+
 class TransitModule : public VPSDKModule,
                       public IMediaSessListener,
                       public ITalkRelay,
@@ -168,6 +192,18 @@ class TransitModule : public VPSDKModule,
   int32_t OnRealPlayResponse(VPSDKMessage* msg);
   int32_t HandleOpenVideoEx(VPSDKMessage* msg);
   int32_t OnOpenVideoResponseEx(VPSDKMessage* msg);
+  // The SETUP and PLAY answers of an open whose stream goes to a destination:
+  // the SETUP's Transport gives the server's port, its ssrc and source,
+  // written back into the open body.
+  int32_t OnRealSetupResponseEx(VPSDKMessage* msg);
+  int32_t OnRealPlayResponseEx(VPSDKMessage* msg);
+  // The SETUP and PLAY answers of both opens.
+  int32_t RealSetupAnswered(VPSDKMessage* msg, bool ex);
+  int32_t RealPlayAnswered(VPSDKMessage* msg, bool quiet);
+  // The Ex SETUP answer's Transport: the server's port, ssrc and source into
+  // the open body; 0, or the code the open fails with.
+  int32_t TakeDestinationAnswer(MediaSession* session, CRTSPClientCommMdl* module, RtstMsg& answer,
+                                VPSDKMessage* open);
   int32_t HandleCloseVideo(VPSDKMessage* msg);
   int32_t HandlePauseResume(VPSDKMessage* msg, bool pause);
   int32_t HandelGetStreamUrl(VPSDKMessage* msg);
@@ -178,6 +214,9 @@ class TransitModule : public VPSDKModule,
   int32_t OnGetStreamUrlResponse(VPSDKMessage* msg);
   int32_t HandelCloseStreamUrl(VPSDKMessage* msg);
   int32_t HandleVideoExpction(VPSDKMessage* msg);
+  // Media servers failed (a video or talk exception of notice kind 0, with
+  // their URL list): every live and talk session on a module of exactly
+  // those servers ends with its exception notice, and the module goes.
   int32_t HandleMediaServerExpction(VPSDKMessage* msg);
   int32_t HandleVideoRtspDisconnect(VPSDKMessage* msg);
   int32_t HandleDataOver(VPSDKMessage* msg);
@@ -212,7 +251,6 @@ class TransitModule : public VPSDKModule,
   int32_t HandleSSExpction(VPSDKMessage* msg);
   int32_t HandleQueryServerList(VPSDKMessage* msg);
   int32_t OnQueryServerListResponse(VPSDKMessage* msg);
-  int32_t DispatchPlaybackAnswer(VPSDKMessage* msg);
   // A command for a playback's RTSP module with the session's common fields.
   VPSDKMessagePtr NewPlaybackCommand(PlaybackSession* session, int32_t command);
   // Posts a command to the session's RTSP module with a fresh sequence; the
@@ -236,7 +274,6 @@ class TransitModule : public VPSDKModule,
   int32_t OnStopBroadcastResponse(VPSDKMessage* msg);
   int32_t HandleTalkExpction(VPSDKMessage* msg);
   int32_t HandleNotifyMediaTalk(VPSDKMessage* msg);
-  int32_t DispatchTalkAnswer(VPSDKMessage* msg);
   // A talk's RTSP command (media type of the session) with its common fields.
   VPSDKMessagePtr NewTalkCommand(MediaSession* session, int32_t command, int32_t rtspMdlId);
   // The stop of a talk is answered from a timer, not by a pause of the worker.

@@ -294,16 +294,6 @@ VPSDKMessagePtr TransitModule::NewPlaybackCommand(PlaybackSession* s, int32_t co
 
 // ---- RTSP answers
 
-int32_t TransitModule::DispatchPlaybackAnswer(VPSDKMessage* msg) {
-  auto* b = msg->Body<RtstMsg>();
-  switch (b->m_command) {
-    case RTSP_CMD_SETUP: return OnPlaybackSetupResponse(msg);
-    case RTSP_CMD_PLAY: return OnPlaybackPlayResponse(msg);
-    case RTSP_CMD_PAUSE: return b->m_destFlag ? 0 : OnPlaybackPauseResponse(msg);
-    default: return 0;
-  }
-}
-
 int32_t TransitModule::OnPlaybackSetupResponse(VPSDKMessage* msg) {
   auto* b = msg->Body<RtstMsg>();
   const int32_t seq = b->m_sequence;

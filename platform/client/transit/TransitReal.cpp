@@ -196,7 +196,32 @@ void TransitModule::StartRtspRoad(VPSDKMessage* msg, RealSession* session, OpenV
   session->token = token;
   session->m_mediaStep = MEDIA_STEP_RTSP_SENT;
   const int32_t port = transport == 0 && !multicast ? leg.localPort : 0;
-  PostRtspCommand(session, RTSP_CMD_SETUP, port, msg, std::to_string(body.m_trackNumber));
+  auto* toDestination = ex ? msg->Body<OpenVideoExMsgEx>() : nullptr;
+  if (toDestination == nullptr) {
+    PostRtspCommand(session, RTSP_CMD_SETUP, port, msg, std::to_string(body.m_trackNumber));
+  } else {
+    // The Ex open: the device domain always, and with the destination flag
+    // where the server sends the stream (the track text then ends the URL).
+    VPSDKMessagePtr setup = NewMessage(VPSDK_CMD_RTST);
+    auto* b = setup->Body<RtstMsg>();
+    b->m_mediaType = VPSDK_MEDIA_TYPE_REAL;
+    b->m_mediaSessId = static_cast<uint32_t>(id);
+    b->m_rtspModuleId = session->rtspMdlId;
+    b->m_command = RTSP_CMD_SETUP;
+    b->m_urlList = session->rtspUrl;
+    b->m_token = session->token;
+    b->m_localRtpPort = port;
+    b->m_trackID = std::to_string(body.m_trackNumber);
+    b->m_domainId = toDestination->m_domainId;
+    if (toDestination->m_destFlag) {
+      b->m_destFlag = 1;
+      b->m_destination = toDestination->m_destAddr;
+      b->m_destPort = toDestination->m_destPort;
+      b->m_trackID = toDestination->m_trackText;
+      b->m_destKind = toDestination->m_destKind;
+    }
+    SendRtspCommand(setup.get(), session, msg);
+  }
   DSL_LOG_INFO("[PSDK] TransitModule::OnOpenVideoResponse sendMsg to RtspMdl : sessionId[%d],sessionForCMS[%d],"
                "rtspMdlId[%d]", id, sessionForCMS, session->rtspMdlId);
   QueryDeviceServer(body.m_cameraId);
@@ -310,7 +335,10 @@ int32_t TransitModule::ConnectUnit(MediaSession* session, CRTSPClientCommMdl* md
   return 0;
 }
 
-int32_t TransitModule::OnRealSetupResponse(VPSDKMessage* msg) {
+int32_t TransitModule::OnRealSetupResponse(VPSDKMessage* msg) { return RealSetupAnswered(msg, false); }
+int32_t TransitModule::OnRealSetupResponseEx(VPSDKMessage* msg) { return RealSetupAnswered(msg, true); }
+
+int32_t TransitModule::RealSetupAnswered(VPSDKMessage* msg, bool ex) {
   auto* b = msg->Body<RtstMsg>();
   const int32_t seq = b->m_sequence;
   VPSDKMessagePtr open;
@@ -334,7 +362,7 @@ int32_t TransitModule::OnRealSetupResponse(VPSDKMessage* msg) {
   if (code == 0) {
     s->rtspSession = b->m_rtspSession;
     s->m_mediaStep = MEDIA_STEP_SETUP_DONE;
-    code = ConnectUnit(s.get(), mdl, *b);
+    code = ex ? TakeDestinationAnswer(s.get(), mdl, *b, open.get()) : ConnectUnit(s.get(), mdl, *b);
   }
   if (code != 0) {
     CloseMediaSession(s.get());
@@ -353,26 +381,49 @@ int32_t TransitModule::OnRealSetupResponse(VPSDKMessage* msg) {
   return 0;
 }
 
-int32_t TransitModule::OnRealPlayResponse(VPSDKMessage* msg) {
+int32_t TransitModule::TakeDestinationAnswer(MediaSession* session, CRTSPClientCommMdl* mdl, RtstMsg& answer,
+                                             VPSDKMessage* open) {
+  int32_t rtp = 0, rtcp = 0;
+  std::string ssrc, source;
+  if (ParseServerPortSsrcSource(answer.m_transportText.c_str(), &rtp, &rtcp, &ssrc, &source) != 0)
+    return kAnswerBadTransport;
+  if (auto* body = open->Body<OpenVideoMsg>()) {
+    BoundedCopy(body->m_ssrc, ssrc.c_str());
+    BoundedCopy(body->m_sourceAddr, (source.empty() ? mdl->ServerAddress() : source).c_str());
+    body->m_serverRtpPort = rtp;
+  }
+  // An interleaved unit (what the Ex open uses) takes the stream, if any,
+  // from the RTSP connection; any other unit connects to the server's ports.
+  CRTPCommUnit* unit = session->Unit();
+  if (unit->kind() != kRtpKindInterleaved && unit->connect(mdl->ServerAddress().c_str(), rtp, rtcp) < 0)
+    return kAnswerUnitConnectFailed;
+  return 0;
+}
+
+int32_t TransitModule::OnRealPlayResponse(VPSDKMessage* msg) { return RealPlayAnswered(msg, false); }
+int32_t TransitModule::OnRealPlayResponseEx(VPSDKMessage* msg) { return RealPlayAnswered(msg, true); }
+
+int32_t TransitModule::RealPlayAnswered(VPSDKMessage* msg, bool quiet) {
   auto* b = msg->Body<RtstMsg>();
   const int32_t seq = b->m_sequence;
-  DSL_LOG_INFO("[PSDK] TransitModule::OnRealPlayResponse Receive Response: sequence[%d]", seq);
+  if (!quiet) DSL_LOG_INFO("[PSDK] TransitModule::OnRealPlayResponse Receive Response: sequence[%d]", seq);
   VPSDKMessagePtr open;
   if (TakeWaitingMsg(seq, &open) != 0 || !open) return 0;
   dsl::DRef<RealSession> s = GetRealSession(static_cast<int32_t>(b->m_mediaSessId));
   if (!s) {
-    DSL_LOG_INFO("[PSDK] TransitModule::OnRealPlayResponse pRealSession is NULL: sequence[%d]", seq);
+    if (!quiet) DSL_LOG_INFO("[PSDK] TransitModule::OnRealPlayResponse pRealSession is NULL: sequence[%d]", seq);
     open->Reply(kAnswerSessionGone);
     return 0;
   }
   if (b->m_retVal != 0) {
-    DSL_LOG_INFO("[PSDK] TransitModule::OnRealPlayResponse failed: sequence[%d], retVal[%d]", seq, b->m_retVal);
+    if (!quiet)
+      DSL_LOG_INFO("[PSDK] TransitModule::OnRealPlayResponse failed: sequence[%d], retVal[%d]", seq, b->m_retVal);
     CloseMediaSession(s.get());
     open->Reply(b->m_retVal);
     return 0;
   }
   s->m_mediaStep = MEDIA_STEP_PLAYING;
-  DSL_LOG_INFO("[PSDK] TransitModule::OnRealPlayResponse succeeded and go back: sequence[%d]", seq);
+  if (!quiet) DSL_LOG_INFO("[PSDK] TransitModule::OnRealPlayResponse succeeded and go back: sequence[%d]", seq);
   open->Reply(0);
   return 0;
 }

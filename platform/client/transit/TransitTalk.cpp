@@ -167,16 +167,6 @@ VPSDKMessagePtr TransitModule::NewTalkCommand(MediaSession* s, int32_t command, 
 
 // ---- RTSP answers
 
-int32_t TransitModule::DispatchTalkAnswer(VPSDKMessage* msg) {
-  auto* b = msg->Body<RtstMsg>();
-  switch (b->m_command) {
-    case RTSP_CMD_SETUP: return OnTalkSetupResponse(msg);
-    case RTSP_CMD_PLAY: return OnTalkPlayResponse(msg);
-    case RTSP_CMD_PAUSE: return b->m_mediaType == VPSDK_MEDIA_TYPE_TALK ? OnTalkPauseResponse(msg) : 0;
-    default: return 0;
-  }
-}
-
 int32_t TransitModule::OnTalkSetupResponse(VPSDKMessage* msg) {
   auto* b = msg->Body<RtstMsg>();
   const int32_t seq = b->m_sequence;

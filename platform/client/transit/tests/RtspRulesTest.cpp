@@ -1,5 +1,6 @@
 // What an RTSP command becomes on the wire: request URLs with the token,
-// Transport values, playback PLAY headers, SDP track ids and redirect checks.
+// Transport values, playback PLAY headers, SDP track ids and redirect checks;
+// and where the transit takes each answer.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -188,6 +189,63 @@ TEST(RtspRules, GatewayCameraForms) {
   for (const Case& c : cases) {
     EXPECT_EQ(c.gateway, MakeMgwCameraId(c.cameraId)) << c.cameraId;
     EXPECT_EQ(c.external, MakeExternalCameraId(c.cameraId)) << c.cameraId;
+  }
+}
+
+// Every command, media type and flag combination of the answer dispatch:
+// the destination (Ex) answers of live and playback, the gateway's redirect
+// of any media type, and the rest dropped.
+TEST(RtspRules, AnswerRoutes) {
+  using R = RtspAnswerRoute;
+  constexpr int32_t kReal = VPSDK_MEDIA_TYPE_REAL, kPb = VPSDK_MEDIA_TYPE_PLAYBACK, kTalk = VPSDK_MEDIA_TYPE_TALK,
+                    kCast = VPSDK_MEDIA_TYPE_BROADCAST;
+  struct Case {
+    uint8_t ex;
+    int32_t command, media;
+    uint8_t url, vs;
+    R route;
+  };
+  const Case cases[] = {
+      {1, RTSP_CMD_OPTIONS, kPb, 0, 0, R::kOptions},
+      {0, RTSP_CMD_OPTIONS, kReal, 0, 0, R::kOptions},
+      {1, RTSP_CMD_SETUP, kReal, 0, 0, R::kRealSetupEx},
+      {1, RTSP_CMD_SETUP, kPb, 0, 0, R::kPlaybackSetup},
+      {1, RTSP_CMD_SETUP, kTalk, 0, 0, R::kDropped},
+      {1, RTSP_CMD_PLAY, kReal, 0, 0, R::kRealPlayEx},
+      {1, RTSP_CMD_PLAY, kPb, 0, 0, R::kPlaybackPlay},
+      {1, RTSP_CMD_PAUSE, kPb, 0, 0, R::kDropped},
+      {1, RTSP_CMD_SETUP_REDIRECT, kReal, 0, 0, R::kDropped},
+      {0, RTSP_CMD_DESCRIBE, kReal, 0, 0, R::kRealDescribe},
+      {0, RTSP_CMD_DESCRIBE, kPb, 0, 0, R::kDropped},
+      {0, RTSP_CMD_SETUP, kReal, 1, 0, R::kRtspUrlSetup},
+      {0, RTSP_CMD_SETUP, kReal, 0, 1, R::kRealVsSetup},
+      {0, RTSP_CMD_SETUP, kReal, 0, 0, R::kRealSetup},
+      {0, RTSP_CMD_SETUP, kPb, 0, 0, R::kPlaybackSetup},
+      {0, RTSP_CMD_SETUP, kTalk, 0, 0, R::kTalkSetup},
+      {0, RTSP_CMD_SETUP, kCast, 0, 0, R::kTalkSetup},
+      {0, RTSP_CMD_PLAY, kReal, 1, 0, R::kRtspUrlPlay},
+      {0, RTSP_CMD_PLAY, kReal, 0, 0, R::kRealPlay},
+      {0, RTSP_CMD_PLAY, kPb, 0, 0, R::kPlaybackPlay},
+      {0, RTSP_CMD_PLAY, kCast, 0, 0, R::kTalkPlay},
+      {0, RTSP_CMD_PAUSE, kPb, 0, 0, R::kPlaybackPause},
+      {0, RTSP_CMD_PAUSE, kTalk, 0, 0, R::kTalkPause},
+      {0, RTSP_CMD_PAUSE, kCast, 0, 0, R::kDropped},
+      {0, RTSP_CMD_PAUSE, kReal, 0, 0, R::kDropped},
+      {0, RTSP_CMD_TEARDOWN, kReal, 0, 0, R::kDropped},
+      {0, RTSP_CMD_SETUP_REDIRECT, kReal, 0, 0, R::kRedirect},
+      {0, RTSP_CMD_SETUP_REDIRECT, kPb, 0, 0, R::kRedirect},
+      {0, RTSP_CMD_SETUP_REDIRECT, kTalk, 0, 0, R::kRedirect},
+      {0, RTSP_CMD_SETUP, 4, 0, 0, R::kDropped},
+  };
+  for (const Case& c : cases) {
+    auto b = Command(c.command, 7, "701", [&](RtstMsg& m) {
+      m.m_destFlag = c.ex;
+      m.m_mediaType = c.media;
+      m.m_rtspUrlFlag = c.url;
+      m.m_vsFlag = c.vs;
+    });
+    EXPECT_EQ(static_cast<int>(c.route), static_cast<int>(RouteRtspAnswer(*b)))
+        << "ex " << int(c.ex) << " command " << c.command << " media " << c.media;
   }
 }
 

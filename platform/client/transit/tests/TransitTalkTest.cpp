@@ -263,6 +263,34 @@ TEST_F(TalkRoad, ResumeAndBroadcastStopSetTheSessionBeforeTheLoginTest) {
   EXPECT_EQ(MEDIA_SESS_STATUS_CLOSING, transit->GetTalkSession(broadcast)->GetStatus());
 }
 
+// A talk exception of notice kind 0 names failed media servers, as a video
+// one does: the talks on a module of those servers end, each with a kind-0
+// notice that carries its session as the sequence, and the module goes.
+TEST_F(TalkRoad, AKindZeroTalkExceptionEndsTheTalksOnTheNamedServer) {
+  ASSERT_NO_FATAL_FAILURE(StartPeers());
+  StartTicker();
+  AudioSink sink;
+  const int32_t talk = StartTalk(&sink);
+  ASSERT_EQ(0, AnswerCode(talk, VPSDK_CMD_START_TALK));
+  auto* transit = dynamic_cast<TransitModule*>(entity_->GetTransitModule());
+  ASSERT_EQ(1u, transit->RtspModuleCount());
+
+  VPSDKMessagePtr notice = NewMessage(VPSDK_CMD_TALK_EXPECTION);
+  auto* body = notice->Body<TalkExpctionMsg>();
+  body->m_noticeKind = 0;
+  BoundedCopy(body->m_urlList, MediaUrl("/talk/1").c_str());
+  notice->Post(transit, nullptr, 1);
+
+  ASSERT_TRUE(server_->waitFor([&] {
+    return CountEvents([talk](const Event& e) {
+             return e.type == VPSDK_CMD_TALK_EXPECTION && e.kind == VPSDK_MSG_NOTIFY && e.sequence == talk;
+           }) == 1;
+  })) << "no exception notice for the talk";
+  EXPECT_FALSE(transit->GetTalkSession(talk));
+  EXPECT_EQ(0u, transit->RtspModuleCount());
+  EXPECT_EQ(0, Send(CapturedBlock(1))) << "nothing plays: nothing to send, and nothing fails";
+}
+
 class BroadcastRoad : public TalkRoad {
  protected:
   int32_t StartBroadcast(AudioSink* sink) {

@@ -42,20 +42,23 @@ class FakeCms : public VPSDKModule {
 
  protected:
   int32_t DealWithOneRequest(VPSDKMessage* msg) override {
-    auto* b = msg->Body<OpenVideoExMsg>();
-    if (!b) {
-      std::lock_guard<std::mutex> lock(mutex_);
-      forwarded_.push_back(msg->GetInnerMsg()->m_cmd);
-      msg->Reply(forwardAnswer.load());
-      return 0;
-    }
+    if (auto* b = msg->Body<OpenVideoExMsg>()) return AnswerOpen(msg, *b);
+    if (auto* b = msg->Body<OpenVideoExMsgEx>()) return AnswerOpen(msg, *b);
+    std::lock_guard<std::mutex> lock(mutex_);
+    forwarded_.push_back(msg->GetInnerMsg()->m_cmd);
+    msg->Reply(forwardAnswer.load());
+    return 0;
+  }
+  // The plain and the Ex open are answered alike.
+  template <class Body>
+  int32_t AnswerOpen(VPSDKMessage* msg, Body& b) {
     if (msg->ReturnStackTop() != transit) {
       msg->Post(this, transit, 0);  // a duplicate answer injected by a test
       return 0;
     }
-    b->m_rtspUrl = url;
-    b->m_token = token;
-    b->m_sessionForCMS = kPlatformSession;
+    b.m_rtspUrl = url;
+    b.m_token = token;
+    b.m_sessionForCMS = kPlatformSession;
     msg->Reply(0);
     return 0;
   }
@@ -97,6 +100,18 @@ class Collector : public VPSDKModule {
     }
     return true;
   }
+  // The answer of a sequence (the whole message), waiting for it; null when
+  // none came.
+  VPSDKMessagePtr responseOf(int32_t type, int32_t sequence) {
+    VPSDKMessagePtr found;
+    waitFor([&] {
+      std::lock_guard<std::mutex> lock(mutex_);
+      for (const VPSDKMessagePtr& m : responses_)
+        if (m->GetInnerMsg()->m_cmd == type && m->GetInnerMsg()->m_sequence == sequence) found = m;
+      return static_cast<bool>(found);
+    });
+    return found;
+  }
   // The answer's retVal of a sequence, waiting for it; -999 when none came.
   int32_t answerOf(int32_t type, int32_t sequence) {
     int32_t ret = -999;
@@ -124,6 +139,8 @@ class Collector : public VPSDKModule {
   }
   int32_t DealWithOneResponse(VPSDKMessage* msg) override {
     Record(msg);
+    std::lock_guard<std::mutex> lock(mutex_);
+    responses_.emplace_back(msg);
     return 0;
   }
   int32_t DealWithOneNotify(VPSDKMessage* msg) override {
@@ -134,6 +151,7 @@ class Collector : public VPSDKModule {
  private:
   std::mutex mutex_;
   std::vector<Seen> seen_;
+  std::vector<VPSDKMessagePtr> responses_;
 };
 
 // Media blocks handed to the caller's callback.
