@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/protocol/alarm/AlarmFamilyMessages.h"
 #include "platform/protocol/case/tests/LargeBodyText.h"
@@ -36,6 +37,10 @@ TEST(AlarmReaders, AgreeOnEveryBody) {
   CFL_IVS_ALARM_OPERATIONS(CFL_READER_ROW)
   CFL_ALARM_HOST_OPERATIONS(CFL_READER_ROW)
 #undef CFL_READER_ROW
+  // The classes not declared as data, none skipped unseen: the large
+  // messages' Params documents are read by the sweep of every classed row
+  // (devices/tests/IndependentReadersTest.cpp), which also writes the others.
+  EXPECT_EQ(w.undeclared, (std::vector<std::string>{"alarmTypeQuery response", "datetimeTempQuery response", "StartAlarmRecord request", "CU_ChnAlarmTypeQuery response", "cuSetAlarmHost request"}));
   EXPECT_GT(w.forms, 30);
   EXPECT_GT(w.xmls, 5);
 

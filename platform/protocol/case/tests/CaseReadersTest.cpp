@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/protocol/case/CaseMessages.h"
 #include "platform/protocol/case/tests/LargeBodyText.h"
@@ -36,6 +37,10 @@ TEST(CaseReaders, AgreeOnEveryBody) {
   w.addDeclared<Response>(#name);
   CFL_CASE_OPERATIONS(CFL_READER_ROW)
 #undef CFL_READER_ROW
+  // The classes not declared as data, none skipped unseen: the large
+  // messages' Params documents are read by the sweep of every classed row
+  // (devices/tests/IndependentReadersTest.cpp), which also writes the others.
+  EXPECT_EQ(w.undeclared, (std::vector<std::string>{"queryInterrogationCase response", "CU_GetEncodePlan response", "CU_QueryInterrogationPersonInfo response", "CU_GetSingleCaseInfo response", "CU_LoginInterrogation response", "CU_GetInterrogateLabelInfo response", "CU_GetTemplateList response", "CU_NotifyAll response", "QueryInterrogationEx response"}));
   EXPECT_GT(w.forms, 20);
   EXPECT_GT(w.xmls, 10);
 

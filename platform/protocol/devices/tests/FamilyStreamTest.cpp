@@ -1,7 +1,11 @@
-// Every PDU of the families declared as data through the stream reassembler:
-// each one fed a byte at a time, and all of them back to back in random
-// splits, comes out as exactly one message of its class that encodes to the
-// same bytes.
+// Every class of every classed row of the operation table: its default
+// object comes back through the registry as itself and encodes to the same
+// bytes; and its PDU through the stream reassembler, fed a byte at a time and
+// all of them back to back in random splits, comes out as exactly one
+// message of its class that encodes to the same bytes. The class list is the
+// table's (CFL_CLASSED_OPERATIONS), so a new group is swept unnamed; the three
+// classes whose own wire does not come back are pinned (ClassedRows.h) and
+// held to what they do instead.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,16 +14,11 @@
 #include <typeinfo>
 #include <vector>
 
-#include "platform/protocol/alarm/AlarmFamilyMessages.h"
-#include "platform/protocol/case/CaseMessages.h"
-#include "platform/protocol/devices/DevicesMessages.h"
-#include "platform/protocol/framework/CFL_Operations.def"
+#include "platform/protocol/devices/tests/ClassedRows.h"
+#include "platform/protocol/framework/CFL_Registry.h"
 #include "platform/protocol/framework/CFL_StreamBuffer.h"
+#include "platform/protocol/framework/tests/FamilySweep.h"
 #include "platform/protocol/framework/tests/GoldenStreams.h"
-#include "platform/protocol/live/LiveMessages.h"
-#include "platform/protocol/recording/RecordingMessages.h"
-#include "platform/protocol/site/SiteMessages.h"
-#include "platform/protocol/traffic/TrafficMessages.h"
 
 using namespace cfl;
 using cfl::testing::addDefault;
@@ -31,33 +30,10 @@ namespace {
 
 std::vector<Golden> goldens() {
   std::vector<Golden> out;
-#define CFL_STREAM_ROW(opcode, name, Request, Response) \
-  addDefault<Request>(out, #name, false);               \
-  addDefault<Response>(out, #name, false);
-  CFL_AREA_OPERATIONS(CFL_STREAM_ROW)
-  CFL_RESOURCE_OPERATIONS(CFL_STREAM_ROW)
-  CFL_DEVICE_STATUS_OPERATIONS(CFL_STREAM_ROW)
-  CFL_DEVICE_SETTING_OPERATIONS(CFL_STREAM_ROW)
-  CFL_REGISTRATION_OPERATIONS(CFL_STREAM_ROW)
-  CFL_WEB_POST_OPERATIONS(CFL_STREAM_ROW)
-  CFL_RECORD_CONTROL_OPERATIONS(CFL_STREAM_ROW)
-  CFL_RECORD_LOCK_OPERATIONS(CFL_STREAM_ROW)
-  CFL_PLAYBACK_TALK_OPERATIONS(CFL_STREAM_ROW)
-  CFL_STREAM_OPERATIONS(CFL_STREAM_ROW)
-  CFL_PICTURE_OPERATIONS(CFL_STREAM_ROW)
-  CFL_STORAGE_SERVER_OPERATIONS(CFL_STREAM_ROW)
-  CFL_TAG_OPERATIONS(CFL_STREAM_ROW)
-  CFL_RECORD_QUERY_OPERATIONS(CFL_STREAM_ROW)
-  CFL_POINT_OPERATIONS(CFL_STREAM_ROW)
-  CFL_MATRIX_OPERATIONS(CFL_STREAM_ROW)
-  CFL_TV_WALL_CONFIG_OPERATIONS(CFL_STREAM_ROW)
-  CFL_PTZ_EXTRA_OPERATIONS(CFL_STREAM_ROW)
-  CFL_PTZ_LOCK_OPERATIONS(CFL_STREAM_ROW)
-  CFL_ISCSI_OPERATIONS(CFL_STREAM_ROW)
-  CFL_TRAFFIC_INFORMATION_OPERATIONS(CFL_STREAM_ROW)
-  CFL_ALARM_TRANSFER_OPERATIONS(CFL_STREAM_ROW)
-  CFL_CASE_OPERATIONS(CFL_STREAM_ROW)
-  CFL_SITE_OPERATIONS(CFL_STREAM_ROW)
+#define CFL_STREAM_ROW(opcode, name, Request, Response)                                \
+  if constexpr (cfl::testing::kOwnWireComesBack<Request>) addDefault<Request>(out, #name, false); \
+  if constexpr (cfl::testing::kOwnWireComesBack<Response>) addDefault<Response>(out, #name, false);
+  CFL_CLASSED_OPERATIONS(CFL_STREAM_ROW)
 #undef CFL_STREAM_ROW
   // Bodies with content: a pushed notice carrying one record.
   InformationRecords one;
@@ -73,15 +49,7 @@ std::vector<Golden> goldens() {
 
 class FamilyStreams : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    ASSERT_GT(registerLiveOperations(), 0);
-    ASSERT_GT(registerDevicesOperations(), 0);
-    ASSERT_GT(registerRecordingOperations(), 0);
-    ASSERT_GT(registerTrafficOperations(), 0);
-    ASSERT_GT(registerAlarmOperations(), 0);
-    ASSERT_GT(registerCaseOperations(), 0);
-    ASSERT_GT(registerSiteOperations(), 0);
-  }
+  static void SetUpTestSuite() { cfl::testing::registerEveryFamily(); }
 };
 
 }  // namespace
@@ -94,4 +62,29 @@ TEST_F(FamilyStreams, EveryPduByteByByteGivesOneMessage) {
 
 TEST_F(FamilyStreams, AllPdusInRandomSplitsComeOutInOrder) {
   expectRandomSplitsComeOutInOrder(goldens(), 700, {1u, 7u, 2026u});
+}
+
+#define CFL_OWN_ROUND_TRIP_ROW(opcode, name, Request, Response)                                          \
+  if constexpr (cfl::testing::kOwnWireComesBack<Request>) cfl::testing::expectRoundTrip<Request>(#name); \
+  if constexpr (cfl::testing::kOwnWireComesBack<Response>) cfl::testing::expectRoundTrip<Response>(#name);
+
+TEST_F(FamilyStreams, EveryDefaultObjectOfEveryClassedRowRoundTrips) { CFL_CLASSED_OPERATIONS(CFL_OWN_ROUND_TRIP_ROW) }
+
+#undef CFL_OWN_ROUND_TRIP_ROW
+
+// The pinned three still do what their pin says.
+TEST_F(FamilyStreams, ThePinnedClassesDoWhatTheirPinSays) {
+  for (dsl::DRef<CFLMessage> reply : {dsl::DRef<CFLMessage>(dsl::MakeRef<CFLCUDeviceModifyMessageResponse>()),
+                                      dsl::DRef<CFLMessage>(dsl::MakeRef<CFLCUOrgMessageResponse>())}) {
+    ASSERT_EQ(reply->encode(), 0);
+    const std::string wire = cfl::testing::wireOf(*reply);
+    int32_t used = 0;
+    dsl::DRef<CFLMessage> made = createMessageFromPacket(wire.c_str(), static_cast<int32_t>(wire.size()), &used);
+    ASSERT_TRUE(made);
+    const CFLMessage& madeObject = *made;
+    EXPECT_EQ(typeid(madeObject), typeid(CFLCUMessageResponse)) << "the generic reply";
+  }
+  CFLCUFocuseControlResponse focus;
+  focus.encode();
+  EXPECT_TRUE(cfl::testing::wireOf(focus).empty()) << "the focus acknowledgement writes nothing";
 }

@@ -17,6 +17,7 @@ import urllib.parse
 def main(folder):
     failures = []
     names = sorted(os.listdir(folder))
+    xmls = []
     for name in names:
         path = os.path.join(folder, name)
         if name.endswith(".form"):
@@ -28,13 +29,18 @@ def main(folder):
             if got != expected:
                 failures.append("%s: parse_qsl %r, set %r" % (name, got, expected))
         elif name.endswith(".xml"):
-            r = subprocess.run(["xmllint", "--noout", path], capture_output=True, text=True)
-            if r.returncode != 0:
-                failures.append("%s: xmllint: %s" % (name, r.stderr.strip()))
+            xmls.append((name, path))
         elif name.endswith(".json"):
             r = subprocess.run(["jq", "."], stdin=open(path, "rb"), capture_output=True, text=True)
             if r.returncode != 0:
                 failures.append("%s: jq: %s" % (name, r.stderr.strip()))
+    # One xmllint for every XML body; only when it refuses one are they read
+    # one by one, to name each that fails.
+    if xmls and subprocess.run(["xmllint", "--noout"] + [p for _, p in xmls], capture_output=True).returncode != 0:
+        for name, path in xmls:
+            r = subprocess.run(["xmllint", "--noout", path], capture_output=True, text=True)
+            if r.returncode != 0:
+                failures.append("%s: xmllint: %s" % (name, r.stderr.strip()))
     for line in failures:
         print(line)
     print("%d bodies read, %d disagreements" % (len(names), len(failures)))

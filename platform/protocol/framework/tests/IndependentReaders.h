@@ -1,28 +1,46 @@
 #pragma once
 // Test support: every form and XML body of the families declared as data,
-// with every field set, written to a folder for readers of other origins
-// (Python's parse_qsl must give back the values set, xmllint must accept the
-// XML; devices/tests/readers.py reads the folder). Header-only.
+// with every field set, and the Params document of every large message,
+// written to a folder for readers of other origins (Python's parse_qsl must
+// give back the values set, xmllint must accept the XML;
+// devices/tests/readers.py reads the folder). Header-only.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <typeinfo>
+#include <set>
+#include <vector>
 
 #include "platform/dsl/DRefObj.h"
 #include "platform/protocol/framework/CFL_Body.h"
+#include "platform/protocol/framework/CFL_LargeMessage.h"
 #include "platform/protocol/framework/HTTP/String.h"
+#include "platform/protocol/framework/XmlDoc.h"
+#include "platform/protocol/framework/tests/FamilySweep.h"
 #include "platform/protocol/framework/tests/WireText.h"
 
 namespace cfl::testing {
 
 namespace fs = std::filesystem;
 
-inline const CFLBodyLayout* layoutOf(CFLMessage& m) {
-  if (auto* r = dynamic_cast<CFLFamilyRequest*>(&m)) return &r->bodyLayout();
-  if (auto* r = dynamic_cast<CFLFamilyResponse*>(&m)) return &r->bodyLayout();
-  return nullptr;
+// The Params document a large message's encodeParams writes (its XML body;
+// the message's PDU carries it apart), or "" when it writes none.
+inline std::string paramsXml(CFLMessage& m) {
+  XmlDoc doc;
+  doc.openNew("1.0", "UTF-8", "");
+  doc.addNode("Params");
+  int32_t rc = -1;
+  if (auto* r = dynamic_cast<CFLLargeMessageRequest*>(&m)) rc = r->encodeParams(doc);
+  if (auto* r = dynamic_cast<CFLLargeMessageResponse*>(&m)) rc = r->encodeParams(doc);
+  doc.leaveNode();
+  std::string xml;
+  return rc == 0 && doc.ok() && doc.saveString(xml) ? xml : std::string();
+}
+
+inline bool isLargeMessage(CFLMessage& m) {
+  return dynamic_cast<CFLLargeMessageRequest*>(&m) != nullptr || dynamic_cast<CFLLargeMessageResponse*>(&m) != nullptr;
 }
 
 // Gives every written field a value of its own.
@@ -66,14 +84,60 @@ struct Writer {
   fs::path folder;
   int forms = 0;
   int xmls = 0;
+  // The classes addDeclared found without a body layout, as
+  // "operation request" or "operation response": the test pins this list
+  // and writes each one's body itself, so none is skipped unseen.
+  std::vector<std::string> undeclared;
+  // Large messages whose Params document addAny wrote.
+  int larges = 0;
+  // The classes addAny left to their family's readers test.
+  std::vector<std::string> byItsFamily;
 
   // As add, for a group whose classes are not all declared as data: a class
   // with no body layout (a large-message reply, a body written by hand) is
-  // left to its family's own tests.
+  // noted in `undeclared`.
   template <class T>
   void addDeclared(const char* name) {
     dsl::DRef<T> m = dsl::MakeRef<T>();
-    if (layoutOf(*m) != nullptr) add<T>(name);
+    if (layoutOf(*m) != nullptr) {
+      add<T>(name);
+      return;
+    }
+    undeclared.push_back(label<T>(name));
+  }
+
+  // The name a class goes by in the lists: "operation request" or
+  // "operation response".
+  template <class T>
+  static std::string label(const char* name) {
+    dsl::DRef<T> m = dsl::MakeRef<T>();
+    return std::string(name) + (m->getMessageType() == CFL_MESSAGE_RESPONSE ? " response" : " request");
+  }
+
+  // Any class of a classed row: one declared as data as add does; a large
+  // message by its Params document (xmllint); a class in `byFamily` (a body
+  // that is not its fields as set, written by its family's own readers test)
+  // noted in `byItsFamily`; any other in `undeclared`, for the test to write.
+  template <class T>
+  void addAny(const char* name, const std::set<std::string>& byFamily) {
+    dsl::DRef<T> m = dsl::MakeRef<T>();
+    const std::string what = label<T>(name);
+    if (byFamily.count(what) != 0) {
+      byItsFamily.push_back(what);
+      return;
+    }
+    if (layoutOf(*m) != nullptr) {
+      add<T>(name);
+      return;
+    }
+    if (isLargeMessage(*m)) {
+      const std::string xml = paramsXml(*m);
+      ASSERT_FALSE(xml.empty()) << what;
+      std::ofstream((folder / (std::string(name) + "." + typeid(T).name() + ".params.xml")).string()) << xml;
+      ++larges;
+      return;
+    }
+    undeclared.push_back(what);
   }
 
   template <class T>

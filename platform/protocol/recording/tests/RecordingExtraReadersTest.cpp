@@ -11,6 +11,7 @@
 #include <fstream>
 #include <list>
 #include <string>
+#include <vector>
 
 #include "platform/protocol/case/tests/LargeBodyText.h"
 #include "platform/protocol/framework/CFL_Operations.def"
@@ -34,6 +35,10 @@ TEST(RecordingExtraReaders, AgreeOnEveryBody) {
   w.addDeclared<Response>(#name);
   CFL_RECORDING_EXTRA_OPERATIONS(CFL_READER_ROW)
 #undef CFL_READER_ROW
+  // The classes not declared as data, none skipped unseen: the large
+  // messages' Params documents are read by the sweep of every classed row
+  // (devices/tests/IndependentReadersTest.cpp), which also writes the others.
+  EXPECT_EQ(w.undeclared, (std::vector<std::string>{"dms_StartCatchPic request"}));
   EXPECT_GT(w.forms, 10);
   EXPECT_GT(w.xmls, 3);
   // The task list puts its tasks at the top level (the peer's wire form):

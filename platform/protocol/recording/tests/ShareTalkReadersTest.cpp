@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/protocol/framework/CFL_Operations.def"
 #include "platform/protocol/framework/tests/IndependentReaders.h"
@@ -30,6 +31,7 @@ TEST(ShareTalkReaders, AgreeOnEveryBody) {
   CFL_TALK_RECORD_OPERATIONS(CFL_READER_ROW)
   CFL_PIC_IN_PIC_OPERATIONS(CFL_READER_ROW)
 #undef CFL_READER_ROW
+  EXPECT_TRUE(w.undeclared.empty()) << "every class of these groups is declared as data";
   EXPECT_GT(w.forms, 10);
   // The share document has two top-level elements, as the server reads it:
   // xmllint takes each alone.

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/protocol/framework/CFL_Operations.def"
 #include "platform/protocol/framework/tests/IndependentReaders.h"
@@ -36,6 +37,10 @@ TEST(TrafficReaders, AgreeOnEveryBody) {
   CFL_FACE_OPERATIONS(CFL_READER_ROW)
   CFL_FINGERPRINT_OPERATIONS(CFL_READER_ROW)
 #undef CFL_READER_ROW
+  // The classes not declared as data, none skipped unseen: the large
+  // messages' Params documents are read by the sweep of every classed row
+  // (devices/tests/IndependentReadersTest.cpp), which also writes the others.
+  EXPECT_EQ(w.undeclared, (std::vector<std::string>{"TyreAlarm response"}));
   EXPECT_GT(w.forms, 15);
   EXPECT_GT(w.xmls, 15);
 
