@@ -114,6 +114,12 @@ std::vector<CMSFamilyRequests::Served> CMSFamilyRequests::ServedTypes() {
   return served;
 }
 
+int32_t CMSFamilyRequests::ReadReplyOf(int32_t type, cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body) {
+  const Row* row = RowOf(type);
+  if (row == nullptr || reply == nullptr || waiting == nullptr) return -2;
+  return row->read ? row->read(nullptr, reply, waiting, body) : 0;
+}
+
 bool CMSFamilyRequests::Handle(VPSDKMessage* msg, int32_t* rc) {
   const Row* row = RowOf(msg->GetInnerMsg()->m_cmd);
   if (row == nullptr) return false;
@@ -134,7 +140,7 @@ bool CMSFamilyRequests::OnReply(cfl::CFLMessage* reply, VPSDKMessage* waiting, c
   const char* name = cfl::operationName(reply->operation);
   const bool customer = row->type == VPSDK_CMD_CUSTOMER_INFO_EX && std::strcmp(name, "CU_QueryContact") == 0;
   if (std::strcmp(name, row->operation) != 0 && !customer) return false;
-  const int32_t answer = row->read ? (this->*row->read)(reply, waiting, body) : 0;
+  const int32_t answer = row->read ? row->read(this, reply, waiting, body) : 0;
   if (answer >= 0) waiting->Reply(answer);
   return true;
 }
@@ -296,7 +302,8 @@ int32_t CMSFamilyRequests::FillCustomer(VPSDKMessage* msg, CMSOutgoing& out) {
 // ---- Reply steps ------------------------------------------------------------------------------
 
 // The reply's pairs name the record's database id.
-int32_t CMSFamilyRequests::ReadUploadPicture(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* text) {
+int32_t CMSFamilyRequests::ReadUploadPicture(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting,
+                                             const char* text) {
   auto* body = waiting->Body<SaveUploadPictureInfoMsg>();
   const std::string id = FormField(BodyText(reply, text), "dbId");
   if (body == nullptr || id.empty()) return VPSDK_RET_BAD_REPLY;
@@ -304,7 +311,8 @@ int32_t CMSFamilyRequests::ReadUploadPicture(cfl::CFLMessage* reply, VPSDKMessag
   return 0;
 }
 
-int32_t CMSFamilyRequests::ReadTimePoints(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* text) {
+int32_t CMSFamilyRequests::ReadTimePoints(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting,
+                                          const char* text) {
   auto* body = waiting->Body<TimePtzPointQueryMsg>();
   if (body == nullptr) return VPSDK_RET_BAD_REPLY;
   // The records are read from the body whatever class the registry made.
@@ -327,16 +335,19 @@ int32_t CMSFamilyRequests::ReadTimePoints(cfl::CFLMessage* reply, VPSDKMessage* 
   return 0;
 }
 
-int32_t CMSFamilyRequests::ReadLotPoints(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* text) {
+int32_t CMSFamilyRequests::ReadLotPoints(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting,
+                                         const char* text) {
   auto* body = waiting->Body<LotPointsQueryMsg>();
-  if (body == nullptr) return VPSDK_RET_BAD_REPLY;
   const std::string result = BodyText(reply, text);
+  // The lot's document, whatever it holds; a reply without one is no answer.
+  if (body == nullptr || result.empty()) return VPSDK_RET_BAD_REPLY;
   body->m_resultText.Assign(result.data(), static_cast<int32_t>(result.size()));
   body->m_resultTextLength = static_cast<int32_t>(result.size());
   return 0;
 }
 
-int32_t CMSFamilyRequests::ReadSchemeList(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* text) {
+int32_t CMSFamilyRequests::ReadSchemeList(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting,
+                                          const char* text) {
   auto* body = waiting->Body<GetSchemeListMsg>();
   const BodyView view = BodyOf(reply, text);
   cfl::CFLCuGetSchemeListResponse list;
@@ -355,7 +366,8 @@ int32_t CMSFamilyRequests::ReadSchemeList(cfl::CFLMessage* reply, VPSDKMessage* 
   return 0;
 }
 
-int32_t CMSFamilyRequests::ReadSchemeInfo(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* text) {
+int32_t CMSFamilyRequests::ReadSchemeInfo(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting,
+                                          const char* text) {
   auto* body = waiting->Body<GetSchemeFileMsg>();
   const BodyView view = BodyOf(reply, text);
   cfl::CFLCUGetSchemeInfoResponse info;
@@ -373,7 +385,8 @@ int32_t CMSFamilyRequests::ReadSchemeInfo(cfl::CFLMessage* reply, VPSDKMessage* 
   return 0;
 }
 
-int32_t CMSFamilyRequests::ReadSavedScheme(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* text) {
+int32_t CMSFamilyRequests::ReadSavedScheme(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting,
+                                           const char* text) {
   auto* body = waiting->Body<SaveSchemeFileMsg>();
   pugi::xml_document doc;
   if (body == nullptr || !LoadBodyXml(doc, reply, text) || !doc.document_element().child("id")) {
@@ -383,7 +396,8 @@ int32_t CMSFamilyRequests::ReadSavedScheme(cfl::CFLMessage* reply, VPSDKMessage*
   return 0;
 }
 
-int32_t CMSFamilyRequests::ReadTimeTemplates(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* text) {
+int32_t CMSFamilyRequests::ReadTimeTemplates(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting,
+                                             const char* text) {
   auto* body = waiting->Body<TimeTemplateMsg>();
   const BodyView view = BodyOf(reply, text);
   cfl::CFLCUDatetimeTemplateQueryResponse templates;
@@ -407,21 +421,26 @@ int32_t CMSFamilyRequests::ReadTimeTemplates(cfl::CFLMessage* reply, VPSDKMessag
 // The list is the reply's parameter of the command asked; the option reply
 // of the data part then does what every such reply does (the custom and
 // system lists are also posted as notices) and answers.
-int32_t CMSFamilyRequests::ReadAlarmTypes(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* text) {
+int32_t CMSFamilyRequests::ReadAlarmTypes(CMSFamilyRequests* self, cfl::CFLMessage* reply, VPSDKMessage* waiting,
+                                          const char* text) {
   auto* body = waiting->Body<AlarmTypeTextMsg>();
   cfl::OptionCommand command;
   const int32_t type = waiting->GetInnerMsg()->m_cmd;
   command.fromXml(BodyText(reply, text).c_str());
   if (body == nullptr || command.command != AlarmTypeCommand(type)) return VPSDK_RET_BAD_REPLY;
   body->SetText(command.getParam(AlarmTypeParam(type)));
-  m_data.OnOptionResponse(reply, waiting, text);
+  if (self == nullptr) return 0;
+  self->m_data.OnOptionResponse(reply, waiting, text);
   return -1;
 }
 
-int32_t CMSFamilyRequests::ReadCustomer(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* text) {
+int32_t CMSFamilyRequests::ReadCustomer(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting,
+                                        const char* text) {
   auto* body = waiting->Body<CustomerInfoMsgEx>();
-  if (body == nullptr) return VPSDK_RET_BAD_REPLY;
-  body->m_reply1 = BodyText(reply, text);
+  std::string record = BodyText(reply, text);
+  // The record's document (an empty list when none); a reply without one is no answer.
+  if (body == nullptr || record.empty()) return VPSDK_RET_BAD_REPLY;
+  body->m_reply1 = std::move(record);
   return 0;
 }
 

@@ -64,10 +64,18 @@ class CMSFamilyRequests : private CMSPart {
   // Every type of the table with its operation, in table order.
   static std::vector<Served> ServedTypes();
 
+  // The reply step of a type's row alone, without the part: the waiting
+  // body filled from the reply (the message the registry made, and the body
+  // as it arrived), nothing posted or answered. 0, or 51 for a reply it
+  // cannot read; 0 for a row without a reply step; -2 for a type that is no
+  // row (the fuzz target's entry).
+  static int32_t ReadReplyOf(int32_t type, cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
+
  private:
   struct Row;
   using Fill = int32_t (CMSFamilyRequests::*)(VPSDKMessage* msg, CMSOutgoing& out);
-  using Read = int32_t (CMSFamilyRequests::*)(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
+  // self: the part, or null to read without handing the reply on.
+  using Read = int32_t (*)(CMSFamilyRequests* self, cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
   static const Row* RowOf(int32_t type);
 
   // Request steps: fill out from the body; a non-zero return answers the
@@ -86,15 +94,19 @@ class CMSFamilyRequests : private CMSPart {
 
   // Reply steps: the answer (0, or 51 for a reply they cannot read), or -1
   // when the step answered (or deliberately left unanswered) itself.
-  int32_t ReadUploadPicture(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
-  int32_t ReadTimePoints(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
-  int32_t ReadLotPoints(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
-  int32_t ReadSchemeList(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
-  int32_t ReadSchemeInfo(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
-  int32_t ReadSavedScheme(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
-  int32_t ReadTimeTemplates(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
-  int32_t ReadAlarmTypes(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
-  int32_t ReadCustomer(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
+  static int32_t ReadUploadPicture(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
+  static int32_t ReadTimePoints(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
+  static int32_t ReadLotPoints(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
+  static int32_t ReadSchemeList(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
+  static int32_t ReadSchemeInfo(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
+  static int32_t ReadSavedScheme(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
+  static int32_t ReadTimeTemplates(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting,
+                                   const char* body);
+  // The list into the body; with the part, the option reply is then handed
+  // to the data part, which answers (-1).
+  static int32_t ReadAlarmTypes(CMSFamilyRequests* self, cfl::CFLMessage* reply, VPSDKMessage* waiting,
+                                const char* body);
+  static int32_t ReadCustomer(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
 
   // The played or ended shared address: the push's answer goes out now.
   int32_t AnswerShare(VPSDKMessage* msg);

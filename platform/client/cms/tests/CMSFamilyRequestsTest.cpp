@@ -14,10 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/client/cms/CMSClientMdl.h"
 #include "platform/client/cms/CMSFamilyRequests.h"
 #include "platform/client/cms/tests/CmsClientFixture.h"
 #include "platform/client/core/bodies/PtzBodies.h"
 #include "platform/client/core/VPSDKCatalogue.def"
+#include "platform/protocol/framework/CFL_Registry.h"
 
 namespace VPSdk::cms_test {
 namespace {
@@ -318,6 +320,54 @@ TEST_F(FamilyRequests, UnreadableRepliesAnswer51NeverZero) {
     VPSDKMessagePtr answer = c.ask(*this);
     ASSERT_TRUE(answer) << "never a hang";
     EXPECT_EQ(VPSDK_RET_BAD_REPLY, answer->GetInnerMsg()->m_retVal);
+  }
+}
+
+// Each reply step alone, over bodies as they arrive: a missing body and a
+// malformed one give 51, never 0; the good one fills the body.
+TEST(FamilyReplySteps, AMissingOrMalformedBodyGives51) {
+  RegisterCMSClientModule();  // the reply classes of the operations
+  struct Case {
+    int32_t type;
+    std::string good;
+    std::string malformed;
+  };
+  const std::string templates =
+      "<?xml version=\"1.0\"?>\n<Params><DTTList><DTT><DTIId>1</DTIId><DTIName>work</DTIName>"
+      "<DTIRemark>w</DTIRemark><DTIFlag>1</DTIFlag></DTT></DTTList></Params>";
+  const Case cases[] = {
+      {VPSDK_CMD_SAVE_UPLOAD_PICTURE_INFO, "dbId=5001", "dbid=5001"},
+      {VPSDK_CMD_LOT_POINTS_QUERY, "<LotPoints lot=\"A\"/>", ""},
+      {VPSDK_CMD_GET_SCHEME_LIST,
+       "<?xml version=\"1.0\"?>\n<Scheme><SchemeList dbid=\"1\" schemename=\"day\" templateid=\"10\" desc=\"\" "
+       "status=\"0\"/></Scheme>",
+       "<Scheme><Scheme"},
+      {VPSDK_CMD_GET_SCHEME_FILE, "id=1&status=0&size=3&xml=<a/>", "id=1&status=0"},
+      {VPSDK_CMD_SAVE_SCHEME_FILE, "<body><id>7</id></body>", "<body><di>7</di></body>"},
+      {VPSDK_CMD_TIME_TEMPLATE,
+       "paramsLen=" + std::to_string(templates.size()) + "&paramsData=" + templates + "&size=0&data=",
+       "paramsLen=9999&paramsData=<Params>"},
+      {VPSDK_CMD_CUSTOM_ALARM_TYPE, "<CustomAlarmType><AlarmTypeInfo>1,2</AlarmTypeInfo></CustomAlarmType>",
+       "<ShowLevelAlarmType><AlarmTypeId>1</AlarmTypeId></ShowLevelAlarmType>"},
+      {VPSDK_CMD_CUSTOMER_INFO_EX, "<Customers/>", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    const char* operation = nullptr;
+    for (const CMSFamilyRequests::Served& s : CMSFamilyRequests::ServedTypes())
+      if (s.type == c.type) operation = s.operation;
+    ASSERT_NE(nullptr, operation);
+    const cfl::CFLResponseFactory make = cfl::responseFactoryOfRow(cfl::findOperationRowByName(operation));
+    ASSERT_NE(nullptr, make);
+    for (const std::string* body : {&c.good, &c.malformed, static_cast<const std::string*>(nullptr)}) {
+      dsl::DRef<cfl::CFLMessageResponse> reply = make();
+      VPSDKMessagePtr waiting = NewMessage(static_cast<uint32_t>(c.type));
+      waiting->GetInnerMsg()->m_cmd = c.type;
+      if (body != nullptr) reply->pdu().ContentLength = static_cast<int32_t>(body->size());
+      const int32_t rc =
+          CMSFamilyRequests::ReadReplyOf(c.type, reply.get(), waiting.get(), body ? body->c_str() : nullptr);
+      EXPECT_EQ(body == &c.good ? 0 : VPSDK_RET_BAD_REPLY, rc) << (body ? *body : "no body");
+    }
   }
 }
 
