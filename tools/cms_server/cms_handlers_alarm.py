@@ -10,7 +10,7 @@ XML; "deleteSchemeInfo", "updatetvwalltask" and "cuDeleteRecord" answer the
 empty XML reply. "querytvwalltasklist" answers two top-level Task elements
 (the second without sortPRI), "gettvwalltaskinfo" "count=<n>&data=<text>"
 whose text holds "&", "deletuserfile" the result 0, and "queryPointTime" two
-100-byte time-point records. A wall or task with a golden answer filed
+100-byte time-point records (400 without the device or a channel number). A wall or task with a golden answer filed
 (golden/querytvwalltasklist.<tvwallId>.reply, the tasks; golden/
 gettvwalltaskinfo.<taskId>.reply, the data text) is answered with it instead.
 """
@@ -19,7 +19,7 @@ import os
 import struct
 
 from cms_core import logged_in
-from cms_wire import GOLDEN_DIR, escape_xml, xml_body
+from cms_wire import GOLDEN_DIR, STATUS_BAD_REQUEST, escape_xml, xml_body
 
 SCHEMES = ((1, "day", 10, "weekday cover", 0), (2, "night & <weekend>", 11, "", -1))
 DEFAULT_SCHEME_FILE = "<Scheme><Rule a=\"1\">&amp;</Rule></Scheme>"
@@ -109,6 +109,9 @@ def point_record(code, text, first, second, third):
 
 @logged_in
 def on_point_time(server, conn, pdu):
+    form = pdu.form()
+    if not form.get("devid") or not form.get("channelno", "").isdigit():
+        return STATUS_BAD_REQUEST, b""
     return 200, b"".join(point_record(*p) for p in POINTS)
 
 

@@ -64,6 +64,11 @@ class AlarmAnswersTest(unittest.TestCase):
         self.assertEqual((2, b"p2"), (code, text.rstrip(b"\0")))
         self.assertEqual(b"yard", first.rstrip(b"\0"))
 
+    def test_time_points_need_the_device_and_channel(self):
+        client = self.start()
+        self.assertEqual(400, client.exchange("queryPointTime", 5, "clientid=0&channelno=1&cameraid=").status)
+        self.assertEqual(400, client.exchange("queryPointTime", 6, "clientid=0&channelno=&devid=d").status)
+
 
 if __name__ == "__main__":
     unittest.main()
