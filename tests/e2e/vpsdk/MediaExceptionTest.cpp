@@ -215,6 +215,16 @@ class MediaException : public Stage {
     return send(reinterpret_cast<const uint8_t*>(block.data()), static_cast<int>(block.size()),
                 static_cast<VPSdk::tagAudioUserParam*>(cell));
   }
+  // Kills the media stand-in under a session (its port in *port): the
+  // handle's event of the session is kind 1 with result 70, the disconnect,
+  // of the session's media type.
+  void KillMediaAndExpectOneSeventy(int32_t seq, int32_t mediaType, int* port) {
+    *port = media_->port();
+    media_.reset();
+    EXPECT_EQ(VPSdk::pdll::kRtspDisconnectResult, client_->Queue()->WaitForReply(kTimeoutMs, seq));
+    ASSERT_TRUE(Eventually([&] { return recorder_.DisconnectsOf(seq) == 1; }));
+    for (const Seen& s : recorder_.Of(VPSdk::VPSDK_CMD_VIDEO_RTSP_DISCONNECT)) EXPECT_EQ(mediaType, s.mediaType);
+  }
   std::string Received(const char* mount) const { return transit_test::ReadFile(talkIn_ + mount); }
   size_t MediaRequests(const std::string& method) const {
     return transit_test::Requests(media_->journal(), method).size();
@@ -234,13 +244,8 @@ TEST_F(MediaException, AKilledMediaServerEndsTheLiveViewWithOneSeventyAndTheNext
   Bytes first;
   const int32_t seq = OpenLive(&first);
   ASSERT_TRUE(Eventually([&] { return first.total >= kBytesWanted; })) << "the stream did not flow";
-  const int port = media_->port();
-
-  media_.reset();
-  // The handle's event of the session: kind 1, result 70, the disconnect.
-  EXPECT_EQ(VPSdk::pdll::kRtspDisconnectResult, client_->Queue()->WaitForReply(kTimeoutMs, seq));
-  ASSERT_TRUE(Eventually([&] { return recorder_.DisconnectsOf(seq) == 1; }));
-  for (const Seen& s : recorder_.Of(VPSdk::VPSDK_CMD_VIDEO_RTSP_DISCONNECT)) EXPECT_EQ(1, s.mediaType);
+  int port = 0;
+  ASSERT_NO_FATAL_FAILURE(KillMediaAndExpectOneSeventy(seq, VPSdk::VPSDK_MEDIA_TYPE_REAL, &port));
   EXPECT_FALSE(transit_->GetRealSession(seq)) << "the session ended";
   EXPECT_TRUE(Eventually([&] { return !cms_->linesOf("cuStopVideo").empty(); })) << "the platform's stream ended";
 
@@ -260,12 +265,8 @@ TEST_F(MediaException, AKilledMediaServerEndsTheTalkWithOneSeventyAndTheNextTalk
   const int seq = StartTalk(&audio);
   ASSERT_GT(seq, 0);
   ASSERT_TRUE(Eventually([&] { return audio.total > 0; })) << "the device's audio did not come";
-  const int port = media_->port();
-
-  media_.reset();
-  EXPECT_EQ(VPSdk::pdll::kRtspDisconnectResult, client_->Queue()->WaitForReply(kTimeoutMs, seq));
-  ASSERT_TRUE(Eventually([&] { return recorder_.DisconnectsOf(seq) == 1; }));
-  for (const Seen& s : recorder_.Of(VPSdk::VPSDK_CMD_VIDEO_RTSP_DISCONNECT)) EXPECT_EQ(3, s.mediaType);
+  int port = 0;
+  ASSERT_NO_FATAL_FAILURE(KillMediaAndExpectOneSeventy(seq, VPSdk::VPSDK_MEDIA_TYPE_TALK, &port));
   EXPECT_FALSE(transit_->GetTalkSession(seq)) << "the talk ended";
   EXPECT_TRUE(Eventually([&] { return !cms_->linesOf("cuStopTalk").empty(); })) << "the platform's talk ended";
 

@@ -6,17 +6,12 @@ import struct
 import subprocess
 import unittest
 
-from test_cms_server import PASSWORD, USER, ServerProcess
+from test_cms_server import logged_in_client
 
 
 class AlarmAnswersTest(unittest.TestCase):
     def start(self):
-        server = ServerProcess("--user", USER, "--password", PASSWORD)
-        self.addCleanup(server.stop)
-        client = server.connect()
-        self.addCleanup(client.close)
-        client.digest_login()
-        return client
+        return logged_in_client(self)[0]
 
     def assert_well_formed(self, text):
         result = subprocess.run(["xmllint", "--noout", "-"], input=text, capture_output=True, timeout=30)

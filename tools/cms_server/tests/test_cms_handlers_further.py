@@ -7,18 +7,14 @@ import re
 import subprocess
 import unittest
 
-from test_cms_server import PASSWORD, USER, ServerProcess
+from test_cms_server import PASSWORD, logged_in_client
 
 BAD_REQUEST, REFUSED = 400, 423
 
 
 class FurtherAnswersTest(unittest.TestCase):
     def start(self):
-        server = ServerProcess("--user", USER, "--password", PASSWORD)
-        self.addCleanup(server.stop)
-        client = server.connect()
-        self.addCleanup(client.close)
-        _, login = client.digest_login()
+        client, login = logged_in_client(self)
         self.user_id = login.element("id")
         return client
 

@@ -187,6 +187,17 @@ class Client:
         self.sock.close()
 
 
+def logged_in_client(test):
+    """A stand-in with the test's user and a client logged in to it (both
+    closed when the test ends): (client, the login's answer)."""
+    server = ServerProcess("--user", USER, "--password", PASSWORD)
+    test.addCleanup(server.stop)
+    client = server.connect()
+    test.addCleanup(client.close)
+    _, login = client.digest_login()
+    return client, login
+
+
 def unpack(body):
     return zlib.decompress(base64.b64decode(body)).decode()
 

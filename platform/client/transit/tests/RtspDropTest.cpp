@@ -41,7 +41,7 @@ class Caller : public VPSDKModule {
   // The answer of a sequence, waiting for it; null when none came.
   VPSDKMessagePtr answerOf(int32_t sequence) {
     VPSDKMessagePtr found;
-    Wait([&] {
+    WaitUntil([&] {
       std::lock_guard<std::mutex> lock(mutex_);
       for (const VPSDKMessagePtr& m : answers_)
         if (m->GetInnerMsg()->m_sequence == sequence) found = m;
@@ -53,14 +53,6 @@ class Caller : public VPSDKModule {
   std::vector<int32_t> disconnects() {
     std::lock_guard<std::mutex> lock(mutex_);
     return disconnects_;
-  }
-  bool Wait(const std::function<bool()>& pred) {
-    const auto deadline = std::chrono::steady_clock::now() + kWait;
-    while (!pred()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
   }
 
  protected:
@@ -159,7 +151,7 @@ class RtspDrop : public ::testing::Test {
   // Kills the server mid-stream: one notice naming the module.
   void KillServerAndExpectOneNotice() {
     server_.reset();
-    ASSERT_TRUE(caller_->Wait([&] { return !caller_->disconnects().empty(); })) << "no disconnect notice";
+    ASSERT_TRUE(WaitUntil([&] { return !caller_->disconnects().empty(); })) << "no disconnect notice";
     EXPECT_EQ(std::vector<int32_t>{kModuleId}, caller_->disconnects());
   }
 

@@ -21,6 +21,16 @@ constexpr int32_t kToken = 77;
 constexpr int32_t kPlatformSession = 555;
 constexpr auto kWait = std::chrono::seconds(20);
 
+// Polls pred every few milliseconds until it holds or kWait has passed.
+inline bool WaitUntil(const std::function<bool()>& pred) {
+  const auto deadline = std::chrono::steady_clock::now() + kWait;
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
 // Answers open requests as the central-management module would, and records
 // the stop notices it receives.
 class FakeCms : public VPSDKModule {
@@ -92,14 +102,7 @@ class Collector : public VPSDKModule {
       if (s.type == type && s.kind == kind) ++n;
     return n;
   }
-  bool waitFor(const std::function<bool()>& pred) {
-    const auto deadline = std::chrono::steady_clock::now() + kWait;
-    while (!pred()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-  }
+  bool waitFor(const std::function<bool()>& pred) { return WaitUntil(pred); }
   // The answer of a sequence (the whole message), waiting for it; null when
   // none came.
   VPSDKMessagePtr responseOf(int32_t type, int32_t sequence) {

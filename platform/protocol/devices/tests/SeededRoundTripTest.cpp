@@ -10,13 +10,9 @@
 #include <set>
 #include <string>
 
-#include "platform/protocol/alarm/AlarmFamilyMessages.h"
-#include "platform/protocol/devices/DevicesMessages.h"
+#include "platform/protocol/devices/tests/ClassedRows.h"
 #include "platform/protocol/framework/CFL_Operations.def"
 #include "platform/protocol/framework/tests/FamilySweep.h"
-#include "platform/protocol/live/LiveMessages.h"
-#include "platform/protocol/recording/RecordingMessages.h"
-#include "platform/protocol/traffic/TrafficMessages.h"
 
 using namespace cfl;
 using cfl::testing::SeedMode;
@@ -25,13 +21,7 @@ namespace {
 
 class SeededRoundTrip : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    ASSERT_GT(registerLiveOperations(), 0);
-    ASSERT_GT(registerDevicesOperations(), 0);
-    ASSERT_GT(registerRecordingOperations(), 0);
-    ASSERT_GT(registerTrafficOperations(), 0);
-    ASSERT_GT(registerAlarmOperations(), 0);
-  }
+  static void SetUpTestSuite() { cfl::testing::registerEveryFamily(); }
 };
 
 std::set<std::string> lossesIn(SeedMode mode) {
