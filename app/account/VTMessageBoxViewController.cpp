@@ -1,6 +1,7 @@
 #include "app/account/VTMessageBoxViewController.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 #include "app/account/AccountRequests.h"
@@ -69,7 +70,10 @@ VTMsgBoxTableViewCell::VTMsgBoxTableViewCell()
 
 void VTMsgBoxTableViewCell::initWithCellContent(const std::vector<VTMessageBoxModel>& messages, long row,
                                                 const std::vector<std::string>& identfierArr) {
-  headImageView->image = kit::ui::Image::imageNamed("msgType" + std::to_string(row + 1));
+  // One picture per message category, in the order of the rows.
+  static const std::array<std::string, 3> kCategoryImages{"msgType1", "msgType2", "msgType3"};
+  headImageView->image =
+      row >= 0 && row < static_cast<long>(kCategoryImages.size()) ? kit::ui::Image::imageNamed(kCategoryImages[row]) : nullptr;
   typeLabel->setText(identfierArr.at(2 * row));
   bool unread = false;
   for (const auto& m : messages) unread = unread || m.is_read == "0";

@@ -207,15 +207,15 @@ std::shared_ptr<kit::ui::TableViewCell> VTMyselfViewController::accountCell(kit:
   const bool wechat = kit::services::WXApi::shared().isWXAppInstalled();
   const struct {
     const char* field;
-    const char* name;
+    const char* boundImage;
+    const char* unboundImage;
     double x;
-  } icons[] = {{"third_qq", "qq", wechat ? W - 140 : W - 100},
-               {"third_weibo", "sina", wechat ? W - 100 : W - 60},
-               {"third_wechat", "wechat", W - 60}};
+  } icons[] = {{"third_qq", "selected_qq_icon", "default_qq_icon", wechat ? W - 140 : W - 100},
+               {"third_weibo", "selected_sina_icon", "default_sina_icon", wechat ? W - 100 : W - 60},
+               {"third_wechat", "selected_wechat_icon", "default_wechat_icon", W - 60}};
   for (const auto& icon : icons) {
     const bool bound = isBound(profile_[icon.field]);
-    auto view = kit::ui::make<kit::ui::ImageView>(
-        kit::ui::Image::imageNamed(std::string(bound ? "selected_" : "default_") + icon.name + "_icon"));
+    auto view = kit::ui::make<kit::ui::ImageView>(kit::ui::Image::imageNamed(bound ? icon.boundImage : icon.unboundImage));
     view->setFrame(Rect(icon.x, 26 * H / 1334, side, side));
     view->hidden = std::string(icon.field) == "third_wechat" && !wechat;
     cell->contentView()->addSubview(view);

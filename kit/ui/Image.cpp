@@ -17,6 +17,7 @@ void ImageCatalog::registerImage(const std::string& name, Size size) { sizes_[na
 void ImageCatalog::reset() {
   sizes_.clear();
   lookup_ = nullptr;
+  report_ = nullptr;
   lenient_ = true;
 }
 
@@ -25,6 +26,7 @@ std::shared_ptr<Image> ImageCatalog::find(const std::string& name) const {
   if (it != sizes_.end()) return std::make_shared<Image>(name, it->second);
   if (lookup_)
     if (auto s = lookup_(name)) return std::make_shared<Image>(name, *s);
+  if (report_) report_(name);
   if (lenient_) return std::make_shared<Image>(name, Size{0, 0});
   return nullptr;
 }

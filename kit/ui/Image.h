@@ -3,7 +3,10 @@
 // address), its size in points and its scale. Pixels belong to the rendering
 // layer. Named images come from the ImageCatalog: tests and the renderer
 // register the application's assets; by default any name is accepted (a 0 x 0
-// picture) so that screens run before their assets exist. Main thread only.
+// picture) so that kit tests need no assets. The renderer makes an unknown name
+// give no picture; screen tests also have each unknown name reported, so that a
+// picture the code names but nobody drew fails a test instead of drawing
+// nothing. Main thread only.
 #include <functional>
 #include <map>
 #include <memory>
@@ -50,12 +53,17 @@ class ImageCatalog {
   void setLookup(std::function<std::optional<Size>(const std::string&)> lookup) { lookup_ = std::move(lookup); }
   // Lenient (the default): unknown names give a 0 x 0 picture; strict: nullptr.
   void setLenient(bool lenient) { lenient_ = lenient; }
+  // Called with every name asked for that neither the registered pictures nor
+  // the lookup know (screen tests turn it into a failure).
+  void setUnknownNameReport(std::function<void(const std::string&)> report) { report_ = std::move(report); }
+  // Back to lenient, nothing registered, no lookup and no report.
   void reset();
   std::shared_ptr<Image> find(const std::string& name) const;
 
  private:
   std::map<std::string, Size> sizes_;
   std::function<std::optional<Size>(const std::string&)> lookup_;
+  std::function<void(const std::string&)> report_;
   bool lenient_ = true;
 };
 

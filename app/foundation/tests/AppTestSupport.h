@@ -4,6 +4,7 @@
 // window), plus a private data root and a fresh launch context (AppContext) over
 // it: the settings of the environment, user defaults and keychain starting
 // empty, no API client yet, fresh outside kits and the network state left unset.
+// Pictures come from the repository's assets; a name without a file fails.
 // Screens are shown at the root of a navigation stack in the window. Whatever a
 // test changes in the context goes with it.
 #include <gtest/gtest.h>
@@ -31,6 +32,7 @@ class AppTest : public kit::ui::testing::UiTest {
     root = mkdtemp(pattern.data());
     kit::Paths::setDataRoot(root);
     context = std::make_unique<AppContext>(settings);
+    kit::ui::testing::useApplicationPictures();
   }
   ~AppTest() override {
     // The screens of the test go before the context they used.

@@ -50,6 +50,7 @@ class DemoScreenshotStage : public kit::render::testing::RenderTest {
     kit::Settings::shared().loadText(extraSettings.toJson());
     Singleton::shareSingleton().requestHttpURL = server->root();
     VTTools::setSingletonObject(kit::Value(kDemoUser), keys::VTUID);
+    kit::ui::testing::failOnUnknownPictures();
   }
   ~DemoScreenshotStage() override {
     window->setRootViewController(nullptr);

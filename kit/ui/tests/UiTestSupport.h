@@ -5,7 +5,9 @@
 // check of kit::ui is on, whatever the build. Link kit_ui_test_support.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
+#include <string>
 
 #include "kit/foundation/Clock.h"
 #include "kit/ui/ActionSheet.h"
@@ -20,8 +22,23 @@
 #include "kit/ui/tests/TestDriver.h"
 #include "kit/ui/TextMeasurer.h"
 #include "kit/ui/Window.h"
+#include "kit/ui/tests/AssetFolder.h"
 
 namespace kit::ui::testing {
+
+// Screen tests: a picture name that no picture answers fails the test (with
+// the name) instead of drawing nothing. The stage's reset takes it away.
+inline void failOnUnknownPictures() {
+  ImageCatalog::shared().setUnknownNameReport(
+      [](const std::string& name) { ADD_FAILURE() << "no picture named \"" << name << "\" in assets/"; });
+}
+
+// Screen tests without drawing: the repository's assets answer picture names
+// with their sizes, and an unknown name fails the test.
+inline void useApplicationPictures() {
+  installAssetFolder(std::filesystem::path(VT_SOURCE_DIR) / "assets");
+  failOnUnknownPictures();
+}
 
 class UiTest : public ::testing::Test {
  protected:
