@@ -43,6 +43,7 @@ constexpr int kMinimumInk = 3000;
 class AccountScreenshotTest : public kit::render::testing::RenderTest {
  protected:
   AccountScreenshotTest() {
+    kit::ui::testing::failOnUnknownPictures();
     std::string pattern = (std::filesystem::temp_directory_path() / "vt-account-shots-XXXXXX").string();
     root = mkdtemp(pattern.data());
     kit::Paths::setDataRoot(root);

@@ -77,6 +77,7 @@ class CountingImageLoader : public ImageLoader {
 class DiscoveryScreenshotTest : public kit::render::testing::RenderTest {
  protected:
   DiscoveryScreenshotTest() {
+    kit::ui::testing::failOnUnknownPictures();
     std::string pattern = (std::filesystem::temp_directory_path() / "vt-shots-XXXXXX").string();
     root = mkdtemp(pattern.data());
     kit::Paths::setDataRoot(root);

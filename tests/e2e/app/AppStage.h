@@ -182,6 +182,8 @@ class AppEndToEndTest : public kit::ui::testing::UiTest {
   }
 
   void SetUp() override {
+    // Every picture a screen of the walk names has a file.
+    kit::ui::testing::useApplicationPictures();
     // Until a test names its stand-ins, nothing may reach the default data root either.
     ASSERT_EQ(settings->loadText(kit::Value::object({{"data_root", dataRoot.string()}}).toJson()), "");
     kit::Paths::setDataRoot({});  // the setting decides
