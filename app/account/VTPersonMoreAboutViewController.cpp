@@ -1,6 +1,8 @@
 #include "app/account/VTPersonMoreAboutViewController.h"
 
 #include "app/account/VTXieYiViewController.h"
+#include "app/foundation/AFServer.h"
+#include "app/foundation/AppDelegate.h"
 #include "app/foundation/Common.h"
 #include "app/foundation/MainViewController.h"
 #include "app/foundation/Singleton.h"
@@ -13,6 +15,7 @@
 #include "kit/ui/ImageEncoder.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/NavigationController.h"
+#include "kit/ui/ProgressOverlay.h"
 #include "kit/ui/Screen.h"
 
 namespace app {
@@ -67,7 +70,8 @@ void VTPersonMoreAboutViewController::viewWillAppear(bool animated) {
 
 void VTPersonMoreAboutViewController::callPhone(kit::ui::Button*) {
   const std::string hotline = setting(kHotlineSetting);
-  if (hotline.empty()) return;  // not configured
+  if (hotline.empty()) return Common::ShowHUD(view(), kHotlineNotConfigured);
+  // The web view hands the call address to the application's open-URL path.
   phoneWebView = std::make_shared<kit::ui::WebView>(Rect());
   phoneWebView->loadRequest(kit::ui::URLRequest{"tel:" + hotline});
 }
@@ -127,7 +131,7 @@ void VTPersonAboutMyselfViewController::viewDidLoad() {
   view()->addSubview(logo);
   theVersonLabel = kit::ui::make<kit::ui::Label>(Rect(0, kNaviHeight + 130, W, 24));
   theVersonLabel->textAlignment = kit::ui::TextAlignment::Center;
-  theVersonLabel->setText("Vantiro" + setting("app.version"));
+  theVersonLabel->setText("Vantiro" + setting(kVersionSetting));
   view()->addSubview(theVersonLabel);
   addEntry(this, kNaviHeight + 180, "去微博吐槽", &VTPersonAboutMyselfViewController::commentVantirodesk);
   addEntry(this, kNaviHeight + 180 + kEntryHeight + 1, "检查新版本", &VTPersonAboutMyselfViewController::getNewBeta);
@@ -147,6 +151,29 @@ void VTPersonAboutMyselfViewController::commentVantirodesk(kit::ui::Button*) {
 }
 
 void VTPersonAboutMyselfViewController::getNewBeta(kit::ui::Button*) {
+  // The same question the launch asks; the user is told its answer.
+  kit::ui::ProgressOverlay::showOn(view().get(), true);
+  std::weak_ptr<VTPersonAboutMyselfViewController> weak = sharedAs<VTPersonAboutMyselfViewController>();
+  AFServer::registerUserWithUrl(
+      "common_api.php",
+      {{"action", "get_newest_version"}, {"system_id", kVersionSystemId}, {"version", setting(kVersionSetting)}},
+      [weak](const std::optional<kit::Value>& reply) {
+        if (auto self = weak.lock()) self->versionAnswered(reply);
+      },
+      [weak](const kit::net::HttpError&) {
+        if (auto self = weak.lock()) self->versionAnswered(std::nullopt);
+      });
+}
+
+void VTPersonAboutMyselfViewController::versionAnswered(const std::optional<kit::Value>& reply) {
+  kit::ui::ProgressOverlay::hideAllOn(view().get(), true);
+  if (!reply) return Common::ShowHUD(view(), kVersionCheckFailed);
+  if (AppDelegate::updatePromptFor(reply) == AppDelegate::UpdatePrompt::None) {
+    const std::string msg = (*reply)["msg"].textOr("");
+    return Common::ShowHUD(view(), (*reply)["code"].textOr("") == "1" || msg.empty() ? kUpToDate : msg);
+  }
+  // A newer version: its page in the store, where it is installed.
+  Common::ShowHUD(view(), kNewVersionPrefix + (*reply)["data"]["version"].textOr(""));
   const std::string store = setting(kStoreSetting);
   if (!store.empty()) kit::ui::Application::shared().openURL(store);
 }

@@ -6,8 +6,10 @@
 // post and the application's store page.
 //
 // The hotline, the feedback mailbox and the product's mobile site are
-// settings; without them the entries do nothing. Pushed by the personal
-// centre, whose stack owns them. Main thread only.
+// settings; without the hotline its entry says so, without the others the
+// entries do nothing. "检查新版本" asks the API for the newest version and tells
+// the answer (a newer version also opens the store page). Pushed by the
+// personal centre, whose stack owns them. Main thread only.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -15,6 +17,7 @@
 
 #include "app/foundation/VTBaseViewController.h"
 #include "kit/device/MessageComposer.h"
+#include "kit/foundation/Value.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/WebView.h"
 
@@ -24,6 +27,7 @@ class VTPersonMoreAboutViewController : public VTBaseViewController,
                                         private kit::device::MailComposeViewControllerDelegate {
  public:
   static inline const std::string kHotlineSetting = "app.hotline";
+  static inline const std::string kHotlineNotConfigured = "客服电话未配置";
   static inline const std::string kFeedbackMailSetting = "app.feedback_mail";
   static inline const std::string kMailSubject = "Vantiro用户反馈邮件";
   static inline const std::string kMailBody = "请输入邮件内容";
@@ -55,6 +59,11 @@ class VTPersonAboutMyselfViewController : public VTBaseViewController {
   static inline const std::string kShareTopics = "#Vantiro意见反馈##Vantiro|分时出租#";
   static inline const std::string kMobileSiteSetting = "app.mobile_site_url";
   static inline const std::string kStoreSetting = "app.store_url";
+  static inline const std::string kVersionSetting = "app.version";
+  static inline const std::string kVersionSystemId = "1";
+  static inline const std::string kUpToDate = "已是最新版本";
+  static inline const std::string kNewVersionPrefix = "发现新版本";
+  static inline const std::string kVersionCheckFailed = "网络错误,请检查网络连接";
 
   std::shared_ptr<kit::ui::Label> theVersonLabel;
 
@@ -62,6 +71,9 @@ class VTPersonAboutMyselfViewController : public VTBaseViewController {
   void viewWillAppear(bool animated) override;
   void commentVantirodesk(kit::ui::Button* sender);
   void getNewBeta(kit::ui::Button* sender);
+
+ private:
+  void versionAnswered(const std::optional<kit::Value>& reply);
 };
 
 }  // namespace app

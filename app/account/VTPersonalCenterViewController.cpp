@@ -10,6 +10,7 @@
 #include "app/account/VTPersonWiFiViewController.h"
 #include "app/account/VTXieYiViewController.h"
 #include "app/discovery/LoginGate.h"
+#include "app/discovery/NeighbourScreens.h"
 #include "app/foundation/AFServer.h"
 #include "app/foundation/Common.h"
 #include "app/foundation/MainViewController.h"
@@ -67,6 +68,8 @@ std::shared_ptr<kit::ui::ViewController> defaultDestination(int index, VTPersona
   const auto& m = from.personMsgModel;
   switch (index) {
     case VTPersonalCenterViewController::kOrders: return PushScreens::shared().myOrders("");
+    case VTPersonalCenterViewController::kCoupons:
+      return NeighbourScreens::make("VTUserCenterCouponListController", kit::Value::object());
     case VTPersonalCenterViewController::kFollows: return std::make_shared<VTMyAttentionViewController>();
     case VTPersonalCenterViewController::kReminders: {
       auto screen = std::make_shared<VTPersonSetMindViewController>();

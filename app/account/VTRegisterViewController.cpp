@@ -17,6 +17,7 @@
 #include "kit/services/PushService.h"
 #include "kit/services/WXApi.h"
 #include "kit/ui/AlertView.h"
+#include "kit/ui/Application.h"
 #include "kit/ui/ProgressOverlay.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/NavigationController.h"
@@ -50,6 +51,12 @@ void VTRegisterViewController::viewDidLoad() {
   const double W = kit::ui::Screen::main().width();
   view()->backgroundColor = Color::whiteColor();
   MainViewController::setTabbarHidden(this, true);
+
+  backButton = kit::ui::make<kit::ui::Button>(
+      Rect(0, kit::ui::Application::kStatusBarHeight, kBackButtonSize, kBackButtonSize));
+  backButton->setImage(kit::ui::Image::imageNamed(kBackImage));
+  backButton->addTarget(this, &VTRegisterViewController::goBack, kit::ui::ControlEvent::TouchUpInside);
+  view()->addSubview(backButton);
 
   auto phoneBakView = kit::ui::make<kit::ui::View>(Rect(20, 130, W - 40, 40));
   phoneBakView->cornerRadius = kPanelCorner;

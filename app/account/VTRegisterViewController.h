@@ -64,6 +64,9 @@ class VTRegisterViewController : public kit::ui::ViewController,
   static inline const std::string kDeBindingStatusKey = "deBindingStatusKey";  // source of the last outside login
   static constexpr double kThirdPanelHeight = 120;
   static constexpr double kThirdIconSize = 45;
+  // The close button at the top left: the way back without logging in.
+  static constexpr double kBackButtonSize = 44;
+  static inline const std::string kBackImage = "arrow_back";
 
   std::string loginComeFromStr;
   bool modalView = false;
@@ -78,7 +81,7 @@ class VTRegisterViewController : public kit::ui::ViewController,
   // Controls, owned by the screen's view.
   std::shared_ptr<CardorPhoneNumberFormat> phoneField;
   std::shared_ptr<kit::ui::TextField> passFiled;
-  std::shared_ptr<kit::ui::Button> eyeBtn, registerLink, forgetLink;
+  std::shared_ptr<kit::ui::Button> backButton, eyeBtn, registerLink, forgetLink;
   std::shared_ptr<kit::ui::AnimatedLoginButton> loginButton;
   std::shared_ptr<kit::ui::View> thirdLoginView;
   std::shared_ptr<kit::ui::Button> QQLoginButton, WechatLoginButton, SinaLoginButton;

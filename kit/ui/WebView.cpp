@@ -1,11 +1,28 @@
 #include "kit/ui/WebView.h"
 
+#include <algorithm>
+#include <cctype>
+
+#include "kit/ui/Application.h"
 #include "kit/ui/GestureRecognizer.h"
 #include "kit/ui/MainThread.h"
 
 namespace kit::ui {
 
 namespace {
+// Schemes a web view does not load but hands to the application's open-URL
+// path, as a phone's web view hands a call, a text or a mail to the system.
+constexpr const char* kHandedOverSchemes[] = {"tel", "telprompt", "sms", "mailto"};
+
+bool handedOver(const std::string& url) {
+  const auto colon = url.find(':');
+  if (colon == std::string::npos) return false;
+  std::string scheme = url.substr(0, colon);
+  std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
+  return std::any_of(std::begin(kHandedOverSchemes), std::end(kHandedOverSchemes),
+                     [&](const char* s) { return scheme == s; });
+}
+
 std::shared_ptr<WebPageLoader>& installedLoader() {
   static std::shared_ptr<WebPageLoader> loader;  // main thread only
   return loader;
@@ -42,6 +59,10 @@ bool WebView::start(const URLRequest& request, WebViewNavigationType type, std::
   KIT_UI_ASSERT_MAIN();
   auto keep = weak_from_this().lock();
   if (auto* d = delegate.get(); d && !d->shouldStartLoadWithRequest(this, request, type)) return false;
+  if (handedOver(request.url)) {
+    Application::shared().openURL(request.url);
+    return false;  // the page stays as it was
+  }
   stopLoading();
   loads_.push_back(request);
   loading_ = request;

@@ -3,6 +3,9 @@
 // their cache policies), asks its delegate before each load starts (a page's
 // link taps included), reports the start, and finishes or fails with the
 // page's document title. It keeps the back/forward history of finished pages.
+// A call, text or mail address (tel:, telprompt:, sms:, mailto:) that the
+// delegate allows is not loaded: it goes to Application::openURL, as a phone's
+// web view hands it to the system, and the page shown stays.
 // Fetching and laying out pages belongs to the rendering layer, which installs
 // a WebPageLoader; without one nothing is fetched and a load ends when a test
 // says so (finishLoading, failLoading). Scripts in pages are never run. The

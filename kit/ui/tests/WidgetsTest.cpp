@@ -115,6 +115,36 @@ TEST_F(Widgets, WebViewShowsTheLoadersPageAndAsksAgainAfterARedirect) {
   WebPageLoader::install(nullptr);
 }
 
+TEST_F(Widgets, WebViewHandsCallTextAndMailAddressesToTheApplication) {
+  const struct {
+    std::string url;
+    bool handedOver;
+  } cases[] = {{"tel:4008001234", true},          {"TEL:4008001234", true},
+               {"telprompt://4008001234", true},  {"sms:10086", true},
+               {"mailto:service@example.com", true}, {"http://h/page.html", false},
+               {"weixin://pay", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    Application::shared().reset();
+    auto watcher = std::make_shared<PageWatcher>();
+    auto web = make<WebView>(Rect(0, 0, 0, 0));  // never on screen, as the hotline's view
+    web->delegate = watcher.get();
+    web->loadRequest({c.url});
+    EXPECT_EQ(Application::shared().attemptedURLs(),
+              c.handedOver ? std::vector<std::string>{c.url} : std::vector<std::string>{});
+    EXPECT_EQ(web->loads().size(), c.handedOver ? 0u : 1u) << "a handed-over address is not loaded";
+    EXPECT_EQ(web->isLoading(), !c.handedOver);
+  }
+  // A delegate that refuses the address keeps it from the application too.
+  Application::shared().reset();
+  auto watcher = std::make_shared<PageWatcher>();
+  watcher->refuse = "tel:110";
+  auto web = make<WebView>(Rect(0, 0, 0, 0));
+  web->delegate = watcher.get();
+  web->loadRequest({"tel:110"});
+  EXPECT_TRUE(Application::shared().attemptedURLs().empty());
+}
+
 TEST_F(Widgets, UrlRequestSplitsQueryAndFragment) {
   URLRequest r{"http://a/b.html?trapmap=trapmap&x=1#cid=5"};
   EXPECT_EQ(r.query(), "trapmap=trapmap&x=1");

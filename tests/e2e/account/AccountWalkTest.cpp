@@ -7,10 +7,16 @@
 // its gate, the phone login, and the message box once the gate has closed.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/account/VTMessageBoxViewController.h"
 #include "app/account/VTMyselfViewController.h"
+#include "app/account/VTPersonMoreAboutViewController.h"
 #include "app/account/VTPersonalCenterViewController.h"
 #include "app/account/VTRegisterViewController.h"
 #include "app/discovery/VTHomeNavView.h"
@@ -18,7 +24,10 @@
 #include "app/foundation/DefaultsKeys.h"
 #include "app/foundation/VTTools.h"
 #include "kit/foundation/Keychain.h"
+#include "kit/render/HtmlPageLoader.h"
 #include "kit/ui/AlertView.h"
+#include "kit/ui/Application.h"
+#include "kit/ui/ProgressOverlay.h"
 #include "tests/e2e/app/AppStage.h"
 
 namespace e2e {
@@ -151,6 +160,180 @@ TEST_F(AccountWalkTest, TheMessageButtonsGateEndsInTheMessageBoxAfterThePhoneLog
   ASSERT_TRUE(waitFor([&] { return box->mainTableView != nullptr; }, "the user's messages"));
   ASSERT_EQ(box->dataArr.size(), 3u);
   for (const auto& category : box->dataArr) EXPECT_FALSE(category.empty());
+}
+
+// A walk through the personal centre of the demo user: every row, every part of
+// the order strip and every entry of the "更多" page and the about page opens a
+// screen that a finger leaves by the back control at the top left, or says
+// what it did; the centre is on top again after each.
+class CentreWalkTest : public AccountWalkTest {
+ protected:
+  void SetUp() override {
+    AccountWalkTest::SetUp();
+    // The customer-service hotline of the deployment.
+    const auto extra = dataRoot / "hotline.json";
+    std::ofstream(extra) << R"({"app": {"hotline": "400-000-0000"}})";
+    ASSERT_EQ(settings->overlay(extra.string()), "");
+    // Web pages load as in the running application.
+    pages = kit::render::HtmlPageLoader::install();
+  }
+  void TearDown() override {
+    kit::ui::WebPageLoader::install(nullptr);
+    AccountWalkTest::TearDown();
+  }
+  std::shared_ptr<kit::render::HtmlPageLoader> pages;
+  // The application window's topmost button under the top-left corner of the bar.
+  std::shared_ptr<kit::ui::Button> backControl() {
+    auto* w = delegate ? delegate->window.get() : nullptr;
+    if (!w) return nullptr;
+    w->layoutIfNeeded();
+    for (auto v = w->hitTest({22, 42}); v; v = v->superview() ? v->superview()->sharedView() : nullptr)
+      if (auto b = std::dynamic_pointer_cast<kit::ui::Button>(v)) return b;
+    return nullptr;
+  }
+  // What the tap opened, left again by its back control: true when a screen
+  // came (pushed on the tab or presented over it) and went.
+  bool leaveByBackControl(kit::ui::ViewController& home, const std::string& what) {
+    driver.finishAnimations();
+    const bool pushed = stack(kMineTab)->topViewController() != &home;
+    const bool presented = home.presentedViewController() != nullptr;
+    if (!pushed && !presented) return false;
+    // A user waits until the screen has loaded (its busy overlay takes the touches).
+    waitFor([&] { return !busy(); }, "the screen's load");
+    auto back = backControl();
+    EXPECT_TRUE(back) << what << ": no back control at the top left\n" << tree();
+    if (!back) return false;
+    EXPECT_TRUE(driver.tap(back)) << what;
+    driver.finishAnimations();
+    clock.advance(std::chrono::seconds(2));  // a screen that closes after a tip
+    driver.finishAnimations();
+    EXPECT_EQ(stack(kMineTab)->topViewController(), &home) << what << ": not back\n" << tree();
+    EXPECT_EQ(home.presentedViewController(), nullptr) << what << ": still presenting\n" << tree();
+    return true;
+  }
+  // The overlays showing in the application's window now.
+  std::vector<kit::ui::ProgressOverlay*> overlays() {
+    std::vector<kit::ui::ProgressOverlay*> out;
+    std::vector<kit::ui::View*> views{delegate->window.get()};
+    for (size_t i = 0; i < views.size(); ++i) {
+      if (auto* o = dynamic_cast<kit::ui::ProgressOverlay*>(views[i]); o && o->isShowing() && o->isVisibleInTree())
+        out.push_back(o);
+      for (const auto& v : views[i]->subviews()) views.push_back(v.get());
+    }
+    return out;
+  }
+  // Whether a busy overlay covers the screen (it takes the touches).
+  bool busy() {
+    for (auto* o : overlays())
+      if (o->mode != kit::ui::ProgressOverlayMode::Text) return true;
+    return false;
+  }
+  // The text of a message the window shows now (an alert or a text overlay).
+  std::string messageShown() {
+    if (!driver.alertMessage().empty()) return driver.alertMessage();
+    for (auto* o : overlays())
+      if (!o->labelText.empty()) return o->labelText;
+    return {};
+  }
+};
+
+TEST_F(CentreWalkTest, TheLoginGateClosesByItsBackControl) {
+  launchToTabs();
+  ASSERT_FALSE(HasFatalFailure());
+  selectTab(kMineTab);
+  auto centre = topOf<app::VTPersonalCenterViewController>(kMineTab);
+  ASSERT_TRUE(centre);
+  // The header, then "我的优惠券", while logged out.
+  const std::function<bool()> openers[] = {[&] { return driver.tap(centre->selfBtn); },
+                                           [&] { return driver.tapRow(centre->tableView.get(), {3, 2}); }};
+  for (const auto& open : openers) {
+    ASSERT_TRUE(open()) << tree();
+    driver.finishAnimations();
+    ASSERT_NE(centre->presentedViewController(), nullptr) << "the login gate\n" << tree();
+    EXPECT_TRUE(leaveByBackControl(*centre, "the login gate"));
+    EXPECT_FALSE(app::VTTools::isLoggedIn());
+  }
+}
+
+TEST_F(CentreWalkTest, EveryRowAndEveryMoreEntryLeadsSomewhereAndBack) {
+  app::VTTools::setSingletonObject(kit::Value(kDemoUid), app::keys::VTUID);
+  launchToTabs();
+  ASSERT_FALSE(HasFatalFailure());
+  selectTab(kMineTab);
+  auto centre = topOf<app::VTPersonalCenterViewController>(kMineTab);
+  ASSERT_TRUE(centre);
+  ASSERT_TRUE(waitFor([&] { return centre->nameLabel->text() == "演示用户"; }, "the demo profile"));
+
+  // The wallet rows open the wallet's own screens, which need its gateway:
+  // tests/e2e/wallet walks them with the gateway's stand-in.
+  const std::set<std::pair<int, int>> walletRows{{3, 0}, {3, 1}};
+  auto* table = centre->tableView.get();
+  for (int s = 0; s < static_cast<int>(table->numberOfSections()); ++s) {
+    for (int r = 0; r < static_cast<int>(table->numberOfRowsInSection(s)); ++r) {
+      if (s == 2 && r == 1) continue;  // the order strip: its three parts act (below)
+      const std::string what = "row " + std::to_string(s) + "/" + std::to_string(r);
+      SCOPED_TRACE(what);
+      if (walletRows.count({s, r}) || s == 5) continue;  // "更多": walked below
+      ASSERT_TRUE(driver.tapRow(table, {s, r})) << tree();
+      EXPECT_TRUE(leaveByBackControl(*centre, what)) << what << " opened nothing\n" << tree();
+    }
+  }
+  for (int part = 0; part < 3; ++part) {
+    table->scrollToRowAtIndexPath({2, 1}, kit::ui::TableViewScrollPosition::Middle, false);
+    auto strip = std::dynamic_pointer_cast<app::VTPersonOrderStateTableViewCell>(table->cellForRowAtIndexPath({2, 1}));
+    ASSERT_TRUE(strip) << tree();
+    ASSERT_TRUE(driver.tap(part == 0 ? strip->onPayButton : part == 1 ? strip->onUseButton : strip->theEndButton));
+    EXPECT_TRUE(leaveByBackControl(*centre, "the order strip")) << tree();
+  }
+
+  // The "更多" page (row 5/0) and its entries.
+  auto* nav = stack(kMineTab);
+  ASSERT_TRUE(driver.tapRow(table, {5, 0}));
+  driver.finishAnimations();
+  auto more = topOf<app::VTPersonMoreAboutViewController>(kMineTab);
+  ASSERT_TRUE(more) << tree();
+  auto backToMore = [&](const std::string& what) {
+    driver.finishAnimations();
+    if (nav->topViewController() == more.get() && !more->presentedViewController()) return false;
+    auto back = backControl();
+    EXPECT_TRUE(back && driver.tap(back)) << what << "\n" << tree();
+    driver.finishAnimations();
+    EXPECT_EQ(nav->topViewController(), more.get()) << what << "\n" << tree();
+    return true;
+  };
+  const auto& opened = kit::ui::Application::shared().openedURLs();
+  const size_t openedBefore = opened.size();
+  ASSERT_TRUE(driver.tapText("联系客服"));
+  ASSERT_EQ(opened.size(), openedBefore + 1) << "the hotline goes to the application's open-URL path";
+  EXPECT_EQ(opened.back(), "tel:400-000-0000");
+  ASSERT_TRUE(driver.tapText("意见反馈"));
+  driver.finishAnimations();
+  EXPECT_TRUE(more->presentedViewController() || !messageShown().empty()) << "the mail composer or its refusal";
+  if (more->presentedViewController()) more->dismissViewControllerAnimated(false);
+  kit::ui::AlertView::dismissAllWithoutReport();
+  for (const char* entry : {"发票信息", "用户协议"}) {
+    ASSERT_TRUE(driver.tapText(entry)) << entry;
+    EXPECT_TRUE(backToMore(entry)) << entry << " opened nothing";
+  }
+  ASSERT_TRUE(driver.tapText("关于Vantiro"));
+  driver.finishAnimations();
+  auto about = topOf<app::VTPersonAboutMyselfViewController>(kMineTab);
+  ASSERT_TRUE(about) << tree();
+  ASSERT_TRUE(driver.tapText("检查新版本"));
+  ASSERT_TRUE(waitFor([&] { return messageShown() == app::VTPersonAboutMyselfViewController::kUpToDate; },
+                      "the version check's answer"));
+  clock.advance(std::chrono::seconds(3));  // the answer fades
+  driver.finishAnimations();
+  ASSERT_TRUE(driver.tapText("去微博吐槽")) << tree();
+  driver.finishAnimations();
+  EXPECT_NE(nav->topViewController(), about.get()) << "the Weibo editor";
+  ASSERT_TRUE(backControl() && driver.tap(backControl()));
+  driver.finishAnimations();
+  EXPECT_EQ(nav->topViewController(), about.get());
+  EXPECT_TRUE(backToMore("the about page"));
+  ASSERT_TRUE(driver.tap(backControl()));
+  driver.finishAnimations();
+  EXPECT_EQ(nav->topViewController(), centre.get());
 }
 
 }  // namespace
