@@ -183,10 +183,17 @@ void VTShareFlow::postToKit(Channel channel) {
                   auto flow = weak.lock();
                   if (!flow) return;
                   if (flow->shareView) flow->shareView->endView();
-                  flow->showResult(response.responseCode == kit::services::ShareResponse::kSuccess  ? kSharedText
-                                   : response.responseCode == kit::services::ShareResponse::kCancel ? kCancelledText
-                                                                                                      : kFailedText);
+                  flow->showResult(resultText(response.responseCode));
                 });
+}
+
+const std::string& VTShareFlow::resultText(int responseCode) {
+  switch (responseCode) {
+    case kit::services::ShareResponse::kSuccess: return kSharedText;
+    case kit::services::ShareResponse::kCancel: return kCancelledText;
+    case kit::services::ShareResponse::kNotConfigured: return kNotConfiguredText;
+    default: return kFailedText;
+  }
 }
 
 void VTShareFlow::showResult(const std::string& text) { Common::ShowHUD(screen_->view(), text); }

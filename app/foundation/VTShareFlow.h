@@ -37,6 +37,10 @@ class VTShareFlow : public VTShareViewDelegate,
   static inline const std::string kSharedText = "分享成功";
   static inline const std::string kCancelledText = "分享取消";
   static inline const std::string kFailedText = "分享失败";
+  // A channel whose kit has no key: nothing was shared.
+  static inline const std::string kNotConfiguredText = "分享未配置";
+  // What a share kit's answer tells the user, for every screen that shares.
+  static const std::string& resultText(int responseCode);
   // Settings of the channels' application ids (no value in the repository).
   static inline const std::string kWechatIdSetting = "services.wechat.app_id";
   static inline const std::string kWechatSecretSetting = "services.wechat.app_secret";

@@ -3,6 +3,7 @@
 #include "app/foundation/Common.h"
 #include "app/foundation/MainViewController.h"
 #include "app/foundation/VTFont.h"
+#include "app/foundation/VTShareFlow.h"
 #include "kit/foundation/Dispatch.h"
 #include "kit/services/SocialShare.h"
 #include "kit/ui/NavigationController.h"
@@ -109,17 +110,13 @@ void VTSinaShareEditViewController::shareButtonClick() {
       kit::services::ShareChannel::Sina, content, [weak](const kit::services::ShareResponse& response) {
         auto self = std::static_pointer_cast<VTSinaShareEditViewController>(weak.lock());
         if (!self) return;
+        Common::ShowHUD(self->view(), VTShareFlow::resultText(response.responseCode));
         if (response.responseCode == kit::services::ShareResponse::kSuccess) {
-          Common::ShowHUD(self->view(), "分享成功");
           kit::mainQueue().asyncAfter(kPopDelay, [weak] {
             auto screen = weak.lock();
             if (!screen) return;
             if (auto* nav = screen->navigationController()) nav->popViewControllerAnimated(true);
           });
-        } else if (response.responseCode == kit::services::ShareResponse::kCancel) {
-          Common::ShowHUD(self->view(), "分享取消");
-        } else {
-          Common::ShowHUD(self->view(), "分享失败");
         }
       });
 }

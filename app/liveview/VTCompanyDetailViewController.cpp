@@ -447,12 +447,6 @@ void VTCompanyDetailViewController::circleButtonClick() { share(ShareChannel::Ci
 void VTCompanyDetailViewController::qqButtonClick() { share(ShareChannel::QQ); }
 void VTCompanyDetailViewController::smsButtonClick() { share(ShareChannel::Sms); }
 
-std::string VTCompanyDetailViewController::shareResultText(int responseCode) {
-  if (responseCode == kit::services::ShareResponse::kSuccess) return kSharedText;
-  if (responseCode == kit::services::ShareResponse::kCancel) return kCancelledText;
-  return kFailedText;
-}
-
 kit::net::Fields VTCompanyDetailViewController::shareQuery(const std::string& way) const {
   return {{"action", "getShare"}, {"type", kShareType},   {"way", way},         {"school_name", sname},
           {"start_time", startTime}, {"end_time", endTime}, {"video_pas", videoPas}, {"vid", vid},
@@ -520,7 +514,7 @@ void VTCompanyDetailViewController::postToKit(ShareChannel channel) {
                   auto self = weak.lock();
                   if (!self) return;
                   self->shareViewDisappear();
-                  Common::ShowHUD(self->view(), shareResultText(response.responseCode));
+                  Common::ShowHUD(self->view(), VTShareFlow::resultText(response.responseCode));
                 });
 }
 
@@ -541,9 +535,9 @@ void VTCompanyDetailViewController::didFinishWithResult(kit::device::MessageComp
   dismissViewControllerAnimated(true);
   shareViewDisappear();
   switch (result) {
-    case kit::device::MessageComposeResult::Cancelled: return Common::ShowHUD(view(), kCancelledText);
-    case kit::device::MessageComposeResult::Sent: return Common::ShowHUD(view(), kSharedText);
-    case kit::device::MessageComposeResult::Failed: return Common::ShowHUD(view(), kFailedText);
+    case kit::device::MessageComposeResult::Cancelled: return Common::ShowHUD(view(), VTShareFlow::kCancelledText);
+    case kit::device::MessageComposeResult::Sent: return Common::ShowHUD(view(), VTShareFlow::kSharedText);
+    case kit::device::MessageComposeResult::Failed: return Common::ShowHUD(view(), VTShareFlow::kFailedText);
   }
 }
 

@@ -54,9 +54,6 @@ class VTCompanyDetailViewController : public VTBaseViewController,
   static constexpr double kShareButtonSize = 44;
   static constexpr double kShareCloseSeconds = 0.1;
   static inline const std::string kShareType = "2";
-  static inline const std::string kSharedText = "分享成功";
-  static inline const std::string kCancelledText = "分享取消";
-  static inline const std::string kFailedText = "分享失败";
   // Teachers.
   static constexpr long kTeacherRows = 5;
   static inline const std::string kNoChange = "nil";
@@ -127,7 +124,6 @@ class VTCompanyDetailViewController : public VTBaseViewController,
   void didFinishWithResult(kit::device::MessageComposeViewController* controller,
                            kit::device::MessageComposeResult result) override;
   // The result text of the sharing kit's response code.
-  static std::string shareResultText(int responseCode);
 
   // Teachers
   void initWithUI();

@@ -105,9 +105,7 @@ void VTPersonClassDetialViewController::cancelOrdingBtnClick(Button* sender) {
 
 // ---- Sharing
 
-void VTPersonClassDetialViewController::shareClassBtnClick(Button* sender) {
-  if (!sender) return;
-  const auto row = static_cast<size_t>(sender->tag / 100), index = static_cast<size_t>(sender->tag % 100);
+void VTPersonClassDetialViewController::shareClassBtnClick(size_t row, size_t index) {
   if (row >= weiTypeArrGroup.size() || index >= weiTypeArrGroup[row].size()) return;
   contentModel = weiTypeArrGroup[row][index];
   schoolname = sname;
@@ -206,7 +204,14 @@ std::shared_ptr<TableViewCell> VTPersonClassDetialViewController::cellForRowAtIn
     if (!pending) continue;
     auto share = make<Button>(Rect(200, y, w - 200, kLineStep));
     share->tag = static_cast<int>(path.row * 100 + static_cast<long>(i));
-    share->addTarget(this, &VTPersonClassDetialViewController::shareClassBtnClick, ControlEvent::TouchUpInside);
+    // The button knows its room-date itself: the tag repeats itself from the
+    // hundredth room-date of a group on (row 0, room 100 is row 1, room 0).
+    std::weak_ptr<VTPersonClassDetialViewController> weak = sharedAs<VTPersonClassDetialViewController>();
+    share->addAction(
+        [weak, row = static_cast<size_t>(path.row), i](Control&) {
+          if (auto self = weak.lock()) self->shareClassBtnClick(row, i);
+        },
+        ControlEvent::TouchUpInside);
     c->addSubview(share);
   }
   c->addSubview(band(Rect(0, 35 + kLineStep * static_cast<double>(group.size()), w, 1), kRowGrey));

@@ -55,7 +55,8 @@ class VTPersonClassDetialViewController : public VTBaseViewController,
   void initWithData();
   void initWithUI();
   void cancelOrdingBtnClick(kit::ui::Button* sender);
-  void shareClassBtnClick(kit::ui::Button* sender);
+  // The share button of the index-th room-date of the pending date group at row.
+  void shareClassBtnClick(size_t row, size_t index);
   // The password flag the share request sends: "0" without a password, else the switch's state.
   std::string shareVideoPass() const;
 

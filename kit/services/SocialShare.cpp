@@ -63,12 +63,28 @@ bool SocialShare::handleOpenURL(const std::string& url) {
   return handleResult;
 }
 
+bool SocialShare::isConfigured(ShareChannel channel) const {
+  if (appKey.empty()) return false;
+  switch (channel) {
+    case ShareChannel::WechatSession:
+    case ShareChannel::WechatTimeline: return !wechatAppId.empty() && !wechatSecret.empty();
+    case ShareChannel::QQ: return !qqAppId.empty() && !qqAppKey.empty();
+    case ShareChannel::Sina: return !sinaAppKey.empty();
+  }
+  return false;
+}
+
 void SocialShare::postShare(ShareChannel channel, const ShareContent& content, Completion completion) {
   ShareContent c = content;
   if (c.title.empty()) c.title = titles_[static_cast<int>(channel)];
   log.record("postShare", {describe(channel), c.title, c.text, c.url});
-  posted.push_back({channel, c});
   ShareResponse resp;
+  if (!isConfigured(channel)) {
+    resp.responseCode = ShareResponse::kNotConfigured;
+    if (completion) kit::RunLoop::main().post([completion, resp] { completion(resp); });
+    return;
+  }
+  posted.push_back({channel, c});
   if (!codes_.empty()) {
     resp.responseCode = codes_.front();
     codes_.pop_front();

@@ -9,7 +9,10 @@
 // 5052 cancelled by the user, anything else failed. This stand-in records every
 // call, answers a share with the next scripted code (200 when none is
 // scripted) on the next turn of the main run loop, as the kit answers after the
-// other application returns. The launch installs its own; main thread only.
+// other application returns. A share whose channel the kit has no key for (the
+// kit's own key, or the channel's id and secret) is not posted: it is answered
+// kNotConfigured, so that no screen reports a share that never left. The launch
+// installs its own; main thread only.
 #include <deque>
 #include <functional>
 #include <memory>
@@ -26,6 +29,8 @@ const char* describe(ShareChannel channel);
 struct ShareResponse {
   static constexpr int kSuccess = 200;
   static constexpr int kCancel = 5052;
+  // Our answer when the kit or the channel has no key: nothing was posted.
+  static constexpr int kNotConfigured = -1;
   int responseCode = kSuccess;
 };
 
@@ -53,6 +58,8 @@ class SocialShare {
 
   // Calls ----------------------------------------------------------------------------
   bool handleOpenURL(const std::string& url);
+  // Whether the kit's key and the channel's id and secret (Weibo: its key) are set.
+  bool isConfigured(ShareChannel channel) const;
   // Posts to one channel; the completion runs on the main run loop.
   void postShare(ShareChannel channel, const ShareContent& content, Completion completion);
 

@@ -30,7 +30,15 @@ class ShareTest : public testing::ApiTest {
  protected:
   void SetUp() override {
     ApiTest::SetUp();
+    // The channels' ids and secrets, as a deployment's settings give them.
+    useSettings(15, testing::kTestPermitCode,
+                kit::Value::object({{"services", kit::Value::object(
+                                                      {{"wechat", kit::Value::object({{"app_id", "wx-test"},
+                                                                                      {"app_secret", "wx-secret"}})},
+                                                       {"qq", kit::Value::object({{"app_id", "1100000000"},
+                                                                                  {"app_key", "qq-key"}})}})}}));
     SocialShare::shared().reset();
+    configureKit();
     screen = std::make_shared<SharingScreen>();
     screen->flow = std::make_shared<VTShareFlow>(screen.get(), "1", [] {
       return kit::net::Fields{{"sid", "7"}, {"name", "朝阳 琴房&1"}};
@@ -44,6 +52,8 @@ class ShareTest : public testing::ApiTest {
     SocialShare::shared().reset();
     ApiTest::TearDown();
   }
+  // The sharing kit's own key, which the launch gives it (a reset takes it away).
+  static void configureKit() { SocialShare::shared().setAppKey("share-key"); }
   VTShareFlow& flow() { return *screen->flow; }
   // Opens the panel and taps the channel's button.
   void choose(long index) {
@@ -151,10 +161,16 @@ TEST_F(ShareTest, WechatShareWithTheRepliedTextsAndResultTexts) {
     const char* code;  // as it appears in the reply: a JSON text or number
     int kitCode;
     const char* shown;
+    bool configured = true;  // the sharing kit has its key
   };
-  const Case cases[] = {{R"("1")", 200, "分享成功"}, {"1", 5052, "分享取消"}, {R"("1")", 7, "分享失败"}};
+  const Case cases[] = {{R"("1")", 200, "分享成功"},
+                        {"1", 5052, "分享取消"},
+                        {R"("1")", 7, "分享失败"},
+                        {R"("1")", 200, "分享未配置", false}};
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
     SocialShare::shared().reset();
+    if (c.configured) configureKit();
     SocialShare::shared().queueResponseCode(c.kitCode);
     server.reply("/api_v6/common_api.php", "getShare",
                  std::string(R"({"code":)") + c.code +
@@ -162,8 +178,14 @@ TEST_F(ShareTest, WechatShareWithTheRepliedTextsAndResultTexts) {
     choose(VTShareView::kCircle);
     waitFor([&] { return !loader().pending().empty(); });
     loader().complete("http://p/7.jpg", {80, 80});
-    waitFor([&] { return !SocialShare::shared().posted.empty(); });
-    driver.runPending();
+    waitFor([&] { return hudText() == c.shown; });
+    EXPECT_EQ(hudText(), c.shown) << c.code << " " << c.kitCode;
+    driver.finishAnimations();
+    EXPECT_FALSE(panelOpen());
+    if (!c.configured) {
+      EXPECT_TRUE(SocialShare::shared().posted.empty()) << "nothing leaves without the kit's key";
+      continue;
+    }
     const auto& posted = SocialShare::shared().posted.at(0);
     EXPECT_EQ(posted.channel, ShareChannel::WechatTimeline);
     EXPECT_EQ(posted.content.text, "内容");
@@ -171,9 +193,7 @@ TEST_F(ShareTest, WechatShareWithTheRepliedTextsAndResultTexts) {
     ASSERT_TRUE(posted.content.image);
     EXPECT_EQ(posted.content.image->size().width, 80);
     EXPECT_EQ(SocialShare::shared().wechatUrl, "http://s/7");
-    EXPECT_EQ(hudText(), c.shown) << c.code << " " << c.kitCode;
-    driver.finishAnimations();
-    EXPECT_FALSE(panelOpen());
+    EXPECT_EQ(SocialShare::shared().wechatAppId, "wx-test");
   }
 }
 
@@ -289,6 +309,8 @@ TEST_F(SinaEditorTest, PostGoesToWeiboAndPopsAfterSuccess) {
   nav->pushViewController(editor, false);
   driver.finishAnimations();
   SocialShare::shared().reset();
+  SocialShare::shared().setAppKey("share-key");
+  SocialShare::shared().openNewSinaSSO("1234567", "weibo-secret", "http://redirect/");
   driver.tap(editor->shareButton);
   driver.runPending();
   ASSERT_EQ(SocialShare::shared().posted.size(), 1u);
@@ -299,6 +321,28 @@ TEST_F(SinaEditorTest, PostGoesToWeiboAndPopsAfterSuccess) {
   driver.finishAnimations();
   EXPECT_EQ(nav->topViewController(), root.get());
   SocialShare::shared().reset();
+}
+
+TEST_F(SinaEditorTest, PostWithoutTheWeiboKeySaysSoAndStays) {
+  auto root = std::make_shared<SharingScreen>();
+  nav = std::make_shared<CustomNavigationController>(root);
+  window->setRootViewController(nav);
+  auto editor = std::make_shared<VTSinaShareEditViewController>();
+  editor->shareContent = "分享一下";
+  editor->shareImageView = std::make_shared<ImageView>();
+  nav->pushViewController(editor, false);
+  driver.finishAnimations();
+  SocialShare::shared().reset();
+  SocialShare::shared().setAppKey("share-key");  // the kit's key, but none for Weibo
+  driver.tap(editor->shareButton);
+  driver.runPending();
+  EXPECT_TRUE(SocialShare::shared().posted.empty());
+  bool said = false;
+  for (auto& o : ProgressOverlay::overlaysOn(editor->view().get())) said = said || o->labelText == "分享未配置";
+  EXPECT_TRUE(said) << tree();
+  driver.advance(1.0);
+  driver.finishAnimations();
+  EXPECT_EQ(nav->topViewController(), editor.get()) << "the editor stays for another try";
 }
 
 TEST_F(SinaEditorTest, SelectionSheetHeightFollowsItsOptions) {

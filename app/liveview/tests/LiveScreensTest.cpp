@@ -58,6 +58,11 @@ class LiveScreensTest : public testing::ApiTest {
  protected:
   void SetUp() override {
     ApiTest::SetUp();
+    // The WeChat channel's id and secret, as a deployment's settings give them.
+    useSettings(15, testing::kTestPermitCode,
+                kit::Value::object({{"services", kit::Value::object({{"wechat", kit::Value::object(
+                                                                                    {{"app_id", "wx-test"},
+                                                                                     {"app_secret", "wx-secret"}})}})}}));
     auto& store = ZUDezuVivozu::sharedInstance();
     store.reset();
     ASSERT_EQ(VPSDK_RET_SUCCESS, VPSDK_Create(kVPSDKClientType, &store.nVPHandle_));
@@ -258,12 +263,15 @@ TEST_F(LiveViewScreenTest, TheShareResultsAndAnEscapedQuery) {
   struct Case {
     int code;
     const char* text;
-  } cases[] = {{200, "分享成功"}, {5052, "分享取消"}, {500, "分享失败"}};
+    bool configured = true;  // the sharing kit has its key
+  } cases[] = {{200, "分享成功"}, {5052, "分享取消"}, {500, "分享失败"}, {200, "分享未配置", false}};
   auto screen = liveView();
   screen->sname = "朝阳&琴房=1";
+  auto& kit = kit::services::SocialShare::shared();
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.code);
-    kit::services::SocialShare::shared().queueResponseCode(c.code);
+    SCOPED_TRACE(c.text);
+    kit.setAppKey(c.configured ? "share-key" : "");
+    kit.queueResponseCode(c.code);
     screen->rightCustomButtonClick(nullptr);
     ASSERT_TRUE(screen->shareBackgroundView);
     screen->wechatButtonClick();
@@ -280,7 +288,7 @@ TEST_F(LiveViewScreenTest, TheShareResultsAndAnEscapedQuery) {
   EXPECT_EQ(asked.back()["query"]["school_name"].textOr(""), "朝阳&琴房=1") << "each value escaped on its own";
   EXPECT_EQ(asked.back()["query"]["video_pas"].textOr(""), "52013");
   EXPECT_EQ(asked.back()["query"]["start_time"].textOr(""), "09:30");
-  EXPECT_EQ(kit::services::SocialShare::shared().posted.size(), 3u);
+  EXPECT_EQ(kit.posted.size(), 3u) << "nothing posted without the kit's key";
 
   kit::device::ComposeService::shared().canSendText = true;
   screen->rightCustomButtonClick(nullptr);

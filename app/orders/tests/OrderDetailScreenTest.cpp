@@ -165,6 +165,9 @@ class OrderDetailTest : public testing::ApiTest {
     kit::TimeZone::setDevice(std::nullopt);
     ApiTest::TearDown();
   }
+  // The sharing kit's own key, which the launch gives it from the settings
+  // (the channel's id and secret come from the settings at each share).
+  static void configureShareKeys() { SocialShare::shared().setAppKey("share-key"); }
   std::vector<kit::Value> sent(const std::string& action) {
     std::vector<kit::Value> out;
     for (const auto& v : server.journal())
@@ -346,22 +349,23 @@ TEST_F(OrderDetailTest, SharingSendsTheRoomsFieldsEscapedAndShowsTheKitsAnswer) 
   server.reply("/api_v6/common_api.php", "getShare",
                R"({"code":"1","data":{"title":"标题","content":"内容","url":"http://s/7","picurl":"http://p/7.jpg"}})");
   struct Case {
+    bool configured;
     int kitCode;
     const char* shown;
-  } cases[] = {{200, "分享成功"}, {5052, "分享取消"}};
+  } cases[] = {{true, 200, "分享成功"}, {true, 5052, "分享取消"}, {false, 200, "分享未配置"}};
   for (const auto& c : cases) {
     SocialShare::shared().reset();
+    if (c.configured) configureShareKeys();
     SocialShare::shared().queueResponseCode(c.kitCode);
-    auto button = std::make_shared<kit::ui::Button>();
-    button->tag = 11 * 100;  // the twelfth pending group, its first room
-    rooms->shareClassBtnClick(button.get());
+    rooms->shareClassBtnClick(11, 0);  // the twelfth pending group, its first room
     driver.finishAnimations();
     ASSERT_TRUE(rooms->shareFlow->shareView);
     ASSERT_TRUE(driver.tap(driver.findByTag(static_cast<int>(VTShareView::kWechat), rooms->shareFlow->shareView.get())));
     waitFor([&] { return !loader().pending().empty(); });
     loader().fail(loader().pending().front().url);
-    waitFor([&] { return !SocialShare::shared().posted.empty(); });
+    waitFor([&] { return hudText(rooms->view().get()) == c.shown; });
     EXPECT_EQ(hudText(rooms->view().get()), c.shown);
+    EXPECT_EQ(SocialShare::shared().posted.size(), c.configured ? 1u : 0u);
     driver.finishAnimations();
     EXPECT_FALSE(rooms->shareFlow->shareView && rooms->shareFlow->shareView->superview()) << "the panel closes";
     server.reply("/api_v6/common_api.php", "getShare",
@@ -383,6 +387,44 @@ TEST_F(OrderDetailTest, SharingSendsTheRoomsFieldsEscapedAndShowsTheKitsAnswer) 
   rooms->videoPas = "";
   rooms->shareFlow->shareVideoPass = true;
   EXPECT_EQ(rooms->shareVideoPass(), "0");
+}
+
+// Each share button shares the room-date on its own line, also in a date group
+// of a hundred room-dates or more (whose tags, row × 100 + index, repeat).
+TEST_F(OrderDetailTest, EachShareButtonSharesTheRoomOnItsLine) {
+  for (size_t groupSize : {99u, 100u, 101u}) {
+    SCOPED_TRACE(groupSize);
+    std::vector<RoomDate> dates;
+    for (size_t i = 0; i < groupSize; ++i) dates.push_back(roomDate(std::to_string(1000 + i), "2026-06-12", "900", "1200"));
+    dates.push_back(roomDate("2000", "2026-06-13", "900", "1200"));
+    auto rooms = std::make_shared<VTPersonClassDetialViewController>();
+    rooms->couponID = "0";
+    rooms->order3dataArr = toJson(dates);
+    show(rooms);
+    ASSERT_EQ(rooms->weiTypeArrGroup.size(), 2u);
+    ASSERT_EQ(rooms->weiTypeArrGroup[0].size(), groupSize);
+    for (int row : {0, 1}) {
+      auto cell = rooms->tableView->dataSource->cellForRowAtIndexPath(rooms->tableView.get(), IndexPath{0, row});
+      ASSERT_TRUE(cell);
+      // The share buttons of the row, top to bottom, beside the room each line shows.
+      std::vector<kit::ui::Button*> buttons;
+      std::vector<std::string> shownRooms;
+      for (const auto& v : cell->contentView()->subviews()) {
+        if (auto* b = dynamic_cast<kit::ui::Button*>(v.get())) buttons.push_back(b);
+        if (auto* l = dynamic_cast<kit::ui::Label*>(v.get()); l && l->text().rfind("课室:", 0) == 0)
+          shownRooms.push_back(l->text().substr(std::string("课室:").size(), l->text().find(' ') - std::string("课室:").size()));
+      }
+      ASSERT_EQ(buttons.size(), rooms->weiTypeArrGroup[static_cast<size_t>(row)].size());
+      ASSERT_EQ(shownRooms.size(), buttons.size());
+      for (size_t i : {size_t{0}, buttons.size() - 1}) {
+        buttons[i]->sendActionsForControlEvents(kit::ui::ControlEvent::TouchUpInside);
+        driver.finishAnimations();
+        EXPECT_EQ(rooms->roomNo, shownRooms[i]) << "row " << row << ", line " << i;
+        if (rooms->shareFlow->shareView) rooms->shareFlow->shareView->endView();
+        driver.finishAnimations();
+      }
+    }
+  }
 }
 
 TEST_F(OrderDetailTest, TheRefundSumsChosenDatesAndTheResultLeadsToTheOrder) {

@@ -2,6 +2,8 @@
 // scripted answers come in order, and what the application passed is recorded.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "kit/foundation/Clock.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/services/AlipaySDK.h"
@@ -132,6 +134,8 @@ TEST_F(ServicesTest, WeiboDeliversQueuedResponsesOnly) {
 
 TEST_F(ServicesTest, SharesAnswerScriptedCodesOnTheMainLoopThenSuccess) {
   auto& share = SocialShare::shared();
+  share.setAppKey("share-key");
+  share.setQQWithAppId("1100000000", "qq-key", "http://x/");
   share.setShareTitle(ShareChannel::QQ, "标题");
   share.queueResponseCode(ShareResponse::kCancel);
   share.queueResponseCode(500);
@@ -144,6 +148,46 @@ TEST_F(ServicesTest, SharesAnswerScriptedCodesOnTheMainLoopThenSuccess) {
   EXPECT_EQ(codes, (std::vector<int>{5052, 500, 200}));
   ASSERT_EQ(share.posted.size(), 3u);
   EXPECT_EQ(share.posted[0].content.title, "标题");
+}
+
+TEST_F(ServicesTest, ShareWithoutItsKeysSaysNotConfiguredAndPostsNothing) {
+  // Which keys each channel needs: the kit's own, then the channel's id and secret (Weibo: its key).
+  const struct {
+    const char* name;
+    std::function<void(SocialShare&)> configure;
+    ShareChannel channel;
+    bool configured;
+  } cases[] = {
+      {"nothing set", [](SocialShare&) {}, ShareChannel::WechatSession, false},
+      {"WeChat without the kit's key", [](SocialShare& s) { s.setWXAppId("wx1", "secret", "u"); },
+       ShareChannel::WechatSession, false},
+      {"WeChat without its secret",
+       [](SocialShare& s) {
+         s.setAppKey("k");
+         s.setWXAppId("wx1", "", "u");
+       },
+       ShareChannel::WechatTimeline, false},
+      {"WeChat", [](SocialShare& s) { s.setAppKey("k"), s.setWXAppId("wx1", "secret", "u"); },
+       ShareChannel::WechatTimeline, true},
+      {"QQ with WeChat's keys only", [](SocialShare& s) { s.setAppKey("k"), s.setWXAppId("wx1", "secret", "u"); },
+       ShareChannel::QQ, false},
+      {"QQ", [](SocialShare& s) { s.setAppKey("k"), s.setQQWithAppId("1", "key", "u"); }, ShareChannel::QQ, true},
+      {"Weibo without its key", [](SocialShare& s) { s.setAppKey("k"); }, ShareChannel::Sina, false},
+      {"Weibo", [](SocialShare& s) { s.setAppKey("k"), s.openNewSinaSSO("123", "s", "r"); }, ShareChannel::Sina,
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto& share = SocialShare::shared();
+    share.reset();
+    c.configure(share);
+    EXPECT_EQ(share.isConfigured(c.channel), c.configured);
+    std::vector<int> codes;
+    share.postShare(c.channel, {"", "内容", nullptr, "u"}, [&](const ShareResponse& r) { codes.push_back(r.responseCode); });
+    RunLoop::main().runOnce();
+    EXPECT_EQ(codes, std::vector<int>{c.configured ? ShareResponse::kSuccess : ShareResponse::kNotConfigured});
+    EXPECT_EQ(share.posted.size(), c.configured ? 1u : 0u);
+  }
 }
 
 TEST_F(ServicesTest, SecretsAreNotWrittenIntoTheLog) {
