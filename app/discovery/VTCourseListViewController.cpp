@@ -50,7 +50,6 @@ void VTCourseListViewController::viewDidLoad() {
   setTitleStr(kTitle);
 
   courseListArray.clear();
-  listCount = 0;
   selectedSid = morecourse_sid.value_or("");
   dist_id.clear();
   orderPrice = "0";
@@ -58,8 +57,8 @@ void VTCourseListViewController::viewDidLoad() {
 
   VTBaseViewController::viewDidLoad();
   initWithMenuData();
-  courseListDataRequest();
   initCourseListTableView();
+  courseListDataRequest();
 }
 
 void VTCourseListViewController::viewWillAppear(bool animated) {
@@ -130,68 +129,51 @@ void VTCourseListViewController::initCourseListTableView() {
   if (menu) view()->bringSubviewToFront(menu.get());
 
   std::weak_ptr<VTCourseListViewController> weak = sharedAs<VTCourseListViewController>();
-  auto header = kit::ui::RefreshHeader::headerWithRefreshingBlock([weak] {
-    auto self = weak.lock();
-    if (!self) return;
-    self->listCount = 0;
-    self->courseListArray.clear();
-    self->courseListDataRequest();
+  paging = kit::ui::ListPaging::attach(courseListTableView.get(), kPageSize, [weak](const kit::ui::PageRequest& r) {
+    if (auto self = weak.lock()) self->requestPage(r);
   });
-  header->attachTo(courseListTableView.get());
-  auto footer = kit::ui::LoadMoreFooter::footerWithRefreshingBlock([weak] {
-    if (auto self = weak.lock()) self->requestPage(self->listCount + kPageSize);
-  });
-  footer->attachTo(courseListTableView.get());
-  footer->hidden = true;
 }
 
-void VTCourseListViewController::courseListDataRequest() { requestPage(listCount); }
+void VTCourseListViewController::courseListDataRequest() {
+  if (paging) paging->refresh();
+}
 
-void VTCourseListViewController::requestPage(int64_t offset) {
+void VTCourseListViewController::requestPage(const kit::ui::PageRequest& request) {
   ProgressOverlay::showOn(view().get(), true);
   std::weak_ptr<VTCourseListViewController> weak = sharedAs<VTCourseListViewController>();
   AFServer::registerUserWithUrl(
       "course_api.php",
       {{"action", "get_course_list"},
        {"sid", selectedSid},
-       {"limit", std::to_string(offset) + "," + std::to_string(kPageSize)},
+       {"limit", std::to_string(request.offset) + "," + std::to_string(kPageSize)},
        {"order_price", orderPrice},
        {"dist_id", dist_id},
        {"lng_g", lng_g},
        {"lat_g", lat_g}},
-      [weak, offset](const std::optional<kit::Value>& reply) {
-        if (auto self = weak.lock()) self->pageReply(reply, offset);
+      [weak, request](const std::optional<kit::Value>& reply) {
+        if (auto self = weak.lock()) self->pageReply(reply, request);
       },
-      [weak, offset](const auto&) {
-        if (auto self = weak.lock()) self->pageFailed(offset);
+      [weak, request](const auto&) {
+        if (auto self = weak.lock()) self->pageFailed(request);
       });
 }
 
-void VTCourseListViewController::pageReply(const std::optional<kit::Value>& reply, int64_t offset) {
-  if (reply && (*reply)["code"].text() == "1") {
-    listCount = offset;
+void VTCourseListViewController::pageReply(const std::optional<kit::Value>& reply, const kit::ui::PageRequest& request) {
+  std::vector<VTCourseListOne_Model> rows;
+  const bool ok = reply && (*reply)["code"].text() == "1";
+  if (ok)
     if (auto page = records::fromJson<VTCourseChooseList_Model>((*reply)["data"]))
       for (const auto& element : page->course.items())
-        if (auto course = records::fromJson<VTCourseListOne_Model>(element)) courseListArray.push_back(*course);
-  }
+        if (auto course = records::fromJson<VTCourseListOne_Model>(element)) rows.push_back(*course);
+  if (!(ok ? paging->accept(request, rows.size()) : paging->fail(request))) return;  // an older request's reply
   ProgressOverlay::hideAllOn(view().get(), true);
-  if (courseListTableView) {
-    if (auto footer = kit::ui::LoadMoreFooter::of(courseListTableView.get()))
-      footer->hidden = static_cast<int64_t>(courseListArray.size()) < listCount + kPageSize;
-    courseListTableView->reloadData();
-  }
-  endRefreshing();
+  if (request.replacesRows()) courseListArray.clear();
+  courseListArray.insert(courseListArray.end(), rows.begin(), rows.end());
+  courseListTableView->reloadData();
 }
 
-void VTCourseListViewController::pageFailed(int64_t) {
-  ProgressOverlay::hideAllOn(view().get(), true);
-  endRefreshing();
-}
-
-void VTCourseListViewController::endRefreshing() {
-  if (!courseListTableView) return;
-  if (auto header = kit::ui::RefreshHeader::of(courseListTableView.get())) header->endRefreshing();
-  if (auto footer = kit::ui::LoadMoreFooter::of(courseListTableView.get())) footer->endRefreshing();
+void VTCourseListViewController::pageFailed(const kit::ui::PageRequest& request) {
+  if (paging->fail(request)) ProgressOverlay::hideAllOn(view().get(), true);
 }
 
 // ---- Table data source
@@ -287,15 +269,11 @@ void VTCourseListViewController::didSelectRowAtIndexPath(kit::ui::DropDownMenu*,
     currentData1SelectedIndex = indexPath.row;
     selectedSid = district.data[static_cast<size_t>(indexPath.row)].sid;
     dist_id = district.title.id;
-    courseListArray.clear();
-    listCount = 0;
     readStoredPosition();
     courseListDataRequest();
     return;
   }
   currentData2Index = indexPath.row;
-  listCount = 0;
-  courseListArray.clear();
   lat_g.clear();
   lng_g.clear();
   orderPrice = indexPath.row == kPriceHighToLowRow ? "1" : "0";

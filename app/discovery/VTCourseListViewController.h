@@ -20,6 +20,7 @@
 #include "app/foundation/VTBaseViewController.h"
 #include "kit/foundation/Value.h"
 #include "kit/ui/DropDownMenu.h"
+#include "kit/ui/RefreshControls.h"
 #include "kit/ui/TableView.h"
 
 namespace app {
@@ -50,8 +51,8 @@ class VTCourseListViewController : public VTBaseViewController,
 
   std::optional<std::string> morecourse_sid;  // set by a venue page before the push
   std::vector<VTCourseListOne_Model> courseListArray;
-  int64_t listCount = 0;
   std::shared_ptr<kit::ui::TableView> courseListTableView;
+  std::shared_ptr<kit::ui::ListPaging> paging;  // the list's pages, its header and footer
   std::shared_ptr<kit::ui::DropDownMenu> menu;
   std::string selectedSid;
   std::string dist_id;
@@ -93,12 +94,9 @@ class VTCourseListViewController : public VTBaseViewController,
  private:
   void readStoredPosition();
   void districtReply(const std::optional<kit::Value>& reply);
-  // Asks for the page at the offset; listCount becomes the offset only once the
-  // page has arrived, so a failed load-more asks for the same page again.
-  void requestPage(int64_t offset);
-  void pageReply(const std::optional<kit::Value>& reply, int64_t offset);
-  void pageFailed(int64_t offset);
-  void endRefreshing();
+  void requestPage(const kit::ui::PageRequest& request);
+  void pageReply(const std::optional<kit::Value>& reply, const kit::ui::PageRequest& request);
+  void pageFailed(const kit::ui::PageRequest& request);
 };
 
 }  // namespace app

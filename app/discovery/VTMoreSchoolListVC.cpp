@@ -110,15 +110,9 @@ void VTMoreSchoolListVC::layoutTableView() {
     return cell;
   });
   std::weak_ptr<Responder> weak = weak_from_this();
-  auto header = RefreshHeader::headerWithRefreshingBlock([weak] {
-    if (auto self = std::static_pointer_cast<VTMoreSchoolListVC>(weak.lock())) self->loadData();
+  paging = ListPaging::attach(tableView.get(), kPageSize, [weak](const PageRequest& request) {
+    if (auto self = std::static_pointer_cast<VTMoreSchoolListVC>(weak.lock())) self->requestPage(request);
   });
-  header->attachTo(tableView.get());
-  auto footer = LoadMoreFooter::footerWithRefreshingBlock([weak] {
-    if (auto self = std::static_pointer_cast<VTMoreSchoolListVC>(weak.lock())) self->loadMoreData();
-  });
-  footer->attachTo(tableView.get());
-  footer->hidden = true;
   view()->addSubview(tableView);
 }
 
@@ -134,70 +128,46 @@ void VTMoreSchoolListVC::addNodataView() {
   view()->addSubview(noDataView);
 }
 
-void VTMoreSchoolListVC::requestPage(int64_t page, std::function<void(const std::optional<VTSchoolList>&)> success,
-                                     std::function<void()> failure) {
-  VTHttpTool::getMoreSchoolListWithDistID(distID.value_or(""), "1", storedText(keys::longitude),
-                                          storedText(keys::latitude), page, kPageSize, std::move(success),
-                                          [failure](const std::string&) { failure(); });
-}
+void VTMoreSchoolListVC::loadData() { paging->refresh(); }
 
-void VTMoreSchoolListVC::endRefreshing() {
-  if (auto header = RefreshHeader::of(tableView.get())) header->endRefreshing();
-  if (auto footer = LoadMoreFooter::of(tableView.get())) footer->endRefreshing();
-}
+void VTMoreSchoolListVC::loadMoreData() { paging->loadMore(); }
 
-void VTMoreSchoolListVC::showFooterFor(size_t pageCount) {
-  if (auto footer = LoadMoreFooter::of(tableView.get())) footer->hidden = pageCount != kPageSize;
-}
-
-void VTMoreSchoolListVC::loadData() {
-  ProgressOverlay::showOn(view().get(), true);
-  currentPage = 1;
+void VTMoreSchoolListVC::requestPage(const PageRequest& request) {
+  // Only the first page shows the overlay.
+  if (request.replacesRows()) ProgressOverlay::showOn(view().get(), true);
   std::weak_ptr<Responder> weak = weak_from_this();
   const auto self = [weak] { return std::static_pointer_cast<VTMoreSchoolListVC>(weak.lock()); };
-  requestPage(
-      currentPage,
-      [self](const std::optional<VTSchoolList>& list) {
-        auto s = self();
-        if (!s) return;
-        ProgressOverlay::hideAllOn(s->view().get(), true);
-        s->moreSchoolListArray = list ? list->data : std::vector<VTSchoolDetail>{};
-        s->currentPage += 1;
-        s->showFooterFor(list ? list->data.size() : 0);
-        s->tableView->reloadData();
-        s->endRefreshing();
-        s->noDataView->hidden = !s->moreSchoolListArray.empty();
+  // The search host counts pages from 1.
+  VTHttpTool::getMoreSchoolListWithDistID(
+      distID.value_or(""), "1", storedText(keys::longitude), storedText(keys::latitude), request.page + 1, kPageSize,
+      [self, request](const std::optional<VTSchoolList>& list) {
+        if (auto s = self()) s->pageArrived(request, list ? list->data : std::vector<VTSchoolDetail>{});
       },
-      [self] {
-        auto s = self();
-        if (!s) return;
-        ProgressOverlay::hideAllOn(s->view().get(), true);
-        s->endRefreshing();
-        if (!s->noWiFiView) {
-          s->noWiFiView = make<VTNoWiFiView>(Rect(0, kNaviHeight, screenWidth(), screenHeight() - kNaviHeight));
-          s->noWiFiView->delegate = static_cast<VTNoWiFiViewDelegate*>(s.get());
-          s->view()->addSubview(s->noWiFiView);
-        }
+      [self, request](const std::string&) {
+        if (auto s = self()) s->pageFailed(request);
       });
 }
 
-void VTMoreSchoolListVC::loadMoreData() {
-  std::weak_ptr<Responder> weak = weak_from_this();
-  const auto self = [weak] { return std::static_pointer_cast<VTMoreSchoolListVC>(weak.lock()); };
-  requestPage(
-      currentPage,
-      [self](const std::optional<VTSchoolList>& list) {
-        auto s = self();
-        if (!s) return;
-        if (list) s->moreSchoolListArray.insert(s->moreSchoolListArray.end(), list->data.begin(), list->data.end());
-        s->currentPage += 1;
-        s->showFooterFor(list ? list->data.size() : 0);
-        s->tableView->reloadData();
-        s->endRefreshing();
-      },
-      [self] {
-        if (auto s = self()) s->endRefreshing();
-      });
+void VTMoreSchoolListVC::pageArrived(const PageRequest& request, const std::vector<VTSchoolDetail>& rows) {
+  if (!paging->accept(request, rows.size())) return;  // an older request's reply
+  if (request.replacesRows()) {
+    ProgressOverlay::hideAllOn(view().get(), true);
+    moreSchoolListArray = rows;
+  } else {
+    moreSchoolListArray.insert(moreSchoolListArray.end(), rows.begin(), rows.end());
+  }
+  tableView->reloadData();
+  noDataView->hidden = !moreSchoolListArray.empty();
+}
+
+void VTMoreSchoolListVC::pageFailed(const PageRequest& request) {
+  if (!paging->fail(request) || !request.replacesRows()) return;
+  ProgressOverlay::hideAllOn(view().get(), true);
+  if (!noWiFiView) {
+    noWiFiView = make<VTNoWiFiView>(Rect(0, kNaviHeight, screenWidth(), screenHeight() - kNaviHeight));
+    noWiFiView->delegate = static_cast<VTNoWiFiViewDelegate*>(this);
+    view()->addSubview(noWiFiView);
+  }
 }
 
 void VTMoreSchoolListVC::refreshNoWiFiView() {

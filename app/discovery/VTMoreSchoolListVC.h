@@ -16,6 +16,7 @@
 #include "kit/ui/DropDownMenu.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
+#include "kit/ui/RefreshControls.h"
 #include "kit/ui/TableView.h"
 #include "kit/ui/TableViewCell.h"
 
@@ -48,7 +49,9 @@ class VTMoreSchoolListVC : public VTBaseViewController,
   std::shared_ptr<kit::ui::TableView> tableView;
   std::vector<VTSchoolDetail> moreSchoolListArray;
   std::optional<std::string> distID;
-  int64_t currentPage = 1;
+  std::shared_ptr<kit::ui::ListPaging> paging;  // the list's pages, its header and footer
+  // The page that the next load-more asks for (1 for the first page).
+  int64_t currentPage() const { return paging ? paging->pagesShown() + 1 : 1; }
   std::shared_ptr<kit::ui::View> noDataView;
   std::vector<VTAreaSchool> areaList;
   long selectedArea = 0;
@@ -67,10 +70,9 @@ class VTMoreSchoolListVC : public VTBaseViewController,
   void refreshNoWiFiView() override;
 
  private:
-  void requestPage(int64_t page, std::function<void(const std::optional<VTSchoolList>&)> success,
-                   std::function<void()> failure);
-  void endRefreshing();
-  void showFooterFor(size_t pageCount);
+  void requestPage(const kit::ui::PageRequest& request);
+  void pageArrived(const kit::ui::PageRequest& request, const std::vector<VTSchoolDetail>& rows);
+  void pageFailed(const kit::ui::PageRequest& request);
 
   // Table data source
   long numberOfRowsInSection(kit::ui::TableView* table, long section) override;

@@ -29,10 +29,9 @@ void VTMoreTeacherListViewController::viewDidLoad() {
   leftButtonStatus = 2;
   leftCustomButtonImage = "arrow_back";
   VTBaseViewController::viewDidLoad();
-  page = 0;
   teacherArray.clear();
-  getTeacherListData();
   initTeacherListTableView();
+  getTeacherListData();
 }
 
 void VTMoreTeacherListViewController::viewWillAppear(bool animated) {
@@ -57,24 +56,16 @@ void VTMoreTeacherListViewController::initTeacherListTableView() {
   if (naviView) view()->bringSubviewToFront(naviView.get());
 
   std::weak_ptr<VTMoreTeacherListViewController> weak = sharedAs<VTMoreTeacherListViewController>();
-  auto header = kit::ui::RefreshHeader::headerWithRefreshingBlock([weak] {
-    auto self = weak.lock();
-    if (!self) return;
-    if (auto footer = kit::ui::LoadMoreFooter::of(self->teacherListTableView.get())) footer->hidden = false;
-    self->page = 0;
-    self->teacherArray.clear();
-    self->getTeacherListData();
+  paging = kit::ui::ListPaging::attach(teacherListTableView.get(), kPageSize, [weak](const kit::ui::PageRequest& r) {
+    if (auto self = weak.lock()) self->requestPage(r);
   });
-  header->attachTo(teacherListTableView.get());
-  auto footer = kit::ui::LoadMoreFooter::footerWithRefreshingBlock([weak] {
-    if (auto self = weak.lock()) self->requestPage(self->page + kPageSize);
-  });
-  footer->attachTo(teacherListTableView.get());
 }
 
-void VTMoreTeacherListViewController::getTeacherListData() { requestPage(page); }
+void VTMoreTeacherListViewController::getTeacherListData() {
+  if (paging) paging->refresh();
+}
 
-void VTMoreTeacherListViewController::requestPage(int64_t offset) {
+void VTMoreTeacherListViewController::requestPage(const kit::ui::PageRequest& request) {
   ProgressOverlay::showOn(view().get(), true);
   const std::string type = viewControllerTitle == kOrganisationTitle ? "1"
                            : viewControllerTitle == kPersonalTitle   ? "2"
@@ -82,49 +73,45 @@ void VTMoreTeacherListViewController::requestPage(int64_t offset) {
   std::weak_ptr<VTMoreTeacherListViewController> weak = sharedAs<VTMoreTeacherListViewController>();
   AFServer::registerUserWithUrl(
       "teacher_api.php",
-      {{"action", "get_teacher_list"}, {"type", type}, {"limit", std::to_string(offset) + "," + std::to_string(kPageSize)}},
-      [weak, offset](const std::optional<kit::Value>& reply) {
-        if (auto self = weak.lock()) self->pageReply(reply, offset);
+      {{"action", "get_teacher_list"},
+       {"type", type},
+       {"limit", std::to_string(request.offset) + "," + std::to_string(kPageSize)}},
+      [weak, request](const std::optional<kit::Value>& reply) {
+        if (auto self = weak.lock()) self->pageReply(reply, request);
       },
-      [weak](const auto&) {
+      [weak, request](const auto&) {
         auto self = weak.lock();
-        if (!self) return;
-        ProgressOverlay::hideAllOn(self->view().get(), true);
-        self->endRefreshing();
+        if (self && self->paging->fail(request)) ProgressOverlay::hideAllOn(self->view().get(), true);
       });
 }
 
 void VTMoreTeacherListViewController::refreshNoWiFiView() {
   removeNoWiFiView();
   // Start again from the first page, so a page already shown is not listed twice.
-  page = 0;
-  teacherArray.clear();
   getTeacherListData();
 }
 
-void VTMoreTeacherListViewController::pageReply(const std::optional<kit::Value>& reply, int64_t offset) {
-  ProgressOverlay::hideAllOn(view().get(), true);
+void VTMoreTeacherListViewController::pageReply(const std::optional<kit::Value>& reply,
+                                                const kit::ui::PageRequest& request) {
   const kit::Value& envelope = reply ? *reply : kit::Value::null();
-  if (envelope["code"].intOr(0) == 1) {
-    page = offset;
-    const kit::Value& data = envelope["data"];
-    if (data.isArray())
-      for (const auto& element : data.items())
-        if (auto teacher = records::fromJson<VTTeacherRecommend_Model>(element)) teacherArray.push_back(*teacher);
-    if (teacherListTableView) teacherListTableView->reloadData();
-  } else {
+  if (envelope["code"].intOr(0) != 1) {
+    // A refusal counts as an empty page: the rows stay, the footer hides until the next pull.
+    if (!paging->accept(request, 0)) return;  // an older request's reply
+    ProgressOverlay::hideAllOn(view().get(), true);
     const std::string msg = envelope["msg"].textOr("");
     if (!msg.empty()) Common::initAlterView(msg, view().get(), kToastTop);
+    return;
   }
-  if (teacherListTableView && static_cast<int64_t>(teacherArray.size()) < offset + kPageSize)
-    if (auto footer = kit::ui::LoadMoreFooter::of(teacherListTableView.get())) footer->hidden = true;
-  endRefreshing();
-}
-
-void VTMoreTeacherListViewController::endRefreshing() {
-  if (!teacherListTableView) return;
-  if (auto footer = kit::ui::LoadMoreFooter::of(teacherListTableView.get())) footer->endRefreshing();
-  if (auto header = kit::ui::RefreshHeader::of(teacherListTableView.get())) header->endRefreshing();
+  std::vector<VTTeacherRecommend_Model> rows;
+  const kit::Value& data = envelope["data"];
+  if (data.isArray())
+    for (const auto& element : data.items())
+      if (auto teacher = records::fromJson<VTTeacherRecommend_Model>(element)) rows.push_back(*teacher);
+  if (!paging->accept(request, rows.size())) return;
+  ProgressOverlay::hideAllOn(view().get(), true);
+  if (request.replacesRows()) teacherArray.clear();
+  teacherArray.insert(teacherArray.end(), rows.begin(), rows.end());
+  teacherListTableView->reloadData();
 }
 
 // ---- Table data source

@@ -16,6 +16,7 @@
 #include "app/foundation/CourseRecords.h"
 #include "app/foundation/VTBaseViewController.h"
 #include "kit/foundation/Value.h"
+#include "kit/ui/RefreshControls.h"
 #include "kit/ui/TableView.h"
 
 namespace app {
@@ -30,9 +31,9 @@ class VTMoreTeacherListViewController : public VTBaseViewController,
   static constexpr double kToastTop = 400;
 
   std::string viewControllerTitle;
-  int64_t page = 0;  // offset of the first teacher of the next page
   std::vector<VTTeacherRecommend_Model> teacherArray;
   std::shared_ptr<kit::ui::TableView> teacherListTableView;
+  std::shared_ptr<kit::ui::ListPaging> paging;  // the list's pages, its header and footer
 
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
@@ -50,11 +51,8 @@ class VTMoreTeacherListViewController : public VTBaseViewController,
   void didSelectRowAtIndexPath(kit::ui::TableView* table, const kit::ui::IndexPath& indexPath) override;
 
  private:
-  // Asks for the page at the offset; `page` becomes the offset only once the
-  // page has arrived, so a failed load-more asks for the same page again.
-  void requestPage(int64_t offset);
-  void pageReply(const std::optional<kit::Value>& reply, int64_t offset);
-  void endRefreshing();
+  void requestPage(const kit::ui::PageRequest& request);
+  void pageReply(const std::optional<kit::Value>& reply, const kit::ui::PageRequest& request);
 };
 
 }  // namespace app

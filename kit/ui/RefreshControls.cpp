@@ -206,3 +206,72 @@ void LoadMoreFooter::resetNoMoreData() {
 }
 
 }  // namespace kit::ui
+
+namespace kit::ui {
+
+// Paging ----------------------------------------------------------------------------------------
+
+std::shared_ptr<ListPaging> ListPaging::attach(ScrollView* list, long pageSize, Loader load) {
+  std::shared_ptr<ListPaging> paging(new ListPaging(pageSize, std::move(load)));
+  std::weak_ptr<ListPaging> weak = paging;  // expired: the list's screen is gone
+  paging->header_ = RefreshHeader::headerWithRefreshingBlock([weak] {
+    if (auto p = weak.lock()) p->refresh();
+  });
+  paging->footer_ = LoadMoreFooter::footerWithRefreshingBlock([weak] {
+    if (auto p = weak.lock(); p && !p->loadMore()) p->footer_->endRefreshing();
+  });
+  paging->header_->attachTo(list);
+  paging->footer_->attachTo(list);
+  paging->footer_->hidden = true;  // until a full page shows that more may follow
+  return paging;
+}
+
+PageRequest ListPaging::start(long page) {
+  PageRequest request{nextTicket_++, page, page * pageSize_};
+  current_ = request;
+  load_(request);
+  return request;
+}
+
+void ListPaging::refresh() {
+  KIT_UI_ASSERT_MAIN();
+  // A load-more in flight is outranked: its reply will be dropped.
+  footer_->endRefreshing();
+  start(0);
+}
+
+bool ListPaging::loadMore() {
+  KIT_UI_ASSERT_MAIN();
+  if (current_ || pagesShown_ == 0) return false;
+  start(pagesShown_);
+  return true;
+}
+
+void ListPaging::settle() {
+  current_.reset();
+  header_->endRefreshing();
+  footer_->endRefreshing();
+}
+
+bool ListPaging::accept(const PageRequest& request, size_t rowsInPage) {
+  if (!isCurrent(request)) {
+    ++dropped_;
+    return false;
+  }
+  settle();
+  pagesShown_ = request.page + 1;
+  // Only a full page says more may follow (a longer one is no page of this list).
+  footer_->hidden = static_cast<long>(rowsInPage) != pageSize_;
+  return true;
+}
+
+bool ListPaging::fail(const PageRequest& request) {
+  if (!isCurrent(request)) {
+    ++dropped_;
+    return false;
+  }
+  settle();
+  return true;
+}
+
+}  // namespace kit::ui

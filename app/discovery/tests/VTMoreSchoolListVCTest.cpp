@@ -43,7 +43,7 @@ TEST_F(AllStoresTest, AFullPageShowsTheFooterAndRowsShowTheirDistance) {
   auto list = showList();
   EXPECT_EQ(list->moreSchoolListArray.size(), 10u);
   EXPECT_TRUE(footerShown(*list));
-  EXPECT_EQ(list->currentPage, 2);
+  EXPECT_EQ(list->currentPage(), 2);
   const auto q = lastQuery();
   EXPECT_EQ(q["page"].textOr(""), "1");
   EXPECT_EQ(q["rows"].textOr(""), "10");
@@ -62,9 +62,9 @@ TEST_F(AllStoresTest, PagesAppendAFailedPageIsAskedAgainAndShortPagesHideTheFoot
   EXPECT_EQ(lastQuery()["lng_g"].textOr(""), "121.4");
   ASSERT_TRUE(api.fail(kMoreSchoolPath, ""));
   list->loadMoreData();
-  waitFor([&] { return api.requests(kMoreSchoolPath).size() == 2; });
-  driver.runPending();
-  EXPECT_EQ(list->currentPage, 2);
+  waitFor([&] { return !list->paging->inFlight(); });
+  EXPECT_EQ(api.requests(kMoreSchoolPath).size(), 2u);
+  EXPECT_EQ(list->currentPage(), 2);
   EXPECT_EQ(list->moreSchoolListArray.size(), 10u);
 
   const struct {
@@ -79,14 +79,15 @@ TEST_F(AllStoresTest, PagesAppendAFailedPageIsAskedAgainAndShortPagesHideTheFoot
     waitFor([&] { return list->moreSchoolListArray.size() == expected + p.count; });
     expected += p.count;
     EXPECT_EQ(footerShown(*list), p.footer) << p.count;
-    EXPECT_EQ(api.requests(kMoreSchoolPath)[before]["query"]["page"].textOr(""),
-              std::to_string(2 + (&p - pages)));
+    const auto asked = api.requests(kMoreSchoolPath);
+    ASSERT_GT(asked.size(), before);
+    EXPECT_EQ(asked[before]["query"]["page"].textOr(""), std::to_string(2 + (&p - pages)));
   }
 
   list->loadData();  // pull to refresh
   waitFor([&] { return list->moreSchoolListArray.size() == 10; });
   EXPECT_EQ(lastQuery()["page"].textOr(""), "1");
-  EXPECT_EQ(list->currentPage, 2);
+  EXPECT_EQ(list->currentPage(), 2);
 }
 
 TEST_F(AllStoresTest, NoStoresShowTheEmptyViewAndAFailureTheNoNetworkView) {

@@ -64,8 +64,8 @@ TEST_F(VTMoreTeacherListViewControllerTest, ARefusedLoadMoreHidesTheFooterUntilA
   EXPECT_EQ(list->teacherArray.size(), 5u);
 
   kit::ui::RefreshHeader::of(list->teacherListTableView.get())->beginRefreshing();
-  EXPECT_FALSE(footer(*list).hidden);
   waitForIdle(list->view().get());
+  EXPECT_FALSE(footer(*list).hidden) << "the refreshed full first page shows the footer again";
   EXPECT_EQ(api.requests("get_teacher_list").back()["limit"].textOr(""), "0,5");
   EXPECT_EQ(list->teacherArray.size(), 5u) << "a refresh replaces the list";
 }

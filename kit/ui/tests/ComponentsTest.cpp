@@ -80,6 +80,96 @@ TEST_F(Components, LoadMoreFooterFiresAtTheEndUnlessHidden) {
   EXPECT_EQ(loads, 1);
 }
 
+// A paged list over ListPaging: the loader keeps the requests; a reply lands
+// when the test says, and the list shows what the paging accepts.
+class PagedRows : public Responder, public TableViewDataSource {
+ public:
+  static constexpr long kPageSize = 5;
+  std::vector<int> rows;  // each row: its page × 100 + its place in the page
+  std::vector<PageRequest> asked;
+  std::shared_ptr<ListPaging> paging;
+  long numberOfRowsInSection(TableView*, long) override { return static_cast<long>(rows.size()); }
+  std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView*, const IndexPath&) override {
+    return std::make_shared<TableViewCell>();
+  }
+  // The reply to the n-th request asked: a page of `count` rows.
+  void land(size_t n, long count = kPageSize) {
+    const PageRequest r = asked.at(n);
+    if (!paging->accept(r, static_cast<size_t>(count))) return;
+    if (r.replacesRows()) rows.clear();
+    for (long i = 0; i < count; ++i) rows.push_back(static_cast<int>(r.page * 100 + i));
+  }
+};
+
+TEST_F(Components, ARefreshOutranksALoadMoreInFlightWhicheverReplyLandsFirst) {
+  // Steps: "R" pull to refresh, "M" load more, "1".."9" the reply to that request (1-based).
+  const struct {
+    const char* steps;
+    std::vector<int> firstRows;  // the first row of each page shown, in order
+    long pagesShown;
+    size_t dropped;
+    size_t asked;
+  } cases[] = {
+      {"R1M2", {0, 100}, 2, 0, 2},           // plain paging
+      {"R1M2M3", {0, 100, 200}, 3, 0, 3},    // and a third page
+      {"R1MR23", {0}, 1, 1, 3},              // pull while page 2 loads; page 2 lands late
+      {"R1MR32", {0}, 1, 1, 3},              // the same, page 2 lands after page 1
+      {"R1MRM3", {0}, 1, 0, 3},              // a load-more during the pull asks nothing
+      {"R1MR3M4", {0, 100}, 2, 0, 4},        // after the pull the next page is page 2 again
+      {"R1MR32M4", {0, 100}, 2, 1, 4},       // the late page 2 does not advance the paging
+      {"RR21", {0}, 1, 1, 2},                // a second pull outranks the first
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.steps);
+    auto list = std::make_shared<PagedRows>();
+    auto table = make<TableView>(Rect(0, 64, 375, 603));
+    table->dataSource = list.get();
+    window->addSubview(table);
+    list->paging = ListPaging::attach(table.get(), PagedRows::kPageSize,
+                                      [&list](const PageRequest& r) { list->asked.push_back(r); });
+    for (const char* s = c.steps; *s; ++s) {
+      if (*s == 'R') list->paging->refresh();
+      else if (*s == 'M') list->paging->loadMore();
+      else list->land(static_cast<size_t>(*s - '1'));
+    }
+    std::vector<int> firstRows;
+    for (size_t i = 0; i < list->rows.size(); i += PagedRows::kPageSize) firstRows.push_back(list->rows[i]);
+    EXPECT_EQ(firstRows, c.firstRows);
+    EXPECT_EQ(list->paging->pagesShown(), c.pagesShown);
+    EXPECT_EQ(list->paging->droppedReplies(), c.dropped);
+    EXPECT_EQ(list->asked.size(), c.asked);
+    table->removeFromSuperview();
+  }
+}
+
+TEST_F(Components, PagingShowsTheFooterAfterFullPagesOnlyAndKeepsRowsOnFailure) {
+  auto list = std::make_shared<PagedRows>();
+  auto table = make<TableView>(Rect(0, 64, 375, 603));
+  table->dataSource = list.get();
+  window->addSubview(table);
+  list->paging = ListPaging::attach(table.get(), PagedRows::kPageSize,
+                                    [&list](const PageRequest& r) { list->asked.push_back(r); });
+  auto footer = list->paging->footer();
+  EXPECT_TRUE(footer->hidden) << "nothing to load more of before the first page";
+  EXPECT_FALSE(list->paging->loadMore());
+  list->paging->refresh();
+  list->land(0);
+  EXPECT_FALSE(footer->hidden);
+  ASSERT_TRUE(list->paging->loadMore());
+  EXPECT_EQ(list->asked.back().offset, PagedRows::kPageSize);
+  EXPECT_TRUE(list->paging->fail(list->asked.back()));
+  EXPECT_EQ(list->rows.size(), 5u) << "a failed page leaves the rows";
+  ASSERT_TRUE(list->paging->loadMore());
+  EXPECT_EQ(list->asked.back().page, 1) << "the failed page is asked again";
+  list->land(2, 3);
+  EXPECT_TRUE(footer->hidden) << "a short page was the last";
+  list->paging->refresh();
+  EXPECT_EQ(list->rows.size(), 8u) << "a pull shows the old rows until the first page lands";
+  EXPECT_TRUE(list->paging->fail(list->asked.back()));
+  EXPECT_EQ(list->rows.size(), 8u);
+  EXPECT_FALSE(list->paging->header()->isRefreshing());
+}
+
 TEST_F(Components, CountdownShowsEachSecondAndReportsTheEnd) {
   struct Watcher : Responder, CountdownLabelDelegate {
     int finished = 0;
