@@ -62,10 +62,10 @@ std::string joinList(const std::vector<std::string>& items) {
   return out;
 }
 
-std::vector<std::string> splitList(const std::string& text) {
+std::vector<std::string> splitList(const std::string& text, char separator) {
   std::vector<std::string> out(1);
   for (char c : text) {
-    if (c == ',') out.emplace_back();
+    if (c == separator) out.emplace_back();
     else out.back() += c;
   }
   return out;

@@ -39,7 +39,9 @@ long descriptionLeft(const std::string& text);
 // Picture lists travel as one text joined by "," without a trailing comma.
 std::string joinList(const std::vector<std::string>& items);
 // The parts of a joined text; the empty text gives one empty part.
-std::vector<std::string> splitList(const std::string& text);
+std::vector<std::string> splitList(const std::string& text, char separator = ',');
+// The separator of a certification's refusal reasons.
+constexpr char kReasonSeparator = '|';
 // A list whose first element is empty (or that has none) counts as empty.
 std::vector<std::string> listOrEmpty(const std::vector<std::string>& list);
 // The list without the element at index; nothing when the index lies outside it.

@@ -26,6 +26,8 @@ std::shared_ptr<ImageView> loaded(const Rect& frame, const std::string& url) {
 
 void VTCertificationInfoCell::setCelliWth(const VTAuthorityCertificationInfoModel& m, const IndexPath& ip) {
   selectionStyle = TableViewCellSelectionStyle::None;
+  // A second call lays the row out anew instead of over the first.
+  contentView()->removeAllSubviews();
   if (ip.row == 0) return head(m);
   if (ip.row == 1) return block("营业执照", m.register_pic, "营业执照号码", m.register_no, "", "");
   if (ip.row == 2) return block("法人信息", m.corporation_pic, "法人姓名", m.corporation, "法人身份证号", m.corporation_no);

@@ -66,7 +66,9 @@ void VTCertificationStateViewController::initWithData() {
         self.infoModel = records::fromJson<VTAuthorityCertificationInfoModel>(reply["data"]);
         const auto m = self.infoModel.value_or(VTAuthorityCertificationInfoModel{});
         self.nameStr = m.name;
-        self.errorMsg = m.auth_remark;
+        // An absent remark gives no reason lines; an empty one is one empty reason.
+        const kit::Value& remark = reply["data"]["auth_remark"];
+        self.errorMsg = remark.isString() || remark.isNumber() ? std::optional<std::string>(m.auth_remark) : std::nullopt;
         if (m.is_auth == "0") self.initWithIngUI();
         else if (m.is_auth == "2") self.initWithErrorUI();
       });
@@ -89,7 +91,7 @@ void VTCertificationStateViewController::initWithErrorUI() {
   resetContent();
   stateImageView->image = Image::imageNamed("register_failed");
   stateStr->setText("认证失败");
-  const auto reasons = splitList(errorMsg);
+  const auto reasons = errorMsg ? splitList(*errorMsg, kReasonSeparator) : std::vector<std::string>{};
   const double w = screenWidth();
   for (size_t i = 0; i < reasons.size(); ++i)
     content->addSubview(label(Rect(12, kReasonTop + kReasonLine * static_cast<double>(i) - kNaviHeight, w - 24, 20),

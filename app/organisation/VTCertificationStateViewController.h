@@ -22,7 +22,8 @@ class VTCertificationStateViewController : public VTBaseViewController {
   static constexpr double kReasonTop = 220, kReasonLine = 20;
 
   bool isTeacherMsg = false;
-  std::string errorMsg;
+  // The refusal reasons joined by "|"; nullopt when the reply had none.
+  std::optional<std::string> errorMsg;
   std::shared_ptr<kit::ui::ImageView> stateImageView;
   std::shared_ptr<kit::ui::Label> stateStr;
   std::string nameStr;

@@ -16,6 +16,7 @@
 #include "app/organisation/VTAddressBookViewController.h"
 #include "app/organisation/VTBlacklListViewController.h"
 #include "app/organisation/VTCertificateAuthorityViewController.h"
+#include "app/organisation/VTCertificationInfoViewController.h"
 #include "app/organisation/VTCertificationStateViewController.h"
 #include "app/organisation/VTChangeMsgLabelViewController.h"
 #include "app/organisation/VTMyCourseDetailViewController.h"
@@ -80,6 +81,9 @@ TEST_F(OrganisationShotsTest, CertificationMembersAndBlacklist) {
   signIn("505", "2");
   auto state = std::make_shared<VTCertificationStateViewController>();
   shoot("org_certification_state", state, [&] { return state->infoModel.has_value(); });
+  auto info = std::make_shared<VTCertificationInfoViewController>();
+  info->infoModel = state->infoModel;
+  shoot("org_certification_info", info, [] { return true; });
   signIn("10086", "2");
   auto add = std::make_shared<VTAddMemberViewController>();
   add->name = "张三";
