@@ -85,6 +85,8 @@ void KChatSDK::dropSession() {
   if (client_) sip::SIPManager::sharedInstance()->setHttpconnection(nullptr);
   connectionQueue_.sync([this] { client_.reset(); });
   sessionManager_.reset();
+  std::lock_guard lock(mutex_);
+  stateManager_.reset();
 }
 
 std::shared_ptr<InnerAnalysisCalls> KChatSDK::innerAnalysis() const {
@@ -198,6 +200,10 @@ bool KChatSDK::init(const std::string& cachePath, int64_t platform, const std::o
     client_ = std::make_unique<transport::KWHttpConnection>(*sessionManager_, connectionQueue_, services.sip,
                                                             [this] { return enterGroups(); });
     sessionManager_->setClient(client_.get());
+    {
+      std::lock_guard lock(mutex_);
+      stateManager_ = sessionManager_->stateManager();
+    }
     sip::SIPManager::sharedInstance()->setHttpconnection(client_.get());
   });
   transport::setTrafficCounter(analytics::AnalysisManager::sharedInstance());
@@ -292,7 +298,9 @@ void KChatSDK::kchatPreClose(double timeout) {
   if (isRunning(nullptr)) queued([&](Session& s) { s.sendPreClose(timeout); });
 }
 void KChatSDK::kchatClose(double timeout) {
-  if (isRunning(nullptr)) queued([&](Session& s) { s.sendClose(timeout); });
+  if (!isRunning(nullptr)) return;
+  if (auto state = stateManager()) state->resetState();
+  queued([&](Session& s) { s.sendClose(timeout); });
 }
 void KChatSDK::kchatLogout(double timeout) {
   if (isRunning(nullptr)) queued([&](Session& s) { s.sendLogout(timeout); });
@@ -300,6 +308,16 @@ void KChatSDK::kchatLogout(double timeout) {
 
 void KChatSDK::kchatReconnect() {
   queued([](Session& s) { s.reconnectNow(); });
+}
+
+bool KChatSDK::kchatSetBackgroudTask(bool backGround, Error*) {
+  queued([&](Session& s) { s.setBackgroudTask(backGround); });
+  return true;
+}
+
+std::shared_ptr<session::StateManager> KChatSDK::stateManager() const {
+  std::lock_guard lock(mutex_);
+  return stateManager_;
 }
 
 int64_t KChatSDK::kchatGetRunningTaskInfo() {

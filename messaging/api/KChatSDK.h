@@ -30,7 +30,8 @@ class KWHttpConnection;
 }
 namespace messaging::session {
 class KWSessionManager;
-}
+class StateManager;
+}  // namespace messaging::session
 
 namespace messaging::api {
 
@@ -75,10 +76,16 @@ class KChatSDK final : public transport::KWShortRequestInstance, public std::ena
   bool isRunning(Error* error);
   void kchatKeepAlive(double timeout);
   void kchatPreClose(double timeout);
+  // Resets the connection state record on the caller's thread, then hands
+  // the close to the session.
   void kchatClose(double timeout);
   void kchatLogout(double timeout);
   void kchatReconnect();
   int64_t kchatGetRunningTaskInfo();
+  // Tells the session whether the host runs in the background; always true.
+  bool kchatSetBackgroudTask(bool backGround, Error* error);
+  // The connection state record the session keeps (none before init).
+  std::shared_ptr<session::StateManager> stateManager() const;
   std::optional<std::string> userId() const;
   // The receiver of the callbacks. The session keeps the one it found at
   // init; a later setDelegate changes only who hears the short requests.
@@ -216,13 +223,14 @@ class KChatSDK final : public transport::KWShortRequestInstance, public std::ena
   // so it goes first.
   std::unique_ptr<Session> sessionManager_;
   std::unique_ptr<transport::KWHttpConnection> client_;
+  std::shared_ptr<session::StateManager> stateManager_;  // the session's; under mutex_
   std::shared_ptr<KChatSDKDelegate> delegate_;
   std::shared_ptr<InnerAnalysisCalls> innerAnalysis_;
   std::shared_ptr<LogvexCalls> logvex_;
   std::string cachePath_;
   std::atomic<bool> isRunning_{false};
   std::atomic<bool> isInitCachePath_{false};
-  mutable std::mutex mutex_;  // delegate_, userId_, enterBlockGroupIds_
+  mutable std::mutex mutex_;  // delegate_, stateManager_, userId_, enterBlockGroupIds_
   std::optional<std::string> userId_;
   std::optional<std::vector<std::string>> enterBlockGroupIds_;
   KChatRoomCalls chatRoomCalls_{[this] { return runningUser(); }};

@@ -128,8 +128,10 @@ class KChatSDKDelegate {
 
   // Groups, contacts and notices
   std::function<void(KChatSDK*, const Bytes& content, const Error&)> onContactAddress;
-  std::function<void(KChatSDK*, const Bytes& content, int64_t tag, const Error&)> onCreateGroup;
-  std::function<void(KChatSDK*, const Bytes& content, int64_t tag, const Error&)> onManageGroup;
+  // The new group's id, or nothing when the reply names none.
+  std::function<void(KChatSDK*, const std::optional<Bytes>& content, int64_t tag, const Error&)> onCreateGroup;
+  // A changed member record's content, or nothing for a reply without records.
+  std::function<void(KChatSDK*, const std::optional<Bytes>& content, int64_t tag, const Error&)> onManageGroup;
   std::function<void(KChatSDK*, const std::string& groupId, const std::string& uid, const Error&)> onGetGroupMembers;
   std::function<void(KChatSDK*, const std::string& groupId, const std::string& uid, int64_t type,
                      const std::string& extend, const Error&)>

@@ -113,6 +113,12 @@ void KWSessionManager::setBackgroudTask(bool backGround) {
   onQueue([this, backGround] { backGround_ = backGround; });
 }
 
+bool KWSessionManager::backGround() {
+  bool value = false;
+  connectionQueue_.sync([&] { value = backGround_; });
+  return value;
+}
+
 int64_t KWSessionManager::KChatGetRunningTaskInfo() {
   int64_t count = 0;
   connectionQueue_.sync([&] {
@@ -134,7 +140,7 @@ uint64_t KWSessionManager::uuid() {
 // ---- States and timers
 
 void KWSessionManager::changeState(int state) {
-  stateManager_.setState(state);
+  stateManager_->setState(state);
   // Queued, not waited for: every call notifies, also with the same state.
   auto delegate = services_.delegate;
   if (!delegate || !delegate->onConnectState) return;
@@ -256,7 +262,7 @@ void KWSessionManager::setRetry(bool retry) {
 
 void KWSessionManager::reconnectNow() {
   onQueue([this] {
-    stateManager_.resetState();
+    stateManager_->resetState();
     isRetry_ = true;
     retryConnectTimes_ = 0;
     resetRunningResources();
@@ -459,10 +465,10 @@ void KWSessionManager::sendSync(const SyncRequest& request) {
 }
 
 void KWSessionManager::processUnreadMsg(const std::string& folderId) {
-  if (!stateManager_.isReceived() && stateManager_.state() == transport::KWStateConnected)
+  if (!stateManager_->isReceived() && stateManager_->state() == transport::KWStateConnected)
     changeState(transport::KWStateReceiving);
-  if (syncFlow_.getSyncKey(folderId) && stateManager_.isReceived() &&
-      stateManager_.state() != transport::KWStateConnected)
+  if (syncFlow_.getSyncKey(folderId) && stateManager_->isReceived() &&
+      stateManager_->state() != transport::KWStateConnected)
     changeState(transport::KWStateConnected);
   if (auto request = syncFlow_.processUnreadMsg(folderId)) sendSync(*request);
 }

@@ -97,6 +97,9 @@ class KWSessionManager final : public transport::KWSessionEvents {
   void cleanup();
   void setIsReachability(bool reachable);
   void setBackgroudTask(bool backGround);
+  bool backGround();  // waits for the connection queue
+  // The connection state record; the facade holds it too.
+  std::shared_ptr<StateManager> stateManager() const { return stateManager_; }
   int64_t KChatGetRunningTaskInfo();
   // Process-wide message numbers: 10001 first, back to 10000 after 100,000,000.
   static uint64_t uuid();
@@ -201,8 +204,8 @@ class KWSessionManager final : public transport::KWSessionEvents {
 
   // KWSessionEvents (connection queue)
   void changeState(int state) override;
-  int state() const override { return static_cast<int>(stateManager_.state()); }
-  bool isReceived() const override { return stateManager_.isReceived(); }
+  int state() const override { return static_cast<int>(stateManager_->state()); }
+  bool isReceived() const override { return stateManager_->isReceived(); }
   void setIsRetry(bool retry) override { isRetry_ = retry; }
   void setRetryConnectTimes(int times) override { retryConnectTimes_ = times; }
   void doAuthWithError(const std::optional<transport::KChatError>& error) override;
@@ -295,7 +298,8 @@ class KWSessionManager final : public transport::KWSessionEvents {
 
   // Connection queue only:
   transport::KWHttpConnection* client_ = nullptr;  // owned by the facade
-  StateManager stateManager_;
+  // Shared with the facade, whose close resets it on the caller's thread (it locks itself).
+  std::shared_ptr<StateManager> stateManager_ = std::make_shared<StateManager>();
   std::unique_ptr<KWTimerTable> timers_;
   KWSyncFlow syncFlow_;
   KWFileTransfers transfers_{cachePath_};  // mutableFileDict

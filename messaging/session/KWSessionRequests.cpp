@@ -63,10 +63,10 @@ int64_t KWSessionManager::getTagWithGroupPrefix(std::string_view prefix, const s
 }
 
 void KWSessionManager::doCreateGroup(std::string_view content, const std::string& callbackId) {
-  std::string groupId;
+  std::optional<std::string> groupId;  // nothing unless the reply names a group folder
   if (!content.empty())
     if (auto r = wire::parse<wire::FolderCreateResp>(content); r.ok())
-      groupId = transport::FolderIds::getGroupId(r.message->folderid()).value_or("");
+      groupId = transport::FolderIds::getGroupId(r.message->folderid());
   const int64_t tag = getTagWithGroupPrefix(wire::KWCallbackId::GroupCreatePrefix, callbackId);
   report([&](Delegate& d, api::KChatSDK* sdk) {
     if (d.onCreateGroup) d.onCreateGroup(sdk, groupId, tag, std::nullopt);
@@ -77,7 +77,7 @@ void KWSessionManager::doManageGroup(std::string_view content, const std::string
   if (content.empty()) {
     const int64_t tag = getTagWithGroupPrefix(wire::KWCallbackId::GroupManagePrefix, callbackId);
     return report([&](Delegate& d, api::KChatSDK* sdk) {
-      if (d.onManageGroup) d.onManageGroup(sdk, "", tag, std::nullopt);
+      if (d.onManageGroup) d.onManageGroup(sdk, std::nullopt, tag, std::nullopt);
     });
   }
   auto set = wire::parse<wire::MetaSet>(content);

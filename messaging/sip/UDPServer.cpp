@@ -34,11 +34,10 @@ UDPServer::UDPServer(int32_t firstPort) : listenPort_(firstPort) {}
 UDPServer::~UDPServer() {
   *delegate_ = nullptr;
   stopListen();
+  if (reader_.joinable()) reader_.join();  // a reader that ended on a close it could not recover from
 }
 
-bool UDPServer::startListen() {
-  std::lock_guard lock(mutex_);
-  if (isRunning_) return false;
+bool UDPServer::bindLocked() {
   int32_t port = listenPort_;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     port += attempt;
@@ -52,22 +51,49 @@ bool UDPServer::startListen() {
     }
     fd_ = fd;
     listenPort_ = port;
-    isRunning_ = true;
-    reader_ = std::thread([this] { readLoop(); });
+    isRetry_ = true;
+    // Each listen that succeeds is announced, a listen after a close included.
     kit::NotificationCenter::defaultCenter().post(kBindPortOK);
     return true;
   }
   return false;
 }
 
-bool UDPServer::stopListen() {
+bool UDPServer::startListen() {
   std::lock_guard lock(mutex_);
-  if (!isRunning_) return false;
-  isRunning_ = false;
+  if (isRunning_ || !bindLocked()) return false;
+  isRunning_ = true;
+  if (reader_.joinable()) reader_.join();  // the reader of an earlier listen has ended
+  reader_ = std::thread([this] { readLoop(); });
+  return true;
+}
+
+bool UDPServer::stopListen() {
+  {
+    std::lock_guard lock(mutex_);
+    if (!isRunning_) return false;
+    isRetry_ = false;  // a close we asked for is not listened again after
+    isRunning_ = false;
+  }
   if (reader_.joinable()) reader_.join();
-  close(fd_);
+  std::lock_guard lock(mutex_);
+  if (fd_ >= 0) close(fd_);
   fd_ = -1;
   return true;
+}
+
+bool UDPServer::socketDidClose() {
+  std::lock_guard lock(mutex_);
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  if (!isRunning_) return false;  // stopListen is under way
+  if (isRetry_) {
+    isRetry_ = false;
+    // Listens again from the port bound last; the reader goes on with the new socket.
+    if (bindLocked()) return true;
+  }
+  isRunning_ = false;
+  return false;
 }
 
 bool UDPServer::send(const std::string& text, int32_t port, int64_t tag) {
@@ -93,11 +119,21 @@ bool UDPServer::send(const std::string& text, int32_t port, int64_t tag) {
 void UDPServer::readLoop() {
   std::vector<char> buffer(kDatagramBytes);
   while (isRunning_) {
-    pollfd p{fd_, POLLIN, 0};
+    int fd = -1;
+    {
+      std::lock_guard lock(mutex_);
+      fd = fd_;
+    }
+    pollfd p{fd, POLLIN, 0};
     if (poll(&p, 1, kPollMs) <= 0) continue;
+    if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) {
+      // The socket was closed under us (not by stopListen).
+      if (!socketDidClose()) return;
+      continue;
+    }
     sockaddr_in from{};
     socklen_t size = sizeof from;
-    const ssize_t got = recvfrom(fd_, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from), &size);
+    const ssize_t got = recvfrom(fd, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from), &size);
     if (got <= 0 || static_cast<size_t>(got) > kMaxSipBytes) continue;
     // Only the engine on this device speaks to us.
     if (from.sin_family != AF_INET || from.sin_addr.s_addr != htonl(INADDR_LOOPBACK)) continue;

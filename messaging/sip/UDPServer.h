@@ -6,7 +6,9 @@
 // port is known, only from that port) and sends only to the loopback address.
 //
 // Datagrams are read on a thread of its own and handed to the delegate on
-// the main run loop; start, stop and send may be called from any thread.
+// the main run loop; start, stop and send may be called from any thread. A
+// socket closed under the server (not by stopListen) is listened again once,
+// from the port bound last, and the listen is announced like the first.
 // The delegate is not owned and must outlive the server (its owner stops
 // the server before it goes).
 #include <atomic>
@@ -39,7 +41,10 @@ class UDPServer {
   UDPServer& operator=(const UDPServer&) = delete;
 
   void setDelegate(UDPServerDelegate* delegate) { *delegate_ = delegate; }
+  // Binds (9090, 9091, 9093 from the first port; later from the port bound
+  // last) and starts reading; false when running already or nothing binds.
   bool startListen();
+  // Closes without listening again; false when not running.
   bool stopListen();
   // Sends to 127.0.0.1:port; false (nothing sent) for an empty text or a port outside 1..65535.
   bool send(const std::string& text, int32_t port, int64_t tag);
@@ -48,8 +53,20 @@ class UDPServer {
 
   int32_t listenPort() const { return listenPort_; }
   bool isRunning() const { return isRunning_; }
+  bool isRetry() const { return isRetry_; }
+  // The socket, for a test that closes it under the server (-1 when none).
+  int nativeSocket() const {
+    std::lock_guard lock(mutex_);
+    return fd_;
+  }
 
  private:
+  // Binds the next free port of the walk (mutex_ held); sets isRetry.
+  bool bindLocked();
+  // The socket closed under the reader: listens again once when isRetry is
+  // set (the next close then finds it set again only if that listen bound).
+  // False when the reader is to end.
+  bool socketDidClose();
   void readLoop();
 
   // Shared with reports still queued on the main run loop; cleared when the server goes.
@@ -58,7 +75,8 @@ class UDPServer {
   std::atomic<int32_t> listenPort_;
   std::atomic<int32_t> peerPort_{0};
   std::atomic<bool> isRunning_{false};
-  std::mutex mutex_;  // fd_ and the reader's start and stop
+  std::atomic<bool> isRetry_{false};  // listen again when the socket closes under us
+  mutable std::mutex mutex_;  // fd_, isRetry_ changes, and the reader's start and stop
   int fd_ = -1;
   std::thread reader_;
 };

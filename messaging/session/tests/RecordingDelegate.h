@@ -44,11 +44,12 @@ class RecordingDelegate final : public api::KChatSDKDelegate {
     onFileProgress = [this](api::KChatSDK*, int64_t tag, uint32_t index, uint32_t limit, const api::Error&) {
       record("progress:" + std::to_string(tag) + ":" + std::to_string(index) + "/" + std::to_string(limit));
     };
-    onCreateGroup = [this](api::KChatSDK*, const api::Bytes& c, int64_t tag, const api::Error& e) {
-      record("createGroup:" + std::to_string(tag) + ":" + c + ":" + code(e));
+    // "-" stands for nothing, as against an empty value.
+    onCreateGroup = [this](api::KChatSDK*, const std::optional<api::Bytes>& c, int64_t tag, const api::Error& e) {
+      record("createGroup:" + std::to_string(tag) + ":" + c.value_or("-") + ":" + code(e));
     };
-    onManageGroup = [this](api::KChatSDK*, const api::Bytes& c, int64_t tag, const api::Error& e) {
-      record("manageGroup:" + std::to_string(tag) + ":" + std::to_string(c.size()) + ":" + code(e));
+    onManageGroup = [this](api::KChatSDK*, const std::optional<api::Bytes>& c, int64_t tag, const api::Error& e) {
+      record("manageGroup:" + std::to_string(tag) + ":" + (c ? std::to_string(c->size()) : "-") + ":" + code(e));
     };
     onReceiveConfeneceCallback = [this](api::KChatSDK*, int64_t type, const std::string& from,
                                         const std::string& group, const std::string& room, const std::string& key,

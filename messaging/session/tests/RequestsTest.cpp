@@ -30,6 +30,24 @@ TEST_F(RequestsTest, GroupRepliesCarryTheirRequestsTags) {
   EXPECT_EQ(delegate_->countPrefix("timeout:"), 0u) << dump();
 }
 
+// A reply that names no group, or carries no records, reports nothing as its
+// content; an empty group id is still a group id.
+TEST_F(RequestsTest, GroupRepliesTellNothingFromAnEmptyValue) {
+  const std::pair<std::string, std::string> cases[] = {
+      {R"("callbackId": "GC-1")", "createGroup:0:-:ok"},
+      {R"("callbackId": "GC-2", "content_hex": "0a0e31303038362d636f6e762d626f6212053130303836")",
+       "createGroup:0:-:ok"},
+      {R"("callbackId": "GC-3", "content_hex": "0a0f31303038362d67726f752d4724243112053130303836")",
+       "createGroup:0::ok"},
+      {R"("callbackId": "GM-4")", "manageGroup:0:-:ok"},
+  };
+  for (const auto& [packet, line] : cases) {
+    gateway_->control(R"({"command": "push", "sort": 257, )" + packet + "}");
+    ASSERT_TRUE(delegate_->waitFor(line)) << packet << "\n" << dump();
+  }
+  EXPECT_EQ(delegate_->count("createGroup:0:-:ok"), 2u);
+}
+
 TEST_F(RequestsTest, ConferenceCommandsAreAnsweredAsConferenceCallbacks) {
   session_->conferenceRequestRoomWithGroupID("g1");
   ASSERT_TRUE(delegate_->waitFor("conference:1::g1:r1:k1:-:1700000000:1700003600:ok")) << dump();

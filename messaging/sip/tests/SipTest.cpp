@@ -9,11 +9,16 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <functional>
+#include <thread>
+
 #include "kit/crypto/Crypto.h"
 #include "kit/foundation/Clock.h"
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/foundation/Value.h"
+#include "messaging/sip/ConferenceResponse.h"
 #include "messaging/sip/SIPManager.h"
 #include "messaging/sip/SipText.h"
 #include "messaging/sip/tests/SipTestSupport.h"
@@ -137,6 +142,69 @@ TEST_F(SipTest, BindingWalksThreePortsAsARunningSum) {
   }
 }
 
+// Runs the main loop until `done` (5 s at most), polling: the reader thread
+// changes some of what is waited for without handing the loop any work.
+bool pollUntil(const std::function<bool()>& done) {
+  for (int i = 0; i < 2500; ++i) {
+    kit::RunLoop::main().runOnce();
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
+}
+
+// A socket closed under the server is listened again on the same port, once
+// per close, and announced; stopListen closes for good; a datagram that
+// cannot go is reported as not sent.
+TEST_F(SipTest, TheServerListensAgainAfterAnUnexpectedCloseButNotAfterStop) {
+  struct Heard : UDPServerDelegate {
+    std::vector<std::string> lines;
+    void receiveData(const std::string& text, const std::string&) override { lines.push_back("data:" + text); }
+    void didSendDataWithTag(int64_t tag) override { lines.push_back("sent:" + std::to_string(tag)); }
+    void didNotSendDataWithTag(int64_t tag, const std::string&) override {
+      lines.push_back("notSent:" + std::to_string(tag));
+    }
+  };
+  std::atomic<int> bound{0};
+  const auto observer = kit::NotificationCenter::defaultCenter().addObserver(
+      this, UDPServer::kBindPortOK, [&](const kit::Notification&) { ++bound; });
+  Heard heard;
+  UDPServer server(settings_.firstPort);
+  server.setDelegate(&heard);
+  ASSERT_TRUE(server.startListen());
+  const int32_t port = server.listenPort();
+  Engine engine;
+  for (int close = 1; close <= 2; ++close) {
+    shutdown(server.nativeSocket(), SHUT_RDWR);  // the system closes it under the server
+    ASSERT_TRUE(pollUntil([&] { return bound == close + 1; })) << close;
+    EXPECT_TRUE(server.isRunning());
+    EXPECT_TRUE(server.isRetry()) << "the new listen arms the next retry";
+    EXPECT_EQ(server.listenPort(), port) << "from the port bound last";
+    engine.sendTo(port, "after close " + std::to_string(close));
+    ASSERT_TRUE(pollUntil([&] { return heard.lines.size() == static_cast<size_t>(close); }));
+    EXPECT_EQ(heard.lines.back(), "data:after close " + std::to_string(close));
+  }
+  heard.lines.clear();
+  EXPECT_TRUE(server.send("fits", engine.port, 8));
+  EXPECT_TRUE(server.send(std::string(70'000, 'x'), engine.port, 9)) << "tried, and reported as not sent";
+  EXPECT_FALSE(server.send("", engine.port, 10));
+  EXPECT_FALSE(server.send("x", 0, 11));
+  ASSERT_TRUE(pollUntil([&] { return heard.lines.size() == 2; }));
+  EXPECT_EQ(heard.lines, (std::vector<std::string>{"sent:8", "notSent:9"}));
+  EXPECT_EQ(engine.receive(), "fits");
+
+  EXPECT_TRUE(server.stopListen());
+  EXPECT_FALSE(server.isRunning());
+  EXPECT_FALSE(server.isRetry());
+  EXPECT_FALSE(server.stopListen()) << "not running";
+  EXPECT_FALSE(server.send("late", engine.port, 12)) << "no socket to send from";
+  engine.sendTo(port, "after stop");
+  kit::RunLoop::main().runOnce();
+  EXPECT_EQ(heard.lines.size(), 2u);
+  EXPECT_EQ(bound, 3);
+  kit::NotificationCenter::defaultCenter().removeObserver(observer);
+}
+
 TEST_F(SipTest, TheEngineTextBecomesThePacketForThePeer) {
   SIPManager manager(settings_);
   const auto json = kit::Value::parseJson(manager.packetContent(sipText("INVITE", "20002", "10086", "20002")));
@@ -233,6 +301,45 @@ TEST_F(SipTest, OnlyTheEnginesPortIsHeardOnceItIsKnown) {
   kit::RunLoop::main().runUntil([&] { return manager.sendSipToUid().has_value(); }, std::chrono::seconds(5));
   kit::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(100));
   EXPECT_EQ(manager.sendSipToUid(), "20002");
+}
+
+// The conference record a host may read from a callback's text: values as
+// the JSON held them, room-state fields from "content", and no record where
+// the text tells no room state or its end time makes no count of seconds.
+TEST(ConferenceRecord, ReadsTheCallbackAsTheJsonHeldIt) {
+  struct Case {
+    const char* json;
+    std::string summary;  // "-" for no record
+  };
+  const auto describe = [](const std::optional<ConferenceResponse>& r) -> std::string {
+    if (!r) return "-";
+    const auto v = [](const std::optional<kit::Value>& x) { return x ? x->toJson() : std::string("absent"); };
+    return std::to_string(r->callbackType) + " from=" + v(r->fromUid) + " group=" + v(r->groupID) +
+           " room=" + v(r->roomID) + " key=" + v(r->key) + " start=" + v(r->starttime) + " end=" + v(r->endtime) +
+           " users=" + v(r->users) + " state=" + std::to_string(r->stateType) + " ends=" +
+           std::to_string(r->willEndTime) + (r->cbError ? " error" : "");
+  };
+  const Case cases[] = {
+      {R"({"cmd": "1", "groupid": 7, "room": {"id": "r1", "key": "k1", "starttime": 1700000000, "endtime": "9"}})",
+       R"(1 from=absent group=7 room="r1" key="k1" start=1700000000 end="9" users=absent state=0 ends=0)"},
+      {R"({"cmd": 7, "userList": ["bob", "carol"]})",
+       R"(7 from=absent group=absent room=absent key=absent start=absent end=absent users=["bob","carol"] state=0 ends=0)"},
+      {R"({"cmd": "8", "from": "bob", "room": {"id": "old"}, "content": {"type": "6", "roomid": "r2", "groupid": "g2", "opuid": ["x"], "time": "5"}})",
+       R"(8 from="bob" group="g2" room="r2" key=absent start=absent end=absent users=["x"] state=6 ends=300)"},
+      {R"({"cmd": "8", "content": {"type": 6, "time": 5}})",
+       "8 from=absent group=absent room=absent key=absent start=absent end=absent users=absent state=6 ends=300"},
+      {R"({"cmd": "8", "content": {"type": "2", "time": "5"}})",
+       "8 from=absent group=absent room=absent key=absent start=absent end=absent users=absent state=2 ends=0"},
+      {R"({"cmd": "8", "content": {"type": "6", "time": ""}})",
+       "8 from=absent group=absent room=absent key=absent start=absent end=absent users=absent state=6 ends=0"},
+      {R"({"cmd": "8", "content": {"roomid": "r1"}})", "-"},
+      {R"({"cmd": "8"})", "-"},
+      {R"({"cmd": "8", "content": {"type": "6", "time": "153722867280912931"}})", "-"},
+      {R"({"room": {"id": "r1"}})", "-"},
+      {"[1, 2]", "-"},
+      {"not json", "-"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(describe(ConferenceResponse::initWithDate(c.json)), c.summary) << c.json;
 }
 
 }  // namespace
