@@ -125,11 +125,10 @@ class AnalysisManager final : public transport::TrafficCounter, public api::Anal
   void recordAPIResponseBytes(uint64_t bytes) override;
   void recordChatRequestBytes(uint64_t bytes) override;
   void recordChatResponseBytes(uint64_t bytes) override;
-  // Offered to hosts and the event client's own uploads.
-  void recordAnalysisDataBytes(uint64_t bytes);
-  void recordImageBytes(uint64_t bytes);
-  void recordThirdBytes(uint64_t bytes);
-  void recordOtherBytes(uint64_t bytes);
+  void recordAnalysisDataBytes(uint64_t bytes) override;
+  void recordImageBytes(uint64_t bytes) override;
+  void recordThirdBytes(uint64_t bytes) override;
+  void recordOtherBytes(uint64_t bytes) override;
 
   std::shared_ptr<TrafficStatistics> trafficStatistics() const;
   void setTrafficStatistics(std::shared_ptr<TrafficStatistics> statistics);

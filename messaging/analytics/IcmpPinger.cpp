@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kit/foundation/RunLoop.h"
+#include "messaging/transport/TrafficCounter.h"
 
 namespace messaging::analytics {
 
@@ -94,7 +95,7 @@ void SocketPinger::sendPingWithData() {
     std::lock_guard lock(shared_->mutex);
     shared_->expected = sequence;
   }
-  std::vector<uint8_t> packet(kHeaderBytes + kPayloadBytes);
+  std::vector<uint8_t> packet(kEchoBytes);
   packet[0] = kEchoRequest;
   packet[6] = static_cast<uint8_t>(sequence >> 8);
   packet[7] = static_cast<uint8_t>(sequence & 0xff);
@@ -112,6 +113,7 @@ void SocketPinger::sendPingWithData() {
     return report(
         [sequence, error](IcmpPingerDelegate& d, IcmpPinger& p) { d.didFailToSendPacket(p, sequence, error); });
   }
+  if (auto counter = transport::trafficCounter()) counter->recordOtherBytes(packet.size());
   report([sequence](IcmpPingerDelegate& d, IcmpPinger& p) { d.didSendPacket(p, sequence); });
 }
 
@@ -122,6 +124,7 @@ void SocketPinger::readLoop() {
     if (poll(&p, 1, kPollMs) <= 0) continue;
     const ssize_t got = recv(fd_, buffer.data(), buffer.size(), 0);
     if (got < static_cast<ssize_t>(kHeaderBytes)) continue;
+    if (auto counter = transport::trafficCounter()) counter->recordOtherBytes(static_cast<uint64_t>(got));
     // A datagram ICMP socket hands over the ICMP message without the IP header.
     const uint16_t sequence = static_cast<uint16_t>(buffer[6] << 8 | buffer[7]);
     bool expected = false;

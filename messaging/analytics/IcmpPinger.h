@@ -45,6 +45,8 @@ class IcmpPinger {
 class SocketPinger final : public IcmpPinger {
  public:
   static constexpr size_t kPayloadBytes = 56;
+  // An echo request's bytes: the ICMP header and the payload.
+  static constexpr size_t kEchoBytes = 8 + kPayloadBytes;
   // How often the reader looks at its stop flag.
   static constexpr int kPollMs = 20;
 

@@ -17,6 +17,7 @@
 #include "messaging/transport/CoreHelper.h"
 #include "messaging/transport/HttpRequestQueue.h"
 #include "messaging/transport/KWCoreManager.h"
+#include "messaging/transport/TrafficCounter.h"
 
 namespace messaging::analytics {
 
@@ -29,6 +30,8 @@ constexpr int32_t kMaskAddend1 = 3, kMaskAddend2 = 7;
 constexpr const char* kOpen = "open";
 constexpr const char* kOff = "off";
 constexpr const char* kAccepted = "10000";
+// The one header a batch upload carries of its own (the session adds it).
+constexpr const char* kFormType = "application/x-www-form-urlencoded";
 constexpr const char* kCreate = "CREATE TABLE IF NOT EXISTS Logs (ID INTEGER PRIMARY KEY,log blob)";
 
 int64_t nowSeconds() {
@@ -185,12 +188,18 @@ void Logvex::sendRequest(const std::string& body) {
   std::weak_ptr<Logvex> weak = weak_from_this();  // empty for a store not held by a shared pointer
   // The upload runs on the side channel's shared queue, its reply on the main run loop.
   transport::HttpRequestQueue::sharedInstance()->addOperation([weak, body](std::function<void()> finished) {
+    const kit::net::Fields form{{"s", body}};
+    // The client's own analytics: counted as such, both ways.
+    if (auto counter = transport::trafficCounter())
+      counter->recordAnalysisDataBytes(kit::net::formEncode(form).size() +
+                                       transport::bytesForDictionary(kit::Value::object({{"Content-Type", kFormType}})));
     kit::net::SessionConfig config;
     config.validateStatus = false;
     kit::net::HttpSession(config).postForm(
-        transport::CoreHelper::logvexUrl(), {{"s", body}},
+        transport::CoreHelper::logvexUrl(), form,
         [weak, finished = std::move(finished)](const kit::net::HttpResult& result) {
           finished();
+          if (auto counter = transport::trafficCounter()) counter->recordAnalysisDataBytes(result.response.body.size());
           if (auto self = weak.lock())
             self->receiveResponse(result.response.status, result.response.body, !result.ok());
         });

@@ -3,7 +3,6 @@
 #include <chrono>
 
 #include "kit/foundation/Clock.h"
-#include "kit/foundation/Settings.h"
 #include "messaging/api/KChatErrors.h"
 #include "messaging/api/KChatHelper.h"
 #include "messaging/api/KChatServiceRequest.h"
@@ -30,11 +29,7 @@ constexpr const char* kUnreadPath = "/operation/unread/messages";
 
 std::string api(const std::string& path) { return transport::CoreHelper::apiUrl() + path; }
 
-// The unread-number service: plain HTTP on the gateway's host unless a base is set.
-std::string unreadUrl() {
-  return kit::Settings::shared().string("messaging.unread_base", "http://" + transport::CoreHelper::host()) +
-         kUnreadPath;
-}
+std::string unreadUrl() { return transport::CoreHelper::unreadBase() + kUnreadPath; }
 
 }  // namespace
 

@@ -3,7 +3,6 @@
 #include <chrono>
 
 #include "kit/foundation/Clock.h"
-#include "kit/foundation/Settings.h"
 #include "messaging/transport/CoreHelper.h"
 #include "messaging/transport/KWCoreManager.h"
 #include "messaging/wire/WireLog.h"
@@ -29,10 +28,7 @@ constexpr size_t kMinIdLength = 4;
 
 std::string api(const std::string& path) { return transport::CoreHelper::apiUrl() + path; }
 
-// The push service: plain HTTP on the gateway's host unless a base is set.
-std::string pushUrl(const std::string& path) {
-  return kit::Settings::shared().string("messaging.push_base", "http://" + transport::CoreHelper::host()) + path;
-}
+std::string pushUrl(const std::string& path) { return transport::CoreHelper::pushBase() + path; }
 
 // A name or description is sent only when it says something.
 bool present(const std::optional<std::string>& v) { return v && !v->empty() && *v != "NULL"; }

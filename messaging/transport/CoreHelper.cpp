@@ -6,6 +6,7 @@
 
 #include "kit/foundation/Clock.h"
 #include "kit/foundation/Settings.h"
+#include "kit/foundation/Url.h"
 #include "kit/foundation/Value.h"
 #include "messaging/transport/KWCoreManager.h"
 
@@ -41,6 +42,23 @@ std::string logvexUrl() { return endpoint("logvex_url"); }
 std::string socketHostsUrl() { return endpoint("socket_hosts_url"); }
 std::string rvboxApiUrl() { return endpoint("rvbox_api_url"); }
 std::string analysisHost() { return endpoint("analysis_host"); }
+std::string unreadBase() { return kit::Settings::shared().string("messaging.unread_base", "http://" + host()); }
+std::string pushBase() { return kit::Settings::shared().string("messaging.push_base", "http://" + host()); }
+
+bool isServiceUrl(const std::string& url) {
+  // Scheme, host and port: what tells one server from another.
+  const auto origin = [](const std::string& text) -> std::optional<std::string> {
+    auto u = kit::Url::parse(text);
+    if (!u.ok() || u.value().host.empty()) return std::nullopt;
+    return u.value().scheme + "://" + u.value().host + ":" + std::to_string(u.value().effectivePort().value_or(0));
+  };
+  const auto target = origin(url);
+  if (!target) return false;
+  for (const auto& service : {apiUrl(), loginUrl(), logvexUrl(), socketHostsUrl(), rvboxApiUrl(), analysisHost(),
+                              unreadBase(), pushBase()})
+    if (origin(service) == target) return true;
+  return false;
+}
 
 std::string udid() { return KWCoreManager::currentDeviceIdentifier(); }
 

@@ -43,6 +43,13 @@ std::string logvexUrl();
 std::string socketHostsUrl();
 std::string rvboxApiUrl();
 std::string analysisHost();
+// The unread-number and push-subscription services: plain HTTP on the gateway
+// host unless the settings "messaging.unread_base" / "messaging.push_base" say.
+std::string unreadBase();
+std::string pushBase();
+// Whether the URL goes to one of the client's own services (the scheme, host
+// and port of an endpoint above, or of the gateway host over plain HTTP).
+bool isServiceUrl(const std::string& url);
 // The primary host with port, then the Wi-Fi port on "WiFi", then the fallback.
 std::vector<HostEntry> hosts();
 // "sdk-client-udid-model-channel"; a missing part reads "(null)".

@@ -135,6 +135,16 @@ std::chrono::milliseconds timeoutOf(double seconds) {
   return std::chrono::milliseconds(static_cast<int64_t>((seconds > 0 ? seconds : kDefaultHttpTimeoutSeconds) * 1000));
 }
 
+// What each direction of an exchange counts as (see TrafficKind).
+TrafficKind requestKind(const std::string& url, const std::optional<FilePart>& file) {
+  if (file && looksLikePicture(file->data)) return TrafficKind::Image;
+  return CoreHelper::isServiceUrl(url) ? TrafficKind::Api : TrafficKind::ThirdParty;
+}
+TrafficKind replyKind(const std::string& url, const std::optional<kit::net::HttpResponse>& response) {
+  if (response && response->mediaType().rfind("image/", 0) == 0) return TrafficKind::Image;
+  return CoreHelper::isServiceUrl(url) ? TrafficKind::Api : TrafficKind::ThirdParty;
+}
+
 std::string multipartBody(const kit::net::Fields& params, const FilePart& file) {
   const std::string boundary = kMultipartBoundary;
   std::string body = "--" + boundary + "\r\n";
@@ -205,6 +215,8 @@ SyncResult sendRequestWithMethod(const std::string& method, const std::string& u
 SyncResult sendPrepared(kit::net::HttpRequest request, double timeoutSeconds) {
   request.timeout = timeoutOf(timeoutSeconds);
   const uint64_t sent = requestBytes(request);
+  const std::string url = request.url;
+  const TrafficKind kind = requestKind(url, std::nullopt);
   struct Wait {
     std::mutex m;
     std::condition_variable cv;
@@ -226,10 +238,8 @@ SyncResult sendPrepared(kit::net::HttpRequest request, double timeoutSeconds) {
     return {std::nullopt, "Request timeout"};
   if (wait->result->error) return {std::nullopt, wait->result->error->message};
   // Counted only when a reply came back.
-  if (auto counter = trafficCounter()) {
-    counter->recordAPIRequestBytes(sent);
-    counter->recordAPIResponseBytes(wait->result->response.body.size());
-  }
+  recordHttpBytes(kind, true, sent);
+  recordHttpBytes(replyKind(url, wait->result->response), false, wait->result->response.body.size());
   return {wait->result->response.body, ""};
 }
 
@@ -246,18 +256,18 @@ namespace {
 // Starts the request on the main run loop: counts it, makes its progress
 // receiver, queues its transfer and arms its timer. `finish` and `progress`
 // are the variant's reports; the finish block counts the reply first.
-void startAsync(kit::net::HttpRequest request, double timeoutSeconds, ProgressDelegate::FinishBlock finish,
-                ProgressDelegate::ProgressBlock progress, KWAsyncTimerInfo info,
+void startAsync(kit::net::HttpRequest request, TrafficKind kind, double timeoutSeconds,
+                ProgressDelegate::FinishBlock finish, ProgressDelegate::ProgressBlock progress, KWAsyncTimerInfo info,
                 void (*timerHandler)(const KWAsyncTimerInfo&)) {
   // The transfer's own limit stays well behind the timer, which decides.
   request.timeout = timeoutOf(timeoutSeconds) + kTransferTimeoutMargin;
-  kit::RunLoop::main().post([request = std::move(request), timeoutSeconds, finish = std::move(finish),
+  kit::RunLoop::main().post([request = std::move(request), kind, timeoutSeconds, finish = std::move(finish),
                              progress = std::move(progress), info = std::move(info), timerHandler]() mutable {
-    if (auto counter = trafficCounter()) counter->recordAPIRequestBytes(requestBytes(request));
+    recordHttpBytes(kind, true, requestBytes(request));
     info.delegate = std::make_shared<ProgressDelegate>(
-        [finish](const std::optional<kit::net::HttpResponse>& response, const std::string& data,
-                 const std::optional<KChatError>& error) {
-          if (auto counter = trafficCounter()) counter->recordAPIResponseBytes(data.size());
+        [finish, url = request.url](const std::optional<kit::net::HttpResponse>& response, const std::string& data,
+                                    const std::optional<KChatError>& error) {
+          recordHttpBytes(replyKind(url, response), false, data.size());
           finish(response, data, error);
         },
         std::move(progress));
@@ -283,8 +293,9 @@ void sendAsyncRequestWithMethod_instance(const std::string& method, const std::s
   KWAsyncTimerInfo info;
   info.callbackId = callbackId;
   info.instance = instance;
+  const std::string url = absoluteUrl(request);
   startAsync(
-      createRequest(absoluteUrl(request), method, params, file, customHeader), timeout,
+      createRequest(url, method, params, file, customHeader), requestKind(url, file), timeout,
       [instance, callbackId](const std::optional<kit::net::HttpResponse>&, const std::string& data,
                              const std::optional<KChatError>& error) {
         auto facade = instance.lock();
@@ -306,7 +317,7 @@ void sendAsyncRequestWithMethod_delegate(const std::string& method, const std::s
   info.callbackId = callbackId;
   info.callbackDelegate = delegate;
   startAsync(
-      createRequest(url, method, params, file, customHeader), timeout,
+      createRequest(url, method, params, file, customHeader), requestKind(url, file), timeout,
       [delegate, callbackId](const std::optional<kit::net::HttpResponse>&, const std::string& data,
                              const std::optional<KChatError>& error) {
         auto receiver = delegate.lock();
@@ -331,8 +342,8 @@ void sendAsyncRequestWithMethod_completionHandler(const std::string& method, con
   info.callbackId = callbackId;
   info.customUserinfo = std::move(customUserinfo);
   info.block = true;
-  startAsync(createRequest(url, method, params, file, customHeader), timeout, std::move(completion),
-             std::move(progress), std::move(info), asyncRequestTimer);
+  startAsync(createRequest(url, method, params, file, customHeader), requestKind(url, file), timeout,
+             std::move(completion), std::move(progress), std::move(info), asyncRequestTimer);
 }
 
 void requestTimer(const KWAsyncTimerInfo& info) {

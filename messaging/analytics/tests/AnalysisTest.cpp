@@ -208,11 +208,16 @@ TEST_F(AnalysisTest, KindAndNetworkTextsReachTheTableAsValues) {
 // ---- Counting at the side channel
 
 struct CountingTraffic final : transport::TrafficCounter {
-  std::atomic<uint64_t> apiRequest{0}, apiResponse{0}, chatRequest{0}, chatResponse{0};
+  std::atomic<uint64_t> apiRequest{0}, apiResponse{0}, chatRequest{0}, chatResponse{0}, stat{0}, img{0}, third{0},
+      others{0};
   void recordAPIRequestBytes(uint64_t b) override { apiRequest += b; }
   void recordAPIResponseBytes(uint64_t b) override { apiResponse += b; }
   void recordChatRequestBytes(uint64_t b) override { chatRequest += b; }
   void recordChatResponseBytes(uint64_t b) override { chatResponse += b; }
+  void recordAnalysisDataBytes(uint64_t b) override { stat += b; }
+  void recordImageBytes(uint64_t b) override { img += b; }
+  void recordThirdBytes(uint64_t b) override { third += b; }
+  void recordOtherBytes(uint64_t b) override { others += b; }
 };
 
 TEST_F(AnalysisTest, SideChannelRequestsCountTheirBodiesAndHeaders) {
@@ -228,6 +233,59 @@ TEST_F(AnalysisTest, SideChannelRequestsCountTheirBodiesAndHeaders) {
   // Nothing is counted for a request that got no reply.
   transport::KWHttpRequest::sendRequestWithMethod("GET", "http://127.0.0.1:1/", {}, {}, 5);
   EXPECT_EQ(counter->apiResponse.load(), result.body->size());
+  transport::setTrafficCounter(nullptr);
+}
+
+// Each direction of an exchange counts in one column: a picture as image
+// bytes, an exchange with a host that is none of the client's services as
+// third-party bytes, the rest as API bytes.
+TEST_F(AnalysisTest, SideChannelBytesCountAsPicturesThirdPartyOrApi) {
+  auto counter = std::make_shared<CountingTraffic>();
+  transport::setTrafficCounter(counter);
+  const std::string service = "http://127.0.0.1:" + std::to_string(gateway_->http()) + "/echo";
+  // Another port of the same machine is another server: not one of the client's services.
+  transport::testing::GatewayStandIn other(dir_ / "other", *keys_);
+  const std::string stranger = "http://127.0.0.1:" + std::to_string(other.http()) + "/echo";
+  const std::string png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+  struct Case {
+    const char* name;
+    std::string url;
+    std::optional<transport::KWHttpRequest::FilePart> file;
+    std::atomic<uint64_t> CountingTraffic::*request;
+  };
+  const Case cases[] = {
+      {"form to a service", service, std::nullopt, &CountingTraffic::apiRequest},
+      {"picture to a service", service, transport::KWHttpRequest::FilePart{"pic", png}, &CountingTraffic::img},
+      {"file to a service", service, transport::KWHttpRequest::FilePart{"doc", "plain text"},
+       &CountingTraffic::apiRequest},
+      {"form to a stranger", stranger, std::nullopt, &CountingTraffic::third},
+      {"picture to a stranger", stranger, transport::KWHttpRequest::FilePart{"pic", png}, &CountingTraffic::img},
+  };
+  using Column = std::atomic<uint64_t> CountingTraffic::*;
+  const Column columns[] = {&CountingTraffic::apiRequest, &CountingTraffic::apiResponse, &CountingTraffic::img,
+                            &CountingTraffic::third, &CountingTraffic::stat, &CountingTraffic::others};
+  for (const auto& c : cases) {
+    counter = std::make_shared<CountingTraffic>();
+    transport::setTrafficCounter(counter);
+    bool done = false;
+    std::string reply;
+    transport::KWHttpRequest::sendAsyncRequestWithMethod_completionHandler(
+        "POST", c.url, {{"a", "1"}}, c.file, {}, kit::Value(), 0, 10,
+        [&](const auto&, const std::string& data, const auto&) {
+          reply = data;
+          done = true;
+        },
+        nullptr);
+    ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return done; }, std::chrono::seconds(20))) << c.name;
+    const uint64_t sent = transport::requestBytes(
+        transport::KWHttpRequest::createRequest(c.url, "POST", {{"a", "1"}}, c.file, {}));
+    // The JSON reply counts by its server.
+    const Column replyColumn = c.url == service ? &CountingTraffic::apiResponse : &CountingTraffic::third;
+    for (Column column : columns) {
+      const uint64_t expected = (column == c.request ? sent : 0) + (column == replyColumn ? reply.size() : 0);
+      EXPECT_EQ(((*counter).*column).load(), expected) << c.name;
+    }
+  }
   transport::setTrafficCounter(nullptr);
 }
 

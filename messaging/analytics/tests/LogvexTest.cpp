@@ -6,6 +6,7 @@
 #include "kit/foundation/UserDefaults.h"
 #include "messaging/analytics/Logvex.h"
 #include "messaging/transport/KWCoreManager.h"
+#include "messaging/transport/TrafficCounter.h"
 #include "messaging/transport/tests/GatewayFixture.h"
 
 namespace messaging::analytics {
@@ -44,7 +45,22 @@ class LogvexTest : public transport::testing::GatewayFixture {
   int recorded_ = 0;
 };
 
+// The store's uploads are the client's own analytics traffic.
+struct AnalyticsBytes final : transport::TrafficCounter {
+  std::atomic<uint64_t> stat{0}, api{0};
+  void recordAPIRequestBytes(uint64_t b) override { api += b; }
+  void recordAPIResponseBytes(uint64_t b) override { api += b; }
+  void recordChatRequestBytes(uint64_t) override {}
+  void recordChatResponseBytes(uint64_t) override {}
+  void recordAnalysisDataBytes(uint64_t b) override { stat += b; }
+  void recordImageBytes(uint64_t) override {}
+  void recordThirdBytes(uint64_t) override {}
+  void recordOtherBytes(uint64_t) override {}
+};
+
 TEST_F(LogvexTest, TheTwentiethRecordSendsOneToTwentyAndTheAcknowledgementDeletesThem) {
+  auto counted = std::make_shared<AnalyticsBytes>();
+  transport::setTrafficCounter(counted);
   record(19);
   kit::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(200));
   EXPECT_TRUE(gateway_->journal("report").empty()) << "nineteen wait";
@@ -58,6 +74,9 @@ TEST_F(LogvexTest, TheTwentiethRecordSendsOneToTwentyAndTheAcknowledgementDelete
   EXPECT_EQ(report["members"].toJson(), R"(["cli","ext","log","net","platform","sdk","time","uid"])");
   EXPECT_EQ(store_->countDBRecord(), 0);
   EXPECT_EQ(defaults_->string(Logvex::kShouldUpload), "open");
+  EXPECT_GT(counted->stat.load(), 20u * 20u) << "the batch and its answer counted as analytics data";
+  EXPECT_EQ(counted->api.load(), 0u);
+  transport::setTrafficCounter(nullptr);
 }
 
 TEST_F(LogvexTest, TwoFailedUploadsInARowPauseUploadsForADay) {

@@ -2,8 +2,8 @@
 // namespace of its own, so the machine's own settings stay untouched: it
 // unshares the network, brings the loopback up ("up") or leaves it down
 // ("down"), lets every group open ICMP datagram sockets there, and prints
-// "result <status> <loss> <average>", or "skip <reason>" when it may not make
-// a namespace (not root). Started by the probe test.
+// "result <status> <loss> <average> <other bytes counted>", or "skip <reason>"
+// when it may not make a namespace (not root). Started by the probe test.
 #include <net/if.h>
 #include <netinet/in.h>
 #include <sched.h>
@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -20,6 +21,7 @@
 
 #include "kit/foundation/RunLoop.h"
 #include "messaging/analytics/NetworkQualityHelper.h"
+#include "messaging/transport/TrafficCounter.h"
 
 namespace {
 
@@ -39,6 +41,19 @@ bool loopbackUp() {
   close(fd);
   return ok;
 }
+
+// Counts what the probe reports as other traffic.
+struct OtherBytes final : messaging::transport::TrafficCounter {
+  std::atomic<uint64_t> others{0};
+  void recordAPIRequestBytes(uint64_t) override {}
+  void recordAPIResponseBytes(uint64_t) override {}
+  void recordChatRequestBytes(uint64_t) override {}
+  void recordChatResponseBytes(uint64_t) override {}
+  void recordAnalysisDataBytes(uint64_t) override {}
+  void recordImageBytes(uint64_t) override {}
+  void recordThirdBytes(uint64_t) override {}
+  void recordOtherBytes(uint64_t bytes) override { others += bytes; }
+};
 
 }  // namespace
 
@@ -61,6 +76,8 @@ int main(int argc, char** argv) {
   }
 
   kit::RunLoop::main().bindToCurrentThread();
+  auto counted = std::make_shared<OtherBytes>();
+  messaging::transport::setTrafficCounter(counted);
   messaging::analytics::NetworkQualityHelper helper("127.0.0.1");
   helper.pauseBetweenPings = 10;
   helper.timeout = 1;
@@ -73,7 +90,8 @@ int main(int argc, char** argv) {
   };
   helper.start();
   kit::RunLoop::main().runUntil([&] { return done; }, kSeriesLimit);
-  std::printf("result %d %.3f %d\n", helper.status(), helper.packetLoss(), helper.averagePing());
+  std::printf("result %d %.3f %d %llu\n", helper.status(), helper.packetLoss(), helper.averagePing(),
+              static_cast<unsigned long long>(counted->others.load()));
   std::fflush(stdout);
   return done ? 0 : 1;
 }

@@ -9,6 +9,7 @@
 #include "kit/foundation/Clock.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/net/tests/ServerProcess.h"
+#include "messaging/analytics/IcmpPinger.h"
 #include "messaging/analytics/NetworkQualityHelper.h"
 #include "messaging/analytics/tests/ScriptedPinger.h"
 
@@ -131,6 +132,7 @@ struct ProbeRun {
   std::string skip;  // why it could not run
   int status = -1, average = -1;
   float loss = -1;
+  uint64_t otherBytes = 0;  // what the probe counted as other traffic
 };
 
 ProbeRun runProbeCheck(const std::string& mode) {
@@ -146,7 +148,7 @@ ProbeRun runProbeCheck(const std::string& mode) {
     std::istringstream in(*line);
     std::string word;
     if (in >> word && word == "result") {
-      in >> run.status >> run.loss >> run.average;
+      in >> run.status >> run.loss >> run.average >> run.otherBytes;
       break;
     }
   }
@@ -160,6 +162,7 @@ TEST(ProbeEchoTest, TenEchoesToLoopbackLoseNothing) {
   EXPECT_FLOAT_EQ(run.loss, 0.0f);
   EXPECT_GE(run.average, 0);
   EXPECT_LT(run.average, 1000);
+  EXPECT_EQ(run.otherBytes, 10 * 2 * SocketPinger::kEchoBytes) << "each echo and its reply counted as other traffic";
 }
 
 TEST(ProbeEchoTest, LoopbackDownLosesEveryEchoAtTheSend) {
@@ -167,6 +170,7 @@ TEST(ProbeEchoTest, LoopbackDownLosesEveryEchoAtTheSend) {
   if (!run.skip.empty()) GTEST_SKIP() << "no network namespace of our own: " << run.skip;
   EXPECT_EQ(run.status, NetworkQualityHelper::kFinished);
   EXPECT_FLOAT_EQ(run.loss, 1.0f);
+  EXPECT_EQ(run.otherBytes, 0u) << "nothing went out";
 }
 
 }  // namespace
