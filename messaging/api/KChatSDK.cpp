@@ -124,6 +124,8 @@ void KChatSDK::registerApp(const std::string& udid, const std::string& clientId,
 
 void KChatSDK::testRegisterApp(const std::string& udid, const std::string& clientId, const std::string& secret,
                                std::shared_ptr<KChatSDKDelegate> delegate) {
+  // The endpoint set is chosen before the token request, which already goes to the test set.
+  transport::KWCoreManager::sharedInstance()->update([](transport::KWCoreFields& f) { f.platform = kTestPlatform; });
   registerApp(udid, clientId, secret, std::move(delegate), kTestPlatform);
 }
 

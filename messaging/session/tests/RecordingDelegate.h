@@ -20,6 +20,7 @@ class RecordingDelegate final : public api::KChatSDKDelegate {
     onDisconnect = [this](api::KChatSDK*, const api::Error&) { record("disconnect"); };
     onConnectState = [this](api::KChatSDK*, int64_t s) { record("state:" + std::to_string(s)); };
     onKeepAlive = [this](api::KChatSDK*, const api::Error& e) { record("keepAlive:" + code(e)); };
+    onPreClose = [this](api::KChatSDK*, const api::Error& e) { record("preClose:" + code(e)); };
     onClose = [this](api::KChatSDK*, const api::Error& e) { record("close:" + code(e)); };
     onLogout = [this](api::KChatSDK*, const api::Error& e) { record("logout:" + code(e)); };
     onTimeout = [this](api::KChatSDK*, int64_t tag, const api::Error& e) {

@@ -231,6 +231,15 @@ TEST_F(SessionTest, ControlOperationsAreReportedOnceByTheirReplyOrTheirTimeout) 
   EXPECT_EQ(gateway_->journal("connect").size(), 1u) << "no reconnection after a logout";
 }
 
+TEST_F(SessionTest, TheBackgroundFlagIsRecorded) {
+  start();
+  EXPECT_FALSE(session_->backGround());
+  session_->setBackgroudTask(true);
+  EXPECT_TRUE(session_->backGround());
+  session_->setBackgroudTask(false);
+  EXPECT_FALSE(session_->backGround());
+}
+
 // The root folder's two answers: listed folders start from "0", the sign-in
 // is reported again and every folder is asked; or only the listed ones.
 TEST_F(SessionTest, RootAnswersResetTheListedFoldersAndAskForUnreadCounts) {
