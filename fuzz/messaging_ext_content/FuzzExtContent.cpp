@@ -7,18 +7,12 @@
 
 #include "fuzz/messaging_support/TakesEverything.h"
 #include "fuzz/messaging_support/WireRoundTrip.h"
-#include "messaging/session/KWSyncDelivery.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace messaging;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   (void)fuzzing::parseAndRoundTrip<wire::ExtContent>(bytes);
 
-  static fuzzing::TakesEverything delegate;
-  session::KWSyncDelivery::Target target;
-  target.delegate = &delegate;
-  target.contactFolder = "10086-conv-contact";
-  target.onCallbackQueue = [](const std::function<void()>& call) { call(); };
   struct Route {
     const char* folder;
     uint8_t kind;
@@ -42,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       m->set_spanid("bob-10086-1700000000000-1001");
       m->set_sequenceno(1);
     }
-    session::KWSyncDelivery::deliverServerChanges(response, target);
+    fuzzing::deliverToEverything(response);
   }
   return 0;
 }

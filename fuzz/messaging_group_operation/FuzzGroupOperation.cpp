@@ -13,10 +13,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   (void)fuzzing::parseAndRoundTrip<wire::GroupOperation>(bytes);
 
-  static fuzzing::TakesEverything delegate;
-  session::KWSyncDelivery::Target target;
-  target.delegate = &delegate;
-  target.onCallbackQueue = [](const std::function<void()>& call) { call(); };
   wire::SyncResp response;
   response.set_folderid("10086-grou-G$7$1");
   response.set_nextkey("p1.");
@@ -25,6 +21,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   m->set_type(std::string(1, static_cast<char>(session::KWSyncDelivery::kGroupOperationKind)));
   m->set_from("bob");
   m->set_content(std::string(bytes));
-  session::KWSyncDelivery::deliverServerChanges(response, target);
+  fuzzing::deliverToEverything(response);
   return 0;
 }

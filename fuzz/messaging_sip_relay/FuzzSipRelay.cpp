@@ -2,40 +2,21 @@
 // with or without the gateway's stamped sender), as the relay reads it: JSON
 // with the sender, the invitation flag and the Base64 SIP text, judged late
 // or handed to the media engine's port on this device.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <string>
 
 #include "kit/foundation/RunLoop.h"
 #include "messaging/sip/SIPManager.h"
+#include "messaging/sip/tests/SipTestSupport.h"
 #include "messaging/transport/KWCoreManager.h"
-
-namespace {
-// A loopback socket standing for the engine, so the relay's sends go somewhere.
-int engineSocket(int32_t* port) {
-  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t length = sizeof a;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
-  *port = ntohs(a.sin_port);
-  return fd;
-}
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace messaging;
-  static int32_t port = 0;
-  static const int engine = engineSocket(&port);
+  // A loopback socket standing for the engine, so the relay's sends go somewhere.
+  static sip::testing::Engine* engine = new sip::testing::Engine();
   static sip::SIPManager* relay = [] {
     auto* r = new sip::SIPManager(sip::SipSettings{0, "sip.example.test", "conf.example.test"});
-    r->setMediaPort(port);
+    r->setMediaPort(engine->port);
     transport::KWCoreManager::sharedInstance()->update([](transport::KWCoreFields& f) {
       f.userId = "10086";
       f.serverTime = 1'700'000'000;
@@ -49,8 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   relay->recvSIPMessage(content, time, std::string("20002"));
   // The socket's send reports run, and whatever reached the engine is read away.
   kit::RunLoop::main().runOnce();
-  char buffer[65'536];
-  while (recv(engine, buffer, sizeof buffer, 0) > 0) {
+  while (engine->receive(0)) {
   }
   return 0;
 }

@@ -1,8 +1,12 @@
 #pragma once
 // A messaging delegate that takes every callback and does nothing with it, so
-// a fuzz target reaches every road a received packet can take to the host.
+// a fuzz target reaches every road a received packet can take to the host;
+// and a way to deliver synced records to one.
 // Shared by the messaging fuzz targets (this folder builds no target itself).
+#include <functional>
+
 #include "messaging/api/KChatSDKDelegate.h"
+#include "messaging/session/KWSyncDelivery.h"
 
 namespace messaging::fuzzing {
 
@@ -25,5 +29,16 @@ class TakesEverything final : public api::KChatSDKDelegate {
   }
   void onkchatAuth(api::KChatSDK*, const std::optional<kit::Value>&, const api::Error&) override {}
 };
+
+// Delivers a sync reply's server changes to one such delegate, each callback
+// run in place (the user's contact folder is "10086-conv-contact").
+inline void deliverToEverything(const wire::SyncResp& response) {
+  static TakesEverything delegate;
+  session::KWSyncDelivery::Target target;
+  target.delegate = &delegate;
+  target.contactFolder = "10086-conv-contact";
+  target.onCallbackQueue = [](const std::function<void()>& call) { call(); };
+  session::KWSyncDelivery::deliverServerChanges(response, target);
+}
 
 }  // namespace messaging::fuzzing
