@@ -231,6 +231,21 @@ class Gateway:
         conn = {"role": role, "writer": writer, "uid": None}
         self.connections.append(conn)
         self.journal.write(event="connect", role=role)
+        # Frames are read as they come and answered in order; "stall" holds
+        # the answers back, not the reading, so a client's write always ends.
+        received = asyncio.Queue()
+
+        async def answer():
+            while True:
+                body = await received.get()
+                while self.stalled:
+                    await asyncio.sleep(0.01)
+                try:
+                    await self.dispatch(conn, body)
+                finally:
+                    received.task_done()
+
+        answering = asyncio.ensure_future(answer())
         try:
             while True:
                 header = await reader.readexactly(6)
@@ -239,12 +254,15 @@ class Gateway:
                     self.journal.write(event="bad_header", role=role, header=header.hex())
                     break
                 body = await reader.readexactly(length)
-                while self.stalled:
-                    await asyncio.sleep(0.01)
-                await self.dispatch(conn, body)
+                if self.stalled:
+                    self.journal.write(event="stalled_frame", role=role, size=length)
+                await received.put(body)
         except (asyncio.IncompleteReadError, ConnectionError):
             pass
         finally:
+            if not self.stalled:
+                await received.join()  # what came before the close is answered, as it was read
+            answering.cancel()
             self.journal.write(event="disconnect", role=role)
             if conn in self.connections:
                 self.connections.remove(conn)

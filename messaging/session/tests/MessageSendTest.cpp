@@ -79,7 +79,8 @@ TEST_F(MessageSendTest, AnAcknowledgementAfterTheTimeoutOrWithoutATimerEndsNothi
   gateway_->control(R"({"command": "stall"})");
   session_->sendMessage("bob", 1, 1, 7, "late", "", 5);
   session_->sendMessage("dave", 1, 1, 8, "untimed", "", 0);
-  settle();
+  // Both written before the clock moves: a write still under way would time out instead.
+  ASSERT_TRUE(waitJournal("stalled_frame", 2)) << dump();
   clock_->advance(std::chrono::seconds(5));
   ASSERT_TRUE(delegate_->waitFor("timeout:7:32")) << dump();
   gateway_->control(R"({"command": "stall", "on": false})");

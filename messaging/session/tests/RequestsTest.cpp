@@ -88,7 +88,8 @@ TEST_F(RequestsTest, NoticesAndServicePacketsAreAnswered) {
   // A service reply after its time-out is dropped.
   gateway_->control(R"({"command": "stall"})");
   session_->sendInstallNotice("late", 25, 3);
-  settle();
+  // Written before the clock moves: a write still under way would time out instead.
+  ASSERT_TRUE(waitJournal("stalled_frame", 1)) << dump();
   clock_->advance(std::chrono::seconds(3));
   ASSERT_TRUE(delegate_->waitFor("timeout:25:32")) << dump();
   gateway_->control(R"({"command": "stall", "on": false})");

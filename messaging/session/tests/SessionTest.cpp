@@ -208,11 +208,12 @@ TEST_F(SessionTest, ControlOperationsAreReportedOnceByTheirReplyOrTheirTimeout) 
 
   gateway_->control(R"({"command": "stall"})");
   session_->sendKeepAlive(5);
-  settle();
+  // Each written before the clock moves: a write still under way would time out instead.
+  ASSERT_TRUE(waitJournal("stalled_frame", 1)) << dump();
   clock_->advance(std::chrono::seconds(5));
   ASSERT_TRUE(delegate_->waitFor("keepAlive:32")) << dump();
   session_->sendLogout(3);
-  settle();
+  ASSERT_TRUE(waitJournal("stalled_frame", 2)) << dump();
   clock_->advance(std::chrono::seconds(3));
   ASSERT_TRUE(delegate_->waitFor("timeout:-4:32")) << "a logout times out as a tagged operation\n" << dump();
   gateway_->control(R"({"command": "stall", "on": false})");
