@@ -155,6 +155,22 @@ class RtspDrop : public ::testing::Test {
     EXPECT_EQ(std::vector<int32_t>{kModuleId}, caller_->disconnects());
   }
 
+  // The stream flows from a server started by start(0); the server is
+  // killed (one notice), started again on its port, and the next command on
+  // the same module connects and the stream flows again (no second notice).
+  void StreamKillAndComeBack(const std::function<void(int)>& start) {
+    ASSERT_GT(datagrams_.port(), 0);
+    ASSERT_NO_FATAL_FAILURE(start(0));
+    const int port = server_->port();
+    StartModule();
+    ASSERT_NO_FATAL_FAILURE(Stream());
+    ASSERT_NO_FATAL_FAILURE(KillServerAndExpectOneNotice());
+    ASSERT_NO_FATAL_FAILURE(start(port));
+    datagrams_.Drain();
+    ASSERT_NO_FATAL_FAILURE(Stream());
+    EXPECT_EQ(std::vector<int32_t>{kModuleId}, caller_->disconnects()) << "no second notice";
+  }
+
   static inline std::string clip_;
   dsl::DRef<Caller> caller_ = dsl::MakeRef<Caller>();
   dsl::DRef<CRTSPClientCommMdl> module_;
@@ -166,34 +182,13 @@ class RtspDrop : public ::testing::Test {
 };
 
 TEST_F(RtspDrop, KilledMediaStandInIsReportedOnceAndTheNextCommandConnectsAgain) {
-  ASSERT_GT(datagrams_.port(), 0);
-  ASSERT_NO_FATAL_FAILURE(StartMedia());
-  const int port = server_->port();
-  StartModule();
-  ASSERT_NO_FATAL_FAILURE(Stream());
-
-  ASSERT_NO_FATAL_FAILURE(KillServerAndExpectOneNotice());
-  ASSERT_NO_FATAL_FAILURE(StartMedia(port));
-  datagrams_.Drain();
-  ASSERT_NO_FATAL_FAILURE(Stream());
+  ASSERT_NO_FATAL_FAILURE(StreamKillAndComeBack([this](int port) { StartMedia(port); }));
   EXPECT_EQ(1u, Requests(server_->journal(), "SETUP").size()) << "the same module set the stream up again";
-  EXPECT_EQ(std::vector<int32_t>{kModuleId}, caller_->disconnects()) << "no second notice";
 }
 
 TEST_F(RtspDrop, KilledGStreamerPeerIsReportedOnceAndTheNextCommandConnectsAgain) {
   if (access(kDebianPython, X_OK) != 0) GTEST_SKIP() << "Debian's python3 is missing";
-  ASSERT_GT(datagrams_.port(), 0);
-  ASSERT_NO_FATAL_FAILURE(StartPeer());
-  const int port = server_->port();
-  StartModule();
-  ASSERT_NO_FATAL_FAILURE(Stream());
-
-  ASSERT_NO_FATAL_FAILURE(KillServerAndExpectOneNotice());
-
-  ASSERT_NO_FATAL_FAILURE(StartPeer(port));
-  datagrams_.Drain();
-  ASSERT_NO_FATAL_FAILURE(Stream());
-  EXPECT_EQ(std::vector<int32_t>{kModuleId}, caller_->disconnects()) << "no second notice";
+  ASSERT_NO_FATAL_FAILURE(StreamKillAndComeBack([this](int port) { StartPeer(port); }));
 }
 
 }  // namespace
