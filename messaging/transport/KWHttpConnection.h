@@ -4,7 +4,10 @@
 // the gateway host list until a socket connects, signs in with a handshake,
 // keeps the gateway's credential (`mauth`), cuts received bytes into frames
 // and turns every packet into one call on the session, asks for the unread
-// counts after a reconnection, and reports the loss of the socket.
+// counts after a reconnection, and reports the loss of the socket. A frame
+// header out of step (a reply over the frame cap among them) is reported as
+// such a loss, so nothing waits on the stream for ever, before a new socket
+// signs in again.
 //
 // Owned by the facade; the session, the SIP relay and the connection queue
 // are owned by the facade too and outlive it. Every socket event and every
