@@ -51,8 +51,9 @@ class PreviewTest : public kit::render::testing::RenderTest {
     ASSERT_TRUE(platform->started());
     ASSERT_EQ(0, platform->login());
     ASSERT_EQ(0, GroupManager::sharedInstance().loadGroupInfo());
-    liveview::ZUDezuVivozu::sharedInstance().channelID = "1000001$1$0$1";
-    ASSERT_TRUE(platform->dms->waitFor([&] { return !platform->dms->linesOf("cuConnectToDMS").empty(); }));
+    liveview::ZUDezuVivozu::sharedInstance().channelID = kCamera;
+    ASSERT_TRUE(platform->waitForDeviceServer(kCamera));
+    lensBefore_ = platform->dms->linesOf("cuCameraOperation").size();
     auto scene = SampleStoryboard::instantiateViewControllerWithIdentifier("PreviewViewController");
     preview = std::dynamic_pointer_cast<PreviewViewController>(scene);
     ASSERT_TRUE(preview);
@@ -67,12 +68,17 @@ class PreviewTest : public kit::render::testing::RenderTest {
     EXPECT_TRUE(liveview::LivePlatformQueue::drain(20s));
     platform.reset();
   }
-  // The field of every request of the operation, in arrival order.
-  std::vector<std::string> fields(const char* operation, const char* field) {
+  // The field of every request of the operation, in arrival order, from the
+  // first one on (the lens stop of the wait for the server comes before).
+  std::vector<std::string> fields(const char* operation, const char* field, size_t first = 0) {
     std::vector<std::string> out;
-    for (const auto& line : platform->dms->linesOf(operation)) out.push_back(cms_test::JournalField(line, field));
+    const auto lines = platform->dms->linesOf(operation);
+    for (size_t i = first; i < lines.size(); ++i) out.push_back(cms_test::JournalField(lines[i], field));
     return out;
   }
+
+  static inline const std::string kCamera = "1000001$1$0$1";
+  size_t lensBefore_ = 0;  // lens requests of the set-up
 
   std::string overlayText() { return test::OverlayText(window.get()); }
   // Waits until every command sent so far has had its answer on the main thread.
@@ -104,9 +110,10 @@ TEST_F(PreviewTest, EachPressAndItsReleaseReachTheDeviceServerInOrder) {
 
   // Lens tag 4 ("光圈+") is operation 2, the first sign of the platform's iris pair.
   ASSERT_TRUE(driver.tapText("光圈+"));
-  ASSERT_TRUE(platform->dms->waitFor([&] { return platform->dms->linesOf("cuCameraOperation").size() == 2; }));
-  EXPECT_EQ((std::vector<std::string>{"0", "1"}), fields("cuCameraOperation", "stop"));
-  EXPECT_EQ((std::vector<std::string>{"1", "1"}), fields("cuCameraOperation", "type"));
+  ASSERT_TRUE(platform->dms->waitFor(
+      [&] { return platform->dms->linesOf("cuCameraOperation").size() == lensBefore_ + 2; }));
+  EXPECT_EQ((std::vector<std::string>{"0", "1"}), fields("cuCameraOperation", "stop", lensBefore_));
+  EXPECT_EQ((std::vector<std::string>{"1", "1"}), fields("cuCameraOperation", "type", lensBefore_));
 }
 
 // Only an answer of exactly 10 names the channel unknown, for 1.5 s. The

@@ -12,11 +12,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/liveview/ZUDezuVivozu.h"
 #include "kit/foundation/RunLoop.h"
 #include "platform/client/cms/tests/CmsStandIn.h"
+#include "platform/client/core/VPSDKDefs.h"
 #include "platform/client/vpsdk/VPSDKInterface.h"
 
 namespace app::samples::test {
@@ -24,6 +26,7 @@ namespace app::samples::test {
 inline const char* const kUser = "alice";
 inline const char* const kPassword = "s3cret-pw";
 constexpr int kTimeoutMs = 5000;
+constexpr int kProbePeriodMs = 20;
 
 class SamplePlatform {
  public:
@@ -31,13 +34,14 @@ class SamplePlatform {
     int devices = 3;
     bool dms = false;
     bool ads = false;
-    std::vector<std::string> cmsArgs, adsArgs;
+    std::vector<std::string> cmsArgs, dmsArgs, adsArgs;
   };
   explicit SamplePlatform(const Options& options) {
     std::string servers;
     if (options.dms) {
-      dms = std::make_unique<cms_test::CmsStandIn>(std::vector<std::string>{"--control"},
-                                                   "tools/dms_server/dms_server.py");
+      std::vector<std::string> args = {"--control"};
+      args.insert(args.end(), options.dmsArgs.begin(), options.dmsArgs.end());
+      dms = std::make_unique<cms_test::CmsStandIn>(args, "tools/dms_server/dms_server.py");
       servers += R"("4": [{"Id": "dms1", "TcpListenInfo": "127.0.0.1:)" + std::to_string(dms->port()) + R"("}])";
     }
     if (options.ads) {
@@ -94,6 +98,27 @@ class SamplePlatform {
   // login, after it took the session as logged in, is to clear the server's
   // subscription with an empty scheme, so a request the module handles from
   // then on finds the session.
+  // The device-management server's session is confirmed the same way, and
+  // nothing the module does on a confirmation shows at the stand-in (with
+  // no NVR online). A lens stop of the camera, which moves nothing, is asked
+  // until the module takes it instead of answering that no server is
+  // confirmed: it then reaches the stand-in as one cuCameraOperation. Needs
+  // the tree loaded; false when the module answers anything else, or after
+  // the time-out.
+  bool waitForDeviceServer(const std::string& cameraId) const {
+    VPSDKPtzInfo info{};
+    if (cameraId.size() >= sizeof info.channelId) return false;
+    cameraId.copy(info.channelId, cameraId.size());
+    info.stop = 1;
+    const int handle = liveview::ZUDezuVivozu::sharedInstance().nVPHandle_;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMs);
+    for (;;) {
+      const int result = VPSDK_PtzCameraOperation(handle, &info, kTimeoutMs);
+      if (result != VPSdk::VPSDK_RET_NO_DMS_MODULE) return result == 0;
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(kProbePeriodMs));
+    }
+  }
   bool waitForAlarmServerLogin() const {
     return ads && ads->waitFor([this] { return !ads->linesOf("SetAlarmEnable").empty(); },
                                std::chrono::milliseconds(kTimeoutMs));
