@@ -4,11 +4,13 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "app/foundation/VTFont.h"
 #include "app/liveview/VSHudPrecess.h"
 #include "app/samples/PlaybackManager.h"
 #include "app/samples/ZComBoxView.h"
 #include "kit/foundation/Dispatch.h"
 #include "kit/ui/Application.h"
+#include "kit/ui/GestureRecognizer.h"
 #include "kit/ui/Image.h"
 #include "kit/ui/Window.h"
 
@@ -29,7 +31,6 @@ const char* const kNoRecords = "该时间段内没有录像";
 const char* const kRequesting = "正在请求码流...";
 const char* const kPlayFailed = "播放失败";
 const char* const kLabelPattern = "yyyy-MM-dd HH:mm";
-constexpr double kPopupHideSeconds = 10, kPopupFade = 0.5;
 
 double Scale(double width, double design) { return static_cast<float>(width / design); }
 
@@ -71,8 +72,50 @@ std::shared_ptr<PlayBackView> PlayBackView::initWithFrame(const Rect& frame, Pla
   view->popupBtn_->alpha = 0;
   view->popupBtn_->addTarget(view.get(), &PlayBackView::popupBtnClicked, ControlEvent::TouchUpInside);
   view->addSubview(view->popupBtn_);
+  auto tap = std::make_shared<kit::ui::TapGestureRecognizer>();
+  tap->addTarget(view.get(), &PlayBackView::handlePanGesture);
+  view->addGestureRecognizer(tap);
   return view;
 }
+
+PlayBackView::~PlayBackView() {
+  if (hideTimer_) kit::RunLoop::main().cancel(hideTimer_);
+}
+
+void PlayBackView::handlePanGesture() {
+  if (bPopup_) {
+    showPopupByAlpha(0, true);
+  } else {
+    showPopupByAlpha(1, true);
+    if (hideTimer_) kit::RunLoop::main().cancel(hideTimer_);
+    std::weak_ptr<kit::ui::Responder> weak = weak_from_this();
+    hideTimer_ = kit::RunLoop::main().postAfter(
+        std::chrono::milliseconds(static_cast<int>(kPopupShownSeconds * 1000)), [weak] {
+          if (auto self = std::static_pointer_cast<PlayBackView>(weak.lock())) {
+            self->hideTimer_ = 0;
+            self->hidePopupButton();
+          }
+        });
+  }
+  bPopup_ = !bPopup_;
+}
+
+void PlayBackView::showPopupByAlpha(double alpha, bool animated) {
+  auto button = popupBtn_;
+  if (!animated) {
+    button->alpha = alpha;
+    return;
+  }
+  kit::ui::View::animateWithDuration(kPopupFadeSeconds, [button, alpha] { button->alpha = alpha; });
+}
+
+void PlayBackView::hidePopupButton() {
+  if (!bPopup_) return;
+  showPopupByAlpha(0, true);
+  bPopup_ = false;
+}
+
+void PlayBackView::hidePopMenu(bool hide) { showPopupByAlpha(hide ? 0 : 1, false); }
 
 void PlayBackView::popupBtnClicked() {
   if (delegate_ && delegate_->respondsToPopMenuClicked()) delegate_->playBackViewPopMenuClicked();
@@ -103,15 +146,42 @@ std::shared_ptr<PlayControlBar> PlayControlBar::initWithFrame(const Rect& frame,
   const double sliderX = bar->labelStartTime_->frame().maxX() + 2;
   bar->progressSlider_ = std::make_shared<kit::ui::Slider>(Rect{sliderX, 20 * s, kSliderWidth * s, 31 * s});
   bar->progressSlider_->addTarget(b, &PlayControlBar::sliderValuaChanged, ControlEvent::TouchUpInside);
+  // The thumb moved (a finger, or the played time): the label follows it.
+  bar->progressSlider_->addTarget(b, &PlayControlBar::drawLapsedTime, ControlEvent::ValueChanged);
   bar->progressSlider_->setEnabled(false);
   bar->labelEndTime_ = ClockLabel({bar->progressSlider_->frame().maxX() + 2, 20 * s, 61 * s, 15});
+  bar->labelLapsed_ = std::make_shared<kit::ui::Label>(Rect{});
+  bar->labelLapsed_->textColor = Color::whiteColor();
+  bar->labelLapsed_->backgroundColor = Color::clear();
+  bar->labelLapsed_->font = app::VTFont::systemFontOfSize(kLapsedFontSize);
+  bar->labelLapsed_->textAlignment = kit::ui::TextAlignment::Left;
+  bar->labelLapsed_->adjustsFontSizeToFitWidth = true;
+  bar->labelLapsed_->userInteractionEnabled = false;
   for (const std::shared_ptr<kit::ui::View>& v :
        {std::shared_ptr<kit::ui::View>(bar->btnPlay_), std::shared_ptr<kit::ui::View>(bar->btnPause_),
         std::shared_ptr<kit::ui::View>(bar->btnStop), std::shared_ptr<kit::ui::View>(bar->btnMuteVolume_),
         std::shared_ptr<kit::ui::View>(bar->labelStartTime_), std::shared_ptr<kit::ui::View>(bar->progressSlider_),
-        std::shared_ptr<kit::ui::View>(bar->labelEndTime_)})
+        std::shared_ptr<kit::ui::View>(bar->labelEndTime_), std::shared_ptr<kit::ui::View>(bar->labelLapsed_)})
     bar->addSubview(v);
+  bar->drawLapsedTime();
   return bar;
+}
+
+void PlayControlBar::drawLapsedTime() {
+  // The label's place follows the thumb along the slider's own width (the
+  // design's 393 units, scaled as the slider is), below the slider's top.
+  const Rect slider = progressSlider_->frame();
+  const double s = Scale(frame().size.width, kDesignWidth);
+  const double along = totalTime_ != 0 ? progressSlider_->value() * slider.size.width / totalTime_ : 0;
+  drawLeftAlignedLableInRect({slider.origin.x + along, slider.origin.y + kLapsedBelowSlider * s, kLapsedWidth,
+                              kLapsedHeight});
+}
+
+void PlayControlBar::drawLeftAlignedLableInRect(const Rect& rect) {
+  labelLapsed_->setFrame(rect);
+  // Only a started playback has a time played (a stopped bar keeps its last
+  // one, with the thumb back at 0).
+  labelLapsed_->setText(totalTime_ != 0 && isStarted_ ? formatTimeFromTimeInterval(timeLapsed_) : "");
 }
 
 void PlayControlBar::setBeginTime(kit::WallTime begin, kit::WallTime end) {
@@ -125,15 +195,18 @@ void PlayControlBar::setTimeInterval(double seconds) {
   progressSlider_->minimumValue = 0;
   progressSlider_->maximumValue = seconds;
   progressSlider_->setValue(0);
+  drawLapsedTime();
 }
 
 void PlayControlBar::updatePlayProgress(double p) {
   if (p < 0 || p > totalTime_) p = 0;
   timeLapsed_ = p;
-  if (progressSlider_->isTracking()) return;
-  progressSlider_->setValue(p);
-  labelStartTime_->setText(TimeConvert::stringBeginWithHourFromDate(
-      kit::Dates::fromUnixSeconds(kit::Dates::unixSeconds(beginTime_) + p)));
+  if (!progressSlider_->isTracking()) {
+    progressSlider_->setValue(p);
+    labelStartTime_->setText(TimeConvert::stringBeginWithHourFromDate(
+        kit::Dates::fromUnixSeconds(kit::Dates::unixSeconds(beginTime_) + p)));
+  }
+  drawLapsedTime();
 }
 
 void PlayControlBar::openPlay() {
@@ -143,6 +216,7 @@ void PlayControlBar::openPlay() {
   btnStop->setEnabled(true);
   progressSlider_->setEnabled(true);
   timeLapsed_ = 0;
+  drawLapsedTime();
 }
 
 void PlayControlBar::stopPlay() {
@@ -155,6 +229,7 @@ void PlayControlBar::stopPlay() {
   labelStartTime_->setText(kZeroClock);
   labelEndTime_->setText(kZeroClock);
   progressSlider_->setValue(0);
+  drawLapsedTime();
 }
 
 void PlayControlBar::resetOpenFailed() {
@@ -164,6 +239,7 @@ void PlayControlBar::resetOpenFailed() {
   btnStop->setEnabled(false);
   progressSlider_->setEnabled(false);
   timeLapsed_ = 0;
+  drawLapsedTime();
 }
 
 void PlayControlBar::setMuted(bool muted) {
@@ -179,6 +255,7 @@ void PlayControlBar::seekTime(double d) {
   } else if (timeLapsed_ <= 0) {
     timeLapsed_ = 0;
   }
+  drawLapsedTime();
 }
 
 std::string PlayControlBar::formatFromInt(int value) { return PlaybackManager::formatFromInt(value); }
@@ -228,6 +305,7 @@ void PlayControlBar::sliderValuaChanged() {
   if (isPaused_) onOpenClicked();
   lastSliderValue_ = progressSlider_->value();
   timeLapsed_ = lastSliderValue_;
+  drawLapsedTime();
 }
 
 // ---- PlaybackViewController

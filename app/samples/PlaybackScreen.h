@@ -13,6 +13,7 @@
 #include "app/samples/SampleScene.h"
 #include "kit/foundation/Dates.h"
 #include "kit/foundation/NotificationCenter.h"
+#include "kit/foundation/RunLoop.h"
 #include "kit/foundation/Timer.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/Label.h"
@@ -39,30 +40,51 @@ class PlayControlDelegate {
   virtual void playControlSliderValueChanged(double seconds) {}
 };
 
+// The video area. A tap shows the centre pop-up button (faded in, and out
+// again after kPopupShownSeconds unless a tap hides it first) or hides it.
 class PlayBackView : public kit::ui::View {
  public:
   static constexpr double kDesignWidth = 718, kDesignHeight = 524, kPopupSide = 84;
+  static constexpr double kPopupShownSeconds = 10, kPopupFadeSeconds = 0.5;
   static std::shared_ptr<PlayBackView> initWithFrame(const kit::ui::Rect& frame, PlayBackViewDelagate* delegate);
   explicit PlayBackView(const kit::ui::Rect& frame) : kit::ui::View(frame) {}
+  ~PlayBackView() override;
 
   PlayBackViewDelagate* delegate_ = nullptr;  // the screen, which owns this view
   std::shared_ptr<app::liveview::VSVideoWnd> videoWnd_;
   std::shared_ptr<kit::ui::Button> popupBtn_;
-  bool bPopup_ = false;
+  bool bPopup_ = false;  // the pop-up button is meant to be visible
 
   const std::shared_ptr<app::liveview::VSVideoWnd>& videoWnd() const { return videoWnd_; }
+  // The tap on the view.
+  void handlePanGesture();
+  void showPopupByAlpha(double alpha, bool animated);
+  void hidePopupButton();
+  // Alpha 0 (hide) or 1 at once.
+  void hidePopMenu(bool hide);
   void popupBtnClicked();
+
+ private:
+  // The pending hide of a shown button; a later show replaces it, so a
+  // button shown again stays its full time.
+  kit::TimerId hideTimer_ = 0;
 };
 
+// The control bar. Under the slider's thumb it shows the time played so far
+// (the elapsed-time label), following the thumb as it moves.
 class PlayControlBar : public kit::ui::View {
  public:
   static constexpr double kDesignWidth = 720, kDesignHeight = 75, kSliderWidth = 393;
+  // The elapsed-time label: its size, how far below the slider's top it sits
+  // (in design units) and its type size.
+  static constexpr double kLapsedWidth = 30, kLapsedHeight = 20, kLapsedBelowSlider = 25, kLapsedFontSize = 13;
   static std::shared_ptr<PlayControlBar> initWithFrame(const kit::ui::Rect& frame, PlayControlDelegate* delegate);
   explicit PlayControlBar(const kit::ui::Rect& frame) : kit::ui::View(frame) {}
 
   std::shared_ptr<kit::ui::Button> btnPlay_, btnPause_, btnStop, btnMuteVolume_;
   std::shared_ptr<kit::ui::Label> labelStartTime_, labelEndTime_;
   std::shared_ptr<kit::ui::Slider> progressSlider_;
+  std::shared_ptr<kit::ui::Label> labelLapsed_;  // the elapsed time under the thumb
   bool isStarted_ = false, isPaused_ = false, isMuted_ = false;
   double totalTime_ = 0, lastSliderValue_ = 0, timeLapsed_ = 0;
   PlayControlDelegate* delegate_ = nullptr;  // the screen, which owns this bar
@@ -80,6 +102,11 @@ class PlayControlBar : public kit::ui::View {
   void seekTime(double seconds);
   static std::string formatFromInt(int value);
   static std::string formatTimeFromTimeInterval(double seconds);
+  // The drawing step: the elapsed-time label under the thumb (no text while
+  // the length is 0 or the playback is not started), after every change of
+  // the slider, the played time or the bar's state.
+  void drawLapsedTime();
+  void drawLeftAlignedLableInRect(const kit::ui::Rect& rect);
 
   void onOpenClicked();
   void onPauseClicked();

@@ -395,6 +395,96 @@ TEST_F(PlaybackTest, MuteFlipsTheButtonAndLeavesTheSoundOn) {
   ASSERT_TRUE(driver.tap(bar.btnStop));
 }
 
+// A tap on the playing video, away from the button, shows the centre
+// pop-up button (a 0.5 s fade) for 10 s of the clock; a tap while it shows
+// hides it; shown again, it stays its whole 10 s, whatever the first
+// showing had left pending.
+TEST_F(PlaybackTest, ATapOnTheVideoShowsThePopUpButtonForItsTime) {
+  ASSERT_NO_FATAL_FAILURE(playFirstFile());
+  auto& area = *screen->playbackView_;
+  auto& button = *area.popupBtn_;
+  const kit::ui::Point corner = area.convertPointTo({20, 20}, nullptr);
+  auto tapVideo = [&] {
+    window->sendTap(corner);
+    driver.runPending();
+  };
+  EXPECT_EQ(0, button.alpha);
+  tapVideo();
+  EXPECT_TRUE(area.bPopup_);
+  driver.advance(PlayBackView::kPopupFadeSeconds);
+  EXPECT_EQ(1, button.alpha);
+  const auto shot = std::filesystem::path(VT_BINARY_DIR) / "screenshots" / "samples_playback_popup.png";
+  EXPECT_TRUE(kit::render::Renderer::saveScreenshot(*window, shot.string()));
+  driver.advance(PlayBackView::kPopupShownSeconds - 1);
+  EXPECT_EQ(1, button.alpha) << "shown for its time";
+  driver.advance(1);
+  driver.finishAnimations();
+  EXPECT_EQ(0, button.alpha) << "gone after its time";
+  EXPECT_FALSE(area.bPopup_);
+
+  tapVideo();  // shown
+  driver.advance(2);
+  tapVideo();  // hidden by the user
+  driver.finishAnimations();
+  EXPECT_EQ(0, button.alpha);
+  EXPECT_FALSE(area.bPopup_);
+  driver.advance(2);
+  tapVideo();  // shown again, 4 s after the first showing
+  driver.advance(PlayBackView::kPopupShownSeconds - 1);
+  driver.finishAnimations();
+  EXPECT_EQ(1, button.alpha) << "the first showing's hide does not cut the second one short";
+  EXPECT_TRUE(area.bPopup_);
+  driver.advance(1);
+  driver.finishAnimations();
+  EXPECT_EQ(0, button.alpha);
+
+  area.hidePopMenu(false);
+  EXPECT_EQ(1, button.alpha) << "at once";
+  area.hidePopMenu(true);
+  EXPECT_EQ(0, button.alpha);
+  ASSERT_TRUE(driver.tap(screen->controlBar_->btnStop));
+}
+
+// Under the slider's thumb the bar shows the time played, in the clock text
+// of a time interval, following the thumb: held by a finger it moves with
+// the thumb and still tells the time played; let go, it tells the dragged
+// position, until the timer's next step puts the platform's played time
+// back. No text while the length is unknown or after a stop.
+TEST_F(PlaybackTest, TheElapsedTimeFollowsTheThumb) {
+  auto& bar = *screen->controlBar_;
+  EXPECT_EQ("", bar.labelLapsed_->text()) << "no length yet";
+  ASSERT_NO_FATAL_FAILURE(playFirstFile());
+  ASSERT_EQ(60, bar.totalTime_);
+  const kit::ui::Rect slider = bar.progressSlider_->frame();
+  const double below = PlayControlBar::kLapsedBelowSlider * slider.size.width / PlayControlBar::kSliderWidth;
+  auto expectUnderThumb = [&](const std::string& where) {
+    const kit::ui::Rect label = bar.labelLapsed_->frame();
+    EXPECT_NEAR(slider.origin.x + bar.progressSlider_->value() / 60 * slider.size.width, label.origin.x, 0.01)
+        << where;
+    EXPECT_NEAR(slider.origin.y + below, label.origin.y, 0.01) << where;
+    EXPECT_EQ(PlayControlBar::kLapsedWidth, label.size.width) << where;
+    EXPECT_EQ(PlayControlBar::kLapsedHeight, label.size.height) << where;
+    EXPECT_EQ(PlayControlBar::formatTimeFromTimeInterval(bar.timeLapsed()), bar.labelLapsed_->text()) << where;
+  };
+  driver.advance(PlaybackViewController::kTimerSeconds);
+  expectUnderThumb("the timer's step");
+  const double played = bar.timeLapsed();
+  Drag(*bar.progressSlider_, 45, [&] {
+    expectUnderThumb("held at 45");
+    EXPECT_EQ(played, bar.timeLapsed());
+  });
+  EXPECT_EQ("00:00:45", bar.labelLapsed_->text());
+  expectUnderThumb("let go at 45");
+  EXPECT_NEAR(slider.origin.x + 0.75 * slider.size.width, bar.labelLapsed_->frame().origin.x, 0.01);
+  const auto shot = std::filesystem::path(VT_BINARY_DIR) / "screenshots" / "samples_playback_elapsed.png";
+  EXPECT_TRUE(kit::render::Renderer::saveScreenshot(*window, shot.string()));
+  driver.advance(PlaybackViewController::kTimerSeconds);
+  expectUnderThumb("the next step");
+  ASSERT_TRUE(driver.tap(bar.btnStop));
+  EXPECT_EQ("", bar.labelLapsed_->text()) << "stopped: nothing played";
+  EXPECT_NEAR(slider.origin.x, bar.labelLapsed_->frame().origin.x, 0.01);
+}
+
 // The media stand-in sends the whole file the moment it accepts the
 // playback, its first key picture at once: the port plays before the platform
 // is asked for the stream, so none of it is lost and every picture is drawn.
