@@ -3,7 +3,8 @@
 // camera live from the media stand-in (four solid quadrants made by ffmpeg):
 // the drawn window shows each quadrant's colour as ffmpeg decodes it; a
 // snapshot writes a JPEG that ImageMagick's identify reads, named by the
-// clock only; pause and resume flip the title. And the talk with the same
+// clock only; pause holds the picture still and resume moves it again, the
+// title flipping with them. And the talk with the same
 // camera: its outgoing audio, and the device's audio reaching the speaker.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -45,7 +46,12 @@ constexpr int kWidth = 352, kHeight = 288;
 // Each channel of a sampled quadrant within this of what ffmpeg decodes.
 constexpr int kTolerance = 16;
 
-// Four solid quadrants, a key frame every five pictures.
+// The moving test pattern in the top-left corner, away from the quadrants' middles.
+constexpr int kCornerSide = 64;
+
+// Four solid quadrants with ffmpeg's moving test pattern in the top-left
+// corner (so that the picture changes with every frame), a key frame every
+// five pictures.
 std::string MakeQuadrantClip() {
   const std::string stem = transit_test::TempPath("samples_quadrants");
   unlink(stem.c_str());  // only its unique name is wanted
@@ -54,8 +60,11 @@ std::string MakeQuadrantClip() {
   std::vector<std::string> argv = {"ffmpeg", "-hide_banner", "-loglevel", "error"};
   for (const char* colour : {"red", "green", "blue", "yellow"})
     argv.insert(argv.end(), {"-f", "lavfi", "-i", std::string("color=c=") + colour + ":" + half});
-  argv.insert(argv.end(), {"-filter_complex", "[0][1][2][3]xstack=inputs=4:layout=0_0|w0_0|0_h0|w0_h0", "-t", "4",
-                           "-c:v", "libx264", "-bf", "0", "-g", "5", "-pix_fmt", "yuv420p", "-f", "h264", "-y", path});
+  const std::string corner = std::to_string(kCornerSide);
+  argv.insert(argv.end(), {"-f", "lavfi", "-i", "testsrc=s=" + corner + "x" + corner + ":r=25"});
+  argv.insert(argv.end(), {"-filter_complex", "[0][1][2][3]xstack=inputs=4:layout=0_0|w0_0|0_h0|w0_h0[q];[q][4]overlay=0:0",
+                           "-t", "4", "-c:v", "libx264", "-bf", "0", "-g", "5", "-pix_fmt", "yuv420p", "-f", "h264",
+                           "-y", path});
   return transit_test::RunCommand(argv) == 0 ? path : "";
 }
 
@@ -211,15 +220,25 @@ TEST_F(SamplePreviewTest, ACameraChosenInTheListPlaysItsQuadrantsLive) {
   EXPECT_EQ(0, identified);
   EXPECT_EQ("JPEG", format);
 
-  // Pause and resume by the title.
+  // Pause and resume by the title, with the stream open. Playing, the
+  // corner's pattern moves; paused, the port keeps drawing its last picture
+  // again (ten times here) and the picture no longer changes; resumed, it
+  // moves again.
   std::shared_ptr<kit::ui::Button> pause;
   for (const auto& v : preview->view()->subviews())
     if (auto b = std::dynamic_pointer_cast<kit::ui::Button>(v); b && b->currentTitle() == "Pause") pause = b;
   ASSERT_TRUE(pause);
+  const auto playing = sink->frameBuffer();
+  ASSERT_TRUE(until([&] { return sink->frameBuffer() != playing; })) << "the picture moves while playing";
   preview->onBtnPause(pause.get());
   EXPECT_EQ("Resume", pause->currentTitle());
+  const auto paused = sink->frameBuffer();
+  const uint64_t drawnAtPause = sink->frameCount();
+  ASSERT_TRUE(until([&] { return sink->frameCount() >= drawnAtPause + 10; })) << "a paused port redraws its picture";
+  EXPECT_TRUE(sink->frameBuffer() == paused) << "the picture changed while paused";
   preview->onBtnPause(pause.get());
   EXPECT_EQ("Pause", pause->currentTitle());
+  ASSERT_TRUE(until([&] { return sink->frameBuffer() != paused; })) << "resumed, the picture moves again";
 }
 
 }  // namespace
