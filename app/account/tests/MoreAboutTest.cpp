@@ -74,6 +74,10 @@ TEST_F(MoreAboutTest, TheAboutPageShowsTheVersionAndItsWeiboFeedbackPostsTheTopi
   const std::string text = "#Vantiro意见反馈##Vantiro|分时出租#" + kSite;
   EXPECT_EQ(editor->shareContentTextView->text(), text);
   kit::services::SocialShare::shared().reset();
+  // The keys the launch gives the sharing kit from the settings: without them
+  // the post is refused as not configured.
+  kit::services::SocialShare::shared().setAppKey("share-key");
+  kit::services::SocialShare::shared().openNewSinaSSO("1234567", "weibo-secret", "http://redirect/");
   ASSERT_TRUE(driver.tap(editor->shareButton)) << tree();
   driver.runPending();
   const auto& posted = kit::services::SocialShare::shared().posted;
@@ -82,6 +86,7 @@ TEST_F(MoreAboutTest, TheAboutPageShowsTheVersionAndItsWeiboFeedbackPostsTheTopi
   EXPECT_EQ(posted[0].content.text, text);
   ASSERT_TRUE(posted[0].content.image);
   EXPECT_EQ(posted[0].content.image->name(), "weibo_link");
+  kit::services::SocialShare::shared().reset();
 }
 
 }  // namespace

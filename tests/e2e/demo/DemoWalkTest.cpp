@@ -102,12 +102,15 @@ TEST_F(DemoWalkTest, HomeStoresCoursesTeachersMapAndASecondLaunch) {
   driver.finishAnimations();
   EXPECT_TRUE(topOf<app::VTHomeViewController>(kHomeTab)) << tree();
 
-  // Three courses from the course tab, each opening its own detail.
+  // The course tab lists the courses of the store the home chose (the nearest),
+  // each opening its own detail.
   selectTab(kCourseTab);
   auto courses = waitForTop<app::VTCourseMainViewController>(kCourseTab, "the course tab");
   ASSERT_TRUE(courses);
-  ASSERT_TRUE(waitFor([&] { return courses->courseArray.size() >= 3; }, "the courses"));
-  for (long row = 0; row < 3; ++row) {
+  ASSERT_TRUE(waitFor([&] { return !courses->courseArray.empty(); }, "the courses"));
+  for (const auto& course : courses->courseArray)
+    EXPECT_EQ(course.school_name, home->storeListArray.front()->name) << course.courseId;
+  for (long row = 0; row < std::min<long>(3, static_cast<long>(courses->courseArray.size())); ++row) {
     const auto listed = courses->courseArray[static_cast<size_t>(row)];
     courses->didSelectRowAtIndexPath(courses->mainTableView.get(), kit::ui::IndexPath::indexPathForRow(row, 1));
     driver.finishAnimations();
