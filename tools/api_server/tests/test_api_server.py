@@ -283,6 +283,14 @@ class OrdersActionsTest(unittest.TestCase):
         self.assertEqual(self.post(action="order_detail", uid="88", oid="7101")["code"], "0")
         self.assertEqual(self.post(action="order_cancel", uid="88", oid="7101")["code"], "0")
 
+    def test_room_pictures_are_addresses_of_this_server(self):
+        for order in self.post(action="order_list", uid="88", status="0", limit="0,5")["data"]:
+            for room in order["order2"]:
+                root = "http://127.0.0.1:%d/" % self.s.port
+                self.assertTrue(room["pic_url"].startswith(root), room["pic_url"])
+                status, _, _ = self.s.request("GET", "/" + room["pic_url"][len(root):])
+                self.assertEqual(status, 200, room["pic_url"])
+
     def test_closes_deletes_and_refunds_show_in_later_replies(self):
         self.assertEqual(self.post(action="order_cancel", uid=self.USER, oid="7103")["code"], "0")
         self.assertEqual(self.post(action="order_cancel", uid=self.USER, oid="7101")["code"], "1")
