@@ -85,6 +85,7 @@ void VTCompanyViewController::viewDidLoad() {
   view()->addSubview(passBakView);
   passFiled = make<TextField>(Rect(20, 0, passBakView->frame().width() - 40, kBoxHeight));
   passFiled->placeholder = "请输入视频密码";
+  passFiled->keyboardType = KeyboardType::NumberPad;  // the video password is digits
   passFiled->delegate = this;
   passBakView->addSubview(passFiled);
 

@@ -27,6 +27,8 @@
 #include "kit/render/ScreenKeyboard.h"
 #include "kit/ui/Keyboard.h"
 #include "kit/ui/Screen.h"
+#include "kit/ui/TextField.h"
+#include "kit/ui/TextView.h"
 #include "kit/ui/Window.h"
 
 namespace kit::render {
@@ -134,6 +136,14 @@ class DesktopHost::Surface : public QRasterWindow {
     p.drawImage(QPointF(0, 0), image);
   }
 
+  // The keyboard the focused field asks for.
+  kit::ui::KeyboardType focusedKeyboardType() const {
+    kit::ui::View* v = router_.focusedView();
+    if (auto* field = dynamic_cast<kit::ui::TextField*>(v)) return field->keyboardType;
+    if (auto* text = dynamic_cast<kit::ui::TextView*>(v)) return text->keyboardType;
+    return kit::ui::KeyboardType::Default;
+  }
+
   // The tree drawn at the window's device pixel ratio, so text is as sharp as
   // the screen allows; the phone's keyboard covers the bottom while a field has
   // the focus (screens lay themselves out around it).
@@ -145,7 +155,7 @@ class DesktopHost::Surface : public QRasterWindow {
       QPainter p(&image);
       p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
       p.scale(scale, scale);
-      ScreenKeyboard::draw(p, Keyboard::frame());
+      ScreenKeyboard::draw(p, Keyboard::frame(), focusedKeyboardType());
     }
     image.setDevicePixelRatio(ratio);
     return image;
@@ -184,7 +194,8 @@ class DesktopHost::Surface : public QRasterWindow {
     // Presses on the keyboard's area type its keys.
     if (Keyboard::isVisible() && Keyboard::frame().contains(at)) {
       Rect k = Keyboard::frame();
-      if (auto key = ScreenKeyboard::keyAt(k.size, {at.x - k.x(), at.y - k.y()})) pressKey(*key);
+      if (auto key = ScreenKeyboard::keyAt(k.size, {at.x - k.x(), at.y - k.y()}, focusedKeyboardType()))
+        pressKey(*key);
       return;
     }
     if (e->button() == Qt::LeftButton) router_.pointerDown(at);

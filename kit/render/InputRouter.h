@@ -62,10 +62,11 @@ class InputRouter {
   // (window points).
   bool textInputFocused() const;
   kit::ui::Rect focusedRect() const;
+  // The text field or text view with the keyboard focus, or nullptr.
+  kit::ui::View* focusedView() const;
 
  private:
   std::shared_ptr<kit::ui::ScrollView> scrollViewAt(kit::ui::Point p, kit::ui::Point direction) const;
-  kit::ui::View* focusedView() const;
 
   kit::ui::Window* window_;  // owned by the host; outlives us
   std::optional<kit::ui::Point> down_;

@@ -22,7 +22,35 @@ constexpr double kColumns = 10;     // keys across the widest row
 constexpr double kWideKeys = 1.5;   // backspace and return, in key widths
 }  // namespace
 
-std::vector<ScreenKey> ScreenKeyboard::layout(Size area) {
+namespace {
+
+// The digit pad: three columns of four rows, the bottom row's left key the
+// decimal point, the phone's "+", or nothing.
+constexpr int kPadRows = 4, kPadColumns = 3;
+const char* const kPadKeys[] = {"1", "2", "3", "4", "5", "6", "7", "8", "9"};
+
+std::vector<ScreenKey> digitPad(Size area, const std::string& extraKey) {
+  std::vector<ScreenKey> keys;
+  const double rowHeight = area.height / kPadRows, keyWidth = area.width / kPadColumns;
+  auto add = [&](ScreenKey::Kind kind, std::string label, int column, int row) {
+    Rect f(column * keyWidth + ScreenKeyboard::kGap / 2, row * rowHeight + ScreenKeyboard::kGap / 2,
+           keyWidth - ScreenKeyboard::kGap, rowHeight - ScreenKeyboard::kGap);
+    keys.push_back({kind, std::move(label), f});
+  };
+  for (int i = 0; i < 9; ++i) add(ScreenKey::Kind::Text, kPadKeys[i], i % kPadColumns, i / kPadColumns);
+  if (!extraKey.empty()) add(ScreenKey::Kind::Text, extraKey, 0, 3);
+  add(ScreenKey::Kind::Text, "0", 1, 3);
+  add(ScreenKey::Kind::Backspace, "\xE2\x8C\xAB", 2, 3);  // "⌫"
+  return keys;
+}
+
+}  // namespace
+
+std::vector<ScreenKey> ScreenKeyboard::layout(Size area, kit::ui::KeyboardType type) {
+  using kit::ui::KeyboardType;
+  if (type == KeyboardType::NumberPad) return digitPad(area, "");
+  if (type == KeyboardType::DecimalPad) return digitPad(area, ".");
+  if (type == KeyboardType::PhonePad) return digitPad(area, "+");
   std::vector<ScreenKey> keys;
   const double rowHeight = area.height / kRowCount;
   const double keyWidth = area.width / kColumns;
@@ -46,19 +74,19 @@ std::vector<ScreenKey> ScreenKeyboard::layout(Size area) {
   return keys;
 }
 
-std::optional<ScreenKey> ScreenKeyboard::keyAt(Size area, Point p) {
-  for (const auto& key : layout(area))
+std::optional<ScreenKey> ScreenKeyboard::keyAt(Size area, Point p, kit::ui::KeyboardType type) {
+  for (const auto& key : layout(area, type))
     if (key.frame.contains(p)) return key;
   return std::nullopt;
 }
 
-void ScreenKeyboard::draw(QPainter& p, const Rect& area) {
+void ScreenKeyboard::draw(QPainter& p, const Rect& area, kit::ui::KeyboardType type) {
   p.save();
   p.translate(area.x(), area.y());
   p.fillRect(QRectF(0, 0, area.width(), area.height()), kBackground);
   const auto& face = FontBook::shared().face(kit::ui::Font::systemFontOfSize(kKeyFontSize));
   p.setFont(face.font);
-  for (const auto& key : layout(area.size)) {
+  for (const auto& key : layout(area.size, type)) {
     QRectF r(key.frame.x(), key.frame.y(), key.frame.width(), key.frame.height());
     QPainterPath path;
     path.addRoundedRect(r, kKeyRadius, kKeyRadius);

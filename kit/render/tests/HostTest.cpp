@@ -11,6 +11,7 @@
 
 #include "kit/render/DesktopHost.h"
 #include "kit/render/InputRouter.h"
+#include "kit/render/ScreenKeyboard.h"
 #include "kit/render/tests/RenderTestSupport.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/Keyboard.h"
@@ -216,6 +217,55 @@ TEST_F(HostTest, QtEventsOfTheDesktopWindowDriveTheTree) {
   mouse(QEvent::MouseButtonPress, {140, 1244});
   mouse(QEvent::MouseButtonRelease, {140, 1244});
   EXPECT_EQ(taps, 2) << "once it is down the button takes the click";
+}
+
+// The keyboard a field asks for: the digit pad for number, decimal and phone
+// pads (no letters to type into a password of digits), letters otherwise.
+TEST_F(HostTest, NumberFieldsGetTheDigitPad) {
+  const Size area{375, Keyboard::kHeight};
+  const struct {
+    KeyboardType type;
+    const char* extra;  // the key left of 0; "" for none
+    bool letters;
+  } cases[] = {{KeyboardType::NumberPad, "", false},
+               {KeyboardType::DecimalPad, ".", false},
+               {KeyboardType::PhonePad, "+", false},
+               {KeyboardType::Default, "", true},
+               {KeyboardType::EmailAddress, "", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.type));
+    std::string typed;
+    bool backspace = false;
+    for (const auto& key : ScreenKeyboard::layout(area, c.type)) {
+      if (key.kind == ScreenKey::Kind::Text) typed += key.label;
+      backspace = backspace || key.kind == ScreenKey::Kind::Backspace;
+      EXPECT_TRUE(Rect(0, 0, area.width, area.height).contains(key.frame.center())) << key.label;
+    }
+    EXPECT_TRUE(backspace);
+    for (char d = '0'; d <= '9'; ++d) EXPECT_NE(typed.find(d), std::string::npos) << d;
+    EXPECT_EQ(typed.find('q') != std::string::npos, c.letters);
+    if (!c.letters) EXPECT_EQ(typed, std::string("123456789") + c.extra + "0");
+  }
+  // A click at the middle of the pad types its 5.
+  auto five = ScreenKeyboard::keyAt(area, {area.width / 2, area.height * 1.5 / 4}, KeyboardType::NumberPad);
+  ASSERT_TRUE(five);
+  EXPECT_EQ(five->label, "5");
+
+  // Through the window: a number field's keyboard types digits where letters were.
+  HostOptions options;
+  options.zoom = 2;
+  DesktopHost host(window, options);
+  auto* w = static_cast<QWindow*>(host.nativeWindow());
+  field->keyboardType = KeyboardType::NumberPad;
+  ASSERT_TRUE(field->becomeFirstResponder());
+  const Rect k = Keyboard::frame();
+  const QPointF at((k.x() + k.width() / 2) * 2, (k.y() + k.height() * 1.5 / 4) * 2);
+  for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton,
+                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &e);
+  }
+  EXPECT_EQ(field->text(), "5");
 }
 
 TEST_F(HostTest, ScreenshotRunWritesTheWindowAndEnds) {
