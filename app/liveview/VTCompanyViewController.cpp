@@ -211,10 +211,19 @@ void VTCompanyViewController::sendPassword(const std::string& password) {
 void VTCompanyViewController::onlineWatchReply(const std::string& password, const kit::Value& reply) {
   const std::string code = reply["code"].textOr("");
   const VTPlayModel model = VTPlayModel::fromJson(reply["data"][0]);
+  // A right password ends the count of wrong ones: coming back shows no error under it.
+  if (code == "1" || code == "20018" || code == "20020") rightPassword();
   if (code == "1") return testLogin(password, model);
   if (code == "20018") return openStatus(VTCompanyApproveViewController::kNotStarted, password, model);
   if (code == "20020") return openStatus(VTCompanyApproveViewController::kEnded, password, model);
   wrongPassword();
+}
+
+void VTCompanyViewController::rightPassword() {
+  tipsLabel->setText("");
+  passwordTime = 1;
+  forget(kPasswordTimeKey);
+  forget(kTimeDateKey);
 }
 
 void VTCompanyViewController::wrongPassword() {

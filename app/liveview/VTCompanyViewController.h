@@ -75,6 +75,7 @@ class VTCompanyViewController : public VTBaseViewController, public kit::ui::Tex
   void sendPassword(const std::string& password);
   void onlineWatchReply(const std::string& password, const kit::Value& reply);
   void testLogin(const std::string& password, const VTPlayModel& model);
+  void rightPassword();
   void wrongPassword();
   void openStatus(const std::string& state, const std::string& password, const VTPlayModel& model);
   void openLiveView(const std::string& password, const VTPlayModel& model);

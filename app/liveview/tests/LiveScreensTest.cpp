@@ -175,6 +175,29 @@ TEST_F(LiveScreensTest, FiveWrongAnswersLockForADayEvenAcrossARelaunch) {
   EXPECT_EQ(screen->tipsLabel->text(), "密码错误，你还有4次输入机会");
 }
 
+// A wrong answer, then the right one: coming back to the entry shows no error
+// under the right password, and the count of wrong answers starts again.
+TEST_F(LiveScreensTest, ARightPasswordClearsTheWrongPasswordTip) {
+  for (const std::string right : {"1", "20018", "20020"}) {
+    SCOPED_TRACE(right);
+    server.reply("/api_v6/classroom_api.php", "online_watch", watchReply("0"));
+    auto screen = entry();
+    confirm(*screen, "11111");
+    ASSERT_EQ(screen->tipsLabel->text(), "密码错误，你还有4次输入机会");
+    server.reply("/api_v6/classroom_api.php", "online_watch", watchReply(right));
+    confirm(*screen);
+    ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return top<VTCompanyViewController>() != screen.get(); }, 20s))
+        << tree();
+    EXPECT_EQ(screen->tipsLabel->text(), "");
+    nav->popViewControllerAnimated(false);
+    driver.finishAnimations();
+    EXPECT_EQ(screen->tipsLabel->text(), "") << "back at the entry: no error under the right password";
+    EXPECT_FALSE(VTTools::oobjectForkey(VTCompanyViewController::kPasswordTimeKey).has_value());
+    kit::ui::AlertView::dismissAllWithoutReport();
+    nav.reset();
+  }
+}
+
 TEST_F(LiveScreensTest, TheConfirmButtonWantsFiveCharacters) {
   auto screen = entry();
   EXPECT_EQ(screen->sureBtn->currentTitle(), "确  定");
