@@ -355,10 +355,17 @@ TEST_F(LiveViewScreenTest, TeachersFiveRowsLikesCappedAndTheLoginGate) {
 
 TEST_F(LiveViewScreenTest, ALikeFlipsTheRowAndATapBeforeTheListIsIgnored) {
   VTTools::setSingletonObject(kit::Value("20001"), keys::VTUID);
-  server.rule(kit::Value::object({{"path", "/api_v6/teacher_api.php"}, {"action", "teacher_list"}, {"mode", "delay"},
-                                  {"delay_ms", 800}, {"times", 1}}));
-  server.reply("/api_v6/teacher_api.php", "teacher_list", teachers(5, "12", true));
+  // The list is held back (one rule: a reply after a delay) long enough for the
+  // tap to come first on a busy machine.
+  server.rule(kit::Value::object({{"path", "/api_v6/teacher_api.php"},
+                                  {"action", "teacher_list"},
+                                  {"mode", "status"},
+                                  {"status", 200},
+                                  {"body", teachers(5, "12", true)},
+                                  {"delay_ms", 3000},
+                                  {"times", 1}}));
   auto screen = liveView();
+  ASSERT_TRUE(screen->praiseNumArr.empty()) << "the list came before the tap";
   screen->dianzhan("500", "", 0);  // before the list arrived
   EXPECT_TRUE(sent("interest_teacher").empty());
   ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return screen->praiseNumArr.size() == 5; }, 20s));
