@@ -306,12 +306,11 @@ void VTCompanyDetailViewController::fullscreenButtonClick() {
           schoolnameLabel->hidden = true;
         },
         [weak](bool) {
-          kit::RunLoop::main().postAfter(seconds(kBarsSeconds), [weak] {
-            if (auto self = weak.lock()) self->hideTopViewAndBottomViewInThreeSeconds();
-          });
+          if (auto self = weak.lock()) self->scheduleBarsHide();
         });
     return;
   }
+  ++barsHideGeneration_;  // a hide still pending for the full screen has nothing to hide
   View::animateWithDuration(kFullScreenAnimation, [&] {
     for (View* v : {static_cast<View*>(placeholderView.get()), static_cast<View*>(VideoWnd.get())}) {
       v->setTransform(AffineTransform::identity());
@@ -337,9 +336,17 @@ void VTCompanyDetailViewController::backButtonClick() {
 
 void VTCompanyDetailViewController::windowButtonClick() {
   showTopViewAndBottomViewInThreeSeconds();
+  scheduleBarsHide();
+}
+
+void VTCompanyDetailViewController::scheduleBarsHide() {
+  // Only the newest hide runs: the bars stay their full time after the last
+  // tap instead of going with the timer of an earlier one.
+  const uint64_t generation = ++barsHideGeneration_;
   std::weak_ptr<VTCompanyDetailViewController> weak = sharedAs<VTCompanyDetailViewController>();
-  kit::RunLoop::main().postAfter(seconds(kBarsSeconds), [weak] {
-    if (auto self = weak.lock()) self->hideTopViewAndBottomViewInThreeSeconds();
+  kit::RunLoop::main().postAfter(seconds(kBarsSeconds), [weak, generation] {
+    auto self = weak.lock();
+    if (self && self->barsHideGeneration_ == generation) self->hideTopViewAndBottomViewInThreeSeconds();
   });
 }
 

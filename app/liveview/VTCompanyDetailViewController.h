@@ -148,6 +148,9 @@ class VTCompanyDetailViewController : public VTBaseViewController,
 
  private:
   bool isFullScreen() const { return fullscreenButton && fullscreenButton->selected(); }
+  // Hides the bars kBarsSeconds from now, unless a later call does.
+  void scheduleBarsHide();
+  uint64_t barsHideGeneration_ = 0;
   void play();
   void stop();
   void setPlaying(bool playing);

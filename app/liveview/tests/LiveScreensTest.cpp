@@ -6,6 +6,9 @@
 // of reach here (the live view's own road is the end-to-end test's).
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,8 +23,10 @@
 #include "app/liveview/VTCompanyViewController.h"
 #include "app/liveview/ZUDezuVivozu.h"
 #include "kit/device/MessageComposer.h"
+#include "kit/render/Fonts.h"
 #include "kit/render/Gui.h"
 #include "kit/render/Pictures.h"
+#include "kit/render/Renderer.h"
 #include "kit/services/SocialShare.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/ImageEditor.h"
@@ -424,6 +429,76 @@ TEST(VSPubfunPictures, AThumbnailDrawsThePictureLowerAndTheMarkOnTop) {
   kit::ui::ImageEditor::install(nullptr);
   kit::ui::ImageCatalog::shared().reset();
   pictures.forgetAll();
+}
+
+}  // namespace
+}  // namespace app::liveview
+
+namespace app::liveview {
+namespace {
+
+// In full screen each control of the bars answers a tap at the middle of its
+// picture as drawn (white on the dark bars), and the bars stay their three
+// seconds after the last tap on the video.
+TEST_F(LiveViewScreenTest, FullScreenControlsAnswerOnTheirPicturesAndTheBarsStayAfterTheLastTap) {
+  kit::render::ensureGui();
+  kit::render::installTextMeasurer();
+  kit::render::Pictures::shared().setAssetsFolder(std::filesystem::path(VT_SOURCE_DIR) / "assets");
+  kit::render::Pictures::shared().installCatalog();
+  auto screen = liveView();
+  driver.advance(5);  // the failed login's tip fades
+  driver.finishAnimations();
+  screen->fullscreenButtonClick();
+  driver.finishAnimations();
+
+  // The middle of the white picture drawn within the control's own area, in window points.
+  auto pictureCentre = [&](kit::ui::View& control) -> std::optional<kit::ui::Point> {
+    const QImage shot = kit::render::Renderer::render(*window, 1, Qt::black);
+    const kit::ui::Rect area = control.convertRectTo(control.bounds(), nullptr);
+    double sx = 0, sy = 0;
+    int n = 0;
+    for (int y = static_cast<int>(area.minY()); y < static_cast<int>(area.maxY()); ++y)
+      for (int x = static_cast<int>(area.minX()); x < static_cast<int>(area.maxX()); ++x) {
+        if (x < 0 || y < 0 || x >= shot.width() || y >= shot.height()) continue;
+        const QColor c = shot.pixelColor(x, y);
+        if (c.red() > 200 && c.green() > 200 && c.blue() > 200) sx += x, sy += y, ++n;
+      }
+    if (n == 0) return std::nullopt;
+    return kit::ui::Point{sx / n + 0.5, sy / n + 0.5};
+  };
+  const struct {
+    const char* name;
+    kit::ui::Button* control;
+    std::function<bool()> answered;
+  } controls[] = {
+      {"pause", screen->playButton.get(), [&] { return !screen->playButton->selected(); }},
+      {"exit", screen->fullscreenButton.get(), [&] { return !screen->fullscreenButton->selected(); }},
+  };
+  for (const auto& c : controls) {
+    SCOPED_TRACE(c.name);
+    if (!screen->fullscreenButton->selected()) {
+      screen->fullscreenButtonClick();
+      driver.finishAnimations();
+    }
+    const auto at = pictureCentre(*c.control);
+    ASSERT_TRUE(at) << "the control's picture is drawn within its area\n" << tree();
+    window->sendTap(*at);
+    driver.finishAnimations();
+    EXPECT_TRUE(c.answered()) << "a tap at (" << at->x << ", " << at->y << ")";
+  }
+
+  // The bars: entered at 0 s, a tap on the video at 2.5 s keeps them until 5.5 s.
+  if (!screen->fullscreenButton->selected()) screen->fullscreenButtonClick();
+  driver.finishAnimations();
+  driver.advance(2.5);
+  screen->windowButtonClick();
+  driver.finishAnimations();
+  driver.advance(1.0);
+  driver.finishAnimations();
+  EXPECT_FALSE(screen->bottomView->hidden) << "the earlier timer does not take the bars away";
+  driver.advance(2.5);
+  driver.finishAnimations();
+  EXPECT_TRUE(screen->bottomView->hidden);
 }
 
 }  // namespace
