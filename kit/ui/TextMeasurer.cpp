@@ -10,6 +10,17 @@ std::shared_ptr<TextMeasurer>& installed() {
   return m;
 }
 constexpr double kWidthTolerance = 1e-9;  // widths that equal the limit still fit
+
+// The phone's line breaking keeps closing punctuation off the start of a line
+// and opening punctuation off its end: such a character stays with its neighbour.
+bool mayNotStartLine(char32_t c) {
+  static const std::u32string kClosing = U"。，、；：？！）」』】》〉〕］｝”’…—·.,;:!?)]}%";
+  return kClosing.find(c) != std::u32string::npos;
+}
+bool mayNotEndLine(char32_t c) {
+  static const std::u32string kOpening = U"（「『【《〈〔［｛“‘";
+  return kOpening.find(c) != std::u32string::npos;
+}
 }  // namespace
 
 const TextMeasurer& TextMeasurer::current() { return *installed(); }
@@ -58,6 +69,11 @@ std::vector<std::string> TextMeasurer::wrapText(const std::string& text, const F
         while (j < p.size() && p[j] == ' ') ++j;
       } else if (mode == LineBreakMode::WordWrapping && p[i] == ' ') {
         while (j < p.size() && p[j] == ' ') ++j;
+      }
+      if (mode == LineBreakMode::WordWrapping && p[i] != ' ') {
+        // An opening mark takes the next character along; closing marks join the unit before them.
+        while (mayNotEndLine(p[j - 1]) && j < p.size() && p[j] != ' ') ++j;
+        while (j < p.size() && mayNotStartLine(p[j])) ++j;
       }
       std::u32string unit = p.substr(i, j - i);
       double uw = 0, uwNoTrail = 0;

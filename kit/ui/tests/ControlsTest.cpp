@@ -37,6 +37,11 @@ TEST_F(Controls, WrappingByWordsAndByCharacters) {
       {"中文字符测试", 30, LineBreakMode::WordWrapping, {"中文字", "符测试"}},
       {"one\ntwo", 100, LineBreakMode::WordWrapping, {"one", "two"}},
       {"a b", 15, LineBreakMode::WordWrapping, {"a b"}},
+      // Punctuation the phone keeps off a line's start, and off its end.
+      {"关好门窗。", 40, LineBreakMode::WordWrapping, {"关好门", "窗。"}},
+      {"到店，离开", 20, LineBreakMode::WordWrapping, {"到", "店，", "离开"}},
+      {"去「店」", 30, LineBreakMode::WordWrapping, {"去", "「店」"}},
+      {"关好门窗。", 40, LineBreakMode::CharWrapping, {"关好门窗", "。"}},
   };
   for (auto& c : cases) EXPECT_EQ(m.wrapText(c.text, f, c.width, c.mode), c.lines) << c.text << " at " << c.width;
   EXPECT_EQ(m.lineCount("hello world", f, 30), 2);
