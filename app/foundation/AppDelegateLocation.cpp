@@ -1,6 +1,6 @@
 // The application delegate's location side: one location manager for the
 // whole process, the last position kept in the user defaults as two texts,
-// and the home tab told when permission is lost.
+// and the home tab told when permission is lost or the position moved.
 #include <cstdio>
 
 #include "app/foundation/AppDelegate.h"
@@ -43,8 +43,12 @@ void AppDelegate::locationIsOn() {
 void AppDelegate::didChangeAuthorizationStatus(kit::device::LocationManager*, kit::device::AuthorizationStatus status) {
   auto& defaults = kit::UserDefaults::standard();
   if (kit::device::isAuthorized(status)) {
+    const bool gained = !defaults.boolean(keys::locationEnabled);
     defaults.setBool(keys::locationEnabled, true);
     (void)defaults.synchronize();
+    // A position stored before the consent can sort the home tab's stores now.
+    if (gained && !Common::isEmptyOrNull(defaults.string(keys::latitude)))
+      kit::NotificationCenter::defaultCenter().post(kReloadLocationInMainVC);
     return;
   }
   if (!Common::isEmptyOrNull(defaults.string(keys::latitude)) ||
@@ -61,9 +65,14 @@ void AppDelegate::didUpdateLocations(kit::device::LocationManager*, const std::v
   if (locations.empty()) return;
   const auto& last = locations.back().coordinate;
   auto& defaults = kit::UserDefaults::standard();
-  defaults.setString(keys::latitude, degrees(last.latitude));
-  defaults.setString(keys::longitude, degrees(last.longitude));
+  const std::string latitude = degrees(last.latitude), longitude = degrees(last.longitude);
+  const bool moved = defaults.string(keys::latitude) != latitude || defaults.string(keys::longitude) != longitude;
+  defaults.setString(keys::latitude, latitude);
+  defaults.setString(keys::longitude, longitude);
   (void)defaults.synchronize();
+  // The home tab sorts its stores again with the new position: a list that
+  // came before the first position otherwise shows "0m" for every store.
+  if (moved) kit::NotificationCenter::defaultCenter().post(kReloadLocationInMainVC);
 }
 
 }  // namespace app

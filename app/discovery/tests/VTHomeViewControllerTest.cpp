@@ -157,6 +157,20 @@ TEST_F(HomeTabTest, LosingLocationReturnsToServerOrderAndTheFirstStore) {
   EXPECT_EQ(home->contentViewsArr[0]->header->distanceButton->currentTitle(), "0m");
 }
 
+// The list came before the first position (a first launch): the position's
+// notice sorts the stores and every banner shows its distance, not "0m".
+TEST_F(HomeTabTest, APositionAfterTheListShowsTheDistances) {
+  setLocation(false);
+  auto home = showHome();
+  ASSERT_EQ(home->contentViewsArr.at(0)->header->distanceButton->currentTitle(), "0m");
+  setLocation(true, "31.2000", "121.4000");
+  kit::NotificationCenter::defaultCenter().post("ReloadLocationInMainVC");
+  driver.finishAnimations();
+  EXPECT_EQ(titles(*home), (std::vector<std::string>{"近店", "中店", "远店"}));
+  EXPECT_EQ(home->contentViewsArr.at(0)->header->distanceButton->currentTitle(), "111m");
+  for (const auto& page : home->contentViewsArr) EXPECT_NE(page->header->distanceButton->currentTitle(), "0m");
+}
+
 TEST_F(HomeTabTest, StorePagesLeadToMapVenueCourseAndBooking) {
   setLocation(true, "31.2", "121.4");  // 近店 first
   auto home = showHome();

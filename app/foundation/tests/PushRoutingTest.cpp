@@ -286,8 +286,9 @@ TEST_F(LocationTrackingTest, ConsentStoresPositionsAndWithdrawalClearsThem) {
   source.moveTo(31.2, 121.5);
   launchToTabs();
   turn();
-  // Undecided at first (a notice), then the user's consent and the first position.
-  EXPECT_EQ(reloads, 1);
+  // Undecided at first (a notice); the first position and the user's consent
+  // each give one more, so that the home tab sorts its stores with both.
+  EXPECT_EQ(reloads, 3);
   EXPECT_TRUE(kit::UserDefaults::standard().boolean(keys::locationEnabled));
   EXPECT_EQ(stored(keys::latitude), "31.200000");
   EXPECT_EQ(stored(keys::longitude), "121.500000");
@@ -296,15 +297,20 @@ TEST_F(LocationTrackingTest, ConsentStoresPositionsAndWithdrawalClearsThem) {
   source.moveTo(31.203, 121.5);  // about 330 m: nothing new
   turn();
   EXPECT_EQ(stored(keys::latitude), "31.200000");
+  EXPECT_EQ(reloads, 3);
+  source.moveTo(31.21, 121.5);  // about 1.1 km: a new position, sorted again
+  turn();
+  EXPECT_EQ(stored(keys::latitude), "31.210000");
+  EXPECT_EQ(reloads, 4);
 
   source.setAuthorization(kit::device::AuthorizationStatus::Denied);
   turn();
   EXPECT_FALSE(stored(keys::latitude));
   EXPECT_FALSE(kit::UserDefaults::standard().boolean(keys::locationEnabled));
-  EXPECT_EQ(reloads, 2);
+  EXPECT_EQ(reloads, 5);
   source.setAuthorization(kit::device::AuthorizationStatus::Restricted);
   turn();
-  EXPECT_EQ(reloads, 3);  // once per change, even with nothing stored
+  EXPECT_EQ(reloads, 6);  // once per change, even with nothing stored
 }
 
 }  // namespace
