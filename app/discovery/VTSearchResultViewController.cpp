@@ -157,6 +157,8 @@ void VTSearchResultViewController::backToTabRoot(bool toRoot) {
     nav->popToRootViewControllerAnimated(true);
   else
     nav->popViewControllerAnimated(true);
+  // Only the tab's root shows the tab bar; the search page under the results keeps it hidden.
+  if (nav->viewControllers().size() > 1) return;
   MainViewController::setTabbarHidden(nav->topViewController(), false);
   nav->setNavigationBarHidden(false);
 }

@@ -5,8 +5,11 @@
 #include "app/discovery/NeighbourScreens.h"
 #include "app/discovery/VTCourseDetailViewController.h"
 #include "app/discovery/VTSearchResultViewController.h"
+#include "app/discovery/VTSearchViewController.h"
 #include "app/discovery/VTTeacherDetailViewController.h"
 #include "app/discovery/tests/VTCourseMainViewControllerTestSupport.h"
+#include "app/foundation/MainViewController.h"
+#include "kit/ui/NavigationController.h"
 
 namespace app {
 namespace {
@@ -22,6 +25,31 @@ class VTSearchResultViewControllerTest : public testing::DiscoveryScreenTest {
   }
   std::string base() const { return api.root() + "h5_v6/"; }
 };
+
+// Back from the results lands on the search page without the tab bar; the
+// results' home button lands on the tab's root with it.
+TEST_F(VTSearchResultViewControllerTest, OnlyTheTabsRootShowsTheTabBarAgain) {
+  auto main = std::make_shared<MainViewController>();  // its stacks hold stand-in roots
+  window->setRootViewController(main);
+  driver.finishAnimations();
+  auto* stack = dynamic_cast<kit::ui::NavigationController*>(main->viewControllers()[0].get());
+  ASSERT_NE(stack, nullptr);
+  for (bool toRoot : {false, true}) {
+    SCOPED_TRACE(toRoot ? "home button" : "back");
+    stack->pushViewController(std::make_shared<VTSearchViewController>(), false);
+    auto results = std::make_shared<VTSearchResultViewController>();
+    results->keyword = "钢琴";
+    stack->pushViewController(results, false);
+    driver.finishAnimations();
+    EXPECT_TRUE(main->tabbarView->hidden);
+    ASSERT_TRUE(driver.tap(toRoot ? results->rightCustomButton : results->backButton)) << tree();
+    driver.finishAnimations();
+    EXPECT_EQ(stack->viewControllers().size(), toRoot ? 1u : 2u);
+    EXPECT_EQ(main->tabbarView->hidden, !toRoot) << tree();
+    stack->popToRootViewControllerAnimated(false);
+    driver.finishAnimations();
+  }
+}
 
 TEST_F(VTSearchResultViewControllerTest, ThePageCarriesKeywordTypeAndPosition) {
   struct Case {
