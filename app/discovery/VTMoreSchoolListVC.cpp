@@ -280,8 +280,10 @@ void VTMoreSchoolListVC::didSelectRowAtIndexPath(DropDownMenu*, const MenuIndexP
 }
 
 void VTMoreSchoolListVC::didSelectwithShow(DropDownMenu*, bool shown) {
+  // The arrow points up while the list is open and down once it has closed
+  // (the other way round it stayed up over the closed menu).
   View::animateWithDuration(kArrowDuration, [this, shown] {
-    arrowImageView->setTransform(AffineTransform::makeRotation(shown ? -2 * M_PI : M_PI));
+    arrowImageView->setTransform(AffineTransform::makeRotation(shown ? M_PI : -2 * M_PI));
   });
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,46 @@ TEST_F(AllStoresBarTest, ATapOnTheDistrictLabelOpensTheList) {
   const Rect table = list->menu->leftTable()->convertRectTo(list->menu->leftTable()->bounds(), window.get());
   EXPECT_EQ(table.x(), 0);
   EXPECT_EQ(table.width(), window->bounds().width());
+}
+
+// The arrow (a downward picture) points up while the list is open and down
+// again once it closes, with or without a choice; the open list highlights the
+// district chosen last.
+TEST_F(AllStoresBarTest, TheArrowFollowsTheListAndTheChosenDistrictIsHighlighted) {
+  auto list = showList();
+  ASSERT_TRUE(list->menu) << tree();
+  auto pointsUp = [&] { return list->arrowImageView->transform().d < 0; };
+  auto highlighted = [&](long row) {
+    auto& menu = *list->menu;
+    auto cell = menu.cellForRowAtIndexPath(menu.leftTable().get(), kit::ui::IndexPath::indexPathForRow(row, 0));
+    return menu.highlightedLeftRow() == row && cell && cell->textLabel()->textColor == menu.indicatorColor;
+  };
+  const struct {
+    const char* name;
+    std::optional<long> choice;  // a row tapped, or the label tapped again
+    long highlightedNext;
+  } steps[] = {{"closed by the label", std::nullopt, 0}, {"a district chosen", 1, 1}, {"closed again", std::nullopt, 1}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    EXPECT_FALSE(pointsUp());
+    list->menu->tapColumn(0);
+    driver.finishAnimations();
+    ASSERT_TRUE(list->menu->isOpen());
+    EXPECT_TRUE(pointsUp());
+    if (step.choice)
+      list->menu->selectRow(MenuIndexPath::left(0, *step.choice));
+    else
+      list->menu->tapColumn(0);
+    driver.finishAnimations();
+    waitFor([&] { return ProgressOverlay::overlayFor(list->view().get()) == nullptr; });
+    EXPECT_FALSE(list->menu->isOpen());
+    EXPECT_FALSE(pointsUp());
+    list->menu->tapColumn(0);
+    driver.finishAnimations();
+    EXPECT_TRUE(highlighted(step.highlightedNext));
+    list->menu->tapColumn(0);
+    driver.finishAnimations();
+  }
 }
 
 }  // namespace
