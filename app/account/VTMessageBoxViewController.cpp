@@ -208,6 +208,7 @@ VTMsgDetialTableViewCell::VTMsgDetialTableViewCell()
   backView->backgroundColor = Color::whiteColor();
   backView->cornerRadius = 5;
   backView->shadowOpacity = 0.2;
+  backView->shadowOffset = {0, 0};  // all round the card, not cast upwards as the default offset does
   contentView()->addSubview(backView);
   numTextLabel = kit::ui::make<kit::ui::Label>(Rect(12, 8, W - 48, 44));
   numTextLabel->numberOfLines = 2;
