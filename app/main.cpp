@@ -22,6 +22,7 @@
 
 int main(int argc, char** argv) {
   auto options = kit::render::HostOptions::fromSettingsAndArgs(argc, argv);
+  options.title = "Vantiro";  // the product's name, as its about page calls it
   kit::render::prepareApplicationDrawing(options);
   // The tab bar builds its roots when it loads, so the areas register first.
   app::installAreaScreens();
