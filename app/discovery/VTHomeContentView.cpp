@@ -62,6 +62,11 @@ std::string distanceText(const VTSchoolDetail& store) {
 VTHomeContentHeader::VTHomeContentHeader(const Rect& frame) : View(frame) {
   imageView = make<ImageView>();
   addSubview(imageView);
+  // A shade under the white texts, so that they read on a light picture too.
+  shade = make<ImageView>(Image::imageNamed(kShadeImage));
+  shade->contentMode = ContentMode::ScaleToFill;
+  shade->userInteractionEnabled = false;
+  addSubview(shade);
   cover = make<View>();
   cover->backgroundColor = Color::blackColor();
   cover->alpha = 0;
@@ -124,6 +129,9 @@ void VTHomeContentHeader::layoutSubviews() {
   // The buttons sit in the upper half: the lower half lies under the table's
   // transparent inset, whose store button takes the touches there.
   const double lower = b.height() / 2;
+  // Darkest (70 % down its height) behind the middle of the distance and
+  // address texts, fading out above and below.
+  shade->setFrame(Rect(0, lower - 24 - kShadeHeight * 0.7, b.width(), kShadeHeight));
   distanceButton->setFrame(Rect(12, lower - 35, 80, 23));
   picCollection->setFrame(Rect(b.width() - 56, lower - 44, 44, 44));
   bottomAddressButton->setFrame(Rect(100, lower - 35, b.width() - 170, 23));

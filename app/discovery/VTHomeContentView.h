@@ -50,6 +50,9 @@ class VTHomeContentHeader : public kit::ui::View {
   static constexpr double kMaxCoverAlpha = 0.8;
   static constexpr double kSeperatorLineStop = 8;
   static constexpr double kTopAddressHeight = 50;
+  // The shade behind the picture's white texts: its picture and height.
+  static inline const std::string kShadeImage = "banner_shade";
+  static constexpr double kShadeHeight = 100;
 
   explicit VTHomeContentHeader(const kit::ui::Rect& frame = kit::ui::Rect());
   // The first object of the interface file "VTHomeContent".
@@ -76,6 +79,7 @@ class VTHomeContentHeader : public kit::ui::View {
 
   // Outlets, owned by this view's tree.
   std::shared_ptr<kit::ui::ImageView> imageView;
+  std::shared_ptr<kit::ui::ImageView> shade;  // under the white texts
   std::shared_ptr<kit::ui::View> cover;
   std::shared_ptr<kit::ui::Button> distanceButton;
   std::shared_ptr<kit::ui::Button> picCollection;
