@@ -238,7 +238,7 @@ def venue_page(s):
     body += '<h1>%s</h1><div class="card">%s<p>%s</p>' % (e(s["name"]), tags, e(s["instruction"]))
     body += '<p>营业时间 %s:%s-%s:%s · 电话 %s</p>' % (s["open"][0][:-2], s["open"][0][-2:], s["open"][1][:-2],
                                                    s["open"][1][-2:], e(s["phone"]))
-    body += '<p><a href="%s">%s（%.1f公里）</a></p></div>' % (e(map_link), e(w.full_address(s)), w.distance_km(s))
+    body += '<p><a href="%s">%s（%.1fkm）</a></p></div>' % (e(map_link), e(w.full_address(s)), w.distance_km(s))
     body += "<h2>课室</h2>"
     for r in s["rooms"]:
         body += ('<div class="row"><img src="%s" alt=""><b>%s</b><br><span class="muted">%s · %s平米</span><br>'
@@ -257,7 +257,7 @@ def map_page():
     # No map kit here: the page shows the stores and their addresses.
     body = "<h1>门店位置</h1>"
     for s in w.stores_by_distance():
-        body += '<div class="row"><img src="%s" alt=""><b>%s</b><br><span class="muted">%s</span><br>%.1f公里</div>' % (
+        body += '<div class="row"><img src="%s" alt=""><b>%s</b><br><span class="muted">%s</span><br>%.1fkm</div>' % (
             PIC + w.store_picture(s, "small"), e(s["name"]), e(w.full_address(s)), w.distance_km(s))
     return page("门店位置", body)
 
@@ -292,7 +292,7 @@ def search_page(word=None):
             q = urllib.parse.urlencode({"classroom": "classroom", "sid": s["id"], "title": s["name"],
                                         "address": w.full_address(s), "tags": s["tags"]})
             body += ('<a class="row" href="%s"><img src="%s" alt=""><b>%s</b><br><span class="muted">%s</span><br>'
-                     '%.1f公里</a>') % (e(here + "?" + q), PIC + w.store_picture(s, "small"), e(s["name"]),
+                     '%.1fkm</a>') % (e(here + "?" + q), PIC + w.store_picture(s, "small"), e(s["name"]),
                                       e(w.full_address(s)), w.distance_km(s))
     if courses:
         body += "<h2>课程</h2>" + "".join(course_link_row(c, here + "#cid=" + c["id"]) for c in courses)

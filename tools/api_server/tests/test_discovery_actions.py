@@ -6,6 +6,7 @@ password rule of a password change."""
 
 import json
 import os
+import re
 import sys
 import unittest
 
@@ -14,6 +15,8 @@ sys.path.insert(0, HERE)
 from test_api_server import StandIn  # noqa: E402  (the API stand-in as a child process)
 
 DEMO = os.path.join(HERE, "..", "demo")
+sys.path.insert(0, DEMO)
+import demo_world  # noqa: E402  (the world the demo replies are written from)
 USERS = os.path.join(HERE, "..", "account", "users.json")
 COURSE, TEACHER, COMMON = "/api_v6/course_api.php", "/api_v6/teacher_api.php", "/api_v6/common_api.php"
 
@@ -47,6 +50,21 @@ class DiscoveryWorldTest(unittest.TestCase):
         self.assertEqual({c for c, _ in self.courses(dist_id="3", limit="0,20")}, {"1026", "1028", "1030"})
         tab = self.post(COURSE, action="get_course_index_list", sid="17")["data"]["course"]
         self.assertEqual({c["id"] for c in tab}, {"1026", "1030"})
+
+    def test_web_pages_give_a_stores_distance_as_the_list_shows_it(self):
+        # The list shows a store's distance with one decimal and "km"; the
+        # search, map and store pages say the same, not "公里".
+        pages = ["/h5_v6/search.html", "/h5_v6/search.html?keyword=%E9%92%A2%E7%90%B4", "/h5_v6/trapmap2.html"]
+        for path in pages:
+            status, _, body = self.s.request("GET", path)
+            self.assertEqual(status, 200, path)
+            text = body.decode()
+            self.assertNotIn("公里", text, path)
+            rows = re.findall(r"sid=(\d+)&amp;.*?</span><br>([0-9.]+km)</a>", text)
+            for sid, shown in rows:
+                self.assertEqual(shown, "%.1fkm" % demo_world.distance_km(demo_world.store(sid)), (path, sid))
+            if "search" in path:
+                self.assertTrue(rows, path)
 
     def test_the_more_teachers_list_pages_by_kind(self):
         def page(kind, limit):
