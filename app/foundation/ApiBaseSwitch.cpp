@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "app/foundation/Singleton.h"
 #include "kit/foundation/Settings.h"
 #include "kit/foundation/Url.h"
 #include "kit/foundation/Value.h"
@@ -48,8 +49,10 @@ bool ApiBaseSwitch::isAllowedUrl(const std::string& url) {
   auto parsed = kit::Url::parse(url);
   if (!parsed.ok()) return false;
   const auto& u = parsed.value();
+  // A user part could dress another host up as ours ("http://ours@theirs/").
   if ((u.scheme != "http" && u.scheme != "https") || u.host.empty() || !u.user.empty()) return false;
-  if (u.host == hostOf(builtInBase())) return true;
+  // The base in use is the built-in one or one the switch took from the list.
+  if (u.host == hostOf(builtInBase()) || u.host == hostOf(Singleton::shareSingleton().requestHttpURL)) return true;
   const auto hosts = allowedHosts();
   return std::find(hosts.begin(), hosts.end(), u.host) != hosts.end();
 }

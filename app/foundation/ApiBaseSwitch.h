@@ -35,8 +35,9 @@ class ApiBaseSwitch : public std::enable_shared_from_this<ApiBaseSwitch> {
   static std::string builtInBase();
   // The hosts that may serve the API and pushed pages (lower case).
   static std::vector<std::string> allowedHosts();
-  // Whether the URL is http(s) and its host is on the allow-list or is the
-  // host of the built-in base.
+  // The one rule for addresses the application loads or follows (a new base,
+  // a pushed page, every web page): http or https, no user part, and a host
+  // that is the built-in base's, the base in use's, or on the allow-list.
   static bool isAllowedUrl(const std::string& url);
   // The base the switch page's reply names (the built-in base when it names none
   // that may be used).

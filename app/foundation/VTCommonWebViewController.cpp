@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/foundation/ApiBaseSwitch.h"
 #include "app/foundation/Common.h"
 #include "app/foundation/MainViewController.h"
 #include "app/foundation/Singleton.h"
@@ -29,22 +30,7 @@ VTCommonWebViewController::DetailFactory& VTCommonWebViewController::teacherDeta
 
 std::string VTCommonWebViewController::h5Base() { return Singleton::shareSingleton().requestHttpURL + "h5_v6/"; }
 
-bool VTCommonWebViewController::isAllowedPage(const std::string& url) {
-  auto parsed = kit::Url::parse(url);
-  if (!parsed.ok() || (parsed->scheme != "http" && parsed->scheme != "https") || parsed->host.empty()) return false;
-  const std::string& host = parsed->host;
-  if (auto own = kit::Url::parse(Singleton::shareSingleton().requestHttpURL); own.ok() && own->host == host)
-    return true;
-  const Json::Value list = kit::Settings::shared().value(kAllowedHostsSetting);
-  if (!list.isArray()) return false;
-  for (const auto& allowed : list) {
-    if (!allowed.isString()) continue;
-    std::string name = allowed.asString();
-    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (name == host) return true;
-  }
-  return false;
-}
+bool VTCommonWebViewController::isAllowedPage(const std::string& url) { return ApiBaseSwitch::isAllowedUrl(url); }
 
 std::string VTCommonWebViewController::addressWithUid(const std::string& url, const std::string& uid) {
   auto page = kit::Url::parse(url);

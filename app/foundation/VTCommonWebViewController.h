@@ -6,9 +6,9 @@
 // other page. Links whose fragment is "subject_c=<id>" or "subject_t=<id>" open
 // a course or teacher detail.
 //
-// The page and every link it follows must be on our own host (the API base's)
-// or on the allow-list of the setting "api.allowed_hosts"; anything else is not
-// loaded. The detail screens belong to a higher layer, which installs the
+// The page and every link it follows must be http(s), with no user part, on our
+// own host (the API base's) or on the allow-list of the setting
+// "api.allowed_hosts"; anything else is not loaded. The detail screens belong to a higher layer, which installs the
 // factories that make them; unset, such links open nothing. Main thread only.
 #include <functional>
 #include <memory>
@@ -26,7 +26,6 @@ class VTCommonWebViewController : public VTBaseViewController, public kit::ui::W
   static inline const std::string kTeacherSpecial = "TeacherSpecial";
   static inline const std::string kInvoiceTitle = "增值税专用发票信息采集表";
   static inline const std::string kSpecialPagePath = "专题页";
-  static inline const std::string kAllowedHostsSetting = "api.allowed_hosts";
   static inline const std::string kSavedText = "图片下载成功，并保存至手机相册";
   static inline const std::string kSaveFailedText = "图片下载失败，请检查网络链接";
   static constexpr std::chrono::seconds kPictureTimeout{15};
@@ -38,7 +37,8 @@ class VTCommonWebViewController : public VTBaseViewController, public kit::ui::W
 
   // The H5 base: the API root followed by "h5_v6/".
   static std::string h5Base();
-  // Whether a page address may be loaded: http or https on our own host or an allowed one.
+  // Whether a page address may be loaded: the application's one rule for
+  // addresses (ApiBaseSwitch::isAllowedUrl).
   static bool isAllowedPage(const std::string& url);
   // The page address with the user's `uid` added to its query, only when the
   // page is on our own host (other hosts never learn the user's id) and a user

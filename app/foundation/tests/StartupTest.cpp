@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/foundation/GuidePages.h"
+#include "app/foundation/VTCommonWebViewController.h"
 #include "app/foundation/VTCustomLabel.h"
 #include "app/foundation/tests/StartupSupport.h"
 #include "kit/foundation/NotificationCenter.h"
@@ -64,9 +65,12 @@ TEST_F(LaunchTest, SwitchPageDecidesTheBaseBeforeAnyApiCall) {
   close(refusedKeep);
 }
 
+// One rule for every address the application loads: the base switch, pushed
+// pages and the web screens answer alike.
 TEST_F(LaunchTest, OnlyHttpUrlsOnOurHostsAreAllowed) {
   useSettings(kit::Value::object({{"request_base", "https://api.vt.example/"},
                                   {"allowed_hosts", kit::Value::array({"127.0.0.1", "Static.VT.example"})}}));
+  Singleton::shareSingleton().requestHttpURL = "http://api2.vt.example/";  // a base the switch chose
   struct Case {
     const char* url;
     bool allowed;
@@ -78,12 +82,17 @@ TEST_F(LaunchTest, OnlyHttpUrlsOnOurHostsAreAllowed) {
       {"ftp://127.0.0.1/", false},
       {"javascript:alert(1)", false},
       {"http://127.0.0.1@evil.example/", false},       // a user part naming our host
+      {"http://user@127.0.0.1/", false},               // a user part on our host: the web screens let it by
+      {"http://api2.vt.example/h5_v6/a.html", true},   // the base in use
       {"http://evil.example/?127.0.0.1", false},
       {"http://api.vt.example.evil.example/", false},
       {"//127.0.0.1/", false},
       {"", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(ApiBaseSwitch::isAllowedUrl(c.url), c.allowed) << c.url;
+  for (const auto& c : cases) {
+    EXPECT_EQ(ApiBaseSwitch::isAllowedUrl(c.url), c.allowed) << c.url;
+    EXPECT_EQ(VTCommonWebViewController::isAllowedPage(c.url), c.allowed) << c.url;
+  }
 }
 
 TEST_F(LaunchTest, FirstLaunchShowsTheGuideAndRunsTheHeldBackStepsOnceWhenLeft) {
