@@ -160,7 +160,7 @@ class WindowTest : public ::testing::Test {
   std::optional<WindowArea> findWindow() {
     std::string id;
     waitUntil([&] {
-      auto found = run(x("xdotool search --onlyvisible --name '^vt$'"));
+      auto found = run(x("xdotool search --onlyvisible --name '^Vantiro$'"));
       if (found && !found->empty()) id = found->substr(0, found->find('\n'));
       return !id.empty();
     }, kStartWait);
@@ -224,7 +224,7 @@ TEST_F(WindowTest, TheWindowShowsWhatTheApplicationDrawsAfterLaunchAndAfterAClic
   ASSERT_NO_FATAL_FAILURE(startDisplay());
   ASSERT_NO_FATAL_FAILURE(startApplication(api.port()));
   auto window = findWindow();
-  ASSERT_TRUE(window) << "no window named vt appeared on " << displayName_ << "; the application said: " << said(*app_)
+  ASSERT_TRUE(window) << "no window named Vantiro appeared on " << displayName_ << "; the application said: " << said(*app_)
                        << "windows: " << run(x("xwininfo -root -tree")).value_or("(none)");
   EXPECT_EQ(window->width, 375);
   EXPECT_EQ(window->height, 667);
