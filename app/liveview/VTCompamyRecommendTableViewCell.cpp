@@ -63,6 +63,14 @@ void VTCompamyRecommendTableViewCell::initCellView(const VTTeacherList& item, bo
   headImage->image = Image::imageNamed(liked ? "teaher_collection_orange" : "teacher_collection_border");
   const std::string change = index >= 0 && static_cast<size_t>(index) < praise.size() ? praise[index] : "nil";
   zhanCount->setText(countText(item.praise, !item.iid.empty(), change));
+  // A row without a teacher (before the list arrives, or a member the reply
+  // lacks) shows its placeholder picture only: no " []" and no like control
+  // that could not like anyone.
+  const bool teacher = !item.id.empty();
+  if (!teacher) headTitle->setText("");
+  for (kit::ui::View* v : {static_cast<kit::ui::View*>(headImage.get()), static_cast<kit::ui::View*>(zhanCount.get()),
+                           static_cast<kit::ui::View*>(dianzhanBtn.get())})
+    v->hidden = !teacher;
 
   array.clear();
   for (auto& label : tagLabels_) label->removeFromSuperview();

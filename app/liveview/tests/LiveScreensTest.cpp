@@ -358,6 +358,25 @@ TEST_F(LiveViewScreenTest, TeachersFiveRowsLikesCappedAndTheLoginGate) {
   EXPECT_TRUE(sent("interest_teacher").empty());
 }
 
+// The table always has five rows; a row the reply has no teacher for shows no
+// name brackets and no like control, the others their teacher.
+TEST_F(LiveViewScreenTest, ARowWithoutATeacherShowsNoTextAndNoLike) {
+  server.reply("/api_v6/teacher_api.php", "teacher_list", teachers(3));
+  auto screen = liveView();
+  ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return screen->allDataArr.size() == 5; }, 20s));
+  for (int row = 0; row < 5; ++row) {
+    SCOPED_TRACE(row);
+    auto cell = std::dynamic_pointer_cast<VTCompamyRecommendTableViewCell>(
+        screen->cellForRowAtIndexPath(screen->mainTableView.get(), kit::ui::IndexPath::indexPathForRow(row, 0)));
+    ASSERT_TRUE(cell);
+    const bool teacher = row < 3;
+    EXPECT_EQ(cell->headTitle->text(), teacher ? "老师" + std::to_string(row) + " [朝阳]" : "");
+    EXPECT_EQ(cell->dianzhanBtn->hidden, !teacher);
+    EXPECT_EQ(cell->zhanCount->hidden, !teacher);
+    EXPECT_EQ(cell->headImage->hidden, !teacher);
+  }
+}
+
 TEST_F(LiveViewScreenTest, ALikeFlipsTheRowAndATapBeforeTheListIsIgnored) {
   VTTools::setSingletonObject(kit::Value("20001"), keys::VTUID);
   // The list is held back (one rule: a reply after a delay) long enough for the
