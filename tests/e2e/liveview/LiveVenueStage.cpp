@@ -62,7 +62,7 @@ void LiveVenueTest::answerWithTheVenue() {
                                                  {"id", "88"},
                                                  {"name", "人民广场琴房"},
                                                  {"room_no", "301"},
-                                                 {"address", "上海市黄浦区人民大道1号"}})})}})
+                                                 {"address", "上海市黄浦区西藏中路268号"}})})}})
                    .toJson());
 }
 
