@@ -103,7 +103,9 @@ class OrdersActions:
         if not handler:
             return None
         with self.lock:
-            return handler(self, fields, base)
+            reply = handler(self, fields, base)
+        # The world names its pictures under "{{base}}", as the fixtures do.
+        return reply.replace(b"{{base}}", base.encode()) if reply is not None else None
 
     # ---- Orders the booking road and the other actions share (lock held)
 

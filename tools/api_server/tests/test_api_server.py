@@ -284,7 +284,9 @@ class OrdersActionsTest(unittest.TestCase):
         self.assertEqual(self.post(action="order_cancel", uid="88", oid="7101")["code"], "0")
 
     def test_room_pictures_are_addresses_of_this_server(self):
-        for order in self.post(action="order_list", uid="88", status="0", limit="0,5")["data"]:
+        orders = self.post(action="order_list", uid=self.USER, status="0", limit="0,5")["data"]
+        self.assertTrue(any(order["order2"] for order in orders))
+        for order in orders:
             for room in order["order2"]:
                 root = "http://127.0.0.1:%d/" % self.s.port
                 self.assertTrue(room["pic_url"].startswith(root), room["pic_url"])
