@@ -1,9 +1,11 @@
 #pragma once
 // A drawing stage for screenshot tests of the application's screens against the
 // API stand-in serving the demo data (tools/api_server/demo): a data root of
-// its own, a launch context, the demo user "88" signed in, and shoot(), which
-// shows a screen in a navigation stack without a bar, waits for its data,
-// leaves <build>/screenshots/<name>.png and checks content under the bar.
+// its own, a launch context, the demo user signed in, and shoot(), which
+// shows a screen in a navigation stack without a bar, waits for its data and
+// for every picture it shows from an address (a room drawn as its placeholder
+// is a fault), leaves <build>/screenshots/<name>.png and checks content under
+// the bar.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -23,7 +25,9 @@
 #include "kit/foundation/RunLoop.h"
 #include "kit/foundation/Settings.h"
 #include "kit/net/HttpSession.h"
+#include "kit/render/CachingImageLoader.h"
 #include "kit/render/tests/RenderTestSupport.h"
+#include "kit/ui/ImageView.h"
 
 namespace app::testing {
 
@@ -51,9 +55,14 @@ class DemoScreenshotStage : public kit::render::testing::RenderTest {
     Singleton::shareSingleton().requestHttpURL = server->root();
     VTTools::setSingletonObject(kit::Value(kDemoUser), keys::VTUID);
     kit::ui::testing::failOnUnknownPictures();
+    // The application's own loader: pictures come from the stand-in as they do
+    // for a user, so that a screenshot shows them.
+    images = kit::render::CachingImageLoader::install(root / "images");
   }
   ~DemoScreenshotStage() override {
     window->setRootViewController(nullptr);
+    kit::ui::ImageLoader::install(nullptr);
+    images.reset();
     server.reset();
     context.reset();
     kit::Paths::setDataRoot({});
@@ -70,11 +79,29 @@ class DemoScreenshotStage : public kit::render::testing::RenderTest {
     driver.finishAnimations();
     EXPECT_TRUE(kit::RunLoop::main().runUntil(ready, kWaitLimit)) << "no data shown in time\n" << tree();
     driver.finishAnimations();
+    EXPECT_TRUE(kit::RunLoop::main().runUntil([&] { return picturesStillLoading().empty(); }, kWaitLimit))
+        << "pictures not shown: " << picturesStillLoading();
+    driver.finishAnimations();
     QImage img = kit::render::Renderer::render(*window, kScale, Qt::black);
     img.save(QString::fromStdString(screenshotPath(name).string()));
     EXPECT_GT(ink(img, QRectF(0, kBarBottom, 375, 667 - kBarBottom), Qt::white, kScale), kMinimumInk) << tree();
     window->setRootViewController(nullptr);
     driver.finishAnimations();
+  }
+
+  // The addresses of the pictures on screen that still show their placeholder
+  // (loading, or failed), one per line.
+  std::string picturesStillLoading() const {
+    std::string missing;
+    std::function<void(const kit::ui::View&)> walk = [&](const kit::ui::View& v) {
+      if (v.hidden) return;
+      if (auto* picture = dynamic_cast<const kit::ui::ImageView*>(&v); picture && !picture->imageURL().empty() &&
+                                                                       (!picture->image || picture->image->sourceURL != picture->imageURL()))
+        missing += picture->imageURL() + "\n";
+      for (const auto& child : v.subviews()) walk(*child);
+    };
+    walk(*window);
+    return missing;
   }
 
   // Posts a form to the stand-in as a client would (a booking made before the
@@ -93,6 +120,7 @@ class DemoScreenshotStage : public kit::render::testing::RenderTest {
   std::filesystem::path root;
   std::unique_ptr<AppContext> context;  // the launch of the test; goes before the data root
   std::unique_ptr<ApiServerProcess> server;
+  std::shared_ptr<kit::render::CachingImageLoader> images;
 };
 
 }  // namespace app::testing
