@@ -31,6 +31,7 @@ mkdir -p "$work" "$build/crash"
 # A sanitizer's report names where it happened: UBSan prints no stack unless
 # asked (a signed overflow once came with none).
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/fuzz/lsan.supp}
 # A stack-hungry or slow input counts as a finding too (10 s per input).
 exec "$exe" -max_total_time="$seconds" -print_final_stats=1 -timeout=10 -rss_limit_mb=4096 \
   -artifact_prefix="$build/crash/$target-" "$@" "$work" "$seeds"

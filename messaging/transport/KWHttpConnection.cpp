@@ -432,9 +432,12 @@ void KWHttpConnection::handshakeReply(const KWDormaPacket& p) {
     reply = json.value();
   }
   if (reply && reply->contains("handshakeCode")) {
-    const kit::Value& code = (*reply)["handshakeCode"];
+    // Read through a const view: the writing subscript adds a missing
+    // member, which moves the members and would leave `code` dangling.
+    const kit::Value& answer = *reply;
+    const kit::Value& code = answer["handshakeCode"];
     if (!code.isNumber() && !code.isString()) return;
-    const std::string text = (*reply)["content"].textOr("");
+    const std::string text = answer["content"].textOr("");
     const int64_t value = code.intOr(0);
     // Every refusal is an error: 600 and 601 have codes of their own, any
     // other value is a plain authentication error (never a silent success).
