@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/client/core/VPSDKCmd.h"
+#include "platform/client/vpsdk/PDLLTranslate.h"
 #include "platform/dsl/DLog.h"
 
 namespace VPSdk::pdll {
@@ -138,6 +140,12 @@ void CPDLLMessageQueue::ReportStatusLocked(const PDLLCallbackInfo& info) {
   if (m_status.callback) m_status.callback(m_nHandle, status, m_status.user);
 }
 
+void CPDLLMessageQueue::ReportDropLocked(const PDLLCallbackInfo& info) {
+  if (info.m_nCmd != VPSDK_CMD_VIDEO_RTSP_DISCONNECT || info.m_nResult != kRtspDisconnectResult) return;
+  dsl::DAutoLock<dsl::DMutex> slot(m_drop.mutex);
+  if (m_drop.callback) m_drop.callback(m_nHandle, info.m_nSeq, m_drop.user);
+}
+
 void CPDLLMessageQueue::OnVpsdkCallBack(dsl::DMessage* msg) {
   auto* info = dynamic_cast<PDLLCallbackInfo*>(msg);
   if (info == nullptr) {
@@ -149,6 +157,7 @@ void CPDLLMessageQueue::OnVpsdkCallBack(dsl::DMessage* msg) {
   dsl::DAutoLock<dsl::DMutex> lock(m_waiterLock);
   if (WakeLocked(*info)) return;
   ReportStatusLocked(*info);
+  ReportDropLocked(*info);
   DSL_LOG_DEBUG("CPDLLMessageQueue::OnVpsdkCallBack(...) Return without SetEvent. m_nCmd[%d] pEvent[%p] m_nSeq[%d]",
                 info->m_nCmd, static_cast<const void*>(nullptr), info->m_nSeq);
 }
@@ -211,6 +220,9 @@ int32_t CPDLLMessageQueue::SetTalkParamCallback(VPSDKTalkParamCallback callback,
 }
 int32_t CPDLLMessageQueue::SetConnectStatusCallback(VPSDKConnectStatusCallback callback, void* user) {
   return Store(m_status, callback, user);
+}
+int32_t CPDLLMessageQueue::SetStreamDropCallback(VPSDKStreamDropCallback callback, void* user) {
+  return Store(m_drop, callback, user);
 }
 
 // ---- Talks ------------------------------------------------------------------

@@ -98,6 +98,7 @@ class CPDLLMessageQueue : public dsl::DMessageQueueTpl<CPDLLMessageQueue>, publi
   int32_t SetTalkParamCallback(VPSDKTalkParamCallback callback, void* user);
   // No function of the interface fills this one; the client object's owner may.
   int32_t SetConnectStatusCallback(VPSDKConnectStatusCallback callback, void* user);
+  int32_t SetStreamDropCallback(VPSDKStreamDropCallback callback, void* user);
 
   // IPDLLEventSink: posts, and the kept login values.
   void Post(dsl::DMessage* event) override { (void)PostMessage(event); }
@@ -140,6 +141,8 @@ class CPDLLMessageQueue : public dsl::DMessageQueueTpl<CPDLLMessageQueue>, publi
   // Steps 2 to 5 of a wait on a registered record.
   int32_t WaitOn(PDLLWaiter* waiter, int32_t timeoutMs, int32_t seq);
   void ReportStatusLocked(const PDLLCallbackInfo& info);
+  // A media session that ended under an open stream nobody waited on.
+  void ReportDropLocked(const PDLLCallbackInfo& info);
 
   const int32_t m_nHandle;
   dsl::DMutex m_waiterLock;
@@ -152,6 +155,7 @@ class CPDLLMessageQueue : public dsl::DMessageQueueTpl<CPDLLMessageQueue>, publi
   Slot<VPSDKIssueCallback> m_issue;
   Slot<VPSDKTalkParamCallback> m_talkParam;
   Slot<VPSDKConnectStatusCallback> m_status;
+  Slot<VPSDKStreamDropCallback> m_drop;
 
   PDLLKeptResults m_kept;
   dsl::DMutex m_tvWallLock;

@@ -270,6 +270,10 @@ int VPSDK_SetAlarmCallback(int handle, VPSDKAlarmCallback callback, void* user) 
   return SetSlot(handle, callback, user, &VPSdk::pdll::CPDLLMessageQueue::SetAlarmCallback);
 }
 
+int VPSDK_SetStreamDropCallback(int handle, VPSDKStreamDropCallback callback, void* user) {
+  return SetSlot(handle, callback, user, &VPSdk::pdll::CPDLLMessageQueue::SetStreamDropCallback);
+}
+
 int VPSDK_SetTalkParamCallback(int handle, VPSDKTalkParamCallback callback, void* user) {
   return SetSlot(handle, callback, user, &VPSdk::pdll::CPDLLMessageQueue::SetTalkParamCallback);
 }

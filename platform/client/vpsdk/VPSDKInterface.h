@@ -288,6 +288,9 @@ using VPSDKAlarmCallback = void (*)(int handle, const char* further, int afterTi
 // 1 after a login nobody waited for, 2 after the central-management
 // connection closed.
 using VPSDKConnectStatusCallback = void (*)(int handle, int status, void* user);
+// A stream that was open dropped (its media session ended: result 70); the
+// sequence is the one its start answered. On the handle's event thread.
+using VPSDKStreamDropCallback = void (*)(int handle, int sequence, void* user);
 
 // ---- Functions --------------------------------------------------------------
 
@@ -300,6 +303,7 @@ int VPSDK_Login(int handle, const tagLoginInfo* info, int timeoutMs);
 int VPSDK_Logout(int handle, int timeoutMs);
 int VPSDK_SetIssueCallback(int handle, VPSDKIssueCallback callback, void* user);
 int VPSDK_SetAlarmCallback(int handle, VPSDKAlarmCallback callback, void* user);
+int VPSDK_SetStreamDropCallback(int handle, VPSDKStreamDropCallback callback, void* user);
 int VPSDK_SetTalkParamCallback(int handle, VPSDKTalkParamCallback callback, void* user);
 int VPSDK_StartRealStream(int handle, int* outSeq, const VPSDKRealInfo* info, VPSDKMediaDataCallback callback,
                           void* user, int timeoutMs);

@@ -2,7 +2,8 @@
 // client, log in to the stand-in central management server, load the device
 // tree, open a camera's live stream (served by the media stand-in), hand every
 // block to a play port whose pictures land in a video view, close, log out,
-// destroy. Real time on loopback; every wait has a time-out.
+// destroy; a media server that goes is reported as the open stream dropped.
+// Real time on loopback; every wait has a time-out.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -184,6 +185,43 @@ TEST_F(LiveView, PlatformAnswersReachTheCaller) {
   EXPECT_EQ(9, VPSDK_StartRealStream(handle_, &seq, &stranger, &OnBlock, nullptr, kTimeoutMs))
       << "not in the tree, whatever the right flag";
   EXPECT_EQ(0u, VPSdk::LookupHandle(handle_)->RealStreamCount());
+}
+
+// What the drop callback heard: the sequence of each stream reported dropped.
+struct Drops {
+  std::mutex mutex;
+  std::vector<int> sequences;
+  std::vector<int> seen() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return sequences;
+  }
+};
+
+void OnDrop(int, int sequence, void* user) {
+  auto* drops = static_cast<Drops*>(user);
+  std::lock_guard<std::mutex> lock(drops->mutex);
+  drops->sequences.push_back(sequence);
+}
+
+// The media server goes under two streams, one of them closed by its caller
+// before: the open one is reported dropped with the sequence its start
+// answered; the closed one is not.
+TEST_F(LiveView, AMediaServerThatGoesReportsTheOpenStreamDropped) {
+  ASSERT_NO_FATAL_FAILURE(LogIn());
+  Drops drops;
+  EXPECT_EQ(VPSDK_RET_INVALID_PARAM, VPSDK_SetStreamDropCallback(handle_, nullptr, &drops));
+  ASSERT_EQ(VPSDK_RET_SUCCESS, VPSDK_SetStreamDropCallback(handle_, &OnDrop, &drops));
+  Sink a, b;
+  int seqA = 0, seqB = 0;
+  const VPSDKRealInfo cameraA = Camera(kCameraA), cameraB = Camera(kCameraB);
+  ASSERT_EQ(VPSDK_RET_SUCCESS, VPSDK_StartRealStream(handle_, &seqA, &cameraA, &OnBlock, &a, kTimeoutMs));
+  ASSERT_EQ(VPSDK_RET_SUCCESS, VPSDK_StartRealStream(handle_, &seqB, &cameraB, &OnBlock, &b, kTimeoutMs));
+  ASSERT_TRUE(Eventually([&] { return a.blocks() > 0 && b.blocks() > 0; }));
+  ASSERT_EQ(VPSDK_RET_SUCCESS, VPSDK_CloseRealStream(handle_, seqA, kTimeoutMs));
+
+  media_.reset();  // killed
+  ASSERT_TRUE(Eventually([&] { return !drops.seen().empty(); }));
+  EXPECT_EQ(std::vector<int>{seqB}, drops.seen());
 }
 
 }  // namespace

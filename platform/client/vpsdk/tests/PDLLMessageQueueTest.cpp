@@ -223,6 +223,24 @@ TEST_F(QueueTest, ConnectionStatusForUnawaitedLoginsAndTheClosedConnection) {
   EXPECT_EQ((std::vector<int>{1, 2}), seen.statuses);
 }
 
+struct DropSeen {
+  std::vector<int> sequences;
+};
+void OnDrop(int handle, int sequence, void* user) { static_cast<DropSeen*>(user)->sequences.push_back(sequence); }
+
+TEST_F(QueueTest, AStreamWhoseSessionEndedIsReportedUnlessItsOpenWaits) {
+  DropSeen seen;
+  ASSERT_EQ(0, queue_->SetStreamDropCallback(&OnDrop, &seen));
+  Deliver(Reply(7, 70, 83).get());  // the media session of stream 7 ended
+  Deliver(Reply(8, 0, 83).get());   // not an end: nothing
+  Deliver(Reply(9, 70, 6).get());   // another command's result 70: nothing
+  std::thread caller([&] { EXPECT_EQ(70, queue_->WaitForReply(5000, 10)); });
+  ASSERT_TRUE(Eventually([&] { return queue_->WaiterCount() == 1; }));
+  Deliver(Reply(10, 70, 83).get());  // ended while its open waits: the opener hears it instead
+  caller.join();
+  EXPECT_EQ(std::vector<int>{7}, seen.sequences);
+}
+
 TEST_F(QueueTest, TalkRecordsAreReusedAndAStoppedTalkIsNotFound) {
   EXPECT_EQ(0, queue_->AddTalk(11, "cam$1", 1));
   PDLLTalkRecord record;
