@@ -7,6 +7,7 @@
 #include "app/liveview/ZUDezuVivozu.h"
 #include "kit/device/PhotoAlbum.h"
 #include "kit/foundation/Dates.h"
+#include "kit/foundation/Dispatch.h"
 #include "kit/foundation/Paths.h"
 #include "kit/foundation/RunLoop.h"
 #include "platform/client/vpsdk/VPSDKInterface.h"
@@ -113,11 +114,28 @@ int32_t PreviewManager::openRealPlay(std::shared_ptr<kit::media::VideoView> wind
   realPlayPort.store(port);
   const int32_t result =
       VPSDK_StartRealStream(store.nVPHandle_, &nRealSeq_, &info, &RealPlayMediaCallback, nullptr, kStreamTimeoutMs);
-  if (result != VPSDK_RET_SUCCESS) releasePort();
+  if (result != VPSDK_RET_SUCCESS) {
+    releasePort();
+    return result;
+  }
+  liveSequence_.store(nRealSeq_);
+  (void)VPSDK_SetStreamDropCallback(store.nVPHandle_, &PreviewManager::streamDropped, this);
   return result;
 }
 
+void PreviewManager::streamDropped(int, int sequence, void* user) {
+  auto* self = static_cast<PreviewManager*>(user);  // the process's one manager
+  if (sequence == 0 || sequence != self->liveSequence_.load()) return;
+  kit::mainQueue().async([self, sequence] {
+    // Still the stream shown: not closed or replaced while the notice travelled.
+    if (self->liveSequence_.load() != sequence || !self->dropHandler_) return;
+    auto handler = self->dropHandler_;
+    handler();
+  });
+}
+
 int32_t PreviewManager::stopRealPlay() {
+  liveSequence_.store(0);  // closing it: no drop to report
   const int32_t result =
       VPSDK_CloseRealStream(ZUDezuVivozu::sharedInstance().nVPHandle_, nRealSeq_, kStreamTimeoutMs);
   releasePort();
@@ -169,6 +187,8 @@ void PreviewManager::releasePort() {
 void PreviewManager::reset() {
   releasePort();
   nRealSeq_ = 0;
+  liveSequence_.store(0);
+  dropHandler_ = nullptr;
 }
 
 }  // namespace app::liveview

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "kit/media/VideoView.h"
@@ -100,15 +101,28 @@ class PreviewManager {
 
   int32_t nRealSeq_ = 0;  // the open stream's sequence; 0 when none
 
+  // The screen that shows the live stream hears here, on the main queue, that
+  // the platform reported the open stream dropped (its media session ended,
+  // as when the media server goes). A stream closed by stopRealPlay is not
+  // reported. Main thread; an empty handler hears nothing.
+  void setDropHandler(std::function<void()> handler) { dropHandler_ = std::move(handler); }
+  const std::function<void()>& dropHandler() const { return dropHandler_; }
+
   // Tests: a fresh process (the port given back, nothing held).
   void reset();
 
  private:
   PreviewManager() = default;
+  // The platform's drop notice, on its event thread.
+  static void streamDropped(int handle, int sequence, void* user);
   void releasePort();
   using PtzCall = int (*)(int, const VPSDKPtzInfo*, int);
   int32_t sendPtz(PtzCall call, int32_t command, int32_t step, bool stop);
   std::shared_ptr<kit::media::VideoView> window_;  // the sink the live port draws into, while it does
+  // The sequence of the stream open and not being closed (0: none); written by
+  // the opening thread, read by the platform's event thread.
+  std::atomic<int32_t> liveSequence_{0};
+  std::function<void()> dropHandler_;  // main thread only
 };
 
 }  // namespace app::liveview

@@ -110,6 +110,10 @@ void VTCompanyDetailViewController::viewDidLoad() {
   MainViewController::setTabbarHidden(this, true);
   initWithUI();
   initPlayView();
+  std::weak_ptr<VTCompanyDetailViewController> weak = sharedAs<VTCompanyDetailViewController>();
+  PreviewManager::sharedInstance().setDropHandler([weak] {
+    if (auto self = weak.lock()) self->streamDropped();
+  });
   requestPlayViewData();
 }
 
@@ -267,6 +271,14 @@ void VTCompanyDetailViewController::stop() {
 }
 
 void VTCompanyDetailViewController::playButtonClick() { setPlaying(!playButton->selected()); }
+
+void VTCompanyDetailViewController::streamDropped() {
+  if (!playButton->selected()) return;  // stopped by the user: nothing was lost
+  // The picture would freeze under a control that still says playing: say so,
+  // show the stopped state, and let the play buttons (the centre one too) try again.
+  showToolTip(kConnectError);
+  setPlaying(false);
+}
 
 void VTCompanyDetailViewController::windowPlayButtonClick() { setPlaying(!windowPlayButton->selected()); }
 

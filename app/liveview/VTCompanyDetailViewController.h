@@ -94,6 +94,8 @@ class VTCompanyDetailViewController : public VTBaseViewController,
   void loginErrorMsg(int32_t code);
 
   void playButtonClick();
+  // The platform reported the live stream dropped.
+  void streamDropped();
   void windowPlayButtonClick();
   void fullscreenButtonClick();
   void backButtonClick();

@@ -16,22 +16,29 @@ using namespace app::liveview;
 void LiveVenueTest::SetUp() {
   ApiTest::SetUp();
   if (HasFatalFailure()) return;
-  const std::string clip = venueClip();
-  ASSERT_FALSE(clip.empty()) << "ffmpeg could not make the clip";
-  std::vector<std::string> args{"--h264", clip, "--token", std::to_string(kMediaToken), "--pace",
-                                std::to_string(kClipRate), "--loop", "--lifetime",
-                                std::to_string(mediaLifetime.count())};
-  args.insert(args.end(), mediaOptions.begin(), mediaOptions.end());
-  media_ = std::make_unique<transit_test::StandIn>("tools/media_server/media_server.py", args);
-  ASSERT_GT(media_->port(), 0);
+  ASSERT_FALSE(venueClip().empty()) << "ffmpeg could not make the clip";
+  restartMedia();
+  ASSERT_GT(mediaPort_, 0);
   cms_ = std::make_unique<cms_test::CmsStandIn>(std::vector<std::string>{
       "--user", kVenueUser, "--password", kVenuePassword, "--media-url",
-      "rtsp://127.0.0.1:" + std::to_string(media_->port()) + "/live/1", "--media-token",
+      "rtsp://127.0.0.1:" + std::to_string(mediaPort_) + "/live/1", "--media-token",
       std::to_string(kMediaToken)});
   ASSERT_TRUE(cms_->started());
   auto& store = ZUDezuVivozu::sharedInstance();
   store.reset();
   ASSERT_EQ(VPSDK_RET_SUCCESS, VPSDK_Create(kVPSDKClientType, &store.nVPHandle_));
+}
+
+void LiveVenueTest::restartMedia() {
+  std::vector<std::string> args{"--h264", venueClip(), "--token", std::to_string(kMediaToken), "--pace",
+                                std::to_string(kClipRate), "--loop", "--lifetime",
+                                std::to_string(mediaLifetime.count())};
+  if (mediaPort_ > 0) args.insert(args.end(), {"--port", std::to_string(mediaPort_)});
+  args.insert(args.end(), mediaOptions.begin(), mediaOptions.end());
+  media_.reset();
+  media_ = std::make_unique<transit_test::StandIn>("tools/media_server/media_server.py", args);
+  ASSERT_GT(media_->port(), 0);
+  if (mediaPort_ == 0) mediaPort_ = media_->port();
 }
 
 void LiveVenueTest::TearDown() {

@@ -55,6 +55,10 @@ class LiveVenueTest : public app::testing::ApiTest {
   // Pictures the live view's video window has drawn so far.
   static uint64_t frames(VTCompanyDetailViewController& live);
 
+  // Starts the media stand-in (again) on the port it had first, as a restarted
+  // media server keeps its address.
+  void restartMedia();
+
   // How long the media stand-in serves before it ends itself: a guard for a
   // run that is killed, long enough for the longest run of the derived class.
   std::chrono::seconds mediaLifetime{300};
@@ -62,6 +66,7 @@ class LiveVenueTest : public app::testing::ApiTest {
   // a device that sends only its whole frame rate).
   std::vector<std::string> mediaOptions;
   std::unique_ptr<transit_test::StandIn> media_;
+  int mediaPort_ = 0;  // the port the media stand-in took first
   std::unique_ptr<cms_test::CmsStandIn> cms_;
 };
 

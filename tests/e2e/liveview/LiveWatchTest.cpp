@@ -5,7 +5,8 @@
 // stand-in streams a picture of four solid quadrants (libx264 inside VSAV over
 // RTSP). The live view draws it into its video window; stop and play reopen the
 // stream on the same login; back closes the stream, logs out and gives the play
-// port back. Real time on loopback for the peers, the virtual clock for the
+// port back; a media server that goes mid-view is said and can be retried.
+// Real time on loopback for the peers, the virtual clock for the
 // screens' own delays; every wait has a time-out.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -14,9 +15,12 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,6 +34,7 @@
 #include "kit/foundation/Dates.h"
 #include "kit/render/Renderer.h"
 #include "kit/ui/NavigationController.h"
+#include "kit/ui/ProgressOverlay.h"
 #include "platform/client/transit/tests/StandIn.h"
 #include "platform/play/vurodi.h"
 #include "tests/e2e/liveview/LiveVenueStage.h"
@@ -202,6 +207,113 @@ TEST_F(LiveWatchTest, APasswordOpensTheLiveQuadrantsThatStopPlayAndLeaveAsTheySa
   ASSERT_NE(PLAY_GetFreePort(&again), 0);
   EXPECT_EQ(again, port) << "the live port was given back";
   PLAY_ReleasePort(again);
+}
+
+// Holds the live platform queue's worker until opened (or kGuard passed), so
+// that work posted behind it waits: a user's stop still queued when the media
+// server goes.
+class PlatformQueueGate {
+ public:
+  PlatformQueueGate() {
+    LivePlatformQueue::async([state = state_] {
+      std::unique_lock<std::mutex> lock(state->mutex);
+      state->changed.wait_for(lock, kGuard, [&] { return state->open; });
+    });
+  }
+  ~PlatformQueueGate() { open(); }
+  void open() {
+    {
+      std::lock_guard<std::mutex> lock(state_->mutex);
+      state_->open = true;
+    }
+    state_->changed.notify_all();
+  }
+
+ private:
+  struct State {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool open = false;
+  };
+  std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+// The media server goes away under the live view (its stand-in killed). While
+// the view plays, it says "服务器连接异常，请重试", shows the stopped state with
+// the centre play button offering the retry, and the retry plays again once a
+// media server answers on the address. When the user had stopped the view
+// (the close still queued behind other platform work as the server went), the
+// platform's report reaches the view and the view says nothing.
+TEST_F(LiveWatchTest, AMediaServerThatGoesIsSaidAndTheRetryPlaysAgain) {
+  const struct {
+    const char* name;
+    bool stoppedByTheUser;
+  } cases[] = {{"while playing", false}, {"after the user stopped it", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!media_) restartMedia();
+    answerWithTheVenue();
+    auto entry = show(std::make_shared<VTCompanyViewController>());
+    ASSERT_TRUE(driver.type(entry->passFiled.get(), kVideoPassword));
+    ASSERT_TRUE(driver.tap(entry->sureBtn));
+    driver.advance(VTCompanyViewController::kCheckDelay);
+    VTCompanyDetailViewController* live = waitForLiveView();
+    ASSERT_NE(live, nullptr) << tree();
+    driver.finishAnimations();
+    ASSERT_TRUE(until([&] { return frames(*live) >= 5; })) << "pictures: " << frames(*live);
+
+    // Every report of a drop that reaches the view, counted after the view heard it.
+    auto& previews = PreviewManager::sharedInstance();
+    const std::function<void()> viewHears = previews.dropHandler();
+    ASSERT_TRUE(viewHears) << "the live view listens for drops";
+    int reports = 0;
+    previews.setDropHandler([&reports, viewHears] {
+      viewHears();
+      ++reports;
+    });
+    auto said = [&] {
+      for (const auto& o : kit::ui::ProgressOverlay::overlaysOn(live->view().get()))
+        if (o->isShowing() && o->labelText == VTCompanyDetailViewController::kConnectError) return true;
+      return false;
+    };
+
+    std::unique_ptr<PlatformQueueGate> gate;
+    if (c.stoppedByTheUser) {
+      gate = std::make_unique<PlatformQueueGate>();
+      ASSERT_TRUE(driver.tap(live->playButton));
+      ASSERT_FALSE(live->playButton->selected());
+    }
+    media_.reset();  // the media server goes
+    ASSERT_TRUE(until([&] { return reports == 1; })) << "the platform reported the drop to the view";
+    if (c.stoppedByTheUser) {
+      EXPECT_FALSE(said()) << "a view the user stopped has nothing to say";
+      gate->open();
+      ASSERT_TRUE(LivePlatformQueue::drain(kGuard));
+      EXPECT_LT(realPlayPort.load(), 0) << "the user's stop gave the port back";
+    } else {
+      EXPECT_TRUE(said()) << tree();
+      EXPECT_FALSE(live->playButton->selected()) << "the control shows the stream stopped";
+      EXPECT_FALSE(live->windowPlayButton->hidden) << "the centre play button offers the retry";
+      ASSERT_TRUE(LivePlatformQueue::drain(kGuard));
+      EXPECT_LT(realPlayPort.load(), 0) << "the dead stream's port was given back";
+
+      restartMedia();
+      driver.advance(2.0);  // the tip fades
+      driver.finishAnimations();
+      EXPECT_FALSE(said());
+      const uint64_t before = frames(*live);
+      ASSERT_TRUE(driver.tap(live->windowPlayButton)) << tree();
+      ASSERT_TRUE(until([&] { return frames(*live) >= before + 5; })) << "pictures again after the retry";
+      EXPECT_TRUE(live->playButton->selected());
+      EXPECT_TRUE(live->windowPlayButton->hidden);
+    }
+    EXPECT_EQ(reports, 1);
+    ASSERT_TRUE(driver.tap(live->backButton));
+    driver.finishAnimations();
+    ASSERT_TRUE(LivePlatformQueue::drain(kGuard));
+    previews.setDropHandler(nullptr);  // the count lives in this case only
+    nav.reset();
+  }
 }
 
 }  // namespace
