@@ -46,7 +46,7 @@ void ChoosePayModeViewController::sureButtonClick() {
   if (isRecharge()) {
     state().payMode = "RechargeFail";
     state().amount = amount;
-    // A balance row does nothing in recharge mode.
+    // A recharge lists no balance row (offered()).
     if (type == kCardEntry) return confirmCard(entry["data"], pay::centsOrZero(kit::Value(amount)));
     if (type == kToolEntry) return confirmTool(entry["data"]["code"].textOr(""));
   }

@@ -137,12 +137,20 @@ void ChoosePayModeViewController::orderArrived(const GatewayReply& reply) {
   toolsArray = kit::Value::array();
   if (model.tools.isArray())
     for (const auto& tool : model.tools.items())
-      if (knownTool(tool["code"].textOr(""))) toolsArray.append(tool);
+      if (offered(tool["code"].textOr(""))) toolsArray.append(tool);
   model.tools = toolsArray;
   removeAreas();
   initTopViewWithModel();
   initPayModeViewWithModel();
   initBottomViewWithModel();
+}
+
+bool ChoosePayModeViewController::offered(const std::string& code) const {
+  // A recharge tops up the balance: the balance cannot pay for it (its
+  // confirmation would start nothing), so a recharge does not list it, and the
+  // first real channel is the one chosen.
+  if (isRecharge() && code == service::kBalancePay) return false;
+  return knownTool(code);
 }
 
 std::string ChoosePayModeViewController::orderAmountText() const { return model.orderAmount.textOr(""); }

@@ -3,7 +3,8 @@
 // order body and signature, untouched, as the order creation; in "Recharge"
 // mode it asks for a recharge order of `amount`. Either reply is a merged
 // order with its amount and channels, which the screen lists in a fixed order
-// (balance, WeChat Pay, Alipay, the saved cards, a new card) with one chosen;
+// (balance, WeChat Pay, Alipay, the saved cards, a new card; a recharge has no
+// balance row, since the balance cannot pay for its own top-up) with one chosen;
 // the confirm button starts the chosen channel: the pay-password step of a
 // balance payment, the saved-card steps, a card binding, the pay-password set-
 // up, or an Alipay or WeChat Pay payment prepared with the gateway.
@@ -92,6 +93,8 @@ class ChoosePayModeViewController : public BaseViewController {
  private:
   bool isPay() const { return comFrom == "Pay"; }
   bool isRecharge() const { return comFrom == "Recharge"; }
+  // Whether the tool of that code is listed in this mode.
+  bool offered(const std::string& code) const;
   void removeAreas();
   void addRow(size_t index, const kit::Value& entry, double y, double height);
   void setChosen(long index);

@@ -38,16 +38,6 @@ class CashierTest : public testing::PayTest {
     return Value::object({{"responseCode", "000"}, {"responseMsg", "成功"}, {"mergeId", 70123},
                           {"orderAmount", Value::parseJson(amount).value()}, {"tools", tools}, {"cards", cards}});
   }
-  static std::string nameOf(kit::ui::Button& row) {
-    for (auto& sub : row.subviews())
-      if (auto* l = dynamic_cast<kit::ui::Label*>(sub.get()); l && !l->text().empty()) return l->text();
-    return "";
-  }
-  static std::vector<std::string> names(ChoosePayModeViewController& c) {
-    std::vector<std::string> out;
-    for (auto& row : c.rowButtons) out.push_back(nameOf(*row));
-    return out;
-  }
 };
 
 TEST_F(CashierTest, ChannelsAreListedInTheirFixedOrder) {
@@ -57,7 +47,7 @@ TEST_F(CashierTest, ChannelsAreListedInTheirFixedOrder) {
             Value::array({card(1, "工商银行", "622202*********0123"), card(2, "招商银行", "622588******7890")})),
       "80.00");
   ASSERT_TRUE(cashier) << tree();
-  EXPECT_EQ(names(*cashier), (std::vector<std::string>{"余额支付", "微信支付", "支付宝支付", "工商银行（尾号0123）",
+  EXPECT_EQ(rowNames(*cashier), (std::vector<std::string>{"余额支付", "微信支付", "支付宝支付", "工商银行（尾号0123）",
                                                        "招商银行（尾号7890）", "新银行卡支付"}));
   EXPECT_EQ(state().mergeId, "70123");
   EXPECT_EQ(cashier->buttonTag, 0);

@@ -13,11 +13,23 @@ namespace {
 
 using testing::DemoMember;
 
-// Rows of the demo member's cashier: balance, WeChat Pay, Alipay, the two cards, new card.
+// Rows of the demo member's cashier for a payment: balance, WeChat Pay, Alipay,
+// the two cards, new card. A recharge lists the same without the balance.
 constexpr long kWeChatRow = 1, kAlipayRow = 2, kFirstCardRow = 3;
 
 class ChannelsTest : public testing::PayTest {
  protected:
+  // The recharge screen of the facade's flow, with the amount typed and
+  // "下一步" tapped: the cashier once its channels are listed.
+  ChoosePayModeViewController* rechargeCashier(const std::string& typed) {
+    if (!startFlow(QvoPaySDK::kRecharge)) return nullptr;
+    auto* entry = waitTop<RechargeViewController>();
+    if (!entry) return nullptr;
+    EXPECT_TRUE(entry->priceTextField->isEditing()) << "the amount field takes the keyboard at once";
+    driver.type(entry->priceTextField.get(), typed);
+    driver.tap(entry->nextButton);
+    return waitCashier();
+  }
   ChoosePayModeViewController* cashierFor(const std::string& amount, long row) {
     if (!initialise()) return nullptr;
     auto* cashier = startPayment(amount);
@@ -91,7 +103,7 @@ TEST_F(ChannelsTest, ASavedCardRechargeOpensItsPageAndAsksNothingMore) {
   cashier->amount = "88.00";
   WalletScreens::push(cashier);
   ASSERT_TRUE(waitCashier());
-  driver.tap(cashier->rowButtons.at(kFirstCardRow));
+  driver.tap(rowShowing(*cashier, "（尾号"));
   driver.tap(cashier->sureButton);
   auto* step = waitTop<BankCardPayViewController>();
   ASSERT_TRUE(step) << tree();
@@ -193,7 +205,7 @@ TEST_F(ChannelsTest, AnAlipayRechargeKeepsItsAmountAndShowsItsPage) {
   cashier->amount = "100.00";
   WalletScreens::push(cashier);
   ASSERT_TRUE(waitCashier());
-  driver.tap(cashier->rowButtons.at(kAlipayRow));
+  driver.tap(rowShowing(*cashier, "支付宝支付"));
   driver.tap(cashier->sureButton);
   EXPECT_EQ(kit::UserDefaults::standard().string(QvoPaySDK::kPayAmountKey).value_or(""), "100.00");
   EXPECT_EQ(state().payMode, "RechargeFail");
@@ -235,6 +247,44 @@ TEST_F(ChannelsTest, WeChatPayHandsThePreparedRequestToTheKit) {
   EXPECT_EQ(args[1], "wx" + state().mergeId);
   EXPECT_EQ(args[4], "Sign=WXPay");
   EXPECT_EQ(gateway.lastBody(service::kWeixinSDKPay)["payAmount"].textOr(""), "30.00");
+}
+
+TEST_F(ChannelsTest, OnlyAPaymentOffersTheBalanceAndTheFirstChannelOfferedIsTicked) {
+  ASSERT_TRUE(initialise());
+  struct Case {
+    const char* mode;
+    std::string firstRow, ticked;
+    bool balanceShown;
+  } cases[] = {
+      {"Pay", "余额支付", "余额支付", true},
+      // The balance cannot top itself up: the recharge starts on WeChat Pay.
+      {"Recharge", "微信支付", "微信支付", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    auto* cashier = std::string(c.mode) == "Pay" ? startPayment("50") : rechargeCashier("50");
+    ASSERT_TRUE(cashier) << tree();
+    ASSERT_FALSE(cashier->rowButtons.empty());
+    EXPECT_EQ(rowName(*cashier->rowButtons[0]), c.firstRow);
+    EXPECT_EQ(tickedRow(*cashier), c.ticked);
+    EXPECT_EQ(driver.findByText("余额支付") != nullptr, c.balanceShown) << tree();
+    EXPECT_EQ(rowNames(*cashier).size(), c.balanceShown ? 6u : 5u) << "WeChat Pay, Alipay, two cards, new card";
+    navi->popToRootViewControllerAnimated(false);
+    driver.finishAnimations();
+    driver.advance(2);
+  }
+}
+
+TEST_F(ChannelsTest, ARechargeConfirmedOnItsPreselectedChannelStartsThatPayment) {
+  ASSERT_TRUE(initialise());
+  kit::services::WXApi::shared().registerApp("wx-test-app");
+  auto* cashier = rechargeCashier("66");
+  ASSERT_TRUE(cashier) << tree();
+  driver.tap(cashier->sureButton);
+  waitRequests(service::kWeixinSDKPay, 1);
+  ASSERT_TRUE(waitFor([&] { return kit::services::WXApi::shared().log.count("sendReq.pay") == 1; }));
+  EXPECT_EQ(gateway.lastBody(service::kWeixinSDKPay)["payAmount"].textOr(""), "66.00");
+  EXPECT_EQ(state().payMode, "RechargeFail");
 }
 
 }  // namespace

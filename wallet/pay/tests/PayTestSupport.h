@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kit/foundation/NotificationCenter.h"
+#include "kit/ui/Label.h"
 #include "kit/services/AlipaySDK.h"
 #include "kit/services/WXApi.h"
 #include "wallet/account/tests/AccountTestSupport.h"
@@ -49,6 +50,30 @@ class PayTest : public AccountTest {
     waitFor([&] { return cashier->sureButton != nullptr; });
     driver.advance(2);  // toasts of the start go
     return cashier->sureButton ? cashier : nullptr;
+  }
+  // What the cashier's channel rows show: each row's name, top to bottom; the
+  // name of the row with the tick ("" when none is ticked); the first row whose
+  // name holds the text.
+  static std::string rowName(kit::ui::Button& row) {
+    for (auto& sub : row.subviews())
+      if (auto* l = dynamic_cast<kit::ui::Label*>(sub.get()); l && !l->text().empty()) return l->text();
+    return "";
+  }
+  static std::vector<std::string> rowNames(ChoosePayModeViewController& cashier) {
+    std::vector<std::string> out;
+    for (auto& row : cashier.rowButtons) out.push_back(rowName(*row));
+    return out;
+  }
+  static std::string tickedRow(ChoosePayModeViewController& cashier) {
+    for (size_t i = 0; i < cashier.rowChecks.size(); ++i)
+      if (auto& tick = cashier.rowChecks[i]->image; tick && tick->name() == "icon_OK")
+        return rowName(*cashier.rowButtons.at(i));
+    return "";
+  }
+  static std::shared_ptr<kit::ui::Button> rowShowing(ChoosePayModeViewController& cashier, const std::string& text) {
+    for (auto& row : cashier.rowButtons)
+      if (rowName(*row).find(text) != std::string::npos) return row;
+    return nullptr;
   }
   // The results of one notification name, in order.
   std::vector<kit::Notification> resultsOf(const std::string& name) const {
