@@ -180,6 +180,11 @@ void BankCardCodePayViewController::setUI() {
 
 void BankCardCodePayViewController::touchesBegan(const Touch&) { view()->endEditing(true); }
 
+void BankCardCodePayViewController::viewWillDisappear(bool animated) {
+  BaseViewController::viewWillDisappear(animated);
+  view()->endEditing(true);
+}
+
 void BankCardCodePayViewController::textFieldTextDidChange(const kit::Notification& notification) {
   if (notification.sender != codeTextField.get()) return;
   views::setMainButtonEnabled(*sureButton, !codeTextField->text().empty());

@@ -69,6 +69,9 @@ class BankCardCodePayViewController : public BaseViewController {
 
   ~BankCardCodePayViewController() override;
   void viewDidLoad() override;
+  // The code field gives the keyboard up when the step is covered (the
+  // recharge's success page) or left, as a phone's field does off screen.
+  void viewWillDisappear(bool animated) override;
   void setUI();
   void textFieldTextDidChange(const kit::Notification& notification);
   void getCodeButtonClick();

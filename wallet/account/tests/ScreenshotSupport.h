@@ -1,11 +1,14 @@
 #pragma once
 // Drawing wallet screens for review: the real fonts and the wallet's pictures
-// for the life of a test (RenderStage), and shoot(), which draws the window,
-// leaves it as <build>/screenshots/wallet-<name>.png and answers the ink under
-// the bar (pixels that differ from the screen's background), so that a test
-// can tell a drawn screen from an empty one. Needs kit/render (Qt 6).
+// for the life of a test (RenderStage), and shoot(), which draws the window
+// with the phone's keyboard over its foot while it is up (as the desktop
+// window shows it), leaves it as <build>/screenshots/wallet-<name>.png and
+// answers the ink under the bar of the screen itself (pixels that differ from
+// the screen's background), so that a test can tell a drawn screen from an
+// empty one. Needs kit/render (Qt 6).
 #include <QColor>
 #include <QImage>
+#include <QPainter>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -14,7 +17,10 @@
 #include "kit/render/Gui.h"
 #include "kit/render/Pictures.h"
 #include "kit/render/Renderer.h"
+#include "kit/render/ScreenKeyboard.h"
 #include "kit/ui/ImageView.h"
+#include "kit/ui/Keyboard.h"
+#include "kit/ui/TextView.h"
 #include "kit/ui/TextMeasurer.h"
 #include "kit/ui/Window.h"
 
@@ -37,12 +43,27 @@ struct RenderStage {
   }
 };
 
+// The keyboard the window's focused field asks for.
+inline kit::ui::KeyboardType focusedKeyboardType(kit::ui::Window& window) {
+  kit::ui::Responder* focused = window.firstResponder();
+  if (auto* field = dynamic_cast<kit::ui::TextField*>(focused)) return field->keyboardType;
+  if (auto* text = dynamic_cast<kit::ui::TextView*>(focused)) return text->keyboardType;
+  return kit::ui::KeyboardType::Default;
+}
+
 inline int shootWindow(kit::ui::Window& window, const std::string& name) {
   window.layoutIfNeeded();
   const QImage image = kit::render::Renderer::render(window, kScreenshotScale, Qt::white);
+  QImage shown = image;
+  if (kit::ui::Keyboard::isVisible()) {
+    QPainter p(&shown);
+    p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    p.scale(kScreenshotScale, kScreenshotScale);
+    kit::render::ScreenKeyboard::draw(p, kit::ui::Keyboard::frame(), focusedKeyboardType(window));
+  }
   auto dir = std::filesystem::path(VT_BINARY_DIR) / "screenshots";
   std::filesystem::create_directories(dir);
-  image.save(QString::fromStdString((dir / ("wallet-" + name + ".png")).string()));
+  shown.save(QString::fromStdString((dir / ("wallet-" + name + ".png")).string()));
   const QColor background = image.pixelColor(2, static_cast<int>(image.height() - 2));
   int ink = 0;
   for (int y = static_cast<int>(70 * kScreenshotScale); y < image.height(); ++y)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "kit/foundation/UserDefaults.h"
+#include "kit/ui/Keyboard.h"
 #include "wallet/pay/tests/PayTestSupport.h"
 
 namespace wallet {
@@ -285,6 +286,30 @@ TEST_F(ChannelsTest, ARechargeConfirmedOnItsPreselectedChannelStartsThatPayment)
   ASSERT_TRUE(waitFor([&] { return kit::services::WXApi::shared().log.count("sendReq.pay") == 1; }));
   EXPECT_EQ(gateway.lastBody(service::kWeixinSDKPay)["payAmount"].textOr(""), "66.00");
   EXPECT_EQ(state().payMode, "RechargeFail");
+}
+
+TEST_F(ChannelsTest, TheKeyboardOfTheSmsCodeIsDownWhenTheRechargeSucceeds) {
+  ASSERT_TRUE(initialise());
+  auto* cashier = rechargeCashier("88");
+  ASSERT_TRUE(cashier) << tree();
+  EXPECT_FALSE(kit::ui::Keyboard::isVisible()) << "the amount field gave the keyboard up";
+  driver.tap(rowShowing(*cashier, "（尾号"));
+  driver.tap(cashier->sureButton);
+  auto* step = waitTop<BankCardPayViewController>();
+  ASSERT_TRUE(step) << tree();
+  typeBox(*step->passwordTextView, DemoMember::kPayPassword);
+  auto* sms = waitTop<BankCardCodePayViewController>();
+  ASSERT_TRUE(sms) << tree();
+  EXPECT_TRUE(sms->codeTextField->isEditing());
+  EXPECT_TRUE(kit::ui::Keyboard::isVisible()) << "the code is typed on the keyboard";
+  driver.type(sms->codeTextField.get(), gateway.lastSmsCode());
+  driver.tap(sms->sureButton);
+  ASSERT_TRUE(waitTop<PayResultViewController>()) << tree();
+  ASSERT_TRUE(driver.findByText("充值成功")) << tree();
+  EXPECT_TRUE(driver.findByText("￥88.00")) << tree();
+  EXPECT_FALSE(kit::ui::Keyboard::isVisible()) << "nothing is typed on the success page";
+  EXPECT_FALSE(sms->codeTextField->isEditing());
+  EXPECT_EQ(window->firstResponder(), nullptr);
 }
 
 }  // namespace
