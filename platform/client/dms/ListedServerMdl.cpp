@@ -141,6 +141,11 @@ void ListedServerMdl::RemoveServer(const std::string& serverId) {
 }
 
 ListedServerMdl::SessionPtr ListedServerMdl::Activate(const std::string& serverId) {
+  // The tables change only on this worker, so the session found waiting is
+  // still waiting after the timer started. The heartbeat starts first: an
+  // observer that sees the session active sees its heartbeat running.
+  if (!Find(m_waiting, serverId)) return SessionPtr();
+  StartTimer(m_timerHeartBeat, kHeartbeatPeriodMs);
   SessionPtr session;
   {
     std::lock_guard<std::mutex> lock(m_tablesMutex);
@@ -150,7 +155,6 @@ ListedServerMdl::SessionPtr ListedServerMdl::Activate(const std::string& serverI
     m_active[serverId] = session;
     m_waiting.erase(it);
   }
-  StartTimer(m_timerHeartBeat, kHeartbeatPeriodMs);
   return session;
 }
 
