@@ -15,7 +15,11 @@ import zlib
 
 from cfl_wire import cut_pdu
 
-WAIT = 5.0
+# A guard against a hang, not a pace: a wait ends as soon as its condition
+# holds, so the bound only matters when a test fails. A Python stand-in takes
+# half a second to start on an idle machine and several seconds on two cores
+# shared with a build and other tests, so the bound is far above that.
+WAIT = 30.0
 
 
 def request(operation, sequence, body=b"", target=None):

@@ -16,10 +16,9 @@ import zlib
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "cfl_standin"))
 
-from cfl_testing import json_request, json_text, unpacked  # noqa: E402
+from cfl_testing import WAIT, json_request, json_text, unpacked  # noqa: E402
 
 SERVER = os.path.join(HERE, "..", "cms_server.py")
-WAIT = 5.0          # every wait in these tests ends after this many seconds
 USER, PASSWORD = "alice", "s3cret-pw"
 
 
@@ -353,10 +352,13 @@ class ServerTest(unittest.TestCase):
         server = self.start("--fault", "cuLogin#1:delay=0.3")
         client = server.connect()
         self.addCleanup(client.close)
+        # The server holds the reply from its reading of the request, which
+        # comes after the send: the time from the send bounds the delay from
+        # below however the two processes are scheduled.
+        sent = time.monotonic()
         client.send(request("cuLogin", 1, login_form(1)))
-        ready, _, _ = select.select([client.sock], [], [], 0.05)
-        self.assertFalse(ready)
         self.assertEqual(443, client.reply().status)
+        self.assertGreaterEqual(time.monotonic() - sent, 0.3)
 
     def test_garbage_silence_and_close(self):
         server = self.start("--fault", "cuLogin#1:garbage", "--fault", "cuLogin#2:silent",

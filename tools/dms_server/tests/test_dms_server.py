@@ -65,8 +65,11 @@ class DmsServerTest(unittest.TestCase):
         self.assertEqual(self.client.exchange("cuPtz", 3, "id=dev1").status, 200)
         self.server.command("fault cuCameraOperation#1:silent")
         self.client.send(request("cuCameraOperation", 4, "id=dev1"))
-        self.assertIsNone(self.client.pdu(timeout=0.5))
+        # The journal line comes when the server has taken the request (on a
+        # loaded machine, maybe later than any fixed wait); no answer follows.
+        self.assertTrue(self.server.wait_for(lambda: self.server.lines_of("cuCameraOperation")))
         self.assertEqual(self.server.lines_of("cuCameraOperation")[0]["note"], "silent")
+        self.assertIsNone(self.client.pdu(timeout=0.5))
         self.server.command("drop")
         self.assertIsNone(self.client.pdu(timeout=2.0))
 
