@@ -62,7 +62,10 @@ const MadeStream* Make(const std::string& encode, bool video, bool audio) {
   if (auto it = made.find(encode); it != made.end()) return it->second.file.empty() ? nullptr : &it->second;
   MadeStream& m = made[encode];
   const std::string file = dir.file("stream" + std::to_string(made.size()));
-  if (!playtest::Run("ffmpeg -hide_banner -y " + encode + " " + file)) return nullptr;
+  // One encoder thread: x264 left to choose sizes its threads by the
+  // processors the test may use, and the stream (where a cut lands, what it
+  // takes) would differ between a desktop and a CI job pinned to two cores.
+  if (!playtest::Run("ffmpeg -hide_banner -y " + encode + " -threads 1 " + file)) return nullptr;
   // One decode run writes both references.
   std::string decode;
   if (video) decode += " -map 0:v -fps_mode passthrough -f rawvideo -pix_fmt yuv420p " + file + ".yuv";
@@ -303,7 +306,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, ContainerStreamTest, ::testing::ValuesIn(Cases
 
 // ---------------------------------------------------------------- damage
 
-// Bytes cut out of the middle, bytes flipped there, a header cut short (its
+// A twentieth of the bytes cut out of the middle, bytes flipped there, a header cut short (its
 // first 64 bytes followed by the second half of the stream), and the length of
 // the third picture's chunk (AVI) or tag (FLV) stated far too large.
 enum class Damage { Cut, Flip, TruncatedHeader, LyingLength };
@@ -331,13 +334,18 @@ struct DamageCase {
 };
 
 constexpr size_t kDamageAt = 2;  // fifths into the stream
+// A cut takes a twentieth of the stream: whole pictures, whatever the
+// container interleaves with them, so that a loss the stream can tell is
+// there to tell. A few kilobytes could fall inside one key picture or one
+// pack of sound and take no picture whole.
+constexpr size_t kCutParts = 20;
 
 Bytes Damaged(const Bytes& file, Damage damage) {
   Bytes out = file;
   const auto middle = static_cast<ptrdiff_t>(file.size() * kDamageAt / 5);
   switch (damage) {
     case Damage::Cut:
-      out.erase(out.begin() + middle, out.begin() + middle + 2000);
+      out.erase(out.begin() + middle, out.begin() + middle + static_cast<ptrdiff_t>(file.size() / kCutParts));
       break;
     case Damage::Flip:
       for (ptrdiff_t i = middle; i < middle + 64; ++i) out[static_cast<size_t>(i)] ^= 0xFF;
