@@ -44,7 +44,10 @@ changes) and from POST /__control with a JSON body; both hold
    "refuse": false}
 A rule matches when its path (and action, when given) match; "times" counts how
 often it applies (-1: always). "delay" waits delay_ms and then answers normally
-(delay_ms also applies before any other mode); "drop" closes the connection
+(delay_ms also applies before any other mode); a rule with "hold": true holds
+the request before its mode until a control document with "release": true
+comes (one posted after the rule was set; at most MAX_DELAY_MS), so a test can
+act while a reply is known to be outstanding; "drop" closes the connection
 without a reply; "status" answers with `status` (500 by default) and `body`;
 "nonjson" answers an HTML page; "gzip"/"deflate" answer the fixture compressed
 with that content encoding. "refuse": true closes the listening socket until it
@@ -136,6 +139,8 @@ class State:
         self.lock = threading.Lock()
         self.rules = []
         self.refuse = False
+        self.releases = 0  # the "release" documents received; held requests wait for one more
+        self.released = threading.Condition(self.lock)
         self.journal = standin_common.JournalFile(journal_path)
         self.base = ""
         self.accounts = None  # AccountActions, when --accounts names a users file
@@ -149,8 +154,11 @@ class State:
 
     def set_control(self, doc):
         with self.lock:
-            self.rules = [dict(r) for r in doc.get("rules", [])]
+            self.rules = [dict(r, _releases=self.releases) for r in doc.get("rules", [])]
             self.refuse = bool(doc.get("refuse", False))
+            if doc.get("release"):
+                self.releases += 1
+                self.released.notify_all()
         if doc.get("start") is not None:
             self.clock.start(doc["start"])
         if "now" in doc:
@@ -182,6 +190,12 @@ class State:
     def take_rule(self, path, action):
         with self.lock:
             return standin_common.take_rule(self.rules, path=path, action=action)
+
+    def hold(self, rule):
+        """Waits until a release came after the rule was set (bounded)."""
+        with self.lock:
+            self.released.wait_for(lambda: self.releases > rule["_releases"],
+                                   timeout=standin_common.MAX_DELAY_MS / 1000.0)
 
     def fixture(self, path, action, fields):
         """(body, content type) of the reply file for a request, or None."""
@@ -294,6 +308,8 @@ class Handler(standin_common.QuietHandler):
 
         rule = state.take_rule(path, action) or {}
         mode = rule.get("mode", "")
+        if rule.get("hold"):
+            state.hold(rule)
         standin_common.wait_rule_delay(rule)
         if mode == "drop":
             self.close_connection = True
@@ -361,7 +377,8 @@ class Handler(standin_common.QuietHandler):
         elif self.command == "DELETE":
             state.set_control({})
         with state.lock:
-            doc = {"rules": state.rules, "refuse": state.refuse}
+            doc = {"rules": [{k: v for k, v in r.items() if k != "_releases"} for r in state.rules],
+                   "refuse": state.refuse}
         self.send(200, json.dumps(doc).encode(), "application/json")
 
 

@@ -379,19 +379,20 @@ TEST_F(LiveViewScreenTest, ARowWithoutATeacherShowsNoTextAndNoLike) {
 
 TEST_F(LiveViewScreenTest, ALikeFlipsTheRowAndATapBeforeTheListIsIgnored) {
   VTTools::setSingletonObject(kit::Value("20001"), keys::VTUID);
-  // The list is held back (one rule: a reply after a delay) long enough for the
-  // tap to come first on a busy machine.
+  // The list's reply is held until the tap was made: a tap before the list
+  // arrived, however long showing the screen takes.
   server.rule(kit::Value::object({{"path", "/api_v6/teacher_api.php"},
                                   {"action", "teacher_list"},
                                   {"mode", "status"},
                                   {"status", 200},
                                   {"body", teachers(5, "12", true)},
-                                  {"delay_ms", 3000},
+                                  {"hold", true},
                                   {"times", 1}}));
   auto screen = liveView();
   ASSERT_TRUE(screen->praiseNumArr.empty()) << "the list came before the tap";
   screen->dianzhan("500", "", 0);  // before the list arrived
   EXPECT_TRUE(sent("interest_teacher").empty());
+  server.control(kit::Value::object({{"release", true}}));
   ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return screen->praiseNumArr.size() == 5; }, 20s));
   EXPECT_EQ(screen->praiseNumArr[0], "2") << "the server reports the like";
   server.reply("/api_v6/teacher_api.php", "interest_teacher", R"({"code":"1"})");

@@ -9,6 +9,8 @@ import selectors
 import subprocess
 import sys
 import tempfile
+import threading
+import time
 import unittest
 import urllib.parse
 
@@ -169,6 +171,24 @@ class ApiServerTest(unittest.TestCase):
             self.s.request("GET", "/weburl.html")
         self.assertEqual(self.s.request("DELETE", "/__control")[0], 200)
         self.assertEqual(self.s.request("GET", "/weburl.html")[0], 200)
+
+    def test_a_held_reply_comes_only_after_a_release(self):
+        self.s.rules({"rules": [{"path": "/weburl.html", "mode": "status", "status": 200, "body": "late",
+                                 "hold": True, "times": 1}]})
+        answers = []
+        waiter = threading.Thread(target=lambda: answers.append(self.s.request("GET", "/weburl.html")))
+        waiter.start()
+        deadline = time.monotonic() + REQUEST_LIMIT_S
+        while not any(e["path"] == "/weburl.html" for e in self.s.entries()):
+            self.assertLess(time.monotonic(), deadline, "the request did not arrive")
+            time.sleep(0.01)
+        # A control document without a release leaves it held.
+        self.s.rules({"rules": []})
+        waiter.join(0.3)
+        self.assertTrue(waiter.is_alive())
+        self.s.rules({"release": True})
+        waiter.join(REQUEST_LIMIT_S)
+        self.assertEqual([(200, b"late")], [(a[0], a[2]) for a in answers])
 
     def test_refuses_connections_while_the_control_file_says_so(self):
         with open(self.s.control, "w") as f:
