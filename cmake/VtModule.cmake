@@ -49,7 +49,7 @@ function(vt_library)
 endfunction()
 
 function(vt_test)
-  cmake_parse_arguments(A "UNITY" "NAME;TIMEOUT" "SOURCES;DEPS;LABELS;PCH" ${ARGN})
+  cmake_parse_arguments(A "UNITY" "NAME;TIMEOUT;SHARDS" "SOURCES;DEPS;LABELS;PCH" ${ARGN})
   if(VT_TSAN AND NOT "threads" IN_LIST A_LABELS)
     return()
   endif()
@@ -63,13 +63,32 @@ function(vt_test)
     VT_FIXTURES_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures"
     VT_SOURCE_DIR="${VT_ROOT}"
     VT_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  add_test(NAME ${A_NAME} COMMAND ${A_NAME})
-  set_tests_properties(${A_NAME} PROPERTIES TIMEOUT ${A_TIMEOUT}
-    ENVIRONMENT "VT_SOURCE_DIR=${VT_ROOT};VT_BINARY_DIR=${CMAKE_BINARY_DIR}"
+  # A program whose tests each start their own stand-in can run long on a
+  # loaded machine: SHARDS N runs it as N ctest entries (GoogleTest's
+  # sharding), each a part of its tests under its own time-out, so that they
+  # also run side by side.
+  set(tests ${A_NAME})
+  set(environment "VT_SOURCE_DIR=${VT_ROOT};VT_BINARY_DIR=${CMAKE_BINARY_DIR}")
+  if(A_SHARDS AND A_SHARDS GREATER 1)
+    math(EXPR last "${A_SHARDS} - 1")
+    set(tests "")
+    foreach(index RANGE ${last})
+      add_test(NAME ${A_NAME}_${index} COMMAND ${A_NAME})
+      set_tests_properties(${A_NAME}_${index} PROPERTIES
+        ENVIRONMENT "${environment};GTEST_TOTAL_SHARDS=${A_SHARDS};GTEST_SHARD_INDEX=${index}")
+      list(APPEND tests ${A_NAME}_${index})
+    endforeach()
+  else()
+    add_test(NAME ${A_NAME} COMMAND ${A_NAME})
+    set_tests_properties(${A_NAME} PROPERTIES ENVIRONMENT "${environment}")
+  endif()
+  set_tests_properties(${tests} PROPERTIES TIMEOUT ${A_TIMEOUT}
     ENVIRONMENT_MODIFICATION "PATH=path_list_prepend:${VT_PYTHON_DIR}")
   if(A_LABELS)
-    set_tests_properties(${A_NAME} PROPERTIES LABELS "${A_LABELS}")
+    set_tests_properties(${tests} PROPERTIES LABELS "${A_LABELS}")
   endif()
+  # The ctest entries, for properties a caller adds: ${NAME}_TESTS.
+  set(${A_NAME}_TESTS ${tests} PARENT_SCOPE)
   set(unity "")
   if(A_UNITY)
     set(unity UNITY)
