@@ -354,9 +354,10 @@ def order_reply(state, member, order):
     cards = [{"id": c["id"], "bankCode": c["bankCode"], "bankName": c["bankName"], "cardNum": mask(c["cardNum"]),
               "onceLimit": 5, "dayLimit": 20, "enable": True, "toolCode": "quickPay"}
              for c in member.cards]
+    # A recharge tops the balance up: the balance is no tool to pay it with.
     tools = [{"code": code, "name": name, "brands": []} for code, name in
              (("balancePay", "余额支付"), ("quickPay", "快捷支付"), ("alipaySDKPay", "支付宝"),
-              ("weixinSDKPay", "微信支付"))]
+              ("weixinSDKPay", "微信支付")) if not (code == "balancePay" and order["kind"] == "recharge")]
     return ok(mergeId=order["id"], orderAmount=yuan(order["cents"]),
               payerBalance=yuan(member.account(1)["cents"]), orderDescribe=order["describe"],
               orderStatusValue="0", orderStatusName="待支付", protocolTitle="钱包支付服务协议",
@@ -576,6 +577,8 @@ def svc_balance_pay(state, m, b):
     if str(b["payerId"]) != m.id:
         raise GatewayError("pay02", "付款人不符")
     order = payable(find_order(state, m, b["orderId"]))
+    if order["kind"] == "recharge":
+        raise GatewayError("pay08", "充值不能使用余额支付")
     check_password(m, b["payPassword"])
     cents = cents_of(b["payAmount"])
     account = m.account(1)

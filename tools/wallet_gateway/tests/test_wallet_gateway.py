@@ -318,6 +318,17 @@ class StrictGatewayTest(unittest.TestCase):
                "notifyUrl": "http://example.com/notify"}
         self.assertEqual(gw.post(json.dumps(far).encode(), partner=PARTNER, key=HOST_KEY)["responseCode"], "param06")
 
+    def test_a_recharge_is_not_paid_from_the_balance_it_tops_up(self):
+        gw = self.gw
+        recharge = gw.call("recharge", memberId=MEMBER, amount="100", terminalType="SDK")
+        self.assertNotIn("balancePay", [t["code"] for t in recharge["tools"]])
+        self.assertIn("balancePay", [t["code"] for t in self.host_order("T9")["tools"]])
+        before = self.balance()
+        refused = gw.call("balancePay", orderId=str(recharge["mergeId"]), payerId=MEMBER,
+                          payPassword=E("147258"), payAmount="100.00")
+        self.assertEqual(refused["responseCode"], "pay08")
+        self.assertEqual(self.balance(), before)
+
     def test_an_sms_code_confirms_one_payment_once(self):
         gw = self.gw
         before = self.balance()
