@@ -373,7 +373,7 @@ class CAMR : public ISFAudioDecode {
         out->nDataLen = 0;
         return 0;
       }
-      written += DecodeUnit(m_carry, out->pBuffer + written, out->nBufferSize - written);
+      written += DecodeUnit(m_carry, m_carried, out->pBuffer + written, out->nBufferSize - written);
       m_carried = 0;
     }
     while (left > 0) {
@@ -385,7 +385,7 @@ class CAMR : public ISFAudioDecode {
         break;
       }
       if (written + kAmrFrameBytes > out->nBufferSize) break;
-      written += DecodeUnit(p, out->pBuffer + written, out->nBufferSize - written);
+      written += DecodeUnit(p, size, out->pBuffer + written, out->nBufferSize - written);
       p += size;
       left -= size;
     }
@@ -406,9 +406,12 @@ class CAMR : public ISFAudioDecode {
     if (std::memcmp(p, kHeader, std::min(have, kHeaderBytes)) == 0) return kHeaderBytes;
     return kFrameBytes[(p[0] >> 3) & 0x0F];
   }
-  // Decodes a whole frame (a header gives nothing); the bytes written.
-  uint32_t DecodeUnit(const uint8_t* p, uint8_t* to, uint32_t room) {
-    if (std::memcmp(p, kHeader, kHeaderBytes) == 0 || room < kAmrFrameBytes) return 0;
+  // Decodes a whole unit of `size` bytes (a header gives nothing); the bytes
+  // written. A unit can be a single byte: only a unit of the header's length
+  // is compared with it.
+  uint32_t DecodeUnit(const uint8_t* p, uint32_t size, uint8_t* to, uint32_t room) {
+    if (size == kHeaderBytes && std::memcmp(p, kHeader, kHeaderBytes) == 0) return 0;
+    if (room < kAmrFrameBytes) return 0;
     Decoder_Interface_Decode(m_handle, p, reinterpret_cast<short*>(to), 0);
     return kAmrFrameBytes;
   }
