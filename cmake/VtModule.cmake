@@ -134,6 +134,9 @@ function(vt_fuzz)
   file(WRITE ${CMAKE_BINARY_DIR}/fuzz-corpora/${A_NAME} "${A_CORPUS}")
   if(NOT VT_LIBFUZZER)
     add_test(NAME ${A_NAME}_corpus COMMAND ${A_NAME} ${A_CORPUS})
-    set_tests_properties(${A_NAME}_corpus PROPERTIES TIMEOUT 120 LABELS fuzz)
+    # The replay under the sanitizers takes the leaks of third-party
+    # libraries as fuzz/run.sh does (fuzz/lsan.supp).
+    set_tests_properties(${A_NAME}_corpus PROPERTIES TIMEOUT 120 LABELS fuzz
+      ENVIRONMENT "LSAN_OPTIONS=suppressions=${VT_ROOT}/fuzz/lsan.supp")
   endif()
 endfunction()
