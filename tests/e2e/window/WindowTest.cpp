@@ -109,10 +109,13 @@ class WindowTest : public ::testing::Test {
     fs::remove_all(work_, ec);
   }
 
-  // Xvfb on a display number it picks itself, and openbox on it.
+  // Xvfb on a display number it picks itself, and openbox on it. The server
+  // never resets: by default it resets whenever its last client leaves, and a
+  // client that connects meanwhile (openbox, while a probe of ours is leaving)
+  // is refused and gives up.
   void startDisplay() {
     display_ = std::make_unique<ServerProcess>(std::vector<std::string>{
-        "Xvfb", "-displayfd", "1", "-screen", "0", "640x800x24", "-nolisten", "tcp"});
+        "Xvfb", "-displayfd", "1", "-noreset", "-screen", "0", "640x800x24", "-nolisten", "tcp"});
     auto number = display_->readLine(false, kStartWait);
     ASSERT_TRUE(number) << "Xvfb did not start";
     displayName_ = ":" + *number;
@@ -123,7 +126,9 @@ class WindowTest : public ::testing::Test {
     ASSERT_TRUE(waitUntil([&] {
       auto check = run(x("xprop -root _NET_SUPPORTING_WM_CHECK"));
       return check && check->find("window id") != std::string::npos;
-    }, kStartWait)) << "openbox did not start on " << displayName_;
+    }, kStartWait)) << "openbox did not start on " << displayName_ << " (openbox " << state(*windowManager_)
+                    << ", Xvfb " << state(*display_) << "); openbox said: " << said(*windowManager_, false)
+                    << said(*windowManager_) << "Xvfb said: " << said(*display_);
   }
 
   // The demo's settings (stores around the demo location), the guide pages seen
@@ -146,11 +151,22 @@ class WindowTest : public ::testing::Test {
     ASSERT_TRUE(app_ && app_->started());
   }
 
-  // What a process wrote to its error output so far (for a failure's message).
-  static std::string said(ServerProcess& process) {
+  // What a process wrote to its error output (or its standard output) so far,
+  // for a failure's message.
+  static std::string said(ServerProcess& process, bool errorOutput = true) {
     std::string lines;
-    while (auto line = process.readLine(true, std::chrono::milliseconds(200))) lines += *line + "\n";
+    while (auto line = process.readLine(errorOutput, std::chrono::milliseconds(200))) lines += *line + "\n";
     return lines;
+  }
+  // A process's state as the kernel has it ("S (sleeping)", "Z (zombie)": exited).
+  static std::string state(ServerProcess& process) {
+    std::ifstream status("/proc/" + std::to_string(process.pid()) + "/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("State:", 0) == 0) {
+        const auto at = line.find_first_not_of(" \t", 6);
+        return at == std::string::npos ? "unknown" : line.substr(at);
+      }
+    return "gone";
   }
   std::string x(const std::string& command) const { return "env DISPLAY=" + displayName_ + " " + command; }
   fs::path frameFile() const { return work_ / "frame.png"; }
