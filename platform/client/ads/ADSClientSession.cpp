@@ -32,7 +32,7 @@ ADSClientSession::ADSClientSession(VPSDKEntityImpl* entity, VPSDKModule* module,
                                    const std::string& serverId, int32_t userId, dsl::DNetEngine* engine)
     : ListedServerSession(entity, module, addresses, serverId, userId, engine, "Ads") {}
 
-ADSClientSession::~ADSClientSession() = default;
+ADSClientSession::~ADSClientSession() { DetachFromEngine(); }
 
 void ADSClientSession::SetUserName(const char* name) {
   if (name != nullptr) m_userName = name;

@@ -26,7 +26,7 @@ namespace VPSdk {
 struct AlarmConfirmRecord;
 struct AlarmQueryCondition;
 
-class ADSClientSession : public ListedServerSession {
+class ADSClientSession final : public ListedServerSession {
  public:
   static constexpr int kEmptySchemeBytes = 128;
   static constexpr int32_t kTransferNotBuilt = 2;

@@ -22,6 +22,7 @@ CMSSession::CMSSession(VPSDKModule& owner, Receiver& receiver)
     : ServerSession(kUnitClient, MaxLargeBodyOf(owner)), m_owner(owner), m_receiver(receiver) {}
 
 CMSSession::~CMSSession() {
+  DetachFromEngine();
   KillHeartbeat();
   Disconnect();
 }

@@ -26,7 +26,7 @@
 
 namespace VPSdk {
 
-class CMSSession : public ServerSession, public dsl::DTimerHandler {
+class CMSSession final : public ServerSession, public dsl::DTimerHandler {
  public:
   // Where the session hands the reassembled CFL messages: the module, on its
   // worker. body: a body of 8,192 bytes or more collected apart, else null.

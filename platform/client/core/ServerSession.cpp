@@ -74,8 +74,13 @@ ServerSession::ServerSession(int32_t ownUnit, int64_t maxLargeBodyBytes)
       m_handler(new DSDKSocketHandler(this)) {}
 
 ServerSession::~ServerSession() {
-  m_handler->Detach();
+  DetachFromEngine();
   m_handler.reset();
+}
+
+void ServerSession::DetachFromEngine() {
+  // The handler's mutex is held for the length of each engine call.
+  if (m_handler) m_handler->Detach();
 }
 
 void ServerSession::SetServerAddress(const char* addr, int32_t port) {

@@ -17,7 +17,8 @@
 //
 // Threads: the module's worker connects, sends and disconnects; the engine's
 // threads call OnData/OnClose through a small handler whose mutex makes late
-// events harmless once the session is gone (lock order: handler mutex, then
+// events harmless once the session has detached from the engine, which each
+// final class does first in its destructor (lock order: handler mutex, then
 // session mutex). Sends are not locked: each module sends from its worker.
 //
 // A failed write in the middle of a message leaves the peer a truncated PDU
@@ -85,6 +86,13 @@ class ServerSession : public cfl::ICmdListener, public virtual dsl::DRefObj {
   ServerSession& operator=(const ServerSession&) = delete;
 
   void SetNetEngine(dsl::DNetEngine* engine) { m_netEngine = engine; }
+
+  // Ends the engine's calls into this session: returns once a call in
+  // progress has returned; later events find no session. ~ServerSession is
+  // too late for it, since the derived parts are destroyed before it runs
+  // while an engine thread may still be inside one of their overrides, so
+  // every final class calls it first thing in its destructor. Idempotent.
+  void DetachFromEngine();
   dsl::DNetEngine* GetNetEngine() const { return m_netEngine; }
 
   // 0 or a negative engine code (-1 for a null or non-host address or no

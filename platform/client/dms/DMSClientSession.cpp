@@ -50,6 +50,7 @@ DMSClientSession::DMSClientSession(VPSDKEntityImpl* entity, VPSDKModule* module,
       m_clientName(clientName.substr(0, kClientNameMax)) {}
 
 DMSClientSession::~DMSClientSession() {
+  DetachFromEngine();
   DSL_LOG_INFO("[PSDK] DMSClientSession::~DMSClientSession serveId[%s]", ServerId().c_str());
 }
 

@@ -26,7 +26,7 @@ struct ResolvedChannel {
   std::string sn;
 };
 
-class DMSClientSession : public ListedServerSession {
+class DMSClientSession final : public ListedServerSession {
  public:
   static constexpr int kClientNameMax = 63;
   static constexpr int32_t kNotAnNvr = 8;  // not in the tree, or not an NVR type

@@ -270,6 +270,56 @@ TEST_F(ServerSessionTest, ReceivedBytesAndThePeersCloseReachTheSession) {
   EXPECT_TRUE(Eventually([&] { return peer.accepted() == 2; }));
 }
 
+// What a session whose receive override is slow saw of its own destruction.
+struct DestructionProbe {
+  std::atomic<bool> inCall{false};
+  std::atomic<bool> destroying{false};
+  std::atomic<bool> destroyed{false};
+  std::atomic<bool> overlapped{false};  // the destructor finished while the call ran
+};
+
+class SlowReceiveSession final : public ServerSession {
+ public:
+  explicit SlowReceiveSession(DestructionProbe* probe) : ServerSession(kUnitClient), m_probe(probe) {}
+  ~SlowReceiveSession() override {
+    m_probe->destroying = true;
+    DetachFromEngine();
+    m_probe->destroyed = true;
+  }
+  int32_t OnRecvData(const char*, int32_t) override {
+    DestructionProbe* probe = m_probe;
+    probe->inCall = true;
+    if (!Eventually([&] { return probe->destroying.load(); })) return 0;
+    // The destructor has begun; it must not get past the detach while this
+    // call runs (a window, not a proof: a descheduled destructor passes).
+    probe->overlapped = Eventually([&] { return probe->destroyed.load(); }, std::chrono::milliseconds(200));
+    return 0;
+  }
+
+ private:
+  DestructionProbe* m_probe;
+};
+
+// The last reference goes on another thread while the engine is inside the
+// session's receive override: the destruction waits for the call, so no
+// engine thread runs in a half-destroyed session.
+TEST_F(ServerSessionTest, ReleaseDuringAReceiveWaitsForTheCall) {
+  DestructionProbe probe;
+  auto slow = dsl::MakeRef<SlowReceiveSession>(&probe);
+  slow->SetNetEngine(&engine);
+  ASSERT_EQ(0, slow->ConnectServer("127.0.0.1", peer.port()));
+  ASSERT_TRUE(Eventually([&] { return peer.accepted() == 1; }));
+  peer.Send("x");
+  ASSERT_TRUE(Eventually([&] { return probe.inCall.load(); }));
+  std::thread releaser([&] {
+    slow->DisconnectServer();
+    slow.reset();
+  });
+  releaser.join();
+  EXPECT_TRUE(probe.destroyed.load());
+  EXPECT_FALSE(probe.overlapped.load());
+}
+
 // A peer that stops reading makes a big send break off after its first
 // chunks: the session reports failure and drops the connection rather than
 // leave a torn message on the stream.
