@@ -290,8 +290,13 @@ size_t TransitModule::RtspModuleCount() {
 
 // ---- receive registration
 
+// A unit's receive is started and stopped under the talk lock, the lock its
+// session is made under: a close on the worker and the module's stop on the
+// owner's thread may stop one unit at once, and the second must find it
+// stopped (its slot given back once, its RTSP client unbound once).
 int32_t TransitModule::StartRtpReceive(CRTPCommUnit* unit) {
   if (!unit) return -1;
+  dsl::DAutoLock<dsl::DMutex> lock(m_talkMutex);
   int slot = -1;
   if (unit->isMulticast())
     slot = m_multicastServer->AddSession(unit->multicastSession());
@@ -305,6 +310,7 @@ int32_t TransitModule::StartRtpReceive(CRTPCommUnit* unit) {
 
 int32_t TransitModule::StopRtpReceive(CRTPCommUnit* unit) {
   if (!unit) return -1;
+  dsl::DAutoLock<dsl::DMutex> lock(m_talkMutex);
   if (unit->kind() == kRtpKindInterleaved) {
     if (auto* s = dynamic_cast<CRTPSessStdTcp*>(unit->rtpSession())) s->bindRtspClient(nullptr, 0);
   }
@@ -352,10 +358,7 @@ int32_t TransitModule::CloseMediaSession(MediaSession* session) {
   if (!session) return -1;
   MediaSessionPtr hold(session);
   if (session->MediaType() == VPSDK_MEDIA_TYPE_BROADCAST) return DelBroadcastSession(session->SessionId());
-  {
-    dsl::DAutoLock<dsl::DMutex> lock(m_talkMutex);  // a talk's unit may be sending meanwhile
-    StopRtpReceive(session->Unit());
-  }
+  StopRtpReceive(session->Unit());  // under the talk lock: a talk's unit may be sending meanwhile
   CRTSPClientCommMdl* mdl = GetRtspModule(session->rtspMdlId);
   const bool talk = session->MediaType() == VPSDK_MEDIA_TYPE_TALK;
   const bool tellPlatform = CmsLoggedIn() && (session->sessionForCMS != 0 || talk);

@@ -339,6 +339,8 @@ class TransitModule : public VPSDKModule,
   Table<RealSession> m_realSessions;
   dsl::DMutex m_pbMutex;
   Table<PlaybackSession> m_pbSessions;
+  // Also guards every unit's receive start and stop; taken after the real
+  // and playback locks, never before them.
   dsl::DMutex m_talkMutex;
   Table<TalkSession> m_talkSessions;
   dsl::DMutex m_rtspMutex;
