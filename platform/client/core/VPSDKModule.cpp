@@ -1,6 +1,7 @@
 #include "platform/client/core/VPSDKModule.h"
 
 #include <typeinfo>
+#include <utility>
 
 #include "platform/client/core/MsgCallbackModule.h"
 #include "platform/client/core/ServerSession.h"
@@ -57,6 +58,7 @@ VPSDKModule::~VPSDKModule() {
 // longer needs its entity's timer manager.
 int VPSDKModule::Start() {
   const int rc = dsl::DMessageQueue::Start();
+  std::lock_guard<std::mutex> lock(m_purgeMutex);
   if (rc == 0 && m_purgeTimer < 0 && m_entity && m_entity->GetTimerMgr()) {
     m_purgeTimer = m_entity->SetTimer(&m_purgeTicker, kWaitingPurgePeriodMs);
   }
@@ -74,8 +76,12 @@ void VPSDKModule::Stop() {
 }
 
 void VPSDKModule::KillPurgeTimer() {
-  if (m_purgeTimer >= 0 && m_entity) m_entity->KillTimer(m_purgeTimer);
-  m_purgeTimer = -1;
+  int timer = -1;
+  {
+    std::lock_guard<std::mutex> lock(m_purgeMutex);
+    std::swap(timer, m_purgeTimer);
+  }
+  if (timer >= 0 && m_entity) m_entity->KillTimer(timer);
 }
 
 void VPSDKModule::PurgeTicker::OnTimer(int) {

@@ -164,7 +164,11 @@ class VPSDKModule : public dsl::DMessageQueue, public dsl::DTimerHandler, public
   std::mutex m_waitingMutex;  // guards m_waitingTable
   std::map<int32_t, VPSDKMessagePtr> m_waitingTable;
   PurgeTicker m_purgeTicker{this};
-  int m_purgeTimer = -1;  // in the entity's timer manager, -1 when none
+  // A module may be stopped from two threads at once (its entity's teardown
+  // and the worker of the module it depends on): the timer id is taken and
+  // cleared under this lock, so the timer is killed once.
+  std::mutex m_purgeMutex;
+  int m_purgeTimer = -1;  // in the entity's timer manager, -1 when none; under m_purgeMutex
   const int64_t m_waitingTimeoutMs;
 };
 
