@@ -3,7 +3,8 @@ journal and control.
 
 It reads PDUs off each client connection, finds the operation's handler and
 answers, applying the faults it was told (another status, pieces, delay,
-garbage, silence, a close) and journaling every request without its secrets.
+garbage, silence, a close) and journaling every request without its secrets
+(with the text it was answered, when short).
 A server subclasses CflServer and gives it its handler tables: OPERATIONS
 (operation -> handler(server, conn, pdu) giving (status, body), or (status,
 body, extra header lines)) and COMMANDS
@@ -27,6 +28,10 @@ import sys
 
 from cfl_json import JSON_OPERATION, pack_json
 from cfl_wire import BadPdu, HOST, build_reply, build_request, cut_pdu, xml_body
+
+# A text answer at most this long is journaled with its request ("answer"),
+# so a test compares what the client made of it with what it was sent.
+JOURNAL_ANSWER_MAX = 4096
 
 
 class Fault:
@@ -134,7 +139,8 @@ class CflServer:
             fields = pdu.form()
         return fields
 
-    def journal(self, pdu, status, note=""):
+    def journal(self, pdu, status, note="", answered=b""):
+        """A request, the status it got and (when short text) the body answered."""
         if self.journal_file is None:
             return
         fields = self.journal_fields(pdu)
@@ -150,6 +156,14 @@ class CflServer:
         }
         if note:
             entry["note"] = note
+        if answered and len(answered) <= JOURNAL_ANSWER_MAX:
+            try:
+                text = answered.decode("utf-8")
+            except UnicodeDecodeError:
+                text = None
+            # An answer that names a secret key is never written down.
+            if text is not None and not any(key in text for key in self.secret_keys):
+                entry["answer"] = text
         self.write_journal(entry)
 
     def write_journal(self, entry):
@@ -294,7 +308,7 @@ class CflServer:
         reply = build_reply(status, pdu, self.reply_session(conn), self.reply_user(conn), body, headers)
         if "garbage" in told:
             reply = (told["garbage"] or "\x00\x01garbage\r\n\r\n").encode("latin-1")
-        self.journal(pdu, status, "garbage" if "garbage" in told else "")
+        self.journal(pdu, status, "garbage" if "garbage" in told else "", body)
         if "delay" in told:
             await asyncio.sleep(float(told["delay"] or 1.0))
         if "split" in told:

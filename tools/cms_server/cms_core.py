@@ -140,7 +140,7 @@ class CmsServer(cfl_core.CflServer):
         for sequence in range(first, self.next_push):
             self.pushed[str(sequence)] = operation
 
-    def journal(self, pdu, status, note=""):
+    def journal(self, pdu, status, note="", answered=b""):
         """An answer to a push is journaled "reply"; one to no push of its
         operation (or a second answer to a push that ended) "unmatched reply"."""
         if note == "reply" and pdu is not None:
@@ -149,7 +149,7 @@ class CmsServer(cfl_core.CflServer):
                 note = "unmatched reply"
             elif pdu.operation == SHARE_OPERATION and pdu.form().get("_operateCode") == SHARE_ENDED:
                 del self.pushed[sequence]   # a shared address ends once
-        super().journal(pdu, status, note)
+        super().journal(pdu, status, note, answered)
 
     def journal_fields(self, pdu):
         """A JSON request's fields are read from its unpacked text, beside its
