@@ -3,7 +3,9 @@ data and the e-map server.
 
 "cuGetFile" answers with a file (its bytes as the body): the one filed as
 golden/cuGetFile.<type>.<id>.reply for the kind and id asked for (the TV walls'
-layouts: kind 30, walls 7 and 8), else a stand-in file; "cuLoadData" with the
+layouts: kind 30, walls 7 and 8), a user's stored file of kinds 20-24, 201,
+304, 305 and 307 naming its kind and "filename" (400 unless "id" is the
+logged-in user's), else a stand-in file; "cuLoadData" with the
 form "size=<n>&xml=<document>", "getEmapInfo" with the e-map server's "ip",
 "addr" and "port", "VSSTCUQueryInformation" with one record of the type's
 layout per device (1,880 bytes for types 0 to 4, 1,344 for 5, 256 for 7; the
@@ -18,7 +20,7 @@ import base64
 import os
 
 from cms_core import logged_in
-from cms_wire import GOLDEN_DIR, Pdu, build_reply, xml_body
+from cms_wire import GOLDEN_DIR, Pdu, build_reply, escape_xml, xml_body
 
 DEFAULT_FILE = b"<?xml version=\"1.0\"?>\n<File>stand-in file</File>\n"
 DEFAULT_DATA_XML = "<Config><Item>1</Item></Config>"
@@ -45,8 +47,32 @@ def filed_file(pdu):
         return f.read()
 
 
+# The stored files a user asks for by kind: the user's own id must be named.
+USER_FILES = {20: "last device status", 21: "last GPS status", 22: "third streams", 23: "OSD templates",
+              24: "last gas status", 201: "registered device", 304: "users", 305: "class changes",
+              307: "area time ranges"}
+
+
+def user_file(conn, form):
+    """The stand-in file of a user's stored file (None for another kind;
+    b"" when the id is not the user's)."""
+    kind = form.get("type", "")
+    if not kind.isdigit() or int(kind) not in USER_FILES:
+        return None
+    if form.get("id") != str(conn.user_id):
+        return b""
+    return ('<?xml version="1.0"?>\n<File type="%s" name="%s">%s</File>\n'
+            % (kind, escape_xml(form.get("filename", "")), USER_FILES[int(kind)])).encode("utf-8")
+
+
 @logged_in
 def on_get_file(server, conn, pdu):
+    if "cuGetFile" not in server.told_answers:
+        stored = user_file(conn, pdu.form())
+        if stored == b"":
+            return 400, b""
+        if stored is not None:
+            return 200, stored
     filed = filed_file(pdu)
     return 200, told_or(server, "cuGetFile", filed if filed is not None else DEFAULT_FILE)
 

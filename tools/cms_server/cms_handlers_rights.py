@@ -4,8 +4,9 @@ management server.
 "getMenuRightEx" lists the menu rights, "cuGetFunRight" answers the right
 asked for, enabled only when the user name and password are the logged-in
 user's, "GetUserAuthority" answers type 1 with the user's limits
-("CU_GET_USER_AUTHORITY": VideoLimit, VideoLenLimit, userType) and type 2 with
-the database type ("CU_GET_DB_TYPE": DB_TYPE), "cuGetLeadIds" lists the
+("CU_GET_USER_AUTHORITY": VideoLimit, VideoLenLimit, userType) and types 2
+and 3 with the database type ("CU_GET_DB_TYPE": DB_TYPE; type 3 needs the
+logged-in user's id, else 400), "cuGetLeadIds" lists the
 leaders ("<id>:<name>" texts, one without a name), "cuFunMessage" echoes the
 function code, and "cuOptNotify" and "cuSaveData" are taken note of. Any of them can be told another body with the data module's "answer"
 command. The JSON query "userCMS.QueryPicRequest" is answered with
@@ -16,7 +17,7 @@ first device as a line of the method's name.
 
 from cms_core import logged_in
 from cms_handlers_data import told_or
-from cms_wire import xml_body
+from cms_wire import STATUS_BAD_REQUEST, xml_body
 from cfl_wire import option_xml
 
 MENU_RIGHTS = ["video", "playback", "ptz"]
@@ -47,7 +48,10 @@ def on_fun_right(server, conn, pdu):
 
 @logged_in
 def on_authority(server, conn, pdu):
-    if pdu.form().get("type") == "2":
+    form = pdu.form()
+    if form.get("type") == "3" and form.get("id") != str(conn.user_id):
+        return STATUS_BAD_REQUEST, b""
+    if form.get("type") in ("2", "3"):
         default = option_xml("CU_GET_DB_TYPE", [("DB_TYPE", DB_TYPE)])
     else:
         default = option_xml("CU_GET_USER_AUTHORITY", USER_LIMITS)

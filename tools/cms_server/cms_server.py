@@ -44,8 +44,7 @@ CU_VideoLockNotify cameraId=...&opratorType=...&strMsg=...".
 Operations are served from the OPERATIONS tables of the handler modules beside
 this file (cms_handlers_*.py, see cms_core.py), so new operations are one entry
 each and a new module needs no edit here; an operation without a handler whose golden
-reply file exists (golden/<operation>.reply: "queryFTPConfig", "cuStartRecord",
-"cuStopRecord") is answered with that file's body, each "{key}" replaced by the
+reply file exists (golden/<operation>.reply: "queryFTPConfig") is answered with that file's body, each "{key}" replaced by the
 request's value of that key. Journal lines carry the request's target URL. Faults are told on the command line (--fault) or
 in a JSON script (--script): answer another status, answer in pieces, answer
 late, answer garbage, stay silent or close the connection.

@@ -334,6 +334,9 @@ void CMSClientMdl::OnPushedRequest(cfl::CFLMessage* request, const char* body) {
     case kOpShareRtspUrl:
       m_family.OnShareRtspUrl(request, body);
       return;
+    case kOpReportServerStatus:
+      m_family.OnReportServerStatus(request, body);
+      return;
     default:
       return;  // pushed requests of families this client does not serve
   }

@@ -45,13 +45,6 @@ constexpr int32_t kShareEnded = 2;    // operate code of a push whose address wa
 constexpr int kPlayIdWord = 1;        // the play-id word of the played and ended addresses' ids
 constexpr const char* kSchemeFileKey = "xml=";  // the pair a scheme's reply carries its file in
 
-// The channel as the tree knows it.
-bool LookUp(const CMSContext& context, const char* channelId, DGP::EncChannelInfo* record) {
-  if (channelId == nullptr || channelId[0] == 0 || context.entity == nullptr) return false;
-  DGP::DGroupParser* tree = ParserOf(context.entity->GetMainTree());
-  return tree != nullptr && tree->GetChannelInfo(channelId, record) == 0;
-}
-
 // The option command of an alarm-type list, and the parameter its reply
 // carries the list in.
 const char* AlarmTypeCommand(int32_t type) {
@@ -81,6 +74,13 @@ namespace {
 using F = CMSFamilyRequests;
 }  // namespace
 
+bool CMSFamilyRequests::LookUpChannel(const CMSContext& context, const char* channelId,
+                                      DGP::EncChannelInfo* record) {
+  if (channelId == nullptr || channelId[0] == 0 || context.entity == nullptr) return false;
+  DGP::DGroupParser* tree = ParserOf(context.entity->GetMainTree());
+  return tree != nullptr && tree->GetChannelInfo(channelId, record) == 0;
+}
+
 const CMSFamilyRequests::Row* CMSFamilyRequests::RowOf(int32_t type) {
   static constexpr Row kRows[] = {
       {VPSDK_CMD_SAVE_UPLOAD_PICTURE_INFO, "UploadPicture", true, &F::FillUploadPicture, &F::ReadUploadPicture},
@@ -96,6 +96,43 @@ const CMSFamilyRequests::Row* CMSFamilyRequests::RowOf(int32_t type) {
       {VPSDK_CMD_CUSTOM_ALARM_TYPE, "cuOption", true, &F::FillAlarmTypes, &F::ReadAlarmTypes},
       {VPSDK_CMD_SYSTEM_ALARM_TYPE, "cuOption", true, &F::FillAlarmTypes, &F::ReadAlarmTypes},
       {VPSDK_CMD_CUSTOMER_INFO_EX, "CU_QueryCustomer", true, &F::FillCustomer, &F::ReadCustomer},
+      // Areas.
+      {VPSDK_CMD_ASK_FOR_AREA_INFO, "cuLoadAreaInfo", true, &F::FillAreaList, &F::ReadAreaDocument},
+      {VPSDK_CMD_ASK_FOR_DEV_AREA_RELATION, "cuGetDeviceAreaRelation", true, &F::FillDeviceAreas,
+       &F::ReadAreaDocument},
+      {VPSDK_CMD_ASK_FOR_AREA_POINTS, "cuGetAreaPoints", true, &F::FillAreaPoints, &F::ReadAreaDocument},
+      {VPSDK_CMD_ASK_FOR_AREA_RIGHTS, "cuLoadData", true, &F::FillAreaRights, &F::ReadAreaRights},
+      {VPSDK_CMD_ADD_AREA, "cuSaveAreaInfo", true, &F::FillSaveArea, &F::ReadSavedArea},
+      {VPSDK_CMD_MOD_AREA, "cuSaveAreaInfo", true, &F::FillSaveArea, nullptr},
+      {VPSDK_CMD_DEL_AREA, "cuDeleteAreaInfo", true, &F::FillDeleteArea, nullptr},
+      {VPSDK_CMD_UPLOAD_RELATION, "cuModifyDevAreaInfos", true, &F::FillUploadRelation, nullptr},
+      // Stored files: the module's stored-file part reads every cuGetFile reply.
+      {VPSDK_CMD_ASK_FOR_LAST_GPS_STATUS, "cuGetFile", true, &F::FillStoredFile, &F::ReadElsewhere},
+      {VPSDK_CMD_ASK_FOR_LAST_DEV_STATUS, "cuGetFile", true, &F::FillStoredFile, &F::ReadElsewhere},
+      {VPSDK_CMD_ASK_FOR_LAST_GAS_STATUS, "cuGetFile", true, &F::FillStoredFile, &F::ReadElsewhere},
+      {VPSDK_CMD_GET_ALL_DEV_THIRD_STREAM, "cuGetFile", true, &F::FillStoredFile, &F::ReadElsewhere},
+      {VPSDK_CMD_GET_DEV_INFO_BY_REG_DEV_ID, "cuGetFile", true, &F::FillStoredFile, &F::ReadElsewhere},
+      {VPSDK_CMD_GET_USER_INFO_LIST, "cuGetFile", true, &F::FillStoredFile, &F::ReadElsewhere},
+      {VPSDK_CMD_GET_CLASS_CHANGE_INFO, "cuGetFile", true, &F::FillStoredFile, &F::ReadElsewhere},
+      {VPSDK_CMD_GET_OSD_TEMPLAT, "cuGetFile", true, &F::FillStoredFile, &F::ReadElsewhere},
+      {VPSDK_CMD_AREA_TIME_RANGE, "cuGetFile", true, &F::FillStoredFile, &F::ReadElsewhere},
+      // Recording control and the database type.
+      {VPSDK_CMD_START_RECORD, "cuStartRecord", true, &F::FillStartRecord, nullptr},
+      {VPSDK_CMD_STOP_RECORD, "cuStopRecord", true, &F::FillStopRecord, nullptr},
+      {VPSDK_CMD_GET_DATA_BASE_TYPE, "GetUserAuthority", true, &F::FillDataBaseType, &F::ReadDataBaseType},
+      // Server information.
+      {VPSDK_CMD_QUERY_SERVER_LIST, "GetServersStatus", true, &F::FillServersStatus, &F::ReadServersStatus},
+      {VPSDK_CMD_QUERY_CMS_INFO, "GetServerDesc", true, &F::FillServerDesc, &F::ReadServerDesc},
+      {VPSDK_CMD_QUERY_DMS_INFO, "GetServerDesc", true, &F::FillServerDesc, &F::ReadServerDesc},
+      {VPSDK_CMD_QUERY_ADS_INFO, "GetServerDesc", true, &F::FillServerDesc, &F::ReadServerDesc},
+      {VPSDK_CMD_QUERY_MTS_INFO, "GetServerDesc", true, &F::FillServerDesc, &F::ReadServerDesc},
+      {VPSDK_CMD_QUERY_SS_INFO, "GetServerDesc", true, &F::FillServerDesc, &F::ReadServerDesc},
+      {VPSDK_CMD_QUERY_VMS_INFO, "GetServerDesc", true, &F::FillServerDesc, &F::ReadServerDesc},
+      {VPSDK_CMD_RESTART_SERVER, "RestartServer", true, &F::FillRestartServer, nullptr},
+      // The second extra family and the phone subscription.
+      {VPSDK_CMD_GET_ALL_DOMAIN_INFO, "CUGetAllDomainInfo", true, &F::FillAllDomains, &F::ReadReplyBlock},
+      {VPSDK_CMD_GET_NEWS, "CU_GetNews", true, &F::FillNews, &F::ReadReplyBlock},
+      {VPSDK_CMD_SET_PHONE_SUBSCRIBE, "cuPhoneSubscribe", true, &F::FillPhoneSubscribe, nullptr},
       // The answers to a pushed shared address: no request, a response.
       {VPSDK_CMD_PLAY_RTSP_URL, "ShareRtspUrl", true, nullptr, nullptr},
       {VPSDK_CMD_TEARDOWN_RTSP_URL, "ShareRtspUrl", true, nullptr, nullptr},
@@ -117,6 +154,7 @@ std::vector<CMSFamilyRequests::Served> CMSFamilyRequests::ServedTypes() {
 int32_t CMSFamilyRequests::ReadReplyOf(int32_t type, cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body) {
   const Row* row = RowOf(type);
   if (row == nullptr || reply == nullptr || waiting == nullptr) return -2;
+  if (row->read == &F::ReadElsewhere) return -2;
   return row->read ? row->read(nullptr, reply, waiting, body) : 0;
 }
 
@@ -135,7 +173,7 @@ bool CMSFamilyRequests::Handle(VPSDKMessage* msg, int32_t* rc) {
 
 bool CMSFamilyRequests::OnReply(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body) {
   const Row* row = RowOf(waiting->GetInnerMsg()->m_cmd);
-  if (row == nullptr || row->fill == nullptr) return false;
+  if (row == nullptr || row->fill == nullptr || row->read == &F::ReadElsewhere) return false;
   // A customer query may go out as either of its two operations.
   const char* name = cfl::operationName(reply->operation);
   const bool customer = row->type == VPSDK_CMD_CUSTOMER_INFO_EX && std::strcmp(name, "CU_QueryContact") == 0;
@@ -153,7 +191,7 @@ int32_t CMSFamilyRequests::FillUploadPicture(VPSDKMessage* msg, CMSOutgoing& out
   auto* body = msg->Body<SaveUploadPictureInfoMsg>();
   if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
   DGP::EncChannelInfo channel;
-  if (!LookUp(m_context, body->m_text1, &channel)) return kCameraUnknown;
+  if (!LookUpChannel(m_context, body->m_text1, &channel)) return kCameraUnknown;
   auto request = dsl::MakeRef<cfl::CFLUploadPictureRequest>();
   BoundedCopy(request->deviceId, channel.deviceId.c_str());
   DGP::DeviceInfo device;
@@ -191,7 +229,7 @@ int32_t CMSFamilyRequests::FillTimePoints(VPSDKMessage* msg, CMSOutgoing& out) {
   auto* body = msg->Body<TimePtzPointQueryMsg>();
   if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
   DGP::EncChannelInfo channel;
-  if (!LookUp(m_context, body->m_channelId, &channel)) return kCameraUnknown;
+  if (!LookUpChannel(m_context, body->m_channelId, &channel)) return kCameraUnknown;
   auto request = dsl::MakeRef<cfl::CFLCUQueryPointTimeRequest>();
   request->clientid = static_cast<uint32_t>(m_context.session.m_userId);
   request->channelno = static_cast<uint32_t>(channel.channelIndex);

@@ -28,6 +28,10 @@
 #include "platform/client/cms/CMSContext.h"
 #include "platform/protocol/framework/CFL_Message.h"
 
+namespace DGP {
+class EncChannelInfo;
+}
+
 namespace VPSdk {
 
 struct CMSOutgoing;
@@ -60,6 +64,9 @@ class CMSFamilyRequests : private CMSPart {
   // A pushed "ShareRtspUrl": kept for its answer, handed to the callback
   // module as VPSDK_CMD_NOTIFY_RTSP_URL.
   void OnShareRtspUrl(cfl::CFLMessage* request, const char* body);
+  // A pushed "ReportServerStatus" with a document: the callback module's
+  // VPSDK_CMD_SERVER_STATUS_NOTIFY (types, codes and states of the servers).
+  void OnReportServerStatus(cfl::CFLMessage* request, const char* body);
 
   // Every type of the table with its operation, in table order.
   static std::vector<Served> ServedTypes();
@@ -77,6 +84,10 @@ class CMSFamilyRequests : private CMSPart {
   // self: the part, or null to read without handing the reply on.
   using Read = int32_t (*)(CMSFamilyRequests* self, cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
   static const Row* RowOf(int32_t type);
+  // The channel as the tree knows it.
+  static bool LookUpChannel(const CMSContext& context, const char* channelId, DGP::EncChannelInfo* record);
+  // The read of a row whose replies the module's stored-file part reads.
+  static int32_t ReadElsewhere(CMSFamilyRequests*, cfl::CFLMessage*, VPSDKMessage*, const char*) { return -2; }
 
   // Request steps: fill out from the body; a non-zero return answers the
   // message at once and sends nothing.
@@ -91,6 +102,25 @@ class CMSFamilyRequests : private CMSPart {
   int32_t FillTimeTemplate(VPSDKMessage* msg, CMSOutgoing& out);
   int32_t FillAlarmTypes(VPSDKMessage* msg, CMSOutgoing& out);
   int32_t FillCustomer(VPSDKMessage* msg, CMSOutgoing& out);
+  // Areas, recordings, stored files, server information and the second
+  // extra family (CMSFamilySteps.cpp).
+  int32_t FillAreaList(VPSDKMessage* msg, CMSOutgoing& out);
+  int32_t FillDeviceAreas(VPSDKMessage* msg, CMSOutgoing& out);
+  int32_t FillAreaPoints(VPSDKMessage* msg, CMSOutgoing& out);
+  int32_t FillSaveArea(VPSDKMessage* msg, CMSOutgoing& out);
+  int32_t FillDeleteArea(VPSDKMessage* msg, CMSOutgoing& out);
+  int32_t FillUploadRelation(VPSDKMessage* msg, CMSOutgoing& out);
+  int32_t FillAreaRights(VPSDKMessage* msg, CMSOutgoing& out);
+  int32_t FillStoredFile(VPSDKMessage* msg, CMSOutgoing& out);
+  int32_t FillStartRecord(VPSDKMessage* msg, CMSOutgoing& out);
+  int32_t FillStopRecord(VPSDKMessage* msg, CMSOutgoing& out);
+  int32_t FillDataBaseType(VPSDKMessage* msg, CMSOutgoing& out);
+  int32_t FillServersStatus(VPSDKMessage* msg, CMSOutgoing& out);
+  int32_t FillServerDesc(VPSDKMessage* msg, CMSOutgoing& out);
+  int32_t FillRestartServer(VPSDKMessage* msg, CMSOutgoing& out);
+  int32_t FillAllDomains(VPSDKMessage* msg, CMSOutgoing& out);
+  int32_t FillNews(VPSDKMessage* msg, CMSOutgoing& out);
+  int32_t FillPhoneSubscribe(VPSDKMessage* msg, CMSOutgoing& out);
 
   // Reply steps: the answer (0, or 51 for a reply they cannot read), or -1
   // when the step answered (or deliberately left unanswered) itself.
@@ -107,6 +137,16 @@ class CMSFamilyRequests : private CMSPart {
   static int32_t ReadAlarmTypes(CMSFamilyRequests* self, cfl::CFLMessage* reply, VPSDKMessage* waiting,
                                 const char* body);
   static int32_t ReadCustomer(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
+  static int32_t ReadAreaDocument(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting,
+                                  const char* body);
+  static int32_t ReadSavedArea(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
+  static int32_t ReadAreaRights(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
+  static int32_t ReadDataBaseType(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting,
+                                  const char* body);
+  static int32_t ReadServersStatus(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting,
+                                   const char* body);
+  static int32_t ReadServerDesc(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
+  static int32_t ReadReplyBlock(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
 
   // The played or ended shared address: the push's answer goes out now.
   int32_t AnswerShare(VPSDKMessage* msg);

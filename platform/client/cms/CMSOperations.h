@@ -40,6 +40,7 @@ enum CmsOperation : int32_t {
   kOpOrgTree = 2003,            // cuGetOrgTree
   kOpNotify = 2012,             // notify
   kOpDevTreeEx = 2022,          // cuGetDevTreeEx
+  kOpReportServerStatus = 2026, // ReportServerStatus
   kOpOption = 2023,             // cuOption
   kOpMCaliInfoNotify = 2044,    // MCaliInfoNotify
   kOpFunShareVideo = 2049,      // funShareVideo

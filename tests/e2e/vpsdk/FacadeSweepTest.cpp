@@ -32,9 +32,15 @@
 #include "platform/client/core/VPSDKTalk.h"
 #include "platform/client/core/VPSDKTalk.def"
 #include "platform/client/core/bodies/AlarmBodies.h"
+#include "platform/client/core/bodies/ExtraBodies.h"
+#include "platform/client/core/bodies/InterrogationBodies.h"
 #include "platform/client/core/bodies/RecordingBodies.h"
+#include "platform/client/core/bodies/ServerInfoBodies.h"
 #include "platform/client/core/bodies/TalkBodies.h"
 #include "platform/client/transit/tests/StandIn.h"
+#include "platform/client/cms/CMSFamilyRequests.h"
+#include "platform/client/core/VPSDKEntity.h"
+#include "platform/client/core/bodies/GeneralBodies.h"
 #include "tests/e2e/vpsdk/PeripheryStage.h"
 
 namespace periphery {
@@ -79,6 +85,7 @@ struct Answers {
   struct Answer {
     int32_t type;
     int32_t result;
+    dsl::DRef<VPSDKCBMessage> body;  // as the caller got it
   };
   std::mutex mutex;
   std::condition_variable cv;
@@ -95,7 +102,7 @@ int32_t OnAnswer(int32_t, VPSDKCBMessage* body, void* user) {
   if (body == nullptr || body->m_msgKind != VPSDK_MSG_RESPONSE) return 0;
   auto* answers = static_cast<Answers*>(user);
   std::lock_guard<std::mutex> lock(answers->mutex);
-  answers->bySequence[body->m_sequence].push_back({body->m_cmd, body->m_retVal});
+  answers->bySequence[body->m_sequence].push_back({body->m_cmd, body->m_retVal, dsl::DRef<VPSDKCBMessage>(body)});
   answers->cv.notify_all();
   return 0;
 }
@@ -108,6 +115,30 @@ std::string AnsweredStatus(const std::string& line) {
   std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
   if (!reader->parse(line.data(), line.data() + line.size(), &value, nullptr) || !value["status"].isInt()) return "";
   return std::to_string(value["status"].asInt());
+}
+
+// The text a platform stand-in answered a journaled request with ("" when
+// it was not text, or too long to journal).
+std::string PeerAnswer(const std::string& line) {
+  Json::Value value;
+  std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
+  if (!reader->parse(line.data(), line.data() + line.size(), &value, nullptr) || !value["answer"].isString()) return "";
+  return value["answer"].asString();
+}
+
+// The text of the first element of that name in an XML answer ("" when none).
+std::string ElementOf(const std::string& xml, const std::string& name) {
+  const std::string open = "<" + name + ">";
+  const size_t at = xml.find(open);
+  if (at == std::string::npos) return "";
+  const size_t end = xml.find("</" + name + ">", at);
+  return end == std::string::npos ? "" : xml.substr(at + open.size(), end - at - open.size());
+}
+
+// The document of a size-and-XML answer ("size=<n>&xml=<document>").
+std::string SizedXml(const std::string& answer) {
+  const size_t at = answer.find("&xml=");
+  return at == std::string::npos ? "" : answer.substr(at + 5);
 }
 
 enum class Peer { Cms, Dms, Ads, Media };
@@ -578,6 +609,327 @@ TEST_F(Sweep, EveryFacadeOperationReachesItsPeerAndHearsItsAnswer) {
   std::printf("[ sweep    ] operations driven %d, answered by the peer %d, answered 50 %d\n", driven, answeredByPeer,
               answered50);
   EXPECT_EQ(driven, answeredByPeer);
+}
+
+// ---- The central client's family types ---------------------------------------------------------
+
+// Posts a typed request through the entity as every facade posts one: a
+// fresh sequence, kind request, the central module as target and the
+// callback module as sender, so the answer reaches the family's callbacks.
+class CentralPoster : public VPSDKFuncBaseImp {
+ public:
+  explicit CentralPoster(VPSDKEntityImpl* entity) : VPSDKFuncBaseImp(0, entity) {}
+  int32_t Post(VPSDKMessage* msg) { return Send(msg, m_pSdkEntity->GetCMSClientMdl()); }
+};
+
+using Fields = std::map<std::string, std::string>;
+
+// One type the central client serves: the caller's fill, the fields the
+// platform must get for it, the answer, and what the caller's body kept
+// next to what the platform answered (the same text when the row is right).
+struct CentralRow {
+  const char* name;
+  int32_t type;
+  const char* operation;
+  std::function<void(VPSDKCBMessage&)> fill;
+  Fields fields;
+  int32_t answer = 0;
+  std::function<std::string(VPSDKCBMessage&)> kept;       // null: the answer alone
+  std::function<std::string(const std::string&)> fromPeer;  // the peer's answer, in the kept form
+};
+
+template <class Body>
+std::function<void(VPSDKCBMessage&)> Filling(std::function<void(Body&)> fill) {
+  return [fill](VPSDKCBMessage& b) { fill(static_cast<Body&>(b)); };
+}
+template <class Body>
+std::function<std::string(VPSDKCBMessage&)> Keeping(std::function<std::string(Body&)> keep) {
+  return [keep](VPSDKCBMessage& b) { return keep(static_cast<Body&>(b)); };
+}
+std::string Whole(const std::string& answer) { return answer; }
+
+// A server's figures as the caller's body kept them, and as the peer wrote
+// them in the one server's element of its answer.
+std::string Figures(const QueryServerInfoBaseMsg& b) {
+  return std::to_string(b.m_status) + " " + b.m_version + " " + std::to_string(b.m_cpu);
+}
+std::string PeerFigures(const std::string& a) {
+  const std::string server = ElementOf(a, "Server");
+  return ElementOf(server, "status") + " " + ElementOf(server, "version") + " " + ElementOf(server, "cpu");
+}
+
+// The picture record, the user's own password and the customer query.
+std::vector<CentralRow> ExtraRows() {
+  return {
+      {"SaveUploadPictureInfo", VPSDK_CMD_SAVE_UPLOAD_PICTURE_INFO, "UploadPicture",
+       Filling<SaveUploadPictureInfoMsg>([](SaveUploadPictureInfoMsg& b) {
+         BoundedCopy(b.m_text1, kHall);
+         b.m_value = 1797206400;
+         BoundedCopy(b.m_text2, "door forced");
+         BoundedCopy(b.m_text5, "http://pics/9.jpg");
+       }),
+       {{"deviceId", "1000001"}, {"chn_seq", "1"}, {"chnName", "Hall 1"}, {"operateReason", "door forced"},
+        {"picUrl", "http://pics/9.jpg"}, {"operateTime", "1797206400"}},
+       0, Keeping<SaveUploadPictureInfoMsg>([](SaveUploadPictureInfoMsg& b) { return std::string(b.m_dbId); }),
+       [](const std::string& a) { return a.substr(a.find('=') + 1); }},
+      {"UserClientChangePsw", VPSDK_CMD_USER_CLIENT_CHANGE_PSW, "CU_UserPwdUpdate",
+       Filling<UserClientChangePswMsg>([](UserClientChangePswMsg& b) {
+         BoundedCopy(b.m_first, kPassword);
+         BoundedCopy(b.m_second, kPassword);
+       }),
+       {{"oldPwd", "***"}, {"newPwd", "***"}}},
+      {"CustomerInfoEx", VPSDK_CMD_CUSTOMER_INFO_EX, "CU_QueryCustomer",
+       Filling<CustomerInfoMsgEx>([](CustomerInfoMsgEx& b) { BoundedCopy(b.m_customerId, "C-200"); }),
+       {{"customerCode", "C-200"}, {"id", "-1"}}, 0,
+       Keeping<CustomerInfoMsgEx>([](CustomerInfoMsgEx& b) { return b.m_reply1; }), Whole},
+  };
+}
+
+constexpr const char* kRelation = "<R d=\"1000001\" a=\"A1\"/>";
+
+std::vector<CentralRow> CentralRows() {
+  const auto areaReply = Keeping<AskForAreaInfoMsg>([](AskForAreaInfoMsg& b) { return std::string(b.m_reply.block.c_str()); });
+  return {
+      {"AskForAreaInfo", VPSDK_CMD_ASK_FOR_AREA_INFO, "cuLoadAreaInfo", nullptr, {{"type", "0"}, {"AreaReqType", "0"}},
+       0, areaReply, SizedXml},
+      {"AddArea", VPSDK_CMD_ADD_AREA, "cuSaveAreaInfo",
+       Filling<AddAreaMsg>([](AddAreaMsg& b) {
+         b.m_areaType = 3;
+         BoundedCopy(b.m_areaName, "gate lane");
+         BoundedCopy(b.m_areaAttribute, "L");
+         b.m_areaValues[0] = 30;
+         b.m_areaValues[1] = 2;
+         b.m_points.Assign("5,5;6,6", 7);
+       }),
+       {{"type", "3"}, {"id", ""}, {"name", "gate lane"}, {"attribute", "L"}, {"speed", "30"}, {"carLimit", "2"},
+        {"count", "7"}, {"data", "5,5;6,6"}},
+       0, Keeping<AddAreaMsg>([](AddAreaMsg& b) { return std::string(b.m_areaId.c_str()); }),
+       [](const std::string& a) { return ElementOf(a, "id"); }},
+      {"ModArea", VPSDK_CMD_MOD_AREA, "cuSaveAreaInfo",
+       Filling<ModAreaMsg>([](ModAreaMsg& b) {
+         b.m_areaId = "A1";
+         b.m_areaType = 1;
+         BoundedCopy(b.m_areaName, "yard west");
+       }),
+       {{"id", "A1"}, {"type", "1"}, {"name", "yard west"}, {"count", "0"}}},
+      {"AskForAreaPoints", VPSDK_CMD_ASK_FOR_AREA_POINTS, "cuGetAreaPoints",
+       Filling<AskForAreaPointsMsg>([](AskForAreaPointsMsg& b) { b.m_areaId = "A1"; }), {{"id", "A1"}}, 0,
+       Keeping<AskForAreaPointsMsg>([](AskForAreaPointsMsg& b) { return std::string(b.m_reply.block.c_str()); }),
+       SizedXml},
+      {"UploadRelation", VPSDK_CMD_UPLOAD_RELATION, "cuModifyDevAreaInfos",
+       Filling<UploadRelationMsg>([](UploadRelationMsg& b) { b.m_reply.block.Assign(kRelation, static_cast<int32_t>(std::strlen(kRelation))); }),
+       {{"count", std::to_string(std::strlen(kRelation))}, {"data", kRelation}}},
+      {"AskForDevAreaRelation", VPSDK_CMD_ASK_FOR_DEV_AREA_RELATION, "cuGetDeviceAreaRelation", nullptr, {}, 0,
+       areaReply, SizedXml},
+      {"DelArea", VPSDK_CMD_DEL_AREA, "cuDeleteAreaInfo",
+       Filling<DelAreaMsg>([](DelAreaMsg& b) { b.m_areaId = "A1"; }), {{"id", "A1$"}}},
+      {"AskForAreaRights", VPSDK_CMD_ASK_FOR_AREA_RIGHTS, "cuLoadData", nullptr, {}, 0, areaReply,
+       [](const std::string& a) { return SizedXml(a); }},
+      {"AskForLastGpsStatus", VPSDK_CMD_ASK_FOR_LAST_GPS_STATUS, "cuGetFile", nullptr, {{"type", "21"}}, 0, areaReply,
+       Whole},
+      {"AskForLastDevStatus", VPSDK_CMD_ASK_FOR_LAST_DEV_STATUS, "cuGetFile", nullptr, {{"type", "20"}}, 0, areaReply,
+       Whole},
+      {"AskForLastGasStatus", VPSDK_CMD_ASK_FOR_LAST_GAS_STATUS, "cuGetFile", nullptr, {{"type", "24"}}, 0, areaReply,
+       Whole},
+      {"GetAllDevThirdStream", VPSDK_CMD_GET_ALL_DEV_THIRD_STREAM, "cuGetFile", nullptr, {{"type", "22"}}, 0,
+       Keeping<GetAllDevThirdStreamMsg>([](GetAllDevThirdStreamMsg& b) { return std::string(b.m_reply.block.c_str()); }),
+       Whole},
+      {"GetDevInfoByRegDevId", VPSDK_CMD_GET_DEV_INFO_BY_REG_DEV_ID, "cuGetFile",
+       Filling<GetDevInfoByRegDevIdMsg>([](GetDevInfoByRegDevIdMsg& b) { b.m_regId = "REG-1000002"; }),
+       {{"type", "201"}, {"filename", "REG-1000002"}}, 0,
+       Keeping<GetDevInfoByRegDevIdMsg>([](GetDevInfoByRegDevIdMsg& b) { return std::string(b.m_reply.c_str()); }),
+       Whole},
+      {"GetUserInfoList", VPSDK_CMD_GET_USER_INFO_LIST, "cuGetFile", nullptr, {{"type", "304"}}, 0, areaReply, Whole},
+      {"GetClassChangeInfo", VPSDK_CMD_GET_CLASS_CHANGE_INFO, "cuGetFile", nullptr, {{"type", "305"}}, 0, areaReply,
+       Whole},
+      {"GetOSDTemplat", VPSDK_CMD_GET_OSD_TEMPLAT, "cuGetFile", nullptr, {{"type", "23"}}, 0, areaReply, Whole},
+      {"AreaTimeRange", VPSDK_CMD_AREA_TIME_RANGE, "cuGetFile",
+       Filling<AreaTimeRangeMsg>([](AreaTimeRangeMsg& b) { b.m_areaId = "A7"; }), {{"type", "307"}, {"filename", "A7"}},
+       0, Keeping<AreaTimeRangeMsg>([](AreaTimeRangeMsg& b) { return std::string(b.m_reply.block.c_str()); }), Whole},
+      {"StartRecord", VPSDK_CMD_START_RECORD, "cuStartRecord",
+       Filling<StartRecordMsg>([](StartRecordMsg& b) { b.m_cameraId = kHall; }),
+       {{"devid", "1000001"}, {"channelno", "1"}, {"streamtype", "1"}, {"recTime", "43200"}}},
+      {"StopRecord", VPSDK_CMD_STOP_RECORD, "cuStopRecord",
+       Filling<StopRecordMsg>([](StopRecordMsg& b) { b.m_cameraId = kHall; }),
+       {{"devid", "1000001"}, {"channelno", "1"}, {"streamType", "1"}}},
+      {"GetDataBaseType", VPSDK_CMD_GET_DATA_BASE_TYPE, "GetUserAuthority", nullptr, {{"type", "3"}}, 0,
+       Keeping<GetDataBaseTypeMsg>([](GetDataBaseTypeMsg& b) { return std::to_string(b.m_dbType); }),
+       [](const std::string& a) { return ElementOf(a, "DB_TYPE"); }},
+      {"QueryServerList", VPSDK_CMD_QUERY_SERVER_LIST, "GetServersStatus",
+       Filling<QueryServerListMsg>([](QueryServerListMsg& b) {
+         BoundedCopy(b.m_domainId, "100");
+         b.m_level = 2;
+       }),
+       {{"domainID", "100"}, {"level", "2"}}, 0,
+       Keeping<QueryServerListMsg>([](QueryServerListMsg& b) {
+         return std::string(b.m_platformVersion) + " " + std::to_string(b.m_serverCount) + " " +
+                (b.m_servers.empty() ? "" : b.m_servers[0].serverCode);
+       }),
+       [](const std::string& a) {
+         size_t servers = 0;
+         for (size_t at = a.find("<Server>"); at != std::string::npos; at = a.find("<Server>", at + 1)) ++servers;
+         return ElementOf(a, "version") + " " + std::to_string(servers) + " " + ElementOf(a, "code");
+       }},
+      {"QueryCMSInfo", VPSDK_CMD_QUERY_CMS_INFO, "GetServerDesc",
+       Filling<QueryCMSInfoMsg>([](QueryCMSInfoMsg& b) {
+         BoundedCopy(b.m_serverCode, "1001");
+         BoundedCopy(b.m_domainId, "100");
+         b.m_serverType = 1;
+       }),
+       {{"serverCode", "1001"}, {"serverType", "1"}, {"domainID", "100"}}, 0,
+       Keeping<QueryCMSInfoMsg>([](QueryCMSInfoMsg& b) { return Figures(b) + " " + std::to_string(b.m_onlineUsers); }),
+       [](const std::string& a) { return PeerFigures(a) + " " + ElementOf(ElementOf(a, "User"), "activeNum"); }},
+      {"QueryDMSInfo", VPSDK_CMD_QUERY_DMS_INFO, "GetServerDesc",
+       Filling<QueryDMSInfoMsg>([](QueryDMSInfoMsg& b) {
+         BoundedCopy(b.m_serverCode, "4001");
+         BoundedCopy(b.m_domainId, "100");
+         b.m_serverType = 4;
+       }),
+       {{"serverCode", "4001"}, {"serverType", "4"}, {"domainID", "100"}}, 0,
+       Keeping<QueryDMSInfoMsg>([](QueryDMSInfoMsg& b) {
+         return Figures(b) + " " + std::to_string(b.m_onlineDevices) + " " + std::to_string(b.m_alarmTotal);
+       }),
+       [](const std::string& a) {
+         return PeerFigures(a) + " " + ElementOf(ElementOf(a, "Device"), "activeNum") + " " +
+                ElementOf(ElementOf(a, "Alarm"), "totalNum");
+       }},
+      {"QueryADSInfo", VPSDK_CMD_QUERY_ADS_INFO, "GetServerDesc",
+       Filling<QueryADSInfoMsg>([](QueryADSInfoMsg& b) {
+         BoundedCopy(b.m_serverCode, "1601");
+         BoundedCopy(b.m_domainId, "100");
+         b.m_serverType = 16;
+       }),
+       {{"serverCode", "1601"}, {"serverType", "16"}}, 0,
+       Keeping<QueryADSInfoMsg>([](QueryADSInfoMsg& b) { return Figures(b) + " " + std::to_string(b.m_alarmTotal); }),
+       [](const std::string& a) { return PeerFigures(a) + " " + ElementOf(ElementOf(a, "Alarm"), "totalNum"); }},
+      {"QueryMTSInfo", VPSDK_CMD_QUERY_MTS_INFO, "GetServerDesc",
+       Filling<QueryMTSInfoMsg>([](QueryMTSInfoMsg& b) {
+         BoundedCopy(b.m_serverCode, "7001");
+         BoundedCopy(b.m_domainId, "100");
+         b.m_serverType = 7;
+       }),
+       {{"serverCode", "7001"}, {"serverType", "7"}}, 0,
+       Keeping<QueryMTSInfoMsg>([](QueryMTSInfoMsg& b) { return Figures(b) + " " + std::to_string(b.m_netOut); }),
+       [](const std::string& a) { return PeerFigures(a) + " " + ElementOf(ElementOf(a, "Net"), "netOut"); }},
+      {"QuerySSInfo", VPSDK_CMD_QUERY_SS_INFO, "GetServerDesc",
+       Filling<QuerySSInfoMsg>([](QuerySSInfoMsg& b) {
+         BoundedCopy(b.m_serverCode, "7001");
+         BoundedCopy(b.m_domainId, "100");
+         b.m_serverType = 7;
+       }),
+       {{"serverCode", "7001"}, {"serverType", "7"}}, 0,
+       Keeping<QuerySSInfoMsg>([](QuerySSInfoMsg& b) { return Figures(b) + " " + std::to_string(b.m_diskIn); }),
+       [](const std::string& a) { return PeerFigures(a) + " " + ElementOf(ElementOf(a, "Disk"), "diskIn"); }},
+      {"QueryVMSInfo", VPSDK_CMD_QUERY_VMS_INFO, "GetServerDesc",
+       Filling<QueryVMSInfoMsg>([](QueryVMSInfoMsg& b) {
+         BoundedCopy(b.m_serverCode, "4001");
+         BoundedCopy(b.m_domainId, "100");
+         b.m_serverType = 4;
+       }),
+       {{"serverCode", "4001"}, {"serverType", "4"}}, 0,
+       Keeping<QueryVMSInfoMsg>([](QueryVMSInfoMsg& b) { return Figures(b) + " " + std::to_string(b.m_totalDevices); }),
+       [](const std::string& a) { return PeerFigures(a) + " " + ElementOf(ElementOf(a, "Device"), "totalNum"); }},
+      {"RestartServer", VPSDK_CMD_RESTART_SERVER, "RestartServer",
+       Filling<RestartServerMsg>([](RestartServerMsg& b) {
+         BoundedCopy(b.m_serverCode, "1602");
+         BoundedCopy(b.m_domainId, "100");
+         b.m_serverType = 16;
+       }),
+       {{"serverCode", "1602"}, {"serverType", "16"}, {"domainID", "100"}}},
+      {"GetAllDomainInfo", VPSDK_CMD_GET_ALL_DOMAIN_INFO, "CUGetAllDomainInfo", nullptr, {}, 0,
+       Keeping<GetAllDomainInfoMsg>([](GetAllDomainInfoMsg& b) { return std::string(b.m_reply.c_str()); }), Whole},
+      {"GetNews", VPSDK_CMD_GET_NEWS, "CU_GetNews", Filling<GetNewsMsg>([](GetNewsMsg& b) { b.m_newsType = 1; }),
+       {{"_type", "1"}}, 0, Keeping<GetNewsMsg>([](GetNewsMsg& b) { return std::string(b.m_reply.c_str()); }), Whole},
+  };
+}
+
+// The central table's types that the facade rows above sweep.
+const std::set<int32_t> kSweptByFacades = {
+    VPSDK_CMD_TIME_PTZ_POINT_QUERY, VPSDK_CMD_LOT_POINTS_QUERY,       VPSDK_CMD_GET_SCHEME_LIST,
+    VPSDK_CMD_GET_SCHEME_FILE,      VPSDK_CMD_SAVE_SCHEME_FILE,       VPSDK_CMD_DEL_SCHEME_FILE,
+    VPSDK_CMD_TIME_TEMPLATE,        VPSDK_CMD_SHOW_LEVEL_ALARM_TYPE,  VPSDK_CMD_CUSTOM_ALARM_TYPE,
+    VPSDK_CMD_SYSTEM_ALARM_TYPE,
+};
+
+TEST_F(Sweep, EveryServedCentralTypeSendsTheCallersFieldsAndKeepsThePeersAnswer) {
+  CentralPoster poster(client_->Entity());
+  // The families' answers come through their own categories.
+  std::vector<IVPSDKFuncBase*> families;
+  for (int32_t number : {VPSDK_INTERFACE_EXTRA_M, VPSDK_INTERFACE_SERVER_INFO, VPSDK_INTERFACE_EXTRA_A,
+                         VPSDK_INTERFACE_ALARM_BUSINESS}) {
+    IVPSDKFuncBase* f = client_->Entity()->GetInterface(number);
+    ASSERT_TRUE(f) << number;
+    ASSERT_EQ(0, f->SetCallback(&OnAnswer, &answers_));
+    families.push_back(f);
+  }
+  std::vector<CentralRow> rows = CentralRows();
+  // Rows the facades have no operation for yet, posted the same way.
+  for (CentralRow extra : ExtraRows()) rows.push_back(std::move(extra));
+  // The user's subscription names the logged-in user, as the platform
+  // checks; its id is the one the stored files were asked for with.
+  rows.push_back({"SetPhoneSubscribe", VPSDK_CMD_SET_PHONE_SUBSCRIBE, "cuPhoneSubscribe", nullptr, {}, 0});
+
+  // Every served row of the table is swept.
+  std::set<int32_t> swept;
+  for (const CentralRow& row : rows) swept.insert(row.type);
+  const std::set<int32_t> shared = {VPSDK_CMD_PLAY_RTSP_URL, VPSDK_CMD_TEARDOWN_RTSP_URL};
+  int driven = 0, checkedAtPeer = 0, answeredByPeer = 0, answered50 = 0;
+  std::string user;
+  for (CentralRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (row.type == VPSDK_CMD_SET_PHONE_SUBSCRIBE) {
+      ASSERT_FALSE(user.empty());
+      row.fill = Filling<SetPhoneSubscribeMsg>([user](SetPhoneSubscribeMsg& b) {
+        b.m_subscription.userId = std::stoi(user);
+        BoundedCopy(b.m_subscription.phoneId, "hall-phone");
+        b.m_subscription.applicationId = 2;
+        BoundedCopy(b.m_subscription.pushType, "fcm");
+        b.m_subscription.subscribe = 1;
+        BoundedCopy(b.m_subscription.timeFormat, "24h");
+      });
+      row.fields = {{"userId", user}, {"phoneId", "hall-phone"}, {"appId", "2"}, {"push_type", "fcm"},
+                    {"is_subscribe", "1"}, {"timefmt", "24h"}};
+    }
+    const size_t before = cms_->linesOf(row.operation).size();
+    VPSDKMessagePtr msg = NewMessage(static_cast<uint32_t>(row.type));
+    ASSERT_TRUE(msg->GetInnerMsg()) << "no body";
+    if (row.fill) row.fill(*msg->GetInnerMsg());
+    const int32_t seq = poster.Post(msg.get());
+    ++driven;
+    const std::optional<Answers::Answer> answer = answers_.WaitFor(seq);
+    ASSERT_TRUE(answer) << "no answer";
+    if (answer->result == kNotServed) ++answered50;
+    EXPECT_EQ(row.answer, answer->result);
+    ASSERT_TRUE(cms_->waitFor([&] { return cms_->linesOf(row.operation).size() > before; }))
+        << "central never journaled " << row.operation;
+    const std::string line = cms_->linesOf(row.operation).back();
+    bool fieldsMatch = true;
+    for (const auto& [key, value] : row.fields) {
+      EXPECT_EQ(value, FormField(line, key)) << "the platform got another " << key;
+      fieldsMatch = fieldsMatch && value == FormField(line, key);
+    }
+    if (fieldsMatch) ++checkedAtPeer;
+    if (row.operation == std::string("cuGetFile")) user = FormField(line, "id");
+    bool sameAsPeer = answer->result == row.answer && AnsweredStatus(line) == (row.answer == 0 ? "200" : "");
+    if (row.kept) {
+      const std::string peer = row.fromPeer(PeerAnswer(line));
+      EXPECT_FALSE(peer.empty()) << "the peer's answer was not journaled";
+      EXPECT_EQ(peer, row.kept(*answer->body)) << "the caller kept something else than the peer answered";
+      sameAsPeer = sameAsPeer && !peer.empty() && peer == row.kept(*answer->body);
+    }
+    if (sameAsPeer) ++answeredByPeer;
+  }
+  // Every row of the central table is swept here or by a facade row above;
+  // the answers to pushed shared addresses need a push and are tested with it.
+  for (const CMSFamilyRequests::Served& s : CMSFamilyRequests::ServedTypes()) {
+    EXPECT_TRUE(swept.count(s.type) || kSweptByFacades.count(s.type) || shared.count(s.type))
+        << "not swept: " << s.type << " " << s.operation;
+  }
+  std::printf("[ sweep    ] central types driven %d, checked at the peer %d, answered by the peer %d, answered 50 %d\n",
+              driven, checkedAtPeer, answeredByPeer, answered50);
+  EXPECT_EQ(driven, checkedAtPeer);
+  EXPECT_EQ(driven, answeredByPeer);
+  for (IVPSDKFuncBase* f : families) f->RemoveCallback(&OnAnswer, &answers_);
 }
 
 }  // namespace

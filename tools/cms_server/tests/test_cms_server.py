@@ -261,8 +261,6 @@ class ServerTest(unittest.TestCase):
         self.assertEqual(200, ftp.status)
         self.assertEqual(b"url=ftp://127.0.0.1:21/pictures/47&username=picuser&userpsw=picpass&picType=47",
                          ftp.body)
-        record = client.exchange("cuStartRecord", 5, "channelno=1&devid=d&streamtype=1&recTime=43200")
-        self.assertEqual((200, "1"), (record.status, record.element("id")))
         client.exchange("queryFTPConfig", 6, "picType=1&userpsw=x")
         lines = [l for l in server.journal_lines() if l.get("operation") == "queryFTPConfig"]
         self.assertEqual(["3", "47", "1"], [l["fields"]["picType"] for l in lines])

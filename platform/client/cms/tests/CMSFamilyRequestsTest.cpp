@@ -17,7 +17,10 @@
 #include "platform/client/cms/CMSClientMdl.h"
 #include "platform/client/cms/CMSFamilyRequests.h"
 #include "platform/client/cms/tests/CmsClientFixture.h"
+#include "platform/client/core/bodies/ExtraBodies.h"
+#include "platform/client/core/bodies/InterrogationBodies.h"
 #include "platform/client/core/bodies/PtzBodies.h"
+#include "platform/client/core/bodies/ServerInfoBodies.h"
 #include "platform/client/core/VPSDKCatalogue.def"
 #include "platform/protocol/framework/CFL_Registry.h"
 
@@ -30,12 +33,21 @@ using ::cms_test::JournalField;
 // to the central client: each reaches the platform.
 const std::vector<int32_t> kPosted = {
     VPSDK_CMD_SAVE_UPLOAD_PICTURE_INFO, VPSDK_CMD_USER_CLIENT_CHANGE_PSW, VPSDK_CMD_PTZ_POINT_QUERY,
-    VPSDK_CMD_TIME_PTZ_POINT_QUERY,     VPSDK_CMD_PTZ_CRUISE_QUERY,       VPSDK_CMD_PTZ_SAVE_CRUISE,
-    VPSDK_CMD_PTZ_POINT_QUERY_EX,       VPSDK_CMD_LOT_POINTS_QUERY,       VPSDK_CMD_GET_SCHEME_LIST,
-    VPSDK_CMD_GET_SCHEME_FILE,          VPSDK_CMD_SAVE_SCHEME_FILE,       VPSDK_CMD_DEL_SCHEME_FILE,
-    VPSDK_CMD_TIME_TEMPLATE,            VPSDK_CMD_SHOW_LEVEL_ALARM_TYPE,  VPSDK_CMD_CUSTOM_ALARM_TYPE,
-    VPSDK_CMD_SYSTEM_ALARM_TYPE,        VPSDK_CMD_CUSTOMER_INFO_EX,       VPSDK_CMD_PLAY_RTSP_URL,
-    VPSDK_CMD_TEARDOWN_RTSP_URL,
+    VPSDK_CMD_TIME_PTZ_POINT_QUERY, VPSDK_CMD_PTZ_CRUISE_QUERY, VPSDK_CMD_PTZ_SAVE_CRUISE,
+    VPSDK_CMD_PTZ_POINT_QUERY_EX, VPSDK_CMD_LOT_POINTS_QUERY, VPSDK_CMD_GET_SCHEME_LIST,
+    VPSDK_CMD_GET_SCHEME_FILE, VPSDK_CMD_SAVE_SCHEME_FILE, VPSDK_CMD_DEL_SCHEME_FILE, VPSDK_CMD_TIME_TEMPLATE,
+    VPSDK_CMD_SHOW_LEVEL_ALARM_TYPE, VPSDK_CMD_CUSTOM_ALARM_TYPE, VPSDK_CMD_SYSTEM_ALARM_TYPE,
+    VPSDK_CMD_CUSTOMER_INFO_EX, VPSDK_CMD_PLAY_RTSP_URL, VPSDK_CMD_TEARDOWN_RTSP_URL,
+    VPSDK_CMD_ASK_FOR_AREA_INFO, VPSDK_CMD_ASK_FOR_DEV_AREA_RELATION, VPSDK_CMD_ASK_FOR_AREA_POINTS,
+    VPSDK_CMD_ASK_FOR_AREA_RIGHTS, VPSDK_CMD_ADD_AREA, VPSDK_CMD_MOD_AREA, VPSDK_CMD_DEL_AREA,
+    VPSDK_CMD_UPLOAD_RELATION, VPSDK_CMD_ASK_FOR_LAST_GPS_STATUS, VPSDK_CMD_ASK_FOR_LAST_DEV_STATUS,
+    VPSDK_CMD_ASK_FOR_LAST_GAS_STATUS, VPSDK_CMD_GET_ALL_DEV_THIRD_STREAM,
+    VPSDK_CMD_GET_DEV_INFO_BY_REG_DEV_ID, VPSDK_CMD_GET_USER_INFO_LIST, VPSDK_CMD_GET_CLASS_CHANGE_INFO,
+    VPSDK_CMD_GET_OSD_TEMPLAT, VPSDK_CMD_AREA_TIME_RANGE, VPSDK_CMD_START_RECORD, VPSDK_CMD_STOP_RECORD,
+    VPSDK_CMD_GET_DATA_BASE_TYPE, VPSDK_CMD_QUERY_SERVER_LIST, VPSDK_CMD_QUERY_CMS_INFO,
+    VPSDK_CMD_QUERY_DMS_INFO, VPSDK_CMD_QUERY_ADS_INFO, VPSDK_CMD_QUERY_MTS_INFO, VPSDK_CMD_QUERY_SS_INFO,
+    VPSDK_CMD_QUERY_VMS_INFO, VPSDK_CMD_RESTART_SERVER, VPSDK_CMD_GET_ALL_DOMAIN_INFO, VPSDK_CMD_GET_NEWS,
+    VPSDK_CMD_SET_PHONE_SUBSCRIBE,
 };
 
 // The TV-wall queries, served since the handle keeps their answers (the
@@ -43,8 +55,8 @@ const std::vector<int32_t> kPosted = {
 const std::vector<int32_t> kTvWall = {VPSDK_CMD_GET_TV_WALL_LIST, VPSDK_CMD_GET_TV_WALL_INFO,
                                       VPSDK_CMD_GET_TV_WALL_SCHEME_LIST, VPSDK_CMD_GET_TV_WALL_SCHEME_INFO};
 
-// The other accepted types that no facade, pushed code or module of this
-// client posts: the central client leaves them unserved and answers 50.
+// The other accepted types the central client does not serve: it answers
+// them 50.
 const std::vector<int32_t> kNotPosted = {
     VPSDK_CMD_SAVE_DOOR_INFO, VPSDK_CMD_QUERY_CARD_INFO, VPSDK_CMD_GET_LINK_RESOURCE,
     VPSDK_CMD_GET_LINK_CHANGE_RESOURCE, VPSDK_CMD_SAVE_ROAD_GATE_INFO, VPSDK_CMD_QUERY_CAR_INFO,
@@ -52,32 +64,24 @@ const std::vector<int32_t> kNotPosted = {
     VPSDK_CMD_MODIFY_SCHEME_BASE_INFO, VPSDK_CMD_TV_WALL_LAYOUT_CFG, VPSDK_CMD_TV_WALL_SNVD_PLAY_PORT,
     VPSDK_CMD_PIP_MAP_TO_TV_WALL, VPSDK_CMD_TV_WALL_LOCK, VPSDK_CMD_TV_WALL_PROJ_RUN_INFO,
     VPSDK_CMD_TV_WALL_SCREEN_ADD_FRAME, VPSDK_CMD_TV_WALL_CURRENT_TASK, VPSDK_CMD_TV_WALL_INFO_BY_SN,
-    VPSDK_CMD_ASK_FOR_AREA_INFO, VPSDK_CMD_ASK_FOR_DEV_AREA_RELATION, VPSDK_CMD_ASK_FOR_AREA_POINTS,
-    VPSDK_CMD_ASK_FOR_AREA_RIGHTS, VPSDK_CMD_ASK_FOR_LAST_GPS_STATUS, VPSDK_CMD_ASK_FOR_LAST_DEV_STATUS,
-    VPSDK_CMD_ASK_FOR_LAST_GAS_STATUS, VPSDK_CMD_ADD_AREA, VPSDK_CMD_DEL_AREA, VPSDK_CMD_MOD_AREA,
-    VPSDK_CMD_UPLOAD_RELATION, VPSDK_CMD_START_RECORD, VPSDK_CMD_STOP_RECORD, VPSDK_CMD_SET_DEVICE_CFG_INFO,
-    VPSDK_CMD_DEVICE_RECORD2_PLATFORM, VPSDK_CMD_DEVICE_GPS2_CMS, VPSDK_CMD_GET_ALL_DEV_THIRD_STREAM,
-    VPSDK_CMD_GET_DEV_INFO_BY_REG_DEV_ID, VPSDK_CMD_GET_USER_INFO_LIST, VPSDK_CMD_GET_CLASS_CHANGE_INFO,
-    VPSDK_CMD_SAVE_CLASS_CHANGE, VPSDK_CMD_OPERATE_OSD_TEMPLAT, VPSDK_CMD_GET_OSD_TEMPLAT,
-    VPSDK_CMD_GET_HISTORY_OSD_INFO, VPSDK_CMD_SEND_SMS, VPSDK_CMD_AREA_TIME_RANGE,
-    VPSDK_CMD_SET_AREA_TIME_RANGE, VPSDK_CMD_GET_DATA_BASE_TYPE, VPSDK_CMD_GET_OWN_LINE_INFO,
+    VPSDK_CMD_SET_DEVICE_CFG_INFO, VPSDK_CMD_DEVICE_RECORD2_PLATFORM, VPSDK_CMD_DEVICE_GPS2_CMS,
+    VPSDK_CMD_SAVE_CLASS_CHANGE, VPSDK_CMD_OPERATE_OSD_TEMPLAT, VPSDK_CMD_GET_HISTORY_OSD_INFO,
+    VPSDK_CMD_SEND_SMS, VPSDK_CMD_SET_AREA_TIME_RANGE, VPSDK_CMD_GET_OWN_LINE_INFO,
     VPSDK_CMD_GET_BUS_SCHEDULE, VPSDK_CMD_GET_LAST_STATIONS, VPSDK_CMD_GET_DRIVER_MOBILE_NUMBER,
-    VPSDK_CMD_QUERY_SERVER_LIST, VPSDK_CMD_QUERY_CMS_INFO, VPSDK_CMD_QUERY_DMS_INFO, VPSDK_CMD_QUERY_ADS_INFO,
-    VPSDK_CMD_QUERY_MTS_INFO, VPSDK_CMD_QUERY_SS_INFO, VPSDK_CMD_QUERY_VMS_INFO, VPSDK_CMD_RESTART_SERVER,
     VPSDK_CMD_INTERROGATION_PERSON_INFO, VPSDK_CMD_INTERROGATION_CASE_INFO,
     VPSDK_CMD_SAVE_INTERROGATION_PERSON_INFO, VPSDK_CMD_SAVE_INTERROGATION_INFO,
     VPSDK_CMD_SAVE_INTERROGATION_CASE_INFO, VPSDK_CMD_DOWN_LOAD_NOTE, VPSDK_CMD_GENERAL_MESSAGE,
-    VPSDK_CMD_GET_INTERROGATE_LABEL_INFO, VPSDK_CMD_GET_INTERROGATION_USER_GROUPS, VPSDK_CMD_GET_SINGLE_CASE_INFO,
-    VPSDK_CMD_INTERROGATION_SEQ, VPSDK_CMD_NOTE_TEMPLATE, VPSDK_CMD_COMMON_SENTENCE, VPSDK_CMD_NOTIFY_ALL,
-    VPSDK_CMD_LOGIN_INTERROGATION, VPSDK_CMD_GET_TEMPLATE_LIST, VPSDK_CMD_QUERY_TAG, VPSDK_CMD_ADD_TRIAL_TAG,
-    VPSDK_CMD_SAVE_BURN_PARAM, VPSDK_CMD_QUERY_BURN_PARAM, VPSDK_CMD_COURT_SNAP, VPSDK_CMD_CONTROL_LIVE,
-    VPSDK_CMD_GET_ORG_TREE, VPSDK_CMD_GET_ALL_DOMAIN_INFO, VPSDK_CMD_GET_USER_CAMERA_ID, VPSDK_CMD_TO_CU,
-    VPSDK_CMD_TALK_LOG, VPSDK_CMD_SHARE_RTSP_URL, VPSDK_CMD_GET_MENU_TOOL, VPSDK_CMD_GET_NEWS,
-    VPSDK_CMD_CHN_ALARM_TYPE_QUERY, VPSDK_CMD_VIDEO_ALARM_HOST, VPSDK_CMD_DEFEND_CUSTOMER_INFO,
-    VPSDK_CMD_ONLINE_CUSTOMER_INFO, VPSDK_CMD_GET_ALARM_RE_DEAL_TIME, VPSDK_CMD_SM_S_SEND_MESSAGE,
-    VPSDK_CMD_ONLINE_USERS_BY_ROLE, VPSDK_CMD_WRITE_CASE_INFO, VPSDK_CMD_GET110_ONLINE_USER_ROLE,
-    VPSDK_CMD_GET_ALL_USERS, VPSDK_CMD_UPLOAD_LOGOF_ONDUTY, VPSDK_CMD_QUERY_USER_DUTY_LOGIN_INFO,
-    VPSDK_CMD_SET_PHONE_SUBSCRIBE, VPSDK_CMD_QUERRY_LOG_INOF_ONDUTY, VPSDK_CMD_UPLOAD_SENSITIVE_REC,
+    VPSDK_CMD_GET_INTERROGATE_LABEL_INFO, VPSDK_CMD_GET_INTERROGATION_USER_GROUPS,
+    VPSDK_CMD_GET_SINGLE_CASE_INFO, VPSDK_CMD_INTERROGATION_SEQ, VPSDK_CMD_NOTE_TEMPLATE,
+    VPSDK_CMD_COMMON_SENTENCE, VPSDK_CMD_NOTIFY_ALL, VPSDK_CMD_LOGIN_INTERROGATION,
+    VPSDK_CMD_GET_TEMPLATE_LIST, VPSDK_CMD_QUERY_TAG, VPSDK_CMD_ADD_TRIAL_TAG, VPSDK_CMD_SAVE_BURN_PARAM,
+    VPSDK_CMD_QUERY_BURN_PARAM, VPSDK_CMD_COURT_SNAP, VPSDK_CMD_CONTROL_LIVE, VPSDK_CMD_GET_ORG_TREE,
+    VPSDK_CMD_GET_USER_CAMERA_ID, VPSDK_CMD_TO_CU, VPSDK_CMD_TALK_LOG, VPSDK_CMD_SHARE_RTSP_URL,
+    VPSDK_CMD_GET_MENU_TOOL, VPSDK_CMD_CHN_ALARM_TYPE_QUERY, VPSDK_CMD_VIDEO_ALARM_HOST,
+    VPSDK_CMD_DEFEND_CUSTOMER_INFO, VPSDK_CMD_ONLINE_CUSTOMER_INFO, VPSDK_CMD_GET_ALARM_RE_DEAL_TIME,
+    VPSDK_CMD_SM_S_SEND_MESSAGE, VPSDK_CMD_ONLINE_USERS_BY_ROLE, VPSDK_CMD_WRITE_CASE_INFO,
+    VPSDK_CMD_GET110_ONLINE_USER_ROLE, VPSDK_CMD_GET_ALL_USERS, VPSDK_CMD_UPLOAD_LOGOF_ONDUTY,
+    VPSDK_CMD_QUERY_USER_DUTY_LOGIN_INFO, VPSDK_CMD_QUERRY_LOG_INOF_ONDUTY, VPSDK_CMD_UPLOAD_SENSITIVE_REC,
     VPSDK_CMD_QUERRY_SENSITIVE_REC, VPSDK_CMD_REPORT_PEOPLE_COUNT, VPSDK_CMD_GET_PEOPLE_COUNT,
 };
 
@@ -292,6 +296,291 @@ TEST_F(FamilyRequests, PicturesPasswordsAndCustomersAnswerWithThePlatformsWord) 
   ASSERT_EQ(0, contacts->GetInnerMsg()->m_retVal);
   EXPECT_EQ("<Contacts><Contact name=\"Li Lei\" phone=\"13800000001\"/></Contacts>",
             contacts->Body<CustomerInfoMsgEx>()->m_reply1);
+}
+
+// The rows of areas, recording control, stored files, the database type,
+// server information, domains, news and phone subscriptions, in an order
+// that builds on the platform's state (an added area is then changed and
+// deleted; a recording started is then stopped): per row, the fields the
+// stand-in got, the answer, and what the reply put in the body.
+TEST_F(FamilyRequests, EachServedRowSendsItsFieldsAndKeepsThePlatformsAnswer) {
+  // The client's numbers of the platform's refusals 400 and 404.
+  constexpr int32_t kRefused400 = 70;
+  constexpr int32_t kRefused404 = 65;
+  using Fields = std::map<std::string, std::string>;
+  struct Case {
+    const char* name;
+    const char* operation;
+    std::function<VPSDKMessagePtr(FamilyRequests&)> ask;
+    Fields fields;
+    int32_t answer;
+    std::function<std::string(VPSDKMessage&)> kept;  // what the body kept of the reply
+    std::string expected;
+  };
+  const auto replyText = [](VPSDKMessage& m) { return std::string(m.Body<AskForAreaInfoMsg>()->m_reply.block.c_str()); };
+  const auto replyLength = [](VPSDKMessage& m) {
+    const ReplyData& r = m.Body<AskForAreaInfoMsg>()->m_reply;
+    return std::to_string(r.length - static_cast<int32_t>(std::strlen(r.block.c_str())));
+  };
+  const std::string relations = "<Relations><R d=\"1000001\" a=\"A1\"/></Relations>";
+  const Case cases[] = {
+      {"area list", "cuLoadAreaInfo", [](FamilyRequests& t) { return t.Ask<AskForAreaInfoMsg>(VPSDK_CMD_ASK_FOR_AREA_INFO); },
+       {{"type", "0"}, {"AreaReqType", "0"}}, 0, replyText,
+       "<Areas><Area id=\"A1\" type=\"1\" name=\"yard\" attribute=\"\" speed=\"0\" carLimit=\"0\"/></Areas>"},
+      {"area list's length", "cuLoadAreaInfo",
+       [](FamilyRequests& t) { return t.Ask<AskForAreaInfoMsg>(VPSDK_CMD_ASK_FOR_AREA_INFO); }, {}, 0, replyLength,
+       "1"},
+      {"area points", "cuGetAreaPoints",
+       [](FamilyRequests& t) {
+         return t.Ask<AskForAreaPointsMsg>(VPSDK_CMD_ASK_FOR_AREA_POINTS, [](AskForAreaPointsMsg& b) { b.m_areaId = "A1"; });
+       },
+       {{"id", "A1"}}, 0, [](VPSDKMessage& m) { return std::string(m.Body<AskForAreaPointsMsg>()->m_reply.block.c_str()); },
+       "<Points>1,1;2,2</Points>"},
+      {"an unknown area's points", "cuGetAreaPoints",
+       [](FamilyRequests& t) {
+         return t.Ask<AskForAreaPointsMsg>(VPSDK_CMD_ASK_FOR_AREA_POINTS, [](AskForAreaPointsMsg& b) { b.m_areaId = "Z9"; });
+       },
+       {{"id", "Z9"}}, kRefused400, nullptr, ""},
+      {"added area", "cuSaveAreaInfo",
+       [](FamilyRequests& t) {
+         return t.Ask<AddAreaMsg>(VPSDK_CMD_ADD_AREA, [](AddAreaMsg& b) {
+           b.m_areaType = 2;
+           BoundedCopy(b.m_areaName, "gate");
+           BoundedCopy(b.m_areaAttribute, "B");
+           b.m_areaValues[0] = 60;
+           b.m_areaValues[1] = 5;
+           b.m_points.Assign("3,3;4,4", 7);
+         });
+       },
+       {{"type", "2"}, {"id", ""}, {"name", "gate"}, {"attribute", "B"}, {"speed", "60"}, {"carLimit", "5"}, {"count", "7"}},
+       0, [](VPSDKMessage& m) { return std::string(m.Body<AddAreaMsg>()->m_areaId.c_str()); }, "A101"},
+      {"changed area", "cuSaveAreaInfo",
+       [](FamilyRequests& t) {
+         return t.Ask<ModAreaMsg>(VPSDK_CMD_MOD_AREA, [](ModAreaMsg& b) {
+           b.m_areaId = "A101";
+           BoundedCopy(b.m_areaName, "gate 2");
+         });
+       },
+       {{"id", "A101"}, {"name", "gate 2"}, {"count", "0"}}, 0, nullptr, ""},
+      {"uploaded relations", "cuModifyDevAreaInfos",
+       [relations](FamilyRequests& t) {
+         return t.Ask<UploadRelationMsg>(VPSDK_CMD_UPLOAD_RELATION, [&](UploadRelationMsg& b) {
+           b.m_reply.block.Assign(relations.data(), static_cast<int32_t>(relations.size()));
+         });
+       },
+       {{"count", std::to_string(relations.size())}}, 0, nullptr, ""},
+      {"relations read back", "cuGetDeviceAreaRelation",
+       [](FamilyRequests& t) { return t.Ask<AskForDevAreaRelationMsg>(VPSDK_CMD_ASK_FOR_DEV_AREA_RELATION); }, {}, 0,
+       replyText, relations},
+      {"deleted area", "cuDeleteAreaInfo",
+       [](FamilyRequests& t) { return t.Ask<DelAreaMsg>(VPSDK_CMD_DEL_AREA, [](DelAreaMsg& b) { b.m_areaId = "A101"; }); },
+       {{"id", "A101$"}}, 0, nullptr, ""},
+      {"area rights", "cuLoadData", [](FamilyRequests& t) { return t.Ask<AskForAreaRightsMsg>(VPSDK_CMD_ASK_FOR_AREA_RIGHTS); },
+       {}, 0, replyText, "<Config><Item>1</Item></Config>"},
+      {"last GPS status", "cuGetFile",
+       [](FamilyRequests& t) { return t.Ask<AskForLastGpsStatusMsg>(VPSDK_CMD_ASK_FOR_LAST_GPS_STATUS); }, {{"type", "21"}},
+       0, replyText, "<?xml version=\"1.0\"?>\n<File type=\"21\" name=\"\">last GPS status</File>\n"},
+      {"last device status", "cuGetFile",
+       [](FamilyRequests& t) { return t.Ask<AskForLastDevStatusMsg>(VPSDK_CMD_ASK_FOR_LAST_DEV_STATUS); }, {{"type", "20"}},
+       0, replyText, "<?xml version=\"1.0\"?>\n<File type=\"20\" name=\"\">last device status</File>\n"},
+      {"last gas status", "cuGetFile",
+       [](FamilyRequests& t) { return t.Ask<AskForLastGasStatusMsg>(VPSDK_CMD_ASK_FOR_LAST_GAS_STATUS); }, {{"type", "24"}},
+       0, replyText, "<?xml version=\"1.0\"?>\n<File type=\"24\" name=\"\">last gas status</File>\n"},
+      {"users", "cuGetFile", [](FamilyRequests& t) { return t.Ask<GetUserInfoListMsg>(VPSDK_CMD_GET_USER_INFO_LIST); },
+       {{"type", "304"}}, 0, replyText, "<?xml version=\"1.0\"?>\n<File type=\"304\" name=\"\">users</File>\n"},
+      {"class changes", "cuGetFile",
+       [](FamilyRequests& t) { return t.Ask<GetClassChangeInfoMsg>(VPSDK_CMD_GET_CLASS_CHANGE_INFO); }, {{"type", "305"}}, 0,
+       replyText, "<?xml version=\"1.0\"?>\n<File type=\"305\" name=\"\">class changes</File>\n"},
+      {"OSD templates", "cuGetFile", [](FamilyRequests& t) { return t.Ask<GetOSDTemplatMsg>(VPSDK_CMD_GET_OSD_TEMPLAT); },
+       {{"type", "23"}}, 0, replyText, "<?xml version=\"1.0\"?>\n<File type=\"23\" name=\"\">OSD templates</File>\n"},
+      {"third streams", "cuGetFile",
+       [](FamilyRequests& t) { return t.Ask<GetAllDevThirdStreamMsg>(VPSDK_CMD_GET_ALL_DEV_THIRD_STREAM); },
+       {{"type", "22"}}, 0,
+       [](VPSDKMessage& m) { return std::string(m.Body<GetAllDevThirdStreamMsg>()->m_reply.block.c_str()); },
+       "<?xml version=\"1.0\"?>\n<File type=\"22\" name=\"\">third streams</File>\n"},
+      {"area time ranges", "cuGetFile",
+       [](FamilyRequests& t) {
+         return t.Ask<AreaTimeRangeMsg>(VPSDK_CMD_AREA_TIME_RANGE, [](AreaTimeRangeMsg& b) { b.m_areaId = "A1"; });
+       },
+       {{"type", "307"}, {"filename", "A1"}}, 0,
+       [](VPSDKMessage& m) { return std::string(m.Body<AreaTimeRangeMsg>()->m_reply.block.c_str()); },
+       "<?xml version=\"1.0\"?>\n<File type=\"307\" name=\"A1\">area time ranges</File>\n"},
+      {"registered device", "cuGetFile",
+       [](FamilyRequests& t) {
+         return t.Ask<GetDevInfoByRegDevIdMsg>(VPSDK_CMD_GET_DEV_INFO_BY_REG_DEV_ID,
+                                               [](GetDevInfoByRegDevIdMsg& b) { b.m_regId = "R-9"; });
+       },
+       {{"type", "201"}, {"filename", "R-9"}}, 0,
+       [](VPSDKMessage& m) { return std::string(m.Body<GetDevInfoByRegDevIdMsg>()->m_reply.c_str()); },
+       "<?xml version=\"1.0\"?>\n<File type=\"201\" name=\"R-9\">registered device</File>\n"},
+      {"recording started", "cuStartRecord",
+       [](FamilyRequests& t) {
+         return t.Ask<StartRecordMsg>(VPSDK_CMD_START_RECORD, [](StartRecordMsg& b) { b.m_cameraId = "1000002$1$0$1"; });
+       },
+       {{"devid", "1000002"}, {"channelno", "1"}, {"streamtype", "1"}, {"recTime", "43200"}}, 0, nullptr, ""},
+      {"recording stopped", "cuStopRecord",
+       [](FamilyRequests& t) {
+         return t.Ask<StopRecordMsg>(VPSDK_CMD_STOP_RECORD, [](StopRecordMsg& b) {
+           b.m_cameraId = "1000002$1$0$1";
+           b.m_streamType = 2;
+         });
+       },
+       {{"devid", "1000002"}, {"channelno", "1"}, {"streamType", "2"}}, 0, nullptr, ""},
+      {"a stop of no recording", "cuStopRecord",
+       [](FamilyRequests& t) {
+         return t.Ask<StopRecordMsg>(VPSDK_CMD_STOP_RECORD, [](StopRecordMsg& b) { b.m_cameraId = "1000001$1$0$1"; });
+       },
+       {{"devid", "1000001"}}, kRefused400, nullptr, ""},
+      {"database type", "GetUserAuthority",
+       [](FamilyRequests& t) { return t.Ask<GetDataBaseTypeMsg>(VPSDK_CMD_GET_DATA_BASE_TYPE); }, {{"type", "3"}}, 0,
+       [](VPSDKMessage& m) { return std::to_string(m.Body<GetDataBaseTypeMsg>()->m_dbType); }, "3"},
+      {"servers", "GetServersStatus",
+       [](FamilyRequests& t) {
+         return t.Ask<QueryServerListMsg>(VPSDK_CMD_QUERY_SERVER_LIST,
+                                          [](QueryServerListMsg& b) { BoundedCopy(b.m_domainId, "100"); });
+       },
+       {{"domainID", "100"}, {"level", "1"}}, 0,
+       [](VPSDKMessage& m) {
+         auto* b = m.Body<QueryServerListMsg>();
+         std::string s = std::string(b->m_platformVersion) + " " + std::to_string(b->m_platformStatus) + " " +
+                         std::to_string(b->m_serverCount) + " " + std::to_string(b->m_subPlatformCount);
+         const ServerStatusRecord& dms = b->m_servers.at(1);
+         s += " " + std::to_string(dms.serverType) + "/" + dms.serverCode + "/" + std::to_string(dms.status) + "/" +
+              dms.name + "/" + dms.org + "/" + dms.ip + ":" + std::to_string(dms.port);
+         return s + " " + b->m_subPlatforms.at(1).domainId + "=" + std::to_string(b->m_subPlatforms.at(1).status);
+       },
+       "V3.2.1 1 5 2 4/4001/1/devices/HQ/10.1.0.4:9004 102=0"},
+      {"central server", "GetServerDesc",
+       [](FamilyRequests& t) {
+         return t.Ask<QueryCMSInfoMsg>(VPSDK_CMD_QUERY_CMS_INFO, [](QueryCMSInfoMsg& b) {
+           BoundedCopy(b.m_serverCode, "1001");
+           BoundedCopy(b.m_domainId, "100");
+           b.m_serverType = 1;
+         });
+       },
+       {{"serverCode", "1001"}, {"serverType", "1"}, {"domainID", "100"}}, 0,
+       [](VPSDKMessage& m) {
+         auto* b = m.Body<QueryCMSInfoMsg>();
+         return std::to_string(b->m_cpu) + " " + std::to_string(b->m_memUsed) + " " + std::to_string(b->m_diskTotal) +
+                " " + b->m_version + " " + std::to_string(b->m_onlineUsers);
+       },
+       "12 40 1000 V3.2.1 7"},
+      {"device server", "GetServerDesc",
+       [](FamilyRequests& t) {
+         return t.Ask<QueryDMSInfoMsg>(VPSDK_CMD_QUERY_DMS_INFO, [](QueryDMSInfoMsg& b) {
+           BoundedCopy(b.m_serverCode, "4001");
+           BoundedCopy(b.m_domainId, "100");
+           b.m_serverType = 4;
+         });
+       },
+       {{"serverCode", "4001"}, {"serverType", "4"}}, 0,
+       [](VPSDKMessage& m) {
+         auto* b = m.Body<QueryDMSInfoMsg>();
+         return std::to_string(b->m_onlineDevices) + "/" + std::to_string(b->m_totalDevices) + " " +
+                std::to_string(b->m_onlineChannels) + " " + std::to_string(b->m_alarmTotal);
+       },
+       "3/5 9 123456789012"},
+      {"alarm server", "GetServerDesc",
+       [](FamilyRequests& t) {
+         return t.Ask<QueryADSInfoMsg>(VPSDK_CMD_QUERY_ADS_INFO, [](QueryADSInfoMsg& b) {
+           BoundedCopy(b.m_serverCode, "1602");
+           BoundedCopy(b.m_domainId, "100");
+           b.m_serverType = 16;
+         });
+       },
+       {{"serverCode", "1602"}, {"serverType", "16"}}, 0,
+       [](VPSDKMessage& m) { return std::to_string(m.Body<QueryADSInfoMsg>()->m_alarmTotal); }, "99"},
+      {"storage server", "GetServerDesc",
+       [](FamilyRequests& t) {
+         return t.Ask<QuerySSInfoMsg>(VPSDK_CMD_QUERY_SS_INFO, [](QuerySSInfoMsg& b) {
+           BoundedCopy(b.m_serverCode, "7001");
+           BoundedCopy(b.m_domainId, "100");
+           b.m_serverType = 7;
+         });
+       },
+       {{"serverCode", "7001"}, {"serverType", "7"}}, 0,
+       [](VPSDKMessage& m) {
+         auto* b = m.Body<QuerySSInfoMsg>();
+         return std::to_string(b->m_recordInputs) + " " + std::to_string(b->m_netOut) + " " +
+                std::to_string(b->m_diskIn) + " " + std::to_string(b->m_diskRatio);
+       },
+       "4 2000 11 4"},
+      {"an unknown server", "GetServerDesc",
+       [](FamilyRequests& t) {
+         return t.Ask<QueryVMSInfoMsg>(VPSDK_CMD_QUERY_VMS_INFO, [](QueryVMSInfoMsg& b) {
+           BoundedCopy(b.m_serverCode, "9");
+           BoundedCopy(b.m_domainId, "100");
+           b.m_serverType = 9;
+         });
+       },
+       {{"serverCode", "9"}}, kRefused404, nullptr, ""},
+      {"restart", "RestartServer",
+       [](FamilyRequests& t) {
+         return t.Ask<RestartServerMsg>(VPSDK_CMD_RESTART_SERVER, [](RestartServerMsg& b) {
+           BoundedCopy(b.m_serverCode, "4001");
+           BoundedCopy(b.m_domainId, "100");
+           b.m_serverType = 4;
+         });
+       },
+       {{"serverCode", "4001"}, {"serverType", "4"}, {"domainID", "100"}}, 0, nullptr, ""},
+      {"domains", "CUGetAllDomainInfo", [](FamilyRequests& t) { return t.Ask<GetAllDomainInfoMsg>(VPSDK_CMD_GET_ALL_DOMAIN_INFO); },
+       {}, 0, [](VPSDKMessage& m) { return std::string(m.Body<GetAllDomainInfoMsg>()->m_reply.c_str()); },
+       "<Domains><Domain id=\"100\" name=\"HQ\" status=\"1\"/><Domain id=\"101\" name=\"north\" status=\"1\"/>"
+       "<Domain id=\"102\" name=\"south\" status=\"0\"/></Domains>"},
+      {"news", "CU_GetNews",
+       [](FamilyRequests& t) { return t.Ask<GetNewsMsg>(VPSDK_CMD_GET_NEWS, [](GetNewsMsg& b) { b.m_newsType = 2; }); },
+       {{"_type", "2"}}, 0, [](VPSDKMessage& m) { return std::string(m.Body<GetNewsMsg>()->m_reply.c_str()); },
+       "<News><Item type=\"2\">drill at noon</Item></News>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t before = server_->linesOf(c.operation).size();
+    VPSDKMessagePtr answer = c.ask(*this);
+    ASSERT_TRUE(answer) << "never answered";
+    EXPECT_EQ(c.answer, answer->GetInnerMsg()->m_retVal);
+    ASSERT_EQ(before + 1, server_->linesOf(c.operation).size()) << "one request reached the platform";
+    for (const auto& [key, value] : c.fields) EXPECT_EQ(value, Last(c.operation, key)) << key;
+    if (c.kept) EXPECT_EQ(c.expected, c.kept(*answer));
+  }
+  // Requests naming the user carry the logged-in user's id (the stand-in
+  // refuses another), and a subscription names the phone.
+  const std::string user = Last("cuGetFile", "id");
+  EXPECT_EQ(user, Last("GetUserAuthority", "id"));
+  EXPECT_EQ(user, Last("cuLoadData", "clientid"));
+  VPSDKMessagePtr subscribed = Ask<SetPhoneSubscribeMsg>(VPSDK_CMD_SET_PHONE_SUBSCRIBE, [&](SetPhoneSubscribeMsg& b) {
+    b.m_subscription.userId = std::stoi(user);
+    BoundedCopy(b.m_subscription.phoneId, "phone-7");
+    b.m_subscription.applicationId = 4;
+    BoundedCopy(b.m_subscription.pushType, "apns");
+    b.m_subscription.subscribe = 1;
+    BoundedCopy(b.m_subscription.language, "zh_CN");
+    b.m_subscription.dbOperation = 2;
+  });
+  ASSERT_TRUE(subscribed);
+  EXPECT_EQ(0, subscribed->GetInnerMsg()->m_retVal);
+  const Fields subscription = {{"userId", user},       {"phoneId", "phone-7"},  {"appId", "4"}, {"push_type", "apns"},
+                               {"is_subscribe", "1"}, {"language", "zh_CN"}, {"dbOper", "2"}};
+  for (const auto& [key, value] : subscription) EXPECT_EQ(value, Last("cuPhoneSubscribe", key)) << key;
+  // A camera the tree does not hold is refused here: nothing goes out.
+  const size_t starts = server_->linesOf("cuStartRecord").size();
+  VPSDKMessagePtr unknown = Ask<StartRecordMsg>(VPSDK_CMD_START_RECORD, [](StartRecordMsg& b) { b.m_cameraId = "9$1$0$1"; });
+  ASSERT_TRUE(unknown);
+  EXPECT_EQ(CMSFamilyRequests::kCameraUnknown, unknown->GetInnerMsg()->m_retVal);
+  EXPECT_EQ(starts, server_->linesOf("cuStartRecord").size());
+}
+
+// A server-status report the platform pushes becomes the callback module's
+// notice with each server's type, code and state; one without a document
+// none.
+TEST_F(FamilyRequests, PushedServerStatusBecomesItsNotice) {
+  const std::string document =
+      "<ServersStatus><Platform><domainID>100</domainID><version>V3</version><status>1</status>"
+      "<Server><code>4001</code><type>4</type><status>0</status></Server>"
+      "<Server><code>1601</code><type>16</type><status>1</status></Server></Platform></ServersStatus>";
+  ASSERT_TRUE(server_->command("push ReportServerStatus " + document));
+  ASSERT_TRUE(WaitEvent([](const Event& e) {
+    return e.type == VPSDK_CMD_SERVER_STATUS_NOTIFY && e.text == "100 V3 1: 4/4001/0 16/1601/1";
+  }));
 }
 
 TEST_F(FamilyRequests, UnreadableRepliesAnswer51NeverZero) {

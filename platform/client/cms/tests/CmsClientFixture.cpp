@@ -2,6 +2,7 @@
 
 #include "platform/client/core/MsgCallbackModule.h"
 #include "platform/client/core/bodies/RecordingBodies.h"
+#include "platform/client/core/bodies/ServerInfoBodies.h"
 #include "platform/protocol/framework/Base64.h"
 #include "platform/protocol/framework/MessageHelper.h"
 
@@ -71,6 +72,12 @@ const std::vector<Describer>& CmsDescribers() {
       }
     }),
     Describe<CustomerInfoMsgEx>([](const CustomerInfoMsgEx& b, Event& e) { e.text = b.m_reply1; }),
+    Describe<ServerStatusNotifyMsg>([](const ServerStatusNotifyMsg& b, Event& e) {
+      e.text = std::string(b.m_domainId) + " " + b.m_platformVersion + " " + std::to_string(b.m_platformStatus) + ":";
+      for (const ServerStatusRecord& r : b.m_servers) {
+        e.text += " " + std::to_string(r.serverType) + "/" + r.serverCode + "/" + std::to_string(r.status);
+      }
+    }),
     Describe<CustomerInfoNotifyMsg>([](const CustomerInfoNotifyMsg& b, Event& e) {
       e.text = b.m_customerId;
     }),
@@ -164,7 +171,7 @@ void CmsClientTest::Start(std::vector<std::string> args) {
   ListenTo(entity_.get(), {VPSDK_INTERFACE_GENERAL, VPSDK_INTERFACE_REAL, VPSDK_INTERFACE_PTZ, VPSDK_INTERFACE_PLAYBACK,
                            VPSDK_INTERFACE_TALK, VPSDK_INTERFACE_ALARM, VPSDK_INTERFACE_TVWALL, VPSDK_INTERFACE_EXTRA_M,
                            VPSDK_INTERFACE_PEC, VPSDK_INTERFACE_PRISON, VPSDK_INTERFACE_EXTRA_A,
-                           VPSDK_INTERFACE_ALARM_BUSINESS});
+                           VPSDK_INTERFACE_ALARM_BUSINESS, VPSDK_INTERFACE_SERVER_INFO});
 }
 
 // ---- EventLog --------------------------------------------------------------------

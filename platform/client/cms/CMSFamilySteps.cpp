@@ -1,0 +1,511 @@
+// The request and reply steps of the table's rows for areas, recording
+// control, stored files, the database type, server information and the
+// second extra family (the rows themselves are in CMSFamilyRequests.cpp).
+#include <pugixml.hpp>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "platform/client/cms/CMSDeviceTree.h"
+#include "platform/client/cms/CMSFamilyRequests.h"
+#include "platform/client/cms/CMSOutgoing.h"
+#include "platform/client/cms/CMSSession.h"
+#include "platform/client/cms/CMSText.h"
+#include "platform/client/core/VPSDKCmd.h"
+#include "platform/client/core/VPSDKEntity.h"
+#include "platform/client/core/bodies/ExtraBodies.h"
+#include "platform/client/core/bodies/InterrogationBodies.h"
+#include "platform/client/core/bodies/ServerInfoBodies.h"
+#include "platform/dsl/DLog.h"
+#include "platform/protocol/devices/AreaMessages.h"
+#include "platform/protocol/framework/MessageHelper.h"
+#include "platform/protocol/framework/PugiText.h"
+#include "platform/protocol/live/ServerListMessages.h"
+#include "platform/protocol/recording/RecordControlMessages.h"
+#include "platform/protocol/sessions/NotificationMessages.h"
+#include "platform/protocol/sessions/ServerInfoMessages.h"
+#include "platform/protocol/sessions/ServerManagementMessages.h"
+#include "platform/protocol/sessions/UserMessages.h"
+
+namespace VPSdk {
+
+namespace {
+
+constexpr int32_t kDataBaseType = 3;       // GetUserAuthority: the platform's database type
+constexpr const char* kDataBaseCommand = "CU_GET_DB_TYPE";
+constexpr int32_t kNoBody = VPSDK_RET_NO_REQUEST;  // a server-status reply without its document
+constexpr size_t kAreaIdMax = 63;          // characters of an area id a save or a points query sends
+constexpr size_t kDeletedIdMax = 1023;     // characters of a delete's id (the area id and "$")
+constexpr size_t kAreaAttributeMax = 31;
+
+// The stored file each waiting type asks for (cuGetFile "type").
+int32_t StoredFileType(int32_t type) {
+  switch (type) {
+    case VPSDK_CMD_ASK_FOR_LAST_GPS_STATUS: return 21;
+    case VPSDK_CMD_ASK_FOR_LAST_DEV_STATUS: return 20;
+    case VPSDK_CMD_ASK_FOR_LAST_GAS_STATUS: return 24;
+    case VPSDK_CMD_GET_ALL_DEV_THIRD_STREAM: return 22;
+    case VPSDK_CMD_GET_DEV_INFO_BY_REG_DEV_ID: return 201;
+    case VPSDK_CMD_GET_USER_INFO_LIST: return 304;
+    case VPSDK_CMD_GET_CLASS_CHANGE_INFO: return 305;
+    case VPSDK_CMD_GET_OSD_TEMPLAT: return 23;
+    case VPSDK_CMD_AREA_TIME_RANGE: return 307;
+    default: return -1;
+  }
+}
+
+std::string Cut(const char* text, size_t max) {
+  std::string s = text ? text : "";
+  if (s.size() > max) s.resize(max);
+  return s;
+}
+
+int32_t Number(const pugi::xml_node& node, const char* name) {
+  return static_cast<int32_t>(std::strtol(node.child_value(name), nullptr, 10));
+}
+int64_t Number64(const pugi::xml_node& node, const char* name) {
+  return std::strtoll(node.child_value(name), nullptr, 10);
+}
+
+// A "Server" element as a status record.
+ServerStatusRecord StatusRecord(const pugi::xml_node& server) {
+  ServerStatusRecord r;
+  r.serverType = Number(server, "type");
+  BoundedCopy(r.serverCode, std::to_string(Number64(server, "code")).c_str());
+  r.status = Number(server, "status");
+  BoundedCopy(r.name, server.child_value("name"));
+  BoundedCopy(r.org, server.child_value("org"));
+  BoundedCopy(r.ip, server.child_value("ip"));
+  r.port = Number(server, "port");
+  return r;
+}
+
+// The platform element of a "ServersStatus" document (empty when the
+// document is not one).
+pugi::xml_node PlatformOf(const pugi::xml_document& doc) {
+  const pugi::xml_node root = doc.child("ServersStatus");
+  return root ? root.child("Platform") : pugi::xml_node();
+}
+
+// The one "Server" element a single server's query reads: the first only
+// (CMS, DMS, SS, VMS), the last match (ADS) or the first match (MTS).
+pugi::xml_node MatchingServer(const pugi::xml_node& platform, int32_t type, int32_t serverType, const char* code) {
+  const auto matches = [&](const pugi::xml_node& s) {
+    return Number(s, "type") == serverType && std::to_string(Number64(s, "code")) == code;
+  };
+  if (type == VPSDK_CMD_QUERY_ADS_INFO || type == VPSDK_CMD_QUERY_MTS_INFO) {
+    pugi::xml_node found;
+    for (pugi::xml_node s : platform.children("Server")) {
+      if (!matches(s)) continue;
+      found = s;
+      if (type == VPSDK_CMD_QUERY_MTS_INFO) break;
+    }
+    return found;
+  }
+  const pugi::xml_node first = platform.child("Server");
+  return first && matches(first) ? first : pugi::xml_node();
+}
+
+void FillServerFigures(int32_t type, const pugi::xml_node& s, QueryServerInfoBaseMsg& body) {
+  body.m_status = Number(s, "status");
+  BoundedCopy(body.m_version, s.child_value("version"));
+  body.m_cpu = Number(s, "cpu");
+  body.m_memUsed = Number(s, "memUsed");
+  body.m_diskUsed = Number64(s, "diskUsed");
+  body.m_diskTotal = Number64(s, "diskTotal");
+  const pugi::xml_node net = s.child("Net");
+  switch (type) {
+    case VPSDK_CMD_QUERY_CMS_INFO:
+      static_cast<QueryCMSInfoMsg&>(body).m_onlineUsers = Number(s.child("User"), "activeNum");
+      break;
+    case VPSDK_CMD_QUERY_DMS_INFO: {
+      auto& dms = static_cast<QueryDMSInfoMsg&>(body);
+      dms.m_onlineDevices = Number(s.child("Device"), "activeNum");
+      dms.m_totalDevices = Number(s.child("Device"), "totalNum");
+      dms.m_onlineChannels = Number(s.child("Channel"), "activeNum");
+      dms.m_alarmTotal = Number64(s.child("Alarm"), "totalNum");
+      break;
+    }
+    case VPSDK_CMD_QUERY_ADS_INFO:
+      static_cast<QueryADSInfoMsg&>(body).m_alarmTotal = Number64(s.child("Alarm"), "totalNum");
+      break;
+    case VPSDK_CMD_QUERY_MTS_INFO: {
+      auto& mts = static_cast<QueryMTSInfoMsg&>(body);
+      mts.m_streamInputs = Number(s.child("Stream"), "inputNum");
+      mts.m_streamOutputs = Number(s.child("Stream"), "outputNum");
+      mts.m_netIn = Number64(net, "netIn");
+      mts.m_netOut = Number64(net, "netOut");
+      break;
+    }
+    case VPSDK_CMD_QUERY_SS_INFO: {
+      auto& ss = static_cast<QuerySSInfoMsg&>(body);
+      const pugi::xml_node record = s.child("Record");
+      const pugi::xml_node disk = s.child("Disk");
+      ss.m_recordInputs = Number(record, "inputNum");
+      ss.m_recordStorage = Number(record, "storageNum");
+      ss.m_recordOutputs = Number(record, "outputNum");
+      ss.m_netIn = Number64(net, "netIn");
+      ss.m_netOut = Number64(net, "netOut");
+      ss.m_diskIn = Number64(disk, "diskIn");
+      ss.m_diskOut = Number64(disk, "diskOut");
+      ss.m_diskUsedTotal = Number64(disk, "diskUsed");
+      ss.m_diskTotalAll = Number64(disk, "diskTotal");
+      ss.UpdateDiskRatio();
+      break;
+    }
+    case VPSDK_CMD_QUERY_VMS_INFO: {
+      auto& vms = static_cast<QueryVMSInfoMsg&>(body);
+      vms.m_onlineDevices = Number(s.child("Device"), "activeNum");
+      vms.m_totalDevices = Number(s.child("Device"), "totalNum");
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+// ---- Areas ------------------------------------------------------------------------------------
+
+int32_t CMSFamilyRequests::FillAreaList(VPSDKMessage* msg, CMSOutgoing& out) {
+  if (msg->Body<AskForAreaInfoMsg>() == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  out.request = dsl::MakeRef<cfl::CFLCUGetAreaInfoRequest>();  // type 0: every area
+  return 0;
+}
+
+int32_t CMSFamilyRequests::FillDeviceAreas(VPSDKMessage* msg, CMSOutgoing& out) {
+  if (msg->Body<AskForAreaInfoMsg>() == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  out.request = dsl::MakeRef<cfl::CFLCUGetDeviceAreaRequest>();
+  return 0;
+}
+
+int32_t CMSFamilyRequests::FillAreaPoints(VPSDKMessage* msg, CMSOutgoing& out) {
+  auto* body = msg->Body<AskForAreaPointsMsg>();
+  if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  auto request = dsl::MakeRef<cfl::CFLCUGetAreaPointsRequest>();
+  BoundedCopy(request->id, FormValue(Cut(body->m_areaId.c_str(), kAreaIdMax).c_str()).c_str());
+  out.request = std::move(request);
+  return 0;
+}
+
+// An add leaves the id empty (the platform names the new area); a change
+// names the area. The points travel as the attached payload.
+int32_t CMSFamilyRequests::FillSaveArea(VPSDKMessage* msg, CMSOutgoing& out) {
+  auto* body = msg->Body<AddAreaMsg>();
+  if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  auto request = dsl::MakeRef<cfl::CFLCUSaveAreaInfoRequest>();
+  request->type = static_cast<uint32_t>(body->m_areaType);
+  if (msg->GetInnerMsg()->m_cmd == VPSDK_CMD_MOD_AREA) {
+    BoundedCopy(request->id, Cut(body->m_areaId.c_str(), kAreaIdMax).c_str());
+  }
+  BoundedCopy(request->attribute, Cut(body->m_areaAttribute, kAreaAttributeMax).c_str());
+  BoundedCopy(request->name, body->m_areaName);
+  request->speed = static_cast<uint32_t>(body->m_areaValues[0]);
+  request->carLimit = static_cast<uint32_t>(body->m_areaValues[1]);
+  request->setData(body->m_points.data.get(), body->m_points.data ? body->m_points.length : 0);
+  // A text that would start a new pair is refused, not sent as another area.
+  if (request->buildBody() != 0) return VPSDK_RET_ENCODE_FAILED;
+  out.body.assign(request->getBody(), static_cast<size_t>(request->getBodyLength()));
+  out.request = std::move(request);
+  return 0;
+}
+
+// The platform takes the ids to delete as "$"-ended entries.
+int32_t CMSFamilyRequests::FillDeleteArea(VPSDKMessage* msg, CMSOutgoing& out) {
+  auto* body = msg->Body<DelAreaMsg>();
+  if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  auto request = dsl::MakeRef<cfl::CFLCUDeleteAreaInfoRequest>();
+  BoundedCopy(request->id, Cut((FormValue(body->m_areaId.c_str()) + "$").c_str(), kDeletedIdMax).c_str());
+  out.request = std::move(request);
+  return 0;
+}
+
+// The relations the caller wrote are the payload, as they are.
+int32_t CMSFamilyRequests::FillUploadRelation(VPSDKMessage* msg, CMSOutgoing& out) {
+  auto* body = msg->Body<UploadRelationMsg>();
+  if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  const OwnedBuffer& data = body->m_reply.block;
+  auto request = dsl::MakeRef<cfl::CFLCUModifyDevAreaRelationRequest>();
+  request->setData(data.data.get(), data.data ? data.length : 0);
+  if (request->buildBody() != 0) return VPSDK_RET_ENCODE_FAILED;
+  out.body.assign(request->getBody(), static_cast<size_t>(request->getBodyLength()));
+  out.request = std::move(request);
+  return 0;
+}
+
+int32_t CMSFamilyRequests::FillAreaRights(VPSDKMessage* msg, CMSOutgoing& out) {
+  if (msg->Body<AskForAreaRightsMsg>() == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  auto request = dsl::MakeRef<cfl::CFLCULoadDataRequest>();
+  request->clientid = static_cast<uint32_t>(m_context.session.m_userId);
+  out.request = std::move(request);
+  return 0;
+}
+
+// The size-and-XML document of an area query, stored with its NUL.
+int32_t CMSFamilyRequests::ReadAreaDocument(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting,
+                                            const char* text) {
+  const BodyView view = BodyOf(reply, text);
+  cfl::CFLCUGetAreaInfoResponse document;  // every area reply has the same form
+  if (document.parseBody(view.data ? view.data : "", static_cast<int32_t>(view.length)) != 0) {
+    return VPSDK_RET_BAD_REPLY;
+  }
+  const auto length = static_cast<int32_t>(std::strlen(document.getData()));
+  if (auto* points = waiting->Body<AskForAreaPointsMsg>()) {
+    points->m_reply.Assign(document.getData(), length);
+  } else if (auto* areas = waiting->Body<AskForAreaInfoMsg>()) {
+    areas->m_reply.Assign(document.getData(), length);
+  } else {
+    return VPSDK_RET_BAD_REPLY;
+  }
+  return 0;
+}
+
+// The new area's id, as the platform named it.
+int32_t CMSFamilyRequests::ReadSavedArea(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting,
+                                         const char* text) {
+  auto* body = waiting->Body<AddAreaMsg>();
+  pugi::xml_document doc;
+  if (body == nullptr || !LoadBodyXml(doc, reply, text) || !doc.document_element().child("id")) {
+    return VPSDK_RET_BAD_REPLY;
+  }
+  body->m_areaId.Assign(ElementText(doc, "id"));
+  return 0;
+}
+
+// The "size" and "xml" form of a loaded data file.
+int32_t CMSFamilyRequests::ReadAreaRights(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting,
+                                          const char* text) {
+  auto* body = waiting->Body<AskForAreaRightsMsg>();
+  const BodyView view = BodyOf(reply, text);
+  cfl::CFLCULoadDataResponse data;
+  if (body == nullptr || view.data == nullptr || data.parseBody(view.data, static_cast<int32_t>(view.length)) != 0 ||
+      data.getXml() == nullptr) {
+    return VPSDK_RET_BAD_REPLY;
+  }
+  body->m_reply.Assign(data.getXml(), static_cast<int32_t>(strnlen(data.getXml(), data.getSize())));
+  return 0;
+}
+
+// ---- Stored files -----------------------------------------------------------------------------
+
+// The file of the waiting type, for the logged-in user; a registration
+// query or an area's time ranges name their device or area as the file.
+int32_t CMSFamilyRequests::FillStoredFile(VPSDKMessage* msg, CMSOutgoing& out) {
+  const int32_t type = msg->GetInnerMsg()->m_cmd;
+  const int32_t fileType = StoredFileType(type);
+  if (fileType < 0) return VPSDK_RET_UNKNOWN_TYPE;
+  auto request = dsl::MakeRef<cfl::CFLCUGetFileRequest>();
+  request->id = static_cast<uint32_t>(m_context.session.m_userId);
+  request->type = static_cast<uint32_t>(fileType);
+  if (auto* reg = msg->Body<GetDevInfoByRegDevIdMsg>()) {
+    BoundedCopy(request->filename, FormValue(reg->m_regId.c_str()).c_str());
+  } else if (auto* area = msg->Body<AreaTimeRangeMsg>()) {
+    BoundedCopy(request->filename, FormValue(area->m_areaId.c_str()).c_str());
+  }
+  out.request = std::move(request);
+  return 0;
+}
+
+// ---- Recording control ------------------------------------------------------------------------
+
+int32_t CMSFamilyRequests::FillStartRecord(VPSDKMessage* msg, CMSOutgoing& out) {
+  auto* body = msg->Body<StartRecordMsg>();
+  if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  DGP::EncChannelInfo channel;
+  if (!LookUpChannel(m_context, body->m_cameraId.c_str(), &channel)) return kCameraUnknown;
+  auto request = dsl::MakeRef<cfl::CFLCUStartRecordRequest>();
+  request->channelno = static_cast<uint32_t>(channel.channelIndex);
+  BoundedCopy(request->devid, channel.deviceId.c_str());
+  request->streamtype = static_cast<uint32_t>(body->m_streamType);
+  out.request = std::move(request);
+  return 0;
+}
+
+int32_t CMSFamilyRequests::FillStopRecord(VPSDKMessage* msg, CMSOutgoing& out) {
+  auto* body = msg->Body<StopRecordMsg>();
+  if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  DGP::EncChannelInfo channel;
+  if (!LookUpChannel(m_context, body->m_cameraId.c_str(), &channel)) return kCameraUnknown;
+  auto request = dsl::MakeRef<cfl::CFLCUStopRecordRequest>();
+  request->channelno = static_cast<uint32_t>(channel.channelIndex);
+  BoundedCopy(request->devid, channel.deviceId.c_str());
+  request->streamType = static_cast<uint32_t>(body->m_streamType);
+  out.request = std::move(request);
+  return 0;
+}
+
+// ---- The database type ------------------------------------------------------------------------
+
+int32_t CMSFamilyRequests::FillDataBaseType(VPSDKMessage* msg, CMSOutgoing& out) {
+  if (msg->Body<GetDataBaseTypeMsg>() == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  auto request = dsl::MakeRef<cfl::CFLCUGetAuthorityRequest>();
+  request->id = static_cast<uint32_t>(m_context.session.m_userId);
+  request->type = kDataBaseType;
+  out.request = std::move(request);
+  return 0;
+}
+
+int32_t CMSFamilyRequests::ReadDataBaseType(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting,
+                                            const char* text) {
+  auto* body = waiting->Body<GetDataBaseTypeMsg>();
+  cfl::OptionCommand command;
+  command.fromXml(BodyText(reply, text).c_str());
+  if (body == nullptr || command.command != kDataBaseCommand || command.params.count("DB_TYPE") == 0) {
+    return VPSDK_RET_BAD_REPLY;
+  }
+  body->m_dbType = static_cast<int32_t>(std::strtol(command.getParam("DB_TYPE"), nullptr, 10));
+  return 0;
+}
+
+// ---- Server information -----------------------------------------------------------------------
+
+int32_t CMSFamilyRequests::FillServersStatus(VPSDKMessage* msg, CMSOutgoing& out) {
+  auto* body = msg->Body<QueryServerListMsg>();
+  if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  auto request = dsl::MakeRef<cfl::CFLGetServersStatusRequest>();
+  request->domainID = FormValue(body->m_domainId);
+  request->level = body->m_level;
+  out.request = std::move(request);
+  return 0;
+}
+
+int32_t CMSFamilyRequests::FillServerDesc(VPSDKMessage* msg, CMSOutgoing& out) {
+  auto* body = msg->Body<QueryServerInfoBaseMsg>();
+  if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  auto request = dsl::MakeRef<cfl::CFLGetServerDescRequest>();
+  request->serverCode = static_cast<int32_t>(std::strtol(body->m_serverCode, nullptr, 10));
+  request->serverType = body->m_serverType;
+  request->domainID = FormValue(body->m_domainId);
+  out.request = std::move(request);
+  return 0;
+}
+
+int32_t CMSFamilyRequests::FillRestartServer(VPSDKMessage* msg, CMSOutgoing& out) {
+  auto* body = msg->Body<RestartServerMsg>();
+  if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  auto request = dsl::MakeRef<cfl::CFLRestartServerRequest>();
+  request->serverCode = static_cast<int32_t>(std::strtol(body->m_serverCode, nullptr, 10));
+  request->serverType = body->m_serverType;
+  request->domainID = FormValue(body->m_domainId);
+  out.request = std::move(request);
+  return 0;
+}
+
+int32_t CMSFamilyRequests::ReadServersStatus(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting,
+                                             const char* text) {
+  auto* body = waiting->Body<QueryServerListMsg>();
+  if (body == nullptr) return VPSDK_RET_BAD_REPLY;
+  const BodyView view = BodyOf(reply, text);
+  if (view.data == nullptr || view.length == 0) return kNoBody;
+  pugi::xml_document doc;
+  if (!LoadBodyXml(doc, reply, text)) return VPSDK_RET_BAD_REPLY;
+  const pugi::xml_node platform = PlatformOf(doc);
+  if (!platform) return VPSDK_RET_BAD_REPLY;
+  BoundedCopy(body->m_platformVersion, platform.child_value("version"));
+  body->m_platformStatus = Number(platform, "status");
+  body->m_servers.clear();
+  for (pugi::xml_node s : platform.children("Server")) body->m_servers.push_back(StatusRecord(s));
+  body->m_serverCount = static_cast<int32_t>(body->m_servers.size());
+  body->m_subPlatforms.clear();
+  for (pugi::xml_node p : platform.children("Platform")) {
+    SubPlatformRecord sub;
+    BoundedCopy(sub.domainId, p.child_value("domainID"));
+    sub.status = Number(p, "status");
+    body->m_subPlatforms.push_back(sub);
+  }
+  body->m_subPlatformCount = static_cast<int32_t>(body->m_subPlatforms.size());
+  return 0;
+}
+
+// A server the document does not hold leaves the figures as they were.
+int32_t CMSFamilyRequests::ReadServerDesc(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting,
+                                          const char* text) {
+  auto* body = waiting->Body<QueryServerInfoBaseMsg>();
+  if (body == nullptr) return VPSDK_RET_BAD_REPLY;
+  const BodyView view = BodyOf(reply, text);
+  if (view.data == nullptr || view.length == 0) return kNoBody;
+  pugi::xml_document doc;
+  if (!LoadBodyXml(doc, reply, text)) return VPSDK_RET_BAD_REPLY;
+  const pugi::xml_node platform = PlatformOf(doc);
+  if (!platform) return VPSDK_RET_BAD_REPLY;
+  const int32_t type = waiting->GetInnerMsg()->m_cmd;
+  const pugi::xml_node server = MatchingServer(platform, type, body->m_serverType, body->m_serverCode);
+  if (server) FillServerFigures(type, server, *body);
+  return 0;
+}
+
+void CMSFamilyRequests::OnReportServerStatus(cfl::CFLMessage* request, const char* text) {
+  pugi::xml_document doc;
+  if (BodyOf(request, text).length == 0 || !LoadBodyXml(doc, request, text)) return;
+  const pugi::xml_node platform = PlatformOf(doc);
+  if (!platform) return;
+  m_context.PostNoticeOf<ServerStatusNotifyMsg>(VPSDK_CMD_SERVER_STATUS_NOTIFY, false, [&](ServerStatusNotifyMsg& n) {
+    BoundedCopy(n.m_domainId, platform.child_value("domainID"));
+    BoundedCopy(n.m_platformVersion, platform.child_value("version"));
+    n.m_platformStatus = Number(platform, "status");
+    for (pugi::xml_node s : platform.children("Server")) {
+      ServerStatusRecord r;
+      r.serverType = Number(s, "type");
+      BoundedCopy(r.serverCode, std::to_string(Number64(s, "code")).c_str());
+      r.status = Number(s, "status");
+      n.m_servers.push_back(r);
+    }
+    n.m_serverCount = static_cast<int32_t>(n.m_servers.size());
+  });
+}
+
+// ---- The second extra family ------------------------------------------------------------------
+
+int32_t CMSFamilyRequests::FillAllDomains(VPSDKMessage* msg, CMSOutgoing& out) {
+  if (msg->Body<GetAllDomainInfoMsg>() == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  out.request = dsl::MakeRef<cfl::CFLCUGetAllDomainInfoRequest>();
+  return 0;
+}
+
+int32_t CMSFamilyRequests::FillNews(VPSDKMessage* msg, CMSOutgoing& out) {
+  auto* body = msg->Body<GetNewsMsg>();
+  if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  auto request = dsl::MakeRef<cfl::CFLCU_GetNewsRequest>();
+  request->_type = body->m_newsType;
+  out.request = std::move(request);
+  return 0;
+}
+
+// The subscription record, field by field.
+int32_t CMSFamilyRequests::FillPhoneSubscribe(VPSDKMessage* msg, CMSOutgoing& out) {
+  auto* body = msg->Body<SetPhoneSubscribeMsg>();
+  if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  const SetPhoneSubscribeMsg::Subscription& s = body->m_subscription;
+  auto request = dsl::MakeRef<cfl::CFLCUPhoneSubscribeRequest>();
+  request->userId = static_cast<uint32_t>(s.userId);
+  BoundedCopy(request->phoneId, FormValue(std::string(s.phoneId, strnlen(s.phoneId, sizeof s.phoneId)).c_str()).c_str());
+  request->appId = s.applicationId;
+  BoundedCopy(request->push_type,
+              FormValue(std::string(s.pushType, strnlen(s.pushType, sizeof s.pushType)).c_str()).c_str());
+  request->is_subscribe = s.subscribe;
+  BoundedCopy(request->language,
+              FormValue(std::string(s.language, strnlen(s.language, sizeof s.language)).c_str()).c_str());
+  BoundedCopy(request->timefmt,
+              FormValue(std::string(s.timeFormat, strnlen(s.timeFormat, sizeof s.timeFormat)).c_str()).c_str());
+  request->dbOper = s.dbOperation;
+  out.request = std::move(request);
+  return 0;
+}
+
+// The reply as the platform wrote it, in the body's owned reply block.
+int32_t CMSFamilyRequests::ReadReplyBlock(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting,
+                                          const char* text) {
+  const BodyView view = BodyOf(reply, text);
+  if (view.data == nullptr) return VPSDK_RET_BAD_REPLY;
+  OwnedBuffer* block = nullptr;
+  if (auto* domains = waiting->Body<GetAllDomainInfoMsg>()) block = &domains->m_reply;
+  if (auto* news = waiting->Body<GetNewsMsg>()) block = &news->m_reply;
+  if (block == nullptr) return VPSDK_RET_BAD_REPLY;
+  block->Assign(view.data, static_cast<int32_t>(view.length));
+  return 0;
+}
+
+}  // namespace VPSdk

@@ -1,0 +1,288 @@
+"""Areas, recording control, server information, domains, news and phone
+subscriptions of the stand-in central management server.
+
+Areas are kept per server: "cuLoadAreaInfo" (form "AreaReqType", "type"; only
+type 0, every area) and "cuGetDeviceAreaRelation" answer size-and-XML bodies
+("size=<n>&xml=<document>") listing them; "cuGetAreaPoints" ("id") the points
+of a known area (400 for an unknown one). "cuSaveAreaInfo" (attached data:
+"type", "id", "attribute", "name", "speed", "carLimit", "count", ...,
+"data=" and the points) adds an area when "id" is empty and answers its new
+id, changes the area it names (400 when unknown), and refuses a "count" that
+is not the payload's length. "cuDeleteAreaInfo" takes "$"-ended ids and
+removes each (400 when an id is unknown or not "$"-ended).
+"cuModifyDevAreaInfos" keeps the relation payload ("count" must be its
+length), which later relation queries answer.
+
+"cuStartRecord" ("channelno", "devid", "streamtype", "recTime") and
+"cuStopRecord" ("channelno", "devid", "streamType") need a device of the
+tree and a channel number the device has (400 otherwise); a start answers
+the recording's id, a stop the id of the recording it ended (400 when none
+runs).
+
+"GetServersStatus" ("domainID", "level") answers the "ServersStatus"
+document of the domain (400 for another domain); "GetServerDesc"
+("serverCode", "serverType", "domainID") the document holding only the
+server asked for (404 for an unknown server), "RestartServer" the same
+check and an empty reply. "CUGetAllDomainInfo" lists the domains;
+"CU_GetNews" ("_type") the news of that type; "cuPhoneSubscribe" ("userId",
+"phoneId", "appId", "push_type", "is_subscribe", ...) needs the logged-in
+user's id and a phone id, and keeps the subscription.
+"""
+
+import xml.etree.ElementTree as ElementTree
+
+from cms_core import logged_in
+from cms_handlers_session import device_ids, device_tree_xml, laid_tree
+from cms_wire import STATUS_BAD_REQUEST, escape_xml
+
+STATUS_NOT_FOUND = 404
+DOMAIN = "100"
+PLATFORM_VERSION = "V3.2.1"
+# type, code, status, name, org, ip, port, and the figures a description holds
+SERVERS = (
+    (1, 1001, 1, "central", "HQ", "10.1.0.1", 9001,
+     {"cpu": 12, "memUsed": 40, "diskUsed": 250, "diskTotal": 1000, "User": {"activeNum": 7}}),
+    (4, 4001, 1, "devices", "HQ", "10.1.0.4", 9004,
+     {"cpu": 30, "memUsed": 55, "diskUsed": 10, "diskTotal": 100,
+      "Device": {"activeNum": 3, "totalNum": 5}, "Channel": {"activeNum": 9}, "Alarm": {"totalNum": 123456789012}}),
+    (16, 1601, 0, "alarms", "HQ", "10.1.0.16", 9016, {"cpu": 2, "Alarm": {"totalNum": 17}}),
+    (16, 1602, 1, "alarms 2", "HQ", "10.1.0.17", 9016, {"cpu": 4, "Alarm": {"totalNum": 99}}),
+    (7, 7001, 1, "storage", "HQ", "10.1.0.7", 9007,
+     {"cpu": 50, "Record": {"inputNum": 4, "storageNum": 3, "outputNum": 2},
+      "Net": {"netIn": 1000, "netOut": 2000, "netIn_real": 0, "netOut_real": 0},
+      "Disk": {"name": "d0", "diskIn": 11, "diskOut": 12, "diskUsed": 250, "diskTotal": 1000}}),
+)
+SUB_PLATFORMS = (("101", 1), ("102", 0))
+DOMAINS = ((100, "HQ", 1), (101, "north", 1), (102, "south", 0))
+NEWS = {1: ("road works", "gate closed"), 2: ("drill at noon",)}
+
+
+def setup(server):
+    server.areas = {"A1": {"type": "1", "name": "yard", "attribute": "", "speed": "0", "carLimit": "0",
+                           "points": "1,1;2,2"}}
+    server.next_area = 100
+    server.area_relations = "<Relations/>"
+    server.recordings = {}       # (devid, channel) -> recording id
+    server.next_recording = 700
+    server.phone_subscriptions = {}
+
+
+def size_xml(document):
+    data = document.encode("utf-8")
+    return b"size=%d&xml=" % len(data) + data
+
+
+def split_payload(body):
+    """The pairs before "data=" and the payload after it."""
+    head, sep, payload = body.partition(b"data=")
+    if not sep:
+        return None, None
+    pairs = dict(p.split("=", 1) for p in head.decode("utf-8", "replace").split("&") if "=" in p)
+    return pairs, payload
+
+
+def area_document(server):
+    items = "".join('<Area id="%s" type="%s" name="%s" attribute="%s" speed="%s" carLimit="%s"/>'
+                    % tuple(escape_xml(v) for v in (i, a["type"], a["name"], a["attribute"], a["speed"],
+                                                     a["carLimit"]))
+                    for i, a in sorted(server.areas.items()))
+    return "<Areas>%s</Areas>" % items
+
+
+@logged_in
+def on_load_areas(server, conn, pdu):
+    form = pdu.form()
+    if form.get("type") != "0" or form.get("AreaReqType") != "0":
+        return STATUS_BAD_REQUEST, b""
+    return 200, size_xml(area_document(server))
+
+
+@logged_in
+def on_device_areas(server, conn, pdu):
+    return 200, size_xml(server.area_relations)
+
+
+@logged_in
+def on_area_points(server, conn, pdu):
+    area = server.areas.get(pdu.form().get("id", ""))
+    if area is None:
+        return STATUS_BAD_REQUEST, b""
+    return 200, size_xml("<Points>%s</Points>" % escape_xml(area["points"]))
+
+
+@logged_in
+def on_save_area(server, conn, pdu):
+    pairs, payload = split_payload(pdu.body)
+    if pairs is None or pairs.get("count") != str(len(payload)) or not pairs.get("name"):
+        return STATUS_BAD_REQUEST, b""
+    area_id = pairs.get("id", "")
+    if area_id and area_id not in server.areas:
+        return STATUS_BAD_REQUEST, b""
+    if not area_id:
+        server.next_area += 1
+        area_id = "A%d" % server.next_area
+    server.areas[area_id] = {k: pairs.get(k, "") for k in ("type", "name", "attribute", "speed", "carLimit")}
+    server.areas[area_id]["points"] = payload.decode("utf-8", "replace")
+    return 200, ('<?xml version="1.0"?>\n<body><id>%s</id></body>' % escape_xml(area_id)).encode("utf-8")
+
+
+@logged_in
+def on_delete_area(server, conn, pdu):
+    ids = pdu.form().get("id", "")
+    wanted = ids.split("$")[:-1]
+    if not ids.endswith("$") or not wanted or any(i not in server.areas for i in wanted):
+        return STATUS_BAD_REQUEST, b""
+    for i in wanted:
+        del server.areas[i]
+    return 200, b'<?xml version="1.0"?>\n<body><useless></useless></body>'
+
+
+@logged_in
+def on_modify_relations(server, conn, pdu):
+    pairs, payload = split_payload(pdu.body)
+    if pairs is None or pairs.get("count") != str(len(payload)):
+        return STATUS_BAD_REQUEST, b""
+    server.area_relations = payload.decode("utf-8", "replace")
+    return 200, b'<?xml version="1.0"?>\n<body><useless></useless></body>'
+
+
+def tree_channels(server):
+    """Device id -> the numbers of its encoder channels, in the tree served."""
+    document = laid_tree(server, "devices") or device_tree_xml(device_ids(server.config.devices))
+    channels = {}
+    for node in ElementTree.fromstring(document.encode("utf-8")).iter("Channel"):
+        parts = node.get("id", "").split("$")
+        if len(parts) == 4 and parts[1] == "1" and parts[3].isdigit():
+            channels.setdefault(parts[0], set()).add(int(parts[3]))
+    return channels
+
+
+def tree_channel(server, form):
+    """(devid, channel) when the device is in the tree and has the channel, else None."""
+    devid, channel = form.get("devid", ""), form.get("channelno", "")
+    channels = tree_channels(server).get(devid)
+    if not channel.isdigit() or channels is None or int(channel) not in channels:
+        return None
+    return devid, int(channel)
+
+
+def record_reply(ident):
+    return ('<?xml version="1.0" encoding="UTF-8" ?>\n<body>\n  <id>%d</id>\n</body>' % ident).encode("utf-8")
+
+
+@logged_in
+def on_start_record(server, conn, pdu):
+    form = pdu.form()
+    key = tree_channel(server, form)
+    if key is None or form.get("streamtype") not in ("0", "1", "2") or not form.get("recTime", "").isdigit():
+        return STATUS_BAD_REQUEST, b""
+    server.next_recording += 1
+    server.recordings[key] = server.next_recording
+    return 200, record_reply(server.next_recording)
+
+
+@logged_in
+def on_stop_record(server, conn, pdu):
+    form = pdu.form()
+    key = tree_channel(server, form)
+    if key is None or key not in server.recordings or form.get("streamType") not in ("0", "1", "2"):
+        return STATUS_BAD_REQUEST, b""
+    return 200, record_reply(server.recordings.pop(key))
+
+
+def server_element(entry):
+    kind, code, status, name, org, ip, port, figures = entry
+    parts = ["<code>%d</code><type>%d</type><version>%s</version><status>%d</status><name>%s</name>"
+             "<org>%s</org><ip>%s</ip><port>%d</port>"
+             % (code, kind, PLATFORM_VERSION, status, escape_xml(name), escape_xml(org), ip, port)]
+    for key, value in figures.items():
+        if isinstance(value, dict):
+            parts.append("<%s>%s</%s>" % (key, "".join("<%s>%s</%s>" % (k, v, k) for k, v in value.items()), key))
+        else:
+            parts.append("<%s>%s</%s>" % (key, value, key))
+    return "<Server>%s</Server>" % "".join(parts)
+
+
+def status_document(servers, subs=()):
+    platforms = "".join("<Platform><domainID>%s</domainID><status>%d</status></Platform>" % s for s in subs)
+    return ('<?xml version="1.0" encoding="UTF-8"?>\n<ServersStatus><Platform><domainID>%s</domainID>'
+            "<version>%s</version><status>1</status>%s%s</Platform></ServersStatus>"
+            % (DOMAIN, PLATFORM_VERSION, "".join(server_element(s) for s in servers), platforms)).encode("utf-8")
+
+
+@logged_in
+def on_servers_status(server, conn, pdu):
+    form = pdu.form()
+    if form.get("domainID") != DOMAIN or form.get("level") not in ("0", "1", "2"):
+        return STATUS_BAD_REQUEST, b""
+    return 200, status_document(SERVERS, SUB_PLATFORMS)
+
+
+def described(form):
+    """The server a description or restart names, or None."""
+    if form.get("domainID") != DOMAIN:
+        return None
+    for entry in SERVERS:
+        if str(entry[0]) == form.get("serverType") and str(entry[1]) == form.get("serverCode"):
+            return entry
+    return None
+
+
+@logged_in
+def on_server_desc(server, conn, pdu):
+    entry = described(pdu.form())
+    if entry is None:
+        return STATUS_NOT_FOUND, b""
+    return 200, status_document([entry])
+
+
+@logged_in
+def on_restart_server(server, conn, pdu):
+    if described(pdu.form()) is None:
+        return STATUS_NOT_FOUND, b""
+    return 200, b""
+
+
+@logged_in
+def on_all_domains(server, conn, pdu):
+    items = "".join('<Domain id="%d" name="%s" status="%d"/>' % (i, escape_xml(n), s) for i, n, s in DOMAINS)
+    return 200, ("<Domains>%s</Domains>" % items).encode("utf-8")
+
+
+@logged_in
+def on_news(server, conn, pdu):
+    kind = pdu.form().get("_type", "")
+    try:
+        wanted = int(kind)
+    except ValueError:
+        return STATUS_BAD_REQUEST, b""
+    items = [(k, t) for k, texts in sorted(NEWS.items()) for t in texts if wanted in (-1, k)]
+    return 200, ("<News>%s</News>" % "".join('<Item type="%d">%s</Item>' % (k, escape_xml(t))
+                                             for k, t in items)).encode("utf-8")
+
+
+@logged_in
+def on_phone_subscribe(server, conn, pdu):
+    form = pdu.form()
+    if form.get("userId") != str(conn.user_id) or not form.get("phoneId") or form.get("is_subscribe") not in ("0", "1"):
+        return STATUS_BAD_REQUEST, b""
+    server.phone_subscriptions[form["phoneId"]] = dict(form)
+    return 200, b""
+
+
+OPERATIONS = {
+    "cuLoadAreaInfo": on_load_areas,
+    "cuGetDeviceAreaRelation": on_device_areas,
+    "cuGetAreaPoints": on_area_points,
+    "cuSaveAreaInfo": on_save_area,
+    "cuDeleteAreaInfo": on_delete_area,
+    "cuModifyDevAreaInfos": on_modify_relations,
+    "cuStartRecord": on_start_record,
+    "cuStopRecord": on_stop_record,
+    "GetServersStatus": on_servers_status,
+    "GetServerDesc": on_server_desc,
+    "RestartServer": on_restart_server,
+    "CUGetAllDomainInfo": on_all_domains,
+    "CU_GetNews": on_news,
+    "cuPhoneSubscribe": on_phone_subscribe,
+}
