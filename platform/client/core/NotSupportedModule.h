@@ -1,6 +1,6 @@
 #pragma once
 // The stand-in for the modules this client carries only as interfaces:
-// PCS, PES, SCS, extra features, TV wall, SNVD (and the CMS, transit, DMS
+// PCS, PES, SCS, TV wall, SNVD (and the CMS, transit, DMS
 // and ADS modules until their libraries register makers, VPSDKEntity.h). It
 // accepts every message of its kind and answers each request at once with
 // VPSDK_RET_NOT_SUPPORTED; JSON and data requests too. Notifications and

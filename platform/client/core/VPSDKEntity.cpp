@@ -5,6 +5,7 @@
 
 #include "platform/client/core/CMSClientInterface.h"
 #include "platform/client/core/MsgCallbackModule.h"
+#include "platform/client/core/ExtraModule.h"
 #include "platform/client/core/NotSupportedModule.h"
 #include "platform/client/core/ServerMgrMdl.h"
 #include "platform/client/core/VPSDKGeneral.h"
@@ -76,6 +77,7 @@ VPSDKModulePtr MakeModule(int32_t kind, VPSDKEntityImpl* entity, dsl::DNetEngine
   if (maker) {
     if (VPSDKModulePtr module = maker(entity, engine, userId)) return module;
   }
+  if (kind == VPSDK_MODULE_KIND_EXTRA) return VPSDKModulePtr(new ExtraModule(entity));
   return VPSDKModulePtr(new NotSupportedModule(kind, entity));
 }
 

@@ -6,6 +6,7 @@
 // callback with every one of its values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -13,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/client/core/VPSDKCmd.h"
+#include "platform/client/core/bodies/ExtraBodies.h"
 #include "tests/e2e/vpsdk/PeripheryStage.h"
 
 namespace periphery {
@@ -238,6 +241,41 @@ TEST_F(PtzAndAlarms, APushedAlarmReachesTheCallbackWithItsSeventeenValues) {
   EXPECT_EQ(0, bare->second);
   EXPECT_TRUE(bare->null1);
   EXPECT_TRUE(bare->null2);
+}
+
+// What the extra interface's callbacks saw of a device's snapshots.
+struct SnapsSeen {
+  std::mutex mutex;
+  std::condition_variable cv;
+  std::vector<std::string> pictures;
+};
+
+int32_t OnExtra(int32_t, VPSdk::VPSDKCBMessage* body, void* user) {
+  auto* snap = dynamic_cast<VPSdk::DeviceSnapNotifyMsg*>(body);
+  if (snap == nullptr || snap->m_cmd != VPSdk::VPSDK_CMD_DEVICE_SNAP_NOTIFY) return 0;
+  auto* seen = static_cast<SnapsSeen*>(user);
+  std::lock_guard<std::mutex> lock(seen->mutex);
+  // The stored length counts the picture's terminating zero.
+  seen->pictures.emplace_back(snap->m_picture.c_str(), static_cast<size_t>(std::max(snap->m_picture.length - 1, 0)));
+  seen->cv.notify_all();
+  return 0;
+}
+
+TEST_F(PtzAndAlarms, ADevicesPushedSnapshotReachesTheExtraInterfacesCallback) {
+  auto client = VPSdk::LookupHandle(handle_);
+  ASSERT_TRUE(client);
+  VPSdk::IVPSDKFuncBase* extra = client->Interface(VPSdk::VPSDK_INTERFACE_EXTRA_M);
+  ASSERT_NE(nullptr, extra);
+  SnapsSeen seen;
+  ASSERT_EQ(0, extra->SetCallback(&OnExtra, &seen));
+  // The picture as the device's server pushes it ("JPEG snap" in Base64).
+  ASSERT_TRUE(dms_->command("pushb64 cuSnapPicBak SlBFRyBzbmFw"));
+  std::unique_lock<std::mutex> lock(seen.mutex);
+  const bool arrived = seen.cv.wait_for(lock, kGuard, [&] { return !seen.pictures.empty(); });
+  lock.unlock();
+  extra->RemoveCallback(&OnExtra, &seen);
+  ASSERT_TRUE(arrived) << "no snapshot reached the extra interface";
+  EXPECT_EQ("JPEG snap", seen.pictures.front());
 }
 
 }  // namespace
