@@ -36,6 +36,15 @@ fault RULE):
                        their parameters
   json NAME DOCUMENT   replies to the JSON method or command NAME carry the
                        JSON DOCUMENT (one line) as their result
+  devices ID:CH[/CH]... the devices this server manages and their channel
+                       numbers; from then on "cuPtz" (id, channelno, a
+                       decimal direct code, stop 0 or 1), the "DevId" and
+                       "Channel" of a "cuOption" document and the "DevID" of
+                       the fish-eye methods ("dmsFishEye.SetInfo" with
+                       decimal FishEyeChannel, MountMode and CalibrateMode;
+                       "dmsFishEye.Control" with decimal FishEyeChannel,
+                       Command, WindowId and Param1) must name them, else
+                       400. Without it every device is taken.
 
 Every request is journaled as one JSON line (an option command's name as its
 field "command", an XML body's attributes as "Element.attribute" of their
@@ -99,6 +108,9 @@ ENCODE_COMMON = "H264"
 ENCODE_BIT_RATE = 2048
 FOCUS_VALUES = (("zoom", "1.500000"), ("focus", "0.250000"), ("statue", 3))
 QUOTES = {"&quot;": '"', "&apos;": "'"}  # the attribute entities unescape leaves
+# The fish-eye methods and the numbers each must carry.
+FISH_EYE_METHODS = {"dmsFishEye.SetInfo": ("FishEyeChannel", "MountMode", "CalibrateMode"),
+                    "dmsFishEye.Control": ("FishEyeChannel", "Command", "WindowId", "Param1")}
 
 
 class Connection:
@@ -134,8 +146,33 @@ def on_heartbeat(server, conn, pdu):
     return 200, xml_body([("useless", "")])
 
 
+def outside_tree(server, device, channel=None):
+    """True when devices were told and the device, or its channel number, is
+    not among them."""
+    if server.devices is None:
+        return False
+    channels = server.devices.get(device)
+    if channels is None:
+        return True
+    if channel is None:
+        return False
+    return not str(channel).isdigit() or int(channel) not in channels
+
+
+def refused_ptz(server, pdu):
+    """A "cuPtz" the device's server would refuse: another device or channel,
+    a direction that is no number, a stop flag other than 0 or 1."""
+    if pdu.operation != "cuPtz" or server.devices is None:
+        return False
+    form = pdu.form()
+    return (outside_tree(server, form.get("id", ""), form.get("channelno", ""))
+            or not form.get("direct", "").isdigit() or form.get("stop", "0") not in ("0", "1"))
+
+
 @confirmed
 def on_ptz_control(server, conn, pdu):
+    if refused_ptz(server, pdu):
+        return 400, b""
     if server.lock is not None:
         holder, level = server.lock
         return STATUS_LOCKED, xml_body([("clientname", holder), ("level", level), ("useless", "")])
@@ -175,9 +212,17 @@ def option_command(body):
     return root.group(1) if root else ""
 
 
+def option_params(body):
+    """The parameter elements of an option document."""
+    return dict(re.findall(r"<(\w+)>([^<]*)</\1>", body.decode("utf-8", "replace")))
+
+
 @confirmed
 def on_option(server, conn, pdu):
     command = option_command(pdu.body)
+    params = option_params(pdu.body)
+    if "DevId" in params and outside_tree(server, params["DevId"], params.get("Channel")):
+        return 400, b""
     return 200, option_xml(command, server.option_replies.get(command, []))
 
 
@@ -194,6 +239,12 @@ def on_general_json(server, conn, pdu):
     if not isinstance(request, dict):
         return 400, b""
     method = request.get("method", "")
+    if method in FISH_EYE_METHODS and server.devices is not None:
+        params = request.get("params")
+        if not isinstance(params, dict) or outside_tree(server, str(params.get("DevID", ""))):
+            return 400, b""
+        if any(not isinstance(params.get(k), int) or isinstance(params.get(k), bool) for k in FISH_EYE_METHODS[method]):
+            return 400, b""
     return 200, json_reply({"id": request.get("id"), "method": method,
                             "result": server.json_results.get(method, {})})
 
@@ -352,7 +403,20 @@ OPERATIONS = {
 }
 OPERATIONS.update({name: on_ptz_control for name in PTZ_CONTROL})
 OPERATIONS.update({name: on_heartbeat for name in PLAIN})
-COMMANDS = {"lock": on_lock, "unlock": on_unlock, "option": on_option_reply, "json": on_json_result}
+def on_devices(server, words):
+    devices = {}
+    for spec in " ".join(words[1:]).split():
+        device, _, channels = spec.partition(":")
+        numbers = [c for c in channels.split("/") if c]
+        if not device or not all(c.isdigit() for c in numbers):
+            return False
+        devices[device] = {int(c) for c in numbers}
+    server.devices = devices
+    return True
+
+
+COMMANDS = {"lock": on_lock, "unlock": on_unlock, "option": on_option_reply, "json": on_json_result,
+            "devices": on_devices}
 
 
 class DmsServer(CflServer):
@@ -366,6 +430,7 @@ class DmsServer(CflServer):
         self.option_replies = {}        # option command -> reply parameters
         self.json_results = {}          # JSON method or command -> its reply's result document
         self.next_query = 0             # person-count query sessions handed out
+        self.devices = None             # device id -> channel numbers, once told
 
     def new_connection(self):
         return Connection()

@@ -85,6 +85,10 @@ class Stage : public ::testing::Test {
   void StartDeviceAndAlarmServers() {
     dms_ = std::make_unique<cms_test::CmsStandIn>(std::vector<std::string>{}, "tools/dms_server/dms_server.py");
     ASSERT_TRUE(dms_->started());
+    // The devices the central stand-in's trees hold, each with channel 1:
+    // a request for another device or channel is refused as the real
+    // server refuses it.
+    ASSERT_TRUE(dms_->command("devices 1000001:1 1000002:1 1000003:1"));
     ads_ = std::make_unique<cms_test::CmsStandIn>(std::vector<std::string>{}, "tools/ads_server/ads_server.py");
     ASSERT_TRUE(ads_->started());
     ASSERT_TRUE(cms_->command(ServerLine(kDeviceServerType, "dms1", dms_->port())));

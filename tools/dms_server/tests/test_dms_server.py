@@ -115,6 +115,30 @@ class DmsServerTest(unittest.TestCase):
             with self.subTest(operation=operation):
                 self.assertEqual(self.client.exchange(operation, 4, text).status, 400)
 
+    def test_told_devices_make_ptz_options_and_fish_eye_name_them(self):
+        self.confirm()
+        self.assertEqual(self.client.exchange("cuPtz", 2, "id=dev9&channelno=7&direct=x").status, 200,
+                         "without a device list every request is taken")
+        self.server.command("devices dev1:1/2 dev2:1")
+        cases = [("id=dev1&channelno=2&direct=3&stop=0", 200), ("id=dev3&channelno=1&direct=3&stop=0", 400),
+                 ("id=dev2&channelno=2&direct=3&stop=0", 400), ("id=dev1&channelno=1&direct=up&stop=0", 400),
+                 ("id=dev1&channelno=1&direct=3&stop=2", 400)]
+        for form, status in cases:
+            with self.subTest(form=form):
+                self.assertEqual(self.client.exchange("cuPtz", 3, form).status, status)
+        option = '<?xml version="1.0"?>\n<ChnViewInfoSet><DevId>%s</DevId><Channel>%s</Channel></ChnViewInfoSet>\n'
+        for device, channel, status in (("dev1", "2", 200), ("dev2", "2", 400), ("dev7", "1", 400)):
+            with self.subTest(device=device, channel=channel):
+                self.assertEqual(self.client.exchange("cuOption", 4, option % (device, channel)).status, status)
+        fish = {"method": "dmsFishEye.Control", "id": 1,
+                "params": {"DevID": "dev2", "ChannelNo": 1, "FishEyeChannel": 1, "Command": 2, "WindowId": 3,
+                           "Param1": 4}}
+        self.assertEqual(self.client.exchange("generalJsonTransport", 5, json.dumps(fish)).status, 200)
+        for change in ({"DevID": "dev5"}, {"Command": "2"}, {"WindowId": None}):
+            with self.subTest(change=change):
+                wrong = dict(fish, params=dict(fish["params"], **change))
+                self.assertEqual(self.client.exchange("generalJsonTransport", 6, json.dumps(wrong)).status, 400)
+
     def test_ptz_configuration_is_kept_per_device_and_channel(self):
         self.confirm()
         document = "<body><devCode>dev1</devCode><channelNo>2</channelNo><cfg>plan</cfg></body>"
