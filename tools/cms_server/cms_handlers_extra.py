@@ -27,6 +27,10 @@ check and an empty reply. "CUGetAllDomainInfo" lists the domains;
 "CU_GetNews" ("_type") the news of that type; "cuPhoneSubscribe" ("userId",
 "phoneId", "appId", "push_type", "is_subscribe", ...) needs the logged-in
 user's id and a phone id, and keeps the subscription.
+
+The general JSON methods of JSON_METHODS answer a "result" echoing their
+parameters, or an "error" naming the first parameter missing or of another
+kind (a "UserID" text must be the logged-in user's id).
 """
 
 import xml.etree.ElementTree as ElementTree
@@ -57,7 +61,47 @@ DOMAINS = ((100, "HQ", 1), (101, "north", 1), (102, "south", 0))
 NEWS = {1: ("road works", "gate closed"), 2: ("drill at noon",)}
 
 
+# The general JSON methods served here and the parameters each must carry
+# (name -> kind); "user" names the logged-in user's id as text.
+JSON_METHODS = {
+    "user.QueryLineInfo": {"UserID": "user"},
+    "user.QueryLinePlan": {"LineID": int, "beginTime": str, "EndTime": str, "LineIDList": list},
+    "user.QueryImportSiteInfo": {"LineID": int},
+    "user.getOnlineRoleUsers": {},
+    "client.addCaseInfo": {"CaseObject": str, "CaseName": str, "CaseDesc": str, "CaseTime": str, "CaseLevel": int,
+                           "CaseType": int, "IsClosed": int},
+    "user.get110OnlineRoleUsers": {},
+    "user.getAllUsers": {},
+    "user.uploadLogofOnduty": {"DBID": str, "Name": int, "Log": str, "Time": int, "OperateType": int, "UserID": int,
+                               "DealTime": int, "DealState": int},
+    "user.queryLogOfUserOnDuty": {},
+    "user.querryLogofOnduty": {"UserID": int},
+    "user.uploadSensitiveRec": {"DBID": int, "RecDate": int, "RecPeople": int, "RegionName": str, "OrgCode": str,
+                                "InvadeDate": int, "CompanyName": str, "Excuse": str, "LeaveDate": int,
+                                "OperateType": int},
+    "user.querrySensitiveRec": {"UserID": int},
+}
+
+
+def on_json_method(server, conn, document):
+    """A method of JSON_METHODS: its "result" echoes the parameters it got, or
+    its "error" names the first one missing or of another kind."""
+    method = document.get("method", "")
+    params = document.get("params")
+    params = params if isinstance(params, dict) else {}
+    for name, kind in JSON_METHODS[method].items():
+        value = params.get(name)
+        wrong = (value != str(conn.user_id)) if kind == "user" else \
+            (not isinstance(value, kind) or isinstance(value, bool))
+        if wrong:
+            return {"method": method, "id": document.get("id"), "error": "bad %s" % name}
+    return {"method": method, "id": document.get("id"), "result": {"count": len(params), "params": params}}
+
+
 def setup(server):
+    methods = server.__dict__.setdefault("json_methods", {})
+    for name in JSON_METHODS:
+        methods[name] = on_json_method
     server.areas = {"A1": {"type": "1", "name": "yard", "attribute": "", "speed": "0", "carLimit": "0",
                            "points": "1,1;2,2"}}
     server.next_area = 100

@@ -121,6 +121,7 @@ class CMSFamilyRequests : private CMSPart {
   int32_t FillAllDomains(VPSDKMessage* msg, CMSOutgoing& out);
   int32_t FillNews(VPSDKMessage* msg, CMSOutgoing& out);
   int32_t FillPhoneSubscribe(VPSDKMessage* msg, CMSOutgoing& out);
+  int32_t FillJsonMethod(VPSDKMessage* msg, CMSOutgoing& out);
 
   // Reply steps: the answer (0, or 51 for a reply they cannot read), or -1
   // when the step answered (or deliberately left unanswered) itself.

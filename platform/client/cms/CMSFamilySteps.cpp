@@ -1,6 +1,7 @@
 // The request and reply steps of the table's rows for areas, recording
 // control, stored files, the database type, server information and the
 // second extra family (the rows themselves are in CMSFamilyRequests.cpp).
+#include <json/json.h>
 #include <pugixml.hpp>
 
 #include <cstdlib>
@@ -166,7 +167,117 @@ void FillServerFigures(int32_t type, const pugi::xml_node& s, QueryServerInfoBas
   }
 }
 
+// The general JSON methods: each type's method and its parameters from the
+// body (the logged-in user's id where the method names the user).
+struct JsonMethod {
+  int32_t type;
+  const char* method;
+  Json::Value (*params)(VPSDKCBMessage& body, int32_t user);
+};
+
+Json::Value NoParams(VPSDKCBMessage&, int32_t) { return Json::Value(Json::objectValue); }
+Json::Value UserParam(VPSDKCBMessage&, int32_t user) {
+  Json::Value p(Json::objectValue);
+  p["UserID"] = std::to_string(user);
+  return p;
+}
+Json::Value CallerUserParam(VPSDKCBMessage& b, int32_t) {
+  Json::Value p(Json::objectValue);
+  p["UserID"] = static_cast<QuerryLogInofOndutyMsg&>(b).m_userId;
+  return p;
+}
+Json::Value LinePlanParams(VPSDKCBMessage& raw, int32_t) {
+  auto& b = static_cast<GetBusScheduleMsg&>(raw);
+  Json::Value p(Json::objectValue);
+  Json::Value lines(Json::arrayValue);
+  for (int32_t id : b.m_lineIds) lines.append(id);
+  p["LineID"] = b.m_lineIds.empty() ? -1 : b.m_lineIds.front();
+  p["beginTime"] = b.m_beginTime.c_str();
+  p["EndTime"] = b.m_endTime.c_str();
+  p["LineIDList"] = lines;
+  return p;
+}
+Json::Value StationParams(VPSDKCBMessage& b, int32_t) {
+  Json::Value p(Json::objectValue);
+  p["LineID"] = static_cast<GetLastStationsMsg&>(b).m_lineId;
+  return p;
+}
+Json::Value CaseParams(VPSDKCBMessage& raw, int32_t) {
+  auto& b = static_cast<WriteCaseInfoMsg&>(raw);
+  Json::Value p(Json::objectValue);
+  p["CaseObject"] = b.m_caseObject;
+  p["CaseName"] = b.m_caseName;
+  p["CaseDesc"] = b.m_caseDesc;
+  p["CaseTime"] = b.m_caseTime;
+  p["CaseLevel"] = b.m_caseLevel;
+  p["CaseType"] = b.m_caseType;
+  p["IsClosed"] = static_cast<int32_t>(b.m_closed);
+  return p;
+}
+Json::Value DutyLogParams(VPSDKCBMessage& raw, int32_t) {
+  auto& b = static_cast<UploadLogofOndutyMsg&>(raw);
+  Json::Value p(Json::objectValue);
+  p["DBID"] = b.m_dbId;
+  p["Name"] = b.m_name;
+  p["Log"] = b.m_log;
+  p["Time"] = static_cast<Json::Int64>(b.m_time);
+  p["OperateType"] = b.m_operateType;
+  p["UserID"] = b.m_userId;
+  p["DealTime"] = static_cast<Json::Int64>(b.m_dealTime);
+  p["DealState"] = b.m_dealState;
+  return p;
+}
+Json::Value SensitiveParams(VPSDKCBMessage& raw, int32_t) {
+  auto& b = static_cast<UploadSensitiveRecMsg&>(raw);
+  Json::Value p(Json::objectValue);
+  p["DBID"] = b.m_dbId;
+  p["RecDate"] = static_cast<Json::Int64>(b.m_recDate);
+  p["RecPeople"] = b.m_recPeople;
+  p["RegionName"] = b.m_regionName;
+  p["OrgCode"] = b.m_orgCode;
+  p["InvadeDate"] = static_cast<Json::Int64>(b.m_invadeDate);
+  p["CompanyName"] = b.m_companyName;
+  p["Excuse"] = b.m_excuse;
+  p["LeaveDate"] = static_cast<Json::Int64>(b.m_leaveDate);
+  p["OperateType"] = b.m_optType;
+  return p;
+}
+
+constexpr JsonMethod kJsonMethods[] = {
+    {VPSDK_CMD_GET_OWN_LINE_INFO, "user.QueryLineInfo", &UserParam},
+    {VPSDK_CMD_GET_BUS_SCHEDULE, "user.QueryLinePlan", &LinePlanParams},
+    {VPSDK_CMD_GET_LAST_STATIONS, "user.QueryImportSiteInfo", &StationParams},
+    {VPSDK_CMD_ONLINE_USERS_BY_ROLE, "user.getOnlineRoleUsers", &NoParams},
+    {VPSDK_CMD_WRITE_CASE_INFO, "client.addCaseInfo", &CaseParams},
+    {VPSDK_CMD_GET110_ONLINE_USER_ROLE, "user.get110OnlineRoleUsers", &NoParams},
+    {VPSDK_CMD_GET_ALL_USERS, "user.getAllUsers", &NoParams},
+    {VPSDK_CMD_UPLOAD_LOGOF_ONDUTY, "user.uploadLogofOnduty", &DutyLogParams},
+    {VPSDK_CMD_QUERY_USER_DUTY_LOGIN_INFO, "user.queryLogOfUserOnDuty", &NoParams},
+    {VPSDK_CMD_QUERRY_LOG_INOF_ONDUTY, "user.querryLogofOnduty", &CallerUserParam},
+    {VPSDK_CMD_UPLOAD_SENSITIVE_REC, "user.uploadSensitiveRec", &SensitiveParams},
+    {VPSDK_CMD_QUERRY_SENSITIVE_REC, "user.querrySensitiveRec", &CallerUserParam},
+};
+
 }  // namespace
+
+// ---- General JSON methods ---------------------------------------------------------------------
+
+// The answer is the general JSON reply's: the module keeps its document in
+// the body's reply value.
+int32_t CMSFamilyRequests::FillJsonMethod(VPSDKMessage* msg, CMSOutgoing& out) {
+  VPSDKCBMessage* body = msg->GetInnerMsg();
+  for (const JsonMethod& m : kJsonMethods) {
+    if (m.type != body->m_cmd) continue;
+    if (msg->Body<GeneralJsonTransportMsg>() == nullptr) return VPSDK_RET_NULL_MESSAGE;
+    Json::Value doc(Json::objectValue);
+    doc["method"] = m.method;
+    doc["params"] = m.params(*body, m_context.session.m_userId);
+    out.json = true;
+    out.body = CompactJson(doc);
+    return 0;
+  }
+  return VPSDK_RET_UNKNOWN_TYPE;
+}
 
 // ---- Areas ------------------------------------------------------------------------------------
 

@@ -39,6 +39,7 @@
 #include "platform/client/core/bodies/TalkBodies.h"
 #include "platform/client/transit/tests/StandIn.h"
 #include "platform/client/cms/CMSFamilyRequests.h"
+#include "platform/client/cms/CMSText.h"
 #include "platform/client/core/VPSDKEntity.h"
 #include "platform/client/core/bodies/GeneralBodies.h"
 #include "tests/e2e/vpsdk/PeripheryStage.h"
@@ -687,6 +688,66 @@ std::vector<CentralRow> ExtraRows() {
 
 constexpr const char* kRelation = "<R d=\"1000001\" a=\"A1\"/>";
 
+// The general JSON methods: the caller's values arrive as the method's
+// parameters, and the body keeps the document the platform answered.
+std::vector<CentralRow> JsonRows() {
+  const auto kept = Keeping<GeneralJsonTransportMsg>([](GeneralJsonTransportMsg& b) { return CompactJson(b.m_jsonResp); });
+  const auto fromPeer = [](const std::string& a) {
+    Json::Value doc;
+    return ParseJsonObject(a, &doc) ? CompactJson(doc) : std::string();
+  };
+  return {
+      {"GetOwnLineInfo", VPSDK_CMD_GET_OWN_LINE_INFO, "generalJsonTransport", nullptr,
+       {{"method", "user.QueryLineInfo"}}, 0, kept, fromPeer},
+      {"GetBusSchedule", VPSDK_CMD_GET_BUS_SCHEDULE, "generalJsonTransport",
+       Filling<GetBusScheduleMsg>([](GetBusScheduleMsg& b) {
+         b.m_beginTime = "05:30";
+         b.m_endTime = "23:00";
+         b.m_lineIds = {31};
+       }),
+       {{"method", "user.QueryLinePlan"}, {"params.beginTime", "05:30"}, {"params.EndTime", "23:00"}}, 0, kept,
+       fromPeer},
+      {"GetLastStations", VPSDK_CMD_GET_LAST_STATIONS, "generalJsonTransport",
+       Filling<GetLastStationsMsg>([](GetLastStationsMsg& b) { b.m_lineId = 31; }),
+       {{"method", "user.QueryImportSiteInfo"}}, 0, kept, fromPeer},
+      {"OnlineUsersByRole", VPSDK_CMD_ONLINE_USERS_BY_ROLE, "generalJsonTransport", nullptr,
+       {{"method", "user.getOnlineRoleUsers"}}, 0, kept, fromPeer},
+      {"WriteCaseInfo", VPSDK_CMD_WRITE_CASE_INFO, "generalJsonTransport",
+       Filling<WriteCaseInfoMsg>([](WriteCaseInfoMsg& b) {
+         BoundedCopy(b.m_caseObject, "hall");
+         BoundedCopy(b.m_caseName, "break-in");
+         BoundedCopy(b.m_caseTime, "2026-12-15 10:00:00");
+       }),
+       {{"method", "client.addCaseInfo"}, {"params.CaseObject", "hall"}, {"params.CaseName", "break-in"},
+        {"params.CaseTime", "2026-12-15 10:00:00"}},
+       0, kept, fromPeer},
+      {"Get110OnlineUserRole", VPSDK_CMD_GET110_ONLINE_USER_ROLE, "generalJsonTransport", nullptr,
+       {{"method", "user.get110OnlineRoleUsers"}}, 0, kept, fromPeer},
+      {"GetAllUsers", VPSDK_CMD_GET_ALL_USERS, "generalJsonTransport", nullptr, {{"method", "user.getAllUsers"}}, 0,
+       kept, fromPeer},
+      {"UploadLogofOnduty", VPSDK_CMD_UPLOAD_LOGOF_ONDUTY, "generalJsonTransport",
+       Filling<UploadLogofOndutyMsg>([](UploadLogofOndutyMsg& b) {
+         BoundedCopy(b.m_dbId, "D-4");
+         BoundedCopy(b.m_log, "gate checked");
+       }),
+       {{"method", "user.uploadLogofOnduty"}, {"params.DBID", "D-4"}, {"params.Log", "gate checked"}}, 0, kept,
+       fromPeer},
+      {"QueryUserDutyLoginInfo", VPSDK_CMD_QUERY_USER_DUTY_LOGIN_INFO, "generalJsonTransport", nullptr,
+       {{"method", "user.queryLogOfUserOnDuty"}}, 0, kept, fromPeer},
+      {"QuerryLogInofOnduty", VPSDK_CMD_QUERRY_LOG_INOF_ONDUTY, "generalJsonTransport", nullptr,
+       {{"method", "user.querryLogofOnduty"}}, 0, kept, fromPeer},
+      {"UploadSensitiveRec", VPSDK_CMD_UPLOAD_SENSITIVE_REC, "generalJsonTransport",
+       Filling<UploadSensitiveRecMsg>([](UploadSensitiveRecMsg& b) {
+         BoundedCopy(b.m_regionName, "yard");
+         BoundedCopy(b.m_companyName, "acme");
+       }),
+       {{"method", "user.uploadSensitiveRec"}, {"params.RegionName", "yard"}, {"params.CompanyName", "acme"}}, 0, kept,
+       fromPeer},
+      {"QuerrySensitiveRec", VPSDK_CMD_QUERRY_SENSITIVE_REC, "generalJsonTransport", nullptr,
+       {{"method", "user.querrySensitiveRec"}}, 0, kept, fromPeer},
+  };
+}
+
 std::vector<CentralRow> CentralRows() {
   const auto areaReply = Keeping<AskForAreaInfoMsg>([](AskForAreaInfoMsg& b) { return std::string(b.m_reply.block.c_str()); });
   return {
@@ -865,6 +926,7 @@ TEST_F(Sweep, EveryServedCentralTypeSendsTheCallersFieldsAndKeepsThePeersAnswer)
   std::vector<CentralRow> rows = CentralRows();
   // Rows the facades have no operation for yet, posted the same way.
   for (CentralRow extra : ExtraRows()) rows.push_back(std::move(extra));
+  for (CentralRow json : JsonRows()) rows.push_back(std::move(json));
   // The user's subscription names the logged-in user, as the platform
   // checks; its id is the one the stored files were asked for with.
   rows.push_back({"SetPhoneSubscribe", VPSDK_CMD_SET_PHONE_SUBSCRIBE, "cuPhoneSubscribe", nullptr, {}, 0});
@@ -911,6 +973,9 @@ TEST_F(Sweep, EveryServedCentralTypeSendsTheCallersFieldsAndKeepsThePeersAnswer)
     if (fieldsMatch) ++checkedAtPeer;
     if (row.operation == std::string("cuGetFile")) user = FormField(line, "id");
     bool sameAsPeer = answer->result == row.answer && AnsweredStatus(line) == (row.answer == 0 ? "200" : "");
+    // A general JSON method the platform could not take is answered 200
+    // with an error.
+    EXPECT_EQ(std::string::npos, PeerAnswer(line).find("\"error\"")) << PeerAnswer(line);
     if (row.kept) {
       const std::string peer = row.fromPeer(PeerAnswer(line));
       EXPECT_FALSE(peer.empty()) << "the peer's answer was not journaled";

@@ -3,6 +3,7 @@ news, phone subscriptions and users' stored files: what each answers, and
 what it refuses as the platform would (wrong counts, unknown ids, another
 user's id, a channel the device lacks)."""
 
+import json
 import re
 import unittest
 
@@ -86,6 +87,20 @@ class ExtraAnswersTest(unittest.TestCase):
         self.assertEqual(b"3", re.search(rb"<DB_TYPE>(\d+)</DB_TYPE>", client.exchange(
             "GetUserAuthority", 7, "id=%s&type=3" % self.user_id).body).group(1))
         self.assertEqual(BAD_REQUEST, client.exchange("GetUserAuthority", 8, "id=1&type=3").status)
+
+    def test_json_methods_echo_their_parameters_or_name_the_wrong_one(self):
+        client = self.start()
+        good = client.exchange("generalJsonTransport", 5, json.dumps(
+            {"method": "user.QueryLineInfo", "id": 1, "params": {"UserID": self.user_id}}))
+        self.assertEqual({"count": 1, "params": {"UserID": self.user_id}}, json.loads(good.body)["result"])
+        for params in ({"UserID": "1"}, {}):
+            with self.subTest(params=params):
+                bad = client.exchange("generalJsonTransport", 6, json.dumps(
+                    {"method": "user.QueryLineInfo", "id": 2, "params": params}))
+                self.assertEqual("bad UserID", json.loads(bad.body)["error"])
+        wrong_kind = client.exchange("generalJsonTransport", 7, json.dumps(
+            {"method": "user.querrySensitiveRec", "id": 3, "params": {"UserID": "4"}}))
+        self.assertEqual("bad UserID", json.loads(wrong_kind.body)["error"])
 
 
 if __name__ == "__main__":

@@ -47,7 +47,11 @@ const std::vector<int32_t> kPosted = {
     VPSDK_CMD_GET_DATA_BASE_TYPE, VPSDK_CMD_QUERY_SERVER_LIST, VPSDK_CMD_QUERY_CMS_INFO,
     VPSDK_CMD_QUERY_DMS_INFO, VPSDK_CMD_QUERY_ADS_INFO, VPSDK_CMD_QUERY_MTS_INFO, VPSDK_CMD_QUERY_SS_INFO,
     VPSDK_CMD_QUERY_VMS_INFO, VPSDK_CMD_RESTART_SERVER, VPSDK_CMD_GET_ALL_DOMAIN_INFO, VPSDK_CMD_GET_NEWS,
-    VPSDK_CMD_SET_PHONE_SUBSCRIBE,
+    VPSDK_CMD_SET_PHONE_SUBSCRIBE, VPSDK_CMD_GET_OWN_LINE_INFO, VPSDK_CMD_GET_BUS_SCHEDULE,
+    VPSDK_CMD_GET_LAST_STATIONS, VPSDK_CMD_ONLINE_USERS_BY_ROLE, VPSDK_CMD_WRITE_CASE_INFO,
+    VPSDK_CMD_GET110_ONLINE_USER_ROLE, VPSDK_CMD_GET_ALL_USERS, VPSDK_CMD_UPLOAD_LOGOF_ONDUTY,
+    VPSDK_CMD_QUERY_USER_DUTY_LOGIN_INFO, VPSDK_CMD_QUERRY_LOG_INOF_ONDUTY, VPSDK_CMD_UPLOAD_SENSITIVE_REC,
+    VPSDK_CMD_QUERRY_SENSITIVE_REC,
 };
 
 // The TV-wall queries, served since the handle keeps their answers (the
@@ -66,8 +70,7 @@ const std::vector<int32_t> kNotPosted = {
     VPSDK_CMD_TV_WALL_SCREEN_ADD_FRAME, VPSDK_CMD_TV_WALL_CURRENT_TASK, VPSDK_CMD_TV_WALL_INFO_BY_SN,
     VPSDK_CMD_SET_DEVICE_CFG_INFO, VPSDK_CMD_DEVICE_RECORD2_PLATFORM, VPSDK_CMD_DEVICE_GPS2_CMS,
     VPSDK_CMD_SAVE_CLASS_CHANGE, VPSDK_CMD_OPERATE_OSD_TEMPLAT, VPSDK_CMD_GET_HISTORY_OSD_INFO,
-    VPSDK_CMD_SEND_SMS, VPSDK_CMD_SET_AREA_TIME_RANGE, VPSDK_CMD_GET_OWN_LINE_INFO,
-    VPSDK_CMD_GET_BUS_SCHEDULE, VPSDK_CMD_GET_LAST_STATIONS, VPSDK_CMD_GET_DRIVER_MOBILE_NUMBER,
+    VPSDK_CMD_SEND_SMS, VPSDK_CMD_SET_AREA_TIME_RANGE, VPSDK_CMD_GET_DRIVER_MOBILE_NUMBER,
     VPSDK_CMD_INTERROGATION_PERSON_INFO, VPSDK_CMD_INTERROGATION_CASE_INFO,
     VPSDK_CMD_SAVE_INTERROGATION_PERSON_INFO, VPSDK_CMD_SAVE_INTERROGATION_INFO,
     VPSDK_CMD_SAVE_INTERROGATION_CASE_INFO, VPSDK_CMD_DOWN_LOAD_NOTE, VPSDK_CMD_GENERAL_MESSAGE,
@@ -79,11 +82,10 @@ const std::vector<int32_t> kNotPosted = {
     VPSDK_CMD_GET_USER_CAMERA_ID, VPSDK_CMD_TO_CU, VPSDK_CMD_TALK_LOG, VPSDK_CMD_SHARE_RTSP_URL,
     VPSDK_CMD_GET_MENU_TOOL, VPSDK_CMD_CHN_ALARM_TYPE_QUERY, VPSDK_CMD_VIDEO_ALARM_HOST,
     VPSDK_CMD_DEFEND_CUSTOMER_INFO, VPSDK_CMD_ONLINE_CUSTOMER_INFO, VPSDK_CMD_GET_ALARM_RE_DEAL_TIME,
-    VPSDK_CMD_SM_S_SEND_MESSAGE, VPSDK_CMD_ONLINE_USERS_BY_ROLE, VPSDK_CMD_WRITE_CASE_INFO,
-    VPSDK_CMD_GET110_ONLINE_USER_ROLE, VPSDK_CMD_GET_ALL_USERS, VPSDK_CMD_UPLOAD_LOGOF_ONDUTY,
-    VPSDK_CMD_QUERY_USER_DUTY_LOGIN_INFO, VPSDK_CMD_QUERRY_LOG_INOF_ONDUTY, VPSDK_CMD_UPLOAD_SENSITIVE_REC,
-    VPSDK_CMD_QUERRY_SENSITIVE_REC, VPSDK_CMD_REPORT_PEOPLE_COUNT, VPSDK_CMD_GET_PEOPLE_COUNT,
+    VPSDK_CMD_SM_S_SEND_MESSAGE, VPSDK_CMD_REPORT_PEOPLE_COUNT, VPSDK_CMD_GET_PEOPLE_COUNT,
 };
+
+using Fields = std::map<std::string, std::string>;
 
 class FamilyRequests : public CmsClientTest {
  protected:
@@ -307,7 +309,6 @@ TEST_F(FamilyRequests, EachServedRowSendsItsFieldsAndKeepsThePlatformsAnswer) {
   // The client's numbers of the platform's refusals 400 and 404.
   constexpr int32_t kRefused400 = 70;
   constexpr int32_t kRefused404 = 65;
-  using Fields = std::map<std::string, std::string>;
   struct Case {
     const char* name;
     const char* operation;
@@ -567,6 +568,85 @@ TEST_F(FamilyRequests, EachServedRowSendsItsFieldsAndKeepsThePlatformsAnswer) {
   ASSERT_TRUE(unknown);
   EXPECT_EQ(CMSFamilyRequests::kCameraUnknown, unknown->GetInnerMsg()->m_retVal);
   EXPECT_EQ(starts, server_->linesOf("cuStartRecord").size());
+}
+
+// The general JSON methods: each type's method with its parameters from the
+// body (the user's own id where the method names the logged-in user: the
+// stand-in answers an error for another), and the platform's document kept
+// in the body's reply value.
+TEST_F(FamilyRequests, JsonMethodsCarryTheirParametersAndKeepThePlatformsDocument) {
+  struct Case {
+    int32_t type;
+    const char* method;
+    std::function<void(VPSDKCBMessage&)> fill;
+    Fields params;  // as journaled ("params.<name>")
+  };
+  const Case cases[] = {
+      {VPSDK_CMD_GET_OWN_LINE_INFO, "user.QueryLineInfo", nullptr, {}},
+      {VPSDK_CMD_GET_BUS_SCHEDULE, "user.QueryLinePlan",
+       [](VPSDKCBMessage& raw) {
+         auto& b = static_cast<GetBusScheduleMsg&>(raw);
+         b.m_beginTime = "06:00";
+         b.m_endTime = "22:00";
+         b.m_lineIds = {12, 14};
+       },
+       {{"params.LineID", "12"}, {"params.beginTime", "06:00"}, {"params.EndTime", "22:00"}}},
+      {VPSDK_CMD_GET_LAST_STATIONS, "user.QueryImportSiteInfo",
+       [](VPSDKCBMessage& b) { static_cast<GetLastStationsMsg&>(b).m_lineId = 14; }, {{"params.LineID", "14"}}},
+      {VPSDK_CMD_ONLINE_USERS_BY_ROLE, "user.getOnlineRoleUsers", nullptr, {}},
+      {VPSDK_CMD_WRITE_CASE_INFO, "client.addCaseInfo",
+       [](VPSDKCBMessage& raw) {
+         auto& b = static_cast<WriteCaseInfoMsg&>(raw);
+         BoundedCopy(b.m_caseName, "theft");
+         b.m_caseLevel = 2;
+         b.m_closed = 1;
+       },
+       {{"params.CaseName", "theft"}, {"params.CaseLevel", "2"}, {"params.IsClosed", "1"}, {"params.CaseType", "-1"}}},
+      {VPSDK_CMD_GET110_ONLINE_USER_ROLE, "user.get110OnlineRoleUsers", nullptr, {}},
+      {VPSDK_CMD_GET_ALL_USERS, "user.getAllUsers", nullptr, {}},
+      {VPSDK_CMD_UPLOAD_LOGOF_ONDUTY, "user.uploadLogofOnduty",
+       [](VPSDKCBMessage& raw) {
+         auto& b = static_cast<UploadLogofOndutyMsg&>(raw);
+         BoundedCopy(b.m_dbId, "77");
+         BoundedCopy(b.m_log, "quiet night");
+         b.m_time = 1797206400;
+         b.m_userId = 5;
+       },
+       {{"params.DBID", "77"}, {"params.Log", "quiet night"}, {"params.Time", "1797206400"}, {"params.UserID", "5"},
+        {"params.DealState", "-1"}}},
+      {VPSDK_CMD_QUERY_USER_DUTY_LOGIN_INFO, "user.queryLogOfUserOnDuty", nullptr, {}},
+      {VPSDK_CMD_QUERRY_LOG_INOF_ONDUTY, "user.querryLogofOnduty",
+       [](VPSDKCBMessage& b) { static_cast<QuerryLogInofOndutyMsg&>(b).m_userId = 9; }, {{"params.UserID", "9"}}},
+      {VPSDK_CMD_UPLOAD_SENSITIVE_REC, "user.uploadSensitiveRec",
+       [](VPSDKCBMessage& raw) {
+         auto& b = static_cast<UploadSensitiveRecMsg&>(raw);
+         b.m_dbId = 3;
+         BoundedCopy(b.m_regionName, "north gate");
+         b.m_leaveDate = 1797210000;
+       },
+       {{"params.DBID", "3"}, {"params.RegionName", "north gate"}, {"params.LeaveDate", "1797210000"},
+        {"params.OperateType", "-1"}}},
+      {VPSDK_CMD_QUERRY_SENSITIVE_REC, "user.querrySensitiveRec",
+       [](VPSDKCBMessage& b) { static_cast<QuerrySensitiveRecMsg&>(b).m_userId = 4; }, {{"params.UserID", "4"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.method);
+    VPSDKCBMessage* body = nullptr;
+    VPSDKMessagePtr msg = Request(c.type, ++sequence_, &body);
+    ASSERT_NE(nullptr, body);
+    if (c.fill) c.fill(*body);
+    ASSERT_EQ(0, msg->Post(cms(), recorder_.get(), 0));
+    VPSDKMessagePtr answer = recorder_->WaitAnswer(sequence_);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(0, answer->GetInnerMsg()->m_retVal);
+    const std::vector<std::string> lines = server_->linesOf("generalJsonTransport");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(c.method, JournalField(lines.back(), "method"));
+    for (const auto& [key, value] : c.params) EXPECT_EQ(value, JournalField(lines.back(), key)) << key;
+    const Json::Value& reply = answer->Body<GeneralJsonTransportMsg>()->m_jsonResp;
+    EXPECT_TRUE(reply["error"].isNull()) << reply.toStyledString();
+    EXPECT_EQ(c.method, reply["method"].asString());
+  }
 }
 
 // A server-status report the platform pushes becomes the callback module's
