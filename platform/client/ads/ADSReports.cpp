@@ -4,8 +4,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <charconv>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -21,6 +23,7 @@
 #include "platform/dsl/DLog.h"
 #include "platform/protocol/alarm/TransferMessages.h"
 #include "platform/protocol/live/AlarmMessages.h"
+#include "platform/protocol/live/LiveBody.h"
 #include "platform/protocol/live/ServerListMessages.h"
 #include "platform/protocol/live/TreeMessages.h"
 #include "platform/protocol/traffic/VehicleAlarmMessages.h"
@@ -91,6 +94,67 @@ void SplitPairMessage(int32_t type, const std::string& message, int32_t* first, 
   const int n = std::sscanf(message.c_str(), "%d-%d", &a, &b);
   if (n >= 1) *second = a;
   if (n >= 2) *first = b;
+}
+
+// A patrol duty report: its alarm type, and the keys it carries beside the
+// alarm's own. Its message and alarm id are its own keys too ("detailInfo",
+// "alarmID"), not the alarm's "Message" and "AlarmID".
+constexpr int32_t kDutyReportType = 2702;
+
+struct DutyBlock {
+  std::string alarmId;
+  std::string detailInfo;
+  std::string lineName;
+  std::string watchTurn;
+  std::string chargePerson;
+  int32_t watchDate = 0;
+  int32_t planBeginTime = 0;
+  int32_t turnTime = 0;
+  int32_t realTurnTime = 0;
+};
+
+// A number of the form; 0 when it does not read as one.
+int32_t FormNumber(std::string_view value) {
+  int32_t n = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), n);
+  return error == std::errc() && end == value.data() + value.size() ? n : 0;
+}
+
+// Reads the duty keys of a report's form (the `length` bytes of `text`, as
+// the report itself was read).
+DutyBlock ReadDutyBlock(const char* text, int32_t length) {
+  DutyBlock d;
+  if (text == nullptr || length <= 0) return d;
+  const std::string_view form(text, strnlen(text, static_cast<size_t>(length)));
+  cfl::walkFormPieces(form, false, [&d](std::string_view key, std::string_view value) {
+    const std::pair<const char*, std::string*> texts[] = {{"alarmID", &d.alarmId},     {"detailInfo", &d.detailInfo},
+                                                          {"lineName", &d.lineName},   {"watchTurn", &d.watchTurn},
+                                                          {"chargePerson", &d.chargePerson}};
+    for (const auto& [name, field] : texts) {
+      if (key == name) field->assign(value);
+    }
+    const std::pair<const char*, int32_t*> numbers[] = {{"watchDate", &d.watchDate},
+                                                        {"planBeginTime", &d.planBeginTime},
+                                                        {"turnTime", &d.turnTime},
+                                                        {"RealTurnTime", &d.realTurnTime}};
+    for (const auto& [name, field] : numbers) {
+      if (key == name) *field = FormNumber(value);
+    }
+  });
+  return d;
+}
+
+template <class Body>
+void FillDuty(Body& b, const DutyBlock& d) {
+  BoundedCopy(b.m_message, d.detailInfo.c_str());
+  BoundedCopy(b.m_alarmId, d.alarmId.c_str());
+  BoundedCopy(b.m_lineName, d.lineName.c_str());
+  b.m_watchDate = d.watchDate;
+  BoundedCopy(b.m_watchTurn, d.watchTurn.c_str());
+  b.m_planBeginTime = d.planBeginTime;
+  b.m_turnTime = d.turnTime;
+  b.m_realTurnTime = d.realTurnTime;
+  BoundedCopy(b.m_chargePerson, d.chargePerson.c_str());
 }
 
 template <class Body>
@@ -179,6 +243,8 @@ int32_t OnAlarmReportRequest(VPSDKEntityImpl* entity, cfl::CFLMessage* request, 
   DGP::DGroupParser* tree = entity ? ParserOf(entity->GetMainTree()) : nullptr;
   if (!AlarmCameraId(tree, report->DeviceID, channel, type, &cameraId)) return -1;
   if (report->getDataLength() == -1 || report->getPicDataLength() == -1) return kReportDataInvalid;
+  const bool duty = type == kDutyReportType;
+  const DutyBlock dutyBlock = duty ? ReadDutyBlock(text, length) : DutyBlock();
 
   VPSDKMessagePtr alarm = NewMessage(VPSDK_CMD_ADS_REPORT_ALARM);
   auto* a = alarm->Body<ADSReportAlarmMsg>();
@@ -187,6 +253,7 @@ int32_t OnAlarmReportRequest(VPSDKEntityImpl* entity, cfl::CFLMessage* request, 
   a->m_subValue1 = 1;
   a->m_subValue2 = 1;
   FillReport(*a, *report);
+  if (duty) FillDuty(*a, dutyBlock);
   PostNotice(entity, alarm.get());
 
   VPSDKMessagePtr raw = NewMessage(VPSDK_CMD_NEW_ADS_REPORT_ALARM);
@@ -195,6 +262,7 @@ int32_t OnAlarmReportRequest(VPSDKEntityImpl* entity, cfl::CFLMessage* request, 
   BoundedCopy(n->m_deviceId, report->DeviceID.c_str());
   n->m_channel = channel;
   FillReport(*n, *report);
+  if (duty) FillDuty(*n, dutyBlock);
   PostNotice(entity, raw.get());
   return 0;
 }

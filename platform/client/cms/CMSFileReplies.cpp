@@ -174,7 +174,10 @@ int32_t CMSFileReplies::OnGetFileResponse(cfl::CFLMessage* reply, VPSDKMessage* 
   const BodyView file = BodyOf(reply, large);
   const int32_t r = StoreReceivedFile(waiting, file.data, file.length);
   if (r < 0) {
-    DSL_LOG_INFO("[PSDK] OnGetFileResponse, the length of file is 0 or -1");
+    // Nothing to store, but the caller must still hear: left unanswered it
+    // would wait out its whole time-out for a file that is not coming.
+    DSL_LOG_ERR("[PSDK] OnGetFileResponse, the length of file is 0 or -1");
+    waiting->Reply(kEmptyFile);
     return -1;
   }
   if (r == 0) waiting->Reply(0);

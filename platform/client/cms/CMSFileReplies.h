@@ -26,7 +26,7 @@ class GetConfigInfoMsg;
 // The steps of the replies, apart from the module (any thread; they touch
 // only the message given).
 // Stores a received file in the waiting message by its type: 0 to answer it,
-// 1 when a waiter was woken instead, -1 for an empty file (left unanswered).
+// 1 when a waiter was woken instead, -1 for an empty file (nothing stored).
 int32_t StoreReceivedFile(VPSDKMessage* waiting, const char* data, size_t length);
 // Stores the "size" bytes of the "xml" of a cuLoadData form: 0, or 51.
 int32_t StoreLoadedData(VPSDKMessage* waiting, const std::string& form);
@@ -38,6 +38,7 @@ int32_t ChooseEmapServer(const std::string& ip, const std::string& addr, int32_t
 class CMSFileReplies : private CMSPart {
  public:
   static constexpr int32_t kBadDataForm = 51;       // a cuLoadData body that is not size and xml
+  static constexpr int32_t kEmptyFile = 51;         // a cuGetFile reply without any byte
   static constexpr int32_t kNoEmapAddress = 2;      // a getEmapInfo reply without any address
   static constexpr int32_t kProbeTimeoutMs = 3000;
   static constexpr int32_t kDefaultEmapPort = 80;   // an "addr" entry without its port
@@ -47,7 +48,7 @@ class CMSFileReplies : private CMSPart {
 
   // ---- Replies (worker) ----
   // Stores the file in the waiting message by its type, answering 0; an
-  // empty body leaves the message unanswered (-1).
+  // empty body is answered 51 (and -1 returned).
   int32_t OnGetFileResponse(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* large);
   // Stores the "size" bytes of "xml" (and a zero); 51 for a body that is not
   // that form or whose size is more than the XML that arrived.

@@ -293,19 +293,66 @@ int32_t ServerMgrMdl::DealWithOneRequest(VPSDKMessage* msg) {
   return VPSDK_RET_UNKNOWN_TYPE;
 }
 
-// Every device-management module gets a copy of its own that carries the
-// request's return route: one object in several queues would be handled by
-// several workers at once, and a copy without the route could never be
-// answered. Each module that runs the query answers its copy, so the caller
-// hears one answer per module, all with its sequence. With no module at all
-// nothing would ever answer: the request is refused here.
+// Every device-management module gets a copy of its own: one object in
+// several queues would be handled by several workers at once. The copies
+// come back here, so that a module whose servers are all down cannot answer
+// the caller a failure before a module that asked its server answers it
+// with the result. With no module at all nothing would ever answer: the
+// request is refused here.
 int32_t ServerMgrMdl::ToEveryDms(VPSDKMessage* msg) {
   if (m_DMSClientMdlMap.empty()) return VPSDK_RET_NO_DMS_MODULE;
-  for (auto& [number, module] : m_DMSClientMdlMap) {
+  const int64_t now = dsl::NowMonotonicMs();
+  for (auto it = m_dmsFanOuts.begin(); it != m_dmsFanOuts.end();) {
+    // A copy whose server never answered leaves its fan-out behind.
+    it = now - it->second.sentAtMs >= kDevServerQueryTimeoutMs ? m_dmsFanOuts.erase(it) : std::next(it);
+  }
+  const int32_t sequence = msg->GetInnerMsg()->m_sequence;
+  DmsFanOut fan;
+  fan.request = VPSDKMessagePtr(msg);
+  fan.sentAtMs = now;
+  std::vector<VPSDKMessagePtr> copies;
+  for (size_t i = 0; i < m_DMSClientMdlMap.size(); ++i) {
     VPSDKMessagePtr copy = CopyServerBaseRequest(msg);
     if (!copy) return VPSDK_RET_NULL_MESSAGE;
-    copy->CopyReturnRoute(*msg);
-    Notify(copy.get(), module.get());
+    copies.push_back(copy);
+  }
+  fan.pending = copies.size();
+  m_dmsFanOuts[sequence] = fan;
+  size_t i = 0;
+  for (auto& [number, module] : m_DMSClientMdlMap) {
+    if (copies[i]->Post(module.get(), this, 1) != 0) --m_dmsFanOuts[sequence].pending;
+    ++i;
+  }
+  if (m_dmsFanOuts[sequence].pending == 0) {
+    m_dmsFanOuts.erase(sequence);
+    return VPSDK_RET_NO_DMS_MODULE;
+  }
+  return 0;
+}
+
+// A copy answered 0 is the caller's answer (its result travels in the copy);
+// the copies answered after it go nowhere. A failed copy waits for the
+// others: when every copy has failed, the caller hears one failure, a
+// module's own (19: its servers could not be reached) before 50 (it has no
+// server to ask).
+int32_t ServerMgrMdl::OnDmsCopyAnswered(VPSDKMessage* copy) {
+  VPSDKCBMessage* body = copy->GetInnerMsg();
+  auto it = m_dmsFanOuts.find(body->m_sequence);
+  if (it == m_dmsFanOuts.end()) return 0;
+  DmsFanOut& fan = it->second;
+  if (fan.pending > 0) --fan.pending;
+  if (body->m_retVal == 0) {
+    copy->CopyReturnRoute(*fan.request);
+    m_dmsFanOuts.erase(it);
+    copy->Reply(0);
+    return 0;
+  }
+  if (body->m_retVal != VPSDK_RET_UNKNOWN_TYPE) fan.failure = body->m_retVal;
+  if (fan.pending == 0) {
+    VPSDKMessagePtr request = fan.request;
+    const int32_t failure = fan.failure;
+    m_dmsFanOuts.erase(it);
+    request->Reply(failure);
   }
   return 0;
 }
@@ -469,6 +516,9 @@ int32_t ServerMgrMdl::DealWithOneResponse(VPSDKMessage* msg) {
       FailDevWaitingMsgs(queryId, failure);
     }
     return 0;
+  }
+  if (body->m_cmd == VPSDK_CMD_QUERY_NVR_CHNL_STATUS_INFO || body->m_cmd == VPSDK_CMD_QUERY_DEVICE_VIEW_INFO) {
+    return OnDmsCopyAnswered(msg);
   }
   if (body->m_cmd == VPSDK_CMD_GET_SERVER_LIST) {
     auto* list = static_cast<GetServerListMsg*>(body);

@@ -96,9 +96,12 @@ class ServerMgrMdl : public VPSDKModule {
   int32_t QueryDevServer(const std::string& id, VPSDKMessage* request, const std::string& routeDevice);
   // A new message of msg's type with the fields of its ServerBaseMsg body.
   static VPSDKMessagePtr CopyServerBaseRequest(VPSDKMessage* msg);
-  // Hands a copy of a request to every DMS module, each with the request's
-  // return route (241, 244): 0, or the refusal when there is none.
+  // Hands a copy of a request to every DMS module (241, 244), each answering
+  // it here: 0, or the refusal when there is none. The caller hears the first
+  // copy that a module answered 0, or, once every copy has failed, one
+  // failure (see OnDmsCopyAnswered).
   int32_t ToEveryDms(VPSDKMessage* msg);
+  int32_t OnDmsCopyAnswered(VPSDKMessage* copy);
   VPSDKModulePtr GetDmsMdlByDevice(const std::string& deviceId, std::string* serverId);
   VPSDKModulePtr GetPesMdlByDevice(const std::string& deviceId);
   VPSDKModulePtr GetDmsMdlByServer(const std::string& serverId);
@@ -135,6 +138,14 @@ class ServerMgrMdl : public VPSDKModule {
   dsl::DMutex m_waitingMutex;
   std::map<std::string, ParkedList> m_waitingDevMsgMap;
   std::map<uint32_t, VPSDKModulePtr> m_DMSClientMdlMap;
+  // A request handed to every DMS module, by its sequence (worker only).
+  struct DmsFanOut {
+    VPSDKMessagePtr request;  // answered once, then dropped from the map
+    size_t pending = 0;       // copies not answered yet
+    int32_t failure = VPSDK_RET_UNKNOWN_TYPE;
+    int64_t sentAtMs = 0;     // a fan-out older than kDevServerQueryTimeoutMs is forgotten
+  };
+  std::map<int32_t, DmsFanOut> m_dmsFanOuts;
   std::map<std::string, VPSDKModulePtr> m_ADSClientMdlMap;
   std::map<std::string, VPSDKModulePtr> m_PESClientMdlMap;
   std::string m_userName;

@@ -166,6 +166,10 @@ int32_t DMSClientMdl::DealWithOneRequest(VPSDKMessage* msg) {
   VPSDKCBMessage* body = msg ? msg->GetInnerMsg() : nullptr;
   if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
   if (body->m_cmd == VPSDK_CMD_QUERY_NVR_CHNL_STATUS_INFO_EX) return QueryNvrOnEverySession(msg);
+  if (body->m_cmd == VPSDK_CMD_QUERY_NVR_CHNL_STATUS_INFO || body->m_cmd == VPSDK_CMD_QUERY_DEVICE_VIEW_INFO) {
+    AskEverySession(msg);  // the server manager's copy, answered to it
+    return 0;
+  }
   // The PTZ builders, then the feature tables: option commands, JSON, classes.
   const int32_t type = body->m_cmd;
   std::function<int32_t(DMSClientSession&)> send;
@@ -197,7 +201,7 @@ void DMSClientMdl::AskEverySession(VPSDKMessage* msg) {
   auto* body = msg->Body<ServerBaseMsg>();
   std::vector<DmsSessionPtr> sessions = AllConfirmed();
   if (body == nullptr || sessions.empty()) {
-    msg->Reply(kNoServer);
+    msg->Reply(kNotServed);  // no connected server to ask
     return;
   }
   auto* nvr = msg->Body<QueryNVRChnlStatusInfoMsg>();

@@ -75,10 +75,10 @@ class DMSClientMdl : public ListedServerMdl {
   void PostToCallback(VPSDKMessage* msg);
   // 243: the NVR channel-status query on every confirmed session.
   int32_t QueryNvrOnEverySession(VPSDKMessage* msg);
-  // 241 and 244, handed to every module with the caller's return route: the
-  // query runs on every confirmed session and msg waits for the replies (the
-  // first answers it); with no session confirmed, or nothing sent, msg is
-  // answered at once (19, or the last session's code).
+  // 241 and 244, a copy the server manager hands every module and gathers:
+  // the query runs on every confirmed session and msg waits for the replies
+  // (the first answers it); with no session confirmed msg is answered 50 at
+  // once, with nothing sent the last session's code.
   void AskEverySession(VPSDKMessage* msg);
 
   const int32_t m_clientId;

@@ -600,64 +600,121 @@ int32_t TransitModule::HandleMediaServerExpction(VPSDKMessage* msg) {
   if (auto* video = msg->Body<VideoExpctionMsg>()) urlList = video->m_urlList;
   if (auto* talk = msg->Body<TalkExpctionMsg>()) urlList = talk->m_urlList;
   if (urlList == nullptr) return -1;
+  return EndSessionsOnServers(urlList);
+}
+
+// A module of the failed servers serves one session (or one device of a
+// broadcast) of any media kind: each of them ends here, whichever failure
+// named the servers. A session left behind without its module would answer
+// nothing more, and a playing talk or broadcast would fail every later send
+// of captured audio, the healthy sessions' included.
+int32_t TransitModule::EndSessionsOnServers(const char* urlList) {
   const RtspServerCandidates servers(urlList);
   while (CRTSPClientCommMdl* mdl = FindRtspModule(servers.hosts, servers.ports)) {
     const int32_t mdlId = mdl->GetModuleId();
     mdl->DetachRtpSession();
-    std::vector<MediaSessionPtr> ended;  // released after the tables' mutexes
-    {
-      dsl::DAutoLock<dsl::DMutex> lock(m_realMutex);
-      for (auto it = m_realSessions.begin(); it != m_realSessions.end();) {
-        RealSession* s = it->second.get();
-        if (s->rtspMdlId != mdlId) {
-          ++it;
-          continue;
-        }
-        StopRtpReceive(s->Unit());
-        if (!s->rtspSession.empty()) PostRtspCommand(s, RTSP_CMD_TEARDOWN, 0, nullptr, "");
-        VPSDKMessagePtr notice = NewMessage(VPSDK_CMD_VIDEO_EXPECTION);
-        if (auto* n = notice->Body<VideoExpctionMsg>()) {
-          n->m_noticeKind = 0;
-          n->m_sessionId = s->SessionId();
-          std::snprintf(n->m_cameraId, sizeof n->m_cameraId, "%s", s->cameraId.c_str());
-          PostToCallback(notice.get());
-        }
-        ended.emplace_back(s);
-        it = m_realSessions.erase(it);
-      }
-    }
-    {
-      dsl::DAutoLock<dsl::DMutex> lock(m_talkMutex);
-      for (auto it = m_talkSessions.begin(); it != m_talkSessions.end();) {
-        TalkSession* s = it->second.get();
-        if (s->MediaType() != VPSDK_MEDIA_TYPE_TALK || s->rtspMdlId != mdlId) {
-          ++it;
-          continue;
-        }
-        StopRtpReceive(s->Unit());
-        if (!s->rtspSession.empty()) {
-          VPSDKMessagePtr teardown = NewTalkCommand(s, RTSP_CMD_TEARDOWN, mdlId);
-          SendRtspCommand(teardown.get(), s, nullptr);
-        }
-        // The talk's session id travels as the notice's sequence, so the
-        // caller's event names the talk that ended.
-        VPSDKMessagePtr notice = NewMessage(VPSDK_CMD_TALK_EXPECTION);
-        if (auto* n = notice->Body<TalkExpctionMsg>()) {
-          n->m_noticeKind = 0;
-          n->m_sequence = s->SessionId();
-          n->m_sessionId = s->SessionId();
-          n->m_talkType = s->talkType;
-          std::snprintf(n->m_cameraId, sizeof n->m_cameraId, "%s", s->cameraId.c_str());
-          std::snprintf(n->m_urlList, sizeof n->m_urlList, "%s", urlList);
-          PostToCallback(notice.get());
-        }
-        ended.emplace_back(s);
-        it = m_talkSessions.erase(it);
-      }
-    }
+    EndRealSessionsOn(mdlId);
+    EndTalksOn(mdlId, urlList);
+    EndPlaybacksOn(mdlId, urlList);
     RemoveRtspModule(mdlId);
   }
   return 0;
+}
+
+void TransitModule::EndRealSessionsOn(int32_t mdlId) {
+  std::vector<MediaSessionPtr> ended;  // released after the table's mutex
+  dsl::DAutoLock<dsl::DMutex> lock(m_realMutex);
+  for (auto it = m_realSessions.begin(); it != m_realSessions.end();) {
+    RealSession* s = it->second.get();
+    if (s->rtspMdlId != mdlId) {
+      ++it;
+      continue;
+    }
+    StopRtpReceive(s->Unit());
+    if (!s->rtspSession.empty()) PostRtspCommand(s, RTSP_CMD_TEARDOWN, 0, nullptr, "");
+    VPSDKMessagePtr notice = NewMessage(VPSDK_CMD_VIDEO_EXPECTION);
+    if (auto* n = notice->Body<VideoExpctionMsg>()) {
+      n->m_noticeKind = 0;
+      n->m_sessionId = s->SessionId();
+      std::snprintf(n->m_cameraId, sizeof n->m_cameraId, "%s", s->cameraId.c_str());
+      PostToCallback(notice.get());
+    }
+    ended.emplace_back(s);
+    it = m_realSessions.erase(it);
+  }
+}
+
+void TransitModule::EndTalksOn(int32_t mdlId, const char* urlList) {
+  std::vector<MediaSessionPtr> ended;  // released after the table's mutex
+  {
+    dsl::DAutoLock<dsl::DMutex> lock(m_talkMutex);
+    for (auto it = m_talkSessions.begin(); it != m_talkSessions.end();) {
+      TalkSession* s = it->second.get();
+      bool onModule = s->rtspMdlId == mdlId;
+      if (auto* broadcast = dynamic_cast<BroadcastSession*>(s)) {
+        onModule = false;
+        for (const BroadcastTargetEntry& t : broadcast->targets) onModule = onModule || t.rtspMdlId == mdlId;
+      }
+      if (!onModule) {
+        ++it;
+        continue;
+      }
+      ended.emplace_back(s);
+      if (s->MediaType() == VPSDK_MEDIA_TYPE_BROADCAST) {
+        ++it;  // ended whole below, with every device's module
+        continue;
+      }
+      StopRtpReceive(s->Unit());
+      if (!s->rtspSession.empty()) {
+        VPSDKMessagePtr teardown = NewTalkCommand(s, RTSP_CMD_TEARDOWN, mdlId);
+        SendRtspCommand(teardown.get(), s, nullptr);
+      }
+      it = m_talkSessions.erase(it);
+    }
+  }
+  for (const MediaSessionPtr& s : ended) {
+    auto* talk = static_cast<TalkSession*>(s.get());
+    if (talk->MediaType() == VPSDK_MEDIA_TYPE_BROADCAST) DelBroadcastSession(talk->SessionId());
+    // The session id travels as the notice's sequence, so the caller's
+    // event names the talk or broadcast that ended.
+    VPSDKMessagePtr notice = NewMessage(VPSDK_CMD_TALK_EXPECTION);
+    if (auto* n = notice->Body<TalkExpctionMsg>()) {
+      n->m_noticeKind = 0;
+      n->m_sequence = talk->SessionId();
+      n->m_sessionId = talk->SessionId();
+      n->m_talkType = talk->talkType;
+      std::snprintf(n->m_cameraId, sizeof n->m_cameraId, "%s", talk->cameraId.c_str());
+      std::snprintf(n->m_urlList, sizeof n->m_urlList, "%s", urlList);
+      PostToCallback(notice.get());
+    }
+  }
+}
+
+void TransitModule::EndPlaybacksOn(int32_t mdlId, const char* urlList) {
+  std::vector<dsl::DRef<PlaybackSession>> ended;
+  {
+    dsl::DAutoLock<dsl::DMutex> lock(m_pbMutex);
+    for (auto it = m_pbSessions.begin(); it != m_pbSessions.end();) {
+      if (it->second->rtspMdlId != mdlId) {
+        ++it;
+        continue;
+      }
+      ended.push_back(it->second);
+      it = m_pbSessions.erase(it);
+    }
+  }
+  // Each ended playback is reported with a notice of its own.
+  for (auto& s : ended) {
+    StopRtpReceive(s->Unit());
+    VPSDKMessagePtr notice = NewMessage(VPSDK_CMD_SS_EXPECTION);
+    if (auto* n = notice->Body<SSExpctionMsg>()) {
+      std::snprintf(n->m_urlList, sizeof n->m_urlList, "%s", urlList);
+      n->m_sequence = s->SessionId();
+      n->m_sessionId = s->SessionId();
+      std::snprintf(n->m_cameraId, sizeof n->m_cameraId, "%s", s->cameraId.c_str());
+      PostToCallback(notice.get());
+    }
+  }
 }
 
 }  // namespace VPSdk

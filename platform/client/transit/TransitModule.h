@@ -74,6 +74,9 @@ constexpr int32_t kAnswerNoGateway = 71;
 constexpr int32_t kAnswerNoRtspModule = 56;
 constexpr int32_t kAnswerAudioDiffers = 17;
 constexpr int32_t kAnswerBadJson = 73;
+// A broadcast whose platform answer names no device address; the code the
+// central-management client answers a broadcast without devices with.
+constexpr int32_t kAnswerNoBroadcastDevice = 1;
 constexpr int kTalkStopPauseMs = 300;
 constexpr size_t kRangeTextMax = 63;
 constexpr int32_t kRtpListenAttempts = 4;
@@ -215,9 +218,17 @@ class TransitModule : public VPSDKModule,
   int32_t HandelCloseStreamUrl(VPSDKMessage* msg);
   int32_t HandleVideoExpction(VPSDKMessage* msg);
   // Media servers failed (a video or talk exception of notice kind 0, with
-  // their URL list): every live and talk session on a module of exactly
-  // those servers ends with its exception notice, and the module goes.
+  // their URL list): see EndSessionsOnServers.
   int32_t HandleMediaServerExpction(VPSDKMessage* msg);
+  // Every session on a module of exactly these servers (a URL list) ends
+  // with its own notice: a live view with a video exception, a talk or a
+  // broadcast with a talk exception of kind 0 (a broadcast whole, when any
+  // of its devices sat there), a playback with a storage-server exception;
+  // the modules go. The platform is not told to stop these streams.
+  int32_t EndSessionsOnServers(const char* urlList);
+  void EndRealSessionsOn(int32_t mdlId);
+  void EndTalksOn(int32_t mdlId, const char* urlList);
+  void EndPlaybacksOn(int32_t mdlId, const char* urlList);
   int32_t HandleVideoRtspDisconnect(VPSDKMessage* msg);
   int32_t HandleDataOver(VPSDKMessage* msg);
   int32_t DispatchRtspAnswer(VPSDKMessage* msg);
@@ -248,6 +259,7 @@ class TransitModule : public VPSDKModule,
   int32_t HandleSetSpeedPlayback(VPSDKMessage* msg);
   int32_t HandleSeekPlayback(VPSDKMessage* msg);
   int32_t HandelOptionPlayback(VPSDKMessage* msg);
+  // A storage server failed: as for failed media servers.
   int32_t HandleSSExpction(VPSDKMessage* msg);
   int32_t HandleQueryServerList(VPSDKMessage* msg);
   int32_t OnQueryServerListResponse(VPSDKMessage* msg);

@@ -314,6 +314,8 @@ int32_t TransitModule::OnPlaybackSetupResponse(VPSDKMessage* msg) {
   if (!mdl) {
     DSL_LOG_INFO("[PSDK] TransitModule::OnPlaybackSetupResponse rtsp not Find: sequence[%d], RtspMdlId[%d]", seq,
                  s->rtspMdlId);
+    CloseMediaSession(s.get());  // as for a live view's SETUP
+    start->Reply(kAnswerSessionGone);
     return 0;
   }
   int32_t code = b->m_retVal;
@@ -549,37 +551,7 @@ void TransitModule::StopPlaybackOnCms(int32_t sessionForCMS) {
 int32_t TransitModule::HandleSSExpction(VPSDKMessage* msg) {
   auto* body = msg->Body<SSExpctionMsg>();
   if (!body) return -1;
-  const RtspServerCandidates servers(body->m_urlList);
-  while (CRTSPClientCommMdl* mdl = FindRtspModule(servers.hosts, servers.ports)) {
-    const int32_t mdlId = mdl->GetModuleId();
-    mdl->DetachRtpSession();
-    std::vector<dsl::DRef<PlaybackSession>> ended;
-    {
-      dsl::DAutoLock<dsl::DMutex> lock(m_pbMutex);
-      for (auto it = m_pbSessions.begin(); it != m_pbSessions.end();) {
-        if (it->second->rtspMdlId != mdlId) {
-          ++it;
-          continue;
-        }
-        ended.push_back(it->second);
-        it = m_pbSessions.erase(it);
-      }
-    }
-    // Each ended playback is reported with a notice of its own.
-    for (auto& s : ended) {
-      StopRtpReceive(s->Unit());
-      VPSDKMessagePtr notice = NewMessage(VPSDK_CMD_SS_EXPECTION);
-      if (auto* n = notice->Body<SSExpctionMsg>()) {
-        std::snprintf(n->m_urlList, sizeof n->m_urlList, "%s", body->m_urlList);
-        n->m_sequence = s->SessionId();
-        n->m_sessionId = s->SessionId();
-        std::snprintf(n->m_cameraId, sizeof n->m_cameraId, "%s", s->cameraId.c_str());
-        PostToCallback(notice.get());
-      }
-    }
-    RemoveRtspModule(mdlId);
-  }
-  return 0;
+  return EndSessionsOnServers(body->m_urlList);
 }
 
 // ---- the server-list relay: the CMS first, then the PCS

@@ -356,6 +356,10 @@ int32_t TransitModule::RealSetupAnswered(VPSDKMessage* msg, bool ex) {
   if (!mdl) {
     DSL_LOG_INFO("[PSDK] TransitModule::OnRealSetupResponse rtsp not Find: sequence[%d], RtspMdlId[%d]", seq,
                  s->rtspMdlId);
+    // The stream cannot go on without its module: it ends, and the caller
+    // hears so rather than waiting for an answer that never comes.
+    CloseMediaSession(s.get());
+    open->Reply(kAnswerSessionGone);
     return 0;
   }
   int32_t code = b->m_retVal;

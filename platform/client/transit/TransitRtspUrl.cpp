@@ -90,7 +90,11 @@ int32_t TransitModule::OnRtspUrlSetupResponse(VPSDKMessage* msg) {
   }
   CRTSPClientCommMdl* mdl = GetRtspModule(s->rtspMdlId);
   if (!mdl) {
+    // The stream cannot go on without its module: it ends, and the caller
+    // hears so rather than waiting for an answer that never comes.
+    CloseMediaSession(s.get());
     ForgetPlayId(play.get());
+    play->Reply(kAnswerSessionGone);
     return 0;
   }
   if (b->m_retVal != 0) {

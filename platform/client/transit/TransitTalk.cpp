@@ -189,7 +189,14 @@ int32_t TransitModule::OnTalkSetupResponse(VPSDKMessage* msg) {
     }
   }
   CRTSPClientCommMdl* mdl = GetRtspModule(mdlId);
-  if (!mdl || !unit) return 0;
+  if (!mdl || !unit) {
+    // As for a live view's SETUP: without its module (or a broadcast
+    // device's) the session cannot go on; a failed broadcast may have
+    // answered its caller already.
+    CloseMediaSession(s.get());
+    if (start->ReturnStackTop()) start->Reply(kAnswerSessionGone);
+    return 0;
+  }
   int32_t code = b->m_retVal;
   if (code == 0) {
     s->rtspSession = b->m_rtspSession;
@@ -377,6 +384,14 @@ int32_t TransitModule::OnStartBroadcastResponse(VPSDKMessage* msg) {
     msg->Reply(b->m_retVal);
     return 0;
   }
+  if (b->m_streams.empty()) {
+    // No device got an address: nothing will play, so the caller must not
+    // be left holding a broadcast that does not exist.
+    DSL_LOG_INFO("[PSDK] TransitModule::OnStartBroadcastResponse no stream: sessionId[%d]", seq);
+    DelBroadcastSession(seq);
+    msg->Reply(kAnswerNoBroadcastDevice);
+    return 0;
+  }
   {
     dsl::DAutoLock<dsl::DMutex> lock(m_talkMutex);
     s->targetDescriptions.clear();
@@ -403,10 +418,6 @@ int32_t TransitModule::OnStartBroadcastResponse(VPSDKMessage* msg) {
     SendRtspCommand(setup.get(), s, msg);
     DSL_LOG_INFO("[PSDK] TransitModule::OnStartBroadcastResponse sendMsg to RtspMdl : sessionId[%d],RtspMdl[%d]",
                  seq, s->rtspMdlId);
-  }
-  if (b->m_streams.empty()) {
-    DelBroadcastSession(seq);
-    msg->Reply(0);
   }
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "platform/client/ads/ADSClientMdl.h"
 #include "platform/client/ads/XMLAlarmParser.h"
 #include "platform/client/cms/CMSDeviceTree.h"
+#include "platform/client/core/MsgCallbackModule.h"
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/bodies/AlarmBodies.h"
 #include "platform/client/core/bodies/GeneralBodies.h"
@@ -173,6 +175,77 @@ TEST_F(ADSClientTest, PushedReportGivesTheCameraNoticeThenTheRawOne) {
     EXPECT_EQ(c.report, seen[0].text);
     EXPECT_NE(0, seen[0].sequence);
   }
+}
+
+// What the two notices of a report carried as a patrol report's reader
+// sees them: message, alarm id, then the duty block, "|"-joined.
+class DutyReader {
+ public:
+  static int32_t On(int32_t, VPSDKCBMessage* body, void* user) {
+    auto* self = static_cast<DutyReader*>(user);
+    if (auto* a = dynamic_cast<ADSReportAlarmMsg*>(body)) self->Keep(&self->report_, *a);
+    if (auto* n = dynamic_cast<NewADSReportAlarmMsg*>(body)) self->Keep(&self->raw_, *n);
+    return 0;
+  }
+  std::string report() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return report_;
+  }
+  std::string raw() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return raw_;
+  }
+  void Clear() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    report_.clear();
+    raw_.clear();
+  }
+
+ private:
+  template <class Body>
+  void Keep(std::string* into, const Body& b) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    *into = std::string(b.m_message) + "|" + b.m_alarmId + "|" + b.m_lineName + "|" + std::to_string(b.m_watchDate) +
+            "|" + b.m_watchTurn + "|" + std::to_string(b.m_planBeginTime) + "|" + std::to_string(b.m_turnTime) + "|" +
+            std::to_string(b.m_realTurnTime) + "|" + b.m_chargePerson;
+  }
+  std::mutex mutex_;
+  std::string report_;
+  std::string raw_;
+};
+
+// A patrol duty report (type 2702) carries its patrol block, and its message
+// and alarm id under keys of its own; another report's block stays empty
+// whatever keys it carries.
+TEST_F(ADSClientTest, PatrolReportCarriesItsDutyBlockAndItsOwnMessageAndAlarmId) {
+  ASSERT_NO_FATAL_FAILURE(StartLoggedIn());
+  DutyReader reader;
+  ASSERT_EQ(0, entity_->GetMsgCallbackModule()->AddCallbackInfo(VPSDK_INTERFACE_ALARM, &DutyReader::On, &reader));
+  const std::string duty =
+      "&alarmID=P-17&detailInfo=巡更超时&lineName=东门线&watchDate=20261215&watchTurn=第二班"
+      "&planBeginTime=1797292800&turnTime=1800&RealTurnTime=2100&chargePerson=张三";
+  struct Case {
+    const char* what;
+    std::string form;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"patrol", "DeviceID=dev1&Channel=1&Type=2702&Message=M&AlarmID=A" + duty,
+       "巡更超时|P-17|东门线|20261215|第二班|1797292800|1800|2100|张三"},
+      {"patrol without its message", "DeviceID=dev1&Channel=1&Type=2702&Message=M&AlarmID=A&alarmID=P-18&turnTime=60",
+       "|P-18||0||0|60|0|"},
+      {"another alarm", "DeviceID=dev1&Channel=1&Type=5&Message=M&AlarmID=A" + duty, "M|A||0||0|0|0|"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    reader.Clear();
+    ASSERT_TRUE(server_->command("push ReportAlarm Status=1&" + c.form));
+    // The raw notice follows the camera's.
+    ASSERT_TRUE(server_->waitFor([&] { return !reader.raw().empty(); }));
+    EXPECT_EQ(c.expected, reader.report());
+    EXPECT_EQ(c.expected, reader.raw());
+  }
+  entity_->GetMsgCallbackModule()->DelCallbackInfo(VPSDK_INTERFACE_ALARM, &DutyReader::On, &reader);
 }
 
 TEST_F(ADSClientTest, ReportOfAnUnknownChannelGivesNoNotice) {

@@ -261,7 +261,7 @@ TEST_F(ServerMgrTest, BroadcastRequestsReachEveryDmsModuleAsTheirOwnCopy) {
       }
       EXPECT_NE(msg, got);
       EXPECT_EQ(81, got->GetInnerMsg()->m_sequence);
-      EXPECT_EQ(VPSDK_MSG_NOTIFY, got->GetInnerMsg()->m_msgKind);
+      EXPECT_EQ(VPSDK_MSG_REQUEST, got->GetInnerMsg()->m_msgKind) << "answered to the server manager";
       EXPECT_STREQ("cam1", got->Body<ServerBaseMsg>()->m_channelId);
       if (auto* nvr = got->Body<QueryNVRChnlStatusInfoMsg>()) { EXPECT_STREQ("nvr7", nvr->m_nvrDeviceId); }
     }

@@ -333,6 +333,27 @@ TEST_F(BroadcastRoad, AnswersAfterTheLastPlayAndSendsToEveryDevice) {
   EXPECT_EQ(kAnswerBadJson, AnswerCode(talk_->StopBroadcast("{not json", seq), VPSDK_CMD_STOP_BROADCAST));
 }
 
+// The platform answers the start with devices but no address for any of
+// them: nothing can play, so the caller hears a failure and holds no
+// broadcast (its stop finds none).
+TEST_F(BroadcastRoad, AnAnswerWithoutAnyDeviceAddressFailsAndLeavesNoBroadcast) {
+  ASSERT_NO_FATAL_FAILURE(StartPeers());
+  ASSERT_TRUE(server_->command(
+      R"(broadcast [{"DevId":"d1","ChannelId":1,"RtspUrl":"","SessionId":901,"Token":77,"AudioType":0,)"
+      R"("AudioBit":16,"SampleRate":8000,"result":3,"desc":"offline"}])"));
+  StartTicker();
+  AudioSink sink;
+  const int32_t seq = StartBroadcast(&sink);
+  EXPECT_EQ(kAnswerNoBroadcastDevice, AnswerCode(seq, VPSDK_CMD_START_BROADCAST));
+  auto* transit = dynamic_cast<TransitModule*>(entity_->GetTransitModule());
+  EXPECT_FALSE(transit->GetTalkSession(seq));
+  EXPECT_EQ(kAnswerUnknownSession,
+            AnswerCode(talk_->StopBroadcast(R"({"method":"cu.talk.broadcast.stop","params":{"TalkDevList":[]}})", seq),
+                       VPSDK_CMD_STOP_BROADCAST));
+  EXPECT_EQ(0u, transit->RtspModuleCount());
+  EXPECT_TRUE(Requests(media_->journal(), "SETUP").empty());
+}
+
 TEST_F(BroadcastRoad, OneRefusedSetupClosesTheWholeBroadcast) {
   ASSERT_NO_FATAL_FAILURE(StartPeers());
   ASSERT_TRUE(server_->command("broadcast " + BroadcastDevices(3)));
