@@ -25,6 +25,7 @@
 #include "kit/render/Pictures.h"
 #include "kit/render/Renderer.h"
 #include "kit/render/ScreenKeyboard.h"
+#include "kit/render/UrlHandOver.h"
 #include "kit/ui/Keyboard.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/TextField.h"
@@ -246,6 +247,8 @@ DesktopHost::DesktopHost(std::shared_ptr<Window> window, HostOptions options)
     : window_(std::move(window)), options_(std::move(options)) {
   ensureGui();
   surface_ = std::make_unique<Surface>(window_.get(), options_);
+  // Addresses the application hands to the system open or are told about here.
+  UrlHandOver::install();
 }
 
 DesktopHost::~DesktopHost() = default;

@@ -709,7 +709,7 @@ const Painter* painterFor(View& v) {
   return it->second;
 }
 
-void drawView(View& v, QPainter& p, const QRectF& visible);
+void drawView(View& v, QPainter& p, const QRectF& visible, double shownAlpha);
 
 // The view itself and its subtree at the given opacity.
 void drawBody(View& v, QPainter& p, const QRectF& visible, double alpha) {
@@ -737,13 +737,16 @@ void drawBody(View& v, QPainter& p, const QRectF& visible, double alpha) {
   if (painter && painter->content) painter->content(p, v);
   for (const auto& child : v.subviews()) {
     p.save();
-    Point c = child->center();
+    // Where an animation is under way the child is drawn where it is in it;
+    // its content keeps the model's size, centred there.
+    PresentationValues shown = Animator::presentation(*child);
+    Point c = shown.center;
     Rect cb = child->bounds();
-    AffineTransform t = child->transform();
+    AffineTransform t = shown.transform;
     p.translate(c.x, c.y);
     if (!t.isIdentity()) p.setTransform(QTransform(t.a, t.b, t.c, t.d, t.tx, t.ty), true);
-    p.translate(-cb.midX(), -cb.midY());
-    drawView(*child, p, childVisible);
+    p.translate(-(shown.bounds.x() + cb.width() / 2), -(shown.bounds.y() + cb.height() / 2));
+    drawView(*child, p, childVisible, shown.alpha);
     p.restore();
   }
   if (painter && painter->overlay) painter->overlay(p, v);
@@ -756,9 +759,9 @@ void drawBody(View& v, QPainter& p, const QRectF& visible, double alpha) {
   p.restore();
 }
 
-void drawView(View& v, QPainter& p, const QRectF& visible) {
-  if (v.hidden || v.alpha <= kInvisibleAlpha) return;
-  double alpha = std::clamp(v.alpha, 0.0, 1.0);
+void drawView(View& v, QPainter& p, const QRectF& visible, double shownAlpha) {
+  if (v.hidden || shownAlpha <= kInvisibleAlpha) return;
+  double alpha = std::clamp(shownAlpha, 0.0, 1.0);
   if (alpha >= 1 || v.subviews().empty()) {
     drawBody(v, p, visible, alpha);
     return;
@@ -793,7 +796,7 @@ void Renderer::draw(View& root, QPainter& painter) {
   painter.save();
   painter.translate(-b.x(), -b.y());
   QRectF visible(0, 0, painter.device()->width(), painter.device()->height());
-  drawView(root, painter, visible);
+  drawView(root, painter, visible, Animator::presentation(root).alpha);
   painter.restore();
 }
 

@@ -11,7 +11,8 @@ namespace kit::ui {
 namespace {
 // Schemes a phone opens without any extra application.
 const std::set<std::string>& defaultSchemes() {
-  static const std::set<std::string> s{"http", "https", "tel", "telprompt", "sms", "mailto", "itms-apps", "prefs"};
+  static const std::set<std::string> s{"http",   "https",     "tel",   "telprompt", "sms",
+                                       "mailto", "itms-apps", "prefs", "maps"};
   return s;
 }
 
@@ -66,9 +67,13 @@ bool Application::canOpenURL(const std::string& url) const {
 bool Application::openURL(const std::string& url) {
   KIT_UI_ASSERT_MAIN();
   attempted_.push_back(url);
-  if (!canOpenURL(url)) return false;
-  opened_.push_back(url);
-  return true;
+  bool opens = canOpenURL(url);
+  if (opens) opened_.push_back(url);
+  if (handOver_) {
+    HandOver handOver = handOver_;  // the hand-over may replace itself
+    handOver(url, opens);
+  }
+  return opens;
 }
 
 void Application::enterBackground() {
@@ -89,6 +94,7 @@ void Application::reset() {
   schemes_ = defaultSchemes();
   opened_.clear();
   attempted_.clear();
+  handOver_ = nullptr;
   statusBarHidden_ = false;
   ignoring_ = 0;
   applicationIconBadgeNumber = 0;

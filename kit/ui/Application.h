@@ -3,10 +3,12 @@
 //
 // It knows the windows and the key window, opens URLs (a URL opens when its
 // scheme belongs to the configurable set of installed applications; every
-// attempt is recorded for tests), keeps the icon badge and the status bar, and
+// attempt is recorded, and handed to the hand-over the desktop shell installs,
+// which gives it an effect the user sees), keeps the icon badge and the status bar, and
 // reports the foreground/background state kept in kit::AppState (whose changes
 // post the life-cycle notifications). Windows are held weakly: their creator
 // owns them. Main thread only.
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -42,6 +44,10 @@ class Application : public Responder {
   void removeInstalledScheme(const std::string& scheme) { schemes_.erase(scheme); }
   const std::vector<std::string>& openedURLs() const { return opened_; }
   const std::vector<std::string>& attemptedURLs() const { return attempted_; }
+  // What the system does with an address: told every attempt, with whether an
+  // installed application takes it. Unset (headless), attempts are only recorded.
+  using HandOver = std::function<void(const std::string& url, bool opened)>;
+  void setHandOver(HandOver handOver) { handOver_ = std::move(handOver); }
 
   // Badge and status bar ------------------------------------------------------------------
   long applicationIconBadgeNumber = 0;
@@ -74,6 +80,7 @@ class Application : public Responder {
   std::set<std::string> schemes_;
   std::vector<std::string> opened_;
   std::vector<std::string> attempted_;
+  HandOver handOver_;
   bool statusBarHidden_ = false;
   int ignoring_ = 0;
 };

@@ -2,15 +2,21 @@
 // PickerView: spinning columns ("components") of rows; each column has a
 // selected row. The data source gives the counts, the delegate the titles (or
 // views) and hears the user's choices. Selecting from code tells nobody; a
-// user's choice (userSelectRow, what spinning a wheel does) tells the delegate.
-// Each column shows its selected row's title as a label. Data source and
-// delegate are Weak. Main thread only.
+// user's choice (userSelectRow, or turning a wheel) tells the delegate.
+// Each column is a wheel: a scroll view whose rows (titles as labels, or the
+// delegate's views) sit one row height apart, the selected one in the middle
+// band between two lines and its neighbours above and below, greyed. A drag or
+// a mouse wheel turns it as it turns any scroll view; where it comes to rest
+// it snaps to the nearest row, which becomes the selected one. Only the rows
+// in sight (and one more each side) are made. Data source and delegate are
+// Weak. Main thread only.
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "kit/ui/Label.h"
+#include "kit/ui/ScrollView.h"
 #include "kit/ui/View.h"
 #include "kit/ui/Weak.h"
 
@@ -39,10 +45,12 @@ class PickerViewDelegate {
   virtual void didSelectRow(PickerView* picker, long row, long component) {}
 };
 
-class PickerView : public View {
+class PickerView : public View, public ScrollViewDelegate {
  public:
   static constexpr double kDefaultHeight = 216;
   static constexpr double kDefaultRowHeight = 32;
+  // How far the rows beside the selected one fade.
+  static constexpr double kNeighbourAlpha = 0.45;
 
   explicit PickerView(const Rect& frame = Rect(0, 0, 320, kDefaultHeight));
 
@@ -65,12 +73,28 @@ class PickerView : public View {
   void layoutSubviews() override;
   std::string describeState() const override;
 
+  // The wheel of a column (tests and the input router turn it), or nullptr.
+  std::shared_ptr<ScrollView> wheelOfComponent(long component) const;
+  // The height of a column's rows.
+  double rowHeightOfComponent(long component);
+
  private:
+  class Wheel;
   void sync();
+  void placeWheels();
+  void showRows(size_t component);
+  void scrollToSelected(size_t component);
+  // Where a turned wheel came to rest: its row becomes the selected one.
+  void wheelSettled(ScrollView* wheel);
+  // Scroll delegate of the wheels.
+  void scrollViewDidEndDragging(ScrollView* scrollView, bool willDecelerate) override;
+  void scrollViewDidEndDecelerating(ScrollView* scrollView) override;
+  void scrollViewDidScroll(ScrollView* scrollView) override;
+
   std::vector<long> selected_;
   std::vector<long> counts_;
-  std::vector<std::shared_ptr<Label>> labels_;
-  std::vector<std::shared_ptr<View>> rowViews_;
+  std::vector<std::shared_ptr<Wheel>> wheels_;
+  std::vector<std::shared_ptr<View>> lines_;  // the selection band's two lines
   bool loaded_ = false;
 };
 

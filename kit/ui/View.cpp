@@ -12,9 +12,11 @@ namespace kit::ui {
 View::View(const Rect& frame) {
   bounds_ = Rect(0, 0, frame.width(), frame.height());
   center_ = frame.center();
+  Animator::viewCreated(this);
 }
 
 View::~View() {
+  Animator::viewDestroyed(this);
   for (auto& s : subviews_) {
     s->superview_ = nullptr;
     s->setWindowRecursive(nullptr);

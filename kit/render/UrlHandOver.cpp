@@ -1,0 +1,149 @@
+#include "kit/render/UrlHandOver.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <mutex>
+
+#include "kit/ui/Application.h"
+#include "kit/ui/ProgressOverlay.h"
+#include "kit/ui/Window.h"
+
+extern char** environ;
+
+namespace kit::render {
+
+using kit::ui::Application;
+
+namespace {
+
+// The phone's addresses that have a web form, and that form's start.
+struct WebForm {
+  const char* scheme;
+  const char* webStart;
+};
+constexpr WebForm kWebForms[] = {
+    {"maps", "https://maps.apple.com/"},
+    {"itms-apps", "https://"},
+};
+
+std::string schemeOf(const std::string& url) {
+  auto colon = url.find(':');
+  if (colon == std::string::npos) return {};
+  std::string s = url.substr(0, colon);
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+  return s;
+}
+
+// What follows "scheme:" and any "//".
+std::string restOf(const std::string& url) {
+  auto colon = url.find(':');
+  if (colon == std::string::npos) return url;
+  std::string rest = url.substr(colon + 1);
+  if (rest.rfind("//", 0) == 0) rest = rest.substr(2);
+  return rest;
+}
+
+// A phone number, mail address or the like: the part before any query.
+std::string addressPart(const std::string& url) {
+  std::string rest = restOf(url);
+  return rest.substr(0, rest.find('?'));
+}
+
+std::mutex childrenMutex;
+std::vector<std::shared_future<void>>& children() {
+  static std::vector<std::shared_future<void>> list;
+  return list;
+}
+
+UrlHandOver::Launcher& launcher() {
+  static UrlHandOver::Launcher l = &UrlHandOver::launchChild;
+  return l;
+}
+
+void showNotice(const std::string& text) {
+  auto* window = Application::shared().keyWindow();
+  if (!window) return;
+  auto notice = kit::ui::ProgressOverlay::showOn(window, true);
+  notice->mode = kit::ui::ProgressOverlayMode::Text;
+  notice->labelText = text;
+  notice->removeFromSuperViewOnHide = true;
+  notice->hide(true, UrlHandOver::kNoticeSeconds);
+}
+
+}  // namespace
+
+std::string UrlHandOver::browserAddress(const std::string& url) {
+  std::string scheme = schemeOf(url);
+  if (scheme == "http" || scheme == "https") return url;
+  for (const auto& form : kWebForms)
+    if (scheme == form.scheme) return form.webStart + restOf(url);
+  return {};
+}
+
+std::string UrlHandOver::noticeFor(const std::string& url, bool opened, bool launched) {
+  if (!opened) return "没有可以打开此地址的应用：" + url;
+  std::string scheme = schemeOf(url);
+  if (!browserAddress(url).empty())
+    return launched ? "已在浏览器中打开：" + browserAddress(url) : "无法打开浏览器：" + browserAddress(url);
+  if (scheme == "tel" || scheme == "telprompt") return "呼叫 " + addressPart(url);
+  if (scheme == "sms") return "发送短信至 " + addressPart(url);
+  if (scheme == "mailto") return "发送邮件至 " + addressPart(url);
+  if (scheme == "prefs") return "打开系统设置";
+  return "已交给“" + scheme + "”应用打开：" + url;
+}
+
+void UrlHandOver::handOver(const std::string& url, bool opened) {
+  bool launched = false;
+  if (opened) {
+    std::string web = browserAddress(url);
+    // Only a web address reaches the browser opener, as its one argument.
+    if (!web.empty()) launched = launcher()({kBrowserOpener, web});
+  }
+  showNotice(noticeFor(url, opened, launched));
+}
+
+void UrlHandOver::install() { Application::shared().setHandOver(&UrlHandOver::handOver); }
+
+void UrlHandOver::setLauncher(Launcher l) { launcher() = l ? std::move(l) : Launcher(&UrlHandOver::launchChild); }
+
+bool UrlHandOver::launchChild(const std::vector<std::string>& argv) {
+  if (argv.empty()) return false;
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return false;
+  // Reaped on a thread of its own, so that no child is left a zombie.
+  std::shared_future<void> done = std::async(std::launch::async, [pid] {
+                                    int status = 0;
+                                    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+                                    }
+                                  }).share();
+  std::lock_guard lock(childrenMutex);
+  auto& list = children();
+  list.erase(std::remove_if(list.begin(), list.end(),
+                            [](const std::shared_future<void>& f) {
+                              return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+                            }),
+             list.end());
+  list.push_back(std::move(done));
+  return true;
+}
+
+bool UrlHandOver::waitForChildren(std::chrono::milliseconds timeout) {
+  std::vector<std::shared_future<void>> pending;
+  {
+    std::lock_guard lock(childrenMutex);
+    pending = children();
+  }
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (auto& f : pending)
+    if (f.wait_until(deadline) != std::future_status::ready) return false;
+  return true;
+}
+
+}  // namespace kit::render

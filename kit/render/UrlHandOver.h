@@ -1,0 +1,55 @@
+#pragma once
+// UrlHandOver: what the desktop does with an address the application hands to
+// the system, so that every hand-over has an effect the user sees.
+//
+// Web addresses (http, https) and the phone's map and store addresses (maps:,
+// itms-apps:, turned into their web form) open in the desktop's browser:
+// xdg-open is started as a child process with the address as its one argument,
+// no shell between, and nothing else is ever given to it. A notice on the key
+// window says what happened: the page opened in the browser (or the browser
+// could not be started), the number that would be called or texted, the mail
+// address that would be written to, the application that would have taken
+// another address, or that no application can open a refused one. Installed by
+// the desktop host; main thread only (the children are waited for on threads of
+// their own).
+#include <chrono>
+#include <functional>
+#include <future>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kit::render {
+
+class UrlHandOver {
+ public:
+  // How long a notice stays.
+  static constexpr double kNoticeSeconds = 2.0;
+  // The program that opens web addresses on the desktop.
+  static inline const char* const kBrowserOpener = "xdg-open";
+
+  // Starts a program (argv[0] looked up on PATH) without a shell; false when
+  // it cannot be started.
+  using Launcher = std::function<bool(const std::vector<std::string>& argv)>;
+
+  // Installs the hand-over on the application.
+  static void install();
+  // What the hand-over does with one address.
+  static void handOver(const std::string& url, bool opened);
+
+  // The web address a browser is given for url; empty when url is not one a
+  // browser should open.
+  static std::string browserAddress(const std::string& url);
+  // The notice shown for url (launched: whether the browser was started).
+  static std::string noticeFor(const std::string& url, bool opened, bool launched);
+
+  // The program starter (replaced by tests only to see a failed start).
+  static void setLauncher(Launcher launcher);
+  // Starts argv as a child process and waits for it on a thread of its own.
+  static bool launchChild(const std::vector<std::string>& argv);
+  // Waits until every child started so far has ended, or the time-out; false
+  // on the time-out.
+  static bool waitForChildren(std::chrono::milliseconds timeout);
+};
+
+}  // namespace kit::render

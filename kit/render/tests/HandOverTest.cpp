@@ -1,0 +1,115 @@
+// Addresses handed to the system on the desktop: web and map addresses reach
+// the browser opener as one argument, and every hand-over shows its notice.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kit/render/UrlHandOver.h"
+#include "kit/render/tests/RenderTestSupport.h"
+#include "kit/ui/ProgressOverlay.h"
+
+namespace kit::render {
+namespace {
+
+using namespace kit::ui;
+namespace fs = std::filesystem;
+
+// A browser opener of our own on PATH: it writes the arguments it was given.
+class HandOverTest : public testing::RenderTest {
+ protected:
+  HandOverTest() {
+    dir = fs::temp_directory_path() / ("vt-handover-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::ofstream script(dir / UrlHandOver::kBrowserOpener);
+    script << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$(dirname \"$0\")/got\"\n";
+    script.close();
+    fs::permissions(dir / UrlHandOver::kBrowserOpener, fs::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    oldPath = path ? path : "";
+    ::setenv("PATH", (dir.string() + ":" + oldPath).c_str(), 1);
+    UrlHandOver::install();
+    auto back = make<View>(window->bounds());
+    back->backgroundColor = Color::whiteColor();
+    window->addSubview(back);
+  }
+  ~HandOverTest() override {
+    UrlHandOver::setLauncher(nullptr);
+    ::setenv("PATH", oldPath.c_str(), 1);
+    fs::remove_all(dir);
+  }
+  // The arguments the opener got, one a line.
+  std::vector<std::string> browserGot() {
+    EXPECT_TRUE(UrlHandOver::waitForChildren(std::chrono::seconds(20)));
+    std::ifstream in(dir / "got");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+  // The notice on the key window, checked to be drawn.
+  std::string drawnNotice() {
+    auto overlays = ProgressOverlay::overlaysOn(window.get());
+    if (overlays.empty()) return "(no notice)";
+    auto notice = overlays.back();
+    window->layoutIfNeeded();
+    QImage image = Renderer::render(*window, 1, Qt::white);
+    if (ink(image, QRectF(0, 200, 375, 267)) < 200) return "(notice not drawn)";
+    return notice->labelText;
+  }
+  fs::path dir;
+  std::string oldPath;
+};
+
+TEST_F(HandOverTest, WebAndMapAddressesOpenInTheBrowserWithTheirNotice) {
+  struct Case {
+    std::string url;
+    std::string browser;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"https://example.test/a?b=1;rm -rf /", "https://example.test/a?b=1;rm -rf /"},
+           {"maps://?saddr=Current%20Location&daddr=31.23,121.47", "https://maps.apple.com/?saddr=Current%20Location&daddr=31.23,121.47"},
+           {"itms-apps://itunes.apple.com/cn/app/id1", "https://itunes.apple.com/cn/app/id1"},
+       }) {
+    fs::remove(dir / "got");
+    EXPECT_TRUE(Application::shared().openURL(c.url)) << c.url;
+    EXPECT_EQ(browserGot(), std::vector<std::string>{c.browser}) << "one argument, no shell: " << c.url;
+    EXPECT_EQ(drawnNotice(), "已在浏览器中打开：" + c.browser);
+    ProgressOverlay::hideAllOn(window.get(), false);
+  }
+}
+
+TEST_F(HandOverTest, CallsTextsMailsAndRefusalsSayWhatWouldHappen) {
+  struct Case {
+    std::string url;
+    std::string notice;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"tel://4008001234", "呼叫 4008001234"},
+           {"telprompt://4008001234", "呼叫 4008001234"},
+           {"sms:10086", "发送短信至 10086"},
+           {"mailto:service@example.test?subject=hi", "发送邮件至 service@example.test"},
+           {"prefs:root=LOCATION_SERVICES", "打开系统设置"},
+           {"weixin://app/1", "没有可以打开此地址的应用：weixin://app/1"},
+           {"file:///etc/passwd", "没有可以打开此地址的应用：file:///etc/passwd"},
+       }) {
+    fs::remove(dir / "got");
+    Application::shared().openURL(c.url);
+    EXPECT_EQ(drawnNotice(), c.notice) << c.url;
+    EXPECT_TRUE(UrlHandOver::waitForChildren(std::chrono::seconds(20)));
+    EXPECT_FALSE(fs::exists(dir / "got")) << "nothing but a web address reaches the browser: " << c.url;
+    ProgressOverlay::hideAllOn(window.get(), false);
+  }
+}
+
+TEST_F(HandOverTest, ABrowserThatCannotStartIsSaid) {
+  ::setenv("PATH", (dir / "none").c_str(), 1);
+  Application::shared().openURL("https://example.test/");
+  EXPECT_EQ(drawnNotice(), "无法打开浏览器：https://example.test/");
+}
+
+}  // namespace
+}  // namespace kit::render
