@@ -71,6 +71,12 @@ kept per user, before the fixtures. --wallet-gateway (or {"wallet_gateway":
 root} in a control document) names the wallet gateway, where users who have no
 wallet member yet get one.
 
+SMS codes. The account actions' codes (registration, password reset, phone
+binding) go as text messages to --sms-url (or {"sms_url": address} in a
+control document): the demo's SMS stand-in, tools/sms_standin. With a booking
+world, the personal centre's coupon list page (h5_v6/couponlist.html?uid=) and
+its count are the user's own coupons.
+
 Courses and teachers. When a fixture folder holds discovery.json, the course
 list (store, district, price order, pages), a store's course tab, the
 more-teachers list (kind, pages), the course and teacher details (an unknown id
@@ -121,6 +127,7 @@ from live_actions import LiveActions  # noqa: E402  (beside this file)
 from org_actions import OrgActions  # noqa: E402  (beside this file)
 
 CONTROL_PATH = "/__control"
+COUPON_PAGE = "/h5_v6/couponlist.html"  # the personal centre's coupon list, made per user
 UPLOAD_PATH = "/FileWriterInner.php"
 UPLOAD_FIELD = "pfile"  # the picture, as a file part and as a plain field
 UPLOAD_TYPE = "text/html; charset=utf-8"
@@ -165,6 +172,8 @@ class State:
             self.clock.pin(doc["now"])
         if "wallet_gateway" in doc and self.booking:
             self.booking.set_gateway(doc["wallet_gateway"])
+        if "sms_url" in doc and self.accounts:
+            self.accounts.set_sms_url(doc["sms_url"])
 
     def upload(self, fields, files):
         """A picture sent to the file server: kept under a name made from its
@@ -335,6 +344,9 @@ class Handler(standin_common.QuietHandler):
         picture = state.uploaded(path)
         if picture is not None:
             return self.send(200, picture, "image/jpeg")
+        if state.booking and path == COUPON_PAGE:
+            return self.send(200, state.booking.coupon_page(query.get("uid", ""), state.base),
+                             "text/html; charset=utf-8")
         if state.booking:
             answer = state.booking.answer(path, action, {**query, **fields}, state.base, body,
                                           {k.lower(): v for k, v in self.headers.items()})
@@ -421,6 +433,7 @@ def main():
     ap.add_argument("--accounts", help="JSON file of users for the account actions (login, third_login, getInfo)")
     ap.add_argument("--union-login-salt", default="", help="salt the outside-account login is signed with")
     ap.add_argument("--wallet-gateway", default="", help="root URL of the wallet gateway (new users' members)")
+    ap.add_argument("--sms-url", default="", help="address of the SMS stand-in's /sms (the codes sent)")
     args = ap.parse_args()
 
     state = State([os.path.abspath(d) for d in args.fixtures], args.journal)
@@ -431,7 +444,8 @@ def main():
         state.booking.set_gateway(args.wallet_gateway)
     if args.accounts:
         state.accounts = AccountActions(args.accounts, args.union_login_salt,
-                                        state.orders.unpaid_count if state.orders else None)
+                                        state.orders.unpaid_count if state.orders else None, args.sms_url,
+                                        state.booking.coupon_count if state.booking else None)
     state.discovery = DiscoveryActions.find(state.fixture_dirs,
                                             state.accounts.follows_of if state.accounts else None)
     state.org = OrgActions.find(state.fixture_dirs)

@@ -35,6 +35,7 @@ Safe from the handler threads (one lock, taken by answer()).
 import copy
 import datetime
 import hashlib
+import html
 import json
 import os
 import re
@@ -116,6 +117,9 @@ class BookingActions:
             for t in s["room_types"]:
                 self.types[t["type_id"]] = (s, t)
         self.coupons = copy.deepcopy(doc.get("coupons", {}))
+        # A user the world has no coupons for is a new one: they get this coupon.
+        self.new_user_coupon = doc.get("new_user_coupon")
+        self.next_coupon = 8001
         self.wallets = copy.deepcopy(doc.get("wallets", {}))
         self.orders = orders  # OrdersActions: the orders world the commits go into
         self.clock = clock
@@ -417,6 +421,11 @@ class BookingActions:
     def coupon_rows(self, uid):
         """The user's coupons; one held by an order ("2") is used once the order
         is paid and free again once it closed."""
+        if uid and uid not in self.coupons:
+            self.coupons[uid] = []
+            if self.new_user_coupon:
+                self.coupons[uid].append(dict(self.new_user_coupon, id=str(self.next_coupon), is_used="0"))
+                self.next_coupon += 1
         rows = self.coupons.get(uid, [])
         for c in rows:
             if c.get("is_used") != "2":
@@ -428,6 +437,29 @@ class BookingActions:
             c["is_used"] = "1" if order and order["status"] == "1" else "2" if order and order["status"] == "0" \
                 else "0"
         return rows
+
+    def usable_coupons(self, uid):
+        """The user's coupons that are neither used nor held, and valid today."""
+        today = self.clock.today().isoformat()
+        return [c for c in self.coupon_rows(uid) if c.get("is_used", "0") == "0"
+                and not (c.get("start_date") and today < c["start_date"])
+                and not (c.get("end_date") and today > c["end_date"])]
+
+    def coupon_count(self, uid):
+        """The count the personal centre shows as 我的优惠券 (taken under the locks)."""
+        with self.lock, self.orders.lock:
+            return str(len(self.usable_coupons(uid)))
+
+    def coupon_page(self, uid, base):
+        """The coupon list page of the personal centre: the user's coupons."""
+        with self.lock, self.orders.lock:
+            rows = self.usable_coupons(uid)
+        cards = "".join('<p class="card">%s · %s%s</p>' % (
+            html.escape(c["batch_name"]), html.escape(c.get("desc", "")),
+            " · 有效期至" + html.escape(c["end_date"]) if c.get("end_date") else "") for c in rows)
+        return ('<!DOCTYPE html>\n<html><head><meta charset="utf-8"><title>我的优惠券</title>'
+                '<link rel="stylesheet" href="%sh5_v6/demo.css"></head>\n<body><h1>我的优惠券</h1>%s</body></html>\n'
+                % (base, cards or '<p class="empty">暂无可用的优惠券</p>')).encode()
 
     def coupon_discount(self, uid, coupon_id, cart):
         """The cents a coupon takes off the cart; refuses a coupon that may not be used."""

@@ -284,6 +284,9 @@ COUPONS = [
      "desc": "满200元可用", "start_date": "2026-01-01", "end_date": "2028-12-31", "is_used": "1"},
 ]
 
+# The coupon every newly registered user is given (a copy under an id of its own).
+NEW_USER_COUPON = COUPONS[0]
+
 # The demo user's classroom orders. Each sub-order books one room type: `days`
 # are days after the day the stand-in starts (negative: before), `rooms` rooms a
 # day from `start` to `end`, `devices` {device id: units per room}. Fees follow

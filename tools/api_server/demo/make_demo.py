@@ -380,7 +380,7 @@ def booking_world():
                             "pic": PIC + w.room_picture(r)} for r in s["rooms"]],
             "devices": [{"id": i, "name": n, "fee": f, "unit": u, "stock": k} for i, n, f, u, k in w.devices_of(s)]})
     write("booking.json", {"partner": w.PARTNER, "wallets": {w.DEMO_USER: w.DEMO_WALLET}, "stores": stores,
-                           "coupons": {w.DEMO_USER: w.COUPONS}})
+                           "coupons": {w.DEMO_USER: w.COUPONS}, "new_user_coupon": w.NEW_USER_COUPON})
 
 
 def order_sub(o, sub):
