@@ -82,9 +82,9 @@ list (store, district, price order, pages), a store's course tab, the
 more-teachers list (kind, pages), the course and teacher details (an unknown id
 refused; `is_interest` as the asking user left it) and follow/unfollow
 ("interest", "uninterest", kept per user, with their account when --accounts
-is given) answer from discovery_actions.py. Pictures uploaded to
-FileWriterInner.php are then kept, named after their bytes, and served from
-/pic/ with any size token.
+is given) and the search results page (made per keyword) answer from
+discovery_actions.py. Pictures uploaded to FileWriterInner.php are then kept,
+named after their bytes, and served from /pic/ with any size token.
 
 The world's clock. {"start": seconds since 1970} in a control document pins the
 clock of the stateful worlds at a test's virtual date and counts the ages and
@@ -121,7 +121,7 @@ import standin_common  # noqa: E402  (tools/, beside this folder)
 from account_actions import AccountActions  # noqa: E402  (beside this file)
 from orders_actions import OrdersActions  # noqa: E402  (beside this file)
 from booking_actions import BookingActions  # noqa: E402  (beside this file)
-from discovery_actions import DiscoveryActions  # noqa: E402  (beside this file)
+from discovery_actions import DiscoveryActions, SEARCH_PAGE  # noqa: E402  (beside this file)
 from world_clock import WorldClock  # noqa: E402  (beside this file)
 from live_actions import LiveActions  # noqa: E402  (beside this file)
 from org_actions import OrgActions  # noqa: E402  (beside this file)
@@ -339,6 +339,10 @@ class Handler(standin_common.QuietHandler):
             answer = state.discovery.answer(path, action, {**query, **fields}, state.base)
             if answer is not None:
                 return self.send(200, answer)
+        if state.discovery and path == SEARCH_PAGE:
+            page = state.discovery.search_page(query.get("keyword", ""), state.base)
+            if page is not None:
+                return self.send(200, page)
         if state.discovery and path == UPLOAD_PATH and self.command == "POST":
             return self.send(200, state.upload(fields, files), UPLOAD_TYPE)
         picture = state.uploaded(path)

@@ -164,7 +164,8 @@ def discovery_world():
                     for c in w.COURSES],
         "teachers": [{"uid": t["uid"], "type": "1" if t["store"] else "2", "row": teacher_row(t),
                       "detail": teacher_detail(t)["data"], "follow": teacher_follow_row(t)}
-                     for t in w.TEACHERS]})
+                     for t in w.TEACHERS],
+        "search": search_world()})
 
 
 def teacher_replies():
@@ -277,30 +278,25 @@ def room_page(s, r):
     return page(r["desc"], body)
 
 
-def search_page(word=None):
-    """Search results: the stores, courses and teachers whose texts hold the word (all without one)."""
-    def holds(*texts):
-        return word is None or any(word in t for t in texts)
+def search_world():
+    """What the search page is made of, per request, by the stand-in
+    (discovery_actions.py): each store, course and teacher with the texts a
+    keyword is looked for in and its row on the page, in the page's order."""
     here = H5 + "search.html"
-    stores = [s for s in w.stores_by_distance() if holds(s["name"], s["tags"], s["instruction"])]
-    courses = [c for c in w.COURSES if holds(c["name"], c["desc"], w.teacher(c["teacher"])["tags"])]
-    teachers = [t for t in w.TEACHERS if holds(t["real_name"], t["tags"], t["info"])]
-    body = "<h1>%s</h1>" % (e("“%s”的搜索结果" % word) if word else "全部结果")
-    if stores:
-        body += "<h2>门店</h2>"
-        for s in stores:
-            q = urllib.parse.urlencode({"classroom": "classroom", "sid": s["id"], "title": s["name"],
-                                        "address": w.full_address(s), "tags": s["tags"]})
-            body += ('<a class="row" href="%s"><img src="%s" alt=""><b>%s</b><br><span class="muted">%s</span><br>'
-                     '%.1fkm</a>') % (e(here + "?" + q), PIC + w.store_picture(s, "small"), e(s["name"]),
-                                      e(w.full_address(s)), w.distance_km(s))
-    if courses:
-        body += "<h2>课程</h2>" + "".join(course_link_row(c, here + "#cid=" + c["id"]) for c in courses)
-    if teachers:
-        body += "<h2>老师</h2>" + "".join(teacher_link_row(t, here + "#tid=" + t["uid"]) for t in teachers)
-    if not (stores or courses or teachers):
-        body += '<p class="card">没有找到相关的门店、课程或老师。</p>'
-    return page("搜索结果", body)
+    stores = []
+    for s in w.stores_by_distance():
+        q = urllib.parse.urlencode({"classroom": "classroom", "sid": s["id"], "title": s["name"],
+                                    "address": w.full_address(s), "tags": s["tags"]})
+        stores.append({"texts": [s["name"], s["tags"], s["instruction"], w.full_address(s)],
+                       "row": ('<a class="row" href="%s"><img src="%s" alt=""><b>%s</b><br>'
+                               '<span class="muted">%s</span><br>%.1fkm</a>') % (
+                           e(here + "?" + q), PIC + w.store_picture(s, "small"), e(s["name"]),
+                           e(w.full_address(s)), w.distance_km(s))})
+    courses = [{"texts": [c["name"], c["desc"], w.teacher(c["teacher"])["tags"], w.teacher(c["teacher"])["real_name"]],
+                "row": course_link_row(c, here + "#cid=" + c["id"])} for c in w.COURSES]
+    teachers = [{"texts": [t["real_name"], t["tags"], t["info"]], "row": teacher_link_row(t, here + "#tid=" + t["uid"])}
+                for t in w.TEACHERS]
+    return {"page": page("搜索结果", "{{results}}"), "stores": stores, "courses": courses, "teachers": teachers}
 
 
 def special_page(b):
@@ -340,9 +336,6 @@ def pages():
             write("h5_v6/picclass.html/typeid=%s.html" % r["id"], room_page(s, r))
     write("h5_v6/classroomdetail.html/default.html", venue_page(w.stores_by_distance()[0]))
     write("h5_v6/trapmap2.html/default.html", map_page())
-    write("h5_v6/search.html/default.html", search_page())
-    for word in ["钢琴", "声乐", "古筝", "吉他", "舞蹈", "书法", "美术"]:
-        write("h5_v6/search.html/keyword=%s.html" % word, search_page(word))
     specials = [b for b in w.BANNERS if b["tab"] in ("course", "teacher")]
     for b in specials:
         write("h5_v6/special.html/id=%s.html" % b["id"], special_page(b))
