@@ -17,8 +17,10 @@ times on the quarter hour, whole hours long and inside the store's opening
 hours; a start more than 30 minutes ahead; rooms of one type of the store sent;
 a room count the type has; devices the store has; and stock left on every day
 once the other bookings (carts held, unpaid and paid orders) are counted (codes
-40050 and 40051 with the days short). A coupon must exist, belong to the user,
-be unused, be valid today and the order must reach its threshold. Refusals are
+40050 and 40051 with the days short); for a day short of rooms it recommends
+the nearest spans of the same length with rooms left (deviation_time). A
+coupon must exist, belong to the user, be unused, be valid today and the order
+must reach its threshold. Refusals are
 the API's envelope with code "0" (or the Part's own code) and a message for the
 screen. Amounts are kept in cents.
 
@@ -62,6 +64,7 @@ GATEWAY_TIMEOUT_S = 10
 COMPACT_TIME = re.compile(r"^\d{3,4}$")
 MOBILE = re.compile(r"^1[3-9]\d{9}$")
 QUARTERS = (0, 15, 30, 45)
+RECOMMEND_STEP_MIN = 30        # recommended times lie this far apart
 
 
 class Refusal(Exception):
@@ -280,6 +283,52 @@ class BookingActions:
             raise Refusal("预订时间须在门店营业时间%s-%s之内" % (compact_text(store["open"][0]),
                                                             compact_text(store["open"][1])))
         return start, end
+
+    def deviation_time(self, fields, base, raw):
+        """Recommended times for a day whose rooms are short: the nearest span of
+        the booking's length before its start (data_pre) and after it
+        (data_after), on the half hour, inside the opening hours, far enough
+        ahead today, with the rooms asked for left on that day."""
+        if not fields.get("uid", ""):
+            raise Refusal("请先登录")
+        store = self.stores.get(fields.get("sid", ""))
+        room_ids = [r for r in fields.get("room_id", "").split(",") if r]
+        kinds = [t for t in store["room_types"] if room_ids and set(room_ids) <= set(t["rooms"])] if store else []
+        if not kinds:
+            raise Refusal("课室不存在")
+        kind = kinds[0]
+        day = parse_day(fields.get("date"))
+        if not day or day < self.clock.today():
+            raise Refusal("日期不正确")
+        start, end = self.span(fields.get("start_time"), fields.get("end_time"), store)
+        try:
+            count = int(fields.get("room_count", ""))
+        except ValueError:
+            raise Refusal("课室数量不正确")
+        if not 1 <= count <= len(kind["rooms"]):
+            raise Refusal("课室数量须在1到%d间之间" % len(kind["rooms"]))
+        length = end - start
+        opening, closing = minutes_of(store["open"][0]), minutes_of(store["open"][1])
+        now = self.clock.local()
+        earliest = opening
+        if day == now.date():
+            earliest = max(opening, now.hour * 60 + now.minute + LEAD_S // 60 + 1)
+
+        def free(at):
+            return earliest <= at and at + length <= closing and \
+                self.stock_left(kind, store, day.isoformat(), at, at + length)[0] >= count
+
+        def found(candidates):
+            at = next((m for m in candidates if free(m)), None)
+            return {"flag": 0, "start_time": "", "end_time": ""} if at is None else \
+                {"flag": 1, "start_time": compact(at), "end_time": compact(at + length)}
+
+        step = RECOMMEND_STEP_MIN
+        first = opening + (start - opening) % step  # the half hours of the booking's own start
+        before = range(start - step, first - step, -step)
+        after = range(start + step, closing - length + 1, step)
+        return json.dumps({"code": 1, "msg": "", "data_pre": found(before), "data_after": found(after)},
+                          ensure_ascii=False).encode()
 
     def check_lead(self, days, code="40003", msg="课室开始使用时间必须晚于预订时间30分钟以上"):
         now = self.clock.local()
@@ -682,7 +731,7 @@ class BookingActions:
             for s in self.stores.values()])
 
     SCHEDULE_ACTIONS = {"type_rooms": type_rooms, "schedule_step2": schedule_step2, "show_cart": show_cart,
-                        "cart_cancel": cart_cancel}
+                        "cart_cancel": cart_cancel, "deviation_time": deviation_time}
     ORDER_ACTIONS = {"user_coupon": user_coupon, "coupon_fee": coupon_fee, "commit_cart": commit_cart,
                      "deposit_detail": deposit_detail}
     PAY_ACTIONS = {"create_order": create_order, "getWorkingKey": get_working_key, "pay_notify": pay_notify}

@@ -86,6 +86,31 @@ class BookingWorldTest(unittest.TestCase):
         self.assertEqual(devices["code"], "40051")
         self.assertEqual({(e["room_count"], e["room_available"]) for e in devices["stock_arr"]}, {("2", "1")})
 
+    def test_recommended_times_have_the_bookings_length_and_rooms_left_on_that_day(self):
+        def recommend(date="2026-12-18", start="930", end="1130", count="2"):
+            reply = self.post(SCHEDULE, action="deviation_time", uid=USER, sid="11", room_id="1111,1112,1113",
+                              date=date, start_time=start, end_time=end, room_count=count)
+            self.assertEqual(reply["code"], 1, reply)
+            return [(r["start_time"], r["end_time"]) if r["flag"] == 1 else None
+                    for r in (reply["data_pre"], reply["data_after"])]
+
+        # Two of the three piano rooms taken 9:30-11:30 on Friday 18 Dec: two rooms
+        # are left only outside that span (a 3-hour booking stays 3 hours).
+        for _ in range(2):
+            self.assertEqual(self.book(start_date="2026-12-18", end_date="2026-12-18", repeat="5")["code"], "1")
+        self.assertEqual(recommend(), [None, ("1130", "1330")])
+        self.assertEqual(recommend(start="1100", end="1400"), [None, ("1130", "1430")])
+        # One room is still free at 9:30: a booking of one room gets its neighbours.
+        self.assertEqual(recommend(count="1"), [("900", "1100"), ("1000", "1200")])
+        # Today (Monday, 10:00) nothing starts within half an hour; a past day is refused.
+        self.assertEqual(recommend(date="2026-12-14", start="1100", end="1300", count="1"),
+                         [None, ("1130", "1330")])
+        self.assertEqual(self.post(SCHEDULE, action="deviation_time", uid=USER, sid="11", room_id="1111",
+                                   date="2026-12-13", start_time="930", end_time="1130",
+                                   room_count="1")["code"], "0")
+        # The evening: nothing after a span that ends at closing time.
+        self.assertEqual(recommend(start="2000", end="2200", count="1"), [("1930", "2130"), None])
+
     def test_the_cart_shows_what_was_booked_and_belongs_to_its_user(self):
         order2 = self.book(device_str='{"5": 1}')["order2_id"]
         self.assertEqual(self.post(SCHEDULE, action="show_cart", uid=OTHER, order2_id=str(order2))["code"], "0")
