@@ -317,3 +317,34 @@ COURSE_ORDERS = [
     {"id": "8101", "status": "0", "age": 120, "course": "1024", "lessons": [-13, -6, 1, 8, 15]},
     {"id": "8102", "status": "1", "age": 20 * 86400, "course": "1024", "lessons": [-13, -6, 1, 8, 15]},
 ]
+
+# The arrangement of a paid room booking: what the room is used for (usages in
+# groups), who comes (student types) and the free devices set up for them. A
+# device is offered for the usage groups and student types it names (all when
+# it names none); its recommended count is per member of the room type
+# (`per_member`, rounded up, at least 1) or fixed (`fixed`).
+ARRANGE_USES = [
+    {"puse_id": "1", "puse_name": "乐器", "use": [{"use_id": "11", "use_name": "钢琴课"},
+                                                 {"use_id": "12", "use_name": "小提琴课"},
+                                                 {"use_id": "13", "use_name": "吉他课"}]},
+    {"puse_id": "2", "puse_name": "舞蹈", "use": [{"use_id": "21", "use_name": "芭蕾"},
+                                                 {"use_id": "22", "use_name": "中国舞"}]},
+    {"puse_id": "3", "puse_name": "书画", "use": [{"use_id": "31", "use_name": "书法课"},
+                                                 {"use_id": "32", "use_name": "素描课"}]},
+    {"puse_id": "4", "puse_name": "会议", "use": [{"use_id": "41", "use_name": "会议"},
+                                                 {"use_id": "42", "use_name": "讲座"}]},
+]
+STUDENT_TYPES = [
+    {"id": "1", "type_name": "child", "type_desc": "儿童", "is_default": "1", "sort": "1", "create_time": ""},
+    {"id": "2", "type_name": "adult", "type_desc": "成人", "is_default": "0", "sort": "2", "create_time": ""},
+]
+FREE_DEVICES = [
+    {"device_id": "41", "name": "椅子", "unit": "把", "people_relation": "1", "per_member": 1, "types": ["2"]},
+    {"device_id": "44", "name": "儿童桌椅", "unit": "套", "people_relation": "1", "per_member": 1, "types": ["1"]},
+    {"device_id": "42", "name": "谱架", "unit": "个", "people_relation": "0", "per_member": 0.5, "groups": ["1"]},
+    {"device_id": "45", "name": "把杆", "unit": "组", "people_relation": "0", "fixed": 2, "groups": ["2"]},
+    {"device_id": "46", "name": "舞蹈垫", "unit": "块", "people_relation": "1", "per_member": 1,
+     "groups": ["2"], "types": ["1"]},
+    {"device_id": "47", "name": "书画桌", "unit": "张", "people_relation": "1", "per_member": 1, "groups": ["3"]},
+    {"device_id": "43", "name": "白板", "unit": "块", "people_relation": "2", "fixed": 1},
+]

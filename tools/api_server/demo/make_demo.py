@@ -396,7 +396,8 @@ def order_sub(o, sub):
     fee = per_room * sub["rooms"] * len(sub["days"]) + device_day * len(sub["days"])
     return fee, {
         "id": sub["id"], "sid": s["id"], "sname": s["name"], "type_desc": r["desc"], "type_id": r["id"],
-        "use_desc": "授课", "use_id": "21", "student_desc": "成人", "student_type": "2",
+        # Not arranged yet: the arrangement screens set these (orders_actions.py).
+        "use_desc": "", "use_id": "", "student_desc": "", "student_type": "",
         "room_count": str(sub["rooms"]), "total_hour": str(hours(sub["start"], sub["end"]) * len(sub["days"])),
         "max_member": r["max_member"], "pic_url": PIC + w.room_picture(r), "device_free": [],
         "device_nofree": [{"device_name": devices[i][1], "num": str(n)} for i, n in sub.get("devices", {}).items()],
@@ -436,7 +437,11 @@ def orders_world():
             "single_fee": c["price"], "pic": PIC + w.course_picture(c), "age": o["age"],
             "classlist": [{"day": d, "start_time": start, "end_time": end, "single_fee": c["price"],
                            "no": "%s-1" % s["rooms"][0]["desc"]} for d in o["lessons"]]})
-    write("orders.json", {"orders": orders, "contacts": w.CONTACTS, "course_orders": course_orders})
+    write("orders.json", {"orders": orders, "contacts": w.CONTACTS, "course_orders": course_orders,
+                          "arrangement": {"uses": w.ARRANGE_USES, "student_types": w.STUDENT_TYPES,
+                                          "devices": w.FREE_DEVICES,
+                                          "meeting_types": [r["id"] for s in w.STORES for r in s["rooms"]
+                                                            if r["is_meeting"] == "1"]}})
 
 
 def main():

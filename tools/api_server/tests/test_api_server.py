@@ -372,6 +372,56 @@ class OrdersActionsTest(unittest.TestCase):
     def detail(self, oid):
         return self.post(action="order_detail", uid=self.USER, oid=oid, level="1")["data"][0]
 
+    def test_a_room_bookings_arrangement_is_offered_for_its_usage_and_type_kept_and_carried_back(self):
+        def schedule(**fields):
+            return self.post("/api_v6/schedule_api.php", **fields)
+
+        def devices(**fields):
+            return {d["name"]: (d["recommend"], d["num"])
+                    for d in schedule(action="edit_device_list_new", order2_id="9104", **fields)["data"]}
+
+        choices = schedule(action="classroom_arrange", order2_id="9104")
+        self.assertEqual(choices["is_meeting"], "0")
+        self.assertNotIn("4", [g["puse_id"] for g in choices["data"]], "meeting usages are for meeting rooms")
+        self.assertEqual([t["type_desc"] for t in choices["student_type"]], ["儿童", "成人"])
+        # A piano room of 4: chairs or children's desks by student type, music stands for music.
+        self.assertEqual(devices(), {"儿童桌椅": ("4", "4"), "白板": ("1", "1")})
+        self.assertEqual(devices(use_id="11", student_type="2"),
+                         {"椅子": ("4", "4"), "谱架": ("2", "2"), "白板": ("1", "1")})
+        self.assertEqual(devices(use_id="21", student_type="1"),
+                         {"儿童桌椅": ("4", "4"), "把杆": ("2", "2"), "舞蹈垫": ("4", "4"), "白板": ("1", "1")})
+
+        # Saved, it is what the booking carries and what the list starts from.
+        saved = schedule(action="edit_device_finish_new", order2_id="9104", use_id="11", student_type="2",
+                         device_str=json.dumps({"41": 3, "42": 1, "43": 0}))
+        self.assertEqual(saved["code"], "1")
+        booking = self.detail("7103")["order2"][0]
+        self.assertEqual((booking["use_id"], booking["use_desc"], booking["student_type"], booking["student_desc"]),
+                         ("11", "钢琴课", "2", "成人"))
+        self.assertEqual({d["device_name"]: d["num"] for d in booking["device_free"]}, {"椅子": "3", "谱架": "1"})
+        self.assertEqual(devices(), {"椅子": ("4", "3"), "谱架": ("2", "1"), "白板": ("1", "0")})
+        self.assertEqual(devices(use_id="21", student_type="2")["椅子"], ("4", "4"), "another usage starts afresh")
+
+        refusals = [
+            (dict(order2_id="999999"), "订单不存在"),
+            (dict(order2_id="9101"), "订单未支付，不能布置课室"),
+            (dict(use_id="41"), "请选择课室用途"),
+            (dict(use_id="99"), "请选择课室用途"),
+            (dict(student_type="9"), "请选择学生类型"),
+            (dict(device_str=json.dumps({"45": 1})), "该课室用途没有此设备"),
+            (dict(device_str=json.dumps({"41": -1})), "设备数量不正确"),
+            (dict(device_str="[1]"), "设备格式不正确"),
+        ]
+        for changes, msg in refusals:
+            with self.subTest(changes=changes):
+                fields = dict(action="edit_device_finish_new", order2_id="9104", use_id="11", student_type="2",
+                              device_str=json.dumps({"41": 2}))
+                fields.update(changes)
+                reply = schedule(**fields)
+                self.assertEqual((reply["code"], reply["msg"]), ("0", msg))
+        self.assertEqual(schedule(action="classroom_arrange", order2_id="999999")["code"], "0")
+        self.assertEqual(self.detail("7103")["order2"][0]["device_free"][0]["num"], "3", "a refusal keeps nothing")
+
     def test_orders_list_by_state_for_their_user_only(self):
         unpaid = self.post(action="order_list", uid=self.USER, status="-1", limit="0,5")
         self.assertEqual([o["id"] for o in unpaid["data"]], ["7101"])
