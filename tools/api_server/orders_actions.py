@@ -67,6 +67,11 @@ def cents(text):
         return 0
 
 
+def compact_minutes(text):
+    """Minutes after midnight of a compact time ("900", "1430")."""
+    return int(text[:-2] or 0) * 60 + int(text[-2:])
+
+
 def yuan(value):
     return "%d.%02d" % divmod(value, 100) if value >= 0 else "-" + yuan(-value)
 
@@ -98,6 +103,8 @@ class OrdersActions:
             else:
                 order.setdefault("expire_at", order["created"] + PAY_WINDOW_S)
         self.arrangement = doc.get("arrangement")
+        self.prices = doc.get("prices", {})  # room type id -> [weekday, weekend] price per hour
+        self.price_by_date()
         self.next_contact = 1 + max([int(c["id"]) for c in self.contacts] or [0])
         self.lock = threading.RLock()
 
@@ -109,6 +116,32 @@ class OrdersActions:
                     if key in order:
                         order[key] += new - old
             self.first_day = self.clock.local(new).date()
+            self.price_by_date()
+
+    def price_by_date(self):
+        """The file's room-dates lie `day` days from the world's first day, so
+        whether one is a weekend is known only now: each is priced at its room
+        type's price of that day type, as a new booking is, and the sub-order,
+        order and refunded totals are their sums again."""
+        for order in self.orders:
+            rooms = [rd for sub in order.get("order2", []) for rd in sub.get("order3", [])]
+            if not rooms or any("day" not in rd for rd in rooms):
+                continue  # a booking of this world, priced when made
+            for sub in order["order2"]:
+                prices = self.prices.get(sub.get("type_id", ""))
+                if not prices:
+                    continue
+                for rd in sub["order3"]:
+                    weekend = (self.first_day + datetime.timedelta(days=rd["day"])).isoweekday() >= 6
+                    hourly = cents(prices[1 if weekend else 0])
+                    minutes = compact_minutes(rd["end_time"]) - compact_minutes(rd["start_time"])
+                    rd.update(is_weekend="1" if weekend else "0", single_fee=yuan(hourly),
+                              fee=yuan(hourly * minutes // 60))
+                sub["fee"] = yuan(sum(cents(rd["fee"]) + cents(rd["device_refund"]) for rd in sub["order3"]))
+            fee = sum(cents(sub["fee"]) for sub in order["order2"])
+            refunded = sum(cents(rd["fee"]) + cents(rd["device_refund"]) for rd in rooms if rd.get("is_refund") == "1")
+            order.update(fee=yuan(fee), real_fee=yuan(fee - cents(order.get("coupon_fee", "0"))),
+                         refund_fee_total=yuan(refunded) if refunded else "0")
 
     def answer(self, path, action, fields, base):
         table = {ORDER_API: self.ORDER_ACTIONS, COURSE_API: self.COURSE_ACTIONS,

@@ -398,7 +398,8 @@ def order_sub(o, sub):
         "id": sub["id"], "sid": s["id"], "sname": s["name"], "type_desc": r["desc"], "type_id": r["id"],
         # Not arranged yet: the arrangement screens set these (orders_actions.py).
         "use_desc": "", "use_id": "", "student_desc": "", "student_type": "",
-        "room_count": str(sub["rooms"]), "total_hour": str(hours(sub["start"], sub["end"]) * len(sub["days"])),
+        "room_count": str(sub["rooms"]),
+        "total_hour": str(hours(sub["start"], sub["end"]) * sub["rooms"] * len(sub["days"])),
         "max_member": r["max_member"], "pic_url": PIC + w.room_picture(r), "device_free": [],
         "device_nofree": [{"device_name": devices[i][1], "num": str(n)} for i, n in sub.get("devices", {}).items()],
         "saddress": w.full_address(s), "tags": s["tags"], "repeat": "", "start_time": sub["start"],
@@ -441,7 +442,10 @@ def orders_world():
                           "arrangement": {"uses": w.ARRANGE_USES, "student_types": w.STUDENT_TYPES,
                                           "devices": w.FREE_DEVICES,
                                           "meeting_types": [r["id"] for s in w.STORES for r in s["rooms"]
-                                                            if r["is_meeting"] == "1"]}})
+                                                            if r["is_meeting"] == "1"]},
+                          # The file's room-dates are priced by their day type when the world starts.
+                          "prices": {r["id"]: [r["price_weekday"], r["price_weekend"]]
+                                     for s in w.STORES for r in s["rooms"]}})
 
 
 def main():

@@ -17,6 +17,8 @@ from test_api_server import StandIn  # noqa: E402  (the API stand-in as a child 
 from test_wallet_gateway import Gateway, E, MEMBER, SIGN_KEY  # noqa: E402  (the gateway stand-in)
 
 DEMO = os.path.join(HERE, "..", "demo")
+sys.path.insert(0, DEMO)
+import demo_world  # noqa: E402  (the world the demo replies are written from)
 USERS = os.path.join(HERE, "..", "account", "users.json")
 USER, OTHER = "10086", "20001"
 SHANGHAI = datetime.timezone(datetime.timedelta(hours=8))
@@ -214,6 +216,19 @@ class BookingWorldTest(unittest.TestCase):
                 for s in o["order2"]:
                     self.assertAlmostEqual(sum(float(r["fee"]) + float(r["device_refund"]) for r in s["order3"]),
                                            float(s["fee"]))
+                    # Each room-date at its room type's price of its day type, as a new booking is.
+                    kind = next(t for st in demo_world.STORES for t in st["rooms"] if t["id"] == s["type_id"])
+                    hours = 0
+                    for r in s["order3"]:
+                        weekend = datetime.date.fromisoformat(r["date"]).isoweekday() >= 6
+                        self.assertEqual(r["is_weekend"], "1" if weekend else "0")
+                        self.assertEqual(float(r["single_fee"]),
+                                         float(kind["price_weekend" if weekend else "price_weekday"]))
+                        length = (int(r["end_time"][:-2]) * 60 + int(r["end_time"][-2:]) -
+                                  int(r["start_time"][:-2]) * 60 - int(r["start_time"][-2:])) / 60
+                        self.assertAlmostEqual(float(r["fee"]), float(r["single_fee"]) * length)
+                        hours += length
+                    self.assertEqual(float(s["total_hour"]), hours, "hours of every room")
                     self.assertTrue(s["saddress"].startswith("上海市"))
 
     def test_a_refund_counts_a_groups_device_refund_once_and_checks_the_user(self):
@@ -227,8 +242,9 @@ class BookingWorldTest(unittest.TestCase):
         self.assertEqual(self.post(ORDER, action="refund", uid=USER, oid=ids, level="3")["code"], "0")
         after = self.post(ORDER, action="order_detail", uid=USER, oid="7103")["data"][0]
         # Two rooms of 180.00 and the group's projectors (2 x 50.00) once, beside
-        # the day refunded before (460.00).
-        self.assertEqual(after["refund_fee_total"], "920.00")
+        # the Sunday refunded before, its rooms at the weekend price (2 x 240.00
+        # and the projectors: 580.00).
+        self.assertEqual(after["refund_fee_total"], "1040.00")
 
 
 if __name__ == "__main__":
