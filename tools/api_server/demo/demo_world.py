@@ -141,14 +141,14 @@ COURSES = [
 
 # Topics shown as banners on the course and teacher tabs, and the activity page.
 BANNERS = [
-    {"id": "31", "tab": "course", "title": "寒假钢琴专题", "subtitle": "启蒙与考级，两位名师", "kind": "piano",
+    {"id": "31", "tab": "course", "title": "寒假钢琴专题", "subtitle": "启蒙与考级，李晓明老师主讲", "kind": "piano",
      "colour": "#d9534f", "pic_name": "special_31.jpg", "courses": ["1024", "1032"], "teachers": ["501"]},
     {"id": "32", "tab": "course", "title": "周末艺术课", "subtitle": "画画、书法与舞蹈", "kind": "drawing",
      "colour": "#3c8dbc", "pic_name": "special_32.jpg", "courses": ["1031", "1035", "1030", "1029"],
      "teachers": ["508"]},
     {"id": "12", "tab": "teacher", "title": "名师推荐", "subtitle": "八位老师，总有一位适合你", "kind": "violin",
      "colour": "#5b6ee1", "pic_name": "teacher_special_12.jpg", "courses": ["1028"],
-     "teachers": ["501", "502", "505", "508"]},
+     "teachers": ["501", "502", "503", "504", "505", "506", "507", "508"]},
     {"id": "1", "tab": "activity", "title": "新用户订课室立减", "subtitle": "首次预订享九折", "kind": "meeting",
      "colour": "#f0883e", "pic_name": "activity_1.jpg", "courses": [], "teachers": []},
 ]
@@ -233,6 +233,7 @@ def teacher_picture(t, which):
 # ---- The demo user's booking world (booking.json and orders.json)
 
 DEMO_USER = "10086"  # tools/api_server/account/users.json: 13800000000 / demo1234
+DEMO_AVATAR = "avatar_demo.jpg"  # the demo user's picture (users.json names it)
 # The wallet's partner and the demo user's member (tools/wallet_gateway/demo/gateway.json).
 PARTNER = {"token": "VT-PARTNER-DEMO", "host_key": "demo-host-key-not-a-secret"}
 DEMO_WALLET = {"pay_uid": "880001", "signatureKey": "demo-sign-key-not-a-secret",

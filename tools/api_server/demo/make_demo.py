@@ -343,7 +343,7 @@ def pages():
     write("h5_v6/activity.html/default.html", activity_page(next(b for b in w.BANNERS if b["tab"] == "activity")))
     write("h5_v6/agreement.html/default.html", text_page("用户协议", [
         "欢迎使用课室预订。预订课室、报名课程前，请阅读本协议。",
-        "课室按小时预订，开始前两小时可免费取消；课程报名后按课时计费。",
+        "课室按小时预订；可取消1天后使用、尚未绑定课程的课室，退单收取退单金额的1%手续费，退款3-5个工作日内原路返回；课程报名后按课时计费。",
         "我们只在提供服务所需的范围内使用你的手机号与位置。"]))
     write("h5_v6/help.html/default.html", text_page("帮助中心", [
         "如何预订课室：在首页选择门店，点开课室，选择日期与时段后提交订单。",
