@@ -453,6 +453,8 @@ def main():
     state.discovery = DiscoveryActions.find(state.fixture_dirs,
                                             state.accounts.follows_of if state.accounts else None)
     state.org = OrgActions.find(state.fixture_dirs)
+    if state.accounts:
+        state.live = LiveActions(state.accounts.follows_of)
     Handler.state = state
     stop = threading.Event()
     if args.control:
