@@ -34,7 +34,7 @@ instead.
   count saved when the same usage and type were saved; "edit_device_finish_new"
   keeps usage, student type and counts with the booking, so "order_detail"
   carries them. Unknown bookings, usages, student types and devices foreign to
-  the usage and type are refused; so is a booking not paid.
+  the usage and type are refused.
 Safe from the handler threads (one lock, taken by answer()).
 """
 
@@ -415,12 +415,9 @@ class OrdersActions:
         return out
 
     def arranged_booking(self, fields):
-        order, sub = self.booking_of(fields.get("order2_id", ""))
+        _, sub = self.booking_of(fields.get("order2_id", ""))
         if not sub:
             raise ValueError("订单不存在")
-        self.expire(order)
-        if order.get("status") != "1":
-            raise ValueError("订单未支付，不能布置课室")
         return sub
 
     def classroom_arrange(self, fields, base):

@@ -404,7 +404,6 @@ class OrdersActionsTest(unittest.TestCase):
 
         refusals = [
             (dict(order2_id="999999"), "订单不存在"),
-            (dict(order2_id="9101"), "订单未支付，不能布置课室"),
             (dict(use_id="41"), "请选择课室用途"),
             (dict(use_id="99"), "请选择课室用途"),
             (dict(student_type="9"), "请选择学生类型"),
