@@ -140,7 +140,7 @@ if [ -z "$sms_port" ]; then
 fi
 tail -n +2 -f "$work/sms.out" | sed -u 's/^/demo: /' &
 sms_echo_pid=$!
-echo "demo: SMS stand-in on http://127.0.0.1:$sms_port/ (bank-card SMS codes appear here)"
+echo "demo: SMS stand-in on http://127.0.0.1:$sms_port/ (every SMS code appears here)"
 
 # The wallet gateway stand-in: on its port, else on any free one.
 start_gateway() {
@@ -165,11 +165,13 @@ if ! start_gateway "$(setting demo.gateway_port 18090)" && ! start_gateway 0; th
   echo "demo: the wallet gateway stand-in did not start:" >&2; cat "$work/gateway.err" >&2; exit 1
 fi
 echo "demo: wallet gateway stand-in on http://127.0.0.1:$gateway_port/"
-# New users of the API stand-in get their wallet member at this gateway.
-"$python" - "$port" "$gateway_port" <<'EOF'
+# New users of the API stand-in get their wallet member at this gateway; its
+# SMS codes (registration, password reset, phone change) go to the SMS stand-in.
+"$python" - "$port" "$gateway_port" "$sms_port" <<'EOF'
 import json, sys, urllib.request
-api, gateway = sys.argv[1:3]
-body = json.dumps({"wallet_gateway": "http://127.0.0.1:%s" % gateway}).encode()
+api, gateway, sms = sys.argv[1:4]
+body = json.dumps({"wallet_gateway": "http://127.0.0.1:%s" % gateway,
+                   "sms_url": "http://127.0.0.1:%s/sms" % sms}).encode()
 urllib.request.urlopen(urllib.request.Request("http://127.0.0.1:%s/__control" % api, data=body, method="POST"),
                        timeout=10).close()
 EOF

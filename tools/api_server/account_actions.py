@@ -6,10 +6,17 @@ None lets the fixture router answer instead.
 
 - Phone login checks phone and password; the outside-account login checks its
   signature (md5 of "id|timestamp|salt") when a salt is given.
-- SMS codes: "sms_send" remembers a code per number and purpose ("1" register,
-  "2" reset, "3" binding); "verify_code" checks it; "register" and
-  "modify_phone_password" need a verified code and the same code in `code`;
-  "third_bind_mobile" and "modifyPhone" need the code sent for purpose "3".
+- SMS codes: "sms_send" makes a code per number and purpose ("1" register,
+  "2" reset, "3" binding) and sends it as the text a phone shows to the demo's
+  SMS stand-in (tools/sms_standin, its /sms address given with --sms-url or
+  {"sms_url"} in a control document), as the wallet gateway does its codes. A
+  code is random unless the users file names a fixed "sms_code" (tests).
+  "verify_code" checks it; "register" and "modify_phone_password" need a
+  verified code and the same code in `code`; "third_bind_mobile" and
+  "modifyPhone" need the code sent for purpose "3".
+- A registered user starts empty: a profile of their number only (no
+  organisation, no teacher profile shown), no follows, messages or orders;
+  the booking world gives them its new-user coupon.
 - Profile, settings, follows and messages of the user named by `uid`. Message
   times are written as ages in seconds and answered relative to the server's
   clock, so the demo's messages always look recent.
@@ -18,14 +25,27 @@ None lets the fixture router answer instead.
 import hashlib
 import json
 import re
+import secrets
 import threading
 import time
+import urllib.error
+import urllib.request
 
 USER_API = "/api_v6/user_api.php"
 COMMON_API = "/api_v6/common_api.php"
 MOBILE = re.compile(r"^1[3-9]\d{9}$")
 PAGE_LIMIT = re.compile(r"^(\d+),(\d+)$")
 PASSWORD_LENGTH = (6, 18)  # the password rule of registration, reset and change
+SMS_TIMEOUT_S = 5
+SMS_PURPOSES = {"1": "注册账号", "2": "找回密码", "3": "绑定手机号"}
+SMS_TEXT = "【课室预订】您正在%s，验证码%s，请勿告诉他人。"
+# The profile a newly registered user starts with: their number, nothing else.
+NEW_PROFILE = {"name": "", "sex": "0", "age": "", "avatar": "", "email": "", "credit": "0", "praise": "0",
+               "is_teacher": "0", "teacher_id": "0", "teacher_info": "", "show_teacher": "0", "org_id": "0",
+               "org_name": "", "is_auth": "0", "org_auth": "0", "is_pay": "0", "is_order_remerber": "1",
+               "is_sys_remerber": "1", "is_remerber": "1", "remerber": "15", "cnum": "0", "third_id": "",
+               "third_source": "", "third_qq": "", "third_wechat": "", "third_weibo": "", "login_time": "",
+               "trouble_btime": "2200", "trouble_etime": "800"}
 
 
 def envelope(code, msg, **rest):
@@ -38,11 +58,16 @@ def reminder_switch(key):
 
 
 class AccountActions:
-    def __init__(self, users_path, salt="", unpaid_count=None):
+    def __init__(self, users_path, salt="", unpaid_count=None, sms_url="", coupon_count=None):
         with open(users_path, encoding="utf-8") as f:
             doc = json.load(f)
         self.users = doc["users"]
-        self.sms_code = doc.get("sms_code", "1234")
+        self.sms_code = doc.get("sms_code")  # a fixed code (tests), else each one random
+        self.sms_url = sms_url
+        self.outbox = []  # (mobile, text) of the codes to hand to the SMS stand-in
+        # The user's usable coupons in the booking world, for the 我的优惠券 count
+        # (None: the users file's count stands).
+        self.coupon_count = coupon_count
         self.salt = salt
         self.lock = threading.Lock()
         self.codes = {}  # (mobile, purpose) -> {"code": text, "verified": bool}
@@ -58,7 +83,17 @@ class AccountActions:
         if not handler:
             return None
         with self.lock:
-            return handler(self, fields, base)
+            reply = handler(self, fields, base)
+            outbox, self.outbox = self.outbox, []
+            sms_url = self.sms_url
+        # Outside the lock: the phone may take its time.
+        for mobile, text in outbox:
+            deliver_sms(sms_url, mobile, text)
+        return reply
+
+    def set_sms_url(self, url):
+        with self.lock:
+            self.sms_url = url or ""
 
     def user_by(self, key, value):
         return next((u for u in self.users if value and u.get(key) == value), None)
@@ -102,7 +137,11 @@ class AccountActions:
             return envelope("0", "该手机号尚未注册")
         if purpose == "3" and known:
             return envelope("0", "该手机号已被绑定")
-        self.codes[(mobile, purpose)] = {"code": self.sms_code, "verified": False}
+        if purpose not in SMS_PURPOSES:
+            return envelope("0", "验证码类型不正确")
+        code = self.sms_code or "%04d" % secrets.randbelow(10000)
+        self.codes[(mobile, purpose)] = {"code": code, "verified": False}
+        self.outbox.append((mobile, SMS_TEXT % (SMS_PURPOSES[purpose], code)))
         return envelope("1", "发送成功")
 
     def code_matches(self, mobile, purpose, code, verified=False):
@@ -128,9 +167,8 @@ class AccountActions:
         self.next_id += 1
         uid = str(self.next_id)
         self.users.append({"id": uid, "mobile": mobile, "password": password, "third": {},
-                           "profile": dict(self.users[0]["profile"], nickname=mobile, name="", mobile=mobile,
-                                           org_id="0", org_name="", is_auth="0", org_auth="0", is_pay="0",
-                                           is_teacher="0", teacher_id="0", avatar=""),
+                           "profile": dict(NEW_PROFILE, nickname=mobile, mobile=mobile,
+                                           create_time=str(int(time.time()))),
                            "alert_order": {"count": 0}, "org_black_count": "0", "messages": [], "follows": {}})
         return envelope("1", "注册成功", uid=uid)
 
@@ -186,6 +224,8 @@ class AccountActions:
         alert = user.get("alert_order", {"count": 0})
         if self.unpaid_count:
             alert = dict(alert, count=self.unpaid_count(user["id"]))
+        if self.coupon_count:
+            profile["cnum"] = self.coupon_count(user["id"])
         return envelope("1", "", data=profile, alert_order=alert,
                         org_black_count=user.get("org_black_count", "0"))
 
@@ -289,3 +329,17 @@ class AccountActions:
     }
     COMMON_ACTIONS = {"message_box": message_box, "message_read": message_read,
                       "message_box_noread": message_box_noread}
+
+
+def deliver_sms(url, mobile, text):
+    """Hands an SMS to the SMS stand-in, when there is one (a lost text is the
+    phone's business: the reply to the app does not change)."""
+    if not url:
+        return
+    body = json.dumps({"mobile": mobile, "text": text}, ensure_ascii=False).encode("utf-8")
+    request = urllib.request.Request(url, data=body, method="POST",
+                                     headers={"Content-Type": "application/json; charset=utf-8"})
+    try:
+        urllib.request.urlopen(request, timeout=SMS_TIMEOUT_S).close()
+    except (OSError, urllib.error.URLError):
+        pass

@@ -71,14 +71,20 @@ kept per user, before the fixtures. --wallet-gateway (or {"wallet_gateway":
 root} in a control document) names the wallet gateway, where users who have no
 wallet member yet get one.
 
+SMS codes. The account actions' codes (registration, password reset, phone
+binding) go as text messages to --sms-url (or {"sms_url": address} in a
+control document): the demo's SMS stand-in, tools/sms_standin. With a booking
+world, the personal centre's coupon list page (h5_v6/couponlist.html?uid=) and
+its count are the user's own coupons.
+
 Courses and teachers. When a fixture folder holds discovery.json, the course
 list (store, district, price order, pages), a store's course tab, the
 more-teachers list (kind, pages), the course and teacher details (an unknown id
 refused; `is_interest` as the asking user left it) and follow/unfollow
 ("interest", "uninterest", kept per user, with their account when --accounts
-is given) answer from discovery_actions.py. Pictures uploaded to
-FileWriterInner.php are then kept, named after their bytes, and served from
-/pic/ with any size token.
+is given) and the search results page (made per keyword) answer from
+discovery_actions.py. Pictures uploaded to FileWriterInner.php are then kept,
+named after their bytes, and served from /pic/ with any size token.
 
 The world's clock. {"start": seconds since 1970} in a control document pins the
 clock of the stateful worlds at a test's virtual date and counts the ages and
@@ -115,12 +121,13 @@ import standin_common  # noqa: E402  (tools/, beside this folder)
 from account_actions import AccountActions  # noqa: E402  (beside this file)
 from orders_actions import OrdersActions  # noqa: E402  (beside this file)
 from booking_actions import BookingActions  # noqa: E402  (beside this file)
-from discovery_actions import DiscoveryActions  # noqa: E402  (beside this file)
+from discovery_actions import DiscoveryActions, SEARCH_PAGE  # noqa: E402  (beside this file)
 from world_clock import WorldClock  # noqa: E402  (beside this file)
 from live_actions import LiveActions  # noqa: E402  (beside this file)
 from org_actions import OrgActions  # noqa: E402  (beside this file)
 
 CONTROL_PATH = "/__control"
+COUPON_PAGE = "/h5_v6/couponlist.html"  # the personal centre's coupon list, made per user
 UPLOAD_PATH = "/FileWriterInner.php"
 UPLOAD_FIELD = "pfile"  # the picture, as a file part and as a plain field
 UPLOAD_TYPE = "text/html; charset=utf-8"
@@ -165,6 +172,8 @@ class State:
             self.clock.pin(doc["now"])
         if "wallet_gateway" in doc and self.booking:
             self.booking.set_gateway(doc["wallet_gateway"])
+        if "sms_url" in doc and self.accounts:
+            self.accounts.set_sms_url(doc["sms_url"])
 
     def upload(self, fields, files):
         """A picture sent to the file server: kept under a name made from its
@@ -330,11 +339,18 @@ class Handler(standin_common.QuietHandler):
             answer = state.discovery.answer(path, action, {**query, **fields}, state.base)
             if answer is not None:
                 return self.send(200, answer)
+        if state.discovery and path == SEARCH_PAGE:
+            page = state.discovery.search_page(query.get("keyword", ""), state.base)
+            if page is not None:
+                return self.send(200, page)
         if state.discovery and path == UPLOAD_PATH and self.command == "POST":
             return self.send(200, state.upload(fields, files), UPLOAD_TYPE)
         picture = state.uploaded(path)
         if picture is not None:
             return self.send(200, picture, "image/jpeg")
+        if state.booking and path == COUPON_PAGE:
+            return self.send(200, state.booking.coupon_page(query.get("uid", ""), state.base),
+                             "text/html; charset=utf-8")
         if state.booking:
             answer = state.booking.answer(path, action, {**query, **fields}, state.base, body,
                                           {k.lower(): v for k, v in self.headers.items()})
@@ -421,6 +437,7 @@ def main():
     ap.add_argument("--accounts", help="JSON file of users for the account actions (login, third_login, getInfo)")
     ap.add_argument("--union-login-salt", default="", help="salt the outside-account login is signed with")
     ap.add_argument("--wallet-gateway", default="", help="root URL of the wallet gateway (new users' members)")
+    ap.add_argument("--sms-url", default="", help="address of the SMS stand-in's /sms (the codes sent)")
     args = ap.parse_args()
 
     state = State([os.path.abspath(d) for d in args.fixtures], args.journal)
@@ -431,10 +448,13 @@ def main():
         state.booking.set_gateway(args.wallet_gateway)
     if args.accounts:
         state.accounts = AccountActions(args.accounts, args.union_login_salt,
-                                        state.orders.unpaid_count if state.orders else None)
+                                        state.orders.unpaid_count if state.orders else None, args.sms_url,
+                                        state.booking.coupon_count if state.booking else None)
     state.discovery = DiscoveryActions.find(state.fixture_dirs,
                                             state.accounts.follows_of if state.accounts else None)
     state.org = OrgActions.find(state.fixture_dirs)
+    if state.accounts:
+        state.live = LiveActions(state.accounts.follows_of)
     Handler.state = state
     stop = threading.Event()
     if args.control:

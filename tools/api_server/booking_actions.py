@@ -17,8 +17,10 @@ times on the quarter hour, whole hours long and inside the store's opening
 hours; a start more than 30 minutes ahead; rooms of one type of the store sent;
 a room count the type has; devices the store has; and stock left on every day
 once the other bookings (carts held, unpaid and paid orders) are counted (codes
-40050 and 40051 with the days short). A coupon must exist, belong to the user,
-be unused, be valid today and the order must reach its threshold. Refusals are
+40050 and 40051 with the days short); for a day short of rooms it recommends
+the nearest spans of the same length with rooms left (deviation_time). A
+coupon must exist, belong to the user, be unused, be valid today and the order
+must reach its threshold. Refusals are
 the API's envelope with code "0" (or the Part's own code) and a message for the
 screen. Amounts are kept in cents.
 
@@ -35,6 +37,7 @@ Safe from the handler threads (one lock, taken by answer()).
 import copy
 import datetime
 import hashlib
+import html
 import json
 import os
 import re
@@ -61,6 +64,7 @@ GATEWAY_TIMEOUT_S = 10
 COMPACT_TIME = re.compile(r"^\d{3,4}$")
 MOBILE = re.compile(r"^1[3-9]\d{9}$")
 QUARTERS = (0, 15, 30, 45)
+RECOMMEND_STEP_MIN = 30        # recommended times lie this far apart
 
 
 class Refusal(Exception):
@@ -116,6 +120,9 @@ class BookingActions:
             for t in s["room_types"]:
                 self.types[t["type_id"]] = (s, t)
         self.coupons = copy.deepcopy(doc.get("coupons", {}))
+        # A user the world has no coupons for is a new one: they get this coupon.
+        self.new_user_coupon = doc.get("new_user_coupon")
+        self.next_coupon = 8001
         self.wallets = copy.deepcopy(doc.get("wallets", {}))
         self.orders = orders  # OrdersActions: the orders world the commits go into
         self.clock = clock
@@ -277,6 +284,52 @@ class BookingActions:
                                                             compact_text(store["open"][1])))
         return start, end
 
+    def deviation_time(self, fields, base, raw):
+        """Recommended times for a day whose rooms are short: the nearest span of
+        the booking's length before its start (data_pre) and after it
+        (data_after), on the half hour, inside the opening hours, far enough
+        ahead today, with the rooms asked for left on that day."""
+        if not fields.get("uid", ""):
+            raise Refusal("请先登录")
+        store = self.stores.get(fields.get("sid", ""))
+        room_ids = [r for r in fields.get("room_id", "").split(",") if r]
+        kinds = [t for t in store["room_types"] if room_ids and set(room_ids) <= set(t["rooms"])] if store else []
+        if not kinds:
+            raise Refusal("课室不存在")
+        kind = kinds[0]
+        day = parse_day(fields.get("date"))
+        if not day or day < self.clock.today():
+            raise Refusal("日期不正确")
+        start, end = self.span(fields.get("start_time"), fields.get("end_time"), store)
+        try:
+            count = int(fields.get("room_count", ""))
+        except ValueError:
+            raise Refusal("课室数量不正确")
+        if not 1 <= count <= len(kind["rooms"]):
+            raise Refusal("课室数量须在1到%d间之间" % len(kind["rooms"]))
+        length = end - start
+        opening, closing = minutes_of(store["open"][0]), minutes_of(store["open"][1])
+        now = self.clock.local()
+        earliest = opening
+        if day == now.date():
+            earliest = max(opening, now.hour * 60 + now.minute + LEAD_S // 60 + 1)
+
+        def free(at):
+            return earliest <= at and at + length <= closing and \
+                self.stock_left(kind, store, day.isoformat(), at, at + length)[0] >= count
+
+        def found(candidates):
+            at = next((m for m in candidates if free(m)), None)
+            return {"flag": 0, "start_time": "", "end_time": ""} if at is None else \
+                {"flag": 1, "start_time": compact(at), "end_time": compact(at + length)}
+
+        step = RECOMMEND_STEP_MIN
+        first = opening + (start - opening) % step  # the half hours of the booking's own start
+        before = range(start - step, first - step, -step)
+        after = range(start + step, closing - length + 1, step)
+        return json.dumps({"code": 1, "msg": "", "data_pre": found(before), "data_after": found(after)},
+                          ensure_ascii=False).encode()
+
     def check_lead(self, days, code="40003", msg="课室开始使用时间必须晚于预订时间30分钟以上"):
         now = self.clock.local()
         today = now.date().isoformat()
@@ -417,6 +470,11 @@ class BookingActions:
     def coupon_rows(self, uid):
         """The user's coupons; one held by an order ("2") is used once the order
         is paid and free again once it closed."""
+        if uid and uid not in self.coupons:
+            self.coupons[uid] = []
+            if self.new_user_coupon:
+                self.coupons[uid].append(dict(self.new_user_coupon, id=str(self.next_coupon), is_used="0"))
+                self.next_coupon += 1
         rows = self.coupons.get(uid, [])
         for c in rows:
             if c.get("is_used") != "2":
@@ -428,6 +486,29 @@ class BookingActions:
             c["is_used"] = "1" if order and order["status"] == "1" else "2" if order and order["status"] == "0" \
                 else "0"
         return rows
+
+    def usable_coupons(self, uid):
+        """The user's coupons that are neither used nor held, and valid today."""
+        today = self.clock.today().isoformat()
+        return [c for c in self.coupon_rows(uid) if c.get("is_used", "0") == "0"
+                and not (c.get("start_date") and today < c["start_date"])
+                and not (c.get("end_date") and today > c["end_date"])]
+
+    def coupon_count(self, uid):
+        """The count the personal centre shows as 我的优惠券 (taken under the locks)."""
+        with self.lock, self.orders.lock:
+            return str(len(self.usable_coupons(uid)))
+
+    def coupon_page(self, uid, base):
+        """The coupon list page of the personal centre: the user's coupons."""
+        with self.lock, self.orders.lock:
+            rows = self.usable_coupons(uid)
+        cards = "".join('<p class="card">%s · %s%s</p>' % (
+            html.escape(c["batch_name"]), html.escape(c.get("desc", "")),
+            " · 有效期至" + html.escape(c["end_date"]) if c.get("end_date") else "") for c in rows)
+        return ('<!DOCTYPE html>\n<html><head><meta charset="utf-8"><title>我的优惠券</title>'
+                '<link rel="stylesheet" href="%sh5_v6/demo.css"></head>\n<body><h1>我的优惠券</h1>%s</body></html>\n'
+                % (base, cards or '<p class="empty">暂无可用的优惠券</p>')).encode()
 
     def coupon_discount(self, uid, coupon_id, cart):
         """The cents a coupon takes off the cart; refuses a coupon that may not be used."""
@@ -650,7 +731,7 @@ class BookingActions:
             for s in self.stores.values()])
 
     SCHEDULE_ACTIONS = {"type_rooms": type_rooms, "schedule_step2": schedule_step2, "show_cart": show_cart,
-                        "cart_cancel": cart_cancel}
+                        "cart_cancel": cart_cancel, "deviation_time": deviation_time}
     ORDER_ACTIONS = {"user_coupon": user_coupon, "coupon_fee": coupon_fee, "commit_cart": commit_cart,
                      "deposit_detail": deposit_detail}
     PAY_ACTIONS = {"create_order": create_order, "getWorkingKey": get_working_key, "pay_notify": pay_notify}

@@ -5,12 +5,17 @@ a course or teacher by id (an unknown id is refused) with whether the asking
 user follows it, and following and unfollowing, kept per user. The world comes
 from demo/discovery.json (written by make_demo.py from demo_world.py).
 
+The search results page (h5_v6/search.html) is made per request: the stores,
+courses and teachers whose texts hold the keyword, in the world's order; all
+of them without a keyword; a line saying nothing was found otherwise.
+
 Follows live with the user's account when the account actions run (their
 follow list, "get_my_interest_list", shows them); otherwise here, per user id.
 Safe from the handler threads (one lock, taken by answer()).
 """
 
 import copy
+import html
 import json
 import os
 import re
@@ -20,6 +25,8 @@ COURSE_API = "/api_v6/course_api.php"
 TEACHER_API = "/api_v6/teacher_api.php"
 COMMON_API = "/api_v6/common_api.php"
 FILE_NAME = "discovery.json"
+SEARCH_PAGE = "/h5_v6/search.html"
+SEARCH_SECTIONS = (("stores", "门店"), ("courses", "课程"), ("teachers", "老师"))
 PAGE = re.compile(r"^(\d+),(\d+)$")
 DEFAULT_PAGE = (0, 5)
 KINDS = {"1": ("teachers", "teacher_id"), "2": ("courses", "course_id")}
@@ -58,6 +65,7 @@ class DiscoveryActions:
         self.specials = doc["specials"]
         self.courses = doc["courses"]
         self.teachers = doc["teachers"]
+        self.search = doc.get("search")
         # follows_of(uid) -> the user's {"teachers": [...], "courses": [...]}, or None for no such user.
         self.follows_of = follows_of or self.own_follows
         self.follows = {}
@@ -70,6 +78,23 @@ class DiscoveryActions:
             return None
         with self.lock:
             return handler(self, fields).replace(b"{{base}}", base.encode())
+
+    def search_page(self, keyword, base):
+        """The results page for the keyword (surrounding blanks ignored), or None
+        when the world has no search."""
+        if not self.search:
+            return None
+        word = (keyword or "").strip()
+        body = "<h1>%s</h1>" % (html.escape("“%s”的搜索结果" % word) if word else "全部结果")
+        found = False
+        for key, title in SEARCH_SECTIONS:
+            rows = [r["row"] for r in self.search[key] if not word or any(word in t for t in r["texts"])]
+            if rows:
+                found = True
+                body += "<h2>%s</h2>%s" % (title, "".join(rows))
+        if not found:
+            body += '<p class="card">没有找到与“%s”相关的门店、课程或老师。</p>' % html.escape(word)
+        return self.search["page"].replace("{{results}}", body).replace("{{base}}", base).encode()
 
     def own_follows(self, uid):
         return self.follows.setdefault(uid, {}) if uid else None

@@ -9,7 +9,9 @@ module remembers what users did to them while the stand-in runs:
 - teacher_api.php "interest_teacher" (tid, uid, oper 1 like / 2 unlike) records
   a user's like; "teacher_list" with a uid answers the reply file with each
   teacher's "iid" (the like record, null when none) and "praise" as that user's
-  likes leave them.
+  likes leave them. With the users' accounts, a user starts out liking the
+  teachers they follow (their follow list, "get_my_interest_list"), not the
+  reply file's likes.
 Requests without the fields they need get code "0". Everything else is left
 to the reply files. Safe from the handler threads (one lock).
 """
@@ -26,8 +28,9 @@ def envelope(code, msg):
 
 
 class LiveActions:
-    def __init__(self):
+    def __init__(self, follows_of=None):
         self.lock = threading.Lock()
+        self.follows_of = follows_of  # uid -> the account's follows, or None (no accounts)
         self.reminders = set()  # (uid, vid)
         self.likes = {}         # (uid, tid) -> True liked / False unliked
 
@@ -88,11 +91,15 @@ class LiveActions:
         doc = self.fixture_json(fixture)
         if not uid or doc is None or not isinstance(doc.get("data"), dict):
             return None
+        follows = self.follows_of(uid) if self.follows_of else None
+        followed = {str(t.get("teacher_id", "")) for t in (follows or {}).get("teachers", [])}
         for teacher in doc["data"].values():
             if not isinstance(teacher, dict):
                 continue
             tid = str(teacher.get("id", ""))
             liked = self.likes.get((uid, tid))
+            if liked is None and self.follows_of:
+                liked = tid in followed
             if liked is None:
                 continue
             was_liked = teacher.get("iid") is not None

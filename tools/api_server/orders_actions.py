@@ -26,12 +26,22 @@ instead.
 - Course orders: "get_order_course_detail", "close_course_order",
   "delete_course_order", "get_course_schedule_detail" (the lessons of the
   order, grouped by their state on the world's day).
+- The arrangement of a room booking (a sub-order, "order2", by its id):
+  "classroom_arrange" answers the usages and student types offered (one usage
+  group for a meeting room); "edit_device_list_new" the free devices for the
+  usage and student type asked (else those saved, else the default student
+  type), each with its count recommended for the room type's members and the
+  count saved when the same usage and type were saved; "edit_device_finish_new"
+  keeps usage, student type and counts with the booking, so "order_detail"
+  carries them. Unknown bookings, usages, student types and devices foreign to
+  the usage and type are refused.
 Safe from the handler threads (one lock, taken by answer()).
 """
 
 import copy
 import datetime
 import json
+import math
 import os
 import threading
 
@@ -39,6 +49,8 @@ from world_clock import SHANGHAI
 
 ORDER_API = "/api_v6/order_api.php"
 COURSE_API = "/api_v6/course_api.php"
+SCHEDULE_API = "/api_v6/schedule_api.php"
+MEETING_GROUP = "4"  # the usage group a meeting room is offered
 FILE_NAME = "orders.json"
 PAY_WINDOW_S = 15 * 60
 DEFAULT_AGE_S = 3600
@@ -53,6 +65,11 @@ def cents(text):
         return round(float(text) * 100)
     except (TypeError, ValueError):
         return 0
+
+
+def compact_minutes(text):
+    """Minutes after midnight of a compact time ("900", "1430")."""
+    return int(text[:-2] or 0) * 60 + int(text[-2:])
 
 
 def yuan(value):
@@ -85,6 +102,9 @@ class OrdersActions:
                 order["expire_at"] = order["created"] + order.pop("expire_in")
             else:
                 order.setdefault("expire_at", order["created"] + PAY_WINDOW_S)
+        self.arrangement = doc.get("arrangement")
+        self.prices = doc.get("prices", {})  # room type id -> [weekday, weekend] price per hour
+        self.price_by_date()
         self.next_contact = 1 + max([int(c["id"]) for c in self.contacts] or [0])
         self.lock = threading.RLock()
 
@@ -96,9 +116,36 @@ class OrdersActions:
                     if key in order:
                         order[key] += new - old
             self.first_day = self.clock.local(new).date()
+            self.price_by_date()
+
+    def price_by_date(self):
+        """The file's room-dates lie `day` days from the world's first day, so
+        whether one is a weekend is known only now: each is priced at its room
+        type's price of that day type, as a new booking is, and the sub-order,
+        order and refunded totals are their sums again."""
+        for order in self.orders:
+            rooms = [rd for sub in order.get("order2", []) for rd in sub.get("order3", [])]
+            if not rooms or any("day" not in rd for rd in rooms):
+                continue  # a booking of this world, priced when made
+            for sub in order["order2"]:
+                prices = self.prices.get(sub.get("type_id", ""))
+                if not prices:
+                    continue
+                for rd in sub["order3"]:
+                    weekend = (self.first_day + datetime.timedelta(days=rd["day"])).isoweekday() >= 6
+                    hourly = cents(prices[1 if weekend else 0])
+                    minutes = compact_minutes(rd["end_time"]) - compact_minutes(rd["start_time"])
+                    rd.update(is_weekend="1" if weekend else "0", single_fee=yuan(hourly),
+                              fee=yuan(hourly * minutes // 60))
+                sub["fee"] = yuan(sum(cents(rd["fee"]) + cents(rd["device_refund"]) for rd in sub["order3"]))
+            fee = sum(cents(sub["fee"]) for sub in order["order2"])
+            refunded = sum(cents(rd["fee"]) + cents(rd["device_refund"]) for rd in rooms if rd.get("is_refund") == "1")
+            order.update(fee=yuan(fee), real_fee=yuan(fee - cents(order.get("coupon_fee", "0"))),
+                         refund_fee_total=yuan(refunded) if refunded else "0")
 
     def answer(self, path, action, fields, base):
-        table = {ORDER_API: self.ORDER_ACTIONS, COURSE_API: self.COURSE_ACTIONS}.get(path, {})
+        table = {ORDER_API: self.ORDER_ACTIONS, COURSE_API: self.COURSE_ACTIONS,
+                 SCHEDULE_API: self.SCHEDULE_ACTIONS if self.arrangement else {}}.get(path, {})
         handler = table.get(action)
         if not handler:
             return None
@@ -327,6 +374,117 @@ class OrdersActions:
             groups[state].append(row)
         return envelope("1", "获取成功", data=dict(course_name=order["course_name"], **groups))
 
+    # ---- The arrangement of a room booking
+
+    def booking_of(self, order2_id):
+        """(order, sub-order) of a room booking, or (None, None)."""
+        for order in self.orders:
+            for sub in order.get("order2", []):
+                if order2_id and sub.get("id") == order2_id:
+                    return order, sub
+        return None, None
+
+    def uses_for(self, sub):
+        meeting = sub.get("type_id") in self.arrangement["meeting_types"]
+        return [g for g in self.arrangement["uses"] if (g["puse_id"] == MEETING_GROUP) == meeting]
+
+    def use_of(self, sub, use_id):
+        """(group id, usage) of a usage offered for the booking, or (None, None)."""
+        for group in self.uses_for(sub):
+            for use in group["use"]:
+                if use["use_id"] == use_id:
+                    return group["puse_id"], use
+        return None, None
+
+    def student_type_of(self, type_id):
+        return next((t for t in self.arrangement["student_types"] if t["id"] == type_id), None)
+
+    def devices_for(self, sub, use_id, type_id):
+        """The free devices of a usage and student type, with recommended counts."""
+        group, _ = self.use_of(sub, use_id)
+        members = int(sub.get("max_member") or 0)
+        out = []
+        for d in self.arrangement["devices"]:
+            if d.get("groups") and group not in d["groups"]:
+                continue
+            if d.get("types") and type_id not in d["types"]:
+                continue
+            count = d["fixed"] if "fixed" in d else max(1, math.ceil(members * d["per_member"]))
+            out.append({"device_id": d["device_id"], "name": d["name"], "unit": d["unit"],
+                        "people_relation": d["people_relation"], "recommend": str(count), "num": str(count)})
+        return out
+
+    def arranged_booking(self, fields):
+        _, sub = self.booking_of(fields.get("order2_id", ""))
+        if not sub:
+            raise ValueError("订单不存在")
+        return sub
+
+    def classroom_arrange(self, fields, base):
+        try:
+            sub = self.arranged_booking(fields)
+        except ValueError as e:
+            return envelope("0", str(e), data=[])
+        meeting = sub.get("type_id") in self.arrangement["meeting_types"]
+        return envelope("1", "", is_meeting="1" if meeting else "0", data=self.uses_for(sub),
+                        student_type=self.arrangement["student_types"])
+
+    def edit_device_list_new(self, fields, base):
+        try:
+            sub = self.arranged_booking(fields)
+        except ValueError as e:
+            return envelope("0", str(e), data=[])
+        use_id = fields.get("use_id", sub.get("use_id", ""))
+        default = next((t["id"] for t in self.arrangement["student_types"] if t.get("is_default") == "1"), "")
+        type_id = fields.get("student_type", sub.get("student_type") or default)
+        if use_id and not self.use_of(sub, use_id)[1]:
+            return envelope("0", "课室用途不存在", data=[])
+        if type_id and not self.student_type_of(type_id):
+            return envelope("0", "学生类型不存在", data=[])
+        rows = self.devices_for(sub, use_id, type_id)
+        if use_id == sub.get("use_id", "") and type_id == sub.get("student_type", ""):
+            saved = {d["device_id"]: d["num"] for d in sub.get("device_free", [])}
+            for row in rows:
+                row["num"] = saved.get(row["device_id"], "0") if saved else row["num"]
+        return envelope("1", "", data=rows)
+
+    def edit_device_finish_new(self, fields, base):
+        try:
+            sub = self.arranged_booking(fields)
+        except ValueError as e:
+            return envelope("0", str(e))
+        use_id, type_id = fields.get("use_id", ""), fields.get("student_type", "")
+        _, use = self.use_of(sub, use_id)
+        if not use:
+            return envelope("0", "请选择课室用途")
+        kind = self.student_type_of(type_id)
+        if not kind:
+            return envelope("0", "请选择学生类型")
+        offered = {d["device_id"]: d for d in self.devices_for(sub, use_id, type_id)}
+        try:
+            chosen = json.loads(fields.get("device_str", "") or "{}")
+        except ValueError:
+            return envelope("0", "设备格式不正确")
+        if not isinstance(chosen, dict):
+            return envelope("0", "设备格式不正确")
+        kept = []
+        for device_id, count in chosen.items():
+            if device_id not in offered:
+                return envelope("0", "该课室用途没有此设备")
+            if isinstance(count, bool) or not isinstance(count, int) or count < 0:
+                return envelope("0", "设备数量不正确")
+            if count:
+                kept.append({"device_id": device_id, "device_name": offered[device_id]["name"], "num": str(count),
+                             "unit": offered[device_id]["unit"]})
+        sub.update(use_id=use_id, use_desc=use["use_name"], student_type=type_id, student_desc=kind["type_desc"],
+                   device_free=kept)
+        return envelope("1", "设备编辑成功")
+
+    SCHEDULE_ACTIONS = {
+        "classroom_arrange": classroom_arrange,
+        "edit_device_list_new": edit_device_list_new,
+        "edit_device_finish_new": edit_device_finish_new,
+    }
     ORDER_ACTIONS = {
         "order_list": order_list,
         "order_detail": order_detail,

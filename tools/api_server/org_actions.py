@@ -14,9 +14,14 @@ fixture router answer instead (a user the world does not hold).
 - A published course starts in the world's "publish_status" (1, awaiting
   review, unless the world says otherwise: the demo's reviewers approve at
   once, status 5, so that a course published in the demo can be cancelled).
+- A course's lessons follow from its plan (`course_info`: dates, week days and
+  daily times): one lesson a day in the range on a planned week day, in a room
+  of its store; its total hours, lesson times and date range are worked out
+  from them, for the world's courses as for those published.
 - "{{base}}" in the world is the server's root URL.
 """
 
+import datetime
 import json
 import os
 import threading
@@ -26,10 +31,52 @@ USER_API = "/api_v6/user_api.php"
 COURSE_API = "/api_v6/course_api.php"
 FILE_NAME = "organisation.json"
 PAGE = 5
+MAX_LESSONS = 400  # a plan longer than a year of daily lessons is cut there
 
 
 def envelope(code, msg, **rest):
     return dict(code=code, msg=msg, **rest)
+
+
+def plan_minutes(value):
+    """Minutes after midnight of a plan's compact time (900, "1830"), or None."""
+    try:
+        number = int(value)
+    except (TypeError, ValueError):
+        return None
+    hour, minute = divmod(number, 100)
+    return hour * 60 + minute if 0 <= hour <= 24 and 0 <= minute < 60 else None
+
+
+def lessons_of(plan):
+    """The lesson days of a plan: every day of its range on one of its week days."""
+    try:
+        first = datetime.date.fromisoformat(plan.get("start_date", ""))
+        last = datetime.date.fromisoformat(plan.get("end_date", ""))
+    except (TypeError, ValueError):
+        return []
+    week = {int(p) for p in str(plan.get("repeat", "")).split(",") if p.strip() in list("1234567")}
+    days, day = [], first
+    while day <= last and len(days) < MAX_LESSONS:
+        if day.isoweekday() in week:
+            days.append(day)
+        day += datetime.timedelta(days=1)
+    return days
+
+
+def schedule_of(plan, store):
+    """(total hours, lesson times, date range) of a course's plan in its store."""
+    start, end = plan_minutes(plan.get("start_time")), plan_minutes(plan.get("end_time"))
+    days = lessons_of(plan)
+    if start is None or end is None or end <= start:
+        days = []
+    rooms = store.get("rooms") or [{"room_id": "", "room_no": ""}]
+    times = [{"room_id": rooms[0]["room_id"], "room_no": rooms[0]["room_no"],
+              "time": "%s %02d:%02d-%02d:%02d" % (d.isoformat(), start // 60, start % 60, end // 60, end % 60)}
+             for d in days]
+    minutes = (end - start) * len(days) if days else 0
+    hours = minutes // 60 if minutes % 60 == 0 else round(minutes / 60, 2)
+    return hours, times, "%s至%s" % (plan.get("start_date", ""), plan.get("end_date", ""))
 
 
 class OrgActions:
@@ -53,6 +100,8 @@ class OrgActions:
         self.catalogue = doc["tags"]
         self.publish_status = doc.get("publish_status", 1)
         self.next_id = 1 + max(int(k) for k in self.people)
+        for course in self.courses:
+            self.plan_course(course)
         self.next_course = 1 + max(int(c["id"]) for c in self.courses)
         self.lock = threading.Lock()
 
@@ -220,6 +269,11 @@ class OrgActions:
 
     # ---- Published courses
 
+    def plan_course(self, course):
+        """Sets the course's hours, lesson times and date range from its plan."""
+        hours, times, section = schedule_of(course["course_info"], self.store_by(course["school_id"]))
+        course.update(all_course_hour=hours, room_info=times, date_section=section)
+
     def course_by(self, cid):
         return next((c for c in self.courses if c["id"] == cid), None)
 
@@ -287,6 +341,8 @@ class OrgActions:
             plan = json.loads(f.get("course_info", "{}"))
         except ValueError:
             return envelope("0", "课程时间有误")
+        if not isinstance(plan, dict) or any(plan_minutes(plan.get(k) or 0) is None for k in ("start_time", "end_time")):
+            return envelope("0", "课程时间有误")
         for key in ("start_time", "end_time"):
             plan[key] = int(plan.get(key) or 0)
         plan.setdefault("adjust", [])
@@ -295,9 +351,8 @@ class OrgActions:
                   "teacher_id": f["teacher_uid"], "school_id": f.get("sid") or self.stores[0]["sid"],
                   "course_status": self.publish_status, "pics": f["mien_pic"].split(","), "have_enroll": str(total - remain),
                   "remain_count": str(remain), "total_count": str(total), "single_price": f["single_price"],
-                  "date_section": "%s至%s" % (plan.get("start_date", ""), plan.get("end_date", "")),
-                  "all_course_hour": 2, "update_time": str(int(time.time())),
-                  "room_info": [], "course_info": plan}
+                  "update_time": str(int(time.time())), "course_info": plan}
+        self.plan_course(course)
         self.next_course += 1
         self.courses.insert(0, course)
         return envelope("1", "发布成功")

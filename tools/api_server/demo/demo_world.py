@@ -141,14 +141,14 @@ COURSES = [
 
 # Topics shown as banners on the course and teacher tabs, and the activity page.
 BANNERS = [
-    {"id": "31", "tab": "course", "title": "寒假钢琴专题", "subtitle": "启蒙与考级，两位名师", "kind": "piano",
+    {"id": "31", "tab": "course", "title": "寒假钢琴专题", "subtitle": "启蒙与考级，李晓明老师主讲", "kind": "piano",
      "colour": "#d9534f", "pic_name": "special_31.jpg", "courses": ["1024", "1032"], "teachers": ["501"]},
     {"id": "32", "tab": "course", "title": "周末艺术课", "subtitle": "画画、书法与舞蹈", "kind": "drawing",
      "colour": "#3c8dbc", "pic_name": "special_32.jpg", "courses": ["1031", "1035", "1030", "1029"],
      "teachers": ["508"]},
     {"id": "12", "tab": "teacher", "title": "名师推荐", "subtitle": "八位老师，总有一位适合你", "kind": "violin",
      "colour": "#5b6ee1", "pic_name": "teacher_special_12.jpg", "courses": ["1028"],
-     "teachers": ["501", "502", "505", "508"]},
+     "teachers": ["501", "502", "503", "504", "505", "506", "507", "508"]},
     {"id": "1", "tab": "activity", "title": "新用户订课室立减", "subtitle": "首次预订享九折", "kind": "meeting",
      "colour": "#f0883e", "pic_name": "activity_1.jpg", "courses": [], "teachers": []},
 ]
@@ -233,6 +233,7 @@ def teacher_picture(t, which):
 # ---- The demo user's booking world (booking.json and orders.json)
 
 DEMO_USER = "10086"  # tools/api_server/account/users.json: 13800000000 / demo1234
+DEMO_AVATAR = "avatar_demo.jpg"  # the demo user's picture (users.json names it)
 # The wallet's partner and the demo user's member (tools/wallet_gateway/demo/gateway.json).
 PARTNER = {"token": "VT-PARTNER-DEMO", "host_key": "demo-host-key-not-a-secret"}
 DEMO_WALLET = {"pay_uid": "880001", "signatureKey": "demo-sign-key-not-a-secret",
@@ -284,6 +285,9 @@ COUPONS = [
      "desc": "满200元可用", "start_date": "2026-01-01", "end_date": "2028-12-31", "is_used": "1"},
 ]
 
+# The coupon every newly registered user is given (a copy under an id of its own).
+NEW_USER_COUPON = COUPONS[0]
+
 # The demo user's classroom orders. Each sub-order books one room type: `days`
 # are days after the day the stand-in starts (negative: before), `rooms` rooms a
 # day from `start` to `end`, `devices` {device id: units per room}. Fees follow
@@ -313,4 +317,35 @@ ORDERS = [
 COURSE_ORDERS = [
     {"id": "8101", "status": "0", "age": 120, "course": "1024", "lessons": [-13, -6, 1, 8, 15]},
     {"id": "8102", "status": "1", "age": 20 * 86400, "course": "1024", "lessons": [-13, -6, 1, 8, 15]},
+]
+
+# The arrangement of a paid room booking: what the room is used for (usages in
+# groups), who comes (student types) and the free devices set up for them. A
+# device is offered for the usage groups and student types it names (all when
+# it names none); its recommended count is per member of the room type
+# (`per_member`, rounded up, at least 1) or fixed (`fixed`).
+ARRANGE_USES = [
+    {"puse_id": "1", "puse_name": "乐器", "use": [{"use_id": "11", "use_name": "钢琴课"},
+                                                 {"use_id": "12", "use_name": "小提琴课"},
+                                                 {"use_id": "13", "use_name": "吉他课"}]},
+    {"puse_id": "2", "puse_name": "舞蹈", "use": [{"use_id": "21", "use_name": "芭蕾"},
+                                                 {"use_id": "22", "use_name": "中国舞"}]},
+    {"puse_id": "3", "puse_name": "书画", "use": [{"use_id": "31", "use_name": "书法课"},
+                                                 {"use_id": "32", "use_name": "素描课"}]},
+    {"puse_id": "4", "puse_name": "会议", "use": [{"use_id": "41", "use_name": "会议"},
+                                                 {"use_id": "42", "use_name": "讲座"}]},
+]
+STUDENT_TYPES = [
+    {"id": "1", "type_name": "child", "type_desc": "儿童", "is_default": "1", "sort": "1", "create_time": ""},
+    {"id": "2", "type_name": "adult", "type_desc": "成人", "is_default": "0", "sort": "2", "create_time": ""},
+]
+FREE_DEVICES = [
+    {"device_id": "41", "name": "椅子", "unit": "把", "people_relation": "1", "per_member": 1, "types": ["2"]},
+    {"device_id": "44", "name": "儿童桌椅", "unit": "套", "people_relation": "1", "per_member": 1, "types": ["1"]},
+    {"device_id": "42", "name": "谱架", "unit": "个", "people_relation": "0", "per_member": 0.5, "groups": ["1"]},
+    {"device_id": "45", "name": "把杆", "unit": "组", "people_relation": "0", "fixed": 2, "groups": ["2"]},
+    {"device_id": "46", "name": "舞蹈垫", "unit": "块", "people_relation": "1", "per_member": 1,
+     "groups": ["2"], "types": ["1"]},
+    {"device_id": "47", "name": "书画桌", "unit": "张", "people_relation": "1", "per_member": 1, "groups": ["3"]},
+    {"device_id": "43", "name": "白板", "unit": "块", "people_relation": "2", "fixed": 1},
 ]

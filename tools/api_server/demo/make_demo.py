@@ -164,7 +164,8 @@ def discovery_world():
                     for c in w.COURSES],
         "teachers": [{"uid": t["uid"], "type": "1" if t["store"] else "2", "row": teacher_row(t),
                       "detail": teacher_detail(t)["data"], "follow": teacher_follow_row(t)}
-                     for t in w.TEACHERS]})
+                     for t in w.TEACHERS],
+        "search": search_world()})
 
 
 def teacher_replies():
@@ -277,30 +278,25 @@ def room_page(s, r):
     return page(r["desc"], body)
 
 
-def search_page(word=None):
-    """Search results: the stores, courses and teachers whose texts hold the word (all without one)."""
-    def holds(*texts):
-        return word is None or any(word in t for t in texts)
+def search_world():
+    """What the search page is made of, per request, by the stand-in
+    (discovery_actions.py): each store, course and teacher with the texts a
+    keyword is looked for in and its row on the page, in the page's order."""
     here = H5 + "search.html"
-    stores = [s for s in w.stores_by_distance() if holds(s["name"], s["tags"], s["instruction"])]
-    courses = [c for c in w.COURSES if holds(c["name"], c["desc"], w.teacher(c["teacher"])["tags"])]
-    teachers = [t for t in w.TEACHERS if holds(t["real_name"], t["tags"], t["info"])]
-    body = "<h1>%s</h1>" % (e("“%s”的搜索结果" % word) if word else "全部结果")
-    if stores:
-        body += "<h2>门店</h2>"
-        for s in stores:
-            q = urllib.parse.urlencode({"classroom": "classroom", "sid": s["id"], "title": s["name"],
-                                        "address": w.full_address(s), "tags": s["tags"]})
-            body += ('<a class="row" href="%s"><img src="%s" alt=""><b>%s</b><br><span class="muted">%s</span><br>'
-                     '%.1fkm</a>') % (e(here + "?" + q), PIC + w.store_picture(s, "small"), e(s["name"]),
-                                      e(w.full_address(s)), w.distance_km(s))
-    if courses:
-        body += "<h2>课程</h2>" + "".join(course_link_row(c, here + "#cid=" + c["id"]) for c in courses)
-    if teachers:
-        body += "<h2>老师</h2>" + "".join(teacher_link_row(t, here + "#tid=" + t["uid"]) for t in teachers)
-    if not (stores or courses or teachers):
-        body += '<p class="card">没有找到相关的门店、课程或老师。</p>'
-    return page("搜索结果", body)
+    stores = []
+    for s in w.stores_by_distance():
+        q = urllib.parse.urlencode({"classroom": "classroom", "sid": s["id"], "title": s["name"],
+                                    "address": w.full_address(s), "tags": s["tags"]})
+        stores.append({"texts": [s["name"], s["tags"], s["instruction"], w.full_address(s)],
+                       "row": ('<a class="row" href="%s"><img src="%s" alt=""><b>%s</b><br>'
+                               '<span class="muted">%s</span><br>%.1fkm</a>') % (
+                           e(here + "?" + q), PIC + w.store_picture(s, "small"), e(s["name"]),
+                           e(w.full_address(s)), w.distance_km(s))})
+    courses = [{"texts": [c["name"], c["desc"], w.teacher(c["teacher"])["tags"], w.teacher(c["teacher"])["real_name"]],
+                "row": course_link_row(c, here + "#cid=" + c["id"])} for c in w.COURSES]
+    teachers = [{"texts": [t["real_name"], t["tags"], t["info"]], "row": teacher_link_row(t, here + "#tid=" + t["uid"])}
+                for t in w.TEACHERS]
+    return {"page": page("搜索结果", "{{results}}"), "stores": stores, "courses": courses, "teachers": teachers}
 
 
 def special_page(b):
@@ -340,9 +336,6 @@ def pages():
             write("h5_v6/picclass.html/typeid=%s.html" % r["id"], room_page(s, r))
     write("h5_v6/classroomdetail.html/default.html", venue_page(w.stores_by_distance()[0]))
     write("h5_v6/trapmap2.html/default.html", map_page())
-    write("h5_v6/search.html/default.html", search_page())
-    for word in ["钢琴", "声乐", "古筝", "吉他", "舞蹈", "书法", "美术"]:
-        write("h5_v6/search.html/keyword=%s.html" % word, search_page(word))
     specials = [b for b in w.BANNERS if b["tab"] in ("course", "teacher")]
     for b in specials:
         write("h5_v6/special.html/id=%s.html" % b["id"], special_page(b))
@@ -350,7 +343,7 @@ def pages():
     write("h5_v6/activity.html/default.html", activity_page(next(b for b in w.BANNERS if b["tab"] == "activity")))
     write("h5_v6/agreement.html/default.html", text_page("用户协议", [
         "欢迎使用课室预订。预订课室、报名课程前，请阅读本协议。",
-        "课室按小时预订，开始前两小时可免费取消；课程报名后按课时计费。",
+        "课室按小时预订；可取消1天后使用、尚未绑定课程的课室，退单收取退单金额的1%手续费，退款3-5个工作日内原路返回；课程报名后按课时计费。",
         "我们只在提供服务所需的范围内使用你的手机号与位置。"]))
     write("h5_v6/help.html/default.html", text_page("帮助中心", [
         "如何预订课室：在首页选择门店，点开课室，选择日期与时段后提交订单。",
@@ -380,7 +373,7 @@ def booking_world():
                             "pic": PIC + w.room_picture(r)} for r in s["rooms"]],
             "devices": [{"id": i, "name": n, "fee": f, "unit": u, "stock": k} for i, n, f, u, k in w.devices_of(s)]})
     write("booking.json", {"partner": w.PARTNER, "wallets": {w.DEMO_USER: w.DEMO_WALLET}, "stores": stores,
-                           "coupons": {w.DEMO_USER: w.COUPONS}})
+                           "coupons": {w.DEMO_USER: w.COUPONS}, "new_user_coupon": w.NEW_USER_COUPON})
 
 
 def order_sub(o, sub):
@@ -403,8 +396,10 @@ def order_sub(o, sub):
     fee = per_room * sub["rooms"] * len(sub["days"]) + device_day * len(sub["days"])
     return fee, {
         "id": sub["id"], "sid": s["id"], "sname": s["name"], "type_desc": r["desc"], "type_id": r["id"],
-        "use_desc": "授课", "use_id": "21", "student_desc": "成人", "student_type": "2",
-        "room_count": str(sub["rooms"]), "total_hour": str(hours(sub["start"], sub["end"]) * len(sub["days"])),
+        # Not arranged yet: the arrangement screens set these (orders_actions.py).
+        "use_desc": "", "use_id": "", "student_desc": "", "student_type": "",
+        "room_count": str(sub["rooms"]),
+        "total_hour": str(hours(sub["start"], sub["end"]) * sub["rooms"] * len(sub["days"])),
         "max_member": r["max_member"], "pic_url": PIC + w.room_picture(r), "device_free": [],
         "device_nofree": [{"device_name": devices[i][1], "num": str(n)} for i, n in sub.get("devices", {}).items()],
         "saddress": w.full_address(s), "tags": s["tags"], "repeat": "", "start_time": sub["start"],
@@ -443,7 +438,14 @@ def orders_world():
             "single_fee": c["price"], "pic": PIC + w.course_picture(c), "age": o["age"],
             "classlist": [{"day": d, "start_time": start, "end_time": end, "single_fee": c["price"],
                            "no": "%s-1" % s["rooms"][0]["desc"]} for d in o["lessons"]]})
-    write("orders.json", {"orders": orders, "contacts": w.CONTACTS, "course_orders": course_orders})
+    write("orders.json", {"orders": orders, "contacts": w.CONTACTS, "course_orders": course_orders,
+                          "arrangement": {"uses": w.ARRANGE_USES, "student_types": w.STUDENT_TYPES,
+                                          "devices": w.FREE_DEVICES,
+                                          "meeting_types": [r["id"] for s in w.STORES for r in s["rooms"]
+                                                            if r["is_meeting"] == "1"]},
+                          # The file's room-dates are priced by their day type when the world starts.
+                          "prices": {r["id"]: [r["price_weekday"], r["price_weekend"]]
+                                     for s in w.STORES for r in s["rooms"]}})
 
 
 def main():

@@ -5,6 +5,7 @@ import hashlib
 import http.client
 import json
 import os
+import re
 import selectors
 import subprocess
 import sys
@@ -202,11 +203,47 @@ class ApiServerTest(unittest.TestCase):
         self.assertEqual(self.s.request("GET", "/weburl.html")[0], 200)
 
 
+class Phone:
+    """The demo's SMS stand-in (tools/sms_standin) as a child process: the texts
+    it receives are the lines after its port, read with a time-out."""
+
+    SERVER = os.path.join(HERE, "..", "..", "sms_standin", "sms_standin.py")
+
+    def __init__(self):
+        self.proc = subprocess.Popen([sys.executable, self.SERVER, "--quiet"],
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.sel = selectors.DefaultSelector()
+        self.sel.register(self.proc.stdout, selectors.EVENT_READ)
+        self.url = "http://127.0.0.1:%s/sms" % self.line()
+
+    def line(self):
+        if not self.sel.select(LINE_LIMIT_S):
+            raise AssertionError("no text on the phone in time")
+        return self.proc.stdout.readline().decode().strip()
+
+    def code(self, mobile):
+        """The code of the next text, which must be for that number."""
+        text = self.line()
+        assert text.startswith("短信 %s: " % mobile), text
+        found = re.search(r"验证码(\d+)", text)
+        assert found, text
+        return found.group(1)
+
+    def close(self):
+        self.proc.terminate()
+        self.proc.wait(LINE_LIMIT_S)
+        self.proc.stdout.close()
+        self.proc.stderr.close()
+
+
 class AccountActionsTest(unittest.TestCase):
     USERS = os.path.join(HERE, "..", "account", "users.json")
+    DEMO = os.path.join(HERE, "..", "demo")
 
     def setUp(self):
-        self.s = StandIn("--accounts", self.USERS, "--union-login-salt", "s1")
+        self.phone = Phone()
+        self.addCleanup(self.phone.close)
+        self.s = StandIn("--accounts", self.USERS, "--union-login-salt", "s1", "--sms-url", self.phone.url)
         self.addCleanup(self.s.close)
 
     def post(self, **fields):
@@ -235,32 +272,75 @@ class AccountActionsTest(unittest.TestCase):
         # Other actions still come from the fixtures.
         self.assertEqual(self.post(action="getShare")["msg"], "second default")
 
-    def test_a_code_is_needed_verified_and_resent_before_registering_resetting_or_binding(self):
+    def test_a_code_sent_to_the_phone_is_needed_verified_and_resent_before_registering_resetting_or_binding(self):
         new = "13911112222"
         self.assertEqual(self.post(action="register", username=new, password="secret1", code="1234")["code"], "0")
         self.assertEqual(self.post(action="sms_send", mobile=new, type="1")["msg"], "发送成功")
+        code = self.phone.code(new)
+        wrong = "%04d" % ((int(code) + 1) % 10000)
         self.assertEqual(self.post(action="sms_send", mobile="13800000000", type="1")["code"], "0")
-        self.assertEqual(self.post(action="verify_code", username=new, code="9999", type="1")["code"], "0")
-        self.assertEqual(self.post(action="verify_code", username=new, code="1234", type="1")["code"], "1")
-        self.assertEqual(self.post(action="register", username=new, password="secret1", code="9999")["code"], "0")
-        made = self.post(action="register", username=new, password="secret1", code="1234")
+        self.assertEqual(self.post(action="verify_code", username=new, code=wrong, type="1")["code"], "0")
+        self.assertEqual(self.post(action="verify_code", username=new, code=code, type="1")["code"], "1")
+        self.assertEqual(self.post(action="register", username=new, password="secret1", code=wrong)["code"], "0")
+        made = self.post(action="register", username=new, password="secret1", code=code)
         self.assertEqual(made["code"], "1")
         logged = self.post(action="login", username=new, password="secret1")
         self.assertEqual(logged["data"]["id"], made["uid"])
         # The code is spent: a second registration needs a new one.
-        self.assertEqual(self.post(action="register", username=new, password="secret1", code="1234")["code"], "0")
+        self.assertEqual(self.post(action="register", username=new, password="secret1", code=code)["code"], "0")
 
         self.post(action="sms_send", mobile=new, type="2")
-        self.post(action="verify_code", username=new, code="1234", type="2")
-        reset = self.post(action="modify_phone_password", phone=new, password="secret2", code="1234")
+        code = self.phone.code(new)
+        self.post(action="verify_code", username=new, code=code, type="2")
+        reset = self.post(action="modify_phone_password", phone=new, password="secret2", code=code)
         self.assertEqual((reset["code"], reset["uid"]), ("1", made["uid"]))
         self.assertEqual(self.post(action="login", username=new, password="secret2")["code"], "1")
 
         other = "13733334444"
-        self.assertEqual(self.post(action="modifyPhone", phone=other, type="3", uid="10086", code="1234")["code"], "0")
+        self.assertEqual(self.post(action="modifyPhone", phone=other, type="3", uid="10086", code=code)["code"], "0")
         self.post(action="sms_send", mobile=other, type="3")
-        self.assertEqual(self.post(action="modifyPhone", phone=other, type="3", uid="10086", code="1234")["code"], "1")
+        code = self.phone.code(other)
+        self.assertEqual(self.post(action="modifyPhone", phone=other, type="3", uid="10086", code=code)["code"], "1")
         self.assertEqual(self.post(action="getInfo", uid="10086")["data"]["mobile"], other)
+
+    def test_a_new_user_starts_empty_but_for_the_worlds_new_user_coupon(self):
+        s = StandIn("--fixtures", self.DEMO, "--accounts", self.USERS, "--sms-url", self.phone.url)
+        self.addCleanup(s.close)
+
+        def post(path="/api_v6/user_api.php", **fields):
+            status, _, reply = s.form(path, fields)
+            self.assertEqual(status, 200)
+            return json.loads(reply)
+
+        new = "13922223333"
+        post(action="sms_send", mobile=new, type="1")
+        code = self.phone.code(new)
+        post(action="verify_code", username=new, code=code, type="1")
+        uid = post(action="register", username=new, password="secret1", code=code)["uid"]
+
+        info = post(action="getInfo", uid=uid)["data"]
+        self.assertEqual((info["mobile"], info["nickname"], info["avatar"]), (new, new, ""))
+        self.assertEqual((info["is_teacher"], info["show_teacher"], info["org_id"], info["is_auth"]),
+                         ("0", "0", "0", "0"))
+        self.assertEqual(info["cnum"], "1")
+        coupons = post("/api_v6/order_api.php", action="user_coupon", uid=uid)["data"]
+        self.assertEqual([c["batch_name"] for c in coupons], ["新用户立减券"])
+        self.assertNotEqual(coupons[0]["id"], "501", "a coupon of its own")
+        self.assertEqual(post("/api_v6/order_api.php", action="order_list", uid=uid, status="0",
+                              limit="0,5")["data"], [])
+        self.assertEqual(post(action="get_my_interest_list", uid=uid, type="1", limit="0,5").get("data") or [], [])
+
+        # The coupon list page lists the coupons the user may use, and only theirs.
+        page = s.request("GET", "/h5_v6/couponlist.html?uid=" + uid)[2].decode()
+        self.assertIn("新用户立减券", page)
+        self.assertNotIn("周末满送券", page)
+        demo = s.request("GET", "/h5_v6/couponlist.html?uid=10086")[2].decode()
+        self.assertIn("新用户立减券", demo)
+        self.assertIn("周末满送券", demo)
+        self.assertNotIn("老用户回馈券", demo, "a used coupon is not offered")
+        self.assertEqual(post(action="getInfo", uid="10086")["data"]["cnum"], "2")
+        nobody = s.request("GET", "/h5_v6/couponlist.html?uid=")[2].decode()
+        self.assertIn("暂无可用的优惠券", nobody)
 
     def test_bindings_follows_and_messages_answer_for_the_user_named(self):
         self.assertEqual(self.post(action="user_bind_third", uid="10086", third_source="1", third_id="Q2")["code"],
@@ -291,6 +371,55 @@ class OrdersActionsTest(unittest.TestCase):
 
     def detail(self, oid):
         return self.post(action="order_detail", uid=self.USER, oid=oid, level="1")["data"][0]
+
+    def test_a_room_bookings_arrangement_is_offered_for_its_usage_and_type_kept_and_carried_back(self):
+        def schedule(**fields):
+            return self.post("/api_v6/schedule_api.php", **fields)
+
+        def devices(**fields):
+            return {d["name"]: (d["recommend"], d["num"])
+                    for d in schedule(action="edit_device_list_new", order2_id="9104", **fields)["data"]}
+
+        choices = schedule(action="classroom_arrange", order2_id="9104")
+        self.assertEqual(choices["is_meeting"], "0")
+        self.assertNotIn("4", [g["puse_id"] for g in choices["data"]], "meeting usages are for meeting rooms")
+        self.assertEqual([t["type_desc"] for t in choices["student_type"]], ["儿童", "成人"])
+        # A piano room of 4: chairs or children's desks by student type, music stands for music.
+        self.assertEqual(devices(), {"儿童桌椅": ("4", "4"), "白板": ("1", "1")})
+        self.assertEqual(devices(use_id="11", student_type="2"),
+                         {"椅子": ("4", "4"), "谱架": ("2", "2"), "白板": ("1", "1")})
+        self.assertEqual(devices(use_id="21", student_type="1"),
+                         {"儿童桌椅": ("4", "4"), "把杆": ("2", "2"), "舞蹈垫": ("4", "4"), "白板": ("1", "1")})
+
+        # Saved, it is what the booking carries and what the list starts from.
+        saved = schedule(action="edit_device_finish_new", order2_id="9104", use_id="11", student_type="2",
+                         device_str=json.dumps({"41": 3, "42": 1, "43": 0}))
+        self.assertEqual(saved["code"], "1")
+        booking = self.detail("7103")["order2"][0]
+        self.assertEqual((booking["use_id"], booking["use_desc"], booking["student_type"], booking["student_desc"]),
+                         ("11", "钢琴课", "2", "成人"))
+        self.assertEqual({d["device_name"]: d["num"] for d in booking["device_free"]}, {"椅子": "3", "谱架": "1"})
+        self.assertEqual(devices(), {"椅子": ("4", "3"), "谱架": ("2", "1"), "白板": ("1", "0")})
+        self.assertEqual(devices(use_id="21", student_type="2")["椅子"], ("4", "4"), "another usage starts afresh")
+
+        refusals = [
+            (dict(order2_id="999999"), "订单不存在"),
+            (dict(use_id="41"), "请选择课室用途"),
+            (dict(use_id="99"), "请选择课室用途"),
+            (dict(student_type="9"), "请选择学生类型"),
+            (dict(device_str=json.dumps({"45": 1})), "该课室用途没有此设备"),
+            (dict(device_str=json.dumps({"41": -1})), "设备数量不正确"),
+            (dict(device_str="[1]"), "设备格式不正确"),
+        ]
+        for changes, msg in refusals:
+            with self.subTest(changes=changes):
+                fields = dict(action="edit_device_finish_new", order2_id="9104", use_id="11", student_type="2",
+                              device_str=json.dumps({"41": 2}))
+                fields.update(changes)
+                reply = schedule(**fields)
+                self.assertEqual((reply["code"], reply["msg"]), ("0", msg))
+        self.assertEqual(schedule(action="classroom_arrange", order2_id="999999")["code"], "0")
+        self.assertEqual(self.detail("7103")["order2"][0]["device_free"][0]["num"], "3", "a refusal keeps nothing")
 
     def test_orders_list_by_state_for_their_user_only(self):
         unpaid = self.post(action="order_list", uid=self.USER, status="-1", limit="0,5")

@@ -17,6 +17,8 @@ from test_api_server import StandIn  # noqa: E402  (the API stand-in as a child 
 from test_wallet_gateway import Gateway, E, MEMBER, SIGN_KEY  # noqa: E402  (the gateway stand-in)
 
 DEMO = os.path.join(HERE, "..", "demo")
+sys.path.insert(0, DEMO)
+import demo_world  # noqa: E402  (the world the demo replies are written from)
 USERS = os.path.join(HERE, "..", "account", "users.json")
 USER, OTHER = "10086", "20001"
 SHANGHAI = datetime.timezone(datetime.timedelta(hours=8))
@@ -85,6 +87,31 @@ class BookingWorldTest(unittest.TestCase):
         devices = self.book(start_time="1800", end_time="2000", room_count="2", device_str='{"5": 2}')
         self.assertEqual(devices["code"], "40051")
         self.assertEqual({(e["room_count"], e["room_available"]) for e in devices["stock_arr"]}, {("2", "1")})
+
+    def test_recommended_times_have_the_bookings_length_and_rooms_left_on_that_day(self):
+        def recommend(date="2026-12-18", start="930", end="1130", count="2"):
+            reply = self.post(SCHEDULE, action="deviation_time", uid=USER, sid="11", room_id="1111,1112,1113",
+                              date=date, start_time=start, end_time=end, room_count=count)
+            self.assertEqual(reply["code"], 1, reply)
+            return [(r["start_time"], r["end_time"]) if r["flag"] == 1 else None
+                    for r in (reply["data_pre"], reply["data_after"])]
+
+        # Two of the three piano rooms taken 9:30-11:30 on Friday 18 Dec: two rooms
+        # are left only outside that span (a 3-hour booking stays 3 hours).
+        for _ in range(2):
+            self.assertEqual(self.book(start_date="2026-12-18", end_date="2026-12-18", repeat="5")["code"], "1")
+        self.assertEqual(recommend(), [None, ("1130", "1330")])
+        self.assertEqual(recommend(start="1100", end="1400"), [None, ("1130", "1430")])
+        # One room is still free at 9:30: a booking of one room gets its neighbours.
+        self.assertEqual(recommend(count="1"), [("900", "1100"), ("1000", "1200")])
+        # Today (Monday, 10:00) nothing starts within half an hour; a past day is refused.
+        self.assertEqual(recommend(date="2026-12-14", start="1100", end="1300", count="1"),
+                         [None, ("1130", "1330")])
+        self.assertEqual(self.post(SCHEDULE, action="deviation_time", uid=USER, sid="11", room_id="1111",
+                                   date="2026-12-13", start_time="930", end_time="1130",
+                                   room_count="1")["code"], "0")
+        # The evening: nothing after a span that ends at closing time.
+        self.assertEqual(recommend(start="2000", end="2200", count="1"), [("1930", "2130"), None])
 
     def test_the_cart_shows_what_was_booked_and_belongs_to_its_user(self):
         order2 = self.book(device_str='{"5": 1}')["order2_id"]
@@ -189,6 +216,19 @@ class BookingWorldTest(unittest.TestCase):
                 for s in o["order2"]:
                     self.assertAlmostEqual(sum(float(r["fee"]) + float(r["device_refund"]) for r in s["order3"]),
                                            float(s["fee"]))
+                    # Each room-date at its room type's price of its day type, as a new booking is.
+                    kind = next(t for st in demo_world.STORES for t in st["rooms"] if t["id"] == s["type_id"])
+                    hours = 0
+                    for r in s["order3"]:
+                        weekend = datetime.date.fromisoformat(r["date"]).isoweekday() >= 6
+                        self.assertEqual(r["is_weekend"], "1" if weekend else "0")
+                        self.assertEqual(float(r["single_fee"]),
+                                         float(kind["price_weekend" if weekend else "price_weekday"]))
+                        length = (int(r["end_time"][:-2]) * 60 + int(r["end_time"][-2:]) -
+                                  int(r["start_time"][:-2]) * 60 - int(r["start_time"][-2:])) / 60
+                        self.assertAlmostEqual(float(r["fee"]), float(r["single_fee"]) * length)
+                        hours += length
+                    self.assertEqual(float(s["total_hour"]), hours, "hours of every room")
                     self.assertTrue(s["saddress"].startswith("上海市"))
 
     def test_a_refund_counts_a_groups_device_refund_once_and_checks_the_user(self):
@@ -202,8 +242,9 @@ class BookingWorldTest(unittest.TestCase):
         self.assertEqual(self.post(ORDER, action="refund", uid=USER, oid=ids, level="3")["code"], "0")
         after = self.post(ORDER, action="order_detail", uid=USER, oid="7103")["data"][0]
         # Two rooms of 180.00 and the group's projectors (2 x 50.00) once, beside
-        # the day refunded before (460.00).
-        self.assertEqual(after["refund_fee_total"], "920.00")
+        # the Sunday refunded before, its rooms at the weekend price (2 x 240.00
+        # and the projectors: 580.00).
+        self.assertEqual(after["refund_fee_total"], "1040.00")
 
 
 if __name__ == "__main__":

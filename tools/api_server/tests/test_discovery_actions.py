@@ -9,6 +9,7 @@ import os
 import re
 import sys
 import unittest
+import urllib.parse
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -50,6 +51,43 @@ class DiscoveryWorldTest(unittest.TestCase):
         self.assertEqual({c for c, _ in self.courses(dist_id="3", limit="0,20")}, {"1026", "1028", "1030"})
         tab = self.post(COURSE, action="get_course_index_list", sid="17")["data"]["course"]
         self.assertEqual({c["id"] for c in tab}, {"1026", "1030"})
+
+    def test_the_search_page_lists_the_stores_courses_and_teachers_holding_the_keyword(self):
+        def found(keyword):
+            query = "?keyword=" + urllib.parse.quote(keyword) if keyword is not None else ""
+            status, _, body = self.s.request("GET", "/h5_v6/search.html" + query)
+            self.assertEqual(status, 200)
+            text = body.decode("utf-8")
+            stores = set(re.findall(r"sid=(\d+)", text))
+            courses = set(re.findall(r"#cid=(\d+)", text))
+            teachers = set(re.findall(r"#tid=(\d+)", text))
+            return stores, courses, teachers, text
+
+        stores, courses, teachers, _ = found("小提琴")
+        self.assertIn("1028", courses, "小提琴基础")
+        self.assertNotIn("1024", courses)
+        stores, courses, teachers, _ = found("芭蕾")
+        self.assertIn("1029", courses, "少儿芭蕾")
+        self.assertNotIn("1024", courses)
+        stores, _, _, _ = found("人民广场")
+        self.assertIn("11", stores)
+        self.assertNotIn("19", stores)
+        _, courses, teachers, _ = found("李晓明")
+        self.assertEqual({t for t in teachers}, {"501"})
+        self.assertEqual(courses, {c["id"] for c in demo_world.COURSES if c["teacher"] == "501"})
+        stores, courses, teachers, text = found("zzzz")
+        self.assertEqual((stores, courses, teachers), (set(), set(), set()))
+        self.assertIn("没有找到", text)
+        self.assertIn("zzzz", text)
+        # Without a keyword, or with blanks only: everything.
+        for keyword in (None, "  "):
+            stores, courses, teachers, text = found(keyword)
+            self.assertIn("全部结果", text)
+            self.assertEqual(courses, {c["id"] for c in demo_world.COURSES})
+            self.assertEqual(len(stores), len(demo_world.STORES))
+        # A keyword is text on the page, never markup.
+        _, _, _, text = found("<b>x</b>")
+        self.assertNotIn("<b>x</b>", text)
 
     def test_web_pages_give_a_stores_distance_as_the_list_shows_it(self):
         # The list shows a store's distance with one decimal and "km"; the

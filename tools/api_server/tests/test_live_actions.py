@@ -55,5 +55,35 @@ class LiveActionsTest(unittest.TestCase):
         self.assertEqual(bad["code"], "0")
 
 
+class LiveTeachersWithAccountsTest(unittest.TestCase):
+    USERS = os.path.join(base.HERE, "..", "account", "users.json")
+
+    def setUp(self):
+        self.s = base.StandIn("--fixtures", DEMO, "--accounts", self.USERS)
+        self.addCleanup(self.s.close)
+
+    def teachers(self, uid):
+        status, _, reply = self.s.form("/api_v6/teacher_api.php", dict(action="teacher_list", limit="5", page="0",
+                                                                        uid=uid, recommend="1"))
+        self.assertEqual(status, 200)
+        return list(json.loads(reply)["data"].values())
+
+    def test_the_teachers_a_user_follows_are_the_ones_shown_liked_in_their_districts(self):
+        status, _, reply = self.s.form("/api_v6/user_api.php", dict(action="get_my_interest_list", uid="10086",
+                                                                     type="1", limit="0,20"))
+        followed = {t["teacher_id"] for t in json.loads(reply)["data"]}
+        shown = self.teachers("10086")
+        self.assertEqual({t["id"] for t in shown if t["iid"] is not None}, followed & {t["id"] for t in shown})
+        self.assertEqual(sum(t["iid"] is not None for t in self.teachers("20001")), 0, "a user following nobody")
+        # Each teacher's district is their venue's.
+        sys.path.insert(0, DEMO)
+        import demo_world
+        districts = {d["id"]: d["dist_name"] for d in demo_world.DISTRICTS}
+        for t in shown:
+            teacher = demo_world.teacher(t["id"])
+            sid = teacher["store"] or next(c["store"] for c in demo_world.COURSES if c["teacher"] == t["id"])
+            self.assertEqual(t["area"] + "区", districts[demo_world.store(sid)["dist"]], t["name"])
+
+
 if __name__ == "__main__":
     unittest.main()

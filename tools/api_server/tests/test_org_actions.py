@@ -62,10 +62,47 @@ class OrgActionsTest(unittest.TestCase):
         first = self.post(USER, action="get_my_course_list", uid=ADMIN, limit="0,5")["data"][0]
         self.assertEqual((first["name"], first["school_id"], first["have_enroll"]), ("新课", "12", "2"))
         self.assertEqual(first["course_info"]["start_time"], 900)
+        # Its hours and lessons are what was published: two days of 8.5 hours, in a room of its store.
+        self.assertEqual((first["all_course_hour"], first["date_section"]), (17, "2027-01-04至2027-01-05"))
+        schedule = self.post(USER, action="get_my_course_detail", id=first["id"])["data"]["schedule"]
+        self.assertEqual([(r["time"], r["room_no"]) for r in schedule["room_info"]],
+                         [("2027-01-04 09:00-17:30", "声乐教室-1"), ("2027-01-05 09:00-17:30", "声乐教室-1")])
         self.assertEqual(self.post(COURSE, action="cancel_course", uid=ADMIN, course_id=first["id"])["code"], "1")
         detail = self.post(USER, action="get_my_course_detail", id=first["id"])["data"]
         self.assertEqual(detail["course_status"], 3)
         self.assertEqual(self.post(COURSE, action="cancel_course", uid=ADMIN, course_id=first["id"])["code"], "0")
+
+    def test_a_courses_hours_and_lessons_follow_from_its_plan(self):
+        cases = [
+            # (plan, hours, lesson days)
+            ({"start_date": "2027-01-04", "end_date": "2027-01-24", "repeat": "6,7", "start_time": 1830,
+              "end_time": 2030}, 12, 6),
+            ({"start_date": "2027-01-04", "end_date": "2027-01-10", "repeat": "3", "start_time": "930",
+              "end_time": "1100"}, 1.5, 1),
+            ({"start_date": "2027-01-05", "end_date": "2027-01-10", "repeat": "1", "start_time": 900,
+              "end_time": 1000}, 0, 0),
+        ]
+        for plan, hours, lessons in cases:
+            with self.subTest(plan=plan):
+                done = self.post(COURSE, action="publish_course", uid=ADMIN, sid="11", name="课", single_price="10",
+                                 remain_count="6", total_count="8", teacher_uid=MEMBER, desc="d",
+                                 course_info=json.dumps(plan), mien_pic="p.jpg", status="1")
+                self.assertEqual(done["code"], "1")
+                first = self.post(USER, action="get_my_course_list", uid=ADMIN, limit="0,5")["data"][0]
+                self.assertEqual(first["all_course_hour"], hours)
+                detail = self.post(USER, action="get_my_course_detail", id=first["id"])["data"]["schedule"]
+                self.assertEqual(len(detail["room_info"]), lessons)
+        bad = self.post(COURSE, action="publish_course", uid=ADMIN, sid="11", name="课", single_price="10",
+                        remain_count="6", total_count="8", teacher_uid=MEMBER, desc="d", mien_pic="p.jpg",
+                        course_info=json.dumps({"start_date": "2027-01-04", "end_date": "2027-01-05",
+                                                "repeat": "1", "start_time": "nine", "end_time": 1100}))
+        self.assertEqual((bad["code"], bad["msg"]), ("0", "课程时间有误"))
+        # The world's own courses agree with their plans: 9001, three Sundays of 9:00-11:00.
+        detail = self.post(USER, action="get_my_course_detail", id="9001")["data"]["schedule"]
+        self.assertEqual(detail["all_course_hour"], 6)
+        self.assertEqual([r["time"] for r in detail["room_info"]],
+                         ["2026-12-20 09:00-11:00", "2026-12-27 09:00-11:00", "2027-01-03 09:00-11:00"])
+        self.assertEqual({r["room_no"] for r in detail["room_info"]}, {"钢琴房-1"})
 
     def test_a_teacher_without_a_profile_answers_11018(self):
         reply = self.post(USER, action="get_teacher_info", uid="503")

@@ -248,6 +248,7 @@ def pictures():
         yield world.avatar_picture(t), person(350, 350, t["sex"], t["shirt"], t["bg"])
         yield world.teacher_picture(t, "a"), person(320, 240, t["sex"], t["shirt"], "#f4efe6", with_object=t["kind"])
         yield world.teacher_picture(t, "b"), room(320, 240, t["kind"], t["bg"], "#caa77c")
+    yield world.DEMO_AVATAR, person(350, 350, "1", "#3f7fbf", "#e8eef6")
     for b in world.BANNERS:
         yield b["pic_name"], banner(750, 300, b["kind"], b["title"], b["colour"], b.get("subtitle", ""))
 
