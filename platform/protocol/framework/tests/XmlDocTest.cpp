@@ -311,4 +311,12 @@ TEST(XmlDoc, LevelsHiddenByCharacterReferencesAreRefused) {
     XmlDoc doc;
     EXPECT_FALSE(doc.loadString(text)) << open;
   }
+  // One reference at the top hides plain levels after it: a quote left open
+  // to a reader that does not follow the reference.
+  for (const std::string& top : {"<a b=\"&#x\" c='x41;\">", "<a b=\"&#\" c='#65;\">"}) {
+    const std::string text = top + nestedElements(deep, "<d>", "</d>") + "</a>";
+    EXPECT_EQ(xmlNestingDepth(text.c_str(), 1 << 20), deep + 1) << top;
+    XmlDoc doc;
+    EXPECT_FALSE(doc.loadString(text)) << top;
+  }
 }
