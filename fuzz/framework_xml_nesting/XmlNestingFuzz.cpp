@@ -1,10 +1,10 @@
 // The nesting walk that guards every TinyXML parse of peer text, against
 // TinyXML itself: the walk must never find less depth than TinyXML reaches
 // (or TinyXML could recurse past the bound the walk promised), and for text
-// TinyXML reads without error it must find exactly that depth. Text the walk
-// finds deeper than kCheckedDepth is not handed to TinyXML here, as the
-// readers refuse it unread; a walk that wrongly finds a deep text shallow
-// shows as TinyXML's stack overflow.
+// TinyXML reads without error it must find exactly that depth. Text the bound
+// refuses (deeper than kCheckedDepth, or not readable) is not handed to
+// TinyXML here, as the readers refuse it unread; a walk that wrongly finds a
+// deep text shallow shows as TinyXML's stack overflow.
 #include <tinyxml.h>
 
 #include <cstdint>
@@ -41,10 +41,11 @@ int32_t deepestElement(TiXmlDocument& doc) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
+  // What the bound refuses never reaches TinyXML (a multi-byte lead that
+  // swallows the terminating NUL would have TinyXML read past it).
+  if (!cfl::xmlNestingWithin(text.c_str(), kCheckedDepth)) return 0;
   const int32_t walked = cfl::xmlNestingDepth(text.c_str(), kCheckedDepth);
-  // The bound's own answer agrees with the depth (or refuses more).
-  if (cfl::xmlNestingWithin(text.c_str(), kCheckedDepth) && walked > kCheckedDepth) std::abort();
-  if (walked > kCheckedDepth) return 0;
+  if (walked > kCheckedDepth) std::abort();  // the bound and the walk disagree
   TiXmlDocument doc;
   doc.Parse(text.c_str());
   const int32_t tiny = deepestElement(doc);

@@ -182,7 +182,8 @@ class TinyXmlReading {
   // as one character. A numeric reference runs to the next ";" however far
   // (back from it to the last "x" or "#" every character must be a digit),
   // so it can step over a quote or a "<". `value` (when given) gets the
-  // character as the single-byte reader keeps it.
+  // character as the single-byte reader keeps it (nothing for an "&" that
+  // begins no entity).
   static const char* pastEntity(const char* p, std::string* value) {
     if (p[1] == '#' && p[2] != 0) {
       const bool hex = p[2] == 'x';
@@ -215,8 +216,7 @@ class TinyXmlReading {
         return p + std::strlen(e.text);
       }
     }
-    if (value != nullptr) *value += '&';
-    return p + 1;
+    return p + 1;  // an unknown entity's "&": TinyXML steps over it and keeps nothing
   }
 
   // Text up to `end` (a "<" or a quote), character by character: past

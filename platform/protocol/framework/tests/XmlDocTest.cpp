@@ -280,6 +280,8 @@ TEST(XmlDoc, NestingDepthIsTheDepthTinyXmlReaches) {
        "<?xml version='1.0' encoding='UTF-8'?><\xEF\xBB\xBF a>" + deep + "</a>"},
       {"declaration naming UTF-8 by references",
        "<?xml encoding='&#85;TF&#x2d;8'?><\xEF\xBB\xBF a>" + deep + "</a>"},
+      {"declaration naming UTF-8 around a stray ampersand",
+       "<?xml encoding='&#85;T&F&#x2d;8'?><\xEF\xBB\xBF a><b/></a>"},
       {"declaration naming another encoding", "<?xml encoding='GB2312'?><\xEF\xBB\xBF a>" + deep + "</a>"},
       {"multi-byte characters in UTF-8", "\xEF\xBB\xBF<a x='\xE4\xB8\xAD'>\xE4\xB8\xAD<b/></a>"},
       {"text at the document's level", "<a/> text <b><c/></b>"},
