@@ -33,5 +33,10 @@ mkdir -p "$work" "$build/crash"
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/fuzz/lsan.supp}
 # A stack-hungry or slow input counts as a finding too (10 s per input).
+# A target's fuzz.dict beside its seed corpus gives the pieces its reader
+# treats apart (references, quotes, node starts), so that the mutations
+# combine them.
+dict=()
+if [ -f "$(dirname "$seeds")/fuzz.dict" ]; then dict=(-dict="$(dirname "$seeds")/fuzz.dict"); fi
 exec "$exe" -max_total_time="$seconds" -print_final_stats=1 -timeout=10 -rss_limit_mb=4096 \
-  -artifact_prefix="$build/crash/$target-" "$@" "$work" "$seeds"
+  -artifact_prefix="$build/crash/$target-" "${dict[@]}" "$@" "$work" "$seeds"

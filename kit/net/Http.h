@@ -7,6 +7,7 @@
 // "_", "~", "/" and "?" as UTF-8 percent escapes (a blank becomes "%20", "+"
 // becomes "%2B"), and keeps the fields in the order given.
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -23,6 +24,9 @@ using Headers = Fields;
 
 // Default time-out of a request when its session says nothing else.
 constexpr std::chrono::milliseconds kDefaultTimeout{15'000};
+// Default bound of a reply's body as delivered (after gzip or deflate are
+// decoded): a few kilobytes on the wire can inflate without end.
+constexpr size_t kDefaultMaxBodySize = 8 * 1024 * 1024;
 
 // One part of a multipart/form-data body. A part without a file name is a plain
 // form field (its data may still be binary); a part with one is a file part.
@@ -50,6 +54,9 @@ struct HttpRequest {
   std::string body;           // raw body (form, JSON, ...) when `parts` is empty
   std::vector<MultipartPart> parts;  // when not empty: a multipart/form-data body
   std::chrono::milliseconds timeout = kDefaultTimeout;  // zero or less: the default
+  // The most body bytes the reply may deliver, counted after decoding; a
+  // longer reply fails with ErrorCode::BadReply. Zero: the default.
+  size_t maxBodySize = kDefaultMaxBodySize;
   // When true a status outside 200-299 is reported as an error (the reply is
   // still delivered with it).
   bool validateStatus = true;
@@ -78,7 +85,8 @@ enum class ErrorCode {
   CannotConnect,   // connection refused or unreachable
   TimedOut,        // the request's time-out passed
   ConnectionLost,  // the peer closed or reset the connection before a whole reply
-  BadReply,        // a reply that is not HTTP or whose content encoding is broken
+  BadReply,        // a reply that is not HTTP, whose content encoding is broken or whose
+                   // body passes the request's maxBodySize
   HttpStatus,      // a status outside 200-299 (validateStatus)
   Cancelled,       // cancelled by the caller
   Other,

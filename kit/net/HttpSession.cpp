@@ -32,6 +32,7 @@ struct Transfer {
   HttpResponse response;
   char errorBuffer[CURL_ERROR_SIZE] = {};
   curl_off_t uploaded = 0;  // the body bytes last reported as sent
+  bool bodyTooLarge = false;  // the decoded body passed request.maxBodySize
 
   ~Transfer() {
     if (mime) curl_mime_free(mime);
@@ -40,10 +41,20 @@ struct Transfer {
   }
 };
 
+// Takes decoded body bytes up to the request's bound; past it, answers a
+// short count so that curl stops the transfer (and its inflater) at once.
 size_t onBody(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
-  t->response.body.append(data, size * count);
-  return size * count;
+  const size_t bytes = size * count;
+  const size_t limit = t->request.maxBodySize > 0 ? t->request.maxBodySize : kDefaultMaxBodySize;
+  if (bytes > limit - t->response.body.size()) {
+    t->bodyTooLarge = true;
+    t->response.body.clear();
+    t->response.body.shrink_to_fit();
+    return 0;
+  }
+  t->response.body.append(data, bytes);
+  return bytes;
 }
 
 std::string trim(std::string s) {
@@ -178,7 +189,10 @@ HttpResult finish(Transfer& t, CURLcode code) {
   t.response.status = static_cast<int>(status);
   if (effective) t.response.url = effective;
   result.response = std::move(t.response);
-  if (code != CURLE_OK) {
+  if (t.bodyTooLarge) {
+    const size_t limit = t.request.maxBodySize > 0 ? t.request.maxBodySize : kDefaultMaxBodySize;
+    result.error = HttpError{ErrorCode::BadReply, "reply body larger than " + std::to_string(limit) + " bytes"};
+  } else if (code != CURLE_OK) {
     const std::string detail = t.errorBuffer[0] ? t.errorBuffer : curl_easy_strerror(code);
     result.error = HttpError{errorCodeOf(code), detail};
   } else if (t.request.validateStatus && (status < 200 || status > 299)) {
@@ -361,6 +375,7 @@ HttpRequest HttpSession::prepare(Method method, const std::string& url) const {
   r.headers = config_.headers;
   r.timeout = config_.timeout;
   r.validateStatus = config_.validateStatus;
+  r.maxBodySize = config_.maxBodySize;
   return r;
 }
 

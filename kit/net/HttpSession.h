@@ -9,7 +9,9 @@
 // Completions run on the main run loop (kit::RunLoop::main()) unless the session
 // is given another place; every request calls its completion exactly once,
 // unless the process ends first. Cancellation is offered; a cancelled request
-// completes with ErrorCode::Cancelled. Replies in gzip or deflate are decoded.
+// completes with ErrorCode::Cancelled. Replies in gzip or deflate are decoded;
+// a body that passes the request's maxBodySize as decoded fails the request
+// with ErrorCode::BadReply as soon as it does, its bytes not kept.
 // The methods may be called from any thread.
 #include <chrono>
 #include <functional>
@@ -26,6 +28,7 @@ struct SessionConfig {
   std::chrono::milliseconds timeout = kDefaultTimeout;
   Headers headers{};            // sent with every request
   bool validateStatus = true;   // a status outside 200-299 is an error
+  size_t maxBodySize = kDefaultMaxBodySize;  // HttpRequest::maxBodySize of its requests
   // Runs a completion; the default posts it to kit::RunLoop::main().
   std::function<void(std::function<void()>)> deliver{};
 };

@@ -106,6 +106,7 @@ int CPlayGraph::Play(void* window) {
 
 int CPlayGraph::Stop() {
   m_stopFlag.store(1);
+  m_audioBreak.store(true);
   m_speed.store(1.0f);
   m_playMethod.Stop();
   m_netSource.Reset();
@@ -345,6 +346,9 @@ void CPlayGraph::DispatchFrame(FrameNode* node) {
       if (OnDataFrame(&node->frame) == 1) m_callBacks.OnAnalysisData(&node->frame);
       break;
     default:
+      // A bookkeeping record with a check result reports frames lost here:
+      // the next sound payload does not continue the last one.
+      if (node->frame.nCheckResult != 0) m_audioDecode.Discontinue();
       break;
   }
 }
@@ -541,9 +545,14 @@ int CPlayGraph::ProcessPicture(int decodeResult, const PlayFrameInfo& frame, Dec
 }
 
 int CPlayGraph::OnAudioFrame(PlayFrameInfo* frame) {
-  if (frame->nCheckResult != 0 || frame->nSampleRate == 0 || frame->nChannels == 0 || frame->nBitsPerSample == 0) {
+  // What a decoder kept of the last payload belongs to it alone: after a
+  // stop or a damaged record the next payload does not continue it.
+  if (m_audioBreak.exchange(false)) m_audioDecode.Discontinue();
+  if (frame->nCheckResult != 0) {
+    m_audioDecode.Discontinue();
     return -1;
   }
+  if (frame->nSampleRate == 0 || frame->nChannels == 0 || frame->nBitsPerSample == 0) return -1;
   AudioOutParam audio;
   std::memset(&audio, 0, sizeof(audio));
   if (m_audioDecode.Decode(frame, &audio) < 0) {

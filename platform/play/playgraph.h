@@ -147,6 +147,9 @@ class CPlayGraph : public INetFrame, public IPlayMethod, public IMultiVideoDecod
   std::atomic<int> m_streamMode{0};
   std::atomic<void*> m_window{nullptr};
   std::atomic<int> m_stopFlag{0};
+  // Set by Stop: the delivery thread drops what the sound decoder kept of the
+  // last payload before it decodes the next.
+  std::atomic<bool> m_audioBreak{false};
   std::atomic<int> m_pauseFlag{0};
   std::atomic<int> m_delayThreshold{kDelayThresholdUs};
   std::atomic<int> m_slowDownThreshold{0};

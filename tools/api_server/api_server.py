@@ -50,7 +50,8 @@ comes (one posted after the rule was set; at most MAX_DELAY_MS), so a test can
 act while a reply is known to be outstanding; "drop" closes the connection
 without a reply; "status" answers with `status` (500 by default) and `body`;
 "nonjson" answers an HTML page; "gzip"/"deflate" answer the fixture compressed
-with that content encoding. "refuse": true closes the listening socket until it
+with that content encoding, followed by "pad_mb" MiB of blanks when given (a
+small reply that inflates large). "refuse": true closes the listening socket until it
 is set back to false (from the control file: the control endpoint cannot be
 reached while refusing). GET /__control answers the rules in force;
 DELETE /__control clears them.
@@ -105,7 +106,6 @@ import base64
 import hashlib
 import email.parser
 import email.policy
-import gzip
 import json
 import os
 import re
@@ -136,6 +136,16 @@ PICTURE_PREFIX = "/pic/"
 SIZE_TOKEN = re.compile(r"_\d+X\d+(?:_\d+)*(?=\.[A-Za-z]+$)")
 CONTROL_POLL_S = 0.05
 NON_JSON_BODY = "<html><body><h1>502 Bad Gateway</h1></body></html>"
+
+
+def compressed(reply, mode, pad_mb):
+    """The reply in that content encoding, pad_mb MiB of blanks after it."""
+    z = zlib.compressobj(9, zlib.DEFLATED, 31 if mode == "gzip" else 15)
+    parts = [z.compress(reply)]
+    blanks = b" " * (1 << 20)
+    parts += [z.compress(blanks) for _ in range(pad_mb)]
+    parts.append(z.flush())
+    return b"".join(parts)
 
 
 class State:
@@ -377,10 +387,8 @@ class Handler(standin_common.QuietHandler):
             return self.send(404, json.dumps(env, ensure_ascii=False).encode())
         reply, ctype = found
         ctype = rule.get("content_type", ctype)
-        if mode == "gzip":
-            return self.send(200, gzip.compress(reply), ctype, "gzip")
-        if mode == "deflate":
-            return self.send(200, zlib.compress(reply), ctype, "deflate")
+        if mode in ("gzip", "deflate"):
+            return self.send(200, compressed(reply, mode, int(rule.get("pad_mb", 0))), ctype, mode)
         self.send(200, reply, ctype)
 
     def handle_control(self, body):

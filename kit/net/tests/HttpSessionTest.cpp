@@ -121,6 +121,42 @@ TEST_F(HttpSessionTest, CompressedRepliesAreDecoded) {
   }
 }
 
+TEST_F(HttpSessionTest, ACompressedReplyInflatingPastTheBoundFailsWithoutItsBody) {
+  // About 200 KB on the wire, 200 MiB decoded: refused with its error once
+  // the decoded bytes pass the request's bound, none of them handed over. A
+  // session with a larger bound takes a reply the default one refuses.
+  struct Case {
+    const char* mode;
+    int padMb;
+    size_t maxBodySize;
+    bool taken;
+  } const cases[] = {
+      {"gzip", 200, kDefaultMaxBodySize, false},
+      {"deflate", 9, kDefaultMaxBodySize, false},
+      {"gzip", 9, kDefaultMaxBodySize, false},
+      {"gzip", 9, 16 * 1024 * 1024, true},
+      {"gzip", 1, 0, true},  // zero: the default bound
+  };
+  for (const Case& c : cases) {
+    const std::string what = std::string(c.mode) + " +" + std::to_string(c.padMb) + " MiB";
+    server.control(R"({"rules":[{"path":"/api_v6/course_api.php","mode":")" + std::string(c.mode) +
+                   R"(","pad_mb":)" + std::to_string(c.padMb) + "}]}");
+    HttpSession s({.baseUrl = server.root() + "api_v6/", .timeout = 30s, .maxBodySize = c.maxBodySize});
+    const Delivered d = await([&](Completion done) {
+      s.postForm("course_api.php", {{"action", "get_course_list"}}, done);
+    });
+    if (c.taken) {
+      ASSERT_TRUE(d.result.ok()) << what << ": " << d.result.error->message;
+      EXPECT_GT(d.result.response.body.size(), static_cast<size_t>(c.padMb) << 20) << what;
+    } else {
+      ASSERT_FALSE(d.result.ok()) << what;
+      EXPECT_EQ(d.result.error->code, ErrorCode::BadReply) << what;
+      EXPECT_EQ(d.result.error->message, "reply body larger than 8388608 bytes") << what;
+      EXPECT_TRUE(d.result.response.body.empty()) << what;
+    }
+  }
+}
+
 TEST_F(HttpSessionTest, FailuresAreErrorValues) {
   struct Case {
     const char* name;

@@ -336,7 +336,9 @@ class CIMA : public FFAudio {
 
 // AMR-NB in the storage format (RFC 4867): an optional "#!AMR\n" header, then
 // frames of a ToC byte and the mode's bits. A frame (or header) cut by the end
-// of a payload is kept and completed from the next payload.
+// of a payload is kept and completed from the next payload, unless the stream
+// breaks in between (Discontinue): then it is dropped, never completed with an
+// unrelated payload's bytes.
 class CAMR : public ISFAudioDecode {
  public:
   ~CAMR() override { Close(); }
@@ -356,6 +358,7 @@ class CAMR : public ISFAudioDecode {
     m_handle = nullptr;
     return 1;
   }
+  void Discontinue() override { m_carried = 0; }
   int Decode(PlayFrameInfo* frame, AudioOutParam* out) override {
     if (!m_handle || !PayloadOk(frame, out) || !frame->pBody) return -1;
     const uint8_t* p = frame->pBody;

@@ -45,6 +45,10 @@ class ISFAudioDecode {
   virtual int Open() = 0;
   virtual int Decode(PlayFrameInfo* frame, AudioOutParam* out) = 0;
   virtual int Close() = 0;
+  // The next payload does not follow the last one (frames were lost, a
+  // record was damaged, play stopped): whatever a decoder kept of the last
+  // payload to complete from the next is dropped.
+  virtual void Discontinue() {}
 };
 
 // Makes the adapter for an encode type; null when there is none.
@@ -60,6 +64,10 @@ class CAudioDecode {
   // 0 decoded; -1 refused; -2 the codec produced nothing.
   int Decode(PlayFrameInfo* frame, AudioOutParam* out);
   int Close();
+  // See ISFAudioDecode::Discontinue.
+  void Discontinue() {
+    if (m_adapter) m_adapter->Discontinue();
+  }
   int CurrentEncodeType() const { return m_encodeType; }
 
  private:

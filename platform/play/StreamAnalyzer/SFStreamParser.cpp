@@ -37,8 +37,9 @@ int CSFStreamParser::Close() {
   m_main = m_second = 0;
   m_callback = nullptr;
   m_containerFlag = 0;
-  m_unrecognisedBytes = 0;
-  m_reported = false;
+  m_mainRefusals = {};
+  m_nestedRefusals = {};
+  m_reportedCodecs.clear();
   return 0;
 }
 
@@ -69,43 +70,63 @@ int32_t CSFStreamParser::SecondAnalyzer() {
   return m_second;
 }
 
-bool CSFStreamParser::Unparsable(int32_t answer, uint32_t len) {
+bool CSFStreamParser::Unparsable(Refusals& refusals, bool nested, int32_t answer, uint32_t len) {
   const char* reason = nullptr;
   if (answer == sp::SP_ERR_NO_PARSER) {
-    reason = "stream format has no parser here";
+    reason = "format has no parser here";
   } else if (answer == sp::SP_ERR_FORMAT_UNREADABLE) {
-    reason = "stream container cannot be read";
+    reason = "container cannot be read";
   } else if (answer == sp::SP_ERR_NOT_RECOGNISED) {
-    m_unrecognisedBytes += len;
-    if (m_unrecognisedBytes > kSizeHint) reason = "stream format not recognised";
+    refusals.unrecognisedBytes += len;
+    if (refusals.unrecognisedBytes > kSizeHint) reason = "format not recognised";
   } else {
-    m_unrecognisedBytes = 0;
+    refusals.unrecognisedBytes = 0;
   }
   if (!reason) return false;
-  if (!m_reported) {
-    m_reported = true;
-    PLAY_LOG(kPlayLogError, "%s, input refused. code:%d", reason, answer);
+  if (!refusals.reported) {
+    refusals.reported = true;
+    PLAY_LOG(kPlayLogError, nested ? "nested stream %s, nested stream dropped. code:%d" : "stream %s, input refused. code:%d",
+             reason, answer);
   }
   return true;
+}
+
+void CSFStreamParser::ReportUnnamedCodec(const sp::ParsedFrameInfo& record) {
+  const bool video = record.nType == sp::FRAME_TYPE_VIDEO;
+  if (record.nEncodeType != 0 || record.pCodecName == nullptr || (!video && record.nType != sp::FRAME_TYPE_AUDIO)) {
+    return;
+  }
+  if (!m_reportedCodecs.insert(std::string(video ? "video " : "audio ") + record.pCodecName).second) return;
+  PLAY_LOG(kPlayLogError, "no %s decoder for codec %s, its frames refused", video ? "video" : "audio",
+           record.pCodecName);
 }
 
 int CSFStreamParser::Parse(int32_t analyzer, const uint8_t* data, uint32_t len, int depth) {
   const int32_t length = static_cast<int32_t>(std::min<uint32_t>(len, INT32_MAX));
   const int32_t answer = sp::StreamParser_InputData(analyzer, data, length);
-  // A nested stream that cannot be parsed loses only itself.
-  if (depth == 0 && Unparsable(answer, len)) return kUnparsable;
+  if (depth == 0 && Unparsable(m_mainRefusals, false, answer, len)) return kUnparsable;
+  if (depth > 0 && Unparsable(m_nestedRefusals, true, answer, len)) {
+    // A nested stream that cannot be parsed loses only itself; the next one
+    // starts on a fresh analyzer rather than one that failed for good.
+    sp::StreamParser_Destroy(m_second);
+    m_second = 0;
+    m_nestedRefusals.unrecognisedBytes = 0;
+    return 0;
+  }
   sp::ParsedFrameInfo record{};
   while (sp::StreamParser_GetFrame(analyzer, &record) == sp::SP_OK) {
     if (record.nNestedFlag != 0) {
       const int32_t offset = record.nNestedOffset;
       if (record.pBody && record.nBodyLength > 0 && offset < record.nBodyLength && depth + 1 < kMaxNesting) {
-        if (Parse(SecondAnalyzer(), record.pBody + offset, static_cast<uint32_t>(record.nBodyLength - offset),
-                  depth + 1) == -1) {
+        const int32_t second = SecondAnalyzer();
+        if (second != 0 && Parse(second, record.pBody + offset, static_cast<uint32_t>(record.nBodyLength - offset),
+                                 depth + 1) == -1) {
           return -1;
         }
       }
     } else {
       if (record.nStreamType == sp::STREAM_TYPE_PS || record.nStreamType == sp::STREAM_TYPE_TS) m_containerFlag = 1;
+      ReportUnnamedCodec(record);
       PlayFrameInfo frame;
       Convert(record, &frame);
       if (m_callback && m_callback->OnFrame(&frame) == -1) {

@@ -4,10 +4,16 @@
 // Feeds bytes to an analyzer handle, drains the frames it cut, converts each
 // ParsedFrameInfo into the pipeline's PlayFrameInfo and reports it to an
 // ISFParserCallback (the port's stream source). Frames whose payload nests a
-// stream of its own go to a second analyzer made on first need. No lock: every
+// stream of its own go to a second analyzer made on first need; a nested
+// stream it cannot parse loses only itself: it is logged once per open and
+// the second analyzer is made anew for the next one. Frames of a codec the
+// decode stages have no encode type for go on (the decode stage refuses
+// them), and the codec is logged by name once per open. No lock: every
 // call runs on the thread that owns the adapter (the feeding thread, under the
 // port's lock), and so do the callbacks.
 #include <cstdint>
+#include <set>
+#include <string>
 
 #include "platform/play/PlayFrameInfo.h"
 
@@ -59,16 +65,24 @@ class CSFStreamParser : public ISFStreamParser {
  private:
   int Parse(int32_t analyzer, const uint8_t* data, uint32_t len, int depth);
   int32_t SecondAnalyzer();
-  // Whether the main analyzer's answer says the stream cannot be parsed; logs
-  // the reason the first time.
-  bool Unparsable(int32_t answer, uint32_t len);
+  // What one analyzer was refused: the main one's stream, or the nested ones.
+  struct Refusals {
+    int64_t unrecognisedBytes = 0;  // fed while no format was recognised
+    bool reported = false;          // the refusal was logged
+  };
+  // Whether an analyzer's answer says its stream (the main one, or a nested
+  // one) cannot be parsed; logs the reason the first time.
+  static bool Unparsable(Refusals& refusals, bool nested, int32_t answer, uint32_t len);
+  // Logs, once per codec and open, a frame's codec that has no encode type.
+  void ReportUnnamedCodec(const Daver::StreamParser::ParsedFrameInfo& record);
 
   int32_t m_main = 0;
   int32_t m_second = 0;
   ISFParserCallback* m_callback = nullptr;  // the stream source; outlives the open adapter
   int32_t m_containerFlag = 0;
-  int64_t m_unrecognisedBytes = 0;  // fed while no format was recognised
-  bool m_reported = false;          // the unparsable stream was logged
+  Refusals m_mainRefusals;
+  Refusals m_nestedRefusals;
+  std::set<std::string> m_reportedCodecs;  // "video rv10", "audio vorbis", ...
 };
 
 }  // namespace playsdk

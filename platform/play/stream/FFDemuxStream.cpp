@@ -48,6 +48,8 @@ constexpr int kIoBufferSize = 32 * 1024;
 constexpr int64_t kProbeBytes = 32 * 1024;
 // The sequence and picture headers lie at the front of a picture.
 constexpr int32_t kHeaderScanBytes = 8192;
+// Distinct unknown codec tags a stream's records name; more are "unknown".
+constexpr size_t kMaxCodecNames = 16;
 constexpr int32_t kDefaultFrameRate = 25;
 constexpr int32_t kMaxFrameRate = 255;
 constexpr int32_t kAdtsHeaderLength = 7;
@@ -407,13 +409,16 @@ void CFFDemuxStream::Emit(Session& session, AVPacket* packet) {
   AVStream& stream = *session.context->streams[packet->stream_index];
   const AVMediaType kind = stream.codecpar->codec_type;
   // The port plays one picture stream and one sound stream: the first of each.
-  if (kind == AVMEDIA_TYPE_VIDEO && stream.codecpar->codec_id == AV_CODEC_ID_NONE) {
+  if (kind == AVMEDIA_TYPE_VIDEO && stream.codecpar->codec_id == AV_CODEC_ID_NONE && format_.joinsAnywhere) {
     // The demuxer could not tell the codec from the first bytes it saw (a
     // stream joined in the middle of a picture): a new run starts at a clean
     // boundary and looks again.
-    if (format_.joinsAnywhere && session.videoIndex < 0) restartWanted_ = true;
+    if (session.videoIndex < 0) restartWanted_ = true;
     return;
   }
+  // A container's header names its codecs once and for all: a picture stream
+  // whose tag FFmpeg does not know still gives records (without an encode
+  // type, named by the tag), which the decode stage refuses and reports.
   if (kind == AVMEDIA_TYPE_VIDEO && session.videoIndex < 0) session.videoIndex = packet->stream_index;
   if (kind == AVMEDIA_TYPE_AUDIO && session.audioIndex < 0) session.audioIndex = packet->stream_index;
   if (packet->stream_index == session.videoIndex) {
@@ -458,6 +463,7 @@ void CFFDemuxStream::EmitVideo(Session& session, AVStream& stream, AVPacket* pac
   record.nType = FRAME_TYPE_VIDEO;
   record.nStreamType = format_.streamType;
   record.nEncodeType = VideoEncodeType(par.codec_id);
+  if (record.nEncodeType == 0) record.pCodecName = CodecName(stream);
   record.pFrame = bytes->data;
   record.pBody = bytes->data;
   record.nFrameLength = bytes->size;
@@ -503,6 +509,24 @@ void CFFDemuxStream::EmitVideo(Session& session, AVStream& stream, AVPacket* pac
   Deliver(record);
 }
 
+const char* CFFDemuxStream::CodecName(const AVStream& stream) {
+  const AVCodecParameters& par = *stream.codecpar;
+  if (par.codec_id != AV_CODEC_ID_NONE) return avcodec_get_name(par.codec_id);  // a static text
+  // A four-letter tag (AVI) by its letters, a number (FLV's codec id) as one.
+  std::string letters;
+  for (int shift = 0; shift < 32; shift += 8) {
+    const auto c = static_cast<unsigned char>((par.codec_tag >> shift) & 0xFF);
+    if (c >= 0x20 && c < 0x7F) letters += static_cast<char>(c);
+  }
+  const std::string name = letters.size() == 4 ? "FourCC " + letters : "tag " + std::to_string(par.codec_tag);
+  auto found = codecNames_.find(name);
+  if (found == codecNames_.end()) {
+    if (codecNames_.size() >= kMaxCodecNames) return "unknown";
+    found = codecNames_.insert(name).first;
+  }
+  return found->c_str();
+}
+
 void CFFDemuxStream::CheckNumbering(const uint8_t* data, int32_t length) {
   CH264ESParser::SliceNumber number;
   if (!h264_.SliceFrameNumber(data, length, number)) return;
@@ -522,6 +546,7 @@ void CFFDemuxStream::EmitAudio(AVStream& stream, AVPacket* packet) {
   record.nType = FRAME_TYPE_AUDIO;
   record.nStreamType = format_.streamType;
   record.nEncodeType = AudioEncodeType(par.codec_id);
+  if (record.nEncodeType == 0) record.pCodecName = CodecName(stream);
   record.nSampleRate = par.sample_rate;
   record.nChannels = par.ch_layout.nb_channels > 0 ? par.ch_layout.nb_channels : 1;
   record.nBitsPerSample = par.codec_id == AV_CODEC_ID_PCM_U8 ? 8 : 16;

@@ -30,6 +30,8 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -108,6 +110,8 @@ class CFFDemuxStream : public IStreamAnalzyer {
   void EmitVideo(Session& session, AVStream& stream, AVPacket* packet);
   void EmitAudio(AVStream& stream, AVPacket* packet);
   void EmitLost();
+  // The record's name for a stream's codec that has no encode type.
+  const char* CodecName(const AVStream& stream);
   // Reports pictures lost between two H.264 pictures (their frame numbers).
   void CheckNumbering(const uint8_t* data, int32_t length);
   void Deliver(const ParsedFrameInfo& record);
@@ -134,6 +138,9 @@ class CFFDemuxStream : public IStreamAnalzyer {
   int32_t restarts_ = 0;
 
   // Demuxer thread only.
+  // Names of the codecs without an encode type the records have named
+  // (stable addresses for their pCodecName); at most kMaxCodecNames.
+  std::set<std::string> codecNames_;
   bool quitting_ = false;        // the parser is being destroyed
   bool opening_ = false;         // the demuxer is reading the format's header
   int64_t openRead_ = 0;         // bytes it read for that so far

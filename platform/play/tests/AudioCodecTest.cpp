@@ -263,6 +263,55 @@ TEST(AmrTest, FrameSplitAcrossPayloadsAtEveryByteDecodesTheSame) {
   EXPECT_EQ(DecodeAll(kAudioAmr, pieces, 8000), whole);
 }
 
+// A frame cut by a payload's end is completed only from the payload that
+// continues it: after a break (lost frames, a damaged record, a stop) the kept
+// start is dropped, and the next payload decodes as if the cut frame had never
+// come, instead of lending its first bytes to a stranger's frame.
+TEST(AmrTest, ACutFrameIsDroppedWhenTheStreamBreaks) {
+  void* encoder = Encoder_Interface_init(0);
+  ASSERT_NE(encoder, nullptr);
+  Bytes frames[3];
+  for (int f = 0; f < 3; ++f) {
+    short samples[160];
+    for (int i = 0; i < 160; ++i) samples[i] = static_cast<short>(8000 * std::sin((f * 160 + i) * 0.25));
+    unsigned char out[64];
+    const int n = Encoder_Interface_Encode(encoder, MR122, samples, out, 0);
+    ASSERT_GT(n, 0);
+    frames[f].assign(out, out + n);
+  }
+  Encoder_Interface_exit(encoder);
+  Bytes first = frames[0];
+  first.insert(first.end(), frames[1].begin(), frames[1].begin() + 10);  // ends inside a frame
+  const Bytes& unrelated = frames[2];
+  auto decode = [](CAudioDecode& stage, const Bytes& body, Bytes* sound) {
+    PlayFrameInfo frame{};
+    frame.nType = kFrameTypeAudio;
+    frame.nEncodeType = static_cast<uint8_t>(kAudioAmr);
+    frame.pBody = body.data();
+    frame.nBodyLength = static_cast<uint32_t>(body.size());
+    frame.nSampleRate = 8000;
+    frame.nBitsPerSample = 16;
+    frame.nChannels = 1;
+    AudioOutParam out{};
+    if (stage.Decode(&frame, &out) == 0) sound->assign(out.pBuffer, out.pBuffer + out.nDataLen);
+  };
+  // The sound of the unrelated payload after the first frame, nothing between.
+  Bytes alone;
+  {
+    CAudioDecode stage;
+    decode(stage, frames[0], &alone);
+    decode(stage, unrelated, &alone);
+  }
+  ASSERT_EQ(alone.size(), 320u);
+  CAudioDecode stage;
+  Bytes sound;
+  decode(stage, first, &sound);
+  EXPECT_EQ(sound.size(), 320u);  // the whole first frame; the cut one kept
+  stage.Discontinue();
+  decode(stage, unrelated, &sound);
+  EXPECT_EQ(sound, alone);
+}
+
 // The codecs the stage runs through libavcodec decode as ffmpeg itself does.
 TEST(LibraryCodecTest, G7231AndImaAdpcmEqualFfmpegDecode) {
   if (!playtest::HaveFfmpeg()) GTEST_SKIP() << "ffmpeg program missing";

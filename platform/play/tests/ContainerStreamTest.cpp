@@ -10,11 +10,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <random>
 #include <tuple>
 #include <string>
+#include <vector>
 
 #include "kit/media/AudioOutput.h"
 #include "kit/media/VideoView.h"
@@ -25,6 +27,7 @@
 #include "platform/play/VideoDecode/VideoDecode.h"
 #include "platform/play/stream/FFDemuxStream.h"
 #include "platform/play/stream/StreamParser.h"
+#include "platform/play/stream/testing/VsavWriter.h"
 #include "platform/play/tests/PlayTestSupport.h"
 #include "platform/play/vurodi.h"
 
@@ -593,13 +596,14 @@ INSTANTIATE_TEST_SUITE_P(Formats, ContainerPortTest, ::testing::ValuesIn(PortCas
 // What a port cannot play it says so, once: a recognised format without a
 // parser and a container whose header is broken make the port refuse the input
 // (PLAY_InputData answers 0) with one log line; frames of a codec without a
-// decoder are refused by the decode stage with one log line per codec, and the
-// port shows no picture.
+// decoder are refused by the decode stage with one log line per encode type,
+// the codec named once per codec (a tag FFmpeg cannot name included), and
+// the port shows no picture.
 struct UnplayableCase {
   const char* name;
   std::string encode;
   bool refusesInput;
-  const char* logged;
+  std::vector<const char*> logged;
 };
 
 class UnplayableStreamTest : public ::testing::TestWithParam<UnplayableCase> {};
@@ -614,6 +618,21 @@ TEST_P(UnplayableStreamTest, PortReportsWhatItCannotPlayOnce) {
     for (size_t i = 24; i < 64; ++i) stream[i] ^= 0x5A;
     stream.resize(stream.size() + sp::kMaxHeaderBytes + 4096, 0);
   }
+  if (std::string(c.name) == "FlvCodecTwelve") {
+    // The metadata and every video tag say codec id 12, which FFmpeg has no
+    // codec for (the metadata's number is an AMF double: 12.0).
+    const std::string key = "videocodecid";
+    const auto found = std::search(stream.begin(), stream.end(), key.begin(), key.end());
+    ASSERT_NE(found, stream.end());
+    const size_t number = static_cast<size_t>(found - stream.begin()) + key.size() + 1;
+    const uint8_t twelve[8] = {0x40, 0x28, 0, 0, 0, 0, 0, 0};
+    std::copy(std::begin(twelve), std::end(twelve), stream.begin() + static_cast<ptrdiff_t>(number));
+    for (size_t at = 13; at + 11 < stream.size();) {
+      const size_t size = size_t{stream[at + 1]} << 16 | size_t{stream[at + 2]} << 8 | stream[at + 3];
+      if (stream[at] == 9 && size > 0 && at + 11 < stream.size()) stream[at + 11] = (stream[at + 11] & 0xF0) | 12;
+      at += 11 + size + 4;
+    }
+  }
   playtest::VirtualTime time;
   PortProbe probe;
   const long port = OpenPlayingPort(&probe.view);
@@ -624,20 +643,62 @@ TEST_P(UnplayableStreamTest, PortReportsWhatItCannotPlayOnce) {
   EXPECT_EQ(PLAY_QueryInfo(port, 1, info, sizeof(info), &length), 0) << "no picture on screen";
   ClosePort(port);
   EXPECT_EQ(refused > 0, c.refusesInput);
-  EXPECT_EQ(probe.Logged(c.logged), 1u) << "logged once: " << c.logged;
+  for (const char* line : c.logged) EXPECT_EQ(probe.Logged(line), 1u) << "logged once: " << line;
   std::lock_guard<std::mutex> lock(probe.mutex);
   EXPECT_TRUE(probe.screens.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Streams, UnplayableStreamTest,
-    ::testing::Values(UnplayableCase{"IsoMedia", X264() + "-an -f mp4", true, "stream format has no parser here"},
-                      UnplayableCase{"Matroska", X264() + "-an -f matroska", true, "stream format has no parser here"},
-                      UnplayableCase{"BrokenAviHeader", X264() + "-an -f avi", true, "stream container cannot be read"},
+    ::testing::Values(UnplayableCase{"IsoMedia", X264() + "-an -f mp4", true, {"stream format has no parser here"}},
+                      UnplayableCase{"Matroska", X264() + "-an -f matroska", true, {"stream format has no parser here"}},
+                      UnplayableCase{"BrokenAviHeader", X264() + "-an -f avi", true, {"stream container cannot be read"}},
                       UnplayableCase{"Mpeg2Video", "-c:v mpeg2video -an -f mpeg2video", false,
-                                     "no video decoder for encode type 9"},
-                      UnplayableCase{"RealVideo", "-c:v rv10 -an -f rm", false, "no video decoder for encode type 0"}),
+                                     {"no video decoder for encode type 9"}},
+                      UnplayableCase{"RealVideo", "-c:v rv10 -an -f rm", false,
+                                     {"no video decoder for encode type 0", "no video decoder for codec rv10"}},
+                      UnplayableCase{"FlvCodecTwelve", X264() + "-an -f flv", false,
+                                     {"no video decoder for encode type 0", "no video decoder for codec tag 12"}},
+                      // A FourCC FFmpeg does not know, and a sound codec without an encode type.
+                      UnplayableCase{"AviUnknownFourCC", "-c:v mpeg4 -vtag ZZZZ -strict -1 -c:a libvorbis -f avi", false,
+                                     {"no video decoder for encode type 0", "no video decoder for codec FourCC ZZZZ",
+                                      "no audio decoder for codec vorbis"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A nested stream (extension 0x92) that cannot be parsed loses only itself:
+// its refusal is logged once for the open port, and a nested stream that
+// follows plays, on a second analyzer made anew rather than one that refused
+// for good.
+TEST(NestedStreamPortTest, AnUnparsableNestedStreamIsLoggedOnceAndTheNextOnePlays) {
+  const MadeStream* unparsable = Make(Sources(8000, 1) + X264() + "-an -f mp4", false, false);
+  const MadeStream* playable = Make(Sources(8000, 1) + X264() + "-an -f vob", true, false);
+  if (!unparsable || !playable) GTEST_SKIP() << "ffmpeg cannot write the streams";
+  sp::VsavBytes stream;
+  int32_t sequence = 0;
+  const sp::VsavBytes nestedAtZero = {0x92, 0, 1, 0, 0, 0, 0, 0};
+  auto nest = [&](const Bytes& inner, size_t piece) {
+    for (size_t at = 0; at < inner.size(); at += piece) {
+      sp::VsavFrameFields fields;
+      fields.sequence = sequence++;
+      fields.extensions = nestedAtZero;
+      fields.payload = std::span<const uint8_t>(inner.data() + at, std::min(piece, inner.size() - at));
+      sp::AppendVsavFrame(fields, stream);
+    }
+  };
+  nest(unparsable->file, unparsable->file.size());  // refused at its first bytes
+  nest(unparsable->file, unparsable->file.size());  // and again: logged once all the same
+  nest(playable->file, 4096);
+  playtest::VirtualTime time;
+  PortProbe probe;
+  const long port = OpenPlayingPort(&probe.view);
+  const int refused = FeedPort(port, Bytes(stream.begin(), stream.end()), 9, time);
+  ASSERT_TRUE(time.Run(1000000, kSleepers, kTimerStepUs));
+  ClosePort(port);
+  EXPECT_EQ(refused, 0);
+  EXPECT_EQ(probe.Logged("nested stream format has no parser here, nested stream dropped"), 1u);
+  std::lock_guard<std::mutex> lock(probe.mutex);
+  EXPECT_FALSE(probe.screens.empty()) << "the playable nested stream showed nothing";
+}
 
 }  // namespace
 }  // namespace playsdk

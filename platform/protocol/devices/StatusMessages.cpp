@@ -1,5 +1,6 @@
 #include "platform/protocol/devices/StatusMessages.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -76,6 +77,7 @@ int32_t CFLCUBatchGetStatusResponse::parseBody(const char* bytes, int32_t length
   if (bytes == nullptr) return -1;
   const size_t n = length > 0 ? static_cast<size_t>(length) : 0;
   data_ = std::make_unique<char[]>(n + 1);
+  count = 0;
   std::string_view body(bytes, strnlen(bytes, n));
   // At most two pieces: before the first "&" and everything after it.
   size_t amp = body.find('&');
@@ -97,6 +99,7 @@ int32_t CFLCUBatchGetStatusResponse::parseBody(const char* bytes, int32_t length
       data_[value.size()] = '\0';
     }
   }
+  count = std::min(count, static_cast<uint32_t>(std::strlen(data_.get())));
   return 0;
 }
 

@@ -75,10 +75,12 @@ class CFLCUBatchGetStatusResponse : public CFLTableResponse {
   CFLCUBatchGetStatusResponse();
   // Splits a whole body of `length` bytes at its first "&": "count" read as
   // a number, "data" the rest of the body, "&" included. 0, or -1 for null
-  // bytes.
+  // bytes (nothing changed). What an earlier body brought is gone.
   int32_t parseBody(const char* bytes, int32_t length);
   const char* data() const { return data_ ? data_.get() : ""; }
 
+  // The length of data as the server states it, never more than data holds
+  // (0 when not stated).
   uint32_t count = 0;
 
  private:

@@ -110,7 +110,8 @@ int32_t CFLAttachedDataRequest::buildBody() {
 
 int32_t CFLSizeXmlResponse::parseBody(const char* data, int32_t length) {
   if (data == nullptr) return -1;
-  payload_.reset();
+  size = 0;
+  held_ = 0;
   const size_t n = length > 0 ? static_cast<size_t>(length) : 0;
   payload_ = std::make_unique<char[]>(n + 1);
   std::string_view body(data, strnlen(data, n));
@@ -131,6 +132,7 @@ int32_t CFLSizeXmlResponse::parseBody(const char* data, int32_t length) {
         std::string_view xml = body.substr(from);
         std::memcpy(payload_.get(), xml.data(), xml.size());
         payload_[xml.size()] = '\0';
+        held_ = static_cast<uint32_t>(strnlen(payload_.get(), xml.size()));
         break;
       }
       if (key == "size") size = static_cast<uint32_t>(std::strtoul(trim(piece.data() + eq + 1), nullptr, 10));

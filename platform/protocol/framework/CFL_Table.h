@@ -169,18 +169,20 @@ class CFLSizeXmlResponse : public CFLTableResponse {
  public:
   // Reads "size" and "xml" from a whole body of `length` bytes: the document
   // runs from after "xml=" to the end of the body, "&" included. 0, or -1
-  // for null data.
+  // for null data (nothing changed). What an earlier body brought is gone.
   int32_t parseBody(const char* data, int32_t length);
   const char* getData() const { return payload_ ? payload_.get() : ""; }
-  uint32_t getDataLength() const { return size; }
+  // `size` is the server's word: never more than the bytes getData holds.
+  uint32_t getDataLength() const { return size < held_ ? size : held_; }
 
-  uint32_t size = 0;
+  uint32_t size = 0;  // the document's length as the server states it (0: not stated)
 
  protected:
   CFLSizeXmlResponse(int32_t opcode, const CFLBodyLayout& layout) : CFLTableResponse(opcode, layout) {}
 
  private:
   std::unique_ptr<char[]> payload_;  // NUL-terminated
+  uint32_t held_ = 0;                 // the bytes of payload_ before its NUL
 };
 
 // A reply whose body is "count=<n>&data=<bytes>", read with parseBody: the

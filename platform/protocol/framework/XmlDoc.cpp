@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include <tinyxml.h>
 
@@ -135,117 +136,241 @@ bool xmlStartsNoCase(const char* p, const char* prefix) {
   return strncasecmp(p, prefix, std::strlen(prefix)) == 0;
 }
 
-// Whitespace, and the byte-order marks that TinyXML's UTF-8 reader skips with it.
-const char* skipWhite(const char* p) {
-  for (;;) {
-    const auto* u = reinterpret_cast<const unsigned char*>(p);
-    if (u[0] == 0xEF && ((u[1] == 0xBB && u[2] == 0xBF) || (u[1] == 0xBF && (u[2] == 0xBE || u[2] == 0xBF)))) {
-      p += 3;
-    } else if (*p != 0 && xmlWhite(static_cast<unsigned char>(*p))) {
-      ++p;
-    } else {
-      return p;
-    }
-  }
-}
-
 // Past the first `until` at or after p; null when the text ends first.
 const char* pastText(const char* p, const char* until) {
   const char* hit = std::strstr(p, until);
   return hit ? hit + std::strlen(until) : nullptr;
 }
 
-// An attribute "name = value" at p (past whitespace): past its value, or
-// null where TinyXML stops with an error.
-const char* pastAttribute(const char* p) {
-  if (!xmlNameStart(static_cast<unsigned char>(*p))) return nullptr;
-  while (*p != 0 && xmlNameChar(static_cast<unsigned char>(*p))) ++p;
-  p = skipWhite(p);
-  if (*p != '=') return nullptr;
-  p = skipWhite(p + 1);
-  if (*p == '"' || *p == '\'') {
-    const char* close = std::strchr(p + 1, *p);
-    return close ? close + 1 : nullptr;
-  }
-  while (*p != 0 && !xmlWhite(static_cast<unsigned char>(*p)) && *p != '/' && *p != '>') {
-    if (*p == '"' || *p == '\'') return nullptr;
-    ++p;
-  }
-  return p;
-}
+// The named entities TinyXML's reader knows, with the character each stands for.
+struct XmlEntity {
+  const char* text;
+  char value;
+};
+constexpr XmlEntity kXmlEntities[] = {{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
 
-// A declaration's inside, after "<?xml": past its ">", or null.
-const char* pastDeclaration(const char* p) {
-  while (*p != 0) {
-    if (*p == '>') return p + 1;
-    p = skipWhite(p);
-    if (xmlStartsNoCase(p, "version") || xmlStartsNoCase(p, "encoding") || xmlStartsNoCase(p, "standalone")) {
-      p = pastAttribute(p);
-      if (p == nullptr) return nullptr;
-    } else {
-      while (*p != 0 && *p != '>' && !xmlWhite(static_cast<unsigned char>(*p))) ++p;
+// One reading of a text the way TinyXML's parser reads it, step for step
+// where the place it reaches depends on it: its encoding (UTF-8 after a
+// leading byte-order mark or a declaration naming UTF-8, else single bytes),
+// which decides whether byte-order marks count as white space and how many
+// bytes make a character, and its reading of entities and character
+// references in text and quoted values. Each step answers where TinyXML
+// goes on, or null where it stops with an error.
+class TinyXmlReading {
+ public:
+  explicit TinyXmlReading(const char* text) {
+    const auto* u = reinterpret_cast<const unsigned char*>(text);
+    utf8_ = u[0] == 0xEF && u[1] == 0xBB && u[2] == 0xBF;
+    encodingKnown_ = utf8_;
+  }
+
+  // White space, and under UTF-8 the byte-order marks skipped with it.
+  const char* skipWhite(const char* p) const {
+    for (;;) {
+      const auto* u = reinterpret_cast<const unsigned char*>(p);
+      if (utf8_ && u[0] == 0xEF && ((u[1] == 0xBB && u[2] == 0xBF) || (u[1] == 0xBF && (u[2] == 0xBE || u[2] == 0xBF)))) {
+        p += 3;
+      } else if (*p != 0 && xmlWhite(u[0])) {
+        ++p;
+      } else {
+        return p;
+      }
     }
   }
-  return nullptr;
-}
 
-// A start tag after "<" and its first name character: past it, with
-// `opens` telling whether it opened an element (false for "/>"), or null.
-const char* pastStartTag(const char* p, bool* opens) {
-  while (*p != 0 && xmlNameChar(static_cast<unsigned char>(*p))) ++p;
-  for (;;) {
+  // An entity or character reference at p ("&"): past what TinyXML takes
+  // as one character. A numeric reference runs to the next ";" however far
+  // (back from it to the last "x" or "#" every character must be a digit),
+  // so it can step over a quote or a "<". `value` (when given) gets the
+  // character as the single-byte reader keeps it (nothing for an "&" that
+  // begins no entity).
+  static const char* pastEntity(const char* p, std::string* value) {
+    if (p[1] == '#' && p[2] != 0) {
+      const bool hex = p[2] == 'x';
+      if (hex && p[3] == 0) return nullptr;
+      const char* semicolon = std::strchr(hex ? p + 3 : p + 2, ';');
+      if (semicolon == nullptr) return nullptr;
+      // TinyXML sums the digits in an unsigned long with an unsigned factor.
+      uint64_t code = 0;
+      uint32_t factor = 1;
+      for (const char* q = semicolon - 1; *q != (hex ? 'x' : '#'); --q) {
+        uint32_t digit = 0;
+        if (*q >= '0' && *q <= '9') {
+          digit = static_cast<uint32_t>(*q - '0');
+        } else if (hex && *q >= 'a' && *q <= 'f') {
+          digit = static_cast<uint32_t>(*q - 'a' + 10);
+        } else if (hex && *q >= 'A' && *q <= 'F') {
+          digit = static_cast<uint32_t>(*q - 'A' + 10);
+        } else {
+          return nullptr;
+        }
+        code += factor * digit;
+        factor *= hex ? 16U : 10U;
+      }
+      if (value != nullptr) *value += static_cast<char>(code);
+      return semicolon + 1;
+    }
+    for (const XmlEntity& e : kXmlEntities) {
+      if (xmlStarts(p, e.text)) {
+        if (value != nullptr) *value += e.value;
+        return p + std::strlen(e.text);
+      }
+    }
+    return p + 1;  // an unknown entity's "&": TinyXML steps over it and keeps nothing
+  }
+
+  // Text up to `end` (a "<" or a quote), character by character: past
+  // `end`, or null when the text ends before it or right after it.
+  const char* readText(const char* p, char end, std::string* value) const {
+    while (*p != 0 && *p != end) {
+      const int n = utf8_ ? tinyXmlCharLength(static_cast<unsigned char>(*p)) : 1;
+      if (n > 1) {
+        for (int i = 1; i < n; ++i) {
+          if (p[i] == 0) return nullptr;  // TinyXML would read past the end
+        }
+        if (value != nullptr) value->append(p, static_cast<size_t>(n));
+        p += n;
+      } else if (*p == '&') {
+        p = pastEntity(p, value);
+        if (p == nullptr) return nullptr;
+      } else {
+        if (value != nullptr) *value += *p;
+        ++p;
+      }
+    }
+    if (*p == 0 || p[1] == 0) return nullptr;
+    return p + 1;
+  }
+
+  // An attribute "name = value" at p: past its value, or null. `value`
+  // (when given) gets the value as read.
+  const char* pastAttribute(const char* p, std::string* value) const {
     p = skipWhite(p);
+    if (!xmlNameStart(static_cast<unsigned char>(*p))) return nullptr;
+    while (*p != 0 && xmlNameChar(static_cast<unsigned char>(*p))) ++p;
     if (*p == 0) return nullptr;
-    if (*p == '/') {
-      if (p[1] != '>') return nullptr;
-      *opens = false;
-      return p + 2;
+    p = skipWhite(p);
+    if (*p != '=') return nullptr;
+    p = skipWhite(p + 1);
+    if (*p == 0) return nullptr;
+    if (*p == '"' || *p == '\'') return readText(p + 1, *p, value);
+    while (*p != 0 && !xmlWhite(static_cast<unsigned char>(*p)) && *p != '/' && *p != '>') {
+      if (*p == '"' || *p == '\'') return nullptr;
+      if (value != nullptr) *value += *p;
+      ++p;
     }
-    if (*p == '>') {
-      *opens = true;
-      return p + 1;
-    }
-    p = pastAttribute(p);
-    if (p == nullptr || *p == 0) return nullptr;
+    return p;
   }
-}
+
+  // A start tag after its "<": past it, with `opens` telling whether it
+  // opened an element (false for "/>"), or null.
+  const char* pastStartTag(const char* p, bool* opens) const {
+    p = skipWhite(p);
+    if (!xmlNameStart(static_cast<unsigned char>(*p))) return nullptr;
+    while (*p != 0 && xmlNameChar(static_cast<unsigned char>(*p))) ++p;
+    if (*p == 0) return nullptr;
+    for (;;) {
+      p = skipWhite(p);
+      if (*p == 0) return nullptr;
+      if (*p == '/') {
+        if (p[1] != '>') return nullptr;
+        *opens = false;
+        return p + 2;
+      }
+      if (*p == '>') {
+        *opens = true;
+        return p + 1;
+      }
+      p = pastAttribute(p, nullptr);
+      if (p == nullptr || *p == 0) return nullptr;
+    }
+  }
+
+  // A declaration's inside, after "<?xml": past its ">", or null. At the
+  // document's level the first declaration fixes the encoding of what
+  // follows, as TinyXML's document reader does.
+  const char* pastDeclaration(const char* p, bool documentLevel) {
+    std::string encoding;
+    const char* past = nullptr;
+    while (*p != 0) {
+      if (*p == '>') {
+        past = p + 1;
+        break;
+      }
+      p = skipWhite(p);
+      if (xmlStartsNoCase(p, "version") || xmlStartsNoCase(p, "standalone")) {
+        p = pastAttribute(p, nullptr);
+      } else if (xmlStartsNoCase(p, "encoding")) {
+        encoding.clear();
+        p = pastAttribute(p, &encoding);
+      } else {
+        while (*p != 0 && *p != '>' && !xmlWhite(static_cast<unsigned char>(*p))) ++p;
+      }
+      if (p == nullptr) break;
+    }
+    if (documentLevel && !encodingKnown_) {
+      // TinyXML keeps the value as C text: it ends at a NUL character.
+      const char* name = encoding.c_str();
+      encodingKnown_ = true;
+      utf8_ = *name == 0 || xmlStartsNoCase(name, "UTF-8") || xmlStartsNoCase(name, "UTF8");
+    }
+    return past;
+  }
+
+ private:
+  bool utf8_ = false;
+  bool encodingKnown_ = false;  // the encoding is fixed by a mark or a declaration
+};
 
 }  // namespace
 
+int32_t xmlNestingDepth(const char* text, int32_t stopAbove) {
+  if (text == nullptr || *text == 0) return 0;
+  TinyXmlReading reading(text);
+  int32_t depth = 0;
+  int32_t deepest = 0;
+  const char* p = reading.skipWhite(text);
+  while (p != nullptr && *p != 0) {
+    if (*p != '<') {
+      if (depth == 0) break;  // TinyXML reads no text at the document's level
+      p = reading.readText(p, '<', nullptr);
+      if (p != nullptr) --p;  // the "<" starts the next node
+    } else if (depth > 0 && p[1] == '/') {  // an end tag: it closes, or TinyXML stops
+      --depth;
+      p = pastText(p, ">");
+    } else if (xmlStartsNoCase(p, "<?xml")) {
+      p = reading.pastDeclaration(p + 5, depth == 0);
+    } else if (xmlStarts(p, "<!--")) {
+      p = pastText(p + 4, "-->");
+    } else if (xmlStarts(p, "<![CDATA[")) {
+      p = pastText(p + 9, "]]>");
+    } else if (xmlNameStart(static_cast<unsigned char>(p[1]))) {
+      // TinyXML makes the element before reading its tag: it counts even
+      // when the tag then fails.
+      if (++depth > deepest) deepest = depth;
+      if (deepest > stopAbove) return deepest;
+      bool opens = false;
+      p = reading.pastStartTag(p + 1, &opens);
+      if (!opens) --depth;
+    } else {  // any other "<!" or "<?" node, or "</" at the document level
+      p = pastText(p + 1, ">");
+    }
+    if (p != nullptr) p = reading.skipWhite(p);
+  }
+  return deepest;
+}
+
 bool xmlNestingWithin(const char* text, int32_t maxDepth) {
   if (text == nullptr) return true;
-  // A multi-byte lead must not hide a character the walk below stops at.
+  // A multi-byte lead that swallows the text's end would have TinyXML read
+  // past it; one that swallows a "<" or a quote is no UTF-8 either.
   for (const char* p = text; *p != 0; ++p) {
     const int n = tinyXmlCharLength(static_cast<unsigned char>(*p));
     for (int i = 1; i < n; ++i) {
       if (p[i] == 0 || p[i] == '<' || p[i] == '"' || p[i] == '\'') return false;
     }
   }
-  int32_t depth = 0;
-  const char* p = text;
-  while (p != nullptr && *p != 0) {
-    if (*p != '<') {  // text, read up to the next "<"
-      p = std::strchr(p, '<');
-      continue;
-    }
-    if (depth > 0 && p[1] == '/') {  // an end tag: it closes, or TinyXML stops
-      --depth;
-      p = pastText(p, ">");
-    } else if (xmlStartsNoCase(p, "<?xml")) {
-      p = pastDeclaration(p + 5);
-    } else if (xmlStarts(p, "<!--")) {
-      p = pastText(p + 4, "-->");
-    } else if (xmlStarts(p, "<![CDATA[")) {
-      p = pastText(p + 9, "]]>");
-    } else if (xmlNameStart(static_cast<unsigned char>(p[1]))) {
-      bool opens = false;
-      p = pastStartTag(p + 1, &opens);
-      if (opens && ++depth > maxDepth) return false;
-    } else {  // any other "<!" or "<?" node, or "</" at the document level
-      p = pastText(p + 1, ">");
-    }
-  }
-  return true;
+  return xmlNestingDepth(text, maxDepth) <= maxDepth;
 }
 
 XmlDoc::XmlDoc() : document_(new TiXmlDocument()) {}

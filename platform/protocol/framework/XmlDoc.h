@@ -98,14 +98,23 @@ class XmlDoc {
   std::string error_;  // the first failure's text; empty while ok
 };
 
+// The deepest element nesting TinyXML's parser reaches reading the
+// NUL-terminated text (an element counts from its "<", as TinyXML makes it
+// before reading its tag), found in one pass without recursion; the walk
+// stops once it passes stopAbove. The walk follows TinyXML's reader step for
+// step where the place it reaches depends on it: the encoding a leading
+// byte-order mark or the first declaration sets, entities and character
+// references in text and quoted values (a numeric reference runs to the
+// next ";" however far, over quotes and "<" alike), tags, comments, CDATA,
+// declarations and other "<!" and "<?" nodes. For text TinyXML reads without
+// error the answer is TinyXML's depth; where TinyXML stops with an error it
+// may be deeper, never shallower.
+int32_t xmlNestingDepth(const char* text, int32_t stopAbove);
+
 // True when no element of the NUL-terminated text nests deeper than maxDepth
-// as TinyXML would read it, found in one pass without recursion. The walk
-// follows TinyXML's reader (tags with their quoted values, comments, CDATA,
-// declarations and other "<!" and "<?" nodes) wherever TinyXML would go on;
-// where TinyXML would stop with an error the answer may be stricter, never
-// laxer. Text where a multi-byte lead (as TinyXML's UTF-8 reader counts
-// bytes) would swallow a "<", a quote or the end of the text is refused too:
-// TinyXML would step over that character, or read past the text's end.
+// as TinyXML would read it (xmlNestingDepth). Text where a multi-byte lead
+// (as TinyXML's UTF-8 reader counts bytes) would swallow a "<", a quote or
+// the end of the text is refused too: TinyXML would read past the text's end.
 bool xmlNestingWithin(const char* text, int32_t maxDepth);
 
 // Prints a TinyXML document in the fixed form of XmlDoc::saveString: each

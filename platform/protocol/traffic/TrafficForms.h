@@ -26,8 +26,8 @@ namespace cfl {
 // split at its first "=", name and value trimmed. Pairs without "=" are
 // skipped. `each(name, value)` gets views into `text`. A pair named
 // `toEnd` (when not empty) takes the whole rest of the text as its value,
-// "&" included, and ends the walk: a value that may hold "&" arrives whole
-// when its pair comes last.
+// "&" and blanks included, and ends the walk: a value that may hold "&" or
+// blank bytes arrives whole when its pair comes last.
 template <class Each>
 void walkFormPairs(std::string_view text, size_t pieceSize, Each each, std::string_view toEnd = {}) {
   auto trimmed = [](std::string_view v) {
@@ -45,7 +45,7 @@ void walkFormPairs(std::string_view text, size_t pieceSize, Each each, std::stri
     if (eq != std::string_view::npos) {
       const std::string_view key = trimmed(pair.substr(0, eq));
       if (!toEnd.empty() && key == toEnd) {
-        each(key, trimmed(text.substr(pos + eq + 1)));
+        each(key, text.substr(pos + eq + 1));
         return;
       }
       each(key, trimmed(pair.substr(eq + 1)));

@@ -94,7 +94,11 @@ TEST_F(Status, BatchStatusBodyAndReply) {
     const char* body;
     uint32_t count;
     const char* data;
-  } cases[] = {{"count=3&data=a&b=c", 3, "a&b=c"}, {"data=xyz", 7, "xyz"}, {"count&data=q", 7, "q"}};
+  } cases[] = {{"count=3&data=a&b=c", 3, "a&b=c"},
+               {"data=xyz", 0, "xyz"},  // nothing stated: nothing kept from before
+               {"count&data=q", 0, "q"},
+               {"count=99&data=ab", 2, "ab"},  // never more than the bytes held
+               {"count=4", 0, ""}};
   for (const auto& c : cases) {
     CFLCUBatchGetStatusResponse r;
     r.count = 7;

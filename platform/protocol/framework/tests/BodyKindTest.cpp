@@ -279,12 +279,18 @@ TEST(BodyKinds, SizeXmlTakesTheDocumentWhole) {
       {"size=9&xml=<a>x&amp;y</a>&more", 9, "<a>x&amp;y</a>&more"},
       {"", 0, ""},
       {"size = 4 & xml= <b/>", 4, "<b/>"},
+      {"size=4294967295&xml=abc", 3, "abc"},  // a length never passes the bytes held
+      {"size=5", 0, ""},
+      {"xml=abc", 0, "abc"},  // nothing stated: nothing kept from the body before
   };
+  SizeXmlReply reused;
   for (const auto& c : cases) {
     SizeXmlReply m;
     ASSERT_EQ(m.parseBody(c.body, static_cast<int32_t>(std::strlen(c.body))), 0) << c.body;
     EXPECT_EQ(m.getDataLength(), c.size) << c.body;
     EXPECT_STREQ(m.getData(), c.xml) << c.body;
+    ASSERT_EQ(reused.parseBody(c.body, static_cast<int32_t>(std::strlen(c.body))), 0) << c.body;
+    EXPECT_EQ(reused.getDataLength(), c.size) << c.body;
   }
   SizeXmlReply m;
   EXPECT_EQ(m.parseBody(nullptr, 4), -1);

@@ -108,6 +108,17 @@ TEST(LargeMessage, ReadFailures) {
   EXPECT_EQ(r.parseLargeBody(notXml.data(), static_cast<int32_t>(notXml.size())), -2);
 }
 
+TEST(LargeMessage, AReplyNestedDeepBehindCharacterReferencesIsRefused) {
+  // 60,000 levels, each opened where a character reference runs over an
+  // attribute's closing quote: TinyXML would recurse into every one.
+  std::string params = "<?xml version=\"1.0\" ?>\n<Params>";
+  for (int i = 0; i < 60000; ++i) params += "<a b=\"&#x\" c='x41;\">";
+  params += "</Params>";
+  const std::string body = "paramsLen=" + std::to_string(params.size()) + "&paramsData=" + params + "&size=0&data=";
+  DoorReply r;
+  EXPECT_EQ(r.parseLargeBody(body.data(), static_cast<int32_t>(body.size())), -2);
+}
+
 TEST(LargeMessage, BinarySizeIsTheSizeReceived) {
   // A stated size larger than the bytes behind "data=" is cut to them: a
   // reader of binarySize bytes never reads past what the body brought.

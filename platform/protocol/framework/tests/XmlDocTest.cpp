@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include <tinyxml.h>
 
 #include "platform/protocol/framework/XmlDoc.h"
 
@@ -213,4 +217,108 @@ TEST(XmlDoc, NestingCountsWhatTinyXmlNestsWhateverHidesTheEndTags) {
   EXPECT_FALSE(xmlNestingWithin("<?xml version=\"1.0\"?><a>\xE4</a>", XmlDoc::kMaxDepth));
   EXPECT_FALSE(xmlNestingWithin("<a>x\xF0", XmlDoc::kMaxDepth));
   EXPECT_TRUE(xmlNestingWithin("<a>\xE4\xB8\xAD</a>", XmlDoc::kMaxDepth));
+}
+
+namespace {
+// The deepest element of the tree TinyXML builds from `text` (after an error
+// too: the elements it made stay linked), found without recursion.
+int tinyXmlDepth(const std::string& text, bool* readWhole) {
+  TiXmlDocument doc;
+  doc.Parse(text.c_str());
+  *readWhole = !doc.Error();
+  int deepest = 0;
+  std::vector<std::pair<const TiXmlNode*, int>> todo{{&doc, 0}};
+  while (!todo.empty()) {
+    auto [node, depth] = todo.back();
+    todo.pop_back();
+    if (depth > deepest) deepest = depth;
+    for (const TiXmlNode* c = node->FirstChild(); c; c = c->NextSibling()) {
+      if (c->Type() == TiXmlNode::TINYXML_ELEMENT) todo.emplace_back(c, depth + 1);
+    }
+  }
+  return deepest;
+}
+}  // namespace
+
+TEST(XmlDoc, NestingDepthIsTheDepthTinyXmlReaches) {
+  // Every row read by TinyXML itself: for the text it reads whole the walk
+  // finds its depth exactly; where it stops with an error, never less. The
+  // rows hide levels inside what TinyXML reads as one character or one
+  // value (character references in every form, byte-order marks by
+  // encoding) and show levels that look hidden but are not.
+  const std::string deep = "<d><d><d><d><d>";
+  struct Case {
+    const char* what;
+    std::string text;
+  } const cases[] = {
+      {"plain", "<a><b/><c x='1'>t</c></a>"},
+      {"named entities", "<a x='&amp;&lt;&gt;&quot;&apos;'>&amp;<b/></a>"},
+      {"hex reference", "<a x='&#x41;'>&#x42;<b/></a>"},
+      {"decimal reference", "<a x='&#65;'>&#66;<b/></a>"},
+      {"empty references", "<a x='&#x;&#;'>&#x;<b/></a>"},
+      {"hex reference over a quote", "<a b=\"&#x\" c='x41;\">" + deep + "</a>"},
+      {"decimal reference over a quote", "<a b=\"&#\" c='#65;\">" + deep + "</a>"},
+      {"hex reference over tags in text", "<a>&#x" + deep + "x41;</a>"},
+      {"decimal reference over tags in text", "<a>&#" + deep + "#65;</a>"},
+      {"reference with no digits before its ;", "<a>&#x" + deep + "xg;</a>"},
+      {"reference never closed", "<a>&#x" + deep},
+      {"upper-case X is no hex mark", "<a>&#X" + deep + "X41;</a>"},
+      {"hex reference over a declaration's quote",
+       "<?xml version=\"&#x\" encoding='x41;\"?><a>" + deep + "</a>"},
+      {"hex reference over a declaration's quote, after", "<a></a><?xml version=\"&#x\" encoding='x41;\"?>"},
+      {"lone ampersands", "<a x='&'>& &# &#<b/></a>"},
+      {"reference over a quote in a CDATA", "<a><![CDATA[&#x\"]]><b x='x41;'/></a>"},
+      {"reference in a comment", "<a><!-- &#x --><b x='x41;'/></a>"},
+      {"unquoted value", "<a x=&#x41;><b/></a>"},
+      {"mark before a name, single bytes", "<a \xEF\xBB\xBFx='1'><b/></a>"},
+      {"mark before a name, UTF-8", "\xEF\xBB\xBF<a \xEF\xBB\xBFx='1'><b/></a>"},
+      {"mark before a declaration's value, single bytes",
+       "<?xml \xEF\xBB\xBFversion=\"&#x\" ?><a>" + deep + "<b x='x41;'/></a>"},
+      {"mark before a declaration's value, UTF-8",
+       "\xEF\xBB\xBF<?xml \xEF\xBB\xBFversion=\"&#x\" ?><a>" + deep + "<b x='x41;'/></a>"},
+      {"declaration naming UTF-8, mark then space before the name",
+       "<?xml version='1.0' encoding='UTF-8'?><\xEF\xBB\xBF a>" + deep + "</a>"},
+      {"declaration naming UTF-8 by references",
+       "<?xml encoding='&#85;TF&#x2d;8'?><\xEF\xBB\xBF a>" + deep + "</a>"},
+      {"declaration naming UTF-8 around a stray ampersand",
+       "<?xml encoding='&#85;T&F&#x2d;8'?><\xEF\xBB\xBF a><b/></a>"},
+      {"declaration naming another encoding", "<?xml encoding='GB2312'?><\xEF\xBB\xBF a>" + deep + "</a>"},
+      {"multi-byte characters in UTF-8", "\xEF\xBB\xBF<a x='\xE4\xB8\xAD'>\xE4\xB8\xAD<b/></a>"},
+      {"text at the document's level", "<a/> text <b><c/></b>"},
+      {"end tag at the document's level", "</x><a><b/></a>"},
+      {"element counted before its tag fails", "<a><b><c x></c></b></a>"},
+      {"other nodes", "<a><!DOCTYPE x><?pi ?><b/></a>"},
+  };
+  for (const Case& c : cases) {
+    bool readWhole = false;
+    const int tiny = tinyXmlDepth(c.text, &readWhole);
+    const int walked = xmlNestingDepth(c.text.c_str(), 1 << 20);
+    if (readWhole) {
+      EXPECT_EQ(walked, tiny) << c.what;
+    } else {
+      EXPECT_GE(walked, tiny) << c.what;
+    }
+  }
+}
+
+TEST(XmlDoc, LevelsHiddenByCharacterReferencesAreRefused) {
+  // Each level's "<" sits where a reference runs over a quote or over text:
+  // TinyXML nests them all, so the walk must count them all.
+  const int deep = XmlDoc::kMaxDepth + 1;
+  const std::string forms[] = {"<a b=\"&#x\" c='x41;\">", "<a b=\"&#\" c='#65;\">", "<a>&#x<b>x41;"};
+  for (const std::string& open : forms) {
+    const std::string text = nestedElements(deep, open);
+    EXPECT_FALSE(xmlNestingWithin(text.c_str(), XmlDoc::kMaxDepth)) << open;
+    EXPECT_TRUE(xmlNestingWithin(nestedElements(3, open).c_str(), XmlDoc::kMaxDepth)) << open;
+    XmlDoc doc;
+    EXPECT_FALSE(doc.loadString(text)) << open;
+  }
+  // One reference at the top hides plain levels after it: a quote left open
+  // to a reader that does not follow the reference.
+  for (const std::string& top : {"<a b=\"&#x\" c='x41;\">", "<a b=\"&#\" c='#65;\">"}) {
+    const std::string text = top + nestedElements(deep, "<d>", "</d>") + "</a>";
+    EXPECT_EQ(xmlNestingDepth(text.c_str(), 1 << 20), deep + 1) << top;
+    XmlDoc doc;
+    EXPECT_FALSE(doc.loadString(text)) << top;
+  }
 }

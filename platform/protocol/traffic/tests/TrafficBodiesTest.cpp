@@ -99,6 +99,8 @@ TEST(TrafficBodies, TrafficPayloadIsReadToItsStatedLength) {
       {"type=2&count=99&data=short", 2, "short"},
       {"type=2&data=x&y", 2, "x&y"},
       {"&type=2&data=x", 0xFFFFFFFFu, ""},
+      {"type=2&count=9&data=\t 12 34\r\n", 2, "\t 12 34\r\n"},  // blanks are payload bytes
+      {"type=2&count=3&data= \t ", 2, " \t "},
   };
   for (const Case& c : cases) {
     CFLTrafficMsgRequest got;
