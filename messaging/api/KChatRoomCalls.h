@@ -53,6 +53,11 @@ class KChatRoomCalls {
   // The general request; `isAPI` picks the reply mode. A time-out of 0 is 10 s.
   void kchatAsyncRequest(const std::string& method, const std::string& url, const kit::net::Fields& params,
                          int64_t callbackId, bool isAPI, double timeout, const ResultCompletion& completion);
+  // The short form: the reply is judged as an API reply.
+  void kchatAsyncRequest(const std::string& method, const std::string& url, const kit::net::Fields& params,
+                         int64_t callbackId, double timeout, const ResultCompletion& completion) {
+    kchatAsyncRequest(method, url, params, callbackId, true, timeout, completion);
+  }
 
   // The server's unread numbers of the signed-in user.
   void kchatSetMsgUnreadNumber(int64_t number, const BoolCompletion& completion);

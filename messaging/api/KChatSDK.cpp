@@ -99,6 +99,11 @@ void KChatSDK::setAnalytics(std::shared_ptr<InnerAnalysisCalls> inner, std::shar
   logvex_ = std::move(logvex);
 }
 
+void KChatSDK::setReachabilityMonitor(std::shared_ptr<kit::net::ReachabilityMonitor> monitor) {
+  std::lock_guard lock(mutex_);
+  reachability_ = std::move(monitor);
+}
+
 std::shared_ptr<KChatSDKDelegate> KChatSDK::delegate() const {
   std::lock_guard lock(mutex_);
   return delegate_;
@@ -189,6 +194,12 @@ bool KChatSDK::init(const std::string& cachePath, int64_t platform, const std::o
     // Faults go to the log store unless the host gave a sink of its own.
     services.logvex = logvex_ ? logvex_ : std::shared_ptr<LogvexCalls>(analytics::Logvex::sharedInstance());
     services.enterGroups = [this] { return enterGroups(); };
+    // With a monitor the session follows the network: a loss marks it
+    // disconnected, a return reconnects.
+    {
+      std::lock_guard lock(mutex_);
+      services.reachability = reachability_;
+    }
     services.sip = sip::SIPManager::sharedInstance().get();
     services.onSignedIn = [this](const std::string& uid) {
       {

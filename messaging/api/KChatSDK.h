@@ -25,6 +25,9 @@
 #include "messaging/transport/KWHttpRequest.h"
 #include "messaging/transport/SerialQueue.h"
 
+namespace kit::net {
+class ReachabilityMonitor;
+}
 namespace messaging::transport {
 class KWHttpConnection;
 }
@@ -55,6 +58,10 @@ class KChatSDK final : public transport::KWShortRequestInstance, public std::ena
 
   // The analytics sinks the next init hands to the session (none: nothing recorded).
   void setAnalytics(std::shared_ptr<InnerAnalysisCalls> inner, std::shared_ptr<LogvexCalls> logvex);
+  // The network monitor the next init's session follows (none: it watches
+  // nothing). A monitor has one handler, so the host gives one of the
+  // session's own, not the process's shared one that others listen to.
+  void setReachabilityMonitor(std::shared_ptr<kit::net::ReachabilityMonitor> monitor);
 
   // Set-up
   void registerApp(const std::string& udid, const std::string& clientId, const std::string& secret,
@@ -227,6 +234,7 @@ class KChatSDK final : public transport::KWShortRequestInstance, public std::ena
   std::shared_ptr<KChatSDKDelegate> delegate_;
   std::shared_ptr<InnerAnalysisCalls> innerAnalysis_;
   std::shared_ptr<LogvexCalls> logvex_;
+  std::shared_ptr<kit::net::ReachabilityMonitor> reachability_;  // under mutex_
   std::string cachePath_;
   std::atomic<bool> isRunning_{false};
   std::atomic<bool> isInitCachePath_{false};

@@ -3,6 +3,7 @@
 #include "messaging/api/KChatErrors.h"
 #include "messaging/api/KChatHelper.h"
 #include "messaging/transport/KWHttpRequest.h"
+#include "messaging/wire/Message.h"
 
 namespace messaging::api::ServiceRequest {
 
@@ -32,6 +33,10 @@ transport::KChatError serviceError(const std::string& text) { return KChatHelper
 
 void judge(ReplyMode mode, const std::optional<std::string>& body, const ResultCompletion& completion) {
   if (mode == ReplyMode::History) {
+    // Only a SyncResp is history; anything else (an error page, a cut reply)
+    // must not read as a history with nothing in it.
+    if (!wire::parse<wire::SyncResp>(body.value_or("")).ok())
+      return completion(std::nullopt, serviceError(kUnreadable));
     auto list = KChatHelper::PBdecode(body.value_or(""));
     return completion(Value::object({{kPbResponse, list ? *list : Value()}}), std::nullopt);
   }

@@ -24,7 +24,8 @@ inline constexpr const char* kPbResponse = "PBResponse";
 
 // Api: success is "apistatus" reading as 1, failures carry "result"'s error
 // code and texts. Plain: success is "code" the text "200", failures "msg".
-// History: the protocol-buffer records, no status examined.
+// History: the protocol-buffer records of a SyncResp, no status examined; a
+// body that is no SyncResp fails as unreadable.
 enum class ReplyMode { Api, Plain, History };
 
 // The signed-in user's id while the facade is running; none otherwise.

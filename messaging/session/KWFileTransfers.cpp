@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 
 namespace messaging::session {
 
@@ -70,19 +71,76 @@ bool writeAll(int fd, const std::string& data, uint64_t offset) {
 }
 }  // namespace
 
+namespace {
+// The bytes slice i fills: the piece size, or what is left of the file for the last.
+uint64_t placeOf(const KWFileRecord& record, uint32_t i) {
+  if (i < record.limit) return record.piecesize;
+  const uint64_t start = static_cast<uint64_t>(record.limit - 1) * record.piecesize;
+  return record.fileLength > start ? record.fileLength - start : 0;
+}
+}  // namespace
+
+bool KWFileTransfers::takeAnnouncedLength(KWFileRecord& record, const wire::FileData& reply) {
+  if (reply.slice_size() == 0 || record.piecesize == 0) return false;
+  const int32_t announced = reply.slice(0).limit();
+  // The whole file comes in this one reply: a count it cannot hold is a gap.
+  if (announced < 1 || announced > reply.slice_size()) return false;
+  const wire::DataSlice* last = nullptr;
+  for (const auto& slice : reply.slice()) {
+    if (slice.limit() != announced) return false;  // slices of two different files
+    if (slice.index() == announced) last = &slice;
+  }
+  if (!last || last->data().empty() || last->data().size() > record.piecesize) return false;
+  const uint64_t length = static_cast<uint64_t>(announced - 1) * record.piecesize + last->data().size();
+  if (length > UINT32_MAX) return false;  // lengths are 32-bit quantities
+  record.limit = static_cast<uint32_t>(announced);
+  record.fileLength = length;
+  record.written.assign(record.limit, false);
+  record.writtenCount = 0;
+  record.limitFromReply = false;
+  return true;
+}
+
 KWDownloadStep KWFileTransfers::writeDownload(KWFileRecord& record, const wire::FileData& reply) {
   KWDownloadStep step;
   const bool whole = record.kind == KWFileRecord::Kind::WholeDownload;
-  uint64_t total = 0;
-  for (const auto& slice : reply.slice()) total += slice.data().size();
-  const int fd = openLocal(record.fileId, whole, whole ? total : record.fileLength);
+  if (record.limitFromReply && !takeAnnouncedLength(record, reply)) {
+    step.outcome = KWDownloadStep::Outcome::Refused;
+    return step;
+  }
+  // Judged before anything is written: a reply with a slice longer than its
+  // place, or a whole-file reply that is not the whole file, writes nothing.
+  std::vector<bool> fills(static_cast<size_t>(reply.slice_size()), false);
+  std::vector<bool> present(whole ? record.limit : 0, false);
+  for (int k = 0; k < reply.slice_size(); ++k) {
+    const auto& slice = reply.slice(k);
+    const bool inRange = slice.index() >= 1 && static_cast<uint32_t>(slice.index()) <= record.limit;
+    if (!inRange) {
+      if (whole) step.outcome = KWDownloadStep::Outcome::Refused;
+      continue;  // 0 would wrap the offset
+    }
+    const auto i = static_cast<uint32_t>(slice.index());
+    const uint64_t place = placeOf(record, i);
+    if (slice.data().size() > place || (whole && slice.data().size() != place)) {
+      step.outcome = KWDownloadStep::Outcome::Refused;
+      continue;
+    }
+    fills[static_cast<size_t>(k)] = slice.data().size() == place;
+    if (whole) present[i - 1] = true;
+  }
+  if (whole && std::find(present.begin(), present.end(), false) != present.end())
+    step.outcome = KWDownloadStep::Outcome::Refused;
+  if (step.outcome == KWDownloadStep::Outcome::Refused) return step;
+
+  const int fd = openLocal(record.fileId, whole, record.fileLength);
   if (fd < 0) {
     step.outcome = KWDownloadStep::Outcome::OpenFailed;
     return step;
   }
   uint32_t added = 0;
-  for (const auto& slice : reply.slice()) {
-    if (slice.index() < 1 || static_cast<uint32_t>(slice.index()) > record.limit) continue;  // 0 would wrap the offset
+  for (int k = 0; k < reply.slice_size(); ++k) {
+    if (!fills[static_cast<size_t>(k)]) continue;
+    const auto& slice = reply.slice(k);
     const auto i = static_cast<uint32_t>(slice.index());
     const uint64_t offset = static_cast<uint64_t>(i - 1) * record.piecesize;
     if (!writeAll(fd, slice.data(), offset)) continue;

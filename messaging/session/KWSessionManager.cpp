@@ -86,6 +86,7 @@ void KWSessionManager::setClient(transport::KWHttpConnection* client) {
 void KWSessionManager::cleanup() {
   onQueue([this] {
     mutableTagDict_.clear();
+    groupRequests_.clear();
     appTagDict_.clear();
     isRetry_ = false;
     retryConnectTimes_ = 0;
@@ -334,6 +335,11 @@ void KWSessionManager::doDisconnection(const KChatError& error) {
       if (d.onAppService) d.onAppService(sdk, value, std::nullopt, lost);
     });
   }
+  // Group requests are answered through their own callbacks, never as
+  // messages: a message under the same tag keeps its own outcome.
+  std::vector<std::string> groupIndexes;
+  for (const auto& [index, request] : groupRequests_) groupIndexes.push_back(index);
+  for (const auto& index : groupIndexes) failGroupRequest(index, lost);
   for (const auto& [id, tagText] : std::exchange(mutableTagDict_, {})) doSendMsgWithTag(tagText, 0, std::nullopt, lost);
   for (const auto& [id, tagText] : std::exchange(mutableFileTagDict_, {})) {
     // A download is reported as a download, not as a failed upload.
@@ -441,6 +447,7 @@ void KWSessionManager::doCallbackFlow(const std::string& index, int64_t time,
 void KWSessionManager::doWriteTimeoutCallback(int64_t tag) {
   const std::string key = std::to_string(static_cast<uint64_t>(tag));
   const KChatError error = Errors::make(Errors::kWriteTimeout);
+  if (groupRequests_.count(key)) return failGroupRequest(key, error);
   if (auto it = mutableTagDict_.find(key); it != mutableTagDict_.end()) {
     const std::string tagText = it->second;
     mutableTagDict_.erase(it);
@@ -531,6 +538,7 @@ void KWSessionManager::doSyncContentFlow(const wire::SyncResp& response) {
   target.contactFolder = contactFolder_;
   target.onCallbackQueue = [this](const std::function<void()>& call) { serverCallbackQueue_.sync(call); };
   KWSyncDelivery::deliverServerChanges(response, target);
+  endMemberRequests(response.folderid());
   for (const wire::Meta& change : response.clientchanges()) {
     std::optional<std::string> messageId;
     if (api::KChatHelper::isUtf8(change.content())) messageId = change.content();

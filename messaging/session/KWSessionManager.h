@@ -75,7 +75,7 @@ struct KWOutgoingMessage {
   int64_t tag = 0;
   std::string content;
   std::string ext;
-  double timeout = 0;  // 0 or less: no timer, so no end is reported
+  double timeout = 0;  // 0 or less: KWSessionManager::kDefaultMessageTimeoutSeconds
   std::optional<std::string> spanId;  // voice pieces only
   int64_t sequenceNo = 0;
 };
@@ -87,6 +87,14 @@ enum class KWPendingTable { Message, File, Forward, AppService };
 class KWSessionManager final : public transport::KWSessionEvents {
  public:
   static constexpr double kUnreadQueryTimeoutSeconds = 5;
+  // A send, voice piece, upload, forward or download given a time-out of 0
+  // or less runs with its operation's default, so that each still ends once
+  // (acknowledged, failed or timed out): 30 s for messages and voice pieces,
+  // 120 s (the write time-out of a file meta's sync) for uploads, forwards
+  // and downloads. Session control (keep-alive, close, logout) keeps its
+  // rule: 0 or less arms no timer.
+  static constexpr double kDefaultMessageTimeoutSeconds = 30;
+  static constexpr double kDefaultFileTimeoutSeconds = 120;
 
   static constexpr const char* kMissCallNotification = "kNotificationMissCallFromUser";
   KWSessionManager(std::string cachePath, transport::SerialQueue& connectionQueue, KWSessionServices services);
@@ -145,7 +153,9 @@ class KWSessionManager final : public transport::KWSessionEvents {
   static std::string getFileId(const std::string& uid, const std::string& receiver);
 
   // Groups (any thread; the work runs on the connection queue). No timer:
-  // only the replies are reported. `group` is in group form.
+  // each request is answered once, by its reply, by a failed write (34) or
+  // by the loss of the connection (31), through its own callback, and counts
+  // as a running task until then. `group` is in group form.
   void createGroup(const api::Users& members, int64_t tag, double timeout);
   void manageGroup(const std::string& group, const api::Users& members, uint8_t type, int64_t tag, double timeout);
   void getGroupMembers(const std::string& group, int64_t tag, double timeout);
@@ -267,7 +277,20 @@ class KWSessionManager final : public transport::KWSessionEvents {
   void doForwardWithTag(const std::string& tagText, int64_t time, const std::optional<std::string>& messageId,
                         const api::Error& error);
   void doAppService(const std::string& key, const std::optional<std::string>& content, const api::Error& error);
-  void sendGroupRequest(int64_t tag, double timeout, const std::function<std::string(const std::string& index)>& make);
+  // What a group request filed under its index is waiting for.
+  enum class KWGroupRequest { Create, Manage, Members };
+  struct PendingGroupRequest {
+    KWGroupRequest kind = KWGroupRequest::Create;
+    std::string group;  // Members: the group (group form) whose member list is asked
+  };
+  void sendGroupRequest(KWGroupRequest kind, const std::string& group, int64_t tag, double timeout,
+                        const std::function<std::string(const std::string& index)>& make);
+  // The request leaves the tables; false when it was not pending.
+  bool endGroupRequest(const std::string& index);
+  // Answers a pending group request with the error through its own callback.
+  void failGroupRequest(const std::string& index, const api::Error& error);
+  // The member-list requests of the group whose list has just come.
+  void endMemberRequests(const std::string& memberFolder);
   void sendService(int64_t sort, const std::string& content, std::optional<std::string> attach, int64_t tag,
                    double timeout);
   void sendUntagged(std::string frame, double timeout);
@@ -286,6 +309,9 @@ class KWSessionManager final : public transport::KWSessionEvents {
   void startDownload(const std::string& fid, uint64_t length, uint32_t pieceSize, int64_t tag, uint32_t index,
                      double timeout, bool whole);
   void doGetFile(const std::optional<std::string>& tagText, const std::string& fid, const api::Error& error);
+  // Ends a download: its entries leave the tables, then doGetFile reports.
+  void endDownload(const std::string& tagText, const std::string& fid, const api::Error& error);
+  static double timeoutOr(double timeout, double fallback);
   bool releaseTagText(const std::string& tagText);
 
   transport::SerialQueue& connectionQueue_;  // the facade's; outlives the session
@@ -303,7 +329,8 @@ class KWSessionManager final : public transport::KWSessionEvents {
   std::unique_ptr<KWTimerTable> timers_;
   KWSyncFlow syncFlow_;
   KWFileTransfers transfers_{cachePath_};  // mutableFileDict
-  std::map<std::string, std::string> mutableTagDict_;         // message number -> tag text
+  std::map<std::string, std::string> mutableTagDict_;         // message number or group request index -> tag text
+  std::map<std::string, PendingGroupRequest> groupRequests_;  // group request index -> what it waits for
   std::map<std::string, std::string> mutableFileTagDict_;     // file id -> tag text
   std::map<std::string, std::string> mutableForwardTagDict_;  // forward id -> tag text
   std::map<std::string, std::string> mutableUuidByFileDict_;  // write id -> file id

@@ -25,32 +25,33 @@ constexpr int64_t kSortInstallNotice = 353;
 
 // ---- Groups
 
-void KWSessionManager::sendGroupRequest(int64_t tag, double timeout,
+void KWSessionManager::sendGroupRequest(KWGroupRequest kind, const std::string& group, int64_t tag, double timeout,
                                         const std::function<std::string(const std::string& index)>& make) {
-  onQueue([this, tag, timeout, make] {
+  onQueue([this, kind, group, tag, timeout, make] {
     const uint64_t number = uuid();
     const std::string index = std::to_string(number);
     // Filed for the write confirmation and the reply's tag; no timer.
     mutableTagDict_[index] = std::to_string(tag);
+    groupRequests_[index] = {kind, group};
     send(make(index), timeout, static_cast<int64_t>(number));
   });
 }
 
 void KWSessionManager::createGroup(const api::Users& members, int64_t tag, double timeout) {
-  sendGroupRequest(tag, timeout, [this, members](const std::string& index) {
+  sendGroupRequest(KWGroupRequest::Create, "", tag, timeout, [this, members](const std::string& index) {
     return wire::KWGroupMessage::initWithCreater(userId_, members, index).messageData();
   });
 }
 
 void KWSessionManager::manageGroup(const std::string& group, const api::Users& members, uint8_t type, int64_t tag,
                                    double timeout) {
-  sendGroupRequest(tag, timeout, [group, members, type](const std::string& index) {
+  sendGroupRequest(KWGroupRequest::Manage, group, tag, timeout, [group, members, type](const std::string& index) {
     return wire::KWGroupMessage::initWithGroup(group, members, type, index).messageData();
   });
 }
 
 void KWSessionManager::getGroupMembers(const std::string& group, int64_t tag, double timeout) {
-  sendGroupRequest(tag, timeout, [this, group](const std::string&) {
+  sendGroupRequest(KWGroupRequest::Members, group, tag, timeout, [this, group](const std::string&) {
     const std::string key = syncFlow_.keyOrUnread(group + std::string(transport::FolderIds::kMemberListFragment));
     return wire::KWGroupMessage::initWithGroupSync(group, key).messageData();
   });
@@ -62,20 +63,67 @@ int64_t KWSessionManager::getTagWithGroupPrefix(std::string_view prefix, const s
   return it == mutableTagDict_.end() ? 0 : tag32(it->second);
 }
 
+bool KWSessionManager::endGroupRequest(const std::string& index) {
+  if (groupRequests_.erase(index) == 0) return false;
+  mutableTagDict_.erase(index);
+  return true;
+}
+
+void KWSessionManager::failGroupRequest(const std::string& index, const api::Error& error) {
+  auto it = groupRequests_.find(index);
+  if (it == groupRequests_.end()) return;
+  const PendingGroupRequest request = it->second;
+  const int64_t tag = getTagWithGroupPrefix("", index);
+  endGroupRequest(index);
+  report([&](Delegate& d, api::KChatSDK* sdk) {
+    switch (request.kind) {
+      case KWGroupRequest::Create:
+        if (d.onCreateGroup) d.onCreateGroup(sdk, std::nullopt, tag, error);
+        break;
+      case KWGroupRequest::Manage:
+        if (d.onManageGroup) d.onManageGroup(sdk, std::nullopt, tag, error);
+        break;
+      case KWGroupRequest::Members:
+        // The group named as the member list's replies name it, no member.
+        if (d.onGetGroupMembers) d.onGetGroupMembers(sdk, request.group, "", error);
+        break;
+    }
+  });
+}
+
+void KWSessionManager::endMemberRequests(const std::string& memberFolder) {
+  for (auto it = groupRequests_.begin(); it != groupRequests_.end();) {
+    const auto& [index, request] = *it;
+    const bool answered = request.kind == KWGroupRequest::Members &&
+                          request.group + std::string(transport::FolderIds::kMemberListFragment) == memberFolder;
+    if (!answered) {
+      ++it;
+      continue;
+    }
+    mutableTagDict_.erase(index);
+    it = groupRequests_.erase(it);
+  }
+}
+
 void KWSessionManager::doCreateGroup(std::string_view content, const std::string& callbackId) {
   std::optional<std::string> groupId;  // nothing unless the reply names a group folder
   if (!content.empty())
     if (auto r = wire::parse<wire::FolderCreateResp>(content); r.ok())
       groupId = transport::FolderIds::getGroupId(r.message->folderid());
-  const int64_t tag = getTagWithGroupPrefix(wire::KWCallbackId::GroupCreatePrefix, callbackId);
+  const std::string_view prefix = wire::KWCallbackId::GroupCreatePrefix;
+  const int64_t tag = getTagWithGroupPrefix(prefix, callbackId);
+  endGroupRequest(callbackId.substr(std::min(prefix.size(), callbackId.size())));
   report([&](Delegate& d, api::KChatSDK* sdk) {
     if (d.onCreateGroup) d.onCreateGroup(sdk, groupId, tag, std::nullopt);
   });
 }
 
 void KWSessionManager::doManageGroup(std::string_view content, const std::string& callbackId) {
+  const std::string_view prefix = wire::KWCallbackId::GroupManagePrefix;
+  const std::string index = callbackId.substr(std::min(prefix.size(), callbackId.size()));
   if (content.empty()) {
-    const int64_t tag = getTagWithGroupPrefix(wire::KWCallbackId::GroupManagePrefix, callbackId);
+    const int64_t tag = getTagWithGroupPrefix(prefix, callbackId);
+    endGroupRequest(index);
     return report([&](Delegate& d, api::KChatSDK* sdk) {
       if (d.onManageGroup) d.onManageGroup(sdk, std::nullopt, tag, std::nullopt);
     });
@@ -89,6 +137,9 @@ void KWSessionManager::doManageGroup(std::string_view content, const std::string
       if (d.onManageGroup) d.onManageGroup(sdk, meta.content(), tag, std::nullopt);
     });
   }
+  // Answered once every record of the reply has been told with its tag.
+  endGroupRequest(index);
+  for (const auto& meta : set.message->meta()) endGroupRequest(meta.index());
 }
 
 // ---- Conference

@@ -52,7 +52,11 @@ void KWSessionManager::sendVoice(const std::string& target, int64_t targetType, 
   onQueue([this, m = std::move(m)] { queueMessage(m); });
 }
 
-void KWSessionManager::queueMessage(const KWOutgoingMessage& m) {
+double KWSessionManager::timeoutOr(double timeout, double fallback) { return timeout > 0 ? timeout : fallback; }
+
+void KWSessionManager::queueMessage(const KWOutgoingMessage& given) {
+  KWOutgoingMessage m = given;
+  m.timeout = timeoutOr(m.timeout, kDefaultMessageTimeoutSeconds);
   const uint64_t number = uuid();
   const std::string index = std::to_string(number);
   const std::string tagText = std::to_string(m.tag);
@@ -137,6 +141,7 @@ std::optional<std::string> KWSessionManager::startUpload(UploadStart start) {
   struct stat attributes {};
   if (::stat(start.path.c_str(), &attributes) != 0) return std::nullopt;
   start.length = static_cast<uint64_t>(attributes.st_size);
+  start.timeout = timeoutOr(start.timeout, kDefaultFileTimeoutSeconds);
   if (start.fid.empty()) {
     std::lock_guard lock(signedInMutex_);
     start.fid = getFileId(signedInUser_, start.receiver);
@@ -244,6 +249,7 @@ std::string KWSessionManager::forwardFileToUser(const std::string& receiver, con
   record.extent = std::move(extent);
   record.piecesize = piecesize;
   record.limit = KWFileTransfers::limitFor(length, piecesize);
+  timeout = timeoutOr(timeout, kDefaultFileTimeoutSeconds);
   onQueue([this, record = std::move(record), nailpath, tag, timeout]() mutable {
     if (!(record.thumbnail = readWhole(nailpath))) return;
     const std::string tagText = std::to_string(tag);
@@ -265,7 +271,8 @@ void KWSessionManager::getFile(const std::string& fid, uint64_t filelength, int6
 }
 
 void KWSessionManager::startDownload(const std::string& fid, uint64_t length, uint32_t pieceSize, int64_t tag,
-                                     uint32_t index, double timeout, bool whole) {
+                                     uint32_t index, double givenTimeout, bool whole) {
+  const double timeout = timeoutOr(givenTimeout, kDefaultFileTimeoutSeconds);
   const std::string tagText = std::to_string(tag);
   if (!KWFileTransfers::isSafeFileId(fid)) {
     // The id names the local file: one that could leave the cache folder is refused.
@@ -274,18 +281,25 @@ void KWSessionManager::startDownload(const std::string& fid, uint64_t length, ui
   }
   KWFileRecord record;
   record.fileId = fid;
-  record.fileLength = length;
   // One size counts the slices and places them.
   record.piecesize = pieceSize ? pieceSize : configuredPieceSize();
-  record.limit = KWFileTransfers::limitFor(length, record.piecesize);
   record.index = index;
   using wire::KWGetFileMessage;
-  const bool wholeFits = KWGetFileMessage::replyFits(record.limit, record.piecesize, fid.size());
-  // A small file comes whole unless its one reply would pass the frame cap.
-  if (!whole && record.limit < kMinSlicedDownload && wholeFits) whole = true;
-  const bool fits = whole ? wholeFits
-                          : KWGetFileMessage::replyFits(KWGetFileMessage::batchSize(record.limit), record.piecesize,
-                                                        fid.size());
+  bool fits = true;
+  if (whole) {
+    // The whole-file form takes no length from its caller: the reply
+    // announces the file, and a reply past the frame cap ends as a loss.
+    record.limitFromReply = true;
+  } else {
+    record.fileLength = length;
+    record.limit = KWFileTransfers::limitFor(length, record.piecesize);
+    const bool wholeFits = KWGetFileMessage::replyFits(record.limit, record.piecesize, fid.size());
+    // A small file comes whole unless its one reply would pass the frame cap.
+    if (record.limit < kMinSlicedDownload && wholeFits) whole = true;
+    fits = whole ? wholeFits
+                 : KWGetFileMessage::replyFits(KWGetFileMessage::batchSize(record.limit), record.piecesize,
+                                               fid.size());
+  }
   if (!fits) {
     // Its reply could not be read: refused before it is asked, heard at once.
     timers_->setupCallerTimer(timeout, tag);
@@ -311,6 +325,10 @@ void KWSessionManager::onProcessGetFileData(const wire::FileData& reply) {
   const KWDownloadStep step = transfers_.writeDownload(*record, reply);
   using Outcome = KWDownloadStep::Outcome;
   if (step.outcome == Outcome::OpenFailed) return doGetFile(tagText, fid, Errors::make(Errors::kFileOpen));
+  if (step.outcome == Outcome::Refused) {
+    if (!tagText) return;
+    return endDownload(*tagText, fid, Errors::make(Errors::kGetFile));
+  }
   if (tagText && record->kind == KWFileRecord::Kind::SlicedDownload) {
     const int64_t tag = tag32(*tagText);
     const uint32_t limit = record->limit;
@@ -321,17 +339,23 @@ void KWSessionManager::onProcessGetFileData(const wire::FileData& reply) {
   switch (step.outcome) {
     case Outcome::Done:
       if (!tagText) return;
-      mutableFileTagDict_.erase(fid);
-      transfers_.erase(fid);
-      return doGetFile(tagText, fid, std::nullopt);
+      return endDownload(*tagText, fid, std::nullopt);
     case Outcome::More:
       // From the first slice still missing, so a skipped slice is asked again.
       return send(wire::KWGetFileMessage(fid, record->limit, record->firstMissing()).messageData(),
                   kSliceWriteTimeoutSeconds, kUntaggedWrite);
     default:
-      // Slices missing that no further request would bring: the download fails.
-      return doGetFile(tagText, fid, Errors::make(Errors::kGetFile));
+      // A refused slice, or slices missing that no further request would
+      // bring: the download fails, once, and leaves the running tasks.
+      if (!tagText) return;
+      return endDownload(*tagText, fid, Errors::make(Errors::kGetFile));
   }
+}
+
+void KWSessionManager::endDownload(const std::string& tagText, const std::string& fid, const api::Error& error) {
+  mutableFileTagDict_.erase(fid);
+  transfers_.erase(fid);
+  doGetFile(tagText, fid, error);
 }
 
 void KWSessionManager::doGetFile(const std::optional<std::string>& tagText, const std::string& fid,

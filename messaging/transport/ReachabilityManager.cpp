@@ -9,13 +9,17 @@ using kit::net::ReachabilityStatus;
 
 ReachabilityManager::ReachabilityManager(Report report, std::shared_ptr<kit::net::ReachabilityMonitor> monitor,
                                          std::string host, int /*port*/)
-    : shared_(std::make_shared<Shared>(Shared{std::move(report)})),
+    : shared_(std::make_shared<Shared>()),
       hostReach_(std::move(monitor)),
       host_(std::move(host)) {
+  shared_->report = std::move(report);
   if (!hostReach_) return;
   std::weak_ptr<Shared> weak = shared_;
-  hostReach_->setStatusChangeHandler([this, weak](ReachabilityStatus status) {
-    if (auto alive = weak.lock(); alive && alive->report) updateInterfaceWithReachability(status);
+  hostReach_->setStatusChangeHandler([weak](ReachabilityStatus status) {
+    auto alive = weak.lock();
+    if (!alive) return;
+    std::lock_guard lock(alive->mutex);
+    alive->update(status);
   });
   hostReach_->startMonitoring();
   updateInterfaceWithReachability(hostReach_->status());
@@ -35,6 +39,12 @@ std::string ReachabilityManager::netStateFor(ReachabilityStatus status) {
 }
 
 void ReachabilityManager::updateInterfaceWithReachability(ReachabilityStatus status) {
+  std::lock_guard lock(shared_->mutex);
+  shared_->update(status);
+}
+
+void ReachabilityManager::Shared::update(ReachabilityStatus status) {
+  if (!report) return;  // stopped
   const std::string text = netStateFor(status);
   bool changed = false;
   KWCoreManager::sharedInstance()->update([&](KWCoreFields& f) {
@@ -42,12 +52,16 @@ void ReachabilityManager::updateInterfaceWithReachability(ReachabilityStatus sta
     f.netState = text;
     changed = true;
   });
-  if (changed && shared_->report) shared_->report(!text.empty());
+  // Under the lock: stop() waits for a report under way.
+  if (changed) report(!text.empty());
 }
 
 void ReachabilityManager::stop() {
-  if (!shared_->report) return;
-  shared_->report = nullptr;
+  {
+    std::lock_guard lock(shared_->mutex);
+    if (!shared_->report) return;
+    shared_->report = nullptr;
+  }
   if (hostReach_) {
     hostReach_->setStatusChangeHandler({});
     hostReach_->stopMonitoring();

@@ -7,9 +7,13 @@
 //
 // Owned by the session manager; the monitor is shared with whoever made it.
 // The monitor reports on the main run loop, so the owner's callback runs
-// there; after stop() (or destruction) nothing more is reported.
+// there, while stop() comes from the owner's teardown on another thread. The
+// monitor's handler therefore holds only the shared block, never the manager:
+// a report and stop() take the block's lock in turn, so once stop() (or
+// destruction) has returned, no report is running and none follows.
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "kit/net/Reachability.h"
@@ -33,7 +37,9 @@ class ReachabilityManager {
 
  private:
   struct Shared {
-    Report report;  // emptied by stop()
+    std::mutex mutex;  // held by a report and by stop()
+    Report report;     // emptied by stop()
+    void update(kit::net::ReachabilityStatus status);  // with the lock held
   };
   std::shared_ptr<Shared> shared_;  // the monitor's handler holds it weakly
   std::shared_ptr<kit::net::ReachabilityMonitor> hostReach_;

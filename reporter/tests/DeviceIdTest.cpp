@@ -1,5 +1,6 @@
 // The device identifier in the keychain: made once, checked by its tag,
 // replaced when changed or damaged.
+#include <algorithm>
 #include <regex>
 
 #include "kit/crypto/Crypto.h"
@@ -91,6 +92,21 @@ TEST_F(DeviceIdTest, TheTagKeyIsASetting) {
   ASSERT_TRUE(seen);
   EXPECT_NE(seen->find("|hacked"), std::string::npos);
   EXPECT_EQ(XJKeyChain::getMd5_32Bit(id, "k"), kit::crypto::md5Hex(id + "k"));
+}
+
+// The shipped settings key the tag: a plain MD5 of the identifier, which
+// anyone could recompute, would not notice an edited identifier.
+TEST_F(DeviceIdTest, TheShippedSettingsKeyTheTag) {
+  ASSERT_EQ(kit::Settings::shared().load(std::string(VT_SOURCE_DIR) + "/config/settings.json"), "");
+  const std::string key = XJKeyChain::tagKey();
+  EXPECT_EQ(key.size(), 38u) << key;
+  EXPECT_TRUE(std::all_of(key.begin(), key.end(), [](char c) { return c >= 0x20 && c < 0x7f; })) << key;
+  const std::string id = "abc|0F1E2D3C-0000-4000-8000-000000000001";
+  EXPECT_NE(XJKeyChain::getMd5_32Bit(id, key), kit::crypto::md5Hex(id));
+  XJKeyChain::saveDeviceid(id + "xjxjxj" + kit::crypto::md5Hex(id));  // tagged without the key
+  const auto seen = XJKeyChain::deivceID();
+  ASSERT_TRUE(seen);
+  EXPECT_NE(seen->find("|hacked"), std::string::npos) << *seen;
 }
 
 TEST_F(DeviceIdTest, RandomTextsHaveTheirForms) {

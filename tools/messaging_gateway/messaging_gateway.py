@@ -19,7 +19,7 @@ chat-room, group, blacklist, history, push-subscription, unread-number and
 account calls, and "/report" takes log batches.
 Commands posted as JSON to /__control push packets, inject result codes, send
 bad headers, close, stall or refuse connections, add records and files, and
-script the next file replies, and move the gateway's clock on. On the HTTP
+script the next file replies (slices left out, added or sent too long), and move the gateway's clock on. On the HTTP
 side, "/echo" (and any held path) answers what the request carried, decoded
 once; "hold" keeps a path's requests unanswered until "release", and
 "http_shape" cuts the next reply of a path short or announces a longer body
@@ -488,14 +488,17 @@ class Gateway:
         named = [s.index for s in data.slice] or sorted(f["slices"])
         rule = next((r for r in self.rules if r["kind"] == "download_reply"
                      and r.get("when") in (None, named[0] if named else None)), None)
+        oversize = {}  # slice number -> bytes sent past its end
         if rule:
             self.rules.remove(rule)
             named = [i for i in named if i not in rule.get("skip", [])] + rule.get("extra", [])
+            oversize = {int(i): int(n) for i, n in rule.get("oversize", {}).items()}
         reply = INNER.FileData()
         reply.fid = data.fid
         for i in named:
             if i in f["slices"] or i == 0:
-                reply.slice.add(index=i, limit=f["limit"], data=f["slices"].get(i, b"\xee" * 8))
+                reply.slice.add(index=i, limit=f["limit"],
+                                data=f["slices"].get(i, b"\xee" * 8) + b"\xee" * oversize.get(i, 0))
         self.journal.write(event="get_file", fid=data.fid, asked=[s.index for s in data.slice],
                            sent=[s.index for s in reply.slice])
         self.send(conn, self.packet(257, "12", content=reply.SerializeToString()))
@@ -649,7 +652,8 @@ class Gateway:
             reply = command.get("reply")
             if "reply_hex" in command:
                 reply = bytes.fromhex(command["reply_hex"])
-            self.rules.append({"kind": "http_reply", "path": command["path"], "reply": reply})
+            self.rules.append({"kind": "http_reply", "path": command["path"], "reply": reply,
+                               "status": int(command.get("status", 200))})
         elif what == "host_list":
             self.args.host_list = command["hosts"]
         elif what == "hold":
@@ -670,7 +674,8 @@ class Gateway:
             self.rules.append({"kind": "upload_want", "indexes": [int(i) for i in command["indexes"]]})
         elif what == "download_reply":
             self.rules.append({"kind": "download_reply", "skip": command.get("skip", []),
-                               "extra": command.get("extra", []), "when": command.get("when")})
+                               "extra": command.get("extra", []), "oversize": command.get("oversize", {}),
+                               "when": command.get("when")})
         else:
             return {"error": "unknown command"}
         return {"connections": len(self.connections), "signed_in": sum(1 for c in self.connections if c["uid"]),
@@ -777,7 +782,7 @@ class Gateway:
         if path == "/echo" or path in self.holding:
             return 200, self.echo(method, target, headers, body)
         if path in SERVICE_ROUTES or path in PLAIN_ROUTES:
-            return 200, self.room_call(method, path, target, body, headers.get("content-type", ""))
+            return self.room_call(method, path, target, body, headers.get("content-type", ""))
         return 404, {"error": "not found"}
 
     def report(self, body):
@@ -793,7 +798,7 @@ class Gateway:
         return 200, {"code": 10000, "result": {"tag": batch.get("tag")}}
 
     def room_call(self, method, path, target, body, content_type=""):
-        """A service call: journalled with its fields (secrets masked), answered by the route."""
+        """A service call: journalled with its fields (secrets masked), answered (status, reply) by the route."""
         query = urllib.parse.urlsplit(target).query
         files = {}
         if content_type.startswith("multipart/form-data"):
@@ -810,7 +815,7 @@ class Gateway:
         rule = next((r for r in self.rules if r["kind"] == "http_reply" and r["path"] == path), None)
         if rule:
             self.rules.remove(rule)
-            return rule["reply"]
+            return rule.get("status", 200), rule["reply"]
         if path == "/getHistoryMessage":
             resp = INNER.SyncResp()
             resp.folderId = "%s-room-%s" % (values.get("uId"), values.get("tId"))
@@ -821,10 +826,10 @@ class Gateway:
                 m.type = b"\x01"
                 setattr(m, "from", "bob")
                 m.content = ("history %d" % (i + 1)).encode()
-            return resp.SerializeToString()
+            return 200, resp.SerializeToString()
         if path in PLAIN_ROUTES:
-            return PLAIN_ROUTES[path](values)
-        return {"apistatus": 1, "result": SERVICE_ROUTES[path](values)}
+            return 200, PLAIN_ROUTES[path](values)
+        return 200, {"apistatus": 1, "result": SERVICE_ROUTES[path](values)}
 
 
 async def main():

@@ -88,8 +88,17 @@ TEST_F(ChatRoomTest, FailuresKeepTheServersWordsAndArgumentChecksSendNothing) {
   EXPECT_EQ(run([](KChatRoomCalls& c, Outcome& o) { c.kchatSetMsgUnreadNumber(1, o.boolean()); }),
             "false:21:请求服务器失败, 错误: busy")
       << "only the text 200 is success";
+  // A history that is no SyncResp is a failure, not an empty room.
   gateway_->control(R"({"command": "http_reply", "path": "/getHistoryMessage", "reply_hex": "ff"})");
-  EXPECT_EQ(run([](KChatRoomCalls& c, Outcome& o) { c.chatRoomGetHistory("r100", 1, 5, o.list()); }), "list:0");
+  EXPECT_EQ(run([](KChatRoomCalls& c, Outcome& o) { c.chatRoomGetHistory("r100", 1, 5, o.list()); }),
+            "error:请求失败, 解析服务器数据失败");
+  gateway_->control(R"({"command": "http_reply", "path": "/getHistoryMessage", "status": 500,
+                        "reply_hex": "3c68746d6c3e3530303c2f68746d6c3e"})");
+  EXPECT_EQ(run([](KChatRoomCalls& c, Outcome& o) { c.chatRoomGetHistory("r100", 1, 5, o.list()); }),
+            "error:请求失败, 解析服务器数据失败");
+  gateway_->control(R"({"command": "http_reply", "path": "/getHistoryMessage", "reply_hex": "0a001200"})");
+  EXPECT_EQ(run([](KChatRoomCalls& c, Outcome& o) { c.chatRoomGetHistory("r100", 1, 5, o.list()); }), "list:0")
+      << "a SyncResp without records is an empty room";
 
   const size_t sent = gateway_->journal("room_call").size();
   const std::pair<std::function<void(KChatRoomCalls&, Outcome&)>, std::string> refused[] = {

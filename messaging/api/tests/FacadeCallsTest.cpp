@@ -6,7 +6,9 @@
 #include <regex>
 
 #include "messaging/api/tests/FacadeFixture.h"
+#include "messaging/api/tests/ServiceOutcome.h"
 #include "messaging/session/KWConnectionState.h"
+#include "messaging/session/tests/FileDigest.h"
 
 namespace messaging::api {
 namespace {
@@ -301,6 +303,117 @@ TEST_F(FacadeCallsTest, TheRemainingServiceCalls) {
   run(steps);
   ASSERT_TRUE(delegate_->waitForPrefix("appService:52:ok", 1)) << dump();
   EXPECT_EQ(gateway_->journal("service").back()["sort"].intOr(0), 353);
+}
+
+// Both forms of the download, through the facade into the cache folder: the
+// sliced one in batches from the slice asked for, the whole-file one in one
+// request, whatever length its caller names; the bytes are the gateway's.
+TEST_F(FacadeCallsTest, FilesComeThroughBothFormsOfGetFile) {
+  Error refused;
+  EXPECT_FALSE(sdk_->kchatGetFile("early", 1'000, 60, 60, &refused)) << "not running yet";
+  EXPECT_EQ(refused ? refused->code : 0, 13);
+  registered();
+  struct Case {
+    const char* name;
+    std::function<bool(KChatSDK&, Error*)> call;
+    std::string fid;
+    size_t size;
+    std::vector<std::string> asked;  // the slices each request named, as "1,2"
+  };
+  const Case cases[] = {
+      {"sliced, from slice 1",
+       [](KChatSDK& s, Error* e) { return s.kchatGetFile("sliced", 400'000, 0, 61, 1, 60, e); }, "sliced", 400'000,
+       {"1,2", "3,4", "5,6", "7,8"}},
+      {"whole, the length understated",
+       [](KChatSDK& s, Error* e) { return s.kchatGetFile("whole", 1, 62, 60, e); }, "whole", 160'000, {""}},
+  };
+  for (const auto& c : cases) {
+    const auto added = kit::Value::parseJson(gateway_->control(R"({"command": "add_file", "fid": ")" + c.fid +
+                                                               R"(", "size": )" + std::to_string(c.size) +
+                                                               R"(, "piecesize": 51200})"));
+    ASSERT_TRUE(added.ok());
+    const size_t before = gateway_->journal("get_file").size();
+    Error error;
+    ASSERT_TRUE(c.call(*sdk_, &error)) << c.name;
+    const std::string tag = c.fid == "sliced" ? "61" : "62";
+    ASSERT_TRUE(delegate_->waitForPrefix("getFile:" + tag + ":", 1)) << c.name << dump();
+    EXPECT_EQ(delegate_->count("getFile:" + tag + ":ok:" + c.fid), 1u) << c.name << dump();
+    const std::string bytes = session::testing::readFile(kit::Paths::documents() / c.fid);
+    EXPECT_EQ(bytes.size(), c.size) << c.name;
+    EXPECT_EQ(session::testing::sha256Hex(bytes), added.value()["sha256"].textOr("")) << c.name;
+    std::vector<std::string> asked;
+    const auto requests = gateway_->journal("get_file");
+    for (size_t i = before; i < requests.size(); ++i) {
+      std::string named;
+      for (const auto& n : requests[i]["asked"].items()) named += (named.empty() ? "" : ",") + n.textOr(n.toJson());
+      asked.push_back(named);
+    }
+    EXPECT_EQ(asked, c.asked) << c.name;
+  }
+  EXPECT_EQ(delegate_->count("progress:61:8/8"), 1u) << dump();
+  EXPECT_EQ(delegate_->countPrefix("progress:62"), 0u) << "the whole file reports no progress";
+}
+
+// The short form of the general request judges its reply as an API reply:
+// success is "apistatus" 1; a plain "code" reply is a failure.
+TEST_F(FacadeCallsTest, TheShortGeneralRequestIsAnApiRequest) {
+  registered();
+  const std::string base = transport::CoreHelper::rvboxApiUrl();
+  struct Case {
+    const char* name;
+    std::string path;
+    kit::net::Fields params;
+    std::string outcome;
+  };
+  const Case cases[] = {
+      {"api reply", "/group/show", {{"gid", "g7"}},
+       R"(ok:{"apistatus":1,"result":{"gid":"g7","name":"group g7"}})"},
+      {"plain reply", "/push/ios/subscribe/show", {{"user_id", "10086"}},
+       "error:21:请求服务器失败, 错误(null): (null) (null)"},
+  };
+  for (const auto& c : cases) {
+    const size_t before = gateway_->journal("room_call").size();
+    const std::string line = testing::runCall<KChatRoomCalls>(
+        sdk_->chatRoomCalls(), [&](KChatRoomCalls& calls, testing::Outcome& o) {
+          calls.kchatAsyncRequest("POST", base + c.path, c.params, 77, 10, o.result());
+        });
+    EXPECT_EQ(line, c.outcome) << c.name;
+    const auto calls = gateway_->journal("room_call");
+    ASSERT_EQ(calls.size(), before + 1) << c.name;
+    EXPECT_EQ(calls.back()["path"].textOr(""), c.path) << c.name;
+    for (const auto& [key, value] : c.params) EXPECT_EQ(calls.back()["fields"][key].textOr("-"), value) << c.name;
+  }
+}
+
+// A host that holds its tokens signs in with them alone: init, then the
+// token login, no registration; the gateway sees the token, never in clear.
+TEST_F(FacadeCallsTest, ALoginWithTokenAloneSignsIn) {
+  std::string accessToken, refreshToken;
+  transport::KWCoreManager::sharedInstance()->requestTokenWithUDID(
+      "udid-3", "client-3", "secret",
+      [&](const std::string& access, const std::string& refresh, const std::string&) {
+        accessToken = access;
+        refreshToken = refresh;
+      },
+      [](const transport::KChatError& e) { ADD_FAILURE() << e.description; });
+  ASSERT_FALSE(accessToken.empty());
+  std::filesystem::create_directories(kit::Paths::documents());
+  Error error;
+  ASSERT_TRUE(sdk_->init(kit::Paths::documents().string(), KChatSDK::kProductionPlatform, "c", "client-3", "1.0", "CN",
+                         delegate_, &error));
+  const size_t handshakes = gateway_->journal("handshake").size();
+  EXPECT_FALSE(sdk_->kchatLoginWithToken(std::nullopt, refreshToken, false, 30, &error));
+  EXPECT_EQ(error ? error->code : 0, 11);
+  EXPECT_EQ(error ? error->description : "", "token is null");
+  ASSERT_TRUE(sdk_->kchatLoginWithToken(accessToken, refreshToken, false, 30, &error));
+  ASSERT_TRUE(delegate_->waitFor("auth:ok")) << dump();
+  EXPECT_TRUE(sdk_->isRunning(nullptr));
+  const auto seen = gateway_->journal("handshake");
+  ASSERT_EQ(seen.size(), handshakes + 1) << "the refused login sent nothing";
+  EXPECT_EQ(seen.back()["authorization"].textOr("").rfind("KOAuth ", 0), 0u) << seen.back().toJson();
+  EXPECT_EQ(gateway_->journalText().find(accessToken), std::string::npos) << "the token is never journalled in clear";
+  EXPECT_TRUE(sdk_->kchatSendMsg("bob", "after token", "", 63, 1, 1, 30, nullptr));
+  ASSERT_TRUE(delegate_->waitFor("sendMsg:63:ok:10086-conv-bob-1")) << dump();
 }
 
 TEST_F(FacadeCallsTest, TestRegistrationUsesTheTestEndpoints) {

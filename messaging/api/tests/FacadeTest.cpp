@@ -1,7 +1,11 @@
 // The public facade against the stand-in gateway: registerApp from token to
 // signed-in session, the guard on every operation, init's checks, and the
 // texts the facade builds for the session.
+#include <atomic>
+
+#include "kit/net/Reachability.h"
 #include "messaging/api/tests/FacadeFixture.h"
+#include "messaging/transport/KWSessionEvents.h"
 
 namespace messaging::api {
 namespace {
@@ -126,6 +130,49 @@ TEST_F(FacadeTest, NoticeTextsAreJsonWhateverTheirArguments) {
   ASSERT_TRUE(odd.ok());
   EXPECT_EQ(odd.value()["data"]["tels"].size(), 1u) << "one item, not a changed document";
   EXPECT_FALSE(odd.value().contains("x"));
+}
+
+// The network changes, again and again, while another thread takes the
+// facade down: a report reaches the live session or nothing, and once
+// unInitkchat has returned no report runs (ThreadSanitizer watches both).
+TEST_F(FacadeTest, NetworkChangesDuringUnInitReachNoSessionThatHasGone) {
+  using kit::net::ReachabilityStatus;
+  auto monitor = std::make_shared<kit::net::ManualReachabilityMonitor>(ReachabilityStatus::ReachableViaWiFi);
+  sdk_->setReachabilityMonitor(monitor);
+  registered();
+  bool reachable = true;
+  auto flip = [&] {
+    reachable = !reachable;
+    monitor->setStatus(reachable ? ReachabilityStatus::ReachableViaWiFi : ReachabilityStatus::NotReachable);
+    kit::RunLoop::main().runOnce();  // the monitor reports on the main run loop
+  };
+  const std::string lost = "state:" + std::to_string(transport::KWStateDisconnected);
+  const size_t before = delegate_->count(lost);
+  flip();
+  ASSERT_TRUE(delegate_->waitFor(lost, before + 1)) << "the session follows the monitor\n" << dump();
+
+  std::atomic<bool> done{false};
+  std::thread teardown([&] {
+    sdk_->unInitkchat();
+    done = true;
+  });
+  // Each loss waits (a second at most: the session may be gone) until the
+  // session has told it, so the changes keep pace with the session instead
+  // of flooding its queue.
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  size_t flips = 0;
+  while (!done && std::chrono::steady_clock::now() < limit) {
+    const size_t seen = delegate_->count(lost);
+    flip();
+    ++flips;
+    if (!reachable) delegate_->waitFor(lost, seen + 1, std::chrono::seconds(1));
+  }
+  teardown.join();
+  ASSERT_TRUE(done) << "unInitkchat did not return";
+  const size_t heard = delegate_->lines().size();
+  for (int i = 0; i < 4; ++i) flip();
+  EXPECT_EQ(delegate_->lines().size(), heard) << "heard after unInitkchat:\n" << dump();
+  EXPECT_GT(flips, 0u);
 }
 
 }  // namespace

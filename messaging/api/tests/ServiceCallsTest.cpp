@@ -153,6 +153,16 @@ TEST_F(ServiceCallsTest, ServerFailuresAndBadRepliesKeepTheirWords) {
        "error:21:请求服务器失败, 错误: m"},
       {"no blacklist users", "/graph/blacklist", R"({"apistatus": 1, "result": {}})",
        [](KChatServiceCalls& c, Outcome& o) { c.blacklistWithCompletionHandler(o.result()); }, "ok:none"},
+      // History is a SyncResp or a failure: an error page is not "no history".
+      {"history error page", "/getHistoryMessage",
+       R"(null, "status": 500, "reply_hex": "3c68746d6c3e3530303c2f68746d6c3e")",
+       [](KChatServiceCalls& c, Outcome& o) { c.getHistoryByUser("carol", 1000, 20, o.result()); },
+       "error:21:请求失败, 解析服务器数据失败"},
+      {"group history cut short", "/getHistoryMessage", R"(null, "reply_hex": "0a02703212")",
+       [](KChatServiceCalls& c, Outcome& o) { c.getHistoryByGroup("g200", 1000, 5, o.result()); },
+       "error:21:请求失败, 解析服务器数据失败"},
+      {"no history", "/getHistoryMessage", R"(null, "reply_hex": "0a001200")",
+       [](KChatServiceCalls& c, Outcome& o) { c.getHistoryByUser("carol", 1000, 20, o.result()); }, "ok:none"},
   };
   for (const auto& c : cases) {
     gateway_->control(R"({"command": "http_reply", "path": ")" + c.path + R"(", "reply": )" + c.reply + "}");

@@ -1,34 +1,19 @@
 // Files moved in slices through the stand-in gateway: uploads one slice at a
 // time as the server names them, downloads in batches or whole into the
 // cache folder, tracked slice by slice, and ended once each.
-#include <openssl/evp.h>
 #include <sys/stat.h>
 
 #include <fstream>
 #include <random>
 
+#include "messaging/session/tests/FileDigest.h"
 #include "messaging/session/tests/SessionFixture.h"
 
 namespace messaging::session {
 namespace {
 
-std::string sha256Hex(const std::string& bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr);
-  static const char* kHex = "0123456789abcdef";
-  std::string out;
-  for (unsigned int i = 0; i < size; ++i) {
-    out += kHex[digest[i] >> 4];
-    out += kHex[digest[i] & 15];
-  }
-  return out;
-}
-
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using testing::readFile;
+using testing::sha256Hex;
 
 class FileTransferTest : public testing::SessionFixture {
  protected:
@@ -144,6 +129,94 @@ TEST_F(FileTransferTest, FiveSlicesComeAsOneWholeFileRequestWithoutProgress) {
   EXPECT_EQ(delegate_->countPrefix("progress:"), 0u);
 }
 
+// The whole-file form takes the file the gateway announces, whatever length
+// its caller names: all of it, byte for byte, or nothing.
+TEST_F(FileTransferTest, TheWholeFileFormFetchesTheWholeFileWhateverTheLengthGiven) {
+  constexpr size_t kSize = 100'000;
+  const std::string digest = serverFile("whole", kSize, 51'200);
+  const uint64_t lengths[] = {0, 1'000, kSize, 10'000'000};
+  int64_t tag = 80;
+  for (const uint64_t length : lengths) {
+    std::filesystem::remove(dir_ / "cache" / "whole");
+    session_->getFile("whole", length, ++tag, 60);
+    ASSERT_TRUE(delegate_->waitForPrefix("getFile:" + std::to_string(tag) + ":", 1)) << length << dump();
+    EXPECT_EQ(delegate_->count("getFile:" + std::to_string(tag) + ":ok:whole"), 1u) << length << dump();
+    const std::string got = readFile(dir_ / "cache" / "whole");
+    EXPECT_EQ(got.size(), kSize) << length;
+    EXPECT_EQ(sha256Hex(got), digest) << length;
+  }
+  EXPECT_EQ(downloadRequests(), std::vector<std::vector<int64_t>>(std::size(lengths), std::vector<int64_t>{}))
+      << "one request naming no slice each";
+}
+
+// A slice longer than its place, or a whole-file reply that is not the whole
+// file, ends the download once with 23: nothing spills over a neighbour or
+// past the file's end, and the download leaves the running tasks.
+TEST_F(FileTransferTest, ASliceThatDoesNotFitItsPlaceEndsTheDownloadOnceWith23) {
+  struct Case {
+    const char* name;
+    std::string rule;
+    bool wholeForm;  // else sliced, pieces of 1,000 bytes
+    size_t size;
+  };
+  const Case cases[] = {
+      {"sliced: a slice longer than its piece", R"({"command": "download_reply", "when": 1, "oversize": {"1": 10}})",
+       false, 10'000},
+      {"sliced: the last slice longer than the rest",
+       R"({"command": "download_reply", "when": 9, "oversize": {"10": 10}})", false, 9'500},
+      {"whole: a slice longer than its piece", R"({"command": "download_reply", "oversize": {"1": 10}})", true,
+       100'000},
+      {"whole: a slice left out", R"({"command": "download_reply", "skip": [2]})", true, 150'000},
+  };
+  int64_t tag = 700;
+  for (const auto& c : cases) {
+    const std::string fid = "bad-" + std::to_string(++tag);
+    serverFile(fid, c.size, c.wholeForm ? 51'200 : 1'000);
+    gateway_->control(c.rule);
+    if (c.wholeForm)
+      session_->getFile(fid, c.size, tag, 60);
+    else
+      session_->getFile(fid, c.size, 1'000, tag, 1, 60);
+    ASSERT_TRUE(delegate_->waitFor("getFile:" + std::to_string(tag) + ":23:" + fid)) << c.name << dump();
+    clock_->advance(std::chrono::seconds(61));
+    settle();
+    EXPECT_EQ(delegate_->countPrefix("getFile:" + std::to_string(tag) + ":"), 1u) << c.name << dump();
+    EXPECT_EQ(delegate_->countPrefix("timeout:" + std::to_string(tag)), 0u) << c.name << dump();
+    EXPECT_EQ(session_->KChatGetRunningTaskInfo(), 0) << c.name;
+    EXPECT_LE(readFile(dir_ / "cache" / fid).size(), c.size) << c.name << ": written past the file's end";
+  }
+}
+
+// A time-out of 0 or less is the files' default: each transfer still ends
+// once, by its outcome or, unanswered, by that default's expiry.
+TEST_F(FileTransferTest, ATimeOutOfZeroOrLessIsTheDefaultSoEveryTransferEndsOnce) {
+  const std::string path = writeFile("zero.bin", 3'000);
+  const std::string nail = writeFile("zero.jpg", 300);
+  const std::string digest = serverFile("zero-held", 3'000, 51'200);
+  ASSERT_EQ(session_->sendFile("bob", std::string("zero-up"), path, "", 1, 3, 1, 91, 0), "zero-up");
+  ASSERT_TRUE(delegate_->waitForPrefix("sendFile:91:ok:", 1)) << dump();
+  session_->forwardFileToUser("carol", "zero-held", "", nail, "", 3'000, 51'200, 4, 1, 92, -1);
+  ASSERT_TRUE(delegate_->waitForPrefix("forward:92:ok:", 1)) << dump();
+  session_->getFile("zero-held", 3'000, 93, 0);
+  ASSERT_TRUE(delegate_->waitFor("getFile:93:ok:zero-held")) << dump();
+  session_->getFile("zero-held", 3'000, 0, 94, 1, 0);
+  ASSERT_TRUE(delegate_->waitFor("getFile:94:ok:zero-held")) << dump();
+  EXPECT_EQ(localDigest("zero-held"), digest);
+
+  gateway_->control(R"({"command": "stall"})");
+  session_->getFile("zero-held", 3'000, 95, 0);
+  ASSERT_TRUE(waitJournal("stalled_frame", 1)) << dump();
+  clock_->advance(std::chrono::seconds(static_cast<int>(KWSessionManager::kDefaultFileTimeoutSeconds)));
+  ASSERT_TRUE(delegate_->waitFor("timeout:95:32")) << dump();
+  gateway_->control(R"({"command": "stall", "on": false})");
+  ASSERT_TRUE(waitJournal("get_file", 3)) << dump();
+  settle();
+  for (const char* tag : {"sendFile:91:", "forward:92:", "getFile:93:", "getFile:94:"})
+    EXPECT_EQ(delegate_->countPrefix(tag), 1u) << tag << dump();
+  EXPECT_EQ(delegate_->countPrefix("getFile:95:"), 0u) << dump();
+  EXPECT_EQ(delegate_->countPrefix("timeout:"), 1u) << dump();
+}
+
 TEST_F(FileTransferTest, AnUploadSendsTheFirstValidSliceTheServerNames) {
   const std::string path = writeFile("four.bin", 4 * 51'200);
   gateway_->control(R"({"command": "upload_want", "indexes": [-1, 3]})");
@@ -187,19 +260,11 @@ TEST_F(FileTransferTest, ADownloadCutOffByDisconnectionEndsAsADownload) {
 TEST_F(FileTransferTest, ADownloadWhoseReplyCannotFitAFrameIsRefusedBeforeItIsAsked) {
   constexpr size_t kLarge = 12 * 1024 * 1024;
   serverFile("large", kLarge, 51'200);
-  struct Case {
-    const char* name;
-    uint32_t pieceSize;  // 0: the whole-file form
-    int64_t tag;
-  };
-  const Case cases[] = {{"whole file of 12 MB", 0, 61}, {"two slices of 11 MB", 11 * 1024 * 1024, 62}};
-  for (const auto& c : cases) {
-    if (c.pieceSize)
-      session_->getFile("large", kLarge, c.pieceSize, c.tag, 1, 60);
-    else
-      session_->getFile("large", kLarge, c.tag, 60);
-    ASSERT_TRUE(delegate_->waitFor("getFile:" + std::to_string(c.tag) + ":23:large")) << c.name << dump();
-  }
+  // Two slices of 11 MB: not even a batch of one slice fits. (The whole-file
+  // form names no length to judge by: its oversized reply ends as a loss,
+  // AReplyOverTheFrameCapEndsTheDownloadOnceAndTheLossIsHeard.)
+  session_->getFile("large", kLarge, 11 * 1024 * 1024, 62, 1, 60);
+  ASSERT_TRUE(delegate_->waitFor("getFile:62:23:large")) << dump();
   settle();
   EXPECT_TRUE(downloadRequests().empty()) << gateway_->journalText();
   // Five slices of 2 MB fit no single reply, but each batch of one does.

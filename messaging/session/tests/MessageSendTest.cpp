@@ -75,22 +75,45 @@ TEST_F(MessageSendTest, EachTargetTypeGoesToItsFolderWithItsCommand) {
   EXPECT_NE(std::find(uris.begin(), uris.end(), "21"), uris.end()) << "the chat-room command";
 }
 
-TEST_F(MessageSendTest, AnAcknowledgementAfterTheTimeoutOrWithoutATimerEndsNothing) {
+TEST_F(MessageSendTest, AnAcknowledgementAfterTheTimeoutEndsNothing) {
   gateway_->control(R"({"command": "stall"})");
   session_->sendMessage("bob", 1, 1, 7, "late", "", 5);
-  session_->sendMessage("dave", 1, 1, 8, "untimed", "", 0);
-  // Both written before the clock moves: a write still under way would time out instead.
-  ASSERT_TRUE(waitJournal("stalled_frame", 2)) << dump();
+  // Written before the clock moves: a write still under way would time out instead.
+  ASSERT_TRUE(waitJournal("stalled_frame", 1)) << dump();
   clock_->advance(std::chrono::seconds(5));
   ASSERT_TRUE(delegate_->waitFor("timeout:7:32")) << dump();
   gateway_->control(R"({"command": "stall", "on": false})");
-  ASSERT_TRUE(waitFor([&] { return changes().size() == 2; })) << dump();
-  ASSERT_TRUE(delegate_->waitFor("preBack:8")) << "an untimed message is still confirmed as written\n" << dump();
-  ASSERT_TRUE(waitFor([&] { return gateway_->journal("sync").size() >= 2; })) << dump();
+  ASSERT_TRUE(waitFor([&] { return changes().size() == 1; })) << dump();
+  ASSERT_TRUE(waitFor([&] { return gateway_->journal("sync").size() >= 1; })) << dump();
   settle();
   EXPECT_EQ(delegate_->countPrefix("sendMsg:"), 0u) << dump();
   EXPECT_EQ(delegate_->countPrefix("timeout:"), 1u) << dump();
   EXPECT_EQ(analytics_->count("finishRecordSend:7:1"), 0u);
+}
+
+// A time-out of 0 or less is the messages' default: a message still ends
+// once, by its acknowledgement or, unanswered, by that default's expiry.
+TEST_F(MessageSendTest, ATimeOutOfZeroOrLessIsTheDefaultSoEveryMessageEndsOnce) {
+  const std::pair<double, int64_t> answered[] = {{0, 8}, {-1, 9}};
+  for (const auto& [timeout, tag] : answered) {
+    session_->sendMessage("dave", 1, 1, tag, "untimed", "", timeout);
+    ASSERT_TRUE(delegate_->waitForPrefix("sendMsg:" + std::to_string(tag) + ":ok:", 1)) << timeout << dump();
+  }
+  gateway_->control(R"({"command": "stall"})");
+  session_->sendMessage("erin", 1, 1, 10, "unanswered", "", 0);
+  ASSERT_TRUE(waitJournal("stalled_frame", 1)) << dump();
+  clock_->advance(std::chrono::seconds(static_cast<int>(KWSessionManager::kDefaultMessageTimeoutSeconds) - 1));
+  settle();
+  EXPECT_EQ(delegate_->countPrefix("timeout:10"), 0u) << "not before the default\n" << dump();
+  clock_->advance(std::chrono::seconds(1));
+  ASSERT_TRUE(delegate_->waitFor("timeout:10:32")) << dump();
+  gateway_->control(R"({"command": "stall", "on": false})");
+  ASSERT_TRUE(waitFor([&] { return changes().size() == 3; })) << dump();
+  settle();
+  EXPECT_EQ(delegate_->countPrefix("sendMsg:8:"), 1u) << dump();
+  EXPECT_EQ(delegate_->countPrefix("sendMsg:9:"), 1u) << dump();
+  EXPECT_EQ(delegate_->countPrefix("sendMsg:10:"), 0u) << dump();
+  EXPECT_EQ(delegate_->countPrefix("timeout:"), 1u) << dump();
 }
 
 TEST_F(MessageSendTest, VoicePiecesOfOneSpanAreIndependentSends) {

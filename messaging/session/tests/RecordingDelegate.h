@@ -52,6 +52,9 @@ class RecordingDelegate final : public api::KChatSDKDelegate {
     onManageGroup = [this](api::KChatSDK*, const std::optional<api::Bytes>& c, int64_t tag, const api::Error& e) {
       record("manageGroup:" + std::to_string(tag) + ":" + (c ? std::to_string(c->size()) : "-") + ":" + code(e));
     };
+    onGetGroupMembers = [this](api::KChatSDK*, const std::string& group, const std::string& uid, const api::Error& e) {
+      record("members:" + group + ":" + uid + ":" + code(e));
+    };
     onReceiveConfeneceCallback = [this](api::KChatSDK*, int64_t type, const std::string& from,
                                         const std::string& group, const std::string& room, const std::string& key,
                                         const std::optional<api::Users>& users,

@@ -30,6 +30,44 @@ TEST_F(RequestsTest, GroupRepliesCarryTheirRequestsTags) {
   EXPECT_EQ(delegate_->countPrefix("timeout:"), 0u) << dump();
 }
 
+// A group request counts as running until it is answered; a loss of the
+// connection answers each one still waiting once, with 31, through its own
+// callback, and a message under the same tag keeps its own outcome.
+TEST_F(RequestsTest, GroupRequestsRunUntilAnsweredAndALossAnswersEachThroughItsOwnCallback) {
+  session_->createGroup({"bob"}, 11, 10);
+  ASSERT_TRUE(delegate_->waitForPrefix("createGroup:11:", 1)) << dump();
+  session_->manageGroup("G$7$1", {"bob"}, 2, 12, 10);
+  ASSERT_TRUE(delegate_->waitForPrefix("manageGroup:12:", 1)) << dump();
+  session_->getGroupMembers("G$8$1", 13, 10);
+  ASSERT_TRUE(waitFor([&] { return !gateway_->journal("sync").empty() &&
+                                   gateway_->journal("sync").back()["folder"].textOr("") == "G$8$1-prop-GMembers"; }))
+      << dump();
+  ASSERT_TRUE(waitFor([&] { return session_->KChatGetRunningTaskInfo() == 0; }))
+      << "answered requests still running: " << session_->KChatGetRunningTaskInfo() << "\n" << dump();
+
+  gateway_->control(R"({"command": "stall"})");
+  session_->createGroup({"carol"}, 21, 10);
+  session_->manageGroup("G$7$1", {"carol"}, 2, 22, 10);
+  session_->getGroupMembers("G$9$1", 23, 10);
+  session_->sendMessage("bob", 1, 1, 21, "same tag as the group", "", 60);
+  ASSERT_TRUE(waitJournal("stalled_frame", 4)) << dump();
+  EXPECT_EQ(session_->KChatGetRunningTaskInfo(), 4);
+  gateway_->control(R"({"command": "close"})");
+  ASSERT_TRUE(delegate_->waitFor("createGroup:21:-:31")) << dump();
+  ASSERT_TRUE(delegate_->waitFor("manageGroup:22:-:31")) << dump();
+  ASSERT_TRUE(delegate_->waitFor("members:G$9$1::31")) << dump();
+  ASSERT_TRUE(delegate_->waitFor("sendMsg:21:31")) << dump();
+  gateway_->control(R"({"command": "stall", "on": false})");
+  clock_->advance(std::chrono::seconds(61));
+  settle();
+  EXPECT_EQ(delegate_->countPrefix("createGroup:21:"), 1u) << dump();
+  EXPECT_EQ(delegate_->countPrefix("manageGroup:22:"), 1u) << dump();
+  EXPECT_EQ(delegate_->countPrefix("members:"), 1u) << dump();
+  EXPECT_EQ(delegate_->countPrefix("sendMsg:21:"), 1u) << dump();
+  EXPECT_EQ(delegate_->countPrefix("timeout:"), 0u) << dump();
+  EXPECT_EQ(session_->KChatGetRunningTaskInfo(), 0);
+}
+
 // A reply that names no group, or carries no records, reports nothing as its
 // content; an empty group id is still a group id.
 TEST_F(RequestsTest, GroupRepliesTellNothingFromAnEmptyValue) {
