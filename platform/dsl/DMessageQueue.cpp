@@ -99,12 +99,16 @@ void DMessageQueue::StopWorkers(bool join) {
   }
 }
 
-int DMessageQueue::PostMessage(DMessage* msg) {
+int DMessageQueue::PostMessage(DMessage* msg) { return Enqueue(msg, false); }
+
+int DMessageQueue::PostAnswer(DMessage* msg) { return Enqueue(msg, true); }
+
+int DMessageQueue::Enqueue(DMessage* msg, bool pastLimit) {
   if (!msg) return kPostNotRunning;
   {
     std::lock_guard<std::mutex> lk(shared_->mutex);
     if (!shared_->running) return kPostNotRunning;
-    if (static_cast<int>(shared_->queue.size()) >= shared_->limit) return kPostFull;
+    if (!pastLimit && static_cast<int>(shared_->queue.size()) >= shared_->limit) return kPostFull;
     shared_->queue.emplace_back(msg);
   }
   shared_->cond.NotifyOne();

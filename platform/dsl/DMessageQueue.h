@@ -62,6 +62,11 @@ class DMessageQueue : public virtual DRefObj {
   // Queues msg with a reference of the queue's own: 0, -1 not running (or a
   // null message), -2 full.
   virtual int PostMessage(DMessage* msg);
+  // Queues msg as PostMessage does, but past the limit: for the answer to a
+  // request the queue's owner sent, which a queue filled by other work must
+  // not lose (the owner's requests in flight bound how many there are). 0,
+  // or -1 not running (or a null message).
+  int PostAnswer(DMessage* msg);
   virtual int GetQueueSize();
   bool IsRunning();
 
@@ -82,6 +87,7 @@ class DMessageQueue : public virtual DRefObj {
     int limit = kDefaultLimit;
   };
   static void WorkerLoop(std::shared_ptr<Shared> shared, DMessageQueue* owner, std::string name);
+  int Enqueue(DMessage* msg, bool pastLimit);
   void StopWorkers(bool join);
 
   std::shared_ptr<Shared> shared_;

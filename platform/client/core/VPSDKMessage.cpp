@@ -132,7 +132,11 @@ void VPSDKMessage::Reply(int32_t retVal) {
     m_body->m_retVal = retVal;
     m_body->m_msgKind = VPSDK_MSG_RESPONSE;
   }
-  sender->PostMessage(this);  // a failed post is lost
+  // Past the sender's limit: a sender whose queue other work has filled
+  // (a flood of notices at the callback module) still hears the real result
+  // of its request, instead of its caller waiting out the time-out. Only a
+  // sender that no longer runs misses it.
+  sender->PostAnswer(this);
 }
 
 }  // namespace VPSdk

@@ -57,7 +57,9 @@ class VPSDKMessage : public dsl::DMessage {
   // target queue full. A failed post leaves the stack as after the clear.
   int32_t Post(VPSDKModule* target, VPSDKModule* sender, int32_t clearStack);
   // Sends the message back to the newest sender as a response with retVal;
-  // nothing when the return stack is empty. A failed post is lost.
+  // nothing when the return stack is empty. The answer is queued even at a
+  // sender whose queue holds its limit; it is lost only when the sender has
+  // stopped.
   void Reply(int32_t retVal);
   // Gives this message the return stack of another, so that a copy handed to
   // several modules answers the original's senders. Only the holder of both
