@@ -142,9 +142,15 @@ tail -n +2 -f "$work/sms.out" | sed -u 's/^/demo: /' &
 sms_echo_pid=$!
 echo "demo: SMS stand-in on http://127.0.0.1:$sms_port/ (every SMS code appears here)"
 
-# The wallet gateway stand-in: on its port, else on any free one.
+# The wallet gateway stand-in: on its port, else on any free one. Its control
+# page answers only requests carrying this start-up's token, kept in a file
+# only this user can read (for a developer's own look); no other local
+# process can change the gateway or read its state.
+gateway_token=$("$python" -c 'import secrets; print(secrets.token_hex(16))')
+(umask 077 && printf '%s\n' "$gateway_token" >"$work/gateway_control_token")
 start_gateway() {
   : >"$work/gateway_port"
+  WALLET_GATEWAY_CONTROL_TOKEN="$gateway_token" \
   "$python" "$root/tools/wallet_gateway/wallet_gateway.py" --port "$1" \
     --data "$root/tools/wallet_gateway/demo/gateway.json" --journal "$work/gateway.jsonl" \
     --sms-url "http://127.0.0.1:$sms_port/sms" \
@@ -164,7 +170,7 @@ start_gateway() {
 if ! start_gateway "$(setting demo.gateway_port 18090)" && ! start_gateway 0; then
   echo "demo: the wallet gateway stand-in did not start:" >&2; cat "$work/gateway.err" >&2; exit 1
 fi
-echo "demo: wallet gateway stand-in on http://127.0.0.1:$gateway_port/"
+echo "demo: wallet gateway stand-in on http://127.0.0.1:$gateway_port/ (control token in $work/gateway_control_token)"
 # New users of the API stand-in get their wallet member at this gateway; its
 # SMS codes (registration, password reset, phone change) go to the SMS stand-in.
 "$python" - "$port" "$gateway_port" "$sms_port" <<'EOF'

@@ -22,7 +22,7 @@ void AlipaySDK::processOrderWithPaymentResult(const std::string& url, Callback c
 }
 
 void AlipaySDK::answer(Callback callback) {
-  kit::Value result = kit::Value::object({{"resultStatus", "9000"}});
+  kit::Value result = kit::Value::object({{"resultStatus", kLeftWithoutPaying}});
   if (!results_.empty()) {
     result = results_.front();
     results_.pop_front();
@@ -33,6 +33,7 @@ void AlipaySDK::answer(Callback callback) {
 void AlipaySDK::reset() {
   results_.clear();
   log.clear();
+  registeredAppId.clear();
 }
 
 }  // namespace kit::services

@@ -3,10 +3,13 @@
 //
 // The wallet hands it an order text to pay and, when the Alipay application
 // returns, the return URL; both answer through a callback with the result
-// dictionary (`resultStatus` "9000" is paid, "6001" cancelled, and `result`,
-// `memo`). This stand-in records the calls and answers, on the main run loop,
-// with the next scripted result ({"resultStatus": "9000"} when none is
-// scripted). The launch installs its own (kit::Installed); main thread only.
+// dictionary (`resultStatus` "9000" is paid, "4000" failed, "6001" cancelled,
+// and `result`, `memo`). This stand-in records the calls and answers, on the
+// main run loop, with the next scripted result; with none scripted nobody paid
+// in the Alipay application, so it answers that the user left it ("6001").
+// The application's Alipay id (a setting) is registered at launch; without it
+// no payment can be handed over. The launch installs its own
+// (kit::Installed); main thread only.
 #include <deque>
 #include <functional>
 #include <string>
@@ -21,6 +24,11 @@ class AlipaySDK {
   using Callback = std::function<void(const kit::Value& resultDic)>;
 
   static AlipaySDK& defaultService();
+
+  static inline const std::string kLeftWithoutPaying = "6001";
+
+  void registerApp(const std::string& appId) { registeredAppId = appId; }
+  std::string registeredAppId;  // empty: Alipay is not configured
 
   void payOrder(const std::string& orderString, const std::string& fromScheme, Callback callback);
   void processOrderWithPaymentResult(const std::string& url, Callback callback);

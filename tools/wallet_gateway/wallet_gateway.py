@@ -3,7 +3,7 @@
 
 Usage:
   wallet_gateway.py [--data FILE] [--port N] [--host H] [--journal FILE]
-                    [--sms-url URL]
+                    [--sms-url URL] [--control-token T]
 
 It binds 127.0.0.1 (port 0 unless --port says otherwise) and prints the port
 it got as the first line of standard output.
@@ -33,28 +33,49 @@ As strict as a real gateway:
 - A host order ("createOrder", partner-signed) is a merchant order: its
   merchantOrderNo is kept, and the same number gives the same merged order
   again (same amount, same member); a paid or closed one is refused with
-  "pay03" 订单已支付 / "pay06" 订单已关闭, so it is paid at most once. When
-  it is paid, the gateway posts the settlement to the order's notifyUrl (a
-  loopback address only), signed like the order (MD5 of the body and the host
-  key in the header `sign`), before it answers the paying request.
+  "pay03" 订单已支付 / "pay06" 订单已关闭, so it is paid at most once. Its
+  `expireTime` (seconds since 1970, when the host closes its order) closes the
+  merged order too. When it is paid, the gateway posts the settlement to the
+  order's notifyUrl (plain http on loopback only), signed like the order (MD5
+  of the body and the host key in the header `sign`), before it answers the
+  paying request. A host that answers {"code": "1"} took it; a host that
+  refuses it has the payment reversed (the order closed, a balance payment
+  refunded with a statement line "退款") and the paying request answered
+  "pay06" 订单已关闭，款项已退回; a host that does not answer is posted the
+  same settlement again after 1, 2, 4 ... seconds (at most 60) until it does.
 - Every payment service refuses a paid or closed order with those codes; a
   balance payment is charged once however often it is sent.
-- An SMS code (card binding, quick payment) is good for one confirmation; a
-  confirmed payment or binding refuses another ("pay07" 验证码已使用 /
-  "bind01"). With --sms-url each code is also posted there as the text a
-  phone would show ({"mobile", "text"}; tools/sms_standin shows it).
+- An SMS code (card binding, quick payment) is good for one confirmation,
+  for five minutes and for five wrong tries ("sms01" expired, "sms02" too
+  many tries: a new code must be asked); a confirmed payment or binding
+  refuses another ("pay07" 验证码已使用 / "bind01"). Each code is posted to
+  --sms-url as the text a phone would show ({"mobile", "text"};
+  tools/sms_standin shows it): nowhere else does it appear.
+- A withdrawal and a recharge carry a `requestId`; the same id again answers
+  the first reply and moves no money twice.
+- openAccount on a member that has a pay password needs the old one
+  (`oldPayPassword`); identity certification refuses a name that is no name
+  ("cert03") and a number that is no well-formed 18-character resident
+  identity number, check character included ("cert04").
+- Pay passwords are kept as salted PBKDF2 digests only.
 - Alipay and WeChat Pay are paid in the outside application: the preparation
-  leaves the order open, and the first "queryMerge" after it (the wallet asks
-  once the outside application has returned) settles it.
+  leaves the order open until the channel reports the payment (the control's
+  {"channelPaid": mergeId}); asking ("queryMerge") pays nothing.
 
-Control. GET /__control answers the state: members (no keys; the pay password
-only as a SHA-256 digest), the last SMS code, binds, orders, rules, and the
-MD5 digests of the enciphered fields of each service's last request, as
-deciphered (a test's check that the wallet enciphered what was typed). POST
-/__control takes {"reset": true} (back to the data file), {"members": {id:
-{...}}} (adds or replaces members, as in the data file), {"rules": [...]}
-(replaces the misbehaviour rules) and answers the state; DELETE /__control
-clears the rules. A rule {"service": "queryAccount", "mode": "empty" |
+Control. Every request to /__control must carry the token given at start-up
+(--control-token or the environment's WALLET_GATEWAY_CONTROL_TOKEN) in the
+header X-Control-Token; without a token the control is closed. GET answers the
+state: members (no keys, no pay password nor any digest of it), binds and
+orders (no SMS code), pending settlements, the clock and the rules. POST takes
+{"reset": true} (back to the data file), {"now": seconds | null} (pins the
+gateway's clock, a test's virtual time, and posts the settlements that came
+due; null: the real clock), {"members": {id: {...}}} (adds or replaces
+members, as in the data file), {"rules": [...]} (replaces the misbehaviour
+rules), {"channelPaid": mergeId} (the outside channel reports a payment),
+{"carried": {"service", "field", "value"}} (answers "carried": whether that
+service's last request carried that secret, as deciphered: a test's check
+that the wallet enciphered what was typed) and {"payPasswordIs": {"member",
+"value"}}, and answers the state; DELETE clears the rules. A rule {"service": "queryAccount", "mode": "empty" |
 "nonjson" | "code" | "delay" | "drop", "responseCode": ..., "responseMsg":
 ..., "delay_ms": 0, "times": -1} applies to requests of that service (the
 order creation is "createOrder"; no service matches every one) after the
@@ -70,10 +91,11 @@ key, a secret or a deciphered field.
 
 import argparse
 import copy
+import datetime
 import hashlib
+import hmac
 import json
 import os
-import random
 import re
 import secrets
 import socket
@@ -102,8 +124,22 @@ ENCIPHERED = ("payPassword", "oldPayPassword", "newPayPassword", "certNumber", "
 # Fields the journal never keeps, in whatever form they came.
 REDACTED = ENCIPHERED + ("verifyCode", "signatureKey", "cipherKey")
 NOTIFY_TIMEOUT_S = 5
+# A settlement the host has not acknowledged is posted again after 1, 2, 4 ...
+# seconds, at most NOTICE_MAX_BACKOFF_S apart, until the host answers.
+NOTICE_FIRST_BACKOFF_S = 1
+NOTICE_MAX_BACKOFF_S = 60
+NOTICE_POLL_S = 0.5
 LOOPBACK_HOSTS = ("127.0.0.1", "localhost", "::1")
+SMS_LIFETIME_S = 300  # an SMS code is good for five minutes
+SMS_MAX_TRIES = 5     # and for five wrong tries; then a new code must be asked
+# The pay password is kept as a salted PBKDF2 digest, never in the clear.
+PBKDF2_ROUNDS = 100_000
+CONTROL_TOKEN_HEADER = "X-Control-Token"
+HOST_ACK_CODE = "1"  # the host's envelope code of an acknowledged settlement
 SMS_MSG_WRONG = "报文交易要素格式错误密文域中参数sms_code校验失败"
+SMS_MSG_EXPIRED = "验证码已过期，请重新获取"
+REVERSED_MSG = "订单已关闭，款项已退回"
+SMS_MSG_TOO_MANY = "验证码错误次数过多，请重新获取"
 ID_MSG_WRONG = "报文交易要素格式错误密文域中参数id_card校验失败"
 DAY_MS = 86_400_000
 
@@ -175,7 +211,9 @@ class Member:
         self.certified = bool(doc.get("certified", False))
         self.cert_name = doc.get("certName", "")
         self.cert_number = doc.get("certNumber", "")
-        self.pay_password = doc.get("payPassword")
+        self.pay_secret = None  # (salt, PBKDF2 digest) of the pay password
+        if doc.get("payPassword") is not None:
+            self.set_pay_password(str(doc["payPassword"]))
         self.accounts = [dict(a) for a in doc.get("accounts", [])]
         self.cards = [dict(c) for c in doc.get("cards", [])]
         self.flows = {}  # account id -> lines, newest first
@@ -205,6 +243,19 @@ class Member:
                 balance += -cents if income else cents
             self.flows[account["id"]] = lines
 
+    def set_pay_password(self, plain):
+        salt = secrets.token_bytes(16)
+        self.pay_secret = (salt, hashlib.pbkdf2_hmac("sha256", plain.encode("utf-8"), salt, PBKDF2_ROUNDS))
+
+    def has_pay_password(self):
+        return self.pay_secret is not None
+
+    def pay_password_matches(self, plain):
+        if self.pay_secret is None or not isinstance(plain, str):
+            return False
+        salt, digest = self.pay_secret
+        return hmac.compare_digest(digest, hashlib.pbkdf2_hmac("sha256", plain.encode("utf-8"), salt, PBKDF2_ROUNDS))
+
     def account(self, kind):
         for a in self.accounts:
             if a["type"] == kind:
@@ -224,10 +275,9 @@ class Member:
                          "balanceCents": account["cents"], "opposite": "钱包"})
 
     def public(self):
-        digest = (hashlib.sha256(self.pay_password.encode()).hexdigest()
-                  if self.pay_password is not None else None)
+        # No secret: neither the pay password nor any digest of it.
         return {"certified": self.certified, "certName": self.cert_name,
-                "payPasswordSet": self.pay_password is not None, "payPasswordDigest": digest,
+                "payPasswordSet": self.has_pay_password(),
                 "accounts": [{"id": a["id"], "type": a["type"], "cents": a["cents"]} for a in self.accounts],
                 "cards": [{"id": c["id"], "cardNum": mask(c["cardNum"]), "brandId": c["brandId"],
                            "bankCode": c["bankCode"], "supportWithdraw": c["supportWithdraw"]}
@@ -240,7 +290,13 @@ class State:
         self.data = data
         self.lock = threading.Lock()
         self.rules = []
+        self.pinned = None  # seconds since 1970 the control pinned the clock at, or None
         self.load()
+
+    def now(self):
+        """The gateway's clock in seconds: the real one, or where the control
+        pinned it (a test's virtual time)."""
+        return self.pinned if self.pinned is not None else time.time()
 
     def load(self):
         d = copy.deepcopy(self.data)
@@ -255,10 +311,12 @@ class State:
         self.merchant_orders = {}  # (partner, merchantOrderNo) -> merged order id
         self.payments = {}
         self.host_users = {}  # (partner, hostUserId) -> member id
-        self.last_sms = None
-        self.secret_digests = {}  # service -> {field: MD5 of what its last request carried, deciphered}
+        # service -> {field: keyed digest of what its last request carried, deciphered}; only
+        # compared against a test's guess ({"carried": ...}), never shown.
+        self.secret_digests = {}
         self.outbox = []  # (mobile, text) of the SMS codes to deliver
-        self.notices = []  # (url, body) of the settlements to post to hosts
+        self.notices = []  # settlements to post to hosts: {"url", "body", "key", "order", "due", "backoff"}
+        self.requests = {}  # (member, service, requestId) -> the reply it got: applied once
         self.next_id = 70000
         self.next_member = 880100
 
@@ -297,17 +355,27 @@ class State:
         return None
 
     def public(self):
+        # No secret and no code: SMS codes reach the user's phone (--sms-url),
+        # pay passwords are kept only as salted digests and never shown.
         return {"members": {k: m.public() for k, m in self.members.items()},
-                "lastSmsCode": self.last_sms,
-                "secretDigests": self.secret_digests,
-                "binds": {str(k): {"state": b["state"], "smsCode": b["sms"]} for k, b in self.binds.items()},
+                "binds": {str(k): {"state": b["state"]} for k, b in self.binds.items()},
                 "orders": {str(k): {"state": o["state"], "cents": o["cents"], "kind": o["kind"],
+                                    "channel": o["channel"], "expires": o.get("expires"),
                                     "merchantOrderNo": o["merchant"][1] if o.get("merchant") else None}
                            for k, o in self.orders.items()},
+                "notices": [{"order": n["order"], "due": n["due"], "attempts": n["attempts"]} for n in self.notices],
+                "now": self.now(),
                 "rules": self.rules}
 
 
 # ---- Services
+
+DIGEST_KEY = secrets.token_bytes(32)  # this process's key for the digests of carried secrets
+
+
+def secret_digest(plain):
+    return hmac.new(DIGEST_KEY, plain.encode("utf-8"), hashlib.sha256).hexdigest()
+
 
 def ok(**fields):
     return dict(responseCode="000", responseMsg="成功", **fields)
@@ -333,19 +401,39 @@ def as_id(value, name):
 
 
 def check_password(member, plain):
-    if member.pay_password is None:
+    if not member.has_pay_password():
         raise GatewayError("pwd03", "未设置支付密码")
-    if plain != member.pay_password:
+    if not member.pay_password_matches(plain):
         raise GatewayError("pwd02", "支付密码错误")
 
 
 def sms_code():
-    return "%06d" % random.randint(0, 999999)
+    return "%06d" % secrets.randbelow(1_000_000)
+
+
+def new_code(state):
+    """A fresh SMS code with its birth time and the wrong tries it has left."""
+    return {"code": sms_code(), "sent": state.now(), "tries": 0}
+
+
+def check_code(state, holder, typed):
+    """Checks a typed code against the pending code of a payment or bind: an
+    expired code or one tried wrongly SMS_MAX_TRIES times is dead, and a new
+    one must be asked."""
+    sms = holder["sms"]
+    if sms["tries"] >= SMS_MAX_TRIES:
+        raise GatewayError("sms02", SMS_MSG_TOO_MANY)
+    if state.now() - sms["sent"] > SMS_LIFETIME_S:
+        raise GatewayError("sms01", SMS_MSG_EXPIRED)
+    if not hmac.compare_digest(str(typed), sms["code"]):
+        sms["tries"] += 1
+        if sms["tries"] >= SMS_MAX_TRIES:
+            raise GatewayError("sms02", SMS_MSG_TOO_MANY)
+        raise GatewayError("channel1020", SMS_MSG_WRONG)
 
 
 def send_sms(state, mobile, code, purpose):
-    """Remembers the code (control's lastSmsCode) and queues the text a phone shows."""
-    state.last_sms = code
+    """Queues the text a phone shows (delivered to --sms-url)."""
     state.outbox.append((mobile, "【钱包】您正在%s，验证码%s，请勿告诉他人。" % (purpose, code)))
 
 
@@ -364,10 +452,11 @@ def order_reply(state, member, order):
               protocolUrl="", cards=cards, tools=tools)
 
 
-def new_order(state, member, cents, kind, describe, merchant=None):
-    """A merged order; `merchant`: (partner, merchantOrderNo, notifyUrl) of a host order."""
+def new_order(state, member, cents, kind, describe, merchant=None, expires=None):
+    """A merged order; `merchant`: (partner, merchantOrderNo, notifyUrl) of a host order;
+    `expires`: when the host closes its order (seconds since 1970), or None."""
     order = {"id": state.new_id(), "member": member.id, "cents": cents, "kind": kind, "state": "open",
-             "describe": describe, "merchant": merchant, "channel": None}
+             "describe": describe, "merchant": merchant, "channel": None, "expires": expires, "paidBy": None}
     state.orders[order["id"]] = order
     if merchant:
         state.merchant_orders[merchant[:2]] = order["id"]
@@ -383,6 +472,13 @@ def payable(order):
     return order
 
 
+def close_if_expired(state, order):
+    """An open order whose host closed it (its expiry passed) is closed here too."""
+    if order["state"] == "open" and order.get("expires") is not None and state.now() >= order["expires"]:
+        order["state"] = "closed"
+    return order
+
+
 def find_order(state, member, order_id):
     try:
         order = state.orders.get(int(str(order_id)))
@@ -390,14 +486,15 @@ def find_order(state, member, order_id):
         order = None
     if not order or order["member"] != member.id:
         raise GatewayError("merge02", "订单不存在")
-    return order
+    return close_if_expired(state, order)
 
 
-def settle(state, member, order):
+def settle(state, member, order, paid_by):
     """The order is paid, once: a recharge credits the available funds; a host
-    order's settlement is posted to the host."""
-    payable(order)
+    order's settlement is queued for the host (posted until it answers)."""
+    payable(close_if_expired(state, order))
     order["state"] = "paid"
+    order["paidBy"] = paid_by
     if order["kind"] == "recharge":
         account = member.account(1)
         account["cents"] += order["cents"]
@@ -407,7 +504,73 @@ def settle(state, member, order):
         if url:
             body = json.dumps({"merchantOrderNo": number, "mergeId": order["id"], "orderAmount": yuan_text(order["cents"]),
                                "memberId": member.id, "status": "paid"}, separators=(",", ":")).encode()
-            state.notices.append((url, body, state.partners[partner]["key"]))
+            state.notices.append({"url": url, "body": body, "key": state.partners[partner]["key"],
+                                  "order": order["id"], "due": state.now(), "backoff": NOTICE_FIRST_BACKOFF_S,
+                                  "attempts": 0, "sending": False})
+
+
+def reverse(state, order):
+    """The host refused the settlement (its order was closed meanwhile): the
+    order is closed and the money goes back where it came from; the balance
+    shows the refund as a line of its own."""
+    member = state.members.get(order["member"])
+    order["state"] = "closed"
+    order["reversed"] = True
+    if member and order.get("paidBy") == "balance":
+        account = member.account(1)
+        account["cents"] += order["cents"]
+        member.add_flow(account, 1, order["cents"], "退款")
+
+
+def post_notice(notice):
+    """Posts one settlement to its host: "ack" when the host took it, "refused"
+    when it answered a refusal, "none" when no answer came."""
+    request = urllib.request.Request(notice["url"], data=notice["body"], method="POST", headers={
+        "Content-Type": "application/json",
+        "sign": hashlib.md5(notice["body"] + notice["key"].encode()).hexdigest()})
+    try:
+        with urllib.request.urlopen(request, timeout=NOTIFY_TIMEOUT_S) as r:
+            answer = json.loads(r.read(64 * 1024).decode("utf-8"))
+    except (OSError, urllib.error.URLError, ValueError, UnicodeDecodeError):
+        return "none"
+    if not isinstance(answer, dict) or "code" not in answer:
+        return "none"
+    return "ack" if str(answer["code"]) == HOST_ACK_CODE else "refused"
+
+
+def deliver_notices(state, only=None):
+    """Posts every due settlement (or only the ones listed) outside the lock;
+    answers {order id: outcome} of this round. Acknowledged ones are done, a
+    refused one is reversed, an unanswered one is posted again later."""
+    with state.lock:
+        now = state.now()
+        due = [n for n in state.notices if not n["sending"] and (n in only if only is not None else n["due"] <= now)]
+        for n in due:
+            n["sending"] = True
+    outcomes = {n["order"]: post_notice(n) for n in due}
+    with state.lock:
+        for n in due:
+            n["sending"] = False
+            n["attempts"] += 1
+            outcome = outcomes[n["order"]]
+            if outcome == "none":
+                n["due"] = state.now() + n["backoff"]
+                n["backoff"] = min(n["backoff"] * 2, NOTICE_MAX_BACKOFF_S)
+                continue
+            state.notices.remove(n)
+            if outcome == "refused":
+                reverse(state, state.orders[n["order"]])
+    return outcomes
+
+
+def notice_loop(state):
+    """Posts the settlements whose time came, for ever (a daemon thread)."""
+    while True:
+        time.sleep(NOTICE_POLL_S)
+        # On a pinned clock (a test's virtual time) the control's clock moves
+        # post what came due, so that a test sees each round complete.
+        if state.pinned is None:
+            deliver_notices(state)
 
 
 def yuan_text(cents):
@@ -424,11 +587,45 @@ def ensure_accounts(state, m):
         m.flows[account["id"]] = []
 
 
+REGION_CODES = {"11", "12", "13", "14", "15", "21", "22", "23", "31", "32", "33", "34", "35", "36", "37", "41",
+                "42", "43", "44", "45", "46", "50", "51", "52", "53", "54", "61", "62", "63", "64", "65", "71",
+                "81", "82", "91"}
+ID_WEIGHTS = (7, 9, 10, 5, 8, 4, 2, 1, 6, 3, 7, 9, 10, 5, 8, 4, 2)
+ID_CHECK_CHARACTERS = "10X98765432"
+NAME_CHARACTERS = re.compile(r"^[\u4e00-\u9fa5A-Za-z·• ]{2,30}$")
+
+
+def well_formed_resident_id(number):
+    """An 18-character resident identity number: region, a real birth date and
+    the check character of GB 11643."""
+    if not isinstance(number, str) or not re.fullmatch(r"[0-9]{17}[0-9Xx]", number):
+        return False
+    if number[:2] not in REGION_CODES:
+        return False
+    try:
+        datetime.date(int(number[6:10]), int(number[10:12]), int(number[12:14]))
+    except ValueError:
+        return False
+    total = sum(int(c) * w for c, w in zip(number[:17], ID_WEIGHTS))
+    return ID_CHECK_CHARACTERS[total % 11] == number[17].upper()
+
+
+def check_identity(name, number):
+    """A legal name (two characters at least, letters or Chinese characters) and
+    a well-formed resident identity number, as the certification authority
+    demands before it looks the person up."""
+    if not isinstance(name, str) or not NAME_CHARACTERS.match(name.strip()) or len(name.strip()) < 2:
+        raise GatewayError("cert03", "姓名格式错误")
+    if not well_formed_resident_id(number):
+        raise GatewayError("cert04", "身份证号码格式错误")
+
+
 def svc_id_certification(state, m, b):
     if "certName" in b or "certNumber" in b:
         need(b, "certName", "certNumber")
         if b.get("certType") != "1":
             raise GatewayError("cert02", "证件类型不支持")
+        check_identity(b["certName"], b["certNumber"])
         m.certified, m.cert_name, m.cert_number = True, b["certName"], b["certNumber"]
         ensure_accounts(state, m)
         return ok(idCertification=1)
@@ -439,8 +636,13 @@ def svc_id_certification(state, m, b):
 
 def svc_open_account(state, m, b):
     need(b, "certName", "certNumber", "payPassword")
+    check_identity(b["certName"], b["certNumber"])
+    # An account that exists keeps its pay password unless the old one is given.
+    if m.has_pay_password():
+        need(b, "oldPayPassword")
+        check_password(m, b["oldPayPassword"])
     m.certified, m.cert_name, m.cert_number = True, b["certName"], b["certNumber"]
-    m.pay_password = b["payPassword"]
+    m.set_pay_password(b["payPassword"])
     ensure_accounts(state, m)
     return ok()
 
@@ -452,14 +654,14 @@ def svc_query_account(state, m, b):
 
 
 def svc_is_set_pay_password(state, m, b):
-    return ok(setPayPassword=1 if m.pay_password is not None else 0)
+    return ok(setPayPassword=1 if m.has_pay_password() else 0)
 
 
 def svc_create_pay_password(state, m, b):
     need(b, "payPassword")
-    if m.pay_password is not None:
+    if m.has_pay_password():
         raise GatewayError("pwd01", "支付密码已设置")
-    m.pay_password = b["payPassword"]
+    m.set_pay_password(b["payPassword"])
     return ok()
 
 
@@ -472,7 +674,7 @@ def svc_check_pay_password(state, m, b):
 def svc_change_pay_password(state, m, b):
     need(b, "oldPayPassword", "newPayPassword")
     check_password(m, b["oldPayPassword"])
-    m.pay_password = b["newPayPassword"]
+    m.set_pay_password(b["newPayPassword"])
     return ok()
 
 
@@ -508,10 +710,10 @@ def svc_send_bind_code(state, m, b):
     if len(mobile) != 11 or not mobile.isdigit():
         raise GatewayError("channel1007", "手机号格式错误")
     card_id = state.new_id()
-    code = sms_code()
+    code = new_code(state)
     state.binds[card_id] = {"member": m.id, "brand": brand, "cardNum": b["cardNum"], "mobile": mobile,
                             "certNumber": b.get("certNumber"), "sms": code, "state": "pending"}
-    send_sms(state, mobile, code, "绑定银行卡")
+    send_sms(state, mobile, code["code"], "绑定银行卡")
     return ok(cardId=card_id)
 
 
@@ -520,8 +722,7 @@ def svc_check_bind_code(state, m, b):
     bind = state.binds.get(as_int(b["cardId"], "cardId"))
     if not bind or bind["member"] != m.id or bind["state"] != "pending":
         raise GatewayError("bind01", "绑卡申请不存在")
-    if str(b["verifyCode"]) != bind["sms"]:
-        raise GatewayError("channel1020", SMS_MSG_WRONG)
+    check_code(state, bind, b["verifyCode"])
     if bind["certNumber"] and m.certified and bind["certNumber"] != m.cert_number:
         bind["state"] = "failed"
         raise GatewayError("channel1021", ID_MSG_WRONG)
@@ -546,7 +747,13 @@ def svc_recharge(state, m, b):
     need(b, "amount")
     if b.get("terminalType") != "SDK":
         raise GatewayError("param04", "终端类型错误")
-    return order_reply(state, m, new_order(state, m, cents_of(b["amount"]), "recharge", "钱包充值"))
+    cents = cents_of(b["amount"])
+    m.account(1)  # a member without an account cannot top one up ("account01")
+    first = once(state, m, b, "recharge", lambda: {"order": new_order(state, m, cents, "recharge", "钱包充值")["id"]})
+    if "order" not in first:
+        return first
+    # The same request id names the same recharge order, as it now stands.
+    return order_reply(state, m, payable(state.orders[first["order"]]))
 
 
 def channel_pay(state, m, b):
@@ -554,7 +761,8 @@ def channel_pay(state, m, b):
     order = payable(find_order(state, m, b["orderId"]))
     if cents_of(b["payAmount"]) != order["cents"]:
         raise GatewayError("pay01", "支付金额不符")
-    # Paid in the outside application: the first queryMerge after it settles.
+    # Paid in the outside application: the order stays open until the channel
+    # reports the payment (the control's {"channelPaid": mergeId}).
     order["channel"] = b.get("service")
     return order
 
@@ -588,7 +796,7 @@ def svc_balance_pay(state, m, b):
         raise GatewayError("pay04", "余额不足")
     account["cents"] -= cents
     m.add_flow(account, 2, cents, order["describe"])
-    settle(state, m, order)
+    settle(state, m, order, "balance")
     return ok()
 
 
@@ -602,9 +810,9 @@ def svc_quick_pay(state, m, b):
     if cents_of(b["payAmount"]) != order["cents"]:
         raise GatewayError("pay01", "支付金额不符")
     payment_id = state.new_id()
-    code = sms_code()
+    code = new_code(state)
     state.payments[payment_id] = {"order": order["id"], "member": m.id, "sms": code, "state": "pending"}
-    send_sms(state, card.get("mobile", ""), code, "使用银行卡支付%s元" % yuan_text(order["cents"]))
+    send_sms(state, card.get("mobile", ""), code["code"], "使用银行卡支付%s元" % yuan_text(order["cents"]))
     return {"responseCode": "111", "responseMsg": "验证码已发送", "paymentId": payment_id,
             "mobile": card.get("mobile", ""), "interactId": payment_id}
 
@@ -616,25 +824,43 @@ def svc_check_quickly_code(state, m, b):
         raise GatewayError("pay05", "支付不存在")
     if payment["state"] != "pending":
         raise GatewayError("pay07", "验证码已使用")
-    if str(b["verifyCode"]) != payment["sms"]:
-        raise GatewayError("channel1020", SMS_MSG_WRONG)
     order = payable(find_order(state, m, payment["order"]))
+    check_code(state, payment, b["verifyCode"])
     payment["state"] = "done"
-    settle(state, m, order)
+    settle(state, m, order, "card")
     return ok()
 
 
 def svc_query_merge(state, m, b):
     need(b, "mergeId")
     order = find_order(state, m, b["mergeId"])
-    if order["state"] == "open" and order["channel"]:
-        settle(state, m, order)  # the outside application has paid
+    if order["state"] == "closed":
+        return {"responseCode": "pay06", "responseMsg": "订单已关闭", "mergeId": order["id"]}
     if order["state"] != "paid":
         return {"responseCode": "merge01", "responseMsg": "订单未支付", "mergeId": order["id"]}
     return ok(mergeId=order["id"], orderAmount=yuan(order["cents"]))
 
 
+def once(state, m, b, service, apply):
+    """Applies a money-moving request once per request id: the same id again
+    answers the first reply and moves nothing (a retry after a lost answer)."""
+    need(b, "requestId")
+    key = (m.id, service, str(b["requestId"]))
+    if key in state.requests:
+        return copy.deepcopy(state.requests[key])
+    try:
+        reply = apply()
+    except GatewayError as e:
+        reply = e.reply
+    state.requests[key] = copy.deepcopy(reply)
+    return reply
+
+
 def svc_withdraw(state, m, b):
+    return once(state, m, b, "withdraw", lambda: withdraw(state, m, b))
+
+
+def withdraw(state, m, b):
     need(b, "cardId", "amount", "payPassword")
     check_password(m, b["payPassword"])
     card = next((c for c in m.cards if c["id"] == as_id(b["cardId"], "cardId")), None)
@@ -648,6 +874,15 @@ def svc_withdraw(state, m, b):
     frozen["cents"] += cents
     m.add_flow(available, 2, cents, "提现")
     return {"responseCode": "111", "responseMsg": "提现受理中", "tradeId": state.new_id()}
+
+
+def channel_paid(state, merge_id):
+    """The outside channel (Alipay, WeChat Pay) reports the payment of an order
+    prepared for it: the order is settled, once."""
+    order = state.orders.get(int(str(merge_id)))
+    if not order or not order["channel"]:
+        raise GatewayError("merge02", "订单未经第三方渠道支付")
+    settle(state, state.members[order["member"]], order, "channel")
 
 
 def svc_query_flow(state, m, b):
@@ -692,16 +927,32 @@ def create_order(state, partner, body):
     if number:
         known = state.orders.get(state.merchant_orders.get((partner, number)))
         if known:
-            payable(known)
+            payable(close_if_expired(state, known))
             if known["member"] != member.id or known["cents"] != cents:
                 raise GatewayError("order04", "订单信息与原订单不符")
             return order_reply(state, member, known)
     url = str(body.get("notifyUrl") or "")
-    if url and urllib.parse.urlsplit(url).hostname not in LOOPBACK_HOSTS:
+    if url and not loopback_http(url):
         raise GatewayError("param06", "通知地址不可用")
+    expires = body.get("expireTime")
+    if expires is not None:
+        try:
+            expires = float(str(expires))
+        except ValueError:
+            raise GatewayError("param07", "订单有效期格式错误")
     order = new_order(state, member, cents, "order", str(body.get("orderDescribe", "订单")),
-                      (partner, number, url) if number else None)
+                      (partner, number, url) if number else None, expires)
     return order_reply(state, member, order)
+
+
+def loopback_http(url):
+    """Only plain http to this machine: the gateway posts nowhere else."""
+    try:
+        parts = urllib.parse.urlsplit(url)
+        parts.port  # noqa: B018  (a malformed port raises here)
+    except ValueError:
+        return False
+    return parts.scheme == "http" and parts.hostname in LOOPBACK_HOSTS
 
 
 def register_member(state, partner, body):
@@ -760,29 +1011,44 @@ def run_service(state, headers, raw, service):
     for name in ENCIPHERED:
         if isinstance(plain.get(name), str) and plain[name]:
             plain[name] = des_decipher(plain[name], member.cipher_key)
-            digests[name] = hashlib.md5(plain[name].encode("utf-8")).hexdigest()
+            digests[name] = secret_digest(plain[name])
     state.secret_digests[service] = digests
     return SERVICES[service](state, member, plain)
 
 
-SECRET_VALUE = re.compile(r'("(?:%s)"\s*:\s*)"(?:[^"\\]|\\.)+"' % "|".join(REDACTED))
+# A secret member's value in text that is no JSON: a string, or anything up to
+# the next separator (a number, a literal, a stray word).
+SECRET_VALUE = re.compile(r'("(?:%s)"\s*:\s*)(?:"(?:[^"\\]|\\.)*"?|[^,}\]\s]+)' % "|".join(REDACTED))
+
+
+def holds_secret(doc):
+    if isinstance(doc, dict):
+        return any(k in REDACTED or holds_secret(v) for k, v in doc.items())
+    if isinstance(doc, list):
+        return any(holds_secret(v) for v in doc)
+    return False
+
+
+def without_secrets(doc):
+    if isinstance(doc, dict):
+        return {k: "***" if k in REDACTED else without_secrets(v) for k, v in doc.items()}
+    if isinstance(doc, list):
+        return [without_secrets(v) for v in doc]
+    return doc
 
 
 def redacted(raw):
-    """The body as the journal keeps it: as sent, byte for byte, but for the
-    text of every secret field, which reads "***"."""
-    return SECRET_VALUE.sub(r'\1"***"', raw.decode("utf-8", errors="replace"))
-
-
-def notify(url, body, key):
-    """Posts a settlement to the host (signed with its key); the host's answer
-    is not waited for beyond NOTIFY_TIMEOUT_S and not retried."""
-    request = urllib.request.Request(url, data=body, method="POST", headers={
-        "Content-Type": "application/json", "sign": hashlib.md5(body + key.encode()).hexdigest()})
+    """The body as the journal keeps it: as sent, byte for byte, when it holds
+    no secret; else with every secret member, at any depth and of any type
+    (text, number, list, object), reading "***"."""
+    text = raw.decode("utf-8", errors="replace")
     try:
-        urllib.request.urlopen(request, timeout=NOTIFY_TIMEOUT_S).close()
-    except (OSError, urllib.error.URLError):
-        pass
+        doc = json.loads(text)
+    except ValueError:
+        return SECRET_VALUE.sub(r'\1"***"', text)
+    if not holds_secret(doc):
+        return text
+    return json.dumps(without_secrets(doc), ensure_ascii=False, indent=2)
 
 
 def deliver_sms(url, mobile, text):
@@ -805,6 +1071,7 @@ class Handler(standin_common.QuietHandler):
     state = None  # State, set before serving
     journal = None
     sms_url = ""  # where SMS codes go (--sms-url), or nothing
+    control_token = ""  # what /__control requests must carry (--control-token)
 
     def send(self, status, body, content_type="application/json;charset=UTF-8"):
         self.send_response(status)
@@ -836,15 +1103,18 @@ class Handler(standin_common.QuietHandler):
                      "responseMsg": rule.get("responseMsg", "系统繁忙")}
         elif reply is None:
             with state.lock:
+                queued = list(state.notices)
                 try:
                     reply = run_service(state, headers, raw, service)
                 except GatewayError as e:
                     reply = e.reply
                 outbox, state.outbox = state.outbox, []
-                notices, state.notices = state.notices, []
-            # Outside the lock: the host may ask this gateway again while it is told.
-            for url, body, key in notices:
-                notify(url, body, key)
+                fresh = [n for n in state.notices if n not in queued]
+            # Outside the lock: the host may ask this gateway again while it is
+            # told. A settlement this request made is posted before it is
+            # answered; one the host refuses is reversed and the payer told.
+            if fresh and any(o == "refused" for o in deliver_notices(state, fresh).values()):
+                reply = {"responseCode": "pay06", "responseMsg": REVERSED_MSG}
             for mobile, text in outbox:
                 deliver_sms(self.sms_url, mobile, text)
         self.journal.write({"time": time.time(), "path": path, "service": service,
@@ -864,24 +1134,46 @@ class Handler(standin_common.QuietHandler):
         self.send_json(reply)
 
     def handle_control(self, raw):
+        # Only whoever started this stand-in (the test, the demo's start-up)
+        # holds the token; any other local process is refused.
+        given = self.headers.get(CONTROL_TOKEN_HEADER, "")
+        if not self.control_token or not hmac.compare_digest(given.encode(), self.control_token.encode()):
+            return self.send(403, b'{"error":"control token required"}')
         state = self.state
+        extra = {}
         if self.command == "POST":
             try:
                 doc = json.loads(raw.decode("utf-8") or "{}")
                 with state.lock:
                     if doc.get("reset"):
                         state.load()
+                    if "now" in doc:
+                        state.pinned = None if doc["now"] is None else float(doc["now"])
                     for member_id, member in doc.get("members", {}).items():
                         state.members[str(member_id)] = state.new_member(member_id, member)
                     if "rules" in doc:
                         state.rules = [dict(r) for r in doc["rules"]]
+                    if "channelPaid" in doc:
+                        channel_paid(state, doc["channelPaid"])
+                    if "payPasswordIs" in doc:
+                        c = doc["payPasswordIs"]
+                        extra["payPasswordIs"] = state.members[str(c["member"])].pay_password_matches(str(c["value"]))
+                    if "carried" in doc:
+                        c = doc["carried"]
+                        digest = state.secret_digests.get(c["service"], {}).get(c["field"])
+                        extra["carried"] = digest is not None and hmac.compare_digest(
+                            digest, secret_digest(str(c["value"])))
+                # Settlements whose time came on the moved clock (or the paid
+                # channel's) are posted before the answer.
+                deliver_notices(state)
             except (ValueError, KeyError, TypeError, AttributeError, GatewayError) as e:
-                return self.send(400, json.dumps({"error": str(e)}).encode())
+                return self.send(400, json.dumps({"error": str(e)}, ensure_ascii=False).encode())
         elif self.command == "DELETE":
             with state.lock:
                 state.rules = []
         with state.lock:
             doc = state.public()
+        doc.update(extra)
         self.send_json(doc)
 
 
@@ -889,6 +1181,9 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--data", help="JSON file of partners, members, BINs and brands")
     ap.add_argument("--sms-url", default="", help="where each SMS code is posted (the SMS stand-in)")
+    ap.add_argument("--control-token", default="",
+                    help="the token /__control requests must carry in %s (else the environment's "
+                         "WALLET_GATEWAY_CONTROL_TOKEN; without one the control is closed)" % CONTROL_TOKEN_HEADER)
     standin_common.add_server_arguments(ap)
     args = ap.parse_args()
     data = {}
@@ -898,6 +1193,8 @@ def main():
     Handler.state = State(data)
     Handler.journal = standin_common.JournalFile(args.journal)
     Handler.sms_url = args.sms_url
+    Handler.control_token = args.control_token or os.environ.get("WALLET_GATEWAY_CONTROL_TOKEN", "")
+    threading.Thread(target=notice_loop, args=(Handler.state,), daemon=True).start()
     standin_common.serve(standin_common.Server((args.host, args.port), Handler))
 
 

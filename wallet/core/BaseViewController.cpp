@@ -8,6 +8,7 @@
 #include "kit/ui/Screen.h"
 #include "kit/ui/TextMeasurer.h"
 #include "wallet/core/CommonTool.h"
+#include "wallet/core/GatewayServices.h"
 #include "wallet/core/QVFont.h"
 #include "wallet/core/WalletScreens.h"
 
@@ -98,6 +99,16 @@ void BaseViewController::sendRequest(Send send, const GatewayRequest& request,
         ProgressOverlay::hideAllOn(self->view().get(), true);
         if (onFailure) onFailure();
       });
+}
+
+std::function<void()> BaseViewController::tellingFailure(std::function<void()> then) {
+  std::weak_ptr<ViewController> weak = sharedController();
+  return [weak, then = std::move(then)] {
+    auto self = weak.lock();
+    if (!self) return;
+    CommonTool::showRefusal(gateway::kTransportFailedText, self->view().get());
+    if (then) then();
+  };
 }
 
 void BaseViewController::sendRequest(const kit::Value& body, std::function<void(const GatewayReply&)> onReply,

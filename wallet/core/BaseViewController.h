@@ -56,6 +56,10 @@ class BaseViewController : public kit::ui::ViewController {
   using Send = void (*)(const GatewayRequest&, SuccessCallBack, FailureCallBack);
   void sendRequest(Send send, const GatewayRequest& request, std::function<void(const GatewayReply&)> onReply,
                    std::function<void()> onFailure = {});
+  // A failure callback for sendRequest that tells the user the request got
+  // no answer (gateway::kTransportFailedText), then runs `then`: a tap on the
+  // pay road never ends without a word.
+  std::function<void()> tellingFailure(std::function<void()> then = {});
   // The same for a body signed here and sent through the transport.
   void sendRequest(const kit::Value& body, std::function<void(const GatewayReply&)> onReply,
                    std::function<void()> onFailure = {});

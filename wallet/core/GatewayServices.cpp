@@ -1,5 +1,6 @@
 #include "wallet/core/GatewayServices.h"
 
+#include "kit/crypto/Crypto.h"
 #include "kit/foundation/Records.h"
 #include "wallet/core/CommonTool.h"
 #include "wallet/core/QVCrypto.h"
@@ -35,6 +36,20 @@ std::string responseCode(const GatewayReply& reply) {
 std::string responseMsg(const GatewayReply& reply) {
   if (!reply || !reply->isObject()) return {};
   return (*reply)["responseMsg"].textOr("");
+}
+
+std::string newRequestId() {
+  const auto bytes = kit::crypto::randomBytes(16);
+  if (bytes) return kit::crypto::toHex(*bytes);
+  // No randomness from the system: the clock and a counter still tell two
+  // requests of this process apart.
+  static uint64_t counter = 0;
+  return CommonTool::getTimeStamp() + "-" + std::to_string(++counter);
+}
+
+std::string refusalText(const GatewayReply& reply) {
+  const std::string msg = responseMsg(reply);
+  return msg.empty() ? kTransportFailedText : msg;
 }
 
 bool succeeded(const GatewayReply& reply) { return responseCode(reply) == code::kSuccess; }

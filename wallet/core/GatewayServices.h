@@ -67,6 +67,10 @@ namespace gateway {
 kit::Value body(const std::string& service);
 // {service, requestTime, memberId}
 kit::Value memberBody(const std::string& service);
+// A request id for a money-moving request (recharge, withdraw): the gateway
+// applies a request once per id, so a request sent again after its answer was
+// lost moves no money twice. A caller keeps the id until an answer came.
+std::string newRequestId();
 // The field enciphered under the session's cipher key; nothing when refused.
 std::optional<std::string> encipher(const std::string& plain);
 // What the user is told when a secret field cannot be enciphered (the cipher
@@ -78,6 +82,11 @@ std::optional<std::string> encipherOrTell(const std::string& plain, kit::ui::Vie
 std::string responseCode(const GatewayReply& reply);
 std::string responseMsg(const GatewayReply& reply);
 bool succeeded(const GatewayReply& reply);
+// What the user is told when a request got no answer a screen can read (a
+// transport failure, an empty or non-JSON reply).
+inline const std::string kTransportFailedText = "请求服务器失败，请检查网络后重试";
+// The reply's responseMsg, or kTransportFailedText when there is none to show.
+std::string refusalText(const GatewayReply& reply);
 // Whether a reply member equals the number 1 (certified, pay password set).
 bool isOne(const GatewayReply& reply, const std::string& key);
 

@@ -25,6 +25,9 @@ class Settlement {
   // The code and message posted when the order's state could not be learnt.
   static inline const std::string kUnknownCode = "queryMerge00";
   static inline const std::string kUnknownMsg = "支付结果查询失败";
+  // What the user reads when a payment the gateway accepted could not be
+  // confirmed: the money may have moved, so it is never called failed.
+  static inline const std::string kNotYetKnownText = "支付结果确认中，请稍后在订单列表中查看";
 
   using Reply = std::function<void(const GatewayReply& reply)>;
   static void queryMerge(std::shared_ptr<void> holder, std::chrono::milliseconds delay, Reply answered,

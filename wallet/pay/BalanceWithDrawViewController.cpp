@@ -52,8 +52,17 @@ void BalanceWithDrawViewController::sureButtonClick() {
   body.set("cardId", cardId);
   body.set("amount", amount);
   body.set("payPassword", *enciphered);
-  sendRequest(&Withdraw_DAL::Withdraw, QvoPayBaseRequest::signedRequest(body),
-              [this](const GatewayReply& reply) { withdrawAnswered(reply); });
+  // Kept until an answer came: sent again after a lost answer, it moves no
+  // money twice.
+  if (requestId_.empty()) requestId_ = gateway::newRequestId();
+  body.set("requestId", requestId_);
+  sendRequest(
+      &Withdraw_DAL::Withdraw, QvoPayBaseRequest::signedRequest(body),
+      [this](const GatewayReply& reply) {
+        if (reply) requestId_.clear();
+        withdrawAnswered(reply);
+      },
+      tellingFailure());
 }
 
 void BalanceWithDrawViewController::withdrawAnswered(const GatewayReply& reply) {

@@ -80,10 +80,11 @@ void BankCardPayViewController::certificatePayPassword(std::function<void(const 
   body.set("payPassword", *enciphered);
   sendRequest(
       body,
-      [continuation](const GatewayReply& reply) {
-        if (hasFields(reply)) continuation(*reply);
+      [this, continuation](const GatewayReply& reply) {
+        if (hasFields(reply)) return continuation(*reply);
+        CommonTool::showRefusal(gateway::kTransportFailedText, view().get());
       },
-      [this] { CommonTool::showWeakTips("请求服务器失败", view().get()); });
+      tellingFailure());
 }
 
 void BankCardPayViewController::passwordChecked(const kit::Value& reply) {
@@ -99,8 +100,10 @@ void BankCardPayViewController::quickPayRequest(std::function<void(const kit::Va
   sendRequest(&QuickPay_DAL::QuickPay, QvoPayBaseRequest::signedRequest(*body),
               [this, continuation](const GatewayReply& reply) {
                 model = kit::records::assign<QuickPayModel>(pay::asReceived(reply));
-                if (hasFields(reply)) continuation(*reply);
-              });
+                if (hasFields(reply)) return continuation(*reply);
+                CommonTool::showRefusal(gateway::kTransportFailedText, view().get());
+              },
+              tellingFailure());
 }
 
 void BankCardPayViewController::smsSent(const kit::Value& reply) {
@@ -229,8 +232,8 @@ void BankCardCodePayViewController::getCodeButtonClick() {
       startCountdown();
       return;
     }
-    CommonTool::showWeakTips(gateway::responseMsg(reply), view().get());
-  });
+    CommonTool::showWeakTips(gateway::refusalText(reply), view().get());
+  }, tellingFailure());
 }
 
 void BankCardCodePayViewController::sureButtonClick() {
@@ -241,7 +244,7 @@ void BankCardCodePayViewController::sureButtonClick() {
   body.set("verifyCode", codeTextField->text());
   sendRequest(
       &CheckQuicklyCode_DAL::CheckQuicklyCode, QvoPayBaseRequest::signedRequest(body),
-      [this](const GatewayReply& reply) { codeChecked(reply); }, [this] { confirming_ = false; });
+      [this](const GatewayReply& reply) { codeChecked(reply); }, tellingFailure([this] { confirming_ = false; }));
 }
 
 void BankCardCodePayViewController::codeChecked(const GatewayReply& reply) {
@@ -263,7 +266,8 @@ void BankCardCodePayViewController::codeChecked(const GatewayReply& reply) {
     codeTextField->setText("");
     return;
   }
-  const std::string tip = ExchangeHandle::exchangeStrWithStr(gateway::responseMsg(reply));
+  const std::string tip =
+      reply ? ExchangeHandle::exchangeStrWithStr(gateway::responseMsg(reply)) : gateway::kTransportFailedText;
   if (comFrom == "Pay") pay::postResult(QvoPaySDK::kQvoPayResultNotification, pay::asReceived(reply), this);
   if (comFrom == "Recharge")
     pay::postResult(QvoPaySDK::kQvoRechargeResultNotification, pay::withAmount(reply, amount), this);
@@ -276,7 +280,11 @@ void BankCardCodePayViewController::settle() {
   auto done = [raw](const kit::Value& result) {
     ProgressOverlay::hideAllOn(raw->view().get(), true);
     pay::postResult(QvoPaySDK::kQvoPayResultNotification, result, raw);
-    if (!gateway::succeeded(result)) CommonTool::showRefusal(gateway::responseMsg(result), raw->view().get());
+    if (gateway::succeeded(result)) return;
+    // The code was taken and the card charged: an unconfirmed settlement is
+    // no failure; the user is pointed to the order list.
+    raw->confirming_ = false;
+    CommonTool::showRefusal(Settlement::kNotYetKnownText, raw->view().get());
   };
   Settlement::queryMerge(
       sharedController(), Settlement::kPaidDelay,

@@ -76,6 +76,10 @@ void ChoosePayModeViewController::confirmCard(const kit::Value& data, int64_t am
 
 void ChoosePayModeViewController::confirmTool(const std::string& code) {
   if (code == service::kAlipaySDKPay) {
+    // Without the application's Alipay id (a setting) no payment can be
+    // handed to Alipay: say so instead of preparing one nobody can make.
+    if (kit::services::AlipaySDK::defaultService().registeredAppId.empty())
+      return CommonTool::showRefusal(kAlipayNotConfiguredText, view().get());
     // The Alipay return reads the recharge amount from here.
     if (isRecharge()) kit::UserDefaults::standard().setString(QvoPaySDK::kPayAmountKey, amount);
     return aliPayDataRequest();
@@ -143,7 +147,7 @@ void ChoosePayModeViewController::prepareChannel(const std::string& serviceName)
               QvoPayBaseRequest::signedRequest(body), [this, alipay](const GatewayReply& reply) {
                 if (alipay) {
                   if (gateway::responseCode(reply) != code::kFurtherStep) {
-                    CommonTool::showRefusal(gateway::responseMsg(reply), view().get());
+                    CommonTool::showRefusal(gateway::refusalText(reply), view().get());
                     return;
                   }
                   std::weak_ptr<ViewController> weak = sharedController();
@@ -157,7 +161,7 @@ void ChoosePayModeViewController::prepareChannel(const std::string& serviceName)
                 // A refused WeChat Pay preparation tells the gateway's reason
                 // (the Part shows nothing; a silent tap leaves the user waiting).
                 if (gateway::responseCode(reply) != code::kFurtherStep) {
-                  CommonTool::showRefusal(gateway::responseMsg(reply), view().get());
+                  CommonTool::showRefusal(gateway::refusalText(reply), view().get());
                   return;
                 }
                 const kit::Value& r = *reply;
@@ -170,7 +174,8 @@ void ChoosePayModeViewController::prepareChannel(const std::string& serviceName)
                 req.sign = r["sign"].textOr("");
                 if (!kit::services::WXApi::shared().sendReq(req))
                   CommonTool::showRefusal(kWeChatNotOpenedText, view().get());
-              });
+              },
+              tellingFailure());
 }
 
 void ChoosePayModeViewController::alipayCompleted(const kit::Value& result) {
@@ -194,9 +199,11 @@ void ChoosePayModeViewController::alipayCompleted(const kit::Value& result) {
 
 void ChoosePayModeViewController::alipaySettled(const GatewayReply& reply) {
   const bool ok = gateway::succeeded(reply);
+  const bool unknown = gateway::responseCode(reply) == Settlement::kUnknownCode;
   if (isPay()) {
     pay::postResult(QvoPaySDK::kQvoPayResultNotification, pay::asReceived(reply), this);
-    if (!ok) CommonTool::showRefusal("支付失败", view().get());
+    // Alipay said paid but the order's state could not be learnt: no failure.
+    if (!ok) CommonTool::showRefusal(unknown ? Settlement::kNotYetKnownText : "支付失败", view().get());
     return;
   }
   if (!isRecharge()) return;

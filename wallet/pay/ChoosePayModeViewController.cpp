@@ -113,15 +113,25 @@ void ChoosePayModeViewController::createOrderRequest() {
       [](const GatewayRequest&, SuccessCallBack success, FailureCallBack failure) {
         CreateOrder_DAL::CreateOrder(std::move(success), std::move(failure));
       },
-      QvoPayBaseRequest::createOrderRequest(), [this](const GatewayReply& reply) { orderArrived(reply); });
+      QvoPayBaseRequest::createOrderRequest(), [this](const GatewayReply& reply) { orderArrived(reply); },
+      tellingFailure());
 }
 
 void ChoosePayModeViewController::rechargeDataRequest() {
   kit::Value body = gateway::memberBody(service::kRecharge);
   body.set("amount", amount);
   body.set("terminalType", "SDK");
-  sendRequest(&Recharge_DAL::Recharge, QvoPayBaseRequest::signedRequest(body),
-              [this](const GatewayReply& reply) { orderArrived(reply); });
+  // Kept until an answer came: asked again after a lost answer, the gateway
+  // names the same recharge order instead of opening another.
+  if (rechargeRequestId_.empty()) rechargeRequestId_ = gateway::newRequestId();
+  body.set("requestId", rechargeRequestId_);
+  sendRequest(
+      &Recharge_DAL::Recharge, QvoPayBaseRequest::signedRequest(body),
+      [this](const GatewayReply& reply) {
+        if (reply) rechargeRequestId_.clear();
+        orderArrived(reply);
+      },
+      tellingFailure());
 }
 
 void ChoosePayModeViewController::orderArrived(const GatewayReply& reply) {
@@ -131,7 +141,7 @@ void ChoosePayModeViewController::orderArrived(const GatewayReply& reply) {
   state().mergeId = model.mergeId.textOr("");
   if (!gateway::succeeded(reply)) {
     // A paid or closed order ("订单已支付") says so for long enough to be read.
-    CommonTool::showRefusal(gateway::responseMsg(reply), view().get());
+    CommonTool::showRefusal(gateway::refusalText(reply), view().get());
     return;
   }
   toolsArray = kit::Value::array();

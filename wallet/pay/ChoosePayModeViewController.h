@@ -42,6 +42,7 @@ class ChoosePayModeViewController : public BaseViewController {
   // WeChat Pay without the application's WeChat id, or a request the WeChat
   // application did not take.
   static inline const std::string kWeChatNotConfiguredText = "微信支付未配置，请选择其他支付方式";
+  static inline const std::string kAlipayNotConfiguredText = "支付宝支付未配置，请选择其他支付方式";
   static inline const std::string kWeChatNotOpenedText = "无法打开微信，请选择其他支付方式";
 
   std::string comFrom;  // "Pay" or "Recharge"
@@ -108,6 +109,7 @@ class ChoosePayModeViewController : public BaseViewController {
   void prepareChannel(const std::string& service);
   void alipayCompleted(const kit::Value& result);
   void alipaySettled(const GatewayReply& reply);
+  std::string rechargeRequestId_;  // of the recharge asked and not yet answered
 };
 
 }  // namespace wallet

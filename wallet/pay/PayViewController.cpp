@@ -16,6 +16,8 @@ using namespace kit::ui;
 namespace {
 constexpr long kPasswordTag = 10;
 constexpr size_t kDigits = 6;
+// The gateway's refusal of an order that is paid already.
+const std::string kAlreadyPaidCode = "pay03";
 }  // namespace
 
 PayViewController::~PayViewController() { wipe(passwordText); }
@@ -76,14 +78,23 @@ void PayViewController::balancePayRequest() {
     if (gateway::succeeded(reply)) return settle();
     paying_ = false;
     if (comFrom != "Pay") return;
+    // An order paid before (a payment whose confirmation was not learnt) is
+    // no failure of this one.
+    if (gateway::responseCode(reply) == kAlreadyPaidCode) {
+      pay::postResult(QvoPaySDK::kQvoPayResultNotification, pay::withAmount(reply, amount), this);
+      return CommonTool::showRefusal(gateway::responseMsg(reply), view().get());
+    }
     // Refused, whatever the reason: the host hears the refusal, the user
     // stays with the digits typed, is told why ("支付密码错误", "余额不足")
     // and may try again.
     pay::postResult(QvoPaySDK::kQvoPayResultNotification, pay::withAmount(reply, amount), this);
+    // No readable answer: whether the money moved is not known, so it is not
+    // called failed; a second try is refused by the gateway if it did.
+    if (!reply) return CommonTool::showRefusal(gateway::kTransportFailedText, view().get());
     const std::string why = gateway::responseMsg(reply);
     CommonTool::showRefusal(why.empty() ? "支付失败" : "支付失败：" + why, view().get());
       },
-      [this] { paying_ = false; });
+      tellingFailure([this] { paying_ = false; }));
 }
 
 void PayViewController::settle() {
@@ -93,7 +104,11 @@ void PayViewController::settle() {
   auto done = [raw, paid](const kit::Value& result) {
     ProgressOverlay::hideAllOn(raw->view().get(), true);
     pay::postResult(QvoPaySDK::kQvoPayResultNotification, pay::withAmount(result, paid), raw);
-    if (!gateway::succeeded(result)) CommonTool::showRefusal("支付失败", raw->view().get());
+    if (gateway::succeeded(result)) return;
+    // The gateway took the money: a settlement that did not say "paid" is no
+    // failure. The user is pointed to the order list, and may ask again.
+    raw->paying_ = false;
+    CommonTool::showRefusal(Settlement::kNotYetKnownText, raw->view().get());
   };
   Settlement::queryMerge(
       sharedController(), Settlement::kPaidDelay,

@@ -222,7 +222,7 @@ TEST_F(ServicesTest, PushPayloadsReachTheDelegateAndCanBeFetched) {
   EXPECT_EQ(push.retrivePayloadById("nope"), std::nullopt);
 }
 
-TEST_F(ServicesTest, AlipayAnswersWithScriptedResultThenPaid) {
+TEST_F(ServicesTest, AlipayAnswersWithScriptedResultThenThatNobodyPaid) {
   auto& pay = AlipaySDK::defaultService();
   pay.queueResult(Value::object({{"resultStatus", "6001"}}));
   std::vector<std::string> statuses;
@@ -230,7 +230,11 @@ TEST_F(ServicesTest, AlipayAnswersWithScriptedResultThenPaid) {
   pay.processOrderWithPaymentResult("vtapp://safepay/?x=1", cb);
   pay.payOrder("order", "vtapp", cb);
   RunLoop::main().runOnce();
-  EXPECT_EQ(statuses, (std::vector<std::string>{"6001", "9000"}));
+  pay.queueResult(Value::object({{"resultStatus", "9000"}}));
+  pay.payOrder("order", "vtapp", cb);
+  RunLoop::main().runOnce();
+  // Nothing scripted: nobody paid in the Alipay application.
+  EXPECT_EQ(statuses, (std::vector<std::string>{"6001", "6001", "9000"}));
   EXPECT_EQ(pay.log.named("processOrderWithPaymentResult")[0].args[0], "vtapp://safepay/?x=1");
 }
 

@@ -2,6 +2,7 @@
 notice a phone would show (a line on standard output) and in its list."""
 
 import json
+import re
 import os
 import selectors
 import subprocess
@@ -44,12 +45,15 @@ class SmsStandInTest(unittest.TestCase):
     def test_a_payment_code_shows_as_a_phones_notice(self):
         gw = Gateway("--sms-url", self.url + "sms")
         self.addCleanup(gw.close)
-        recharge = gw.call("recharge", memberId=MEMBER, amount="10", terminalType="SDK")
-        gw.call("quickPay", orderId=str(recharge["mergeId"]), cardId=9001, payPassword=E("147258"), payAmount="10")
-        code = gw.control()["lastSmsCode"]
+        recharge = gw.call("recharge", memberId=MEMBER, amount="10", terminalType="SDK", requestId="r1")
+        paying = gw.call("quickPay", orderId=str(recharge["mergeId"]), cardId=9001, payPassword=E("147258"),
+                         payAmount="10")
         notice = self.line()
         self.assertTrue(notice.startswith("短信 13800138000: "), notice)
-        self.assertIn(code, notice)
+        # The code the phone shows is the one that confirms the payment.
+        code = re.search(r"(?<!\d)\d{6}(?!\d)", notice).group(0)
+        self.assertEqual(gw.call("checkQuicklyCode", paymentId=str(paying["paymentId"]),
+                                 verifyCode=code)["responseCode"], "000")
         with urllib.request.urlopen(self.url + "__control", timeout=LINE_LIMIT_S) as r:
             messages = json.loads(r.read().decode())["messages"]
         self.assertEqual([m["mobile"] for m in messages], ["13800138000"])

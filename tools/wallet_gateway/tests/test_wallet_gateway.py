@@ -1,13 +1,19 @@
 """Tests of the wallet gateway stand-in: signatures, field cipher, every
-service, the control endpoint and its misbehaviour, a journal without keys, and
-the strictness of a real gateway (orders paid once, codes used once, members
-registered by their host)."""
+service, the control endpoint (behind its token) and its misbehaviour, a
+journal and a control page without keys, secrets or codes, and the strictness
+of a real gateway (orders paid once and not after their host closed them,
+settlements repeated until the host answers and reversed when it refuses, SMS
+codes that expire and run out of tries, money-moving requests applied once per
+request id, outside channels paid only when they report it, members registered
+by their host)."""
 
 import hashlib
 import http.client
 import http.server
 import json
 import os
+import re
+import secrets
 import selectors
 import subprocess
 import sys
@@ -30,11 +36,20 @@ PARTNER, HOST_KEY = "VT-PARTNER-DEMO", "demo-host-key-not-a-secret"
 
 
 class Gateway:
+    """The stand-in with a control token of its own. SMS codes go to a phone
+    (a Receiver here, unless --sms-url is given), where sms_code() reads them."""
+
     def __init__(self, *extra):
         self.dir = tempfile.TemporaryDirectory()
         self.journal = os.path.join(self.dir.name, "journal.jsonl")
+        self.token = secrets.token_hex(16)
+        self.phone = None
+        if "--sms-url" not in extra:
+            self.phone = Receiver()
+            extra = extra + ("--sms-url", self.phone.url + "sms")
+        env = dict(os.environ, WALLET_GATEWAY_CONTROL_TOKEN=self.token)
         self.proc = subprocess.Popen([sys.executable, SERVER, "--data", DATA, "--journal", self.journal, *extra],
-                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
         sel = selectors.DefaultSelector()
         sel.register(self.proc.stdout, selectors.EVENT_READ)
         if not sel.select(LINE_LIMIT_S):
@@ -47,6 +62,13 @@ class Gateway:
         self.proc.stdout.close()
         self.proc.stderr.close()
         self.dir.cleanup()
+        if self.phone:
+            self.phone.close()
+
+    def sms_code(self):
+        """The code of the last SMS the phone got."""
+        texts = [json.loads(b)["text"] for p, _, b in self.phone.received if p == "/sms"]
+        return re.search(r"(?<!\d)\d{6}(?!\d)", texts[-1]).group(0) if texts else None
 
     def raw(self, method, path, body=b"", headers=None):
         conn = http.client.HTTPConnection("127.0.0.1", self.port, timeout=REQUEST_LIMIT_S)
@@ -69,9 +91,10 @@ class Gateway:
         return self.post(json.dumps(body, ensure_ascii=False, indent=2).encode())
 
     def control(self, doc=None):
+        token = {"X-Control-Token": self.token}
         if doc is None:
-            return json.loads(self.raw("GET", "/__control")[1])
-        return json.loads(self.raw("POST", "/__control", json.dumps(doc).encode())[1])
+            return json.loads(self.raw("GET", "/__control", headers=token)[1])
+        return json.loads(self.raw("POST", "/__control", json.dumps(doc).encode(), headers=token)[1])
 
     def journal_lines(self):
         with open(self.journal, encoding="utf-8") as f:
@@ -84,19 +107,29 @@ def E(text, key=DES_KEY):
 
 class Receiver:
     """A loopback HTTP peer that keeps every POST it gets (the host's notify
-    address, the SMS stand-in's place)."""
+    address, the SMS stand-in's place) and answers as a host that took a
+    settlement; `answer` changes that (a refusal, or None: no reply at all)."""
+
+    ACK = b'{"code":"1","msg":"\xe6\x88\x90\xe5\x8a\x9f"}'
+    REFUSAL = json.dumps({"code": "0", "msg": "订单已关闭"}).encode()
 
     def __init__(self):
         received = self.received = []
+        self.answer = self.ACK
+        receiver = self
 
         class Handler(http.server.BaseHTTPRequestHandler):
             def do_POST(self):
                 body = self.rfile.read(int(self.headers.get("Content-Length") or 0))
                 received.append((self.path, {k.lower(): v for k, v in self.headers.items()}, body))
+                answer = receiver.answer
+                if answer is None:  # a host that is down: the connection closes unanswered
+                    self.close_connection = True
+                    return
                 self.send_response(200)
-                self.send_header("Content-Length", "2")
+                self.send_header("Content-Length", str(len(answer)))
                 self.end_headers()
-                self.wfile.write(b"{}")
+                self.wfile.write(answer)
 
             def log_message(self, *args):
                 pass
@@ -152,7 +185,7 @@ class GatewayTest(unittest.TestCase):
         self.assertEqual(sent["responseCode"], "000")
         wrong = gw.call("checkBindCode", cardId=sent["cardId"], verifyCode="x")
         self.assertEqual(wrong["responseMsg"], wallet_gateway.SMS_MSG_WRONG)
-        code = gw.control()["lastSmsCode"]
+        code = gw.sms_code()
         self.assertEqual(gw.call("checkBindCode", cardId=sent["cardId"], verifyCode=code)["responseCode"], "000")
         self.assertEqual(len(gw.call("queryCards", memberId=MEMBER)["cards"]), 3)
         self.assertEqual(len(gw.call("queryCards", memberId=MEMBER, toolCode="withdraw2card")["cards"]), 3)
@@ -166,10 +199,10 @@ class GatewayTest(unittest.TestCase):
         self.assertEqual(gw.call("balancePay", orderId=str(order["mergeId"]), payerId=MEMBER,
                                  payPassword=E("258369"), payAmount="12.50")["responseCode"], "000")
         self.assertEqual(gw.call("queryMerge", mergeId=str(order["mergeId"]))["responseCode"], "000")
-        recharge = gw.call("recharge", memberId=MEMBER, amount="100", terminalType="SDK")
+        recharge = gw.call("recharge", memberId=MEMBER, amount="100", terminalType="SDK", requestId="r1")
         self.assertEqual(gw.call("alipaySDKPay", orderId=str(recharge["mergeId"]),
                                  payAmount="100")["responseCode"], "111")
-        recharge = gw.call("recharge", memberId=MEMBER, amount="1", terminalType="SDK")
+        recharge = gw.call("recharge", memberId=MEMBER, amount="1", terminalType="SDK", requestId="r2")
         self.assertEqual(gw.call("weixinSDKPay", orderId=str(recharge["mergeId"]),
                                  payAmount="1.00")["responseCode"], "111")
         order = gw.post(json.dumps({"memberId": MEMBER, "orderAmount": 3}).encode(), partner=PARTNER, key=HOST_KEY)
@@ -177,9 +210,9 @@ class GatewayTest(unittest.TestCase):
                         payAmount="3.00")
         self.assertEqual(quick["responseCode"], "111")
         self.assertEqual(gw.call("checkQuicklyCode", paymentId=str(quick["paymentId"]),
-                                 verifyCode=gw.control()["lastSmsCode"])["responseCode"], "000")
+                                 verifyCode=gw.sms_code())["responseCode"], "000")
         self.assertEqual(gw.call("withdraw", cardId=9001, amount="10.00",
-                                 payPassword=E("258369"))["responseCode"], "111")
+                                 payPassword=E("258369"), requestId="w1")["responseCode"], "111")
         page = gw.call("queryFlow", accountId=501, type=0, beginTime=0, endTime=int(time.time() * 1000) + 1,
                        pageSize=10, pageNum=1)
         self.assertEqual(len(page["flows"]), 10)
@@ -192,7 +225,7 @@ class GatewayTest(unittest.TestCase):
         self.assertEqual(gw.post(body, partner="990001", key="k-990001")["responseCode"], "000")
         state = gw.control()["members"]["990001"]
         self.assertTrue(state["certified"] and state["payPasswordSet"])
-        self.assertEqual(state["payPasswordDigest"], hashlib.sha256(b"123123").hexdigest())
+        self.assertTrue(gw.control({"payPasswordIs": {"member": "990001", "value": "123123"}})["payPasswordIs"])
 
     def test_state_follows_account_opening_and_pay_password(self):
         gw = self.gw
@@ -249,7 +282,7 @@ class GatewayTest(unittest.TestCase):
         gw.control({"rules": [{"service": "queryAccount", "mode": "drop"}]})
         with self.assertRaises((http.client.HTTPException, ConnectionError)):
             gw.call("queryAccount", memberId=MEMBER)
-        gw.raw("DELETE", "/__control")
+        gw.raw("DELETE", "/__control", headers={"X-Control-Token": gw.token})
         self.assertEqual(gw.call("queryAccount", memberId=MEMBER)["responseCode"], "000")
 
     def test_journal_and_state_hold_no_key(self):
@@ -267,18 +300,16 @@ class GatewayTest(unittest.TestCase):
         gw = self.gw
         gw.call("createPayPassword", memberId=MEMBER, payPassword=E("1"))
         gw.call("changePayPassword", memberId=MEMBER, oldPayPassword=E("147258"), newPayPassword=E("999999"))
-        digest = gw.control()["members"][MEMBER]["payPasswordDigest"]
-        self.assertEqual(digest, hashlib.sha256(b"999999").hexdigest())
+        self.assertTrue(gw.control({"payPasswordIs": {"member": MEMBER, "value": "999999"}})["payPasswordIs"])
         gw.control({"reset": True})
-        self.assertEqual(gw.control()["members"][MEMBER]["payPasswordDigest"],
-                         hashlib.sha256(b"147258").hexdigest())
+        self.assertTrue(gw.control({"payPasswordIs": {"member": MEMBER, "value": "147258"}})["payPasswordIs"])
 
 
 class StrictGatewayTest(unittest.TestCase):
     def setUp(self):
         self.peer = Receiver()
         self.addCleanup(self.peer.close)
-        self.gw = Gateway("--sms-url", self.peer.url + "sms")
+        self.gw = Gateway()
         self.addCleanup(self.gw.close)
 
     def host_order(self, number, amount="280.00", notify=True):
@@ -320,7 +351,7 @@ class StrictGatewayTest(unittest.TestCase):
 
     def test_a_recharge_is_not_paid_from_the_balance_it_tops_up(self):
         gw = self.gw
-        recharge = gw.call("recharge", memberId=MEMBER, amount="100", terminalType="SDK")
+        recharge = gw.call("recharge", memberId=MEMBER, amount="100", terminalType="SDK", requestId="r1")
         self.assertNotIn("balancePay", [t["code"] for t in recharge["tools"]])
         self.assertIn("balancePay", [t["code"] for t in self.host_order("T9")["tools"]])
         before = self.balance()
@@ -332,13 +363,13 @@ class StrictGatewayTest(unittest.TestCase):
     def test_an_sms_code_confirms_one_payment_once(self):
         gw = self.gw
         before = self.balance()
-        recharge = gw.call("recharge", memberId=MEMBER, amount="100", terminalType="SDK")
+        recharge = gw.call("recharge", memberId=MEMBER, amount="100", terminalType="SDK", requestId="r1")
         quick = gw.call("quickPay", orderId=str(recharge["mergeId"]), cardId=9001, payPassword=E("147258"),
                         payAmount="100")
         self.assertEqual(quick["responseCode"], "111")
-        sms = [json.loads(b) for p, _, b in self.peer.received if p == "/sms"]
+        sms = [json.loads(b) for p, _, b in gw.phone.received if p == "/sms"]
         self.assertEqual(len(sms), 1)
-        code = gw.control()["lastSmsCode"]
+        code = gw.sms_code()
         self.assertIn(code, sms[0]["text"])
         self.assertEqual(sms[0]["mobile"], "13800138000")
         confirm = dict(paymentId=str(quick["paymentId"]), verifyCode=code)
@@ -353,14 +384,195 @@ class StrictGatewayTest(unittest.TestCase):
         self.assertEqual(gw.call("quickPay", orderId=str(recharge["mergeId"]), cardId=9001,
                                  payPassword=E("147258"), payAmount="100")["responseCode"], "pay03")
 
-    def test_an_outside_app_pays_when_the_wallet_asks_after_it(self):
+    def test_an_outside_app_pays_only_when_its_channel_reports_the_payment(self):
         gw = self.gw
         order = str(self.host_order("T3", amount="12.50")["mergeId"])
+        # Asking is no paying: the order stays open until the channel reports.
+        self.assertEqual(gw.call("queryMerge", mergeId=order)["responseCode"], "merge01")
+        # Not prepared for a channel: there is nothing a channel could report.
+        self.assertIn("error", gw.control({"channelPaid": order}))
         self.assertEqual(gw.call("weixinSDKPay", orderId=order, payAmount="12.50")["responseCode"], "111")
+        for _ in range(3):
+            self.assertEqual(gw.call("queryMerge", mergeId=order)["responseCode"], "merge01")
         self.assertEqual(gw.control()["orders"][order]["state"], "open")
+        self.assertEqual(self.notices(), [])
+        gw.control({"channelPaid": order})
         self.assertEqual(gw.call("queryMerge", mergeId=order)["responseCode"], "000")
-        self.assertEqual(gw.call("queryMerge", mergeId=order)["responseCode"], "000")
-        self.assertEqual(len([r for r in self.peer.received if r[0].startswith("/notify")]), 1)
+        self.assertEqual(len(self.notices()), 1)
+        # A recharge through Alipay credits nothing until Alipay reports it.
+        before = self.balance()
+        recharge = str(gw.call("recharge", memberId=MEMBER, amount="500", terminalType="SDK",
+                               requestId="r1")["mergeId"])
+        self.assertEqual(gw.call("alipaySDKPay", orderId=recharge, payAmount="500.00")["responseCode"], "111")
+        self.assertEqual(gw.call("queryMerge", mergeId=recharge)["responseCode"], "merge01")
+        self.assertEqual(self.balance(), before)
+        gw.control({"channelPaid": recharge})
+        self.assertAlmostEqual(self.balance() - before, 500.0)
+
+    def notices(self):
+        return [r for r in self.peer.received if r[0].startswith("/notify")]
+
+    def pay(self, order, amount="280.00"):
+        return self.gw.call("balancePay", orderId=str(order), payerId=MEMBER, payPassword=E("147258"),
+                            payAmount=amount)
+
+    def test_an_order_its_host_closed_is_refused_and_charges_nothing(self):
+        gw = self.gw
+        start = 1_800_000_000
+        gw.control({"now": start})
+        body = {"merchantOrderNo": "T5", "memberId": MEMBER, "orderAmount": "420.00", "expireTime": start + 900,
+                "notifyUrl": self.peer.url + "notify"}
+        order = gw.post(json.dumps(body).encode(), partner=PARTNER, key=HOST_KEY)
+        self.assertEqual(gw.control()["orders"][str(order["mergeId"])]["expires"], start + 900)
+        before = self.balance()
+        gw.control({"now": start + 960})
+        self.assertEqual(self.pay(order["mergeId"], "420.00")["responseCode"], "pay06")
+        self.assertEqual(gw.post(json.dumps(body).encode(), partner=PARTNER, key=HOST_KEY)["responseCode"], "pay06")
+        self.assertEqual(gw.call("queryMerge", mergeId=str(order["mergeId"]))["responseCode"], "pay06")
+        self.assertEqual(self.balance(), before)
+        self.assertEqual(self.notices(), [])
+
+    def test_a_settlement_the_host_refuses_is_reversed_and_the_payer_told(self):
+        gw = self.gw
+        order = self.host_order("T6")["mergeId"]
+        before = self.balance()
+        self.peer.answer = Receiver.REFUSAL
+        refused = self.pay(order)
+        self.assertEqual((refused["responseCode"], refused["responseMsg"]), ("pay06", wallet_gateway.REVERSED_MSG))
+        self.assertEqual(self.balance(), before)
+        self.assertEqual(gw.control()["orders"][str(order)]["state"], "closed")
+        self.assertEqual(gw.control()["notices"], [])
+        flows = gw.call("queryFlow", accountId=501, type=0, beginTime=0, endTime=int(time.time() * 1000) + 1,
+                        pageSize=2, pageNum=1)["flows"]
+        self.assertEqual([(f["describe"], f["amount"]) for f in flows], [("退款", 280.0), ("课室预订", 280.0)])
+        self.assertEqual(self.pay(order)["responseCode"], "pay06")
+
+    def test_an_unanswered_settlement_is_posted_again_until_the_host_takes_it(self):
+        gw = self.gw
+        start = 1_800_000_000
+        gw.control({"now": start})
+        order = self.host_order("T7")["mergeId"]
+        self.peer.answer = None  # the host is down
+        self.assertEqual(self.pay(order)["responseCode"], "000")
+        rounds = []
+        for offset in (0.5, 1, 2, 3, 5, 7):
+            gw.control({"now": start + offset})
+            rounds.append(len(self.notices()))
+        # Posted at once, then 1, 2 and 4 seconds after each unanswered try.
+        self.assertEqual(rounds, [1, 2, 2, 3, 3, 4])
+        self.peer.answer = Receiver.ACK
+        gw.control({"now": start + 15})
+        self.assertEqual(len(self.notices()), 5)
+        self.assertEqual(gw.control({"now": start + 500})["notices"], [])
+        self.assertEqual(len(self.notices()), 5)
+        # Every try carried the same settlement; the host applies it once.
+        self.assertEqual(len({body for _, _, body in self.notices()}), 1)
+
+    def test_an_sms_code_expires_and_runs_out_of_tries(self):
+        gw = self.gw
+        start = 1_800_000_000
+        gw.control({"now": start})
+
+        def payment():
+            order = gw.call("recharge", memberId=MEMBER, amount="10", terminalType="SDK",
+                            requestId=secrets.token_hex(4))["mergeId"]
+            return gw.call("quickPay", orderId=str(order), cardId=9001, payPassword=E("147258"),
+                           payAmount="10")["paymentId"]
+        late = payment()
+        gw.control({"now": start + wallet_gateway.SMS_LIFETIME_S + 1})
+        self.assertEqual(gw.call("checkQuicklyCode", paymentId=str(late), verifyCode=gw.sms_code())["responseCode"],
+                         "sms01")
+        tried = payment()
+        code = gw.sms_code()
+        wrong = "%06d" % ((int(code) + 1) % 1_000_000)
+        answers = [gw.call("checkQuicklyCode", paymentId=str(tried), verifyCode=wrong)["responseCode"]
+                   for _ in range(wallet_gateway.SMS_MAX_TRIES)]
+        self.assertEqual(answers, ["channel1020"] * (wallet_gateway.SMS_MAX_TRIES - 1) + ["sms02"])
+        self.assertEqual(gw.call("checkQuicklyCode", paymentId=str(tried), verifyCode=code)["responseCode"], "sms02")
+        # A card bind's code likewise.
+        sent = gw.call("sendBindCode", memberId=MEMBER, brandId=2, cardNum=E("6217001234567890123"),
+                       mobile="13800138000")
+        for _ in range(wallet_gateway.SMS_MAX_TRIES):
+            gw.call("checkBindCode", cardId=sent["cardId"], verifyCode="x")
+        self.assertEqual(gw.call("checkBindCode", cardId=sent["cardId"], verifyCode=gw.sms_code())["responseCode"],
+                         "sms02")
+
+    def test_a_withdrawal_and_a_recharge_apply_once_per_request_id(self):
+        gw = self.gw
+        before = self.balance()
+        withdraw = dict(cardId=9001, amount="10.00", payPassword=E("147258"))
+        self.assertEqual(gw.call("withdraw", **withdraw)["responseCode"], "param01")
+        first = gw.call("withdraw", requestId="w-1", **withdraw)
+        again = gw.call("withdraw", requestId="w-1", **withdraw)
+        self.assertEqual(first, again)
+        self.assertAlmostEqual(before - self.balance(), 10.0)
+        gw.call("withdraw", requestId="w-2", **withdraw)
+        self.assertAlmostEqual(before - self.balance(), 20.0)
+        one = gw.call("recharge", memberId=MEMBER, amount="50", terminalType="SDK", requestId="r-1")
+        two = gw.call("recharge", memberId=MEMBER, amount="50", terminalType="SDK", requestId="r-1")
+        self.assertEqual(one["mergeId"], two["mergeId"])
+        self.assertNotEqual(gw.call("recharge", memberId=MEMBER, amount="50", terminalType="SDK",
+                                    requestId="r-2")["mergeId"], one["mergeId"])
+
+    def test_opening_an_existing_account_needs_its_old_pay_password(self):
+        gw = self.gw
+        opening = dict(memberId=MEMBER, certType="1", certName="王小明", certNumber=E("11010519900307451X"),
+                       payPassword=E("111111"))
+        self.assertEqual(gw.call("openAccount", **opening)["responseCode"], "param01")
+        self.assertEqual(gw.call("openAccount", oldPayPassword=E("222222"), **opening)["responseCode"], "pwd02")
+        self.assertTrue(gw.control({"payPasswordIs": {"member": MEMBER, "value": "147258"}})["payPasswordIs"])
+        self.assertEqual(gw.call("openAccount", oldPayPassword=E("147258"), **opening)["responseCode"], "000")
+        self.assertTrue(gw.control({"payPasswordIs": {"member": MEMBER, "value": "111111"}})["payPasswordIs"])
+
+    def test_identity_certification_refuses_malformed_names_and_numbers(self):
+        gw = self.gw
+        gw.control({"members": {"990005": {"signatureKey": "key-5", "cipherKey": "cipher-5"}}})
+
+        def certify(name, number):
+            body = json.dumps({"service": "idCertification", "requestTime": "1", "memberId": "990005",
+                               "certType": "1", "certName": name, "certNumber": E(number, "cipher-5")},
+                              ensure_ascii=False).encode()
+            return gw.post(body, partner="990005", key="key-5")["responseCode"]
+        cases = [("张", "440301198511202335", "cert03"), ("张三3", "440301198511202335", "cert03"),
+                 ("张三", "12345X", "cert04"), ("张三", "440301198511202336", "cert04"),  # check digit
+                 ("张三", "990301198511202335", "cert04"),                               # no such region
+                 ("张三", "440301198513202335", "cert04"),                               # no 13th month
+                 ("张三", "44030119851120233", "cert04"), ("张三", "440301198511202335", "000")]
+        self.assertEqual([certify(n, c) for n, c, _ in cases], [want for _, _, want in cases])
+
+    def test_notices_go_only_to_plain_http_on_loopback(self):
+        gw = self.gw
+        for i, url in enumerate(("https://127.0.0.1/notify", "file://localhost/etc/passwd", "http://example.com/",
+                                 "ftp://127.0.0.1/", "http://127.0.0.1:99999/")):
+            body = {"merchantOrderNo": "U%d" % i, "memberId": MEMBER, "orderAmount": "1.00", "notifyUrl": url}
+            self.assertEqual(gw.post(json.dumps(body).encode(), partner=PARTNER, key=HOST_KEY)["responseCode"],
+                             "param06", url)
+
+    def test_the_control_needs_its_token_and_shows_no_secret_or_code(self):
+        gw = self.gw
+        for headers in ({}, {"X-Control-Token": "guess"}):
+            self.assertEqual(gw.raw("GET", "/__control", headers=headers)[0], 403)
+            self.assertEqual(gw.raw("POST", "/__control", b'{"reset":true}', headers=headers)[0], 403)
+        order = gw.call("recharge", memberId=MEMBER, amount="1", terminalType="SDK", requestId="r1")["mergeId"]
+        gw.call("quickPay", orderId=str(order), cardId=9001, payPassword=E("147258"), payAmount="1")
+        gw.call("sendBindCode", memberId=MEMBER, brandId=2, cardNum=E("6217001234567890123"), mobile="13800138000")
+        text = json.dumps(gw.control(), ensure_ascii=False)
+        codes = [re.search(r"\d{6}", json.loads(b)["text"]).group(0) for p, _, b in gw.phone.received if p == "/sms"]
+        self.assertEqual(len(codes), 2)
+        for secret in codes + ["147258", hashlib.sha256(b"147258").hexdigest(), SIGN_KEY, DES_KEY, HOST_KEY]:
+            self.assertNotIn(secret, text)
+        self.assertNotIn("Digest", text)
+
+    def test_the_journal_redacts_secrets_of_any_type(self):
+        gw = self.gw
+        gw.call("checkPayPassword", memberId=MEMBER, payPassword=147258)
+        gw.call("checkPayPassword", memberId=MEMBER, payPassword={"plain": "147258"})
+        gw.call("checkBindCode", cardId=1, verifyCode=[123456])
+        with open(gw.journal, encoding="utf-8") as f:
+            text = f.read()
+        for secret in ("147258", "123456"):
+            self.assertNotIn(secret, text)
+        self.assertEqual([json.loads(l["body"])["payPassword"] for l in gw.journal_lines()[:2]], ["***", "***"])
 
     def test_a_host_registers_its_users_as_members_without_accounts(self):
         gw = self.gw
@@ -384,10 +596,10 @@ class StrictGatewayTest(unittest.TestCase):
 
     def test_the_journal_keeps_no_secret_field(self):
         gw = self.gw
-        recharge = gw.call("recharge", memberId=MEMBER, amount="1", terminalType="SDK")
+        recharge = gw.call("recharge", memberId=MEMBER, amount="1", terminalType="SDK", requestId="r1")
         quick = gw.call("quickPay", orderId=str(recharge["mergeId"]), cardId=9001, payPassword=E("147258"),
                         payAmount="1")
-        code = gw.control()["lastSmsCode"]
+        code = gw.sms_code()
         gw.call("checkQuicklyCode", paymentId=str(quick["paymentId"]), verifyCode=code)
         lines = gw.journal_lines()
         bodies = {l["service"]: json.loads(l["body"]) for l in lines}

@@ -54,11 +54,10 @@ class AccountTest : public WalletTest {
     return waitFor([&] { return gateway.requests(service).size() >= n; });
   }
   // Whether the last request of a service carried `plain` enciphered in a
-  // field: the gateway deciphered it and tells its digest (its journal keeps
-  // no secret, enciphered or not). A field sent in the clear fails to decipher.
+  // field: the gateway deciphered it and compares (its journal keeps no
+  // secret, enciphered or not). A field sent in the clear fails to decipher.
   bool carried(const std::string& service, const std::string& field, const std::string& plain) {
-    const std::string digest = gateway.state()["secretDigests"][service][field].textOr("");
-    return digest == kit::crypto::md5Hex(std::string_view(plain));
+    return gateway.carried(service, field, plain);
   }
   // Waits until the screen's view shows a toast with the text.
   bool waitToast(kit::ui::View* view, const std::string& text) {

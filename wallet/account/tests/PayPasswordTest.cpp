@@ -131,8 +131,7 @@ TEST_F(PayPasswordTest, ChangingThePasswordChecksTheOldOneFirst) {
   driver.advance(0.2);
   driver.finishAnimations();
   EXPECT_EQ(top<ChangePayPasswordViewController>(), entry) << tree();
-  EXPECT_EQ(gateway.member("990203")["payPasswordDigest"].textOr(""),
-            "481f6cc0511143ccdd7e2d1b1b94faf0a700a8b49cd13922a70b5ae28acaa8c5");
+  EXPECT_TRUE(gateway.payPasswordIs("990203", "654321"));
 }
 
 TEST_F(PayPasswordTest, MismatchedNewEntriesRestartFromTheEntryScreen) {

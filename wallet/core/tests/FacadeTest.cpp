@@ -239,6 +239,8 @@ TEST_F(FacadeTest, AConfirmedAlipayReturnAsksFiveSecondsLaterAndPostsOnePerMode)
     posted.clear();
     gateway.rule(service::kQueryMerge, "code", kit::Value::object({{"responseCode", c.answer}}));
     const size_t before = gateway.requests(service::kQueryMerge).size();
+    // The Alipay application paid: its kit reports it.
+    kit::services::AlipaySDK::defaultService().queueResult(kit::Value::object({{"resultStatus", "9000"}}));
     sdk().handleOpenURL("vtclassroom://safepay/?ResultStatus=9000", c.mode);
     driver.runPending();
     EXPECT_TRUE(kit::ui::ProgressOverlay::overlayFor(window.get()));

@@ -1,12 +1,17 @@
 #pragma once
 // tools/wallet_gateway started on loopback for a test, with the demo data:
 // the URL to initialise the wallet with, the demo member's credentials, the
-// control endpoint (state, members, misbehaviour rules) and the journal read
-// back in arrival order. The object owns the child process and its journal's
-// folder and stops both when it goes; main thread only (control waits on the
-// main run loop, with a time-out).
+// control endpoint (state, members, misbehaviour rules, the gateway's clock;
+// reached with a token of this test's own) and the journal read back in
+// arrival order. SMS codes reach a phone as they would in the demo: the
+// gateway posts them to tools/sms_standin, whose inbox the test reads. The
+// object owns both child processes and the journal's folder and stops them
+// when it goes; main thread only (control waits on the main run loop, with a
+// time-out).
 #include <stdlib.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/crypto/Crypto.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/foundation/Value.h"
 #include "kit/net/HttpSession.h"
@@ -42,14 +48,21 @@ class GatewayProcess {
   GatewayProcess() {
     std::string pattern = (std::filesystem::temp_directory_path() / "vt-gateway-XXXXXX").string();
     dir_ = mkdtemp(pattern.data());
-    const std::string tools = std::string(VT_SOURCE_DIR) + "/tools/wallet_gateway/";
+    const std::string root = std::string(VT_SOURCE_DIR) + "/tools/";
+    phone_ = std::make_unique<kit::net::testing::ServerProcess>(
+        std::vector<std::string>{"python3", root + "sms_standin/sms_standin.py", "--quiet"});
+    phonePort_ = phone_->readPort(kStartLimit);
+    token_ = kit::crypto::toHex(kit::crypto::randomBytes(16).value_or(kit::crypto::Bytes(16, 7)));
+    const std::string tools = root + "wallet_gateway/";
     process_ = std::make_unique<kit::net::testing::ServerProcess>(std::vector<std::string>{
         "python3", tools + "wallet_gateway.py", "--data", tools + "demo/gateway.json", "--journal",
-        (dir_ / "journal.jsonl").string()});
+        (dir_ / "journal.jsonl").string(), "--control-token", token_, "--sms-url",
+        "http://127.0.0.1:" + std::to_string(phonePort_) + "/sms"});
     port_ = process_->readPort(kStartLimit);
   }
   ~GatewayProcess() {
     process_.reset();
+    phone_.reset();
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
   }
@@ -64,7 +77,33 @@ class GatewayProcess {
   kit::Value control(const kit::Value& doc) const { return exchange(true, doc); }
   kit::Value state() const { return exchange(false, {}); }
   kit::Value member(const std::string& id) const { return state()["members"][id]; }
-  std::string lastSmsCode() const { return state()["lastSmsCode"].textOr(""); }
+  // The six digits of the last SMS the phone received ("" when none came).
+  std::string lastSmsCode() const {
+    const kit::Value inbox = get("http://127.0.0.1:" + std::to_string(phonePort_) + "/__control", {});
+    const kit::Value& messages = inbox["messages"];
+    if (!messages.isArray() || messages.size() == 0) return "";
+    const std::string text = messages[messages.size() - 1]["text"].textOr("");
+    for (size_t i = 0; i + 6 <= text.size(); ++i)
+      if (std::all_of(text.begin() + i, text.begin() + i + 6, [](char c) { return c >= '0' && c <= '9'; }) &&
+          (i == 0 || !isdigit(static_cast<unsigned char>(text[i - 1]))) &&
+          (i + 6 == text.size() || !isdigit(static_cast<unsigned char>(text[i + 6]))))
+        return text.substr(i, 6);
+    return "";
+  }
+  // Whether the last request of a service carried `plain` (deciphered) in the
+  // field: the gateway compares it, and shows no secret.
+  bool carried(const std::string& service, const std::string& field, const std::string& plain) const {
+    return control(kit::Value::object({{"carried", kit::Value::object({{"service", service}, {"field", field},
+                                                                        {"value", plain}})}}))["carried"]
+        .boolOr(false);
+  }
+  // Whether the member's pay password is `plain` (the gateway keeps only a digest).
+  bool payPasswordIs(const std::string& member, const std::string& plain) const {
+    return control(kit::Value::object({{"payPasswordIs", kit::Value::object({{"member", member}, {"value", plain}})}}))
+        ["payPasswordIs"].boolOr(false);
+  }
+  // Pins the gateway's clock (seconds since 1970), as the test's virtual time.
+  void pinClock(double seconds) const { control(kit::Value::object({{"now", seconds}})); }
   // Adds or replaces a member (as in the data file).
   void addMember(const std::string& id, const kit::Value& doc) const {
     control(kit::Value::object({{"members", kit::Value::object({{id, doc}})}}));
@@ -102,8 +141,23 @@ class GatewayProcess {
   }
 
  private:
+  kit::Value get(const std::string& url, const kit::net::Fields& query) const {
+    kit::net::HttpSession session;
+    bool done = false;
+    kit::Value answer;
+    session.get(url, query, [&](const kit::net::HttpResult& r) {
+      if (r.ok()) {
+        auto v = kit::Value::parseJson(r.response.body);
+        if (v.ok()) answer = v.value();
+      }
+      done = true;
+    });
+    kit::RunLoop::main().runUntil([&] { return done; }, kControlLimit);
+    return answer;
+  }
   kit::Value exchange(bool post, const kit::Value& doc) const {
     kit::net::HttpSession session;
+    const kit::net::Headers headers{{"X-Control-Token", token_}};
     bool done = false;
     kit::Value answer;
     auto completion = [&](const kit::net::HttpResult& r) {
@@ -113,13 +167,16 @@ class GatewayProcess {
       }
       done = true;
     };
-    if (post) session.postJson(base() + "/__control", doc.toJson(), {}, completion);
-    else session.get(base() + "/__control", {}, completion);
+    // The state is what a POST answers too: an empty document changes nothing.
+    session.postJson(base() + "/__control", post ? doc.toJson() : "{}", headers, completion);
     kit::RunLoop::main().runUntil([&] { return done; }, kControlLimit);
     return answer;
   }
 
   std::filesystem::path dir_;  // the journal's folder, removed in the destructor
+  std::unique_ptr<kit::net::testing::ServerProcess> phone_;  // the SMS stand-in
+  int phonePort_ = 0;
+  std::string token_;  // the control's token, this test's own
   std::unique_ptr<kit::net::testing::ServerProcess> process_;
   int port_ = 0;
 };

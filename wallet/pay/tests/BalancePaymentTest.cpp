@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "kit/ui/Label.h"
+#include "wallet/core/GatewayServices.h"
+#include "wallet/core/Settlement.h"
 #include "wallet/pay/tests/PayTestSupport.h"
 
 namespace wallet {
@@ -99,7 +101,11 @@ TEST_F(BalancePaymentTest, APasswordThatCannotBeEncipheredIsToldNotSent) {
   EXPECT_TRUE(results.empty());
 }
 
-TEST_F(BalancePaymentTest, EverySettlementEndsInExactlyOneNotification) {
+// The gateway took the money; when the settlement cannot confirm it, the user
+// is not told the payment failed (it did not), but that its result is not yet
+// known and where to look; the button works again, and a second try meets the
+// gateway's "already paid", not a second charge.
+TEST_F(BalancePaymentTest, EverySettlementEndsInExactlyOneNotificationAndNeverCallsThePaymentFailed) {
   struct Case {
     const char* mode;
     size_t queries;   // queryMerge requests the gateway saw, at least (a dropped
@@ -119,23 +125,33 @@ TEST_F(BalancePaymentTest, EverySettlementEndsInExactlyOneNotification) {
                  kit::Value::object({{"responseCode", "merge01"}, {"responseMsg", "订单未支付"}}));
     auto* step = payStep("20", "147258");
     ASSERT_TRUE(step) << tree();
+    const int64_t before = availableCents();
     const size_t queriesBefore = gateway.requests(service::kQueryMerge).size();
     confirm(*step);
     for (int i = 0; i < 4 && results.empty(); ++i) passSeconds(2);
     ASSERT_TRUE(waitFor([&] { return !results.empty(); }));
-    EXPECT_TRUE(waitToast(step->view().get(), "支付失败"));
+    EXPECT_TRUE(waitToast(step->view().get(), Settlement::kNotYetKnownText));
+    for (const auto& toast : toastsOn(step->view().get())) EXPECT_EQ(toast.find("失败"), std::string::npos) << toast;
     passSeconds(5);
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0].userInfo["responseCode"].textOr(""), c.code);
     EXPECT_EQ(results[0].userInfo["amount"].textOr(""), "20");
     EXPECT_GE(gateway.requests(service::kQueryMerge).size() - queriesBefore, c.queries);
+    EXPECT_EQ(availableCents(), before - 2000) << "charged once";
+    gateway.control(kit::Value::object({{"rules", kit::Value::array()}}));
+    ASSERT_TRUE(step->sureButton->enabled());
+    driver.tap(step->sureButton);
+    EXPECT_TRUE(waitToast(step->view().get(), "订单已支付"));
+    EXPECT_EQ(availableCents(), before - 2000) << "a second try charges nothing";
     gateway.control(kit::Value::object({{"rules", kit::Value::array()}}));
     navi->popToRootViewControllerAnimated(false);
     driver.finishAnimations();
   }
 }
 
-TEST_F(BalancePaymentTest, APaymentTheGatewayAnswersBadlyIsReportedAtMostOnce) {
+// No readable answer to the payment: the user hears once that the request got
+// no answer (not that the payment failed), and the button works again.
+TEST_F(BalancePaymentTest, APaymentTheGatewayAnswersBadlyIsReportedAtMostOnceAndSaid) {
   struct Case {
     const char* mode;
     size_t posted;  // a reply that is no answer is a refusal; no reply at all posts nothing
@@ -156,6 +172,8 @@ TEST_F(BalancePaymentTest, APaymentTheGatewayAnswersBadlyIsReportedAtMostOnce) {
     }
     EXPECT_TRUE(gateway.requests(service::kQueryMerge).empty());
     EXPECT_EQ(top<PayViewController>(), step);
+    EXPECT_EQ(toastsOn(step->view().get()), std::vector<std::string>{gateway::kTransportFailedText});
+    EXPECT_TRUE(step->sureButton->enabled());
     gateway.control(kit::Value::object({{"rules", kit::Value::array()}}));
     navi->popToRootViewControllerAnimated(false);
     driver.finishAnimations();

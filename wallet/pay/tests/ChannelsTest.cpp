@@ -157,17 +157,29 @@ TEST_F(ChannelsTest, AWrongPasswordEmptiesTheBoxesAndAMissingPaymentStops) {
   EXPECT_EQ(top<BankCardPayViewController>(), step);
 }
 
-TEST_F(ChannelsTest, AlipayStatusesDecideWhenTheOrderIsAsked) {
+// Only Alipay's own report pays the order (the channel tells the gateway); the
+// application's result decides when the order is asked. A failure ("4000"), a
+// cancel or no outcome leave the order unpaid, and no money moves.
+TEST_F(ChannelsTest, AlipayStatusesDecideWhenTheOrderIsAskedAndOnlyAReportedPaymentPays) {
   struct Case {
-    const char* status;
-    double wait;     // seconds before the query leaves
+    const char* status;     // what the Alipay application answers ("" nothing scripted)
+    bool channelPays;       // whether Alipay reports the payment to the gateway
+    double wait;            // seconds before the query leaves
     bool queries;
-  } cases[] = {{"9000", 2, true}, {"4000", 0, true}, {"6001", 0, false}};
+    const char* code;       // the code posted to the host
+    const char* toast;      // what the cashier says ("" nothing)
+  } cases[] = {{"9000", true, 2, true, "000", ""},
+               {"9000", false, 2, true, "merge01", "支付失败"},
+               {"4000", false, 0, true, "merge01", "支付失败"},
+               {"6001", false, 0, false, "", ""},
+               {"", false, 0, false, "", ""}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.status);
+    SCOPED_TRACE(std::string(c.status) + (c.channelPays ? " reported" : ""));
     results.clear();
     kit::services::AlipaySDK::defaultService().reset();
-    kit::services::AlipaySDK::defaultService().queueResult(kit::Value::object({{"resultStatus", c.status}}));
+    kit::services::AlipaySDK::defaultService().registerApp("alipay-test-app");
+    if (*c.status)
+      kit::services::AlipaySDK::defaultService().queueResult(kit::Value::object({{"resultStatus", c.status}}));
     auto* cashier = cashierFor("12.5", kAlipayRow);
     ASSERT_TRUE(cashier) << tree();
     const size_t before = gateway.requests(service::kQueryMerge).size();
@@ -178,6 +190,7 @@ TEST_F(ChannelsTest, AlipayStatusesDecideWhenTheOrderIsAsked) {
     EXPECT_EQ(call.args[1], "vantiro");
     EXPECT_NE(call.args[0].find("total_fee=12.50"), std::string::npos) << call.args[0];
     EXPECT_EQ(gateway.lastBody(service::kAlipaySDKPay)["payAmount"].textOr(""), "12.50");
+    if (c.channelPays) gateway.control(kit::Value::object({{"channelPaid", state().mergeId}}));
     settle();
     if (c.wait > 0) {
       EXPECT_EQ(gateway.requests(service::kQueryMerge).size(), before);
@@ -190,8 +203,10 @@ TEST_F(ChannelsTest, AlipayStatusesDecideWhenTheOrderIsAsked) {
     EXPECT_EQ(gateway.requests(service::kQueryMerge).size() - before, c.queries ? 1u : 0u);
     EXPECT_EQ(results.size(), c.queries ? 1u : 0u);
     if (c.queries) {
-      EXPECT_EQ(results[0].userInfo["responseCode"].textOr(""), "000");
+      EXPECT_EQ(results[0].userInfo["responseCode"].textOr(""), c.code);
     }
+    if (*c.toast) EXPECT_TRUE(waitToast(cashier->view().get(), c.toast));
+    EXPECT_EQ(gateway.state()["orders"][state().mergeId]["state"].textOr(""), c.channelPays ? "paid" : "open");
     navi->popToRootViewControllerAnimated(false);
     driver.finishAnimations();
   }
@@ -207,10 +222,13 @@ TEST_F(ChannelsTest, AnAlipayRechargeKeepsItsAmountAndShowsItsPage) {
   WalletScreens::push(cashier);
   ASSERT_TRUE(waitCashier());
   driver.tap(rowShowing(*cashier, "支付宝支付"));
+  kit::services::AlipaySDK::defaultService().queueResult(kit::Value::object({{"resultStatus", "9000"}}));
   driver.tap(cashier->sureButton);
   EXPECT_EQ(kit::UserDefaults::standard().string(QvoPaySDK::kPayAmountKey).value_or(""), "100.00");
   EXPECT_EQ(state().payMode, "RechargeFail");
   ASSERT_TRUE(waitFor([&] { return kit::services::AlipaySDK::defaultService().log.count("payOrder") == 1; }));
+  const int64_t before = gateway.member(DemoMember::kMemberId)["accounts"][0]["cents"].intOr(-1);
+  gateway.control(kit::Value::object({{"channelPaid", state().mergeId}}));
   settle();
   passSeconds(2);
   auto* page = waitTop<PayResultViewController>();
@@ -220,6 +238,19 @@ TEST_F(ChannelsTest, AnAlipayRechargeKeepsItsAmountAndShowsItsPage) {
   ASSERT_EQ(resultsOf(QvoPaySDK::kQvoRechargeResultNotification).size(), 1u);
   EXPECT_EQ(results.back().userInfo["amount"].textOr(""), "100.00");
   EXPECT_TRUE(resultsOf(QvoPaySDK::kQvoPayResultNotification).empty());
+  EXPECT_EQ(gateway.member(DemoMember::kMemberId)["accounts"][0]["cents"].intOr(-1), before + 10000);
+}
+
+// Without the application's Alipay id nothing is prepared: the cashier says
+// that Alipay is not configured, as it does for WeChat Pay.
+TEST_F(ChannelsTest, AlipayWithoutItsIdIsSaidNotConfigured) {
+  auto* cashier = cashierFor("30", kAlipayRow);
+  ASSERT_TRUE(cashier) << tree();
+  kit::services::AlipaySDK::defaultService().registeredAppId.clear();
+  driver.tap(cashier->sureButton);
+  EXPECT_TRUE(waitToast(cashier->view().get(), ChoosePayModeViewController::kAlipayNotConfiguredText));
+  EXPECT_TRUE(gateway.requests(service::kAlipaySDKPay).empty());
+  EXPECT_EQ(kit::services::AlipaySDK::defaultService().log.count("payOrder"), 0u);
 }
 
 TEST_F(ChannelsTest, WeChatPayHandsThePreparedRequestToTheKit) {

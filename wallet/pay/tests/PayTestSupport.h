@@ -21,6 +21,8 @@ class PayTest : public AccountTest {
  protected:
   PayTest() {
     kit::services::WXApi::shared().reset();
+    kit::services::AlipaySDK::defaultService().reset();
+    kit::services::AlipaySDK::defaultService().registerApp("alipay-test-app");
     for (const auto* name : {&QvoPaySDK::kQvoPayResultNotification, &QvoPaySDK::kQvoRechargeResultNotification,
                              &QvoPaySDK::kQvoWithDrawResultNotification})
       tokens.push_back(kit::NotificationCenter::defaultCenter().observe(
