@@ -734,6 +734,31 @@ std::vector<CentralRow> ExtraRows() {
          BoundedCopy(b.m_second, kPassword);
        }),
        {{"oldPwd", "***"}, {"newPwd", "***"}}},
+      {"ChnAlarmTypeQuery", VPSDK_CMD_CHN_ALARM_TYPE_QUERY, "CU_ChnAlarmTypeQuery", nullptr, {}, 0,
+       Keeping<ChnAlarmTypeQueryMsg>([](ChnAlarmTypeQueryMsg& b) { return b.m_reply; }), Whole},
+      {"VideoAlarmHost", VPSDK_CMD_VIDEO_ALARM_HOST, "CU_QueryVideoAlarmDevice",
+       Filling<VideoAlarmHostMsg>([](VideoAlarmHostMsg& b) {
+         BoundedCopy(b.m_recordId, "H-2");
+         BoundedCopy(b.m_deviceId, "1000001");
+       }),
+       {{"id", "H-2"}, {"deviceId", "1000001"}}, 0,
+       Keeping<VideoAlarmHostMsg>([](VideoAlarmHostMsg& b) { return b.m_reply; }), Whole},
+      {"DefendCustomerInfo", VPSDK_CMD_DEFEND_CUSTOMER_INFO, "CU_QueryDefendCustomer",
+       Filling<DefendCustomerInfoMsg>([](DefendCustomerInfoMsg& b) {
+         b.m_query.flag = 2;
+         BoundedCopy(b.m_query.orgCode, "001");
+         b.m_query.endIndex = 1;
+       }),
+       {{"defendFlag", "2"}, {"orgCode", "001"}, {"beginIndex", "0"}, {"endIndex", "1"}}, 0,
+       Keeping<DefendCustomerInfoMsg>([](DefendCustomerInfoMsg& b) { return b.m_reply; }), Whole},
+      {"OnlineCustomerInfo", VPSDK_CMD_ONLINE_CUSTOMER_INFO, "CU_QueryOnlineCustomer",
+       Filling<OnlineCustomerInfoMsg>([](OnlineCustomerInfoMsg& b) {
+         b.m_query.flag = 1;
+         BoundedCopy(b.m_query.customerCode, "C-100");
+         b.m_query.customerType = 3;
+       }),
+       {{"onlinFlag", "1"}, {"customerCode", "C-100"}, {"customerType", "3"}}, 0,
+       Keeping<OnlineCustomerInfoMsg>([](OnlineCustomerInfoMsg& b) { return b.m_reply; }), Whole},
       {"CustomerInfoEx", VPSDK_CMD_CUSTOMER_INFO_EX, "CU_QueryCustomer",
        Filling<CustomerInfoMsgEx>([](CustomerInfoMsgEx& b) { BoundedCopy(b.m_customerId, "C-200"); }),
        {{"customerCode", "C-200"}, {"id", "-1"}}, 0,
