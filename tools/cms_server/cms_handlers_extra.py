@@ -28,6 +28,13 @@ check and an empty reply. "CUGetAllDomainInfo" lists the domains;
 "phoneId", "appId", "push_type", "is_subscribe", ...) needs the logged-in
 user's id and a phone id, and keeps the subscription.
 
+"CU_ChnAlarmTypeQuery" lists the channels' alarm types;
+"CU_QueryVideoAlarmDevice" ("id", "deviceId", "userId") the video alarm hosts
+of the device ("id" -1: every one); "CU_QueryDefendCustomer" and
+"CU_QueryOnlineCustomer" (their flag, "customerCode", "beginIndex",
+"endIndex", "userId", ...) a page of the customers whose code matches. Each
+needs the logged-in user's id (400 otherwise).
+
 The general JSON methods of JSON_METHODS answer a "result" echoing their
 parameters, or an "error" naming the first parameter missing or of another
 kind (a "UserID" text must be the logged-in user's id).
@@ -36,6 +43,7 @@ kind (a "UserID" text must be the logged-in user's id).
 import xml.etree.ElementTree as ElementTree
 
 from cms_core import logged_in
+from cms_handlers_further import CUSTOMERS
 from cms_handlers_session import device_ids, device_tree_xml, laid_tree
 from cms_wire import STATUS_BAD_REQUEST, escape_xml
 
@@ -314,7 +322,61 @@ def on_phone_subscribe(server, conn, pdu):
     return 200, b""
 
 
+CHANNEL_ALARM_TYPES = (("1000001$1$0$1", "5,9"), ("1000002$1$0$1", "5"))
+VIDEO_ALARM_HOSTS = {"1000001": ("H-1", "H-2"), "1000002": ("H-7",)}
+
+
+@logged_in
+def on_channel_alarm_types(server, conn, pdu):
+    items = "".join('<Channel id="%s" types="%s"/>' % c for c in CHANNEL_ALARM_TYPES)
+    return 200, ("<ChannelAlarmTypes>%s</ChannelAlarmTypes>" % items).encode("utf-8")
+
+
+@logged_in
+def on_video_alarm_hosts(server, conn, pdu):
+    form = pdu.form()
+    device = form.get("deviceId", "")
+    if form.get("userId") != str(conn.user_id) or not device:
+        return STATUS_BAD_REQUEST, b""
+    hosts = [h for h in VIDEO_ALARM_HOSTS.get(device, ()) if form.get("id") in ("-1", h)]
+    items = "".join('<Host id="%s" device="%s"/>' % (h, escape_xml(device)) for h in hosts)
+    return 200, ("<VideoAlarmHosts>%s</VideoAlarmHosts>" % items).encode("utf-8")
+
+
+def customer_page(conn, pdu, flag_key):
+    """A page (beginIndex to endIndex, both counted) of the customers whose
+    code matches (every one for an empty code), or None for a query the
+    platform refuses (another user, a reversed page, no flag)."""
+    form = pdu.form()
+    try:
+        first, last, flag = int(form.get("beginIndex", "")), int(form.get("endIndex", "")), int(form.get(flag_key, ""))
+    except ValueError:
+        return None
+    if form.get("userId") != str(conn.user_id) or first < 0 or last < first:
+        return None
+    code = form.get("customerCode", "")
+    rows = [(c, name) for c, (name, _) in sorted(CUSTOMERS.items()) if code in ("", c)][first:last + 1]
+    items = "".join('<Customer code="%s" name="%s" flag="%d"/>' % (escape_xml(c), escape_xml(n), flag) for c, n in rows)
+    return ("<Customers>%s</Customers>" % items).encode("utf-8")
+
+
+@logged_in
+def on_defended_customers(server, conn, pdu):
+    page = customer_page(conn, pdu, "defendFlag")
+    return (STATUS_BAD_REQUEST, b"") if page is None else (200, page)
+
+
+@logged_in
+def on_online_customers(server, conn, pdu):
+    page = customer_page(conn, pdu, "onlinFlag")
+    return (STATUS_BAD_REQUEST, b"") if page is None else (200, page)
+
+
 OPERATIONS = {
+    "CU_ChnAlarmTypeQuery": on_channel_alarm_types,
+    "CU_QueryVideoAlarmDevice": on_video_alarm_hosts,
+    "CU_QueryDefendCustomer": on_defended_customers,
+    "CU_QueryOnlineCustomer": on_online_customers,
     "cuLoadAreaInfo": on_load_areas,
     "cuGetDeviceAreaRelation": on_device_areas,
     "cuGetAreaPoints": on_area_points,

@@ -7,6 +7,7 @@
 #include "platform/client/core/bodies/InternalBodies.h"
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/VPSDKEntity.h"
+#include "platform/client/core/VPSDKServerInfo.h"
 #include "platform/dsl/DLog.h"
 #include "platform/protocol/framework/CFL_Registry.h"
 #include "platform/protocol/alarm/AlarmFamilyMessages.h"
@@ -37,6 +38,8 @@ void RegisterCMSClientModule() {
   // The flow reply and the calibration notice arrive as their own classes.
   cfl::registerSiteOperations();
   SetDeviceTreeMaker([] { return std::make_unique<DGroupTree>(); });
+  // The facades whose every operation this module serves.
+  RegisterCentralFacades();
   RegisterModuleMaker(VPSDK_MODULE_KIND_CMS, [](VPSDKEntityImpl* entity, dsl::DNetEngine*, int32_t) {
     return VPSDKModulePtr(new CMSClientMdl(entity));
   });

@@ -133,6 +133,11 @@ const CMSFamilyRequests::Row* CMSFamilyRequests::RowOf(int32_t type) {
       {VPSDK_CMD_GET_ALL_DOMAIN_INFO, "CUGetAllDomainInfo", true, &F::FillAllDomains, &F::ReadReplyBlock},
       {VPSDK_CMD_GET_NEWS, "CU_GetNews", true, &F::FillNews, &F::ReadReplyBlock},
       {VPSDK_CMD_SET_PHONE_SUBSCRIBE, "cuPhoneSubscribe", true, &F::FillPhoneSubscribe, nullptr},
+      // The alarm business's queries.
+      {VPSDK_CMD_CHN_ALARM_TYPE_QUERY, "CU_ChnAlarmTypeQuery", true, &F::FillChannelAlarmTypes, &F::ReadReplyText},
+      {VPSDK_CMD_VIDEO_ALARM_HOST, "CU_QueryVideoAlarmDevice", true, &F::FillVideoAlarmHost, &F::ReadReplyText},
+      {VPSDK_CMD_DEFEND_CUSTOMER_INFO, "CU_QueryDefendCustomer", true, &F::FillCustomerPage, &F::ReadReplyText},
+      {VPSDK_CMD_ONLINE_CUSTOMER_INFO, "CU_QueryOnlineCustomer", true, &F::FillCustomerPage, &F::ReadReplyText},
       // General JSON methods: the module keeps each reply's document in the body.
       {VPSDK_CMD_GET_OWN_LINE_INFO, "generalJsonTransport", true, &F::FillJsonMethod, &F::ReadElsewhere},
       {VPSDK_CMD_GET_BUS_SCHEDULE, "generalJsonTransport", true, &F::FillJsonMethod, &F::ReadElsewhere},

@@ -122,6 +122,9 @@ class CMSFamilyRequests : private CMSPart {
   int32_t FillNews(VPSDKMessage* msg, CMSOutgoing& out);
   int32_t FillPhoneSubscribe(VPSDKMessage* msg, CMSOutgoing& out);
   int32_t FillJsonMethod(VPSDKMessage* msg, CMSOutgoing& out);
+  int32_t FillChannelAlarmTypes(VPSDKMessage* msg, CMSOutgoing& out);
+  int32_t FillVideoAlarmHost(VPSDKMessage* msg, CMSOutgoing& out);
+  int32_t FillCustomerPage(VPSDKMessage* msg, CMSOutgoing& out);
 
   // Reply steps: the answer (0, or 51 for a reply they cannot read), or -1
   // when the step answered (or deliberately left unanswered) itself.
@@ -147,6 +150,7 @@ class CMSFamilyRequests : private CMSPart {
   static int32_t ReadServersStatus(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting,
                                    const char* body);
   static int32_t ReadServerDesc(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
+  static int32_t ReadReplyText(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
   static int32_t ReadReplyBlock(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
 
   // The played or ended shared address: the push's answer goes out now.

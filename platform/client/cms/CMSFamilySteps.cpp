@@ -20,6 +20,8 @@
 #include "platform/client/core/bodies/InterrogationBodies.h"
 #include "platform/client/core/bodies/ServerInfoBodies.h"
 #include "platform/dsl/DLog.h"
+#include "platform/protocol/alarm/AlarmHostMessages.h"
+#include "platform/protocol/alarm/AlarmQueryMessages.h"
 #include "platform/protocol/devices/AreaMessages.h"
 #include "platform/protocol/framework/MessageHelper.h"
 #include "platform/protocol/framework/PugiText.h"
@@ -603,6 +605,74 @@ int32_t CMSFamilyRequests::FillPhoneSubscribe(VPSDKMessage* msg, CMSOutgoing& ou
               FormValue(std::string(s.timeFormat, strnlen(s.timeFormat, sizeof s.timeFormat)).c_str()).c_str());
   request->dbOper = s.dbOperation;
   out.request = std::move(request);
+  return 0;
+}
+
+// ---- The alarm business ------------------------------------------------------------------------
+
+int32_t CMSFamilyRequests::FillChannelAlarmTypes(VPSDKMessage* msg, CMSOutgoing& out) {
+  if (msg->Body<ChnAlarmTypeQueryMsg>() == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  out.request = dsl::MakeRef<cfl::CFLCUChnAlarmTypeQueryRequest>();
+  return 0;
+}
+
+// The video alarm hosts of a device (the record id "-1": every record), for the user.
+int32_t CMSFamilyRequests::FillVideoAlarmHost(VPSDKMessage* msg, CMSOutgoing& out) {
+  auto* body = msg->Body<VideoAlarmHostMsg>();
+  if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  auto request = dsl::MakeRef<cfl::CFLCUQueryVideoAlarmDeviceRequest>();
+  BoundedCopy(request->id, FormValue(body->m_recordId).c_str());
+  BoundedCopy(request->deviceId, FormValue(body->m_deviceId).c_str());
+  request->userId = static_cast<uint32_t>(m_context.session.m_userId);
+  out.request = std::move(request);
+  return 0;
+}
+
+// A page of the defended or online customers: the query record, for the user.
+int32_t CMSFamilyRequests::FillCustomerPage(VPSDKMessage* msg, CMSOutgoing& out) {
+  auto* body = msg->Body<DefendCustomerInfoMsg>();
+  if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  const DefendCustomerInfoMsg::Query& q = body->m_query;
+  const auto fill = [&](auto& request) {
+    BoundedCopy(request.orgCode, FormValue(std::string(q.orgCode, strnlen(q.orgCode, sizeof q.orgCode)).c_str()).c_str());
+    BoundedCopy(request.customerCode,
+                FormValue(std::string(q.customerCode, strnlen(q.customerCode, sizeof q.customerCode)).c_str()).c_str());
+    request.customerType = q.customerType;
+    request.beginTime = q.beginTime;
+    request.endTime = q.endTime;
+    request.beginIndex = q.beginIndex;
+    request.endIndex = q.endIndex;
+    request.userId = static_cast<uint32_t>(m_context.session.m_userId);
+  };
+  if (msg->GetInnerMsg()->m_cmd == VPSDK_CMD_ONLINE_CUSTOMER_INFO) {
+    auto request = dsl::MakeRef<cfl::CFLCUQueryOnlineCustomerRequest>();
+    fill(*request);
+    request->onlinFlag = q.flag;
+    out.request = std::move(request);
+  } else {
+    auto request = dsl::MakeRef<cfl::CFLCUQueryDefendCustomerRequest>();
+    fill(*request);
+    request->defendFlag = q.flag;
+    out.request = std::move(request);
+  }
+  return 0;
+}
+
+// The platform's document as it came (an empty list when none); a reply
+// without one is no answer.
+int32_t CMSFamilyRequests::ReadReplyText(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting,
+                                         const char* text) {
+  std::string document = BodyText(reply, text);
+  if (document.empty()) return VPSDK_RET_BAD_REPLY;
+  if (auto* types = waiting->Body<ChnAlarmTypeQueryMsg>()) {
+    types->m_reply = std::move(document);
+  } else if (auto* hosts = waiting->Body<VideoAlarmHostMsg>()) {
+    hosts->m_reply = std::move(document);
+  } else if (auto* customers = waiting->Body<DefendCustomerInfoMsg>()) {
+    customers->m_reply = std::move(document);
+  } else {
+    return VPSDK_RET_BAD_REPLY;
+  }
   return 0;
 }
 

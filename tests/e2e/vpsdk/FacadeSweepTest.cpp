@@ -31,6 +31,9 @@
 #include "platform/client/core/VPSDKPtz.def"
 #include "platform/client/core/VPSDKTalk.h"
 #include "platform/client/core/VPSDKTalk.def"
+#include "platform/client/core/VPSDKExtra.def"
+#include "platform/client/core/VPSDKServerInfo.def"
+#include "platform/client/core/VPSDKServerInfo.h"
 #include "platform/client/core/bodies/AlarmBodies.h"
 #include "platform/client/core/bodies/ExtraBodies.h"
 #include "platform/client/core/bodies/InterrogationBodies.h"
@@ -166,6 +169,7 @@ struct Row {
   std::function<int32_t(Sweep&)> call;
   int32_t answer = 0;
   const char* command = nullptr;  // an option command the request must name
+  std::map<std::string, std::string> fields = {};  // what the peer must get of the caller's values
 };
 
 // The .def rows of the four facades, by facade and name.
@@ -176,15 +180,23 @@ std::set<std::string> DefRows() {
   auto alarm = SWEEP_ROW("alarm");
   auto playback = SWEEP_ROW("playback");
   auto talk = SWEEP_ROW("talk");
+  auto serverInfo = SWEEP_ROW("serverinfo");
+  auto extra = SWEEP_ROW("extra");
 #undef SWEEP_ROW
 #define SWEEP_PTZ(slot, Name, type, Body, route, login) ptz(#Name);
 #define SWEEP_ALARM(slot, Name, type, Body, route, login) alarm(#Name);
 #define SWEEP_PLAYBACK(slot, Name, type, Body, route, login) playback(#Name);
 #define SWEEP_TALK(slot, Name, type, Body, route, login) talk(#Name);
+#define SWEEP_SERVER_INFO(slot, Name, type, Body, route, login) serverInfo(#Name);
+#define SWEEP_EXTRA(slot, Name, type, Body, route, login) extra(#Name);
   VPSDK_PTZ_OPERATIONS(SWEEP_PTZ)
   VPSDK_ALARM_OPERATIONS(SWEEP_ALARM)
   VPSDK_PLAYBACK_OPERATIONS(SWEEP_PLAYBACK)
   VPSDK_TALK_OPERATIONS(SWEEP_TALK)
+  VPSDK_SERVER_INFO_OPERATIONS(SWEEP_SERVER_INFO)
+  VPSDK_EXTRA_M_OPERATIONS(SWEEP_EXTRA)
+#undef SWEEP_SERVER_INFO
+#undef SWEEP_EXTRA
 #undef SWEEP_PTZ
 #undef SWEEP_ALARM
 #undef SWEEP_PLAYBACK
@@ -223,15 +235,24 @@ class Sweep : public Stage {
     ASSERT_TRUE(ptz && alarm && playback && talk);
     general = client_->Interface(VPSDK_INTERFACE_GENERAL);
     ASSERT_TRUE(general);
+    serverInfo = dynamic_cast<IVPSDKServerInfo*>(client_->Entity()->GetInterface(VPSDK_INTERFACE_SERVER_INFO));
+    extra = dynamic_cast<IVPSDKExtra_M*>(client_->Entity()->GetInterface(VPSDK_INTERFACE_EXTRA_M));
+    ASSERT_TRUE(serverInfo && extra);
     // The DMS JSON of the PTZ table is a general-band type: its answer comes
     // through the general category.
     for (IVPSDKFuncBase* f : std::initializer_list<IVPSDKFuncBase*>{ptz, alarm, playback, talk, general}) {
+      ASSERT_EQ(0, f->SetCallback(&OnAnswer, &answers_));
+    }
+    for (IVPSDKFuncBase* f : std::initializer_list<IVPSDKFuncBase*>{serverInfo, extra}) {
       ASSERT_EQ(0, f->SetCallback(&OnAnswer, &answers_));
     }
   }
 
   void TearDown() override {
     for (IVPSDKFuncBase* f : std::initializer_list<IVPSDKFuncBase*>{ptz, alarm, playback, talk, general}) {
+      if (f) f->RemoveCallback(&OnAnswer, &answers_);
+    }
+    for (IVPSDKFuncBase* f : std::initializer_list<IVPSDKFuncBase*>{serverInfo, extra}) {
       if (f) f->RemoveCallback(&OnAnswer, &answers_);
     }
     Stage::TearDown();
@@ -268,6 +289,8 @@ class Sweep : public Stage {
   IVPSDKPlayback* playback = nullptr;
   IVPSDKTalk* talk = nullptr;
   IVPSDKFuncBase* general = nullptr;
+  IVPSDKServerInfo* serverInfo = nullptr;
+  IVPSDKExtra_M* extra = nullptr;
   // Sessions the sweep opens and then controls.
   int32_t playbackSession = 0;
   int32_t talkSession = 0;
@@ -299,7 +322,8 @@ std::vector<Row> PtzRows() {
   const char* kCruise = "<Cruise><Point>3</Point><Point>5</Point></Cruise>";
   const char* kTask = "<PtzCfg><devCode>1000001</devCode><channelNo>1</channelNo></PtzCfg>";
   return {
-      {"ptz", "PtzDirection", Peer::Dms, "cuPtz", [](Sweep& s) { return s.ptz->PtzDirection(3, kHall, 5, 0, ""); }},
+      {"ptz", "PtzDirection", Peer::Dms, "cuPtz", [](Sweep& s) { return s.ptz->PtzDirection(3, kHall, 5, 0, ""); }, 0,
+       nullptr, {{"id", "1000001"}, {"channelno", "1"}, {"direct", "3"}, {"stepX", "5"}, {"stop", "0"}}},
       {"ptz", "PtzCameraOperation", Peer::Dms, "cuCameraOperation",
        [](Sweep& s) { return s.ptz->PtzCameraOperation(1, kHall, 5, 0, ""); }},
       {"ptz", "PtzSit", Peer::Dms, "cuSit", [](Sweep& s) { return s.ptz->PtzSit(kHall, 10, 20, 3, 0, ""); }},
@@ -310,7 +334,8 @@ std::vector<Row> PtzRows() {
       {"ptz", "QueryPtzPoint", Peer::Cms, "cuQueryPoint", [](Sweep& s) { return s.ptz->QueryPtzPoint(kHall); }},
       {"ptz", "QueryPtzPointEx", Peer::Cms, "cuQueryPointEx", [](Sweep& s) { return s.ptz->QueryPtzPointEx(kHall); }},
       {"ptz", "QueryTimePtzPoint", Peer::Cms, "queryPointTime",
-       [](Sweep& s) { return s.ptz->QueryTimePtzPoint(kHall); }},
+       [](Sweep& s) { return s.ptz->QueryTimePtzPoint(kHall); }, 0, nullptr,
+       {{"devid", "1000001"}, {"channelno", "1"}, {"cameraid", "1000001$1"}}},
       {"ptz", "PtzPrePointOper", Peer::Dms, "cuPrePoint",
        [](Sweep& s) { return s.ptz->PtzPrePointOper(1, kHall, 2, "door"); }},
       {"ptz", "SetPtzTimeTask", Peer::Dms, "cuSetPtzCfg", [kTask](Sweep& s) { return s.ptz->SetPtzTimeTask(kHall, kTask); }},
@@ -370,9 +395,12 @@ std::vector<Row> AlarmRows() {
   static const AlarmQueryCondition kCount = Condition(kHall);
   static const char kScheme[] = "<Scheme><Rule a=\"1\"/></Scheme>";
   return {
-      {"alarm", "GetSchemeList", Peer::Cms, "cuGetSchemeList", [](Sweep& s) { return s.alarm->GetSchemeList(1); }},
-      {"alarm", "GetSchemeFile", Peer::Cms, "cuGetSchemeInfo", [](Sweep& s) { return s.alarm->GetSchemeFile(1); }},
-      {"alarm", "DelSchemeFile", Peer::Cms, "deleteSchemeInfo", [](Sweep& s) { return s.alarm->DelSchemeFile(2, 0); }},
+      {"alarm", "GetSchemeList", Peer::Cms, "cuGetSchemeList", [](Sweep& s) { return s.alarm->GetSchemeList(1); }, 0,
+       nullptr, {{"Param", "1"}}},
+      {"alarm", "GetSchemeFile", Peer::Cms, "cuGetSchemeInfo", [](Sweep& s) { return s.alarm->GetSchemeFile(1); }, 0,
+       nullptr, {{"id", "1"}}},
+      {"alarm", "DelSchemeFile", Peer::Cms, "deleteSchemeInfo", [](Sweep& s) { return s.alarm->DelSchemeFile(2, 0); }, 0,
+       nullptr, {{"id", "2"}, {"Param", "0"}}},
       {"alarm", "SaveSchemeFile", Peer::Cms, "saveSchemeFile",
        [](Sweep& s) {
          return s.alarm->SaveSchemeFile(3, "night", 0, 10, "night watch", kScheme, sizeof kScheme - 1, true);
@@ -570,9 +598,29 @@ std::vector<Row> TalkRows() {
   };
 }
 
+std::vector<Row> CentralFacadeRows() {
+  return {
+      {"serverinfo", "QueryServerList", Peer::Cms, "GetServersStatus",
+       [](Sweep& s) { return s.serverInfo->QueryServerList("100", 2); }, 0, nullptr,
+       {{"domainID", "100"}, {"level", "2"}}},
+      {"serverinfo", "QuerySSInfo", Peer::Cms, "GetServerDesc",
+       [](Sweep& s) { return s.serverInfo->QuerySSInfo("100", "1001"); }, 0, nullptr,
+       {{"domainID", "100"}, {"serverCode", "1001"}, {"serverType", "1"}}},
+      {"serverinfo", "RestartServer", Peer::Cms, "RestartServer",
+       [](Sweep& s) { return s.serverInfo->RestartServer("100", "4001", 4); }, 0, nullptr,
+       {{"domainID", "100"}, {"serverCode", "4001"}, {"serverType", "4"}}},
+      {"extra", "StartRecord", Peer::Cms, "cuStartRecord", [](Sweep& s) { return s.extra->StartRecord(kHall, 3); }, 0,
+       nullptr, {{"devid", "1000001"}, {"channelno", "1"}, {"streamtype", "2"}, {"recTime", "43200"}}},
+      {"extra", "StopRecord", Peer::Cms, "cuStopRecord", [](Sweep& s) { return s.extra->StopRecord(kHall, 2); }, 0,
+       nullptr, {{"devid", "1000001"}, {"channelno", "1"}, {"streamType", "2"}}},
+  };
+}
+
 TEST_F(Sweep, EveryFacadeOperationReachesItsPeerAndHearsItsAnswer) {
   std::vector<Row> rows;
-  for (auto part : {PtzRows(), AlarmRows(), PlaybackRows(), TalkRows()}) rows.insert(rows.end(), part.begin(), part.end());
+  for (auto part : {PtzRows(), AlarmRows(), PlaybackRows(), TalkRows(), CentralFacadeRows()}) {
+    rows.insert(rows.end(), part.begin(), part.end());
+  }
 
   // Every row of the tables has a row here, and no row here names an
   // operation the tables do not have.
@@ -582,7 +630,7 @@ TEST_F(Sweep, EveryFacadeOperationReachesItsPeerAndHearsItsAnswer) {
   for (const std::string& name : defined) EXPECT_TRUE(swept.count(name)) << "not swept: " << name;
   for (const std::string& name : swept) EXPECT_TRUE(defined.count(name)) << "no such operation: " << name;
 
-  int driven = 0, answeredByPeer = 0, answered50 = 0;
+  int driven = 0, answeredByPeer = 0, answered50 = 0, checkedAtPeer = 0;
   for (Row& row : rows) {
     SCOPED_TRACE(std::string(row.facade) + "." + row.name);
     const size_t before = Lines(row.peer, row.operation).size();
@@ -602,13 +650,20 @@ TEST_F(Sweep, EveryFacadeOperationReachesItsPeerAndHearsItsAnswer) {
     if (seen && row.command != nullptr) {
       EXPECT_EQ(row.command, FormField(Lines(row.peer, row.operation).back(), "command"));
     }
+    bool fieldsMatch = true;
+    for (const auto& [key, value] : row.fields) {
+      const std::string got = seen ? FormField(Lines(row.peer, row.operation).back(), key) : "";
+      EXPECT_EQ(value, got) << "the peer got another " << key;
+      fieldsMatch = fieldsMatch && value == got;
+    }
+    if (!row.fields.empty() && fieldsMatch) ++checkedAtPeer;
     if (seen && row.peer != Peer::Media && row.answer == 0) {
       EXPECT_EQ("200", AnsweredStatus(Lines(row.peer, row.operation).back())) << "a refusal answered as success";
     }
     if (seen && answer->result == row.answer) ++answeredByPeer;
   }
-  std::printf("[ sweep    ] operations driven %d, answered by the peer %d, answered 50 %d\n", driven, answeredByPeer,
-              answered50);
+  std::printf("[ sweep    ] operations driven %d, checked at the peer %d, answered by the peer %d, answered 50 %d\n",
+              driven, checkedAtPeer, answeredByPeer, answered50);
   EXPECT_EQ(driven, answeredByPeer);
 }
 
@@ -679,6 +734,31 @@ std::vector<CentralRow> ExtraRows() {
          BoundedCopy(b.m_second, kPassword);
        }),
        {{"oldPwd", "***"}, {"newPwd", "***"}}},
+      {"ChnAlarmTypeQuery", VPSDK_CMD_CHN_ALARM_TYPE_QUERY, "CU_ChnAlarmTypeQuery", nullptr, {}, 0,
+       Keeping<ChnAlarmTypeQueryMsg>([](ChnAlarmTypeQueryMsg& b) { return b.m_reply; }), Whole},
+      {"VideoAlarmHost", VPSDK_CMD_VIDEO_ALARM_HOST, "CU_QueryVideoAlarmDevice",
+       Filling<VideoAlarmHostMsg>([](VideoAlarmHostMsg& b) {
+         BoundedCopy(b.m_recordId, "H-2");
+         BoundedCopy(b.m_deviceId, "1000001");
+       }),
+       {{"id", "H-2"}, {"deviceId", "1000001"}}, 0,
+       Keeping<VideoAlarmHostMsg>([](VideoAlarmHostMsg& b) { return b.m_reply; }), Whole},
+      {"DefendCustomerInfo", VPSDK_CMD_DEFEND_CUSTOMER_INFO, "CU_QueryDefendCustomer",
+       Filling<DefendCustomerInfoMsg>([](DefendCustomerInfoMsg& b) {
+         b.m_query.flag = 2;
+         BoundedCopy(b.m_query.orgCode, "001");
+         b.m_query.endIndex = 1;
+       }),
+       {{"defendFlag", "2"}, {"orgCode", "001"}, {"beginIndex", "0"}, {"endIndex", "1"}}, 0,
+       Keeping<DefendCustomerInfoMsg>([](DefendCustomerInfoMsg& b) { return b.m_reply; }), Whole},
+      {"OnlineCustomerInfo", VPSDK_CMD_ONLINE_CUSTOMER_INFO, "CU_QueryOnlineCustomer",
+       Filling<OnlineCustomerInfoMsg>([](OnlineCustomerInfoMsg& b) {
+         b.m_query.flag = 1;
+         BoundedCopy(b.m_query.customerCode, "C-100");
+         b.m_query.customerType = 3;
+       }),
+       {{"onlinFlag", "1"}, {"customerCode", "C-100"}, {"customerType", "3"}}, 0,
+       Keeping<OnlineCustomerInfoMsg>([](OnlineCustomerInfoMsg& b) { return b.m_reply; }), Whole},
       {"CustomerInfoEx", VPSDK_CMD_CUSTOMER_INFO_EX, "CU_QueryCustomer",
        Filling<CustomerInfoMsgEx>([](CustomerInfoMsgEx& b) { BoundedCopy(b.m_customerId, "C-200"); }),
        {{"customerCode", "C-200"}, {"id", "-1"}}, 0,
@@ -914,10 +994,10 @@ const std::set<int32_t> kSweptByFacades = {
 
 TEST_F(Sweep, EveryServedCentralTypeSendsTheCallersFieldsAndKeepsThePeersAnswer) {
   CentralPoster poster(client_->Entity());
-  // The families' answers come through their own categories.
+  // The families' answers come through their own categories (the extra
+  // and server-information ones are listened to from the set-up on).
   std::vector<IVPSDKFuncBase*> families;
-  for (int32_t number : {VPSDK_INTERFACE_EXTRA_M, VPSDK_INTERFACE_SERVER_INFO, VPSDK_INTERFACE_EXTRA_A,
-                         VPSDK_INTERFACE_ALARM_BUSINESS}) {
+  for (int32_t number : {VPSDK_INTERFACE_EXTRA_A, VPSDK_INTERFACE_ALARM_BUSINESS}) {
     IVPSDKFuncBase* f = client_->Entity()->GetInterface(number);
     ASSERT_TRUE(f) << number;
     ASSERT_EQ(0, f->SetCallback(&OnAnswer, &answers_));

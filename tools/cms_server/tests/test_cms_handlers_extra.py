@@ -102,6 +102,18 @@ class ExtraAnswersTest(unittest.TestCase):
             {"method": "user.querrySensitiveRec", "id": 3, "params": {"UserID": "4"}}))
         self.assertEqual("bad UserID", json.loads(wrong_kind.body)["error"])
 
+    def test_alarm_business_queries_name_the_user_and_page_the_customers(self):
+        client = self.start()
+        page = "defendFlag=1&orgCode=&customerCode=&customerType=0&beginTime=0&endTime=0&beginIndex=%d&endIndex=%d&userId=%s"
+        second = client.exchange("CU_QueryDefendCustomer", 5, page % (1, 1, self.user_id))
+        self.assertEqual(b'<Customers><Customer code="C-200" name="river school" flag="1"/></Customers>', second.body)
+        self.assertEqual(BAD_REQUEST, client.exchange("CU_QueryDefendCustomer", 6, page % (2, 1, self.user_id)).status)
+        self.assertEqual(BAD_REQUEST, client.exchange("CU_QueryOnlineCustomer", 7, page % (0, 1, self.user_id)).status,
+                         "the online list's flag has its own key")
+        hosts = client.exchange("CU_QueryVideoAlarmDevice", 8, "id=-1&deviceId=1000001&userId=%s" % self.user_id)
+        self.assertEqual(2, hosts.body.count(b"<Host "))
+        self.assertEqual(BAD_REQUEST, client.exchange("CU_QueryVideoAlarmDevice", 9, "id=-1&deviceId=1000001&userId=1").status)
+
 
 if __name__ == "__main__":
     unittest.main()

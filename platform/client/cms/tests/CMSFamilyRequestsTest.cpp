@@ -51,7 +51,8 @@ const std::vector<int32_t> kPosted = {
     VPSDK_CMD_GET_LAST_STATIONS, VPSDK_CMD_ONLINE_USERS_BY_ROLE, VPSDK_CMD_WRITE_CASE_INFO,
     VPSDK_CMD_GET110_ONLINE_USER_ROLE, VPSDK_CMD_GET_ALL_USERS, VPSDK_CMD_UPLOAD_LOGOF_ONDUTY,
     VPSDK_CMD_QUERY_USER_DUTY_LOGIN_INFO, VPSDK_CMD_QUERRY_LOG_INOF_ONDUTY, VPSDK_CMD_UPLOAD_SENSITIVE_REC,
-    VPSDK_CMD_QUERRY_SENSITIVE_REC,
+    VPSDK_CMD_QUERRY_SENSITIVE_REC, VPSDK_CMD_CHN_ALARM_TYPE_QUERY, VPSDK_CMD_VIDEO_ALARM_HOST,
+    VPSDK_CMD_DEFEND_CUSTOMER_INFO, VPSDK_CMD_ONLINE_CUSTOMER_INFO,
 };
 
 // The TV-wall queries, served since the handle keeps their answers (the
@@ -80,9 +81,8 @@ const std::vector<int32_t> kNotPosted = {
     VPSDK_CMD_GET_TEMPLATE_LIST, VPSDK_CMD_QUERY_TAG, VPSDK_CMD_ADD_TRIAL_TAG, VPSDK_CMD_SAVE_BURN_PARAM,
     VPSDK_CMD_QUERY_BURN_PARAM, VPSDK_CMD_COURT_SNAP, VPSDK_CMD_CONTROL_LIVE, VPSDK_CMD_GET_ORG_TREE,
     VPSDK_CMD_GET_USER_CAMERA_ID, VPSDK_CMD_TO_CU, VPSDK_CMD_TALK_LOG, VPSDK_CMD_SHARE_RTSP_URL,
-    VPSDK_CMD_GET_MENU_TOOL, VPSDK_CMD_CHN_ALARM_TYPE_QUERY, VPSDK_CMD_VIDEO_ALARM_HOST,
-    VPSDK_CMD_DEFEND_CUSTOMER_INFO, VPSDK_CMD_ONLINE_CUSTOMER_INFO, VPSDK_CMD_GET_ALARM_RE_DEAL_TIME,
-    VPSDK_CMD_SM_S_SEND_MESSAGE, VPSDK_CMD_REPORT_PEOPLE_COUNT, VPSDK_CMD_GET_PEOPLE_COUNT,
+    VPSDK_CMD_GET_MENU_TOOL, VPSDK_CMD_GET_ALARM_RE_DEAL_TIME, VPSDK_CMD_SM_S_SEND_MESSAGE,
+    VPSDK_CMD_REPORT_PEOPLE_COUNT, VPSDK_CMD_GET_PEOPLE_COUNT,
 };
 
 using Fields = std::map<std::string, std::string>;
@@ -528,6 +528,49 @@ TEST_F(FamilyRequests, EachServedRowSendsItsFieldsAndKeepsThePlatformsAnswer) {
        {}, 0, [](VPSDKMessage& m) { return std::string(m.Body<GetAllDomainInfoMsg>()->m_reply.c_str()); },
        "<Domains><Domain id=\"100\" name=\"HQ\" status=\"1\"/><Domain id=\"101\" name=\"north\" status=\"1\"/>"
        "<Domain id=\"102\" name=\"south\" status=\"0\"/></Domains>"},
+      {"channel alarm types", "CU_ChnAlarmTypeQuery",
+       [](FamilyRequests& t) { return t.Ask<ChnAlarmTypeQueryMsg>(VPSDK_CMD_CHN_ALARM_TYPE_QUERY); }, {}, 0,
+       [](VPSDKMessage& m) { return m.Body<ChnAlarmTypeQueryMsg>()->m_reply; },
+       "<ChannelAlarmTypes><Channel id=\"1000001$1$0$1\" types=\"5,9\"/><Channel id=\"1000002$1$0$1\" "
+       "types=\"5\"/></ChannelAlarmTypes>"},
+      {"video alarm hosts", "CU_QueryVideoAlarmDevice",
+       [](FamilyRequests& t) {
+         return t.Ask<VideoAlarmHostMsg>(VPSDK_CMD_VIDEO_ALARM_HOST,
+                                         [](VideoAlarmHostMsg& b) { BoundedCopy(b.m_deviceId, "1000002"); });
+       },
+       {{"id", "-1"}, {"deviceId", "1000002"}}, 0, [](VPSDKMessage& m) { return m.Body<VideoAlarmHostMsg>()->m_reply; },
+       "<VideoAlarmHosts><Host id=\"H-7\" device=\"1000002\"/></VideoAlarmHosts>"},
+      {"defended customers", "CU_QueryDefendCustomer",
+       [](FamilyRequests& t) {
+         return t.Ask<DefendCustomerInfoMsg>(VPSDK_CMD_DEFEND_CUSTOMER_INFO, [](DefendCustomerInfoMsg& b) {
+           b.m_query.flag = 1;
+           b.m_query.beginIndex = 0;
+           b.m_query.endIndex = 0;
+           b.m_query.beginTime = 1797206400;
+         });
+       },
+       {{"defendFlag", "1"}, {"beginIndex", "0"}, {"endIndex", "0"}, {"beginTime", "1797206400"}}, 0,
+       [](VPSDKMessage& m) { return m.Body<DefendCustomerInfoMsg>()->m_reply; },
+       "<Customers><Customer code=\"C-100\" name=\"city bakery\" flag=\"1\"/></Customers>"},
+      {"online customers", "CU_QueryOnlineCustomer",
+       [](FamilyRequests& t) {
+         return t.Ask<OnlineCustomerInfoMsg>(VPSDK_CMD_ONLINE_CUSTOMER_INFO, [](OnlineCustomerInfoMsg& b) {
+           b.m_query.flag = 0;
+           BoundedCopy(b.m_query.customerCode, "C-200");
+           b.m_query.endIndex = 9;
+         });
+       },
+       {{"onlinFlag", "0"}, {"customerCode", "C-200"}, {"endIndex", "9"}}, 0,
+       [](VPSDKMessage& m) { return m.Body<OnlineCustomerInfoMsg>()->m_reply; },
+       "<Customers><Customer code=\"C-200\" name=\"river school\" flag=\"0\"/></Customers>"},
+      {"a reversed customer page", "CU_QueryDefendCustomer",
+       [](FamilyRequests& t) {
+         return t.Ask<DefendCustomerInfoMsg>(VPSDK_CMD_DEFEND_CUSTOMER_INFO, [](DefendCustomerInfoMsg& b) {
+           b.m_query.beginIndex = 3;
+           b.m_query.endIndex = 1;
+         });
+       },
+       {{"beginIndex", "3"}}, kRefused400, nullptr, ""},
       {"news", "CU_GetNews",
        [](FamilyRequests& t) { return t.Ask<GetNewsMsg>(VPSDK_CMD_GET_NEWS, [](GetNewsMsg& b) { b.m_newsType = 2; }); },
        {{"_type", "2"}}, 0, [](VPSDKMessage& m) { return std::string(m.Body<GetNewsMsg>()->m_reply.c_str()); },
