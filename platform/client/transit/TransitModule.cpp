@@ -613,15 +613,19 @@ int32_t TransitModule::EndSessionsOnServers(const char* urlList) {
   while (CRTSPClientCommMdl* mdl = FindRtspModule(servers.hosts, servers.ports)) {
     const int32_t mdlId = mdl->GetModuleId();
     mdl->DetachRtpSession();
-    EndRealSessionsOn(mdlId);
-    EndTalksOn(mdlId, urlList);
-    EndPlaybacksOn(mdlId, urlList);
+    std::vector<VPSDKMessagePtr> notices;
+    EndRealSessionsOn(mdlId, &notices);
+    EndTalksOn(mdlId, urlList, &notices);
+    EndPlaybacksOn(mdlId, urlList, &notices);
     RemoveRtspModule(mdlId);
+    // Told once the module has gone: a caller that hears of the end finds
+    // nothing of the session left.
+    for (VPSDKMessagePtr& notice : notices) PostToCallback(notice.get());
   }
   return 0;
 }
 
-void TransitModule::EndRealSessionsOn(int32_t mdlId) {
+void TransitModule::EndRealSessionsOn(int32_t mdlId, std::vector<VPSDKMessagePtr>* notices) {
   std::vector<MediaSessionPtr> ended;  // released after the table's mutex
   dsl::DAutoLock<dsl::DMutex> lock(m_realMutex);
   for (auto it = m_realSessions.begin(); it != m_realSessions.end();) {
@@ -637,14 +641,14 @@ void TransitModule::EndRealSessionsOn(int32_t mdlId) {
       n->m_noticeKind = 0;
       n->m_sessionId = s->SessionId();
       std::snprintf(n->m_cameraId, sizeof n->m_cameraId, "%s", s->cameraId.c_str());
-      PostToCallback(notice.get());
+      notices->push_back(notice);
     }
     ended.emplace_back(s);
     it = m_realSessions.erase(it);
   }
 }
 
-void TransitModule::EndTalksOn(int32_t mdlId, const char* urlList) {
+void TransitModule::EndTalksOn(int32_t mdlId, const char* urlList, std::vector<VPSDKMessagePtr>* notices) {
   std::vector<MediaSessionPtr> ended;  // released after the table's mutex
   {
     dsl::DAutoLock<dsl::DMutex> lock(m_talkMutex);
@@ -685,12 +689,12 @@ void TransitModule::EndTalksOn(int32_t mdlId, const char* urlList) {
       n->m_talkType = talk->talkType;
       std::snprintf(n->m_cameraId, sizeof n->m_cameraId, "%s", talk->cameraId.c_str());
       std::snprintf(n->m_urlList, sizeof n->m_urlList, "%s", urlList);
-      PostToCallback(notice.get());
+      notices->push_back(notice);
     }
   }
 }
 
-void TransitModule::EndPlaybacksOn(int32_t mdlId, const char* urlList) {
+void TransitModule::EndPlaybacksOn(int32_t mdlId, const char* urlList, std::vector<VPSDKMessagePtr>* notices) {
   std::vector<dsl::DRef<PlaybackSession>> ended;
   {
     dsl::DAutoLock<dsl::DMutex> lock(m_pbMutex);
@@ -703,7 +707,7 @@ void TransitModule::EndPlaybacksOn(int32_t mdlId, const char* urlList) {
       it = m_pbSessions.erase(it);
     }
   }
-  // Each ended playback is reported with a notice of its own.
+  // Each ended playback has a notice of its own.
   for (auto& s : ended) {
     StopRtpReceive(s->Unit());
     VPSDKMessagePtr notice = NewMessage(VPSDK_CMD_SS_EXPECTION);
@@ -712,7 +716,7 @@ void TransitModule::EndPlaybacksOn(int32_t mdlId, const char* urlList) {
       n->m_sequence = s->SessionId();
       n->m_sessionId = s->SessionId();
       std::snprintf(n->m_cameraId, sizeof n->m_cameraId, "%s", s->cameraId.c_str());
-      PostToCallback(notice.get());
+      notices->push_back(notice);
     }
   }
 }

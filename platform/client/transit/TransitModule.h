@@ -23,6 +23,7 @@
 #include <mutex>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/client/core/VPSDKModule.h"
 #include "platform/client/transit/MediaSession.h"
@@ -226,9 +227,11 @@ class TransitModule : public VPSDKModule,
   // of its devices sat there), a playback with a storage-server exception;
   // the modules go. The platform is not told to stop these streams.
   int32_t EndSessionsOnServers(const char* urlList);
-  void EndRealSessionsOn(int32_t mdlId);
-  void EndTalksOn(int32_t mdlId, const char* urlList);
-  void EndPlaybacksOn(int32_t mdlId, const char* urlList);
+  // The sessions on one module of them end; their notices are added to
+  // *notices, posted once the module has gone.
+  void EndRealSessionsOn(int32_t mdlId, std::vector<VPSDKMessagePtr>* notices);
+  void EndTalksOn(int32_t mdlId, const char* urlList, std::vector<VPSDKMessagePtr>* notices);
+  void EndPlaybacksOn(int32_t mdlId, const char* urlList, std::vector<VPSDKMessagePtr>* notices);
   int32_t HandleVideoRtspDisconnect(VPSDKMessage* msg);
   int32_t HandleDataOver(VPSDKMessage* msg);
   int32_t DispatchRtspAnswer(VPSDKMessage* msg);
