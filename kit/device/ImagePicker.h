@@ -6,13 +6,22 @@
 // picks a picture, or cancels, and the delegate receives the picture with its
 // editing information (the original and, with editing, the centred square the
 // user kept) and dismisses the picker. The pictures come from the PhotoAlbum's
-// library, the camera's from its camera picture; tests pick with pick(index) or
-// takePhoto() and cancel with cancel(). Main thread only.
+// library, the camera's from its camera picture.
+//
+// The picker is a screen: a bar titled "照片" (the camera's: "相机") with a
+// "取消" button, under it the library's pictures as a grid of thumbnails, a tap
+// on one picking it; the camera screen shows the picture the camera takes and
+// a "拍照" button. Where there is nothing to pick, the screen says so
+// ("没有照片" / "没有可用的相机") and only cancelling leaves. pick(index),
+// takePhoto() and cancel() are what those taps do. Main thread only.
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "kit/ui/Button.h"
 #include "kit/ui/Image.h"
+#include "kit/ui/Label.h"
 #include "kit/ui/ViewController.h"
 #include "kit/ui/Weak.h"
 
@@ -53,6 +62,23 @@ class ImagePickerController : public kit::ui::ViewController {
   // The user takes a photo with the camera; false without a camera.
   bool takePhoto();
   void cancel();
+
+  static inline const std::string kLibraryTitle = "照片";
+  static inline const std::string kCameraTitle = "相机";
+  static inline const std::string kCancelTitle = "取消";
+  static inline const std::string kShootTitle = "拍照";
+  static inline const std::string kNoPictures = "没有照片";
+  static inline const std::string kNoCamera = "没有可用的相机";
+  static constexpr int kColumns = 4;
+  static constexpr double kSpacing = 2;
+
+  void loadView() override;
+
+  // The screen's controls, made by loadView and owned by its view.
+  std::shared_ptr<kit::ui::Button> cancelButton;
+  std::shared_ptr<kit::ui::Button> shootButton;  // camera only
+  std::shared_ptr<kit::ui::Label> emptyLabel;   // when there is nothing to pick
+  std::vector<std::shared_ptr<kit::ui::Button>> thumbnails;
 
  private:
   bool deliver(const std::filesystem::path& file);

@@ -12,7 +12,10 @@
 //
 // The SMS composer draws what the system's does: a navigation bar titled
 // "新信息" whose cancel button takes the bar's tint, the body, and a send
-// button; the user's taps finish it as finishWithResult() does. Main thread only.
+// button; the user's taps finish it as finishWithResult() does. The mail
+// composer likewise: a bar with "取消", the subject as its title and "发送",
+// then the recipients ("收件人："), the subject ("主题："), the attachments'
+// names ("附件：") and the body. Main thread only.
 #include <memory>
 #include <optional>
 #include <string>
@@ -130,6 +133,18 @@ class MailComposeViewController : public kit::ui::ViewController {
   kit::ui::Weak<MailComposeViewControllerDelegate> mailComposeDelegate;
 
   void finishWithResult(MailComposeResult result);
+
+  static inline const std::string kUntitled = "新邮件";
+  static inline const std::string kToPrefix = "收件人：";
+  static inline const std::string kSubjectPrefix = "主题：";
+  static inline const std::string kAttachmentsPrefix = "附件：";
+
+  void loadView() override;
+  void viewWillAppear(bool animated) override;
+
+  // The composer's controls, made by loadView and owned by its view.
+  std::shared_ptr<kit::ui::Button> cancelButton, sendButton;
+  std::shared_ptr<kit::ui::Label> titleLabel, toLabel, subjectLabel, attachmentsLabel, bodyLabel;
 
  private:
   std::string subject_, body_;

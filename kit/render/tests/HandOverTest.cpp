@@ -2,6 +2,8 @@
 // the browser opener as one argument, and every hand-over shows its notice.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
