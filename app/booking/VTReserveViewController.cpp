@@ -267,8 +267,10 @@ std::string VTReserveViewController::timeRowTitle() const {
     return choice.startHour.value_or("") + " : " + choice.startMinute.value_or("") + " — " +
            choice.endHour.value_or("") + " : " + choice.endMinute.value_or("");
   auto part = [](const std::string& time, const char* type) { return CalendarCommon::getStartTimeOrEndTime(time, type); };
-  return part(choice.storeStartTime, "hour") + ":" + part(choice.storeStartTime, "minute") + "-" +
-         part(choice.storeEndTime, "hour") + ":" + part(choice.storeEndTime, "minute");
+  // The span the form sends when nothing is chosen: from the opening, whole hours.
+  const auto [endHour, endMinute] = choice.effectiveEndParts();
+  return part(choice.storeStartTime, "hour") + ":" + part(choice.storeStartTime, "minute") + "-" + endHour + ":" +
+         endMinute;
 }
 
 std::string VTReserveViewController::deviceRowTitle() const {
@@ -426,8 +428,10 @@ void VTReserveViewController::pushChooser(long which) {
     time->chooseStartHour = choice.startHour.value_or(CalendarCommon::getStartTimeOrEndTime(choice.storeStartTime, "hour"));
     time->chooseStartMinute =
         choice.startMinute.value_or(CalendarCommon::getStartTimeOrEndTime(choice.storeStartTime, "minute"));
-    time->chooseEndHour = choice.endHour.value_or(CalendarCommon::getStartTimeOrEndTime(choice.storeEndTime, "hour"));
-    time->chooseEndMinute = choice.endMinute.value_or(CalendarCommon::getStartTimeOrEndTime(choice.storeEndTime, "minute"));
+    // Unchosen, the end is the one the form would send: whole hours from the opening.
+    const auto [endHour, endMinute] = choice.effectiveEndParts();
+    time->chooseEndHour = choice.endHour.value_or(endHour);
+    time->chooseEndMinute = choice.endMinute.value_or(endMinute);
     chooser = time;
   } else {
     if (!allDeviceArr.empty() && devideNumberArr.empty()) devideNumberArr.assign(allDeviceArr.size(), 0);

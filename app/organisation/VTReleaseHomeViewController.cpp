@@ -1,5 +1,6 @@
 #include "app/organisation/VTReleaseHomeViewController.h"
 
+#include "app/booking/rules/CalendarCommon.h"
 #include "app/discovery/DiscoveryScale.h"
 #include "app/foundation/Common.h"
 #include "app/foundation/MainViewController.h"
@@ -18,7 +19,6 @@ using namespace organisation;
 
 namespace {
 
-constexpr std::chrono::seconds kOneDay{86'400};
 const char* const kIcons[] = {"reserve_moon_icon", "reserve_week_icon", "reserve_time_icon"};
 
 std::string dayText(kit::WallTime t) { return Common::convertDateToStr(t, "yyyy-MM-dd"); }
@@ -27,8 +27,14 @@ std::vector<int> marksOf(const RepeatWeek& week) { return std::vector<int>(week.
 
 }  // namespace
 
-kit::WallTime VTReleaseHomeViewController::tomorrow() const { return kit::Dates::now() + kOneDay; }
-kit::WallTime VTReleaseHomeViewController::dayAfterTomorrow() const { return kit::Dates::now() + 2 * kOneDay; }
+// Calendar days, not 24-hour steps: a day of 25 hours (or a skipped midnight)
+// would otherwise make tomorrow and the day after one date.
+kit::WallTime VTReleaseHomeViewController::tomorrow() const {
+  return CalendarCommon::addDays(kit::Dates::now(), 1, kit::TimeZone::device());
+}
+kit::WallTime VTReleaseHomeViewController::dayAfterTomorrow() const {
+  return CalendarCommon::addDays(kit::Dates::now(), 2, kit::TimeZone::device());
+}
 
 void VTReleaseHomeViewController::viewDidLoad() {
   standardBar(*this, "发布课程");

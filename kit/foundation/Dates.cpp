@@ -2,6 +2,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -151,7 +152,14 @@ std::optional<WallTime> Dates::fromComponents(const DateComponents& c, const Tim
   // (enough across a change of summer time).
   WallTime t = local - zone.offsetAt(local);
   t = local - zone.offsetAt(t);
-  return t;
+  if (t + zone.offsetAt(t) == local) return t;
+  // The fields fall into the hour skipped when the clocks went forward (a
+  // midnight that never happens in Santiago or Havana): read them with the
+  // offset in force before the change, which lands as far past the gap as they
+  // lay inside it, on the same civil day, rather than on the day before.
+  constexpr chr::hours kAround{24};
+  const auto before = std::min(zone.offsetAt(t - kAround), zone.offsetAt(t + kAround));
+  return local - before;
 }
 
 WallTime Dates::startOfDay(WallTime t, const TimeZone& zone) {

@@ -67,7 +67,9 @@ class Dates {
   static constexpr int kLastYear = 2261;
   // The instant of the fields in the zone; nothing when a field is out of range
   // (month 13, 31 April, hour 24...) or the year lies outside kFirstYear to
-  // kLastYear.
+  // kLastYear. A time the zone skips when its clocks go forward resolves
+  // forward, past the gap, on the same day (00:30 of a day whose midnight
+  // never happens is 01:30), never onto the day before.
   static std::optional<WallTime> fromComponents(const DateComponents& c, const TimeZone& zone);
   static int weekday(WallTime t, const TimeZone& zone) { return components(t, zone).weekday; }
   // Start (00:00) of t's day in the zone.

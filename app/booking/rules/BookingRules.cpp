@@ -1,5 +1,7 @@
 #include "app/booking/rules/BookingRules.h"
 
+#include <cstdio>
+
 namespace app {
 
 namespace {
@@ -79,7 +81,27 @@ std::string BookingChoice::effectiveStartTime() const {
 }
 
 std::string BookingChoice::effectiveEndTime() const {
-  return endHour && endMinute ? *endHour + *endMinute : storeEndTime;
+  if (endHour && endMinute) return *endHour + *endMinute;
+  const auto minutesOf = [](const std::string& compact) -> std::optional<long> {
+    const auto hour = CalendarCommon::getStartTimeOrEndTime(compact, "hour");
+    const auto minute = CalendarCommon::getStartTimeOrEndTime(compact, "minute");
+    if (hour.empty() || minute.size() != 2) return std::nullopt;
+    return intValue(hour) * 60 + intValue(minute);
+  };
+  const auto opening = minutesOf(storeStartTime), closing = minutesOf(storeEndTime);
+  // Hours the form cannot read, or not a single hour open: the store's own closing.
+  if (!opening || !closing || *closing - *opening < 60) return storeEndTime;
+  const long end = *opening + (*closing - *opening) / 60 * 60;
+  if (end == *closing) return storeEndTime;
+  char text[8];
+  std::snprintf(text, sizeof text, storeEndTime.size() >= 4 ? "%02ld%02ld" : "%ld%02ld", end / 60, end % 60);
+  return text;
+}
+
+std::pair<std::string, std::string> BookingChoice::effectiveEndParts() const {
+  if (endHour && endMinute) return {*endHour, *endMinute};
+  const auto end = effectiveEndTime();
+  return {CalendarCommon::getStartTimeOrEndTime(end, "hour"), CalendarCommon::getStartTimeOrEndTime(end, "minute")};
 }
 
 std::pair<std::string, std::string> BookingChoice::effectiveStartParts() const {

@@ -63,9 +63,14 @@ struct BookingChoice {
   // The chosen dates, else tomorrow and the day after (same time of day as now).
   kit::WallTime effectiveStartDate(kit::WallTime now, const kit::TimeZone& zone) const;
   kit::WallTime effectiveEndDate(kit::WallTime now, const kit::TimeZone& zone) const;
-  // "%@%@" of the chosen hour and minute, else the store's time.
+  // "%@%@" of the chosen hour and minute, else the store's opening time.
   std::string effectiveStartTime() const;
+  // "%@%@" of the chosen hour and minute, else the latest end of whole hours
+  // from the opening that the closing time allows (08:30 to 22:00 gives 21:30),
+  // as the time chooser's end wheel offers it: a booking is whole hours long.
   std::string effectiveEndTime() const;
+  // The hour and minute of effectiveEndTime(); the chosen ones when chosen.
+  std::pair<std::string, std::string> effectiveEndParts() const;
   // The chosen start's hour and minute, else those of the store's opening.
   std::pair<std::string, std::string> effectiveStartParts() const;
   // The week-day indexes met in the effective range, ascending.

@@ -166,7 +166,7 @@ TEST_F(BookingScreenshotTest, PickersArrangementAndDetailDrawTheirDemoData) {
   shoot("booking_contact_picker", contacts, [&] { return !contacts->contactList.empty(); });
 
   auto arrangement = std::make_shared<VTLayoutRoomViewController>();
-  arrangement->order2_id = booked;
+  arrangement->order2_id = "9104";  // the piano rooms of the demo user's paid order
   arrangement->use_desc = "钢琴课";
   arrangement->student_desc = "儿童";
   shoot("booking_arrangement", arrangement,

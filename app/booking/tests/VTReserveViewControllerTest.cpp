@@ -66,7 +66,7 @@ TEST_F(ReserveFormTest, TheRoomTypeReplySizesTheFormAndTheRowsShowTheDefaults) {
   EXPECT_EQ(form->tableView->numberOfSections(), 3);
   EXPECT_EQ(form->dateRowTitle(), "2026年03月10日-2026年03月11日");
   EXPECT_EQ(form->weekRowTitle(), "周二 周三");
-  EXPECT_EQ(form->timeRowTitle(), "08:30-22:00");
+  EXPECT_EQ(form->timeRowTitle(), "08:30-21:30") << "whole hours from the opening";
   EXPECT_EQ(form->deviceRowTitle(), "可选设备");
   ASSERT_TRUE(form->roomStepper);
   EXPECT_FALSE(form->roomStepper->locked());
@@ -154,7 +154,7 @@ TEST_F(ReserveFormTest, TheTimeChooserStartsFromTheStoresHoursAndHandsBackTheSpa
   auto time = std::dynamic_pointer_cast<VTTimeChooseViewController>(nav->topViewController()->sharedAs<ViewController>());
   ASSERT_TRUE(time) << tree();
   EXPECT_EQ(time->rowTime(0), "08 : 30");
-  EXPECT_EQ(time->rowTime(1), "22 : 00");
+  EXPECT_EQ(time->rowTime(1), "21 : 30") << "the end the form would send: whole hours from the opening";
   time->returnChooseTime("9", "15", VTChooseTimePickerView::kStart);  // opens the end sheet
   ASSERT_TRUE(time->sheet);
   time->sheet->chooseEndHour = "11";
@@ -263,7 +263,7 @@ TEST_F(ReserveFormTest, TheDefaultsAreSentAndTheConfirmationOpensWithTheCartEntr
   EXPECT_EQ(body["end_date"].textOr(""), "2026-03-11");
   EXPECT_EQ(body["repeat"].textOr(""), "2,3");
   EXPECT_EQ(body["start_time"].textOr(""), "0830");
-  EXPECT_EQ(body["end_time"].textOr(""), "2200");
+  EXPECT_EQ(body["end_time"].textOr(""), "2130");
   EXPECT_EQ(body["room_count"].textOr(""), "1");
   EXPECT_EQ(body["device_str"].textOr("-"), "");
   EXPECT_EQ(body["room_info"].textOr("-"), "");
@@ -370,7 +370,7 @@ TEST_F(ReserveFormTest, ShortagesLeadToThePerDateAdjustment) {
     EXPECT_EQ(adjustment->notEnoughArr.size(), c.handedOn);
     // No adjustments yet: the reference booking is made from the form.
     EXPECT_EQ(adjustment->mysourceDic,
-              (RoomInfo{{"2026-03-10", {{"0830", "2200"}}}, {"2026-03-11", {{"0830", "2200"}}}}));
+              (RoomInfo{{"2026-03-10", {{"0830", "2130"}}}, {"2026-03-11", {{"0830", "2130"}}}}));
     EXPECT_EQ(adjustment->room_id, "301,302,303");
     EXPECT_EQ(adjustment->requestDic, *form->requestDic);  // the body sent again by its pay button
     EXPECT_EQ(adjustment->delegate.get(), static_cast<VTSingleChangeViewControllerDelegate*>(form.get()));

@@ -4,6 +4,11 @@
 // upload read by a real PHP file server.
 #include <gtest/gtest.h>
 
+#include <time.h>
+
+#include <cstdlib>
+#include <optional>
+
 #include "app/booking/rules/CalendarCommon.h"
 #include "app/foundation/Common.h"
 #include "app/foundation/Singleton.h"
@@ -176,6 +181,29 @@ TEST_F(FirstStepTest, AStoreShowsTheDefaultsAndASecondStoreResetsTheChoice) {
   ASSERT_TRUE(post);
   EXPECT_EQ(post->sid, "11");
   EXPECT_EQ(post->courseInfo, home->caculateCourseInfoString());
+}
+
+TEST_F(FirstStepTest, TheDefaultDaysAreTwoCalendarDaysAlsoBeforeTheClocksGoBack) {
+  // 00:30 on Saturday 24 Oct 2026 in Berlin: Sunday has 25 hours, so 24-hour
+  // steps would land on Sunday twice.
+  const char* was = std::getenv("TZ");
+  const std::optional<std::string> saved = was ? std::optional<std::string>(was) : std::nullopt;
+  ::setenv("TZ", "Europe/Berlin", 1);
+  ::tzset();
+  kit::TimeZone::setDevice(std::nullopt);
+  clock.clock().setWallNow(std::chrono::sys_days(std::chrono::year(2026) / 10 / 23) + std::chrono::hours(22) +
+                           std::chrono::minutes(30));
+  auto home = pushed(std::make_shared<VTReleaseHomeViewController>());
+  home->selectNewVaule(store("12", "900", "1730"));
+  const auto plan = kit::Value::parseJson(home->caculateCourseInfoString()).value();
+  const auto weekDays = home->setArr.at(1);
+  if (saved) ::setenv("TZ", saved->c_str(), 1);
+  else ::unsetenv("TZ");
+  ::tzset();
+  EXPECT_EQ(plan["start_date"].textOr(""), "2026-10-25");
+  EXPECT_EQ(plan["end_date"].textOr(""), "2026-10-26");
+  EXPECT_EQ(plan["repeat"].textOr(""), "7,1");
+  EXPECT_EQ(weekDays, "周日  周一");
 }
 
 TEST_F(FirstStepTest, EditingACourseOfTheListStartsFromItsPlan) {

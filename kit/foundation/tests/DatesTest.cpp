@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <time.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
 #include "kit/foundation/Clock.h"
 #include "kit/foundation/Dates.h"
 
@@ -124,6 +130,54 @@ TEST_F(DatesTest, ZonesByNameAndStartOfDay) {
   auto local = kit::parseDate("2026-03-09 10:05:07", "yyyy-MM-dd HH:mm:ss");
   ASSERT_TRUE(local);
   EXPECT_EQ(kit::formatDate(*local, "yyyy-MM-dd HH:mm:ss").value(), "2026-03-09 10:05:07");
+}
+
+// The process's zone set through TZ for one test, and put back after it.
+class LocalZoneScope {
+ public:
+  explicit LocalZoneScope(const char* tz) {
+    if (const char* was = std::getenv("TZ")) saved_ = was;
+    ::setenv("TZ", tz, 1);
+    ::tzset();
+    kit::TimeZone::setDevice(std::nullopt);
+  }
+  ~LocalZoneScope() {
+    if (saved_) ::setenv("TZ", saved_->c_str(), 1);
+    else ::unsetenv("TZ");
+    ::tzset();
+  }
+
+ private:
+  std::optional<std::string> saved_;
+};
+
+TEST_F(DatesTest, ATimeSkippedByTheClocksGoingForwardResolvesForwardOnItsOwnDay) {
+  struct Case {
+    const char* tz;
+    kit::DateComponents asked;
+    const char* expected;  // local, after the change
+  } cases[] = {
+      // Midnights that never happen: the clocks go from 00:00 straight to 01:00.
+      {"America/Santiago", {2026, 9, 6, 0, 0}, "2026-09-06 01:00"},
+      {"America/Santiago", {2026, 9, 6, 0, 30}, "2026-09-06 01:30"},
+      {"America/Havana", {2026, 3, 8, 0, 0}, "2026-03-08 01:00"},
+      {"Atlantic/Azores", {2026, 3, 29, 0, 0}, "2026-03-29 01:00"},
+      // The hour skipped in the night in Berlin.
+      {"Europe/Berlin", {2026, 3, 29, 2, 30}, "2026-03-29 03:30"},
+      // Times around the gaps are what they say.
+      {"America/Santiago", {2026, 9, 5, 23, 59}, "2026-09-05 23:59"},
+      {"America/Santiago", {2026, 9, 6, 1, 0}, "2026-09-06 01:00"},
+      {"Europe/Berlin", {2026, 10, 25, 2, 30}, "2026-10-25 02:30"},
+  };
+  for (const auto& c : cases) {
+    LocalZoneScope zone(c.tz);
+    SCOPED_TRACE(c.tz);
+    const auto t = kit::Dates::fromComponents(c.asked, kit::TimeZone::device());
+    ASSERT_TRUE(t.has_value());
+    EXPECT_EQ(kit::formatDate(*t, "yyyy-MM-dd HH:mm").value(), c.expected);
+    EXPECT_EQ(kit::formatDate(kit::Dates::startOfDay(*t, kit::TimeZone::device()), "yyyy-MM-dd").value(),
+              std::string(c.expected).substr(0, 10));
+  }
 }
 
 TEST_F(DatesTest, NowComesFromTheInstalledClock) {

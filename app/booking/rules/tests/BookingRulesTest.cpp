@@ -50,12 +50,62 @@ TEST(ScheduleStep2, DefaultsAreTomorrowTheDayAfterTheirWeekDaysAndTheOpeningHour
   EXPECT_EQ(fields["end_date"], "2026-03-11");
   EXPECT_EQ(fields["repeat"], "2,3");
   EXPECT_EQ(fields["start_time"], "0830");
-  EXPECT_EQ(fields["end_time"], "2200");
+  EXPECT_EQ(fields["end_time"], "2130") << "a booking is whole hours long";
   EXPECT_EQ(fields["room_count"], "1");
   EXPECT_EQ(fields["device_str"], "");
   EXPECT_EQ(fields["room_info"], "");
   // Tomorrow a Sunday: its position comes first.
   EXPECT_EQ(asMap(scheduleStep2Body(store0830To2200(), input(), local(2026, 3, 14, 10), device()))["repeat"], "7,1");
+}
+
+TEST(ScheduleStep2, TheDefaultSpanIsTheWholeHoursFromTheOpeningThatTheClosingAllows) {
+  struct Case {
+    const char* opening;
+    const char* closing;
+    const char* end;
+  } cases[] = {
+      {"0830", "2200", "2130"}, {"830", "2200", "2130"}, {"900", "2200", "2200"}, {"0800", "2145", "2100"},
+      {"0815", "0930", "0915"}, {"815", "930", "915"},
+      // Less than an hour open, or hours the form cannot read: the closing as given.
+      {"2130", "2200", "2200"}, {"", "2200", "2200"}, {"0830", "22", "22"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.opening) + "-" + c.closing);
+    BookingChoice choice;
+    choice.storeStartTime = c.opening;
+    choice.storeEndTime = c.closing;
+    EXPECT_EQ(choice.effectiveStartTime(), c.opening);
+    EXPECT_EQ(choice.effectiveEndTime(), c.end);
+    choice.endHour = "11";
+    choice.endMinute = "30";
+    EXPECT_EQ(choice.effectiveEndTime(), "1130") << "a chosen end is sent as chosen";
+  }
+}
+
+TEST(ScheduleStep2, DefaultDaysAreTheNextCivilDaysAlsoBeforeAMidnightThatNeverHappens) {
+  // Santiago skips 6 Sep 2026 00:00, Havana and the Azores 8 and 29 Mar 2026 00:00
+  // (the zones run as variants of these tables); opened just after midnight,
+  // the form still sends two days and their own week days.
+  struct Case {
+    kit::WallTime now;
+    const char *start, *end, *repeat;
+  } cases[] = {
+      {local(2026, 9, 4, 0, 30), "2026-09-05", "2026-09-06", "6,7"},
+      {local(2026, 9, 5, 0, 30), "2026-09-06", "2026-09-07", "7,1"},
+      {local(2026, 3, 6, 0, 30), "2026-03-07", "2026-03-08", "6,7"},
+      {local(2026, 3, 27, 0, 59), "2026-03-28", "2026-03-29", "6,7"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.start) + " in " + testing::zoneName());
+    auto fields = asMap(scheduleStep2Body(store0830To2200(), input(), c.now, device()));
+    EXPECT_EQ(fields["start_date"], c.start);
+    EXPECT_EQ(fields["end_date"], c.end);
+    EXPECT_EQ(fields["repeat"], c.repeat);
+    const auto reference = generateReferenceBooking(store0830To2200(), 1, c.now, device());
+    ASSERT_EQ(reference.size(), 2u);
+    EXPECT_EQ(reference[0].date, c.start);
+    EXPECT_EQ(reference[1].date, c.end);
+  }
 }
 
 TEST(ScheduleStep2, AChosenBookingSendsItsValues) {
@@ -219,7 +269,7 @@ TEST(ReferenceBooking, EveryChosenWeekDayOfTheRangeWithTheRoomsAndTimes) {
   // Without chosen week days every day of the default range.
   const auto defaults = generateReferenceBooking(store0830To2200(), 1, local(2026, 3, 9), device());
   ASSERT_EQ(defaults.size(), 2u);
-  EXPECT_EQ(defaults[1].room_in, (std::vector<RoomTimes>{{"0830", "2200"}}));
+  EXPECT_EQ(defaults[1].room_in, (std::vector<RoomTimes>{{"0830", "2130"}}));
   // Written and read back unchanged.
   EXPECT_EQ(roomInfoFromJson(roomInfoToJson(booking)), booking);
   EXPECT_EQ(roomInfoFromJson(kit::Value::parseJson(roomInfoText(booking)).value()), booking);

@@ -111,6 +111,34 @@ TEST(CalendarCommon, DayListsStepByCalendarDayKeepingTheTimeOfDay) {
   EXPECT_EQ(CalendarCommon::getTimeStamp(local(2026, 3, 9, 12), device()), *CalendarCommon::dayKeyOf("2026-03-09"));
 }
 
+TEST(CalendarCommon, DaysStepAsCivilDaysAcrossAMidnightThatNeverHappens) {
+  // 6 Sep 2026 in Santiago and 8 Mar 2026 in Havana begin at 01:00: the days
+  // before them, stepped or read from their day strings, stay on their own date.
+  struct Case {
+    kit::WallTime from;
+    int64_t days;
+    const char* day;
+  } cases[] = {
+      {local(2026, 9, 5, 0, 30), 1, "2026-09-06"}, {local(2026, 9, 4, 0, 30), 2, "2026-09-06"},
+      {local(2026, 9, 7, 0, 30), -1, "2026-09-06"}, {local(2026, 9, 5, 0, 0), 1, "2026-09-06"},
+      {local(2026, 3, 7, 0, 15), 1, "2026-03-08"},  {local(2026, 3, 28, 0, 45), 1, "2026-03-29"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::dayOf(c.from) + " + " + std::to_string(c.days) + " in " + testing::zoneName());
+    EXPECT_EQ(testing::dayOf(CalendarCommon::addDays(c.from, c.days, device())), c.day);
+  }
+  for (const char* day : {"2026-09-06", "2026-03-08", "2026-03-29", "2026-10-25"}) {
+    SCOPED_TRACE(std::string(day) + " in " + testing::zoneName());
+    const auto date = CalendarCommon::dateOfDayString(day, device());
+    ASSERT_TRUE(date.has_value());
+    EXPECT_EQ(testing::dayOf(*date), day);
+    EXPECT_EQ(CalendarCommon::getDateStr(*date, device()), day);
+  }
+  EXPECT_EQ(CalendarCommon::getAllSeleectedCell(local(2026, 9, 5, 0, 30), local(2026, 9, 7, 0, 30), device()),
+            (Strings{"2026-09-05", "2026-09-06", "2026-09-07"}));
+  EXPECT_EQ(CalendarCommon::calcDaysFromBegin(local(2026, 9, 5, 0, 30), local(2026, 9, 7, 0, 30), device()), 2);
+}
+
 TEST(CalendarCommon, ChosenWeekDaysFollowTheCivilDate) {
   const Strings days{"2026-03-09", "2026-03-10", "2026-03-11", "2026-03-15", "2026-02-30", "soon"};
   RepeatWeek mondayAndSunday{1, 0, 0, 0, 0, 0, 1};
