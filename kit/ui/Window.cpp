@@ -119,6 +119,13 @@ std::shared_ptr<View> Window::sendTouch(Point from, Point to, int tapCount, int 
   auto keepSelf = sharedView();
   auto hit = hitTest(convertPointFrom(from, nullptr));
   if (!hit) return nullptr;
+  // A later tap of a multiple tap (tapCount > 1) that would hit another view
+  // than the tap before it (the first tap changed the screen: a push is
+  // instant) is dropped: a double tap acts once, never on the next screen.
+  // Taps reach one window at a time, so one record serves every window.
+  static std::weak_ptr<View> lastTapHit;  // expired: the view went
+  if (tapCount > 1 && lastTapHit.lock() != hit) return nullptr;
+  lastTapHit = hit;
 
   // Recognisers of the touched view and its ancestors, innermost first.
   std::vector<std::shared_ptr<GestureRecognizer>> candidates;

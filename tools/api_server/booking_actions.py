@@ -660,8 +660,11 @@ class BookingActions:
         wallet = self.wallets.get(order["uid"])
         if not wallet:
             raise Refusal("请先开通钱包")
+        # The gateway closes the merged order when this order's pay time ends,
+        # so that a cashier left open cannot pay a closed order.
         body = json.dumps({"merchantOrderNo": order["trade_id"], "memberId": wallet["pay_uid"],
                            "orderAmount": order["real_fee"], "orderDescribe": "课室预订",
+                           "expireTime": order["expire_at"],
                            "notifyUrl": base + "api_v6/pay_api.php?action=pay_notify"},
                           ensure_ascii=False, separators=(",", ":"))
         return envelope("1", "", body=body, sign=self.signature(body.encode()))

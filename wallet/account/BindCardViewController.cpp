@@ -11,6 +11,11 @@ namespace wallet {
 
 using namespace kit::ui;
 
+namespace {
+const std::string kCreditCategory = "credit";
+const std::string kCreditRefusedText = "暂不支持信用卡";
+}  // namespace
+
 bool isWithdrawalOrigin(const std::string& comFrom) { return comFrom == "WithDraw" || comFrom == "ChooseBankCard"; }
 
 void BindCardViewController::viewDidLoad() {
@@ -122,6 +127,10 @@ void BindCardViewController::binCardRequest() {
               [this](const GatewayReply& reply) {
                 // A lookup that found nothing still goes on: the bank is then chosen by hand.
                 const kit::Value lookup = reply.value_or(kit::Value::object());
+                // The screen says credit cards are not taken: one is refused
+                // here, not a step later.
+                if (lookup["categoryCode"].textOr("") == kCreditCategory)
+                  return CommonTool::showRefusal(kCreditRefusedText, view().get());
                 auto next = std::make_shared<IdentityAuthViewController>();
                 next->cardModel = kit::records::assign<CardsModel>(lookup);
                 next->personName = nameContentTextField->text();

@@ -85,11 +85,13 @@ void IdentityAuthInChangePayPasswordViewController::CheckPayPasswordRequest() {
                   auto next = std::make_shared<PayPasswordAgainViewController>();
                   next->payPassword = rememberPasswordText;
                   WalletScreens::push(next);
+                  rememberPasswordTextView->clearText();
                 } else {
                   CommonTool::showWeakTips(gateway::responseMsg(reply), view().get());
+                  // Typed again at once: the keyboard stays with the boxes.
+                  rememberPasswordTextView->editAgain();
                 }
                 // Checked or refused, the digits do not stay on this screen.
-                rememberPasswordTextView->clearText();
                 wipe(rememberPasswordText);
                 views::setMainButtonEnabled(*nextButton, false);
               });

@@ -169,7 +169,8 @@ std::shared_ptr<BalanceDetailTableViewCell> BalanceDetailTableViewCell::cellWith
 void BalanceDetailTableViewCell::getTableViewCellTextWithModel(const FlowsModel& line) {
   timeLabel->setText(line.time ? ExchangeHandle::timeExchange(kit::Value(*line.time)) : std::string());
   describeLabel->setText(line.describe);
-  const std::string amount = line.amount.isNull() ? std::string() : line.amount.description();
+  // Money keeps its two decimals, as the balance beside it does ("+10.00").
+  const std::string amount = line.amount.isNull() ? std::string() : ExchangeHandle::twoDecimals(line.amount);
   amountLabel->setText((line.type == 1 ? "+" : "-") + amount);
   balanceLabel->setText("余额: " + ExchangeHandle::twoDecimals(line.balance));
 }

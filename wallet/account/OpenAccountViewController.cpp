@@ -103,8 +103,13 @@ void OpenAccountViewController::nextBtnClick() {
       &OpenAccount_DAL::OpenAccount, QvoPayBaseRequest::signedRequest(body),
       [this, weak](const GatewayReply& reply) {
         if (!reply) return;
-        if (!gateway::succeeded(reply) || !gateway::isOne(reply, "idCertification"))
-          return CommonTool::showWeakTips("开户失败", view().get());
+        if (!gateway::succeeded(reply) || !gateway::isOne(reply, "idCertification")) {
+          // The gateway's reason (a name or number it cannot take) is read
+          // with the failure, so that the user knows what to correct.
+          const std::string why = gateway::succeeded(reply) ? std::string() : gateway::responseMsg(reply);
+          if (why.empty()) return CommonTool::showWeakTips("开户失败", view().get());
+          return CommonTool::showRefusal("开户失败：" + why, view().get());
+        }
         QvoPaySDK::defaultService().isSetPayPassword([this, weak](const kit::Value& r) {
           if (auto keep = weak.lock()) passwordAnswered(r);
         });

@@ -109,7 +109,7 @@ void AffirmPasswordViewController::sendPassWord(const std::string& password, lon
   }
   if (passwordAgainText.size() == kDigits) {
     CommonTool::showWeakTips("两次密码输入不一致，请重新输入", view().get());
-    passwordAgainTextView->clearText();
+    passwordAgainTextView->editAgain();
     wipe(passwordAgainText);
   }
   views::setMainButtonEnabled(*affirmButton(), false);

@@ -70,6 +70,11 @@ void PasswordTextView::clearText() {
   password_.clear();
 }
 
+void PasswordTextView::editAgain() {
+  clearText();
+  textField_->becomeFirstResponder();
+}
+
 void PasswordTextView::textChange() {
   const std::string text = textField_->text();
   const size_t length = kit::utf16::length(text);

@@ -51,6 +51,10 @@ class PasswordTextView : public kit::ui::View {
 
   // Empties the field and every box, and forgets the digits.
   void clearText();
+  // After a refused entry (a wrong password, a mismatch): empties the row and
+  // takes the keyboard again, so that the next digits typed land in it (the
+  // field gave the keyboard up at its last digit).
+  void editAgain();
 
   void layoutSubviews() override;
   void touchesBegan(const kit::ui::Touch& touch) override;

@@ -161,6 +161,9 @@ void QvoPaySDK::accountsAnswered(const kit::Value& reply) {
   if (!model) return;
   auto& s = state();
   const bool nameWasEmpty = CommonTool::isEmptyOrNull(s.name);
+  // A member without accounts (not opened yet) has nothing: 0.00, not a blank.
+  s.balance = ExchangeHandle::twoDecimals(kit::Value(0));
+  s.freezeBalance = ExchangeHandle::twoDecimals(kit::Value(0));
   for (const auto& entry : model->accounts.items()) {
     auto account = kit::records::fromJson<AccountsModel>(entry);
     if (!account) continue;

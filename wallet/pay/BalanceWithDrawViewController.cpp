@@ -76,7 +76,7 @@ void BalanceWithDrawViewController::withdrawAnswered(const GatewayReply& reply) 
     page->bankNum = bankNum;
     WalletScreens::push(page);
   } else {
-    passwordTextView->clearText();
+    passwordTextView->editAgain();
     wipe(passwordText);
     // The gateway says why (a wrong password is only one of the reasons).
     const std::string message = gateway::responseMsg(reply);

@@ -90,7 +90,7 @@ void BankCardPayViewController::certificatePayPassword(std::function<void(const 
 void BankCardPayViewController::passwordChecked(const kit::Value& reply) {
   if (gateway::succeeded(reply)) return quickPayRequest([this](const kit::Value& r) { smsSent(r); });
   CommonTool::showRefusal("密码错误，请重新输入", view().get());
-  passwordTextView->clearText();
+  passwordTextView->editAgain();
   wipe(passwordText);
 }
 

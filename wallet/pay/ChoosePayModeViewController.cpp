@@ -13,6 +13,7 @@
 #include "wallet/core/QVFont.h"
 #include "wallet/core/QvoPaySDK.h"
 #include "wallet/core/QvoPaySingleton.h"
+#include "wallet/core/WalletScreens.h"
 #include "wallet/core/WalletViews.h"
 #include "wallet/pay/PaySupport.h"
 
@@ -140,6 +141,9 @@ void ChoosePayModeViewController::orderArrived(const GatewayReply& reply) {
   // The newest merged order, whatever the code (an absent id is written empty).
   state().mergeId = model.mergeId.textOr("");
   if (!gateway::succeeded(reply)) {
+    // A member without a wallet account can neither pay nor top up: the
+    // account opening comes first, and brings the user back here.
+    if (gateway::responseCode(reply) == kNoAccountCode) return leadToAccountOpening();
     // A paid or closed order ("订单已支付") says so for long enough to be read.
     CommonTool::showRefusal(gateway::refusalText(reply), view().get());
     return;
@@ -153,6 +157,16 @@ void ChoosePayModeViewController::orderArrived(const GatewayReply& reply) {
   initTopViewWithModel();
   initPayModeViewWithModel();
   initBottomViewWithModel();
+}
+
+void ChoosePayModeViewController::leadToAccountOpening() {
+  // Once per cashier: a user who came back without opening is told, not
+  // sent round again.
+  if (ledToAccountOpening_) return CommonTool::showRefusal(kOpenAccountFirstText, view().get());
+  ledToAccountOpening_ = true;
+  auto opening = WalletScreens::make(WalletScreen::OpenAccount, {.comFrom = "Pay", .popToVC = sharedController()});
+  if (!opening || !WalletScreens::push(opening)) return CommonTool::showRefusal(kOpenAccountFirstText, view().get());
+  CommonTool::showWeakTips(kOpenAccountFirstText, opening->view().get());
 }
 
 bool ChoosePayModeViewController::offered(const std::string& code) const {

@@ -43,6 +43,10 @@ class ChoosePayModeViewController : public BaseViewController {
   // application did not take.
   static inline const std::string kWeChatNotConfiguredText = "微信支付未配置，请选择其他支付方式";
   static inline const std::string kAlipayNotConfiguredText = "支付宝支付未配置，请选择其他支付方式";
+  // The gateway's answer for a member without a wallet account, and what the
+  // user reads on the account opening it is led to.
+  static inline const std::string kNoAccountCode = "account01";
+  static inline const std::string kOpenAccountFirstText = "请先开通钱包账户";
   static inline const std::string kWeChatNotOpenedText = "无法打开微信，请选择其他支付方式";
 
   std::string comFrom;  // "Pay" or "Recharge"
@@ -110,6 +114,9 @@ class ChoosePayModeViewController : public BaseViewController {
   void alipayCompleted(const kit::Value& result);
   void alipaySettled(const GatewayReply& reply);
   std::string rechargeRequestId_;  // of the recharge asked and not yet answered
+  // The order was refused for want of an account: account opening is pushed.
+  void leadToAccountOpening();
+  bool ledToAccountOpening_ = false;
 };
 
 }  // namespace wallet

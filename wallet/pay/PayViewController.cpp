@@ -88,6 +88,9 @@ void PayViewController::balancePayRequest() {
     // stays with the digits typed, is told why ("支付密码错误", "余额不足")
     // and may try again.
     pay::postResult(QvoPaySDK::kQvoPayResultNotification, pay::withAmount(reply, amount), this);
+    // The keyboard comes back to the boxes (it left them at the sixth digit),
+    // so that a correction typed lands in them.
+    passwordTextView->textField()->becomeFirstResponder();
     // No readable answer: whether the money moved is not known, so it is not
     // called failed; a second try is refused by the gateway if it did.
     if (!reply) return CommonTool::showRefusal(gateway::kTransportFailedText, view().get());

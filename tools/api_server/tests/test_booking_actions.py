@@ -35,6 +35,8 @@ class BookingWorldTest(unittest.TestCase):
                          "--wallet-gateway", "http://127.0.0.1:%d" % self.gw.port)
         self.addCleanup(self.s.close)
         self.s.rules({"start": NOW})
+        # The gateway closes an order when the world does: both keep the world's time.
+        self.gw.control({"now": NOW})
 
     def post(self, path, **fields):
         status, _, reply = self.s.form(path, fields)
@@ -154,6 +156,22 @@ class BookingWorldTest(unittest.TestCase):
         self.assertEqual(self.post(ORDER, action="coupon_fee", uid=USER, coupon_id="501",
                                    order2_id=str(other))["msg"], "优惠券已使用")
 
+    def test_an_order_the_world_closed_cannot_be_paid_at_the_gateway(self):
+        order2 = self.book(end_time="1230")["order2_id"]
+        trade = self.commit(order2, coupon="501")["trade_id"]
+        body = self.post(PAY, action="create_order", trade_id=trade, terminalType="SDK")
+        gw = self.gw
+        cashier = gw.post(body["body"].encode(), partner="VT-PARTNER-DEMO", key="demo-host-key-not-a-secret")
+        before = gw.call("queryAccount", memberId=MEMBER)["accounts"][0]["balance"]
+        # Sixteen minutes later the cashier is still open; the world closed the order.
+        self.s.rules({"now": NOW + 16 * 60})
+        gw.control({"now": NOW + 16 * 60})
+        self.assertEqual(self.post(PAY, action="create_order", trade_id=trade, terminalType="SDK")["msg"], "订单已关闭")
+        paid = gw.call("balancePay", orderId=str(cashier["mergeId"]), payerId=MEMBER,
+                       payPassword=E("147258"), payAmount="370.00")
+        self.assertEqual(paid["responseCode"], "pay06")
+        self.assertEqual(gw.call("queryAccount", memberId=MEMBER)["accounts"][0]["balance"], before)
+
     def test_the_gateways_settlement_marks_the_order_paid(self):
         order2 = self.book(end_time="1230")["order2_id"]
         trade = self.commit(order2, coupon="501")["trade_id"]
@@ -164,6 +182,7 @@ class BookingWorldTest(unittest.TestCase):
         paid = gw.call("balancePay", orderId=str(cashier["mergeId"]), payerId=MEMBER,
                        payPassword=E("147258"), payAmount="370.00")
         self.assertEqual(paid["responseCode"], "000")
+        self.assertEqual(gw.control()["notices"], [], "the world took the settlement")
         unpaid = self.post(ORDER, action="order_list", uid=USER, status="-1", limit="0,5")["data"]
         self.assertNotIn(trade, [o["trade_id"] for o in unpaid])
         ongoing = self.post(ORDER, action="order_list", uid=USER, status="1", limit="0,5")["data"]

@@ -79,6 +79,18 @@ TEST_F(BalanceTest, TheBalanceShowsExactlyAndTheTabsSwitchAccounts) {
   EXPECT_TRUE(driver.findByText("冻结余额明细"));
 }
 
+// A new user's wallet has no account yet: the balance reads 0.00, not a blank.
+TEST_F(BalanceTest, ANewUsersBalanceReadsZero) {
+  gateway.addMember("990310", kit::Value::object({{"signatureKey", "key-990310"}, {"cipherKey", "cipher-990310"}}));
+  ASSERT_TRUE(initialiseMember("990310"));
+  ASSERT_TRUE(startFlow(QvoPaySDK::kCheckAccount));
+  auto* page = waitTop<CheckAccountViewController>();
+  ASSERT_TRUE(page) << tree();
+  auto* balance = dynamic_cast<Label*>(page->view()->viewWithTag(CheckAccountViewController::kBalanceTag).get());
+  ASSERT_TRUE(balance);
+  EXPECT_EQ(balance->text(), "0.00");
+}
+
 TEST_F(BalanceTest, StatementBodiesCarryNumbersAndThirtyDays) {
   auto* d = openStatement("990300", 3);
   const kit::Value body = gateway.lastBody(service::kQueryFlow);
@@ -91,7 +103,7 @@ TEST_F(BalanceTest, StatementBodiesCarryNumbersAndThirtyDays) {
   auto* cell = dynamic_cast<BalanceDetailTableViewCell*>(
       d->cellForRowAtIndexPath(d->tableView.get(), kit::ui::IndexPath{0, 0}).get());
   ASSERT_TRUE(cell);
-  EXPECT_EQ(cell->amountLabel->text().substr(0, 1), "+");  // the newest line is money in
+  EXPECT_EQ(cell->amountLabel->text(), "+10.00");  // the newest line is money in, with its decimals
   EXPECT_EQ(cell->balanceLabel->text(), "余额: 1000.00");
 }
 

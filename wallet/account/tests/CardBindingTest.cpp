@@ -97,28 +97,46 @@ TEST_F(CardBindingTest, ACardIsBoundEndToEndAndListed) {
 
 TEST_F(CardBindingTest, CreditCardsAreRefusedThreeWays) {
   ASSERT_TRUE(openCards());
+  // The number is a credit card's: refused on the spot, as the screen says.
+  EXPECT_TRUE(driver.tapText("添加新银行卡"));
+  auto* bind = waitTop<BindCardViewController>();
+  ASSERT_TRUE(bind);
+  waitFor([&] { return bind->nameContentTextField->text() == "王小明"; });
+  driver.type(bind->idNumTextField.get(), "11010519900307451X");
+  driver.type(bind->cardNumTextField.get(), "6225751234567890");
+  driver.tap(bind->nextButton);
+  EXPECT_TRUE(waitToast(bind->view().get(), "暂不支持信用卡"));
+  settle();
+  EXPECT_EQ(top<BindCardViewController>(), bind) << tree();
+  navi->popViewControllerAnimated(false);
+  driver.finishAnimations();
+  driver.advance(3);
+
+  // The lookup unavailable, the bank is chosen by hand: a credit brand is
+  // refused by the screen, a debit brand of the bank by the gateway.
+  gateway.rule(service::kSearchKabin, "code",
+               kit::Value::object({{"responseCode", "kabin01"}, {"responseMsg", "卡号无法识别"}, {"times", 1}}));
   auto* details = toHolderDetails("6225751234567890");
-  ASSERT_TRUE(details);
-  EXPECT_EQ(details->cardTypeButton->currentTitle(), "招商银行 信用卡");
+  ASSERT_TRUE(details) << tree();
   driver.type(details->phoneNumTextField.get(), "13912345678");
-  driver.tap(details->nextButton);
-  EXPECT_TRUE(waitToast(details->view().get(), "暂不支持信用卡"));
-  driver.advance(2);
-  EXPECT_TRUE(gateway.requests(service::kSendBindCode).empty());
-  // A debit brand of the bank chosen by hand passes the screen; the gateway refuses.
-  driver.tap(details->cardTypeButton);
-  auto* chooser = waitTop<ChooseCardTypeViewController>();
-  ASSERT_TRUE(chooser);
-  waitFor([&] { return chooser->queryBrandsArray.size() == 6; });
-  driver.finishAnimations();
-  driver.tap(chooser->scrollArea->viewWithTag(2));  // 招商银行, debit (third brand)
-  driver.finishAnimations();
-  ASSERT_EQ(top<IdentityAuthViewController>(), details);
-  EXPECT_EQ(details->cardTypeButton->currentTitle(), "招商银行  借记卡");
-  EXPECT_EQ(details->brandId, 3);
-  driver.advance(2);
-  driver.tap(details->nextButton);
-  EXPECT_TRUE(waitToast(details->view().get(), "暂不支持信用卡的绑定!"));
+  driver.advance(3);
+  for (const auto& [tag, said] : {std::pair<long, const char*>{5, "暂不支持信用卡"}, {2, "暂不支持信用卡的绑定!"}}) {
+    SCOPED_TRACE(said);
+    driver.tap(details->cardTypeButton);
+    auto* chooser = waitTop<ChooseCardTypeViewController>();
+    ASSERT_TRUE(chooser);
+    waitFor([&] { return chooser->queryBrandsArray.size() == 6; });
+    driver.finishAnimations();
+    driver.tap(chooser->scrollArea->viewWithTag(tag));  // 招商银行 credit (sixth brand), debit (third)
+    driver.finishAnimations();
+    ASSERT_EQ(top<IdentityAuthViewController>(), details);
+    driver.advance(3);
+    driver.tap(details->nextButton);
+    EXPECT_TRUE(waitToast(details->view().get(), said));
+    settle();
+    driver.advance(2);  // the toast goes
+  }
+  EXPECT_EQ(gateway.requests(service::kSendBindCode).size(), 1u) << "only the debit brand reached the gateway";
 }
 
 TEST_F(CardBindingTest, TheResendWaitsFiftyNineSecondsAndRenewsTheBinding) {

@@ -75,6 +75,31 @@ TEST_F(OpenAccountTest, ARefusalSaysOpeningFailedAndAsksNothingMore) {
   EXPECT_TRUE(waitToast(screen->view().get(), "请求失败"));
 }
 
+// The gateway refuses what no certification authority would take: a name of
+// one character or with digits, a number that is no well-formed resident
+// identity number; the screen shows its reason and stays for a correction.
+TEST_F(OpenAccountTest, TheGatewaysRefusalOfANameOrNumberIsShown) {
+  addMember("990103", false, false);
+  auto* screen = openFor("990103", QvoPaySDK::kWithDraw);
+  ASSERT_TRUE(screen);
+  struct Case {
+    const char* name;
+    const char* number;
+    const char* said;
+  } cases[] = {{"张", "440301198511202335", "开户失败：姓名格式错误"},
+               {"李四", "12345X", "开户失败：身份证号码格式错误"},
+               {"李四", "440301198511202336", "开户失败：身份证号码格式错误"}};  // check character
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + c.number);
+    fill(screen, c.name, c.number);
+    driver.tap(screen->nextButton);
+    EXPECT_TRUE(waitToast(screen->view().get(), c.said));
+    EXPECT_EQ(top<OpenAccountViewController>(), screen);
+    EXPECT_FALSE(gateway.member("990103")["certified"].boolOr(true));
+    driver.advance(6);
+  }
+}
+
 TEST_F(OpenAccountTest, EachOriginGoesOnToItsScreen) {
   struct Case {
     std::string comFrom;

@@ -38,6 +38,8 @@ TEST_F(PayPasswordTest, TwoEqualEntriesCreateThePasswordAndTheFlowGoesBack) {
   EXPECT_TRUE(waitToast(second->view().get(), "两次密码输入不一致，请重新输入"));
   driver.advance(2);  // the toast goes
   EXPECT_EQ(second->passwordAgainTextView->textField()->text(), "");
+  // The keyboard is back with the boxes: the next digits typed land there.
+  EXPECT_TRUE(second->passwordAgainTextView->textField()->isFirstResponder());
   auto* done = dynamic_cast<kit::ui::Button*>(second->view()->viewWithTag(11).get());
   ASSERT_TRUE(done);
   EXPECT_FALSE(done->enabled());

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "kit/ui/Label.h"
+#include "kit/ui/Window.h"
 #include "wallet/core/GatewayServices.h"
 #include "wallet/core/Settlement.h"
 #include "wallet/pay/tests/PayTestSupport.h"
@@ -87,6 +88,39 @@ TEST_F(BalancePaymentTest, ARefusalIsPostedWithoutASettlementAndTheStepStays) {
   EXPECT_EQ(results.size(), 1u);
   EXPECT_EQ(top<PayViewController>(), step);
   EXPECT_TRUE(step->sureButton->enabled()) << "the same password may be sent again";
+  EXPECT_TRUE(step->passwordTextView->textField()->isFirstResponder()) << "a correction typed lands in the boxes";
+}
+
+// A double tap acts once and never lands on the next screen: on the cashier's
+// "确认支付" it opens one pay-password step whose keyboard stays with the
+// boxes; on the step's "确认支付" it pays once.
+TEST_F(BalancePaymentTest, ADoubleTapActsOnceAndNeverOnTheNextScreen) {
+  ASSERT_TRUE(initialise());
+  auto* cashier = startPayment("30");
+  ASSERT_TRUE(cashier) << tree();
+  // A double click: the first tap opens the step (its answer comes between
+  // the two taps), the second lands where the cashier's button was.
+  kit::ui::Window* window = cashier->view()->window();
+  ASSERT_TRUE(window);
+  const kit::ui::Point at = cashier->sureButton->convertPointTo(cashier->sureButton->bounds().center(), nullptr);
+  window->sendTap(at, 1);
+  auto* step = waitTop<PayViewController>();
+  ASSERT_TRUE(step) << tree();
+  driver.finishAnimations();
+  ASSERT_TRUE(step->passwordTextView->textField()->isFirstResponder());
+  EXPECT_FALSE(window->sendTap(at, 2)) << "the second tap of the double tap is dropped";
+  settle();
+  size_t steps = 0;
+  for (auto& screen : navi->viewControllers()) steps += dynamic_cast<PayViewController*>(screen.get()) ? 1 : 0;
+  EXPECT_EQ(steps, 1u);
+  EXPECT_EQ(gateway.requests(service::kIsSetPayPassword).size(), 1u);
+  EXPECT_TRUE(step->passwordTextView->textField()->isFirstResponder()) << "the keyboard stays with the boxes";
+  EXPECT_EQ(step->passwordTextView->textField()->text(), "");
+  typeBox(*step->passwordTextView, DemoMember::kPayPassword);
+  driver.doubleTap(step->sureButton.get());
+  waitRequests(service::kBalancePay, 1);
+  settle();
+  EXPECT_EQ(gateway.requests(service::kBalancePay).size(), 1u);
 }
 
 // A password that cannot be enciphered (the cipher key went missing) is not a

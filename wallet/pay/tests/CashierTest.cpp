@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "kit/ui/Label.h"
+#include "wallet/account/OpenAccountViewController.h"
+#include "wallet/account/SetPasswordViewController.h"
 #include "wallet/pay/tests/PayTestSupport.h"
 
 namespace wallet {
@@ -148,6 +150,74 @@ TEST_F(CashierTest, ARefusedOrderShowsItsMessageAndNoChannels) {
   EXPECT_TRUE(waitToast(cashier->view().get(), "订单已关闭"));
   EXPECT_EQ(cashier->sureButton, nullptr);
   EXPECT_EQ(state().mergeId, "70999");
+}
+
+// A member without a wallet account (a newly registered user) is led from the
+// cashier to account opening, and from there back to the cashier, which now
+// lists the order; then it pays. The recharge leads there the same way.
+TEST_F(CashierTest, AMemberWithoutAnAccountIsLedToOpeningOneAndThenPays) {
+  for (const std::string mode : {"Pay", "Recharge"}) {
+    SCOPED_TRACE(mode);
+    const std::string member = mode == "Pay" ? "990301" : "990302";
+    gateway.addMember(member, Value::object({{"signatureKey", "key-" + member}, {"cipherKey", "cipher-" + member}}));
+    ASSERT_TRUE(initialiseMember(member));
+    navi->popToRootViewControllerAnimated(false);
+    driver.finishAnimations();
+    results.clear();
+    state().naviController = navi;
+    state().comeFromVC = host;
+    if (mode == "Pay") {
+      const std::string body = orderBody("36.50", member);
+      sdk().startChoosePayModeWithDataBody(body, hostSign(body), navi, host, [](bool) {});
+    } else {
+      auto cashier = std::make_shared<ChoosePayModeViewController>();
+      cashier->comFrom = "Recharge";
+      cashier->amount = "36.50";
+      WalletScreens::push(cashier);
+    }
+    auto* opening = waitTop<OpenAccountViewController>();
+    ASSERT_TRUE(opening) << tree();
+    EXPECT_TRUE(waitToast(opening->view().get(), ChoosePayModeViewController::kOpenAccountFirstText));
+    auto* cashier = dynamic_cast<ChoosePayModeViewController*>(
+        navi->viewControllers()[navi->viewControllers().size() - 2].get());
+    ASSERT_TRUE(cashier) << tree();
+    EXPECT_FALSE(cashier->sureButton) << "no order without an account";
+    driver.advance(2);  // the notice goes
+
+    driver.type(opening->nameTextField.get(), "新用户");
+    driver.type(opening->numTextField.get(), "440301198511202335");
+    driver.tap(opening->nextButton);
+    auto* first = waitTop<SetPasswordViewController>();
+    ASSERT_TRUE(first) << tree();
+    typeBox(*first->passwordTextView, "135792");
+    auto* second = waitTop<AffirmPasswordViewController>();
+    ASSERT_TRUE(second) << tree();
+    typeBox(*second->passwordAgainTextView, "135792");
+    auto* done = dynamic_cast<kit::ui::Button*>(second->view()->viewWithTag(11).get());
+    ASSERT_TRUE(done);
+    driver.tap(done);
+
+    // Back on the cashier, which asks again and now lists the order.
+    ASSERT_TRUE(waitFor([&] { return navi->topViewController() == cashier && cashier->sureButton; })) << tree();
+    EXPECT_TRUE(gateway.member(member)["certified"].boolOr(false));
+    EXPECT_TRUE(driver.findByText("￥36.50")) << tree();
+    auto alipay = rowShowing(*cashier, "支付宝支付");
+    ASSERT_TRUE(alipay) << tree();
+    driver.tap(alipay);
+    kit::services::AlipaySDK::defaultService().queueResult(Value::object({{"resultStatus", "9000"}}));
+    driver.tap(cashier->sureButton);
+    ASSERT_TRUE(waitFor([&] { return kit::services::AlipaySDK::defaultService().log.count("payOrder") > 0; }));
+    gateway.control(Value::object({{"channelPaid", state().mergeId}}));
+    passSeconds(2);
+    ASSERT_TRUE(waitFor([&] { return !results.empty(); }));
+    EXPECT_EQ(results[0].userInfo["responseCode"].textOr(""), "000");
+    const Value order = gateway.state()["orders"][state().mergeId];
+    EXPECT_EQ(order["state"].textOr(""), "paid");
+    EXPECT_EQ(order["cents"].intOr(0), 3650) << "the amount paid is the order's";
+    if (mode == "Recharge") EXPECT_EQ(gateway.member(member)["accounts"][0]["cents"].intOr(0), 3650);
+    kit::services::AlipaySDK::defaultService().reset();
+    kit::services::AlipaySDK::defaultService().registerApp("alipay-test-app");
+  }
 }
 
 }  // namespace

@@ -150,6 +150,8 @@ TEST_F(ChannelsTest, AWrongPasswordEmptiesTheBoxesAndAMissingPaymentStops) {
   EXPECT_EQ(step->passwordTextView->textField()->text(), "");
   EXPECT_EQ(step->passwordText, "");
   EXPECT_TRUE(gateway.requests(service::kQuickPay).empty());
+  // The keyboard is back with the boxes: the next digits typed land there.
+  EXPECT_TRUE(step->passwordTextView->textField()->isFirstResponder());
 
   gateway.rule(service::kQuickPay, "code", kit::Value::object({{"responseCode", "111"}, {"responseMsg", "已发送"}}));
   typeBox(*step->passwordTextView, DemoMember::kPayPassword);
