@@ -28,9 +28,10 @@ struct SessionConfig {
   std::chrono::milliseconds timeout = kDefaultTimeout;
   Headers headers{};            // sent with every request
   bool validateStatus = true;   // a status outside 200-299 is an error
-  size_t maxBodySize = kDefaultMaxBodySize;  // HttpRequest::maxBodySize of its requests
   // Runs a completion; the default posts it to kit::RunLoop::main().
   std::function<void(std::function<void()>)> deliver{};
+  // Last, so that positional initialisers written before it keep their meaning.
+  size_t maxBodySize = kDefaultMaxBodySize;  // HttpRequest::maxBodySize of its requests
 };
 
 class HttpSession {
