@@ -19,11 +19,13 @@ chat-room, group, blacklist, history, push-subscription, unread-number and
 account calls, and "/report" takes log batches.
 Commands posted as JSON to /__control push packets, inject result codes, send
 bad headers, close, stall or refuse connections, add records and files, and
-script the next file replies (slices left out, added or sent too long), and move the gateway's clock on. On the HTTP
-side, "/echo" (and any held path) answers what the request carried, decoded
-once; "hold" keeps a path's requests unanswered until "release", and
-"http_shape" cuts the next reply of a path short or announces a longer body
-than it sends (the connection then stays open). Every HTTP request is
+script the next file replies (slices left out, added or sent too long), and
+move the gateway's clock on. On the HTTP side, "http_reply" gives a route's
+next reply (with a status of its own when asked), "/echo" (and any held
+path) answers what the request carried, decoded once; "hold" keeps a
+path's requests unanswered until "release", and "http_shape" cuts the
+next reply of a path short or announces a longer body than it sends (the
+connection then stays open). Every HTTP request is
 journalled when it opens ("http_open") and when its reply is written
 ("http_done"). SIP text for
 a user who is not signed in waits in that user's SIP folder, stamped with the
