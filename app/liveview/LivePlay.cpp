@@ -128,7 +128,8 @@ int32_t PreviewManager::openRealPlay(std::shared_ptr<kit::media::VideoView> wind
   (void)players.startRealPlay(port, window_.get());
   realPlayPort.store(port);
   const int32_t result =
-      VPSDK_StartRealStream(store.nVPHandle_, &nRealSeq_, &info, &RealPlayMediaCallback, portAsUser(port), kStreamTimeoutMs);
+      VPSDK_StartRealStream(store.nVPHandle_, &nRealSeq_, &info, &RealPlayMediaCallback, portAsUser(port),
+                            kStreamTimeoutMs);
   if (result != VPSDK_RET_SUCCESS) {
     // The platform may have handed out the dead stream's sequence: nothing
     // is open to be closed before the next open.

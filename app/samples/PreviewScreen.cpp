@@ -139,7 +139,8 @@ void PreviewViewController::onBtnTalk(kit::ui::Button* sender) {
 void PreviewViewController::talkAnswered(bool start, int32_t result) {
   btnTalk->setEnabled(true);
   // A stop that finds no talk at the platform leaves none running either.
-  const bool talking = start ? result == VPSDK_RET_SUCCESS : !(result == VPSDK_RET_SUCCESS || result == VPSDK_RET_NOT_READY);
+  const bool stopped = result == VPSDK_RET_SUCCESS || result == VPSDK_RET_NOT_READY;
+  const bool talking = start ? result == VPSDK_RET_SUCCESS : !stopped;
   btnTalk->setTitle(talking ? kStopTalk : kStartTalk);
   if (const std::string text = talkFailureText(start, result); !text.empty())
     app::liveview::VSHudPrecess::sharedInstance().ShowTips(text, kTipDelay, nullptr);
