@@ -1,5 +1,6 @@
 #include "app/liveview/LivePlay.h"
 
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 
@@ -21,10 +22,15 @@ namespace {
 
 constexpr int kRecordedPlaybackMode = 1;
 
-// Hands every block of the live stream to the live port (platform media thread).
-int RealPlayMediaCallback(int, int, int, const char*, int, char* data, int length, void*) {
-  const long port = realPlayPort.load();
-  if (port >= 0) (void)PLAY_InputData(port, reinterpret_cast<unsigned char*>(data), length);
+// The user pointer of a live stream carries the number of its own port.
+void* portAsUser(long port) { return reinterpret_cast<void*>(static_cast<intptr_t>(port)); }
+long portOfUser(void* user) { return static_cast<long>(reinterpret_cast<intptr_t>(user)); }
+
+// Hands every block of one live stream to that stream's own port (platform
+// media thread): a stream never feeds the port of another one, whichever
+// port the live view shows at the time.
+int RealPlayMediaCallback(int, int, int, const char*, int, char* data, int length, void* user) {
+  (void)PLAY_InputData(portOfUser(user), reinterpret_cast<unsigned char*>(data), length);
   return 0;
 }
 
@@ -106,6 +112,15 @@ int32_t PreviewManager::openRealPlay(std::shared_ptr<kit::media::VideoView> wind
   info.mediaType = kMediaType;
   info.transType = kTransType;
 
+  // One live stream at a time: the one open is closed first and its port
+  // given back. While the platform keeps it open, no second one is opened
+  // beside it (its sequence would be lost, and the stream with it).
+  if (nRealSeq_ != 0) {
+    const int32_t closed = stopRealPlay();
+    if (closed != VPSDK_RET_SUCCESS) return closed;
+  }
+  releasePort();
+
   auto& players = PlayerManager::sharedInstance();
   const long port = players.getFreePort();
   if (port < 0) return kNoFreePort;
@@ -113,8 +128,12 @@ int32_t PreviewManager::openRealPlay(std::shared_ptr<kit::media::VideoView> wind
   (void)players.startRealPlay(port, window_.get());
   realPlayPort.store(port);
   const int32_t result =
-      VPSDK_StartRealStream(store.nVPHandle_, &nRealSeq_, &info, &RealPlayMediaCallback, nullptr, kStreamTimeoutMs);
+      VPSDK_StartRealStream(store.nVPHandle_, &nRealSeq_, &info, &RealPlayMediaCallback, portAsUser(port),
+                            kStreamTimeoutMs);
   if (result != VPSDK_RET_SUCCESS) {
+    // The platform may have handed out the dead stream's sequence: nothing
+    // is open to be closed before the next open.
+    nRealSeq_ = 0;
     releasePort();
     return result;
   }

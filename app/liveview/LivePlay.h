@@ -12,9 +12,9 @@
 //
 // One instance each for the process. Their operations block until the
 // platform answers (up to 5 s) and run on a worker queue, never the main
-// thread; the
-// media callback runs on the platform's media thread and only reads the
-// atomic port number.
+// thread; the media callback runs on the platform's media thread and feeds
+// the port its stream was opened with, which the stream's user pointer
+// carries. One live stream at a time: an open closes the one open first.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -82,7 +82,9 @@ class PreviewManager {
   static PreviewManager& sharedInstance();
 
   // Opens the store's camera live into the window: 0, kNoFreePort, or the
-  // client interface's code (the port is then given back).
+  // client interface's code (the port is then given back). A stream still
+  // open is closed first; when the platform refuses that close, its code is
+  // returned and nothing new is opened.
   int32_t openRealPlay(std::shared_ptr<kit::media::VideoView> window);
   // Closes the stream and frees the port (the port even when the platform
   // refuses the close); 0, or the platform's code of the refused close.

@@ -212,7 +212,7 @@ void VTCompanyDetailViewController::requestPlayViewData() {
   }
   auto sink = VideoWnd->sink();
   LivePlatformQueue::async([weak, info = *info, sink, ip = IP, port = Port, user = Username, password = PassWord,
-                            camera = CameraId] {
+                            camera = CameraId, attempt = playAttempt_] {
     const int32_t login = LoginManager::sharedInstance().loginServer(&info);
     auto& store = ZUDezuVivozu::sharedInstance();
     store.serverIP = ip;
@@ -229,7 +229,7 @@ void VTCompanyDetailViewController::requestPlayViewData() {
     int32_t opened = LoginManager::sharedInstance().loadDeviceTree();
     if (opened == VPSDK_RET_SUCCESS) opened = PreviewManager::sharedInstance().openRealPlay(sink);
     if (opened == VPSDK_RET_SUCCESS) return;
-    onMain(weak, [opened](VTCompanyDetailViewController& self) { self.loginErrorMsg(opened); });
+    onMain(weak, [opened, attempt](VTCompanyDetailViewController& self) { self.openFailed(attempt, opened); });
     (void)LoginManager::sharedInstance().logoutServer();
   });
 }
@@ -253,17 +253,35 @@ void VTCompanyDetailViewController::showToolTip(const std::string& text) {
 // ---- Play and stop
 
 void VTCompanyDetailViewController::setPlaying(bool playing) {
+  ++playAttempt_;
+  showPlaying(playing);
+  playing ? play() : stop();
+}
+
+void VTCompanyDetailViewController::showPlaying(bool playing) {
   playButton->setSelected(playing);
   windowPlayButton->setSelected(playing);
   windowPlayButton->hidden = playing;
   playButton->setBackgroundImage(Image::imageNamed(playing ? "pause02" : "play01"));
-  playing ? play() : stop();
 }
 
 void VTCompanyDetailViewController::play() {
   auto sink = VideoWnd->sink();
+  std::weak_ptr<VTCompanyDetailViewController> weak = sharedAs<VTCompanyDetailViewController>();
   // The login of the screen's load stays valid: no second login here.
-  LivePlatformQueue::async([sink] { (void)PreviewManager::sharedInstance().openRealPlay(sink); });
+  LivePlatformQueue::async([weak, sink, attempt = playAttempt_] {
+    const int32_t opened = PreviewManager::sharedInstance().openRealPlay(sink);
+    if (opened == VPSDK_RET_SUCCESS) return;
+    onMain(weak, [opened, attempt](VTCompanyDetailViewController& self) { self.openFailed(attempt, opened); });
+  });
+}
+
+void VTCompanyDetailViewController::openFailed(uint64_t attempt, int32_t code) {
+  // The pause button over a frozen picture would say it plays: show the
+  // stopped state, with the centre button offering another try, and why.
+  if (attempt != playAttempt_) return;  // played or stopped since: that answer counts
+  showPlaying(false);
+  loginErrorMsg(code);
 }
 
 void VTCompanyDetailViewController::stop() {

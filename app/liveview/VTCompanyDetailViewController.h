@@ -155,7 +155,14 @@ class VTCompanyDetailViewController : public VTBaseViewController,
   uint64_t barsHideGeneration_ = 0;
   void play();
   void stop();
+  // Shows the state and opens or closes the stream.
   void setPlaying(bool playing);
+  // Only shows the state: the play controls' look.
+  void showPlaying(bool playing);
+  // An open that failed, on the main thread: unless the user has played or
+  // stopped since it was asked for (attempt), the stopped state and why.
+  void openFailed(uint64_t attempt, int32_t code);
+  uint64_t playAttempt_ = 0;  // main thread: counts the user's plays and stops
   enum class ShareChannel { Wechat, Circle, QQ, Sms };
   void share(ShareChannel channel);
   void shareReply(ShareChannel channel, const std::optional<kit::Value>& reply);

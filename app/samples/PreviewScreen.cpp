@@ -5,6 +5,7 @@
 #include "app/liveview/VSHudPrecess.h"
 #include "app/samples/TalkManager.h"
 #include "kit/foundation/Dispatch.h"
+#include "platform/client/vpsdk/VPSDKInterface.h"
 
 namespace app::samples {
 
@@ -19,6 +20,9 @@ const char* const kStopTalk = "StopTalk";
 const char* const kPause = "Pause";
 const char* const kResume = "Resume";
 const char* const kUnknownChannelText = "未知通道";
+// What a refused talk start or stop says, followed by the platform's code.
+const char* const kTalkStartFailed = "对讲失败";
+const char* const kTalkStopFailed = "停止对讲失败";
 constexpr double kTestVideoHeight = 400;
 constexpr double kTestButtonWidth = 100, kTestButtonHeight = 40, kTestButtonBottom = 100;
 
@@ -117,14 +121,34 @@ void PreviewViewController::ptzCameralControl(int32_t tag, bool stop) {
 }
 
 void PreviewViewController::onBtnTalk(kit::ui::Button* sender) {
-  // The title is the state, whatever the platform answers.
-  if (sender->currentTitle() == kStartTalk) {
-    sender->setTitle(kStopTalk);
-    LivePlatformQueue::async([] { (void)TalkManager::sharedInstance().startTalk(); });
-  } else {
-    sender->setTitle(kStartTalk);
-    LivePlatformQueue::async([] { (void)TalkManager::sharedInstance().stopTalk(); });
-  }
+  // The title is the talk's state as the platform answered it: it changes
+  // when the start or the stop has succeeded, and the button takes no press
+  // while one is under way.
+  const bool start = sender->currentTitle() == kStartTalk;
+  sender->setEnabled(false);
+  std::weak_ptr<kit::ui::Responder> weak = weak_from_this();
+  LivePlatformQueue::async([weak, start] {
+    auto& talk = TalkManager::sharedInstance();
+    const int32_t result = start ? talk.startTalk() : talk.stopTalk();
+    kit::mainQueue().async([weak, start, result] {
+      if (auto self = std::static_pointer_cast<PreviewViewController>(weak.lock())) self->talkAnswered(start, result);
+    });
+  });
+}
+
+void PreviewViewController::talkAnswered(bool start, int32_t result) {
+  btnTalk->setEnabled(true);
+  // A stop that finds no talk at the platform leaves none running either.
+  const bool stopped = result == VPSDK_RET_SUCCESS || result == VPSDK_RET_NOT_READY;
+  const bool talking = start ? result == VPSDK_RET_SUCCESS : !stopped;
+  btnTalk->setTitle(talking ? kStopTalk : kStartTalk);
+  if (const std::string text = talkFailureText(start, result); !text.empty())
+    app::liveview::VSHudPrecess::sharedInstance().ShowTips(text, kTipDelay, nullptr);
+}
+
+std::string PreviewViewController::talkFailureText(bool start, int32_t result) {
+  if (result == VPSDK_RET_SUCCESS || (!start && result == VPSDK_RET_NOT_READY)) return "";
+  return std::string(start ? kTalkStartFailed : kTalkStopFailed) + " (" + std::to_string(result) + ")";
 }
 
 }  // namespace app::samples

@@ -6,7 +6,8 @@
 // platform call goes to the live platform queue, one after the other in the
 // order the user acted, so a press always reaches the platform before its
 // release; results come back on the main queue. The button titles carry the
-// pause and talk states.
+// pause and talk states; the talk's title changes only once the platform has
+// agreed, and a refusal is said.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -56,6 +57,11 @@ class PreviewViewController : public SampleScene {
   void onPtzCameraStop(kit::ui::Button* sender);
   void ptzCameralControl(int32_t tag, bool stop);
   void onBtnTalk(kit::ui::Button* sender);
+  // A talk start's or stop's result, on the main thread: the title shows the
+  // talk's state and a refusal says so with the platform's code.
+  void talkAnswered(bool start, int32_t result);
+  // The tip of a refused start or stop ("" when there is nothing to say).
+  static std::string talkFailureText(bool start, int32_t result);
 
   // The platform's codes of a button's tag.
   static int32_t directionOfTag(int32_t tag);

@@ -1,5 +1,6 @@
 #include "app/samples/TalkManager.h"
 
+#include <chrono>
 #include <cstring>
 
 #include "app/liveview/LivePlay.h"
@@ -118,24 +119,55 @@ int32_t TalkManager::startTalk() {
   (void)stopTalk();
   const auto& store = ZUDezuVivozu::sharedInstance();
   (void)VPSDK_SetTalkParamCallback(store.nVPHandle_, &TalkParamCallback, this);
-  talkInfo = tagGetTalkStreamInfo{};
-  if (!app::liveview::copyChannelID(talkInfo.szCameraId)) return VPSDK_RET_INVALID_PARAM;
-  talkInfo.nAudioType = kAudioType;
-  talkInfo.nTalkType = kTalkType;
-  talkInfo.nBitsType = kBitsType;
-  talkInfo.nSampleType = kSampleType;
-  talkInfo.nTransType = kTransType;
-  int32_t result = VPSDK_StartTalk(store.nVPHandle_, &iTalkSeq, &talkInfo, &TalkMediaCallback, this, store.nTimeout);
-  // Once more, with the parameters the platform may have told meanwhile.
-  if (result != VPSDK_RET_SUCCESS)
-    result = VPSDK_StartTalk(store.nVPHandle_, &iTalkSeq, &talkInfo, &TalkMediaCallback, this, store.nTimeout);
+  uint64_t told = 0;
+  {
+    tagGetTalkStreamInfo info{};
+    if (!app::liveview::copyChannelID(info.szCameraId)) return VPSDK_RET_INVALID_PARAM;
+    info.nAudioType = kAudioType;
+    info.nTalkType = kTalkType;
+    info.nBitsType = kBitsType;
+    info.nSampleType = kSampleType;
+    info.nTransType = kTransType;
+    std::lock_guard<std::mutex> lock(talkInfoLock_);
+    talkInfo_ = info;
+    told = toldCount_;
+  }
+  tagGetTalkStreamInfo request = talkInfo();
+  int32_t result = VPSDK_StartTalk(store.nVPHandle_, &iTalkSeq, &request, &TalkMediaCallback, this, store.nTimeout);
+  // Once more, with the parameters the platform may have told meanwhile. An
+  // answer that the format differs comes before the platform tells its own
+  // on another thread: the retry waits for them rather than sending the
+  // refused ones again.
+  if (result != VPSDK_RET_SUCCESS) {
+    if (result == kAudioFormatDiffers) waitUntilTold(told, store.nTimeout);
+    request = talkInfo();
+    result = VPSDK_StartTalk(store.nVPHandle_, &iTalkSeq, &request, &TalkMediaCallback, this, store.nTimeout);
+  }
   if (result != VPSDK_RET_SUCCESS) return result;
   (void)startCapture();
   void* send = nullptr;
   void* user = nullptr;
-  result = VPSDK_GetTalkSendFunc(store.nVPHandle_, &send, &user);
-  if (result == VPSDK_RET_SUCCESS) setSendFunction(reinterpret_cast<SendFunction>(send), user);
+  const SendFunctionSource source = sendSource_.load();
+  result = (source ? source : &VPSDK_GetTalkSendFunc)(store.nVPHandle_, &send, &user);
+  if (result == VPSDK_RET_SUCCESS) {
+    setSendFunction(reinterpret_cast<SendFunction>(send), user);
+    return result;
+  }
+  // Without a send function the microphone's audio would go nowhere while
+  // the platform and the device kept the talk open: end both before saying so.
+  (void)VPSDK_StopTalk(store.nVPHandle_, iTalkSeq, store.nTimeout);
+  stopCapture();
   return result;
+}
+
+void TalkManager::waitUntilTold(uint64_t told, int timeoutMs) {
+  std::unique_lock<std::mutex> lock(talkInfoLock_);
+  talkInfoTold_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return toldCount_ != told; });
+}
+
+tagGetTalkStreamInfo TalkManager::talkInfo() const {
+  std::lock_guard<std::mutex> lock(talkInfoLock_);
+  return talkInfo_;
 }
 
 int32_t TalkManager::stopTalk() {
@@ -165,11 +197,14 @@ int TalkManager::onTalkMediaCallback(int, int, int, const char*, int, char* data
 }
 
 int TalkManager::onTalkParamCallback(int, int talkType, int audioType, int audioBit, int sampleRate, int transMode) {
-  talkInfo.nAudioType = audioType;
-  talkInfo.nTalkType = talkType;
-  talkInfo.nBitsType = audioBit;
-  talkInfo.nSampleType = sampleRate;
-  talkInfo.nTransType = transMode;
+  std::lock_guard<std::mutex> lock(talkInfoLock_);
+  talkInfo_.nAudioType = audioType;
+  talkInfo_.nTalkType = talkType;
+  talkInfo_.nBitsType = audioBit;
+  talkInfo_.nSampleType = sampleRate;
+  talkInfo_.nTransType = transMode;
+  ++toldCount_;
+  talkInfoTold_.notify_all();
   return 0;
 }
 

@@ -13,8 +13,10 @@
 // atomically, the frame buffer belongs to the capture thread.
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "platform/client/vpsdk/VPSDKInterface.h"
@@ -34,6 +36,9 @@ class TalkManager {
   static constexpr uint8_t kEncodingALaw = 0x0E, kRate8000 = 0x02;
   // The talk's own request values; the platform may answer others.
   static constexpr int32_t kAudioType = 1, kTalkType = 2, kBitsType = 16, kSampleType = 48000, kTransType = 1;
+  // A start's answer when the platform takes another audio format, which it
+  // tells through the parameter callback right after the answer.
+  static constexpr int32_t kAudioFormatDiffers = 17;
 
   // The platform's send function, called with the exact type it is defined
   // with: a call through another function type is undefined.
@@ -43,7 +48,10 @@ class TalkManager {
 
   std::atomic<long> iTalkPort{0};  // 0 before the first talk, -1 after a stopped one; read by the media thread
   int32_t iTalkSeq = 0;
-  tagGetTalkStreamInfo talkInfo{};
+
+  // The talk request as it stands: the talk's own values, or those the
+  // platform told meanwhile (its parameter callback, on its event thread).
+  tagGetTalkStreamInfo talkInfo() const;
 
   int32_t startTalk();
   int32_t stopTalk();
@@ -73,9 +81,25 @@ class TalkManager {
 
   // Tests: the send function as the platform hands it out.
   void setSendFunction(SendFunction send, void* user);
+  // Tests: where a start asks for the platform's send function (null: the
+  // client interface's VPSDK_GetTalkSendFunc), to have it refused.
+  using SendFunctionSource = int (*)(int handle, void** send, void** user);
+  void setSendFunctionSource(SendFunctionSource source) { sendSource_.store(source); }
 
  private:
   TalkManager() = default;
+  // The request a start sends. Written by the start (worker queue) and by
+  // the platform's parameter callback (its event thread), which tells it
+  // while a start waits or right after; each start sends a copy taken under
+  // the lock.
+  mutable std::mutex talkInfoLock_;
+  std::condition_variable talkInfoTold_;  // the platform told its parameters
+  tagGetTalkStreamInfo talkInfo_{};
+  uint64_t toldCount_ = 0;  // how many times the platform told them; under the lock
+  // Waits (up to timeoutMs) until the platform has told its parameters more
+  // than `told` times.
+  void waitUntilTold(uint64_t told, int timeoutMs);
+  std::atomic<SendFunctionSource> sendSource_{nullptr};
   std::atomic<SendFunction> fSdkAudioCallback{nullptr};
   std::atomic<void*> pAudioUserParam{nullptr};
   std::array<uint8_t, kFrameBufferBytes> audioCBData{};

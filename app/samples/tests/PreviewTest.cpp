@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "app/liveview/LivePlatformQueue.h"
+#include "app/liveview/LivePlay.h"
 #include "app/liveview/ZUDezuVivozu.h"
 #include "app/samples/GroupManager.h"
 #include "app/samples/PreviewScreen.h"
@@ -26,6 +28,8 @@
 #include "app/samples/tests/SamplePlatform.h"
 #include "kit/media/AudioCapture.h"
 #include "kit/render/tests/RenderTestSupport.h"
+#include "platform/client/transit/tests/StandIn.h"
+#include "platform/play/vurodi.h"
 
 namespace app::samples {
 namespace {
@@ -47,6 +51,7 @@ class PreviewTest : public kit::render::testing::RenderTest {
     ASSERT_FALSE(liveview::VSHudPrecess::sharedInstance().HUD) << "an earlier test left its waiting overlay held";
     SamplePlatform::Options options;
     options.dms = true;
+    options.cmsArgs = cmsArgs_;
     platform = std::make_unique<SamplePlatform>(options);
     ASSERT_TRUE(platform->started());
     ASSERT_EQ(0, platform->login());
@@ -79,6 +84,7 @@ class PreviewTest : public kit::render::testing::RenderTest {
 
   static inline const std::string kCamera = "1000001$1$0$1";
   size_t lensBefore_ = 0;  // lens requests of the set-up
+  std::vector<std::string> cmsArgs_;  // more of the central stand-in's options
 
   std::string overlayText() { return test::OverlayText(window.get()); }
   // Waits until every command sent so far has had its answer on the main thread.
@@ -143,15 +149,184 @@ TEST_F(PreviewTest, OnlyAnAnswerOfTenSaysTheChannelIsUnknown) {
 TEST_F(PreviewTest, TitlesCarryThePauseAndTalkStates) {
   EXPECT_EQ("RealPlay", preview->title);
   EXPECT_EQ("StartTalk", preview->btnTalk->currentTitle());
+  // No media server answers at the talk's address: the platform refuses the
+  // start, and the button says so instead of offering to stop a talk.
   ASSERT_TRUE(driver.tap(preview->btnTalk));
-  EXPECT_EQ("StopTalk", preview->btnTalk->currentTitle()) << "even when the talk cannot start";
-  ASSERT_TRUE(driver.tap(preview->btnTalk));
-  EXPECT_EQ("StartTalk", preview->btnTalk->currentTitle());
+  EXPECT_FALSE(preview->btnTalk->enabled()) << "no second press while the start is under way";
+  ASSERT_NO_FATAL_FAILURE(settle());
+  EXPECT_EQ("StartTalk", preview->btnTalk->currentTitle()) << "a talk that did not start";
+  EXPECT_TRUE(preview->btnTalk->enabled());
+  EXPECT_EQ(0u, overlayText().find("对讲失败 (")) << "shown: " << overlayText();
+  driver.advance(PreviewViewController::kTipDelay);
+  driver.finishAnimations();
 
   ASSERT_TRUE(driver.tapText("Pause"));
   ASSERT_TRUE(driver.findByText("Resume"));
   ASSERT_TRUE(driver.tapText("Resume"));
   EXPECT_TRUE(driver.findByText("Pause"));
+}
+
+// ---- With a media server
+
+// A microphone that delivers nothing and tells whether it is capturing: what
+// the user meets of a talk's capture is whether the microphone is on.
+class CountedMicrophone : public kit::media::AudioCapture {
+ public:
+  explicit CountedMicrophone(std::shared_ptr<std::atomic<int>> on) : on_(std::move(on)) {}
+  ~CountedMicrophone() override { stop(); }
+  bool start(const kit::media::CaptureFormat&, kit::media::CaptureBlock) override {
+    if (!capturing_) ++*on_;
+    capturing_ = true;
+    return true;
+  }
+  void stop() override {
+    if (capturing_) --*on_;
+    capturing_ = false;
+  }
+
+ private:
+  std::shared_ptr<std::atomic<int>> on_;
+  bool capturing_ = false;
+};
+
+constexpr int kMediaToken = 91;
+
+// How many play ports are free (all taken, counted and given back).
+size_t FreePorts() {
+  std::vector<long> taken;
+  for (long port = -1; PLAY_GetFreePort(&port) != 0; port = -1) taken.push_back(port);
+  for (long port : taken) PLAY_ReleasePort(port);
+  return taken.size();
+}
+
+// The preview with the media stand-in behind the central one: its talk
+// mount takes the talk, its live mount streams an H.264 clip.
+class PreviewMediaTest : public PreviewTest {
+ protected:
+  static void SetUpTestSuite() { clip_ = transit_test::MakeClip(2); }
+  static void TearDownTestSuite() { unlink(clip_.c_str()); }
+  void SetUp() override {
+    ASSERT_FALSE(clip_.empty()) << "ffmpeg could not make the clip";
+    talkIn_ = transit_test::TempPath("samples_talk_in");
+    media_ = std::make_unique<transit_test::StandIn>(
+        "tools/media_server/media_server.py",
+        std::vector<std::string>{"--h264", clip_, "--token", std::to_string(kMediaToken), "--talk-in", talkIn_,
+                                 "--pace", "25", "--loop", "--lifetime", "120"});
+    ASSERT_GT(media_->port(), 0);
+    cmsArgs_ = {"--media-url", mediaUrl("talk"), "--media-token", std::to_string(kMediaToken)};
+    kit::media::setMicrophoneFactory([on = microphones_] { return std::make_unique<CountedMicrophone>(on); });
+    PreviewTest::SetUp();
+  }
+  void TearDown() override {
+    PreviewTest::TearDown();
+    TalkManager::sharedInstance().setSendFunctionSource(nullptr);
+    liveview::PreviewManager::sharedInstance().reset();
+    kit::media::setMicrophoneFactory(nullptr);
+    media_.reset();
+    unlink((talkIn_ + "_talk_1").c_str());
+  }
+  std::string mediaUrl(const char* mount) const {
+    return "rtsp://127.0.0.1:" + std::to_string(media_->port()) + "/" + mount + "/1";
+  }
+  size_t mediaRequests(const char* method) const { return transit_test::Requests(media_->journal(), method).size(); }
+  // Taps the talk button and waits for the platform's answer on the screen.
+  void tapTalk() {
+    ASSERT_TRUE(driver.tap(preview->btnTalk));
+    ASSERT_NO_FATAL_FAILURE(settle());
+  }
+
+  static inline std::string clip_;
+  std::string talkIn_;
+  std::unique_ptr<transit_test::StandIn> media_;
+  std::shared_ptr<std::atomic<int>> microphones_ = std::make_shared<std::atomic<int>>(0);
+};
+
+TEST_F(PreviewMediaTest, TheTalkTitleFollowsWhatThePlatformAnswered) {
+  auto& talk = TalkManager::sharedInstance();
+  ASSERT_NO_FATAL_FAILURE(tapTalk());
+  EXPECT_EQ("StopTalk", preview->btnTalk->currentTitle());
+  EXPECT_EQ("", overlayText());
+  EXPECT_EQ(1, microphones_->load()) << "the microphone captures while the talk runs";
+  EXPECT_GE(talk.iTalkPort.load(), 0);
+
+  ASSERT_NO_FATAL_FAILURE(tapTalk());
+  EXPECT_EQ("StartTalk", preview->btnTalk->currentTitle());
+  EXPECT_EQ(0, microphones_->load());
+  EXPECT_EQ(1u, platform->cms->linesOf("cuStopTalk").size());
+  EXPECT_EQ(-1, talk.iTalkPort.load());
+}
+
+// The platform takes another audio format than the talk asks for: it
+// answers the start so, then tells its own format on its event thread while
+// the start goes on on the platform queue. The retried start sends the told
+// format, and the talk runs.
+TEST_F(PreviewMediaTest, ARetriedStartSendsTheFormatThePlatformTold) {
+  ASSERT_TRUE(platform->cms->command("talkaudio 14 16 8000"));
+  ASSERT_NO_FATAL_FAILURE(tapTalk());
+  EXPECT_EQ("StopTalk", preview->btnTalk->currentTitle()) << overlayText();
+  const auto starts = platform->cms->linesOf("cuStartTalk");
+  ASSERT_EQ(2u, starts.size());
+  EXPECT_EQ("48000", cms_test::JournalField(starts[0], "auSampleRate")) << "the talk's own format first";
+  EXPECT_EQ("14", cms_test::JournalField(starts[1], "autiotype"));
+  EXPECT_EQ("16", cms_test::JournalField(starts[1], "audiobit"));
+  EXPECT_EQ("8000", cms_test::JournalField(starts[1], "auSampleRate"));
+  ASSERT_NO_FATAL_FAILURE(tapTalk());
+  EXPECT_EQ("StartTalk", preview->btnTalk->currentTitle());
+}
+
+// The platform starts the talk but refuses its send function: the
+// microphone's audio would go nowhere while the device's talk stayed open.
+// The start ends the talk at the platform and the capture before it answers,
+// and the screen says the talk failed.
+TEST_F(PreviewMediaTest, ATalkWithoutASendFunctionEndsBeforeItAnswers) {
+  auto& talk = TalkManager::sharedInstance();
+  talk.setSendFunctionSource([](int, void**, void**) { return static_cast<int>(VPSDK_RET_NOT_READY); });
+  ASSERT_NO_FATAL_FAILURE(tapTalk());
+  EXPECT_EQ("StartTalk", preview->btnTalk->currentTitle());
+  EXPECT_EQ("对讲失败 (1007)", overlayText());
+  EXPECT_EQ(1u, platform->cms->linesOf("cuStartTalk").size());
+  EXPECT_EQ(1u, platform->cms->linesOf("cuStopTalk").size()) << "the talk was closed at the platform";
+  EXPECT_EQ(0, microphones_->load()) << "the microphone is off";
+  EXPECT_EQ(-1, talk.iTalkPort.load()) << "the talk's port was given back";
+}
+
+// The test play screen opens a stream on every tap of its button. Two taps
+// leave one stream open at the platform (the first closed before the second
+// opens), on the one port the first had: the pictures are those of one
+// stream, and no port is left behind.
+TEST_F(PreviewMediaTest, TwoTapsOfTestPlayLeaveOneStreamOnOnePort) {
+  ASSERT_TRUE(platform->cms->command("media " + mediaUrl("live") + " " + std::to_string(kMediaToken)));
+  const size_t freeBefore = FreePorts();
+  long first = -1;
+  ASSERT_NE(0, PLAY_GetFreePort(&first));
+  ASSERT_NE(0, PLAY_ReleasePort(first));
+
+  ASSERT_TRUE(driver.tapText("Play"));
+  driver.finishAnimations();
+  auto* play = dynamic_cast<testPlayViewController*>(preview->presentedViewController());
+  ASSERT_TRUE(play);
+  const auto& sink = play->videoWnd_->sink();
+  auto frames = [&](uint64_t at_least) {
+    return test::RunMainUntil([&] { return sink->frameCount() >= at_least; }, 30s);
+  };
+  ASSERT_TRUE(driver.tap(play->btnPlay));
+  ASSERT_TRUE(frames(5)) << "pictures: " << sink->frameCount();
+  ASSERT_TRUE(driver.tap(play->btnPlay));
+  ASSERT_TRUE(liveview::LivePlatformQueue::drain(20s));
+  const uint64_t drawn = sink->frameCount();
+  ASSERT_TRUE(frames(drawn + 5)) << "pictures after the second tap: " << sink->frameCount();
+
+  const auto requested = platform->cms->linesOf("cuRequestVideo");
+  const auto stopped = platform->cms->linesOf("cuStopVideo");
+  ASSERT_EQ(2u, requested.size());
+  ASSERT_EQ(1u, stopped.size()) << "the first stream was closed";
+  EXPECT_EQ("7001", cms_test::JournalField(stopped[0], "session")) << "the first stream's session";
+  EXPECT_EQ(2u, mediaRequests("PLAY"));
+  EXPECT_EQ(first, liveview::realPlayPort.load()) << "the second stream plays on the port the first gave back";
+
+  // Once stopped, as many ports are free as before the taps.
+  ASSERT_EQ(0, liveview::PreviewManager::sharedInstance().stopRealPlay());
+  EXPECT_EQ(freeBefore, FreePorts()) << "no port was left taken";
 }
 
 // ---- Talk audio

@@ -100,8 +100,16 @@ class CPDLLMessageQueue : public dsl::DMessageQueueTpl<CPDLLMessageQueue>, publi
   int32_t SetConnectStatusCallback(VPSDKConnectStatusCallback callback, void* user);
   int32_t SetStreamDropCallback(VPSDKStreamDropCallback callback, void* user);
 
-  // IPDLLEventSink: posts, and the kept login values.
-  void Post(dsl::DMessage* event) override { (void)PostMessage(event); }
+  // IPDLLEventSink: posts, and the kept login values. A reply's result is
+  // queued past the limit: a flood of notices must not drop the answer a
+  // caller waits for, leaving it the time-out instead.
+  void Post(dsl::DMessage* event) override {
+    if (event && event->GetId() == PDLLCallbackInfo::kKind) {
+      (void)PostAnswer(event);
+    } else {
+      (void)PostMessage(event);
+    }
+  }
   PDLLKeptResults& Kept() override { return m_kept; }
   CPDLLTvWallTask* TvWallTask() override;
   // Binds the handle's TV-wall task (the queue holds a reference until it is

@@ -96,11 +96,13 @@ void StartTalk(const VPSDKCBMessage& body, IPDLLEventSink& sink) {
   Plain(body, sink);
   const auto* talk = dynamic_cast<const StartTalkMsg*>(&body);
   if (talk == nullptr || body.m_retVal != kTalkParamResult) return;
+  // The audio format the platform answered, which the caller's retry must
+  // send: the format asked for is the one refused.
   auto e = Make<PDLLTalkParam>();
   e->m_nTalkType = talk->m_talkType;
-  e->m_nAudioType = talk->m_audioType;
-  e->m_nAudioBits = talk->m_audioBits;
-  e->m_nSampleRate = talk->m_sampleRate;
+  e->m_nAudioType = talk->m_answerAudioType;
+  e->m_nAudioBits = talk->m_answerAudioBits;
+  e->m_nSampleRate = talk->m_answerSampleRate;
   e->m_nTransMode = talk->m_transportType;
   sink.Post(e.get());
 }

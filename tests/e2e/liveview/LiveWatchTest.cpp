@@ -316,5 +316,53 @@ TEST_F(LiveWatchTest, AMediaServerThatGoesIsSaidAndTheRetryPlaysAgain) {
   }
 }
 
+// A play the platform cannot open (the media server gone, or the central
+// server refusing the stream) goes back to the stopped state, with the
+// centre play button offering another try, and says why; no port stays
+// taken. The pause button over a frozen picture would say it plays.
+TEST_F(LiveWatchTest, APlayThatCannotOpenShowsTheStoppedStateAndSaysWhy) {
+  const struct {
+    const char* name;
+    std::function<void()> breakIt;
+  } cases[] = {{"the media server gone", [this] { media_.reset(); }},
+               {"the stream refused", [this] { ASSERT_TRUE(cms_->command("refuse cuRequestVideo 5521")); }}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!media_) restartMedia();
+    answerWithTheVenue();
+    auto entry = show(std::make_shared<VTCompanyViewController>());
+    ASSERT_TRUE(driver.type(entry->passFiled.get(), kVideoPassword));
+    ASSERT_TRUE(driver.tap(entry->sureBtn));
+    driver.advance(VTCompanyViewController::kCheckDelay);
+    VTCompanyDetailViewController* live = waitForLiveView();
+    ASSERT_NE(live, nullptr) << tree();
+    driver.finishAnimations();
+    ASSERT_TRUE(until([&] { return frames(*live) >= 5; })) << "pictures: " << frames(*live);
+    auto said = [&] {
+      for (const auto& o : kit::ui::ProgressOverlay::overlaysOn(live->view().get()))
+        if (o->isShowing() && o->labelText == VTCompanyDetailViewController::kConnectError) return true;
+      return false;
+    };
+
+    ASSERT_TRUE(driver.tap(live->playButton));  // stop
+    ASSERT_TRUE(LivePlatformQueue::drain(kGuard));
+    c.breakIt();
+    ASSERT_TRUE(driver.tap(live->playButton));  // play again
+    EXPECT_TRUE(live->playButton->selected()) << "playing is shown while the open is under way";
+    ASSERT_TRUE(LivePlatformQueue::drain(kGuard));
+    ASSERT_TRUE(until([&] { return said(); })) << "the failed open is said; " << tree();
+    EXPECT_FALSE(live->playButton->selected()) << "the control shows the stream stopped";
+    EXPECT_FALSE(live->windowPlayButton->hidden) << "the centre play button offers another try";
+    EXPECT_LT(realPlayPort.load(), 0) << "the failed open gave its port back";
+
+    driver.advance(2.0);  // the tip fades
+    driver.finishAnimations();
+    ASSERT_TRUE(driver.tap(live->backButton));
+    driver.finishAnimations();
+    ASSERT_TRUE(LivePlatformQueue::drain(kGuard));
+    nav.reset();
+  }
+}
+
 }  // namespace
 }  // namespace app::liveview

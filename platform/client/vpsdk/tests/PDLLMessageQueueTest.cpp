@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -195,6 +197,50 @@ TEST_F(QueueTest, AlarmSlotDeliversToTheLatestCallbackOnly) {
   ASSERT_EQ(1u, second.calls.size());
   EXPECT_EQ("f2", second.calls[0].second);
   EXPECT_EQ(&second, second.calls[0].first);
+}
+
+// Holds the worker in the alarm callback until released (or kGuard passed).
+struct HeldAlarms {
+  std::mutex mutex;
+  std::condition_variable released;
+  bool open = false;
+  std::atomic<bool> holding{false};
+};
+
+void OnAlarmThatHolds(int, const char*, int, const char*, const char*, const char*, const char*, const char*, int,
+                      int, int, int64_t, const void*, int, const void*, int, void* user) {
+  auto* held = static_cast<HeldAlarms*>(user);
+  std::unique_lock<std::mutex> lock(held->mutex);
+  held->holding = true;
+  held->released.wait_for(lock, kGuard, [&] { return held->open; });
+}
+
+// A flood of alarms fills the queue while its worker is busy; the reply a
+// caller waits for still gets in, and the caller hears its result rather
+// than waiting out the time-out.
+TEST_F(QueueTest, AReplyGetsInWhenAlarmsFilledTheQueue) {
+  HeldAlarms held;
+  ASSERT_EQ(0, queue_->SetAlarmCallback(&OnAlarmThatHolds, &held));
+  IPDLLEventSink& sink = *queue_;
+  sink.Post(Alarm("first").get());
+  ASSERT_TRUE(Eventually([&] { return held.holding.load(); }));
+  while (queue_->GetQueueSize() < CPDLLMessageQueue::kEventLimit) sink.Post(Alarm("flood").get());
+  ASSERT_EQ(dsl::DMessageQueue::kPostFull, queue_->PostMessage(Alarm("one more").get()));
+
+  std::atomic<int32_t> got{-99};
+  std::thread caller([&] { got = queue_->WaitForReply(5000, 77); });
+  ASSERT_TRUE(Eventually([&] { return queue_->WaiterCount() == 1; }));
+  sink.Post(Reply(77, 9).get());
+  {
+    std::lock_guard<std::mutex> lock(held.mutex);
+    held.open = true;
+  }
+  held.released.notify_all();
+  const bool answered = Eventually([&] { return got.load() != -99; });
+  if (!answered) clock_.advance(5000);  // the lost reply's time-out frees the caller
+  caller.join();
+  EXPECT_TRUE(answered);
+  EXPECT_EQ(9, got.load());
 }
 
 TEST_F(QueueTest, AWaitFromInsideACallbackIsRefusedAtOnce) {

@@ -108,9 +108,12 @@ TEST(Translate, TalkParametersFollowOnlyAStartAnsweredWithSeventeen) {
     SCOPED_TRACE(ret);
     auto talk = Make<StartTalkExMsg>(VPSDK_CMD_START_TALK, VPSDK_MSG_RESPONSE, 9, ret);
     talk->m_talkType = 2;
-    talk->m_audioType = 14;
-    talk->m_audioBits = 16;
-    talk->m_sampleRate = 8000;
+    talk->m_audioType = 1;  // asked for
+    talk->m_audioBits = 8;
+    talk->m_sampleRate = 48000;
+    talk->m_answerAudioType = 14;  // answered
+    talk->m_answerAudioBits = 16;
+    talk->m_answerSampleRate = 8000;
     talk->m_transportType = 1;
     Sink sink;
     TranslateMessage(*talk, sink);
