@@ -67,6 +67,10 @@ class CMSFamilyRequests : private CMSPart {
   // A pushed "ReportServerStatus" with a document: the callback module's
   // VPSDK_CMD_SERVER_STATUS_NOTIFY (types, codes and states of the servers).
   void OnReportServerStatus(cfl::CFLMessage* request, const char* body);
+  // Pushed "CU_NotifyNewsRequest": VPSDK_CMD_NOTIFY_NEWS with the news ids.
+  void OnNotifyNews(cfl::CFLMessage* request);
+  // Pushed "CU_NotifyDomainStatus": VPSDK_CMD_NOTIFY_DOMAIN_STATUS.
+  void OnNotifyDomainStatus(cfl::CFLMessage* request);
 
   // Every type of the table with its operation, in table order.
   static std::vector<Served> ServedTypes();

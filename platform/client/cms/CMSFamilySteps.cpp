@@ -570,6 +570,27 @@ void CMSFamilyRequests::OnReportServerStatus(cfl::CFLMessage* request, const cha
   });
 }
 
+void CMSFamilyRequests::OnNotifyNews(cfl::CFLMessage* request) {
+  auto* news = dynamic_cast<cfl::CFLCU_NotifyNewsRequestRequest*>(request);
+  if (news == nullptr) return;
+  m_context.PostNoticeOf<NotifyNewsMsg>(VPSDK_CMD_NOTIFY_NEWS, false, [&](NotifyNewsMsg& n) {
+    for (const std::string& id : CommaEntries(news->_newsId)) {
+      n.m_domainIds.push_back(static_cast<int32_t>(std::strtol(id.c_str(), nullptr, 10)));
+    }
+    n.m_count = static_cast<int32_t>(n.m_domainIds.size());
+  });
+}
+
+void CMSFamilyRequests::OnNotifyDomainStatus(cfl::CFLMessage* request) {
+  auto* domain = dynamic_cast<cfl::CFLCU_NotifyDomainStatusRequest*>(request);
+  if (domain == nullptr) return;
+  m_context.PostNoticeOf<NotifyDomainStatusMsg>(VPSDK_CMD_NOTIFY_DOMAIN_STATUS, false, [&](NotifyDomainStatusMsg& n) {
+    n.m_domainId = domain->_domainID;
+    n.m_status = domain->_status;
+    BoundedCopy(n.m_domainName, domain->domainSN);
+  });
+}
+
 // ---- The second extra family ------------------------------------------------------------------
 
 int32_t CMSFamilyRequests::FillAllDomains(VPSDKMessage* msg, CMSOutgoing& out) {

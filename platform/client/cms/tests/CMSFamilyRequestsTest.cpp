@@ -693,8 +693,7 @@ TEST_F(FamilyRequests, JsonMethodsCarryTheirParametersAndKeepThePlatformsDocumen
 }
 
 // A server-status report the platform pushes becomes the callback module's
-// notice with each server's type, code and state; one without a document
-// none.
+// notice with each server's type, code and state.
 TEST_F(FamilyRequests, PushedServerStatusBecomesItsNotice) {
   const std::string document =
       "<ServersStatus><Platform><domainID>100</domainID><version>V3</version><status>1</status>"
@@ -703,6 +702,19 @@ TEST_F(FamilyRequests, PushedServerStatusBecomesItsNotice) {
   ASSERT_TRUE(server_->command("push ReportServerStatus " + document));
   ASSERT_TRUE(WaitEvent([](const Event& e) {
     return e.type == VPSDK_CMD_SERVER_STATUS_NOTIFY && e.text == "100 V3 1: 4/4001/0 16/1601/1";
+  }));
+}
+
+// Pushed news and domain states become the second extra family's notices:
+// the news ids as numbers (change kind 2), the domain's id, state and name.
+TEST_F(FamilyRequests, PushedNewsAndDomainStatesBecomeTheirNotices) {
+  ASSERT_TRUE(server_->command("push CU_NotifyNewsRequest _flag=1&_newsId=3,7,12"));
+  ASSERT_TRUE(WaitEvent([](const Event& e) {
+    return e.type == VPSDK_CMD_NOTIFY_NEWS && e.value == 203 && e.text == "3;7;12;";
+  }));
+  ASSERT_TRUE(server_->command("push CU_NotifyDomainStatus _domainID=101&_status=0&domainSN=north"));
+  ASSERT_TRUE(WaitEvent([](const Event& e) {
+    return e.type == VPSDK_CMD_NOTIFY_DOMAIN_STATUS && e.value == 1010 && e.text == "north";
   }));
 }
 
