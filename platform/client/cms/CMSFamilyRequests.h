@@ -3,10 +3,15 @@
 // facades, the pushed codes and the transit module post to the central
 // management server: alarm schemes and time templates, the alarm-type lists,
 // timed presets and lot points, uploaded pictures, the user's own password,
-// the customer queries of the alarm hosts, and the answers to shared RTSP
-// addresses. Each message type is one row of a table: the operation it
-// sends, the step that fills the request from the body and the step that
-// fills the body from the reply; a row without a reply step answers 0.
+// the customer queries of the alarm hosts, areas and their relations, the
+// users' stored files, platform recordings, the database type, the servers'
+// state, domains and news, phone subscriptions, the general JSON methods of
+// the further families, and the answers to shared RTSP addresses. Each
+// message type is one row of a table: the operation it sends, the step that
+// fills the request from the body and the step that fills the body from the
+// reply; a row without a reply step answers 0, and the rows whose replies
+// another part of the module reads (stored files, JSON documents) say so.
+// The pushed server-status reports, news and domain states become notices.
 //
 // A reply reaches its row by the waiting message's type and must be of the
 // row's operation; a reply the step cannot read answers 51 (never 0).
