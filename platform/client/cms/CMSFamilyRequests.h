@@ -129,6 +129,7 @@ class CMSFamilyRequests : private CMSPart {
   int32_t FillRestartServer(VPSDKMessage* msg, CMSOutgoing& out);
   int32_t FillAllDomains(VPSDKMessage* msg, CMSOutgoing& out);
   int32_t FillNews(VPSDKMessage* msg, CMSOutgoing& out);
+  int32_t FillOrgTree(VPSDKMessage* msg, CMSOutgoing& out);
   int32_t FillPhoneSubscribe(VPSDKMessage* msg, CMSOutgoing& out);
   int32_t FillJsonMethod(VPSDKMessage* msg, CMSOutgoing& out);
   int32_t FillChannelAlarmTypes(VPSDKMessage* msg, CMSOutgoing& out);
