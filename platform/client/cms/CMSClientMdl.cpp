@@ -8,6 +8,9 @@
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/VPSDKEntity.h"
 #include "platform/client/core/VPSDKServerInfo.h"
+#include "platform/protocol/framework/CFL_Registry.h"
+#include "platform/protocol/sessions/NotificationMessages.h"
+#include "platform/protocol/sessions/ServerInfoMessages.h"
 #include "platform/dsl/DLog.h"
 #include "platform/protocol/framework/CFL_Registry.h"
 #include "platform/protocol/alarm/AlarmFamilyMessages.h"
@@ -29,6 +32,15 @@ int32_t StatusOf(cfl::CFLMessage* reply) {
 bool IsSuccess(int32_t status) { return status >= 200 && status <= 299; }
 }  // namespace
 
+namespace {
+// The news and domain notices the platform pushes: their classes come with
+// no family registration above.
+const cfl::CFLFactoryRow kPushedNoticeRows[] = {
+    CFL_FACTORY_ROW(2058, cfl::CFLCU_NotifyNewsRequestRequest, cfl::CFLCU_NotifyNewsRequestResponse)
+    CFL_FACTORY_ROW(2067, cfl::CFLCU_NotifyDomainStatusRequest, cfl::CFLCU_NotifyDomainStatusResponse)
+};
+}  // namespace
+
 void RegisterCMSClientModule() {
   cfl::registerLiveOperations();
   cfl::registerDevicesOperations();
@@ -37,6 +49,7 @@ void RegisterCMSClientModule() {
   cfl::registerAlarmOperations();
   // The flow reply and the calibration notice arrive as their own classes.
   cfl::registerSiteOperations();
+  cfl::registerOperationFactories(kPushedNoticeRows);
   SetDeviceTreeMaker([] { return std::make_unique<DGroupTree>(); });
   // The facades whose every operation this module serves.
   RegisterCentralFacades();
@@ -339,6 +352,12 @@ void CMSClientMdl::OnPushedRequest(cfl::CFLMessage* request, const char* body) {
       return;
     case kOpReportServerStatus:
       m_family.OnReportServerStatus(request, body);
+      return;
+    case kOpNotifyNews:
+      m_family.OnNotifyNews(request);
+      return;
+    case kOpNotifyDomainStatus:
+      m_family.OnNotifyDomainStatus(request);
       return;
     default:
       return;  // pushed requests of families this client does not serve

@@ -132,6 +132,7 @@ const CMSFamilyRequests::Row* CMSFamilyRequests::RowOf(int32_t type) {
       // The second extra family and the phone subscription.
       {VPSDK_CMD_GET_ALL_DOMAIN_INFO, "CUGetAllDomainInfo", true, &F::FillAllDomains, &F::ReadReplyBlock},
       {VPSDK_CMD_GET_NEWS, "CU_GetNews", true, &F::FillNews, &F::ReadReplyBlock},
+      {VPSDK_CMD_GET_ORG_TREE, "cuGetOrgTree", true, &F::FillOrgTree, &F::ReadReplyBlock},
       {VPSDK_CMD_SET_PHONE_SUBSCRIBE, "cuPhoneSubscribe", true, &F::FillPhoneSubscribe, nullptr},
       // The alarm business's queries.
       {VPSDK_CMD_CHN_ALARM_TYPE_QUERY, "CU_ChnAlarmTypeQuery", true, &F::FillChannelAlarmTypes, &F::ReadReplyText},

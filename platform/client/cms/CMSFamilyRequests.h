@@ -3,10 +3,15 @@
 // facades, the pushed codes and the transit module post to the central
 // management server: alarm schemes and time templates, the alarm-type lists,
 // timed presets and lot points, uploaded pictures, the user's own password,
-// the customer queries of the alarm hosts, and the answers to shared RTSP
-// addresses. Each message type is one row of a table: the operation it
-// sends, the step that fills the request from the body and the step that
-// fills the body from the reply; a row without a reply step answers 0.
+// the customer queries of the alarm hosts, areas and their relations, the
+// users' stored files, platform recordings, the database type, the servers'
+// state, domains and news, phone subscriptions, the general JSON methods of
+// the further families, and the answers to shared RTSP addresses. Each
+// message type is one row of a table: the operation it sends, the step that
+// fills the request from the body and the step that fills the body from the
+// reply; a row without a reply step answers 0, and the rows whose replies
+// another part of the module reads (stored files, JSON documents) say so.
+// The pushed server-status reports, news and domain states become notices.
 //
 // A reply reaches its row by the waiting message's type and must be of the
 // row's operation; a reply the step cannot read answers 51 (never 0).
@@ -67,6 +72,10 @@ class CMSFamilyRequests : private CMSPart {
   // A pushed "ReportServerStatus" with a document: the callback module's
   // VPSDK_CMD_SERVER_STATUS_NOTIFY (types, codes and states of the servers).
   void OnReportServerStatus(cfl::CFLMessage* request, const char* body);
+  // Pushed "CU_NotifyNewsRequest": VPSDK_CMD_NOTIFY_NEWS with the news ids.
+  void OnNotifyNews(cfl::CFLMessage* request);
+  // Pushed "CU_NotifyDomainStatus": VPSDK_CMD_NOTIFY_DOMAIN_STATUS.
+  void OnNotifyDomainStatus(cfl::CFLMessage* request);
 
   // Every type of the table with its operation, in table order.
   static std::vector<Served> ServedTypes();
@@ -120,6 +129,7 @@ class CMSFamilyRequests : private CMSPart {
   int32_t FillRestartServer(VPSDKMessage* msg, CMSOutgoing& out);
   int32_t FillAllDomains(VPSDKMessage* msg, CMSOutgoing& out);
   int32_t FillNews(VPSDKMessage* msg, CMSOutgoing& out);
+  int32_t FillOrgTree(VPSDKMessage* msg, CMSOutgoing& out);
   int32_t FillPhoneSubscribe(VPSDKMessage* msg, CMSOutgoing& out);
   int32_t FillJsonMethod(VPSDKMessage* msg, CMSOutgoing& out);
   int32_t FillChannelAlarmTypes(VPSDKMessage* msg, CMSOutgoing& out);

@@ -26,6 +26,7 @@
 #include "platform/protocol/framework/MessageHelper.h"
 #include "platform/protocol/framework/PugiText.h"
 #include "platform/protocol/live/ServerListMessages.h"
+#include "platform/protocol/live/TreeMessages.h"
 #include "platform/protocol/recording/RecordControlMessages.h"
 #include "platform/protocol/sessions/NotificationMessages.h"
 #include "platform/protocol/sessions/ServerInfoMessages.h"
@@ -39,6 +40,7 @@ namespace {
 constexpr int32_t kDataBaseType = 3;       // GetUserAuthority: the platform's database type
 constexpr const char* kDataBaseCommand = "CU_GET_DB_TYPE";
 constexpr int32_t kNoBody = VPSDK_RET_NO_REQUEST;  // a server-status reply without its document
+constexpr uint32_t kOrgTreeType = 13;              // cuGetOrgTree: a department's organisation tree
 constexpr size_t kAreaIdMax = 63;          // characters of an area id a save or a points query sends
 constexpr size_t kDeletedIdMax = 1023;     // characters of a delete's id (the area id and "$")
 constexpr size_t kAreaAttributeMax = 31;
@@ -570,7 +572,42 @@ void CMSFamilyRequests::OnReportServerStatus(cfl::CFLMessage* request, const cha
   });
 }
 
+void CMSFamilyRequests::OnNotifyNews(cfl::CFLMessage* request) {
+  auto* news = dynamic_cast<cfl::CFLCU_NotifyNewsRequestRequest*>(request);
+  if (news == nullptr) return;
+  m_context.PostNoticeOf<NotifyNewsMsg>(VPSDK_CMD_NOTIFY_NEWS, false, [&](NotifyNewsMsg& n) {
+    for (const std::string& id : CommaEntries(news->_newsId)) {
+      n.m_domainIds.push_back(static_cast<int32_t>(std::strtol(id.c_str(), nullptr, 10)));
+    }
+    n.m_count = static_cast<int32_t>(n.m_domainIds.size());
+  });
+}
+
+void CMSFamilyRequests::OnNotifyDomainStatus(cfl::CFLMessage* request) {
+  auto* domain = dynamic_cast<cfl::CFLCU_NotifyDomainStatusRequest*>(request);
+  if (domain == nullptr) return;
+  m_context.PostNoticeOf<NotifyDomainStatusMsg>(VPSDK_CMD_NOTIFY_DOMAIN_STATUS, false, [&](NotifyDomainStatusMsg& n) {
+    n.m_domainId = domain->_domainID;
+    n.m_status = domain->_status;
+    BoundedCopy(n.m_domainName, domain->domainSN);
+  });
+}
+
 // ---- The second extra family ------------------------------------------------------------------
+
+// A department's organisation tree as the platform keeps it, from the code
+// the caller names (uncompressed: the body keeps the document as it came).
+int32_t CMSFamilyRequests::FillOrgTree(VPSDKMessage* msg, CMSOutgoing& out) {
+  auto* body = msg->Body<GetOrgTreeMsg>();
+  if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  auto request = dsl::MakeRef<cfl::CFLCUGetOrgTreeRequest>();
+  request->id = static_cast<uint32_t>(m_context.session.m_userId);
+  request->type = kOrgTreeType;
+  request->subType = body->m_subType;
+  BoundedCopy(request->code, FormValue(body->m_orgCode).c_str());
+  out.request = std::move(request);
+  return 0;
+}
 
 int32_t CMSFamilyRequests::FillAllDomains(VPSDKMessage* msg, CMSOutgoing& out) {
   if (msg->Body<GetAllDomainInfoMsg>() == nullptr) return VPSDK_RET_NULL_MESSAGE;
@@ -683,6 +720,7 @@ int32_t CMSFamilyRequests::ReadReplyBlock(CMSFamilyRequests*, cfl::CFLMessage* r
   if (view.data == nullptr) return VPSDK_RET_BAD_REPLY;
   OwnedBuffer* block = nullptr;
   if (auto* domains = waiting->Body<GetAllDomainInfoMsg>()) block = &domains->m_reply;
+  if (auto* tree = waiting->Body<GetOrgTreeMsg>()) block = &tree->m_reply;
   if (auto* news = waiting->Body<GetNewsMsg>()) block = &news->m_reply;
   if (block == nullptr) return VPSDK_RET_BAD_REPLY;
   block->Assign(view.data, static_cast<int32_t>(view.length));

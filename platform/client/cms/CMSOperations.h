@@ -41,6 +41,8 @@ enum CmsOperation : int32_t {
   kOpNotify = 2012,             // notify
   kOpDevTreeEx = 2022,          // cuGetDevTreeEx
   kOpReportServerStatus = 2026, // ReportServerStatus
+  kOpNotifyNews = 2058,         // CU_NotifyNewsRequest
+  kOpNotifyDomainStatus = 2067, // CU_NotifyDomainStatus
   kOpOption = 2023,             // cuOption
   kOpMCaliInfoNotify = 2044,    // MCaliInfoNotify
   kOpFunShareVideo = 2049,      // funShareVideo

@@ -979,6 +979,13 @@ std::vector<CentralRow> CentralRows() {
        {{"serverCode", "1602"}, {"serverType", "16"}, {"domainID", "100"}}},
       {"GetAllDomainInfo", VPSDK_CMD_GET_ALL_DOMAIN_INFO, "CUGetAllDomainInfo", nullptr, {}, 0,
        Keeping<GetAllDomainInfoMsg>([](GetAllDomainInfoMsg& b) { return std::string(b.m_reply.c_str()); }), Whole},
+      {"GetOrgTree", VPSDK_CMD_GET_ORG_TREE, "cuGetOrgTree",
+       Filling<GetOrgTreeMsg>([](GetOrgTreeMsg& b) {
+         BoundedCopy(b.m_orgCode, "001");
+         b.m_subType = 1;
+       }),
+       {{"code", "001"}, {"type", "13"}, {"subType", "1"}}, 0,
+       Keeping<GetOrgTreeMsg>([](GetOrgTreeMsg& b) { return std::string(b.m_reply.c_str()); }), Whole},
       {"GetNews", VPSDK_CMD_GET_NEWS, "CU_GetNews", Filling<GetNewsMsg>([](GetNewsMsg& b) { b.m_newsType = 1; }),
        {{"_type", "1"}}, 0, Keeping<GetNewsMsg>([](GetNewsMsg& b) { return std::string(b.m_reply.c_str()); }), Whole},
   };

@@ -52,7 +52,7 @@ const std::vector<int32_t> kPosted = {
     VPSDK_CMD_GET110_ONLINE_USER_ROLE, VPSDK_CMD_GET_ALL_USERS, VPSDK_CMD_UPLOAD_LOGOF_ONDUTY,
     VPSDK_CMD_QUERY_USER_DUTY_LOGIN_INFO, VPSDK_CMD_QUERRY_LOG_INOF_ONDUTY, VPSDK_CMD_UPLOAD_SENSITIVE_REC,
     VPSDK_CMD_QUERRY_SENSITIVE_REC, VPSDK_CMD_CHN_ALARM_TYPE_QUERY, VPSDK_CMD_VIDEO_ALARM_HOST,
-    VPSDK_CMD_DEFEND_CUSTOMER_INFO, VPSDK_CMD_ONLINE_CUSTOMER_INFO,
+    VPSDK_CMD_DEFEND_CUSTOMER_INFO, VPSDK_CMD_ONLINE_CUSTOMER_INFO, VPSDK_CMD_GET_ORG_TREE,
 };
 
 // The TV-wall queries, served since the handle keeps their answers (the
@@ -79,10 +79,10 @@ const std::vector<int32_t> kNotPosted = {
     VPSDK_CMD_GET_SINGLE_CASE_INFO, VPSDK_CMD_INTERROGATION_SEQ, VPSDK_CMD_NOTE_TEMPLATE,
     VPSDK_CMD_COMMON_SENTENCE, VPSDK_CMD_NOTIFY_ALL, VPSDK_CMD_LOGIN_INTERROGATION,
     VPSDK_CMD_GET_TEMPLATE_LIST, VPSDK_CMD_QUERY_TAG, VPSDK_CMD_ADD_TRIAL_TAG, VPSDK_CMD_SAVE_BURN_PARAM,
-    VPSDK_CMD_QUERY_BURN_PARAM, VPSDK_CMD_COURT_SNAP, VPSDK_CMD_CONTROL_LIVE, VPSDK_CMD_GET_ORG_TREE,
-    VPSDK_CMD_GET_USER_CAMERA_ID, VPSDK_CMD_TO_CU, VPSDK_CMD_TALK_LOG, VPSDK_CMD_SHARE_RTSP_URL,
-    VPSDK_CMD_GET_MENU_TOOL, VPSDK_CMD_GET_ALARM_RE_DEAL_TIME, VPSDK_CMD_SM_S_SEND_MESSAGE,
-    VPSDK_CMD_REPORT_PEOPLE_COUNT, VPSDK_CMD_GET_PEOPLE_COUNT,
+    VPSDK_CMD_QUERY_BURN_PARAM, VPSDK_CMD_COURT_SNAP, VPSDK_CMD_CONTROL_LIVE, VPSDK_CMD_GET_USER_CAMERA_ID,
+    VPSDK_CMD_TO_CU, VPSDK_CMD_TALK_LOG, VPSDK_CMD_SHARE_RTSP_URL, VPSDK_CMD_GET_MENU_TOOL,
+    VPSDK_CMD_GET_ALARM_RE_DEAL_TIME, VPSDK_CMD_SM_S_SEND_MESSAGE, VPSDK_CMD_REPORT_PEOPLE_COUNT,
+    VPSDK_CMD_GET_PEOPLE_COUNT,
 };
 
 using Fields = std::map<std::string, std::string>;
@@ -571,6 +571,19 @@ TEST_F(FamilyRequests, EachServedRowSendsItsFieldsAndKeepsThePlatformsAnswer) {
          });
        },
        {{"beginIndex", "3"}}, kRefused400, nullptr, ""},
+      {"organisation tree", "cuGetOrgTree",
+       [](FamilyRequests& t) {
+         return t.Ask<GetOrgTreeMsg>(VPSDK_CMD_GET_ORG_TREE, [](GetOrgTreeMsg& b) {
+           BoundedCopy(b.m_orgCode, "001002");
+           b.m_subType = 2;
+         });
+       },
+       {{"code", "001002"}, {"type", "13"}, {"subType", "2"}, {"compresstype", "0"}}, 0,
+       [](VPSDKMessage& m) {
+         const std::string tree = m.Body<GetOrgTreeMsg>()->m_reply.c_str();
+         return tree.substr(tree.find("<Department"), tree.find('>', tree.find("<Department")) - tree.find("<Department"));
+       },
+       "<Department coding=\"001002\" name=\"root\" modifytime=\"2026-01-02 10:00:00\""},
       {"news", "CU_GetNews",
        [](FamilyRequests& t) { return t.Ask<GetNewsMsg>(VPSDK_CMD_GET_NEWS, [](GetNewsMsg& b) { b.m_newsType = 2; }); },
        {{"_type", "2"}}, 0, [](VPSDKMessage& m) { return std::string(m.Body<GetNewsMsg>()->m_reply.c_str()); },
@@ -693,8 +706,7 @@ TEST_F(FamilyRequests, JsonMethodsCarryTheirParametersAndKeepThePlatformsDocumen
 }
 
 // A server-status report the platform pushes becomes the callback module's
-// notice with each server's type, code and state; one without a document
-// none.
+// notice with each server's type, code and state.
 TEST_F(FamilyRequests, PushedServerStatusBecomesItsNotice) {
   const std::string document =
       "<ServersStatus><Platform><domainID>100</domainID><version>V3</version><status>1</status>"
@@ -703,6 +715,19 @@ TEST_F(FamilyRequests, PushedServerStatusBecomesItsNotice) {
   ASSERT_TRUE(server_->command("push ReportServerStatus " + document));
   ASSERT_TRUE(WaitEvent([](const Event& e) {
     return e.type == VPSDK_CMD_SERVER_STATUS_NOTIFY && e.text == "100 V3 1: 4/4001/0 16/1601/1";
+  }));
+}
+
+// Pushed news and domain states become the second extra family's notices:
+// the news ids as numbers (change kind 2), the domain's id, state and name.
+TEST_F(FamilyRequests, PushedNewsAndDomainStatesBecomeTheirNotices) {
+  ASSERT_TRUE(server_->command("push CU_NotifyNewsRequest _flag=1&_newsId=3,7,12"));
+  ASSERT_TRUE(WaitEvent([](const Event& e) {
+    return e.type == VPSDK_CMD_NOTIFY_NEWS && e.value == 203 && e.text == "3;7;12;";
+  }));
+  ASSERT_TRUE(server_->command("push CU_NotifyDomainStatus _domainID=101&_status=0&domainSN=north"));
+  ASSERT_TRUE(WaitEvent([](const Event& e) {
+    return e.type == VPSDK_CMD_NOTIFY_DOMAIN_STATUS && e.value == 1010 && e.text == "north";
   }));
 }
 

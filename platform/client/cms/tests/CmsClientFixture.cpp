@@ -1,6 +1,7 @@
 #include "platform/client/cms/tests/CmsClientFixture.h"
 
 #include "platform/client/core/MsgCallbackModule.h"
+#include "platform/client/core/bodies/ExtraBodies.h"
 #include "platform/client/core/bodies/RecordingBodies.h"
 #include "platform/client/core/bodies/ServerInfoBodies.h"
 #include "platform/protocol/framework/Base64.h"
@@ -72,6 +73,14 @@ const std::vector<Describer>& CmsDescribers() {
       }
     }),
     Describe<CustomerInfoMsgEx>([](const CustomerInfoMsgEx& b, Event& e) { e.text = b.m_reply1; }),
+    Describe<NotifyNewsMsg>([](const NotifyNewsMsg& b, Event& e) {
+      e.value = b.m_changeType * 100 + b.m_count;
+      for (int32_t id : b.m_domainIds) e.text += std::to_string(id) + ";";
+    }),
+    Describe<NotifyDomainStatusMsg>([](const NotifyDomainStatusMsg& b, Event& e) {
+      e.value = b.m_domainId * 10 + b.m_status;
+      e.text = b.m_domainName;
+    }),
     Describe<ServerStatusNotifyMsg>([](const ServerStatusNotifyMsg& b, Event& e) {
       e.text = std::string(b.m_domainId) + " " + b.m_platformVersion + " " + std::to_string(b.m_platformStatus) + ":";
       for (const ServerStatusRecord& r : b.m_servers) {
