@@ -14,6 +14,20 @@ const std::string kWeiboKeySetting = "services.weibo.app_key";
 const std::string kWeiboRedirectSetting = "services.weibo.redirect_url";
 }  // namespace
 
+std::string outsideServiceNotConfigured(OutsideService service) {
+  const auto& settings = kit::Settings::shared();
+  auto has = [&](const char* key) { return !settings.string(key, "").empty(); };
+  switch (service) {
+    case OutsideService::QQ:
+      return has("services.qq.app_id") ? std::string() : "QQ登录未配置";
+    case OutsideService::Weibo:
+      return has(kWeiboKeySetting.c_str()) && has(kWeiboRedirectSetting.c_str()) ? std::string() : "微博登录未配置";
+    case OutsideService::WeChat:
+      return has("services.wechat.app_id") && has("services.wechat.app_secret") ? std::string() : "微信登录未配置";
+  }
+  return {};
+}
+
 void sendWeiboAuthorizeRequest() {
   Singleton::shareSingleton().purpose = "gotoUnionLogin";
   // The Weibo kit returns the user information unread; the value is the one

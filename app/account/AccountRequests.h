@@ -65,6 +65,14 @@ void later(Screen& screen, std::chrono::milliseconds delay, void (Screen::*step)
   });
 }
 
+// Outside accounts a user logs in with or links.
+enum class OutsideService { QQ, Weibo, WeChat };
+// What a tap on a service's login or linking control says when the application
+// has no key for that service (as the shares say "分享未配置"); empty when the
+// service is configured. Keys have no value in our repository, so a build
+// without them answers the user instead of starting a login that cannot end.
+std::string outsideServiceNotConfigured(OutsideService service);
+
 // The Weibo authorisation that logging in and linking an account both start:
 // the purpose "gotoUnionLogin" (so the Weibo return is taken as a login), the
 // application's redirect address and the request's fixed user information.

@@ -112,6 +112,8 @@ void VTBindingViewController::tip(const std::string& text) {
 // ---- QQ
 
 void VTBindingViewController::QQbindingClick(kit::ui::Button*) {
+  if (auto missing = account::outsideServiceNotConfigured(account::OutsideService::QQ); !missing.empty())
+    return Common::ShowHUD(view(), missing);
   tencentOAuth = std::make_unique<kit::services::TencentOAuth>(
       kit::Settings::shared().string("services.qq.app_id", ""), static_cast<kit::services::TencentSessionDelegate*>(this));
   tencentOAuth->authorize({"get_user_info", "get_simple_userinfo"}, true);
@@ -126,7 +128,11 @@ void VTBindingViewController::tencentDidLogin() {
 
 // ---- Weibo
 
-void VTBindingViewController::weiXinbindingClick(kit::ui::Button*) { account::sendWeiboAuthorizeRequest(); }
+void VTBindingViewController::weiXinbindingClick(kit::ui::Button*) {
+  if (auto missing = account::outsideServiceNotConfigured(account::OutsideService::Weibo); !missing.empty())
+    return Common::ShowHUD(view(), missing);
+  account::sendWeiboAuthorizeRequest();
+}
 
 void VTBindingViewController::sinaLoginSuccess(const kit::Notification& notification) {
   openID = notification.object["accessToken"].textOr("");
@@ -145,6 +151,8 @@ void VTBindingViewController::sinaLoginSuccess(const kit::Notification& notifica
 void VTBindingViewController::weoBobindingClick(kit::ui::Button*) {
   auto& wechat = kit::services::WXApi::shared();
   if (!wechat.isWXAppInstalled()) return Common::ShowHUD(view(), "您尚未安装微信客户端");
+  if (auto missing = account::outsideServiceNotConfigured(account::OutsideService::WeChat); !missing.empty())
+    return Common::ShowHUD(view(), missing);
   kit::services::SendAuthReq request;
   request.scope = "snsapi_userinfo";
   // A fresh random state that the application delegate checks on return.

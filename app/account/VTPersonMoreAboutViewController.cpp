@@ -170,7 +170,8 @@ void VTPersonAboutMyselfViewController::versionAnswered(const std::optional<kit:
   if (!reply) return Common::ShowHUD(view(), kVersionCheckFailed);
   if (AppDelegate::updatePromptFor(reply) == AppDelegate::UpdatePrompt::None) {
     const std::string msg = (*reply)["msg"].textOr("");
-    return Common::ShowHUD(view(), (*reply)["code"].textOr("") == "1" || msg.empty() ? kUpToDate : msg);
+    if ((*reply)["code"].textOr("") == "1") return Common::ShowHUD(view(), kUpToDate);
+    return Common::ShowHUD(view(), msg.empty() ? kVersionCheckRefused : msg);
   }
   // A newer version: its page in the store, where it is installed.
   Common::ShowHUD(view(), kNewVersionPrefix + (*reply)["data"]["version"].textOr(""));

@@ -64,6 +64,8 @@ class VTPersonAboutMyselfViewController : public VTBaseViewController {
   static inline const std::string kUpToDate = "已是最新版本";
   static inline const std::string kNewVersionPrefix = "发现新版本";
   static inline const std::string kVersionCheckFailed = "网络错误,请检查网络连接";
+  // A refusal without a message of its own: not taken for "up to date".
+  static inline const std::string kVersionCheckRefused = "检查新版本失败";
 
   std::shared_ptr<kit::ui::Label> theVersonLabel;
 

@@ -263,6 +263,8 @@ void VTRegisterViewController::initAlterView(const std::string& text) {
 // ---- Outside-account login
 
 void VTRegisterViewController::QQLoginButtonClick(kit::ui::Button*) {
+  if (auto missing = account::outsideServiceNotConfigured(account::OutsideService::QQ); !missing.empty())
+    return Common::ShowHUD(view(), missing);
   tencentOAuth = std::make_unique<kit::services::TencentOAuth>(
       setting(kQQAppIdSetting), static_cast<kit::services::TencentSessionDelegate*>(this));
   tencentOAuth->authorize({"get_user_info", "get_simple_userinfo"}, true);
@@ -284,6 +286,8 @@ void VTRegisterViewController::getUserInfoResponse(const kit::services::APIRespo
 void VTRegisterViewController::WechatLoginButtonClick(kit::ui::Button*) {
   auto& wechat = kit::services::WXApi::shared();
   if (!wechat.isWXAppInstalled()) return Common::ShowHUD(view(), kNoWechat);
+  if (auto missing = account::outsideServiceNotConfigured(account::OutsideService::WeChat); !missing.empty())
+    return Common::ShowHUD(view(), missing);
   kit::services::SendAuthReq request;
   request.scope = "snsapi_userinfo";
   // A fresh random state that the application delegate checks on return, so a
@@ -299,7 +303,11 @@ void VTRegisterViewController::wechatLoginSuccess(const kit::Notification& notif
   UnionLogin(profile["openid"], profile["nickname"], profile["headimgurl"], kSourceWechat);
 }
 
-void VTRegisterViewController::SinaLoginButtonClick(kit::ui::Button*) { account::sendWeiboAuthorizeRequest(); }
+void VTRegisterViewController::SinaLoginButtonClick(kit::ui::Button*) {
+  if (auto missing = account::outsideServiceNotConfigured(account::OutsideService::Weibo); !missing.empty())
+    return Common::ShowHUD(view(), missing);
+  account::sendWeiboAuthorizeRequest();
+}
 
 void VTRegisterViewController::sinaLoginSuccess(const kit::Notification& notification) {
   openID = notification.object["accessToken"].textOr("");

@@ -67,6 +67,9 @@ void VTResetViewController::tip(const std::string& text) { Common::initAlterView
 bool VTResetViewController::shouldChangeCharactersInRange(kit::ui::TextField* field, kit::ui::TextRange range,
                                                           const std::string& replacement) {
   const size_t length = kit::ui::utf16Length(kit::ui::replaceUtf16(field->text(), range, replacement));
+  // The field takes no more than its placeholder promises (6-18); the edit
+  // that would pass the limit is refused whole and the state stays.
+  if (length > kMaxPassword) return false;
   use = length >= kMinPassword && length <= kMaxPassword;
   account::setSubmitEnabled(*loginButton, use);
   return true;

@@ -46,6 +46,7 @@ void DetailScreen::viewDidLoad() {
     share->setImage(kit::ui::Image::imageNamed("share_btn_icon"));
   share->addTarget(this, &DetailScreen::shareClick, kit::ui::ControlEvent::TouchUpInside);
   naviView->addSubview(share);
+  loadedForUid_ = VTTools::uid();
   reload();
 }
 
@@ -55,6 +56,12 @@ void DetailScreen::viewWillAppear(bool animated) {
   MainViewController::setTabbarHidden(this, true);
   if (auto* nav = navigationController()) nav->setNavigationBarHidden(true);
   Common::recordPagepathWithTitle(page_.pagePath);
+  // Back from the login gate with someone logged in: the follow state shown
+  // was that of nobody.
+  if (VTTools::uid() != loadedForUid_) {
+    loadedForUid_ = VTTools::uid();
+    reload();
+  }
 }
 
 const kit::Value* DetailScreen::acceptedReply(const std::optional<kit::Value>& reply) {

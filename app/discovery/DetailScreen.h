@@ -112,6 +112,9 @@ class DetailScreen : public VTBaseViewController,
   void prepareBarFading();
 
   Page page_;
+  // The user the page was asked for: a login made from its heart asks again,
+  // so that the heart shows that user's follow.
+  std::string loadedForUid_;
 };
 
 }  // namespace app

@@ -141,6 +141,10 @@ void AppDelegate::CheckHttpURLIsChanged(std::function<void()> then) {
   });
 }
 
+namespace {
+const std::string kWechatInstalledSetting = "services.wechat.installed";
+}  // namespace
+
 void AppDelegate::AppSetting(const kit::Value& options) {
   if (servicesRegistered_) return;
   servicesRegistered_ = true;
@@ -161,6 +165,10 @@ void AppDelegate::AppSetting(const kit::Value& options) {
   share.setQQWithAppId(setting("services.qq.app_id"), setting("services.qq.app_key"), shareLink);
 
   WXApi::shared().registerApp(wechatId);
+  // Whether the WeChat app is on this machine is the deployment's to say (a
+  // desktop has none); the kit's own answer stands where the settings are silent.
+  if (kit::Settings::shared().has(kWechatInstalledSetting))
+    WXApi::shared().installed = kit::Settings::shared().boolean(kWechatInstalledSetting, false);
 
   auto& store = liveview::ZUDezuVivozu::sharedInstance();
   // A launch's second set-up (a test's relaunch) ends the first client first.

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "kit/ui/MainThread.h"
+#include "kit/ui/Touch.h"
 
 namespace kit::ui {
 
@@ -31,6 +32,16 @@ class PickerView::Wheel : public ScrollView {
     return std::clamp(row, 0L, count - 1);
   }
   double offsetOf(long row) const { return row * rowHeight - contentInset().top; }
+
+  // A tap on a row in sight turns the wheel to it.
+  void touchesEnded(const Touch& touch) override {
+    Point p = touch.locationInView(this);
+    if (rowHeight <= 0 || p.y < 0) return;
+    long row = static_cast<long>(std::floor(p.y / rowHeight));
+    if (row < 0 || row >= count) return;
+    setContentOffset({contentOffset().x, offsetOf(row)});
+    picker_->wheelSettled(this);
+  }
 
   double rowHeight = kDefaultRowHeight;
   long count = 0;

@@ -7,7 +7,8 @@
 // delegate's views) sit one row height apart, the selected one in the middle
 // band between two lines and its neighbours above and below, greyed. A drag or
 // a mouse wheel turns it as it turns any scroll view; where it comes to rest
-// it snaps to the nearest row, which becomes the selected one. Only the rows
+// it snaps to the nearest row, which becomes the selected one. A tap on a row
+// in sight turns the wheel to that row. Only the rows
 // in sight (and one more each side) are made. Data source and delegate are
 // Weak. Main thread only.
 #include <memory>

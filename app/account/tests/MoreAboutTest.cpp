@@ -13,6 +13,7 @@
 #include "kit/services/SocialShare.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/NavigationController.h"
+#include "kit/ui/ProgressOverlay.h"
 #include "kit/ui/TextView.h"
 
 namespace app {
@@ -87,6 +88,30 @@ TEST_F(MoreAboutTest, TheAboutPageShowsTheVersionAndItsWeiboFeedbackPostsTheTopi
   ASSERT_TRUE(posted[0].content.image);
   EXPECT_EQ(posted[0].content.image->name(), "weibo_link");
   kit::services::SocialShare::shared().reset();
+}
+
+// The version check's answers as the about page tells them: a refusal with no
+// message of its own is not taken for "up to date".
+TEST_F(MoreAboutTest, TheVersionCheckTellsUpToDateOnlyWhenTheServerSaysSo) {
+  ASSERT_TRUE(driver.tapText("关于Vantiro")) << tree();
+  auto about = shown<VTPersonAboutMyselfViewController>();
+  ASSERT_TRUE(about) << tree();
+  struct Case {
+    std::string reply, said;
+  };
+  for (const Case& c : {Case{R"({"code":"1","msg":"","data":{"version":"6.0.2"}})", "已是最新版本"},
+                        Case{R"({"code":"0","msg":""})", "检查新版本失败"},
+                        Case{R"({"code":"0","msg":"系统维护中"})", "系统维护中"}}) {
+    SCOPED_TRACE(c.reply);
+    replies({{"common_api.php", "get_newest_version", c.reply}});
+    kit::ui::ProgressOverlay::hideAllOn(about->view().get(), false);
+    ASSERT_TRUE(driver.tapText("检查新版本")) << tree();
+    waitFor([&] {
+      for (const auto& o : kit::ui::ProgressOverlay::overlaysOn(about->view().get()))
+        if (o->labelText == c.said) return true;
+      return false;
+    });
+  }
 }
 
 }  // namespace

@@ -115,14 +115,18 @@ TEST_F(RegistrationTest, PasswordsOfSixToEighteenCharactersAreAccepted) {
   replies({{"user_api.php", "verify_code", R"({"code":"1","msg":"验证成功"})"}});
   auto reset = passStepOne("1");
   ASSERT_NE(reset, nullptr);
+  // The field takes no more than eighteen: the nineteenth is refused and the
+  // eighteen typed stay acceptable.
   struct Case {
     size_t length;
     bool accepted;
-  } cases[] = {{5, false}, {6, true}, {18, true}, {19, false}};
+    size_t kept;
+  } cases[] = {{5, false, 5}, {6, true, 6}, {18, true, 18}, {19, true, 18}, {40, true, 18}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.length);
     driver.clearText(reset->myPassTextField.get());
-    ASSERT_TRUE(driver.type(reset->myPassTextField.get(), std::string(c.length, 'a')));
+    EXPECT_EQ(driver.type(reset->myPassTextField.get(), std::string(c.length, 'a')), c.length == c.kept);
+    EXPECT_EQ(reset->myPassTextField->text(), std::string(c.kept, 'a'));
     EXPECT_EQ(reset->use, c.accepted);
     EXPECT_EQ(reset->loginButton->userInteractionEnabled, c.accepted);
   }

@@ -18,7 +18,10 @@
 #include "app/account/VTPersonMoreAboutViewController.h"
 #include "app/account/VTPersonSetMindViewController.h"
 #include "app/account/VTPersonalCenterViewController.h"
+#include "app/account/VTBindingViewController.h"
 #include "app/account/VTRegisterViewController.h"
+#include "kit/services/WXApi.h"
+#include "kit/ui/ProgressOverlay.h"
 #include "app/foundation/AppContext.h"
 #include "app/foundation/CustomNavigationController.h"
 #include "app/foundation/DefaultsKeys.h"
@@ -184,6 +187,108 @@ TEST_F(AccountScreenshotTest, TheFeedbackMailCarriesTheLogoAsPng) {
   more->dismissViewControllerAnimated(false);
   window->setRootViewController(nullptr);
   driver.finishAnimations();
+}
+
+}  // namespace
+}  // namespace app
+
+namespace app {
+namespace {
+
+using namespace kit::ui;
+
+// The account screens' replies as a user meets them, on the drawn frames.
+class AccountMessagesTest : public AccountScreenshotTest {
+ protected:
+  void open(const std::shared_ptr<ViewController>& screen) {
+    auto nav = std::make_shared<CustomNavigationController>(screen);
+    nav->setNavigationBarHidden(true);
+    window->setRootViewController(nav);
+    driver.finishAnimations();
+  }
+  QImage frame() { return kit::render::Renderer::render(*window, 1, Qt::black); }
+  static std::shared_ptr<Label> labelWithText(View& root, const std::string& text) {
+    for (const auto& v : root.subviews()) {
+      if (auto label = std::dynamic_pointer_cast<Label>(v); label && label->text() == text) return label;
+      if (auto found = labelWithText(*v, text)) return found;
+    }
+    return nullptr;
+  }
+  static int differing(const QImage& a, const QImage& b, const QRectF& area) {
+    int n = 0;
+    QRect px = area.toAlignedRect().intersected(a.rect());
+    for (int y = px.top(); y <= px.bottom(); ++y)
+      for (int x = px.left(); x <= px.right(); ++x)
+        if (a.pixel(x, y) != b.pixel(x, y)) ++n;
+    return n;
+  }
+  // The notice a tap put on the view, checked to be drawn: the frame with it
+  // differs from the frame once it is taken away. Empty when none is drawn.
+  std::string drawnNotice(View* on) {
+    driver.runPending();
+    auto overlays = ProgressOverlay::overlaysOn(on);
+    if (overlays.empty()) return {};
+    const std::string text = overlays.back()->labelText;
+    QImage with = frame();
+    ProgressOverlay::hideAllOn(on, false);
+    driver.runPending();
+    QImage without = frame();
+    return differing(with, without, QRectF(60, 250, 255, 170)) > 300 ? text : std::string("(not drawn)");
+  }
+};
+
+// A reply is a label added and faded in one animation: on the frame drawn
+// half a second later it is there, two seconds on it is gone.
+TEST_F(AccountMessagesTest, LoginRepliesAreDrawnForTheirTimeThenGo) {
+  auto login = std::make_shared<VTRegisterViewController>();
+  open(login);
+  // A number and a password that enable the button, then a number cut short.
+  ASSERT_TRUE(driver.type(login->phoneField.get(), "13800000000"));
+  ASSERT_TRUE(driver.type(login->passFiled.get(), "demo1234"));
+  driver.clearText(login->phoneField.get());
+  ASSERT_TRUE(driver.type(login->phoneField.get(), "1380"));
+  ASSERT_TRUE(driver.tap(login->loginButton)) << tree();
+  const std::string reply = VTRegisterViewController::kBadPhoneTip;
+  driver.advance(std::chrono::duration<double>(VTRegisterViewController::kTipDelay).count());
+  // The model holds the faded end state at once, so the label is looked for
+  // in the tree, not among the views a test driver counts as visible.
+  auto message = labelWithText(*window, reply);
+  ASSERT_TRUE(message) << tree();
+  const QRectF area = q(message->convertRectTo(message->bounds(), nullptr));
+  driver.advance(0.5);
+  QImage shown = frame();
+  driver.advance(2.0);
+  EXPECT_EQ(labelWithText(*window, reply), nullptr) << "removed when faded";
+  QImage gone = frame();
+  EXPECT_GT(differing(shown, gone, area), static_cast<int>(area.width() * area.height() / 2))
+      << "the reply is on the frame half a second after it came";
+}
+
+// Without a service's keys its login and linking say so instead of doing nothing.
+TEST_F(AccountMessagesTest, OutsideLoginAndLinkingWithoutKeysSayNotConfigured) {
+  kit::services::WXApi::shared().reset();  // the WeChat app is there: its control shows
+  auto login = std::make_shared<VTRegisterViewController>();
+  open(login);
+  struct Case {
+    std::shared_ptr<Button> control;
+    std::string said;
+  };
+  for (const Case& c : {Case{login->QQLoginButton, "QQ登录未配置"}, Case{login->SinaLoginButton, "微博登录未配置"},
+                        Case{login->WechatLoginButton, "微信登录未配置"}}) {
+    ASSERT_TRUE(c.control) << tree();
+    ASSERT_TRUE(driver.tap(c.control)) << tree();
+    EXPECT_EQ(drawnNotice(login->view().get()), c.said);
+  }
+  logIn();
+  auto linking = std::make_shared<VTBindingViewController>();
+  linking->third_qqStr = linking->third_weiboStr = linking->third_wechatStr = "";
+  open(linking);
+  for (const Case& c : {Case{linking->Button1, "QQ登录未配置"}, Case{linking->Button2, "微博登录未配置"},
+                        Case{linking->Button3, "微信登录未配置"}}) {
+    ASSERT_TRUE(c.control) << tree();
+    ASSERT_TRUE(driver.tap(c.control)) << tree();
+    EXPECT_EQ(drawnNotice(linking->view().get()), c.said);
+  }
 }
 
 }  // namespace

@@ -35,6 +35,8 @@ class ThirdLoginTest : public testing::ApiTest {
                 kit::Value::object(
                     {{"app", kit::Value::object({{"union_login_salt", kSalt}})},
                      {"services", kit::Value::object({{"qq", kit::Value::object({{"app_id", "1105"}})},
+                                                      {"wechat", kit::Value::object({{"app_id", "wx-test"},
+                                                                                     {"app_secret", "wx-secret"}})},
                                                       {"weibo", kit::Value::object({{"app_key", "2045436"},
                                                                                     {"redirect_url", "https://x.test/cb"},
                                                                                     {"api_base", server.root()}})}})}}));

@@ -129,6 +129,18 @@ TEST_F(VTCourseDetailViewControllerTest, FollowingWhileLoggedOutStopsAtTheLoginG
   EXPECT_TRUE(api.requests("interest").empty());
   EXPECT_TRUE(api.requests("uninterest").empty());
   EXPECT_TRUE(focus->selected());
+
+  // Logged in through the gate: back on the page, it asks again for that user,
+  // so that the heart shows the user's own follow.
+  logIn("10086");
+  detail->dismissViewControllerAnimated(true);
+  driver.finishAnimations();
+  ASSERT_TRUE(waitForRequests("get_course_detail", 2)) << tree();
+  EXPECT_EQ(api.requests("get_course_detail")[1]["own_uid"].textOr(""), "10086");
+  waitForIdle(detail->view().get());
+  detail->viewWillAppear(false);  // showing it again asks nothing more
+  driver.runPending();
+  EXPECT_EQ(api.requests("get_course_detail").size(), 2u);
 }
 
 TEST_F(VTCourseDetailViewControllerTest, FollowTogglesOnlyOnCodeOne) {

@@ -171,6 +171,15 @@ TEST_F(LaunchTest, GuideOnA480PointScreenUsesItsPicturesAnd568Heights) {
   EXPECT_EQ(guide.contentSize(), kit::ui::Size(4 * 320, 480));
 }
 
+// A desktop has no WeChat app: the settings say so, and the login and linking
+// screens then leave its control out.
+TEST_F(LaunchTest, TheSettingsSayWhetherTheWechatAppIsThere) {
+  guideSeen();
+  setSetting("services", "wechat", kit::Value::object({{"app_id", testing::kWechatId}, {"installed", false}}));
+  launchToTabs();
+  EXPECT_FALSE(kit::services::WXApi::shared().isWXAppInstalled());
+}
+
 TEST_F(LaunchTest, LaterLaunchRegistersTheServicesInOrder) {
   guideSeen();
   kit::ui::Application::shared().registeredForRemoteNotifications = false;

@@ -141,6 +141,10 @@ TEST_F(PickerMotionTest, DragAndMouseWheelTurnTheWheelOntoARow) {
   for (int rows : {-1, 0, 1})
     EXPECT_TRUE(sameArea(image, band(50, rows), image, band(350, rows)))
         << "the turned wheel rests exactly as one set to row 3 (band " << rows << ")";
+  // A tap on the row above the band turns the wheel back to it.
+  router.pointerDown({x, y - PickerView::kDefaultRowHeight});
+  router.pointerUp({x, y - PickerView::kDefaultRowHeight});
+  EXPECT_EQ(turned->selectedRowInComponent(0), 2);
   // Turning past the end stops on the last row.
   router.wheel({x, y}, 0, 20);
   EXPECT_EQ(turned->selectedRowInComponent(0), 9);
