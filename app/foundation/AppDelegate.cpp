@@ -12,6 +12,7 @@
 #include "kit/foundation/Settings.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/net/Reachability.h"
+#include "kit/services/AlipaySDK.h"
 #include "kit/services/SocialShare.h"
 #include "kit/ui/Color.h"
 #include "kit/ui/Screen.h"
@@ -161,6 +162,7 @@ void AppDelegate::AppSetting(const kit::Value& options) {
   share.setQQWithAppId(setting("services.qq.app_id"), setting("services.qq.app_key"), shareLink);
 
   WXApi::shared().registerApp(wechatId);
+  AlipaySDK::defaultService().registerApp(setting("services.alipay.app_id"));
 
   auto& store = liveview::ZUDezuVivozu::sharedInstance();
   // A launch's second set-up (a test's relaunch) ends the first client first.
