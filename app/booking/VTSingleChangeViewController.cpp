@@ -205,7 +205,8 @@ void VTSingleChangeViewController::payButtonClick() {
       roomInfoFromJson(kit::Value::parseJson(roomInfo).valueOr(kit::Value::array())).value_or(RoomInfo{});
   request::post<VTSingleChangeViewController>(
       *this, "schedule_api.php", body, view().get(),
-      [sent](VTSingleChangeViewController& self, const kit::Value& reply) { self.scheduleReplyArrived(reply, sent); });
+      [sent](VTSingleChangeViewController& self, const kit::Value& reply) { self.scheduleReplyArrived(reply, sent); },
+      [](VTSingleChangeViewController& self) { Common::ShowHUD(self.view(), kRequestFailedText); });
 }
 
 void VTSingleChangeViewController::scheduleReplyArrived(const kit::Value& reply, const RoomInfo& sent) {
@@ -227,7 +228,10 @@ void VTSingleChangeViewController::scheduleReplyArrived(const kit::Value& reply,
     notEnoughtType = Shortage::kDeviceType;
     notEnoughArr = shortage->entries;
   } else {
+    // Any other refusal says the server's reason, as the booking form does.
     if (code == "40003") Common::ShowHUD(view(), "请求异常，请重新预订");
+    else if (auto message = reply["msg"].text(); message && !message->empty()) Common::ShowHUD(view(), *message);
+    else Common::ShowHUD(view(), kRequestFailedText);
     return;
   }
   if (shortage) std::make_shared<AlertView>("", shortage->message(), nullptr, "确定")->show();

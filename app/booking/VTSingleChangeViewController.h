@@ -36,6 +36,8 @@ class VTSingleChangeViewController : public VTBaseViewController, public VTSingl
  public:
   static inline const std::string kPagePath = "个别日期调整页";
   static inline const std::string kFirstUseKey = "firstReservation";
+  // Said when the booking request got no answer, or a refusal without a reason.
+  static inline const std::string kRequestFailedText = "数据请求失败";
   static constexpr int kGuideTag = 100;
   static constexpr int kBeforeSubmitting = 2;
   static constexpr int kAfterShortage = 3;

@@ -12,6 +12,7 @@
 #include "kit/foundation/Settings.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/net/Reachability.h"
+#include "kit/services/AlipaySDK.h"
 #include "kit/services/SocialShare.h"
 #include "kit/ui/Color.h"
 #include "kit/ui/Screen.h"
@@ -169,6 +170,7 @@ void AppDelegate::AppSetting(const kit::Value& options) {
   // desktop has none); the kit's own answer stands where the settings are silent.
   if (kit::Settings::shared().has(kWechatInstalledSetting))
     WXApi::shared().installed = kit::Settings::shared().boolean(kWechatInstalledSetting, false);
+  AlipaySDK::defaultService().registerApp(setting("services.alipay.app_id"));
 
   auto& store = liveview::ZUDezuVivozu::sharedInstance();
   // A launch's second set-up (a test's relaunch) ends the first client first.

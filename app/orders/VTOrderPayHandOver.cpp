@@ -1,5 +1,6 @@
 #include "app/orders/VTOrderPayHandOver.h"
 
+#include "app/foundation/Common.h"
 #include "app/foundation/ScreenRequest.h"
 #include "app/orders/VTInitializeQvoPay.h"
 #include "kit/foundation/NotificationCenter.h"
@@ -68,7 +69,14 @@ void VTOrderPayHandOver::createOrderAndStart(const std::string& tradeId,
       *screen, "pay_api.php", {{"action", "create_order"}, {"trade_id", tradeId}, {"terminalType", "SDK"}}, nullptr,
       [finish](kit::ui::ViewController& self, const kit::Value& reply) {
         auto* nav = self.navigationController();
-        if (reply["code"].textOr("") != "1" || !nav) return finish();
+        if (reply["code"].textOr("") != "1") {
+          // Refused ("订单已支付", "订单已关闭", "请先开通钱包"): the server's
+          // reason, so that the tap is not met with silence.
+          const std::string why = reply["msg"].textOr("");
+          Common::ShowHUD(self.view(), why.empty() ? kRequestFailedText : why);
+          return finish();
+        }
+        if (!nav) return finish();
         wallet::QvoPaySDK::defaultService().startChoosePayModeWithDataBody(
             reply["body"].textOr(""), reply["sign"].textOr(""), nav->sharedAs<kit::ui::NavigationController>(),
             self.sharedAs<kit::ui::ViewController>(), [finish](bool ok) {
@@ -77,7 +85,10 @@ void VTOrderPayHandOver::createOrderAndStart(const std::string& tradeId,
               finish();
             });
       },
-      [finish](kit::ui::ViewController&) { finish(); });
+      [finish](kit::ui::ViewController& self) {
+        Common::ShowHUD(self.view(), kRequestFailedText);
+        finish();
+      });
 }
 
 std::string VTOrderPayHandOver::resultCode(const kit::Notification& notification) {

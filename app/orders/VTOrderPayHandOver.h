@@ -47,6 +47,8 @@ struct VTOrderPaymentContext {
 class VTOrderPayHandOver {
  public:
   static inline const std::string kTimeOutMessage = "该笔订单已超时，请重新下单";
+  // Said when create_order got no answer, or a refusal without a reason.
+  static inline const std::string kRequestFailedText = "数据请求失败";
   // The wallet's result codes the paying screens act on.
   static inline const std::string kPaid = "000";
   static inline const std::string kLeftCashier = "10086";

@@ -96,7 +96,13 @@ void InputRouter::pointerUp(Point p) {
   Point d{p.x - start.x, p.y - start.y};
   if (!dragging_ && std::hypot(d.x, d.y) < kTapSlop) {
     down_.reset();
-    window_->sendTap(start);
+    const auto now = kit::Clock::steadyNow();
+    const bool continues = tapCount_ > 0 && now - lastTapTime_ <= kMultiTapWindow &&
+                           std::hypot(start.x - lastTapAt_.x, start.y - lastTapAt_.y) < kTapSlop;
+    tapCount_ = continues ? tapCount_ + 1 : 1;
+    lastTapAt_ = start;
+    lastTapTime_ = now;
+    window_->sendTap(start, tapCount_);
     return;
   }
   if (!dragging_) pointerMoved(p);  // the pointer jumped straight to the release

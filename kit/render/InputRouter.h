@@ -35,6 +35,9 @@ class InputRouter {
   static constexpr double kWheelStep = 40;
   // A release later than this after the last movement throws nothing.
   static constexpr std::chrono::milliseconds kFlickWindow{100};
+  // A tap this soon after the last one, within kTapSlop of it, continues it
+  // (a double tap: tapCount 2), as the phone counts taps.
+  static constexpr std::chrono::milliseconds kMultiTapWindow{350};
 
   explicit InputRouter(kit::ui::Window* window) : window_(window) {}
 
@@ -77,6 +80,10 @@ class InputRouter {
   kit::ui::Point startOffset_;
   kit::ui::Point velocity_;  // content points per millisecond
   kit::Clock::TimePoint lastMove_{};
+  // The last tap, to count the taps of a double tap.
+  kit::ui::Point lastTapAt_;
+  kit::Clock::TimePoint lastTapTime_{};
+  int tapCount_ = 0;
 };
 
 }  // namespace kit::render

@@ -176,6 +176,36 @@ TEST_F(AdjustmentTest, PayingIsRefusedWithoutDaysOrWithARoomTooSoonToday) {
   waitFor([&] { return api.requests(kSchedulePath, "schedule_step2").size() == 1; });
 }
 
+// Any refusal of the booking says the server's reason (as the booking form
+// does for the same request), and a request without an answer says so.
+TEST_F(AdjustmentTest, EveryRefusalOfPayingAgainIsSaid) {
+  auto screen = showAdjustment(3);
+  struct Case {
+    const char* body;  // nullptr: the server fails
+    std::string said;
+  } cases[] = {{R"({"code":"0","msg":"开始日期不能晚于结束日期"})", "开始日期不能晚于结束日期"},
+               {R"({"code":"0"})", VTSingleChangeViewController::kRequestFailedText},
+               {nullptr, VTSingleChangeViewController::kRequestFailedText}};
+  size_t sent = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.said);
+    ASSERT_TRUE(c.body ? api.reply(kSchedulePath, "schedule_step2", c.body) : api.fail(kSchedulePath, "schedule_step2"));
+    ASSERT_TRUE(driver.tapText("立即支付"));
+    waitFor([&] { return api.requests(kSchedulePath, "schedule_step2").size() > sent; });
+    sent = api.requests(kSchedulePath, "schedule_step2").size();
+    auto shown = [&] {
+      driver.runPending();
+      for (auto& o : ProgressOverlay::overlaysOn(screen->view().get()))
+        if (o->isShowing() && o->labelText == c.said) return true;
+      return false;
+    };
+    waitFor(shown);
+    EXPECT_TRUE(shown());
+    EXPECT_EQ(top<VTSingleChangeViewController>(), screen);
+    driver.advance(2);  // the notice goes
+  }
+}
+
 class SingleDayTest : public AdjustmentTest {
  protected:
   std::shared_ptr<VTSingleDayViewController> showDay(std::vector<RoomTimes> rooms, int status,

@@ -83,10 +83,12 @@ TEST_F(CallbacksTest, ReturnUrlsAreRoutedBySchemeHostAndPurpose) {
 
 TEST_F(CallbacksTest, AlipayReturnsReachTheWalletWithThePayModeAndOnlySafepayPays) {
   wallet::QvoPaySingleton::sharedQvoPaySingleton().payMode = "PayFail";
+  // The Alipay application paid: its kit reports "9000".
+  AlipaySDK::defaultService().queueResult(kit::Value::object({{"resultStatus", "9000"}}));
   open(kOwnScheme + "://safepay/?ResultStatus=9000");
   open(kOwnScheme + "://platformapi/startapp");
   EXPECT_EQ(AlipaySDK::defaultService().log.count("processOrderWithPaymentResult"), 1u);
-  driver.runPending();  // the kit answers "9000" on the main loop
+  driver.runPending();  // the kit answers on the main loop
   // A confirmed payment: the wallet waits on its overlay before it asks the gateway.
   EXPECT_TRUE(kit::ui::ProgressOverlay::overlayFor(wallet::CommonTool::frontWindow()));
 }

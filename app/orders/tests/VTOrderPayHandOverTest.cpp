@@ -14,6 +14,7 @@
 #include "app/orders/VTInitializeQvoPay.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/NavigationController.h"
+#include "kit/ui/ProgressOverlay.h"
 #include "wallet/core/QvoPaySDK.h"
 #include "wallet/core/QvoPaySingleton.h"
 #include "wallet/core/tests/GatewayProcess.h"
@@ -131,16 +132,48 @@ TEST_F(VTOrderPayHandOverTest, AnOrderOutOfPayTimeShowsTheAlertAndSendsNothing) 
   EXPECT_EQ(orderRequests(), 0u);
 }
 
-TEST_F(VTOrderPayHandOverTest, ARefusedOrderCreationChangesNothing) {
-  server.reply("/api_v6/pay_api.php", "create_order", R"({"code":"0","msg":"订单不存在"})");
-  host->payOrder(order("42", {"1"}), 600);
-  waitFor([&] { return orderRequests() == 1 && !host->handOver.busy(); });
-  kit::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(300));
-  EXPECT_EQ(orderCreations()[0]["form"]["terminalType"].textOr(""), "SDK");
-  EXPECT_EQ(orderCreations()[0]["form"]["trade_id"].textOr(""), "T42");
-  EXPECT_TRUE(wallet::QvoPaySDK::defaultService().dataBody.empty());
-  EXPECT_TRUE(kit::ui::AlertView::visibleAlerts().empty());
-  EXPECT_EQ(nav->topViewController(), host.get());
+// A refused or failed create_order starts no wallet, and says why on the
+// screen (the server's reason, else the network line), so that the pay tap is
+// not met with silence; the next tap may try again.
+TEST_F(VTOrderPayHandOverTest, ARefusedOrderCreationStartsNothingAndSaysWhy) {
+  struct Case {
+    const char* id;
+    kit::Value rule;
+    std::string said;
+  } cases[] = {
+      {"42", kit::Value::object({{"mode", "status"}, {"status", 200}, {"body", R"({"code":"0","msg":"订单已关闭"})"}}),
+       "订单已关闭"},
+      {"46", kit::Value::object({{"mode", "status"}, {"status", 200}, {"body", R"({"code":"0","msg":"请先开通钱包"})"}}),
+       "请先开通钱包"},
+      {"47", kit::Value::object({{"mode", "status"}, {"status", 200}, {"body", R"({"code":"0"})"}}),
+       VTOrderPayHandOver::kRequestFailedText},
+      {"48", kit::Value::object({{"mode", "drop"}}), VTOrderPayHandOver::kRequestFailedText},
+  };
+  size_t sent = 0;
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    c.rule.set("path", "/api_v6/pay_api.php");
+    c.rule.set("action", "create_order");
+    server.rule(c.rule);
+    host->payOrder(order(c.id, {"1"}), 600);
+    waitFor([&] { return orderRequests() > sent && !host->handOver.busy(); });
+    sent = orderRequests();
+    auto shown = [&] {
+      driver.runPending();
+      for (auto& o : kit::ui::ProgressOverlay::overlaysOn(host->view().get()))
+        if (o->isShowing() && o->labelText == c.said) return true;
+      return false;
+    };
+    waitFor(shown);
+    EXPECT_TRUE(shown());
+    EXPECT_EQ(orderCreations().back()["form"]["terminalType"].textOr(""), "SDK");
+    EXPECT_EQ(orderCreations().back()["form"]["trade_id"].textOr(""), std::string("T") + c.id);
+    EXPECT_TRUE(wallet::QvoPaySDK::defaultService().dataBody.empty());
+    EXPECT_TRUE(kit::ui::AlertView::visibleAlerts().empty());
+    EXPECT_EQ(nav->topViewController(), host.get());
+    EXPECT_FALSE(host->handOver.busy()) << "the next tap may try again";
+    driver.advance(2);  // the notice goes
+  }
 }
 
 TEST_F(VTOrderPayHandOverTest, EachPaymentPageHasItsOwnOrdersRoomCount) {

@@ -112,6 +112,30 @@ TEST_F(HostTest, ClicksTapAndDragsScroll) {
   EXPECT_EQ(scroll->contentOffset().y, 0) << "not beyond the top";
 }
 
+// Two quick clicks on one spot are a double tap: both reach a button that
+// stays, but when the first click changed what lies under the pointer (a
+// screen was pushed at once), the second is dropped instead of pressing what
+// the new screen has there.
+TEST_F(HostTest, ASecondClickOfADoubleClickNeverLandsOnTheNextScreen) {
+  InputRouter router(window.get());
+  router.pointerDown({70, 42});
+  router.pointerUp({70, 42});
+  router.pointerDown({70, 42});
+  router.pointerUp({70, 42});
+  EXPECT_EQ(taps, 2) << "a button that stays takes both";
+
+  int covered = 0;
+  auto next = make<Button>(Rect(0, 0, 375, 667));
+  next->addAction([&](Control&) { ++covered; }, ControlEvent::TouchUpInside);
+  button->addAction([&](Control&) { window->addSubview(next); }, ControlEvent::TouchUpInside);
+  router.pointerDown({70, 42});
+  router.pointerUp({70, 42});
+  router.pointerDown({70, 42});
+  router.pointerUp({70, 42});
+  EXPECT_EQ(taps, 3);
+  EXPECT_EQ(covered, 0) << "the second click did not press the next screen";
+}
+
 TEST_F(HostTest, KeysAndInputMethodReachTheFocusedField) {
   InputRouter router(window.get());
   router.typeText("x");

@@ -7,6 +7,7 @@
 
 #include "kit/foundation/UserDefaults.h"
 #include "kit/ui/Keyboard.h"
+#include "wallet/core/GatewayServices.h"
 #include "wallet/pay/tests/PayTestSupport.h"
 
 namespace wallet {
@@ -124,6 +125,44 @@ TEST_F(ChannelsTest, ASavedCardRechargeOpensItsPageAndAsksNothingMore) {
   EXPECT_EQ(results[0].name, QvoPaySDK::kQvoRechargeResultNotification);
   EXPECT_EQ(results[0].userInfo["amount"].textOr(""), "88.00");
   EXPECT_TRUE(gateway.requests(service::kQueryMerge).empty());
+}
+
+// Every failure on the pay road is said once, and the step stays usable: the
+// cashier's order that never came, a code confirmation without an answer.
+TEST_F(ChannelsTest, TransportFailuresOnThePayRoadAreSaid) {
+  ASSERT_TRUE(initialise());
+  gateway.rule("createOrder", "drop", kit::Value::object({{"times", 2}}));
+  const std::string body = orderBody("20");
+  sdk().startChoosePayModeWithDataBody(body, hostSign(body), navi, host, [](bool) {});
+  auto* cashier = waitTop<ChoosePayModeViewController>();
+  ASSERT_TRUE(cashier) << tree();
+  EXPECT_TRUE(waitToast(cashier->view().get(), gateway::kTransportFailedText));
+  EXPECT_FALSE(cashier->sureButton);
+  gateway.control(kit::Value::object({{"rules", kit::Value::array()}}));
+  navi->popToRootViewControllerAnimated(false);
+  driver.finishAnimations();
+  driver.advance(5);
+
+  for (const char* mode : {"empty", "drop"}) {
+    SCOPED_TRACE(mode);
+    auto* sms = smsStep("20");
+    ASSERT_TRUE(sms) << tree();
+    gateway.rule(service::kCheckQuicklyCode, mode);
+    driver.type(sms->codeTextField.get(), "123456");
+    driver.tap(sms->sureButton);
+    EXPECT_TRUE(waitToast(sms->view().get(), gateway::kTransportFailedText));
+    gateway.control(kit::Value::object({{"rules", kit::Value::array()}}));
+    driver.advance(5);
+    // The button works again: the right code pays.
+    sms->codeTextField->setText("");
+    driver.type(sms->codeTextField.get(), gateway.lastSmsCode());
+    const size_t before = gateway.requests(service::kCheckQuicklyCode).size();
+    driver.tap(sms->sureButton);
+    ASSERT_TRUE(waitRequests(service::kCheckQuicklyCode, before + 1));
+    navi->popToRootViewControllerAnimated(false);
+    driver.finishAnimations();
+    driver.advance(5);
+  }
 }
 
 TEST_F(ChannelsTest, TheCountdownEndsInANewCodeThatReplacesThePayment) {
