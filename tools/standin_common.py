@@ -13,6 +13,8 @@ import json
 import socketserver
 import threading
 import time
+import urllib.error
+import urllib.request
 
 # The longest a rule may hold a reply back, so that no test waits for ever.
 MAX_DELAY_MS = 120_000
@@ -111,3 +113,20 @@ def add_server_arguments(parser):
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--host", default="127.0.0.1")
     parser.add_argument("--journal", help="file that receives one JSON line per request")
+
+
+SMS_TIMEOUT_S = 5
+
+
+def deliver_sms(url, mobile, text):
+    """Hands an SMS to the SMS stand-in, when there is one. A lost text is the
+    phone's business: the reply to the app does not change."""
+    if not url:
+        return
+    body = json.dumps({"mobile": mobile, "text": text}, ensure_ascii=False).encode("utf-8")
+    request = urllib.request.Request(url, data=body, method="POST",
+                                     headers={"Content-Type": "application/json; charset=utf-8"})
+    try:
+        urllib.request.urlopen(request, timeout=SMS_TIMEOUT_S).close()
+    except (OSError, urllib.error.URLError):
+        pass

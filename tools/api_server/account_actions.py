@@ -24,19 +24,21 @@ None lets the fixture router answer instead.
 
 import hashlib
 import json
+import os
 import re
 import secrets
+import sys
 import threading
 import time
-import urllib.error
-import urllib.request
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import standin_common  # noqa: E402  (tools/, beside this folder)
 
 USER_API = "/api_v6/user_api.php"
 COMMON_API = "/api_v6/common_api.php"
 MOBILE = re.compile(r"^1[3-9]\d{9}$")
 PAGE_LIMIT = re.compile(r"^(\d+),(\d+)$")
 PASSWORD_LENGTH = (6, 18)  # the password rule of registration, reset and change
-SMS_TIMEOUT_S = 5
 SMS_PURPOSES = {"1": "注册账号", "2": "找回密码", "3": "绑定手机号"}
 SMS_TEXT = "【课室预订】您正在%s，验证码%s，请勿告诉他人。"
 # The profile a newly registered user starts with: their number, nothing else.
@@ -88,7 +90,7 @@ class AccountActions:
             sms_url = self.sms_url
         # Outside the lock: the phone may take its time.
         for mobile, text in outbox:
-            deliver_sms(sms_url, mobile, text)
+            standin_common.deliver_sms(sms_url, mobile, text)
         return reply
 
     def set_sms_url(self, url):
@@ -331,15 +333,3 @@ class AccountActions:
                       "message_box_noread": message_box_noread}
 
 
-def deliver_sms(url, mobile, text):
-    """Hands an SMS to the SMS stand-in, when there is one (a lost text is the
-    phone's business: the reply to the app does not change)."""
-    if not url:
-        return
-    body = json.dumps({"mobile": mobile, "text": text}, ensure_ascii=False).encode("utf-8")
-    request = urllib.request.Request(url, data=body, method="POST",
-                                     headers={"Content-Type": "application/json; charset=utf-8"})
-    try:
-        urllib.request.urlopen(request, timeout=SMS_TIMEOUT_S).close()
-    except (OSError, urllib.error.URLError):
-        pass

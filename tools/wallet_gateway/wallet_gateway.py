@@ -1051,17 +1051,6 @@ def redacted(raw):
     return json.dumps(without_secrets(doc), ensure_ascii=False, indent=2)
 
 
-def deliver_sms(url, mobile, text):
-    """Hands an SMS to the SMS stand-in, when there is one."""
-    if not url:
-        return
-    body = json.dumps({"mobile": mobile, "text": text}, ensure_ascii=False).encode("utf-8")
-    request = urllib.request.Request(url, data=body, method="POST",
-                                     headers={"Content-Type": "application/json; charset=utf-8"})
-    try:
-        urllib.request.urlopen(request, timeout=NOTIFY_TIMEOUT_S).close()
-    except (OSError, urllib.error.URLError):
-        pass
 
 
 class Handler(standin_common.QuietHandler):
@@ -1116,7 +1105,7 @@ class Handler(standin_common.QuietHandler):
             if fresh and any(o == "refused" for o in deliver_notices(state, fresh).values()):
                 reply = {"responseCode": "pay06", "responseMsg": REVERSED_MSG}
             for mobile, text in outbox:
-                deliver_sms(self.sms_url, mobile, text)
+                standin_common.deliver_sms(self.sms_url, mobile, text)
         self.journal.write({"time": time.time(), "path": path, "service": service,
                             "partner": headers.get("partner"), "version": headers.get("version"),
                             "sign": headers.get("sign"), "signed": signed,
