@@ -8,6 +8,12 @@
 // defaults are a booking the world takes: tomorrow and the day after, whole
 // hours from the opening), takes the coupon, pays from the balance with the pay
 // password, meets the pay-result page, and "我的订单" shows the order paid.
+// And the whole road for a newcomer: registered, the defaults booked, the
+// coupon taken, a contact made on the picker, led from the cashier to opening
+// a wallet account (real name, pay password), a debit card bound from the
+// cashier's new-card row with the code the gateway texted, the booking paid by
+// that card with the next texted code; the gateway charged the booked total
+// and "我的订单" shows it paid.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -20,16 +26,22 @@
 #include "app/account/VTPersonalCenterViewController.h"
 #include "app/account/VTRegisterViewController.h"
 #include "app/account/VTResetViewController.h"
+#include "app/booking/VTContacterListViewController.h"
 #include "app/booking/VTPayResultController.h"
 #include "app/foundation/DefaultsKeys.h"
 #include "app/foundation/VTTools.h"
+#include "app/orders/VTNewOrEditContacterViewController.h"
 #include "app/orders/VTPersonMyOrderViewController.h"
 #include "app/orders/VTUserCenterCouponListController.h"
 #include "kit/net/HttpSession.h"
 #include "tests/e2e/app/DemoWorldStage.h"
+#include "wallet/account/CardBinding.h"
+#include "wallet/account/OpenAccountViewController.h"
+#include "wallet/account/SetPasswordViewController.h"
 #include "wallet/core/GatewayServices.h"
 #include "wallet/core/QvoPaySDK.h"
 #include "wallet/core/tests/GatewayProcess.h"
+#include "wallet/pay/BankCardPayViewController.h"
 #include "wallet/pay/ChoosePayModeViewController.h"
 #include "wallet/pay/PayViewController.h"
 
@@ -42,6 +54,11 @@ using wallet::testing::DemoMember;
 constexpr size_t kHomeTab = 0, kMineTab = 3;
 const std::string kDemoPhone = "13800000000", kDemoPassword = "demo1234";
 const std::string kNewcomerPhone = "13922223333";
+// What the newcomer gives the wallet: a real name with a well-formed identity
+// number, a pay password, a debit card of a bank the gateway knows (建设银行).
+const std::string kNewcomerName = "新用户", kNewcomerIdNumber = "440301198511202335";
+const std::string kNewcomerPayPassword = "135792", kNewcomerCard = "6217001234567890123";
+constexpr size_t kFirstCardRow = 3;  // balance, WeChat Pay, Alipay, then the saved cards
 // The personal centre's coupon row ("我的优惠券", its count in personArr[3]).
 constexpr long kCouponSection = 3, kCouponRow = 2;
 constexpr size_t kCouponCount = 3;
@@ -92,6 +109,98 @@ class ReadmeWalkTest : public DemoWorldTest {
     return r.ok() ? r.response.body : std::string();
   }
 
+  // From the personal centre's header, through the registration with the
+  // code the phone received, to the newcomer logged in.
+  void registerNewcomer() {
+    selectTab(kMineTab);
+    auto centre = topOf<app::VTPersonalCenterViewController>(kMineTab);
+    ASSERT_TRUE(centre) << tree();
+
+    // The header opens the login screen; its link leads to the registration.
+    ASSERT_TRUE(driver.tap(centre->selfBtn)) << tree();
+    driver.finishAnimations();
+    auto* gate = dynamic_cast<kit::ui::NavigationController*>(centre->presentedViewController());
+    ASSERT_NE(gate, nullptr) << tree();
+    auto login = gate->topViewController()->sharedAs<app::VTRegisterViewController>();
+    ASSERT_TRUE(login) << tree();
+    ASSERT_TRUE(driver.tap(login->registerLink));
+    driver.finishAnimations();
+    auto step = gate->topViewController()->sharedAs<app::VTLoginViewController>();
+    ASSERT_TRUE(step) << tree();
+
+    // The code arrives on the phone, and only there.
+    ASSERT_TRUE(driver.type(step->phoneNumTextField.get(), kNewcomerPhone));
+    ASSERT_TRUE(driver.tap(step->getYanZenButton));
+    ASSERT_TRUE(waitFor([&] { return step->flag; }, "the code sent"));
+    const std::string code = textedCode(kNewcomerPhone);
+    ASSERT_FALSE(code.empty());
+    ASSERT_TRUE(driver.type(step->yanZhenTextField.get(), code));
+    ASSERT_TRUE(driver.tap(step->nextButton));
+    ASSERT_TRUE(waitFor([&] { return gate->topViewController()->sharedAs<app::VTResetViewController>() != nullptr; },
+                        "the password step"));
+    driver.finishAnimations();
+    auto password = gate->topViewController()->sharedAs<app::VTResetViewController>();
+    ASSERT_TRUE(driver.type(password->myPassTextField.get(), "secret1"));
+    ASSERT_TRUE(driver.tap(password->loginButton));
+    ASSERT_TRUE(waitFor([] { return app::VTTools::isLoggedIn() && app::VTTools::uid() != kDemoWorldUser; },
+                        "the registration and its login"));
+    clock.advance(1500ms);
+    driver.finishAnimations();
+  }
+
+  // The form's "立即支付", its defaults untouched, up to the confirmation
+  // showing what the world booked; the new-user coupon taken (`fee` before it,
+  // `total` after it); the wallet set up for the user.
+  void confirmTheDefaults(const std::shared_ptr<app::VTReserveViewController>& form) {
+    ASSERT_TRUE(driver.tapText("立即支付")) << tree();
+    ASSERT_TRUE(waitFor([&] { return topOf<app::VTOrderConfirmationViewController>(kHomeTab) != nullptr; },
+                        "the confirmation (the booking accepted)"))
+        << tree();
+    const auto sent = api->requests("/api_v6/schedule_api.php", "schedule_step2").at(0)["form"];
+    const auto zone = kit::TimeZone::device();
+    const auto now = kit::Clock::wallClockNow();
+    EXPECT_EQ(sent["start_date"].textOr(""),
+              app::CalendarCommon::getDateStr(app::CalendarCommon::addDays(now, 1, zone), zone));
+    EXPECT_EQ(sent["end_date"].textOr(""),
+              app::CalendarCommon::getDateStr(app::CalendarCommon::addDays(now, 2, zone), zone));
+    EXPECT_EQ(sent["start_time"].textOr(""), form->schoolDetail->start_time);
+    confirmation = topOf<app::VTOrderConfirmationViewController>(kHomeTab);
+    ASSERT_TRUE(waitFor([&] { return !confirmation->orderDataArray.empty(); }, "the cart entry"));
+    const auto& entry = confirmation->orderDataArray.front();
+    EXPECT_EQ(entry.start_time, sent["start_time"].textOr(""));
+    EXPECT_EQ(entry.end_time, sent["end_time"].textOr(""));
+    fee = kit::Value(entry.fee).doubleOr(0);
+    ASSERT_GE(fee, 300) << "the new-user coupon's threshold";
+
+    // The coupon takes 50 off; the cashier will ask the gateway for the rest.
+    ASSERT_TRUE(chooseFirstCoupon(confirmation)) << tree();
+    ASSERT_DOUBLE_EQ(confirmation->orderTotalfee, fee - 50);
+    total = twoDecimals(confirmation->orderTotalfee);
+    ASSERT_TRUE(waitFor([&] { return !gateway.requests(wallet::service::kIdCertification).empty(); },
+                        "the wallet's set-up"));
+    kit::RunLoop::main().runUntil([] { return false; }, 300ms);
+  }
+
+  // The pay-result page after a payment, then "我的订单" showing the booking
+  // paid at the total after the coupon.
+  void paidAndListed() {
+    ASSERT_TRUE(waitFor([&] { return top<app::VTPayResultController>() != nullptr; }, "the pay-result page"))
+        << tree();
+    EXPECT_EQ(top<app::VTPayResultController>()->payResult, "success");
+    auto orders = std::make_shared<app::VTPersonMyOrderViewController>();
+    orders->stateStr = "1";
+    stack(kHomeTab)->pushViewController(orders, false);
+    driver.finishAnimations();
+    ASSERT_TRUE(waitFor([&] { return !orders->dataArr.empty(); }, "the ongoing orders"));
+    std::optional<app::VTPesonOrder> listed;
+    for (const auto& order : orders->dataArr)
+      if (order.trade_id == confirmation->trade_Id) listed = order;
+    ASSERT_TRUE(listed) << tree();
+    EXPECT_EQ(listed->status, "1");
+    EXPECT_EQ(listed->real_fee, total);
+    EXPECT_EQ(listed->fee, twoDecimals(fee));
+  }
+
   template <class T>
   T* top(size_t tab = kHomeTab) {
     auto* nav = stack(tab);
@@ -100,45 +209,17 @@ class ReadmeWalkTest : public DemoWorldTest {
 
   wallet::testing::GatewayProcess gateway;
   StandIn phone{"sms_standin/sms_standin.py", {"--quiet"}};
+  std::shared_ptr<app::VTOrderConfirmationViewController> confirmation;
+  double fee = 0;
+  std::string total;
 };
 
 TEST_F(ReadmeWalkTest, ANewcomerRegistersWithTheTextedCodeAndStartsWithOnlyTheNewUserCoupon) {
   ASSERT_NO_FATAL_FAILURE(launchTheDemo());
-  selectTab(kMineTab);
+  ASSERT_NO_FATAL_FAILURE(registerNewcomer());
+  const std::string uid = app::VTTools::uid();
   auto centre = topOf<app::VTPersonalCenterViewController>(kMineTab);
   ASSERT_TRUE(centre) << tree();
-
-  // The header opens the login screen; its link leads to the registration.
-  ASSERT_TRUE(driver.tap(centre->selfBtn)) << tree();
-  driver.finishAnimations();
-  auto* gate = dynamic_cast<kit::ui::NavigationController*>(centre->presentedViewController());
-  ASSERT_NE(gate, nullptr) << tree();
-  auto login = gate->topViewController()->sharedAs<app::VTRegisterViewController>();
-  ASSERT_TRUE(login) << tree();
-  ASSERT_TRUE(driver.tap(login->registerLink));
-  driver.finishAnimations();
-  auto step = gate->topViewController()->sharedAs<app::VTLoginViewController>();
-  ASSERT_TRUE(step) << tree();
-
-  // The code arrives on the phone, and only there.
-  ASSERT_TRUE(driver.type(step->phoneNumTextField.get(), kNewcomerPhone));
-  ASSERT_TRUE(driver.tap(step->getYanZenButton));
-  ASSERT_TRUE(waitFor([&] { return step->flag; }, "the code sent"));
-  const std::string code = textedCode(kNewcomerPhone);
-  ASSERT_FALSE(code.empty());
-  ASSERT_TRUE(driver.type(step->yanZhenTextField.get(), code));
-  ASSERT_TRUE(driver.tap(step->nextButton));
-  ASSERT_TRUE(waitFor([&] { return gate->topViewController()->sharedAs<app::VTResetViewController>() != nullptr; },
-                      "the password step"));
-  driver.finishAnimations();
-  auto password = gate->topViewController()->sharedAs<app::VTResetViewController>();
-  ASSERT_TRUE(driver.type(password->myPassTextField.get(), "secret1"));
-  ASSERT_TRUE(driver.tap(password->loginButton));
-  ASSERT_TRUE(waitFor([] { return app::VTTools::isLoggedIn() && app::VTTools::uid() != kDemoWorldUser; },
-                      "the registration and its login"));
-  const std::string uid = app::VTTools::uid();
-  clock.advance(1500ms);
-  driver.finishAnimations();
 
   // The centre: their number for a name and one coupon, the world's new-user one.
   centre->viewWillAppear(false);
@@ -190,31 +271,7 @@ TEST_F(ReadmeWalkTest, TheDemoUserBooksWithTheFormsDefaultsAndPaysFromTheBalance
   ASSERT_EQ(form->presentedViewController(), nullptr) << tree();
 
   // "立即支付" again: the world takes the defaults and the confirmation shows them.
-  ASSERT_TRUE(driver.tapText("立即支付")) << tree();
-  ASSERT_TRUE(waitFor([&] { return topOf<app::VTOrderConfirmationViewController>(kHomeTab) != nullptr; },
-                      "the confirmation (the booking accepted)"))
-      << tree();
-  const auto sent = api->requests("/api_v6/schedule_api.php", "schedule_step2").at(0)["form"];
-  const auto zone = kit::TimeZone::device();
-  const auto now = kit::Clock::wallClockNow();
-  EXPECT_EQ(sent["start_date"].textOr(""), app::CalendarCommon::getDateStr(app::CalendarCommon::addDays(now, 1, zone), zone));
-  EXPECT_EQ(sent["end_date"].textOr(""), app::CalendarCommon::getDateStr(app::CalendarCommon::addDays(now, 2, zone), zone));
-  EXPECT_EQ(sent["start_time"].textOr(""), form->schoolDetail->start_time);
-  auto confirmation = topOf<app::VTOrderConfirmationViewController>(kHomeTab);
-  ASSERT_TRUE(waitFor([&] { return !confirmation->orderDataArray.empty(); }, "the cart entry"));
-  const auto& entry = confirmation->orderDataArray.front();
-  EXPECT_EQ(entry.start_time, sent["start_time"].textOr(""));
-  EXPECT_EQ(entry.end_time, sent["end_time"].textOr(""));
-  const double fee = kit::Value(entry.fee).doubleOr(0);
-  ASSERT_GE(fee, 300) << "the new-user coupon's threshold";
-
-  // The coupon takes 50 off; the cashier asks the gateway for the rest.
-  ASSERT_TRUE(chooseFirstCoupon(confirmation)) << tree();
-  ASSERT_DOUBLE_EQ(confirmation->orderTotalfee, fee - 50);
-  const std::string total = twoDecimals(confirmation->orderTotalfee);
-  ASSERT_TRUE(waitFor([&] { return !gateway.requests(wallet::service::kIdCertification).empty(); },
-                      "the wallet's set-up"));
-  kit::RunLoop::main().runUntil([] { return false; }, 300ms);
+  ASSERT_NO_FATAL_FAILURE(confirmTheDefaults(form));
   ASSERT_TRUE(driver.tapText("立即支付")) << tree();
   ASSERT_TRUE(waitFor(
       [&] {
@@ -236,22 +293,151 @@ TEST_F(ReadmeWalkTest, TheDemoUserBooksWithTheFormsDefaultsAndPaysFromTheBalance
   ASSERT_TRUE(driver.tap(step->sureButton));
   ASSERT_TRUE(waitFor([&] { return !gateway.requests(wallet::service::kBalancePay).empty(); }, "balancePay"));
   clock.advance(2s);
-  ASSERT_TRUE(waitFor([&] { return top<app::VTPayResultController>() != nullptr; }, "the pay-result page")) << tree();
-  EXPECT_EQ(top<app::VTPayResultController>()->payResult, "success");
+  // The pay-result page; "我的订单" shows the order paid, at the total after the coupon.
+  ASSERT_NO_FATAL_FAILURE(paidAndListed());
+}
 
-  // "我的订单" shows the order paid, at the total after the coupon.
-  auto orders = std::make_shared<app::VTPersonMyOrderViewController>();
-  orders->stateStr = "1";
-  stack(kHomeTab)->pushViewController(orders, false);
+TEST_F(ReadmeWalkTest, ANewcomerOpensAWalletFromTheCashierAndPaysTheDefaultsByCardForTheTotal) {
+  ASSERT_NO_FATAL_FAILURE(launchTheDemo());
+  ASSERT_NO_FATAL_FAILURE(registerNewcomer());
+  selectTab(kHomeTab);
+
+  // The defaults booked, the new-user coupon taken.
+  auto form = openFirstRoomType();
+  ASSERT_TRUE(form && form->maxRoomNumber.has_value()) << tree();
+  ASSERT_NO_FATAL_FAILURE(confirmTheDefaults(form));
+
+  // No contact yet: one made on the picker's new-contact screen, then chosen.
+  const auto contactRow = kit::ui::IndexPath::indexPathForRow(0, 1);
+  ASSERT_TRUE(driver.tapRow(confirmation->orderConfirmationTableView.get(), contactRow)) << tree();
   driver.finishAnimations();
-  ASSERT_TRUE(waitFor([&] { return !orders->dataArr.empty(); }, "the ongoing orders"));
-  std::optional<app::VTPesonOrder> listed;
-  for (const auto& order : orders->dataArr)
-    if (order.trade_id == confirmation->trade_Id) listed = order;
-  ASSERT_TRUE(listed) << tree();
-  EXPECT_EQ(listed->status, "1");
-  EXPECT_EQ(listed->real_fee, total);
-  EXPECT_EQ(listed->fee, twoDecimals(fee));
+  auto contacts = topOf<app::VTContacterListViewController>(kHomeTab);
+  ASSERT_TRUE(contacts) << tree();
+  ASSERT_TRUE(driver.tapText("新建联系人")) << tree();
+  driver.finishAnimations();
+  auto editor = topOf<app::VTNewOrEditContacterViewController>(kHomeTab);
+  ASSERT_TRUE(editor) << tree();
+  ASSERT_TRUE(driver.type(editor->nameTextField.get(), kNewcomerName));
+  ASSERT_TRUE(driver.type(editor->mobileTextField.get(), kNewcomerPhone));
+  ASSERT_TRUE(driver.tap(editor->rightCustomButton));
+  ASSERT_TRUE(waitFor([&] { return topOf<app::VTContacterListViewController>(kHomeTab) == contacts &&
+                                   contacts->rows.size() == 1; },
+                      "the new contact listed"));
+  driver.finishAnimations();
+  ASSERT_TRUE(driver.tap(contacts->rows[0])) << tree();
+  driver.finishAnimations();
+  ASSERT_EQ(topOf<app::VTOrderConfirmationViewController>(kHomeTab), confirmation) << tree();
+  EXPECT_TRUE(driver.findByText(kNewcomerName + "    " + kNewcomerPhone)) << tree();
+  ASSERT_DOUBLE_EQ(confirmation->orderTotalfee, fee - 50) << "the coupon stays taken";
+
+  // No wallet account yet: the cashier leads to opening one, and says why.
+  ASSERT_TRUE(driver.tapText("立即支付")) << tree();
+  ASSERT_TRUE(waitFor([&] { return top<wallet::OpenAccountViewController>() != nullptr; }, "the account opening"))
+      << tree();
+  driver.finishAnimations();
+  EXPECT_TRUE(driver.findByText(wallet::ChoosePayModeViewController::kOpenAccountFirstText)) << tree();
+  auto* nav = stack(kHomeTab);
+  auto cashier = std::dynamic_pointer_cast<wallet::ChoosePayModeViewController>(
+      nav->viewControllers()[nav->viewControllers().size() - 2]);
+  ASSERT_TRUE(cashier) << tree();
+  EXPECT_FALSE(cashier->sureButton) << "no channels without an account";
+  clock.advance(2s);  // the notice goes
+
+  // Real name and identity number, then the pay password twice.
+  auto* opening = top<wallet::OpenAccountViewController>();
+  ASSERT_TRUE(driver.type(opening->nameTextField.get(), kNewcomerName));
+  ASSERT_TRUE(driver.type(opening->numTextField.get(), kNewcomerIdNumber));
+  ASSERT_TRUE(driver.tap(opening->nextButton));
+  ASSERT_TRUE(waitFor([&] { return top<wallet::SetPasswordViewController>() != nullptr; }, "the pay password"));
+  driver.finishAnimations();
+  ASSERT_TRUE(driver.type(top<wallet::SetPasswordViewController>()->passwordTextView->textField().get(),
+                          kNewcomerPayPassword));
+  ASSERT_TRUE(waitFor([&] { return top<wallet::AffirmPasswordViewController>() != nullptr; }, "the password again"));
+  driver.finishAnimations();
+  auto* again = top<wallet::AffirmPasswordViewController>();
+  ASSERT_TRUE(driver.type(again->passwordAgainTextView->textField().get(), kNewcomerPayPassword));
+  auto* done = dynamic_cast<kit::ui::Button*>(again->view()->viewWithTag(11).get());
+  ASSERT_TRUE(done) << tree();
+  ASSERT_TRUE(driver.tap(done));
+
+  // Back on the cashier, which now lists the order for the total after the coupon.
+  ASSERT_TRUE(waitFor(
+      [&] { return top<wallet::ChoosePayModeViewController>() == cashier.get() && cashier->sureButton; },
+      "the cashier with its channels"))
+      << tree();
+  driver.finishAnimations();
+  EXPECT_EQ(cashier->payAmount, total);
+  EXPECT_TRUE(driver.findByText("￥" + total)) << tree();
+  const auto create = gateway.requests("createOrder");
+  ASSERT_FALSE(create.empty());
+  const auto asked = kit::Value::parseJson(create.back()["body"].textOr("")).valueOr(kit::Value());
+  EXPECT_EQ(asked["orderAmount"].textOr(""), total) << "the gateway is asked for the total after the coupon";
+  EXPECT_EQ(asked["merchantOrderNo"].textOr(""), confirmation->trade_Id);
+
+  // The new-card row: a debit card bound with the code texted to its phone.
+  ASSERT_TRUE(driver.tapText("新银行卡支付")) << tree();
+  ASSERT_TRUE(driver.tap(cashier->sureButton));
+  ASSERT_TRUE(waitFor([&] { return top<wallet::BindCardViewController>() != nullptr; }, "the card binding"));
+  driver.finishAnimations();
+  auto* bind = top<wallet::BindCardViewController>();
+  ASSERT_TRUE(waitFor([&] { return bind->nameContentTextField->text() == kNewcomerName; }, "the certified name"));
+  ASSERT_TRUE(driver.type(bind->idNumTextField.get(), kNewcomerIdNumber));
+  ASSERT_TRUE(driver.type(bind->cardNumTextField.get(), kNewcomerCard));
+  ASSERT_TRUE(driver.tap(bind->nextButton));
+  ASSERT_TRUE(waitFor([&] { return top<wallet::IdentityAuthViewController>() != nullptr; }, "the card's details"));
+  auto* details = top<wallet::IdentityAuthViewController>();
+  ASSERT_TRUE(waitFor([&] { return details->brandId.has_value(); }, "the card's bank"));
+  driver.finishAnimations();
+  ASSERT_TRUE(driver.type(details->phoneNumTextField.get(), kNewcomerPhone));
+  ASSERT_TRUE(driver.tap(details->nextButton));
+  ASSERT_TRUE(waitFor([&] { return top<wallet::CodeIdentityViewController>() != nullptr; }, "the binding's code"));
+  driver.finishAnimations();
+  auto* bindCode = top<wallet::CodeIdentityViewController>();
+  const std::string bindingCode = gateway.lastSmsCode();
+  ASSERT_EQ(bindingCode.size(), 6u);
+  ASSERT_TRUE(driver.type(bindCode->codeTextField.get(), bindingCode));
+  ASSERT_TRUE(driver.tap(bindCode->sureButton));
+  ASSERT_TRUE(waitFor([&] { return driver.findByText("我知道了") != nullptr; }, "the binding done")) << tree();
+  ASSERT_TRUE(driver.tapText("我知道了"));
+  driver.finishAnimations();
+
+  // The cashier again, the bound card listed; the card pays with the pay password and the texted code.
+  ASSERT_TRUE(waitFor(
+      [&] {
+        return top<wallet::ChoosePayModeViewController>() == cashier.get() &&
+               cashier->rowButtons.size() > kFirstCardRow;
+      },
+      "the cashier listing the card"))
+      << tree();
+  driver.finishAnimations();
+  EXPECT_TRUE(driver.findByText("建设银行（尾号0123）")) << tree();
+  ASSERT_TRUE(driver.tap(cashier->rowButtons[kFirstCardRow]));
+  ASSERT_TRUE(driver.tap(cashier->sureButton));
+  ASSERT_TRUE(waitFor([&] { return top<wallet::BankCardPayViewController>() != nullptr; }, "the card step"));
+  driver.finishAnimations();
+  ASSERT_TRUE(driver.type(top<wallet::BankCardPayViewController>()->passwordTextView->textField().get(),
+                          kNewcomerPayPassword));
+  ASSERT_TRUE(waitFor([&] { return top<wallet::BankCardCodePayViewController>() != nullptr; }, "the SMS step"));
+  driver.finishAnimations();
+  auto* sms = top<wallet::BankCardCodePayViewController>();
+  const std::string payCode = gateway.lastSmsCode();
+  ASSERT_EQ(payCode.size(), 6u);
+  ASSERT_TRUE(driver.type(sms->codeTextField.get(), payCode));
+  ASSERT_TRUE(driver.tap(sms->sureButton));
+  ASSERT_TRUE(waitFor([&] { return !gateway.requests(wallet::service::kCheckQuicklyCode).empty(); }, "the code"));
+  clock.advance(2s);
+  ASSERT_NO_FATAL_FAILURE(paidAndListed());
+
+  // The gateway charged the card the booked total, once, for this booking.
+  const kit::Value state = gateway.state();
+  int paid = 0;
+  for (const auto& [id, order] : state["orders"].members()) {
+    if (order["merchantOrderNo"].textOr("") != confirmation->trade_Id) continue;
+    EXPECT_EQ(order["state"].textOr(""), "paid");
+    EXPECT_EQ(order["cents"].intOr(0), static_cast<int64_t>(confirmation->orderTotalfee * 100 + 0.5));
+    paid += order["state"].textOr("") == "paid";
+  }
+  EXPECT_EQ(paid, 1) << state.toJson();
 }
 
 }  // namespace
