@@ -1,11 +1,13 @@
 // Peer bytes through the parser adapter into a play port's stream source: the
-// frames the source queues must lie inside the blocks it copied them to. Each
-// frame is checked as the delivery thread hands it on.
+// frames the source queues must lie inside the blocks it copied them to, and
+// the codec name handed on beside a frame must be a whole string. Each frame is
+// checked as the delivery thread hands it on.
 #include <atomic>
 #include <chrono>
 #include <thread>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/play/NetSource/NetStreamSource.h"
 
@@ -22,11 +24,13 @@ class CheckingSink : public playsdk::INetFrame {
     // Touch every byte, so a bad length shows under the address sanitizer.
     unsigned sum = 0;
     for (uint32_t i = 0; i < bodyLength && body; ++i) sum += body[i];
+    if (const char* codec = source.load()->DeliveredCodecName()) sum += static_cast<unsigned>(std::strlen(codec));
     seen.fetch_add(sum & 1);
     return 0;
   }
   int OnRawData(const uint8_t*, int, int) override { return 0; }
   std::atomic<unsigned> seen{0};
+  std::atomic<const playsdk::CNetStreamSource*> source{nullptr};  // the one delivering
 };
 
 }  // namespace
@@ -34,6 +38,7 @@ class CheckingSink : public playsdk::INetFrame {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static CheckingSink sink;
   playsdk::CNetStreamSource source;
+  sink.source.store(&source);
   if (!source.Open(&sink, 4 * 1024 * 1024)) return 0;
   source.SetReleaseFlag(1);
   // In pieces of varying size, as the network delivers them.

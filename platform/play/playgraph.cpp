@@ -405,15 +405,21 @@ int CPlayGraph::OnVideoFrame(FrameNode* node) {
 
 void CPlayGraph::ReportRefusedCodec(uint8_t kind, int encodeType) {
   const bool video = kind == kFrameTypeVideo;
-  std::bitset<256>& reported = video ? m_refusedVideo : m_refusedAudio;
-  const auto type = static_cast<size_t>(encodeType & 0xFF);
-  if (reported.test(type)) return;
+  // Encode type 0 stands for every codec the parser has no type for: two of
+  // them on one port are two codecs, told apart by the name it gave them.
+  const char* named = m_netSource.DeliveredCodecName();
+  std::tuple<uint8_t, int, std::string> key{kind, encodeType, named ? named : ""};
+  if (m_refusedCodecs.count(key) != 0) return;
   // A decoder that exists but failed on this frame is the stream's damage,
   // which the frame path reports as it goes; here only a missing decoder.
   if (video ? CreateVideoAdapter(encodeType) != nullptr : m_audioDecode.CurrentEncodeType() != -1) return;
-  reported.set(type);
-  PLAY_LOG(kPlayLogError, video ? "no video decoder for encode type %d, port:%d" : "no audio decoder for encode type %d, port:%d",
-           encodeType, m_port);
+  m_refusedCodecs.insert(std::move(key));
+  const char* what = video ? "video" : "audio";
+  if (named) {
+    PLAY_LOG(kPlayLogError, "no %s decoder for encode type %d (codec %s), port:%d", what, encodeType, named, m_port);
+  } else {
+    PLAY_LOG(kPlayLogError, "no %s decoder for encode type %d, port:%d", what, encodeType, m_port);
+  }
 }
 
 int CPlayGraph::DecodeVideo(FrameNode* node, DecodeOutParam* out) {

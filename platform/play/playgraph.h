@@ -11,10 +11,12 @@
 // held in relaxed atomics: each field has one writer and no decision depends
 // on an order between two of them.
 #include <atomic>
-#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <string>
+#include <tuple>
 
 #include "platform/play/AudioDecode/AudioDecode.h"
 #include "platform/play/AudioRender/AudioRender.h"
@@ -120,7 +122,8 @@ class CPlayGraph : public INetFrame, public IPlayMethod, public IMultiVideoDecod
   int DelayUs();
   static bool IsLayered(const PlayFrameInfo& frame);
 
-  // Logs, once per encode type, that frames of it cannot be decoded here.
+  // Logs, once per encode type and codec, that frames of it cannot be decoded
+  // here; frames of encode type 0 carry the name of their codec (or none).
   void ReportRefusedCodec(uint8_t kind, int encodeType);
 
   CNetStreamSource m_netSource;
@@ -139,9 +142,9 @@ class CPlayGraph : public INetFrame, public IPlayMethod, public IMultiVideoDecod
   std::mutex m_multiDecodeLock;  // guards creation against a Stop from the control thread
   const int m_port;
   DecodeExtraInfo m_extra{};  // delivery thread only
-  // Encode types already reported as refused, video and audio (delivery thread only).
-  std::bitset<256> m_refusedVideo;
-  std::bitset<256> m_refusedAudio;
+  // What was already reported as refused: kind, encode type and codec name
+  // (empty when the frame named none). Delivery thread only.
+  std::set<std::tuple<uint8_t, int, std::string>> m_refusedCodecs;
   CFrameTimeCache m_frameTimes;  // delivery thread only
 
   std::atomic<int> m_streamMode{0};

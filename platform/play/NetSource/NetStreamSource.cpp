@@ -86,6 +86,7 @@ int CNetStreamSource::OnFrame(PlayFrameInfo* frame) {
   item.frame = *frame;
   item.interval = m_frameInterval;
   item.blockLength = 0;
+  if (const char* codec = m_parser.FrameCodecName()) item.codecName = codec;
   item.frame.pFrame = nullptr;
   item.frame.pBody = nullptr;
   item.frame.nFrameLength = 0;
@@ -187,7 +188,9 @@ void CNetStreamSource::DeliveryLoop() {
         item.frame.nCheckResult == 0) {
       m_firstKeyPhase.store(0);
     }
+    m_deliveredCodecName = item.codecName.empty() ? nullptr : item.codecName.c_str();
     sink->OnFrame(&item.frame);
+    m_deliveredCodecName = nullptr;
     m_deliveringVideoTime.store(0);
     if (item.blockLength) {
       std::lock_guard<std::recursive_mutex> lock(m_lock);

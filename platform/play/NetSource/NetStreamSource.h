@@ -14,6 +14,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "platform/play/NetSource/FIFOMemPool.h"
@@ -26,7 +27,8 @@ namespace playsdk {
 class INetFrame {
  public:
   virtual ~INetFrame() = default;
-  // On the delivery thread; the record and its payload live until the return.
+  // On the delivery thread; the record and its payload live until the return
+  // (and so does CNetStreamSource::DeliveredCodecName's answer).
   virtual int OnFrame(PlayFrameInfo* frame) = 0;
   virtual int OnRawData(const uint8_t* data, int len, int flag) = 0;
 };
@@ -35,6 +37,9 @@ struct SourceFrameItem {
   PlayFrameInfo frame;
   int32_t interval;
   uint32_t blockLength;  // bytes taken from the frame memory (0: none)
+  // The parser's name of a codec without an encode type (empty: none). Kept
+  // beside the record, whose layout has no room for it.
+  std::string codecName;
 };
 
 class CNetStreamSource : public ISFParserCallback {
@@ -69,6 +74,10 @@ class CNetStreamSource : public ISFParserCallback {
   }
   int ReleaseFlag() const { return m_releaseFlag.load(std::memory_order_relaxed); }
   int QueuedCount();
+  // The codec name of the frame the sink's OnFrame is being handed (see
+  // CSFStreamParser::FrameCodecName): on the delivery thread, inside OnFrame
+  // only; null when the frame has an encode type or no name.
+  const char* DeliveredCodecName() const { return m_deliveredCodecName; }
   bool IsOpen() const { return m_thread.joinable(); }
 
   // ISFParserCallback, on the feeding thread.
@@ -98,6 +107,7 @@ class CNetStreamSource : public ISFParserCallback {
   int m_queuedBytes = 0;
   int m_allocFailed = 0;
   int m_queuedVideoCount = 0;
+  const char* m_deliveredCodecName = nullptr;  // delivery thread only
 };
 
 }  // namespace playsdk

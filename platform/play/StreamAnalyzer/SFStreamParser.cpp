@@ -129,7 +129,10 @@ int CSFStreamParser::Parse(int32_t analyzer, const uint8_t* data, uint32_t len, 
       ReportUnnamedCodec(record);
       PlayFrameInfo frame;
       Convert(record, &frame);
-      if (m_callback && m_callback->OnFrame(&frame) == -1) {
+      m_frameCodecName = record.nEncodeType == 0 ? record.pCodecName : nullptr;
+      const int answer = m_callback ? m_callback->OnFrame(&frame) : 0;
+      m_frameCodecName = nullptr;
+      if (answer == -1) {
         Reset();
         return -1;
       }

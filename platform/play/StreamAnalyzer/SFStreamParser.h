@@ -59,6 +59,12 @@ class CSFStreamParser : public ISFStreamParser {
   int GetRemainSize() override;
   int Reset() override;
 
+  // The name of the codec of the frame the callback's OnFrame is being handed
+  // when that codec has no encode type (the parser names it: "rv10", "FourCC
+  // ZZZZ", ...); null otherwise, and outside OnFrame. The record itself has no
+  // field for it; the stream source copies it before OnFrame returns.
+  const char* FrameCodecName() const { return m_frameCodecName; }
+
   // Fills a PlayFrameInfo from an analyzer record (zero-filling it first).
   static void Convert(const Daver::StreamParser::ParsedFrameInfo& in, PlayFrameInfo* out);
 
@@ -83,6 +89,7 @@ class CSFStreamParser : public ISFStreamParser {
   Refusals m_mainRefusals;
   Refusals m_nestedRefusals;
   std::set<std::string> m_reportedCodecs;  // "video rv10", "audio vorbis", ...
+  const char* m_frameCodecName = nullptr;  // see FrameCodecName
 };
 
 }  // namespace playsdk

@@ -9,10 +9,12 @@
 
 #include <cmath>
 
+#include "kit/media/VideoView.h"
 #include "platform/play/AudioDecode/AudioDecode.h"
 #include "platform/play/StreamAnalyzer/SFStreamParser.h"
 #include "platform/play/stream/testing/VsavWriter.h"
 #include "platform/play/tests/PlayTestSupport.h"
+#include "platform/play/vurodi.h"
 
 namespace playsdk {
 namespace {
@@ -311,6 +313,88 @@ TEST(AmrTest, ACutFrameIsDroppedWhenTheStreamBreaks) {
   decode(stage, unrelated, &sound);
   EXPECT_EQ(sound, alone);
 }
+
+// The same through a play port: the first AMR record ends inside a frame, then
+// the stream breaks (the record that continued it arrives damaged, or play
+// stops and starts again), then a record of another frame comes. The port
+// plays exactly what it plays when the first record holds no cut frame at
+// all: the kept start is never completed with the other record's bytes.
+enum class AmrBreak { DamagedRecord, Stop };
+
+class AmrPortTest : public ::testing::TestWithParam<AmrBreak> {};
+
+TEST_P(AmrPortTest, ACutFrameIsNotCompletedAcrossABreak) {
+  void* encoder = Encoder_Interface_init(0);
+  ASSERT_NE(encoder, nullptr);
+  // A lead-in of whole frames, as long as stream detection needs, then the
+  // three frames the test cuts and breaks.
+  constexpr int kLeadFrames = 4096 / 32 + 1;
+  Bytes lead;
+  Bytes frames[3];
+  for (int f = 0; f < kLeadFrames + 3; ++f) {
+    short samples[160];
+    for (int i = 0; i < 160; ++i) samples[i] = static_cast<short>(8000 * std::sin((f * 160 + i) * 0.25));
+    unsigned char out[64];
+    const int n = Encoder_Interface_Encode(encoder, MR122, samples, out, 0);
+    ASSERT_EQ(n, 32);
+    if (f < kLeadFrames) {
+      lead.insert(lead.end(), out, out + n);
+    } else {
+      frames[f - kLeadFrames].assign(out, out + n);
+    }
+  }
+  Encoder_Interface_exit(encoder);
+  constexpr size_t kCut = 10;
+  // What a port plays of the lead-in, `first`, the break, then a record that
+  // begins with the third frame.
+  auto play = [&](const Bytes& first) {
+    sp::VsavWriter writer(sp::VsavVideoFormat{}, sp::VsavAudioFormat{1, static_cast<uint8_t>(kAudioAmr), 0});
+    playtest::VirtualTime time;
+    playtest::SoundProbe sound;
+    kit::media::VideoView view(176, 144);
+    long port = -1;
+    EXPECT_EQ(PLAY_GetFreePort(&port), 1);
+    EXPECT_EQ(PLAY_SetStreamOpenMode(port, 1), 1);
+    EXPECT_EQ(PLAY_OpenStream(port, nullptr, 0, 2048000), 1);
+    EXPECT_EQ(PLAY_Play(port, &view), 1);
+    EXPECT_EQ(PLAY_PlaySoundShare(port), 1);
+    // Each record is played out before the next comes (a record's frames are
+    // 20 ms each).
+    auto input = [&](sp::VsavBytes record, uint64_t playUs) {
+      EXPECT_EQ(PLAY_InputData(port, record.data(), static_cast<int>(record.size())), 1);
+      EXPECT_TRUE(time.Run(playUs + 200000, 2, 4000));
+    };
+    input(writer.AudioFrame(lead), kLeadFrames * 20000);
+    input(writer.AudioFrame(first), 40000);
+    if (GetParam() == AmrBreak::DamagedRecord) {
+      sp::VsavBytes damaged = writer.AudioFrame(std::span<const uint8_t>(frames[1]).subspan(kCut));
+      damaged[damaged.size() - 9] ^= 0x55;  // the payload's last byte: its check fails
+      input(damaged, 20000);
+    } else {
+      EXPECT_EQ(PLAY_Stop(port), 1);
+      EXPECT_EQ(PLAY_Play(port, &view), 1);
+    }
+    // A stop resets stream detection: the next record is long enough for it.
+    Bytes next = frames[2];
+    next.insert(next.end(), lead.begin(), lead.end());
+    input(writer.AudioFrame(next), (kLeadFrames + 1) * 20000);
+    PLAY_Stop(port);
+    PLAY_StopSoundShare(port);
+    PLAY_CloseStream(port);
+    PLAY_ReleasePort(port);
+    return sound.Heard();
+  };
+  Bytes cut = frames[0];
+  cut.insert(cut.end(), frames[1].begin(), frames[1].begin() + kCut);
+  const Bytes whole = play(frames[0]);
+  EXPECT_EQ(whole.size(), (2u * kLeadFrames + 2) * 320) << "every whole frame played";
+  const Bytes heard = play(cut);
+  EXPECT_EQ(heard.size(), whole.size());
+  EXPECT_TRUE(heard == whole) << "the cut frame's start changed what was heard after the break";
+}
+
+INSTANTIATE_TEST_SUITE_P(Breaks, AmrPortTest, ::testing::Values(AmrBreak::DamagedRecord, AmrBreak::Stop),
+                         [](const auto& info) { return info.param == AmrBreak::Stop ? "Stop" : "DamagedRecord"; });
 
 // The codecs the stage runs through libavcodec decode as ffmpeg itself does.
 TEST(LibraryCodecTest, G7231AndImaAdpcmEqualFfmpegDecode) {

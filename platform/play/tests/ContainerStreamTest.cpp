@@ -596,9 +596,9 @@ INSTANTIATE_TEST_SUITE_P(Formats, ContainerPortTest, ::testing::ValuesIn(PortCas
 // What a port cannot play it says so, once: a recognised format without a
 // parser and a container whose header is broken make the port refuse the input
 // (PLAY_InputData answers 0) with one log line; frames of a codec without a
-// decoder are refused by the decode stage with one log line per encode type,
-// the codec named once per codec (a tag FFmpeg cannot name included), and
-// the port shows no picture.
+// decoder are refused by the decode stage with one log line per codec, which
+// names the codec when it has no encode type (a tag FFmpeg cannot name
+// included), and the port shows no picture.
 struct UnplayableCase {
   const char* name;
   std::string encode;
@@ -656,14 +656,40 @@ INSTANTIATE_TEST_SUITE_P(
                       UnplayableCase{"Mpeg2Video", "-c:v mpeg2video -an -f mpeg2video", false,
                                      {"no video decoder for encode type 9"}},
                       UnplayableCase{"RealVideo", "-c:v rv10 -an -f rm", false,
-                                     {"no video decoder for encode type 0", "no video decoder for codec rv10"}},
+                                     {"no video decoder for encode type 0 (codec rv10)", "no video decoder for codec rv10"}},
                       UnplayableCase{"FlvCodecTwelve", X264() + "-an -f flv", false,
-                                     {"no video decoder for encode type 0", "no video decoder for codec tag 12"}},
+                                     {"no video decoder for encode type 0 (codec tag 12)",
+                                      "no video decoder for codec tag 12"}},
                       // A FourCC FFmpeg does not know, and a sound codec without an encode type.
                       UnplayableCase{"AviUnknownFourCC", "-c:v mpeg4 -vtag ZZZZ -strict -1 -c:a libvorbis -f avi", false,
-                                     {"no video decoder for encode type 0", "no video decoder for codec FourCC ZZZZ",
-                                      "no audio decoder for codec vorbis"}}),
+                                     {"no video decoder for encode type 0 (codec FourCC ZZZZ)",
+                                      "no video decoder for codec FourCC ZZZZ", "no audio decoder for codec vorbis"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Encode type 0 stands for every codec without a type of its own, so two such
+// codecs on one port are two refusals of the decode stage, each line naming
+// its codec, and a codec that comes again is not told again. Stop and play
+// again start the stream anew on the same port.
+TEST(RefusedCodecPortTest, TwoCodecsWithoutAnEncodeTypeAreRefusedOnceEachByName) {
+  const MadeStream* realVideo = Make(Sources(8000, 1) + "-c:v rv10 -an -f rm", false, false);
+  const MadeStream* unknownFourCC = Make(Sources(8000, 1) + "-c:v mpeg4 -vtag ZZZZ -strict -1 -an -f avi", false, false);
+  if (!realVideo || !unknownFourCC) GTEST_SKIP() << "ffmpeg cannot write the streams";
+  playtest::VirtualTime time;
+  PortProbe probe;
+  const long port = OpenPlayingPort(&probe.view);
+  int refused = 0;
+  for (const MadeStream* made : {realVideo, unknownFourCC, realVideo}) {  // the last one again: no new line
+    refused += FeedPort(port, made->file, 12, time);
+    ASSERT_TRUE(time.Run(1000000, kSleepers, kTimerStepUs));
+    ASSERT_EQ(PLAY_Stop(port), 1);
+    ASSERT_EQ(PLAY_Play(port, &probe.view), 1);
+  }
+  ClosePort(port);
+  EXPECT_EQ(refused, 0);
+  EXPECT_EQ(probe.Logged("no video decoder for encode type 0 (codec rv10), port:"), 1u);
+  EXPECT_EQ(probe.Logged("no video decoder for encode type 0 (codec FourCC ZZZZ), port:"), 1u);
+  EXPECT_EQ(probe.Logged("no video decoder for encode type"), 2u) << "one line per codec, none other";
+}
 
 // A nested stream (extension 0x92) that cannot be parsed loses only itself:
 // its refusal is logged once for the open port, and a nested stream that
