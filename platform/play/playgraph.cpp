@@ -413,6 +413,10 @@ void CPlayGraph::ReportRefusedCodec(uint8_t kind, int encodeType) {
   // A decoder that exists but failed on this frame is the stream's damage,
   // which the frame path reports as it goes; here only a missing decoder.
   if (video ? CreateVideoAdapter(encodeType) != nullptr : m_audioDecode.CurrentEncodeType() != -1) return;
+  // The names come from the peer's stream: past the bound a further codec is
+  // refused without a line of its own, so neither the set nor the log grows
+  // with whatever a stream claims.
+  if (m_refusedCodecs.size() >= kMaxRefusedCodecs) return;
   m_refusedCodecs.insert(std::move(key));
   const char* what = video ? "video" : "audio";
   if (named) {

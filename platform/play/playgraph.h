@@ -145,6 +145,7 @@ class CPlayGraph : public INetFrame, public IPlayMethod, public IMultiVideoDecod
   // What was already reported as refused: kind, encode type and codec name
   // (empty when the frame named none). Delivery thread only.
   std::set<std::tuple<uint8_t, int, std::string>> m_refusedCodecs;
+  static constexpr size_t kMaxRefusedCodecs = 64;  // codecs a port names in its log at most
   CFrameTimeCache m_frameTimes;  // delivery thread only
 
   std::atomic<int> m_streamMode{0};
