@@ -715,6 +715,9 @@ class BookingActions:
             raise Refusal("订单不存在")
         if cents(notice.get("orderAmount")) != cents(order["real_fee"]):
             raise Refusal("金额不符")
+        # An order whose pay window is over is closed whether or not anything has
+        # read it since: a late settlement must not pay it.
+        self.orders.expire(order)
         if order["status"] == "1":
             return envelope("1", "已处理")
         if order["status"] != "0":

@@ -172,6 +172,23 @@ class BookingWorldTest(unittest.TestCase):
         self.assertEqual(paid["responseCode"], "pay06")
         self.assertEqual(gw.call("queryAccount", memberId=MEMBER)["accounts"][0]["balance"], before)
 
+    def test_a_settlement_after_the_pay_window_is_refused_and_given_back(self):
+        order2 = self.book(end_time="1230")["order2_id"]
+        trade = self.commit(order2, coupon="501")["trade_id"]
+        body = self.post(PAY, action="create_order", trade_id=trade, terminalType="SDK")
+        gw = self.gw
+        cashier = gw.post(body["body"].encode(), partner="VT-PARTNER-DEMO", key="demo-host-key-not-a-secret")
+        before = gw.call("queryAccount", memberId=MEMBER)["accounts"][0]["balance"]
+        # The world's pay window is over, the gateway's clock not yet, and nothing
+        # has read the order since: its settlement alone must find it closed.
+        self.s.rules({"now": NOW + 16 * 60})
+        paid = gw.call("balancePay", orderId=str(cashier["mergeId"]), payerId=MEMBER,
+                       payPassword=E("147258"), payAmount="370.00")
+        self.assertEqual(paid["responseCode"], "pay06")
+        self.assertEqual(gw.call("queryAccount", memberId=MEMBER)["accounts"][0]["balance"], before)
+        closed = self.post(ORDER, action="order_list", uid=USER, status="1", limit="0,5")["data"]
+        self.assertNotIn(trade, [o["trade_id"] for o in closed])
+
     def test_the_gateways_settlement_marks_the_order_paid(self):
         order2 = self.book(end_time="1230")["order2_id"]
         trade = self.commit(order2, coupon="501")["trade_id"]
