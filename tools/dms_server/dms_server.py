@@ -403,10 +403,12 @@ OPERATIONS = {
 }
 OPERATIONS.update({name: on_ptz_control for name in PTZ_CONTROL})
 OPERATIONS.update({name: on_heartbeat for name in PLAIN})
+
+
 def on_devices(server, words):
     devices = {}
-    for spec in " ".join(words[1:]).split():
-        device, _, channels = spec.partition(":")
+    for entry in " ".join(words[1:]).split():
+        device, _, channels = entry.partition(":")
         numbers = [c for c in channels.split("/") if c]
         if not device or not all(c.isdigit() for c in numbers):
             return False
