@@ -54,6 +54,22 @@ class BookingWorldTest(unittest.TestCase):
         return self.post(ORDER, action="commit_cart", uid=uid, order2_ids=str(order2), coupon_id=coupon,
                          contact_name="王小明", contact_mobile="13800000000", remark="", index="0", pay_method="6")
 
+    def open_cashier(self):
+        """Books 420.00, takes coupon 501 and opens the gateway's cashier for it:
+        the trade id, the host's create_order reply and the gateway's order."""
+        order2 = self.book(end_time="1230")["order2_id"]
+        trade = self.commit(order2, coupon="501")["trade_id"]
+        body = self.post(PAY, action="create_order", trade_id=trade, terminalType="SDK")
+        cashier = self.gw.post(body["body"].encode(), partner="VT-PARTNER-DEMO", key="demo-host-key-not-a-secret")
+        return trade, body, cashier
+
+    def balance(self):
+        return self.gw.call("queryAccount", memberId=MEMBER)["accounts"][0]["balance"]
+
+    def pay_from_balance(self, cashier):
+        return self.gw.call("balancePay", orderId=str(cashier["mergeId"]), payerId=MEMBER,
+                            payPassword=E("147258"), payAmount="370.00")
+
     def test_bad_bookings_are_refused_with_a_message(self):
         cases = [
             ({"end_date": "2026-12-17"}, "结束日期不能早于开始日期"),
@@ -157,47 +173,34 @@ class BookingWorldTest(unittest.TestCase):
                                    order2_id=str(other))["msg"], "优惠券已使用")
 
     def test_an_order_the_world_closed_cannot_be_paid_at_the_gateway(self):
-        order2 = self.book(end_time="1230")["order2_id"]
-        trade = self.commit(order2, coupon="501")["trade_id"]
-        body = self.post(PAY, action="create_order", trade_id=trade, terminalType="SDK")
+        trade, _, cashier = self.open_cashier()
         gw = self.gw
-        cashier = gw.post(body["body"].encode(), partner="VT-PARTNER-DEMO", key="demo-host-key-not-a-secret")
-        before = gw.call("queryAccount", memberId=MEMBER)["accounts"][0]["balance"]
+        before = self.balance()
         # Sixteen minutes later the cashier is still open; the world closed the order.
         self.s.rules({"now": NOW + 16 * 60})
         gw.control({"now": NOW + 16 * 60})
         self.assertEqual(self.post(PAY, action="create_order", trade_id=trade, terminalType="SDK")["msg"], "订单已关闭")
-        paid = gw.call("balancePay", orderId=str(cashier["mergeId"]), payerId=MEMBER,
-                       payPassword=E("147258"), payAmount="370.00")
+        paid = self.pay_from_balance(cashier)
         self.assertEqual(paid["responseCode"], "pay06")
-        self.assertEqual(gw.call("queryAccount", memberId=MEMBER)["accounts"][0]["balance"], before)
+        self.assertEqual(self.balance(), before)
 
     def test_a_settlement_after_the_pay_window_is_refused_and_given_back(self):
-        order2 = self.book(end_time="1230")["order2_id"]
-        trade = self.commit(order2, coupon="501")["trade_id"]
-        body = self.post(PAY, action="create_order", trade_id=trade, terminalType="SDK")
-        gw = self.gw
-        cashier = gw.post(body["body"].encode(), partner="VT-PARTNER-DEMO", key="demo-host-key-not-a-secret")
-        before = gw.call("queryAccount", memberId=MEMBER)["accounts"][0]["balance"]
+        trade, _, cashier = self.open_cashier()
+        before = self.balance()
         # The world's pay window is over, the gateway's clock not yet, and nothing
         # has read the order since: its settlement alone must find it closed.
         self.s.rules({"now": NOW + 16 * 60})
-        paid = gw.call("balancePay", orderId=str(cashier["mergeId"]), payerId=MEMBER,
-                       payPassword=E("147258"), payAmount="370.00")
+        paid = self.pay_from_balance(cashier)
         self.assertEqual(paid["responseCode"], "pay06")
-        self.assertEqual(gw.call("queryAccount", memberId=MEMBER)["accounts"][0]["balance"], before)
+        self.assertEqual(self.balance(), before)
         closed = self.post(ORDER, action="order_list", uid=USER, status="1", limit="0,5")["data"]
         self.assertNotIn(trade, [o["trade_id"] for o in closed])
 
     def test_the_gateways_settlement_marks_the_order_paid(self):
-        order2 = self.book(end_time="1230")["order2_id"]
-        trade = self.commit(order2, coupon="501")["trade_id"]
-        body = self.post(PAY, action="create_order", trade_id=trade, terminalType="SDK")
+        trade, body, cashier = self.open_cashier()
         gw = self.gw
-        cashier = gw.post(body["body"].encode(), partner="VT-PARTNER-DEMO", key="demo-host-key-not-a-secret")
         self.assertEqual(cashier["orderAmount"], 370.0)
-        paid = gw.call("balancePay", orderId=str(cashier["mergeId"]), payerId=MEMBER,
-                       payPassword=E("147258"), payAmount="370.00")
+        paid = self.pay_from_balance(cashier)
         self.assertEqual(paid["responseCode"], "000")
         self.assertEqual(gw.control()["notices"], [], "the world took the settlement")
         unpaid = self.post(ORDER, action="order_list", uid=USER, status="-1", limit="0,5")["data"]
