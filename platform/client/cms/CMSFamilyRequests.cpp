@@ -95,6 +95,17 @@ const CMSFamilyRequests::Row* CMSFamilyRequests::RowOf(int32_t type) {
       {VPSDK_CMD_SHOW_LEVEL_ALARM_TYPE, "cuOption", true, &F::FillAlarmTypes, &F::ReadAlarmTypes},
       {VPSDK_CMD_CUSTOM_ALARM_TYPE, "cuOption", true, &F::FillAlarmTypes, &F::ReadAlarmTypes},
       {VPSDK_CMD_SYSTEM_ALARM_TYPE, "cuOption", true, &F::FillAlarmTypes, &F::ReadAlarmTypes},
+      // Doors, cards, linked resources, road gates and vehicles.
+      {VPSDK_CMD_SAVE_DOOR_INFO, "cuSaveCarInfo", true, &F::FillSaveDoor, nullptr},
+      {VPSDK_CMD_QUERY_CARD_INFO, "cuQueryCarInfo", true, &F::FillHolderQuery, &F::ReadHolder},
+      {VPSDK_CMD_GET_LINK_RESOURCE, "linkedResource", true, &F::FillLinkedResource, &F::ReadLinkedResource},
+      {VPSDK_CMD_GET_LINK_CHANGE_RESOURCE, "linkedResource", true, &F::FillLinkedResource, &F::ReadLinkedResource},
+      {VPSDK_CMD_SAVE_ROAD_GATE_INFO, "cuSaveCarInfo", true, &F::FillSaveRoadGate, nullptr},
+      {VPSDK_CMD_QUERY_CAR_INFO, "cuQueryCarInfo", true, &F::FillHolderQuery, &F::ReadHolder},
+      // The matrix behind a TV wall: every control is one matrix control.
+      {VPSDK_CMD_MAP_TO_TV_WALL, "cuControlMatrix", true, &F::FillMatrixMapping, nullptr},
+      {VPSDK_CMD_TV_WALL_POWER_CONTROL, "cuControlMatrix", true, &F::FillMatrixPower, nullptr},
+      {VPSDK_CMD_TV_WALL_SCREEN_ADD_FRAME, "cuControlMatrix", true, &F::FillMatrixAddFrame, nullptr},
       {VPSDK_CMD_CUSTOMER_INFO_EX, "CU_QueryCustomer", true, &F::FillCustomer, &F::ReadCustomer},
       // Areas.
       {VPSDK_CMD_ASK_FOR_AREA_INFO, "cuLoadAreaInfo", true, &F::FillAreaList, &F::ReadAreaDocument},

@@ -6,7 +6,9 @@
 // the customer queries of the alarm hosts, areas and their relations, the
 // users' stored files, platform recordings, the database type, the servers'
 // state, domains and news, phone subscriptions, the general JSON methods of
-// the further families, and the answers to shared RTSP addresses. Each
+// the further families, the controls of the matrix behind a TV wall, door
+// swipes and road-gate passes with the holders of cards and vehicles, the
+// linked resources, and the answers to shared RTSP addresses. Each
 // message type is one row of a table: the operation it sends, the step that
 // fills the request from the body and the step that fills the body from the
 // reply; a row without a reply step answers 0, and the rows whose replies
@@ -135,6 +137,15 @@ class CMSFamilyRequests : private CMSPart {
   int32_t FillChannelAlarmTypes(VPSDKMessage* msg, CMSOutgoing& out);
   int32_t FillVideoAlarmHost(VPSDKMessage* msg, CMSOutgoing& out);
   int32_t FillCustomerPage(VPSDKMessage* msg, CMSOutgoing& out);
+  // The matrix behind a TV wall, doors, cards, road gates, vehicles and
+  // linked resources (CMSEquipmentSteps.cpp).
+  int32_t FillMatrixMapping(VPSDKMessage* msg, CMSOutgoing& out);
+  int32_t FillMatrixPower(VPSDKMessage* msg, CMSOutgoing& out);
+  int32_t FillMatrixAddFrame(VPSDKMessage* msg, CMSOutgoing& out);
+  int32_t FillSaveDoor(VPSDKMessage* msg, CMSOutgoing& out);
+  int32_t FillSaveRoadGate(VPSDKMessage* msg, CMSOutgoing& out);
+  int32_t FillHolderQuery(VPSDKMessage* msg, CMSOutgoing& out);
+  int32_t FillLinkedResource(VPSDKMessage* msg, CMSOutgoing& out);
 
   // Reply steps: the answer (0, or 51 for a reply they cannot read), or -1
   // when the step answered (or deliberately left unanswered) itself.
@@ -162,6 +173,9 @@ class CMSFamilyRequests : private CMSPart {
   static int32_t ReadServerDesc(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
   static int32_t ReadReplyText(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
   static int32_t ReadReplyBlock(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
+  static int32_t ReadHolder(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
+  static int32_t ReadLinkedResource(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting,
+                                    const char* body);
 
   // The played or ended shared address: the push's answer goes out now.
   int32_t AnswerShare(VPSDKMessage* msg);

@@ -4,6 +4,8 @@
 
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/VPSDKEntity.h"
+#include "platform/client/core/VPSDKPec.h"
+#include "platform/client/core/VPSDKTvWall.h"
 #include "platform/client/core/bodies/ExtraBodies.h"
 #include "platform/client/core/bodies/ServerInfoBodies.h"
 
@@ -40,6 +42,8 @@ void RegisterCentralFacades() {
   RegisterFacadeMaker(VPSDK_INTERFACE_SERVER_INFO,
                       [](VPSDKEntityImpl* e) { return std::make_unique<VPSDKServerInfo>(e); });
   RegisterFacadeMaker(VPSDK_INTERFACE_EXTRA_M, [](VPSDKEntityImpl* e) { return std::make_unique<VPSDKExtra_M>(e); });
+  RegisterTvWallFacade();
+  RegisterPecFacade();
 }
 
 VPSDKServerInfo::VPSDKServerInfo(VPSDKEntityImpl* entity) : VPSDKTableFacade(VPSDK_INTERFACE_SERVER_INFO, entity) {}

@@ -55,7 +55,8 @@ class VPSDKExtra_M : public VPSDKTableFacade, public IVPSDKExtra_M {
   static const size_t kOperationCount;
 };
 
-// Registers both facades' makers with the entity.
+// Registers the makers of the facades that post to the central module (these
+// two, the TV wall's and the others named beside them) with the entity.
 void RegisterCentralFacades();
 
 }  // namespace VPSdk

@@ -4,11 +4,16 @@
 // the handle's event queue, which keeps the wall list, the wall's tasks and
 // the task document read into the handle's scheme before the waiting caller
 // wakes; a refused document forgets the scheme; each wall's layout, a
-// platform file, is kept per wall.
+// platform file, is kept per wall. The TV-wall facade's controls of the
+// wall's matrix reach the central stand-in as its matrix control, field by
+// field as the caller gave them, and the caller hears the platform's answer,
+// which depends on what the matrix's screens hold.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,8 +23,10 @@
 #include "platform/client/core/VPSDKEntity.h"
 #include "platform/client/core/MsgCallbackModule.h"
 #include "platform/client/core/VPSDKMessage.h"
+#include "platform/client/core/VPSDKTvWall.h"
 #include "platform/client/core/bodies/EquipmentBodies.h"
 #include "platform/client/vpsdk/PDLLTvWallTask.h"
+#include "tests/e2e/vpsdk/FacadeAnswers.h"
 #include "tests/e2e/vpsdk/PeripheryStage.h"
 
 namespace periphery {
@@ -229,6 +236,140 @@ TEST_F(TvWall, LayoutOfEachWallKeptBeforeTheCallerWakes) {
   EXPECT_EQ(VPSDK_RET_SUCCESS, AskLayout(kWallWithoutLayout)) << "the platform's answer passes";
   EXPECT_EQ("rc " + std::to_string(VPSDK_RET_NOT_FOUND), Layout(kWallWithoutLayout))
       << "a file that holds no wall keeps nothing";
+}
+
+// ---- The matrix behind a wall, through the TV-wall facade -------------------------------------
+
+// The stand-in's matrices: m7 drives wall 7 (four screens), m8 wall 8.
+constexpr const char* kMatrix = "m7";
+constexpr int32_t kMatrixWall = 7;
+constexpr int32_t kOtherWall = 8;
+// The platform's refusal of a control of a window not open or a screen off,
+// as the caller hears it; a malformed or foreign control (400) is 70.
+constexpr int32_t kNotOpen = 1000436;
+constexpr int32_t kRefusedControl = 70;
+
+using Fields = std::map<std::string, std::string>;
+
+class TvWallMatrix : public TvWall {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(TvWall::SetUp());
+    wall_ = dynamic_cast<VPSdk::IVPSDKTvWall*>(client_->Entity()->GetInterface(VPSdk::VPSDK_INTERFACE_TVWALL));
+    ASSERT_TRUE(wall_);
+    ASSERT_EQ(0, wall_->SetCallback(&FacadeAnswers::OnCallback, &answers_));
+  }
+  void TearDown() override {
+    if (wall_) wall_->RemoveCallback(&FacadeAnswers::OnCallback, &answers_);
+    TvWall::TearDown();
+  }
+
+  // The fields of the last control the platform got.
+  std::string Got(const char* field) const {
+    const std::vector<std::string> lines = cms_->linesOf("cuControlMatrix");
+    return lines.empty() ? "" : FormField(lines.back(), field);
+  }
+
+  VPSdk::IVPSDKTvWall* wall_ = nullptr;
+  FacadeAnswers answers_;
+};
+
+TEST_F(TvWallMatrix, EachControlReachesThePlatformAsTheCallerGaveItAndHearsItsAnswer) {
+  VPSdk::TvWallMapInfo full;
+  full.type = 2;
+  full.tvIndex = 1;
+  full.subTvIndex = 2;
+  full.splitNum = 4;
+  full.screenId = 1;
+  full.tvType = 1;
+  full.left = 0.5f;
+  full.top = 0.25f;
+  full.width = 0.5f;
+  full.height = 0.75f;
+  full.tvWallDBId = kMatrixWall;
+  full.tvWallVersion = 3;
+  full.task = "camera=1000001$1$0$1";
+  struct Row {
+    const char* what;
+    std::function<int32_t(VPSdk::IVPSDKTvWall*)> call;
+    Fields fields;  // at the platform; every field not listed is 0
+  };
+  // In this order: the screen switched on, split in four, placed; window 2
+  // opened, placed, raised and given a task; a frame added to screen 2.
+  const Row rows[] = {
+      {"power", [](auto* w) { return w->TvWallPowerControl(kMatrix, kMatrixWall, 1, 1); },
+       {{"type", "8"}, {"tvIndex", "1"}, {"screenId", "1"}, {"tvType", "1"}}},
+      {"split", [](auto* w) { return w->MapScreenSplit(kMatrix, kMatrixWall, 1, 4); },
+       {{"type", "3"}, {"screenId", "1"}, {"splitNum", "4"}}},
+      {"screen rect", [](auto* w) { return w->MapScreenRect(kMatrix, kMatrixWall, 1, 0.0f, 0.0f, 0.5f, 1.0f); },
+       {{"type", "4"}, {"screenId", "1"}, {"width", "0.500000"}, {"height", "1.000000"}}},
+      {"window", [](auto* w) { return w->MapWindow(kMatrix, kMatrixWall, 1, 2); },
+       {{"type", "5"}, {"screenId", "1"}, {"subTvIndex", "2"}}},
+      {"window rect",
+       [](auto* w) { return w->MapWindowRect(kMatrix, kMatrixWall, 1, 2, 0.25f, 0.5f, 0.75f, 0.75f); },
+       {{"type", "6"}, {"screenId", "1"}, {"subTvIndex", "2"}, {"left", "0.250000"}, {"top", "0.500000"},
+        {"width", "0.500000"}, {"height", "0.250000"}}},
+      {"order", [](auto* w) { return w->MapWindowOrder(kMatrix, kMatrixWall, 1, 2, 5); },
+       {{"type", "7"}, {"screenId", "1"}, {"subTvIndex", "2"}, {"zoder", "5"}}},
+      {"full mapping", [&full](auto* w) { return w->MapToTvWall(kMatrix, &full); },
+       {{"type", "2"}, {"tvIndex", "1"}, {"subTvIndex", "2"}, {"splitNum", "4"}, {"screenId", "1"}, {"tvType", "1"},
+        {"left", "0.500000"}, {"top", "0.250000"}, {"width", "0.500000"}, {"height", "0.750000"},
+        {"tvWallVersion", "3"}, {"task", "camera=1000001$1$0$1"}}},
+      {"frame", [](auto* w) { return w->TvWallScreenAddFrame(kMatrix, kMatrixWall, 2, 2, 0, 0, 9); },
+       {{"type", "13"}, {"tvIndex", "2"}, {"screenId", "2"}, {"splitNum", "9"}}},
+  };
+  const char* const numbers[] = {"tvIndex", "screenId", "subTvIndex", "splitNum", "tvType", "tvWallVersion", "zoder"};
+  const char* const rect[] = {"left", "top", "width", "height"};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const size_t before = cms_->linesOf("cuControlMatrix").size();
+    EXPECT_EQ(VPSDK_RET_SUCCESS, answers_.ResultOf(row.call(wall_)));
+    ASSERT_EQ(before + 1, cms_->linesOf("cuControlMatrix").size());
+    EXPECT_EQ(kMatrix, Got("matrixId"));
+    EXPECT_EQ(std::to_string(kMatrixWall), Got("tvWallDBId"));
+    for (const char* key : numbers) {
+      auto it = row.fields.find(key);
+      EXPECT_EQ(it == row.fields.end() ? "0" : it->second, Got(key)) << key;
+    }
+    for (const char* key : rect) {
+      auto it = row.fields.find(key);
+      EXPECT_EQ(it == row.fields.end() ? "0.000000" : it->second, Got(key)) << key;
+    }
+    auto task = row.fields.find("task");
+    EXPECT_EQ(task == row.fields.end() ? "" : task->second, Got("task"));
+  }
+}
+
+TEST_F(TvWallMatrix, TheCallerHearsWhatTheMatrixsScreensAllow) {
+  struct Row {
+    const char* what;
+    std::function<int32_t(VPSdk::IVPSDKTvWall*)> call;
+    int32_t heard;
+  };
+  const Row rows[] = {
+      {"a window not opened yet", [](auto* w) { return w->MapWindowOrder(kMatrix, kMatrixWall, 0, 1, 2); }, kNotOpen},
+      {"a window past the split", [](auto* w) { return w->MapWindow(kMatrix, kMatrixWall, 0, 1); }, kNotOpen},
+      {"the split", [](auto* w) { return w->MapScreenSplit(kMatrix, kMatrixWall, 0, 4); }, VPSDK_RET_SUCCESS},
+      {"the window", [](auto* w) { return w->MapWindow(kMatrix, kMatrixWall, 0, 1); }, VPSDK_RET_SUCCESS},
+      {"its order now", [](auto* w) { return w->MapWindowOrder(kMatrix, kMatrixWall, 0, 1, 2); }, VPSDK_RET_SUCCESS},
+      {"the screen off", [](auto* w) { return w->TvWallPowerControl(kMatrix, kMatrixWall, 0, 0); }, VPSDK_RET_SUCCESS},
+      {"a window of a screen off", [](auto* w) { return w->MapWindow(kMatrix, kMatrixWall, 0, 0); }, kNotOpen},
+      {"the matrix of another wall", [](auto* w) { return w->MapWindow(kMatrix, kOtherWall, 0, 0); },
+       kRefusedControl},
+      {"a screen the matrix lacks", [](auto* w) { return w->MapScreenSplit(kMatrix, kMatrixWall, 4, 4); },
+       kRefusedControl},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(row.heard, answers_.ResultOf(row.call(wall_))) << row.what;
+  }
+  EXPECT_EQ(-1, wall_->MapWindow(nullptr, kMatrixWall, 0, 0)) << "no matrix, nothing posted";
+  EXPECT_EQ(-1, wall_->MapToTvWall(kMatrix, nullptr)) << "no mapping, nothing posted";
+}
+
+TEST_F(TvWallMatrix, AMatrixIdThatWouldStartANewPairIsRefusedBeforeTheWire) {
+  const size_t before = cms_->linesOf("cuControlMatrix").size();
+  EXPECT_EQ(VPSdk::VPSDK_RET_ENCODE_FAILED, answers_.ResultOf(wall_->MapWindow("m7&type=8", kMatrixWall, 0, 0)));
+  EXPECT_EQ(before, cms_->linesOf("cuControlMatrix").size());
 }
 
 }  // namespace

@@ -15,6 +15,48 @@ namespace VPSdk {
 
 // ---- Peripheral equipment: doors, alarm hosts, power grid, road gates ---
 
+// The holder of a card or vehicle, as the platform's person record names it.
+struct CardHolderRecord {
+  char name[64] = {};
+  int32_t gender = 0;
+  char department[64] = {};
+  char mobile[64] = {};
+  char phone[64] = {};
+  char remark[256] = {};  // the record's first 255 characters
+  char url[1024] = {};
+};
+
+// A card swiped at a door: the caller's record, sent whole.
+struct DoorSwipeRecord {
+  static constexpr int kTexts = 5;  // the pictures' addresses (url .. url4) and the remark
+  char doorID[64] = {};
+  char doorName[256] = {};
+  char orgCode[2048] = {};
+  char orgName[256] = {};
+  char cardID[32] = {};
+  char swipeName[64] = {};
+  int64_t time = 0;
+  char username[64] = {};
+  int32_t open = 0;
+  int64_t operation = 0;
+  char texts[kTexts][256] = {};
+};
+
+// A vehicle at a road gate: the caller's record, sent whole.
+struct RoadGateRecord {
+  char doorID[64] = {};
+  char doorName[256] = {};
+  int64_t time = 0;
+  char username[64] = {};
+  int32_t open = 0;
+  int64_t operation = 0;
+  char itcId[32] = {};
+  char carNum[32] = {};
+  char carColor[32] = {};
+  char state[32] = {};
+  char remark[256] = {};
+};
+
 // ---- TV wall ------------------------------------------------------------
 
 // One TV wall of the platform's list, with the list reply's fields.

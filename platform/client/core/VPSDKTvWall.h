@@ -1,0 +1,82 @@
+#pragma once
+// `VPSDKTvWall`: the facade of interface 9, the matrix behind a TV wall.
+// Each operation posts one control (a row of VPSDKTvWall.def) to the central
+// module, which sends it as the platform's matrix control, and returns its
+// sequence at once, or -1 when nothing was posted (a null matrix id or
+// record, no body); the answer reaches the callbacks registered for
+// interface 9. Every operation names the matrix (cut to 31 characters) and
+// the wall's database id; the values are passed through unchecked.
+//
+// Owned by the entity (made through RegisterCentralFacades' makers); any
+// thread may call it, it keeps no state of its own.
+#include <cstdint>
+
+#include "platform/client/core/FacadeTable.h"
+
+namespace VPSdk {
+
+// A full mapping as the caller writes it: the kind and every field it sends.
+struct TvWallMapInfo {
+  int32_t type = 0;
+  int32_t tvIndex = 0;
+  int32_t subTvIndex = 0;
+  int32_t splitNum = 0;
+  int32_t screenId = 0;
+  int32_t tvType = 0;
+  float left = 0;
+  float top = 0;
+  float width = 0;
+  float height = 0;
+  int32_t tvWallDBId = 0;
+  int32_t tvWallVersion = 0;
+  const char* task = nullptr;  // the task text, null or empty for none; not kept
+};
+
+class IVPSDKTvWall : public virtual IVPSDKFuncBase {
+ public:
+  virtual int32_t MapToTvWall(const char* matrixId, const TvWallMapInfo* info) = 0;
+  // Kind 3: a screen split into splitNum windows.
+  virtual int32_t MapScreenSplit(const char* matrixId, int32_t tvWallDBId, int32_t screenId, int32_t splitNum) = 0;
+  // Kind 4: a screen's rectangle, given by its corners.
+  virtual int32_t MapScreenRect(const char* matrixId, int32_t tvWallDBId, int32_t screenId, float left, float top,
+                                float right, float bottom) = 0;
+  // Kind 5: one window of a screen.
+  virtual int32_t MapWindow(const char* matrixId, int32_t tvWallDBId, int32_t screenId, int32_t subTvIndex) = 0;
+  // Kind 6: a window's rectangle, given by its corners.
+  virtual int32_t MapWindowRect(const char* matrixId, int32_t tvWallDBId, int32_t screenId, int32_t subTvIndex,
+                                float left, float top, float right, float bottom) = 0;
+  // Kind 7: a window's place in the stacking order.
+  virtual int32_t MapWindowOrder(const char* matrixId, int32_t tvWallDBId, int32_t screenId, int32_t subTvIndex,
+                                 int32_t zoder) = 0;
+  // A screen switched by the power value.
+  virtual int32_t TvWallPowerControl(const char* matrixId, int32_t tvWallDBId, int32_t screenId, uint8_t power) = 0;
+  // A frame of splitNum windows added to a screen.
+  virtual int32_t TvWallScreenAddFrame(const char* matrixId, int32_t tvWallDBId, int32_t tvIndex, int32_t screenId,
+                                       int32_t subTvIndex, int32_t tvType, uint8_t splitNum) = 0;
+};
+
+class VPSDKTvWall : public VPSDKTableFacade, public IVPSDKTvWall {
+ public:
+  explicit VPSDKTvWall(VPSDKEntityImpl* entity);
+
+  int32_t MapToTvWall(const char* matrixId, const TvWallMapInfo* info) override;
+  int32_t MapScreenSplit(const char* matrixId, int32_t tvWallDBId, int32_t screenId, int32_t splitNum) override;
+  int32_t MapScreenRect(const char* matrixId, int32_t tvWallDBId, int32_t screenId, float left, float top, float right,
+                        float bottom) override;
+  int32_t MapWindow(const char* matrixId, int32_t tvWallDBId, int32_t screenId, int32_t subTvIndex) override;
+  int32_t MapWindowRect(const char* matrixId, int32_t tvWallDBId, int32_t screenId, int32_t subTvIndex, float left,
+                        float top, float right, float bottom) override;
+  int32_t MapWindowOrder(const char* matrixId, int32_t tvWallDBId, int32_t screenId, int32_t subTvIndex,
+                         int32_t zoder) override;
+  int32_t TvWallPowerControl(const char* matrixId, int32_t tvWallDBId, int32_t screenId, uint8_t power) override;
+  int32_t TvWallScreenAddFrame(const char* matrixId, int32_t tvWallDBId, int32_t tvIndex, int32_t screenId,
+                               int32_t subTvIndex, int32_t tvType, uint8_t splitNum) override;
+
+  static const FacadeOp kOperations[];
+  static const size_t kOperationCount;
+};
+
+// Registers the facade's maker with the entity.
+void RegisterTvWallFacade();
+
+}  // namespace VPSdk
