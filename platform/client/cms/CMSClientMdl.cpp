@@ -359,6 +359,9 @@ void CMSClientMdl::OnPushedRequest(cfl::CFLMessage* request, const char* body) {
     case kOpNotifyDomainStatus:
       m_family.OnNotifyDomainStatus(request);
       return;
+    case kOpTrafficMsg:
+      m_pushes.OnTrafficMsg(request, body);
+      return;
     default:
       return;  // pushed requests of families this client does not serve
   }

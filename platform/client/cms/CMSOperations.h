@@ -54,6 +54,7 @@ enum CmsOperation : int32_t {
   kOpSaveTalkRecord = 2217,     // cuSaveTalkeRecord
   kOpQueryTalkRecord = 2218,    // cuQueryTalkRecord
   kOpQueryInformation = 2135,   // VSSTCUQueryInformation
+  kOpTrafficMsg = 2119,         // TrafficMsg
   kOpCuSyncTime = 2090,         // CU_SyncTime
   kOpNotifyInformation = 2141,  // CUNotifyInformation
   kOpVideoWallRecord = 2226,    // cuVideoWallRecord

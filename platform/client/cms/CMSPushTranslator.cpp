@@ -25,6 +25,7 @@
 #include "platform/client/cms/CMSInformationQuery.h"
 #include "platform/protocol/site/CalibrationMessages.h"
 #include "platform/protocol/traffic/InformationMessages.h"
+#include "platform/protocol/traffic/TrafficFlowMessages.h"
 #include "platform/client/core/MsgCallbackModule.h"
 #include "platform/client/core/VPSDKEntity.h"
 #include "platform/dsl/DLog.h"
@@ -42,6 +43,8 @@ constexpr uint32_t kRequestTextMax = 3071;
 constexpr const char* kRootCoding = "001";
 constexpr const char* kSecondGroupPrefix = "061";
 constexpr size_t kCodingHead = 3;
+// The kind of a pushed TrafficMsg that carries a device's 3G data flow.
+constexpr uint32_t kTrafficDataFlow = 2;
 // The code a sleep notice's request carries on.
 constexpr int16_t kSleepNoticeCode = 605;
 
@@ -163,6 +166,8 @@ constexpr BodyCopy kServiceTimeOutFields[] = {
 constexpr BodyCopy kAlarmReDealTimeFields[] = {VPSDK_COPY(GetAlarmReDealTimeMsg, m_reDealTime, "msg1")};
 constexpr BodyCopy kMaxPlayWndNumFields[] = {VPSDK_COPY(SetMaxPlayWndNumMsg, m_maxPlayWnd, "param1")};
 constexpr BodyCopy kCustomCaseFields[] = {VPSDK_COPY(CustomCaseNotifyMsg, m_notice, "msg1")};
+// A begun or ended case: its text is msg1 (the ended case's body is a begun one's).
+constexpr BodyCopy kCaseTextFields[] = {VPSDK_COPY(CMSBeginCaseNotifyMsg, m_caseText, "msg1")};
 constexpr BodyCopy kGroupChangedKind = VPSDK_COPY(VSSTGroupChangedMsg, m_changeType, "");
 constexpr BodyCopy kGroupChangedFields[] = {VPSDK_COPY(VSSTGroupChangedMsg, m_text, "msg1")};
 constexpr BodyCopy kLinkResourceKind = VPSDK_COPY(LinkResNotifyMsg, m_kind, "");
@@ -204,6 +209,7 @@ constexpr NoticeCopy kServiceTimeOutCopy{nullptr, kServiceTimeOutFields};
 constexpr NoticeCopy kAlarmReDealTimeCopy{nullptr, kAlarmReDealTimeFields};
 constexpr NoticeCopy kMaxPlayWndNumCopy{nullptr, kMaxPlayWndNumFields};
 constexpr NoticeCopy kCustomCaseCopy{nullptr, kCustomCaseFields};
+constexpr NoticeCopy kCaseTextCopy{nullptr, kCaseTextFields};
 constexpr NoticeCopy kGroupChangedCopy{&kGroupChangedKind, kGroupChangedFields};
 constexpr NoticeCopy kLinkResourceCopy{&kLinkResourceKind, kLinkResourceFields};
 constexpr NoticeCopy kArgOnlyLinkResourceCopy{&kLinkResourceKind, {}};
@@ -346,6 +352,19 @@ int32_t CMSPushTranslator::StreamException(cfl::CFLCUMessageRequest& request, co
   if (body == nullptr || transit == nullptr || FillCopy(*body, row.copy, request, row.arg) != 0) return -1;
   body->m_cmd = static_cast<int32_t>(row.notice);
   return notice->Post(transit, nullptr, 0) == 0 ? 0 : -1;
+}
+
+// Only a device's 3G data flow (kind 2) is handed on: the payload's bytes,
+// as many as the body held, never Content-Length's word alone.
+int32_t CMSPushTranslator::OnTrafficMsg(cfl::CFLMessage* request, const char* body) {
+  // The payload is read from the body whatever class the registry made.
+  const BodyView view = BodyOf(request, body);
+  cfl::CFLTrafficMsgRequest traffic;
+  if (traffic.parseBody(view.data, static_cast<int32_t>(view.length)) < 0) return -1;
+  if (traffic.type != kTrafficDataFlow) return 0;
+  return m_context.PostNoticeOf<Dev3GFlowInfoMsg>(VPSDK_CMD_DEV3_G_FLOW_INFO, false, [&](Dev3GFlowInfoMsg& n) {
+    n.m_reply.Assign(traffic.getData(), static_cast<int32_t>(traffic.getDataLength()));
+  });
 }
 
 int32_t CMSPushTranslator::BareNotice(cfl::CFLCUMessageRequest&, const PushedCodeRow& row) {

@@ -3,12 +3,12 @@
 // CFL requests into the client's messages: the coded function messages
 // (`cuFunMessage`, one row per code in CMSPushedCodes.def, whose notice body
 // is filled by a copy table over the message's field descriptors), the changed
-// channel rights (`notify`), a new calibration file (`MCaliInfoNotify`) and a
-// video another user shares (`funShareVideo`). Most become notices for the
-// callback module; organisation changes and reloads become work for the
-// module itself (answered to the callback module), stream exceptions go to the
-// transit module, server registrations to the server lists. Pushes are never
-// answered on the wire.
+// channel rights (`notify`), a new calibration file (`MCaliInfoNotify`), a
+// video another user shares (`funShareVideo`) and a device's 3G data flow
+// (`TrafficMsg`). Most become notices for the callback module; organisation
+// changes and reloads become work for the module itself (answered to the
+// callback module), stream exceptions go to the transit module, server
+// registrations to the server lists. Pushes are never answered on the wire.
 //
 // Ownership: a part of the module (`CMSClientMdl`), which owns it with the
 // context and the server lists it uses. Threads: the module's worker only.
@@ -45,6 +45,9 @@ class CMSPushTranslator : private CMSPart {
   // Changed information groups: their records in a VPSDK_CMD_VSST_GROUP_CHANGED
   // notice. -1 for a notice that does not decode or holds no records.
   int32_t OnNotifyInformation(cfl::CFLMessage* request, const char* body);
+  // `TrafficMsg`: a device's 3G data flow becomes VPSDK_CMD_DEV3_G_FLOW_INFO
+  // with the payload; other kinds are dropped. -1 for a body that does not read.
+  int32_t OnTrafficMsg(cfl::CFLMessage* request, const char* body);
 
   // The organisation-change work of a code: VPSDK_CMD_ORG_CHANGE to the
   // module, or a tree notice for the second group's entries.
