@@ -4,6 +4,7 @@
 
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/VPSDKEntity.h"
+#include "platform/client/core/VPSDKFamilies.h"
 #include "platform/client/core/VPSDKPec.h"
 #include "platform/client/core/VPSDKTvWall.h"
 #include "platform/client/core/bodies/ExtraBodies.h"
@@ -44,6 +45,7 @@ void RegisterCentralFacades() {
   RegisterFacadeMaker(VPSDK_INTERFACE_EXTRA_M, [](VPSDKEntityImpl* e) { return std::make_unique<VPSDKExtra_M>(e); });
   RegisterTvWallFacade();
   RegisterPecFacade();
+  RegisterFamilyFacades();
 }
 
 VPSDKServerInfo::VPSDKServerInfo(VPSDKEntityImpl* entity) : VPSDKTableFacade(VPSDK_INTERFACE_SERVER_INFO, entity) {}
