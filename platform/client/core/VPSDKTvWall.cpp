@@ -120,4 +120,23 @@ int32_t VPSDKTvWall::TvWallScreenAddFrame(const char* matrixId, int32_t tvWallDB
       Set(&B::m_splitNum, splitNum));
 }
 
+int32_t VPSDKTvWall::GetTvWallList() { return Post<TvWallOp::GetTvWallList>({}); }
+
+int32_t VPSDKTvWall::GetTvWallInfo(int32_t tvWallDBId, int32_t fileKind) {
+  return Post<TvWallOp::GetTvWallInfo>({}, [=](GetTvWallInfoMsg& b) {
+    b.m_values[0] = tvWallDBId;
+    b.m_values[1] = fileKind;
+  });
+}
+
+int32_t VPSDKTvWall::GetTvWallSchemeList(int32_t tvWallDBId) {
+  return Post<TvWallOp::GetTvWallSchemeList>({}, Set(&GetTvWallSchemeListMsg::m_tvwallId, tvWallDBId));
+}
+
+int32_t VPSDKTvWall::GetTvWallSchemeInfo(int32_t taskId, int32_t tvWallDBId, const char* deviceCode, int32_t type) {
+  using B = GetTvWallSchemeInfoMsg;
+  return Post<TvWallOp::GetTvWallSchemeInfo>({}, Set(&B::m_taskId, taskId), Set(&B::m_tvwallId, tvWallDBId),
+                                             Set(&B::m_deviceCode, deviceCode), Set(&B::m_type, type));
+}
+
 }  // namespace VPSdk

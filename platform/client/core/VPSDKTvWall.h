@@ -1,11 +1,12 @@
 #pragma once
-// `VPSDKTvWall`: the facade of interface 9, the matrix behind a TV wall.
-// Each operation posts one control (a row of VPSDKTvWall.def) to the central
-// module, which sends it as the platform's matrix control, and returns its
-// sequence at once, or -1 when nothing was posted (a null matrix id or
-// record, no body); the answer reaches the callbacks registered for
-// interface 9. Every operation names the matrix (cut to 31 characters) and
-// the wall's database id; the values are passed through unchecked.
+// `VPSDKTvWall`: the facade of interface 9, the TV walls and the matrix
+// behind them. Each operation posts one message (a row of VPSDKTvWall.def)
+// to the central module and returns its sequence at once, or -1 when nothing
+// was posted (a null matrix id or record, no body); the answer reaches the
+// callbacks registered for interface 9. The controls go out as the
+// platform's matrix control, each naming the matrix (cut to 31 characters)
+// and the wall's database id, the values passed through unchecked; the
+// queries ask for the walls, their layouts, tasks and task documents.
 //
 // Owned by the entity (made through RegisterCentralFacades' makers); any
 // thread may call it, it keeps no state of its own.
@@ -53,6 +54,12 @@ class IVPSDKTvWall : public virtual IVPSDKFuncBase {
   // A frame of splitNum windows added to a screen.
   virtual int32_t TvWallScreenAddFrame(const char* matrixId, int32_t tvWallDBId, int32_t tvIndex, int32_t screenId,
                                        int32_t subTvIndex, int32_t tvType, uint8_t splitNum) = 0;
+  // The walls, a wall's layout (a platform file of that kind), a wall's
+  // tasks and one task's document.
+  virtual int32_t GetTvWallList() = 0;
+  virtual int32_t GetTvWallInfo(int32_t tvWallDBId, int32_t fileKind) = 0;
+  virtual int32_t GetTvWallSchemeList(int32_t tvWallDBId) = 0;
+  virtual int32_t GetTvWallSchemeInfo(int32_t taskId, int32_t tvWallDBId, const char* deviceCode, int32_t type) = 0;
 };
 
 class VPSDKTvWall : public VPSDKTableFacade, public IVPSDKTvWall {
@@ -71,6 +78,10 @@ class VPSDKTvWall : public VPSDKTableFacade, public IVPSDKTvWall {
   int32_t TvWallPowerControl(const char* matrixId, int32_t tvWallDBId, int32_t screenId, uint8_t power) override;
   int32_t TvWallScreenAddFrame(const char* matrixId, int32_t tvWallDBId, int32_t tvIndex, int32_t screenId,
                                int32_t subTvIndex, int32_t tvType, uint8_t splitNum) override;
+  int32_t GetTvWallList() override;
+  int32_t GetTvWallInfo(int32_t tvWallDBId, int32_t fileKind) override;
+  int32_t GetTvWallSchemeList(int32_t tvWallDBId) override;
+  int32_t GetTvWallSchemeInfo(int32_t taskId, int32_t tvWallDBId, const char* deviceCode, int32_t type) override;
 
   static const FacadeOp kOperations[];
   static const size_t kOperationCount;

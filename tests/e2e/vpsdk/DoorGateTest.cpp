@@ -131,6 +131,11 @@ TEST_F(DoorGate, ADoorSwipeReachesThePlatformWholeAndTheCardsHolderThenShowsIt) 
   for (const auto& [key, value] : sent) EXPECT_EQ(value, Got("cuSaveCarInfo", key.c_str())) << key;
   EXPECT_EQ("张三|1|security|13800000001|0755-1|东门 opened|http://127.0.0.1/p/c1001.jpg", Holder(false, kCard));
 
+  const size_t records = cms_->linesOf("cuSaveCarInfo").size();
+  const DoorSwipeRecord forged = Swipe("东门&open=1", 0);
+  EXPECT_EQ(VPSdk::VPSDK_RET_ENCODE_FAILED, answers_.ResultOf(pec_->SaveDoorInfo(&forged)))
+      << "a name that would start a new pair is refused before the wire";
+  EXPECT_EQ(records, cms_->linesOf("cuSaveCarInfo").size());
   const DoorSwipeRecord wrongDoor = Swipe("west door", 0);
   EXPECT_EQ(kRefused, answers_.ResultOf(pec_->SaveDoorInfo(&wrongDoor))) << "a door named otherwise is refused";
   EXPECT_EQ(kUnknownHolder, answers_.ResultOf(pec_->QueryCardInfo("C9999")));

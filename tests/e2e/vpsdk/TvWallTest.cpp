@@ -1,6 +1,6 @@
-// The TV-wall results a handle keeps, end to end: the TV-wall requests go to
-// the central stand-in as the platform's TV-wall operations (through the
-// client core, as the TV-wall facade posts them), its golden replies reach
+// The TV-wall results a handle keeps, end to end: the TV-wall facade's
+// queries go to the central stand-in as the platform's TV-wall operations
+// (through the client core), its golden replies reach
 // the handle's event queue, which keeps the wall list, the wall's tasks and
 // the task document read into the handle's scheme before the waiting caller
 // wakes; a refused document forgets the scheme; each wall's layout, a
@@ -19,12 +19,8 @@
 #include <vector>
 
 #include "platform/client/cms/CMSPlatformRequests.h"
-#include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/VPSDKEntity.h"
-#include "platform/client/core/MsgCallbackModule.h"
-#include "platform/client/core/VPSDKMessage.h"
 #include "platform/client/core/VPSDKTvWall.h"
-#include "platform/client/core/bodies/EquipmentBodies.h"
 #include "platform/client/vpsdk/PDLLTvWallTask.h"
 #include "tests/e2e/vpsdk/FacadeAnswers.h"
 #include "tests/e2e/vpsdk/PeripheryStage.h"
@@ -57,42 +53,17 @@ class TvWall : public Stage {
     ASSERT_NO_FATAL_FAILURE(LogIn());
     client_ = VPSdk::LookupHandle(handle_);
     ASSERT_TRUE(client_);
+    wall_ = dynamic_cast<VPSdk::IVPSDKTvWall*>(client_->Entity()->GetInterface(VPSdk::VPSDK_INTERFACE_TVWALL));
+    ASSERT_TRUE(wall_);
   }
 
-  // Posts a request to the central-management module with the callback
-  // module as sender (what the TV-wall facade does) and waits for its answer.
-  int32_t Ask(const VPSdk::VPSDKMessagePtr& msg) {
-    VPSdk::VPSDKEntityImpl* entity = client_->Entity();
-    VPSdk::VPSDKCBMessage* body = msg->GetInnerMsg();
-    body->m_sequence = static_cast<int32_t>(entity->GetSequence());
-    body->m_msgKind = VPSdk::VPSDK_MSG_REQUEST;
-    if (msg->Post(entity->GetCMSClientMdl(), entity->GetMsgCallbackModule(), 0) != 0) return -1;
-    return client_->Queue()->WaitForReply(kTimeoutMs, body->m_sequence);
-  }
+  // The answer the handle's event queue gives a facade request (-1 for none posted).
+  int32_t Wait(int32_t seq) { return seq < 0 ? -1 : client_->Queue()->WaitForReply(kTimeoutMs, seq); }
 
-  int32_t AskWallList() { return Ask(VPSdk::NewMessage(VPSdk::VPSDK_CMD_GET_TV_WALL_LIST)); }
-
-  int32_t AskTasks(int32_t wall) {
-    VPSdk::VPSDKMessagePtr msg = VPSdk::NewMessage(VPSdk::VPSDK_CMD_GET_TV_WALL_SCHEME_LIST);
-    msg->Body<VPSdk::GetTvWallSchemeListMsg>()->m_tvwallId = wall;
-    return Ask(msg);
-  }
-
-  int32_t AskScheme(int32_t task) {
-    VPSdk::VPSDKMessagePtr msg = VPSdk::NewMessage(VPSdk::VPSDK_CMD_GET_TV_WALL_SCHEME_INFO);
-    auto* body = msg->Body<VPSdk::GetTvWallSchemeInfoMsg>();
-    body->m_taskId = task;
-    body->m_tvwallId = kWallWithTasks;
-    return Ask(msg);
-  }
-
-  int32_t AskLayout(int32_t wall) {
-    VPSdk::VPSDKMessagePtr msg = VPSdk::NewMessage(VPSdk::VPSDK_CMD_GET_TV_WALL_INFO);
-    auto* body = msg->Body<VPSdk::GetTvWallInfoMsg>();
-    body->m_values[0] = wall;
-    body->m_values[1] = kLayoutFileKind;
-    return Ask(msg);
-  }
+  int32_t AskWallList() { return Wait(wall_->GetTvWallList()); }
+  int32_t AskTasks(int32_t wall) { return Wait(wall_->GetTvWallSchemeList(wall)); }
+  int32_t AskScheme(int32_t task) { return Wait(wall_->GetTvWallSchemeInfo(task, kWallWithTasks, "", 0)); }
+  int32_t AskLayout(int32_t wall) { return Wait(wall_->GetTvWallInfo(wall, kLayoutFileKind)); }
 
   // The screens and windows kept for a wall, one pane a line
   // (id|name|code|x,y|kind|entries), or the copy's answer.
@@ -151,6 +122,7 @@ class TvWall : public Stage {
   }
 
   std::shared_ptr<VPSdk::CPDLLVpsdk> client_;
+  VPSdk::IVPSDKTvWall* wall_ = nullptr;
 };
 
 TEST_F(TvWall, WallListKeptAsTheLastAnswerAndReadWithinCapacity) {
@@ -255,8 +227,6 @@ class TvWallMatrix : public TvWall {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(TvWall::SetUp());
-    wall_ = dynamic_cast<VPSdk::IVPSDKTvWall*>(client_->Entity()->GetInterface(VPSdk::VPSDK_INTERFACE_TVWALL));
-    ASSERT_TRUE(wall_);
     ASSERT_EQ(0, wall_->SetCallback(&FacadeAnswers::OnCallback, &answers_));
   }
   void TearDown() override {
@@ -270,7 +240,6 @@ class TvWallMatrix : public TvWall {
     return lines.empty() ? "" : FormField(lines.back(), field);
   }
 
-  VPSdk::IVPSDKTvWall* wall_ = nullptr;
   FacadeAnswers answers_;
 };
 
