@@ -119,6 +119,7 @@ const CMSFamilyRequests::Row* CMSFamilyRequests::RowOf(int32_t type) {
       // Recording control and the database type.
       {VPSDK_CMD_START_RECORD, "cuStartRecord", true, &F::FillStartRecord, nullptr},
       {VPSDK_CMD_STOP_RECORD, "cuStopRecord", true, &F::FillStopRecord, nullptr},
+      {VPSDK_CMD_SET_DEVICE_CFG_INFO, "cuOsdAlarm", true, &F::FillOsdAlarm, nullptr},
       {VPSDK_CMD_GET_DATA_BASE_TYPE, "GetUserAuthority", true, &F::FillDataBaseType, &F::ReadDataBaseType},
       // Server information.
       {VPSDK_CMD_QUERY_SERVER_LIST, "GetServersStatus", true, &F::FillServersStatus, &F::ReadServersStatus},
@@ -129,6 +130,33 @@ const CMSFamilyRequests::Row* CMSFamilyRequests::RowOf(int32_t type) {
       {VPSDK_CMD_QUERY_SS_INFO, "GetServerDesc", true, &F::FillServerDesc, &F::ReadServerDesc},
       {VPSDK_CMD_QUERY_VMS_INFO, "GetServerDesc", true, &F::FillServerDesc, &F::ReadServerDesc},
       {VPSDK_CMD_RESTART_SERVER, "RestartServer", true, &F::FillRestartServer, nullptr},
+      // The interrogation rooms: case and person queries and saves, notes,
+      // templates, sentences, rooms, record tags, burn parameters, the court
+      // snapshot and the live broadcast.
+      {VPSDK_CMD_INTERROGATION_PERSON_INFO, "CU_QueryInterrogationPersonInfo", true, &F::FillCaseQuery, nullptr},
+      {VPSDK_CMD_INTERROGATION_CASE_INFO, "queryInterrogationCase", true, &F::FillCaseQuery, nullptr},
+      {VPSDK_CMD_SAVE_INTERROGATION_PERSON_INFO, "interrogationPerson", true, &F::FillSavePerson, nullptr},
+      {VPSDK_CMD_SAVE_INTERROGATION_INFO, "interrogationInfo", true, &F::FillSaveInterrogation, nullptr},
+      {VPSDK_CMD_SAVE_INTERROGATION_CASE_INFO, "interrogationCase", true, &F::FillSaveCase, nullptr},
+      {VPSDK_CMD_DOWN_LOAD_NOTE, "CU_DownLoadNote", true, &F::FillDownLoadNote, nullptr},
+      {VPSDK_CMD_GENERAL_MESSAGE, "CU_GeneralMessage", true, &F::FillGeneralMessage, &F::ReadGeneralMessage},
+      {VPSDK_CMD_GET_INTERROGATE_LABEL_INFO, "CU_GetInterrogateLabelInfo", true, &F::FillLabelQuery,
+       &F::ReadLabelReply},
+      {VPSDK_CMD_GET_INTERROGATION_USER_GROUPS, "CU_GetInterrogationUserGroups", true, &F::FillUserGroups, nullptr},
+      {VPSDK_CMD_GET_SINGLE_CASE_INFO, "CU_GetSingleCaseInfo", true, &F::FillLabelQuery, &F::ReadLabelReply},
+      {VPSDK_CMD_INTERROGATION_SEQ, "CU_InterrogationSeq", true, &F::FillInterrogationSeq, &F::ReadInterrogationSeq},
+      {VPSDK_CMD_NOTE_TEMPLATE, "CU_NoteTemplate", true, &F::FillNoteTemplate, &F::ReadNoteTemplate},
+      {VPSDK_CMD_COMMON_SENTENCE, "CU_CommonSentence", true, &F::FillCommonSentence, &F::ReadCommonSentence},
+      {VPSDK_CMD_NOTIFY_ALL, "CU_NotifyAll", true, &F::FillNotifyAll, &F::ReadNotifyAll},
+      {VPSDK_CMD_LOGIN_INTERROGATION, "CU_LoginInterrogation", true, &F::FillLoginInterrogation,
+       &F::ReadLoginInterrogation},
+      {VPSDK_CMD_GET_TEMPLATE_LIST, "CU_GetTemplateList", true, &F::FillTemplateList, &F::ReadTemplateList},
+      {VPSDK_CMD_QUERY_TAG, "CU_P_OperateRecordTag", true, &F::FillRecordTag, &F::ReadRecordTag},
+      {VPSDK_CMD_ADD_TRIAL_TAG, "CU_P_OperateRecordTag", true, &F::FillRecordTag, &F::ReadRecordTag},
+      {VPSDK_CMD_SAVE_BURN_PARAM, "CU_DiskRecordParam", true, &F::FillBurnParam, &F::ReadBurnParam},
+      {VPSDK_CMD_QUERY_BURN_PARAM, "CU_DiskRecordParam", true, &F::FillBurnParam, &F::ReadBurnParam},
+      {VPSDK_CMD_COURT_SNAP, "generalJsonTransport", true, &F::FillJsonMethod, &F::ReadElsewhere},
+      {VPSDK_CMD_CONTROL_LIVE, "cuOption", true, &F::FillControlLive, &F::ReadControlLive},
       // The second extra family and the phone subscription.
       {VPSDK_CMD_GET_ALL_DOMAIN_INFO, "CUGetAllDomainInfo", true, &F::FillAllDomains, &F::ReadReplyBlock},
       {VPSDK_CMD_GET_NEWS, "CU_GetNews", true, &F::FillNews, &F::ReadReplyBlock},
@@ -139,6 +167,11 @@ const CMSFamilyRequests::Row* CMSFamilyRequests::RowOf(int32_t type) {
       {VPSDK_CMD_VIDEO_ALARM_HOST, "CU_QueryVideoAlarmDevice", true, &F::FillVideoAlarmHost, &F::ReadReplyText},
       {VPSDK_CMD_DEFEND_CUSTOMER_INFO, "CU_QueryDefendCustomer", true, &F::FillCustomerPage, &F::ReadReplyText},
       {VPSDK_CMD_ONLINE_CUSTOMER_INFO, "CU_QueryOnlineCustomer", true, &F::FillCustomerPage, &F::ReadReplyText},
+      {VPSDK_CMD_GET_ALARM_RE_DEAL_TIME, "CU_GeneralMessage", true, &F::FillGeneralMessage, &F::ReadGeneralMessage},
+      {VPSDK_CMD_SM_S_SEND_MESSAGE, "AppAlarm", true, &F::FillAppAlarm, nullptr},
+      // People counting.
+      {VPSDK_CMD_REPORT_PEOPLE_COUNT, "cuReportPeopleCount", true, &F::FillReportPeopleCount, nullptr},
+      {VPSDK_CMD_GET_PEOPLE_COUNT, "cuGetPeopleCount", true, &F::FillGetPeopleCount, &F::ReadPeopleCount},
       // General JSON methods: the module keeps each reply's document in the body.
       {VPSDK_CMD_GET_OWN_LINE_INFO, "generalJsonTransport", true, &F::FillJsonMethod, &F::ReadElsewhere},
       {VPSDK_CMD_GET_BUS_SCHEDULE, "generalJsonTransport", true, &F::FillJsonMethod, &F::ReadElsewhere},

@@ -21,6 +21,7 @@
 #include "platform/client/core/bodies/ServerInfoBodies.h"
 #include "platform/dsl/DLog.h"
 #include "platform/protocol/alarm/AlarmHostMessages.h"
+#include "platform/protocol/alarm/AlarmReportMessages.h"
 #include "platform/protocol/alarm/AlarmQueryMessages.h"
 #include "platform/protocol/devices/AreaMessages.h"
 #include "platform/protocol/framework/MessageHelper.h"
@@ -32,6 +33,7 @@
 #include "platform/protocol/sessions/ServerInfoMessages.h"
 #include "platform/protocol/sessions/ServerManagementMessages.h"
 #include "platform/protocol/sessions/UserMessages.h"
+#include "platform/protocol/site/PeopleCountMessages.h"
 
 namespace VPSdk {
 
@@ -44,6 +46,8 @@ constexpr uint32_t kOrgTreeType = 13;              // cuGetOrgTree: a department
 constexpr size_t kAreaIdMax = 63;          // characters of an area id a save or a points query sends
 constexpr size_t kDeletedIdMax = 1023;     // characters of a delete's id (the area id and "$")
 constexpr size_t kAreaAttributeMax = 31;
+constexpr size_t kOsdCameraMax = 63;       // cuOsdAlarm: characters of the camera id
+constexpr size_t kOsdTextMax = 4095;       // cuOsdAlarm: characters of the text
 
 // The stored file each waiting type asks for (cuGetFile "type").
 int32_t StoredFileType(int32_t type) {
@@ -247,6 +251,13 @@ Json::Value SensitiveParams(VPSDKCBMessage& raw, int32_t) {
   return p;
 }
 
+// The court snapshot's parameters are the caller's own JSON object.
+Json::Value CourtSnapParams(VPSDKCBMessage& raw, int32_t) {
+  Json::Value p;
+  if (!ParseJsonObject(static_cast<CourtSnapMsg&>(raw).m_request, &p)) return Json::Value();
+  return p;
+}
+
 constexpr JsonMethod kJsonMethods[] = {
     {VPSDK_CMD_GET_OWN_LINE_INFO, "user.QueryLineInfo", &UserParam},
     {VPSDK_CMD_GET_BUS_SCHEDULE, "user.QueryLinePlan", &LinePlanParams},
@@ -260,6 +271,7 @@ constexpr JsonMethod kJsonMethods[] = {
     {VPSDK_CMD_QUERRY_LOG_INOF_ONDUTY, "user.querryLogofOnduty", &CallerUserParam},
     {VPSDK_CMD_UPLOAD_SENSITIVE_REC, "user.uploadSensitiveRec", &SensitiveParams},
     {VPSDK_CMD_QUERRY_SENSITIVE_REC, "user.querrySensitiveRec", &CallerUserParam},
+    {VPSDK_CMD_COURT_SNAP, "clientSnap.courtSnapPicture", &CourtSnapParams},
 };
 
 }  // namespace
@@ -276,6 +288,8 @@ int32_t CMSFamilyRequests::FillJsonMethod(VPSDKMessage* msg, CMSOutgoing& out) {
     Json::Value doc(Json::objectValue);
     doc["method"] = m.method;
     doc["params"] = m.params(*body, m_context.session.m_userId);
+    // A caller's text that is no JSON object is refused here, not sent.
+    if (!doc["params"].isObject()) return VPSDK_RET_NO_REQUEST;
     out.json = true;
     out.body = CompactJson(doc);
     return 0;
@@ -724,6 +738,78 @@ int32_t CMSFamilyRequests::ReadReplyBlock(CMSFamilyRequests*, cfl::CFLMessage* r
   if (auto* news = waiting->Body<GetNewsMsg>()) block = &news->m_reply;
   if (block == nullptr) return VPSDK_RET_BAD_REPLY;
   block->Assign(view.data, static_cast<int32_t>(view.length));
+  return 0;
+}
+
+// ---- People counting --------------------------------------------------------------------------
+
+int32_t CMSFamilyRequests::FillReportPeopleCount(VPSDKMessage* msg, CMSOutgoing& out) {
+  auto* body = msg->Body<ReportPeopleCountMsg>();
+  if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  auto request = dsl::MakeRef<cfl::CFLCUReportPeopleCountRequest>();
+  request->_begin_time = body->m_beginTime;
+  request->_end_time = body->m_endTime;
+  request->_count_in_ship = body->m_countIn;
+  request->_count_out_ship = body->m_countOut;
+  request->_memo = body->m_memo;
+  request->_department_code = body->m_departmentCode;
+  out.request = std::move(request);
+  return 0;
+}
+
+int32_t CMSFamilyRequests::FillGetPeopleCount(VPSDKMessage* msg, CMSOutgoing& out) {
+  auto* body = msg->Body<GetPeopleCountMsg>();
+  if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  auto request = dsl::MakeRef<cfl::CFLCUGetPeopleCountRequest>();
+  request->_begin_time = body->m_beginTime;
+  request->_end_time = body->m_endTime;
+  out.request = std::move(request);
+  return 0;
+}
+
+// The counts of the span, one record per "Data" element; a reply that is
+// no document is no answer.
+int32_t CMSFamilyRequests::ReadPeopleCount(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting,
+                                           const char* text) {
+  auto* body = waiting->Body<GetPeopleCountMsg>();
+  const BodyView view = BodyOf(reply, text);
+  pugi::xml_document probe;
+  cfl::CFLCUGetPeopleCountResponse counts;
+  if (body == nullptr || !LoadBodyXml(probe, reply, text) || !probe.child("root") ||
+      counts.parseBody(view.data, view.length) != 0) {
+    return VPSDK_RET_BAD_REPLY;
+  }
+  body->m_records.clear();
+  for (const cfl::PeopleCountRecord& r : counts.records) {
+    body->m_records.push_back({r.beginTime, r.endTime, r.count_in_ship, r.count_out_ship, r.memo, r.department_code});
+  }
+  body->m_recordCount = static_cast<int32_t>(body->m_records.size());
+  return 0;
+}
+
+// ---- Device texts and application alarms -------------------------------------------------------
+
+// A device's configuration text shown on its picture: the camera id (63
+// characters at most) and the text (4095 at most), channel 0.
+int32_t CMSFamilyRequests::FillOsdAlarm(VPSDKMessage* msg, CMSOutgoing& out) {
+  auto* body = msg->Body<SetDeviceCfgInfoMsg>();
+  if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  auto request = dsl::MakeRef<cfl::CFLCUOSDAlarmRequest>();
+  request->channelno = 0;
+  BoundedCopy(request->id, Cut(body->m_camera.c_str(), kOsdCameraMax).c_str());
+  BoundedCopy(request->message, Cut(body->m_config.c_str(), kOsdTextMax).c_str());
+  out.request = std::move(request);
+  return 0;
+}
+
+// The application's alarm text is the whole body.
+int32_t CMSFamilyRequests::FillAppAlarm(VPSDKMessage* msg, CMSOutgoing& out) {
+  auto* body = msg->Body<SmSSendMessageMsg>();
+  if (body == nullptr || !body->m_text) return VPSDK_RET_NULL_MESSAGE;
+  const char* text = body->m_text.get();
+  out.body.assign(text, strnlen(text, SmSSendMessageMsg::kTextBytes - 1));
+  if (out.body.empty()) return VPSDK_RET_NO_REQUEST;
+  out.request = dsl::MakeRef<cfl::CFLAppAlarmRequest>();
   return 0;
 }
 

@@ -34,25 +34,32 @@ using ::cms_test::JournalField;
 const std::vector<int32_t> kPosted = {
     VPSDK_CMD_SAVE_UPLOAD_PICTURE_INFO, VPSDK_CMD_USER_CLIENT_CHANGE_PSW, VPSDK_CMD_PTZ_POINT_QUERY,
     VPSDK_CMD_TIME_PTZ_POINT_QUERY, VPSDK_CMD_PTZ_CRUISE_QUERY, VPSDK_CMD_PTZ_SAVE_CRUISE,
-    VPSDK_CMD_PTZ_POINT_QUERY_EX, VPSDK_CMD_LOT_POINTS_QUERY, VPSDK_CMD_GET_SCHEME_LIST,
-    VPSDK_CMD_GET_SCHEME_FILE, VPSDK_CMD_SAVE_SCHEME_FILE, VPSDK_CMD_DEL_SCHEME_FILE, VPSDK_CMD_TIME_TEMPLATE,
-    VPSDK_CMD_SHOW_LEVEL_ALARM_TYPE, VPSDK_CMD_CUSTOM_ALARM_TYPE, VPSDK_CMD_SYSTEM_ALARM_TYPE,
-    VPSDK_CMD_CUSTOMER_INFO_EX, VPSDK_CMD_PLAY_RTSP_URL, VPSDK_CMD_TEARDOWN_RTSP_URL,
-    VPSDK_CMD_ASK_FOR_AREA_INFO, VPSDK_CMD_ASK_FOR_DEV_AREA_RELATION, VPSDK_CMD_ASK_FOR_AREA_POINTS,
-    VPSDK_CMD_ASK_FOR_AREA_RIGHTS, VPSDK_CMD_ADD_AREA, VPSDK_CMD_MOD_AREA, VPSDK_CMD_DEL_AREA,
-    VPSDK_CMD_UPLOAD_RELATION, VPSDK_CMD_ASK_FOR_LAST_GPS_STATUS, VPSDK_CMD_ASK_FOR_LAST_DEV_STATUS,
-    VPSDK_CMD_ASK_FOR_LAST_GAS_STATUS, VPSDK_CMD_GET_ALL_DEV_THIRD_STREAM,
+    VPSDK_CMD_PTZ_POINT_QUERY_EX, VPSDK_CMD_LOT_POINTS_QUERY, VPSDK_CMD_GET_SCHEME_LIST, VPSDK_CMD_GET_SCHEME_FILE,
+    VPSDK_CMD_SAVE_SCHEME_FILE, VPSDK_CMD_DEL_SCHEME_FILE, VPSDK_CMD_TIME_TEMPLATE, VPSDK_CMD_SHOW_LEVEL_ALARM_TYPE,
+    VPSDK_CMD_CUSTOM_ALARM_TYPE, VPSDK_CMD_SYSTEM_ALARM_TYPE, VPSDK_CMD_CUSTOMER_INFO_EX, VPSDK_CMD_PLAY_RTSP_URL,
+    VPSDK_CMD_TEARDOWN_RTSP_URL, VPSDK_CMD_ASK_FOR_AREA_INFO, VPSDK_CMD_ASK_FOR_DEV_AREA_RELATION,
+    VPSDK_CMD_ASK_FOR_AREA_POINTS, VPSDK_CMD_ASK_FOR_AREA_RIGHTS, VPSDK_CMD_ADD_AREA, VPSDK_CMD_MOD_AREA,
+    VPSDK_CMD_DEL_AREA, VPSDK_CMD_UPLOAD_RELATION, VPSDK_CMD_ASK_FOR_LAST_GPS_STATUS,
+    VPSDK_CMD_ASK_FOR_LAST_DEV_STATUS, VPSDK_CMD_ASK_FOR_LAST_GAS_STATUS, VPSDK_CMD_GET_ALL_DEV_THIRD_STREAM,
     VPSDK_CMD_GET_DEV_INFO_BY_REG_DEV_ID, VPSDK_CMD_GET_USER_INFO_LIST, VPSDK_CMD_GET_CLASS_CHANGE_INFO,
     VPSDK_CMD_GET_OSD_TEMPLAT, VPSDK_CMD_AREA_TIME_RANGE, VPSDK_CMD_START_RECORD, VPSDK_CMD_STOP_RECORD,
-    VPSDK_CMD_GET_DATA_BASE_TYPE, VPSDK_CMD_QUERY_SERVER_LIST, VPSDK_CMD_QUERY_CMS_INFO,
-    VPSDK_CMD_QUERY_DMS_INFO, VPSDK_CMD_QUERY_ADS_INFO, VPSDK_CMD_QUERY_MTS_INFO, VPSDK_CMD_QUERY_SS_INFO,
-    VPSDK_CMD_QUERY_VMS_INFO, VPSDK_CMD_RESTART_SERVER, VPSDK_CMD_GET_ALL_DOMAIN_INFO, VPSDK_CMD_GET_NEWS,
-    VPSDK_CMD_SET_PHONE_SUBSCRIBE, VPSDK_CMD_GET_OWN_LINE_INFO, VPSDK_CMD_GET_BUS_SCHEDULE,
-    VPSDK_CMD_GET_LAST_STATIONS, VPSDK_CMD_ONLINE_USERS_BY_ROLE, VPSDK_CMD_WRITE_CASE_INFO,
-    VPSDK_CMD_GET110_ONLINE_USER_ROLE, VPSDK_CMD_GET_ALL_USERS, VPSDK_CMD_UPLOAD_LOGOF_ONDUTY,
-    VPSDK_CMD_QUERY_USER_DUTY_LOGIN_INFO, VPSDK_CMD_QUERRY_LOG_INOF_ONDUTY, VPSDK_CMD_UPLOAD_SENSITIVE_REC,
-    VPSDK_CMD_QUERRY_SENSITIVE_REC, VPSDK_CMD_CHN_ALARM_TYPE_QUERY, VPSDK_CMD_VIDEO_ALARM_HOST,
-    VPSDK_CMD_DEFEND_CUSTOMER_INFO, VPSDK_CMD_ONLINE_CUSTOMER_INFO, VPSDK_CMD_GET_ORG_TREE,
+    VPSDK_CMD_GET_DATA_BASE_TYPE, VPSDK_CMD_QUERY_SERVER_LIST, VPSDK_CMD_QUERY_CMS_INFO, VPSDK_CMD_QUERY_DMS_INFO,
+    VPSDK_CMD_QUERY_ADS_INFO, VPSDK_CMD_QUERY_MTS_INFO, VPSDK_CMD_QUERY_SS_INFO, VPSDK_CMD_QUERY_VMS_INFO,
+    VPSDK_CMD_RESTART_SERVER, VPSDK_CMD_GET_ALL_DOMAIN_INFO, VPSDK_CMD_GET_NEWS, VPSDK_CMD_SET_PHONE_SUBSCRIBE,
+    VPSDK_CMD_GET_OWN_LINE_INFO, VPSDK_CMD_GET_BUS_SCHEDULE, VPSDK_CMD_GET_LAST_STATIONS,
+    VPSDK_CMD_ONLINE_USERS_BY_ROLE, VPSDK_CMD_WRITE_CASE_INFO, VPSDK_CMD_GET110_ONLINE_USER_ROLE,
+    VPSDK_CMD_GET_ALL_USERS, VPSDK_CMD_UPLOAD_LOGOF_ONDUTY, VPSDK_CMD_QUERY_USER_DUTY_LOGIN_INFO,
+    VPSDK_CMD_QUERRY_LOG_INOF_ONDUTY, VPSDK_CMD_UPLOAD_SENSITIVE_REC, VPSDK_CMD_QUERRY_SENSITIVE_REC,
+    VPSDK_CMD_CHN_ALARM_TYPE_QUERY, VPSDK_CMD_VIDEO_ALARM_HOST, VPSDK_CMD_DEFEND_CUSTOMER_INFO,
+    VPSDK_CMD_ONLINE_CUSTOMER_INFO, VPSDK_CMD_GET_ORG_TREE, VPSDK_CMD_INTERROGATION_PERSON_INFO,
+    VPSDK_CMD_INTERROGATION_CASE_INFO, VPSDK_CMD_SAVE_INTERROGATION_PERSON_INFO, VPSDK_CMD_SAVE_INTERROGATION_INFO,
+    VPSDK_CMD_SAVE_INTERROGATION_CASE_INFO, VPSDK_CMD_DOWN_LOAD_NOTE, VPSDK_CMD_GENERAL_MESSAGE,
+    VPSDK_CMD_GET_INTERROGATE_LABEL_INFO, VPSDK_CMD_GET_INTERROGATION_USER_GROUPS, VPSDK_CMD_GET_SINGLE_CASE_INFO,
+    VPSDK_CMD_INTERROGATION_SEQ, VPSDK_CMD_NOTE_TEMPLATE, VPSDK_CMD_COMMON_SENTENCE, VPSDK_CMD_NOTIFY_ALL,
+    VPSDK_CMD_LOGIN_INTERROGATION, VPSDK_CMD_GET_TEMPLATE_LIST, VPSDK_CMD_QUERY_TAG, VPSDK_CMD_ADD_TRIAL_TAG,
+    VPSDK_CMD_SAVE_BURN_PARAM, VPSDK_CMD_QUERY_BURN_PARAM, VPSDK_CMD_COURT_SNAP, VPSDK_CMD_CONTROL_LIVE,
+    VPSDK_CMD_GET_ALARM_RE_DEAL_TIME, VPSDK_CMD_REPORT_PEOPLE_COUNT, VPSDK_CMD_GET_PEOPLE_COUNT,
+    VPSDK_CMD_SET_DEVICE_CFG_INFO, VPSDK_CMD_SM_S_SEND_MESSAGE,
 };
 
 // The TV-wall queries, served since the handle keeps their answers (the
@@ -69,23 +76,18 @@ const std::vector<int32_t> kNotPosted = {
     VPSDK_CMD_MODIFY_SCHEME_BASE_INFO, VPSDK_CMD_TV_WALL_LAYOUT_CFG, VPSDK_CMD_TV_WALL_SNVD_PLAY_PORT,
     VPSDK_CMD_PIP_MAP_TO_TV_WALL, VPSDK_CMD_TV_WALL_LOCK, VPSDK_CMD_TV_WALL_PROJ_RUN_INFO,
     VPSDK_CMD_TV_WALL_SCREEN_ADD_FRAME, VPSDK_CMD_TV_WALL_CURRENT_TASK, VPSDK_CMD_TV_WALL_INFO_BY_SN,
-    VPSDK_CMD_SET_DEVICE_CFG_INFO, VPSDK_CMD_DEVICE_RECORD2_PLATFORM, VPSDK_CMD_DEVICE_GPS2_CMS,
-    VPSDK_CMD_SAVE_CLASS_CHANGE, VPSDK_CMD_OPERATE_OSD_TEMPLAT, VPSDK_CMD_GET_HISTORY_OSD_INFO,
-    VPSDK_CMD_SEND_SMS, VPSDK_CMD_SET_AREA_TIME_RANGE, VPSDK_CMD_GET_DRIVER_MOBILE_NUMBER,
-    VPSDK_CMD_INTERROGATION_PERSON_INFO, VPSDK_CMD_INTERROGATION_CASE_INFO,
-    VPSDK_CMD_SAVE_INTERROGATION_PERSON_INFO, VPSDK_CMD_SAVE_INTERROGATION_INFO,
-    VPSDK_CMD_SAVE_INTERROGATION_CASE_INFO, VPSDK_CMD_DOWN_LOAD_NOTE, VPSDK_CMD_GENERAL_MESSAGE,
-    VPSDK_CMD_GET_INTERROGATE_LABEL_INFO, VPSDK_CMD_GET_INTERROGATION_USER_GROUPS,
-    VPSDK_CMD_GET_SINGLE_CASE_INFO, VPSDK_CMD_INTERROGATION_SEQ, VPSDK_CMD_NOTE_TEMPLATE,
-    VPSDK_CMD_COMMON_SENTENCE, VPSDK_CMD_NOTIFY_ALL, VPSDK_CMD_LOGIN_INTERROGATION,
-    VPSDK_CMD_GET_TEMPLATE_LIST, VPSDK_CMD_QUERY_TAG, VPSDK_CMD_ADD_TRIAL_TAG, VPSDK_CMD_SAVE_BURN_PARAM,
-    VPSDK_CMD_QUERY_BURN_PARAM, VPSDK_CMD_COURT_SNAP, VPSDK_CMD_CONTROL_LIVE, VPSDK_CMD_GET_USER_CAMERA_ID,
-    VPSDK_CMD_TO_CU, VPSDK_CMD_TALK_LOG, VPSDK_CMD_SHARE_RTSP_URL, VPSDK_CMD_GET_MENU_TOOL,
-    VPSDK_CMD_GET_ALARM_RE_DEAL_TIME, VPSDK_CMD_SM_S_SEND_MESSAGE, VPSDK_CMD_REPORT_PEOPLE_COUNT,
-    VPSDK_CMD_GET_PEOPLE_COUNT,
+    VPSDK_CMD_DEVICE_RECORD2_PLATFORM, VPSDK_CMD_DEVICE_GPS2_CMS,
+    VPSDK_CMD_SAVE_CLASS_CHANGE, VPSDK_CMD_OPERATE_OSD_TEMPLAT, VPSDK_CMD_GET_HISTORY_OSD_INFO, VPSDK_CMD_SEND_SMS,
+    VPSDK_CMD_SET_AREA_TIME_RANGE, VPSDK_CMD_GET_DRIVER_MOBILE_NUMBER, VPSDK_CMD_GET_USER_CAMERA_ID, VPSDK_CMD_TO_CU,
+    VPSDK_CMD_TALK_LOG, VPSDK_CMD_SHARE_RTSP_URL, VPSDK_CMD_GET_MENU_TOOL,
 };
 
 using Fields = std::map<std::string, std::string>;
+
+// The client's numbers of the platform's refusals 400 and 404 (and any
+// other refusal).
+constexpr int32_t kRefused400 = 70;
+constexpr int32_t kRefused404 = 65;
 
 class FamilyRequests : public CmsClientTest {
  protected:
@@ -114,6 +116,33 @@ class FamilyRequests : public CmsClientTest {
   std::string Last(const std::string& operation, const std::string& field) {
     const std::vector<std::string> lines = server_->linesOf(operation);
     return lines.empty() ? "<none>" : JournalField(lines.back(), field);
+  }
+
+  // One row of a sweep: a request as a facade posts it, the fields the
+  // platform must have got, the answer the caller must hear and what the
+  // body must have kept of the platform's reply.
+  struct SweepCase {
+    const char* name;
+    const char* operation;
+    std::function<VPSDKMessagePtr(FamilyRequests&)> ask;
+    Fields fields;
+    int32_t answer;
+    std::function<std::string(VPSDKMessage&)> kept;  // what the body kept of the reply
+    std::string expected;
+  };
+  // Each row in order (later rows may build on the platform's state).
+  template <size_t N>
+  void Sweep(const SweepCase (&cases)[N]) {
+    for (const SweepCase& c : cases) {
+      SCOPED_TRACE(c.name);
+      const size_t before = server_->linesOf(c.operation).size();
+      VPSDKMessagePtr answer = c.ask(*this);
+      ASSERT_TRUE(answer) << "never answered";
+      EXPECT_EQ(c.answer, answer->GetInnerMsg()->m_retVal);
+      ASSERT_EQ(before + 1, server_->linesOf(c.operation).size()) << "one request reached the platform";
+      for (const auto& [key, value] : c.fields) EXPECT_EQ(value, Last(c.operation, key)) << key;
+      if (c.kept) EXPECT_EQ(c.expected, c.kept(*answer));
+    }
   }
 
   dsl::DRef<Recorder> recorder_{new Recorder()};
@@ -306,18 +335,7 @@ TEST_F(FamilyRequests, PicturesPasswordsAndCustomersAnswerWithThePlatformsWord) 
 // deleted; a recording started is then stopped): per row, the fields the
 // stand-in got, the answer, and what the reply put in the body.
 TEST_F(FamilyRequests, EachServedRowSendsItsFieldsAndKeepsThePlatformsAnswer) {
-  // The client's numbers of the platform's refusals 400 and 404.
-  constexpr int32_t kRefused400 = 70;
-  constexpr int32_t kRefused404 = 65;
-  struct Case {
-    const char* name;
-    const char* operation;
-    std::function<VPSDKMessagePtr(FamilyRequests&)> ask;
-    Fields fields;
-    int32_t answer;
-    std::function<std::string(VPSDKMessage&)> kept;  // what the body kept of the reply
-    std::string expected;
-  };
+  using Case = SweepCase;
   const auto replyText = [](VPSDKMessage& m) { return std::string(m.Body<AskForAreaInfoMsg>()->m_reply.block.c_str()); };
   const auto replyLength = [](VPSDKMessage& m) {
     const ReplyData& r = m.Body<AskForAreaInfoMsg>()->m_reply;
@@ -589,16 +607,7 @@ TEST_F(FamilyRequests, EachServedRowSendsItsFieldsAndKeepsThePlatformsAnswer) {
        {{"_type", "2"}}, 0, [](VPSDKMessage& m) { return std::string(m.Body<GetNewsMsg>()->m_reply.c_str()); },
        "<News><Item type=\"2\">drill at noon</Item></News>"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const size_t before = server_->linesOf(c.operation).size();
-    VPSDKMessagePtr answer = c.ask(*this);
-    ASSERT_TRUE(answer) << "never answered";
-    EXPECT_EQ(c.answer, answer->GetInnerMsg()->m_retVal);
-    ASSERT_EQ(before + 1, server_->linesOf(c.operation).size()) << "one request reached the platform";
-    for (const auto& [key, value] : c.fields) EXPECT_EQ(value, Last(c.operation, key)) << key;
-    if (c.kept) EXPECT_EQ(c.expected, c.kept(*answer));
-  }
+  ASSERT_NO_FATAL_FAILURE(Sweep(cases));
   // Requests naming the user carry the logged-in user's id (the stand-in
   // refuses another), and a subscription names the phone.
   const std::string user = Last("cuGetFile", "id");
@@ -624,6 +633,401 @@ TEST_F(FamilyRequests, EachServedRowSendsItsFieldsAndKeepsThePlatformsAnswer) {
   ASSERT_TRUE(unknown);
   EXPECT_EQ(CMSFamilyRequests::kCameraUnknown, unknown->GetInnerMsg()->m_retVal);
   EXPECT_EQ(starts, server_->linesOf("cuStartRecord").size());
+}
+
+// The interrogation rooms' rows, in an order that builds on the platform's
+// state (a case is saved before its persons, records, notes and sequence
+// numbers; a template, sentences, a tag and burn parameters are saved before
+// they are read back): per row, the fields the stand-in got, the answer, and
+// what the reply put in the body.
+TEST_F(FamilyRequests, InterrogationRowsSendTheirFieldsAndKeepThePlatformsAnswer) {
+  using Case = SweepCase;
+  const std::string address(40, 'a');
+  const std::string password(40, 'p');
+  const Case cases[] = {
+      {"saved case", "interrogationCase",
+       [](FamilyRequests& t) {
+         return t.Ask<SaveInterrogationCaseInfoMsg>(VPSDK_CMD_SAVE_INTERROGATION_CASE_INFO, [](SaveInterrogationCaseInfoMsg& b) {
+           BoundedCopy(b.m_case.caseId, "C-7");
+           BoundedCopy(b.m_case.caseName, "theft");
+           BoundedCopy(b.m_case.caseUndertaker, "Zhou");
+           b.m_case.caseSeq = 4;
+           b.m_case.dbOperation = 1;
+         });
+       },
+       {{"m_CaseID", "C-7"}, {"m_CaseName", "theft"}, {"m_CaseUnderTaker", "Zhou"}, {"m_CaseSeq", "4"}, {"m_dbOperator", "1"}},
+       0, nullptr, ""},
+      {"saved person", "interrogationPerson",
+       [](FamilyRequests& t) {
+         return t.Ask<SaveInterrogationPersonInfoMsg>(VPSDK_CMD_SAVE_INTERROGATION_PERSON_INFO,
+                                                      [](SaveInterrogationPersonInfoMsg& b) {
+           BoundedCopy(b.m_person.caseId, "C-7");
+           BoundedCopy(b.m_person.name, "Wang");
+           b.m_person.age = 40;
+           b.m_person.sex = 1;
+           b.m_person.trialSeq = 2;
+           BoundedCopy(b.m_detail.identityCard, "110101");
+           BoundedCopy(b.m_detail.telephone, "13900000000");
+           b.m_dbOperation = 1;
+         });
+       },
+       {{"m_CaseID", "C-7"}, {"m_Name", "Wang"}, {"m_Age", "40"}, {"m_Sex", "1"}, {"m_TrialSeq", "2"},
+        {"m_TrialObjIDCard", "110101"}, {"m_TrialObjTelephone", "13900000000"}},
+       0, nullptr, ""},
+      {"a person of an unknown case", "interrogationPerson",
+       [](FamilyRequests& t) {
+         return t.Ask<SaveInterrogationPersonInfoMsg>(VPSDK_CMD_SAVE_INTERROGATION_PERSON_INFO,
+                                                      [](SaveInterrogationPersonInfoMsg& b) {
+           BoundedCopy(b.m_person.caseId, "C-9");
+           BoundedCopy(b.m_person.name, "Wang");
+         });
+       },
+       {{"m_CaseID", "C-9"}}, kRefused404, nullptr, ""},
+      {"saved interrogation record", "interrogationInfo",
+       [address](FamilyRequests& t) {
+         return t.Ask<SaveInterrogationInfoMsg>(VPSDK_CMD_SAVE_INTERROGATION_INFO, [&](SaveInterrogationInfoMsg& b) {
+           BoundedCopy(b.m_record.caseId, "C-7");
+           b.m_record.interrogationSeq = 1;
+           BoundedCopy(b.m_record.interrogationAddress, address.c_str());
+           BoundedCopy(b.m_record.noteTaker, "Liu");
+           b.m_record.roomId = 3;
+           b.m_attachment.Assign("a&b", 3);
+           b.m_attachmentLength = 3;
+         });
+       },
+       {{"m_CaseID", "C-7"}, {"m_InterrogateSeq", "1"}, {"m_InterrogateAddress", address.substr(0, 31)},
+        {"m_NotePerson", "Liu"}, {"m_InterrogateRoomId", "3"}, {"_len", "3"}},
+       0, nullptr, ""},
+      {"case query", "queryInterrogationCase",
+       [](FamilyRequests& t) {
+         return t.Ask<InterrogationCaseInfoMsg>(VPSDK_CMD_INTERROGATION_CASE_INFO, [](InterrogationCaseInfoMsg& b) {
+           BoundedCopy(b.m_case.caseId, "C-7");
+           BoundedCopy(b.m_interrogation.personName, "Wang");
+           b.m_caseDetail.caseSequence = 4;
+           b.m_dbOperation = 3;
+         });
+       },
+       {{"m_CaseID", "C-7"}, {"m_PersonName", "Wang"}, {"m_CaseSeq", "4"}, {"m_dbOperator", "3"}, {"m_DevID", ""}}, 0,
+       nullptr, ""},
+      {"person query", "CU_QueryInterrogationPersonInfo",
+       [](FamilyRequests& t) {
+         return t.Ask<InterrogationPersonInfoMsg>(VPSDK_CMD_INTERROGATION_PERSON_INFO, [](InterrogationPersonInfoMsg& b) {
+           BoundedCopy(b.m_case.caseId, "C-7");
+           BoundedCopy(b.m_caseDetail.discId, "D-1");
+           b.m_interrogation.startTime = 1797206400;
+         });
+       },
+       {{"m_CaseID", "C-7"}, {"m_CDID", "D-1"}, {"m_InterrogateStartTime", "1797206400"}}, 0, nullptr, ""},
+      {"an unknown case's query", "queryInterrogationCase",
+       [](FamilyRequests& t) {
+         return t.Ask<InterrogationCaseInfoMsg>(VPSDK_CMD_INTERROGATION_CASE_INFO,
+                                                [](InterrogationCaseInfoMsg& b) { BoundedCopy(b.m_case.caseId, "C-9"); });
+       },
+       {{"m_CaseID", "C-9"}}, kRefused404, nullptr, ""},
+      {"note", "CU_DownLoadNote",
+       [](FamilyRequests& t) {
+         return t.Ask<DownLoadNoteMsg>(VPSDK_CMD_DOWN_LOAD_NOTE, [](DownLoadNoteMsg& b) {
+           BoundedCopy(b.m_caseId, "C-7");
+           b.m_trialSequence = 2;
+           b.m_dbOperation = 1;
+         });
+       },
+       {{"m_caseID", "C-7"}, {"m_trialSeq", "2"}, {"m_dbOperator", "1"}, {"m_CaseDepartment", ""}}, 0, nullptr, ""},
+      {"sequence number", "CU_InterrogationSeq",
+       [](FamilyRequests& t) {
+         return t.Ask<InterrogationSeqMsg>(VPSDK_CMD_INTERROGATION_SEQ, [](InterrogationSeqMsg& b) {
+           BoundedCopy(b.m_caseId, "C-7");
+           b.m_dbOperation = 1;
+         });
+       },
+       {{"m_caseId", "C-7"}, {"m_dbOperator", "1"}}, 0,
+       [](VPSDKMessage& m) {
+         auto* b = m.Body<InterrogationSeqMsg>();
+         return std::string(b->m_replyCaseId) + " " + std::to_string(b->m_replySequence);
+       },
+       "C-7 1"},
+      {"general message", "CU_GeneralMessage",
+       [](FamilyRequests& t) {
+         return t.Ask<GeneralMessageMsg>(VPSDK_CMD_GENERAL_MESSAGE, [](GeneralMessageMsg& b) {
+           b.m_param1 = 5;
+           b.m_param2 = 6;
+           BoundedCopy(b.m_text1, "first");
+           BoundedCopy(b.m_text2, "second");
+         });
+       },
+       {{"_iParam1", "5"}, {"_iParam2", "6"}, {"_strMsg1", "first"}, {"_strMsg2", "second"}, {"_subType", "0"}}, 0,
+       [](VPSDKMessage& m) {
+         auto* b = m.Body<GeneralMessageMsg>();
+         return std::to_string(b->m_param1) + " " + std::to_string(b->m_param2) + " " + b->m_text1 + " " + b->m_text2;
+       },
+       "5 6 first second"},
+      {"alarm re-handling time", "CU_GeneralMessage",
+       [](FamilyRequests& t) { return t.Ask<GetAlarmReDealTimeMsg>(VPSDK_CMD_GET_ALARM_RE_DEAL_TIME); },
+       {{"_strMsg1", CMSFamilyRequests::kReDealTimeWord}, {"_subType", "0"}}, 0,
+       [](VPSDKMessage& m) { return std::to_string(m.Body<GetAlarmReDealTimeMsg>()->m_reDealTime); }, "45"},
+      {"label information", "CU_GetInterrogateLabelInfo",
+       [](FamilyRequests& t) {
+         return t.Ask<GetInterrogateLabelInfoMsg>(VPSDK_CMD_GET_INTERROGATE_LABEL_INFO, [](GetInterrogateLabelInfoMsg& b) {
+           b.m_param1 = 7;
+           BoundedCopy(b.m_text1, "labels");
+         });
+       },
+       {{"m_iParam1", "7"}, {"m_strMsg1", "labels"}}, 0,
+       [](VPSDKMessage& m) {
+         const std::string& reply = m.Body<GeneralMessageMsg>()->m_reply;
+         return reply.substr(reply.find("<Params>"));
+       },
+       "<Params><CU_GetInterrogateLabelInfo><m_iParam1>7</m_iParam1><m_iParam2>0</m_iParam2><m_strMsg1>labels"
+       "</m_strMsg1><m_strMsg2></m_strMsg2></CU_GetInterrogateLabelInfo></Params>&size=0&data="},
+      {"single case", "CU_GetSingleCaseInfo",
+       [](FamilyRequests& t) {
+         return t.Ask<GetSingleCaseInfoMsg>(VPSDK_CMD_GET_SINGLE_CASE_INFO,
+                                            [](GetSingleCaseInfoMsg& b) { BoundedCopy(b.m_text2, "C-7"); });
+       },
+       {{"m_roomId", "0"}, {"m_strMsg2", "C-7"}}, 0, nullptr, ""},
+      {"user groups", "CU_GetInterrogationUserGroups",
+       [](FamilyRequests& t) {
+         return t.Ask<GetInterrogationUserGroupsMsg>(VPSDK_CMD_GET_INTERROGATION_USER_GROUPS,
+                                                     [](GetInterrogationUserGroupsMsg& b) { b.m_role = 1; });
+       },
+       {{"m_role", "1"}}, 0, nullptr, ""},
+      {"note template", "CU_NoteTemplate",
+       [](FamilyRequests& t) {
+         return t.Ask<NoteTemplateMsg>(VPSDK_CMD_NOTE_TEMPLATE, [](NoteTemplateMsg& b) {
+           BoundedCopy(b.m_template.templateType, "court");
+           BoundedCopy(b.m_template.templateName, "standard");
+           b.m_template.dbOperation = 1;
+           b.m_note.Assign("n&1", 3);
+           b.m_noteLength = 3;
+         });
+       },
+       {{"id", "0"}, {"dbOperator", "1"}, {"m_templateType", "court"}, {"m_templateName", "standard"},
+        {"elecNoteLen", "3"}},
+       0,
+       [](VPSDKMessage& m) {
+         auto* b = m.Body<NoteTemplateMsg>();
+         return std::string(b->m_replyTemplateType) + "/" + b->m_replyTemplateName;
+       },
+       "court/standard"},
+      {"template list", "CU_GetTemplateList",
+       [](FamilyRequests& t) {
+         return t.Ask<GetTemplateListMsg>(VPSDK_CMD_GET_TEMPLATE_LIST, [](GetTemplateListMsg& b) { b.m_dbOperation = 3; });
+       },
+       {{"m_dbOperator", "3"}}, 0,
+       [](VPSDKMessage& m) {
+         auto* b = m.Body<GetTemplateListMsg>();
+         return std::to_string(b->m_templateCount) + " " + std::to_string(b->m_templates.at(0).id) + " " +
+                b->m_templates.at(0).templateName;
+       },
+       "1 11 standard"},
+      {"common sentences", "CU_CommonSentence",
+       [](FamilyRequests& t) {
+         return t.Ask<CommonSentenceMsg>(VPSDK_CMD_COMMON_SENTENCE, [](CommonSentenceMsg& b) {
+           BoundedCopy(b.m_userId, "clerk");
+           b.m_dbOperation = 1;
+           b.m_request.Assign("yes&no", 6);
+           b.m_dataLength = 6;
+         });
+       },
+       {{"m_userId", "clerk"}, {"m_dbOperator", "1"}, {"_len", "6"}}, 0,
+       [](VPSDKMessage& m) {
+         auto* b = m.Body<CommonSentenceMsg>();
+         return std::string(b->m_replyUserId) + " " + b->m_reply.c_str() + " " + std::to_string(b->m_dataLength);
+       },
+       "clerk yes&no 6"},
+      {"online users", "CU_NotifyAll",
+       [](FamilyRequests& t) {
+         return t.Ask<NotifyAllMsg>(VPSDK_CMD_NOTIFY_ALL, [](NotifyAllMsg& b) {
+           BoundedCopy(b.m_room.userName, "Li");
+           BoundedCopy(b.m_room.ipAddress, "10.0.0.5");
+           BoundedCopy(b.m_room.roomName, "room 1");
+           BoundedCopy(b.m_room.roomId, "1");
+           b.m_room.status = 1;
+           b.m_firstRequest = 1;
+         });
+       },
+       {{"m_userName", "Li"}, {"m_ip", "10.0.0.5"}, {"m_roomId", "1"}, {"m_status", "1"}, {"m_firstTimeAsk", "1"}}, 0,
+       [](VPSDKMessage& m) {
+         auto* b = m.Body<NotifyAllMsg>();
+         return std::to_string(b->m_onlineCount) + " " + b->m_online.at(0).userName + " " + b->m_online.at(0).roomName;
+       },
+       "1 Li room 1"},
+      {"rooms", "CU_LoginInterrogation",
+       [](FamilyRequests& t) {
+         return t.Ask<LoginInterrogationMsg>(VPSDK_CMD_LOGIN_INTERROGATION,
+                                             [](LoginInterrogationMsg& b) { BoundedCopy(b.m_userName, kUser); });
+       },
+       {{"m_loginUserName", kUser}}, 0,
+       [](VPSDKMessage& m) {
+         auto* b = m.Body<LoginInterrogationMsg>();
+         using Entry = CMSFamilyRequests::InterrogationRoomEntry;
+         if (b->m_rooms.length < static_cast<int32_t>(2 * sizeof(Entry))) return std::string("short");
+         Entry second;
+         std::memcpy(&second, b->m_rooms.data.get() + sizeof(Entry), sizeof second);
+         return std::to_string(b->m_roomCount) + " " + std::to_string(second.roomId) + " " + second.roomName + " " +
+                second.deviceId + " " + std::to_string(second.devicePort) + " " + second.hostLoginName;
+       },
+       "2 2 room 2 1000002 37778 host2"},
+      {"another user's rooms", "CU_LoginInterrogation",
+       [](FamilyRequests& t) {
+         return t.Ask<LoginInterrogationMsg>(VPSDK_CMD_LOGIN_INTERROGATION,
+                                             [](LoginInterrogationMsg& b) { BoundedCopy(b.m_userName, "mallory"); });
+       },
+       {{"m_loginUserName", "mallory"}}, kRefused404, nullptr, ""},
+      {"tag added", "CU_P_OperateRecordTag",
+       [](FamilyRequests& t) {
+         return t.Ask<AddTrialTagMsg>(VPSDK_CMD_ADD_TRIAL_TAG, [](AddTrialTagMsg& b) {
+           b.m_caseId = "C-7";
+           b.m_trialSequence = 2;
+           b.m_tagTime = 1797206400;
+           b.m_content = "objection";
+           b.m_departmentCode = "D1";
+         });
+       },
+       {{"_operateType", "1"}, {"_caseid", "C-7"}, {"_trialseq", "2"}, {"_tagtime", "1797206400"},
+        {"_content", "objection"}, {"_depCode", "D1"}},
+       0, [](VPSDKMessage& m) { return std::to_string(m.Body<AddTrialTagMsg>()->m_replied); }, "1"},
+      {"tags", "CU_P_OperateRecordTag",
+       [](FamilyRequests& t) {
+         return t.Ask<QueryTagMsg>(VPSDK_CMD_QUERY_TAG, [](QueryTagMsg& b) {
+           b.m_caseId = "C-7";
+           b.m_trialSequence = 2;
+           b.m_departmentCode = "D1";
+         });
+       },
+       {{"_operateType", "3"}, {"_caseid", "C-7"}, {"_content", ""}}, 0,
+       [](VPSDKMessage& m) { return m.Body<QueryTagMsg>()->m_reply; },
+       "<Tags case=\"C-7\" trial=\"2\"><Tag time=\"1797206400\">objection</Tag></Tags>"},
+      {"burn parameters before any save", "CU_DiskRecordParam",
+       [](FamilyRequests& t) {
+         return t.Ask<QueryBurnParamMsg>(VPSDK_CMD_QUERY_BURN_PARAM,
+                                         [](QueryBurnParamMsg& b) { BoundedCopy(b.m_deviceId, "1000001"); });
+       },
+       {{"_devId", "1000001"}, {"_dbOper", "3"}}, kRefused404, nullptr, ""},
+      {"burn parameters saved", "CU_DiskRecordParam",
+       [password](FamilyRequests& t) {
+         return t.Ask<SaveBurnParamMsg>(VPSDK_CMD_SAVE_BURN_PARAM, [&](SaveBurnParamMsg& b) {
+           BoundedCopy(b.m_deviceId, "1000001");
+           b.m_expectedTime = 60;
+           BoundedCopy(b.m_discPassword, password.c_str());
+           b.m_dataCheckOsd = 1;
+           b.m_multiBurnerCheck = 1;
+           b.m_multiBurnerCheckSpeed = 8;
+         });
+       },
+       {{"_devId", "1000001"}, {"_dbOper", "1"}, {"_expectTime", "60"}, {"_multiBurnerDataCheckSpeed", "8"},
+        {"_appendFile", "0"}},
+       0, nullptr, ""},
+      {"burn parameters read back", "CU_DiskRecordParam",
+       [](FamilyRequests& t) {
+         return t.Ask<QueryBurnParamMsg>(VPSDK_CMD_QUERY_BURN_PARAM,
+                                         [](QueryBurnParamMsg& b) { BoundedCopy(b.m_deviceId, "1000001"); });
+       },
+       {{"_devId", "1000001"}, {"_dbOper", "3"}}, 0,
+       [](VPSDKMessage& m) {
+         auto* b = m.Body<SaveBurnParamMsg>();
+         return std::to_string(b->m_expectedTime) + " " + std::to_string(std::strlen(b->m_discPassword)) + " " +
+                std::to_string(b->m_dataCheckOsd) + " " + std::to_string(b->m_multiBurnerCheck) + " " +
+                std::to_string(b->m_multiBurnerCheckSpeed) + " " + std::to_string(b->m_appendFile);
+       },
+       "60 31 1 1 8 0"},
+      {"court snapshot", "generalJsonTransport",
+       [](FamilyRequests& t) {
+         return t.Ask<CourtSnapMsg>(VPSDK_CMD_COURT_SNAP,
+                                    [](CourtSnapMsg& b) { b.m_request = "{\"cameraId\": \"1000001$1$0$1\"}"; });
+       },
+       {{"method", "clientSnap.courtSnapPicture"}, {"params.cameraId", "1000001$1$0$1"}}, 0,
+       [](VPSDKMessage& m) { return m.Body<CourtSnapMsg>()->m_jsonResp["result"]["picture"].asString(); },
+       "snap-1000001$1$0$1.jpg"},
+      {"live broadcast", "cuOption",
+       [](FamilyRequests& t) {
+         return t.Ask<ControlLiveMsg>(VPSDK_CMD_CONTROL_LIVE, [](ControlLiveMsg& b) {
+           BoundedCopy(b.m_caseCode, "K-1");
+           b.m_caseNumber = 3;
+           BoundedCopy(b.m_judge, "Zhao");
+           b.m_status = 1;
+         });
+       },
+       {{"caseCode", "K-1"}, {"caseNum", "3"}, {"judge", "Zhao"}}, 0, nullptr, ""},
+      {"people counted", "cuReportPeopleCount",
+       [](FamilyRequests& t) {
+         return t.Ask<ReportPeopleCountMsg>(VPSDK_CMD_REPORT_PEOPLE_COUNT, [](ReportPeopleCountMsg& b) {
+           BoundedCopy(b.m_beginTime, "2026-12-15 08:00:00");
+           BoundedCopy(b.m_endTime, "2026-12-15 09:00:00");
+           BoundedCopy(b.m_departmentCode, "001002");
+           BoundedCopy(b.m_memo, "morning");
+           b.m_countIn = 12;
+           b.m_countOut = 7;
+         });
+       },
+       {{"_begin_time", "2026-12-15 08:00:00"}, {"_end_time", "2026-12-15 09:00:00"}, {"_department_code", "001002"},
+        {"_memo", "morning"}, {"_count_in_ship", "12"}, {"_count_out_ship", "7"}},
+       0, nullptr, ""},
+      {"a count whose span ends before it begins", "cuReportPeopleCount",
+       [](FamilyRequests& t) {
+         return t.Ask<ReportPeopleCountMsg>(VPSDK_CMD_REPORT_PEOPLE_COUNT, [](ReportPeopleCountMsg& b) {
+           BoundedCopy(b.m_beginTime, "2026-12-15 10:00:00");
+           BoundedCopy(b.m_endTime, "2026-12-15 09:00:00");
+         });
+       },
+       {{"_begin_time", "2026-12-15 10:00:00"}}, kRefused400, nullptr, ""},
+      {"people counts of the day", "cuGetPeopleCount",
+       [](FamilyRequests& t) {
+         return t.Ask<GetPeopleCountMsg>(VPSDK_CMD_GET_PEOPLE_COUNT, [](GetPeopleCountMsg& b) {
+           BoundedCopy(b.m_beginTime, "2026-12-15 00:00:00");
+           BoundedCopy(b.m_endTime, "2026-12-15 23:59:59");
+         });
+       },
+       {{"_begin_time", "2026-12-15 00:00:00"}, {"_end_time", "2026-12-15 23:59:59"}}, 0,
+       [](VPSDKMessage& m) {
+         auto* b = m.Body<GetPeopleCountMsg>();
+         if (b->m_records.empty()) return std::string("none");
+         const PeopleCountRecord& r = b->m_records.front();
+         return std::to_string(b->m_recordCount) + " " + r.beginTime + " " + std::to_string(r.countIn) + " " +
+                std::to_string(r.countOut) + " " + r.memo + " " + r.departmentCode;
+       },
+       "1 2026-12-15 08:00:00 12 7 morning 001002"},
+      {"device text", "cuOsdAlarm",
+       [](FamilyRequests& t) {
+         return t.Ask<SetDeviceCfgInfoMsg>(VPSDK_CMD_SET_DEVICE_CFG_INFO, [](SetDeviceCfgInfoMsg& b) {
+           b.m_camera = "1000001$1$0$1";
+           b.m_config = "gate closed";
+         });
+       },
+       {{"id", "1000001$1$0$1"}, {"message", "gate closed"}, {"channelno", "0"}}, 0, nullptr, ""},
+      {"a text for a camera outside the tree", "cuOsdAlarm",
+       [](FamilyRequests& t) {
+         return t.Ask<SetDeviceCfgInfoMsg>(VPSDK_CMD_SET_DEVICE_CFG_INFO, [](SetDeviceCfgInfoMsg& b) {
+           b.m_camera = "9$1$0$1";
+           b.m_config = "gate closed";
+         });
+       },
+       {{"id", "9$1$0$1"}}, kRefused400, nullptr, ""},
+      {"application alarm", "AppAlarm",
+       [](FamilyRequests& t) {
+         return t.Ask<SmSSendMessageMsg>(VPSDK_CMD_SM_S_SEND_MESSAGE, [](SmSSendMessageMsg& b) {
+           BoundedCopy(b.m_text.get(), SmSSendMessageMsg::kTextBytes, "kind=smoke&where=hall 2");
+         });
+       },
+       {{"kind", "smoke"}, {"where", "hall 2"}}, 0, nullptr, ""},
+      {"a live broadcast without its case", "cuOption",
+       [](FamilyRequests& t) { return t.Ask<ControlLiveMsg>(VPSDK_CMD_CONTROL_LIVE); }, {{"caseNum", "0"}}, kRefused400,
+       nullptr, ""},
+  };
+  ASSERT_NO_FATAL_FAILURE(Sweep(cases));
+  // The saved disc password never reaches the journal.
+  const std::vector<std::string> burns = server_->linesOf("CU_DiskRecordParam");
+  const auto saved = std::find_if(burns.begin(), burns.end(),
+                                  [](const std::string& line) { return JournalField(line, "_dbOper") == "1"; });
+  ASSERT_NE(burns.end(), saved);
+  EXPECT_EQ("***", JournalField(*saved, "_password"));
+  // A court snapshot whose text is no JSON object is refused here.
+  const size_t sent = server_->linesOf("generalJsonTransport").size();
+  VPSDKMessagePtr refused =
+      Ask<CourtSnapMsg>(VPSDK_CMD_COURT_SNAP, [](CourtSnapMsg& b) { b.m_request = "[1, 2]"; });
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(VPSDK_RET_NO_REQUEST, refused->GetInnerMsg()->m_retVal);
+  EXPECT_EQ(sent, server_->linesOf("generalJsonTransport").size());
 }
 
 // The general JSON methods: each type's method with its parameters from the
@@ -772,6 +1176,21 @@ TEST(FamilyReplySteps, AMissingOrMalformedBodyGives51) {
   const std::string templates =
       "<?xml version=\"1.0\"?>\n<Params><DTTList><DTT><DTIId>1</DTIId><DTIName>work</DTIName>"
       "<DTIRemark>w</DTIRemark><DTIFlag>1</DTIFlag></DTT></DTTList></Params>";
+  // A large-message reply carrying a Params document.
+  const auto Large = [](const std::string& params) {
+    return "paramsLen=" + std::to_string(params.size()) + "&paramsData=" + params + "&size=0&data=";
+  };
+  const std::string users =
+      "<Params><OnlineUserList><OnlineUserInfo><userName>Li</userName><ip>1.2.3.4</ip><roomName>r</roomName>"
+      "<roomId>1</roomId><status>1</status></OnlineUserInfo></OnlineUserList></Params>";
+  const std::string rooms =
+      "<Params><InterrogationRoomList><InterrogationRoomInfo><interrogationRoomId>1</interrogationRoomId>"
+      "<interrogationRoomName>r</interrogationRoomName><interrogationClientIP>1.2.3.4</interrogationClientIP>"
+      "<deviceId>d</deviceId><devIP>1.2.3.5</devIP><devPort>1</devPort><hostLoginName>h</hostLoginName>"
+      "<hostLoginPSW>p</hostLoginPSW><isOnline>1</isOnline></InterrogationRoomInfo></InterrogationRoomList></Params>";
+  const std::string list =
+      "<Params><NoteTemplateList><NoteTemplateInfo><id>1</id><templateName>n</templateName>"
+      "<templateType>t</templateType></NoteTemplateInfo></NoteTemplateList></Params>";
   const Case cases[] = {
       {VPSDK_CMD_SAVE_UPLOAD_PICTURE_INFO, "dbId=5001", "dbid=5001"},
       {VPSDK_CMD_LOT_POINTS_QUERY, "<LotPoints lot=\"A\"/>", ""},
@@ -787,6 +1206,24 @@ TEST(FamilyReplySteps, AMissingOrMalformedBodyGives51) {
       {VPSDK_CMD_CUSTOM_ALARM_TYPE, "<CustomAlarmType><AlarmTypeInfo>1,2</AlarmTypeInfo></CustomAlarmType>",
        "<ShowLevelAlarmType><AlarmTypeId>1</AlarmTypeId></ShowLevelAlarmType>"},
       {VPSDK_CMD_CUSTOMER_INFO_EX, "<Customers/>", ""},
+      {VPSDK_CMD_GENERAL_MESSAGE,
+       "<body><_iParam1>1</_iParam1><_iParam2>2</_iParam2><_strMsg1>a</_strMsg1><_strMsg2>b</_strMsg2></body>",
+       "<body><iParam1>1</iParam1></body>"},
+      {VPSDK_CMD_GET_ALARM_RE_DEAL_TIME, "<body><_strMsg1>45</_strMsg1></body>", "<body><_strMsg1>soon</_strMsg1></body>"},
+      {VPSDK_CMD_INTERROGATION_SEQ, "<body><m_caseId>C</m_caseId><m_seq>3</m_seq></body>",
+       "<body><m_caseId>C</m_caseId></body>"},
+      {VPSDK_CMD_NOTE_TEMPLATE, "m_templateType=a&m_templateName=b", "templateType=a"},
+      {VPSDK_CMD_COMMON_SENTENCE, "m_userId=u&_len=2&_data=ab", "m_userId=u&_len=2"},
+      {VPSDK_CMD_NOTIFY_ALL, Large(users), "paramsLen=9999&paramsData=<Params>"},
+      {VPSDK_CMD_LOGIN_INTERROGATION, Large(rooms), Large("<Params><InterrogationRoomList/></Params>")},
+      {VPSDK_CMD_GET_TEMPLATE_LIST, Large(list), "paramsLen=9999&paramsData=<Params>"},
+      {VPSDK_CMD_QUERY_TAG, "<Tags/>", ""},
+      {VPSDK_CMD_QUERY_BURN_PARAM, "<Root><BurnParam><devId>1</devId></BurnParam></Root>", "<Root><Burn/></Root>"},
+      {VPSDK_CMD_CONTROL_LIVE, "<ManageBroadcast><caseCode>K</caseCode></ManageBroadcast>", "<Other/>"},
+      {VPSDK_CMD_GET_PEOPLE_COUNT,
+       "<root><Data beginTime=\"a\" endTime=\"b\" count_in_ship=\"1\" count_out_ship=\"2\" memo=\"\" "
+       "department_code=\"d\"/></root>",
+       "<Data/>"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
