@@ -6,8 +6,7 @@ interrogation rooms are cms_handlers_case.py's).
 "QueryDoorInAndOut" with the entries and exits of the department asked for
 (an XML body; the counts derive from "szDepId" so a test can tell the answers
 apart), "LoadMCaliInfo" with "size=<n>&xml=<text>" of the file saved under
-that name ("SaveMCaliInfo" keeps it), "CU_Query_SMS" with its document,
-"cuReportPeopleCount" keeps a department's counts of a span and
+that name ("SaveMCaliInfo" keeps it), "cuReportPeopleCount" keeps a department's counts of a span and
 "cuGetPeopleCount" answers the kept counts within the span asked for. The other
 operations of these families answer with an empty body, as the server does
 for a save. A split or late delivery of any of them is the core's fault
@@ -65,12 +64,6 @@ def on_load_calibration(server, conn, pdu):
 
 
 @logged_in
-def on_query_sms(server, conn, pdu):
-    device = escape_xml(pdu.form().get("deviceCode", ""))
-    return 200, ('<SMSList><SMS deviceCode="%s" content="stand-in text"/></SMSList>' % device).encode("utf-8")
-
-
-@logged_in
 def on_report_people_count(server, conn, pdu):
     """Keeps a department's counts of a span ("_begin_time" not after
     "_end_time", whole counts; 400 otherwise)."""
@@ -111,9 +104,7 @@ OPERATIONS = {
     "QueryDoorInAndOut": on_door_in_and_out,
     "SaveMCaliInfo": on_save_calibration,
     "LoadMCaliInfo": on_load_calibration,
-    "CU_Query_SMS": on_query_sms,
     "cuGetPeopleCount": on_people_count,
-    "CU_SaveSMS": on_empty,
     "cuReportPeopleCount": on_report_people_count,
     "CU_PATROLTASK": on_empty,
 }

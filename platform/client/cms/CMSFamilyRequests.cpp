@@ -120,6 +120,13 @@ const CMSFamilyRequests::Row* CMSFamilyRequests::RowOf(int32_t type) {
       {VPSDK_CMD_START_RECORD, "cuStartRecord", true, &F::FillStartRecord, nullptr},
       {VPSDK_CMD_STOP_RECORD, "cuStopRecord", true, &F::FillStopRecord, nullptr},
       {VPSDK_CMD_SET_DEVICE_CFG_INFO, "cuOsdAlarm", true, &F::FillOsdAlarm, nullptr},
+      {VPSDK_CMD_DEVICE_RECORD2_PLATFORM, "cuFunMessage", true, &F::FillRecordUpload, nullptr},
+      {VPSDK_CMD_DEVICE_GPS2_CMS, "TrafficMsg", true, &F::FillTrafficData, nullptr},
+      {VPSDK_CMD_SAVE_CLASS_CHANGE, "cuFunMessage", true, &F::FillClassChange, nullptr},
+      {VPSDK_CMD_OPERATE_OSD_TEMPLAT, "CU_OSD_Operation", true, &F::FillOsdOperation, nullptr},
+      {VPSDK_CMD_GET_HISTORY_OSD_INFO, "CU_Query_SMS", true, &F::FillQuerySms, &F::ReadSmsList},
+      {VPSDK_CMD_SEND_SMS, "CU_SaveSMS", true, &F::FillSaveSms, nullptr},
+      {VPSDK_CMD_SET_AREA_TIME_RANGE, "TrafficMsg", true, &F::FillTrafficData, nullptr},
       {VPSDK_CMD_GET_DATA_BASE_TYPE, "GetUserAuthority", true, &F::FillDataBaseType, &F::ReadDataBaseType},
       // Server information.
       {VPSDK_CMD_QUERY_SERVER_LIST, "GetServersStatus", true, &F::FillServersStatus, &F::ReadServersStatus},
@@ -161,6 +168,8 @@ const CMSFamilyRequests::Row* CMSFamilyRequests::RowOf(int32_t type) {
       {VPSDK_CMD_GET_ALL_DOMAIN_INFO, "CUGetAllDomainInfo", true, &F::FillAllDomains, &F::ReadReplyBlock},
       {VPSDK_CMD_GET_NEWS, "CU_GetNews", true, &F::FillNews, &F::ReadReplyBlock},
       {VPSDK_CMD_GET_ORG_TREE, "cuGetOrgTree", true, &F::FillOrgTree, &F::ReadReplyBlock},
+      {VPSDK_CMD_GET_USER_CAMERA_ID, "CU_GetUserCameraId", true, &F::FillUserCameras, &F::ReadRawReply},
+      {VPSDK_CMD_GET_MENU_TOOL, "CU_GetMenuTool", true, &F::FillMenuTool, &F::ReadRawReply},
       {VPSDK_CMD_SET_PHONE_SUBSCRIBE, "cuPhoneSubscribe", true, &F::FillPhoneSubscribe, nullptr},
       // The alarm business's queries.
       {VPSDK_CMD_CHN_ALARM_TYPE_QUERY, "CU_ChnAlarmTypeQuery", true, &F::FillChannelAlarmTypes, &F::ReadReplyText},

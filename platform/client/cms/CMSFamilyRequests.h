@@ -173,7 +173,16 @@ class CMSFamilyRequests : private CMSPart {
   int32_t FillRecordTag(VPSDKMessage* msg, CMSOutgoing& out);
   int32_t FillBurnParam(VPSDKMessage* msg, CMSOutgoing& out);
   int32_t FillControlLive(VPSDKMessage* msg, CMSOutgoing& out);
-  // Device texts, application alarms and people counting (CMSFamilySteps.cpp).
+  // The extra families' further rows, device texts, application alarms and
+  // people counting (CMSFamilySteps.cpp).
+  int32_t FillClassChange(VPSDKMessage* msg, CMSOutgoing& out);
+  int32_t FillRecordUpload(VPSDKMessage* msg, CMSOutgoing& out);
+  int32_t FillTrafficData(VPSDKMessage* msg, CMSOutgoing& out);
+  int32_t FillOsdOperation(VPSDKMessage* msg, CMSOutgoing& out);
+  int32_t FillQuerySms(VPSDKMessage* msg, CMSOutgoing& out);
+  int32_t FillSaveSms(VPSDKMessage* msg, CMSOutgoing& out);
+  int32_t FillUserCameras(VPSDKMessage* msg, CMSOutgoing& out);
+  int32_t FillMenuTool(VPSDKMessage* msg, CMSOutgoing& out);
   int32_t FillOsdAlarm(VPSDKMessage* msg, CMSOutgoing& out);
   int32_t FillAppAlarm(VPSDKMessage* msg, CMSOutgoing& out);
   int32_t FillReportPeopleCount(VPSDKMessage* msg, CMSOutgoing& out);
@@ -205,6 +214,8 @@ class CMSFamilyRequests : private CMSPart {
   static int32_t ReadServerDesc(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
   static int32_t ReadReplyText(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
   static int32_t ReadReplyBlock(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
+  static int32_t ReadSmsList(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
+  static int32_t ReadRawReply(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
   static int32_t ReadPeopleCount(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
   // The interrogation rooms' replies (CMSCaseSteps.cpp).
   static int32_t ReadGeneralMessage(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting,

@@ -59,7 +59,10 @@ const std::vector<int32_t> kPosted = {
     VPSDK_CMD_LOGIN_INTERROGATION, VPSDK_CMD_GET_TEMPLATE_LIST, VPSDK_CMD_QUERY_TAG, VPSDK_CMD_ADD_TRIAL_TAG,
     VPSDK_CMD_SAVE_BURN_PARAM, VPSDK_CMD_QUERY_BURN_PARAM, VPSDK_CMD_COURT_SNAP, VPSDK_CMD_CONTROL_LIVE,
     VPSDK_CMD_GET_ALARM_RE_DEAL_TIME, VPSDK_CMD_REPORT_PEOPLE_COUNT, VPSDK_CMD_GET_PEOPLE_COUNT,
-    VPSDK_CMD_SET_DEVICE_CFG_INFO, VPSDK_CMD_SM_S_SEND_MESSAGE,
+    VPSDK_CMD_SET_DEVICE_CFG_INFO, VPSDK_CMD_SM_S_SEND_MESSAGE, VPSDK_CMD_DEVICE_RECORD2_PLATFORM,
+    VPSDK_CMD_DEVICE_GPS2_CMS, VPSDK_CMD_SAVE_CLASS_CHANGE, VPSDK_CMD_OPERATE_OSD_TEMPLAT,
+    VPSDK_CMD_GET_HISTORY_OSD_INFO, VPSDK_CMD_SEND_SMS, VPSDK_CMD_SET_AREA_TIME_RANGE, VPSDK_CMD_GET_USER_CAMERA_ID,
+    VPSDK_CMD_GET_MENU_TOOL,
 };
 
 // The TV-wall queries, served since the handle keeps their answers (the
@@ -76,10 +79,7 @@ const std::vector<int32_t> kNotPosted = {
     VPSDK_CMD_MODIFY_SCHEME_BASE_INFO, VPSDK_CMD_TV_WALL_LAYOUT_CFG, VPSDK_CMD_TV_WALL_SNVD_PLAY_PORT,
     VPSDK_CMD_PIP_MAP_TO_TV_WALL, VPSDK_CMD_TV_WALL_LOCK, VPSDK_CMD_TV_WALL_PROJ_RUN_INFO,
     VPSDK_CMD_TV_WALL_SCREEN_ADD_FRAME, VPSDK_CMD_TV_WALL_CURRENT_TASK, VPSDK_CMD_TV_WALL_INFO_BY_SN,
-    VPSDK_CMD_DEVICE_RECORD2_PLATFORM, VPSDK_CMD_DEVICE_GPS2_CMS,
-    VPSDK_CMD_SAVE_CLASS_CHANGE, VPSDK_CMD_OPERATE_OSD_TEMPLAT, VPSDK_CMD_GET_HISTORY_OSD_INFO, VPSDK_CMD_SEND_SMS,
-    VPSDK_CMD_SET_AREA_TIME_RANGE, VPSDK_CMD_GET_DRIVER_MOBILE_NUMBER, VPSDK_CMD_GET_USER_CAMERA_ID, VPSDK_CMD_TO_CU,
-    VPSDK_CMD_TALK_LOG, VPSDK_CMD_SHARE_RTSP_URL, VPSDK_CMD_GET_MENU_TOOL,
+    VPSDK_CMD_GET_DRIVER_MOBILE_NUMBER, VPSDK_CMD_TO_CU, VPSDK_CMD_TALK_LOG, VPSDK_CMD_SHARE_RTSP_URL,
 };
 
 using Fields = std::map<std::string, std::string>;
@@ -1028,6 +1028,151 @@ TEST_F(FamilyRequests, InterrogationRowsSendTheirFieldsAndKeepThePlatformsAnswer
   ASSERT_TRUE(refused);
   EXPECT_EQ(VPSDK_RET_NO_REQUEST, refused->GetInnerMsg()->m_retVal);
   EXPECT_EQ(sent, server_->linesOf("generalJsonTransport").size());
+}
+
+// The further rows of the extra families, in an order that builds on the
+// platform's state (a template added is then changed, a text saved is then
+// found): per row, the fields the stand-in got, the answer, and what the
+// reply put in the body.
+TEST_F(FamilyRequests, ExtraFamilyRowsSendTheirFieldsAndKeepThePlatformsAnswer) {
+  using Case = SweepCase;
+  // The saved text as the platform lists it, and its length.
+  const std::string texts =
+      "<SMSList><SMS deviceCode=\"1000001\" phone=\"13800000002\" time=\"1797206500\" content=\"door forced\"/>"
+      "</SMSList>";
+  const Case cases[] = {
+      {"recording handed to the platform", "cuFunMessage",
+       [](FamilyRequests& t) {
+         return t.Ask<DeviceRecord2PlatformMsg>(VPSDK_CMD_DEVICE_RECORD2_PLATFORM, [](DeviceRecord2PlatformMsg& b) {
+           b.m_channelId = "1000002$1$0$1";
+           b.m_startTime = 1797206400;
+           b.m_endTime = 1797210000;
+         });
+       },
+       {{"code", "2194"}, {"fromtype", "7"}, {"msg1", "1000002$1$0$1"}, {"param1", "1797206400"},
+        {"param2", "1797210000"}},
+       0, nullptr, ""},
+      {"a recording whose span runs backwards", "cuFunMessage",
+       [](FamilyRequests& t) {
+         return t.Ask<DeviceRecord2PlatformMsg>(VPSDK_CMD_DEVICE_RECORD2_PLATFORM, [](DeviceRecord2PlatformMsg& b) {
+           b.m_channelId = "1000002$1$0$1";
+           b.m_startTime = 1797210000;
+           b.m_endTime = 1797206400;
+         });
+       },
+       {{"code", "2194"}}, kRefused400, nullptr, ""},
+      {"class change", "cuFunMessage",
+       [](FamilyRequests& t) {
+         return t.Ask<SaveClassChangeMsg>(VPSDK_CMD_SAVE_CLASS_CHANGE, [](SaveClassChangeMsg& b) {
+           b.m_changeType = 3;
+           b.m_texts[0] = "ignored";
+           b.m_texts[2] = "day shift";
+           b.m_texts[3] = "night shift";
+         });
+       },
+       {{"code", "2174"}, {"fromtype", "7"}, {"param1", "3"}, {"msg1", "day shift"}, {"msg2", "night shift"}}, 0,
+       nullptr, ""},
+      {"GPS text", "TrafficMsg",
+       [](FamilyRequests& t) {
+         return t.Ask<DeviceGps2CmsMsg>(VPSDK_CMD_DEVICE_GPS2_CMS, [](DeviceGps2CmsMsg& b) {
+           b.m_deviceId = "1000001";
+           b.m_gps = "N31.2,E121.5";
+         });
+       },
+       {{"type", "200"}, {"count", "12"}}, 0, nullptr, ""},
+      {"area time ranges", "TrafficMsg",
+       [](FamilyRequests& t) {
+         return t.Ask<SetAreaTimeRangeMsg>(VPSDK_CMD_SET_AREA_TIME_RANGE, [](SetAreaTimeRangeMsg& b) {
+           b.m_areaId = "A1";
+           b.m_timeRange.AssignText("08:00-18:00", 11);
+         });
+       },
+       {{"type", "202"}, {"count", "11"}}, 0, nullptr, ""},
+      {"OSD template added", "CU_OSD_Operation",
+       [](FamilyRequests& t) {
+         return t.Ask<OperateOSDTemplatMsg>(VPSDK_CMD_OPERATE_OSD_TEMPLAT, [](OperateOSDTemplatMsg& b) {
+           b.m_operation = 1;
+           b.m_name = "notice";
+           b.m_content = "exam in hall 2";
+         });
+       },
+       {{"tgID", "4294967295"}, {"type", "1"}, {"msgtype", "4294967295"}, {"name", "notice"},
+        {"content", "exam in hall 2"}, {"memo", ""}},
+       0, nullptr, ""},
+      {"OSD template changed", "CU_OSD_Operation",
+       [](FamilyRequests& t) {
+         return t.Ask<OperateOSDTemplatMsg>(VPSDK_CMD_OPERATE_OSD_TEMPLAT, [](OperateOSDTemplatMsg& b) {
+           b.m_templateId = 301;
+           b.m_operation = 2;
+           b.m_name = "notice 2";
+         });
+       },
+       {{"tgID", "301"}, {"type", "2"}, {"name", "notice 2"}}, 0, nullptr, ""},
+      {"an unknown OSD template", "CU_OSD_Operation",
+       [](FamilyRequests& t) {
+         return t.Ask<OperateOSDTemplatMsg>(VPSDK_CMD_OPERATE_OSD_TEMPLAT, [](OperateOSDTemplatMsg& b) {
+           b.m_templateId = 999;
+           b.m_name = "x";
+         });
+       },
+       {{"tgID", "999"}}, kRefused404, nullptr, ""},
+      {"text message", "CU_SaveSMS",
+       [](FamilyRequests& t) {
+         return t.Ask<SendSMSMsg>(VPSDK_CMD_SEND_SMS, [](SendSMSMsg& b) {
+           b.m_userId = 12;
+           b.m_content = "door forced";
+           b.m_deviceCode = "1000001";
+           b.m_deviceName = "gate";
+           b.m_phone = "13800000002";
+           b.m_time = 1797206500;
+         });
+       },
+       {{"userId", "12"}, {"msgtype", "2"}, {"content", "door forced"}, {"deviceCode", "1000001"}, {"devName", "gate"},
+        {"phone", "13800000002"}, {"time", "1797206500"}, {"id", "0"}, {"IsSucceed", "0"}},
+       0, nullptr, ""},
+      {"text messages of the span", "CU_Query_SMS",
+       [](FamilyRequests& t) {
+         return t.Ask<GetHistoryOSDInfoMsg>(VPSDK_CMD_GET_HISTORY_OSD_INFO, [](GetHistoryOSDInfoMsg& b) {
+           b.m_beginTime = 1797206400;
+           b.m_endTime = 1797210000;
+           b.m_deviceCode = "1000001";
+         });
+       },
+       {{"begintime", "1797206400"}, {"endtime", "1797210000"}, {"deviceCode", "1000001"}, {"type", "4294967295"}}, 0,
+       [](VPSDKMessage& m) {
+         auto* b = m.Body<GetHistoryOSDInfoMsg>();
+         return std::string(b->m_records.c_str()) + " " + std::to_string(b->m_count);
+       },
+       texts + " " + std::to_string(texts.size())},
+      {"menu tools", "CU_GetMenuTool",
+       [](FamilyRequests& t) { return t.Ask<GetMenuToolMsg>(VPSDK_CMD_GET_MENU_TOOL); }, {}, 0,
+       [](VPSDKMessage& m) { return std::string(m.Body<GetMenuToolMsg>()->m_reply1.c_str()); },
+       std::string("<MenuTool user=\"") + kUser + "\"><Tool name=\"map\"/><Tool name=\"wall\"/><Tool name=\"records\"/>"
+       "</MenuTool>"},
+  };
+  ASSERT_NO_FATAL_FAILURE(Sweep(cases));
+  // A user's cameras: the logged-in user's (the id the stored files are asked
+  // for) and another user's, which the platform answers empty.
+  ASSERT_NE(nullptr, Ask<GetAllDevThirdStreamMsg>(VPSDK_CMD_GET_ALL_DEV_THIRD_STREAM));
+  const std::string user = Last("cuGetFile", "id");
+  for (const std::string& asked : {user, std::string("4242")}) {
+    SCOPED_TRACE(asked);
+    VPSDKMessagePtr cameras = Ask<GetUserCameraIdMsg>(
+        VPSDK_CMD_GET_USER_CAMERA_ID, [&](GetUserCameraIdMsg& b) { b.m_userId = std::stoi(asked); });
+    ASSERT_TRUE(cameras);
+    EXPECT_EQ(0, cameras->GetInnerMsg()->m_retVal);
+    EXPECT_EQ(asked, Last("CU_GetUserCameraId", "_userId"));
+    EXPECT_EQ("0", Last("CU_GetUserCameraId", "_flag"));
+    const std::string expected = asked == user ? "1000001$1$0$1,1000002$1$0$1" : "";
+    EXPECT_EQ(expected, cameras->Body<GetUserCameraIdMsg>()->m_cameraIds.c_str());
+    EXPECT_EQ(static_cast<int32_t>(expected.size()), cameras->Body<GetUserCameraIdMsg>()->m_replyCount);
+  }
+  // A GPS text or time range of nothing is refused here: nothing goes out.
+  const size_t sent = server_->linesOf("TrafficMsg").size();
+  VPSDKMessagePtr empty = Ask<DeviceGps2CmsMsg>(VPSDK_CMD_DEVICE_GPS2_CMS);
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(VPSDK_RET_NO_REQUEST, empty->GetInnerMsg()->m_retVal);
+  EXPECT_EQ(sent, server_->linesOf("TrafficMsg").size());
 }
 
 // The general JSON methods: each type's method with its parameters from the
