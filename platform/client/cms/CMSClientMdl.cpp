@@ -80,7 +80,7 @@ CMSClientMdl::CMSClientMdl(VPSDKEntityImpl* entity)
       m_records(m_context, m_media, m_login),
       m_user(m_context, m_login),
       m_data(m_context, m_login, m_trees, m_records, m_files),
-      m_family(m_context, m_data) {
+      m_family(m_context, m_data, m_media) {
   SetName(kQueueName);
 }
 

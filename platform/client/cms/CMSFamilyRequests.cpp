@@ -11,6 +11,7 @@
 
 #include "platform/client/cms/CMSDataRequests.h"
 #include "platform/client/cms/CMSDeviceTree.h"
+#include "platform/client/cms/CMSMediaRequests.h"
 #include "platform/client/cms/CMSOutgoing.h"
 #include "platform/client/cms/CMSSession.h"
 #include "platform/client/cms/CMSText.h"
@@ -43,6 +44,8 @@ constexpr const char* kSystemCommand = "SystemAlarmType";
 constexpr int32_t kSharePlaying = 1;  // operate code of a push answered while its address plays
 constexpr int32_t kShareEnded = 2;    // operate code of a push whose address was torn down
 constexpr int kPlayIdWord = 1;        // the play-id word of the played and ended addresses' ids
+constexpr int kShareSessionWord = 0;  // a share's ids: the stream's platform session,
+constexpr int kShareGradeWord = 1;    // and the grade
 constexpr const char* kSchemeFileKey = "xml=";  // the pair a scheme's reply carries its file in
 
 // The option command of an alarm-type list, and the parameter its reply
@@ -169,6 +172,7 @@ const CMSFamilyRequests::Row* CMSFamilyRequests::RowOf(int32_t type) {
       {VPSDK_CMD_GET_NEWS, "CU_GetNews", true, &F::FillNews, &F::ReadReplyBlock},
       {VPSDK_CMD_GET_ORG_TREE, "cuGetOrgTree", true, &F::FillOrgTree, &F::ReadReplyBlock},
       {VPSDK_CMD_GET_USER_CAMERA_ID, "CU_GetUserCameraId", true, &F::FillUserCameras, &F::ReadRawReply},
+      {VPSDK_CMD_SHARE_RTSP_URL, "ShareRtspUrl", true, &F::FillShareRtspUrl, &F::ReadShareAnswer},
       {VPSDK_CMD_GET_MENU_TOOL, "CU_GetMenuTool", true, &F::FillMenuTool, &F::ReadRawReply},
       {VPSDK_CMD_SET_PHONE_SUBSCRIBE, "cuPhoneSubscribe", true, &F::FillPhoneSubscribe, nullptr},
       // The alarm business's queries.
@@ -544,6 +548,42 @@ int32_t CMSFamilyRequests::ReadCustomer(CMSFamilyRequests*, cfl::CFLMessage* rep
 }
 
 // ---- Shared addresses ---------------------------------------------------------------------------
+
+// A share of one of this client's open live streams with another client:
+// the operation, the stream's platform session and the grade, the three
+// cameras, and the stream's address and token as the platform handed them
+// out. A session with no open stream is refused here.
+int32_t CMSFamilyRequests::FillShareRtspUrl(VPSDKMessage* msg, CMSOutgoing& out) {
+  auto* body = msg->Body<ShareRtspUrlMsg>();
+  if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  const int32_t session = body->m_ids[kShareSessionWord];
+  std::string url;
+  uint32_t token = 0;
+  if (!m_media.OpenedStream(session, &url, &token)) return kUnknownShare;
+  auto request = dsl::MakeRef<cfl::CFLShareRtspUrlRequest>();
+  request->_operateCode = body->m_operation;
+  request->_sessionId = static_cast<uint32_t>(session);
+  request->_grade = body->m_ids[kShareGradeWord];
+  BoundedCopy(request->_fromCameraID, body->m_cameraIds[0]);
+  BoundedCopy(request->_toCameraID, body->m_cameraIds[1]);
+  BoundedCopy(request->_shareCameraID, body->m_cameraIds[2]);
+  BoundedCopy(request->_rtspUrl, url.c_str());
+  request->_token = token;
+  out.request = std::move(request);
+  return 0;
+}
+
+// The platform's answer names the share's state: playing (1) or ended (2).
+int32_t CMSFamilyRequests::ReadShareAnswer(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting,
+                                           const char* text) {
+  auto* body = waiting->Body<ShareRtspUrlMsg>();
+  const std::string code = FormField(BodyText(reply, text), "_operateCode");
+  if (body == nullptr || (code != std::to_string(kSharePlaying) && code != std::to_string(kShareEnded))) {
+    return VPSDK_RET_BAD_REPLY;
+  }
+  body->m_operation = std::atoi(code.c_str());
+  return 0;
+}
 
 void CMSFamilyRequests::OnShareRtspUrl(cfl::CFLMessage* request, const char* body) {
   auto* share = dynamic_cast<cfl::CFLShareRtspUrlRequest*>(request);

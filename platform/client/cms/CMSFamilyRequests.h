@@ -45,11 +45,13 @@ namespace VPSdk {
 
 struct CMSOutgoing;
 class CMSDataRequests;
+class CMSMediaRequests;
 
 class CMSFamilyRequests : private CMSPart {
  public:
   static constexpr int32_t kCameraUnknown = 9;  // a channel the tree does not hold
-  static constexpr int32_t kUnknownShare = 16;  // a play id that names no pushed address
+  static constexpr int32_t kUnknownShare = 16;  // a play id that names no pushed address, or a share
+                                                // of a session with no open stream
 
   // The code word the alarm re-handling time is asked with (CU_GeneralMessage).
   static constexpr const char* kReDealTimeWord = "bjyypt";
@@ -73,8 +75,11 @@ class CMSFamilyRequests : private CMSPart {
     const char* operation;
   };
 
-  // data: the part that serves every option reply, made before this one.
-  CMSFamilyRequests(const CMSContext& context, CMSDataRequests& data) : CMSPart(context), m_data(data) {}
+  // data: the part that serves every option reply; media: the part that
+  // knows the open live streams (a share names one). Both are made before
+  // this one.
+  CMSFamilyRequests(const CMSContext& context, CMSDataRequests& data, const CMSMediaRequests& media)
+      : CMSPart(context), m_data(data), m_media(media) {}
 
   // ---- Requests (worker) ----
   // True when the type is a row of the table; *rc is then the handler's
@@ -183,6 +188,7 @@ class CMSFamilyRequests : private CMSPart {
   int32_t FillSaveSms(VPSDKMessage* msg, CMSOutgoing& out);
   int32_t FillUserCameras(VPSDKMessage* msg, CMSOutgoing& out);
   int32_t FillMenuTool(VPSDKMessage* msg, CMSOutgoing& out);
+  int32_t FillShareRtspUrl(VPSDKMessage* msg, CMSOutgoing& out);
   int32_t FillOsdAlarm(VPSDKMessage* msg, CMSOutgoing& out);
   int32_t FillAppAlarm(VPSDKMessage* msg, CMSOutgoing& out);
   int32_t FillReportPeopleCount(VPSDKMessage* msg, CMSOutgoing& out);
@@ -215,6 +221,8 @@ class CMSFamilyRequests : private CMSPart {
   static int32_t ReadReplyText(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
   static int32_t ReadReplyBlock(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
   static int32_t ReadSmsList(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
+  static int32_t ReadShareAnswer(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting,
+                                 const char* body);
   static int32_t ReadRawReply(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
   static int32_t ReadPeopleCount(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
   // The interrogation rooms' replies (CMSCaseSteps.cpp).
@@ -246,6 +254,7 @@ class CMSFamilyRequests : private CMSPart {
   };
 
   CMSDataRequests& m_data;             // the option replies' part
+  const CMSMediaRequests& m_media;     // the open live streams' part
   std::map<int32_t, Share> m_shares;   // play id (the push's sequence) -> the push; worker only
 };
 

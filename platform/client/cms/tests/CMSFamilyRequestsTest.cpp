@@ -21,6 +21,7 @@
 #include "platform/client/core/bodies/InterrogationBodies.h"
 #include "platform/client/core/bodies/PtzBodies.h"
 #include "platform/client/core/bodies/ServerInfoBodies.h"
+#include "platform/client/core/bodies/VideoBodies.h"
 #include "platform/client/core/VPSDKCatalogue.def"
 #include "platform/protocol/framework/CFL_Registry.h"
 
@@ -62,7 +63,7 @@ const std::vector<int32_t> kPosted = {
     VPSDK_CMD_SET_DEVICE_CFG_INFO, VPSDK_CMD_SM_S_SEND_MESSAGE, VPSDK_CMD_DEVICE_RECORD2_PLATFORM,
     VPSDK_CMD_DEVICE_GPS2_CMS, VPSDK_CMD_SAVE_CLASS_CHANGE, VPSDK_CMD_OPERATE_OSD_TEMPLAT,
     VPSDK_CMD_GET_HISTORY_OSD_INFO, VPSDK_CMD_SEND_SMS, VPSDK_CMD_SET_AREA_TIME_RANGE, VPSDK_CMD_GET_USER_CAMERA_ID,
-    VPSDK_CMD_GET_MENU_TOOL,
+    VPSDK_CMD_GET_MENU_TOOL, VPSDK_CMD_SHARE_RTSP_URL,
 };
 
 // The TV-wall queries, served since the handle keeps their answers (the
@@ -79,7 +80,7 @@ const std::vector<int32_t> kNotPosted = {
     VPSDK_CMD_MODIFY_SCHEME_BASE_INFO, VPSDK_CMD_TV_WALL_LAYOUT_CFG, VPSDK_CMD_TV_WALL_SNVD_PLAY_PORT,
     VPSDK_CMD_PIP_MAP_TO_TV_WALL, VPSDK_CMD_TV_WALL_LOCK, VPSDK_CMD_TV_WALL_PROJ_RUN_INFO,
     VPSDK_CMD_TV_WALL_SCREEN_ADD_FRAME, VPSDK_CMD_TV_WALL_CURRENT_TASK, VPSDK_CMD_TV_WALL_INFO_BY_SN,
-    VPSDK_CMD_GET_DRIVER_MOBILE_NUMBER, VPSDK_CMD_TO_CU, VPSDK_CMD_TALK_LOG, VPSDK_CMD_SHARE_RTSP_URL,
+    VPSDK_CMD_GET_DRIVER_MOBILE_NUMBER, VPSDK_CMD_TO_CU, VPSDK_CMD_TALK_LOG,
 };
 
 using Fields = std::map<std::string, std::string>;
@@ -1173,6 +1174,52 @@ TEST_F(FamilyRequests, ExtraFamilyRowsSendTheirFieldsAndKeepThePlatformsAnswer) 
   ASSERT_TRUE(empty);
   EXPECT_EQ(VPSDK_RET_NO_REQUEST, empty->GetInnerMsg()->m_retVal);
   EXPECT_EQ(sent, server_->linesOf("TrafficMsg").size());
+}
+
+// A share of an open live stream with another client names the stream's
+// platform session and carries its address and token as the platform
+// handed them out; the platform's answer names the share's state. A share
+// of a session with no open stream never leaves.
+TEST_F(FamilyRequests, SharedStreamCarriesItsAddressAndTokenToThePlatform) {
+  VPSDKMessagePtr open = Ask<OpenVideoExMsg>(VPSDK_CMD_OPEN_VIDEO, [](OpenVideoExMsg& b) {
+    BoundedCopy(b.m_cameraId, "1000001$1$0$1");
+    b.m_noCheck = 1;
+  });
+  ASSERT_TRUE(open);
+  ASSERT_EQ(0, open->GetInnerMsg()->m_retVal);
+  const auto* stream = open->Body<OpenVideoExMsg>();
+  const int32_t session = stream->m_sessionForCMS;
+  const std::string url = stream->m_rtspUrl;
+  const auto share = [&](int32_t operation, int32_t sharedSession) {
+    return [=](FamilyRequests& t) {
+      return t.Ask<ShareRtspUrlMsg>(VPSDK_CMD_SHARE_RTSP_URL, [=](ShareRtspUrlMsg& b) {
+        b.m_operation = operation;
+        b.m_ids[0] = sharedSession;
+        b.m_ids[1] = 3;
+        BoundedCopy(b.m_cameraIds[0], "1000001$1$0$1");
+        BoundedCopy(b.m_cameraIds[1], "1000002$1$0$1");
+        BoundedCopy(b.m_cameraIds[2], "1000001$1$0$1");
+      });
+    };
+  };
+  const auto state = [](VPSDKMessage& m) { return std::to_string(m.Body<ShareRtspUrlMsg>()->m_operation); };
+  using Case = SweepCase;
+  const Case cases[] = {
+      {"shared", "ShareRtspUrl", share(1, session),
+       {{"_operateCode", "1"}, {"_sessionId", std::to_string(session)}, {"_grade", "3"}, {"_rtspUrl", url},
+        {"_token", "***"}, {"_fromCameraID", "1000001$1$0$1"}, {"_toCameraID", "1000002$1$0$1"},
+        {"_shareCameraID", "1000001$1$0$1"}},
+       0, state, "1"},
+      {"share ended", "ShareRtspUrl", share(2, session), {{"_operateCode", "2"}}, 0, state, "2"},
+      {"a share that no longer runs", "ShareRtspUrl", share(2, session), {{"_operateCode", "2"}}, kRefused404,
+       nullptr, ""},
+  };
+  ASSERT_NO_FATAL_FAILURE(Sweep(cases));
+  const size_t sent = server_->linesOf("ShareRtspUrl").size();
+  VPSDKMessagePtr unknown = share(1, session + 100)(*this);
+  ASSERT_TRUE(unknown);
+  EXPECT_EQ(CMSFamilyRequests::kUnknownShare, unknown->GetInnerMsg()->m_retVal);
+  EXPECT_EQ(sent, server_->linesOf("ShareRtspUrl").size());
 }
 
 // The general JSON methods: each type's method with its parameters from the
