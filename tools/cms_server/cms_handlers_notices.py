@@ -16,7 +16,9 @@ a name (400). "CU_SaveSMS" ("userId", "msgtype", "content", "deviceCode",
 "devName", "phone", "time", ...) keeps a text message (msgtype 2, a phone
 and a text; 400 otherwise); "CU_Query_SMS" ("type", "begintime", "endtime",
 "deviceCode") answers the device's kept texts whose time lies within the
-span as an "SMSList" document.
+span as an "SMSList" document. The JSON method "user.QueryMobileNumber"
+("devId") answers the phone of the device's driver ("139" and the device
+id), an error for a device outside the tree.
 """
 
 from cms_core import logged_in
@@ -29,7 +31,21 @@ NEW_TEMPLATE = str(0xFFFFFFFF)
 SMS_SENT = "2"
 
 
+def on_driver_mobile(server, conn, document):
+    """The JSON method "user.QueryMobileNumber": the phone of the driver of
+    a device of the tree ("devId"), or an error for another device."""
+    params = document.get("params")
+    device = str(params.get("devId", "")) if isinstance(params, dict) else ""
+    answer = {"method": document.get("method"), "id": document.get("id")}
+    if device not in device_ids(server.config.devices):
+        answer["error"] = "bad devId"
+    else:
+        answer["result"] = {"devId": device, "MobileNumber": "139%08d" % int(device)}
+    return answer
+
+
 def setup(server):
+    server.__dict__.setdefault("json_methods", {})["user.QueryMobileNumber"] = on_driver_mobile
     server.osd_texts = {}        # camera id -> text
     server.app_alarms = []       # alarm texts as they came
     server.traffic_data = []     # (kind, payload)

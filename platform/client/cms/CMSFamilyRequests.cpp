@@ -189,6 +189,7 @@ const CMSFamilyRequests::Row* CMSFamilyRequests::RowOf(int32_t type) {
       {VPSDK_CMD_GET_OWN_LINE_INFO, "generalJsonTransport", true, &F::FillJsonMethod, &F::ReadElsewhere},
       {VPSDK_CMD_GET_BUS_SCHEDULE, "generalJsonTransport", true, &F::FillJsonMethod, &F::ReadElsewhere},
       {VPSDK_CMD_GET_LAST_STATIONS, "generalJsonTransport", true, &F::FillJsonMethod, &F::ReadElsewhere},
+      {VPSDK_CMD_GET_DRIVER_MOBILE_NUMBER, "generalJsonTransport", true, &F::FillDriverMobile, &F::ReadElsewhere},
       {VPSDK_CMD_ONLINE_USERS_BY_ROLE, "generalJsonTransport", true, &F::FillJsonMethod, &F::ReadElsewhere},
       {VPSDK_CMD_WRITE_CASE_INFO, "generalJsonTransport", true, &F::FillJsonMethod, &F::ReadElsewhere},
       {VPSDK_CMD_GET110_ONLINE_USER_ROLE, "generalJsonTransport", true, &F::FillJsonMethod, &F::ReadElsewhere},

@@ -157,6 +157,7 @@ class CMSFamilyRequests : private CMSPart {
   int32_t FillOrgTree(VPSDKMessage* msg, CMSOutgoing& out);
   int32_t FillPhoneSubscribe(VPSDKMessage* msg, CMSOutgoing& out);
   int32_t FillJsonMethod(VPSDKMessage* msg, CMSOutgoing& out);
+  int32_t FillDriverMobile(VPSDKMessage* msg, CMSOutgoing& out);
   int32_t FillChannelAlarmTypes(VPSDKMessage* msg, CMSOutgoing& out);
   int32_t FillVideoAlarmHost(VPSDKMessage* msg, CMSOutgoing& out);
   int32_t FillCustomerPage(VPSDKMessage* msg, CMSOutgoing& out);

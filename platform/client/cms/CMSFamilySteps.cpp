@@ -48,6 +48,7 @@ constexpr uint32_t kOrgTreeType = 13;              // cuGetOrgTree: a department
 constexpr size_t kAreaIdMax = 63;          // characters of an area id a save or a points query sends
 constexpr size_t kDeletedIdMax = 1023;     // characters of a delete's id (the area id and "$")
 constexpr size_t kAreaAttributeMax = 31;
+constexpr const char* kDriverMobileMethod = "user.QueryMobileNumber";
 constexpr size_t kOsdCameraMax = 63;       // cuOsdAlarm: characters of the camera id
 constexpr size_t kOsdTextMax = 4095;       // cuOsdAlarm: characters of the text
 // cuFunMessage: the class-change and record-upload codes and the sending
@@ -306,6 +307,19 @@ int32_t CMSFamilyRequests::FillJsonMethod(VPSDKMessage* msg, CMSOutgoing& out) {
     return 0;
   }
   return VPSDK_RET_UNKNOWN_TYPE;
+}
+
+// A driver's phone number by the device: the answer's document is kept in
+// the body's own reply value (the module's JSON answer step).
+int32_t CMSFamilyRequests::FillDriverMobile(VPSDKMessage* msg, CMSOutgoing& out) {
+  auto* body = msg->Body<GetDriverMobileNumberMsg>();
+  if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  Json::Value doc(Json::objectValue);
+  doc["method"] = kDriverMobileMethod;
+  doc["params"]["devId"] = body->m_deviceId.c_str();
+  out.json = true;
+  out.body = CompactJson(doc);
+  return 0;
 }
 
 // ---- Areas ------------------------------------------------------------------------------------

@@ -2,8 +2,7 @@
 // against the stand-in central management server: what each row sends, what
 // its reply fills, the refusals and the unreadable replies (never 0); the
 // pushed customer codes that ask for a customer's record; and which of the
-// other accepted types still answer 50 because nothing in this client posts
-// them (the pinned list).
+// other accepted types still answer 50, and why (the pinned list).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -63,7 +62,7 @@ const std::vector<int32_t> kPosted = {
     VPSDK_CMD_SET_DEVICE_CFG_INFO, VPSDK_CMD_SM_S_SEND_MESSAGE, VPSDK_CMD_DEVICE_RECORD2_PLATFORM,
     VPSDK_CMD_DEVICE_GPS2_CMS, VPSDK_CMD_SAVE_CLASS_CHANGE, VPSDK_CMD_OPERATE_OSD_TEMPLAT,
     VPSDK_CMD_GET_HISTORY_OSD_INFO, VPSDK_CMD_SEND_SMS, VPSDK_CMD_SET_AREA_TIME_RANGE, VPSDK_CMD_GET_USER_CAMERA_ID,
-    VPSDK_CMD_GET_MENU_TOOL, VPSDK_CMD_SHARE_RTSP_URL,
+    VPSDK_CMD_GET_MENU_TOOL, VPSDK_CMD_SHARE_RTSP_URL, VPSDK_CMD_GET_DRIVER_MOBILE_NUMBER,
 };
 
 // The TV-wall queries, served since the handle keeps their answers (the
@@ -71,8 +70,16 @@ const std::vector<int32_t> kPosted = {
 const std::vector<int32_t> kTvWall = {VPSDK_CMD_GET_TV_WALL_LIST, VPSDK_CMD_GET_TV_WALL_INFO,
                                       VPSDK_CMD_GET_TV_WALL_SCHEME_LIST, VPSDK_CMD_GET_TV_WALL_SCHEME_INFO};
 
-// The other accepted types the central client does not serve: it answers
-// them 50.
+// The other accepted types the central client does not serve yet: it
+// answers them 50. Two groups:
+// - the door, card, linked-resource, road-gate and car requests and the
+//   TV-wall controls: their operations (cuControlMatrix and the site
+//   family's) are not rows of this table;
+// - a message to another client and a talk's log: the platform takes the
+//   first as a command document whose name, sender and receiver the body's
+//   three unnamed texts do not identify, and the second as a raw text of a
+//   layout nothing here describes, so neither is sent rather than sent in a
+//   form the platform may not read.
 const std::vector<int32_t> kNotPosted = {
     VPSDK_CMD_SAVE_DOOR_INFO, VPSDK_CMD_QUERY_CARD_INFO, VPSDK_CMD_GET_LINK_RESOURCE,
     VPSDK_CMD_GET_LINK_CHANGE_RESOURCE, VPSDK_CMD_SAVE_ROAD_GATE_INFO, VPSDK_CMD_QUERY_CAR_INFO,
@@ -80,7 +87,8 @@ const std::vector<int32_t> kNotPosted = {
     VPSDK_CMD_MODIFY_SCHEME_BASE_INFO, VPSDK_CMD_TV_WALL_LAYOUT_CFG, VPSDK_CMD_TV_WALL_SNVD_PLAY_PORT,
     VPSDK_CMD_PIP_MAP_TO_TV_WALL, VPSDK_CMD_TV_WALL_LOCK, VPSDK_CMD_TV_WALL_PROJ_RUN_INFO,
     VPSDK_CMD_TV_WALL_SCREEN_ADD_FRAME, VPSDK_CMD_TV_WALL_CURRENT_TASK, VPSDK_CMD_TV_WALL_INFO_BY_SN,
-    VPSDK_CMD_GET_DRIVER_MOBILE_NUMBER, VPSDK_CMD_TO_CU, VPSDK_CMD_TALK_LOG,
+    // A message to another client and a talk's log.
+    VPSDK_CMD_TO_CU, VPSDK_CMD_TALK_LOG,
 };
 
 using Fields = std::map<std::string, std::string>;
@@ -1145,6 +1153,24 @@ TEST_F(FamilyRequests, ExtraFamilyRowsSendTheirFieldsAndKeepThePlatformsAnswer) 
          return std::string(b->m_records.c_str()) + " " + std::to_string(b->m_count);
        },
        texts + " " + std::to_string(texts.size())},
+      {"driver's phone", "generalJsonTransport",
+       [](FamilyRequests& t) {
+         return t.Ask<GetDriverMobileNumberMsg>(VPSDK_CMD_GET_DRIVER_MOBILE_NUMBER,
+                                                [](GetDriverMobileNumberMsg& b) { b.m_deviceId = "1000002"; });
+       },
+       {{"method", "user.QueryMobileNumber"}, {"params.devId", "1000002"}}, 0,
+       [](VPSDKMessage& m) {
+         const Json::Value& reply = m.Body<GetDriverMobileNumberMsg>()->m_reply;
+         return reply["result"]["devId"].asString() + " " + reply["result"]["MobileNumber"].asString();
+       },
+       "1000002 13901000002"},
+      {"a phone of a device outside the tree", "generalJsonTransport",
+       [](FamilyRequests& t) {
+         return t.Ask<GetDriverMobileNumberMsg>(VPSDK_CMD_GET_DRIVER_MOBILE_NUMBER,
+                                                [](GetDriverMobileNumberMsg& b) { b.m_deviceId = "77"; });
+       },
+       {{"params.devId", "77"}}, 0,
+       [](VPSDKMessage& m) { return m.Body<GetDriverMobileNumberMsg>()->m_reply["error"].asString(); }, "bad devId"},
       {"menu tools", "CU_GetMenuTool",
        [](FamilyRequests& t) { return t.Ask<GetMenuToolMsg>(VPSDK_CMD_GET_MENU_TOOL); }, {}, 0,
        [](VPSDKMessage& m) { return std::string(m.Body<GetMenuToolMsg>()->m_reply1.c_str()); },
