@@ -514,11 +514,12 @@ int32_t CMSFamilyRequests::ReadLoginInterrogation(CMSFamilyRequests*, cfl::CFLMe
     CopyText(entry.hostLoginPassword, r.hostLoginPSW);
     std::memcpy(records.data() + at, &entry, sizeof entry);
     at += sizeof entry;
+    cfl::wipeBytes(&entry, sizeof entry);
   }
   body->m_rooms.Assign(records.data(), static_cast<int32_t>(records.size()));
   body->m_roomCount = static_cast<int32_t>(rooms.rooms.size());
   // The hosts' passwords stay in the body only.
-  std::fill(records.begin(), records.end(), '\0');
+  cfl::wipeBytes(records.data(), records.size());
   return 0;
 }
 
