@@ -28,6 +28,10 @@ check and an empty reply. "CUGetAllDomainInfo" lists the domains;
 "phoneId", "appId", "push_type", "is_subscribe", ...) needs the logged-in
 user's id and a phone id, and keeps the subscription.
 
+"CU_GetUserCameraId" ("_userId") lists the cameras of the logged-in user
+(the first channel of every device; none for another user, 400 for an id
+that is no number); "CU_GetMenuTool" the logged-in user's menu tools.
+
 "CU_ChnAlarmTypeQuery" lists the channels' alarm types;
 "CU_QueryVideoAlarmDevice" ("id", "deviceId", "userId") the video alarm hosts
 of the device ("id" -1: every one); "CU_QueryDefendCustomer" and
@@ -67,6 +71,7 @@ SERVERS = (
 SUB_PLATFORMS = (("101", 1), ("102", 0))
 DOMAINS = ((100, "HQ", 1), (101, "north", 1), (102, "south", 0))
 NEWS = {1: ("road works", "gate closed"), 2: ("drill at noon",)}
+MENU_TOOLS = ("map", "wall", "records")
 
 
 # The general JSON methods served here and the parameters each must carry
@@ -372,6 +377,26 @@ def on_online_customers(server, conn, pdu):
     return (STATUS_BAD_REQUEST, b"") if page is None else (200, page)
 
 
+@logged_in
+def on_user_cameras(server, conn, pdu):
+    """The cameras of a user ("_userId"): the logged-in user's are the first
+    channel of each device of the tree, comma-separated; another user's are
+    none; an id that is no number is refused."""
+    user = pdu.form().get("_userId", "")
+    if not user.isdigit():
+        return STATUS_BAD_REQUEST, b""
+    if user != str(conn.user_id):
+        return 200, b""
+    return 200, ",".join("%s$1$0$1" % d for d in device_ids(server.config.devices)).encode("utf-8")
+
+
+@logged_in
+def on_menu_tool(server, conn, pdu):
+    """The menu tools of the logged-in user."""
+    tools = "".join('<Tool name="%s"/>' % t for t in MENU_TOOLS)
+    return 200, ('<MenuTool user="%s">%s</MenuTool>' % (escape_xml(conn.user), tools)).encode("utf-8")
+
+
 OPERATIONS = {
     "CU_ChnAlarmTypeQuery": on_channel_alarm_types,
     "CU_QueryVideoAlarmDevice": on_video_alarm_hosts,
@@ -391,4 +416,6 @@ OPERATIONS = {
     "CUGetAllDomainInfo": on_all_domains,
     "CU_GetNews": on_news,
     "cuPhoneSubscribe": on_phone_subscribe,
+    "CU_GetUserCameraId": on_user_cameras,
+    "CU_GetMenuTool": on_menu_tool,
 }

@@ -8,7 +8,10 @@ user's, "GetUserAuthority" answers type 1 with the user's limits
 and 3 with the database type ("CU_GET_DB_TYPE": DB_TYPE; type 3 needs the
 logged-in user's id, else 400), "cuGetLeadIds" lists the
 leaders ("<id>:<name>" texts, one without a name), "cuFunMessage" echoes the
-function code, and "cuOptNotify" and "cuSaveData" are taken note of. Any of them can be told another body with the data module's "answer"
+function code (a class change, code 2174, needs the extra family's sender
+kind and its second text; a recording handed over, 2194, that kind, a
+channel of the tree in "msg1" and a span "param1" to "param2" that does not
+run backwards; 400 otherwise, and both are kept), and "cuOptNotify" and "cuSaveData" are taken note of. Any of them can be told another body with the data module's "answer"
 command. The JSON query "userCMS.QueryPicRequest" is answered with
 "userCMS.QueryPicResponse" listing the number of pictures set by "pictures N"
 (3 at start), each naming the first device asked for; the journal gets that
@@ -17,6 +20,7 @@ first device as a line of the method's name.
 
 from cms_core import logged_in
 from cms_handlers_data import told_or
+from cms_handlers_session import device_ids
 from cms_wire import STATUS_BAD_REQUEST, xml_body
 from cfl_wire import option_xml
 
@@ -24,11 +28,18 @@ MENU_RIGHTS = ["video", "playback", "ptz"]
 LEADERS = ["12:Li", "30"]
 USER_LIMITS = [("VideoLimit", "16"), ("VideoLenLimit", "3600"), ("userType", "2")]
 DB_TYPE = "3"
+# cuFunMessage: a class change and a device's recording handed to the
+# platform, both sent by the extra family's kind 775, which the 8-bit
+# "fromtype" carries as 7.
+CLASS_CHANGE, RECORD_UPLOAD = "2174", "2194"
+EXTRA_SENDER = "7"
 DEFAULT_PICTURES = 3
 
 
 def setup(server):
     server.ftp_pictures = DEFAULT_PICTURES
+    server.class_changes = []    # (kind, first text, second text)
+    server.record_uploads = []   # (channel, start, end)
     server.__dict__.setdefault("json_methods", {})["userCMS.QueryPicRequest"] = on_query_pictures
 
 
@@ -66,7 +77,22 @@ def on_leaders(server, conn, pdu):
 
 @logged_in
 def on_function_message(server, conn, pdu):
-    return 200, told_or(server, "cuFunMessage", xml_body([("code", pdu.form().get("code", "0"))]))
+    form = pdu.form()
+    code = form.get("code", "0")
+    if code in (CLASS_CHANGE, RECORD_UPLOAD):
+        if form.get("fromtype") != EXTRA_SENDER:
+            return STATUS_BAD_REQUEST, b""
+        if code == CLASS_CHANGE:
+            if not form.get("msg2"):
+                return STATUS_BAD_REQUEST, b""
+            server.class_changes.append((form.get("param1", ""), form.get("msg1", ""), form["msg2"]))
+        else:
+            span = (form.get("param1", ""), form.get("param2", ""))
+            if form.get("msg1", "").split("$", 1)[0] not in device_ids(server.config.devices) \
+                    or not all(v.isdigit() for v in span) or int(span[0]) > int(span[1]):
+                return STATUS_BAD_REQUEST, b""
+            server.record_uploads.append((form["msg1"], int(span[0]), int(span[1])))
+    return 200, told_or(server, "cuFunMessage", xml_body([("code", code)]))
 
 
 @logged_in

@@ -21,6 +21,12 @@ from cms_wire import (DEFAULT_REALM, HOST, ROOT_CODING, SERVER_LIST_NAMES, STATU
                        login_digest, pack, xml_body)
 
 
+# The code word a client asks for the alarm re-handling time with, and the
+# platform's time in minutes.
+RE_DEAL_WORD = "bjyypt"
+RE_DEAL_MINUTES = 45
+
+
 def device_ids(count):
     return ["1%06d" % (i + 1) for i in range(count)]
 
@@ -206,9 +212,15 @@ def on_device_tree_ex(server, conn, pdu):
 
 @logged_in
 def on_option(server, conn, pdu):
-    """The alarm-type lists are answered with their list; other commands
-    with an empty body."""
-    answer = option_answer(option_command(pdu.body))
+    """A command another handler module serves (server.option_commands:
+    name -> handler(server, conn, body) giving (status, body)) is answered by
+    it; the alarm-type lists with their list; other commands with an empty
+    body."""
+    command = option_command(pdu.body)
+    served = getattr(server, "option_commands", {}).get(command)
+    if served is not None:
+        return served(server, conn, pdu.body)
+    answer = option_answer(command)
     return 200, answer if answer is not None else b""
 
 
@@ -255,7 +267,16 @@ def on_sync_time(server, conn, pdu):
 
 @logged_in
 def on_general_message(server, conn, pdu):
-    """The platform answers with its carrier's four reply fields as XML."""
+    """The platform answers with its carrier's four reply fields as XML: for
+    sub-type 0 with the re-handling code word, the alarm re-handling time in
+    minutes in "_strMsg1"; for another sub-type-0 message, its two numbers and
+    texts as the platform recorded them; for the other sub-types, empty."""
+    form = pdu.form()
+    keys = ("_iParam1", "_iParam2", "_strMsg1", "_strMsg2")
+    if form.get("_subType", "0") == "0":
+        if form.get("_strMsg1") == RE_DEAL_WORD:
+            return 200, xml_body([("_iParam1", 0), ("_iParam2", 0), ("_strMsg1", RE_DEAL_MINUTES), ("_strMsg2", "")])
+        return 200, xml_body([(key, form.get(key, "")) for key in keys])
     return 200, xml_body([("_iParam1", 0), ("_iParam2", 0), ("_strMsg1", ""), ("_strMsg2", "")])
 
 

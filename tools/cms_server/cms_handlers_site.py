@@ -1,14 +1,13 @@
-"""Interrogation-room and site-monitoring operations of the stand-in central
-management server.
+"""Site-monitoring operations of the stand-in central management server (the
+interrogation rooms are cms_handlers_case.py's).
 
 "queryPlatformFlow" answers with the platform's flow figures as a form
 ("_platformName=..&_totalWB=..&_totalWay=..&_usedWB=..&_resultFlag=.."),
 "QueryDoorInAndOut" with the entries and exits of the department asked for
 (an XML body; the counts derive from "szDepId" so a test can tell the answers
 apart), "LoadMCaliInfo" with "size=<n>&xml=<text>" of the file saved under
-that name ("SaveMCaliInfo" keeps it), "CU_Query_SMS" and "cuGetPeopleCount"
-with their documents, "CU_InterrogationSeq" with the case's sequence number
-and "CU_LoginInterrogation" with a large-message room list. The other
+that name ("SaveMCaliInfo" keeps it), "cuReportPeopleCount" keeps a department's counts of a span and
+"cuGetPeopleCount" answers the kept counts within the span asked for. The other
 operations of these families answer with an empty body, as the server does
 for a save. A split or late delivery of any of them is the core's fault
 ("QueryDoorInAndOut#1:split=1", ":delay=0.2"); a pushed "MCaliInfoNotify" is
@@ -16,13 +15,11 @@ the core's "push MCaliInfoNotify _filename=<name>" command.
 """
 
 from cms_core import logged_in
-from cms_wire import escape_xml, xml_body
+from cms_wire import STATUS_BAD_REQUEST, escape_xml, xml_body
 
 FLOW_FIGURES = (("_platformName", "stand-in platform"), ("_totalWB", "1000"), ("_totalWay", "64"),
                 ("_usedWB", "250"), ("_resultFlag", "0"))
 DEFAULT_CALIBRATION = "<MCali><Point x=\"1\" y=\"2\"/></MCali>"
-ROOM_ITEMS = ("interrogationRoomId", "interrogationRoomName", "interrogationClientIP", "deviceId",
-              "devIP", "devPort", "hostLoginName", "hostLoginPSW", "isOnline")
 
 def calibration_files(server):
     """File name -> text saved, kept on the server from the first save on."""
@@ -67,31 +64,34 @@ def on_load_calibration(server, conn, pdu):
 
 
 @logged_in
-def on_query_sms(server, conn, pdu):
-    device = escape_xml(pdu.form().get("deviceCode", ""))
-    return 200, ('<SMSList><SMS deviceCode="%s" content="stand-in text"/></SMSList>' % device).encode("utf-8")
+def on_report_people_count(server, conn, pdu):
+    """Keeps a department's counts of a span ("_begin_time" not after
+    "_end_time", whole counts; 400 otherwise)."""
+    form = pdu.form()
+    begin, end = form.get("_begin_time", ""), form.get("_end_time", "")
+    counts = (form.get("_count_in_ship", ""), form.get("_count_out_ship", ""))
+    if not begin or not end or begin > end or not all(c.isdigit() for c in counts):
+        return STATUS_BAD_REQUEST, b""
+    server.people_counts.append((begin, end, counts[0], counts[1], form.get("_memo", ""),
+                                 form.get("_department_code", "")))
+    return 200, b""
 
 
 @logged_in
 def on_people_count(server, conn, pdu):
+    """The kept counts whose span lies within the one asked for."""
     form = pdu.form()
-    return 200, ('<root><Data beginTime="%s" endTime="%s" count_in_ship="12" count_out_ship="7" memo="" '
-                 'department_code="001"/></root>' % (escape_xml(form.get("_begin_time", "")),
-                                                     escape_xml(form.get("_end_time", "")))).encode("utf-8")
+    begin, end = form.get("_begin_time", ""), form.get("_end_time", "")
+    if not begin or not end:
+        return STATUS_BAD_REQUEST, b""
+    data = "".join('<Data beginTime="%s" endTime="%s" count_in_ship="%s" count_out_ship="%s" memo="%s" '
+                   'department_code="%s"/>' % tuple(escape_xml(v) for v in record)
+                   for record in server.people_counts if begin <= record[0] and record[1] <= end)
+    return 200, ("<root>%s</root>" % data).encode("utf-8")
 
 
-@logged_in
-def on_interrogation_seq(server, conn, pdu):
-    return 200, xml_body([("m_caseId", pdu.form().get("m_caseId", "")), ("m_seq", 1)])
-
-
-@logged_in
-def on_login_interrogation(server, conn, pdu):
-    values = ("1", "room 1", "127.0.0.1", "dev-1", "127.0.0.1", "37777", "host", "host-secret", "1")
-    room = "".join("<%s>%s</%s>" % (k, v, k) for k, v in zip(ROOM_ITEMS, values))
-    params = ("<Params><InterrogationRoomList><InterrogationRoomInfo>%s</InterrogationRoomInfo>"
-              "</InterrogationRoomList></Params>" % room)
-    return 200, large_body(params)
+def setup(server):
+    server.people_counts = []   # (begin, end, in, out, memo, department) as reported
 
 
 @logged_in
@@ -104,15 +104,7 @@ OPERATIONS = {
     "QueryDoorInAndOut": on_door_in_and_out,
     "SaveMCaliInfo": on_save_calibration,
     "LoadMCaliInfo": on_load_calibration,
-    "CU_Query_SMS": on_query_sms,
     "cuGetPeopleCount": on_people_count,
-    "CU_InterrogationSeq": on_interrogation_seq,
-    "CU_LoginInterrogation": on_login_interrogation,
-    "CU_SaveSMS": on_empty,
-    "cuReportPeopleCount": on_empty,
+    "cuReportPeopleCount": on_report_people_count,
     "CU_PATROLTASK": on_empty,
-    "queryInterrogationCase": on_empty,
-    "CU_QueryInterrogationPersonInfo": on_empty,
-    "interrogationCase": on_empty,
-    "interrogationPerson": on_empty,
 }

@@ -39,7 +39,7 @@ SERVER_LIST_NAMES = {
 
 
 # Keys whose values never reach the journal.
-SECRET_KEYS = {"password", "response", "nonce", "sessionkey", "token", "rsaKey", "userpsw", "_userPsw", "oldPwd", "newPwd"}
+SECRET_KEYS = {"password", "response", "nonce", "sessionkey", "token", "rsaKey", "userpsw", "_userPsw", "oldPwd", "newPwd", "_password", "_token"}
 
 # Operations answered from a golden reply file named by the operation
 # (golden/<operation>.reply): the body, with "{key}" replaced by the value of

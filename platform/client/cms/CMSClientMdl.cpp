@@ -17,6 +17,7 @@
 #include "platform/protocol/devices/DevicesMessages.h"
 #include "platform/protocol/live/LiveMessages.h"
 #include "platform/protocol/recording/RecordingMessages.h"
+#include "platform/protocol/case/CaseMessages.h"
 #include "platform/protocol/site/SiteMessages.h"
 
 namespace VPSdk {
@@ -49,6 +50,8 @@ void RegisterCMSClientModule() {
   cfl::registerAlarmOperations();
   // The flow reply and the calibration notice arrive as their own classes.
   cfl::registerSiteOperations();
+  // The interrogation rooms' replies (notes, templates, users, rooms).
+  cfl::registerCaseOperations();
   cfl::registerOperationFactories(kPushedNoticeRows);
   SetDeviceTreeMaker([] { return std::make_unique<DGroupTree>(); });
   // The facades whose every operation this module serves.
@@ -77,7 +80,7 @@ CMSClientMdl::CMSClientMdl(VPSDKEntityImpl* entity)
       m_records(m_context, m_media, m_login),
       m_user(m_context, m_login),
       m_data(m_context, m_login, m_trees, m_records, m_files),
-      m_family(m_context, m_data) {
+      m_family(m_context, m_data, m_media) {
   SetName(kQueueName);
 }
 

@@ -175,7 +175,20 @@ int32_t CMSDocumentTranslator::OnJsonTransportMessage(cfl::CFLMessage* message, 
   for (const JsonMethodRow& row : kMethods) {
     if (method == row.method) return (this->*row.fill)(doc, message, row);
   }
+  if (message->getMessageType() == cfl::CFL_MESSAGE_RESPONSE) return AnswerJsonQuery(doc, message);
   return m_context.module.OnGeneralJsonPdu(message, body);
+}
+
+int32_t CMSDocumentTranslator::AnswerJsonQuery(const Json::Value& doc, cfl::CFLMessage* message) {
+  VPSDKMessagePtr waiting;
+  if (m_context.module.TakeWaitingMsg(static_cast<int32_t>(message->sequence), &waiting) != 0 || !waiting) return -1;
+  if (auto* mobile = waiting->Body<GetDriverMobileNumberMsg>()) {
+    mobile->m_reply = doc;
+  } else if (auto* json = waiting->Body<GeneralJsonTransportMsg>()) {
+    json->m_jsonResp = doc;
+  }
+  waiting->Reply(0);
+  return 0;
 }
 
 int32_t CMSDocumentTranslator::FtpPictures(const Json::Value& doc, cfl::CFLMessage* message, const JsonMethodRow&) {

@@ -55,6 +55,11 @@ class CMSDocumentTranslator : private CMSPart {
   int32_t BroadcastStarted(const Json::Value& doc, cfl::CFLMessage* message, const JsonMethodRow& row);
   int32_t BroadcastStopped(const Json::Value& doc, cfl::CFLMessage* message, const JsonMethodRow& row);
   int32_t FtpPictures(const Json::Value& doc, cfl::CFLMessage* message, const JsonMethodRow& row);
+  // The answer to a query of ours that no method above reads: the document
+  // goes into the waiting body's reply value (a driver's phone number query
+  // has its own; a JSON transport body its general one), then it is
+  // answered 0. -1 when nothing waits under the answer's sequence.
+  int32_t AnswerJsonQuery(const Json::Value& doc, cfl::CFLMessage* message);
 
   // Option commands.
   int32_t SocietyAlarm(const cfl::OptionCommand& command, const OptionRow& row);

@@ -11,6 +11,7 @@
 
 #include "platform/client/cms/CMSDataRequests.h"
 #include "platform/client/cms/CMSDeviceTree.h"
+#include "platform/client/cms/CMSMediaRequests.h"
 #include "platform/client/cms/CMSOutgoing.h"
 #include "platform/client/cms/CMSSession.h"
 #include "platform/client/cms/CMSText.h"
@@ -43,6 +44,8 @@ constexpr const char* kSystemCommand = "SystemAlarmType";
 constexpr int32_t kSharePlaying = 1;  // operate code of a push answered while its address plays
 constexpr int32_t kShareEnded = 2;    // operate code of a push whose address was torn down
 constexpr int kPlayIdWord = 1;        // the play-id word of the played and ended addresses' ids
+constexpr int kShareSessionWord = 0;  // a share's ids: the stream's platform session,
+constexpr int kShareGradeWord = 1;    // and the grade
 constexpr const char* kSchemeFileKey = "xml=";  // the pair a scheme's reply carries its file in
 
 // The option command of an alarm-type list, and the parameter its reply
@@ -130,6 +133,14 @@ const CMSFamilyRequests::Row* CMSFamilyRequests::RowOf(int32_t type) {
       // Recording control and the database type.
       {VPSDK_CMD_START_RECORD, "cuStartRecord", true, &F::FillStartRecord, nullptr},
       {VPSDK_CMD_STOP_RECORD, "cuStopRecord", true, &F::FillStopRecord, nullptr},
+      {VPSDK_CMD_SET_DEVICE_CFG_INFO, "cuOsdAlarm", true, &F::FillOsdAlarm, nullptr},
+      {VPSDK_CMD_DEVICE_RECORD2_PLATFORM, "cuFunMessage", true, &F::FillRecordUpload, nullptr},
+      {VPSDK_CMD_DEVICE_GPS2_CMS, "TrafficMsg", true, &F::FillTrafficData, nullptr},
+      {VPSDK_CMD_SAVE_CLASS_CHANGE, "cuFunMessage", true, &F::FillClassChange, nullptr},
+      {VPSDK_CMD_OPERATE_OSD_TEMPLAT, "CU_OSD_Operation", true, &F::FillOsdOperation, nullptr},
+      {VPSDK_CMD_GET_HISTORY_OSD_INFO, "CU_Query_SMS", true, &F::FillQuerySms, &F::ReadSmsList},
+      {VPSDK_CMD_SEND_SMS, "CU_SaveSMS", true, &F::FillSaveSms, nullptr},
+      {VPSDK_CMD_SET_AREA_TIME_RANGE, "TrafficMsg", true, &F::FillTrafficData, nullptr},
       {VPSDK_CMD_GET_DATA_BASE_TYPE, "GetUserAuthority", true, &F::FillDataBaseType, &F::ReadDataBaseType},
       // Server information.
       {VPSDK_CMD_QUERY_SERVER_LIST, "GetServersStatus", true, &F::FillServersStatus, &F::ReadServersStatus},
@@ -140,20 +151,56 @@ const CMSFamilyRequests::Row* CMSFamilyRequests::RowOf(int32_t type) {
       {VPSDK_CMD_QUERY_SS_INFO, "GetServerDesc", true, &F::FillServerDesc, &F::ReadServerDesc},
       {VPSDK_CMD_QUERY_VMS_INFO, "GetServerDesc", true, &F::FillServerDesc, &F::ReadServerDesc},
       {VPSDK_CMD_RESTART_SERVER, "RestartServer", true, &F::FillRestartServer, nullptr},
+      // The interrogation rooms: case and person queries and saves, notes,
+      // templates, sentences, rooms, record tags, burn parameters, the court
+      // snapshot and the live broadcast.
+      {VPSDK_CMD_INTERROGATION_PERSON_INFO, "CU_QueryInterrogationPersonInfo", true, &F::FillCaseQuery, nullptr},
+      {VPSDK_CMD_INTERROGATION_CASE_INFO, "queryInterrogationCase", true, &F::FillCaseQuery, nullptr},
+      {VPSDK_CMD_SAVE_INTERROGATION_PERSON_INFO, "interrogationPerson", true, &F::FillSavePerson, nullptr},
+      {VPSDK_CMD_SAVE_INTERROGATION_INFO, "interrogationInfo", true, &F::FillSaveInterrogation, nullptr},
+      {VPSDK_CMD_SAVE_INTERROGATION_CASE_INFO, "interrogationCase", true, &F::FillSaveCase, nullptr},
+      {VPSDK_CMD_DOWN_LOAD_NOTE, "CU_DownLoadNote", true, &F::FillDownLoadNote, nullptr},
+      {VPSDK_CMD_GENERAL_MESSAGE, "CU_GeneralMessage", true, &F::FillGeneralMessage, &F::ReadGeneralMessage},
+      {VPSDK_CMD_GET_INTERROGATE_LABEL_INFO, "CU_GetInterrogateLabelInfo", true, &F::FillLabelQuery,
+       &F::ReadLabelReply},
+      {VPSDK_CMD_GET_INTERROGATION_USER_GROUPS, "CU_GetInterrogationUserGroups", true, &F::FillUserGroups, nullptr},
+      {VPSDK_CMD_GET_SINGLE_CASE_INFO, "CU_GetSingleCaseInfo", true, &F::FillLabelQuery, &F::ReadLabelReply},
+      {VPSDK_CMD_INTERROGATION_SEQ, "CU_InterrogationSeq", true, &F::FillInterrogationSeq, &F::ReadInterrogationSeq},
+      {VPSDK_CMD_NOTE_TEMPLATE, "CU_NoteTemplate", true, &F::FillNoteTemplate, &F::ReadNoteTemplate},
+      {VPSDK_CMD_COMMON_SENTENCE, "CU_CommonSentence", true, &F::FillCommonSentence, &F::ReadCommonSentence},
+      {VPSDK_CMD_NOTIFY_ALL, "CU_NotifyAll", true, &F::FillNotifyAll, &F::ReadNotifyAll},
+      {VPSDK_CMD_LOGIN_INTERROGATION, "CU_LoginInterrogation", true, &F::FillLoginInterrogation,
+       &F::ReadLoginInterrogation},
+      {VPSDK_CMD_GET_TEMPLATE_LIST, "CU_GetTemplateList", true, &F::FillTemplateList, &F::ReadTemplateList},
+      {VPSDK_CMD_QUERY_TAG, "CU_P_OperateRecordTag", true, &F::FillRecordTag, &F::ReadRecordTag},
+      {VPSDK_CMD_ADD_TRIAL_TAG, "CU_P_OperateRecordTag", true, &F::FillRecordTag, &F::ReadRecordTag},
+      {VPSDK_CMD_SAVE_BURN_PARAM, "CU_DiskRecordParam", true, &F::FillBurnParam, &F::ReadBurnParam},
+      {VPSDK_CMD_QUERY_BURN_PARAM, "CU_DiskRecordParam", true, &F::FillBurnParam, &F::ReadBurnParam},
+      {VPSDK_CMD_COURT_SNAP, "generalJsonTransport", true, &F::FillJsonMethod, &F::ReadElsewhere},
+      {VPSDK_CMD_CONTROL_LIVE, "cuOption", true, &F::FillControlLive, &F::ReadControlLive},
       // The second extra family and the phone subscription.
       {VPSDK_CMD_GET_ALL_DOMAIN_INFO, "CUGetAllDomainInfo", true, &F::FillAllDomains, &F::ReadReplyBlock},
       {VPSDK_CMD_GET_NEWS, "CU_GetNews", true, &F::FillNews, &F::ReadReplyBlock},
       {VPSDK_CMD_GET_ORG_TREE, "cuGetOrgTree", true, &F::FillOrgTree, &F::ReadReplyBlock},
+      {VPSDK_CMD_GET_USER_CAMERA_ID, "CU_GetUserCameraId", true, &F::FillUserCameras, &F::ReadRawReply},
+      {VPSDK_CMD_SHARE_RTSP_URL, "ShareRtspUrl", true, &F::FillShareRtspUrl, &F::ReadShareAnswer},
+      {VPSDK_CMD_GET_MENU_TOOL, "CU_GetMenuTool", true, &F::FillMenuTool, &F::ReadRawReply},
       {VPSDK_CMD_SET_PHONE_SUBSCRIBE, "cuPhoneSubscribe", true, &F::FillPhoneSubscribe, nullptr},
       // The alarm business's queries.
       {VPSDK_CMD_CHN_ALARM_TYPE_QUERY, "CU_ChnAlarmTypeQuery", true, &F::FillChannelAlarmTypes, &F::ReadReplyText},
       {VPSDK_CMD_VIDEO_ALARM_HOST, "CU_QueryVideoAlarmDevice", true, &F::FillVideoAlarmHost, &F::ReadReplyText},
       {VPSDK_CMD_DEFEND_CUSTOMER_INFO, "CU_QueryDefendCustomer", true, &F::FillCustomerPage, &F::ReadReplyText},
       {VPSDK_CMD_ONLINE_CUSTOMER_INFO, "CU_QueryOnlineCustomer", true, &F::FillCustomerPage, &F::ReadReplyText},
+      {VPSDK_CMD_GET_ALARM_RE_DEAL_TIME, "CU_GeneralMessage", true, &F::FillGeneralMessage, &F::ReadGeneralMessage},
+      {VPSDK_CMD_SM_S_SEND_MESSAGE, "AppAlarm", true, &F::FillAppAlarm, nullptr},
+      // People counting.
+      {VPSDK_CMD_REPORT_PEOPLE_COUNT, "cuReportPeopleCount", true, &F::FillReportPeopleCount, nullptr},
+      {VPSDK_CMD_GET_PEOPLE_COUNT, "cuGetPeopleCount", true, &F::FillGetPeopleCount, &F::ReadPeopleCount},
       // General JSON methods: the module keeps each reply's document in the body.
       {VPSDK_CMD_GET_OWN_LINE_INFO, "generalJsonTransport", true, &F::FillJsonMethod, &F::ReadElsewhere},
       {VPSDK_CMD_GET_BUS_SCHEDULE, "generalJsonTransport", true, &F::FillJsonMethod, &F::ReadElsewhere},
       {VPSDK_CMD_GET_LAST_STATIONS, "generalJsonTransport", true, &F::FillJsonMethod, &F::ReadElsewhere},
+      {VPSDK_CMD_GET_DRIVER_MOBILE_NUMBER, "generalJsonTransport", true, &F::FillDriverMobile, &F::ReadElsewhere},
       {VPSDK_CMD_ONLINE_USERS_BY_ROLE, "generalJsonTransport", true, &F::FillJsonMethod, &F::ReadElsewhere},
       {VPSDK_CMD_WRITE_CASE_INFO, "generalJsonTransport", true, &F::FillJsonMethod, &F::ReadElsewhere},
       {VPSDK_CMD_GET110_ONLINE_USER_ROLE, "generalJsonTransport", true, &F::FillJsonMethod, &F::ReadElsewhere},
@@ -513,6 +560,42 @@ int32_t CMSFamilyRequests::ReadCustomer(CMSFamilyRequests*, cfl::CFLMessage* rep
 }
 
 // ---- Shared addresses ---------------------------------------------------------------------------
+
+// A share of one of this client's open live streams with another client:
+// the operation, the stream's platform session and the grade, the three
+// cameras, and the stream's address and token as the platform handed them
+// out. A session with no open stream is refused here.
+int32_t CMSFamilyRequests::FillShareRtspUrl(VPSDKMessage* msg, CMSOutgoing& out) {
+  auto* body = msg->Body<ShareRtspUrlMsg>();
+  if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  const int32_t session = body->m_ids[kShareSessionWord];
+  std::string url;
+  uint32_t token = 0;
+  if (!m_media.OpenedStream(session, &url, &token)) return kUnknownShare;
+  auto request = dsl::MakeRef<cfl::CFLShareRtspUrlRequest>();
+  request->_operateCode = body->m_operation;
+  request->_sessionId = static_cast<uint32_t>(session);
+  request->_grade = body->m_ids[kShareGradeWord];
+  BoundedCopy(request->_fromCameraID, body->m_cameraIds[0]);
+  BoundedCopy(request->_toCameraID, body->m_cameraIds[1]);
+  BoundedCopy(request->_shareCameraID, body->m_cameraIds[2]);
+  BoundedCopy(request->_rtspUrl, url.c_str());
+  request->_token = token;
+  out.request = std::move(request);
+  return 0;
+}
+
+// The platform's answer names the share's state: playing (1) or ended (2).
+int32_t CMSFamilyRequests::ReadShareAnswer(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting,
+                                           const char* text) {
+  auto* body = waiting->Body<ShareRtspUrlMsg>();
+  const std::string code = FormField(BodyText(reply, text), "_operateCode");
+  if (body == nullptr || (code != std::to_string(kSharePlaying) && code != std::to_string(kShareEnded))) {
+    return VPSDK_RET_BAD_REPLY;
+  }
+  body->m_operation = std::atoi(code.c_str());
+  return 0;
+}
 
 void CMSFamilyRequests::OnShareRtspUrl(cfl::CFLMessage* request, const char* body) {
   auto* share = dynamic_cast<cfl::CFLShareRtspUrlRequest*>(request);

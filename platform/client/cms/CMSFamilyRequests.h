@@ -8,7 +8,11 @@
 // state, domains and news, phone subscriptions, the general JSON methods of
 // the further families, the controls of the matrix behind a TV wall, door
 // swipes and road-gate passes with the holders of cards and vehicles, the
-// linked resources, and the answers to shared RTSP addresses. Each
+// linked resources, the interrogation rooms (cases and persons, notes, note
+// templates, common sentences, rooms and their users, record tags, burn
+// parameters, the court snapshot and the live broadcast), device texts,
+// application alarms, people counts, and the answers to shared RTSP
+// addresses. Each
 // message type is one row of a table: the operation it sends, the step that
 // fills the request from the body and the step that fills the body from the
 // reply; a row without a reply step answers 0, and the rows whose replies
@@ -43,11 +47,29 @@ namespace VPSdk {
 
 struct CMSOutgoing;
 class CMSDataRequests;
+class CMSMediaRequests;
 
 class CMSFamilyRequests : private CMSPart {
  public:
   static constexpr int32_t kCameraUnknown = 9;  // a channel the tree does not hold
-  static constexpr int32_t kUnknownShare = 16;  // a play id that names no pushed address
+  static constexpr int32_t kUnknownShare = 16;  // a play id that names no pushed address, or a share
+                                                // of a session with no open stream
+
+  // The code word the alarm re-handling time is asked with (CU_GeneralMessage).
+  static constexpr const char* kReDealTimeWord = "bjyypt";
+
+  // One room of an interrogation login's answer, as the body's room list
+  // holds it (the room's online state is not handed on).
+  struct InterrogationRoomEntry {
+    int32_t roomId = 0;
+    char roomName[64] = {};
+    char clientIp[32] = {};
+    char deviceId[32] = {};
+    char deviceIp[32] = {};
+    int32_t devicePort = 0;
+    char hostLoginName[32] = {};
+    char hostLoginPassword[16] = {};  // a credential: never logged
+  };
 
   // One served type and the operation it sends (tests and diagnostics).
   struct Served {
@@ -55,8 +77,11 @@ class CMSFamilyRequests : private CMSPart {
     const char* operation;
   };
 
-  // data: the part that serves every option reply, made before this one.
-  CMSFamilyRequests(const CMSContext& context, CMSDataRequests& data) : CMSPart(context), m_data(data) {}
+  // data: the part that serves every option reply; media: the part that
+  // knows the open live streams (a share names one). Both are made before
+  // this one.
+  CMSFamilyRequests(const CMSContext& context, CMSDataRequests& data, const CMSMediaRequests& media)
+      : CMSPart(context), m_data(data), m_media(media) {}
 
   // ---- Requests (worker) ----
   // True when the type is a row of the table; *rc is then the handler's
@@ -134,6 +159,7 @@ class CMSFamilyRequests : private CMSPart {
   int32_t FillOrgTree(VPSDKMessage* msg, CMSOutgoing& out);
   int32_t FillPhoneSubscribe(VPSDKMessage* msg, CMSOutgoing& out);
   int32_t FillJsonMethod(VPSDKMessage* msg, CMSOutgoing& out);
+  int32_t FillDriverMobile(VPSDKMessage* msg, CMSOutgoing& out);
   int32_t FillChannelAlarmTypes(VPSDKMessage* msg, CMSOutgoing& out);
   int32_t FillVideoAlarmHost(VPSDKMessage* msg, CMSOutgoing& out);
   int32_t FillCustomerPage(VPSDKMessage* msg, CMSOutgoing& out);
@@ -146,6 +172,39 @@ class CMSFamilyRequests : private CMSPart {
   int32_t FillSaveRoadGate(VPSDKMessage* msg, CMSOutgoing& out);
   int32_t FillHolderQuery(VPSDKMessage* msg, CMSOutgoing& out);
   int32_t FillLinkedResource(VPSDKMessage* msg, CMSOutgoing& out);
+  // The interrogation rooms (CMSCaseSteps.cpp).
+  int32_t FillCaseQuery(VPSDKMessage* msg, CMSOutgoing& out);
+  int32_t FillSavePerson(VPSDKMessage* msg, CMSOutgoing& out);
+  int32_t FillSaveInterrogation(VPSDKMessage* msg, CMSOutgoing& out);
+  int32_t FillSaveCase(VPSDKMessage* msg, CMSOutgoing& out);
+  int32_t FillDownLoadNote(VPSDKMessage* msg, CMSOutgoing& out);
+  int32_t FillGeneralMessage(VPSDKMessage* msg, CMSOutgoing& out);
+  int32_t FillLabelQuery(VPSDKMessage* msg, CMSOutgoing& out);
+  int32_t FillUserGroups(VPSDKMessage* msg, CMSOutgoing& out);
+  int32_t FillInterrogationSeq(VPSDKMessage* msg, CMSOutgoing& out);
+  int32_t FillNoteTemplate(VPSDKMessage* msg, CMSOutgoing& out);
+  int32_t FillCommonSentence(VPSDKMessage* msg, CMSOutgoing& out);
+  int32_t FillNotifyAll(VPSDKMessage* msg, CMSOutgoing& out);
+  int32_t FillLoginInterrogation(VPSDKMessage* msg, CMSOutgoing& out);
+  int32_t FillTemplateList(VPSDKMessage* msg, CMSOutgoing& out);
+  int32_t FillRecordTag(VPSDKMessage* msg, CMSOutgoing& out);
+  int32_t FillBurnParam(VPSDKMessage* msg, CMSOutgoing& out);
+  int32_t FillControlLive(VPSDKMessage* msg, CMSOutgoing& out);
+  // The extra families' further rows, device texts, application alarms and
+  // people counting (CMSFamilySteps.cpp).
+  int32_t FillClassChange(VPSDKMessage* msg, CMSOutgoing& out);
+  int32_t FillRecordUpload(VPSDKMessage* msg, CMSOutgoing& out);
+  int32_t FillTrafficData(VPSDKMessage* msg, CMSOutgoing& out);
+  int32_t FillOsdOperation(VPSDKMessage* msg, CMSOutgoing& out);
+  int32_t FillQuerySms(VPSDKMessage* msg, CMSOutgoing& out);
+  int32_t FillSaveSms(VPSDKMessage* msg, CMSOutgoing& out);
+  int32_t FillUserCameras(VPSDKMessage* msg, CMSOutgoing& out);
+  int32_t FillMenuTool(VPSDKMessage* msg, CMSOutgoing& out);
+  int32_t FillShareRtspUrl(VPSDKMessage* msg, CMSOutgoing& out);
+  int32_t FillOsdAlarm(VPSDKMessage* msg, CMSOutgoing& out);
+  int32_t FillAppAlarm(VPSDKMessage* msg, CMSOutgoing& out);
+  int32_t FillReportPeopleCount(VPSDKMessage* msg, CMSOutgoing& out);
+  int32_t FillGetPeopleCount(VPSDKMessage* msg, CMSOutgoing& out);
 
   // Reply steps: the answer (0, or 51 for a reply they cannot read), or -1
   // when the step answered (or deliberately left unanswered) itself.
@@ -176,6 +235,27 @@ class CMSFamilyRequests : private CMSPart {
   static int32_t ReadHolder(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
   static int32_t ReadLinkedResource(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting,
                                     const char* body);
+  static int32_t ReadSmsList(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
+  static int32_t ReadShareAnswer(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting,
+                                 const char* body);
+  static int32_t ReadRawReply(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
+  static int32_t ReadPeopleCount(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
+  // The interrogation rooms' replies (CMSCaseSteps.cpp).
+  static int32_t ReadGeneralMessage(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting,
+                                    const char* body);
+  static int32_t ReadLabelReply(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
+  static int32_t ReadInterrogationSeq(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting,
+                                      const char* body);
+  static int32_t ReadNoteTemplate(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
+  static int32_t ReadCommonSentence(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting,
+                                    const char* body);
+  static int32_t ReadNotifyAll(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
+  static int32_t ReadLoginInterrogation(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting,
+                                        const char* body);
+  static int32_t ReadTemplateList(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
+  static int32_t ReadRecordTag(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
+  static int32_t ReadBurnParam(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
+  static int32_t ReadControlLive(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
 
   // The played or ended shared address: the push's answer goes out now.
   int32_t AnswerShare(VPSDKMessage* msg);
@@ -189,6 +269,7 @@ class CMSFamilyRequests : private CMSPart {
   };
 
   CMSDataRequests& m_data;             // the option replies' part
+  const CMSMediaRequests& m_media;     // the open live streams' part
   std::map<int32_t, Share> m_shares;   // play id (the push's sequence) -> the push; worker only
 };
 

@@ -21,6 +21,7 @@
 #include "platform/client/core/bodies/ServerInfoBodies.h"
 #include "platform/dsl/DLog.h"
 #include "platform/protocol/alarm/AlarmHostMessages.h"
+#include "platform/protocol/alarm/AlarmReportMessages.h"
 #include "platform/protocol/alarm/AlarmQueryMessages.h"
 #include "platform/protocol/devices/AreaMessages.h"
 #include "platform/protocol/framework/MessageHelper.h"
@@ -32,6 +33,9 @@
 #include "platform/protocol/sessions/ServerInfoMessages.h"
 #include "platform/protocol/sessions/ServerManagementMessages.h"
 #include "platform/protocol/sessions/UserMessages.h"
+#include "platform/protocol/site/PeopleCountMessages.h"
+#include "platform/protocol/traffic/TrafficFlowMessages.h"
+#include "platform/protocol/site/SmsMessages.h"
 
 namespace VPSdk {
 
@@ -44,6 +48,18 @@ constexpr uint32_t kOrgTreeType = 13;              // cuGetOrgTree: a department
 constexpr size_t kAreaIdMax = 63;          // characters of an area id a save or a points query sends
 constexpr size_t kDeletedIdMax = 1023;     // characters of a delete's id (the area id and "$")
 constexpr size_t kAreaAttributeMax = 31;
+constexpr const char* kDriverMobileMethod = "user.QueryMobileNumber";
+constexpr size_t kOsdCameraMax = 63;       // cuOsdAlarm: characters of the camera id
+constexpr size_t kOsdTextMax = 4095;       // cuOsdAlarm: characters of the text
+// cuFunMessage: the class-change and record-upload codes and the sending
+// kind. The kind is the platform's 775, which the 8-bit field carries as
+// its low byte (7), as every client of the platform sends it.
+constexpr int16_t kClassChangeCode = 2174;
+constexpr int16_t kRecordUploadCode = 2194;
+constexpr uint8_t kExtraSenderKind = static_cast<uint8_t>(775);
+constexpr uint32_t kSmsSaved = 2;          // CU_SaveSMS: the kind of a text the client sends
+constexpr uint32_t kTrafficGps = 200;      // TrafficMsg: a device's GPS data
+constexpr uint32_t kTrafficAreaTimes = 202;  // TrafficMsg: an area's time ranges
 
 // The stored file each waiting type asks for (cuGetFile "type").
 int32_t StoredFileType(int32_t type) {
@@ -247,6 +263,13 @@ Json::Value SensitiveParams(VPSDKCBMessage& raw, int32_t) {
   return p;
 }
 
+// The court snapshot's parameters are the caller's own JSON object.
+Json::Value CourtSnapParams(VPSDKCBMessage& raw, int32_t) {
+  Json::Value p;
+  if (!ParseJsonObject(static_cast<CourtSnapMsg&>(raw).m_request, &p)) return Json::Value();
+  return p;
+}
+
 constexpr JsonMethod kJsonMethods[] = {
     {VPSDK_CMD_GET_OWN_LINE_INFO, "user.QueryLineInfo", &UserParam},
     {VPSDK_CMD_GET_BUS_SCHEDULE, "user.QueryLinePlan", &LinePlanParams},
@@ -260,6 +283,7 @@ constexpr JsonMethod kJsonMethods[] = {
     {VPSDK_CMD_QUERRY_LOG_INOF_ONDUTY, "user.querryLogofOnduty", &CallerUserParam},
     {VPSDK_CMD_UPLOAD_SENSITIVE_REC, "user.uploadSensitiveRec", &SensitiveParams},
     {VPSDK_CMD_QUERRY_SENSITIVE_REC, "user.querrySensitiveRec", &CallerUserParam},
+    {VPSDK_CMD_COURT_SNAP, "clientSnap.courtSnapPicture", &CourtSnapParams},
 };
 
 }  // namespace
@@ -276,11 +300,26 @@ int32_t CMSFamilyRequests::FillJsonMethod(VPSDKMessage* msg, CMSOutgoing& out) {
     Json::Value doc(Json::objectValue);
     doc["method"] = m.method;
     doc["params"] = m.params(*body, m_context.session.m_userId);
+    // A caller's text that is no JSON object is refused here, not sent.
+    if (!doc["params"].isObject()) return VPSDK_RET_NO_REQUEST;
     out.json = true;
     out.body = CompactJson(doc);
     return 0;
   }
   return VPSDK_RET_UNKNOWN_TYPE;
+}
+
+// A driver's phone number by the device: the answer's document is kept in
+// the body's own reply value (the module's JSON answer step).
+int32_t CMSFamilyRequests::FillDriverMobile(VPSDKMessage* msg, CMSOutgoing& out) {
+  auto* body = msg->Body<GetDriverMobileNumberMsg>();
+  if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  Json::Value doc(Json::objectValue);
+  doc["method"] = kDriverMobileMethod;
+  doc["params"]["devId"] = body->m_deviceId.c_str();
+  out.json = true;
+  out.body = CompactJson(doc);
+  return 0;
 }
 
 // ---- Areas ------------------------------------------------------------------------------------
@@ -725,6 +764,222 @@ int32_t CMSFamilyRequests::ReadReplyBlock(CMSFamilyRequests*, cfl::CFLMessage* r
   if (block == nullptr) return VPSDK_RET_BAD_REPLY;
   block->Assign(view.data, static_cast<int32_t>(view.length));
   return 0;
+}
+
+// ---- People counting --------------------------------------------------------------------------
+
+int32_t CMSFamilyRequests::FillReportPeopleCount(VPSDKMessage* msg, CMSOutgoing& out) {
+  auto* body = msg->Body<ReportPeopleCountMsg>();
+  if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  auto request = dsl::MakeRef<cfl::CFLCUReportPeopleCountRequest>();
+  request->_begin_time = body->m_beginTime;
+  request->_end_time = body->m_endTime;
+  request->_count_in_ship = body->m_countIn;
+  request->_count_out_ship = body->m_countOut;
+  request->_memo = body->m_memo;
+  request->_department_code = body->m_departmentCode;
+  out.request = std::move(request);
+  return 0;
+}
+
+int32_t CMSFamilyRequests::FillGetPeopleCount(VPSDKMessage* msg, CMSOutgoing& out) {
+  auto* body = msg->Body<GetPeopleCountMsg>();
+  if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  auto request = dsl::MakeRef<cfl::CFLCUGetPeopleCountRequest>();
+  request->_begin_time = body->m_beginTime;
+  request->_end_time = body->m_endTime;
+  out.request = std::move(request);
+  return 0;
+}
+
+// The counts of the span, one record per "Data" element; a reply that is
+// no document is no answer.
+int32_t CMSFamilyRequests::ReadPeopleCount(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting,
+                                           const char* text) {
+  auto* body = waiting->Body<GetPeopleCountMsg>();
+  const BodyView view = BodyOf(reply, text);
+  pugi::xml_document probe;
+  cfl::CFLCUGetPeopleCountResponse counts;
+  if (body == nullptr || !LoadBodyXml(probe, reply, text) || !probe.child("root") ||
+      counts.parseBody(view.data, view.length) != 0) {
+    return VPSDK_RET_BAD_REPLY;
+  }
+  body->m_records.clear();
+  for (const cfl::PeopleCountRecord& r : counts.records) {
+    body->m_records.push_back({r.beginTime, r.endTime, r.count_in_ship, r.count_out_ship, r.memo, r.department_code});
+  }
+  body->m_recordCount = static_cast<int32_t>(body->m_records.size());
+  return 0;
+}
+
+// ---- Device texts and application alarms -------------------------------------------------------
+
+// A device's configuration text shown on its picture: the camera id (63
+// characters at most) and the text (4095 at most), channel 0.
+int32_t CMSFamilyRequests::FillOsdAlarm(VPSDKMessage* msg, CMSOutgoing& out) {
+  auto* body = msg->Body<SetDeviceCfgInfoMsg>();
+  if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  auto request = dsl::MakeRef<cfl::CFLCUOSDAlarmRequest>();
+  request->channelno = 0;
+  BoundedCopy(request->id, Cut(body->m_camera.c_str(), kOsdCameraMax).c_str());
+  BoundedCopy(request->message, Cut(body->m_config.c_str(), kOsdTextMax).c_str());
+  out.request = std::move(request);
+  return 0;
+}
+
+// The application's alarm text is the whole body.
+int32_t CMSFamilyRequests::FillAppAlarm(VPSDKMessage* msg, CMSOutgoing& out) {
+  auto* body = msg->Body<SmSSendMessageMsg>();
+  if (body == nullptr || !body->m_text) return VPSDK_RET_NULL_MESSAGE;
+  const char* text = body->m_text.get();
+  out.body.assign(text, strnlen(text, SmSSendMessageMsg::kTextBytes - 1));
+  if (out.body.empty()) return VPSDK_RET_NO_REQUEST;
+  out.request = dsl::MakeRef<cfl::CFLAppAlarmRequest>();
+  return 0;
+}
+
+// ---- Extra family: class changes, uploads, GPS, OSD templates, texts, areas' times ------------
+
+// A class change: its kind as the first parameter, the caller's third and
+// fourth texts as the two messages (the places a pushed change carries
+// its two texts in).
+int32_t CMSFamilyRequests::FillClassChange(VPSDKMessage* msg, CMSOutgoing& out) {
+  auto* body = msg->Body<SaveClassChangeMsg>();
+  if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  auto request = dsl::MakeRef<cfl::CFLCUMessageRequest>();
+  request->code = kClassChangeCode;
+  request->fromtype = kExtraSenderKind;
+  request->param1 = static_cast<uint64_t>(static_cast<int64_t>(body->m_changeType));
+  BoundedCopy(request->msg1, body->m_texts[2].c_str());
+  BoundedCopy(request->msg2, body->m_texts[3].c_str());
+  out.request = std::move(request);
+  return 0;
+}
+
+// A device's recording of a span handed to the platform: the channel and
+// the span's start and end.
+int32_t CMSFamilyRequests::FillRecordUpload(VPSDKMessage* msg, CMSOutgoing& out) {
+  auto* body = msg->Body<DeviceRecord2PlatformMsg>();
+  if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  auto request = dsl::MakeRef<cfl::CFLCUMessageRequest>();
+  request->code = kRecordUploadCode;
+  request->fromtype = kExtraSenderKind;
+  BoundedCopy(request->msg1, body->m_channelId.c_str());
+  request->param1 = static_cast<uint64_t>(body->m_startTime);
+  request->param2 = static_cast<uint64_t>(body->m_endTime);
+  out.request = std::move(request);
+  return 0;
+}
+
+// A device's GPS text and an area's time ranges travel as the payload of a
+// traffic message of their kind.
+int32_t CMSFamilyRequests::FillTrafficData(VPSDKMessage* msg, CMSOutgoing& out) {
+  auto request = dsl::MakeRef<cfl::CFLTrafficMsgRequest>();
+  if (auto* gps = msg->Body<DeviceGps2CmsMsg>()) {
+    request->type = kTrafficGps;
+    request->setData(gps->m_gps.c_str(), gps->m_gps.Length());
+  } else if (auto* area = msg->Body<SetAreaTimeRangeMsg>()) {
+    request->type = kTrafficAreaTimes;
+    const char* text = area->m_timeRange.c_str();
+    request->setData(text, static_cast<int32_t>(std::strlen(text)));
+  } else {
+    return VPSDK_RET_NULL_MESSAGE;
+  }
+  if (request->count == 0) return VPSDK_RET_NO_REQUEST;
+  if (request->buildBody() != 0) return VPSDK_RET_ENCODE_FAILED;
+  out.body.assign(request->getBody(), static_cast<size_t>(request->getBodyLength()));
+  out.request = std::move(request);
+  return 0;
+}
+
+int32_t CMSFamilyRequests::FillOsdOperation(VPSDKMessage* msg, CMSOutgoing& out) {
+  auto* body = msg->Body<OperateOSDTemplatMsg>();
+  if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  auto request = dsl::MakeRef<cfl::CFLCUOSDOperationRequest>();
+  request->tgID = static_cast<uint32_t>(body->m_templateId);
+  request->type = static_cast<uint32_t>(body->m_operation);
+  request->msgtype = static_cast<uint32_t>(body->m_msgType);
+  request->name = body->m_name.c_str();
+  request->content = body->m_content.c_str();
+  request->memo = body->m_memo.c_str();
+  out.request = std::move(request);
+  return 0;
+}
+
+int32_t CMSFamilyRequests::FillQuerySms(VPSDKMessage* msg, CMSOutgoing& out) {
+  auto* body = msg->Body<GetHistoryOSDInfoMsg>();
+  if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  auto request = dsl::MakeRef<cfl::CFLCUQuerySMSRequest>();
+  request->type = static_cast<uint32_t>(body->m_type);
+  request->begintime = static_cast<uint64_t>(body->m_beginTime);
+  request->endtime = static_cast<uint64_t>(body->m_endTime);
+  BoundedCopy(request->deviceCode, body->m_deviceCode.c_str());
+  out.request = std::move(request);
+  return 0;
+}
+
+int32_t CMSFamilyRequests::FillSaveSms(VPSDKMessage* msg, CMSOutgoing& out) {
+  auto* body = msg->Body<SendSMSMsg>();
+  if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  auto request = dsl::MakeRef<cfl::CFLCUSaveSMSRequest>();
+  request->userId = static_cast<uint32_t>(body->m_userId);
+  request->msgtype = kSmsSaved;
+  request->content = body->m_content.c_str();
+  request->deviceCode = body->m_deviceCode.c_str();
+  request->devName = body->m_deviceName.c_str();
+  request->phone = body->m_phone.c_str();
+  request->time = static_cast<uint64_t>(body->m_time);
+  out.request = std::move(request);
+  return 0;
+}
+
+// The texts of the span as the platform wrote them (unread), with their
+// length in bytes.
+int32_t CMSFamilyRequests::ReadSmsList(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting,
+                                       const char* text) {
+  auto* body = waiting->Body<GetHistoryOSDInfoMsg>();
+  if (body == nullptr) return VPSDK_RET_BAD_REPLY;
+  const BodyView view = BodyOf(reply, text);
+  body->m_records.Assign(view.data ? view.data : "", static_cast<int32_t>(view.data ? view.length : 0));
+  body->m_count = static_cast<int32_t>(view.data ? view.length : 0);
+  return 0;
+}
+
+// ---- Second extra family: a user's cameras and the menu tools ---------------------------------
+
+int32_t CMSFamilyRequests::FillUserCameras(VPSDKMessage* msg, CMSOutgoing& out) {
+  auto* body = msg->Body<GetUserCameraIdMsg>();
+  if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  auto request = dsl::MakeRef<cfl::CFLCU_GetUserCameraIdRequest>();
+  request->_flag = 0;
+  BoundedCopy(request->_userId, std::to_string(static_cast<uint32_t>(body->m_userId)).c_str());
+  out.request = std::move(request);
+  return 0;
+}
+
+int32_t CMSFamilyRequests::FillMenuTool(VPSDKMessage* msg, CMSOutgoing& out) {
+  if (msg->Body<GetMenuToolMsg>() == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  out.request = dsl::MakeRef<cfl::CFLCU_GetMenuToolRequest>();
+  return 0;
+}
+
+// The user's camera ids as the platform wrote them (unread), with their
+// length in bytes; the menu tools into the first reply block.
+int32_t CMSFamilyRequests::ReadRawReply(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting,
+                                        const char* text) {
+  const BodyView view = BodyOf(reply, text);
+  const char* data = view.data ? view.data : "";
+  const auto length = static_cast<int32_t>(view.data ? view.length : 0);
+  if (auto* cameras = waiting->Body<GetUserCameraIdMsg>()) {
+    cameras->m_cameraIds.Assign(data, length);
+    cameras->m_replyCount = length;
+    return 0;
+  }
+  if (auto* menu = waiting->Body<GetMenuToolMsg>()) {
+    menu->m_reply1.Assign(data, length);
+    return 0;
+  }
+  return VPSDK_RET_BAD_REPLY;
 }
 
 }  // namespace VPSdk

@@ -132,15 +132,25 @@ void CMSMediaRequests::OnRequestVideoReply(cfl::CFLMessage* reply, VPSDKMessage*
     BoundedCopy(stream->m_url, full.c_str());
     stream->m_sessionForCMS = session;
   }
+  m_openStreams[session] = OpenStream{url, answer->token};
   DSL_LOG_INFO("[PSDK] CMSClientMdl::OnRequestVideoResponse: sequence[%d], session[%d], token[***]",
                waiting->GetInnerMsg()->m_sequence, session);
   waiting->Reply(0);
 }
 
 int32_t CMSMediaRequests::SendStopVideo(VPSDKMessage* msg, int32_t sessionForCMS) {
+  m_openStreams.erase(sessionForCMS);
   auto request = dsl::MakeRef<cfl::CFLCUStopVideoRequest>();
   request->session = static_cast<uint32_t>(sessionForCMS);
   return m_context.session.SendAndWait(std::move(request), msg, m_context.NextSequence(), true);
+}
+
+bool CMSMediaRequests::OpenedStream(int32_t session, std::string* url, uint32_t* token) const {
+  auto it = m_openStreams.find(session);
+  if (it == m_openStreams.end()) return false;
+  *url = it->second.url;
+  *token = it->second.token;
+  return true;
 }
 
 int32_t CMSMediaRequests::HandleStopVideo(VPSDKMessage* msg) {

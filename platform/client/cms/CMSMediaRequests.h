@@ -16,9 +16,14 @@
 // the id (when the caller vouches for the channel), or from a device id and
 // a channel number given apart.
 //
+// The address and token of every live stream the platform handed out stay
+// known under the stream's platform session until it is stopped, so that
+// the client can share an open video with another client.
+//
 // Ownership: a part of the module (`CMSClientMdl`), which owns it with the
-// context. Threads: the module's worker only; it keeps no state.
+// context. Threads: the module's worker only.
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "platform/client/cms/CMSContext.h"
@@ -68,6 +73,10 @@ class CMSMediaRequests : private CMSPart {
   // The platform's lock notice: 0 posted, -1 dropped (channel unknown).
   int32_t OnVideoLockNotify(cfl::CFLMessage* request, const char* body);
 
+  // The address and token of the open live stream of that platform session:
+  // false when no stream of this client runs under it.
+  bool OpenedStream(int32_t session, std::string* url, uint32_t* token) const;
+
   // The platform's camera name of a channel id by the device tree, or "".
   std::string CameraIdByTree(const char* channelId, std::string* deviceId = nullptr) const;
 
@@ -79,6 +88,12 @@ class CMSMediaRequests : private CMSPart {
   // The talk's "cameraid" and "channelno": by tree for talk type 2 (false
   // when the channel is unknown), else the id as given and channel 0.
   bool TalkTarget(const char* cameraId, int32_t talkType, std::string* device, uint32_t* channelNo) const;
+
+  struct OpenStream {
+    std::string url;
+    uint32_t token = 0;
+  };
+  std::map<int32_t, OpenStream> m_openStreams;  // platform session -> its stream; worker only
 };
 
 }  // namespace VPSdk

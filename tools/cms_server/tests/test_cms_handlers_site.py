@@ -1,4 +1,4 @@
-"""The interrogation-room and site-monitoring answers of the stand-in."""
+"""The site-monitoring answers of the stand-in."""
 
 import unittest
 

@@ -2,8 +2,7 @@
 // against the stand-in central management server: what each row sends, what
 // its reply fills, the refusals and the unreadable replies (never 0); the
 // pushed customer codes that ask for a customer's record; and which of the
-// other accepted types still answer 50 because nothing in this client posts
-// them (the pinned list).
+// other accepted types still answer 50, and why (the pinned list).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +20,7 @@
 #include "platform/client/core/bodies/InterrogationBodies.h"
 #include "platform/client/core/bodies/PtzBodies.h"
 #include "platform/client/core/bodies/ServerInfoBodies.h"
+#include "platform/client/core/bodies/VideoBodies.h"
 #include "platform/client/core/VPSDKCatalogue.def"
 #include "platform/protocol/framework/CFL_Registry.h"
 
@@ -34,14 +34,13 @@ using ::cms_test::JournalField;
 const std::vector<int32_t> kPosted = {
     VPSDK_CMD_SAVE_UPLOAD_PICTURE_INFO, VPSDK_CMD_USER_CLIENT_CHANGE_PSW, VPSDK_CMD_PTZ_POINT_QUERY,
     VPSDK_CMD_TIME_PTZ_POINT_QUERY, VPSDK_CMD_PTZ_CRUISE_QUERY, VPSDK_CMD_PTZ_SAVE_CRUISE,
-    VPSDK_CMD_PTZ_POINT_QUERY_EX, VPSDK_CMD_LOT_POINTS_QUERY, VPSDK_CMD_GET_SCHEME_LIST,
-    VPSDK_CMD_GET_SCHEME_FILE, VPSDK_CMD_SAVE_SCHEME_FILE, VPSDK_CMD_DEL_SCHEME_FILE, VPSDK_CMD_TIME_TEMPLATE,
-    VPSDK_CMD_SHOW_LEVEL_ALARM_TYPE, VPSDK_CMD_CUSTOM_ALARM_TYPE, VPSDK_CMD_SYSTEM_ALARM_TYPE,
-    VPSDK_CMD_CUSTOMER_INFO_EX, VPSDK_CMD_PLAY_RTSP_URL, VPSDK_CMD_TEARDOWN_RTSP_URL,
-    VPSDK_CMD_ASK_FOR_AREA_INFO, VPSDK_CMD_ASK_FOR_DEV_AREA_RELATION, VPSDK_CMD_ASK_FOR_AREA_POINTS,
-    VPSDK_CMD_ASK_FOR_AREA_RIGHTS, VPSDK_CMD_ADD_AREA, VPSDK_CMD_MOD_AREA, VPSDK_CMD_DEL_AREA,
-    VPSDK_CMD_UPLOAD_RELATION, VPSDK_CMD_ASK_FOR_LAST_GPS_STATUS, VPSDK_CMD_ASK_FOR_LAST_DEV_STATUS,
-    VPSDK_CMD_ASK_FOR_LAST_GAS_STATUS, VPSDK_CMD_GET_ALL_DEV_THIRD_STREAM,
+    VPSDK_CMD_PTZ_POINT_QUERY_EX, VPSDK_CMD_LOT_POINTS_QUERY, VPSDK_CMD_GET_SCHEME_LIST, VPSDK_CMD_GET_SCHEME_FILE,
+    VPSDK_CMD_SAVE_SCHEME_FILE, VPSDK_CMD_DEL_SCHEME_FILE, VPSDK_CMD_TIME_TEMPLATE, VPSDK_CMD_SHOW_LEVEL_ALARM_TYPE,
+    VPSDK_CMD_CUSTOM_ALARM_TYPE, VPSDK_CMD_SYSTEM_ALARM_TYPE, VPSDK_CMD_CUSTOMER_INFO_EX, VPSDK_CMD_PLAY_RTSP_URL,
+    VPSDK_CMD_TEARDOWN_RTSP_URL, VPSDK_CMD_ASK_FOR_AREA_INFO, VPSDK_CMD_ASK_FOR_DEV_AREA_RELATION,
+    VPSDK_CMD_ASK_FOR_AREA_POINTS, VPSDK_CMD_ASK_FOR_AREA_RIGHTS, VPSDK_CMD_ADD_AREA, VPSDK_CMD_MOD_AREA,
+    VPSDK_CMD_DEL_AREA, VPSDK_CMD_UPLOAD_RELATION, VPSDK_CMD_ASK_FOR_LAST_GPS_STATUS,
+    VPSDK_CMD_ASK_FOR_LAST_DEV_STATUS, VPSDK_CMD_ASK_FOR_LAST_GAS_STATUS, VPSDK_CMD_GET_ALL_DEV_THIRD_STREAM,
     VPSDK_CMD_GET_DEV_INFO_BY_REG_DEV_ID, VPSDK_CMD_GET_USER_INFO_LIST, VPSDK_CMD_GET_CLASS_CHANGE_INFO,
     VPSDK_CMD_GET_OSD_TEMPLAT, VPSDK_CMD_AREA_TIME_RANGE, VPSDK_CMD_START_RECORD, VPSDK_CMD_STOP_RECORD,
     VPSDK_CMD_GET_DATA_BASE_TYPE, VPSDK_CMD_QUERY_SERVER_LIST, VPSDK_CMD_QUERY_CMS_INFO,
@@ -56,6 +55,18 @@ const std::vector<int32_t> kPosted = {
     VPSDK_CMD_SAVE_DOOR_INFO, VPSDK_CMD_QUERY_CARD_INFO, VPSDK_CMD_GET_LINK_RESOURCE,
     VPSDK_CMD_GET_LINK_CHANGE_RESOURCE, VPSDK_CMD_SAVE_ROAD_GATE_INFO, VPSDK_CMD_QUERY_CAR_INFO,
     VPSDK_CMD_MAP_TO_TV_WALL, VPSDK_CMD_TV_WALL_POWER_CONTROL, VPSDK_CMD_TV_WALL_SCREEN_ADD_FRAME,
+    VPSDK_CMD_INTERROGATION_PERSON_INFO, VPSDK_CMD_INTERROGATION_CASE_INFO,
+    VPSDK_CMD_SAVE_INTERROGATION_PERSON_INFO, VPSDK_CMD_SAVE_INTERROGATION_INFO,
+    VPSDK_CMD_SAVE_INTERROGATION_CASE_INFO, VPSDK_CMD_DOWN_LOAD_NOTE, VPSDK_CMD_GENERAL_MESSAGE,
+    VPSDK_CMD_GET_INTERROGATE_LABEL_INFO, VPSDK_CMD_GET_INTERROGATION_USER_GROUPS, VPSDK_CMD_GET_SINGLE_CASE_INFO,
+    VPSDK_CMD_INTERROGATION_SEQ, VPSDK_CMD_NOTE_TEMPLATE, VPSDK_CMD_COMMON_SENTENCE, VPSDK_CMD_NOTIFY_ALL,
+    VPSDK_CMD_LOGIN_INTERROGATION, VPSDK_CMD_GET_TEMPLATE_LIST, VPSDK_CMD_QUERY_TAG, VPSDK_CMD_ADD_TRIAL_TAG,
+    VPSDK_CMD_SAVE_BURN_PARAM, VPSDK_CMD_QUERY_BURN_PARAM, VPSDK_CMD_COURT_SNAP, VPSDK_CMD_CONTROL_LIVE,
+    VPSDK_CMD_GET_ALARM_RE_DEAL_TIME, VPSDK_CMD_REPORT_PEOPLE_COUNT, VPSDK_CMD_GET_PEOPLE_COUNT,
+    VPSDK_CMD_SET_DEVICE_CFG_INFO, VPSDK_CMD_SM_S_SEND_MESSAGE, VPSDK_CMD_DEVICE_RECORD2_PLATFORM,
+    VPSDK_CMD_DEVICE_GPS2_CMS, VPSDK_CMD_SAVE_CLASS_CHANGE, VPSDK_CMD_OPERATE_OSD_TEMPLAT,
+    VPSDK_CMD_GET_HISTORY_OSD_INFO, VPSDK_CMD_SEND_SMS, VPSDK_CMD_SET_AREA_TIME_RANGE, VPSDK_CMD_GET_USER_CAMERA_ID,
+    VPSDK_CMD_GET_MENU_TOOL, VPSDK_CMD_SHARE_RTSP_URL, VPSDK_CMD_GET_DRIVER_MOBILE_NUMBER,
 };
 
 // The TV-wall queries, served since the handle keeps their answers (the
@@ -64,29 +75,31 @@ const std::vector<int32_t> kTvWall = {VPSDK_CMD_GET_TV_WALL_LIST, VPSDK_CMD_GET_
                                       VPSDK_CMD_GET_TV_WALL_SCHEME_LIST, VPSDK_CMD_GET_TV_WALL_SCHEME_INFO};
 
 // The other accepted types the central client does not serve: it answers
-// them 50.
+// them 50. Two groups:
+// - the TV-wall task, scheme, layout, play-port, picture-in-picture, lock,
+//   run-information and serial-number requests: the platform names no
+//   operation the central client sends for them, and they are not among the
+//   types it serves;
+// - a message to another client and a talk's log: the platform takes the
+//   first as a command document whose name, sender and receiver the body's
+//   three unnamed texts do not identify, and the second as a raw text of a
+//   layout nothing here describes, so neither is sent rather than sent in a
+//   form the platform may not read.
 const std::vector<int32_t> kNotPosted = {
     VPSDK_CMD_DEL_TV_WALL_TASK,
     VPSDK_CMD_MODIFY_SCHEME_BASE_INFO, VPSDK_CMD_TV_WALL_LAYOUT_CFG, VPSDK_CMD_TV_WALL_SNVD_PLAY_PORT,
     VPSDK_CMD_PIP_MAP_TO_TV_WALL, VPSDK_CMD_TV_WALL_LOCK, VPSDK_CMD_TV_WALL_PROJ_RUN_INFO,
     VPSDK_CMD_TV_WALL_CURRENT_TASK, VPSDK_CMD_TV_WALL_INFO_BY_SN,
-    VPSDK_CMD_SET_DEVICE_CFG_INFO, VPSDK_CMD_DEVICE_RECORD2_PLATFORM, VPSDK_CMD_DEVICE_GPS2_CMS,
-    VPSDK_CMD_SAVE_CLASS_CHANGE, VPSDK_CMD_OPERATE_OSD_TEMPLAT, VPSDK_CMD_GET_HISTORY_OSD_INFO,
-    VPSDK_CMD_SEND_SMS, VPSDK_CMD_SET_AREA_TIME_RANGE, VPSDK_CMD_GET_DRIVER_MOBILE_NUMBER,
-    VPSDK_CMD_INTERROGATION_PERSON_INFO, VPSDK_CMD_INTERROGATION_CASE_INFO,
-    VPSDK_CMD_SAVE_INTERROGATION_PERSON_INFO, VPSDK_CMD_SAVE_INTERROGATION_INFO,
-    VPSDK_CMD_SAVE_INTERROGATION_CASE_INFO, VPSDK_CMD_DOWN_LOAD_NOTE, VPSDK_CMD_GENERAL_MESSAGE,
-    VPSDK_CMD_GET_INTERROGATE_LABEL_INFO, VPSDK_CMD_GET_INTERROGATION_USER_GROUPS,
-    VPSDK_CMD_GET_SINGLE_CASE_INFO, VPSDK_CMD_INTERROGATION_SEQ, VPSDK_CMD_NOTE_TEMPLATE,
-    VPSDK_CMD_COMMON_SENTENCE, VPSDK_CMD_NOTIFY_ALL, VPSDK_CMD_LOGIN_INTERROGATION,
-    VPSDK_CMD_GET_TEMPLATE_LIST, VPSDK_CMD_QUERY_TAG, VPSDK_CMD_ADD_TRIAL_TAG, VPSDK_CMD_SAVE_BURN_PARAM,
-    VPSDK_CMD_QUERY_BURN_PARAM, VPSDK_CMD_COURT_SNAP, VPSDK_CMD_CONTROL_LIVE, VPSDK_CMD_GET_USER_CAMERA_ID,
-    VPSDK_CMD_TO_CU, VPSDK_CMD_TALK_LOG, VPSDK_CMD_SHARE_RTSP_URL, VPSDK_CMD_GET_MENU_TOOL,
-    VPSDK_CMD_GET_ALARM_RE_DEAL_TIME, VPSDK_CMD_SM_S_SEND_MESSAGE, VPSDK_CMD_REPORT_PEOPLE_COUNT,
-    VPSDK_CMD_GET_PEOPLE_COUNT,
+    // A message to another client and a talk's log.
+    VPSDK_CMD_TO_CU, VPSDK_CMD_TALK_LOG,
 };
 
 using Fields = std::map<std::string, std::string>;
+
+// The client's numbers of the platform's refusals 400 and 404 (and any
+// other refusal).
+constexpr int32_t kRefused400 = 70;
+constexpr int32_t kRefused404 = 65;
 
 class FamilyRequests : public CmsClientTest {
  protected:
@@ -115,6 +128,33 @@ class FamilyRequests : public CmsClientTest {
   std::string Last(const std::string& operation, const std::string& field) {
     const std::vector<std::string> lines = server_->linesOf(operation);
     return lines.empty() ? "<none>" : JournalField(lines.back(), field);
+  }
+
+  // One row of a sweep: a request as a facade posts it, the fields the
+  // platform must have got, the answer the caller must hear and what the
+  // body must have kept of the platform's reply.
+  struct SweepCase {
+    const char* name;
+    const char* operation;
+    std::function<VPSDKMessagePtr(FamilyRequests&)> ask;
+    Fields fields;
+    int32_t answer;
+    std::function<std::string(VPSDKMessage&)> kept;  // what the body kept of the reply
+    std::string expected;
+  };
+  // Each row in order (later rows may build on the platform's state).
+  template <size_t N>
+  void Sweep(const SweepCase (&cases)[N]) {
+    for (const SweepCase& c : cases) {
+      SCOPED_TRACE(c.name);
+      const size_t before = server_->linesOf(c.operation).size();
+      VPSDKMessagePtr answer = c.ask(*this);
+      ASSERT_TRUE(answer) << "never answered";
+      EXPECT_EQ(c.answer, answer->GetInnerMsg()->m_retVal);
+      ASSERT_EQ(before + 1, server_->linesOf(c.operation).size()) << "one request reached the platform";
+      for (const auto& [key, value] : c.fields) EXPECT_EQ(value, Last(c.operation, key)) << key;
+      if (c.kept) EXPECT_EQ(c.expected, c.kept(*answer));
+    }
   }
 
   dsl::DRef<Recorder> recorder_{new Recorder()};
@@ -307,18 +347,7 @@ TEST_F(FamilyRequests, PicturesPasswordsAndCustomersAnswerWithThePlatformsWord) 
 // deleted; a recording started is then stopped): per row, the fields the
 // stand-in got, the answer, and what the reply put in the body.
 TEST_F(FamilyRequests, EachServedRowSendsItsFieldsAndKeepsThePlatformsAnswer) {
-  // The client's numbers of the platform's refusals 400 and 404.
-  constexpr int32_t kRefused400 = 70;
-  constexpr int32_t kRefused404 = 65;
-  struct Case {
-    const char* name;
-    const char* operation;
-    std::function<VPSDKMessagePtr(FamilyRequests&)> ask;
-    Fields fields;
-    int32_t answer;
-    std::function<std::string(VPSDKMessage&)> kept;  // what the body kept of the reply
-    std::string expected;
-  };
+  using Case = SweepCase;
   const auto replyText = [](VPSDKMessage& m) { return std::string(m.Body<AskForAreaInfoMsg>()->m_reply.block.c_str()); };
   const auto replyLength = [](VPSDKMessage& m) {
     const ReplyData& r = m.Body<AskForAreaInfoMsg>()->m_reply;
@@ -590,16 +619,7 @@ TEST_F(FamilyRequests, EachServedRowSendsItsFieldsAndKeepsThePlatformsAnswer) {
        {{"_type", "2"}}, 0, [](VPSDKMessage& m) { return std::string(m.Body<GetNewsMsg>()->m_reply.c_str()); },
        "<News><Item type=\"2\">drill at noon</Item></News>"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const size_t before = server_->linesOf(c.operation).size();
-    VPSDKMessagePtr answer = c.ask(*this);
-    ASSERT_TRUE(answer) << "never answered";
-    EXPECT_EQ(c.answer, answer->GetInnerMsg()->m_retVal);
-    ASSERT_EQ(before + 1, server_->linesOf(c.operation).size()) << "one request reached the platform";
-    for (const auto& [key, value] : c.fields) EXPECT_EQ(value, Last(c.operation, key)) << key;
-    if (c.kept) EXPECT_EQ(c.expected, c.kept(*answer));
-  }
+  ASSERT_NO_FATAL_FAILURE(Sweep(cases));
   // Requests naming the user carry the logged-in user's id (the stand-in
   // refuses another), and a subscription names the phone.
   const std::string user = Last("cuGetFile", "id");
@@ -625,6 +645,610 @@ TEST_F(FamilyRequests, EachServedRowSendsItsFieldsAndKeepsThePlatformsAnswer) {
   ASSERT_TRUE(unknown);
   EXPECT_EQ(CMSFamilyRequests::kCameraUnknown, unknown->GetInnerMsg()->m_retVal);
   EXPECT_EQ(starts, server_->linesOf("cuStartRecord").size());
+}
+
+// The interrogation rooms' rows, in an order that builds on the platform's
+// state (a case is saved before its persons, records, notes and sequence
+// numbers; a template, sentences, a tag and burn parameters are saved before
+// they are read back): per row, the fields the stand-in got, the answer, and
+// what the reply put in the body.
+TEST_F(FamilyRequests, InterrogationRowsSendTheirFieldsAndKeepThePlatformsAnswer) {
+  using Case = SweepCase;
+  const std::string address(40, 'a');
+  const std::string password(40, 'p');
+  const Case cases[] = {
+      {"saved case", "interrogationCase",
+       [](FamilyRequests& t) {
+         return t.Ask<SaveInterrogationCaseInfoMsg>(VPSDK_CMD_SAVE_INTERROGATION_CASE_INFO, [](SaveInterrogationCaseInfoMsg& b) {
+           BoundedCopy(b.m_case.caseId, "C-7");
+           BoundedCopy(b.m_case.caseName, "theft");
+           BoundedCopy(b.m_case.caseUndertaker, "Zhou");
+           b.m_case.caseSeq = 4;
+           b.m_case.dbOperation = 1;
+         });
+       },
+       {{"m_CaseID", "C-7"}, {"m_CaseName", "theft"}, {"m_CaseUnderTaker", "Zhou"}, {"m_CaseSeq", "4"}, {"m_dbOperator", "1"}},
+       0, nullptr, ""},
+      {"saved person", "interrogationPerson",
+       [](FamilyRequests& t) {
+         return t.Ask<SaveInterrogationPersonInfoMsg>(VPSDK_CMD_SAVE_INTERROGATION_PERSON_INFO,
+                                                      [](SaveInterrogationPersonInfoMsg& b) {
+           BoundedCopy(b.m_person.caseId, "C-7");
+           BoundedCopy(b.m_person.name, "Wang");
+           b.m_person.age = 40;
+           b.m_person.sex = 1;
+           b.m_person.trialSeq = 2;
+           BoundedCopy(b.m_detail.identityCard, "110101");
+           BoundedCopy(b.m_detail.telephone, "13900000000");
+           b.m_dbOperation = 1;
+         });
+       },
+       {{"m_CaseID", "C-7"}, {"m_Name", "Wang"}, {"m_Age", "40"}, {"m_Sex", "1"}, {"m_TrialSeq", "2"},
+        {"m_TrialObjIDCard", "110101"}, {"m_TrialObjTelephone", "13900000000"}},
+       0, nullptr, ""},
+      {"a person of an unknown case", "interrogationPerson",
+       [](FamilyRequests& t) {
+         return t.Ask<SaveInterrogationPersonInfoMsg>(VPSDK_CMD_SAVE_INTERROGATION_PERSON_INFO,
+                                                      [](SaveInterrogationPersonInfoMsg& b) {
+           BoundedCopy(b.m_person.caseId, "C-9");
+           BoundedCopy(b.m_person.name, "Wang");
+         });
+       },
+       {{"m_CaseID", "C-9"}}, kRefused404, nullptr, ""},
+      {"saved interrogation record", "interrogationInfo",
+       [address](FamilyRequests& t) {
+         return t.Ask<SaveInterrogationInfoMsg>(VPSDK_CMD_SAVE_INTERROGATION_INFO, [&](SaveInterrogationInfoMsg& b) {
+           BoundedCopy(b.m_record.caseId, "C-7");
+           b.m_record.interrogationSeq = 1;
+           BoundedCopy(b.m_record.interrogationAddress, address.c_str());
+           BoundedCopy(b.m_record.noteTaker, "Liu");
+           b.m_record.roomId = 3;
+           b.m_attachment.Assign("a&b", 3);
+           b.m_attachmentLength = 3;
+         });
+       },
+       {{"m_CaseID", "C-7"}, {"m_InterrogateSeq", "1"}, {"m_InterrogateAddress", address.substr(0, 31)},
+        {"m_NotePerson", "Liu"}, {"m_InterrogateRoomId", "3"}, {"_len", "3"}},
+       0, nullptr, ""},
+      {"case query", "queryInterrogationCase",
+       [](FamilyRequests& t) {
+         return t.Ask<InterrogationCaseInfoMsg>(VPSDK_CMD_INTERROGATION_CASE_INFO, [](InterrogationCaseInfoMsg& b) {
+           BoundedCopy(b.m_case.caseId, "C-7");
+           BoundedCopy(b.m_interrogation.personName, "Wang");
+           b.m_caseDetail.caseSequence = 4;
+           b.m_dbOperation = 3;
+         });
+       },
+       {{"m_CaseID", "C-7"}, {"m_PersonName", "Wang"}, {"m_CaseSeq", "4"}, {"m_dbOperator", "3"}, {"m_DevID", ""}}, 0,
+       nullptr, ""},
+      {"person query", "CU_QueryInterrogationPersonInfo",
+       [](FamilyRequests& t) {
+         return t.Ask<InterrogationPersonInfoMsg>(VPSDK_CMD_INTERROGATION_PERSON_INFO, [](InterrogationPersonInfoMsg& b) {
+           BoundedCopy(b.m_case.caseId, "C-7");
+           BoundedCopy(b.m_caseDetail.discId, "D-1");
+           b.m_interrogation.startTime = 1797206400;
+         });
+       },
+       {{"m_CaseID", "C-7"}, {"m_CDID", "D-1"}, {"m_InterrogateStartTime", "1797206400"}}, 0, nullptr, ""},
+      {"an unknown case's query", "queryInterrogationCase",
+       [](FamilyRequests& t) {
+         return t.Ask<InterrogationCaseInfoMsg>(VPSDK_CMD_INTERROGATION_CASE_INFO,
+                                                [](InterrogationCaseInfoMsg& b) { BoundedCopy(b.m_case.caseId, "C-9"); });
+       },
+       {{"m_CaseID", "C-9"}}, kRefused404, nullptr, ""},
+      {"note", "CU_DownLoadNote",
+       [](FamilyRequests& t) {
+         return t.Ask<DownLoadNoteMsg>(VPSDK_CMD_DOWN_LOAD_NOTE, [](DownLoadNoteMsg& b) {
+           BoundedCopy(b.m_caseId, "C-7");
+           b.m_trialSequence = 2;
+           b.m_dbOperation = 1;
+         });
+       },
+       {{"m_caseID", "C-7"}, {"m_trialSeq", "2"}, {"m_dbOperator", "1"}, {"m_CaseDepartment", ""}}, 0, nullptr, ""},
+      {"sequence number", "CU_InterrogationSeq",
+       [](FamilyRequests& t) {
+         return t.Ask<InterrogationSeqMsg>(VPSDK_CMD_INTERROGATION_SEQ, [](InterrogationSeqMsg& b) {
+           BoundedCopy(b.m_caseId, "C-7");
+           b.m_dbOperation = 1;
+         });
+       },
+       {{"m_caseId", "C-7"}, {"m_dbOperator", "1"}}, 0,
+       [](VPSDKMessage& m) {
+         auto* b = m.Body<InterrogationSeqMsg>();
+         return std::string(b->m_replyCaseId) + " " + std::to_string(b->m_replySequence);
+       },
+       "C-7 1"},
+      {"general message", "CU_GeneralMessage",
+       [](FamilyRequests& t) {
+         return t.Ask<GeneralMessageMsg>(VPSDK_CMD_GENERAL_MESSAGE, [](GeneralMessageMsg& b) {
+           b.m_param1 = 5;
+           b.m_param2 = 6;
+           BoundedCopy(b.m_text1, "first");
+           BoundedCopy(b.m_text2, "second");
+         });
+       },
+       {{"_iParam1", "5"}, {"_iParam2", "6"}, {"_strMsg1", "first"}, {"_strMsg2", "second"}, {"_subType", "0"}}, 0,
+       [](VPSDKMessage& m) {
+         auto* b = m.Body<GeneralMessageMsg>();
+         return std::to_string(b->m_param1) + " " + std::to_string(b->m_param2) + " " + b->m_text1 + " " + b->m_text2;
+       },
+       "5 6 first second"},
+      {"alarm re-handling time", "CU_GeneralMessage",
+       [](FamilyRequests& t) { return t.Ask<GetAlarmReDealTimeMsg>(VPSDK_CMD_GET_ALARM_RE_DEAL_TIME); },
+       {{"_strMsg1", CMSFamilyRequests::kReDealTimeWord}, {"_subType", "0"}}, 0,
+       [](VPSDKMessage& m) { return std::to_string(m.Body<GetAlarmReDealTimeMsg>()->m_reDealTime); }, "45"},
+      {"label information", "CU_GetInterrogateLabelInfo",
+       [](FamilyRequests& t) {
+         return t.Ask<GetInterrogateLabelInfoMsg>(VPSDK_CMD_GET_INTERROGATE_LABEL_INFO, [](GetInterrogateLabelInfoMsg& b) {
+           b.m_param1 = 7;
+           BoundedCopy(b.m_text1, "labels");
+         });
+       },
+       {{"m_iParam1", "7"}, {"m_strMsg1", "labels"}}, 0,
+       [](VPSDKMessage& m) {
+         const std::string& reply = m.Body<GeneralMessageMsg>()->m_reply;
+         return reply.substr(reply.find("<Params>"));
+       },
+       "<Params><CU_GetInterrogateLabelInfo><m_iParam1>7</m_iParam1><m_iParam2>0</m_iParam2><m_strMsg1>labels"
+       "</m_strMsg1><m_strMsg2></m_strMsg2></CU_GetInterrogateLabelInfo></Params>&size=0&data="},
+      {"single case", "CU_GetSingleCaseInfo",
+       [](FamilyRequests& t) {
+         return t.Ask<GetSingleCaseInfoMsg>(VPSDK_CMD_GET_SINGLE_CASE_INFO,
+                                            [](GetSingleCaseInfoMsg& b) { BoundedCopy(b.m_text2, "C-7"); });
+       },
+       {{"m_roomId", "0"}, {"m_strMsg2", "C-7"}}, 0, nullptr, ""},
+      {"user groups", "CU_GetInterrogationUserGroups",
+       [](FamilyRequests& t) {
+         return t.Ask<GetInterrogationUserGroupsMsg>(VPSDK_CMD_GET_INTERROGATION_USER_GROUPS,
+                                                     [](GetInterrogationUserGroupsMsg& b) { b.m_role = 1; });
+       },
+       {{"m_role", "1"}}, 0, nullptr, ""},
+      {"note template", "CU_NoteTemplate",
+       [](FamilyRequests& t) {
+         return t.Ask<NoteTemplateMsg>(VPSDK_CMD_NOTE_TEMPLATE, [](NoteTemplateMsg& b) {
+           BoundedCopy(b.m_template.templateType, "court");
+           BoundedCopy(b.m_template.templateName, "standard");
+           b.m_template.dbOperation = 1;
+           b.m_note.Assign("n&1", 3);
+           b.m_noteLength = 3;
+         });
+       },
+       {{"id", "0"}, {"dbOperator", "1"}, {"m_templateType", "court"}, {"m_templateName", "standard"},
+        {"elecNoteLen", "3"}},
+       0,
+       [](VPSDKMessage& m) {
+         auto* b = m.Body<NoteTemplateMsg>();
+         return std::string(b->m_replyTemplateType) + "/" + b->m_replyTemplateName;
+       },
+       "court/standard"},
+      {"template list", "CU_GetTemplateList",
+       [](FamilyRequests& t) {
+         return t.Ask<GetTemplateListMsg>(VPSDK_CMD_GET_TEMPLATE_LIST, [](GetTemplateListMsg& b) { b.m_dbOperation = 3; });
+       },
+       {{"m_dbOperator", "3"}}, 0,
+       [](VPSDKMessage& m) {
+         auto* b = m.Body<GetTemplateListMsg>();
+         return std::to_string(b->m_templateCount) + " " + std::to_string(b->m_templates.at(0).id) + " " +
+                b->m_templates.at(0).templateName;
+       },
+       "1 11 standard"},
+      {"common sentences", "CU_CommonSentence",
+       [](FamilyRequests& t) {
+         return t.Ask<CommonSentenceMsg>(VPSDK_CMD_COMMON_SENTENCE, [](CommonSentenceMsg& b) {
+           BoundedCopy(b.m_userId, "clerk");
+           b.m_dbOperation = 1;
+           b.m_request.Assign("yes&no", 6);
+           b.m_dataLength = 6;
+         });
+       },
+       {{"m_userId", "clerk"}, {"m_dbOperator", "1"}, {"_len", "6"}}, 0,
+       [](VPSDKMessage& m) {
+         auto* b = m.Body<CommonSentenceMsg>();
+         return std::string(b->m_replyUserId) + " " + b->m_reply.c_str() + " " + std::to_string(b->m_dataLength);
+       },
+       "clerk yes&no 6"},
+      {"online users", "CU_NotifyAll",
+       [](FamilyRequests& t) {
+         return t.Ask<NotifyAllMsg>(VPSDK_CMD_NOTIFY_ALL, [](NotifyAllMsg& b) {
+           BoundedCopy(b.m_room.userName, "Li");
+           BoundedCopy(b.m_room.ipAddress, "10.0.0.5");
+           BoundedCopy(b.m_room.roomName, "room 1");
+           BoundedCopy(b.m_room.roomId, "1");
+           b.m_room.status = 1;
+           b.m_firstRequest = 1;
+         });
+       },
+       {{"m_userName", "Li"}, {"m_ip", "10.0.0.5"}, {"m_roomId", "1"}, {"m_status", "1"}, {"m_firstTimeAsk", "1"}}, 0,
+       [](VPSDKMessage& m) {
+         auto* b = m.Body<NotifyAllMsg>();
+         return std::to_string(b->m_onlineCount) + " " + b->m_online.at(0).userName + " " + b->m_online.at(0).roomName;
+       },
+       "1 Li room 1"},
+      {"rooms", "CU_LoginInterrogation",
+       [](FamilyRequests& t) {
+         return t.Ask<LoginInterrogationMsg>(VPSDK_CMD_LOGIN_INTERROGATION,
+                                             [](LoginInterrogationMsg& b) { BoundedCopy(b.m_userName, kUser); });
+       },
+       {{"m_loginUserName", kUser}}, 0,
+       [](VPSDKMessage& m) {
+         auto* b = m.Body<LoginInterrogationMsg>();
+         using Entry = CMSFamilyRequests::InterrogationRoomEntry;
+         if (b->m_rooms.length < static_cast<int32_t>(2 * sizeof(Entry))) return std::string("short");
+         Entry second;
+         std::memcpy(&second, b->m_rooms.data.get() + sizeof(Entry), sizeof second);
+         return std::to_string(b->m_roomCount) + " " + std::to_string(second.roomId) + " " + second.roomName + " " +
+                second.deviceId + " " + std::to_string(second.devicePort) + " " + second.hostLoginName;
+       },
+       "2 2 room 2 1000002 37778 host2"},
+      {"another user's rooms", "CU_LoginInterrogation",
+       [](FamilyRequests& t) {
+         return t.Ask<LoginInterrogationMsg>(VPSDK_CMD_LOGIN_INTERROGATION,
+                                             [](LoginInterrogationMsg& b) { BoundedCopy(b.m_userName, "mallory"); });
+       },
+       {{"m_loginUserName", "mallory"}}, kRefused404, nullptr, ""},
+      {"tag added", "CU_P_OperateRecordTag",
+       [](FamilyRequests& t) {
+         return t.Ask<AddTrialTagMsg>(VPSDK_CMD_ADD_TRIAL_TAG, [](AddTrialTagMsg& b) {
+           b.m_caseId = "C-7";
+           b.m_trialSequence = 2;
+           b.m_tagTime = 1797206400;
+           b.m_content = "objection";
+           b.m_departmentCode = "D1";
+         });
+       },
+       {{"_operateType", "1"}, {"_caseid", "C-7"}, {"_trialseq", "2"}, {"_tagtime", "1797206400"},
+        {"_content", "objection"}, {"_depCode", "D1"}},
+       0, [](VPSDKMessage& m) { return std::to_string(m.Body<AddTrialTagMsg>()->m_replied); }, "1"},
+      {"tags", "CU_P_OperateRecordTag",
+       [](FamilyRequests& t) {
+         return t.Ask<QueryTagMsg>(VPSDK_CMD_QUERY_TAG, [](QueryTagMsg& b) {
+           b.m_caseId = "C-7";
+           b.m_trialSequence = 2;
+           b.m_departmentCode = "D1";
+         });
+       },
+       {{"_operateType", "3"}, {"_caseid", "C-7"}, {"_content", ""}}, 0,
+       [](VPSDKMessage& m) { return m.Body<QueryTagMsg>()->m_reply; },
+       "<Tags case=\"C-7\" trial=\"2\"><Tag time=\"1797206400\">objection</Tag></Tags>"},
+      {"burn parameters before any save", "CU_DiskRecordParam",
+       [](FamilyRequests& t) {
+         return t.Ask<QueryBurnParamMsg>(VPSDK_CMD_QUERY_BURN_PARAM,
+                                         [](QueryBurnParamMsg& b) { BoundedCopy(b.m_deviceId, "1000001"); });
+       },
+       {{"_devId", "1000001"}, {"_dbOper", "3"}}, kRefused404, nullptr, ""},
+      {"burn parameters saved", "CU_DiskRecordParam",
+       [password](FamilyRequests& t) {
+         return t.Ask<SaveBurnParamMsg>(VPSDK_CMD_SAVE_BURN_PARAM, [&](SaveBurnParamMsg& b) {
+           BoundedCopy(b.m_deviceId, "1000001");
+           b.m_expectedTime = 60;
+           BoundedCopy(b.m_discPassword, password.c_str());
+           b.m_dataCheckOsd = 1;
+           b.m_multiBurnerCheck = 1;
+           b.m_multiBurnerCheckSpeed = 8;
+         });
+       },
+       {{"_devId", "1000001"}, {"_dbOper", "1"}, {"_expectTime", "60"}, {"_multiBurnerDataCheckSpeed", "8"},
+        {"_appendFile", "0"}},
+       0, nullptr, ""},
+      {"burn parameters read back", "CU_DiskRecordParam",
+       [](FamilyRequests& t) {
+         return t.Ask<QueryBurnParamMsg>(VPSDK_CMD_QUERY_BURN_PARAM,
+                                         [](QueryBurnParamMsg& b) { BoundedCopy(b.m_deviceId, "1000001"); });
+       },
+       {{"_devId", "1000001"}, {"_dbOper", "3"}}, 0,
+       [](VPSDKMessage& m) {
+         auto* b = m.Body<SaveBurnParamMsg>();
+         return std::to_string(b->m_expectedTime) + " " + std::to_string(std::strlen(b->m_discPassword)) + " " +
+                std::to_string(b->m_dataCheckOsd) + " " + std::to_string(b->m_multiBurnerCheck) + " " +
+                std::to_string(b->m_multiBurnerCheckSpeed) + " " + std::to_string(b->m_appendFile);
+       },
+       "60 31 1 1 8 0"},
+      {"court snapshot", "generalJsonTransport",
+       [](FamilyRequests& t) {
+         return t.Ask<CourtSnapMsg>(VPSDK_CMD_COURT_SNAP,
+                                    [](CourtSnapMsg& b) { b.m_request = "{\"cameraId\": \"1000001$1$0$1\"}"; });
+       },
+       {{"method", "clientSnap.courtSnapPicture"}, {"params.cameraId", "1000001$1$0$1"}}, 0,
+       [](VPSDKMessage& m) { return m.Body<CourtSnapMsg>()->m_jsonResp["result"]["picture"].asString(); },
+       "snap-1000001$1$0$1.jpg"},
+      {"live broadcast", "cuOption",
+       [](FamilyRequests& t) {
+         return t.Ask<ControlLiveMsg>(VPSDK_CMD_CONTROL_LIVE, [](ControlLiveMsg& b) {
+           BoundedCopy(b.m_caseCode, "K-1");
+           b.m_caseNumber = 3;
+           BoundedCopy(b.m_judge, "Zhao");
+           b.m_status = 1;
+         });
+       },
+       {{"caseCode", "K-1"}, {"caseNum", "3"}, {"judge", "Zhao"}}, 0, nullptr, ""},
+      {"people counted", "cuReportPeopleCount",
+       [](FamilyRequests& t) {
+         return t.Ask<ReportPeopleCountMsg>(VPSDK_CMD_REPORT_PEOPLE_COUNT, [](ReportPeopleCountMsg& b) {
+           BoundedCopy(b.m_beginTime, "2026-12-15 08:00:00");
+           BoundedCopy(b.m_endTime, "2026-12-15 09:00:00");
+           BoundedCopy(b.m_departmentCode, "001002");
+           BoundedCopy(b.m_memo, "morning");
+           b.m_countIn = 12;
+           b.m_countOut = 7;
+         });
+       },
+       {{"_begin_time", "2026-12-15 08:00:00"}, {"_end_time", "2026-12-15 09:00:00"}, {"_department_code", "001002"},
+        {"_memo", "morning"}, {"_count_in_ship", "12"}, {"_count_out_ship", "7"}},
+       0, nullptr, ""},
+      {"a count whose span ends before it begins", "cuReportPeopleCount",
+       [](FamilyRequests& t) {
+         return t.Ask<ReportPeopleCountMsg>(VPSDK_CMD_REPORT_PEOPLE_COUNT, [](ReportPeopleCountMsg& b) {
+           BoundedCopy(b.m_beginTime, "2026-12-15 10:00:00");
+           BoundedCopy(b.m_endTime, "2026-12-15 09:00:00");
+         });
+       },
+       {{"_begin_time", "2026-12-15 10:00:00"}}, kRefused400, nullptr, ""},
+      {"people counts of the day", "cuGetPeopleCount",
+       [](FamilyRequests& t) {
+         return t.Ask<GetPeopleCountMsg>(VPSDK_CMD_GET_PEOPLE_COUNT, [](GetPeopleCountMsg& b) {
+           BoundedCopy(b.m_beginTime, "2026-12-15 00:00:00");
+           BoundedCopy(b.m_endTime, "2026-12-15 23:59:59");
+         });
+       },
+       {{"_begin_time", "2026-12-15 00:00:00"}, {"_end_time", "2026-12-15 23:59:59"}}, 0,
+       [](VPSDKMessage& m) {
+         auto* b = m.Body<GetPeopleCountMsg>();
+         if (b->m_records.empty()) return std::string("none");
+         const PeopleCountRecord& r = b->m_records.front();
+         return std::to_string(b->m_recordCount) + " " + r.beginTime + " " + std::to_string(r.countIn) + " " +
+                std::to_string(r.countOut) + " " + r.memo + " " + r.departmentCode;
+       },
+       "1 2026-12-15 08:00:00 12 7 morning 001002"},
+      {"device text", "cuOsdAlarm",
+       [](FamilyRequests& t) {
+         return t.Ask<SetDeviceCfgInfoMsg>(VPSDK_CMD_SET_DEVICE_CFG_INFO, [](SetDeviceCfgInfoMsg& b) {
+           b.m_camera = "1000001$1$0$1";
+           b.m_config = "gate closed";
+         });
+       },
+       {{"id", "1000001$1$0$1"}, {"message", "gate closed"}, {"channelno", "0"}}, 0, nullptr, ""},
+      {"a text for a camera outside the tree", "cuOsdAlarm",
+       [](FamilyRequests& t) {
+         return t.Ask<SetDeviceCfgInfoMsg>(VPSDK_CMD_SET_DEVICE_CFG_INFO, [](SetDeviceCfgInfoMsg& b) {
+           b.m_camera = "9$1$0$1";
+           b.m_config = "gate closed";
+         });
+       },
+       {{"id", "9$1$0$1"}}, kRefused400, nullptr, ""},
+      {"application alarm", "AppAlarm",
+       [](FamilyRequests& t) {
+         return t.Ask<SmSSendMessageMsg>(VPSDK_CMD_SM_S_SEND_MESSAGE, [](SmSSendMessageMsg& b) {
+           BoundedCopy(b.m_text.get(), SmSSendMessageMsg::kTextBytes, "kind=smoke&where=hall 2");
+         });
+       },
+       {{"kind", "smoke"}, {"where", "hall 2"}}, 0, nullptr, ""},
+      {"a live broadcast without its case", "cuOption",
+       [](FamilyRequests& t) { return t.Ask<ControlLiveMsg>(VPSDK_CMD_CONTROL_LIVE); }, {{"caseNum", "0"}}, kRefused400,
+       nullptr, ""},
+  };
+  ASSERT_NO_FATAL_FAILURE(Sweep(cases));
+  // The saved disc password never reaches the journal.
+  const std::vector<std::string> burns = server_->linesOf("CU_DiskRecordParam");
+  const auto saved = std::find_if(burns.begin(), burns.end(),
+                                  [](const std::string& line) { return JournalField(line, "_dbOper") == "1"; });
+  ASSERT_NE(burns.end(), saved);
+  EXPECT_EQ("***", JournalField(*saved, "_password"));
+  // A court snapshot whose text is no JSON object is refused here.
+  const size_t sent = server_->linesOf("generalJsonTransport").size();
+  VPSDKMessagePtr refused =
+      Ask<CourtSnapMsg>(VPSDK_CMD_COURT_SNAP, [](CourtSnapMsg& b) { b.m_request = "[1, 2]"; });
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(VPSDK_RET_NO_REQUEST, refused->GetInnerMsg()->m_retVal);
+  EXPECT_EQ(sent, server_->linesOf("generalJsonTransport").size());
+}
+
+// The further rows of the extra families, in an order that builds on the
+// platform's state (a template added is then changed, a text saved is then
+// found): per row, the fields the stand-in got, the answer, and what the
+// reply put in the body.
+TEST_F(FamilyRequests, ExtraFamilyRowsSendTheirFieldsAndKeepThePlatformsAnswer) {
+  using Case = SweepCase;
+  // The saved text as the platform lists it, and its length.
+  const std::string texts =
+      "<SMSList><SMS deviceCode=\"1000001\" phone=\"13800000002\" time=\"1797206500\" content=\"door forced\"/>"
+      "</SMSList>";
+  const Case cases[] = {
+      {"recording handed to the platform", "cuFunMessage",
+       [](FamilyRequests& t) {
+         return t.Ask<DeviceRecord2PlatformMsg>(VPSDK_CMD_DEVICE_RECORD2_PLATFORM, [](DeviceRecord2PlatformMsg& b) {
+           b.m_channelId = "1000002$1$0$1";
+           b.m_startTime = 1797206400;
+           b.m_endTime = 1797210000;
+         });
+       },
+       {{"code", "2194"}, {"fromtype", "7"}, {"msg1", "1000002$1$0$1"}, {"param1", "1797206400"},
+        {"param2", "1797210000"}},
+       0, nullptr, ""},
+      {"a recording whose span runs backwards", "cuFunMessage",
+       [](FamilyRequests& t) {
+         return t.Ask<DeviceRecord2PlatformMsg>(VPSDK_CMD_DEVICE_RECORD2_PLATFORM, [](DeviceRecord2PlatformMsg& b) {
+           b.m_channelId = "1000002$1$0$1";
+           b.m_startTime = 1797210000;
+           b.m_endTime = 1797206400;
+         });
+       },
+       {{"code", "2194"}}, kRefused400, nullptr, ""},
+      {"class change", "cuFunMessage",
+       [](FamilyRequests& t) {
+         return t.Ask<SaveClassChangeMsg>(VPSDK_CMD_SAVE_CLASS_CHANGE, [](SaveClassChangeMsg& b) {
+           b.m_changeType = 3;
+           b.m_texts[0] = "ignored";
+           b.m_texts[2] = "day shift";
+           b.m_texts[3] = "night shift";
+         });
+       },
+       {{"code", "2174"}, {"fromtype", "7"}, {"param1", "3"}, {"msg1", "day shift"}, {"msg2", "night shift"}}, 0,
+       nullptr, ""},
+      {"GPS text", "TrafficMsg",
+       [](FamilyRequests& t) {
+         return t.Ask<DeviceGps2CmsMsg>(VPSDK_CMD_DEVICE_GPS2_CMS, [](DeviceGps2CmsMsg& b) {
+           b.m_deviceId = "1000001";
+           b.m_gps = "N31.2,E121.5";
+         });
+       },
+       {{"type", "200"}, {"count", "12"}}, 0, nullptr, ""},
+      {"area time ranges", "TrafficMsg",
+       [](FamilyRequests& t) {
+         return t.Ask<SetAreaTimeRangeMsg>(VPSDK_CMD_SET_AREA_TIME_RANGE, [](SetAreaTimeRangeMsg& b) {
+           b.m_areaId = "A1";
+           b.m_timeRange.AssignText("08:00-18:00", 11);
+         });
+       },
+       {{"type", "202"}, {"count", "11"}}, 0, nullptr, ""},
+      {"OSD template added", "CU_OSD_Operation",
+       [](FamilyRequests& t) {
+         return t.Ask<OperateOSDTemplatMsg>(VPSDK_CMD_OPERATE_OSD_TEMPLAT, [](OperateOSDTemplatMsg& b) {
+           b.m_operation = 1;
+           b.m_name = "notice";
+           b.m_content = "exam in hall 2";
+         });
+       },
+       {{"tgID", "4294967295"}, {"type", "1"}, {"msgtype", "4294967295"}, {"name", "notice"},
+        {"content", "exam in hall 2"}, {"memo", ""}},
+       0, nullptr, ""},
+      {"OSD template changed", "CU_OSD_Operation",
+       [](FamilyRequests& t) {
+         return t.Ask<OperateOSDTemplatMsg>(VPSDK_CMD_OPERATE_OSD_TEMPLAT, [](OperateOSDTemplatMsg& b) {
+           b.m_templateId = 301;
+           b.m_operation = 2;
+           b.m_name = "notice 2";
+         });
+       },
+       {{"tgID", "301"}, {"type", "2"}, {"name", "notice 2"}}, 0, nullptr, ""},
+      {"an unknown OSD template", "CU_OSD_Operation",
+       [](FamilyRequests& t) {
+         return t.Ask<OperateOSDTemplatMsg>(VPSDK_CMD_OPERATE_OSD_TEMPLAT, [](OperateOSDTemplatMsg& b) {
+           b.m_templateId = 999;
+           b.m_name = "x";
+         });
+       },
+       {{"tgID", "999"}}, kRefused404, nullptr, ""},
+      {"text message", "CU_SaveSMS",
+       [](FamilyRequests& t) {
+         return t.Ask<SendSMSMsg>(VPSDK_CMD_SEND_SMS, [](SendSMSMsg& b) {
+           b.m_userId = 12;
+           b.m_content = "door forced";
+           b.m_deviceCode = "1000001";
+           b.m_deviceName = "gate";
+           b.m_phone = "13800000002";
+           b.m_time = 1797206500;
+         });
+       },
+       {{"userId", "12"}, {"msgtype", "2"}, {"content", "door forced"}, {"deviceCode", "1000001"}, {"devName", "gate"},
+        {"phone", "13800000002"}, {"time", "1797206500"}, {"id", "0"}, {"IsSucceed", "0"}},
+       0, nullptr, ""},
+      {"text messages of the span", "CU_Query_SMS",
+       [](FamilyRequests& t) {
+         return t.Ask<GetHistoryOSDInfoMsg>(VPSDK_CMD_GET_HISTORY_OSD_INFO, [](GetHistoryOSDInfoMsg& b) {
+           b.m_beginTime = 1797206400;
+           b.m_endTime = 1797210000;
+           b.m_deviceCode = "1000001";
+         });
+       },
+       {{"begintime", "1797206400"}, {"endtime", "1797210000"}, {"deviceCode", "1000001"}, {"type", "4294967295"}}, 0,
+       [](VPSDKMessage& m) {
+         auto* b = m.Body<GetHistoryOSDInfoMsg>();
+         return std::string(b->m_records.c_str()) + " " + std::to_string(b->m_count);
+       },
+       texts + " " + std::to_string(texts.size())},
+      {"driver's phone", "generalJsonTransport",
+       [](FamilyRequests& t) {
+         return t.Ask<GetDriverMobileNumberMsg>(VPSDK_CMD_GET_DRIVER_MOBILE_NUMBER,
+                                                [](GetDriverMobileNumberMsg& b) { b.m_deviceId = "1000002"; });
+       },
+       {{"method", "user.QueryMobileNumber"}, {"params.devId", "1000002"}}, 0,
+       [](VPSDKMessage& m) {
+         const Json::Value& reply = m.Body<GetDriverMobileNumberMsg>()->m_reply;
+         return reply["result"]["devId"].asString() + " " + reply["result"]["MobileNumber"].asString();
+       },
+       "1000002 13901000002"},
+      {"a phone of a device outside the tree", "generalJsonTransport",
+       [](FamilyRequests& t) {
+         return t.Ask<GetDriverMobileNumberMsg>(VPSDK_CMD_GET_DRIVER_MOBILE_NUMBER,
+                                                [](GetDriverMobileNumberMsg& b) { b.m_deviceId = "77"; });
+       },
+       {{"params.devId", "77"}}, 0,
+       [](VPSDKMessage& m) { return m.Body<GetDriverMobileNumberMsg>()->m_reply["error"].asString(); }, "bad devId"},
+      {"menu tools", "CU_GetMenuTool",
+       [](FamilyRequests& t) { return t.Ask<GetMenuToolMsg>(VPSDK_CMD_GET_MENU_TOOL); }, {}, 0,
+       [](VPSDKMessage& m) { return std::string(m.Body<GetMenuToolMsg>()->m_reply1.c_str()); },
+       std::string("<MenuTool user=\"") + kUser + "\"><Tool name=\"map\"/><Tool name=\"wall\"/><Tool name=\"records\"/>"
+       "</MenuTool>"},
+  };
+  ASSERT_NO_FATAL_FAILURE(Sweep(cases));
+  // A user's cameras: the logged-in user's (the id the stored files are asked
+  // for) and another user's, which the platform answers empty.
+  ASSERT_NE(nullptr, Ask<GetAllDevThirdStreamMsg>(VPSDK_CMD_GET_ALL_DEV_THIRD_STREAM));
+  const std::string user = Last("cuGetFile", "id");
+  for (const std::string& asked : {user, std::string("4242")}) {
+    SCOPED_TRACE(asked);
+    VPSDKMessagePtr cameras = Ask<GetUserCameraIdMsg>(
+        VPSDK_CMD_GET_USER_CAMERA_ID, [&](GetUserCameraIdMsg& b) { b.m_userId = std::stoi(asked); });
+    ASSERT_TRUE(cameras);
+    EXPECT_EQ(0, cameras->GetInnerMsg()->m_retVal);
+    EXPECT_EQ(asked, Last("CU_GetUserCameraId", "_userId"));
+    EXPECT_EQ("0", Last("CU_GetUserCameraId", "_flag"));
+    const std::string expected = asked == user ? "1000001$1$0$1,1000002$1$0$1" : "";
+    EXPECT_EQ(expected, cameras->Body<GetUserCameraIdMsg>()->m_cameraIds.c_str());
+    EXPECT_EQ(static_cast<int32_t>(expected.size()), cameras->Body<GetUserCameraIdMsg>()->m_replyCount);
+  }
+  // A GPS text or time range of nothing is refused here: nothing goes out.
+  const size_t sent = server_->linesOf("TrafficMsg").size();
+  VPSDKMessagePtr empty = Ask<DeviceGps2CmsMsg>(VPSDK_CMD_DEVICE_GPS2_CMS);
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(VPSDK_RET_NO_REQUEST, empty->GetInnerMsg()->m_retVal);
+  EXPECT_EQ(sent, server_->linesOf("TrafficMsg").size());
+}
+
+// A share of an open live stream with another client names the stream's
+// platform session and carries its address and token as the platform
+// handed them out; the platform's answer names the share's state. A share
+// of a session with no open stream never leaves.
+TEST_F(FamilyRequests, SharedStreamCarriesItsAddressAndTokenToThePlatform) {
+  VPSDKMessagePtr open = Ask<OpenVideoExMsg>(VPSDK_CMD_OPEN_VIDEO, [](OpenVideoExMsg& b) {
+    BoundedCopy(b.m_cameraId, "1000001$1$0$1");
+    b.m_noCheck = 1;
+  });
+  ASSERT_TRUE(open);
+  ASSERT_EQ(0, open->GetInnerMsg()->m_retVal);
+  const auto* stream = open->Body<OpenVideoExMsg>();
+  const int32_t session = stream->m_sessionForCMS;
+  const std::string url = stream->m_rtspUrl;
+  const auto share = [&](int32_t operation, int32_t sharedSession) {
+    return [=](FamilyRequests& t) {
+      return t.Ask<ShareRtspUrlMsg>(VPSDK_CMD_SHARE_RTSP_URL, [=](ShareRtspUrlMsg& b) {
+        b.m_operation = operation;
+        b.m_ids[0] = sharedSession;
+        b.m_ids[1] = 3;
+        BoundedCopy(b.m_cameraIds[0], "1000001$1$0$1");
+        BoundedCopy(b.m_cameraIds[1], "1000002$1$0$1");
+        BoundedCopy(b.m_cameraIds[2], "1000001$1$0$1");
+      });
+    };
+  };
+  const auto state = [](VPSDKMessage& m) { return std::to_string(m.Body<ShareRtspUrlMsg>()->m_operation); };
+  using Case = SweepCase;
+  const Case cases[] = {
+      {"shared", "ShareRtspUrl", share(1, session),
+       {{"_operateCode", "1"}, {"_sessionId", std::to_string(session)}, {"_grade", "3"}, {"_rtspUrl", url},
+        {"_token", "***"}, {"_fromCameraID", "1000001$1$0$1"}, {"_toCameraID", "1000002$1$0$1"},
+        {"_shareCameraID", "1000001$1$0$1"}},
+       0, state, "1"},
+      {"share ended", "ShareRtspUrl", share(2, session), {{"_operateCode", "2"}}, 0, state, "2"},
+      {"a share that no longer runs", "ShareRtspUrl", share(2, session), {{"_operateCode", "2"}}, kRefused404,
+       nullptr, ""},
+  };
+  ASSERT_NO_FATAL_FAILURE(Sweep(cases));
+  const size_t sent = server_->linesOf("ShareRtspUrl").size();
+  VPSDKMessagePtr unknown = share(1, session + 100)(*this);
+  ASSERT_TRUE(unknown);
+  EXPECT_EQ(CMSFamilyRequests::kUnknownShare, unknown->GetInnerMsg()->m_retVal);
+  EXPECT_EQ(sent, server_->linesOf("ShareRtspUrl").size());
 }
 
 // The general JSON methods: each type's method with its parameters from the
@@ -773,6 +1397,21 @@ TEST(FamilyReplySteps, AMissingOrMalformedBodyGives51) {
   const std::string templates =
       "<?xml version=\"1.0\"?>\n<Params><DTTList><DTT><DTIId>1</DTIId><DTIName>work</DTIName>"
       "<DTIRemark>w</DTIRemark><DTIFlag>1</DTIFlag></DTT></DTTList></Params>";
+  // A large-message reply carrying a Params document.
+  const auto Large = [](const std::string& params) {
+    return "paramsLen=" + std::to_string(params.size()) + "&paramsData=" + params + "&size=0&data=";
+  };
+  const std::string users =
+      "<Params><OnlineUserList><OnlineUserInfo><userName>Li</userName><ip>1.2.3.4</ip><roomName>r</roomName>"
+      "<roomId>1</roomId><status>1</status></OnlineUserInfo></OnlineUserList></Params>";
+  const std::string rooms =
+      "<Params><InterrogationRoomList><InterrogationRoomInfo><interrogationRoomId>1</interrogationRoomId>"
+      "<interrogationRoomName>r</interrogationRoomName><interrogationClientIP>1.2.3.4</interrogationClientIP>"
+      "<deviceId>d</deviceId><devIP>1.2.3.5</devIP><devPort>1</devPort><hostLoginName>h</hostLoginName>"
+      "<hostLoginPSW>p</hostLoginPSW><isOnline>1</isOnline></InterrogationRoomInfo></InterrogationRoomList></Params>";
+  const std::string list =
+      "<Params><NoteTemplateList><NoteTemplateInfo><id>1</id><templateName>n</templateName>"
+      "<templateType>t</templateType></NoteTemplateInfo></NoteTemplateList></Params>";
   const Case cases[] = {
       {VPSDK_CMD_SAVE_UPLOAD_PICTURE_INFO, "dbId=5001", "dbid=5001"},
       {VPSDK_CMD_LOT_POINTS_QUERY, "<LotPoints lot=\"A\"/>", ""},
@@ -788,6 +1427,24 @@ TEST(FamilyReplySteps, AMissingOrMalformedBodyGives51) {
       {VPSDK_CMD_CUSTOM_ALARM_TYPE, "<CustomAlarmType><AlarmTypeInfo>1,2</AlarmTypeInfo></CustomAlarmType>",
        "<ShowLevelAlarmType><AlarmTypeId>1</AlarmTypeId></ShowLevelAlarmType>"},
       {VPSDK_CMD_CUSTOMER_INFO_EX, "<Customers/>", ""},
+      {VPSDK_CMD_GENERAL_MESSAGE,
+       "<body><_iParam1>1</_iParam1><_iParam2>2</_iParam2><_strMsg1>a</_strMsg1><_strMsg2>b</_strMsg2></body>",
+       "<body><iParam1>1</iParam1></body>"},
+      {VPSDK_CMD_GET_ALARM_RE_DEAL_TIME, "<body><_strMsg1>45</_strMsg1></body>", "<body><_strMsg1>soon</_strMsg1></body>"},
+      {VPSDK_CMD_INTERROGATION_SEQ, "<body><m_caseId>C</m_caseId><m_seq>3</m_seq></body>",
+       "<body><m_caseId>C</m_caseId></body>"},
+      {VPSDK_CMD_NOTE_TEMPLATE, "m_templateType=a&m_templateName=b", "templateType=a"},
+      {VPSDK_CMD_COMMON_SENTENCE, "m_userId=u&_len=2&_data=ab", "m_userId=u&_len=2"},
+      {VPSDK_CMD_NOTIFY_ALL, Large(users), "paramsLen=9999&paramsData=<Params>"},
+      {VPSDK_CMD_LOGIN_INTERROGATION, Large(rooms), Large("<Params><InterrogationRoomList/></Params>")},
+      {VPSDK_CMD_GET_TEMPLATE_LIST, Large(list), "paramsLen=9999&paramsData=<Params>"},
+      {VPSDK_CMD_QUERY_TAG, "<Tags/>", ""},
+      {VPSDK_CMD_QUERY_BURN_PARAM, "<Root><BurnParam><devId>1</devId></BurnParam></Root>", "<Root><Burn/></Root>"},
+      {VPSDK_CMD_CONTROL_LIVE, "<ManageBroadcast><caseCode>K</caseCode></ManageBroadcast>", "<Other/>"},
+      {VPSDK_CMD_GET_PEOPLE_COUNT,
+       "<root><Data beginTime=\"a\" endTime=\"b\" count_in_ship=\"1\" count_out_ship=\"2\" memo=\"\" "
+       "department_code=\"d\"/></root>",
+       "<Data/>"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
