@@ -13,7 +13,8 @@ the end of person-count queries (acknowledged), IVS rules (one fixed document), 
 person-count query (42 records, a fresh query session), intelligent-alarm
 and face searches (a fresh query session, three fixed records, a fixed
 picture), the lens's
-focus and zoom (set, and read back as fixed values), people-count pages (two
+focus and zoom (kept per channel as set, read back with a fixed state; the
+device's own values before any set), people-count pages (two
 fixed records), OSD data, device configurations and remote snapshots
 (acknowledged), the disc burners (two fixed burners, a fixed disc state, burn
 headers and uploaded files acknowledged), encode plans (a fixed plan for the
@@ -43,8 +44,13 @@ fault RULE):
                        the fish-eye methods ("dmsFishEye.SetInfo" with
                        decimal FishEyeChannel, MountMode and CalibrateMode;
                        "dmsFishEye.Control" with decimal FishEyeChannel,
-                       Command, WindowId and Param1) must name them, else
-                       400. Without it every device is taken.
+                       Command, WindowId and Param1, the fish-eye channel
+                       one of the device's channels), the "DevID" of any
+                       other JSON method's params, and the "id" and
+                       "channelno" of the lens's focus requests must name
+                       them, else 400. Without it every device is taken.
+A JSON document without a method name, or whose params are no object, is
+refused with 400.
 
 Every request is journaled as one JSON line (an option command's name as its
 field "command", an XML body's attributes as "Element.attribute" of their
@@ -77,7 +83,7 @@ PTZ_CONTROL = ("cuPtz", "cuCameraOperation", "cuSit", "cuPrePoint")
 # Requests answered with a plain acknowledgement.
 PLAIN = ("cuSaveCruise", "cuControlOut", "cuAlarm", "cuTracker", "CU_ControlAlarmHost", "cuStopQPersonCount",
          "CU_ControlDevBurner", "CU_SET_BurnRecordFormat", "CU_StopFindIvsfAlarm",
-         "CU_StopFindFace", "focuseControl", "cuSaveData", "cuSaveConfig", "CU_SetDevBurnerInfo",
+         "CU_StopFindFace", "cuSaveData", "cuSaveConfig", "CU_SetDevBurnerInfo",
          "CU_SetEncodePlan", "UploadFileBurned", "CUFaceRecongnitionReg")
 # The IVS rule document every channel has here.
 IVS_RULE = b"<Rules><Rule name=\"fence\" /></Rules>"
@@ -239,11 +245,20 @@ def on_general_json(server, conn, pdu):
     if not isinstance(request, dict):
         return 400, b""
     method = request.get("method", "")
+    if not isinstance(method, str) or not method:
+        return 400, b""
+    params = request.get("params", {})
+    if not isinstance(params, dict):
+        return 400, b""
+    if server.devices is not None and "DevID" in params and outside_tree(server, str(params["DevID"])):
+        return 400, b""
     if method in FISH_EYE_METHODS and server.devices is not None:
-        params = request.get("params")
-        if not isinstance(params, dict) or outside_tree(server, str(params.get("DevID", ""))):
+        if "DevID" not in params:
             return 400, b""
         if any(not isinstance(params.get(k), int) or isinstance(params.get(k), bool) for k in FISH_EYE_METHODS[method]):
+            return 400, b""
+        # The fish-eye channel is one of the device's channels.
+        if outside_tree(server, str(params["DevID"]), str(params["FishEyeChannel"])):
             return 400, b""
     return 200, json_reply({"id": request.get("id"), "method": method,
                             "result": server.json_results.get(method, {})})
@@ -331,11 +346,40 @@ def on_encode_plan(server, conn, pdu):
                  % (len(ENCODE_TYPES), encodes, ENCODE_COMMON, ENCODE_BIT_RATE, device)).encode("utf-8")
 
 
+def focus_key(form):
+    return form.get("id", ""), form.get("channelno", "0")
+
+
+@confirmed
+def on_focus_control(server, conn, pdu):
+    """Keeps the lens's zoom and focus of the channel, as the device would
+    hold them; another device or channel, or values that are no numbers,
+    are refused."""
+    form = pdu.form()
+    device, channel = focus_key(form)
+    if outside_tree(server, device, channel):
+        return 400, b""
+    try:
+        zoom, focus = float(form.get("zoom", "")), float(form.get("focus", ""))
+    except ValueError:
+        return 400, b""
+    server.focus[(device, channel)] = (zoom, focus)
+    return 200, xml_body([("useless", "")])
+
+
 @confirmed
 def on_focus_value(server, conn, pdu):
+    """The lens values last set on the channel (the device's own before any)."""
     form = pdu.form()
-    return 200, xml_body([("id", form.get("id", "")), ("channelno", form.get("channelno", "0"))]
-                         + list(FOCUS_VALUES))
+    device, channel = focus_key(form)
+    if outside_tree(server, device, channel):
+        return 400, b""
+    values = dict(FOCUS_VALUES)
+    if (device, channel) in server.focus:
+        zoom, focus = server.focus[(device, channel)]
+        values.update(zoom="%f" % zoom, focus="%f" % focus)
+    return 200, xml_body([("id", device), ("channelno", channel)]
+                         + [(name, values[name]) for name, _ in FOCUS_VALUES])
 
 
 @confirmed
@@ -398,6 +442,7 @@ OPERATIONS = {
     "CU_GetDevBurnerInfo": on_burner_info,
     "CU_GetDevBurnerCDState": on_burner_state,
     "CU_GetEncodePlan": on_encode_plan,
+    "focuseControl": on_focus_control,
     "getFocuseControlValue": on_focus_value,
     "cuSnapPic": on_snapshot,
 }
@@ -433,6 +478,7 @@ class DmsServer(CflServer):
         self.json_results = {}          # JSON method or command -> its reply's result document
         self.next_query = 0             # person-count query sessions handed out
         self.devices = None             # device id -> channel numbers, once told
+        self.focus = {}                 # (device, channel) -> (zoom, focus) last set
 
     def new_connection(self):
         return Connection()

@@ -134,10 +134,33 @@ class DmsServerTest(unittest.TestCase):
                 "params": {"DevID": "dev2", "ChannelNo": 1, "FishEyeChannel": 1, "Command": 2, "WindowId": 3,
                            "Param1": 4}}
         self.assertEqual(self.client.exchange("generalJsonTransport", 5, json.dumps(fish)).status, 200)
-        for change in ({"DevID": "dev5"}, {"Command": "2"}, {"WindowId": None}):
+        for change in ({"DevID": "dev5"}, {"Command": "2"}, {"WindowId": None}, {"FishEyeChannel": 2}):
             with self.subTest(change=change):
                 wrong = dict(fish, params=dict(fish["params"], **change))
                 self.assertEqual(self.client.exchange("generalJsonTransport", 6, json.dumps(wrong)).status, 400)
+        for document, status in (({"method": "dms.Echo", "id": 2, "params": {"DevID": "dev1"}}, 200),
+                                 ({"method": "dms.Echo", "id": 2, "params": {"DevID": "dev4"}}, 400),
+                                 ({"method": "", "id": 2}, 400), ({"id": 2, "params": {}}, 400),
+                                 ({"method": "dms.Echo", "id": 2, "params": [1]}, 400)):
+            with self.subTest(document=document):
+                self.assertEqual(self.client.exchange("generalJsonTransport", 7, json.dumps(document)).status,
+                                 status)
+        for form, status in (("id=dev1&channelno=2&focuseControl=1&zoom=2.5&focus=0.75", 200),
+                             ("id=dev1&channelno=3&focuseControl=1&zoom=2.5&focus=0.75", 400),
+                             ("id=dev1&channelno=2&focuseControl=1&zoom=near&focus=0.75", 400)):
+            with self.subTest(form=form):
+                self.assertEqual(self.client.exchange("focuseControl", 8, form).status, status)
+
+    def test_the_lens_reads_back_what_was_set_on_its_channel(self):
+        self.confirm()
+        self.assertEqual(self.client.exchange("focuseControl", 2, "id=dev1&channelno=2&zoom=2.5&focus=0.75").status,
+                         200)
+        for form, zoom, focus in (("id=dev1&channelno=2", "2.500000", "0.750000"),
+                                  ("id=dev1&channelno=1", "1.500000", "0.250000")):
+            with self.subTest(form=form):
+                answer = ElementTree.fromstring(self.client.exchange("getFocuseControlValue", 3, form).body)
+                self.assertEqual((answer.findtext("zoom"), answer.findtext("focus"), answer.findtext("statue")),
+                                 (zoom, focus, "3"))
 
     def test_ptz_configuration_is_kept_per_device_and_channel(self):
         self.confirm()
