@@ -16,6 +16,7 @@ import glob
 import importlib
 import json
 import os
+import re
 import sys
 
 from cms_wire import (DEFAULT_DEVICES, DEFAULT_EXPIRES, DEFAULT_LIFETIME,
@@ -31,6 +32,15 @@ HANDLER_PATTERN = "cms_handlers_*.py"
 # client's answer that ends it.
 SHARE_OPERATION = "ShareRtspUrl"
 SHARE_ENDED = "2"
+
+
+OPTION_OPERATION = "cuOption"
+
+
+def option_root(body):
+    """The root element's name of an option document ("" when none)."""
+    root = re.search(r"<([A-Za-z_][\w.-]*)[\s/>]", body.decode("utf-8", "replace").split("?>", 1)[-1])
+    return root.group(1) if root else ""
 
 
 def logged_in(handler):
@@ -154,9 +164,18 @@ class CmsServer(cfl_core.CflServer):
     def journal_fields(self, pdu):
         """A JSON request's fields are read from its unpacked text, beside its
         packing ("compress", "beforeCompress", "beforeBase64") and that text's
-        length ("bytes", -1 when the packing does not hold)."""
+        length ("bytes", -1 when the packing does not hold). An option
+        document's root element is its "command"; a body that is neither a
+        form, XML nor JSON (a query text) is shown whole as "body"."""
         if pdu is None or pdu.operation != JSON_OPERATION or pdu.status is not None:
-            return super().journal_fields(pdu)
+            fields = super().journal_fields(pdu)
+            if pdu is not None and pdu.status is None and pdu.operation == OPTION_OPERATION:
+                fields["command"] = option_root(pdu.body)
+            elif pdu is not None and pdu.body and not fields and b"=" not in pdu.body:
+                text = pdu.body.decode("utf-8", "replace")
+                if not text.lstrip().startswith(("<", "{")):
+                    fields["body"] = text
+            return fields
         text, packing = unpack_json(pdu)
         unpacked = copy.copy(pdu)
         unpacked.body = text or b""
