@@ -159,7 +159,15 @@ class CmsServer(cfl_core.CflServer):
                 note = "unmatched reply"
             elif pdu.operation == SHARE_OPERATION and pdu.form().get("_operateCode") == SHARE_ENDED:
                 del self.pushed[sequence]   # a shared address ends once
+        self.answered_bytes = len(answered) if answered else 0
         super().journal(pdu, status, note, answered)
+
+    def write_journal(self, entry):
+        """A request's line also counts the bytes it was answered with
+        ("answerBytes"), so that a binary answer is compared by its size."""
+        if entry.get("note") != "control":
+            entry["answerBytes"] = getattr(self, "answered_bytes", 0)
+        super().write_journal(entry)
 
     def journal_fields(self, pdu):
         """A JSON request's fields are read from its unpacked text, beside its

@@ -135,6 +135,20 @@ std::string PeerAnswer(const std::string& line) {
   return value["answer"].asString();
 }
 
+// What a peer answered a journaled request with: its text, or "bytes=<n>"
+// when the central stand-in answered bytes that are no text.
+std::string PeerReply(const std::string& line) {
+  const std::string text = PeerAnswer(line);
+  if (!text.empty()) return text;
+  Json::Value value;
+  std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
+  if (!reader->parse(line.data(), line.data() + line.size(), &value, nullptr) || !value["answerBytes"].isInt() ||
+      value["answerBytes"].asInt() == 0) {
+    return "";
+  }
+  return "bytes=" + std::to_string(value["answerBytes"].asInt());
+}
+
 // The text of the first element of that name in an XML answer ("" when none).
 std::string ElementOf(const std::string& xml, const std::string& name) {
   const std::string open = "<" + name + ">";
@@ -221,6 +235,11 @@ std::function<std::string(VPSDKCBMessage&)> Keeping(std::function<std::string(Bo
   return [keep](VPSDKCBMessage& b) { return keep(static_cast<Body&>(b)); };
 }
 std::string Whole(const std::string& answer) { return answer; }
+// A JSON answer in the compact form the caller's document is compared in.
+std::string WholeJson(const std::string& answer) {
+  Json::Value doc;
+  return ParseJsonObject(answer, &doc) ? CompactJson(doc) : std::string();
+}
 std::string Text(const char* text) { return text; }
 std::string Number(double value) {
   char text[32];
@@ -316,10 +335,15 @@ class Sweep : public Stage {
     ASSERT_TRUE(cms_->command("playback " + MediaUrl("/playback/1")));
     ASSERT_TRUE(cms_->command("broadcast " + BroadcastDevices()));
     ASSERT_TRUE(cms_->command(std::string("points 1000001$1 ") + kHallPoints));
+    ASSERT_TRUE(cms_->command("records 3"));
     ASSERT_NO_FATAL_FAILURE(StartDeviceAndAlarmServers());
     // What the device server answers of the hall camera's position, the
-    // NVR's cluster and a general method: values the caller must find in its answer.
-    for (const char* told : {"option PTZLocationInfo X=120&Y=-35&PTZZoom=4", "option QueryClusterState State=2", R"(json dms.Echo {"echo":[1,2]})"}) {
+    // NVR's cluster and alarm inputs, and of the JSON methods: values the
+    // caller must find in its answer.
+    for (const char* told : {"option PTZLocationInfo X=120&Y=-35&PTZZoom=4",
+                             "option QueryClusterState State=2", "option SetDevAlarmInStatus Channel0=1",
+                             R"(json dms.Echo {"echo":[1,2]})", R"(json dmsFishEye.SetInfo {"mounted":"ceiling"})",
+                             R"(json dmsFishEye.Control {"window":3})"}) {
       ASSERT_TRUE(dms_->command(told)) << told;
     }
     ASSERT_NO_FATAL_FAILURE(LogInEverywhere());
@@ -559,7 +583,11 @@ std::vector<Row> PtzRows() {
        "QueryAlarmInEnableStatus", {{"DevId", "1000002"}, {"Channel", "1"}}},
       {"ptz", "SetAlarmInEnable", Peer::Dms, "cuOption",
        [](Sweep& s) { return s.ptz->SetAlarmInEnable(kGateAlarmIn, 1, 0); }, 0, nullptr,
-       {{"DevId", "1000002"}, {"Channel", "1"}, {"Status", "AlarmInEnable"}}},
+       {{"DevId", "1000002"}, {"Channel", "1"}, {"ChnNum", "1"}, {"Status", "AlarmInEnable"}},
+       Keeping<AlarmInEnableMsg>([](AlarmInEnableMsg& b) {
+         return std::to_string(b.m_alarmInCount) + " " + b.m_alarmInStatus.c_str();
+       }),
+       [](const std::string& a) { return std::to_string(Occurrences(a, "Channel0")) + " " + ElementOf(a, "Channel0"); }},
       {"ptz", "QueryPtzSitInfo", Peer::Dms, "cuOption", [](Sweep& s) { return s.ptz->QueryPtzSitInfo(kHall); }, 0,
        "PTZLocationInfo", {{"DevId", "1000001"}, {"Channel", "1"}},
        Keeping<QueryPtzSitInfoMsg>([](QueryPtzSitInfoMsg& b) {
@@ -600,19 +628,20 @@ std::vector<Row> PtzRows() {
       {"ptz", "SetFishEyeInfo", Peer::Dms, "generalJsonTransport",
        [](Sweep& s) { return s.ptz->SetFishEyeInfo(kNvr, 1, 2, 3); }, 0, nullptr,
        {{"method", "dmsFishEye.SetInfo"}, {"params.DevID", "1000002"}, {"params.FishEyeChannel", "1"},
-        {"params.MountMode", "2"}, {"params.CalibrateMode", "3"}}},
+        {"params.MountMode", "2"}, {"params.CalibrateMode", "3"}},
+       Keeping<GeneralJsonTransportMsg>([](GeneralJsonTransportMsg& b) { return CompactJson(b.m_jsonResp); }),
+       WholeJson},
       {"ptz", "FishEyeControl", Peer::Dms, "generalJsonTransport",
        [](Sweep& s) { return s.ptz->FishEyeControl(kNvr, 1, 2, 3, 4); }, 0, nullptr,
        {{"method", "dmsFishEye.Control"}, {"params.DevID", "1000002"}, {"params.FishEyeChannel", "1"},
-        {"params.Command", "2"}, {"params.WindowId", "3"}, {"params.Param1", "4"}}},
+        {"params.Command", "2"}, {"params.WindowId", "3"}, {"params.Param1", "4"}},
+       Keeping<GeneralJsonTransportMsg>([](GeneralJsonTransportMsg& b) { return CompactJson(b.m_jsonResp); }),
+       WholeJson},
       {"ptz", "SendGeneralJsonToDms", Peer::Dms, "generalJsonTransport",
        [](Sweep& s) { return s.ptz->SendGeneralJsonToDms(R"({"method":"dms.Echo","params":{"a":1}})", kNvr); }, 0,
        nullptr, {{"method", "dms.Echo"}, {"params.a", "1"}},
-       Keeping<GeneralJsonSendToDMSMsg>([](GeneralJsonSendToDMSMsg& b) { return CompactJson(b.m_jsonResp); }),
-       [](const std::string& a) {
-         Json::Value doc;
-         return ParseJsonObject(a, &doc) ? CompactJson(doc) : std::string();
-       }},
+       Keeping<GeneralJsonTransportMsg>([](GeneralJsonTransportMsg& b) { return CompactJson(b.m_jsonResp); }),
+       WholeJson},
   };
 }
 
@@ -664,11 +693,17 @@ std::vector<Row> AlarmRows() {
        }),
        [](const std::string& a) { return std::to_string(Occurrences(a, "DTT")) + " " + ElementOf(a, "DTIName"); }},
       {"alarm", "GetShowLevelAlarmType", Peer::Cms, "cuOption",
-       [](Sweep& s) { return s.alarm->GetShowLevelAlarmType(); }, 0, nullptr, {{"command", "ShowLevelAlarmType"}}},
+       [](Sweep& s) { return s.alarm->GetShowLevelAlarmType(); }, 0, nullptr, {{"command", "ShowLevelAlarmType"}},
+       Keeping<AlarmTypeTextMsg>([](AlarmTypeTextMsg& b) { return KeptResult(b.m_typeText); }),
+       [](const std::string& a) { return ElementOf(a, "AlarmTypeId"); }},
       {"alarm", "GetCustomAlarmType", Peer::Cms, "cuOption", [](Sweep& s) { return s.alarm->GetCustomAlarmType(); }, 0,
-       nullptr, {{"command", "CustomAlarmType"}}},
+       nullptr, {{"command", "CustomAlarmType"}},
+       Keeping<AlarmTypeTextMsg>([](AlarmTypeTextMsg& b) { return KeptResult(b.m_typeText); }),
+       [](const std::string& a) { return ElementOf(a, "AlarmTypeInfo"); }},
       {"alarm", "GetSystemAlarmType", Peer::Cms, "cuOption", [](Sweep& s) { return s.alarm->GetSystemAlarmType(); }, 0,
-       nullptr, {{"command", "SystemAlarmType"}}},
+       nullptr, {{"command", "SystemAlarmType"}},
+       Keeping<AlarmTypeTextMsg>([](AlarmTypeTextMsg& b) { return KeptResult(b.m_typeText); }),
+       [](const std::string& a) { return ElementOf(a, "AlarmTypeInfo"); }},
       {"alarm", "SetAlarmEnable", Peer::Ads, "SetAlarmEnable",
        [](Sweep& s) {
          static const char kXml[] = "<AlarmEnable><AlarmPeriod begin=\"00:00:00\" end=\"23:59:59\"/></AlarmEnable>";
@@ -791,13 +826,23 @@ std::vector<Row> AlarmRows() {
   };
 }
 
+// The central server's record list: fixed-size records, counted from the
+// bytes it answered.
+constexpr size_t kPlainRecordBytes = 240;
+std::string RecordCount(const std::string& reply) {
+  if (reply.rfind("bytes=", 0) != 0) return "";
+  const size_t bytes = std::stoul(reply.substr(6));
+  return bytes % kPlainRecordBytes == 0 ? std::to_string(bytes / kPlainRecordBytes) : "";
+}
+
 std::vector<Row> PlaybackRows() {
   return {
       {"playback", "QueryRecord", Peer::Cms, "cuQueryRecord",
        [](Sweep& s) { return s.playback->QueryRecord(kHall, 1, 0, kBegin, kBegin + 3600, 1, 0, nullptr, 0, nullptr); },
        0, nullptr,
        {{"cameraid", "1000001$1"}, {"source", "1"}, {"type", "0"}, {"begintime", "1797206400"},
-        {"endtime", "1797210000"}, {"bStreamType", "0"}}},
+        {"endtime", "1797210000"}, {"bStreamType", "0"}},
+       Keeping<QueryRecordMsg>([](QueryRecordMsg& b) { return std::to_string(b.m_recordCount); }), RecordCount},
       {"playback", "QueryDateHasRecord", Peer::Cms, "cuGetRecordStatus",
        [](Sweep& s) { return s.playback->QueryDateHasRecord(kHall, 1, 0, kBegin, 0); }, 0, nullptr,
        {{"id", "1000001"}, {"channelno", "1"}, {"type", "1"}, {"data", "202612"}},
@@ -880,7 +925,9 @@ std::vector<Row> PlaybackRows() {
         {"transport", "RTP/AVP/UDP;unicast;destination=127.0.0.1;client_port=5006-5007;playmode=playback"}},
        nullptr, nullptr, "cuStartTimePlayback", {{"begintime", "1797206400"}, {"endtime", "1797206460"}}},
       {"playback", "QueryAlarmRecord", Peer::Cms, "queryRecordByAlarmInfo",
-       [](Sweep& s) { return s.playback->QueryAlarmRecord("A77"); }, 0, nullptr, {{"AlarmID", "A77"}}},
+       [](Sweep& s) { return s.playback->QueryAlarmRecord("A77"); }, 0, nullptr, {{"AlarmID", "A77"}},
+       Keeping<QueryAlarmRecordMsg>([](QueryAlarmRecordMsg& b) { return std::to_string(b.m_recordCount); }),
+       RecordCount},
       {"playback", "QueryTagInfo", Peer::Cms, "queryRecordTag",
        [](Sweep& s) { return s.playback->QueryTagInfo(kHall, kBegin, kBegin + 3600, 1, 4, "door"); }, 0, nullptr,
        // Record source 1 asks for the tags of source 3.
@@ -967,6 +1014,7 @@ std::vector<Row> TalkRows() {
              R"({"method":"cu.talk.broadcast.stop","params":{"TalkDevList":[{"DevId":"1000001","ChannelId":1}]}})",
              s.broadcastSession);
        },
+       // The stop's reply only answers it: nothing of it is kept.
        0, nullptr, {{"method", "cu.talk.broadcast.stop"}, {"params.UserId", "1000"}}},
   };
 }
@@ -1057,7 +1105,7 @@ TEST_F(Sweep, EveryFacadeOperationReachesItsPeerAndHearsItsAnswer) {
       sameAsPeer = sameAsPeer && status == "200";
     }
     if (row.kept) {
-      const std::string peer = row.fromPeer(PeerAnswer(line));
+      const std::string peer = row.fromPeer(PeerReply(line));
       EXPECT_FALSE(peer.empty()) << "the peer's answer was not journaled: " << line;
       EXPECT_EQ(peer, row.kept(*answer->body)) << "the caller kept something else than the peer answered";
       const bool same = !peer.empty() && peer == row.kept(*answer->body);
