@@ -226,6 +226,16 @@ std::string CountedData(const std::string& answer) {
   return at == std::string::npos ? "" : answer.substr(at + 6);
 }
 
+// How many records of that size a "bytes=<n>" reply held ("" when it held
+// none, or a cut one); twice (count and records kept) when asked.
+std::string RecordsOf(const std::string& reply, size_t recordSize, bool twice) {
+  if (reply.rfind("bytes=", 0) != 0) return "";
+  const size_t bytes = std::stoul(reply.substr(6));
+  if (bytes % recordSize != 0) return "";
+  const std::string count = std::to_string(bytes / recordSize);
+  return twice ? count + " " + count : count;
+}
+
 template <class Body>
 std::function<void(VPSDKCBMessage&)> Filling(std::function<void(Body&)> fill) {
   return [fill](VPSDKCBMessage& b) { fill(static_cast<Body&>(b)); };
@@ -346,6 +356,10 @@ class Sweep : public Stage {
                              R"(json dmsFishEye.Control {"window":3})"}) {
       ASSERT_TRUE(dms_->command(told)) << told;
     }
+    // The alarm server's next pages: two alarm records, one duty record.
+    ASSERT_TRUE(ads_->command("records cuQueryAlarm " + std::to_string(sizeof(AlarmRecord)) + "," +
+                              std::to_string(sizeof(AlarmRecord))));
+    ASSERT_TRUE(ads_->command("records cuOption " + std::to_string(sizeof(DutyAlarmRecord))));
     ASSERT_NO_FATAL_FAILURE(LogInEverywhere());
     client_ = LookupHandle(handle_);
     ASSERT_TRUE(client_);
@@ -721,11 +735,19 @@ std::vector<Row> AlarmRows() {
        [](const std::string& a) { return AttributeOf(a, "result", "count"); }},
       {"alarm", "QueryAlarm", Peer::Ads, "cuQueryAlarm",
        [](Sweep& s) { return s.alarm->QueryAlarm(&kCount, 3, 20, "plan-b"); }, 0, nullptr,
-       with(kConditionFields, {{"type", "5"}, {"firstNo", "3"}, {"count", "20"}, {"planname", "plan-b"}})},
+       with(kConditionFields, {{"type", "5"}, {"firstNo", "3"}, {"count", "20"}, {"planname", "plan-b"}}),
+       Keeping<QueryAlarmMsg>([](QueryAlarmMsg& b) {
+         return std::to_string(b.m_recordCount) + " " + std::to_string(b.m_records.size());
+       }),
+       [](const std::string& a) { return RecordsOf(a, sizeof(AlarmRecord), true); }},
       {"alarm", "QueryZhAlarm", Peer::Ads, "cuOption",
        [](Sweep& s) { return s.alarm->QueryZhAlarm(&kCount, 2702, 8, 2, 20); }, 0, "QueryZhAlarm",
        {{"AlarmType", "2702"}, {"dbsn", "8"}, {"firstNum", "2"}, {"queryCount", "20"}, {"startTime", "1797206400"},
-        {"endTime", "1797210000"}}},
+        {"endTime", "1797210000"}},
+       Keeping<QueryZhAlarmMsg>([](QueryZhAlarmMsg& b) {
+         return std::to_string(b.m_recordCount) + " " + std::to_string(b.m_records.size());
+       }),
+       [](const std::string& a) { return RecordsOf(a, sizeof(DutyAlarmRecord), true); }},
       {"alarm", "QueryDoorInAndOut", Peer::Ads, "QueryDoorInAndOut",
        [](Sweep& s) { return s.alarm->QueryDoorInAndOut("001", kBegin, kBegin + 3600); }, 0, nullptr,
        {{"szDepId", "001"}, {"timeBegin", "1797206400"}, {"timeEnd", "1797210000"}},
@@ -829,11 +851,7 @@ std::vector<Row> AlarmRows() {
 // The central server's record list: fixed-size records, counted from the
 // bytes it answered.
 constexpr size_t kPlainRecordBytes = 240;
-std::string RecordCount(const std::string& reply) {
-  if (reply.rfind("bytes=", 0) != 0) return "";
-  const size_t bytes = std::stoul(reply.substr(6));
-  return bytes % kPlainRecordBytes == 0 ? std::to_string(bytes / kPlainRecordBytes) : "";
-}
+std::string RecordCount(const std::string& reply) { return RecordsOf(reply, kPlainRecordBytes, false); }
 
 std::vector<Row> PlaybackRows() {
   return {
