@@ -47,8 +47,12 @@ fault RULE):
                        Command, WindowId and Param1, the fish-eye channel
                        one of the device's channels), the "DevID" of any
                        other JSON method's params, and the "id" and
-                       "channelno" of the lens's focus requests must name
-                       them, else 400. Without it every device is taken.
+                       "channelno" of the lens's focus requests and of the
+                       other PTZ requests ("id" or "devid"), and the
+                       "_devId" of the face and search requests must name
+                       them, else 400; a search's pages and stop must name
+                       a search started and not stopped
+                       ("_querySequence"). Without it every device is taken.
 A JSON document without a method name, or whose params are no object, is
 refused with 400.
 
@@ -166,13 +170,43 @@ def outside_tree(server, device, channel=None):
 
 
 def refused_ptz(server, pdu):
-    """A "cuPtz" the device's server would refuse: another device or channel,
-    a direction that is no number, a stop flag other than 0 or 1."""
-    if pdu.operation != "cuPtz" or server.devices is None:
+    """A PTZ request the device's server would refuse: another device ("id",
+    or "devid") or channel; of a "cuPtz" also a direction that is no number
+    or a stop flag other than 0 or 1."""
+    if server.devices is None:
         return False
     form = pdu.form()
-    return (outside_tree(server, form.get("id", ""), form.get("channelno", ""))
-            or not form.get("direct", "").isdigit() or form.get("stop", "0") not in ("0", "1"))
+    device = form.get("id", form.get("devid", ""))
+    if outside_tree(server, device, form.get("channelno", "")):
+        return True
+    return pdu.operation == "cuPtz" and (not form.get("direct", "").isdigit()
+                                         or form.get("stop", "0") not in ("0", "1"))
+
+
+# The searches of a device's faces and intelligent alarms: the start hands
+# out a query number, the pages and the stop name it.
+SEARCH_STARTS = ("CU_StartFindFace", "CU_StartFindIvsfAlarm")
+SEARCH_STEPS = ("CU_DoFindFace", "CU_DoFindIvsfAlarm", "CU_StopFindFace", "CU_StopFindIvsfAlarm")
+SEARCH_STOPS = ("CU_StopFindFace", "CU_StopFindIvsfAlarm")
+
+
+def device_request(handler):
+    """Once devices were told, a face or search request must name one of them
+    ("_devId") and a page or stop a search that was started and not stopped
+    ("_querySequence"), else 400."""
+    def wrapper(server, conn, pdu):
+        if server.devices is not None:
+            form = pdu.form()
+            if outside_tree(server, form.get("_devId", "")):
+                return 400, b""
+            if pdu.operation in SEARCH_STEPS:
+                search = form.get("_querySequence", "")
+                if search not in server.searches:
+                    return 400, b""
+                if pdu.operation in SEARCH_STOPS:
+                    server.searches.discard(search)
+        return handler(server, conn, pdu)
+    return wrapper
 
 
 @confirmed
@@ -291,6 +325,7 @@ def on_person_count_start(server, conn, pdu):
 @confirmed
 def on_ivsf_start(server, conn, pdu):
     server.next_query += 1
+    server.searches.add(str(server.next_query))
     # A form reply, as the search's start is answered.
     return 200, b"_querySequence=%d&_totalCount=%d" % (server.next_query, len(IVSF_RECORDS.split(b";")))
 
@@ -448,6 +483,8 @@ OPERATIONS = {
 }
 OPERATIONS.update({name: on_ptz_control for name in PTZ_CONTROL})
 OPERATIONS.update({name: on_heartbeat for name in PLAIN})
+for _name in SEARCH_STARTS + SEARCH_STEPS + ("CU_DetectFace", "CUFaceRecongnitionReg", "CU_GetIvsfAlarmPic"):
+    OPERATIONS[_name] = device_request(OPERATIONS[_name])
 
 
 def on_devices(server, words):
@@ -479,6 +516,7 @@ class DmsServer(CflServer):
         self.next_query = 0             # person-count query sessions handed out
         self.devices = None             # device id -> channel numbers, once told
         self.focus = {}                 # (device, channel) -> (zoom, focus) last set
+        self.searches = set()           # face and alarm search numbers started, not stopped
 
     def new_connection(self):
         return Connection()

@@ -151,6 +151,25 @@ class DmsServerTest(unittest.TestCase):
             with self.subTest(form=form):
                 self.assertEqual(self.client.exchange("focuseControl", 8, form).status, status)
 
+    def test_told_devices_make_ptz_and_searches_name_them(self):
+        self.confirm()
+        self.server.command("devices dev1:1/2")
+        for operation, form, status in (("cuSit", "devid=dev1&channelno=2&pointX=1", 200),
+                                        ("cuSit", "devid=dev1&channelno=4&pointX=1", 400),
+                                        ("cuPrePoint", "devid=dev9&channelno=1&point=2", 400),
+                                        ("cuCameraOperation", "id=dev1&channelno=1&operation=2", 200),
+                                        ("CU_DetectFace", "_devId=dev9&_picWidth=1", 400),
+                                        ("CU_DoFindFace", "_devId=dev1&_querySequence=1", 400)):
+            with self.subTest(operation=operation, form=form):
+                self.assertEqual(self.client.exchange(operation, 2, form).status, status)
+        started = self.client.exchange("CU_StartFindFace", 3, "_devId=dev1&chnId=1")
+        search = dict(pair.split("=") for pair in started.body.decode("utf-8").split("&"))["_querySequence"]
+        steps = (("CU_DoFindFace", 200), ("CU_StopFindFace", 200), ("CU_DoFindFace", 400), ("CU_StopFindFace", 400))
+        for operation, status in steps:
+            with self.subTest(step=operation, status=status):
+                answer = self.client.exchange(operation, 4, "_devId=dev1&_querySequence=%s" % search)
+                self.assertEqual(answer.status, status)
+
     def test_the_lens_reads_back_what_was_set_on_its_channel(self):
         self.confirm()
         self.assertEqual(self.client.exchange("focuseControl", 2, "id=dev1&channelno=2&zoom=2.5&focus=0.75").status,
