@@ -21,7 +21,11 @@ headers and uploaded files acknowledged), encode plans (a fixed plan for the
 asked device; a plan set is acknowledged), the face library (records
 acknowledged, a face taken from a picture answered with a fixed text), the PTZ
 time-task configuration ("cuSetPtzCfg" stores the request's body per device
-and channel, "cuGetPtzCfg" hands it back), option commands ("cuOption", answered with
+and channel, "cuGetPtzCfg" hands it back), a channel's view ("cuOption" command
+"ChnViewInfoSet" with "DevId" and "ChannelNO": the "Distance", "ViewAngle" and
+"ViewAzimuth" it carries, integers, are kept per channel, and every such
+request is answered "ChnViewInfoResponse" with the channel's view, fixed values
+before any set), other option commands ("cuOption", answered with
 the same command and the parameters told for it) and JSON documents
 ("generalJsonTransport": the request's "id" and "method" with the "result"
 told for the method; "generalJsonForDMS": the request's "_head" and "common"
@@ -49,7 +53,8 @@ fault RULE):
                        other JSON method's params, and the "id" and
                        "channelno" of the lens's focus requests and of the
                        other PTZ requests ("id" or "devid"), and the
-                       "_devId" of the face and search requests must name
+                       "_devId" of the face and search requests, and the
+                       "DevId" and "ChannelNO" of a view, must name
                        them, else 400; a search's pages and stop must name
                        a search started and not stopped
                        ("_querySequence"). Without it every device is taken.
@@ -117,6 +122,11 @@ ENCODE_TYPES = ("H264", "H265")
 ENCODE_COMMON = "H264"
 ENCODE_BIT_RATE = 2048
 FOCUS_VALUES = (("zoom", "1.500000"), ("focus", "0.250000"), ("statue", 3))
+# A channel's view (distance, angle and azimuth) as the device holds it before
+# any is set; one command both sets and asks, and is answered with the view.
+CHANNEL_VIEW = (("Distance", 30), ("ViewAngle", 60), ("ViewAzimuth", 0))
+VIEW_COMMAND = "ChnViewInfoSet"
+VIEW_RESPONSE = "ChnViewInfoResponse"
 QUOTES = {"&quot;": '"', "&apos;": "'"}  # the attribute entities unescape leaves
 # The fish-eye methods and the numbers each must carry.
 FISH_EYE_METHODS = {"dmsFishEye.SetInfo": ("FishEyeChannel", "MountMode", "CalibrateMode"),
@@ -257,10 +267,30 @@ def option_params(body):
     return dict(re.findall(r"<(\w+)>([^<]*)</\1>", body.decode("utf-8", "replace")))
 
 
+def on_channel_view(server, params):
+    """A channel's view: the values the request carries are set on the
+    channel (each an integer, else 400), and the answer is the channel's
+    whole view as the device then holds it (its own values before any set)."""
+    device, channel = params.get("DevId", ""), params.get("ChannelNO", "")
+    if not device or outside_tree(server, device, channel):
+        return 400, b""
+    view = dict(server.views.get((device, channel), CHANNEL_VIEW))
+    for name in view:
+        if name in params:
+            if not re.fullmatch(r"-?\d+", params[name]):
+                return 400, b""
+            view[name] = int(params[name])
+    server.views[(device, channel)] = view
+    return 200, option_xml(VIEW_RESPONSE, [("DevId", device), ("ChannelNO", channel)]
+                           + [(name, view[name]) for name, _ in CHANNEL_VIEW])
+
+
 @confirmed
 def on_option(server, conn, pdu):
     command = option_command(pdu.body)
     params = option_params(pdu.body)
+    if command == VIEW_COMMAND:
+        return on_channel_view(server, params)
     if "DevId" in params and outside_tree(server, params["DevId"], params.get("Channel")):
         return 400, b""
     return 200, option_xml(command, server.option_replies.get(command, []))
@@ -516,6 +546,7 @@ class DmsServer(CflServer):
         self.next_query = 0             # person-count query sessions handed out
         self.devices = None             # device id -> channel numbers, once told
         self.focus = {}                 # (device, channel) -> (zoom, focus) last set
+        self.views = {}                 # (device, channel) -> the channel's view values
         self.searches = set()           # face and alarm search numbers started, not stopped
 
     def new_connection(self):

@@ -623,13 +623,22 @@ std::vector<Row> PtzRows() {
          return Number(b.m_zoom) + " " + Number(b.m_focus) + " " + std::to_string(b.m_focusState);
        }),
        [](const std::string& a) { return ElementOf(a, "zoom") + " " + ElementOf(a, "focus") + " " + ElementOf(a, "statue"); }},
-      {"ptz", "QueryChannelViewInfo", Peer::Dms, "cuOption", [](Sweep& s) { return s.ptz->QueryChannelViewInfo(kHall); },
-       0, "ChnViewInfoSet", {{"DevId", "1000001"}, {"ChannelNO", "1"}}},
-      {"ptz", "QueryDeviceViewInfo", Peer::Dms, "cuOption", [](Sweep& s) { return s.ptz->QueryDeviceViewInfo(kNvr); }, 0,
-       "DevViewInfoRequest", {{"DevId", "1000002"}}},
       {"ptz", "SetChannelViewInfo", Peer::Dms, "cuOption",
        [](Sweep& s) { return s.ptz->SetChannelViewInfo(kHall, 90); }, 0, "ChnViewInfoSet",
        {{"DevId", "1000001"}, {"ChannelNO", "1"}, {"ViewAzimuth", "90"}}},
+      // Asked after the set: the device answers the channel's whole view,
+      // the azimuth set included; the query itself carries no view value.
+      {"ptz", "QueryChannelViewInfo", Peer::Dms, "cuOption", [](Sweep& s) { return s.ptz->QueryChannelViewInfo(kHall); },
+       0, "ChnViewInfoSet", {{"DevId", "1000001"}, {"ChannelNO", "1"}, {"ViewAzimuth", ""}},
+       Keeping<QueryChannelViewInfoMsg>([](QueryChannelViewInfoMsg& b) {
+         return std::to_string(b.m_distance) + " " + std::to_string(b.m_viewAngle) + " " +
+                std::to_string(b.m_viewAzimuth);
+       }),
+       [](const std::string& a) {
+         return ElementOf(a, "Distance") + " " + ElementOf(a, "ViewAngle") + " " + ElementOf(a, "ViewAzimuth");
+       }},
+      {"ptz", "QueryDeviceViewInfo", Peer::Dms, "cuOption", [](Sweep& s) { return s.ptz->QueryDeviceViewInfo(kNvr); }, 0,
+       "DevViewInfoRequest", {{"DevId", "1000002"}}},
       {"ptz", "QueryLotPoints", Peer::Cms, "cuQueryLogPoints",
        [](Sweep& s) { return s.ptz->QueryLotPoints("north", 5); }, 0, nullptr, {{"body", "north"}},
        Keeping<LotPointsQueryMsg>([](LotPointsQueryMsg& b) { return std::string(b.m_resultText.c_str()); }), Whole},

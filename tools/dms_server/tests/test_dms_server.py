@@ -126,7 +126,7 @@ class DmsServerTest(unittest.TestCase):
         for form, status in cases:
             with self.subTest(form=form):
                 self.assertEqual(self.client.exchange("cuPtz", 3, form).status, status)
-        option = '<?xml version="1.0"?>\n<ChnViewInfoSet><DevId>%s</DevId><Channel>%s</Channel></ChnViewInfoSet>\n'
+        option = '<?xml version="1.0"?>\n<QueryAlarmInEnableStatus><DevId>%s</DevId><Channel>%s</Channel></QueryAlarmInEnableStatus>\n'
         for device, channel, status in (("dev1", "2", 200), ("dev2", "2", 400), ("dev7", "1", 400)):
             with self.subTest(device=device, channel=channel):
                 self.assertEqual(self.client.exchange("cuOption", 4, option % (device, channel)).status, status)
@@ -180,6 +180,34 @@ class DmsServerTest(unittest.TestCase):
                 answer = ElementTree.fromstring(self.client.exchange("getFocuseControlValue", 3, form).body)
                 self.assertEqual((answer.findtext("zoom"), answer.findtext("focus"), answer.findtext("statue")),
                                  (zoom, focus, "3"))
+
+    def test_a_channel_view_is_set_by_the_values_sent_and_answered_whole(self):
+        self.confirm()
+        self.server.command("devices dev1:1/2")
+
+        def view(sequence, device, channel, values=()):
+            params = "".join("<%s>%s</%s>" % (name, value, name) for name, value in
+                             (("DevId", device), ("ChannelNO", channel)) + tuple(values))
+            return self.client.exchange("cuOption", sequence,
+                                        '<?xml version="1.0"?>\n<ChnViewInfoSet>%s</ChnViewInfoSet>\n' % params)
+
+        self.assertEqual(view(2, "dev1", "2", (("ViewAzimuth", "90"),)).status, 200)
+        # A request without values asks; the set channel keeps its azimuth,
+        # the other channel has the device's own view.
+        for channel, values in (("2", ("30", "60", "90")), ("1", ("30", "60", "0"))):
+            with self.subTest(channel=channel):
+                answer = view(3, "dev1", channel)
+                document = ElementTree.fromstring(answer.body)
+                self.assertEqual(document.tag, "ChnViewInfoResponse")
+                self.assertEqual((document.findtext("DevId"), document.findtext("ChannelNO")), ("dev1", channel))
+                self.assertEqual(tuple(document.findtext(name) for name in ("Distance", "ViewAngle", "ViewAzimuth")),
+                                 values)
+        for device, channel, values in (("dev1", "3", ()), ("dev2", "1", ()), ("dev1", "", ()),
+                                        ("dev1", "2", (("Distance", "far"),))):
+            with self.subTest(device=device, channel=channel, values=values):
+                self.assertEqual(view(4, device, channel, values).status, 400)
+        self.assertEqual(ElementTree.fromstring(view(5, "dev1", "2").body).findtext("Distance"), "30",
+                         "a refused request sets nothing")
 
     def test_ptz_configuration_is_kept_per_device_and_channel(self):
         self.confirm()
