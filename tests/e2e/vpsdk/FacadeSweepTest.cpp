@@ -982,9 +982,15 @@ std::vector<Row> PlaybackRows() {
       {"playback", "DeleteRecord", Peer::Cms, "cuDeleteRecord",
        [](Sweep& s) { return s.playback->DeleteRecord(1, "disk1", 7, "rec0001.vsav"); }, 0, nullptr,
        {{"ssId", "1"}, {"diskid", "disk1"}, {"handle", "7"}, {"name", "rec0001.vsav"}}},
+      // The answer's token is journaled hidden: the address and the session
+      // are compared.
       {"playback", "GetPbByTimeUrl", Peer::Cms, "cuStartTimePlayback",
        [](Sweep& s) { return s.playback->GetPbByTimeUrl(kHall, 1, kBegin, kBegin + 60, 1); }, 0, nullptr,
-       {{"cameraid", "1000001$1"}, {"source", "1"}, {"begintime", "1797206400"}, {"endtime", "1797206460"}}},
+       {{"cameraid", "1000001$1"}, {"source", "1"}, {"begintime", "1797206400"}, {"endtime", "1797206460"}},
+       Keeping<GetPbByTimeUrlMsg>([](GetPbByTimeUrlMsg& b) {
+         return std::string(b.m_url) + " " + std::to_string(b.m_sessionForCMS);
+       }),
+       [](const std::string& a) { return ElementOf(a, "url") + " " + ElementOf(a, "session"); }},
       {"playback", "ClosePbByTimeUrl", Peer::Cms, "cuStopPlayBack", [](Sweep& s) { return s.playback->ClosePbByTimeUrl(1); }, 0,
        nullptr, {{"session", "1"}}},
   };
