@@ -88,6 +88,8 @@ constexpr const char* kGateAlarmOut = "1000002$4$0$1";
 // The presets the central stand-in keeps for the hall camera (number, name,
 // watch flag, leisure time, enable flag), as its "points" command sets them.
 constexpr const char* kHallPoints = "3:door:1:30:1 5:gate:0:0:1";
+// When the central stand-in holds the hall camera's first recording from.
+constexpr int64_t kFirstRecord = kBegin - 9 * 86400;
 
 // The answers every facade callback saw, by sequence.
 struct Answers {
@@ -346,6 +348,7 @@ class Sweep : public Stage {
     ASSERT_TRUE(cms_->command("broadcast " + BroadcastDevices()));
     ASSERT_TRUE(cms_->command(std::string("points 1000001$1 ") + kHallPoints));
     ASSERT_TRUE(cms_->command("records 3"));
+    ASSERT_TRUE(cms_->command(std::string("firstrecord ") + kHall + " " + std::to_string(kFirstRecord)));
     ASSERT_NO_FATAL_FAILURE(StartDeviceAndAlarmServers());
     // What the device server answers of the hall camera's position, the
     // NVR's cluster and alarm inputs, and of the JSON methods: values the
@@ -978,7 +981,9 @@ std::vector<Row> PlaybackRows() {
        Keeping<OperatorTagInfoMsg>([](OperatorTagInfoMsg& b) { return std::to_string(b.m_tag.tagId); }),
        [](const std::string& a) { return ElementOf(a, "id"); }},
       {"playback", "QueryFirstRecord", Peer::Cms, "cuOption", [](Sweep& s) { return s.playback->QueryFirstRecord(kHall); },
-       0, nullptr, {{"ChnnalID", kHall}}},
+       0, "ChnlFirstRecord", {{"ChnnalID", kHall}},
+       Keeping<FirstRecordMsg>([](FirstRecordMsg& b) { return std::to_string(b.m_firstRecordTime); }),
+       [](const std::string& a) { return ElementOf(a, "BeginTime"); }},
       {"playback", "DeleteRecord", Peer::Cms, "cuDeleteRecord",
        [](Sweep& s) { return s.playback->DeleteRecord(1, "disk1", 7, "rec0001.vsav"); }, 0, nullptr,
        {{"ssId", "1"}, {"diskid", "disk1"}, {"handle", "7"}, {"name", "rec0001.vsav"}}},
