@@ -90,6 +90,8 @@ constexpr const char* kGateAlarmOut = "1000002$4$0$1";
 constexpr const char* kHallPoints = "3:door:1:30:1 5:gate:0:0:1";
 // When the central stand-in holds the hall camera's first recording from.
 constexpr int64_t kFirstRecord = kBegin - 9 * 86400;
+// The range the media stand-in answers an OPTIONS on a playback with.
+constexpr const char* kPlaybackRange = "npt=0.000-42.000";
 
 // The answers every facade callback saw, by sequence.
 struct Answers {
@@ -292,6 +294,9 @@ struct Row {
   // was told: the central operation and the caller's values it must carry.
   const char* setUp = nullptr;
   Fields setUpFields = {};
+  // What the caller keeps came with the set-up's central answer, not the
+  // media peer's.
+  bool keptFromSetUp = false;
 };
 
 // The .def rows of the four facades, by facade and name.
@@ -335,7 +340,7 @@ class Sweep : public Stage {
     media_ = std::make_unique<transit_test::StandIn>(
         "tools/media_server/media_server.py",
         std::vector<std::string>{"--h264", clip_, "--token", std::to_string(kMediaToken), "--talk-in", talkIn_,
-                                 "--pace", "20", "--lifetime", "300"});
+                                 "--pace", "20", "--lifetime", "300", "--range-text", kPlaybackRange});
     ASSERT_GT(media_->port(), 0);
     ASSERT_NO_FATAL_FAILURE(
         StartCms({"--media-url", MediaUrl("/talk/1"), "--media-token", std::to_string(kMediaToken)}));
@@ -865,6 +870,14 @@ std::vector<Row> AlarmRows() {
 constexpr size_t kPlainRecordBytes = 240;
 std::string RecordCount(const std::string& reply) { return RecordsOf(reply, kPlainRecordBytes, false); }
 
+// A playback start's stream address and central session, as the caller kept
+// them and as the central peer answered them (its token is journaled hidden).
+template <class Body>
+std::string KeptPlaybackAnswer(Body& b) {
+  return b.m_urlList + " " + std::to_string(b.m_sessionForCMS);
+}
+std::string PeerPlaybackAnswer(const std::string& a) { return ElementOf(a, "url") + " " + ElementOf(a, "session"); }
+
 std::vector<Row> PlaybackRows() {
   return {
       {"playback", "QueryRecord", Peer::Cms, "cuQueryRecord",
@@ -892,9 +905,9 @@ std::vector<Row> PlaybackRows() {
          s.playbackSession = s.playback->StartPlaybackByTimeRequest(&r);
          return s.playbackSession;
        },
-       0, nullptr, {{"path", "/playback/1?token=***"}, {"range", "0"}, {"speed", "1.000"}}, nullptr, nullptr,
-       "cuStartTimePlayback",
-       {{"cameraid", "1000001$1"}, {"source", "1"}, {"begintime", "1797206400"}, {"endtime", "1797206460"}}},
+       0, nullptr, {{"path", "/playback/1?token=***"}, {"range", "0"}, {"speed", "1.000"}},
+       Keeping<StartPbByTimeExMsg>(KeptPlaybackAnswer<StartPbByTimeExMsg>), PeerPlaybackAnswer, "cuStartTimePlayback",
+       {{"cameraid", "1000001$1"}, {"source", "1"}, {"begintime", "1797206400"}, {"endtime", "1797206460"}}, true},
       {"playback", "PausePlayback", Peer::Media, "PAUSE",
        [](Sweep& s) { return s.playback->PausePlayback(s.playbackSession, 1); }, 0, nullptr,
        {{"path", "/playback/1?token=***"}}},
@@ -907,8 +920,12 @@ std::vector<Row> PlaybackRows() {
       {"playback", "SetSpeedPlayback", Peer::Media, "PLAY",
        [](Sweep& s) { return s.playback->SetSpeedPlayback(s.playbackSession, 2.0f, 1); }, 0, nullptr,
        {{"path", "/playback/1?token=***"}, {"speed", "2.000"}}},
+      // The media peer answers the range it was started with; its journal
+      // holds requests only.
       {"playback", "OptionPlayback", Peer::Media, "OPTIONS",
-       [](Sweep& s) { return s.playback->OptionPlayback(s.playbackSession); }, 0, nullptr, {{"path", "/playback/1"}}},
+       [](Sweep& s) { return s.playback->OptionPlayback(s.playbackSession); }, 0, nullptr, {{"path", "/playback/1"}},
+       Keeping<OptionPlaybackMsg>([](OptionPlaybackMsg& b) { return std::string(b.m_range); }),
+       [](const std::string&) { return std::string(kPlaybackRange); }},
       {"playback", "StopPlayback", Peer::Cms, "cuStopPlayBack",
        [](Sweep& s) { return s.playback->StopPlayback(s.playbackSession); }, 0, nullptr,
        // The central session the start was answered with.
@@ -928,8 +945,9 @@ std::vector<Row> PlaybackRows() {
          r.transMode = 1;
          return s.playback->StartPlaybackByFileRequest(&r);
        },
-       0, nullptr, {{"path", "/playback/1?token=***"}, {"range", "clock=20261214T000000Z-20261214T000100Z"}}, nullptr,
-       nullptr, "cuStartPlayBack", {{"cameraid", "1000001$1"}, {"filename", "rec0001.vsav"}}},
+       0, nullptr, {{"path", "/playback/1?token=***"}, {"range", "clock=20261214T000000Z-20261214T000100Z"}},
+       Keeping<StartPbByFileExMsg>(KeptPlaybackAnswer<StartPbByFileExMsg>), PeerPlaybackAnswer, "cuStartPlayBack",
+       {{"cameraid", "1000001$1"}, {"filename", "rec0001.vsav"}}, true},
       {"playback", "StartPlaybackByFileEx", Peer::Media, "SETUP",
        [](Sweep& s) {
          PlaybackFileInfoEx file;
@@ -943,7 +961,9 @@ std::vector<Row> PlaybackRows() {
        },
        0, nullptr,
        {{"path", "/playback/1?token=***"},
-        {"transport", "RTP/AVP/UDP;unicast;destination=127.0.0.1;client_port=5004-5005;playmode=playback"}}},
+        {"transport", "RTP/AVP/UDP;unicast;destination=127.0.0.1;client_port=5004-5005;playmode=playback"}},
+       Keeping<StartPbByFileExMsgEx>(KeptPlaybackAnswer<StartPbByFileExMsgEx>), PeerPlaybackAnswer, "cuStartPlayBack",
+       {{"cameraid", "1000001$1"}, {"filename", "rec0001.vsav"}}, true},
       {"playback", "StartPlaybackByTimeEx", Peer::Media, "SETUP",
        [](Sweep& s) {
          // The track is the URL's suffix of a destination request.
@@ -953,7 +973,8 @@ std::vector<Row> PlaybackRows() {
        0, nullptr,
        {{"path", "/playback/1?token=***&trackID=701"},
         {"transport", "RTP/AVP/UDP;unicast;destination=127.0.0.1;client_port=5006-5007;playmode=playback"}},
-       nullptr, nullptr, "cuStartTimePlayback", {{"begintime", "1797206400"}, {"endtime", "1797206460"}}},
+       Keeping<StartPbByTimeExMsgEx>(KeptPlaybackAnswer<StartPbByTimeExMsgEx>), PeerPlaybackAnswer,
+       "cuStartTimePlayback", {{"begintime", "1797206400"}, {"endtime", "1797206460"}}, true},
       {"playback", "QueryAlarmRecord", Peer::Cms, "queryRecordByAlarmInfo",
        [](Sweep& s) { return s.playback->QueryAlarmRecord("A77"); }, 0, nullptr, {{"AlarmID", "A77"}},
        Keeping<QueryAlarmRecordMsg>([](QueryAlarmRecordMsg& b) { return std::to_string(b.m_recordCount); }),
@@ -1008,8 +1029,16 @@ std::vector<Row> TalkRows() {
          s.talkSession = s.talk->StartTalk(kHall, 1, 0, 16, 8000, 1, &OnMedia, nullptr, 0, 0);
          return s.talkSession;
        },
-       0, nullptr, {{"path", "/talk/1?token=***"}}, nullptr, nullptr, "cuStartTalk",
-       {{"cameraid", kHall}, {"autiotype", "0"}, {"audiobit", "16"}, {"auSampleRate", "8000"}}},
+       0, nullptr, {{"path", "/talk/1?token=***"}},
+       Keeping<StartTalkExMsg>([](StartTalkExMsg& b) {
+         return b.m_rtspUrl + " " + std::to_string(b.m_sessionForCMS) + " " + std::to_string(b.m_answerAudioType) + "/" +
+                std::to_string(b.m_answerAudioBits) + "/" + std::to_string(b.m_answerSampleRate);
+       }),
+       [](const std::string& a) {
+         return ElementOf(a, "url") + " " + ElementOf(a, "session") + " " + ElementOf(a, "autiotype") + "/" +
+                ElementOf(a, "audiobit") + "/" + ElementOf(a, "auSampleRate");
+       },
+       "cuStartTalk", {{"cameraid", kHall}, {"autiotype", "0"}, {"audiobit", "16"}, {"auSampleRate", "8000"}}, true},
       {"talk", "PauseTalk", Peer::Media, "PAUSE", [](Sweep& s) { return s.talk->PauseTalk(s.talkSession); }, 0, nullptr,
        {{"path", "/talk/1?token=***"}}},
       {"talk", "ResumeTalk", Peer::Media, "PLAY", [](Sweep& s) { return s.talk->ResumeTalk(s.talkSession); }, 0, nullptr,
@@ -1044,8 +1073,26 @@ std::vector<Row> TalkRows() {
              s.talk->StartBroadcast(R"({"method":"cu.talk.broadcast.start","params":{"Devs":1}})", &OnMedia, nullptr);
          return s.broadcastSession;
        },
-       0, nullptr, {{"path", "/broadcast/1?token=***"}}, nullptr, nullptr, "generalJsonTransport",
-       {{"method", "cu.talk.broadcast.start"}}},
+       // The targets of the central answer: how many, and the first one's
+       // device, channel, address and session.
+       0, nullptr, {{"path", "/broadcast/1?token=***"}},
+       Keeping<StartBroadcastMsg>([](StartBroadcastMsg& b) {
+         if (b.m_targets.empty()) return std::string("0");
+         const BroadcastTarget& t = b.m_targets.front();
+         return std::to_string(b.m_targets.size()) + " " + t.devId + " " + std::to_string(t.channelId) + " " +
+                t.rtspUrl + " " + std::to_string(t.sessionId);
+       }),
+       [](const std::string& a) {
+         Json::Value doc;
+         if (!ParseJsonObject(a, &doc)) return std::string();
+         const Json::Value& list = doc["params"]["TalkDevList"];
+         if (!list.isArray() || list.empty()) return std::string();
+         const Json::Value& t = list[0];
+         return std::to_string(list.size()) + " " + t["DevId"].asString() + " " +
+                std::to_string(t["ChannelId"].asInt()) + " " + t["RtspUrl"].asString() + " " +
+                std::to_string(t["SessionId"].asInt());
+       },
+       "generalJsonTransport", {{"method", "cu.talk.broadcast.start"}}, true},
       {"talk", "StopBroadcast", Peer::Cms, "generalJsonTransport",
        [](Sweep& s) {
          return s.talk->StopBroadcast(
@@ -1123,10 +1170,11 @@ TEST_F(Sweep, EveryFacadeOperationReachesItsPeerAndHearsItsAnswer) {
       EXPECT_EQ(value, got) << "the peer got another " << key << "; its line: " << line;
       fieldsMatch = fieldsMatch && value == got;
     }
+    std::string setUpLine;
     if (row.setUp != nullptr) {
       const bool told = cms_->linesOf(row.setUp).size() > setUpBefore;
       EXPECT_TRUE(told) << "central never journaled " << row.setUp;
-      const std::string setUpLine = told ? cms_->linesOf(row.setUp).back() : "";
+      setUpLine = told ? cms_->linesOf(row.setUp).back() : "";
       for (const auto& [key, value] : row.setUpFields) {
         EXPECT_EQ(value, FormField(setUpLine, key)) << "central got another " << key << "; its line: " << setUpLine;
         fieldsMatch = fieldsMatch && told && value == FormField(setUpLine, key);
@@ -1143,8 +1191,9 @@ TEST_F(Sweep, EveryFacadeOperationReachesItsPeerAndHearsItsAnswer) {
       sameAsPeer = sameAsPeer && status == "200";
     }
     if (row.kept) {
-      const std::string peer = row.fromPeer(PeerReply(line));
-      EXPECT_FALSE(peer.empty()) << "the peer's answer was not journaled: " << line;
+      const std::string& answered = row.keptFromSetUp ? setUpLine : line;
+      const std::string peer = row.fromPeer(PeerReply(answered));
+      EXPECT_FALSE(peer.empty()) << "the peer's answer was not journaled: " << answered;
       EXPECT_EQ(peer, row.kept(*answer->body)) << "the caller kept something else than the peer answered";
       const bool same = !peer.empty() && peer == row.kept(*answer->body);
       if (same) ++answerCompared;
