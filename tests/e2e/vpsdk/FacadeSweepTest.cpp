@@ -1016,7 +1016,7 @@ std::vector<Row> PlaybackRows() {
        Keeping<GetPbByTimeUrlMsg>([](GetPbByTimeUrlMsg& b) {
          return std::string(b.m_url) + " " + std::to_string(b.m_sessionForCMS);
        }),
-       [](const std::string& a) { return ElementOf(a, "url") + " " + ElementOf(a, "session"); }},
+       PeerPlaybackAnswer},
       {"playback", "ClosePbByTimeUrl", Peer::Cms, "cuStopPlayBack", [](Sweep& s) { return s.playback->ClosePbByTimeUrl(1); }, 0,
        nullptr, {{"session", "1"}}},
   };
@@ -1192,7 +1192,11 @@ TEST_F(Sweep, EveryFacadeOperationReachesItsPeerAndHearsItsAnswer) {
     }
     if (row.kept) {
       const std::string& answered = row.keptFromSetUp ? setUpLine : line;
-      const std::string peer = row.fromPeer(PeerReply(answered));
+      // The media peer journals requests only: its answers are what it was
+      // started with. Any other answer not journaled compares as nothing.
+      const bool journaled = row.keptFromSetUp || row.peer != Peer::Media;
+      const std::string reply = PeerReply(answered);
+      const std::string peer = journaled && reply.empty() ? std::string() : row.fromPeer(reply);
       EXPECT_FALSE(peer.empty()) << "the peer's answer was not journaled: " << answered;
       EXPECT_EQ(peer, row.kept(*answer->body)) << "the caller kept something else than the peer answered";
       const bool same = !peer.empty() && peer == row.kept(*answer->body);
