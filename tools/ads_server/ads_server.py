@@ -34,7 +34,8 @@ length);
 "jsonclaim LENGTH": the next packed JSON answer announces LENGTH as its
 unpacked length, whatever it is.
 
-The journal shows a subscription's "size" and its "xml" document verbatim, an
+The journal shows the bytes each request was answered with ("answerBytes"),
+a subscription's "size" and its "xml" document verbatim, an
 option document's root element as its "command",
 and of a JSON request its packing ("compress", "beforeCompress",
 "beforeBase64"), its unpacked length ("bytes") and its top-level members.
@@ -243,6 +244,18 @@ class AdsServer(CflServer):
 
     def may_receive_pushes(self, conn):
         return conn.logged_in
+
+    def journal(self, pdu, status, note="", answered=b""):
+        self.answered_bytes = len(answered) if answered else 0
+        super().journal(pdu, status, note, answered)
+
+    def write_journal(self, entry):
+        """A request's line also counts the bytes it was answered with
+        ("answerBytes"): record pages are too long, and no text, to be
+        journaled themselves."""
+        if entry.get("note") != "control":
+            entry["answerBytes"] = getattr(self, "answered_bytes", 0)
+        super().write_journal(entry)
 
     def journal_fields(self, pdu):
         if pdu is not None and pdu.operation == JSON_OPERATION and pdu.status is None:

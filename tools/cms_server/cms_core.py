@@ -16,6 +16,7 @@ import glob
 import importlib
 import json
 import os
+import re
 import sys
 
 from cms_wire import (DEFAULT_DEVICES, DEFAULT_EXPIRES, DEFAULT_LIFETIME,
@@ -31,6 +32,40 @@ HANDLER_PATTERN = "cms_handlers_*.py"
 # client's answer that ends it.
 SHARE_OPERATION = "ShareRtspUrl"
 SHARE_ENDED = "2"
+
+
+OPTION_OPERATION = "cuOption"
+
+# The forms a secret takes in an answer, each with its value hidden: an
+# element, an attribute, a JSON member and a form pair ("{k}" the key).
+SECRET_FORMS = (
+    (r"<{k}>[^<]*</{k}>", "<{k}>***</{k}>"),
+    (r'(?<=\s){k}="[^"]*"', '{k}="***"'),
+    (r'"{k}"\s*:\s*(?:"(?:[^"\\]|\\.)*"|[-+.\w]+)', '"{k}": "***"'),
+    (r"(?<![^&\s]){k}=(?!\")[^&\s]*", "{k}=***"),
+)
+
+
+def hide_secrets(text, secret_keys):
+    """The answer with the value of every secret it carries hidden, or None
+    when it names a secret in any other way (then it is not written down)."""
+    for key in secret_keys:
+        if key not in text:
+            continue
+        left = text
+        for pattern, hidden in SECRET_FORMS:
+            pattern = pattern.format(k=re.escape(key))
+            text = re.sub(pattern, lambda _, shown=hidden.format(k=key): shown, text)
+            left = re.sub(pattern, "", left)
+        if key in left:
+            return None
+    return text
+
+
+def option_root(body):
+    """The root element's name of an option document ("" when none)."""
+    root = re.search(r"<([A-Za-z_][\w.-]*)[\s/>]", body.decode("utf-8", "replace").split("?>", 1)[-1])
+    return root.group(1) if root else ""
 
 
 def logged_in(handler):
@@ -149,14 +184,42 @@ class CmsServer(cfl_core.CflServer):
                 note = "unmatched reply"
             elif pdu.operation == SHARE_OPERATION and pdu.form().get("_operateCode") == SHARE_ENDED:
                 del self.pushed[sequence]   # a shared address ends once
+        self.answered_bytes = len(answered) if answered else 0
+        self.shown_answer = None
+        if answered and len(answered) <= cfl_core.JOURNAL_ANSWER_MAX:
+            try:
+                self.shown_answer = hide_secrets(answered.decode("utf-8"), self.secret_keys)
+            except UnicodeDecodeError:
+                pass
         super().journal(pdu, status, note, answered)
+        self.shown_answer = None
+
+    def write_journal(self, entry):
+        """A request's line also counts the bytes it was answered with
+        ("answerBytes"), so that a binary answer is compared by its size,
+        and shows an answer that carries a secret with the secret's value
+        hidden (the shared journal leaves such an answer out whole)."""
+        if entry.get("note") != "control":
+            entry["answerBytes"] = getattr(self, "answered_bytes", 0)
+            if "answer" not in entry and getattr(self, "shown_answer", None) is not None:
+                entry["answer"] = self.shown_answer
+        super().write_journal(entry)
 
     def journal_fields(self, pdu):
         """A JSON request's fields are read from its unpacked text, beside its
         packing ("compress", "beforeCompress", "beforeBase64") and that text's
-        length ("bytes", -1 when the packing does not hold)."""
+        length ("bytes", -1 when the packing does not hold). An option
+        document's root element is its "command"; a body that is neither a
+        form, XML nor JSON (a query text) is shown whole as "body"."""
         if pdu is None or pdu.operation != JSON_OPERATION or pdu.status is not None:
-            return super().journal_fields(pdu)
+            fields = super().journal_fields(pdu)
+            if pdu is not None and pdu.status is None and pdu.operation == OPTION_OPERATION:
+                fields["command"] = option_root(pdu.body)
+            elif pdu is not None and pdu.body and not fields and b"=" not in pdu.body:
+                text = pdu.body.decode("utf-8", "replace")
+                if not text.lstrip().startswith(("<", "{")):
+                    fields["body"] = text
+            return fields
         text, packing = unpack_json(pdu)
         unpacked = copy.copy(pdu)
         unpacked.body = text or b""

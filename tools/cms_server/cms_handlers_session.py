@@ -7,14 +7,22 @@ heartbeat and the logout, the server lists, the organisation tree and the
 device trees (in batches of ids, or all at once; plain or packed with zlib and
 Base64 when asked), and the small platform requests (option commands, JSON
 transport, time sync, the DMS of a device).
+
+The option command "ChnlFirstRecord" ("ChnnalID", a full channel id) is
+answered with the same command carrying the channel and "BeginTime", when the
+channel's recordings begin (told per channel with "firstrecord CHANNEL
+SECONDS"); a channel id that is not an encoder channel of the tree served is
+refused with 400.
 """
 
 import json
+import re
 import secrets
 import time
+from xml.sax.saxutils import unescape as unescape_xml
 
 from cms_core import logged_in
-from cms_handlers_further import option_answer, option_command
+from cms_handlers_further import option_answer, option_command, option_document
 from cfl_json import claimed_pack, tell_json_claim, unpack_json
 from cms_wire import (DEFAULT_REALM, HOST, ROOT_CODING, SERVER_LIST_NAMES, STATUS_BAD_REQUEST,
                        STATUS_CHALLENGE, STATUS_PLAIN_WANTED, STATUS_REFUSED, escape_xml,
@@ -25,6 +33,12 @@ from cms_wire import (DEFAULT_REALM, HOST, ROOT_CODING, SERVER_LIST_NAMES, STATU
 # platform's time in minutes.
 RE_DEAL_WORD = "bjyypt"
 RE_DEAL_MINUTES = 45
+
+# The option command asking for a channel's first recording, and when a
+# channel records from unless told otherwise (a month before the platform's
+# time of cms_handlers_playback.py).
+FIRST_RECORD_COMMAND = "ChnlFirstRecord"
+FIRST_RECORD = 1797206400 - 30 * 86400
 
 
 def device_ids(count):
@@ -210,18 +224,55 @@ def on_device_tree_ex(server, conn, pdu):
     return 200, reply.encode("utf-8")
 
 
+def first_record(server, params):
+    """A channel's first recording: "BeginTime" of the channel that
+    "ChnnalID" names in full ("<device>$1$0$<channel>", an encoder channel of
+    the tree served), 400 for any other. A channel records from the time
+    told for it ("firstrecord"), else from FIRST_RECORD."""
+    from cms_handlers_extra import tree_channels   # that module imports this one
+    channel = params.get("ChnnalID", "")
+    parts = channel.split("$")
+    if (len(parts) != 4 or parts[1:3] != ["1", "0"] or not parts[3].isdigit()
+            or int(parts[3]) not in tree_channels(server).get(parts[0], ())):
+        return STATUS_BAD_REQUEST, b""
+    begin = server.first_records.get(channel, FIRST_RECORD)
+    return 200, option_document(FIRST_RECORD_COMMAND, [("ChnnalID", channel), ("BeginTime", str(begin))])
+
+
+# Option commands answered from the server's state, by command.
+OPTION_HANDLERS = {FIRST_RECORD_COMMAND: lambda server, conn, body: first_record(server, option_params(body))}
+
+
 @logged_in
 def on_option(server, conn, pdu):
     """A command another handler module serves (server.option_commands:
-    name -> handler(server, conn, body) giving (status, body)) is answered by
-    it; the alarm-type lists with their list; other commands with an empty
-    body."""
+    name -> handler(server, conn, body) giving (status, body)) or one of
+    OPTION_HANDLERS is answered from the state; the alarm-type lists with
+    their list; other commands with an empty body."""
     command = option_command(pdu.body)
-    served = getattr(server, "option_commands", {}).get(command)
+    served = getattr(server, "option_commands", {}).get(command) or OPTION_HANDLERS.get(command)
     if served is not None:
         return served(server, conn, pdu.body)
     answer = option_answer(command)
     return 200, answer if answer is not None else b""
+
+
+def option_params(body):
+    """The parameter elements of an option document, unescaped."""
+    return {name: unescape_xml(value) for name, value in
+            re.findall(r"<(\w+)>([^<]*)</\1>", body.decode("utf-8", "replace"))}
+
+
+def tell_first_record(server, words):
+    """firstrecord CHANNEL SECONDS: the channel's recordings begin then."""
+    if len(words) != 3 or not words[2].isdigit():
+        return False
+    server.first_records[words[1]] = int(words[2])
+    return True
+
+
+def setup(server):
+    server.first_records = {}       # full channel id -> its first recording's begin time
 
 
 @logged_in
@@ -295,4 +346,4 @@ OPERATIONS = {
     "cuGetDevTreeEx": on_device_tree_ex,
 }
 
-COMMANDS = {"jsonclaim": tell_json_claim}
+COMMANDS = {"jsonclaim": tell_json_claim, "firstrecord": tell_first_record}

@@ -13,14 +13,19 @@ the end of person-count queries (acknowledged), IVS rules (one fixed document), 
 person-count query (42 records, a fresh query session), intelligent-alarm
 and face searches (a fresh query session, three fixed records, a fixed
 picture), the lens's
-focus and zoom (set, and read back as fixed values), people-count pages (two
+focus and zoom (kept per channel as set, read back with a fixed state; the
+device's own values before any set), people-count pages (two
 fixed records), OSD data, device configurations and remote snapshots
 (acknowledged), the disc burners (two fixed burners, a fixed disc state, burn
 headers and uploaded files acknowledged), encode plans (a fixed plan for the
 asked device; a plan set is acknowledged), the face library (records
 acknowledged, a face taken from a picture answered with a fixed text), the PTZ
 time-task configuration ("cuSetPtzCfg" stores the request's body per device
-and channel, "cuGetPtzCfg" hands it back), option commands ("cuOption", answered with
+and channel, "cuGetPtzCfg" hands it back), a channel's view ("cuOption" command
+"ChnViewInfoSet" with "DevId" and "ChannelNO": the "Distance", "ViewAngle" and
+"ViewAzimuth" it carries, integers, are kept per channel, and every such
+request is answered "ChnViewInfoResponse" with the channel's view, fixed values
+before any set), other option commands ("cuOption", answered with
 the same command and the parameters told for it) and JSON documents
 ("generalJsonTransport": the request's "id" and "method" with the "result"
 told for the method; "generalJsonForDMS": the request's "_head" and "common"
@@ -43,8 +48,18 @@ fault RULE):
                        the fish-eye methods ("dmsFishEye.SetInfo" with
                        decimal FishEyeChannel, MountMode and CalibrateMode;
                        "dmsFishEye.Control" with decimal FishEyeChannel,
-                       Command, WindowId and Param1) must name them, else
-                       400. Without it every device is taken.
+                       Command, WindowId and Param1, the fish-eye channel
+                       one of the device's channels), the "DevID" of any
+                       other JSON method's params, and the "id" and
+                       "channelno" of the lens's focus requests and of the
+                       other PTZ requests ("id" or "devid"), and the
+                       "_devId" of the face and search requests, and the
+                       "DevId" and "ChannelNO" of a view, must name
+                       them, else 400; a search's pages and stop must name
+                       a search started and not stopped
+                       ("_querySequence"). Without it every device is taken.
+A JSON document without a method name, or whose params are no object, is
+refused with 400.
 
 Every request is journaled as one JSON line (an option command's name as its
 field "command", an XML body's attributes as "Element.attribute" of their
@@ -77,7 +92,7 @@ PTZ_CONTROL = ("cuPtz", "cuCameraOperation", "cuSit", "cuPrePoint")
 # Requests answered with a plain acknowledgement.
 PLAIN = ("cuSaveCruise", "cuControlOut", "cuAlarm", "cuTracker", "CU_ControlAlarmHost", "cuStopQPersonCount",
          "CU_ControlDevBurner", "CU_SET_BurnRecordFormat", "CU_StopFindIvsfAlarm",
-         "CU_StopFindFace", "focuseControl", "cuSaveData", "cuSaveConfig", "CU_SetDevBurnerInfo",
+         "CU_StopFindFace", "cuSaveData", "cuSaveConfig", "CU_SetDevBurnerInfo",
          "CU_SetEncodePlan", "UploadFileBurned", "CUFaceRecongnitionReg")
 # The IVS rule document every channel has here.
 IVS_RULE = b"<Rules><Rule name=\"fence\" /></Rules>"
@@ -107,6 +122,11 @@ ENCODE_TYPES = ("H264", "H265")
 ENCODE_COMMON = "H264"
 ENCODE_BIT_RATE = 2048
 FOCUS_VALUES = (("zoom", "1.500000"), ("focus", "0.250000"), ("statue", 3))
+# A channel's view (distance, angle and azimuth) as the device holds it before
+# any is set; one command both sets and asks, and is answered with the view.
+CHANNEL_VIEW = (("Distance", 30), ("ViewAngle", 60), ("ViewAzimuth", 0))
+VIEW_COMMAND = "ChnViewInfoSet"
+VIEW_RESPONSE = "ChnViewInfoResponse"
 QUOTES = {"&quot;": '"', "&apos;": "'"}  # the attribute entities unescape leaves
 # The fish-eye methods and the numbers each must carry.
 FISH_EYE_METHODS = {"dmsFishEye.SetInfo": ("FishEyeChannel", "MountMode", "CalibrateMode"),
@@ -160,13 +180,43 @@ def outside_tree(server, device, channel=None):
 
 
 def refused_ptz(server, pdu):
-    """A "cuPtz" the device's server would refuse: another device or channel,
-    a direction that is no number, a stop flag other than 0 or 1."""
-    if pdu.operation != "cuPtz" or server.devices is None:
+    """A PTZ request the device's server would refuse: another device ("id",
+    or "devid") or channel; of a "cuPtz" also a direction that is no number
+    or a stop flag other than 0 or 1."""
+    if server.devices is None:
         return False
     form = pdu.form()
-    return (outside_tree(server, form.get("id", ""), form.get("channelno", ""))
-            or not form.get("direct", "").isdigit() or form.get("stop", "0") not in ("0", "1"))
+    device = form.get("id", form.get("devid", ""))
+    if outside_tree(server, device, form.get("channelno", "")):
+        return True
+    return pdu.operation == "cuPtz" and (not form.get("direct", "").isdigit()
+                                         or form.get("stop", "0") not in ("0", "1"))
+
+
+# The searches of a device's faces and intelligent alarms: the start hands
+# out a query number, the pages and the stop name it.
+SEARCH_STARTS = ("CU_StartFindFace", "CU_StartFindIvsfAlarm")
+SEARCH_STEPS = ("CU_DoFindFace", "CU_DoFindIvsfAlarm", "CU_StopFindFace", "CU_StopFindIvsfAlarm")
+SEARCH_STOPS = ("CU_StopFindFace", "CU_StopFindIvsfAlarm")
+
+
+def device_request(handler):
+    """Once devices were told, a face or search request must name one of them
+    ("_devId") and a page or stop a search that was started and not stopped
+    ("_querySequence"), else 400."""
+    def wrapper(server, conn, pdu):
+        if server.devices is not None:
+            form = pdu.form()
+            if outside_tree(server, form.get("_devId", "")):
+                return 400, b""
+            if pdu.operation in SEARCH_STEPS:
+                search = form.get("_querySequence", "")
+                if search not in server.searches:
+                    return 400, b""
+                if pdu.operation in SEARCH_STOPS:
+                    server.searches.discard(search)
+        return handler(server, conn, pdu)
+    return wrapper
 
 
 @confirmed
@@ -217,10 +267,30 @@ def option_params(body):
     return dict(re.findall(r"<(\w+)>([^<]*)</\1>", body.decode("utf-8", "replace")))
 
 
+def on_channel_view(server, params):
+    """A channel's view: the values the request carries are set on the
+    channel (each an integer, else 400), and the answer is the channel's
+    whole view as the device then holds it (its own values before any set)."""
+    device, channel = params.get("DevId", ""), params.get("ChannelNO", "")
+    if not device or outside_tree(server, device, channel):
+        return 400, b""
+    view = dict(server.views.get((device, channel), CHANNEL_VIEW))
+    for name in view:
+        if name in params:
+            if not re.fullmatch(r"-?\d+", params[name]):
+                return 400, b""
+            view[name] = int(params[name])
+    server.views[(device, channel)] = view
+    return 200, option_xml(VIEW_RESPONSE, [("DevId", device), ("ChannelNO", channel)]
+                           + [(name, view[name]) for name, _ in CHANNEL_VIEW])
+
+
 @confirmed
 def on_option(server, conn, pdu):
     command = option_command(pdu.body)
     params = option_params(pdu.body)
+    if command == VIEW_COMMAND:
+        return on_channel_view(server, params)
     if "DevId" in params and outside_tree(server, params["DevId"], params.get("Channel")):
         return 400, b""
     return 200, option_xml(command, server.option_replies.get(command, []))
@@ -239,11 +309,20 @@ def on_general_json(server, conn, pdu):
     if not isinstance(request, dict):
         return 400, b""
     method = request.get("method", "")
+    if not isinstance(method, str) or not method:
+        return 400, b""
+    params = request.get("params", {})
+    if not isinstance(params, dict):
+        return 400, b""
+    if server.devices is not None and "DevID" in params and outside_tree(server, str(params["DevID"])):
+        return 400, b""
     if method in FISH_EYE_METHODS and server.devices is not None:
-        params = request.get("params")
-        if not isinstance(params, dict) or outside_tree(server, str(params.get("DevID", ""))):
+        if "DevID" not in params:
             return 400, b""
         if any(not isinstance(params.get(k), int) or isinstance(params.get(k), bool) for k in FISH_EYE_METHODS[method]):
+            return 400, b""
+        # The fish-eye channel is one of the device's channels.
+        if outside_tree(server, str(params["DevID"]), str(params["FishEyeChannel"])):
             return 400, b""
     return 200, json_reply({"id": request.get("id"), "method": method,
                             "result": server.json_results.get(method, {})})
@@ -276,6 +355,7 @@ def on_person_count_start(server, conn, pdu):
 @confirmed
 def on_ivsf_start(server, conn, pdu):
     server.next_query += 1
+    server.searches.add(str(server.next_query))
     # A form reply, as the search's start is answered.
     return 200, b"_querySequence=%d&_totalCount=%d" % (server.next_query, len(IVSF_RECORDS.split(b";")))
 
@@ -331,11 +411,40 @@ def on_encode_plan(server, conn, pdu):
                  % (len(ENCODE_TYPES), encodes, ENCODE_COMMON, ENCODE_BIT_RATE, device)).encode("utf-8")
 
 
+def focus_key(form):
+    return form.get("id", ""), form.get("channelno", "0")
+
+
+@confirmed
+def on_focus_control(server, conn, pdu):
+    """Keeps the lens's zoom and focus of the channel, as the device would
+    hold them; another device or channel, or values that are no numbers,
+    are refused."""
+    form = pdu.form()
+    device, channel = focus_key(form)
+    if outside_tree(server, device, channel):
+        return 400, b""
+    try:
+        zoom, focus = float(form.get("zoom", "")), float(form.get("focus", ""))
+    except ValueError:
+        return 400, b""
+    server.focus[(device, channel)] = (zoom, focus)
+    return 200, xml_body([("useless", "")])
+
+
 @confirmed
 def on_focus_value(server, conn, pdu):
+    """The lens values last set on the channel (the device's own before any)."""
     form = pdu.form()
-    return 200, xml_body([("id", form.get("id", "")), ("channelno", form.get("channelno", "0"))]
-                         + list(FOCUS_VALUES))
+    device, channel = focus_key(form)
+    if outside_tree(server, device, channel):
+        return 400, b""
+    values = dict(FOCUS_VALUES)
+    if (device, channel) in server.focus:
+        zoom, focus = server.focus[(device, channel)]
+        values.update(zoom="%f" % zoom, focus="%f" % focus)
+    return 200, xml_body([("id", device), ("channelno", channel)]
+                         + [(name, values[name]) for name, _ in FOCUS_VALUES])
 
 
 @confirmed
@@ -398,11 +507,14 @@ OPERATIONS = {
     "CU_GetDevBurnerInfo": on_burner_info,
     "CU_GetDevBurnerCDState": on_burner_state,
     "CU_GetEncodePlan": on_encode_plan,
+    "focuseControl": on_focus_control,
     "getFocuseControlValue": on_focus_value,
     "cuSnapPic": on_snapshot,
 }
 OPERATIONS.update({name: on_ptz_control for name in PTZ_CONTROL})
 OPERATIONS.update({name: on_heartbeat for name in PLAIN})
+for _name in SEARCH_STARTS + SEARCH_STEPS + ("CU_DetectFace", "CUFaceRecongnitionReg", "CU_GetIvsfAlarmPic"):
+    OPERATIONS[_name] = device_request(OPERATIONS[_name])
 
 
 def on_devices(server, words):
@@ -433,6 +545,9 @@ class DmsServer(CflServer):
         self.json_results = {}          # JSON method or command -> its reply's result document
         self.next_query = 0             # person-count query sessions handed out
         self.devices = None             # device id -> channel numbers, once told
+        self.focus = {}                 # (device, channel) -> (zoom, focus) last set
+        self.views = {}                 # (device, channel) -> the channel's view values
+        self.searches = set()           # face and alarm search numbers started, not stopped
 
     def new_connection(self):
         return Connection()

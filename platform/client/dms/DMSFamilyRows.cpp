@@ -187,7 +187,8 @@ const std::map<int32_t, RowSender>& FamilyRoutes() {
          BoundedCopy(r->id, b.m_deviceId[0] ? b.m_deviceId : ch.deviceId.c_str());
          r->channelno = static_cast<uint32_t>(b.m_channelNo);
          r->clientid = static_cast<uint32_t>(s.ClientId());
-         r->command = static_cast<uint32_t>(b.m_command);
+         // An output of type 2 is driven by the alternative command.
+         r->command = static_cast<uint32_t>(b.m_type == 2 ? b.m_altCommand : b.m_command);
          r->type = static_cast<uint32_t>(b.m_type);
          return s.SendAndWait(std::move(r), m);
        })},

@@ -115,13 +115,11 @@ const std::map<int32_t, OptionBuilder>& OptionRoutes() {
                                              return Params{{"DevId", ids.deviceId}};
                                            })},
       // Both the query and the setting of a channel's view send one command.
+      // The query names only the channel: its view fields are what the answer
+      // fills, and sent they would set the device's view to the caller's blanks.
       {VPSDK_CMD_QUERY_CHANNEL_VIEW_INFO,
-       Option<QueryChannelViewInfoMsg>("ChnViewInfoSet", [](QueryChannelViewInfoMsg& b, const BodyIds& ids, auto*) {
-         return Params{{"DevId", ids.deviceId},
-                       {"ChannelNO", ids.channel},
-                       {"Distance", std::to_string(b.m_distance)},
-                       {"ViewAngle", std::to_string(b.m_viewAngle)},
-                       {"ViewAzimuth", std::to_string(b.m_viewAzimuth)}};
+       Option<QueryChannelViewInfoMsg>("ChnViewInfoSet", [](QueryChannelViewInfoMsg&, const BodyIds& ids, auto*) {
+         return Params{{"DevId", ids.deviceId}, {"ChannelNO", ids.channel}};
        })},
       {VPSDK_CMD_SET_CHANNEL_VIEW_INFO,
        Option<SetChannelViewInfoMsg>("ChnViewInfoSet", [](SetChannelViewInfoMsg& b, const BodyIds& ids, auto*) {

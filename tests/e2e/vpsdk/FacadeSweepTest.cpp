@@ -1,10 +1,12 @@
-// Every operation of the table-driven facades (talk, playback, PTZ, alarm:
-// their .def tables) driven through the real modules of one handle (entity,
-// central-management, device-management, alarm and transit modules) against
-// the stand-ins: for each, the peer's journal shows the operation it sends
-// and the caller's callback receives the peer's answer. An operation the
-// sweep does not drive, or a .def row the sweep has no row for, fails it; so
-// does any answer of 50 (the type not served).
+// Every operation of the table-driven facades (talk, playback, PTZ, alarm,
+// server information, extra: their .def tables) driven through the real
+// modules of one handle (entity, central-management, device-management, alarm
+// and transit modules) against the stand-ins. A row per operation names the
+// fields the peer must get of the caller's values and what the caller must
+// keep of the peer's answer: the sweep compares both, so a value sent under
+// another key, or an answer the caller reads wrongly, fails it. An operation
+// the sweep does not drive, a .def row the sweep has no row for, or a row
+// that compares no field fails it; so does any answer of 50 (not served).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -60,7 +62,7 @@ constexpr auto kAnswerGuard = std::chrono::seconds(20);
 constexpr int32_t kNotServed = VPSDK_RET_UNKNOWN_TYPE;
 
 // The tree the central stand-in serves: the hall camera (live, playback and
-// recordings allowed) and an NVR (device type 6, written as the platform
+// recordings allowed; its serial number is what PTZ requests name) and an NVR (device type 6, written as the platform
 // writes it: 1 << 16 | 6) whose alarm input and output the PTZ operations
 // ask about.
 constexpr const char* kTree =
@@ -69,7 +71,7 @@ constexpr const char* kTree =
     R"( "devices": "<?xml version=\"1.0\" encoding=\"utf-8\"?><Organization><Devices>)"
     R"(<Device id=\"1000001\" type=\"65537\" name=\"Hall\" status=\"1\">)"
     R"(<UnitNodes type=\"1\" index=\"0\" channelnum=\"1\">)"
-    R"(<Channel id=\"1000001$1$0$1\" name=\"Hall 1\" status=\"1\" rights=\"111\" />)"
+    R"(<Channel id=\"1000001$1$0$1\" name=\"Hall 1\" status=\"1\" rights=\"111\" channelSN=\"SN-HALL-1\" />)"
     R"(</UnitNodes></Device>)"
     R"(<Device id=\"1000002\" type=\"65542\" name=\"Gate NVR\" status=\"1\">)"
     R"(<UnitNodes type=\"1\" index=\"0\" channelnum=\"1\">)"
@@ -83,6 +85,13 @@ constexpr const char* kHall = "1000001$1$0$1";
 constexpr const char* kNvr = "1000002";
 constexpr const char* kGateAlarmIn = "1000002$3$0$1";
 constexpr const char* kGateAlarmOut = "1000002$4$0$1";
+// The presets the central stand-in keeps for the hall camera (number, name,
+// watch flag, leisure time, enable flag), as its "points" command sets them.
+constexpr const char* kHallPoints = "3:door:1:30:1 5:gate:0:0:1";
+// When the central stand-in holds the hall camera's first recording from.
+constexpr int64_t kFirstRecord = kBegin - 9 * 86400;
+// The range the media stand-in answers an OPTIONS on a playback with.
+constexpr const char* kPlaybackRange = "npt=0.000-42.000";
 
 // The answers every facade callback saw, by sequence.
 struct Answers {
@@ -130,6 +139,20 @@ std::string PeerAnswer(const std::string& line) {
   return value["answer"].asString();
 }
 
+// What a peer answered a journaled request with: its text, or "bytes=<n>"
+// when the central stand-in answered bytes that are no text.
+std::string PeerReply(const std::string& line) {
+  const std::string text = PeerAnswer(line);
+  if (!text.empty()) return text;
+  Json::Value value;
+  std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
+  if (!reader->parse(line.data(), line.data() + line.size(), &value, nullptr) || !value["answerBytes"].isInt() ||
+      value["answerBytes"].asInt() == 0) {
+    return "";
+  }
+  return "bytes=" + std::to_string(value["answerBytes"].asInt());
+}
+
 // The text of the first element of that name in an XML answer ("" when none).
 std::string ElementOf(const std::string& xml, const std::string& name) {
   const std::string open = "<" + name + ">";
@@ -143,6 +166,99 @@ std::string ElementOf(const std::string& xml, const std::string& name) {
 std::string SizedXml(const std::string& answer) {
   const size_t at = answer.find("&xml=");
   return at == std::string::npos ? "" : answer.substr(at + 5);
+}
+
+using Fields = std::map<std::string, std::string>;
+
+// A field of a journal line ("" when absent): a platform stand-in's request
+// fields (numbers of a JSON request written out), or a top-level key of the
+// media stand-in's line (its RTSP headers).
+std::string JournalField(const std::string& line, const std::string& key, bool topLevel) {
+  Json::Value value;
+  std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
+  if (!reader->parse(line.data(), line.data() + line.size(), &value, nullptr)) return "";
+  // "@key" is a key of the line itself; "path" the media request's URL
+  // without its scheme and address.
+  if (!key.empty() && key[0] == '@') return value[key.substr(1)].asString();
+  if (topLevel && key == "path") {
+    const std::string url = value["url"].asString();
+    const size_t at = url.find('/', url.find("//") == std::string::npos ? 0 : url.find("//") + 2);
+    return at == std::string::npos ? "" : url.substr(at);
+  }
+  const Json::Value& v = topLevel ? value[key] : value["fields"][key];
+  if (v.isString()) return v.asString();
+  if (v.isIntegral()) return std::to_string(v.asInt64());
+  return "";
+}
+
+// The value of a key of a "k=v&k=v" answer ("" when none).
+std::string FormValue(const std::string& form, const std::string& key) {
+  size_t at = 0;
+  while (at <= form.size()) {
+    const size_t end = std::min(form.find('&', at), form.size());
+    const std::string pair = form.substr(at, end - at);
+    if (pair.compare(0, key.size() + 1, key + "=") == 0) return pair.substr(key.size() + 1);
+    at = end + 1;
+  }
+  return "";
+}
+
+// The value of an attribute in the first element of that name ("" when none).
+std::string AttributeOf(const std::string& xml, const std::string& element, const std::string& name) {
+  const size_t at = xml.find("<" + element + " ");
+  if (at == std::string::npos) return "";
+  const size_t close = xml.find('>', at);
+  const size_t key = xml.find(" " + name + "=\"", at);
+  if (key == std::string::npos || key > close) return "";
+  const size_t begin = key + name.size() + 3;
+  return xml.substr(begin, xml.find('"', begin) - begin);
+}
+
+// How often an element opens in an answer.
+size_t Occurrences(const std::string& xml, const std::string& element) {
+  size_t count = 0;
+  for (size_t at = xml.find("<" + element); at != std::string::npos; at = xml.find("<" + element, at + 1)) {
+    const char next = at + element.size() + 1 < xml.size() ? xml[at + element.size() + 1] : '\0';
+    if (next == ' ' || next == '>' || next == '/') ++count;
+  }
+  return count;
+}
+
+// The data of a "count=<n>&data=<bytes>" answer.
+std::string CountedData(const std::string& answer) {
+  const size_t at = answer.find("&data=");
+  return at == std::string::npos ? "" : answer.substr(at + 6);
+}
+
+// How many records of that size a "bytes=<n>" reply held ("" when it held
+// none, or a cut one); twice (count and records kept) when asked.
+std::string RecordsOf(const std::string& reply, size_t recordSize, bool twice) {
+  if (reply.rfind("bytes=", 0) != 0) return "";
+  const size_t bytes = std::stoul(reply.substr(6));
+  if (bytes % recordSize != 0) return "";
+  const std::string count = std::to_string(bytes / recordSize);
+  return twice ? count + " " + count : count;
+}
+
+template <class Body>
+std::function<void(VPSDKCBMessage&)> Filling(std::function<void(Body&)> fill) {
+  return [fill](VPSDKCBMessage& b) { fill(static_cast<Body&>(b)); };
+}
+template <class Body>
+std::function<std::string(VPSDKCBMessage&)> Keeping(std::function<std::string(Body&)> keep) {
+  return [keep](VPSDKCBMessage& b) { return keep(static_cast<Body&>(b)); };
+}
+std::string Whole(const std::string& answer) { return answer; }
+// A JSON answer in the compact form the caller's document is compared in.
+std::string WholeJson(const std::string& answer) {
+  Json::Value doc;
+  return ParseJsonObject(answer, &doc) ? CompactJson(doc) : std::string();
+}
+std::string Text(const char* text) { return text; }
+std::string Number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%f", value);
+  return text;
 }
 
 enum class Peer { Cms, Dms, Ads, Media };
@@ -160,7 +276,9 @@ const char* PeerName(Peer p) {
 class Sweep;
 
 // One operation of a facade table: how the sweep calls it, the request the
-// peer journals for it and the answer the caller then gets.
+// peer journals for it (the fields it must carry of the caller's values), the
+// answer the caller then gets, and what the caller's body kept next to what
+// the peer answered (the same text when the row is right).
 struct Row {
   const char* facade;
   const char* name;
@@ -169,7 +287,16 @@ struct Row {
   std::function<int32_t(Sweep&)> call;
   int32_t answer = 0;
   const char* command = nullptr;  // an option command the request must name
-  std::map<std::string, std::string> fields = {};  // what the peer must get of the caller's values
+  Fields fields = {};             // what the peer must get of the caller's values
+  std::function<std::string(VPSDKCBMessage&)> kept = nullptr;        // null: the answer code alone
+  std::function<std::string(const std::string&)> fromPeer = nullptr;  // the peer's answer, in the kept form
+  // A session's media request carries what the session's central request
+  // was told: the central operation and the caller's values it must carry.
+  const char* setUp = nullptr;
+  Fields setUpFields = {};
+  // What the caller keeps came with the set-up's central answer, not the
+  // media peer's.
+  bool keptFromSetUp = false;
 };
 
 // The .def rows of the four facades, by facade and name.
@@ -213,7 +340,7 @@ class Sweep : public Stage {
     media_ = std::make_unique<transit_test::StandIn>(
         "tools/media_server/media_server.py",
         std::vector<std::string>{"--h264", clip_, "--token", std::to_string(kMediaToken), "--talk-in", talkIn_,
-                                 "--pace", "20", "--lifetime", "300"});
+                                 "--pace", "20", "--lifetime", "300", "--range-text", kPlaybackRange});
     ASSERT_GT(media_->port(), 0);
     ASSERT_NO_FATAL_FAILURE(
         StartCms({"--media-url", MediaUrl("/talk/1"), "--media-token", std::to_string(kMediaToken)}));
@@ -224,7 +351,23 @@ class Sweep : public Stage {
     ASSERT_TRUE(cms_->command("tree " + treeFile_));
     ASSERT_TRUE(cms_->command("playback " + MediaUrl("/playback/1")));
     ASSERT_TRUE(cms_->command("broadcast " + BroadcastDevices()));
+    ASSERT_TRUE(cms_->command(std::string("points 1000001$1 ") + kHallPoints));
+    ASSERT_TRUE(cms_->command("records 3"));
+    ASSERT_TRUE(cms_->command(std::string("firstrecord ") + kHall + " " + std::to_string(kFirstRecord)));
     ASSERT_NO_FATAL_FAILURE(StartDeviceAndAlarmServers());
+    // What the device server answers of the hall camera's position, the
+    // NVR's cluster and alarm inputs, and of the JSON methods: values the
+    // caller must find in its answer.
+    for (const char* told : {"option PTZLocationInfo X=120&Y=-35&PTZZoom=4",
+                             "option QueryClusterState State=2", "option SetDevAlarmInStatus Channel0=1",
+                             R"(json dms.Echo {"echo":[1,2]})", R"(json dmsFishEye.SetInfo {"mounted":"ceiling"})",
+                             R"(json dmsFishEye.Control {"window":3})"}) {
+      ASSERT_TRUE(dms_->command(told)) << told;
+    }
+    // The alarm server's next pages: two alarm records, one duty record.
+    ASSERT_TRUE(ads_->command("records cuQueryAlarm " + std::to_string(sizeof(AlarmRecord)) + "," +
+                              std::to_string(sizeof(AlarmRecord))));
+    ASSERT_TRUE(ads_->command("records cuOption " + std::to_string(sizeof(DutyAlarmRecord))));
     ASSERT_NO_FATAL_FAILURE(LogInEverywhere());
     client_ = LookupHandle(handle_);
     ASSERT_TRUE(client_);
@@ -305,6 +448,16 @@ class Sweep : public Stage {
   std::unique_ptr<transit_test::StandIn> media_;
 };
 
+// A server's figures as the caller's body kept them, and as the peer wrote
+// them in the one server's element of its answer.
+std::string Figures(const QueryServerInfoBaseMsg& b) {
+  return std::to_string(b.m_status) + " " + b.m_version + " " + std::to_string(b.m_cpu);
+}
+std::string PeerFigures(const std::string& a) {
+  const std::string server = ElementOf(a, "Server");
+  return ElementOf(server, "status") + " " + ElementOf(server, "version") + " " + ElementOf(server, "cpu");
+}
+
 AlarmQueryCondition Condition(const char* camera) {
   AlarmQueryCondition c;
   BoundedCopy(c.cameraId, camera);
@@ -316,143 +469,370 @@ AlarmQueryCondition Condition(const char* camera) {
 
 const uint8_t kPicture[] = {0xFF, 0xD8, 0xFF, 0xE0, 'J', 'F', 'I', 'F', 0xFF, 0xD9};
 
+
+// A preset list as the caller's body kept it: the count, then the first entry.
+template <class Body>
+std::string KeptPoints(Body& b) {
+  return std::to_string(b.m_pointCount) + " " + std::to_string(b.m_points[0].point) + ":" + b.m_points[0].name;
+}
+// A list of fixed-size preset records as the peer answered it: a number, three
+// bytes, then the name (32 bytes, terminated), as the count and first entry.
+std::string PeerPoints(const std::string& a, size_t recordSize) {
+  if (a.size() < recordSize || a.size() % recordSize != 0) return "";
+  return std::to_string(a.size() / recordSize) + " " + std::to_string(static_cast<uint8_t>(a[0])) + ":" +
+         std::string(a.c_str() + 4);
+}
+
+// The lock holder a PTZ lock request kept, and the one the device server named.
+std::string KeptLockHolder(PtzLockUserInfoMsg& b) {
+  return std::string(b.m_lockUserName) + "|" + std::to_string(b.m_lockUserLevel) + "|" +
+         std::to_string(b.m_locked);
+}
+std::string PeerLockHolder(const std::string& a) {
+  return ElementOf(a, "clientname") + "|" + ElementOf(a, "level") + "|" + ElementOf(a, "isLocked");
+}
+
 std::vector<Row> PtzRows() {
   // A route of the platform's form: no "=" (the request's form would take it
   // for a new pair and refuses it).
   const char* kCruise = "<Cruise><Point>3</Point><Point>5</Point></Cruise>";
   const char* kTask = "<PtzCfg><devCode>1000001</devCode><channelNo>1</channelNo></PtzCfg>";
+  // The hall camera's device and channel, as every device request names them.
+  const Fields hall = {{"id", "1000001"}, {"channelno", "1"}};
+  const Fields hallByDevid = {{"devid", "1000001"}, {"channelno", "1"}};
+  const auto with = [](Fields base, const Fields& more) {
+    base.insert(more.begin(), more.end());
+    return base;
+  };
   return {
-      {"ptz", "PtzDirection", Peer::Dms, "cuPtz", [](Sweep& s) { return s.ptz->PtzDirection(3, kHall, 5, 0, ""); }, 0,
-       nullptr, {{"id", "1000001"}, {"channelno", "1"}, {"direct", "3"}, {"stepX", "5"}, {"stop", "0"}}},
+      // The device server is told the channel's serial number from the tree,
+      // not the caller's text (that one serves only without a tree).
+      {"ptz", "PtzDirection", Peer::Dms, "cuPtz", [](Sweep& s) { return s.ptz->PtzDirection(3, kHall, 5, 0, "n1"); }, 0,
+       nullptr, with(hall, {{"direct", "3"}, {"stepX", "5"}, {"stepY", "5"}, {"stop", "0"}, {"extend", "1"}, {"sn", "SN-HALL-1"}})},
+      // Command 1 of the lens (zoom out) is operation 2 of type 1.
       {"ptz", "PtzCameraOperation", Peer::Dms, "cuCameraOperation",
-       [](Sweep& s) { return s.ptz->PtzCameraOperation(1, kHall, 5, 0, ""); }},
-      {"ptz", "PtzSit", Peer::Dms, "cuSit", [](Sweep& s) { return s.ptz->PtzSit(kHall, 10, 20, 3, 0, ""); }},
-      {"ptz", "PtzLockCamera", Peer::Dms, "cuPtzArrange", [](Sweep& s) { return s.ptz->PtzLockCamera(kHall, 3, 1); }},
-      {"ptz", "PtzOpenOper19", Peer::Dms, "cuPtz", [](Sweep& s) { return s.ptz->PtzOpenOper19(kHall, 1); }},
-      {"ptz", "PtzOpenOper20", Peer::Dms, "cuPtz", [](Sweep& s) { return s.ptz->PtzOpenOper20(kHall, 1); }},
-      {"ptz", "PtzOpenOper21", Peer::Dms, "cuPtz", [](Sweep& s) { return s.ptz->PtzOpenOper21(kHall, 0); }},
-      {"ptz", "QueryPtzPoint", Peer::Cms, "cuQueryPoint", [](Sweep& s) { return s.ptz->QueryPtzPoint(kHall); }},
-      {"ptz", "QueryPtzPointEx", Peer::Cms, "cuQueryPointEx", [](Sweep& s) { return s.ptz->QueryPtzPointEx(kHall); }},
+       [](Sweep& s) { return s.ptz->PtzCameraOperation(1, kHall, 5, 0, "n2"); }, 0, nullptr,
+       with(hall, {{"operation", "2"}, {"type", "1"}, {"step", "5"}, {"stop", "0"}, {"extend", "1"}, {"sn", "SN-HALL-1"}})},
+      {"ptz", "PtzSit", Peer::Dms, "cuSit", [](Sweep& s) { return s.ptz->PtzSit(kHall, 10, 20, 3, 2, "n3"); }, 0, nullptr,
+       with(hallByDevid, {{"pointX", "10"}, {"pointY", "20"}, {"pointZ", "3"}, {"extend", "2"}, {"sn", "SN-HALL-1"}})},
+      {"ptz", "PtzLockCamera", Peer::Dms, "cuPtzArrange", [](Sweep& s) { return s.ptz->PtzLockCamera(kHall, 3, 1); }, 0,
+       nullptr, with(hall, {{"command", "3"}, {"timelen", "0"}, {"extend", "1"}}),
+       Keeping<PtzLockCameraMsg>(KeptLockHolder), PeerLockHolder},
+      {"ptz", "PtzOpenOper19", Peer::Dms, "cuPtz", [](Sweep& s) { return s.ptz->PtzOpenOper19(kHall, 1); }, 0, nullptr,
+       with(hall, {{"direct", "19"}, {"stop", "0"}})},
+      {"ptz", "PtzOpenOper20", Peer::Dms, "cuPtz", [](Sweep& s) { return s.ptz->PtzOpenOper20(kHall, 0); }, 0, nullptr,
+       with(hall, {{"direct", "20"}, {"stop", "1"}})},
+      // Code 21 closed is direct 22, with stepY 27.
+      {"ptz", "PtzOpenOper21", Peer::Dms, "cuPtz", [](Sweep& s) { return s.ptz->PtzOpenOper21(kHall, 0); }, 0, nullptr,
+       with(hall, {{"direct", "22"}, {"stop", "1"}, {"stepY", "27"}})},
+      {"ptz", "QueryPtzPoint", Peer::Cms, "cuQueryPoint", [](Sweep& s) { return s.ptz->QueryPtzPoint(kHall); }, 0,
+       nullptr, hallByDevid, Keeping<PtzPointQueryMsg>(KeptPoints<PtzPointQueryMsg>),
+       [](const std::string& a) { return PeerPoints(a, sizeof(PtzPointEntry)); }},
+      {"ptz", "QueryPtzPointEx", Peer::Cms, "cuQueryPointEx", [](Sweep& s) { return s.ptz->QueryPtzPointEx(kHall); }, 0,
+       nullptr, hallByDevid, Keeping<PtzPointQueryEXMsg>([](PtzPointQueryEXMsg& b) {
+         const PtzPointEntryEx& p = b.m_points[0];
+         return KeptPoints(b) + ":" + std::to_string(p.watchPoint) + ":" + std::to_string(p.leisureTime) + ":" +
+                std::to_string(p.enable);
+       }),
+       [](const std::string& a) {
+         Json::Value doc;
+         if (!ParseJsonObject(a, &doc)) return std::string();
+         const Json::Value& list = doc["params"]["QueryPointList"];
+         if (!list.isArray() || list.empty()) return std::string();
+         const Json::Value& p = list[0];
+         return std::to_string(list.size()) + " " + std::to_string(p["Code"].asInt()) + ":" + p["Name"].asString() + ":" +
+                std::to_string(p["WatchPoint"].asInt()) + ":" + std::to_string(p["LeisureTime"].asInt()) + ":" +
+                std::to_string(p["Enable"].asInt());
+       }},
       {"ptz", "QueryTimePtzPoint", Peer::Cms, "queryPointTime",
        [](Sweep& s) { return s.ptz->QueryTimePtzPoint(kHall); }, 0, nullptr,
-       {{"devid", "1000001"}, {"channelno", "1"}, {"cameraid", "1000001$1"}}},
+       with(hallByDevid, {{"cameraid", "1000001$1"}}),
+       Keeping<TimePtzPointQueryMsg>([](TimePtzPointQueryMsg& b) {
+         const TimePtzPointEntry& p = b.m_points[0];
+         return KeptPoints(b) + " " + p.beginTime + "-" + p.endTime;
+       }),
+       [](const std::string& a) {
+         const size_t size = sizeof(TimePtzPointEntry);
+         if (a.size() < size) return std::string();
+         return PeerPoints(a, size) + " " + std::string(a.c_str() + 36) + "-" + std::string(a.c_str() + 68);
+       }},
       {"ptz", "PtzPrePointOper", Peer::Dms, "cuPrePoint",
-       [](Sweep& s) { return s.ptz->PtzPrePointOper(1, kHall, 2, "door"); }},
-      {"ptz", "SetPtzTimeTask", Peer::Dms, "cuSetPtzCfg", [kTask](Sweep& s) { return s.ptz->SetPtzTimeTask(kHall, kTask); }},
-      {"ptz", "QueryPtzTimeTask", Peer::Dms, "cuGetPtzCfg", [](Sweep& s) { return s.ptz->QueryPtzTimeTask(kHall); }},
+       [](Sweep& s) { return s.ptz->PtzPrePointOper(1, kHall, 2, "door"); }, 0, nullptr,
+       with(hallByDevid, {{"type", "1"}, {"point", "2"}, {"filename", "door"}, {"extend", "1"}})},
+      {"ptz", "SetPtzTimeTask", Peer::Dms, "cuSetPtzCfg",
+       [kTask](Sweep& s) { return s.ptz->SetPtzTimeTask(kHall, kTask); }, 0, nullptr,
+       {{"devCode", "1000001"}, {"channelNo", "1"},
+        {"cfg", "&lt;PtzCfg&gt;&lt;devCode&gt;1000001&lt;/devCode&gt;&lt;channelNo&gt;1&lt;/channelNo&gt;&lt;/PtzCfg&gt;"}}},
+      {"ptz", "QueryPtzTimeTask", Peer::Dms, "cuGetPtzCfg", [](Sweep& s) { return s.ptz->QueryPtzTimeTask(kHall); }, 0,
+       nullptr, {{"devCode", "1000001"}, {"channelNo", "1"}},
+       Keeping<PtzTimeTaskQueryMsg>([](PtzTimeTaskQueryMsg& b) { return b.m_document; }), Whole},
+      // The time-bound preset's extend is -1, as the platform writes it.
       {"ptz", "PtzTimePrePointOper", Peer::Dms, "cuPrePoint",
-       [](Sweep& s) { return s.ptz->PtzTimePrePointOper(1, kHall, 2, "08:00", "18:00", "door"); }},
+       [](Sweep& s) { return s.ptz->PtzTimePrePointOper(1, kHall, 2, "08:00", "18:00", "door"); }, 0, nullptr,
+       with(hallByDevid, {{"type", "1"}, {"point", "2"}, {"filename", "door"}, {"begintime", "08:00"},
+                          {"endtime", "18:00"}, {"extend", "4294967295"}})},
       {"ptz", "SetPrePointTime", Peer::Dms, "cuPrePoint",
-       [](Sweep& s) { return s.ptz->SetPrePointTime(kHall, 2, "door", "08:00", "18:00"); }},
-      {"ptz", "QueryPtzCruise", Peer::Cms, "cuLoadCruise", [](Sweep& s) { return s.ptz->QueryPtzCruise(kHall, -1); }},
+       [](Sweep& s) { return s.ptz->SetPrePointTime(kHall, 2, "door", "08:00", "18:00"); }, 0, nullptr,
+       with(hallByDevid, {{"type", "4"}, {"point", "2"}, {"filename", "door"}, {"begintime", "08:00"},
+                          {"endtime", "18:00"}})},
       {"ptz", "SavePtzCruise", Peer::Cms, "cuSaveCruise",
-       [kCruise](Sweep& s) { return s.ptz->SavePtzCruise(kHall, kCruise, static_cast<uint32_t>(std::strlen(kCruise))); }},
+       [kCruise](Sweep& s) { return s.ptz->SavePtzCruise(kHall, kCruise, static_cast<uint32_t>(std::strlen(kCruise))); },
+       0, nullptr, with(hallByDevid, {{"cameraid", "1000001$1"}, {"xml", kCruise}})},
+      // Asked after the save: the route comes back from the central server.
+      // The cruise number -1 leaves the login's client id.
+      {"ptz", "QueryPtzCruise", Peer::Cms, "cuLoadCruise", [](Sweep& s) { return s.ptz->QueryPtzCruise(kHall, -1); },
+       0, nullptr, with(hallByDevid, {{"cameraid", "1000001$1"}, {"clientid", "1000"}}),
+       Keeping<PtzCruiseQueryMsg>([](PtzCruiseQueryMsg& b) { return std::string(b.m_cruiseText); }),
+       [](const std::string& a) { return FormValue(a, "xml"); }},
       {"ptz", "SavePtzCruiseEx", Peer::Dms, "cuSaveCruise",
        [kCruise](Sweep& s) {
          return s.ptz->SavePtzCruiseEx(kHall, kCruise, static_cast<uint32_t>(std::strlen(kCruise)));
-       }},
-      {"ptz", "PtzDirection35", Peer::Dms, "cuPtz", [](Sweep& s) { return s.ptz->PtzDirection35(kHall, 5, 1); }},
-      {"ptz", "PtzDirectionStep", Peer::Dms, "cuPtz", [](Sweep& s) { return s.ptz->PtzDirectionStep(2, kHall, 5); }},
-      {"ptz", "PtzCtrlOut", Peer::Dms, "cuControlOut", [](Sweep& s) { return s.ptz->PtzCtrlOut(kGateAlarmOut, 1, 0, 1); }},
+       },
+       0, nullptr, with(hallByDevid, {{"cameraid", kHall}, {"xml", kCruise}})},
+      {"ptz", "PtzDirection35", Peer::Dms, "cuPtz", [](Sweep& s) { return s.ptz->PtzDirection35(kHall, 5, 1); }, 0,
+       nullptr, with(hall, {{"direct", "35"}, {"stepX", "5"}, {"stop", "1"}})},
+      {"ptz", "PtzDirectionStep", Peer::Dms, "cuPtz", [](Sweep& s) { return s.ptz->PtzDirectionStep(2, kHall, 6); }, 0,
+       nullptr, with(hall, {{"direct", "2"}, {"stepX", "6"}, {"stepY", "6"}, {"stop", "0"}, {"sn", "SN-HALL-1"}})},
+      // Of type 2 the alternative command goes out in place of the flag's.
+      {"ptz", "PtzCtrlOut", Peer::Dms, "cuControlOut", [](Sweep& s) { return s.ptz->PtzCtrlOut(kGateAlarmOut, 1, 7, 2); },
+       0, nullptr, {{"id", "1000002"}, {"command", "7"}, {"type", "2"}}},
       {"ptz", "PtzCtrlOutByDevice", Peer::Dms, "cuControlOut",
-       [](Sweep& s) { return s.ptz->PtzCtrlOutByDevice(kNvr, 1, 1); }},
+       [](Sweep& s) { return s.ptz->PtzCtrlOutByDevice(kNvr, 1, 0); }, 0, nullptr,
+       {{"id", "1000002"}, {"channelno", "1"}, {"command", "2"}}},
       {"ptz", "QueryPtzStatus", Peer::Dms, "cuOption", [](Sweep& s) { return s.ptz->QueryPtzStatus(kHall); }, 0,
-       "QueryDevPTZStatusInfo"},
+       "QueryDevPTZStatusInfo", {{"DevId", "1000001"}}},
       {"ptz", "QueryAlarmIn", Peer::Dms, "cuOption", [](Sweep& s) { return s.ptz->QueryAlarmIn(kGateAlarmIn, 0); }, 0,
-       "QueryAlarmInEnableStatus"},
+       "QueryAlarmInEnableStatus", {{"DevId", "1000002"}, {"Channel", "1"}}},
       {"ptz", "SetAlarmInEnable", Peer::Dms, "cuOption",
-       [](Sweep& s) { return s.ptz->SetAlarmInEnable(kGateAlarmIn, 1, 0); }, 0, nullptr},
+       [](Sweep& s) { return s.ptz->SetAlarmInEnable(kGateAlarmIn, 1, 0); }, 0, nullptr,
+       {{"DevId", "1000002"}, {"Channel", "1"}, {"ChnNum", "1"}, {"Status", "AlarmInEnable"}},
+       Keeping<AlarmInEnableMsg>([](AlarmInEnableMsg& b) {
+         return std::to_string(b.m_alarmInCount) + " " + b.m_alarmInStatus.c_str();
+       }),
+       [](const std::string& a) { return std::to_string(Occurrences(a, "Channel0")) + " " + ElementOf(a, "Channel0"); }},
       {"ptz", "QueryPtzSitInfo", Peer::Dms, "cuOption", [](Sweep& s) { return s.ptz->QueryPtzSitInfo(kHall); }, 0,
-       "PTZLocationInfo"},
+       "PTZLocationInfo", {{"DevId", "1000001"}, {"Channel", "1"}},
+       Keeping<QueryPtzSitInfoMsg>([](QueryPtzSitInfoMsg& b) {
+         return std::to_string(b.m_locationX) + " " + std::to_string(b.m_locationY) + " " +
+                std::to_string(b.m_locationZoom);
+       }),
+       [](const std::string& a) { return ElementOf(a, "X") + " " + ElementOf(a, "Y") + " " + ElementOf(a, "PTZZoom"); }},
       {"ptz", "QueryNVRChnlStatusInfo", Peer::Dms, "cuOption",
-       [](Sweep& s) { return s.ptz->QueryNVRChnlStatusInfo(kNvr); }, 0, "QueryAlarmIPCStatus"},
+       [](Sweep& s) { return s.ptz->QueryNVRChnlStatusInfo(kNvr); }, 0, "QueryAlarmIPCStatus", {{"DevId", "1000002"}}},
       {"ptz", "SubscribePtzSitInfo", Peer::Dms, "cuOption", [](Sweep& s) { return s.ptz->SubscribePtzSitInfo(kHall, 1); },
-       0, "SubPtzAlarmInfo"},
-      {"ptz", "FocusControl", Peer::Dms, "focuseControl", [](Sweep& s) { return s.ptz->FocusControl(kHall, 1, 1.5f, 0.5f); }},
+       0, "SubPtzAlarmInfo", {{"DevId", "1000001"}, {"Channel", "1"}, {"SubFlag", "1"}}},
+      {"ptz", "FocusControl", Peer::Dms, "focuseControl",
+       [](Sweep& s) { return s.ptz->FocusControl(kHall, 1, 2.5f, 0.75f); }, 0, nullptr,
+       with(hall, {{"focuseControl", "1"}, {"zoom", "2.500000"}, {"focus", "0.750000"}})},
+      // Asked after the set: the device answers the lens values it was given.
       {"ptz", "QueryFocusControlStatus", Peer::Dms, "getFocuseControlValue",
-       [](Sweep& s) { return s.ptz->QueryFocusControlStatus(kHall); }},
-      {"ptz", "QueryChannelViewInfo", Peer::Dms, "cuOption", [](Sweep& s) { return s.ptz->QueryChannelViewInfo(kHall); },
-       0, "ChnViewInfoSet"},
-      {"ptz", "QueryDeviceViewInfo", Peer::Dms, "cuOption", [](Sweep& s) { return s.ptz->QueryDeviceViewInfo(kNvr); }, 0,
-       "DevViewInfoRequest"},
+       [](Sweep& s) { return s.ptz->QueryFocusControlStatus(kHall); }, 0, nullptr, hall,
+       Keeping<QueryFocusControlStatue>([](QueryFocusControlStatue& b) {
+         return Number(b.m_zoom) + " " + Number(b.m_focus) + " " + std::to_string(b.m_focusState);
+       }),
+       [](const std::string& a) { return ElementOf(a, "zoom") + " " + ElementOf(a, "focus") + " " + ElementOf(a, "statue"); }},
       {"ptz", "SetChannelViewInfo", Peer::Dms, "cuOption",
-       [](Sweep& s) { return s.ptz->SetChannelViewInfo(kHall, 90); }, 0, "ChnViewInfoSet"},
-      {"ptz", "QueryLotPoints", Peer::Cms, "cuQueryLogPoints", [](Sweep& s) { return s.ptz->QueryLotPoints("north", 5); }},
-      {"ptz", "QueryAlarmOut", Peer::Dms, "cuOption", [](Sweep& s) { return s.ptz->QueryAlarmOut(kGateAlarmOut, 0); }, 0,
-       "QueryAlarmOutEnableStatus"},
+       [](Sweep& s) { return s.ptz->SetChannelViewInfo(kHall, 90); }, 0, "ChnViewInfoSet",
+       {{"DevId", "1000001"}, {"ChannelNO", "1"}, {"ViewAzimuth", "90"}}},
+      // Asked after the set: the device answers the channel's whole view,
+      // the azimuth set included; the query itself carries no view value.
+      {"ptz", "QueryChannelViewInfo", Peer::Dms, "cuOption", [](Sweep& s) { return s.ptz->QueryChannelViewInfo(kHall); },
+       0, "ChnViewInfoSet", {{"DevId", "1000001"}, {"ChannelNO", "1"}, {"ViewAzimuth", ""}},
+       Keeping<QueryChannelViewInfoMsg>([](QueryChannelViewInfoMsg& b) {
+         return std::to_string(b.m_distance) + " " + std::to_string(b.m_viewAngle) + " " +
+                std::to_string(b.m_viewAzimuth);
+       }),
+       [](const std::string& a) {
+         return ElementOf(a, "Distance") + " " + ElementOf(a, "ViewAngle") + " " + ElementOf(a, "ViewAzimuth");
+       }},
+      {"ptz", "QueryDeviceViewInfo", Peer::Dms, "cuOption", [](Sweep& s) { return s.ptz->QueryDeviceViewInfo(kNvr); }, 0,
+       "DevViewInfoRequest", {{"DevId", "1000002"}}},
+      {"ptz", "QueryLotPoints", Peer::Cms, "cuQueryLogPoints",
+       [](Sweep& s) { return s.ptz->QueryLotPoints("north", 5); }, 0, nullptr, {{"body", "north"}},
+       Keeping<LotPointsQueryMsg>([](LotPointsQueryMsg& b) { return std::string(b.m_resultText.c_str()); }), Whole},
+      {"ptz", "QueryAlarmOut", Peer::Dms, "cuOption", [](Sweep& s) { return s.ptz->QueryAlarmOut(kGateAlarmOut, 1); }, 0,
+       "QueryAlarmOutEnableStatus", {{"DevId", "1000002"}, {"Channel", "1"}, {"BroadCast", "1"}}},
       {"ptz", "QueryDeviceClusterStatus", Peer::Dms, "cuOption",
-       [](Sweep& s) { return s.ptz->QueryDeviceClusterStatus(kNvr); }, 0, "QueryClusterState"},
+       [](Sweep& s) { return s.ptz->QueryDeviceClusterStatus(kNvr); }, 0, "QueryClusterState", {{"DevId", "1000002"}},
+       Keeping<QueryDeviceClusterStatusMsg>([](QueryDeviceClusterStatusMsg& b) { return std::to_string(b.m_clusterState); }),
+       [](const std::string& a) { return ElementOf(a, "State"); }},
       {"ptz", "SetFishEyeInfo", Peer::Dms, "generalJsonTransport",
-       [](Sweep& s) { return s.ptz->SetFishEyeInfo(kNvr, 1, 2, 3); }},
+       [](Sweep& s) { return s.ptz->SetFishEyeInfo(kNvr, 1, 2, 3); }, 0, nullptr,
+       {{"method", "dmsFishEye.SetInfo"}, {"params.DevID", "1000002"}, {"params.FishEyeChannel", "1"},
+        {"params.MountMode", "2"}, {"params.CalibrateMode", "3"}},
+       Keeping<GeneralJsonTransportMsg>([](GeneralJsonTransportMsg& b) { return CompactJson(b.m_jsonResp); }),
+       WholeJson},
       {"ptz", "FishEyeControl", Peer::Dms, "generalJsonTransport",
-       [](Sweep& s) { return s.ptz->FishEyeControl(kNvr, 1, 2, 3, 4); }},
+       [](Sweep& s) { return s.ptz->FishEyeControl(kNvr, 1, 2, 3, 4); }, 0, nullptr,
+       {{"method", "dmsFishEye.Control"}, {"params.DevID", "1000002"}, {"params.FishEyeChannel", "1"},
+        {"params.Command", "2"}, {"params.WindowId", "3"}, {"params.Param1", "4"}},
+       Keeping<GeneralJsonTransportMsg>([](GeneralJsonTransportMsg& b) { return CompactJson(b.m_jsonResp); }),
+       WholeJson},
       {"ptz", "SendGeneralJsonToDms", Peer::Dms, "generalJsonTransport",
-       [](Sweep& s) { return s.ptz->SendGeneralJsonToDms(R"({"method":"dms.Echo","params":{"a":1}})", kNvr); }},
+       [](Sweep& s) { return s.ptz->SendGeneralJsonToDms(R"({"method":"dms.Echo","params":{"a":1}})", kNvr); }, 0,
+       nullptr, {{"method", "dms.Echo"}, {"params.a", "1"}},
+       Keeping<GeneralJsonTransportMsg>([](GeneralJsonTransportMsg& b) { return CompactJson(b.m_jsonResp); }),
+       WholeJson},
   };
 }
+
+// The camera and times of an alarm query condition, as the alarm server gets them.
+const Fields kConditionFields = {{"devid", "1000001"}, {"channelno", "1"}, {"startTime", "1797206400"},
+                                 {"endtime", "1797210000"}};
+
+std::string KeptResult(const OwnedBuffer& data) { return std::string(data.c_str()); }
 
 std::vector<Row> AlarmRows() {
   static const AlarmQueryCondition kCount = Condition(kHall);
   static const char kScheme[] = "<Scheme><Rule a=\"1\"/></Scheme>";
+  const auto with = [](Fields base, const Fields& more) {
+    base.insert(more.begin(), more.end());
+    return base;
+  };
+  const auto countedData = [](const std::string& a) { return CountedData(a); };
   return {
       {"alarm", "GetSchemeList", Peer::Cms, "cuGetSchemeList", [](Sweep& s) { return s.alarm->GetSchemeList(1); }, 0,
-       nullptr, {{"Param", "1"}}},
+       nullptr, {{"Param", "1"}}, Keeping<GetSchemeListMsg>([](GetSchemeListMsg& b) {
+         return std::to_string(b.m_schemeCount) + " " + (b.m_schemes.empty() ? "" : b.m_schemes[0].schemename);
+       }),
+       [](const std::string& a) {
+         return std::to_string(Occurrences(a, "SchemeList")) + " " + AttributeOf(a, "SchemeList", "schemename");
+       }},
       {"alarm", "GetSchemeFile", Peer::Cms, "cuGetSchemeInfo", [](Sweep& s) { return s.alarm->GetSchemeFile(1); }, 0,
-       nullptr, {{"id", "1"}}},
+       nullptr, {{"id", "1"}}, Keeping<GetSchemeFileMsg>([](GetSchemeFileMsg& b) {
+         return std::string(b.m_schemeName) + "|" + std::to_string(b.m_templateId) + "|" + b.m_desc + "|" +
+                b.m_schemeData.c_str();
+       }),
+       [](const std::string& a) {
+         return FormValue(a, "schemename") + "|" + FormValue(a, "templateid") + "|" + FormValue(a, "desc") + "|" +
+                SizedXml(a);
+       }},
       {"alarm", "DelSchemeFile", Peer::Cms, "deleteSchemeInfo", [](Sweep& s) { return s.alarm->DelSchemeFile(2, 0); }, 0,
        nullptr, {{"id", "2"}, {"Param", "0"}}},
       {"alarm", "SaveSchemeFile", Peer::Cms, "saveSchemeFile",
        [](Sweep& s) {
          return s.alarm->SaveSchemeFile(3, "night", 0, 10, "night watch", kScheme, sizeof kScheme - 1, true);
-       }},
-      {"alarm", "GetTimeTemplate", Peer::Cms, "datetimeTempQuery", [](Sweep& s) { return s.alarm->GetTimeTemplate(0); }},
+       },
+       0, nullptr,
+       {{"id", "3"}, {"schemename", "night"}, {"status", "0"}, {"templateid", "10"}, {"desc", "night watch"},
+        {"data", kScheme}, {"count", std::to_string(sizeof kScheme - 1)}, {"Param", "1"}},
+       Keeping<SaveSchemeFileMsg>([](SaveSchemeFileMsg& b) { return std::to_string(b.m_schemeId); }),
+       [](const std::string& a) { return ElementOf(a, "id"); }},
+      {"alarm", "GetTimeTemplate", Peer::Cms, "datetimeTempQuery", [](Sweep& s) { return s.alarm->GetTimeTemplate(0); },
+       0, nullptr, {{"id", "0"}}, Keeping<TimeTemplateMsg>([](TimeTemplateMsg& b) {
+         return std::to_string(b.m_templateCount) + " " + (b.m_templates.empty() ? "" : b.m_templates[0].DTIName);
+       }),
+       [](const std::string& a) { return std::to_string(Occurrences(a, "DTT")) + " " + ElementOf(a, "DTIName"); }},
       {"alarm", "GetShowLevelAlarmType", Peer::Cms, "cuOption",
-       [](Sweep& s) { return s.alarm->GetShowLevelAlarmType(); }},
-      {"alarm", "GetCustomAlarmType", Peer::Cms, "cuOption", [](Sweep& s) { return s.alarm->GetCustomAlarmType(); }},
-      {"alarm", "GetSystemAlarmType", Peer::Cms, "cuOption", [](Sweep& s) { return s.alarm->GetSystemAlarmType(); }},
+       [](Sweep& s) { return s.alarm->GetShowLevelAlarmType(); }, 0, nullptr, {{"command", "ShowLevelAlarmType"}},
+       Keeping<AlarmTypeTextMsg>([](AlarmTypeTextMsg& b) { return KeptResult(b.m_typeText); }),
+       [](const std::string& a) { return ElementOf(a, "AlarmTypeId"); }},
+      {"alarm", "GetCustomAlarmType", Peer::Cms, "cuOption", [](Sweep& s) { return s.alarm->GetCustomAlarmType(); }, 0,
+       nullptr, {{"command", "CustomAlarmType"}},
+       Keeping<AlarmTypeTextMsg>([](AlarmTypeTextMsg& b) { return KeptResult(b.m_typeText); }),
+       [](const std::string& a) { return ElementOf(a, "AlarmTypeInfo"); }},
+      {"alarm", "GetSystemAlarmType", Peer::Cms, "cuOption", [](Sweep& s) { return s.alarm->GetSystemAlarmType(); }, 0,
+       nullptr, {{"command", "SystemAlarmType"}},
+       Keeping<AlarmTypeTextMsg>([](AlarmTypeTextMsg& b) { return KeptResult(b.m_typeText); }),
+       [](const std::string& a) { return ElementOf(a, "AlarmTypeInfo"); }},
       {"alarm", "SetAlarmEnable", Peer::Ads, "SetAlarmEnable",
        [](Sweep& s) {
          static const char kXml[] = "<AlarmEnable><AlarmPeriod begin=\"00:00:00\" end=\"23:59:59\"/></AlarmEnable>";
          return s.alarm->SetAlarmEnable(kXml, sizeof kXml - 1);
-       }},
+       },
+       0, nullptr,
+       {{"size", "73"}, {"xml", "<AlarmEnable><AlarmPeriod begin=\"00:00:00\" end=\"23:59:59\"/></AlarmEnable>"}}},
       {"alarm", "SetAlarmAcceptCapacity", Peer::Ads, "cuOption",
-       [](Sweep& s) { return s.alarm->SetAlarmAcceptCapacity(3); }, 0, "AlarmCapacity"},
+       [](Sweep& s) { return s.alarm->SetAlarmAcceptCapacity(3); }, 0, "AlarmCapacity", {{"NeedAlarmType", "3"}}},
+      // The count asked for is "type"; the condition's alarm type "alarmtype".
       {"alarm", "QueryAlarmCount", Peer::Ads, "cuQueryAlarmCount",
-       [](Sweep& s) { return s.alarm->QueryAlarmCount(&kCount, 0, nullptr); }},
-      {"alarm", "QueryAlarm", Peer::Ads, "cuQueryAlarm", [](Sweep& s) { return s.alarm->QueryAlarm(&kCount, 0, 20, nullptr); }},
-      {"alarm", "QueryZhAlarm", Peer::Ads, "cuOption", [](Sweep& s) { return s.alarm->QueryZhAlarm(&kCount, 2702, 0, 0, 20); },
-       0, "QueryZhAlarm"},
+       [](Sweep& s) { return s.alarm->QueryAlarmCount(&kCount, 4, "plan-a"); }, 0, nullptr,
+       with(kConditionFields, {{"type", "4"}, {"alarmtype", "5"}, {"planname", "plan-a"}}),
+       Keeping<QueryAlarmCountMsg>([](QueryAlarmCountMsg& b) { return std::to_string(b.m_totalCount); }),
+       [](const std::string& a) { return AttributeOf(a, "result", "count"); }},
+      {"alarm", "QueryAlarm", Peer::Ads, "cuQueryAlarm",
+       [](Sweep& s) { return s.alarm->QueryAlarm(&kCount, 3, 20, "plan-b"); }, 0, nullptr,
+       with(kConditionFields, {{"type", "5"}, {"firstNo", "3"}, {"count", "20"}, {"planname", "plan-b"}}),
+       Keeping<QueryAlarmMsg>([](QueryAlarmMsg& b) {
+         return std::to_string(b.m_recordCount) + " " + std::to_string(b.m_records.size());
+       }),
+       [](const std::string& a) { return RecordsOf(a, sizeof(AlarmRecord), true); }},
+      {"alarm", "QueryZhAlarm", Peer::Ads, "cuOption",
+       [](Sweep& s) { return s.alarm->QueryZhAlarm(&kCount, 2702, 8, 2, 20); }, 0, "QueryZhAlarm",
+       {{"AlarmType", "2702"}, {"dbsn", "8"}, {"firstNum", "2"}, {"queryCount", "20"}, {"startTime", "1797206400"},
+        {"endTime", "1797210000"}},
+       Keeping<QueryZhAlarmMsg>([](QueryZhAlarmMsg& b) {
+         return std::to_string(b.m_recordCount) + " " + std::to_string(b.m_records.size());
+       }),
+       [](const std::string& a) { return RecordsOf(a, sizeof(DutyAlarmRecord), true); }},
       {"alarm", "QueryDoorInAndOut", Peer::Ads, "QueryDoorInAndOut",
-       [](Sweep& s) { return s.alarm->QueryDoorInAndOut("001", kBegin, kBegin + 3600); }},
+       [](Sweep& s) { return s.alarm->QueryDoorInAndOut("001", kBegin, kBegin + 3600); }, 0, nullptr,
+       {{"szDepId", "001"}, {"timeBegin", "1797206400"}, {"timeEnd", "1797210000"}},
+       Keeping<QueryDoorInAndOutMsg>([](QueryDoorInAndOutMsg& b) {
+         return std::to_string(b.m_inDoorCount) + " " + std::to_string(b.m_outDoorCount);
+       }),
+       [](const std::string& a) { return ElementOf(a, "inDoorCount") + " " + ElementOf(a, "outDoorCount"); }},
       {"alarm", "NotifySchemeInvalidate", Peer::Ads, "NotifyAlarmSchemeChange",
-       [](Sweep& s) { return s.alarm->NotifySchemeInvalidate(3, 7); }},
+       [](Sweep& s) { return s.alarm->NotifySchemeInvalidate(3, 7); }, 0, nullptr,
+       {{"SchemeID", "3"}, {"NotifyType", "7"}}},
       {"alarm", "ConfirmAlarm", Peer::Ads, "cuAlarmUpdate",
        [](Sweep& s) {
          static AlarmConfirmRecord record;
          BoundedCopy(record.deviceId, "1000001");
          record.channelNo = 1;
          record.alarmType = 5;
+         record.alarmTime = kBegin;
+         record.status = 2;
+         BoundedCopy(record.message, "seen");
          BoundedCopy(record.alarmId, "A77");
          return s.alarm->ConfirmAlarm(&record);
-       }},
+       },
+       0, nullptr,
+       {{"devid", "1000001"}, {"channelno", "1"}, {"type", "5"}, {"alarmId", "A77"}, {"alarmTime", "1797206400"},
+        {"status", "2"}, {"message", "seen"}, {"username", kUser}}},
       {"alarm", "ExtractFacePic", Peer::Dms, "CU_DetectFace",
-       [](Sweep& s) { return s.alarm->ExtractFacePic(kHall, 9, kPicture, sizeof kPicture, 640, 480); }},
+       [](Sweep& s) { return s.alarm->ExtractFacePic(kHall, 9, kPicture, sizeof kPicture, 640, 480); }, 0, nullptr,
+       {{"_devId", "1000001"}, {"_picWidth", "640"}, {"_picHeight", "480"}, {"picData", "/9j/4EpGSUb/2Q=="}},
+       Keeping<ExtractFacePicMsg>([](ExtractFacePicMsg& b) { return KeptResult(b.m_resultData); }), countedData},
       {"alarm", "QueryFaceCount", Peer::Dms, "CU_StartFindFace",
-       [](Sweep& s) { return s.alarm->QueryFaceCount(kHall, 9, kPicture, sizeof kPicture); }},
-      {"alarm", "QueryFaceData", Peer::Dms, "CU_DoFindFace", [](Sweep& s) { return s.alarm->QueryFaceData(kHall, 1, 0, 3); }},
+       [](Sweep& s) { return s.alarm->QueryFaceCount(kHall, 9, kPicture, sizeof kPicture); }, 0, nullptr,
+       {{"_devId", "1000001"}, {"chnId", "1"}, {"count", std::to_string(sizeof kPicture)}},
+       Keeping<QueryFaceCountMsg>([](QueryFaceCountMsg& b) {
+         return std::to_string(b.m_querySequence) + " " + std::to_string(b.m_totalCount);
+       }),
+       [](const std::string& a) { return FormValue(a, "_querySequence") + " " + FormValue(a, "_totalCount"); }},
+      {"alarm", "QueryFaceData", Peer::Dms, "CU_DoFindFace", [](Sweep& s) { return s.alarm->QueryFaceData(kHall, 1, 2, 3); },
+       0, nullptr, {{"_devId", "1000001"}, {"_querySequence", "1"}, {"_beginNum", "2"}, {"_needCount", "3"}},
+       Keeping<QueryFaceDataMsg>([](QueryFaceDataMsg& b) { return KeptResult(b.m_resultData); }), countedData},
+      // Operation 3 goes out as 1.
       {"alarm", "OperateFaceLib", Peer::Dms, "CUFaceRecongnitionReg",
-       [](Sweep& s) { return s.alarm->OperateFaceLib(kHall, 9, 1, kPicture, sizeof kPicture); }},
-      {"alarm", "StopFaceQuery", Peer::Dms, "CU_StopFindFace", [](Sweep& s) { return s.alarm->StopFaceQuery(kHall, 1); }},
+       [](Sweep& s) { return s.alarm->OperateFaceLib(kHall, 9, 3, kPicture, sizeof kPicture); }, 0, nullptr,
+       {{"_devId", "1000001"}, {"type", "1"}, {"count", std::to_string(sizeof kPicture)}}},
+      {"alarm", "StopFaceQuery", Peer::Dms, "CU_StopFindFace", [](Sweep& s) { return s.alarm->StopFaceQuery(kHall, 1); }, 0,
+       nullptr, {{"_devId", "1000001"}, {"_querySequence", "1"}}},
       {"alarm", "QueryIvsfAlarmCount", Peer::Dms, "CU_StartFindIvsfAlarm",
-       [](Sweep& s) { return s.alarm->QueryIvsfAlarmCount(kHall, 9, kBegin, kBegin + 60, "gate", 1); }},
+       [](Sweep& s) { return s.alarm->QueryIvsfAlarmCount(kHall, 9, kBegin, kBegin + 60, "gate", 6); }, 0, nullptr,
+       {{"_devId", "1000001"}, {"_chnId", "1"}, {"_startTime", "1797206400"}, {"_endTime", "1797206460"},
+        {"_address", "gate"}, {"_alarmType", "6"}},
+       Keeping<QueryIvsfAlarmCountMsg>([](QueryIvsfAlarmCountMsg& b) {
+         return std::to_string(b.m_querySequence) + " " + std::to_string(b.m_totalCount);
+       }),
+       [](const std::string& a) { return FormValue(a, "_querySequence") + " " + FormValue(a, "_totalCount"); }},
       {"alarm", "QueryIvsfAlarmData", Peer::Dms, "CU_DoFindIvsfAlarm",
-       [](Sweep& s) { return s.alarm->QueryIvsfAlarmData(kHall, 1, 0, 3); }},
+       [](Sweep& s) { return s.alarm->QueryIvsfAlarmData(kHall, 2, 1, 3); }, 0, nullptr,
+       {{"_devId", "1000001"}, {"_querySequence", "2"}, {"_beginNum", "1"}, {"_needCount", "3"}},
+       Keeping<QueryIvsfAlarmDataMsg>([](QueryIvsfAlarmDataMsg& b) { return KeptResult(b.m_resultData); }), countedData},
       {"alarm", "StopIvsfAlarmQuery", Peer::Dms, "CU_StopFindIvsfAlarm",
-       [](Sweep& s) { return s.alarm->StopIvsfAlarmQuery(kHall, 1); }},
+       [](Sweep& s) { return s.alarm->StopIvsfAlarmQuery(kHall, 2); }, 0, nullptr,
+       {{"_devId", "1000001"}, {"_querySequence", "2"}}},
       {"alarm", "GetIvsfAlarmPic", Peer::Dms, "CU_GetIvsfAlarmPic",
-       [](Sweep& s) { return s.alarm->GetIvsfAlarmPic(kHall, 9, kPicture, sizeof kPicture); }},
+       [](Sweep& s) { return s.alarm->GetIvsfAlarmPic(kHall, 9, kPicture, sizeof kPicture); }, 0, nullptr,
+       {{"_devId", "1000001"}, {"count", std::to_string(sizeof kPicture)}},
+       Keeping<GetIvsfAlarmPicMsg>([](GetIvsfAlarmPicMsg& b) { return KeptResult(b.m_resultData); }), countedData},
       {"alarm", "ClientAlarmToServer", Peer::Ads, "CU_ClientAlarm",
-       [](Sweep& s) { return s.alarm->ClientAlarmToServer(kHall, 5, 1, kBegin, "smoke"); }},
+       [](Sweep& s) { return s.alarm->ClientAlarmToServer(kHall, 5, 1, kBegin, "smoke"); }, 0, nullptr,
+       {{"deviceId", "1000001"}, {"channel", "1"}, {"type", "5"}, {"status", "1"}, {"alarmTime", "1797206400"},
+        {"messageData", "smoke"}}},
       {"alarm", "RequestAlarm", Peer::Dms, "cuAlarm",
        [](Sweep& s) {
          static RequestAlarmRecord record;
@@ -461,28 +841,56 @@ std::vector<Row> AlarmRows() {
          BoundedCopy(record.deviceId, "1000001");
          record.alarmType = 5;
          return s.alarm->RequestAlarm(&record);
-       }},
+       },
+       0, nullptr, {{"id", kHall}, {"channelno", "1"}, {"type", "5"}}},
       {"alarm", "TransferAlarm", Peer::Ads, "cuTransferAlarm",
        [](Sweep& s) {
          static TransferAlarmRecord record;
          BoundedCopy(record.cameraId, kHall);
          record.alarmType = 5;
          return s.alarm->TransferAlarm(&record);
-       }},
+       },
+       0, nullptr, {{"DeviceID", "1000001"}, {"Channel", "1"}, {"Type", "5"}, {"DeviceName", "Hall"}},
+       Keeping<ADSTransferAlarmMsg>([](ADSTransferAlarmMsg& b) { return std::string(b.m_replyText); }),
+       [](const std::string& a) { return ElementOf(a, "AlarmID"); }},
       {"alarm", "SetAlarmPicPath", Peer::Ads, "cuOption",
-       [](Sweep& s) { return s.alarm->SetAlarmPicPath("A77", "/pics/a77.jpg"); }, 0, "UpdateAlarmPicPath"},
+       [](Sweep& s) { return s.alarm->SetAlarmPicPath("A77", "/pics/a77.jpg"); }, 0, "UpdateAlarmPicPath",
+       {{"AlarmId", "A77"}, {"PicPath", "/pics/a77.jpg"}}},
+      // The query carries nothing of the caller: its operation is the field.
       {"alarm", "QueryAllUserExtInfo", Peer::Ads, "allUserExtInfo",
-       [](Sweep& s) { return s.alarm->QueryAllUserExtInfo(); }},
-      {"alarm", "SendAppAlarm", Peer::Ads, "AppAlarm", [](Sweep& s) { return s.alarm->SendAppAlarm("{\"a\":1}"); }},
+       [](Sweep& s) { return s.alarm->QueryAllUserExtInfo(); }, 0, nullptr, {{"@operation", "allUserExtInfo"}},
+       Keeping<QueryAllUserExtInfoMsg>([](QueryAllUserExtInfoMsg& b) { return KeptResult(b.m_resultText); }), Whole},
+      {"alarm", "SendAppAlarm", Peer::Ads, "AppAlarm", [](Sweep& s) { return s.alarm->SendAppAlarm("{\"a\":1}"); }, 0,
+       nullptr, {{"a", "1"}}},
   };
 }
+
+// The central server's record list: fixed-size records, counted from the
+// bytes it answered.
+constexpr size_t kPlainRecordBytes = 240;
+std::string RecordCount(const std::string& reply) { return RecordsOf(reply, kPlainRecordBytes, false); }
+
+// A playback start's stream address and central session, as the caller kept
+// them and as the central peer answered them (its token is journaled hidden).
+template <class Body>
+std::string KeptPlaybackAnswer(Body& b) {
+  return b.m_urlList + " " + std::to_string(b.m_sessionForCMS);
+}
+std::string PeerPlaybackAnswer(const std::string& a) { return ElementOf(a, "url") + " " + ElementOf(a, "session"); }
 
 std::vector<Row> PlaybackRows() {
   return {
       {"playback", "QueryRecord", Peer::Cms, "cuQueryRecord",
-       [](Sweep& s) { return s.playback->QueryRecord(kHall, 1, 0, kBegin, kBegin + 3600, 1, 0, nullptr, 0, nullptr); }},
+       [](Sweep& s) { return s.playback->QueryRecord(kHall, 1, 0, kBegin, kBegin + 3600, 1, 0, nullptr, 0, nullptr); },
+       0, nullptr,
+       {{"cameraid", "1000001$1"}, {"source", "1"}, {"type", "0"}, {"begintime", "1797206400"},
+        {"endtime", "1797210000"}, {"bStreamType", "0"}},
+       Keeping<QueryRecordMsg>([](QueryRecordMsg& b) { return std::to_string(b.m_recordCount); }), RecordCount},
       {"playback", "QueryDateHasRecord", Peer::Cms, "cuGetRecordStatus",
-       [](Sweep& s) { return s.playback->QueryDateHasRecord(kHall, 1, 0, kBegin, 0); }},
+       [](Sweep& s) { return s.playback->QueryDateHasRecord(kHall, 1, 0, kBegin, 0); }, 0, nullptr,
+       {{"id", "1000001"}, {"channelno", "1"}, {"type", "1"}, {"data", "202612"}},
+       Keeping<QueryDateHasRecordMsg>([](QueryDateHasRecordMsg& b) { return std::string(b.m_dayText); }),
+       [](const std::string& a) { return ElementOf(a, "day"); }},
       {"playback", "StartPlaybackByTimeRequest", Peer::Media, "PLAY",
        [](Sweep& s) {
          PlaybackByTimeRequest r;
@@ -496,19 +904,32 @@ std::vector<Row> PlaybackRows() {
          r.transMode = 1;
          s.playbackSession = s.playback->StartPlaybackByTimeRequest(&r);
          return s.playbackSession;
-       }},
+       },
+       0, nullptr, {{"path", "/playback/1?token=***"}, {"range", "0"}, {"speed", "1.000"}},
+       Keeping<StartPbByTimeExMsg>(KeptPlaybackAnswer<StartPbByTimeExMsg>), PeerPlaybackAnswer, "cuStartTimePlayback",
+       {{"cameraid", "1000001$1"}, {"source", "1"}, {"begintime", "1797206400"}, {"endtime", "1797206460"}}, true},
       {"playback", "PausePlayback", Peer::Media, "PAUSE",
-       [](Sweep& s) { return s.playback->PausePlayback(s.playbackSession, 1); }},
+       [](Sweep& s) { return s.playback->PausePlayback(s.playbackSession, 1); }, 0, nullptr,
+       {{"path", "/playback/1?token=***"}}},
       {"playback", "ResumePlayback", Peer::Media, "PLAY",
-       [](Sweep& s) { return s.playback->ResumePlayback(s.playbackSession, 1.0f, 1); }},
+       [](Sweep& s) { return s.playback->ResumePlayback(s.playbackSession, 1.0f, 1); }, 0, nullptr,
+       {{"path", "/playback/1?token=***"}, {"speed", "1.000"}}},
       {"playback", "SeekPlayback", Peer::Media, "PLAY",
-       [](Sweep& s) { return s.playback->SeekPlayback(s.playbackSession, kBegin + 10, kBegin + 60); }},
+       [](Sweep& s) { return s.playback->SeekPlayback(s.playbackSession, kBegin + 10, kBegin + 60); }, 0, nullptr,
+       {{"path", "/playback/1?token=***"}, {"range", "clock=20261214T000010Z-20261214T000100Z"}}},
       {"playback", "SetSpeedPlayback", Peer::Media, "PLAY",
-       [](Sweep& s) { return s.playback->SetSpeedPlayback(s.playbackSession, 2.0f, 1); }},
+       [](Sweep& s) { return s.playback->SetSpeedPlayback(s.playbackSession, 2.0f, 1); }, 0, nullptr,
+       {{"path", "/playback/1?token=***"}, {"speed", "2.000"}}},
+      // The media peer answers the range it was started with; its journal
+      // holds requests only.
       {"playback", "OptionPlayback", Peer::Media, "OPTIONS",
-       [](Sweep& s) { return s.playback->OptionPlayback(s.playbackSession); }},
+       [](Sweep& s) { return s.playback->OptionPlayback(s.playbackSession); }, 0, nullptr, {{"path", "/playback/1"}},
+       Keeping<OptionPlaybackMsg>([](OptionPlaybackMsg& b) { return std::string(b.m_range); }),
+       [](const std::string&) { return std::string(kPlaybackRange); }},
       {"playback", "StopPlayback", Peer::Cms, "cuStopPlayBack",
-       [](Sweep& s) { return s.playback->StopPlayback(s.playbackSession); }},
+       [](Sweep& s) { return s.playback->StopPlayback(s.playbackSession); }, 0, nullptr,
+       // The central session the start was answered with.
+       {{"session", "7001"}}},
       {"playback", "StartPlaybackByFileRequest", Peer::Media, "PLAY",
        [](Sweep& s) {
          static PlaybackFileInfo file;
@@ -523,7 +944,10 @@ std::vector<Row> PlaybackRows() {
          r.right = 1;
          r.transMode = 1;
          return s.playback->StartPlaybackByFileRequest(&r);
-       }},
+       },
+       0, nullptr, {{"path", "/playback/1?token=***"}, {"range", "clock=20261214T000000Z-20261214T000100Z"}},
+       Keeping<StartPbByFileExMsg>(KeptPlaybackAnswer<StartPbByFileExMsg>), PeerPlaybackAnswer, "cuStartPlayBack",
+       {{"cameraid", "1000001$1"}, {"filename", "rec0001.vsav"}}, true},
       {"playback", "StartPlaybackByFileEx", Peer::Media, "SETUP",
        [](Sweep& s) {
          PlaybackFileInfoEx file;
@@ -534,17 +958,38 @@ std::vector<Row> PlaybackRows() {
          file.destPort = 5004;
          file.destKind = 1;
          return s.playback->StartPlaybackByFileEx(kHall, &file);
-       }},
+       },
+       0, nullptr,
+       {{"path", "/playback/1?token=***"},
+        {"transport", "RTP/AVP/UDP;unicast;destination=127.0.0.1;client_port=5004-5005;playmode=playback"}},
+       Keeping<StartPbByFileExMsgEx>(KeptPlaybackAnswer<StartPbByFileExMsgEx>), PeerPlaybackAnswer, "cuStartPlayBack",
+       {{"cameraid", "1000001$1"}, {"filename", "rec0001.vsav"}}, true},
       {"playback", "StartPlaybackByTimeEx", Peer::Media, "SETUP",
        [](Sweep& s) {
          // The track is the URL's suffix of a destination request.
          return s.playback->StartPlaybackByTimeEx(kHall, 1, kBegin, kBegin + 60, 1, "127.0.0.1", 5006, "&trackID=701",
                                                   0, 1, 1.0f, "");
-       }},
+       },
+       0, nullptr,
+       {{"path", "/playback/1?token=***&trackID=701"},
+        {"transport", "RTP/AVP/UDP;unicast;destination=127.0.0.1;client_port=5006-5007;playmode=playback"}},
+       Keeping<StartPbByTimeExMsgEx>(KeptPlaybackAnswer<StartPbByTimeExMsgEx>), PeerPlaybackAnswer,
+       "cuStartTimePlayback", {{"begintime", "1797206400"}, {"endtime", "1797206460"}}, true},
       {"playback", "QueryAlarmRecord", Peer::Cms, "queryRecordByAlarmInfo",
-       [](Sweep& s) { return s.playback->QueryAlarmRecord("A77"); }},
+       [](Sweep& s) { return s.playback->QueryAlarmRecord("A77"); }, 0, nullptr, {{"AlarmID", "A77"}},
+       Keeping<QueryAlarmRecordMsg>([](QueryAlarmRecordMsg& b) { return std::to_string(b.m_recordCount); }),
+       RecordCount},
       {"playback", "QueryTagInfo", Peer::Cms, "queryRecordTag",
-       [](Sweep& s) { return s.playback->QueryTagInfo(kHall, kBegin, kBegin + 3600, 1, 0, ""); }},
+       [](Sweep& s) { return s.playback->QueryTagInfo(kHall, kBegin, kBegin + 3600, 1, 4, "door"); }, 0, nullptr,
+       // Record source 1 asks for the tags of source 3.
+       {{"cameraid", kHall}, {"begintime", "1797206400"}, {"endtime", "1797210000"}, {"source", "3"},
+        {"owner", "4"}, {"subject", "door"}},
+       Keeping<QueryTagInfoMsg>([](QueryTagInfoMsg& b) {
+         return std::to_string(b.m_tagCount) + " " + (b.m_tags.empty() ? "" : b.m_tags[0].subject);
+       }),
+       [](const std::string& a) {
+         return std::to_string(Occurrences(a, "RecordTag")) + " " + AttributeOf(a, "RecordTag", "subject");
+       }},
       {"playback", "OperatorTagInfo", Peer::Cms, "operateRecordTag",
        [](Sweep& s) {
          static RecordTagInfo tag;
@@ -552,13 +997,28 @@ std::vector<Row> PlaybackRows() {
          tag.tagTime = kBegin;
          BoundedCopy(tag.subject, "door");
          return s.playback->OperatorTagInfo(&tag, 1);
-       }},
-      {"playback", "QueryFirstRecord", Peer::Cms, "cuOption", [](Sweep& s) { return s.playback->QueryFirstRecord(kHall); }},
+       },
+       0, nullptr, {{"cameraid", kHall}, {"time", "1797206400"}, {"subject", "door"}, {"operationType", "1"}},
+       Keeping<OperatorTagInfoMsg>([](OperatorTagInfoMsg& b) { return std::to_string(b.m_tag.tagId); }),
+       [](const std::string& a) { return ElementOf(a, "id"); }},
+      {"playback", "QueryFirstRecord", Peer::Cms, "cuOption", [](Sweep& s) { return s.playback->QueryFirstRecord(kHall); },
+       0, "ChnlFirstRecord", {{"ChnnalID", kHall}},
+       Keeping<FirstRecordMsg>([](FirstRecordMsg& b) { return std::to_string(b.m_firstRecordTime); }),
+       [](const std::string& a) { return ElementOf(a, "BeginTime"); }},
       {"playback", "DeleteRecord", Peer::Cms, "cuDeleteRecord",
-       [](Sweep& s) { return s.playback->DeleteRecord(1, "disk1", 7, "rec0001.vsav"); }},
+       [](Sweep& s) { return s.playback->DeleteRecord(1, "disk1", 7, "rec0001.vsav"); }, 0, nullptr,
+       {{"ssId", "1"}, {"diskid", "disk1"}, {"handle", "7"}, {"name", "rec0001.vsav"}}},
+      // The answer's token is journaled hidden: the address and the session
+      // are compared.
       {"playback", "GetPbByTimeUrl", Peer::Cms, "cuStartTimePlayback",
-       [](Sweep& s) { return s.playback->GetPbByTimeUrl(kHall, 1, kBegin, kBegin + 60, 1); }},
-      {"playback", "ClosePbByTimeUrl", Peer::Cms, "cuStopPlayBack", [](Sweep& s) { return s.playback->ClosePbByTimeUrl(1); }},
+       [](Sweep& s) { return s.playback->GetPbByTimeUrl(kHall, 1, kBegin, kBegin + 60, 1); }, 0, nullptr,
+       {{"cameraid", "1000001$1"}, {"source", "1"}, {"begintime", "1797206400"}, {"endtime", "1797206460"}},
+       Keeping<GetPbByTimeUrlMsg>([](GetPbByTimeUrlMsg& b) {
+         return std::string(b.m_url) + " " + std::to_string(b.m_sessionForCMS);
+       }),
+       PeerPlaybackAnswer},
+      {"playback", "ClosePbByTimeUrl", Peer::Cms, "cuStopPlayBack", [](Sweep& s) { return s.playback->ClosePbByTimeUrl(1); }, 0,
+       nullptr, {{"session", "1"}}},
   };
 }
 
@@ -568,10 +1028,24 @@ std::vector<Row> TalkRows() {
        [](Sweep& s) {
          s.talkSession = s.talk->StartTalk(kHall, 1, 0, 16, 8000, 1, &OnMedia, nullptr, 0, 0);
          return s.talkSession;
-       }},
-      {"talk", "PauseTalk", Peer::Media, "PAUSE", [](Sweep& s) { return s.talk->PauseTalk(s.talkSession); }},
-      {"talk", "ResumeTalk", Peer::Media, "PLAY", [](Sweep& s) { return s.talk->ResumeTalk(s.talkSession); }},
-      {"talk", "StopTalk", Peer::Cms, "cuStopTalk", [](Sweep& s) { return s.talk->StopTalk(kHall, 1, s.talkSession); }},
+       },
+       0, nullptr, {{"path", "/talk/1?token=***"}},
+       Keeping<StartTalkExMsg>([](StartTalkExMsg& b) {
+         return b.m_rtspUrl + " " + std::to_string(b.m_sessionForCMS) + " " + std::to_string(b.m_answerAudioType) + "/" +
+                std::to_string(b.m_answerAudioBits) + "/" + std::to_string(b.m_answerSampleRate);
+       }),
+       [](const std::string& a) {
+         return ElementOf(a, "url") + " " + ElementOf(a, "session") + " " + ElementOf(a, "autiotype") + "/" +
+                ElementOf(a, "audiobit") + "/" + ElementOf(a, "auSampleRate");
+       },
+       "cuStartTalk", {{"cameraid", kHall}, {"autiotype", "0"}, {"audiobit", "16"}, {"auSampleRate", "8000"}}, true},
+      {"talk", "PauseTalk", Peer::Media, "PAUSE", [](Sweep& s) { return s.talk->PauseTalk(s.talkSession); }, 0, nullptr,
+       {{"path", "/talk/1?token=***"}}},
+      {"talk", "ResumeTalk", Peer::Media, "PLAY", [](Sweep& s) { return s.talk->ResumeTalk(s.talkSession); }, 0, nullptr,
+       {{"path", "/talk/1?token=***"}}},
+      {"talk", "StopTalk", Peer::Cms, "cuStopTalk", [](Sweep& s) { return s.talk->StopTalk(kHall, 1, s.talkSession); },
+       // The central session the start was answered with.
+       0, nullptr, {{"cameraid", kHall}, {"type", "1"}, {"session", "7006"}}},
       {"talk", "SaveTalkFileInfo", Peer::Cms, "cuSaveTalkeRecord",
        [](Sweep& s) {
          static TalkRecordInfo record;
@@ -580,21 +1054,53 @@ std::vector<Row> TalkRows() {
          record.recStartTime = kBegin;
          record.recEndTime = kBegin + 30;
          return s.talk->SaveTalkFileInfo(&record);
-       }},
+       },
+       0, nullptr,
+       {{"szChnlId", kHall}, {"szFileName", "talk1.wav"}, {"nRecStartTime", "1797206400"},
+        {"nRecEndTime", "1797206430"}}},
       {"talk", "QueryTalkFileInfo", Peer::Cms, "cuQueryTalkRecord",
-       [](Sweep& s) { return s.talk->QueryTalkFileInfo(kBegin, kBegin + 3600, kHall, ""); }},
+       [](Sweep& s) { return s.talk->QueryTalkFileInfo(kBegin, kBegin + 3600, kHall, ""); }, 0, nullptr,
+       {{"chnlId", kHall}, {"startTime", "1797206400"}, {"endTime", "1797210000"}},
+       Keeping<QueryTalkFileInfoMsg>([](QueryTalkFileInfoMsg& b) {
+         return std::to_string(b.m_records.size()) + " " + (b.m_records.empty() ? "" : b.m_records.front().fileName);
+       }),
+       [](const std::string& a) {
+         return std::to_string(Occurrences(a, "talkRecordInfo")) + " " + ElementOf(a, "FileName");
+       }},
       {"talk", "StartBroadcast", Peer::Media, "PLAY",
        [](Sweep& s) {
          s.broadcastSession =
              s.talk->StartBroadcast(R"({"method":"cu.talk.broadcast.start","params":{"Devs":1}})", &OnMedia, nullptr);
          return s.broadcastSession;
-       }},
+       },
+       // The targets of the central answer: how many, and the first one's
+       // device, channel, address and session.
+       0, nullptr, {{"path", "/broadcast/1?token=***"}},
+       Keeping<StartBroadcastMsg>([](StartBroadcastMsg& b) {
+         if (b.m_targets.empty()) return std::string("0");
+         const BroadcastTarget& t = b.m_targets.front();
+         return std::to_string(b.m_targets.size()) + " " + t.devId + " " + std::to_string(t.channelId) + " " +
+                t.rtspUrl + " " + std::to_string(t.sessionId);
+       }),
+       [](const std::string& a) {
+         Json::Value doc;
+         if (!ParseJsonObject(a, &doc)) return std::string();
+         const Json::Value& list = doc["params"]["TalkDevList"];
+         if (!list.isArray() || list.empty()) return std::string();
+         const Json::Value& t = list[0];
+         return std::to_string(list.size()) + " " + t["DevId"].asString() + " " +
+                std::to_string(t["ChannelId"].asInt()) + " " + t["RtspUrl"].asString() + " " +
+                std::to_string(t["SessionId"].asInt());
+       },
+       "generalJsonTransport", {{"method", "cu.talk.broadcast.start"}}, true},
       {"talk", "StopBroadcast", Peer::Cms, "generalJsonTransport",
        [](Sweep& s) {
          return s.talk->StopBroadcast(
              R"({"method":"cu.talk.broadcast.stop","params":{"TalkDevList":[{"DevId":"1000001","ChannelId":1}]}})",
              s.broadcastSession);
-       }},
+       },
+       // The stop's reply only answers it: nothing of it is kept.
+       0, nullptr, {{"method", "cu.talk.broadcast.stop"}, {"params.UserId", "1000"}}},
   };
 }
 
@@ -602,10 +1108,14 @@ std::vector<Row> CentralFacadeRows() {
   return {
       {"serverinfo", "QueryServerList", Peer::Cms, "GetServersStatus",
        [](Sweep& s) { return s.serverInfo->QueryServerList("100", 2); }, 0, nullptr,
-       {{"domainID", "100"}, {"level", "2"}}},
+       {{"domainID", "100"}, {"level", "2"}}, Keeping<QueryServerListMsg>([](QueryServerListMsg& b) {
+         return std::string(b.m_platformVersion) + " " + std::to_string(b.m_serverCount);
+       }),
+       [](const std::string& a) { return ElementOf(a, "version") + " " + std::to_string(Occurrences(a, "Server")); }},
       {"serverinfo", "QuerySSInfo", Peer::Cms, "GetServerDesc",
        [](Sweep& s) { return s.serverInfo->QuerySSInfo("100", "1001"); }, 0, nullptr,
-       {{"domainID", "100"}, {"serverCode", "1001"}, {"serverType", "1"}}},
+       {{"domainID", "100"}, {"serverCode", "1001"}, {"serverType", "1"}},
+       Keeping<QuerySSInfoMsg>([](QuerySSInfoMsg& b) { return Figures(b); }), PeerFigures},
       {"serverinfo", "RestartServer", Peer::Cms, "RestartServer",
        [](Sweep& s) { return s.serverInfo->RestartServer("100", "4001", 4); }, 0, nullptr,
        {{"domainID", "100"}, {"serverCode", "4001"}, {"serverType", "4"}}},
@@ -630,10 +1140,13 @@ TEST_F(Sweep, EveryFacadeOperationReachesItsPeerAndHearsItsAnswer) {
   for (const std::string& name : defined) EXPECT_TRUE(swept.count(name)) << "not swept: " << name;
   for (const std::string& name : swept) EXPECT_TRUE(defined.count(name)) << "no such operation: " << name;
 
-  int driven = 0, answeredByPeer = 0, answered50 = 0, checkedAtPeer = 0;
+  int driven = 0, checkedAtPeer = 0, answeredByPeer = 0, answerCompared = 0, answered50 = 0;
   for (Row& row : rows) {
     SCOPED_TRACE(std::string(row.facade) + "." + row.name);
+    EXPECT_FALSE(row.fields.empty()) << "the row compares no field the peer gets";
+    const bool media = row.peer == Peer::Media;
     const size_t before = Lines(row.peer, row.operation).size();
+    const size_t setUpBefore = row.setUp ? cms_->linesOf(row.setUp).size() : 0;
     const int32_t seq = row.call(*this);
     ASSERT_GT(seq, 0) << "posted nothing";
     ++driven;
@@ -643,27 +1156,59 @@ TEST_F(Sweep, EveryFacadeOperationReachesItsPeerAndHearsItsAnswer) {
     if (answer->result == kNotServed) ++answered50;
     EXPECT_NE(kNotServed, answer->result) << "the type is not served";
     EXPECT_EQ(row.answer, answer->result);
-    const bool seen = (row.peer == Peer::Media ? media_->waitFor([&] {
-      return Lines(row.peer, row.operation).size() > before;
-    }) : cms_->waitFor([&] { return Lines(row.peer, row.operation).size() > before; }));
+    const auto grew = [&] { return Lines(row.peer, row.operation).size() > before; };
+    const bool seen = media ? media_->waitFor(grew) : cms_->waitFor(grew);
     EXPECT_TRUE(seen) << PeerName(row.peer) << " never journaled " << row.operation;
-    if (seen && row.command != nullptr) {
-      EXPECT_EQ(row.command, FormField(Lines(row.peer, row.operation).back(), "command"));
-    }
-    bool fieldsMatch = true;
+    if (!seen) continue;
+    const std::string line = Lines(row.peer, row.operation).back();
+
+    // The request: every field the caller's values must reach the peer as.
+    bool fieldsMatch = row.command == nullptr || row.command == JournalField(line, "command", false);
+    if (row.command != nullptr) EXPECT_EQ(row.command, JournalField(line, "command", false));
     for (const auto& [key, value] : row.fields) {
-      const std::string got = seen ? FormField(Lines(row.peer, row.operation).back(), key) : "";
-      EXPECT_EQ(value, got) << "the peer got another " << key;
+      const std::string got = JournalField(line, key, media);
+      EXPECT_EQ(value, got) << "the peer got another " << key << "; its line: " << line;
       fieldsMatch = fieldsMatch && value == got;
     }
-    if (!row.fields.empty() && fieldsMatch) ++checkedAtPeer;
-    if (seen && row.peer != Peer::Media && row.answer == 0) {
-      EXPECT_EQ("200", AnsweredStatus(Lines(row.peer, row.operation).back())) << "a refusal answered as success";
+    std::string setUpLine;
+    if (row.setUp != nullptr) {
+      const bool told = cms_->linesOf(row.setUp).size() > setUpBefore;
+      EXPECT_TRUE(told) << "central never journaled " << row.setUp;
+      setUpLine = told ? cms_->linesOf(row.setUp).back() : "";
+      for (const auto& [key, value] : row.setUpFields) {
+        EXPECT_EQ(value, FormField(setUpLine, key)) << "central got another " << key << "; its line: " << setUpLine;
+        fieldsMatch = fieldsMatch && told && value == FormField(setUpLine, key);
+      }
     }
-    if (seen && answer->result == row.answer) ++answeredByPeer;
+    if (!row.fields.empty() && fieldsMatch) ++checkedAtPeer;
+
+    // The answer: the caller hears the peer's status, and keeps what the
+    // peer answered.
+    const std::string status = AnsweredStatus(line);
+    bool sameAsPeer = answer->result == row.answer;
+    if (row.answer == 0) {
+      EXPECT_EQ("200", status) << "a refusal answered as success";
+      sameAsPeer = sameAsPeer && status == "200";
+    }
+    if (row.kept) {
+      const std::string& answered = row.keptFromSetUp ? setUpLine : line;
+      // The media peer journals requests only: its answers are what it was
+      // started with. Any other answer not journaled compares as nothing.
+      const bool journaled = row.keptFromSetUp || row.peer != Peer::Media;
+      const std::string reply = PeerReply(answered);
+      const std::string peer = journaled && reply.empty() ? std::string() : row.fromPeer(reply);
+      EXPECT_FALSE(peer.empty()) << "the peer's answer was not journaled: " << answered;
+      EXPECT_EQ(peer, row.kept(*answer->body)) << "the caller kept something else than the peer answered";
+      const bool same = !peer.empty() && peer == row.kept(*answer->body);
+      if (same) ++answerCompared;
+      sameAsPeer = sameAsPeer && same;
+    }
+    if (sameAsPeer) ++answeredByPeer;
   }
-  std::printf("[ sweep    ] operations driven %d, checked at the peer %d, answered by the peer %d, answered 50 %d\n",
-              driven, checkedAtPeer, answeredByPeer, answered50);
+  std::printf("[ sweep    ] operations driven %d, checked at the peer %d, answered by the peer %d "
+              "(their kept answer compared %d), answered 50 %d\n",
+              driven, checkedAtPeer, answeredByPeer, answerCompared, answered50);
+  EXPECT_EQ(driven, checkedAtPeer);
   EXPECT_EQ(driven, answeredByPeer);
 }
 
@@ -678,8 +1223,6 @@ class CentralPoster : public VPSDKFuncBaseImp {
   int32_t Post(VPSDKMessage* msg) { return Send(msg, m_pSdkEntity->GetCMSClientMdl()); }
 };
 
-using Fields = std::map<std::string, std::string>;
-
 // One type the central client serves: the caller's fill, the fields the
 // platform must get for it, the answer, and what the caller's body kept
 // next to what the platform answered (the same text when the row is right).
@@ -693,26 +1236,6 @@ struct CentralRow {
   std::function<std::string(VPSDKCBMessage&)> kept;       // null: the answer alone
   std::function<std::string(const std::string&)> fromPeer;  // the peer's answer, in the kept form
 };
-
-template <class Body>
-std::function<void(VPSDKCBMessage&)> Filling(std::function<void(Body&)> fill) {
-  return [fill](VPSDKCBMessage& b) { fill(static_cast<Body&>(b)); };
-}
-template <class Body>
-std::function<std::string(VPSDKCBMessage&)> Keeping(std::function<std::string(Body&)> keep) {
-  return [keep](VPSDKCBMessage& b) { return keep(static_cast<Body&>(b)); };
-}
-std::string Whole(const std::string& answer) { return answer; }
-
-// A server's figures as the caller's body kept them, and as the peer wrote
-// them in the one server's element of its answer.
-std::string Figures(const QueryServerInfoBaseMsg& b) {
-  return std::to_string(b.m_status) + " " + b.m_version + " " + std::to_string(b.m_cpu);
-}
-std::string PeerFigures(const std::string& a) {
-  const std::string server = ElementOf(a, "Server");
-  return ElementOf(server, "status") + " " + ElementOf(server, "version") + " " + ElementOf(server, "cpu");
-}
 
 // The picture record, the user's own password and the customer query.
 std::vector<CentralRow> ExtraRows() {

@@ -388,6 +388,45 @@ class ServerTest(unittest.TestCase):
                        md5_hex(md5_hex("%s:duv:%s" % (USER, PASSWORD)) + ":nonce-not-logged")):
             self.assertNotIn(secret, text)
 
+    def test_answers_carrying_secrets_are_journaled_with_the_secrets_hidden(self):
+        server = self.start("--media-token", "4242", "--nonce", "nonce-not-logged")
+        client = server.connect()
+        self.addCleanup(client.close)
+        _, login = client.digest_login()
+        playback = client.exchange("cuStartTimePlayback", 3, "cameraid=1000001$1&source=1&begintime=1&endtime=2")
+        ftp = client.exchange("queryFTPConfig", 4, "picType=47")
+        self.assertEqual((200, 200), (playback.status, ftp.status))
+        answers = {line["operation"] + str(line["status"]): line.get("answer", "") for line in server.journal_lines()}
+        hidden = (("cuLogin443", "<nonce>***</nonce>", "<realm>"),
+                  ("cuLogin200", "<sessionkey>***</sessionkey>", "<id>%s</id>" % login.element("id")),
+                  ("cuStartTimePlayback200", "<token>***</token>", "<session>%s</session>" % playback.element("session")),
+                  ("queryFTPConfig200", "userpsw=***", "username=picuser"))
+        for key, secret, shown in hidden:
+            with self.subTest(key=key):
+                self.assertIn(secret, answers[key])
+                self.assertIn(shown, answers[key])
+        text = server.journal_text()
+        for secret in ("4242", "nonce-not-logged", "picpass", login.element("sessionkey")):
+            self.assertNotIn(secret, text)
+
+    def test_a_secret_is_hidden_in_every_form_it_takes_or_the_answer_is_left_out(self):
+        sys.path.insert(0, os.path.join(HERE, ".."))
+        from cms_core import hide_secrets
+        cases = (
+            ("<a>1</a><token>99</token>", "<a>1</a><token>***</token>"),
+            ('<Media url="u" token="99" />', '<Media url="u" token="***" />'),
+            ('{"url": "u", "token": 99, "password": "p\\"w"}', '{"url": "u", "token": "***", "password": "***"}'),
+            ("url=u&token=99&prot=1", "url=u&token=***&prot=1"),
+            ("url=u", "url=u"),
+            # Named in a form whose value cannot be told apart: left out.
+            ("<token><v>99</v></token>", None),
+            ('{"token": {"v": 99}}', None),
+            ("the token is 99", None),
+        )
+        for text, shown in cases:
+            with self.subTest(text=text):
+                self.assertEqual(shown, hide_secrets(text, {"token", "password"}))
+
     def test_bad_start_line_closes_the_connection(self):
         server = self.start()
         client = server.connect()

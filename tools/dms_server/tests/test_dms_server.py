@@ -126,7 +126,7 @@ class DmsServerTest(unittest.TestCase):
         for form, status in cases:
             with self.subTest(form=form):
                 self.assertEqual(self.client.exchange("cuPtz", 3, form).status, status)
-        option = '<?xml version="1.0"?>\n<ChnViewInfoSet><DevId>%s</DevId><Channel>%s</Channel></ChnViewInfoSet>\n'
+        option = '<?xml version="1.0"?>\n<QueryAlarmInEnableStatus><DevId>%s</DevId><Channel>%s</Channel></QueryAlarmInEnableStatus>\n'
         for device, channel, status in (("dev1", "2", 200), ("dev2", "2", 400), ("dev7", "1", 400)):
             with self.subTest(device=device, channel=channel):
                 self.assertEqual(self.client.exchange("cuOption", 4, option % (device, channel)).status, status)
@@ -134,10 +134,80 @@ class DmsServerTest(unittest.TestCase):
                 "params": {"DevID": "dev2", "ChannelNo": 1, "FishEyeChannel": 1, "Command": 2, "WindowId": 3,
                            "Param1": 4}}
         self.assertEqual(self.client.exchange("generalJsonTransport", 5, json.dumps(fish)).status, 200)
-        for change in ({"DevID": "dev5"}, {"Command": "2"}, {"WindowId": None}):
+        for change in ({"DevID": "dev5"}, {"Command": "2"}, {"WindowId": None}, {"FishEyeChannel": 2}):
             with self.subTest(change=change):
                 wrong = dict(fish, params=dict(fish["params"], **change))
                 self.assertEqual(self.client.exchange("generalJsonTransport", 6, json.dumps(wrong)).status, 400)
+        for document, status in (({"method": "dms.Echo", "id": 2, "params": {"DevID": "dev1"}}, 200),
+                                 ({"method": "dms.Echo", "id": 2, "params": {"DevID": "dev4"}}, 400),
+                                 ({"method": "", "id": 2}, 400), ({"id": 2, "params": {}}, 400),
+                                 ({"method": "dms.Echo", "id": 2, "params": [1]}, 400)):
+            with self.subTest(document=document):
+                self.assertEqual(self.client.exchange("generalJsonTransport", 7, json.dumps(document)).status,
+                                 status)
+        for form, status in (("id=dev1&channelno=2&focuseControl=1&zoom=2.5&focus=0.75", 200),
+                             ("id=dev1&channelno=3&focuseControl=1&zoom=2.5&focus=0.75", 400),
+                             ("id=dev1&channelno=2&focuseControl=1&zoom=near&focus=0.75", 400)):
+            with self.subTest(form=form):
+                self.assertEqual(self.client.exchange("focuseControl", 8, form).status, status)
+
+    def test_told_devices_make_ptz_and_searches_name_them(self):
+        self.confirm()
+        self.server.command("devices dev1:1/2")
+        for operation, form, status in (("cuSit", "devid=dev1&channelno=2&pointX=1", 200),
+                                        ("cuSit", "devid=dev1&channelno=4&pointX=1", 400),
+                                        ("cuPrePoint", "devid=dev9&channelno=1&point=2", 400),
+                                        ("cuCameraOperation", "id=dev1&channelno=1&operation=2", 200),
+                                        ("CU_DetectFace", "_devId=dev9&_picWidth=1", 400),
+                                        ("CU_DoFindFace", "_devId=dev1&_querySequence=1", 400)):
+            with self.subTest(operation=operation, form=form):
+                self.assertEqual(self.client.exchange(operation, 2, form).status, status)
+        started = self.client.exchange("CU_StartFindFace", 3, "_devId=dev1&chnId=1")
+        search = dict(pair.split("=") for pair in started.body.decode("utf-8").split("&"))["_querySequence"]
+        steps = (("CU_DoFindFace", 200), ("CU_StopFindFace", 200), ("CU_DoFindFace", 400), ("CU_StopFindFace", 400))
+        for operation, status in steps:
+            with self.subTest(step=operation, status=status):
+                answer = self.client.exchange(operation, 4, "_devId=dev1&_querySequence=%s" % search)
+                self.assertEqual(answer.status, status)
+
+    def test_the_lens_reads_back_what_was_set_on_its_channel(self):
+        self.confirm()
+        self.assertEqual(self.client.exchange("focuseControl", 2, "id=dev1&channelno=2&zoom=2.5&focus=0.75").status,
+                         200)
+        for form, zoom, focus in (("id=dev1&channelno=2", "2.500000", "0.750000"),
+                                  ("id=dev1&channelno=1", "1.500000", "0.250000")):
+            with self.subTest(form=form):
+                answer = ElementTree.fromstring(self.client.exchange("getFocuseControlValue", 3, form).body)
+                self.assertEqual((answer.findtext("zoom"), answer.findtext("focus"), answer.findtext("statue")),
+                                 (zoom, focus, "3"))
+
+    def test_a_channel_view_is_set_by_the_values_sent_and_answered_whole(self):
+        self.confirm()
+        self.server.command("devices dev1:1/2")
+
+        def view(sequence, device, channel, values=()):
+            params = "".join("<%s>%s</%s>" % (name, value, name) for name, value in
+                             (("DevId", device), ("ChannelNO", channel)) + tuple(values))
+            return self.client.exchange("cuOption", sequence,
+                                        '<?xml version="1.0"?>\n<ChnViewInfoSet>%s</ChnViewInfoSet>\n' % params)
+
+        self.assertEqual(view(2, "dev1", "2", (("ViewAzimuth", "90"),)).status, 200)
+        # A request without values asks; the set channel keeps its azimuth,
+        # the other channel has the device's own view.
+        for channel, values in (("2", ("30", "60", "90")), ("1", ("30", "60", "0"))):
+            with self.subTest(channel=channel):
+                answer = view(3, "dev1", channel)
+                document = ElementTree.fromstring(answer.body)
+                self.assertEqual(document.tag, "ChnViewInfoResponse")
+                self.assertEqual((document.findtext("DevId"), document.findtext("ChannelNO")), ("dev1", channel))
+                self.assertEqual(tuple(document.findtext(name) for name in ("Distance", "ViewAngle", "ViewAzimuth")),
+                                 values)
+        for device, channel, values in (("dev1", "3", ()), ("dev2", "1", ()), ("dev1", "", ()),
+                                        ("dev1", "2", (("Distance", "far"),))):
+            with self.subTest(device=device, channel=channel, values=values):
+                self.assertEqual(view(4, device, channel, values).status, 400)
+        self.assertEqual(ElementTree.fromstring(view(5, "dev1", "2").body).findtext("Distance"), "30",
+                         "a refused request sets nothing")
 
     def test_ptz_configuration_is_kept_per_device_and_channel(self):
         self.confirm()

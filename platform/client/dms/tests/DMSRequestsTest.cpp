@@ -151,18 +151,29 @@ TEST_F(DMSRequestsTest, AlarmInputSwitchCollectsTheChannelStates) {
   EXPECT_TRUE(WaitEvent([](const Event& e) { return e.type == VPSDK_CMD_ALARM_IN_ENABLE && e.kind == VPSDK_MSG_NOTIFY; }));
 }
 
-TEST_F(DMSRequestsTest, ViewQueryAndSettingSendOneCommand) {
+// The stand-in device keeps a channel's view (distance 30, angle 60 and
+// azimuth 0 of its own) and answers both requests with the view it then
+// holds: the query reads the azimuth set before, and sets nothing itself.
+TEST_F(DMSRequestsTest, ViewQueryReadsTheViewTheSettingLeft) {
   ASSERT_NO_FATAL_FAILURE(StartConfirmed());
-  VPSDKMessagePtr query = Post<QueryChannelViewInfoMsg>(VPSDK_CMD_QUERY_CHANNEL_VIEW_INFO, "dev1$1$0$2",
-                                                       [](QueryChannelViewInfoMsg&) {});
   VPSDKMessagePtr set = Post<SetChannelViewInfoMsg>(VPSDK_CMD_SET_CHANNEL_VIEW_INFO, "dev1$1$0$2",
                                                    [](SetChannelViewInfoMsg& b) { b.m_viewAzimuth = 90; });
-  ASSERT_TRUE(query);
   ASSERT_TRUE(set);
+  EXPECT_EQ(0, set->GetInnerMsg()->m_retVal);
+  VPSDKMessagePtr query = Post<QueryChannelViewInfoMsg>(VPSDK_CMD_QUERY_CHANNEL_VIEW_INFO, "dev1$1$0$2",
+                                                       [](QueryChannelViewInfoMsg&) {});
+  ASSERT_TRUE(query);
+  EXPECT_EQ(0, query->GetInnerMsg()->m_retVal);
+  const auto* view = query->Body<QueryChannelViewInfoMsg>();
+  EXPECT_EQ(std::make_tuple(30, 60, 90), std::make_tuple(view->m_distance, view->m_viewAngle, view->m_viewAzimuth));
   const std::vector<std::string> lines = server_->linesOf("cuOption");
   ASSERT_GE(lines.size(), 2u);
-  EXPECT_EQ("2", JournalField(lines[lines.size() - 2], "ChannelNO"));
-  EXPECT_EQ("90", JournalField(lines.back(), "ViewAzimuth"));
+  for (size_t i = lines.size() - 2; i < lines.size(); ++i) {
+    EXPECT_EQ("ChnViewInfoSet", JournalField(lines[i], "command")) << lines[i];
+  }
+  EXPECT_EQ("90", JournalField(lines[lines.size() - 2], "ViewAzimuth"));
+  EXPECT_EQ("2", JournalField(lines.back(), "ChannelNO"));
+  EXPECT_EQ("", JournalField(lines.back(), "ViewAzimuth")) << lines.back();
 }
 
 TEST_F(DMSRequestsTest, PushedAlarmInputReportsNeedAKnownChannel) {
