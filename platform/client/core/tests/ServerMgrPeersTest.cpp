@@ -2,7 +2,8 @@
 // and alarm modules and their stand-ins on loopback: the central stand-in
 // lists two device servers (each serving one department of its organisation
 // tree, as the platform places devices) and two alarm servers. A device's
-// request must reach the device server its department is on and no other;
+// request must reach the device server its department is on and no other
+// (also once a server that registers later takes the department over);
 // the alarm rows reach the first alarm server, or each; a device server
 // that goes down makes its devices be asked for again and their requests
 // fail until it is back. What counts is what each stand-in received. The
@@ -50,6 +51,8 @@ const Placement kWest = {"1000002", "1000002$1$0$1", "dmsB", "001002"};
 // The alarm servers; the first is the one of the smallest id.
 const char* const kAlarmServers[] = {"adsA", "adsB"};
 constexpr int kDeviceServerType = 4;
+// The code of the platform's notice that a server registered (param1: its type).
+constexpr int kServerRegistered = 90;
 constexpr int kAlarmServerType = 16;
 // An alarm type and level the alarm module takes for a count.
 constexpr int32_t kAlarmType = 5;
@@ -237,6 +240,37 @@ TEST_F(ServerMgrPeers, ADeviceWhoseServerWentDownIsAskedForAgainAndFailsUntilItI
   EXPECT_EQ(0, DirectionOnceConfirmed(kWest));
   EXPECT_EQ(2u, SteeringOf(dms(kWest), kWest));
   EXPECT_EQ(0u, SteeringOf(dms(kEast), kWest));
+}
+
+}  // namespace
+}  // namespace VPSdk::cms_test
+
+namespace VPSdk::cms_test {
+namespace {
+
+// A third device server registers and takes the east department over: the
+// list asked for again makes a module for it alone, the devices are asked
+// for again, and the east camera is steered there.
+TEST_F(ServerMgrPeers, AServerThatRegistersGetsAModuleAndTakesOverItsDepartment) {
+  ASSERT_NO_FATAL_FAILURE(StartPlatform());
+  ASSERT_EQ(0, DirectionOnceConfirmed(kEast));
+  CmsStandIn third({}, "tools/dms_server/dms_server.py");
+  ASSERT_TRUE(third.started());
+  ASSERT_TRUE(third.command(std::string("devices ") + kEast.device + ":1"));
+  ASSERT_TRUE(server_->command(ServerLine(kDeviceServerType, kEast.serverId, dms(kEast).port(), "")));
+  ASSERT_TRUE(server_->command(ServerLine(kDeviceServerType, "dmsC", third.port(), kEast.coding)));
+  ASSERT_TRUE(server_->command("push cuFunMessage code=" + std::to_string(kServerRegistered) + "&param1=" +
+                               std::to_string(kDeviceServerType) + "&param2=0&msg1=&msg2="));
+  ASSERT_TRUE(third.waitFor([&] { return !third.linesOf("cuConnectToDMS").empty(); }, kGuard));
+
+  EXPECT_EQ(0, DirectionOnceConfirmed(kEast));
+  EXPECT_EQ(1u, SteeringOf(third, kEast)) << "steered at the server that took the department over";
+  EXPECT_EQ(1u, SteeringOf(dms(kEast), kEast)) << "nothing more at the one that had it";
+  EXPECT_EQ(2u, DeviceServerQueries(kEast)) << "asked for again after the new list";
+  for (const Placement* p : {&kEast, &kWest}) {
+    EXPECT_EQ(1u, dms(*p).linesOf("cuConnectToDMS").size()) << p->serverId << " kept its module";
+  }
+  EXPECT_EQ(1u, third.linesOf("cuConnectToDMS").size());
 }
 
 }  // namespace
