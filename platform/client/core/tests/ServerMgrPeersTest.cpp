@@ -242,12 +242,6 @@ TEST_F(ServerMgrPeers, ADeviceWhoseServerWentDownIsAskedForAgainAndFailsUntilItI
   EXPECT_EQ(0u, SteeringOf(dms(kEast), kWest));
 }
 
-}  // namespace
-}  // namespace VPSdk::cms_test
-
-namespace VPSdk::cms_test {
-namespace {
-
 // A third device server registers and takes the east department over: the
 // list asked for again makes a module for it alone, the devices are asked
 // for again, and the east camera is steered there.
