@@ -2,7 +2,8 @@
 // answers through the real central-management module: a typed list the
 // platform answers is kept as the records it holds (codes, names, values,
 // counts), a later list of the type replaces it, a deletion the platform
-// pushes removes what it names, and a refused or broken answer keeps nothing.
+// pushes removes what it names, a person list keeps the persons, and a
+// refused or broken answer keeps nothing.
 // The stand-in is told the records it holds; what is checked is what the
 // handle keeps of them.
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/client/cms/tests/CmsStandIn.h"
@@ -28,6 +30,7 @@ namespace {
 
 constexpr const char* kRoot = "001";
 constexpr int32_t kOrgType = 2;
+constexpr int32_t kPersonType = 5;
 constexpr auto kGuard = std::chrono::seconds(10);
 // The code of an organisation deletion the platform pushes.
 constexpr int kDeleteOrganisations = 158;
@@ -79,9 +82,10 @@ class GroupsFromThePlatform : public test::VPSDKStandIn {
   void TellAnswer(const std::string& body) {
     ASSERT_TRUE(server_->command("answer VSSTCUQueryInformation " + cfl::base64Encode(body.data(), body.size())));
   }
-  // Asks for the typed list of organisations; the answer's result.
-  int32_t AskOrganisations() {
-    const int32_t seq = general_->GetGroupByType(kRoot, kOrgType, -1);
+  // Asks for the typed list of organisations (or of another type); the
+  // answer's result.
+  int32_t AskOrganisations(int32_t type = kOrgType) {
+    const int32_t seq = general_->GetGroupByType(kRoot, type, -1);
     if (seq < 0) return seq;
     return client_->Queue()->WaitForReply(kTimeoutMs, seq);
   }
@@ -137,6 +141,29 @@ TEST_F(GroupsFromThePlatform, ADeletionThePlatformPushesRemovesTheOrganisationsI
   ASSERT_TRUE(server_->command("push cuFunMessage code=" + std::to_string(kDeleteOrganisations) +
                                "&param1=0&param2=0&msg1=001001,001003&msg2="));
   EXPECT_TRUE(KeptBecomes({kThree[1]})) << ::testing::PrintToString(Kept());
+}
+
+TEST_F(GroupsFromThePlatform, APersonListKeepsThePersonsThePlatformHolds) {
+  const std::vector<std::pair<std::string, std::string>> persons = {{"p01", "张三"}, {"p02", "李四"}};
+  cfl::InformationRecords records;
+  for (const auto& [code, name] : persons) {
+    cfl::InformationRecordB b;
+    std::strncpy(b.text1, code.c_str(), sizeof b.text1 - 1);
+    std::strncpy(b.text2, name.c_str(), sizeof b.text2 - 1);
+    records.b.push_back(b);
+  }
+  TellAnswer(cfl::writeInformationRecords(records));
+  ASSERT_EQ(0, AskOrganisations(kPersonType));
+  PDLLGroupStore& store = client_->Queue()->Kept().Groups();
+  EXPECT_EQ(persons.size(), store.PersonCount());
+  // Taken back by code, each carries the name the platform gave it.
+  std::vector<PDLLPersonRecord> taken(persons.size(), PDLLPersonRecord{});
+  for (size_t i = 0; i < persons.size(); ++i) {
+    std::strncpy(taken[i].code, persons[i].first.c_str(), sizeof taken[i].code - 1);
+  }
+  ASSERT_EQ(0, store.AccessPersonRecords(kPersonTakeRemove, static_cast<int32_t>(taken.size()), taken.data()));
+  for (size_t i = 0; i < persons.size(); ++i) EXPECT_EQ(persons[i].second, taken[i].name) << persons[i].first;
+  EXPECT_TRUE(Kept().empty()) << "no organisations from a person list";
 }
 
 TEST_F(GroupsFromThePlatform, ARefusedOrBrokenAnswerKeepsNothingNew) {
