@@ -1,6 +1,5 @@
 #include "app/samples/TalkManager.h"
 
-#include <chrono>
 #include <cstring>
 
 #include "app/liveview/LivePlay.h"
@@ -119,28 +118,22 @@ int32_t TalkManager::startTalk() {
   (void)stopTalk();
   const auto& store = ZUDezuVivozu::sharedInstance();
   (void)VPSDK_SetTalkParamCallback(store.nVPHandle_, &TalkParamCallback, this);
-  uint64_t told = 0;
-  {
-    tagGetTalkStreamInfo info{};
-    if (!app::liveview::copyChannelID(info.szCameraId)) return VPSDK_RET_INVALID_PARAM;
-    info.nAudioType = kAudioType;
-    info.nTalkType = kTalkType;
-    info.nBitsType = kBitsType;
-    info.nSampleType = kSampleType;
-    info.nTransType = kTransType;
-    std::lock_guard<std::mutex> lock(talkInfoLock_);
-    talkInfo_ = info;
-    told = toldCount_;
-  }
-  tagGetTalkStreamInfo request = talkInfo();
+  tagGetTalkStreamInfo request{};
+  if (!app::liveview::copyChannelID(request.szCameraId)) return VPSDK_RET_INVALID_PARAM;
+  request.nAudioType = kAudioType;
+  request.nTalkType = kTalkType;
+  request.nBitsType = kBitsType;
+  request.nSampleType = kSampleType;
+  request.nTransType = kTransType;
+  const uint64_t told = request_.Set(request);
   int32_t result = VPSDK_StartTalk(store.nVPHandle_, &iTalkSeq, &request, &TalkMediaCallback, this, store.nTimeout);
   // Once more, with the parameters the platform may have told meanwhile. An
   // answer that the format differs comes before the platform tells its own
   // on another thread: the retry waits for them rather than sending the
   // refused ones again.
   if (result != VPSDK_RET_SUCCESS) {
-    if (result == kAudioFormatDiffers) waitUntilTold(told, store.nTimeout);
-    request = talkInfo();
+    if (result == kAudioFormatDiffers) (void)request_.WaitUntilTold(told, store.nTimeout);
+    request = request_.Get();
     result = VPSDK_StartTalk(store.nVPHandle_, &iTalkSeq, &request, &TalkMediaCallback, this, store.nTimeout);
   }
   if (result != VPSDK_RET_SUCCESS) return result;
@@ -160,15 +153,7 @@ int32_t TalkManager::startTalk() {
   return result;
 }
 
-void TalkManager::waitUntilTold(uint64_t told, int timeoutMs) {
-  std::unique_lock<std::mutex> lock(talkInfoLock_);
-  talkInfoTold_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return toldCount_ != told; });
-}
-
-tagGetTalkStreamInfo TalkManager::talkInfo() const {
-  std::lock_guard<std::mutex> lock(talkInfoLock_);
-  return talkInfo_;
-}
+tagGetTalkStreamInfo TalkManager::talkInfo() const { return request_.Get(); }
 
 int32_t TalkManager::stopTalk() {
   const auto& store = ZUDezuVivozu::sharedInstance();
@@ -197,14 +182,7 @@ int TalkManager::onTalkMediaCallback(int, int, int, const char*, int, char* data
 }
 
 int TalkManager::onTalkParamCallback(int, int talkType, int audioType, int audioBit, int sampleRate, int transMode) {
-  std::lock_guard<std::mutex> lock(talkInfoLock_);
-  talkInfo_.nAudioType = audioType;
-  talkInfo_.nTalkType = talkType;
-  talkInfo_.nBitsType = audioBit;
-  talkInfo_.nSampleType = sampleRate;
-  talkInfo_.nTransType = transMode;
-  ++toldCount_;
-  talkInfoTold_.notify_all();
+  request_.Tell(talkType, audioType, audioBit, sampleRate, transMode);
   return 0;
 }
 

@@ -13,12 +13,11 @@
 // atomically, the frame buffer belongs to the capture thread.
 #include <array>
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <vector>
 
+#include "platform/client/vpsdk/TalkRequestSlot.h"
 #include "platform/client/vpsdk/VPSDKInterface.h"
 
 namespace VPSdk {
@@ -88,17 +87,10 @@ class TalkManager {
 
  private:
   TalkManager() = default;
-  // The request a start sends. Written by the start (worker queue) and by
-  // the platform's parameter callback (its event thread), which tells it
-  // while a start waits or right after; each start sends a copy taken under
-  // the lock.
-  mutable std::mutex talkInfoLock_;
-  std::condition_variable talkInfoTold_;  // the platform told its parameters
-  tagGetTalkStreamInfo talkInfo_{};
-  uint64_t toldCount_ = 0;  // how many times the platform told them; under the lock
-  // Waits (up to timeoutMs) until the platform has told its parameters more
-  // than `told` times.
-  void waitUntilTold(uint64_t told, int timeoutMs);
+  // The request a start sends: written by the start (worker queue) and told
+  // by the platform's parameter callback (its event thread) while a start
+  // waits or right after; each start sends a copy.
+  VPSdk::TalkRequestSlot request_;
   std::atomic<SendFunctionSource> sendSource_{nullptr};
   std::atomic<SendFunction> fSdkAudioCallback{nullptr};
   std::atomic<void*> pAudioUserParam{nullptr};

@@ -6,7 +6,7 @@ challenge names none; or 424 and a plain login), the
 heartbeat and the logout, the server lists, the organisation tree and the
 device trees (in batches of ids, or all at once; plain or packed with zlib and
 Base64 when asked), and the small platform requests (option commands, JSON
-transport, time sync, the DMS of a device).
+transport, time sync, the DMS of a device by its organisation).
 
 The option command "ChnlFirstRecord" ("ChnnalID", a full channel id) is
 answered with the same command carrying the channel and "BeginTime", when the
@@ -20,6 +20,7 @@ import re
 import secrets
 import time
 from xml.sax.saxutils import unescape as unescape_xml
+from xml.etree import ElementTree
 
 from cms_core import logged_in
 from cms_handlers_further import option_answer, option_command, option_document
@@ -296,14 +297,44 @@ def on_json(server, conn, pdu):
     return (200, *claimed_pack(server, json.dumps(answer).encode("utf-8")))
 
 
+def department_codings(org_text, device):
+    """The codings of the departments that hold the device in the
+    organisation tree, the innermost first ([] when the tree does not list
+    it or cannot be read)."""
+    try:
+        root = ElementTree.fromstring(org_text.encode("utf-8"))
+    except ElementTree.ParseError:
+        return []
+
+    def search(element, codings):
+        if element.tag == "Department":
+            codings = [element.get("coding", "")] + codings
+        for child in element:
+            if child.tag == "Device" and child.get("id") == device:
+                return codings
+            found = search(child, codings)
+            if found is not None:
+                return found
+        return None
+
+    return search(root, []) or []
+
+
 @logged_in
 def on_device_dms(server, conn, pdu):
-    """The DMS serving a device: the first server of the DMS list."""
+    """The DMS serving a device, as the platform keeps it by organisation:
+    the listed DMS whose "OrgCode" is the coding of the device's department
+    in the organisation tree, or of the nearest department enclosing it; the
+    first server of the DMS list when none names one of them."""
     servers = server.config.servers.get(4, [])
-    if not pdu.form().get("devid") or not servers:
+    device = pdu.form().get("devid")
+    if not device or not servers:
         return STATUS_BAD_REQUEST, b""
-    return 200, xml_body([("dmsId", servers[0].get("Id", "")),
-                          ("dmsAddr", servers[0].get("TcpListenInfo", ""))])
+    org = laid_tree(server, "org") or org_tree_xml(ROOT_CODING, device_ids(server.config.devices))
+    by_org = {str(s["OrgCode"]): s for s in servers if "OrgCode" in s}
+    serving = next((by_org[c] for c in department_codings(org, device) if c in by_org), servers[0])
+    return 200, xml_body([("dmsId", serving.get("Id", "")),
+                          ("dmsAddr", serving.get("TcpListenInfo", ""))])
 
 
 @logged_in

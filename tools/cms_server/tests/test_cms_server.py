@@ -492,6 +492,31 @@ class PlatformDataTest(unittest.TestCase):
                 for text in absent:
                     self.assertNotIn(text, body)
 
+    def test_device_dms_follows_the_organisation_tree(self):
+        org = ('<?xml version="1.0" encoding="utf-8"?><Organization><Department coding="001" name="HQ">'
+               '<Department coding="001001" name="East"><Device id="1000001" /></Department>'
+               '<Department coding="001002" name="West"><Device id="1000002" /></Department>'
+               '</Department></Organization>')
+        with tempfile.NamedTemporaryFile("w", suffix=".json", delete=False) as f:
+            json.dump({"org": org, "devices": "<Organization><Devices /></Organization>"}, f)
+        self.addCleanup(os.unlink, f.name)
+        script = {"servers": {"4": [{"Id": "dmsA", "TcpListenInfo": "127.0.0.1:9100"},
+                                    {"Id": "dmsB", "TcpListenInfo": "127.0.0.1:9200", "OrgCode": "001002"}]}}
+        server, client = self.start("--control", script=script)
+        client.digest_login()
+        server.command("server 4 dmsC 127.0.0.1:9300 001")
+        server.command("tree " + f.name)
+        cases = [("1000001", "dmsC", "127.0.0.1:9300"),   # its department has none: the enclosing one's
+                 ("1000002", "dmsB", "127.0.0.1:9200"),   # its own department's
+                 ("1000009", "dmsA", "127.0.0.1:9100")]   # not in the tree: the first listed
+        for device, dms, address in cases:
+            with self.subTest(device):
+                reply = client.exchange("cuGetDevDms", 5, "id=1&devid=%s&reserved=4" % device)
+                self.assertEqual(200, reply.status)
+                self.assertIn("<dmsId>%s</dmsId>" % dms, reply.body.decode())
+                self.assertIn("<dmsAddr>%s</dmsAddr>" % address, reply.body.decode())
+        self.assertEqual(400, client.exchange("cuGetDevDms", 6, "id=1&devid=&reserved=4").status)
+
     def test_org_tree_plain_and_packed(self):
         server, client = self.start("--devices", "4")
         client.digest_login()
