@@ -43,6 +43,21 @@ int CSFStreamParser::Close() {
   return 0;
 }
 
+int CSFStreamParser::Restart() {
+  if (!m_main) return -1;
+  ISFParserCallback* callback = m_callback;
+  // What was told stays told: a play after a stop is the same open.
+  Refusals mainRefusals = m_mainRefusals;
+  Refusals nestedRefusals = m_nestedRefusals;
+  std::set<std::string> reportedCodecs = std::move(m_reportedCodecs);
+  Close();
+  const int opened = Open(callback);
+  m_mainRefusals = {0, mainRefusals.reported};
+  m_nestedRefusals = {0, nestedRefusals.reported};
+  m_reportedCodecs = std::move(reportedCodecs);
+  return opened;
+}
+
 int CSFStreamParser::GetRemainSize() {
   if (!m_main) return 0;
   const uint8_t* data = nullptr;

@@ -8,7 +8,9 @@
 // stream it cannot parse loses only itself: it is logged once per open and
 // the second analyzer is made anew for the next one. Frames of a codec the
 // decode stages have no encode type for go on (the decode stage refuses
-// them), and the codec is logged by name once per open. No lock: every
+// them), and the codec is logged by name once per open. An open lasts from
+// Open to Close; a Restart (the port stopped and played again) stays in it,
+// so a refusal or codec it told is not told again. No lock: every
 // call runs on the thread that owns the adapter (the feeding thread, under the
 // port's lock), and so do the callbacks.
 #include <cstdint>
@@ -56,6 +58,9 @@ class CSFStreamParser : public ISFStreamParser {
   int Open(ISFParserCallback* callback) override;
   int InputData(const uint8_t* data, uint32_t len) override;
   int Close() override;
+  // Starts the stream anew on fresh analyzers (a stop and play of the open
+  // port); what the open already logged is not logged again. 0, or -1.
+  int Restart();
   int GetRemainSize() override;
   int Reset() override;
 

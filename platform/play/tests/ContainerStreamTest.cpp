@@ -689,6 +689,36 @@ TEST(RefusedCodecPortTest, TwoCodecsWithoutAnEncodeTypeAreRefusedOnceEachByName)
   EXPECT_EQ(probe.Logged("no video decoder for encode type 0 (codec rv10), port:"), 1u);
   EXPECT_EQ(probe.Logged("no video decoder for encode type 0 (codec FourCC ZZZZ), port:"), 1u);
   EXPECT_EQ(probe.Logged("no video decoder for encode type"), 2u) << "one line per codec, none other";
+  // The parser's own line, too, is told once for the open port.
+  EXPECT_EQ(probe.Logged("no video decoder for codec rv10, its frames refused"), 1u);
+  EXPECT_EQ(probe.Logged("no video decoder for codec FourCC ZZZZ, its frames refused"), 1u);
+}
+
+// What the parser says of a stream it refuses it says once per open port: a
+// stop and play again start the stream anew but are the same open, while
+// closing the stream and opening it again is a new open that says it again.
+TEST(RefusedStreamPortTest, ARefusalIsToldOncePerOpenNotOncePerPlay) {
+  const MadeStream* unparsable = Make(Sources(8000, 1) + X264() + "-an -f mp4", false, false);
+  if (!unparsable) GTEST_SKIP() << "ffmpeg cannot write the stream";
+  constexpr const char* kLine = "stream format has no parser here, input refused";
+  playtest::VirtualTime time;
+  PortProbe probe;
+  const long port = OpenPlayingPort(&probe.view);
+  int refused = 0;
+  for (int play = 0; play < 2; ++play) {
+    refused += FeedPort(port, unparsable->file, 15, time);
+    ASSERT_EQ(PLAY_Stop(port), 1);
+    ASSERT_EQ(PLAY_Play(port, &probe.view), 1);
+  }
+  EXPECT_EQ(probe.Logged(kLine), 1u) << "a play after a stop is not a new open";
+  ASSERT_EQ(PLAY_Stop(port), 1);
+  ASSERT_EQ(PLAY_CloseStream(port), 1);
+  ASSERT_EQ(PLAY_OpenStream(port, nullptr, 0, kPoolSize), 1);
+  ASSERT_EQ(PLAY_Play(port, &probe.view), 1);
+  refused += FeedPort(port, unparsable->file, 15, time);
+  ClosePort(port);
+  EXPECT_GT(refused, 0);
+  EXPECT_EQ(probe.Logged(kLine), 2u) << "a new open says it again";
 }
 
 // A nested stream (extension 0x92) that cannot be parsed loses only itself:
