@@ -355,6 +355,14 @@ void CPlayGraph::DispatchFrame(FrameNode* node) {
 
 int CPlayGraph::OnVideoFrame(FrameNode* node) {
   const PlayFrameInfo& frame = node->frame;
+  if (frame.nEncodeType == 0 && frame.nCheckResult == 0) {
+    // A codec the parser has no type for has no decoder here: refused (and
+    // said) at once, not held back waiting for a key picture its stream may
+    // never mark.
+    ReportRefusedCodec(kFrameTypeVideo, 0);
+    m_playMethod.AddVideoFrame(nullptr, node, 0);
+    return -1;
+  }
   if (CheckFastPlaySkip(frame) == 1) {
     m_playMethod.AddVideoFrame(nullptr, node, GetFrameInterval(frame));
     return -1;

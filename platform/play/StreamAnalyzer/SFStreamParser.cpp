@@ -91,6 +91,8 @@ bool CSFStreamParser::Unparsable(Refusals& refusals, bool nested, int32_t answer
     reason = "format has no parser here";
   } else if (answer == sp::SP_ERR_FORMAT_UNREADABLE) {
     reason = "container cannot be read";
+  } else if (answer == sp::SP_ERR_NOTHING_PLAYABLE) {
+    reason = "holds no picture or sound stream that can be told";
   } else if (answer == sp::SP_ERR_NOT_RECOGNISED) {
     refusals.unrecognisedBytes += len;
     if (refusals.unrecognisedBytes > kSizeHint) reason = "format not recognised";

@@ -48,8 +48,9 @@ class CSFStreamParser : public ISFStreamParser {
  public:
   static constexpr int32_t kSizeHint = 1048576;
   // InputData's answer for a stream this library cannot parse: a recognised
-  // format without a parser, a container its parser cannot read, or bytes no
-  // format was recognised in after kSizeHint of them. Logged once per open.
+  // format without a parser, a container its parser cannot read or in which
+  // it finds nothing to play, or bytes no format was recognised in after
+  // kSizeHint of them. Logged once per open.
   static constexpr int kUnparsable = -2;
 
   CSFStreamParser() = default;
