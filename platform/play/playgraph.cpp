@@ -374,6 +374,18 @@ int CPlayGraph::OnVideoFrame(FrameNode* node) {
   const int width = frame.nWidth;
   const int height = frame.nHeight;
   const int encodeType = frame.nEncodeType;
+  const int64_t pixels = int64_t{width} * height * (encodeType == kVideoSvac ? 4 : 1);
+  if (pixels > kMaxPicturePixels) {
+    // The stream states the size: no frames are made for a picture larger
+    // than any decoder takes. Told once per size, not once per picture.
+    if (m_refusedSize != std::pair<int, int>{width, height}) {
+      m_refusedSize = {width, height};
+      PLAY_LOG(kPlayLogError, "picture of %dx%d larger than the largest decoded, refused. port:%d", width, height,
+               m_port);
+    }
+    m_playMethod.AddVideoFrame(nullptr, node, 0);
+    return -1;
+  }
   if (encodeType == kVideoSvac) {
     m_playMethod.SetPictureSize(2 * width, 2 * height);
     if (frame.nSubType == 0) {

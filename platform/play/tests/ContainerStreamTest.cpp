@@ -791,6 +791,37 @@ INSTANTIATE_TEST_SUITE_P(
                           {"stream holds no picture or sound stream that can be told, input refused"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A container states the size of its pictures, and the port makes its
+// picture frames that size: an AVI whose header claims 9000 x 9000 pictures
+// would have it allocate and clear 120 MB per frame. The port refuses
+// pictures larger than any decoder takes, says so once, and holds no more
+// memory for them.
+TEST(PictureSizePortTest, APictureLargerThanTheLargestIsRefusedWithItsLine) {
+  const MadeStream* made = Make(Sources(8000, 1) + "-c:v mjpeg -q:v 5 -an -f avi", false, false);
+  if (!made) GTEST_SKIP() << "ffmpeg cannot write the stream";
+  Bytes stream = made->file;
+  const std::string strf = "strf";
+  const auto found = std::search(stream.begin(), stream.end(), strf.begin(), strf.end());
+  ASSERT_NE(found, stream.end());
+  const size_t header = static_cast<size_t>(found - stream.begin()) + 8;  // the picture's BITMAPINFOHEADER
+  constexpr int32_t kClaimed = 9000;
+  std::memcpy(stream.data() + header + 4, &kClaimed, 4);  // biWidth
+  std::memcpy(stream.data() + header + 8, &kClaimed, 4);  // biHeight
+  playtest::VirtualTime time;
+  PortProbe probe;
+  const long port = OpenPlayingPort(&probe.view);
+  if (!playtest::ResetPeakResident()) GTEST_SKIP() << "the peak of resident memory cannot be reset here";
+  const int64_t before = playtest::PeakResidentBytes();  // what is resident now
+  EXPECT_EQ(FeedPort(port, stream, 16, time), 0);
+  ASSERT_TRUE(time.Run(1000000, kSleepers, kTimerStepUs));
+  const int64_t grown = playtest::PeakResidentBytes() - before;
+  ClosePort(port);
+  EXPECT_LT(grown, 64 << 20) << "resident memory grew by " << (grown >> 20) << " MB";
+  EXPECT_EQ(probe.Logged("picture of 9000x9000 larger than the largest decoded, refused"), 1u);
+  std::lock_guard<std::mutex> lock(probe.mutex);
+  EXPECT_TRUE(probe.screens.empty()) << "a picture of the refused stream was shown";
+}
+
 // Encode type 0 stands for every codec without a type of its own, so two such
 // codecs on one port are two refusals of the decode stage, each line naming
 // its codec, and a codec that comes again is not told again. Stop and play
