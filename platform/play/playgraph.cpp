@@ -333,6 +333,10 @@ int CPlayGraph::OnFrame(PlayFrameInfo* frame) {
 
 void CPlayGraph::DispatchFrame(FrameNode* node) {
   if (m_callBacks.OnFrame(&node->frame) == 0) return;
+  // Frames lost before this one (a picture record telling a gap in the
+  // pictures' numbers included): the sound between them went with them, and
+  // the next sound payload does not continue the last one.
+  if (node->frame.nCheckResult == kFrameCheckLost) m_audioDecode.Discontinue();
   // Encrypted frames travel on undecrypted: nothing installs a key context.
   switch (node->frame.nType) {
     case kFrameTypeVideo:
