@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "platform/play/PlayLog.h"
 #include "platform/play/stream/StreamParser.h"
@@ -113,7 +114,11 @@ void CSFStreamParser::ReportUnnamedCodec(const sp::ParsedFrameInfo& record) {
   if (record.nEncodeType != 0 || record.pCodecName == nullptr || (!video && record.nType != sp::FRAME_TYPE_AUDIO)) {
     return;
   }
-  if (!m_reportedCodecs.insert(std::string(video ? "video " : "audio ") + record.pCodecName).second) return;
+  std::string key = std::string(video ? "video " : "audio ") + record.pCodecName;
+  // The names come from the peer's stream and the open outlives stops and
+  // fresh analyzers: past the bound a further codec goes untold.
+  if (m_reportedCodecs.count(key) != 0 || m_reportedCodecs.size() >= kMaxReportedCodecs) return;
+  m_reportedCodecs.insert(std::move(key));
   PLAY_LOG(kPlayLogError, "no %s decoder for codec %s, its frames refused", video ? "video" : "audio",
            record.pCodecName);
 }

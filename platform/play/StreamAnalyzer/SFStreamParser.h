@@ -95,6 +95,7 @@ class CSFStreamParser : public ISFStreamParser {
   Refusals m_mainRefusals;
   Refusals m_nestedRefusals;
   std::set<std::string> m_reportedCodecs;  // "video rv10", "audio vorbis", ...
+  static constexpr size_t kMaxReportedCodecs = 64;  // codecs an open names in its log at most
   const char* m_frameCodecName = nullptr;  // see FrameCodecName
 };
 
