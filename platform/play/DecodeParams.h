@@ -17,6 +17,12 @@ struct RefFrame {
   int32_t index;
 };
 
+// The most pixels of a picture the decoders take: 8192 x 8192, past every
+// picture a camera of the platform sends. Sizes come from the stream's own
+// headers, and FFmpeg alone would allocate and clear up to 400 MB for one
+// picture a few bytes claim.
+constexpr int64_t kMaxPicturePixels = int64_t{8192} * 8192;
+
 constexpr int32_t kRefStateReleased = 0;
 constexpr int32_t kRefStateHeld = 1;
 constexpr int32_t kRefStateFree = 2;

@@ -85,6 +85,9 @@ constexpr uint32_t kPlayFrameInfoSize = 423;
 constexpr uint8_t kFrameTypeVideo = 1;
 constexpr uint8_t kFrameTypeAudio = 2;
 constexpr uint8_t kFrameTypeData = 3;
+// A record's check result saying that frames were lost before it (a gap the
+// parser found in the stream's numbering or bytes it could not read).
+constexpr uint32_t kFrameCheckLost = 7;
 
 // A picture frame made of up to eight side-by-side tiles.
 inline bool IsTiledFrame(const PlayFrameInfo& frame) {

@@ -333,6 +333,10 @@ int CPlayGraph::OnFrame(PlayFrameInfo* frame) {
 
 void CPlayGraph::DispatchFrame(FrameNode* node) {
   if (m_callBacks.OnFrame(&node->frame) == 0) return;
+  // Frames lost before this one (a picture record telling a gap in the
+  // pictures' numbers included): the sound between them went with them, and
+  // the next sound payload does not continue the last one.
+  if (node->frame.nCheckResult == kFrameCheckLost) m_audioDecode.Discontinue();
   // Encrypted frames travel on undecrypted: nothing installs a key context.
   switch (node->frame.nType) {
     case kFrameTypeVideo:
@@ -355,6 +359,14 @@ void CPlayGraph::DispatchFrame(FrameNode* node) {
 
 int CPlayGraph::OnVideoFrame(FrameNode* node) {
   const PlayFrameInfo& frame = node->frame;
+  if (frame.nEncodeType == 0 && frame.nCheckResult == 0) {
+    // A codec the parser has no type for has no decoder here: refused (and
+    // said) at once, not held back waiting for a key picture its stream may
+    // never mark.
+    ReportRefusedCodec(kFrameTypeVideo, 0);
+    m_playMethod.AddVideoFrame(nullptr, node, 0);
+    return -1;
+  }
   if (CheckFastPlaySkip(frame) == 1) {
     m_playMethod.AddVideoFrame(nullptr, node, GetFrameInterval(frame));
     return -1;
@@ -366,6 +378,18 @@ int CPlayGraph::OnVideoFrame(FrameNode* node) {
   const int width = frame.nWidth;
   const int height = frame.nHeight;
   const int encodeType = frame.nEncodeType;
+  const int64_t pixels = int64_t{width} * height * (encodeType == kVideoSvac ? 4 : 1);
+  if (pixels > kMaxPicturePixels) {
+    // The stream states the size: no frames are made for a picture larger
+    // than any decoder takes. Told once per size, not once per picture.
+    if (m_refusedSize != std::pair<int, int>{width, height}) {
+      m_refusedSize = {width, height};
+      PLAY_LOG(kPlayLogError, "picture of %dx%d larger than the largest decoded, refused. port:%d", width, height,
+               m_port);
+    }
+    m_playMethod.AddVideoFrame(nullptr, node, 0);
+    return -1;
+  }
   if (encodeType == kVideoSvac) {
     m_playMethod.SetPictureSize(2 * width, 2 * height);
     if (frame.nSubType == 0) {

@@ -17,6 +17,7 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <utility>
 
 #include "platform/play/AudioDecode/AudioDecode.h"
 #include "platform/play/AudioRender/AudioRender.h"
@@ -147,6 +148,7 @@ class CPlayGraph : public INetFrame, public IPlayMethod, public IMultiVideoDecod
   std::set<std::tuple<uint8_t, int, std::string>> m_refusedCodecs;
   static constexpr size_t kMaxRefusedCodecs = 64;  // codecs a port names in its log at most
   CFrameTimeCache m_frameTimes;  // delivery thread only
+  std::pair<int, int> m_refusedSize{0, 0};  // the last picture size refused as too large; delivery thread only
 
   std::atomic<int> m_streamMode{0};
   std::atomic<void*> m_window{nullptr};

@@ -218,10 +218,8 @@ int CNetStreamSource::Reset() {
   m_queuedVideoTime.store(0);
   m_frameInterval = 0;
   m_queuedVideoCount = 0;
-  ISFParserCallback* callback = this;
   m_parser.Reset();
-  m_parser.Close();
-  m_parser.Open(callback);
+  m_parser.Restart();
   m_queuedBytes = 0;
   m_allocFailed = 0;
   return 1;

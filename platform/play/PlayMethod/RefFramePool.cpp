@@ -55,7 +55,9 @@ int CRefFramePool::Init(int count) {
 }
 
 int CRefFramePool::SetPictureSize(int width, int height) {
-  if (width <= 0 || height <= 0) return -1;
+  // The size comes from the stream: frames are not made larger than the
+  // largest picture the decoders take.
+  if (width <= 0 || height <= 0 || int64_t{width} * height > kMaxPicturePixels) return -1;
   const int w = RoundUp16(width);
   const int h = RoundUp16(height + 32);
   if (w != m_width || h != m_height) {

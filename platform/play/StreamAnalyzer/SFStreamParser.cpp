@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "platform/play/PlayLog.h"
 #include "platform/play/stream/StreamParser.h"
@@ -43,6 +44,21 @@ int CSFStreamParser::Close() {
   return 0;
 }
 
+int CSFStreamParser::Restart() {
+  if (!m_main) return -1;
+  ISFParserCallback* callback = m_callback;
+  // What was told stays told: a play after a stop is the same open.
+  Refusals mainRefusals = m_mainRefusals;
+  Refusals nestedRefusals = m_nestedRefusals;
+  std::set<std::string> reportedCodecs = std::move(m_reportedCodecs);
+  Close();
+  const int opened = Open(callback);
+  m_mainRefusals = {0, mainRefusals.reported};
+  m_nestedRefusals = {0, nestedRefusals.reported};
+  m_reportedCodecs = std::move(reportedCodecs);
+  return opened;
+}
+
 int CSFStreamParser::GetRemainSize() {
   if (!m_main) return 0;
   const uint8_t* data = nullptr;
@@ -76,6 +92,8 @@ bool CSFStreamParser::Unparsable(Refusals& refusals, bool nested, int32_t answer
     reason = "format has no parser here";
   } else if (answer == sp::SP_ERR_FORMAT_UNREADABLE) {
     reason = "container cannot be read";
+  } else if (answer == sp::SP_ERR_NOTHING_PLAYABLE) {
+    reason = "holds no picture or sound stream that can be told";
   } else if (answer == sp::SP_ERR_NOT_RECOGNISED) {
     refusals.unrecognisedBytes += len;
     if (refusals.unrecognisedBytes > kSizeHint) reason = "format not recognised";
@@ -96,7 +114,11 @@ void CSFStreamParser::ReportUnnamedCodec(const sp::ParsedFrameInfo& record) {
   if (record.nEncodeType != 0 || record.pCodecName == nullptr || (!video && record.nType != sp::FRAME_TYPE_AUDIO)) {
     return;
   }
-  if (!m_reportedCodecs.insert(std::string(video ? "video " : "audio ") + record.pCodecName).second) return;
+  std::string key = std::string(video ? "video " : "audio ") + record.pCodecName;
+  // The names come from the peer's stream and the open outlives stops and
+  // fresh analyzers: past the bound a further codec goes untold.
+  if (m_reportedCodecs.count(key) != 0 || m_reportedCodecs.size() >= kMaxReportedCodecs) return;
+  m_reportedCodecs.insert(std::move(key));
   PLAY_LOG(kPlayLogError, "no %s decoder for codec %s, its frames refused", video ? "video" : "audio",
            record.pCodecName);
 }

@@ -8,7 +8,9 @@
 // stream it cannot parse loses only itself: it is logged once per open and
 // the second analyzer is made anew for the next one. Frames of a codec the
 // decode stages have no encode type for go on (the decode stage refuses
-// them), and the codec is logged by name once per open. No lock: every
+// them), and the codec is logged by name once per open. An open lasts from
+// Open to Close; a Restart (the port stopped and played again) stays in it,
+// so a refusal or codec it told is not told again. No lock: every
 // call runs on the thread that owns the adapter (the feeding thread, under the
 // port's lock), and so do the callbacks.
 #include <cstdint>
@@ -46,8 +48,9 @@ class CSFStreamParser : public ISFStreamParser {
  public:
   static constexpr int32_t kSizeHint = 1048576;
   // InputData's answer for a stream this library cannot parse: a recognised
-  // format without a parser, a container its parser cannot read, or bytes no
-  // format was recognised in after kSizeHint of them. Logged once per open.
+  // format without a parser, a container its parser cannot read or in which
+  // it finds nothing to play, or bytes no format was recognised in after
+  // kSizeHint of them. Logged once per open.
   static constexpr int kUnparsable = -2;
 
   CSFStreamParser() = default;
@@ -56,6 +59,9 @@ class CSFStreamParser : public ISFStreamParser {
   int Open(ISFParserCallback* callback) override;
   int InputData(const uint8_t* data, uint32_t len) override;
   int Close() override;
+  // Starts the stream anew on fresh analyzers (a stop and play of the open
+  // port); what the open already logged is not logged again. 0, or -1.
+  int Restart();
   int GetRemainSize() override;
   int Reset() override;
 
@@ -89,6 +95,7 @@ class CSFStreamParser : public ISFStreamParser {
   Refusals m_mainRefusals;
   Refusals m_nestedRefusals;
   std::set<std::string> m_reportedCodecs;  // "video rv10", "audio vorbis", ...
+  static constexpr size_t kMaxReportedCodecs = 64;  // codecs an open names in its log at most
   const char* m_frameCodecName = nullptr;  // see FrameCodecName
 };
 

@@ -55,6 +55,9 @@ const char* FFRefDecoder::Open(const Options& options) {
   // must be started while that packet is being decoded: one decoding thread.
   m_ctx->thread_count = 1;
   m_ctx->thread_type = 0;
+  // The stream's parameter sets state the picture size: a larger one is
+  // refused before the decoder allocates its tables and pictures for it.
+  m_ctx->max_pixels = kMaxPicturePixels;
   if (options.codec == Codec::H264) {
     m_ctx->err_recognition = AV_EF_EXPLODE;
   } else {

@@ -189,6 +189,7 @@ struct CopyingCodec {
     ctx.reset(avcodec_alloc_context3(codec));
     if (!ctx) return false;
     ctx->thread_count = 1;
+    ctx->max_pixels = kMaxPicturePixels;  // a larger picture is refused before it is allocated
     return avcodec_open2(ctx.get(), codec, nullptr) >= 0;
   }
   // Sends the bytes and takes the picture they complete into `frame`: 1 with a

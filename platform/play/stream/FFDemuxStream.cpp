@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <mutex>
@@ -212,7 +213,7 @@ int32_t CFFDemuxStream::Parse(CLogicData* window, IFrameCallBack* callback) {
   for (AVPacket*& packet : held_) av_packet_free(&packet);
   held_.clear();
   copies_.FreeAll();
-  if (failed_) return SP_ERR_FORMAT_UNREADABLE;
+  if (failed_) return Refusal();
   window_ = window;
   callback_ = callback;
   readPosition_ = 0;
@@ -228,7 +229,11 @@ int32_t CFFDemuxStream::Parse(CLogicData* window, IFrameCallBack* callback) {
   window_ = nullptr;
   callback_ = nullptr;
   // The demuxer read every byte (the window keeps none) unless it gave up.
-  return failed_ ? SP_ERR_FORMAT_UNREADABLE : SP_OK;
+  return failed_ ? Refusal() : SP_OK;
+}
+
+int32_t CFFDemuxStream::Refusal() const {
+  return nothingPlayable_ ? SP_ERR_NOTHING_PLAYABLE : SP_ERR_FORMAT_UNREADABLE;
 }
 
 void CFFDemuxStream::LendWindow() {
@@ -344,7 +349,7 @@ bool CFFDemuxStream::ReadPackets(Session& session) {
       continue;
     }
     av_packet_free(&packet);
-    if (quitting_) return false;
+    if (quitting_ || nothingPlayable_) return false;
     if (result == AVERROR(EAGAIN)) continue;
     // Bytes the demuxer could not make a packet of are lost.
     EmitLost();
@@ -366,6 +371,10 @@ int CFFDemuxStream::Read(uint8_t* buffer, int size) {
     return AVERROR(EIO);
   }
   if (opening_ && openRead_ >= kMaxHeaderBytes) return AVERROR_INVALIDDATA;
+  if (!delivered_ && readTotal_ >= kNothingPlayableBytes) {
+    nothingPlayable_ = true;
+    return AVERROR(EIO);
+  }
   if (restarts_ > 0 && replayed_ < header_.size()) {
     const size_t n = std::min(header_.size() - replayed_, static_cast<size_t>(size));
     std::memcpy(buffer, header_.data() + replayed_, n);
@@ -400,6 +409,7 @@ int CFFDemuxStream::Read(uint8_t* buffer, int size) {
 // ---------------------------------------------------------------- records
 
 void CFFDemuxStream::Deliver(const ParsedFrameInfo& record) {
+  if (record.nType == FRAME_TYPE_VIDEO || record.nType == FRAME_TYPE_AUDIO) delivered_ = true;
   if (callback_) callback_->OnFrame(record);
 }
 
@@ -408,18 +418,27 @@ void CFFDemuxStream::Emit(Session& session, AVPacket* packet) {
   if (packet->stream_index < 0 || packet->stream_index >= static_cast<int>(session.context->nb_streams)) return;
   AVStream& stream = *session.context->streams[packet->stream_index];
   const AVMediaType kind = stream.codecpar->codec_type;
-  // The port plays one picture stream and one sound stream: the first of each.
-  if (kind == AVMEDIA_TYPE_VIDEO && stream.codecpar->codec_id == AV_CODEC_ID_NONE && format_.joinsAnywhere) {
+  const bool unnamed = stream.codecpar->codec_id == AV_CODEC_ID_NONE;
+  if (kind == AVMEDIA_TYPE_VIDEO && unnamed && format_.joinsAnywhere && unnamedRestarts_ < kMaxUnnamedRestarts) {
     // The demuxer could not tell the codec from the first bytes it saw (a
     // stream joined in the middle of a picture): a new run starts at a clean
-    // boundary and looks again.
-    if (session.videoIndex < 0) restartWanted_ = true;
+    // boundary and looks again, once.
+    if (session.videoIndex < 0) {
+      restartWanted_ = true;
+      ++unnamedRestarts_;
+    }
     return;
   }
-  // A container's header names its codecs once and for all: a picture stream
-  // whose tag FFmpeg does not know still gives records (without an encode
-  // type, named by the tag), which the decode stage refuses and reports.
-  if (kind == AVMEDIA_TYPE_VIDEO && session.videoIndex < 0) session.videoIndex = packet->stream_index;
+  // The port plays one picture stream and one sound stream: the first of
+  // each, but a picture stream the demuxer can name before one it cannot. A
+  // picture stream whose codec has no name (a tag FFmpeg does not know, a
+  // stream type it cannot probe) still gives records (without an encode
+  // type, named by its tag), which the decode stage refuses and reports.
+  if (kind == AVMEDIA_TYPE_VIDEO &&
+      (session.videoIndex < 0 ||
+       (!unnamed && session.context->streams[session.videoIndex]->codecpar->codec_id == AV_CODEC_ID_NONE))) {
+    session.videoIndex = packet->stream_index;
+  }
   if (kind == AVMEDIA_TYPE_AUDIO && session.audioIndex < 0) session.audioIndex = packet->stream_index;
   if (packet->stream_index == session.videoIndex) {
     EmitVideo(session, stream, packet);
@@ -512,13 +531,25 @@ void CFFDemuxStream::EmitVideo(Session& session, AVStream& stream, AVPacket* pac
 const char* CFFDemuxStream::CodecName(const AVStream& stream) {
   const AVCodecParameters& par = *stream.codecpar;
   if (par.codec_id != AV_CODEC_ID_NONE) return avcodec_get_name(par.codec_id);  // a static text
-  // A four-letter tag (AVI) by its letters, a number (FLV's codec id) as one.
+  // A four-letter tag (AVI) by its letters, a number (FLV's codec id) as one;
+  // a transport stream's tag is its stream type, and a program stream without
+  // a stream map names its streams only by their ids.
   std::string letters;
   for (int shift = 0; shift < 32; shift += 8) {
     const auto c = static_cast<unsigned char>((par.codec_tag >> shift) & 0xFF);
     if (c >= 0x20 && c < 0x7F) letters += static_cast<char>(c);
   }
-  const std::string name = letters.size() == 4 ? "FourCC " + letters : "tag " + std::to_string(par.codec_tag);
+  char number[32];
+  std::string name;
+  if (format_.streamType == STREAM_TYPE_TS) {
+    std::snprintf(number, sizeof(number), "stream type 0x%02x", par.codec_tag & 0xFFu);
+    name = number;
+  } else if (format_.streamType == STREAM_TYPE_PS && par.codec_tag == 0) {
+    std::snprintf(number, sizeof(number), "stream id 0x%02x", static_cast<unsigned>(stream.id) & 0xFFu);
+    name = number;
+  } else {
+    name = letters.size() == 4 ? "FourCC " + letters : "tag " + std::to_string(par.codec_tag);
+  }
   auto found = codecNames_.find(name);
   if (found == codecNames_.end()) {
     if (codecNames_.size() >= kMaxCodecNames) return "unknown";

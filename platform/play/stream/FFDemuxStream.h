@@ -23,7 +23,17 @@
 // kStallBytes) give a FRAME_CHECK_LOST record and a restart of the demuxer,
 // which reads the format's header again (kept from the first run) and resumes
 // at the next frame it finds. A stream the demuxer cannot open is reported by
-// Parse (SP_ERR_FORMAT_UNREADABLE) for good.
+// Parse (SP_ERR_FORMAT_UNREADABLE) for good, and so is one that gave no
+// picture or sound record in its first kNothingPlayableBytes
+// (SP_ERR_NOTHING_PLAYABLE): streams of a kind the demuxer cannot tell, or
+// that it skips, would otherwise be read without a word for ever.
+//
+// A picture stream whose codec the demuxer cannot name is looked at again
+// once from a clean boundary (a format joined anywhere may have been joined
+// in the middle of a picture); named by nothing then either, it gives records
+// without an encode type, named by its stream type or id, which the decode
+// stage refuses and reports. A named picture stream takes the place of an
+// unnamed one.
 //
 // Owned by its analyzer; Parse and the destructor run on the analyzer's thread.
 #include <condition_variable>
@@ -73,6 +83,13 @@ constexpr int64_t kStallBytes = 8 * 1024 * 1024;
 // Bytes a demuxer may read to open the stream (its header); a header that does
 // not end within them is broken, and the stream is reported unreadable.
 constexpr int64_t kMaxHeaderBytes = 1024 * 1024;
+// Bytes read without a single picture or sound record before the stream is
+// refused as holding nothing to play: past FFmpeg's own holding of packets
+// while it probes a codec (2.5 MB) twice over.
+constexpr int64_t kNothingPlayableBytes = 8 * 1024 * 1024;
+// Looks again, from a clean boundary, for the codec of a picture stream the
+// demuxer could not name.
+constexpr int32_t kMaxUnnamedRestarts = 1;
 
 class CFFDemuxStream : public IStreamAnalzyer {
  public:
@@ -95,6 +112,8 @@ class CFFDemuxStream : public IStreamAnalzyer {
 
   // Caller side.
   void LendWindow();
+  // Parse's answer once the demuxer has given up.
+  int32_t Refusal() const;
   // Where the stream begins in the first window (0 when its lead is not there).
   int32_t LeadOffset(const CLogicData& window) const;
   // Demuxer side.
@@ -135,6 +154,7 @@ class CFFDemuxStream : public IStreamAnalzyer {
   IFrameCallBack* callback_ = nullptr; // likewise
   int32_t readPosition_ = 0;           // next window byte the demuxer reads
   bool failed_ = false;                // the stream cannot be read: Parse says so
+  bool nothingPlayable_ = false;       // ... because nothing in it can be played
   int32_t restarts_ = 0;
 
   // Demuxer thread only.
@@ -145,6 +165,8 @@ class CFFDemuxStream : public IStreamAnalzyer {
   bool opening_ = false;         // the demuxer is reading the format's header
   int64_t openRead_ = 0;         // bytes it read for that so far
   bool restartWanted_ = false;   // the session cannot play what it found
+  int32_t unnamedRestarts_ = 0;  // restarts made for a picture codec without a name
+  bool delivered_ = false;       // a picture or sound record was handed on
   // The numbering of the last H.264 reference picture (-1: none yet), to tell
   // pictures the demuxer lost without a word.
   int32_t lastReferenceNum_ = -1;

@@ -45,6 +45,10 @@ constexpr int32_t SP_ERR_NO_PARSER = 18;
 // The format's parser cannot read the stream (its header is broken or missing):
 // its input is accepted and ignored.
 constexpr int32_t SP_ERR_FORMAT_UNREADABLE = 19;
+// The format's parser reads the stream but finds no picture or sound stream in
+// it that it can tell (kinds and codecs its demuxer cannot name, streams it
+// skips): its input is accepted and ignored.
+constexpr int32_t SP_ERR_NOTHING_PLAYABLE = 20;
 
 // Builds an analyzer; the handle (1..1023), or 0 when none can be made.
 int32_t StreamParser_Create(int32_t sizeHint);

@@ -5,7 +5,9 @@
 #include <ogg/ogg.h>
 #include <opencore-amrnb/interf_enc.h>
 
+#include <algorithm>
 #include <cstring>
+#include <fstream>
 
 #include <cmath>
 
@@ -315,11 +317,12 @@ TEST(AmrTest, ACutFrameIsDroppedWhenTheStreamBreaks) {
 }
 
 // The same through a play port: the first AMR record ends inside a frame, then
-// the stream breaks (the record that continued it arrives damaged, or play
-// stops and starts again), then a record of another frame comes. The port
-// plays exactly what it plays when the first record holds no cut frame at
-// all: the kept start is never completed with the other record's bytes.
-enum class AmrBreak { DamagedRecord, Stop };
+// the stream breaks (the record that continued it arrives damaged, frames are
+// lost, which the gap in the picture numbers tells, or play stops and starts
+// again), then a record of another frame comes. The port plays exactly what
+// it plays when the first record holds no cut frame at all: the kept start is
+// never completed with the other record's bytes.
+enum class AmrBreak { DamagedRecord, LostFrames, Stop };
 
 class AmrPortTest : public ::testing::TestWithParam<AmrBreak> {};
 
@@ -365,11 +368,16 @@ TEST_P(AmrPortTest, ACutFrameIsNotCompletedAcrossABreak) {
       EXPECT_TRUE(time.Run(playUs + 200000, 2, 4000));
     };
     input(writer.AudioFrame(lead), kLeadFrames * 20000);
+    const uint8_t picture[] = {0, 0, 0, 1, 0x65, 0x88, 0x84, 0x00};  // no picture a decoder takes
+    if (GetParam() == AmrBreak::LostFrames) input(writer.VideoFrame(0xFD, picture), 40000);
     input(writer.AudioFrame(first), 40000);
     if (GetParam() == AmrBreak::DamagedRecord) {
       sp::VsavBytes damaged = writer.AudioFrame(std::span<const uint8_t>(frames[1]).subspan(kCut));
       damaged[damaged.size() - 9] ^= 0x55;  // the payload's last byte: its check fails
       input(damaged, 20000);
+    } else if (GetParam() == AmrBreak::LostFrames) {
+      writer.videoSequence += 3;  // three pictures, and the sound between them, lost
+      input(writer.VideoFrame(0xFD, picture), 40000);
     } else {
       EXPECT_EQ(PLAY_Stop(port), 1);
       EXPECT_EQ(PLAY_Play(port, &view), 1);
@@ -393,8 +401,13 @@ TEST_P(AmrPortTest, ACutFrameIsNotCompletedAcrossABreak) {
   EXPECT_TRUE(heard == whole) << "the cut frame's start changed what was heard after the break";
 }
 
-INSTANTIATE_TEST_SUITE_P(Breaks, AmrPortTest, ::testing::Values(AmrBreak::DamagedRecord, AmrBreak::Stop),
-                         [](const auto& info) { return info.param == AmrBreak::Stop ? "Stop" : "DamagedRecord"; });
+INSTANTIATE_TEST_SUITE_P(Breaks, AmrPortTest,
+                         ::testing::Values(AmrBreak::DamagedRecord, AmrBreak::LostFrames, AmrBreak::Stop),
+                         [](const auto& info) {
+                           return info.param == AmrBreak::Stop         ? "Stop"
+                                  : info.param == AmrBreak::LostFrames ? "LostFrames"
+                                                                       : "DamagedRecord";
+                         });
 
 // The codecs the stage runs through libavcodec decode as ffmpeg itself does.
 TEST(LibraryCodecTest, G7231AndImaAdpcmEqualFfmpegDecode) {

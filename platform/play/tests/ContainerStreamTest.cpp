@@ -666,6 +666,162 @@ INSTANTIATE_TEST_SUITE_P(
                                       "no video decoder for codec FourCC ZZZZ", "no audio decoder for codec vorbis"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// ---------------------------------------------------------------- streams FFmpeg cannot name
+
+// The bytes of an MPEG stream made unreadable to any codec probe: a fixed
+// pseudo-random fill, the same on every run.
+void Scramble(uint8_t* from, uint8_t* to, std::mt19937& rng) {
+  for (; from < to; ++from) *from = static_cast<uint8_t>(rng());
+}
+
+// A program stream without a stream map whose picture stream (id 0xE0) holds
+// nothing a codec probe recognises: the payload of every picture PES scrambled.
+Bytes UnknownProgramStreamVideo(Bytes ps) {
+  std::mt19937 rng(7);
+  for (size_t at = 0; at + 9 <= ps.size();) {
+    const bool picture = ps[at] == 0 && ps[at + 1] == 0 && ps[at + 2] == 1 && (ps[at + 3] & 0xF0) == 0xE0;
+    if (!picture) {
+      ++at;
+      continue;
+    }
+    ps[at + 3] = 0xE0;  // FFmpeg's muxer gives H.264 an id its demuxer knows it by
+    const size_t end = std::min(ps.size(), at + 6 + (size_t{ps[at + 4]} << 8 | ps[at + 5]));
+    const size_t payload = at + 9 + ps[at + 8];
+    if (payload < end) Scramble(ps.data() + payload, ps.data() + end, rng);
+    at = end;
+  }
+  return ps;
+}
+
+// CRC-32 of MPEG-2 sections: polynomial 0x04C11DB7, most significant bit first.
+uint32_t SectionCrc(const uint8_t* data, size_t length) {
+  uint32_t crc = 0xFFFFFFFF;
+  for (size_t i = 0; i < length; ++i) {
+    crc ^= static_cast<uint32_t>(data[i]) << 24;
+    for (int bit = 0; bit < 8; ++bit) crc = crc & 0x80000000u ? crc << 1 ^ 0x04C11DB7u : crc << 1;
+  }
+  return crc;
+}
+
+constexpr int kTsPacket = 188;
+constexpr int kPmtPid = 0x1000;
+constexpr int kVideoPid = 0x100;
+constexpr uint8_t kUnknownStreamType = 0x99;
+
+// A transport stream whose program table gives its picture stream a type no
+// codec has (0x99) and whose picture payloads a probe cannot recognise either.
+Bytes UnknownTransportStreamType(Bytes ts) {
+  std::mt19937 rng(7);
+  for (size_t at = 0; at + kTsPacket <= ts.size(); at += kTsPacket) {
+    uint8_t* packet = ts.data() + at;
+    const int pid = (packet[1] & 0x1F) << 8 | packet[2];
+    const bool unitStart = (packet[1] & 0x40) != 0;
+    const int adaptation = packet[3] >> 4 & 3;
+    size_t payload = 4 + ((adaptation & 2) ? 1 + packet[4] : 0);
+    if (!(adaptation & 1) || payload >= kTsPacket) continue;
+    if (pid == kPmtPid && unitStart) {
+      uint8_t* section = packet + payload + 1 + packet[payload];  // past the pointer field
+      const size_t sectionLength = size_t{section[1] & 0x0Fu} << 8 | section[2];
+      const size_t programInfo = size_t{section[10] & 0x0Fu} << 8 | section[11];
+      section[12 + programInfo] = kUnknownStreamType;  // the first (only) stream's type
+      const size_t crcAt = 3 + sectionLength - 4;
+      const uint32_t crc = SectionCrc(section, crcAt);
+      for (int i = 0; i < 4; ++i) section[crcAt + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+    } else if (pid == kVideoPid) {
+      if (unitStart) payload += 9 + packet[payload + 8];  // past the PES header
+      if (payload < kTsPacket) Scramble(packet + payload, packet + kTsPacket, rng);
+    }
+  }
+  return ts;
+}
+
+// The stream again and again, past the bytes a parser reads before it gives
+// up on finding something to play.
+Bytes LongerThanTheSearch(const Bytes& stream) {
+  Bytes out;
+  while (out.size() < static_cast<size_t>(sp::kNothingPlayableBytes) + 2 * 1024 * 1024) {
+    out.insert(out.end(), stream.begin(), stream.end());
+  }
+  return out;
+}
+
+// Formats that can be joined at any byte name their streams only by what the
+// bytes say. A picture stream whose codec FFmpeg cannot name (a program
+// stream's picture id with bytes no probe recognises) gives records the decode
+// stage refuses, its line naming the stream; a stream FFmpeg cannot even tell
+// picture from sound (a transport stream type it does not know) leaves nothing
+// to play, and the port refuses the input with one line. Either way the
+// stream is heard, where it was read without a word for ever.
+struct UnnamedStreamCase {
+  const char* name;
+  std::string encode;
+  Bytes (*unname)(Bytes);
+  bool refusesInput;
+  std::vector<const char*> logged;
+};
+
+class UnnamedStreamPortTest : public ::testing::TestWithParam<UnnamedStreamCase> {};
+
+TEST_P(UnnamedStreamPortTest, AStreamFfmpegCannotNameIsHeard) {
+  const UnnamedStreamCase& c = GetParam();
+  const MadeStream* made = Make(Sources(8000, 1) + c.encode, false, false);
+  if (!made) GTEST_SKIP() << "ffmpeg cannot write " << c.name;
+  const Bytes stream = LongerThanTheSearch(c.unname(made->file));
+  playtest::VirtualTime time;
+  PortProbe probe;
+  const long port = OpenPlayingPort(&probe.view);
+  const int refused = FeedPort(port, stream, 14, time);
+  ASSERT_TRUE(time.Run(1000000, kSleepers, kTimerStepUs));
+  ClosePort(port);
+  EXPECT_EQ(refused > 0, c.refusesInput);
+  for (const char* line : c.logged) EXPECT_EQ(probe.Logged(line), 1u) << "logged once: " << line;
+  std::lock_guard<std::mutex> lock(probe.mutex);
+  EXPECT_TRUE(probe.screens.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, UnnamedStreamPortTest,
+    ::testing::Values(
+        UnnamedStreamCase{"ProgramStreamPicture", X264() + "-an -f vob", &UnknownProgramStreamVideo, false,
+                          {"no video decoder for encode type 0 (codec stream id 0xe0)",
+                           "no video decoder for codec stream id 0xe0"}},
+        UnnamedStreamCase{"TransportStreamType",
+                          X264() + "-an -mpegts_pmt_start_pid 0x1000 -mpegts_start_pid 0x100 -f mpegts",
+                          &UnknownTransportStreamType, true,
+                          {"stream holds no picture or sound stream that can be told, input refused"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A container states the size of its pictures, and the port makes its
+// picture frames that size: an AVI whose header claims 9000 x 9000 pictures
+// would have it allocate and clear 120 MB per frame. The port refuses
+// pictures larger than any decoder takes, says so once, and holds no more
+// memory for them.
+TEST(PictureSizePortTest, APictureLargerThanTheLargestIsRefusedWithItsLine) {
+  const MadeStream* made = Make(Sources(8000, 1) + "-c:v mjpeg -q:v 5 -an -f avi", false, false);
+  if (!made) GTEST_SKIP() << "ffmpeg cannot write the stream";
+  Bytes stream = made->file;
+  const std::string strf = "strf";
+  const auto found = std::search(stream.begin(), stream.end(), strf.begin(), strf.end());
+  ASSERT_NE(found, stream.end());
+  const size_t header = static_cast<size_t>(found - stream.begin()) + 8;  // the picture's BITMAPINFOHEADER
+  constexpr int32_t kClaimed = 9000;
+  std::memcpy(stream.data() + header + 4, &kClaimed, 4);  // biWidth
+  std::memcpy(stream.data() + header + 8, &kClaimed, 4);  // biHeight
+  playtest::VirtualTime time;
+  PortProbe probe;
+  const long port = OpenPlayingPort(&probe.view);
+  if (!playtest::ResetPeakResident()) GTEST_SKIP() << "the peak of resident memory cannot be reset here";
+  const int64_t before = playtest::PeakResidentBytes();  // what is resident now
+  EXPECT_EQ(FeedPort(port, stream, 16, time), 0);
+  ASSERT_TRUE(time.Run(1000000, kSleepers, kTimerStepUs));
+  const int64_t grown = playtest::PeakResidentBytes() - before;
+  ClosePort(port);
+  EXPECT_LT(grown, 64 << 20) << "resident memory grew by " << (grown >> 20) << " MB";
+  EXPECT_EQ(probe.Logged("picture of 9000x9000 larger than the largest decoded, refused"), 1u);
+  std::lock_guard<std::mutex> lock(probe.mutex);
+  EXPECT_TRUE(probe.screens.empty()) << "a picture of the refused stream was shown";
+}
+
 // Encode type 0 stands for every codec without a type of its own, so two such
 // codecs on one port are two refusals of the decode stage, each line naming
 // its codec, and a codec that comes again is not told again. Stop and play
@@ -689,6 +845,36 @@ TEST(RefusedCodecPortTest, TwoCodecsWithoutAnEncodeTypeAreRefusedOnceEachByName)
   EXPECT_EQ(probe.Logged("no video decoder for encode type 0 (codec rv10), port:"), 1u);
   EXPECT_EQ(probe.Logged("no video decoder for encode type 0 (codec FourCC ZZZZ), port:"), 1u);
   EXPECT_EQ(probe.Logged("no video decoder for encode type"), 2u) << "one line per codec, none other";
+  // The parser's own line, too, is told once for the open port.
+  EXPECT_EQ(probe.Logged("no video decoder for codec rv10, its frames refused"), 1u);
+  EXPECT_EQ(probe.Logged("no video decoder for codec FourCC ZZZZ, its frames refused"), 1u);
+}
+
+// What the parser says of a stream it refuses it says once per open port: a
+// stop and play again start the stream anew but are the same open, while
+// closing the stream and opening it again is a new open that says it again.
+TEST(RefusedStreamPortTest, ARefusalIsToldOncePerOpenNotOncePerPlay) {
+  const MadeStream* unparsable = Make(Sources(8000, 1) + X264() + "-an -f mp4", false, false);
+  if (!unparsable) GTEST_SKIP() << "ffmpeg cannot write the stream";
+  constexpr const char* kLine = "stream format has no parser here, input refused";
+  playtest::VirtualTime time;
+  PortProbe probe;
+  const long port = OpenPlayingPort(&probe.view);
+  int refused = 0;
+  for (int play = 0; play < 2; ++play) {
+    refused += FeedPort(port, unparsable->file, 15, time);
+    ASSERT_EQ(PLAY_Stop(port), 1);
+    ASSERT_EQ(PLAY_Play(port, &probe.view), 1);
+  }
+  EXPECT_EQ(probe.Logged(kLine), 1u) << "a play after a stop is not a new open";
+  ASSERT_EQ(PLAY_Stop(port), 1);
+  ASSERT_EQ(PLAY_CloseStream(port), 1);
+  ASSERT_EQ(PLAY_OpenStream(port, nullptr, 0, kPoolSize), 1);
+  ASSERT_EQ(PLAY_Play(port, &probe.view), 1);
+  refused += FeedPort(port, unparsable->file, 15, time);
+  ClosePort(port);
+  EXPECT_GT(refused, 0);
+  EXPECT_EQ(probe.Logged(kLine), 2u) << "a new open says it again";
 }
 
 // A nested stream (extension 0x92) that cannot be parsed loses only itself:

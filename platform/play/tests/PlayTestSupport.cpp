@@ -100,6 +100,33 @@ std::vector<Bytes> WrapVideoFrames(const std::vector<AccessUnit>& units, int wid
   return frames;
 }
 
+bool ResetPeakResident() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";  // resets the peak resident set size
+  clear.flush();
+  return static_cast<bool>(clear);
+}
+
+int64_t PeakResidentBytes() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stoll(line.substr(6)) * 1024;  // in kB
+  }
+  return -1;
+}
+
+void RestateJpegSize(Bytes& jpeg, int width, int height) {
+  // Every start-of-frame marker (baseline, extended, progressive): length,
+  // precision, then the height and the width, big-endian.
+  for (size_t i = 0; i + 9 <= jpeg.size(); ++i) {
+    if (jpeg[i] != 0xFF || (jpeg[i + 1] != 0xC0 && jpeg[i + 1] != 0xC1 && jpeg[i + 1] != 0xC2)) continue;
+    jpeg[i + 5] = static_cast<uint8_t>(height >> 8);
+    jpeg[i + 6] = static_cast<uint8_t>(height);
+    jpeg[i + 7] = static_cast<uint8_t>(width >> 8);
+    jpeg[i + 8] = static_cast<uint8_t>(width);
+  }
+}
+
 Bytes WrapVideo(const std::vector<AccessUnit>& units, int width, int height, int codec, int frameRate) {
   Bytes out;
   for (const Bytes& frame : WrapVideoFrames(units, width, height, codec, frameRate)) {

@@ -51,6 +51,15 @@ std::optional<Bytes> MakeH264(const TempDir& dir, int width, int height, int fra
 std::optional<Bytes> ReferenceYuv(const TempDir& dir, const std::string& input, const std::string& format,
                                   const std::string& pixelFormat = "yuv420p");
 
+// The most bytes of memory the process held resident since the last
+// ResetPeakResident (or its start); ResetPeakResident is false where the
+// system cannot reset the mark.
+bool ResetPeakResident();
+int64_t PeakResidentBytes();
+// The JPEG pictures with the size their frame header (SOF) states changed to
+// width x height; the pictures' data stay as they were.
+void RestateJpegSize(Bytes& jpeg, int width, int height);
+
 // VSAV stream of the access units (I frames for key units, P otherwise).
 Bytes WrapVideo(const std::vector<AccessUnit>& units, int width, int height, int codec, int frameRate);
 // VSAV frames of one frame each.

@@ -430,6 +430,48 @@ TEST(VideoDecodeStageTest, FailedDecodeResetsAndNamesNoEncodeType) {
   }
 }
 
+// A picture's size comes from the stream's own headers: a JPEG frame header
+// stating 16000 x 16000 would have the decoder allocate (and clear) 384 MB for
+// one picture before it found that the data does not fill it. The decode
+// stage refuses a picture beyond the largest it decodes without allocating
+// for it, and decodes the honest pictures that follow.
+TEST(VideoDecodeStageTest, APictureLargerThanTheLargestIsRefusedUnallocated) {
+  if (!playtest::HaveFfmpeg()) GTEST_SKIP() << "ffmpeg program missing";
+  playtest::TempDir dir;
+  const std::string file = dir.file("picture.jpg");
+  ASSERT_TRUE(playtest::Run("ffmpeg -hide_banner -y -f lavfi -i testsrc2=size=176x144 -frames:v 1 -pix_fmt yuvj420p "
+                            "-c:v mjpeg -f mjpeg " + file));
+  const Bytes honest = playtest::ReadFile(file);
+  Bytes huge = honest;
+  playtest::RestateJpegSize(huge, 16000, 16000);
+  // FFmpeg believes a size only from a packet of a sixteenth of a byte per pixel.
+  huge.resize(16000 * 16000 / 16 / 16 + 4096, 0);
+  ASSERT_NE(huge, honest);
+  CRefFramePool pool;
+  pool.Init(4);
+  pool.SetPictureSize(176, 144);
+  CVideoDecode stage;
+  stage.SetPictureSize(176, 144);
+  auto decode = [&](const Bytes& picture, DecodeOutParam* out) {
+    DecodeInParam in{pool.GetFreeFrame(nullptr), picture.data(), static_cast<int32_t>(picture.size()), 1, 1,
+                     kDecodeSpeedNormal, 0};
+    DecodeExtraInfo extra{};
+    *out = DecodeOutParam{};
+    return stage.DecodeEx(kVideoMjpeg, &in, out, &extra);
+  };
+  DecodeOutParam out{};
+  ASSERT_GT(decode(honest, &out), 0);  // the decoder is open: what follows is the huge picture alone
+  if (!playtest::ResetPeakResident()) GTEST_SKIP() << "the peak of resident memory cannot be reset here";
+  const int64_t before = playtest::PeakResidentBytes();  // what is resident now
+  const int refused = decode(huge, &out);
+  const int64_t grown = playtest::PeakResidentBytes() - before;
+  EXPECT_FALSE(refused > 0 && out.nIsUseful) << "a 16000 x 16000 picture came out";
+  EXPECT_LT(grown, 64 << 20) << "resident memory grew by " << (grown >> 20) << " MB for one picture";
+  ASSERT_GT(decode(honest, &out), 0);
+  EXPECT_EQ(out.nIsUseful, 1);
+  EXPECT_EQ(out.nWidth[0], 176);
+}
+
 TEST(VideoDecoderAdapterTest, H264ThreadNumberRules) {
   H264VideoDecoder decoder;
   EXPECT_EQ(decoder.SetThreadNum(0), -1);
