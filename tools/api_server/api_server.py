@@ -98,7 +98,8 @@ teacher-profile and published-course actions of org_actions.py answer from
 that world before the fixtures.
 
 Live view. The live view's reminders and teacher likes are kept per user
-(live_actions.py).
+(live_actions.py); with discovery.json a like is a follow of the teacher, in
+the same record as "interest" and the follow list.
 """
 
 import argparse
@@ -461,8 +462,8 @@ def main():
     state.discovery = DiscoveryActions.find(state.fixture_dirs,
                                             state.accounts.follows_of if state.accounts else None)
     state.org = OrgActions.find(state.fixture_dirs)
-    if state.accounts:
-        state.live = LiveActions(state.accounts.follows_of)
+    if state.discovery:
+        state.live = LiveActions(state.discovery)
     Handler.state = state
     stop = threading.Event()
     if args.control:

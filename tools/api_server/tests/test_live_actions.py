@@ -84,6 +84,50 @@ class LiveTeachersWithAccountsTest(unittest.TestCase):
             sid = teacher["store"] or next(c["store"] for c in demo_world.COURSES if c["teacher"] == t["id"])
             self.assertEqual(t["area"] + "区", districts[demo_world.store(sid)["dist"]], t["name"])
 
+    def follows(self, uid):
+        status, _, reply = self.s.form("/api_v6/user_api.php", dict(action="get_my_interest_list", uid=uid, type="1",
+                                                                     limit="0,20"))
+        self.assertEqual(status, 200)
+        return [t["teacher_id"] for t in json.loads(reply)["data"]]
+
+    def post(self, path, **fields):
+        status, _, reply = self.s.form(path, fields)
+        self.assertEqual(status, 200)
+        return json.loads(reply)
+
+    def like(self, uid, tid, oper):
+        return self.post("/api_v6/teacher_api.php", action="interest_teacher", tid=tid, uid=uid, oper=oper)["code"]
+
+    def liked(self, uid):
+        return {t["id"] for t in self.teachers(uid) if t["iid"] is not None}
+
+    def test_a_like_is_a_follow_and_a_follow_a_like(self):
+        demo = "10086"
+        self.assertIn("502", self.follows(demo))
+        # An unlike in the live view leaves the follow list, and the teacher's detail.
+        self.assertEqual(self.like(demo, "502", "2"), "1")
+        self.assertNotIn("502", self.follows(demo))
+        self.assertNotIn("502", self.liked(demo))
+        detail = self.post("/api_v6/teacher_api.php", action="get_teacher_detail", uid="502", own_uid=demo)["data"]
+        self.assertEqual(detail["is_interest"], "0")
+        # A like comes back at the top of the list, once however often it is sent.
+        for _ in range(2):
+            self.assertEqual(self.like(demo, "502", "1"), "1")
+        self.assertEqual(self.follows(demo).count("502"), 1)
+        self.assertEqual(self.follows(demo)[0], "502")
+        self.assertIn("502", self.liked(demo))
+        # An unfollow on the follow list is an unlike in the live view; a follow from the detail a like.
+        self.assertEqual(self.post("/api_v6/common_api.php", action="uninterest", uid=demo, type="1",
+                                   detail_id="501")["code"], 1)
+        self.assertNotIn("501", self.liked(demo))
+        self.assertEqual(self.post("/api_v6/common_api.php", action="interest", uid=demo, type="1",
+                                   detail_id="501")["code"], 1)
+        self.assertIn("501", self.liked(demo))
+        # Nobody's likes are another's: a user the world does not hold, a teacher it does not hold.
+        self.assertEqual(self.like("999999", "502", "1"), "0")
+        self.assertEqual(self.like(demo, "999", "1"), "0")
+        self.assertEqual(self.follows(demo).count("999"), 0)
+
 
 if __name__ == "__main__":
     unittest.main()
