@@ -176,7 +176,7 @@ TEST_F(OrganisationWalkTest, AdministratorEditsTheOrganisationAndPublishesACours
   ASSERT_TRUE(waitFor([&] { return stores->stores.size() == 3; }, "the stores"));
   ASSERT_TRUE(driver.tapRow(stores->mainTableview.get(), IndexPath(0, 1)));
   ASSERT_EQ(waitForTop<app::VTReleaseHomeViewController>("the first step again"), home);
-  EXPECT_EQ(home->setArr.at(2), "09:00--17:30");
+  EXPECT_EQ(home->setArr.at(2), "08:30--22:00");
   for (int row = 0; row < 3; ++row) {
     ASSERT_TRUE(driver.tapRow(home->mainTableview.get(), IndexPath(1, row)));
     auto* chooser = dynamic_cast<app::VTBaseViewController*>(stack(kMineTab)->topViewController());

@@ -3,7 +3,9 @@ the world agrees with itself. Every picture a reply, page or user names has a
 file; every picture the world's drawings name is one of them; the pages say
 what their lists and rules hold (a banner names as many teachers as it lists,
 the agreement states the refund rule the refund screen applies, the invoice
-page offers nothing to download). The priced and timed parts (orders by day
+page offers nothing to download); a store named by the booking and the
+organisation worlds is the world's store, with its name, address, opening
+hours and rooms. The priced and timed parts (orders by day
 type, hours of every room, courses from their plans) are checked against the
 running stand-in in test_booking_actions.py and test_org_actions.py."""
 
@@ -71,6 +73,22 @@ class DemoWorldTest(unittest.TestCase):
                 self.assertNotIn("免费取消", text)
                 self.assertIn("1%手续费", text)
         self.assertNotIn("下载", page_text("h5_v6/invoiceInfo.html/default.json"))
+
+    def test_the_booking_and_organisation_worlds_name_the_worlds_stores(self):
+        booking = json.loads(page_text("booking.json"))["stores"]
+        organisation = json.loads(page_text("organisation.json"))["stores"]
+        rooms = {s["sid"]: {r for t in s["room_types"] for r in t["rooms"]} for s in booking}
+        for s in booking:
+            with self.subTest(world="booking", store=s["sid"]):
+                store = demo_world.store(s["sid"])
+                self.assertEqual((s["name"], s["address"], tuple(s["open"])),
+                                 (store["name"], demo_world.full_address(store), tuple(store["open"])))
+        for s in organisation:
+            with self.subTest(world="organisation", store=s["sid"]):
+                store = demo_world.store(s["sid"])
+                self.assertEqual((s["name"], s["address"], s["start_time"], s["end_time"]),
+                                 (store["name"], store["address"]) + tuple(store["open"]))
+                self.assertLessEqual({r["room_id"] for r in s["rooms"]}, rooms[s["sid"]])
 
 
 if __name__ == "__main__":
