@@ -39,6 +39,11 @@ inline const char* const kVideoPassword = "52013";
 
 class LiveVenueTest : public app::testing::ApiTest {
  protected:
+  LiveVenueTest() = default;
+  // apiArguments: further arguments of the API stand-in (the demo world's
+  // fixture folder, "--accounts" and its users file).
+  explicit LiveVenueTest(const std::vector<std::string>& apiArguments) : ApiTest(apiArguments) {}
+
   // The Annex B H.264 clip (kClipWidth x kClipHeight at kClipRate) the media
   // stand-in streams; empty when it could not be made.
   virtual std::string venueClip() const = 0;
