@@ -7,6 +7,7 @@
 // with the demo's organisation world and the demo users.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 
@@ -242,6 +243,21 @@ TEST_F(OrganisationWalkTest, AdministratorEditsTheOrganisationAndPublishesACours
   detail->baseBackButtonClick();
   ASSERT_EQ(waitForTop<app::VTMyCourseListViewController>("my courses again"), list);
   ASSERT_TRUE(waitFor([&] { return list->myCourseListArray.front().course_status == 3; }, "the list reloaded"));
+
+  // A course of the world whose plan moves a lesson: its detail counts and lists the lessons as moved.
+  const auto& courses = list->myCourseListArray;
+  const auto moved = std::find_if(courses.begin(), courses.end(), [](const auto& c) { return c.name == "成人声乐入门"; });
+  ASSERT_NE(moved, courses.end());
+  EXPECT_EQ(moved->all_course_hour.value_or(0), 7.0);
+  ASSERT_TRUE(driver.tapRow(list->myCourseListTableView.get(), IndexPath(0, static_cast<long>(moved - courses.begin()))));
+  detail = waitForTop<app::VTMyCourseDetailViewController>("the moved course's detail");
+  ASSERT_NE(detail, nullptr);
+  ASSERT_TRUE(waitFor([&] { return !detail->myCourseDetailArray.empty(); }, "the moved course"));
+  detail->myCourseDetailTableView->scrollToRowAtIndexPath(IndexPath(1, 0), kit::ui::TableViewScrollPosition::Top, false);
+  driver.finishAnimations();
+  EXPECT_TRUE(driver.findByText("共7小时")) << tree();
+  EXPECT_TRUE(driver.findByText("2026-12-27 14:00-17:00")) << tree();
+  EXPECT_FALSE(driver.findByText("2026-12-26 14:00-16:00")) << tree();
 }
 
 }  // namespace

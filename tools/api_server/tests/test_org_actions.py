@@ -103,6 +103,10 @@ class OrgActionsTest(unittest.TestCase):
         self.assertEqual([r["time"] for r in detail["room_info"]],
                          ["2026-12-20 09:00-11:00", "2026-12-27 09:00-11:00", "2027-01-03 09:00-11:00"])
         self.assertEqual({r["room_no"] for r in detail["room_info"]}, {"钢琴房-1"})
+        # 9002's plan moves its second Saturday to the Sunday after, for three hours.
+        detail = self.post(USER, action="get_my_course_detail", id="9002")["data"]["schedule"]
+        self.assertEqual((detail["all_course_hour"], [r["time"] for r in detail["room_info"]]),
+                         (7, ["2026-12-19 14:00-16:00", "2026-12-27 14:00-17:00", "2027-01-02 14:00-16:00"]))
 
     def publish(self, plan):
         return self.post(COURSE, action="publish_course", uid=ADMIN, sid="12", name="课", single_price="10",
