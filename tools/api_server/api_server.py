@@ -95,7 +95,8 @@ Shanghai.
 
 Organisation. When a fixture folder holds organisation.json, the organisation,
 teacher-profile and published-course actions of org_actions.py answer from
-that world before the fixtures.
+that world before the fixtures; with --accounts, a user's getInfo counts the
+organisations on their blacklist there.
 
 Live view. The live view's reminders and teacher likes are kept per user
 (live_actions.py); with discovery.json a like is a follow of the teacher, in
@@ -462,6 +463,8 @@ def main():
     state.discovery = DiscoveryActions.find(state.fixture_dirs,
                                             state.accounts.follows_of if state.accounts else None)
     state.org = OrgActions.find(state.fixture_dirs)
+    if state.org and state.accounts:
+        state.accounts.black_count = state.org.black_count
     if state.discovery:
         state.live = LiveActions(state.discovery)
     Handler.state = state

@@ -233,6 +233,11 @@ class OrgActions:
         org["admin"] = to
         return envelope(1, "转让成功")
 
+    def black_count(self, uid):
+        """How many organisations the user has blacklisted, as getInfo's text."""
+        with self.lock:
+            return str(len(self.blacklists.get(uid, [])))
+
     def organization_black_list(self, f):
         ids = self.blacklists.get(f.get("uid", ""), [])
         shown = [o for o in self.orgs if o["id"] in ids]

@@ -163,5 +163,32 @@ class OrgActionsTest(unittest.TestCase):
         self.assertEqual(self.post(USER, action="get_teacher_info", uid="503")["data"]["sex"], "2")
 
 
+class OrgActionsWithAccountsTest(unittest.TestCase):
+    USERS = os.path.join(base.HERE, "..", "account", "users.json")
+
+    def setUp(self):
+        self.s = base.StandIn("--fixtures", DEMO, "--accounts", self.USERS)
+        self.addCleanup(self.s.close)
+
+    def post(self, path, **fields):
+        status, _, reply = self.s.form(path, fields)
+        self.assertEqual(status, 200)
+        return json.loads(reply)
+
+    def test_the_personal_centre_counts_the_blacklist_the_organisation_world_keeps(self):
+        def counted():
+            return self.post(USER, action="getInfo", uid=ADMIN)["org_black_count"]
+        listed = self.post(USER, action="organization_black_list", uid=ADMIN)["data"]
+        self.assertEqual(counted(), str(len(listed)))
+        self.assertNotEqual(counted(), "0", "the demo user has organisations on the blacklist")
+        self.assertEqual(self.post(USER, action="remove_organization_black", uid=ADMIN, org_id=listed[0]["id"])["code"],
+                         "1")
+        self.assertEqual(counted(), str(len(listed) - 1))
+        # Leaving the organisation onto the blacklist counts it too.
+        self.assertEqual(self.post(USER, action="update_user_auth", uid=ADMIN, to_uid=MEMBER, auth="2")["code"], 1)
+        self.assertEqual(self.post(USER, action="exit_organization", uid=ADMIN, org_auth="0", add_black="1")["code"], 1)
+        self.assertEqual(counted(), str(len(listed)))
+
+
 if __name__ == "__main__":
     unittest.main()
