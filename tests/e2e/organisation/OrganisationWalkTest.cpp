@@ -11,6 +11,7 @@
 #include <chrono>
 #include <fstream>
 
+#include "app/account/VTMyselfViewController.h"
 #include "app/account/VTPersonalCenterViewController.h"
 #include "app/booking/VTDateChooseViewController.h"
 #include "app/booking/VTTimeChooseViewController.h"
@@ -117,6 +118,14 @@ TEST_F(OrganisationWalkTest, AdministratorEditsTheOrganisationAndPublishesACours
   auto centre = topOf<app::VTPersonalCenterViewController>(kMineTab);
   ASSERT_NE(centre, nullptr) << tree();
   ASSERT_TRUE(waitFor([&] { return centre->personMsgModel.org_id == "5"; }, "the profile"));
+
+  // The profile counts the organisations on the blacklist the organisation world keeps.
+  ASSERT_TRUE(driver.tap(centre->selfBtn)) << tree();
+  auto* profile = waitForTop<app::VTMyselfViewController>("the profile screen");
+  ASSERT_NE(profile, nullptr);
+  ASSERT_TRUE(waitFor([&] { return !profile->blackCountStr.empty(); }, "the profile's counts"));
+  EXPECT_EQ(profile->blackCountStr, "2");
+  back();
 
   // "我的机构": the organisation page as its administrator.
   ASSERT_TRUE(driver.tapText("我的机构")) << tree();
