@@ -100,7 +100,10 @@ organisations on their blacklist there.
 
 Live view. The live view's reminders and teacher likes are kept per user
 (live_actions.py); with discovery.json a like is a follow of the teacher, in
-the same record as "interest" and the follow list.
+the same record as "interest" and the follow list. With orders.json the online
+watch of a video password answers from its booking there, at the world's
+time; {"venue_platform": {...}} in a control document names another venue
+platform (address, port, account, camera) in that answer.
 """
 
 import argparse
@@ -184,6 +187,8 @@ class State:
             self.clock.pin(doc["now"])
         if "wallet_gateway" in doc and self.booking:
             self.booking.set_gateway(doc["wallet_gateway"])
+        if "venue_platform" in doc and self.orders:
+            self.orders.set_venue_platform(doc["venue_platform"])
         if "sms_url" in doc and self.accounts:
             self.accounts.set_sms_url(doc["sms_url"])
 
@@ -465,8 +470,7 @@ def main():
     state.org = OrgActions.find(state.fixture_dirs)
     if state.org and state.accounts:
         state.accounts.black_count = state.org.black_count
-    if state.discovery:
-        state.live = LiveActions(state.discovery)
+    state.live = LiveActions(state.discovery, state.orders.watch if state.orders else None)
     Handler.state = state
     stop = threading.Event()
     if args.control:

@@ -4,8 +4,10 @@ The reply files say what a classroom's live view and a teacher list hold; this
 module remembers what users did to them while the stand-in runs:
 - classroom_api.php "remember_video" / "unremember_video" (uid, vid) switch a
   user's start reminder of a booked classroom on and off; "online_watch" with a
-  uid answers the reply file with each classroom's "hasRemember" as that user
-  left it ("0" until switched on);
+  uid answers with each classroom's "hasRemember" as that user left it ("0"
+  until switched on). With the orders world (orders_actions.py "watch"), the
+  video password's booking there is the answer, whoever asks; without it, the
+  reply file is, and a request without a uid is left to the reply files;
 - teacher_api.php "interest_teacher" (tid, uid, oper 1 like / 2 unlike) records
   a user's like; "teacher_list" with a uid answers the reply file with each
   teacher's "iid" (the like record, null when none) and "praise" as that user's
@@ -31,8 +33,11 @@ def envelope(code, msg):
 
 
 class LiveActions:
-    def __init__(self, follows=None):
+    def __init__(self, follows=None, watch=None):
         self.lock = threading.Lock()
+        # The orders world's online watch of a video password
+        # (OrdersActions.watch), or None: the reply files answer then.
+        self.watch = watch
         # The world's follow record (DiscoveryActions: followed_teachers and
         # set_teacher_follow), or None: likes are then kept in self.likes.
         self.follows = follows
@@ -74,8 +79,13 @@ class LiveActions:
 
     def online_watch(self, fields, fixture):
         uid = fields.get("uid", "")
-        doc = self.fixture_json(fixture)
-        if not uid or doc is None or not isinstance(doc.get("data"), list):
+        watched = self.watch(fields.get("vcode", "")) if self.watch is not None else None
+        if watched is not None:
+            code, msg, data = watched
+            doc = {"code": code, "msg": msg, "data": [data] if data else []}
+        else:
+            doc = self.fixture_json(fixture) if uid else None
+        if doc is None or not isinstance(doc.get("data"), list):
             return None
         for room in doc["data"]:
             if isinstance(room, dict):
