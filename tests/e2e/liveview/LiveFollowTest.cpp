@@ -53,11 +53,12 @@ class LiveFollowTest : public LiveVenueTest {
   static void TearDownTestSuite() { std::remove(clip_.c_str()); }
   std::string venueClip() const override { return clip_; }
 
-  // The live view of the venue, reached through the video password.
+  // The live view of the demo classroom, reached through its video password
+  // as the demo world answers it while the booking runs.
   VTCompanyDetailViewController* openLiveView() {
-    answerWithTheVenue();
+    answerFromTheWorld();
     auto entry = show(std::make_shared<VTCompanyViewController>());
-    EXPECT_TRUE(driver.type(entry->passFiled.get(), kVideoPassword));
+    EXPECT_TRUE(driver.type(entry->passFiled.get(), kDemoVideoPassword));
     EXPECT_TRUE(driver.tap(entry->sureBtn));
     driver.advance(VTCompanyViewController::kCheckDelay);
     return waitForLiveView();
@@ -122,6 +123,9 @@ TEST_F(LiveFollowTest, ALikeUnderTheLiveViewIsAFollowInMyFollowsAndAnUnfollowThe
   VTTools::setSingletonObject(kit::Value(kDemoUser), keys::VTUID);
   auto* live = openLiveView();
   ASSERT_NE(live, nullptr) << tree();
+  // The demo world's classroom, as its booking names it.
+  EXPECT_EQ(live->vid, kDemoBooking.id);
+  EXPECT_EQ(live->sname, kDemoBooking.store);
 
   // Every teacher the demo user follows shows liked; an unlike of 王老师 ...
   const long wang = waitForTeachers(*live, 0, kWangFang);
