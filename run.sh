@@ -26,8 +26,9 @@ build=${VT_BUILD_DIR:-$root/build}
 python=/usr/bin/python3
 [ -x "$python" ] || python=python3
 
-# The demo venue's platform: the ports and account the demo's online_watch
-# reply names (tools/api_server/demo), made-up values the stand-ins accept.
+# The demo venue's platform: the ports and account the demo world's online
+# watch names (VENUE_PLATFORM in tools/api_server/demo/demo_world.py), made-up
+# values the stand-ins accept.
 cms_port=18110
 media_port=18111
 dms_port=18112

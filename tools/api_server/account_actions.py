@@ -17,7 +17,8 @@ None lets the fixture router answer instead.
 - A registered user starts empty: a profile of their number only (no
   organisation, no teacher profile shown), no follows, messages or orders;
   the booking world gives them its new-user coupon.
-- Profile, settings, follows and messages of the user named by `uid`. Message
+- Profile, settings, follows and messages of the user named by `uid`; the
+  profile's blacklist count is the organisation world's when there is one. Message
   times are written as ages in seconds and answered relative to the server's
   clock, so the demo's messages always look recent.
 """
@@ -77,6 +78,9 @@ class AccountActions:
         # The user's unpaid orders in the orders world, for the 待付款 badge
         # (None: the users file's count stands).
         self.unpaid_count = unpaid_count
+        # The organisations on the user's blacklist in the organisation world,
+        # for the personal centre's 黑名单 row (None: the users file's count stands).
+        self.black_count = None
 
     def answer(self, path, action, fields, base):
         """The reply body for an account action, or None."""
@@ -228,8 +232,8 @@ class AccountActions:
             alert = dict(alert, count=self.unpaid_count(user["id"]))
         if self.coupon_count:
             profile["cnum"] = self.coupon_count(user["id"])
-        return envelope("1", "", data=profile, alert_order=alert,
-                        org_black_count=user.get("org_black_count", "0"))
+        black = self.black_count(user["id"]) if self.black_count else user.get("org_black_count", "0")
+        return envelope("1", "", data=profile, alert_order=alert, org_black_count=black)
 
     def set_profile(self, fields, changes, msg):
         user = self.me(fields)

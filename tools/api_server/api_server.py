@@ -95,10 +95,15 @@ Shanghai.
 
 Organisation. When a fixture folder holds organisation.json, the organisation,
 teacher-profile and published-course actions of org_actions.py answer from
-that world before the fixtures.
+that world before the fixtures; with --accounts, a user's getInfo counts the
+organisations on their blacklist there.
 
 Live view. The live view's reminders and teacher likes are kept per user
-(live_actions.py).
+(live_actions.py); with discovery.json a like is a follow of the teacher, in
+the same record as "interest" and the follow list. With orders.json the online
+watch of a video password answers from its booking there, at the world's
+time; {"venue_platform": {...}} in a control document names another venue
+platform (address, port, account, camera) in that answer.
 """
 
 import argparse
@@ -182,6 +187,8 @@ class State:
             self.clock.pin(doc["now"])
         if "wallet_gateway" in doc and self.booking:
             self.booking.set_gateway(doc["wallet_gateway"])
+        if "venue_platform" in doc and self.orders:
+            self.orders.set_venue_platform(doc["venue_platform"])
         if "sms_url" in doc and self.accounts:
             self.accounts.set_sms_url(doc["sms_url"])
 
@@ -461,8 +468,9 @@ def main():
     state.discovery = DiscoveryActions.find(state.fixture_dirs,
                                             state.accounts.follows_of if state.accounts else None)
     state.org = OrgActions.find(state.fixture_dirs)
-    if state.accounts:
-        state.live = LiveActions(state.accounts.follows_of)
+    if state.org and state.accounts:
+        state.accounts.black_count = state.org.black_count
+    state.live = LiveActions(state.discovery, state.orders.watch if state.orders else None)
     Handler.state = state
     stop = threading.Event()
     if args.control:

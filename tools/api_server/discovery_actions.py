@@ -11,7 +11,9 @@ of them without a keyword; a line saying nothing was found otherwise.
 
 Follows live with the user's account when the account actions run (their
 follow list, "get_my_interest_list", shows them); otherwise here, per user id.
-Safe from the handler threads (one lock, taken by answer()).
+They are the one record of who follows whom: the live view's teacher likes
+read and write it too (set_teacher_follow). Safe from the handler threads (one
+lock, taken by answer() and set_teacher_follow()).
 """
 
 import copy
@@ -169,6 +171,29 @@ class DiscoveryActions:
             return envelope(0, "未关注")
         rows[:] = [r for r in rows if r.get(key) != detail_id]
         return envelope(1, "已取消关注")
+
+    def set_teacher_follow(self, uid, tid, on):
+        """Makes the user follow the teacher or not, as the live view's like and
+        unlike say (a like of a followed teacher keeps its one row where it is).
+        False for an unknown user or teacher, else True."""
+        with self.lock:
+            follows = self.follows_of(uid) if uid else None
+            teacher = next((t for t in self.teachers if t["uid"] == tid), None)
+            if follows is None or teacher is None:
+                return False
+            rows = follows.setdefault("teachers", [])
+            known = any(r.get("teacher_id") == tid for r in rows)
+            if on and not known:
+                rows.insert(0, copy.deepcopy(teacher["follow"]))
+            elif not on:
+                rows[:] = [r for r in rows if r.get("teacher_id") != tid]
+            return True
+
+    def followed_teachers(self, uid):
+        """The ids of the teachers the user follows; None for an unknown user."""
+        with self.lock:
+            follows = self.follows_of(uid) if uid else None
+            return None if follows is None else {r.get("teacher_id") for r in follows.get("teachers", [])}
 
     def interest(self, fields):
         return self.follow(fields, True)

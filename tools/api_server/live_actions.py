@@ -4,14 +4,19 @@ The reply files say what a classroom's live view and a teacher list hold; this
 module remembers what users did to them while the stand-in runs:
 - classroom_api.php "remember_video" / "unremember_video" (uid, vid) switch a
   user's start reminder of a booked classroom on and off; "online_watch" with a
-  uid answers the reply file with each classroom's "hasRemember" as that user
-  left it ("0" until switched on);
+  uid answers with each classroom's "hasRemember" as that user left it ("0"
+  until switched on). With the orders world (orders_actions.py "watch"), the
+  video password's booking there is the answer, whoever asks; without it, the
+  reply file is, and a request without a uid is left to the reply files;
 - teacher_api.php "interest_teacher" (tid, uid, oper 1 like / 2 unlike) records
   a user's like; "teacher_list" with a uid answers the reply file with each
   teacher's "iid" (the like record, null when none) and "praise" as that user's
-  likes leave them. With the users' accounts, a user starts out liking the
-  teachers they follow (their follow list, "get_my_interest_list"), not the
-  reply file's likes.
+  likes leave them. With the world's teachers (discovery_actions.py), a like is
+  a follow: liking and unliking here follow and unfollow the teacher in the
+  user's one follow record, which the follow list ("get_my_interest_list") and
+  the teacher detail read too, and the list shows liked exactly the teachers
+  followed there; a like of a teacher or by a user the world does not hold is
+  refused. Without that world, likes are kept here, over the reply file's.
 Requests without the fields they need get code "0". Everything else is left
 to the reply files. Safe from the handler threads (one lock).
 """
@@ -28,11 +33,16 @@ def envelope(code, msg):
 
 
 class LiveActions:
-    def __init__(self, follows_of=None):
+    def __init__(self, follows=None, watch=None):
         self.lock = threading.Lock()
-        self.follows_of = follows_of  # uid -> the account's follows, or None (no accounts)
+        # The orders world's online watch of a video password
+        # (OrdersActions.watch), or None: the reply files answer then.
+        self.watch = watch
+        # The world's follow record (DiscoveryActions: followed_teachers and
+        # set_teacher_follow), or None: likes are then kept in self.likes.
+        self.follows = follows
         self.reminders = set()  # (uid, vid)
-        self.likes = {}         # (uid, tid) -> True liked / False unliked
+        self.likes = {}         # (uid, tid) -> True liked / False unliked, without the world
 
     def answer(self, path, action, fields, fixture):
         """The reply body, or None to let the reply files answer. `fixture()`
@@ -69,8 +79,13 @@ class LiveActions:
 
     def online_watch(self, fields, fixture):
         uid = fields.get("uid", "")
-        doc = self.fixture_json(fixture)
-        if not uid or doc is None or not isinstance(doc.get("data"), list):
+        watched = self.watch(fields.get("vcode", "")) if self.watch is not None else None
+        if watched is not None:
+            code, msg, data = watched
+            doc = {"code": code, "msg": msg, "data": [data] if data else []}
+        else:
+            doc = self.fixture_json(fixture) if uid else None
+        if doc is None or not isinstance(doc.get("data"), list):
             return None
         for room in doc["data"]:
             if isinstance(room, dict):
@@ -83,23 +98,29 @@ class LiveActions:
         uid, tid, oper = fields.get("uid", ""), fields.get("tid", ""), fields.get("oper", "")
         if not uid or not tid or oper not in ("1", "2"):
             return envelope("0", "参数错误")
-        self.likes[(uid, tid)] = oper == "1"
+        if self.follows is None:
+            self.likes[(uid, tid)] = oper == "1"
+        elif not self.follows.set_teacher_follow(uid, tid, oper == "1"):
+            return envelope("0", "操作失败")
         return envelope("1", "操作成功")
+
+    def liked(self, uid, tid, followed):
+        """Whether the user likes the teacher: None to keep the reply file's word."""
+        if self.follows is None:
+            return self.likes.get((uid, tid))
+        return followed is not None and tid in followed
 
     def teacher_list(self, fields, fixture):
         uid = fields.get("uid", "")
         doc = self.fixture_json(fixture)
         if not uid or doc is None or not isinstance(doc.get("data"), dict):
             return None
-        follows = self.follows_of(uid) if self.follows_of else None
-        followed = {str(t.get("teacher_id", "")) for t in (follows or {}).get("teachers", [])}
+        followed = self.follows.followed_teachers(uid) if self.follows is not None else None
         for teacher in doc["data"].values():
             if not isinstance(teacher, dict):
                 continue
             tid = str(teacher.get("id", ""))
-            liked = self.likes.get((uid, tid))
-            if liked is None and self.follows_of:
-                liked = tid in followed
+            liked = self.liked(uid, tid, followed)
             if liked is None:
                 continue
             was_liked = teacher.get("iid") is not None

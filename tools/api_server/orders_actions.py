@@ -35,6 +35,13 @@ instead.
   keeps usage, student type and counts with the booking, so "order_detail"
   carries them. Unknown bookings, usages, student types and devices foreign to
   the usage and type are refused.
+- The live view of a paid booking ("watch", for classroom_api.php
+  "online_watch"): a video password names the room-dates carrying it
+  (`video_pas`) of an ongoing or completed order, refunded ones left out; the
+  answer is the one running at the world's time (code "1"), else the next to
+  start ("20018"), else the last to end ("20020"), with its store, room and
+  times and the venue platform's access data (`venue_platform` of the file).
+  A password no such room-date carries is wrong ("20001").
 Safe from the handler threads (one lock, taken by answer()).
 """
 
@@ -103,6 +110,7 @@ class OrdersActions:
             else:
                 order.setdefault("expire_at", order["created"] + PAY_WINDOW_S)
         self.arrangement = doc.get("arrangement")
+        self.venue_platform = doc.get("venue_platform")
         self.prices = doc.get("prices", {})  # room type id -> [weekday, weekend] price per hour
         self.price_by_date()
         self.next_contact = 1 + max([int(c["id"]) for c in self.contacts] or [0])
@@ -373,6 +381,60 @@ class OrdersActions:
                 else "nocomplete"
             groups[state].append(row)
         return envelope("1", "获取成功", data=dict(course_name=order["course_name"], **groups))
+
+    # ---- The live view of a booked room
+
+    WATCHED_STATUSES = ("1", "101")  # ongoing, completed: paid orders
+
+    PLATFORM_FIELDS = ("video_ip", "video_port", "video_username", "video_password", "video_id")
+
+    def set_venue_platform(self, platform):
+        """Another venue platform (a test's own stand-ins): the access data's
+        fields as text; any other value is refused."""
+        if not isinstance(platform, dict) or set(platform) != set(self.PLATFORM_FIELDS) \
+                or not all(isinstance(v, str) for v in platform.values()):
+            raise ValueError("venue_platform: %s as text" % ", ".join(self.PLATFORM_FIELDS))
+        with self.lock:
+            self.venue_platform = dict(platform)
+
+    def watch(self, vcode):
+        """(code, msg, access data or None) of the online watch for a video
+        password, or None when the world holds no venue platform."""
+        with self.lock:
+            if not self.venue_platform:
+                return None
+            found = []
+            for order in self.orders:
+                if not vcode or order.get("status") not in self.WATCHED_STATUSES:
+                    continue
+                for sub in order.get("order2", []):
+                    for rd in sub.get("order3", []):
+                        if rd.get("video_pas") == vcode and rd.get("is_refund", "0") == "0":
+                            found.append((sub, rd))
+            if not found:
+                return "20001", "视频密码错误", None
+            now = self.clock.local()
+            spans = []
+            for sub, rd in found:
+                day = datetime.date.fromisoformat(rd["date"]) if "date" in rd \
+                    else self.first_day + datetime.timedelta(days=rd["day"])
+                midnight = datetime.datetime.combine(day, datetime.time(), SHANGHAI)
+                begin = midnight + datetime.timedelta(minutes=compact_minutes(rd["start_time"]))
+                end = midnight + datetime.timedelta(minutes=compact_minutes(rd["end_time"]))
+                spans.append((begin, end, day, sub, rd))
+            running = [x for x in spans if x[0] <= now < x[1]]
+            coming = sorted((x for x in spans if now < x[0]), key=lambda x: x[0])
+            ended = sorted((x for x in spans if x[1] <= now), key=lambda x: x[1])
+            if running:
+                code, msg, (begin, end, day, sub, rd) = "1", "获取成功", running[0]
+            elif coming:
+                code, msg, (begin, end, day, sub, rd) = "20018", "视频未开始", coming[0]
+            else:
+                code, msg, (begin, end, day, sub, rd) = "20020", "视频已结束", ended[-1]
+            data = dict(self.venue_platform, start_time=rd["start_time"], end_time=rd["end_time"],
+                        date=day.isoformat(), id=rd["id"], name=sub.get("sname", ""), room_no=rd.get("room_no", ""),
+                        address=sub.get("saddress", ""), hasRemember="0", video_url="")
+            return code, msg, data
 
     # ---- The arrangement of a room booking
 

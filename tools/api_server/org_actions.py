@@ -17,7 +17,12 @@ fixture router answer instead (a user the world does not hold).
 - A course's lessons follow from its plan (`course_info`: dates, week days and
   daily times): one lesson a day in the range on a planned week day, in a room
   of its store; its total hours, lesson times and date range are worked out
-  from them, for the world's courses as for those published.
+  from them, for the world's courses as for those published. The plan's
+  `adjust` list changes single dates of the range: each entry's `date` gets
+  one lesson per element of its `room_in` (their own `start_time` and
+  `end_time`) instead of the planned one, none when `room_in` is empty, also on
+  a date that is not a planned week day. A published plan whose adjustments
+  name a date outside its range or a time that is no time is refused.
 - "{{base}}" in the world is the server's root URL.
 """
 
@@ -64,17 +69,47 @@ def lessons_of(plan):
     return days
 
 
+def adjustments_of(plan):
+    """The plan's per-date changes as {date: [(start, end) minutes, ...]}, or
+    None when one of them is no date of the plan's range or has no span of time."""
+    adjust = plan.get("adjust") or []
+    try:
+        first = datetime.date.fromisoformat(plan.get("start_date", ""))
+        last = datetime.date.fromisoformat(plan.get("end_date", ""))
+    except (TypeError, ValueError):
+        return {} if not adjust else None
+    if not isinstance(adjust, list):
+        return None
+    changes = {}
+    for entry in adjust:
+        try:
+            day = datetime.date.fromisoformat(entry.get("date", ""))
+            rooms = entry.get("room_in") or []
+            spans = [(plan_minutes(r.get("start_time")), plan_minutes(r.get("end_time"))) for r in rooms]
+        except (AttributeError, TypeError, ValueError):
+            return None
+        if not first <= day <= last or any(a is None or b is None or b <= a for a, b in spans):
+            return None
+        changes[day] = spans
+    return changes
+
+
 def schedule_of(plan, store):
     """(total hours, lesson times, date range) of a course's plan in its store."""
     start, end = plan_minutes(plan.get("start_time")), plan_minutes(plan.get("end_time"))
     days = lessons_of(plan)
     if start is None or end is None or end <= start:
         days = []
+    lessons = {d: [(start, end)] for d in days}
+    lessons.update(adjustments_of(plan) or {})
     rooms = store.get("rooms") or [{"room_id": "", "room_no": ""}]
-    times = [{"room_id": rooms[0]["room_id"], "room_no": rooms[0]["room_no"],
-              "time": "%s %02d:%02d-%02d:%02d" % (d.isoformat(), start // 60, start % 60, end // 60, end % 60)}
-             for d in days]
-    minutes = (end - start) * len(days) if days else 0
+    times, minutes = [], 0
+    for day in sorted(lessons)[:MAX_LESSONS]:
+        for i, (a, b) in enumerate(sorted(lessons[day])):
+            room = rooms[i % len(rooms)]  # lessons of one day at once take rooms of their own
+            times.append({"room_id": room["room_id"], "room_no": room["room_no"],
+                          "time": "%s %02d:%02d-%02d:%02d" % (day.isoformat(), a // 60, a % 60, b // 60, b % 60)})
+            minutes += b - a
     hours = minutes // 60 if minutes % 60 == 0 else round(minutes / 60, 2)
     return hours, times, "%s至%s" % (plan.get("start_date", ""), plan.get("end_date", ""))
 
@@ -197,6 +232,11 @@ class OrgActions:
             return envelope(0, "转让失败")
         org["admin"] = to
         return envelope(1, "转让成功")
+
+    def black_count(self, uid):
+        """How many organisations the user has blacklisted, as getInfo's text."""
+        with self.lock:
+            return str(len(self.blacklists.get(uid, [])))
 
     def organization_black_list(self, f):
         ids = self.blacklists.get(f.get("uid", ""), [])
@@ -346,6 +386,8 @@ class OrgActions:
         for key in ("start_time", "end_time"):
             plan[key] = int(plan.get(key) or 0)
         plan.setdefault("adjust", [])
+        if adjustments_of(plan) is None:
+            return envelope("0", "课程时间有误")
         remain, total = int(f["remain_count"]), int(f["total_count"])
         course = {"id": str(self.next_course), "owner": uid, "name": f["name"], "desc": f["desc"],
                   "teacher_id": f["teacher_uid"], "school_id": f.get("sid") or self.stores[0]["sid"],

@@ -128,8 +128,8 @@ TEST_F(OrganisationShotsTest, PublishingStepsEditorsAndResult) {
       VTReleaseCourseSModel s;
       s.sid = "12";
       s.name = "南京东路音乐教室";
-      s.start_time = "900";
-      s.end_time = "1730";
+      s.start_time = "830";
+      s.end_time = "2200";
       chosen->selectNewVaule(s);
     }
     return true;

@@ -14,6 +14,9 @@
 // cashier's new-card row with the code the gateway texted, the booking paid by
 // that card with the next texted code; the gateway charged the booked total
 // and "我的订单" shows it paid.
+// The demo user, logged in, opens "陪读" in the personal centre and types the
+// demo classroom's password 12345: outside its booking's hours the page says
+// when it starts or when it ended, as the world's clock stands.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -30,6 +33,8 @@
 #include "app/booking/VTPayResultController.h"
 #include "app/foundation/DefaultsKeys.h"
 #include "app/foundation/VTTools.h"
+#include "app/liveview/LiveStatusPages.h"
+#include "app/liveview/VTCompanyViewController.h"
 #include "app/orders/VTNewOrEditContacterViewController.h"
 #include "app/orders/VTPersonMyOrderViewController.h"
 #include "app/orders/VTUserCenterCouponListController.h"
@@ -62,6 +67,9 @@ constexpr size_t kFirstCardRow = 3;  // balance, WeChat Pay, Alipay, then the sa
 // The personal centre's coupon row ("我的优惠券", its count in personArr[3]).
 constexpr long kCouponSection = 3, kCouponRow = 2;
 constexpr size_t kCouponCount = 3;
+// The personal centre's "陪读" row.
+constexpr long kLiveViewSection = 4, kLiveViewRow = 1;
+const std::string kDemoClassroomPassword = "12345";
 
 class ReadmeWalkTest : public DemoWorldTest {
  protected:
@@ -295,6 +303,62 @@ TEST_F(ReadmeWalkTest, TheDemoUserBooksWithTheFormsDefaultsAndPaysFromTheBalance
   clock.advance(2s);
   // The pay-result page; "我的订单" shows the order paid, at the total after the coupon.
   ASSERT_NO_FATAL_FAILURE(paidAndListed());
+}
+
+TEST_F(ReadmeWalkTest, TheDemoClassroomsPasswordSaysWhenItsBookingRunsOutsideItsHours) {
+  ASSERT_NO_FATAL_FAILURE(launchTheDemo());
+  selectTab(kMineTab);
+  auto centre = topOf<app::VTPersonalCenterViewController>(kMineTab);
+  ASSERT_TRUE(centre) << tree();
+  // "log in": the header opens the login screen.
+  ASSERT_TRUE(driver.tap(centre->selfBtn)) << tree();
+  driver.finishAnimations();
+  auto* gate = dynamic_cast<kit::ui::NavigationController*>(centre->presentedViewController());
+  ASSERT_NE(gate, nullptr) << tree();
+  auto login = gate->topViewController()->sharedAs<app::VTRegisterViewController>();
+  ASSERT_TRUE(login) << tree();
+  ASSERT_TRUE(driver.type(login->phoneField.get(), kDemoPhone));
+  ASSERT_TRUE(driver.type(login->passFiled.get(), kDemoPassword));
+  ASSERT_TRUE(driver.tap(login->loginButton));
+  ASSERT_TRUE(waitFor([] { return app::VTTools::uid() == kDemoWorldUser; }, "the phone login"));
+  clock.advance(app::VTRegisterViewController::kCloseDelay);
+  driver.finishAnimations();
+
+  using app::liveview::VTCompanyApproveViewController;
+  // The booking runs from 9:00 to 22:00 on the world's first day and the next (Shanghai time).
+  struct Case {
+    int64_t start, now;  // the world's first moment and its time, seconds since 1970
+    std::string state, message;
+  } cases[] = {
+      {1797433200, 1797433200 /* 2026-12-16 23:00 +08:00 */, VTCompanyApproveViewController::kNotStarted,
+       "课程将于2026-12-17 9:00开始"},
+      {1797350400, 1797350400 /* 2026-12-16 00:00 +08:00 */, VTCompanyApproveViewController::kNotStarted,
+       "课程将于2026-12-16 9:00开始"},
+      {1797386400 /* 2026-12-16 10:00 +08:00 */, 1797517800 /* 2026-12-17 22:30 +08:00 */,
+       VTCompanyApproveViewController::kEnded, "课程已于2026-12-17 22:00结束"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    ASSERT_TRUE(api->control(kit::Value::object({{"start", c.start}})));
+    ASSERT_TRUE(api->control(kit::Value::object({{"now", c.now}})));
+    stack(kMineTab)->popToRootViewControllerAnimated(false);
+    driver.finishAnimations();
+    ASSERT_TRUE(driver.tapRow(centre->tableView.get(),
+                              kit::ui::IndexPath::indexPathForRow(kLiveViewRow, kLiveViewSection)))
+        << tree();
+    driver.finishAnimations();
+    auto entry = topOf<app::liveview::VTCompanyViewController>(kMineTab);
+    ASSERT_TRUE(entry) << tree();
+    ASSERT_TRUE(driver.type(entry->passFiled.get(), kDemoClassroomPassword));
+    ASSERT_TRUE(driver.tap(entry->sureBtn)) << tree();
+    clock.advance(std::chrono::milliseconds(
+        static_cast<int64_t>(app::liveview::VTCompanyViewController::kCheckDelay * 1000)));
+    ASSERT_TRUE(waitFor([&] { return topOf<VTCompanyApproveViewController>(kMineTab) != nullptr; },
+                        "the live view's status page"));
+    auto status = topOf<VTCompanyApproveViewController>(kMineTab);
+    EXPECT_EQ(status->state, c.state);
+    EXPECT_EQ(status->msgLabel->text(), c.message) << tree();
+  }
 }
 
 TEST_F(ReadmeWalkTest, ANewcomerOpensAWalletFromTheCashierAndPaysTheDefaultsByCardForTheTotal) {

@@ -63,14 +63,24 @@ void LiveVenueTest::answerWithTheVenue() {
                                                  {"video_username", kVenueUser},
                                                  {"video_password", kVenuePassword},
                                                  {"video_id", kCamera},
-                                                 {"start_time", "930"},
-                                                 {"end_time", "1730"},
-                                                 {"date", "2026-12-13"},
-                                                 {"id", "88"},
-                                                 {"name", "人民广场琴房"},
-                                                 {"room_no", "301"},
-                                                 {"address", "上海市黄浦区西藏中路268号"}})})}})
+                                                 {"start_time", kDemoBooking.start},
+                                                 {"end_time", kDemoBooking.end},
+                                                 {"date", kDemoBooking.date},
+                                                 {"id", kDemoBooking.id},
+                                                 {"name", kDemoBooking.store},
+                                                 {"room_no", kDemoBooking.room},
+                                                 {"address", kDemoBooking.address}})})}})
                    .toJson());
+}
+
+void LiveVenueTest::answerFromTheWorld() {
+  server.control(kit::Value::object(
+      {{"start", kDemoBooking.running},
+       {"venue_platform", kit::Value::object({{"video_ip", "127.0.0.1"},
+                                              {"video_port", std::to_string(cms_->port())},
+                                              {"video_username", kVenueUser},
+                                              {"video_password", kVenuePassword},
+                                              {"video_id", kCamera}})}}));
 }
 
 bool LiveVenueTest::until(const std::function<bool()>& done) { return kit::RunLoop::main().runUntil(done, kGuard); }

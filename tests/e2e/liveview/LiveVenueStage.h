@@ -12,6 +12,7 @@
 // only. A benchmark may run the stage outside a test: failures then reach
 // whatever test-part reporter it installed.
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -36,9 +37,29 @@ inline const char* const kVenueUser = "venue";
 inline const char* const kVenuePassword = "venue-pw-1";
 inline const char* const kCamera = "1000001$1$0$1";
 inline const char* const kVideoPassword = "52013";
+// The demo world's classroom (tools/api_server/demo): its video password, and
+// its room-date running from 9:00 to 22:00 on the world's first day, Shanghai time.
+inline const char* const kDemoVideoPassword = "12345";
+struct DemoBooking {
+  const char* id;
+  const char* date;
+  const char* start;
+  const char* end;
+  const char* store;
+  const char* room;
+  const char* address;
+  int64_t running;  // a moment it runs (seconds since 1970), the world's first day
+};
+inline constexpr DemoBooking kDemoBooking{"910902",       "2026-12-16", "900", "2200", "人民广场琴房", "钢琴房-1",
+                                          "上海市黄浦区西藏中路268号", 1797386400 /* 2026-12-16 10:00 +08:00 */};
 
 class LiveVenueTest : public app::testing::ApiTest {
  protected:
+  LiveVenueTest() = default;
+  // apiArguments: further arguments of the API stand-in (the demo world's
+  // fixture folder, "--accounts" and its users file).
+  explicit LiveVenueTest(const std::vector<std::string>& apiArguments) : ApiTest(apiArguments) {}
+
   // The Annex B H.264 clip (kClipWidth x kClipHeight at kClipRate) the media
   // stand-in streams; empty when it could not be made.
   virtual std::string venueClip() const = 0;
@@ -46,8 +67,13 @@ class LiveVenueTest : public app::testing::ApiTest {
   void SetUp() override;
   void TearDown() override;
 
-  // The next online-watch check answers with the venue of the stand-ins.
+  // The next online-watch check answers with the venue of the stand-ins, as
+  // the demo world answers its classroom while it runs (kDemoBooking).
   void answerWithTheVenue();
+  // The demo world's own online watch (the stand-in started with the demo
+  // world's fixtures) names the venue of the stand-ins, and the world's clock
+  // stands while the demo classroom's booking runs: kDemoVideoPassword opens it.
+  void answerFromTheWorld();
   // Runs the main loop (real time for the peers) until done holds, at most kGuard.
   bool until(const std::function<bool()>& done);
   // Waits for the live view to be on top of the stack; nullptr after kGuard.

@@ -7,9 +7,11 @@
 // with the demo's organisation world and the demo users.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 
+#include "app/account/VTMyselfViewController.h"
 #include "app/account/VTPersonalCenterViewController.h"
 #include "app/booking/VTDateChooseViewController.h"
 #include "app/booking/VTTimeChooseViewController.h"
@@ -117,6 +119,14 @@ TEST_F(OrganisationWalkTest, AdministratorEditsTheOrganisationAndPublishesACours
   ASSERT_NE(centre, nullptr) << tree();
   ASSERT_TRUE(waitFor([&] { return centre->personMsgModel.org_id == "5"; }, "the profile"));
 
+  // The profile counts the organisations on the blacklist the organisation world keeps.
+  ASSERT_TRUE(driver.tap(centre->selfBtn)) << tree();
+  auto* profile = waitForTop<app::VTMyselfViewController>("the profile screen");
+  ASSERT_NE(profile, nullptr);
+  ASSERT_TRUE(waitFor([&] { return !profile->blackCountStr.empty(); }, "the profile's counts"));
+  EXPECT_EQ(profile->blackCountStr, "2");
+  back();
+
   // "我的机构": the organisation page as its administrator.
   ASSERT_TRUE(driver.tapText("我的机构")) << tree();
   auto* page = waitForTop<app::VTCertificateAuthorityViewController>("the organisation page");
@@ -176,7 +186,7 @@ TEST_F(OrganisationWalkTest, AdministratorEditsTheOrganisationAndPublishesACours
   ASSERT_TRUE(waitFor([&] { return stores->stores.size() == 3; }, "the stores"));
   ASSERT_TRUE(driver.tapRow(stores->mainTableview.get(), IndexPath(0, 1)));
   ASSERT_EQ(waitForTop<app::VTReleaseHomeViewController>("the first step again"), home);
-  EXPECT_EQ(home->setArr.at(2), "09:00--17:30");
+  EXPECT_EQ(home->setArr.at(2), "08:30--22:00");
   for (int row = 0; row < 3; ++row) {
     ASSERT_TRUE(driver.tapRow(home->mainTableview.get(), IndexPath(1, row)));
     auto* chooser = dynamic_cast<app::VTBaseViewController*>(stack(kMineTab)->topViewController());
@@ -242,6 +252,21 @@ TEST_F(OrganisationWalkTest, AdministratorEditsTheOrganisationAndPublishesACours
   detail->baseBackButtonClick();
   ASSERT_EQ(waitForTop<app::VTMyCourseListViewController>("my courses again"), list);
   ASSERT_TRUE(waitFor([&] { return list->myCourseListArray.front().course_status == 3; }, "the list reloaded"));
+
+  // A course of the world whose plan moves a lesson: its detail counts and lists the lessons as moved.
+  const auto& courses = list->myCourseListArray;
+  const auto moved = std::find_if(courses.begin(), courses.end(), [](const auto& c) { return c.name == "成人声乐入门"; });
+  ASSERT_NE(moved, courses.end());
+  EXPECT_EQ(moved->all_course_hour.value_or(0), 7.0);
+  ASSERT_TRUE(driver.tapRow(list->myCourseListTableView.get(), IndexPath(0, static_cast<long>(moved - courses.begin()))));
+  detail = waitForTop<app::VTMyCourseDetailViewController>("the moved course's detail");
+  ASSERT_NE(detail, nullptr);
+  ASSERT_TRUE(waitFor([&] { return !detail->myCourseDetailArray.empty(); }, "the moved course"));
+  detail->myCourseDetailTableView->scrollToRowAtIndexPath(IndexPath(1, 0), kit::ui::TableViewScrollPosition::Top, false);
+  driver.finishAnimations();
+  EXPECT_TRUE(driver.findByText("共7小时")) << tree();
+  EXPECT_TRUE(driver.findByText("2026-12-27 14:00-17:00")) << tree();
+  EXPECT_FALSE(driver.findByText("2026-12-26 14:00-16:00")) << tree();
 }
 
 }  // namespace

@@ -293,7 +293,11 @@ NEW_USER_COUPON = COUPONS[0]
 # day from `start` to `end`, `devices` {device id: units per room}. Fees follow
 # from the room type's weekday price and the devices' fees, so every subtotal is
 # the sum of its parts. `age`: seconds since the order was made; `refunded`:
-# days whose rooms were refunded already.
+# days whose rooms were refunded already; `video`: the live-view password of a
+# paid booking's rooms (its room-dates' `video_pas`), which the online watch
+# answers with the booking's room-date running at the world's time, else the
+# next, else the last. 9109's rooms run all day around the day the stand-in
+# starts, so that the demo classroom (password 12345) is live in the daytime.
 ORDERS = [
     {"id": "7101", "status": "0", "age": 120, "remark": "请提前开好空调", "subs": [
         {"id": "9101", "room": "112", "days": [3, 4], "rooms": 1, "start": "900", "end": "1200"},
@@ -302,7 +306,7 @@ ORDERS = [
         {"id": "9103", "room": "121", "days": [7], "rooms": 1, "start": "1900", "end": "2100"}]},
     {"id": "7103", "status": "1", "age": 4 * 86400, "subs": [
         {"id": "9104", "room": "111", "days": [-3, 2, 3, 6], "rooms": 2, "start": "900", "end": "1200",
-         "devices": {"5": 1}, "refunded": [6]}]},
+         "devices": {"5": 1}, "refunded": [6], "video": "11111"}]},
     {"id": "7104", "status": "2", "age": 2 * 86400, "subs": [
         {"id": "9105", "room": "121", "days": [4], "rooms": 1, "start": "1400", "end": "1700"}]},
     {"id": "7105", "status": "4", "age": 3 * 86400, "subs": [
@@ -310,8 +314,18 @@ ORDERS = [
     {"id": "7106", "status": "100", "age": 5 * 86400, "subs": [
         {"id": "9107", "room": "151", "days": [6], "rooms": 1, "start": "1400", "end": "1600"}]},
     {"id": "7107", "status": "101", "age": 9 * 86400, "coupon": "503", "subs": [
-        {"id": "9108", "room": "112", "days": [-5, -4], "rooms": 1, "start": "1400", "end": "1700"}]},
+        {"id": "9108", "room": "112", "days": [-5, -4], "rooms": 1, "start": "1400", "end": "1700",
+         "video": "22222"}]},
+    {"id": "7108", "status": "1", "age": 6 * 86400, "subs": [
+        {"id": "9109", "room": "111", "days": [-1, 0, 1], "rooms": 1, "start": "900", "end": "2200",
+         "video": "12345"}]},
 ]
+
+# The venue video platform every store's cameras are reached through: the
+# stand-ins ./run.sh starts (tools/cms_server), with their made-up account;
+# each room's camera is a channel of it.
+VENUE_PLATFORM = {"video_ip": "127.0.0.1", "video_port": "18110", "video_username": "demo-venue",
+                  "video_password": "demo-venue-pw", "video_id": "1000001$1$0$1"}
 
 # The demo user's course orders: `lessons` are days after the day the stand-in starts.
 COURSE_ORDERS = [

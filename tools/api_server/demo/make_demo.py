@@ -387,7 +387,7 @@ def order_sub(o, sub):
         for k in range(sub["rooms"]):
             rooms.append({"id": "%s%02d" % (sub["id"], len(rooms) + 1), "day": day, "start_time": sub["start"],
                           "end_time": sub["end"], "room_id": w.room_ids(r)[k], "room_no": "%s-%d" % (r["desc"], k + 1),
-                          "video_pas": "", "fee": money(per_room), "single_fee": money(price),
+                          "video_pas": sub.get("video", ""), "fee": money(per_room), "single_fee": money(price),
                           # A date group's device refund rides on its first room-date.
                           "device_refund": money(device_day if k == 0 else 0),
                           "is_refund": "1" if day in sub.get("refunded", []) else "0",
@@ -443,6 +443,7 @@ def orders_world():
                                           "devices": w.FREE_DEVICES,
                                           "meeting_types": [r["id"] for s in w.STORES for r in s["rooms"]
                                                             if r["is_meeting"] == "1"]},
+                          "venue_platform": w.VENUE_PLATFORM,
                           # The file's room-dates are priced by their day type when the world starts.
                           "prices": {r["id"]: [r["price_weekday"], r["price_weekend"]]
                                      for s in w.STORES for r in s["rooms"]}})

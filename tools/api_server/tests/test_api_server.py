@@ -427,7 +427,7 @@ class OrdersActionsTest(unittest.TestCase):
         every = self.post(action="order_list", uid=self.USER, status="0", limit="0,5")
         self.assertEqual(len(every["data"]), 5)
         more = self.post(action="order_list", uid=self.USER, status="0", limit="5,5")
-        self.assertEqual({o["status"] for o in more["data"]}, {"100", "101"})
+        self.assertEqual([o["status"] for o in more["data"]], ["100", "101", "1"])
         self.assertEqual(self.post(action="order_list", uid="88", status="0", limit="0,5")["data"], [])
         self.assertEqual(self.post(action="order_detail", uid="88", oid="7101")["code"], "0")
         self.assertEqual(self.post(action="order_cancel", uid="88", oid="7101")["code"], "0")

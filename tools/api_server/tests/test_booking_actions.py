@@ -245,7 +245,7 @@ class BookingWorldTest(unittest.TestCase):
 
     def test_orders_subtotals_are_their_parts(self):
         orders = self.post(ORDER, action="order_list", uid=USER, status="0", limit="0,20")["data"]
-        self.assertEqual(len(orders), 7)
+        self.assertEqual(len(orders), len(demo_world.ORDERS))
         self.assertEqual(self.post(ORDER, action="order_list", uid=OTHER, status="0", limit="0,20")["data"], [])
         for o in orders:
             with self.subTest(order=o["id"]):

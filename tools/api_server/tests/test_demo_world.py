@@ -3,7 +3,11 @@ the world agrees with itself. Every picture a reply, page or user names has a
 file; every picture the world's drawings name is one of them; the pages say
 what their lists and rules hold (a banner names as many teachers as it lists,
 the agreement states the refund rule the refund screen applies, the invoice
-page offers nothing to download). The priced and timed parts (orders by day
+page offers nothing to download); a store named by the booking and the
+organisation worlds is the world's store, with its name, address, opening
+hours and rooms; the live-view passwords belong to paid bookings, one each,
+within their store's hours, with no fixed online-watch reply beside them, and
+the venue platform is the one ./run.sh starts. The priced and timed parts (orders by day
 type, hours of every room, courses from their plans) are checked against the
 running stand-in in test_booking_actions.py and test_org_actions.py."""
 
@@ -71,6 +75,50 @@ class DemoWorldTest(unittest.TestCase):
                 self.assertNotIn("免费取消", text)
                 self.assertIn("1%手续费", text)
         self.assertNotIn("下载", page_text("h5_v6/invoiceInfo.html/default.json"))
+
+    def test_the_booking_and_organisation_worlds_name_the_worlds_stores(self):
+        booking = json.loads(page_text("booking.json"))["stores"]
+        organisation = json.loads(page_text("organisation.json"))["stores"]
+        rooms = {s["sid"]: {r for t in s["room_types"] for r in t["rooms"]} for s in booking}
+        for s in booking:
+            with self.subTest(world="booking", store=s["sid"]):
+                store = demo_world.store(s["sid"])
+                self.assertEqual((s["name"], s["address"], tuple(s["open"])),
+                                 (store["name"], demo_world.full_address(store), tuple(store["open"])))
+        for s in organisation:
+            with self.subTest(world="organisation", store=s["sid"]):
+                store = demo_world.store(s["sid"])
+                self.assertEqual((s["name"], s["address"], s["start_time"], s["end_time"]),
+                                 (store["name"], store["address"]) + tuple(store["open"]))
+                self.assertLessEqual({r["room_id"] for r in s["rooms"]}, rooms[s["sid"]])
+
+    def test_live_view_passwords_are_paid_bookings_of_the_world(self):
+        orders = json.loads(page_text("orders.json"))
+        owners = {}
+        for order in orders["orders"]:
+            for sub in order["order2"]:
+                store = demo_world.store(sub["sid"])
+                for rd in sub["order3"]:
+                    if not rd["video_pas"]:
+                        continue
+                    with self.subTest(room_date=rd["id"]):
+                        self.assertIn(order["status"], ("1", "101"), "only a paid booking is watched")
+                        self.assertEqual(owners.setdefault(rd["video_pas"], sub["id"]), sub["id"],
+                                         "one password, one booking")
+                        opens, closes = (int(t) for t in store["open"])
+                        self.assertTrue(opens <= int(rd["start_time"]) < int(rd["end_time"]) <= closes)
+                        self.assertEqual(rd["room_no"].rsplit("-", 1)[0], sub["type_desc"])
+        self.assertIn("12345", owners, "the README's demo classroom")
+        fixed = os.path.join(DEMO, "api_v6", "classroom_api.php", "online_watch")
+        self.assertEqual(sorted(os.listdir(fixed)) if os.path.isdir(fixed) else [], [],
+                         "the online watch is answered from the world")
+        with open(os.path.join(TOOL, "..", "..", "run.sh"), encoding="utf-8") as f:
+            run = f.read()
+        platform = orders["venue_platform"]
+        self.assertEqual(platform, demo_world.VENUE_PLATFORM)
+        for word in ("cms_port=" + platform["video_port"], "venue_user=" + platform["video_username"],
+                     "venue_password=" + platform["video_password"]):
+            self.assertIn(word, run)
 
 
 if __name__ == "__main__":

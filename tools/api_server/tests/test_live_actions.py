@@ -1,6 +1,8 @@
-"""The live view's stateful actions: start reminders and teacher likes kept per
-user over the demo's reply files."""
+"""The live view's stateful actions: the online watch of a video password
+answered from the demo world's bookings at the world's time, start reminders
+and teacher likes kept per user."""
 
+import datetime
 import json
 import os
 import sys
@@ -33,7 +35,7 @@ class LiveActionsTest(unittest.TestCase):
         self.assertEqual(self.watch(uid="8")["data"][0]["hasRemember"], "0")
         self.post("/api_v6/classroom_api.php", action="unremember_video", uid="7", vid=vid)
         self.assertEqual(self.watch(uid="7")["data"][0]["hasRemember"], "0")
-        self.assertEqual(self.watch()["code"], "20018", "without a user the reply file answers")
+        self.assertEqual(self.watch()["data"][0]["hasRemember"], "0", "nobody's reminder without a user")
         self.assertEqual(self.post("/api_v6/classroom_api.php", action="remember_video", vid=vid)["code"], "0")
 
     def test_a_like_moves_the_count_and_the_like_record(self):
@@ -53,6 +55,95 @@ class LiveActionsTest(unittest.TestCase):
         self.assertEqual(int(teachers("7")["0"]["praise"]), praise)
         bad = self.post("/api_v6/teacher_api.php", action="interest_teacher", tid=tid, uid="7", oper="3")
         self.assertEqual(bad["code"], "0")
+
+
+SHANGHAI = datetime.timezone(datetime.timedelta(hours=8))
+
+
+def shanghai(day, hour, minute=0):
+    """Seconds since 1970 of a Shanghai wall time in December 2026."""
+    return int(datetime.datetime(2026, 12, day, hour, minute, tzinfo=SHANGHAI).timestamp())
+
+
+class OnlineWatchTest(unittest.TestCase):
+    """A video password answers the room-date of its paid booking that runs at
+    the world's time, else the next, else the last, as the order detail lists
+    it; the world starts on Wednesday 16 December 2026 at 10:00 in Shanghai."""
+
+    START = shanghai(16, 10)
+    PLATFORM = {"video_ip": "127.0.0.1", "video_port": "18110", "video_username": "demo-venue",
+                "video_password": "demo-venue-pw", "video_id": "1000001$1$0$1"}
+    PIANO_SQUARE = {"name": "人民广场琴房", "address": "上海市黄浦区西藏中路268号"}
+
+    def setUp(self):
+        self.s = base.StandIn("--fixtures", DEMO)
+        self.addCleanup(self.s.close)
+        self.s.rules({"start": self.START})
+
+    def post(self, path, **fields):
+        status, _, reply = self.s.form(path, fields)
+        self.assertEqual(status, 200)
+        return json.loads(reply)
+
+    def watch(self, vcode, **fields):
+        return self.post("/api_v6/classroom_api.php", action="online_watch", vcode=vcode, **fields)
+
+    def room_date(self, oid, rid):
+        detail = self.post("/api_v6/order_api.php", action="order_detail", uid="10086", oid=oid)["data"][0]
+        return next(rd for sub in detail["order2"] for rd in sub["order3"] if rd["id"] == rid)
+
+    def test_a_password_answers_its_bookings_room_running_next_or_last(self):
+        cases = [
+            # (password, world time, code, room-date id, date, start, end, room)
+            ("12345", shanghai(16, 10), "1", "910902", "2026-12-16", "900", "2200", "钢琴房-1"),
+            ("12345", shanghai(16, 8, 59), "20018", "910902", "2026-12-16", "900", "2200", "钢琴房-1"),
+            ("12345", shanghai(16, 22), "20018", "910903", "2026-12-17", "900", "2200", "钢琴房-1"),
+            ("12345", shanghai(17, 21, 59), "1", "910903", "2026-12-17", "900", "2200", "钢琴房-1"),
+            ("12345", shanghai(17, 22), "20020", "910903", "2026-12-17", "900", "2200", "钢琴房-1"),
+            ("11111", shanghai(16, 10), "20018", "910403", "2026-12-18", "900", "1200", "钢琴房-1"),
+            ("22222", shanghai(16, 10), "20020", "910802", "2026-12-12", "1400", "1700", "大琴房-1"),
+        ]
+        for vcode, now, code, rid, date, start, end, room in cases:
+            with self.subTest(vcode=vcode, now=datetime.datetime.fromtimestamp(now, SHANGHAI).isoformat()):
+                self.s.rules({"now": now})
+                reply = self.watch(vcode, uid="10086")
+                self.assertEqual(reply["code"], code)
+                self.assertEqual(len(reply["data"]), 1)
+                got = reply["data"][0]
+                self.assertEqual(dict(got, hasRemember="0"), dict(
+                    self.PLATFORM, start_time=start, end_time=end, date=date, id=rid, room_no=room,
+                    hasRemember="0", video_url="", **self.PIANO_SQUARE))
+                # The answer is the room-date the order detail shows, with this password.
+                shown = self.room_date("7108" if vcode == "12345" else "7103" if vcode == "11111" else "7107", rid)
+                self.assertEqual((shown["date"], shown["start_time"], shown["end_time"], shown["room_no"],
+                                  shown["video_pas"]), (date, start, end, room, vcode))
+
+    def test_a_password_is_its_bookings_whoever_types_it_and_a_wrong_one_answers_nothing(self):
+        # The password is shared with whom the booker chooses: another user sees the same room.
+        mine, theirs = self.watch("12345", uid="10086"), self.watch("12345", uid="20001")
+        self.assertEqual((mine["code"], mine["data"][0]["id"]), (theirs["code"], theirs["data"][0]["id"]))
+        self.assertEqual(self.watch("12345")["data"][0]["id"], "910902", "the entry sends no user")
+        for vcode in ("99999", "", "1234", "12345 "):
+            with self.subTest(vcode=vcode):
+                self.assertEqual(self.watch(vcode), {"code": "20001", "msg": "视频密码错误", "data": []})
+
+    def test_refunded_rooms_are_not_watched(self):
+        refund = self.post("/api_v6/order_api.php", action="refund", uid="10086",
+                           oid="910403,910404,910405,910406")
+        self.assertEqual(refund["code"], "1")
+        reply = self.watch("11111")
+        self.assertEqual((reply["code"], reply["data"][0]["date"]), ("20020", "2026-12-13"))
+        self.assertEqual(self.post("/api_v6/order_api.php", action="refund", uid="10086", oid="910401,910402")["code"],
+                         "1")
+        self.assertEqual(self.watch("11111")["code"], "20001")
+
+    def test_a_test_names_its_own_venue_platform(self):
+        own = dict(self.PLATFORM, video_port="40123", video_username="venue", video_password="venue-pw-1")
+        self.s.rules({"venue_platform": own})
+        self.assertEqual({k: self.watch("12345")["data"][0][k] for k in own}, own)
+        status, _, _ = self.s.request("POST", "/__control", json.dumps({"venue_platform": {"video_ip": 1}}))
+        self.assertEqual(status, 400)
+        self.assertEqual(self.watch("12345")["data"][0]["video_port"], "40123", "a refused platform changes nothing")
 
 
 class LiveTeachersWithAccountsTest(unittest.TestCase):
@@ -83,6 +174,50 @@ class LiveTeachersWithAccountsTest(unittest.TestCase):
             teacher = demo_world.teacher(t["id"])
             sid = teacher["store"] or next(c["store"] for c in demo_world.COURSES if c["teacher"] == t["id"])
             self.assertEqual(t["area"] + "区", districts[demo_world.store(sid)["dist"]], t["name"])
+
+    def follows(self, uid):
+        status, _, reply = self.s.form("/api_v6/user_api.php", dict(action="get_my_interest_list", uid=uid, type="1",
+                                                                     limit="0,20"))
+        self.assertEqual(status, 200)
+        return [t["teacher_id"] for t in json.loads(reply)["data"]]
+
+    def post(self, path, **fields):
+        status, _, reply = self.s.form(path, fields)
+        self.assertEqual(status, 200)
+        return json.loads(reply)
+
+    def like(self, uid, tid, oper):
+        return self.post("/api_v6/teacher_api.php", action="interest_teacher", tid=tid, uid=uid, oper=oper)["code"]
+
+    def liked(self, uid):
+        return {t["id"] for t in self.teachers(uid) if t["iid"] is not None}
+
+    def test_a_like_is_a_follow_and_a_follow_a_like(self):
+        demo = "10086"
+        self.assertIn("502", self.follows(demo))
+        # An unlike in the live view leaves the follow list, and the teacher's detail.
+        self.assertEqual(self.like(demo, "502", "2"), "1")
+        self.assertNotIn("502", self.follows(demo))
+        self.assertNotIn("502", self.liked(demo))
+        detail = self.post("/api_v6/teacher_api.php", action="get_teacher_detail", uid="502", own_uid=demo)["data"]
+        self.assertEqual(detail["is_interest"], "0")
+        # A like comes back at the top of the list, once however often it is sent.
+        for _ in range(2):
+            self.assertEqual(self.like(demo, "502", "1"), "1")
+        self.assertEqual(self.follows(demo).count("502"), 1)
+        self.assertEqual(self.follows(demo)[0], "502")
+        self.assertIn("502", self.liked(demo))
+        # An unfollow on the follow list is an unlike in the live view; a follow from the detail a like.
+        self.assertEqual(self.post("/api_v6/common_api.php", action="uninterest", uid=demo, type="1",
+                                   detail_id="501")["code"], 1)
+        self.assertNotIn("501", self.liked(demo))
+        self.assertEqual(self.post("/api_v6/common_api.php", action="interest", uid=demo, type="1",
+                                   detail_id="501")["code"], 1)
+        self.assertIn("501", self.liked(demo))
+        # Nobody's likes are another's: a user the world does not hold, a teacher it does not hold.
+        self.assertEqual(self.like("999999", "502", "1"), "0")
+        self.assertEqual(self.like(demo, "999", "1"), "0")
+        self.assertEqual(self.follows(demo).count("999"), 0)
 
 
 if __name__ == "__main__":

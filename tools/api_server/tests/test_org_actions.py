@@ -103,6 +103,57 @@ class OrgActionsTest(unittest.TestCase):
         self.assertEqual([r["time"] for r in detail["room_info"]],
                          ["2026-12-20 09:00-11:00", "2026-12-27 09:00-11:00", "2027-01-03 09:00-11:00"])
         self.assertEqual({r["room_no"] for r in detail["room_info"]}, {"钢琴房-1"})
+        # 9002's plan moves its second Saturday to the Sunday after, for three hours.
+        detail = self.post(USER, action="get_my_course_detail", id="9002")["data"]["schedule"]
+        self.assertEqual((detail["all_course_hour"], [r["time"] for r in detail["room_info"]]),
+                         (7, ["2026-12-19 14:00-16:00", "2026-12-27 14:00-17:00", "2027-01-02 14:00-16:00"]))
+
+    def publish(self, plan):
+        return self.post(COURSE, action="publish_course", uid=ADMIN, sid="12", name="课", single_price="10",
+                         remain_count="6", total_count="8", teacher_uid=MEMBER, desc="d",
+                         course_info=json.dumps(plan), mien_pic="p.jpg", status="1")
+
+    def test_a_plans_adjustments_change_its_dates_hours_and_lessons(self):
+        # Mondays and Wednesdays 9:00-11:00 from 4 to 13 January 2027: 4, 6, 11 and 13 January.
+        plan = {"start_date": "2027-01-04", "end_date": "2027-01-13", "repeat": "1,3", "start_time": "900",
+                "end_time": "1100"}
+        cases = [
+            # (adjust, hours, lesson times)
+            ([], 8, ["2027-01-04 09:00-11:00", "2027-01-06 09:00-11:00", "2027-01-11 09:00-11:00",
+                     "2027-01-13 09:00-11:00"]),
+            # The 6th cancelled, the 11th moved to the afternoon and made longer.
+            ([{"date": "2027-01-06", "room_in": []},
+              {"date": "2027-01-11", "room_in": [{"start_time": "1400", "end_time": "1730"}]}],
+             7.5, ["2027-01-04 09:00-11:00", "2027-01-11 14:00-17:30", "2027-01-13 09:00-11:00"]),
+            # A Friday added, with two lessons.
+            ([{"date": "2027-01-08", "room_in": [{"start_time": "1000", "end_time": "1100"},
+                                                 {"start_time": "830", "end_time": "930"}]}],
+             10, ["2027-01-04 09:00-11:00", "2027-01-06 09:00-11:00", "2027-01-08 08:30-09:30",
+                  "2027-01-08 10:00-11:00", "2027-01-11 09:00-11:00", "2027-01-13 09:00-11:00"]),
+        ]
+        for adjust, hours, times in cases:
+            with self.subTest(adjust=adjust):
+                self.assertEqual(self.publish(dict(plan, adjust=adjust))["code"], "1")
+                first = self.post(USER, action="get_my_course_list", uid=ADMIN, limit="0,5")["data"][0]
+                self.assertEqual(first["all_course_hour"], hours)
+                self.assertEqual(first["course_info"]["adjust"], adjust)
+                schedule = self.post(USER, action="get_my_course_detail", id=first["id"])["data"]["schedule"]
+                self.assertEqual((schedule["all_course_hour"], [r["time"] for r in schedule["room_info"]]),
+                                 (hours, times))
+        # Two lessons of one day are in two rooms.
+        rooms = [r["room_no"] for r in schedule["room_info"] if r["time"].startswith("2027-01-08")]
+        self.assertEqual(len(set(rooms)), 2)
+        refused = [
+            [{"date": "2027-01-20", "room_in": []}],                                              # outside the range
+            [{"date": "2027-01-06", "room_in": [{"start_time": "1100", "end_time": "900"}]}],     # no span of time
+            [{"date": "soon", "room_in": []}],
+            [{"date": "2027-01-06", "room_in": [{"start_time": "ten", "end_time": "1100"}]}],
+            "2027-01-06",
+        ]
+        for adjust in refused:
+            with self.subTest(refused=adjust):
+                reply = self.publish(dict(plan, adjust=adjust))
+                self.assertEqual((reply["code"], reply["msg"]), ("0", "课程时间有误"))
 
     def test_a_teacher_without_a_profile_answers_11018(self):
         reply = self.post(USER, action="get_teacher_info", uid="503")
@@ -110,6 +161,33 @@ class OrgActionsTest(unittest.TestCase):
         self.assertEqual(self.post(USER, action="edit_teacher_info", uid="503", org_uid=MEMBER, sex="2")["code"], 0)
         self.assertEqual(self.post(USER, action="edit_teacher_info", uid="503", org_uid=ADMIN, sex="2")["code"], 1)
         self.assertEqual(self.post(USER, action="get_teacher_info", uid="503")["data"]["sex"], "2")
+
+
+class OrgActionsWithAccountsTest(unittest.TestCase):
+    USERS = os.path.join(base.HERE, "..", "account", "users.json")
+
+    def setUp(self):
+        self.s = base.StandIn("--fixtures", DEMO, "--accounts", self.USERS)
+        self.addCleanup(self.s.close)
+
+    def post(self, path, **fields):
+        status, _, reply = self.s.form(path, fields)
+        self.assertEqual(status, 200)
+        return json.loads(reply)
+
+    def test_the_personal_centre_counts_the_blacklist_the_organisation_world_keeps(self):
+        def counted():
+            return self.post(USER, action="getInfo", uid=ADMIN)["org_black_count"]
+        listed = self.post(USER, action="organization_black_list", uid=ADMIN)["data"]
+        self.assertEqual(counted(), str(len(listed)))
+        self.assertNotEqual(counted(), "0", "the demo user has organisations on the blacklist")
+        self.assertEqual(self.post(USER, action="remove_organization_black", uid=ADMIN, org_id=listed[0]["id"])["code"],
+                         "1")
+        self.assertEqual(counted(), str(len(listed) - 1))
+        # Leaving the organisation onto the blacklist counts it too.
+        self.assertEqual(self.post(USER, action="update_user_auth", uid=ADMIN, to_uid=MEMBER, auth="2")["code"], 1)
+        self.assertEqual(self.post(USER, action="exit_organization", uid=ADMIN, org_auth="0", add_black="1")["code"], 1)
+        self.assertEqual(counted(), str(len(listed)))
 
 
 if __name__ == "__main__":
