@@ -1,5 +1,7 @@
 #include "app/booking/VTTimeChooseViewController.h"
 
+#include <cstdlib>
+
 #include "app/booking/rules/CalendarCommon.h"
 #include "app/discovery/DiscoveryScale.h"
 #include "app/foundation/Common.h"
@@ -25,8 +27,18 @@ double units(double n) {
 
 std::string part(const std::string& time, const char* type) { return CalendarCommon::getStartTimeOrEndTime(time, type); }
 
-long rowOf(const std::vector<std::string>& list, const std::string& item) {
-  return static_cast<long>(CalendarCommon::getMyObjectIndexIn(list, item));
+// The row of a wheel for a time part as a row of the screen shows it: the row
+// of the same number (a compact time's "08" is the wheel's "8"), else the
+// nearest one, so that a sheet opens on what its row shows or as close to it
+// as the wheel allows. No part given: the first row.
+long nearestRow(const std::vector<std::string>& list, const std::string& item) {
+  if (list.empty() || item.empty()) return 0;
+  const long wanted = intValue(item);
+  long best = 0;
+  for (size_t i = 1; i < list.size(); ++i)
+    if (std::labs(intValue(list[i]) - wanted) < std::labs(intValue(list[static_cast<size_t>(best)]) - wanted))
+      best = static_cast<long>(i);
+  return best;
 }
 
 }  // namespace
@@ -110,18 +122,13 @@ void VTChooseTimePickerView::didSelectRow(PickerView* picker, long row, long com
 
 void VTChooseTimePickerView::setStartView(const std::string& hour, const std::string& minute) {
   nameLabel->setText(chooseType == kStart ? "请选择开始时间" : "请选择结束时间");
-  if (chooseType == kStart) chooseStartHour = hour;  // the minutes are those of the given hour
-  m_pickerView->reloadAllComponents();
   const auto hourList = hours();
-  const long hourRow = rowOf(hourList, hour);
-  // A given start hour that is not on the wheel opens on its first hour and
-  // that hour's first minute.
-  const bool onWheel = !hourList.empty() && hourList[static_cast<size_t>(hourRow)] == hour;
-  if (chooseType == kStart && !onWheel) chooseStartHour = hourList.empty() ? std::string() : hourList.front();
+  const long hourRow = nearestRow(hourList, hour);
+  // The start sheet's minutes are those of the hour it opens on.
+  if (chooseType == kStart) chooseStartHour = hourList.empty() ? std::string() : hourList[static_cast<size_t>(hourRow)];
   m_pickerView->reloadAllComponents();
-  const long minuteRow = chooseType == kStart && !onWheel ? 0 : rowOf(minutes(), minute);
+  const long minuteRow = nearestRow(minutes(), minute);
   m_pickerView->selectRow(hourRow, 0, false);
-  m_pickerView->selectRow(minuteRow, 2, false);
   didSelectRow(m_pickerView.get(), hourRow, 0);
   m_pickerView->selectRow(minuteRow, 2, false);
   didSelectRow(m_pickerView.get(), minuteRow, 2);
@@ -188,11 +195,16 @@ void VTTimeChooseViewController::viewWillAppear(bool animated) {
   Common::recordPagepathWithTitle(kPagePath);
 }
 
-std::string VTTimeChooseViewController::rowTime(long row) const {
+std::pair<std::string, std::string> VTTimeChooseViewController::shownParts(long row) const {
   const std::string& time = row == 0 ? startTime : endTime;
   const std::string& hour = row == 0 ? chooseStartHour : chooseEndHour;
   const std::string& minute = row == 0 ? chooseStartMinute : chooseEndMinute;
-  return (hour.empty() ? part(time, "hour") : hour) + " : " + (minute.empty() ? part(time, "minute") : minute);
+  return {hour.empty() ? part(time, "hour") : hour, minute.empty() ? part(time, "minute") : minute};
+}
+
+std::string VTTimeChooseViewController::rowTime(long row) const {
+  const auto [hour, minute] = shownParts(row);
+  return hour + " : " + minute;
 }
 
 std::shared_ptr<TableViewCell> VTTimeChooseViewController::cellForRowAtIndexPath(TableView*, const IndexPath& path) {
@@ -206,7 +218,7 @@ std::shared_ptr<TableViewCell> VTTimeChooseViewController::cellForRowAtIndexPath
 
 void VTTimeChooseViewController::didSelectRowAtIndexPath(TableView*, const IndexPath& path) { openSheet(path.row); }
 
-void VTTimeChooseViewController::openSheet(long row, bool onFirstEntries) {
+void VTTimeChooseViewController::openSheet(long row) {
   sheet = make<VTChooseTimePickerView>(view()->bounds());
   sheet->delegate = static_cast<VTChooseTimePickerViewDelegate*>(this);  // the sheet lives in our view
   sheet->roomStartTime = roomStartTime;
@@ -216,15 +228,18 @@ void VTTimeChooseViewController::openSheet(long row, bool onFirstEntries) {
   if (row == 0) {
     sheet->chooseType = VTChooseTimePickerView::kStart;
     sheet->startTime = part(roomStartTime, "hour");
-    sheet->setStartView(chooseStartHour, chooseStartMinute);
+    const auto [hour, minute] = shownParts(0);
+    sheet->setStartView(hour, minute);
     return;
   }
   sheet->chooseType = VTChooseTimePickerView::kEnd;
   const bool chosen = !chooseStartHour.empty();
   sheet->chooseStartHour = chosen ? chooseStartHour : part(roomStartTime, "hour");
   sheet->chooseStartMinute = chosen ? chooseStartMinute : part(roomStartTime, "minute");
-  if (onFirstEntries) sheet->setStartView("", "");
-  else sheet->setStartView(chooseEndHour, chooseEndMinute);
+  // Also after a new start: the end its row still shows, or the nearest end
+  // the new start allows.
+  const auto [hour, minute] = shownParts(1);
+  sheet->setStartView(hour, minute);
 }
 
 void VTTimeChooseViewController::returnChooseTime(const std::string& hour, const std::string& minute, int type) {
@@ -232,7 +247,7 @@ void VTTimeChooseViewController::returnChooseTime(const std::string& hour, const
     chooseStartHour = hour;
     chooseStartMinute = minute;
     tableView->reloadData();
-    openSheet(1, true);
+    openSheet(1);
     return;
   }
   chooseEndHour = hour;

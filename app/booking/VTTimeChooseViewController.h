@@ -3,12 +3,14 @@
 // inside the room's opening hours. Two rows, start and end; a row opens the
 // bottom sheet VTChooseTimePickerView with an hour wheel and a minute wheel
 // whose items come from the calendar helpers, so every span is whole hours.
-// Confirming a start opens the end sheet at once; "保存" hands the four parts
-// back to the delegate and pops. Pushed by the booking form; owned by the
+// A sheet opens on the time its row shows (the nearest the wheel offers when
+// that time is not on it). Confirming a start opens the end sheet at once;
+// "保存" hands the four parts back to the delegate and pops. Pushed by the booking form; owned by the
 // navigation stack; the sheet lives in its view. Main thread only.
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/foundation/VTBaseViewController.h"
@@ -49,7 +51,8 @@ class VTChooseTimePickerView : public kit::ui::View,
   std::shared_ptr<kit::ui::Label> nameLabel;
   kit::ui::Weak<VTChooseTimePickerViewDelegate> delegate;
 
-  // Titles the sheet, turns the wheels to the hour and minute, slides it up.
+  // Titles the sheet, turns the wheels to the hour and minute (or the nearest
+  // ones on the wheels), slides it up.
   void setStartView(const std::string& hour, const std::string& minute);
   void sureBtnClick();
   void cancelTheChoose();
@@ -87,7 +90,8 @@ class VTTimeChooseViewController : public VTBaseViewController,
   void viewWillAppear(bool animated) override;
   void rightCustomButtonClick(kit::ui::Button* sender) override;
   void returnChooseTime(const std::string& hour, const std::string& minute, int type) override;
-  void openSheet(long row, bool onFirstEntries = false);
+  // Opens the sheet of a row on the time that row shows.
+  void openSheet(long row);
   std::string rowTime(long row) const;
 
  private:
@@ -98,6 +102,9 @@ class VTTimeChooseViewController : public VTBaseViewController,
   // Table delegate
   void didSelectRowAtIndexPath(kit::ui::TableView* table, const kit::ui::IndexPath& indexPath) override;
   std::optional<double> heightForHeaderInSection(kit::ui::TableView*, long) override { return 20; }
+
+  // The hour and minute a row shows: the chosen parts, else those of the shown time.
+  std::pair<std::string, std::string> shownParts(long row) const;
 };
 
 }  // namespace app

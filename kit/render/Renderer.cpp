@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <typeindex>
 #include <unordered_map>
@@ -93,42 +94,46 @@ void drawLine(QPainter& p, const std::string& line, const Font& font, const QCol
   p.drawText(QPointF(x, top + face.baseline), QString::fromStdString(line));
 }
 
-// The line shortened with an ellipsis to fit width, by the break mode.
-std::string elide(const std::string& line, const Font& font, double width, LineBreakMode mode) {
-  const auto& m = measurer();
-  if (m.widthOfText(line, font) <= width + 0.01) return line;
+// The line shortened with an ellipsis to fit width, by the break mode;
+// widthOf measures a text as the line is drawn.
+std::string elide(const std::string& line, const std::function<double(const std::string&)>& widthOf, double width,
+                  LineBreakMode mode) {
+  if (widthOf(line) <= width + 0.01) return line;
   if (mode == LineBreakMode::Clipping || mode == LineBreakMode::WordWrapping || mode == LineBreakMode::CharWrapping)
     return line;
   std::u32string u = toUtf32(line);
   std::u32string dots = toUtf32(kEllipsis);
-  double room = width - m.widthOfText(kEllipsis, font);
-  auto widthOf = [&](const std::u32string& s) { return m.widthOfText(fromUtf32(s), font); };
+  double room = width - widthOf(kEllipsis);
+  auto widthOf32 = [&](const std::u32string& s) { return widthOf(fromUtf32(s)); };
   if (mode == LineBreakMode::TruncatingHead) {
     size_t start = 0;
-    while (start < u.size() && widthOf(u.substr(start)) > room) ++start;
+    while (start < u.size() && widthOf32(u.substr(start)) > room) ++start;
     return fromUtf32(dots + u.substr(start));
   }
   if (mode == LineBreakMode::TruncatingMiddle) {
     size_t keep = u.size();
     while (keep > 0) {
       std::u32string head = u.substr(0, (keep + 1) / 2), tail = u.substr(u.size() - keep / 2);
-      if (widthOf(head) + widthOf(tail) <= room) return fromUtf32(head + dots + tail);
+      if (widthOf32(head) + widthOf32(tail) <= room) return fromUtf32(head + dots + tail);
       --keep;
     }
     return kEllipsis;
   }
   size_t n = u.size();
-  while (n > 0 && widthOf(u.substr(0, n)) > room) --n;
+  while (n > 0 && widthOf32(u.substr(0, n)) > room) --n;
   return fromUtf32(u.substr(0, n) + dots);
 }
 
 // A line of an attributed text: runs of equal attributes, each in its own font
 // and colour, on the base font's baseline. Returns the width drawn.
+// The line's runs sit on the baseline of lineFont (the largest font of its
+// lines; the base font when none is given).
 double drawAttributedLine(QPainter& p, const std::string& line, size_t start16, const AttributedString& text,
                           const Font& base, const QColor& baseColor, const Color& fallback, double x, double top,
-                          bool measureOnly) {
+                          bool measureOnly, const Font* lineFont = nullptr) {
   const auto& m = measurer();
-  double baseline = top + FontBook::shared().face(base).baseline;
+  const Font& high = lineFont ? *lineFont : base;
+  double baseline = top + FontBook::shared().face(high).baseline;
   double cx = x;
   std::u32string u = toUtf32(line);
   size_t i = 0, index16 = start16;
@@ -154,7 +159,7 @@ double drawAttributedLine(QPainter& p, const std::string& line, size_t start16, 
       QColor color = c == fallback ? baseColor : toQColor(c);
       const auto& face = FontBook::shared().face(f);
       if (decor && decor->backgroundColor)
-        p.fillRect(QRectF(cx, top, w, m.lineHeight(base)), toQColor(*decor->backgroundColor));
+        p.fillRect(QRectF(cx, top, w, m.lineHeight(high)), toQColor(*decor->backgroundColor));
       p.setFont(face.font);
       p.setPen(color);
       p.drawText(QPointF(cx, baseline), QString::fromStdString(fromUtf32(u.substr(i, j - i))));
@@ -170,59 +175,50 @@ double drawAttributedLine(QPainter& p, const std::string& line, size_t start16, 
 }
 
 void drawLabel(QPainter& p, const Label& l) {
-  auto lines = l.displayedLines();
+  auto lines = l.shownLines();
   if (lines.empty()) return;
   const auto& m = measurer();
   Font f = l.font.withSize(l.displayFontSize());
+  const Font high = l.lineFont();
+  const auto fontAt = l.fontAt(f);
   Rect tr = l.textRect();
   Rect b = l.bounds();
-  double lh = m.lineHeight(f);
+  double lh = l.lineHeight();
   QColor color = toQColor(l.highlighted ? l.highlightedTextColor : l.textColor);
   if (!l.enabled) color.setAlphaF(color.alphaF() * kDisabledTextAlpha);
   // The last line shown gets the ellipsis when the text goes on beyond it.
-  bool cut = false;
-  if (l.numberOfLines != 1) {
-    auto all = m.wrapText(l.text(), f, b.width(), l.lineBreakMode == LineBreakMode::CharWrapping
-                                                      ? LineBreakMode::CharWrapping
-                                                      : LineBreakMode::WordWrapping);
-    cut = all.size() > lines.size();
-  }
+  const bool cut = l.numberOfLines != 1 && l.wrappedLines().size() > lines.size();
   const auto& attributed = l.attributedText();
-  const std::string& text = l.text();
-  size_t searchFrom = 0;
   p.save();
   // Text never runs past the label's width (glyphs may reach a little above
   // or below a tight frame, as on the phone).
   p.setClipRect(QRectF(b.x(), b.y() - lh, b.width(), b.height() + 2 * lh), Qt::IntersectClip);
   for (size_t i = 0; i < lines.size(); ++i) {
-    std::string line = lines[i];
-    size_t at = text.find(line, searchFrom);
-    size_t start16 = at == std::string::npos ? 0 : utf16Length(text.substr(0, at));
-    if (at != std::string::npos) searchFrom = at + line.size();
+    const std::string& line = lines[i].text;
+    const size_t start16 = lines[i].start16;
+    auto widthOf = [&](const std::string& t) { return m.widthOfText(t, start16, fontAt); };
     bool last = i + 1 == lines.size();
     LineBreakMode mode = l.lineBreakMode;
     if (last && cut && (mode == LineBreakMode::WordWrapping || mode == LineBreakMode::CharWrapping))
       mode = LineBreakMode::Clipping;
     std::string shown = line;
     if (l.numberOfLines == 1 || (last && cut)) {
-      if (last && cut && mode == LineBreakMode::TruncatingTail &&
-          m.widthOfText(line + kEllipsis, f) > b.width() + 0.01) {
-        shown = elide(line + kEllipsis, f, b.width(), mode);
+      if (last && cut && mode == LineBreakMode::TruncatingTail && widthOf(line + kEllipsis) > b.width() + 0.01) {
+        shown = elide(line + kEllipsis, widthOf, b.width(), mode);
       } else if (last && cut && mode == LineBreakMode::TruncatingTail) {
         shown = line + kEllipsis;
       } else {
-        shown = elide(line, f, b.width(), mode);
+        shown = elide(line, widthOf, b.width(), mode);
       }
     }
     double top = tr.y() + lh * static_cast<double>(i);
-    double lw = attributed ? drawAttributedLine(p, shown, start16, *attributed, f, color, l.textColor, 0, top, true)
-                           : m.widthOfText(shown, f);
+    double lw = widthOf(shown);
     double x = 0;
     if (l.textAlignment == TextAlignment::Center) x = (b.width() - lw) / 2;
     if (l.textAlignment == TextAlignment::Right) x = b.width() - lw;
     if (lw > b.width()) x = 0;
     if (attributed)
-      drawAttributedLine(p, shown, start16, *attributed, f, color, l.textColor, x, top, false);
+      drawAttributedLine(p, shown, start16, *attributed, f, color, l.textColor, x, top, false, &high);
     else
       drawLine(p, shown, f, color, x, top);
   }
@@ -478,7 +474,9 @@ void drawOverlay(QPainter& p, ProgressOverlay& o) {
   }
   y += indicator.height + gapAfterIndicator;
   if (label.height > 0) {
-    std::string text = elide(o.labelText, o.labelFont, maxWidth, LineBreakMode::TruncatingTail);
+    std::string text = elide(
+        o.labelText, [&](const std::string& t) { return m.widthOfText(t, o.labelFont); }, maxWidth,
+        LineBreakMode::TruncatingTail);
     drawLine(p, text, o.labelFont, fg, bezel.center().x() - label.width / 2, y);
     y += label.height;
   }

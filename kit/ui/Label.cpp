@@ -45,18 +45,45 @@ double Label::displayFontSize() const {
   return size;
 }
 
-std::vector<std::string> Label::displayedLines() const {
+TextMeasurer::FontAt Label::fontAt(const Font& f) const {
+  if (!attributed_) return [f](size_t) { return f; };
+  return [this, f](size_t index16) { return attributed_->fontAt(index16, f); };
+}
+
+Font Label::lineFont() const { return lineFontFor(font.withSize(displayFontSize())); }
+
+double Label::lineHeight() const { return TextMeasurer::current().lineHeight(lineFont()); }
+
+Font Label::lineFontFor(const Font& f) const {
+  if (!attributed_ || text_.empty()) return f;
+  // Lines are as high as the largest font the text is drawn in.
   const auto& m = TextMeasurer::current();
-  Font f = font.withSize(displayFontSize());
+  const size_t n = utf16Length(text_);
+  Font largest = attributed_->fontAt(0, f);
+  for (size_t i = 1; i < n; ++i) {
+    Font c = attributed_->fontAt(i, f);
+    if (m.lineHeight(c) > m.lineHeight(largest)) largest = c;
+  }
+  return largest;
+}
+
+std::vector<TextMeasurer::Line> Label::wrappedLines() const {
+  const auto& m = TextMeasurer::current();
+  const Font f = font.withSize(displayFontSize());
   if (numberOfLines == 1) {
     // One line: the first paragraph, unwrapped (truncation is the renderer's).
-    auto nl = text_.find('\n');
     if (text_.empty()) return {};
-    return {nl == std::string::npos ? text_ : text_.substr(0, nl)};
+    auto nl = text_.find('\n');
+    return {{nl == std::string::npos ? text_ : text_.substr(0, nl), 0}};
   }
-  auto lines = m.wrapText(text_, f, bounds().width(), wrapMode());
+  return m.wrapLines(text_, fontAt(f), bounds().width(), wrapMode());
+}
+
+std::vector<TextMeasurer::Line> Label::shownLines() const {
+  auto lines = wrappedLines();
+  if (numberOfLines == 1) return lines;
   size_t limit = numberOfLines > 0 ? static_cast<size_t>(numberOfLines) : lines.size();
-  double lh = m.lineHeight(f);
+  const double lh = lineHeight();
   if (lh > 0 && bounds().height() > 0) {
     size_t fit = static_cast<size_t>(std::floor(bounds().height() / lh + 1e-9));
     limit = std::min(limit, std::max<size_t>(fit, 1));
@@ -65,14 +92,20 @@ std::vector<std::string> Label::displayedLines() const {
   return lines;
 }
 
+std::vector<std::string> Label::displayedLines() const {
+  std::vector<std::string> out;
+  for (auto& line : shownLines()) out.push_back(std::move(line.text));
+  return out;
+}
+
 Rect Label::textRect() const {
   const auto& m = TextMeasurer::current();
-  Font f = font.withSize(displayFontSize());
-  auto lines = displayedLines();
+  const auto measureIn = fontAt(font.withSize(displayFontSize()));
+  auto lines = shownLines();
   double w = 0;
-  for (auto& l : lines) w = std::max(w, m.widthOfText(l, f));
+  for (auto& l : lines) w = std::max(w, m.widthOfText(l.text, l.start16, measureIn));
   w = std::min(w, bounds().width());
-  double h = std::min(m.lineHeight(f) * static_cast<double>(lines.size()), bounds().height());
+  double h = std::min(lineHeight() * static_cast<double>(lines.size()), bounds().height());
   double x = 0;
   if (textAlignment == TextAlignment::Center) x = (bounds().width() - w) / 2;
   if (textAlignment == TextAlignment::Right) x = bounds().width() - w;
@@ -97,9 +130,18 @@ Size Label::sizeThatFits(Size size) const {
     return {w, text_.empty() ? 0 : h};
   }
   Size fits = m.sizeOfText(text_, font, maxWidth, wrapMode(), numberOfLines);
+  if (attributed_ && !text_.empty()) {
+    // Several lines of mixed fonts: each character wraps and counts in its own font.
+    auto lines = m.wrapLines(text_, fontAt(font), maxWidth, wrapMode());
+    if (numberOfLines > 0 && lines.size() > static_cast<size_t>(numberOfLines))
+      lines.resize(static_cast<size_t>(numberOfLines));
+    double w = 0;
+    for (auto& l : lines) w = std::max(w, m.widthOfText(l.text, l.start16, fontAt(font)));
+    fits = {maxWidth > 0 ? std::min(w, maxWidth) : w, TextMeasurer::current().lineHeight(lineFontFor(font)) * static_cast<double>(lines.size())};
+  }
   // The paragraph's extra spacing goes between lines.
   if (attributed_ && attributed_->lineSpacing && fits.height > 0) {
-    double lines = std::round(fits.height / m.lineHeight(font));
+    double lines = std::round(fits.height / TextMeasurer::current().lineHeight(lineFontFor(font)));
     fits.height += *attributed_->lineSpacing * std::max(0.0, lines - 1);
   }
   return fits;

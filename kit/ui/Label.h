@@ -1,14 +1,17 @@
 #pragma once
 // Label: read-only text, plain or attributed (fonts and colours over UTF-16
 // ranges), on one or several lines with word or character wrapping, aligned,
-// optionally shrunk to fit its width. Measuring goes through the installed
-// TextMeasurer, so frames in tests are exact. Main thread only.
+// optionally shrunk to fit its width. An attributed text is laid out in its
+// own fonts: each character wraps in its font, lines are as high as the
+// largest. Measuring goes through the installed TextMeasurer, so frames in
+// tests are exact. Main thread only.
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "kit/ui/Font.h"
 #include "kit/ui/Text.h"
+#include "kit/ui/TextMeasurer.h"
 #include "kit/ui/View.h"
 
 namespace kit::ui {
@@ -44,6 +47,16 @@ class Label : public View {
   // The lines as shown in the current bounds (wrapped, limited to numberOfLines
   // and to the lines that fit the height for multi-line labels).
   std::vector<std::string> displayedLines() const;
+  // The same lines with where each starts in the text (UTF-16 index), and all
+  // the lines the text wraps into at the width, however many the bounds show.
+  std::vector<TextMeasurer::Line> shownLines() const;
+  std::vector<TextMeasurer::Line> wrappedLines() const;
+  // The largest font the text is drawn in (an attributed text's own fonts,
+  // else the label's), and the distance between the lines shown, set by it.
+  Font lineFont() const;
+  double lineHeight() const;
+  // The font of each character (UTF-16 index) when the label's font is f.
+  TextMeasurer::FontAt fontAt(const Font& f) const;
   // Rectangle the text occupies inside the bounds (vertically centred).
   Rect textRect() const;
 
@@ -59,6 +72,7 @@ class Label : public View {
   // Wrapping uses word breaks for the word and truncating modes (as lines end
   // at words) and character breaks for CharWrapping.
   LineBreakMode wrapMode() const;
+  Font lineFontFor(const Font& f) const;
   std::string text_;
   std::optional<AttributedString> attributed_;
 };

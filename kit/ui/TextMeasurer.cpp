@@ -49,17 +49,48 @@ double TextMeasurer::widthOfText(const std::string& text, const Font& font) cons
 std::vector<std::string> TextMeasurer::wrapText(const std::string& text, const Font& font, double maxWidth,
                                                 LineBreakMode mode) const {
   std::vector<std::string> lines;
-  std::u32string all = toUtf32(text);
-  std::u32string para;
-  auto flushParagraph = [&](const std::u32string& p) {
+  for (auto& line : wrapLines(text, [&font](size_t) { return font; }, maxWidth, mode)) lines.push_back(std::move(line.text));
+  return lines;
+}
+
+double TextMeasurer::widthOfText(const std::string& text, size_t start16, const FontAt& fontAt) const {
+  double w = 0;
+  size_t index16 = start16;
+  for (char32_t c : toUtf32(text)) {
+    w += advanceOf(c, fontAt(index16));
+    index16 += c >= 0x10000 ? 2 : 1;
+  }
+  return w;
+}
+
+std::vector<TextMeasurer::Line> TextMeasurer::wrapLines(const std::string& text, const FontAt& fontAt,
+                                                        double maxWidth, LineBreakMode mode) const {
+  std::vector<Line> lines;
+  const std::u32string all = toUtf32(text);
+  // Where each character starts in UTF-16 units, and where the text ends.
+  std::vector<size_t> at16(all.size() + 1, 0);
+  for (size_t i = 0; i < all.size(); ++i) at16[i + 1] = at16[i] + (all[i] >= 0x10000 ? 2 : 1);
+  // A paragraph: the characters [from, to) of the whole text.
+  auto flushParagraph = [&](size_t from, size_t to) {
+    const std::u32string p = all.substr(from, to - from);
+    auto advance = [&](size_t k) { return advanceOf(p[k], fontAt(at16[from + k])); };
     if (maxWidth <= 0) {
-      lines.push_back(fromUtf32(p));
+      lines.push_back({fromUtf32(p), at16[from]});
       return;
     }
     std::u32string line;
+    size_t lineStart = 0;  // the line's first character, in the paragraph
+    auto pushLine = [&] {
+      lines.push_back({fromUtf32(line), at16[from + lineStart]});
+      line.clear();
+    };
+    auto add = [&](size_t k, size_t count) {
+      if (line.empty()) lineStart = k;
+      line += p.substr(k, count);
+    };
     double width = 0;
     size_t i = 0;
-    if (p.empty()) lines.push_back("");
+    if (p.empty()) lines.push_back({"", at16[from]});
     while (i < p.size()) {
       // The next unit: a word (up to and including its trailing blanks) or one
       // wide character; one character when wrapping by characters.
@@ -75,53 +106,46 @@ std::vector<std::string> TextMeasurer::wrapText(const std::string& text, const F
         while (mayNotEndLine(p[j - 1]) && j < p.size() && p[j] != ' ') ++j;
         while (j < p.size() && mayNotStartLine(p[j])) ++j;
       }
-      std::u32string unit = p.substr(i, j - i);
-      double uw = 0, uwNoTrail = 0;
-      for (char32_t c : unit) uw += advanceOf(c, font);
-      uwNoTrail = uw;
-      for (size_t k = unit.size(); k > 0 && unit[k - 1] == ' '; --k) uwNoTrail -= advanceOf(' ', font);
+      double uw = 0, trail = 0;
+      for (size_t k = i; k < j; ++k) uw += advance(k);
+      for (size_t k = j; k > i && p[k - 1] == ' '; --k) trail += advance(k - 1);
+      const double uwNoTrail = uw - trail;
       if (width + uwNoTrail <= maxWidth + kWidthTolerance) {
-        line += unit;
+        add(i, j - i);
         width += uw;
         i = j;
         continue;
       }
       if (!line.empty()) {
         while (!line.empty() && line.back() == ' ') line.pop_back();
-        lines.push_back(fromUtf32(line));
-        line.clear();
+        pushLine();
         width = 0;
         if (uwNoTrail <= maxWidth + kWidthTolerance) continue;  // the unit starts the next line
       }
       // A unit wider than a whole line: break it by characters.
-      size_t k = i;
-      while (k < j) {
-        double cw = advanceOf(p[k], font);
+      for (size_t k = i; k < j; ++k) {
+        const double cw = advance(k);
         if (!line.empty() && width + cw > maxWidth + kWidthTolerance) {
-          lines.push_back(fromUtf32(line));
-          line.clear();
+          pushLine();
           width = 0;
         }
-        line.push_back(p[k]);
+        add(k, 1);
         width += cw;
-        ++k;
       }
       i = j;
     }
     if (!line.empty()) {
       while (line.size() > 1 && line.back() == ' ') line.pop_back();
-      lines.push_back(fromUtf32(line));
+      pushLine();
     }
   };
-  for (char32_t c : all) {
-    if (c == '\n') {
-      flushParagraph(para);
-      para.clear();
-    } else {
-      para.push_back(c);
-    }
+  size_t paragraph = 0;
+  for (size_t i = 0; i < all.size(); ++i) {
+    if (all[i] != '\n') continue;
+    flushParagraph(paragraph, i);
+    paragraph = i + 1;
   }
-  flushParagraph(para);
+  flushParagraph(paragraph, all.size());
   if (text.empty()) lines.clear();
   return lines;
 }

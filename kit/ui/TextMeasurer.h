@@ -7,6 +7,7 @@
 // the real font engine. Until then (and in tests that check exact frames) the
 // deterministic FixedTextMeasurer is installed: every character is a fixed
 // fraction of the font size wide, CJK and other wide characters wider. Main thread.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +34,20 @@ class TextMeasurer {
   // that alone is too wide by characters; other modes break by characters.
   virtual std::vector<std::string> wrapText(const std::string& text, const Font& font, double maxWidth,
                                             LineBreakMode mode) const;
+
+  // Text whose characters have fonts of their own (an attributed text): the
+  // font of the character at a UTF-16 index of the whole text.
+  using FontAt = std::function<Font(size_t index16)>;
+  // A wrapped line and where it starts in the whole text (UTF-16 index).
+  struct Line {
+    std::string text;
+    size_t start16 = 0;
+  };
+  // Width of a part of such a text that starts at start16 ("\n" not special).
+  double widthOfText(const std::string& text, size_t start16, const FontAt& fontAt) const;
+  // The lines such a text wraps into at maxWidth, each character measured in
+  // its own font, broken as wrapText breaks them.
+  std::vector<Line> wrapLines(const std::string& text, const FontAt& fontAt, double maxWidth, LineBreakMode mode) const;
 
   // Derived measures ---------------------------------------------------------------
   // Widest line and total height, wrapping at maxWidth (0: no wrapping), at most

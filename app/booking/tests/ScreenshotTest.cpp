@@ -37,6 +37,7 @@
 #include "kit/render/HtmlPageLoader.h"
 #include "kit/render/tests/RenderTestSupport.h"
 #include "kit/ui/NavigationController.h"
+#include "kit/ui/PickerView.h"
 #include "kit/ui/WebView.h"
 
 namespace app {
@@ -110,6 +111,85 @@ TEST_F(BookingScreenshotTest, ChoosersDrawTheirChoices) {
     if (!time->sheet) time->openSheet(0);
     return true;
   });
+}
+
+// The demo store's form (open 08:30 to 22:00) and its time chooser: each time
+// sheet opens with its wheels drawn standing on the time its row shows, the
+// end sheet that a changed start opens included.
+TEST_F(BookingScreenshotTest, TimeSheetsOpenOnTheTimesTheirRowsShow) {
+  auto form = std::make_shared<VTReserveViewController>();
+  form->schoolDetail = std::make_shared<VTSchoolDetail>();
+  form->schoolDetail->sid = "11";
+  form->schoolDetail->name = "人民广场琴房";
+  form->schoolDetail->start_time = "830";
+  form->schoolDetail->end_time = "2200";
+  form->classDetail = std::make_shared<VTClassDetail>();
+  form->classDetail->class_id = "111";
+  auto nav = std::make_shared<CustomNavigationController>(form);
+  nav->setNavigationBarHidden(true);
+  window->setRootViewController(nav);
+  driver.finishAnimations();
+  ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return form->maxRoomNumber.has_value(); }, kWaitLimit)) << tree();
+  ASSERT_TRUE(driver.tapRow(form->tableView.get(), IndexPath::indexPathForRow(2, 0))) << tree();
+  driver.finishAnimations();
+  auto time = std::dynamic_pointer_cast<VTTimeChooseViewController>(nav->topViewController()->sharedAs<ViewController>());
+  ASSERT_TRUE(time) << tree();
+
+  // The text a row of the chooser shows, as "21 : 30".
+  auto rowText = [&](long row) {
+    return time->tableView->cellForRowAtIndexPath(IndexPath::indexPathForRow(row, 0))->detailTextLabel()->text();
+  };
+  auto drawnWheels = [&] {
+    PickerView& wheels = *time->sheet->m_pickerView;
+    const Rect r = wheels.convertRectTo(wheels.bounds(), window.get());
+    window->layoutIfNeeded();
+    return kit::render::Renderer::render(*window, kScale, Qt::white)
+        .copy(QRectF(r.x() * kScale, r.y() * kScale, r.width() * kScale, r.height() * kScale).toAlignedRect());
+  };
+  // The open sheet is drawn as it is and again with its wheels turned (from
+  // code) onto the hour and minute the row shows: the two must be one picture.
+  auto expectOpenOn = [&](long row) {
+    const std::string shown = rowText(row);
+    SCOPED_TRACE("row " + std::to_string(row) + " showing " + shown);
+    const size_t colon = shown.find(" : ");
+    ASSERT_NE(colon, std::string::npos);
+    const std::string hour = shown.substr(0, colon), minute = shown.substr(colon + 3);
+    const QImage opened = drawnWheels();
+    PickerView& wheels = *time->sheet->m_pickerView;
+    long hourRow = -1, minuteRow = -1;
+    for (long r = 0; r < wheels.numberOfRowsInComponent(0); ++r)
+      if (intValue(wheels.titleForRow(r, 0)) == intValue(hour)) hourRow = r;
+    for (long r = 0; r < wheels.numberOfRowsInComponent(2); ++r)
+      if (wheels.titleForRow(r, 2) == minute) minuteRow = r;
+    ASSERT_GE(hourRow, 0) << "the hour is not on the wheel";
+    ASSERT_GE(minuteRow, 0) << "the minute is not on the wheel";
+    const std::string openedOn =
+        wheels.titleForRow(wheels.selectedRowInComponent(0), 0) + ":" + wheels.titleForRow(wheels.selectedRowInComponent(2), 2);
+    wheels.selectRow(hourRow, 0, false);
+    wheels.selectRow(minuteRow, 2, false);
+    EXPECT_TRUE(opened == drawnWheels()) << "the wheels opened on " << openedOn;
+  };
+
+  // The form's untouched span: 08 : 30 to 21 : 30.
+  ASSERT_TRUE(driver.tapRow(time->tableView.get(), IndexPath::indexPathForRow(1, 0)));
+  driver.finishAnimations();
+  expectOpenOn(1);
+  ASSERT_TRUE(driver.tapText("取消"));
+  driver.finishAnimations();
+  ASSERT_TRUE(driver.tapRow(time->tableView.get(), IndexPath::indexPathForRow(0, 0)));
+  driver.finishAnimations();
+  expectOpenOn(0);
+  drawnWheels().save(QString::fromStdString(screenshotPath("booking_time_sheet_start").string()));
+
+  // A start of 9:30 confirmed: the end sheet opens at once on the end its row
+  // still shows, which the new start can keep.
+  time->sheet->m_pickerView->userSelectRow(1, 0);  // 9
+  time->sheet->m_pickerView->userSelectRow(2, 2);  // 30
+  ASSERT_TRUE(driver.tapText("确定"));
+  driver.finishAnimations();
+  ASSERT_EQ(rowText(0), "9 : 30");
+  ASSERT_EQ(time->sheet->chooseType, VTChooseTimePickerView::kEnd);
+  expectOpenOn(1);
 }
 
 TEST_F(BookingScreenshotTest, AdjustmentScreensDrawTheMarksAndTheDay) {

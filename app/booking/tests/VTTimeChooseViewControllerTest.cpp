@@ -48,7 +48,7 @@ TEST_F(TimeChooserTest, TheStartWheelKeepsInsideTheOpeningHours) {
   EXPECT_EQ(screen->sheet->nameLabel->text(), "请选择开始时间");
   EXPECT_EQ(screen->sheet->hours(), (Strings{"8", "9", "10", "11", "12", "13", "14", "15", "16", "17", "18", "19",
                                               "20", "21"}));
-  // "08" is not on the wheel: the first hour with its first minute.
+  // The row's "08" is the wheel's 8.
   EXPECT_EQ(screen->sheet->chooseStartHour, "8");
   EXPECT_EQ(screen->sheet->minutes(), (Strings{"30", "45"}));
   EXPECT_EQ(screen->sheet->chooseStartMinute, "30");
@@ -60,7 +60,7 @@ TEST_F(TimeChooserTest, TheStartWheelKeepsInsideTheOpeningHours) {
   EXPECT_EQ(screen->sheet->minutes(), Strings{"00"});
 }
 
-TEST_F(TimeChooserTest, AConfirmedStartOpensTheEndSheetOnItsFirstEntries) {
+TEST_F(TimeChooserTest, AConfirmedStartOpensTheEndSheetOnTheEndItsRowShows) {
   auto screen = open({"9", "00", "22", "00"});
   screen->openSheet(0);
   driver.finishAnimations();
@@ -72,13 +72,46 @@ TEST_F(TimeChooserTest, AConfirmedStartOpensTheEndSheetOnItsFirstEntries) {
   EXPECT_EQ(screen->chooseStartMinute, "30");
   ASSERT_EQ(screen->sheet->chooseType, VTChooseTimePickerView::kEnd);
   EXPECT_EQ(screen->sheet->nameLabel->text(), "请选择结束时间");
-  EXPECT_EQ(screen->sheet->chooseEndHour, "10");
+  // The row still says 22 : 00, which a 9:30 start cannot reach: the latest end it can.
+  EXPECT_EQ(screen->rowTime(1), "22 : 00");
+  EXPECT_EQ(screen->sheet->chooseEndHour, "21");
   EXPECT_EQ(screen->sheet->chooseEndMinute, "30");
+  wheels(*screen).userSelectRow(0, 0);  // 10
   ASSERT_TRUE(driver.tapText("确定"));
   driver.finishAnimations();
   EXPECT_EQ(screen->rowTime(1), "10 : 30");
   ASSERT_TRUE(driver.tapText("保存"));
   EXPECT_EQ(receiver.got, (Strings{"9", "30", "10", "30"}));
+}
+
+// Each sheet opens on the time its row shows, or the nearest time its wheels offer.
+TEST_F(TimeChooserTest, ASheetOpensOnTheTimeItsRowShows) {
+  struct Case {
+    Strings preset;
+    long row;
+    Strings opensOn;  // hour and minute the sheet chose on opening
+  } cases[] = {
+      {{"08", "30", "21", "30"}, 0, {"8", "30"}},   // the form's defaults
+      {{"08", "30", "21", "30"}, 1, {"21", "30"}},
+      {{"09", "15", "11", "15"}, 0, {"9", "15"}},   // a compact time's hour
+      {{"09", "15", "11", "15"}, 1, {"11", "15"}},
+      {{"08", "00", "21", "00"}, 0, {"8", "30"}},   // before the opening: its first start
+      {{"9", "15", "23", "15"}, 1, {"21", "15"}},   // past the closing: the latest end
+      {{"9", "45", "10", "15"}, 1, {"10", "45"}},   // the end's minute is the start's
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.preset[0] + ":" + c.preset[1] + "-" + c.preset[2] + ":" + c.preset[3] + " row " +
+                 std::to_string(c.row));
+    auto screen = open(c.preset);
+    screen->openSheet(c.row);
+    driver.finishAnimations();
+    const auto& sheet = *screen->sheet;
+    const Strings chosen = c.row == 0 ? Strings{sheet.chooseStartHour, sheet.chooseStartMinute}
+                                      : Strings{sheet.chooseEndHour, sheet.chooseEndMinute};
+    EXPECT_EQ(chosen, c.opensOn);
+    EXPECT_EQ(wheels(*screen).titleForRow(wheels(*screen).selectedRowInComponent(0), 0), c.opensOn[0]);
+    EXPECT_EQ(wheels(*screen).titleForRow(wheels(*screen).selectedRowInComponent(2), 2), c.opensOn[1]);
+  }
 }
 
 TEST_F(TimeChooserTest, SavingUntouchedOrAfterACancelledEndKeepsTheEarlierEnd) {

@@ -25,6 +25,7 @@
 #include "app/discovery/VTTeacherMainViewController.h"
 #include "app/foundation/AFServer.h"
 #include "app/foundation/AppContext.h"
+#include "app/foundation/CustomNavigationController.h"
 #include "app/foundation/DefaultsKeys.h"
 #include "app/foundation/MainViewController.h"
 #include "app/foundation/Singleton.h"
@@ -224,6 +225,74 @@ TEST_F(DiscoveryScreenshotTest, EachScreenDrawsItsDemoDataUnderItsBar) {
     window->setRootViewController(nullptr);
     driver.finishAnimations();
   }
+}
+
+// The heart of a course in the demo world, as drawn: filled once the user
+// follows the course; hollow to nobody; filled again as soon as that user has
+// logged in through the gate its tap opened; and a tap then unfollows (hollow)
+// and the next follows again (filled), each answered by the world.
+TEST_F(DiscoveryScreenshotTest, HeartShowsTheFollowOfWhoeverLoggedInFromIt) {
+  ASSERT_NO_FATAL_FAILURE(serve(std::string(VT_SOURCE_DIR) + "/tools/api_server/demo"));
+  const kit::Value user("10086");
+  auto nav = std::make_shared<CustomNavigationController>(std::make_shared<VTBaseViewController>());
+  nav->setNavigationBarHidden(true);
+  window->setRootViewController(nav);
+  driver.finishAnimations();
+  auto openCourse = [&] {
+    auto detail = std::make_shared<VTCourseDetailViewController>();
+    detail->courseId = "1024";
+    nav->pushViewController(detail, false);
+    driver.finishAnimations();
+    EXPECT_TRUE(waitFor([&] { return detail->schoolModel.has_value() && loader->pending == 0; })) << tree();
+    return detail;
+  };
+  // Pixels of the heart's own green inside the heart's middle (12 x 6 points
+  // of the 44-point button): all of them when filled, none when hollow.
+  int shot = 0;
+  auto filledPixels = [&](VTCourseDetailViewController& detail) {
+    driver.finishAnimations();
+    auto heart = detail.focusButton.lock();
+    EXPECT_TRUE(heart);
+    if (!heart) return -1;
+    const Rect r = heart->convertRectTo(heart->bounds(), window.get());
+    QImage img = kit::render::Renderer::render(*window, kScale, Qt::black);
+    img.save(QString::fromStdString(screenshotPath("discovery_course_heart_" + std::to_string(++shot)).string()));
+    return count(img, QRectF(r.x() + 16, r.y() + 17, 12, 6), 30, 180, 130, kScale, 8);
+  };
+  constexpr int kFilled = 12 * 6 * 4 * 9 / 10;  // at kScale, some edge pixels aside
+  constexpr int kHollow = 0;
+
+  VTTools::setSingletonObject(user, keys::VTUID);
+  auto detail = openCourse();
+  EXPECT_EQ(filledPixels(*detail), kHollow) << "the world starts with no follows";
+  ASSERT_TRUE(driver.tap(detail->focusButton.lock())) << tree();
+  ASSERT_TRUE(waitFor([&] { return detail->focusButton.lock()->selected(); }));
+  EXPECT_GE(filledPixels(*detail), kFilled) << "followed";
+  nav->popViewControllerAnimated(false);
+  driver.finishAnimations();
+
+  // Logged out: the same course shows nobody's follow; its heart opens the login.
+  VTTools::setSingletonObject(kit::Value(""), keys::VTUID);
+  detail = openCourse();
+  EXPECT_EQ(filledPixels(*detail), kHollow) << "nobody follows";
+  ASSERT_TRUE(driver.tap(detail->focusButton.lock())) << tree();
+  driver.finishAnimations();
+  ASSERT_NE(detail->presentedViewController(), nullptr) << "the login is presented\n" << tree();
+  VTTools::setSingletonObject(user, keys::VTUID);  // as the login screen does on success
+  detail->dismissViewControllerAnimated(true);
+  driver.finishAnimations();
+  EXPECT_TRUE(waitFor([&] { return detail->focusButton.lock()->selected(); })) << "the user's follow is asked for";
+  EXPECT_GE(filledPixels(*detail), kFilled) << "the user's follow, drawn after the login";
+
+  // The heart answers the user: one tap unfollows, the next follows again.
+  ASSERT_TRUE(driver.tap(detail->focusButton.lock()));
+  ASSERT_TRUE(waitFor([&] { return !detail->focusButton.lock()->selected(); }));
+  EXPECT_EQ(filledPixels(*detail), kHollow) << "unfollowed";
+  ASSERT_TRUE(driver.tap(detail->focusButton.lock()));
+  ASSERT_TRUE(waitFor([&] { return detail->focusButton.lock()->selected(); }));
+  EXPECT_GE(filledPixels(*detail), kFilled) << "followed again";
+  window->setRootViewController(nullptr);
+  driver.finishAnimations();
 }
 
 // Scrolling a store page up: the address bar that replaces the picture's

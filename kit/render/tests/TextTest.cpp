@@ -1,6 +1,8 @@
 // Text: what the measurer says is where the renderer draws.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "kit/render/tests/RenderTestSupport.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/TextField.h"
@@ -111,6 +113,51 @@ TEST_F(TextTest, WrappedLinesFillTheirLineBoxesAndTailIsCut) {
   auto [lo, hi] = inkColumns(cut, 0, 30, 2);
   EXPECT_LE(hi, 60);
   EXPECT_GT(hi, 45);
+}
+
+// A label's attributed text is laid out in the text's own fonts: set over
+// the whole text, a font smaller than the label's wraps, spaces and fits its
+// lines exactly as a plain label in that font does, however large the label's
+// own font; a frame measured for the text's lines shows them all, uncut.
+TEST_F(TextTest, AttributedTextWrapsInItsOwnFonts) {
+  const Font small = Font::systemFontOfSize(14);
+  struct Case {
+    const char* name;
+    std::string text;
+    double width;  // 0: as wide as the first line measures
+    double height;
+  } cases[] = {
+      {"two paragraphs", "绑定银行卡使得充值、提现操作\n更加方便快捷", 0, 40},
+      {"wrapped by width", "绑定银行卡使得充值、提现操作更加方便快捷", 100, 90},
+      {"words and a break", "Bind a card\nto pay faster", 0, 40},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string first = c.text.substr(0, c.text.find('\n'));
+    const double width = c.width > 0 ? c.width : std::ceil(TextMeasurer::current().widthOfText(first, small)) + 1;
+    auto drawn = [&](bool attributed) {
+      auto root = stage(width, c.height);
+      auto label = make<Label>(Rect(0, 0, width, c.height));
+      label->numberOfLines = 0;
+      label->textAlignment = TextAlignment::Center;
+      if (attributed) {
+        label->font = Font::systemFontOfSize(17);  // the label's own, larger font
+        AttributedString s(c.text);
+        s.addFont({0, s.length()}, small);
+        label->setAttributedText(s);
+      } else {
+        label->font = small;
+        label->setText(c.text);
+      }
+      root->addSubview(label);
+      return std::make_pair(Renderer::render(*root, 2), label->displayedLines());
+    };
+    const auto [plainImage, plainLines] = drawn(false);
+    const auto [attributedImage, attributedLines] = drawn(true);
+    EXPECT_GE(plainLines.size(), 2u);
+    EXPECT_EQ(attributedLines, plainLines);
+    EXPECT_TRUE(attributedImage == plainImage) << "the attributed label is drawn as the plain one";
+  }
 }
 
 TEST_F(TextTest, ShrunkLabelIsDrawnWholeInsideItsFrame) {

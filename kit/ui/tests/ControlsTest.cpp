@@ -61,6 +61,26 @@ TEST_F(Controls, LabelSizesToItsTextAndLines) {
   EXPECT_EQ(label->frame(), Rect(0, 0, 55, 12));
 }
 
+// An attributed text wraps, measures and spaces its lines in its own fonts,
+// not in the label's: "大" in 20 pt, the rest in 10 pt, the label's 30 pt unused.
+TEST_F(Controls, AttributedLabelIsLaidOutInItsOwnFonts) {
+  auto label = make<Label>(Rect(0, 0, 40, 100));
+  label->font = Font::systemFontOfSize(30);
+  label->numberOfLines = 0;
+  AttributedString s("小字大字\n小字");
+  s.addFont({0, s.length()}, Font::systemFontOfSize(10)).addFont({2, 1}, Font::systemFontOfSize(20));
+  label->setAttributedText(s);
+  std::vector<std::pair<std::string, size_t>> lines;
+  for (const auto& line : label->shownLines()) lines.emplace_back(line.text, line.start16);
+  EXPECT_EQ(lines, (std::vector<std::pair<std::string, size_t>>{{"小字大", 0}, {"字", 3}, {"小字", 5}}));
+  EXPECT_DOUBLE_EQ(label->lineHeight(), 24) << "the largest font's line";
+  EXPECT_EQ(label->textRect(), Rect(0, 14, 40, 72));
+  EXPECT_EQ(label->sizeThatFits({40, 0}), (Size{40, 72}));
+  // Two lines' height: the third is not shown.
+  label->setFrame(Rect(0, 0, 40, 50));
+  EXPECT_EQ(label->displayedLines(), (std::vector<std::string>{"小字大", "字"}));
+}
+
 TEST_F(Controls, LabelShrinksToFitDownToItsMinimumScale) {
   auto label = make<Label>(Rect(0, 0, 50, 20));
   label->font = Font::systemFontOfSize(20);  // 10 pt per character

@@ -3,6 +3,11 @@
 // as a screenshot in <build>/screenshots for review.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <vector>
+
 #include "wallet/account/BankCardManageViewController.h"
 #include "wallet/account/CardBinding.h"
 #include "wallet/account/CheckAccountViewController.h"
@@ -85,6 +90,41 @@ TEST_F(AccountScreenshotTest, CardsAndBinding) {
   driver.tap(code->sureButton);
   ASSERT_TRUE(waitFor([&] { return driver.findByText("我知道了") != nullptr; }));
   EXPECT_GT(shoot("bind-done"), kMinimumInk);
+
+  // The dialog's two lines are both drawn, the first whole: two bands of ink
+  // in the text's frame, the first reaching across the frame it was measured for.
+  auto text = driver.findByText("绑定银行卡使得充值、提现操作\n更加方便快捷");
+  ASSERT_TRUE(text) << tree();
+  const kit::ui::Rect r = text->convertRectTo(text->bounds(), window.get());
+  const QImage drawn = kit::render::Renderer::render(*window, testing::kScreenshotScale, Qt::white);
+  const QRect px = QRectF(r.x() * testing::kScreenshotScale, r.y() * testing::kScreenshotScale,
+                          r.width() * testing::kScreenshotScale, r.height() * testing::kScreenshotScale)
+                       .toAlignedRect();
+  const QColor paper = drawn.pixelColor(px.left(), px.top());
+  auto inkAt = [&](int x, int y) {
+    const QColor c = drawn.pixelColor(x, y);
+    return std::abs(c.red() - paper.red()) + std::abs(c.green() - paper.green()) + std::abs(c.blue() - paper.blue()) > 60;
+  };
+  struct Band {
+    int left = INT_MAX, right = -1;
+  };
+  std::vector<Band> bands;
+  bool inBand = false;
+  for (int y = px.top(); y <= px.bottom(); ++y) {
+    Band row;
+    for (int x = px.left(); x <= px.right(); ++x)
+      if (inkAt(x, y)) row = {std::min(row.left, x), std::max(row.right, x)};
+    if (row.right < 0) {
+      inBand = false;
+      continue;
+    }
+    if (!inBand) bands.push_back(row);
+    inBand = true;
+    bands.back() = {std::min(bands.back().left, row.left), std::max(bands.back().right, row.right)};
+  }
+  ASSERT_EQ(bands.size(), 2u) << "lines drawn in the text's frame";
+  EXPECT_GT(bands[0].right - bands[0].left, px.width() * 9 / 10) << "the first line is drawn whole";
+  EXPECT_GT(bands[1].right - bands[1].left, px.width() / 3) << "the second line is drawn";
 }
 
 TEST_F(AccountScreenshotTest, BalanceAndStatement) {
