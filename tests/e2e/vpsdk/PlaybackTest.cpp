@@ -35,10 +35,12 @@ constexpr int kPoolSize = 2 * 1024 * 1024;
 // The play port's recorded-stream mode: nothing is held back for latency.
 constexpr int kRecordedMode = 1;
 // RTP payloads (of 1,400 bytes) a second the media stand-in plays the
-// recording (some 100 KB) at: slow enough that a pause lands while it plays.
-constexpr const char* kPace = "20";
-// Bytes of the recording delivered before the test pauses.
-constexpr size_t kBeforePause = 16 * 1024;
+// recording (some 21 KB, 16 payloads) at: slow enough that a pause lands while
+// it plays even when a loaded machine holds the client up for a while.
+constexpr const char* kPace = "5";
+// Bytes of the recording delivered before the test pauses: three payloads,
+// leaving some 2.6 s of the recording for the pause to land in.
+constexpr size_t kBeforePause = 4 * 1024;
 constexpr int64_t kBegin = 1797206400;
 // The tree the central stand-in serves: one camera the user may watch live,
 // play back and fetch recordings of (rights, in binary, 1, 2 and 4).
