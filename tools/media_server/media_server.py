@@ -243,13 +243,15 @@ class MediaServer:
             self.journal_file.write(json.dumps(entry) + "\n")
             self.journal_file.flush()
 
-    def journal_request(self, req, status, note=""):
+    def journal_request(self, req, status, note="", sent=None):
         entry = {"time": round(time.time(), 3), "method": req.method, "url": masked(req.url), "status": status}
         for name in ("cseq", "session", "transport", "range", "scale", "speed", "user-agent"):
             if name in req.headers:
                 entry[name] = req.headers[name]
         if note:
             entry["note"] = note
+        if sent is not None:   # a playback's bytes of the record sent so far
+            entry["sent"] = sent
         self.journal(entry)
 
     # -- request handling
@@ -273,7 +275,7 @@ class MediaServer:
             return self.on_play(conn, req, cseq)
         if req.method in ("PAUSE", "TEARDOWN"):
             status = 200 if req.headers.get("session") == conn.session else 454
-            self.journal_request(req, status)
+            self.journal_request(req, status, sent=conn.position if conn.playback else None)
             if status == 200 and conn.playing:
                 conn.playing.cancel()
                 conn.playing = None

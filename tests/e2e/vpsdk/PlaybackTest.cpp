@@ -3,22 +3,25 @@
 // range) from the media stand-in's playback mount, hand every block to a play
 // port whose pictures land in a video view, pause, resume, stop. The
 // recording is the clip as the platform's frames; the view ends on the clip's
-// last picture as ffmpeg decodes it. Real time on loopback; every wait has a
+// last picture as ffmpeg decodes it. The network runs in real time on
+// loopback; the play port runs on a virtual play clock the test steps, so that
+// a loaded machine never makes its timer late (a late timer passes pictures
+// over undrawn, and the last one would never be shown). Every wait has a
 // time-out.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "kit/media/VideoView.h"
 #include "platform/client/transit/tests/StandIn.h"
+#include "platform/play/tests/PlayTestSupport.h"
 #include "platform/play/vurodi.h"
 #include "tests/e2e/vpsdk/PeripheryStage.h"
 
@@ -32,10 +35,12 @@ constexpr int kPoolSize = 2 * 1024 * 1024;
 // The play port's recorded-stream mode: nothing is held back for latency.
 constexpr int kRecordedMode = 1;
 // RTP payloads (of 1,400 bytes) a second the media stand-in plays the
-// recording (some 100 KB) at: slow enough that a pause lands while it plays.
-constexpr const char* kPace = "20";
-// Bytes of the recording delivered before the test pauses.
-constexpr size_t kBeforePause = 16 * 1024;
+// recording (some 21 KB, 16 payloads) at: slow enough that a pause lands while
+// it plays even when a loaded machine holds the client up for a while.
+constexpr const char* kPace = "5";
+// Bytes of the recording delivered before the test pauses: three payloads,
+// leaving some 2.6 s of the recording for the pause to land in.
+constexpr size_t kBeforePause = 4 * 1024;
 constexpr int64_t kBegin = 1797206400;
 // The tree the central stand-in serves: one camera the user may watch live,
 // play back and fetch recordings of (rights, in binary, 1, 2 and 4).
@@ -47,8 +52,14 @@ constexpr const char* kTree =
     R"(<UnitNodes type=\"1\" index=\"0\" channelnum=\"1\">)"
     R"(<Channel id=\"1000001$1$0$1\" name=\"Hall 1\" status=\"1\" rights=\"111\" />)"
     R"(</UnitNodes></Device></Devices></Organization>"})";
-// Real time over which a paused playback must bring nothing.
-constexpr auto kQuiet = std::chrono::milliseconds(400);
+// The play clock's step: one play-timer cycle, well under the clip's 40 ms
+// frame interval, so that each picture is handed over on time and drawn.
+constexpr uint64_t kPlayStepUs = 4000;
+// Play time given to the port between two looks at the view.
+constexpr uint64_t kPlaySliceUs = 40000;
+// Threads that wait on the play clock while the port plays: one timer thread
+// and the port's delivery thread.
+constexpr int kPlaySleepers = 2;
 
 // What a playback's data callback saw; every block goes on to a play port.
 struct Sink {
@@ -75,8 +86,10 @@ int OnBlock(int, int sequence, int, const char*, int, char* data, int length, vo
   return 0;
 }
 
-// A play port drawing into a view of the clip's size, for one test.
+// A play port drawing into a view of the clip's size, for one test; its play
+// time moves only when the test plays it on.
 struct Screen {
+  playtest::VirtualTime time;  // declared first: installed before the port opens, removed after it closes
   kit::media::VideoView view{kWidth, kHeight};
   Sink sink;
   bool open = false;
@@ -85,6 +98,17 @@ struct Screen {
     open = PLAY_GetFreePort(&sink.port) == 1 && PLAY_SetStreamOpenMode(sink.port, kRecordedMode) == 1 &&
            PLAY_OpenStream(sink.port, nullptr, 0, kPoolSize) == 1 && PLAY_Play(sink.port, &view) == 1;
     return open;
+  }
+  // Plays the port on until pred holds, giving it a slice of play time before
+  // each look (the blocks come in real time meanwhile); false when pred does
+  // not hold within the stage's guard or the pipeline did not settle.
+  bool PlaysUntil(const std::function<bool()>& pred) {
+    bool settled = true;
+    const bool held = Eventually([&] {
+      settled = time.Run(kPlaySliceUs, kPlaySleepers, kPlayStepUs);
+      return !settled || pred();
+    });
+    return held && settled;
   }
   ~Screen() {
     if (sink.port < 0) return;
@@ -181,18 +205,21 @@ TEST_F(Playback, AFileOfTheQueriedListPlaysIntoTheViewWithPauseAndResume) {
   EXPECT_EQ("rec0002.vsav", FormField(cms_->linesOf("cuStartPlayBack").at(0), "filename"));
   ASSERT_TRUE(Eventually([&] { return screen.sink.total() >= kBeforePause; })) << "bytes: " << screen.sink.total();
 
-  // Paused, the stand-in sends nothing more.
+  // Paused, the stand-in sends nothing more: what it had sent when the pause
+  // came (its journal says how much) arrives, and no byte beyond it.
   ASSERT_EQ(VPSDK_RET_SUCCESS, VPSDK_PausePlayback(handle_, seq, kTimeoutMs));
-  EXPECT_TRUE(Eventually([&] { return Requests("PAUSE") == 1; }));
-  std::this_thread::sleep_for(kQuiet / 2);  // what was on its way when the pause went
-  const size_t paused = screen.sink.total();
-  std::this_thread::sleep_for(kQuiet);
+  ASSERT_TRUE(Eventually([&] { return Requests("PAUSE") == 1; }));
+  const std::string sent = transit_test::Field(transit_test::Requests(media_->journal(), "PAUSE").at(0), "sent");
+  ASSERT_FALSE(sent.empty()) << "the stand-in did not say how much it had sent";
+  const size_t paused = std::stoul(sent);
+  EXPECT_LT(paused, transit_test::ReadFile(record_).size())
+      << "the pause came after the end: raise the pace's slowness";
+  EXPECT_TRUE(Eventually([&] { return screen.sink.total() >= paused; })) << "bytes: " << screen.sink.total();
   EXPECT_EQ(paused, screen.sink.total()) << "blocks arrived while paused";
-  EXPECT_FALSE(ShowsTheLastPicture(screen)) << "the pause came after the end: raise the pace's slowness";
 
   ASSERT_EQ(VPSDK_RET_SUCCESS, VPSDK_ResumePlayback(handle_, seq, kTimeoutMs));
   EXPECT_TRUE(Eventually([&] { return Requests("PLAY") == 2; }));
-  EXPECT_TRUE(Eventually([&] { return ShowsTheLastPicture(screen); }))
+  EXPECT_TRUE(screen.PlaysUntil([&] { return ShowsTheLastPicture(screen); }))
       << "the view never showed the clip's last picture; " << screen.view.frameCount() << " pictures";
   EXPECT_EQ(transit_test::ReadFile(record_).size(), screen.sink.total()) << "the whole recording, once";
   for (int s : screen.sink.seen()) ASSERT_EQ(seq, s);
@@ -201,7 +228,9 @@ TEST_F(Playback, AFileOfTheQueriedListPlaysIntoTheViewWithPauseAndResume) {
   EXPECT_TRUE(cms_->waitFor([&] { return cms_->linesOf("cuStopPlayBack").size() == 1; }));
   EXPECT_EQ(VPSDK_RET_SEND_FAILED, VPSDK_StopPlayback(handle_, seq, kTimeoutMs)) << "stopped twice";
   EXPECT_EQ(VPSDK_RET_SEND_FAILED, VPSDK_PausePlayback(handle_, seq, kTimeoutMs)) << "a stopped playback";
-  std::this_thread::sleep_for(kQuiet);
+  // A query answered after them: whatever the second stop had posted would
+  // have reached the central stand-in before it.
+  ASSERT_EQ(VPSDK_RET_SUCCESS, VPSDK_QueryRecord(handle_, &query, &count, kTimeoutMs));
   EXPECT_EQ(1u, cms_->linesOf("cuStopPlayBack").size()) << "the second stop posts nothing";
 }
 
@@ -218,7 +247,7 @@ TEST_F(Playback, ATimeRangePlaysIntoTheViewUntilStopped) {
   ASSERT_EQ(VPSDK_RET_SUCCESS, VPSDK_StartPlaybackByTime(handle_, &seq, &range, &OnBlock, &screen.sink, kTimeoutMs))
       << ::testing::PrintToString(media_->journal());
   EXPECT_EQ(1u, cms_->linesOf("cuStartTimePlayback").size());
-  EXPECT_TRUE(Eventually([&] { return ShowsTheLastPicture(screen); }))
+  EXPECT_TRUE(screen.PlaysUntil([&] { return ShowsTheLastPicture(screen); }))
       << "the view never showed the clip's last picture; " << screen.view.frameCount() << " pictures";
   for (int s : screen.sink.seen()) ASSERT_EQ(seq, s);
 
