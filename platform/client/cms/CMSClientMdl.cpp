@@ -321,6 +321,19 @@ void CMSClientMdl::OnCflMessage(cfl::CFLMessage* message, const char* body) {
   OnReply(message, waiting.get(), body);
 }
 
+void CMSClientMdl::OnUnreadableReply(uint32_t sequence, int32_t status) {
+  VPSDKMessagePtr waiting;
+  if (TakeWaitingMsg(static_cast<int32_t>(sequence), &waiting) != 0 || !waiting) return;
+  DSL_LOG_INFO("[PSDK] CMSClientMdl: an unreadable reply (status %d) to sequence %u", status, sequence);
+  const int32_t type = waiting->GetInnerMsg()->m_cmd;
+  if (type == VPSDK_CMD_LOGIN || type == VPSDK_CMD_LOGIN_PLAIN || type == VPSDK_CMD_LOGIN_ENCRYPTED) {
+    // The login machine decides on its own time-out what an unread step means.
+    AddWaitingMsg(static_cast<int32_t>(sequence), waiting.get());
+    return;
+  }
+  waiting->Reply(IsSuccess(status) ? VPSDK_RET_BAD_REPLY : MapServerStatus(status, false));
+}
+
 void CMSClientMdl::OnPushedRequest(cfl::CFLMessage* request, const char* body) {
   switch (request->operation) {
     case kOpFunMessage:
