@@ -13,9 +13,11 @@ import collections
 import copy
 import functools
 import glob
+import html
 import importlib
 import json
 import os
+import re
 import sys
 
 from cms_wire import (DEFAULT_DEVICES, DEFAULT_EXPIRES, DEFAULT_LIFETIME,
@@ -31,6 +33,7 @@ HANDLER_PATTERN = "cms_handlers_*.py"
 # client's answer that ends it.
 SHARE_OPERATION = "ShareRtspUrl"
 SHARE_ENDED = "2"
+TALK_LOG_OPERATION = "CU_TalkLog"
 
 
 def logged_in(handler):
@@ -155,6 +158,13 @@ class CmsServer(cfl_core.CflServer):
         """A JSON request's fields are read from its unpacked text, beside its
         packing ("compress", "beforeCompress", "beforeBase64") and that text's
         length ("bytes", -1 when the packing does not hold)."""
+        if pdu is not None and pdu.operation == TALK_LOG_OPERATION and pdu.status is None:
+            # A talk log carries its fields as the root's attributes.
+            fields = super().journal_fields(pdu)
+            match = re.search(r"<TalkLog\b([^>]*)>", pdu.body.decode("utf-8", "replace"))
+            for name, value in re.findall(r'(\w+)="([^"]*)"', match.group(1) if match else ""):
+                fields[name] = html.unescape(value)
+            return fields
         if pdu is None or pdu.operation != JSON_OPERATION or pdu.status is not None:
             return super().journal_fields(pdu)
         text, packing = unpack_json(pdu)
