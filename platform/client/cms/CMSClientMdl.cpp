@@ -34,11 +34,12 @@ bool IsSuccess(int32_t status) { return status >= 200 && status <= 299; }
 }  // namespace
 
 namespace {
-// The news and domain notices the platform pushes: their classes come with
-// no family registration above.
+// The news and domain notices and the other clients' commands the platform
+// pushes: their classes come with no family registration above.
 const cfl::CFLFactoryRow kPushedNoticeRows[] = {
     CFL_FACTORY_ROW(2058, cfl::CFLCU_NotifyNewsRequestRequest, cfl::CFLCU_NotifyNewsRequestResponse)
     CFL_FACTORY_ROW(2067, cfl::CFLCU_NotifyDomainStatusRequest, cfl::CFLCU_NotifyDomainStatusResponse)
+    CFL_FACTORY_ROW(2053, cfl::CFLCUToCURequest, cfl::CFLCUToCUResponse)
 };
 }  // namespace
 
@@ -374,6 +375,9 @@ void CMSClientMdl::OnPushedRequest(cfl::CFLMessage* request, const char* body) {
       return;
     case kOpNotifyDomainStatus:
       m_family.OnNotifyDomainStatus(request);
+      return;
+    case kOpCUToCU:
+      m_family.OnClientCommand(request);
       return;
     case kOpTrafficMsg:
       m_pushes.OnTrafficMsg(request, body);

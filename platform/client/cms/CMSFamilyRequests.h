@@ -103,6 +103,11 @@ class CMSFamilyRequests : private CMSPart {
   void OnNotifyNews(cfl::CFLMessage* request);
   // Pushed "CU_NotifyDomainStatus": VPSDK_CMD_NOTIFY_DOMAIN_STATUS.
   void OnNotifyDomainStatus(cfl::CFLMessage* request);
+  // Another client's command, pushed as "CU_CUToCU": acknowledged on the
+  // wire with the response class (its command, sender and receiver), and
+  // handed to the callback module as VPSDK_CMD_TO_CU (direction 1, to be
+  // answered; the reply id is the command's grade).
+  void OnClientCommand(cfl::CFLMessage* request);
 
   // Every type of the table with its operation, in table order.
   static std::vector<Served> ServedTypes();

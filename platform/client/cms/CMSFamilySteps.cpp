@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -27,6 +28,7 @@
 #include "platform/protocol/alarm/AlarmReportMessages.h"
 #include "platform/protocol/alarm/AlarmQueryMessages.h"
 #include "platform/protocol/devices/AreaMessages.h"
+#include "platform/protocol/framework/CFL_Registry.h"
 #include "platform/protocol/framework/MessageHelper.h"
 #include "platform/protocol/framework/PugiText.h"
 #include "platform/protocol/live/ServerListMessages.h"
@@ -63,6 +65,7 @@ constexpr uint8_t kExtraSenderKind = static_cast<uint8_t>(775);
 constexpr uint32_t kSmsSaved = 2;          // CU_SaveSMS: the kind of a text the client sends
 constexpr int32_t kToCUReply = 1;          // ToCU direction of an answer (0: a message of our own)
 constexpr const char* kTalkLogOperation = "CU_TalkLog";
+constexpr size_t kMaxToCUEntries = 64;     // further parameters of a pushed command handed on
 constexpr uint32_t kTrafficGps = 200;      // TrafficMsg: a device's GPS data
 constexpr uint32_t kTrafficAreaTimes = 202;  // TrafficMsg: an area's time ranges
 
@@ -1088,6 +1091,39 @@ int32_t CMSFamilyRequests::FillTalkLog(VPSDKMessage* msg, CMSOutgoing& out) {
   out.raw = kTalkLogOperation;
   out.body = text.str();
   return 0;
+}
+
+// Another client's command: the platform hears it arrived (the response
+// class with the command, sender and receiver), and the application gets it
+// with its further parameters (at most kMaxToCUEntries) to answer.
+void CMSFamilyRequests::OnClientCommand(cfl::CFLMessage* request) {
+  auto* command = dynamic_cast<cfl::CFLCUToCURequest*>(request);
+  if (command == nullptr) return;
+  dsl::DRef<cfl::CFLMessageResponse> response = cfl::createResponseFor(request, 200, "OK");
+  if (auto* answer = dynamic_cast<cfl::CFLCUToCUResponse*>(response.get())) {
+    answer->setCommandName(command->getCommandName());
+    BoundedCopy(answer->from, command->from);
+    BoundedCopy(answer->to, command->to);
+    m_context.session.Send(dsl::DRef<cfl::CFLMessage>(response));
+  }
+  std::map<std::string, std::string> params;
+  command->getParams(params);
+  m_context.PostNoticeOf<ToCUMsg>(VPSDK_CMD_TO_CU, false, [&](ToCUMsg& n) {
+    n.m_direction = kToCUReply;
+    n.m_replyId = command->grade;
+    BoundedCopy(n.m_texts[0], command->getCommandName());
+    BoundedCopy(n.m_texts[1], command->from);
+    BoundedCopy(n.m_texts[2], command->to);
+    for (const auto& [name, value] : params) {
+      if (name == "from" || name == "to" || name == "grade") continue;
+      if (n.m_entries.size() >= kMaxToCUEntries) break;
+      ToCUEntry entry;
+      BoundedCopy(entry.first, name.c_str());
+      BoundedCopy(entry.second, value.c_str());
+      n.m_entries.push_back(entry);
+    }
+    n.m_entryCount = static_cast<int32_t>(n.m_entries.size());
+  });
 }
 
 }  // namespace VPSdk

@@ -1421,6 +1421,22 @@ TEST_F(FamilyRequests, ClientCommandsAndTalkLogsReachThePlatform) {
   EXPECT_EQ(sent, server_->linesOf("CU_CUToCU").size());
 }
 
+// Another client's command pushed by the platform: acknowledged on the wire
+// with the command, its sender and receiver, and handed to the application
+// with its grade as the id to answer and its further parameters.
+TEST_F(FamilyRequests, APushedClientCommandIsAcknowledgedAndHandedOn) {
+  ASSERT_TRUE(server_->command("push CU_CUToCU <Call><from>bob</from><to>alice</to><grade>5</grade>"
+                               "<room>3</room><text>come &amp; see</text></Call>"));
+  ASSERT_TRUE(WaitEvent([](const Event& e) {
+    return e.type == VPSDK_CMD_TO_CU && e.value == 1005 && e.text == "Call bob->alice room=3 text=come & see";
+  }));
+  ASSERT_TRUE(server_->waitFor([&] { return !server_->linesOf("CU_CUToCU").empty(); }));
+  const std::string acknowledgement = server_->linesOf("CU_CUToCU").back();
+  EXPECT_NE(std::string::npos, acknowledgement.find("\"reply\"")) << acknowledgement;
+  EXPECT_EQ("bob", JournalField(acknowledgement, "from"));
+  EXPECT_EQ("alice", JournalField(acknowledgement, "to"));
+}
+
 TEST_F(FamilyRequests, UnreadableRepliesAnswer51NeverZero) {
   struct Case {
     const char* operation;
