@@ -13,6 +13,7 @@ import collections
 import copy
 import functools
 import glob
+import html
 import importlib
 import json
 import os
@@ -32,6 +33,7 @@ HANDLER_PATTERN = "cms_handlers_*.py"
 # client's answer that ends it.
 SHARE_OPERATION = "ShareRtspUrl"
 SHARE_ENDED = "2"
+TALK_LOG_OPERATION = "CU_TalkLog"
 
 
 OPTION_OPERATION = "cuOption"
@@ -209,8 +211,16 @@ class CmsServer(cfl_core.CflServer):
         """A JSON request's fields are read from its unpacked text, beside its
         packing ("compress", "beforeCompress", "beforeBase64") and that text's
         length ("bytes", -1 when the packing does not hold). An option
-        document's root element is its "command"; a body that is neither a
-        form, XML nor JSON (a query text) is shown whole as "body"."""
+        document's root element is its "command", a talk log's attributes its
+        fields; a body that is neither a form, XML nor JSON (a query text) is
+        shown whole as "body"."""
+        if pdu is not None and pdu.operation == TALK_LOG_OPERATION and pdu.status is None:
+            # A talk log carries its fields as the root's attributes.
+            fields = super().journal_fields(pdu)
+            match = re.search(r"<TalkLog\b([^>]*)>", pdu.body.decode("utf-8", "replace"))
+            for name, value in re.findall(r'(\w+)="([^"]*)"', match.group(1) if match else ""):
+                fields[name] = html.unescape(value)
+            return fields
         if pdu is None or pdu.operation != JSON_OPERATION or pdu.status is not None:
             fields = super().journal_fields(pdu)
             if pdu is not None and pdu.status is None and pdu.operation == OPTION_OPERATION:

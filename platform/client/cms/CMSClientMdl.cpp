@@ -34,11 +34,12 @@ bool IsSuccess(int32_t status) { return status >= 200 && status <= 299; }
 }  // namespace
 
 namespace {
-// The news and domain notices the platform pushes: their classes come with
-// no family registration above.
+// The news and domain notices and the other clients' commands the platform
+// pushes: their classes come with no family registration above.
 const cfl::CFLFactoryRow kPushedNoticeRows[] = {
     CFL_FACTORY_ROW(2058, cfl::CFLCU_NotifyNewsRequestRequest, cfl::CFLCU_NotifyNewsRequestResponse)
     CFL_FACTORY_ROW(2067, cfl::CFLCU_NotifyDomainStatusRequest, cfl::CFLCU_NotifyDomainStatusResponse)
+    CFL_FACTORY_ROW(2053, cfl::CFLCUToCURequest, cfl::CFLCUToCUResponse)
 };
 }  // namespace
 
@@ -321,6 +322,19 @@ void CMSClientMdl::OnCflMessage(cfl::CFLMessage* message, const char* body) {
   OnReply(message, waiting.get(), body);
 }
 
+void CMSClientMdl::OnUnreadableReply(uint32_t sequence, int32_t status) {
+  VPSDKMessagePtr waiting;
+  if (TakeWaitingMsg(static_cast<int32_t>(sequence), &waiting) != 0 || !waiting) return;
+  DSL_LOG_INFO("[PSDK] CMSClientMdl: an unreadable reply (status %d) to sequence %u", status, sequence);
+  const int32_t type = waiting->GetInnerMsg()->m_cmd;
+  if (type == VPSDK_CMD_LOGIN || type == VPSDK_CMD_LOGIN_PLAIN || type == VPSDK_CMD_LOGIN_ENCRYPTED) {
+    // The login machine decides on its own time-out what an unread step means.
+    AddWaitingMsg(static_cast<int32_t>(sequence), waiting.get());
+    return;
+  }
+  waiting->Reply(IsSuccess(status) ? VPSDK_RET_BAD_REPLY : MapServerStatus(status, false));
+}
+
 void CMSClientMdl::OnPushedRequest(cfl::CFLMessage* request, const char* body) {
   switch (request->operation) {
     case kOpFunMessage:
@@ -361,6 +375,9 @@ void CMSClientMdl::OnPushedRequest(cfl::CFLMessage* request, const char* body) {
       return;
     case kOpNotifyDomainStatus:
       m_family.OnNotifyDomainStatus(request);
+      return;
+    case kOpCUToCU:
+      m_family.OnClientCommand(request);
       return;
     case kOpTrafficMsg:
       m_pushes.OnTrafficMsg(request, body);

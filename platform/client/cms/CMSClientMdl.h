@@ -109,6 +109,10 @@ class CMSClientMdl : public VPSDKModule, public ICMSClient, private CMSSession::
  private:
   // CMSSession::Receiver: every reassembled CFL message (worker).
   void OnCflMessage(cfl::CFLMessage* message, const char* body) override;
+  // A reply its class refused: its request hears 51 (a refusal status its
+  // mapped code), never silence until its time-out; a login step keeps
+  // waiting for the login machine's own time-out.
+  void OnUnreadableReply(uint32_t sequence, int32_t status) override;
   // The routing table of pushed requests, by operation.
   void OnPushedRequest(cfl::CFLMessage* request, const char* body);
   // The routing table of replies (status 2xx), by operation.

@@ -185,6 +185,8 @@ const CMSFamilyRequests::Row* CMSFamilyRequests::RowOf(int32_t type) {
       {VPSDK_CMD_GET_USER_CAMERA_ID, "CU_GetUserCameraId", true, &F::FillUserCameras, &F::ReadRawReply},
       {VPSDK_CMD_SHARE_RTSP_URL, "ShareRtspUrl", true, &F::FillShareRtspUrl, &F::ReadShareAnswer},
       {VPSDK_CMD_GET_MENU_TOOL, "CU_GetMenuTool", true, &F::FillMenuTool, &F::ReadRawReply},
+      {VPSDK_CMD_TO_CU, "CU_CUToCU", true, &F::FillToCU, &F::ReadToCUAnswer},
+      {VPSDK_CMD_TALK_LOG, "CU_TalkLog", true, &F::FillTalkLog, nullptr},
       {VPSDK_CMD_SET_PHONE_SUBSCRIBE, "cuPhoneSubscribe", true, &F::FillPhoneSubscribe, nullptr},
       // The alarm business's queries.
       {VPSDK_CMD_CHN_ALARM_TYPE_QUERY, "CU_ChnAlarmTypeQuery", true, &F::FillChannelAlarmTypes, &F::ReadReplyText},

@@ -11,8 +11,8 @@
 // linked resources, the interrogation rooms (cases and persons, notes, note
 // templates, common sentences, rooms and their users, record tags, burn
 // parameters, the court snapshot and the live broadcast), device texts,
-// application alarms, people counts, and the answers to shared RTSP
-// addresses. Each
+// application alarms, people counts, commands between clients, talk logs,
+// and the answers to shared RTSP addresses. Each
 // message type is one row of a table: the operation it sends, the step that
 // fills the request from the body and the step that fills the body from the
 // reply; a row without a reply step answers 0, and the rows whose replies
@@ -103,6 +103,11 @@ class CMSFamilyRequests : private CMSPart {
   void OnNotifyNews(cfl::CFLMessage* request);
   // Pushed "CU_NotifyDomainStatus": VPSDK_CMD_NOTIFY_DOMAIN_STATUS.
   void OnNotifyDomainStatus(cfl::CFLMessage* request);
+  // Another client's command, pushed as "CU_CUToCU": acknowledged on the
+  // wire with the response class (its command, sender and receiver), and
+  // handed to the callback module as VPSDK_CMD_TO_CU (direction 1, to be
+  // answered; the reply id is the command's grade).
+  void OnClientCommand(cfl::CFLMessage* request);
 
   // Every type of the table with its operation, in table order.
   static std::vector<Served> ServedTypes();
@@ -201,6 +206,8 @@ class CMSFamilyRequests : private CMSPart {
   int32_t FillUserCameras(VPSDKMessage* msg, CMSOutgoing& out);
   int32_t FillMenuTool(VPSDKMessage* msg, CMSOutgoing& out);
   int32_t FillShareRtspUrl(VPSDKMessage* msg, CMSOutgoing& out);
+  int32_t FillToCU(VPSDKMessage* msg, CMSOutgoing& out);
+  int32_t FillTalkLog(VPSDKMessage* msg, CMSOutgoing& out);
   int32_t FillOsdAlarm(VPSDKMessage* msg, CMSOutgoing& out);
   int32_t FillAppAlarm(VPSDKMessage* msg, CMSOutgoing& out);
   int32_t FillReportPeopleCount(VPSDKMessage* msg, CMSOutgoing& out);
@@ -239,6 +246,7 @@ class CMSFamilyRequests : private CMSPart {
   static int32_t ReadShareAnswer(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting,
                                  const char* body);
   static int32_t ReadRawReply(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
+  static int32_t ReadToCUAnswer(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
   static int32_t ReadPeopleCount(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
   // The interrogation rooms' replies (CMSCaseSteps.cpp).
   static int32_t ReadGeneralMessage(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting,

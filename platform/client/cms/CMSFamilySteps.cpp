@@ -4,8 +4,12 @@
 #include <json/json.h>
 #include <pugixml.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -24,6 +28,7 @@
 #include "platform/protocol/alarm/AlarmReportMessages.h"
 #include "platform/protocol/alarm/AlarmQueryMessages.h"
 #include "platform/protocol/devices/AreaMessages.h"
+#include "platform/protocol/framework/CFL_Registry.h"
 #include "platform/protocol/framework/MessageHelper.h"
 #include "platform/protocol/framework/PugiText.h"
 #include "platform/protocol/live/ServerListMessages.h"
@@ -58,6 +63,9 @@ constexpr int16_t kClassChangeCode = 2174;
 constexpr int16_t kRecordUploadCode = 2194;
 constexpr uint8_t kExtraSenderKind = static_cast<uint8_t>(775);
 constexpr uint32_t kSmsSaved = 2;          // CU_SaveSMS: the kind of a text the client sends
+constexpr int32_t kToCUReply = 1;          // ToCU direction of an answer (0: a message of our own)
+constexpr const char* kTalkLogOperation = "CU_TalkLog";
+constexpr size_t kMaxToCUEntries = 64;     // further parameters of a pushed command handed on
 constexpr uint32_t kTrafficGps = 200;      // TrafficMsg: a device's GPS data
 constexpr uint32_t kTrafficAreaTimes = 202;  // TrafficMsg: an area's time ranges
 
@@ -980,6 +988,142 @@ int32_t CMSFamilyRequests::ReadRawReply(CMSFamilyRequests*, cfl::CFLMessage* rep
     return 0;
   }
   return VPSDK_RET_BAD_REPLY;
+}
+
+// ---- Messages between clients and talk logs --------------------------------------------------
+
+namespace {
+
+// A name the command document can carry as an element: the body's texts
+// are the caller's, and a name with a blank, "<" or "/" would change the
+// document's shape rather than name one element.
+bool IsElementName(std::string_view name) {
+  if (name.empty()) return false;
+  const auto c0 = static_cast<unsigned char>(name[0]);
+  if (!(std::isalpha(c0) || c0 == '_' || c0 >= 0x80)) return false;
+  for (const char ch : name) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (!(std::isalnum(c) || c == '_' || c == '-' || c == '.' || c >= 0x80)) return false;
+  }
+  return true;
+}
+
+// One of the body's 64-byte texts, which a caller may fill to the last byte.
+std::string Text64(const char (&text)[64]) { return std::string(text, strnlen(text, sizeof text)); }
+
+}  // namespace
+
+// A command to another client (direction 0) or the answer to one (1): the
+// command's name and its sender and receiver are the body's three texts,
+// the grade carries the client the message goes to (the target id) or the
+// message it answers (the reply id), and each entry of the body's list is
+// a further parameter. A name the document cannot carry is refused here.
+int32_t CMSFamilyRequests::FillToCU(VPSDKMessage* msg, CMSOutgoing& out) {
+  auto* body = msg->Body<ToCUMsg>();
+  if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  const std::string command = Text64(body->m_texts[0]);
+  if (!IsElementName(command)) return VPSDK_RET_ENCODE_FAILED;
+  auto request = dsl::MakeRef<cfl::CFLCUToCURequest>();
+  request->setCommandName(command.c_str());
+  BoundedCopy(request->from, Text64(body->m_texts[1]).c_str());
+  BoundedCopy(request->to, Text64(body->m_texts[2]).c_str());
+  request->grade = body->m_direction == kToCUReply ? body->m_replyId : body->m_targetId;
+  const size_t count = std::min(static_cast<size_t>(std::max(body->m_entryCount, 0)), body->m_entries.size());
+  for (size_t i = 0; i < count; ++i) {
+    const ToCUEntry& entry = body->m_entries[i];
+    const std::string name(entry.first, strnlen(entry.first, sizeof entry.first));
+    if (!IsElementName(name)) return VPSDK_RET_ENCODE_FAILED;
+    request->setParam(name.c_str(), std::string(entry.second, strnlen(entry.second, sizeof entry.second)).c_str());
+  }
+  out.request = std::move(request);
+  return 0;
+}
+
+// The receiving side's answer: the command as it came back, with its sender
+// and receiver, and its further parameters as the body's entries. A reply
+// without a command document is no answer.
+int32_t CMSFamilyRequests::ReadToCUAnswer(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting,
+                                          const char* text) {
+  auto* body = waiting->Body<ToCUMsg>();
+  cfl::OptionCommand answer;
+  answer.fromXml(BodyText(reply, text).c_str());
+  if (body == nullptr || answer.command.empty()) return VPSDK_RET_BAD_REPLY;
+  BoundedCopy(body->m_texts[0], answer.command.c_str());
+  BoundedCopy(body->m_texts[1], answer.getParam("from"));
+  BoundedCopy(body->m_texts[2], answer.getParam("to"));
+  body->m_entries.clear();
+  for (const auto& [name, value] : answer.params) {
+    if (name == "from" || name == "to" || name == "grade") continue;
+    ToCUEntry entry;
+    BoundedCopy(entry.first, name.c_str());
+    BoundedCopy(entry.second, value.c_str());
+    body->m_entries.push_back(entry);
+  }
+  body->m_entryCount = static_cast<int32_t>(body->m_entries.size());
+  return 0;
+}
+
+// A talk's log as the platform keeps it: a document whose element TalkLog
+// holds the talk's kind, span, user, count, audio type, result and text as
+// attributes (the body's four numbers are the kind, the count, the audio
+// type and the result, in that order), and the talk's camera as a child.
+// The logged-in user is the one who talked.
+int32_t CMSFamilyRequests::FillTalkLog(VPSDKMessage* msg, CMSOutgoing& out) {
+  auto* body = msg->Body<TalkLogMsg>();
+  if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  pugi::xml_document doc;
+  pugi::xml_node declaration = doc.append_child(pugi::node_declaration);
+  declaration.append_attribute("version") = "1.0";
+  declaration.append_attribute("encoding") = "UTF-8";
+  pugi::xml_node log = doc.append_child("TalkLog");
+  const auto number = [](int64_t value) { return std::to_string(value); };
+  log.append_attribute("_talktype") = number(body->m_values[0]).c_str();
+  log.append_attribute("_starttime") = std::to_string(static_cast<unsigned long long>(body->m_beginTime)).c_str();
+  log.append_attribute("_endtime") = std::to_string(static_cast<unsigned long long>(body->m_endTime)).c_str();
+  log.append_attribute("_nUserId") = number(m_context.session.m_userId).c_str();
+  log.append_attribute("_nTalkCount") = number(body->m_values[1]).c_str();
+  log.append_attribute("_nAudioType") = number(body->m_values[2]).c_str();
+  log.append_attribute("_nResult") = number(body->m_values[3]).c_str();
+  log.append_attribute("_message") = body->m_log;
+  if (body->m_cameraId[0] != 0) log.append_child("_camera").text().set(body->m_cameraId);
+  std::ostringstream text;
+  doc.save(text, "\t");
+  out.raw = kTalkLogOperation;
+  out.body = text.str();
+  return 0;
+}
+
+// Another client's command: the platform hears it arrived (the response
+// class with the command, sender and receiver), and the application gets it
+// with its further parameters (at most kMaxToCUEntries) to answer.
+void CMSFamilyRequests::OnClientCommand(cfl::CFLMessage* request) {
+  auto* command = dynamic_cast<cfl::CFLCUToCURequest*>(request);
+  if (command == nullptr) return;
+  dsl::DRef<cfl::CFLMessageResponse> response = cfl::createResponseFor(request, 200, "OK");
+  if (auto* answer = dynamic_cast<cfl::CFLCUToCUResponse*>(response.get())) {
+    answer->setCommandName(command->getCommandName());
+    BoundedCopy(answer->from, command->from);
+    BoundedCopy(answer->to, command->to);
+    m_context.session.Send(dsl::DRef<cfl::CFLMessage>(response));
+  }
+  std::map<std::string, std::string> params;
+  command->getParams(params);
+  m_context.PostNoticeOf<ToCUMsg>(VPSDK_CMD_TO_CU, false, [&](ToCUMsg& n) {
+    n.m_direction = kToCUReply;
+    n.m_replyId = command->grade;
+    BoundedCopy(n.m_texts[0], command->getCommandName());
+    BoundedCopy(n.m_texts[1], command->from);
+    BoundedCopy(n.m_texts[2], command->to);
+    for (const auto& [name, value] : params) {
+      if (name == "from" || name == "to" || name == "grade") continue;
+      if (n.m_entries.size() >= kMaxToCUEntries) break;
+      ToCUEntry entry;
+      BoundedCopy(entry.first, name.c_str());
+      BoundedCopy(entry.second, value.c_str());
+      n.m_entries.push_back(entry);
+    }
+    n.m_entryCount = static_cast<int32_t>(n.m_entries.size());
+  });
 }
 
 }  // namespace VPSdk

@@ -119,6 +119,12 @@ int CMSSession::onLargeMessage(int32_t, int32_t, cfl::CFLMessage* message, const
   return 0;
 }
 
+int CMSSession::onSkippedMessage(int32_t, int32_t, const cfl::CFLSkippedHead& head) {
+  // A pushed request that cannot be read has nobody waiting for it.
+  if (head.response && head.hasSequence) m_receiver.OnUnreadableReply(head.sequence, head.statusCode);
+  return 0;
+}
+
 // ---- Sending (worker) ----------------------------------------------------------
 
 void CMSSession::StampAddress(cfl::CFLMessageRequest& request) {

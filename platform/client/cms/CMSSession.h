@@ -33,6 +33,9 @@ class CMSSession final : public ServerSession, public dsl::DTimerHandler {
   class Receiver {
    public:
     virtual void OnCflMessage(cfl::CFLMessage* message, const char* body) = 0;
+    // A reply that arrived whole but that its class could not read: the
+    // request waiting under its sequence still needs an answer.
+    virtual void OnUnreadableReply(uint32_t sequence, int32_t status) = 0;
 
    protected:
     ~Receiver() = default;
@@ -108,6 +111,7 @@ class CMSSession final : public ServerSession, public dsl::DTimerHandler {
   int32_t DealWithNetClose(int64_t socketId, int32_t error) override;
   int onMessage(int32_t connectionId, int32_t subId, cfl::CFLMessage* message) override;
   int onLargeMessage(int32_t connectionId, int32_t subId, cfl::CFLMessage* message, const char* body) override;
+  int onSkippedMessage(int32_t connectionId, int32_t subId, const cfl::CFLSkippedHead& head) override;
 
   // dsl::DTimerHandler: the heartbeat timer (timer thread; posts only).
   void OnTimer(int timerId) override;

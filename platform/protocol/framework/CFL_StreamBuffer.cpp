@@ -4,6 +4,8 @@
 #include <cstring>
 #include <strings.h>
 
+#include <string_view>
+
 #include "platform/dsl/DClock.h"
 #include "platform/dsl/DLog.h"
 #include "platform/protocol/framework/CFL_Registry.h"
@@ -47,6 +49,59 @@ int64_t headContentLength(const char* head, size_t headLen) {
     if (strcasecmp(trim(name), "Content-Length") == 0) length = str2int(trim(value));
   }
   return length;
+}
+
+// The sequence of a CFL line ("CFL_Asynch:operation=..&sequence=<n>&.."),
+// read within its length.
+bool cflLineSequence(const char* line, size_t len, uint32_t* sequence) {
+  const std::string_view text(line, len);
+  const size_t colon = text.find(':');
+  if (text.find("CFL_Asynch") == std::string_view::npos || colon == std::string_view::npos) return false;
+  size_t pos = colon + 1;
+  while (pos < text.size()) {
+    size_t amp = text.find('&', pos);
+    if (amp == std::string_view::npos) amp = text.size();
+    const std::string_view item = text.substr(pos, amp - pos);
+    pos = amp + 1;
+    const size_t eq = item.find('=');
+    if (eq == std::string_view::npos) continue;
+    char name[kHeaderPartLen];
+    char value[kHeaderPartLen];
+    boundedCopy(name, sizeof name, item.data(), eq);
+    boundedCopy(value, sizeof value, item.data() + eq + 1, item.size() - eq - 1);
+    if (std::strcmp(trim(name), "sequence") != 0) continue;
+    *sequence = static_cast<uint32_t>(std::strtoul(trim(value), nullptr, 10));
+    return true;
+  }
+  return false;
+}
+
+// The head of a message the reassembler skips: its first line says request
+// or response (and the status), its CFL line the sequence.
+CFLSkippedHead readSkippedHead(const char* head, size_t headLen) {
+  CFLSkippedHead read;
+  size_t pos = 0;
+  bool first = true;
+  while (pos < headLen) {
+    const char* line = head + pos;
+    const void* cr = std::memchr(line, '\r', headLen - pos);
+    size_t len = cr ? static_cast<size_t>(static_cast<const char*>(cr) - line) : headLen - pos;
+    pos += len + 2;
+    if (first) {
+      first = false;
+      read.response = len >= 4 && std::strncmp(line, "HTTP", 4) == 0;
+      const void* blank = std::memchr(line, ' ', len);
+      if (read.response && blank != nullptr) {
+        char code[kHeaderPartLen];
+        const char* from = static_cast<const char*>(blank) + 1;
+        boundedCopy(code, sizeof code, from, len - static_cast<size_t>(from - line));
+        read.statusCode = static_cast<int32_t>(std::strtol(code, nullptr, 10));
+      }
+      continue;
+    }
+    if (!read.hasSequence) read.hasSequence = cflLineSequence(line, len, &read.sequence);
+  }
+  return read;
 }
 
 }  // namespace
@@ -144,7 +199,7 @@ CFLStreamBuffer::FailedCut CFLStreamBuffer::classifyFailedCut(const char* bytes,
   if (contentLength > maxLargeBody_) return {FailedCut::TooLarge, 0};
   int64_t total = headLen + contentLength;
   if (contentLength < CFL_MAX_BODY_LEN && total > count) return {FailedCut::Wait, 0};
-  return {FailedCut::Skip, total};
+  return {FailedCut::Skip, total, headLen - 4};
 }
 
 int CFLStreamBuffer::parsePackets(const char* bytes, int32_t count) {
@@ -183,6 +238,9 @@ int CFLStreamBuffer::parsePackets(const char* bytes, int32_t count) {
       }
       DSL_LOG_WARN("connection %d: skipped a message of %lld bytes that could not be read", connectionId_,
                    static_cast<long long>(cut.total));
+      if (listener_ != nullptr) {
+        listener_->onSkippedMessage(connectionId_, subId_, readSkippedHead(front, static_cast<size_t>(cut.head)));
+      }
       reportError(CFL_STREAM_SKIPPED);
       if (cut.total <= left) {
         pos += static_cast<int32_t>(cut.total);

@@ -39,6 +39,16 @@ enum CFLStreamError : int32_t {
   CFL_STREAM_BODY_TOO_LARGE = 5,        // Content-Length above the largest body; the stream is refused
 };
 
+// What the head of a whole message that could not be decoded says: whether
+// it answers a request, its status and the sequence of its CFL line. A
+// reply skipped this way must still reach the request that waits for it.
+struct CFLSkippedHead {
+  bool response = false;   // a status line, not a request line
+  int32_t statusCode = 0;  // the status line's code (responses)
+  bool hasSequence = false;
+  uint32_t sequence = 0;   // the CFL line's sequence
+};
+
 // The listener of a reassembler (the server session). The results are ignored.
 class ICmdListener {
  public:
@@ -47,6 +57,9 @@ class ICmdListener {
   // `body` holds exactly the message's Content-Length bytes, then a NUL.
   virtual int onLargeMessage(int32_t connectionId, int32_t subId, CFLMessage* message, const char* body) = 0;
   virtual int onStreamError(int32_t connectionId, int32_t subId, int32_t code) { return 0; }
+  // A whole message that was skipped (code 4), told by its head; called
+  // before onStreamError reports the skip.
+  virtual int onSkippedMessage(int32_t connectionId, int32_t subId, const CFLSkippedHead& head) { return 0; }
 };
 // The name the client core's sessions know the listener by.
 using CFLStreamListener = ICmdListener;
@@ -80,6 +93,7 @@ class CFLStreamBuffer {
   struct FailedCut {
     enum Kind { Wait, Skip, TooLarge } kind;
     int64_t total;  // bytes of the PDU (head and Content-Length) for Skip
+    int64_t head = 0;  // bytes of the head (up to the blank line) for Skip
   };
 
   int parsePackets(const char* bytes, int32_t count);

@@ -66,7 +66,8 @@ const std::vector<int32_t> kPosted = {
     VPSDK_CMD_SET_DEVICE_CFG_INFO, VPSDK_CMD_SM_S_SEND_MESSAGE, VPSDK_CMD_DEVICE_RECORD2_PLATFORM,
     VPSDK_CMD_DEVICE_GPS2_CMS, VPSDK_CMD_SAVE_CLASS_CHANGE, VPSDK_CMD_OPERATE_OSD_TEMPLAT,
     VPSDK_CMD_GET_HISTORY_OSD_INFO, VPSDK_CMD_SEND_SMS, VPSDK_CMD_SET_AREA_TIME_RANGE, VPSDK_CMD_GET_USER_CAMERA_ID,
-    VPSDK_CMD_GET_MENU_TOOL, VPSDK_CMD_SHARE_RTSP_URL, VPSDK_CMD_GET_DRIVER_MOBILE_NUMBER,
+    VPSDK_CMD_GET_MENU_TOOL, VPSDK_CMD_SHARE_RTSP_URL, VPSDK_CMD_GET_DRIVER_MOBILE_NUMBER, VPSDK_CMD_TO_CU,
+    VPSDK_CMD_TALK_LOG,
 };
 
 // The TV-wall queries, served since the handle keeps their answers (the
@@ -75,23 +76,15 @@ const std::vector<int32_t> kTvWall = {VPSDK_CMD_GET_TV_WALL_LIST, VPSDK_CMD_GET_
                                       VPSDK_CMD_GET_TV_WALL_SCHEME_LIST, VPSDK_CMD_GET_TV_WALL_SCHEME_INFO};
 
 // The other accepted types the central client does not serve: it answers
-// them 50. Two groups:
-// - the TV-wall task, scheme, layout, play-port, picture-in-picture, lock,
-//   run-information and serial-number requests: the platform names no
-//   operation the central client sends for them, and they are not among the
-//   types it serves;
-// - a message to another client and a talk's log: the platform takes the
-//   first as a command document whose name, sender and receiver the body's
-//   three unnamed texts do not identify, and the second as a raw text of a
-//   layout nothing here describes, so neither is sent rather than sent in a
-//   form the platform may not read.
+// them 50. They are the TV-wall task, scheme, layout, play-port,
+// picture-in-picture, lock, run-information and serial-number requests: the
+// platform names no operation the central client sends for them, and they
+// are not among the types it serves.
 const std::vector<int32_t> kNotPosted = {
     VPSDK_CMD_DEL_TV_WALL_TASK,
     VPSDK_CMD_MODIFY_SCHEME_BASE_INFO, VPSDK_CMD_TV_WALL_LAYOUT_CFG, VPSDK_CMD_TV_WALL_SNVD_PLAY_PORT,
     VPSDK_CMD_PIP_MAP_TO_TV_WALL, VPSDK_CMD_TV_WALL_LOCK, VPSDK_CMD_TV_WALL_PROJ_RUN_INFO,
     VPSDK_CMD_TV_WALL_CURRENT_TASK, VPSDK_CMD_TV_WALL_INFO_BY_SN,
-    // A message to another client and a talk's log.
-    VPSDK_CMD_TO_CU, VPSDK_CMD_TALK_LOG,
 };
 
 using Fields = std::map<std::string, std::string>;
@@ -1356,6 +1349,94 @@ TEST_F(FamilyRequests, PushedNewsAndDomainStatesBecomeTheirNotices) {
   }));
 }
 
+// Commands to other clients and talk logs: per row, the fields the
+// platform got, the answer, and what the caller's body kept of the
+// receiver's acknowledgement (the command, its sender and receiver turned
+// round, and how many commands that receiver has had).
+TEST_F(FamilyRequests, ClientCommandsAndTalkLogsReachThePlatform) {
+  using Case = SweepCase;
+  const auto command = [](int32_t direction, int32_t id, const char* name, const char* from, const char* to,
+                          std::vector<ToCUEntry> entries) {
+    return [=](FamilyRequests& t) {
+      return t.Ask<ToCUMsg>(VPSDK_CMD_TO_CU, [&](ToCUMsg& b) {
+        b.m_direction = direction;
+        (direction == 0 ? b.m_targetId : b.m_replyId) = id;
+        BoundedCopy(b.m_texts[0], name);
+        BoundedCopy(b.m_texts[1], from);
+        BoundedCopy(b.m_texts[2], to);
+        b.m_entries = entries;
+        b.m_entryCount = static_cast<int32_t>(entries.size());
+      });
+    };
+  };
+  const auto acknowledged = [](VPSDKMessage& m) {
+    auto* b = m.Body<ToCUMsg>();
+    std::string s = std::string(b->m_texts[0]) + " " + b->m_texts[1] + "->" + b->m_texts[2];
+    for (int32_t i = 0; i < b->m_entryCount; ++i) s += std::string(" ") + b->m_entries[i].first + "=" + b->m_entries[i].second;
+    return s;
+  };
+  const auto talk = [](const char* camera, int64_t begin, int64_t end, const char* text) {
+    return [=](FamilyRequests& t) {
+      return t.Ask<TalkLogMsg>(VPSDK_CMD_TALK_LOG, [&](TalkLogMsg& b) {
+        BoundedCopy(b.m_cameraId, camera);
+        b.m_beginTime = begin;
+        b.m_endTime = end;
+        BoundedCopy(b.m_log, text);
+      });
+    };
+  };
+  ToCUEntry door;
+  BoundedCopy(door.first, "door");
+  BoundedCopy(door.second, "east gate");
+  const Case cases[] = {
+      {"a command to another user", "CU_CUToCU", command(0, 7, "OpenDoor", kUser, "bob", {door}),
+       {{"from", kUser}, {"to", "bob"}, {"grade", "7"}, {"door", "east gate"}}, 0, acknowledged,
+       "OpenDoor bob->alice count=1"},
+      {"an answer to a command", "CU_CUToCU", command(1, 41, "DoorOpened", kUser, "bob", {}),
+       {{"from", kUser}, {"to", "bob"}, {"grade", "41"}}, 0, acknowledged, "DoorOpened bob->alice count=2"},
+      {"a command to nobody the platform knows", "CU_CUToCU", command(0, 7, "OpenDoor", kUser, "mallory", {}),
+       {{"to", "mallory"}}, kRefused404, nullptr, ""},
+      {"a command in another user's name", "CU_CUToCU", command(0, 7, "OpenDoor", "bob", "duty-desk", {}),
+       {{"from", "bob"}}, kRefused400, nullptr, ""},
+      // The platform takes a log only from the user who logged in.
+      {"a talk's log", "CU_TalkLog", talk("1000002$1$0$1", 1797206400, 1797206460, "gate & yard"),
+       {{"_talktype", "-1"}, {"_starttime", "1797206400"}, {"_endtime", "1797206460"}, {"_nTalkCount", "0"},
+        {"_nAudioType", "1"}, {"_nResult", "1"}, {"_message", "gate & yard"}, {"_camera", "1000002$1$0$1"}},
+       0, nullptr, ""},
+      {"a log that ends before it starts", "CU_TalkLog", talk("1000002$1$0$1", 1797206460, 1797206400, "x"),
+       {{"_starttime", "1797206460"}}, kRefused400, nullptr, ""},
+      {"a log of a camera outside the tree", "CU_TalkLog", talk("9$1$0$1", 1, 2, "x"), {{"_camera", "9$1$0$1"}},
+       kRefused400, nullptr, ""},
+  };
+  ASSERT_NO_FATAL_FAILURE(Sweep(cases));
+  // A name the command's document cannot carry is refused before the wire.
+  const size_t sent = server_->linesOf("CU_CUToCU").size();
+  ToCUEntry broken;
+  BoundedCopy(broken.first, "a b");
+  for (const auto& ask : {command(0, 7, "Open Door", kUser, "bob", {}), command(0, 7, "Open", kUser, "bob", {broken})}) {
+    VPSDKMessagePtr refused = ask(*this);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(VPSDK_RET_ENCODE_FAILED, refused->GetInnerMsg()->m_retVal);
+  }
+  EXPECT_EQ(sent, server_->linesOf("CU_CUToCU").size());
+}
+
+// Another client's command pushed by the platform: acknowledged on the wire
+// with the command, its sender and receiver, and handed to the application
+// with its grade as the id to answer and its further parameters.
+TEST_F(FamilyRequests, APushedClientCommandIsAcknowledgedAndHandedOn) {
+  ASSERT_TRUE(server_->command("push CU_CUToCU <Call><from>bob</from><to>alice</to><grade>5</grade>"
+                               "<room>3</room><text>come &amp; see</text></Call>"));
+  ASSERT_TRUE(WaitEvent([](const Event& e) {
+    return e.type == VPSDK_CMD_TO_CU && e.value == 1005 && e.text == "Call bob->alice room=3 text=come & see";
+  }));
+  ASSERT_TRUE(server_->waitFor([&] { return !server_->linesOf("CU_CUToCU").empty(); }));
+  const std::string acknowledgement = server_->linesOf("CU_CUToCU").back();
+  EXPECT_NE(std::string::npos, acknowledgement.find("\"reply\"")) << acknowledgement;
+  EXPECT_EQ("bob", JournalField(acknowledgement, "from"));
+  EXPECT_EQ("alice", JournalField(acknowledgement, "to"));
+}
+
 TEST_F(FamilyRequests, UnreadableRepliesAnswer51NeverZero) {
   struct Case {
     const char* operation;
@@ -1372,6 +1453,15 @@ TEST_F(FamilyRequests, UnreadableRepliesAnswer51NeverZero) {
          return t.Ask<SaveUploadPictureInfoMsg>(VPSDK_CMD_SAVE_UPLOAD_PICTURE_INFO, [](SaveUploadPictureInfoMsg& b) {
            BoundedCopy(b.m_text1, "1000001$1$0$1");
            BoundedCopy(b.m_text5, "http://pics/2.jpg");
+         });
+       }},
+      // Here the reply's own class refuses the body (no "useless" element),
+      // so the reply never becomes a message: its request still hears 51.
+      {"cuOsdAlarm",
+       [](FamilyRequests& t) {
+         return t.Ask<SetDeviceCfgInfoMsg>(VPSDK_CMD_SET_DEVICE_CFG_INFO, [](SetDeviceCfgInfoMsg& b) {
+           b.m_camera = "1000001$1$0$1";
+           b.m_config = "gate closed";
          });
        }},
   };

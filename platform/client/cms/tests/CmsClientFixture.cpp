@@ -73,6 +73,11 @@ const std::vector<Describer>& CmsDescribers() {
       }
     }),
     Describe<CustomerInfoMsgEx>([](const CustomerInfoMsgEx& b, Event& e) { e.text = b.m_reply1; }),
+    Describe<ToCUMsg>([](const ToCUMsg& b, Event& e) {
+      e.value = b.m_direction * 1000 + b.m_replyId;
+      e.text = std::string(b.m_texts[0]) + " " + b.m_texts[1] + "->" + b.m_texts[2];
+      for (int32_t i = 0; i < b.m_entryCount; ++i) e.text += std::string(" ") + b.m_entries[i].first + "=" + b.m_entries[i].second;
+    }),
     Describe<NotifyNewsMsg>([](const NotifyNewsMsg& b, Event& e) {
       e.value = b.m_changeType * 100 + b.m_count;
       for (int32_t id : b.m_domainIds) e.text += std::to_string(id) + ";";

@@ -36,6 +36,12 @@ class Recorder : public ICmdListener {
     calls.push_back("error " + std::to_string(code));
     return 0;
   }
+  // What the head of each skipped message told, apart from the calls.
+  int onSkippedMessage(int32_t, int32_t, const CFLSkippedHead& head) override {
+    skipped.push_back(std::string(head.response ? "reply " + std::to_string(head.statusCode) : "request") +
+                      (head.hasSequence ? " seq=" + std::to_string(head.sequence) : " no seq"));
+    return 0;
+  }
   // The calls without the "not yet" reports, which depend on how bytes arrive.
   std::vector<std::string> deliveries() const {
     std::vector<std::string> out;
@@ -50,6 +56,7 @@ class Recorder : public ICmdListener {
     return h;
   }
   std::vector<std::string> calls;
+  std::vector<std::string> skipped;
 };
 
 std::string pdu(uint32_t sequence, const std::string& body, const char* operation = "nothingHere",
@@ -200,6 +207,8 @@ TEST_F(StreamBufferTest, WholeMessageThatFailsToDecodeIsSkippedOnce) {
   feed(b, bad + good);
   EXPECT_EQ(r.deliveries(), (std::vector<std::string>{"error 4", "msg op=43 seq=2 len=61"}));
   EXPECT_EQ(b.pendingLength(), 0);
+  // The skipped reply still names the request it answers.
+  EXPECT_EQ(r.skipped, (std::vector<std::string>{"reply 200 seq=1"}));
 }
 
 TEST_F(StreamBufferTest, MalformedLargeFormIsDiscardedAsItArrives) {
@@ -214,6 +223,7 @@ TEST_F(StreamBufferTest, MalformedLargeFormIsDiscardedAsItArrives) {
   feed(b, stream.substr(5000, 9000));
   feed(b, stream.substr(14000));
   EXPECT_EQ(r.deliveries(), (std::vector<std::string>{"error 4", "msg op=0 seq=2 len=2"}));
+  EXPECT_EQ(r.skipped, (std::vector<std::string>{"request seq=1"}));
 }
 
 TEST_F(StreamBufferTest, GarbageHeadIsSkippedButAnUnfinishedOneWaits) {
@@ -221,6 +231,7 @@ TEST_F(StreamBufferTest, GarbageHeadIsSkippedButAnUnfinishedOneWaits) {
   CFLStreamBuffer b(0, 0, &r);
   feed(b, "RTSP/1.0 200 OK\r\nCSeq: 1\r\n\r\n" + pdu(1, "a"));
   EXPECT_EQ(r.deliveries(), (std::vector<std::string>{"error 4", "msg op=0 seq=1 len=1"}));
+  EXPECT_EQ(r.skipped, (std::vector<std::string>{"request no seq"})) << "no CFL line names a request";
   r.calls.clear();
   feed(b, "garbage without a blank line");
   EXPECT_EQ(r.calls, (std::vector<std::string>{"error 3"}));
