@@ -46,10 +46,7 @@ class DoorGate : public Stage {
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(StartCms());
     ASSERT_NO_FATAL_FAILURE(LogIn());
-    client_ = VPSdk::LookupHandle(handle_);
-    ASSERT_TRUE(client_);
-    pec_ = dynamic_cast<VPSdk::IVPSDKPec*>(client_->Entity()->GetInterface(VPSdk::VPSDK_INTERFACE_PEC));
-    ASSERT_TRUE(pec_);
+    ASSERT_NO_FATAL_FAILURE(OpenFacade(VPSdk::VPSDK_INTERFACE_PEC, &pec_));
     ASSERT_EQ(0, pec_->SetCallback(&FacadeAnswers::OnCallback, &answers_));
   }
   void TearDown() override {
@@ -108,7 +105,6 @@ class DoorGate : public Stage {
     return lines.empty() ? "" : FormField(lines.back(), field);
   }
 
-  std::shared_ptr<VPSdk::CPDLLVpsdk> client_;
   VPSdk::IVPSDKPec* pec_ = nullptr;
   FacadeAnswers answers_;
 };

@@ -440,7 +440,6 @@ class Sweep : public Stage {
   int32_t broadcastSession = 0;
 
  protected:
-  std::shared_ptr<CPDLLVpsdk> client_;
   Answers answers_;
   std::string clip_;
   std::string talkIn_;

@@ -37,11 +37,8 @@ class FamilyFacade : public Stage {
     ASSERT_NO_FATAL_FAILURE(StartCms());
     ASSERT_NO_FATAL_FAILURE(StartDeviceAndAlarmServers());
     ASSERT_NO_FATAL_FAILURE(LogInEverywhere());
-    client_ = VPSdk::LookupHandle(handle_);
-    ASSERT_TRUE(client_);
-    gbt_ = dynamic_cast<VPSdk::IVPSDKGbt28181*>(client_->Entity()->GetInterface(VPSdk::VPSDK_INTERFACE_GBT28181));
-    extra_ = dynamic_cast<VPSdk::IVPSDKExtra_A*>(client_->Entity()->GetInterface(VPSdk::VPSDK_INTERFACE_EXTRA_A));
-    ASSERT_TRUE(gbt_ && extra_);
+    ASSERT_NO_FATAL_FAILURE(OpenFacade(VPSdk::VPSDK_INTERFACE_GBT28181, &gbt_));
+    ASSERT_NO_FATAL_FAILURE(OpenFacade(VPSdk::VPSDK_INTERFACE_EXTRA_A, &extra_));
     ASSERT_EQ(0, gbt_->SetCallback(&FacadeAnswers::OnCallback, &answers_));
     ASSERT_EQ(0, extra_->SetCallback(&FacadeAnswers::OnCallback, &answers_));
   }
@@ -51,7 +48,6 @@ class FamilyFacade : public Stage {
     Stage::TearDown();
   }
 
-  std::shared_ptr<VPSdk::CPDLLVpsdk> client_;
   VPSdk::IVPSDKGbt28181* gbt_ = nullptr;
   VPSdk::IVPSDKExtra_A* extra_ = nullptr;
   FacadeAnswers answers_;

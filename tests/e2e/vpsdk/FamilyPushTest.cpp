@@ -49,7 +49,6 @@ class FamilyPush : public Stage {
     return cms_->command("pushb64 TrafficMsg " + cfl::base64Encode(body.data(), body.size()));
   }
 
-  std::shared_ptr<VPSdk::CPDLLVpsdk> client_;
   std::vector<VPSdk::IVPSDKFuncBase*> facades_;
   FacadeAnswers heard_;
 };

@@ -138,7 +138,6 @@ class FamilySweep : public Stage {
     Stage::TearDown();
   }
 
-  std::shared_ptr<CPDLLVpsdk> client_;
   std::vector<IVPSDKFuncBase*> families_;
   FacadeAnswers answers_;
 };

@@ -233,7 +233,6 @@ class MediaException : public Stage {
   static inline std::string clip_;
   std::string talkIn_;
   std::unique_ptr<transit_test::StandIn> media_;
-  std::shared_ptr<VPSdk::CPDLLVpsdk> client_;
   VPSdk::VPSDKEntityImpl* entity_ = nullptr;
   VPSdk::IVPSDKReal* real_ = nullptr;
   VPSdk::TransitModule* transit_ = nullptr;

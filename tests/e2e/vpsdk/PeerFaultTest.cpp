@@ -139,7 +139,6 @@ class PeerFault : public Stage {
     return client_->Queue()->WaitForReply(kTimeoutMs, body->m_sequence);
   }
 
-  std::shared_ptr<VPSdk::CPDLLVpsdk> client_;
   VPSdk::IVPSDKPtz* ptz_ = nullptr;
   Answers answers_;
   std::string treeFile_;

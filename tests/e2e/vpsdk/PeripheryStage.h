@@ -21,6 +21,7 @@
 
 #include "platform/client/cms/tests/CmsStandIn.h"
 #include "platform/client/core/VPSDKDefs.h"
+#include "platform/client/core/VPSDKEntity.h"
 #include "platform/client/core/VPSDKPtz.h"
 #include "platform/client/vpsdk/PDLLVpsdk_fun.h"
 #include "platform/client/vpsdk/tests/VPSDKStandInFixture.h"
@@ -126,6 +127,15 @@ class Stage : public ::testing::Test {
     ASSERT_TRUE(ads_->waitFor([&] { return !ads_->linesOf("SetAlarmEnable").empty(); }, kGuard));
   }
 
+  // The handle's client and its facade of the given interface number.
+  template <class Facade>
+  void OpenFacade(int32_t number, Facade** facade) {
+    client_ = VPSdk::LookupHandle(handle_);
+    ASSERT_TRUE(client_);
+    *facade = dynamic_cast<Facade*>(client_->Entity()->GetInterface(number));
+    ASSERT_TRUE(*facade);
+  }
+
   static std::string ServerLine(int type, const std::string& id, uint16_t port) {
     return "server " + std::to_string(type) + " " + id + " 127.0.0.1:" + std::to_string(port);
   }
@@ -134,6 +144,7 @@ class Stage : public ::testing::Test {
   std::unique_ptr<cms_test::CmsStandIn> dms_;
   std::unique_ptr<cms_test::CmsStandIn> ads_;
   int handle_ = 0;
+  std::shared_ptr<VPSdk::CPDLLVpsdk> client_;
 };
 
 }  // namespace periphery

@@ -178,7 +178,6 @@ class PlayedAddress : public Stage {
 
   std::string clip_;
   std::unique_ptr<transit_test::StandIn> media_;
-  std::shared_ptr<CPDLLVpsdk> client_;
   VPSDKEntityImpl* entity_ = nullptr;
   Deliveries got_;
   Blocks blocks_;

@@ -51,10 +51,7 @@ class TvWall : public Stage {
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(StartCms());
     ASSERT_NO_FATAL_FAILURE(LogIn());
-    client_ = VPSdk::LookupHandle(handle_);
-    ASSERT_TRUE(client_);
-    wall_ = dynamic_cast<VPSdk::IVPSDKTvWall*>(client_->Entity()->GetInterface(VPSdk::VPSDK_INTERFACE_TVWALL));
-    ASSERT_TRUE(wall_);
+    ASSERT_NO_FATAL_FAILURE(OpenFacade(VPSdk::VPSDK_INTERFACE_TVWALL, &wall_));
   }
 
   // The answer the handle's event queue gives a facade request (-1 for none posted).
@@ -121,7 +118,6 @@ class TvWall : public Stage {
     return out;
   }
 
-  std::shared_ptr<VPSdk::CPDLLVpsdk> client_;
   VPSdk::IVPSDKTvWall* wall_ = nullptr;
 };
 
