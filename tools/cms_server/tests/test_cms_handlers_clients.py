@@ -3,7 +3,7 @@ from a document and what it refuses, as the real platform would."""
 
 import unittest
 
-from test_cms_server import PASSWORD, USER, ServerProcess
+from test_cms_server import USER, logged_in_client
 
 
 def command(name, sender, receiver, grade="7", **more):
@@ -22,11 +22,7 @@ def talk_log(user, start=100, end=160, camera="1000001$1$0$1", **attributes):
 
 class ClientsTest(unittest.TestCase):
     def start(self):
-        server = ServerProcess("--user", USER, "--password", PASSWORD)
-        self.addCleanup(server.stop)
-        client = server.connect()
-        self.addCleanup(client.close)
-        _, answer = client.digest_login()
+        client, answer = logged_in_client(self)
         return client, int(answer.element("id"))
 
     def test_a_command_is_acknowledged_by_its_receiver_and_counted(self):

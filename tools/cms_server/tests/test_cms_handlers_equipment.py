@@ -3,7 +3,7 @@ it takes from a body and what it refuses, as the real platform would."""
 
 import unittest
 
-from test_cms_server import PASSWORD, USER, ServerProcess
+from test_cms_server import USER, logged_in_server
 
 
 def control(user_id, matrix="m7", kind=5, wall=7, task="", **numbers):
@@ -18,11 +18,7 @@ def control(user_id, matrix="m7", kind=5, wall=7, task="", **numbers):
 
 class EquipmentTest(unittest.TestCase):
     def start(self):
-        server = ServerProcess("--user", USER, "--password", PASSWORD, "--control")
-        self.addCleanup(server.stop)
-        client = server.connect()
-        self.addCleanup(client.close)
-        _, answer = client.digest_login()
+        server, client, answer = logged_in_server(self, "--control")
         return server, client, int(answer.element("id"))
 
     def test_a_task_holding_pairs_reaches_its_window_whole(self):

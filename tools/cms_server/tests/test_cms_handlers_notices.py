@@ -3,16 +3,12 @@ messages: kept as sent, refused as the platform would."""
 
 import unittest
 
-from test_cms_server import PASSWORD, USER, ServerProcess
+from test_cms_server import logged_in_client
 
 
 class NoticeAnswersTest(unittest.TestCase):
     def setUp(self):
-        server = ServerProcess("--user", USER, "--password", PASSWORD)
-        self.addCleanup(server.stop)
-        self.client = server.connect()
-        self.addCleanup(self.client.close)
-        self.client.digest_login()
+        self.client, _ = logged_in_client(self)
         self.sequence = 10
 
     def ask(self, operation, body):

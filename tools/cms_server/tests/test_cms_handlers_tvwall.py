@@ -6,19 +6,14 @@ import re
 import subprocess
 import unittest
 
-from test_cms_server import PASSWORD, USER, ServerProcess
+from test_cms_server import logged_in_server
 
 LIST_BODY = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<body>\n\t<useless></useless>\n</body>\n"
 
 
 class TvWallAnswersTest(unittest.TestCase):
     def start(self):
-        server = ServerProcess("--user", USER, "--password", PASSWORD, "--control")
-        self.addCleanup(server.stop)
-        client = server.connect()
-        self.addCleanup(client.close)
-        client.digest_login()
-        return server, client
+        return logged_in_server(self, "--control")[:2]
 
     def wall_ids(self, client, sequence):
         reply = client.exchange("getTVWallConfigList", sequence, LIST_BODY)

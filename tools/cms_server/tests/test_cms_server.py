@@ -186,15 +186,21 @@ class Client:
         self.sock.close()
 
 
-def logged_in_client(test):
-    """A stand-in with the test's user and a client logged in to it (both
-    closed when the test ends): (client, the login's answer)."""
-    server = ServerProcess("--user", USER, "--password", PASSWORD)
+def logged_in_server(test, *arguments):
+    """A stand-in with the test's user (and further arguments) and a client
+    logged in to it (both closed when the test ends): (server, client, the
+    login's answer)."""
+    server = ServerProcess("--user", USER, "--password", PASSWORD, *arguments)
     test.addCleanup(server.stop)
     client = server.connect()
     test.addCleanup(client.close)
     _, login = client.digest_login()
-    return client, login
+    return server, client, login
+
+
+def logged_in_client(test):
+    """logged_in_server without the server: (client, the login's answer)."""
+    return logged_in_server(test)[1:]
 
 
 def unpack(body):
