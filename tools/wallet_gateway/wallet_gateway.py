@@ -544,9 +544,13 @@ def deliver_notices(state, only=None):
     refused one is reversed, an unanswered one is posted again later."""
     with state.lock:
         now = state.now()
-        due = [n for n in state.notices if not n["sending"] and (n in only if only is not None else n["due"] <= now)]
+        # A settlement its paying request holds is posted by that request
+        # only, so that the payer hears what the host answered.
+        due = [n for n in state.notices if not n["sending"]
+               and (n in only if only is not None else n["due"] <= now and not n.get("held"))]
         for n in due:
             n["sending"] = True
+            n["held"] = False
     outcomes = {n["order"]: post_notice(n) for n in due}
     with state.lock:
         for n in due:
@@ -1099,6 +1103,8 @@ class Handler(standin_common.QuietHandler):
                     reply = e.reply
                 outbox, state.outbox = state.outbox, []
                 fresh = [n for n in state.notices if n not in queued]
+                for n in fresh:
+                    n["held"] = True
             # Outside the lock: the host may ask this gateway again while it is
             # told. A settlement this request made is posted before it is
             # answered; one the host refuses is reversed and the payer told.

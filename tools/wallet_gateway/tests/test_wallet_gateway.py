@@ -612,3 +612,20 @@ class StrictGatewayTest(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class NoticeRoundTest(unittest.TestCase):
+    def test_the_background_round_leaves_a_settlement_its_paying_request_holds(self):
+        # The paying request posts its own settlement to tell the payer what the
+        # host answered; a background round taking it first left the payer
+        # without the host's refusal.
+        state = wallet_gateway.State({})
+        held = {"url": "http://127.0.0.1:9/", "body": b"{}", "key": "k", "order": 1, "due": 0,
+                "backoff": 1, "attempts": 0, "sending": False, "held": True}
+        state.notices.append(held)
+        self.assertEqual(wallet_gateway.deliver_notices(state), {})
+        self.assertEqual(held["attempts"], 0)
+        # The request's own round posts it (here nobody answers: posted again later, by anyone).
+        self.assertEqual(wallet_gateway.deliver_notices(state, [held]), {1: "none"})
+        self.assertFalse(held["held"])
+        self.assertEqual(held["attempts"], 1)
