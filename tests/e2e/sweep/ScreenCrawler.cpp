@@ -37,6 +37,8 @@ const std::string kTyped = "1";
 constexpr double kWheelRows = 2;
 // A generous bound on the posted work one step runs.
 constexpr int kMaxPendingRounds = 2000;
+// Controls an action brings into sight that are tried at once.
+constexpr int kMaxRevealed = 8;
 // How long (real) a screen's data may keep arriving after it opened.
 constexpr std::chrono::milliseconds kQuiet{120};
 
@@ -291,7 +293,7 @@ std::string ScreenCrawler::labelOf(View& view) const {
   return "(" + view.className() + ")";
 }
 
-std::vector<Target> ScreenCrawler::targetsOnTop() {
+std::vector<Target> ScreenCrawler::targetsOnTop(bool throughTables) {
   window_->layoutIfNeeded();
   std::vector<Target> out;
   std::set<std::string> seen;
@@ -321,7 +323,7 @@ std::vector<Target> ScreenCrawler::targetsOnTop() {
       if (control->enabled()) add(v, TargetKind::Control);
       return;
     }
-    if (auto* table = dynamic_cast<TableView*>(&v)) {
+    if (auto* table = dynamic_cast<TableView*>(&v); table && throughTables) {
       // Rows beyond the first few of a section repeat their kind. The table
       // is put back where it was (screens fade their bars by its offset).
       const Point was = table->contentOffset();
@@ -341,7 +343,7 @@ std::vector<Target> ScreenCrawler::targetsOnTop() {
         if (!dynamic_cast<TableViewCell*>(s.get())) walk(s);
       return;
     }
-    if (auto* grid = dynamic_cast<CollectionView*>(&v)) {
+    if (auto* grid = dynamic_cast<CollectionView*>(&v); grid && throughTables) {
       const Point was = grid->contentOffset();
       for (long s = 0; s < grid->numberOfSections(); ++s)
         for (long r = 0; r < std::min<long>(grid->numberOfItemsInSection(s), limits_.maxRowsPerSection); ++r) {
@@ -610,12 +612,14 @@ void ScreenCrawler::explore(std::vector<Step>& way) {
   }
   bool wayBack = way.empty();
   std::string identity = screenIdentity();
+  std::set<std::string> known;
   std::vector<Target> targets = targetsOnTop();
   if (targets.empty()) {
     // Still loading under its overlay: once more when it has come to rest.
     rest();
     targets = targetsOnTop();
   }
+  for (const auto& t : targets) known.insert(t.locator);
   for (const auto& target : targets) {
     if (actions_ >= limits_.maxActions) break;
     if (hooks_.skip && hooks_.skip(kind, target)) continue;
@@ -628,6 +632,30 @@ void ScreenCrawler::explore(std::vector<Step>& way) {
     }
     Finding finding{kind, wayText(way), target, Outcome::Nothing, {}};
     finding.outcome = act(target, finding.alert);
+    if (finding.outcome == Outcome::Changed && screenIdentity() == identity) {
+      // What the change brought into sight on the same screen (a sheet with
+      // a wheel, a row that unfolded) is tried at once, as it stands.
+      std::string said;
+      closeAlerts(said);
+      Animator::finishAll();
+      runPending();
+      int tried = 0;
+      // Looked for where they are: scrolling a table would put a sheet away.
+      // Wheels and fields first: a sheet's buttons put it away.
+      std::vector<Target> inSight = targetsOnTop(false);
+      std::stable_sort(inSight.begin(), inSight.end(), [](const Target& a, const Target& b) {
+        auto rank = [](TargetKind k) { return k == TargetKind::Wheel ? 0 : k == TargetKind::Field ? 1 : 2; };
+        return rank(a.kind) < rank(b.kind);
+      });
+      for (const auto& revealed : inSight) {
+        if (!known.insert(revealed.locator).second || revealed.kind == TargetKind::Tab) continue;
+        if (++tried > kMaxRevealed || actions_ >= limits_.maxActions || screenIdentity() != identity) break;
+        if (hooks_.skip && hooks_.skip(kind, revealed)) continue;
+        Finding shown{kind, wayText(way) + " > " + target.label, revealed, Outcome::Nothing, {}};
+        shown.outcome = act(revealed, shown.alert);
+        findings_.push_back(shown);
+      }
+    }
     rest();
     const std::string now = screenKind();
     if (finding.outcome == Outcome::Changed && screenIdentity() != identity) finding.outcome = Outcome::Navigated;

@@ -127,7 +127,9 @@ class ScreenCrawler {
     std::string kindAfter;  // the kind of screen the tap opened
   };
   void explore(std::vector<Step>& way);
-  std::vector<Target> targetsOnTop();
+  // throughTables: the rows of tables and grids are scrolled into sight
+  // (bounded) to find their controls; else only what is in sight counts.
+  std::vector<Target> targetsOnTop(bool throughTables = true);
   std::shared_ptr<kit::ui::View> locate(const std::string& locator);
   bool bringIntoView(kit::ui::View& view, kit::ui::Point& at);
   void scrollAllToTop();
