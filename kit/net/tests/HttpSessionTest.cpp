@@ -311,6 +311,24 @@ TEST_F(HttpSessionTest, CancelledRequestCompletesOnceWithCancelled) {
   EXPECT_FALSE(HttpSession::cancel(id));
 }
 
+// "Nothing outstanding and the main loop idle" is the sign that every reply
+// has been handled, for a reply that is answered and one that is cancelled.
+TEST_F(HttpSessionTest, OutstandingCountsUntilTheCompletionIsHandedOn) {
+  server.control(R"({"rules":[{"mode":"delay","delay_ms":300}]})");
+  auto s = session();
+  const size_t before = HttpSession::outstanding();
+  int answered = 0;
+  s.postForm("user_api.php", {{"action", "login"}}, [&](const HttpResult&) { ++answered; });
+  const RequestId cancelled = s.postForm("user_api.php", {{"action", "login"}}, [](const HttpResult&) {});
+  EXPECT_EQ(HttpSession::outstanding(), before + 2);
+  EXPECT_TRUE(HttpSession::cancel(cancelled));
+  EXPECT_EQ(HttpSession::outstanding(), before + 1);
+  auto& loop = kit::RunLoop::main();
+  ASSERT_TRUE(loop.runUntil([&] { return HttpSession::outstanding() == before && !loop.hasPendingWork(); },
+                            testing::kWaitLimit));
+  EXPECT_EQ(answered, 1);
+}
+
 TEST_F(HttpSessionTest, RequestsOutliveTheirSession) {
   server.control(R"({"rules":[{"mode":"delay","delay_ms":300}]})");
   constexpr int kCount = 6;

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "kit/foundation/RunLoop.h"
+#include "kit/net/HttpSession.h"
 #include "kit/render/Renderer.h"
 #include "kit/ui/ActionSheet.h"
 #include "kit/ui/AlertView.h"
@@ -39,8 +40,8 @@ constexpr double kWheelRows = 2;
 constexpr int kMaxPendingRounds = 2000;
 // Controls an action brings into sight that are tried at once.
 constexpr int kMaxRevealed = 8;
-// How long (real) a screen's data may keep arriving after it opened.
-constexpr std::chrono::milliseconds kQuiet{120};
+// How many rounds of replies that ask for more a screen may go through.
+constexpr int kMaxReplyRounds = 8;
 
 void runPending() {
   auto& loop = kit::RunLoop::main();
@@ -48,6 +49,11 @@ void runPending() {
     loop.runOnce();
     if (!loop.hasPendingWork()) return;
   }
+}
+
+// Whether every request the application sent has had its reply handled.
+bool networkIdle() {
+  return kit::net::HttpSession::outstanding() == 0 && !kit::RunLoop::main().hasPendingWork();
 }
 
 // The screen the user sees on top, followed down from the window's root
@@ -486,9 +492,14 @@ Outcome ScreenCrawler::watch(const QImage& before, const std::string& identity, 
     if (changed()) break;
     hooks_.advance(kWatchStep);
   }
-  // A reply from a peer may be on its way (only when a request went out).
-  const bool asked = hooks_.peerRequests() != requestsSeen_;
-  const bool seen = changed() || (asked && kit::RunLoop::main().runUntil(changed, kReplyWait));
+  // A reply from a peer may be on its way: it is waited for (bounded, in
+  // real time, as it comes over loopback) and handled before the frame is read.
+  if (!changed()) {
+    kit::RunLoop::main().runUntil(networkIdle, kReplyWait);
+    runPending();
+    waitWhileBusy(kBusyWait);
+  }
+  const bool seen = changed();
   if (!seen) return Outcome::Nothing;
   if (screenIdentity() != identity) return Outcome::Navigated;
   closeAlerts(alert);
@@ -529,18 +540,18 @@ void ScreenCrawler::rest() {
   runPending();
   std::string ignored;
   closeAlerts(ignored);
-  // Data a screen asked for may still arrive: when requests went out, wait
-  // until the frame stays as it is for a moment (bounded).
-  if (hooks_.peerRequests() == requestsSeen_) return;
-  const auto deadline = std::chrono::steady_clock::now() + kBusyWait;
-  while (std::chrono::steady_clock::now() < deadline) {
-    const QImage now = frame();
-    if (!kit::RunLoop::main().runUntil([&] { return hooks_.busy() || differing(frame(), now) > 0; }, kQuiet)) break;
+  // Data a screen asked for may still arrive, and its reply may ask for
+  // more: each round waits (bounded, in real time) until every request has
+  // had its reply handled, then lets the screen draw it. The frame itself is
+  // no sign of rest: countdowns keep redrawing.
+  for (int round = 0; round < kMaxReplyRounds; ++round) {
+    if (!kit::RunLoop::main().runUntil(networkIdle, kStepWait)) break;
     waitWhileBusy(kBusyWait);
     Animator::finishAll();
     runPending();
+    closeAlerts(ignored);
+    if (networkIdle()) break;
   }
-  requestsSeen_ = hooks_.peerRequests();
 }
 
 // Ways ----------------------------------------------------------------------------------
@@ -613,6 +624,8 @@ void ScreenCrawler::explore(std::vector<Step>& way) {
   bool wayBack = way.empty();
   std::string identity = screenIdentity();
   std::set<std::string> known;
+  // From the top, as the screen opened: headers shrink as their table scrolls.
+  scrollAllToTop();
   std::vector<Target> targets = targetsOnTop();
   if (targets.empty()) {
     // Still loading under its overlay: once more when it has come to rest.

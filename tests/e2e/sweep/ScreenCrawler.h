@@ -74,9 +74,6 @@ class ScreenCrawler {
     // Everything back to the root screen of the crawl (no modal screen, the
     // root's tab selected, its stack at its root).
     std::function<void()> toRoot;
-    // How many requests the peers have received so far: an action after which
-    // none arrived has no reply to wait for.
-    std::function<size_t()> peerRequests;
     // Whether a screen is busy (a progress overlay that takes the touches).
     std::function<bool()> busy;
     // Whether a control switches the root's tabs (tapped, never followed).
@@ -91,7 +88,7 @@ class ScreenCrawler {
   static constexpr int kChangedPixels = 24;
   // How long (virtual) and in which steps the frames are watched after an action.
   static constexpr std::chrono::milliseconds kWatchStep{50}, kWatch{600};
-  // How long (real) a reply may take to change the screen after the watch.
+  // How long (real) the replies to an action may take over loopback.
   static constexpr std::chrono::milliseconds kReplyWait{1500};
   // How long (real) a screen may stay busy, and how long a step of a way back may take.
   static constexpr std::chrono::seconds kBusyWait{3}, kStepWait{20};
@@ -153,7 +150,6 @@ class ScreenCrawler {
   std::string rootName_, rootKind_;
   std::vector<std::string> withoutWayBack_, lost_;
   int actions_ = 0;
-  size_t requestsSeen_ = 0;  // the peers' count when the screen last came to rest
 };
 
 }  // namespace e2e::sweep

@@ -201,7 +201,6 @@ class SweepTest : public DemoWorldTest {
     };
     h.toRoot = [this, tab] { toRoot(tab); };
     h.busy = [this] { return busy(); };
-    h.peerRequests = [this] { return lines(api->journalPath()) + gateway.journal().size(); };
     h.isTab = [this](kit::ui::View& v) {
       auto* t = tabs();
       return t && t->tabbarView && v.isDescendantOfView(t->tabbarView.get());
@@ -213,12 +212,6 @@ class SweepTest : public DemoWorldTest {
       kit::render::Renderer::saveScreenshot(*delegate->window, screenshotPath(name).string());
     };
     return h;
-  }
-  static size_t lines(const fs::path& file) {
-    std::ifstream in(file);
-    size_t n = 0;
-    for (std::string line; std::getline(in, line);) ++n;
-    return n;
   }
   static fs::path screenshotPath(const std::string& name) {
     auto dir = fs::path(VT_BINARY_DIR) / "screenshots" / "sweep";
@@ -390,10 +383,10 @@ TEST_F(FailureSweepTest, EveryRefusalOfTheCodeScreensIsDrawn) {
   std::printf("failures checked on the drawn frame: %d\n", checked);
 }
 
-// Not yet run by CI: the crawl still differs between runs where replies
-// arrive while it looks (which controls a screen shows when its list has
-// loaded, which of two stacked back buttons takes the tap), so its findings
-// are read by hand (--gtest_also_run_disabled_tests) until it is steady.
+// Not yet run by CI: the visitor's crawl now gives the same findings run after
+// run, but still names controls that do nothing and screens it cannot reach
+// again by their way, and the demo user's crawl is not yet steady; their
+// findings are read by hand (--gtest_also_run_disabled_tests).
 TEST_F(SweepTest, DISABLED_EveryControlAnswersTheDemoUser) {
   app::VTTools::setSingletonObject(kit::Value(kDemoWorldUser), app::keys::VTUID);
   ASSERT_NO_FATAL_FAILURE(launchForTheSweep());
