@@ -422,8 +422,10 @@ bool ScreenCrawler::bringIntoView(View& view, Point& at) {
 
 void ScreenCrawler::scrollAllToTop() {
   std::function<void(View&)> walk = [&](View& v) {
+    // Only up: a paging carousel scrolled sideways would show another page
+    // than the one its screen acts on.
     if (auto* scroll = dynamic_cast<ScrollView*>(&v); scroll && !dynamic_cast<TextView*>(&v))
-      scroll->setContentOffset(scroll->minimumContentOffset(), false);
+      scroll->setContentOffset({scroll->contentOffset().x, scroll->minimumContentOffset().y}, false);
     auto children = v.subviews();
     for (const auto& s : children) walk(*s);
   };
@@ -434,15 +436,15 @@ void ScreenCrawler::scrollAllToTop() {
 // Acting and watching --------------------------------------------------------------------
 
 Outcome ScreenCrawler::act(const Target& target, std::string& alert) {
+  // Every action starts from the top of the screen, and only what it needs
+  // is scrolled into sight: how far earlier actions left a page scrolled
+  // decides which of two stacked controls takes a tap (bars fade in as a
+  // page scrolls).
+  scrollAllToTop();
   auto view = locate(target.locator);
   if (!view) return Outcome::Vanished;
   Point at;
-  // Earlier actions may have scrolled the screen so that something else lies
-  // over the control (bars fade in as a page scrolls): a user scrolls back up.
-  if (!bringIntoView(*view, at)) {
-    scrollAllToTop();
-    if (!bringIntoView(*view, at)) return Outcome::Unreachable;
-  }
+  if (!bringIntoView(*view, at)) return Outcome::Unreachable;
   const QImage before = frame();
   const std::string identity = screenIdentity();
   ++actions_;
