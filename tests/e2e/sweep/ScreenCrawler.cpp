@@ -444,7 +444,14 @@ Outcome ScreenCrawler::act(const Target& target, std::string& alert) {
   auto view = locate(target.locator);
   if (!view) return Outcome::Vanished;
   Point at;
-  if (!bringIntoView(*view, at)) return Outcome::Unreachable;
+  if (!bringIntoView(*view, at)) {
+    // Drawn where it was found but under something that now takes the
+    // finger: a user taps what they see and meets what lies over it.
+    const Rect part = visiblePart(*view, *window_);
+    if (target.kind != TargetKind::Control || part.width() < 1 || part.height() < 1 ||
+        (Keyboard::isVisible() && Keyboard::frame().contains(at)))
+      return Outcome::Unreachable;
+  }
   const QImage before = frame();
   const std::string identity = screenIdentity();
   ++actions_;
