@@ -316,14 +316,16 @@ TEST_F(HttpSessionTest, CancelledRequestCompletesOnceWithCancelled) {
 TEST_F(HttpSessionTest, OutstandingCountsUntilTheCompletionIsHandedOn) {
   server.control(R"({"rules":[{"mode":"delay","delay_ms":300}]})");
   auto s = session();
-  const size_t before = HttpSession::outstanding();
+  auto& loop = kit::RunLoop::main();
+  // Earlier requests of the process are counted down just after their hand-over.
+  ASSERT_TRUE(loop.runUntil([] { return HttpSession::outstanding() == 0; }, testing::kWaitLimit));
+  const size_t before = 0;
   int answered = 0;
   s.postForm("user_api.php", {{"action", "login"}}, [&](const HttpResult&) { ++answered; });
   const RequestId cancelled = s.postForm("user_api.php", {{"action", "login"}}, [](const HttpResult&) {});
   EXPECT_EQ(HttpSession::outstanding(), before + 2);
   EXPECT_TRUE(HttpSession::cancel(cancelled));
   EXPECT_EQ(HttpSession::outstanding(), before + 1);
-  auto& loop = kit::RunLoop::main();
   ASSERT_TRUE(loop.runUntil([&] { return HttpSession::outstanding() == before && !loop.hasPendingWork(); },
                             testing::kWaitLimit));
   EXPECT_EQ(answered, 1);

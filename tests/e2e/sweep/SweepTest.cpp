@@ -68,6 +68,8 @@ const Exception kExceptions[] = {
     {"VTPersonalCenterViewController", "[mine_green]", "", "the tab bar's button of the screen shown: it is selected already"},
     {"VTReserveViewController", "", "TableView#0/@3.0",
      "the room type's description under the form: a text to read; selecting the row only deselects it"},
+    {"VTReserveViewController", "", "TableView#0/@1.0",
+     "the room count row, without an arrow: its count is set by the stepper on it, whose buttons are tried on their own"},
     {"CheckAccountViewController", "可用余额", "",
      "the balance screen's tab of the balance it shows already; its other tab (冻结余额) answers"},
     {"VTAddMemberViewController", "", "/View#0/View#0/View#0",
@@ -383,10 +385,11 @@ TEST_F(FailureSweepTest, EveryRefusalOfTheCodeScreensIsDrawn) {
   std::printf("failures checked on the drawn frame: %d\n", checked);
 }
 
-// Not yet run by CI: the visitor's crawl now gives the same findings run after
-// run, but still names controls that do nothing and screens it cannot reach
-// again by their way, and the demo user's crawl is not yet steady; their
-// findings are read by hand (--gtest_also_run_disabled_tests).
+// Not yet run by CI: the visitor's crawl reaches the same screens and tries
+// the same controls run after run, but the home page's 预 订 opens the booking
+// form in some runs and changes nothing in others (not yet understood), and
+// the demo user's crawl has not been shown steady; their findings are read by
+// hand (--gtest_also_run_disabled_tests).
 TEST_F(SweepTest, DISABLED_EveryControlAnswersTheDemoUser) {
   app::VTTools::setSingletonObject(kit::Value(kDemoWorldUser), app::keys::VTUID);
   ASSERT_NO_FATAL_FAILURE(launchForTheSweep());
