@@ -223,11 +223,14 @@ class Engine {
       std::lock_guard lock(mutex_);
       t->id = nextId_++;
       live_[t->id] = t;
+      ++undelivered_;
       incoming_.push_back(t);
     }
     curl_multi_wakeup(multi_);
     return t->id;
   }
+
+  size_t undelivered() const { return undelivered_; }
 
   bool cancel(RequestId id) {
     std::shared_ptr<Transfer> t;
@@ -243,6 +246,7 @@ class Engine {
     HttpResult result;
     result.error = HttpError{ErrorCode::Cancelled, "cancelled"};
     deliverResult(t->deliver, std::move(t->completion), std::move(result));
+    --undelivered_;
     return true;
   }
 
@@ -326,11 +330,16 @@ class Engine {
       result.error = HttpError{ErrorCode::Other, "cannot create a transfer"};
     }
     deliverResult(t->deliver, std::move(t->completion), std::move(result));
+    --undelivered_;
   }
 
   CURLM* multi_ = nullptr;
   std::thread worker_;
   std::atomic<bool> stopping_{false};
+  // Requests whose completion has not yet been handed on (run or posted):
+  // counted down only after the hand-over, so that "none outstanding and the
+  // main loop idle" means every reply so far has been seen.
+  std::atomic<size_t> undelivered_{0};
 
   std::mutex mutex_;  // guards nextId_, live_, incoming_, cancelled_
   RequestId nextId_ = 1;
@@ -431,6 +440,8 @@ RequestId HttpSession::start(HttpRequest request, Completion completion) const {
 }
 
 bool HttpSession::cancel(RequestId id) { return Engine::shared().cancel(id); }
+
+size_t HttpSession::outstanding() { return Engine::shared().undelivered(); }
 
 HttpResult HttpSession::getSync(const std::string& url, const Fields& query,
                                 std::chrono::milliseconds timeout) const {

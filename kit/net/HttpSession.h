@@ -59,6 +59,11 @@ class HttpSession {
   // ErrorCode::Cancelled. False when the request had already completed.
   static bool cancel(RequestId id);
 
+  // Requests of every session whose completion has not been handed on yet
+  // (to the main run loop or the session's place): with none outstanding
+  // and the main loop idle, every reply so far has been seen.
+  static size_t outstanding();
+
   // A GET that blocks the calling thread until the reply or the time-out, and
   // returns the result directly (no main-queue hop).
   HttpResult getSync(const std::string& url, const Fields& query,

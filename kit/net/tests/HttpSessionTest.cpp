@@ -311,6 +311,26 @@ TEST_F(HttpSessionTest, CancelledRequestCompletesOnceWithCancelled) {
   EXPECT_FALSE(HttpSession::cancel(id));
 }
 
+// "Nothing outstanding and the main loop idle" is the sign that every reply
+// has been handled, for a reply that is answered and one that is cancelled.
+TEST_F(HttpSessionTest, OutstandingCountsUntilTheCompletionIsHandedOn) {
+  server.control(R"({"rules":[{"mode":"delay","delay_ms":300}]})");
+  auto s = session();
+  auto& loop = kit::RunLoop::main();
+  // Earlier requests of the process are counted down just after their hand-over.
+  ASSERT_TRUE(loop.runUntil([] { return HttpSession::outstanding() == 0; }, testing::kWaitLimit));
+  const size_t before = 0;
+  int answered = 0;
+  s.postForm("user_api.php", {{"action", "login"}}, [&](const HttpResult&) { ++answered; });
+  const RequestId cancelled = s.postForm("user_api.php", {{"action", "login"}}, [](const HttpResult&) {});
+  EXPECT_EQ(HttpSession::outstanding(), before + 2);
+  EXPECT_TRUE(HttpSession::cancel(cancelled));
+  EXPECT_EQ(HttpSession::outstanding(), before + 1);
+  ASSERT_TRUE(loop.runUntil([&] { return HttpSession::outstanding() == before && !loop.hasPendingWork(); },
+                            testing::kWaitLimit));
+  EXPECT_EQ(answered, 1);
+}
+
 TEST_F(HttpSessionTest, RequestsOutliveTheirSession) {
   server.control(R"({"rules":[{"mode":"delay","delay_ms":300}]})");
   constexpr int kCount = 6;
