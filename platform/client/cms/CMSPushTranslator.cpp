@@ -445,6 +445,15 @@ int32_t CMSPushTranslator::ReloadTree(cfl::CFLCUMessageRequest&, const PushedCod
 
 // Posted to the module as a request it answers 0 at once, so the notice
 // reaches the callback module as that answer.
+int32_t CMSPushTranslator::DomainChange(cfl::CFLCUMessageRequest& request, const PushedCodeRow& row) {
+  // msg1 is NUL-terminated within its array: the list never reads past it.
+  request.msg1[sizeof(request.msg1) - 1] = '\0';
+  return m_context.PostNoticeOf<NotifyAllDomainInfoMsg>(row.notice, true, [&](NotifyAllDomainInfoMsg& b) {
+    b.m_changeType = row.arg;
+    b.SetDomainList(request.msg1);
+  });
+}
+
 int32_t CMSPushTranslator::ParkingLotChange(cfl::CFLCUMessageRequest& request, const PushedCodeRow& row) {
   VPSDKMessagePtr lot = NewMessage(row.notice);
   auto* b = lot->Body<ParkingLotChangeMsg>();

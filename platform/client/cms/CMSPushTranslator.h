@@ -80,6 +80,8 @@ class CMSPushTranslator : private CMSPart {
   int32_t UpdateSleep(cfl::CFLCUMessageRequest& request, const PushedCodeRow& row);
   int32_t ReloadTree(cfl::CFLCUMessageRequest& request, const PushedCodeRow& row);
   int32_t ParkingLotChange(cfl::CFLCUMessageRequest& request, const PushedCodeRow& row);
+  // Domains added, removed or changed: the kind and the ids msg1 lists.
+  int32_t DomainChange(cfl::CFLCUMessageRequest& request, const PushedCodeRow& row);
   // A notice of the row's type whose body is the row's copy of the message.
   int32_t CopiedNotice(cfl::CFLCUMessageRequest& request, const PushedCodeRow& row);
 

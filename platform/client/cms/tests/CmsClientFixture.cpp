@@ -82,6 +82,11 @@ const std::vector<Describer>& CmsDescribers() {
       e.value = b.m_changeType * 100 + b.m_count;
       for (int32_t id : b.m_domainIds) e.text += std::to_string(id) + ";";
     }),
+    // After the news notice, which is one of these too.
+    Describe<NotifyAllDomainInfoMsg>([](const NotifyAllDomainInfoMsg& b, Event& e) {
+      e.value = b.m_changeType * 100 + b.m_count;
+      for (int32_t id : b.m_domainIds) e.text += std::to_string(id) + ";";
+    }),
     Describe<NotifyDomainStatusMsg>([](const NotifyDomainStatusMsg& b, Event& e) {
       e.value = b.m_domainId * 10 + b.m_status;
       e.text = b.m_domainName;
