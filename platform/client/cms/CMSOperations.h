@@ -56,6 +56,7 @@ enum CmsOperation : int32_t {
   kOpQueryTalkRecord = 2218,    // cuQueryTalkRecord
   kOpQueryInformation = 2135,   // VSSTCUQueryInformation
   kOpTrafficMsg = 2119,         // TrafficMsg
+  kOpCuTrafficMessage = 2193,   // CFL_CU_TRAFFICMSG
   kOpCuSyncTime = 2090,         // CU_SyncTime
   kOpNotifyInformation = 2141,  // CUNotifyInformation
   kOpVideoWallRecord = 2226,    // cuVideoWallRecord

@@ -367,6 +367,20 @@ int32_t CMSPushTranslator::OnTrafficMsg(cfl::CFLMessage* request, const char* bo
   });
 }
 
+int32_t CMSPushTranslator::OnRecordUploadResult(cfl::CFLMessage* request) {
+  auto* upload = dynamic_cast<cfl::CFLCUTrafficMessageRequest*>(request);
+  if (upload == nullptr) return -1;
+  return m_context.PostNoticeOf<DeviceRecordUploadResultMsg>(
+      VPSDK_CMD_DEVICE_RECORD_UPLOAD_RESULT, true, [&](DeviceRecordUploadResultMsg& n) {
+        n.m_channelId = upload->msg1;
+        n.m_value = static_cast<int32_t>(std::strtol(upload->msg2, nullptr, 10));
+        n.m_startTime = static_cast<int64_t>(upload->param1);
+        n.m_endTime = static_cast<int64_t>(upload->param2);
+        n.m_result1 = static_cast<int32_t>(upload->param3);
+        n.m_result2 = upload->code;
+      });
+}
+
 int32_t CMSPushTranslator::BareNotice(cfl::CFLCUMessageRequest&, const PushedCodeRow& row) {
   VPSDKMessagePtr notice = NewMessage(row.notice);
   return m_context.PostNotice(notice.get(), true);
