@@ -41,6 +41,7 @@ const cfl::CFLFactoryRow kPushedNoticeRows[] = {
     CFL_FACTORY_ROW(2058, cfl::CFLCU_NotifyNewsRequestRequest, cfl::CFLCU_NotifyNewsRequestResponse)
     CFL_FACTORY_ROW(2067, cfl::CFLCU_NotifyDomainStatusRequest, cfl::CFLCU_NotifyDomainStatusResponse)
     CFL_FACTORY_ROW(2053, cfl::CFLCUToCURequest, cfl::CFLCUToCUResponse)
+    CFL_FACTORY_ROW(2051, cfl::CFLCU_NotifyRelationRequest, cfl::CFLCU_NotifyRelationResponse)
     CFL_FACTORY_ROW(2193, cfl::CFLCUTrafficMessageRequest, cfl::CFLCUTrafficMessageResponse)
 };
 }  // namespace
@@ -374,6 +375,9 @@ void CMSClientMdl::OnPushedRequest(cfl::CFLMessage* request, const char* body) {
       return;
     case kOpNotifyNews:
       m_family.OnNotifyNews(request);
+      return;
+    case kOpNotifyRelation:
+      m_family.OnNotifyRelation(request);
       return;
     case kOpNotifyDomainStatus:
       m_family.OnNotifyDomainStatus(request);

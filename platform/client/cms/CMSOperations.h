@@ -42,6 +42,7 @@ enum CmsOperation : int32_t {
   kOpDevTreeEx = 2022,          // cuGetDevTreeEx
   kOpReportServerStatus = 2026, // ReportServerStatus
   kOpNotifyNews = 2058,         // CU_NotifyNewsRequest
+  kOpNotifyRelation = 2051,     // CU_NotifyRelation
   kOpCUToCU = 2053,             // CU_CUToCU
   kOpNotifyDomainStatus = 2067, // CU_NotifyDomainStatus
   kOpOption = 2023,             // cuOption

@@ -240,6 +240,9 @@ TEST_F(CmsClientTest, PushedJsonAndFunctionNoticesCarryTheirData) {
       {"push CFL_CU_TRAFFICMSG code=-3&fromtype=0&totype=0&param1=1700000000&param2=1700000600&param3=9"
        "&msg2=17&msg1=cam-4",
        VPSDK_CMD_DEVICE_RECORD_UPLOAD_RESULT, 17, "cam-4|1700000000|1700000600|9|-3"},
+      // Changed relations: the flag is the kind, each listed user an entry.
+      {"push CU_NotifyRelation _flag=3&_userId=1001,1002,1003&_domainId=7", VPSDK_CMD_NOTIFY_RELATION, 303,
+       "1001;1002;1003;"},
       // Domain changes: the kind of each code and the ids msg1 lists.
       {"push cuFunMessage code=26" + form + "&param1=0&param2=0&msg1=3,7,12&msg2=", VPSDK_CMD_NOTIFY_ALL_DOMAIN_INFO,
        103, "3;7;12;"},
