@@ -19,6 +19,7 @@
 #include "platform/protocol/recording/RecordingMessages.h"
 #include "platform/protocol/case/CaseMessages.h"
 #include "platform/protocol/site/SiteMessages.h"
+#include "platform/protocol/traffic/TrafficFlowMessages.h"
 
 namespace VPSdk {
 
@@ -40,6 +41,8 @@ const cfl::CFLFactoryRow kPushedNoticeRows[] = {
     CFL_FACTORY_ROW(2058, cfl::CFLCU_NotifyNewsRequestRequest, cfl::CFLCU_NotifyNewsRequestResponse)
     CFL_FACTORY_ROW(2067, cfl::CFLCU_NotifyDomainStatusRequest, cfl::CFLCU_NotifyDomainStatusResponse)
     CFL_FACTORY_ROW(2053, cfl::CFLCUToCURequest, cfl::CFLCUToCUResponse)
+    CFL_FACTORY_ROW(2051, cfl::CFLCU_NotifyRelationRequest, cfl::CFLCU_NotifyRelationResponse)
+    CFL_FACTORY_ROW(2193, cfl::CFLCUTrafficMessageRequest, cfl::CFLCUTrafficMessageResponse)
 };
 }  // namespace
 
@@ -373,6 +376,9 @@ void CMSClientMdl::OnPushedRequest(cfl::CFLMessage* request, const char* body) {
     case kOpNotifyNews:
       m_family.OnNotifyNews(request);
       return;
+    case kOpNotifyRelation:
+      m_family.OnNotifyRelation(request);
+      return;
     case kOpNotifyDomainStatus:
       m_family.OnNotifyDomainStatus(request);
       return;
@@ -381,6 +387,9 @@ void CMSClientMdl::OnPushedRequest(cfl::CFLMessage* request, const char* body) {
       return;
     case kOpTrafficMsg:
       m_pushes.OnTrafficMsg(request, body);
+      return;
+    case kOpCuTrafficMessage:
+      m_pushes.OnRecordUploadResult(request);
       return;
     default:
       return;  // pushed requests of families this client does not serve

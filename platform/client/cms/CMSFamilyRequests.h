@@ -101,6 +101,9 @@ class CMSFamilyRequests : private CMSPart {
   void OnReportServerStatus(cfl::CFLMessage* request, const char* body);
   // Pushed "CU_NotifyNewsRequest": VPSDK_CMD_NOTIFY_NEWS with the news ids.
   void OnNotifyNews(cfl::CFLMessage* request);
+  // Pushed "CU_NotifyRelation": VPSDK_CMD_NOTIFY_RELATION, its flag the
+  // change kind and the users it lists the entries.
+  void OnNotifyRelation(cfl::CFLMessage* request);
   // Pushed "CU_NotifyDomainStatus": VPSDK_CMD_NOTIFY_DOMAIN_STATUS.
   void OnNotifyDomainStatus(cfl::CFLMessage* request);
   // Another client's command, pushed as "CU_CUToCU": acknowledged on the

@@ -630,6 +630,15 @@ void CMSFamilyRequests::OnNotifyNews(cfl::CFLMessage* request) {
   });
 }
 
+void CMSFamilyRequests::OnNotifyRelation(cfl::CFLMessage* request) {
+  auto* relation = dynamic_cast<cfl::CFLCU_NotifyRelationRequest*>(request);
+  if (relation == nullptr) return;
+  m_context.PostNoticeOf<NotifyRelationMsg>(VPSDK_CMD_NOTIFY_RELATION, false, [&](NotifyRelationMsg& n) {
+    n.m_changeType = relation->_flag;
+    n.SetEntries(CommaEntries(relation->_userId));
+  });
+}
+
 void CMSFamilyRequests::OnNotifyDomainStatus(cfl::CFLMessage* request) {
   auto* domain = dynamic_cast<cfl::CFLCU_NotifyDomainStatusRequest*>(request);
   if (domain == nullptr) return;

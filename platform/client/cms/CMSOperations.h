@@ -42,6 +42,7 @@ enum CmsOperation : int32_t {
   kOpDevTreeEx = 2022,          // cuGetDevTreeEx
   kOpReportServerStatus = 2026, // ReportServerStatus
   kOpNotifyNews = 2058,         // CU_NotifyNewsRequest
+  kOpNotifyRelation = 2051,     // CU_NotifyRelation
   kOpCUToCU = 2053,             // CU_CUToCU
   kOpNotifyDomainStatus = 2067, // CU_NotifyDomainStatus
   kOpOption = 2023,             // cuOption
@@ -56,6 +57,7 @@ enum CmsOperation : int32_t {
   kOpQueryTalkRecord = 2218,    // cuQueryTalkRecord
   kOpQueryInformation = 2135,   // VSSTCUQueryInformation
   kOpTrafficMsg = 2119,         // TrafficMsg
+  kOpCuTrafficMessage = 2193,   // CFL_CU_TRAFFICMSG
   kOpCuSyncTime = 2090,         // CU_SyncTime
   kOpNotifyInformation = 2141,  // CUNotifyInformation
   kOpVideoWallRecord = 2226,    // cuVideoWallRecord

@@ -367,6 +367,20 @@ int32_t CMSPushTranslator::OnTrafficMsg(cfl::CFLMessage* request, const char* bo
   });
 }
 
+int32_t CMSPushTranslator::OnRecordUploadResult(cfl::CFLMessage* request) {
+  auto* upload = dynamic_cast<cfl::CFLCUTrafficMessageRequest*>(request);
+  if (upload == nullptr) return -1;
+  return m_context.PostNoticeOf<DeviceRecordUploadResultMsg>(
+      VPSDK_CMD_DEVICE_RECORD_UPLOAD_RESULT, true, [&](DeviceRecordUploadResultMsg& n) {
+        n.m_channelId = upload->msg1;
+        n.m_value = static_cast<int32_t>(std::strtol(upload->msg2, nullptr, 10));
+        n.m_startTime = static_cast<int64_t>(upload->param1);
+        n.m_endTime = static_cast<int64_t>(upload->param2);
+        n.m_result1 = static_cast<int32_t>(upload->param3);
+        n.m_result2 = upload->code;
+      });
+}
+
 int32_t CMSPushTranslator::BareNotice(cfl::CFLCUMessageRequest&, const PushedCodeRow& row) {
   VPSDKMessagePtr notice = NewMessage(row.notice);
   return m_context.PostNotice(notice.get(), true);
@@ -445,6 +459,15 @@ int32_t CMSPushTranslator::ReloadTree(cfl::CFLCUMessageRequest&, const PushedCod
 
 // Posted to the module as a request it answers 0 at once, so the notice
 // reaches the callback module as that answer.
+int32_t CMSPushTranslator::DomainChange(cfl::CFLCUMessageRequest& request, const PushedCodeRow& row) {
+  // msg1 is NUL-terminated within its array: the list never reads past it.
+  request.msg1[sizeof(request.msg1) - 1] = '\0';
+  return m_context.PostNoticeOf<NotifyAllDomainInfoMsg>(row.notice, true, [&](NotifyAllDomainInfoMsg& b) {
+    b.m_changeType = row.arg;
+    b.SetDomainList(request.msg1);
+  });
+}
+
 int32_t CMSPushTranslator::ParkingLotChange(cfl::CFLCUMessageRequest& request, const PushedCodeRow& row) {
   VPSDKMessagePtr lot = NewMessage(row.notice);
   auto* b = lot->Body<ParkingLotChangeMsg>();

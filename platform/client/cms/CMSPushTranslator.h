@@ -48,6 +48,9 @@ class CMSPushTranslator : private CMSPart {
   // `TrafficMsg`: a device's 3G data flow becomes VPSDK_CMD_DEV3_G_FLOW_INFO
   // with the payload; other kinds are dropped. -1 for a body that does not read.
   int32_t OnTrafficMsg(cfl::CFLMessage* request, const char* body);
+  // A device's recording uploaded to the platform: its camera, times and
+  // results as the record upload result notice.
+  int32_t OnRecordUploadResult(cfl::CFLMessage* request);
 
   // The organisation-change work of a code: VPSDK_CMD_ORG_CHANGE to the
   // module, or a tree notice for the second group's entries.
@@ -80,6 +83,8 @@ class CMSPushTranslator : private CMSPart {
   int32_t UpdateSleep(cfl::CFLCUMessageRequest& request, const PushedCodeRow& row);
   int32_t ReloadTree(cfl::CFLCUMessageRequest& request, const PushedCodeRow& row);
   int32_t ParkingLotChange(cfl::CFLCUMessageRequest& request, const PushedCodeRow& row);
+  // Domains added, removed or changed: the kind and the ids msg1 lists.
+  int32_t DomainChange(cfl::CFLCUMessageRequest& request, const PushedCodeRow& row);
   // A notice of the row's type whose body is the row's copy of the message.
   int32_t CopiedNotice(cfl::CFLCUMessageRequest& request, const PushedCodeRow& row);
 

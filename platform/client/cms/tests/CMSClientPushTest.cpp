@@ -236,6 +236,20 @@ TEST_F(CmsClientTest, PushedJsonAndFunctionNoticesCarryTheirData) {
       // Texts of the time-out notice are cut to 63 characters each.
       {"push cuFunMessage code=531" + form + "&param1=4&param2=5&msg1=" + std::string(70, 'a') + "&msg2=late",
        VPSDK_CMD_SERVICE_TIME_OUT_NOTIFY, 45, std::string(63, 'a') + "|late|-1"},
+      // A recording uploaded: camera, times, the number msg2 holds and both results.
+      {"push CFL_CU_TRAFFICMSG code=-3&fromtype=0&totype=0&param1=1700000000&param2=1700000600&param3=9"
+       "&msg2=17&msg1=cam-4",
+       VPSDK_CMD_DEVICE_RECORD_UPLOAD_RESULT, 17, "cam-4|1700000000|1700000600|9|-3"},
+      // Changed relations: the flag is the kind, each listed user an entry.
+      {"push CU_NotifyRelation _flag=3&_userId=1001,1002,1003&_domainId=7", VPSDK_CMD_NOTIFY_RELATION, 303,
+       "1001;1002;1003;"},
+      // Domain changes: the kind of each code and the ids msg1 lists.
+      {"push cuFunMessage code=26" + form + "&param1=0&param2=0&msg1=3,7,12&msg2=", VPSDK_CMD_NOTIFY_ALL_DOMAIN_INFO,
+       103, "3;7;12;"},
+      {"push cuFunMessage code=28" + form + "&param1=0&param2=0&msg1=41&msg2=", VPSDK_CMD_NOTIFY_ALL_DOMAIN_INFO, 201,
+       "41;"},
+      {"push cuFunMessage code=27" + form + "&param1=0&param2=0&msg1=5,6&msg2=", VPSDK_CMD_NOTIFY_ALL_DOMAIN_INFO, 302,
+       "5;6;"},
       {"push cuFunMessage code=537" + form + "&param1=0&param2=0&msg1=45&msg2=", VPSDK_CMD_GET_ALARM_RE_DEAL_TIME, 45,
        ""},
   };

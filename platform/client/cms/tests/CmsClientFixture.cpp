@@ -82,6 +82,16 @@ const std::vector<Describer>& CmsDescribers() {
       e.value = b.m_changeType * 100 + b.m_count;
       for (int32_t id : b.m_domainIds) e.text += std::to_string(id) + ";";
     }),
+    Describe<DeviceRecordUploadResultMsg>([](const DeviceRecordUploadResultMsg& b, Event& e) {
+      e.value = b.m_value;
+      e.text = std::string(b.m_channelId.c_str()) + "|" + std::to_string(b.m_startTime) + "|" +
+               std::to_string(b.m_endTime) + "|" + std::to_string(b.m_result1) + "|" + std::to_string(b.m_result2);
+    }),
+    // After the news notice, which is one of these too.
+    Describe<NotifyAllDomainInfoMsg>([](const NotifyAllDomainInfoMsg& b, Event& e) {
+      e.value = b.m_changeType * 100 + b.m_count;
+      for (int32_t id : b.m_domainIds) e.text += std::to_string(id) + ";";
+    }),
     Describe<NotifyDomainStatusMsg>([](const NotifyDomainStatusMsg& b, Event& e) {
       e.value = b.m_domainId * 10 + b.m_status;
       e.text = b.m_domainName;
