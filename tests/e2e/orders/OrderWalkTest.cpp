@@ -35,6 +35,9 @@ const std::string kDemoUser = "10086";
 const std::string kDemoOrders = std::string(VT_SOURCE_DIR) + "/tools/api_server/demo";
 constexpr size_t kMineTab = 3;
 
+// 2026-12-15 10:00 in Shanghai.
+constexpr double kTuesdayMorning = 1797300000;
+
 class OrderWalkTest : public AppEndToEndTest {
  protected:
   void TearDown() override {
@@ -131,6 +134,10 @@ TEST_F(OrderWalkTest, AnUnpaidOrderIsPaidFromTheBalanceFromThePersonalCentre) {
 // stand-in keeps the refund, so the detail's next reply carries it too.
 TEST_F(OrderWalkTest, TwoDatesOfAnOngoingOrderAreRefundedAndTheDetailShowsTheRefund) {
   ASSERT_NE(api.port(), 0) << "the API stand-in did not start";
+  // The world prices each date by its week day, so the amounts below hold for
+  // one calendar only: a Tuesday morning in Shanghai, whose pending dates are
+  // week days (run on another day the refund came to weekend prices).
+  clock.clock().setWallNow(kit::Dates::fromUnixSeconds(kTuesdayMorning));
   ASSERT_NO_FATAL_FAILURE(launchWithWallet());
   ASSERT_NO_FATAL_FAILURE(selectTab(kMineTab));
   auto centre = topOf<app::VTPersonalCenterViewController>(kMineTab);
