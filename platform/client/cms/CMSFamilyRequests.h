@@ -146,8 +146,8 @@ class CMSFamilyRequests : private CMSPart {
   int32_t FillTimeTemplate(VPSDKMessage* msg, CMSOutgoing& out);
   int32_t FillAlarmTypes(VPSDKMessage* msg, CMSOutgoing& out);
   int32_t FillCustomer(VPSDKMessage* msg, CMSOutgoing& out);
-  // Areas, recordings, stored files, server information and the second
-  // extra family (CMSFamilySteps.cpp).
+  // Areas, recordings, stored files and server information
+  // (CMSFamilySteps.cpp), the second extra family (CMSExtraSteps.cpp).
   int32_t FillAreaList(VPSDKMessage* msg, CMSOutgoing& out);
   int32_t FillDeviceAreas(VPSDKMessage* msg, CMSOutgoing& out);
   int32_t FillAreaPoints(VPSDKMessage* msg, CMSOutgoing& out);
@@ -199,7 +199,7 @@ class CMSFamilyRequests : private CMSPart {
   int32_t FillBurnParam(VPSDKMessage* msg, CMSOutgoing& out);
   int32_t FillControlLive(VPSDKMessage* msg, CMSOutgoing& out);
   // The extra families' further rows, device texts, application alarms and
-  // people counting (CMSFamilySteps.cpp).
+  // people counting (CMSExtraSteps.cpp).
   int32_t FillClassChange(VPSDKMessage* msg, CMSOutgoing& out);
   int32_t FillRecordUpload(VPSDKMessage* msg, CMSOutgoing& out);
   int32_t FillTrafficData(VPSDKMessage* msg, CMSOutgoing& out);

@@ -53,12 +53,6 @@ std::string CameraIdByText(const char* channelId) {
   return CameraName(deviceId, channelNo);
 }
 
-std::string Cut(const char* text, size_t max) {
-  std::string out(text ? text : "");
-  if (out.size() > max) out.resize(max);
-  return out;
-}
-
 }  // namespace
 
 // ---- Camera names ----------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "platform/client/cms/CMSHelpers.h"
 #include "platform/client/cms/CMSMediaRequests.h"
 #include "platform/client/cms/CMSSession.h"
+#include "platform/client/cms/CMSText.h"
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/VPSDKDefs.h"
 #include "platform/client/core/bodies/RecordingBodies.h"
@@ -15,12 +16,6 @@
 namespace VPSdk {
 
 namespace {
-
-std::string Cut(const char* text, size_t max) {
-  std::string out(text ? text : "");
-  if (out.size() > max) out.resize(max);
-  return out;
-}
 
 // The record types of a query, each written "%d,".
 std::string RecordTypeText(const std::vector<int32_t>& types) {

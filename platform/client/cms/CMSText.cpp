@@ -91,4 +91,6 @@ std::string JoinedText(const char* first, const char* second, size_t max) {
   return text;
 }
 
+std::string Cut(const char* text, size_t max) { return JoinedText(text, nullptr, max); }
+
 }  // namespace VPSdk

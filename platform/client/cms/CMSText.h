@@ -58,4 +58,7 @@ std::string CompactJson(const Json::Value& doc);
 // `first` followed by `second`, cut to at most `max` characters.
 std::string JoinedText(const char* first, const char* second, size_t max);
 
+// `text` (empty for none) cut to at most `max` characters.
+std::string Cut(const char* text, size_t max);
+
 }  // namespace VPSdk
