@@ -47,6 +47,7 @@
 #include "platform/client/cms/CMSText.h"
 #include "platform/client/core/VPSDKEntity.h"
 #include "platform/client/core/bodies/GeneralBodies.h"
+#include "tests/e2e/vpsdk/CentralPosting.h"
 #include "tests/e2e/vpsdk/PeripheryStage.h"
 
 namespace periphery {
@@ -240,15 +241,6 @@ std::string RecordsOf(const std::string& reply, size_t recordSize, bool twice) {
   return twice ? count + " " + count : count;
 }
 
-template <class Body>
-std::function<void(VPSDKCBMessage&)> Filling(std::function<void(Body&)> fill) {
-  return [fill](VPSDKCBMessage& b) { fill(static_cast<Body&>(b)); };
-}
-template <class Body>
-std::function<std::string(VPSDKCBMessage&)> Keeping(std::function<std::string(Body&)> keep) {
-  return [keep](VPSDKCBMessage& b) { return keep(static_cast<Body&>(b)); };
-}
-std::string Whole(const std::string& answer) { return answer; }
 // A JSON answer in the compact form the caller's document is compared in.
 std::string WholeJson(const std::string& answer) {
   Json::Value doc;
@@ -1212,15 +1204,6 @@ TEST_F(Sweep, EveryFacadeOperationReachesItsPeerAndHearsItsAnswer) {
 }
 
 // ---- The central client's family types ---------------------------------------------------------
-
-// Posts a typed request through the entity as every facade posts one: a
-// fresh sequence, kind request, the central module as target and the
-// callback module as sender, so the answer reaches the family's callbacks.
-class CentralPoster : public VPSDKFuncBaseImp {
- public:
-  explicit CentralPoster(VPSDKEntityImpl* entity) : VPSDKFuncBaseImp(0, entity) {}
-  int32_t Post(VPSDKMessage* msg) { return Send(msg, m_pSdkEntity->GetCMSClientMdl()); }
-};
 
 // One type the central client serves: the caller's fill, the fields the
 // platform must get for it, the answer, and what the caller's body kept

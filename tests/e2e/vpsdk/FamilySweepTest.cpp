@@ -33,6 +33,7 @@
 #include "platform/client/core/bodies/PtzBodies.h"
 #include "platform/client/core/bodies/ServerInfoBodies.h"
 #include "platform/client/core/bodies/VideoBodies.h"
+#include "tests/e2e/vpsdk/CentralPosting.h"
 #include "tests/e2e/vpsdk/FacadeAnswers.h"
 #include "tests/e2e/vpsdk/PeripheryStage.h"
 
@@ -44,15 +45,6 @@ using Fields = std::map<std::string, std::string>;
 
 // The caller's number of the platform's refusal 400.
 constexpr int32_t kRefused400 = 70;
-
-// Posts a typed request through the entity as every facade posts one: a
-// fresh sequence, kind request, the central module as target and the
-// callback module as sender, so the answer reaches the family's callbacks.
-class FamilyPoster : public VPSDKFuncBaseImp {
- public:
-  explicit FamilyPoster(VPSDKEntityImpl* entity) : VPSDKFuncBaseImp(0, entity) {}
-  int32_t Post(VPSDKMessage* msg) { return Send(msg, m_pSdkEntity->GetCMSClientMdl()); }
-};
 
 // One type: the caller's fill, the fields the platform must get, and, where
 // the platform answers a text, what the caller kept and that text in the
@@ -67,15 +59,6 @@ struct FamilyRow {
   std::function<std::string(const std::string&)> fromPeer;  // the peer's answer, in the kept form
 };
 
-template <class Body>
-std::function<void(VPSDKCBMessage&)> Filling(std::function<void(Body&)> fill) {
-  return [fill](VPSDKCBMessage& b) { fill(static_cast<Body&>(b)); };
-}
-template <class Body>
-std::function<std::string(VPSDKCBMessage&)> Keeping(std::function<std::string(Body&)> keep) {
-  return [keep](VPSDKCBMessage& b) { return keep(static_cast<Body&>(b)); };
-}
-std::string Whole(const std::string& answer) { return answer; }
 
 // A journal line's status and answered text ("" when none).
 Json::Value LineOf(const std::string& line) {
@@ -443,7 +426,7 @@ std::vector<FamilyRow> Rows(const std::string& user, int32_t session) {
 }
 
 TEST_F(FamilySweep, EachFurtherFamilyTypeReachesThePlatformAndAnswersWhatItAnswered) {
-  FamilyPoster poster(client_->Entity());
+  CentralPoster poster(client_->Entity());
   // A live stream of the hall camera, opened at the platform: a share names
   // its platform session (the media itself is not needed for that).
   IVPSDKFuncBase* real = client_->Entity()->GetInterface(VPSDK_INTERFACE_REAL);
