@@ -117,20 +117,41 @@ class ReadmeWalkTest : public DemoWorldTest {
     return r.ok() ? r.response.body : std::string();
   }
 
-  // From the personal centre's header, through the registration with the
-  // code the phone received, to the newcomer logged in.
-  void registerNewcomer() {
+  // The login screen `presenter` shows (in its navigation controller).
+  void loginScreenOf(kit::ui::ViewController& presenter, std::shared_ptr<app::VTRegisterViewController>* login) {
+    auto* gate = dynamic_cast<kit::ui::NavigationController*>(presenter.presentedViewController());
+    ASSERT_NE(gate, nullptr) << "the login screen\n" << tree();
+    *login = gate->topViewController()->sharedAs<app::VTRegisterViewController>();
+    ASSERT_TRUE(*login) << tree();
+  }
+
+  // The personal centre's header opens the login screen.
+  void loginFromTheCentre(std::shared_ptr<app::VTRegisterViewController>* login) {
     selectTab(kMineTab);
     auto centre = topOf<app::VTPersonalCenterViewController>(kMineTab);
     ASSERT_TRUE(centre) << tree();
-
-    // The header opens the login screen; its link leads to the registration.
     ASSERT_TRUE(driver.tap(centre->selfBtn)) << tree();
     driver.finishAnimations();
-    auto* gate = dynamic_cast<kit::ui::NavigationController*>(centre->presentedViewController());
-    ASSERT_NE(gate, nullptr) << tree();
-    auto login = gate->topViewController()->sharedAs<app::VTRegisterViewController>();
-    ASSERT_TRUE(login) << tree();
+    ASSERT_NO_FATAL_FAILURE(loginScreenOf(*centre, login));
+  }
+
+  // The demo user's phone and password on the login screen, until it closes.
+  void logInAsTheDemoUser(app::VTRegisterViewController& login) {
+    ASSERT_TRUE(driver.type(login.phoneField.get(), kDemoPhone));
+    ASSERT_TRUE(driver.type(login.passFiled.get(), kDemoPassword));
+    ASSERT_TRUE(driver.tap(login.loginButton));
+    ASSERT_TRUE(waitFor([] { return app::VTTools::uid() == kDemoWorldUser; }, "the phone login"));
+    clock.advance(app::VTRegisterViewController::kCloseDelay);
+    driver.finishAnimations();
+  }
+
+  // From the personal centre's header, through the registration with the
+  // code the phone received, to the newcomer logged in.
+  void registerNewcomer() {
+    // The header opens the login screen; its link leads to the registration.
+    std::shared_ptr<app::VTRegisterViewController> login;
+    ASSERT_NO_FATAL_FAILURE(loginFromTheCentre(&login));
+    kit::ui::NavigationController* gate = login->navigationController();
     ASSERT_TRUE(driver.tap(login->registerLink));
     driver.finishAnimations();
     auto step = gate->topViewController()->sharedAs<app::VTLoginViewController>();
@@ -266,16 +287,9 @@ TEST_F(ReadmeWalkTest, TheDemoUserBooksWithTheFormsDefaultsAndPaysFromTheBalance
   ASSERT_TRUE(form && form->maxRoomNumber.has_value()) << tree();
   ASSERT_TRUE(driver.tapText("立即支付")) << tree();
   driver.finishAnimations();
-  auto* gate = dynamic_cast<kit::ui::NavigationController*>(form->presentedViewController());
-  ASSERT_NE(gate, nullptr) << "the login screen\n" << tree();
-  auto login = gate->topViewController()->sharedAs<app::VTRegisterViewController>();
-  ASSERT_TRUE(login) << tree();
-  ASSERT_TRUE(driver.type(login->phoneField.get(), kDemoPhone));
-  ASSERT_TRUE(driver.type(login->passFiled.get(), kDemoPassword));
-  ASSERT_TRUE(driver.tap(login->loginButton));
-  ASSERT_TRUE(waitFor([] { return app::VTTools::uid() == kDemoWorldUser; }, "the phone login"));
-  clock.advance(app::VTRegisterViewController::kCloseDelay);
-  driver.finishAnimations();
+  std::shared_ptr<app::VTRegisterViewController> login;
+  ASSERT_NO_FATAL_FAILURE(loginScreenOf(*form, &login));
+  ASSERT_NO_FATAL_FAILURE(logInAsTheDemoUser(*login));
   ASSERT_EQ(form->presentedViewController(), nullptr) << tree();
 
   // "立即支付" again: the world takes the defaults and the confirmation shows them.
@@ -307,22 +321,12 @@ TEST_F(ReadmeWalkTest, TheDemoUserBooksWithTheFormsDefaultsAndPaysFromTheBalance
 
 TEST_F(ReadmeWalkTest, TheDemoClassroomsPasswordSaysWhenItsBookingRunsOutsideItsHours) {
   ASSERT_NO_FATAL_FAILURE(launchTheDemo());
-  selectTab(kMineTab);
+  // "log in": the header opens the login screen.
+  std::shared_ptr<app::VTRegisterViewController> login;
+  ASSERT_NO_FATAL_FAILURE(loginFromTheCentre(&login));
+  ASSERT_NO_FATAL_FAILURE(logInAsTheDemoUser(*login));
   auto centre = topOf<app::VTPersonalCenterViewController>(kMineTab);
   ASSERT_TRUE(centre) << tree();
-  // "log in": the header opens the login screen.
-  ASSERT_TRUE(driver.tap(centre->selfBtn)) << tree();
-  driver.finishAnimations();
-  auto* gate = dynamic_cast<kit::ui::NavigationController*>(centre->presentedViewController());
-  ASSERT_NE(gate, nullptr) << tree();
-  auto login = gate->topViewController()->sharedAs<app::VTRegisterViewController>();
-  ASSERT_TRUE(login) << tree();
-  ASSERT_TRUE(driver.type(login->phoneField.get(), kDemoPhone));
-  ASSERT_TRUE(driver.type(login->passFiled.get(), kDemoPassword));
-  ASSERT_TRUE(driver.tap(login->loginButton));
-  ASSERT_TRUE(waitFor([] { return app::VTTools::uid() == kDemoWorldUser; }, "the phone login"));
-  clock.advance(app::VTRegisterViewController::kCloseDelay);
-  driver.finishAnimations();
 
   using app::liveview::VTCompanyApproveViewController;
   // The booking runs from 9:00 to 22:00 on the world's first day and the next (Shanghai time).
