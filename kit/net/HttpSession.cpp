@@ -20,6 +20,23 @@ constexpr int kPollMs = 1000;  // the worker also wakes on curl_multi_wakeup
 
 using Deliver = std::function<void(std::function<void()>)>;
 
+// Counts a request as outstanding until the task carrying its completion has
+// run (or was dropped unrun), on the thread that runs it. Counting down on the
+// worker after the hand-over instead would race a waiter on the main loop: it
+// could run the completion, still see the count up, and sleep through the
+// count's fall, which wakes nobody.
+// The count is trivially destructible with static storage, so a task still
+// queued when the process ends may count down safely.
+std::atomic<size_t> undeliveredCount{0};
+
+class Undelivered {
+ public:
+  Undelivered() { ++undeliveredCount; }
+  Undelivered(const Undelivered&) = delete;
+  Undelivered& operator=(const Undelivered&) = delete;
+  ~Undelivered() { --undeliveredCount; }
+};
+
 // One request in flight: the curl handle and everything it points into.
 struct Transfer {
   RequestId id = 0;
@@ -33,6 +50,7 @@ struct Transfer {
   char errorBuffer[CURL_ERROR_SIZE] = {};
   curl_off_t uploaded = 0;  // the body bytes last reported as sent
   bool bodyTooLarge = false;  // the decoded body passed request.maxBodySize
+  std::unique_ptr<Undelivered> counted;  // handed on with the completion
 
   ~Transfer() {
     if (mime) curl_mime_free(mime);
@@ -201,9 +219,12 @@ HttpResult finish(Transfer& t, CURLcode code) {
   return result;
 }
 
-void deliverResult(const Deliver& deliver, Completion completion, HttpResult result) {
+void deliverResult(const Deliver& deliver, Completion completion, HttpResult result,
+                   std::unique_ptr<Undelivered> counted) {
   if (!completion) return;
-  auto task = [c = std::move(completion), r = std::move(result)] { c(r); };
+  auto task = [c = std::move(completion), r = std::move(result), done = std::shared_ptr<Undelivered>(std::move(counted))] {
+    c(r);
+  };
   if (deliver) deliver(std::move(task));
   else kit::RunLoop::main().post(std::move(task));
 }
@@ -223,14 +244,14 @@ class Engine {
       std::lock_guard lock(mutex_);
       t->id = nextId_++;
       live_[t->id] = t;
-      ++undelivered_;
+      t->counted = std::make_unique<Undelivered>();
       incoming_.push_back(t);
     }
     curl_multi_wakeup(multi_);
     return t->id;
   }
 
-  size_t undelivered() const { return undelivered_; }
+  size_t undelivered() const { return undeliveredCount; }
 
   bool cancel(RequestId id) {
     std::shared_ptr<Transfer> t;
@@ -245,8 +266,8 @@ class Engine {
     curl_multi_wakeup(multi_);
     HttpResult result;
     result.error = HttpError{ErrorCode::Cancelled, "cancelled"};
-    deliverResult(t->deliver, std::move(t->completion), std::move(result));
-    --undelivered_;
+    deliverResult(t->deliver, std::move(t->completion), std::move(result),
+                  std::move(t->counted));
     return true;
   }
 
@@ -329,17 +350,13 @@ class Engine {
     } else {
       result.error = HttpError{ErrorCode::Other, "cannot create a transfer"};
     }
-    deliverResult(t->deliver, std::move(t->completion), std::move(result));
-    --undelivered_;
+    deliverResult(t->deliver, std::move(t->completion), std::move(result),
+                  std::move(t->counted));
   }
 
   CURLM* multi_ = nullptr;
   std::thread worker_;
   std::atomic<bool> stopping_{false};
-  // Requests whose completion has not yet been handed on (run or posted):
-  // counted down only after the hand-over, so that "none outstanding and the
-  // main loop idle" means every reply so far has been seen.
-  std::atomic<size_t> undelivered_{0};
 
   std::mutex mutex_;  // guards nextId_, live_, incoming_, cancelled_
   RequestId nextId_ = 1;

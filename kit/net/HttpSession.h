@@ -59,9 +59,9 @@ class HttpSession {
   // ErrorCode::Cancelled. False when the request had already completed.
   static bool cancel(RequestId id);
 
-  // Requests of every session whose completion has not been handed on yet
-  // (to the main run loop or the session's place): with none outstanding
-  // and the main loop idle, every reply so far has been seen.
+  // Requests of every session whose completion has not run yet (where it is
+  // delivered: the main run loop or the session's place): with none
+  // outstanding, every reply so far has been seen.
   static size_t outstanding();
 
   // A GET that blocks the calling thread until the reply or the time-out, and

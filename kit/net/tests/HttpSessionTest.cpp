@@ -311,24 +311,29 @@ TEST_F(HttpSessionTest, CancelledRequestCompletesOnceWithCancelled) {
   EXPECT_FALSE(HttpSession::cancel(id));
 }
 
-// "Nothing outstanding and the main loop idle" is the sign that every reply
-// has been handled, for a reply that is answered and one that is cancelled.
-TEST_F(HttpSessionTest, OutstandingCountsUntilTheCompletionIsHandedOn) {
+// "Nothing outstanding" is the sign that every reply has been handled, for a
+// reply that is answered and one that is cancelled: the count falls on the
+// thread that runs the completion, once it has run, so a waiter on the main
+// loop that has seen the completion also sees the count fall (a count that
+// fell later on the worker would wake nobody).
+TEST_F(HttpSessionTest, OutstandingCountsUntilTheCompletionHasRun) {
   server.control(R"({"rules":[{"mode":"delay","delay_ms":300}]})");
   auto s = session();
   auto& loop = kit::RunLoop::main();
-  // Earlier requests of the process are counted down just after their hand-over.
   ASSERT_TRUE(loop.runUntil([] { return HttpSession::outstanding() == 0; }, testing::kWaitLimit));
-  const size_t before = 0;
-  int answered = 0;
+  int answered = 0, cancelledRan = 0;
   s.postForm("user_api.php", {{"action", "login"}}, [&](const HttpResult&) { ++answered; });
-  const RequestId cancelled = s.postForm("user_api.php", {{"action", "login"}}, [](const HttpResult&) {});
-  EXPECT_EQ(HttpSession::outstanding(), before + 2);
+  const RequestId cancelled =
+      s.postForm("user_api.php", {{"action", "login"}}, [&](const HttpResult&) { ++cancelledRan; });
+  EXPECT_EQ(HttpSession::outstanding(), 2u);
   EXPECT_TRUE(HttpSession::cancel(cancelled));
-  EXPECT_EQ(HttpSession::outstanding(), before + 1);
-  ASSERT_TRUE(loop.runUntil([&] { return HttpSession::outstanding() == before && !loop.hasPendingWork(); },
-                            testing::kWaitLimit));
-  EXPECT_EQ(answered, 1);
+  // Cancelled: its completion is posted, and counted until it runs.
+  EXPECT_EQ(HttpSession::outstanding(), 2u);
+  ASSERT_TRUE(loop.runUntil([&] { return cancelledRan == 1; }, testing::kWaitLimit));
+  EXPECT_EQ(HttpSession::outstanding(), 1u);
+  ASSERT_TRUE(loop.runUntil([&] { return answered == 1; }, testing::kWaitLimit));
+  EXPECT_EQ(HttpSession::outstanding(), 0u);
+  EXPECT_TRUE(loop.runUntil([] { return HttpSession::outstanding() == 0; }, testing::kWaitLimit));
 }
 
 TEST_F(HttpSessionTest, RequestsOutliveTheirSession) {

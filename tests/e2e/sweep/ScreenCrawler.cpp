@@ -56,6 +56,20 @@ bool networkIdle() {
   return kit::net::HttpSession::outstanding() == 0 && !kit::RunLoop::main().hasPendingWork();
 }
 
+// How often a wait looks again at what it waits for.
+constexpr std::chrono::milliseconds kPollSlice{10};
+
+// Runs the main loop until done() or the real limit, looking again every
+// slice: not everything waited for wakes the main loop (a reply handed to
+// another thread's queue counts down there).
+bool pollUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    if (kit::RunLoop::main().runUntil(done, kPollSlice)) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+  }
+}
+
 // The screen the user sees on top, followed down from the window's root
 // through modal screens and the containers' shown children.
 std::vector<ViewController*> screenChain(Window* window) {
@@ -391,6 +405,7 @@ std::vector<Target> ScreenCrawler::targetsOnTop(bool throughTables) {
     for (View* h = hit.get(); h; h = h->superview())
       if (auto* control = dynamic_cast<Control*>(h); control && control->enabled() && control != v.get()) {
         Target pressed{t.kind, locatorOf(*control), t.label};
+        pressed.labelIsOwn = false;
         if (!pressed.locator.empty() && seen.insert(pressed.locator).second) reachable.push_back(pressed);
         break;
       }
@@ -407,6 +422,10 @@ bool ScreenCrawler::bringIntoView(View& view, Point& at) {
     for (View* v = view.superview(); v; v = v->superview()) {
       auto* scroll = dynamic_cast<ScrollView*>(v);
       if (!scroll || dynamic_cast<TableView*>(v) || dynamic_cast<CollectionView*>(v)) continue;
+      // A pager rests on whole pages: a user turns to another page by a
+      // swipe, never shows a sliver of it, and its screen acts on the page it
+      // rests on. What lies on the other pages is not in reach.
+      if (scroll->pagingEnabled) return false;
       Rect r = view.convertRectTo(view.bounds(), scroll);
       Point lo = scroll->minimumContentOffset(), hi = scroll->maximumContentOffset();
       Point offset{std::clamp(r.x() - 8, lo.x, std::max(lo.x, hi.x)), std::clamp(r.y() - 8, lo.y, std::max(lo.y, hi.y))};
@@ -435,7 +454,7 @@ void ScreenCrawler::scrollAllToTop() {
 
 // Acting and watching --------------------------------------------------------------------
 
-Outcome ScreenCrawler::act(const Target& target, std::string& alert) {
+Outcome ScreenCrawler::act(Target& target, std::string& alert) {
   // Every action starts from the top of the screen, and only what it needs
   // is scrolled into sight: how far earlier actions left a page scrolled
   // decides which of two stacked controls takes a tap (bars fade in as a
@@ -443,6 +462,9 @@ Outcome ScreenCrawler::act(const Target& target, std::string& alert) {
   scrollAllToTop();
   auto view = locate(target.locator);
   if (!view) return Outcome::Vanished;
+  // Named by what it says when it is tapped: an earlier action may have
+  // changed it (another venue's page in the same place).
+  if (target.labelIsOwn) target.label = labelOf(*view);
   Point at;
   if (!bringIntoView(*view, at)) {
     // Drawn where it was found but under something that now takes the
@@ -504,7 +526,7 @@ Outcome ScreenCrawler::watch(const QImage& before, const std::string& identity, 
   // A reply from a peer may be on its way: it is waited for (bounded, in
   // real time, as it comes over loopback) and handled before the frame is read.
   if (!changed()) {
-    kit::RunLoop::main().runUntil(networkIdle, kReplyWait);
+    pollUntil(networkIdle, kReplyWait);
     runPending();
     waitWhileBusy(kBusyWait);
   }
@@ -527,15 +549,29 @@ void ScreenCrawler::closeAlerts(std::string& said) {
   }
 }
 
+bool ScreenCrawler::settle(const std::function<bool()>& done, std::chrono::milliseconds virtualLimit,
+                           std::chrono::milliseconds realLimit) {
+  // Replies come over loopback in real time and are waited for as they are;
+  // with none on its way, time moves on the virtual clock (a spinner fades,
+  // a push animates).
+  const auto end = std::chrono::steady_clock::now() + realLimit;
+  auto spent = std::chrono::milliseconds(0);
+  for (;;) {
+    runPending();
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    if (!networkIdle()) {
+      pollUntil(networkIdle, kPollSlice);
+      continue;
+    }
+    if (spent >= virtualLimit) return false;
+    hooks_.advance(kWatchStep);
+    spent += kWatchStep;
+  }
+}
+
 void ScreenCrawler::waitWhileBusy(std::chrono::milliseconds limit) {
-  // A spinner that goes fades on the virtual clock: time moves while it is waited for.
-  kit::RunLoop::main().runUntil(
-      [&] {
-        if (!hooks_.busy()) return true;
-        hooks_.advance(kWatchStep);
-        return !hooks_.busy();
-      },
-      limit);
+  settle([&] { return !hooks_.busy(); }, limit, kStepWait);
 }
 
 void ScreenCrawler::rest() {
@@ -554,7 +590,7 @@ void ScreenCrawler::rest() {
   // had its reply handled, then lets the screen draw it. The frame itself is
   // no sign of rest: countdowns keep redrawing.
   for (int round = 0; round < kMaxReplyRounds; ++round) {
-    if (!kit::RunLoop::main().runUntil(networkIdle, kStepWait)) break;
+    if (!pollUntil(networkIdle, kStepWait)) break;
     waitWhileBusy(kBusyWait);
     Animator::finishAll();
     runPending();
@@ -598,12 +634,7 @@ bool ScreenCrawler::returnTo(const std::vector<Step>& way, const std::string& id
     router_.pointerUp(at);
     runPending();
     // Navigation may wait for a reply and an animation.
-    kit::RunLoop::main().runUntil(
-        [&] {
-          hooks_.advance(kWatchStep);
-          return screenKind() == step.kindAfter;
-        },
-        kStepWait);
+    settle([&] { return screenKind() == step.kindAfter; }, kStepVirtual, kStepWait);
     rest();
     if (screenKind() != step.kindAfter) return false;
   }
@@ -653,7 +684,7 @@ void ScreenCrawler::explore(std::vector<Step>& way) {
       identity = screenIdentity();
     }
     Finding finding{kind, wayText(way), target, Outcome::Nothing, {}};
-    finding.outcome = act(target, finding.alert);
+    finding.outcome = act(finding.target, finding.alert);
     if (finding.outcome == Outcome::Changed && screenIdentity() == identity) {
       // What the change brought into sight on the same screen (a sheet with
       // a wheel, a row that unfolded) is tried at once, as it stands.
@@ -673,8 +704,8 @@ void ScreenCrawler::explore(std::vector<Step>& way) {
         if (!known.insert(revealed.locator).second || revealed.kind == TargetKind::Tab) continue;
         if (++tried > kMaxRevealed || actions_ >= limits_.maxActions || screenIdentity() != identity) break;
         if (hooks_.skip && hooks_.skip(kind, revealed)) continue;
-        Finding shown{kind, wayText(way) + " > " + target.label, revealed, Outcome::Nothing, {}};
-        shown.outcome = act(revealed, shown.alert);
+        Finding shown{kind, wayText(way) + " > " + finding.target.label, revealed, Outcome::Nothing, {}};
+        shown.outcome = act(shown.target, shown.alert);
         findings_.push_back(shown);
       }
     }
@@ -686,7 +717,7 @@ void ScreenCrawler::explore(std::vector<Step>& way) {
         wayBack = true;
       } else if (target.kind != TargetKind::Tab && static_cast<int>(way.size()) < limits_.maxDepth &&
                  !explored_.count(now) && now != kind) {
-        way.push_back({target, now});
+        way.push_back({finding.target, now});
         explore(way);
         way.pop_back();
       }

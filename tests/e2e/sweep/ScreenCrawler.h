@@ -46,6 +46,9 @@ struct Target {
   // False for a table row that neither highlights nor shows a disclosure
   // mark: it promises nothing to a finger.
   bool looksTappable = true;
+  // False when the label is another view's: a control drawn under the one
+  // that takes the finger keeps the name the user reads on it.
+  bool labelIsOwn = true;
 };
 
 enum class Outcome { Changed, Navigated, Nothing, Unreachable, Vanished };
@@ -90,8 +93,11 @@ class ScreenCrawler {
   static constexpr std::chrono::milliseconds kWatchStep{50}, kWatch{600};
   // How long (real) the replies to an action may take over loopback.
   static constexpr std::chrono::milliseconds kReplyWait{1500};
-  // How long (real) a screen may stay busy, and how long a step of a way back may take.
+  // How long (virtual) a screen may stay busy, and how long (real) a step of
+  // a way back or a busy screen's replies may take.
   static constexpr std::chrono::seconds kBusyWait{3}, kStepWait{20};
+  // How long (virtual) a step of a way back may take to open its screen.
+  static constexpr std::chrono::seconds kStepVirtual{10};
   // How long (virtual) the screen is left to come to rest after a change
   // (notices fade, screens that close after a tip close).
   static constexpr std::chrono::milliseconds kRest{3000};
@@ -130,9 +136,13 @@ class ScreenCrawler {
   std::shared_ptr<kit::ui::View> locate(const std::string& locator);
   bool bringIntoView(kit::ui::View& view, kit::ui::Point& at);
   void scrollAllToTop();
-  Outcome act(const Target& target, std::string& alert);
+  Outcome act(Target& target, std::string& alert);
   Outcome watch(const QImage& before, const std::string& identityBefore, std::string& alert);
   void rest();
+  // Runs what the screen does until done() holds: replies waited for in
+  // real time, else the virtual clock moved on, each bounded.
+  bool settle(const std::function<bool()>& done, std::chrono::milliseconds virtualLimit,
+              std::chrono::milliseconds realLimit);
   void waitWhileBusy(std::chrono::milliseconds limit);
   void closeAlerts(std::string& said);
   bool returnTo(const std::vector<Step>& way, const std::string& identity);

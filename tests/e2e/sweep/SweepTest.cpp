@@ -29,6 +29,7 @@
 #include "app/foundation/MainViewController.h"
 #include "app/foundation/VTTools.h"
 #include "kit/device/MessageComposer.h"
+#include "kit/foundation/Dates.h"
 #include "kit/render/Fonts.h"
 #include "kit/render/Gui.h"
 #include "kit/render/HtmlPageLoader.h"
@@ -53,6 +54,11 @@ using sweep::Target;
 
 constexpr size_t kHomeTab = 0, kMineTab = 3;
 
+// 2026-12-15 10:00 in Shanghai: the world prices and lists by the date (a
+// week day's prices, the dates a course runs on), so the sweep runs on one
+// calendar and meets the same screens whatever day it runs.
+constexpr double kTuesdayMorning = 1797300000;
+
 // What the crawler may find doing nothing a user sees, and why. A row names
 // the kind of screen ("" for any), the control's text as the crawler reads it
 // ("" for any) and a part of its place in the tree ("" for anywhere).
@@ -66,6 +72,7 @@ const Exception kExceptions[] = {
     {"", "(ScrollView)", "WebView#0/ScrollView#0",
      "a web page's body: its links are drawn text, not views, and a tap between them follows nothing"},
     {"VTPersonalCenterViewController", "[mine_green]", "", "the tab bar's button of the screen shown: it is selected already"},
+    {"VTHomeViewController", "[home_green]", "", "the tab bar's button of the screen shown: it is selected already"},
     {"VTReserveViewController", "", "TableView#0/@3.0",
      "the room type's description under the form: a text to read; selecting the row only deselects it"},
     {"VTReserveViewController", "", "TableView#0/@1.0",
@@ -74,6 +81,10 @@ const Exception kExceptions[] = {
      "the balance screen's tab of the balance it shows already; its other tab (冻结余额) answers"},
     {"VTAddMemberViewController", "", "/View#0/View#0/View#0",
      "the form's background, whose tap puts the keyboard away: with no keyboard up it has nothing to do"},
+    {"", "即将开放预订", "",
+     "a room of a venue not yet open for booking: its grey button says so, and its tap does nothing"},
+    {"VTHomeViewController", "", "TopCollectionView#0/",
+     "the title of the venue whose page is shown (a title of another venue turns the page to it)"},
     {"", "[stepper_minus_disabled]", "",
      "a stepper's minus at its least count, drawn disabled: there is nothing less to choose"},
 };
@@ -135,6 +146,9 @@ class SweepTest : public DemoWorldTest {
     kit::render::UrlHandOver::install();
 
     ASSERT_NE(gateway.port(), 0) << "the gateway stand-in did not start";
+    clock.clock().setWallNow(kit::Dates::fromUnixSeconds(kTuesdayMorning));
+    ASSERT_TRUE(api->control(kit::Value::object(
+        {{"start", static_cast<int64_t>(kit::Dates::unixSeconds(kit::Clock::wallClockNow()))}})));
     ASSERT_NO_FATAL_FAILURE(useSettings(*api, nullptr, api->root()));
     const auto overlay = dataRoot / "sweep-settings.json";
     std::ofstream(overlay) << kit::Value::object(
@@ -385,11 +399,8 @@ TEST_F(FailureSweepTest, EveryRefusalOfTheCodeScreensIsDrawn) {
   std::printf("failures checked on the drawn frame: %d\n", checked);
 }
 
-// Not yet run by CI: the visitor's crawl reaches the same screens and tries
-// the same controls run after run, but the home page's 预 订 opens the booking
-// form in some runs and changes nothing in others (not yet understood), and
-// the demo user's crawl has not been shown steady; their findings are read by
-// hand (--gtest_also_run_disabled_tests).
+// Not yet run by CI: the demo user's crawl names controls still to be
+// looked at; its findings are read by hand (--gtest_also_run_disabled_tests).
 TEST_F(SweepTest, DISABLED_EveryControlAnswersTheDemoUser) {
   app::VTTools::setSingletonObject(kit::Value(kDemoWorldUser), app::keys::VTUID);
   ASSERT_NO_FATAL_FAILURE(launchForTheSweep());
@@ -398,7 +409,7 @@ TEST_F(SweepTest, DISABLED_EveryControlAnswersTheDemoUser) {
   expectEverythingAnswered();
 }
 
-TEST_F(SweepTest, DISABLED_EveryControlAnswersAVisitor) {
+TEST_F(SweepTest, EveryControlAnswersAVisitor) {
   ASSERT_NO_FATAL_FAILURE(launchForTheSweep());
   crawlTab(kHomeTab, "home_visitor");
   crawlTab(kMineTab, "centre_visitor");
