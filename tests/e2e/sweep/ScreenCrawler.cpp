@@ -510,6 +510,9 @@ Outcome ScreenCrawler::act(Target& target, std::string& alert) {
     if (auto* focused = router_.focusedView()) focused->resignFirstResponder();
     runPending();
   }
+  if (std::getenv("VT_SWEEP_TRACE"))
+    std::fprintf(stderr, "sweep: %s %s \"%s\" at %s: %d, now %s\n", screenKind().c_str(), kindName(target.kind),
+                 target.label.c_str(), target.locator.c_str(), static_cast<int>(outcome), screenKind().c_str());
   return outcome;
 }
 
@@ -521,7 +524,7 @@ Outcome ScreenCrawler::watch(const QImage& before, const std::string& identity, 
   for (auto t = std::chrono::milliseconds(0); t <= kWatch; t += kWatchStep) {
     runPending();
     if (changed()) break;
-    hooks_.advance(kWatchStep);
+    advance(kWatchStep);
   }
   // A reply from a peer may be on its way: it is waited for (bounded, in
   // real time, as it comes over loopback) and handled before the frame is read.
@@ -547,6 +550,15 @@ void ScreenCrawler::closeAlerts(std::string& said) {
     alert->tapButtonAtIndex(alert->cancelButtonIndex() >= 0 ? alert->cancelButtonIndex() : 0);
     runPending();
   }
+}
+
+void ScreenCrawler::advance(std::chrono::milliseconds by) {
+  // Replies take no virtual time: the clock moves on only once every reply
+  // so far has been handled, so what a screen does with a reply never races
+  // its timers (a countdown's tick, a notice's fade) from run to run.
+  pollUntil(networkIdle, kStepWait);
+  hooks_.advance(by);
+  runPending();
 }
 
 bool ScreenCrawler::settle(const std::function<bool()>& done, std::chrono::milliseconds virtualLimit,
@@ -577,10 +589,7 @@ void ScreenCrawler::waitWhileBusy(std::chrono::milliseconds limit) {
 void ScreenCrawler::rest() {
   waitWhileBusy(kBusyWait);
   constexpr auto kRestStep = std::chrono::milliseconds(750);
-  for (auto t = std::chrono::milliseconds(0); t < kRest; t += kRestStep) {
-    hooks_.advance(kRestStep);
-    runPending();
-  }
+  for (auto t = std::chrono::milliseconds(0); t < kRest; t += kRestStep) advance(kRestStep);
   Animator::finishAll();
   runPending();
   std::string ignored;

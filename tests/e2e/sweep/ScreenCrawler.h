@@ -144,6 +144,8 @@ class ScreenCrawler {
   bool settle(const std::function<bool()>& done, std::chrono::milliseconds virtualLimit,
               std::chrono::milliseconds realLimit);
   void waitWhileBusy(std::chrono::milliseconds limit);
+  // Moves the virtual clock on once every reply so far has been handled.
+  void advance(std::chrono::milliseconds by);
   void closeAlerts(std::string& said);
   bool returnTo(const std::vector<Step>& way, const std::string& identity);
   std::string wayText(const std::vector<Step>& way) const;
