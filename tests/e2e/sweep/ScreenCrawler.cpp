@@ -92,12 +92,6 @@ std::shared_ptr<ActionSheet> sheetOnTop() {
   return sheets.empty() ? nullptr : sheets.back();
 }
 
-std::string pointerText(const void* p) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%p", p);
-  return text;
-}
-
 // The nearest ancestor of a type.
 template <class T>
 T* enclosing(View& view) {
@@ -213,10 +207,21 @@ std::string ScreenCrawler::screenKind() const {
   return chain.empty() ? std::string("(none)") : chain.back()->className();
 }
 
+std::string ScreenCrawler::serialOf(kit::ui::Responder& r) const {
+  // Not the address: a screen opened anew may take the place of one that is
+  // gone, and must not pass for it.
+  auto& [alive, serial] = serials_[&r];
+  if (alive.expired() || alive.lock().get() != static_cast<void*>(&r)) {
+    alive = std::weak_ptr<void>(r.weak_from_this());
+    serial = ++lastSerial_;
+  }
+  return std::to_string(serial);
+}
+
 std::string ScreenCrawler::screenIdentity() const {
   std::string id;
-  for (auto* vc : screenChain(window_)) id += vc->className() + "@" + pointerText(vc) + ">";
-  if (auto sheet = sheetOnTop()) id += "sheet@" + pointerText(sheet.get());
+  for (auto* vc : screenChain(window_)) id += vc->className() + "@" + serialOf(*vc) + ">";
+  if (auto sheet = sheetOnTop()) id += "sheet@" + serialOf(*sheet);
   return id;
 }
 
@@ -455,6 +460,10 @@ void ScreenCrawler::scrollAllToTop() {
 // Acting and watching --------------------------------------------------------------------
 
 Outcome ScreenCrawler::act(Target& target, std::string& alert) {
+  // Every action meets a screen that has had every reply so far (a list
+  // going back reloads, and its rows act on what the reply brings).
+  pollUntil(networkIdle, kStepWait);
+  runPending();
   // Every action starts from the top of the screen, and only what it needs
   // is scrolled into sight: how far earlier actions left a page scrolled
   // decides which of two stacked controls takes a tap (bars fade in as a
@@ -476,6 +485,7 @@ Outcome ScreenCrawler::act(Target& target, std::string& alert) {
   }
   const QImage before = frame();
   const std::string identity = screenIdentity();
+  const std::string kindBefore = screenKind();
   ++actions_;
   switch (target.kind) {
     case TargetKind::Wheel: {
@@ -511,8 +521,9 @@ Outcome ScreenCrawler::act(Target& target, std::string& alert) {
     runPending();
   }
   if (std::getenv("VT_SWEEP_TRACE"))
-    std::fprintf(stderr, "sweep: %s %s \"%s\" at %s: %d, now %s\n", screenKind().c_str(), kindName(target.kind),
-                 target.label.c_str(), target.locator.c_str(), static_cast<int>(outcome), screenKind().c_str());
+    std::fprintf(stderr, "sweep: on %s, %s \"%s\" at %s: %d, now %s%s\n", kindBefore.c_str(), kindName(target.kind),
+                 target.label.c_str(), target.locator.c_str(), static_cast<int>(outcome), screenKind().c_str(),
+                 alert.empty() ? "" : (", said " + alert).c_str());
   return outcome;
 }
 
@@ -630,7 +641,11 @@ bool ScreenCrawler::returnTo(const std::vector<Step>& way, const std::string& id
     Animator::finishAll();
     runPending();
   }
-  if (screenIdentity() == identity) return true;
+  if (screenIdentity() == identity) {
+    // The screen gone back to may ask for its data again.
+    rest();
+    return true;
+  }
   // Else from the root again, by the taps that led here.
   hooks_.toRoot();
   rest();

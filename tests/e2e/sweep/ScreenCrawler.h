@@ -150,6 +150,8 @@ class ScreenCrawler {
   bool returnTo(const std::vector<Step>& way, const std::string& identity);
   std::string wayText(const std::vector<Step>& way) const;
   std::string locatorOf(kit::ui::View& view) const;
+  // A number for each screen object, never given again to another.
+  std::string serialOf(kit::ui::Responder& r) const;
   std::string labelOf(kit::ui::View& view) const;
 
   kit::ui::Window* window_;  // owned by the test's application; outlives the crawler
@@ -162,6 +164,8 @@ class ScreenCrawler {
   std::string rootName_, rootKind_;
   std::vector<std::string> withoutWayBack_, lost_;
   int actions_ = 0;
+  mutable std::map<const void*, std::pair<std::weak_ptr<void>, int>> serials_;
+  mutable int lastSerial_ = 0;
 };
 
 }  // namespace e2e::sweep
