@@ -709,29 +709,70 @@ void ScreenCrawler::explore(std::vector<Step>& way) {
     }
     Finding finding{kind, wayText(way), target, Outcome::Nothing, {}};
     finding.outcome = act(finding.target, finding.alert);
+    bool revealed = false;
     if (finding.outcome == Outcome::Changed && screenIdentity() == identity) {
       // What the change brought into sight on the same screen (a sheet with
-      // a wheel, a row that unfolded) is tried at once, as it stands.
+      // a wheel, a panel of choices, a row that unfolded) is tried at once.
       std::string said;
       closeAlerts(said);
       Animator::finishAll();
       runPending();
       int tried = 0;
       // Looked for where they are: scrolling a table would put a sheet away.
-      // Wheels and fields first: a sheet's buttons put it away.
+      // Wheels and fields first, then the buttons, and last the area around
+      // them, whose tap puts the whole away.
       std::vector<Target> inSight = targetsOnTop(false);
       std::stable_sort(inSight.begin(), inSight.end(), [](const Target& a, const Target& b) {
-        auto rank = [](TargetKind k) { return k == TargetKind::Wheel ? 0 : k == TargetKind::Field ? 1 : 2; };
+        auto rank = [](TargetKind k) {
+          return k == TargetKind::Wheel ? 0 : k == TargetKind::Field ? 1 : k == TargetKind::Gesture ? 3 : 2;
+        };
         return rank(a.kind) < rank(b.kind);
       });
-      for (const auto& revealed : inSight) {
-        if (!known.insert(revealed.locator).second || revealed.kind == TargetKind::Tab) continue;
-        if (++tried > kMaxRevealed || actions_ >= limits_.maxActions || screenIdentity() != identity) break;
-        if (hooks_.skip && hooks_.skip(kind, revealed)) continue;
-        Finding shown{kind, wayText(way) + " > " + finding.target.label, revealed, Outcome::Nothing, {}};
+      for (const auto& shownTarget : inSight) {
+        if (!known.insert(shownTarget.locator).second || shownTarget.kind == TargetKind::Tab) continue;
+        if (++tried > kMaxRevealed || actions_ >= limits_.maxActions) break;
+        if (hooks_.skip && hooks_.skip(kind, shownTarget)) continue;
+        if (revealed) {
+          // An earlier choice may have put the panel away or opened a
+          // screen: back here, and the panel brought up again.
+          if (screenIdentity() != identity) {
+            if (!returnTo(way, identity)) {
+              lost_.push_back(kind + " (by " + wayText(way) + ")");
+              return;
+            }
+            identity = screenIdentity();
+          }
+          Point at;
+          if (auto v = locate(shownTarget.locator); !v || !bringIntoView(*v, at)) {
+            Target again = finding.target;
+            std::string ignored;
+            act(again, ignored);
+            closeAlerts(ignored);
+            Animator::finishAll();
+            runPending();
+          }
+        }
+        revealed = true;
+        Finding shown{kind, wayText(way) + " > " + finding.target.label, shownTarget, Outcome::Nothing, {}};
         shown.outcome = act(shown.target, shown.alert);
+        rest();
+        const std::string after = screenKind();
+        if (screenIdentity() != identity && !behind.count(after) && after != kind && !explored_.count(after) &&
+            static_cast<int>(way.size()) + 1 < limits_.maxDepth) {
+          if (shown.outcome == Outcome::Changed) shown.outcome = Outcome::Navigated;
+          way.push_back({finding.target, kind});
+          way.push_back({shown.target, after});
+          explore(way);
+          way.pop_back();
+          way.pop_back();
+        }
         findings_.push_back(shown);
       }
+    }
+    if (revealed) {
+      // The target itself stayed on this screen; where its panel led is told above.
+      findings_.push_back(finding);
+      continue;
     }
     rest();
     const std::string now = screenKind();

@@ -66,7 +66,7 @@ struct CrawlLimits {
   int maxDepth = 4;              // screens below a root
   int maxTargetsPerScreen = 40;  // actions tried on one screen
   int maxRowsPerSection = 3;     // rows of a table section (more rows repeat their kind)
-  int maxActions = 500;          // actions in one crawl
+  int maxActions = 800;          // actions in one crawl
 };
 
 class ScreenCrawler {
