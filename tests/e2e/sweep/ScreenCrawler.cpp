@@ -532,19 +532,20 @@ Outcome ScreenCrawler::watch(const QImage& before, const std::string& identity, 
     if (screenIdentity() != identity) return true;
     return differing(frame(), before) > kChangedPixels;
   };
+  bool seen = false;
   for (auto t = std::chrono::milliseconds(0); t <= kWatch; t += kWatchStep) {
     runPending();
-    if (changed()) break;
+    if ((seen = changed())) break;
     advance(kWatchStep);
   }
   // A reply from a peer may be on its way: it is waited for (bounded, in
-  // real time, as it comes over loopback) and handled before the frame is read.
-  if (!changed()) {
-    pollUntil(networkIdle, kReplyWait);
-    runPending();
-    waitWhileBusy(kBusyWait);
-  }
-  const bool seen = changed();
+  // real time, as it comes over loopback) and handled before the outcome is
+  // read, also after a change (a spinner while it comes), so that the screen
+  // it opens counts whichever comes first.
+  pollUntil(networkIdle, kReplyWait);
+  runPending();
+  waitWhileBusy(kBusyWait);
+  seen = seen || changed();
   if (!seen) return Outcome::Nothing;
   if (screenIdentity() != identity) return Outcome::Navigated;
   closeAlerts(alert);
@@ -587,14 +588,18 @@ bool ScreenCrawler::settle(const std::function<bool()>& done, std::chrono::milli
       pollUntil(networkIdle, kPollSlice);
       continue;
     }
-    if (spent >= virtualLimit) return false;
+    // Work on other threads (a text fetched in the background) is given a
+    // slice of real time before the clock moves, and the rest of the real
+    // bound once the virtual one is spent.
+    if (kit::RunLoop::main().runUntil(done, kPollSlice)) return true;
+    if (spent >= virtualLimit) continue;
     hooks_.advance(kWatchStep);
     spent += kWatchStep;
   }
 }
 
 void ScreenCrawler::waitWhileBusy(std::chrono::milliseconds limit) {
-  settle([&] { return !hooks_.busy(); }, limit, kStepWait);
+  settle([&] { return !hooks_.busy(); }, limit, limit);
 }
 
 void ScreenCrawler::rest() {
