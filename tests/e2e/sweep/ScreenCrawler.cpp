@@ -415,6 +415,8 @@ std::vector<Target> ScreenCrawler::targetsOnTop(bool throughTables) {
         break;
       }
   }
+  lastFound_.clear();
+  for (const auto& t : reachable) lastFound_.insert(t.locator);
   if (static_cast<int>(reachable.size()) > limits_.maxTargetsPerScreen) reachable.resize(limits_.maxTargetsPerScreen);
   return reachable;
 }
@@ -692,7 +694,7 @@ void ScreenCrawler::explore(std::vector<Step>& way) {
   }
   bool wayBack = way.empty();
   std::string identity = screenIdentity();
-  std::set<std::string> known;
+  std::set<std::string> known, revealedKnown;
   // From the top, as the screen opened: headers shrink as their table scrolls.
   scrollAllToTop();
   std::vector<Target> targets = targetsOnTop();
@@ -702,6 +704,43 @@ void ScreenCrawler::explore(std::vector<Step>& way) {
     targets = targetsOnTop();
   }
   for (const auto& t : targets) known.insert(t.locator);
+  // Everything the screen offers as it opened, past the bound of what is tried.
+  const std::set<std::string> onScreen = lastFound_;
+  // This screen itself: a tap after which it is gone (popped, dismissed, a
+  // sheet put away) left it, wherever that led.
+  std::weak_ptr<void> selfSheet;
+  std::weak_ptr<Responder> selfScreen;
+  // Taken again each time the screen is opened anew by its way.
+  auto captureSelf = [&] {
+    selfSheet.reset();
+    if (auto sheet = sheetOnTop()) selfSheet = std::weak_ptr<void>(sheet->weak_from_this());
+    selfScreen.reset();
+    if (auto chain = screenChain(window_); !chain.empty()) selfScreen = chain.back()->weak_from_this();
+  };
+  captureSelf();
+  auto gone = [&] {
+    if (kind.rfind("sheet:", 0) == 0) {
+      auto sheet = selfSheet.lock();
+      if (!sheet) return true;
+      for (const auto& s : ActionSheet::visibleSheets())
+        if (s.get() == sheet.get()) return false;
+      return true;
+    }
+    auto held = selfScreen.lock();
+    if (!held) return true;
+    // Every screen the window still holds: children of containers and
+    // what they present.
+    std::vector<ViewController*> open{window_->rootViewController()};
+    for (size_t i = 0; i < open.size(); ++i) {
+      if (!open[i]) continue;
+      if (open[i] == held.get()) return false;
+      for (const auto& c : open[i]->childViewControllers()) open.push_back(c.get());
+      for (auto* c : open[i]->appearanceChildren()) open.push_back(c);
+      if (auto* shown = open[i]->presentedViewController(); shown && !shown->isBeingDismissed()) open.push_back(shown);
+      if (open.size() > 4096) break;
+    }
+    return true;
+  };
   for (const auto& target : targets) {
     if (actions_ >= limits_.maxActions) break;
     if (hooks_.skip && hooks_.skip(kind, target)) continue;
@@ -711,6 +750,7 @@ void ScreenCrawler::explore(std::vector<Step>& way) {
         return;
       }
       identity = screenIdentity();
+      captureSelf();
     }
     Finding finding{kind, wayText(way), target, Outcome::Nothing, {}};
     finding.outcome = act(finding.target, finding.alert);
@@ -734,7 +774,14 @@ void ScreenCrawler::explore(std::vector<Step>& way) {
         return rank(a.kind) < rank(b.kind);
       });
       for (const auto& shownTarget : inSight) {
-        if (!known.insert(shownTarget.locator).second || shownTarget.kind == TargetKind::Tab) continue;
+        // A panel that two controls bring up is tried for each: its choices
+        // go to the one that brought it up (a photo for the avatar, another
+        // for a gallery). What the screen showed already is tried once.
+        if (shownTarget.kind == TargetKind::Tab || known.count(shownTarget.locator)) continue;
+        if (onScreen.count(shownTarget.locator) ? !known.insert(shownTarget.locator).second
+                                                : !revealedKnown.insert(finding.target.locator + " > " +
+                                                                        shownTarget.locator).second)
+          continue;
         if (++tried > kMaxRevealed || actions_ >= limits_.maxActions) break;
         if (hooks_.skip && hooks_.skip(kind, shownTarget)) continue;
         if (revealed) {
@@ -746,6 +793,7 @@ void ScreenCrawler::explore(std::vector<Step>& way) {
               return;
             }
             identity = screenIdentity();
+            captureSelf();
           }
           Point at;
           if (auto v = locate(shownTarget.locator); !v || !bringIntoView(*v, at)) {
@@ -783,7 +831,7 @@ void ScreenCrawler::explore(std::vector<Step>& way) {
     const std::string now = screenKind();
     if (finding.outcome == Outcome::Changed && screenIdentity() != identity) finding.outcome = Outcome::Navigated;
     if (finding.outcome == Outcome::Navigated || screenIdentity() != identity) {
-      if (behind.count(now) || (way.empty() && now == kind)) {
+      if (behind.count(now) || (way.empty() && now == kind) || gone()) {
         wayBack = true;
       } else if (target.kind != TargetKind::Tab && static_cast<int>(way.size()) < limits_.maxDepth &&
                  !explored_.count(now) && now != kind) {

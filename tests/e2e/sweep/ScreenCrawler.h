@@ -166,6 +166,7 @@ class ScreenCrawler {
   int actions_ = 0;
   mutable std::map<const void*, std::pair<std::weak_ptr<void>, int>> serials_;
   mutable int lastSerial_ = 0;
+  std::set<std::string> lastFound_;  // every target the last search found, past the bound
 };
 
 }  // namespace e2e::sweep

@@ -85,6 +85,10 @@ const Exception kExceptions[] = {
      "a room of a venue not yet open for booking: its grey button says so, and its tap does nothing"},
     {"VTHomeViewController", "", "TopCollectionView#0/",
      "the title of the venue whose page is shown (a title of another venue turns the page to it)"},
+    {"VTPersonDetailViewController", "", "TableView#0/@1.1/View#0/Button#0",
+     "the order's amount in the price row: a figure to read; the refund amount under it opens the refund's breakdown"},
+    {"VTLayoutTypeViewController", "(Button)", "ScrollView#0/Button#0",
+     "the tab of the usage group the page opens on: its usages are listed and it is underlined already"},
     {"", "[stepper_minus_disabled]", "",
      "a stepper's minus at its least count, drawn disabled: there is nothing less to choose"},
 };
@@ -97,9 +101,23 @@ struct LeftOtherwise {
 const LeftOtherwise kLeftOtherwise[] = {
     {"VTSingleChangeViewController",
      "not established: the sweep reaches it at its depth bound and finds no control of its bar that leads back"},
-    {"VTPersonMyOrderViewController",
-     "not established: its list with a running pay countdown is still redrawn when the sweep looks for its controls"},
+    {"ChoosePayModeViewController",
+     "the cashier of a payment: its back button reports the payment as failed and the order screen opens the failure "
+     "page over it, whose way back the sweep tries"},
 };
+
+// Screens whose way cannot be taken twice, and why: the sweep tries their
+// first control only.
+const LeftOtherwise kReachedOnce[] = {
+    {"VTReleaseResultViewController",
+     "the result of publishing a course: the way there publishes it, and a published course is not published again"},
+};
+
+bool reachedOnce(const std::string& entry) {
+  for (const auto& l : kReachedOnce)
+    if (entry.rfind(std::string(l.screen) + " ", 0) == 0) return true;
+  return false;
+}
 
 bool leftOtherwise(const std::string& entry) {
   for (const auto& l : kLeftOtherwise)
@@ -283,7 +301,8 @@ class SweepTest : public DemoWorldTest {
       if (!leftOtherwise(s)) noWay += "  " + s + "\n";
     EXPECT_EQ(noWay, "") << "screens no control of theirs leaves";
     std::string lostText;
-    for (const auto& s : lost) lostText += "  " + s + "\n";
+    for (const auto& s : lost)
+      if (!reachedOnce(s)) lostText += "  " + s + "\n";
     EXPECT_EQ(lostText, "") << "screens the sweep could not reach again by their way";
   }
 
