@@ -68,7 +68,9 @@ bool VTPersonDetailViewController::collapsed(long row) const {
 }
 
 void VTPersonDetailViewController::initWithData() {
-  order2Arr.clear();
+  // The room types stay until the reply replaces them: the rows drawn keep
+  // answering their buttons while the order reloads (coming back from a page
+  // it opened), and after a reload that fails.
   request::post<VTPersonDetailViewController>(
       *this, "order_api.php", {{"action", "order_detail"}, {"uid", VTTools::uid()}, {"oid", oid}, {"level", "1"}},
       nullptr, [](VTPersonDetailViewController& self, const kit::Value& reply) { self.takeOrder(reply); });

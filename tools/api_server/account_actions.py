@@ -19,8 +19,9 @@ None lets the fixture router answer instead.
   the booking world gives them its new-user coupon.
 - Profile, settings, follows and messages of the user named by `uid`; the
   profile's blacklist count is the organisation world's when there is one. Message
-  times are written as ages in seconds and answered relative to the server's
-  clock, so the demo's messages always look recent.
+  times are written as ages in seconds and answered relative to the world's
+  clock (world_clock.py: the real one unless a test pins it), so the demo's
+  messages always look recent to an application on the same clock.
 """
 
 import hashlib
@@ -61,7 +62,8 @@ def reminder_switch(key):
 
 
 class AccountActions:
-    def __init__(self, users_path, salt="", unpaid_count=None, sms_url="", coupon_count=None):
+    def __init__(self, users_path, salt="", unpaid_count=None, sms_url="", coupon_count=None, clock=None):
+        self.clock = clock  # the world's clock (WorldClock); None: the real clock
         with open(users_path, encoding="utf-8") as f:
             doc = json.load(f)
         self.users = doc["users"]
@@ -299,7 +301,7 @@ class AccountActions:
         user = self.me(fields)
         if not user:
             return envelope("0", "用户不存在")
-        now = int(time.time())
+        now = self.clock.now() if self.clock else int(time.time())
         data = [{"id": m["id"], "uid": user["id"], "type": m["type"], "content": m["content"],
                  "detail_id": m.get("detail_id", "0"), "is_read": m.get("is_read", "0"), "is_send": "1",
                  "create_time": str(now - int(m["age_s"]))} for m in user.get("messages", [])]

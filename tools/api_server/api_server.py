@@ -464,7 +464,7 @@ def main():
     if args.accounts:
         state.accounts = AccountActions(args.accounts, args.union_login_salt,
                                         state.orders.unpaid_count if state.orders else None, args.sms_url,
-                                        state.booking.coupon_count if state.booking else None)
+                                        state.booking.coupon_count if state.booking else None, state.clock)
     state.discovery = DiscoveryActions.find(state.fixture_dirs,
                                             state.accounts.follows_of if state.accounts else None)
     state.org = OrgActions.find(state.fixture_dirs)

@@ -17,6 +17,7 @@
 #include "app/orders/VTPersonDetailTableViewCell.h"
 #include "app/orders/VTPersonDetailViewController.h"
 #include "kit/foundation/Dates.h"
+#include "kit/net/HttpSession.h"
 #include "kit/services/SocialShare.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Application.h"
@@ -289,6 +290,53 @@ TEST_F(OrderDetailTest, AReplyWithoutAnOrderKeepsTheScreenAndArrowsKeepTheirRows
   EXPECT_FALSE(detail->collapsed(10));
   detail->changeArrowDirection(arrow.get());
   EXPECT_FALSE(detail->collapsed(11));
+}
+
+// Coming back to the detail asks for the order again; until its reply comes,
+// and when none comes, the room rows drawn are the ones their buttons act on.
+TEST_F(OrderDetailTest, TheRoomRowsAnswerWhileTheOrderReloadsAndAfterAReloadFails) {
+  struct Case {
+    const char* reload;
+    kit::Value rule;
+  };
+  const Case cases[] = {
+      {"still on its way", kit::Value::object({{"path", "/api_v6/order_api.php"}, {"action", "order_detail"},
+                                               {"mode", "status"}, {"status", 200}, {"body", detailReply("1")},
+                                               {"hold", true}, {"times", 1}})},
+      // Every try dropped: the HTTP client tries a dropped connection again.
+      {"failed", kit::Value::object({{"path", "/api_v6/order_api.php"}, {"action", "order_detail"},
+                                     {"mode", "drop"}, {"times", -1}})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reload);
+    auto detail = showDetail(detailReply("1"));
+    auto room = [&] {
+      return std::dynamic_pointer_cast<VTPersonDetailTableViewCell>(
+          detail->tableView->cellForRowAtIndexPath(IndexPath::indexPathForRow(0, 0)));
+    };
+    ASSERT_TRUE(room()) << tree();
+    ASSERT_TRUE(driver.tap(room()->detialButton)) << tree();
+    ASSERT_NE(top<VTPersonClassDetialViewController>(), nullptr) << tree();
+    server.rule(c.rule);
+    nav->popViewControllerAnimated(true);
+    driver.finishAnimations();
+    if (c.rule["hold"].boolOr(false))
+      ASSERT_GT(kit::net::HttpSession::outstanding(), 0u) << "the reload is on its way";
+    else
+      waitFor([&] { return kit::net::HttpSession::outstanding() == 0; });
+    driver.runPending();
+    ASSERT_EQ(nav->topViewController(), detail.get());
+
+    // The layout link of a booking whose last day is not ahead says why it cannot open.
+    ASSERT_TRUE(driver.tap(room()->changeButton)) << tree();
+    EXPECT_TRUE(driver.findByText("需至少提前一天修改或设置课室布置")) << tree();
+    kit::ui::AlertView::dismissAllWithoutReport();
+    // The venue's name opens the venue page.
+    ASSERT_TRUE(driver.tap(room()->nameButton)) << tree();
+    EXPECT_NE(top<kit::ui::ViewController>(), detail.get()) << "the venue page opens";
+    server.control(kit::Value::object({{"rules", kit::Value::array()}, {"release", true}}));
+    waitFor([&] { return kit::net::HttpSession::outstanding() == 0; });
+  }
 }
 
 TEST_F(OrderDetailTest, RoomsGroupByStateAndRefundOnlyWhatMayBeRefunded) {

@@ -351,6 +351,12 @@ class AccountActionsTest(unittest.TestCase):
         box = json.loads(body)
         ages = [int(box["time"]) - int(m["create_time"]) for m in box["data"]]
         self.assertEqual(ages[0], 45)
+        # A world pinned at a test's date dates its messages from there, as the
+        # application on that date reads them.
+        start = 1797300000
+        self.s.rules({"start": start})
+        box = json.loads(self.s.form("/api_v6/common_api.php", {"action": "message_box", "uid": "10086"})[2])
+        self.assertEqual((box["time"], box["data"][0]["create_time"]), (str(start), str(start - 45)))
         self.s.form("/api_v6/common_api.php", {"action": "message_read", "uid": "10086", "type": "3"})
         box = json.loads(self.s.form("/api_v6/common_api.php", {"action": "message_box", "uid": "10086"})[2])
         self.assertEqual({m["is_read"] for m in box["data"] if m["type"] == "3"}, {"1"})
