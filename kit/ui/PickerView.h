@@ -74,6 +74,14 @@ class PickerView : public View, public ScrollViewDelegate {
   void layoutSubviews() override;
   std::string describeState() const override;
 
+  // A touch on the picker is the picker's: it turns or taps a wheel and goes
+  // no further up the responder chain, so a screen that closes its sheet on a
+  // touch elsewhere does not close it under the finger turning the wheel.
+  void touchesBegan(const Touch&) override {}
+  void touchesMoved(const Touch&) override {}
+  void touchesEnded(const Touch&) override {}
+  void touchesCancelled(const Touch&) override {}
+
   // The wheel of a column (tests and the input router turn it), or nullptr.
   std::shared_ptr<ScrollView> wheelOfComponent(long component) const;
   // The height of a column's rows.

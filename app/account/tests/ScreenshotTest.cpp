@@ -32,6 +32,7 @@
 #include "kit/foundation/Settings.h"
 #include "kit/device/MessageComposer.h"
 #include "kit/net/tests/ServerProcess.h"
+#include "kit/render/InputRouter.h"
 #include "kit/render/tests/RenderTestSupport.h"
 
 namespace app {
@@ -159,6 +160,87 @@ TEST_F(AccountScreenshotTest, TheCentreDrawsItsHeaderBackgroundAndRowIcons) {
       ++rowsSeen;
     }
   EXPECT_EQ(rowsSeen, 9);  // orders, the four wallet and follow rows, the three service rows, more
+  window->setRootViewController(nullptr);
+  driver.finishAnimations();
+}
+
+// The do-not-disturb row opens the period's wheel sheet over the screen,
+// standing on 22:00 for ten hours with the chosen rows in green; a wheel
+// dragged or a row tapped, as in the desktop window, changes the period the
+// sheet shows and leaves the sheet open, and confirming it shows the saved
+// period on the row. Once every reminder is off, the row says so and opens
+// nothing.
+TEST_F(AccountScreenshotTest, TheDoNotDisturbRowOpensThePeriodWheels) {
+  logIn();
+  auto reminders = std::make_shared<VTPersonSetMindViewController>();
+  reminders->is_sys_remerber = reminders->is_order_remerber = reminders->is_remerber = true;
+  auto nav = std::make_shared<CustomNavigationController>(reminders);
+  nav->setNavigationBarHidden(true);
+  window->setRootViewController(nav);
+  driver.finishAnimations();
+  auto waitUntil = [&](const std::function<bool()>& met) {
+    EXPECT_TRUE(kit::RunLoop::main().runUntil(met, kWaitLimit)) << tree();
+    driver.finishAnimations();
+  };
+  waitUntil([&] { return reminders->noRemindTimeLabel->text() == "每日22:00-次日8:00"; });
+  auto drawn = [&](const std::shared_ptr<View>& part) {
+    window->layoutIfNeeded();
+    const Rect r = part->convertRectTo(part->bounds(), window.get());
+    return kit::render::Renderer::render(*window, kScale, Qt::black)
+        .copy(QRectF(r.x() * kScale, r.y() * kScale, r.width() * kScale, r.height() * kScale).toAlignedRect());
+  };
+  auto differing = [](const QImage& a, const QImage& b) {
+    int n = 0;
+    for (int y = 0; y < std::min(a.height(), b.height()); ++y)
+      for (int x = 0; x < std::min(a.width(), b.width()); ++x) n += a.pixel(x, y) != b.pixel(x, y);
+    return n;
+  };
+  const auto brandGreen = [](QColor c) { return same(c, 30, 180, 130, 40); };
+
+  const QImage before = drawn(reminders->datePickView);
+  ASSERT_TRUE(driver.tap(reminders->distrbutionBtn)) << tree();
+  driver.finishAnimations();
+  const QImage wheels = drawn(reminders->datePickView);
+  EXPECT_GT(differing(before, wheels), wheels.width() * wheels.height() / 2) << "the sheet is not drawn";
+  EXPECT_GT(countWhere(wheels, QRectF(0, 0, wheels.width(), wheels.height()), 1, brandGreen), 100)
+      << "the chosen rows are not drawn in green";
+  EXPECT_EQ(reminders->tipsTimeLabel->text(), "每日22:00-次日8:00");
+  wheels.save(QString::fromStdString(screenshotPath("account_reminders_period_wheels").string()));
+
+  // The hour wheel dragged two rows down: the period starts at 20:00. Then
+  // the row under the band tapped on the length wheel: eleven hours.
+  kit::render::InputRouter router(window.get());
+  auto middleOf = [&](long component) {
+    auto wheel = reminders->datePickView->wheelOfComponent(component);
+    return wheel->convertPointTo(wheel->bounds().center(), nullptr);
+  };
+  const QImage tipBefore = drawn(reminders->tipsTimeLabel);
+  const Point hour = middleOf(0);
+  router.pointerDown(hour);
+  for (int step = 1; step <= 7; ++step) router.pointerMoved({hour.x, hour.y + step * 10.0});
+  router.pointerUp({hour.x, hour.y + 70});
+  driver.finishAnimations();
+  EXPECT_EQ(reminders->tipsTimeLabel->text(), "每日20:00-次日6:00");
+  const Point length = middleOf(3);
+  router.pointerDown({length.x, length.y + 35});
+  router.pointerUp({length.x, length.y + 35});
+  driver.finishAnimations();
+  EXPECT_FALSE(reminders->headBackview->hidden) << "a tap on a wheel's row closed the sheet";
+  EXPECT_EQ(reminders->tipsTimeLabel->text(), "每日20:00-次日7:00");
+  EXPECT_GT(differing(tipBefore, drawn(reminders->tipsTimeLabel)), 50);
+  ASSERT_TRUE(driver.tap(reminders->sureBtn)) << tree();
+  waitUntil([&] { return reminders->noRemindTimeLabel->text() == "每日20:00-次日7:00"; });
+  driver.advance(1);  // the sheet fades out a moment after the confirmation
+  driver.finishAnimations();
+  EXPECT_TRUE(reminders->headBackview->hidden) << "the sheet stays after confirming";
+
+  // Every reminder off: the row says so and its tap opens no sheet.
+  for (const auto& toggle : {reminders->systemSwitch, reminders->orderSwitch, reminders->companySwitch})
+    ASSERT_TRUE(driver.tap(toggle)) << tree();
+  waitUntil([&] { return reminders->noRemindTimeLabel->text() == VTPersonSetMindViewController::kAllOff; });
+  driver.tap(reminders->distrbutionBtn);
+  driver.finishAnimations();
+  EXPECT_TRUE(reminders->headBackview->hidden);
   window->setRootViewController(nullptr);
   driver.finishAnimations();
 }

@@ -113,6 +113,64 @@ TEST_F(BookingScreenshotTest, ChoosersDrawTheirChoices) {
   });
 }
 
+// Every tap on a day of the range calendar shows: a first day chosen alone is
+// drawn marked, and an earlier day tapped next takes the mark from it. On a
+// Tuesday morning, with the range preset from the 19th to 2 January.
+TEST_F(BookingScreenshotTest, TheFirstDayChosenAloneIsDrawnMarked) {
+  const auto zone = kit::TimeZone::device();
+  kit::DateComponents tuesday;
+  tuesday.year = 2026;
+  tuesday.month = 12;
+  tuesday.day = 15;
+  tuesday.hour = 10;
+  clock.clock().setWallNow(kit::Dates::fromComponents(tuesday, zone).value());
+  const auto now = kit::Clock::wallClockNow();
+  auto dates = std::make_shared<VTDateChooseViewController>();
+  dates->startDate = CalendarCommon::addDays(now, 4, zone);
+  dates->endDate = CalendarCommon::addDays(now, 18, zone);
+  auto nav = std::make_shared<CustomNavigationController>(dates);
+  nav->setNavigationBarHidden(true);
+  window->setRootViewController(nav);
+  driver.finishAnimations();
+  ASSERT_TRUE(dates->calendar) << tree();
+
+  auto button = [&](int ahead) {
+    const int64_t key = CalendarCommon::getTimeStamp(CalendarCommon::addDays(now, ahead, zone), zone);
+    return driver.findByTag(static_cast<int>(key / CalendarCommon::kSecondsPerDay), dates->calendar.get());
+  };
+  auto tapDay = [&](int ahead) {
+    auto day = button(ahead);
+    ASSERT_TRUE(day && driver.tap(day)) << "day " << ahead << " ahead\n" << tree();
+    driver.finishAnimations();
+  };
+  // The pixels of a day's button as the window draws it.
+  auto drawnDay = [&](int ahead) {
+    window->layoutIfNeeded();
+    auto day = button(ahead);
+    if (!day) return QImage();
+    const Rect r = day->convertRectTo(day->bounds(), window.get());
+    return kit::render::Renderer::render(*window, kScale, Qt::white)
+        .copy(QRectF(r.x() * kScale, r.y() * kScale, r.width() * kScale, r.height() * kScale).toAlignedRect());
+  };
+  auto differing = [](const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return a.width() * a.height() + b.width() * b.height();
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+      for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y);
+    return n;
+  };
+  constexpr int kThe18th = 3, kThe31st = 16, kChangedPixels = 100;
+
+  tapDay(kThe31st);  // the preset range goes; the 31st is the first day alone
+  EXPECT_EQ(dates->calendar->selection().btnPressCount, 1);
+  const QImage marked31 = drawnDay(kThe31st), plain18 = drawnDay(kThe18th);
+  tapDay(kThe18th);  // earlier: the first day moves to the 18th
+  EXPECT_EQ(dates->calendar->selection().btnPressCount, 1);
+  EXPECT_GT(differing(drawnDay(kThe18th), plain18), kChangedPixels) << "the new first day is drawn as it was";
+  EXPECT_GT(differing(drawnDay(kThe31st), marked31), kChangedPixels) << "the old first day keeps its mark";
+  drawnDay(kThe18th).save(QString::fromStdString(screenshotPath("booking_range_first_day").string()));
+}
+
 // The demo store's form (open 08:30 to 22:00) and its time chooser: each time
 // sheet opens with its wheels drawn standing on the time its row shows, the
 // end sheet that a changed start opens included.

@@ -182,6 +182,39 @@ TEST_F(Widgets, PickerColumnsSelectAndReportTheUsersChoice) {
   EXPECT_EQ(picker->selectedRowInComponent(5), -1);
 }
 
+// A screen that closes on a touch outside its controls: the touches that
+// come up the responder chain to it.
+class TouchedBackdrop : public View {
+ public:
+  using View::View;
+  int touches = 0;
+  void touchesBegan(const Touch&) override { ++touches; }
+};
+
+// A tap on a wheel's row turns the wheel and the touch stays with the
+// picker; a touch beside it goes on up to the backdrop.
+TEST_F(Widgets, PickerKeepsTheTouchesThatTurnItsWheels) {
+  auto wheels = std::make_shared<Wheels>();
+  auto backdrop = make<TouchedBackdrop>(Rect(0, 0, 375, 667));
+  auto picker = make<PickerView>(Rect(0, 451, 375, PickerView::kDefaultHeight));
+  picker->dataSource = wheels.get();
+  picker->delegate = wheels.get();
+  backdrop->addSubview(picker);
+  window->addSubview(backdrop);
+  window->layoutIfNeeded();
+  auto wheel = picker->wheelOfComponent(1);
+  ASSERT_TRUE(wheel) << tree();
+  // The row below the middle band.
+  const Point below = wheel->convertPointTo(
+      {wheel->bounds().center().x, wheel->bounds().center().y + picker->rowHeightOfComponent(1)}, nullptr);
+  window->sendTap(below);
+  driver.finishAnimations();
+  EXPECT_EQ(picker->selectedRowInComponent(1), 1) << tree();
+  EXPECT_EQ(backdrop->touches, 0);
+  window->sendTouch({20, 100}, {20, 100}, 1, 0);
+  EXPECT_EQ(backdrop->touches, 1);
+}
+
 TEST_F(Widgets, DatePickerKeepsWithinItsLimits) {
   using namespace std::chrono;
   auto picker = make<DatePicker>();

@@ -177,6 +177,29 @@ TEST(RangeGrid, RangeShowsItsEndsAndAOneDayRangeIsGreen) {
   EXPECT_FALSE(single.lastDayImage);
 }
 
+// A first day chosen alone is drawn as the range's start, on no other day,
+// and moves with the first day.
+TEST(RangeGrid, AFirstDayAloneCarriesTheStartMark) {
+  const auto today = local(2026, 12, 15, 10);
+  const auto months = CalendarMonths::build(today, device());
+  for (const int ahead : {0, 4, 16}) {
+    SCOPED_TRACE(ahead);
+    const auto grids = RangeGrid::build(months, CalendarCommon::addDays(today, ahead, device()), std::nullopt, device());
+    int marked = 0;
+    for (const auto& grid : grids)
+      for (const auto& cell : grid.cells) {
+        if (!cell) continue;
+        EXPECT_FALSE(cell->lastDayImage);
+        EXPECT_EQ(cell->background, DayBackground::None);
+        if (!cell->firstDayImage) continue;
+        ++marked;
+        EXPECT_EQ(cell->tag, keyIn(today, ahead));
+        EXPECT_EQ(cell->color, DayNumberColor::White);
+      }
+    EXPECT_EQ(marked, 1);
+  }
+}
+
 TEST(MarksGrid, WindowReachesAWeekAroundTheBookingAndAdjustedBeatsShort) {
   const auto today = local(2026, 3, 9, 10);
   const auto months = CalendarMonths::build(today, device());
