@@ -20,6 +20,7 @@
 #include "kit/ui/Label.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/PickerView.h"
+#include "kit/ui/Switch.h"
 #include "kit/ui/TableView.h"
 #include "kit/ui/TableViewCell.h"
 #include "kit/ui/TextField.h"
@@ -324,6 +325,7 @@ std::vector<Target> ScreenCrawler::targetsOnTop(bool throughTables) {
   std::set<std::string> seen;
   auto add = [&](View& v, TargetKind kind) {
     Target t{kind, locatorOf(v), labelOf(v)};
+    t.isSwitch = dynamic_cast<Switch*>(&v) != nullptr;
     if (auto* cell = dynamic_cast<TableViewCell*>(&v))
       t.looksTappable = cell->selectionStyle != TableViewCellSelectionStyle::None ||
                         cell->accessoryType != TableViewCellAccessoryType::None || cell->accessoryView;
@@ -703,6 +705,9 @@ void ScreenCrawler::explore(std::vector<Step>& way) {
     rest();
     targets = targetsOnTop();
   }
+  // Switches last: turning one off shuts the rows that depend on it (a
+  // reminder's settings), which are tried first, as they open.
+  std::stable_partition(targets.begin(), targets.end(), [](const Target& t) { return !t.isSwitch; });
   for (const auto& t : targets) known.insert(t.locator);
   // Everything the screen offers as it opened, past the bound of what is tried.
   const std::set<std::string> onScreen = lastFound_;

@@ -49,6 +49,7 @@ struct Target {
   // False when the label is another view's: a control drawn under the one
   // that takes the finger keeps the name the user reads on it.
   bool labelIsOwn = true;
+  bool isSwitch = false;  // an on/off switch
 };
 
 enum class Outcome { Changed, Navigated, Nothing, Unreachable, Vanished };

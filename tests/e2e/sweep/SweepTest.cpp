@@ -89,6 +89,8 @@ const Exception kExceptions[] = {
      "the order's amount in the price row: a figure to read; the refund amount under it opens the refund's breakdown"},
     {"VTLayoutTypeViewController", "(Button)", "ScrollView#0/Button#0",
      "the tab of the usage group the page opens on: its usages are listed and it is underlined already"},
+    {"AccountDetailViewController", "全部", "View#1/Button#0",
+     "the filter already chosen, as its check mark shows: choosing it again changes nothing and the panel stays open"},
     {"", "[stepper_minus_disabled]", "",
      "a stepper's minus at its least count, drawn disabled: there is nothing less to choose"},
 };
@@ -99,8 +101,6 @@ struct LeftOtherwise {
   const char* reason;
 };
 const LeftOtherwise kLeftOtherwise[] = {
-    {"VTSingleChangeViewController",
-     "not established: the sweep reaches it at its depth bound and finds no control of its bar that leads back"},
     {"ChoosePayModeViewController",
      "the cashier of a payment: its back button reports the payment as failed and the order screen opens the failure "
      "page over it, whose way back the sweep tries"},
@@ -418,9 +418,7 @@ TEST_F(FailureSweepTest, EveryRefusalOfTheCodeScreensIsDrawn) {
   std::printf("failures checked on the drawn frame: %d\n", checked);
 }
 
-// Not yet run by CI: the demo user's crawl names controls still to be
-// looked at; its findings are read by hand (--gtest_also_run_disabled_tests).
-TEST_F(SweepTest, DISABLED_EveryControlAnswersTheDemoUser) {
+TEST_F(SweepTest, EveryControlAnswersTheDemoUser) {
   app::VTTools::setSingletonObject(kit::Value(kDemoWorldUser), app::keys::VTUID);
   ASSERT_NO_FATAL_FAILURE(launchForTheSweep());
   crawlTab(kHomeTab, "home");
