@@ -746,17 +746,22 @@ void ScreenCrawler::explore(std::vector<Step>& way) {
     }
     return true;
   };
+  // Back on this screen before an action (by its way, opened anew if need
+  // be); false when it cannot be reached again.
+  auto backHere = [&] {
+    if (screenIdentity() == identity) return true;
+    if (!returnTo(way, identity)) {
+      lost_.push_back(kind + " (by " + wayText(way) + ")");
+      return false;
+    }
+    identity = screenIdentity();
+    captureSelf();
+    return true;
+  };
   for (const auto& target : targets) {
     if (actions_ >= limits_.maxActions) break;
     if (hooks_.skip && hooks_.skip(kind, target)) continue;
-    if (screenIdentity() != identity) {
-      if (!returnTo(way, identity)) {
-        lost_.push_back(kind + " (by " + wayText(way) + ")");
-        return;
-      }
-      identity = screenIdentity();
-      captureSelf();
-    }
+    if (!backHere()) return;
     Finding finding{kind, wayText(way), target, Outcome::Nothing, {}};
     finding.outcome = act(finding.target, finding.alert);
     bool revealed = false;
@@ -792,14 +797,7 @@ void ScreenCrawler::explore(std::vector<Step>& way) {
         if (revealed) {
           // An earlier choice may have put the panel away or opened a
           // screen: back here, and the panel brought up again.
-          if (screenIdentity() != identity) {
-            if (!returnTo(way, identity)) {
-              lost_.push_back(kind + " (by " + wayText(way) + ")");
-              return;
-            }
-            identity = screenIdentity();
-            captureSelf();
-          }
+          if (!backHere()) return;
           Point at;
           if (auto v = locate(shownTarget.locator); !v || !bringIntoView(*v, at)) {
             Target again = finding.target;
