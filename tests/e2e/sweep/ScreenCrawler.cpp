@@ -813,8 +813,10 @@ void ScreenCrawler::explore(std::vector<Step>& way) {
         shown.outcome = act(shown.target, shown.alert);
         rest();
         const std::string after = screenKind();
-        if (screenIdentity() != identity && !behind.count(after) && after != kind && !explored_.count(after) &&
-            static_cast<int>(way.size()) + 1 < limits_.maxDepth) {
+        if (screenIdentity() != identity && (behind.count(after) || (way.empty() && after == kind) || gone())) {
+          wayBack = true;
+        } else if (screenIdentity() != identity && after != kind && !explored_.count(after) &&
+                   static_cast<int>(way.size()) + 1 < limits_.maxDepth) {
           if (shown.outcome == Outcome::Changed) shown.outcome = Outcome::Navigated;
           way.push_back({finding.target, kind});
           way.push_back({shown.target, after});

@@ -64,7 +64,7 @@ struct Finding {
 };
 
 struct CrawlLimits {
-  int maxDepth = 4;              // screens below a root
+  int maxDepth = 5;              // screens below a root
   int maxTargetsPerScreen = 40;  // actions tried on one screen
   int maxRowsPerSection = 3;     // rows of a table section (more rows repeat their kind)
   int maxActions = 800;          // actions in one crawl

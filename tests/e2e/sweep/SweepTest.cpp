@@ -101,6 +101,8 @@ struct LeftOtherwise {
   const char* reason;
 };
 const LeftOtherwise kLeftOtherwise[] = {
+    {"VTOrderConfirmationViewController",
+     "its back arrow first asks 确定放弃该订单吗？, and the sweep answers every question with its cancel button"},
     {"ChoosePayModeViewController",
      "the cashier of a payment: its back button reports the payment as failed and the order screen opens the failure "
      "page over it, whose way back the sweep tries"},
