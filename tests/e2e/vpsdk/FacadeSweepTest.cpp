@@ -246,7 +246,6 @@ std::string WholeJson(const std::string& answer) {
   Json::Value doc;
   return ParseJsonObject(answer, &doc) ? CompactJson(doc) : std::string();
 }
-std::string Text(const char* text) { return text; }
 std::string Number(double value) {
   char text[32];
   std::snprintf(text, sizeof text, "%f", value);
@@ -1576,12 +1575,7 @@ TEST_F(Sweep, EveryServedCentralTypeSendsTheCallersFieldsAndKeepsThePeersAnswer)
     ASSERT_TRUE(cms_->waitFor([&] { return cms_->linesOf(row.operation).size() > before; }))
         << "central never journaled " << row.operation;
     const std::string line = cms_->linesOf(row.operation).back();
-    bool fieldsMatch = true;
-    for (const auto& [key, value] : row.fields) {
-      EXPECT_EQ(value, FormField(line, key)) << "the platform got another " << key;
-      fieldsMatch = fieldsMatch && value == FormField(line, key);
-    }
-    if (fieldsMatch) ++checkedAtPeer;
+    if (FormFieldsAre(line, row.fields)) ++checkedAtPeer;
     if (row.operation == std::string("cuGetFile")) user = FormField(line, "id");
     bool sameAsPeer = answer->result == row.answer && AnsweredStatus(line) == (row.answer == 0 ? "200" : "");
     // A general JSON method the platform could not take is answered 200

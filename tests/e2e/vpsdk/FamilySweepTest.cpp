@@ -459,12 +459,7 @@ TEST_F(FamilySweep, EachFurtherFamilyTypeReachesThePlatformAndAnswersWhatItAnswe
     ASSERT_TRUE(cms_->waitFor([&] { return cms_->linesOf(row.operation).size() > before; }))
         << "the platform never got " << row.operation;
     const std::string line = cms_->linesOf(row.operation).back();
-    bool fieldsMatch = true;
-    for (const auto& [key, value] : row.fields) {
-      EXPECT_EQ(value, FormField(line, key)) << "the platform got another " << key;
-      fieldsMatch = fieldsMatch && value == FormField(line, key);
-    }
-    if (fieldsMatch) ++checkedAtPeer;
+    if (FormFieldsAre(line, row.fields)) ++checkedAtPeer;
     if (row.type == VPSDK_CMD_TALK_LOG) user = FormField(line, "_nUserId");
     // The platform took each request (200) and the caller heard success.
     EXPECT_EQ("200", StatusOf(line));

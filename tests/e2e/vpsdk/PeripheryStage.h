@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -52,6 +53,18 @@ inline std::string FormField(const std::string& line, const std::string& field) 
   if (!reader->parse(line.data(), line.data() + line.size(), &value, nullptr)) return "";
   const Json::Value& v = value["fields"][field];
   return v.isString() ? v.asString() : "";
+}
+
+// Whether the journal line's form carries each field as asked; each field
+// that differs fails the test on its own.
+inline bool FormFieldsAre(const std::string& line, const std::map<std::string, std::string>& fields) {
+  bool all = true;
+  for (const auto& [key, value] : fields) {
+    const std::string got = FormField(line, key);
+    EXPECT_EQ(value, got) << "the platform got another " << key;
+    all = all && value == got;
+  }
+  return all;
 }
 
 // Polls pred every few milliseconds until it holds or kGuard has passed.
