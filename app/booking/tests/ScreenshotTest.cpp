@@ -47,6 +47,19 @@ using namespace kit::ui;
 
 class BookingScreenshotTest : public testing::DemoScreenshotStage {
  protected:
+  // The booking form of the demo store (人民广场琴房, open 08:30 to 22:00)
+  // for its piano room.
+  static std::shared_ptr<VTReserveViewController> demoStoreForm() {
+    auto form = std::make_shared<VTReserveViewController>();
+    form->schoolDetail = std::make_shared<VTSchoolDetail>();
+    form->schoolDetail->sid = "11";
+    form->schoolDetail->name = "人民广场琴房";
+    form->schoolDetail->start_time = "830";
+    form->schoolDetail->end_time = "2200";
+    form->classDetail = std::make_shared<VTClassDetail>();
+    form->classDetail->class_id = "111";
+    return form;
+  }
   BookingScreenshotTest() : DemoScreenshotStage("vt-booking-shots") {}
 
   // A booking of the store's piano room, three and four days from now, 9:30
@@ -67,15 +80,8 @@ class BookingScreenshotTest : public testing::DemoScreenshotStage {
 };
 
 TEST_F(BookingScreenshotTest, FormAndConfirmationDrawTheirDemoData) {
-  auto form = std::make_shared<VTReserveViewController>();
-  form->schoolDetail = std::make_shared<VTSchoolDetail>();
-  form->schoolDetail->sid = "11";
-  form->schoolDetail->name = "人民广场琴房";
-  form->schoolDetail->start_time = "830";
-  form->schoolDetail->end_time = "2200";
+  auto form = demoStoreForm();
   form->schoolDetail->instruction = "十间独立琴房，立式与三角钢琴，隔音良好。";
-  form->classDetail = std::make_shared<VTClassDetail>();
-  form->classDetail->class_id = "111";
   form->classDetail->desc = "钢琴房";
   shoot("booking_form", form, [&] { return form->maxRoomNumber.has_value(); });
 
@@ -175,14 +181,7 @@ TEST_F(BookingScreenshotTest, TheFirstDayChosenAloneIsDrawnMarked) {
 // sheet opens with its wheels drawn standing on the time its row shows, the
 // end sheet that a changed start opens included.
 TEST_F(BookingScreenshotTest, TimeSheetsOpenOnTheTimesTheirRowsShow) {
-  auto form = std::make_shared<VTReserveViewController>();
-  form->schoolDetail = std::make_shared<VTSchoolDetail>();
-  form->schoolDetail->sid = "11";
-  form->schoolDetail->name = "人民广场琴房";
-  form->schoolDetail->start_time = "830";
-  form->schoolDetail->end_time = "2200";
-  form->classDetail = std::make_shared<VTClassDetail>();
-  form->classDetail->class_id = "111";
+  auto form = demoStoreForm();
   auto nav = std::make_shared<CustomNavigationController>(form);
   nav->setNavigationBarHidden(true);
   window->setRootViewController(nav);
