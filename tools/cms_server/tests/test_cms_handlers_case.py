@@ -3,18 +3,10 @@ it refuses as the platform would."""
 
 import unittest
 
-from test_cms_server import USER, logged_in_client
+from test_cms_server import USER, LoggedInTestCase
 
 
-class CaseAnswersTest(unittest.TestCase):
-    def setUp(self):
-        self.client, _ = logged_in_client(self)
-        self.sequence = 10
-
-    def ask(self, operation, body):
-        self.sequence += 1
-        return self.client.exchange(operation, self.sequence, body)
-
+class CaseAnswersTest(LoggedInTestCase):
     def test_a_case_must_be_kept_before_its_persons_records_and_notes(self):
         for operation, body in (("interrogationPerson", "m_CaseID=C-1&m_Name=Wang"),
                                 ("interrogationInfo", "m_CaseID=C-1&_len=0&_data="),

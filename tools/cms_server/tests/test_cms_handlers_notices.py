@@ -3,18 +3,10 @@ messages: kept as sent, refused as the platform would."""
 
 import unittest
 
-from test_cms_server import logged_in_client
+from test_cms_server import LoggedInTestCase
 
 
-class NoticeAnswersTest(unittest.TestCase):
-    def setUp(self):
-        self.client, _ = logged_in_client(self)
-        self.sequence = 10
-
-    def ask(self, operation, body):
-        self.sequence += 1
-        return self.client.exchange(operation, self.sequence, body)
-
+class NoticeAnswersTest(LoggedInTestCase):
     def test_traffic_payloads_need_their_kind_and_length(self):
         for body, status in (("type=200&count=3&data=abc", 200), ("type=202&count=2&data=ab", 200),
                              ("type=201&count=3&data=abc", 400), ("type=200&count=9&data=abc", 400)):

@@ -203,6 +203,18 @@ def logged_in_client(test):
     return logged_in_server(test)[1:]
 
 
+class LoggedInTestCase(unittest.TestCase):
+    """A test on a logged-in client that asks with rising sequence numbers."""
+
+    def setUp(self):
+        self.client, _ = logged_in_client(self)
+        self.sequence = 10
+
+    def ask(self, operation, body):
+        self.sequence += 1
+        return self.client.exchange(operation, self.sequence, body)
+
+
 def unpack(body):
     return zlib.decompress(base64.b64decode(body)).decode()
 
