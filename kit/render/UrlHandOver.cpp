@@ -127,10 +127,12 @@ UrlHandOver::Notice UrlHandOver::noticeFor(const std::string& url, bool opened, 
   }
   if (const std::string web = browserAddress(url); !web.empty())
     return {launched ? "已在浏览器中打开" : "无法打开浏览器", web};
-  if (scheme == "tel" || scheme == "telprompt") return {"呼叫", addressPart(url)};
-  if (scheme == "sms") return {"发送短信至", addressPart(url)};
-  if (scheme == "prefs") return {"打开系统设置", ""};
-  return {"已交给“" + scheme + "”应用打开", url};
+  // A desktop has no telephone, no SMS and no phone settings: say so.
+  if (scheme == "tel" || scheme == "telprompt") return {"电脑不能拨打电话，请用手机拨打", addressPart(url)};
+  if (scheme == "sms") return {"电脑不能发送短信，请用手机发送至", addressPart(url)};
+  if (scheme == "prefs") return {"电脑上没有手机的系统设置，未能打开", url};
+  // An application of the phone (a map, a wallet...) that the desktop does not have.
+  return {"电脑上没有“" + scheme + "”应用，未能打开", url};
 }
 
 void UrlHandOver::handOver(const std::string& url, bool opened) {

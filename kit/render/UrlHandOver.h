@@ -9,10 +9,11 @@
 // as its one argument, no shell between, and nothing else is ever given to it.
 // A notice on the key window says what happened: the page opened in the
 // browser or the mail handed to the mail program (or that the opener could not
-// be started), the number that would be called or texted, the application
-// that would have taken another address, or that no application can open a
-// refused one. Installed by the desktop host; main thread only (the children
-// are waited for on threads of their own).
+// be started). What a desktop has no application for (calls, texts, the
+// phone's settings) is said to be impossible here, never as if it had
+// happened, as is any other application of the phone, named by its scheme; a
+// refused address, that nothing can open it. Installed by the desktop host;
+// main thread only (the children are waited for on threads of their own).
 #include <chrono>
 #include <functional>
 #include <future>

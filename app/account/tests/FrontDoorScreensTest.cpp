@@ -1,7 +1,8 @@
 // The account screens a newcomer meets first, judged on the drawn frames: the
-// outside-account binding without the WeChat app shows no WeChat row, and the
-// feedback mail is written in the composer and handed, as written, to the
-// desktop's mail program, which the screen then says. The composer and the binding screen are
+// outside-account binding without the WeChat app shows no WeChat row, the
+// login screen's "其他登录方式" heading is drawn, and the feedback mail is
+// written in the composer and handed, as written, to the desktop's mail
+// program, which the screen then says. The composer and the binding screen are
 // left as screenshots in <build>/screenshots.
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 
 #include "app/account/VTBindingViewController.h"
 #include "app/account/VTPersonMoreAboutViewController.h"
+#include "app/account/VTRegisterViewController.h"
 #include "app/foundation/AppContext.h"
 #include "app/foundation/CustomNavigationController.h"
 #include "kit/device/MessageComposer.h"
@@ -141,6 +143,20 @@ TEST_F(FrontDoorScreensTest, TheBindingScreenShowsNoWechatRowWithoutTheApp) {
     window->setRootViewController(nullptr);
     driver.finishAnimations();
   }
+}
+
+// The outside-account panel of the login screen lies on white: its heading
+// is drawn in ink that shows there.
+TEST_F(FrontDoorScreensTest, TheLoginScreensOtherWaysHeadingIsDrawn) {
+  auto login = std::make_shared<VTRegisterViewController>();
+  open(login);
+  ASSERT_TRUE(login->thirdLoginLabel) << tree();
+  EXPECT_EQ(login->thirdLoginLabel->text(), VTRegisterViewController::kThirdLoginTitle);
+  const QImage image = frame();
+  const QRectF heading = onWindow(*login->thirdLoginLabel);
+  const int drawn = ink(image, heading, Qt::white, kScale);
+  EXPECT_GT(drawn, 300) << "the heading is not drawn on the white page";
+  EXPECT_LT(drawn, area(heading) / 2) << "the heading is text, not a block";
 }
 
 // "意见反馈" with a mail account: the composer opens with the feedback box,

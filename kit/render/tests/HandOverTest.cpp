@@ -1,7 +1,7 @@
 // Addresses handed to the system on the desktop: web and map addresses reach
 // the browser opener as one argument, mail addresses the same opener (for the
-// mail program) with only their mail fields, and every hand-over shows its
-// notice.
+// mail program) with only their mail fields, and every hand-over shows a
+// notice that tells what happened, never that a call or a setting opened.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -111,16 +111,20 @@ TEST_F(HandOverTest, MailAddressesGoToTheMailProgramWithOnlyTheirMailFields) {
   }
 }
 
-TEST_F(HandOverTest, CallsTextsAndRefusalsSayWhatWouldHappen) {
+// What a desktop cannot do is said as such: no call, text or setting is told
+// as if it had happened, and nothing reaches the opener.
+TEST_F(HandOverTest, CallsTextsSettingsAndRefusalsSayThatNothingOpened) {
+  Application::shared().addInstalledScheme("baidumap");
   struct Case {
     std::string url;
     UrlHandOver::Notice notice;
   };
   for (const Case& c : std::vector<Case>{
-           {"tel://4008001234", {"呼叫", "4008001234"}},
-           {"telprompt://4008001234", {"呼叫", "4008001234"}},
-           {"sms:10086", {"发送短信至", "10086"}},
-           {"prefs:root=LOCATION_SERVICES", {"打开系统设置", ""}},
+           {"tel://4008001234", {"电脑不能拨打电话，请用手机拨打", "4008001234"}},
+           {"telprompt://4008001234", {"电脑不能拨打电话，请用手机拨打", "4008001234"}},
+           {"sms:10086", {"电脑不能发送短信，请用手机发送至", "10086"}},
+           {"prefs:root=LOCATION_SERVICES", {"电脑上没有手机的系统设置，未能打开", "prefs:root=LOCATION_SERVICES"}},
+           {"baidumap://map/direction?x=1", {"电脑上没有“baidumap”应用，未能打开", "baidumap://map/direction?x=1"}},
            {"weixin://app/1", {"没有可以打开此地址的应用", "weixin://app/1"}},
            {"file:///etc/passwd", {"没有可以打开此地址的应用", "file:///etc/passwd"}},
        }) {
