@@ -15,7 +15,8 @@
 # (else config/demo.json, else config/settings.json), 18080 by default; when
 # that port is taken the stand-in takes any free one, and the application's
 # addresses are moved to it. The gateway's port is "demo.gateway_port" (18090
-# by default), chosen the same way.
+# by default), chosen the same way. The application runs in the demo world's
+# time zone, Shanghai's.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-${VT_BUILD_DIR:-$root/build}}
@@ -209,6 +210,15 @@ extra_settings=()
 if [ "$port" != "$wanted" ]; then
   echo "demo: the application's API, search, picture, upload and Wi-Fi addresses point at port $port"
 fi
+
+# The demo world counts its days and hours in Shanghai (world_clock.py of the
+# API stand-in): the application runs in the same zone, so that its calendar's
+# "today" and "tomorrow" are the world's whatever the machine's zone. Without
+# the time-zone database the same zone is given by its offset (UTC+8, no
+# summer time since 1991).
+world_zone=Asia/Shanghai
+[ -e "/usr/share/zoneinfo/$world_zone" ] || world_zone=CST-8
+export TZ="$world_zone"
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   echo "demo: opening the application (close its window to end the demo)"

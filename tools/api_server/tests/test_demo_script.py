@@ -2,11 +2,13 @@
 demo's ports taken: the stand-ins start on other ports, and every address the
 application is given (switch page, API, pictures, uploads, search, Wi-Fi
 check, the product's site, the wallet gateway) points at the stand-in that
-listens there and is answered by it. The application is a stand-in of our own
+listens there and is answered by it; the application runs in the demo
+world's zone, Shanghai's (UTC+8). The application is a stand-in of our own
 that reads its settings, asks every loopback address in them and writes what
 it found; the stand-ins are the real ones. The settings merge itself is also
 run alone with another port."""
 
+import datetime
 import json
 import os
 import re
@@ -23,12 +25,13 @@ import demo_settings  # noqa: E402  (the settings merge demo.sh runs)
 
 RUN_LIMIT_S = 120
 LOOPBACK_ADDRESS = re.compile(r"(?:https?://)?(?:127\.0\.0\.1|localhost):(\d+)")
+SHANGHAI_OFFSET_S = 8 * 3600
 
 # The application as demo.sh starts it: reads $VT_SETTINGS, asks each
-# loopback address once and writes the settings and the answers (a status,
-# or the error when nothing answered) to $VT_TEST_REPORT.
+# loopback address once and writes its zone's offset, the settings and the
+# answers (a status, or the error when nothing answered) to $VT_TEST_REPORT.
 FAKE_APP = r'''#!/usr/bin/env python3
-import json, os, re, urllib.error, urllib.request
+import json, os, re, time, urllib.error, urllib.request
 settings = json.load(open(os.environ["VT_SETTINGS"], encoding="utf-8"))
 found = []
 def walk(v):
@@ -49,7 +52,7 @@ for url in found:
         answers[url] = e.code
     except OSError as e:
         answers[url] = str(e)
-json.dump({"settings": settings, "answers": answers},
+json.dump({"offset": time.localtime().tm_gmtoff, "settings": settings, "answers": answers},
           open(os.environ["VT_TEST_REPORT"], "w", encoding="utf-8"), ensure_ascii=False)
 '''
 
@@ -117,6 +120,7 @@ class DemoScriptTest(unittest.TestCase):
         report = os.path.join(self.dir, "report.json")
         env = dict(os.environ, VT_SETTINGS=settings, VT_TEST_REPORT=report, DISPLAY=":vt-test")
         env.pop("WAYLAND_DISPLAY", None)
+        env.pop("TZ", None)
         run = subprocess.run(["bash", os.path.join(ROOT, "scripts", "demo.sh"), build], env=env,
                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=RUN_LIMIT_S)
         out = run.stdout.decode("utf-8", "replace")
@@ -128,6 +132,7 @@ class DemoScriptTest(unittest.TestCase):
 
         with open(report, encoding="utf-8") as f:
             seen = json.load(f)
+        self.assertEqual(seen["offset"], SHANGHAI_OFFSET_S, "the application runs in the world's zone")
         self.assertEqual(loopback_ports(seen["settings"]), {api_port, gateway_port}, seen["settings"])
         answers = seen["answers"]
         with open(os.path.join(ROOT, "config", "demo.json"), encoding="utf-8") as f:
