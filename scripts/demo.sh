@@ -13,8 +13,10 @@
 # <build-dir>/screenshots/first-screen.png and exits.
 # The stand-in's port is "demo.api_port" of the settings file in $VT_SETTINGS
 # (else config/demo.json, else config/settings.json), 18080 by default; when
-# that port is taken the stand-in takes any free one. The gateway's port is
-# "demo.gateway_port" (18090 by default), chosen the same way.
+# that port is taken the stand-in takes any free one, and the application's
+# addresses are moved to it. The gateway's port is "demo.gateway_port" (18090
+# by default), chosen the same way. The application runs in the demo world's
+# time zone, Shanghai's.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-${VT_BUILD_DIR:-$root/build}}
@@ -198,33 +200,25 @@ if [ ! -x "$app" ]; then
 fi
 
 # The application's settings: the defaults, the demo settings, then the file in
-# $VT_SETTINGS, with the API addresses pointing at the stand-in.
+# $VT_SETTINGS, with every demo address pointing at the stand-ins where they
+# listen (scripts/demo_settings.py).
 settings="$work/settings.json"
-"$python" - "$root" "$port" "$settings" "${VT_SETTINGS:-}" "$gateway_port" <<'EOF'
-import json, sys
-root, port, out, extra, gateway_port = sys.argv[1:6]
-def load(path):
-    try:
-        return json.load(open(path, encoding="utf-8"))
-    except (OSError, ValueError):
-        return {}
-def merge(a, b):
-    for k, v in b.items():
-        a[k] = merge(a[k], v) if isinstance(v, dict) and isinstance(a.get(k), dict) else v
-    return a
-s = merge(load(root + "/config/settings.json"), load(root + "/config/demo.json"))
-if extra:
-    s = merge(s, load(extra))
-api = s.setdefault("api", {})
-base = "http://127.0.0.1:%s/" % port
-for key in ("request_base", "search_base", "upload_base"):
-    if not api.get(key):
-        api[key] = base
-wallet = s.setdefault("wallet", {})
-if not wallet.get("gateway_base"):
-    wallet["gateway_base"] = "http://127.0.0.1:%s" % gateway_port
-json.dump(s, open(out, "w", encoding="utf-8"), ensure_ascii=False, indent=2)
-EOF
+extra_settings=()
+[ -n "${VT_SETTINGS:-}" ] && extra_settings=(--extra "$VT_SETTINGS")
+"$python" "$root/scripts/demo_settings.py" --root "$root" --out "$settings" \
+  --api-port "$port" --gateway-port "$gateway_port" "${extra_settings[@]}"
+if [ "$port" != "$wanted" ]; then
+  echo "demo: the application's API, search, picture, upload and Wi-Fi addresses point at port $port"
+fi
+
+# The demo world counts its days and hours in Shanghai (world_clock.py of the
+# API stand-in): the application runs in the same zone, so that its calendar's
+# "today" and "tomorrow" are the world's whatever the machine's zone. Without
+# the time-zone database the same zone is given by its offset (UTC+8, no
+# summer time since 1991).
+world_zone=Asia/Shanghai
+[ -e "/usr/share/zoneinfo/$world_zone" ] || world_zone=CST-8
+export TZ="$world_zone"
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   echo "demo: opening the application (close its window to end the demo)"

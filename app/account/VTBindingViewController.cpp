@@ -36,10 +36,10 @@ void VTBindingViewController::viewDidLoad() {
   buildRow(1, "default_qq_icon", "QQ", &VTBindingViewController::QQbindingClick);
   buildRow(2, "default_sina_icon", "新浪微博", &VTBindingViewController::weiXinbindingClick);
   buildRow(3, "default_wechat_icon", "微信", &VTBindingViewController::weoBobindingClick);
+  // Without the WeChat app its row is not there at all: band, icon, name,
+  // state and button alike, so nothing is drawn that a tap could not follow.
   const bool wechat = kit::services::WXApi::shared().isWXAppInstalled();
-  for (auto* v : {static_cast<kit::ui::View*>(imageView3.get()), static_cast<kit::ui::View*>(label3.get()),
-                  static_cast<kit::ui::View*>(Button3.get())})
-    v->hidden = !wechat;
+  for (const auto& part : rowParts_[3]) part->hidden = !wechat;
   if (linked(third_qqStr)) successOfQQ();
   if (linked(third_weiboStr)) successOfsina();
   if (linked(third_wechatStr)) successOfWechat();
@@ -73,9 +73,9 @@ void VTBindingViewController::buildRow(int row, const char* image, const char* t
   state->font = VTFont::systemFontOfSize(14);
   auto button = kit::ui::make<kit::ui::Button>(Rect(0, y, W, kRowHeight));
   button->addTarget(this, action, kit::ui::ControlEvent::TouchUpInside);
-  for (auto v : {static_cast<std::shared_ptr<kit::ui::View>>(icon), static_cast<std::shared_ptr<kit::ui::View>>(name),
-                 static_cast<std::shared_ptr<kit::ui::View>>(state), static_cast<std::shared_ptr<kit::ui::View>>(button)})
-    view()->addSubview(v);
+  rowParts_[row] = {band, icon, name, state, button};
+  for (const auto& part : rowParts_[row])
+    if (part != band) view()->addSubview(part);
   auto views = rowViews(row);
   views.image = icon;
   views.label = state;

@@ -8,6 +8,7 @@
 //
 // Pushed by the personal information page, whose stack owns it. It observes the
 // two outside-login notices until it is released. Main thread only.
+#include <array>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -74,6 +75,8 @@ class VTBindingViewController : public VTBaseViewController, private kit::servic
   void bindReply(const kit::Value& reply, const std::string& source);
   void tip(const std::string& text);
   std::vector<kit::ObserverToken> observers_;  // the two login notices; removed with the screen
+  // Every view of each row (1 to 3): band, icon, name, state, button; owned by the screen's view.
+  std::array<std::vector<std::shared_ptr<kit::ui::View>>, 4> rowParts_;
 };
 
 }  // namespace app

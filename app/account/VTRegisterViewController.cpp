@@ -32,6 +32,7 @@ using kit::ui::Rect;
 
 namespace {
 const Color kBrandGreen = Color::rgb(30, 180, 130);
+const Color kThirdLoginTitleColor = Color::rgb(153, 153, 153);
 constexpr double kPanelCorner = 20;
 constexpr double kTipFade = 2.0;
 
@@ -125,9 +126,11 @@ void VTRegisterViewController::buildThirdLoginPanel() {
   thirdLoginView = kit::ui::make<kit::ui::View>(Rect(0, H - kThirdPanelHeight, W, kThirdPanelHeight));
   thirdLoginView->backgroundColor = Color::clear();
   view()->addSubview(thirdLoginView);
-  auto thirdLoginLabel = kit::ui::make<kit::ui::Label>(Rect(0, 9, W, 21));
-  thirdLoginLabel->setText("其他登录方式");
-  thirdLoginLabel->textColor = Color::whiteColor();
+  thirdLoginLabel = kit::ui::make<kit::ui::Label>(Rect(0, 9, W, 21));
+  thirdLoginLabel->setText(kThirdLoginTitle);
+  // The panel lies on the screen's white: the heading takes the secondary
+  // text grey, which shows on it (white would not).
+  thirdLoginLabel->textColor = kThirdLoginTitleColor;
   thirdLoginLabel->textAlignment = kit::ui::TextAlignment::Center;
   thirdLoginLabel->font = VTFont::systemFontOfSize(14);
   thirdLoginView->addSubview(thirdLoginLabel);

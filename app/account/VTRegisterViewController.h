@@ -28,6 +28,7 @@
 #include "kit/services/TencentOAuth.h"
 #include "kit/ui/AnimatedLoginButton.h"
 #include "kit/ui/Button.h"
+#include "kit/ui/Label.h"
 #include "kit/ui/TextField.h"
 #include "kit/ui/ViewController.h"
 
@@ -62,6 +63,7 @@ class VTRegisterViewController : public kit::ui::ViewController,
   static inline const std::string kSourceWechat = "2";
   static inline const std::string kSourceWeibo = "3";
   static inline const std::string kDeBindingStatusKey = "deBindingStatusKey";  // source of the last outside login
+  static inline const std::string kThirdLoginTitle = "其他登录方式";
   static constexpr double kThirdPanelHeight = 120;
   static constexpr double kThirdIconSize = 45;
   // The close button at the top left: the way back without logging in.
@@ -84,6 +86,7 @@ class VTRegisterViewController : public kit::ui::ViewController,
   std::shared_ptr<kit::ui::Button> backButton, eyeBtn, registerLink, forgetLink;
   std::shared_ptr<kit::ui::AnimatedLoginButton> loginButton;
   std::shared_ptr<kit::ui::View> thirdLoginView;
+  std::shared_ptr<kit::ui::Label> thirdLoginLabel;
   std::shared_ptr<kit::ui::Button> QQLoginButton, WechatLoginButton, SinaLoginButton;
 
   void viewDidLoad() override;

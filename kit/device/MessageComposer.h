@@ -15,7 +15,12 @@
 // button; the user's taps finish it as finishWithResult() does. The mail
 // composer likewise: a bar with "取消", the subject as its title and "发送",
 // then the recipients ("收件人："), the subject ("主题："), the attachments'
-// names ("附件：") and the body. Main thread only.
+// names ("附件：") and the body, which the user writes in. Its "发送" hands the
+// mail to the system as a mailto: address (recipients, subject and the body as
+// written; a mailto: address carries no attachment) through
+// Application::openURL, which on the desktop gives it to the mail program and
+// says so, and finishes as sent, or as failed when nothing takes the address.
+// Main thread only.
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +29,7 @@
 #include "kit/ui/Button.h"
 #include "kit/ui/Color.h"
 #include "kit/ui/Label.h"
+#include "kit/ui/TextView.h"
 #include "kit/ui/ViewController.h"
 #include "kit/ui/Weak.h"
 
@@ -117,21 +123,28 @@ class MailComposeViewController : public kit::ui::ViewController {
 
   void setSubject(const std::string& subject) { subject_ = subject; }
   void setToRecipients(const std::vector<std::string>& to) { to_ = to; }
-  void setMessageBody(const std::string& body, bool isHTML) {
-    body_ = body;
-    isHTML_ = isHTML;
-  }
+  // The body the composer opens with; the user may write over it.
+  void setMessageBody(const std::string& body, bool isHTML);
   void addAttachmentData(const std::string& data, const std::string& mimeType, const std::string& fileName) {
     attachments_.push_back({data, mimeType, fileName});
   }
   const std::string& subject() const { return subject_; }
   const std::vector<std::string>& toRecipients() const { return to_; }
-  const std::string& messageBody() const { return body_; }
+  // The body as it stands: as the user has written it once the composer shows.
+  std::string messageBody() const;
   bool isHTML() const { return isHTML_; }
   const std::vector<MailAttachment>& attachments() const { return attachments_; }
 
+  // The mail as a mailto: address: the recipients joined by ",", then the
+  // subject and the body, each encoded as a query value in UTF-8 (line breaks
+  // as CR LF).
+  static std::string mailtoAddress(const std::vector<std::string>& to, const std::string& subject,
+                                   const std::string& body);
+
   kit::ui::Weak<MailComposeViewControllerDelegate> mailComposeDelegate;
 
+  // "发送": hands the mail as it stands to the system and finishes.
+  void send();
   void finishWithResult(MailComposeResult result);
 
   static inline const std::string kUntitled = "新邮件";
@@ -144,7 +157,8 @@ class MailComposeViewController : public kit::ui::ViewController {
 
   // The composer's controls, made by loadView and owned by its view.
   std::shared_ptr<kit::ui::Button> cancelButton, sendButton;
-  std::shared_ptr<kit::ui::Label> titleLabel, toLabel, subjectLabel, attachmentsLabel, bodyLabel;
+  std::shared_ptr<kit::ui::Label> titleLabel, toLabel, subjectLabel, attachmentsLabel;
+  std::shared_ptr<kit::ui::TextView> bodyTextView;
 
  private:
   std::string subject_, body_;

@@ -7,7 +7,9 @@
 #include <cctype>
 #include <cerrno>
 #include <mutex>
+#include <string_view>
 
+#include "kit/foundation/Url.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/ProgressOverlay.h"
 #include "kit/ui/Window.h"
@@ -53,6 +55,32 @@ std::string addressPart(const std::string& url) {
   return rest.substr(0, rest.find('?'));
 }
 
+// The fields of a mail address a mail program is given; any other (a mail
+// program may take "attach" for a file of this machine) stays behind.
+constexpr std::string_view kMailFields[] = {"to", "cc", "bcc", "subject", "body"};
+
+// A mail address with only the mail's own fields, each as it came.
+std::string mailAddress(const std::string& url) {
+  const auto question = url.find('?');
+  std::string out = url.substr(0, question);
+  if (question == std::string::npos) return out;
+  const std::string query = url.substr(question + 1, url.find('#', question) - question - 1);
+  char separator = '?';
+  size_t start = 0;
+  while (start <= query.size()) {
+    const size_t end = std::min(query.find('&', start), query.size());
+    const std::string piece = query.substr(start, end - start);
+    std::string key = piece.substr(0, piece.find('='));
+    std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (std::find(std::begin(kMailFields), std::end(kMailFields), key) != std::end(kMailFields)) {
+      out += separator + piece;
+      separator = '&';
+    }
+    start = end + 1;
+  }
+  return out;
+}
+
 std::mutex childrenMutex;
 std::vector<std::shared_future<void>>& children() {
   static std::vector<std::shared_future<void>> list;
@@ -64,12 +92,13 @@ UrlHandOver::Launcher& launcher() {
   return l;
 }
 
-void showNotice(const std::string& text) {
+void showNotice(const UrlHandOver::Notice& said) {
   auto* window = Application::shared().keyWindow();
   if (!window) return;
   auto notice = kit::ui::ProgressOverlay::showOn(window, true);
   notice->mode = kit::ui::ProgressOverlayMode::Text;
-  notice->labelText = text;
+  notice->labelText = said.text;
+  notice->detailsLabelText = said.address;
   notice->removeFromSuperViewOnHide = true;
   notice->hide(true, UrlHandOver::kNoticeSeconds);
 }
@@ -84,24 +113,34 @@ std::string UrlHandOver::browserAddress(const std::string& url) {
   return {};
 }
 
-std::string UrlHandOver::noticeFor(const std::string& url, bool opened, bool launched) {
-  if (!opened) return "没有可以打开此地址的应用：" + url;
+std::string UrlHandOver::desktopAddress(const std::string& url) {
+  if (schemeOf(url) == "mailto") return mailAddress(url);
+  return browserAddress(url);
+}
+
+UrlHandOver::Notice UrlHandOver::noticeFor(const std::string& url, bool opened, bool launched) {
+  if (!opened) return {"没有可以打开此地址的应用", url};
   std::string scheme = schemeOf(url);
-  if (!browserAddress(url).empty())
-    return launched ? "已在浏览器中打开：" + browserAddress(url) : "无法打开浏览器：" + browserAddress(url);
-  if (scheme == "tel" || scheme == "telprompt") return "呼叫 " + addressPart(url);
-  if (scheme == "sms") return "发送短信至 " + addressPart(url);
-  if (scheme == "mailto") return "发送邮件至 " + addressPart(url);
-  if (scheme == "prefs") return "打开系统设置";
-  return "已交给“" + scheme + "”应用打开：" + url;
+  if (scheme == "mailto") {
+    const std::string to = kit::percentDecode(addressPart(url)).value_or(addressPart(url));
+    return {launched ? "邮件已交给电脑的邮件程序" : "无法打开电脑的邮件程序，邮件未发出", to};
+  }
+  if (const std::string web = browserAddress(url); !web.empty())
+    return {launched ? "已在浏览器中打开" : "无法打开浏览器", web};
+  // A desktop has no telephone, no SMS and no phone settings: say so.
+  if (scheme == "tel" || scheme == "telprompt") return {"电脑不能拨打电话，请用手机拨打", addressPart(url)};
+  if (scheme == "sms") return {"电脑不能发送短信，请用手机发送至", addressPart(url)};
+  if (scheme == "prefs") return {"电脑上没有手机的系统设置，未能打开", url};
+  // An application of the phone (a map, a wallet...) that the desktop does not have.
+  return {"电脑上没有“" + scheme + "”应用，未能打开", url};
 }
 
 void UrlHandOver::handOver(const std::string& url, bool opened) {
   bool launched = false;
   if (opened) {
-    std::string web = browserAddress(url);
-    // Only a web address reaches the browser opener, as its one argument.
-    if (!web.empty()) launched = launcher()({kBrowserOpener, web});
+    std::string address = desktopAddress(url);
+    // Only a web or mail address reaches the desktop's opener, as its one argument.
+    if (!address.empty()) launched = launcher()({kBrowserOpener, address});
   }
   showNotice(noticeFor(url, opened, launched));
 }

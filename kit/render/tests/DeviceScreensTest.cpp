@@ -13,6 +13,8 @@
 #include "kit/device/ImagePicker.h"
 #include "kit/device/MessageComposer.h"
 #include "kit/device/PhotoAlbum.h"
+#include "kit/foundation/Url.h"
+#include "kit/ui/Application.h"
 #include "kit/render/tests/RenderTestSupport.h"
 
 namespace kit::render {
@@ -157,16 +159,63 @@ TEST_F(DeviceScreensTest, MailComposerShowsTheMailAndItsButtonsFinishIt) {
     EXPECT_EQ(mail->toLabel->text(), "收件人：feedback@example.test");
     EXPECT_EQ(mail->subjectLabel->text(), "主题：用户反馈邮件");
     EXPECT_EQ(mail->attachmentsLabel->text(), "附件：logo");
+    EXPECT_EQ(mail->bodyTextView->text(), "请输入邮件内容");
     for (const auto& v : std::vector<std::shared_ptr<View>>{mail->cancelButton, mail->sendButton, mail->titleLabel, mail->toLabel,
-                                                             mail->subjectLabel, mail->attachmentsLabel, mail->bodyLabel})
+                                                             mail->subjectLabel, mail->attachmentsLabel, mail->bodyTextView})
       EXPECT_TRUE(drawn(image, v)) << v->displayedText();
     ASSERT_TRUE(driver.tap(expected == MailComposeResult::Sent ? mail->sendButton : mail->cancelButton));
     EXPECT_EQ(chooser->mailResults.back(), expected);
     host->dismissViewControllerAnimated(false);
     driver.finishAnimations();
   }
-  ASSERT_EQ(ComposeService::shared().outbox.size(), 1u) << "only the sent one";
-  EXPECT_EQ(ComposeService::shared().outbox[0].recipients, std::vector<std::string>{"feedback@example.test"});
+  ASSERT_EQ(Application::shared().attemptedURLs().size(), 1u) << "only the sent one is handed over";
+  EXPECT_EQ(Application::shared().attemptedURLs()[0],
+            "mailto:feedback@example.test?subject=%E7%94%A8%E6%88%B7%E5%8F%8D%E9%A6%88%E9%82%AE%E4%BB%B6"
+            "&body=%E8%AF%B7%E8%BE%93%E5%85%A5%E9%82%AE%E4%BB%B6%E5%86%85%E5%AE%B9");
+}
+
+// The body takes what the user types, as drawn, and "发送" hands the mail as
+// written to the system; an address nothing takes finishes it as failed.
+TEST_F(DeviceScreensTest, TheMailsBodyTakesTypingAndSendHandsItOver) {
+  ComposeService::shared().canSendMail = true;
+  auto mail = std::make_shared<MailComposeViewController>();
+  mail->setSubject("反馈 & 建议");
+  mail->setToRecipients({"feedback@example.test", "staff@example.test"});
+  mail->setMessageBody("", false);
+  mail->mailComposeDelegate = chooser.get();
+  present(mail);
+  const QImage before = draw("device_mail_composer_empty");
+  ASSERT_TRUE(driver.tap(mail->bodyTextView)) << tree();
+  EXPECT_TRUE(mail->bodyTextView->isFirstResponder()) << "a tap on the body starts writing";
+  ASSERT_TRUE(driver.type(mail->bodyTextView.get(), "预订很方便\n第二行 100%"));
+  window->layoutIfNeeded();
+  const QImage written = draw("device_mail_composer_written");
+  const QRectF body = q(mail->bodyTextView->convertRectTo(mail->bodyTextView->bounds(), nullptr));
+  EXPECT_LT(ink(before, body), 20);
+  EXPECT_GT(ink(written, body), 200) << "the typed body is drawn";
+  EXPECT_EQ(mail->messageBody(), "预订很方便\n第二行 100%");
+
+  ASSERT_TRUE(driver.tap(mail->sendButton));
+  ASSERT_EQ(chooser->mailResults, std::vector<MailComposeResult>{MailComposeResult::Sent});
+  ASSERT_EQ(Application::shared().attemptedURLs().size(), 1u);
+  const std::string handed = Application::shared().attemptedURLs()[0];
+  EXPECT_EQ(handed, "mailto:feedback@example.test,staff@example.test"
+                    "?subject=%E5%8F%8D%E9%A6%88%20%26%20%E5%BB%BA%E8%AE%AE"
+                    "&body=%E9%A2%84%E8%AE%A2%E5%BE%88%E6%96%B9%E4%BE%BF%0D%0A%E7%AC%AC%E4%BA%8C%E8%A1%8C%20100%25");
+  // Read back as a mail program reads it: the subject and the body as written.
+  const auto query = kit::dictionaryFromQuery(handed.substr(handed.find('?') + 1));
+  EXPECT_EQ(query.value("subject"), "反馈 & 建议");
+  EXPECT_EQ(query.value("body"), "预订很方便\r\n第二行 100%");
+  host->dismissViewControllerAnimated(false);
+  driver.finishAnimations();
+
+  Application::shared().removeInstalledScheme("mailto");
+  auto refused = std::make_shared<MailComposeViewController>();
+  refused->setToRecipients({"feedback@example.test"});
+  refused->mailComposeDelegate = chooser.get();
+  present(refused);
+  ASSERT_TRUE(driver.tap(refused->sendButton));
+  EXPECT_EQ(chooser->mailResults.back(), MailComposeResult::Failed);
 }
 
 }  // namespace

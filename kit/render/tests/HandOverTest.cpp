@@ -1,5 +1,7 @@
 // Addresses handed to the system on the desktop: web and map addresses reach
-// the browser opener as one argument, and every hand-over shows its notice.
+// the browser opener as one argument, mail addresses the same opener (for the
+// mail program) with only their mail fields, and every hand-over shows a
+// notice that tells what happened, never that a call or a setting opened.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -16,6 +18,9 @@
 #include "kit/ui/ProgressOverlay.h"
 
 namespace kit::render {
+
+void PrintTo(const UrlHandOver::Notice& n, std::ostream* os) { *os << "\"" << n.text << "\" / \"" << n.address << "\""; }
+
 namespace {
 
 using namespace kit::ui;
@@ -52,15 +57,16 @@ class HandOverTest : public testing::RenderTest {
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
   }
-  // The notice on the key window, checked to be drawn.
-  std::string drawnNotice() {
+  // The notice on the key window (what happened, and the address beneath it),
+  // checked to be drawn.
+  UrlHandOver::Notice drawnNotice() {
     auto overlays = ProgressOverlay::overlaysOn(window.get());
-    if (overlays.empty()) return "(no notice)";
+    if (overlays.empty()) return {"(no notice)", ""};
     auto notice = overlays.back();
     window->layoutIfNeeded();
     QImage image = Renderer::render(*window, 1, Qt::white);
-    if (ink(image, QRectF(0, 200, 375, 267)) < 200) return "(notice not drawn)";
-    return notice->labelText;
+    if (ink(image, QRectF(0, 200, 375, 267)) < 200) return {"(notice not drawn)", ""};
+    return {notice->labelText, notice->detailsLabelText};
   }
   fs::path dir;
   std::string oldPath;
@@ -79,38 +85,65 @@ TEST_F(HandOverTest, WebAndMapAddressesOpenInTheBrowserWithTheirNotice) {
     fs::remove(dir / "got");
     EXPECT_TRUE(Application::shared().openURL(c.url)) << c.url;
     EXPECT_EQ(browserGot(), std::vector<std::string>{c.browser}) << "one argument, no shell: " << c.url;
-    EXPECT_EQ(drawnNotice(), "已在浏览器中打开：" + c.browser);
+    EXPECT_EQ(drawnNotice(), (UrlHandOver::Notice{"已在浏览器中打开", c.browser}));
     ProgressOverlay::hideAllOn(window.get(), false);
   }
 }
 
-TEST_F(HandOverTest, CallsTextsMailsAndRefusalsSayWhatWouldHappen) {
+TEST_F(HandOverTest, MailAddressesGoToTheMailProgramWithOnlyTheirMailFields) {
   struct Case {
-    std::string url;
-    std::string notice;
+    std::string url, handed, to;
   };
   for (const Case& c : std::vector<Case>{
-           {"tel://4008001234", "呼叫 4008001234"},
-           {"telprompt://4008001234", "呼叫 4008001234"},
-           {"sms:10086", "发送短信至 10086"},
-           {"mailto:service@example.test?subject=hi", "发送邮件至 service@example.test"},
-           {"prefs:root=LOCATION_SERVICES", "打开系统设置"},
-           {"weixin://app/1", "没有可以打开此地址的应用：weixin://app/1"},
-           {"file:///etc/passwd", "没有可以打开此地址的应用：file:///etc/passwd"},
+           {"mailto:service@example.test?subject=%E5%8F%8D%E9%A6%88&body=a%0D%0Ab",
+            "mailto:service@example.test?subject=%E5%8F%8D%E9%A6%88&body=a%0D%0Ab", "service@example.test"},
+           // A mail program may attach a file of this machine: that field stays behind.
+           {"mailto:a@example.test?attach=%2Fetc%2Fpasswd&Subject=hi&x=1&body=b#f", "mailto:a@example.test?Subject=hi&body=b",
+            "a@example.test"},
+           {"mailto:a@example.test,b%40example.test", "mailto:a@example.test,b%40example.test",
+            "a@example.test,b@example.test"},
+       }) {
+    fs::remove(dir / "got");
+    EXPECT_TRUE(Application::shared().openURL(c.url)) << c.url;
+    EXPECT_EQ(browserGot(), std::vector<std::string>{c.handed}) << "one argument, no shell: " << c.url;
+    EXPECT_EQ(drawnNotice(), (UrlHandOver::Notice{"邮件已交给电脑的邮件程序", c.to}));
+    ProgressOverlay::hideAllOn(window.get(), false);
+  }
+}
+
+// What a desktop cannot do is said as such: no call, text or setting is told
+// as if it had happened, and nothing reaches the opener.
+TEST_F(HandOverTest, CallsTextsSettingsAndRefusalsSayThatNothingOpened) {
+  Application::shared().addInstalledScheme("baidumap");
+  struct Case {
+    std::string url;
+    UrlHandOver::Notice notice;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"tel://4008001234", {"电脑不能拨打电话，请用手机拨打", "4008001234"}},
+           {"telprompt://4008001234", {"电脑不能拨打电话，请用手机拨打", "4008001234"}},
+           {"sms:10086", {"电脑不能发送短信，请用手机发送至", "10086"}},
+           {"prefs:root=LOCATION_SERVICES", {"电脑上没有手机的系统设置，未能打开", "prefs:root=LOCATION_SERVICES"}},
+           {"baidumap://map/direction?x=1", {"电脑上没有“baidumap”应用，未能打开", "baidumap://map/direction?x=1"}},
+           {"weixin://app/1", {"没有可以打开此地址的应用", "weixin://app/1"}},
+           {"file:///etc/passwd", {"没有可以打开此地址的应用", "file:///etc/passwd"}},
        }) {
     fs::remove(dir / "got");
     Application::shared().openURL(c.url);
     EXPECT_EQ(drawnNotice(), c.notice) << c.url;
     EXPECT_TRUE(UrlHandOver::waitForChildren(std::chrono::seconds(20)));
-    EXPECT_FALSE(fs::exists(dir / "got")) << "nothing but a web address reaches the browser: " << c.url;
+    EXPECT_FALSE(fs::exists(dir / "got")) << "nothing but a web or mail address reaches the opener: " << c.url;
     ProgressOverlay::hideAllOn(window.get(), false);
   }
 }
 
-TEST_F(HandOverTest, ABrowserThatCannotStartIsSaid) {
+TEST_F(HandOverTest, AnOpenerThatCannotStartIsSaid) {
   ::setenv("PATH", (dir / "none").c_str(), 1);
   Application::shared().openURL("https://example.test/");
-  EXPECT_EQ(drawnNotice(), "无法打开浏览器：https://example.test/");
+  EXPECT_EQ(drawnNotice(), (UrlHandOver::Notice{"无法打开浏览器", "https://example.test/"}));
+  ProgressOverlay::hideAllOn(window.get(), false);
+  Application::shared().openURL("mailto:a@example.test?body=x");
+  EXPECT_EQ(drawnNotice(), (UrlHandOver::Notice{"无法打开电脑的邮件程序，邮件未发出", "a@example.test"}));
 }
 
 }  // namespace

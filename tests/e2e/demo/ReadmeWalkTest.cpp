@@ -15,8 +15,11 @@
 // that card with the next texted code; the gateway charged the booked total
 // and "我的订单" shows it paid.
 // The demo user, logged in, opens "陪读" in the personal centre and types the
-// demo classroom's password 12345: outside its booking's hours the page says
-// when it starts or when it ended, as the world's clock stands.
+// demo classroom's password 12345: at any hour of the stand-in's first day and
+// the next but their last, late in the evening and at night too, the classroom
+// has started (its platform is out of reach here); before and after its
+// booking the page says when it starts or when it ended, as the world's clock
+// stands.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -39,6 +42,7 @@
 #include "app/orders/VTPersonMyOrderViewController.h"
 #include "app/orders/VTUserCenterCouponListController.h"
 #include "kit/net/HttpSession.h"
+#include "kit/ui/AlertView.h"
 #include "tests/e2e/app/DemoWorldStage.h"
 #include "wallet/account/CardBinding.h"
 #include "wallet/account/OpenAccountViewController.h"
@@ -319,7 +323,7 @@ TEST_F(ReadmeWalkTest, TheDemoUserBooksWithTheFormsDefaultsAndPaysFromTheBalance
   ASSERT_NO_FATAL_FAILURE(paidAndListed());
 }
 
-TEST_F(ReadmeWalkTest, TheDemoClassroomsPasswordSaysWhenItsBookingRunsOutsideItsHours) {
+TEST_F(ReadmeWalkTest, TheDemoClassroomRunsAtAnyHourOfItsDaysAndSaysWhenItStartsOrEnded) {
   ASSERT_NO_FATAL_FAILURE(launchTheDemo());
   // "log in": the header opens the login screen.
   std::shared_ptr<app::VTRegisterViewController> login;
@@ -327,24 +331,40 @@ TEST_F(ReadmeWalkTest, TheDemoClassroomsPasswordSaysWhenItsBookingRunsOutsideIts
   ASSERT_NO_FATAL_FAILURE(logInAsTheDemoUser(*login));
   auto centre = topOf<app::VTPersonalCenterViewController>(kMineTab);
   ASSERT_TRUE(centre) << tree();
+  // The venue's platform out of reach (nothing listens on port 1): a running
+  // classroom shows as started, without its picture.
+  ASSERT_TRUE(api->control(kit::Value::object(
+      {{"venue_platform", kit::Value::object({{"video_ip", "127.0.0.1"},
+                                              {"video_port", "1"},
+                                              {"video_username", "demo-venue"},
+                                              {"video_password", "demo-venue-pw"},
+                                              {"video_id", "1000001$1$0$1"}})}})));
 
   using app::liveview::VTCompanyApproveViewController;
-  // The booking runs from 9:00 to 22:00 on the world's first day and the next (Shanghai time).
+  // The booking runs from 0:00 to 23:00, Shanghai time, on the day before the
+  // world's first day, that day and the next.
   struct Case {
     int64_t start, now;  // the world's first moment and its time, seconds since 1970
     std::string state, message;
   } cases[] = {
-      {1797433200, 1797433200 /* 2026-12-16 23:00 +08:00 */, VTCompanyApproveViewController::kNotStarted,
-       "课程将于2026-12-17 9:00开始"},
-      {1797350400, 1797350400 /* 2026-12-16 00:00 +08:00 */, VTCompanyApproveViewController::kNotStarted,
-       "课程将于2026-12-16 9:00开始"},
-      {1797386400 /* 2026-12-16 10:00 +08:00 */, 1797517800 /* 2026-12-17 22:30 +08:00 */,
-       VTCompanyApproveViewController::kEnded, "课程已于2026-12-17 22:00结束"},
+      {1797431400, 1797431400 /* 2026-12-16 22:30 +08:00 */, VTCompanyApproveViewController::kStarted,
+       "课程已于2026-12-16 0:00开始"},
+      {1797350400, 1797350400 /* 2026-12-16 00:00 +08:00 */, VTCompanyApproveViewController::kStarted,
+       "课程已于2026-12-16 0:00开始"},
+      {1797386400 /* 2026-12-16 10:00 +08:00 */, 1797451200 /* 2026-12-17 04:00 +08:00 */,
+       VTCompanyApproveViewController::kStarted, "课程已于2026-12-17 0:00开始"},
+      {1797386400 /* 2026-12-16 10:00 +08:00 */, 1797433200 /* 2026-12-16 23:00 +08:00 */,
+       VTCompanyApproveViewController::kNotStarted, "课程将于2026-12-17 0:00开始"},
+      {1797386400 /* 2026-12-16 10:00 +08:00 */, 1797260400 /* 2026-12-14 23:00 +08:00 */,
+       VTCompanyApproveViewController::kNotStarted, "课程将于2026-12-15 0:00开始"},
+      {1797386400 /* 2026-12-16 10:00 +08:00 */, 1797525000 /* 2026-12-18 00:30 +08:00 */,
+       VTCompanyApproveViewController::kEnded, "课程已于2026-12-17 23:00结束"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
     ASSERT_TRUE(api->control(kit::Value::object({{"start", c.start}})));
     ASSERT_TRUE(api->control(kit::Value::object({{"now", c.now}})));
+    kit::ui::AlertView::dismissAllWithoutReport();
     stack(kMineTab)->popToRootViewControllerAnimated(false);
     driver.finishAnimations();
     ASSERT_TRUE(driver.tapRow(centre->tableView.get(),
@@ -363,6 +383,7 @@ TEST_F(ReadmeWalkTest, TheDemoClassroomsPasswordSaysWhenItsBookingRunsOutsideIts
     EXPECT_EQ(status->state, c.state);
     EXPECT_EQ(status->msgLabel->text(), c.message) << tree();
   }
+  kit::ui::AlertView::dismissAllWithoutReport();
 }
 
 TEST_F(ReadmeWalkTest, ANewcomerOpensAWalletFromTheCashierAndPaysTheDefaultsByCardForTheTotal) {

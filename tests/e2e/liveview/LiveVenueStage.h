@@ -38,7 +38,7 @@ inline const char* const kVenuePassword = "venue-pw-1";
 inline const char* const kCamera = "1000001$1$0$1";
 inline const char* const kVideoPassword = "52013";
 // The demo world's classroom (tools/api_server/demo): its video password, and
-// its room-date running from 9:00 to 22:00 on the world's first day, Shanghai time.
+// its room-date running from 0:00 to 23:00 on the world's first day, Shanghai time.
 inline const char* const kDemoVideoPassword = "12345";
 struct DemoBooking {
   const char* id;
@@ -50,7 +50,7 @@ struct DemoBooking {
   const char* address;
   int64_t running;  // a moment it runs (seconds since 1970), the world's first day
 };
-inline constexpr DemoBooking kDemoBooking{"910902",       "2026-12-16", "900", "2200", "人民广场琴房", "钢琴房-1",
+inline constexpr DemoBooking kDemoBooking{"910902",       "2026-12-16", "000", "2300", "人民广场琴房", "钢琴房-1",
                                           "上海市黄浦区西藏中路268号", 1797386400 /* 2026-12-16 10:00 +08:00 */};
 
 class LiveVenueTest : public app::testing::ApiTest {

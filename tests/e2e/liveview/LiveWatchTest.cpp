@@ -132,8 +132,8 @@ TEST_F(LiveWatchTest, APasswordOpensTheLiveQuadrantsThatStopPlayAndLeaveAsTheySa
     ASSERT_NE(check, journal.rend());
     EXPECT_EQ((*check)["form"]["vcode"].textOr(""), kVideoPassword);
   }
-  EXPECT_EQ(live->startTime, "09:00");
-  EXPECT_EQ(live->endTime, "22:00");
+  EXPECT_EQ(live->startTime, "00:00");
+  EXPECT_EQ(live->endTime, "23:00");
   driver.finishAnimations();
 
   ASSERT_TRUE(until([&] { return frames(*live) >= 10; })) << "pictures: " << frames(*live) << "\n" << tree();

@@ -296,8 +296,11 @@ NEW_USER_COUPON = COUPONS[0]
 # days whose rooms were refunded already; `video`: the live-view password of a
 # paid booking's rooms (its room-dates' `video_pas`), which the online watch
 # answers with the booking's room-date running at the world's time, else the
-# next, else the last. 9109's rooms run all day around the day the stand-in
-# starts, so that the demo classroom (password 12345) is live in the daytime.
+# next, else the last. 9109's room runs from 0:00 to 23:00 (though the store
+# opens 8:30 to 22:00) on the day before the stand-in starts, that day and the
+# next, so that the README's demo classroom (password 12345) is live at
+# whatever hour a newcomer starts the demo and tries it, through the next day,
+# but for the last hour of each day (a booking is whole hours within one day).
 ORDERS = [
     {"id": "7101", "status": "0", "age": 120, "remark": "请提前开好空调", "subs": [
         {"id": "9101", "room": "112", "days": [3, 4], "rooms": 1, "start": "900", "end": "1200"},
@@ -317,7 +320,7 @@ ORDERS = [
         {"id": "9108", "room": "112", "days": [-5, -4], "rooms": 1, "start": "1400", "end": "1700",
          "video": "22222"}]},
     {"id": "7108", "status": "1", "age": 6 * 86400, "subs": [
-        {"id": "9109", "room": "111", "days": [-1, 0, 1], "rooms": 1, "start": "900", "end": "2200",
+        {"id": "9109", "room": "111", "days": [-1, 0, 1], "rooms": 1, "start": "000", "end": "2300",
          "video": "12345"}]},
 ]
 

@@ -229,17 +229,27 @@ def teacher_link_row(t, href):
         e(href), PIC + w.avatar_picture(t), e(t["real_name"]), e(t["tags"].replace(",", " ")))
 
 
+def map_position(s):
+    """The store's position as a map link names it: the Baidu pair (`to`, the
+    page's file name) and the plain pair (`to_g`), each longitude first."""
+    return ("%.4f,%.4f" % (s["lng"] + w.BD_DLNG, s["lat"] + w.BD_DLAT), "%.4f,%.4f" % (s["lng"], s["lat"]))
+
+
+def map_link(s):
+    """The store's map page with everything its map screen routes with."""
+    to, to_g = map_position(s)
+    return H5 + "trapmap2.html?" + urllib.parse.urlencode(
+        {"trapmap": "trapmap", "title": s["name"], "to": to, "to_g": to_g, "address": w.full_address(s)})
+
+
 def venue_page(s):
     here = H5 + "classroomdetail.html?sid=" + s["id"]
     tags = "".join('<span class="tag">%s</span>' % e(t) for t in s["tags"].split())
-    to = "%.4f,%.4f" % (s["lng"] + w.BD_DLNG, s["lat"] + w.BD_DLAT)
-    map_link = H5 + "trapmap2.html?" + urllib.parse.urlencode(
-        {"trapmap": "trapmap", "title": s["name"], "to": to, "address": w.full_address(s)})
     body = '<img class="hero" src="%s" alt="">' % (PIC + w.store_picture(s, "big"))
     body += '<h1>%s</h1><div class="card">%s<p>%s</p>' % (e(s["name"]), tags, e(s["instruction"]))
     body += '<p>营业时间 %s:%s-%s:%s · 电话 %s</p>' % (s["open"][0][:-2], s["open"][0][-2:], s["open"][1][:-2],
                                                    s["open"][1][-2:], e(s["phone"]))
-    body += '<p><a href="%s">%s（%.1fkm）</a></p></div>' % (e(map_link), e(w.full_address(s)), w.distance_km(s))
+    body += '<p><a href="%s">%s（%.1fkm）</a></p></div>' % (e(map_link(s)), e(w.full_address(s)), w.distance_km(s))
     body += "<h2>课室</h2>"
     for r in s["rooms"]:
         body += ('<div class="row"><img src="%s" alt=""><b>%s</b><br><span class="muted">%s · %s平米</span><br>'
@@ -254,13 +264,17 @@ def venue_page(s):
     return page(s["name"], body)
 
 
-def map_page():
-    # No map kit here: the page shows the stores and their addresses.
-    body = "<h1>门店位置</h1>"
-    for s in w.stores_by_distance():
-        body += '<div class="row"><img src="%s" alt=""><b>%s</b><br><span class="muted">%s</span><br>%.1fkm</div>' % (
-            PIC + w.store_picture(s, "small"), e(s["name"]), e(w.full_address(s)), w.distance_km(s))
-    return page("门店位置", body)
+def map_page(s):
+    """One store's map page: its name, address and position, and the
+    navigation link (a fragment clickbtn=clickbtn on the page itself), which
+    the map screen answers with the route choice. No map kit here: the
+    position is given in figures."""
+    body = '<img class="hero" src="%s" alt=""><h1>%s</h1>' % (PIC + w.store_picture(s, "big"), e(s["name"]))
+    body += '<div class="card"><p>%s</p><p>北纬%.4f° 东经%.4f°</p><p class="muted">距你%.1fkm</p></div>' % (
+        e(w.full_address(s)), s["lat"], s["lng"], w.distance_km(s))
+    body += ('<div class="card"><a href="#clickbtn=clickbtn" style="display:block;background:#1eb482;color:#fff;'
+             'text-align:center;padding:10px 0;text-decoration:none;font-size:16px">导航到这里</a></div>')
+    return page(s["name"], body)
 
 
 def store_pictures_page(s):
@@ -335,7 +349,9 @@ def pages():
         for r in s["rooms"]:
             write("h5_v6/picclass.html/typeid=%s.html" % r["id"], room_page(s, r))
     write("h5_v6/classroomdetail.html/default.html", venue_page(w.stores_by_distance()[0]))
-    write("h5_v6/trapmap2.html/default.html", map_page())
+    for s in w.STORES:
+        # Asked for by its `to`, the one field every map link of the store carries.
+        write("h5_v6/trapmap2.html/to=%s.html" % map_position(s)[0], map_page(s))
     specials = [b for b in w.BANNERS if b["tab"] in ("course", "teacher")]
     for b in specials:
         write("h5_v6/special.html/id=%s.html" % b["id"], special_page(b))

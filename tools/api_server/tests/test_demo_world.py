@@ -6,7 +6,9 @@ the agreement states the refund rule the refund screen applies, the invoice
 page offers nothing to download); a store named by the booking and the
 organisation worlds is the world's store, with its name, address, opening
 hours and rooms; the live-view passwords belong to paid bookings, one each,
-within their store's hours, with no fixed online-watch reply beside them, and
+within their store's hours (the README's demo classroom from 0:00 to 23:00,
+on the stand-in's first day and the next), with no fixed online-watch reply
+beside them, and
 the venue platform is the one ./run.sh starts. The priced and timed parts (orders by day
 type, hours of every room, courses from their plans) are checked against the
 running stand-in in test_booking_actions.py and test_org_actions.py."""
@@ -26,6 +28,7 @@ sys.path.insert(0, PICTURES)
 import demo_world  # noqa: E402  (the world the demo replies are written from)
 import make_pictures  # noqa: E402  (the world's drawings)
 
+README_CLASSROOM = "12345"  # the video password the README gives
 NAMED_PICTURE = re.compile(r"\{\{base\}\}pic/([^\"'\s)<>?\\]+)")
 TEXT_FILES = (".json", ".html", ".css")
 
@@ -105,10 +108,18 @@ class DemoWorldTest(unittest.TestCase):
                         self.assertIn(order["status"], ("1", "101"), "only a paid booking is watched")
                         self.assertEqual(owners.setdefault(rd["video_pas"], sub["id"]), sub["id"],
                                          "one password, one booking")
-                        opens, closes = (int(t) for t in store["open"])
-                        self.assertTrue(opens <= int(rd["start_time"]) < int(rd["end_time"]) <= closes)
+                        start, end = int(rd["start_time"]), int(rd["end_time"])
+                        if rd["video_pas"] == README_CLASSROOM:
+                            # Watchable at whatever hour a newcomer tries it: all day but its last hour.
+                            self.assertEqual((start, end), (0, 2300))
+                        else:
+                            opens, closes = (int(t) for t in store["open"])
+                            self.assertTrue(opens <= start < end <= closes)
                         self.assertEqual(rd["room_no"].rsplit("-", 1)[0], sub["type_desc"])
-        self.assertIn("12345", owners, "the README's demo classroom")
+        self.assertIn(README_CLASSROOM, owners, "the README's demo classroom")
+        days = sorted(rd["day"] for order in orders["orders"] for sub in order["order2"] for rd in sub["order3"]
+                      if rd["video_pas"] == README_CLASSROOM)
+        self.assertLessEqual({0, 1}, set(days), "live on the stand-in's first day and the next")
         fixed = os.path.join(DEMO, "api_v6", "classroom_api.php", "online_watch")
         self.assertEqual(sorted(os.listdir(fixed)) if os.path.isdir(fixed) else [], [],
                          "the online watch is answered from the world")

@@ -92,7 +92,8 @@ class DiscoveryWorldTest(unittest.TestCase):
     def test_web_pages_give_a_stores_distance_as_the_list_shows_it(self):
         # The list shows a store's distance with one decimal and "km"; the
         # search, map and store pages say the same, not "公里".
-        pages = ["/h5_v6/search.html", "/h5_v6/search.html?keyword=%E9%92%A2%E7%90%B4", "/h5_v6/trapmap2.html"]
+        pages = ["/h5_v6/search.html", "/h5_v6/search.html?keyword=%E9%92%A2%E7%90%B4",
+                 "/h5_v6/trapmap2.html?trapmap=trapmap&to=121.4817%2C31.2388"]
         for path in pages:
             status, _, body = self.s.request("GET", path)
             self.assertEqual(status, 200, path)

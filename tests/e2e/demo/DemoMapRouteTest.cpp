@@ -1,0 +1,249 @@
+// The demo's road from a venue to the route, as a user takes it in the window:
+// the venue page of 人民广场琴房 drawn from the demo stand-in, its address link
+// tapped where the page draws it; the map screen opens on that store's own map
+// page (its name, address and position) with the store's coordinates from the
+// link; the page's navigation link tapped opens the route choice, whose
+// system-maps row hands the driving route to the store to the desktop (the
+// browser opener gets the maps address, and a notice says so). Back returns to
+// the venue page, showing the venue, and back again to where the user came
+// from. The map page and the route choice are left as screenshots in
+// <build>/screenshots.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/discovery/VTClassMapAroundViewController.h"
+#include "app/discovery/VTClassRoomViewController.h"
+#include "app/foundation/AppContext.h"
+#include "app/foundation/CustomNavigationController.h"
+#include "app/foundation/Singleton.h"
+#include "app/foundation/VTBaseViewController.h"
+#include "app/foundation/tests/ApiServerProcess.h"
+#include "kit/foundation/Paths.h"
+#include "kit/foundation/RunLoop.h"
+#include "kit/foundation/Settings.h"
+#include "kit/foundation/Url.h"
+#include "kit/render/CachingImageLoader.h"
+#include "kit/render/HtmlPage.h"
+#include "kit/render/HtmlPageLoader.h"
+#include "kit/render/InputRouter.h"
+#include "kit/render/UrlHandOver.h"
+#include "kit/render/tests/RenderTestSupport.h"
+#include "kit/ui/ActionSheet.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/ProgressOverlay.h"
+
+namespace e2e {
+namespace {
+
+using namespace kit::ui;
+namespace fs = std::filesystem;
+
+constexpr std::chrono::seconds kWait{20};
+constexpr double kScale = 2;
+// The demo world's 人民广场琴房 (tools/api_server/demo/demo_world.py).
+const std::string kStoreId = "11", kStoreName = "人民广场琴房", kStoreAddress = "上海市黄浦区西藏中路268号";
+const std::string kStoreLat = "31.2328", kStoreLng = "121.4752";
+
+class DemoMapRouteTest : public kit::render::testing::RenderTest {
+ protected:
+  DemoMapRouteTest() {
+    std::string pattern = (fs::temp_directory_path() / "vt-demo-map-XXXXXX").string();
+    root = mkdtemp(pattern.data());
+    kit::Paths::setDataRoot(root);
+    context = std::make_unique<app::AppContext>(app::AppContext::settingsFromEnvironment());
+    api = std::make_unique<app::testing::ApiServerProcess>(
+        "vt-demo-map-api", std::vector<std::string>{std::string(VT_SOURCE_DIR) + "/tools/api_server/demo"});
+    const std::string base = api->root();
+    kit::Settings::shared().loadText(
+        kit::Value::object({{"api", kit::Value::object({{"timeout_s", 15},
+                                                        {"picture_base", base + "pic/"},
+                                                        {"allowed_hosts", kit::Value::array({"127.0.0.1"})}})}})
+            .toJson());
+    app::Singleton::shareSingleton().requestHttpURL = base;
+    pages = kit::render::HtmlPageLoader::install();
+    pictures = kit::render::CachingImageLoader::install(root / "images");
+    // The desktop's opener is our own script: it writes what it was given.
+    bin = root / "bin";
+    fs::create_directories(bin);
+    std::ofstream(bin / kit::render::UrlHandOver::kBrowserOpener)
+        << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$(dirname \"$0\")/got\"\n";
+    fs::permissions(bin / kit::render::UrlHandOver::kBrowserOpener, fs::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    oldPath = path ? path : "";
+    ::setenv("PATH", (bin.string() + ":" + oldPath).c_str(), 1);
+    kit::render::UrlHandOver::install();
+  }
+  ~DemoMapRouteTest() override {
+    window->setRootViewController(nullptr);
+    ::setenv("PATH", oldPath.c_str(), 1);
+    ImageLoader::install(nullptr);
+    WebPageLoader::install(nullptr);
+    pages.reset();
+    pictures.reset();
+    api.reset();
+    context.reset();
+    kit::Paths::setDataRoot({});
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+
+  bool waitFor(const std::function<bool()>& met) {
+    const bool done = kit::RunLoop::main().runUntil(met, kWait);
+    driver.finishAnimations();
+    window->layoutIfNeeded();
+    return done;
+  }
+  static bool loaded(const std::shared_ptr<WebView>& web) { return web && web->page() && !web->isLoading(); }
+  template <class Screen>
+  std::shared_ptr<Screen> top() {
+    auto* screen = nav->topViewController();
+    return screen ? screen->sharedAs<Screen>() : nullptr;
+  }
+  QImage frame(const std::string& shot = {}) {
+    window->layoutIfNeeded();
+    QImage image = kit::render::Renderer::render(*window, kScale, Qt::black);
+    if (!shot.empty()) image.save(QString::fromStdString(screenshotPath(shot).string()));
+    return image;
+  }
+  void tapAt(Point p) {
+    kit::render::InputRouter router(window.get());
+    router.pointerDown(p);
+    router.pointerUp(p);
+    driver.runPending();
+    driver.finishAnimations();
+  }
+  void tap(View& v) { tapAt(v.convertPointTo(v.bounds().center(), nullptr)); }
+
+  // Where on the window the page of `web` draws a link whose address holds
+  // `part`, scrolled into view; nothing when the page has no such link.
+  std::optional<Point> linkOnScreen(WebView& web, const std::string& part) {
+    const Size size = web.scrollView()->contentSize();
+    for (double y = 2; y < size.height; y += 3)
+      for (double x = 8; x < size.width; x += 8)
+        if (auto link = web.page()->linkAt({x, y}); link && link->find(part) != std::string::npos) {
+          const double visible = web.bounds().height();
+          const double offset = std::clamp(y - visible / 2, 0.0, std::max(0.0, size.height - visible));
+          web.scrollView()->setContentOffset({0, offset});
+          window->layoutIfNeeded();
+          return web.convertPointTo({x + 4, y + 4 - offset}, nullptr);
+        }
+    return std::nullopt;
+  }
+  // The brand green of the pages' links and buttons, drawn around a point.
+  int greenAround(const QImage& image, Point p) {
+    return countWhere(image, QRectF(p.x - 12, p.y - 8, 48, 16), kScale,
+                      [](QColor c) { return same(c, 0x1e, 0xb4, 0x82, 40); });
+  }
+  std::vector<std::string> openerGot() {
+    EXPECT_TRUE(kit::render::UrlHandOver::waitForChildren(std::chrono::seconds(20)));
+    std::ifstream in(bin / "got");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+  fs::path root, bin;
+  std::string oldPath;
+  std::unique_ptr<app::AppContext> context;  // the launch of the test; goes before the data root
+  std::unique_ptr<app::testing::ApiServerProcess> api;
+  std::shared_ptr<kit::render::HtmlPageLoader> pages;
+  std::shared_ptr<kit::render::CachingImageLoader> pictures;
+  std::shared_ptr<app::CustomNavigationController> nav;
+};
+
+TEST_F(DemoMapRouteTest, TheVenuesAddressLeadsThroughItsMapPageToTheRouteAndBackToTheVenue) {
+  ASSERT_NE(api->port(), 0) << "the API stand-in did not start";
+  // Where the user came from (the home tab, a search), then the venue page.
+  auto start = std::make_shared<app::VTBaseViewController>();
+  nav = std::make_shared<app::CustomNavigationController>(start);
+  nav->setNavigationBarHidden(true);
+  window->setRootViewController(nav);
+  driver.finishAnimations();
+  auto venue = std::make_shared<app::VTClassRoomViewController>();
+  venue->SchoolId = kStoreId;
+  venue->ScholName = kStoreName;
+  venue->Address = kStoreAddress;
+  venue->ComeFromStr = "SearchView";
+  nav->pushViewController(venue, false);
+  ASSERT_TRUE(waitFor([&] { return loaded(venue->webView()); })) << tree();
+
+  // The address link, tapped where the venue page draws it.
+  auto address = linkOnScreen(*venue->webView(), "trapmap2.html");
+  ASSERT_TRUE(address) << "the venue page draws no map link";
+  EXPECT_GT(greenAround(frame(), *address), 20) << "the address link is not drawn there";
+  tapAt(*address);
+  auto map = top<app::VTClassMapAroundViewController>();
+  ASSERT_TRUE(map) << "the address link opened no map screen\n" << tree();
+  EXPECT_EQ(map->titleStr(), kStoreName);
+  EXPECT_EQ(map->comeFrom, app::VTClassMapAroundViewController::kStoreDetail);
+  EXPECT_EQ(std::make_pair(map->lat_gd, map->lng_gd), std::make_pair(kStoreLat, kStoreLng));
+  EXPECT_EQ(map->address, kStoreAddress);
+
+  // The store's own map page: its name, address and position, drawn.
+  ASSERT_TRUE(waitFor([&] { return loaded(map->webView()); })) << tree();
+  auto page = std::dynamic_pointer_cast<kit::render::HtmlPage>(map->webView()->page());
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->title(), kStoreName);
+  const QImage mapPage = frame("demo_map_page");
+  const Rect web = map->webView()->convertRectTo(map->webView()->bounds(), nullptr);
+  EXPECT_GT(ink(mapPage, q(web), QColor(0xf5, 0xf5, 0xf5), kScale), 4000) << "the map page is not drawn";
+  EXPECT_TRUE(ActionSheet::visibleSheets().empty());
+
+  // Its navigation link, tapped where it is drawn: the route choice.
+  auto navigate = linkOnScreen(*map->webView(), "#clickbtn=clickbtn");
+  ASSERT_TRUE(navigate) << "the map page draws no navigation link";
+  EXPECT_GT(greenAround(frame(), *navigate), 100) << "the navigation link is not drawn there";
+  tapAt(*navigate);
+  ASSERT_EQ(ActionSheet::visibleSheets().size(), 1u) << "no route choice\n" << tree();
+  ASSERT_TRUE(waitFor([&] { return loaded(map->webView()); })) << tree();  // the page, followed to its fragment
+  auto appleMaps = driver.findByText("使用苹果地图导航");
+  ASSERT_TRUE(appleMaps) << tree();
+  ASSERT_TRUE(driver.findByText("取消")) << tree();
+  const QImage choice = frame("demo_map_route_choice");
+  EXPECT_GT(ink(choice, q(appleMaps->convertRectTo(appleMaps->bounds(), nullptr)), Qt::white, kScale), 100)
+      << "the route choice is not drawn";
+
+  // The system maps: the desktop's browser gets the driving route to the store.
+  tap(*appleMaps);
+  const auto got = openerGot();
+  ASSERT_EQ(got.size(), 1u);
+  auto route = kit::Url::parse(got[0]);
+  ASSERT_TRUE(route.ok()) << got[0];
+  EXPECT_EQ(route.value().host, "maps.apple.com");
+  const auto items = route.value().queryItems();
+  EXPECT_EQ(items.value("daddr"), kStoreLat + "00," + kStoreLng + "00");
+  EXPECT_EQ(items.value("q"), kStoreAddress);
+  EXPECT_EQ(items.value("dirflg"), "d");
+  auto notices = ProgressOverlay::overlaysOn(window.get());
+  ASSERT_FALSE(notices.empty()) << tree();
+  EXPECT_EQ(notices.back()->labelText, "已在浏览器中打开");
+  EXPECT_EQ(notices.back()->detailsLabelText, got[0]);
+  ProgressOverlay::hideAllOn(window.get(), false);
+  driver.runPending();
+  EXPECT_TRUE(ActionSheet::visibleSheets().empty()) << "the route choice stays";
+
+  // Back: the venue page, showing the venue again; back again: where the user came from.
+  ASSERT_TRUE(map->backButton);
+  tap(*map->backButton);
+  ASSERT_EQ(top<app::VTClassRoomViewController>(), venue) << tree();
+  ASSERT_TRUE(waitFor([&] { return loaded(venue->webView()); })) << tree();
+  EXPECT_NE(venue->webView()->page()->address().find("classroomdetail.html"), std::string::npos)
+      << venue->webView()->page()->address();
+  ASSERT_TRUE(venue->backButton);
+  tap(*venue->backButton);
+  EXPECT_EQ(nav->topViewController(), start.get()) << tree();
+}
+
+}  // namespace
+}  // namespace e2e
