@@ -19,7 +19,10 @@ extern char** environ;
 namespace transit_test {
 
 namespace {
-constexpr auto kStartTimeout = std::chrono::seconds(15);
+// A GStreamer peer's first start on a fresh machine builds the plugin registry,
+// which on two busy cores has taken longer than 15 s: the bound only stops a
+// peer that never starts, so it is generous.
+constexpr auto kStartTimeout = std::chrono::seconds(60);
 constexpr auto kPollStep = std::chrono::milliseconds(5);
 
 pid_t Spawn(const std::vector<std::string>& argv, int in, int out) {
