@@ -155,6 +155,38 @@ TEST(RangeSelection, StepsThroughFirstAndLastDay) {
   EXPECT_TRUE(sameDay.press(dayAt(months, months.todayKey), months.todayKey, device()));
 }
 
+// Nuuk's clocks go from 23:00 on Saturday 28 Mar 2026 straight to Sunday (a
+// variant of these tables runs in its zone): a calendar opened late in the
+// evening still gives each button its own day, so a range keeps its Saturday
+// and a range at the 90-day limit stays 90 days long.
+TEST(RangeSelection, DaysPickedOnACalendarOpenedLateInTheEveningAreTheDaysTapped) {
+  const auto thursday = local(2026, 3, 26, 23, 30);
+  const auto months = CalendarMonths::build(thursday, device());
+  RangeSelection range;
+  range.clearDates();
+  ASSERT_TRUE(range.press(dayAt(months, *CalendarCommon::dayKeyOf("2026-03-27")), months.todayKey, device()));
+  ASSERT_TRUE(range.press(dayAt(months, *CalendarCommon::dayKeyOf("2026-03-28")), months.todayKey, device()));
+  EXPECT_EQ(CalendarCommon::getDateStr(*range.checkInTime, device()), "2026-03-27");
+  EXPECT_EQ(CalendarCommon::getDateStr(*range.checkOutTime, device()), "2026-03-28");
+  EXPECT_EQ(CalendarCommon::getWeekArr(*range.checkInTime, *range.checkOutTime, device()),
+            (std::vector<std::string>{"4", "5"}));
+
+  const auto opened = local(2025, 12, 29, 23, 15);
+  const auto winter = CalendarMonths::build(opened, device());
+  const int64_t lastKey = *CalendarCommon::dayKeyOf("2026-03-28");
+  const auto grids = RangeGrid::build(winter, opened, std::nullopt, device());
+  EXPECT_TRUE(cellOf(grids, lastKey).enabled);
+  EXPECT_FALSE(cellOf(grids, lastKey + CalendarCommon::kSecondsPerDay).enabled);
+  RangeSelection limit;
+  limit.clearDates();
+  ASSERT_TRUE(limit.press(dayAt(winter, winter.todayKey), winter.todayKey, device()));
+  ASSERT_TRUE(limit.press(dayAt(winter, lastKey), winter.todayKey, device()));
+  EXPECT_EQ(CalendarCommon::calcDaysFromBegin(*limit.checkInTime, *limit.checkOutTime, device()), 89);
+  const auto days = CalendarCommon::getAllSeleectedCell(*limit.checkInTime, *limit.checkOutTime, device());
+  ASSERT_EQ(days.size(), 90u);
+  EXPECT_EQ(days.back(), "2026-03-28");
+}
+
 TEST(RangeGrid, RangeShowsItsEndsAndAOneDayRangeIsGreen) {
   const auto today = local(2026, 3, 9, 10);
   const auto months = CalendarMonths::build(today, device());
