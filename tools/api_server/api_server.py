@@ -467,7 +467,7 @@ def main():
                                         state.booking.coupon_count if state.booking else None, state.clock)
     state.discovery = DiscoveryActions.find(state.fixture_dirs,
                                             state.accounts.follows_of if state.accounts else None)
-    state.org = OrgActions.find(state.fixture_dirs)
+    state.org = OrgActions.find(state.fixture_dirs, state.clock)
     if state.org and state.accounts:
         state.accounts.black_count = state.org.black_count
     state.live = LiveActions(state.discovery, state.orders.watch if state.orders else None)

@@ -14,6 +14,13 @@ fixture router answer instead (a user the world does not hold).
 - A published course starts in the world's "publish_status" (1, awaiting
   review, unless the world says otherwise: the demo's reviewers approve at
   once, status 5, so that a course published in the demo can be cancelled).
+  Publishing refuses what a server would: missing fields and numbers that are
+  no price or seat counts (fewer seats than seats left) with "课程信息不完整";
+  a store the world does not have; and a plan that cannot run with "课程时间有误":
+  dates that are no dates, a start before the world's today or after the end,
+  no week day (or one that is not 1 to 7), daily times that are no times, end
+  by the start or lie outside the store's opening hours, adjustments outside
+  the range or the hours, and a plan that gives no lesson at all.
 - A course's lessons follow from its plan (`course_info`: dates, week days and
   daily times): one lesson a day in the range on a planned week day, in a room
   of its store; its total hours, lesson times and date range are worked out
@@ -28,6 +35,7 @@ fixture router answer instead (a user the world does not hold).
 
 import datetime
 import json
+import math
 import os
 import threading
 import time
@@ -114,17 +122,64 @@ def schedule_of(plan, store):
     return hours, times, "%s至%s" % (plan.get("start_date", ""), plan.get("end_date", ""))
 
 
+def whole_number(text):
+    """The whole number a text is ("8", " 8"), or None."""
+    try:
+        return int(str(text).strip())
+    except ValueError:
+        return None
+
+
+def price_of(text):
+    """The price a text is, a finite amount of at least 0, or None."""
+    try:
+        value = float(str(text).strip())
+    except ValueError:
+        return None
+    return value if math.isfinite(value) and value >= 0 else None
+
+
+def plan_fault(plan, store, today):
+    """Why a published plan cannot run in the store from today on, or None."""
+    if not isinstance(plan, dict):
+        return "not an object"
+    try:
+        first = datetime.date.fromisoformat(str(plan.get("start_date", "")))
+        last = datetime.date.fromisoformat(str(plan.get("end_date", "")))
+    except ValueError:
+        return "dates"
+    if last < first or (today and first < today):
+        return "range"
+    parts = [p.strip() for p in str(plan.get("repeat", "")).split(",")]
+    if not parts or any(p not in list("1234567") for p in parts):
+        return "week days"
+    start, end = plan_minutes(plan.get("start_time")), plan_minutes(plan.get("end_time"))
+    opening, closing = plan_minutes(store.get("start_time")), plan_minutes(store.get("end_time"))
+    changes = adjustments_of(plan)
+    if start is None or end is None or end <= start or changes is None:
+        return "times"
+    spans = [(start, end)] + [span for day in changes.values() for span in day]
+    if opening is not None and closing is not None and any(a < opening or b > closing for a, b in spans):
+        return "opening hours"
+    lessons = {d: [(start, end)] for d in lessons_of(plan)}
+    lessons.update(changes)
+    if not any(lessons.values()):
+        return "no lesson"
+    return None
+
+
 class OrgActions:
     @staticmethod
-    def find(fixture_dirs):
+    def find(fixture_dirs, clock=None):
         """The actions over the first fixture folder holding organisation.json, or None."""
         for folder in fixture_dirs:
             path = os.path.join(folder, FILE_NAME)
             if os.path.isfile(path):
-                return OrgActions(path)
+                return OrgActions(path, clock)
         return None
 
-    def __init__(self, path):
+    def __init__(self, path, clock=None):
+        self.clock = clock  # the world's clock (world_clock.py): its today bounds a plan
         with open(path, encoding="utf-8") as f:
             doc = json.load(f)
         self.orgs = doc["organisations"]
@@ -377,20 +432,25 @@ class OrgActions:
         needed = ("name", "single_price", "remain_count", "total_count", "teacher_uid", "desc", "mien_pic")
         if uid not in self.people or any(not f.get(k) for k in needed):
             return envelope("0", "课程信息不完整")
+        remain, total = whole_number(f["remain_count"]), whole_number(f["total_count"])
+        if price_of(f["single_price"]) is None or remain is None or total is None or not 0 <= remain <= total \
+                or total < 1:
+            return envelope("0", "课程信息不完整")
+        store = next((s for s in self.stores if s["sid"] == f.get("sid", "")), None)
+        if not store:
+            return envelope("0", "门店不存在")
         try:
             plan = json.loads(f.get("course_info", "{}"))
         except ValueError:
             return envelope("0", "课程时间有误")
-        if not isinstance(plan, dict) or any(plan_minutes(plan.get(k) or 0) is None for k in ("start_time", "end_time")):
+        if isinstance(plan, dict):
+            plan.setdefault("adjust", [])
+        if plan_fault(plan, store, self.clock.today() if self.clock else None):
             return envelope("0", "课程时间有误")
         for key in ("start_time", "end_time"):
-            plan[key] = int(plan.get(key) or 0)
-        plan.setdefault("adjust", [])
-        if adjustments_of(plan) is None:
-            return envelope("0", "课程时间有误")
-        remain, total = int(f["remain_count"]), int(f["total_count"])
+            plan[key] = int(plan[key])
         course = {"id": str(self.next_course), "owner": uid, "name": f["name"], "desc": f["desc"],
-                  "teacher_id": f["teacher_uid"], "school_id": f.get("sid") or self.stores[0]["sid"],
+                  "teacher_id": f["teacher_uid"], "school_id": store["sid"],
                   "course_status": self.publish_status, "pics": f["mien_pic"].split(","), "have_enroll": str(total - remain),
                   "remain_count": str(remain), "total_count": str(total), "single_price": f["single_price"],
                   "update_time": str(int(time.time())), "course_info": plan}
