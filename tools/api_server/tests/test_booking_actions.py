@@ -147,6 +147,27 @@ class BookingWorldTest(unittest.TestCase):
         self.assertEqual(self.book(room_count="3", start_time="1300", end_time="1400", **wednesday)["code"], "1")
         self.assertEqual(self.book(room_count="2", start_time="1000", end_time="1100", **wednesday)["code"], "40050")
 
+    def test_a_cart_kept_past_its_hold_is_committed_only_while_its_rooms_are_free(self):
+        kept = self.book(start_date="2026-12-18", end_date="2026-12-18", repeat="5")["order2_id"]
+        later = self.book(start_date="2026-12-25", end_date="2026-12-25", repeat="5")["order2_id"]
+        self.s.rules({"now": NOW + 16 * 60})  # both carts no longer hold their rooms
+        # Someone else takes every room of the first cart's hours.
+        self.assertEqual(self.book(uid=OTHER, room_count="3", start_date="2026-12-18", end_date="2026-12-18",
+                                   repeat="5")["code"], "1")
+        taken = self.commit(kept)
+        self.assertEqual((taken["code"], taken["msg"]), ("50025", "页面停留时间过长，课室库存已被占用"))
+        # The other cart's rooms are still free: it is committed.
+        self.assertEqual(self.commit(later)["code"], "1")
+
+    def test_a_cart_for_today_is_not_committed_within_half_an_hour_of_its_start(self):
+        order2 = self.book(start_date="2026-12-14", end_date="2026-12-14", repeat="1", start_time="1100",
+                           end_time="1200")["order2_id"]
+        self.s.rules({"now": NOW + 31 * 60})  # 10:31: the booking starts in 29 minutes
+        late = self.commit(order2)
+        self.assertEqual((late["code"], late["msg"]), ("50027", "当前时间离课室开始时间不足30分钟"))
+        # No order was made (the world's unpaid 7101 has closed by now too).
+        self.assertEqual(self.post(ORDER, action="order_list", uid=USER, status="-1", limit="0,5")["data"], [])
+
     def test_recommended_times_have_the_bookings_length_and_rooms_left_on_that_day(self):
         def recommend(date="2026-12-18", start="930", end="1130", count="2"):
             reply = self.post(SCHEDULE, action="deviation_time", uid=USER, sid="11", room_id="1111,1112,1113",
