@@ -209,26 +209,29 @@ TEST(RangeGrid, RangeShowsItsEndsAndAOneDayRangeIsGreen) {
   EXPECT_FALSE(single.lastDayImage);
 }
 
-// A first day chosen alone is drawn as the range's start, on no other day,
-// and moves with the first day.
-TEST(RangeGrid, AFirstDayAloneCarriesTheStartMark) {
-  const auto today = local(2026, 12, 15, 10);
+// A first day chosen alone carries no mark and keeps its number's colour
+// (today green, a week-end blue, else black); only a range's two ends are marked.
+TEST(RangeGrid, AFirstDayAloneCarriesNoMark) {
+  const auto today = local(2026, 12, 15, 10);  // a Tuesday
   const auto months = CalendarMonths::build(today, device());
-  for (const int ahead : {0, 4, 16}) {
-    SCOPED_TRACE(ahead);
-    const auto grids = RangeGrid::build(months, CalendarCommon::addDays(today, ahead, device()), std::nullopt, device());
-    int marked = 0;
+  struct Case {
+    int ahead;
+    DayNumberColor color;
+  } cases[] = {{0, DayNumberColor::Green}, {4, DayNumberColor::Blue}, {16, DayNumberColor::Black}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ahead);
+    const auto grids =
+        RangeGrid::build(months, CalendarCommon::addDays(today, c.ahead, device()), std::nullopt, device());
     for (const auto& grid : grids)
       for (const auto& cell : grid.cells) {
         if (!cell) continue;
+        EXPECT_FALSE(cell->firstDayImage);
         EXPECT_FALSE(cell->lastDayImage);
         EXPECT_EQ(cell->background, DayBackground::None);
-        if (!cell->firstDayImage) continue;
-        ++marked;
-        EXPECT_EQ(cell->tag, keyIn(today, ahead));
-        EXPECT_EQ(cell->color, DayNumberColor::White);
       }
-    EXPECT_EQ(marked, 1);
+    const auto& first = cellOf(grids, keyIn(today, c.ahead));
+    EXPECT_TRUE(first.enabled);
+    EXPECT_EQ(first.color, c.color);
   }
 }
 
