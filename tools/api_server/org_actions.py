@@ -30,6 +30,13 @@ fixture router answer instead (a user the world does not hold).
   `end_time`) instead of the planned one, none when `room_in` is empty, also on
   a date that is not a planned week day. A published plan whose adjustments
   name a date outside its range or a time that is no time is refused.
+- The world's own courses date their plans from the Monday of the week the
+  world starts in (world_clock.py): the file gives their dates (`start_date`,
+  `end_date`, each adjustment's `date`) as whole days after that Monday, so
+  that their week days and adjustments hold on any day the world starts; they
+  move with the world when it starts again. A running course (5 or 6) whose
+  last lesson is over by the world's time has ended (4), for its list row,
+  its detail and what may be done with it.
 - "{{base}}" in the world is the server's root URL.
 """
 
@@ -39,6 +46,8 @@ import math
 import os
 import threading
 import time
+
+from world_clock import SHANGHAI
 
 USER_API = "/api_v6/user_api.php"
 COURSE_API = "/api_v6/course_api.php"
@@ -190,10 +199,57 @@ class OrgActions:
         self.catalogue = doc["tags"]
         self.publish_status = doc.get("publish_status", 1)
         self.next_id = 1 + max(int(k) for k in self.people)
+        self.lock = threading.Lock()
+        for course in self.courses:
+            plan = course["course_info"]
+            if isinstance(plan.get("start_date"), int):
+                course["days"] = {"start_date": plan["start_date"], "end_date": plan["end_date"],
+                                  "adjust": [a["date"] for a in plan.get("adjust", [])]}
+        self.date_world_courses()
         for course in self.courses:
             self.plan_course(course)
         self.next_course = 1 + max(int(c["id"]) for c in self.courses)
-        self.lock = threading.Lock()
+        if clock:
+            clock.on_start(self.restart)
+
+    def restart(self, old, new):
+        """The world starts again: its own courses move with it."""
+        with self.lock:
+            self.date_world_courses()
+
+    def date_world_courses(self):
+        """Gives the world's own courses the dates of their days after the
+        Monday of the week the world started in, and their lessons."""
+        if self.clock:
+            monday = self.clock.week_start()
+        else:
+            today = datetime.datetime.now(SHANGHAI).date()
+            monday = today - datetime.timedelta(days=today.weekday())
+
+        def on(n):
+            return (monday + datetime.timedelta(days=n)).isoformat()
+
+        for course in self.courses:
+            days = course.get("days")
+            if not days:
+                continue
+            plan = course["course_info"]
+            plan["start_date"], plan["end_date"] = on(days["start_date"]), on(days["end_date"])
+            for entry, n in zip(plan.get("adjust", []), days["adjust"]):
+                entry["date"] = on(n)
+            self.plan_course(course)
+
+    def state_of(self, c):
+        """The course's state by the world's time: running (5 or 6) until its
+        last lesson is over, then ended (4)."""
+        status = c["course_status"]
+        if status not in (5, 6) or not self.clock or not c.get("room_info"):
+            return status
+        ends = []
+        for lesson in c["room_info"]:
+            day, span = lesson["time"].split(" ")
+            ends.append(datetime.datetime.fromisoformat("%sT%s" % (day, span.split("-")[1])).replace(tzinfo=SHANGHAI))
+        return 4 if max(ends).timestamp() <= self.clock.now() else status
 
     def answer(self, path, action, fields, base):
         table = {USER_API: self.USER_ACTIONS, COURSE_API: self.COURSE_ACTIONS}.get(path, {})
@@ -377,7 +433,7 @@ class OrgActions:
         teacher = self.people.get(c["teacher_id"], {})
         return {"id": c["id"], "name": c["name"], "desc": c["desc"], "real_name": teacher.get("real_name", ""),
                 "teacher_id": c["teacher_id"], "school_id": c["school_id"], "school_name": store["name"],
-                "course_status": c["course_status"], "pics": c["pics"], "have_enroll": c["have_enroll"],
+                "course_status": self.state_of(c), "pics": c["pics"], "have_enroll": c["have_enroll"],
                 "remain_count": c["remain_count"], "single_price": c["single_price"],
                 "pic": c["pics"][0] if c["pics"] else "", "date_section": c["date_section"],
                 "all_course_hour": c["all_course_hour"], "school_start_time": store["start_time"],
@@ -401,7 +457,7 @@ class OrgActions:
         store = self.store_by(c["school_id"])
         teacher = self.people.get(c["teacher_id"], {})
         org = self.org_of(c["teacher_id"])
-        data = {"id": c["id"], "name": c["name"], "desc": c["desc"], "course_status": c["course_status"],
+        data = {"id": c["id"], "name": c["name"], "desc": c["desc"], "course_status": self.state_of(c),
                 "course_type": "1", "single_price": c["single_price"], "old_price": c["single_price"],
                 "pics": c["pics"], "avatar": [], "have_enroll": c["have_enroll"],
                 "remain_count": c["remain_count"], "total_count": c["total_count"],
@@ -461,7 +517,7 @@ class OrgActions:
 
     def set_status(self, f, allowed, status, done):
         c = self.course_by(f.get("course_id", ""))
-        if not c or c["owner"] != f.get("uid") or c["course_status"] not in allowed:
+        if not c or c["owner"] != f.get("uid") or self.state_of(c) not in allowed:
             return envelope("0", "操作失败")
         if status is None:
             self.courses.remove(c)

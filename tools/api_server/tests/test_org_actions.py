@@ -156,6 +156,40 @@ class OrgActionsTest(unittest.TestCase):
                      end_time="2200")
         self.assertEqual(self.post(COURSE, **dict(good, course_info=json.dumps(today)))["code"], "1")
 
+    def test_the_worlds_courses_are_dated_from_its_start_and_end_with_their_last_lesson(self):
+        day = 86400
+
+        def row(cid):
+            rows = self.post(USER, action="get_my_course_list", uid=ADMIN, limit="0,99")["data"]
+            return next(r for r in rows if r["id"] == cid)
+
+        def lessons(cid):
+            return [r["time"] for r in self.post(USER, action="get_my_course_detail", id=cid)["data"]["schedule"]
+                    ["room_info"]]
+
+        # Started on Monday 14 December: 9005 runs on Sundays from the 20th, 9004 ended in November.
+        self.assertEqual((row("9005")["course_status"], row("9005")["date_section"]), (5, "2026-12-20至2027-01-17"))
+        self.assertEqual(row("9004")["course_status"], 4)
+        # Started a month later, on a Wednesday: the same week days of the weeks after it, the
+        # moved lesson moved with them.
+        self.s.rules({"start": NOW + 30 * day})
+        self.assertEqual(row("9005")["date_section"], "2027-01-17至2027-02-14")
+        self.assertEqual(row("9005")["course_info"]["start_date"], "2027-01-17")
+        self.assertEqual(lessons("9002"), ["2027-01-16 14:00-16:00", "2027-01-24 14:00-17:00", "2027-01-30 14:00-16:00"])
+        self.assertEqual(row("9005")["course_status"], 5)
+        # Once their last lessons are over, the running courses have ended and can no longer be
+        # cancelled; one in review is still in review.
+        self.s.rules({"now": NOW + 30 * day + 33 * day})  # Monday 15 February, after the Sunday's lesson
+        for cid, state in (("9005", 4), ("9006", 4), ("9001", 1), ("9003", 3)):
+            with self.subTest(course=cid):
+                self.assertEqual(row(cid)["course_status"], state)
+                detail = self.post(USER, action="get_my_course_detail", id=cid)["data"]
+                self.assertEqual(detail["course_status"], state)
+        self.assertEqual(self.post(COURSE, action="cancel_course", uid=ADMIN, course_id="9005")["code"], "0")
+        # The Sunday itself, before its 9:00 lesson has ended, 9005 still runs.
+        self.s.rules({"now": NOW + 30 * day + 32 * day})  # Sunday 14 February, 10:00
+        self.assertEqual(row("9005")["course_status"], 5)
+
     def publish(self, plan):
         return self.post(COURSE, action="publish_course", uid=ADMIN, sid="12", name="课", single_price="10",
                          remain_count="6", total_count="8", teacher_uid=MEMBER, desc="d",
