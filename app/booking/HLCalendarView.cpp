@@ -147,8 +147,11 @@ std::shared_ptr<TableViewCell> HLCalendarView::cellForRowAtIndexPath(TableView*,
     button->setTitleColor(colorOf(s.color));
     button->titleLabel()->font = Font::fontWithName("Helvetica-Light", 14);
     button->setEnabled(s.enabled);
-    if (s.firstDayImage) button->setImage(Image::imageNamed("order_startchoose_btn"));
-    if (s.lastDayImage) button->setImage(Image::imageNamed("order_endchoose_btn"));
+    // A range's ends: the mark fills the day behind its number, which stays
+    // whole and centred, white on it (a picture beside the title would
+    // squeeze the number out).
+    if (s.firstDayImage) button->setBackgroundImage(Image::imageNamed("order_startchoose_btn"));
+    if (s.lastDayImage) button->setBackgroundImage(Image::imageNamed("order_endchoose_btn"));
     addMarks(*button, s);
     const int64_t key = s.tag;
     button->addAction(

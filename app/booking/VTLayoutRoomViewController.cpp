@@ -289,7 +289,13 @@ void VTLayoutRoomViewController::saveContentClick() {
       {{"action", "edit_device_finish_new"}, {"order2_id", order2_id}, {"device_str", deviceStr()},
        {"use_id", use_id}, {"student_type", student_type}},
       view().get(), [](VTLayoutRoomViewController& self, const kit::Value& reply) {
-        if (reply["code"].textOr(reply["code"].toJson()) != "1") return;
+        if (reply["code"].textOr(reply["code"].toJson()) != "1") {
+          // A refused save says why (no usage chosen, say) where the screen's
+          // other tips appear; the screen stays open to save again.
+          if (auto message = reply["msg"].text(); message && !message->empty())
+            Common::initAlterView(*message, self.view().get(), screenHeight() / 2 + 100);
+          return;
+        }
         Common::initAlterView("设备编辑成功", self.view().get(), screenHeight() / 2 + 100);
         auto life = self.delegate.lockLife();
         if (auto* d = self.delegate.get())

@@ -6,7 +6,7 @@
 // (`classroom_arrange`), the devices for the usage and student type
 // (`edit_device_list_new`, only the latest request's reply counts) and saves
 // (`edit_device_finish_new`); a saved arrangement goes to the delegate and the
-// screen closes 1.5 s later.
+// screen closes 1.5 s later, a refused one says the server's reason.
 //
 // Pushed by the pay-result page, the order's arrangement list and the order
 // screens, which apply the one-day rule first. Owned by the navigation stack;

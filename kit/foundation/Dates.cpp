@@ -138,6 +138,13 @@ int Dates::daysInMonth(int year, int month) {
   return static_cast<int>(static_cast<unsigned>(last.day()));
 }
 
+namespace {
+bool sameCivilDay(WallTime t, const TimeZone& zone, const DateComponents& c) {
+  const DateComponents at = Dates::components(t, zone);
+  return at.year == c.year && at.month == c.month && at.day == c.day;
+}
+}  // namespace
+
 std::optional<WallTime> Dates::fromComponents(const DateComponents& c, const TimeZone& zone) {
   if (c.year < kFirstYear || c.year > kLastYear || c.month < 1 || c.month > 12 || c.day < 1 ||
       c.day > daysInMonth(c.year, c.month) || c.hour < 0 || c.hour > 23 || c.minute < 0 || c.minute > 59 ||
@@ -153,13 +160,30 @@ std::optional<WallTime> Dates::fromComponents(const DateComponents& c, const Tim
   WallTime t = local - zone.offsetAt(local);
   t = local - zone.offsetAt(t);
   if (t + zone.offsetAt(t) == local) return t;
-  // The fields fall into the hour skipped when the clocks went forward (a
-  // midnight that never happens in Santiago or Havana): read them with the
-  // offset in force before the change, which lands as far past the gap as they
-  // lay inside it, on the same civil day, rather than on the day before.
+  // The fields fall into the time skipped when the clocks went forward. Read
+  // with the offset in force before the change they land as far past the gap
+  // as they lay inside it: on the same civil day where the gap ends inside the
+  // day (a midnight that never happens in Santiago or Havana is 01:00). Where
+  // the gap runs to the end of the day (Nuuk goes from 23:00 straight to the
+  // next day's 00:00) that would be the next day: the day is kept with the last
+  // instant before the gap.
   constexpr chr::hours kAround{24};
   const auto before = std::min(zone.offsetAt(t - kAround), zone.offsetAt(t + kAround));
-  return local - before;
+  const auto after = std::max(zone.offsetAt(t - kAround), zone.offsetAt(t + kAround));
+  const WallTime forward = local - before;
+  if (sameCivilDay(forward, zone, c)) return forward;
+  // The change lies in (local - after, local - before]: find its second.
+  auto lo = chr::floor<chr::seconds>(local - after);   // still before the change
+  auto hi = chr::ceil<chr::seconds>(local - before);   // already after it
+  while (hi - lo > chr::seconds(1)) {
+    const auto mid = lo + (hi - lo) / 2;
+    if (zone.offsetAt(mid) == before) lo = mid;
+    else hi = mid;
+  }
+  const WallTime lastBefore = WallTime(hi) - chr::milliseconds(1);
+  // A gap that swallows the whole day (Samoa's 30 December 2011) leaves no
+  // instant of it: the forward reading (the next day's same time) stands in.
+  return sameCivilDay(lastBefore, zone, c) ? lastBefore : forward;
 }
 
 WallTime Dates::startOfDay(WallTime t, const TimeZone& zone) {

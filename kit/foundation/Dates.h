@@ -67,9 +67,11 @@ class Dates {
   static constexpr int kLastYear = 2261;
   // The instant of the fields in the zone; nothing when a field is out of range
   // (month 13, 31 April, hour 24...) or the year lies outside kFirstYear to
-  // kLastYear. A time the zone skips when its clocks go forward resolves
-  // forward, past the gap, on the same day (00:30 of a day whose midnight
-  // never happens is 01:30), never onto the day before.
+  // kLastYear. A time the zone skips when its clocks go forward stays on its
+  // civil day: it resolves forward, past the gap, when the gap ends inside the
+  // day (00:30 of a day whose midnight never happens is 01:30), and to the last
+  // instant before the gap when the gap runs to the next day (23:30 where the
+  // clocks go from 23:00 to the next day's 00:00 is 22:59:59.999).
   static std::optional<WallTime> fromComponents(const DateComponents& c, const TimeZone& zone);
   static int weekday(WallTime t, const TimeZone& zone) { return components(t, zone).weekday; }
   // Start (00:00) of t's day in the zone.

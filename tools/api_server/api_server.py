@@ -466,8 +466,8 @@ def main():
                                         state.orders.unpaid_count if state.orders else None, args.sms_url,
                                         state.booking.coupon_count if state.booking else None, state.clock)
     state.discovery = DiscoveryActions.find(state.fixture_dirs,
-                                            state.accounts.follows_of if state.accounts else None)
-    state.org = OrgActions.find(state.fixture_dirs)
+                                            state.accounts.follows_of if state.accounts else None, state.clock)
+    state.org = OrgActions.find(state.fixture_dirs, state.clock)
     if state.org and state.accounts:
         state.accounts.black_count = state.org.black_count
     state.live = LiveActions(state.discovery, state.orders.watch if state.orders else None)

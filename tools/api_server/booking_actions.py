@@ -16,8 +16,10 @@ parse, in order, not before today and at most 90 days apart; week days 1 to 7;
 times on the quarter hour, whole hours long and inside the store's opening
 hours; a start more than 30 minutes ahead; rooms of one type of the store sent;
 a room count the type has; devices the store has; and stock left on every day
-once the other bookings (carts held, unpaid and paid orders) are counted (codes
-40050 and 40051 with the days short); for a day short of rooms it recommends
+once the other bookings (carts held, and the room-dates of unpaid and paid
+orders, the world's own included) are counted (codes 40050 and 40051 with the
+days short). A committed booking gets rooms no order holds at its hours. For
+a day short of rooms it recommends
 the nearest spans of the same length with rooms left (deviation_time). A
 coupon must exist, belong to the user, be unused, be valid today and the order
 must reach its threshold. Refusals are
@@ -169,29 +171,58 @@ class BookingActions:
     # ---- Bookings as the world holds them: days, each a list of (start, end) rooms
 
     def holding(self):
-        """Every booking that holds rooms now: carts not yet expired or
-        committed, and the carts of unpaid and paid orders."""
+        """Every room-date held now, as (store id, room type id, day, start,
+        end, room id or None, {device id: units}): those of carts not yet
+        expired or committed (no room is named before the commit), and those
+        of the world's unpaid and paid orders, its own and those of its file,
+        refunded ones left out."""
         now = self.clock.now()
-        live_orders = {o["id"] for o in self.orders.orders if o.get("status") in ("0", "1")}
         for cart in self.carts.values():
-            if cart["state"] == "cart" and cart["created"] + CART_LIFETIME_S > now:
-                yield cart
-            elif cart["state"] == "committed" and cart["order1"] in live_orders:
-                yield cart
+            if cart["state"] != "cart" or cart["created"] + CART_LIFETIME_S <= now:
+                continue
+            for day, slots in cart["days"].items():
+                for (start, end) in slots:
+                    yield cart, cart["sid"], cart["type_id"], day, start, end, None, cart["devices"]
+        for order in self.orders.orders:
+            self.orders.expire(order)
+            if order.get("status") not in ("0", "1"):
+                continue
+            for sub in order.get("order2", []):
+                found = self.types.get(sub.get("type_id", ""))
+                if not found:
+                    continue
+                store = found[0]
+                ids = {d["name"]: d["id"] for d in store["devices"]}
+                devices = {ids[d["device_name"]]: int(d["num"]) for d in sub.get("device_nofree", [])
+                           if d.get("device_name") in ids}
+                for rd in sub.get("order3", []):
+                    if rd.get("is_refund") == "1":
+                        continue
+                    day = rd["date"] if "date" in rd else \
+                        (self.orders.first_day + datetime.timedelta(days=rd["day"])).isoformat()
+                    start, end = minutes_of(rd["start_time"]), minutes_of(rd["end_time"])
+                    if start is None or end is None:
+                        continue
+                    yield None, store["sid"], sub["type_id"], day, start, end, rd.get("room_id"), devices
 
     def stock_left(self, kind, store, day, start, end, leaving=None):
         """(rooms free, {device id: units free}) at that day and time."""
         rooms, devices = len(kind["rooms"]), {d["id"]: int(d["stock"]) for d in store["devices"]}
-        for cart in self.holding():
-            if cart is leaving or cart["sid"] != store["sid"]:
+        for cart, sid, type_id, held_day, held_start, held_end, _, held_devices in self.holding():
+            if cart is not None and cart is leaving:
                 continue
-            for slot in cart["days"].get(day, []):
-                if slot[0] < end and start < slot[1]:
-                    if cart["type_id"] == kind["type_id"]:
-                        rooms -= 1
-                    for device_id, count in cart["devices"].items():
-                        devices[device_id] = devices.get(device_id, 0) - count
+            if sid != store["sid"] or held_day != day or not (held_start < end and start < held_end):
+                continue
+            if type_id == kind["type_id"]:
+                rooms -= 1
+            for device_id, count in held_devices.items():
+                devices[device_id] = devices.get(device_id, 0) - count
         return rooms, devices
+
+    def rooms_taken(self, kind, day, start, end):
+        """The room ids of the type that orders hold at some moment of that span."""
+        return {room for _, _, type_id, held_day, held_start, held_end, room, _ in self.holding()
+                if room and type_id == kind["type_id"] and held_day == day and held_start < end and start < held_end}
 
     def check_stock(self, store, kind, days, devices, leaving=None):
         """Refuses with 40050 (rooms) or 40051 (devices) when a day is short."""
@@ -613,22 +644,26 @@ class BookingActions:
             for slot in slots:
                 groups.setdefault(slot, []).append(slot)
             hourly = cents(kind["price_weekend" if is_weekend(parse_day(day)) else "price_weekday"])
-            used = 0
+            mine = []  # (start, end, room id) of this order on the day
             for slot, members in groups.items():
                 for i, _ in enumerate(members):
+                    # A room no other order holds at these hours, nor this one.
+                    taken = self.rooms_taken(kind, day, slot[0], slot[1]) | \
+                        {r for (s, e, r) in mine if s < slot[1] and slot[0] < e}
+                    room = next((r for r in kind["rooms"] if r not in taken), kind["rooms"][0])
+                    mine.append((slot[0], slot[1], room))
                     fee = hourly * (slot[1] - slot[0]) // 60
                     # A date group's device refund rides on its first room-date.
                     refund = device_fee * len(members) // len(slots) if i == 0 else 0
                     rooms.append({"id": "%s%02d" % (order_id, len(rooms) + 1), "date": day,
                                   "start_time": compact(slot[0]), "end_time": compact(slot[1]),
-                                  "room_id": kind["rooms"][used % len(kind["rooms"])],
-                                  "room_no": "%s-%d" % (kind["desc"], used % len(kind["rooms"]) + 1),
+                                  "room_id": room,
+                                  "room_no": "%s-%d" % (kind["desc"], kind["rooms"].index(room) + 1),
                                   "video_pas": "", "fee": yuan(fee), "single_fee": yuan(hourly),
                                   "device_refund": yuan(refund), "is_refund": "0",
                                   "is_weekend": "1" if is_weekend(parse_day(day)) else "0",
                                   "course_schedule": [], "commission": "0", "coupon_id": "0", "coupon_no": "",
                                   "pid": ""})
-                    used += 1
         fee = self.cart_fee(cart)
         entry = self.cart_entry(cart, base)
         sub = {"id": cart["id"], "sid": store["sid"], "sname": store["name"], "type_desc": kind["desc"],

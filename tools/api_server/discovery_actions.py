@@ -9,6 +9,12 @@ The search results page (h5_v6/search.html) is made per request: the stores,
 courses and teachers whose texts hold the keyword, in the world's order; all
 of them without a keyword; a line saying nothing was found otherwise.
 
+A course's weekly lessons (`plan`: the first `start_day` days after the
+Monday of the week the world starts in, `weeks` lessons of an hour at `hour`)
+are dated from the world's clock: its detail's schedule, each lesson's state
+by the world's time (open "1", running "2", over "3"), and the dates of its
+follow-list row, which move with the world when it starts again.
+
 Follows live with the user's account when the account actions run (their
 follow list, "get_my_interest_list", shows them); otherwise here, per user id.
 They are the one record of who follows whom: the live view's teacher likes
@@ -17,11 +23,14 @@ lock, taken by answer() and set_teacher_follow()).
 """
 
 import copy
+import datetime
 import html
 import json
 import os
 import re
 import threading
+
+from world_clock import SHANGHAI
 
 COURSE_API = "/api_v6/course_api.php"
 TEACHER_API = "/api_v6/teacher_api.php"
@@ -43,6 +52,29 @@ def page_of(text):
     return (int(found.group(1)), int(found.group(2))) if found else DEFAULT_PAGE
 
 
+LESSON = datetime.timedelta(hours=1)
+
+
+def lesson_days(plan, monday):
+    """The days of a course's weekly lessons."""
+    first = monday + datetime.timedelta(days=plan["start_day"])
+    return [first + datetime.timedelta(weeks=i) for i in range(plan["weeks"])]
+
+
+def schedule_of(plan, monday, now):
+    """A course detail's schedule: its date section and its lessons, each with
+    its state at `now` (seconds since 1970)."""
+    days = lesson_days(plan, monday)
+    hour, minute = (int(p) for p in plan["hour"].split(":"))
+    lessons = []
+    for day in days:
+        start = datetime.datetime(day.year, day.month, day.day, hour, minute, tzinfo=SHANGHAI)
+        state = "3" if (start + LESSON).timestamp() <= now else "2" if start.timestamp() <= now else "1"
+        lessons.append({"time": "%s %s" % (day.isoformat(), plan["hour"]), "status": state})
+    section = "%s-%s" % (days[0].strftime("%Y.%m.%d"), days[-1].strftime("%Y.%m.%d")) if days else ""
+    return {"date_section": section, "time_list": lessons}
+
+
 def price(course):
     try:
         return float(course["price"])
@@ -52,15 +84,15 @@ def price(course):
 
 class DiscoveryActions:
     @staticmethod
-    def find(fixture_dirs, follows_of=None):
+    def find(fixture_dirs, follows_of=None, clock=None):
         """The actions over the first fixture folder holding discovery.json, or None."""
         for folder in fixture_dirs:
             path = os.path.join(folder, FILE_NAME)
             if os.path.isfile(path):
-                return DiscoveryActions(path, follows_of)
+                return DiscoveryActions(path, follows_of, clock)
         return None
 
-    def __init__(self, path, follows_of=None):
+    def __init__(self, path, follows_of=None, clock=None):
         with open(path, encoding="utf-8") as f:
             doc = json.load(f)
         self.schools = doc["schools"]
@@ -72,6 +104,33 @@ class DiscoveryActions:
         self.follows_of = follows_of or self.own_follows
         self.follows = {}
         self.lock = threading.Lock()
+        self.clock = clock  # the world's clock (world_clock.py), which dates the courses
+        self.date_courses()
+        if clock:
+            clock.on_start(self.restart)
+
+    def restart(self, old, new):
+        with self.lock:
+            self.date_courses()
+
+    def monday(self):
+        """The Monday the courses' days count from."""
+        if self.clock:
+            return self.clock.week_start()
+        today = datetime.datetime.now(SHANGHAI).date()
+        return today - datetime.timedelta(days=today.weekday())
+
+    def now(self):
+        return self.clock.now() if self.clock else datetime.datetime.now(SHANGHAI).timestamp()
+
+    def date_courses(self):
+        """The dates of each course's follow-list row, from its lessons."""
+        monday = self.monday()
+        for course in self.courses:
+            if "plan" in course:
+                days = lesson_days(course["plan"], monday)
+                if days:
+                    course["follow"].update(start_date=days[0].isoformat(), end_date=days[-1].isoformat())
 
     def answer(self, path, action, fields, base):
         handler = {COURSE_API: self.COURSE_ACTIONS, TEACHER_API: self.TEACHER_ACTIONS,
@@ -127,6 +186,8 @@ class DiscoveryActions:
         if not course:
             return envelope("0", "课程不存在", data={})
         detail = copy.deepcopy(course["detail"])
+        if "plan" in course:
+            detail["schedule"] = schedule_of(course["plan"], self.monday(), self.now())
         detail["is_interest"] = 1 if self.followed(fields.get("own_uid", ""), "2", course["id"]) else 0
         return envelope("1", "获取成功", data=detail)
 

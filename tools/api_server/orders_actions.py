@@ -30,10 +30,12 @@ instead.
   "classroom_arrange" answers the usages and student types offered (one usage
   group for a meeting room); "edit_device_list_new" the free devices for the
   usage and student type asked (else those saved, else the default student
-  type), each with its count recommended for the room type's members and the
-  count saved when the same usage and type were saved; "edit_device_finish_new"
-  keeps usage, student type and counts with the booking, so "order_detail"
-  carries them. Unknown bookings, usages, student types and devices foreign to
+  type; a meeting room has no student type), each with its count recommended
+  for the room type's members and the count saved when the same usage and
+  type were saved; "edit_device_finish_new" keeps usage, student type and
+  counts with the booking, so "order_detail" carries them. A save needs a
+  usage, and a student type unless the room is a meeting room (whose screen
+  offers none). Unknown bookings, usages, student types and devices foreign to
   the usage and type are refused.
 - The live view of a paid booking ("watch", for classroom_api.php
   "online_watch"): a video password names the room-dates carrying it
@@ -446,8 +448,11 @@ class OrdersActions:
                     return order, sub
         return None, None
 
+    def is_meeting(self, sub):
+        return sub.get("type_id") in self.arrangement["meeting_types"]
+
     def uses_for(self, sub):
-        meeting = sub.get("type_id") in self.arrangement["meeting_types"]
+        meeting = self.is_meeting(sub)
         return [g for g in self.arrangement["uses"] if (g["puse_id"] == MEETING_GROUP) == meeting]
 
     def use_of(self, sub, use_id):
@@ -487,8 +492,7 @@ class OrdersActions:
             sub = self.arranged_booking(fields)
         except ValueError as e:
             return envelope("0", str(e), data=[])
-        meeting = sub.get("type_id") in self.arrangement["meeting_types"]
-        return envelope("1", "", is_meeting="1" if meeting else "0", data=self.uses_for(sub),
+        return envelope("1", "", is_meeting="1" if self.is_meeting(sub) else "0", data=self.uses_for(sub),
                         student_type=self.arrangement["student_types"])
 
     def edit_device_list_new(self, fields, base):
@@ -498,6 +502,8 @@ class OrdersActions:
             return envelope("0", str(e), data=[])
         use_id = fields.get("use_id", sub.get("use_id", ""))
         default = next((t["id"] for t in self.arrangement["student_types"] if t.get("is_default") == "1"), "")
+        if self.is_meeting(sub):
+            default = ""  # a meeting room's screen has no student type
         type_id = fields.get("student_type", sub.get("student_type") or default)
         if use_id and not self.use_of(sub, use_id)[1]:
             return envelope("0", "课室用途不存在", data=[])
@@ -520,7 +526,7 @@ class OrdersActions:
         if not use:
             return envelope("0", "请选择课室用途")
         kind = self.student_type_of(type_id)
-        if not kind:
+        if not kind and (type_id or not self.is_meeting(sub)):
             return envelope("0", "请选择学生类型")
         offered = {d["device_id"]: d for d in self.devices_for(sub, use_id, type_id)}
         try:
@@ -538,8 +544,8 @@ class OrdersActions:
             if count:
                 kept.append({"device_id": device_id, "device_name": offered[device_id]["name"], "num": str(count),
                              "unit": offered[device_id]["unit"]})
-        sub.update(use_id=use_id, use_desc=use["use_name"], student_type=type_id, student_desc=kind["type_desc"],
-                   device_free=kept)
+        sub.update(use_id=use_id, use_desc=use["use_name"], student_type=type_id,
+                   student_desc=kind["type_desc"] if kind else "", device_free=kept)
         return envelope("1", "设备编辑成功")
 
     SCHEDULE_ACTIONS = {

@@ -14,6 +14,13 @@ fixture router answer instead (a user the world does not hold).
 - A published course starts in the world's "publish_status" (1, awaiting
   review, unless the world says otherwise: the demo's reviewers approve at
   once, status 5, so that a course published in the demo can be cancelled).
+  Publishing refuses what a server would: missing fields and numbers that are
+  no price or seat counts (fewer seats than seats left) with "课程信息不完整";
+  a store the world does not have; and a plan that cannot run with "课程时间有误":
+  dates that are no dates, a start before the world's today or after the end,
+  no week day (or one that is not 1 to 7), daily times that are no times, end
+  by the start or lie outside the store's opening hours, adjustments outside
+  the range or the hours, and a plan that gives no lesson at all.
 - A course's lessons follow from its plan (`course_info`: dates, week days and
   daily times): one lesson a day in the range on a planned week day, in a room
   of its store; its total hours, lesson times and date range are worked out
@@ -23,14 +30,24 @@ fixture router answer instead (a user the world does not hold).
   `end_time`) instead of the planned one, none when `room_in` is empty, also on
   a date that is not a planned week day. A published plan whose adjustments
   name a date outside its range or a time that is no time is refused.
+- The world's own courses date their plans from the Monday of the week the
+  world starts in (world_clock.py): the file gives their dates (`start_date`,
+  `end_date`, each adjustment's `date`) as whole days after that Monday, so
+  that their week days and adjustments hold on any day the world starts; they
+  move with the world when it starts again. A running course (5 or 6) whose
+  last lesson is over by the world's time has ended (4), for its list row,
+  its detail and what may be done with it.
 - "{{base}}" in the world is the server's root URL.
 """
 
 import datetime
 import json
+import math
 import os
 import threading
 import time
+
+from world_clock import SHANGHAI
 
 USER_API = "/api_v6/user_api.php"
 COURSE_API = "/api_v6/course_api.php"
@@ -114,17 +131,64 @@ def schedule_of(plan, store):
     return hours, times, "%s至%s" % (plan.get("start_date", ""), plan.get("end_date", ""))
 
 
+def whole_number(text):
+    """The whole number a text is ("8", " 8"), or None."""
+    try:
+        return int(str(text).strip())
+    except ValueError:
+        return None
+
+
+def price_of(text):
+    """The price a text is, a finite amount of at least 0, or None."""
+    try:
+        value = float(str(text).strip())
+    except ValueError:
+        return None
+    return value if math.isfinite(value) and value >= 0 else None
+
+
+def plan_fault(plan, store, today):
+    """Why a published plan cannot run in the store from today on, or None."""
+    if not isinstance(plan, dict):
+        return "not an object"
+    try:
+        first = datetime.date.fromisoformat(str(plan.get("start_date", "")))
+        last = datetime.date.fromisoformat(str(plan.get("end_date", "")))
+    except ValueError:
+        return "dates"
+    if last < first or (today and first < today):
+        return "range"
+    parts = [p.strip() for p in str(plan.get("repeat", "")).split(",")]
+    if not parts or any(p not in list("1234567") for p in parts):
+        return "week days"
+    start, end = plan_minutes(plan.get("start_time")), plan_minutes(plan.get("end_time"))
+    opening, closing = plan_minutes(store.get("start_time")), plan_minutes(store.get("end_time"))
+    changes = adjustments_of(plan)
+    if start is None or end is None or end <= start or changes is None:
+        return "times"
+    spans = [(start, end)] + [span for day in changes.values() for span in day]
+    if opening is not None and closing is not None and any(a < opening or b > closing for a, b in spans):
+        return "opening hours"
+    lessons = {d: [(start, end)] for d in lessons_of(plan)}
+    lessons.update(changes)
+    if not any(lessons.values()):
+        return "no lesson"
+    return None
+
+
 class OrgActions:
     @staticmethod
-    def find(fixture_dirs):
+    def find(fixture_dirs, clock=None):
         """The actions over the first fixture folder holding organisation.json, or None."""
         for folder in fixture_dirs:
             path = os.path.join(folder, FILE_NAME)
             if os.path.isfile(path):
-                return OrgActions(path)
+                return OrgActions(path, clock)
         return None
 
-    def __init__(self, path):
+    def __init__(self, path, clock=None):
+        self.clock = clock  # the world's clock (world_clock.py): its today bounds a plan
         with open(path, encoding="utf-8") as f:
             doc = json.load(f)
         self.orgs = doc["organisations"]
@@ -135,10 +199,57 @@ class OrgActions:
         self.catalogue = doc["tags"]
         self.publish_status = doc.get("publish_status", 1)
         self.next_id = 1 + max(int(k) for k in self.people)
+        self.lock = threading.Lock()
+        for course in self.courses:
+            plan = course["course_info"]
+            if isinstance(plan.get("start_date"), int):
+                course["days"] = {"start_date": plan["start_date"], "end_date": plan["end_date"],
+                                  "adjust": [a["date"] for a in plan.get("adjust", [])]}
+        self.date_world_courses()
         for course in self.courses:
             self.plan_course(course)
         self.next_course = 1 + max(int(c["id"]) for c in self.courses)
-        self.lock = threading.Lock()
+        if clock:
+            clock.on_start(self.restart)
+
+    def restart(self, old, new):
+        """The world starts again: its own courses move with it."""
+        with self.lock:
+            self.date_world_courses()
+
+    def date_world_courses(self):
+        """Gives the world's own courses the dates of their days after the
+        Monday of the week the world started in, and their lessons."""
+        if self.clock:
+            monday = self.clock.week_start()
+        else:
+            today = datetime.datetime.now(SHANGHAI).date()
+            monday = today - datetime.timedelta(days=today.weekday())
+
+        def on(n):
+            return (monday + datetime.timedelta(days=n)).isoformat()
+
+        for course in self.courses:
+            days = course.get("days")
+            if not days:
+                continue
+            plan = course["course_info"]
+            plan["start_date"], plan["end_date"] = on(days["start_date"]), on(days["end_date"])
+            for entry, n in zip(plan.get("adjust", []), days["adjust"]):
+                entry["date"] = on(n)
+            self.plan_course(course)
+
+    def state_of(self, c):
+        """The course's state by the world's time: running (5 or 6) until its
+        last lesson is over, then ended (4)."""
+        status = c["course_status"]
+        if status not in (5, 6) or not self.clock or not c.get("room_info"):
+            return status
+        ends = []
+        for lesson in c["room_info"]:
+            day, span = lesson["time"].split(" ")
+            ends.append(datetime.datetime.fromisoformat("%sT%s" % (day, span.split("-")[1])).replace(tzinfo=SHANGHAI))
+        return 4 if max(ends).timestamp() <= self.clock.now() else status
 
     def answer(self, path, action, fields, base):
         table = {USER_API: self.USER_ACTIONS, COURSE_API: self.COURSE_ACTIONS}.get(path, {})
@@ -322,7 +433,7 @@ class OrgActions:
         teacher = self.people.get(c["teacher_id"], {})
         return {"id": c["id"], "name": c["name"], "desc": c["desc"], "real_name": teacher.get("real_name", ""),
                 "teacher_id": c["teacher_id"], "school_id": c["school_id"], "school_name": store["name"],
-                "course_status": c["course_status"], "pics": c["pics"], "have_enroll": c["have_enroll"],
+                "course_status": self.state_of(c), "pics": c["pics"], "have_enroll": c["have_enroll"],
                 "remain_count": c["remain_count"], "single_price": c["single_price"],
                 "pic": c["pics"][0] if c["pics"] else "", "date_section": c["date_section"],
                 "all_course_hour": c["all_course_hour"], "school_start_time": store["start_time"],
@@ -346,7 +457,7 @@ class OrgActions:
         store = self.store_by(c["school_id"])
         teacher = self.people.get(c["teacher_id"], {})
         org = self.org_of(c["teacher_id"])
-        data = {"id": c["id"], "name": c["name"], "desc": c["desc"], "course_status": c["course_status"],
+        data = {"id": c["id"], "name": c["name"], "desc": c["desc"], "course_status": self.state_of(c),
                 "course_type": "1", "single_price": c["single_price"], "old_price": c["single_price"],
                 "pics": c["pics"], "avatar": [], "have_enroll": c["have_enroll"],
                 "remain_count": c["remain_count"], "total_count": c["total_count"],
@@ -377,20 +488,25 @@ class OrgActions:
         needed = ("name", "single_price", "remain_count", "total_count", "teacher_uid", "desc", "mien_pic")
         if uid not in self.people or any(not f.get(k) for k in needed):
             return envelope("0", "课程信息不完整")
+        remain, total = whole_number(f["remain_count"]), whole_number(f["total_count"])
+        if price_of(f["single_price"]) is None or remain is None or total is None or not 0 <= remain <= total \
+                or total < 1:
+            return envelope("0", "课程信息不完整")
+        store = next((s for s in self.stores if s["sid"] == f.get("sid", "")), None)
+        if not store:
+            return envelope("0", "门店不存在")
         try:
             plan = json.loads(f.get("course_info", "{}"))
         except ValueError:
             return envelope("0", "课程时间有误")
-        if not isinstance(plan, dict) or any(plan_minutes(plan.get(k) or 0) is None for k in ("start_time", "end_time")):
+        if isinstance(plan, dict):
+            plan.setdefault("adjust", [])
+        if plan_fault(plan, store, self.clock.today() if self.clock else None):
             return envelope("0", "课程时间有误")
         for key in ("start_time", "end_time"):
-            plan[key] = int(plan.get(key) or 0)
-        plan.setdefault("adjust", [])
-        if adjustments_of(plan) is None:
-            return envelope("0", "课程时间有误")
-        remain, total = int(f["remain_count"]), int(f["total_count"])
+            plan[key] = int(plan[key])
         course = {"id": str(self.next_course), "owner": uid, "name": f["name"], "desc": f["desc"],
-                  "teacher_id": f["teacher_uid"], "school_id": f.get("sid") or self.stores[0]["sid"],
+                  "teacher_id": f["teacher_uid"], "school_id": store["sid"],
                   "course_status": self.publish_status, "pics": f["mien_pic"].split(","), "have_enroll": str(total - remain),
                   "remain_count": str(remain), "total_count": str(total), "single_price": f["single_price"],
                   "update_time": str(int(time.time())), "course_info": plan}
@@ -401,7 +517,7 @@ class OrgActions:
 
     def set_status(self, f, allowed, status, done):
         c = self.course_by(f.get("course_id", ""))
-        if not c or c["owner"] != f.get("uid") or c["course_status"] not in allowed:
+        if not c or c["owner"] != f.get("uid") or self.state_of(c) not in allowed:
             return envelope("0", "操作失败")
         if status is None:
             self.courses.remove(c)

@@ -4,9 +4,9 @@ Every stateful part of the API stand-in reads the time here, so that a test can
 pin the world to the moment its application's virtual clock shows. Control
 document {"start": seconds since 1970} pins the clock there and starts the
 worlds again at that moment: what their files date relative to the start (an
-order's age, a room-date's day) is counted from it. {"now": seconds} then
-moves the pinned clock (a test's time passing); {"now": null} goes back to the
-real clock. The world lies in Shanghai: its days, week days and opening hours
+order's age, a room-date's day; a course's days, from the Monday of that
+week) is counted from it. {"now": seconds} then moves the pinned clock (a
+test's time passing); {"now": null} goes back to the real clock. The world lies in Shanghai: its days, week days and opening hours
 are Shanghai's. Safe from any thread.
 """
 
@@ -49,3 +49,10 @@ class WorldClock:
 
     def today(self):
         return self.local().date()
+
+    def week_start(self):
+        """The Monday of the week the worlds started in: the demo's courses
+        date their lessons from it, so that their week days hold whatever day
+        the worlds start on."""
+        first = self.local(self.started).date()
+        return first - datetime.timedelta(days=first.weekday())

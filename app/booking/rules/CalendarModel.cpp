@@ -130,13 +130,8 @@ DayCellState RangeGrid::cell(const HLDayModel& day, int64_t todayKey, std::optio
     s.enabled = inWindow && open;
     s.color = s.enabled ? DayNumberColor::Black : DayNumberColor::Grey;
     weekendAndToday();
-    // A first day alone is no last day: it carries its start mark, so the
-    // user sees which day the range now starts on (and a tap that moves it
-    // moves the mark).
-    if (k == first) {
-      s.firstDayImage = true;
-      s.color = DayNumberColor::White;
-    }
+    // A first day alone carries no mark: the marks belong to a range's two
+    // ends; the days it may end on are those left tappable.
   }
   if (firstKey && lastKey) {
     if (*firstKey != *lastKey) {

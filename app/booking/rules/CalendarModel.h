@@ -103,8 +103,8 @@ struct MonthGrid {
 };
 
 // Range mode: days from today to 359 days ahead can be tapped; with only a
-// first day S, those from today to S and from S to 89 days after it, and S
-// carries the start mark.
+// first day S, those from today to S and from S to 89 days after it (S
+// carries no mark: the start and end marks belong to a range's two ends).
 class RangeGrid {
  public:
   static constexpr int64_t kTappableDays = 360;

@@ -119,10 +119,11 @@ TEST_F(BookingScreenshotTest, ChoosersDrawTheirChoices) {
   });
 }
 
-// Every tap on a day of the range calendar shows: a first day chosen alone is
-// drawn marked, and an earlier day tapped next takes the mark from it. On a
+// The range calendar's marks as the window draws them: a range's first and
+// last day carry their marks with the day's number drawn whole and white over
+// them; a first day chosen alone carries none, wherever it moves. On a
 // Tuesday morning, with the range preset from the 19th to 2 January.
-TEST_F(BookingScreenshotTest, TheFirstDayChosenAloneIsDrawnMarked) {
+TEST_F(BookingScreenshotTest, ARangesEndsAreMarkedUnderTheirWholeNumbersAndALoneFirstDayIsNot) {
   const auto zone = kit::TimeZone::device();
   kit::DateComponents tuesday;
   tuesday.year = 2026;
@@ -142,7 +143,8 @@ TEST_F(BookingScreenshotTest, TheFirstDayChosenAloneIsDrawnMarked) {
 
   auto button = [&](int ahead) {
     const int64_t key = CalendarCommon::getTimeStamp(CalendarCommon::addDays(now, ahead, zone), zone);
-    return driver.findByTag(static_cast<int>(key / CalendarCommon::kSecondsPerDay), dates->calendar.get());
+    return std::dynamic_pointer_cast<Button>(
+        driver.findByTag(static_cast<int>(key / CalendarCommon::kSecondsPerDay), dates->calendar.get()));
   };
   auto tapDay = [&](int ahead) {
     auto day = button(ahead);
@@ -158,23 +160,61 @@ TEST_F(BookingScreenshotTest, TheFirstDayChosenAloneIsDrawnMarked) {
     return kit::render::Renderer::render(*window, kScale, Qt::white)
         .copy(QRectF(r.x() * kScale, r.y() * kScale, r.width() * kScale, r.height() * kScale).toAlignedRect());
   };
-  auto differing = [](const QImage& a, const QImage& b) {
-    if (a.size() != b.size()) return a.width() * a.height() + b.width() * b.height();
+  auto greenPixels = [](const QImage& image) {
     int n = 0;
-    for (int y = 0; y < a.height(); ++y)
-      for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y);
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) {
+        const QColor c = image.pixelColor(x, y);
+        n += c.green() > c.red() + 40 && c.green() > c.blue() + 20;
+      }
     return n;
   };
-  constexpr int kThe18th = 3, kThe31st = 16, kChangedPixels = 100;
+  // A range's end: its mark behind the number, the number white and laid
+  // out as wide as it is written, the mark filling most of the day.
+  auto expectMarkedEnd = [&](int ahead, const char* mark) {
+    SCOPED_TRACE("day " + std::to_string(ahead) + " ahead");
+    auto day = button(ahead);
+    ASSERT_TRUE(day) << tree();
+    day->layoutIfNeeded();
+    ASSERT_TRUE(day->currentBackgroundImage()) << tree();
+    EXPECT_EQ(day->currentBackgroundImage()->name(), mark);
+    EXPECT_FALSE(day->currentImage()) << "no picture beside the number";
+    const auto& label = day->titleLabel();
+    const auto number = std::to_string(kit::Dates::components(CalendarCommon::addDays(now, ahead, zone), zone).day);
+    EXPECT_EQ(label->text(), number);
+    EXPECT_GE(label->frame().width() + 0.5, TextMeasurer::current().widthOfText(number, label->font))
+        << "the number is cut";
+    EXPECT_EQ(day->currentTitleColor(), Color::whiteColor());
+    const QImage drawn = drawnDay(ahead);
+    EXPECT_GT(greenPixels(drawn), drawn.width() * drawn.height() / 2);
+  };
+  auto expectUnmarked = [&](int ahead) {
+    SCOPED_TRACE("day " + std::to_string(ahead) + " ahead");
+    auto day = button(ahead);
+    ASSERT_TRUE(day) << tree();
+    EXPECT_FALSE(day->currentBackgroundImage());
+    EXPECT_FALSE(day->currentImage());
+    EXPECT_EQ(greenPixels(drawnDay(ahead)), 0) << "drawn with a mark or a range's colour";
+  };
+  constexpr int kThe18th = 3, kThe19th = 4, kThe22nd = 7, kThe31st = 16, kThe2nd = 18;
 
+  expectMarkedEnd(kThe19th, "order_startchoose_btn");
+  expectMarkedEnd(kThe2nd, "order_endchoose_btn");
   tapDay(kThe31st);  // the preset range goes; the 31st is the first day alone
   EXPECT_EQ(dates->calendar->selection().btnPressCount, 1);
-  const QImage marked31 = drawnDay(kThe31st), plain18 = drawnDay(kThe18th);
-  tapDay(kThe18th);  // earlier: the first day moves to the 18th
+  expectUnmarked(kThe31st);
+  expectUnmarked(kThe19th);
+  tapDay(kThe18th);  // earlier: the first day moves to the 18th, alone still
   EXPECT_EQ(dates->calendar->selection().btnPressCount, 1);
-  EXPECT_GT(differing(drawnDay(kThe18th), plain18), kChangedPixels) << "the new first day is drawn as it was";
-  EXPECT_GT(differing(drawnDay(kThe31st), marked31), kChangedPixels) << "the old first day keeps its mark";
-  drawnDay(kThe18th).save(QString::fromStdString(screenshotPath("booking_range_first_day").string()));
+  expectUnmarked(kThe18th);
+  expectUnmarked(kThe31st);
+  tapDay(kThe22nd);  // the range 18 to 22 December
+  EXPECT_EQ(dates->calendar->selection().btnPressCount, 2);
+  expectMarkedEnd(kThe18th, "order_startchoose_btn");
+  expectMarkedEnd(kThe22nd, "order_endchoose_btn");
+  window->layoutIfNeeded();
+  kit::render::Renderer::render(*window, kScale, Qt::white)
+      .save(QString::fromStdString(screenshotPath("booking_range_ends").string()));
 }
 
 // The demo store's form (open 08:30 to 22:00) and its time chooser: each time

@@ -232,6 +232,11 @@ TEST_F(FirstStepTest, EditingACourseOfTheListStartsFromItsPlan) {
 
 class SecondStepTest : public testing::OrgTest {
  protected:
+  void SetUp() override {
+    testing::OrgTest::SetUp();
+    // The world's today is Monday 14 Dec 2026 (10:00 in Shanghai): the plan below lies ahead of it.
+    ASSERT_TRUE(server.postControl(kit::Value::object({{"start", 1797213600}}), testing::kOrgWait).value_or(false));
+  }
   std::shared_ptr<VTReleasePostViewController> filled() {
     auto post = std::make_shared<VTReleasePostViewController>();
     post->sid = "12";

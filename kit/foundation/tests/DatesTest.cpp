@@ -2,12 +2,15 @@
 
 #include <time.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
 
 #include "kit/foundation/Clock.h"
 #include "kit/foundation/Dates.h"
+#include "kit/foundation/tests/ZoneWalk.h"
 
 namespace {
 
@@ -162,12 +165,19 @@ TEST_F(DatesTest, ATimeSkippedByTheClocksGoingForwardResolvesForwardOnItsOwnDay)
       {"America/Santiago", {2026, 9, 6, 0, 30}, "2026-09-06 01:30"},
       {"America/Havana", {2026, 3, 8, 0, 0}, "2026-03-08 01:00"},
       {"Atlantic/Azores", {2026, 3, 29, 0, 0}, "2026-03-29 01:00"},
+      // Nuuk and Scoresbysund go from 23:00 straight to the next day's 00:00: the
+      // skipped hour keeps its day with the last instant before the change.
+      {"America/Nuuk", {2026, 3, 28, 23, 30}, "2026-03-28 22:59"},
+      {"America/Nuuk", {2026, 3, 28, 23, 0}, "2026-03-28 22:59"},
+      {"America/Scoresbysund", {2026, 3, 28, 23, 45}, "2026-03-28 22:59"},
       // The hour skipped in the night in Berlin.
       {"Europe/Berlin", {2026, 3, 29, 2, 30}, "2026-03-29 03:30"},
       // Times around the gaps are what they say.
       {"America/Santiago", {2026, 9, 5, 23, 59}, "2026-09-05 23:59"},
       {"America/Santiago", {2026, 9, 6, 1, 0}, "2026-09-06 01:00"},
       {"Europe/Berlin", {2026, 10, 25, 2, 30}, "2026-10-25 02:30"},
+      {"America/Nuuk", {2026, 3, 28, 22, 45}, "2026-03-28 22:45"},
+      {"America/Nuuk", {2026, 3, 29, 0, 0}, "2026-03-29 00:00"},
   };
   for (const auto& c : cases) {
     LocalZoneScope zone(c.tz);
@@ -177,6 +187,30 @@ TEST_F(DatesTest, ATimeSkippedByTheClocksGoingForwardResolvesForwardOnItsOwnDay)
     EXPECT_EQ(kit::formatDate(*t, "yyyy-MM-dd HH:mm").value(), c.expected);
     EXPECT_EQ(kit::formatDate(kit::Dates::startOfDay(*t, kit::TimeZone::device()), "yyyy-MM-dd").value(),
               std::string(c.expected).substr(0, 10));
+  }
+}
+
+// Every zone of the system's time-zone database, every quarter hour of every
+// day from 2020 to 2030 on which the zone's offset changes (and the days either
+// side): each keeps its civil day. On the other days the offset is the same all
+// day long and a date is read straight; the benchmark dates_every_zone_bench
+// walks every day of the years.
+TEST(DatesEveryZone, EveryQuarterHourAroundEachChangeKeepsItsCivilDay) {
+  const auto zones = kit::testing::zoneNames();
+  ASSERT_FALSE(zones.empty()) << "no zones in " << kit::testing::kZoneDatabase << " (Debian's tzdata)";
+  kit::testing::ZoneWalk walk(2020, 2030, kit::testing::ZoneWalk::Days::AroundChanges);
+  const auto figures = walk.walk(zones);
+  std::string shown;
+  for (const auto& line : figures.firstFailures) shown += "\n  " + line;
+  std::printf("every zone, 2020-2030, days around each change: %zu zones, %llu days, %llu instants, %llu failures\n",
+              figures.zones, static_cast<unsigned long long>(figures.days),
+              static_cast<unsigned long long>(figures.instants), static_cast<unsigned long long>(figures.failures));
+  EXPECT_EQ(figures.failures, 0u) << figures.failingZones.size() << " zones fail:" << shown;
+  // The walk does meet the zones whose gap runs to midnight and those whose gap
+  // begins at it.
+  EXPECT_GT(figures.days, 0u);
+  for (const char* zone : {"America/Nuuk", "America/Santiago", "Europe/Berlin"}) {
+    EXPECT_NE(std::find(zones.begin(), zones.end(), zone), zones.end()) << zone;
   }
 }
 

@@ -108,11 +108,12 @@ class DemoWorldTest : public AppEndToEndTest {
     return form;
   }
 
-  // Monday, Wednesday and Friday of the week that begins three days from now, 9:30 to 11:30.
+  // Monday, Wednesday and Friday of the week that begins eight days from now
+  // (past the days the world's own orders hold rooms), 9:30 to 11:30.
   static void chooseWeekdays(app::VTReserveViewController& form) {
     const auto zone = kit::TimeZone::device();
     const auto now = kit::Clock::wallClockNow();
-    form.resetDate(app::CalendarCommon::addDays(now, 3, zone), app::CalendarCommon::addDays(now, 9, zone));
+    form.resetDate(app::CalendarCommon::addDays(now, 8, zone), app::CalendarCommon::addDays(now, 14, zone));
     form.resetWeek(app::RepeatWeek{1, 0, 1, 0, 1, 0, 0});
     form.resetTime("9", "30", "11", "30");
   }

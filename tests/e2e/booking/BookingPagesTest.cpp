@@ -1,11 +1,14 @@
 // The booking pages that lead into the order area, in the launched application
 // against the demo stand-in with its orders: the failed payment's "查看订单"
 // before and after the order was closed on the unpaid-order page, the order
-// confirmation's deposit and classroom-fee pages, and the arrangement list's
-// order-detail button.
+// confirmation's deposit and classroom-fee pages, the arrangement list's
+// order-detail button, and the arrangement of a meeting room and of a room
+// saved without its usage or student type.
 #include <gtest/gtest.h>
 
 #include "app/booking/VTLayoutListViewController.h"
+#include "app/booking/VTLayoutRoomViewController.h"
+#include "app/booking/VTLayoutTypeViewController.h"
 #include "app/booking/VTOrderConfirmationTableViewCell.h"
 #include "app/booking/VTOrderConfirmationViewController.h"
 #include "app/booking/VTPayResultController.h"
@@ -24,6 +27,10 @@ namespace {
 constexpr size_t kHomeTab = 0;
 const std::string kOrderApi = "/api_v6/order_api.php";
 const std::string kUnpaidOrder = "7101";  // the demo's unpaid order with two bookings
+const std::string kMeetingOrder = "7105";    // its booking 9106 is of the meeting room 会议室
+const std::string kMeetingBooking = "9106";
+const std::string kPaidPianoBooking = "9104";  // of order 7103, paid
+const std::string kScheduleApi = "/api_v6/schedule_api.php";
 
 class BookingPagesTest : public AppEndToEndTest {
  protected:
@@ -55,6 +62,42 @@ class BookingPagesTest : public AppEndToEndTest {
     std::shared_ptr<Screen> screen;
     waitFor([&] { return (screen = topOf<Screen>(kHomeTab)) != nullptr; }, what);
     return screen;
+  }
+  // The arrangement of a booking, opened as the order screens open it, with its devices loaded.
+  std::shared_ptr<app::VTLayoutRoomViewController> arrange(const std::string& order2Id) {
+    auto screen = std::make_shared<app::VTLayoutRoomViewController>();
+    screen->order2_id = order2Id;
+    open(screen);
+    waitFor([&] { return !screen->classDataArr.empty() && !screen->usageGroups.empty(); }, "the choices and devices");
+    return screen;
+  }
+  // The first usage of the chooser's first group, chosen by a tap; the chooser closes itself.
+  void chooseFirstUsage(app::VTLayoutRoomViewController& screen) {
+    const size_t asked = api->requests(kScheduleApi, "edit_device_list_new").size();
+    ASSERT_TRUE(driver.tapRow(screen.tableView.get(), kit::ui::IndexPath::indexPathForRow(0, 0))) << tree();
+    auto chooser = shown<app::VTLayoutTypeViewController>("the usage chooser");
+    ASSERT_TRUE(chooser);
+    ASSERT_TRUE(driver.tapRow(chooser->mainTableView.get(), kit::ui::IndexPath::indexPathForRow(0, 0))) << tree();
+    clock.advance(app::VTLayoutTypeViewController::kCloseDelay);
+    driver.finishAnimations();
+    ASSERT_TRUE(waitFor([&] { return api->requests(kScheduleApi, "edit_device_list_new").size() > asked &&
+                                     !screen.classDataArr.empty(); },
+                        "the devices of the usage"));
+  }
+  // 保存 tapped; true once the transient tip with this text is on the screen
+  // (looked for before it fades, so without finishing animations).
+  bool saveSays(app::VTLayoutRoomViewController& screen, const std::string& tip) {
+    const size_t saves = api->requests(kScheduleApi, "edit_device_finish_new").size();
+    if (!driver.tap(screen.rightCustomButton)) return false;
+    auto shownTip = [&] {
+      for (const auto& v : screen.view()->subviews())
+        if (auto l = std::dynamic_pointer_cast<kit::ui::Label>(v); l && l->text() == tip) return true;
+      return false;
+    };
+    const bool met = kit::RunLoop::main().runUntil(
+        [&] { return api->requests(kScheduleApi, "edit_device_finish_new").size() > saves && shownTip(); }, kWait);
+    EXPECT_TRUE(met) << "no tip \"" << tip << "\"\n" << tree();
+    return met;
   }
   void back() {
     stack(kHomeTab)->popViewControllerAnimated(false);
@@ -135,6 +178,39 @@ TEST_F(BookingPagesTest, TheArrangementListsOrderDetailButtonOpensTheOrder) {
   ASSERT_TRUE(waitFor([&] { return detail->allDataModel.has_value(); }, "the order"));
   EXPECT_EQ(detail->allDataModel->id, kUnpaidOrder);
   EXPECT_NE(driver.findByText("待支付"), nullptr) << tree();
+}
+
+// A meeting room has no student-type row: saved with its usage alone, the
+// arrangement is kept and the order's detail carries it.
+TEST_F(BookingPagesTest, AMeetingRoomIsArrangedWithItsUsageAlone) {
+  auto screen = arrange(kMeetingBooking);
+  EXPECT_EQ(screen->tableView->numberOfRowsInSection(0), 1) << tree();
+  ASSERT_NO_FATAL_FAILURE(chooseFirstUsage(*screen));
+  EXPECT_EQ(screen->use_desc, "会议");
+  ASSERT_TRUE(saveSays(*screen, "设备编辑成功"));
+  clock.advance(app::VTLayoutRoomViewController::kCloseDelay);
+  driver.finishAnimations();
+  EXPECT_NE(topOf<app::VTLayoutRoomViewController>(kHomeTab), screen) << "the saved screen closes";
+  auto detail = std::make_shared<app::VTPersonDetailViewController>();
+  detail->oid = kMeetingOrder;
+  open(detail);
+  ASSERT_TRUE(waitFor([&] { return detail->allDataModel.has_value(); }, "the order"));
+  ASSERT_EQ(detail->allDataModel->order2.size(), 1u);
+  EXPECT_EQ(detail->allDataModel->order2[0]["use_desc"].textOr(""), "会议");
+  EXPECT_EQ(detail->allDataModel->order2[0]["student_desc"].textOr("-"), "");
+}
+
+// A save the server refuses says why, and the screen stays to save again.
+TEST_F(BookingPagesTest, ARefusedArrangementSaysWhyAndStaysOpen) {
+  auto screen = arrange(kPaidPianoBooking);
+  ASSERT_TRUE(saveSays(*screen, "请选择课室用途"));
+  driver.finishAnimations();
+  EXPECT_EQ(topOf<app::VTLayoutRoomViewController>(kHomeTab), screen);
+  ASSERT_NO_FATAL_FAILURE(chooseFirstUsage(*screen));
+  ASSERT_TRUE(saveSays(*screen, "请选择学生类型"));
+  clock.advance(app::VTLayoutRoomViewController::kCloseDelay);
+  driver.finishAnimations();
+  EXPECT_EQ(topOf<app::VTLayoutRoomViewController>(kHomeTab), screen);
 }
 
 }  // namespace

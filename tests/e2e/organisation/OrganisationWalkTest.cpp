@@ -29,6 +29,7 @@
 #include "app/organisation/VTReleaseTabViewController.h"
 #include "kit/device/ImagePicker.h"
 #include "kit/device/PhotoAlbum.h"
+#include "kit/foundation/Dates.h"
 #include "kit/ui/TagListView.h"
 #include "kit/ui/TextField.h"
 #include "kit/ui/TextView.h"
@@ -57,6 +58,11 @@ class OrganisationWalkTest : public AppEndToEndTest {
   }
 
   void launchSignedIn() {
+    // The world and the application share a Monday morning: 14 Dec 2026, 10:00 in Shanghai
+    // (the world's courses are dated from the week it starts in).
+    constexpr int64_t kMondayMorning = 1797213600;
+    ASSERT_TRUE(api.control(kit::Value::object({{"start", kMondayMorning}})));
+    clock.clock().setWallNow(kit::Dates::fromUnixSeconds(kMondayMorning));
     ASSERT_NO_FATAL_FAILURE(useSettings(api, nullptr, api.root()));
     const auto overlay = dataRoot / "upload-settings.json";
     std::ofstream(overlay) << kit::Value::object({{"api", kit::Value::object({{"upload_permit_code", "T123"}})}}).toJson();

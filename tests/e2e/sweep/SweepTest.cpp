@@ -93,6 +93,9 @@ const Exception kExceptions[] = {
      "the filter already chosen, as its check mark shows: choosing it again changes nothing and the panel stays open"},
     {"", "[stepper_minus_disabled]", "",
      "a stepper's minus at its least count, drawn disabled: there is nothing less to choose"},
+    {"VTDateChooseViewController", "", "HLCalendarView#0",
+     "a day before a first day chosen alone becomes the first day; the calendar marks only a range's two ends, so "
+     "only the last days a range may end on move with it, in months past those in view"},
 };
 
 // Screens the sweep reaches but leaves by no control it found, and why.

@@ -69,14 +69,11 @@ def teacher_row(t):
             "course_info": first["name"]}
 
 
-def schedule(c):
-    """Weekly lessons from the course's first day at its hour."""
-    import datetime
-    day = datetime.date.fromisoformat(c["start"])
-    times = [{"time": "%s %s" % (day + datetime.timedelta(weeks=i), c["hour"]), "status": "1"}
-             for i in range(c["weeks"])]
-    last = day + datetime.timedelta(weeks=c["weeks"] - 1)
-    return {"date_section": "%s-%s" % (day.strftime("%Y.%m.%d"), last.strftime("%Y.%m.%d")), "time_list": times}
+def course_plan(c):
+    """The course's weekly lessons, which the stand-in dates from the week it
+    starts in (discovery_actions.py): its detail's schedule and the dates of
+    its follow-list row."""
+    return {"start_day": c["start"], "weeks": c["weeks"], "hour": c["hour"]}
 
 
 def course_detail(c):
@@ -90,7 +87,7 @@ def course_detail(c):
         "school": {"id": s["id"], "name": s["name"], "address": w.full_address(s), "tags": s["tags"],
                    "lat": "%.4f" % s["lat"], "lng": "%.4f" % s["lng"],
                    "lat_g": "%.4f" % (s["lat"] + w.BD_DLAT), "lng_g": "%.4f" % (s["lng"] + w.BD_DLNG)},
-        "remain_count": str(c["weeks"] // 2), "total_count": str(c["weeks"]), "schedule": schedule(c)})
+        "remain_count": str(c["weeks"] // 2), "total_count": str(c["weeks"])})
 
 
 def teacher_detail(t):
@@ -137,12 +134,9 @@ def home_replies():
 
 
 def course_follow_row(c):
-    import datetime
-    first = datetime.date.fromisoformat(c["start"])
-    last = first + datetime.timedelta(weeks=c["weeks"] - 1)
-    return {"course_id": c["id"], "course_name": c["name"], "start_date": first.isoformat(),
-            "end_date": last.isoformat(), "pic": PIC + w.course_picture(c), "single_price": c["price"],
-            "course_status": "报名中", "countclasstime": c["weeks"]}
+    """The course's follow-list row; the stand-in adds its dates."""
+    return {"course_id": c["id"], "course_name": c["name"], "pic": PIC + w.course_picture(c),
+            "single_price": c["price"], "course_status": "报名中", "countclasstime": c["weeks"]}
 
 
 def teacher_follow_row(t):
@@ -155,12 +149,14 @@ def teacher_follow_row(t):
 def discovery_world():
     """What the course and teacher actions of the stand-in answer from
     (discovery_actions.py): every course and teacher with its list row, its
-    detail, its follow-list row and what the filters read."""
+    detail, its follow-list row, a course's weekly lessons and what the
+    filters read."""
     write("discovery.json", {
         "schools": [{"id": s["id"], "name": s["name"]} for s in w.STORES],
         "specials": {tab: [special_row(b) for b in w.BANNERS if b["tab"] == tab] for tab in ("course", "teacher")},
         "courses": [{"id": c["id"], "sid": c["store"], "dist_id": w.store(c["store"])["dist"], "price": c["price"],
-                     "row": course_row(c), "detail": course_detail(c)["data"], "follow": course_follow_row(c)}
+                     "row": course_row(c), "detail": course_detail(c)["data"], "follow": course_follow_row(c),
+                     "plan": course_plan(c)}
                     for c in w.COURSES],
         "teachers": [{"uid": t["uid"], "type": "1" if t["store"] else "2", "row": teacher_row(t),
                       "detail": teacher_detail(t)["data"], "follow": teacher_follow_row(t)}

@@ -427,6 +427,36 @@ class OrdersActionsTest(unittest.TestCase):
         self.assertEqual(schedule(action="classroom_arrange", order2_id="999999")["code"], "0")
         self.assertEqual(self.detail("7103")["order2"][0]["device_free"][0]["num"], "3", "a refusal keeps nothing")
 
+    def test_a_meeting_room_is_arranged_with_its_usage_alone(self):
+        def schedule(**fields):
+            return self.post("/api_v6/schedule_api.php", **fields)
+
+        choices = schedule(action="classroom_arrange", order2_id="9106")
+        self.assertEqual(choices["is_meeting"], "1")
+        self.assertEqual([g["puse_id"] for g in choices["data"]], ["4"])
+        # No student type: nothing offered for children or adults only.
+        rows = schedule(action="edit_device_list_new", order2_id="9106")["data"]
+        self.assertEqual([d["name"] for d in rows], ["白板"])
+        saves = [
+            (dict(use_id="41"), ("1", "设备编辑成功")),
+            (dict(use_id="41", student_type=""), ("1", "设备编辑成功")),
+            (dict(), ("0", "请选择课室用途")),
+            (dict(use_id="11"), ("0", "请选择课室用途")),
+            (dict(use_id="41", student_type="9"), ("0", "请选择学生类型")),
+        ]
+        for changes, expected in saves:
+            with self.subTest(changes=changes):
+                reply = schedule(action="edit_device_finish_new", order2_id="9106",
+                                 device_str=json.dumps({"43": 1}), **changes)
+                self.assertEqual((reply["code"], reply["msg"]), expected)
+        booking = self.detail("7105")["order2"][0]
+        self.assertEqual((booking["use_id"], booking["use_desc"], booking["student_type"], booking["student_desc"]),
+                         ("41", "会议", "", ""))
+        self.assertEqual([(d["device_name"], d["num"]) for d in booking["device_free"]], [("白板", "1")])
+        # Another room still needs its student type.
+        reply = schedule(action="edit_device_finish_new", order2_id="9104", use_id="11", device_str="{}")
+        self.assertEqual((reply["code"], reply["msg"]), ("0", "请选择学生类型"))
+
     def test_orders_list_by_state_for_their_user_only(self):
         unpaid = self.post(action="order_list", uid=self.USER, status="-1", limit="0,5")
         self.assertEqual([o["id"] for o in unpaid["data"]], ["7101"])

@@ -100,11 +100,73 @@ class BookingWorldTest(unittest.TestCase):
         short = self.book(room_count="2", start_date="2026-12-19", end_date="2026-12-20", repeat="6,7")
         self.assertEqual(short["code"], "40050")
         self.assertEqual([(e["date"], e["miss_count"]) for e in short["data"]["arr"]], [("2026-12-19", "2")])
-        # Another time of the same day is free; three projectors serve three rooms, not four.
-        self.assertEqual(self.book(start_time="1400", end_time="1600", room_count="3")["code"], "1")
+        # At 14:00 on Saturday the world's unpaid order 7101 holds two of the
+        # three rooms: one is left. Three projectors serve three rooms, not four.
+        afternoon = self.book(start_time="1400", end_time="1600", room_count="3")
+        self.assertEqual(afternoon["code"], "40050")
+        self.assertEqual([(e["date"], e["miss_count"]) for e in afternoon["data"]["arr"]], [("2026-12-19", "2")])
+        self.assertEqual(self.book(start_time="1400", end_time="1600", room_count="1")["code"], "1")
         devices = self.book(start_time="1800", end_time="2000", room_count="2", device_str='{"5": 2}')
         self.assertEqual(devices["code"], "40051")
         self.assertEqual({(e["room_count"], e["room_available"]) for e in devices["stock_arr"]}, {("2", "1")})
+
+    def test_the_worlds_own_orders_hold_their_rooms_and_a_new_booking_gets_free_ones(self):
+        # Paid order 7103 holds two piano rooms (1111, 1112) 9:00-12:00 on
+        # Wednesday 16 and Thursday 17 Dec; paid 7108 holds 1111 all day on the
+        # 15th; unpaid 7101 holds 1111 and 1112 14:00-16:00 on the 19th.
+        held = [
+            (dict(start_date="2026-12-16", end_date="2026-12-17", repeat="3,4"),
+             [("2026-12-16", "2"), ("2026-12-17", "2")]),
+            (dict(start_date="2026-12-15", end_date="2026-12-15", repeat="2", start_time="1900",
+                  end_time="2100"), [("2026-12-15", "1")]),
+            (dict(start_date="2026-12-19", end_date="2026-12-19", repeat="6", start_time="1500",
+                  end_time="1700"), [("2026-12-19", "2")]),
+        ]
+        for changes, short in held:
+            with self.subTest(changes=changes):
+                reply = self.book(room_count="3", **changes)
+                self.assertEqual(reply["code"], "40050", reply)
+                self.assertEqual([(e["date"], e["miss_count"]) for e in reply["data"]["arr"]], short)
+        # A refunded day holds nothing: 7103's Sunday 20 Dec.
+        self.assertEqual(self.book(room_count="3", start_date="2026-12-20", end_date="2026-12-20",
+                                   repeat="7")["code"], "1")
+        # The untouched form's booking (tomorrow and the day after, 8:30-21:30)
+        # gets the rooms nobody holds at its hours.
+        order2 = self.book(start_date="2026-12-15", end_date="2026-12-16", repeat="2,3", start_time="0830",
+                           end_time="2130")["order2_id"]
+        oid = self.commit(order2)["order1_id"]
+        rooms = self.post(ORDER, action="order_detail", uid=USER, oid=oid, level="1")["data"][0]["order2"][0]["order3"]
+        self.assertEqual(sorted((r["date"], r["room_id"]) for r in rooms),
+                         [("2026-12-15", "1112"), ("2026-12-16", "1113")])
+        # Unpaid, it holds its room until its pay window closes; a paid order
+        # holds its rooms on.
+        wednesday = dict(start_date="2026-12-16", end_date="2026-12-16", repeat="3")
+        afternoon = self.book(room_count="3", start_time="1300", end_time="1400", **wednesday)
+        self.assertEqual([(e["date"], e["miss_count"]) for e in afternoon["data"]["arr"]], [("2026-12-16", "1")])
+        self.s.rules({"now": NOW + 3600})
+        self.assertEqual(self.book(room_count="3", start_time="1300", end_time="1400", **wednesday)["code"], "1")
+        self.assertEqual(self.book(room_count="2", start_time="1000", end_time="1100", **wednesday)["code"], "40050")
+
+    def test_a_cart_kept_past_its_hold_is_committed_only_while_its_rooms_are_free(self):
+        kept = self.book(start_date="2026-12-18", end_date="2026-12-18", repeat="5")["order2_id"]
+        later = self.book(start_date="2026-12-25", end_date="2026-12-25", repeat="5")["order2_id"]
+        self.s.rules({"now": NOW + 16 * 60})  # both carts no longer hold their rooms
+        # Someone else takes every room of the first cart's hours.
+        self.assertEqual(self.book(uid=OTHER, room_count="3", start_date="2026-12-18", end_date="2026-12-18",
+                                   repeat="5")["code"], "1")
+        taken = self.commit(kept)
+        self.assertEqual((taken["code"], taken["msg"]), ("50025", "页面停留时间过长，课室库存已被占用"))
+        # The other cart's rooms are still free: it is committed.
+        self.assertEqual(self.commit(later)["code"], "1")
+
+    def test_a_cart_for_today_is_not_committed_within_half_an_hour_of_its_start(self):
+        order2 = self.book(start_date="2026-12-14", end_date="2026-12-14", repeat="1", start_time="1100",
+                           end_time="1200")["order2_id"]
+        self.s.rules({"now": NOW + 31 * 60})  # 10:31: the booking starts in 29 minutes
+        late = self.commit(order2)
+        self.assertEqual((late["code"], late["msg"]), ("50027", "当前时间离课室开始时间不足30分钟"))
+        # No order was made (the world's unpaid 7101 has closed by now too).
+        self.assertEqual(self.post(ORDER, action="order_list", uid=USER, status="-1", limit="0,5")["data"], [])
 
     def test_recommended_times_have_the_bookings_length_and_rooms_left_on_that_day(self):
         def recommend(date="2026-12-18", start="930", end="1130", count="2"):

@@ -4,6 +4,7 @@ an unknown id and showing the asking user's follow, follow and unfollow kept
 per user, uploaded pictures named after their bytes and served, and the
 password rule of a password change."""
 
+import datetime
 import json
 import os
 import re
@@ -20,6 +21,7 @@ sys.path.insert(0, DEMO)
 import demo_world  # noqa: E402  (the world the demo replies are written from)
 USERS = os.path.join(HERE, "..", "account", "users.json")
 COURSE, TEACHER, COMMON = "/api_v6/course_api.php", "/api_v6/teacher_api.php", "/api_v6/common_api.php"
+SHANGHAI = datetime.timezone(datetime.timedelta(hours=8))
 
 
 class DiscoveryWorldTest(unittest.TestCase):
@@ -134,6 +136,30 @@ class DiscoveryWorldTest(unittest.TestCase):
         self.assertEqual(teacher()["is_interest"], "0")
         self.post(COMMON, action="interest", uid="10086", detail_id="508", type="1")
         self.assertEqual(teacher()["is_interest"], "1")
+
+    def test_a_courses_lessons_are_dated_from_the_worlds_start_and_stated_by_its_time(self):
+        # Started on Wednesday 16 December 2026, 10:00 in Shanghai: the week's Monday is the 14th.
+        start = int(datetime.datetime(2026, 12, 16, 10, 0, tzinfo=SHANGHAI).timestamp())
+        self.s.rules({"start": start})
+
+        def schedule():
+            return self.post(COURSE, action="get_course_detail", id="1025", own_uid="")["data"]["schedule"]
+
+        # 成人声乐入门: ten Saturdays at 19:00 from the 19th.
+        first = schedule()
+        self.assertEqual(first["date_section"], "2026.12.19-2027.02.20")
+        self.assertEqual([l["time"] for l in first["time_list"][:2]], ["2026-12-19 19:00", "2026-12-26 19:00"])
+        self.assertEqual({l["status"] for l in first["time_list"]}, {"1"})
+        # During the second lesson: the first is over, the second running, the rest open.
+        self.s.rules({"now": start + (10 * 86400 + 9 * 3600 + 30 * 60)})
+        self.assertEqual([l["status"] for l in schedule()["time_list"][:3]], ["3", "2", "1"])
+        # Started again a week later, its lessons lie a week later, and so do the dates a follow shows.
+        self.s.rules({"start": start + 7 * 86400})
+        self.assertEqual(schedule()["date_section"], "2026.12.26-2027.02.27")
+        self.assertEqual(self.post(COMMON, action="interest", uid="10086", detail_id="1025", type="2")["code"], 1)
+        row = self.post("/api_v6/user_api.php", action="get_my_interest_list", uid="10086", type="2",
+                        limit="0,5")["data"][0]
+        self.assertEqual((row["start_date"], row["end_date"]), ("2026-12-26", "2027-02-27"))
 
     def test_an_uploaded_picture_is_named_after_its_bytes_and_served(self):
         def upload(data):

@@ -1,6 +1,7 @@
 """The organisation world's stateful actions: rights decided by the world,
 changes shown in later replies, and the code types the screens compare."""
 
+import datetime
 import json
 import os
 import sys
@@ -13,12 +14,16 @@ DEMO = os.path.join(base.HERE, "..", "demo")
 USER = "/api_v6/user_api.php"
 COURSE = "/api_v6/course_api.php"
 ADMIN, MEMBER = "10086", "501"
+SHANGHAI = datetime.timezone(datetime.timedelta(hours=8))
+# Monday 14 December 2026, 10:00 in Shanghai: the world's pinned start.
+NOW = int(datetime.datetime(2026, 12, 14, 10, 0, tzinfo=SHANGHAI).timestamp())
 
 
 class OrgActionsTest(unittest.TestCase):
     def setUp(self):
         self.s = base.StandIn("--fixtures", DEMO)
         self.addCleanup(self.s.close)
+        self.s.rules({"start": NOW})
 
     def post(self, path, **fields):
         status, _, reply = self.s.form(path, fields)
@@ -79,8 +84,6 @@ class OrgActionsTest(unittest.TestCase):
               "end_time": 2030}, 12, 6),
             ({"start_date": "2027-01-04", "end_date": "2027-01-10", "repeat": "3", "start_time": "930",
               "end_time": "1100"}, 1.5, 1),
-            ({"start_date": "2027-01-05", "end_date": "2027-01-10", "repeat": "1", "start_time": 900,
-              "end_time": 1000}, 0, 0),
         ]
         for plan, hours, lessons in cases:
             with self.subTest(plan=plan):
@@ -107,6 +110,85 @@ class OrgActionsTest(unittest.TestCase):
         detail = self.post(USER, action="get_my_course_detail", id="9002")["data"]["schedule"]
         self.assertEqual((detail["all_course_hour"], [r["time"] for r in detail["room_info"]]),
                          (7, ["2026-12-19 14:00-16:00", "2026-12-27 14:00-17:00", "2027-01-02 14:00-16:00"]))
+
+    def test_publishing_refuses_what_cannot_be_a_course(self):
+        good = dict(action="publish_course", uid=ADMIN, sid="11", name="课", single_price="88.50", remain_count="6",
+                    total_count="8", teacher_uid=MEMBER, desc="d", mien_pic="p.jpg", status="1")
+        plan = {"start_date": "2027-01-04", "end_date": "2027-01-10", "repeat": "1,3", "start_time": "900",
+                "end_time": "1100"}
+        numbers, times = "课程信息不完整", "课程时间有误"
+        cases = [
+            # (form fields changed, the plan's fields changed, message)
+            # Numbers that are no price or seat counts.
+            (dict(remain_count="six"), {}, numbers),
+            (dict(total_count="8.5"), {}, numbers),
+            (dict(single_price="free"), {}, numbers),
+            (dict(single_price="-10"), {}, numbers),
+            (dict(single_price="nan"), {}, numbers),
+            (dict(remain_count="9"), {}, numbers),
+            (dict(remain_count="-1"), {}, numbers),
+            (dict(remain_count="0", total_count="0"), {}, numbers),
+            # A store the world does not have, or none.
+            (dict(sid="99"), {}, "门店不存在"),
+            (dict(sid=""), {}, "门店不存在"),
+            # Plans that cannot run.
+            ({}, dict(end_date="2027-01-03"), times),
+            ({}, dict(start_date="2026-12-13", end_date="2026-12-20"), times),
+            ({}, dict(start_date="2027-02-30"), times),
+            ({}, dict(repeat=""), times),
+            ({}, dict(repeat="1,8"), times),
+            ({}, dict(start_time="1100", end_time="1100"), times),
+            ({}, dict(start_time="800"), times),
+            ({}, dict(end_time="2230"), times),
+            ({}, dict(adjust=[{"date": "2027-01-06", "room_in": [{"start_time": "2100", "end_time": "2300"}]}]),
+             times),
+            ({}, dict(start_date="2027-01-05", end_date="2027-01-05"), times),
+            ({}, dict(adjust=[{"date": "2027-01-04", "room_in": []}, {"date": "2027-01-06", "room_in": []}]), times),
+        ]
+        courses = len(self.post(USER, action="get_my_course_list", uid=ADMIN, limit="0,99")["data"])
+        for form, planned, msg in cases:
+            with self.subTest(form=form, plan=planned):
+                reply = self.post(COURSE, **dict(good, course_info=json.dumps(dict(plan, **planned)), **form))
+                self.assertEqual((reply["code"], reply["msg"]), ("0", msg))
+        self.assertEqual(len(self.post(USER, action="get_my_course_list", uid=ADMIN, limit="0,99")["data"]), courses)
+        # Today, the store's whole opening hours and a price with cents are a course.
+        today = dict(plan, start_date="2026-12-14", end_date="2026-12-14", repeat="1", start_time="830",
+                     end_time="2200")
+        self.assertEqual(self.post(COURSE, **dict(good, course_info=json.dumps(today)))["code"], "1")
+
+    def test_the_worlds_courses_are_dated_from_its_start_and_end_with_their_last_lesson(self):
+        day = 86400
+
+        def row(cid):
+            rows = self.post(USER, action="get_my_course_list", uid=ADMIN, limit="0,99")["data"]
+            return next(r for r in rows if r["id"] == cid)
+
+        def lessons(cid):
+            return [r["time"] for r in self.post(USER, action="get_my_course_detail", id=cid)["data"]["schedule"]
+                    ["room_info"]]
+
+        # Started on Monday 14 December: 9005 runs on Sundays from the 20th, 9004 ended in November.
+        self.assertEqual((row("9005")["course_status"], row("9005")["date_section"]), (5, "2026-12-20至2027-01-17"))
+        self.assertEqual(row("9004")["course_status"], 4)
+        # Started a month later, on a Wednesday: the same week days of the weeks after it, the
+        # moved lesson moved with them.
+        self.s.rules({"start": NOW + 30 * day})
+        self.assertEqual(row("9005")["date_section"], "2027-01-17至2027-02-14")
+        self.assertEqual(row("9005")["course_info"]["start_date"], "2027-01-17")
+        self.assertEqual(lessons("9002"), ["2027-01-16 14:00-16:00", "2027-01-24 14:00-17:00", "2027-01-30 14:00-16:00"])
+        self.assertEqual(row("9005")["course_status"], 5)
+        # Once their last lessons are over, the running courses have ended and can no longer be
+        # cancelled; one in review is still in review.
+        self.s.rules({"now": NOW + 30 * day + 33 * day})  # Monday 15 February, after the Sunday's lesson
+        for cid, state in (("9005", 4), ("9006", 4), ("9001", 1), ("9003", 3)):
+            with self.subTest(course=cid):
+                self.assertEqual(row(cid)["course_status"], state)
+                detail = self.post(USER, action="get_my_course_detail", id=cid)["data"]
+                self.assertEqual(detail["course_status"], state)
+        self.assertEqual(self.post(COURSE, action="cancel_course", uid=ADMIN, course_id="9005")["code"], "0")
+        # The Sunday itself, before its 9:00 lesson has ended, 9005 still runs.
+        self.s.rules({"now": NOW + 30 * day + 32 * day})  # Sunday 14 February, 10:00
+        self.assertEqual(row("9005")["course_status"], 5)
 
     def publish(self, plan):
         return self.post(COURSE, action="publish_course", uid=ADMIN, sid="12", name="课", single_price="10",

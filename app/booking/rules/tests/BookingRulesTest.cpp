@@ -82,10 +82,11 @@ TEST(ScheduleStep2, TheDefaultSpanIsTheWholeHoursFromTheOpeningThatTheClosingAll
   }
 }
 
-TEST(ScheduleStep2, DefaultDaysAreTheNextCivilDaysAlsoBeforeAMidnightThatNeverHappens) {
-  // Santiago skips 6 Sep 2026 00:00, Havana and the Azores 8 and 29 Mar 2026 00:00
-  // (the zones run as variants of these tables); opened just after midnight,
-  // the form still sends two days and their own week days.
+TEST(ScheduleStep2, DefaultDaysAreTheNextCivilDaysAlsoAroundAMidnightThatNeverHappens) {
+  // Santiago skips 6 Sep 2026 00:00, Havana and the Azores 8 and 29 Mar 2026 00:00,
+  // Nuuk goes from 23:00 on Saturday 28 Mar 2026 straight to Sunday (the zones
+  // run as variants of these tables); opened just after midnight or late in
+  // the evening, the form still sends two days and their own week days.
   struct Case {
     kit::WallTime now;
     const char *start, *end, *repeat;
@@ -94,6 +95,8 @@ TEST(ScheduleStep2, DefaultDaysAreTheNextCivilDaysAlsoBeforeAMidnightThatNeverHa
       {local(2026, 9, 5, 0, 30), "2026-09-06", "2026-09-07", "7,1"},
       {local(2026, 3, 6, 0, 30), "2026-03-07", "2026-03-08", "6,7"},
       {local(2026, 3, 27, 0, 59), "2026-03-28", "2026-03-29", "6,7"},
+      {local(2026, 3, 26, 23, 30), "2026-03-27", "2026-03-28", "5,6"},
+      {local(2026, 3, 27, 23, 45), "2026-03-28", "2026-03-29", "6,7"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.start) + " in " + testing::zoneName());

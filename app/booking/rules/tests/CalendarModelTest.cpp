@@ -155,6 +155,38 @@ TEST(RangeSelection, StepsThroughFirstAndLastDay) {
   EXPECT_TRUE(sameDay.press(dayAt(months, months.todayKey), months.todayKey, device()));
 }
 
+// Nuuk's clocks go from 23:00 on Saturday 28 Mar 2026 straight to Sunday (a
+// variant of these tables runs in its zone): a calendar opened late in the
+// evening still gives each button its own day, so a range keeps its Saturday
+// and a range at the 90-day limit stays 90 days long.
+TEST(RangeSelection, DaysPickedOnACalendarOpenedLateInTheEveningAreTheDaysTapped) {
+  const auto thursday = local(2026, 3, 26, 23, 30);
+  const auto months = CalendarMonths::build(thursday, device());
+  RangeSelection range;
+  range.clearDates();
+  ASSERT_TRUE(range.press(dayAt(months, *CalendarCommon::dayKeyOf("2026-03-27")), months.todayKey, device()));
+  ASSERT_TRUE(range.press(dayAt(months, *CalendarCommon::dayKeyOf("2026-03-28")), months.todayKey, device()));
+  EXPECT_EQ(CalendarCommon::getDateStr(*range.checkInTime, device()), "2026-03-27");
+  EXPECT_EQ(CalendarCommon::getDateStr(*range.checkOutTime, device()), "2026-03-28");
+  EXPECT_EQ(CalendarCommon::getWeekArr(*range.checkInTime, *range.checkOutTime, device()),
+            (std::vector<std::string>{"4", "5"}));
+
+  const auto opened = local(2025, 12, 29, 23, 15);
+  const auto winter = CalendarMonths::build(opened, device());
+  const int64_t lastKey = *CalendarCommon::dayKeyOf("2026-03-28");
+  const auto grids = RangeGrid::build(winter, opened, std::nullopt, device());
+  EXPECT_TRUE(cellOf(grids, lastKey).enabled);
+  EXPECT_FALSE(cellOf(grids, lastKey + CalendarCommon::kSecondsPerDay).enabled);
+  RangeSelection limit;
+  limit.clearDates();
+  ASSERT_TRUE(limit.press(dayAt(winter, winter.todayKey), winter.todayKey, device()));
+  ASSERT_TRUE(limit.press(dayAt(winter, lastKey), winter.todayKey, device()));
+  EXPECT_EQ(CalendarCommon::calcDaysFromBegin(*limit.checkInTime, *limit.checkOutTime, device()), 89);
+  const auto days = CalendarCommon::getAllSeleectedCell(*limit.checkInTime, *limit.checkOutTime, device());
+  ASSERT_EQ(days.size(), 90u);
+  EXPECT_EQ(days.back(), "2026-03-28");
+}
+
 TEST(RangeGrid, RangeShowsItsEndsAndAOneDayRangeIsGreen) {
   const auto today = local(2026, 3, 9, 10);
   const auto months = CalendarMonths::build(today, device());
@@ -177,26 +209,29 @@ TEST(RangeGrid, RangeShowsItsEndsAndAOneDayRangeIsGreen) {
   EXPECT_FALSE(single.lastDayImage);
 }
 
-// A first day chosen alone is drawn as the range's start, on no other day,
-// and moves with the first day.
-TEST(RangeGrid, AFirstDayAloneCarriesTheStartMark) {
-  const auto today = local(2026, 12, 15, 10);
+// A first day chosen alone carries no mark and keeps its number's colour
+// (today green, a week-end blue, else black); only a range's two ends are marked.
+TEST(RangeGrid, AFirstDayAloneCarriesNoMark) {
+  const auto today = local(2026, 12, 15, 10);  // a Tuesday
   const auto months = CalendarMonths::build(today, device());
-  for (const int ahead : {0, 4, 16}) {
-    SCOPED_TRACE(ahead);
-    const auto grids = RangeGrid::build(months, CalendarCommon::addDays(today, ahead, device()), std::nullopt, device());
-    int marked = 0;
+  struct Case {
+    int ahead;
+    DayNumberColor color;
+  } cases[] = {{0, DayNumberColor::Green}, {4, DayNumberColor::Blue}, {16, DayNumberColor::Black}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ahead);
+    const auto grids =
+        RangeGrid::build(months, CalendarCommon::addDays(today, c.ahead, device()), std::nullopt, device());
     for (const auto& grid : grids)
       for (const auto& cell : grid.cells) {
         if (!cell) continue;
+        EXPECT_FALSE(cell->firstDayImage);
         EXPECT_FALSE(cell->lastDayImage);
         EXPECT_EQ(cell->background, DayBackground::None);
-        if (!cell->firstDayImage) continue;
-        ++marked;
-        EXPECT_EQ(cell->tag, keyIn(today, ahead));
-        EXPECT_EQ(cell->color, DayNumberColor::White);
       }
-    EXPECT_EQ(marked, 1);
+    const auto& first = cellOf(grids, keyIn(today, c.ahead));
+    EXPECT_TRUE(first.enabled);
+    EXPECT_EQ(first.color, c.color);
   }
 }
 
