@@ -57,7 +57,11 @@ As strict as a real gateway:
   (`oldPayPassword`); identity certification refuses a name that is no name
   ("cert03") and a number that is no well-formed 18-character resident
   identity number, check character included ("cert04").
-- Pay passwords are kept as salted PBKDF2 digests only.
+- Pay passwords are kept as salted PBKDF2 digests only. Five wrong pay
+  passwords in a row, by any service that checks one, lock the member's pay
+  password for three hours ("pwd04" 支付密码错误次数过多，请3小时后再试):
+  while it is locked every check is refused, the right password too; a right
+  password before the fifth wrong one starts the count again.
 - Alipay and WeChat Pay are paid in the outside application: the preparation
   leaves the order open until the channel reports the payment (the control's
   {"channelPaid": mergeId}); asking ("queryMerge") pays nothing.
@@ -132,6 +136,10 @@ NOTICE_POLL_S = 0.5
 LOOPBACK_HOSTS = ("127.0.0.1", "localhost", "::1")
 SMS_LIFETIME_S = 300  # an SMS code is good for five minutes
 SMS_MAX_TRIES = 5     # and for five wrong tries; then a new code must be asked
+PAY_PASSWORD_MAX_TRIES = 5      # wrong pay passwords in a row that lock it
+PAY_PASSWORD_LOCK_S = 3 * 3600  # for three hours
+PWD_LOCKED_CODE = "pwd04"
+PWD_MSG_LOCKED = "支付密码错误次数过多，请3小时后再试"
 # The pay password is kept as a salted PBKDF2 digest, never in the clear.
 PBKDF2_ROUNDS = 100_000
 CONTROL_TOKEN_HEADER = "X-Control-Token"
@@ -212,6 +220,8 @@ class Member:
         self.cert_name = doc.get("certName", "")
         self.cert_number = doc.get("certNumber", "")
         self.pay_secret = None  # (salt, PBKDF2 digest) of the pay password
+        self.wrong_pay_tries = 0  # wrong pay passwords since the last right one
+        self.pay_locked_until = None  # seconds since 1970 the lock ends, or None
         if doc.get("payPassword") is not None:
             self.set_pay_password(str(doc["payPassword"]))
         self.accounts = [dict(a) for a in doc.get("accounts", [])]
@@ -278,6 +288,7 @@ class Member:
         # No secret: neither the pay password nor any digest of it.
         return {"certified": self.certified, "certName": self.cert_name,
                 "payPasswordSet": self.has_pay_password(),
+                "payPasswordLockedUntil": self.pay_locked_until,
                 "accounts": [{"id": a["id"], "type": a["type"], "cents": a["cents"]} for a in self.accounts],
                 "cards": [{"id": c["id"], "cardNum": mask(c["cardNum"]), "brandId": c["brandId"],
                            "bankCode": c["bankCode"], "supportWithdraw": c["supportWithdraw"]}
@@ -400,11 +411,24 @@ def as_id(value, name):
     return as_int(value, name)
 
 
-def check_password(member, plain):
+def check_password(state, member, plain):
+    """Checks a pay password: refused while it is locked (the right one too);
+    the PAY_PASSWORD_MAX_TRIES-th wrong one in a row locks it for
+    PAY_PASSWORD_LOCK_S, so that six digits cannot be guessed."""
     if not member.has_pay_password():
         raise GatewayError("pwd03", "未设置支付密码")
+    if member.pay_locked_until is not None:
+        if state.now() < member.pay_locked_until:
+            raise GatewayError(PWD_LOCKED_CODE, PWD_MSG_LOCKED)
+        member.pay_locked_until = None
     if not member.pay_password_matches(plain):
+        member.wrong_pay_tries += 1
+        if member.wrong_pay_tries >= PAY_PASSWORD_MAX_TRIES:
+            member.wrong_pay_tries = 0
+            member.pay_locked_until = state.now() + PAY_PASSWORD_LOCK_S
+            raise GatewayError(PWD_LOCKED_CODE, PWD_MSG_LOCKED)
         raise GatewayError("pwd02", "支付密码错误")
+    member.wrong_pay_tries = 0
 
 
 def sms_code():
@@ -644,7 +668,7 @@ def svc_open_account(state, m, b):
     # An account that exists keeps its pay password unless the old one is given.
     if m.has_pay_password():
         need(b, "oldPayPassword")
-        check_password(m, b["oldPayPassword"])
+        check_password(state, m, b["oldPayPassword"])
     m.certified, m.cert_name, m.cert_number = True, b["certName"], b["certNumber"]
     m.set_pay_password(b["payPassword"])
     ensure_accounts(state, m)
@@ -671,13 +695,13 @@ def svc_create_pay_password(state, m, b):
 
 def svc_check_pay_password(state, m, b):
     need(b, "payPassword")
-    check_password(m, b["payPassword"])
+    check_password(state, m, b["payPassword"])
     return ok()
 
 
 def svc_change_pay_password(state, m, b):
     need(b, "oldPayPassword", "newPayPassword")
-    check_password(m, b["oldPayPassword"])
+    check_password(state, m, b["oldPayPassword"])
     m.set_pay_password(b["newPayPassword"])
     return ok()
 
@@ -791,7 +815,7 @@ def svc_balance_pay(state, m, b):
     order = payable(find_order(state, m, b["orderId"]))
     if order["kind"] == "recharge":
         raise GatewayError("pay08", "充值不能使用余额支付")
-    check_password(m, b["payPassword"])
+    check_password(state, m, b["payPassword"])
     cents = cents_of(b["payAmount"])
     account = m.account(1)
     if cents != order["cents"]:
@@ -807,7 +831,7 @@ def svc_balance_pay(state, m, b):
 def svc_quick_pay(state, m, b):
     need(b, "orderId", "cardId", "payPassword", "payAmount")
     order = payable(find_order(state, m, b["orderId"]))
-    check_password(m, b["payPassword"])
+    check_password(state, m, b["payPassword"])
     card = next((c for c in m.cards if c["id"] == as_id(b["cardId"], "cardId")), None)
     if not card:
         raise GatewayError("card01", "银行卡不存在")
@@ -866,7 +890,7 @@ def svc_withdraw(state, m, b):
 
 def withdraw(state, m, b):
     need(b, "cardId", "amount", "payPassword")
-    check_password(m, b["payPassword"])
+    check_password(state, m, b["payPassword"])
     card = next((c for c in m.cards if c["id"] == as_id(b["cardId"], "cardId")), None)
     if not card or card["supportWithdraw"] != 1:
         raise GatewayError("card02", "该卡不支持提现")

@@ -61,4 +61,11 @@ bool isOne(const GatewayReply& reply, const std::string& key) {
   return v.isNumber() && kit::records::readNumber(v) == 1.0;
 }
 
+bool payPasswordLocked(const GatewayReply& reply) { return responseCode(reply) == code::kPayPasswordLocked; }
+
+std::string payPasswordLockedText(const GatewayReply& reply) {
+  const std::string msg = responseMsg(reply);
+  return msg.empty() ? kPayPasswordLockedText : msg;
+}
+
 }  // namespace wallet::gateway

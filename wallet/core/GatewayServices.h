@@ -59,6 +59,9 @@ inline const std::string kCredentialsRefused = "gateway00";
 inline const std::string kCreditCard = "channel187";
 // The wallet's own code of a payment the user abandoned.
 inline const std::string kCancelled = "10086";
+// The pay password is locked after too many wrong tries: no service takes it,
+// the right one included, until the gateway's period is over.
+inline const std::string kPayPasswordLocked = "pwd04";
 }  // namespace code
 
 namespace gateway {
@@ -89,6 +92,12 @@ inline const std::string kTransportFailedText = "请求服务器失败，请检�
 std::string refusalText(const GatewayReply& reply);
 // Whether a reply member equals the number 1 (certified, pay password set).
 bool isOne(const GatewayReply& reply, const std::string& key);
+// Whether the gateway refused because the pay password is locked.
+bool payPasswordLocked(const GatewayReply& reply);
+// What the user reads then, on every screen that takes the pay password: the
+// gateway's words (they name how long the lock holds), else these.
+inline const std::string kPayPasswordLockedText = "支付密码错误次数过多，已被锁定，请稍后再试";
+std::string payPasswordLockedText(const GatewayReply& reply);
 
 }  // namespace gateway
 

@@ -94,6 +94,8 @@ void PayViewController::balancePayRequest() {
     // No readable answer: whether the money moved is not known, so it is not
     // called failed; a second try is refused by the gateway if it did.
     if (!reply) return CommonTool::showRefusal(gateway::kTransportFailedText, view().get());
+    if (gateway::payPasswordLocked(reply))
+      return CommonTool::showRefusal(gateway::payPasswordLockedText(reply), view().get());
     const std::string why = gateway::responseMsg(reply);
     CommonTool::showRefusal(why.empty() ? "支付失败" : "支付失败：" + why, view().get());
       },

@@ -514,6 +514,43 @@ class StrictGatewayTest(unittest.TestCase):
         self.assertNotEqual(gw.call("recharge", memberId=MEMBER, amount="50", terminalType="SDK",
                                     requestId="r-2")["mergeId"], one["mergeId"])
 
+    def test_five_wrong_pay_passwords_lock_it_for_three_hours(self):
+        gw = self.gw
+        start = 1_800_000_000
+        gw.control({"now": start})
+        # The limits a guesser meets, as numbers of their own: 5 wrong tries, 3 hours.
+        tries, lock_s = 5, 3 * 3600
+        right, wrong = E("147258"), E("000000")
+        order = str(self.host_order("T8", amount="1.00")["mergeId"])
+        checks = [  # every service that checks the pay password counts towards one lock
+            lambda p: gw.call("checkPayPassword", memberId=MEMBER, payPassword=p),
+            lambda p: gw.call("balancePay", orderId=order, payerId=MEMBER, payPassword=p, payAmount="1.00"),
+            lambda p: gw.call("withdraw", requestId=secrets.token_hex(4), cardId=9001, amount="1.00", payPassword=p),
+            lambda p: gw.call("quickPay", orderId=order, cardId=9001, payPassword=p, payAmount="1.00"),
+            lambda p: gw.call("changePayPassword", memberId=MEMBER, oldPayPassword=p, newPayPassword=E("369258")),
+        ]
+        # A right password before the fifth wrong one starts the count again.
+        answers = [checks[i % len(checks)](wrong)["responseCode"] for i in range(tries - 1)]
+        self.assertEqual(answers, ["pwd02"] * (tries - 1))
+        self.assertEqual(checks[0](right)["responseCode"], "000")
+        answers = [checks[i % len(checks)](wrong)["responseCode"] for i in range(tries)]
+        self.assertEqual(answers, ["pwd02"] * (tries - 1) + ["pwd04"])
+        self.assertEqual(gw.control()["members"][MEMBER]["payPasswordLockedUntil"], start + lock_s)
+        # Locked: the right password is refused everywhere, and nothing moves.
+        before = self.balance()
+        for check in checks:
+            refused = check(right)
+            self.assertEqual((refused["responseCode"], refused["responseMsg"]),
+                             ("pwd04", "支付密码错误次数过多，请3小时后再试"))
+        self.assertEqual(self.balance(), before)
+        self.assertEqual(gw.control()["orders"][order]["state"], "open")
+        self.assertTrue(gw.control({"payPasswordIs": {"member": MEMBER, "value": "147258"}})["payPasswordIs"])
+        gw.control({"now": start + lock_s - 1})
+        self.assertEqual(checks[0](right)["responseCode"], "pwd04")
+        gw.control({"now": start + lock_s})
+        self.assertEqual(checks[0](right)["responseCode"], "000")
+        self.assertEqual(checks[1](right)["responseCode"], "000")
+
     def test_opening_an_existing_account_needs_its_old_pay_password(self):
         gw = self.gw
         opening = dict(memberId=MEMBER, certType="1", certName="王小明", certNumber=E("11010519900307451X"),
