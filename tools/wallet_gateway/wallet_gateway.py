@@ -56,7 +56,10 @@ As strict as a real gateway:
 - openAccount on a member that has a pay password needs the old one
   (`oldPayPassword`); identity certification refuses a name that is no name
   ("cert03") and a number that is no well-formed 18-character resident
-  identity number, check character included ("cert04").
+  identity number, check character included ("cert04"). A certified member's
+  identity cannot be replaced: certification (or openAccount) with another
+  name or number is refused ("cert05" 该账户已实名认证，身份信息不可更改), the
+  same name and number again answer as certified.
 - Pay passwords are kept as salted PBKDF2 digests only. Five wrong pay
   passwords in a row, by any service that checks one, lock the member's pay
   password for three hours ("pwd04" 支付密码错误次数过多，请3小时后再试):
@@ -140,6 +143,8 @@ PAY_PASSWORD_MAX_TRIES = 5      # wrong pay passwords in a row that lock it
 PAY_PASSWORD_LOCK_S = 3 * 3600  # for three hours
 PWD_LOCKED_CODE = "pwd04"
 PWD_MSG_LOCKED = "支付密码错误次数过多，请3小时后再试"
+CERTIFIED_CODE = "cert05"
+CERTIFIED_MSG = "该账户已实名认证，身份信息不可更改"
 # The pay password is kept as a salted PBKDF2 digest, never in the clear.
 PBKDF2_ROUNDS = 100_000
 CONTROL_TOKEN_HEADER = "X-Control-Token"
@@ -648,12 +653,21 @@ def check_identity(name, number):
         raise GatewayError("cert04", "身份证号码格式错误")
 
 
+def keep_identity(m, name, number):
+    """A certified member keeps its identity: the same name and number again
+    are no change, any other is refused (the money and the pay password stay
+    with the person certified)."""
+    if m.certified and (name, number) != (m.cert_name, m.cert_number):
+        raise GatewayError(CERTIFIED_CODE, CERTIFIED_MSG)
+
+
 def svc_id_certification(state, m, b):
     if "certName" in b or "certNumber" in b:
         need(b, "certName", "certNumber")
         if b.get("certType") != "1":
             raise GatewayError("cert02", "证件类型不支持")
         check_identity(b["certName"], b["certNumber"])
+        keep_identity(m, b["certName"], b["certNumber"])
         m.certified, m.cert_name, m.cert_number = True, b["certName"], b["certNumber"]
         ensure_accounts(state, m)
         return ok(idCertification=1)
@@ -665,6 +679,7 @@ def svc_id_certification(state, m, b):
 def svc_open_account(state, m, b):
     need(b, "certName", "certNumber", "payPassword")
     check_identity(b["certName"], b["certNumber"])
+    keep_identity(m, b["certName"], b["certNumber"])
     # An account that exists keeps its pay password unless the old one is given.
     if m.has_pay_password():
         need(b, "oldPayPassword")

@@ -551,6 +551,29 @@ class StrictGatewayTest(unittest.TestCase):
         self.assertEqual(checks[0](right)["responseCode"], "000")
         self.assertEqual(checks[1](right)["responseCode"], "000")
 
+    def test_a_certified_identity_cannot_be_replaced(self):
+        gw = self.gw
+        before = gw.control()["members"][MEMBER]
+        other = dict(memberId=MEMBER, certType="1", certName="李四", certNumber=E("440301198511202335"))
+        refused = gw.call("idCertification", **other)
+        self.assertEqual((refused["responseCode"], refused["responseMsg"]), ("cert05", "该账户已实名认证，身份信息不可更改"))
+        self.assertNotEqual(refused.get("idCertification"), 1)
+        # Nor with the pay password through the account opening.
+        self.assertEqual(gw.call("openAccount", oldPayPassword=E("147258"), payPassword=E("111111"),
+                                 **other)["responseCode"], "cert05")
+        for name, number in (("王小明", "440301198511202335"), ("李四", "11010519900307451X")):
+            self.assertEqual(gw.call("idCertification", memberId=MEMBER, certType="1", certName=name,
+                                     certNumber=E(number))["responseCode"], "cert05")
+        after = gw.control()["members"][MEMBER]
+        self.assertEqual((after["certName"], after["accounts"]), (before["certName"], before["accounts"]))
+        self.assertEqual(gw.call("queryIdCertification", memberId=MEMBER)["certName"], "王小明")
+        self.assertTrue(gw.control({"payPasswordIs": {"member": MEMBER, "value": "147258"}})["payPasswordIs"])
+        # The same identity again is no change: certified, as the account
+        # opening's second tap expects.
+        same = gw.call("idCertification", memberId=MEMBER, certType="1", certName="王小明",
+                       certNumber=E("11010519900307451X"))
+        self.assertEqual((same["responseCode"], same["idCertification"]), ("000", 1))
+
     def test_opening_an_existing_account_needs_its_old_pay_password(self):
         gw = self.gw
         opening = dict(memberId=MEMBER, certType="1", certName="王小明", certNumber=E("11010519900307451X"),
