@@ -51,8 +51,10 @@ As strict as a real gateway:
   refuses another ("pay07" 验证码已使用 / "bind01"). Each code is posted to
   --sms-url as the text a phone would show ({"mobile", "text"};
   tools/sms_standin shows it): nowhere else does it appear.
-- A withdrawal and a recharge carry a `requestId`; the same id again answers
-  the first reply and moves no money twice.
+- A withdrawal and a recharge carry a `requestId`; the same id again with the
+  same fields answers the first reply and moves no money twice; the same id
+  with other fields (another amount, card or password) is refused ("req01"
+  请求号已被另一笔请求使用) and moves nothing.
 - openAccount on a member that has a pay password needs the old one
   (`oldPayPassword`); identity certification refuses a name that is no name
   ("cert03") and a number that is no well-formed 18-character resident
@@ -143,6 +145,8 @@ PAY_PASSWORD_MAX_TRIES = 5      # wrong pay passwords in a row that lock it
 PAY_PASSWORD_LOCK_S = 3 * 3600  # for three hours
 PWD_LOCKED_CODE = "pwd04"
 PWD_MSG_LOCKED = "支付密码错误次数过多，请3小时后再试"
+REUSED_ID_CODE = "req01"
+REUSED_ID_MSG = "请求号已被另一笔请求使用"
 CERTIFIED_CODE = "cert05"
 CERTIFIED_MSG = "该账户已实名认证，身份信息不可更改"
 # The pay password is kept as a salted PBKDF2 digest, never in the clear.
@@ -332,7 +336,9 @@ class State:
         self.secret_digests = {}
         self.outbox = []  # (mobile, text) of the SMS codes to deliver
         self.notices = []  # settlements to post to hosts: {"url", "body", "key", "order", "due", "backoff"}
-        self.requests = {}  # (member, service, requestId) -> the reply it got: applied once
+        # (member, service, requestId) -> (digest of the fields asked, the reply
+        # it got): applied once, and only for what was first asked
+        self.requests = {}
         self.next_id = 70000
         self.next_member = 880100
 
@@ -884,18 +890,31 @@ def svc_query_merge(state, m, b):
     return ok(mergeId=order["id"], orderAmount=yuan(order["cents"]))
 
 
+def request_fingerprint(b):
+    """A keyed digest of what a request asks (its fields as deciphered, but
+    for its time and id): two requests under one id must ask the same."""
+    asked = {k: v for k, v in b.items() if k not in ("requestTime", "requestId")}
+    return secret_digest(json.dumps(asked, sort_keys=True, ensure_ascii=False))
+
+
 def once(state, m, b, service, apply):
     """Applies a money-moving request once per request id: the same id again
-    answers the first reply and moves nothing (a retry after a lost answer)."""
+    with the same fields answers the first reply and moves nothing (a retry
+    after a lost answer); with other fields it is refused, since answering the
+    first reply would tell the caller that what it asked now was done."""
     need(b, "requestId")
     key = (m.id, service, str(b["requestId"]))
+    fingerprint = request_fingerprint(b)
     if key in state.requests:
-        return copy.deepcopy(state.requests[key])
+        first_fingerprint, first_reply = state.requests[key]
+        if not hmac.compare_digest(first_fingerprint, fingerprint):
+            raise GatewayError(REUSED_ID_CODE, REUSED_ID_MSG)
+        return copy.deepcopy(first_reply)
     try:
         reply = apply()
     except GatewayError as e:
         reply = e.reply
-    state.requests[key] = copy.deepcopy(reply)
+    state.requests[key] = (fingerprint, copy.deepcopy(reply))
     return reply
 
 

@@ -72,8 +72,17 @@ kit::Value body(const std::string& service);
 kit::Value memberBody(const std::string& service);
 // A request id for a money-moving request (recharge, withdraw): the gateway
 // applies a request once per id, so a request sent again after its answer was
-// lost moves no money twice. A caller keeps the id until an answer came.
+// lost moves no money twice, and refuses an id that comes back with other
+// fields.
 std::string newRequestId();
+// Sets the body's requestId for what it asks (its fields but requestTime):
+// the same fields asked again before an answer came (a retry after a lost
+// answer, from this screen or a new one) keep the id they had; other fields
+// (another amount, card or password) get one of their own, so that no id is
+// ever sent for two different confirmations.
+void setRequestId(kit::Value& body);
+// An answer came for that body: what it asks again later is a new request.
+void requestAnswered(const kit::Value& body);
 // The field enciphered under the session's cipher key; nothing when refused.
 std::optional<std::string> encipher(const std::string& plain);
 // What the user is told when a secret field cannot be enciphered (the cipher

@@ -13,6 +13,7 @@ void QvoPaySingleton::forgetFlows() {
   payMode.clear();
   body.clear();
   sign.clear();
+  pendingRequestIds.clear();
   name.clear();
   balance.clear();
   freezeBalance.clear();

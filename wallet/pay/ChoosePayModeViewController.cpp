@@ -122,14 +122,14 @@ void ChoosePayModeViewController::rechargeDataRequest() {
   kit::Value body = gateway::memberBody(service::kRecharge);
   body.set("amount", amount);
   body.set("terminalType", "SDK");
-  // Kept until an answer came: asked again after a lost answer, the gateway
-  // names the same recharge order instead of opening another.
-  if (rechargeRequestId_.empty()) rechargeRequestId_ = gateway::newRequestId();
-  body.set("requestId", rechargeRequestId_);
+  // Asked again after a lost answer (this cashier shown again, or a new one
+  // for the same amount), the gateway names the same recharge order instead
+  // of opening another.
+  gateway::setRequestId(body);
   sendRequest(
       &Recharge_DAL::Recharge, QvoPayBaseRequest::signedRequest(body),
-      [this](const GatewayReply& reply) {
-        if (reply) rechargeRequestId_.clear();
+      [this, body](const GatewayReply& reply) {
+        if (reply) gateway::requestAnswered(body);
         orderArrived(reply);
       },
       tellingFailure());

@@ -113,7 +113,6 @@ class ChoosePayModeViewController : public BaseViewController {
   void prepareChannel(const std::string& service);
   void alipayCompleted(const kit::Value& result);
   void alipaySettled(const GatewayReply& reply);
-  std::string rechargeRequestId_;  // of the recharge asked and not yet answered
   // The order was refused for want of an account: account opening is pushed.
   void leadToAccountOpening();
   bool ledToAccountOpening_ = false;

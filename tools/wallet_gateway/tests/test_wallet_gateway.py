@@ -514,6 +514,29 @@ class StrictGatewayTest(unittest.TestCase):
         self.assertNotEqual(gw.call("recharge", memberId=MEMBER, amount="50", terminalType="SDK",
                                     requestId="r-2")["mergeId"], one["mergeId"])
 
+    def test_a_request_id_reused_with_other_fields_is_refused_and_moves_nothing(self):
+        gw = self.gw
+        before = self.balance()
+        first = gw.call("withdraw", requestId="w-7", cardId=9001, amount="200.00", payPassword=E("147258"))
+        self.assertEqual(first["responseCode"], "111")
+        # Another amount, card or password under the same id: not the first
+        # withdrawal's answer, and no money.
+        for changed in (dict(amount="300.00"), dict(cardId=9002), dict(payPassword=E("111111"))):
+            fields = {**dict(cardId=9001, amount="200.00", payPassword=E("147258")), **changed}
+            refused = gw.call("withdraw", requestId="w-7", **fields)
+            self.assertEqual(refused["responseCode"], "req01", changed)
+            self.assertNotIn("tradeId", refused)
+        self.assertAlmostEqual(before - self.balance(), 200.0)
+        # The same fields again (a retry after a lost answer) still answer the first reply.
+        self.assertEqual(gw.call("withdraw", requestId="w-7", cardId=9001, amount="200.00",
+                                 payPassword=E("147258")), first)
+        one = gw.call("recharge", memberId=MEMBER, amount="50", terminalType="SDK", requestId="r-7")
+        other = gw.call("recharge", memberId=MEMBER, amount="60", terminalType="SDK", requestId="r-7")
+        self.assertEqual(other["responseCode"], "req01")
+        self.assertEqual(len([o for o in gw.control()["orders"].values() if o["kind"] == "recharge"]), 1)
+        self.assertEqual(gw.call("recharge", memberId=MEMBER, amount="50", terminalType="SDK",
+                                 requestId="r-7")["mergeId"], one["mergeId"])
+
     def test_five_wrong_pay_passwords_lock_it_for_three_hours(self):
         gw = self.gw
         start = 1_800_000_000
