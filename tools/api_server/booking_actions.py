@@ -33,6 +33,9 @@ user opens one in the wallet's screens. create_order signs the order body with
 the host key; the body names the trade as merchantOrderNo, the user's member,
 the amount after the coupon and the notify address, to which the gateway posts
 the settlement (checked: signature, trade, amount); the order then turns paid.
+A settlement for an order closed meanwhile is refused (the gateway then gives
+the money back), and the order shows it: closed after a payment ("4"), its
+whole amount refunded.
 Safe from the handler threads (one lock, taken by answer()).
 """
 
@@ -728,6 +731,11 @@ class BookingActions:
         if order["status"] == "1":
             return envelope("1", "已处理")
         if order["status"] != "0":
+            # Refused, the gateway gives the payment back: the order shows that
+            # it was paid and the money returned ("4", closed after a payment,
+            # with the whole amount refunded), not an unpaid close.
+            order["status"] = "4"
+            order["refund_fee_total"] = order["real_fee"]
             raise Refusal("订单已关闭")
         order["status"], order["paid_at"] = "1", self.clock.now()
         if order.get("coupon_id", "0") != "0":

@@ -33,7 +33,8 @@ As strict as a real gateway:
 - A host order ("createOrder", partner-signed) is a merchant order: its
   merchantOrderNo is kept, and the same number gives the same merged order
   again (same amount, same member); a paid or closed one is refused with
-  "pay03" 订单已支付 / "pay06" 订单已关闭, so it is paid at most once. Its
+  "pay03" 订单已支付 / "pay06" 订单已关闭 (naming its mergeId), so it is paid
+  at most once. Its
   `expireTime` (seconds since 1970, when the host closes its order) closes the
   merged order too. When it is paid, the gateway posts the settlement to the
   order's notifyUrl (plain http on loopback only), signed like the order (MD5
@@ -989,7 +990,12 @@ def create_order(state, partner, body):
     if number:
         known = state.orders.get(state.merchant_orders.get((partner, number)))
         if known:
-            payable(close_if_expired(state, known))
+            try:
+                payable(close_if_expired(state, known))
+            except GatewayError as e:
+                # Names the merged order, so that its state can be asked.
+                e.reply["mergeId"] = known["id"]
+                raise
             if known["member"] != member.id or known["cents"] != cents:
                 raise GatewayError("order04", "订单信息与原订单不符")
             return order_reply(state, member, known)

@@ -62,6 +62,11 @@ inline const std::string kCancelled = "10086";
 // The pay password is locked after too many wrong tries: no service takes it,
 // the right one included, until the gateway's period is over.
 inline const std::string kPayPasswordLocked = "pwd04";
+// The merged order is paid already (a payment whose confirmation was not learnt).
+inline const std::string kAlreadyPaid = "pay03";
+// The merged order is not paid (yet): what the order's state says when no
+// payment reached the gateway.
+inline const std::string kNotPaid = "merge01";
 }  // namespace code
 
 namespace gateway {

@@ -189,21 +189,30 @@ void ChoosePayModeViewController::alipayCompleted(const kit::Value& result) {
       self, paid ? Settlement::kPaidDelay : std::chrono::seconds(0),
       [raw, paid](const GatewayReply& reply) {
         if (paid) ProgressOverlay::hideAllOn(raw->view().get(), true);
-        raw->alipaySettled(reply);
+        raw->alipaySettled(reply, paid);
       },
       [raw, paid] {
         if (paid) ProgressOverlay::hideAllOn(raw->view().get(), true);
-        raw->alipaySettled(Settlement::unknownResult());
+        raw->alipaySettled(Settlement::unknownResult(), paid);
       });
 }
 
-void ChoosePayModeViewController::alipaySettled(const GatewayReply& reply) {
+void ChoosePayModeViewController::alipaySettled(const GatewayReply& reply, bool alipaySaidPaid) {
   const bool ok = gateway::succeeded(reply);
-  const bool unknown = gateway::responseCode(reply) == Settlement::kUnknownCode;
+  const kit::Value info = isRecharge() ? pay::withAmount(reply, amount) : pay::asReceived(reply);
+  const std::string& name = isRecharge() ? QvoPaySDK::kQvoRechargeResultNotification
+                                         : QvoPaySDK::kQvoPayResultNotification;
+  if (!ok && (isPay() || isRecharge())) {
+    // Alipay said paid but the order's state is not learnt: no failure.
+    if (Settlement::notYetKnown(reply, alipaySaidPaid)) {
+      pay::postResult(name, info, this);
+      return CommonTool::showRefusal(isPay() ? Settlement::kNotYetKnownText : Settlement::kRechargeNotYetKnownText,
+                                     view().get());
+    }
+  }
   if (isPay()) {
     pay::postResult(QvoPaySDK::kQvoPayResultNotification, pay::asReceived(reply), this);
-    // Alipay said paid but the order's state could not be learnt: no failure.
-    if (!ok) CommonTool::showRefusal(unknown ? Settlement::kNotYetKnownText : "支付失败", view().get());
+    if (!ok) CommonTool::showRefusal("支付失败", view().get());
     return;
   }
   if (!isRecharge()) return;

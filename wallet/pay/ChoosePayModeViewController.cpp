@@ -140,6 +140,7 @@ void ChoosePayModeViewController::orderArrived(const GatewayReply& reply) {
   model = kit::records::assign<CreateOrderModel>(received);
   // The newest merged order, whatever the code (an absent id is written empty).
   state().mergeId = model.mergeId.textOr("");
+  lastOrderCode_ = gateway::responseCode(reply);
   if (!gateway::succeeded(reply)) {
     // A member without a wallet account can neither pay nor top up: the
     // account opening comes first, and brings the user back here.
@@ -340,12 +341,38 @@ void ChoosePayModeViewController::initBottomViewWithModel() {
 
 void ChoosePayModeViewController::baseBackButtonClick() {
   if (isPay()) {
+    // An order the gateway says is paid (a payment whose settlement could not
+    // be confirmed) is not left as abandoned: its state is asked and told.
+    if (lastOrderCode_ == code::kAlreadyPaid && !state().mergeId.empty()) return leavePaidOrder();
     // The host decides where the user goes; the cashier stays.
-    pay::postResult(QvoPaySDK::kQvoPayResultNotification,
-                    kit::Value::object({{"responseCode", code::kCancelled}, {"responseMsg", "支付失败"}}), this);
+    pay::postResult(QvoPaySDK::kQvoPayResultNotification, leftResult(), this);
     return;
   }
   BaseViewController::baseBackButtonClick();
+}
+
+kit::Value ChoosePayModeViewController::leftResult() {
+  return kit::Value::object({{"responseCode", code::kCancelled}, {"responseMsg", "支付失败"}});
+}
+
+void ChoosePayModeViewController::leavePaidOrder() {
+  if (leaving_) return;
+  leaving_ = true;
+  ProgressOverlay::showOn(view().get(), true);
+  auto* raw = this;
+  auto done = [raw](const kit::Value& result) {
+    raw->leaving_ = false;
+    ProgressOverlay::hideAllOn(raw->view().get(), true);
+    const bool unknown = gateway::responseCode(result) == Settlement::kUnknownCode;
+    // Paid: the host hears the order's state; not paid after all: left as
+    // any other; not learnt: never called failed.
+    pay::postResult(QvoPaySDK::kQvoPayResultNotification,
+                    gateway::succeeded(result) || unknown ? result : leftResult(), raw);
+    if (unknown) CommonTool::showRefusal(Settlement::kNotYetKnownText, raw->view().get());
+  };
+  Settlement::queryMerge(
+      sharedController(), std::chrono::seconds(0), [done](const GatewayReply& reply) { done(pay::asReceived(reply)); },
+      [done] { done(Settlement::unknownResult()); });
 }
 
 }  // namespace wallet

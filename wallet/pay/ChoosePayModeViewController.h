@@ -112,10 +112,17 @@ class ChoosePayModeViewController : public BaseViewController {
   void startWeChatPay();
   void prepareChannel(const std::string& service);
   void alipayCompleted(const kit::Value& result);
-  void alipaySettled(const GatewayReply& reply);
+  void alipaySettled(const GatewayReply& reply, bool alipaySaidPaid);
   // The order was refused for want of an account: account opening is pushed.
   void leadToAccountOpening();
   bool ledToAccountOpening_ = false;
+  // The back button's result: {"10086", "支付失败"}.
+  static kit::Value leftResult();
+  // Back from a cashier whose order the gateway says is paid: the order's
+  // state is asked and posted instead of "left".
+  void leavePaidOrder();
+  std::string lastOrderCode_;  // responseCode of the last order reply
+  bool leaving_ = false;       // leavePaidOrder's query is out
 };
 
 }  // namespace wallet

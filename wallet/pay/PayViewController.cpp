@@ -16,8 +16,6 @@ using namespace kit::ui;
 namespace {
 constexpr long kPasswordTag = 10;
 constexpr size_t kDigits = 6;
-// The gateway's refusal of an order that is paid already.
-const std::string kAlreadyPaidCode = "pay03";
 }  // namespace
 
 PayViewController::~PayViewController() { wipe(passwordText); }
@@ -80,7 +78,7 @@ void PayViewController::balancePayRequest() {
     if (comFrom != "Pay") return;
     // An order paid before (a payment whose confirmation was not learnt) is
     // no failure of this one.
-    if (gateway::responseCode(reply) == kAlreadyPaidCode) {
+    if (gateway::responseCode(reply) == code::kAlreadyPaid) {
       pay::postResult(QvoPaySDK::kQvoPayResultNotification, pay::withAmount(reply, amount), this);
       return CommonTool::showRefusal(gateway::responseMsg(reply), view().get());
     }

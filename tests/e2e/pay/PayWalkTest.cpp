@@ -210,11 +210,12 @@ TEST_F(PayWalkTest, AnOrderClosedWhileItsCashierWasOpenIsNotPaid) {
     // The money stays (or came back); the gateway's order is closed.
     EXPECT_EQ(balanceCents(), before);
     EXPECT_EQ(gatewayOrder()["state"].textOr(""), "closed");
-    // The order list shows the order, closed, not among the paid ones.
+    // The order list shows the order, closed, not among the paid ones: closed
+    // unpaid, or closed after a payment that was given back.
     const auto listed = listedOrder("0");
     ASSERT_TRUE(listed) << tree();
     EXPECT_NE(listed->status, "1") << "the order reads paid";
-    EXPECT_EQ(listed->status, "2") << "the order reads closed";
+    EXPECT_EQ(listed->status, c.gatewaySeesTheExpiry ? "2" : "4") << "the order reads closed";
   }
 }
 

@@ -199,6 +199,12 @@ class BookingWorldTest(unittest.TestCase):
         self.assertEqual(self.balance(), before)
         closed = self.post(ORDER, action="order_list", uid=USER, status="1", limit="0,5")["data"]
         self.assertNotIn(trade, [o["trade_id"] for o in closed])
+        # Wherever the order is shown next: closed after a payment, the money back.
+        order = next(o for o in self.post(ORDER, action="order_list", uid=USER, status="0", limit="0,20")["data"]
+                     if o["trade_id"] == trade)
+        self.assertEqual((order["status"], order["refund_fee_total"], order["real_fee"]), ("4", "370.00", "370.00"))
+        detail = self.post(ORDER, action="order_detail", uid=USER, oid=order["id"])["data"][0]
+        self.assertEqual((detail["status"], detail["refund_fee_total"]), ("4", "370.00"))
 
     def test_the_gateways_settlement_marks_the_order_paid(self):
         trade, body, cashier = self.open_cashier()

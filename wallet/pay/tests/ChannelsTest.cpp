@@ -8,6 +8,7 @@
 #include "kit/foundation/UserDefaults.h"
 #include "kit/ui/Keyboard.h"
 #include "wallet/core/GatewayServices.h"
+#include "wallet/core/Settlement.h"
 #include "wallet/pay/tests/PayTestSupport.h"
 
 namespace wallet {
@@ -200,7 +201,8 @@ TEST_F(ChannelsTest, AWrongPasswordEmptiesTheBoxesAndAMissingPaymentStops) {
 
 // Only Alipay's own report pays the order (the channel tells the gateway); the
 // application's result decides when the order is asked. A failure ("4000"), a
-// cancel or no outcome leave the order unpaid, and no money moves.
+// cancel or no outcome leave the order unpaid, and no money moves. Alipay
+// saying paid while the gateway has not heard yet is not known, not failed.
 TEST_F(ChannelsTest, AlipayStatusesDecideWhenTheOrderIsAskedAndOnlyAReportedPaymentPays) {
   struct Case {
     const char* status;     // what the Alipay application answers ("" nothing scripted)
@@ -208,9 +210,9 @@ TEST_F(ChannelsTest, AlipayStatusesDecideWhenTheOrderIsAskedAndOnlyAReportedPaym
     double wait;            // seconds before the query leaves
     bool queries;
     const char* code;       // the code posted to the host
-    const char* toast;      // what the cashier says ("" nothing)
+    std::string toast;      // what the cashier says ("" nothing)
   } cases[] = {{"9000", true, 2, true, "000", ""},
-               {"9000", false, 2, true, "merge01", "支付失败"},
+               {"9000", false, 2, true, "merge01", Settlement::kNotYetKnownText},
                {"4000", false, 0, true, "merge01", "支付失败"},
                {"6001", false, 0, false, "", ""},
                {"", false, 0, false, "", ""}};
@@ -246,7 +248,7 @@ TEST_F(ChannelsTest, AlipayStatusesDecideWhenTheOrderIsAskedAndOnlyAReportedPaym
     if (c.queries) {
       EXPECT_EQ(results[0].userInfo["responseCode"].textOr(""), c.code);
     }
-    if (*c.toast) EXPECT_TRUE(waitToast(cashier->view().get(), c.toast));
+    if (!c.toast.empty()) EXPECT_TRUE(waitToast(cashier->view().get(), c.toast));
     EXPECT_EQ(gateway.state()["orders"][state().mergeId]["state"].textOr(""), c.channelPays ? "paid" : "open");
     navi->popToRootViewControllerAnimated(false);
     driver.finishAnimations();
