@@ -335,6 +335,25 @@ class BookingWorldTest(unittest.TestCase):
         # and the projectors: 580.00).
         self.assertEqual(after["refund_fee_total"], "1040.00")
 
+    def test_a_room_used_or_used_within_a_day_is_not_refunded(self):
+        # The world's now: Monday 10:00. Order 7103's rooms of three days ago and
+        # of the day after tomorrow, order 7108's of today 09:00 and of
+        # tomorrow 09:00 (23 hours ahead).
+        late = "只能取消1天后使用的课室，该课室已使用或距使用不足1天"
+        def refunded():
+            return [self.post(ORDER, action="order_detail", uid=USER, oid=oid)["data"][0]["refund_fee_total"]
+                    for oid in ("7103", "7108")]
+        before = refunded()
+        for ids in ("910401", "910902", "910903", "910401,910403"):
+            with self.subTest(ids=ids):
+                refused = self.post(ORDER, action="refund", uid=USER, oid=ids, level="3")
+                self.assertEqual((refused["code"], refused["msg"]), ("0", late))
+        self.assertEqual(refunded(), before, "nothing refunded")
+        # More than a day ahead (two days, 09:00): refunded.
+        self.assertEqual(self.post(ORDER, action="refund", uid=USER, oid="910403", level="3")["code"], "1")
+        # A refund screen left open until the room is a day away: refused then.
+        self.s.rules({"now": NOW + 2 * 86400 - 2 * 3600})
+        self.assertEqual(self.post(ORDER, action="refund", uid=USER, oid="910404", level="3")["msg"], late)
 
 
 if __name__ == "__main__":
