@@ -117,6 +117,11 @@ void QvoPaySDK::settle(Return kind, const std::string& mode, const GatewayReply&
                             CommonTool::frontWindow());
     return;
   }
+  // Not paid: said, and the cashier stays for another channel.
+  if (gateway::responseCode(reply) == code::kNotPaid) {
+    if (pay || recharge) CommonTool::showRefusal(pay ? "支付失败" : "充值失败", CommonTool::frontWindow());
+    return;
+  }
   if (pay) CommonTool::showWeakTips("支付失败", CommonTool::frontWindow());
   if (recharge || kind == Return::WeChat)
     goToFailResultViewControllerWithCode(gateway::responseCode(reply), gateway::responseMsg(reply), mode);

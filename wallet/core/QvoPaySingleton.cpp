@@ -15,6 +15,8 @@ void QvoPaySingleton::forgetFlows() {
   sign.clear();
   pendingRequestIds.clear();
   name.clear();
+  certNumber.assign(certNumber.size(), '\0');
+  certNumber.clear();
   balance.clear();
   freezeBalance.clear();
   availableAccountId.reset();

@@ -49,6 +49,9 @@ class QvoPaySingleton {
 
   // From the last account query.
   std::string name;           // holder of the available-funds account, taken while empty
+  // The identity number the member certified on account opening in this run,
+  // so that a card binding right after does not ask for it again (memory only).
+  std::string certNumber;
   std::string balance;        // available balance, two decimals
   std::string freezeBalance;  // frozen balance, two decimals
   std::optional<int64_t> availableAccountId;

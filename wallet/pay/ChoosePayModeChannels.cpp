@@ -27,9 +27,8 @@ namespace {
 
 QvoPaySingleton& state() { return QvoPaySingleton::sharedQvoPaySingleton(); }
 
-// The Alipay application's result statuses the cashier acts on.
+// The Alipay application's status of a completed payment.
 const std::string kAlipayPaid = "9000";
-const std::string kAlipayProcessing = "4000";
 
 }  // namespace
 
@@ -115,6 +114,7 @@ void ChoosePayModeViewController::payPasswordGate(bool balance) {
     if (!bind) return;
     state().bindCard = bind;
     state().bindCardComesFromVC = weak;
+    self->bindingStarted_ = true;
     WalletScreens::push(bind);
   });
 }
@@ -180,7 +180,9 @@ void ChoosePayModeViewController::prepareChannel(const std::string& serviceName)
 
 void ChoosePayModeViewController::alipayCompleted(const kit::Value& result) {
   const std::string status = result["resultStatus"].textOr("");
-  if (status != kAlipayPaid && status != kAlipayProcessing) return;
+  // Whatever Alipay says, the gateway tells whether the order is paid: also
+  // when the user left Alipay without paying ("6001"), so that the cashier
+  // says so instead of falling silent.
   const bool paid = status == kAlipayPaid;
   if (paid) ProgressOverlay::showOn(view().get(), true);
   auto self = sharedController();
@@ -208,6 +210,12 @@ void ChoosePayModeViewController::alipaySettled(const GatewayReply& reply, bool 
       pay::postResult(name, info, this);
       return CommonTool::showRefusal(isPay() ? Settlement::kNotYetKnownText : Settlement::kRechargeNotYetKnownText,
                                      view().get());
+    }
+    // Not paid (the user left Alipay): said, and the cashier stays usable
+    // for another channel.
+    if (gateway::responseCode(reply) == code::kNotPaid) {
+      pay::postResult(name, info, this);
+      return CommonTool::showRefusal(isPay() ? "支付失败" : "充值失败", view().get());
     }
   }
   if (isPay()) {

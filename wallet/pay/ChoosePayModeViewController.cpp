@@ -3,6 +3,9 @@
 // confirm button does lives in ChoosePayModeChannels.cpp.
 #include "wallet/pay/ChoosePayModeViewController.h"
 
+#include <optional>
+#include <set>
+
 #include "kit/foundation/Records.h"
 #include "kit/ui/ProgressOverlay.h"
 #include "kit/ui/Screen.h"
@@ -252,6 +255,23 @@ void ChoosePayModeViewController::initPayModeViewWithModel() {
   } else {
     setChosen(0);
   }
+  keepTheCardJustBound();
+}
+
+void ChoosePayModeViewController::keepTheCardJustBound() {
+  std::set<std::string> listed;
+  std::optional<long> fresh;
+  for (size_t i = 0; i < payModeDataArray.size(); ++i) {
+    if (payModeDataArray[i]["type"].textOr("") != kCardEntry) continue;
+    const std::string id = payModeDataArray[i]["data"]["id"].textOr("");
+    listed.insert(id);
+    if (!fresh && bindingStarted_ && !listedCards_.count(id)) fresh = static_cast<long>(i);
+  }
+  // Back from a card binding: the card just bound is the one to pay with,
+  // not the default channel.
+  if (fresh && rowButtons[static_cast<size_t>(*fresh)]->enabled()) setChosen(*fresh);
+  bindingStarted_ = false;
+  listedCards_ = std::move(listed);
 }
 
 void ChoosePayModeViewController::addRow(size_t index, const kit::Value& entry, double y, double height) {

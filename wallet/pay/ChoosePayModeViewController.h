@@ -15,6 +15,7 @@
 // replies reach it only while it lives, except the settlement after an Alipay
 // payment, which keeps it until it has posted. Main thread only.
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,10 @@ class ChoosePayModeViewController : public BaseViewController {
   // state is asked and posted instead of "left".
   void leavePaidOrder();
   std::string lastOrderCode_;  // responseCode of the last order reply
+  // Ticks the card that a binding started here added, when the list comes back.
+  void keepTheCardJustBound();
+  std::set<std::string> listedCards_;  // ids of the card rows of the last list
+  bool bindingStarted_ = false;        // a card binding was opened from here
   bool leaving_ = false;       // leavePaidOrder's query is out
 };
 

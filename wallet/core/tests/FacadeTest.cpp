@@ -362,13 +362,59 @@ TEST_F(FacadeTest, UnconfirmedAndForeignReturns) {
   EXPECT_FALSE(kit::ui::ProgressOverlay::overlayFor(window.get()));
 }
 
+// The user left the outside application without paying: the order's state
+// says not paid, which the user reads ("支付失败" / "充值失败"), and the
+// cashier stays for another channel: no failure page covers it.
+TEST_F(FacadeTest, AnUnpaidReturnSaysSoAndLeavesTheCashier) {
+  ASSERT_TRUE(initialise());
+  state().naviController = navi;
+  state().mergeId = "1";
+  gateway.rule(service::kQueryMerge, "code",
+               kit::Value::object({{"responseCode", "merge01"}, {"responseMsg", "订单未支付"}}));
+  struct Case {
+    const char* name;
+    std::function<void()> start;
+    std::string notification, said;
+    double wait;  // seconds before the order is asked
+  } cases[] = {
+      {"alipay left", [&] {
+         kit::services::AlipaySDK::defaultService().queueResult(kit::Value::object({{"resultStatus", "6001"}}));
+         sdk().handleOpenURL("vtclassroom://safepay/?ResultStatus=6001", "PayFail");
+       },
+       "QvoPayResultNotification", "支付失败", 0},
+      {"alipay recharge left", [&] {
+         kit::services::AlipaySDK::defaultService().queueResult(kit::Value::object({{"resultStatus", "6001"}}));
+         sdk().handleOpenURL("vtclassroom://safepay/?ResultStatus=6001", "RechargeFail");
+       },
+       "QvoRechargeResultNotification", "充值失败", 0},
+      {"wechat recharge", [&] {
+         state().payMode = "RechargeFail";
+         sdk().returnWXPayResult({});
+       },
+       "QvoRechargeResultNotification", "充值失败", 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    posted.clear();
+    c.start();
+    driver.runPending();
+    if (c.wait > 0) driver.advance(c.wait);
+    ASSERT_TRUE(waitFor([&] { return !posted.empty(); }));
+    settle();
+    EXPECT_EQ(posted[0].first, c.notification);
+    EXPECT_EQ(toastsOn(window.get()), std::vector<std::string>{c.said});
+    EXPECT_FALSE(top()) << "no failure page";
+    driver.advance(6);
+  }
+}
+
 TEST_F(FacadeTest, AFailedWechatReturnShowsTheFailurePageAndSkipsTheBlock) {
   ASSERT_TRUE(initialise());
   state().naviController = navi;
   state().payMode = "PayFail";
   state().mergeId = "1";
   sdk().addResultNotification(this);
-  gateway.rule(service::kQueryMerge, "code", kit::Value::object({{"responseCode", "merge01"}}));
+  gateway.rule(service::kQueryMerge, "code", kit::Value::object({{"responseCode", "pay06"}}));
   int blockCalls = 0;
   sdk().returnWXPayResult([&](const kit::Value&) { ++blockCalls; });
   driver.advance(5);
