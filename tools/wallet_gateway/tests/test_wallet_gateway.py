@@ -478,21 +478,30 @@ class StrictGatewayTest(unittest.TestCase):
                             requestId=secrets.token_hex(4))["mergeId"]
             return gw.call("quickPay", orderId=str(order), cardId=9001, payPassword=E("147258"),
                            payAmount="10")["paymentId"]
+        # The limits a phone's user meets, as numbers of their own (not the
+        # stand-in's constants, which a test must not take on trust): a code
+        # lives 300 s and takes 5 wrong tries.
+        lifetime_s, tries = 300, 5
+        in_time = payment()
+        gw.control({"now": start + lifetime_s - 1})
+        self.assertEqual(gw.call("checkQuicklyCode", paymentId=str(in_time), verifyCode=gw.sms_code())["responseCode"],
+                         "000")
+        gw.control({"now": start})
         late = payment()
-        gw.control({"now": start + wallet_gateway.SMS_LIFETIME_S + 1})
+        gw.control({"now": start + lifetime_s + 1})
         self.assertEqual(gw.call("checkQuicklyCode", paymentId=str(late), verifyCode=gw.sms_code())["responseCode"],
                          "sms01")
         tried = payment()
         code = gw.sms_code()
         wrong = "%06d" % ((int(code) + 1) % 1_000_000)
         answers = [gw.call("checkQuicklyCode", paymentId=str(tried), verifyCode=wrong)["responseCode"]
-                   for _ in range(wallet_gateway.SMS_MAX_TRIES)]
-        self.assertEqual(answers, ["channel1020"] * (wallet_gateway.SMS_MAX_TRIES - 1) + ["sms02"])
+                   for _ in range(tries)]
+        self.assertEqual(answers, ["channel1020"] * (tries - 1) + ["sms02"])
         self.assertEqual(gw.call("checkQuicklyCode", paymentId=str(tried), verifyCode=code)["responseCode"], "sms02")
         # A card bind's code likewise.
         sent = gw.call("sendBindCode", memberId=MEMBER, brandId=2, cardNum=E("6217001234567890123"),
                        mobile="13800138000")
-        for _ in range(wallet_gateway.SMS_MAX_TRIES):
+        for _ in range(tries):
             gw.call("checkBindCode", cardId=sent["cardId"], verifyCode="x")
         self.assertEqual(gw.call("checkBindCode", cardId=sent["cardId"], verifyCode=gw.sms_code())["responseCode"],
                          "sms02")
