@@ -6,6 +6,7 @@
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/NavigationController.h"
+#include "wallet/core/Settlement.h"
 
 namespace app {
 
@@ -93,6 +94,10 @@ void VTOrderPayHandOver::createOrderAndStart(const std::string& tradeId,
 
 std::string VTOrderPayHandOver::resultCode(const kit::Notification& notification) {
   return notification.userInfo["responseCode"].textOr("");
+}
+
+bool VTOrderPayHandOver::resultNotYetKnown(const kit::Notification& notification) {
+  return resultCode(notification) == wallet::Settlement::kUnknownCode;
 }
 
 }  // namespace app

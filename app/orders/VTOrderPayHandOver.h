@@ -77,6 +77,10 @@ class VTOrderPayHandOver {
 
   // The code of a wallet result ("000" paid, "10086" cashier left).
   static std::string resultCode(const kit::Notification& notification);
+  // Whether the wallet could not learn the payment's outcome: the money may
+  // have moved, so the paying screen asks its server for the order again
+  // instead of calling it paid or failed.
+  static bool resultNotYetKnown(const kit::Notification& notification);
 
   ~VTOrderPayHandOver();
 

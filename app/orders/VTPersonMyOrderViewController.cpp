@@ -482,6 +482,8 @@ void VTPersonMyOrderViewController::getPayResult(const kit::Notification& n) {
   const std::string code = VTOrderPayHandOver::resultCode(n);
   if (code == VTOrderPayHandOver::kPaid) paySuccess();
   else if (code == VTOrderPayHandOver::kLeftCashier) payFailed();
+  // Not known: the list asks the server for the orders' states again.
+  else if (VTOrderPayHandOver::resultNotYetKnown(n)) headerRefresh();
 }
 
 void VTPersonMyOrderViewController::paySuccess() { pushPayResult(true); }

@@ -245,6 +245,10 @@ void VTPersonPayOrderViewController::getPayResult(const kit::Notification& n) {
   } else if (code == VTOrderPayHandOver::kLeftCashier) {
     payFailed();
     handOver.unregister();
+  } else if (VTOrderPayHandOver::resultNotYetKnown(n)) {
+    // Neither paid nor failed as far as the wallet knows: the server's word
+    // on the order is asked again, for when the user comes back here.
+    requestOrder();
   }
 }
 

@@ -275,6 +275,11 @@ class Engine {
   Engine() {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     multi_ = curl_multi_init();
+    // One cookie store for every session, as the phone's URL loading keeps
+    // one per application: a server's session cookie comes back with the
+    // requests that follow. Only this worker's transfers use it.
+    cookies_ = curl_share_init();
+    if (cookies_) curl_share_setopt(cookies_, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
     worker_ = std::thread([this] { run(); });
   }
   ~Engine() {
@@ -284,6 +289,7 @@ class Engine {
     for (auto& [id, t] : running_) curl_multi_remove_handle(multi_, t->easy);
     running_.clear();
     curl_multi_cleanup(multi_);
+    if (cookies_) curl_share_cleanup(cookies_);
   }
 
   void run() {
@@ -315,7 +321,11 @@ class Engine {
         std::lock_guard lock(mutex_);
         if (!live_.count(t->id)) continue;  // cancelled before it started
       }
-      if (!configure(*t) || curl_multi_add_handle(multi_, t->easy) != CURLM_OK) {
+      if (configure(*t) && cookies_) {
+        curl_easy_setopt(t->easy, CURLOPT_SHARE, cookies_);
+        curl_easy_setopt(t->easy, CURLOPT_COOKIEFILE, "");  // the engine on, no file
+      }
+      if (!t->easy || curl_multi_add_handle(multi_, t->easy) != CURLM_OK) {
         complete(t, CURLE_OUT_OF_MEMORY);
         continue;
       }
@@ -355,6 +365,7 @@ class Engine {
   }
 
   CURLM* multi_ = nullptr;
+  CURLSH* cookies_ = nullptr;  // the cookie store; the worker's transfers only
   std::thread worker_;
   std::atomic<bool> stopping_{false};
 

@@ -137,14 +137,6 @@ class DesktopHost::Surface : public QRasterWindow {
     p.drawImage(QPointF(0, 0), image);
   }
 
-  // The keyboard the focused field asks for.
-  kit::ui::KeyboardType focusedKeyboardType() const {
-    kit::ui::View* v = router_.focusedView();
-    if (auto* field = dynamic_cast<kit::ui::TextField*>(v)) return field->keyboardType;
-    if (auto* text = dynamic_cast<kit::ui::TextView*>(v)) return text->keyboardType;
-    return kit::ui::KeyboardType::Default;
-  }
-
   // The tree drawn at the window's device pixel ratio, so text is as sharp as
   // the screen allows; the phone's keyboard covers the bottom while a field has
   // the focus (screens lay themselves out around it).
@@ -156,7 +148,7 @@ class DesktopHost::Surface : public QRasterWindow {
       QPainter p(&image);
       p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
       p.scale(scale, scale);
-      ScreenKeyboard::draw(p, Keyboard::frame(), focusedKeyboardType());
+      ScreenKeyboard::draw(p, Keyboard::frame(), router_.focusedKeyboardType());
     }
     image.setDevicePixelRatio(ratio);
     return image;
@@ -191,15 +183,8 @@ class DesktopHost::Surface : public QRasterWindow {
   }
 
   void mousePressEvent(QMouseEvent* e) override {
-    Point at = point(e->position());
-    // Presses on the keyboard's area type its keys.
-    if (Keyboard::isVisible() && Keyboard::frame().contains(at)) {
-      Rect k = Keyboard::frame();
-      if (auto key = ScreenKeyboard::keyAt(k.size, {at.x - k.x(), at.y - k.y()}, focusedKeyboardType()))
-        pressKey(*key);
-      return;
-    }
-    if (e->button() == Qt::LeftButton) router_.pointerDown(at);
+    // Presses on the keyboard's area type its keys (the router decides).
+    if (e->button() == Qt::LeftButton) router_.pointerDown(point(e->position()));
   }
   void mouseMoveEvent(QMouseEvent* e) override {
     if (e->buttons() & Qt::LeftButton) router_.pointerMoved(point(e->position()));
@@ -227,14 +212,6 @@ class DesktopHost::Surface : public QRasterWindow {
 
  private:
   Point point(QPointF p) const { return {p.x() / options_.zoom, p.y() / options_.zoom}; }
-  void pressKey(const ScreenKey& key) {
-    switch (key.kind) {
-      case ScreenKey::Kind::Text: router_.typeText(key.label); break;
-      case ScreenKey::Kind::Space: router_.typeText(" "); break;
-      case ScreenKey::Kind::Backspace: router_.backspace(); break;
-      case ScreenKey::Kind::Return: router_.returnKey(); break;
-    }
-  }
 
   kit::ui::Window* window_;  // owned by the host, which owns us
   HostOptions options_;

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "kit/render/ScreenKeyboard.h"
+#include "kit/ui/Keyboard.h"
 #include "kit/ui/ScrollView.h"
 #include "kit/ui/TextField.h"
 #include "kit/ui/TextView.h"
@@ -58,7 +60,41 @@ std::shared_ptr<ScrollView> InputRouter::scrollViewAt(Point p, Point direction) 
   return nullptr;
 }
 
+bool InputRouter::countTap(Point p, bool onKeyboard) {
+  const auto now = kit::Clock::steadyNow();
+  const bool continues = tapCount_ > 0 && now - lastTapTime_ <= kMultiTapWindow &&
+                         std::hypot(p.x - lastTapAt_.x, p.y - lastTapAt_.y) < kTapSlop;
+  tapCount_ = continues ? tapCount_ + 1 : 1;
+  lastTapAt_ = p;
+  lastTapTime_ = now;
+  lastTapOnKeyboard_ = onKeyboard;
+  return continues;
+}
+
+void InputRouter::pressKeyboard(Point p) {
+  const bool firstOnKeyboard = lastTapOnKeyboard_;
+  // The second press of a double tap that began on the screen: the first
+  // brought the keyboard up where it was; the phone's keyboard was not there
+  // to be pressed, so nothing is typed.
+  if (countTap(p, true) && !firstOnKeyboard) return;
+  const Rect k = Keyboard::frame();
+  const auto key = ScreenKeyboard::keyAt(k.size, {p.x - k.x(), p.y - k.y()}, focusedKeyboardType());
+  if (!key) return;
+  switch (key->kind) {
+    case ScreenKey::Kind::Text: typeText(key->label); break;
+    case ScreenKey::Kind::Space: typeText(" "); break;
+    case ScreenKey::Kind::Backspace: backspace(); break;
+    case ScreenKey::Kind::Return: returnKey(); break;
+  }
+}
+
 void InputRouter::pointerDown(Point p) {
+  // Presses on the keyboard's area type its keys; their release does nothing.
+  if (Keyboard::isVisible() && Keyboard::frame().contains(p)) {
+    down_.reset();
+    pressKeyboard(p);
+    return;
+  }
   down_ = p;
   last_ = p;
   moves_ = 0;
@@ -96,12 +132,7 @@ void InputRouter::pointerUp(Point p) {
   Point d{p.x - start.x, p.y - start.y};
   if (!dragging_ && std::hypot(d.x, d.y) < kTapSlop) {
     down_.reset();
-    const auto now = kit::Clock::steadyNow();
-    const bool continues = tapCount_ > 0 && now - lastTapTime_ <= kMultiTapWindow &&
-                           std::hypot(start.x - lastTapAt_.x, start.y - lastTapAt_.y) < kTapSlop;
-    tapCount_ = continues ? tapCount_ + 1 : 1;
-    lastTapAt_ = start;
-    lastTapTime_ = now;
+    countTap(start, false);
     window_->sendTap(start, tapCount_);
     return;
   }
@@ -137,6 +168,13 @@ View* InputRouter::focusedView() const {
 }
 
 bool InputRouter::textInputFocused() const { return focusedView() != nullptr; }
+
+KeyboardType InputRouter::focusedKeyboardType() const {
+  View* v = focusedView();
+  if (auto* field = dynamic_cast<TextField*>(v)) return field->keyboardType;
+  if (auto* text = dynamic_cast<TextView*>(v)) return text->keyboardType;
+  return KeyboardType::Default;
+}
 
 Rect InputRouter::focusedRect() const {
   View* v = focusedView();

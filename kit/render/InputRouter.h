@@ -1,7 +1,11 @@
 #pragma once
 // InputRouter: what a desktop pointer and keyboard do to a kit::ui window.
 //
-// A press and release without much movement is a tap where the press was. A
+// A press on the phone's keyboard (while a field has the focus) types the key
+// under it, except the later press of a double tap whose first tap landed
+// elsewhere: that tap brought the keyboard up (its screen opened at once), and
+// its second press is not a key. A press and release without much movement is
+// a tap where the press was. A
 // press that moves more than kTapSlop drags the innermost scroll view under
 // the press that can scroll that way: its content follows the pointer while
 // the button is held, and the release reports the user's drag (with the
@@ -18,6 +22,7 @@
 
 #include "kit/foundation/Clock.h"
 #include "kit/ui/Geometry.h"
+#include "kit/ui/TextField.h"
 
 namespace kit::ui {
 class ScrollView;
@@ -67,6 +72,8 @@ class InputRouter {
   kit::ui::Rect focusedRect() const;
   // The text field or text view with the keyboard focus, or nullptr.
   kit::ui::View* focusedView() const;
+  // The keyboard the focused field asks for.
+  kit::ui::KeyboardType focusedKeyboardType() const;
 
  private:
   std::shared_ptr<kit::ui::ScrollView> scrollViewAt(kit::ui::Point p, kit::ui::Point direction) const;
@@ -80,10 +87,17 @@ class InputRouter {
   kit::ui::Point startOffset_;
   kit::ui::Point velocity_;  // content points per millisecond
   kit::Clock::TimePoint lastMove_{};
+  // A press on the keyboard's area: the key under it, typed.
+  void pressKeyboard(kit::ui::Point p);
+  // Counts a tap at p (answers whether it continues the last one) and
+  // remembers whether it landed on the keyboard.
+  bool countTap(kit::ui::Point p, bool onKeyboard);
+
   // The last tap, to count the taps of a double tap.
   kit::ui::Point lastTapAt_;
   kit::Clock::TimePoint lastTapTime_{};
   int tapCount_ = 0;
+  bool lastTapOnKeyboard_ = false;
 };
 
 }  // namespace kit::render

@@ -59,7 +59,9 @@ DELETE /__control clears them.
 Accounts. With --accounts USERS.json the user actions "login", "third_login"
 (its signature checked with --union-login-salt when given) and "getInfo" are
 answered from those users (account_actions.py) before the fixtures; rules
-still come first.
+still come first. A user who signs in gets a session cookie (sessions.py);
+the booking world hands a user's wallet keys out only within that user's own
+session.
 
 Orders. When a fixture folder holds orders.json, the order, contact and course
 order actions of orders_actions.py answer from that world before the fixtures,
@@ -130,6 +132,7 @@ from discovery_actions import DiscoveryActions, SEARCH_PAGE  # noqa: E402  (besi
 from world_clock import WorldClock  # noqa: E402  (beside this file)
 from live_actions import LiveActions  # noqa: E402  (beside this file)
 from org_actions import OrgActions  # noqa: E402  (beside this file)
+from sessions import Sessions  # noqa: E402  (beside this file)
 
 CONTROL_PATH = "/__control"
 COUPON_PAGE = "/h5_v6/couponlist.html"  # the personal centre's coupon list, made per user
@@ -173,6 +176,7 @@ class State:
         self.uploads = {}  # picture name -> bytes of the pictures uploaded to FileWriterInner.php
         self.org = None  # OrgActions, when a fixture folder holds organisation.json
         self.live = LiveActions()  # the live view's reminders and teacher likes
+        self.sessions = Sessions()  # who signed in, by session cookie
 
     def set_control(self, doc):
         with self.lock:
@@ -301,11 +305,13 @@ class Handler(standin_common.QuietHandler):
     def do_PUT(self):
         self.handle_any()
 
-    def send(self, status, body, content_type="text/html; charset=utf-8", encoding=None):
+    def send(self, status, body, content_type="text/html; charset=utf-8", encoding=None, cookie=None):
         self.send_response(status)
         self.send_header("Content-Type", content_type)
         if encoding:
             self.send_header("Content-Encoding", encoding)
+        if cookie:
+            self.send_header("Set-Cookie", cookie)
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         self.wfile.write(body)
@@ -351,7 +357,8 @@ class Handler(standin_common.QuietHandler):
         if state.accounts:
             answer = state.accounts.answer(path, action, {**query, **fields}, state.base)
             if answer is not None:
-                return self.send(200, answer)
+                cookie = state.sessions.answered(action, answer, {k.lower(): v for k, v in self.headers.items()})
+                return self.send(200, answer, cookie=cookie)
         if state.discovery:
             answer = state.discovery.answer(path, action, {**query, **fields}, state.base)
             if answer is not None:
@@ -461,6 +468,7 @@ def main():
         state.booking = BookingActions.find(state.fixture_dirs, state.orders, state.clock)
     if state.booking:
         state.booking.set_gateway(args.wallet_gateway)
+        state.booking.sessions = state.sessions
     if args.accounts:
         state.accounts = AccountActions(args.accounts, args.union_login_salt,
                                         state.orders.unpaid_count if state.orders else None, args.sms_url,

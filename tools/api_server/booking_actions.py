@@ -26,13 +26,18 @@ must reach its threshold. Refusals are
 the API's envelope with code "0" (or the Part's own code) and a message for the
 screen. Amounts are kept in cents.
 
-The wallet: getWorkingKey answers the user's member of the wallet gateway; a
-user without one gets a new member registered at the gateway (partner service
+The wallet: getWorkingKey answers the user's member of the wallet gateway, and
+only to the user's own signed-in session (its cookie; a bare `uid` is
+refused "请先登录"); a user without one gets a new member registered at the
+gateway (partner service
 "registerMember", signed with the host key), which has no account until the
 user opens one in the wallet's screens. create_order signs the order body with
 the host key; the body names the trade as merchantOrderNo, the user's member,
 the amount after the coupon and the notify address, to which the gateway posts
 the settlement (checked: signature, trade, amount); the order then turns paid.
+A settlement for an order closed meanwhile is refused (the gateway then gives
+the money back), and the order shows it: closed after a payment ("4"), its
+whole amount refunded.
 Safe from the handler threads (one lock, taken by answer()).
 """
 
@@ -132,6 +137,7 @@ class BookingActions:
         self.next_cart = 9001
         self.next_order = 7201
         self.gateway = ""  # the wallet gateway's root, set by the server
+        self.sessions = None  # Sessions of the signed-in users, set by the server (none: nobody is)
         self.lock = threading.Lock()
 
     def set_gateway(self, base):
@@ -149,6 +155,8 @@ class BookingActions:
             fields = dict(fields, sign=(headers or {}).get("sign", ""))
         with self.lock, self.orders.lock:
             try:
+                if handler is BookingActions.get_working_key:
+                    return self.get_working_key(fields, self.sessions.uid_of(headers) if self.sessions else None)
                 return handler(self, fields, base, raw)
             except Refusal as r:
                 return envelope(r.code, r.msg, **{"data": [], **r.extra})
@@ -707,9 +715,11 @@ class BookingActions:
     def signature(self, raw):
         return hashlib.md5(raw + self.partner["host_key"].encode()).hexdigest()
 
-    def get_working_key(self, fields, base, raw):
+    def get_working_key(self, fields, session_uid):
+        """The user's wallet keys, only within that user's own signed-in
+        session: a `uid` field alone names anyone."""
         uid = fields.get("uid", "")
-        if not uid:
+        if not uid or session_uid != uid:
             raise Refusal("请先登录")
         wallet = self.wallets.get(uid) or self.register_member(uid)
         return json.dumps({"code": 1, "msg": "成功", "pay_uid": wallet["pay_uid"],
@@ -756,6 +766,11 @@ class BookingActions:
         if order["status"] == "1":
             return envelope("1", "已处理")
         if order["status"] != "0":
+            # Refused, the gateway gives the payment back: the order shows that
+            # it was paid and the money returned ("4", closed after a payment,
+            # with the whole amount refunded), not an unpaid close.
+            order["status"] = "4"
+            order["refund_fee_total"] = order["real_fee"]
             raise Refusal("订单已关闭")
         order["status"], order["paid_at"] = "1", self.clock.now()
         if order.get("coupon_id", "0") != "0":

@@ -20,7 +20,9 @@ instead.
   one; "refund" marks the named room-dates refunded and adds their fees to the
   order's refunded total, and the device refund of a date group (room-dates of
   one sub-order sharing date and time) once, with the group's first room-date,
-  as the refund screen counts it.
+  as the refund screen counts it. A room-date whose use began, or begins within
+  a day, is not refunded: the whole refund is refused with the message the
+  refund result page shows.
 - Contacts: "get_mail", "insert_mail", "edit_mail", "delete_mail" (the last by
   `id` alone, as the contact list sends it); one default contact per user at most.
 - Course orders: "get_order_course_detail", "close_course_order",
@@ -62,6 +64,8 @@ SCHEDULE_API = "/api_v6/schedule_api.php"
 MEETING_GROUP = "4"  # the usage group a meeting room is offered
 FILE_NAME = "orders.json"
 PAY_WINDOW_S = 15 * 60
+REFUND_NOTICE_S = 86_400  # a room may be refunded until a day before its use begins
+REFUND_TOO_LATE_MSG = "只能取消1天后使用的课室，该课室已使用或距使用不足1天"
 DEFAULT_AGE_S = 3600
 
 
@@ -249,6 +253,14 @@ class OrdersActions:
         self.orders.remove(order)
         return envelope("1", "订单已删除", data=[])
 
+    def room_date_span(self, rd):
+        """The day of a room-date and when its use begins and ends, in Shanghai."""
+        day = datetime.date.fromisoformat(rd["date"]) if "date" in rd \
+            else self.first_day + datetime.timedelta(days=rd["day"])
+        midnight = datetime.datetime.combine(day, datetime.time(), SHANGHAI)
+        return (day, midnight + datetime.timedelta(minutes=compact_minutes(rd["start_time"])),
+                midnight + datetime.timedelta(minutes=compact_minutes(rd["end_time"])))
+
     def refund(self, fields, base):
         uid = fields.get("uid", "")
         ids = [i for i in fields.get("oid", "").split(",") if i]
@@ -263,6 +275,11 @@ class OrdersActions:
         if not ids or len(found) != len(ids) or len(set(ids)) != len(ids) \
                 or any(rd.get("is_refund", "0") != "0" or order["status"] != "1" for order, _, rd in found):
             return envelope("0", "退单失败，请刷新后重试", data=[])
+        # Only rooms whose use begins more than a day from now may be refunded
+        # (the screen's rule, checked again here for a screen left open past it).
+        latest = self.clock.local() + datetime.timedelta(seconds=REFUND_NOTICE_S)
+        if any(self.room_date_span(rd)[1] <= latest for _, _, rd in found):
+            return envelope("0", REFUND_TOO_LATE_MSG, data=[])
         for order, sub, rd in found:
             group = [g for g in sub["order3"] if (g.get("date"), g.get("day"), g["start_time"], g["end_time"])
                      == (rd.get("date"), rd.get("day"), rd["start_time"], rd["end_time"])]
@@ -418,11 +435,7 @@ class OrdersActions:
             now = self.clock.local()
             spans = []
             for sub, rd in found:
-                day = datetime.date.fromisoformat(rd["date"]) if "date" in rd \
-                    else self.first_day + datetime.timedelta(days=rd["day"])
-                midnight = datetime.datetime.combine(day, datetime.time(), SHANGHAI)
-                begin = midnight + datetime.timedelta(minutes=compact_minutes(rd["start_time"]))
-                end = midnight + datetime.timedelta(minutes=compact_minutes(rd["end_time"]))
+                day, begin, end = self.room_date_span(rd)
                 spans.append((begin, end, day, sub, rd))
             running = [x for x in spans if x[0] <= now < x[1]]
             coming = sorted((x for x in spans if now < x[0]), key=lambda x: x[0])

@@ -33,7 +33,8 @@ As strict as a real gateway:
 - A host order ("createOrder", partner-signed) is a merchant order: its
   merchantOrderNo is kept, and the same number gives the same merged order
   again (same amount, same member); a paid or closed one is refused with
-  "pay03" 订单已支付 / "pay06" 订单已关闭, so it is paid at most once. Its
+  "pay03" 订单已支付 / "pay06" 订单已关闭 (naming its mergeId), so it is paid
+  at most once. Its
   `expireTime` (seconds since 1970, when the host closes its order) closes the
   merged order too. When it is paid, the gateway posts the settlement to the
   order's notifyUrl (plain http on loopback only), signed like the order (MD5
@@ -51,13 +52,22 @@ As strict as a real gateway:
   refuses another ("pay07" 验证码已使用 / "bind01"). Each code is posted to
   --sms-url as the text a phone would show ({"mobile", "text"};
   tools/sms_standin shows it): nowhere else does it appear.
-- A withdrawal and a recharge carry a `requestId`; the same id again answers
-  the first reply and moves no money twice.
+- A withdrawal and a recharge carry a `requestId`; the same id again with the
+  same fields answers the first reply and moves no money twice; the same id
+  with other fields (another amount, card or password) is refused ("req01"
+  请求号已被另一笔请求使用) and moves nothing.
 - openAccount on a member that has a pay password needs the old one
   (`oldPayPassword`); identity certification refuses a name that is no name
   ("cert03") and a number that is no well-formed 18-character resident
-  identity number, check character included ("cert04").
-- Pay passwords are kept as salted PBKDF2 digests only.
+  identity number, check character included ("cert04"). A certified member's
+  identity cannot be replaced: certification (or openAccount) with another
+  name or number is refused ("cert05" 该账户已实名认证，身份信息不可更改), the
+  same name and number again answer as certified.
+- Pay passwords are kept as salted PBKDF2 digests only. Five wrong pay
+  passwords in a row, by any service that checks one, lock the member's pay
+  password for three hours ("pwd04" 支付密码错误次数过多，请3小时后再试):
+  while it is locked every check is refused, the right password too; a right
+  password before the fifth wrong one starts the count again.
 - Alipay and WeChat Pay are paid in the outside application: the preparation
   leaves the order open until the channel reports the payment (the control's
   {"channelPaid": mergeId}); asking ("queryMerge") pays nothing.
@@ -132,6 +142,14 @@ NOTICE_POLL_S = 0.5
 LOOPBACK_HOSTS = ("127.0.0.1", "localhost", "::1")
 SMS_LIFETIME_S = 300  # an SMS code is good for five minutes
 SMS_MAX_TRIES = 5     # and for five wrong tries; then a new code must be asked
+PAY_PASSWORD_MAX_TRIES = 5      # wrong pay passwords in a row that lock it
+PAY_PASSWORD_LOCK_S = 3 * 3600  # for three hours
+PWD_LOCKED_CODE = "pwd04"
+PWD_MSG_LOCKED = "支付密码错误次数过多，请3小时后再试"
+REUSED_ID_CODE = "req01"
+REUSED_ID_MSG = "请求号已被另一笔请求使用"
+CERTIFIED_CODE = "cert05"
+CERTIFIED_MSG = "该账户已实名认证，身份信息不可更改"
 # The pay password is kept as a salted PBKDF2 digest, never in the clear.
 PBKDF2_ROUNDS = 100_000
 CONTROL_TOKEN_HEADER = "X-Control-Token"
@@ -212,6 +230,8 @@ class Member:
         self.cert_name = doc.get("certName", "")
         self.cert_number = doc.get("certNumber", "")
         self.pay_secret = None  # (salt, PBKDF2 digest) of the pay password
+        self.wrong_pay_tries = 0  # wrong pay passwords since the last right one
+        self.pay_locked_until = None  # seconds since 1970 the lock ends, or None
         if doc.get("payPassword") is not None:
             self.set_pay_password(str(doc["payPassword"]))
         self.accounts = [dict(a) for a in doc.get("accounts", [])]
@@ -278,6 +298,7 @@ class Member:
         # No secret: neither the pay password nor any digest of it.
         return {"certified": self.certified, "certName": self.cert_name,
                 "payPasswordSet": self.has_pay_password(),
+                "payPasswordLockedUntil": self.pay_locked_until,
                 "accounts": [{"id": a["id"], "type": a["type"], "cents": a["cents"]} for a in self.accounts],
                 "cards": [{"id": c["id"], "cardNum": mask(c["cardNum"]), "brandId": c["brandId"],
                            "bankCode": c["bankCode"], "supportWithdraw": c["supportWithdraw"]}
@@ -316,7 +337,9 @@ class State:
         self.secret_digests = {}
         self.outbox = []  # (mobile, text) of the SMS codes to deliver
         self.notices = []  # settlements to post to hosts: {"url", "body", "key", "order", "due", "backoff"}
-        self.requests = {}  # (member, service, requestId) -> the reply it got: applied once
+        # (member, service, requestId) -> (digest of the fields asked, the reply
+        # it got): applied once, and only for what was first asked
+        self.requests = {}
         self.next_id = 70000
         self.next_member = 880100
 
@@ -400,11 +423,24 @@ def as_id(value, name):
     return as_int(value, name)
 
 
-def check_password(member, plain):
+def check_password(state, member, plain):
+    """Checks a pay password: refused while it is locked (the right one too);
+    the PAY_PASSWORD_MAX_TRIES-th wrong one in a row locks it for
+    PAY_PASSWORD_LOCK_S, so that six digits cannot be guessed."""
     if not member.has_pay_password():
         raise GatewayError("pwd03", "未设置支付密码")
+    if member.pay_locked_until is not None:
+        if state.now() < member.pay_locked_until:
+            raise GatewayError(PWD_LOCKED_CODE, PWD_MSG_LOCKED)
+        member.pay_locked_until = None
     if not member.pay_password_matches(plain):
+        member.wrong_pay_tries += 1
+        if member.wrong_pay_tries >= PAY_PASSWORD_MAX_TRIES:
+            member.wrong_pay_tries = 0
+            member.pay_locked_until = state.now() + PAY_PASSWORD_LOCK_S
+            raise GatewayError(PWD_LOCKED_CODE, PWD_MSG_LOCKED)
         raise GatewayError("pwd02", "支付密码错误")
+    member.wrong_pay_tries = 0
 
 
 def sms_code():
@@ -624,12 +660,21 @@ def check_identity(name, number):
         raise GatewayError("cert04", "身份证号码格式错误")
 
 
+def keep_identity(m, name, number):
+    """A certified member keeps its identity: the same name and number again
+    are no change, any other is refused (the money and the pay password stay
+    with the person certified)."""
+    if m.certified and (name, number) != (m.cert_name, m.cert_number):
+        raise GatewayError(CERTIFIED_CODE, CERTIFIED_MSG)
+
+
 def svc_id_certification(state, m, b):
     if "certName" in b or "certNumber" in b:
         need(b, "certName", "certNumber")
         if b.get("certType") != "1":
             raise GatewayError("cert02", "证件类型不支持")
         check_identity(b["certName"], b["certNumber"])
+        keep_identity(m, b["certName"], b["certNumber"])
         m.certified, m.cert_name, m.cert_number = True, b["certName"], b["certNumber"]
         ensure_accounts(state, m)
         return ok(idCertification=1)
@@ -641,10 +686,11 @@ def svc_id_certification(state, m, b):
 def svc_open_account(state, m, b):
     need(b, "certName", "certNumber", "payPassword")
     check_identity(b["certName"], b["certNumber"])
+    keep_identity(m, b["certName"], b["certNumber"])
     # An account that exists keeps its pay password unless the old one is given.
     if m.has_pay_password():
         need(b, "oldPayPassword")
-        check_password(m, b["oldPayPassword"])
+        check_password(state, m, b["oldPayPassword"])
     m.certified, m.cert_name, m.cert_number = True, b["certName"], b["certNumber"]
     m.set_pay_password(b["payPassword"])
     ensure_accounts(state, m)
@@ -671,13 +717,13 @@ def svc_create_pay_password(state, m, b):
 
 def svc_check_pay_password(state, m, b):
     need(b, "payPassword")
-    check_password(m, b["payPassword"])
+    check_password(state, m, b["payPassword"])
     return ok()
 
 
 def svc_change_pay_password(state, m, b):
     need(b, "oldPayPassword", "newPayPassword")
-    check_password(m, b["oldPayPassword"])
+    check_password(state, m, b["oldPayPassword"])
     m.set_pay_password(b["newPayPassword"])
     return ok()
 
@@ -791,7 +837,7 @@ def svc_balance_pay(state, m, b):
     order = payable(find_order(state, m, b["orderId"]))
     if order["kind"] == "recharge":
         raise GatewayError("pay08", "充值不能使用余额支付")
-    check_password(m, b["payPassword"])
+    check_password(state, m, b["payPassword"])
     cents = cents_of(b["payAmount"])
     account = m.account(1)
     if cents != order["cents"]:
@@ -807,7 +853,7 @@ def svc_balance_pay(state, m, b):
 def svc_quick_pay(state, m, b):
     need(b, "orderId", "cardId", "payPassword", "payAmount")
     order = payable(find_order(state, m, b["orderId"]))
-    check_password(m, b["payPassword"])
+    check_password(state, m, b["payPassword"])
     card = next((c for c in m.cards if c["id"] == as_id(b["cardId"], "cardId")), None)
     if not card:
         raise GatewayError("card01", "银行卡不存在")
@@ -845,18 +891,31 @@ def svc_query_merge(state, m, b):
     return ok(mergeId=order["id"], orderAmount=yuan(order["cents"]))
 
 
+def request_fingerprint(b):
+    """A keyed digest of what a request asks (its fields as deciphered, but
+    for its time and id): two requests under one id must ask the same."""
+    asked = {k: v for k, v in b.items() if k not in ("requestTime", "requestId")}
+    return secret_digest(json.dumps(asked, sort_keys=True, ensure_ascii=False))
+
+
 def once(state, m, b, service, apply):
     """Applies a money-moving request once per request id: the same id again
-    answers the first reply and moves nothing (a retry after a lost answer)."""
+    with the same fields answers the first reply and moves nothing (a retry
+    after a lost answer); with other fields it is refused, since answering the
+    first reply would tell the caller that what it asked now was done."""
     need(b, "requestId")
     key = (m.id, service, str(b["requestId"]))
+    fingerprint = request_fingerprint(b)
     if key in state.requests:
-        return copy.deepcopy(state.requests[key])
+        first_fingerprint, first_reply = state.requests[key]
+        if not hmac.compare_digest(first_fingerprint, fingerprint):
+            raise GatewayError(REUSED_ID_CODE, REUSED_ID_MSG)
+        return copy.deepcopy(first_reply)
     try:
         reply = apply()
     except GatewayError as e:
         reply = e.reply
-    state.requests[key] = copy.deepcopy(reply)
+    state.requests[key] = (fingerprint, copy.deepcopy(reply))
     return reply
 
 
@@ -866,7 +925,7 @@ def svc_withdraw(state, m, b):
 
 def withdraw(state, m, b):
     need(b, "cardId", "amount", "payPassword")
-    check_password(m, b["payPassword"])
+    check_password(state, m, b["payPassword"])
     card = next((c for c in m.cards if c["id"] == as_id(b["cardId"], "cardId")), None)
     if not card or card["supportWithdraw"] != 1:
         raise GatewayError("card02", "该卡不支持提现")
@@ -931,7 +990,12 @@ def create_order(state, partner, body):
     if number:
         known = state.orders.get(state.merchant_orders.get((partner, number)))
         if known:
-            payable(close_if_expired(state, known))
+            try:
+                payable(close_if_expired(state, known))
+            except GatewayError as e:
+                # Names the merged order, so that its state can be asked.
+                e.reply["mergeId"] = known["id"]
+                raise
             if known["member"] != member.id or known["cents"] != cents:
                 raise GatewayError("order04", "订单信息与原订单不符")
             return order_reply(state, member, known)

@@ -4,6 +4,7 @@
 #include "wallet/core/CommonTool.h"
 #include "wallet/core/GatewayServices.h"
 #include "wallet/core/QVFont.h"
+#include "wallet/core/QvoPaySingleton.h"
 #include "wallet/core/WalletScreens.h"
 #include "wallet/core/WalletViews.h"
 
@@ -78,7 +79,15 @@ void BindCardViewController::initBindCardView() {
     cardNumTextField->becomeFirstResponder();
   } else {
     nameContentTextField->clearButtonMode = TextFieldViewMode::Always;
-    idNumTextField->becomeFirstResponder();
+    // The identity number certified on account opening a moment ago is not
+    // asked again; the card number is what is left to type.
+    const std::string& certified = QvoPaySingleton::sharedQvoPaySingleton().certNumber;
+    if (certified.empty()) {
+      idNumTextField->becomeFirstResponder();
+    } else {
+      idNumTextField->setText(certified);
+      cardNumTextField->becomeFirstResponder();
+    }
   }
 }
 

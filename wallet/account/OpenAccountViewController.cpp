@@ -110,6 +110,8 @@ void OpenAccountViewController::nextBtnClick() {
           if (why.empty()) return CommonTool::showWeakTips("开户失败", view().get());
           return CommonTool::showRefusal("开户失败：" + why, view().get());
         }
+        // Certified: a card binding that follows takes this identity number.
+        QvoPaySingleton::sharedQvoPaySingleton().certNumber = numTextField->text();
         QvoPaySDK::defaultService().isSetPayPassword([this, weak](const kit::Value& r) {
           if (auto keep = weak.lock()) passwordAnswered(r);
         });

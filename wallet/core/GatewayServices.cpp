@@ -47,6 +47,29 @@ std::string newRequestId() {
   return CommonTool::getTimeStamp() + "-" + std::to_string(++counter);
 }
 
+namespace {
+
+// What a money-moving body asks: its fields but its time and id.
+std::string askedDigest(const kit::Value& body) {
+  kit::Value asked = body;
+  asked.erase("requestTime");
+  asked.erase("requestId");
+  return kit::crypto::md5Hex(asked.toJson());
+}
+
+}  // namespace
+
+void setRequestId(kit::Value& body) {
+  auto& pending = QvoPaySingleton::sharedQvoPaySingleton().pendingRequestIds;
+  auto [at, fresh] = pending.try_emplace(askedDigest(body));
+  if (fresh) at->second = newRequestId();
+  body.set("requestId", at->second);
+}
+
+void requestAnswered(const kit::Value& body) {
+  QvoPaySingleton::sharedQvoPaySingleton().pendingRequestIds.erase(askedDigest(body));
+}
+
 std::string refusalText(const GatewayReply& reply) {
   const std::string msg = responseMsg(reply);
   return msg.empty() ? kTransportFailedText : msg;
@@ -59,6 +82,13 @@ bool isOne(const GatewayReply& reply, const std::string& key) {
   const kit::Value& v = (*reply)[key];
   // The gateway sends a number; the number 1 only (not "1", not true).
   return v.isNumber() && kit::records::readNumber(v) == 1.0;
+}
+
+bool payPasswordLocked(const GatewayReply& reply) { return responseCode(reply) == code::kPayPasswordLocked; }
+
+std::string payPasswordLockedText(const GatewayReply& reply) {
+  const std::string msg = responseMsg(reply);
+  return msg.empty() ? kPayPasswordLockedText : msg;
 }
 
 }  // namespace wallet::gateway

@@ -59,6 +59,14 @@ inline const std::string kCredentialsRefused = "gateway00";
 inline const std::string kCreditCard = "channel187";
 // The wallet's own code of a payment the user abandoned.
 inline const std::string kCancelled = "10086";
+// The pay password is locked after too many wrong tries: no service takes it,
+// the right one included, until the gateway's period is over.
+inline const std::string kPayPasswordLocked = "pwd04";
+// The merged order is paid already (a payment whose confirmation was not learnt).
+inline const std::string kAlreadyPaid = "pay03";
+// The merged order is not paid (yet): what the order's state says when no
+// payment reached the gateway.
+inline const std::string kNotPaid = "merge01";
 }  // namespace code
 
 namespace gateway {
@@ -69,8 +77,17 @@ kit::Value body(const std::string& service);
 kit::Value memberBody(const std::string& service);
 // A request id for a money-moving request (recharge, withdraw): the gateway
 // applies a request once per id, so a request sent again after its answer was
-// lost moves no money twice. A caller keeps the id until an answer came.
+// lost moves no money twice, and refuses an id that comes back with other
+// fields.
 std::string newRequestId();
+// Sets the body's requestId for what it asks (its fields but requestTime):
+// the same fields asked again before an answer came (a retry after a lost
+// answer, from this screen or a new one) keep the id they had; other fields
+// (another amount, card or password) get one of their own, so that no id is
+// ever sent for two different confirmations.
+void setRequestId(kit::Value& body);
+// An answer came for that body: what it asks again later is a new request.
+void requestAnswered(const kit::Value& body);
 // The field enciphered under the session's cipher key; nothing when refused.
 std::optional<std::string> encipher(const std::string& plain);
 // What the user is told when a secret field cannot be enciphered (the cipher
@@ -89,6 +106,12 @@ inline const std::string kTransportFailedText = "请求服务器失败，请检�
 std::string refusalText(const GatewayReply& reply);
 // Whether a reply member equals the number 1 (certified, pay password set).
 bool isOne(const GatewayReply& reply, const std::string& key);
+// Whether the gateway refused because the pay password is locked.
+bool payPasswordLocked(const GatewayReply& reply);
+// What the user reads then, on every screen that takes the pay password: the
+// gateway's words (they name how long the lock holds), else these.
+inline const std::string kPayPasswordLockedText = "支付密码错误次数过多，已被锁定，请稍后再试";
+std::string payPasswordLockedText(const GatewayReply& reply);
 
 }  // namespace gateway
 

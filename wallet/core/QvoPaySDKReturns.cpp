@@ -109,6 +109,19 @@ void QvoPaySDK::settle(Return kind, const std::string& mode, const GatewayReply&
   // reported as a failed payment.
   if (recharge) post(kQvoRechargeResultNotification, reply);
   else if (pay || kind == Return::AlipayConfirmed) post(kQvoPayResultNotification, reply);
+  // The channel may have taken the money: a result not learnt (no answer, or
+  // Alipay said paid and the gateway has not heard yet) is never called
+  // failed; the user is told where it will show.
+  if (Settlement::notYetKnown(reply, kind == Return::AlipayConfirmed)) {
+    CommonTool::showRefusal(recharge ? Settlement::kRechargeNotYetKnownText : Settlement::kNotYetKnownText,
+                            CommonTool::frontWindow());
+    return;
+  }
+  // Not paid: said, and the cashier stays for another channel.
+  if (gateway::responseCode(reply) == code::kNotPaid) {
+    if (pay || recharge) CommonTool::showRefusal(pay ? "支付失败" : "充值失败", CommonTool::frontWindow());
+    return;
+  }
   if (pay) CommonTool::showWeakTips("支付失败", CommonTool::frontWindow());
   if (recharge || kind == Return::WeChat)
     goToFailResultViewControllerWithCode(gateway::responseCode(reply), gateway::responseMsg(reply), mode);

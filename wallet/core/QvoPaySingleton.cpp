@@ -13,7 +13,10 @@ void QvoPaySingleton::forgetFlows() {
   payMode.clear();
   body.clear();
   sign.clear();
+  pendingRequestIds.clear();
   name.clear();
+  certNumber.assign(certNumber.size(), '\0');
+  certNumber.clear();
   balance.clear();
   freezeBalance.clear();
   availableAccountId.reset();

@@ -13,6 +13,7 @@
 // initialised and at logout, so that no user inherits the last one's name, mode
 // words or screens. One instance per process; main thread only.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,9 +43,15 @@ class QvoPaySingleton {
   std::string payMode;  // "PayFail" (payment) or "RechargeFail" (recharge)
   std::string body;     // order body made by the host's server
   std::string sign;     // its signature, made by the host's server
+  // Money-moving requests (recharge, withdraw) sent and not yet answered: a
+  // digest of what each asked -> its request id (gateway::setRequestId).
+  std::map<std::string, std::string> pendingRequestIds;
 
   // From the last account query.
   std::string name;           // holder of the available-funds account, taken while empty
+  // The identity number the member certified on account opening in this run,
+  // so that a card binding right after does not ask for it again (memory only).
+  std::string certNumber;
   std::string balance;        // available balance, two decimals
   std::string freezeBalance;  // frozen balance, two decimals
   std::optional<int64_t> availableAccountId;

@@ -10,6 +10,11 @@ kit::Value Settlement::unknownResult() {
   return kit::Value::object({{"responseCode", kUnknownCode}, {"responseMsg", kUnknownMsg}});
 }
 
+bool Settlement::notYetKnown(const GatewayReply& reply, bool channelSaidPaid) {
+  const std::string code = gateway::responseCode(reply);
+  return code == kUnknownCode || (channelSaidPaid && code == code::kNotPaid);
+}
+
 void Settlement::queryMerge(std::shared_ptr<void> holder, std::chrono::milliseconds delay, Reply answered,
                             std::function<void()> gaveUp) {
   auto go = [holder, answered, gaveUp] { attempt(holder, kRetries, answered, gaveUp); };

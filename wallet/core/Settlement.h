@@ -28,6 +28,11 @@ class Settlement {
   // What the user reads when a payment the gateway accepted could not be
   // confirmed: the money may have moved, so it is never called failed.
   static inline const std::string kNotYetKnownText = "支付结果确认中，请稍后在订单列表中查看";
+  // The same for a recharge: its credit shows in the balance once it is known.
+  static inline const std::string kRechargeNotYetKnownText = "充值结果确认中，请稍后在余额明细中查看";
+  // Whether a settlement's answer leaves the result unknown: none came, or, after a
+  // channel that said it paid, the order is not paid yet (its report is on the way).
+  static bool notYetKnown(const GatewayReply& reply, bool channelSaidPaid);
 
   using Reply = std::function<void(const GatewayReply& reply)>;
   static void queryMerge(std::shared_ptr<void> holder, std::chrono::milliseconds delay, Reply answered,

@@ -52,14 +52,13 @@ void BalanceWithDrawViewController::sureButtonClick() {
   body.set("cardId", cardId);
   body.set("amount", amount);
   body.set("payPassword", *enciphered);
-  // Kept until an answer came: sent again after a lost answer, it moves no
-  // money twice.
-  if (requestId_.empty()) requestId_ = gateway::newRequestId();
-  body.set("requestId", requestId_);
+  // The same withdrawal sent again after a lost answer keeps its id and moves
+  // no money twice; another password, card or amount is another request.
+  gateway::setRequestId(body);
   sendRequest(
       &Withdraw_DAL::Withdraw, QvoPayBaseRequest::signedRequest(body),
-      [this](const GatewayReply& reply) {
-        if (reply) requestId_.clear();
+      [this, body](const GatewayReply& reply) {
+        if (reply) gateway::requestAnswered(body);
         withdrawAnswered(reply);
       },
       tellingFailure());

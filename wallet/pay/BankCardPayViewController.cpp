@@ -89,7 +89,10 @@ void BankCardPayViewController::certificatePayPassword(std::function<void(const 
 
 void BankCardPayViewController::passwordChecked(const kit::Value& reply) {
   if (gateway::succeeded(reply)) return quickPayRequest([this](const kit::Value& r) { smsSent(r); });
-  CommonTool::showRefusal("密码错误，请重新输入", view().get());
+  // A locked password is no typing error: another try cannot help.
+  CommonTool::showRefusal(gateway::payPasswordLocked(reply) ? gateway::payPasswordLockedText(reply)
+                                                            : "密码错误，请重新输入",
+                          view().get());
   passwordTextView->editAgain();
   wipe(passwordText);
 }

@@ -27,9 +27,8 @@ namespace {
 
 QvoPaySingleton& state() { return QvoPaySingleton::sharedQvoPaySingleton(); }
 
-// The Alipay application's result statuses the cashier acts on.
+// The Alipay application's status of a completed payment.
 const std::string kAlipayPaid = "9000";
-const std::string kAlipayProcessing = "4000";
 
 }  // namespace
 
@@ -115,6 +114,7 @@ void ChoosePayModeViewController::payPasswordGate(bool balance) {
     if (!bind) return;
     state().bindCard = bind;
     state().bindCardComesFromVC = weak;
+    self->bindingStarted_ = true;
     WalletScreens::push(bind);
   });
 }
@@ -180,7 +180,9 @@ void ChoosePayModeViewController::prepareChannel(const std::string& serviceName)
 
 void ChoosePayModeViewController::alipayCompleted(const kit::Value& result) {
   const std::string status = result["resultStatus"].textOr("");
-  if (status != kAlipayPaid && status != kAlipayProcessing) return;
+  // Whatever Alipay says, the gateway tells whether the order is paid: also
+  // when the user left Alipay without paying ("6001"), so that the cashier
+  // says so instead of falling silent.
   const bool paid = status == kAlipayPaid;
   if (paid) ProgressOverlay::showOn(view().get(), true);
   auto self = sharedController();
@@ -189,21 +191,36 @@ void ChoosePayModeViewController::alipayCompleted(const kit::Value& result) {
       self, paid ? Settlement::kPaidDelay : std::chrono::seconds(0),
       [raw, paid](const GatewayReply& reply) {
         if (paid) ProgressOverlay::hideAllOn(raw->view().get(), true);
-        raw->alipaySettled(reply);
+        raw->alipaySettled(reply, paid);
       },
       [raw, paid] {
         if (paid) ProgressOverlay::hideAllOn(raw->view().get(), true);
-        raw->alipaySettled(Settlement::unknownResult());
+        raw->alipaySettled(Settlement::unknownResult(), paid);
       });
 }
 
-void ChoosePayModeViewController::alipaySettled(const GatewayReply& reply) {
+void ChoosePayModeViewController::alipaySettled(const GatewayReply& reply, bool alipaySaidPaid) {
   const bool ok = gateway::succeeded(reply);
-  const bool unknown = gateway::responseCode(reply) == Settlement::kUnknownCode;
+  const kit::Value info = isRecharge() ? pay::withAmount(reply, amount) : pay::asReceived(reply);
+  const std::string& name = isRecharge() ? QvoPaySDK::kQvoRechargeResultNotification
+                                         : QvoPaySDK::kQvoPayResultNotification;
+  if (!ok && (isPay() || isRecharge())) {
+    // Alipay said paid but the order's state is not learnt: no failure.
+    if (Settlement::notYetKnown(reply, alipaySaidPaid)) {
+      pay::postResult(name, info, this);
+      return CommonTool::showRefusal(isPay() ? Settlement::kNotYetKnownText : Settlement::kRechargeNotYetKnownText,
+                                     view().get());
+    }
+    // Not paid (the user left Alipay): said, and the cashier stays usable
+    // for another channel.
+    if (gateway::responseCode(reply) == code::kNotPaid) {
+      pay::postResult(name, info, this);
+      return CommonTool::showRefusal(isPay() ? "支付失败" : "充值失败", view().get());
+    }
+  }
   if (isPay()) {
     pay::postResult(QvoPaySDK::kQvoPayResultNotification, pay::asReceived(reply), this);
-    // Alipay said paid but the order's state could not be learnt: no failure.
-    if (!ok) CommonTool::showRefusal(unknown ? Settlement::kNotYetKnownText : "支付失败", view().get());
+    if (!ok) CommonTool::showRefusal("支付失败", view().get());
     return;
   }
   if (!isRecharge()) return;

@@ -3,6 +3,9 @@
 // confirm button does lives in ChoosePayModeChannels.cpp.
 #include "wallet/pay/ChoosePayModeViewController.h"
 
+#include <optional>
+#include <set>
+
 #include "kit/foundation/Records.h"
 #include "kit/ui/ProgressOverlay.h"
 #include "kit/ui/Screen.h"
@@ -122,14 +125,14 @@ void ChoosePayModeViewController::rechargeDataRequest() {
   kit::Value body = gateway::memberBody(service::kRecharge);
   body.set("amount", amount);
   body.set("terminalType", "SDK");
-  // Kept until an answer came: asked again after a lost answer, the gateway
-  // names the same recharge order instead of opening another.
-  if (rechargeRequestId_.empty()) rechargeRequestId_ = gateway::newRequestId();
-  body.set("requestId", rechargeRequestId_);
+  // Asked again after a lost answer (this cashier shown again, or a new one
+  // for the same amount), the gateway names the same recharge order instead
+  // of opening another.
+  gateway::setRequestId(body);
   sendRequest(
       &Recharge_DAL::Recharge, QvoPayBaseRequest::signedRequest(body),
-      [this](const GatewayReply& reply) {
-        if (reply) rechargeRequestId_.clear();
+      [this, body](const GatewayReply& reply) {
+        if (reply) gateway::requestAnswered(body);
         orderArrived(reply);
       },
       tellingFailure());
@@ -140,6 +143,7 @@ void ChoosePayModeViewController::orderArrived(const GatewayReply& reply) {
   model = kit::records::assign<CreateOrderModel>(received);
   // The newest merged order, whatever the code (an absent id is written empty).
   state().mergeId = model.mergeId.textOr("");
+  lastOrderCode_ = gateway::responseCode(reply);
   if (!gateway::succeeded(reply)) {
     // A member without a wallet account can neither pay nor top up: the
     // account opening comes first, and brings the user back here.
@@ -251,6 +255,23 @@ void ChoosePayModeViewController::initPayModeViewWithModel() {
   } else {
     setChosen(0);
   }
+  keepTheCardJustBound();
+}
+
+void ChoosePayModeViewController::keepTheCardJustBound() {
+  std::set<std::string> listed;
+  std::optional<long> fresh;
+  for (size_t i = 0; i < payModeDataArray.size(); ++i) {
+    if (payModeDataArray[i]["type"].textOr("") != kCardEntry) continue;
+    const std::string id = payModeDataArray[i]["data"]["id"].textOr("");
+    listed.insert(id);
+    if (!fresh && bindingStarted_ && !listedCards_.count(id)) fresh = static_cast<long>(i);
+  }
+  // Back from a card binding: the card just bound is the one to pay with,
+  // not the default channel.
+  if (fresh && rowButtons[static_cast<size_t>(*fresh)]->enabled()) setChosen(*fresh);
+  bindingStarted_ = false;
+  listedCards_ = std::move(listed);
 }
 
 void ChoosePayModeViewController::addRow(size_t index, const kit::Value& entry, double y, double height) {
@@ -340,12 +361,38 @@ void ChoosePayModeViewController::initBottomViewWithModel() {
 
 void ChoosePayModeViewController::baseBackButtonClick() {
   if (isPay()) {
+    // An order the gateway says is paid (a payment whose settlement could not
+    // be confirmed) is not left as abandoned: its state is asked and told.
+    if (lastOrderCode_ == code::kAlreadyPaid && !state().mergeId.empty()) return leavePaidOrder();
     // The host decides where the user goes; the cashier stays.
-    pay::postResult(QvoPaySDK::kQvoPayResultNotification,
-                    kit::Value::object({{"responseCode", code::kCancelled}, {"responseMsg", "支付失败"}}), this);
+    pay::postResult(QvoPaySDK::kQvoPayResultNotification, leftResult(), this);
     return;
   }
   BaseViewController::baseBackButtonClick();
+}
+
+kit::Value ChoosePayModeViewController::leftResult() {
+  return kit::Value::object({{"responseCode", code::kCancelled}, {"responseMsg", "支付失败"}});
+}
+
+void ChoosePayModeViewController::leavePaidOrder() {
+  if (leaving_) return;
+  leaving_ = true;
+  ProgressOverlay::showOn(view().get(), true);
+  auto* raw = this;
+  auto done = [raw](const kit::Value& result) {
+    raw->leaving_ = false;
+    ProgressOverlay::hideAllOn(raw->view().get(), true);
+    const bool unknown = gateway::responseCode(result) == Settlement::kUnknownCode;
+    // Paid: the host hears the order's state; not paid after all: left as
+    // any other; not learnt: never called failed.
+    pay::postResult(QvoPaySDK::kQvoPayResultNotification,
+                    gateway::succeeded(result) || unknown ? result : leftResult(), raw);
+    if (unknown) CommonTool::showRefusal(Settlement::kNotYetKnownText, raw->view().get());
+  };
+  Settlement::queryMerge(
+      sharedController(), std::chrono::seconds(0), [done](const GatewayReply& reply) { done(pay::asReceived(reply)); },
+      [done] { done(Settlement::unknownResult()); });
 }
 
 }  // namespace wallet

@@ -15,6 +15,7 @@
 // replies reach it only while it lives, except the settlement after an Alipay
 // payment, which keeps it until it has posted. Main thread only.
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -112,11 +113,21 @@ class ChoosePayModeViewController : public BaseViewController {
   void startWeChatPay();
   void prepareChannel(const std::string& service);
   void alipayCompleted(const kit::Value& result);
-  void alipaySettled(const GatewayReply& reply);
-  std::string rechargeRequestId_;  // of the recharge asked and not yet answered
+  void alipaySettled(const GatewayReply& reply, bool alipaySaidPaid);
   // The order was refused for want of an account: account opening is pushed.
   void leadToAccountOpening();
   bool ledToAccountOpening_ = false;
+  // The back button's result: {"10086", "支付失败"}.
+  static kit::Value leftResult();
+  // Back from a cashier whose order the gateway says is paid: the order's
+  // state is asked and posted instead of "left".
+  void leavePaidOrder();
+  std::string lastOrderCode_;  // responseCode of the last order reply
+  // Ticks the card that a binding started here added, when the list comes back.
+  void keepTheCardJustBound();
+  std::set<std::string> listedCards_;  // ids of the card rows of the last list
+  bool bindingStarted_ = false;        // a card binding was opened from here
+  bool leaving_ = false;       // leavePaidOrder's query is out
 };
 
 }  // namespace wallet

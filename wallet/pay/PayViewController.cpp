@@ -16,8 +16,6 @@ using namespace kit::ui;
 namespace {
 constexpr long kPasswordTag = 10;
 constexpr size_t kDigits = 6;
-// The gateway's refusal of an order that is paid already.
-const std::string kAlreadyPaidCode = "pay03";
 }  // namespace
 
 PayViewController::~PayViewController() { wipe(passwordText); }
@@ -80,20 +78,26 @@ void PayViewController::balancePayRequest() {
     if (comFrom != "Pay") return;
     // An order paid before (a payment whose confirmation was not learnt) is
     // no failure of this one.
-    if (gateway::responseCode(reply) == kAlreadyPaidCode) {
+    if (gateway::responseCode(reply) == code::kAlreadyPaid) {
       pay::postResult(QvoPaySDK::kQvoPayResultNotification, pay::withAmount(reply, amount), this);
       return CommonTool::showRefusal(gateway::responseMsg(reply), view().get());
     }
-    // Refused, whatever the reason: the host hears the refusal, the user
-    // stays with the digits typed, is told why ("支付密码错误", "余额不足")
-    // and may try again.
+    // Refused, whatever the reason: the host hears the refusal, the user is
+    // told why ("支付密码错误", "余额不足") and may try again.
     pay::postResult(QvoPaySDK::kQvoPayResultNotification, pay::withAmount(reply, amount), this);
     // The keyboard comes back to the boxes (it left them at the sixth digit),
     // so that a correction typed lands in them.
     passwordTextView->textField()->becomeFirstResponder();
     // No readable answer: whether the money moved is not known, so it is not
-    // called failed; a second try is refused by the gateway if it did.
+    // called failed; the same digits may go again (a second try is refused
+    // by the gateway if the first paid).
     if (!reply) return CommonTool::showRefusal(gateway::kTransportFailedText, view().get());
+    // A refusal empties the boxes: the digits it refused are not offered again.
+    passwordTextView->editAgain();
+    wipe(passwordText);
+    views::setMainButtonEnabled(*sureButton, false);
+    if (gateway::payPasswordLocked(reply))
+      return CommonTool::showRefusal(gateway::payPasswordLockedText(reply), view().get());
     const std::string why = gateway::responseMsg(reply);
     CommonTool::showRefusal(why.empty() ? "支付失败" : "支付失败：" + why, view().get());
       },

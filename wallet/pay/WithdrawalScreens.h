@@ -121,7 +121,6 @@ class BalanceWithDrawViewController : public BaseViewController, public Password
 
  private:
   void withdrawAnswered(const GatewayReply& reply);
-  std::string requestId_;  // of the withdrawal sent and not yet answered
 };
 
 }  // namespace wallet

@@ -46,6 +46,23 @@ TEST_F(PhpPeerTest, FormFieldsArriveExactly) {
   for (const auto& [name, value] : kTrickyFields) EXPECT_EQ((*echo)["post"][name].asString(), value) << name;
 }
 
+// A server's session cookie comes back with the requests that follow, from
+// any session of the process, as the phone's URL loading keeps one store.
+TEST_F(PhpPeerTest, ASessionCookieComesBackWithTheNextRequests) {
+  testing::PhpProcess server({"-t", std::string(VT_FIXTURES_DIR) + "/php"});
+  ASSERT_NE(server.port(), 0);
+  HttpSession other{{.timeout = 10s}};
+  std::vector<int> counted;
+  for (HttpSession* s : {&session, &session, &other}) {
+    const auto d = await([&](Completion c) { s->get(server.root() + "session.php", {}, c); });
+    ASSERT_TRUE(d.result.ok()) << d.result.error->message;
+    auto reply = parseJson(d.result.response.body);
+    ASSERT_TRUE(reply) << d.result.response.body;
+    counted.push_back((*reply)["requests"].asInt());
+  }
+  EXPECT_EQ(counted, (std::vector<int>{1, 2, 3})) << "one PHP session for all three requests";
+}
+
 TEST_F(PhpPeerTest, QueryFieldsArriveExactly) {
   const auto d = await([&](Completion c) { session.get(php.url(), kTrickyFields, c); });
   ASSERT_TRUE(d.result.ok());

@@ -119,6 +119,24 @@ class StandIn {
   int port_ = 0;
 };
 
+// Signs a user in at the API stand-in with a phone number and password, as the
+// login screen does ("login"): the process keeps one cookie store, so the
+// session's cookie goes with the application's later requests, and what only
+// the signed-in user may have (the wallet keys) is answered. True when the
+// stand-in took the login.
+inline bool signIn(const StandIn& api, const std::string& phone, const std::string& password) {
+  kit::net::HttpSession session;
+  std::optional<bool> signedIn;
+  session.postForm(api.root() + "api_v6/user_api.php",
+                   {{"action", "login"}, {"username", phone}, {"password", password}},
+                   [&](const kit::net::HttpResult& r) {
+                     auto reply = kit::Value::parseJson(r.ok() ? r.response.body : std::string());
+                     signedIn = reply.ok() && reply.value()["code"].textOr("") == "1";
+                   });
+  kit::RunLoop::main().runUntil([&] { return signedIn.has_value(); }, kWait);
+  return signedIn.value_or(false);
+}
+
 // The control file of the API stand-in, written before the process starts so
 // that it begins as told; the stand-in reads it again whenever it changes.
 class ControlFile {

@@ -28,6 +28,8 @@ namespace e2e {
 // config/demo.json's device location: People's Square, where the demo world lies.
 constexpr double kDemoWorldLatitude = 31.2304, kDemoWorldLongitude = 121.4737;
 const std::string kDemoWorldUser = "10086";
+// Its login (tools/api_server/account/users.json).
+const std::string kDemoWorldPhone = "13800000000", kDemoWorldPassword = "demo1234";
 
 inline std::string twoDecimals(double yuan) {
   char text[32];

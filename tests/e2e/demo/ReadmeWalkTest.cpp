@@ -470,7 +470,8 @@ TEST_F(ReadmeWalkTest, ANewcomerOpensAWalletFromTheCashierAndPaysTheDefaultsByCa
   driver.finishAnimations();
   auto* bind = top<wallet::BindCardViewController>();
   ASSERT_TRUE(waitFor([&] { return bind->nameContentTextField->text() == kNewcomerName; }, "the certified name"));
-  ASSERT_TRUE(driver.type(bind->idNumTextField.get(), kNewcomerIdNumber));
+  // The identity number given on account opening is not asked again.
+  EXPECT_EQ(bind->idNumTextField->text(), kNewcomerIdNumber);
   ASSERT_TRUE(driver.type(bind->cardNumTextField.get(), kNewcomerCard));
   ASSERT_TRUE(driver.tap(bind->nextButton));
   ASSERT_TRUE(waitFor([&] { return top<wallet::IdentityAuthViewController>() != nullptr; }, "the card's details"));

@@ -5,75 +5,12 @@
 // pay-result page shows success with the order's rooms. Against
 // tools/api_server (the demo's orders first, the tests' replies after) and
 // tools/wallet_gateway.
-#include <gtest/gtest.h>
-
-#include <chrono>
-
-#include "app/account/VTPersonalCenterViewController.h"
-#include "app/booking/VTPayResultController.h"
-#include "app/orders/VTCancelClassRoomController.h"
-#include "app/orders/VTCancelResultController.h"
-#include "app/orders/VTPersonClassDetialViewController.h"
-#include "app/orders/VTPersonDetailTableViewCell.h"
-#include "app/orders/VTPersonDetailViewController.h"
-#include "app/orders/VTPersonMyOrderViewController.h"
-#include "app/orders/VTPersonPayOrderViewController.h"
-#include "tests/e2e/app/AppStage.h"
-#include "wallet/core/GatewayServices.h"
-#include "wallet/core/QvoPaySDK.h"
-#include "wallet/core/tests/GatewayProcess.h"
-#include "wallet/pay/ChoosePayModeViewController.h"
-#include "wallet/pay/PayViewController.h"
+#include "tests/e2e/orders/OrderStage.h"
 
 namespace e2e {
 namespace {
 
-using namespace std::chrono_literals;
-using wallet::testing::DemoMember;
-
-const std::string kDemoUser = "10086";
-const std::string kDemoOrders = std::string(VT_SOURCE_DIR) + "/tools/api_server/demo";
-constexpr size_t kMineTab = 3;
-
-// 2026-12-15 10:00 in Shanghai.
-constexpr double kTuesdayMorning = 1797300000;
-
-class OrderWalkTest : public AppEndToEndTest {
- protected:
-  void TearDown() override {
-    wallet::QvoPaySDK::defaultService().logout();
-    AppEndToEndTest::TearDown();
-  }
-
-  void launchWithWallet() {
-    // The demo world starts at the application's virtual now and stays there.
-    ASSERT_TRUE(api.control(kit::Value::object(
-        {{"start", static_cast<int64_t>(kit::Dates::unixSeconds(kit::Clock::wallClockNow()))}})));
-    ASSERT_NO_FATAL_FAILURE(useSettings(api, nullptr, api.root()));
-    const auto overlay = dataRoot / "wallet-settings.json";
-    std::ofstream(overlay) << kit::Value::object({{"wallet", kit::Value::object({{"gateway_base", gateway.base()}})}})
-                                  .toJson();
-    ASSERT_EQ(settings->overlay(overlay.string()), "");
-    guideSeenAtAnEarlierLaunch();
-    app::VTTools::setSingletonObject(kit::Value(kDemoUser), app::keys::VTUID);
-    ASSERT_NO_FATAL_FAILURE(launchToTabs());
-    // The demo's version check may or may not prompt for an update.
-    if (kit::RunLoop::main().runUntil([&] { return driver.findByText("取消") != nullptr; }, 3s)) {
-      ASSERT_TRUE(driver.tapText("取消")) << tree();
-      clock.advance(100ms);
-      driver.finishAnimations();
-    }
-  }
-
-  template <class T>
-  T* top() {
-    auto* nav = stack(kMineTab);
-    return nav ? dynamic_cast<T*>(nav->topViewController()) : nullptr;
-  }
-
-  ApiStandIn api{false, kDemoOrders, {"--fixtures", kTestReplies}};
-  wallet::testing::GatewayProcess gateway;
-};
+class OrderWalkTest : public OrderWalkStage {};
 
 TEST_F(OrderWalkTest, AnUnpaidOrderIsPaidFromTheBalanceFromThePersonalCentre) {
   ASSERT_NE(api.port(), 0) << "the API stand-in did not start";

@@ -11,141 +11,12 @@
 // refused when paid again. An order the host closed while its cashier stayed
 // open: refused at the gateway, or charged and given back when the host refuses
 // the settlement; either way the member is told and keeps the money.
-#include <gtest/gtest.h>
-
-#include <chrono>
-#include <optional>
-
-#include "app/booking/VTPayResultController.h"
-#include "app/orders/VTPersonMyOrderViewController.h"
-#include "tests/e2e/app/DemoWorldStage.h"
-#include "wallet/core/GatewayServices.h"
-#include "wallet/core/QvoPayBaseRequest.h"
-#include "wallet/core/QvoPaySDK.h"
-#include "wallet/core/QvoPaySingleton.h"
-#include "wallet/core/tests/GatewayProcess.h"
-#include "wallet/pay/BankCardPayViewController.h"
-#include "wallet/pay/ChoosePayModeViewController.h"
-#include "wallet/pay/PayViewController.h"
+#include "tests/e2e/pay/PayWalkStage.h"
 
 namespace e2e {
 namespace {
 
-using namespace std::chrono_literals;
-using wallet::testing::DemoMember;
-
-constexpr long kFirstCardRow = 3;  // balance, WeChat Pay, Alipay, then the saved cards
-
-class PayWalkTest : public DemoWorldTest {
- protected:
-  void TearDown() override {
-    wallet::QvoPaySDK::defaultService().logout();
-    DemoWorldTest::TearDown();
-  }
-
-  void launchWithWallet() {
-    ASSERT_NE(api->port(), 0) << "the API stand-in did not start";
-    ASSERT_NE(gateway->port(), 0) << "the gateway stand-in did not start";
-    ASSERT_TRUE(api->control(kit::Value::object({{"wallet_gateway", gateway->base()}})));
-    ASSERT_NO_FATAL_FAILURE(useSettings(*api, nullptr, api->root()));
-    const auto overlay = dataRoot / "wallet-settings.json";
-    std::ofstream(overlay) << kit::Value::object({{"wallet", kit::Value::object({{"gateway_base", gateway->base()}})}})
-                                  .toJson();
-    ASSERT_EQ(settings->overlay(overlay.string()), "");
-    guideSeenAtAnEarlierLaunch();
-    app::VTTools::setSingletonObject(kit::Value(kDemoWorldUser), app::keys::VTUID);
-    ASSERT_NO_FATAL_FAILURE(launchToTabs());
-    ASSERT_NO_FATAL_FAILURE(dismissUpdatePrompt());
-  }
-
-  // From the home tab's nearest store to the order confirmation of a booking
-  // of three weekdays, 2 h each, with the coupon that takes 50 off.
-  void bookToTheConfirmation() {
-    auto form = openFirstRoomType();
-    ASSERT_TRUE(form && form->maxRoomNumber.has_value()) << tree();
-    chooseWeekdays(*form);
-    ASSERT_TRUE(driver.tapText("立即支付")) << tree();
-    ASSERT_TRUE(
-        waitFor([&] { return topOf<app::VTOrderConfirmationViewController>(0) != nullptr; }, "the confirmation"));
-    confirmation = topOf<app::VTOrderConfirmationViewController>(0);
-    ASSERT_TRUE(waitFor([&] { return !confirmation->orderDataArray.empty(); }, "the cart entry"));
-    fee = kit::Value(confirmation->orderDataArray.front().fee).doubleOr(0);
-    ASSERT_GE(fee, 300) << "the coupon's threshold";
-    // The coupon picker: the coupon of 50 comes off.
-    ASSERT_TRUE(chooseFirstCoupon(confirmation)) << tree();
-    ASSERT_DOUBLE_EQ(confirmation->orderTotalfee, fee - 50);
-    total = twoDecimals(confirmation->orderTotalfee);
-    EXPECT_EQ(confirmation->sumText(), "合计: ￥" + total);
-    // The confirmation set the wallet up with the user's keys.
-    ASSERT_TRUE(waitFor([&] { return !gateway->requests(wallet::service::kIdCertification).empty(); },
-                        "the wallet's set-up"));
-    kit::RunLoop::main().runUntil([] { return false; }, 300ms);
-  }
-
-  // Pay on the confirmation up to the cashier; the gateway is asked for the total.
-  wallet::ChoosePayModeViewController* toTheCashier() {
-    EXPECT_TRUE(driver.tapText("立即支付")) << tree();
-    EXPECT_TRUE(waitFor(
-        [&] {
-          auto* cashier = top<wallet::ChoosePayModeViewController>();
-          return cashier && cashier->sureButton;
-        },
-        "the cashier with its channels"));
-    auto* cashier = top<wallet::ChoosePayModeViewController>();
-    if (!cashier) return nullptr;
-    const auto create = gateway->requests("createOrder");
-    EXPECT_EQ(create.size(), 1u);
-    if (!create.empty()) {
-      EXPECT_EQ(create[0]["body"].textOr(""), wallet::QvoPaySDK::defaultService().dataBody);
-      const auto body = kit::Value::parseJson(create[0]["body"].textOr("")).valueOr(kit::Value());
-      EXPECT_EQ(body["orderAmount"].textOr(""), total) << "the gateway is asked for the total after the coupon";
-      EXPECT_EQ(body["merchantOrderNo"].textOr(""), confirmation->trade_Id);
-    }
-    EXPECT_EQ(cashier->payAmount, total);
-    return cashier;
-  }
-
-  // The demo member's available balance at the gateway, in cents.
-  int64_t balanceCents() {
-    const kit::Value member = gateway->member(DemoMember::kMemberId);
-    for (const auto& a : member["accounts"].items())
-      if (a["type"].intOr(0) == 1) return a["cents"].intOr(0);
-    return -1;
-  }
-
-  // The gateway's merged order of this booking.
-  kit::Value gatewayOrder() {
-    const kit::Value state = gateway->state();
-    for (const auto& [id, order] : state["orders"].members())
-      if (order["merchantOrderNo"].textOr("") == confirmation->trade_Id) return order;
-    return {};
-  }
-
-  // The order list under a filter ("1" the ongoing orders, "0" all), as a user opens it.
-  std::optional<app::VTPesonOrder> listedOrder(const std::string& filter = "1") {
-    auto list = std::make_shared<app::VTPersonMyOrderViewController>();
-    list->stateStr = filter;
-    stack(0)->pushViewController(list, false);
-    driver.finishAnimations();
-    waitFor([&] { return !list->dataArr.empty(); }, "the ongoing orders");
-    for (const auto& order : list->dataArr)
-      if (order.trade_id == confirmation->trade_Id) return order;
-    return std::nullopt;
-  }
-
-  template <class T>
-  T* top() {
-    auto* nav = stack(0);
-    return nav ? dynamic_cast<T*>(nav->topViewController()) : nullptr;
-  }
-
-  // Made again for each row of a table of walks.
-  std::optional<wallet::testing::GatewayProcess> gateway{std::in_place};
-  std::vector<kit::Notification> results;
-  std::shared_ptr<app::VTOrderConfirmationViewController> confirmation;
-  double fee = 0;
-  std::string total;
-};
+class PayWalkTest : public PayWalkStage {};
 
 TEST_F(PayWalkTest, ABookingIsPaidFromTheBalanceOnceForItsTotalAfterTheCoupon) {
   ASSERT_NO_FATAL_FAILURE(launchWithWallet());
@@ -339,11 +210,12 @@ TEST_F(PayWalkTest, AnOrderClosedWhileItsCashierWasOpenIsNotPaid) {
     // The money stays (or came back); the gateway's order is closed.
     EXPECT_EQ(balanceCents(), before);
     EXPECT_EQ(gatewayOrder()["state"].textOr(""), "closed");
-    // The order list shows the order, closed, not among the paid ones.
+    // The order list shows the order, closed, not among the paid ones: closed
+    // unpaid, or closed after a payment that was given back.
     const auto listed = listedOrder("0");
     ASSERT_TRUE(listed) << tree();
     EXPECT_NE(listed->status, "1") << "the order reads paid";
-    EXPECT_EQ(listed->status, "2") << "the order reads closed";
+    EXPECT_EQ(listed->status, c.gatewaySeesTheExpiry ? "2" : "4") << "the order reads closed";
   }
 }
 

@@ -424,6 +424,9 @@ TEST_F(FailureSweepTest, EveryRefusalOfTheCodeScreensIsDrawn) {
 }
 
 TEST_F(SweepTest, EveryControlAnswersTheDemoUser) {
+  // Signed in as the login screen signs in: the wallet's keys come only to
+  // the user's own session.
+  ASSERT_TRUE(signIn(*api, kDemoWorldPhone, kDemoWorldPassword));
   app::VTTools::setSingletonObject(kit::Value(kDemoWorldUser), app::keys::VTUID);
   ASSERT_NO_FATAL_FAILURE(launchForTheSweep());
   crawlTab(kHomeTab, "home");

@@ -7,14 +7,16 @@ import datetime
 import hashlib
 import json
 import os
+import re
 import sys
 import unittest
+import urllib.parse
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "..", "wallet_gateway", "tests"))
 from test_api_server import StandIn  # noqa: E402  (the API stand-in as a child process)
-from test_wallet_gateway import Gateway, E, MEMBER, SIGN_KEY  # noqa: E402  (the gateway stand-in)
+from test_wallet_gateway import Gateway, E, MEMBER, Receiver, SIGN_KEY  # noqa: E402  (the gateway stand-in)
 
 DEMO = os.path.join(HERE, "..", "demo")
 sys.path.insert(0, DEMO)
@@ -31,8 +33,10 @@ class BookingWorldTest(unittest.TestCase):
     def setUp(self):
         self.gw = Gateway()
         self.addCleanup(self.gw.close)
+        self.phone = Receiver()  # where the account actions' SMS codes go
+        self.addCleanup(self.phone.close)
         self.s = StandIn("--fixtures", DEMO, "--accounts", USERS,
-                         "--wallet-gateway", "http://127.0.0.1:%d" % self.gw.port)
+                         "--wallet-gateway", "http://127.0.0.1:%d" % self.gw.port, "--sms-url", self.phone.url + "sms")
         self.addCleanup(self.s.close)
         self.s.rules({"start": NOW})
         # The gateway closes an order when the world does: both keep the world's time.
@@ -257,6 +261,12 @@ class BookingWorldTest(unittest.TestCase):
         self.assertEqual(self.balance(), before)
         closed = self.post(ORDER, action="order_list", uid=USER, status="1", limit="0,5")["data"]
         self.assertNotIn(trade, [o["trade_id"] for o in closed])
+        # Wherever the order is shown next: closed after a payment, the money back.
+        order = next(o for o in self.post(ORDER, action="order_list", uid=USER, status="0", limit="0,20")["data"]
+                     if o["trade_id"] == trade)
+        self.assertEqual((order["status"], order["refund_fee_total"], order["real_fee"]), ("4", "370.00", "370.00"))
+        detail = self.post(ORDER, action="order_detail", uid=USER, oid=order["id"])["data"][0]
+        self.assertEqual((detail["status"], detail["refund_fee_total"]), ("4", "370.00"))
 
     def test_the_gateways_settlement_marks_the_order_paid(self):
         trade, body, cashier = self.open_cashier()
@@ -281,15 +291,55 @@ class BookingWorldTest(unittest.TestCase):
                                           {"sign": "0" * 32, "Content-Type": "application/json"})
         self.assertEqual(json.loads(reply)["code"], "0")
 
+    def keys(self, uid, session=None):
+        """getWorkingKey for the uid, within a session (its cookie) or none."""
+        headers = {"Content-Type": "application/x-www-form-urlencoded"}
+        if session:
+            headers["Cookie"] = session
+        status, _, reply = self.s.request("POST", PAY, urllib.parse.urlencode(dict(action="getWorkingKey", uid=uid)),
+                                          headers)
+        self.assertEqual(status, 200)
+        return json.loads(reply)
+
+    def session_of(self, action, **fields):
+        """The session cookie a sign-in answers with ("" when none)."""
+        status, headers, _ = self.s.form("/api_v6/user_api.php", dict(action=action, **fields))
+        self.assertEqual(status, 200)
+        return headers.get("Set-Cookie", "").split(";")[0]
+
     def test_each_user_gets_a_wallet_member_of_their_own(self):
-        demo = self.post(PAY, action="getWorkingKey", uid=USER)
+        demo = self.keys(USER, self.session_of("login", username="13800000000", password="demo1234"))
         self.assertEqual((demo["pay_uid"], demo["signatureKey"]), (MEMBER, SIGN_KEY))
-        new = self.post(PAY, action="getWorkingKey", uid=OTHER)
+        # A new user, registered with the code their phone got, signed in.
+        mobile = "13912340001"
+        self.post("/api_v6/user_api.php", action="sms_send", mobile=mobile, type="1")
+        code = re.search(r"\d{4}", json.loads(self.phone.received[-1][2])["text"]).group(0)
+        self.post("/api_v6/user_api.php", action="verify_code", username=mobile, code=code, type="1")
+        status, headers, reply = self.s.form("/api_v6/user_api.php", dict(action="register", username=mobile,
+                                                                          password="secret1", code=code))
+        uid, session = json.loads(reply)["uid"], headers.get("Set-Cookie", "").split(";")[0]
+        new = self.keys(uid, session)
         self.assertEqual(new["code"], 1)
         self.assertNotEqual(new["pay_uid"], MEMBER)
-        self.assertEqual(self.post(PAY, action="getWorkingKey", uid=OTHER)["pay_uid"], new["pay_uid"])
+        self.assertEqual(self.keys(uid, session)["pay_uid"], new["pay_uid"])
         body = json.dumps({"service": "queryAccount", "requestTime": "1", "memberId": new["pay_uid"]}).encode()
         self.assertEqual(self.gw.post(body, partner=new["pay_uid"], key=new["signatureKey"])["accounts"], [])
+
+    def test_wallet_keys_go_only_to_the_users_own_session(self):
+        session = self.session_of("login", username="13800000000", password="demo1234")
+        self.assertTrue(session.startswith("VTSESSION="))
+        refused = [self.keys(USER), self.keys(USER, "VTSESSION=" + "0" * 32), self.keys(OTHER, session),
+                   self.keys(USER, self.session_of("login", username="13800000000", password="wrong"))]
+        for reply in refused:
+            self.assertEqual((reply["code"], reply["msg"]), ("0", "请先登录"))
+            self.assertNotIn("signatureKey", reply)
+        self.assertEqual(self.keys(USER, session)["pay_uid"], MEMBER)
+        # Logged out, the session gives nothing more.
+        status, _, _ = self.s.request("POST", "/api_v6/user_api.php",
+                                      urllib.parse.urlencode(dict(action="logout", uid=USER)),
+                                      {"Content-Type": "application/x-www-form-urlencoded", "Cookie": session})
+        self.assertEqual(status, 200)
+        self.assertNotIn("signatureKey", self.keys(USER, session))
 
     def test_an_unpaid_order_counts_down_from_its_creation_and_closes(self):
         first = self.post(ORDER, action="order_list", uid=USER, status="-1", limit="0,5")
@@ -346,6 +396,26 @@ class BookingWorldTest(unittest.TestCase):
         # the Sunday refunded before, its rooms at the weekend price (2 x 240.00
         # and the projectors: 580.00).
         self.assertEqual(after["refund_fee_total"], "1040.00")
+
+    def test_a_room_used_or_used_within_a_day_is_not_refunded(self):
+        # The world's now: Monday 10:00. Order 7103's rooms of three days ago and
+        # of the day after tomorrow, order 7108's of today 09:00 and of
+        # tomorrow 09:00 (23 hours ahead).
+        late = "只能取消1天后使用的课室，该课室已使用或距使用不足1天"
+        def refunded():
+            return [self.post(ORDER, action="order_detail", uid=USER, oid=oid)["data"][0]["refund_fee_total"]
+                    for oid in ("7103", "7108")]
+        before = refunded()
+        for ids in ("910401", "910902", "910903", "910401,910403"):
+            with self.subTest(ids=ids):
+                refused = self.post(ORDER, action="refund", uid=USER, oid=ids, level="3")
+                self.assertEqual((refused["code"], refused["msg"]), ("0", late))
+        self.assertEqual(refunded(), before, "nothing refunded")
+        # More than a day ahead (two days, 09:00): refunded.
+        self.assertEqual(self.post(ORDER, action="refund", uid=USER, oid="910403", level="3")["code"], "1")
+        # A refund screen left open until the room is a day away: refused then.
+        self.s.rules({"now": NOW + 2 * 86400 - 2 * 3600})
+        self.assertEqual(self.post(ORDER, action="refund", uid=USER, oid="910404", level="3")["msg"], late)
 
 
 if __name__ == "__main__":

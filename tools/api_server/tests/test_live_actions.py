@@ -136,9 +136,11 @@ class OnlineWatchTest(unittest.TestCase):
         self.assertEqual(refund["code"], "1")
         reply = self.watch("11111")
         self.assertEqual((reply["code"], reply["data"][0]["date"]), ("20020", "2026-12-13"))
+        # The rooms of three days ago were used: they are not refunded, and the
+        # password still names them.
         self.assertEqual(self.post("/api_v6/order_api.php", action="refund", uid="10086", oid="910401,910402")["code"],
-                         "1")
-        self.assertEqual(self.watch("11111")["code"], "20001")
+                         "0")
+        self.assertEqual(self.watch("11111")["code"], "20020")
 
     def test_a_test_names_its_own_venue_platform(self):
         own = dict(self.PLATFORM, video_port="40123", video_username="venue", video_password="venue-pw-1")

@@ -478,21 +478,30 @@ class StrictGatewayTest(unittest.TestCase):
                             requestId=secrets.token_hex(4))["mergeId"]
             return gw.call("quickPay", orderId=str(order), cardId=9001, payPassword=E("147258"),
                            payAmount="10")["paymentId"]
+        # The limits a phone's user meets, as numbers of their own (not the
+        # stand-in's constants, which a test must not take on trust): a code
+        # lives 300 s and takes 5 wrong tries.
+        lifetime_s, tries = 300, 5
+        in_time = payment()
+        gw.control({"now": start + lifetime_s - 1})
+        self.assertEqual(gw.call("checkQuicklyCode", paymentId=str(in_time), verifyCode=gw.sms_code())["responseCode"],
+                         "000")
+        gw.control({"now": start})
         late = payment()
-        gw.control({"now": start + wallet_gateway.SMS_LIFETIME_S + 1})
+        gw.control({"now": start + lifetime_s + 1})
         self.assertEqual(gw.call("checkQuicklyCode", paymentId=str(late), verifyCode=gw.sms_code())["responseCode"],
                          "sms01")
         tried = payment()
         code = gw.sms_code()
         wrong = "%06d" % ((int(code) + 1) % 1_000_000)
         answers = [gw.call("checkQuicklyCode", paymentId=str(tried), verifyCode=wrong)["responseCode"]
-                   for _ in range(wallet_gateway.SMS_MAX_TRIES)]
-        self.assertEqual(answers, ["channel1020"] * (wallet_gateway.SMS_MAX_TRIES - 1) + ["sms02"])
+                   for _ in range(tries)]
+        self.assertEqual(answers, ["channel1020"] * (tries - 1) + ["sms02"])
         self.assertEqual(gw.call("checkQuicklyCode", paymentId=str(tried), verifyCode=code)["responseCode"], "sms02")
         # A card bind's code likewise.
         sent = gw.call("sendBindCode", memberId=MEMBER, brandId=2, cardNum=E("6217001234567890123"),
                        mobile="13800138000")
-        for _ in range(wallet_gateway.SMS_MAX_TRIES):
+        for _ in range(tries):
             gw.call("checkBindCode", cardId=sent["cardId"], verifyCode="x")
         self.assertEqual(gw.call("checkBindCode", cardId=sent["cardId"], verifyCode=gw.sms_code())["responseCode"],
                          "sms02")
@@ -513,6 +522,89 @@ class StrictGatewayTest(unittest.TestCase):
         self.assertEqual(one["mergeId"], two["mergeId"])
         self.assertNotEqual(gw.call("recharge", memberId=MEMBER, amount="50", terminalType="SDK",
                                     requestId="r-2")["mergeId"], one["mergeId"])
+
+    def test_a_request_id_reused_with_other_fields_is_refused_and_moves_nothing(self):
+        gw = self.gw
+        before = self.balance()
+        first = gw.call("withdraw", requestId="w-7", cardId=9001, amount="200.00", payPassword=E("147258"))
+        self.assertEqual(first["responseCode"], "111")
+        # Another amount, card or password under the same id: not the first
+        # withdrawal's answer, and no money.
+        for changed in (dict(amount="300.00"), dict(cardId=9002), dict(payPassword=E("111111"))):
+            fields = {**dict(cardId=9001, amount="200.00", payPassword=E("147258")), **changed}
+            refused = gw.call("withdraw", requestId="w-7", **fields)
+            self.assertEqual(refused["responseCode"], "req01", changed)
+            self.assertNotIn("tradeId", refused)
+        self.assertAlmostEqual(before - self.balance(), 200.0)
+        # The same fields again (a retry after a lost answer) still answer the first reply.
+        self.assertEqual(gw.call("withdraw", requestId="w-7", cardId=9001, amount="200.00",
+                                 payPassword=E("147258")), first)
+        one = gw.call("recharge", memberId=MEMBER, amount="50", terminalType="SDK", requestId="r-7")
+        other = gw.call("recharge", memberId=MEMBER, amount="60", terminalType="SDK", requestId="r-7")
+        self.assertEqual(other["responseCode"], "req01")
+        self.assertEqual(len([o for o in gw.control()["orders"].values() if o["kind"] == "recharge"]), 1)
+        self.assertEqual(gw.call("recharge", memberId=MEMBER, amount="50", terminalType="SDK",
+                                 requestId="r-7")["mergeId"], one["mergeId"])
+
+    def test_five_wrong_pay_passwords_lock_it_for_three_hours(self):
+        gw = self.gw
+        start = 1_800_000_000
+        gw.control({"now": start})
+        # The limits a guesser meets, as numbers of their own: 5 wrong tries, 3 hours.
+        tries, lock_s = 5, 3 * 3600
+        right, wrong = E("147258"), E("000000")
+        order = str(self.host_order("T8", amount="1.00")["mergeId"])
+        checks = [  # every service that checks the pay password counts towards one lock
+            lambda p: gw.call("checkPayPassword", memberId=MEMBER, payPassword=p),
+            lambda p: gw.call("balancePay", orderId=order, payerId=MEMBER, payPassword=p, payAmount="1.00"),
+            lambda p: gw.call("withdraw", requestId=secrets.token_hex(4), cardId=9001, amount="1.00", payPassword=p),
+            lambda p: gw.call("quickPay", orderId=order, cardId=9001, payPassword=p, payAmount="1.00"),
+            lambda p: gw.call("changePayPassword", memberId=MEMBER, oldPayPassword=p, newPayPassword=E("369258")),
+        ]
+        # A right password before the fifth wrong one starts the count again.
+        answers = [checks[i % len(checks)](wrong)["responseCode"] for i in range(tries - 1)]
+        self.assertEqual(answers, ["pwd02"] * (tries - 1))
+        self.assertEqual(checks[0](right)["responseCode"], "000")
+        answers = [checks[i % len(checks)](wrong)["responseCode"] for i in range(tries)]
+        self.assertEqual(answers, ["pwd02"] * (tries - 1) + ["pwd04"])
+        self.assertEqual(gw.control()["members"][MEMBER]["payPasswordLockedUntil"], start + lock_s)
+        # Locked: the right password is refused everywhere, and nothing moves.
+        before = self.balance()
+        for check in checks:
+            refused = check(right)
+            self.assertEqual((refused["responseCode"], refused["responseMsg"]),
+                             ("pwd04", "支付密码错误次数过多，请3小时后再试"))
+        self.assertEqual(self.balance(), before)
+        self.assertEqual(gw.control()["orders"][order]["state"], "open")
+        self.assertTrue(gw.control({"payPasswordIs": {"member": MEMBER, "value": "147258"}})["payPasswordIs"])
+        gw.control({"now": start + lock_s - 1})
+        self.assertEqual(checks[0](right)["responseCode"], "pwd04")
+        gw.control({"now": start + lock_s})
+        self.assertEqual(checks[0](right)["responseCode"], "000")
+        self.assertEqual(checks[1](right)["responseCode"], "000")
+
+    def test_a_certified_identity_cannot_be_replaced(self):
+        gw = self.gw
+        before = gw.control()["members"][MEMBER]
+        other = dict(memberId=MEMBER, certType="1", certName="李四", certNumber=E("440301198511202335"))
+        refused = gw.call("idCertification", **other)
+        self.assertEqual((refused["responseCode"], refused["responseMsg"]), ("cert05", "该账户已实名认证，身份信息不可更改"))
+        self.assertNotEqual(refused.get("idCertification"), 1)
+        # Nor with the pay password through the account opening.
+        self.assertEqual(gw.call("openAccount", oldPayPassword=E("147258"), payPassword=E("111111"),
+                                 **other)["responseCode"], "cert05")
+        for name, number in (("王小明", "440301198511202335"), ("李四", "11010519900307451X")):
+            self.assertEqual(gw.call("idCertification", memberId=MEMBER, certType="1", certName=name,
+                                     certNumber=E(number))["responseCode"], "cert05")
+        after = gw.control()["members"][MEMBER]
+        self.assertEqual((after["certName"], after["accounts"]), (before["certName"], before["accounts"]))
+        self.assertEqual(gw.call("queryIdCertification", memberId=MEMBER)["certName"], "王小明")
+        self.assertTrue(gw.control({"payPasswordIs": {"member": MEMBER, "value": "147258"}})["payPasswordIs"])
+        # The same identity again is no change: certified, as the account
+        # opening's second tap expects.
+        same = gw.call("idCertification", memberId=MEMBER, certType="1", certName="王小明",
+                       certNumber=E("11010519900307451X"))
+        self.assertEqual((same["responseCode"], same["idCertification"]), ("000", 1))
 
     def test_opening_an_existing_account_needs_its_old_pay_password(self):
         gw = self.gw

@@ -7,6 +7,7 @@
 #include "kit/ui/Window.h"
 #include "wallet/account/BankCardManageViewController.h"
 #include "wallet/account/CardBinding.h"
+#include "wallet/account/OpenAccountViewController.h"
 #include "wallet/account/tests/AccountTestSupport.h"
 
 namespace wallet {
@@ -93,6 +94,89 @@ TEST_F(CardBindingTest, ACardIsBoundEndToEndAndListed) {
       << tree();
   EXPECT_TRUE(driver.findByText("建设银行"));
   EXPECT_EQ(gateway.member(testing::DemoMember::kMemberId)["cards"].size(), 3u);
+}
+
+// A new card bound from the cashier is the channel the cashier comes back
+// with, not its first row.
+TEST_F(CardBindingTest, TheCashierKeepsTheCardJustBound) {
+  ASSERT_TRUE(initialise());
+  state().naviController = navi;
+  state().comeFromVC = host;
+  auto cashier = std::make_shared<ChoosePayModeViewController>();
+  cashier->comFrom = "Recharge";
+  cashier->amount = "20.00";
+  WalletScreens::push(cashier);
+  ASSERT_TRUE(waitFor([&] { return cashier->sureButton != nullptr; }));
+  driver.advance(2);
+  const auto ticked = [&] {
+    for (size_t i = 0; i < cashier->rowChecks.size(); ++i)
+      if (auto& tick = cashier->rowChecks[i]->image; tick && tick->name() == "icon_OK") return i;
+    return cashier->rowChecks.size();
+  };
+  ASSERT_EQ(ticked(), 0u) << "WeChat Pay, the first row, is ticked at first";
+  ASSERT_TRUE(driver.tap(cashier->rowButtons.back())) << "新银行卡支付";
+  ASSERT_TRUE(driver.tap(cashier->sureButton));
+  auto* bind = waitTop<BindCardViewController>();
+  ASSERT_TRUE(bind) << tree();
+  waitFor([&] { return bind->nameContentTextField->text() == "王小明"; });
+  driver.type(bind->idNumTextField.get(), "11010519900307451X");
+  driver.type(bind->cardNumTextField.get(), "6217001234567894321");
+  driver.tap(bind->nextButton);
+  auto* details = waitTop<IdentityAuthViewController>();
+  ASSERT_TRUE(details) << tree();
+  waitRequests(service::kQueryBrands, 1);
+  settle();
+  auto* code = toBindCode(details);
+  ASSERT_TRUE(code) << tree();
+  driver.type(code->codeTextField.get(), gateway.lastSmsCode());
+  driver.tap(code->sureButton);
+  ASSERT_TRUE(waitFor([&] { return driver.findByText("我知道了") != nullptr; })) << tree();
+  driver.tapText("我知道了");
+  ASSERT_TRUE(waitFor([&] { return navi->topViewController() == cashier.get() && cashier->sureButton; })) << tree();
+  driver.finishAnimations();
+  ASSERT_LT(ticked(), cashier->rowButtons.size()) << tree();
+  const std::string chosen = cashier->payModeDataArray[ticked()]["data"]["cardNum"].textOr("");
+  ASSERT_GE(chosen.size(), 4u);
+  EXPECT_EQ(chosen.substr(chosen.size() - 4), "4321") << "the card just bound is ticked";
+  EXPECT_EQ(static_cast<size_t>(cashier->buttonTag), ticked());
+}
+
+// The identity number given on account opening is not asked again by the
+// card binding that follows: it stands in its field, and the binding goes
+// through with it.
+TEST_F(CardBindingTest, TheIdentityGivenOnAccountOpeningIsNotAskedAgain) {
+  addMember("990120", false, true);
+  ASSERT_TRUE(initialiseMember("990120"));
+  state().naviController = navi;
+  state().comeFromVC = host;
+  auto opening = std::make_shared<OpenAccountViewController>();
+  opening->comFrom = "Pay";
+  WalletScreens::push(opening);
+  driver.finishAnimations();
+  driver.type(opening->nameTextField.get(), "李四");
+  driver.type(opening->numTextField.get(), "440301198511202335");
+  driver.tap(opening->nextButton);
+  ASSERT_TRUE(waitFor([&] { return navi->topViewController() == host.get(); })) << tree();
+
+  WalletScreens::open(WalletScreen::BindCard, {.comFrom = "Pay"});
+  auto* bind = waitTop<BindCardViewController>();
+  ASSERT_TRUE(bind) << tree();
+  waitFor([&] { return bind->nameContentTextField->text() == "李四"; });
+  EXPECT_EQ(bind->idNumTextField->text(), "440301198511202335");
+  EXPECT_TRUE(bind->cardNumTextField->isFirstResponder()) << "the card number is what is left to type";
+  driver.type(bind->cardNumTextField.get(), "6217001234567890123");
+  driver.tap(bind->nextButton);
+  auto* details = waitTop<IdentityAuthViewController>();
+  ASSERT_TRUE(details) << tree();
+  waitRequests(service::kQueryBrands, 1);
+  settle();
+  auto* code = toBindCode(details);
+  ASSERT_TRUE(code) << tree();
+  EXPECT_TRUE(carried(service::kSendBindCode, "certNumber", "440301198511202335"));
+  driver.type(code->codeTextField.get(), gateway.lastSmsCode());
+  driver.tap(code->sureButton);
+  ASSERT_TRUE(waitFor([&] { return driver.findByText("我知道了") != nullptr; })) << tree();
+  EXPECT_EQ(gateway.member("990120")["cards"].size(), 1u);
 }
 
 TEST_F(CardBindingTest, CreditCardsAreRefusedThreeWays) {

@@ -100,6 +100,39 @@ TEST_F(OpenAccountTest, TheGatewaysRefusalOfANameOrNumberIsShown) {
   }
 }
 
+// Once certified, the member's identity stays: back on the account opening
+// (it stays beneath the next screen), another name and number are refused and
+// said; the same ones again go on as before.
+TEST_F(OpenAccountTest, ACertifiedIdentityCannotBeReplaced) {
+  addMember("990104", false, false);
+  auto* screen = openFor("990104", QvoPaySDK::kWithDraw);
+  ASSERT_TRUE(screen);
+  fill(screen, "李四", "440301198511202335");
+  driver.tap(screen->nextButton);
+  ASSERT_TRUE(waitTop<SetPasswordViewController>()) << tree();
+  navi->popViewControllerAnimated(false);
+  driver.finishAnimations();
+  ASSERT_EQ(top<OpenAccountViewController>(), screen);
+
+  driver.clearText(screen->nameTextField.get());
+  driver.clearText(screen->numTextField.get());
+  fill(screen, "王五", "11010519900307451X");
+  driver.tap(screen->nextButton);
+  EXPECT_TRUE(waitToast(screen->view().get(), "开户失败：该账户已实名认证，身份信息不可更改"))
+      << ::testing::PrintToString(toastsOn(screen->view().get()));
+  settle();
+  EXPECT_EQ(top<OpenAccountViewController>(), screen);
+  EXPECT_EQ(gateway.member("990104")["certName"].textOr(""), "李四");
+  EXPECT_EQ(gateway.member("990104")["accounts"][0]["cents"].intOr(-1), 1000) << "the money stays with 李四";
+  driver.advance(6);
+
+  driver.clearText(screen->nameTextField.get());
+  driver.clearText(screen->numTextField.get());
+  fill(screen, "李四", "440301198511202335");
+  driver.tap(screen->nextButton);
+  EXPECT_TRUE(waitTop<SetPasswordViewController>()) << tree();
+}
+
 TEST_F(OpenAccountTest, EachOriginGoesOnToItsScreen) {
   struct Case {
     std::string comFrom;

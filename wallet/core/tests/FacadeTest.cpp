@@ -9,6 +9,7 @@
 #include "kit/foundation/UserDefaults.h"
 #include "wallet/core/ExchangeHandle.h"
 #include "wallet/core/GatewayServices.h"
+#include "wallet/core/Settlement.h"
 #include "wallet/core/WalletScreens.h"
 #include "wallet/core/tests/WalletTestSupport.h"
 
@@ -226,12 +227,18 @@ TEST_F(FacadeTest, AConfirmedAlipayReturnAsksFiveSecondsLaterAndPostsOnePerMode)
     const char* answer;
     std::vector<std::string> notifications;
     std::optional<WalletScreen> screen;
+    std::string toast;  // "" none
   };
+  // Alipay said paid: an order the gateway has not heard of yet is not known,
+  // never failed; a definite refusal is a failure.
   const Case cases[] = {
-      {"PayFail", "000", {"QvoPayResultNotification"}, std::nullopt},
-      {"RechargeFail", "000", {"QvoRechargeResultNotification"}, WalletScreen::PayResult},
-      {"PayFail", "merge01", {"QvoPayResultNotification"}, std::nullopt},
-      {"RechargeFail", "merge01", {"QvoRechargeResultNotification"}, WalletScreen::FailResult},
+      {"PayFail", "000", {"QvoPayResultNotification"}, std::nullopt, ""},
+      {"RechargeFail", "000", {"QvoRechargeResultNotification"}, WalletScreen::PayResult, ""},
+      {"PayFail", "merge01", {"QvoPayResultNotification"}, std::nullopt, Settlement::kNotYetKnownText},
+      {"RechargeFail", "merge01", {"QvoRechargeResultNotification"}, std::nullopt,
+       Settlement::kRechargeNotYetKnownText},
+      {"PayFail", "pay06", {"QvoPayResultNotification"}, std::nullopt, "支付失败"},
+      {"RechargeFail", "pay06", {"QvoRechargeResultNotification"}, WalletScreen::FailResult, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.mode) + " " + c.answer);
@@ -262,15 +269,17 @@ TEST_F(FacadeTest, AConfirmedAlipayReturnAsksFiveSecondsLaterAndPostsOnePerMode)
         EXPECT_EQ(top()->args.amount, "88.00");
       }
       if (*c.screen == WalletScreen::FailResult) {
-        EXPECT_EQ(top()->args.failCode, "merge01");
+        EXPECT_EQ(top()->args.failCode, c.answer);
       }
     } else {
       EXPECT_FALSE(top());
     }
-    if (std::string(c.mode) == "PayFail" && std::string(c.answer) != "000") {
-      EXPECT_EQ(toastsOn(window.get()), std::vector<std::string>{"支付失败"});
+    if (!c.toast.empty()) {
+      EXPECT_EQ(toastsOn(window.get()), std::vector<std::string>{c.toast});
     }
-    driver.advance(2);
+    for (const auto& toast : toastsOn(window.get()))
+      if (c.toast != "支付失败") EXPECT_EQ(toast.find("失败"), std::string::npos) << toast;
+    driver.advance(6);
   }
 }
 
@@ -279,23 +288,30 @@ TEST_F(FacadeTest, AReturnWhoseQueryNeverArrivesIsAskedTwiceMoreThenReportedUnkn
   state().naviController = navi;
   state().mergeId = "12345";
   gateway.rule(service::kQueryMerge, "drop");
+  // The money may have moved: whatever the return, an order whose state is
+  // not learnt is said not yet known, never failed, and opens no failure page.
   struct Case {
     const char* name;
     std::function<void()> start;
     std::string notification;  // "" none
-    bool failurePage;
+    std::string said;
   };
   int blockCalls = 0;
   const Case cases[] = {
       {"alipay, paid", [&] { sdk().handleOpenURL("vtclassroom://safepay/?ResultStatus=9000", "PayFail"); },
-       "QvoPayResultNotification", false},
+       "QvoPayResultNotification", Settlement::kNotYetKnownText},
       {"alipay, recharge", [&] { sdk().handleOpenURL("vtclassroom://safepay/?ResultStatus=9000", "RechargeFail"); },
-       "QvoRechargeResultNotification", true},
+       "QvoRechargeResultNotification", Settlement::kRechargeNotYetKnownText},
       {"wechat", [&] {
          state().payMode = "PayFail";
          sdk().returnWXPayResult([&](const kit::Value&) { ++blockCalls; });
        },
-       "QvoPayResultNotification", true},
+       "QvoPayResultNotification", Settlement::kNotYetKnownText},
+      {"wechat, recharge", [&] {
+         state().payMode = "RechargeFail";
+         sdk().returnWXPayResult([&](const kit::Value&) { ++blockCalls; });
+       },
+       "QvoRechargeResultNotification", Settlement::kRechargeNotYetKnownText},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -312,6 +328,7 @@ TEST_F(FacadeTest, AReturnWhoseQueryNeverArrivesIsAskedTwiceMoreThenReportedUnkn
     }
     ASSERT_TRUE(waitFor([&] { return !posted.empty(); }));
     settle();
+    EXPECT_EQ(toastsOn(window.get()), std::vector<std::string>{c.said});
     driver.advance(10);
     settle();
     driver.finishAnimations();
@@ -323,13 +340,7 @@ TEST_F(FacadeTest, AReturnWhoseQueryNeverArrivesIsAskedTwiceMoreThenReportedUnkn
     // more by the transport itself).
     EXPECT_GE(gateway.requests(service::kQueryMerge).size() - before, 3u);
     EXPECT_FALSE(kit::ui::ProgressOverlay::overlayFor(window.get()));
-    if (c.failurePage) {
-      ASSERT_TRUE(top());
-      EXPECT_EQ(top()->kind, WalletScreen::FailResult);
-      EXPECT_EQ(top()->args.failCode, "queryMerge00");
-    } else {
-      EXPECT_FALSE(top());
-    }
+    EXPECT_FALSE(top()) << "no failure page";
   }
   EXPECT_EQ(blockCalls, 0);
 }
@@ -351,13 +362,59 @@ TEST_F(FacadeTest, UnconfirmedAndForeignReturns) {
   EXPECT_FALSE(kit::ui::ProgressOverlay::overlayFor(window.get()));
 }
 
+// The user left the outside application without paying: the order's state
+// says not paid, which the user reads ("支付失败" / "充值失败"), and the
+// cashier stays for another channel: no failure page covers it.
+TEST_F(FacadeTest, AnUnpaidReturnSaysSoAndLeavesTheCashier) {
+  ASSERT_TRUE(initialise());
+  state().naviController = navi;
+  state().mergeId = "1";
+  gateway.rule(service::kQueryMerge, "code",
+               kit::Value::object({{"responseCode", "merge01"}, {"responseMsg", "订单未支付"}}));
+  struct Case {
+    const char* name;
+    std::function<void()> start;
+    std::string notification, said;
+    double wait;  // seconds before the order is asked
+  } cases[] = {
+      {"alipay left", [&] {
+         kit::services::AlipaySDK::defaultService().queueResult(kit::Value::object({{"resultStatus", "6001"}}));
+         sdk().handleOpenURL("vtclassroom://safepay/?ResultStatus=6001", "PayFail");
+       },
+       "QvoPayResultNotification", "支付失败", 0},
+      {"alipay recharge left", [&] {
+         kit::services::AlipaySDK::defaultService().queueResult(kit::Value::object({{"resultStatus", "6001"}}));
+         sdk().handleOpenURL("vtclassroom://safepay/?ResultStatus=6001", "RechargeFail");
+       },
+       "QvoRechargeResultNotification", "充值失败", 0},
+      {"wechat recharge", [&] {
+         state().payMode = "RechargeFail";
+         sdk().returnWXPayResult({});
+       },
+       "QvoRechargeResultNotification", "充值失败", 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    posted.clear();
+    c.start();
+    driver.runPending();
+    if (c.wait > 0) driver.advance(c.wait);
+    ASSERT_TRUE(waitFor([&] { return !posted.empty(); }));
+    settle();
+    EXPECT_EQ(posted[0].first, c.notification);
+    EXPECT_EQ(toastsOn(window.get()), std::vector<std::string>{c.said});
+    EXPECT_FALSE(top()) << "no failure page";
+    driver.advance(6);
+  }
+}
+
 TEST_F(FacadeTest, AFailedWechatReturnShowsTheFailurePageAndSkipsTheBlock) {
   ASSERT_TRUE(initialise());
   state().naviController = navi;
   state().payMode = "PayFail";
   state().mergeId = "1";
   sdk().addResultNotification(this);
-  gateway.rule(service::kQueryMerge, "code", kit::Value::object({{"responseCode", "merge01"}}));
+  gateway.rule(service::kQueryMerge, "code", kit::Value::object({{"responseCode", "pay06"}}));
   int blockCalls = 0;
   sdk().returnWXPayResult([&](const kit::Value&) { ++blockCalls; });
   driver.advance(5);

@@ -87,8 +87,14 @@ TEST_F(BalancePaymentTest, ARefusalIsPostedWithoutASettlementAndTheStepStays) {
   EXPECT_TRUE(gateway.requests(service::kQueryMerge).empty());
   EXPECT_EQ(results.size(), 1u);
   EXPECT_EQ(top<PayViewController>(), step);
-  EXPECT_TRUE(step->sureButton->enabled()) << "the same password may be sent again";
+  // The refused digits are gone from the boxes; the password is typed anew.
+  EXPECT_EQ(step->passwordTextView->textField()->text(), "");
+  for (const auto& box : step->passwordTextView->dataSource()) EXPECT_EQ(box->text(), "") << "a box still shows a dot";
+  EXPECT_TRUE(step->passwordText.empty());
+  EXPECT_FALSE(step->sureButton->enabled()) << "nothing to send until six digits are typed again";
   EXPECT_TRUE(step->passwordTextView->textField()->isFirstResponder()) << "a correction typed lands in the boxes";
+  typeBox(*step->passwordTextView, DemoMember::kPayPassword);
+  EXPECT_TRUE(step->sureButton->enabled());
 }
 
 // A double tap acts once and never lands on the next screen: on the cashier's

@@ -8,6 +8,7 @@
 #include "kit/foundation/UserDefaults.h"
 #include "kit/ui/Keyboard.h"
 #include "wallet/core/GatewayServices.h"
+#include "wallet/core/Settlement.h"
 #include "wallet/pay/tests/PayTestSupport.h"
 
 namespace wallet {
@@ -200,7 +201,9 @@ TEST_F(ChannelsTest, AWrongPasswordEmptiesTheBoxesAndAMissingPaymentStops) {
 
 // Only Alipay's own report pays the order (the channel tells the gateway); the
 // application's result decides when the order is asked. A failure ("4000"), a
-// cancel or no outcome leave the order unpaid, and no money moves.
+// cancel or no outcome leave the order unpaid, and no money moves; the user
+// reads that it failed. Alipay saying paid while the gateway has not heard
+// yet is not known, not failed.
 TEST_F(ChannelsTest, AlipayStatusesDecideWhenTheOrderIsAskedAndOnlyAReportedPaymentPays) {
   struct Case {
     const char* status;     // what the Alipay application answers ("" nothing scripted)
@@ -208,12 +211,12 @@ TEST_F(ChannelsTest, AlipayStatusesDecideWhenTheOrderIsAskedAndOnlyAReportedPaym
     double wait;            // seconds before the query leaves
     bool queries;
     const char* code;       // the code posted to the host
-    const char* toast;      // what the cashier says ("" nothing)
+    std::string toast;      // what the cashier says ("" nothing)
   } cases[] = {{"9000", true, 2, true, "000", ""},
-               {"9000", false, 2, true, "merge01", "支付失败"},
+               {"9000", false, 2, true, "merge01", Settlement::kNotYetKnownText},
                {"4000", false, 0, true, "merge01", "支付失败"},
-               {"6001", false, 0, false, "", ""},
-               {"", false, 0, false, "", ""}};
+               {"6001", false, 0, true, "merge01", "支付失败"},
+               {"", false, 0, true, "merge01", "支付失败"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.status) + (c.channelPays ? " reported" : ""));
     results.clear();
@@ -246,7 +249,7 @@ TEST_F(ChannelsTest, AlipayStatusesDecideWhenTheOrderIsAskedAndOnlyAReportedPaym
     if (c.queries) {
       EXPECT_EQ(results[0].userInfo["responseCode"].textOr(""), c.code);
     }
-    if (*c.toast) EXPECT_TRUE(waitToast(cashier->view().get(), c.toast));
+    if (!c.toast.empty()) EXPECT_TRUE(waitToast(cashier->view().get(), c.toast));
     EXPECT_EQ(gateway.state()["orders"][state().mergeId]["state"].textOr(""), c.channelPays ? "paid" : "open");
     navi->popToRootViewControllerAnimated(false);
     driver.finishAnimations();
@@ -280,6 +283,46 @@ TEST_F(ChannelsTest, AnAlipayRechargeKeepsItsAmountAndShowsItsPage) {
   EXPECT_EQ(results.back().userInfo["amount"].textOr(""), "100.00");
   EXPECT_TRUE(resultsOf(QvoPaySDK::kQvoPayResultNotification).empty());
   EXPECT_EQ(gateway.member(DemoMember::kMemberId)["accounts"][0]["cents"].intOr(-1), before + 10000);
+}
+
+// A recharge by Alipay that does not end paid: left unpaid, the cashier says
+// so and stays usable (no failure page over it); not learnt (the order's
+// state never came), it is not called failed either.
+TEST_F(ChannelsTest, AnAlipayRechargeNotPaidIsSaidAndTheCashierStays) {
+  struct Case {
+    const char* status;    // what the Alipay application answers
+    bool orderAnswered;    // whether the gateway's answer about the order arrives
+    std::string said;
+  } cases[] = {{"6001", true, "充值失败"}, {"9000", false, Settlement::kRechargeNotYetKnownText}};
+  ASSERT_TRUE(initialise());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    results.clear();
+    navi->popToRootViewControllerAnimated(false);
+    driver.finishAnimations();
+    auto* cashier = rechargeCashier("66");
+    ASSERT_TRUE(cashier) << tree();
+    driver.tap(rowShowing(*cashier, "支付宝支付"));
+    kit::services::AlipaySDK::defaultService().queueResult(kit::Value::object({{"resultStatus", c.status}}));
+    if (!c.orderAnswered) gateway.rule(service::kQueryMerge, "drop");
+    driver.tap(cashier->sureButton);
+    ASSERT_TRUE(waitFor([&] { return kit::services::AlipaySDK::defaultService().log.count("payOrder") > 0; }));
+    for (int i = 0; i < 6 && results.empty(); ++i) passSeconds(2);
+    ASSERT_TRUE(waitFor([&] { return !results.empty(); }));
+    EXPECT_TRUE(waitToast(cashier->view().get(), c.said)) << ::testing::PrintToString(toastsOn(cashier->view().get()));
+    for (const auto& toast : toastsOn(cashier->view().get()))
+      if (c.orderAnswered == false) EXPECT_EQ(toast.find("失败"), std::string::npos) << toast;
+    EXPECT_EQ(top<ChoosePayModeViewController>(), cashier) << "no failure page";
+    ASSERT_EQ(resultsOf(QvoPaySDK::kQvoRechargeResultNotification).size(), 1u);
+    EXPECT_EQ(results.back().userInfo["amount"].textOr(""), "66.00");
+    gateway.control(kit::Value::object({{"rules", kit::Value::array()}}));
+    // Still usable: another channel is chosen and confirmed.
+    driver.advance(6);
+    driver.tap(rowShowing(*cashier, "（尾号"));
+    driver.tap(cashier->sureButton);
+    EXPECT_TRUE(waitTop<BankCardPayViewController>()) << tree();
+    kit::services::AlipaySDK::defaultService().log.clear();
+  }
 }
 
 // Without the application's Alipay id nothing is prepared: the cashier says

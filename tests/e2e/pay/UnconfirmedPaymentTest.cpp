@@ -1,0 +1,131 @@
+// A paid booking is never shown as failed, against the demo world and the
+// wallet gateway stand-in. A balance payment whose settlement cannot be
+// confirmed is said not yet known; when the member then leaves the cashier,
+// whose new order the gateway refuses as paid, the confirmation hears the
+// order's state, paid, and shows the success page, not "支付失败！". And a
+// payment the app called paid whose settlement the host refused later (its
+// first notice unanswered, the order closed meanwhile) shows its true state
+// where the order is shown next: closed, the money back.
+#include "app/orders/OrderPriceCells.h"
+#include "app/orders/VTPersonDetailViewController.h"
+#include "tests/e2e/pay/PayWalkStage.h"
+#include "wallet/core/Settlement.h"
+
+namespace e2e {
+namespace {
+
+class UnconfirmedPaymentTest : public PayWalkStage {
+ protected:
+  // The pay-password step of the booking's cashier, the password typed and
+  // sent; the cashier it came from.
+  wallet::ChoosePayModeViewController* payFromTheBalance() {
+    auto* cashier = toTheCashier();
+    if (!cashier) return nullptr;
+    EXPECT_EQ(cashier->buttonTag, 0) << "the balance covers the order";
+    EXPECT_TRUE(driver.tap(cashier->sureButton));
+    if (!waitFor([&] { return top<wallet::PayViewController>() != nullptr; }, "the pay-password step")) return nullptr;
+    auto* step = top<wallet::PayViewController>();
+    EXPECT_TRUE(driver.type(step->passwordTextView->textField().get(), DemoMember::kPayPassword));
+    EXPECT_TRUE(driver.tap(step->sureButton));
+    waitFor([&] { return gateway->requests(wallet::service::kBalancePay).size() == 1; }, "balancePay");
+    return cashier;
+  }
+};
+
+TEST_F(UnconfirmedPaymentTest, LeavingTheCashierOfAPaidOrderShowsItPaidNotFailed) {
+  ASSERT_NO_FATAL_FAILURE(launchWithWallet());
+  ASSERT_NO_FATAL_FAILURE(bookToTheConfirmation());
+  auto token = kit::NotificationCenter::defaultCenter().observe(
+      wallet::QvoPaySDK::kQvoPayResultNotification, [&](const kit::Notification& n) { results.push_back(n); });
+  // The settlement's answers are lost: the payment went through, but the
+  // wallet cannot learn it.
+  gateway->rule(wallet::service::kQueryMerge, "drop");
+  auto* cashier = payFromTheBalance();
+  ASSERT_TRUE(cashier) << tree();
+  auto* step = top<wallet::PayViewController>();
+  ASSERT_TRUE(step);
+  for (int i = 0; i < 6 && results.empty(); ++i) {
+    clock.advance(2s);  // the settlement and its two retries
+    kit::RunLoop::main().runUntil([] { return false; }, 300ms);
+  }
+  ASSERT_TRUE(waitFor([&] { return !results.empty(); }, "the unknown result"));
+  EXPECT_EQ(results.back().userInfo["responseCode"].textOr(""), wallet::Settlement::kUnknownCode);
+  EXPECT_TRUE(driver.findByText(wallet::Settlement::kNotYetKnownText)) << tree();
+  EXPECT_EQ(gatewayOrder()["state"].textOr(""), "paid");
+  gateway->control(kit::Value::object({{"rules", kit::Value::array()}}));
+  clock.advance(5s);
+
+  // Back to the cashier: its new order is refused, paid already.
+  ASSERT_TRUE(driver.tap(step->backButton)) << tree();
+  ASSERT_TRUE(waitFor([&] { return top<wallet::ChoosePayModeViewController>() == cashier; }, "the cashier"));
+  ASSERT_TRUE(waitFor([&] { return driver.findByText("订单已支付") != nullptr; }, "the cashier's refusal"));
+  clock.advance(5s);
+  // Left: the confirmation hears the order's state and shows it paid.
+  results.clear();
+  ASSERT_TRUE(driver.tap(cashier->backButton)) << tree();
+  ASSERT_TRUE(waitFor([&] { return top<app::VTPayResultController>() != nullptr; }, "the pay-result page"));
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0].userInfo["responseCode"].textOr(""), "000");
+  EXPECT_EQ(top<app::VTPayResultController>()->payResult, "success");
+  EXPECT_TRUE(driver.findByText("支付成功！")) << tree();
+  EXPECT_FALSE(driver.findByText("支付失败！")) << tree();
+}
+
+TEST_F(UnconfirmedPaymentTest, ASettlementTheHostRefusedLateShowsTheOrderClosedWithTheMoneyBack) {
+  ASSERT_NO_FATAL_FAILURE(launchWithWallet());
+  ASSERT_NO_FATAL_FAILURE(bookToTheConfirmation());
+  auto token = kit::NotificationCenter::defaultCenter().observe(
+      wallet::QvoPaySDK::kQvoPayResultNotification, [&](const kit::Notification& n) { results.push_back(n); });
+  const int64_t before = balanceCents();
+  // The gateway's clock stands still (it posts again only when the test moves
+  // it); the host does not answer the first notice of the settlement.
+  const double now = kit::Dates::unixSeconds(kit::Clock::wallClockNow());
+  gateway->pinClock(now);
+  ASSERT_TRUE(api->control(kit::Value::object({{"rules", kit::Value::array({kit::Value::object(
+                                                    {{"path", "/api_v6/pay_api.php"}, {"action", "pay_notify"},
+                                                     {"mode", "drop"}, {"times", 1}})})}})));
+  ASSERT_TRUE(payFromTheBalance()) << tree();
+  clock.advance(2s);
+  ASSERT_TRUE(waitFor([&] { return top<app::VTPayResultController>() != nullptr; }, "the pay-result page"));
+  EXPECT_TRUE(driver.findByText("支付成功！")) << "the gateway said paid" << tree();
+  EXPECT_EQ(before - balanceCents(), static_cast<int64_t>(confirmation->orderTotalfee * 100 + 0.5));
+
+  // The host closes its order (its pay time is over) before the notice comes
+  // again, and refuses it: the gateway gives the money back.
+  const double expires = gatewayOrder()["expires"].doubleOr(0);
+  ASSERT_GT(expires, 0);
+  ASSERT_TRUE(api->control(kit::Value::object({{"now", expires + 60}})));
+  gateway->pinClock(now + 5);
+  ASSERT_TRUE(waitFor([&] { return gatewayOrder()["state"].textOr("") == "closed"; }, "the refused settlement"));
+  EXPECT_EQ(balanceCents(), before) << "the money is back";
+
+  // Where the order is shown next: closed, its payment refunded whole.
+  auto list = std::make_shared<app::VTPersonMyOrderViewController>();
+  list->stateStr = "0";
+  stack(0)->pushViewController(list, false);
+  driver.finishAnimations();
+  ASSERT_TRUE(waitFor([&] { return !list->dataArr.empty(); }, "the orders"));
+  long section = -1;
+  for (size_t i = 0; i < list->dataArr.size(); ++i)
+    if (list->dataArr[i].trade_id == confirmation->trade_Id) section = static_cast<long>(i);
+  ASSERT_GE(section, 0) << tree();
+  const auto& order = list->dataArr[static_cast<size_t>(section)];
+  EXPECT_NE(order.status, "1") << "not paid";
+  EXPECT_EQ(order.status, "4") << "closed after a payment";
+  list->mainTableview->scrollToRowAtIndexPath(kit::ui::IndexPath::indexPathForRow(0, section),
+                                              kit::ui::TableViewScrollPosition::Top, false);
+  ASSERT_TRUE(driver.tapRow(list->mainTableview.get(), kit::ui::IndexPath::indexPathForRow(0, section))) << tree();
+  driver.finishAnimations();
+  auto* detail = top<app::VTPersonDetailViewController>();
+  ASSERT_TRUE(detail) << tree();
+  ASSERT_TRUE(waitFor([&] { return detail->allDataModel.has_value(); }, "the order's detail"));
+  driver.finishAnimations();
+  EXPECT_TRUE(driver.findByText("已关闭")) << tree();
+  EXPECT_EQ(detail->allDataModel->refund_fee_total, detail->allDataModel->real_fee) << "the whole payment back";
+  auto refund = std::dynamic_pointer_cast<app::VTPersonCancelOrderTableViewCell>(
+      detail->tableView->cellForRowAtIndexPath(kit::ui::IndexPath::indexPathForRow(1, 1)));
+  EXPECT_TRUE(refund) << "the price row shows the refund" << tree();
+}
+
+}  // namespace
+}  // namespace e2e
