@@ -333,10 +333,17 @@ int CPlayGraph::OnFrame(PlayFrameInfo* frame) {
 
 void CPlayGraph::DispatchFrame(FrameNode* node) {
   if (m_callBacks.OnFrame(&node->frame) == 0) return;
-  // Frames lost before this one (a picture record telling a gap in the
-  // pictures' numbers included): the sound between them went with them, and
-  // the next sound payload does not continue the last one.
-  if (node->frame.nCheckResult == kFrameCheckLost) m_audioDecode.Discontinue();
+  // What a sound decoder kept of the last payload belongs to that payload's
+  // successor alone. After a stop, after any damaged record (frames lost, a
+  // damaged sound record, a damaged picture record whose stated length ran
+  // over the sound behind it) and after a gap in the sound records' numbers
+  // the next payload does not continue it.
+  if (m_audioBreak.exchange(false)) {
+    m_lastSoundSequence.reset();
+    m_lastOtherSequence.reset();
+    m_audioDecode.Discontinue();
+  }
+  if (node->frame.nCheckResult != 0 || SoundRecordMissing(node->frame)) m_audioDecode.Discontinue();
   // Encrypted frames travel on undecrypted: nothing installs a key context.
   switch (node->frame.nType) {
     case kFrameTypeVideo:
@@ -350,11 +357,25 @@ void CPlayGraph::DispatchFrame(FrameNode* node) {
       if (OnDataFrame(&node->frame) == 1) m_callBacks.OnAnalysisData(&node->frame);
       break;
     default:
-      // A bookkeeping record with a check result reports frames lost here:
-      // the next sound payload does not continue the last one.
-      if (node->frame.nCheckResult != 0) m_audioDecode.Discontinue();
       break;
   }
+}
+
+bool CPlayGraph::SoundRecordMissing(const PlayFrameInfo& frame) {
+  const bool sound = frame.nType == kFrameTypeAudio;
+  if (frame.nCheckResult != 0 || (!sound && frame.nType != kFrameTypeData)) return false;
+  const uint32_t sequence = frame.nSequence;
+  bool missing = false;
+  if (sound && m_lastSoundSequence && m_lastOtherSequence) {
+    // A repeated number is a stream that does not number its sound; a stream
+    // that numbers sound and data records in one count goes on from the last
+    // record of either kind.
+    missing = sequence != *m_lastSoundSequence && sequence != *m_lastSoundSequence + 1 &&
+              sequence != *m_lastOtherSequence + 1;
+  }
+  if (sound) m_lastSoundSequence = sequence;
+  m_lastOtherSequence = sequence;
+  return missing;
 }
 
 int CPlayGraph::OnVideoFrame(FrameNode* node) {
@@ -579,13 +600,7 @@ int CPlayGraph::ProcessPicture(int decodeResult, const PlayFrameInfo& frame, Dec
 }
 
 int CPlayGraph::OnAudioFrame(PlayFrameInfo* frame) {
-  // What a decoder kept of the last payload belongs to it alone: after a
-  // stop or a damaged record the next payload does not continue it.
-  if (m_audioBreak.exchange(false)) m_audioDecode.Discontinue();
-  if (frame->nCheckResult != 0) {
-    m_audioDecode.Discontinue();
-    return -1;
-  }
+  if (frame->nCheckResult != 0) return -1;
   if (frame->nSampleRate == 0 || frame->nChannels == 0 || frame->nBitsPerSample == 0) return -1;
   AudioOutParam audio;
   std::memset(&audio, 0, sizeof(audio));

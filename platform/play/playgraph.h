@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -116,6 +117,9 @@ class CPlayGraph : public INetFrame, public IPlayMethod, public IMultiVideoDecod
   int OnVideoFrame(FrameNode* node);
   int OnAudioFrame(PlayFrameInfo* frame);
   int OnDataFrame(PlayFrameInfo* frame);
+  // Whether an intact sound record's number tells that a sound record before
+  // it never came; records the numbers of sound and data records.
+  bool SoundRecordMissing(const PlayFrameInfo& frame);
   int DecodeVideo(FrameNode* node, DecodeOutParam* out);
   int ProcessPicture(int decodeResult, const PlayFrameInfo& frame, DecodeInParam* in, DecodeOutParam* out);
   void ConfigureChain(const PlayFrameInfo& frame, const DecodeOutParam* out);
@@ -148,13 +152,19 @@ class CPlayGraph : public INetFrame, public IPlayMethod, public IMultiVideoDecod
   std::set<std::tuple<uint8_t, int, std::string>> m_refusedCodecs;
   static constexpr size_t kMaxRefusedCodecs = 64;  // codecs a port names in its log at most
   CFrameTimeCache m_frameTimes;  // delivery thread only
+  // The numbers of the last intact sound record and of the last intact sound
+  // or data record (none since the open or the last stop). Delivery thread
+  // only.
+  std::optional<uint32_t> m_lastSoundSequence;
+  std::optional<uint32_t> m_lastOtherSequence;
   std::pair<int, int> m_refusedSize{0, 0};  // the last picture size refused as too large; delivery thread only
 
   std::atomic<int> m_streamMode{0};
   std::atomic<void*> m_window{nullptr};
   std::atomic<int> m_stopFlag{0};
   // Set by Stop: the delivery thread drops what the sound decoder kept of the
-  // last payload before it decodes the next.
+  // last payload, and forgets the sound records' numbers, before it takes the
+  // next record.
   std::atomic<bool> m_audioBreak{false};
   std::atomic<int> m_pauseFlag{0};
   std::atomic<int> m_delayThreshold{kDelayThresholdUs};
