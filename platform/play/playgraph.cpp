@@ -380,10 +380,12 @@ bool CPlayGraph::SoundRecordMissing(const PlayFrameInfo& frame) {
 
 int CPlayGraph::OnVideoFrame(FrameNode* node) {
   const PlayFrameInfo& frame = node->frame;
-  if (frame.nEncodeType == 0 && frame.nCheckResult == 0) {
-    // A codec the parser has no type for has no decoder here: refused (and
-    // said) at once, not held back waiting for a key picture its stream may
-    // never mark.
+  if (frame.nEncodeType == 0 && frame.nCheckResult == 0 && m_netSource.DeliveredCodecName()) {
+    // A codec the parser named but has no type for has no decoder here:
+    // refused (and said) at once, not held back waiting for a key picture its
+    // stream may never mark. An unnamed encode type 0 goes through admission:
+    // a predicted picture of a stream joined between key pictures has it
+    // until the key picture comes.
     ReportRefusedCodec(kFrameTypeVideo, 0);
     m_playMethod.AddVideoFrame(nullptr, node, 0);
     return -1;

@@ -334,6 +334,40 @@ TEST_F(PlayPortTest, InterlacedPictureIsWovenFromItsHalves) {
   Close(port);
 }
 
+// A live vendor stream joined between key pictures: its predicted pictures
+// take their codec from a key picture not seen yet (encode type 0). They are
+// held back until the next key picture, not refused as a codec without a
+// decoder, and the stream plays without a refusal line. A key picture of a
+// codec byte no decoder has (encode type 0 too) is refused with its line,
+// which the joined stream has not used up.
+TEST_F(PlayPortTest, AStreamJoinedBetweenKeyPicturesIsNotARefusedCodec) {
+  constexpr size_t kJoinAt = 5;  // the key pictures are frames 0 and 25
+  constexpr const char* kRefusal = "no video decoder for encode type 0";
+  playtest::VirtualTime time;
+  ViewProbe probe(time.clock());
+  playtest::LogProbe log;
+  const long port = OpenPlaying(&probe.view);
+  for (size_t i = kJoinAt; i < fixture_->video.size(); ++i) {
+    Feed(port, i);
+    ASSERT_TRUE(time.Run(kFrameUs, kSleepers));
+  }
+  ASSERT_TRUE(time.Run(400000, kSleepers));
+  EXPECT_GE(probe.Times().size(), fixture_->video.size() - 25) << "the pictures from the second key picture on";
+  EXPECT_EQ(log.Count(kRefusal), 0u) << "a joined stream was refused as a codec without a decoder";
+  // Key pictures whose codec byte names no codec known here.
+  constexpr uint8_t kUnknownCodec = 99;
+  sp::VsavWriter unknown(sp::VsavVideoFormat{kWidth, kHeight, kUnknownCodec, 25, 1});
+  unknown.videoSequence = static_cast<int32_t>(fixture_->video.size());
+  for (int i = 0; i < 3; ++i) {
+    Bytes frame = unknown.VideoFrame(0xFD, fixture_->units[0].bytes);
+    ASSERT_EQ(PLAY_InputData(port, frame.data(), static_cast<int>(frame.size())), 1);
+    ASSERT_TRUE(time.Run(kFrameUs, kSleepers));
+  }
+  ASSERT_TRUE(time.Run(400000, kSleepers));
+  Close(port);
+  EXPECT_EQ(log.Count(kRefusal), 1u) << "the unknown codec is told once";
+}
+
 TEST_F(PlayPortTest, ReleasingPlayingPortStopsItsTimerFirst) {
   playtest::VirtualTime time;
   ViewProbe probe(time.clock());
