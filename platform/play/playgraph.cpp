@@ -404,9 +404,9 @@ int CPlayGraph::OnVideoFrame(FrameNode* node) {
   const int64_t pixels = int64_t{width} * height * (encodeType == kVideoSvac ? 4 : 1);
   if (pixels > kMaxPicturePixels) {
     // The stream states the size: no frames are made for a picture larger
-    // than any decoder takes. Told once per size, not once per picture.
-    if (m_refusedSize != std::pair<int, int>{width, height}) {
-      m_refusedSize = {width, height};
+    // than any decoder takes. Told once per size and open, not once per
+    // picture; the sizes come from the peer, so their set is bounded.
+    if (m_refusedSizes.size() < kMaxRefusedSizes && m_refusedSizes.insert({width, height}).second) {
       PLAY_LOG(kPlayLogError, "picture of %dx%d larger than the largest decoded, refused. port:%d", width, height,
                m_port);
     }
@@ -459,7 +459,10 @@ void CPlayGraph::ReportRefusedCodec(uint8_t kind, int encodeType) {
   if (m_refusedCodecs.count(key) != 0) return;
   // A decoder that exists but failed on this frame is the stream's damage,
   // which the frame path reports as it goes; here only a missing decoder.
-  if (video ? CreateVideoAdapter(encodeType) != nullptr : m_audioDecode.CurrentEncodeType() != -1) return;
+  if (encodeType != 0 &&
+      (video ? CreateVideoAdapter(encodeType) != nullptr : m_audioDecode.CurrentEncodeType() != -1)) {
+    return;
+  }
   // The names come from the peer's stream: past the bound a further codec is
   // refused without a line of its own, so neither the set nor the log grows
   // with whatever a stream claims.
@@ -603,6 +606,12 @@ int CPlayGraph::ProcessPicture(int decodeResult, const PlayFrameInfo& frame, Dec
 
 int CPlayGraph::OnAudioFrame(PlayFrameInfo* frame) {
   if (frame->nCheckResult != 0) return -1;
+  if (frame->nEncodeType == 0 && m_netSource.DeliveredCodecName()) {
+    // A sound codec the parser named but has no type for: refused and said,
+    // whatever format its record states.
+    ReportRefusedCodec(kFrameTypeAudio, 0);
+    return -1;
+  }
   if (frame->nSampleRate == 0 || frame->nChannels == 0 || frame->nBitsPerSample == 0) return -1;
   AudioOutParam audio;
   std::memset(&audio, 0, sizeof(audio));

@@ -148,16 +148,19 @@ class CPlayGraph : public INetFrame, public IPlayMethod, public IMultiVideoDecod
   const int m_port;
   DecodeExtraInfo m_extra{};  // delivery thread only
   // What was already reported as refused: kind, encode type and codec name
-  // (empty when the frame named none). Delivery thread only.
+  // (empty when the frame named none), and the picture sizes refused as too
+  // large. The graph lives as long as the port's open stream, so each is told
+  // once per open. Delivery thread only.
   std::set<std::tuple<uint8_t, int, std::string>> m_refusedCodecs;
   static constexpr size_t kMaxRefusedCodecs = 64;  // codecs a port names in its log at most
+  std::set<std::pair<int, int>> m_refusedSizes;
+  static constexpr size_t kMaxRefusedSizes = 64;  // sizes a port names in its log at most
   CFrameTimeCache m_frameTimes;  // delivery thread only
   // The numbers of the last intact sound record and of the last intact sound
   // or data record (none since the open or the last stop). Delivery thread
   // only.
   std::optional<uint32_t> m_lastSoundSequence;
   std::optional<uint32_t> m_lastOtherSequence;
-  std::pair<int, int> m_refusedSize{0, 0};  // the last picture size refused as too large; delivery thread only
 
   std::atomic<int> m_streamMode{0};
   std::atomic<void*> m_window{nullptr};

@@ -656,14 +656,14 @@ INSTANTIATE_TEST_SUITE_P(
                       UnplayableCase{"Mpeg2Video", "-c:v mpeg2video -an -f mpeg2video", false,
                                      {"no video decoder for encode type 9"}},
                       UnplayableCase{"RealVideo", "-c:v rv10 -an -f rm", false,
-                                     {"no video decoder for encode type 0 (codec rv10)", "no video decoder for codec rv10"}},
+                                     {"no video decoder for encode type 0 (codec rv10), port:", "codec rv10"}},
                       UnplayableCase{"FlvCodecTwelve", X264() + "-an -f flv", false,
-                                     {"no video decoder for encode type 0 (codec tag 12)",
-                                      "no video decoder for codec tag 12"}},
+                                     {"no video decoder for encode type 0 (codec tag 12), port:", "codec tag 12"}},
                       // A FourCC FFmpeg does not know, and a sound codec without an encode type.
                       UnplayableCase{"AviUnknownFourCC", "-c:v mpeg4 -vtag ZZZZ -strict -1 -c:a libvorbis -f avi", false,
-                                     {"no video decoder for encode type 0 (codec FourCC ZZZZ)",
-                                      "no video decoder for codec FourCC ZZZZ", "no audio decoder for codec vorbis"}}),
+                                     {"no video decoder for encode type 0 (codec FourCC ZZZZ), port:",
+                                      "codec FourCC ZZZZ",
+                                      "no audio decoder for encode type 0 (codec vorbis), port:", "codec vorbis"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- streams FFmpeg cannot name
@@ -783,8 +783,8 @@ INSTANTIATE_TEST_SUITE_P(
     Streams, UnnamedStreamPortTest,
     ::testing::Values(
         UnnamedStreamCase{"ProgramStreamPicture", X264() + "-an -f vob", &UnknownProgramStreamVideo, false,
-                          {"no video decoder for encode type 0 (codec stream id 0xe0)",
-                           "no video decoder for codec stream id 0xe0"}},
+                          {"no video decoder for encode type 0 (codec stream id 0xe0), port:",
+                           "codec stream id 0xe0"}},
         UnnamedStreamCase{"TransportStreamType",
                           X264() + "-an -mpegts_pmt_start_pid 0x1000 -mpegts_start_pid 0x100 -f mpegts",
                           &UnknownTransportStreamType, true,
@@ -845,9 +845,8 @@ TEST(RefusedCodecPortTest, TwoCodecsWithoutAnEncodeTypeAreRefusedOnceEachByName)
   EXPECT_EQ(probe.Logged("no video decoder for encode type 0 (codec rv10), port:"), 1u);
   EXPECT_EQ(probe.Logged("no video decoder for encode type 0 (codec FourCC ZZZZ), port:"), 1u);
   EXPECT_EQ(probe.Logged("no video decoder for encode type"), 2u) << "one line per codec, none other";
-  // The parser's own line, too, is told once for the open port.
-  EXPECT_EQ(probe.Logged("no video decoder for codec rv10, its frames refused"), 1u);
-  EXPECT_EQ(probe.Logged("no video decoder for codec FourCC ZZZZ, its frames refused"), 1u);
+  EXPECT_EQ(probe.Logged("codec rv10"), 1u) << "no second line names the codec";
+  EXPECT_EQ(probe.Logged("codec FourCC ZZZZ"), 1u) << "no second line names the codec";
 }
 
 // What the parser says of a stream it refuses it says once per open port: a
