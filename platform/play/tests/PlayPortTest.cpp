@@ -8,8 +8,6 @@
 #include <atomic>
 #include <fstream>
 #include <mutex>
-#include <chrono>
-#include <thread>
 
 #include "kit/media/AudioOutput.h"
 #include "kit/media/VideoView.h"
@@ -454,12 +452,9 @@ long PlayLate(const Fixture& fixture, size_t count, uint64_t jumpUs, playtest::V
   }
   for (int step = 0; step < 1000 && probe.Screens().empty(); ++step) EXPECT_TRUE(time.Run(1000, kSleepers));
   // The rest is decoded without the play clock moving.
-  CPlayMethod& method = PlayPortGraph(port)->PlayMethod();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (method.QueuedVideoCount() < static_cast<int>(count) - 1 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  EXPECT_EQ(method.QueuedVideoCount(), static_cast<int>(count) - 1) << "the pictures behind the first were not queued";
+  EXPECT_TRUE(time.clock().Settle(kSleepers));
+  EXPECT_EQ(PlayPortGraph(port)->PlayMethod().QueuedVideoCount(), static_cast<int>(count) - 1)
+      << "the pictures behind the first were not queued";
   EXPECT_TRUE(time.Run(jumpUs, kSleepers, jumpUs));
   return port;
 }
