@@ -444,29 +444,31 @@ int CPlayGraph::OnVideoFrame(FrameNode* node) {
     m_playMethod.AddVideoFrame(&out, node, GetFrameInterval(frame));
     return 1;
   }
-  PLAY_LOG(kPlayLogError, "video decode failed. ret:%d, FrameID:%d", r, frame.nSequence);
-  ReportRefusedCodec(kFrameTypeVideo, encodeType);
+  // A codec without a decoder is told once, not with every frame it fails.
+  if (!ReportRefusedCodec(kFrameTypeVideo, encodeType)) {
+    PLAY_LOG(kPlayLogError, "video decode failed. ret:%d, FrameID:%d", r, frame.nSequence);
+  }
   m_playMethod.AddVideoFrame(nullptr, node, 0);
   return -1;
 }
 
-void CPlayGraph::ReportRefusedCodec(uint8_t kind, int encodeType) {
+bool CPlayGraph::ReportRefusedCodec(uint8_t kind, int encodeType) {
   const bool video = kind == kFrameTypeVideo;
   // Encode type 0 stands for every codec the parser has no type for: two of
   // them on one port are two codecs, told apart by the name it gave them.
   const char* named = m_netSource.DeliveredCodecName();
   std::tuple<uint8_t, int, std::string> key{kind, encodeType, named ? named : ""};
-  if (m_refusedCodecs.count(key) != 0) return;
+  if (m_refusedCodecs.count(key) != 0) return true;
   // A decoder that exists but failed on this frame is the stream's damage,
   // which the frame path reports as it goes; here only a missing decoder.
   if (encodeType != 0 &&
       (video ? CreateVideoAdapter(encodeType) != nullptr : m_audioDecode.CurrentEncodeType() != -1)) {
-    return;
+    return false;
   }
   // The names come from the peer's stream: past the bound a further codec is
   // refused without a line of its own, so neither the set nor the log grows
   // with whatever a stream claims.
-  if (m_refusedCodecs.size() >= kMaxRefusedCodecs) return;
+  if (m_refusedCodecs.size() >= kMaxRefusedCodecs) return true;
   m_refusedCodecs.insert(std::move(key));
   const char* what = video ? "video" : "audio";
   if (named) {
@@ -474,6 +476,7 @@ void CPlayGraph::ReportRefusedCodec(uint8_t kind, int encodeType) {
   } else {
     PLAY_LOG(kPlayLogError, "no %s decoder for encode type %d, port:%d", what, encodeType, m_port);
   }
+  return true;
 }
 
 int CPlayGraph::DecodeVideo(FrameNode* node, DecodeOutParam* out) {

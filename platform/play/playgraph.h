@@ -63,6 +63,9 @@ class CPlayGraph : public INetFrame, public IPlayMethod, public IMultiVideoDecod
   int SnapPicture(const char* path, int type);
   int QueryInfo(int cmd, char* buf, int bufLen, int* retLen);
   int SetPlaySpeed(float speed);
+  // Whether the last input was refused as a stream the port cannot parse (not
+  // for want of room or time).
+  bool InputRefused() const { return m_netSource.InputRefused(); }
 
   // INetFrame, on the delivery thread.
   int OnFrame(PlayFrameInfo* frame) override;
@@ -127,9 +130,10 @@ class CPlayGraph : public INetFrame, public IPlayMethod, public IMultiVideoDecod
   int DelayUs();
   static bool IsLayered(const PlayFrameInfo& frame);
 
-  // Logs, once per encode type and codec, that frames of it cannot be decoded
-  // here; frames of encode type 0 carry the name of their codec (or none).
-  void ReportRefusedCodec(uint8_t kind, int encodeType);
+  // Whether frames of this kind and encode type have no decoder here, and if
+  // so logs it, once per encode type and codec; frames of encode type 0 carry
+  // the name of their codec (or none).
+  bool ReportRefusedCodec(uint8_t kind, int encodeType);
 
   CNetStreamSource m_netSource;
   CVideoDecode m_videoDecode;
