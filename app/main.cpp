@@ -4,7 +4,9 @@
 // prepares drawing (phone screen size, fonts, pictures, the image loader),
 // launches the application delegate, which builds the key window, and hands
 // that window to the desktop window host, which runs the main run loop until
-// the window is closed (or SIGINT/SIGTERM). The delegate is told when the
+// the window is closed (or SIGINT/SIGTERM). The play pipeline's error lines go
+// to standard error and to Library/Logs/play.log under the data root from the
+// start. The delegate is told when the
 // application becomes active and before it terminates. Without a display the
 // host draws offscreen; with --screenshot FILE it writes the first screen to
 // FILE and ends.
@@ -14,6 +16,7 @@
 #include <memory>
 
 #include "app/foundation/AppDelegate.h"
+#include "app/liveview/PlayLogSetup.h"
 #include "app/wiring/AreaScreens.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/foundation/Value.h"
@@ -24,6 +27,7 @@ int main(int argc, char** argv) {
   auto options = kit::render::HostOptions::fromSettingsAndArgs(argc, argv);
   options.title = "Vantiro";  // the product's name, as its about page calls it
   kit::render::prepareApplicationDrawing(options);
+  app::liveview::installPlayLog();
   // The tab bar builds its roots when it loads, so the areas register first.
   app::installAreaScreens();
 

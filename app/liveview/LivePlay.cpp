@@ -28,9 +28,14 @@ long portOfUser(void* user) { return static_cast<long>(reinterpret_cast<intptr_t
 
 // Hands every block of one live stream to that stream's own port (platform
 // media thread): a stream never feeds the port of another one, whichever
-// port the live view shows at the time.
-int RealPlayMediaCallback(int, int, int, const char*, int, char* data, int length, void* user) {
-  (void)PLAY_InputData(portOfUser(user), reinterpret_cast<unsigned char*>(data), length);
+// port the live view shows at the time. A port that refuses the stream as one
+// it cannot parse is told to the screen.
+int RealPlayMediaCallback(int, int sequence, int, const char*, int, char* data, int length, void* user) {
+  const long port = portOfUser(user);
+  if (PLAY_InputData(port, reinterpret_cast<unsigned char*>(data), length) == 0 &&
+      playsdk::PlayPortStreamRefused(port)) {
+    PreviewManager::sharedInstance().streamRefused(sequence);
+  }
   return 0;
 }
 
@@ -153,6 +158,24 @@ void PreviewManager::streamDropped(int, int sequence, void* user) {
   });
 }
 
+void PreviewManager::streamRefused(int sequence) {
+  // One notice per stream: every further block is refused as well.
+  if (sequence == 0 || refusedSequence_.exchange(sequence) == sequence) return;
+  kit::mainQueue().async([this, sequence] {
+    if (liveSequence_.load() != sequence) {
+      // Not the stream shown (yet: its open may still be under way, the
+      // refusal coming with its first blocks): the next refused block tells
+      // it again.
+      int32_t told = sequence;
+      refusedSequence_.compare_exchange_strong(told, 0);
+      return;
+    }
+    if (!dropHandler_) return;
+    auto handler = dropHandler_;
+    handler();
+  });
+}
+
 int32_t PreviewManager::stopRealPlay() {
   liveSequence_.store(0);  // closing it: no drop to report
   const int32_t result =
@@ -207,6 +230,7 @@ void PreviewManager::reset() {
   releasePort();
   nRealSeq_ = 0;
   liveSequence_.store(0);
+  refusedSequence_.store(0);
   dropHandler_ = nullptr;
 }
 

@@ -7,8 +7,9 @@
 // the stream is refused for want of a playing port; a stream the platform
 // refuses gives its port back. A stop frees the port whether or not the
 // platform agrees to close the stream, so that nothing keeps drawing into the
-// window of a screen that has gone. The manager holds the sink while a port
-// draws into it.
+// window of a screen that has gone. A stream the port refuses as one it
+// cannot parse reaches the screen as a dropped one. The manager holds the sink
+// while a port draws into it.
 //
 // One instance each for the process. Their operations block until the
 // platform answers (up to 5 s) and run on a worker queue, never the main
@@ -109,6 +110,10 @@ class PreviewManager {
   // reported. Main thread; an empty handler hears nothing.
   void setDropHandler(std::function<void()> handler) { dropHandler_ = std::move(handler); }
   const std::function<void()>& dropHandler() const { return dropHandler_; }
+  // The live port refused the stream `sequence` as one it cannot parse
+  // (platform media thread): the screen hears it through the drop handler,
+  // once per stream, as it hears a dropped stream; the play log says why.
+  void streamRefused(int sequence);
 
   // Tests: a fresh process (the port given back, nothing held).
   void reset();
@@ -124,6 +129,8 @@ class PreviewManager {
   // The sequence of the stream open and not being closed (0: none); written by
   // the opening thread, read by the platform's event thread.
   std::atomic<int32_t> liveSequence_{0};
+  // The stream whose refusal is told or on its way to the main queue (0: none).
+  std::atomic<int32_t> refusedSequence_{0};
   std::function<void()> dropHandler_;  // main thread only
 };
 

@@ -6,6 +6,7 @@
 
 #include "app/liveview/LivePlay.h"
 #include "app/liveview/ZUDezuVivozu.h"
+#include "kit/foundation/Dispatch.h"
 #include "platform/play/vurodi.h"
 
 namespace app::samples {
@@ -20,8 +21,17 @@ namespace {
 
 constexpr int kQueryBufferBytes = 64;
 
-int PlaybackMediaCallback(int, int, int, const char*, int, char* data, int dataLen, void*) {
-  return PLAY_InputData(static_cast<int32_t>(playbackPort.load()), reinterpret_cast<unsigned char*>(data), dataLen);
+// The playback open and playing (0: none), and the last one whose stream
+// the port refused (0: none). Written by the opening worker and the media
+// thread, read on the main thread.
+std::atomic<int32_t> playingSequence{0};
+std::atomic<int32_t> refusedSequence{0};
+
+int PlaybackMediaCallback(int, int sequence, int, const char*, int, char* data, int dataLen, void*) {
+  const long port = playbackPort.load();
+  const int answer = PLAY_InputData(static_cast<int32_t>(port), reinterpret_cast<unsigned char*>(data), dataLen);
+  if (answer == 0 && playsdk::PlayPortStreamRefused(port)) PlaybackManager::sharedInstance().streamRefused(sequence);
+  return answer;
 }
 
 uint64_t WholeSeconds(kit::WallTime t) {
@@ -38,6 +48,7 @@ PlaybackManager& PlaybackManager::sharedInstance() {
 
 void PlaybackManager::reset() {
   releasePort();
+  refusedSequence.store(0);
   PlaybackManager fresh;
   fresh.entries_.swap(entries_);  // the entry array lives as long as the process
   *this = fresh;
@@ -45,7 +56,22 @@ void PlaybackManager::reset() {
   fileInfo_.pSingleRecord = entries_.empty() ? nullptr : entries_.data();
 }
 
+void PlaybackManager::streamRefused(int sequence) {
+  // Told once per playback: every further block is refused as well (and a
+  // playback's blocks may stop at the first refusal, its answer being 0).
+  if (refusedSequence.exchange(sequence) == sequence) return;
+  kit::mainQueue().async([this] {
+    if (refusalHandler_) refusalHandler_();
+  });
+}
+
+bool PlaybackManager::streamRefused() const {
+  const int32_t playing = playingSequence.load();
+  return playing != 0 && refusedSequence.load() == playing;
+}
+
 void PlaybackManager::releasePort() {
+  playingSequence.store(0);
   const long port = playbackPort.exchange(-1);
   if (port >= 0) (void)PlayerManager::sharedInstance().stopRecordPlay(port);
   window_.reset();
@@ -79,6 +105,7 @@ int32_t PlaybackManager::queryRecordByStart(kit::WallTime begin, kit::WallTime e
 template <class Start>
 int32_t PlaybackManager::startPlayback(std::shared_ptr<kit::media::VideoView> window, const Start& start) {
   releasePort();  // a playback never stopped gives its port back first
+  refusedSequence.store(0);
   auto& players = PlayerManager::sharedInstance();
   const long port = players.getFreePort();
   if (port < 0) return PreviewManager::kNoFreePort;
@@ -86,7 +113,11 @@ int32_t PlaybackManager::startPlayback(std::shared_ptr<kit::media::VideoView> wi
   (void)players.startRecordPlay(port, window_.get());
   playbackPort.store(port);
   const int32_t result = start();
-  if (result != VPSDK_RET_SUCCESS) releasePort();
+  if (result != VPSDK_RET_SUCCESS) {
+    releasePort();
+  } else {
+    playingSequence.store(nPlaySeq_);
+  }
   return result;
 }
 

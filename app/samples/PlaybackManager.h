@@ -12,6 +12,7 @@
 // platform's media thread, hence atomic.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -67,6 +68,16 @@ class PlaybackManager {
   // come from the range, not from a file).
   bool playingByTime_ = false;
 
+  // The screen that shows the playback hears here, on the main queue, that
+  // the play port refused a playback's stream as one it cannot parse; it then
+  // asks streamRefused(), as it does when it shows a playback started (the
+  // refusal may come first). Main thread.
+  void setRefusalHandler(std::function<void()> handler) { refusalHandler_ = std::move(handler); }
+  // Whether the port refused the stream of the playback open now. Main thread.
+  bool streamRefused() const;
+  // The port refused a block of the playback `sequence` (platform media thread).
+  void streamRefused(int sequence);
+
   // Tests: a fresh process (a port left playing is stopped and given back).
   void reset();
 
@@ -79,6 +90,7 @@ class PlaybackManager {
   // may go first.
   std::shared_ptr<kit::media::VideoView> window_;
   std::vector<tagSingleRecordInfo> entries_;  // room for kMaxFiles, made on the first query with files
+  std::function<void()> refusalHandler_;        // main thread only
 };
 
 // Clock times "HH:mm:ss" (device time zone).

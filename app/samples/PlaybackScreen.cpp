@@ -328,6 +328,10 @@ void PlaybackViewController::viewDidLoad() {
   manager.recordResourceValue = 3;
   manager.recordTypeValue = 0;
   manager.isPlayBackByFile = true;
+  std::weak_ptr<kit::ui::Responder> refused = weak_from_this();
+  manager.setRefusalHandler([refused] {
+    if (auto self = std::static_pointer_cast<PlaybackViewController>(refused.lock())) self->stopIfRefused();
+  });
   pView = kit::ui::Application::shared().keyWindow();
   if (!pView) return;
   std::weak_ptr<kit::ui::Responder> weak = weak_from_this();
@@ -437,7 +441,29 @@ void PlaybackViewController::threadOpenPlayback() {
     if (begin && end) self->controlBar_->setBeginTime(*begin, *end);
     self->controlBar_->openPlay();
     self->resumeTimer();
+    self->stopIfRefused();  // the port may have refused the stream's first blocks already
   });
+}
+
+void PlaybackViewController::stopIfRefused() {
+  // A stream the play port cannot parse plays nothing: stopped as the stop
+  // button stops it, and said as a failed playback.
+  if (!controlBar_->btnStop->enabled() || !PlaybackManager::sharedInstance().streamRefused()) return;
+  controlBar_->onStopClicked();
+  sayPlayFailed();
+}
+
+void PlaybackViewController::sayPlayFailed() {
+  // The opening's waiting overlay may still be on its way out, and takes no
+  // tip beside it: the tip comes once it has gone.
+  if (VSHudPrecess::sharedInstance().HUD) {
+    std::weak_ptr<kit::ui::Responder> weak = weak_from_this();
+    kit::RunLoop::main().postAfter(std::chrono::milliseconds(kTipRetryMs), [weak] {
+      if (auto self = std::static_pointer_cast<PlaybackViewController>(weak.lock())) self->sayPlayFailed();
+    });
+    return;
+  }
+  VSHudPrecess::sharedInstance().ShowTips(kPlayFailed, kTipDelay, nullptr);
 }
 
 void PlaybackViewController::playControlPausePlay(bool pause) {

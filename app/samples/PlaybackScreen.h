@@ -5,7 +5,9 @@
 // (PlayControlBar: play, pause, stop, mute, clock times and a progress
 // slider) driven by a 0.2 s progress timer on the main run loop. The query
 // and the opening run on the waiting overlay's worker; their results come
-// back on the main queue. Main thread otherwise.
+// back on the main queue. A playback whose stream the play port refuses as
+// one it cannot parse is stopped and said as a failed one. Main thread
+// otherwise.
 #include <memory>
 #include <string>
 
@@ -119,6 +121,8 @@ class PlaybackViewController : public SampleScene, public PlayBackViewDelagate, 
  public:
   static constexpr double kTimerSeconds = 0.2;
   static constexpr double kTipDelay = 1.5;
+  // How often a tip waiting for the opening's overlay to go asks again.
+  static constexpr int kTipRetryMs = 100;
 
   PlaybackViewController() : SampleScene("PlaybackViewController") {}
   ~PlaybackViewController() override { stopTimer(); }
@@ -147,6 +151,10 @@ class PlaybackViewController : public SampleScene, public PlayBackViewDelagate, 
   // The query on the overlay's worker: the range as the labels read when it started.
   void threadQueryRecord(const std::string& begin, const std::string& end);
   void threadOpenPlayback();
+  // A playback shown started whose stream the play port refused: stops it as
+  // the stop button does and says "播放失败".
+  void stopIfRefused();
+  void sayPlayFailed();
 
   // Control bar delegate
   void playControlOpenPlay() override;

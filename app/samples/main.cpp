@@ -4,6 +4,8 @@
 // the keychain), fills an empty form from the settings "samples.server",
 // "samples.port" and "samples.user", shows the storyboard's first scene and
 // runs until the window closes; then it logs out and destroys the client.
+// The play pipeline's error lines go to standard error and to
+// Library/Logs/play.log under the data root.
 // Without a display the host draws offscreen; with --screenshot FILE it
 // writes the first screen to FILE and ends.
 #include <chrono>
@@ -11,6 +13,7 @@
 
 #include "app/foundation/PlatformSettings.h"
 #include "app/liveview/LivePlatformQueue.h"
+#include "app/liveview/PlayLogSetup.h"
 #include "app/liveview/ZUDezuVivozu.h"
 #include "app/samples/SampleStoryboard.h"
 #include "kit/foundation/RunLoop.h"
@@ -27,6 +30,7 @@ constexpr int kLogoutTimeoutMs = 5000;
 int main(int argc, char** argv) {
   auto options = kit::render::HostOptions::fromSettingsAndArgs(argc, argv);
   kit::render::prepareApplicationDrawing(options);
+  app::liveview::installPlayLog();
   auto& settings = kit::Settings::shared();
   auto& store = app::liveview::ZUDezuVivozu::sharedInstance();
   if (VPSDK_Create(kVPSDKClientType, &store.nVPHandle_, app::PlatformSettings::read(settings)) != VPSDK_RET_SUCCESS)

@@ -10,23 +10,25 @@ namespace {
 
 std::mutex g_sinkMutex;
 std::shared_ptr<PlayLogSink> g_sink;
-std::atomic<bool> g_enabled{false};
+int g_sinkMaxLevel = 0;                 // under g_sinkMutex
+std::atomic<int> g_enabledMaxLevel{0};  // 0: no sink
 
 }  // namespace
 
-void SetPlayLogSink(PlayLogSink sink) {
+void SetPlayLogSink(PlayLogSink sink, int maxLevel) {
   std::lock_guard<std::mutex> lock(g_sinkMutex);
   g_sink = sink ? std::make_shared<PlayLogSink>(std::move(sink)) : nullptr;
-  g_enabled.store(g_sink != nullptr);
+  g_sinkMaxLevel = g_sink ? maxLevel : 0;
+  g_enabledMaxLevel.store(g_sinkMaxLevel);
 }
 
-bool PlayLogEnabled() { return g_enabled.load(std::memory_order_relaxed); }
+bool PlayLogEnabled(int level) { return level <= g_enabledMaxLevel.load(std::memory_order_relaxed); }
 
 void PlayLogWrite(const char* path, int line, int level, std::string text) {
   std::shared_ptr<PlayLogSink> sink;
   {
     std::lock_guard<std::mutex> lock(g_sinkMutex);
-    sink = g_sink;
+    if (level <= g_sinkMaxLevel) sink = g_sink;
   }
   if (!sink) return;
   std::string_view file(path ? path : "");

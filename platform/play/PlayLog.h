@@ -7,8 +7,9 @@
 // formatted text. The format keeps printf's look, but each conversion is only a
 // place holder: the argument is written according to its own type, so a wrong
 // conversion letter cannot misread an argument. The writer discards records
-// unless a sink is installed (tests, diagnostics); logging never changes a
-// result. Safe from any thread.
+// unless a sink is installed: the programs install one at start-up that
+// writes the error lines where a person reads them (CPlayLogFile), tests
+// install their own. Logging never changes a result. Safe from any thread.
 #include <cstdint>
 #include <functional>
 #include <sstream>
@@ -29,9 +30,12 @@ struct PlayLogRecord {
 };
 
 using PlayLogSink = std::function<void(const PlayLogRecord&)>;
-// Installs the sink (null discards again).
-void SetPlayLogSink(PlayLogSink sink);
-bool PlayLogEnabled();
+// Installs the sink (null discards again); it receives the records of level
+// maxLevel and below (the lower the level, the graver the record). Records
+// above it are not even formatted.
+void SetPlayLogSink(PlayLogSink sink, int maxLevel = kPlayLogInfo);
+// Whether a record of this level reaches a sink.
+bool PlayLogEnabled(int level);
 void PlayLogWrite(const char* path, int line, int level, std::string text);
 
 namespace detail {
@@ -77,6 +81,6 @@ std::string PlayFormat(std::string_view format, const Args&... args) {
 
 #define PLAY_LOG(level, ...)                                                              \
   do {                                                                                    \
-    if (::playsdk::PlayLogEnabled())                                                      \
+    if (::playsdk::PlayLogEnabled(level))                                                 \
       ::playsdk::PlayLogWrite(__FILE__, __LINE__, (level), ::playsdk::PlayFormat(__VA_ARGS__)); \
   } while (0)

@@ -333,10 +333,17 @@ int CPlayGraph::OnFrame(PlayFrameInfo* frame) {
 
 void CPlayGraph::DispatchFrame(FrameNode* node) {
   if (m_callBacks.OnFrame(&node->frame) == 0) return;
-  // Frames lost before this one (a picture record telling a gap in the
-  // pictures' numbers included): the sound between them went with them, and
-  // the next sound payload does not continue the last one.
-  if (node->frame.nCheckResult == kFrameCheckLost) m_audioDecode.Discontinue();
+  // What a sound decoder kept of the last payload belongs to that payload's
+  // successor alone. After a stop, after any damaged record (frames lost, a
+  // damaged sound record, a damaged picture record whose stated length ran
+  // over the sound behind it) and after a gap in the sound records' numbers
+  // the next payload does not continue it.
+  if (m_audioBreak.exchange(false)) {
+    m_lastSoundSequence.reset();
+    m_lastOtherSequence.reset();
+    m_audioDecode.Discontinue();
+  }
+  if (node->frame.nCheckResult != 0 || SoundRecordMissing(node->frame)) m_audioDecode.Discontinue();
   // Encrypted frames travel on undecrypted: nothing installs a key context.
   switch (node->frame.nType) {
     case kFrameTypeVideo:
@@ -350,19 +357,35 @@ void CPlayGraph::DispatchFrame(FrameNode* node) {
       if (OnDataFrame(&node->frame) == 1) m_callBacks.OnAnalysisData(&node->frame);
       break;
     default:
-      // A bookkeeping record with a check result reports frames lost here:
-      // the next sound payload does not continue the last one.
-      if (node->frame.nCheckResult != 0) m_audioDecode.Discontinue();
       break;
   }
 }
 
+bool CPlayGraph::SoundRecordMissing(const PlayFrameInfo& frame) {
+  const bool sound = frame.nType == kFrameTypeAudio;
+  if (frame.nCheckResult != 0 || (!sound && frame.nType != kFrameTypeData)) return false;
+  const uint32_t sequence = frame.nSequence;
+  bool missing = false;
+  if (sound && m_lastSoundSequence && m_lastOtherSequence) {
+    // A repeated number is a stream that does not number its sound; a stream
+    // that numbers sound and data records in one count goes on from the last
+    // record of either kind.
+    missing = sequence != *m_lastSoundSequence && sequence != *m_lastSoundSequence + 1 &&
+              sequence != *m_lastOtherSequence + 1;
+  }
+  if (sound) m_lastSoundSequence = sequence;
+  m_lastOtherSequence = sequence;
+  return missing;
+}
+
 int CPlayGraph::OnVideoFrame(FrameNode* node) {
   const PlayFrameInfo& frame = node->frame;
-  if (frame.nEncodeType == 0 && frame.nCheckResult == 0) {
-    // A codec the parser has no type for has no decoder here: refused (and
-    // said) at once, not held back waiting for a key picture its stream may
-    // never mark.
+  if (frame.nEncodeType == 0 && frame.nCheckResult == 0 && m_netSource.DeliveredCodecName()) {
+    // A codec the parser named but has no type for has no decoder here:
+    // refused (and said) at once, not held back waiting for a key picture its
+    // stream may never mark. An unnamed encode type 0 goes through admission:
+    // a predicted picture of a stream joined between key pictures has it
+    // until the key picture comes.
     ReportRefusedCodec(kFrameTypeVideo, 0);
     m_playMethod.AddVideoFrame(nullptr, node, 0);
     return -1;
@@ -381,9 +404,9 @@ int CPlayGraph::OnVideoFrame(FrameNode* node) {
   const int64_t pixels = int64_t{width} * height * (encodeType == kVideoSvac ? 4 : 1);
   if (pixels > kMaxPicturePixels) {
     // The stream states the size: no frames are made for a picture larger
-    // than any decoder takes. Told once per size, not once per picture.
-    if (m_refusedSize != std::pair<int, int>{width, height}) {
-      m_refusedSize = {width, height};
+    // than any decoder takes. Told once per size and open, not once per
+    // picture; the sizes come from the peer, so their set is bounded.
+    if (m_refusedSizes.size() < kMaxRefusedSizes && m_refusedSizes.insert({width, height}).second) {
       PLAY_LOG(kPlayLogError, "picture of %dx%d larger than the largest decoded, refused. port:%d", width, height,
                m_port);
     }
@@ -421,26 +444,31 @@ int CPlayGraph::OnVideoFrame(FrameNode* node) {
     m_playMethod.AddVideoFrame(&out, node, GetFrameInterval(frame));
     return 1;
   }
-  PLAY_LOG(kPlayLogError, "video decode failed. ret:%d, FrameID:%d", r, frame.nSequence);
-  ReportRefusedCodec(kFrameTypeVideo, encodeType);
+  // A codec without a decoder is told once, not with every frame it fails.
+  if (!ReportRefusedCodec(kFrameTypeVideo, encodeType)) {
+    PLAY_LOG(kPlayLogError, "video decode failed. ret:%d, FrameID:%d", r, frame.nSequence);
+  }
   m_playMethod.AddVideoFrame(nullptr, node, 0);
   return -1;
 }
 
-void CPlayGraph::ReportRefusedCodec(uint8_t kind, int encodeType) {
+bool CPlayGraph::ReportRefusedCodec(uint8_t kind, int encodeType) {
   const bool video = kind == kFrameTypeVideo;
   // Encode type 0 stands for every codec the parser has no type for: two of
   // them on one port are two codecs, told apart by the name it gave them.
   const char* named = m_netSource.DeliveredCodecName();
   std::tuple<uint8_t, int, std::string> key{kind, encodeType, named ? named : ""};
-  if (m_refusedCodecs.count(key) != 0) return;
+  if (m_refusedCodecs.count(key) != 0) return true;
   // A decoder that exists but failed on this frame is the stream's damage,
   // which the frame path reports as it goes; here only a missing decoder.
-  if (video ? CreateVideoAdapter(encodeType) != nullptr : m_audioDecode.CurrentEncodeType() != -1) return;
+  if (encodeType != 0 &&
+      (video ? CreateVideoAdapter(encodeType) != nullptr : m_audioDecode.CurrentEncodeType() != -1)) {
+    return false;
+  }
   // The names come from the peer's stream: past the bound a further codec is
   // refused without a line of its own, so neither the set nor the log grows
   // with whatever a stream claims.
-  if (m_refusedCodecs.size() >= kMaxRefusedCodecs) return;
+  if (m_refusedCodecs.size() >= kMaxRefusedCodecs) return true;
   m_refusedCodecs.insert(std::move(key));
   const char* what = video ? "video" : "audio";
   if (named) {
@@ -448,6 +476,7 @@ void CPlayGraph::ReportRefusedCodec(uint8_t kind, int encodeType) {
   } else {
     PLAY_LOG(kPlayLogError, "no %s decoder for encode type %d, port:%d", what, encodeType, m_port);
   }
+  return true;
 }
 
 int CPlayGraph::DecodeVideo(FrameNode* node, DecodeOutParam* out) {
@@ -579,11 +608,11 @@ int CPlayGraph::ProcessPicture(int decodeResult, const PlayFrameInfo& frame, Dec
 }
 
 int CPlayGraph::OnAudioFrame(PlayFrameInfo* frame) {
-  // What a decoder kept of the last payload belongs to it alone: after a
-  // stop or a damaged record the next payload does not continue it.
-  if (m_audioBreak.exchange(false)) m_audioDecode.Discontinue();
-  if (frame->nCheckResult != 0) {
-    m_audioDecode.Discontinue();
+  if (frame->nCheckResult != 0) return -1;
+  if (frame->nEncodeType == 0 && m_netSource.DeliveredCodecName()) {
+    // A sound codec the parser named but has no type for: refused and said,
+    // whatever format its record states.
+    ReportRefusedCodec(kFrameTypeAudio, 0);
     return -1;
   }
   if (frame->nSampleRate == 0 || frame->nChannels == 0 || frame->nBitsPerSample == 0) return -1;

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -62,6 +63,9 @@ class CPlayGraph : public INetFrame, public IPlayMethod, public IMultiVideoDecod
   int SnapPicture(const char* path, int type);
   int QueryInfo(int cmd, char* buf, int bufLen, int* retLen);
   int SetPlaySpeed(float speed);
+  // Whether the last input was refused as a stream the port cannot parse (not
+  // for want of room or time).
+  bool InputRefused() const { return m_netSource.InputRefused(); }
 
   // INetFrame, on the delivery thread.
   int OnFrame(PlayFrameInfo* frame) override;
@@ -116,6 +120,9 @@ class CPlayGraph : public INetFrame, public IPlayMethod, public IMultiVideoDecod
   int OnVideoFrame(FrameNode* node);
   int OnAudioFrame(PlayFrameInfo* frame);
   int OnDataFrame(PlayFrameInfo* frame);
+  // Whether an intact sound record's number tells that a sound record before
+  // it never came; records the numbers of sound and data records.
+  bool SoundRecordMissing(const PlayFrameInfo& frame);
   int DecodeVideo(FrameNode* node, DecodeOutParam* out);
   int ProcessPicture(int decodeResult, const PlayFrameInfo& frame, DecodeInParam* in, DecodeOutParam* out);
   void ConfigureChain(const PlayFrameInfo& frame, const DecodeOutParam* out);
@@ -123,9 +130,10 @@ class CPlayGraph : public INetFrame, public IPlayMethod, public IMultiVideoDecod
   int DelayUs();
   static bool IsLayered(const PlayFrameInfo& frame);
 
-  // Logs, once per encode type and codec, that frames of it cannot be decoded
-  // here; frames of encode type 0 carry the name of their codec (or none).
-  void ReportRefusedCodec(uint8_t kind, int encodeType);
+  // Whether frames of this kind and encode type have no decoder here, and if
+  // so logs it, once per encode type and codec; frames of encode type 0 carry
+  // the name of their codec (or none).
+  bool ReportRefusedCodec(uint8_t kind, int encodeType);
 
   CNetStreamSource m_netSource;
   CVideoDecode m_videoDecode;
@@ -144,17 +152,26 @@ class CPlayGraph : public INetFrame, public IPlayMethod, public IMultiVideoDecod
   const int m_port;
   DecodeExtraInfo m_extra{};  // delivery thread only
   // What was already reported as refused: kind, encode type and codec name
-  // (empty when the frame named none). Delivery thread only.
+  // (empty when the frame named none), and the picture sizes refused as too
+  // large. The graph lives as long as the port's open stream, so each is told
+  // once per open. Delivery thread only.
   std::set<std::tuple<uint8_t, int, std::string>> m_refusedCodecs;
   static constexpr size_t kMaxRefusedCodecs = 64;  // codecs a port names in its log at most
+  std::set<std::pair<int, int>> m_refusedSizes;
+  static constexpr size_t kMaxRefusedSizes = 64;  // sizes a port names in its log at most
   CFrameTimeCache m_frameTimes;  // delivery thread only
-  std::pair<int, int> m_refusedSize{0, 0};  // the last picture size refused as too large; delivery thread only
+  // The numbers of the last intact sound record and of the last intact sound
+  // or data record (none since the open or the last stop). Delivery thread
+  // only.
+  std::optional<uint32_t> m_lastSoundSequence;
+  std::optional<uint32_t> m_lastOtherSequence;
 
   std::atomic<int> m_streamMode{0};
   std::atomic<void*> m_window{nullptr};
   std::atomic<int> m_stopFlag{0};
   // Set by Stop: the delivery thread drops what the sound decoder kept of the
-  // last payload before it decodes the next.
+  // last payload, and forgets the sound records' numbers, before it takes the
+  // next record.
   std::atomic<bool> m_audioBreak{false};
   std::atomic<int> m_pauseFlag{0};
   std::atomic<int> m_delayThreshold{kDelayThresholdUs};

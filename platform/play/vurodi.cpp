@@ -124,6 +124,15 @@ void PlayTalkPrefix(uint8_t out[8]) {
   std::memcpy(out, g_talkPrefix, sizeof(g_talkPrefix));
 }
 
+bool PlayPortStreamRefused(long port) {
+  if (!ValidPort(port)) return false;
+  const int p = PortIndex(port);
+  std::lock_guard<std::recursive_mutex> lock(Ports().GetPortMutex(p));
+  if (Ports().GetPortState(p) != PORT_STATE_PLAYING) return false;
+  const CPlayGraph* graph = Ports().PeekPlayGraph(p);
+  return graph && graph->InputRefused();
+}
+
 }  // namespace playsdk
 
 using playsdk::CPlayGraph;

@@ -55,5 +55,10 @@ bool PlayIsShareSoundPort(long port);
 CPlayGraph* PlayPortGraph(long port);
 // The eight bytes fed ahead of every block given to port 100.
 void PlayTalkPrefix(uint8_t out[8]);
+// Whether the playing port refused its last input as a stream it cannot
+// parse: PLAY_InputData answered 0 not for want of room but because no input
+// of that stream will play. A screen that plays the port says so; the log
+// has the reason. Any thread; takes the port's lock.
+bool PlayPortStreamRefused(long port);
 
 }  // namespace playsdk

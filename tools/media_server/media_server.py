@@ -31,6 +31,10 @@ to the server_port a UDP SETUP was answered with) are appended to the file
 --talk-in PREFIX followed by the URL path with "/" written as "_" (e.g.
 PREFIX_talk_1).
 
+With --live-file FILE the live mounts send that file's bytes, cut into frames
+of --mtu bytes, in place of the clip's VSAV frames: a device whose stream is
+in a format the player cannot parse.
+
 Playback mounts: a URL whose path starts with "/playback/" plays the recorded
 file given with --record (any bytes, usually VSAV; without it the clip's VSAV
 frames) once, cut into RTP payloads of --mtu bytes. PLAY takes a Range ("0"
@@ -56,6 +60,7 @@ URL's token value is written as "***".
 
 Usage: media_server.py --h264 FILE [--port 0] [--token N] [--journal FILE]
                        [--vsav-out FILE] [--fps 25] [--no-exact-rate] [--pace 25] [--mtu 1400] [--loop]
+                       [--live-file FILE]
                        [--record FILE] [--range-text TEXT] [--talk-audio FILE] [--talk-in PREFIX]
                        [--audio-block 160] [--talk-framed] [--lifetime 300] [--control]
        media_server.py --h264 FILE [--fps 25] [--no-exact-rate] --write-vsav FILE
@@ -231,6 +236,9 @@ class MediaServer:
         self.args = args
         self.frames = clip_frames(args)
         self.record = open(args.record, "rb").read() if args.record else b"".join(self.frames)
+        if args.live_file:
+            data = open(args.live_file, "rb").read()
+            self.frames = [data[i:i + args.mtu] for i in range(0, len(data), args.mtu)]
         self.talk_audio = open(args.talk_audio, "rb").read() if args.talk_audio else alaw_ramp()
         self.journal_file = open(args.journal, "a", encoding="utf-8") if args.journal else None
         self.vsav_out = open(args.vsav_out, "wb") if args.vsav_out else None
@@ -585,6 +593,7 @@ def main(argv=None):
     p.add_argument("--loop", action="store_true")
     p.add_argument("--lifetime", type=float, default=DEFAULT_LIFETIME)
     p.add_argument("--control", action="store_true")
+    p.add_argument("--live-file", help="bytes the live mounts send in place of the clip's VSAV frames")
     p.add_argument("--record", help="the recorded file playback mounts play (default: the clip's VSAV frames)")
     p.add_argument("--range-text", default="npt=0.000-60.000", help="the Range an OPTIONS on a playback answers")
     p.add_argument("--write-vsav", help="write the clip's VSAV frames to this file and exit")

@@ -53,6 +53,7 @@ void CNetStreamSource::CloseSteps() {
   m_allocFailed = 0;
   m_queuedVideoCount = 0;
   m_firstKeyPhase.store(1);
+  m_inputRefused.store(false);
 }
 
 int CNetStreamSource::Close() {
@@ -70,7 +71,9 @@ int CNetStreamSource::Close() {
 
 int CNetStreamSource::InputData(const uint8_t* data, int len) {
   if (!data || len <= 0) return 0;
-  return m_parser.InputData(data, static_cast<uint32_t>(len)) > 0 ? 1 : 0;
+  const int answer = m_parser.InputData(data, static_cast<uint32_t>(len));
+  m_inputRefused.store(answer == CSFStreamParser::kUnparsable, std::memory_order_relaxed);
+  return answer > 0 ? 1 : 0;
 }
 
 int CNetStreamSource::OnFrame(PlayFrameInfo* frame) {

@@ -79,6 +79,9 @@ class CNetStreamSource : public ISFParserCallback {
   // only; null when the frame has an encode type or no name.
   const char* DeliveredCodecName() const { return m_deliveredCodecName; }
   bool IsOpen() const { return m_thread.joinable(); }
+  // Whether the parser refused the last input as a stream it cannot parse
+  // (InputData then answers 0 whatever room the pool has).
+  bool InputRefused() const { return m_inputRefused.load(std::memory_order_relaxed); }
 
   // ISFParserCallback, on the feeding thread.
   int OnFrame(PlayFrameInfo* frame) override;
@@ -108,6 +111,7 @@ class CNetStreamSource : public ISFParserCallback {
   int m_allocFailed = 0;
   int m_queuedVideoCount = 0;
   const char* m_deliveredCodecName = nullptr;  // delivery thread only
+  std::atomic<bool> m_inputRefused{false};     // written by the feeding thread
 };
 
 }  // namespace playsdk

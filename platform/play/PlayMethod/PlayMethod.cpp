@@ -38,6 +38,7 @@ int CPlayMethod::Start(IPlayMethod* sink) {
   m_fastMode.store(0);
   m_speed.store(1.0f);
   m_hasShown = false;
+  m_shownUndrawn = false;
   std::memset(&m_shown, 0, sizeof(m_shown));
   m_stopped.store(0);
   m_pause = 0;
@@ -61,6 +62,7 @@ int CPlayMethod::Stop() {
   std::memset(&m_lastAudio, 0, sizeof(m_lastAudio));
   std::memset(&m_shown, 0, sizeof(m_shown));
   m_hasShown = false;
+  m_shownUndrawn = false;
   return 1;
 }
 
@@ -146,7 +148,8 @@ int CPlayMethod::OnTimer(int late, int* nextDelayUs) {
   if (!m_queue.empty() && m_pause != 1) return PlayNext(late, late, nextDelayUs, false);
   const uint32_t period = m_pause ? kPausedRefreshMs : kStarvedRefreshMs;
   uint32_t since = PlayClock::Current().NowMs32() - m_lastRefreshMs;
-  if (since >= period) {
+  // A pause after a late call shows the picture it stands at at once.
+  if (since >= period || (m_pause && m_shownUndrawn)) {
     Refresh();
     since = PlayClock::Current().NowMs32() - m_lastRefreshMs;
   }
@@ -160,6 +163,7 @@ int CPlayMethod::OnTimer(int late, int* nextDelayUs) {
 void CPlayMethod::Refresh() {
   if (m_sink && !m_hasShown) return;
   if (m_sink) m_sink->OnRefreshVideo(&m_shown.picture, &m_shown.node.frame, 0);
+  m_shownUndrawn = false;
   m_lastRefreshMs = PlayClock::Current().NowMs32();
 }
 
@@ -178,10 +182,17 @@ void CPlayMethod::HandOver(PlayItem& item, int skip, bool draining, int* delay) 
     return;
   }
   if (!draining && item.fastAtQueue) skip = 0;
+  // A late call skips drawing a picture that another queued one will replace
+  // at once; the last one queued (the end of a playback) nothing replaces, so
+  // it is drawn.
+  if (!draining && m_videoCount <= 1) skip = 0;
   if (m_sink) m_sink->OnPlayVideo(&item.picture, &item.node.frame, skip);
-  if (skip == 0) {
+  if (!draining) {
+    // Drawn or not, this is the picture the playback stands at: a pause or
+    // a refresh shows it, snapshots and queries read it.
     m_shown = item;
     m_hasShown = true;
+    m_shownUndrawn = skip != 0;
     m_refFrames.SetCurrent(index);
   }
   m_refFrames.SetInUse(index, 0);
@@ -290,6 +301,7 @@ int CPlayMethod::Flush() {
   std::memset(&m_lastAudio, 0, sizeof(m_lastAudio));
   std::memset(&m_shown, 0, sizeof(m_shown));
   m_hasShown = false;
+  m_shownUndrawn = false;
   m_flushing.store(0);
   return 1;
 }

@@ -133,6 +133,7 @@ class CPlayMethod : public IPlayTimer {
   std::atomic<float> m_speed{1.0f};
   PlayItem m_shown{};
   bool m_hasShown = false;
+  bool m_shownUndrawn = false;  // the shown entry was handed over late, not drawn yet
   AudioOutParam m_lastAudio{};
   int m_lastAudioSequence = 0;
   uint32_t m_lastRefreshMs = 0;

@@ -40,7 +40,6 @@ int CSFStreamParser::Close() {
   m_containerFlag = 0;
   m_mainRefusals = {};
   m_nestedRefusals = {};
-  m_reportedCodecs.clear();
   return 0;
 }
 
@@ -50,12 +49,10 @@ int CSFStreamParser::Restart() {
   // What was told stays told: a play after a stop is the same open.
   Refusals mainRefusals = m_mainRefusals;
   Refusals nestedRefusals = m_nestedRefusals;
-  std::set<std::string> reportedCodecs = std::move(m_reportedCodecs);
   Close();
   const int opened = Open(callback);
   m_mainRefusals = {0, mainRefusals.reported};
   m_nestedRefusals = {0, nestedRefusals.reported};
-  m_reportedCodecs = std::move(reportedCodecs);
   return opened;
 }
 
@@ -109,20 +106,6 @@ bool CSFStreamParser::Unparsable(Refusals& refusals, bool nested, int32_t answer
   return true;
 }
 
-void CSFStreamParser::ReportUnnamedCodec(const sp::ParsedFrameInfo& record) {
-  const bool video = record.nType == sp::FRAME_TYPE_VIDEO;
-  if (record.nEncodeType != 0 || record.pCodecName == nullptr || (!video && record.nType != sp::FRAME_TYPE_AUDIO)) {
-    return;
-  }
-  std::string key = std::string(video ? "video " : "audio ") + record.pCodecName;
-  // The names come from the peer's stream and the open outlives stops and
-  // fresh analyzers: past the bound a further codec goes untold.
-  if (m_reportedCodecs.count(key) != 0 || m_reportedCodecs.size() >= kMaxReportedCodecs) return;
-  m_reportedCodecs.insert(std::move(key));
-  PLAY_LOG(kPlayLogError, "no %s decoder for codec %s, its frames refused", video ? "video" : "audio",
-           record.pCodecName);
-}
-
 int CSFStreamParser::Parse(int32_t analyzer, const uint8_t* data, uint32_t len, int depth) {
   const int32_t length = static_cast<int32_t>(std::min<uint32_t>(len, INT32_MAX));
   const int32_t answer = sp::StreamParser_InputData(analyzer, data, length);
@@ -148,7 +131,6 @@ int CSFStreamParser::Parse(int32_t analyzer, const uint8_t* data, uint32_t len, 
       }
     } else {
       if (record.nStreamType == sp::STREAM_TYPE_PS || record.nStreamType == sp::STREAM_TYPE_TS) m_containerFlag = 1;
-      ReportUnnamedCodec(record);
       PlayFrameInfo frame;
       Convert(record, &frame);
       m_frameCodecName = record.nEncodeType == 0 ? record.pCodecName : nullptr;

@@ -7,15 +7,13 @@
 // stream of its own go to a second analyzer made on first need; a nested
 // stream it cannot parse loses only itself: it is logged once per open and
 // the second analyzer is made anew for the next one. Frames of a codec the
-// decode stages have no encode type for go on (the decode stage refuses
-// them), and the codec is logged by name once per open. An open lasts from
-// Open to Close; a Restart (the port stopped and played again) stays in it,
-// so a refusal or codec it told is not told again. No lock: every
+// decode stages have no encode type for go on with the parser's name of the
+// codec (the decode stage refuses them and names the codec in its line). An
+// open lasts from Open to Close; a Restart (the port stopped and played
+// again) stays in it, so a refusal it told is not told again. No lock: every
 // call runs on the thread that owns the adapter (the feeding thread, under the
 // port's lock), and so do the callbacks.
 #include <cstdint>
-#include <set>
-#include <string>
 
 #include "platform/play/PlayFrameInfo.h"
 
@@ -85,8 +83,6 @@ class CSFStreamParser : public ISFStreamParser {
   // Whether an analyzer's answer says its stream (the main one, or a nested
   // one) cannot be parsed; logs the reason the first time.
   static bool Unparsable(Refusals& refusals, bool nested, int32_t answer, uint32_t len);
-  // Logs, once per codec and open, a frame's codec that has no encode type.
-  void ReportUnnamedCodec(const Daver::StreamParser::ParsedFrameInfo& record);
 
   int32_t m_main = 0;
   int32_t m_second = 0;
@@ -94,8 +90,6 @@ class CSFStreamParser : public ISFStreamParser {
   int32_t m_containerFlag = 0;
   Refusals m_mainRefusals;
   Refusals m_nestedRefusals;
-  std::set<std::string> m_reportedCodecs;  // "video rv10", "audio vorbis", ...
-  static constexpr size_t kMaxReportedCodecs = 64;  // codecs an open names in its log at most
   const char* m_frameCodecName = nullptr;  // see FrameCodecName
 };
 

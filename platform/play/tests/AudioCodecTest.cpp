@@ -318,35 +318,49 @@ TEST(AmrTest, ACutFrameIsDroppedWhenTheStreamBreaks) {
 
 // The same through a play port: the first AMR record ends inside a frame, then
 // the stream breaks (the record that continued it arrives damaged, frames are
-// lost, which the gap in the picture numbers tells, or play stops and starts
-// again), then a record of another frame comes. The port plays exactly what
-// it plays when the first record holds no cut frame at all: the kept start is
-// never completed with the other record's bytes.
-enum class AmrBreak { DamagedRecord, LostFrames, Stop };
+// lost, which the gap in the picture numbers tells, play stops and starts
+// again, the sound record that continued it never arrives, which the gap in
+// the sound records' numbers tells, or a damaged picture record's stated
+// length runs over it), then a record of another frame comes. The port plays
+// exactly what it plays when the first record holds no cut frame at all: the
+// kept start is never completed with the other record's bytes.
+enum class AmrBreak { DamagedRecord, LostFrames, Stop, LostSoundRecord, DamagedPictureOverSound };
 
 class AmrPortTest : public ::testing::TestWithParam<AmrBreak> {};
 
-TEST_P(AmrPortTest, ACutFrameIsNotCompletedAcrossABreak) {
-  void* encoder = Encoder_Interface_init(0);
-  ASSERT_NE(encoder, nullptr);
-  // A lead-in of whole frames, as long as stream detection needs, then the
-  // three frames the test cuts and breaks.
-  constexpr int kLeadFrames = 4096 / 32 + 1;
+// AMR frames of 12.2 kbit/s (32 bytes each) of a sine: a lead-in as long as
+// stream detection needs, then `count` more.
+constexpr int kAmrLeadFrames = 4096 / 32 + 1;
+struct AmrRecords {
   Bytes lead;
-  Bytes frames[3];
-  for (int f = 0; f < kLeadFrames + 3; ++f) {
+  std::vector<Bytes> frames;
+};
+AmrRecords EncodeAmr(int count) {
+  AmrRecords out;
+  void* encoder = Encoder_Interface_init(0);
+  if (!encoder) return out;
+  for (int f = 0; f < kAmrLeadFrames + count; ++f) {
     short samples[160];
     for (int i = 0; i < 160; ++i) samples[i] = static_cast<short>(8000 * std::sin((f * 160 + i) * 0.25));
-    unsigned char out[64];
-    const int n = Encoder_Interface_Encode(encoder, MR122, samples, out, 0);
-    ASSERT_EQ(n, 32);
-    if (f < kLeadFrames) {
-      lead.insert(lead.end(), out, out + n);
+    unsigned char bytes[64];
+    const int n = Encoder_Interface_Encode(encoder, MR122, samples, bytes, 0);
+    if (n != 32) break;
+    if (f < kAmrLeadFrames) {
+      out.lead.insert(out.lead.end(), bytes, bytes + n);
     } else {
-      frames[f - kLeadFrames].assign(out, out + n);
+      out.frames.emplace_back(bytes, bytes + n);
     }
   }
   Encoder_Interface_exit(encoder);
+  return out;
+}
+
+TEST_P(AmrPortTest, ACutFrameIsNotCompletedAcrossABreak) {
+  const AmrRecords amr = EncodeAmr(3);
+  ASSERT_EQ(amr.frames.size(), 3u);
+  constexpr int kLeadFrames = kAmrLeadFrames;
+  const Bytes& lead = amr.lead;
+  const std::vector<Bytes>& frames = amr.frames;
   constexpr size_t kCut = 10;
   // What a port plays of the lead-in, `first`, the break, then a record that
   // begins with the third frame.
@@ -369,7 +383,10 @@ TEST_P(AmrPortTest, ACutFrameIsNotCompletedAcrossABreak) {
     };
     input(writer.AudioFrame(lead), kLeadFrames * 20000);
     const uint8_t picture[] = {0, 0, 0, 1, 0x65, 0x88, 0x84, 0x00};  // no picture a decoder takes
-    if (GetParam() == AmrBreak::LostFrames) input(writer.VideoFrame(0xFD, picture), 40000);
+    if (GetParam() == AmrBreak::LostFrames || GetParam() == AmrBreak::DamagedPictureOverSound) {
+      input(writer.VideoFrame(0xFD, picture), 40000);
+    }
+    if (GetParam() == AmrBreak::DamagedPictureOverSound) writer.otherSequence = 0;
     input(writer.AudioFrame(first), 40000);
     if (GetParam() == AmrBreak::DamagedRecord) {
       sp::VsavBytes damaged = writer.AudioFrame(std::span<const uint8_t>(frames[1]).subspan(kCut));
@@ -378,10 +395,29 @@ TEST_P(AmrPortTest, ACutFrameIsNotCompletedAcrossABreak) {
     } else if (GetParam() == AmrBreak::LostFrames) {
       writer.videoSequence += 3;  // three pictures, and the sound between them, lost
       input(writer.VideoFrame(0xFD, picture), 40000);
+    } else if (GetParam() == AmrBreak::LostSoundRecord) {
+      (void)writer.AudioFrame(std::span<const uint8_t>(frames[1]).subspan(kCut));  // made, never sent
+    } else if (GetParam() == AmrBreak::DamagedPictureOverSound) {
+      // The picture record's length field (its header sum made to match)
+      // says it ends where the sound record behind it ends: its trailer
+      // check fails and the parser skips both. The sound records of this
+      // stream carry no numbers, so only the damage tells that sound went
+      // missing.
+      sp::VsavBytes damaged = writer.VideoFrame(0xFD, picture);
+      writer.otherSequence = 0;
+      const sp::VsavBytes swallowed = writer.AudioFrame(std::span<const uint8_t>(frames[1]).subspan(kCut));
+      const uint32_t length = static_cast<uint32_t>(damaged.size() + swallowed.size());
+      for (int i = 0; i < 4; ++i) damaged[12 + i] = static_cast<uint8_t>(length >> (8 * i));
+      uint8_t sum = 0;
+      for (int i = 0; i < 23; ++i) sum = static_cast<uint8_t>(sum + damaged[i]);
+      damaged[23] = sum;
+      damaged.insert(damaged.end(), swallowed.begin(), swallowed.end());
+      input(damaged, 40000);
     } else {
       EXPECT_EQ(PLAY_Stop(port), 1);
       EXPECT_EQ(PLAY_Play(port, &view), 1);
     }
+    if (GetParam() == AmrBreak::DamagedPictureOverSound) writer.otherSequence = 0;
     // A stop resets stream detection: the next record is long enough for it.
     Bytes next = frames[2];
     next.insert(next.end(), lead.begin(), lead.end());
@@ -402,12 +438,70 @@ TEST_P(AmrPortTest, ACutFrameIsNotCompletedAcrossABreak) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Breaks, AmrPortTest,
-                         ::testing::Values(AmrBreak::DamagedRecord, AmrBreak::LostFrames, AmrBreak::Stop),
+                         ::testing::Values(AmrBreak::DamagedRecord, AmrBreak::LostFrames, AmrBreak::Stop,
+                                           AmrBreak::LostSoundRecord, AmrBreak::DamagedPictureOverSound),
                          [](const auto& info) {
-                           return info.param == AmrBreak::Stop         ? "Stop"
-                                  : info.param == AmrBreak::LostFrames ? "LostFrames"
-                                                                       : "DamagedRecord";
+                           switch (info.param) {
+                             case AmrBreak::DamagedRecord: return "DamagedRecord";
+                             case AmrBreak::LostFrames: return "LostFrames";
+                             case AmrBreak::Stop: return "Stop";
+                             case AmrBreak::LostSoundRecord: return "LostSoundRecord";
+                             case AmrBreak::DamagedPictureOverSound: return "DamagedPictureOverSound";
+                           }
+                           return "";
                          });
+
+// No break, no drop: a stream that numbers its sound and data records in one
+// count (as the vendor's writer does) puts a data record between the record
+// that ends inside a frame and the one that continues it. The port completes
+// the frame and plays exactly what it plays when no record cuts a frame.
+TEST(AmrPortJoinTest, ACutFrameIsCompletedAcrossADataRecord) {
+  const AmrRecords amr = EncodeAmr(3);
+  ASSERT_EQ(amr.frames.size(), 3u);
+  constexpr size_t kCut = 10;
+  auto play = [&](const Bytes& first, const Bytes& second) {
+    sp::VsavWriter writer(sp::VsavVideoFormat{}, sp::VsavAudioFormat{1, static_cast<uint8_t>(kAudioAmr), 0});
+    playtest::VirtualTime time;
+    playtest::SoundProbe sound;
+    kit::media::VideoView view(176, 144);
+    long port = -1;
+    EXPECT_EQ(PLAY_GetFreePort(&port), 1);
+    EXPECT_EQ(PLAY_SetStreamOpenMode(port, 1), 1);
+    EXPECT_EQ(PLAY_OpenStream(port, nullptr, 0, 2048000), 1);
+    EXPECT_EQ(PLAY_Play(port, &view), 1);
+    EXPECT_EQ(PLAY_PlaySoundShare(port), 1);
+    auto input = [&](sp::VsavBytes record, uint64_t playUs) {
+      EXPECT_EQ(PLAY_InputData(port, record.data(), static_cast<int>(record.size())), 1);
+      EXPECT_TRUE(time.Run(playUs + 200000, 2, 4000));
+    };
+    input(writer.AudioFrame(amr.lead), kAmrLeadFrames * 20000);
+    input(writer.AudioFrame(first), 40000);
+    const uint8_t data[] = {1, 2, 3, 4};
+    sp::VsavBytes between;
+    writer.AppendData(0, data, between);
+    input(between, 0);
+    input(writer.AudioFrame(second), 40000);
+    PLAY_Stop(port);
+    PLAY_StopSoundShare(port);
+    PLAY_CloseStream(port);
+    PLAY_ReleasePort(port);
+    return sound.Heard();
+  };
+  const Bytes& f0 = amr.frames[0];
+  const Bytes& f1 = amr.frames[1];
+  const Bytes& f2 = amr.frames[2];
+  Bytes whole = f0;
+  whole.insert(whole.end(), f1.begin(), f1.end());
+  Bytes cutFirst = f0;
+  cutFirst.insert(cutFirst.end(), f1.begin(), f1.begin() + kCut);
+  Bytes cutSecond(f1.begin() + kCut, f1.end());
+  cutSecond.insert(cutSecond.end(), f2.begin(), f2.end());
+  const Bytes uncut = play(whole, f2);
+  EXPECT_EQ(uncut.size(), (kAmrLeadFrames + 3u) * 320) << "every frame played";
+  const Bytes heard = play(cutFirst, cutSecond);
+  EXPECT_EQ(heard.size(), uncut.size());
+  EXPECT_TRUE(heard == uncut) << "the frame cut before the data record was not completed after it";
+}
 
 // The codecs the stage runs through libavcodec decode as ffmpeg itself does.
 TEST(LibraryCodecTest, G7231AndImaAdpcmEqualFfmpegDecode) {

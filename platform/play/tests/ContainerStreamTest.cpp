@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
 #include <map>
 #include <mutex>
@@ -22,6 +23,7 @@
 #include "kit/media/VideoView.h"
 #include "platform/play/AudioDecode/AudioDecode.h"
 #include "platform/play/PlayLog.h"
+#include "platform/play/PlayLogFile.h"
 #include "platform/play/PlayMethod/RefFramePool.h"
 #include "platform/play/StreamAnalyzer/SFStreamParser.h"
 #include "platform/play/VideoDecode/VideoDecode.h"
@@ -644,6 +646,7 @@ TEST_P(UnplayableStreamTest, PortReportsWhatItCannotPlayOnce) {
   ClosePort(port);
   EXPECT_EQ(refused > 0, c.refusesInput);
   for (const char* line : c.logged) EXPECT_EQ(probe.Logged(line), 1u) << "logged once: " << line;
+  EXPECT_EQ(probe.Logged("video decode failed"), 0u) << "a codec without a decoder is told once, not with every frame";
   std::lock_guard<std::mutex> lock(probe.mutex);
   EXPECT_TRUE(probe.screens.empty());
 }
@@ -656,14 +659,14 @@ INSTANTIATE_TEST_SUITE_P(
                       UnplayableCase{"Mpeg2Video", "-c:v mpeg2video -an -f mpeg2video", false,
                                      {"no video decoder for encode type 9"}},
                       UnplayableCase{"RealVideo", "-c:v rv10 -an -f rm", false,
-                                     {"no video decoder for encode type 0 (codec rv10)", "no video decoder for codec rv10"}},
+                                     {"no video decoder for encode type 0 (codec rv10), port:", "codec rv10"}},
                       UnplayableCase{"FlvCodecTwelve", X264() + "-an -f flv", false,
-                                     {"no video decoder for encode type 0 (codec tag 12)",
-                                      "no video decoder for codec tag 12"}},
+                                     {"no video decoder for encode type 0 (codec tag 12), port:", "codec tag 12"}},
                       // A FourCC FFmpeg does not know, and a sound codec without an encode type.
                       UnplayableCase{"AviUnknownFourCC", "-c:v mpeg4 -vtag ZZZZ -strict -1 -c:a libvorbis -f avi", false,
-                                     {"no video decoder for encode type 0 (codec FourCC ZZZZ)",
-                                      "no video decoder for codec FourCC ZZZZ", "no audio decoder for codec vorbis"}}),
+                                     {"no video decoder for encode type 0 (codec FourCC ZZZZ), port:",
+                                      "codec FourCC ZZZZ",
+                                      "no audio decoder for encode type 0 (codec vorbis), port:", "codec vorbis"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- streams FFmpeg cannot name
@@ -783,8 +786,8 @@ INSTANTIATE_TEST_SUITE_P(
     Streams, UnnamedStreamPortTest,
     ::testing::Values(
         UnnamedStreamCase{"ProgramStreamPicture", X264() + "-an -f vob", &UnknownProgramStreamVideo, false,
-                          {"no video decoder for encode type 0 (codec stream id 0xe0)",
-                           "no video decoder for codec stream id 0xe0"}},
+                          {"no video decoder for encode type 0 (codec stream id 0xe0), port:",
+                           "codec stream id 0xe0"}},
         UnnamedStreamCase{"TransportStreamType",
                           X264() + "-an -mpegts_pmt_start_pid 0x1000 -mpegts_start_pid 0x100 -f mpegts",
                           &UnknownTransportStreamType, true,
@@ -845,9 +848,63 @@ TEST(RefusedCodecPortTest, TwoCodecsWithoutAnEncodeTypeAreRefusedOnceEachByName)
   EXPECT_EQ(probe.Logged("no video decoder for encode type 0 (codec rv10), port:"), 1u);
   EXPECT_EQ(probe.Logged("no video decoder for encode type 0 (codec FourCC ZZZZ), port:"), 1u);
   EXPECT_EQ(probe.Logged("no video decoder for encode type"), 2u) << "one line per codec, none other";
-  // The parser's own line, too, is told once for the open port.
-  EXPECT_EQ(probe.Logged("no video decoder for codec rv10, its frames refused"), 1u);
-  EXPECT_EQ(probe.Logged("no video decoder for codec FourCC ZZZZ, its frames refused"), 1u);
+  EXPECT_EQ(probe.Logged("codec rv10"), 1u) << "no second line names the codec";
+  EXPECT_EQ(probe.Logged("codec FourCC ZZZZ"), 1u) << "no second line names the codec";
+}
+
+// The programs' log: every error line of a port goes to standard error and to
+// the log file, one line each, and the port that refused a stream says that it
+// did (the screens that play it show it), where a port that plays, or one
+// whose input waits for room, does not.
+TEST(PlayLogFileTest, ARefusedStreamLeavesItsLineInTheLogFile) {
+  const MadeStream* unparsable = Make(Sources(8000, 1) + X264() + "-an -f mp4", false, false);
+  const MadeStream* playable = Make(Sources(8000, 1) + X264() + "-an -f vob", true, false);
+  if (!unparsable || !playable) GTEST_SKIP() << "ffmpeg cannot write the streams";
+  playtest::TempDir dir;
+  const std::string file = dir.file("Logs/play.log");
+  InstallPlayLogFile(file);
+  playtest::VirtualTime time;
+  kit::media::VideoView view{kWidth, kHeight};
+  const long refusing = OpenPlayingPort(&view);
+  EXPECT_GT(FeedPort(refusing, unparsable->file, 15, time), 0);
+  EXPECT_TRUE(PlayPortStreamRefused(refusing));
+  const long playing = OpenPlayingPort(&view);
+  EXPECT_EQ(FeedPort(playing, playable->file, 15, time), 0);
+  EXPECT_FALSE(PlayPortStreamRefused(playing));
+  ClosePort(playing);
+  ClosePort(refusing);
+  EXPECT_FALSE(PlayPortStreamRefused(refusing)) << "a closed port refuses nothing";
+  SetPlayLogSink(nullptr);
+  const Bytes written = playtest::ReadFile(file);
+  const std::string log(written.begin(), written.end());
+  const std::string line = " [ERR] SFStreamParser.cpp:";
+  const size_t at = log.find(line);
+  ASSERT_NE(at, std::string::npos) << log;
+  EXPECT_EQ(log.find(line, at + 1), std::string::npos) << "told once: " << log;
+  EXPECT_EQ(log.find("stream format has no parser here, input refused. code:"), log.find(' ', at + line.size()) + 1)
+      << log;
+  EXPECT_EQ(log.find("Enter PLAY_"), std::string::npos) << "the entry traces are no error lines";
+}
+
+// A line is one line whatever the text a peer put into it, and the file
+// stays within its bound: past it the lines start a new file and the old one
+// is kept beside it.
+TEST(PlayLogFileTest, LinesStayLinesAndTheFileStaysBounded) {
+  playtest::TempDir dir;
+  const std::filesystem::path file = dir.file("play.log");
+  CPlayLogFile writer(file, nullptr);
+  writer.Write(PlayLogRecord{"FFDemuxStream.cpp", 12, kPlayLogError, "codec FourCC Z\nZ\rZ\x1b"});
+  Bytes written = playtest::ReadFile(file.string());
+  std::string log(written.begin(), written.end());
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+  EXPECT_NE(log.find("FFDemuxStream.cpp:12 codec FourCC Z?Z?Z?\n"), std::string::npos) << log;
+  const std::string text(200, 'x');
+  for (uint64_t i = 0; i < 2 * CPlayLogFile::kMaxFileBytes / text.size() + 10; ++i) {
+    writer.Write(PlayLogRecord{"playgraph.cpp", 1, kPlayLogError, text});
+  }
+  EXPECT_LE(std::filesystem::file_size(file), CPlayLogFile::kMaxFileBytes);
+  EXPECT_LE(std::filesystem::file_size(file.string() + ".1"), CPlayLogFile::kMaxFileBytes);
+  EXPECT_GT(std::filesystem::file_size(file.string() + ".1"), CPlayLogFile::kMaxFileBytes - 300);
 }
 
 // What the parser says of a stream it refuses it says once per open port: a

@@ -334,6 +334,169 @@ TEST_F(PlayPortTest, InterlacedPictureIsWovenFromItsHalves) {
   Close(port);
 }
 
+// A live vendor stream joined between key pictures: its predicted pictures
+// take their codec from a key picture not seen yet (encode type 0). They are
+// held back until the next key picture, not refused as a codec without a
+// decoder, and the stream plays without a refusal line. A key picture of a
+// codec byte no decoder has (encode type 0 too) is refused with its line,
+// which the joined stream has not used up.
+TEST_F(PlayPortTest, AStreamJoinedBetweenKeyPicturesIsNotARefusedCodec) {
+  constexpr size_t kJoinAt = 5;  // the key pictures are frames 0 and 25
+  constexpr const char* kRefusal = "no video decoder for encode type 0";
+  playtest::VirtualTime time;
+  ViewProbe probe(time.clock());
+  playtest::LogProbe log;
+  const long port = OpenPlaying(&probe.view);
+  for (size_t i = kJoinAt; i < fixture_->video.size(); ++i) {
+    Feed(port, i);
+    ASSERT_TRUE(time.Run(kFrameUs, kSleepers));
+  }
+  ASSERT_TRUE(time.Run(400000, kSleepers));
+  EXPECT_GE(probe.Times().size(), fixture_->video.size() - 25) << "the pictures from the second key picture on";
+  EXPECT_EQ(log.Count(kRefusal), 0u) << "a joined stream was refused as a codec without a decoder";
+  // Key pictures whose codec byte names no codec known here.
+  constexpr uint8_t kUnknownCodec = 99;
+  sp::VsavWriter unknown(sp::VsavVideoFormat{kWidth, kHeight, kUnknownCodec, 25, 1});
+  unknown.videoSequence = static_cast<int32_t>(fixture_->video.size());
+  for (int i = 0; i < 3; ++i) {
+    Bytes frame = unknown.VideoFrame(0xFD, fixture_->units[0].bytes);
+    ASSERT_EQ(PLAY_InputData(port, frame.data(), static_cast<int>(frame.size())), 1);
+    ASSERT_TRUE(time.Run(kFrameUs, kSleepers));
+  }
+  ASSERT_TRUE(time.Run(400000, kSleepers));
+  Close(port);
+  EXPECT_EQ(log.Count(kRefusal), 1u) << "the unknown codec is told once";
+}
+
+// A stream states sizes larger than any decoder takes, two of them by turns:
+// each size is refused with one line for the open, not one line per change.
+TEST_F(PlayPortTest, EachRefusedPictureSizeIsToldOnce) {
+  playtest::VirtualTime time;
+  playtest::LogProbe log;
+  ViewProbe probe(time.clock());
+  const long port = OpenPlaying(&probe.view);
+  const uint16_t sides[] = {9000, 9600};
+  for (int32_t i = 0; i < 12; ++i) {
+    const uint16_t side = sides[i % 2];
+    sp::VsavFrameFields fields;
+    fields.frameType = 0xFD;
+    fields.sequence = i;
+    sp::AddExtCodec(fields.extensions, 2, 25);
+    // 0x82: scan code, then width and height as 16-bit values at 4 and 6.
+    fields.extensions.insert(fields.extensions.end(), {0x82, 1, 0, 0, static_cast<uint8_t>(side & 0xFF),
+                                                       static_cast<uint8_t>(side >> 8), static_cast<uint8_t>(side & 0xFF),
+                                                       static_cast<uint8_t>(side >> 8)});
+    fields.payload = fixture_->units[0].bytes;
+    sp::VsavBytes frame;
+    sp::AppendVsavFrame(fields, frame);
+    ASSERT_EQ(PLAY_InputData(port, frame.data(), static_cast<int>(frame.size())), 1);
+    ASSERT_TRUE(time.Run(kFrameUs, kSleepers));
+  }
+  Close(port);
+  EXPECT_EQ(log.Count("picture of 9000x9000 larger than the largest decoded"), 1u);
+  EXPECT_EQ(log.Count("picture of 9600x9600 larger than the largest decoded"), 1u);
+  EXPECT_TRUE(probe.Times().empty()) << "a picture of a refused size was shown";
+}
+
+// The pictures a view was drawn with, each change once.
+struct ScreenProbe {
+  kit::media::VideoView view{kWidth, kHeight};
+  std::mutex mutex;
+  std::vector<Bytes> screens;
+  ScreenProbe() {
+    view.onFrame = [this](uint64_t) {
+      Bytes screen = view.frameBuffer();
+      std::lock_guard<std::mutex> lock(mutex);
+      if (screens.empty() || screens.back() != screen) screens.push_back(std::move(screen));
+    };
+  }
+  std::vector<Bytes> Screens() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return screens;
+  }
+};
+
+// A recorded stream's first `count` pictures played into a view on time: the
+// pictures it showed, in order.
+std::vector<Bytes> ScreensOnTime(const Fixture& fixture, size_t count) {
+  playtest::VirtualTime time;
+  ScreenProbe probe;
+  long port = -1;
+  EXPECT_EQ(PLAY_GetFreePort(&port), 1);
+  EXPECT_EQ(PLAY_SetStreamOpenMode(port, 1), 1);
+  EXPECT_EQ(PLAY_OpenStream(port, nullptr, 0, kPoolSize), 1);
+  EXPECT_EQ(PLAY_Play(port, &probe.view), 1);
+  for (size_t i = 0; i < count; ++i) {
+    Bytes frame = fixture.video[i];
+    EXPECT_EQ(PLAY_InputData(port, frame.data(), static_cast<int>(frame.size())), 1);
+  }
+  EXPECT_TRUE(time.Run(1000000, kSleepers));
+  PLAY_Stop(port);
+  PLAY_CloseStream(port);
+  PLAY_ReleasePort(port);
+  return probe.Screens();
+}
+
+// The same pictures fed to a recorded port that has shown the first of them
+// and queued the others; then the play clock jumps by `jumpUs` at once, so
+// that the play timer calls late. Answers the port, playing.
+long PlayLate(const Fixture& fixture, size_t count, uint64_t jumpUs, playtest::VirtualTime& time, ScreenProbe& probe) {
+  long port = -1;
+  EXPECT_EQ(PLAY_GetFreePort(&port), 1);
+  EXPECT_EQ(PLAY_SetStreamOpenMode(port, 1), 1);
+  EXPECT_EQ(PLAY_OpenStream(port, nullptr, 0, kPoolSize), 1);
+  EXPECT_EQ(PLAY_Play(port, &probe.view), 1);
+  for (size_t i = 0; i < count; ++i) {
+    Bytes frame = fixture.video[i];
+    EXPECT_EQ(PLAY_InputData(port, frame.data(), static_cast<int>(frame.size())), 1);
+  }
+  for (int step = 0; step < 1000 && probe.Screens().empty(); ++step) EXPECT_TRUE(time.Run(1000, kSleepers));
+  // The rest is decoded without the play clock moving.
+  EXPECT_TRUE(time.clock().Settle(kSleepers));
+  EXPECT_EQ(PlayPortGraph(port)->PlayMethod().QueuedVideoCount(), static_cast<int>(count) - 1)
+      << "the pictures behind the first were not queued";
+  EXPECT_TRUE(time.Run(jumpUs, kSleepers, jumpUs));
+  return port;
+}
+
+// A play timer that calls late hands the pictures it catches up with over
+// without drawing them; the last picture of a playback is drawn all the same,
+// and a pause shows the picture the playback stands at, where both showed the
+// picture before it.
+TEST_F(PlayPortTest, ALateTimerStillShowsTheLastPictureAtTheEnd) {
+  constexpr size_t kPictures = 3;
+  const std::vector<Bytes> onTime = ScreensOnTime(*fixture_, kPictures);
+  ASSERT_EQ(onTime.size(), kPictures);
+  playtest::VirtualTime time;
+  ScreenProbe probe;
+  const long port = PlayLate(*fixture_, kPictures, 1000000, time, probe);
+  ASSERT_TRUE(time.Run(1000000, kSleepers));
+  EXPECT_TRUE(probe.view.frameBuffer() == onTime.back()) << "the playback ended on an earlier picture than its last";
+  PLAY_Stop(port);
+  PLAY_CloseStream(port);
+  PLAY_ReleasePort(port);
+}
+
+TEST_F(PlayPortTest, ALateTimerStillShowsThePictureAPauseStandsAt) {
+  constexpr size_t kPictures = 4;
+  const std::vector<Bytes> onTime = ScreensOnTime(*fixture_, kPictures);
+  ASSERT_EQ(onTime.size(), kPictures);
+  playtest::VirtualTime time;
+  ScreenProbe probe;
+  // 100 ms late: the second picture is due 40 ms after the first, the third
+  // 80 ms after it (handed over late), the fourth stays queued.
+  const long port = PlayLate(*fixture_, kPictures, 100000, time, probe);
+  ASSERT_EQ(PLAY_Pause(port, 1), 1);
+  ASSERT_TRUE(time.Run(300000, kSleepers));
+  EXPECT_TRUE(probe.view.frameBuffer() == onTime[2]) << "the pause shows another picture than the third";
+  ASSERT_EQ(PLAY_Pause(port, 0), 1);
+  ASSERT_TRUE(time.Run(1000000, kSleepers));
+  EXPECT_TRUE(probe.view.frameBuffer() == onTime.back());
+  PLAY_Stop(port);
+  PLAY_CloseStream(port);
+  PLAY_ReleasePort(port);
+}
+
 TEST_F(PlayPortTest, ReleasingPlayingPortStopsItsTimerFirst) {
   playtest::VirtualTime time;
   ViewProbe probe(time.clock());

@@ -3,12 +3,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <random>
 
 #include "kit/media/AudioOutput.h"
+#include "platform/play/PlayLog.h"
 #include "platform/play/stream/testing/VsavWriter.h"
 
 namespace playtest {
@@ -133,6 +135,26 @@ Bytes WrapVideo(const std::vector<AccessUnit>& units, int width, int height, int
     out.insert(out.end(), frame.begin(), frame.end());
   }
   return out;
+}
+
+LogProbe::LogProbe() {
+  playsdk::SetPlayLogSink([this](const playsdk::PlayLogRecord& record) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    lines_.push_back(record.text);
+  });
+}
+
+LogProbe::~LogProbe() { playsdk::SetPlayLogSink(nullptr); }
+
+size_t LogProbe::Count(const std::string& text) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return static_cast<size_t>(
+      std::count_if(lines_.begin(), lines_.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; }));
+}
+
+std::vector<std::string> LogProbe::Lines() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return lines_;
 }
 
 SoundProbe::SoundProbe() {

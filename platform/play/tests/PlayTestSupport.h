@@ -79,6 +79,20 @@ class SoundProbe {
   Bytes heard_;
 };
 
+// Collects the play library's log lines (their texts) while it lives.
+class LogProbe {
+ public:
+  LogProbe();
+  ~LogProbe();
+  // The lines that hold `text`.
+  size_t Count(const std::string& text);
+  std::vector<std::string> Lines();
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> lines_;
+};
+
 // Installs a virtual play clock and a timer of `threads` threads for a test.
 class VirtualTime {
  public:

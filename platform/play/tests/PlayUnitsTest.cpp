@@ -400,21 +400,35 @@ TEST_F(PlayMethodTest, QueuedFrameWakesAnIdleMethodAtOnce) {
   EXPECT_EQ(sink_.calls[0].kind, 'v');
 }
 
-TEST_F(PlayMethodTest, LateCallSkipsRenderingAndPausedPictureIsRefreshed) {
+// A late call hands a picture over undrawn when another queued picture
+// replaces it at once, but draws the last one queued (nothing replaces it at
+// the end of a playback). A pause after a late call shows the picture handed
+// over at once, then again every 100 ms.
+TEST_F(PlayMethodTest, LateCallSkipsRenderingButNotOfTheLastPictureAndAPauseShowsTheSkippedOne) {
   method_.SetStreamMode(1);
   AddVideo(0, 40000);
+  AddVideo(1, 40000);
+  AddVideo(1, 40000);
   Tick(1);
-  ASSERT_EQ(sink_.calls.size(), 1u);
+  Tick(1);
+  ASSERT_EQ(sink_.calls.size(), 2u);
   EXPECT_EQ(sink_.calls[0].skip, 1);
-  AddVideo(0, 40000);
-  Tick();
+  EXPECT_EQ(sink_.calls[1].skip, 1);
   method_.Pause(1);
-  time_.clock().Advance(100000);
   Tick();
   ASSERT_EQ(sink_.calls.size(), 3u);
-  EXPECT_EQ(sink_.calls[2].kind, 'r');
+  EXPECT_EQ(sink_.calls[2].kind, 'r') << "the paused picture is not the one the playback stands at";
   Tick();
   EXPECT_EQ(sink_.calls.size(), 3u) << "not again before another 100 ms";
+  time_.clock().Advance(100000);
+  Tick();
+  ASSERT_EQ(sink_.calls.size(), 4u);
+  EXPECT_EQ(sink_.calls[3].kind, 'r');
+  method_.Pause(0);
+  Tick(1);
+  ASSERT_EQ(sink_.calls.size(), 5u);
+  EXPECT_EQ(sink_.calls[4].kind, 'v');
+  EXPECT_EQ(sink_.calls[4].skip, 0) << "the last picture queued was not drawn";
 }
 
 // A decoder waiting for a reference frame of a recorded stream is woken when
