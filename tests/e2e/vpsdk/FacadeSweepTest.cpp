@@ -1504,7 +1504,8 @@ const std::set<int32_t> kSweptByFacades = {
     // Driven through the TV-wall and PEC facades, field by field against
     // a stateful peer, by TvWallTest.cpp and DoorGateTest.cpp.
     VPSDK_CMD_MAP_TO_TV_WALL, VPSDK_CMD_TV_WALL_POWER_CONTROL, VPSDK_CMD_TV_WALL_SCREEN_ADD_FRAME,
-    VPSDK_CMD_SAVE_DOOR_INFO, VPSDK_CMD_QUERY_CARD_INFO, VPSDK_CMD_GET_LINK_RESOURCE,
+    VPSDK_CMD_DEL_TV_WALL_TASK, VPSDK_CMD_MODIFY_SCHEME_BASE_INFO, VPSDK_CMD_TV_WALL_SNVD_PLAY_PORT,
+    VPSDK_CMD_PIP_MAP_TO_TV_WALL, VPSDK_CMD_TV_WALL_PROJ_RUN_INFO, VPSDK_CMD_SAVE_DOOR_INFO, VPSDK_CMD_QUERY_CARD_INFO, VPSDK_CMD_GET_LINK_RESOURCE,
     VPSDK_CMD_GET_LINK_CHANGE_RESOURCE, VPSDK_CMD_SAVE_ROAD_GATE_INFO, VPSDK_CMD_QUERY_CAR_INFO,
     // Driven through the entity to the central module, field by field
     // against a stateful peer, by FamilySweepTest.cpp.
