@@ -40,6 +40,8 @@ RE_DEAL_MINUTES = 45
 # channel records from unless told otherwise (a month before the platform's
 # time of cms_handlers_playback.py).
 FIRST_RECORD_COMMAND = "ChnlFirstRecord"
+# The kinds of server a device's server is asked for by: DMS, PES, ADS.
+DEVICE_SERVER_KINDS = ("4", "11", "16")
 FIRST_RECORD = 1797206400 - 30 * 86400
 
 
@@ -286,12 +288,16 @@ def department_codings(org_text, device):
 
 @logged_in
 def on_device_dms(server, conn, pdu):
-    """The DMS serving a device, as the platform keeps it by organisation:
-    the listed DMS whose "OrgCode" is the coding of the device's department
-    in the organisation tree, or of the nearest department enclosing it; the
-    first server of the DMS list when none names one of them."""
-    servers = server.config.servers.get(4, [])
-    device = pdu.form().get("devid")
+    """The server of the kind asked for ("reserved": 4 DMS, 11 PES, 16 ADS)
+    serving a device, as the platform keeps it by organisation: the listed
+    server of that kind whose "OrgCode" is the coding of the device's
+    department in the organisation tree, or of the nearest department
+    enclosing it; the first server of that kind's list when none names one
+    of them. Another kind, or a kind none is listed of, is refused."""
+    form = pdu.form()
+    kind = form.get("reserved", "")
+    servers = server.config.servers.get(int(kind), []) if kind in DEVICE_SERVER_KINDS else []
+    device = form.get("devid")
     if not device or not servers:
         return STATUS_BAD_REQUEST, b""
     org = laid_tree(server, "org") or org_tree_xml(ROOT_CODING, device_ids(server.config.devices))
