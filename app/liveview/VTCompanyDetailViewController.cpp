@@ -203,17 +203,18 @@ void VTCompanyDetailViewController::initPlayView() {
 
 void VTCompanyDetailViewController::requestPlayViewData() {
   std::weak_ptr<VTCompanyDetailViewController> weak = sharedAs<VTCompanyDetailViewController>();
-  const auto info = LoginManager::loginInfo(IP, Port, Username, PassWord);
-  if (!info) {
+  loginInfo_ = LoginManager::loginInfo(IP, Port, Username, PassWord);
+  if (!loginInfo_) {
     // Access data the login record cannot carry as they are: no login at all.
     ZUDezuVivozu::sharedInstance().channelID = "";
     VSHudPrecess::sharedInstance().ShowTips(LiveStrings::localized(LiveStrings::kConnect), kLoginTipSeconds, nullptr);
     return;
   }
   auto sink = VideoWnd->sink();
-  LivePlatformQueue::async([weak, info = *info, sink, ip = IP, port = Port, user = Username, password = PassWord,
-                            camera = CameraId, attempt = playAttempt_] {
+  LivePlatformQueue::async([weak, info = *loginInfo_, held = loginHeld_, sink, ip = IP, port = Port,
+                            user = Username, password = PassWord, camera = CameraId, attempt = playAttempt_] {
     const int32_t login = LoginManager::sharedInstance().loginServer(&info);
+    *held = login == VPSDK_RET_SUCCESS;
     auto& store = ZUDezuVivozu::sharedInstance();
     store.serverIP = ip;
     store.serverPort = static_cast<int32_t>(std::atoi(port.c_str()));
@@ -231,6 +232,7 @@ void VTCompanyDetailViewController::requestPlayViewData() {
     if (opened == VPSDK_RET_SUCCESS) return;
     onMain(weak, [opened, attempt](VTCompanyDetailViewController& self) { self.openFailed(attempt, opened); });
     (void)LoginManager::sharedInstance().logoutServer();
+    *held = false;
   });
 }
 
@@ -268,9 +270,23 @@ void VTCompanyDetailViewController::showPlaying(bool playing) {
 void VTCompanyDetailViewController::play() {
   auto sink = VideoWnd->sink();
   std::weak_ptr<VTCompanyDetailViewController> weak = sharedAs<VTCompanyDetailViewController>();
-  // The login of the screen's load stays valid: no second login here.
-  LivePlatformQueue::async([weak, sink, attempt = playAttempt_] {
-    const int32_t opened = PreviewManager::sharedInstance().openRealPlay(sink);
+  // The login of the screen's load stays valid while it is held. A failed
+  // first login or open has given it up: the play logs in again, or every
+  // retry would be refused before it reached the platform.
+  LivePlatformQueue::async([weak, sink, info = loginInfo_, held = loginHeld_, camera = CameraId,
+                            attempt = playAttempt_] {
+    int32_t opened = VPSDK_RET_SUCCESS;
+    if (!*held && info) {
+      auto& logins = LoginManager::sharedInstance();
+      opened = logins.loginServer(&*info);
+      if (opened == VPSDK_RET_SUCCESS) {
+        ZUDezuVivozu::sharedInstance().channelID = camera;  // a refused login had emptied it
+        opened = logins.loadDeviceTree();
+        *held = opened == VPSDK_RET_SUCCESS;
+        if (!*held) (void)logins.logoutServer();  // a login without its tree opens nothing
+      }
+    }
+    if (opened == VPSDK_RET_SUCCESS) opened = PreviewManager::sharedInstance().openRealPlay(sink);
     if (opened == VPSDK_RET_SUCCESS) return;
     onMain(weak, [opened, attempt](VTCompanyDetailViewController& self) { self.openFailed(attempt, opened); });
   });
@@ -414,9 +430,10 @@ void VTCompanyDetailViewController::StopActivityIndicatorView() {
 // ---- Leaving
 
 void VTCompanyDetailViewController::goBack() {
-  LivePlatformQueue::async([] {
+  LivePlatformQueue::async([held = loginHeld_] {
     (void)PreviewManager::sharedInstance().stopRealPlay();
     (void)LoginManager::sharedInstance().logoutServer();
+    *held = false;
   });
   if (auto* nav = navigationController()) nav->popViewControllerAnimated(true);
   MainViewController::setTabbarHidden(this, true);

@@ -5,7 +5,8 @@
 // video window; the video area has play and stop toggles, a full-screen mode
 // whose bars hide after three seconds, and a spinner over the placeholder
 // picture while nothing plays. Leaving it closes the stream, frees the play
-// port and logs out.
+// port and logs out. A play after a failed open (which logged out) logs in
+// again first, so the play buttons can try again.
 //
 // The platform steps block for up to 5 s each, so they run in order on the live
 // platform queue and their results come back on the main queue; callbacks hold
@@ -21,6 +22,7 @@
 #include "app/liveview/VTCompamyRecommendTableViewCell.h"
 #include "app/liveview/VSVideoWnd.h"
 #include "app/liveview/VTPlayModel.h"
+#include "platform/client/vpsdk/VPSDKInterface.h"
 #include "kit/ui/ActivityIndicatorView.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/ImageView.h"
@@ -163,6 +165,13 @@ class VTCompanyDetailViewController : public VTBaseViewController,
   // stopped since it was asked for (attempt), the stopped state and why.
   void openFailed(uint64_t attempt, int32_t code);
   uint64_t playAttempt_ = 0;  // main thread: counts the user's plays and stops
+  // The login record of the access data, when they fit it (main thread; the
+  // platform jobs get copies).
+  std::optional<tagLoginInfo> loginInfo_;
+  // Whether the screen holds a platform login: set by a login that succeeded,
+  // cleared by the logout after a failed open and when leaving. Touched on
+  // the live platform queue only.
+  std::shared_ptr<bool> loginHeld_ = std::make_shared<bool>(false);
   enum class ShareChannel { Wechat, Circle, QQ, Sms };
   void share(ShareChannel channel);
   void shareReply(ShareChannel channel, const std::optional<kit::Value>& reply);

@@ -20,9 +20,12 @@ const char* const kStopTalk = "StopTalk";
 const char* const kPause = "Pause";
 const char* const kResume = "Resume";
 const char* const kUnknownChannelText = "未知通道";
-// What a refused talk start or stop says, followed by the platform's code.
+// What a refused talk start or stop says, followed by the platform's code,
+// or by what of the phone's own the talk lacked.
 const char* const kTalkStartFailed = "对讲失败";
 const char* const kTalkStopFailed = "停止对讲失败";
+const char* const kNoFreePortText = "没有空闲的播放端口";
+const char* const kMicrophoneRefusedText = "麦克风无法打开";
 constexpr double kTestVideoHeight = 400;
 constexpr double kTestButtonWidth = 100, kTestButtonHeight = 40, kTestButtonBottom = 100;
 
@@ -148,7 +151,10 @@ void PreviewViewController::talkAnswered(bool start, int32_t result) {
 
 std::string PreviewViewController::talkFailureText(bool start, int32_t result) {
   if (result == VPSDK_RET_SUCCESS || (!start && result == VPSDK_RET_NOT_READY)) return "";
-  return std::string(start ? kTalkStartFailed : kTalkStopFailed) + " (" + std::to_string(result) + ")";
+  const std::string why = result == TalkManager::kNoFreePort          ? kNoFreePortText
+                          : result == TalkManager::kMicrophoneRefused ? kMicrophoneRefusedText
+                                                                      : std::to_string(result);
+  return std::string(start ? kTalkStartFailed : kTalkStopFailed) + " (" + why + ")";
 }
 
 }  // namespace app::samples

@@ -137,7 +137,13 @@ int32_t TalkManager::startTalk() {
     result = VPSDK_StartTalk(store.nVPHandle_, &iTalkSeq, &request, &TalkMediaCallback, this, store.nTimeout);
   }
   if (result != VPSDK_RET_SUCCESS) return result;
-  (void)startCapture();
+  // A talk without its port or microphone would run at the platform and be
+  // shown as running while nothing the user says is sent: end it and say why.
+  if (const int32_t captured = startCapture(); captured != VPSDK_RET_SUCCESS) {
+    (void)VPSDK_StopTalk(store.nVPHandle_, iTalkSeq, store.nTimeout);
+    stopCapture();
+    return captured;
+  }
   void* send = nullptr;
   void* user = nullptr;
   const SendFunctionSource source = sendSource_.load();
@@ -163,17 +169,19 @@ int32_t TalkManager::stopTalk() {
   return VPSDK_RET_SUCCESS;
 }
 
-bool TalkManager::startCapture() {
+int32_t TalkManager::startCapture() {
   auto& players = PlayerManager::sharedInstance();
   // The part-block gathered before belongs to an earlier capture: the first
   // block of this one starts it afresh.
   clearCaptured_.store(true);
   iTalkPort = players.getFreePort();
-  return players.startTalk(iTalkPort.load(), &AudioRecordCallback, &players);
+  if (iTalkPort.load() < 0) return kNoFreePort;
+  return players.startTalk(iTalkPort.load(), &AudioRecordCallback, &players) ? VPSDK_RET_SUCCESS
+                                                                              : kMicrophoneRefused;
 }
 
 void TalkManager::stopCapture() {
-  (void)PlayerManager::sharedInstance().stopTalk(iTalkPort.load());
+  if (iTalkPort.load() >= 0) (void)PlayerManager::sharedInstance().stopTalk(iTalkPort.load());
   iTalkPort = -1;
 }
 

@@ -38,6 +38,11 @@ class TalkManager {
   // A start's answer when the platform takes another audio format, which it
   // tells through the parameter callback right after the answer.
   static constexpr int32_t kAudioFormatDiffers = 17;
+  // A start's own refusals after the platform took the talk (which it then
+  // ends again): no play port was free for the talk, or the microphone did
+  // not start. Apart from every code of the platform.
+  static constexpr int32_t kNoFreePort = -2;
+  static constexpr int32_t kMicrophoneRefused = -3;
 
   // The platform's send function, called with the exact type it is defined
   // with: a call through another function type is undefined.
@@ -56,10 +61,11 @@ class TalkManager {
   int32_t stopTalk();
   // The talk's own port and microphone, without the platform: a free port
   // into iTalkPort, played without a window, and capture into
-  // AudioRecordCallback (the capture's result); then the port stopped and
-  // released, iTalkPort -1. A capture started here never sends audio that an
-  // earlier one gathered.
-  bool startCapture();
+  // AudioRecordCallback: 0, kNoFreePort (nothing started, iTalkPort -1) or
+  // kMicrophoneRefused (the port taken: stopCapture gives it back); then the
+  // port stopped and released, iTalkPort -1. A capture started here never
+  // sends audio that an earlier one gathered.
+  int32_t startCapture();
   void stopCapture();
 
   int onTalkMediaCallback(int handle, int sequence, int mediaType, const char* nodeId, int paramVal, char* data,

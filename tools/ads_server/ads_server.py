@@ -3,8 +3,12 @@
 
 Speaks the platform's CFL text protocol over TCP on 127.0.0.1 (framing and the
 shared core in tools/cfl_standin/). A client logs in with "Login" (form
-"Expires", "Param", "userId", "mac"); the answer's CFL header carries a fresh
-session; before that every other operation is answered 401. Then it serves
+"Expires" and "Param", numbers, "userId", empty or the header's, and "mac"),
+known by the user id of its CFL header: a user of the platform (--users, or
+any id the central stand-in hands out), else 401; the answer's CFL header
+carries a fresh session. Before the login, and for a header that names
+another user than the login's, every other operation is answered 401. Then
+it serves
 the heartbeat, alarm subscriptions ("SetAlarmEnable", body
 "size=<length>&xml=<document>": a length that is not the document's byte
 count is answered 400), alarm confirmations ("cuAlarmUpdate",
@@ -41,7 +45,7 @@ and of a JSON request its packing ("compress", "beforeCompress",
 "beforeBase64"), its unpacked length ("bytes") and its top-level members.
 
 Usage: ads_server.py [--port 0] [--journal FILE] [--fault RULE]... [--control]
-                     [--lifetime SECONDS]
+                     [--lifetime SECONDS] [--users ID[,ID...]]
 The first line on standard output is the bound port.
 """
 
@@ -56,7 +60,7 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "cfl_standin"))
 
 import cfl_core  # noqa: E402
-from cfl_core import CflServer, Fault  # noqa: E402
+from cfl_core import CflServer, Fault, is_platform_user, platform_users  # noqa: E402
 from cfl_json import JSON_OPERATION, claimed_pack, tell_json_claim, unpack_json  # noqa: E402
 from cfl_wire import REASONS, xml_body  # noqa: E402
 
@@ -81,7 +85,7 @@ class Connection:
 
 def logged_in(handler):
     def wrapper(server, conn, pdu):
-        if not conn.logged_in:
+        if not conn.logged_in or pdu.cfl.get("id", "") != str(conn.user_id):
             return STATUS_NOT_LOGGED_IN, b""
         return handler(server, conn, pdu)
     return wrapper
@@ -96,6 +100,13 @@ def split_subscription(body):
 
 
 def on_login(server, conn, pdu):
+    form = pdu.form()
+    user = pdu.cfl.get("id", "")
+    if (not is_platform_user(server.users, user) or not form.get("Expires", "").isdigit()
+            or not form.get("Param", "").isdigit() or form.get("userId", "") not in ("", user)
+            or "mac" not in form):
+        return STATUS_NOT_LOGGED_IN, b""
+    conn.user_id = int(user)
     conn.logged_in = True
     conn.session = server.next_session
     server.next_session += 1
@@ -232,9 +243,10 @@ OPERATIONS = {
 class AdsServer(CflServer):
     push_unit = "ADS"
 
-    def __init__(self, journal, faults):
+    def __init__(self, journal, faults, users=None):
         super().__init__(journal, faults, OPERATIONS, {"records": tell_records, "jsonclaim": tell_json_claim},
                          SECRET_KEYS)
+        self.users = users      # the platform's user ids (None: those the central stand-in hands out)
         self.next_session = 1
         self.next_alarm = 0
         self.records = {}       # operation -> (record sizes, tail bytes) of its next answer
@@ -280,7 +292,7 @@ class AdsServer(CflServer):
 
     async def answer(self, conn, pdu, writer):
         # The JSON channel answers with packing headers of its own.
-        if pdu.operation != JSON_OPERATION or not conn.logged_in:
+        if pdu.operation != JSON_OPERATION or not conn.logged_in or pdu.cfl.get("id", "") != str(conn.user_id):
             return await super().answer(conn, pdu, writer)
         text, _ = unpack_json(pdu)
         if text is None:
@@ -311,8 +323,9 @@ def main(argv=None):
                         help="operation[#n]:action[=arg]; actions: " + ", ".join(Fault.ACTIONS))
     parser.add_argument("--lifetime", type=float, default=DEFAULT_LIFETIME)
     parser.add_argument("--control", action="store_true", help="read control commands from standard input")
+    parser.add_argument("--users", default="", help="the platform's user ids, comma-separated")
     args = parser.parse_args(argv)
-    server = AdsServer(args.journal, [Fault.parse(rule) for rule in args.fault])
+    server = AdsServer(args.journal, [Fault.parse(rule) for rule in args.fault], platform_users(args.users))
     try:
         asyncio.run(cfl_core.run(server, args.port, args.lifetime, args.control))
     except KeyboardInterrupt:

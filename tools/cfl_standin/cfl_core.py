@@ -33,6 +33,25 @@ from cfl_wire import BadPdu, HOST, build_reply, build_request, cut_pdu, xml_body
 # so a test compares what the client made of it with what it was sent.
 JOURNAL_ANSWER_MAX = 4096
 
+# The first user id the central stand-in hands out; the platform's servers
+# share its users.
+FIRST_PLATFORM_USER = 1000
+
+
+def platform_users(text):
+    """The user ids a server knows: those of "ID[,ID...]", or with None
+    (no ids told) every id the central stand-in hands out."""
+    if not text:
+        return None
+    return {int(i) for i in text.split(",") if i.strip().isdigit()}
+
+
+def is_platform_user(users, header_id):
+    """Whether a CFL header's user id ("id") names a user the server knows."""
+    if not header_id.isdigit():
+        return False
+    return int(header_id) >= FIRST_PLATFORM_USER if users is None else int(header_id) in users
+
 
 class Fault:
     """A told deviation: for the nth (or every) request of an operation."""
@@ -60,6 +79,19 @@ class Fault:
     def matches(self, operation, occurrence):
         return (self.operation in (operation, "*")
                 and (self.occurrence is None or self.occurrence == occurrence))
+
+
+def parse_devices(text):
+    """Device id -> channel numbers of "ID:CH[/CH]..." entries, or None when
+    one does not read."""
+    devices = {}
+    for entry in text.split():
+        device, _, channels = entry.partition(":")
+        numbers = [c for c in channels.split("/") if c]
+        if not device or not all(c.isdigit() for c in numbers):
+            return None
+        devices[device] = {int(c) for c in numbers}
+    return devices
 
 
 def form_pairs(text):

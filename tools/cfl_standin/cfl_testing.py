@@ -22,10 +22,11 @@ from cfl_wire import cut_pdu
 WAIT = 30.0
 
 
-def request(operation, sequence, body=b"", target=None):
+def request(operation, sequence, body=b"", target=None, user=0):
+    """A request as a client sends it; user: the CFL header's user id."""
     if isinstance(body, str):
         body = body.encode("utf-8")
-    cfl = "operation=%s&session=0&sequence=%d&unit=CU&id=0" % (operation, sequence)
+    cfl = "operation=%s&session=0&sequence=%d&unit=CU&id=%d" % (operation, sequence, user)
     head = "POST %s HTTP/1.1\r\nContent-Length: %d\r\nCFL_Asynch:%s\r\n\r\n" % (
         target or "http://127.0.0.1:0/" + operation, len(body), cfl)
     return head.encode("latin-1") + body
@@ -44,7 +45,7 @@ def json_text(length):
                       separators=(",", ":")).encode("utf-8")
 
 
-def json_request(sequence, text, packed, before_compress=None):
+def json_request(sequence, text, packed, before_compress=None, user=0):
     """A JSON request carrying text, deflated and Base64-encoded with the packing headers when packed."""
     headers = ""
     body = text
@@ -54,7 +55,7 @@ def json_request(sequence, text, packed, before_compress=None):
         headers = ("Content-Compress-TYPE: 1\r\nContent-BeforeCompress-Length: %d\r\n"
                    "Content-BeforeBase64-Length: %d\r\n"
                    % (len(text) if before_compress is None else before_compress, len(deflated)))
-    cfl = "operation=generalJsonTransport&session=0&sequence=%d&unit=CU&id=0" % sequence
+    cfl = "operation=generalJsonTransport&session=0&sequence=%d&unit=CU&id=%d" % (sequence, user)
     head = ("POST http://127.0.0.1:0/generalJsonTransport HTTP/1.1\r\nContent-Length: %d\r\n%sCFL_Asynch:%s\r\n\r\n"
             % (len(body), headers, cfl))
     return head.encode("latin-1") + body
@@ -126,6 +127,7 @@ class Client:
     def __init__(self, sock):
         self.sock = sock
         self.buffer = bytearray()
+        self.user = 0   # the user id the requests' CFL header carries
 
     def send(self, data):
         self.sock.sendall(data)
@@ -151,7 +153,7 @@ class Client:
             self.buffer += data
 
     def exchange(self, operation, sequence, body=b""):
-        self.send(request(operation, sequence, body))
+        self.send(request(operation, sequence, body, user=self.user))
         return self.pdu()
 
     def close(self):

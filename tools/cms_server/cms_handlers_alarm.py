@@ -6,13 +6,12 @@ them.
 values as attributes, the second's name holding "&" and "<"); "cuGetSchemeInfo"
 the pairs of the scheme asked for with "size" before "xml", the file holding
 "&amp;"; "saveSchemeFile" keeps the file under its id and answers the id as
-XML; "deleteSchemeInfo", "updatetvwalltask" and "cuDeleteRecord" answer the
-empty XML reply. "querytvwalltasklist" answers two top-level Task elements
-(the second without sortPRI), "gettvwalltaskinfo" "count=<n>&data=<text>"
-whose text holds "&", "deletuserfile" the result 0, and "queryPointTime" two
-100-byte time-point records (400 without the device or a channel number). A wall or task with a golden answer filed
-(golden/querytvwalltasklist.<tvwallId>.reply, the tasks; golden/
-gettvwalltaskinfo.<taskId>.reply, the data text) is answered with it instead.
+XML; "deleteSchemeInfo" and "cuDeleteRecord" answer the empty XML reply.
+"gettvwalltaskinfo" answers "count=<n>&data=<text>" whose text holds "&", and
+"queryPointTime" two 100-byte time-point records (400 without the device or
+a channel number). A task with a golden document filed
+(golden/gettvwalltaskinfo.<taskId>.reply, the data text) is answered with it
+instead. The walls' task lists are cms_handlers_tvwall.py's.
 """
 
 import os
@@ -23,8 +22,6 @@ from cms_wire import GOLDEN_DIR, STATUS_BAD_REQUEST, escape_xml, xml_body
 
 SCHEMES = ((1, "day", 10, "weekday cover", 0), (2, "night & <weekend>", 11, "", -1))
 DEFAULT_SCHEME_FILE = "<Scheme><Rule a=\"1\">&amp;</Rule></Scheme>"
-TASKS = ('<Task id="1" sortPRI="2" name="morning" des="lobby"/>\n'
-         '<Task id="2" name="evening &amp; night" des=""/>\n')
 TASK_DATA = "<Task><Screen a=\"1\"/>&<Screen a=\"2\"/></Task>"
 POINTS = ((1, "p1", "entrance", "08:00", "18:00"), (2, "p2", "yard", "09:30", "17:45"))
 
@@ -84,10 +81,6 @@ def golden_answer(pdu, key):
         return f.read()
 
 
-@logged_in
-def on_task_list(server, conn, pdu):
-    filed = golden_answer(pdu, "tvwallId")
-    return 200, filed if filed is not None else TASKS.encode("utf-8")
 
 
 @logged_in
@@ -97,9 +90,6 @@ def on_task_info(server, conn, pdu):
     return 200, b"count=%d&data=" % len(data) + data
 
 
-@logged_in
-def on_delete_userfile(server, conn, pdu):
-    return 200, xml_body([("result", 0)])
 
 
 def point_record(code, text, first, second, third):
@@ -120,10 +110,7 @@ OPERATIONS = {
     "cuGetSchemeInfo": on_scheme_info,
     "saveSchemeFile": on_save_scheme,
     "deleteSchemeInfo": on_empty_reply,
-    "querytvwalltasklist": on_task_list,
     "gettvwalltaskinfo": on_task_info,
-    "deletuserfile": on_delete_userfile,
-    "updatetvwalltask": on_empty_reply,
     "cuDeleteRecord": on_empty_reply,
     "queryPointTime": on_point_time,
 }

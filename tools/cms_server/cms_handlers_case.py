@@ -41,7 +41,7 @@ needs a "cameraId" of the tree.
 import xml.etree.ElementTree as ElementTree
 
 from cms_core import logged_in
-from cms_handlers_session import device_ids
+from cms_trees import device_ids
 from cms_wire import STATUS_BAD_REQUEST, escape_xml, xml_body
 
 STATUS_FORBIDDEN = 403

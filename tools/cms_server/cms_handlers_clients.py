@@ -22,7 +22,7 @@ otherwise); the log is kept and answered with an empty body.
 import xml.etree.ElementTree as ElementTree
 
 from cms_core import logged_in
-from cms_handlers_session import device_ids
+from cms_trees import device_ids
 from cms_wire import STATUS_BAD_REQUEST
 from cfl_wire import option_xml
 

@@ -44,11 +44,9 @@ parameters, or an "error" naming the first parameter missing or of another
 kind (a "UserID" text must be the logged-in user's id).
 """
 
-import xml.etree.ElementTree as ElementTree
-
 from cms_core import logged_in
 from cms_handlers_further import CUSTOMERS
-from cms_handlers_session import device_ids, device_tree_xml, laid_tree
+from cms_trees import device_ids, tree_channel
 from cms_wire import STATUS_BAD_REQUEST, escape_xml
 
 STATUS_NOT_FOUND = 404
@@ -201,26 +199,6 @@ def on_modify_relations(server, conn, pdu):
         return STATUS_BAD_REQUEST, b""
     server.area_relations = payload.decode("utf-8", "replace")
     return 200, b'<?xml version="1.0"?>\n<body><useless></useless></body>'
-
-
-def tree_channels(server):
-    """Device id -> the numbers of its encoder channels, in the tree served."""
-    document = laid_tree(server, "devices") or device_tree_xml(device_ids(server.config.devices))
-    channels = {}
-    for node in ElementTree.fromstring(document.encode("utf-8")).iter("Channel"):
-        parts = node.get("id", "").split("$")
-        if len(parts) == 4 and parts[1] == "1" and parts[3].isdigit():
-            channels.setdefault(parts[0], set()).add(int(parts[3]))
-    return channels
-
-
-def tree_channel(server, form):
-    """(devid, channel) when the device is in the tree and has the channel, else None."""
-    devid, channel = form.get("devid", ""), form.get("channelno", "")
-    channels = tree_channels(server).get(devid)
-    if not channel.isdigit() or channels is None or int(channel) not in channels:
-        return None
-    return devid, int(channel)
 
 
 def record_reply(ident):

@@ -22,7 +22,7 @@ id), an error for a device outside the tree.
 """
 
 from cms_core import logged_in
-from cms_handlers_session import device_ids
+from cms_trees import device_ids
 from cms_wire import STATUS_BAD_REQUEST, escape_xml, xml_body
 
 STATUS_NOT_FOUND = 404

@@ -20,7 +20,7 @@ first device as a line of the method's name.
 
 from cms_core import logged_in
 from cms_handlers_data import told_or
-from cms_handlers_session import device_ids
+from cms_trees import device_ids
 from cms_wire import STATUS_BAD_REQUEST, xml_body
 from cfl_wire import option_xml
 

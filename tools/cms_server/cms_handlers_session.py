@@ -24,6 +24,7 @@ from xml.etree import ElementTree
 
 from cms_core import logged_in
 from cms_handlers_further import option_answer, option_command, option_document
+from cms_trees import device_ids, device_tree_xml, laid_tree, org_tree_xml, tree_channels
 from cfl_json import claimed_pack, tell_json_claim, unpack_json
 from cms_wire import (DEFAULT_REALM, HOST, ROOT_CODING, SERVER_LIST_NAMES, STATUS_BAD_REQUEST,
                        STATUS_CHALLENGE, STATUS_PLAIN_WANTED, STATUS_REFUSED, escape_xml,
@@ -39,11 +40,9 @@ RE_DEAL_MINUTES = 45
 # channel records from unless told otherwise (a month before the platform's
 # time of cms_handlers_playback.py).
 FIRST_RECORD_COMMAND = "ChnlFirstRecord"
+# The kinds of server a device's server is asked for by: DMS, PES, ADS.
+DEVICE_SERVER_KINDS = ("4", "11", "16")
 FIRST_RECORD = 1797206400 - 30 * 86400
-
-
-def device_ids(count):
-    return ["1%06d" % (i + 1) for i in range(count)]
 
 
 def server_list_xml(server_type, servers):
@@ -58,38 +57,6 @@ def server_list_xml(server_type, servers):
         parts.append("\t<%s%s />\n" % (name, attrs))
     parts.append("</%sList>\n" % name)
     return "".join(parts)
-
-
-def org_tree_xml(coding, ids):
-    """An organisation tree: one department listing the devices by id."""
-    parts = ['<?xml version="1.0" encoding="UTF-8"?>\n<Organization>\n',
-             '\t<Department coding="%s" name="root" modifytime="2026-01-02 10:00:00">\n'
-             % escape_xml(coding)]
-    for device in ids:
-        parts.append('\t\t<Device id="%s" />\n' % device)
-    parts.append("\t</Department>\n</Organization>\n")
-    return "".join(parts)
-
-
-def device_tree_xml(ids, camera_type=None):
-    """The details of the devices: one encoder unit with one channel each
-    (with that "cameraType" when one is given)."""
-    parts = ['<?xml version="1.0" encoding="UTF-8"?>\n<Organization>\n\t<Devices>\n']
-    kind = ' cameraType="%s"' % escape_xml(camera_type) if camera_type else ""
-    for device in ids:
-        parts.append('\t\t<Device id="%s" type="65537" name="Camera %s" status="1">\n'
-                     '\t\t\t<UnitNodes type="1" index="0" channelnum="1">\n'
-                     '\t\t\t\t<Channel id="%s$1$0$1" name="Channel %s" status="1" rights="1"%s />\n'
-                     '\t\t\t</UnitNodes>\n\t\t</Device>\n' % (device, device, device, device, kind))
-    parts.append("\t</Devices>\n</Organization>\n")
-    return "".join(parts)
-
-
-def laid_tree(server, part):
-    """The part ("org" or "devices") of a tree laid out with the "tree"
-    command (cms_handlers_tree.py), or None."""
-    tree = getattr(server, "laid_tree", None)
-    return tree.get(part) if tree else None
 
 
 def on_login(server, conn, pdu):
@@ -230,7 +197,6 @@ def first_record(server, params):
     "ChnnalID" names in full ("<device>$1$0$<channel>", an encoder channel of
     the tree served), 400 for any other. A channel records from the time
     told for it ("firstrecord"), else from FIRST_RECORD."""
-    from cms_handlers_extra import tree_channels   # that module imports this one
     channel = params.get("ChnnalID", "")
     parts = channel.split("$")
     if (len(parts) != 4 or parts[1:3] != ["1", "0"] or not parts[3].isdigit()
@@ -322,12 +288,16 @@ def department_codings(org_text, device):
 
 @logged_in
 def on_device_dms(server, conn, pdu):
-    """The DMS serving a device, as the platform keeps it by organisation:
-    the listed DMS whose "OrgCode" is the coding of the device's department
-    in the organisation tree, or of the nearest department enclosing it; the
-    first server of the DMS list when none names one of them."""
-    servers = server.config.servers.get(4, [])
-    device = pdu.form().get("devid")
+    """The server of the kind asked for ("reserved": 4 DMS, 11 PES, 16 ADS)
+    serving a device, as the platform keeps it by organisation: the listed
+    server of that kind whose "OrgCode" is the coding of the device's
+    department in the organisation tree, or of the nearest department
+    enclosing it; the first server of that kind's list when none names one
+    of them. Another kind, or a kind none is listed of, is refused."""
+    form = pdu.form()
+    kind = form.get("reserved", "")
+    servers = server.config.servers.get(int(kind), []) if kind in DEVICE_SERVER_KINDS else []
+    device = form.get("devid")
     if not device or not servers:
         return STATUS_BAD_REQUEST, b""
     org = laid_tree(server, "org") or org_tree_xml(ROOT_CODING, device_ids(server.config.devices))

@@ -42,8 +42,14 @@ fault RULE):
   json NAME DOCUMENT   replies to the JSON method or command NAME carry the
                        JSON DOCUMENT (one line) as their result
   devices ID:CH[/CH]... the devices this server manages and their channel
-                       numbers; from then on "cuPtz" (id, channelno, a
-                       decimal direct code, stop 0 or 1), the "DevId" and
+                       numbers, in place of those it was started with
+                       (--devices, the central stand-in's tree by
+                       default: 1000001 to 1000003 with channel 1). The PTZ
+                       requests, "cuPtz" (id, channelno, its "direct",
+                       "stepX" and "stepY" bytes 0 to 255, stop 0 or 1),
+                       "cuCameraOperation" (its "operation", "type" and
+                       "step" bytes, stop 0 or 1) and "cuPrePoint" (its
+                       "point" and "type" bytes), the "DevId" and
                        "Channel" of a "cuOption" document and the "DevID" of
                        the fish-eye methods ("dmsFishEye.SetInfo" with
                        decimal FishEyeChannel, MountMode and CalibrateMode;
@@ -57,7 +63,7 @@ fault RULE):
                        "DevId" and "ChannelNO" of a view, must name
                        them, else 400; a search's pages and stop must name
                        a search started and not stopped
-                       ("_querySequence"). Without it every device is taken.
+                       ("_querySequence").
 A JSON document without a method name, or whose params are no object, is
 refused with 400.
 
@@ -66,7 +72,7 @@ field "command", an XML body's attributes as "Element.attribute" of their
 first element of that name); tokens and passwords are hidden.
 
 Usage: dms_server.py [--port 0] [--journal FILE] [--fault RULE]... [--control]
-                     [--lifetime SECONDS]
+                     [--lifetime SECONDS] [--devices "ID:CH[/CH]..."]
 The first line on standard output is the bound port.
 """
 
@@ -81,7 +87,7 @@ from xml.sax.saxutils import unescape as unescape_xml
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "cfl_standin"))
 
 import cfl_core  # noqa: E402
-from cfl_core import CflServer, Fault, form_pairs  # noqa: E402
+from cfl_core import CflServer, Fault, form_pairs, parse_devices  # noqa: E402
 from cfl_wire import escape_xml, option_xml, xml_body  # noqa: E402
 
 DEFAULT_LIFETIME = 300.0
@@ -166,11 +172,18 @@ def on_heartbeat(server, conn, pdu):
     return 200, xml_body([("useless", "")])
 
 
+# The devices the server manages unless told others: those of the central
+# stand-in's tree, each with channel 1.
+DEFAULT_DEVICES = "1000001:1 1000002:1 1000003:1"
+# The byte fields of the PTZ requests (0 to 255 on the wire), by operation.
+PTZ_BYTES = {"cuPtz": ("direct", "stepX", "stepY"), "cuCameraOperation": ("operation", "type", "step"),
+             "cuPrePoint": ("point", "type")}
+PTZ_STOPPED = ("cuPtz", "cuCameraOperation")   # their "stop" is 0 or 1
+
+
 def outside_tree(server, device, channel=None):
-    """True when devices were told and the device, or its channel number, is
-    not among them."""
-    if server.devices is None:
-        return False
+    """True when the device, or its channel number, is not among the
+    server's devices."""
     channels = server.devices.get(device)
     if channels is None:
         return True
@@ -179,18 +192,21 @@ def outside_tree(server, device, channel=None):
     return not str(channel).isdigit() or int(channel) not in channels
 
 
+def is_byte(text):
+    return text.isdigit() and int(text) <= 255
+
+
 def refused_ptz(server, pdu):
     """A PTZ request the device's server would refuse: another device ("id",
-    or "devid") or channel; of a "cuPtz" also a direction that is no number
-    or a stop flag other than 0 or 1."""
-    if server.devices is None:
-        return False
+    or "devid") or channel; a direction, step, operation or preset that is no
+    byte; a stop flag other than 0 or 1."""
     form = pdu.form()
     device = form.get("id", form.get("devid", ""))
     if outside_tree(server, device, form.get("channelno", "")):
         return True
-    return pdu.operation == "cuPtz" and (not form.get("direct", "").isdigit()
-                                         or form.get("stop", "0") not in ("0", "1"))
+    if any(not is_byte(form.get(key, "")) for key in PTZ_BYTES.get(pdu.operation, ())):
+        return True
+    return pdu.operation in PTZ_STOPPED and form.get("stop", "0") not in ("0", "1")
 
 
 # The searches of a device's faces and intelligent alarms: the start hands
@@ -201,20 +217,19 @@ SEARCH_STOPS = ("CU_StopFindFace", "CU_StopFindIvsfAlarm")
 
 
 def device_request(handler):
-    """Once devices were told, a face or search request must name one of them
+    """A face or search request must name one of the server's devices
     ("_devId") and a page or stop a search that was started and not stopped
     ("_querySequence"), else 400."""
     def wrapper(server, conn, pdu):
-        if server.devices is not None:
-            form = pdu.form()
-            if outside_tree(server, form.get("_devId", "")):
+        form = pdu.form()
+        if outside_tree(server, form.get("_devId", "")):
+            return 400, b""
+        if pdu.operation in SEARCH_STEPS:
+            search = form.get("_querySequence", "")
+            if search not in server.searches:
                 return 400, b""
-            if pdu.operation in SEARCH_STEPS:
-                search = form.get("_querySequence", "")
-                if search not in server.searches:
-                    return 400, b""
-                if pdu.operation in SEARCH_STOPS:
-                    server.searches.discard(search)
+            if pdu.operation in SEARCH_STOPS:
+                server.searches.discard(search)
         return handler(server, conn, pdu)
     return wrapper
 
@@ -314,9 +329,9 @@ def on_general_json(server, conn, pdu):
     params = request.get("params", {})
     if not isinstance(params, dict):
         return 400, b""
-    if server.devices is not None and "DevID" in params and outside_tree(server, str(params["DevID"])):
+    if "DevID" in params and outside_tree(server, str(params["DevID"])):
         return 400, b""
-    if method in FISH_EYE_METHODS and server.devices is not None:
+    if method in FISH_EYE_METHODS:
         if "DevID" not in params:
             return 400, b""
         if any(not isinstance(params.get(k), int) or isinstance(params.get(k), bool) for k in FISH_EYE_METHODS[method]):
@@ -518,13 +533,9 @@ for _name in SEARCH_STARTS + SEARCH_STEPS + ("CU_DetectFace", "CUFaceRecongnitio
 
 
 def on_devices(server, words):
-    devices = {}
-    for entry in " ".join(words[1:]).split():
-        device, _, channels = entry.partition(":")
-        numbers = [c for c in channels.split("/") if c]
-        if not device or not all(c.isdigit() for c in numbers):
-            return False
-        devices[device] = {int(c) for c in numbers}
+    devices = parse_devices(" ".join(words[1:]))
+    if devices is None:
+        return False
     server.devices = devices
     return True
 
@@ -536,7 +547,7 @@ COMMANDS = {"lock": on_lock, "unlock": on_unlock, "option": on_option_reply, "js
 class DmsServer(CflServer):
     push_unit = "DMS"
 
-    def __init__(self, journal, faults):
+    def __init__(self, journal, faults, devices):
         super().__init__(journal, faults, OPERATIONS, COMMANDS, SECRET_KEYS)
         self.next_session = 1
         self.lock = None                # (holder, level) while PTZ is locked
@@ -544,7 +555,7 @@ class DmsServer(CflServer):
         self.option_replies = {}        # option command -> reply parameters
         self.json_results = {}          # JSON method or command -> its reply's result document
         self.next_query = 0             # person-count query sessions handed out
-        self.devices = None             # device id -> channel numbers, once told
+        self.devices = devices          # device id -> channel numbers
         self.focus = {}                 # (device, channel) -> (zoom, focus) last set
         self.views = {}                 # (device, channel) -> the channel's view values
         self.searches = set()           # face and alarm search numbers started, not stopped
@@ -575,8 +586,13 @@ def main(argv=None):
                         help="operation[#n]:action[=arg]; actions: " + ", ".join(Fault.ACTIONS))
     parser.add_argument("--lifetime", type=float, default=DEFAULT_LIFETIME)
     parser.add_argument("--control", action="store_true", help="read control commands from standard input")
+    parser.add_argument("--devices", default=DEFAULT_DEVICES,
+                        help='the devices managed and their channels: "ID:CH[/CH] ..."')
     args = parser.parse_args(argv)
-    server = DmsServer(args.journal, [Fault.parse(rule) for rule in args.fault])
+    devices = parse_devices(args.devices)
+    if devices is None:
+        parser.error("--devices: ID:CH[/CH] entries")
+    server = DmsServer(args.journal, [Fault.parse(rule) for rule in args.fault], devices)
     try:
         asyncio.run(cfl_core.run(server, args.port, args.lifetime, args.control))
     except KeyboardInterrupt:

@@ -12,7 +12,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -290,6 +292,63 @@ TEST_F(PreviewMediaTest, ATalkWithoutASendFunctionEndsBeforeItAnswers) {
   EXPECT_EQ(-1, talk.iTalkPort.load()) << "the talk's port was given back";
 }
 
+// The platform takes the talk, but the talk's own side cannot run: the
+// microphone refuses to start, or no play port is free for the device's
+// audio. Nothing the user says would be sent while the button offered to
+// stop a talk: the start ends the talk at the platform, gives back what it
+// took, and the button keeps "StartTalk" with a tip saying why.
+class RefusingMicrophone : public kit::media::AudioCapture {
+ public:
+  bool start(const kit::media::CaptureFormat&, kit::media::CaptureBlock) override { return false; }
+  void stop() override {}
+};
+
+TEST_F(PreviewMediaTest, ATalkWhoseMicrophoneOrPortCannotStartEndsAndSaysWhy) {
+  struct Case {
+    const char* what;
+    std::function<void()> breakIt;
+    const char* tip;
+  };
+  std::vector<long> taken;  // every free port, held while its case runs
+  const Case cases[] = {
+      {"the microphone refuses to start",
+       [] { kit::media::setMicrophoneFactory([] { return std::make_unique<RefusingMicrophone>(); }); },
+       "对讲失败 (麦克风无法打开)"},
+      {"no play port is free",
+       [&taken] {
+         for (long port = -1; PLAY_GetFreePort(&port) != 0; port = -1) taken.push_back(port);
+       },
+       "对讲失败 (没有空闲的播放端口)"},
+  };
+  auto& talk = TalkManager::sharedInstance();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const size_t freeBefore = FreePorts();
+    const size_t starts = platform->cms->linesOf("cuStartTalk").size();
+    const size_t stops = platform->cms->linesOf("cuStopTalk").size();
+    c.breakIt();
+    ASSERT_NO_FATAL_FAILURE(tapTalk());
+    EXPECT_EQ("StartTalk", preview->btnTalk->currentTitle()) << "the talk is not shown as running";
+    EXPECT_EQ(c.tip, overlayText());
+    EXPECT_EQ(starts + 1, platform->cms->linesOf("cuStartTalk").size()) << "the platform took the talk";
+    EXPECT_EQ(stops + 1, platform->cms->linesOf("cuStopTalk").size()) << "and ended it again";
+    EXPECT_EQ(0, microphones_->load()) << "no microphone stays on";
+    EXPECT_EQ(-1, talk.iTalkPort.load());
+    for (long port : taken) PLAY_ReleasePort(port);
+    taken.clear();
+    kit::media::setMicrophoneFactory([on = microphones_] { return std::make_unique<CountedMicrophone>(on); });
+    EXPECT_EQ(freeBefore, FreePorts()) << "the talk gave its port back";
+    driver.advance(PreviewViewController::kTipDelay);
+    driver.finishAnimations();
+  }
+  // With both back, the talk runs.
+  ASSERT_NO_FATAL_FAILURE(tapTalk());
+  EXPECT_EQ("StopTalk", preview->btnTalk->currentTitle()) << overlayText();
+  EXPECT_EQ(1, microphones_->load());
+  ASSERT_NO_FATAL_FAILURE(tapTalk());
+  EXPECT_EQ("StartTalk", preview->btnTalk->currentTitle());
+}
+
 // The test play screen opens a stream on every tap of its button. Two taps
 // leave one stream open at the platform (the first closed before the second
 // opens), on the one port the first had: the pictures are those of one
@@ -377,7 +436,7 @@ std::string PayloadOfOneCapture(const std::filesystem::path& wav, size_t alawByt
   SentFrames sent;
   auto& talk = TalkManager::sharedInstance();
   talk.setSendFunction(&Send, &sent);
-  const bool capturing = talk.startCapture();
+  const bool capturing = talk.startCapture() == 0;
   EXPECT_TRUE(capturing);
   EXPECT_GE(talk.iTalkPort.load(), 0);
   if (capturing) {

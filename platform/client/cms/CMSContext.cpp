@@ -24,6 +24,12 @@ int32_t CMSContext::PostNotice(VPSDKMessage* msg, bool withSequence) const {
 
 int32_t SendOutgoing(const CMSContext& context, VPSDKMessage* msg, CMSOutgoing& out, bool withAddress) {
   CMSSession& session = context.session;
+  if (out.unanswered) {
+    if (!out.request) return VPSDK_RET_NO_REQUEST;
+    const int32_t rc = session.SendUnanswered(out.request);
+    if (rc == 0) msg->Reply(0);
+    return rc;
+  }
   const uint32_t seq = context.NextSequence();
   if (out.json) return session.SendJsonAndWait(std::move(out.body), msg, seq, withAddress);
   if (out.raw != nullptr) return session.SendRawAndWait(out.raw, out.body, msg, seq, withAddress);

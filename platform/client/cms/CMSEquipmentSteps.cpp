@@ -4,6 +4,10 @@
 //
 // Every TV-wall control goes out as one matrix control: the mapping as its
 // body carries it, the screen's power as kind 8, an added frame as kind 13.
+// A wall's task is deleted as the user file of that wall and task and
+// changed by its name, description and sort priority; a decoder port's
+// playback speed goes out unanswered; the picture-in-picture layout of a
+// matrix's four screens travels as its XML document in the form's "data".
 // Door swipes and road-gate passes are both "cuSaveCarInfo" records (kind 0
 // and 1); a card's and a vehicle's holder are both asked for by their id.
 #include <pugixml.hpp>
@@ -13,6 +17,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/client/cms/CMSDataRequests.h"
 #include "platform/client/cms/CMSFamilyRequests.h"
 #include "platform/client/cms/CMSOutgoing.h"
 #include "platform/client/cms/CMSSession.h"
@@ -20,8 +25,13 @@
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/bodies/AlarmBodies.h"
 #include "platform/client/core/bodies/EquipmentBodies.h"
+#include "platform/client/core/bodies/GeneralBodies.h"
 #include "platform/protocol/devices/WebPostMessages.h"
+#include "platform/protocol/framework/MessageHelper.h"
+#include "platform/protocol/live/TreeMessages.h"
 #include "platform/protocol/recording/MatrixMessages.h"
+#include "platform/protocol/recording/PicInPicMessages.h"
+#include "platform/protocol/recording/TvWallTaskMessages.h"
 #include "platform/protocol/traffic/VehicleInfoMessages.h"
 
 namespace VPSdk {
@@ -33,6 +43,12 @@ constexpr uint32_t kMatrixAddFrame = 13;  // the control kind of a frame added t
 constexpr uint32_t kDoorSwipe = 0;        // cuSaveCarInfo kinds
 constexpr uint32_t kRoadGatePass = 1;
 constexpr uint32_t kHolderQuery = 0;      // cuQueryCarInfo: the only kind of query sent
+// The option command asking for the walls' running tasks, and the wall it
+// names (0: every wall).
+constexpr const char* kRunInfoCommand = "GetTVWallRunInfo";
+constexpr const char* kRunInfoWall = "nTVWallID";
+// The eight values of a screen in the caller's picture-in-picture record.
+constexpr size_t kPicInPicValues = 8;
 // The elements a holder's record must carry.
 constexpr const char* kHolderElements[] = {"name", "gender", "department", "mobile", "phone", "remark", "url"};
 
@@ -101,6 +117,103 @@ int32_t CMSFamilyRequests::FillMatrixAddFrame(VPSDKMessage* msg, CMSOutgoing& ou
   request->tvType = static_cast<uint32_t>(body->m_tvType);
   request->splitNum = body->m_splitNum;
   return BuildControl(std::move(request), out);
+}
+
+// ---- A wall's tasks, a decoder port's playback, picture in picture ------------------------------
+
+// The task's user file is named by its wall and task; its file name stays empty.
+int32_t CMSFamilyRequests::FillDeleteTvWallTask(VPSDKMessage* msg, CMSOutgoing& out) {
+  auto* body = msg->Body<DelTvWallTaskMsg>();
+  if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  auto request = dsl::MakeRef<cfl::CFLCUDeleteUserfileRequest>();
+  request->tvwallId = static_cast<uint32_t>(body->m_tvwallId);
+  request->taskId = static_cast<uint32_t>(body->m_taskId);
+  out.request = std::move(request);
+  return 0;
+}
+
+int32_t CMSFamilyRequests::FillModifyTvWallTask(VPSDKMessage* msg, CMSOutgoing& out) {
+  auto* body = msg->Body<ModifySchemeBaseInfoMsg>();
+  if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  auto request = dsl::MakeRef<cfl::CFLCUTVWallTaskUpdateRequest>();
+  request->taskId = static_cast<uint32_t>(body->m_taskId);
+  request->tvwallId = static_cast<uint32_t>(body->m_tvwallId);
+  BoundedCopy(request->name, body->m_name);
+  BoundedCopy(request->desc, body->m_desc);
+  request->tasksortpri = body->m_tasksortpri;
+  out.request = std::move(request);
+  return 0;
+}
+
+// The platform does not answer a playback control: the caller hears 0 once
+// it is sent.
+int32_t CMSFamilyRequests::FillMatrixPlayPort(VPSDKMessage* msg, CMSOutgoing& out) {
+  auto* body = msg->Body<TvWallSNVDPlayPortMsg>();
+  if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  auto request = dsl::MakeRef<cfl::CFLCUMatrixPlaybackControlRequest>();
+  BoundedCopy(request->devid, body->m_devid);
+  request->speed = static_cast<float>(body->m_speed);
+  request->port = static_cast<uint32_t>(body->m_port);
+  out.request = std::move(request);
+  out.unanswered = true;
+  return 0;
+}
+
+// The caller's record holds the four screens, eight values each (screen,
+// left, top, right, bottom, big and small channel, picture in picture); the
+// client is the logged-in user.
+int32_t CMSFamilyRequests::FillPicInPic(VPSDKMessage* msg, CMSOutgoing& out) {
+  auto* body = msg->Body<PIPMapToTvWallMsg>();
+  if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  auto request = dsl::MakeRef<cfl::CFLSanLianPicInPicRequest>();
+  request->clientid = static_cast<uint32_t>(m_context.session.m_userId);
+  BoundedCopy(request->matrixId, body->m_matrixId);
+  static_assert(cfl::CFLSanLianPicInPicRequest::kScreens * kPicInPicValues <=
+                sizeof(PIPMapToTvWallMsg::m_values) / sizeof(int32_t));
+  for (size_t i = 0; i < cfl::CFLSanLianPicInPicRequest::kScreens; ++i) {
+    const int32_t* v = body->m_values + i * kPicInPicValues;
+    request->Screen[i] = {v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]};
+  }
+  std::string layout;
+  request->buildPicInPicXml(layout);
+  request->setData(layout.data(), static_cast<int32_t>(layout.size()));
+  // A matrix id that would start a new pair is refused, not sent.
+  if (request->buildBody() != 0) return VPSDK_RET_ENCODE_FAILED;
+  out.body.assign(request->getBody(), static_cast<size_t>(request->getBodyLength()));
+  out.request = std::move(request);
+  return 0;
+}
+
+// The caller's wall (0: every wall) as the command's one parameter.
+int32_t CMSFamilyRequests::FillTvWallRunInfo(VPSDKMessage* msg, CMSOutgoing& out) {
+  auto* body = msg->Body<TvWallProjRunInfoMsg>();
+  if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  auto request = dsl::MakeRef<cfl::CFLOptionRequest>();
+  request->setCommand(kRunInfoCommand);
+  request->setParam(kRunInfoWall, std::to_string(body->m_value).c_str());
+  out.request = std::move(request);
+  return 0;
+}
+
+// The platform's state of the layout: 0 took it; another state is the
+// caller's answer when it is a positive result, else no answer it can hear.
+int32_t CMSFamilyRequests::ReadPicInPicState(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting,
+                                             const char*) {
+  auto* state = dynamic_cast<cfl::CFLSanLianPicInPicResponse*>(reply);
+  if (state == nullptr || waiting->Body<PIPMapToTvWallMsg>() == nullptr) return VPSDK_RET_BAD_REPLY;
+  return state->state >= 0 ? state->state : VPSDK_RET_BAD_REPLY;
+}
+
+int32_t CMSFamilyRequests::ReadTvWallRunInfo(CMSFamilyRequests* self, cfl::CFLMessage* reply, VPSDKMessage* waiting,
+                                             const char* text) {
+  cfl::OptionCommand command;
+  command.fromXml(BodyText(reply, text).c_str());
+  if (waiting->Body<TvWallProjRunInfoMsg>() == nullptr || command.command != kRunInfoCommand) {
+    return VPSDK_RET_BAD_REPLY;
+  }
+  if (self == nullptr) return 0;
+  self->m_data.OnOptionResponse(reply, waiting, text);
+  return -1;
 }
 
 // ---- Doors, road gates and their holders ------------------------------------------------------

@@ -109,6 +109,13 @@ const CMSFamilyRequests::Row* CMSFamilyRequests::RowOf(int32_t type) {
       {VPSDK_CMD_MAP_TO_TV_WALL, "cuControlMatrix", true, &F::FillMatrixMapping, nullptr},
       {VPSDK_CMD_TV_WALL_POWER_CONTROL, "cuControlMatrix", true, &F::FillMatrixPower, nullptr},
       {VPSDK_CMD_TV_WALL_SCREEN_ADD_FRAME, "cuControlMatrix", true, &F::FillMatrixAddFrame, nullptr},
+      // A wall's tasks, a decoder port's playback (no reply awaited), the
+      // picture-in-picture layout of a matrix's screens, the running tasks.
+      {VPSDK_CMD_DEL_TV_WALL_TASK, "deletuserfile", true, &F::FillDeleteTvWallTask, nullptr},
+      {VPSDK_CMD_MODIFY_SCHEME_BASE_INFO, "updatetvwalltask", true, &F::FillModifyTvWallTask, nullptr},
+      {VPSDK_CMD_TV_WALL_SNVD_PLAY_PORT, "cfl_matrixplaypack", true, &F::FillMatrixPlayPort, nullptr},
+      {VPSDK_CMD_PIP_MAP_TO_TV_WALL, "SanLianPicInPic", true, &F::FillPicInPic, &F::ReadPicInPicState},
+      {VPSDK_CMD_TV_WALL_PROJ_RUN_INFO, "cuOption", true, &F::FillTvWallRunInfo, &F::ReadTvWallRunInfo},
       {VPSDK_CMD_CUSTOMER_INFO_EX, "CU_QueryCustomer", true, &F::FillCustomer, &F::ReadCustomer},
       // Areas.
       {VPSDK_CMD_ASK_FOR_AREA_INFO, "cuLoadAreaInfo", true, &F::FillAreaList, &F::ReadAreaDocument},

@@ -7,7 +7,10 @@
 // users' stored files, platform recordings, the database type, the servers'
 // state, domains and news, phone subscriptions, the general JSON methods of
 // the further families, the controls of the matrix behind a TV wall, door
-// swipes and road-gate passes with the holders of cards and vehicles, the
+// swipes and road-gate passes with the holders of cards and vehicles, a TV
+// wall's tasks deleted and changed, the playback speed of a decoder port,
+// the picture-in-picture layout of a matrix's screens and the walls' running
+// tasks, the
 // linked resources, the interrogation rooms (cases and persons, notes, note
 // templates, common sentences, rooms and their users, record tags, burn
 // parameters, the court snapshot and the live broadcast), device texts,
@@ -176,6 +179,13 @@ class CMSFamilyRequests : private CMSPart {
   int32_t FillMatrixMapping(VPSDKMessage* msg, CMSOutgoing& out);
   int32_t FillMatrixPower(VPSDKMessage* msg, CMSOutgoing& out);
   int32_t FillMatrixAddFrame(VPSDKMessage* msg, CMSOutgoing& out);
+  // A wall's tasks and the matrix's playback and picture-in-picture layout
+  // (CMSEquipmentSteps.cpp).
+  int32_t FillDeleteTvWallTask(VPSDKMessage* msg, CMSOutgoing& out);
+  int32_t FillModifyTvWallTask(VPSDKMessage* msg, CMSOutgoing& out);
+  int32_t FillMatrixPlayPort(VPSDKMessage* msg, CMSOutgoing& out);
+  int32_t FillPicInPic(VPSDKMessage* msg, CMSOutgoing& out);
+  int32_t FillTvWallRunInfo(VPSDKMessage* msg, CMSOutgoing& out);
   int32_t FillSaveDoor(VPSDKMessage* msg, CMSOutgoing& out);
   int32_t FillSaveRoadGate(VPSDKMessage* msg, CMSOutgoing& out);
   int32_t FillHolderQuery(VPSDKMessage* msg, CMSOutgoing& out);
@@ -243,6 +253,12 @@ class CMSFamilyRequests : private CMSPart {
   static int32_t ReadReplyText(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
   static int32_t ReadReplyBlock(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
   static int32_t ReadHolder(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);
+  static int32_t ReadPicInPicState(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting,
+                                   const char* body);
+  // The walls' running tasks; with the part, the option reply is then
+  // handed to the data part, which fills the body and answers (-1).
+  static int32_t ReadTvWallRunInfo(CMSFamilyRequests* self, cfl::CFLMessage* reply, VPSDKMessage* waiting,
+                                   const char* body);
   static int32_t ReadLinkedResource(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting,
                                     const char* body);
   static int32_t ReadSmsList(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body);

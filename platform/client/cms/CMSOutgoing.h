@@ -21,10 +21,12 @@ struct CMSOutgoing {
   std::string body;           // sent apart from the head when not empty
   const char* raw = nullptr;  // an operation sent with the registry's own class
   bool json = false;          // body is a general JSON transport text (packed when long)
+  bool unanswered = false;    // request awaits no reply: msg is answered 0 once it is sent
 };
 
-// Sends out and keeps msg waiting; 0, or the send's code (52 when the step
-// built nothing). withAddress: the start line names the server.
+// Sends out and keeps msg waiting (or, for a request that awaits no reply,
+// answers it 0 once sent); 0, or the send's code (52 when the step built
+// nothing). withAddress: the start line names the server.
 int32_t SendOutgoing(const CMSContext& context, VPSDKMessage* msg, CMSOutgoing& out, bool withAddress);
 
 }  // namespace VPSdk

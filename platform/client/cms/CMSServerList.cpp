@@ -241,7 +241,9 @@ int32_t CMSServerLists::HandleQueryDevServer(VPSDKMessage* msg) {
   auto request = dsl::MakeRef<cfl::CFLCUGetDevDmsRequest>();
   request->id = static_cast<uint32_t>(m_context.session.m_userId);
   BoundedCopy(request->devid, FormValue(body->m_deviceId).substr(0, kDeviceIdMax).c_str());
-  request->reserved = static_cast<uint32_t>(body->m_unitKind);
+  // The kind of server asked for (DMS, PES or ADS, as the server manager
+  // chose): the platform answers the server of that kind serving the device.
+  request->reserved = static_cast<uint32_t>(body->m_serverType);
   return m_context.session.SendAndWait(std::move(request), msg, m_context.NextSequence(), true);
 }
 

@@ -51,4 +51,14 @@ int32_t VPSDKPec::QueryCarInfo(const char* carId) {
   return Post<PecOp::QueryCarInfo>({carId}, Set(&QueryCarInfoMsg::m_id, carId));
 }
 
+int32_t VPSDKPec::SetAHost(const char* targetId, int32_t targetKind, int32_t state, int64_t startTime,
+                           int64_t endTime) {
+  return Post<PecOp::SetAHost>({targetId}, Set(&SetAHostMsg::m_channelId, targetId), [=](SetAHostMsg& b) {
+    b.m_values[0] = targetKind;
+    b.m_values[1] = state;
+    b.m_params[0] = startTime;
+    b.m_params[1] = endTime;
+  });
+}
+
 }  // namespace VPSdk

@@ -2,10 +2,10 @@
 // `VPSDKPec`: the facade of interface 11, the doors, cards, road gates,
 // vehicles and linked resources the central management server records.
 // Each operation posts one numbered message (a row of VPSDKPec.def) to the
-// central module and returns its sequence at once, or -1 when nothing was
-// posted (a null record or id, no body); the answer, with a looked-up
-// holder or the linked-resource document, reaches the callbacks registered
-// for interface 11.
+// central module, or for an alarm host to the server manager, and returns
+// its sequence at once, or -1 when nothing was posted (a null record or id,
+// no body); the answer, with a looked-up holder or the linked-resource
+// document, reaches the callbacks registered for interface 11.
 //
 // Owned by the entity (made through RegisterCentralFacades' makers); any
 // thread may call it, it keeps no state of its own.
@@ -32,6 +32,11 @@ class IVPSDKPec : public virtual IVPSDKFuncBase {
   virtual int32_t SaveRoadGateInfo(const RoadGateRecord* record) = 0;
   // The holder of a vehicle, by its plate.
   virtual int32_t QueryCarInfo(const char* carId) = 0;
+  // An alarm host set to a state for a period: the host, or its channel of
+  // the target kind (2 decoder output, 3 alarm input, 4 alarm output; any
+  // other kind names the host itself), by its id.
+  virtual int32_t SetAHost(const char* targetId, int32_t targetKind, int32_t state, int64_t startTime,
+                           int64_t endTime) = 0;
 };
 
 class VPSDKPec : public VPSDKTableFacade, public IVPSDKPec {
@@ -44,6 +49,8 @@ class VPSDKPec : public VPSDKTableFacade, public IVPSDKPec {
   int32_t GetLinkChangeResource(const char* data, int32_t length) override;
   int32_t SaveRoadGateInfo(const RoadGateRecord* record) override;
   int32_t QueryCarInfo(const char* carId) override;
+  int32_t SetAHost(const char* targetId, int32_t targetKind, int32_t state, int64_t startTime,
+                   int64_t endTime) override;
 
   static const FacadeOp kOperations[];
   static const size_t kOperationCount;

@@ -7,6 +7,7 @@
 #include "platform/client/core/VPSDKEntity.h"
 #include "platform/client/core/bodies/AlarmBodies.h"
 #include "platform/client/core/bodies/EquipmentBodies.h"
+#include "platform/client/core/bodies/GeneralBodies.h"
 
 namespace VPSdk {
 
@@ -137,6 +138,43 @@ int32_t VPSDKTvWall::GetTvWallSchemeInfo(int32_t taskId, int32_t tvWallDBId, con
   using B = GetTvWallSchemeInfoMsg;
   return Post<TvWallOp::GetTvWallSchemeInfo>({}, Set(&B::m_taskId, taskId), Set(&B::m_tvwallId, tvWallDBId),
                                              Set(&B::m_deviceCode, deviceCode), Set(&B::m_type, type));
+}
+
+int32_t VPSDKTvWall::DelTvWallTask(int32_t tvWallDBId, int32_t taskId) {
+  return Post<TvWallOp::DelTvWallTask>({}, Set(&DelTvWallTaskMsg::m_tvwallId, tvWallDBId),
+                                       Set(&DelTvWallTaskMsg::m_taskId, taskId));
+}
+
+int32_t VPSDKTvWall::ModifySchemeBaseInfo(int32_t taskId, int32_t tvWallDBId, const char* name, const char* desc,
+                                          int32_t sortPriority) {
+  using B = ModifySchemeBaseInfoMsg;
+  return Post<TvWallOp::ModifySchemeBaseInfo>({name, desc}, Set(&B::m_taskId, taskId), Set(&B::m_tvwallId, tvWallDBId),
+                                              Set(&B::m_name, name), Set(&B::m_desc, desc),
+                                              Set(&B::m_tasksortpri, sortPriority));
+}
+
+int32_t VPSDKTvWall::TvWallSNVDPlayPort(const char* decoderId, int32_t speed, int32_t port) {
+  using B = TvWallSNVDPlayPortMsg;
+  return Post<TvWallOp::TvWallSNVDPlayPort>({decoderId}, Set(&B::m_devid, decoderId), Set(&B::m_speed, speed),
+                                            Set(&B::m_port, port));
+}
+
+int32_t VPSDKTvWall::PIPMapToTvWall(const char* matrixId, const TvWallPicInPic* layout) {
+  static_assert(sizeof(PIPMapToTvWallMsg::m_values) == sizeof(TvWallPicInPic), "eight values a screen, four screens");
+  return Post<TvWallOp::PIPMapToTvWall>({matrixId, layout}, Set(&PIPMapToTvWallMsg::m_matrixId, matrixId),
+                                        [layout](PIPMapToTvWallMsg& b) {
+                                          int32_t* v = b.m_values;
+                                          for (const TvWallPicInPicScreen& s : layout->screens) {
+                                            for (int32_t value : {s.screenId, s.left, s.top, s.right, s.bottom,
+                                                                  s.bigChn, s.smallChn, s.pip}) {
+                                              *v++ = value;
+                                            }
+                                          }
+                                        });
+}
+
+int32_t VPSDKTvWall::GetTvWallProjRunInfo(int32_t tvWallDBId) {
+  return Post<TvWallOp::GetTvWallProjRunInfo>({}, Set(&TvWallProjRunInfoMsg::m_value, tvWallDBId));
 }
 
 }  // namespace VPSdk

@@ -33,6 +33,22 @@ struct TvWallMapInfo {
   const char* task = nullptr;  // the task text, null or empty for none; not kept
 };
 
+// One screen of a picture-in-picture layout as the caller writes it.
+struct TvWallPicInPicScreen {
+  int32_t screenId = 0;
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t right = 0;
+  int32_t bottom = 0;
+  int32_t bigChn = 0;    // the big picture's channel
+  int32_t smallChn = 0;  // the small picture's channel
+  int32_t pip = 0;       // the picture-in-picture value, as the matrix takes it
+};
+// The layout of a matrix's four screens; screens not set stay zero.
+struct TvWallPicInPic {
+  TvWallPicInPicScreen screens[4];
+};
+
 class IVPSDKTvWall : public virtual IVPSDKFuncBase {
  public:
   virtual int32_t MapToTvWall(const char* matrixId, const TvWallMapInfo* info) = 0;
@@ -60,6 +76,15 @@ class IVPSDKTvWall : public virtual IVPSDKFuncBase {
   virtual int32_t GetTvWallInfo(int32_t tvWallDBId, int32_t fileKind) = 0;
   virtual int32_t GetTvWallSchemeList(int32_t tvWallDBId) = 0;
   virtual int32_t GetTvWallSchemeInfo(int32_t taskId, int32_t tvWallDBId, const char* deviceCode, int32_t type) = 0;
+  // A wall's task deleted, or given a new name, description and sort priority.
+  virtual int32_t DelTvWallTask(int32_t tvWallDBId, int32_t taskId) = 0;
+  virtual int32_t ModifySchemeBaseInfo(int32_t taskId, int32_t tvWallDBId, const char* name, const char* desc,
+                                       int32_t sortPriority) = 0;
+  // The playback speed of a decoder's port.
+  virtual int32_t TvWallSNVDPlayPort(const char* decoderId, int32_t speed, int32_t port) = 0;
+  virtual int32_t PIPMapToTvWall(const char* matrixId, const TvWallPicInPic* layout) = 0;
+  // The tasks the walls run: one wall's, or every wall's for 0.
+  virtual int32_t GetTvWallProjRunInfo(int32_t tvWallDBId) = 0;
 };
 
 class VPSDKTvWall : public VPSDKTableFacade, public IVPSDKTvWall {
@@ -82,6 +107,12 @@ class VPSDKTvWall : public VPSDKTableFacade, public IVPSDKTvWall {
   int32_t GetTvWallInfo(int32_t tvWallDBId, int32_t fileKind) override;
   int32_t GetTvWallSchemeList(int32_t tvWallDBId) override;
   int32_t GetTvWallSchemeInfo(int32_t taskId, int32_t tvWallDBId, const char* deviceCode, int32_t type) override;
+  int32_t DelTvWallTask(int32_t tvWallDBId, int32_t taskId) override;
+  int32_t ModifySchemeBaseInfo(int32_t taskId, int32_t tvWallDBId, const char* name, const char* desc,
+                               int32_t sortPriority) override;
+  int32_t TvWallSNVDPlayPort(const char* decoderId, int32_t speed, int32_t port) override;
+  int32_t PIPMapToTvWall(const char* matrixId, const TvWallPicInPic* layout) override;
+  int32_t GetTvWallProjRunInfo(int32_t tvWallDBId) override;
 
   static const FacadeOp kOperations[];
   static const size_t kOperationCount;

@@ -601,9 +601,11 @@ void KeepDefences(const VPSDKCBMessage& body, PDLLKeptResults& kept) {
   kept.SwapDefenceList(list);
 }
 
+// What the platform answered an added area: its new id, which the central
+// client copies into the body.
 void KeepAreaInfo(const VPSDKCBMessage& body, PDLLKeptResults& kept) {
   if (const auto* area = dynamic_cast<const AddAreaMsg*>(&body))
-    kept.SetAreaInfo(area->m_reply.data.get(), area->m_reply.data ? area->m_reply.length : 0);
+    kept.SetAreaInfo(area->m_areaId.c_str(), static_cast<int32_t>(std::strlen(area->m_areaId.c_str())));
 }
 
 void KeepPhoneSubscribe(const VPSDKCBMessage& body, PDLLKeptResults& kept) {

@@ -12,6 +12,7 @@
 #include "platform/client/core/VPSDKEntity.h"
 #include "platform/client/core/VPSDKGeneral.h"
 #include "platform/client/dms/DMSClientMdl.h"
+#include "platform/client/dms/PESClientMdl.h"
 #include "platform/client/transit/TransitModule.h"
 #include "platform/client/vpsdk/Playback/CPlayback.h"
 #include "platform/client/vpsdk/RealStream/CRealStream.h"
@@ -43,6 +44,7 @@ void RegisterModules() {
     RegisterCMSClientModule();
     RegisterDMSClientModule();
     RegisterADSClientModule();
+    RegisterPESClientModule();
     RegisterTransitModule();
   });
 }

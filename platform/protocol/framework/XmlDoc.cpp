@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -324,8 +325,27 @@ class TinyXmlReading {
 
 }  // namespace
 
+namespace {
+
+// True when a multi-byte lead (as TinyXML's UTF-8 reader counts bytes)
+// swallows the text's end, a "<" or a quote: TinyXML would read past the
+// end, and such text is no UTF-8 either.
+bool leadSwallowsMarkup(const char* text) {
+  for (const char* p = text; *p != 0; ++p) {
+    const int n = tinyXmlCharLength(static_cast<unsigned char>(*p));
+    for (int i = 1; i < n; ++i) {
+      if (p[i] == 0 || p[i] == '<' || p[i] == '"' || p[i] == '\'') return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 int32_t xmlNestingDepth(const char* text, int32_t stopAbove) {
   if (text == nullptr || *text == 0) return 0;
+  // Refused before any walk: no depth TinyXML reaches is promised for it.
+  if (leadSwallowsMarkup(text)) return stopAbove < INT32_MAX ? stopAbove + 1 : INT32_MAX;
   TinyXmlReading reading(text);
   int32_t depth = 0;
   int32_t deepest = 0;
@@ -361,16 +381,7 @@ int32_t xmlNestingDepth(const char* text, int32_t stopAbove) {
 }
 
 bool xmlNestingWithin(const char* text, int32_t maxDepth) {
-  if (text == nullptr) return true;
-  // A multi-byte lead that swallows the text's end would have TinyXML read
-  // past it; one that swallows a "<" or a quote is no UTF-8 either.
-  for (const char* p = text; *p != 0; ++p) {
-    const int n = tinyXmlCharLength(static_cast<unsigned char>(*p));
-    for (int i = 1; i < n; ++i) {
-      if (p[i] == 0 || p[i] == '<' || p[i] == '"' || p[i] == '\'') return false;
-    }
-  }
-  return xmlNestingDepth(text, maxDepth) <= maxDepth;
+  return text == nullptr || xmlNestingDepth(text, maxDepth) <= maxDepth;
 }
 
 XmlDoc::XmlDoc() : document_(new TiXmlDocument()) {}

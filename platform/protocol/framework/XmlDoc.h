@@ -108,13 +108,15 @@ class XmlDoc {
 // next ";" however far, over quotes and "<" alike), tags, comments, CDATA,
 // declarations and other "<!" and "<?" nodes. For text TinyXML reads without
 // error the answer is TinyXML's depth; where TinyXML stops with an error it
-// may be deeper, never shallower.
+// may be deeper, never shallower. Text where a multi-byte lead (as TinyXML's
+// UTF-8 reader counts bytes) would swallow a "<", a quote or the end of the
+// text is refused unwalked: the answer is then above stopAbove, as TinyXML
+// would read past the text's end.
 int32_t xmlNestingDepth(const char* text, int32_t stopAbove);
 
 // True when no element of the NUL-terminated text nests deeper than maxDepth
-// as TinyXML would read it (xmlNestingDepth). Text where a multi-byte lead
-// (as TinyXML's UTF-8 reader counts bytes) would swallow a "<", a quote or
-// the end of the text is refused too: TinyXML would read past the text's end.
+// as TinyXML would read it, and TinyXML would not read past its end
+// (xmlNestingDepth).
 bool xmlNestingWithin(const char* text, int32_t maxDepth);
 
 // Prints a TinyXML document in the fixed form of XmlDoc::saveString: each

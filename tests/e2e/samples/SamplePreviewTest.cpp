@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -329,10 +330,19 @@ TEST_F(SampleTalkTest, SpokenAudioGoesOutAsALawFramesEqualToFfmpegs) {
   EXPECT_TRUE(payload == expected.substr(0, payload.size())) << "the A-law bytes differ from ffmpeg's";
 }
 
+// A microphone that starts and says nothing: a talk runs only with its
+// microphone on.
+class SilentMicrophone : public kit::media::AudioCapture {
+ public:
+  bool start(const kit::media::CaptureFormat&, kit::media::CaptureBlock) override { return true; }
+  void stop() override {}
+};
+
 // The device's side of the talk: its audio (ffmpeg's pcm_alaw of a spoken
 // WAV, in the vendor's audio frames, 160 A-law bytes each) comes through the
 // talk's media callback into the talk port, which decodes it to the sound
 // output; the output's WAV sink then holds ffmpeg's decode of the same A-law.
+// The user's microphone stays silent meanwhile.
 class SampleTalkHearingTest : public SampleTalkTest {
  protected:
   static constexpr size_t kBlock = 160;  // A-law bytes per device frame
@@ -347,6 +357,7 @@ class SampleTalkHearingTest : public SampleTalkTest {
     alaw_ = dir_ / "device.alaw";
     mediaArgs_ = {"--talk-audio", alaw_.string(), "--talk-framed", "--audio-block", std::to_string(kBlock)};
     SampleTalkTest::SetUp();
+    kit::media::setMicrophoneFactory([] { return std::make_unique<SilentMicrophone>(); });
   }
   void TearDown() override {
     auto& out = kit::media::AudioOutput::shared();

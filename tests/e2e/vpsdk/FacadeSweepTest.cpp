@@ -1216,7 +1216,11 @@ struct CentralRow {
   int32_t answer = 0;
   std::function<std::string(VPSDKCBMessage&)> kept;       // null: the answer alone
   std::function<std::string(const std::string&)> fromPeer;  // the peer's answer, in the kept form
+  // A request that carries nothing: the peer must get no pair at all (a row
+  // with no fields to compare and not bare counts as unchecked).
+  bool bare = false;
 };
+
 
 // The picture record, the user's own password and the customer query.
 std::vector<CentralRow> ExtraRows() {
@@ -1238,7 +1242,7 @@ std::vector<CentralRow> ExtraRows() {
          BoundedCopy(b.m_second, kPassword);
        }),
        {{"oldPwd", "***"}, {"newPwd", "***"}}},
-      {"ChnAlarmTypeQuery", VPSDK_CMD_CHN_ALARM_TYPE_QUERY, "CU_ChnAlarmTypeQuery", nullptr, {}, 0,
+      {"ChnAlarmTypeQuery", VPSDK_CMD_CHN_ALARM_TYPE_QUERY, "CU_ChnAlarmTypeQuery", nullptr, {{"useless", ""}}, 0,
        Keeping<ChnAlarmTypeQueryMsg>([](ChnAlarmTypeQueryMsg& b) { return b.m_reply; }), Whole},
       {"VideoAlarmHost", VPSDK_CMD_VIDEO_ALARM_HOST, "CU_QueryVideoAlarmDevice",
        Filling<VideoAlarmHostMsg>([](VideoAlarmHostMsg& b) {
@@ -1364,11 +1368,13 @@ std::vector<CentralRow> CentralRows() {
       {"UploadRelation", VPSDK_CMD_UPLOAD_RELATION, "cuModifyDevAreaInfos",
        Filling<UploadRelationMsg>([](UploadRelationMsg& b) { b.m_reply.block.Assign(kRelation, static_cast<int32_t>(std::strlen(kRelation))); }),
        {{"count", std::to_string(std::strlen(kRelation))}, {"data", kRelation}}},
-      {"AskForDevAreaRelation", VPSDK_CMD_ASK_FOR_DEV_AREA_RELATION, "cuGetDeviceAreaRelation", nullptr, {}, 0,
-       areaReply, SizedXml},
+      {"AskForDevAreaRelation", VPSDK_CMD_ASK_FOR_DEV_AREA_RELATION, "cuGetDeviceAreaRelation", nullptr,
+       {{"useless", ""}}, 0, areaReply, SizedXml},
       {"DelArea", VPSDK_CMD_DEL_AREA, "cuDeleteAreaInfo",
        Filling<DelAreaMsg>([](DelAreaMsg& b) { b.m_areaId = "A1"; }), {{"id", "A1$"}}},
-      {"AskForAreaRights", VPSDK_CMD_ASK_FOR_AREA_RIGHTS, "cuLoadData", nullptr, {}, 0, areaReply,
+      // The user's rights file: the platform's file of the logged-in user
+      // (the sweep fills in the user), no file name.
+      {"AskForAreaRights", VPSDK_CMD_ASK_FOR_AREA_RIGHTS, "cuLoadData", nullptr, {{"filename", ""}}, 0, areaReply,
        [](const std::string& a) { return SizedXml(a); }},
       {"AskForLastGpsStatus", VPSDK_CMD_ASK_FOR_LAST_GPS_STATUS, "cuGetFile", nullptr, {{"type", "21"}}, 0, areaReply,
        Whole},
@@ -1482,7 +1488,8 @@ std::vector<CentralRow> CentralRows() {
        }),
        {{"serverCode", "1602"}, {"serverType", "16"}, {"domainID", "100"}}},
       {"GetAllDomainInfo", VPSDK_CMD_GET_ALL_DOMAIN_INFO, "CUGetAllDomainInfo", nullptr, {}, 0,
-       Keeping<GetAllDomainInfoMsg>([](GetAllDomainInfoMsg& b) { return std::string(b.m_reply.c_str()); }), Whole},
+       Keeping<GetAllDomainInfoMsg>([](GetAllDomainInfoMsg& b) { return std::string(b.m_reply.c_str()); }), Whole,
+       true},
       {"GetOrgTree", VPSDK_CMD_GET_ORG_TREE, "cuGetOrgTree",
        Filling<GetOrgTreeMsg>([](GetOrgTreeMsg& b) {
          BoundedCopy(b.m_orgCode, "001");
@@ -1504,7 +1511,8 @@ const std::set<int32_t> kSweptByFacades = {
     // Driven through the TV-wall and PEC facades, field by field against
     // a stateful peer, by TvWallTest.cpp and DoorGateTest.cpp.
     VPSDK_CMD_MAP_TO_TV_WALL, VPSDK_CMD_TV_WALL_POWER_CONTROL, VPSDK_CMD_TV_WALL_SCREEN_ADD_FRAME,
-    VPSDK_CMD_SAVE_DOOR_INFO, VPSDK_CMD_QUERY_CARD_INFO, VPSDK_CMD_GET_LINK_RESOURCE,
+    VPSDK_CMD_DEL_TV_WALL_TASK, VPSDK_CMD_MODIFY_SCHEME_BASE_INFO, VPSDK_CMD_TV_WALL_SNVD_PLAY_PORT,
+    VPSDK_CMD_PIP_MAP_TO_TV_WALL, VPSDK_CMD_TV_WALL_PROJ_RUN_INFO, VPSDK_CMD_SAVE_DOOR_INFO, VPSDK_CMD_QUERY_CARD_INFO, VPSDK_CMD_GET_LINK_RESOURCE,
     VPSDK_CMD_GET_LINK_CHANGE_RESOURCE, VPSDK_CMD_SAVE_ROAD_GATE_INFO, VPSDK_CMD_QUERY_CAR_INFO,
     // Driven through the entity to the central module, field by field
     // against a stateful peer, by FamilySweepTest.cpp.
@@ -1547,8 +1555,10 @@ TEST_F(Sweep, EveryServedCentralTypeSendsTheCallersFieldsAndKeepsThePeersAnswer)
   const std::set<int32_t> shared = {VPSDK_CMD_PLAY_RTSP_URL, VPSDK_CMD_TEARDOWN_RTSP_URL};
   int driven = 0, checkedAtPeer = 0, answeredByPeer = 0, answered50 = 0;
   std::string user;
+  const std::string loggedIn = std::to_string(client_->Queue()->GetLoginUserId());
   for (CentralRow& row : rows) {
     SCOPED_TRACE(row.name);
+    if (row.type == VPSDK_CMD_ASK_FOR_AREA_RIGHTS) row.fields["clientid"] = loggedIn;
     if (row.type == VPSDK_CMD_SET_PHONE_SUBSCRIBE) {
       ASSERT_FALSE(user.empty());
       row.fill = Filling<SetPhoneSubscribeMsg>([user](SetPhoneSubscribeMsg& b) {
@@ -1575,7 +1585,11 @@ TEST_F(Sweep, EveryServedCentralTypeSendsTheCallersFieldsAndKeepsThePeersAnswer)
     ASSERT_TRUE(cms_->waitFor([&] { return cms_->linesOf(row.operation).size() > before; }))
         << "central never journaled " << row.operation;
     const std::string line = cms_->linesOf(row.operation).back();
-    if (FormFieldsAre(line, row.fields)) ++checkedAtPeer;
+    // A row counts as checked only when it compared something: its fields,
+    // or that a bare request carried no pair.
+    const bool compared = ComparedAtPeer(line, row.bare, row.fields);
+    EXPECT_TRUE(compared) << "nothing of the request compared";
+    if (compared && FormFieldsAre(line, row.fields)) ++checkedAtPeer;
     if (row.operation == std::string("cuGetFile")) user = FormField(line, "id");
     bool sameAsPeer = answer->result == row.answer && AnsweredStatus(line) == (row.answer == 0 ? "200" : "");
     // A general JSON method the platform could not take is answered 200

@@ -57,6 +57,7 @@ struct FamilyRow {
   Fields fields;
   std::function<std::string(VPSDKCBMessage&)> kept;        // null: the answer alone
   std::function<std::string(const std::string&)> fromPeer;  // the peer's answer, in the kept form
+  bool bare = false;  // a request that carries nothing: the peer must get no pair
 };
 
 
@@ -384,7 +385,7 @@ std::vector<FamilyRow> Rows(const std::string& user, int32_t session) {
          return at == std::string::npos ? std::string() : a.substr(at + 13, a.find('&', at) - at - 13);
        }},
       {"MenuTool", VPSDK_CMD_GET_MENU_TOOL, "CU_GetMenuTool", nullptr, {},
-       Keeping<GetMenuToolMsg>([](GetMenuToolMsg& b) { return std::string(b.m_reply1.c_str()); }), Whole},
+       Keeping<GetMenuToolMsg>([](GetMenuToolMsg& b) { return std::string(b.m_reply1.c_str()); }), Whole, true},
       // The alarm business, application alarms and people counts.
       {"ReDealTime", VPSDK_CMD_GET_ALARM_RE_DEAL_TIME, "CU_GeneralMessage", nullptr,
        {{"_strMsg1", CMSFamilyRequests::kReDealTimeWord}},
@@ -459,7 +460,10 @@ TEST_F(FamilySweep, EachFurtherFamilyTypeReachesThePlatformAndAnswersWhatItAnswe
     ASSERT_TRUE(cms_->waitFor([&] { return cms_->linesOf(row.operation).size() > before; }))
         << "the platform never got " << row.operation;
     const std::string line = cms_->linesOf(row.operation).back();
-    if (FormFieldsAre(line, row.fields)) ++checkedAtPeer;
+    // A row counts as checked only when it compared something.
+    const bool compared = ComparedAtPeer(line, row.bare, row.fields);
+    EXPECT_TRUE(compared) << "nothing of the request compared";
+    if (compared && FormFieldsAre(line, row.fields)) ++checkedAtPeer;
     if (row.type == VPSDK_CMD_TALK_LOG) user = FormField(line, "_nUserId");
     // The platform took each request (200) and the caller heard success.
     EXPECT_EQ("200", StatusOf(line));

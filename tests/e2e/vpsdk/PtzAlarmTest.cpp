@@ -16,6 +16,7 @@
 
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/bodies/ExtraBodies.h"
+#include "platform/client/dms/DMSClientMdl.h"
 #include "tests/e2e/vpsdk/PeripheryStage.h"
 
 namespace periphery {
@@ -67,6 +68,28 @@ TEST_F(PtzAndAlarms, ADirectionIsOneCuPtzAtTheDevicesServer) {
   ASSERT_EQ(2u, dms_->linesOf("cuPtz").size());
   EXPECT_EQ("1000002", Last("cuPtz", "id"));
   EXPECT_EQ("1", Last("cuPtz", "stop"));
+}
+
+// The central tree holds a fourth device that the device server does not
+// manage (it manages the central stand-in's first three): the client routes
+// the request there all the same, and the caller hears the server's refusal.
+class PtzBeyondTheServer : public PtzAndAlarms {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(StartCms({"--devices", "4"}));
+    ASSERT_NO_FATAL_FAILURE(StartDeviceAndAlarmServers());
+    ASSERT_NO_FATAL_FAILURE(LogInEverywhere());
+  }
+};
+
+TEST_F(PtzBeyondTheServer, ACameraTheDeviceServerDoesNotManageIsRefusedThere) {
+  // The server's refusal (400), as the device-management client answers it.
+  constexpr int32_t kRefusedByTheServer = VPSdk::DMSClientMdl::kRefusedOther;
+  const VPSDKPtzInfo managed = Ptz(kCameraA, 3, 4, 0);
+  EXPECT_EQ(VPSDK_RET_SUCCESS, VPSDK_PtzDirection(handle_, &managed, kTimeoutMs));
+  const VPSDKPtzInfo stranger = Ptz("1000004$1$0$1", 3, 4, 0);
+  EXPECT_EQ(kRefusedByTheServer, VPSDK_PtzDirection(handle_, &stranger, kTimeoutMs));
+  EXPECT_EQ("1000004", Last("cuPtz", "id")) << "the request reached the server";
 }
 
 TEST_F(PtzAndAlarms, LensOperationsSendTheirItemAndSign) {

@@ -7,13 +7,18 @@
 // platform file, is kept per wall. The TV-wall facade's controls of the
 // wall's matrix reach the central stand-in as its matrix control, field by
 // field as the caller gave them, and the caller hears the platform's answer,
-// which depends on what the matrix's screens hold.
+// which depends on what the matrix's screens hold. A wall's tasks are deleted
+// and changed where the platform holds them, and the walls' running tasks,
+// a decoder port's playback speed and a matrix's picture-in-picture layout
+// reach the platform the same way.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <map>
+#include <optional>
+#include <regex>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +26,7 @@
 #include "platform/client/cms/CMSPlatformRequests.h"
 #include "platform/client/core/VPSDKEntity.h"
 #include "platform/client/core/VPSDKTvWall.h"
+#include "platform/client/core/bodies/GeneralBodies.h"
 #include "platform/client/vpsdk/PDLLTvWallTask.h"
 #include "tests/e2e/vpsdk/FacadeAnswers.h"
 #include "tests/e2e/vpsdk/PeripheryStage.h"
@@ -118,6 +124,12 @@ class TvWall : public Stage {
     return out;
   }
 
+  // The last journal line of the operation, "" when the platform had none.
+  std::string LastLine(const char* operation) {
+    const std::vector<std::string> lines = cms_->linesOf(operation);
+    return lines.empty() ? "" : lines.back();
+  }
+
   VPSdk::IVPSDKTvWall* wall_ = nullptr;
 };
 
@@ -204,6 +216,35 @@ TEST_F(TvWall, LayoutOfEachWallKeptBeforeTheCallerWakes) {
   EXPECT_EQ(VPSDK_RET_SUCCESS, AskLayout(kWallWithoutLayout)) << "the platform's answer passes";
   EXPECT_EQ("rc " + std::to_string(VPSDK_RET_NOT_FOUND), Layout(kWallWithoutLayout))
       << "a file that holds no wall keeps nothing";
+}
+
+// The platform's refusal (400) of a task it does not hold, as the caller hears it.
+constexpr int32_t kRefusedTask = 70;
+
+TEST_F(TvWall, ATasksChangeAndDeletionReachTheTasksThePlatformLists) {
+  ASSERT_EQ(VPSDK_RET_SUCCESS, AskTasks(kWallWithTasks));
+  ASSERT_EQ("21:morning rounds:31;22:night & weekend:0;23:exam hall:255;", Tasks());
+
+  EXPECT_EQ(VPSDK_RET_SUCCESS, Wait(wall_->ModifySchemeBaseInfo(22, kWallWithTasks, "late shift", "yard cameras", 4)));
+  EXPECT_TRUE(FormFieldsAre(LastLine("updatetvwalltask"),
+                            {{"taskId", "22"}, {"tvwallId", "7"}, {"name", "late shift"}, {"desc", "yard cameras"},
+                             {"tasksortpri", "4"}}));
+  EXPECT_EQ(VPSDK_RET_SUCCESS, Wait(wall_->DelTvWallTask(kWallWithTasks, 21)));
+  EXPECT_TRUE(FormFieldsAre(LastLine("deletuserfile"),
+                            {{"filename", ""}, {"tvwallId", "7"}, {"taskId", "21"}}));
+  ASSERT_EQ(VPSDK_RET_SUCCESS, AskTasks(kWallWithTasks));
+  EXPECT_EQ("22:late shift:12;23:exam hall:255;", Tasks()) << "the wall's tasks as the platform now lists them";
+
+  // What the platform does not hold is refused, and nothing changes.
+  EXPECT_EQ(kRefusedTask, Wait(wall_->DelTvWallTask(kWallWithTasks, 21))) << "a task deleted before";
+  EXPECT_EQ(kRefusedTask, Wait(wall_->ModifySchemeBaseInfo(23, kWallWithoutTasks, "x", "", -1))) << "another wall";
+  // A name that would start a new pair never reaches the platform.
+  const size_t sent = cms_->linesOf("updatetvwalltask").size();
+  EXPECT_EQ(VPSdk::VPSDK_RET_ENCODE_FAILED, Wait(wall_->ModifySchemeBaseInfo(23, kWallWithTasks, "a&b", "", -1)));
+  EXPECT_EQ(sent, cms_->linesOf("updatetvwalltask").size());
+  ASSERT_EQ(VPSDK_RET_SUCCESS, AskTasks(kWallWithTasks));
+  EXPECT_EQ("22:late shift:12;23:exam hall:255;", Tasks());
+  EXPECT_EQ(-1, wall_->ModifySchemeBaseInfo(23, kWallWithTasks, nullptr, "", -1)) << "no name, nothing posted";
 }
 
 // ---- The matrix behind a wall, through the TV-wall facade -------------------------------------
@@ -329,6 +370,89 @@ TEST_F(TvWallMatrix, TheCallerHearsWhatTheMatrixsScreensAllow) {
   }
   EXPECT_EQ(-1, wall_->MapWindow(nullptr, kMatrixWall, 0, 0)) << "no matrix, nothing posted";
   EXPECT_EQ(-1, wall_->MapToTvWall(kMatrix, nullptr)) << "no mapping, nothing posted";
+}
+
+// The screens of a picture-in-picture layout as the platform got them:
+// each Screen's eight values in order, "," between values, ";" after each.
+std::string ScreensOf(const std::string& document) {
+  static const std::regex screen(R"re(<Screen screenID="(-?\d+)" left="(-?\d+)" top="(-?\d+)" right="(-?\d+)" )re"
+                                 R"re(bottom="(-?\d+)" bigChn="(-?\d+)" smallChn="(-?\d+)" pip="(-?\d+)")re");
+  std::string out;
+  for (auto it = std::sregex_iterator(document.begin(), document.end(), screen); it != std::sregex_iterator(); ++it) {
+    for (size_t i = 1; i <= 8; ++i) out += (*it)[i].str() + (i < 8 ? "," : ";");
+  }
+  return out;
+}
+
+// The status the platform answered a journaled request with ("" when none).
+std::string AnsweredStatus(const std::string& line) {
+  static const std::regex status(R"re("status": (\d+))re");
+  std::smatch m;
+  return std::regex_search(line, m, status) ? m[1].str() : "";
+}
+
+TEST_F(TvWallMatrix, ALayoutReachesThePlatformAsItsFourScreens) {
+  VPSdk::TvWallPicInPic layout;
+  layout.screens[0] = {0, -5, 0, 960, 540, 1, 2, 1};
+  layout.screens[1] = {3, 10, 20, 30, 40, 5, 6, 0};  // the other two screens stay zero
+  EXPECT_EQ(VPSDK_RET_SUCCESS, answers_.ResultOf(wall_->PIPMapToTvWall(kMatrix, &layout)));
+  const std::string got = LastLine("SanLianPicInPic");
+  EXPECT_EQ(kMatrix, FormField(got, "matrixId"));
+  EXPECT_EQ(std::to_string(client_->Queue()->GetLoginUserId()), FormField(got, "clientid")) << "the logged-in user";
+  EXPECT_EQ("0,-5,0,960,540,1,2,1;3,10,20,30,40,5,6,0;0,0,0,0,0,0,0,0;0,0,0,0,0,0,0,0;",
+            ScreensOf(FormField(got, "data")));
+
+  // Matrix m8 drives two screens: a layout naming its fourth is refused.
+  EXPECT_EQ(kRefusedControl, answers_.ResultOf(wall_->PIPMapToTvWall("m8", &layout)));
+  EXPECT_EQ(-1, wall_->PIPMapToTvWall(kMatrix, nullptr)) << "no layout, nothing posted";
+  const size_t sent = cms_->linesOf("SanLianPicInPic").size();
+  EXPECT_EQ(VPSdk::VPSDK_RET_ENCODE_FAILED, answers_.ResultOf(wall_->PIPMapToTvWall("m7&clientid=1", &layout)));
+  EXPECT_EQ(sent, cms_->linesOf("SanLianPicInPic").size());
+}
+
+TEST_F(TvWallMatrix, APlaybackSpeedIsAnsweredOnceSentAndReachesThePort) {
+  struct Row {
+    const char* decoder;
+    int32_t speed;
+    int32_t port;
+    const char* status;  // what the platform answered, which the caller does not wait for
+  };
+  const Row rows[] = {{kMatrix, 2, 3, "200"}, {kMatrix, -1, 0, "200"}, {kMatrix, 4, 4, "400"}, {"m9", 1, 0, "400"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.decoder + std::string(" ") + std::to_string(row.port));
+    const size_t before = cms_->linesOf("cfl_matrixplaypack").size();
+    EXPECT_EQ(VPSDK_RET_SUCCESS, answers_.ResultOf(wall_->TvWallSNVDPlayPort(row.decoder, row.speed, row.port)));
+    ASSERT_TRUE(cms_->waitFor([&] { return cms_->linesOf("cfl_matrixplaypack").size() > before; }));
+    const std::string got = LastLine("cfl_matrixplaypack");
+    EXPECT_TRUE(FormFieldsAre(got, {{"devid", row.decoder},
+                                    {"speed", std::to_string(row.speed) + ".000000"},
+                                    {"port", std::to_string(row.port)}}));
+    EXPECT_EQ(row.status, AnsweredStatus(got));
+  }
+  EXPECT_EQ(-1, wall_->TvWallSNVDPlayPort(nullptr, 1, 0)) << "no decoder, nothing posted";
+}
+
+TEST_F(TvWallMatrix, RunInformationNamesTheTaskEachWallRuns) {
+  // What the caller heard: wall:name:task of each record.
+  const auto running = [this](int32_t wall) -> std::string {
+    std::optional<FacadeAnswers::Heard> heard = answers_.AnswerOf(wall_->GetTvWallProjRunInfo(wall));
+    if (!heard) return "no answer";
+    if (heard->result != VPSDK_RET_SUCCESS) return "refused " + std::to_string(heard->result);
+    auto* body = static_cast<VPSdk::TvWallProjRunInfoMsg*>(heard->body.get());
+    std::string out;
+    for (int32_t i = 0; i < body->m_count; ++i) {
+      const auto& r = body->m_records[static_cast<size_t>(i)];
+      out += std::to_string(r.tvWallId) + ":" + r.projName + ":" + r.taskId + ";";
+    }
+    return out;
+  };
+  // The first task of each wall the platform lists tasks for runs.
+  EXPECT_EQ("7:morning rounds:21;", running(0));
+  EXPECT_EQ("0", FormField(LastLine("cuOption"), "nTVWallID"));
+  ASSERT_EQ(VPSDK_RET_SUCCESS, Wait(wall_->DelTvWallTask(kMatrixWall, 21)));
+  EXPECT_EQ("7:night & weekend:22;", running(kMatrixWall));
+  EXPECT_EQ(std::to_string(kMatrixWall), FormField(LastLine("cuOption"), "nTVWallID"));
+  EXPECT_EQ("refused " + std::to_string(kRefusedControl), running(12)) << "a wall the platform does not have";
 }
 
 TEST_F(TvWallMatrix, AMatrixIdThatWouldStartANewPairIsRefusedBeforeTheWire) {

@@ -22,17 +22,49 @@ def subscription(document):
     return b"size=%d&xml=" % len(data) + data
 
 
+USER = 7   # the platform user the tests' server knows
+LOGIN = "Expires=0&Param=0&userId=&mac="
+
+
 class AdsServerTest(unittest.TestCase):
     def setUp(self):
-        self.server = ServerProcess(SERVER)
+        self.server = ServerProcess(SERVER, "--users", str(USER))
         self.addCleanup(self.server.stop)
         self.client = self.server.connect()
+        self.client.user = USER
         self.addCleanup(self.client.close)
 
     def login(self):
-        answer = self.client.exchange("Login", 1, "Expires=30&Param=0&userId=7&mac=")
+        answer = self.client.exchange("Login", 1, LOGIN)
         self.assertEqual(answer.status, 200)
         return answer
+
+    def test_login_needs_a_platform_user_and_the_client_form(self):
+        cases = [(0, LOGIN), (8, LOGIN),                                  # no user, another user
+                 (USER, "Expires=0&Param=0&userId=8&mac="),               # a body naming another user
+                 (USER, "Expires=x&Param=0&userId=&mac="), (USER, "Expires=0&userId=&mac="),
+                 (USER, "Expires=0&Param=0&userId=")]
+        for user, form in cases:
+            self.client.user = user
+            self.assertEqual(401, self.client.exchange("Login", 1, form).status, (user, form))
+        self.client.user = USER
+        self.assertEqual(200, self.client.exchange("Login", 2, "Expires=30&Param=0&userId=7&mac=").status)
+        # Once logged in, a request in another user's name is not taken.
+        self.client.user = 8
+        self.assertEqual(401, self.client.exchange("cuHeartbeat", 3).status)
+        self.client.send(json_request(4, json_text(100), False, user=8))
+        self.assertEqual(400, self.client.pdu().status)
+        self.client.user = USER
+        self.assertEqual(200, self.client.exchange("cuHeartbeat", 5).status)
+
+    def test_without_users_told_the_central_stand_ins_users_log_in(self):
+        server = ServerProcess(SERVER)
+        self.addCleanup(server.stop)
+        client = server.connect()
+        self.addCleanup(client.close)
+        for user, status in ((USER, 401), (999, 401), (1000, 200), (1003, 200)):
+            client.user = user
+            self.assertEqual(status, client.exchange("Login", 1, LOGIN).status, user)
 
     def test_login_gives_a_session_and_opens_the_other_operations(self):
         self.assertEqual(self.client.exchange("SetAlarmEnable", 1, subscription(SCHEME)).status, 401)
@@ -87,7 +119,7 @@ class AdsServerTest(unittest.TestCase):
         for length, packed in ((32768, False), (32769, True)):
             with self.subTest(length=length):
                 text = json_text(length)
-                self.client.send(json_request(length, text, packed))
+                self.client.send(json_request(length, text, packed, user=USER))
                 answer = self.client.pdu()
                 self.assertEqual(answer.status, 200)
                 self.assertEqual(answer.headers.get("content-compress-type"), "1" if packed else None)
@@ -95,11 +127,11 @@ class AdsServerTest(unittest.TestCase):
                 fields = self.server.lines_of("generalJsonTransport")[-1]["fields"]
                 self.assertEqual((fields["compress"], fields["bytes"]), (1 if packed else 0, length))
         # A packed request whose headers do not hold is refused.
-        self.client.send(json_request(9, json_text(40000), True, before_compress=100))
+        self.client.send(json_request(9, json_text(40000), True, before_compress=100, user=USER))
         self.assertEqual(self.client.pdu().status, 400)
         # A told claim is what the next packed answer announces.
         self.server.command("jsonclaim 7")
-        self.client.send(json_request(10, json_text(40000), True))
+        self.client.send(json_request(10, json_text(40000), True, user=USER))
         self.assertEqual(self.client.pdu().headers["content-beforecompress-length"], "7")
 
     def test_reports_are_pushed_to_logged_in_clients_only(self):
@@ -122,7 +154,8 @@ class AdsServerTest(unittest.TestCase):
         self.server.command("up")
         again = self.server.connect()
         self.addCleanup(again.close)
-        self.assertEqual(again.exchange("Login", 1, "userId=7").status, 200)
+        again.user = USER
+        self.assertEqual(again.exchange("Login", 1, LOGIN).status, 200)
 
 
 if __name__ == "__main__":

@@ -36,7 +36,7 @@ class AlarmAnswersTest(unittest.TestCase):
 
     def test_empty_replies_hold_their_useless_element(self):
         client = self.start()
-        for sequence, operation in enumerate(("deleteSchemeInfo", "updatetvwalltask", "cuDeleteRecord"), 5):
+        for sequence, operation in enumerate(("deleteSchemeInfo", "cuDeleteRecord"), 5):
             reply = client.exchange(operation, sequence, "id=1")
             self.assertEqual(200, reply.status, operation)
             self.assertEqual("", reply.element("useless"), operation)

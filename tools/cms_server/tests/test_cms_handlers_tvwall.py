@@ -63,6 +63,71 @@ class TvWallAnswersTest(unittest.TestCase):
             self.assertEqual(0, result.returncode, result.stderr)
             self.assertEqual([wall], re.findall(rb'<TVWall id="(\d+)"', reply.body), form)
 
+    def task_ids(self, client, wall):
+        reply = client.exchange("querytvwalltasklist", 5, "tvwallId=%d" % wall)
+        self.assertEqual(200, reply.status)
+        return re.findall(rb'<Task id="(\d+)"', reply.body)
+
+    def test_tasks_are_deleted_and_changed_only_where_the_walls_hold_them(self):
+        _, client = self.start()
+        refused = [("deletuserfile", "filename=&tvwallId=7&taskId=99"),     # a task the wall lacks
+                   ("deletuserfile", "filename=&tvwallId=12&taskId=21"),    # a wall not on the list
+                   ("deletuserfile", "filename=&tvwallId=9&taskId=31"),     # a wall whose tasks do not read
+                   ("deletuserfile", "filename=a&tvwallId=7&taskId=21"),
+                   ("updatetvwalltask", "taskId=21&tvwallId=8&name=x&desc=&tasksortpri=1"),
+                   ("updatetvwalltask", "taskId=21&tvwallId=7&name=&desc=&tasksortpri=1"),
+                   ("updatetvwalltask", "taskId=21&tvwallId=7&name=x&desc=&tasksortpri=-1"),
+                   ("updatetvwalltask", "taskId=x&tvwallId=7&name=x&desc=&tasksortpri=1")]
+        for operation, form in refused:
+            self.assertEqual(400, client.exchange(operation, 6, form).status, form)
+        self.assertEqual([b"21", b"22", b"23"], self.task_ids(client, 7))
+
+        changed = client.exchange("updatetvwalltask", 7,
+                                  "taskId=22&tvwallId=7&name=late <shift>&desc=yard&tasksortpri=4294967295")
+        self.assertEqual((200, ""), (changed.status, changed.element("useless")))
+        listed = client.exchange("querytvwalltasklist", 8, "tvwallId=7").body
+        self.assertIn(b'<Task id="22" name="late &lt;shift&gt;" des="yard"/>', listed)
+        deleted = client.exchange("deletuserfile", 9, "filename=&tvwallId=7&taskId=21")
+        self.assertEqual((200, "0"), (deleted.status, deleted.element("result")))
+        self.assertEqual([b"22", b"23"], self.task_ids(client, 7))
+        self.assertEqual(400, client.exchange("deletuserfile", 10, "filename=&tvwallId=7&taskId=21").status)
+
+    def test_run_information_names_each_walls_first_task(self):
+        _, client = self.start()
+
+        def run_info(wall):
+            body = '<?xml version="1.0"?>\n<GetTVWallRunInfo><nTVWallID>%s</nTVWallID></GetTVWallRunInfo>' % wall
+            return client.exchange("cuOption", 11, body)
+
+        every = run_info(0).body.decode()
+        self.assertIn("<nCount>1</nCount>", every, "wall 8 runs nothing, wall 9's tasks do not read")
+        self.assertIn("<nWallID0>7</nWallID0><strProjName0>morning rounds</strProjName0>"
+                      "<strTaskID0>21</strTaskID0>", every)
+        client.exchange("deletuserfile", 12, "filename=&tvwallId=7&taskId=21")
+        self.assertIn("<strTaskID0>22</strTaskID0>", run_info(7).body.decode())
+        self.assertIn("<nCount>0</nCount>", run_info(8).body.decode())
+        self.assertEqual(400, run_info(12).status)
+
+    def test_playback_ports_and_layouts_name_a_matrix_and_its_screens(self):
+        _, client = self.start()
+        for form, status in (("speed=2.000000&port=3&devid=m7", 200), ("speed=2.000000&port=4&devid=m7", 400),
+                             ("speed=fast&port=0&devid=m7", 400), ("speed=1.0&port=0&devid=m9", 400)):
+            self.assertEqual(status, client.exchange("cfl_matrixplaypack", 13, form).status, form)
+
+        def layout(matrix, screens, user="1000"):
+            rows = "".join('\t<Screen screenID="%d" left="0" top="0" right="9" bottom="9" bigChn="1" smallChn="2" '
+                           'pip="1" />\n' % s for s in screens)
+            return ("clientid=%s&matrixId=%s&data=<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PicInPic>\n%s"
+                    "</PicInPic>\n" % (user, matrix, rows))
+
+        for body, status in ((layout("m7", [0, 1, 2, 3]), 200), (layout("m8", [0, 1, 0, 0]), 200),
+                             (layout("m8", [0, 1, 2, 0]), 400), (layout("m7", [0, 1, 2]), 400),
+                             (layout("m9", [0, 0, 0, 0]), 400), (layout("m7", [0, 1, 2, 3], "7"), 400)):
+            reply = client.exchange("SanLianPicInPic", 14, body)
+            self.assertEqual(status, reply.status, body)
+            if status == 200:
+                self.assertEqual(b"state=0", reply.body)
+
 
 if __name__ == "__main__":
     unittest.main()

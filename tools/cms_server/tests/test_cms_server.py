@@ -534,6 +534,12 @@ class PlatformDataTest(unittest.TestCase):
                 self.assertIn("<dmsId>%s</dmsId>" % dms, reply.body.decode())
                 self.assertIn("<dmsAddr>%s</dmsAddr>" % address, reply.body.decode())
         self.assertEqual(400, client.exchange("cuGetDevDms", 6, "id=1&devid=&reserved=4").status)
+        # Each kind of server is asked for by its own number; one none is listed of is refused.
+        for kind in ("11", "1", ""):
+            self.assertEqual(400, client.exchange("cuGetDevDms", 7, "id=1&devid=1000001&reserved=" + kind).status)
+        server.command("server 11 pes1 127.0.0.1:9400")
+        reply = client.exchange("cuGetDevDms", 8, "id=1&devid=1000001&reserved=11")
+        self.assertIn("<dmsId>pes1</dmsId>", reply.body.decode())
 
     def test_org_tree_plain_and_packed(self):
         server, client = self.start("--devices", "4")

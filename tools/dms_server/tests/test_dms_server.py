@@ -14,6 +14,15 @@ from cfl_testing import ServerProcess, reply, request  # noqa: E402
 
 SERVER = os.path.join(HERE, "..", "dms_server.py")
 CONNECT = "clientid=7&extend=1&clientname=alice&token=0"
+# The devices the tests' server manages, and a request of each PTZ operation
+# it takes for them.
+DEVICES = "dev1:1/2 dev2:1 dev7:1"
+PTZ = {"cuPtz": "id=dev1&channelno=1&direct=3&stepX=4&stepY=4&stop=0",
+       "cuCameraOperation": "id=dev1&channelno=1&operation=2&type=1&step=5&stop=0",
+       "cuSit": "devid=dev1&channelno=1&pointX=1",
+       "cuPrePoint": "devid=dev1&channelno=1&point=2&type=1",
+       "cuHeartbeat": "",
+       "cuPtzArrange": "id=dev1&channelno=1"}
 
 
 def element(pdu, name):
@@ -23,7 +32,7 @@ def element(pdu, name):
 
 class DmsServerTest(unittest.TestCase):
     def setUp(self):
-        self.server = ServerProcess(SERVER)
+        self.server = ServerProcess(SERVER, "--devices", DEVICES)
         self.addCleanup(self.server.stop)
         self.client = self.server.connect()
         self.addCleanup(self.client.close)
@@ -37,9 +46,9 @@ class DmsServerTest(unittest.TestCase):
         self.assertEqual(self.client.exchange("cuPtz", 1, "direct=3").status, 401)
         first = self.confirm()
         self.assertEqual(element(first, "session"), "1")
-        for operation in ("cuPtz", "cuCameraOperation", "cuSit", "cuPrePoint", "cuHeartbeat", "cuPtzArrange"):
+        for operation, form in PTZ.items():
             with self.subTest(operation=operation):
-                self.assertEqual(self.client.exchange(operation, 2, "id=dev1").status, 200)
+                self.assertEqual(self.client.exchange(operation, 2, form).status, 200)
         line = self.server.lines_of("cuConnectToDMS")[0]
         self.assertEqual(line["fields"]["clientname"], "alice")
         self.assertEqual(line["fields"]["clientid"], "7")
@@ -52,19 +61,19 @@ class DmsServerTest(unittest.TestCase):
         self.confirm()
         self.server.command("lock bob 5")
         for operation in ("cuPtz", "cuPtzArrange"):
-            answer = self.client.exchange(operation, 3, "id=dev1")
+            answer = self.client.exchange(operation, 3, PTZ[operation])
             self.assertEqual((answer.status, element(answer, "clientname"), element(answer, "level")),
                              (524, "bob", "5"), operation)
         self.server.command("unlock")
-        self.assertEqual(self.client.exchange("cuPtz", 4, "id=dev1").status, 200)
+        self.assertEqual(self.client.exchange("cuPtz", 4, PTZ["cuPtz"]).status, 200)
 
     def test_refuse_silence_and_drop(self):
         self.confirm()
         self.server.command("refuse cuPtz 500")
-        self.assertEqual(self.client.exchange("cuPtz", 2, "id=dev1").status, 500)
-        self.assertEqual(self.client.exchange("cuPtz", 3, "id=dev1").status, 200)
+        self.assertEqual(self.client.exchange("cuPtz", 2, PTZ["cuPtz"]).status, 500)
+        self.assertEqual(self.client.exchange("cuPtz", 3, PTZ["cuPtz"]).status, 200)
         self.server.command("fault cuCameraOperation#1:silent")
-        self.client.send(request("cuCameraOperation", 4, "id=dev1"))
+        self.client.send(request("cuCameraOperation", 4, PTZ["cuCameraOperation"]))
         # The journal line comes when the server has taken the request (on a
         # loaded machine, maybe later than any fixed wait); no answer follows.
         self.assertTrue(self.server.wait_for(lambda: self.server.lines_of("cuCameraOperation")))
@@ -102,7 +111,10 @@ class DmsServerTest(unittest.TestCase):
         self.confirm()
         self.server.command('json dmsFishEye.Control {"ok": 1}')
         self.server.command('json P_GetCombinedChnl {"compmode": 4, "compdetail": [1, 2]}')
-        answer = self.client.exchange("generalJsonTransport", 2, '{"method": "dmsFishEye.Control", "id": 9}')
+        control = {"method": "dmsFishEye.Control", "id": 9,
+                   "params": {"DevID": "dev1", "ChannelNo": 1, "FishEyeChannel": 2, "Command": 2, "WindowId": 3,
+                              "Param1": 4}}
+        answer = self.client.exchange("generalJsonTransport", 2, json.dumps(control))
         self.assertEqual(json.loads(answer.body), {"id": 9, "method": "dmsFishEye.Control", "result": {"ok": 1}})
         document = '{"_head": {"cmd": "P_GetCombinedChnl", "devId": "dev1"}, "common": {"chId": 3}}'
         answer = self.client.exchange("generalJsonForDMS", 3, document)
@@ -115,14 +127,41 @@ class DmsServerTest(unittest.TestCase):
             with self.subTest(operation=operation):
                 self.assertEqual(self.client.exchange(operation, 4, text).status, 400)
 
+    def test_a_server_started_alone_manages_the_central_stand_ins_devices(self):
+        server = ServerProcess(SERVER)
+        self.addCleanup(server.stop)
+        client = server.connect()
+        self.addCleanup(client.close)
+        self.assertEqual(200, client.exchange("cuConnectToDMS", 1, CONNECT).status)
+        for device, status in (("1000001", 200), ("1000003", 200), ("1000004", 400), ("dev1", 400)):
+            form = "id=%s&channelno=1&direct=3&stepX=4&stepY=4&stop=0" % device
+            self.assertEqual(status, client.exchange("cuPtz", 2, form).status, device)
+        server.command("devices dev1:1")
+        self.assertEqual(200, client.exchange("cuPtz", 3, PTZ["cuPtz"]).status, "told devices replace them")
+        self.assertEqual(400, client.exchange("cuPtz", 4, PTZ["cuPtz"].replace("dev1", "1000001")).status)
+
+    def test_ptz_values_are_the_bytes_and_flags_the_server_takes(self):
+        self.confirm()
+        cases = [("cuPtz", "direct", "255", 200), ("cuPtz", "direct", "256", 400), ("cuPtz", "direct", "99999", 400),
+                 ("cuPtz", "direct", "up", 400), ("cuPtz", "stepX", "zz", 400), ("cuPtz", "stepY", "", 400),
+                 ("cuPtz", "stepX", "-1", 400), ("cuPtz", "stop", "2", 400),
+                 ("cuCameraOperation", "operation", "300", 400), ("cuCameraOperation", "type", "x", 400),
+                 ("cuCameraOperation", "step", "256", 400), ("cuCameraOperation", "stop", "1", 200),
+                 ("cuCameraOperation", "stop", "5", 400),
+                 ("cuPrePoint", "point", "256", 400), ("cuPrePoint", "type", "4", 200), ("cuPrePoint", "type", "", 400)]
+        for operation, key, value, status in cases:
+            with self.subTest(operation=operation, key=key, value=value):
+                form = re.sub(r"(^|&)%s=[^&]*" % key, r"\1%s=%s" % (key, value), PTZ[operation])
+                self.assertEqual(self.client.exchange(operation, 2, form).status, status)
+
     def test_told_devices_make_ptz_options_and_fish_eye_name_them(self):
         self.confirm()
-        self.assertEqual(self.client.exchange("cuPtz", 2, "id=dev9&channelno=7&direct=x").status, 200,
-                         "without a device list every request is taken")
         self.server.command("devices dev1:1/2 dev2:1")
-        cases = [("id=dev1&channelno=2&direct=3&stop=0", 200), ("id=dev3&channelno=1&direct=3&stop=0", 400),
-                 ("id=dev2&channelno=2&direct=3&stop=0", 400), ("id=dev1&channelno=1&direct=up&stop=0", 400),
-                 ("id=dev1&channelno=1&direct=3&stop=2", 400)]
+        cases = [("id=dev1&channelno=2&direct=3&stepX=1&stepY=1&stop=0", 200),
+                 ("id=dev3&channelno=1&direct=3&stepX=1&stepY=1&stop=0", 400),
+                 ("id=dev2&channelno=2&direct=3&stepX=1&stepY=1&stop=0", 400),
+                 ("id=dev1&channelno=1&direct=up&stepX=1&stepY=1&stop=0", 400),
+                 ("id=dev1&channelno=1&direct=3&stepX=1&stepY=1&stop=2", 400)]
         for form, status in cases:
             with self.subTest(form=form):
                 self.assertEqual(self.client.exchange("cuPtz", 3, form).status, status)
@@ -156,8 +195,8 @@ class DmsServerTest(unittest.TestCase):
         self.server.command("devices dev1:1/2")
         for operation, form, status in (("cuSit", "devid=dev1&channelno=2&pointX=1", 200),
                                         ("cuSit", "devid=dev1&channelno=4&pointX=1", 400),
-                                        ("cuPrePoint", "devid=dev9&channelno=1&point=2", 400),
-                                        ("cuCameraOperation", "id=dev1&channelno=1&operation=2", 200),
+                                        ("cuPrePoint", "devid=dev9&channelno=1&point=2&type=1", 400),
+                                        ("cuCameraOperation", PTZ["cuCameraOperation"], 200),
                                         ("CU_DetectFace", "_devId=dev9&_picWidth=1", 400),
                                         ("CU_DoFindFace", "_devId=dev1&_querySequence=1", 400)):
             with self.subTest(operation=operation, form=form):

@@ -508,7 +508,7 @@ TEST_F(ADSClientTest, PushedTrafficViolationBecomesANotice) {
 
 TEST_F(ADSClientTest, SmallestLoggedInServerServesAndTheOtherTakesOver) {
   ASSERT_NO_FATAL_FAILURE(StartLoggedIn());
-  ::cms_test::CmsStandIn second({}, kAdsScript);
+  ::cms_test::CmsStandIn second({"--users", std::to_string(kClientId)}, kAdsScript);
   ASSERT_TRUE(second.started());
   TellServer(ads_, 1, "ads2", {{"127.0.0.1", second.port()}});
   ASSERT_TRUE(server_->waitFor([&] { return ads_->IsLoggedIn("ads2"); }));
@@ -538,6 +538,24 @@ TEST_F(ADSClientTest, RefusedLoginIsRetriedOnTheReconnectTick) {
   // The next tick finds nothing waiting and ends the reconnect timer.
   clock_.advance(ADSClientMdl::kReconnectPeriodMs);
   EXPECT_TRUE(server_->waitFor([&] { return !ads_->ReconnectTimerRunning(); }));
+}
+
+// The platform knows the client by the user id of its requests' header: a
+// server whose users it is not among refuses the login, and the module
+// keeps the session waiting and answers no request through it.
+TEST_F(ADSClientTest, ALoginInTheNameOfAUserTheServerDoesNotKnowIsRefused) {
+  ASSERT_NO_FATAL_FAILURE(StartStage(kAdsScript, {"--users", std::to_string(kClientId + 1)}, kDevices));
+  module_ = MakeStartedModule(VPSDK_MODULE_KIND_ADS);
+  ads_ = dynamic_cast<ADSClientMdl*>(module_.get());
+  TellServer(ads_, 1, "ads1", {{"127.0.0.1", server_->port()}});
+  ASSERT_TRUE(WaitJournalCount("Login", 1));
+  ASSERT_TRUE(server_->waitFor([&] { return ads_->ReconnectTimerRunning(); }));
+  EXPECT_TRUE(ads_->IsWaiting("ads1"));
+  EXPECT_FALSE(ads_->IsLoggedIn("ads1"));
+  VPSDKMessagePtr answer = Subscribe(EmptySchemeXml());
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(ADSClientMdl::kNotLoggedIn, answer->GetInnerMsg()->m_retVal);
+  EXPECT_TRUE(server_->linesOf("SetAlarmEnable").empty()) << "nothing reached the server";
 }
 
 TEST_F(ADSClientTest, RequestsWithoutALoggedInServerAnswer20) {

@@ -93,6 +93,7 @@ TEST_F(CmsClientTest, ServerListsReachTheirConsumersWithPlainHostsOnly) {
   QueryDevServerMsg* query = nullptr;
   VPSDKMessagePtr queryMsg = Request(VPSDK_CMD_QUERY_DEV_SERVER, 8006, &query);
   BoundedCopy(query->m_deviceId, "1000001");
+  query->m_serverType = 4;  // the kind of server asked for, as the server manager sets it
   ASSERT_EQ(0, queryMsg->Post(cms(), recorder.get(), 0));
   VPSDKMessagePtr answer = recorder->WaitAnswer(8006);
   ASSERT_TRUE(answer);
@@ -100,6 +101,7 @@ TEST_F(CmsClientTest, ServerListsReachTheirConsumersWithPlainHostsOnly) {
   EXPECT_STREQ("dms1", answer->Body<QueryDevServerMsg>()->m_serverId);
   EXPECT_STREQ("127.0.0.1:9000", answer->Body<QueryDevServerMsg>()->m_serverAddr);
   EXPECT_EQ("1000001", JournalField(server_->linesOf("cuGetDevDms").at(0), "devid"));
+  EXPECT_EQ("4", JournalField(server_->linesOf("cuGetDevDms").at(0), "reserved")) << "the kind of server asked for";
   recorder->Stop();
 }
 

@@ -55,6 +55,8 @@ const std::vector<int32_t> kPosted = {
     VPSDK_CMD_SAVE_DOOR_INFO, VPSDK_CMD_QUERY_CARD_INFO, VPSDK_CMD_GET_LINK_RESOURCE,
     VPSDK_CMD_GET_LINK_CHANGE_RESOURCE, VPSDK_CMD_SAVE_ROAD_GATE_INFO, VPSDK_CMD_QUERY_CAR_INFO,
     VPSDK_CMD_MAP_TO_TV_WALL, VPSDK_CMD_TV_WALL_POWER_CONTROL, VPSDK_CMD_TV_WALL_SCREEN_ADD_FRAME,
+    VPSDK_CMD_DEL_TV_WALL_TASK, VPSDK_CMD_MODIFY_SCHEME_BASE_INFO, VPSDK_CMD_TV_WALL_SNVD_PLAY_PORT,
+    VPSDK_CMD_PIP_MAP_TO_TV_WALL, VPSDK_CMD_TV_WALL_PROJ_RUN_INFO,
     VPSDK_CMD_INTERROGATION_PERSON_INFO, VPSDK_CMD_INTERROGATION_CASE_INFO,
     VPSDK_CMD_SAVE_INTERROGATION_PERSON_INFO, VPSDK_CMD_SAVE_INTERROGATION_INFO,
     VPSDK_CMD_SAVE_INTERROGATION_CASE_INFO, VPSDK_CMD_DOWN_LOAD_NOTE, VPSDK_CMD_GENERAL_MESSAGE,
@@ -76,15 +78,16 @@ const std::vector<int32_t> kTvWall = {VPSDK_CMD_GET_TV_WALL_LIST, VPSDK_CMD_GET_
                                       VPSDK_CMD_GET_TV_WALL_SCHEME_LIST, VPSDK_CMD_GET_TV_WALL_SCHEME_INFO};
 
 // The other accepted types the central client does not serve: it answers
-// them 50. They are the TV-wall task, scheme, layout, play-port,
-// picture-in-picture, lock, run-information and serial-number requests: the
-// platform names no operation the central client sends for them, and they
-// are not among the types it serves.
+// them 50. They are a wall's layout configuration and lock, its current task
+// and a wall by its serial number: beyond their bodies (a number; two
+// numbers, a name and three numbers; the JSON transport's own fields, and a
+// serial number) nothing names a request, a form or an operation for them,
+// so nothing can be sent that the platform would read as meant.
 const std::vector<int32_t> kNotPosted = {
-    VPSDK_CMD_DEL_TV_WALL_TASK,
-    VPSDK_CMD_MODIFY_SCHEME_BASE_INFO, VPSDK_CMD_TV_WALL_LAYOUT_CFG, VPSDK_CMD_TV_WALL_SNVD_PLAY_PORT,
-    VPSDK_CMD_PIP_MAP_TO_TV_WALL, VPSDK_CMD_TV_WALL_LOCK, VPSDK_CMD_TV_WALL_PROJ_RUN_INFO,
-    VPSDK_CMD_TV_WALL_CURRENT_TASK, VPSDK_CMD_TV_WALL_INFO_BY_SN,
+    VPSDK_CMD_TV_WALL_LAYOUT_CFG,
+    VPSDK_CMD_TV_WALL_LOCK,
+    VPSDK_CMD_TV_WALL_CURRENT_TASK,
+    VPSDK_CMD_TV_WALL_INFO_BY_SN,
 };
 
 using Fields = std::map<std::string, std::string>;

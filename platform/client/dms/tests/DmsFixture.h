@@ -15,6 +15,11 @@ namespace VPSdk::server_test {
 
 inline constexpr const char* kDmsScript = "tools/dms_server/dms_server.py";
 inline const std::vector<TreeDevice> kDevices = {{"dev1", 1, 1, 2, 3}, {"nvr1", 6, 1, 4, 0}};
+// What the device server serves besides the tree's channels: the channels
+// and devices the tests name by id (a camera id's channel 12, alarm
+// channels 3 and 4, channel 0 as the GB28181 commands name the device
+// itself, the HD and GB28181 devices).
+inline const char* const kServedDevices = "dev1:0/1/2/3/4/12 nvr1:1/2/3/4 hd1:1 hd2:1 gb1:1";
 
 class DMSClientTest : public ServerModuleTest {
  protected:
@@ -22,7 +27,9 @@ class DMSClientTest : public ServerModuleTest {
 
   // The stand-in, the entity and a DMS module told the stand-in as "dms1".
   void StartConfirmed(const std::vector<std::string>& args = {}) {
-    ASSERT_NO_FATAL_FAILURE(StartStage(kDmsScript, args, kDevices));
+    std::vector<std::string> all = {"--devices", kServedDevices};
+    all.insert(all.end(), args.begin(), args.end());
+    ASSERT_NO_FATAL_FAILURE(StartStage(kDmsScript, all, kDevices));
     module_ = MakeStartedModule(VPSDK_MODULE_KIND_DMS);
     dms_ = dynamic_cast<DMSClientMdl*>(module_.get());
     ASSERT_NE(nullptr, dms_);

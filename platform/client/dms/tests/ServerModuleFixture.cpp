@@ -1,5 +1,7 @@
 #include "platform/client/dms/tests/ServerModuleFixture.h"
 
+#include <algorithm>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -152,7 +154,21 @@ void ServerModuleTest::TearDown() {
 
 void ServerModuleTest::StartStage(const std::string& script, const std::vector<std::string>& args,
                                   const std::vector<TreeDevice>& devices) {
-  server_ = std::make_unique<::cms_test::CmsStandIn>(args, script);
+  // The stand-in knows what the platform knows: a device server the tree's
+  // devices and their channels, an alarm server the module's user.
+  std::vector<std::string> all = args;
+  const auto told = [&](const char* option) { return std::find(args.begin(), args.end(), option) != args.end(); };
+  if (script.find("dms_server") != std::string::npos && !told("--devices")) {
+    std::string managed;
+    for (const TreeDevice& d : devices) {
+      managed += (managed.empty() ? "" : " ") + d.id + ":";
+      for (int32_t c = 1; c <= d.channels; ++c) managed += (c > 1 ? "/" : "") + std::to_string(c);
+    }
+    all.insert(all.end(), {"--devices", managed});
+  } else if (script.find("ads_server") != std::string::npos && !told("--users")) {
+    all.insert(all.end(), {"--users", std::to_string(kClientId)});
+  }
+  server_ = std::make_unique<::cms_test::CmsStandIn>(all, script);
   ASSERT_TRUE(server_->started());
   scope_ = std::make_unique<dsl::ScopedClock>(&clock_);
   entity_ = std::make_unique<VPSDKEntityImpl>(config_);

@@ -563,7 +563,7 @@ TEST(Translate, PtzAlarmDefenceAreaAndSubscriptionResultsAreKeptBeforeTheirCalle
   defences->m_defences[2].values[1] = 9;
   TranslateMessage(*defences, sink);
   auto area = Make<AddAreaMsg>(VPSDK_CMD_ADD_AREA, VPSDK_MSG_RESPONSE, 9, 0);
-  area->m_reply.Assign("area\0one", 8);
+  area->m_areaId.Assign("A101");
   TranslateMessage(*area, sink);
   auto phone = Make<SetPhoneSubscribeMsg>(VPSDK_CMD_SET_PHONE_SUBSCRIBE, VPSDK_MSG_RESPONSE, 10, 0);
   phone->m_subscription.userId = 7;
@@ -602,7 +602,7 @@ TEST(Translate, PtzAlarmDefenceAreaAndSubscriptionResultsAreKeptBeforeTheirCalle
   ASSERT_EQ(2u, sink.kept.DefenceList().size()) << "zones without a name are dropped";
   EXPECT_STREQ("south", sink.kept.DefenceList()[1].name);
   EXPECT_EQ(9, sink.kept.DefenceList()[1].values[1]);
-  EXPECT_EQ(std::string("area\0one", 8), sink.kept.AreaInfo());
+  EXPECT_EQ("A101", sink.kept.AreaInfo());
   EXPECT_EQ(7, sink.kept.PhoneSubscribe().userId);
   EXPECT_STREQ("phone-1", sink.kept.PhoneSubscribe().phoneId);
   EXPECT_EQ(2, sink.kept.PhoneSubscribe().dbOperation);

@@ -2,6 +2,8 @@
 // failures it returns.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -217,6 +219,53 @@ TEST(XmlDoc, NestingCountsWhatTinyXmlNestsWhateverHidesTheEndTags) {
   EXPECT_FALSE(xmlNestingWithin("<?xml version=\"1.0\"?><a>\xE4</a>", XmlDoc::kMaxDepth));
   EXPECT_FALSE(xmlNestingWithin("<a>x\xF0", XmlDoc::kMaxDepth));
   EXPECT_TRUE(xmlNestingWithin("<a>\xE4\xB8\xAD</a>", XmlDoc::kMaxDepth));
+}
+
+TEST(XmlDoc, TheWalkItselfRefusesALeadThatSwallowsTheEnd) {
+  // Every byte as the last of a text, and every multi-byte lead followed by
+  // each count of continuation bytes short of its length: where TinyXML's
+  // UTF-8 reader (its own byte table) would take the terminating NUL into a
+  // character, the walk alone answers above any bound, as the guard does;
+  // everywhere else it walks the one element.
+  constexpr int32_t kBound = 1 << 20;
+  for (int b = 1; b < 256; ++b) {
+    const int length = TiXmlBase::utf8ByteTable[b];
+    for (int continuation = 0; continuation < std::max(length, 1); ++continuation) {
+      std::string text = "<a>x";
+      text += static_cast<char>(b);
+      text += std::string(static_cast<size_t>(continuation), '\x80');
+      const bool swallowsEnd = length > 1 && continuation < length - 1;
+      const int32_t walked = xmlNestingDepth(text.c_str(), kBound);
+      if (swallowsEnd) {
+        EXPECT_GT(walked, kBound) << b << " with " << continuation;
+        EXPECT_FALSE(xmlNestingWithin(text.c_str(), XmlDoc::kMaxDepth)) << b << " with " << continuation;
+      } else if (b != '<' && b != '&') {
+        EXPECT_EQ(1, walked) << b << " with " << continuation;
+      }
+    }
+  }
+  // The same where the lead swallows markup instead, and the bound at its
+  // largest; a whole character passes.
+  struct Case {
+    const char* what;
+    const char* text;
+    int32_t bound;
+    bool refused;
+  } const cases[] = {
+      {"a lead before a \"<\"", "<a>\xE4</a>", kBound, true},
+      {"a lead before a quote", "<a x=\"\xC3\"/>", kBound, true},
+      {"a lead before an apostrophe", "<a x='\xF0\x90'/>", kBound, true},
+      {"a lead at the end, the largest bound", "<a>x\xF0", INT32_MAX, true},
+      {"a whole character", "<a>\xE4\xB8\xAD</a>", kBound, false},
+  };
+  for (const Case& c : cases) {
+    const int32_t walked = xmlNestingDepth(c.text, c.bound);
+    if (c.refused) {
+      EXPECT_TRUE(walked > c.bound || walked == INT32_MAX) << c.what << ": " << walked;
+    } else {
+      EXPECT_EQ(1, walked) << c.what;
+    }
+  }
 }
 
 namespace {

@@ -1,0 +1,157 @@
+// An alarm host's setting, end to end: the PEC interface's request goes
+// through the server manager, which asks the central stand-in which
+// power-environment server serves the host's device, to the PES module of
+// that server, which logs in to the PES stand-in and sends the setting as the
+// platform's alarm-host setting; the stand-in checks the host or channel
+// against the devices it serves and the period, and the caller hears its
+// answer. The peripheral types no platform request is named for are
+// answered "not served".
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/client/core/VPSDKCmd.h"
+#include "platform/client/core/VPSDKEntity.h"
+#include "platform/client/core/VPSDKFuncBase.h"
+#include "platform/client/core/ServerMgrMdl.h"
+#include "platform/client/core/VPSDKPec.h"
+#include "platform/client/core/bodies/EquipmentBodies.h"
+#include "tests/e2e/vpsdk/FacadeAnswers.h"
+#include "tests/e2e/vpsdk/PeripheryStage.h"
+
+namespace periphery {
+namespace {
+
+using namespace VPSdk;
+
+// The platform's server type of the power-environment servers.
+constexpr int kPesServerType = 11;
+// The tree the central stand-in serves: the gate NVR's camera, alarm input
+// and alarm output.
+constexpr const char* kTree =
+    R"({"org": "<?xml version=\"1.0\" encoding=\"utf-8\"?><Organization><Department coding=\"001\" name=\"HQ\">)"
+    R"(<Device id=\"1000002\" /></Department></Organization>",)"
+    R"( "devices": "<?xml version=\"1.0\" encoding=\"utf-8\"?><Organization><Devices>)"
+    R"(<Device id=\"1000002\" type=\"65542\" name=\"Gate NVR\" status=\"1\">)"
+    R"(<UnitNodes type=\"1\" index=\"0\" channelnum=\"1\">)"
+    R"(<Channel id=\"1000002$1$0$1\" name=\"Gate 1\" status=\"1\" rights=\"111\" /></UnitNodes>)"
+    R"(<UnitNodes type=\"3\" index=\"0\" channelnum=\"1\">)"
+    R"(<Channel id=\"1000002$3$0$1\" name=\"Gate door\" status=\"1\" rights=\"111\" /></UnitNodes>)"
+    R"(<UnitNodes type=\"4\" index=\"0\" channelnum=\"1\">)"
+    R"(<Channel id=\"1000002$4$0$1\" name=\"Gate bell\" status=\"1\" rights=\"111\" /></UnitNodes>)"
+    R"(</Device></Devices></Organization>"})";
+constexpr const char* kAlarmIn = "1000002$3$0$1";
+constexpr const char* kAlarmOut = "1000002$4$0$1";
+// The target kinds of the channels named by their unit type.
+constexpr int32_t kHostItself = 1, kAlarmInKind = 3, kAlarmOutKind = 4;
+// The PES stand-in's refusal (400), as the caller hears it.
+constexpr int32_t kRefused = 1001400;
+
+// Posts a peripheral request as the interface does, through the server manager.
+class PecPoster : public VPSDKFuncBaseImp {
+ public:
+  explicit PecPoster(VPSDKEntityImpl* entity) : VPSDKFuncBaseImp(0, entity) {}
+  int32_t Post(VPSDKMessage* msg) { return Send(msg, m_pSdkEntity->GetServerMgrMdl()); }
+};
+
+class AlarmHost : public Stage {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(StartCms());
+    treeFile_ = ::testing::TempDir() + "alarm_host_tree_" + std::to_string(getpid());
+    {
+      std::ofstream(treeFile_) << kTree;
+    }
+    ASSERT_TRUE(cms_->command("tree " + treeFile_));
+    pes_ = std::make_unique<cms_test::CmsStandIn>(std::vector<std::string>{"--devices", "1000002:1"},
+                                                  "tools/pes_server/pes_server.py");
+    ASSERT_TRUE(pes_->started());
+    ASSERT_TRUE(cms_->command(ServerLine(kPesServerType, "pes1", pes_->port())));
+    ASSERT_NO_FATAL_FAILURE(LogIn());
+    ASSERT_NO_FATAL_FAILURE(OpenFacade(VPSDK_INTERFACE_PEC, &pec_));
+    ASSERT_EQ(0, pec_->SetCallback(&FacadeAnswers::OnCallback, &answers_));
+    // The PES module logs in once the central server lists its server: until
+    // then no session serves the request.
+    int32_t answer = -1;
+    const bool served = Eventually([&] {
+      answer = Set(kAlarmIn, kAlarmInKind, 1, 10, 20);
+      return answer != VPSDK_RET_NO_MODULE;
+    });
+    ASSERT_TRUE(served && answer == VPSDK_RET_SUCCESS) << "the PES server's answer: " << answer;
+  }
+  void TearDown() override {
+    if (pec_) pec_->RemoveCallback(&FacadeAnswers::OnCallback, &answers_);
+    Stage::TearDown();
+    unlink(treeFile_.c_str());
+  }
+
+  int32_t Set(const char* target, int32_t kind, int32_t state, int64_t start, int64_t end) {
+    return answers_.ResultOf(pec_->SetAHost(target, kind, state, start, end));
+  }
+  std::string LastLine() {
+    const std::vector<std::string> lines = pes_->linesOf("cuSetAlarmHost");
+    return lines.empty() ? "" : lines.back();
+  }
+
+  std::unique_ptr<cms_test::CmsStandIn> pes_;
+  std::string treeFile_;
+  IVPSDKPec* pec_ = nullptr;
+  FacadeAnswers answers_;
+};
+
+TEST_F(AlarmHost, ASettingReachesThePesServerOfTheHostsDevice) {
+  EXPECT_EQ("11", FormField(cms_->linesOf("cuGetDevDms").back(), "reserved")) << "the kind of server asked for";
+  EXPECT_EQ("1000002", FormField(cms_->linesOf("cuGetDevDms").back(), "devid"));
+  struct Row {
+    const char* what;
+    const char* target;
+    int32_t kind;
+    int64_t start, end;
+    int32_t heard;
+    const char* device;  // what the platform got as the host ("" when nothing was sent)
+  };
+  const Row rows[] = {
+      {"an alarm input", kAlarmIn, kAlarmInKind, 100, 200, VPSDK_RET_SUCCESS, "1000002$1"},
+      {"an alarm output", kAlarmOut, kAlarmOutKind, 300, 300, VPSDK_RET_SUCCESS, "1000002$1"},
+      {"a period that ends before it starts", kAlarmIn, kAlarmInKind, 300, 200, kRefused, "1000002$1"},
+      {"the host by an id that is no host", kAlarmOut, kHostItself, 1, 2, kRefused, kAlarmOut},
+      {"a channel the tree does not hold", "1000002$3$0$9", kAlarmInKind, 1, 2, VPSDK_RET_NOT_IN_TREE, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const size_t before = pes_->linesOf("cuSetAlarmHost").size();
+    EXPECT_EQ(row.heard, Set(row.target, row.kind, 2, row.start, row.end));
+    if (row.device[0] == 0) {
+      EXPECT_EQ(before, pes_->linesOf("cuSetAlarmHost").size()) << "nothing was sent";
+      continue;
+    }
+    ASSERT_EQ(before + 1, pes_->linesOf("cuSetAlarmHost").size());
+    EXPECT_TRUE(FormFieldsAre(LastLine(), {{"UserId", "0"},
+                                           {"DeviceId", row.device},
+                                           {"Type", "2"},
+                                           {"StartTime", std::to_string(row.start)},
+                                           {"EndTime", std::to_string(row.end)}}));
+  }
+  EXPECT_EQ(-1, pec_->SetAHost(nullptr, kAlarmInKind, 2, 1, 2)) << "no host, nothing posted";
+}
+
+TEST_F(AlarmHost, ThePeripheralTypesNoRequestIsNamedForAreNotServed) {
+  PecPoster poster(client_->Entity());
+  for (int32_t type : {VPSDK_CMD_SET_DOOR_CMD, VPSDK_CMD_QUERY_A_HOST_ABILITY, VPSDK_CMD_QUERY_DEF_INFO,
+                       VPSDK_CMD_QUERY_DOOR_INFO, VPSDK_CMD_POWER_GRID_CONTROL, VPSDK_CMD_SET_ROAD_GATE_CMD}) {
+    VPSDKMessagePtr msg = NewMessage(static_cast<uint32_t>(type));
+    ASSERT_TRUE(msg->GetInnerMsg()) << type;
+    BoundedCopy(static_cast<PesBaseMsg*>(msg->GetInnerMsg())->m_channelId, kAlarmIn);
+    EXPECT_EQ(VPSDK_RET_UNKNOWN_TYPE, answers_.ResultOf(poster.Post(msg.get()))) << type;
+  }
+  EXPECT_EQ(1u, pes_->linesOf("cuSetAlarmHost").size()) << "only the set-up's setting reached the server";
+}
+
+}  // namespace
+}  // namespace periphery
