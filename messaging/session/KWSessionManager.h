@@ -309,8 +309,9 @@ class KWSessionManager final : public transport::KWSessionEvents {
   void startDownload(const std::string& fid, uint64_t length, uint32_t pieceSize, int64_t tag, uint32_t index,
                      double timeout, bool whole);
   void doGetFile(const std::optional<std::string>& tagText, const std::string& fid, const api::Error& error);
-  // Ends a download: its entries leave the tables, then doGetFile reports.
-  void endDownload(const std::string& tagText, const std::string& fid, const api::Error& error);
+  // Ends a download, whatever its outcome: its entries leave the tables (so
+  // it no longer counts as running), then doGetFile reports it.
+  void endDownload(const std::optional<std::string>& tagText, const std::string& fid, const api::Error& error);
   static double timeoutOr(double timeout, double fallback);
   bool releaseTagText(const std::string& tagText);
 
