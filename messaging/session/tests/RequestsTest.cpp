@@ -13,6 +13,7 @@ TEST_F(RequestsTest, GroupRepliesCarryTheirRequestsTags) {
   ASSERT_TRUE(delegate_->waitFor("createGroup:2147483647:1:ok")) << dump();
   EXPECT_EQ(delegate_->count("preBack:2147483647"), 1u) << "a written group request is confirmed";
 
+  gateway_->control(R"({"command": "add_group", "group": "7", "members": ["bob", "carol", "dave"]})");
   session_->manageGroup("G$7$1", {"bob", "carol", "dave"}, 2, 12, 10);
   ASSERT_TRUE(delegate_->waitForPrefix("manageGroup:12:", 3)) << dump();
   EXPECT_EQ(delegate_->countPrefix("manageGroup:"), 3u) << "one per record of the reply";
@@ -34,6 +35,7 @@ TEST_F(RequestsTest, GroupRepliesCarryTheirRequestsTags) {
 // connection answers each one still waiting once, with 31, through its own
 // callback, and a message under the same tag keeps its own outcome.
 TEST_F(RequestsTest, GroupRequestsRunUntilAnsweredAndALossAnswersEachThroughItsOwnCallback) {
+  gateway_->control(R"({"command": "add_group", "group": "7"})");
   session_->createGroup({"bob"}, 11, 10);
   ASSERT_TRUE(delegate_->waitForPrefix("createGroup:11:", 1)) << dump();
   session_->manageGroup("G$7$1", {"bob"}, 2, 12, 10);
