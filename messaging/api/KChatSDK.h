@@ -5,6 +5,9 @@
 // checks each operation's preconditions and hands it to the session on its
 // own serial queue "syncServer", so host threads never drive the session
 // directly. Results arrive later through the delegate, with the caller's tag.
+// Each operation with a time-out (seconds) ends once: by its answer, a
+// failure, or its time-out; a time-out of 0 or less is the operation's
+// default (KWSessionManager's kDefault...TimeoutSeconds).
 //
 // One instance per process (sharedInstance). Any thread may call it; a call
 // made from inside a delegate callback only hands over and does not wait for

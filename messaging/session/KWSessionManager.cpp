@@ -191,7 +191,8 @@ void KWSessionManager::doTimeout(int64_t tag) {
 
 // ---- Control packets
 
-void KWSessionManager::sendControl(double timeout, KWSessionTimer tag, std::string frame, bool endsRetry) {
+void KWSessionManager::sendControl(double givenTimeout, KWSessionTimer tag, std::string frame, bool endsRetry) {
+  const double timeout = timeoutOr(givenTimeout, kDefaultRequestTimeoutSeconds);
   onQueue([this, timeout, tag, frame = std::move(frame), endsRetry] {
     timers_->setupSessionTimer(timeout, tag);
     send(frame, timeout, tag);

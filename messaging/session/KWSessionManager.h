@@ -87,14 +87,19 @@ enum class KWPendingTable { Message, File, Forward, AppService };
 class KWSessionManager final : public transport::KWSessionEvents {
  public:
   static constexpr double kUnreadQueryTimeoutSeconds = 5;
-  // A send, voice piece, upload, forward or download given a time-out of 0
-  // or less runs with its operation's default, so that each still ends once
-  // (acknowledged, failed or timed out): 30 s for messages and voice pieces,
-  // 120 s (the write time-out of a file meta's sync) for uploads, forwards
-  // and downloads. Session control (keep-alive, close, logout) keeps its
-  // rule: 0 or less arms no timer.
+  // Every operation with a caller's time-out given 0 or less runs with its
+  // operation's default, so that each still ends once (answered, failed or
+  // timed out): 30 s for messages and voice pieces, 120 s (the write time-out
+  // of a file meta's sync) for uploads, forwards and downloads, 30 s for
+  // service packets and session control (keep-alive, pre-close, close,
+  // logout). Service packets and session control once read 0 or less as "no
+  // timer"; the gateway answered them all the same, and with no timer to
+  // find the answer was dropped, so the caller heard nothing at all, even of
+  // a packet the gateway never answered. They now take the default like
+  // every send.
   static constexpr double kDefaultMessageTimeoutSeconds = 30;
   static constexpr double kDefaultFileTimeoutSeconds = 120;
+  static constexpr double kDefaultRequestTimeoutSeconds = 30;
 
   static constexpr const char* kMissCallNotification = "kNotificationMissCallFromUser";
   KWSessionManager(std::string cachePath, transport::SerialQueue& connectionQueue, KWSessionServices services);
@@ -171,7 +176,8 @@ class KWSessionManager final : public transport::KWSessionEvents {
   void conferenceMuteUsers(const api::Users& users, const std::string& roomId);
   void conferenceUnmuteUsers(const api::Users& users, const std::string& roomId);
 
-  // Notices and service packets.
+  // Notices and service packets; a service packet's time-out of 0 or less
+  // is kDefaultRequestTimeoutSeconds.
   void sendNoticeMessage(const std::string& text);
   void sendUnreadNoticeMessage(const std::string& text);
   void sendWeiboStatus(const std::string& text, int64_t tag, double timeout);
@@ -180,7 +186,7 @@ class KWSessionManager final : public transport::KWSessionEvents {
   void sendContactAddress(const std::string& content, int64_t tag, double timeout);
   void sendInstallNotice(const std::string& content, int64_t tag, double timeout);
 
-  // Session control (any thread); a time-out of 0 or less arms no timer.
+  // Session control (any thread); a time-out of 0 or less is kDefaultRequestTimeoutSeconds.
   void sendKeepAlive(double timeout);
   void sendPreClose(double timeout);
   void sendClose(double timeout);

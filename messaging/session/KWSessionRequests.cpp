@@ -237,7 +237,8 @@ void KWSessionManager::onUnreadNoticeCallback(std::string_view content) {
 // ---- Service packets
 
 void KWSessionManager::sendService(int64_t sort, const std::string& content, std::optional<std::string> attach,
-                                   int64_t tag, double timeout) {
+                                   int64_t tag, double givenTimeout) {
+  const double timeout = timeoutOr(givenTimeout, kDefaultRequestTimeoutSeconds);
   onQueue([=, this] {
     const uint64_t number = uuid();
     const std::string id = std::to_string(number);
