@@ -16,7 +16,8 @@ once all are in), downloads with the slices asked for (all when none is named).
 Groups are created and managed: the gateway knows the groups it created (and
 those "add_group" names) with their members, decodes each manage packet's
 group operations, refuses an unknown group or operation code (the reply's
-code 404 or 400, no records) and answers the operations it applied; a
+code 404 or 400, no records) and answers the operations it applied
+("group_reply" scripts the next group reply's bytes instead); a
 group's member list is its "-prop-GMembers" folder, one record (kind 9) per
 member who joined. Conference commands, notices and service
 packets (sorts 257, 321, 353, 388) are answered; the HTTP port also answers the
@@ -445,7 +446,18 @@ class Gateway:
 
     # ---- groups, conference, notices
 
+    def scripted_group_reply(self, conn, p):
+        """The next group reply's content as a test scripted it ("group_reply"); False when none is."""
+        rule = self.take_rule("group_reply")
+        if rule is None:
+            return False
+        self.journal.write(event="group_reply", callbackId=p.callbackId, size=len(rule["content"]))
+        self.send(conn, self.packet(257, p.callbackId, content=rule["content"]))
+        return True
+
     def create_group(self, conn, p):
+        if self.scripted_group_reply(conn, p):
+            return
         req = INNER.FolderCreateReq()
         req.ParseFromString(p.content)
         self.counter += 1
@@ -477,6 +489,8 @@ class Gateway:
     def manage_group(self, conn, p):
         """Group operations, one per record: every record names the same known group and a known
         operation, or the whole packet is refused; the reply carries one record per operation applied."""
+        if self.scripted_group_reply(conn, p):
+            return
         operations, refused = [], None
         try:
             request = INNER.MetaSet()
@@ -719,6 +733,8 @@ class Gateway:
             asyncio.ensure_future(self.reopen(command.get("roles", [])))
         elif what == "state":
             pass
+        elif what == "group_reply":
+            self.rules.append({"kind": "group_reply", "content": bytes.fromhex(command["content_hex"])})
         elif what == "add_group":
             self.add_group("G$%s$1" % command["group"], command.get("members", []))
             return {"members": self.groups["G$%s$1" % command["group"]]}

@@ -35,11 +35,15 @@ class TimeoutTableTest : public testing::FacadeFixture {
     // on the journal entries since the row began.
     std::function<bool(const std::vector<kit::Value>& since)> handled;
     After after = After::Probe;
+    // The answer is data that is delivered whoever waits for it (a group's
+    // member list comes as the records of its folder): it arrives late too.
+    bool answerIsData = false;
   };
 
   void SetUp() override {
     FacadeFixture::SetUp();
     registered();
+    gateway_->control(R"({"command": "add_group", "group": "7", "members": ["bob"]})");
     std::ofstream(dir_ / "up.bin", std::ios::binary) << std::string(3'000, 'u');
     std::ofstream(dir_ / "nail.jpg", std::ios::binary) << std::string(300, 'n');
   }
@@ -134,6 +138,19 @@ class TimeoutTableTest : public testing::FacadeFixture {
         {"install notice",
          [](KChatSDK& s, int64_t tag, double t) { s.kchatInstallNotice("store", tag, t, nullptr); },
          "appService:%:ok", "timeout:%:32", request, journalled("service", "sort", "353")},
+        {"create group",
+         [](KChatSDK& s, int64_t tag, double t) { s.kchatCreateGroup({"bob"}, tag, t, nullptr); }, "createGroup:%:",
+         "timeout:%:32", request, journalled("create_group")},
+        {"manage group",
+         [](KChatSDK& s, int64_t tag, double t) { s.kchatManageGroup("7", {"carol"}, 1, tag, t, nullptr); },
+         "manageGroup:%:", "timeout:%:32", request, journalled("manage_group")},
+        {"group members",
+         [this](KChatSDK& s, int64_t tag, double t) {
+           const std::string group = "m" + std::to_string(tag);
+           gateway_->control(R"({"command": "add_group", "group": ")" + group + R"(", "members": ["bob"]})");
+           s.kchatGetGroupMembers(group, tag, t, nullptr);
+         },
+         "members:G$m%$1:bob:ok", "timeout:%:32", request, journalled("sync"), After::Probe, true},
         {"keep-alive", [](KChatSDK& s, int64_t, double t) { s.kchatKeepAlive(t); }, "keepAlive:ok", "keepAlive:32",
          request, journalled("packet", "callbackId", "20")},
         {"pre-close", [](KChatSDK& s, int64_t, double t) { s.kchatPreClose(t); }, "preClose:ok", "timeout:-5:32",
@@ -220,7 +237,8 @@ TEST_F(TimeoutTableTest, EveryRequestHearsItsAnswerOrItsTimeOutOnce) {
       releaseAnswers(kind);
       afterTheAnswer(kind, journalFrom, 90'000 + tag, lost);
       if (HasFatalFailure()) return;
-      EXPECT_EQ(delegate_->countPrefix(answered), answers) << row << ": heard after its time-out\n" << dump();
+      if (!kind.answerIsData)
+        EXPECT_EQ(delegate_->countPrefix(answered), answers) << row << ": heard after its time-out\n" << dump();
       EXPECT_EQ(delegate_->count(expired), expiries + 1) << row << "\n" << dump();
     }
   }

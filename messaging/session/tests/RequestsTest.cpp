@@ -25,7 +25,7 @@ TEST_F(RequestsTest, GroupRepliesCarryTheirRequestsTags) {
       if (s["folder"].textOr("") == "G$7$1-prop-GMembers" && s["key"].textOr("") == "0") return true;
     return false;
   })) << dump();
-  // No timer: a group request reports no time-out.
+  // Each was answered: its timer went with its answer.
   clock_->advance(std::chrono::seconds(30));
   settle();
   EXPECT_EQ(delegate_->countPrefix("timeout:"), 0u) << dump();
@@ -68,6 +68,37 @@ TEST_F(RequestsTest, GroupRequestsRunUntilAnsweredAndALossAnswersEachThroughItsO
   EXPECT_EQ(delegate_->countPrefix("sendMsg:21:"), 1u) << dump();
   EXPECT_EQ(delegate_->countPrefix("timeout:"), 0u) << dump();
   EXPECT_EQ(session_->KChatGetRunningTaskInfo(), 0);
+}
+
+// A group reply the client cannot decode answers its request once, with error
+// 36: the request ends there, so neither the loss of the connection nor its
+// time-out reports it again.
+TEST_F(RequestsTest, AnUndecodableGroupReplyIsItsRequestsOneAnswer) {
+  gateway_->control(R"({"command": "add_group", "group": "7", "members": ["bob"]})");
+  struct Case {
+    const char* name;
+    std::function<void(KWSessionManager&, int64_t tag)> call;
+    std::string answer;  // the callback's line, before the tag
+  };
+  const Case cases[] = {
+      {"create", [](KWSessionManager& s, int64_t tag) { s.createGroup({"bob"}, tag, 10); }, "createGroup:"},
+      {"manage", [](KWSessionManager& s, int64_t tag) { s.manageGroup("G$7$1", {"carol"}, 1, tag, 10); },
+       "manageGroup:"},
+  };
+  int64_t tag = 40;
+  for (const auto& c : cases) {
+    ++tag;
+    gateway_->control(R"({"command": "group_reply", "content_hex": "ffff"})");
+    c.call(*session_, tag);
+    ASSERT_TRUE(delegate_->waitFor(c.answer + std::to_string(tag) + ":-:36")) << c.name << "\n" << dump();
+    EXPECT_EQ(session_->KChatGetRunningTaskInfo(), 0) << c.name;
+  }
+  gateway_->control(R"({"command": "close"})");
+  ASSERT_TRUE(delegate_->waitFor("disconnect")) << dump();
+  clock_->advance(std::chrono::seconds(11));
+  settle();
+  for (const auto& c : cases) EXPECT_EQ(delegate_->countPrefix(c.answer), 1u) << c.name << "\n" << dump();
+  EXPECT_EQ(delegate_->countPrefix("timeout:"), 0u) << dump();
 }
 
 // A reply that names no group, or carries no records, reports nothing as its
