@@ -2,9 +2,13 @@
 // its caller gives: one table over every kind of packet (and the short HTTP
 // request), one row per kind and time-out, against the stand-in gateway on
 // the virtual clock. In each row the gateway holds its answer back until the
-// clock has moved: a time-out of 0 or less expires at its kind's default and
-// the late answer is dropped.
+// clock has moved: a time-out of 0 or less (or NaN) expires at its kind's
+// default and the late answer is dropped; +inf, or one too large to count in
+// milliseconds, sets no practical limit: nothing expires, and the answer,
+// however late, is heard.
+#include <cmath>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "messaging/api/tests/FacadeFixture.h"
@@ -209,7 +213,10 @@ class TimeoutTableTest : public testing::FacadeFixture {
 };
 
 TEST_F(TimeoutTableTest, EveryRequestHearsItsAnswerOrItsTimeOutOnce) {
-  const double timeouts[] = {0, -1};
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  const double timeouts[] = {0, -1, -inf, std::nan(""), inf, 1e17};
+  // Longer than every kind's default.
+  constexpr auto kLongWait = std::chrono::hours(1);
   int64_t tag = 1000;
   for (const Kind& kind : kinds()) {
     for (const double timeout : timeouts) {
@@ -224,22 +231,36 @@ TEST_F(TimeoutTableTest, EveryRequestHearsItsAnswerOrItsTimeOutOnce) {
       kind.call(*sdk_, tag, timeout);
       ASSERT_TRUE(until([&] { return gateway_->journal(heldEvent).size() > held; })) << row << "\n" << dump();
 
-      // Not before its default, and then once.
-      const auto byDefault = std::chrono::milliseconds(static_cast<int64_t>(kind.defaultSeconds * 1000));
-      clock_->advance(byDefault - 1s);
-      settle();
-      EXPECT_EQ(delegate_->count(expired), expiries) << row << ": expired early\n" << dump();
-      clock_->advance(1s);
-      ASSERT_TRUE(until([&] { return delegate_->count(expired) == expiries + 1; })) << row << "\n" << dump();
+      const bool byDefault = !(timeout > 0);
+      if (byDefault) {
+        // Not before its default, and then once.
+        const auto deadline = std::chrono::milliseconds(static_cast<int64_t>(kind.defaultSeconds * 1000));
+        clock_->advance(deadline - 1s);
+        settle();
+        EXPECT_EQ(delegate_->count(expired), expiries) << row << ": expired early\n" << dump();
+        clock_->advance(1s);
+        ASSERT_TRUE(until([&] { return delegate_->count(expired) == expiries + 1; })) << row << "\n" << dump();
+      } else {
+        clock_->advance(kLongWait);
+        settle();
+        EXPECT_EQ(delegate_->count(expired), expiries) << row << ": expired\n" << dump();
+      }
 
-      // The late answer is dropped.
       const size_t lost = delegate_->count("disconnect");
       releaseAnswers(kind);
+      if (!byDefault)
+        ASSERT_TRUE(until([&] { return delegate_->countPrefix(answered) == answers + 1; })) << row << "\n" << dump();
       afterTheAnswer(kind, journalFrom, 90'000 + tag, lost);
       if (HasFatalFailure()) return;
-      if (!kind.answerIsData)
-        EXPECT_EQ(delegate_->countPrefix(answered), answers) << row << ": heard after its time-out\n" << dump();
-      EXPECT_EQ(delegate_->count(expired), expiries + 1) << row << "\n" << dump();
+      if (byDefault) {
+        // The late answer is dropped.
+        if (!kind.answerIsData)
+          EXPECT_EQ(delegate_->countPrefix(answered), answers) << row << ": heard after its time-out\n" << dump();
+        EXPECT_EQ(delegate_->count(expired), expiries + 1) << row << "\n" << dump();
+      } else {
+        EXPECT_EQ(delegate_->countPrefix(answered), answers + 1) << row << "\n" << dump();
+        EXPECT_EQ(delegate_->count(expired), expiries) << row << "\n" << dump();
+      }
     }
   }
 }

@@ -9,7 +9,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -84,20 +86,36 @@ class GatewayStandIn {
     return body == std::string::npos ? "" : reply.substr(body + 4);
   }
 
-  // Journal entries, oldest first, of one event kind (all when empty).
+  // Journal entries, oldest first, of one event kind (all when empty). The
+  // journal only grows: each call reads and parses just the lines written
+  // since the last, so tests may poll it often however long it gets.
   std::vector<kit::Value> journal(const std::string& event = "") const {
-    std::vector<kit::Value> out;
-    std::ifstream in(journal_);
-    for (std::string line; std::getline(in, line);) {
-      auto v = kit::Value::parseJson(line);
-      if (v.ok() && (event.empty() || v.value()["event"].textOr("") == event)) out.push_back(v.value());
+    std::lock_guard lock(journalMutex_);
+    std::ifstream in(journal_, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(journalRead_));
+    const std::string added{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    journalRead_ += added.size();
+    partialLine_ += added;
+    size_t from = 0;
+    for (size_t end; (end = partialLine_.find('\n', from)) != std::string::npos; from = end + 1) {
+      auto v = kit::Value::parseJson(std::string_view(partialLine_).substr(from, end - from));
+      if (v.ok()) entries_.push_back(v.value());
     }
+    partialLine_.erase(0, from);
+    if (event.empty()) return entries_;
+    std::vector<kit::Value> out;
+    for (const auto& e : entries_)
+      if (e["event"].textOr("") == event) out.push_back(e);
     return out;
   }
   std::string journalText() const { return GatewayKeys::read(journal_); }
 
  private:
   std::filesystem::path journal_;
+  mutable std::mutex journalMutex_;  // the journal's reading state below
+  mutable size_t journalRead_ = 0;   // bytes of the file read so far
+  mutable std::string partialLine_;  // a line not yet ended
+  mutable std::vector<kit::Value> entries_;
   std::unique_ptr<kit::net::testing::ServerProcess> process_;
   int primary_ = 0, wifi_ = 0, fallback_ = 0, http_ = 0;
 };
