@@ -51,10 +51,12 @@ class GatewayStandIn {
   int fallback() const { return fallback_; }
   int http() const { return http_; }
 
-  // Settings that point the client's production endpoints at this stand-in.
+  // Settings that point the client's production endpoints at this stand-in;
+  // its peers are all on loopback, so the network counts as reachable over
+  // Wi-Fi (a manual monitor a test may change) whatever the machine's routes.
   std::string settingsJson() const {
     const std::string base = "http://127.0.0.1:" + std::to_string(http_);
-    return R"({"messaging": {"unread_base": ")" + base + R"(", "push_base": ")" + base +
+    return R"({"net": {"reachability": "reachable"}, "messaging": {"unread_base": ")" + base + R"(", "push_base": ")" + base +
            R"(", "production": {"host": "127.0.0.1", "api_url": ")" + base + R"(", "login_url": ")" + base + R"(", "rvbox_api_url": ")" + base + R"(", "logvex_url": ")" + base + R"(/report", "socket_hosts_url": ")" + base +
            R"(/gwIpList"}, "ports": {"primary": )" + std::to_string(primary_) +
            ", \"wifi\": " + std::to_string(wifi_) + ", \"fallback\": " + std::to_string(fallback_) + "}}}";
