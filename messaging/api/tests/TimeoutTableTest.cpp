@@ -184,10 +184,8 @@ class TimeoutTableTest : public testing::FacadeFixture {
   // `lost`: the disconnections heard before the answer was let go.
   void afterTheAnswer(const Kind& kind, size_t journalFrom, int64_t probeTag, size_t lost) {
     if (kind.handled)
-      ASSERT_TRUE(until([&] {
-        const auto all = gateway_->journal();
-        return kind.handled(std::vector<kit::Value>(all.begin() + static_cast<long>(journalFrom), all.end()));
-      })) << kind.name << ": not handled\n" << dump();
+      ASSERT_TRUE(until([&] { return kind.handled(gateway_->journalSince(journalFrom)); }))
+          << kind.name << ": not handled\n" << dump();
     switch (kind.after) {
       case After::Probe: {
         // Answered in order on the one connection: once the probe is, so is all before it.
@@ -224,12 +222,12 @@ TEST_F(TimeoutTableTest, EveryRequestHearsItsAnswerOrItsTimeOutOnce) {
       const std::string row = std::string(kind.name) + ", time-out " + (std::ostringstream() << timeout).str();
       const std::string answered = tagged(kind.answered, tag), expired = tagged(kind.expired, tag);
       const size_t answers = delegate_->countPrefix(answered), expiries = delegate_->count(expired);
-      const size_t journalFrom = gateway_->journal().size();
+      const size_t journalFrom = gateway_->journalCount();
       const std::string heldEvent = kind.after == After::MainLoop ? "held" : "stalled_frame";
-      const size_t held = gateway_->journal(heldEvent).size();
+      const size_t held = gateway_->journalCount(heldEvent);
       holdAnswers(kind);
       kind.call(*sdk_, tag, timeout);
-      ASSERT_TRUE(until([&] { return gateway_->journal(heldEvent).size() > held; })) << row << "\n" << dump();
+      ASSERT_TRUE(until([&] { return gateway_->journalCount(heldEvent) > held; })) << row << "\n" << dump();
 
       const bool byDefault = !(timeout > 0);
       if (byDefault) {

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -93,6 +94,33 @@ class GatewayStandIn {
   // since the last, so tests may poll it often however long it gets.
   std::vector<kit::Value> journal(const std::string& event = "") const {
     std::lock_guard lock(journalMutex_);
+    readJournal();
+    if (event.empty()) return entries_;
+    std::vector<kit::Value> out;
+    for (const auto& e : entries_)
+      if (e["event"].textOr("") == event) out.push_back(e);
+    return out;
+  }
+  // How many entries of one event kind (all when empty) the journal holds.
+  size_t journalCount(const std::string& event = "") const {
+    std::lock_guard lock(journalMutex_);
+    readJournal();
+    if (event.empty()) return entries_.size();
+    size_t n = 0;
+    for (const auto& e : entries_) n += e["event"].textOr("") == event;
+    return n;
+  }
+  // The entries after the first `from`, oldest first.
+  std::vector<kit::Value> journalSince(size_t from) const {
+    std::lock_guard lock(journalMutex_);
+    readJournal();
+    return {entries_.begin() + static_cast<long>(std::min(from, entries_.size())), entries_.end()};
+  }
+  std::string journalText() const { return GatewayKeys::read(journal_); }
+
+ private:
+  // Reads what was written since the last read (journalMutex_ held).
+  void readJournal() const {
     std::ifstream in(journal_, std::ios::binary);
     in.seekg(static_cast<std::streamoff>(journalRead_));
     const std::string added{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -104,15 +132,8 @@ class GatewayStandIn {
       if (v.ok()) entries_.push_back(v.value());
     }
     partialLine_.erase(0, from);
-    if (event.empty()) return entries_;
-    std::vector<kit::Value> out;
-    for (const auto& e : entries_)
-      if (e["event"].textOr("") == event) out.push_back(e);
-    return out;
   }
-  std::string journalText() const { return GatewayKeys::read(journal_); }
 
- private:
   std::filesystem::path journal_;
   mutable std::mutex journalMutex_;  // the journal's reading state below
   mutable size_t journalRead_ = 0;   // bytes of the file read so far
