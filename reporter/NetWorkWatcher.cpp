@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "kit/foundation/Settings.h"
-
 namespace reporter {
 
 using kit::device::TelephonyNetworkInfo;
@@ -17,12 +15,6 @@ std::shared_ptr<NetWorkWatcher> gShared;  // guarded by gSharedMutex
 
 bool contains(const std::vector<std::string>& list, const std::string& item) {
   return std::find(list.begin(), list.end(), item) != list.end();
-}
-
-std::shared_ptr<ReachabilityMonitor> makeOwnMonitor() {
-  if (kit::Settings::shared().string("net.reachability", "system") == "reachable")
-    return std::make_shared<kit::net::ManualReachabilityMonitor>(ReachabilityStatus::ReachableViaWiFi);
-  return std::make_shared<kit::net::SystemReachabilityMonitor>();
 }
 
 }  // namespace
@@ -62,7 +54,7 @@ NetWorkWatcher::~NetWorkWatcher() {
 
 std::shared_ptr<NetWorkWatcher> NetWorkWatcher::sharedInstance() {
   std::lock_guard lock(gSharedMutex);
-  if (!gShared) gShared = create(makeOwnMonitor(), TelephonyNetworkInfo::shared());
+  if (!gShared) gShared = create(ReachabilityMonitor::makeMonitor(), TelephonyNetworkInfo::shared());
   return gShared;
 }
 
@@ -114,13 +106,9 @@ int NetWorkWatcher::statusFor(ReachabilityStatus reachability, const std::option
 }
 
 int NetWorkWatcher::evaluate() const {
-  ReachabilityStatus status = reachability_->status();
-  // The system monitor has not looked yet right after it started: ask the
-  // system directly rather than report "none" for a connected machine.
-  if (status == ReachabilityStatus::Unknown &&
-      dynamic_cast<kit::net::SystemReachabilityMonitor*>(reachability_.get()) != nullptr)
-    status = kit::net::SystemReachabilityMonitor::currentStatus();
-  return statusFor(status, telephoneNetworkInfo_->currentRadioAccessTechnology());
+  // Right after it started the monitor may not have looked yet: its status
+  // now, not "none" for a connected machine.
+  return statusFor(reachability_->statusNow(), telephoneNetworkInfo_->currentRadioAccessTechnology());
 }
 
 void NetWorkWatcher::phoneNetChange() {

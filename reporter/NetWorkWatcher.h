@@ -42,9 +42,8 @@ class NetWorkWatcher : public std::enable_shared_from_this<NetWorkWatcher> {
                                                 std::shared_ptr<kit::device::TelephonyNetworkInfo> telephony);
   ~NetWorkWatcher();
 
-  // The shared watcher: made on first use with a monitor of its own (a manual
-  // one that reports Wi-Fi when the setting "net.reachability" is "reachable",
-  // as for the shared monitor) and the shared telephony information.
+  // The shared watcher: made on first use with a monitor of its own
+  // (ReachabilityMonitor::makeMonitor()) and the shared telephony information.
   static std::shared_ptr<NetWorkWatcher> sharedInstance();
   // Replaces the shared watcher (tests); nullptr makes the next use build one.
   static void setSharedInstance(std::shared_ptr<NetWorkWatcher> watcher);

@@ -149,13 +149,14 @@ std::shared_ptr<ReachabilityMonitor> gShared;
 
 std::shared_ptr<ReachabilityMonitor> ReachabilityMonitor::sharedMonitor() {
   std::lock_guard lock(gSharedMutex);
-  if (!gShared) {
-    if (kit::Settings::shared().string("net.reachability", "system") == "reachable")
-      gShared = std::make_shared<ManualReachabilityMonitor>(ReachabilityStatus::ReachableViaWiFi);
-    else
-      gShared = std::make_shared<SystemReachabilityMonitor>();
-  }
+  if (!gShared) gShared = makeMonitor();
   return gShared;
+}
+
+std::shared_ptr<ReachabilityMonitor> ReachabilityMonitor::makeMonitor() {
+  if (kit::Settings::shared().string("net.reachability", "system") == "reachable")
+    return std::make_shared<ManualReachabilityMonitor>(ReachabilityStatus::ReachableViaWiFi);
+  return std::make_shared<SystemReachabilityMonitor>();
 }
 
 void ReachabilityMonitor::setShared(std::shared_ptr<ReachabilityMonitor> monitor) {
@@ -176,6 +177,11 @@ SystemReachabilityMonitor::~SystemReachabilityMonitor() { stopMonitoring(); }
 ReachabilityStatus SystemReachabilityMonitor::currentStatus() {
   return statusFromRoutes(readFile("/proc/net/route"), readFile("/proc/net/ipv6_route"),
                           systemLink);
+}
+
+ReachabilityStatus SystemReachabilityMonitor::statusNow() const {
+  const ReachabilityStatus seen = status();
+  return seen == ReachabilityStatus::Unknown ? currentStatus() : seen;
 }
 
 void SystemReachabilityMonitor::startMonitoring() {

@@ -34,16 +34,24 @@ class ReachabilityMonitor {
   virtual void stopMonitoring() = 0;
 
   ReachabilityStatus status() const;
+  // The status at this moment: status(), or, for a monitor that has not
+  // looked at the system yet (a system monitor right after it started), its
+  // look taken at once, so a listener made now starts from the truth.
+  virtual ReachabilityStatus statusNow() const { return status(); }
   bool isReachable() const;
   // Called on the main run loop with every change of status (also the first
   // report after start). Replaces the previous handler.
   void setStatusChangeHandler(Handler handler);
 
-  // The process-wide monitor: the one installed by setShared(), else a
-  // SystemReachabilityMonitor (or, when the setting "net.reachability" is
-  // "reachable", a manual one that reports ReachableViaWiFi once started).
+  // The process-wide monitor: the one installed by setShared(), else one of
+  // makeMonitor(): a SystemReachabilityMonitor (or, when the setting
+  // "net.reachability" is "reachable", a manual one that reports
+  // ReachableViaWiFi once started).
   static std::shared_ptr<ReachabilityMonitor> sharedMonitor();
   static void setShared(std::shared_ptr<ReachabilityMonitor> monitor);
+  // A new monitor of the kind sharedMonitor() makes, for a listener that
+  // needs one of its own (a monitor has one handler).
+  static std::shared_ptr<ReachabilityMonitor> makeMonitor();
 
  protected:
   // Records a new status and, when it differs from the last, posts the handler.
@@ -76,6 +84,7 @@ class SystemReachabilityMonitor final : public ReachabilityMonitor {
   ~SystemReachabilityMonitor() override;
   void startMonitoring() override;
   void stopMonitoring() override;
+  ReachabilityStatus statusNow() const override;
 
   // What the system says now (reads /proc/net/route, /proc/net/ipv6_route and
   // /sys/class/net).

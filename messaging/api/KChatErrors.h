@@ -44,6 +44,9 @@ inline constexpr KChatErrorRow kDisconnected{31, "KChatDisconnectError", "networ
 inline constexpr KChatErrorRow kTimeout{32, "KChatTimeoutError", "operation timeout"};
 inline constexpr KChatErrorRow kWriteTimeout{34, "KChatWriteTimeoutError", "write timeout"};
 inline constexpr KChatErrorRow kCannotConnect{35, "KChatAuthError", "Socket can't connect to servers"};
+// A gateway reply to a caller's request that the client cannot decode (a
+// group request's answer): the request ends with it, once.
+inline constexpr KChatErrorRow kReplyUnreadable{36, "KChatDecodeError", "reply can not be decoded"};
 // The unread-number calls use this text as it is, never looked up.
 inline constexpr KChatErrorRow kNegativeNumber{400, "", "number can not less then 0"};
 

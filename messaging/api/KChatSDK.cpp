@@ -9,6 +9,7 @@
 
 #include "kit/foundation/Clock.h"
 #include "kit/foundation/Paths.h"
+#include "kit/net/Reachability.h"
 #include "messaging/analytics/AnalysisManager.h"
 #include "messaging/analytics/InnerAnalysis.h"
 #include "messaging/analytics/Logvex.h"
@@ -87,6 +88,7 @@ void KChatSDK::dropSession() {
   sessionManager_.reset();
   std::lock_guard lock(mutex_);
   stateManager_.reset();
+  sessionReachability_.reset();
 }
 
 std::shared_ptr<InnerAnalysisCalls> KChatSDK::innerAnalysis() const {
@@ -102,6 +104,11 @@ void KChatSDK::setAnalytics(std::shared_ptr<InnerAnalysisCalls> inner, std::shar
 void KChatSDK::setReachabilityMonitor(std::shared_ptr<kit::net::ReachabilityMonitor> monitor) {
   std::lock_guard lock(mutex_);
   reachability_ = std::move(monitor);
+}
+
+std::shared_ptr<kit::net::ReachabilityMonitor> KChatSDK::reachabilityMonitor() const {
+  std::lock_guard lock(mutex_);
+  return sessionReachability_;
 }
 
 std::shared_ptr<KChatSDKDelegate> KChatSDK::delegate() const {
@@ -194,11 +201,13 @@ bool KChatSDK::init(const std::string& cachePath, int64_t platform, const std::o
     // Faults go to the log store unless the host gave a sink of its own.
     services.logvex = logvex_ ? logvex_ : std::shared_ptr<LogvexCalls>(analytics::Logvex::sharedInstance());
     services.enterGroups = [this] { return enterGroups(); };
-    // With a monitor the session follows the network: a loss marks it
-    // disconnected, a return reconnects.
+    dropSession();
+    // The session follows the network through the host's monitor or one of
+    // its own: a loss marks it disconnected, a return reconnects.
     {
       std::lock_guard lock(mutex_);
-      services.reachability = reachability_;
+      sessionReachability_ = reachability_ ? reachability_ : kit::net::ReachabilityMonitor::makeMonitor();
+      services.reachability = sessionReachability_;
     }
     services.sip = sip::SIPManager::sharedInstance().get();
     services.onSignedIn = [this](const std::string& uid) {
@@ -208,7 +217,6 @@ bool KChatSDK::init(const std::string& cachePath, int64_t platform, const std::o
       }
       isRunning_ = true;
     };
-    dropSession();
     sessionManager_ = std::make_unique<KWSessionManager>(cachePath_, connectionQueue_, services);
     client_ = std::make_unique<transport::KWHttpConnection>(*sessionManager_, connectionQueue_, services.sip,
                                                             [this] { return enterGroups(); });

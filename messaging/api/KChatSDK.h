@@ -5,6 +5,9 @@
 // checks each operation's preconditions and hands it to the session on its
 // own serial queue "syncServer", so host threads never drive the session
 // directly. Results arrive later through the delegate, with the caller's tag.
+// Each operation with a time-out (seconds) ends once: by its answer, a
+// failure, or its time-out; a time-out of 0 or less is the operation's
+// default (KWSessionManager's kDefault...TimeoutSeconds).
 //
 // One instance per process (sharedInstance). Any thread may call it; a call
 // made from inside a delegate callback only hands over and does not wait for
@@ -58,10 +61,16 @@ class KChatSDK final : public transport::KWShortRequestInstance, public std::ena
 
   // The analytics sinks the next init hands to the session (none: nothing recorded).
   void setAnalytics(std::shared_ptr<InnerAnalysisCalls> inner, std::shared_ptr<LogvexCalls> logvex);
-  // The network monitor the next init's session follows (none: it watches
-  // nothing). A monitor has one handler, so the host gives one of the
-  // session's own, not the process's shared one that others listen to.
+  // The network monitor the next init's session follows. A monitor has one
+  // handler, so the host gives one of the session's own, not the process's
+  // shared one that others listen to. Without one, each session gets a
+  // monitor of its own at its creation (kit::net::ReachabilityMonitor::
+  // makeMonitor()): the session always follows the network, keeps its kind
+  // (which the host walk and the traffic counts read) and reconnects at once
+  // when it returns.
   void setReachabilityMonitor(std::shared_ptr<kit::net::ReachabilityMonitor> monitor);
+  // The monitor the current session follows (none before init).
+  std::shared_ptr<kit::net::ReachabilityMonitor> reachabilityMonitor() const;
 
   // Set-up
   void registerApp(const std::string& udid, const std::string& clientId, const std::string& secret,
@@ -234,11 +243,12 @@ class KChatSDK final : public transport::KWShortRequestInstance, public std::ena
   std::shared_ptr<KChatSDKDelegate> delegate_;
   std::shared_ptr<InnerAnalysisCalls> innerAnalysis_;
   std::shared_ptr<LogvexCalls> logvex_;
-  std::shared_ptr<kit::net::ReachabilityMonitor> reachability_;  // under mutex_
+  std::shared_ptr<kit::net::ReachabilityMonitor> reachability_;         // the host's; under mutex_
+  std::shared_ptr<kit::net::ReachabilityMonitor> sessionReachability_;  // the session's; under mutex_
   std::string cachePath_;
   std::atomic<bool> isRunning_{false};
   std::atomic<bool> isInitCachePath_{false};
-  mutable std::mutex mutex_;  // delegate_, stateManager_, userId_, enterBlockGroupIds_
+  mutable std::mutex mutex_;  // delegate_, stateManager_, the monitors, userId_, enterBlockGroupIds_
   std::optional<std::string> userId_;
   std::optional<std::vector<std::string>> enterBlockGroupIds_;
   KChatRoomCalls chatRoomCalls_{[this] { return runningUser(); }};

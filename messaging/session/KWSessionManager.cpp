@@ -31,6 +31,8 @@ KWSessionManager::KWSessionManager(std::string cachePath, transport::SerialQueue
                                    KWSessionServices services)
     : connectionQueue_(connectionQueue), cachePath_(std::move(cachePath)), services_(std::move(services)) {
   timers_ = std::make_unique<KWTimerTable>(connectionQueue_, [this](int64_t tag) { doTimeout(tag); });
+  groupTimers_ = std::make_unique<KWTimerTable>(connectionQueue_,
+                                                [this](int64_t number) { expireGroupRequest(number); });
   if (services_.reachability) {
     reachabilityManger_ = std::make_unique<transport::ReachabilityManager>(
         [this](bool reachable) { setIsReachability(reachable); }, services_.reachability,
@@ -60,6 +62,7 @@ KWSessionManager::~KWSessionManager() {
     alive_->store(false);
     if (reconnectTimer_) connectionQueue_.cancel(reconnectTimer_);
     timers_.reset();
+    groupTimers_.reset();
     client_ = nullptr;
   });
 }
@@ -191,7 +194,8 @@ void KWSessionManager::doTimeout(int64_t tag) {
 
 // ---- Control packets
 
-void KWSessionManager::sendControl(double timeout, KWSessionTimer tag, std::string frame, bool endsRetry) {
+void KWSessionManager::sendControl(double givenTimeout, KWSessionTimer tag, std::string frame, bool endsRetry) {
+  const double timeout = timeoutOr(givenTimeout, kDefaultRequestTimeoutSeconds);
   onQueue([this, timeout, tag, frame = std::move(frame), endsRetry] {
     timers_->setupSessionTimer(timeout, tag);
     send(frame, timeout, tag);

@@ -87,14 +87,19 @@ enum class KWPendingTable { Message, File, Forward, AppService };
 class KWSessionManager final : public transport::KWSessionEvents {
  public:
   static constexpr double kUnreadQueryTimeoutSeconds = 5;
-  // A send, voice piece, upload, forward or download given a time-out of 0
-  // or less runs with its operation's default, so that each still ends once
-  // (acknowledged, failed or timed out): 30 s for messages and voice pieces,
-  // 120 s (the write time-out of a file meta's sync) for uploads, forwards
-  // and downloads. Session control (keep-alive, close, logout) keeps its
-  // rule: 0 or less arms no timer.
+  // Every operation with a caller's time-out given 0 or less runs with its
+  // operation's default, so that each still ends once (answered, failed or
+  // timed out): 30 s for messages and voice pieces, 120 s (the write time-out
+  // of a file meta's sync) for uploads, forwards and downloads, 30 s for
+  // service packets and session control (keep-alive, pre-close, close,
+  // logout). Service packets and session control once read 0 or less as "no
+  // timer"; the gateway answered them all the same, and with no timer to
+  // find the answer was dropped, so the caller heard nothing at all, even of
+  // a packet the gateway never answered. They now take the default like
+  // every send.
   static constexpr double kDefaultMessageTimeoutSeconds = 30;
   static constexpr double kDefaultFileTimeoutSeconds = 120;
+  static constexpr double kDefaultRequestTimeoutSeconds = 30;
 
   static constexpr const char* kMissCallNotification = "kNotificationMissCallFromUser";
   KWSessionManager(std::string cachePath, transport::SerialQueue& connectionQueue, KWSessionServices services);
@@ -152,10 +157,17 @@ class KWSessionManager final : public transport::KWSessionEvents {
   // "<uid>-<receiver>-<milliseconds since 1970>-<1000..1999>".
   static std::string getFileId(const std::string& uid, const std::string& receiver);
 
-  // Groups (any thread; the work runs on the connection queue). No timer:
-  // each request is answered once, by its reply, by a failed write (34) or
-  // by the loss of the connection (31), through its own callback, and counts
-  // as a running task until then. `group` is in group form.
+  // Groups (any thread; the work runs on the connection queue). `group` is
+  // in group form. Each request has a timer of its own from the caller's
+  // time-out (0 or less: kDefaultRequestTimeoutSeconds) and is answered
+  // once: by its reply (one the client cannot decode as error 36), a failed
+  // write (34) or the loss of the connection (31) through its own callback,
+  // or by its time-out (onTimeout, 32). It counts as a running task until
+  // its reply or the loss of the connection. Group requests once armed no
+  // timer, so one the gateway never answered was never reported, and a
+  // manage reply that could not be decoded was dropped, leaving the request
+  // to be reported lost at the next disconnection though the gateway had
+  // answered it.
   void createGroup(const api::Users& members, int64_t tag, double timeout);
   void manageGroup(const std::string& group, const api::Users& members, uint8_t type, int64_t tag, double timeout);
   void getGroupMembers(const std::string& group, int64_t tag, double timeout);
@@ -171,7 +183,8 @@ class KWSessionManager final : public transport::KWSessionEvents {
   void conferenceMuteUsers(const api::Users& users, const std::string& roomId);
   void conferenceUnmuteUsers(const api::Users& users, const std::string& roomId);
 
-  // Notices and service packets.
+  // Notices and service packets; a service packet's time-out of 0 or less
+  // is kDefaultRequestTimeoutSeconds.
   void sendNoticeMessage(const std::string& text);
   void sendUnreadNoticeMessage(const std::string& text);
   void sendWeiboStatus(const std::string& text, int64_t tag, double timeout);
@@ -180,7 +193,7 @@ class KWSessionManager final : public transport::KWSessionEvents {
   void sendContactAddress(const std::string& content, int64_t tag, double timeout);
   void sendInstallNotice(const std::string& content, int64_t tag, double timeout);
 
-  // Session control (any thread); a time-out of 0 or less arms no timer.
+  // Session control (any thread); a time-out of 0 or less is kDefaultRequestTimeoutSeconds.
   void sendKeepAlive(double timeout);
   void sendPreClose(double timeout);
   void sendClose(double timeout);
@@ -285,10 +298,17 @@ class KWSessionManager final : public transport::KWSessionEvents {
   };
   void sendGroupRequest(KWGroupRequest kind, const std::string& group, int64_t tag, double timeout,
                         const std::function<std::string(const std::string& index)>& make);
-  // The request leaves the tables; false when it was not pending.
-  bool endGroupRequest(const std::string& index);
-  // Answers a pending group request with the error through its own callback.
+  // What ending a group request found: nothing filed under the index (an
+  // answer nobody waits for), a caller still waiting, or a caller already
+  // told by the request's time-out.
+  enum class KWGroupEnd { NotFiled, Waiting, Told };
+  // The request leaves the tables and its timer goes.
+  KWGroupEnd endGroupRequest(const std::string& index);
+  // Answers a waiting group request with the error through its own callback.
   void failGroupRequest(const std::string& index, const api::Error& error);
+  // The request's timer expired: the caller hears its time-out; the request
+  // stays filed until its late reply or the loss of the connection ends it.
+  void expireGroupRequest(int64_t number);
   // The member-list requests of the group whose list has just come.
   void endMemberRequests(const std::string& memberFolder);
   void sendService(int64_t sort, const std::string& content, std::optional<std::string> attach, int64_t tag,
@@ -309,8 +329,9 @@ class KWSessionManager final : public transport::KWSessionEvents {
   void startDownload(const std::string& fid, uint64_t length, uint32_t pieceSize, int64_t tag, uint32_t index,
                      double timeout, bool whole);
   void doGetFile(const std::optional<std::string>& tagText, const std::string& fid, const api::Error& error);
-  // Ends a download: its entries leave the tables, then doGetFile reports.
-  void endDownload(const std::string& tagText, const std::string& fid, const api::Error& error);
+  // Ends a download, whatever its outcome: its entries leave the tables (so
+  // it no longer counts as running), then doGetFile reports it.
+  void endDownload(const std::optional<std::string>& tagText, const std::string& fid, const api::Error& error);
   static double timeoutOr(double timeout, double fallback);
   bool releaseTagText(const std::string& tagText);
 
@@ -327,6 +348,8 @@ class KWSessionManager final : public transport::KWSessionEvents {
   // Shared with the facade, whose close resets it on the caller's thread (it locks itself).
   std::shared_ptr<StateManager> stateManager_ = std::make_shared<StateManager>();
   std::unique_ptr<KWTimerTable> timers_;
+  // The group requests' timers, one per request under its number (tags may repeat).
+  std::unique_ptr<KWTimerTable> groupTimers_;
   KWSyncFlow syncFlow_;
   KWFileTransfers transfers_{cachePath_};  // mutableFileDict
   std::map<std::string, std::string> mutableTagDict_;         // message number or group request index -> tag text

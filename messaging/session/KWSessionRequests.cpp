@@ -1,6 +1,9 @@
 // KWSessionManager: groups, conference commands and events, notices and
 // service packets.
+#include <map>
+
 #include "kit/foundation/RunLoop.h"
+#include "messaging/api/KChatErrors.h"
 #include "messaging/session/KWConferenceEvents.h"
 #include "messaging/session/KWSessionManager.h"
 #include "messaging/session/KWSessionTags.h"
@@ -8,6 +11,9 @@
 #include "messaging/transport/KWHttpConnection.h"
 
 namespace messaging::session {
+
+using transport::KChatError;
+namespace Errors = api::KChatErrors;
 
 namespace {
 // Conference and notice packets carry no tag: their answers are what reports them.
@@ -25,14 +31,17 @@ constexpr int64_t kSortInstallNotice = 353;
 
 // ---- Groups
 
-void KWSessionManager::sendGroupRequest(KWGroupRequest kind, const std::string& group, int64_t tag, double timeout,
+void KWSessionManager::sendGroupRequest(KWGroupRequest kind, const std::string& group, int64_t tag,
+                                        double givenTimeout,
                                         const std::function<std::string(const std::string& index)>& make) {
+  const double timeout = timeoutOr(givenTimeout, kDefaultRequestTimeoutSeconds);
   onQueue([this, kind, group, tag, timeout, make] {
     const uint64_t number = uuid();
     const std::string index = std::to_string(number);
-    // Filed for the write confirmation and the reply's tag; no timer.
+    // Filed for the write confirmation and the reply's tag.
     mutableTagDict_[index] = std::to_string(tag);
     groupRequests_[index] = {kind, group};
+    groupTimers_->setupCallerTimer(timeout, static_cast<int64_t>(number));
     send(make(index), timeout, static_cast<int64_t>(number));
   });
 }
@@ -63,10 +72,11 @@ int64_t KWSessionManager::getTagWithGroupPrefix(std::string_view prefix, const s
   return it == mutableTagDict_.end() ? 0 : tag32(it->second);
 }
 
-bool KWSessionManager::endGroupRequest(const std::string& index) {
-  if (groupRequests_.erase(index) == 0) return false;
+KWSessionManager::KWGroupEnd KWSessionManager::endGroupRequest(const std::string& index) {
+  if (groupRequests_.erase(index) == 0) return KWGroupEnd::NotFiled;
   mutableTagDict_.erase(index);
-  return true;
+  const auto number = tagOf(index);
+  return number && groupTimers_->releaseTimer(*number) ? KWGroupEnd::Waiting : KWGroupEnd::Told;
 }
 
 void KWSessionManager::failGroupRequest(const std::string& index, const api::Error& error) {
@@ -74,7 +84,7 @@ void KWSessionManager::failGroupRequest(const std::string& index, const api::Err
   if (it == groupRequests_.end()) return;
   const PendingGroupRequest request = it->second;
   const int64_t tag = getTagWithGroupPrefix("", index);
-  endGroupRequest(index);
+  if (endGroupRequest(index) != KWGroupEnd::Waiting) return;  // its time-out was its answer
   report([&](Delegate& d, api::KChatSDK* sdk) {
     switch (request.kind) {
       case KWGroupRequest::Create:
@@ -91,55 +101,76 @@ void KWSessionManager::failGroupRequest(const std::string& index, const api::Err
   });
 }
 
+void KWSessionManager::expireGroupRequest(int64_t number) {
+  const std::string index = std::to_string(number);
+  auto tagText = mutableTagDict_.find(index);
+  if (!groupRequests_.count(index) || tagText == mutableTagDict_.end()) return;  // ended meanwhile
+  const int64_t tag = tagOf(tagText->second).value_or(0);
+  const KChatError error = Errors::make(Errors::kTimeout);
+  report([&](Delegate& d, api::KChatSDK* sdk) {
+    if (d.onTimeout) d.onTimeout(sdk, tag, error);
+  });
+}
+
 void KWSessionManager::endMemberRequests(const std::string& memberFolder) {
-  for (auto it = groupRequests_.begin(); it != groupRequests_.end();) {
-    const auto& [index, request] = *it;
-    const bool answered = request.kind == KWGroupRequest::Members &&
-                          request.group + std::string(transport::FolderIds::kMemberListFragment) == memberFolder;
-    if (!answered) {
-      ++it;
-      continue;
-    }
-    mutableTagDict_.erase(index);
-    it = groupRequests_.erase(it);
-  }
+  // The member list's own records are the answer; the requests end quietly.
+  std::vector<std::string> answered;
+  for (const auto& [index, request] : groupRequests_)
+    if (request.kind == KWGroupRequest::Members &&
+        request.group + std::string(transport::FolderIds::kMemberListFragment) == memberFolder)
+      answered.push_back(index);
+  for (const auto& index : answered) endGroupRequest(index);
 }
 
 void KWSessionManager::doCreateGroup(std::string_view content, const std::string& callbackId) {
-  std::optional<std::string> groupId;  // nothing unless the reply names a group folder
-  if (!content.empty())
-    if (auto r = wire::parse<wire::FolderCreateResp>(content); r.ok())
-      groupId = transport::FolderIds::getGroupId(r.message->folderid());
   const std::string_view prefix = wire::KWCallbackId::GroupCreatePrefix;
   const int64_t tag = getTagWithGroupPrefix(prefix, callbackId);
-  endGroupRequest(callbackId.substr(std::min(prefix.size(), callbackId.size())));
+  if (endGroupRequest(callbackId.substr(std::min(prefix.size(), callbackId.size()))) == KWGroupEnd::Told) return;
+  std::optional<std::string> groupId;  // nothing unless the reply names a group folder
+  api::Error error;
+  if (!content.empty()) {
+    if (auto r = wire::parse<wire::FolderCreateResp>(content); r.ok())
+      groupId = transport::FolderIds::getGroupId(r.message->folderid());
+    else
+      error = Errors::make(Errors::kReplyUnreadable);
+  }
   report([&](Delegate& d, api::KChatSDK* sdk) {
-    if (d.onCreateGroup) d.onCreateGroup(sdk, groupId, tag, std::nullopt);
+    if (d.onCreateGroup) d.onCreateGroup(sdk, groupId, tag, error);
   });
 }
 
 void KWSessionManager::doManageGroup(std::string_view content, const std::string& callbackId) {
   const std::string_view prefix = wire::KWCallbackId::GroupManagePrefix;
   const std::string index = callbackId.substr(std::min(prefix.size(), callbackId.size()));
-  if (content.empty()) {
-    const int64_t tag = getTagWithGroupPrefix(prefix, callbackId);
-    endGroupRequest(index);
+  const int64_t tag = getTagWithGroupPrefix(prefix, callbackId);
+  std::optional<wire::MetaSet> set;
+  if (!content.empty())
+    if (auto r = wire::parse<wire::MetaSet>(content); r.ok()) set = std::move(r.message);
+  // Each record is told with the tag filed under its index, read before the
+  // request (and any other request a record names) leaves the tables.
+  std::vector<std::pair<const wire::Meta*, int64_t>> records;
+  if (set)
+    for (const auto& meta : set->meta()) {
+      auto it = mutableTagDict_.find(meta.index());
+      records.emplace_back(&meta, it == mutableTagDict_.end() ? 0 : tag32(it->second));
+    }
+  std::map<std::string, KWGroupEnd> ended{{index, endGroupRequest(index)}};
+  for (const auto& [meta, recordTag] : records)
+    if (!ended.count(meta->index())) ended[meta->index()] = endGroupRequest(meta->index());
+  if (ended[index] == KWGroupEnd::Told) return;  // its time-out was its answer
+  if (!set || set->meta_size() == 0) {
+    // Nothing applied (no records), or a reply that cannot be decoded.
+    const api::Error error = content.empty() ? api::Error{} : Errors::make(Errors::kReplyUnreadable);
     return report([&](Delegate& d, api::KChatSDK* sdk) {
-      if (d.onManageGroup) d.onManageGroup(sdk, std::nullopt, tag, std::nullopt);
+      if (d.onManageGroup) d.onManageGroup(sdk, std::nullopt, tag, error);
     });
   }
-  auto set = wire::parse<wire::MetaSet>(content);
-  if (!set.ok()) return;
-  for (const auto& meta : set.message->meta()) {
-    auto it = mutableTagDict_.find(meta.index());
-    const int64_t tag = it == mutableTagDict_.end() ? 0 : tag32(it->second);
-    report([&](Delegate& d, api::KChatSDK* sdk) {
-      if (d.onManageGroup) d.onManageGroup(sdk, meta.content(), tag, std::nullopt);
+  for (const auto& [meta, recordTag] : records) {
+    if (ended[meta->index()] == KWGroupEnd::Told) continue;
+    report([&, meta = meta, recordTag = recordTag](Delegate& d, api::KChatSDK* sdk) {
+      if (d.onManageGroup) d.onManageGroup(sdk, meta->content(), recordTag, std::nullopt);
     });
   }
-  // Answered once every record of the reply has been told with its tag.
-  endGroupRequest(index);
-  for (const auto& meta : set.message->meta()) endGroupRequest(meta.index());
 }
 
 // ---- Conference
@@ -237,7 +268,8 @@ void KWSessionManager::onUnreadNoticeCallback(std::string_view content) {
 // ---- Service packets
 
 void KWSessionManager::sendService(int64_t sort, const std::string& content, std::optional<std::string> attach,
-                                   int64_t tag, double timeout) {
+                                   int64_t tag, double givenTimeout) {
+  const double timeout = timeoutOr(givenTimeout, kDefaultRequestTimeoutSeconds);
   onQueue([=, this] {
     const uint64_t number = uuid();
     const std::string id = std::to_string(number);

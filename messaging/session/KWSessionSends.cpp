@@ -321,14 +321,12 @@ void KWSessionManager::onProcessGetFileData(const wire::FileData& reply) {
   if (auto it = mutableFileTagDict_.find(fid); it != mutableFileTagDict_.end()) tagText = it->second;
   KWFileRecord* record = transfers_.find(fid);
   if (!record || !record->isDownload()) return;  // no download of this file under way
-  if (reply.slice_size() == 0) return doGetFile(tagText, fid, Errors::make(Errors::kGetFile));
+  // Every failure ends the download: it leaves the running tasks with its report.
+  if (reply.slice_size() == 0) return endDownload(tagText, fid, Errors::make(Errors::kGetFile));
   const KWDownloadStep step = transfers_.writeDownload(*record, reply);
   using Outcome = KWDownloadStep::Outcome;
-  if (step.outcome == Outcome::OpenFailed) return doGetFile(tagText, fid, Errors::make(Errors::kFileOpen));
-  if (step.outcome == Outcome::Refused) {
-    if (!tagText) return;
-    return endDownload(*tagText, fid, Errors::make(Errors::kGetFile));
-  }
+  if (step.outcome == Outcome::OpenFailed) return endDownload(tagText, fid, Errors::make(Errors::kFileOpen));
+  if (step.outcome == Outcome::Refused) return endDownload(tagText, fid, Errors::make(Errors::kGetFile));
   if (tagText && record->kind == KWFileRecord::Kind::SlicedDownload) {
     const int64_t tag = tag32(*tagText);
     const uint32_t limit = record->limit;
@@ -338,8 +336,7 @@ void KWSessionManager::onProcessGetFileData(const wire::FileData& reply) {
   }
   switch (step.outcome) {
     case Outcome::Done:
-      if (!tagText) return;
-      return endDownload(*tagText, fid, std::nullopt);
+      return endDownload(tagText, fid, std::nullopt);
     case Outcome::More:
       // From the first slice still missing, so a skipped slice is asked again.
       return send(wire::KWGetFileMessage(fid, record->limit, record->firstMissing()).messageData(),
@@ -347,12 +344,12 @@ void KWSessionManager::onProcessGetFileData(const wire::FileData& reply) {
     default:
       // A refused slice, or slices missing that no further request would
       // bring: the download fails, once, and leaves the running tasks.
-      if (!tagText) return;
-      return endDownload(*tagText, fid, Errors::make(Errors::kGetFile));
+      return endDownload(tagText, fid, Errors::make(Errors::kGetFile));
   }
 }
 
-void KWSessionManager::endDownload(const std::string& tagText, const std::string& fid, const api::Error& error) {
+void KWSessionManager::endDownload(const std::optional<std::string>& tagText, const std::string& fid,
+                                   const api::Error& error) {
   mutableFileTagDict_.erase(fid);
   transfers_.erase(fid);
   doGetFile(tagText, fid, error);

@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "messaging/transport/Timeouts.h"
+
 namespace messaging::session {
 
 KWTimerTable::~KWTimerTable() {
@@ -15,9 +17,10 @@ bool KWTimerTable::setupCallerTimer(double seconds, int64_t tag) {
 }
 
 void KWTimerTable::arm(double seconds, int64_t tag) {
-  if (seconds <= 0) return;
+  // None for 0 or less (or NaN); no practical limit for +inf or a huge value.
+  const auto delay = transport::timeoutMillis(seconds);
+  if (delay.count() == 0) return;
   releaseTimer(tag);  // the replaced timer never fires
-  const auto delay = std::chrono::milliseconds(static_cast<int64_t>(seconds * 1000));
   // The id is only known after scheduling: the expiry looks itself up.
   auto idSlot = std::make_shared<kit::TimerId>(0);
   *idSlot = queue_.asyncAfter(delay, [this, tag, idSlot] {

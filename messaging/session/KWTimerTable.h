@@ -31,6 +31,8 @@ class KWTimerTable {
 
   static bool isSessionTag(int64_t tag) { return tag >= KWTimerPreClose && tag <= KWTimerSignIn; }
 
+  // Time-outs are seconds, read by transport::timeoutMillis: 0 or less (or
+  // NaN) arms nothing; +inf or a value past ten years arms ten years.
   // A caller's timer; false (nothing armed) for the session's reserved tags.
   bool setupCallerTimer(double seconds, int64_t tag);
   // The session's own timers.

@@ -8,6 +8,7 @@
 #include "messaging/transport/Credentials.h"
 #include "messaging/transport/FolderIds.h"
 #include "messaging/transport/KWCoreManager.h"
+#include "messaging/transport/Timeouts.h"
 #include "messaging/transport/TrafficCounter.h"
 
 namespace messaging::transport {
@@ -29,9 +30,8 @@ constexpr int32_t kServiceReplySorts[] = {257, 305, 321, 353, 388};
 
 KChatError authError(std::string text) { return {kKChatErrorDomain, KChatErrorAuth, "KChatAuthError", std::move(text)}; }
 
-std::chrono::milliseconds millis(double seconds) {
-  return std::chrono::milliseconds(static_cast<int64_t>(seconds > 0 ? seconds * 1000 : 0));
-}
+// A write's time limit: none for 0 or less, ten years at most.
+std::chrono::milliseconds millis(double seconds) { return timeoutMillis(seconds); }
 }  // namespace
 
 // ---- Heartbeat

@@ -11,6 +11,7 @@
 #include "messaging/transport/HttpRequestQueue.h"
 #include "messaging/transport/CoreHelper.h"
 #include "messaging/transport/KWCoreManager.h"
+#include "messaging/transport/Timeouts.h"
 #include "messaging/transport/TrafficCounter.h"
 
 namespace messaging::transport {
@@ -131,8 +132,9 @@ namespace {
 // How far behind the request's timer a transfer's own time limit stays.
 constexpr std::chrono::seconds kTransferTimeoutMargin{60};
 
+// The request's time-out: the default for 0 or less (or NaN), ten years at most.
 std::chrono::milliseconds timeoutOf(double seconds) {
-  return std::chrono::milliseconds(static_cast<int64_t>((seconds > 0 ? seconds : kDefaultHttpTimeoutSeconds) * 1000));
+  return timeoutMillis(seconds > 0 ? seconds : kDefaultHttpTimeoutSeconds);
 }
 
 // What each direction of an exchange counts as (see TrafficKind).

@@ -22,7 +22,8 @@ ReachabilityManager::ReachabilityManager(Report report, std::shared_ptr<kit::net
     alive->update(status);
   });
   hostReach_->startMonitoring();
-  updateInterfaceWithReachability(hostReach_->status());
+  // The first state is reported now, from what the monitor sees at once.
+  updateInterfaceWithReachability(hostReach_->statusNow());
 }
 
 ReachabilityManager::~ReachabilityManager() { stop(); }

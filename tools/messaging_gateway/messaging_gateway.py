@@ -13,8 +13,14 @@ per-folder record stores and answers SyncReq in pages with nextKey/hasNext;
 client changes are filed under a server message id and echoed back. Files
 are held slice by slice: uploads are answered with the slice wanted next (none
 once all are in), downloads with the slices asked for (all when none is named).
-Groups are created and managed, conference commands, notices and service
-packets (sorts 257, 321, 353, 388) answered; the HTTP port also answers the
+Groups are created and managed: the gateway knows the groups it created (and
+those "add_group" names) with their members, decodes each manage packet's
+group operations, refuses an unknown group or operation code (the reply's
+code 404 or 400, no records) and answers the operations it applied
+("group_reply" scripts the next group reply's bytes instead); a
+group's member list is its "-prop-GMembers" folder, one record (kind 9) per
+member who joined. Conference commands, notices and service
+packets (sorts 257, 321, 353, 388) are answered; the HTTP port also answers the
 chat-room, group, blacklist, history, push-subscription, unread-number and
 account calls, and "/report" takes log batches.
 Commands posted as JSON to /__control push packets, inject result codes, send
@@ -55,6 +61,15 @@ MAX_BODY = 9_999_999
 PAGE_SIZE = 50
 START_TIME = 1_700_000_000  # the gateway's clock at start ("systemTime" of the sign-in answer)
 HEADER_NAMES = {"Authorization", "Refresh-Token", "Accept-Language", "X-KVersion", "X-Client-ID", "X-Provider"}
+# Record kinds (the one byte "type" of a Meta) and the group operations the gateway applies.
+KIND_GROUP_OPERATION = 7
+KIND_MEMBER = 9
+GROUP_ADD, GROUP_REMOVE = 1, 2
+GROUP_OPERATIONS = {GROUP_ADD: "add", GROUP_REMOVE: "remove"}
+MEMBER_FOLDER = "-prop-GMembers"
+# Result codes of a refused group operation.
+CODE_UNKNOWN_GROUP = 404
+CODE_UNKNOWN_OPERATION = 400
 
 
 def load_messages():
@@ -198,6 +213,8 @@ class Gateway:
         self.access_tokens = {}   # access token -> uid
         self.gateway_tokens = {}  # gateway token -> uid
         self.folders = {}         # folder id -> list of records (serialised Meta)
+        self.groups = {}          # group in group form ("G$7$1") -> its members, in order of joining
+        self.member_records = {}  # group -> its member list's records (kind 9), in order of joining
         self.rules = []           # pending one-shot behaviours
         self.connections = []
         self.refusing = set()     # roles whose new connections are closed at once
@@ -311,8 +328,7 @@ class Gateway:
         elif p.sort == 257 and p.uri == b"\x03":
             self.create_group(conn, p)
         elif p.sort == 257 and p.uri == b"\x06":
-            self.journal.write(event="manage_group", callbackId=p.callbackId)
-            self.send(conn, self.packet(257, p.callbackId, content=p.content))
+            self.manage_group(conn, p)
         elif p.sort == 769:
             self.sip(conn, p)
         elif p.sort == 772:
@@ -390,7 +406,10 @@ class Gateway:
     def sync(self, conn, p):
         req = INNER.SyncReq()
         req.ParseFromString(p.content)
-        records = self.folders.setdefault(req.folderId, [])
+        if req.folderId.endswith(MEMBER_FOLDER):
+            records = self.member_records.setdefault(req.folderId[:-len(MEMBER_FOLDER)], [])
+        else:
+            records = self.folders.setdefault(req.folderId, [])
         echoes = [self.accept(req.folderId, records, change) for change in req.clientChanges]
         start = self.key_position(req.key)
         page = records[start:start + PAGE_SIZE]
@@ -427,16 +446,90 @@ class Gateway:
 
     # ---- groups, conference, notices
 
+    def scripted_group_reply(self, conn, p):
+        """The next group reply's content as a test scripted it ("group_reply"); False when none is."""
+        rule = self.take_rule("group_reply")
+        if rule is None:
+            return False
+        self.journal.write(event="group_reply", callbackId=p.callbackId, size=len(rule["content"]))
+        self.send(conn, self.packet(257, p.callbackId, content=rule["content"]))
+        return True
+
     def create_group(self, conn, p):
+        if self.scripted_group_reply(conn, p):
+            return
         req = INNER.FolderCreateReq()
         req.ParseFromString(p.content)
         self.counter += 1
         resp = INNER.FolderCreateResp()
-        resp.folderId = "%s-grou-G$%d$1" % (conn["uid"], self.counter)
+        group = "G$%d$1" % self.counter
+        resp.folderId = "%s-grou-%s" % (conn["uid"], group)
         resp.userChatWith = req.userChatWith
         resp.anotherUser.extend(req.anotherUser)
+        self.add_group(group, [req.userChatWith] + list(req.anotherUser))
         self.journal.write(event="create_group", callbackId=p.callbackId, members=list(req.anotherUser))
         self.send(conn, self.packet(257, p.callbackId, content=resp.SerializeToString()))
+
+    def add_group(self, group, members):
+        self.groups.setdefault(group, [])
+        self.member_records.setdefault(group, [])
+        self.join(group, members)
+
+    def join(self, group, members):
+        for member in members:
+            if member in self.groups[group]:
+                continue
+            self.groups[group].append(member)
+            record = INNER.Meta()
+            record.index = member
+            record.type = bytes([KIND_MEMBER])
+            record.content = member.encode()
+            self.member_records[group].append(record.SerializeToString())
+
+    def manage_group(self, conn, p):
+        """Group operations, one per record: every record names the same known group and a known
+        operation, or the whole packet is refused; the reply carries one record per operation applied."""
+        if self.scripted_group_reply(conn, p):
+            return
+        operations, refused = [], None
+        try:
+            request = INNER.MetaSet()
+            request.ParseFromString(p.content)
+            for meta in request.meta:
+                op = INNER.GroupOperation()
+                op.ParseFromString(meta.content)
+                operations.append((meta, op))
+        except Exception:
+            refused = "unreadable"
+        groups = {op.groupId for _, op in operations}
+        codes = {op.type[0] if len(op.type) == 1 else -1 for _, op in operations}
+        if refused is None and (not operations or any(m.type != bytes([KIND_GROUP_OPERATION]) for m, _ in operations)):
+            refused = "not group operations"
+        elif refused is None and (len(groups) != 1 or next(iter(groups)) not in self.groups):
+            refused = "unknown group"
+        elif refused is None and (len(codes) != 1 or next(iter(codes)) not in GROUP_OPERATIONS):
+            refused = "unknown operation"
+        self.journal.write(event="manage_group", callbackId=p.callbackId,
+                           group=next(iter(groups)) if len(groups) == 1 else sorted(groups),
+                           operation=next(iter(codes)) if len(codes) == 1 else sorted(codes),
+                           members=[op.username for _, op in operations], refused=refused)
+        if refused is not None:
+            code = CODE_UNKNOWN_OPERATION if refused == "unknown operation" else CODE_UNKNOWN_GROUP
+            self.send(conn, self.packet(257, p.callbackId, code=code))
+            return
+        group, code = next(iter(groups)), next(iter(codes))
+        if code == GROUP_ADD:
+            self.join(group, [op.username for _, op in operations])
+        else:
+            gone = {op.username for _, op in operations}
+            self.groups[group] = [m for m in self.groups[group] if m not in gone]
+        reply = INNER.MetaSet()
+        for meta, op in operations:
+            done = reply.meta.add()
+            done.index = meta.index
+            done.type = bytes([KIND_GROUP_OPERATION])
+            done.content = op.SerializeToString()
+        self.send(conn, self.packet(257, p.callbackId, content=reply.SerializeToString()))
 
     def conference(self, conn, p):
         command = json.loads(p.content.decode("utf-8"))
@@ -640,6 +733,11 @@ class Gateway:
             asyncio.ensure_future(self.reopen(command.get("roles", [])))
         elif what == "state":
             pass
+        elif what == "group_reply":
+            self.rules.append({"kind": "group_reply", "content": bytes.fromhex(command["content_hex"])})
+        elif what == "add_group":
+            self.add_group("G$%s$1" % command["group"], command.get("members", []))
+            return {"members": self.groups["G$%s$1" % command["group"]]}
         elif what == "add_file":
             return {"sha256": self.add_file(command["fid"], int(command["size"]), int(command["piecesize"]),
                                             command.get("seed", 1))}

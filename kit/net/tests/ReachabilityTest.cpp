@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kit/foundation/RunLoop.h"
+#include "kit/foundation/Settings.h"
 
 namespace kit::net {
 namespace {
@@ -92,6 +93,25 @@ TEST(ReachabilityMonitor, SharedMonitorCanBeReplaced) {
   ReachabilityMonitor::sharedMonitor()->startMonitoring();
   EXPECT_TRUE(ReachabilityMonitor::sharedMonitor()->isReachable());
   ReachabilityMonitor::setShared(nullptr);
+}
+
+// Each listener that needs a monitor of its own gets a new one, of the kind
+// the settings choose; before its first look a system monitor's status now
+// is what the system says, not Unknown.
+TEST(ReachabilityMonitor, EachMadeMonitorIsNewOfTheKindTheSettingsChoose) {
+  kit::Settings::shared().loadText(R"({"net": {"reachability": "reachable"}})");
+  auto manual = ReachabilityMonitor::makeMonitor();
+  ASSERT_TRUE(std::dynamic_pointer_cast<ManualReachabilityMonitor>(manual));
+  EXPECT_NE(ReachabilityMonitor::makeMonitor(), manual);
+  EXPECT_EQ(manual->statusNow(), ReachabilityStatus::Unknown) << "a manual monitor says only what it was told";
+  manual->startMonitoring();
+  EXPECT_EQ(manual->statusNow(), ReachabilityStatus::ReachableViaWiFi);
+  kit::Settings::shared().loadText(R"({"net": {"reachability": "system"}})");
+  auto system = ReachabilityMonitor::makeMonitor();
+  ASSERT_TRUE(std::dynamic_pointer_cast<SystemReachabilityMonitor>(system));
+  EXPECT_EQ(system->status(), ReachabilityStatus::Unknown) << "not started: it has not looked";
+  EXPECT_EQ(system->statusNow(), SystemReachabilityMonitor::currentStatus());
+  kit::Settings::shared().load(kit::Settings::defaultPath());
 }
 
 TEST(ReachabilityMonitor, SystemMonitorGivesAFirstReportAndStops) {

@@ -141,6 +141,7 @@ TEST_F(FacadeCallsTest, ConnectionLifeFromKeepAliveToLogout) {
 TEST_F(FacadeCallsTest, GroupSyncsAndTheOpenedBlockedGroups) {
   EXPECT_FALSE(sdk_->getEnterGroups()) << "nothing before the first blocked group";
   registered();
+  gateway_->control(R"({"command": "add_group", "group": "7", "members": ["dave"]})");
   const std::vector<Step> steps = {
       {"sync a group from key 0", [](KChatSDK& s) { s.syncGroup("7"); }, {}, "sync", "key", "0"},
       {"a message id without three hyphens gives key 0",
@@ -171,6 +172,56 @@ TEST_F(FacadeCallsTest, GroupSyncsAndTheOpenedBlockedGroups) {
   sdk_->exitBlockGroup(std::nullopt);
   sdk_->exitBlockGroup("absent");
   EXPECT_EQ(sdk_->getEnterGroups(), std::vector<std::string>{"9"});
+}
+
+// What a group operation sends, as the gateway decodes it: the group in
+// group form, the one-byte operation code and one record per member. The
+// gateway refuses an unknown group or code and applies nothing; the caller
+// hears its reply once either way, with a record per operation applied.
+TEST_F(FacadeCallsTest, ManagingAGroupSendsTheGroupTheOperationAndTheMembers) {
+  registered();
+  gateway_->control(R"({"command": "add_group", "group": "7", "members": ["bob"]})");
+  struct Case {
+    const char* name;
+    std::string group;
+    uint8_t code;
+    Users members;
+    const char* refused;  // none: applied
+  };
+  const Case cases[] = {
+      {"two members join", "7", 1, {"carol", "dave"}, nullptr},
+      {"one member leaves", "7", 2, {"carol"}, nullptr},
+      {"a group the gateway does not know", "99", 1, {"erin"}, "unknown group"},
+      {"an operation code the gateway does not know", "7", 200, {"erin"}, "unknown operation"},
+  };
+  int64_t tag = 70;
+  for (const auto& c : cases) {
+    ++tag;
+    const size_t sent = gateway_->journal("manage_group").size();
+    Error error;
+    ASSERT_TRUE(sdk_->kchatManageGroup(c.group, c.members, c.code, tag, 10, &error)) << c.name;
+    const std::string heard = "manageGroup:" + std::to_string(tag) + ":";
+    const size_t replies = c.refused ? 1 : c.members.size();
+    ASSERT_TRUE(delegate_->waitForPrefix(heard, replies)) << c.name << "\n" << dump();
+    const auto arrived = gateway_->journal("manage_group");
+    ASSERT_EQ(arrived.size(), sent + 1) << c.name;
+    const kit::Value& got = arrived.back();
+    EXPECT_EQ(got["group"].textOr(""), "G$" + c.group + "$1") << c.name;
+    EXPECT_EQ(got["operation"].intOr(-1), c.code) << c.name;
+    Users members;
+    for (const auto& m : got["members"].items()) members.push_back(m.textOr(""));
+    EXPECT_EQ(members, c.members) << c.name;
+    EXPECT_EQ(got["refused"].textOr("applied"), c.refused ? c.refused : "applied") << c.name;
+    if (c.refused) EXPECT_EQ(delegate_->count(heard + "-:ok"), 1u) << c.name << ": nothing applied\n" << dump();
+  }
+  settle();
+  EXPECT_EQ(delegate_->countPrefix("manageGroup:71:"), 2u) << dump();
+  EXPECT_EQ(delegate_->count("manageGroup:71:-:ok"), 0u) << "one record per member who joined";
+  // The members who joined are in the group's member list.
+  ASSERT_TRUE(sdk_->kchatGetGroupMembers("7", 79, 10, nullptr));
+  for (const char* member : {"bob", "carol", "dave"})
+    ASSERT_TRUE(delegate_->waitFor(std::string("members:G$7$1:") + member + ":ok")) << member << "\n" << dump();
+  EXPECT_EQ(delegate_->countPrefix("members:G$7$1:erin"), 0u) << dump();
 }
 
 TEST_F(FacadeCallsTest, VoiceThumbnailsAndForwards) {

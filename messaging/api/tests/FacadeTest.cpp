@@ -2,8 +2,11 @@
 // signed-in session, the guard on every operation, init's checks, and the
 // texts the facade builds for the session.
 #include <atomic>
+#include <map>
 
 #include "kit/net/Reachability.h"
+#include "messaging/analytics/AnalysisManager.h"
+#include "messaging/analytics/Database.h"
 #include "messaging/api/tests/FacadeFixture.h"
 #include "messaging/transport/KWSessionEvents.h"
 
@@ -130,6 +133,63 @@ TEST_F(FacadeTest, NoticeTextsAreJsonWhateverTheirArguments) {
   ASSERT_TRUE(odd.ok());
   EXPECT_EQ(odd.value()["data"]["tels"].size(), 1u) << "one item, not a changed document";
   EXPECT_FALSE(odd.value().contains("x"));
+}
+
+// A host that gives no monitor (as the push facade does) still has its
+// session follow the network: the facade makes a monitor of its own. On
+// Wi-Fi the connection tries the gateway's Wi-Fi port after the first, the
+// bytes it moves are counted as Wi-Fi traffic, a lost network marks the
+// session disconnected and its return reconnects at once, with no clock
+// moving. (These stand-in settings make that monitor a manual one.)
+TEST_F(FacadeTest, WithoutAHostsMonitorTheFacadeWatchesTheNetworkItself) {
+  using kit::net::ReachabilityStatus;
+  gateway_->control(R"({"command": "refuse", "roles": ["primary"]})");
+  registered();
+  EXPECT_EQ(transport::KWCoreManager::sharedInstance()->fields().netState, "WiFi");
+  const auto connects = gateway_->journal("connect");
+  ASSERT_FALSE(connects.empty()) << dump();
+  EXPECT_EQ(connects.front()["role"].textOr(""), "wifi") << "the Wi-Fi port after the refused first\n" << dump();
+
+  // What the sign-in moved is counted, as Wi-Fi traffic of today.
+  auto traffic = analytics::AnalysisManager::sharedInstance()->trafficStatistics();
+  ASSERT_TRUE(traffic);
+  traffic->flush();
+  std::map<std::string, std::map<std::string, int64_t>> rows;
+  analytics::Database db(kit::Paths::documents() / analytics::TrafficStatistics::kDatabaseName);
+  db.run("SELECT * FROM Traffic", {}, [&](sqlite3_stmt* row) {
+    auto& r = rows[analytics::Database::text(row, 1) + "@" + analytics::Database::text(row, 2)];
+    for (int c = 3; c < analytics::Database::columns(row); ++c)
+      r[analytics::Database::name(row, c)] = analytics::Database::integer(row, c);
+  });
+  const std::string today = "@" + transport::CoreHelper::today();
+  ASSERT_TRUE(rows.count(analytics::TrafficStatistics::kWifiRow + today)) << "no Wi-Fi row of today";
+  const auto& wifi = rows[analytics::TrafficStatistics::kWifiRow + today];
+  EXPECT_GT(wifi.at("chat_request"), 0);
+  EXPECT_GT(wifi.at("chat_response"), 0);
+  EXPECT_EQ(rows[analytics::TrafficStatistics::kMobileRow + today]["total"], 0);
+
+  // The network goes: the session is marked disconnected, no retry follows.
+  auto monitor = std::dynamic_pointer_cast<kit::net::ManualReachabilityMonitor>(sdk_->reachabilityMonitor());
+  ASSERT_TRUE(monitor) << "the session follows a monitor of the facade's own";
+  gateway_->control(R"({"command": "accept", "roles": ["primary"]})");
+  const std::string lost = "state:" + std::to_string(transport::KWStateDisconnected);
+  const size_t losses = delegate_->count(lost), handshakes = gateway_->journal("handshake").size();
+  monitor->setStatus(ReachabilityStatus::NotReachable);
+  kit::RunLoop::main().runOnce();  // the monitor reports on the main run loop
+  ASSERT_TRUE(delegate_->waitFor(lost, losses + 1)) << dump();
+  Error error;
+  EXPECT_FALSE(sdk_->isRunning(&error));
+  EXPECT_EQ(error ? error->code : 0, 31);
+  EXPECT_EQ(transport::KWCoreManager::sharedInstance()->fields().netState, "");
+  // It comes back: the session signs in again at once, on the first port.
+  const size_t connected = delegate_->count("connected");
+  monitor->setStatus(ReachabilityStatus::ReachableViaWiFi);
+  kit::RunLoop::main().runOnce();
+  ASSERT_TRUE(delegate_->waitFor("connected", connected + 1)) << dump();
+  EXPECT_TRUE(sdk_->isRunning(nullptr));
+  EXPECT_EQ(gateway_->journal("handshake").size(), handshakes + 1);
+  EXPECT_EQ(gateway_->journal("connect").back()["role"].textOr(""), "primary");
+  EXPECT_EQ(transport::KWCoreManager::sharedInstance()->fields().netState, "WiFi");
 }
 
 // The network changes, again and again, while another thread takes the

@@ -187,6 +187,43 @@ TEST_F(FileTransferTest, ASliceThatDoesNotFitItsPlaceEndsTheDownloadOnceWith23) 
   }
 }
 
+// However a download fails, it ends with its report: it leaves the running
+// tasks at once, and nothing more is heard of it (no time-out later).
+TEST_F(FileTransferTest, EveryDownloadFailureEndsTheDownloadWithItsReport) {
+  struct Case {
+    const char* name;
+    std::string fid;
+    bool held;         // the gateway holds the file
+    bool blockedHere;  // a folder of the file's name stands in the cache
+    int code;
+  };
+  const Case cases[] = {
+      {"a reply with no slices (the gateway holds no such file)", "not-held", false, false, 23},
+      {"a local file that cannot be opened", "blocked", true, true, 25},
+  };
+  int64_t tag = 800;
+  for (const bool whole : {false, true}) {
+    for (const auto& c : cases) {
+      const std::string fid = c.fid + (whole ? "-whole" : "-sliced");
+      // The whole form reads slices of the configured piece size.
+      if (c.held) serverFile(fid, 10'000, whole ? 51'200 : 1'000);
+      if (c.blockedHere) std::filesystem::create_directories(dir_ / "cache" / fid);
+      ++tag;
+      if (whole)
+        session_->getFile(fid, 10'000, tag, 60);
+      else
+        session_->getFile(fid, 10'000, 1'000, tag, 1, 60);
+      const std::string line = "getFile:" + std::to_string(tag) + ":" + std::to_string(c.code) + ":" + fid;
+      ASSERT_TRUE(delegate_->waitFor(line)) << c.name << (whole ? ", whole" : ", sliced") << "\n" << dump();
+      EXPECT_EQ(session_->KChatGetRunningTaskInfo(), 0) << c.name << (whole ? ", whole" : ", sliced");
+      clock_->advance(std::chrono::seconds(61));
+      settle();
+      EXPECT_EQ(delegate_->countPrefix("getFile:" + std::to_string(tag) + ":"), 1u) << c.name << dump();
+      EXPECT_EQ(delegate_->countPrefix("timeout:" + std::to_string(tag)), 0u) << c.name << dump();
+    }
+  }
+}
+
 // A time-out of 0 or less is the files' default: each transfer still ends
 // once, by its outcome or, unanswered, by that default's expiry.
 TEST_F(FileTransferTest, ATimeOutOfZeroOrLessIsTheDefaultSoEveryTransferEndsOnce) {

@@ -13,6 +13,7 @@ TEST_F(RequestsTest, GroupRepliesCarryTheirRequestsTags) {
   ASSERT_TRUE(delegate_->waitFor("createGroup:2147483647:1:ok")) << dump();
   EXPECT_EQ(delegate_->count("preBack:2147483647"), 1u) << "a written group request is confirmed";
 
+  gateway_->control(R"({"command": "add_group", "group": "7", "members": ["bob", "carol", "dave"]})");
   session_->manageGroup("G$7$1", {"bob", "carol", "dave"}, 2, 12, 10);
   ASSERT_TRUE(delegate_->waitForPrefix("manageGroup:12:", 3)) << dump();
   EXPECT_EQ(delegate_->countPrefix("manageGroup:"), 3u) << "one per record of the reply";
@@ -24,7 +25,7 @@ TEST_F(RequestsTest, GroupRepliesCarryTheirRequestsTags) {
       if (s["folder"].textOr("") == "G$7$1-prop-GMembers" && s["key"].textOr("") == "0") return true;
     return false;
   })) << dump();
-  // No timer: a group request reports no time-out.
+  // Each was answered: its timer went with its answer.
   clock_->advance(std::chrono::seconds(30));
   settle();
   EXPECT_EQ(delegate_->countPrefix("timeout:"), 0u) << dump();
@@ -34,6 +35,7 @@ TEST_F(RequestsTest, GroupRepliesCarryTheirRequestsTags) {
 // connection answers each one still waiting once, with 31, through its own
 // callback, and a message under the same tag keeps its own outcome.
 TEST_F(RequestsTest, GroupRequestsRunUntilAnsweredAndALossAnswersEachThroughItsOwnCallback) {
+  gateway_->control(R"({"command": "add_group", "group": "7"})");
   session_->createGroup({"bob"}, 11, 10);
   ASSERT_TRUE(delegate_->waitForPrefix("createGroup:11:", 1)) << dump();
   session_->manageGroup("G$7$1", {"bob"}, 2, 12, 10);
@@ -66,6 +68,37 @@ TEST_F(RequestsTest, GroupRequestsRunUntilAnsweredAndALossAnswersEachThroughItsO
   EXPECT_EQ(delegate_->countPrefix("sendMsg:21:"), 1u) << dump();
   EXPECT_EQ(delegate_->countPrefix("timeout:"), 0u) << dump();
   EXPECT_EQ(session_->KChatGetRunningTaskInfo(), 0);
+}
+
+// A group reply the client cannot decode answers its request once, with error
+// 36: the request ends there, so neither the loss of the connection nor its
+// time-out reports it again.
+TEST_F(RequestsTest, AnUndecodableGroupReplyIsItsRequestsOneAnswer) {
+  gateway_->control(R"({"command": "add_group", "group": "7", "members": ["bob"]})");
+  struct Case {
+    const char* name;
+    std::function<void(KWSessionManager&, int64_t tag)> call;
+    std::string answer;  // the callback's line, before the tag
+  };
+  const Case cases[] = {
+      {"create", [](KWSessionManager& s, int64_t tag) { s.createGroup({"bob"}, tag, 10); }, "createGroup:"},
+      {"manage", [](KWSessionManager& s, int64_t tag) { s.manageGroup("G$7$1", {"carol"}, 1, tag, 10); },
+       "manageGroup:"},
+  };
+  int64_t tag = 40;
+  for (const auto& c : cases) {
+    ++tag;
+    gateway_->control(R"({"command": "group_reply", "content_hex": "ffff"})");
+    c.call(*session_, tag);
+    ASSERT_TRUE(delegate_->waitFor(c.answer + std::to_string(tag) + ":-:36")) << c.name << "\n" << dump();
+    EXPECT_EQ(session_->KChatGetRunningTaskInfo(), 0) << c.name;
+  }
+  gateway_->control(R"({"command": "close"})");
+  ASSERT_TRUE(delegate_->waitFor("disconnect")) << dump();
+  clock_->advance(std::chrono::seconds(11));
+  settle();
+  for (const auto& c : cases) EXPECT_EQ(delegate_->countPrefix(c.answer), 1u) << c.name << "\n" << dump();
+  EXPECT_EQ(delegate_->countPrefix("timeout:"), 0u) << dump();
 }
 
 // A reply that names no group, or carries no records, reports nothing as its

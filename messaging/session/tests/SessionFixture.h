@@ -61,7 +61,7 @@ class SessionFixture : public transport::testing::GatewayFixture {
     for (int i = 0; i < 3; ++i) queue_->sync([] {});
   }
   bool waitJournal(const std::string& event, size_t atLeast) {
-    return waitFor([&] { return gateway_->journal(event).size() >= atLeast; });
+    return waitFor([&] { return gateway_->journalCount(event) >= atLeast; });
   }
   bool unreadQueryAfterLastHandshake() const {
     bool seen = false;

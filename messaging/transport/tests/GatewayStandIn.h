@@ -7,9 +7,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -49,10 +52,12 @@ class GatewayStandIn {
   int fallback() const { return fallback_; }
   int http() const { return http_; }
 
-  // Settings that point the client's production endpoints at this stand-in.
+  // Settings that point the client's production endpoints at this stand-in;
+  // its peers are all on loopback, so the network counts as reachable over
+  // Wi-Fi (a manual monitor a test may change) whatever the machine's routes.
   std::string settingsJson() const {
     const std::string base = "http://127.0.0.1:" + std::to_string(http_);
-    return R"({"messaging": {"unread_base": ")" + base + R"(", "push_base": ")" + base +
+    return R"({"net": {"reachability": "reachable"}, "messaging": {"unread_base": ")" + base + R"(", "push_base": ")" + base +
            R"(", "production": {"host": "127.0.0.1", "api_url": ")" + base + R"(", "login_url": ")" + base + R"(", "rvbox_api_url": ")" + base + R"(", "logvex_url": ")" + base + R"(/report", "socket_hosts_url": ")" + base +
            R"(/gwIpList"}, "ports": {"primary": )" + std::to_string(primary_) +
            ", \"wifi\": " + std::to_string(wifi_) + ", \"fallback\": " + std::to_string(fallback_) + "}}}";
@@ -84,20 +89,56 @@ class GatewayStandIn {
     return body == std::string::npos ? "" : reply.substr(body + 4);
   }
 
-  // Journal entries, oldest first, of one event kind (all when empty).
+  // Journal entries, oldest first, of one event kind (all when empty). The
+  // journal only grows: each call reads and parses just the lines written
+  // since the last, so tests may poll it often however long it gets.
   std::vector<kit::Value> journal(const std::string& event = "") const {
+    std::lock_guard lock(journalMutex_);
+    readJournal();
+    if (event.empty()) return entries_;
     std::vector<kit::Value> out;
-    std::ifstream in(journal_);
-    for (std::string line; std::getline(in, line);) {
-      auto v = kit::Value::parseJson(line);
-      if (v.ok() && (event.empty() || v.value()["event"].textOr("") == event)) out.push_back(v.value());
-    }
+    for (const auto& e : entries_)
+      if (e["event"].textOr("") == event) out.push_back(e);
     return out;
+  }
+  // How many entries of one event kind (all when empty) the journal holds.
+  size_t journalCount(const std::string& event = "") const {
+    std::lock_guard lock(journalMutex_);
+    readJournal();
+    if (event.empty()) return entries_.size();
+    size_t n = 0;
+    for (const auto& e : entries_) n += e["event"].textOr("") == event;
+    return n;
+  }
+  // The entries after the first `from`, oldest first.
+  std::vector<kit::Value> journalSince(size_t from) const {
+    std::lock_guard lock(journalMutex_);
+    readJournal();
+    return {entries_.begin() + static_cast<long>(std::min(from, entries_.size())), entries_.end()};
   }
   std::string journalText() const { return GatewayKeys::read(journal_); }
 
  private:
+  // Reads what was written since the last read (journalMutex_ held).
+  void readJournal() const {
+    std::ifstream in(journal_, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(journalRead_));
+    const std::string added{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    journalRead_ += added.size();
+    partialLine_ += added;
+    size_t from = 0;
+    for (size_t end; (end = partialLine_.find('\n', from)) != std::string::npos; from = end + 1) {
+      auto v = kit::Value::parseJson(std::string_view(partialLine_).substr(from, end - from));
+      if (v.ok()) entries_.push_back(v.value());
+    }
+    partialLine_.erase(0, from);
+  }
+
   std::filesystem::path journal_;
+  mutable std::mutex journalMutex_;  // the journal's reading state below
+  mutable size_t journalRead_ = 0;   // bytes of the file read so far
+  mutable std::string partialLine_;  // a line not yet ended
+  mutable std::vector<kit::Value> entries_;
   std::unique_ptr<kit::net::testing::ServerProcess> process_;
   int primary_ = 0, wifi_ = 0, fallback_ = 0, http_ = 0;
 };

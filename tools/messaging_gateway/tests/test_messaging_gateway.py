@@ -131,6 +131,47 @@ class GatewayTest(unittest.TestCase):
             later = json.loads(self.exchange(s, self.handshake(self.basic("u:p:" + "ef" * 16))).content)["systemTime"]
         self.assertEqual(later, start + 60)
 
+    def test_manage_group_decodes_the_operations_and_refuses_unknown_groups_and_codes(self):
+        self.control(command="add_group", group="70", members=["bob"])
+
+        def manage(index, group, code, members, kind=7):
+            request = gw.INNER.MetaSet()
+            for member in members:
+                op = gw.INNER.GroupOperation()
+                op.groupId, op.type, op.username = group, bytes([code]), member
+                meta = request.meta.add()
+                meta.index, meta.type, meta.content = index, bytes([kind]), op.SerializeToString()
+            p = gw.OUTER.KWDormaPacket()
+            p.sort, p.callbackId, p.uri, p.content = 257, "GM-" + index, b"\x06", request.SerializeToString()
+            return p
+
+        def members(s, group):
+            req = gw.INNER.SyncReq()
+            req.key, req.folderId = "0", group + "-prop-GMembers"
+            p = gw.OUTER.KWDormaPacket()
+            p.sort, p.callbackId, p.uri, p.content = 257, "07", b"\x00", req.SerializeToString()
+            resp = gw.INNER.SyncResp()
+            resp.ParseFromString(self.exchange(s, p).content)
+            return [(m.index, m.type) for m in resp.serverChanges]
+
+        with socket.create_connection(("127.0.0.1", self.primary), timeout=10) as s:
+            self.exchange(s, self.handshake(self.basic("u:p:" + "12" * 16)))
+            reply = self.exchange(s, manage("1", "G$70$1", 1, ["carol", "dave"]))
+            self.assertEqual((reply.callbackId, reply.code), ("GM-1", 0))
+            done = gw.INNER.MetaSet()
+            done.ParseFromString(reply.content)
+            applied = []
+            for meta in done.meta:
+                op = gw.INNER.GroupOperation()
+                op.ParseFromString(meta.content)
+                applied.append((meta.index, op.groupId, op.type, op.username))
+            self.assertEqual(applied, [("1", "G$70$1", b"\x01", "carol"), ("1", "G$70$1", b"\x01", "dave")])
+            for request, code in ((manage("2", "G$71$1", 1, ["erin"]), 404), (manage("3", "G$70$1", 9, ["erin"]), 400),
+                                  (manage("4", "G$70$1", 1, ["erin"], kind=1), 404)):
+                reply = self.exchange(s, request)
+                self.assertEqual((reply.callbackId, reply.code, reply.content), (request.callbackId, code, b""))
+            self.assertEqual(members(s, "G$70$1"), [("bob", b"\x09"), ("carol", b"\x09"), ("dave", b"\x09")])
+
     def test_token_and_host_list(self):
         body = "client_id=c&client_secret=secret&udid=d&grant_type=udid".encode()
         reply = json.loads(urllib.request.urlopen(urllib.request.Request(

@@ -1,0 +1,267 @@
+// Every request the facade sends hears exactly one outcome, whatever time-out
+// its caller gives: one table over every kind of packet (and the short HTTP
+// request), one row per kind and time-out, against the stand-in gateway on
+// the virtual clock. In each row the gateway holds its answer back until the
+// clock has moved: a time-out of 0 or less (or NaN) expires at its kind's
+// default and the late answer is dropped; +inf, or one too large to count in
+// milliseconds, sets no practical limit: nothing expires, and the answer,
+// however late, is heard.
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+#include "messaging/api/tests/FacadeFixture.h"
+#include "messaging/session/KWSessionManager.h"
+
+namespace messaging::api {
+namespace {
+
+using namespace std::chrono_literals;
+using session::KWSessionManager;
+
+class TimeoutTableTest : public testing::FacadeFixture {
+ protected:
+  // What follows the late answer of a kind.
+  enum class After {
+    Probe,       // nothing: a message sent afterwards is answered after it
+    Reconnect,   // the answer ends the connection (close, logout)
+    MainLoop,    // an HTTP request: its answer comes on the main run loop
+  };
+  // One kind of request. "%" in a line stands for the row's tag.
+  struct Kind {
+    const char* name;
+    std::function<void(KChatSDK&, int64_t tag, double timeout)> call;
+    std::string answered;  // the start of its answer's line
+    std::string expired;   // its time-out's line
+    double defaultSeconds;
+    // Whether the gateway has handled the request and what it led to, judged
+    // on the journal entries since the row began.
+    std::function<bool(const std::vector<kit::Value>& since)> handled;
+    After after = After::Probe;
+    // The answer is data that is delivered whoever waits for it (a group's
+    // member list comes as the records of its folder): it arrives late too.
+    bool answerIsData = false;
+  };
+
+  void SetUp() override {
+    FacadeFixture::SetUp();
+    registered();
+    gateway_->control(R"({"command": "add_group", "group": "7", "members": ["bob"]})");
+    std::ofstream(dir_ / "up.bin", std::ios::binary) << std::string(3'000, 'u');
+    std::ofstream(dir_ / "nail.jpg", std::ios::binary) << std::string(300, 'n');
+  }
+
+  static std::string tagged(std::string line, int64_t tag) {
+    if (const auto at = line.find('%'); at != std::string::npos) line.replace(at, 1, std::to_string(tag));
+    return line;
+  }
+  // Runs the main loop until `done`, 30 s of real time at most. `done` is
+  // looked at between short turns of the loop: the other threads that make
+  // it true do not wake the loop.
+  static bool until(const std::function<bool()>& done) {
+    for (int turn = 0; turn < 3000; ++turn) {
+      if (done()) return true;
+      kit::RunLoop::main().runUntil([] { return false; }, 10ms);
+    }
+    return done();
+  }
+  // Lets the facade's queues, the gateway and the main loop catch up with what is due.
+  void settle() {
+    sdk_->kchatGetRunningTaskInfo();
+    gateway_->control(R"({"command": "state"})");
+    kit::RunLoop::main().runUntil([] { return false; }, 50ms);
+  }
+  static std::function<bool(const std::vector<kit::Value>&)> journalled(const std::string& event,
+                                                                        const std::string& field = "",
+                                                                        const std::string& value = "") {
+    return [=](const std::vector<kit::Value>& since) {
+      for (const auto& e : since)
+        if (e["event"].textOr("") == event && (field.empty() || e[field].textOr("") == value)) return true;
+      return false;
+    };
+  }
+  std::string heldFile(const std::string& fid, size_t size, size_t piecesize) {
+    return gateway_->control(R"({"command": "add_file", "fid": ")" + fid + R"(", "size": )" + std::to_string(size) +
+                             R"(, "piecesize": )" + std::to_string(piecesize) + "}");
+  }
+
+  std::vector<Kind> kinds() {
+    const double message = KWSessionManager::kDefaultMessageTimeoutSeconds;
+    const double file = KWSessionManager::kDefaultFileTimeoutSeconds;
+    const double request = KWSessionManager::kDefaultRequestTimeoutSeconds;
+    const std::string up = (dir_ / "up.bin").string(), nail = (dir_ / "nail.jpg").string();
+    const std::string echo = transport::CoreHelper::apiUrl() + "/echo";
+    return {
+        {"message", [](KChatSDK& s, int64_t tag, double t) { s.kchatSendMsg("bob", "hi", "", tag, 1, 1, t, nullptr); },
+         "sendMsg:%:ok", "timeout:%:32", message, journalled("client_change", "to", "bob")},
+        {"voice piece",
+         [](KChatSDK& s, int64_t tag, double t) {
+           s.kchatSendVoice("bob", "10086-bob-1700000000000-1500", 1, "amr", "", tag, 1, t, nullptr);
+         },
+         "sendMsg:%:ok", "timeout:%:32", message, journalled("client_change", "to", "bob")},
+        {"upload",
+         [up](KChatSDK& s, int64_t tag, double t) {
+           s.kchatSendFile("bob", "up-" + std::to_string(tag), up, "", 1, tag, 3, 1, t, nullptr);
+         },
+         "sendFile:%:ok", "timeout:%:32", file, journalled("client_change", "to", "bob")},
+        {"forward",
+         [nail](KChatSDK& s, int64_t tag, double t) {
+           s.kchatForwardFileWithThumbnail("carol", "held-" + std::to_string(tag), "", nail, "", tag, 4, 1, 3'000,
+                                           51'200, t, nullptr);
+         },
+         "forward:%:ok", "timeout:%:32", file, journalled("client_change", "to", "carol")},
+        {"sliced download",
+         [this](KChatSDK& s, int64_t tag, double t) {
+           const std::string fid = "sliced-" + std::to_string(tag);
+           heldFile(fid, 6'000, 1'000);
+           s.kchatGetFile(fid, 6'000, 1'000, tag, 1, t, nullptr);
+         },
+         "getFile:%:ok", "timeout:%:32", file,
+         [](const std::vector<kit::Value>& since) {
+           // Its last batch, which names the last slice, has been asked.
+           for (const auto& e : since)
+             if (e["event"].textOr("") == "get_file" && e["asked"].size() > 0 &&
+                 e["asked"][e["asked"].size() - 1].intOr(0) == 6)
+               return true;
+           return false;
+         }},
+        {"whole download",
+         [this](KChatSDK& s, int64_t tag, double t) {
+           const std::string fid = "whole-" + std::to_string(tag);
+           heldFile(fid, 3'000, 51'200);
+           s.kchatGetFile(fid, 3'000, tag, t, nullptr);
+         },
+         "getFile:%:ok", "timeout:%:32", file, journalled("get_file")},
+        {"common JSON service",
+         [](KChatSDK& s, int64_t tag, double t) { s.dormaCommonWithJson(R"({"op":"x"})", "", tag, t, nullptr); },
+         "appService:%:ok", "timeout:%:32", request, journalled("service", "sort", "388")},
+        {"contact addresses",
+         [](KChatSDK& s, int64_t tag, double t) { s.kchatSendContactAddress("\"13800000000\"", tag, t, nullptr); },
+         "appService:%:ok", "timeout:%:32", request, journalled("service", "sort", "321")},
+        {"install notice",
+         [](KChatSDK& s, int64_t tag, double t) { s.kchatInstallNotice("store", tag, t, nullptr); },
+         "appService:%:ok", "timeout:%:32", request, journalled("service", "sort", "353")},
+        {"create group",
+         [](KChatSDK& s, int64_t tag, double t) { s.kchatCreateGroup({"bob"}, tag, t, nullptr); }, "createGroup:%:",
+         "timeout:%:32", request, journalled("create_group")},
+        {"manage group",
+         [](KChatSDK& s, int64_t tag, double t) { s.kchatManageGroup("7", {"carol"}, 1, tag, t, nullptr); },
+         "manageGroup:%:", "timeout:%:32", request, journalled("manage_group")},
+        {"group members",
+         [this](KChatSDK& s, int64_t tag, double t) {
+           const std::string group = "m" + std::to_string(tag);
+           gateway_->control(R"({"command": "add_group", "group": ")" + group + R"(", "members": ["bob"]})");
+           s.kchatGetGroupMembers(group, tag, t, nullptr);
+         },
+         "members:G$m%$1:bob:ok", "timeout:%:32", request, journalled("sync"), After::Probe, true},
+        {"keep-alive", [](KChatSDK& s, int64_t, double t) { s.kchatKeepAlive(t); }, "keepAlive:ok", "keepAlive:32",
+         request, journalled("packet", "callbackId", "20")},
+        {"pre-close", [](KChatSDK& s, int64_t, double t) { s.kchatPreClose(t); }, "preClose:ok", "timeout:-5:32",
+         request, journalled("packet", "callbackId", "23")},
+        {"close", [](KChatSDK& s, int64_t, double t) { s.kchatClose(t); }, "close:ok", "close:32", request,
+         journalled("packet", "callbackId", "19"), After::Reconnect},
+        {"logout", [](KChatSDK& s, int64_t, double t) { s.kchatLogout(t); }, "logout:ok", "timeout:-4:32", request,
+         journalled("packet", "callbackId", "22"), After::Reconnect},
+        {"short HTTP request",
+         [echo](KChatSDK& s, int64_t tag, double t) {
+           s.dormaShortRequest(echo, "POST", "a=1", tag, t, std::nullopt, std::nullopt, {}, nullptr);
+         },
+         "short:%:ok", "timeout:%:504", transport::kDefaultHttpTimeoutSeconds, nullptr, After::MainLoop},
+    };
+  }
+
+  void holdAnswers(const Kind& kind) {
+    gateway_->control(kind.after == After::MainLoop ? R"({"command": "hold", "path": "/echo"})"
+                                                    : R"({"command": "stall"})");
+  }
+  void releaseAnswers(const Kind& kind) {
+    gateway_->control(kind.after == After::MainLoop
+                          ? R"({"command": "release", "path": "/echo", "stop_holding": true})"
+                          : R"({"command": "stall", "on": false})");
+  }
+  // Waits until whatever the late answer leads to has been heard.
+  // `lost`: the disconnections heard before the answer was let go.
+  void afterTheAnswer(const Kind& kind, size_t journalFrom, int64_t probeTag, size_t lost) {
+    if (kind.handled)
+      ASSERT_TRUE(until([&] { return kind.handled(gateway_->journalSince(journalFrom)); }))
+          << kind.name << ": not handled\n" << dump();
+    switch (kind.after) {
+      case After::Probe: {
+        // Answered in order on the one connection: once the probe is, so is all before it.
+        ASSERT_TRUE(sdk_->kchatSendMsg("probe", "p", "", probeTag, 1, 1, 30, nullptr)) << kind.name << "\n" << dump();
+        const std::string line = "sendMsg:" + std::to_string(probeTag) + ":ok";
+        ASSERT_TRUE(until([&] { return delegate_->countPrefix(line) == 1; })) << kind.name << "\n" << dump();
+        break;
+      }
+      case After::Reconnect: {
+        ASSERT_TRUE(until([&] { return delegate_->count("disconnect") > lost; })) << kind.name << "\n" << dump();
+        const size_t back = delegate_->count("connected");
+        sdk_->kchatReconnect();
+        ASSERT_TRUE(until([&] { return delegate_->count("connected") > back; })) << kind.name << "\n" << dump();
+        ASSERT_TRUE(until([&] { return sdk_->isRunning(nullptr); })) << kind.name;
+        break;
+      }
+      case After::MainLoop:
+        kit::RunLoop::main().runUntil([] { return false; }, 200ms);
+        break;
+    }
+    settle();
+  }
+};
+
+TEST_F(TimeoutTableTest, EveryRequestHearsItsAnswerOrItsTimeOutOnce) {
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  const double timeouts[] = {0, -1, -inf, std::nan(""), inf, 1e17};
+  // Longer than every kind's default.
+  constexpr auto kLongWait = std::chrono::hours(1);
+  int64_t tag = 1000;
+  for (const Kind& kind : kinds()) {
+    for (const double timeout : timeouts) {
+      ++tag;
+      const std::string row = std::string(kind.name) + ", time-out " + (std::ostringstream() << timeout).str();
+      const std::string answered = tagged(kind.answered, tag), expired = tagged(kind.expired, tag);
+      const size_t answers = delegate_->countPrefix(answered), expiries = delegate_->count(expired);
+      const size_t journalFrom = gateway_->journalCount();
+      const std::string heldEvent = kind.after == After::MainLoop ? "held" : "stalled_frame";
+      const size_t held = gateway_->journalCount(heldEvent);
+      holdAnswers(kind);
+      kind.call(*sdk_, tag, timeout);
+      ASSERT_TRUE(until([&] { return gateway_->journalCount(heldEvent) > held; })) << row << "\n" << dump();
+
+      const bool byDefault = !(timeout > 0);
+      if (byDefault) {
+        // Not before its default, and then once.
+        const auto deadline = std::chrono::milliseconds(static_cast<int64_t>(kind.defaultSeconds * 1000));
+        clock_->advance(deadline - 1s);
+        settle();
+        EXPECT_EQ(delegate_->count(expired), expiries) << row << ": expired early\n" << dump();
+        clock_->advance(1s);
+        ASSERT_TRUE(until([&] { return delegate_->count(expired) == expiries + 1; })) << row << "\n" << dump();
+      } else {
+        clock_->advance(kLongWait);
+        settle();
+        EXPECT_EQ(delegate_->count(expired), expiries) << row << ": expired\n" << dump();
+      }
+
+      const size_t lost = delegate_->count("disconnect");
+      releaseAnswers(kind);
+      if (!byDefault)
+        ASSERT_TRUE(until([&] { return delegate_->countPrefix(answered) == answers + 1; })) << row << "\n" << dump();
+      afterTheAnswer(kind, journalFrom, 90'000 + tag, lost);
+      if (HasFatalFailure()) return;
+      if (byDefault) {
+        // The late answer is dropped.
+        if (!kind.answerIsData)
+          EXPECT_EQ(delegate_->countPrefix(answered), answers) << row << ": heard after its time-out\n" << dump();
+        EXPECT_EQ(delegate_->count(expired), expiries + 1) << row << "\n" << dump();
+      } else {
+        EXPECT_EQ(delegate_->countPrefix(answered), answers + 1) << row << "\n" << dump();
+        EXPECT_EQ(delegate_->count(expired), expiries) << row << "\n" << dump();
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace messaging::api

@@ -1,0 +1,29 @@
+#pragma once
+// Time-outs as the client's callers give them, seconds in a double, turned
+// into the clocks' milliseconds in one place. A caller may pass anything a
+// double holds, and an unchecked conversion of a huge value overflows: +inf or
+// 1e17 seconds came out negative and expired at once. Here:
+// - a positive value up to kLongestTimeoutSeconds is itself, rounded up to
+//   whole milliseconds (so a positive time-out never reads as none);
+// - a larger value, +inf included, is kLongestTimeoutSeconds: no practical
+//   limit, and far inside what the clocks' nanoseconds hold after now;
+// - 0, a negative value, -inf and NaN are 0 milliseconds, which each caller
+//   reads as it reads 0 (its default, or no limit where it has none).
+// Pure functions, safe from any thread.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+
+namespace messaging::transport {
+
+// Ten years.
+inline constexpr double kLongestTimeoutSeconds = 10.0 * 365 * 24 * 60 * 60;
+
+inline std::chrono::milliseconds timeoutMillis(double seconds) {
+  if (!(seconds > 0)) return std::chrono::milliseconds(0);  // NaN compares false
+  const double millis = std::ceil(std::min(seconds, kLongestTimeoutSeconds) * 1000);
+  return std::chrono::milliseconds(static_cast<int64_t>(millis));
+}
+
+}  // namespace messaging::transport
