@@ -168,6 +168,53 @@ TEST_F(HostTest, KeysAndInputMethodReachTheFocusedField) {
   EXPECT_EQ(returns.returns, 1);
 }
 
+// The clear icon is found where it is drawn (its grey disc) and clicked there:
+// the field empties and keeps the cursor, whatever border and side view it has;
+// a click on the text itself only places the cursor.
+TEST_F(HostTest, ClickingTheDrawnClearIconEmptiesTheField) {
+  const struct {
+    const char* name;
+    TextBorderStyle border;
+    bool sideView;
+  } cases[] = {{"plain", TextBorderStyle::None, false},
+               {"rounded", TextBorderStyle::RoundedRect, false},
+               {"line_with_side_view", TextBorderStyle::Line, true}};
+  InputRouter router(window.get());
+  field->textColor = Color::rgb(0, 0, 255);  // no grey at the edges of its letters
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    field->resignFirstResponder();
+    field->borderStyle = c.border;
+    field->clearButtonMode = TextFieldViewMode::WhileEditing;
+    field->rightView = c.sideView ? make<View>(Rect(0, 0, 30, 30)) : nullptr;
+    field->rightViewMode = TextFieldViewMode::Always;
+    field->setNeedsLayout();
+    field->setText("13800000000");
+    router.pointerDown({60, 470});
+    router.pointerUp({60, 470});
+    ASSERT_TRUE(field->isFirstResponder()) << tree();
+    EXPECT_EQ(field->text(), "13800000000") << "a click on the text keeps it";
+
+    QImage image = Renderer::render(*window, 1, Qt::white);
+    image.save(QString::fromStdString(screenshotPath(std::string("clear_icon_") + c.name).string()));
+    const QRectF area = q(field->frame());
+    double sx = 0, sy = 0;
+    int n = 0;
+    for (int y = static_cast<int>(area.top()); y < static_cast<int>(area.bottom()); ++y)
+      for (int x = static_cast<int>(area.left()); x < static_cast<int>(area.right()); ++x)
+        if (same(image.pixelColor(x, y), 178, 178, 178, 6)) sx += x + 0.5, sy += y + 0.5, ++n;
+    ASSERT_GT(n, 40) << "the clear icon is drawn";
+    router.pointerDown({sx / n, sy / n});
+    router.pointerUp({sx / n, sy / n});
+    EXPECT_EQ(field->text(), "") << "the click on the icon at (" << sx / n << ", " << sy / n << ") clears";
+    EXPECT_TRUE(field->isFirstResponder());
+    image = Renderer::render(*window, 1, Qt::white);
+    EXPECT_EQ(count(image, area, 178, 178, 178, 1, 6), 0) << "an empty field shows no icon";
+    router.typeText("139");
+    EXPECT_EQ(field->text(), "139") << "what is typed next is the whole text";
+  }
+}
+
 TEST_F(HostTest, EscapeTakesTheScreenOnTopBackUntilThereIsNowhereToGo) {
   InputRouter router(window.get());
   router.escape();  // no screens: nothing happens
