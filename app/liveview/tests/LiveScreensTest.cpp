@@ -25,6 +25,7 @@
 #include "kit/device/MessageComposer.h"
 #include "kit/render/Fonts.h"
 #include "kit/render/Gui.h"
+#include "kit/render/InputRouter.h"
 #include "kit/render/Pictures.h"
 #include "kit/render/Renderer.h"
 #include "kit/services/SocialShare.h"
@@ -519,6 +520,55 @@ TEST_F(LiveViewScreenTest, FullScreenControlsAnswerOnTheirPicturesAndTheBarsStay
   driver.advance(2.5);
   driver.finishAnimations();
   EXPECT_TRUE(screen->bottomView->hidden);
+}
+
+}  // namespace
+}  // namespace app::liveview
+
+namespace app::liveview {
+namespace {
+
+// In full screen after the bars went, a click where the exit icon was shows
+// the bars, and the next click on the icon, however soon (a double click for
+// the desktop's router), leaves full screen: the two clicks land on one
+// screen, so the second is not taken for a double tap that reached the next.
+TEST_F(LiveViewScreenTest, TheExitIconAnswersTheClickAfterTheOneThatShowedTheBars) {
+  kit::render::ensureGui();
+  kit::render::installTextMeasurer();
+  kit::render::Pictures::shared().setAssetsFolder(std::filesystem::path(VT_SOURCE_DIR) / "assets");
+  kit::render::Pictures::shared().installCatalog();
+  auto screen = liveView();
+  driver.advance(5);  // the failed login's tip fades
+  driver.finishAnimations();
+  kit::render::InputRouter router(window.get());
+  auto click = [&](kit::ui::Point p) {
+    router.pointerDown(p);
+    router.pointerUp(p);
+    driver.finishAnimations();
+  };
+  auto middle = [](kit::ui::View& v) { return v.convertPointTo(v.bounds().center(), nullptr); };
+  for (const double gap : {0.1, 0.3, 1.0}) {
+    SCOPED_TRACE("clicks " + std::to_string(gap) + " s apart");
+    click(middle(*screen->fullscreenButton));
+    ASSERT_TRUE(screen->fullscreenButton->selected()) << "full screen";
+    const kit::ui::Point exit = middle(*screen->fullscreenButton);
+    driver.advance(VTCompanyDetailViewController::kBarsSeconds + 1);
+    driver.finishAnimations();
+    ASSERT_TRUE(screen->bottomView->hidden) << "the bars went";
+    click(exit);
+    ASSERT_FALSE(screen->bottomView->hidden) << "the first click shows the bars";
+    ASSERT_TRUE(screen->fullscreenButton->selected());
+    const QImage shot = kit::render::Renderer::render(*window, 1, Qt::black);
+    const auto shots = std::filesystem::path(VT_BINARY_DIR) / "screenshots";
+    std::filesystem::create_directories(shots);
+    shot.save(QString::fromStdString((shots / "liveview_fullscreen_bars.png").string()));
+    driver.advance(gap);
+    click(exit);
+    EXPECT_FALSE(screen->fullscreenButton->selected()) << "the second click, on the icon, leaves full screen";
+    if (screen->fullscreenButton->selected()) screen->fullscreenButtonClick();
+    driver.finishAnimations();
+    driver.advance(1);
+  }
 }
 
 }  // namespace

@@ -136,6 +136,46 @@ TEST_F(HostTest, ASecondClickOfADoubleClickNeverLandsOnTheNextScreen) {
   EXPECT_EQ(covered, 0) << "the second click did not press the next screen";
 }
 
+// The same rule between screens: a double click whose first click pushed a
+// screen acts once, but one whose first click revealed a button on the same
+// screen (a bar shown over a video) presses that button with its second.
+TEST_F(HostTest, ASecondClickReachesWhatTheFirstRevealedOnTheSameScreen) {
+  InputRouter router(window.get());
+  for (auto& v : std::vector<std::shared_ptr<View>>(window->subviews())) v->removeFromSuperview();
+  auto first = std::make_shared<ViewController>();
+  auto nav = std::make_shared<NavigationController>(first);
+  window->setRootViewController(nav);
+  driver.finishAnimations();
+  auto revealed = make<Button>(Rect(20, 300, 100, 44));
+  revealed->hidden = true;
+  int pressed = 0, shown = 0;
+  revealed->addAction([&](Control&) { ++pressed; }, ControlEvent::TouchUpInside);
+  auto video = make<Button>(Rect(0, 200, 375, 300));
+  video->addAction([&](Control&) { ++shown, revealed->hidden = false; }, ControlEvent::TouchUpInside);
+  first->view()->addSubview(video);
+  first->view()->addSubview(revealed);
+  router.pointerDown({70, 322});
+  router.pointerUp({70, 322});
+  router.pointerDown({70, 322});
+  router.pointerUp({70, 322});
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(pressed, 1) << "the second click pressed the button the first showed";
+
+  auto second = std::make_shared<ViewController>();
+  int covered = 0;
+  auto onNext = make<Button>(Rect(0, 0, 375, 667));
+  onNext->addAction([&](Control&) { ++covered; }, ControlEvent::TouchUpInside);
+  second->view()->addSubview(onNext);
+  revealed->addAction([&](Control&) { nav->pushViewController(second, false); }, ControlEvent::TouchUpInside);
+  driver.advance(1);
+  router.pointerDown({70, 322});
+  router.pointerUp({70, 322});
+  router.pointerDown({70, 322});
+  router.pointerUp({70, 322});
+  EXPECT_EQ(nav->topViewController(), second.get());
+  EXPECT_EQ(covered, 0) << "the second click did not press the next screen";
+}
+
 TEST_F(HostTest, KeysAndInputMethodReachTheFocusedField) {
   InputRouter router(window.get());
   router.typeText("x");
