@@ -40,6 +40,7 @@
 #include "kit/render/CachingImageLoader.h"
 #include "kit/render/HtmlPage.h"
 #include "kit/render/HtmlPageLoader.h"
+#include "kit/render/InputRouter.h"
 #include "kit/render/tests/RenderTestSupport.h"
 #include "kit/ui/NavigationController.h"
 
@@ -401,6 +402,70 @@ TEST_F(DiscoveryScreenshotTest, DemoWebPagesShowTheirTextAndPictures) {
     EXPECT_GT(ink(img, QRectF(0, kBarBottom, 375, 667 - kBarBottom), Qt::white, kScale), kMinimumInk) << tree();
     window->setRootViewController(nullptr);
     driver.finishAnimations();
+  }
+}
+
+}  // namespace
+}  // namespace app
+
+namespace app {
+namespace {
+
+// The demo venue page as a finger meets it: every block the page draws as a
+// list row (white, closed by the rows' grey separator) opens the screen its
+// link names when tapped through the desktop's input router at its middle, and
+// what leads nowhere is not drawn as a row.
+TEST_F(DiscoveryScreenshotTest, EveryRowTheVenuePageDrawsOpensAScreen) {
+  ASSERT_NO_FATAL_FAILURE(serve(std::string(VT_SOURCE_DIR) + "/tools/api_server/demo"));
+  auto venue = std::make_shared<VTClassRoomViewController>();
+  venue->SchoolId = "11";
+  auto nav = std::make_shared<NavigationController>(venue);
+  window->setRootViewController(nav);
+  driver.finishAnimations();
+  auto loaded = [&] {
+    WebView* web = venue->webView().get();
+    return web && !web->isLoading() && web->page() && loader->pending == 0;
+  };
+  ASSERT_TRUE(waitFor(loaded)) << tree();
+  auto html = std::dynamic_pointer_cast<kit::render::HtmlPage>(venue->webView()->page());
+  ASSERT_TRUE(html);
+  const double width = venue->webView()->bounds().width();
+  const double height = html->layout(width).height;
+  QImage page(static_cast<int>(width), static_cast<int>(std::ceil(height)), QImage::Format_RGB32);
+  page.fill(Qt::white);
+  {
+    QPainter painter(&page);
+    html->draw(painter, QRectF(0, 0, width, height));
+  }
+  page.save(QString::fromStdString(screenshotPath("demo_venue_page_whole").string()));
+  // Rows: white runs down the page's left margin closed by a separator (238 grey).
+  std::vector<std::pair<int, int>> rows;
+  for (int y = 0, top = -1; y < page.height(); ++y) {
+    const QColor c = page.pixelColor(2, y);
+    if (same(c, 255, 255, 255)) {
+      if (top < 0) top = y;
+    } else {
+      if (top >= 0 && same(c, 238, 238, 238) && y - top > 20) rows.emplace_back(top, y);
+      top = -1;
+    }
+  }
+  ASSERT_GE(rows.size(), 2u) << "the course and teacher rows are drawn";
+  kit::render::InputRouter router(window.get());
+  for (const auto& [top, bottom] : rows) {
+    SCOPED_TRACE("the row from " + std::to_string(top) + " to " + std::to_string(bottom));
+    ASSERT_TRUE(waitFor(loaded)) << tree();
+    auto scroll = venue->webView()->scrollView();
+    const double middle = (top + bottom) / 2.0;
+    scroll->setContentOffset(scroll->clampedOffset({0, middle - 200}));
+    driver.finishAnimations();
+    const Point at = scroll->convertPointTo({width / 2, middle}, nullptr);
+    router.pointerDown(at);
+    router.pointerUp(at);
+    driver.finishAnimations();
+    EXPECT_EQ(nav->viewControllers().size(), 2u) << "a tap at (" << at.x << ", " << at.y << ") opened nothing";
+    if (nav->viewControllers().size() > 1) nav->popToRootViewControllerAnimated(false);
+    driver.finishAnimations();
+    driver.advance(1);  // the next tap is a tap of its own, not the second of a double tap
   }
 }
 
