@@ -11,8 +11,8 @@ instead.
 - Times: an order of the file carries `age`, the seconds it was made before the
   world was loaded; it keeps that moment (`created`). An unpaid order may be
   paid for 15 minutes from its creation (`expire_at`, or `expire_in` seconds of
-  its own), counted down at every reply and closed ("2") once they are over,
-  so a countdown never starts again. Room-dates carry `day` (days from the day
+  its own), counted down at every reply and timed out ("6", 订单超时) once
+  they are over, so a countdown never starts again. Room-dates carry `day` (days from the day
   the world was loaded, in Shanghai) or a `date`.
 - "order_list" filters by `status` ("0" all, "-1" unpaid, "99" completed, any
   other that status) and pages by `limit` ("start,count").
@@ -181,9 +181,10 @@ class OrdersActions:
         return order
 
     def expire(self, order):
-        """An unpaid order whose pay time is over is closed."""
+        """An unpaid order whose pay time is over has timed out ("6"), as the
+        world's own timed-out orders read; "2" is an order its user closed."""
         if order.get("status") == "0" and self.clock.now() >= order["expire_at"]:
-            order["status"] = "2"
+            order["status"] = "6"
 
     def unpaid_count(self, uid):
         with self.lock:

@@ -307,7 +307,7 @@ TEST_F(PayWalkTest, AnOrderClosedWhileItsCashierWasOpenIsNotPaid) {
       const size_t created = gateway->requests("createOrder").size();
       const auto closed = listedOrder("0");
       ASSERT_TRUE(closed) << tree();
-      EXPECT_EQ(closed->status, "2");
+      EXPECT_EQ(closed->status, "6") << "timed out (订单超时)";
       ASSERT_TRUE(stack(0)->popViewControllerAnimated(false));
       driver.finishAnimations();
       ASSERT_EQ(top<wallet::ChoosePayModeViewController>(), cashier) << tree();
@@ -343,7 +343,7 @@ TEST_F(PayWalkTest, AnOrderClosedWhileItsCashierWasOpenIsNotPaid) {
     const auto listed = listedOrder("0");
     ASSERT_TRUE(listed) << tree();
     EXPECT_NE(listed->status, "1") << "the order reads paid";
-    EXPECT_EQ(listed->status, "2") << "the order reads closed";
+    EXPECT_EQ(listed->status, "6") << "the order reads timed out (订单超时)";
   }
 }
 
