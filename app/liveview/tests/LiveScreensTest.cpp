@@ -62,6 +62,7 @@ std::string watchReply(const std::string& code, const std::string& ip = "127.0.0
 
 class LiveScreensTest : public testing::ApiTest {
  protected:
+  explicit LiveScreensTest(const std::vector<std::string>& standInArguments = {}) : ApiTest(standInArguments) {}
   void SetUp() override {
     ApiTest::SetUp();
     // The WeChat channel's id and secret, as a deployment's settings give them.
@@ -264,6 +265,8 @@ TEST(LoginResultTextTest, CodesAndTheirTexts) {
 // A live view whose access data never reach the platform (an empty address).
 class LiveViewScreenTest : public LiveScreensTest {
  protected:
+  explicit LiveViewScreenTest(const std::vector<std::string>& standInArguments = {})
+      : LiveScreensTest(standInArguments) {}
   std::shared_ptr<VTCompanyDetailViewController> liveView() {
     auto screen = std::make_shared<VTCompanyDetailViewController>();
     screen->dataModel = VTPlayModel::fromJson(kit::Value::parseJson(watchReply("1")).value()["data"][0]);
@@ -569,6 +572,47 @@ TEST_F(LiveViewScreenTest, TheExitIconAnswersTheClickAfterTheOneThatShowedTheBar
     driver.finishAnimations();
     driver.advance(1);
   }
+}
+
+}  // namespace
+}  // namespace app::liveview
+
+namespace app::liveview {
+namespace {
+
+// The live view against the demo world's teachers (more than a group of
+// five): "换一组" draws another group of teachers, as the world answers each
+// request with the next group round its teachers.
+class WorldTeachersTest : public LiveViewScreenTest {
+ protected:
+  WorldTeachersTest() : LiveViewScreenTest({"--fixtures", std::string(VT_SOURCE_DIR) + "/tools/api_server/demo"}) {}
+  // The teachers' names drawn in the list's rows on screen, in row order.
+  std::vector<std::string> drawnNames(VTCompanyDetailViewController& screen) {
+    std::vector<std::string> names;
+    for (long row = 0; row < 5; ++row) {
+      auto cell = std::dynamic_pointer_cast<VTCompamyRecommendTableViewCell>(
+          screen.mainTableView->cellForRowAtIndexPath(kit::ui::IndexPath::indexPathForRow(row, 0)));
+      if (cell && cell->headTitle && cell->headTitle->isVisibleInTree()) names.push_back(cell->headTitle->text());
+    }
+    return names;
+  }
+};
+
+TEST_F(WorldTeachersTest, ChangingTheGroupDrawsOtherTeachers) {
+  auto screen = liveView();
+  ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return sent("teacher_list").size() == 1 && !screen->allDataArr.empty(); }, 20s));
+  driver.advance(5);  // the login's tip fades
+  driver.finishAnimations();
+  const auto first = drawnNames(*screen);  // the rows on screen
+  ASSERT_GE(first.size(), 3u) << tree();
+  auto label = driver.findByText("换一组");
+  ASSERT_TRUE(label) << tree();
+  auto refresh = window->hitTest(label->convertPointTo(label->bounds().center(), nullptr));
+  ASSERT_TRUE(refresh && driver.tap(refresh)) << tree();
+  ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return sent("teacher_list").size() == 2; }, 20s));
+  ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return drawnNames(*screen) != first; }, 5s))
+      << "换一组 drew the same five teachers, " << first.front() << " first\n" << tree();
+  EXPECT_EQ(drawnNames(*screen).size(), first.size());
 }
 
 }  // namespace
