@@ -471,3 +471,73 @@ TEST_F(DiscoveryScreenshotTest, EveryRowTheVenuePageDrawsOpensAScreen) {
 
 }  // namespace
 }  // namespace app
+
+namespace app {
+namespace {
+
+// The home tab's prices as drawn on the demo world's store: each reads whole
+// with its unit after the slash ("¥60/小时" as the room's page writes it,
+// "¥120.00/课时" as the venue page does): the price as wide as its text, the
+// unit right after it, wide enough for its own text, and drawn in the price's colour.
+TEST_F(DiscoveryScreenshotTest, HomePricesEndInTheirUnit) {
+  ASSERT_NO_FATAL_FAILURE(serve(std::string(VT_SOURCE_DIR) + "/tools/api_server/demo"));
+  auto main = std::make_shared<MainViewController>();
+  window->setRootViewController(main);
+  driver.finishAnimations();
+  auto* nav = dynamic_cast<NavigationController*>(main->viewControllers().at(0).get());
+  ASSERT_TRUE(nav);
+  auto* home = dynamic_cast<VTHomeViewController*>(nav->topViewController());
+  ASSERT_TRUE(home);
+  ASSERT_TRUE(waitFor([&] { return home->result.has_value() && !home->isRequestingStoreList(); })) << tree();
+  ASSERT_TRUE(waitFor([&] { return loader->pending == 0; }));
+  auto page = home->contentViewsArr.at(0);
+  page->tableView->scrollToRowAtIndexPath({0, 1}, TableViewScrollPosition::Top, false);  // a course row in view
+  driver.finishAnimations();
+  const QImage shot = kit::render::Renderer::render(*window, kScale, Qt::white);
+  shot.save(QString::fromStdString(screenshotPath("discovery_home_prices").string()));
+  page->tableView->scrollToRowAtIndexPath({0, 0}, TableViewScrollPosition::Top, false);
+  driver.finishAnimations();
+  const QImage top = kit::render::Renderer::render(*window, kScale, Qt::white);
+  top.save(QString::fromStdString(screenshotPath("discovery_home_room_prices").string()));
+
+  const auto& measure = TextMeasurer::current();
+  auto check = [&](const QImage& image, Label& price, Label& unit, const std::string& unitText) {
+    SCOPED_TRACE(price.text() + unit.text());
+    EXPECT_EQ(unit.text(), unitText);
+    const double priceWidth = measure.widthOfText(price.text(), price.font);
+    const double unitWidth = measure.widthOfText(unit.text(), unit.font);
+    EXPECT_GE(price.frame().width() + 0.5, priceWidth) << "the price is not cut";
+    EXPECT_NEAR(unit.frame().minX(), price.frame().maxX(), 0.01) << "the unit follows the slash";
+    EXPECT_GE(unit.frame().width() + 0.5, unitWidth) << "the unit is not cut";
+    const Rect drawn = unit.convertRectTo(Rect(0, 0, unitWidth, unit.bounds().height()), nullptr);
+    EXPECT_GT(countWhere(image, q(drawn), kScale, [](QColor c) { return c.red() > 200 && c.green() < 150 && c.blue() < 80; }),
+              20)
+        << "the unit is drawn in the price's orange";
+  };
+  int rooms = 0, courses = 0;
+  for (auto& cell : driver.findAll<VTHomeContentViewClassCell>(page.get())) {
+    if (!window->bounds().contains(cell->convertPointTo(cell->bounds().center(), nullptr))) continue;
+    check(top, *cell->weekdayPrice, *cell->weekdayUnit, "小时");
+    check(top, *cell->weekendPrice, *cell->weekendUnit, "小时");
+    ++rooms;
+  }
+  for (auto& cell : driver.findAll<VTHomeContentViewCourseCell>(page.get())) {
+    if (!window->bounds().contains(cell->convertPointTo(cell->bounds().center(), nullptr))) continue;
+    check(top, *cell->coursePrice, *cell->priceUnit, "课时");
+    ++courses;
+  }
+  EXPECT_GT(rooms, 0) << tree();
+  page->tableView->scrollToRowAtIndexPath({0, 1}, TableViewScrollPosition::Top, false);
+  driver.finishAnimations();
+  for (auto& cell : driver.findAll<VTHomeContentViewCourseCell>(page.get())) {
+    if (!window->bounds().contains(cell->convertPointTo(cell->bounds().center(), nullptr))) continue;
+    check(shot, *cell->coursePrice, *cell->priceUnit, "课时");
+    ++courses;
+  }
+  EXPECT_GT(courses, 0) << tree();
+  window->setRootViewController(nullptr);
+  driver.finishAnimations();
+}
+
+}  // namespace
+}  // namespace app
