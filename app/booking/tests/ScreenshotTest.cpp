@@ -37,7 +37,9 @@
 #include "kit/render/HtmlPageLoader.h"
 #include "kit/render/tests/RenderTestSupport.h"
 #include "kit/ui/NavigationController.h"
+#include "kit/ui/NumberStepper.h"
 #include "kit/ui/PickerView.h"
+#include "kit/ui/TextMeasurer.h"
 #include "kit/ui/WebView.h"
 
 namespace app {
@@ -321,6 +323,41 @@ TEST_F(BookingScreenshotTest, PickersArrangementAndDetailDrawTheirDemoData) {
   detail->schoolDetail->school_type = "1";
   shoot("booking_room_detail", detail, [&] { return detail->reserveButton != nullptr; });
   WebPageLoader::install(nullptr);
+}
+
+// The arrangement's device rows for children: every text is drawn whole
+// ("上课需要儿童桌椅数量", never "上课需要儿童桌椅…"), in its row left of the
+// row's stepper.
+TEST_F(BookingScreenshotTest, TheArrangementsDeviceTextsAreDrawnWhole) {
+  auto arrangement = std::make_shared<VTLayoutRoomViewController>();
+  arrangement->order2_id = "9104";  // the piano rooms of the demo user's paid order
+  arrangement->use_desc = "钢琴课";
+  arrangement->student_desc = "儿童";
+  auto nav = std::make_shared<CustomNavigationController>(arrangement);
+  nav->setNavigationBarHidden(true);
+  window->setRootViewController(nav);
+  driver.finishAnimations();
+  ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return !arrangement->classDataArr.empty(); }, kWaitLimit)) << tree();
+  driver.finishAnimations();
+  kit::render::Renderer::render(*window, kScale, Qt::white)
+      .save(QString::fromStdString(screenshotPath("booking_arrangement_children").string()));
+  ASSERT_TRUE(driver.findByText("上课需要儿童桌椅数量")) << tree();
+  const auto& measure = TextMeasurer::current();
+  int rows = 0;
+  for (auto& stepper : driver.findAll<NumberStepper>(arrangement->view().get())) {
+    View* row = stepper->superview();
+    for (const auto& v : row->subviews()) {
+      auto text = std::dynamic_pointer_cast<Label>(v);
+      if (!text) continue;
+      SCOPED_TRACE(text->text());
+      EXPECT_LE(measure.widthOfText(text->text(), text->font), text->frame().width()) << "drawn whole";
+      EXPECT_LE(text->frame().maxX(), stepper->frame().minX()) << "left of the stepper";
+    }
+    ++rows;
+  }
+  EXPECT_GT(rows, 0) << tree();
+  window->setRootViewController(nullptr);
+  driver.finishAnimations();
 }
 
 }  // namespace
