@@ -398,31 +398,44 @@ class OrdersActions:
         with self.lock:
             self.venue_platform = dict(platform)
 
+    def watched_spans(self, vcode):
+        """(begin, end, day, sub-order, room-date) of the paid, unrefunded
+        room-dates a video password names, in Shanghai time. Lock held."""
+        spans = []
+        for order in self.orders:
+            if not vcode or order.get("status") not in self.WATCHED_STATUSES:
+                continue
+            for sub in order.get("order2", []):
+                for rd in sub.get("order3", []):
+                    if rd.get("video_pas") != vcode or rd.get("is_refund", "0") != "0":
+                        continue
+                    day = datetime.date.fromisoformat(rd["date"]) if "date" in rd \
+                        else self.first_day + datetime.timedelta(days=rd["day"])
+                    midnight = datetime.datetime.combine(day, datetime.time(), SHANGHAI)
+                    begin = midnight + datetime.timedelta(minutes=compact_minutes(rd["start_time"]))
+                    end = midnight + datetime.timedelta(minutes=compact_minutes(rd["end_time"]))
+                    spans.append((begin, end, day, sub, rd))
+        return spans
+
+    def live_starts(self, uid, vcode):
+        """(start in seconds since 1970, store name, room type) of each live
+        view the user's paid booking with this video password starts, in time
+        order: what a start reminder (陪读提醒) is about."""
+        with self.lock:
+            owned = {id(sub) for order in self.orders if order.get("uid") == uid for sub in order.get("order2", [])}
+            return sorted({(int(begin.timestamp()), sub.get("sname", ""), sub.get("type_desc", ""))
+                           for begin, _, _, sub, _ in self.watched_spans(vcode) if id(sub) in owned})
+
     def watch(self, vcode):
         """(code, msg, access data or None) of the online watch for a video
         password, or None when the world holds no venue platform."""
         with self.lock:
             if not self.venue_platform:
                 return None
-            found = []
-            for order in self.orders:
-                if not vcode or order.get("status") not in self.WATCHED_STATUSES:
-                    continue
-                for sub in order.get("order2", []):
-                    for rd in sub.get("order3", []):
-                        if rd.get("video_pas") == vcode and rd.get("is_refund", "0") == "0":
-                            found.append((sub, rd))
-            if not found:
+            spans = self.watched_spans(vcode)
+            if not spans:
                 return "20001", "视频密码错误", None
             now = self.clock.local()
-            spans = []
-            for sub, rd in found:
-                day = datetime.date.fromisoformat(rd["date"]) if "date" in rd \
-                    else self.first_day + datetime.timedelta(days=rd["day"])
-                midnight = datetime.datetime.combine(day, datetime.time(), SHANGHAI)
-                begin = midnight + datetime.timedelta(minutes=compact_minutes(rd["start_time"]))
-                end = midnight + datetime.timedelta(minutes=compact_minutes(rd["end_time"]))
-                spans.append((begin, end, day, sub, rd))
             running = [x for x in spans if x[0] <= now < x[1]]
             coming = sorted((x for x in spans if now < x[0]), key=lambda x: x[0])
             ended = sorted((x for x in spans if x[1] <= now), key=lambda x: x[1])

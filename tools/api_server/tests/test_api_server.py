@@ -3,6 +3,7 @@
 import gzip
 import hashlib
 import http.client
+import datetime
 import json
 import os
 import re
@@ -347,19 +348,80 @@ class AccountActionsTest(unittest.TestCase):
                          "11112")
         page = self.post(action="get_my_interest_list", uid="10086", type="1", limit="5,5")
         self.assertEqual([t["teacher_id"] for t in page["data"]], ["506", "507"])
-        status, _, body = self.s.form("/api_v6/common_api.php", {"action": "message_box", "uid": "10086"})
-        box = json.loads(body)
-        ages = [int(box["time"]) - int(m["create_time"]) for m in box["data"]]
-        self.assertEqual(ages[0], 45)
         # A world pinned at a test's date dates its messages from there, as the
-        # application on that date reads them.
+        # application on that date reads them, and they age with the world.
         start = 1797300000
         self.s.rules({"start": start})
         box = json.loads(self.s.form("/api_v6/common_api.php", {"action": "message_box", "uid": "10086"})[2])
         self.assertEqual((box["time"], box["data"][0]["create_time"]), (str(start), str(start - 45)))
-        self.s.form("/api_v6/common_api.php", {"action": "message_read", "uid": "10086", "type": "3"})
+        self.s.rules({"now": start + 600})
         box = json.loads(self.s.form("/api_v6/common_api.php", {"action": "message_box", "uid": "10086"})[2])
-        self.assertEqual({m["is_read"] for m in box["data"] if m["type"] == "3"}, {"1"})
+        self.assertEqual((box["time"], box["data"][0]["create_time"]), (str(start + 600), str(start - 45)))
+        self.s.form("/api_v6/common_api.php", {"action": "message_read", "uid": "10086", "type": "1,2,7"})
+        box = json.loads(self.s.form("/api_v6/common_api.php", {"action": "message_box", "uid": "10086"})[2])
+        self.assertEqual({m["is_read"] for m in box["data"] if m["type"] == "1"}, {"1"})
+        self.assertIn("0", {m["is_read"] for m in box["data"] if m["type"] != "1"}, "other kinds stay unread")
+
+
+class MessagesOfTheWorldTest(unittest.TestCase):
+    """The demo user's messages against the orders world: an order message is
+    about an order the world holds, and the start reminder (陪读提醒) is sent
+    the user's lead time before the booked live view's start."""
+    DEMO = os.path.join(HERE, "..", "demo")
+    USERS = os.path.join(HERE, "..", "account", "users.json")
+    START = 1797300000  # 2026-12-15 10:00 in Shanghai: the booking of 12345 ran from 9:00 today
+
+    def setUp(self):
+        self.s = StandIn("--fixtures", self.DEMO, "--accounts", self.USERS)
+        self.addCleanup(self.s.close)
+        self.s.rules({"start": self.START})
+
+    def post(self, path, **fields):
+        status, _, reply = self.s.form(path, fields)
+        self.assertEqual(status, 200)
+        return json.loads(reply)
+
+    def messages(self, kind):
+        box = self.post("/api_v6/common_api.php", action="message_box", uid="10086")
+        return [m for m in box["data"] if m["type"] == kind]
+
+    def test_order_messages_name_orders_of_the_user(self):
+        orders = {o["id"]: o for o in self.post("/api_v6/order_api.php", action="order_list", uid="10086",
+                                                status="0", limit="0,20")["data"]}
+        kinds = {"1": ("0",), "10": ("1", "101")}  # awaiting payment; paid
+        for kind, states in kinds.items():
+            for m in self.messages(kind):
+                with self.subTest(message=m["id"]):
+                    self.assertIn(m["detail_id"], orders)
+                    self.assertIn(orders[m["detail_id"]]["status"], states)
+        # The unpaid order's message is younger than the order, and while it
+        # leads to the unpaid orders (its first 300 s) the order can be paid.
+        pay = self.messages("1")[0]
+        order = orders[pay["detail_id"]]
+        self.assertGreaterEqual(int(pay["create_time"]), int(order["create_time"]))
+        self.assertLess(int(pay["create_time"]) + 300, int(order["expire_time"]))
+
+    def test_the_start_reminder_is_sent_its_lead_time_before_the_start(self):
+        day = datetime.datetime(2026, 12, 15, tzinfo=datetime.timezone(datetime.timedelta(hours=8)))
+        at = lambda days, hour, minute: int((day + datetime.timedelta(days=days, hours=hour, minutes=minute)).timestamp())
+        cases = [  # (world time, lead minutes, reminder time, words)
+            (at(0, 10, 0), "15", at(0, 8, 45), "将在15分钟后开始"),
+            (at(0, 8, 50), "15", at(0, 8, 45), "将在15分钟后开始"),
+            (at(0, 8, 40), "15", at(-1, 8, 45), "将在15分钟后开始"),
+            (at(0, 10, 0), "60", at(0, 8, 0), "将在1小时后开始"),
+            (at(0, 10, 0), "1440", at(0, 9, 0), "将在1天后开始"),
+            (at(0, 10, 0), "0", at(0, 9, 0), "已开始"),
+        ]
+        for now, lead, sent, words in cases:
+            with self.subTest(now=now, lead=lead):
+                self.s.rules({"now": now})
+                self.assertEqual(self.post("/api_v6/user_api.php", action="modifyTime", uid="10086",
+                                           time=lead)["code"], "1")
+                reminders = self.messages("3")
+                self.assertEqual(len(reminders), 1)
+                self.assertEqual(int(reminders[0]["create_time"]), sent)
+                self.assertIn("人民广场琴房钢琴房", reminders[0]["content"])
+                self.assertIn(words, reminders[0]["content"])
 
 
 class OrdersActionsTest(unittest.TestCase):
