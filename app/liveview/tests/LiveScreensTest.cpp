@@ -617,3 +617,45 @@ TEST_F(WorldTeachersTest, ChangingTheGroupDrawsOtherTeachers) {
 
 }  // namespace
 }  // namespace app::liveview
+
+namespace app::liveview {
+namespace {
+
+// The help page as drawn: it names the entry as the personal centre does
+// ("陪读"), tells the lock as the entry applies it (the wrong passwords it
+// takes, the lock's hours, and the time left its tip shows at the start), and
+// each panel's text fits its panel.
+TEST_F(LiveScreensTest, TheHelpPageTellsTheEntryAndItsLockAsTheyAre) {
+  kit::render::ensureGui();
+  kit::render::installTextMeasurer();
+  kit::render::Pictures::shared().setAssetsFolder(std::filesystem::path(VT_SOURCE_DIR) / "assets");
+  kit::render::Pictures::shared().installCatalog();
+  auto help = show(std::make_shared<VTCompanyHelpViewController>());
+  driver.finishAnimations();
+  const auto shots = std::filesystem::path(VT_BINARY_DIR) / "screenshots";
+  std::filesystem::create_directories(shots);
+  kit::render::Renderer::render(*window, 2, Qt::white)
+      .save(QString::fromStdString((shots / "liveview_help.png").string()));
+  std::vector<std::string> texts;
+  const auto& measure = kit::ui::TextMeasurer::current();
+  for (const auto& panel : help->bootems) {
+    auto label = driver.find<kit::ui::Label>(panel.get());
+    ASSERT_TRUE(label) << tree();
+    texts.push_back(label->text());
+    EXPECT_LE(measure.heightOfText(label->text(), label->font, label->bounds().width()), label->bounds().height())
+        << "drawn whole: " << label->text();
+  }
+  ASSERT_EQ(texts.size(), 5u);
+  EXPECT_NE(texts[0].find("“陪读”"), std::string::npos) << texts[0];
+  for (const auto& t : texts) EXPECT_EQ(t.find("在线陪读"), std::string::npos) << t;
+  const std::string& lock = texts[4];
+  EXPECT_NE(lock.find(std::to_string(VTCompanyViewController::kMaxAttempts) + "次"), std::string::npos) << lock;
+  EXPECT_NE(lock.find(std::to_string(VTCompanyViewController::kWindowSeconds / 3600) + "小时"), std::string::npos)
+      << lock;
+  const std::string& started = VTCompanyViewController::kLockStarted;
+  const std::string leftAtStart = started.substr(started.find("请"));  // "请23小时后再试"
+  EXPECT_NE(lock.find(leftAtStart), std::string::npos) << "the tip's own words: " << lock;
+}
+
+}  // namespace
+}  // namespace app::liveview
