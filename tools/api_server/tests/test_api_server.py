@@ -369,7 +369,7 @@ class MessagesOfTheWorldTest(unittest.TestCase):
     the user's lead time before the booked live view's start."""
     DEMO = os.path.join(HERE, "..", "demo")
     USERS = os.path.join(HERE, "..", "account", "users.json")
-    START = 1797300000  # 2026-12-15 10:00 in Shanghai: the booking of 12345 ran from 9:00 today
+    START = 1797300000  # 2026-12-15 10:00 in Shanghai
 
     def setUp(self):
         self.s = StandIn("--fixtures", self.DEMO, "--accounts", self.USERS)
@@ -401,27 +401,47 @@ class MessagesOfTheWorldTest(unittest.TestCase):
         self.assertGreaterEqual(int(pay["create_time"]), int(order["create_time"]))
         self.assertLess(int(pay["create_time"]) + 300, int(order["expire_time"]))
 
+    def booked_starts(self):
+        """The starts of the demo booking of 12345 as the world file dates them
+        (a room-date's `day` counts from the world's first day, in Shanghai)."""
+        shanghai = datetime.timezone(datetime.timedelta(hours=8))
+        first = datetime.datetime.fromtimestamp(self.START, shanghai).date()
+        with open(os.path.join(self.DEMO, "orders.json"), encoding="utf-8") as f:
+            orders = json.load(f)["orders"]
+        starts = set()
+        for order in orders:
+            for sub in order.get("order2", []):
+                for rd in sub.get("order3", []):
+                    if rd.get("video_pas") != "12345":
+                        continue
+                    day = datetime.date.fromisoformat(rd["date"]) if "date" in rd \
+                        else first + datetime.timedelta(days=rd["day"])
+                    t = rd["start_time"]
+                    at = datetime.datetime.combine(day, datetime.time(int(t[:-2] or 0), int(t[-2:])), shanghai)
+                    starts.add(int(at.timestamp()))
+        return sorted(starts)
+
     def test_the_start_reminder_is_sent_its_lead_time_before_the_start(self):
-        day = datetime.datetime(2026, 12, 15, tzinfo=datetime.timezone(datetime.timedelta(hours=8)))
-        at = lambda days, hour, minute: int((day + datetime.timedelta(days=days, hours=hour, minutes=minute)).timestamp())
-        cases = [  # (world time, lead minutes, reminder time, words)
-            (at(0, 10, 0), "15", at(0, 8, 45), "将在15分钟后开始"),
-            (at(0, 8, 50), "15", at(0, 8, 45), "将在15分钟后开始"),
-            (at(0, 8, 40), "15", at(-1, 8, 45), "将在15分钟后开始"),
-            (at(0, 10, 0), "60", at(0, 8, 0), "将在1小时后开始"),
-            (at(0, 10, 0), "1440", at(0, 9, 0), "将在1天后开始"),
-            (at(0, 10, 0), "0", at(0, 9, 0), "已开始"),
-        ]
-        for now, lead, sent, words in cases:
-            with self.subTest(now=now, lead=lead):
-                self.s.rules({"now": now})
-                self.assertEqual(self.post("/api_v6/user_api.php", action="modifyTime", uid="10086",
-                                           time=lead)["code"], "1")
-                reminders = self.messages("3")
-                self.assertEqual(len(reminders), 1)
-                self.assertEqual(int(reminders[0]["create_time"]), sent)
-                self.assertIn("人民广场琴房钢琴房", reminders[0]["content"])
-                self.assertIn(words, reminders[0]["content"])
+        starts = self.booked_starts()
+        self.assertGreaterEqual(len(starts), 2)
+        words = {"15": "将在15分钟后开始", "60": "将在1小时后开始", "1440": "将在1天后开始", "0": "已开始"}
+        for lead, said in words.items():
+            early = int(lead) * 60
+            cases = [(starts[0] - early - 60, None)]  # before the first is due: no reminder yet
+            cases += [(s - early + 300, s - early) for s in starts]  # five minutes after each is due
+            for now, sent in cases:
+                with self.subTest(lead=lead, now=now):
+                    self.s.rules({"now": now})
+                    self.assertEqual(self.post("/api_v6/user_api.php", action="modifyTime", uid="10086",
+                                               time=lead)["code"], "1")
+                    reminders = self.messages("3")
+                    if sent is None:
+                        self.assertEqual(reminders, [])
+                        continue
+                    self.assertEqual(len(reminders), 1)
+                    self.assertEqual(int(reminders[0]["create_time"]), sent)
+                    self.assertIn("人民广场琴房钢琴房", reminders[0]["content"])
+                    self.assertIn(said, reminders[0]["content"])
 
 
 class OrdersActionsTest(unittest.TestCase):
