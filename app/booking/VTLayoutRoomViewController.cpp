@@ -25,6 +25,7 @@ const std::vector<std::string> kTitles = {"选择课室用途", "选择学生类
 const std::vector<std::string> kHints = {"课程决定课室的布置", "学生类型决定桌椅样式"};
 constexpr double kRowHeight = 70, kDimAlpha = 0.2, kShowSeconds = 0.3, kHideSeconds = 0.2;
 constexpr double kScrollRowStep = 70, kScrollBase = 7060;  // tag x 70 - 7060: 70 pt per row, less 60
+constexpr double kTextGap = 8;  // between a device row's texts and its stepper
 
 enum Section : long { kChoiceSection = 0, kDeviceSection = 1 };
 
@@ -144,11 +145,16 @@ std::shared_ptr<TableViewCell> VTLayoutRoomViewController::deviceCell(size_t ind
   auto cell = std::make_shared<TableViewCell>();
   cell->selectionStyle = TableViewCellSelectionStyle::None;
   VTPersonDevice& device = classDataArr[index];
-  cell->contentView()->addSubview(label(Rect(12, 17, 111, 21), device.name + "数量", 16, accent()));
-  cell->contentView()->addSubview(label(Rect(12, 34, 117, 21), "上课需要" + device.name + "数量", 12, Color::white(0.3)));
-  const auto settings = StepperSettings::arrangement(deviceMaximum(device.people_relation, device.recommend), device.num);
   const double w = screenWidth(), h = booking::byHeight(50);
-  auto stepper = make<NumberStepper>(Rect(w - w * 160 / booking::kDesignW - 12, 35 - h / 2, booking::byWidth(170), h));
+  const double stepperX = w - w * 160 / booking::kDesignW - 12;
+  // The texts take the row up to the stepper, so that a longer device name
+  // ("上课需要儿童桌椅数量") is drawn whole rather than cut at a fixed width.
+  const double textWidth = stepperX - kTextGap - 12;
+  cell->contentView()->addSubview(label(Rect(12, 17, textWidth, 21), device.name + "数量", 16, accent()));
+  cell->contentView()->addSubview(
+      label(Rect(12, 34, textWidth, 21), "上课需要" + device.name + "数量", 12, Color::white(0.3)));
+  const auto settings = StepperSettings::arrangement(deviceMaximum(device.people_relation, device.recommend), device.num);
+  auto stepper = make<NumberStepper>(Rect(stepperX, 35 - h / 2, booking::byWidth(170), h));
   stepper->minimum = settings.minimum;
   stepper->maximum = settings.maximum;
   stepper->setValue(settings.value);

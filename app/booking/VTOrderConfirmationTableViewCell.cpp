@@ -269,6 +269,15 @@ void VTOrderConfirmationTableViewCell::textChange() {
   const std::string text = remarkField->text();
   const std::string cut = cutRemark(text);
   if (cut != text) remarkField->setText(cut);
+  // The draft follows every change, not only the end of editing: a tap on
+  // another row (the coupon picker) leaves the keyboard up, and the form it
+  // rebuilds would otherwise drop what was typed since.
+  reportRemark(cut);
+}
+
+void VTOrderConfirmationTableViewCell::reportRemark(const std::string& text) {
+  if (auto* d = delegate.get())
+    d->sendRemark(Common::isEmptyOrNull(std::optional<std::string>(text)) ? std::string() : text);
 }
 
 // ---- Text field delegate
@@ -286,10 +295,6 @@ bool VTOrderConfirmationTableViewCell::textFieldShouldReturn(TextField* field) {
   return true;
 }
 
-void VTOrderConfirmationTableViewCell::textFieldDidEndEditing(TextField* field) {
-  const std::string text = field->text();
-  if (auto* d = delegate.get())
-    d->sendRemark(Common::isEmptyOrNull(std::optional<std::string>(text)) ? std::string() : text);
-}
+void VTOrderConfirmationTableViewCell::textFieldDidEndEditing(TextField* field) { reportRemark(field->text()); }
 
 }  // namespace app

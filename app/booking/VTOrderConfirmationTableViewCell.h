@@ -4,7 +4,7 @@
 // days and times, the days added or cancelled one by one and the optional
 // devices; the fixed rows show the contact, the remark field, the coupon and
 // the deposit note. The cell is rebuilt from nothing at each configuration; it
-// reports the remark, a tap on the price and on the deposit hint to its
+// reports the remark as it changes, a tap on the price and on the deposit hint to its
 // delegate (the screen, which owns the table that owns the cell). Main thread
 // only.
 #include <map>
@@ -65,6 +65,8 @@ class VTOrderConfirmationTableViewCell : public kit::ui::TableViewCell, private 
   void depositRow();
   double adjustBlock(const VTOrder_Model& entry, double top);
   double deviceBlock(const VTOrder_Model& entry, double top);
+  // Hands the remark to the delegate (blank: the empty string).
+  void reportRemark(const std::string& text);
   std::shared_ptr<kit::ui::Label> label(const kit::ui::Rect& frame, const std::string& text, double size);
 
   // Text field delegate

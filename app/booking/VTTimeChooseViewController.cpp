@@ -1,5 +1,6 @@
 #include "app/booking/VTTimeChooseViewController.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "app/booking/rules/CalendarCommon.h"
@@ -242,10 +243,24 @@ void VTTimeChooseViewController::openSheet(long row) {
   sheet->setStartView(hour, minute);
 }
 
+void VTTimeChooseViewController::endFollowsStart() {
+  const auto ends =
+      CalendarCommon::getEndHourArr(chooseStartHour, roomEndTime, chooseStartMinute, part(roomEndTime, "hour"));
+  if (ends.empty()) return;
+  const auto [hour, minute] = shownParts(1);
+  const long endHour = intValue(hour);
+  const bool fits = intValue(minute) == intValue(chooseStartMinute) &&
+                    std::any_of(ends.begin(), ends.end(), [endHour](const std::string& e) { return intValue(e) == endHour; });
+  if (fits) return;
+  chooseEndHour = ends[static_cast<size_t>(nearestRow(ends, hour))];
+  chooseEndMinute = chooseStartMinute;
+}
+
 void VTTimeChooseViewController::returnChooseTime(const std::string& hour, const std::string& minute, int type) {
   if (type == VTChooseTimePickerView::kStart) {
     chooseStartHour = hour;
     chooseStartMinute = minute;
+    endFollowsStart();
     tableView->reloadData();
     openSheet(1);
     return;

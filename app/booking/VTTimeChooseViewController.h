@@ -4,7 +4,8 @@
 // bottom sheet VTChooseTimePickerView with an hour wheel and a minute wheel
 // whose items come from the calendar helpers, so every span is whole hours.
 // A sheet opens on the time its row shows (the nearest the wheel offers when
-// that time is not on it). Confirming a start opens the end sheet at once;
+// that time is not on it). Confirming a start moves an end it no longer fits
+// to the nearest one that does, and opens the end sheet at once;
 // "保存" hands the four parts back to the delegate and pops. Pushed by the booking form; owned by the
 // navigation stack; the sheet lives in its view. Main thread only.
 #include <memory>
@@ -105,6 +106,11 @@ class VTTimeChooseViewController : public VTBaseViewController,
 
   // The hour and minute a row shows: the chosen parts, else those of the shown time.
   std::pair<std::string, std::string> shownParts(long row) const;
+  // After a new start: an end that no longer lies whole hours after it inside
+  // the opening hours becomes the nearest end that does (the one the end sheet
+  // opens on), so closing that sheet without a choice never leaves a pair the
+  // booking refuses.
+  void endFollowsStart();
 };
 
 }  // namespace app

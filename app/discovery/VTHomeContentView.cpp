@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <tuple>
 
 #include "app/discovery/DiscoveryScale.h"
 #include "app/discovery/VTHomeNavView.h"
@@ -217,17 +218,22 @@ VTHomeContentViewClassCell::VTHomeContentViewClassCell(const std::string& reuseI
   weekendNameLabel->setText("周末");
   weekdayPrice = make<Label>();
   weekendPrice = make<Label>();
-  for (auto* l : {&weekdayPrice, &weekendPrice}) {
+  weekdayUnit = make<Label>();
+  weekendUnit = make<Label>();
+  for (auto* l : {&weekdayPrice, &weekendPrice, &weekdayUnit, &weekendUnit}) {
     (*l)->font = VTFont::systemFontOfSize(13);
     (*l)->textColor = Color::hex(0xFF6600);
   }
+  weekdayUnit->setText(kPriceUnit);
+  weekendUnit->setText(kPriceUnit);
   orderButton = make<Button>();
   orderButton->titleLabel()->font = VTFont::systemFontOfSize(14);
   orderButton->setTitleColor(Color::whiteColor());
   orderButton->addTarget(this, &VTHomeContentViewClassCell::order, ControlEvent::TouchUpInside);
   for (const std::shared_ptr<View>& v :
        std::initializer_list<std::shared_ptr<View>>{classImageView, classContentNumber, classType, weekdayNameLabel,
-                                                    weekdayPrice, weekendNameLabel, weekendPrice, orderButton})
+                                                    weekdayPrice, weekdayUnit, weekendNameLabel, weekendPrice,
+                                                    weekendUnit, orderButton})
     contentView()->addSubview(v);
   setDisableOrder(false);
 }
@@ -265,10 +271,16 @@ void VTHomeContentViewClassCell::layoutSubviews() {
   const double x = 152 * s;
   classType->setFrame(Rect(x, 12 * s, w - x - 12 * s, 22 * s));
   weekdayNameLabel->setFrame(Rect(x, 44 * s, 32 * s, 18 * s));
-  weekdayPrice->setFrame(Rect(x + 36 * s, 44 * s, 80 * s, 18 * s));
   weekendNameLabel->setFrame(Rect(x, 68 * s, 32 * s, 18 * s));
-  weekendPrice->setFrame(Rect(x + 36 * s, 68 * s, 80 * s, 18 * s));
   orderButton->setFrame(Rect(w - 112 * s, 82 * s, 100 * s, 28 * s));
+  // Each price as wide as its text, its unit right after it, up to the order button.
+  const double priceX = x + 36 * s, right = orderButton->frame().minX() - 4 * s;
+  for (auto [price, unit, y] : {std::tuple{weekdayPrice.get(), weekdayUnit.get(), 44 * s},
+                                std::tuple{weekendPrice.get(), weekendUnit.get(), 68 * s}}) {
+    const double priceWidth = std::min(price->sizeThatFits(Size(right - priceX, 18 * s)).width, right - priceX);
+    price->setFrame(Rect(priceX, y, priceWidth, 18 * s));
+    unit->setFrame(Rect(priceX + priceWidth, y, std::max(0.0, right - priceX - priceWidth), 18 * s));
+  }
 }
 
 void VTHomeContentViewClassCell::setClassDetail(const VTClassDetail& detail) {
@@ -278,6 +290,7 @@ void VTHomeContentViewClassCell::setClassDetail(const VTClassDetail& detail) {
   classType->setText(detail.desc);
   weekdayPrice->setText(format(" ¥%.0f/", static_cast<float>(number(detail.price_weekday))));
   weekendPrice->setText(format(" ¥%.0f/", static_cast<float>(number(detail.price_weekend))));
+  setNeedsLayout();  // the units follow the prices' widths
 }
 
 void VTHomeContentViewClassCell::setDisableOrder(bool disable) {
@@ -309,9 +322,14 @@ VTHomeContentViewCourseCell::VTHomeContentViewCourseCell(const std::string& reus
     (*l)->textColor = kSecondText;
   }
   coursePrice = make<Label>();
-  coursePrice->font = VTFont::systemFontOfSize(14);
-  coursePrice->textColor = Color::hex(0xFF6600);
-  for (auto* l : {&courseName, &courseTeacherName, &courseStoreName, &coursePrice}) contentView()->addSubview(*l);
+  priceUnit = make<Label>();
+  for (auto* l : {&coursePrice, &priceUnit}) {
+    (*l)->font = VTFont::systemFontOfSize(14);
+    (*l)->textColor = Color::hex(0xFF6600);
+  }
+  priceUnit->setText(kPriceUnit);
+  for (auto* l : {&courseName, &courseTeacherName, &courseStoreName, &coursePrice, &priceUnit})
+    contentView()->addSubview(*l);
 }
 
 std::shared_ptr<VTHomeContentViewCourseCell> VTHomeContentViewCourseCell::cellWithTableView(TableView* table) {
@@ -334,7 +352,10 @@ void VTHomeContentViewCourseCell::layoutSubviews() {
   courseName->setFrame(Rect(x, 12 * s, w - x - 12 * s, 22 * s));
   courseTeacherName->setFrame(Rect(x, 40 * s, w - x - 12 * s, 18 * s));
   courseStoreName->setFrame(Rect(x, 62 * s, w - x - 12 * s, 18 * s));
-  coursePrice->setFrame(Rect(x, 86 * s, w - x - 12 * s, 20 * s));
+  const double room = w - x - 12 * s;
+  const double priceWidth = std::min(coursePrice->sizeThatFits(Size(room, 20 * s)).width, room);
+  coursePrice->setFrame(Rect(x, 86 * s, priceWidth, 20 * s));
+  priceUnit->setFrame(Rect(x + priceWidth, 86 * s, room - priceWidth, 20 * s));
 }
 
 void VTHomeContentViewCourseCell::setCourseDetail(const VTCourseDetail& detail) {
@@ -344,6 +365,7 @@ void VTHomeContentViewCourseCell::setCourseDetail(const VTCourseDetail& detail) 
   courseTeacherName->setText(detail.real_name);
   courseStoreName->setText(detail.school_name);
   coursePrice->setText(format("¥%.2f/", static_cast<float>(number(detail.single_price))));
+  setNeedsLayout();  // the unit follows the price's width
 }
 
 void VTHomeContentViewCourseCell::orderCourse() {

@@ -130,6 +130,10 @@ class VTHomeContentViewClassCell : public kit::ui::TableViewCell {
   std::shared_ptr<kit::ui::ImageView> classImageView;
   std::shared_ptr<kit::ui::Button> classContentNumber;
   std::shared_ptr<kit::ui::Label> classType, weekdayPrice, weekendPrice, weekdayNameLabel, weekendNameLabel;
+  // The unit after each price's slash ("¥60/" then "小时", as the room's page
+  // reads: the row names its weekday and weekend prices, not a lowest one).
+  std::shared_ptr<kit::ui::Label> weekdayUnit, weekendUnit;
+  static inline const std::string kPriceUnit = "小时";
   std::shared_ptr<kit::ui::Button> orderButton;
 
   void order();
@@ -164,6 +168,9 @@ class VTHomeContentViewCourseCell : public kit::ui::TableViewCell {
 
   std::shared_ptr<kit::ui::ImageView> courseImageView;
   std::shared_ptr<kit::ui::Label> courseName, courseTeacherName, courseStoreName, coursePrice;
+  // The unit after the price's slash ("¥120.00/" then "课时", as the venue page reads).
+  std::shared_ptr<kit::ui::Label> priceUnit;
+  static inline const std::string kPriceUnit = "课时";
 
   void orderCourse();
   void awakeFromNib() override;

@@ -36,13 +36,16 @@ std::string replacedTwice(std::string format, const std::string& a, const std::s
   return format;
 }
 
-// The help page's five panels.
+// The help page's five panels. They name the entry as the personal centre
+// does ("陪读") and the lock as the entry applies it: the fifth wrong password
+// locks the entry for 24 hours, and its tip counts the time left, which reads
+// "23小时" from the first minute on.
 const char* const kHelpTexts[] = {
-    "1. 在个人中心打开“在线陪读”，输入预订课室时收到的视频密码。",
+    "1. 在个人中心打开“陪读”，输入预订课室时收到的视频密码。",
     "2. 密码正确且课程已开始时，即可观看课室实时画面。",
     "3. 课程尚未开始时，可以打开课程提醒，开课前收到通知。",
     "4. 如提示连接失败，请连接课室所在门店的Wi-Fi并认证后重试。",
-    "5. 连续输错5次密码后需等待24小时才能再次输入。",
+    "5. 连续输错5次密码后需等待24小时才能再次输入，锁定期间提示剩余的等待时间（如“请23小时后再试”）。",
 };
 
 }  // namespace

@@ -55,6 +55,16 @@ std::optional<std::string> discountText(const std::string& fee, const std::strin
   return "￥" + yuan(*total - *paid);
 }
 
+std::string discountLineText(const std::string& fee, const std::string& realFee) {
+  return discountText(fee, realFee).value_or("￥" + yuan(0));
+}
+
+bool wasPaid(const std::string& status) { return status == "1" || status == "101"; }
+
+std::string paidLineText(const std::string& status, const std::string& realFee) {
+  return "￥" + (wasPaid(status) ? realFee : yuan(0));
+}
+
 long long refundFee(long long amountCents) {
   // 1 % rounded half up to the cent, for amounts of either sign.
   const long long a = amountCents < 0 ? -amountCents : amountCents;

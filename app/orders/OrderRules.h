@@ -23,6 +23,15 @@ std::string yuan(long long cents);
 // The discount shown beside an order's prices (fee minus what is paid), or
 // nothing when the texts are equal or either is not an amount.
 std::optional<std::string> discountText(const std::string& fee, const std::string& realFee);
+// The discount line's text: the discount, or "￥0.00" when there is none, so
+// the line never reads blank.
+std::string discountLineText(const std::string& fee, const std::string& realFee);
+// Whether a room order in this state was paid: in progress ("1") or completed
+// ("101"). An order awaiting payment, closed, timed out or cancelled before it
+// was paid has paid nothing, whatever its `real_fee` (the amount it would cost).
+bool wasPaid(const std::string& status);
+// The paid-amount line's text: "￥" and `real_fee` for a paid order, "￥0.00" otherwise.
+std::string paidLineText(const std::string& status, const std::string& realFee);
 
 // The refund of a paid amount, in cents: the handling fee is 1 % of the amount
 // rounded to the cent, and the refund is the amount less that fee, so the two

@@ -20,12 +20,18 @@ const Color kFieldGrey = Color::rgb(143, 143, 143);
 const Color kLine = Color::rgb(239, 239, 239);
 constexpr double kRowHeight = 52;
 
+// A field whose placeholder reads in grey and whose text, as typed or as
+// given, reads in the dark text colour: a typed name must not look like the
+// hint it replaced.
 std::shared_ptr<TextField> field(double y, const std::string& placeholder, int tag, const std::string& text) {
   auto f = make<TextField>(Rect(12, y, screenWidth() - 24, kRowHeight));
   f->placeholder = placeholder;
+  AttributedString hint(placeholder);
+  hint.addColor({0, hint.length()}, kFieldGrey);
+  f->attributedPlaceholder = hint;
   f->tag = tag;
   f->font = Font::systemFontOfSize(15);
-  f->textColor = kFieldGrey;
+  f->textColor = orders::kDarkText;
   f->setText(text);
   return f;
 }

@@ -297,8 +297,11 @@ std::shared_ptr<TableViewCell> VTPersonDetailViewController::priceCell(TableView
   if (closeBool) return std::make_shared<TableViewCell>(TableViewCellStyle::Default, "");
   const auto discount = orders::discountText(order.fee, order.real_fee);
   if (!cancelPriceStr && order.refund_fee_total == "0") {
+    // An order closed or timed out before it was paid has paid nothing: its
+    // real_fee is what it would have cost.
     auto cell = VTPersonDetailOrderTableViewCell::GetCellWithTableView(table, "课室费用", order.fee, "", order.real_fee);
-    cell->freePriceLabel->setText(discount.value_or(""));
+    cell->freePriceLabel->setText(orders::discountLineText(order.fee, order.real_fee));
+    cell->realPriceLabel->setText(orders::paidLineText(order.status, order.real_fee));
     return cell;
   }
   if (!cancelPriceStr || cancelPriceStr->empty()) cancelPriceStr = order.refund_fee_total;
@@ -307,7 +310,7 @@ std::shared_ptr<TableViewCell> VTPersonDetailViewController::priceCell(TableView
   cell->ordingPriceButton->setTitle(order.fee);
   cell->cancelPriceButton->setTitle(refundText());
   cell->cancelPriceButton->addTarget(this, &VTPersonDetailViewController::cancelPriceBtnClick, ControlEvent::TouchUpInside);
-  cell->youhuiPriceLabel->setText(discount ? "-" + *discount : "");
+  cell->youhuiPriceLabel->setText(discount ? "-" + *discount : orders::discountLineText(order.fee, order.real_fee));
   return cell;
 }
 

@@ -281,7 +281,9 @@ std::shared_ptr<View> VTPersonPayOrderViewController::orderHeader() {
   header->addSubview(band(Rect(0, 0, w, 12), Color::rgb(245, 245, 245)));
   header->addSubview(label(Rect(12, 20, 100, 22), "订单编号:" + allDataModel->id, 15, Color::rgb(55, 55, 55)));
   const std::string& status = allDataModel->status;
-  statusLabel = label(Rect(w - 100, 17, 88, 22), status == "0" ? "待支付" : status == "6" ? "订单超时" : "", 15,
+  // Every state reads as the order list and the order detail read it: an order
+  // closed while this page was on its way must not read as awaiting payment.
+  statusLabel = label(Rect(w - 100, 17, 88, 22), orders::statusText(status), 15,
                       Color::rgb(0, 160, 233));
   statusLabel->textAlignment = TextAlignment::Right;
   header->addSubview(statusLabel);
@@ -342,12 +344,13 @@ std::shared_ptr<TableViewCell> VTPersonPayOrderViewController::cellForRowAtIndex
     fee->textAlignment = TextAlignment::Right;
     c->addSubview(fee);
     c->addSubview(label(Rect(12, 56, 100, 20), "优惠金额", 15));
-    auto discount = label(Rect(w - 212, 56, 200, 20), orders::discountText(order.fee, order.real_fee).value_or(""), 15,
-                          kSoft);
+    auto discount = label(Rect(w - 212, 56, 200, 20), orders::discountLineText(order.fee, order.real_fee), 15, kSoft);
     discount->textAlignment = TextAlignment::Right;
     c->addSubview(discount);
     c->addSubview(label(Rect(12, 90, 100, 20), "实付金额", 15));
-    auto paid = label(Rect(w - 212, 90, 200, 20), "￥" + order.real_fee, 15, accent());
+    // Nothing is paid on this page's orders until the wallet says so: the
+    // amount to pay is the bar's 合计.
+    auto paid = label(Rect(w - 212, 90, 200, 20), orders::paidLineText(order.status, order.real_fee), 15, accent());
     paid->textAlignment = TextAlignment::Right;
     c->addSubview(paid);
   } else {

@@ -11,6 +11,10 @@
 
 namespace kit::device {
 
+ImagePickerController::ImagePickerController() {
+  modalPresentationStyle = kit::ui::ModalPresentationStyle::OverFullScreen;
+}
+
 bool ImagePickerController::isSourceTypeAvailable(ImagePickerSourceType type) {
   if (type == ImagePickerSourceType::Camera) return PhotoAlbum::shared().cameraPicture().has_value();
   return true;

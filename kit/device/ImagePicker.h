@@ -51,6 +51,12 @@ class ImagePickerControllerDelegate {
 
 class ImagePickerController : public kit::ui::ViewController {
  public:
+  // Shown over the screen that opened it (over full screen), which stays as
+  // it is beneath: the picker's going is no new appearance of that screen, so
+  // it reloads nothing (a reload's busy overlay would take the next tap on the
+  // choices the user came back to).
+  ImagePickerController();
+
   static bool isSourceTypeAvailable(ImagePickerSourceType type);
 
   ImagePickerSourceType sourceType = ImagePickerSourceType::PhotoLibrary;

@@ -51,10 +51,7 @@ constexpr double kLabelGap = 4;
 constexpr double kPlaceholderGrey = 0.7;
 constexpr double kDisabledTextAlpha = 0.44;
 constexpr double kRoundedFieldRadius = 5;
-constexpr double kRoundedFieldPadding = 7;
 constexpr double kCaretWidth = 2;
-constexpr double kClearButtonSize = 14;
-constexpr double kClearButtonSlot = 22;
 constexpr double kTextViewLinePadding = 5;
 constexpr double kPageDotSize = 7;
 constexpr double kSectionIndexWidth = 15;
@@ -269,9 +266,9 @@ void drawImageView(QPainter& p, const ImageView& v) {
 void drawTextField(QPainter& p, const TextField& t) {
   const auto& m = measurer();
   QRectF b = q(t.bounds());
-  double left = 0, right = 0;
-  if (t.leftView && !t.leftView->hidden) left = t.leftView->frame().maxX();
-  if (t.rightView && !t.rightView->hidden) right = b.width() - t.rightView->frame().x();
+  double left = t.borderInset(), right = t.borderInset();
+  if (t.leftView && !t.leftView->hidden) left += t.leftView->frame().maxX();
+  if (t.rightView && !t.rightView->hidden) right += b.width() - t.rightView->frame().x();
   switch (t.borderStyle) {
     case TextBorderStyle::RoundedRect: {
       double hl = hairline(p);
@@ -279,32 +276,29 @@ void drawTextField(QPainter& p, const TextField& t) {
       p.fillPath(path, Qt::white);
       p.setPen(QPen(QColor(204, 204, 204), hl));
       p.drawPath(path);
-      left += kRoundedFieldPadding;
-      right += kRoundedFieldPadding;
       break;
     }
     case TextBorderStyle::Line:
     case TextBorderStyle::Bezel:
       p.setPen(QPen(Qt::black, 1));
       p.drawRect(b.adjusted(0.5, 0.5, -0.5, -0.5));
-      left += 2;
-      right += 2;
       break;
     case TextBorderStyle::None: break;
   }
-  if (t.clearButtonShown() && !t.text().empty()) {
-    // A grey disc with a white cross at the right end.
-    QRectF disc(b.right() - right - kClearButtonSlot + (kClearButtonSlot - kClearButtonSize) / 2,
-                b.center().y() - kClearButtonSize / 2, kClearButtonSize, kClearButtonSize);
+  if (Rect slot = t.clearButtonRect(); !slot.isEmpty()) {
+    // A grey disc with a white cross in the middle of its slot (where a tap clears).
+    constexpr double size = TextField::kClearButtonSize;
+    QPointF c = q(slot).center();
+    QRectF disc(c.x() - size / 2, c.y() - size / 2, size, size);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(178, 178, 178));
     p.drawEllipse(disc);
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(Qt::white, 1.5, Qt::SolidLine, Qt::RoundCap));
-    double a = kClearButtonSize * 0.22;
+    double a = size * 0.22;
     p.drawLine(disc.center() + QPointF(-a, -a), disc.center() + QPointF(a, a));
     p.drawLine(disc.center() + QPointF(-a, a), disc.center() + QPointF(a, -a));
-    right += kClearButtonSlot;
+    right += slot.width();
   }
   QRectF area(b.x() + left, b.y(), std::max(0.0, b.width() - left - right), b.height());
   std::string text = t.text();

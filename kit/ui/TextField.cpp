@@ -3,12 +3,15 @@
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/ui/Keyboard.h"
 #include "kit/ui/MainThread.h"
+#include "kit/ui/Touch.h"
 #include "kit/ui/Window.h"
 
 namespace kit::ui {
 
 namespace {
 constexpr const char* kSecureBullet = "\u2022";
+constexpr double kRoundedRectInset = 7;
+constexpr double kLineBorderInset = 2;
 
 // Resigns whichever responder holds the focus in w, other than `except`.
 bool resignOthers(Window* w, const Responder* except) {
@@ -89,6 +92,24 @@ bool TextField::tapClearButton() {
   return true;
 }
 
+double TextField::borderInset() const {
+  switch (borderStyle) {
+    case TextBorderStyle::RoundedRect: return kRoundedRectInset;
+    case TextBorderStyle::Line:
+    case TextBorderStyle::Bezel: return kLineBorderInset;
+    case TextBorderStyle::None: return 0;
+  }
+  return 0;
+}
+
+Rect TextField::clearButtonRect() const {
+  if (!clearButtonShown()) return Rect();
+  Rect b = bounds();
+  double right = borderInset();
+  if (rightView && !rightView->hidden) right += b.width() - rightView->frame().x();
+  return Rect(b.width() - right - kClearButtonSlot, 0, kClearButtonSlot, b.height());
+}
+
 bool TextField::becomeFirstResponder() {
   KIT_UI_ASSERT_MAIN();
   if (editingActive_) return true;
@@ -127,8 +148,15 @@ bool TextField::resignFirstResponder() {
 
 void TextField::touchesEnded(const Touch& touch) {
   bool wasTracking = isTracking();
+  // Decided before the touch ends: ending it may change what is shown.
+  bool onClearButton = clearButtonRect().contains(touch.locationInView(this));
+  auto keep = weak_from_this().lock();
   Control::touchesEnded(touch);
-  if (wasTracking) becomeFirstResponder();
+  if (!wasTracking) return;
+  // The clear icon empties the field and leaves (or puts) the cursor in it,
+  // so what is typed next is the whole new text.
+  if (onClearButton) tapClearButton();
+  becomeFirstResponder();
 }
 
 std::string TextField::displayedText() const {

@@ -94,8 +94,18 @@ class TextField : public Control {
   // The return key: asks textFieldShouldReturn, sends EditingDidEndOnExit.
   void pressReturn();
   // The clear button (when its mode shows it): asks textFieldShouldClear.
+  // A tap inside clearButtonRect() does the same.
   bool tapClearButton();
   bool clearButtonShown() const;
+
+  // Where the parts lie, in the field's own coordinates: the room the border
+  // leaves on each side, and the clear button's slot at the right end of the
+  // text area (full height; empty when the button is not shown). The drawing
+  // and the touches both read these, so the icon is where it reacts.
+  static constexpr double kClearButtonSize = 14;  // the drawn disc
+  static constexpr double kClearButtonSlot = 22;  // the room it takes and its touch area
+  double borderInset() const;
+  Rect clearButtonRect() const;
 
   // Responder ------------------------------------------------------------------------
   bool canBecomeFirstResponder() const override { return enabled(); }

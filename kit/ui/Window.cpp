@@ -10,6 +10,7 @@
 #include "kit/ui/MainThread.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/Touch.h"
+#include "kit/ui/ViewController.h"
 
 namespace kit::ui {
 
@@ -112,6 +113,15 @@ void Window::cancelPendingWaitingFor(const GestureRecognizer* recognized) {
   }
 }
 
+namespace {
+// The controller whose view holds v (the innermost), or nullptr.
+ViewController* screenOf(View* v) {
+  for (; v; v = v->superview())
+    if (ViewController* c = v->viewController()) return c;
+  return nullptr;
+}
+}  // namespace
+
 std::shared_ptr<View> Window::sendTouch(Point from, Point to, int tapCount, int steps) {
   KIT_UI_ASSERT_MAIN();
   if (Application::shared().isIgnoringInteractionEvents()) return nullptr;
@@ -122,10 +132,19 @@ std::shared_ptr<View> Window::sendTouch(Point from, Point to, int tapCount, int 
   // A later tap of a multiple tap (tapCount > 1) that would hit another view
   // than the tap before it (the first tap changed the screen: a push is
   // instant) is dropped: a double tap acts once, never on the next screen.
+  // On the same screen (both views belong to one controller's view) the later
+  // tap reaches what the first revealed there, as a finger's second tap does:
+  // a tap that shows a bar's buttons is followed by a tap on them.
   // Taps reach one window at a time, so one record serves every window.
-  static std::weak_ptr<View> lastTapHit;  // expired: the view went
-  if (tapCount > 1 && lastTapHit.lock() != hit) return nullptr;
+  static std::weak_ptr<View> lastTapHit;          // expired: the view went
+  static std::weak_ptr<Responder> lastTapScreen;  // expired: the screen went (or there was none)
+  std::weak_ptr<Responder> screen;
+  if (ViewController* owner = screenOf(hit.get())) screen = owner->weak_from_this();
+  const bool sameScreen = !screen.expired() && !lastTapScreen.owner_before(screen) &&
+                          !screen.owner_before(lastTapScreen);
+  if (tapCount > 1 && lastTapHit.lock() != hit && !sameScreen) return nullptr;
   lastTapHit = hit;
+  lastTapScreen = screen;
 
   // Recognisers of the touched view and its ancestors, innermost first.
   std::vector<std::shared_ptr<GestureRecognizer>> candidates;

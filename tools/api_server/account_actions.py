@@ -18,10 +18,15 @@ None lets the fixture router answer instead.
   organisation, no teacher profile shown), no follows, messages or orders;
   the booking world gives them its new-user coupon.
 - Profile, settings, follows and messages of the user named by `uid`; the
-  profile's blacklist count is the organisation world's when there is one. Message
-  times are written as ages in seconds and answered relative to the world's
-  clock (world_clock.py: the real one unless a test pins it), so the demo's
-  messages always look recent to an application on the same clock.
+  profile's blacklist count is the organisation world's when there is one.
+  Message times are written as ages in seconds before the world's start
+  (world_clock.py), as the orders world dates its orders, so that a message
+  and the order it is about age together: an order message about an unpaid
+  order leads to the unpaid orders only while that order can still be paid.
+  A start reminder (陪读提醒, a message naming a `video` password) is the
+  orders world's: sent the user's lead time (`remerber`, minutes) before the
+  latest start of that paid booking's live view whose reminder is due, and
+  saying how long before the start it was sent; none is due before the first.
 """
 
 import hashlib
@@ -83,6 +88,10 @@ class AccountActions:
         # The organisations on the user's blacklist in the organisation world,
         # for the personal centre's 黑名单 row (None: the users file's count stands).
         self.black_count = None
+        # The starts of a user's booked live views by video password
+        # (OrdersActions.live_starts), for the start reminders (None: no reminders).
+        self.live_starts = None
+        self.started = int(time.time())  # the world's start without a world clock
 
     def answer(self, path, action, fields, base):
         """The reply body for an account action, or None."""
@@ -297,14 +306,41 @@ class AccountActions:
 
     # ---- Messages
 
+    # Lead times (minutes) a user may choose for the start reminder, as the
+    # reminder says them.
+    LEAD_TEXTS = {"10080": "一周", "2880": "2天", "1440": "1天", "120": "2小时", "60": "1小时", "15": "15分钟",
+                  "10": "10分钟", "5": "5分钟"}
+
+    def reminder(self, user, m, now):
+        """(create time, text) of a start reminder as due now, or None."""
+        lead = user.get("profile", {}).get("remerber", "0")
+        minutes = int(lead) if lead.isdigit() else 0
+        starts = self.live_starts(user["id"], m["video"]) if self.live_starts else []
+        due = [s for s in starts if s[0] - minutes * 60 <= now]
+        if not due:
+            return None
+        start, store, room = due[-1]
+        when = "将在%s后开始" % self.LEAD_TEXTS[lead] if lead in self.LEAD_TEXTS else "已开始"
+        return start - minutes * 60, "您预订的%s%s的陪读%s，记得准时观看。" % (store, room, when)
+
+    def messages_of(self, user, now):
+        started = self.clock.started if self.clock else self.started
+        for m in user.get("messages", []):
+            if "video" in m:
+                due = self.reminder(user, m, now)
+                if due:
+                    yield m, due[0], due[1]
+            else:
+                yield m, started - int(m["age_s"]), m["content"]
+
     def message_box(self, fields, base):
         user = self.me(fields)
         if not user:
             return envelope("0", "用户不存在")
         now = self.clock.now() if self.clock else int(time.time())
-        data = [{"id": m["id"], "uid": user["id"], "type": m["type"], "content": m["content"],
+        data = [{"id": m["id"], "uid": user["id"], "type": m["type"], "content": content,
                  "detail_id": m.get("detail_id", "0"), "is_read": m.get("is_read", "0"), "is_send": "1",
-                 "create_time": str(now - int(m["age_s"]))} for m in user.get("messages", [])]
+                 "create_time": str(at)} for m, at, content in self.messages_of(user, now)]
         return envelope("1", "获取成功", data=data, time=str(now))
 
     def message_read(self, fields, base):
@@ -321,7 +357,8 @@ class AccountActions:
         user = self.me(fields)
         if not user:
             return None
-        unread = sum(1 for m in user.get("messages", []) if m.get("is_read", "0") == "0")
+        now = self.clock.now() if self.clock else int(time.time())
+        unread = sum(1 for m, _, _ in self.messages_of(user, now) if m.get("is_read", "0") == "0")
         return json.dumps({"code": "1", "msg": "", "noread_count": str(unread)}).encode()
 
     USER_ACTIONS = {

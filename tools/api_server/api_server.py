@@ -478,6 +478,8 @@ def main():
     state.org = OrgActions.find(state.fixture_dirs, state.clock)
     if state.org and state.accounts:
         state.accounts.black_count = state.org.black_count
+    if state.orders and state.accounts:
+        state.accounts.live_starts = state.orders.live_starts
     state.live = LiveActions(state.discovery, state.orders.watch if state.orders else None)
     Handler.state = state
     stop = threading.Event()

@@ -8,8 +8,12 @@ module remembers what users did to them while the stand-in runs:
   until switched on). With the orders world (orders_actions.py "watch"), the
   video password's booking there is the answer, whoever asks; without it, the
   reply file is, and a request without a uid is left to the reply files;
-- teacher_api.php "interest_teacher" (tid, uid, oper 1 like / 2 unlike) records
-  a user's like; "teacher_list" with a uid answers the reply file with each
+- teacher_api.php "teacher_list" answers a group of `limit` teachers of the
+  reply file's (its pool, in key order), keyed "0" on, each request of the
+  same asker (uid, or nobody) the next group round the pool, so that the live
+  view's 换一组 shows other teachers while the pool has more than a group;
+- "interest_teacher" (tid, uid, oper 1 like / 2 unlike) records
+  a user's like; "teacher_list" with a uid answers its group with each
   teacher's "iid" (the like record, null when none) and "praise" as that user's
   likes leave them. With the world's teachers (discovery_actions.py), a like is
   a follow: liking and unliking here follow and unfollow the teacher in the
@@ -43,6 +47,7 @@ class LiveActions:
         self.follows = follows
         self.reminders = set()  # (uid, vid)
         self.likes = {}         # (uid, tid) -> True liked / False unliked, without the world
+        self.groups_asked = {}  # asker (uid, "" for nobody) -> teacher groups answered so far
 
     def answer(self, path, action, fields, fixture):
         """The reply body, or None to let the reply files answer. `fixture()`
@@ -110,11 +115,28 @@ class LiveActions:
             return self.likes.get((uid, tid))
         return followed is not None and tid in followed
 
+    def next_group(self, uid, pool, limit):
+        """The asker's next `limit` teachers of the pool, round it."""
+        asked = self.groups_asked.get(uid, 0)
+        self.groups_asked[uid] = asked + 1
+        size = min(limit, len(pool))
+        start = (asked * size) % len(pool) if pool else 0
+        return [pool[(start + i) % len(pool)] for i in range(size)]
+
     def teacher_list(self, fields, fixture):
         uid = fields.get("uid", "")
         doc = self.fixture_json(fixture)
-        if not uid or doc is None or not isinstance(doc.get("data"), dict):
+        if doc is None or not isinstance(doc.get("data"), dict):
             return None
+        try:
+            limit = max(1, int(fields.get("limit", "5")))
+        except ValueError:
+            limit = 5
+        keys = sorted(doc["data"], key=lambda k: (not k.isdigit(), int(k) if k.isdigit() else 0, k))
+        group = self.next_group(uid, [doc["data"][k] for k in keys], limit)
+        doc["data"] = {str(i): teacher for i, teacher in enumerate(group)}
+        if not uid:
+            return json.dumps(doc, ensure_ascii=False).encode()
         followed = self.follows.followed_teachers(uid) if self.follows is not None else None
         for teacher in doc["data"].values():
             if not isinstance(teacher, dict):

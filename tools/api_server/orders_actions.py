@@ -11,8 +11,8 @@ instead.
 - Times: an order of the file carries `age`, the seconds it was made before the
   world was loaded; it keeps that moment (`created`). An unpaid order may be
   paid for 15 minutes from its creation (`expire_at`, or `expire_in` seconds of
-  its own), counted down at every reply and closed ("2") once they are over,
-  so a countdown never starts again. Room-dates carry `day` (days from the day
+  its own), counted down at every reply and timed out ("6", 订单超时) once
+  they are over, so a countdown never starts again. Room-dates carry `day` (days from the day
   the world was loaded, in Shanghai) or a `date`.
 - "order_list" filters by `status` ("0" all, "-1" unpaid, "99" completed, any
   other that status) and pages by `limit` ("start,count").
@@ -187,9 +187,10 @@ class OrdersActions:
         return order
 
     def expire(self, order):
-        """An unpaid order whose pay time is over is closed."""
+        """An unpaid order whose pay time is over has timed out ("6"), as the
+        world's own timed-out orders read; "2" is an order its user closed."""
         if order.get("status") == "0" and self.clock.now() >= order["expire_at"]:
-            order["status"] = "2"
+            order["status"] = "6"
 
     def unpaid_count(self, uid):
         with self.lock:
@@ -416,27 +417,40 @@ class OrdersActions:
         with self.lock:
             self.venue_platform = dict(platform)
 
+    def watched_spans(self, vcode):
+        """(begin, end, day, sub-order, room-date) of the paid, unrefunded
+        room-dates a video password names, in Shanghai time. Lock held."""
+        spans = []
+        for order in self.orders:
+            if not vcode or order.get("status") not in self.WATCHED_STATUSES:
+                continue
+            for sub in order.get("order2", []):
+                for rd in sub.get("order3", []):
+                    if rd.get("video_pas") != vcode or rd.get("is_refund", "0") != "0":
+                        continue
+                    day, begin, end = self.room_date_span(rd)
+                    spans.append((begin, end, day, sub, rd))
+        return spans
+
+    def live_starts(self, uid, vcode):
+        """(start in seconds since 1970, store name, room type) of each live
+        view the user's paid booking with this video password starts, in time
+        order: what a start reminder (陪读提醒) is about."""
+        with self.lock:
+            owned = {id(sub) for order in self.orders if order.get("uid") == uid for sub in order.get("order2", [])}
+            return sorted({(int(begin.timestamp()), sub.get("sname", ""), sub.get("type_desc", ""))
+                           for begin, _, _, sub, _ in self.watched_spans(vcode) if id(sub) in owned})
+
     def watch(self, vcode):
         """(code, msg, access data or None) of the online watch for a video
         password, or None when the world holds no venue platform."""
         with self.lock:
             if not self.venue_platform:
                 return None
-            found = []
-            for order in self.orders:
-                if not vcode or order.get("status") not in self.WATCHED_STATUSES:
-                    continue
-                for sub in order.get("order2", []):
-                    for rd in sub.get("order3", []):
-                        if rd.get("video_pas") == vcode and rd.get("is_refund", "0") == "0":
-                            found.append((sub, rd))
-            if not found:
+            spans = self.watched_spans(vcode)
+            if not spans:
                 return "20001", "视频密码错误", None
             now = self.clock.local()
-            spans = []
-            for sub, rd in found:
-                day, begin, end = self.room_date_span(rd)
-                spans.append((begin, end, day, sub, rd))
             running = [x for x in spans if x[0] <= now < x[1]]
             coming = sorted((x for x in spans if now < x[0]), key=lambda x: x[0])
             ended = sorted((x for x in spans if x[1] <= now), key=lambda x: x[1])

@@ -14,6 +14,8 @@
 #include "app/foundation/DefaultsKeys.h"
 #include "app/foundation/VTBaseViewController.h"
 #include "app/foundation/VTTools.h"
+#include "kit/device/ImagePicker.h"
+#include "kit/device/PhotoAlbum.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/services/TencentOAuth.h"
 #include "kit/ui/AlertView.h"
@@ -275,6 +277,45 @@ TEST_F(ProfileScreensTest, QQLinkingSendsTheOpenIdOrTellsOfAMissingToken) {
   clock.advance(VTBindingViewController::kLeaveDelay);
   driver.finishAnimations();
   EXPECT_EQ(nav->viewControllers().size(), 1u) << "the screen went back 3 s after the link";
+}
+
+}  // namespace
+}  // namespace app
+
+namespace app {
+namespace {
+
+// The picture sheet's 拍照 answers the first tap after the album picker was
+// cancelled: the page the picker covered stays as it was beneath it, so its
+// going away starts no reload whose busy overlay would take that tap (the
+// reload is held here, as a slow network holds it).
+TEST_F(ProfileScreensTest, TakingAPhotoAnswersTheFirstTapAfterTheAlbumWasCancelled) {
+  replies({{"user_api.php", "getInfo", kProfile}});
+  auto& album = kit::device::PhotoAlbum::shared();
+  album.setCameraPicture(std::filesystem::path(VT_SOURCE_DIR) / "kit/device/tests/fixtures/camera/shot.jpg");
+  album.picturesFolder = std::filesystem::path(VT_SOURCE_DIR) / "kit/device/tests/fixtures/pictures";
+  auto page = openMyself();
+  server.control(kit::Value::object({{"rules", kit::Value::array({kit::Value::object(
+                                                   {{"path", "/api_v6/user_api.php"}, {"action", "getInfo"},
+                                                    {"mode", "status"}, {"status", 200}, {"body", kProfile},
+                                                    {"hold", true}})})}}));
+  ASSERT_TRUE(driver.tapRow(page->tableView.get(), {0, 0})) << tree();
+  driver.finishAnimations();
+  ASSERT_TRUE(driver.tapText("从手机相册中选择")) << tree();
+  driver.finishAnimations();
+  auto* picker = dynamic_cast<kit::device::ImagePickerController*>(page->presentedViewController());
+  ASSERT_TRUE(picker) << tree();
+  EXPECT_EQ(picker->sourceType, kit::device::ImagePickerSourceType::PhotoLibrary);
+  ASSERT_TRUE(driver.tap(picker->cancelButton)) << tree();
+  driver.finishAnimations();
+  ASSERT_FALSE(page->presentedViewController());
+  EXPECT_TRUE(driver.tapText("拍照")) << "the sheet's button takes the tap\n" << tree();
+  driver.finishAnimations();
+  auto* camera = dynamic_cast<kit::device::ImagePickerController*>(page->presentedViewController());
+  ASSERT_TRUE(camera) << tree();
+  EXPECT_EQ(camera->sourceType, kit::device::ImagePickerSourceType::Camera);
+  server.control(kit::Value::object({{"release", true}}));
+  album.reset();
 }
 
 }  // namespace

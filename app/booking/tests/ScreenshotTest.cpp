@@ -37,7 +37,10 @@
 #include "kit/render/HtmlPageLoader.h"
 #include "kit/render/tests/RenderTestSupport.h"
 #include "kit/ui/NavigationController.h"
+#include "kit/ui/Button.h"
+#include "kit/ui/NumberStepper.h"
 #include "kit/ui/PickerView.h"
+#include "kit/ui/TextMeasurer.h"
 #include "kit/ui/WebView.h"
 
 namespace app {
@@ -287,6 +290,53 @@ TEST_F(BookingScreenshotTest, TimeSheetsOpenOnTheTimesTheirRowsShow) {
   ASSERT_EQ(rowText(0), "9 : 30");
   ASSERT_EQ(time->sheet->chooseType, VTChooseTimePickerView::kEnd);
   expectOpenOn(1);
+
+  // A start of 9:00 and its end sheet closed without a choice: the end row
+  // keeps the start's whole hours (21 : 00, not the earlier 21 : 30).
+  ASSERT_TRUE(driver.tapText("取消"));
+  driver.finishAnimations();
+  ASSERT_TRUE(driver.tapRow(time->tableView.get(), IndexPath::indexPathForRow(0, 0)));
+  driver.finishAnimations();
+  time->sheet->m_pickerView->userSelectRow(1, 0);  // 9
+  time->sheet->m_pickerView->userSelectRow(0, 2);  // 00
+  ASSERT_TRUE(driver.tapText("确定"));
+  driver.finishAnimations();
+  ASSERT_TRUE(driver.tapText("取消"));
+  driver.finishAnimations();
+  EXPECT_EQ(rowText(0), "9 : 00");
+  EXPECT_EQ(rowText(1), "21 : 00");
+  kit::render::Renderer::render(*window, kScale, Qt::white)
+      .save(QString::fromStdString(screenshotPath("booking_time_after_new_start").string()));
+}
+
+// The order confirmation with a remark typed and then a coupon picked while
+// the keyboard was up: the rebuilt form still shows the remark (left for review).
+TEST_F(BookingScreenshotTest, TheConfirmationShowsTheRemarkAfterACouponIsPicked) {
+  installBookingScreens();
+  auto confirmation = std::make_shared<VTOrderConfirmationViewController>();
+  confirmation->order2Id = bookPianoRoom();
+  auto nav = std::make_shared<CustomNavigationController>(confirmation);
+  nav->setNavigationBarHidden(true);
+  window->setRootViewController(nav);
+  driver.finishAnimations();
+  ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return !confirmation->orderDataArray.empty(); }, kWaitLimit));
+  driver.finishAnimations();
+  auto field = driver.findFieldByPlaceholder(VTOrderConfirmationTableViewCell::kRemarkPlaceholder);
+  ASSERT_TRUE(field) << tree();
+  ASSERT_TRUE(driver.type(field.get(), "请提前开好空调"));
+  ASSERT_TRUE(driver.tapText("使用优惠券")) << tree();
+  ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return driver.findByText("新用户立减券") != nullptr; }, kWaitLimit));
+  driver.finishAnimations();
+  auto card = driver.find<Button>(driver.findByText("新用户立减券")->superview());
+  ASSERT_TRUE(card && driver.tap(card)) << tree();
+  ASSERT_TRUE(kit::RunLoop::main().runUntil(
+      [&] { return nav->topViewController() == confirmation.get() && driver.findByText("新用户立减券"); }, kWaitLimit));
+  driver.finishAnimations();
+  EXPECT_TRUE(driver.findByText("请提前开好空调")) << tree();
+  kit::render::Renderer::render(*window, kScale, Qt::white)
+      .save(QString::fromStdString(screenshotPath("booking_confirmation_remark_and_coupon").string()));
+  window->setRootViewController(nullptr);
+  driver.finishAnimations();
 }
 
 TEST_F(BookingScreenshotTest, AdjustmentScreensDrawTheMarksAndTheDay) {
@@ -361,6 +411,41 @@ TEST_F(BookingScreenshotTest, PickersArrangementAndDetailDrawTheirDemoData) {
   detail->schoolDetail->school_type = "1";
   shoot("booking_room_detail", detail, [&] { return detail->reserveButton != nullptr; });
   WebPageLoader::install(nullptr);
+}
+
+// The arrangement's device rows for children: every text is drawn whole
+// ("上课需要儿童桌椅数量", never "上课需要儿童桌椅…"), in its row left of the
+// row's stepper.
+TEST_F(BookingScreenshotTest, TheArrangementsDeviceTextsAreDrawnWhole) {
+  auto arrangement = std::make_shared<VTLayoutRoomViewController>();
+  arrangement->order2_id = "9104";  // the piano rooms of the demo user's paid order
+  arrangement->use_desc = "钢琴课";
+  arrangement->student_desc = "儿童";
+  auto nav = std::make_shared<CustomNavigationController>(arrangement);
+  nav->setNavigationBarHidden(true);
+  window->setRootViewController(nav);
+  driver.finishAnimations();
+  ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return !arrangement->classDataArr.empty(); }, kWaitLimit)) << tree();
+  driver.finishAnimations();
+  kit::render::Renderer::render(*window, kScale, Qt::white)
+      .save(QString::fromStdString(screenshotPath("booking_arrangement_children").string()));
+  ASSERT_TRUE(driver.findByText("上课需要儿童桌椅数量")) << tree();
+  const auto& measure = TextMeasurer::current();
+  int rows = 0;
+  for (auto& stepper : driver.findAll<NumberStepper>(arrangement->view().get())) {
+    View* row = stepper->superview();
+    for (const auto& v : row->subviews()) {
+      auto text = std::dynamic_pointer_cast<Label>(v);
+      if (!text) continue;
+      SCOPED_TRACE(text->text());
+      EXPECT_LE(measure.widthOfText(text->text(), text->font), text->frame().width()) << "drawn whole";
+      EXPECT_LE(text->frame().maxX(), stepper->frame().minX()) << "left of the stepper";
+    }
+    ++rows;
+  }
+  EXPECT_GT(rows, 0) << tree();
+  window->setRootViewController(nullptr);
+  driver.finishAnimations();
 }
 
 }  // namespace

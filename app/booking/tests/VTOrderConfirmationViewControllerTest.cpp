@@ -11,6 +11,7 @@
 #include "kit/crypto/Crypto.h"
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/ui/AlertView.h"
+#include "kit/ui/Button.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/ProgressOverlay.h"
 
@@ -114,6 +115,58 @@ TEST_F(ConfirmationTest, TheRemarkKeepsAHundredUnitsWithoutSplittingACharacterAn
   field->resignFirstResponder();
   EXPECT_EQ(screen->DataDic["remark"], "");
 }
+
+// A remark is kept as typed whatever the user taps next: typed in one go or in
+// two goes with the keyboard closed between, then the coupon row tapped while
+// the keyboard is still up and a coupon picked (the form is rebuilt), the
+// committed cart carries the whole remark and the field still shows it.
+struct Remark {
+  const char* name;
+  std::vector<std::string> goes;  // typed parts; the return key closes the keyboard between them
+};
+void PrintTo(const Remark& r, std::ostream* os) { *os << r.name; }
+
+class RemarkThenCouponTest : public ConfirmationTest, public ::testing::WithParamInterface<Remark> {
+ protected:
+  RemarkThenCouponTest() { installBookingScreens(); }  // the real coupon picker
+};
+
+TEST_P(RemarkThenCouponTest, TheRemarkReachesTheCommittedCart) {
+  const std::vector<std::string>& goes = GetParam().goes;
+  std::string whole;
+  auto screen = showConfirmation();
+  for (size_t i = 0; i < goes.size(); ++i) {
+    auto field = whole.empty()
+                     ? driver.findFieldByPlaceholder(VTOrderConfirmationTableViewCell::kRemarkPlaceholder)
+                     : std::dynamic_pointer_cast<TextField>(driver.findByText(whole));
+    ASSERT_TRUE(field) << tree();
+    ASSERT_TRUE(driver.type(field.get(), goes[i]));
+    whole += goes[i];
+    if (i + 1 < goes.size()) driver.pressReturn(field.get());
+  }
+  ASSERT_TRUE(driver.tapText("使用优惠券")) << tree();
+  waitFor([&] { return driver.findByText("新用户立减券") != nullptr; });
+  // The coupon's card lies under its texts.
+  auto card = driver.find<Button>(driver.findByText("新用户立减券")->superview());
+  ASSERT_TRUE(card && driver.tap(card)) << tree();
+  waitFor([&] { return nav->topViewController() == screen.get() && driver.findByText("新用户立减券") != nullptr; });
+  EXPECT_TRUE(std::dynamic_pointer_cast<TextField>(driver.findByText(whole)))
+      << "the rebuilt form shows the remark\n" << tree();
+  ASSERT_TRUE(driver.tapText("立即支付")) << tree();
+  waitFor([&] { return !api.requests(kOrderPath, "commit_cart").empty(); });
+  const auto commit = api.requests(kOrderPath, "commit_cart");
+  ASSERT_EQ(commit.size(), 1u);
+  EXPECT_EQ(commit[0]["form"]["remark"].textOr("-"), whole);
+  EXPECT_EQ(commit[0]["form"]["coupon_id"].textOr("-"), "501");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TypedInOneOrTwoGoes, RemarkThenCouponTest,
+    ::testing::Values(Remark{"InOneGo",
+                             {"请在课室门口放一张签到桌，另外需要两个插线板和一个白板擦，上课前半小时开门，谢谢！"
+                              "学生家长会在门口等候，请保持走廊畅通。"}},
+                      Remark{"InTwoGoes", {"test remark one", " two"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ConfirmationTest, ACouponLowersTheTotalButNeverBelowZero) {
   auto screen = showConfirmation();

@@ -72,8 +72,8 @@ TEST_F(TimeChooserTest, AConfirmedStartOpensTheEndSheetOnTheEndItsRowShows) {
   EXPECT_EQ(screen->chooseStartMinute, "30");
   ASSERT_EQ(screen->sheet->chooseType, VTChooseTimePickerView::kEnd);
   EXPECT_EQ(screen->sheet->nameLabel->text(), "请选择结束时间");
-  // The row still says 22 : 00, which a 9:30 start cannot reach: the latest end it can.
-  EXPECT_EQ(screen->rowTime(1), "22 : 00");
+  // 22 : 00 is no end for a 9:30 start: the row and the sheet show the latest end it can have.
+  EXPECT_EQ(screen->rowTime(1), "21 : 30");
   EXPECT_EQ(screen->sheet->chooseEndHour, "21");
   EXPECT_EQ(screen->sheet->chooseEndMinute, "30");
   wheels(*screen).userSelectRow(0, 0);  // 10
@@ -114,22 +114,46 @@ TEST_F(TimeChooserTest, ASheetOpensOnTheTimeItsRowShows) {
   }
 }
 
-TEST_F(TimeChooserTest, SavingUntouchedOrAfterACancelledEndKeepsTheEarlierEnd) {
-  auto screen = open({"08", "30", "22", "00"});
+TEST_F(TimeChooserTest, SavingUntouchedHandsBackWhatTheOpenerGave) {
+  open({"08", "30", "22", "00"});
   ASSERT_TRUE(driver.tapText("保存")) << tree();
   EXPECT_EQ(receiver.got, (Strings{"08", "30", "22", "00"}));
+}
 
-  screen = open({"9", "15", "11", "15"});
-  screen->openSheet(0);
-  driver.finishAnimations();
-  wheels(*screen).userSelectRow(2, 0);  // 10, minute 00
-  ASSERT_TRUE(driver.tapText("确定"));
-  driver.finishAnimations();
-  ASSERT_TRUE(driver.tapText("取消"));
-  driver.finishAnimations();
-  EXPECT_FALSE(screen->sheet->superview());
-  ASSERT_TRUE(driver.tapText("保存"));
-  EXPECT_EQ(receiver.got, (Strings{"10", "00", "11", "15"}));
+// A new start confirmed and its end sheet closed without a choice: the end row
+// shows, and "保存" hands back, an end whole hours after the start inside the
+// opening hours: the earlier end when it still is one, else the nearest that is.
+TEST_F(TimeChooserTest, AfterANewStartTheSavedEndIsWholeHoursAfterIt) {
+  struct Case {
+    Strings preset;
+    long hourRow, minuteRow;  // the start chosen on the wheels
+    std::string endRow;       // drawn on the end row after the end sheet is cancelled
+    Strings saved;
+  } cases[] = {
+      {{"08", "30", "21", "30"}, 1, 0, "21 : 00", {"9", "00", "21", "00"}},  // the form's defaults, then 9:00
+      {{"9", "15", "11", "15"}, 2, 0, "11 : 00", {"10", "00", "11", "00"}},
+      {{"08", "30", "21", "30"}, 1, 2, "21 : 30", {"9", "30", "21", "30"}},  // the earlier end still fits
+      {{"08", "30", "10", "30"}, 4, 2, "13 : 30", {"12", "30", "13", "30"}},  // a start past the earlier end
+      {{"08", "30", "21", "30"}, 13, 0, "22 : 00", {"21", "00", "22", "00"}},  // the last hour: closing time
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.preset[0] + ":" + c.preset[1] + "-" + c.preset[2] + ":" + c.preset[3] + " then " + c.saved[0] +
+                 ":" + c.saved[1]);
+    auto screen = open(c.preset);
+    ASSERT_TRUE(driver.tapText("上课开始时间")) << tree();
+    driver.finishAnimations();
+    wheels(*screen).userSelectRow(c.hourRow, 0);
+    wheels(*screen).userSelectRow(c.minuteRow, 2);
+    ASSERT_TRUE(driver.tapText("确定"));
+    driver.finishAnimations();
+    ASSERT_EQ(screen->sheet->chooseType, VTChooseTimePickerView::kEnd);
+    ASSERT_TRUE(driver.tapText("取消"));
+    driver.finishAnimations();
+    EXPECT_FALSE(screen->sheet->superview());
+    EXPECT_TRUE(driver.findByText(c.endRow)) << tree();
+    ASSERT_TRUE(driver.tapText("保存"));
+    EXPECT_EQ(receiver.got, c.saved);
+  }
 }
 
 }  // namespace

@@ -40,6 +40,7 @@
 #include "kit/render/CachingImageLoader.h"
 #include "kit/render/HtmlPage.h"
 #include "kit/render/HtmlPageLoader.h"
+#include "kit/render/InputRouter.h"
 #include "kit/render/tests/RenderTestSupport.h"
 #include "kit/ui/NavigationController.h"
 
@@ -402,6 +403,140 @@ TEST_F(DiscoveryScreenshotTest, DemoWebPagesShowTheirTextAndPictures) {
     window->setRootViewController(nullptr);
     driver.finishAnimations();
   }
+}
+
+}  // namespace
+}  // namespace app
+
+namespace app {
+namespace {
+
+// The demo venue page as a finger meets it: every block the page draws as a
+// list row (white, closed by the rows' grey separator) opens the screen its
+// link names when tapped through the desktop's input router at its middle, and
+// what leads nowhere is not drawn as a row.
+TEST_F(DiscoveryScreenshotTest, EveryRowTheVenuePageDrawsOpensAScreen) {
+  ASSERT_NO_FATAL_FAILURE(serve(std::string(VT_SOURCE_DIR) + "/tools/api_server/demo"));
+  auto venue = std::make_shared<VTClassRoomViewController>();
+  venue->SchoolId = "11";
+  auto nav = std::make_shared<NavigationController>(venue);
+  window->setRootViewController(nav);
+  driver.finishAnimations();
+  auto loaded = [&] {
+    WebView* web = venue->webView().get();
+    return web && !web->isLoading() && web->page() && loader->pending == 0;
+  };
+  ASSERT_TRUE(waitFor(loaded)) << tree();
+  auto html = std::dynamic_pointer_cast<kit::render::HtmlPage>(venue->webView()->page());
+  ASSERT_TRUE(html);
+  const double width = venue->webView()->bounds().width();
+  const double height = html->layout(width).height;
+  QImage page(static_cast<int>(width), static_cast<int>(std::ceil(height)), QImage::Format_RGB32);
+  page.fill(Qt::white);
+  {
+    QPainter painter(&page);
+    html->draw(painter, QRectF(0, 0, width, height));
+  }
+  page.save(QString::fromStdString(screenshotPath("demo_venue_page_whole").string()));
+  // Rows: white runs down the page's left margin closed by a separator (238 grey).
+  std::vector<std::pair<int, int>> rows;
+  for (int y = 0, top = -1; y < page.height(); ++y) {
+    const QColor c = page.pixelColor(2, y);
+    if (same(c, 255, 255, 255)) {
+      if (top < 0) top = y;
+    } else {
+      if (top >= 0 && same(c, 238, 238, 238) && y - top > 20) rows.emplace_back(top, y);
+      top = -1;
+    }
+  }
+  ASSERT_GE(rows.size(), 2u) << "the course and teacher rows are drawn";
+  kit::render::InputRouter router(window.get());
+  for (const auto& [top, bottom] : rows) {
+    SCOPED_TRACE("the row from " + std::to_string(top) + " to " + std::to_string(bottom));
+    ASSERT_TRUE(waitFor(loaded)) << tree();
+    auto scroll = venue->webView()->scrollView();
+    const double middle = (top + bottom) / 2.0;
+    scroll->setContentOffset(scroll->clampedOffset({0, middle - 200}));
+    driver.finishAnimations();
+    const Point at = scroll->convertPointTo({width / 2, middle}, nullptr);
+    router.pointerDown(at);
+    router.pointerUp(at);
+    driver.finishAnimations();
+    EXPECT_EQ(nav->viewControllers().size(), 2u) << "a tap at (" << at.x << ", " << at.y << ") opened nothing";
+    if (nav->viewControllers().size() > 1) nav->popToRootViewControllerAnimated(false);
+    driver.finishAnimations();
+    driver.advance(1);  // the next tap is a tap of its own, not the second of a double tap
+  }
+}
+
+}  // namespace
+}  // namespace app
+
+namespace app {
+namespace {
+
+// The home tab's prices as drawn on the demo world's store: each reads whole
+// with its unit after the slash ("¥60/小时" as the room's page writes it,
+// "¥120.00/课时" as the venue page does): the price as wide as its text, the
+// unit right after it, wide enough for its own text, and drawn in the price's colour.
+TEST_F(DiscoveryScreenshotTest, HomePricesEndInTheirUnit) {
+  ASSERT_NO_FATAL_FAILURE(serve(std::string(VT_SOURCE_DIR) + "/tools/api_server/demo"));
+  auto main = std::make_shared<MainViewController>();
+  window->setRootViewController(main);
+  driver.finishAnimations();
+  auto* nav = dynamic_cast<NavigationController*>(main->viewControllers().at(0).get());
+  ASSERT_TRUE(nav);
+  auto* home = dynamic_cast<VTHomeViewController*>(nav->topViewController());
+  ASSERT_TRUE(home);
+  ASSERT_TRUE(waitFor([&] { return home->result.has_value() && !home->isRequestingStoreList(); })) << tree();
+  ASSERT_TRUE(waitFor([&] { return loader->pending == 0; }));
+  auto page = home->contentViewsArr.at(0);
+  page->tableView->scrollToRowAtIndexPath({0, 1}, TableViewScrollPosition::Top, false);  // a course row in view
+  driver.finishAnimations();
+  const QImage shot = kit::render::Renderer::render(*window, kScale, Qt::white);
+  shot.save(QString::fromStdString(screenshotPath("discovery_home_prices").string()));
+  page->tableView->scrollToRowAtIndexPath({0, 0}, TableViewScrollPosition::Top, false);
+  driver.finishAnimations();
+  const QImage top = kit::render::Renderer::render(*window, kScale, Qt::white);
+  top.save(QString::fromStdString(screenshotPath("discovery_home_room_prices").string()));
+
+  const auto& measure = TextMeasurer::current();
+  auto check = [&](const QImage& image, Label& price, Label& unit, const std::string& unitText) {
+    SCOPED_TRACE(price.text() + unit.text());
+    EXPECT_EQ(unit.text(), unitText);
+    const double priceWidth = measure.widthOfText(price.text(), price.font);
+    const double unitWidth = measure.widthOfText(unit.text(), unit.font);
+    EXPECT_GE(price.frame().width() + 0.5, priceWidth) << "the price is not cut";
+    EXPECT_NEAR(unit.frame().minX(), price.frame().maxX(), 0.01) << "the unit follows the slash";
+    EXPECT_GE(unit.frame().width() + 0.5, unitWidth) << "the unit is not cut";
+    const Rect drawn = unit.convertRectTo(Rect(0, 0, unitWidth, unit.bounds().height()), nullptr);
+    EXPECT_GT(countWhere(image, q(drawn), kScale, [](QColor c) { return c.red() > 200 && c.green() < 150 && c.blue() < 80; }),
+              20)
+        << "the unit is drawn in the price's orange";
+  };
+  int rooms = 0, courses = 0;
+  for (auto& cell : driver.findAll<VTHomeContentViewClassCell>(page.get())) {
+    if (!window->bounds().contains(cell->convertPointTo(cell->bounds().center(), nullptr))) continue;
+    check(top, *cell->weekdayPrice, *cell->weekdayUnit, "小时");
+    check(top, *cell->weekendPrice, *cell->weekendUnit, "小时");
+    ++rooms;
+  }
+  for (auto& cell : driver.findAll<VTHomeContentViewCourseCell>(page.get())) {
+    if (!window->bounds().contains(cell->convertPointTo(cell->bounds().center(), nullptr))) continue;
+    check(top, *cell->coursePrice, *cell->priceUnit, "课时");
+    ++courses;
+  }
+  EXPECT_GT(rooms, 0) << tree();
+  page->tableView->scrollToRowAtIndexPath({0, 1}, TableViewScrollPosition::Top, false);
+  driver.finishAnimations();
+  for (auto& cell : driver.findAll<VTHomeContentViewCourseCell>(page.get())) {
+    if (!window->bounds().contains(cell->convertPointTo(cell->bounds().center(), nullptr))) continue;
+    check(shot, *cell->coursePrice, *cell->priceUnit, "课时");
+    ++courses;
+  }
+  EXPECT_GT(courses, 0) << tree();
+  window->setRootViewController(nullptr);
+  driver.finishAnimations();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "app/foundation/VTCommonWebViewController.h"
 #include "app/foundation/tests/ApiStandIn.h"
 #include "kit/device/PhotoAlbum.h"
+#include "kit/foundation/Paths.h"
 #include "kit/ui/Label.h"
 
 namespace app {
@@ -174,6 +175,29 @@ TEST_F(WebPageTest, InvoicePictureIsSavedToTheAlbum) {
   driver.tap(web->rightButton);
   waitFor([&] { return alertShown(*web, VTCommonWebViewController::kSaveFailedText); });
   EXPECT_EQ(album.savedPictures().size(), 1u);
+  album.reset();
+}
+
+// The demo's invoice page: its save button keeps the form's real picture (a
+// 640 x 720 table of the invoice fields, not a one-pixel stand-in) in the
+// album, byte for byte as the page's stand-in serves it.
+TEST_F(WebPageTest, TheDemoInvoiceFormIsSavedWhole) {
+  testing::ApiServerProcess demo("vt-demo-invoice", {std::string(VT_SOURCE_DIR) + "/tools/api_server/demo"});
+  ASSERT_NE(demo.port(), 0) << "the demo stand-in did not start";
+  Singleton::shareSingleton().requestHttpURL = demo.root();
+  auto& album = kit::device::PhotoAlbum::shared();
+  album.reset();
+  auto web = open(demo.root() + "h5_v6/invoiceInfo.html");
+  web->webView->finishLoading(VTCommonWebViewController::kInvoiceTitle);
+  ASSERT_TRUE(driver.tap(web->rightButton)) << tree();
+  waitFor([&] { return alertShown(*web, VTCommonWebViewController::kSavedText); });
+  ASSERT_EQ(album.savedPictures().size(), 1u);
+  const auto saved = kit::readFile(album.savedPictures().front());
+  ASSERT_TRUE(saved.ok());
+  const auto served = kit::readFile(std::string(VT_SOURCE_DIR) + "/tools/api_server/demo/h5_v6/imgs/varexcel.gif");
+  ASSERT_TRUE(served.ok());
+  EXPECT_EQ(saved.value(), served.value()) << "the picture as served";
+  EXPECT_EQ(kit::device::pictureSize(saved.value()), kit::ui::Size(640, 720));
   album.reset();
 }
 

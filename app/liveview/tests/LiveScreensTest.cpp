@@ -25,6 +25,7 @@
 #include "kit/device/MessageComposer.h"
 #include "kit/render/Fonts.h"
 #include "kit/render/Gui.h"
+#include "kit/render/InputRouter.h"
 #include "kit/render/Pictures.h"
 #include "kit/render/Renderer.h"
 #include "kit/services/SocialShare.h"
@@ -61,6 +62,7 @@ std::string watchReply(const std::string& code, const std::string& ip = "127.0.0
 
 class LiveScreensTest : public testing::ApiTest {
  protected:
+  explicit LiveScreensTest(const std::vector<std::string>& standInArguments = {}) : ApiTest(standInArguments) {}
   void SetUp() override {
     ApiTest::SetUp();
     // The WeChat channel's id and secret, as a deployment's settings give them.
@@ -263,6 +265,8 @@ TEST(LoginResultTextTest, CodesAndTheirTexts) {
 // A live view whose access data never reach the platform (an empty address).
 class LiveViewScreenTest : public LiveScreensTest {
  protected:
+  explicit LiveViewScreenTest(const std::vector<std::string>& standInArguments = {})
+      : LiveScreensTest(standInArguments) {}
   std::shared_ptr<VTCompanyDetailViewController> liveView() {
     auto screen = std::make_shared<VTCompanyDetailViewController>();
     screen->dataModel = VTPlayModel::fromJson(kit::Value::parseJson(watchReply("1")).value()["data"][0]);
@@ -519,6 +523,138 @@ TEST_F(LiveViewScreenTest, FullScreenControlsAnswerOnTheirPicturesAndTheBarsStay
   driver.advance(2.5);
   driver.finishAnimations();
   EXPECT_TRUE(screen->bottomView->hidden);
+}
+
+}  // namespace
+}  // namespace app::liveview
+
+namespace app::liveview {
+namespace {
+
+// In full screen after the bars went, a click where the exit icon was shows
+// the bars, and the next click on the icon, however soon (a double click for
+// the desktop's router), leaves full screen: the two clicks land on one
+// screen, so the second is not taken for a double tap that reached the next.
+TEST_F(LiveViewScreenTest, TheExitIconAnswersTheClickAfterTheOneThatShowedTheBars) {
+  kit::render::ensureGui();
+  kit::render::installTextMeasurer();
+  kit::render::Pictures::shared().setAssetsFolder(std::filesystem::path(VT_SOURCE_DIR) / "assets");
+  kit::render::Pictures::shared().installCatalog();
+  auto screen = liveView();
+  driver.advance(5);  // the failed login's tip fades
+  driver.finishAnimations();
+  kit::render::InputRouter router(window.get());
+  auto click = [&](kit::ui::Point p) {
+    router.pointerDown(p);
+    router.pointerUp(p);
+    driver.finishAnimations();
+  };
+  auto middle = [](kit::ui::View& v) { return v.convertPointTo(v.bounds().center(), nullptr); };
+  for (const double gap : {0.1, 0.3, 1.0}) {
+    SCOPED_TRACE("clicks " + std::to_string(gap) + " s apart");
+    click(middle(*screen->fullscreenButton));
+    ASSERT_TRUE(screen->fullscreenButton->selected()) << "full screen";
+    const kit::ui::Point exit = middle(*screen->fullscreenButton);
+    driver.advance(VTCompanyDetailViewController::kBarsSeconds + 1);
+    driver.finishAnimations();
+    ASSERT_TRUE(screen->bottomView->hidden) << "the bars went";
+    click(exit);
+    ASSERT_FALSE(screen->bottomView->hidden) << "the first click shows the bars";
+    ASSERT_TRUE(screen->fullscreenButton->selected());
+    const QImage shot = kit::render::Renderer::render(*window, 1, Qt::black);
+    const auto shots = std::filesystem::path(VT_BINARY_DIR) / "screenshots";
+    std::filesystem::create_directories(shots);
+    shot.save(QString::fromStdString((shots / "liveview_fullscreen_bars.png").string()));
+    driver.advance(gap);
+    click(exit);
+    EXPECT_FALSE(screen->fullscreenButton->selected()) << "the second click, on the icon, leaves full screen";
+    if (screen->fullscreenButton->selected()) screen->fullscreenButtonClick();
+    driver.finishAnimations();
+    driver.advance(1);
+  }
+}
+
+}  // namespace
+}  // namespace app::liveview
+
+namespace app::liveview {
+namespace {
+
+// The live view against the demo world's teachers (more than a group of
+// five): "换一组" draws another group of teachers, as the world answers each
+// request with the next group round its teachers.
+class WorldTeachersTest : public LiveViewScreenTest {
+ protected:
+  WorldTeachersTest() : LiveViewScreenTest({"--fixtures", std::string(VT_SOURCE_DIR) + "/tools/api_server/demo"}) {}
+  // The teachers' names drawn in the list's rows on screen, in row order.
+  std::vector<std::string> drawnNames(VTCompanyDetailViewController& screen) {
+    std::vector<std::string> names;
+    for (long row = 0; row < 5; ++row) {
+      auto cell = std::dynamic_pointer_cast<VTCompamyRecommendTableViewCell>(
+          screen.mainTableView->cellForRowAtIndexPath(kit::ui::IndexPath::indexPathForRow(row, 0)));
+      if (cell && cell->headTitle && cell->headTitle->isVisibleInTree()) names.push_back(cell->headTitle->text());
+    }
+    return names;
+  }
+};
+
+TEST_F(WorldTeachersTest, ChangingTheGroupDrawsOtherTeachers) {
+  auto screen = liveView();
+  ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return sent("teacher_list").size() == 1 && !screen->allDataArr.empty(); }, 20s));
+  driver.advance(5);  // the login's tip fades
+  driver.finishAnimations();
+  const auto first = drawnNames(*screen);  // the rows on screen
+  ASSERT_GE(first.size(), 3u) << tree();
+  auto label = driver.findByText("换一组");
+  ASSERT_TRUE(label) << tree();
+  auto refresh = window->hitTest(label->convertPointTo(label->bounds().center(), nullptr));
+  ASSERT_TRUE(refresh && driver.tap(refresh)) << tree();
+  ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return sent("teacher_list").size() == 2; }, 20s));
+  ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return drawnNames(*screen) != first; }, 5s))
+      << "换一组 drew the same five teachers, " << first.front() << " first\n" << tree();
+  EXPECT_EQ(drawnNames(*screen).size(), first.size());
+}
+
+}  // namespace
+}  // namespace app::liveview
+
+namespace app::liveview {
+namespace {
+
+// The help page as drawn: it names the entry as the personal centre does
+// ("陪读"), tells the lock as the entry applies it (the wrong passwords it
+// takes, the lock's hours, and the time left its tip shows at the start), and
+// each panel's text fits its panel.
+TEST_F(LiveScreensTest, TheHelpPageTellsTheEntryAndItsLockAsTheyAre) {
+  kit::render::ensureGui();
+  kit::render::installTextMeasurer();
+  kit::render::Pictures::shared().setAssetsFolder(std::filesystem::path(VT_SOURCE_DIR) / "assets");
+  kit::render::Pictures::shared().installCatalog();
+  auto help = show(std::make_shared<VTCompanyHelpViewController>());
+  driver.finishAnimations();
+  const auto shots = std::filesystem::path(VT_BINARY_DIR) / "screenshots";
+  std::filesystem::create_directories(shots);
+  kit::render::Renderer::render(*window, 2, Qt::white)
+      .save(QString::fromStdString((shots / "liveview_help.png").string()));
+  std::vector<std::string> texts;
+  const auto& measure = kit::ui::TextMeasurer::current();
+  for (const auto& panel : help->bootems) {
+    auto label = driver.find<kit::ui::Label>(panel.get());
+    ASSERT_TRUE(label) << tree();
+    texts.push_back(label->text());
+    EXPECT_LE(measure.heightOfText(label->text(), label->font, label->bounds().width()), label->bounds().height())
+        << "drawn whole: " << label->text();
+  }
+  ASSERT_EQ(texts.size(), 5u);
+  EXPECT_NE(texts[0].find("“陪读”"), std::string::npos) << texts[0];
+  for (const auto& t : texts) EXPECT_EQ(t.find("在线陪读"), std::string::npos) << t;
+  const std::string& lock = texts[4];
+  EXPECT_NE(lock.find(std::to_string(VTCompanyViewController::kMaxAttempts) + "次"), std::string::npos) << lock;
+  EXPECT_NE(lock.find(std::to_string(VTCompanyViewController::kWindowSeconds / 3600) + "小时"), std::string::npos)
+      << lock;
+  const std::string& started = VTCompanyViewController::kLockStarted;
+  const std::string leftAtStart = started.substr(started.find("请"));  // "请23小时后再试"
+  EXPECT_NE(lock.find(leftAtStart), std::string::npos) << "the tip's own words: " << lock;
 }
 
 }  // namespace

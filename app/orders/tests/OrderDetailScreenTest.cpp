@@ -181,11 +181,11 @@ class OrderDetailTest : public testing::ApiTest {
     return dynamic_cast<T*>(nav->topViewController());
   }
   std::string detailReply(const std::string& status, const std::string& refundTotal = "0",
-                          const std::string& isRefund = "0") {
+                          const std::string& isRefund = "0", const std::string& realFee = "180") {
     return kit::Value::object(
                {{"code", "1"},
                 {"data", kit::Value::array({kit::Value::object(
-                             {{"id", "7103"}, {"status", status}, {"fee", "200"}, {"real_fee", "180"},
+                             {{"id", "7103"}, {"status", status}, {"fee", "200"}, {"real_fee", realFee},
                               {"refund_fee_total", refundTotal}, {"is_refund", isRefund}, {"coupon_id", "0"},
                               {"create_time", "1781000000"}, {"contact_name", "王小明"}, {"contact_mobile", "13800138000"},
                               {"remark", ""},
@@ -240,6 +240,42 @@ TEST_F(OrderDetailTest, AClosedOrderIsDeletedAfterConfirmation) {
   EXPECT_EQ(form["uid"].textOr(""), "20001");
   EXPECT_EQ(form["oid"].textOr(""), "7103");
   waitFor([&] { return driver.findByText("订单已删除") != nullptr; });
+}
+
+// The value drawn on the line of a caption ("实付金额"): the label right of it at its height.
+std::string lineValue(kit::ui::TestDriver& driver, const std::string& caption) {
+  auto label = driver.findByText(caption);
+  if (!label || !label->superview()) return "<no " + caption + ">";
+  for (const auto& v : label->superview()->subviews())
+    if (auto value = std::dynamic_pointer_cast<kit::ui::Label>(v);
+        value && value != label && value->frame().y() == label->frame().y() && value->frame().x() > label->frame().x())
+      return value->text();
+  return "<nothing beside " + caption + ">";
+}
+
+// Each state reads as its name, and the paid amount is what was paid: an order
+// closed, timed out or cancelled before payment paid nothing, whatever it
+// would have cost; no discount reads ￥0.00, never a blank line.
+TEST_F(OrderDetailTest, TheStateAndThePaidAmountAreWhatHappened) {
+  const struct {
+    const char* status;
+    const char* realFee;
+    const char* state;
+    const char* discount;
+    const char* paid;
+  } cases[] = {
+      {"1", "180", "进行中", "￥20.00", "￥180"},   {"1", "200", "进行中", "￥0.00", "￥200"},
+      {"0", "180", "待支付", "￥20.00", "￥0.00"},  {"2", "180", "已关闭", "￥20.00", "￥0.00"},
+      {"4", "200", "已关闭", "￥0.00", "￥0.00"},   {"6", "180", "订单超时", "￥20.00", "￥0.00"},
+      {"100", "180", "已取消", "￥20.00", "￥0.00"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.status) + " " + c.realFee);
+    showDetail(detailReply(c.status, "0", "0", c.realFee));
+    EXPECT_TRUE(driver.findByText(c.state)) << tree();
+    EXPECT_EQ(lineValue(driver, "优惠金额"), c.discount);
+    EXPECT_EQ(lineValue(driver, "实付金额"), c.paid);
+  }
 }
 
 TEST_F(OrderDetailTest, PriceAndRefundRows) {

@@ -263,12 +263,33 @@ TEST_F(OrderScreensTest, OnlyAnUnpaidOrderCanBePaidAndTheBannerShowsForATimedOut
   kit::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(200));
   EXPECT_TRUE(sent("create_order").empty());
   EXPECT_TRUE(paid->payButton->superview()->hidden);
-  EXPECT_EQ(paid->statusLabel->text(), "");
+  EXPECT_EQ(paid->statusLabel->text(), "进行中") << "the page reads the order's state, whatever it is";
   nav.reset();
   auto late = showDetail(orderJson("82", "6", -30));
   ASSERT_TRUE(late->timeOutBanner);
   EXPECT_NE(late->timeOutBanner->text().find("400 123 4567"), std::string::npos) << late->timeOutBanner->text();
   EXPECT_EQ(late->tableView->frame().origin.y, 99);
+}
+
+// The unpaid-order page opened on an order that no longer waits (its pay time
+// ran out, or it was closed meanwhile) says so, and no order on it reads as
+// paid: the paid line shows ￥0.00, the discount line ￥0.00 when there is none.
+TEST_F(OrderScreensTest, TheUnpaidPageSaysTheStateAndThatNothingWasPaid) {
+  const struct {
+    const char* status;
+    const char* state;
+  } cases[] = {{"0", "待支付"}, {"6", "订单超时"}, {"2", "已关闭"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    auto detail = showDetail(orderJson("81", c.status, 600));
+    driver.finishAnimations();
+    EXPECT_TRUE(driver.findByText(c.state)) << tree();
+    EXPECT_TRUE(driver.findByText("实付金额")) << tree();
+    EXPECT_FALSE(driver.findByText("￥280")) << "the order's 280 is not drawn as paid\n" << tree();
+    EXPECT_TRUE(driver.findByText("￥0.00")) << tree();
+    EXPECT_TRUE(driver.findByText("￥20.00")) << "its discount" << tree();
+    nav.reset();
+  }
 }
 
 TEST_F(OrderScreensTest, AnEmptyReplyKeepsTheScreenEmpty) {

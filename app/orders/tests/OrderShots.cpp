@@ -122,5 +122,31 @@ TEST_F(OrderShotsTest, ContactsCourseOrderScheduleAndDepositsDrawTheDemoData) {
   shoot("orders_deposit", deposit, [&] { return !deposit->depositArray.empty(); });
 }
 
+// A new contact as it is typed: the name and number are drawn in the dark
+// text colour, not in the placeholders' grey, which stays for the empty fields.
+TEST_F(OrderShotsTest, TheContactsTypedNameAndNumberAreDrawnInTheTextColour) {
+  auto editor = std::make_shared<VTNewOrEditContacterViewController>("new");
+  auto nav = std::make_shared<CustomNavigationController>(editor);
+  nav->setNavigationBarHidden(true);
+  window->setRootViewController(nav);
+  driver.finishAnimations();
+  auto dark = [](QColor c) { return c.red() < 100 && c.green() < 100 && c.blue() < 100; };
+  auto inField = [&](const QImage& image, TextField& field) {
+    return countWhere(image, q(field.convertRectTo(field.bounds(), nullptr)), kScale, dark);
+  };
+  QImage empty = kit::render::Renderer::render(*window, kScale, Qt::white);
+  EXPECT_EQ(inField(empty, *editor->nameTextField), 0) << "the placeholder is grey";
+  ASSERT_TRUE(driver.type(editor->nameTextField.get(), "李华"));
+  ASSERT_TRUE(driver.type(editor->mobileTextField.get(), "13900001111"));
+  editor->mobileTextField->resignFirstResponder();
+  driver.finishAnimations();
+  QImage typed = kit::render::Renderer::render(*window, kScale, Qt::white);
+  typed.save(QString::fromStdString(screenshotPath("orders_contact_typed").string()));
+  EXPECT_GT(inField(typed, *editor->nameTextField), 40) << "the name is drawn dark";
+  EXPECT_GT(inField(typed, *editor->mobileTextField), 40) << "the number is drawn dark";
+  window->setRootViewController(nullptr);
+  driver.finishAnimations();
+}
+
 }  // namespace
 }  // namespace app

@@ -136,6 +136,46 @@ TEST_F(HostTest, ASecondClickOfADoubleClickNeverLandsOnTheNextScreen) {
   EXPECT_EQ(covered, 0) << "the second click did not press the next screen";
 }
 
+// The same rule between screens: a double click whose first click pushed a
+// screen acts once, but one whose first click revealed a button on the same
+// screen (a bar shown over a video) presses that button with its second.
+TEST_F(HostTest, ASecondClickReachesWhatTheFirstRevealedOnTheSameScreen) {
+  InputRouter router(window.get());
+  for (auto& v : std::vector<std::shared_ptr<View>>(window->subviews())) v->removeFromSuperview();
+  auto first = std::make_shared<ViewController>();
+  auto nav = std::make_shared<NavigationController>(first);
+  window->setRootViewController(nav);
+  driver.finishAnimations();
+  auto revealed = make<Button>(Rect(20, 300, 100, 44));
+  revealed->hidden = true;
+  int pressed = 0, shown = 0;
+  revealed->addAction([&](Control&) { ++pressed; }, ControlEvent::TouchUpInside);
+  auto video = make<Button>(Rect(0, 200, 375, 300));
+  video->addAction([&](Control&) { ++shown, revealed->hidden = false; }, ControlEvent::TouchUpInside);
+  first->view()->addSubview(video);
+  first->view()->addSubview(revealed);
+  router.pointerDown({70, 322});
+  router.pointerUp({70, 322});
+  router.pointerDown({70, 322});
+  router.pointerUp({70, 322});
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(pressed, 1) << "the second click pressed the button the first showed";
+
+  auto second = std::make_shared<ViewController>();
+  int covered = 0;
+  auto onNext = make<Button>(Rect(0, 0, 375, 667));
+  onNext->addAction([&](Control&) { ++covered; }, ControlEvent::TouchUpInside);
+  second->view()->addSubview(onNext);
+  revealed->addAction([&](Control&) { nav->pushViewController(second, false); }, ControlEvent::TouchUpInside);
+  driver.advance(1);
+  router.pointerDown({70, 322});
+  router.pointerUp({70, 322});
+  router.pointerDown({70, 322});
+  router.pointerUp({70, 322});
+  EXPECT_EQ(nav->topViewController(), second.get());
+  EXPECT_EQ(covered, 0) << "the second click did not press the next screen";
+}
+
 TEST_F(HostTest, KeysAndInputMethodReachTheFocusedField) {
   InputRouter router(window.get());
   router.typeText("x");
@@ -166,6 +206,53 @@ TEST_F(HostTest, KeysAndInputMethodReachTheFocusedField) {
   EXPECT_EQ(field->text(), "ab中😀!") << "and stops at the end";
   router.returnKey();
   EXPECT_EQ(returns.returns, 1);
+}
+
+// The clear icon is found where it is drawn (its grey disc) and clicked there:
+// the field empties and keeps the cursor, whatever border and side view it has;
+// a click on the text itself only places the cursor.
+TEST_F(HostTest, ClickingTheDrawnClearIconEmptiesTheField) {
+  const struct {
+    const char* name;
+    TextBorderStyle border;
+    bool sideView;
+  } cases[] = {{"plain", TextBorderStyle::None, false},
+               {"rounded", TextBorderStyle::RoundedRect, false},
+               {"line_with_side_view", TextBorderStyle::Line, true}};
+  InputRouter router(window.get());
+  field->textColor = Color::rgb(0, 0, 255);  // no grey at the edges of its letters
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    field->resignFirstResponder();
+    field->borderStyle = c.border;
+    field->clearButtonMode = TextFieldViewMode::WhileEditing;
+    field->rightView = c.sideView ? make<View>(Rect(0, 0, 30, 30)) : nullptr;
+    field->rightViewMode = TextFieldViewMode::Always;
+    field->setNeedsLayout();
+    field->setText("13800000000");
+    router.pointerDown({60, 470});
+    router.pointerUp({60, 470});
+    ASSERT_TRUE(field->isFirstResponder()) << tree();
+    EXPECT_EQ(field->text(), "13800000000") << "a click on the text keeps it";
+
+    QImage image = Renderer::render(*window, 1, Qt::white);
+    image.save(QString::fromStdString(screenshotPath(std::string("clear_icon_") + c.name).string()));
+    const QRectF area = q(field->frame());
+    double sx = 0, sy = 0;
+    int n = 0;
+    for (int y = static_cast<int>(area.top()); y < static_cast<int>(area.bottom()); ++y)
+      for (int x = static_cast<int>(area.left()); x < static_cast<int>(area.right()); ++x)
+        if (same(image.pixelColor(x, y), 178, 178, 178, 6)) sx += x + 0.5, sy += y + 0.5, ++n;
+    ASSERT_GT(n, 40) << "the clear icon is drawn";
+    router.pointerDown({sx / n, sy / n});
+    router.pointerUp({sx / n, sy / n});
+    EXPECT_EQ(field->text(), "") << "the click on the icon at (" << sx / n << ", " << sy / n << ") clears";
+    EXPECT_TRUE(field->isFirstResponder());
+    image = Renderer::render(*window, 1, Qt::white);
+    EXPECT_EQ(count(image, area, 178, 178, 178, 1, 6), 0) << "an empty field shows no icon";
+    router.typeText("139");
+    EXPECT_EQ(field->text(), "139") << "what is typed next is the whole text";
+  }
 }
 
 TEST_F(HostTest, EscapeTakesTheScreenOnTopBackUntilThereIsNowhereToGo) {

@@ -85,8 +85,13 @@ class LiveFollowTest : public LiveVenueTest {
     return cell && cell->headImage->image && cell->headImage->image->name() == "teaher_collection_orange";
   }
 
-  // Taps the like button of the row and waits for the answer to turn it.
+  // Taps the like button of the row (scrolled into view, as a user scrolls to
+  // it: each request answers another group, and the row may lie below the
+  // screen) and waits for the answer to turn it.
   bool tapLike(VTCompanyDetailViewController& live, long row) {
+    live.mainTableView->scrollToRowAtIndexPath(kit::ui::IndexPath::indexPathForRow(row, 0),
+                                               kit::ui::TableViewScrollPosition::Bottom, false);
+    driver.finishAnimations();
     auto cell = drawnRow(row);
     if (!cell) return false;
     const std::string before = live.praiseNumArr.at(static_cast<size_t>(row));

@@ -178,7 +178,7 @@ TEST_F(PayWalkTest, AnOrderClosedWhileItsCashierWasOpenIsNotPaid) {
       const size_t created = gateway->requests("createOrder").size();
       const auto closed = listedOrder("0");
       ASSERT_TRUE(closed) << tree();
-      EXPECT_EQ(closed->status, "2");
+      EXPECT_EQ(closed->status, "6") << "timed out (订单超时)";
       ASSERT_TRUE(stack(0)->popViewControllerAnimated(false));
       driver.finishAnimations();
       ASSERT_EQ(top<wallet::ChoosePayModeViewController>(), cashier) << tree();
@@ -215,7 +215,8 @@ TEST_F(PayWalkTest, AnOrderClosedWhileItsCashierWasOpenIsNotPaid) {
     const auto listed = listedOrder("0");
     ASSERT_TRUE(listed) << tree();
     EXPECT_NE(listed->status, "1") << "the order reads paid";
-    EXPECT_EQ(listed->status, c.gatewaySeesTheExpiry ? "2" : "4") << "the order reads closed";
+    EXPECT_EQ(listed->status, c.gatewaySeesTheExpiry ? "6" : "4")
+        << "the order reads timed out (订单超时), or closed with its payment returned";
   }
 }
 

@@ -246,11 +246,12 @@ def venue_page(s):
     body += '<p>营业时间 %s:%s-%s:%s · 电话 %s</p>' % (s["open"][0][:-2], s["open"][0][-2:], s["open"][1][:-2],
                                                    s["open"][1][-2:], e(s["phone"]))
     body += '<p><a href="%s">%s（%.1fkm）</a></p></div>' % (e(map_link(s)), e(w.full_address(s)), w.distance_km(s))
-    body += "<h2>课室</h2>"
-    for r in s["rooms"]:
-        body += ('<div class="row"><img src="%s" alt=""><b>%s</b><br><span class="muted">%s · %s平米</span><br>'
-                 '<span class="price">¥%s/小时起</span></div>') % (
-            PIC + w.room_picture(r), e(r["desc"]), e(r["desc_app"]), r["area"], r["price_weekday"].split(".")[0])
+    # The rooms are told, not listed as rows: this page leads nowhere for a
+    # room (its link protocol names none), and a row drawn like the course and
+    # teacher rows under it would promise a tap that does nothing.
+    body += '<h2>课室</h2><div class="card">' + "".join(
+        '<p><b>%s</b> · %s · %s平米 · <span class="price">¥%s/小时起</span></p>' % (
+            e(r["desc"]), e(r["desc_app"]), r["area"], r["price_weekday"].split(".")[0]) for r in s["rooms"]) + "</div>"
     courses = w.courses_of_store(s["id"])
     if courses:
         body += "<h2>本店课程</h2>" + "".join(course_link_row(c, here + "#cid=" + c["id"]) for c in courses)

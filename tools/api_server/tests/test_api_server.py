@@ -3,6 +3,7 @@
 import gzip
 import hashlib
 import http.client
+import datetime
 import json
 import os
 import re
@@ -347,19 +348,100 @@ class AccountActionsTest(unittest.TestCase):
                          "11112")
         page = self.post(action="get_my_interest_list", uid="10086", type="1", limit="5,5")
         self.assertEqual([t["teacher_id"] for t in page["data"]], ["506", "507"])
-        status, _, body = self.s.form("/api_v6/common_api.php", {"action": "message_box", "uid": "10086"})
-        box = json.loads(body)
-        ages = [int(box["time"]) - int(m["create_time"]) for m in box["data"]]
-        self.assertEqual(ages[0], 45)
         # A world pinned at a test's date dates its messages from there, as the
-        # application on that date reads them.
+        # application on that date reads them, and they age with the world.
         start = 1797300000
         self.s.rules({"start": start})
         box = json.loads(self.s.form("/api_v6/common_api.php", {"action": "message_box", "uid": "10086"})[2])
         self.assertEqual((box["time"], box["data"][0]["create_time"]), (str(start), str(start - 45)))
-        self.s.form("/api_v6/common_api.php", {"action": "message_read", "uid": "10086", "type": "3"})
+        self.s.rules({"now": start + 600})
         box = json.loads(self.s.form("/api_v6/common_api.php", {"action": "message_box", "uid": "10086"})[2])
-        self.assertEqual({m["is_read"] for m in box["data"] if m["type"] == "3"}, {"1"})
+        self.assertEqual((box["time"], box["data"][0]["create_time"]), (str(start + 600), str(start - 45)))
+        self.s.form("/api_v6/common_api.php", {"action": "message_read", "uid": "10086", "type": "1,2,7"})
+        box = json.loads(self.s.form("/api_v6/common_api.php", {"action": "message_box", "uid": "10086"})[2])
+        self.assertEqual({m["is_read"] for m in box["data"] if m["type"] == "1"}, {"1"})
+        self.assertIn("0", {m["is_read"] for m in box["data"] if m["type"] != "1"}, "other kinds stay unread")
+
+
+class MessagesOfTheWorldTest(unittest.TestCase):
+    """The demo user's messages against the orders world: an order message is
+    about an order the world holds, and the start reminder (陪读提醒) is sent
+    the user's lead time before the booked live view's start."""
+    DEMO = os.path.join(HERE, "..", "demo")
+    USERS = os.path.join(HERE, "..", "account", "users.json")
+    START = 1797300000  # 2026-12-15 10:00 in Shanghai
+
+    def setUp(self):
+        self.s = StandIn("--fixtures", self.DEMO, "--accounts", self.USERS)
+        self.addCleanup(self.s.close)
+        self.s.rules({"start": self.START})
+
+    def post(self, path, **fields):
+        status, _, reply = self.s.form(path, fields)
+        self.assertEqual(status, 200)
+        return json.loads(reply)
+
+    def messages(self, kind):
+        box = self.post("/api_v6/common_api.php", action="message_box", uid="10086")
+        return [m for m in box["data"] if m["type"] == kind]
+
+    def test_order_messages_name_orders_of_the_user(self):
+        orders = {o["id"]: o for o in self.post("/api_v6/order_api.php", action="order_list", uid="10086",
+                                                status="0", limit="0,20")["data"]}
+        kinds = {"1": ("0",), "10": ("1", "101")}  # awaiting payment; paid
+        for kind, states in kinds.items():
+            for m in self.messages(kind):
+                with self.subTest(message=m["id"]):
+                    self.assertIn(m["detail_id"], orders)
+                    self.assertIn(orders[m["detail_id"]]["status"], states)
+        # The unpaid order's message is younger than the order, and while it
+        # leads to the unpaid orders (its first 300 s) the order can be paid.
+        pay = self.messages("1")[0]
+        order = orders[pay["detail_id"]]
+        self.assertGreaterEqual(int(pay["create_time"]), int(order["create_time"]))
+        self.assertLess(int(pay["create_time"]) + 300, int(order["expire_time"]))
+
+    def booked_starts(self):
+        """The starts of the demo booking of 12345 as the world file dates them
+        (a room-date's `day` counts from the world's first day, in Shanghai)."""
+        shanghai = datetime.timezone(datetime.timedelta(hours=8))
+        first = datetime.datetime.fromtimestamp(self.START, shanghai).date()
+        with open(os.path.join(self.DEMO, "orders.json"), encoding="utf-8") as f:
+            orders = json.load(f)["orders"]
+        starts = set()
+        for order in orders:
+            for sub in order.get("order2", []):
+                for rd in sub.get("order3", []):
+                    if rd.get("video_pas") != "12345":
+                        continue
+                    day = datetime.date.fromisoformat(rd["date"]) if "date" in rd \
+                        else first + datetime.timedelta(days=rd["day"])
+                    t = rd["start_time"]
+                    at = datetime.datetime.combine(day, datetime.time(int(t[:-2] or 0), int(t[-2:])), shanghai)
+                    starts.add(int(at.timestamp()))
+        return sorted(starts)
+
+    def test_the_start_reminder_is_sent_its_lead_time_before_the_start(self):
+        starts = self.booked_starts()
+        self.assertGreaterEqual(len(starts), 2)
+        words = {"15": "将在15分钟后开始", "60": "将在1小时后开始", "1440": "将在1天后开始", "0": "已开始"}
+        for lead, said in words.items():
+            early = int(lead) * 60
+            cases = [(starts[0] - early - 60, None)]  # before the first is due: no reminder yet
+            cases += [(s - early + 300, s - early) for s in starts]  # five minutes after each is due
+            for now, sent in cases:
+                with self.subTest(lead=lead, now=now):
+                    self.s.rules({"now": now})
+                    self.assertEqual(self.post("/api_v6/user_api.php", action="modifyTime", uid="10086",
+                                               time=lead)["code"], "1")
+                    reminders = self.messages("3")
+                    if sent is None:
+                        self.assertEqual(reminders, [])
+                        continue
+                    self.assertEqual(len(reminders), 1)
+                    self.assertEqual(int(reminders[0]["create_time"]), sent)
+                    self.assertIn("人民广场琴房钢琴房", reminders[0]["content"])
+                    self.assertIn(said, reminders[0]["content"])
 
 
 class OrdersActionsTest(unittest.TestCase):

@@ -353,7 +353,8 @@ class BookingWorldTest(unittest.TestCase):
         self.s.rules({"now": NOW + left})
         self.assertEqual(self.post(ORDER, action="order_list", uid=USER, status="-1", limit="0,5")["data"], [])
         self.assertEqual(self.post("/api_v6/user_api.php", action="getInfo", uid=USER)["alert_order"]["count"], 0)
-        self.assertEqual(self.post(ORDER, action="order_detail", uid=USER, oid="7101")["data"][0]["status"], "2")
+        self.assertEqual(self.post(ORDER, action="order_detail", uid=USER, oid="7101")["data"][0]["status"], "6",
+                         "timed out, as the world's own timed-out order reads (a user's close is 2)")
 
     def test_orders_subtotals_are_their_parts(self):
         orders = self.post(ORDER, action="order_list", uid=USER, status="0", limit="0,20")["data"]

@@ -38,21 +38,42 @@ class LiveActionsTest(unittest.TestCase):
         self.assertEqual(self.watch()["data"][0]["hasRemember"], "0", "nobody's reminder without a user")
         self.assertEqual(self.post("/api_v6/classroom_api.php", action="remember_video", vid=vid)["code"], "0")
 
+    def group(self, uid=None):
+        fields = dict(action="teacher_list", limit="5", page="0", recommend="1")
+        if uid is not None:
+            fields["uid"] = uid
+        return self.post("/api_v6/teacher_api.php", **fields)["data"]
+
+    def teacher(self, uid, tid):
+        """The teacher as the user's next group that holds them shows them."""
+        for _ in range(10):
+            found = [t for t in self.group(uid).values() if t["id"] == tid]
+            if found:
+                return found[0]
+        self.fail("teacher %s never shown" % tid)
+
+    def test_each_request_answers_the_next_group_round_the_teachers(self):
+        for asker in ("7", None):
+            groups = [[t["id"] for t in self.group(asker).values()] for _ in range(3)]
+            for ids in groups:
+                self.assertEqual(len(ids), 5, "a group of the limit")
+                self.assertEqual(len(set(ids)), 5, "each teacher once in a group")
+            self.assertNotEqual(groups[0], groups[1], "换一组 shows other teachers")
+            self.assertNotEqual(groups[1], groups[2])
+            self.assertEqual(len(set(groups[0]) | set(groups[1])), 8, "two groups cover the eight teachers")
+
     def test_a_like_moves_the_count_and_the_like_record(self):
-        def teachers(uid):
-            return self.post("/api_v6/teacher_api.php", action="teacher_list", limit="5", page="0", uid=uid,
-                             recommend="1")["data"]
-        first = teachers("7")["0"]
+        first = self.group("7")["0"]
         self.assertIsNone(first["iid"])
         tid, praise = first["id"], int(first["praise"])
         ok = self.post("/api_v6/teacher_api.php", action="interest_teacher", tid=tid, uid="7", oper="1")
         self.assertEqual(ok["code"], "1")
-        liked = teachers("7")["0"]
+        liked = self.teacher("7", tid)
         self.assertIsNotNone(liked["iid"])
         self.assertEqual(int(liked["praise"]), praise + 1)
-        self.assertIsNone(teachers("8")["0"]["iid"])
+        self.assertIsNone(self.teacher("8", tid)["iid"])
         self.post("/api_v6/teacher_api.php", action="interest_teacher", tid=tid, uid="7", oper="2")
-        self.assertEqual(int(teachers("7")["0"]["praise"]), praise)
+        self.assertEqual(int(self.teacher("7", tid)["praise"]), praise)
         bad = self.post("/api_v6/teacher_api.php", action="interest_teacher", tid=tid, uid="7", oper="3")
         self.assertEqual(bad["code"], "0")
 
@@ -159,10 +180,18 @@ class LiveTeachersWithAccountsTest(unittest.TestCase):
         self.addCleanup(self.s.close)
 
     def teachers(self, uid):
-        status, _, reply = self.s.form("/api_v6/teacher_api.php", dict(action="teacher_list", limit="5", page="0",
-                                                                        uid=uid, recommend="1"))
-        self.assertEqual(status, 200)
-        return list(json.loads(reply)["data"].values())
+        """Every teacher the user's groups show, asked group after group until
+        a group shows none not seen yet."""
+        seen = {}
+        for _ in range(10):
+            status, _, reply = self.s.form("/api_v6/teacher_api.php", dict(action="teacher_list", limit="5",
+                                                                            page="0", uid=uid, recommend="1"))
+            self.assertEqual(status, 200)
+            group = {t["id"]: t for t in json.loads(reply)["data"].values()}
+            if seen and set(group) <= set(seen):
+                break
+            seen.update(group)
+        return list(seen.values())
 
     def test_the_teachers_a_user_follows_are_the_ones_shown_liked_in_their_districts(self):
         status, _, reply = self.s.form("/api_v6/user_api.php", dict(action="get_my_interest_list", uid="10086",

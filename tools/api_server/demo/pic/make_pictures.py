@@ -7,7 +7,11 @@ instruments, instruments for the courses, people for the teachers, and wide
 banners for the topics. What to draw comes from demo_world.py beside the demo,
 so the pictures, names and ids agree. Run it again after changing the world:
 
-  tools/api_server/demo/pic/make_pictures.py
+  tools/api_server/demo/pic/make_pictures.py            # every picture
+  tools/api_server/demo/pic/make_pictures.py invoice    # the invoice form only
+
+The invoice form the invoice page shows (h5_v6/imgs/varexcel.gif) is drawn
+here too.
 """
 
 import os
@@ -216,11 +220,45 @@ def banner(w, h, kind, title, bg, subtitle=""):
     return svg(w, h, body, bg)
 
 
+# ---- The invoice form
+
+INVOICE_FIELDS = ["单位名称", "纳税人识别号", "注册地址", "注册电话", "开户银行", "银行账号",
+                  "订单编号", "开票金额", "收票人", "收票地址", "收票人电话"]
+
+
+def invoice_form(w=640, h=720):
+    """The form the invoice page (h5_v6/invoiceInfo.html) shows and lets the
+    user save: the fields a store's front desk needs for a special VAT invoice,
+    as a two-column table to fill in."""
+    top, row = 120, 50
+    body = text(w / 2, 62, 30, "增值税专用发票信息采集表", "#333333")
+    body += text(w / 2, 98, 16, "请填写后连同订单编号交给门店前台", "#888888", weight="normal")
+    bottom = top + row * len(INVOICE_FIELDS)
+    body += rect(40, top, w - 80, bottom - top, "#ffffff")
+    for i, name in enumerate(INVOICE_FIELDS):
+        y = top + i * row
+        body += rect(41, y + 1, 178, row - 2, "#f3f6f5")
+        body += line(40, y, w - 40, y, "#999999", 1)
+        body += text(56, y + 32, 18, name, "#333333", "start", "normal")
+    body += line(220, top, 220, bottom, "#999999", 1)
+    for x1, y1, x2, y2 in ((40, top, w - 40, top), (40, bottom, w - 40, bottom), (40, top, 40, bottom),
+                           (w - 40, top, w - 40, bottom)):
+        body += line(x1, y1, x2, y2, "#666666", 2)
+    body += text(w / 2, bottom + 40, 14, "开票信息以营业执照与开户许可证为准", "#888888",
+                 weight="normal")
+    return svg(w, h, body, "#fafafa")
+
+
 # ---- Output
 
 def write_jpeg(name, source):
     """Renders the SVG text into pic/<name> as a JPEG."""
-    out = os.path.join(HERE, name)
+    write_picture(os.path.join(HERE, name), source)
+
+
+def write_picture(out, source):
+    """Renders the SVG text into the file out, in the format its extension names."""
+    os.makedirs(os.path.dirname(out), exist_ok=True)
     with tempfile.TemporaryDirectory() as tmp:
         src = os.path.join(tmp, "p.svg")
         with open(src, "w", encoding="utf-8") as f:
@@ -253,10 +291,18 @@ def pictures():
         yield b["pic_name"], banner(750, 300, b["kind"], b["title"], b["colour"], b.get("subtitle", ""))
 
 
+# The invoice page's picture, at the address the application downloads it from.
+INVOICE_PICTURE = os.path.join(os.path.dirname(HERE), "h5_v6", "imgs", "varexcel.gif")
+
+
 def main():
-    for name, source in pictures():
-        write_jpeg(name, source)
-        print(name)
+    only_invoice = sys.argv[1:] == ["invoice"]
+    if not only_invoice:
+        for name, source in pictures():
+            write_jpeg(name, source)
+            print(name)
+    write_picture(INVOICE_PICTURE, invoice_form())
+    print(os.path.relpath(INVOICE_PICTURE, os.path.dirname(HERE)))
 
 
 if __name__ == "__main__":
