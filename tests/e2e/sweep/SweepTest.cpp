@@ -1,14 +1,14 @@
 // Every control of the demo, tapped as a new user taps it: the application
 // launched against the demo world (the API stand-in with its users and the
 // wallet gateway's stand-in), drawn by the renderer the desktop window uses,
-// with the desktop's hand-over of addresses. From the home tab and the
-// personal centre, logged in as the demo user and logged out, the crawler taps
-// every control, cell and tap area of every screen it reaches, types into
-// every field and turns every picker wheel, and each must change the drawn
-// frame (animations run on the virtual clock) or open a screen; every screen
-// it opens must offer a way back. What does nothing a user could see is
-// named with its screen, its text and the way there, unless it is one of the
-// few exceptions below, each with its reason.
+// with the desktop's hand-over of addresses. From the root of each of the
+// four tabs, logged in as the demo user and logged out, the crawler taps
+// every distinct control, row, header, tap area and page link of every
+// screen it reaches, types into every field and turns every picker wheel, and
+// each must change the drawn frame (animations run on the virtual clock) or
+// open a screen; every screen it opens must offer a way back. What does
+// nothing a user could see is named with its screen, its text and the way
+// there, unless it is one of the few exceptions below, each with its reason.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -57,7 +57,10 @@ using sweep::Outcome;
 using sweep::ScreenCrawler;
 using sweep::Target;
 
-constexpr size_t kHomeTab = 0, kMineTab = 3;
+constexpr size_t kHomeTab = 0, kCourseTab = 1, kTeacherTab = 2, kMineTab = 3;
+// The root tab bar's tabs, crawled in this order.
+const std::pair<size_t, const char*> kTabs[] = {
+    {kHomeTab, "home"}, {kCourseTab, "courses"}, {kTeacherTab, "teachers"}, {kMineTab, "centre"}};
 
 // 2026-12-15 10:00 in Shanghai: the world prices and lists by the date (a
 // week day's prices, the dates a course runs on), so the sweep runs on one
@@ -73,11 +76,14 @@ struct Exception {
   const char* where;
   const char* reason;
 };
+const char* const kTabShown = "the tab bar's button of the tab shown: tapping the selected tab changes nothing";
 const Exception kExceptions[] = {
-    {"", "(ScrollView)", "WebView#0/ScrollView#0",
-     "a web page's body: its links are drawn text, not views, and a tap between them follows nothing"},
-    {"VTPersonalCenterViewController", "[mine_green]", "", "the tab bar's button of the screen shown: it is selected already"},
-    {"VTHomeViewController", "[home_green]", "", "the tab bar's button of the screen shown: it is selected already"},
+    {"VTHomeViewController", "[home_green]", "", kTabShown},
+    {"VTCourseMainViewController", "[companion_green]", "", kTabShown},
+    {"VTTeacherMainViewController", "[teacher_green]", "", kTabShown},
+    {"VTPersonalCenterViewController", "[mine_green]", "", kTabShown},
+    {"", "[stepper_minus_disabled]", "",
+     "a stepper's minus at its least count, drawn disabled: there is nothing less to choose"},
     {"VTReserveViewController", "", "TableView#0/@3.0",
      "the room type's description under the form: a text to read; selecting the row only deselects it"},
     {"VTReserveViewController", "", "TableView#0/@1.0",
@@ -96,8 +102,13 @@ const Exception kExceptions[] = {
      "the tab of the usage group the page opens on: its usages are listed and it is underlined already"},
     {"AccountDetailViewController", "全部", "View#1/Button#0",
      "the filter already chosen, as its check mark shows: choosing it again changes nothing and the panel stays open"},
-    {"", "[stepper_minus_disabled]", "",
-     "a stepper's minus at its least count, drawn disabled: there is nothing less to choose"},
+    {"VTMyAttentionViewController", "", "MultiSectionSwitchView#0/View#0/Button#0",
+     "the section switch's title of the page shown: a tap on the current title neither scrolls nor tells anyone"},
+    {"VTMyAttentionViewController", "该老师资料已隐藏", "",
+     "a followed teacher whose profile is hidden, as the row says: the teacher page ignores a tap on it"},
+    {"VTPersonGetNewNumViewController", "更换手机号码", "",
+     "the confirm button after the code field was left with fewer than four characters: its touches are off and "
+     "its title dim"},
 };
 
 // Screens the sweep reaches but leaves by no control it found, and why.
@@ -234,13 +245,12 @@ class SweepTest : public DemoWorldTest {
     driver.finishAnimations();
   }
 
-  ScreenCrawler::Hooks hooksFor(size_t tab, const std::string& shotPrefix) {
+  ScreenCrawler::Hooks hooksFor(const std::string& shotPrefix) {
     ScreenCrawler::Hooks h;
     h.advance = [this](std::chrono::milliseconds d) {
       clock.advance(d);
       driver.runPending();
     };
-    h.toRoot = [this, tab] { toRoot(tab); };
     h.busy = [this] { return busy(); };
     h.isTab = [this](kit::ui::View& v) {
       auto* t = tabs();
@@ -260,16 +270,18 @@ class SweepTest : public DemoWorldTest {
     return dir / (name + ".png");
   }
 
-  // Crawls from a tab's root and adds its findings to the totals.
-  void crawlTab(size_t tab, const std::string& name) {
-    toRoot(tab);
-    ScreenCrawler crawler(delegate->window.get(), hooksFor(tab, name));
-    crawler.crawl(name);
-    for (const auto& f : crawler.findings()) findings.push_back(f);
-    for (const auto& [kind, way] : crawler.screens()) screens[kind] = way;
-    for (const auto& s : crawler.withoutWayBack()) withoutWayBack.push_back(s);
-    for (const auto& s : crawler.lost()) lost.push_back(s);
-    actions += crawler.actions();
+  // Crawls from the root of every tab (each kind of screen explored once over
+  // all of them) and keeps the findings.
+  void crawlEveryTab(const std::string& shotPrefix) {
+    ScreenCrawler crawler(delegate->window.get(), hooksFor(shotPrefix));
+    for (const auto& [tab, name] : kTabs) crawler.crawl(name, [this, tab = tab] { toRoot(tab); });
+    findings = crawler.findings();
+    screens = crawler.screens();
+    variants = crawler.variants();
+    withoutWayBack = crawler.withoutWayBack();
+    lost = crawler.lost();
+    actions = crawler.actions();
+    repeatsLeft = crawler.repeatsLeft();
   }
 
   // Every finding that did nothing and is not excepted, one a line.
@@ -292,12 +304,17 @@ class SweepTest : public DemoWorldTest {
                       ", fields typed " + std::to_string(fields) + ", changed " + std::to_string(by[Outcome::Changed]) +
                       ", navigated " + std::to_string(by[Outcome::Navigated]) + ", nothing " +
                       std::to_string(by[Outcome::Nothing]) + "\n";
-    for (const auto& [kind, way] : screens) out += "  screen " + kind + " by " + way + "\n";
+    out += "rows left as repeats of their kind " + std::to_string(repeatsLeft) + "\n";
+    for (const auto& [kind, ways] : variants)
+      for (const auto& way : ways) out += "  screen " + kind + " by " + way + "\n";
     const char* names[] = {"changed", "navigated", "NOTHING", "unreachable", "vanished"};
-    for (const auto& f : findings)
+    for (const auto& f : findings) {
+      std::string reason;
       out += std::string("  ") + names[static_cast<int>(f.outcome)] + " on " + f.screen + ": " +
              sweep::kindName(f.target.kind) + " \"" + f.target.label + "\"" +
-             (f.alert.empty() ? std::string() : " said " + f.alert) + "\n";
+             (f.alert.empty() ? std::string() : " said " + f.alert) +
+             (f.outcome == Outcome::Nothing && excepted(f, &reason) ? " (excepted: " + reason + ")" : "") + "\n";
+    }
     return out;
   }
   void expectEverythingAnswered() {
@@ -320,8 +337,9 @@ class SweepTest : public DemoWorldTest {
   int shots = 0;
   std::vector<Finding> findings;
   std::map<std::string, std::string> screens;
+  std::map<std::string, std::vector<std::string>> variants;
   std::vector<std::string> withoutWayBack, lost;
-  int actions = 0;
+  int actions = 0, repeatsLeft = 0;
 };
 
 // The refusals of the login gate (the login, the code screens, the new
@@ -634,15 +652,13 @@ TEST_F(FailureSweepTest, EveryRefusalOfTheFieldEditorsIsDrawn) {
 TEST_F(SweepTest, EveryControlAnswersTheDemoUser) {
   app::VTTools::setSingletonObject(kit::Value(kDemoWorldUser), app::keys::VTUID);
   ASSERT_NO_FATAL_FAILURE(launchForTheSweep());
-  crawlTab(kHomeTab, "home");
-  crawlTab(kMineTab, "centre");
+  crawlEveryTab("user");
   expectEverythingAnswered();
 }
 
 TEST_F(SweepTest, EveryControlAnswersAVisitor) {
   ASSERT_NO_FATAL_FAILURE(launchForTheSweep());
-  crawlTab(kHomeTab, "home_visitor");
-  crawlTab(kMineTab, "centre_visitor");
+  crawlEveryTab("visitor");
   expectEverythingAnswered();
 }
 
