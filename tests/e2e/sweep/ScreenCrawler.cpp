@@ -146,6 +146,13 @@ std::string ScreenCrawler::screenIdentity() const {
 
 // Acting and watching --------------------------------------------------------------------
 
+QImage ScreenCrawler::pageFromTop(const Target& link) {
+  auto scroll = std::dynamic_pointer_cast<ScrollView>(locate(link.locator));
+  if (!scroll) return frame();
+  scroll->setContentOffset({scroll->contentOffset().x, scroll->minimumContentOffset().y}, false);
+  return frame();
+}
+
 Outcome ScreenCrawler::act(Target& target, std::string& alert) {
   // Every action meets a screen that has had every reply so far (a list
   // going back reloads, and its rows act on what the reply brings).
@@ -177,6 +184,8 @@ Outcome ScreenCrawler::act(Target& target, std::string& alert) {
   if (const auto since = kit::Clock::steadyNow() - lastTap_; since <= kit::render::InputRouter::kMultiTapWindow)
     advance(std::chrono::duration_cast<std::chrono::milliseconds>(kit::render::InputRouter::kMultiTapWindow - since) +
             kWatchStep);
+  const QImage pageBefore = target.kind == TargetKind::Link ? pageFromTop(target) : QImage();
+  if (target.kind == TargetKind::Link) aim(target, view, at);
   const QImage before = frame();
   const std::string identity = screenIdentity();
   const std::string kindBefore = screenKind();
@@ -210,6 +219,11 @@ Outcome ScreenCrawler::act(Target& target, std::string& alert) {
   lastTap_ = kit::Clock::steadyNow();
   runPending();
   Outcome outcome = watch(before, identity, alert);
+  // A link that shows its own page again (scrolled back to its top) did
+  // nothing a user could use: the page is compared from its top.
+  if (target.kind == TargetKind::Link && outcome == Outcome::Changed && screenIdentity() == identity &&
+      differing(pageFromTop(target), pageBefore) <= kChangedPixels)
+    outcome = Outcome::Nothing;
   if (target.kind == TargetKind::Field && screenIdentity() == identity) {
     // The field as it was found, and the keyboard away.
     if (router_.focusedView() == view.get()) router_.backspace();

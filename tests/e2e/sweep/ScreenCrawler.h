@@ -212,6 +212,8 @@ class ScreenCrawler {
   std::map<std::string, std::string> lists();
   // A link found on a page its web view no longer shows.
   bool linkGone(const Target& target);
+  // The frame with the link's page scrolled to its top.
+  QImage pageFromTop(const Target& link);
   std::string wayText(const std::vector<Step>& way) const;
   std::string locatorOf(kit::ui::View& view) const;
   // A number for each screen object, never given again to another.
