@@ -89,6 +89,9 @@ std::shared_ptr<ActionSheet> sheetOnTop() {
 
 }  // namespace
 
+ScreenCrawler::ScreenCrawler(Window* window, Hooks hooks, CrawlLimits limits)
+    : window_(window), hooks_(std::move(hooks)), limits_(limits), router_(window) {}
+
 // Frames and screens --------------------------------------------------------------------
 
 QImage ScreenCrawler::frame() const {

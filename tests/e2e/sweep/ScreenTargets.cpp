@@ -46,9 +46,6 @@ const char* kindName(TargetKind kind) {
   return "?";
 }
 
-ScreenCrawler::ScreenCrawler(Window* window, Hooks hooks, CrawlLimits limits)
-    : window_(window), hooks_(std::move(hooks)), limits_(limits), router_(window) {}
-
 // Finding the controls -------------------------------------------------------------------
 
 std::string ScreenCrawler::locatorOf(View& view) const {
