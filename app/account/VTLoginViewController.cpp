@@ -157,6 +157,9 @@ void VTLoginViewController::countdownTick(int remaining) {
 // ---- Checking the code
 
 void VTLoginViewController::nextButtnClick(kit::ui::Button*) {
+  // The button turns into its spinner at the tap and springs back when the
+  // code is refused (or was not complete).
+  nextButton->startLoadingAnimation();
   if (!(sure && use)) {
     tip(kIncompleteTip);
     return account::later(*this, kRevertDelay, &VTLoginViewController::revertNextButton);

@@ -82,6 +82,9 @@ void VTResetViewController::isShowPassButtonClick() {
 }
 
 void VTResetViewController::LoginImmediatelyButtnClick(kit::ui::Button*) {
+  // The button turns into its spinner at the tap and springs back when the
+  // password is refused.
+  loginButton->startLoadingAnimation();
   view()->endEditing(true);
   const std::string password = myPassTextField->text();
   if (typeStr == "1") {

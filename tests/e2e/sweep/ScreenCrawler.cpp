@@ -1,9 +1,11 @@
+// The crawler's second half: acting on what a screen offers as a finger
+// would, watching the drawn frame, and exploring the screens it opens.
 #include "tests/e2e/sweep/ScreenCrawler.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
+#include <cstring>
 
 #include "kit/foundation/RunLoop.h"
 #include "kit/net/HttpSession.h"
@@ -11,24 +13,16 @@
 #include "kit/ui/ActionSheet.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Animator.h"
-#include "kit/ui/Button.h"
-#include "kit/ui/CollectionView.h"
-#include "kit/ui/GestureRecognizer.h"
-#include "kit/ui/Image.h"
-#include "kit/ui/ImageView.h"
 #include "kit/ui/Keyboard.h"
-#include "kit/ui/Label.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/PickerView.h"
-#include "kit/ui/Switch.h"
-#include "kit/ui/TableView.h"
-#include "kit/ui/TableViewCell.h"
-#include "kit/ui/TextField.h"
-#include "kit/ui/TextView.h"
+#include "kit/ui/WebView.h"
+#include "tests/e2e/sweep/CrawlerViews.h"
 
 namespace e2e::sweep {
 
 using namespace kit::ui;
+using namespace views;
 
 namespace {
 
@@ -93,85 +87,7 @@ std::shared_ptr<ActionSheet> sheetOnTop() {
   return sheets.empty() ? nullptr : sheets.back();
 }
 
-// The nearest ancestor of a type.
-template <class T>
-T* enclosing(View& view) {
-  for (View* v = view.superview(); v; v = v->superview())
-    if (auto* t = dynamic_cast<T*>(v)) return t;
-  return nullptr;
-}
-
-bool hasTapRecogniser(const View& view) {
-  for (const auto& r : view.gestureRecognizers())
-    if (auto* tap = dynamic_cast<const TapGestureRecognizer*>(r.get()); tap && r->enabled && tap->numberOfTapsRequired == 1)
-      return true;
-  return false;
-}
-
-// The first text shown in the view's subtree.
-std::string firstText(const View& view) {
-  if (view.hidden || view.alpha <= 0) return {};
-  if (!view.displayedText().empty()) return view.displayedText();
-  for (const auto& s : view.subviews())
-    if (auto t = firstText(*s); !t.empty()) return t;
-  return {};
-}
-
-std::string firstPicture(const View& view) {
-  if (view.hidden || view.alpha <= 0) return {};
-  if (auto* b = dynamic_cast<const Button*>(&view)) {
-    if (auto i = b->currentImage(); i && !i->name().empty()) return i->name();
-    if (auto i = b->currentBackgroundImage(); i && !i->name().empty()) return i->name();
-  }
-  if (auto* i = dynamic_cast<const ImageView*>(&view); i && i->image && !i->image->name().empty())
-    return i->image->name();
-  for (const auto& s : view.subviews())
-    if (auto t = firstPicture(*s); !t.empty()) return t;
-  return {};
-}
-
-Rect intersect(const Rect& a, const Rect& b) {
-  double x0 = std::max(a.x(), b.x()), y0 = std::max(a.y(), b.y());
-  double x1 = std::min(a.x() + a.width(), b.x() + b.width()), y1 = std::min(a.y() + a.height(), b.y() + b.height());
-  if (x1 <= x0 || y1 <= y0) return Rect(0, 0, 0, 0);
-  return Rect(x0, y0, x1 - x0, y1 - y0);
-}
-
-// The part of the view a finger can see: its window rectangle cut by the
-// window and by every ancestor that clips (scroll views clip their content).
-Rect visiblePart(View& view, Window& window) {
-  Rect r = intersect(view.convertRectTo(view.bounds(), nullptr), window.bounds());
-  for (View* v = view.superview(); v && r.width() > 0; v = v->superview())
-    if (v->clipsToBounds || dynamic_cast<ScrollView*>(v)) r = intersect(r, v->convertRectTo(v->bounds(), nullptr));
-  return r;
-}
-
-// Whether a tap at the point reaches the view (or something inside it, or,
-// when the view lets touches through, the view it sits in).
-bool reaches(Window& window, View& view, Point at) {
-  if (Keyboard::isVisible() && Keyboard::frame().contains(at)) return false;
-  auto hit = window.hitTest(window.convertPointFrom(at, nullptr));
-  if (!hit) return false;
-  if (hit->isDescendantOfView(&view)) return true;
-  if (view.isDescendantOfView(hit.get()))
-    for (View* v = &view; v && v != hit.get(); v = v->superview())
-      if (!v->userInteractionEnabled) return true;
-  return false;
-}
-
 }  // namespace
-
-const char* kindName(TargetKind kind) {
-  switch (kind) {
-    case TargetKind::Control: return "control";
-    case TargetKind::Cell: return "cell";
-    case TargetKind::Gesture: return "tap area";
-    case TargetKind::Field: return "field";
-    case TargetKind::Wheel: return "wheel";
-    case TargetKind::Tab: return "tab";
-  }
-  return "?";
-}
 
 ScreenCrawler::ScreenCrawler(Window* window, Hooks hooks, CrawlLimits limits)
     : window_(window), hooks_(std::move(hooks)), limits_(limits), router_(window) {}
@@ -184,16 +100,21 @@ QImage ScreenCrawler::frame() const {
 }
 
 int ScreenCrawler::differing(const QImage& a, const QImage& b) {
-  if (a.size() != b.size()) return a.width() * a.height();
+  if (a.size() != b.size() || a.format() != b.format()) return a.width() * a.height();
+  const auto rowBytes = static_cast<size_t>(a.width()) * sizeof(QRgb);
   int n = 0;
   for (int y = 0; y < a.height(); ++y) {
     auto* pa = reinterpret_cast<const QRgb*>(a.constScanLine(y));
     auto* pb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
-    for (int x = 0; x < a.width(); ++x)
-      if (std::abs(qRed(pa[x]) - qRed(pb[x])) + std::abs(qGreen(pa[x]) - qGreen(pb[x])) +
-              std::abs(qBlue(pa[x]) - qBlue(pb[x])) >
-          24)
-        ++n;
+    if (std::memcmp(pa, pb, rowBytes) == 0) continue;  // most rows of two frames are alike
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = pa[x], q = pb[x];
+      if (p == q) continue;
+      const int d = std::abs(static_cast<int>((p >> 16) & 0xff) - static_cast<int>((q >> 16) & 0xff)) +
+                    std::abs(static_cast<int>((p >> 8) & 0xff) - static_cast<int>((q >> 8) & 0xff)) +
+                    std::abs(static_cast<int>(p & 0xff) - static_cast<int>(q & 0xff));
+      if (d > 24) ++n;
+    }
   }
   return n;
 }
@@ -226,242 +147,14 @@ std::string ScreenCrawler::screenIdentity() const {
   return id;
 }
 
-// Finding the controls -------------------------------------------------------------------
-
-std::string ScreenCrawler::locatorOf(View& view) const {
-  std::vector<std::string> steps;
-  View* v = &view;
-  while (v && v != window_) {
-    if (auto* cell = dynamic_cast<TableViewCell*>(v)) {
-      if (auto* table = enclosing<TableView>(*cell))
-        if (auto ip = table->indexPathForCell(cell)) {
-          steps.push_back("@" + std::to_string(ip->section) + "." + std::to_string(ip->row));
-          v = table;
-          continue;
-        }
-    }
-    if (auto* cell = dynamic_cast<CollectionViewCell*>(v)) {
-      if (auto* grid = enclosing<CollectionView>(*cell))
-        if (auto ip = grid->indexPathForCell(cell)) {
-          steps.push_back("@" + std::to_string(ip->section) + "." + std::to_string(ip->row));
-          v = grid;
-          continue;
-        }
-    }
-    View* parent = v->superview();
-    if (!parent) return {};
-    const std::string name = v->className();
-    int rank = 0;
-    for (const auto& s : parent->subviews()) {
-      if (s.get() == v) break;
-      if (s->className() == name) ++rank;
-    }
-    steps.push_back(name + "#" + std::to_string(rank));
-    v = parent;
-  }
-  std::string out;
-  for (auto it = steps.rbegin(); it != steps.rend(); ++it) out += "/" + *it;
-  return out;
-}
-
-std::shared_ptr<View> ScreenCrawler::locate(const std::string& locator) {
-  window_->layoutIfNeeded();
-  std::shared_ptr<View> at = window_->sharedView();
-  std::stringstream in(locator);
-  std::string step;
-  std::getline(in, step, '/');  // the empty part before the first '/'
-  while (at && std::getline(in, step, '/')) {
-    if (step.rfind('@', 0) == 0) {
-      const auto dot = step.find('.');
-      const IndexPath ip = IndexPath::indexPathForRow(std::atol(step.substr(dot + 1).c_str()),
-                                                      std::atol(step.substr(1, dot - 1).c_str()));
-      if (auto* table = dynamic_cast<TableView*>(at.get())) {
-        if (ip.section >= table->numberOfSections() || ip.row >= table->numberOfRowsInSection(ip.section))
-          return nullptr;
-        table->scrollToRowAtIndexPath(ip, TableViewScrollPosition::None, false);
-        table->layoutIfNeeded();
-        at = table->cellForRowAtIndexPath(ip);
-      } else if (auto* grid = dynamic_cast<CollectionView*>(at.get())) {
-        if (ip.section >= grid->numberOfSections() || ip.row >= grid->numberOfItemsInSection(ip.section))
-          return nullptr;
-        grid->scrollToItemAtIndexPath(ip, CollectionViewScrollPosition::None, false);
-        grid->layoutIfNeeded();
-        at = grid->cellForItemAtIndexPath(ip);
-      } else {
-        return nullptr;
-      }
-      continue;
-    }
-    const auto hash = step.rfind('#');
-    const std::string name = step.substr(0, hash);
-    int rank = std::atoi(step.substr(hash + 1).c_str());
-    std::shared_ptr<View> next;
-    for (const auto& s : at->subviews())
-      if (s->className() == name && rank-- == 0) {
-        next = s;
-        break;
-      }
-    at = next;
-  }
-  return at;
-}
-
-std::string ScreenCrawler::labelOf(View& view) const {
-  if (auto* field = dynamic_cast<TextField*>(&view))
-    return field->placeholder.empty() ? "(field)" : field->placeholder;
-  if (auto* picker = enclosing<PickerView>(view)) {
-    for (long c = 0; c < picker->numberOfComponents(); ++c)
-      if (picker->wheelOfComponent(c).get() == &view)
-        return "wheel " + std::to_string(c) + " at " + picker->titleForRow(picker->selectedRowInComponent(c), c);
-  }
-  if (auto t = firstText(view); !t.empty()) return t;
-  if (auto p = firstPicture(view); !p.empty()) return "[" + p + "]";
-  return "(" + view.className() + ")";
-}
-
-std::vector<Target> ScreenCrawler::targetsOnTop(bool throughTables) {
-  window_->layoutIfNeeded();
-  std::vector<Target> out;
-  std::set<std::string> seen;
-  auto add = [&](View& v, TargetKind kind) {
-    Target t{kind, locatorOf(v), labelOf(v)};
-    t.isSwitch = dynamic_cast<Switch*>(&v) != nullptr;
-    if (auto* cell = dynamic_cast<TableViewCell*>(&v))
-      t.looksTappable = cell->selectionStyle != TableViewCellSelectionStyle::None ||
-                        cell->accessoryType != TableViewCellAccessoryType::None || cell->accessoryView;
-    if (hooks_.isTab && hooks_.isTab(v)) t.kind = TargetKind::Tab;
-    if (!t.locator.empty() && seen.insert(t.locator).second) out.push_back(t);
-  };
-  std::function<void(const std::shared_ptr<View>&)> walk = [&](const std::shared_ptr<View>& view) {
-    View& v = *view;
-    if (v.hidden || v.alpha <= 0 || !v.userInteractionEnabled) return;
-    if (auto* picker = dynamic_cast<PickerView*>(&v)) {
-      for (long c = 0; c < picker->numberOfComponents(); ++c)
-        if (auto wheel = picker->wheelOfComponent(c); wheel && picker->numberOfRowsInComponent(c) > 1)
-          add(*wheel, TargetKind::Wheel);
-      return;
-    }
-    if (dynamic_cast<TextField*>(&v) || dynamic_cast<TextView*>(&v)) {
-      auto* control = dynamic_cast<Control*>(&v);
-      if (!control || control->enabled()) add(v, TargetKind::Field);
-      return;
-    }
-    if (auto* control = dynamic_cast<Control*>(&v)) {
-      if (control->enabled()) add(v, TargetKind::Control);
-      return;
-    }
-    if (auto* table = dynamic_cast<TableView*>(&v); table && throughTables) {
-      // Rows beyond the first few of a section repeat their kind. The table
-      // is put back where it was (screens fade their bars by its offset).
-      const Point was = table->contentOffset();
-      for (long s = 0; s < table->numberOfSections(); ++s)
-        for (long r = 0; r < std::min<long>(table->numberOfRowsInSection(s), limits_.maxRowsPerSection); ++r) {
-          auto ip = IndexPath::indexPathForRow(r, s);
-          table->scrollToRowAtIndexPath(ip, TableViewScrollPosition::None, false);
-          table->layoutIfNeeded();
-          auto cell = table->cellForRowAtIndexPath(ip);
-          if (!cell || cell->hidden) continue;
-          if (table->allowsSelection) add(*cell, TargetKind::Cell);
-          for (const auto& s2 : cell->subviews()) walk(s2);
-        }
-      table->setContentOffset(was, false);
-      // Headers, footers and the table's own views.
-      for (const auto& s : v.subviews())
-        if (!dynamic_cast<TableViewCell*>(s.get())) walk(s);
-      return;
-    }
-    if (auto* grid = dynamic_cast<CollectionView*>(&v); grid && throughTables) {
-      const Point was = grid->contentOffset();
-      for (long s = 0; s < grid->numberOfSections(); ++s)
-        for (long r = 0; r < std::min<long>(grid->numberOfItemsInSection(s), limits_.maxRowsPerSection); ++r) {
-          auto ip = IndexPath::indexPathForRow(r, s);
-          grid->scrollToItemAtIndexPath(ip, CollectionViewScrollPosition::None, false);
-          grid->layoutIfNeeded();
-          auto cell = grid->cellForItemAtIndexPath(ip);
-          if (!cell || cell->hidden) continue;
-          add(*cell, TargetKind::Cell);
-          for (const auto& s2 : cell->subviews()) walk(s2);
-        }
-      grid->setContentOffset(was, false);
-      for (const auto& s : v.subviews())
-        if (!dynamic_cast<CollectionViewCell*>(s.get())) walk(s);
-      return;
-    }
-    if (hasTapRecogniser(v)) add(v, TargetKind::Gesture);
-    auto children = v.subviews();  // a copy: layout may change them
-    for (const auto& s : children) walk(s);
-  };
-  walk(window_->sharedView());
-  // Only what a finger can reach on the screen on top (not covered by a
-  // modal screen, a sheet or an overlay): looked up once more after scrolling.
-  std::vector<Target> reachable;
-  for (const auto& t : out) {
-    auto v = locate(t.locator);
-    Point at;
-    if (v && bringIntoView(*v, at)) {
-      reachable.push_back(t);
-      continue;
-    }
-    // A control drawn under another that takes the finger (a clear button
-    // over a drawn one): a tap there presses that one, so that one is tried,
-    // under the name the user reads.
-    if (!v) continue;
-    Rect part = visiblePart(*v, *window_);
-    if (part.width() < 1 || part.height() < 1) continue;
-    auto hit = window_->hitTest(part.center());
-    for (View* h = hit.get(); h; h = h->superview())
-      if (auto* control = dynamic_cast<Control*>(h); control && control->enabled() && control != v.get()) {
-        Target pressed{t.kind, locatorOf(*control), t.label};
-        pressed.labelIsOwn = false;
-        if (!pressed.locator.empty() && seen.insert(pressed.locator).second) reachable.push_back(pressed);
-        break;
-      }
-  }
-  lastFound_.clear();
-  for (const auto& t : reachable) lastFound_.insert(t.locator);
-  if (static_cast<int>(reachable.size()) > limits_.maxTargetsPerScreen) reachable.resize(limits_.maxTargetsPerScreen);
-  return reachable;
-}
-
-bool ScreenCrawler::bringIntoView(View& view, Point& at) {
-  window_->layoutIfNeeded();
-  Rect part = visiblePart(view, *window_);
-  if (part.width() < 1 || part.height() < 1) {
-    // Scroll the plain scroll views around it (cells were scrolled to already).
-    for (View* v = view.superview(); v; v = v->superview()) {
-      auto* scroll = dynamic_cast<ScrollView*>(v);
-      if (!scroll || dynamic_cast<TableView*>(v) || dynamic_cast<CollectionView*>(v)) continue;
-      // A pager rests on whole pages: a user turns to another page by a
-      // swipe, never shows a sliver of it, and its screen acts on the page it
-      // rests on. What lies on the other pages is not in reach.
-      if (scroll->pagingEnabled) return false;
-      Rect r = view.convertRectTo(view.bounds(), scroll);
-      Point lo = scroll->minimumContentOffset(), hi = scroll->maximumContentOffset();
-      Point offset{std::clamp(r.x() - 8, lo.x, std::max(lo.x, hi.x)), std::clamp(r.y() - 8, lo.y, std::max(lo.y, hi.y))};
-      scroll->setContentOffset(offset, false);
-    }
-    window_->layoutIfNeeded();
-    part = visiblePart(view, *window_);
-    if (part.width() < 1 || part.height() < 1) return false;
-  }
-  at = part.center();
-  return reaches(*window_, view, at);
-}
-
-void ScreenCrawler::scrollAllToTop() {
-  std::function<void(View&)> walk = [&](View& v) {
-    // Only up: a paging carousel scrolled sideways would show another page
-    // than the one its screen acts on.
-    if (auto* scroll = dynamic_cast<ScrollView*>(&v); scroll && !dynamic_cast<TextView*>(&v))
-      scroll->setContentOffset({scroll->contentOffset().x, scroll->minimumContentOffset().y}, false);
-    auto children = v.subviews();
-    for (const auto& s : children) walk(*s);
-  };
-  walk(*window_);
-  window_->layoutIfNeeded();
-}
-
 // Acting and watching --------------------------------------------------------------------
+
+QImage ScreenCrawler::pageFromTop(const Target& link) {
+  auto scroll = std::dynamic_pointer_cast<ScrollView>(locate(link.locator));
+  if (!scroll) return frame();
+  scroll->setContentOffset({scroll->contentOffset().x, scroll->minimumContentOffset().y}, false);
+  return frame();
+}
 
 Outcome ScreenCrawler::act(Target& target, std::string& alert) {
   // Every action meets a screen that has had every reply so far (a list
@@ -473,13 +166,14 @@ Outcome ScreenCrawler::act(Target& target, std::string& alert) {
   // decides which of two stacked controls takes a tap (bars fade in as a
   // page scrolls).
   scrollAllToTop();
-  auto view = locate(target.locator);
+  std::shared_ptr<View> view;
+  Point at;
+  const bool inReach = aim(target, view, at);
   if (!view) return Outcome::Vanished;
   // Named by what it says when it is tapped: an earlier action may have
   // changed it (another venue's page in the same place).
   if (target.labelIsOwn) target.label = labelOf(*view);
-  Point at;
-  if (!bringIntoView(*view, at)) {
+  if (!inReach) {
     // Drawn where it was found but under something that now takes the
     // finger: a user taps what they see and meets what lies over it.
     const Rect part = visiblePart(*view, *window_);
@@ -487,9 +181,18 @@ Outcome ScreenCrawler::act(Target& target, std::string& alert) {
         (Keyboard::isVisible() && Keyboard::frame().contains(at)))
       return Outcome::Unreachable;
   }
+  // As a user's finger: a tap right after one at the same place would be the
+  // second tap of a double tap, which the window gives to the view the first
+  // one hit or to none.
+  if (const auto since = kit::Clock::steadyNow() - lastTap_; since <= kit::render::InputRouter::kMultiTapWindow)
+    advance(std::chrono::duration_cast<std::chrono::milliseconds>(kit::render::InputRouter::kMultiTapWindow - since) +
+            kWatchStep);
+  const QImage pageBefore = target.kind == TargetKind::Link ? pageFromTop(target) : QImage();
+  if (target.kind == TargetKind::Link) aim(target, view, at);
   const QImage before = frame();
   const std::string identity = screenIdentity();
   const std::string kindBefore = screenKind();
+  listsBeforeAct_ = lists();
   ++actions_;
   switch (target.kind) {
     case TargetKind::Wheel: {
@@ -516,8 +219,14 @@ Outcome ScreenCrawler::act(Target& target, std::string& alert) {
       router_.pointerUp(at);
       break;
   }
+  lastTap_ = kit::Clock::steadyNow();
   runPending();
   Outcome outcome = watch(before, identity, alert);
+  // A link that shows its own page again (scrolled back to its top) did
+  // nothing a user could use: the page is compared from its top.
+  if (target.kind == TargetKind::Link && outcome == Outcome::Changed && screenIdentity() == identity &&
+      differing(pageFromTop(target), pageBefore) <= kChangedPixels)
+    outcome = Outcome::Nothing;
   if (target.kind == TargetKind::Field && screenIdentity() == identity) {
     // The field as it was found, and the keyboard away.
     if (router_.focusedView() == view.get()) router_.backspace();
@@ -525,9 +234,9 @@ Outcome ScreenCrawler::act(Target& target, std::string& alert) {
     runPending();
   }
   if (std::getenv("VT_SWEEP_TRACE"))
-    std::fprintf(stderr, "sweep: on %s, %s \"%s\" at %s: %d, now %s%s\n", kindBefore.c_str(), kindName(target.kind),
-                 target.label.c_str(), target.locator.c_str(), static_cast<int>(outcome), screenKind().c_str(),
-                 alert.empty() ? "" : (", said " + alert).c_str());
+    std::fprintf(stderr, "sweep: on %s, %s \"%s\" at %s: %d, now %s%s [%s]\n", kindBefore.c_str(),
+                 kindName(target.kind), target.label.c_str(), target.locator.c_str(), static_cast<int>(outcome),
+                 screenKind().c_str(), alert.empty() ? "" : (", said " + alert).c_str(), target.what.c_str());
   return outcome;
 }
 
@@ -656,13 +365,17 @@ bool ScreenCrawler::returnTo(const std::vector<Step>& way, const std::string& id
     return true;
   }
   // Else from the root again, by the taps that led here.
-  hooks_.toRoot();
+  return replay(way);
+}
+
+bool ScreenCrawler::replay(const std::vector<Step>& way) {
+  toRoot_();
   rest();
   for (const auto& step : way) {
     waitWhileBusy(kStepWait);
-    auto view = locate(step.target.locator);
+    std::shared_ptr<View> view;
     Point at;
-    if (!view || !bringIntoView(*view, at)) return false;
+    if (!aim(step.target, view, at)) return false;
     router_.pointerDown(at);
     router_.pointerUp(at);
     runPending();
@@ -674,18 +387,73 @@ bool ScreenCrawler::returnTo(const std::vector<Step>& way, const std::string& id
   return true;
 }
 
-void ScreenCrawler::crawl(const std::string& rootName) {
+void ScreenCrawler::crawl(const std::string& rootName, std::function<void()> toRoot) {
   rootName_ = rootName;
+  toRoot_ = std::move(toRoot);
+  toRoot_();
   rest();
   std::vector<Step> way;
   explore(way);
 }
 
+bool ScreenCrawler::mayExplore(const std::string& kind, int depth) const {
+  auto it = explored_.find(kind);
+  if (it == explored_.end() || static_cast<int>(it->second.size()) < limits_.maxVariants) return true;
+  return std::any_of(it->second.begin(), it->second.end(),
+                     [&](const Offer& o) { return !o.cut.empty() && depth < o.depth; });
+}
+
 void ScreenCrawler::explore(std::vector<Step>& way) {
   const std::string kind = screenKind();
-  if (!explored_.insert(kind).second) return;
-  screens_[kind] = wayText(way);
-  if (hooks_.reached) hooks_.reached(kind, wayText(way));
+  const int depth = static_cast<int>(way.size());
+  if (!mayExplore(kind, depth)) return;
+  // From the top, as the screen opened: headers shrink as their table scrolls.
+  scrollAllToTop();
+  std::vector<Target> targets = targetsOnTop();
+  if (targets.empty()) {
+    // Still loading under its overlay: once more when it has come to rest.
+    rest();
+    targets = targetsOnTop();
+  }
+  // A kind explored before is explored again only where it offers other
+  // controls (another way there may lead elsewhere), or where the ways on
+  // from it, cut short by the depth before, are in reach now (the login gate
+  // met deep in a venue's page first, and then from the personal centre).
+  std::set<std::string> offer;
+  for (const auto& t : targets) offer.insert(offerOf(t));
+  auto& offers = explored_[kind];
+  auto same = std::find_if(offers.begin(), offers.end(), [&](const Offer& o) { return o.targets == offer; });
+  // Explored again for its ways on: only what led to a screen left
+  // unexplored for the depth is tried.
+  const bool onwardOnly = same != offers.end();
+  // Explored again as it offers other controls: the controls no time before
+  // offered are tried; a screen that offers only fewer is tried whole, as it
+  // was set up for another purpose (the code screen of a forgotten password).
+  std::set<std::string> fresh = offer;
+  for (const auto& o : offers)
+    for (const auto& t : o.targets) fresh.erase(t);
+  const bool freshOnly = !onwardOnly && !offers.empty() && !fresh.empty();
+  std::set<std::string> cutBefore;
+  if (onwardOnly) {
+    if (same->cut.empty() || depth >= same->depth) return;
+    same->depth = depth;
+    cutBefore.swap(same->cut);
+  } else {
+    if (static_cast<int>(offers.size()) >= limits_.maxVariants) return;
+    offers.push_back({offer, depth, {}});
+    same = offers.end() - 1;
+  }
+  // (By index: exploring on may add offers of this kind.)
+  const auto offerIndex = static_cast<size_t>(same - offers.begin());
+  auto cut = [&]() -> std::set<std::string>& { return explored_[kind][offerIndex].cut; };
+  repeatsLeft_ += lastRepeats_;
+  screens_.try_emplace(kind, wayText(way));
+  auto& times = variantWays_[kind];
+  times.push_back(wayText(way));
+  if (hooks_.reached) hooks_.reached(times.size() > 1 ? kind + " " + std::to_string(times.size()) : kind, times.back());
+  if (std::getenv("VT_SWEEP_TRACE"))
+    std::fprintf(stderr, "sweep: exploring %s (time %zu), %zu targets, by %s\n", kind.c_str(), times.size(),
+                 targets.size(), times.back().c_str());
   // The kinds of the screens on the way here: going to one of them is going back.
   std::set<std::string> behind;
   if (!way.empty()) {
@@ -697,14 +465,6 @@ void ScreenCrawler::explore(std::vector<Step>& way) {
   bool wayBack = way.empty();
   std::string identity = screenIdentity();
   std::set<std::string> known, revealedKnown;
-  // From the top, as the screen opened: headers shrink as their table scrolls.
-  scrollAllToTop();
-  std::vector<Target> targets = targetsOnTop();
-  if (targets.empty()) {
-    // Still loading under its overlay: once more when it has come to rest.
-    rest();
-    targets = targetsOnTop();
-  }
   // Switches last: turning one off shuts the rows that depend on it (a
   // reminder's settings), which are tried first, as they open.
   std::stable_partition(targets.begin(), targets.end(), [](const Target& t) { return !t.isSwitch; });
@@ -758,10 +518,68 @@ void ScreenCrawler::explore(std::vector<Step>& way) {
     captureSelf();
     return true;
   };
+  // Opened anew by its way (its page loaded again).
+  auto reopen = [&] {
+    if (!replay(way)) {
+      lost_.push_back(kind + " (by " + wayText(way) + ")");
+      return false;
+    }
+    identity = screenIdentity();
+    captureSelf();
+    return true;
+  };
+  // The tab strips of the screen (controls side by side whose taps change
+  // what a list shows), each as its tabs.
+  std::vector<std::vector<Target>> strips;
+  // Ready for an action on the target: back on this screen; the page of a
+  // link loaded again when the web view has followed another link since; a
+  // target on another page of a pager turned to by its tab, as a user does.
+  auto ready = [&](const Target& t) {
+    if (!backHere()) return false;
+    if (linkGone(t) && !reopen()) return false;
+    std::shared_ptr<View> v;
+    Point at;
+    if (strips.empty() || aim(t, v, at) || !v || !pagerShowingAnother(*v)) return true;
+    for (const auto& strip : strips)
+      for (const auto& tab : strip) {
+        std::shared_ptr<View> tabView;
+        Point tabAt;
+        if (!aim(tab, tabView, tabAt)) continue;
+        router_.pointerDown(tabAt);
+        router_.pointerUp(tabAt);
+        runPending();
+        rest();
+        if (aim(t, v, at)) return true;
+      }
+    return true;  // not in reach: the action says so
+  };
+  // Where the rows of each kind led (the kind of screen opened, or what
+  // the tap did there): a row like the ones before it is tried until two
+  // of them in a row led to the same.
+  std::map<std::string, std::vector<std::string>> ledTo;
+  auto leadsLikeTheRest = [&](const Target& t) {
+    if (t.ordinal == 0) return false;
+    const auto& led = ledTo[t.alike];
+    return led.size() >= 2 && led[led.size() - 1] == led[led.size() - 2];
+  };
+  auto note = [&](const Target& t, Outcome outcome) {
+    if (!t.alike.empty())
+      ledTo[t.alike].push_back(screenIdentity() != identity ? screenKind() : std::to_string(static_cast<int>(outcome)));
+  };
+  // Everything tried on this screen, by place and kind.
+  std::set<std::string> tried;
+  for (const auto& t : targets) tried.insert(t.locator + "|" + t.what);
   for (const auto& target : targets) {
     if (actions_ >= limits_.maxActions) break;
     if (hooks_.skip && hooks_.skip(kind, target)) continue;
-    if (!backHere()) return;
+    const std::string key = target.locator + "|" + target.what;
+    if (onwardOnly && !cutBefore.count(key)) continue;
+    if (freshOnly && !fresh.count(offerOf(target))) continue;
+    if (leadsLikeTheRest(target)) {
+      ++repeatsLeft_;
+      continue;
+    }
+    if (!ready(target)) return;
     Finding finding{kind, wayText(way), target, Outcome::Nothing, {}};
     finding.outcome = act(finding.target, finding.alert);
     bool revealed = false;
@@ -772,11 +590,31 @@ void ScreenCrawler::explore(std::vector<Step>& way) {
       closeAlerts(said);
       Animator::finishAll();
       runPending();
-      int tried = 0;
-      // Looked for where they are: scrolling a table would put a sheet away.
-      // Wheels and fields first, then the buttons, and last the area around
-      // them, whose tap puts the whole away.
-      std::vector<Target> inSight = targetsOnTop(false);
+      // A tab: the tap changed what a list of the screen shows (another page
+      // of a pager, other rows). What the tab shows is looked over whole,
+      // its rows included, and tried as the screen's own; its strip is
+      // kept for the targets on its other pages.
+      bool tab = false;
+      for (const auto& [list, shows] : lists())
+        if (auto was = listsBeforeAct_.find(list); was != listsBeforeAct_.end() && was->second != shows) tab = true;
+      if (tab && target.kind == TargetKind::Control)
+        if (auto v = locate(target.locator); v && v->superview()) {
+          std::vector<Target> strip;
+          for (const auto& sibling : v->superview()->subviews())
+            if (auto* c = dynamic_cast<Control*>(sibling.get());
+                c && c->enabled() && sibling->className() == v->className() && !sibling->hidden)
+              strip.emplace_back(TargetKind::Control, locatorOf(*sibling), labelOf(*sibling));
+          const bool knownStrip = std::any_of(strips.begin(), strips.end(), [&](const std::vector<Target>& s) {
+            return s.front().locator == strip.front().locator;
+          });
+          if (strip.size() > 1 && !knownStrip) strips.push_back(strip);
+        }
+      int triedHere = 0;
+      // A panel's choices are looked for where they are (scrolling a table
+      // would put a sheet away); a tab's page is looked over whole. Wheels
+      // and fields first, then the buttons, and last the area around them,
+      // whose tap puts the whole away.
+      std::vector<Target> inSight = targetsOnTop(tab);
       std::stable_sort(inSight.begin(), inSight.end(), [](const Target& a, const Target& b) {
         auto rank = [](TargetKind k) {
           return k == TargetKind::Wheel ? 0 : k == TargetKind::Field ? 1 : k == TargetKind::Gesture ? 3 : 2;
@@ -784,22 +622,34 @@ void ScreenCrawler::explore(std::vector<Step>& way) {
         return rank(a.kind) < rank(b.kind);
       });
       for (const auto& shownTarget : inSight) {
-        // A panel that two controls bring up is tried for each: its choices
-        // go to the one that brought it up (a photo for the avatar, another
-        // for a gallery). What the screen showed already is tried once.
-        if (shownTarget.kind == TargetKind::Tab || known.count(shownTarget.locator)) continue;
-        if (onScreen.count(shownTarget.locator) ? !known.insert(shownTarget.locator).second
-                                                : !revealedKnown.insert(finding.target.locator + " > " +
-                                                                        shownTarget.locator).second)
+        if (shownTarget.kind == TargetKind::Tab) continue;
+        if (tab) {
+          // What a tab shows is tried once, whichever tab shows it.
+          if (!tried.insert(shownTarget.locator + "|" + shownTarget.what).second) continue;
+        } else {
+          // A panel that two controls bring up is tried for each: its
+          // choices go to the one that brought it up (a photo for the
+          // avatar, another for a gallery). What the screen showed already
+          // is tried once.
+          if (known.count(shownTarget.locator)) continue;
+          if (onScreen.count(shownTarget.locator) ? !known.insert(shownTarget.locator).second
+                                                  : !revealedKnown.insert(finding.target.locator + " > " +
+                                                                          shownTarget.locator).second)
+            continue;
+        }
+        if (leadsLikeTheRest(shownTarget)) {
+          ++repeatsLeft_;
           continue;
-        if (++tried > kMaxRevealed || actions_ >= limits_.maxActions) break;
+        }
+        if (++triedHere > (tab ? limits_.maxTargetsPerScreen : kMaxRevealed) || actions_ >= limits_.maxActions) break;
         if (hooks_.skip && hooks_.skip(kind, shownTarget)) continue;
         if (revealed) {
           // An earlier choice may have put the panel away or opened a
           // screen: back here, and the panel brought up again.
-          if (!backHere()) return;
+          if (!ready(shownTarget)) return;
+          std::shared_ptr<View> v;
           Point at;
-          if (auto v = locate(shownTarget.locator); !v || !bringIntoView(*v, at)) {
+          if (!aim(shownTarget, v, at)) {
             Target again = finding.target;
             std::string ignored;
             act(again, ignored);
@@ -812,42 +662,53 @@ void ScreenCrawler::explore(std::vector<Step>& way) {
         Finding shown{kind, wayText(way) + " > " + finding.target.label, shownTarget, Outcome::Nothing, {}};
         shown.outcome = act(shown.target, shown.alert);
         rest();
+        note(shownTarget, shown.outcome);
         const std::string after = screenKind();
         if (screenIdentity() != identity && (behind.count(after) || (way.empty() && after == kind) || gone())) {
           wayBack = true;
-        } else if (screenIdentity() != identity && after != kind && !explored_.count(after) &&
-                   static_cast<int>(way.size()) + 1 < limits_.maxDepth) {
+        } else if (screenIdentity() != identity && after != kind &&
+                   mayExplore(after, static_cast<int>(way.size()) + 2)) {
           if (shown.outcome == Outcome::Changed) shown.outcome = Outcome::Navigated;
-          way.push_back({finding.target, kind});
-          way.push_back({shown.target, after});
-          explore(way);
-          way.pop_back();
-          way.pop_back();
+          if (static_cast<int>(way.size()) + 1 >= limits_.maxDepth) {
+            cut().insert(key);  // the screen it opened waits for a shorter way there
+          } else {
+            way.push_back({finding.target, kind});
+            way.push_back({shown.target, after});
+            explore(way);
+            way.pop_back();
+            way.pop_back();
+          }
         }
         findings_.push_back(shown);
       }
     }
     if (revealed) {
       // The target itself stayed on this screen; where its panel led is told above.
+      if (!target.alike.empty()) ledTo[target.alike].push_back("a panel");
       findings_.push_back(finding);
       continue;
     }
     rest();
+    note(target, finding.outcome);
     const std::string now = screenKind();
     if (finding.outcome == Outcome::Changed && screenIdentity() != identity) finding.outcome = Outcome::Navigated;
     if (finding.outcome == Outcome::Navigated || screenIdentity() != identity) {
       if (behind.count(now) || (way.empty() && now == kind) || gone()) {
         wayBack = true;
-      } else if (target.kind != TargetKind::Tab && static_cast<int>(way.size()) < limits_.maxDepth &&
-                 !explored_.count(now) && now != kind) {
-        way.push_back({finding.target, now});
-        explore(way);
-        way.pop_back();
+      } else if (target.kind != TargetKind::Tab && now != kind && mayExplore(now, static_cast<int>(way.size()) + 1)) {
+        if (static_cast<int>(way.size()) >= limits_.maxDepth) {
+          cut().insert(key);  // the screen it opened waits for a shorter way there
+        } else {
+          way.push_back({finding.target, now});
+          explore(way);
+          way.pop_back();
+        }
       }
     }
     findings_.push_back(finding);
   }
-  if (!wayBack) withoutWayBack_.push_back(kind + " (by " + wayText(way) + ")");
+  // (A way back is looked for when the screen is tried whole.)
+  if (!wayBack && !onwardOnly && !freshOnly) withoutWayBack_.push_back(kind + " (by " + wayText(way) + ")");
 }
 
 }  // namespace e2e::sweep

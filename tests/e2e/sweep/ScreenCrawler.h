@@ -3,19 +3,37 @@
 // user would, and says which control did nothing.
 //
 // From a root screen it finds the controls of the screen on top generically
-// (enabled controls, table and collection cells, views with a tap recogniser,
-// text fields and views, picker wheels), taps each through the desktop's own
-// input router where a finger would land (a covered control is not tapped),
-// types into each field, drags each wheel, and compares the frames the
-// renderer draws before and after, letting animations run on the virtual
-// clock: a control must change what is drawn or navigate. A screen a tap
-// opened is explored in turn (once per kind of screen, bounded in depth and
-// count), must offer a way back, and is left again by going back to the root
-// and replaying the taps that led there. Alerts a tap brings up count as drawn
+// (enabled controls, table and collection cells, the headers and footers of
+// their sections, views with a tap recogniser, text fields and views, picker
+// wheels, and the links a web page draws as text), taps each through the
+// desktop's own input router where a finger would land (a covered control is
+// not tapped), types into each field, drags each wheel, and compares the
+// frames the renderer draws before and after, letting animations run on the
+// virtual clock: a control must change what is drawn or navigate.
+//
+// Controls are told apart by what they are and where they lead, not by their
+// place. A row is known by its kind (its class, pictures and buttons, not the
+// texts of its data): the first row of each kind in a list is tried, and the
+// next rows of that kind while they lead elsewhere than the rows before them
+// (the personal information's rows each open their own editor; a list of
+// courses stops after two rows open the course detail). Links are tried once
+// for each kind of place they lead to. A tap that changes what a list of the
+// same screen shows is a tab: what it shows is tried whole, rows included,
+// and its strip turns a pager back to the page of a later target.
+//
+// A screen a tap opened is explored in turn (bounded in depth and count),
+// must offer a way back, and is left again by going back to the root and
+// replaying the taps that led there. A kind of screen is explored again when
+// a way reaches it offering other controls than before: the new ones are
+// tried, or all of them when it offers only fewer (the forgotten password's
+// code screen, which lacks the registration's agreement), a few times at
+// most; and when it was first met so deep that the screens it opens were
+// left, from a shorter way, for those. Alerts a tap brings up count as drawn
 // changes and are answered with their cancel button; action sheets are
-// screens of their own. Holds the window through a plain pointer (the test's
-// application owns it and outlives the crawl); main thread only; everything
-// it waits for is bounded.
+// screens of their own. One crawler may explore several roots (the tabs),
+// each kind of screen over all of them. Holds the window through a plain
+// pointer (the test's application owns it and outlives the crawl); main
+// thread only; everything it waits for is bounded.
 #include <QImage>
 #include <chrono>
 #include <functional>
@@ -25,21 +43,26 @@
 #include <string>
 #include <vector>
 
+#include "kit/foundation/Clock.h"
 #include "kit/render/InputRouter.h"
 #include "kit/ui/View.h"
 #include "kit/ui/ViewController.h"
+#include "kit/ui/WebView.h"
 #include "kit/ui/Window.h"
 
 namespace e2e::sweep {
 
-enum class TargetKind { Control, Cell, Gesture, Field, Wheel, Tab };
+enum class TargetKind { Control, Cell, Gesture, Field, Wheel, Tab, Link };
 
 const char* kindName(TargetKind kind);
 
 // One thing on a screen a user can act on, found again by its locator (a path
-// of steps from the window: a subview by class and rank, or a cell by index
-// path, scrolled into view on the way).
+// of steps from the window: a subview by class and rank, a cell by index path
+// or a section's header or footer, scrolled into view on the way; a link adds
+// the point of the page where it is drawn).
 struct Target {
+  Target() = default;
+  Target(TargetKind k, std::string at, std::string reads) : kind(k), locator(std::move(at)), label(std::move(reads)) {}
   TargetKind kind = TargetKind::Control;
   std::string locator;
   std::string label;  // what a user reads on it (its text, else its picture's name, else its class)
@@ -50,6 +73,17 @@ struct Target {
   // that takes the finger keeps the name the user reads on it.
   bool labelIsOwn = true;
   bool isSwitch = false;  // an on/off switch
+  // A link: the point of the page (its scroll view's content) where it is drawn.
+  kit::ui::Point inPage;
+  // What it is, for telling kinds apart: a row's kind, a control's title
+  // (figures aside) or picture, where a link leads.
+  std::string what;
+  // A link: the address of the page it was found on.
+  std::string page;
+  // A row: its list and kind, and how many rows of that kind came before it
+  // there.
+  std::string alike;
+  int ordinal = 0;
 };
 
 enum class Outcome { Changed, Navigated, Nothing, Unreachable, Vanished };
@@ -65,9 +99,12 @@ struct Finding {
 
 struct CrawlLimits {
   int maxDepth = 5;              // screens below a root
-  int maxTargetsPerScreen = 40;  // actions tried on one screen
-  int maxRowsPerSection = 3;     // rows of a table section (more rows repeat their kind)
-  int maxActions = 800;          // actions in one crawl
+  int maxTargetsPerScreen = 40;  // targets of kinds of their own tried on one screen
+  // Rows of a section looked at for their kinds (a bound on a long list,
+  // far beyond what the demo's sections hold).
+  int maxRowsLookedAt = 200;
+  int maxVariants = 3;    // times one kind of screen is explored offering other controls
+  int maxActions = 2000;  // actions in one crawl
 };
 
 class ScreenCrawler {
@@ -75,16 +112,13 @@ class ScreenCrawler {
   struct Hooks {
     // Moves the virtual clock forward and runs what became due.
     std::function<void(std::chrono::milliseconds)> advance;
-    // Everything back to the root screen of the crawl (no modal screen, the
-    // root's tab selected, its stack at its root).
-    std::function<void()> toRoot;
     // Whether a screen is busy (a progress overlay that takes the touches).
     std::function<bool()> busy;
     // Whether a control switches the root's tabs (tapped, never followed).
     std::function<bool(kit::ui::View&)> isTab;
     // Targets not to try (their reason is the caller's): screen kind, label.
     std::function<bool(const std::string& screen, const Target&)> skip;
-    // Called once on each kind of screen reached (screenshots, extra checks).
+    // Called each time a kind of screen is explored (screenshots, extra checks).
     std::function<void(const std::string& screen, const std::string& way)> reached;
   };
 
@@ -105,12 +139,21 @@ class ScreenCrawler {
 
   ScreenCrawler(kit::ui::Window* window, Hooks hooks, CrawlLimits limits = {});
 
-  // Explores everything reachable from the screen now on top, which is the root.
-  void crawl(const std::string& rootName);
+  // Explores everything reachable from the screen now on top, which is the
+  // root: toRoot brings it back (no modal screen, its tab selected, its stack
+  // at its root). Kinds of screen explored from an earlier root are explored
+  // again only as a new way there calls for (see above).
+  void crawl(const std::string& rootName, std::function<void()> toRoot);
 
   const std::vector<Finding>& findings() const { return findings_; }
-  // Screens (kinds) reached, with the way to each.
+  // Screens (kinds) reached, with the way to each (the first, when a kind
+  // was explored again).
   const std::map<std::string, std::string>& screens() const { return screens_; }
+  // Every way a kind of screen was explored by (more than one when it
+  // offered other controls there, or was met again by a shorter way).
+  const std::map<std::string, std::vector<std::string>>& variants() const { return variantWays_; }
+  // Rows not tried because earlier rows of their kind were (and led alike).
+  int repeatsLeft() const { return repeatsLeft_; }
   // Screens reached that no control of theirs left.
   const std::vector<std::string>& withoutWayBack() const { return withoutWayBack_; }
   // Screens that could not be reached again by replaying their way.
@@ -131,9 +174,22 @@ class ScreenCrawler {
     std::string kindAfter;  // the kind of screen the tap opened
   };
   void explore(std::vector<Step>& way);
+  // Whether a kind of screen may be explored (again: when it offers other
+  // controls than every time before, a few times at most).
+  bool mayExplore(const std::string& kind, int depth) const;
+  // A target by where it is (rows by section) and what it is, not by its
+  // data: what a screen offers is the set of these.
+  static std::string offerOf(const Target& target);
+  // Where the target is drawn, brought into sight: the view and the point a
+  // finger lands on; false when no finger reaches it.
+  bool aim(const Target& target, std::shared_ptr<kit::ui::View>& view, kit::ui::Point& at);
+  // A row's kind: what it is made of (class, pictures, buttons), not its data.
+  std::string rowKind(kit::ui::View& cell) const;
   // throughTables: the rows of tables and grids are scrolled into sight
   // (bounded) to find their controls; else only what is in sight counts.
   std::vector<Target> targetsOnTop(bool throughTables = true);
+  // The links a page draws, one for each kind of place they lead to.
+  void addLinks(kit::ui::WebView& web, std::vector<Target>& out, std::set<std::string>& seen);
   std::shared_ptr<kit::ui::View> locate(const std::string& locator);
   bool bringIntoView(kit::ui::View& view, kit::ui::Point& at);
   void scrollAllToTop();
@@ -149,6 +205,15 @@ class ScreenCrawler {
   void advance(std::chrono::milliseconds by);
   void closeAlerts(std::string& said);
   bool returnTo(const std::vector<Step>& way, const std::string& identity);
+  // From the root again by the taps of the way: the screen opened anew.
+  bool replay(const std::vector<Step>& way);
+  // Every list of the window (tables and grids) by locator, with what it
+  // shows: a tap that changes what a list shows on the same screen is a tab.
+  std::map<std::string, std::string> lists();
+  // A link found on a page its web view no longer shows.
+  bool linkGone(const Target& target);
+  // The frame with the link's page scrolled to its top.
+  QImage pageFromTop(const Target& link);
   std::string wayText(const std::vector<Step>& way) const;
   std::string locatorOf(kit::ui::View& view) const;
   // A number for each screen object, never given again to another.
@@ -157,17 +222,37 @@ class ScreenCrawler {
 
   kit::ui::Window* window_;  // owned by the test's application; outlives the crawler
   Hooks hooks_;
+  std::function<void()> toRoot_;  // back to the root of the crawl under way
   CrawlLimits limits_;
   kit::render::InputRouter router_;
   std::vector<Finding> findings_;
   std::map<std::string, std::string> screens_;
-  std::set<std::string> explored_;
+  // What a kind of screen offered one time it was explored.
+  struct Offer {
+    std::set<std::string> targets;
+    int depth = 0;  // of the way it was explored by
+    // Targets (place and kind) that led to a screen left unexplored there
+    // for the depth.
+    std::set<std::string> cut;
+  };
+  std::map<std::string, std::vector<Offer>> explored_;  // by kind of screen
+  std::map<std::string, std::vector<std::string>> variantWays_;
+  int repeatsLeft_ = 0;
   std::string rootName_, rootKind_;
   std::vector<std::string> withoutWayBack_, lost_;
   int actions_ = 0;
   mutable std::map<const void*, std::pair<std::weak_ptr<void>, int>> serials_;
   mutable int lastSerial_ = 0;
   std::set<std::string> lastFound_;  // every target the last search found, past the bound
+  int lastRepeats_ = 0;              // rows the last search left as repeats of their kind
+  std::map<std::string, std::string> listsBeforeAct_;  // what the lists showed before the last action
+  kit::Clock::TimePoint lastTap_{};                     // when the last action's finger let go
+  struct PageLink {
+    std::string where, address;
+    kit::ui::Point at;
+  };
+  // The links of each page looked over (by address and laid-out size).
+  std::map<std::string, std::vector<PageLink>> pageLinks_;
 };
 
 }  // namespace e2e::sweep

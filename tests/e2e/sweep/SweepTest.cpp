@@ -1,14 +1,14 @@
 // Every control of the demo, tapped as a new user taps it: the application
 // launched against the demo world (the API stand-in with its users and the
 // wallet gateway's stand-in), drawn by the renderer the desktop window uses,
-// with the desktop's hand-over of addresses. From the home tab and the
-// personal centre, logged in as the demo user and logged out, the crawler taps
-// every control, cell and tap area of every screen it reaches, types into
-// every field and turns every picker wheel, and each must change the drawn
-// frame (animations run on the virtual clock) or open a screen; every screen
-// it opens must offer a way back. What does nothing a user could see is
-// named with its screen, its text and the way there, unless it is one of the
-// few exceptions below, each with its reason.
+// with the desktop's hand-over of addresses. From the root of each of the
+// four tabs, logged in as the demo user and logged out, the crawler taps
+// every distinct control, row, header, tap area and page link of every
+// screen it reaches, types into every field and turns every picker wheel, and
+// each must change the drawn frame (animations run on the virtual clock) or
+// open a screen; every screen it opens must offer a way back. What does
+// nothing a user could see is named with its screen, its text and the way
+// there, unless it is one of the few exceptions below, each with its reason.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -24,12 +24,17 @@
 #include <vector>
 
 #include "app/account/VTLoginViewController.h"
+#include "app/account/VTMyselfViewController.h"
+#include "app/account/VTPersonResetViewController.h"
 #include "app/account/VTPersonalCenterViewController.h"
 #include "app/account/VTRegisterViewController.h"
+#include "app/account/VTResetViewController.h"
+#include "app/foundation/DefaultsKeys.h"
 #include "app/foundation/MainViewController.h"
 #include "app/foundation/VTTools.h"
 #include "kit/device/MessageComposer.h"
 #include "kit/foundation/Dates.h"
+#include "kit/net/HttpSession.h"
 #include "kit/render/Fonts.h"
 #include "kit/render/Gui.h"
 #include "kit/render/HtmlPageLoader.h"
@@ -52,7 +57,10 @@ using sweep::Outcome;
 using sweep::ScreenCrawler;
 using sweep::Target;
 
-constexpr size_t kHomeTab = 0, kMineTab = 3;
+constexpr size_t kHomeTab = 0, kCourseTab = 1, kTeacherTab = 2, kMineTab = 3;
+// The root tab bar's tabs, crawled in this order.
+const std::pair<size_t, const char*> kTabs[] = {
+    {kHomeTab, "home"}, {kCourseTab, "courses"}, {kTeacherTab, "teachers"}, {kMineTab, "centre"}};
 
 // 2026-12-15 10:00 in Shanghai: the world prices and lists by the date (a
 // week day's prices, the dates a course runs on), so the sweep runs on one
@@ -68,11 +76,14 @@ struct Exception {
   const char* where;
   const char* reason;
 };
+const char* const kTabShown = "the tab bar's button of the tab shown: tapping the selected tab changes nothing";
 const Exception kExceptions[] = {
-    {"", "(ScrollView)", "WebView#0/ScrollView#0",
-     "a web page's body: its links are drawn text, not views, and a tap between them follows nothing"},
-    {"VTPersonalCenterViewController", "[mine_green]", "", "the tab bar's button of the screen shown: it is selected already"},
-    {"VTHomeViewController", "[home_green]", "", "the tab bar's button of the screen shown: it is selected already"},
+    {"VTHomeViewController", "[home_green]", "", kTabShown},
+    {"VTCourseMainViewController", "[companion_green]", "", kTabShown},
+    {"VTTeacherMainViewController", "[teacher_green]", "", kTabShown},
+    {"VTPersonalCenterViewController", "[mine_green]", "", kTabShown},
+    {"", "[stepper_minus_disabled]", "",
+     "a stepper's minus at its least count, drawn disabled: there is nothing less to choose"},
     {"VTReserveViewController", "", "TableView#0/@3.0",
      "the room type's description under the form: a text to read; selecting the row only deselects it"},
     {"VTReserveViewController", "", "TableView#0/@1.0",
@@ -91,11 +102,16 @@ const Exception kExceptions[] = {
      "the tab of the usage group the page opens on: its usages are listed and it is underlined already"},
     {"AccountDetailViewController", "全部", "View#1/Button#0",
      "the filter already chosen, as its check mark shows: choosing it again changes nothing and the panel stays open"},
-    {"", "[stepper_minus_disabled]", "",
-     "a stepper's minus at its least count, drawn disabled: there is nothing less to choose"},
     {"VTDateChooseViewController", "", "HLCalendarView#0",
      "a day before a first day chosen alone becomes the first day; the calendar marks only a range's two ends, so "
      "only the last days a range may end on move with it, in months past those in view"},
+    {"VTMyAttentionViewController", "", "MultiSectionSwitchView#0/View#0/Button#0",
+     "the section switch's title of the page shown: a tap on the current title neither scrolls nor tells anyone"},
+    {"VTMyAttentionViewController", "该老师资料已隐藏", "",
+     "a followed teacher whose profile is hidden, as the row says: the teacher page ignores a tap on it"},
+    {"VTPersonGetNewNumViewController", "更换手机号码", "",
+     "the confirm button after the code field was left with fewer than four characters: its touches are off and "
+     "its title dim"},
 };
 
 // Screens the sweep reaches but leaves by no control it found, and why.
@@ -232,13 +248,12 @@ class SweepTest : public DemoWorldTest {
     driver.finishAnimations();
   }
 
-  ScreenCrawler::Hooks hooksFor(size_t tab, const std::string& shotPrefix) {
+  ScreenCrawler::Hooks hooksFor(const std::string& shotPrefix) {
     ScreenCrawler::Hooks h;
     h.advance = [this](std::chrono::milliseconds d) {
       clock.advance(d);
       driver.runPending();
     };
-    h.toRoot = [this, tab] { toRoot(tab); };
     h.busy = [this] { return busy(); };
     h.isTab = [this](kit::ui::View& v) {
       auto* t = tabs();
@@ -258,16 +273,18 @@ class SweepTest : public DemoWorldTest {
     return dir / (name + ".png");
   }
 
-  // Crawls from a tab's root and adds its findings to the totals.
-  void crawlTab(size_t tab, const std::string& name) {
-    toRoot(tab);
-    ScreenCrawler crawler(delegate->window.get(), hooksFor(tab, name));
-    crawler.crawl(name);
-    for (const auto& f : crawler.findings()) findings.push_back(f);
-    for (const auto& [kind, way] : crawler.screens()) screens[kind] = way;
-    for (const auto& s : crawler.withoutWayBack()) withoutWayBack.push_back(s);
-    for (const auto& s : crawler.lost()) lost.push_back(s);
-    actions += crawler.actions();
+  // Crawls from the root of every tab (each kind of screen explored once over
+  // all of them) and keeps the findings.
+  void crawlEveryTab(const std::string& shotPrefix) {
+    ScreenCrawler crawler(delegate->window.get(), hooksFor(shotPrefix));
+    for (const auto& [tab, name] : kTabs) crawler.crawl(name, [this, tab = tab] { toRoot(tab); });
+    findings = crawler.findings();
+    screens = crawler.screens();
+    variants = crawler.variants();
+    withoutWayBack = crawler.withoutWayBack();
+    lost = crawler.lost();
+    actions = crawler.actions();
+    repeatsLeft = crawler.repeatsLeft();
   }
 
   // Every finding that did nothing and is not excepted, one a line.
@@ -290,12 +307,17 @@ class SweepTest : public DemoWorldTest {
                       ", fields typed " + std::to_string(fields) + ", changed " + std::to_string(by[Outcome::Changed]) +
                       ", navigated " + std::to_string(by[Outcome::Navigated]) + ", nothing " +
                       std::to_string(by[Outcome::Nothing]) + "\n";
-    for (const auto& [kind, way] : screens) out += "  screen " + kind + " by " + way + "\n";
+    out += "rows left as repeats of their kind " + std::to_string(repeatsLeft) + "\n";
+    for (const auto& [kind, ways] : variants)
+      for (const auto& way : ways) out += "  screen " + kind + " by " + way + "\n";
     const char* names[] = {"changed", "navigated", "NOTHING", "unreachable", "vanished"};
-    for (const auto& f : findings)
+    for (const auto& f : findings) {
+      std::string reason;
       out += std::string("  ") + names[static_cast<int>(f.outcome)] + " on " + f.screen + ": " +
              sweep::kindName(f.target.kind) + " \"" + f.target.label + "\"" +
-             (f.alert.empty() ? std::string() : " said " + f.alert) + "\n";
+             (f.alert.empty() ? std::string() : " said " + f.alert) +
+             (f.outcome == Outcome::Nothing && excepted(f, &reason) ? " (excepted: " + reason + ")" : "") + "\n";
+    }
     return out;
   }
   void expectEverythingAnswered() {
@@ -318,15 +340,20 @@ class SweepTest : public DemoWorldTest {
   int shots = 0;
   std::vector<Finding> findings;
   std::map<std::string, std::string> screens;
+  std::map<std::string, std::vector<std::string>> variants;
   std::vector<std::string> withoutWayBack, lost;
-  int actions = 0;
+  int actions = 0, repeatsLeft = 0;
 };
 
-// The refusals the login gate's code screens can show, each brought about as a user
-// would and looked for on the drawn frame: half a second after it came, the
-// place where it lies differs from the frame once it has gone.
+// The refusals of the login gate (the login, the code screens, the new
+// password) and of the personal information's field editors, each brought
+// about as a user would and looked for on the drawn frame: half a second after
+// it came, the place where it lies differs from the frame once it has gone.
 class FailureSweepTest : public SweepTest {
  protected:
+  // How long (virtual) a message may take to come, looked for in steps;
+  // how long (real) a look for a reply lasts.
+  static constexpr std::chrono::milliseconds kMessageWait{5000}, kMessageStep{50}, kPollSlice{10};
   // Every view of the window's tree showing the text (whatever its alpha:
   // the model holds a fading message's end state at once), with alerts and
   // notices.
@@ -345,14 +372,22 @@ class FailureSweepTest : public SweepTest {
   // What was drawn of the message: "" when it was drawn for a user to read,
   // else what went wrong.
   std::string drawnMessage(const std::string& text) {
+    // Replies are waited for in real time (one handed to the network's
+    // thread wakes nobody here), and otherwise the screen's own time moves
+    // on (a tip shown half a second after its reply).
     std::shared_ptr<kit::ui::View> message;
-    kit::RunLoop::main().runUntil(
-        [&] {
-          clock.advance(std::chrono::milliseconds(50));
-          driver.runPending();
-          return (message = showing(text)) != nullptr;
-        },
-        kWait);
+    const auto end = std::chrono::steady_clock::now() + kWait;
+    auto waited = std::chrono::milliseconds(0);
+    while (!(message = showing(text)) && std::chrono::steady_clock::now() < end && waited < kMessageWait) {
+      if (kit::net::HttpSession::outstanding() > 0) {
+        kit::RunLoop::main().runUntil([] { return kit::net::HttpSession::outstanding() == 0; }, kPollSlice);
+        driver.runPending();
+        continue;
+      }
+      clock.advance(kMessageStep);
+      waited += kMessageStep;
+      driver.runPending();
+    }
     if (!message) return "never shown";
     const kit::ui::Rect r = message->convertRectTo(message->bounds(), nullptr);
     clock.advance(std::chrono::milliseconds(500));
@@ -386,7 +421,43 @@ class FailureSweepTest : public SweepTest {
     driver.finishAnimations();
     return gateTop<app::VTRegisterViewController>();
   }
+
+  // The part of the drawn window where the view lies.
+  QImage drawnAt(kit::ui::View& view) {
+    delegate->window->layoutIfNeeded();
+    const kit::ui::Rect r = view.convertRectTo(view.bounds(), nullptr);
+    return kit::render::Renderer::render(*delegate->window, 1, Qt::black)
+        .copy(QRectF(r.x(), r.y(), r.width(), r.height()).toAlignedRect());
+  }
+
+  // The API stand-in's misbehaviour for one action of the user service
+  // ("drop": no answer; "refuse": a reply with code "0"), or none.
+  void misbehave(const std::string& action, const std::string& how) {
+    kit::Value rules = kit::Value::array();
+    if (how == "drop")
+      rules = kit::Value::array(
+          {kit::Value::object({{"path", "/api_v6/user_api.php"}, {"action", action}, {"mode", "drop"}})});
+    else if (how == "refuse")
+      rules = kit::Value::array({kit::Value::object(
+          {{"path", "/api_v6/user_api.php"}, {"action", action}, {"mode", "status"}, {"status", 200},
+           {"body", R"({"code":"0","msg":"请先验证手机号码","data":[]})"}})});
+    ASSERT_TRUE(api->control(kit::Value::object({{"rules", rules}})));
+  }
 };
+
+// The code the phone received in its next text for the number ("" when none came).
+std::string textedCode(StandIn& phone, const std::string& mobile) {
+  const auto text = phone.nextLine();
+  if (!text || text->rfind("短信 " + mobile + ": ", 0) != 0) return "";
+  const auto at = text->find("验证码");
+  std::string code;
+  for (size_t i = at == std::string::npos ? text->size() : at + std::string("验证码").size();
+       i < text->size() && std::isdigit(static_cast<unsigned char>((*text)[i])); ++i)
+    code += (*text)[i];
+  return code;
+}
+
+const std::string kDemoPhone = "13800000000", kDemoPassword = "demo1234";
 
 TEST_F(FailureSweepTest, EveryRefusalOfTheCodeScreensIsDrawn) {
   ASSERT_NO_FATAL_FAILURE(launchForTheSweep());
@@ -416,8 +487,166 @@ TEST_F(FailureSweepTest, EveryRefusalOfTheCodeScreensIsDrawn) {
     ASSERT_TRUE(codes) << tree();
     ASSERT_TRUE(driver.type(codes->phoneNumTextField.get(), c.phone));
     if (!c.code.empty()) ASSERT_TRUE(driver.type(codes->yanZhenTextField.get(), c.code));
+    driver.finishAnimations();
+    const QImage next = drawnAt(*codes->nextButton);
     ASSERT_TRUE(driver.tap(c.act == Act::AskForCode ? codes->getYanZenButton : codes->nextButton)) << tree();
+    if (c.act == Act::GoOn) {
+      // The button turns into its spinner while the code is checked.
+      clock.advance(std::chrono::milliseconds(200));
+      driver.runPending();
+      EXPECT_GT(ScreenCrawler::differing(next, drawnAt(*codes->nextButton)), next.width() * next.height() / 50)
+          << "no spinner drawn while the code is checked\n" << tree();
+    }
     EXPECT_EQ(drawnMessage(c.said), "") << tree();
+    ++checked;
+  }
+  std::printf("failures checked on the drawn frame: %d\n", checked);
+}
+
+// The login's refusals and the forgotten password's second step, reached
+// with the code the phone received, each looked for on the drawn frame.
+TEST_F(FailureSweepTest, EveryRefusalOfTheLoginAndTheNewPasswordIsDrawn) {
+  StandIn phone{"sms_standin/sms_standin.py", {"--quiet"}};
+  ASSERT_NE(phone.port(), 0) << "the SMS stand-in did not start";
+  ASSERT_TRUE(api->control(kit::Value::object({{"sms_url", phone.root() + "sms"}})));
+  ASSERT_NO_FATAL_FAILURE(launchForTheSweep());
+  int checked = 0;
+
+  // The login: a wrong password, a number spoilt after the password enabled
+  // the button, and no answer.
+  struct LoginCase {
+    std::string phone, password, phoneAfter, misbehaviour, said;
+  };
+  for (const LoginCase& c : {
+           LoginCase{kDemoPhone, "wrong-password", "", "", "用户名或密码错误"},
+           LoginCase{kDemoPhone, "abc", "1380", "", app::VTRegisterViewController::kBadPhoneTip},
+           LoginCase{kDemoPhone, kDemoPassword, "", "drop", app::VTRegisterViewController::kNetworkErrorTip},
+       }) {
+    SCOPED_TRACE(c.said);
+    ASSERT_NO_FATAL_FAILURE(misbehave("login", c.misbehaviour));
+    auto login = openGate();
+    ASSERT_TRUE(login) << tree();
+    ASSERT_TRUE(driver.type(login->phoneField.get(), c.phone));
+    ASSERT_TRUE(driver.type(login->passFiled.get(), c.password));
+    if (!c.phoneAfter.empty()) {
+      driver.clearText(login->phoneField.get());
+      ASSERT_TRUE(driver.type(login->phoneField.get(), c.phoneAfter));
+    }
+    ASSERT_TRUE(driver.tap(login->loginButton)) << tree();
+    EXPECT_EQ(drawnMessage(c.said), "") << tree();
+    ++checked;
+  }
+  ASSERT_NO_FATAL_FAILURE(misbehave("login", ""));
+
+  // The forgotten password: the code asked for and typed as texted.
+  auto login = openGate();
+  ASSERT_TRUE(login) << tree();
+  ASSERT_TRUE(driver.tap(login->forgetLink)) << tree();
+  driver.finishAnimations();
+  auto codes = gateTop<app::VTLoginViewController>();
+  ASSERT_TRUE(codes) << tree();
+  ASSERT_TRUE(driver.type(codes->phoneNumTextField.get(), kDemoPhone));
+  ASSERT_TRUE(driver.tap(codes->getYanZenButton)) << tree();
+  ASSERT_TRUE(waitFor([&] { return codes->flag; }, "the code sent"));
+  const std::string code = textedCode(phone, kDemoPhone);
+  ASSERT_FALSE(code.empty()) << "no code on the phone";
+  ASSERT_TRUE(driver.type(codes->yanZhenTextField.get(), code));
+  ASSERT_TRUE(driver.tap(codes->nextButton)) << tree();
+  ASSERT_TRUE(waitFor([&] { return gateTop<app::VTResetViewController>() != nullptr; }, "the new password's step"));
+  auto step = gateTop<app::VTResetViewController>();
+
+  // Five characters: the button stays dim and a tap on it changes nothing
+  // (nothing is sent).
+  ASSERT_TRUE(driver.type(step->myPassTextField.get(), "12345"));
+  driver.finishAnimations();
+  const QImage dim = drawnAt(*step->loginButton);
+  driver.tap(step->loginButton);
+  clock.advance(std::chrono::milliseconds(300));
+  driver.runPending();
+  EXPECT_EQ(ScreenCrawler::differing(dim, drawnAt(*step->loginButton)), 0)
+      << "a password of five characters is taken\n" << tree();
+  ASSERT_TRUE(driver.type(step->myPassTextField.get(), "6"));
+  driver.finishAnimations();
+  const QImage lit = drawnAt(*step->loginButton);
+  EXPECT_GT(ScreenCrawler::differing(dim, lit), dim.width() * dim.height() / 50)
+      << "the button is drawn the same for five characters as for six";
+  EXPECT_TRUE(api->requests("/api_v6/user_api.php", "modify_phone_password").empty());
+  ++checked;
+
+  // The reset refused: nothing is said, and the button springs back from its
+  // spinner to its title after a second.
+  ASSERT_NO_FATAL_FAILURE(misbehave("modify_phone_password", "refuse"));
+  ASSERT_TRUE(driver.tap(step->loginButton)) << tree();
+  clock.advance(std::chrono::milliseconds(300));
+  driver.runPending();
+  const QImage spinning = drawnAt(*step->loginButton);
+  ASSERT_TRUE(waitFor([&] { return !api->requests("/api_v6/user_api.php", "modify_phone_password").empty(); },
+                      "the reset sent"));
+  kit::RunLoop::main().runUntil([] { return kit::net::HttpSession::outstanding() == 0; }, kWait);
+  driver.runPending();
+  clock.advance(std::chrono::seconds(2));
+  driver.finishAnimations();
+  const QImage back = drawnAt(*step->loginButton);
+  EXPECT_GT(ScreenCrawler::differing(spinning, lit), lit.width() * lit.height() / 50)
+      << "no spinner drawn while the reset is asked for";
+  EXPECT_LT(ScreenCrawler::differing(back, lit), lit.width() * lit.height() / 50)
+      << "the button did not spring back to its title after the refusal\n" << tree();
+  EXPECT_EQ(gateTop<app::VTResetViewController>(), step) << "the step was left after a refusal\n" << tree();
+  ++checked;
+
+  // No answer: the network's tip.
+  ASSERT_NO_FATAL_FAILURE(misbehave("modify_phone_password", "drop"));
+  ASSERT_TRUE(driver.tap(step->loginButton)) << tree();
+  EXPECT_EQ(drawnMessage(app::VTRegisterViewController::kNetworkErrorTip), "") << tree();
+  ++checked;
+  ASSERT_NO_FATAL_FAILURE(misbehave("modify_phone_password", ""));
+  std::printf("failures checked on the drawn frame: %d\n", checked);
+}
+
+// The personal information's field editors (nickname, e-mail, login
+// password): each check's refusal and the server's, on the drawn frame.
+TEST_F(FailureSweepTest, EveryRefusalOfTheFieldEditorsIsDrawn) {
+  app::VTTools::setSingletonObject(kit::Value(kDemoWorldUser), app::keys::VTUID);
+  ASSERT_NO_FATAL_FAILURE(launchForTheSweep());
+  using Editor = app::VTPersonResetViewController;
+  struct EditorCase {
+    long section, row;
+    std::vector<std::string> typed;  // the editor's fields, in order
+    std::string said;
+  };
+  int checked = 0;
+  for (const EditorCase& c : {
+           EditorCase{0, 1, {"ab"}, "请输入正确格式的昵称"},
+           EditorCase{0, 1, {"_abcd"}, "请输入正确格式的昵称"},
+           EditorCase{3, 1, {"abc@"}, "请输入正确的邮箱格式"},
+           EditorCase{2, 0, {"", "", ""}, "请将选项填写完整"},
+           EditorCase{2, 0, {kDemoPassword, "abcdef", "abcdeg"}, "新密码两次输入不一致"},
+           EditorCase{2, 0, {kDemoPassword, "abc", "abc"}, "密码格式不正确，长度应该为6-18位"},
+           EditorCase{2, 0, {kDemoPassword, kDemoPassword, kDemoPassword}, "请修改为不一样的密码"},
+           EditorCase{2, 0, {"not-the-password", "abcdef", "abcdef"}, "原密码错误"},
+       }) {
+    SCOPED_TRACE(c.said);
+    toRoot(kMineTab);
+    auto centre = topOf<app::VTPersonalCenterViewController>(kMineTab);
+    ASSERT_TRUE(centre && driver.tap(centre->selfBtn)) << tree();
+    driver.finishAnimations();
+    auto info = topOf<app::VTMyselfViewController>(kMineTab);
+    ASSERT_TRUE(info) << tree();
+    ASSERT_TRUE(waitFor([&] { return info->tableView && info->tableView->numberOfSections() == 4; }, "the profile"));
+    ASSERT_TRUE(driver.tapRow(info->tableView.get(), kit::ui::IndexPath::indexPathForRow(c.row, c.section))) << tree();
+    driver.finishAnimations();
+    auto editor = topOf<Editor>(kMineTab);
+    ASSERT_TRUE(editor) << tree();
+    const bool password = editor->typeNum == Editor::kPassword;
+    std::vector<kit::ui::TextField*> fields{editor->nameTextField.get()};
+    if (password)
+      fields = {editor->nowPassTextField.get(), editor->nPassTextField.get(), editor->sureNewPassTextField.get()};
+    ASSERT_EQ(fields.size(), c.typed.size());
+    for (size_t i = 0; i < fields.size(); ++i)
+      if (!c.typed[i].empty()) ASSERT_TRUE(driver.type(fields[i], c.typed[i])) << tree();
+    ASSERT_TRUE(driver.tap(password ? editor->sureButton : editor->rightCustomButton)) << tree();
+    EXPECT_EQ(drawnMessage(c.said), "") << tree();
+    EXPECT_EQ(topOf<Editor>(kMineTab), editor) << "the editor was left after a refusal\n" << tree();
     ++checked;
   }
   std::printf("failures checked on the drawn frame: %d\n", checked);
@@ -429,15 +658,13 @@ TEST_F(SweepTest, EveryControlAnswersTheDemoUser) {
   ASSERT_TRUE(signIn(*api, kDemoWorldPhone, kDemoWorldPassword));
   app::VTTools::setSingletonObject(kit::Value(kDemoWorldUser), app::keys::VTUID);
   ASSERT_NO_FATAL_FAILURE(launchForTheSweep());
-  crawlTab(kHomeTab, "home");
-  crawlTab(kMineTab, "centre");
+  crawlEveryTab("user");
   expectEverythingAnswered();
 }
 
 TEST_F(SweepTest, EveryControlAnswersAVisitor) {
   ASSERT_NO_FATAL_FAILURE(launchForTheSweep());
-  crawlTab(kHomeTab, "home_visitor");
-  crawlTab(kMineTab, "centre_visitor");
+  crawlEveryTab("visitor");
   expectEverythingAnswered();
 }
 
