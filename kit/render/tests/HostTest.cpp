@@ -220,6 +220,9 @@ TEST_F(HostTest, ClickingTheDrawnClearIconEmptiesTheField) {
                {"rounded", TextBorderStyle::RoundedRect, false},
                {"line_with_side_view", TextBorderStyle::Line, true}};
   InputRouter router(window.get());
+  // Above the phone's keyboard, which comes up with the focus: a field under
+  // it cannot be clicked, as on the phone.
+  field->setFrame(Rect(20, 405, 300, 40));
   field->textColor = Color::rgb(0, 0, 255);  // no grey at the edges of its letters
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -230,9 +233,10 @@ TEST_F(HostTest, ClickingTheDrawnClearIconEmptiesTheField) {
     field->rightViewMode = TextFieldViewMode::Always;
     field->setNeedsLayout();
     field->setText("13800000000");
-    router.pointerDown({60, 470});
-    router.pointerUp({60, 470});
+    router.pointerDown({60, 425});
+    router.pointerUp({60, 425});
     ASSERT_TRUE(field->isFirstResponder()) << tree();
+    ASSERT_LE(field->frame().y() + field->frame().height(), Keyboard::frame().y()) << "the field is above the keyboard";
     EXPECT_EQ(field->text(), "13800000000") << "a click on the text keeps it";
 
     QImage image = Renderer::render(*window, 1, Qt::white);
