@@ -274,7 +274,7 @@ class Gateway:
                     break
                 body = await reader.readexactly(length)
                 if self.stalled:
-                    self.journal.write(event="stalled_frame", role=role, size=length)
+                    self.journal.write(event="stalled_frame", role=role, size=length, **self.frame_kind(body))
                 await received.put(body)
         except (asyncio.IncompleteReadError, ConnectionError):
             pass
@@ -301,6 +301,26 @@ class Gateway:
         return None
 
     # ---- packets in
+
+    @staticmethod
+    def frame_kind(body):
+        """What a held frame asks, so that a test waits for the frame it sent
+        and not for one the client sent on its own (a sync's follow-up)."""
+        p = OUTER.KWDormaPacket()
+        try:
+            p.ParseFromString(body)
+        except Exception:
+            return {}
+        kind = {"sort": p.sort, "uri": p.uri.hex(), "callbackId": p.callbackId}
+        if p.sort == 257 and p.uri in (b"\x00", b"\x21"):
+            req = INNER.SyncReq()
+            try:
+                req.ParseFromString(p.content)
+                kind["folder"] = req.folderId
+                kind["clientChanges"] = len(req.clientChanges)
+            except Exception:
+                pass
+        return kind
 
     async def dispatch(self, conn, body):
         p = OUTER.KWDormaPacket()

@@ -242,7 +242,7 @@ TEST_F(FileTransferTest, ATimeOutOfZeroOrLessIsTheDefaultSoEveryTransferEndsOnce
 
   gateway_->control(R"({"command": "stall"})");
   session_->getFile("zero-held", 3'000, 95, 0);
-  ASSERT_TRUE(waitJournal("stalled_frame", 1)) << dump();
+  ASSERT_TRUE(waitStalledFrame(257, "09")) << dump();
   clock_->advance(std::chrono::seconds(static_cast<int>(KWSessionManager::kDefaultFileTimeoutSeconds)));
   ASSERT_TRUE(delegate_->waitFor("timeout:95:32")) << dump();
   gateway_->control(R"({"command": "stall", "on": false})");

@@ -79,7 +79,7 @@ TEST_F(MessageSendTest, AnAcknowledgementAfterTheTimeoutEndsNothing) {
   gateway_->control(R"({"command": "stall"})");
   session_->sendMessage("bob", 1, 1, 7, "late", "", 5);
   // Written before the clock moves: a write still under way would time out instead.
-  ASSERT_TRUE(waitJournal("stalled_frame", 1)) << dump();
+  ASSERT_TRUE(waitStalledFrame(257, "00", "10086-conv-bob")) << dump();
   clock_->advance(std::chrono::seconds(5));
   ASSERT_TRUE(delegate_->waitFor("timeout:7:32")) << dump();
   gateway_->control(R"({"command": "stall", "on": false})");
@@ -101,7 +101,7 @@ TEST_F(MessageSendTest, ATimeOutOfZeroOrLessIsTheDefaultSoEveryMessageEndsOnce) 
   }
   gateway_->control(R"({"command": "stall"})");
   session_->sendMessage("erin", 1, 1, 10, "unanswered", "", 0);
-  ASSERT_TRUE(waitJournal("stalled_frame", 1)) << dump();
+  ASSERT_TRUE(waitStalledFrame(257, "00", "10086-conv-erin")) << dump();
   clock_->advance(std::chrono::seconds(static_cast<int>(KWSessionManager::kDefaultMessageTimeoutSeconds) - 1));
   settle();
   EXPECT_EQ(delegate_->countPrefix("timeout:10"), 0u) << "not before the default\n" << dump();

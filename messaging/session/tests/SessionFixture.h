@@ -63,6 +63,19 @@ class SessionFixture : public transport::testing::GatewayFixture {
   bool waitJournal(const std::string& event, size_t atLeast) {
     return waitFor([&] { return gateway_->journalCount(event) >= atLeast; });
   }
+  // Waits until the stalled gateway holds a frame of this packet kind (its
+  // sort and uri in hex) and, for a sync, of this folder carrying a change of
+  // the client's: the frame a test sent, not one the client sent on its own
+  // (the sync that follows an answered message may be held first).
+  bool waitStalledFrame(int64_t sort, const std::string& uri, const std::string& syncFolder = "") {
+    return waitFor([&] {
+      for (const auto& f : gateway_->journal("stalled_frame"))
+        if (f["sort"].intOr(-1) == sort && f["uri"].textOr("?") == uri &&
+            (syncFolder.empty() || (f["folder"].textOr("") == syncFolder && f["clientChanges"].intOr(0) > 0)))
+          return true;
+      return false;
+    });
+  }
   bool unreadQueryAfterLastHandshake() const {
     bool seen = false;
     for (const auto& e : gateway_->journal()) {
