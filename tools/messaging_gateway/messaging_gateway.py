@@ -317,6 +317,7 @@ class Gateway:
             try:
                 req.ParseFromString(p.content)
                 kind["folder"] = req.folderId
+                kind["key"] = req.key
                 kind["clientChanges"] = len(req.clientChanges)
             except Exception:
                 pass

@@ -171,6 +171,22 @@ class TimeoutTableTest : public testing::FacadeFixture {
     };
   }
 
+  // Frames the stalled gateway holds that a row's request sent. A sync that
+  // carries no change of the client's and goes on from a folder's key is the
+  // client's own: it follows an earlier answer, and may be held first.
+  size_t heldRequests() const {
+    size_t n = 0;
+    for (const auto& f : gateway_->journal("stalled_frame")) {
+      const std::string uri = f["uri"].textOr("");
+      const bool sync = f["sort"].intOr(0) == 257 && (uri == "00" || uri == "21");
+      if (!sync || f["clientChanges"].intOr(0) > 0 || f["key"].textOr("0") == "0") ++n;
+    }
+    return n;
+  }
+  size_t heldSoFar(const Kind& kind) const {
+    return kind.after == After::MainLoop ? gateway_->journalCount("held") : heldRequests();
+  }
+
   void holdAnswers(const Kind& kind) {
     gateway_->control(kind.after == After::MainLoop ? R"({"command": "hold", "path": "/echo"})"
                                                     : R"({"command": "stall"})");
@@ -223,11 +239,10 @@ TEST_F(TimeoutTableTest, EveryRequestHearsItsAnswerOrItsTimeOutOnce) {
       const std::string answered = tagged(kind.answered, tag), expired = tagged(kind.expired, tag);
       const size_t answers = delegate_->countPrefix(answered), expiries = delegate_->count(expired);
       const size_t journalFrom = gateway_->journalCount();
-      const std::string heldEvent = kind.after == After::MainLoop ? "held" : "stalled_frame";
-      const size_t held = gateway_->journalCount(heldEvent);
+      const size_t held = heldSoFar(kind);
       holdAnswers(kind);
       kind.call(*sdk_, tag, timeout);
-      ASSERT_TRUE(until([&] { return gateway_->journalCount(heldEvent) > held; })) << row << "\n" << dump();
+      ASSERT_TRUE(until([&] { return heldSoFar(kind) > held; })) << row << "\n" << dump();
 
       const bool byDefault = !(timeout > 0);
       if (byDefault) {
