@@ -2,12 +2,9 @@
 """Stand-in power-environment server (PES) for tests and the demo.
 
 Speaks the platform's CFL text protocol over TCP on 127.0.0.1 (framing and the
-shared core in tools/cfl_standin/). A client logs in with "Login" (form
-"Expires" and "Param", numbers, "userId", empty or the header's, and "mac"),
-known by the user id of its CFL header: a user of the platform (--users, or
-any id the central stand-in hands out), else 401; the answer's CFL header
-carries a fresh session. Before the login, and for a header that names
-another user than the login's, every other operation is answered 401. Then
+shared core in tools/cfl_standin/). A client logs in with "Login" as
+cfl_login.py there describes, known by the user id of its CFL header (the
+platform's users: --users, or any id the central stand-in hands out). Then
 it serves the heartbeat and the alarm hosts' settings: "cuSetAlarmHost", a
 large message ("paramsLen", "paramsData" holding the Params document,
 "size" 0 and an empty "data") whose SetAlarmHost element carries "UserId"
@@ -39,11 +36,11 @@ import xml.etree.ElementTree as ElementTree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "cfl_standin"))
 
 import cfl_core  # noqa: E402
-from cfl_core import CflServer, Fault, is_platform_user, parse_devices, platform_users  # noqa: E402
+from cfl_core import CflServer, Fault, parse_devices, platform_users  # noqa: E402
+from cfl_login import UserConnection, logged_in, on_login, on_plain  # noqa: E402
 from cfl_wire import xml_body  # noqa: E402
 
 DEFAULT_LIFETIME = 300.0
-STATUS_NOT_LOGGED_IN = 401
 STATUS_BAD_REQUEST = 400
 SECRET_KEYS = {"password", "token"}
 # The devices served unless told others: those of the central stand-in's
@@ -51,21 +48,6 @@ SECRET_KEYS = {"password", "token"}
 DEFAULT_DEVICES = "1000001:1 1000002:1 1000003:1"
 SETTING = ("UserId", "DeviceId", "Type", "StartTime", "EndTime")
 NUMBERS = ("UserId", "Type", "StartTime", "EndTime")
-
-
-class Connection:
-    def __init__(self):
-        self.logged_in = False
-        self.session = 0
-        self.user_id = 0
-
-
-def logged_in(handler):
-    def wrapper(server, conn, pdu):
-        if not conn.logged_in or pdu.cfl.get("id", "") != str(conn.user_id):
-            return STATUS_NOT_LOGGED_IN, b""
-        return handler(server, conn, pdu)
-    return wrapper
 
 
 def setting_of(body):
@@ -86,25 +68,6 @@ def setting_of(body):
     if host is None:
         return None
     return {name: host.findtext(name) for name in SETTING}
-
-
-def on_login(server, conn, pdu):
-    form = pdu.form()
-    user = pdu.cfl.get("id", "")
-    if (not is_platform_user(server.users, user) or not form.get("Expires", "").isdigit()
-            or not form.get("Param", "").isdigit() or form.get("userId", "") not in ("", user)
-            or "mac" not in form):
-        return STATUS_NOT_LOGGED_IN, b""
-    conn.user_id = int(user)
-    conn.logged_in = True
-    conn.session = server.next_session
-    server.next_session += 1
-    return 200, xml_body([("useless", "")])
-
-
-@logged_in
-def on_plain(server, conn, pdu):
-    return 200, xml_body([("useless", "")])
 
 
 def served_target(server, target):
@@ -153,7 +116,7 @@ class PesServer(CflServer):
         self.hosts = {}         # host or channel -> (state, start, end) last set
 
     def new_connection(self):
-        return Connection()
+        return UserConnection()
 
     def may_receive_pushes(self, conn):
         return conn.logged_in
