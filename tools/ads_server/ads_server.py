@@ -49,7 +49,6 @@ import argparse
 import asyncio
 import json
 import os
-import re
 import struct
 import sys
 
@@ -59,7 +58,7 @@ import cfl_core  # noqa: E402
 from cfl_core import CflServer, Fault, platform_users  # noqa: E402
 from cfl_json import JSON_OPERATION, claimed_pack, tell_json_claim, unpack_json  # noqa: E402
 from cfl_login import UserConnection, logged_in, on_login, on_plain  # noqa: E402
-from cfl_wire import REASONS, xml_body  # noqa: E402
+from cfl_wire import REASONS, option_command, option_params, xml_body  # noqa: E402
 
 DEFAULT_LIFETIME = 300.0
 SECRET_KEYS = {"password", "loginpwd", "token"}
@@ -146,16 +145,6 @@ def on_door_counts(server, conn, pdu):
 @logged_in
 def on_user_ext_info(server, conn, pdu):
     return 200, USER_EXT_INFO
-
-
-def option_command(body):
-    """The root element's name of an option document ("" when none)."""
-    match = re.search(r"<([A-Za-z_][\w.-]*)\s*/?>", body.decode("utf-8", "replace").split("?>", 1)[-1])
-    return match.group(1) if match else ""
-
-
-def option_params(body):
-    return dict(re.findall(r"<(\w+)>([^<]*)</\1>", body.decode("utf-8", "replace")))
 
 
 # The option commands served, and the parameters each must carry.

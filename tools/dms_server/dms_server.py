@@ -88,7 +88,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(
 
 import cfl_core  # noqa: E402
 from cfl_core import CflServer, Fault, form_pairs, parse_devices  # noqa: E402
-from cfl_wire import escape_xml, option_xml, xml_body  # noqa: E402
+from cfl_wire import escape_xml, option_command, option_params, option_xml, xml_body  # noqa: E402
 
 DEFAULT_LIFETIME = 300.0
 STATUS_NOT_CONFIRMED = 401
@@ -268,18 +268,6 @@ def on_set_ptz_cfg(server, conn, pdu):
 @confirmed
 def on_get_ptz_cfg(server, conn, pdu):
     return 200, server.ptz_cfg.get(ptz_cfg_key(pdu.body.decode("utf-8", "replace")), "").encode("utf-8")
-
-
-def option_command(body):
-    """The root element's name of an option document."""
-    text = body.decode("utf-8", "replace")
-    root = re.search(r"<([A-Za-z_][\w.-]*)\s*/?>", text.split("?>", 1)[-1])
-    return root.group(1) if root else ""
-
-
-def option_params(body):
-    """The parameter elements of an option document."""
-    return dict(re.findall(r"<(\w+)>([^<]*)</\1>", body.decode("utf-8", "replace")))
 
 
 def on_channel_view(server, params):
