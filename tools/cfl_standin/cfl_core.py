@@ -81,6 +81,11 @@ class Fault:
                 and (self.occurrence is None or self.occurrence == occurrence))
 
 
+# The devices a device-aware server serves unless told others: those of the
+# central stand-in's tree, each with channel 1.
+DEFAULT_DEVICES = "1000001:1 1000002:1 1000003:1"
+
+
 def parse_devices(text):
     """Device id -> channel numbers of "ID:CH[/CH]..." entries, or None when
     one does not read."""
@@ -92,6 +97,27 @@ def parse_devices(text):
             return None
         devices[device] = {int(c) for c in numbers}
     return devices
+
+
+def outside_tree(server, device, channel=None):
+    """True when the device, or its channel number, is not among the
+    server's devices (`server.devices`: device id -> channel numbers)."""
+    channels = server.devices.get(device)
+    if channels is None:
+        return True
+    if channel is None:
+        return False
+    return not str(channel).isdigit() or int(channel) not in channels
+
+
+def tell_devices(server, words):
+    """The control command "devices ID:CH[/CH]...": the devices the server
+    serves and their channels, in place of those it was started with."""
+    devices = parse_devices(" ".join(words[1:]))
+    if devices is None:
+        return False
+    server.devices = devices
+    return True
 
 
 def form_pairs(text):

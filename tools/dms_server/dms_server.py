@@ -87,7 +87,7 @@ from xml.sax.saxutils import unescape as unescape_xml
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "cfl_standin"))
 
 import cfl_core  # noqa: E402
-from cfl_core import CflServer, Fault, form_pairs, parse_devices  # noqa: E402
+from cfl_core import DEFAULT_DEVICES, CflServer, Fault, form_pairs, outside_tree, parse_devices, tell_devices  # noqa: E402
 from cfl_wire import escape_xml, option_command, option_params, option_xml, xml_body  # noqa: E402
 
 DEFAULT_LIFETIME = 300.0
@@ -172,24 +172,10 @@ def on_heartbeat(server, conn, pdu):
     return 200, xml_body([("useless", "")])
 
 
-# The devices the server manages unless told others: those of the central
-# stand-in's tree, each with channel 1.
-DEFAULT_DEVICES = "1000001:1 1000002:1 1000003:1"
 # The byte fields of the PTZ requests (0 to 255 on the wire), by operation.
 PTZ_BYTES = {"cuPtz": ("direct", "stepX", "stepY"), "cuCameraOperation": ("operation", "type", "step"),
              "cuPrePoint": ("point", "type")}
 PTZ_STOPPED = ("cuPtz", "cuCameraOperation")   # their "stop" is 0 or 1
-
-
-def outside_tree(server, device, channel=None):
-    """True when the device, or its channel number, is not among the
-    server's devices."""
-    channels = server.devices.get(device)
-    if channels is None:
-        return True
-    if channel is None:
-        return False
-    return not str(channel).isdigit() or int(channel) not in channels
 
 
 def is_byte(text):
@@ -520,16 +506,8 @@ for _name in SEARCH_STARTS + SEARCH_STEPS + ("CU_DetectFace", "CUFaceRecongnitio
     OPERATIONS[_name] = device_request(OPERATIONS[_name])
 
 
-def on_devices(server, words):
-    devices = parse_devices(" ".join(words[1:]))
-    if devices is None:
-        return False
-    server.devices = devices
-    return True
-
-
 COMMANDS = {"lock": on_lock, "unlock": on_unlock, "option": on_option_reply, "json": on_json_result,
-            "devices": on_devices}
+            "devices": tell_devices}
 
 
 class DmsServer(CflServer):

@@ -36,16 +36,13 @@ import xml.etree.ElementTree as ElementTree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "cfl_standin"))
 
 import cfl_core  # noqa: E402
-from cfl_core import CflServer, Fault, parse_devices, platform_users  # noqa: E402
+from cfl_core import DEFAULT_DEVICES, CflServer, Fault, outside_tree, parse_devices, platform_users, tell_devices  # noqa: E402
 from cfl_login import UserConnection, logged_in, on_login, on_plain  # noqa: E402
 from cfl_wire import xml_body  # noqa: E402
 
 DEFAULT_LIFETIME = 300.0
 STATUS_BAD_REQUEST = 400
 SECRET_KEYS = {"password", "token"}
-# The devices served unless told others: those of the central stand-in's
-# tree, each with channel 1.
-DEFAULT_DEVICES = "1000001:1 1000002:1 1000003:1"
 SETTING = ("UserId", "DeviceId", "Type", "StartTime", "EndTime")
 NUMBERS = ("UserId", "Type", "StartTime", "EndTime")
 
@@ -73,10 +70,7 @@ def setting_of(body):
 def served_target(server, target):
     """Whether the id names a device served, or a channel of one as "<device>$<channel>"."""
     device, sep, channel = target.partition("$")
-    channels = server.devices.get(device)
-    if channels is None:
-        return False
-    return not sep or (channel.isdigit() and int(channel) in channels)
+    return not outside_tree(server, device, channel if sep else None)
 
 
 @logged_in
@@ -97,19 +91,11 @@ OPERATIONS = {
 }
 
 
-def on_devices(server, words):
-    devices = parse_devices(" ".join(words[1:]))
-    if devices is None:
-        return False
-    server.devices = devices
-    return True
-
-
 class PesServer(CflServer):
     push_unit = "PES"
 
     def __init__(self, journal, faults, users, devices):
-        super().__init__(journal, faults, OPERATIONS, {"devices": on_devices}, SECRET_KEYS)
+        super().__init__(journal, faults, OPERATIONS, {"devices": tell_devices}, SECRET_KEYS)
         self.users = users      # the platform's user ids (None: those the central stand-in hands out)
         self.devices = devices  # device id -> channel numbers
         self.next_session = 1
