@@ -46,7 +46,6 @@ The first line on standard output is the bound port.
 """
 
 import argparse
-import asyncio
 import json
 import os
 import struct
@@ -55,12 +54,11 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "cfl_standin"))
 
 import cfl_core  # noqa: E402
-from cfl_core import CflServer, Fault, platform_users  # noqa: E402
+from cfl_core import CflServer, platform_users  # noqa: E402
 from cfl_json import JSON_OPERATION, claimed_pack, tell_json_claim, unpack_json  # noqa: E402
 from cfl_login import UserConnection, logged_in, on_login, on_plain  # noqa: E402
 from cfl_wire import REASONS, option_command, option_params, xml_body  # noqa: E402
 
-DEFAULT_LIFETIME = 300.0
 SECRET_KEYS = {"password", "loginpwd", "token"}
 XML_MARK = b"&xml="
 # The users' extra information the server hands out (a fixed list).
@@ -268,20 +266,11 @@ def tell_records(server, words):
 
 def main(argv=None):
     parser = argparse.ArgumentParser(description="Stand-in alarm server")
-    parser.add_argument("--port", type=int, default=0)
-    parser.add_argument("--journal", help="file that gets one line per request")
-    parser.add_argument("--fault", action="append", default=[],
-                        help="operation[#n]:action[=arg]; actions: " + ", ".join(Fault.ACTIONS))
-    parser.add_argument("--lifetime", type=float, default=DEFAULT_LIFETIME)
-    parser.add_argument("--control", action="store_true", help="read control commands from standard input")
+    cfl_core.add_server_arguments(parser)
     parser.add_argument("--users", default="", help="the platform's user ids, comma-separated")
     args = parser.parse_args(argv)
-    server = AdsServer(args.journal, [Fault.parse(rule) for rule in args.fault], platform_users(args.users))
-    try:
-        asyncio.run(cfl_core.run(server, args.port, args.lifetime, args.control))
-    except KeyboardInterrupt:
-        pass
-    return 0
+    server = AdsServer(args.journal, cfl_core.faults_argument(args), platform_users(args.users))
+    return cfl_core.serve_main(server, args)
 
 
 if __name__ == "__main__":

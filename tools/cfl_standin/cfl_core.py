@@ -33,6 +33,10 @@ from cfl_wire import BadPdu, HOST, build_reply, build_request, cut_pdu, xml_body
 # so a test compares what the client made of it with what it was sent.
 JOURNAL_ANSWER_MAX = 4096
 
+# How long a server serves before it ends itself unless told otherwise: a
+# guard for a test run that is killed.
+DEFAULT_LIFETIME = 300.0
+
 # The first user id the central stand-in hands out; the platform's servers
 # share its users.
 FIRST_PLATFORM_USER = 1000
@@ -395,3 +399,45 @@ async def run(server, port, lifetime, control):
     if server.listener is not None:
         server.listener.close()
     server.drop_clients()
+
+
+def add_server_arguments(parser):
+    """The options every platform stand-in takes: where to listen, the
+    journal, fault rules, its lifetime and the control pipe."""
+    parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--journal", help="file that gets one line per request")
+    parser.add_argument("--fault", action="append", default=[],
+                        help="operation[#n]:action[=arg]; actions: " + ", ".join(Fault.ACTIONS))
+    parser.add_argument("--lifetime", type=float, default=DEFAULT_LIFETIME)
+    parser.add_argument("--control", action="store_true", help="read control commands from standard input")
+
+
+def add_devices_argument(parser, served):
+    """--devices: the devices the server serves (`served`, as its help says
+    it) and their channels; DEFAULT_DEVICES unless given."""
+    parser.add_argument("--devices", default=DEFAULT_DEVICES,
+                        help='the devices %s and their channels: "ID:CH[/CH] ..."' % served)
+
+
+def devices_argument(parser, args):
+    """The devices --devices names; a text that does not read ends the
+    program with the parser's error."""
+    devices = parse_devices(args.devices)
+    if devices is None:
+        parser.error("--devices: ID:CH[/CH] entries")
+    return devices
+
+
+def faults_argument(args):
+    """The fault rules --fault gave."""
+    return [Fault.parse(rule) for rule in args.fault]
+
+
+def serve_main(server, args):
+    """Serves on the arguments' port for their lifetime (reading control
+    commands when asked); the program's exit status."""
+    try:
+        asyncio.run(run(server, args.port, args.lifetime, args.control))
+    except KeyboardInterrupt:
+        pass
+    return 0

@@ -77,7 +77,6 @@ The first line on standard output is the bound port.
 """
 
 import argparse
-import asyncio
 import json
 import os
 import re
@@ -87,10 +86,9 @@ from xml.sax.saxutils import unescape as unescape_xml
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "cfl_standin"))
 
 import cfl_core  # noqa: E402
-from cfl_core import DEFAULT_DEVICES, CflServer, Fault, form_pairs, outside_tree, parse_devices, tell_devices  # noqa: E402
+from cfl_core import CflServer, form_pairs, outside_tree, tell_devices  # noqa: E402
 from cfl_wire import escape_xml, option_command, option_params, option_xml, xml_body  # noqa: E402
 
-DEFAULT_LIFETIME = 300.0
 STATUS_NOT_CONFIRMED = 401
 STATUS_LOCKED = 524
 SECRET_KEYS = {"token", "password", "userpsw", "Password.password"}
@@ -546,24 +544,12 @@ class DmsServer(CflServer):
 
 def main(argv=None):
     parser = argparse.ArgumentParser(description="Stand-in device-management server")
-    parser.add_argument("--port", type=int, default=0)
-    parser.add_argument("--journal", help="file that gets one line per request")
-    parser.add_argument("--fault", action="append", default=[],
-                        help="operation[#n]:action[=arg]; actions: " + ", ".join(Fault.ACTIONS))
-    parser.add_argument("--lifetime", type=float, default=DEFAULT_LIFETIME)
-    parser.add_argument("--control", action="store_true", help="read control commands from standard input")
-    parser.add_argument("--devices", default=DEFAULT_DEVICES,
-                        help='the devices managed and their channels: "ID:CH[/CH] ..."')
+    cfl_core.add_server_arguments(parser)
+    cfl_core.add_devices_argument(parser, "managed")
     args = parser.parse_args(argv)
-    devices = parse_devices(args.devices)
-    if devices is None:
-        parser.error("--devices: ID:CH[/CH] entries")
-    server = DmsServer(args.journal, [Fault.parse(rule) for rule in args.fault], devices)
-    try:
-        asyncio.run(cfl_core.run(server, args.port, args.lifetime, args.control))
-    except KeyboardInterrupt:
-        pass
-    return 0
+    devices = cfl_core.devices_argument(parser, args)
+    server = DmsServer(args.journal, cfl_core.faults_argument(args), devices)
+    return cfl_core.serve_main(server, args)
 
 
 if __name__ == "__main__":

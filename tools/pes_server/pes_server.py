@@ -28,7 +28,6 @@ The first line on standard output is the bound port.
 """
 
 import argparse
-import asyncio
 import os
 import sys
 import xml.etree.ElementTree as ElementTree
@@ -36,11 +35,10 @@ import xml.etree.ElementTree as ElementTree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "cfl_standin"))
 
 import cfl_core  # noqa: E402
-from cfl_core import DEFAULT_DEVICES, CflServer, Fault, outside_tree, parse_devices, platform_users, tell_devices  # noqa: E402
+from cfl_core import CflServer, outside_tree, platform_users, tell_devices  # noqa: E402
 from cfl_login import UserConnection, logged_in, on_login, on_plain  # noqa: E402
 from cfl_wire import xml_body  # noqa: E402
 
-DEFAULT_LIFETIME = 300.0
 STATUS_BAD_REQUEST = 400
 SECRET_KEYS = {"password", "token"}
 SETTING = ("UserId", "DeviceId", "Type", "StartTime", "EndTime")
@@ -118,26 +116,13 @@ class PesServer(CflServer):
 
 def main(argv=None):
     parser = argparse.ArgumentParser(description="Stand-in power-environment server")
-    parser.add_argument("--port", type=int, default=0)
-    parser.add_argument("--journal", help="file that gets one line per request")
-    parser.add_argument("--fault", action="append", default=[],
-                        help="operation[#n]:action[=arg]; actions: " + ", ".join(Fault.ACTIONS))
-    parser.add_argument("--lifetime", type=float, default=DEFAULT_LIFETIME)
-    parser.add_argument("--control", action="store_true", help="read control commands from standard input")
+    cfl_core.add_server_arguments(parser)
     parser.add_argument("--users", default="", help="the platform's user ids, comma-separated")
-    parser.add_argument("--devices", default=DEFAULT_DEVICES,
-                        help='the devices served and their channels: "ID:CH[/CH] ..."')
+    cfl_core.add_devices_argument(parser, "served")
     args = parser.parse_args(argv)
-    devices = parse_devices(args.devices)
-    if devices is None:
-        parser.error("--devices: ID:CH[/CH] entries")
-    server = PesServer(args.journal, [Fault.parse(rule) for rule in args.fault], platform_users(args.users),
-                       devices)
-    try:
-        asyncio.run(cfl_core.run(server, args.port, args.lifetime, args.control))
-    except KeyboardInterrupt:
-        pass
-    return 0
+    devices = cfl_core.devices_argument(parser, args)
+    server = PesServer(args.journal, cfl_core.faults_argument(args), platform_users(args.users), devices)
+    return cfl_core.serve_main(server, args)
 
 
 if __name__ == "__main__":
