@@ -59,12 +59,7 @@ class OrderWalkStage : public AppEndToEndTest {
     ASSERT_TRUE(signIn(api, kDemoPhone, kDemoPassword));
     app::VTTools::setSingletonObject(kit::Value(kDemoUser), app::keys::VTUID);
     ASSERT_NO_FATAL_FAILURE(launchToTabs());
-    // The demo's version check may or may not prompt for an update.
-    if (kit::RunLoop::main().runUntil([&] { return driver.findByText("取消") != nullptr; }, 3s)) {
-      ASSERT_TRUE(driver.tapText("取消")) << tree();
-      clock.advance(100ms);
-      driver.finishAnimations();
-    }
+    ASSERT_NO_FATAL_FAILURE(dismissUpdatePrompt());
   }
 
   template <class T>
