@@ -2,14 +2,10 @@
 """Stand-in alarm server (ADS) for tests and the demo.
 
 Speaks the platform's CFL text protocol over TCP on 127.0.0.1 (framing and the
-shared core in tools/cfl_standin/). A client logs in with "Login" (form
-"Expires" and "Param", numbers, "userId", empty or the header's, and "mac"),
-known by the user id of its CFL header: a user of the platform (--users, or
-any id the central stand-in hands out), else 401; the answer's CFL header
-carries a fresh session. Before the login, and for a header that names
-another user than the login's, every other operation is answered 401. Then
-it serves
-the heartbeat, alarm subscriptions ("SetAlarmEnable", body
+shared core in tools/cfl_standin/). A client logs in with "Login" as
+cfl_login.py there describes, known by the user id of its CFL header (the
+platform's users: --users, or any id the central stand-in hands out). Then
+it serves the heartbeat, alarm subscriptions ("SetAlarmEnable", body
 "size=<length>&xml=<document>": a length that is not the document's byte
 count is answered 400), alarm confirmations ("cuAlarmUpdate",
 "CU_AlarmUpdateConfirm"), alarm page queries (no alarms kept: no
@@ -50,22 +46,19 @@ The first line on standard output is the bound port.
 """
 
 import argparse
-import asyncio
 import json
 import os
-import re
 import struct
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "cfl_standin"))
 
 import cfl_core  # noqa: E402
-from cfl_core import CflServer, Fault, is_platform_user, platform_users  # noqa: E402
+from cfl_core import CflServer, platform_users  # noqa: E402
 from cfl_json import JSON_OPERATION, claimed_pack, tell_json_claim, unpack_json  # noqa: E402
-from cfl_wire import REASONS, xml_body  # noqa: E402
+from cfl_login import UserConnection, logged_in, on_login, on_plain  # noqa: E402
+from cfl_wire import REASONS, option_command, option_params, xml_body  # noqa: E402
 
-DEFAULT_LIFETIME = 300.0
-STATUS_NOT_LOGGED_IN = 401
 SECRET_KEYS = {"password", "loginpwd", "token"}
 XML_MARK = b"&xml="
 # The users' extra information the server hands out (a fixed list).
@@ -76,46 +69,12 @@ ALL_ALARM_COUNT = 17
 TAIL_BYTE = b"\xee"
 
 
-class Connection:
-    def __init__(self):
-        self.logged_in = False
-        self.session = 0
-        self.user_id = 0
-
-
-def logged_in(handler):
-    def wrapper(server, conn, pdu):
-        if not conn.logged_in or pdu.cfl.get("id", "") != str(conn.user_id):
-            return STATUS_NOT_LOGGED_IN, b""
-        return handler(server, conn, pdu)
-    return wrapper
-
-
 def split_subscription(body):
     """(size text, document bytes) of a "size=<n>&xml=<document>" body, or None."""
     if not body.startswith(b"size=") or XML_MARK not in body:
         return None
     size, _, document = body[len(b"size="):].partition(XML_MARK)
     return size.decode("latin-1"), document
-
-
-def on_login(server, conn, pdu):
-    form = pdu.form()
-    user = pdu.cfl.get("id", "")
-    if (not is_platform_user(server.users, user) or not form.get("Expires", "").isdigit()
-            or not form.get("Param", "").isdigit() or form.get("userId", "") not in ("", user)
-            or "mac" not in form):
-        return STATUS_NOT_LOGGED_IN, b""
-    conn.user_id = int(user)
-    conn.logged_in = True
-    conn.session = server.next_session
-    server.next_session += 1
-    return 200, xml_body([("useless", "")])
-
-
-@logged_in
-def on_plain(server, conn, pdu):
-    return 200, xml_body([("useless", "")])
 
 
 @logged_in
@@ -186,16 +145,6 @@ def on_user_ext_info(server, conn, pdu):
     return 200, USER_EXT_INFO
 
 
-def option_command(body):
-    """The root element's name of an option document ("" when none)."""
-    match = re.search(r"<([A-Za-z_][\w.-]*)\s*/?>", body.decode("utf-8", "replace").split("?>", 1)[-1])
-    return match.group(1) if match else ""
-
-
-def option_params(body):
-    return dict(re.findall(r"<(\w+)>([^<]*)</\1>", body.decode("utf-8", "replace")))
-
-
 # The option commands served, and the parameters each must carry.
 OPTION_PARAMS = {
     "QueryZhAlarm": ("startTime", "endTime", "AlarmType", "firstNum", "queryCount", "dbsn"),
@@ -252,7 +201,7 @@ class AdsServer(CflServer):
         self.records = {}       # operation -> (record sizes, tail bytes) of its next answer
 
     def new_connection(self):
-        return Connection()
+        return UserConnection()
 
     def may_receive_pushes(self, conn):
         return conn.logged_in
@@ -317,20 +266,11 @@ def tell_records(server, words):
 
 def main(argv=None):
     parser = argparse.ArgumentParser(description="Stand-in alarm server")
-    parser.add_argument("--port", type=int, default=0)
-    parser.add_argument("--journal", help="file that gets one line per request")
-    parser.add_argument("--fault", action="append", default=[],
-                        help="operation[#n]:action[=arg]; actions: " + ", ".join(Fault.ACTIONS))
-    parser.add_argument("--lifetime", type=float, default=DEFAULT_LIFETIME)
-    parser.add_argument("--control", action="store_true", help="read control commands from standard input")
+    cfl_core.add_server_arguments(parser)
     parser.add_argument("--users", default="", help="the platform's user ids, comma-separated")
     args = parser.parse_args(argv)
-    server = AdsServer(args.journal, [Fault.parse(rule) for rule in args.fault], platform_users(args.users))
-    try:
-        asyncio.run(cfl_core.run(server, args.port, args.lifetime, args.control))
-    except KeyboardInterrupt:
-        pass
-    return 0
+    server = AdsServer(args.journal, cfl_core.faults_argument(args), platform_users(args.users))
+    return cfl_core.serve_main(server, args)
 
 
 if __name__ == "__main__":

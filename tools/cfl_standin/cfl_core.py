@@ -33,6 +33,10 @@ from cfl_wire import BadPdu, HOST, build_reply, build_request, cut_pdu, xml_body
 # so a test compares what the client made of it with what it was sent.
 JOURNAL_ANSWER_MAX = 4096
 
+# How long a server serves before it ends itself unless told otherwise: a
+# guard for a test run that is killed.
+DEFAULT_LIFETIME = 300.0
+
 # The first user id the central stand-in hands out; the platform's servers
 # share its users.
 FIRST_PLATFORM_USER = 1000
@@ -81,6 +85,11 @@ class Fault:
                 and (self.occurrence is None or self.occurrence == occurrence))
 
 
+# The devices a device-aware server serves unless told others: those of the
+# central stand-in's tree, each with channel 1.
+DEFAULT_DEVICES = "1000001:1 1000002:1 1000003:1"
+
+
 def parse_devices(text):
     """Device id -> channel numbers of "ID:CH[/CH]..." entries, or None when
     one does not read."""
@@ -92,6 +101,27 @@ def parse_devices(text):
             return None
         devices[device] = {int(c) for c in numbers}
     return devices
+
+
+def outside_tree(server, device, channel=None):
+    """True when the device, or its channel number, is not among the
+    server's devices (`server.devices`: device id -> channel numbers)."""
+    channels = server.devices.get(device)
+    if channels is None:
+        return True
+    if channel is None:
+        return False
+    return not str(channel).isdigit() or int(channel) not in channels
+
+
+def tell_devices(server, words):
+    """The control command "devices ID:CH[/CH]...": the devices the server
+    serves and their channels, in place of those it was started with."""
+    devices = parse_devices(" ".join(words[1:]))
+    if devices is None:
+        return False
+    server.devices = devices
+    return True
 
 
 def form_pairs(text):
@@ -369,3 +399,45 @@ async def run(server, port, lifetime, control):
     if server.listener is not None:
         server.listener.close()
     server.drop_clients()
+
+
+def add_server_arguments(parser):
+    """The options every platform stand-in takes: where to listen, the
+    journal, fault rules, its lifetime and the control pipe."""
+    parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--journal", help="file that gets one line per request")
+    parser.add_argument("--fault", action="append", default=[],
+                        help="operation[#n]:action[=arg]; actions: " + ", ".join(Fault.ACTIONS))
+    parser.add_argument("--lifetime", type=float, default=DEFAULT_LIFETIME)
+    parser.add_argument("--control", action="store_true", help="read control commands from standard input")
+
+
+def add_devices_argument(parser, served):
+    """--devices: the devices the server serves (`served`, as its help says
+    it) and their channels; DEFAULT_DEVICES unless given."""
+    parser.add_argument("--devices", default=DEFAULT_DEVICES,
+                        help='the devices %s and their channels: "ID:CH[/CH] ..."' % served)
+
+
+def devices_argument(parser, args):
+    """The devices --devices names; a text that does not read ends the
+    program with the parser's error."""
+    devices = parse_devices(args.devices)
+    if devices is None:
+        parser.error("--devices: ID:CH[/CH] entries")
+    return devices
+
+
+def faults_argument(args):
+    """The fault rules --fault gave."""
+    return [Fault.parse(rule) for rule in args.fault]
+
+
+def serve_main(server, args):
+    """Serves on the arguments' port for their lifetime (reading control
+    commands when asked); the program's exit status."""
+    try:
+        asyncio.run(run(server, args.port, args.lifetime, args.control))
+    except KeyboardInterrupt:
+        pass
+    return 0

@@ -7,6 +7,8 @@ requests a server pushes and the replies it answers with. No state: every
 stand-in's core and handlers share it.
 """
 
+import re
+
 HOST = "127.0.0.1"
 HEAD_END = b"\r\n\r\n"
 MAX_HEAD_BYTES = 2048          # a longer head is refused (the client never sends one)
@@ -161,3 +163,15 @@ def option_xml(command, pairs):
         parts.append("\t<%s>%s</%s>\n" % (name, escape_xml(str(value)), name))
     parts.append("</%s>\n" % command)
     return "".join(parts).encode("utf-8")
+
+
+def option_command(body):
+    """The root element's name of an option document ("" when none)."""
+    text = body.decode("utf-8", "replace")
+    root = re.search(r"<([A-Za-z_][\w.-]*)\s*/?>", text.split("?>", 1)[-1])
+    return root.group(1) if root else ""
+
+
+def option_params(body):
+    """The parameter elements of an option document, by name."""
+    return dict(re.findall(r"<(\w+)>([^<]*)</\1>", body.decode("utf-8", "replace")))

@@ -77,7 +77,6 @@ The first line on standard output is the bound port.
 """
 
 import argparse
-import asyncio
 import json
 import os
 import re
@@ -87,10 +86,9 @@ from xml.sax.saxutils import unescape as unescape_xml
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "cfl_standin"))
 
 import cfl_core  # noqa: E402
-from cfl_core import CflServer, Fault, form_pairs, parse_devices  # noqa: E402
-from cfl_wire import escape_xml, option_xml, xml_body  # noqa: E402
+from cfl_core import CflServer, form_pairs, outside_tree, tell_devices  # noqa: E402
+from cfl_wire import escape_xml, option_command, option_params, option_xml, xml_body  # noqa: E402
 
-DEFAULT_LIFETIME = 300.0
 STATUS_NOT_CONFIRMED = 401
 STATUS_LOCKED = 524
 SECRET_KEYS = {"token", "password", "userpsw", "Password.password"}
@@ -172,24 +170,10 @@ def on_heartbeat(server, conn, pdu):
     return 200, xml_body([("useless", "")])
 
 
-# The devices the server manages unless told others: those of the central
-# stand-in's tree, each with channel 1.
-DEFAULT_DEVICES = "1000001:1 1000002:1 1000003:1"
 # The byte fields of the PTZ requests (0 to 255 on the wire), by operation.
 PTZ_BYTES = {"cuPtz": ("direct", "stepX", "stepY"), "cuCameraOperation": ("operation", "type", "step"),
              "cuPrePoint": ("point", "type")}
 PTZ_STOPPED = ("cuPtz", "cuCameraOperation")   # their "stop" is 0 or 1
-
-
-def outside_tree(server, device, channel=None):
-    """True when the device, or its channel number, is not among the
-    server's devices."""
-    channels = server.devices.get(device)
-    if channels is None:
-        return True
-    if channel is None:
-        return False
-    return not str(channel).isdigit() or int(channel) not in channels
 
 
 def is_byte(text):
@@ -268,18 +252,6 @@ def on_set_ptz_cfg(server, conn, pdu):
 @confirmed
 def on_get_ptz_cfg(server, conn, pdu):
     return 200, server.ptz_cfg.get(ptz_cfg_key(pdu.body.decode("utf-8", "replace")), "").encode("utf-8")
-
-
-def option_command(body):
-    """The root element's name of an option document."""
-    text = body.decode("utf-8", "replace")
-    root = re.search(r"<([A-Za-z_][\w.-]*)\s*/?>", text.split("?>", 1)[-1])
-    return root.group(1) if root else ""
-
-
-def option_params(body):
-    """The parameter elements of an option document."""
-    return dict(re.findall(r"<(\w+)>([^<]*)</\1>", body.decode("utf-8", "replace")))
 
 
 def on_channel_view(server, params):
@@ -532,16 +504,8 @@ for _name in SEARCH_STARTS + SEARCH_STEPS + ("CU_DetectFace", "CUFaceRecongnitio
     OPERATIONS[_name] = device_request(OPERATIONS[_name])
 
 
-def on_devices(server, words):
-    devices = parse_devices(" ".join(words[1:]))
-    if devices is None:
-        return False
-    server.devices = devices
-    return True
-
-
 COMMANDS = {"lock": on_lock, "unlock": on_unlock, "option": on_option_reply, "json": on_json_result,
-            "devices": on_devices}
+            "devices": tell_devices}
 
 
 class DmsServer(CflServer):
@@ -580,24 +544,12 @@ class DmsServer(CflServer):
 
 def main(argv=None):
     parser = argparse.ArgumentParser(description="Stand-in device-management server")
-    parser.add_argument("--port", type=int, default=0)
-    parser.add_argument("--journal", help="file that gets one line per request")
-    parser.add_argument("--fault", action="append", default=[],
-                        help="operation[#n]:action[=arg]; actions: " + ", ".join(Fault.ACTIONS))
-    parser.add_argument("--lifetime", type=float, default=DEFAULT_LIFETIME)
-    parser.add_argument("--control", action="store_true", help="read control commands from standard input")
-    parser.add_argument("--devices", default=DEFAULT_DEVICES,
-                        help='the devices managed and their channels: "ID:CH[/CH] ..."')
+    cfl_core.add_server_arguments(parser)
+    cfl_core.add_devices_argument(parser, "managed")
     args = parser.parse_args(argv)
-    devices = parse_devices(args.devices)
-    if devices is None:
-        parser.error("--devices: ID:CH[/CH] entries")
-    server = DmsServer(args.journal, [Fault.parse(rule) for rule in args.fault], devices)
-    try:
-        asyncio.run(cfl_core.run(server, args.port, args.lifetime, args.control))
-    except KeyboardInterrupt:
-        pass
-    return 0
+    devices = cfl_core.devices_argument(parser, args)
+    server = DmsServer(args.journal, cfl_core.faults_argument(args), devices)
+    return cfl_core.serve_main(server, args)
 
 
 if __name__ == "__main__":

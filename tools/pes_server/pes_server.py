@@ -2,12 +2,9 @@
 """Stand-in power-environment server (PES) for tests and the demo.
 
 Speaks the platform's CFL text protocol over TCP on 127.0.0.1 (framing and the
-shared core in tools/cfl_standin/). A client logs in with "Login" (form
-"Expires" and "Param", numbers, "userId", empty or the header's, and "mac"),
-known by the user id of its CFL header: a user of the platform (--users, or
-any id the central stand-in hands out), else 401; the answer's CFL header
-carries a fresh session. Before the login, and for a header that names
-another user than the login's, every other operation is answered 401. Then
+shared core in tools/cfl_standin/). A client logs in with "Login" as
+cfl_login.py there describes, known by the user id of its CFL header (the
+platform's users: --users, or any id the central stand-in hands out). Then
 it serves the heartbeat and the alarm hosts' settings: "cuSetAlarmHost", a
 large message ("paramsLen", "paramsData" holding the Params document,
 "size" 0 and an empty "data") whose SetAlarmHost element carries "UserId"
@@ -31,7 +28,6 @@ The first line on standard output is the bound port.
 """
 
 import argparse
-import asyncio
 import os
 import sys
 import xml.etree.ElementTree as ElementTree
@@ -39,33 +35,14 @@ import xml.etree.ElementTree as ElementTree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "cfl_standin"))
 
 import cfl_core  # noqa: E402
-from cfl_core import CflServer, Fault, is_platform_user, parse_devices, platform_users  # noqa: E402
+from cfl_core import CflServer, outside_tree, platform_users, tell_devices  # noqa: E402
+from cfl_login import UserConnection, logged_in, on_login, on_plain  # noqa: E402
 from cfl_wire import xml_body  # noqa: E402
 
-DEFAULT_LIFETIME = 300.0
-STATUS_NOT_LOGGED_IN = 401
 STATUS_BAD_REQUEST = 400
 SECRET_KEYS = {"password", "token"}
-# The devices served unless told others: those of the central stand-in's
-# tree, each with channel 1.
-DEFAULT_DEVICES = "1000001:1 1000002:1 1000003:1"
 SETTING = ("UserId", "DeviceId", "Type", "StartTime", "EndTime")
 NUMBERS = ("UserId", "Type", "StartTime", "EndTime")
-
-
-class Connection:
-    def __init__(self):
-        self.logged_in = False
-        self.session = 0
-        self.user_id = 0
-
-
-def logged_in(handler):
-    def wrapper(server, conn, pdu):
-        if not conn.logged_in or pdu.cfl.get("id", "") != str(conn.user_id):
-            return STATUS_NOT_LOGGED_IN, b""
-        return handler(server, conn, pdu)
-    return wrapper
 
 
 def setting_of(body):
@@ -88,32 +65,10 @@ def setting_of(body):
     return {name: host.findtext(name) for name in SETTING}
 
 
-def on_login(server, conn, pdu):
-    form = pdu.form()
-    user = pdu.cfl.get("id", "")
-    if (not is_platform_user(server.users, user) or not form.get("Expires", "").isdigit()
-            or not form.get("Param", "").isdigit() or form.get("userId", "") not in ("", user)
-            or "mac" not in form):
-        return STATUS_NOT_LOGGED_IN, b""
-    conn.user_id = int(user)
-    conn.logged_in = True
-    conn.session = server.next_session
-    server.next_session += 1
-    return 200, xml_body([("useless", "")])
-
-
-@logged_in
-def on_plain(server, conn, pdu):
-    return 200, xml_body([("useless", "")])
-
-
 def served_target(server, target):
     """Whether the id names a device served, or a channel of one as "<device>$<channel>"."""
     device, sep, channel = target.partition("$")
-    channels = server.devices.get(device)
-    if channels is None:
-        return False
-    return not sep or (channel.isdigit() and int(channel) in channels)
+    return not outside_tree(server, device, channel if sep else None)
 
 
 @logged_in
@@ -134,26 +89,18 @@ OPERATIONS = {
 }
 
 
-def on_devices(server, words):
-    devices = parse_devices(" ".join(words[1:]))
-    if devices is None:
-        return False
-    server.devices = devices
-    return True
-
-
 class PesServer(CflServer):
     push_unit = "PES"
 
     def __init__(self, journal, faults, users, devices):
-        super().__init__(journal, faults, OPERATIONS, {"devices": on_devices}, SECRET_KEYS)
+        super().__init__(journal, faults, OPERATIONS, {"devices": tell_devices}, SECRET_KEYS)
         self.users = users      # the platform's user ids (None: those the central stand-in hands out)
         self.devices = devices  # device id -> channel numbers
         self.next_session = 1
         self.hosts = {}         # host or channel -> (state, start, end) last set
 
     def new_connection(self):
-        return Connection()
+        return UserConnection()
 
     def may_receive_pushes(self, conn):
         return conn.logged_in
@@ -169,26 +116,13 @@ class PesServer(CflServer):
 
 def main(argv=None):
     parser = argparse.ArgumentParser(description="Stand-in power-environment server")
-    parser.add_argument("--port", type=int, default=0)
-    parser.add_argument("--journal", help="file that gets one line per request")
-    parser.add_argument("--fault", action="append", default=[],
-                        help="operation[#n]:action[=arg]; actions: " + ", ".join(Fault.ACTIONS))
-    parser.add_argument("--lifetime", type=float, default=DEFAULT_LIFETIME)
-    parser.add_argument("--control", action="store_true", help="read control commands from standard input")
+    cfl_core.add_server_arguments(parser)
     parser.add_argument("--users", default="", help="the platform's user ids, comma-separated")
-    parser.add_argument("--devices", default=DEFAULT_DEVICES,
-                        help='the devices served and their channels: "ID:CH[/CH] ..."')
+    cfl_core.add_devices_argument(parser, "served")
     args = parser.parse_args(argv)
-    devices = parse_devices(args.devices)
-    if devices is None:
-        parser.error("--devices: ID:CH[/CH] entries")
-    server = PesServer(args.journal, [Fault.parse(rule) for rule in args.fault], platform_users(args.users),
-                       devices)
-    try:
-        asyncio.run(cfl_core.run(server, args.port, args.lifetime, args.control))
-    except KeyboardInterrupt:
-        pass
-    return 0
+    devices = cfl_core.devices_argument(parser, args)
+    server = PesServer(args.journal, cfl_core.faults_argument(args), platform_users(args.users), devices)
+    return cfl_core.serve_main(server, args)
 
 
 if __name__ == "__main__":

@@ -10,8 +10,8 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +27,7 @@
 #include "kit/foundation/Utf16.h"
 #include "kit/render/InputRouter.h"
 #include "kit/render/UrlHandOver.h"
+#include "kit/render/tests/RecordingBrowserOpener.h"
 #include "kit/render/tests/RenderTestSupport.h"
 #include "kit/services/WXApi.h"
 #include "kit/ui/ProgressOverlay.h"
@@ -58,7 +59,6 @@ class FrontDoorScreensTest : public kit::render::testing::RenderTest {
   ~FrontDoorScreensTest() override {
     window->setRootViewController(nullptr);
     kit::render::UrlHandOver::setLauncher(nullptr);
-    if (!oldPath.empty()) ::setenv("PATH", oldPath.c_str(), 1);
     kit::device::ComposeService::shared().reset();
     kit::services::WXApi::shared().reset();
     context.reset();
@@ -85,27 +85,11 @@ class FrontDoorScreensTest : public kit::render::testing::RenderTest {
 
   // The desktop's opener (xdg-open) is our own script on PATH: it writes the
   // arguments it was given, one a line.
-  void desktopOpenerWritesItsArguments() {
-    bin = root / "bin";
-    fs::create_directories(bin);
-    std::ofstream(bin / kit::render::UrlHandOver::kBrowserOpener)
-        << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$(dirname \"$0\")/got\"\n";
-    fs::permissions(bin / kit::render::UrlHandOver::kBrowserOpener, fs::perms::owner_all);
-    const char* path = std::getenv("PATH");
-    oldPath = path ? path : "";
-    ::setenv("PATH", (bin.string() + ":" + oldPath).c_str(), 1);
-    kit::render::UrlHandOver::install();
-  }
-  std::vector<std::string> openerGot() {
-    EXPECT_TRUE(kit::render::UrlHandOver::waitForChildren(std::chrono::seconds(20)));
-    std::ifstream in(bin / "got");
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-  }
+  void desktopOpenerWritesItsArguments() { opener.emplace(root / "bin"); }
+  std::vector<std::string> openerGot() { return opener->got(); }
 
-  fs::path root, bin;
-  std::string oldPath;
+  fs::path root;
+  std::optional<kit::render::testing::RecordingBrowserOpener> opener;
   std::unique_ptr<AppContext> context;  // the launch of the test; goes before the data root
 };
 

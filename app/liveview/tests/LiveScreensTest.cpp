@@ -116,6 +116,14 @@ class LiveScreensTest : public testing::ApiTest {
       if (o->isShowing()) return o->labelText;
     return "";
   }
+  // Screens are drawn as the application draws them: real text measures and
+  // the named pictures of assets/.
+  static void drawWithThePictures() {
+    kit::render::ensureGui();
+    kit::render::installTextMeasurer();
+    kit::render::Pictures::shared().setAssetsFolder(std::filesystem::path(VT_SOURCE_DIR) / "assets");
+    kit::render::Pictures::shared().installCatalog();
+  }
 };
 
 TEST_F(LiveScreensTest, EachAnswerOfThePasswordLeadsWhereItSays) {
@@ -272,6 +280,14 @@ class LiveViewScreenTest : public LiveScreensTest {
     screen->dataModel = VTPlayModel::fromJson(kit::Value::parseJson(watchReply("1")).value()["data"][0]);
     screen->userPass = "52013";
     show(screen);
+    return screen;
+  }
+  // The live view drawn with its pictures, once its failed login's tip has faded.
+  std::shared_ptr<VTCompanyDetailViewController> drawnLiveView() {
+    drawWithThePictures();
+    auto screen = liveView();
+    driver.advance(5);
+    driver.finishAnimations();
     return screen;
   }
 };
@@ -465,13 +481,7 @@ namespace {
 // picture as drawn (white on the dark bars), and the bars stay their three
 // seconds after the last tap on the video.
 TEST_F(LiveViewScreenTest, FullScreenControlsAnswerOnTheirPicturesAndTheBarsStayAfterTheLastTap) {
-  kit::render::ensureGui();
-  kit::render::installTextMeasurer();
-  kit::render::Pictures::shared().setAssetsFolder(std::filesystem::path(VT_SOURCE_DIR) / "assets");
-  kit::render::Pictures::shared().installCatalog();
-  auto screen = liveView();
-  driver.advance(5);  // the failed login's tip fades
-  driver.finishAnimations();
+  auto screen = drawnLiveView();
   screen->fullscreenButtonClick();
   driver.finishAnimations();
 
@@ -536,13 +546,7 @@ namespace {
 // the desktop's router), leaves full screen: the two clicks land on one
 // screen, so the second is not taken for a double tap that reached the next.
 TEST_F(LiveViewScreenTest, TheExitIconAnswersTheClickAfterTheOneThatShowedTheBars) {
-  kit::render::ensureGui();
-  kit::render::installTextMeasurer();
-  kit::render::Pictures::shared().setAssetsFolder(std::filesystem::path(VT_SOURCE_DIR) / "assets");
-  kit::render::Pictures::shared().installCatalog();
-  auto screen = liveView();
-  driver.advance(5);  // the failed login's tip fades
-  driver.finishAnimations();
+  auto screen = drawnLiveView();
   kit::render::InputRouter router(window.get());
   auto click = [&](kit::ui::Point p) {
     router.pointerDown(p);
@@ -626,10 +630,7 @@ namespace {
 // takes, the lock's hours, and the time left its tip shows at the start), and
 // each panel's text fits its panel.
 TEST_F(LiveScreensTest, TheHelpPageTellsTheEntryAndItsLockAsTheyAre) {
-  kit::render::ensureGui();
-  kit::render::installTextMeasurer();
-  kit::render::Pictures::shared().setAssetsFolder(std::filesystem::path(VT_SOURCE_DIR) / "assets");
-  kit::render::Pictures::shared().installCatalog();
+  drawWithThePictures();
   auto help = show(std::make_shared<VTCompanyHelpViewController>());
   driver.finishAnimations();
   const auto shots = std::filesystem::path(VT_BINARY_DIR) / "screenshots";

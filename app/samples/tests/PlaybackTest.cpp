@@ -10,20 +10,14 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "app/liveview/LivePlatformQueue.h"
-#include "app/liveview/ZUDezuVivozu.h"
-#include "app/samples/GroupManager.h"
 #include "app/samples/PlaybackManager.h"
 #include "app/samples/PlaybackScreen.h"
-#include "app/samples/SampleStoryboard.h"
 #include "app/samples/ZComBoxView.h"
-#include "app/samples/tests/SampleOverlays.h"
-#include "app/samples/tests/SamplePlatform.h"
+#include "app/samples/tests/SamplePlaybackStage.h"
 #include "kit/foundation/Dispatch.h"
 #include "kit/render/tests/RenderTestSupport.h"
 #include "platform/client/transit/tests/StandIn.h"
@@ -34,18 +28,6 @@ namespace app::samples {
 namespace {
 
 using namespace std::chrono_literals;
-using test::SamplePlatform;
-
-// The tree the central stand-in serves: one camera the user may watch live,
-// play back and fetch recordings of (rights, in binary, 1, 2 and 4).
-constexpr const char* kTree =
-    R"({"org": "<?xml version=\"1.0\" encoding=\"utf-8\"?><Organization><Department coding=\"001\" name=\"HQ\">)"
-    R"(<Device id=\"1000001\" /></Department></Organization>",)"
-    R"( "devices": "<?xml version=\"1.0\" encoding=\"utf-8\"?><Organization><Devices>)"
-    R"(<Device id=\"1000001\" type=\"65537\" name=\"Hall\" status=\"1\">)"
-    R"(<UnitNodes type=\"1\" index=\"0\" channelnum=\"1\">)"
-    R"(<Channel id=\"1000001$1$0$1\" name=\"Hall 1\" status=\"1\" rights=\"111\" />)"
-    R"(</UnitNodes></Device></Devices></Organization>"})";
 
 TEST(PlayControlBarTest, ClockTextsOfSeconds) {
   const std::pair<double, const char*> cases[] = {
@@ -124,7 +106,7 @@ TEST_F(PlayControlBarDelegateTest, AnAnsweringDelegateGetsNewPositionsBelowTheEn
 
 constexpr int kMediaToken = 77;
 
-class PlaybackTest : public kit::render::testing::RenderTest {
+class PlaybackTest : public test::PlaybackStage {
  protected:
   // A clip made by ffmpeg and its recording as the media stand-in plays it back.
   static void SetUpTestSuite() {
@@ -141,60 +123,14 @@ class PlaybackTest : public kit::render::testing::RenderTest {
 
   void SetUp() override {
     ASSERT_FALSE(transit_test::ReadFile(record_).empty()) << "no recording was made";
-    media_ = std::make_unique<transit_test::StandIn>(
-        "tools/media_server/media_server.py",
-        std::vector<std::string>{"--h264", clip_, "--token", std::to_string(kMediaToken), "--record", record_,
-                                 "--pace", std::to_string(pace_), "--loop", "--lifetime", "120"});
-    ASSERT_GT(media_->port(), 0);
-    const std::string media = "rtsp://127.0.0.1:" + std::to_string(media_->port());
-    PlaybackManager::sharedInstance().reset();
-    SamplePlatform::Options options;
-    options.cmsArgs = {"--media-url", media + "/live/1", "--media-token", std::to_string(kMediaToken)};
-    for (const auto& rule : cmsFaults_) options.cmsArgs.insert(options.cmsArgs.end(), {"--fault", rule});
-    platform = std::make_unique<SamplePlatform>(options);
-    ASSERT_TRUE(platform->started());
-    ASSERT_TRUE(platform->cms->command("playback " + media + "/playback/1"));
-    treeFile_ = std::filesystem::temp_directory_path() / ("vt-samples-tree-" + std::to_string(getpid()) + ".json");
-    {
-      std::ofstream(treeFile_) << kTree;
-    }
-    ASSERT_TRUE(platform->cms->command("tree " + treeFile_.string()));
-    ASSERT_EQ(0, platform->login());
-    ASSERT_EQ(0, GroupManager::sharedInstance().loadGroupInfo());
-    liveview::ZUDezuVivozu::sharedInstance().channelID = "1000001$1$0$1";
-    screen = std::dynamic_pointer_cast<PlaybackViewController>(
-        SampleStoryboard::instantiateViewControllerWithIdentifier("PlaybackViewController"));
-    ASSERT_TRUE(screen);
-    nav = std::make_shared<kit::ui::NavigationController>(screen);
-    window->setRootViewController(nav);
-    driver.finishAnimations();
+    openPlaybackScreen({.clip = clip_, .record = record_, .token = kMediaToken, .pace = pace_, .loop = true},
+                       cmsFaults_);
   }
   void TearDown() override {
-    // A test that stopped early may leave the overlay's worker blocked on the
-    // platform and a playback running: the worker finishes and its results
-    // reach the screen before the screen goes, and the screen's leaving
-    // stops the playback before the platform goes.
-    EXPECT_TRUE(kit::waitForGlobalWork(30s));
-    EXPECT_TRUE(until([&] { return overlayGone(); }));
-    if (window) window->setRootViewController(nullptr);
+    leaveScreen();
     EXPECT_EQ(-1, playbackPort.load()) << "the screen left its playback running";
-    nav.reset();
-    screen.reset();
-    EXPECT_TRUE(liveview::LivePlatformQueue::drain(20s));
-    platform.reset();
-    media_.reset();
-    PlaybackManager::sharedInstance().reset();
-    std::error_code ec;
-    std::filesystem::remove(treeFile_, ec);
+    stopPeers();
   }
-  bool until(const std::function<bool()>& done) {
-    return test::RunMainUntil([&] {
-      driver.runPending();
-      return done();
-    });
-  }
-  std::string overlayText() { return test::OverlayText(window.get()); }
-  bool overlayGone() { return test::OverlayGone(driver, window.get()); }
   bool overlayShows(const std::string& text) {
     return until([&] { return overlayText() == text; });
   }
@@ -215,11 +151,6 @@ class PlaybackTest : public kit::render::testing::RenderTest {
   static inline std::string clip_, record_;
   int pace_ = 50;  // the media stand-in's packets a second; 0 sends the file at once
   std::vector<std::string> cmsFaults_;  // fault rules of the central stand-in
-  std::unique_ptr<transit_test::StandIn> media_;
-  std::filesystem::path treeFile_;
-  std::unique_ptr<SamplePlatform> platform;
-  std::shared_ptr<PlaybackViewController> screen;
-  std::shared_ptr<kit::ui::NavigationController> nav;
 };
 
 TEST_F(PlaybackTest, AFreshScreenQueriesTodayWithItsDefaults) {

@@ -8,12 +8,12 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "kit/render/UrlHandOver.h"
+#include "kit/render/tests/RecordingBrowserOpener.h"
 #include "kit/render/tests/RenderTestSupport.h"
 #include "kit/ui/ProgressOverlay.h"
 
@@ -30,33 +30,13 @@ namespace fs = std::filesystem;
 class HandOverTest : public testing::RenderTest {
  protected:
   HandOverTest() {
-    dir = fs::temp_directory_path() / ("vt-handover-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    std::ofstream script(dir / UrlHandOver::kBrowserOpener);
-    script << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$(dirname \"$0\")/got\"\n";
-    script.close();
-    fs::permissions(dir / UrlHandOver::kBrowserOpener, fs::perms::owner_all);
-    const char* path = std::getenv("PATH");
-    oldPath = path ? path : "";
-    ::setenv("PATH", (dir.string() + ":" + oldPath).c_str(), 1);
-    UrlHandOver::install();
     auto back = make<View>(window->bounds());
     back->backgroundColor = Color::whiteColor();
     window->addSubview(back);
   }
-  ~HandOverTest() override {
-    UrlHandOver::setLauncher(nullptr);
-    ::setenv("PATH", oldPath.c_str(), 1);
-    fs::remove_all(dir);
-  }
+  ~HandOverTest() override { fs::remove_all(dir); }
   // The arguments the opener got, one a line.
-  std::vector<std::string> browserGot() {
-    EXPECT_TRUE(UrlHandOver::waitForChildren(std::chrono::seconds(20)));
-    std::ifstream in(dir / "got");
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-  }
+  std::vector<std::string> browserGot() { return opener.got(); }
   // The notice on the key window (what happened, and the address beneath it),
   // checked to be drawn.
   UrlHandOver::Notice drawnNotice() {
@@ -68,8 +48,8 @@ class HandOverTest : public testing::RenderTest {
     if (ink(image, QRectF(0, 200, 375, 267)) < 200) return {"(notice not drawn)", ""};
     return {notice->labelText, notice->detailsLabelText};
   }
-  fs::path dir;
-  std::string oldPath;
+  fs::path dir = fs::temp_directory_path() / ("vt-handover-" + std::to_string(::getpid()));
+  testing::RecordingBrowserOpener opener{dir};
 };
 
 TEST_F(HandOverTest, WebAndMapAddressesOpenInTheBrowserWithTheirNotice) {

@@ -27,13 +27,10 @@ namespace VPSdk {
 
 namespace {
 
-constexpr int32_t kOpHeartbeat = 43;
 constexpr int32_t kOpFunMessage = 47;
 constexpr int32_t kOpPeccancyAlarm = 1019;
-constexpr int32_t kOpLogin = 318;
 constexpr int32_t kOpReportAlarm = 313;
 constexpr int32_t kOpOption = 2023;
-constexpr int32_t kOpJson = 2215;
 constexpr int32_t kOpTransferAlarm = 2221;
 constexpr int32_t kOpDoorInAndOut = 2255;
 constexpr int32_t kOpAlarmUpdate = 108;
@@ -81,11 +78,6 @@ int32_t TransferRefusal(int32_t status) {
     case 428: return 1004730;
     default: return ADSClientMdl::kTransferRefused;
   }
-}
-
-int32_t StatusOf(cfl::CFLMessage* reply) {
-  auto* response = dynamic_cast<cfl::CFLMessageResponse*>(reply);
-  return response ? response->statusCode : 0;
 }
 
 // The whole body of a reply: the copy collected apart for a large body, else
@@ -164,7 +156,7 @@ void RegisterADSClientModule() {
 }
 
 ADSClientMdl::ADSClientMdl(VPSDKEntityImpl* entity, dsl::DNetEngine* engine, int32_t userId)
-    : ListedServerMdl(VPSDK_MODULE_KIND_ADS, entity, engine, "ADS"), m_userId(userId) {
+    : LoginServerMdl(VPSDK_MODULE_KIND_ADS, entity, engine, "ADS", userId) {
   SetName(kQueueName);
 }
 
@@ -187,42 +179,16 @@ std::string ADSClientMdl::ServingServer() {
 
 // ---- Requests --------------------------------------------------------------------------------
 
-ADSClientMdl::AdsSessionPtr ADSClientMdl::ServingSession(int32_t* failure) {
-  // Every session of this module is an ADSClientSession (MakeSession).
-  AdsSessionPtr session(static_cast<ADSClientSession*>(FirstActive().get()));
-  if (!session) *failure = kNotLoggedIn;
-  else if (!session->LoggedIn()) *failure = kFirstNotFlagged;
-  else return session;
-  return AdsSessionPtr();
-}
-
 int32_t ADSClientMdl::DealWithOneRequest(VPSDKMessage* msg) {
   VPSDKCBMessage* body = msg ? msg->GetInnerMsg() : nullptr;
   if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
   int32_t failure = 0;
-  AdsSessionPtr session = ServingSession(&failure);
+  LoginSessionPtr session = ServingSession(&failure);
   if (!session) return failure;
   auto route = RequestRoutes().find(body->m_cmd);
   if (route == RequestRoutes().end()) return kNotServed;
-  return ((*session).*(route->second))(msg);
-}
-
-int32_t ADSClientMdl::DealWithSendJson(VPSDKMessage* msg) {
-  if (msg == nullptr || msg->GetInnerMsg() == nullptr) return VPSDK_RET_NULL_MESSAGE;
-  int32_t failure = 0;
-  AdsSessionPtr session = ServingSession(&failure);
-  if (!session) return failure;
-  session->DealWithSendJson(msg);
-  AddWaitingMsg(msg->GetInnerMsg()->m_sequence, msg);
-  return 0;
-}
-
-int32_t ADSClientMdl::DealWithSendData(VPSDKMessage* msg) {
-  if (msg == nullptr || msg->GetInnerMsg() == nullptr) return VPSDK_RET_NULL_MESSAGE;
-  int32_t failure = 0;
-  AdsSessionPtr session = ServingSession(&failure);
-  if (!session) return failure;
-  return session->DealWithSendData(msg);
+  // Every session of this module is an ADSClientSession (MakeSession).
+  return (static_cast<ADSClientSession&>(*session).*(route->second))(msg);
 }
 
 // ---- Notices ----------------------------------------------------------------------------------
@@ -248,17 +214,9 @@ int32_t ADSClientMdl::DealWithOneNotify(VPSDKMessage* msg) {
 
 // ---- Servers ------------------------------------------------------------------------------------
 
-void ADSClientMdl::OnLoginAdsResponse(VPSDKMessage* waiting) {
-  auto* login = waiting->Body<ADSLoginMsg>();
-  if (login == nullptr) return;
-  const std::string serverId = login->m_serverId;
-  // The heartbeat runs before the session shows as logged in.
-  SessionPtr active = Activate(serverId);
-  if (!active) return;
-  auto* session = static_cast<ADSClientSession*>(active.get());
-  session->SetLoggedIn(true);
-  session->HandleSendEmptyXml();
-  PostCommStatus(serverId, session->GetServerAddress(), 1);
+void ADSClientMdl::OnLoggedIn(LoginServerSession& session) {
+  static_cast<ADSClientSession&>(session).HandleSendEmptyXml();
+  PostCommStatus(session.ServerId(), session.GetServerAddress(), 1);
 }
 
 void ADSClientMdl::OnServerDisConnect(const std::string& serverId, const std::string& address) {
@@ -310,21 +268,9 @@ void ADSClientMdl::HandlePduDataNotify(NetSessionOnPduMsg* notice) {
   }
 }
 
-void ADSClientMdl::OnResponse(cfl::CFLMessage* reply, const char* body, int32_t length) {
-  if (reply->operation == kOpHeartbeat) return;
-  if (reply->operation == kOpJson) {
-    OnGeneralJsonPdu(reply, body);
-    return;
-  }
-  VPSDKMessagePtr waiting;
-  if (TakeWaitingMsg(static_cast<int32_t>(reply->sequence), &waiting) != 0 || !waiting) return;
-  const int32_t status = StatusOf(reply);
-  const bool ok = status >= 200 && status <= 299;
+void ADSClientMdl::OnReply(cfl::CFLMessage* reply, VPSDKMessage* waiting, int32_t status, bool ok, const char* body,
+                           int32_t length) {
   switch (reply->operation) {
-    case kOpLogin:
-      // The login message has no sender: a refusal changes nothing.
-      if (ok) OnLoginAdsResponse(waiting.get());
-      return;
     case kOpTransferAlarm:
       if (!ok) {
         waiting->Reply(TransferRefusal(status));

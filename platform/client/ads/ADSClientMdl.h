@@ -2,11 +2,10 @@
 // `ADSClientMdl`: the client core's module for the platform's alarm servers
 // (queue "adsMdl"). The server manager makes one per alarm server id with
 // RegisterADSClientModule's maker, hands it the central-management login's
-// user name and tells it the server's addresses. Over the listed-server
-// module's tables (every session; the logged-in ones, of which the one with
-// the smallest id serves every request; the waiting ones, which the reconnect
-// tick retries), heartbeat and reconnect pass it logs its sessions in, answers
-// the waiting requests from the replies and turns the alarm reports,
+// user name and tells it the server's addresses. Over the login module (its
+// sessions log in; the first logged-in one serves every request; heartbeat
+// and reconnect pass) it answers the waiting requests from the replies, tells
+// the callback module of each login and lost connection, and turns the alarm reports,
 // transfers and option notices the servers push into notices for the
 // callback module (ADSReports).
 //
@@ -19,7 +18,7 @@
 
 #include "platform/client/ads/ADSClientSession.h"
 #include "platform/client/core/bodies/InternalBodies.h"
-#include "platform/client/dms/ListedServerMdl.h"
+#include "platform/client/dms/LoginServerMdl.h"
 
 namespace VPSdk {
 
@@ -27,7 +26,7 @@ namespace VPSdk {
 // Call once before creating entities.
 void RegisterADSClientModule();
 
-class ADSClientMdl : public ListedServerMdl {
+class ADSClientMdl : public LoginServerMdl {
  public:
   static constexpr const char* kQueueName = "adsMdl";
   static constexpr int32_t kNotLoggedIn = 20;
@@ -46,30 +45,26 @@ class ADSClientMdl : public ListedServerMdl {
   void SetUserName(const char* userName);
 
   // Observers (any thread).
-  bool IsLoggedIn(const std::string& serverId) { return IsActive(serverId); }
   // The server id requests go to, or "" with none logged in.
   std::string ServingServer();
 
  protected:
   int32_t DealWithOneRequest(VPSDKMessage* msg) override;
   int32_t DealWithOneNotify(VPSDKMessage* msg) override;
-  int32_t DealWithSendJson(VPSDKMessage* msg) override;
-  int32_t DealWithSendData(VPSDKMessage* msg) override;
   SessionPtr MakeSession(const std::string& serverId, const ServerAddressList& addresses) override;
+  int32_t NoSessionResult() const override { return kNotLoggedIn; }
+  int32_t UnflaggedSessionResult() const override { return kFirstNotFlagged; }
+  // The empty scheme clears the server's subscription, and the callback
+  // module hears that the server is reachable.
+  void OnLoggedIn(LoginServerSession& session) override;
+  void OnReply(cfl::CFLMessage* reply, VPSDKMessage* waiting, int32_t status, bool ok, const char* body,
+               int32_t bodyLength) override;
 
  private:
-  using AdsSessionPtr = dsl::DRef<ADSClientSession>;
-
-  // The first logged-in session, and the result when there is none usable.
-  AdsSessionPtr ServingSession(int32_t* failure);
-
-  void OnLoginAdsResponse(VPSDKMessage* waiting);
   void OnServerDisConnect(const std::string& serverId, const std::string& address);
   void PostCommStatus(const std::string& serverId, const std::string& address, int32_t status);
   void HandlePduDataNotify(NetSessionOnPduMsg* notice);
-  void OnResponse(cfl::CFLMessage* reply, const char* body, int32_t bodyLength);
 
-  const int32_t m_userId;
   std::string m_userName;  // set before the queue runs
 };
 

@@ -30,7 +30,7 @@ constexpr int32_t kStreamOverflow = 2;
 
 ADSClientSession::ADSClientSession(VPSDKEntityImpl* entity, VPSDKModule* module, const ServerAddressList& addresses,
                                    const std::string& serverId, int32_t userId, dsl::DNetEngine* engine)
-    : ListedServerSession(entity, module, addresses, serverId, userId, engine, "Ads") {}
+    : LoginServerSession(entity, module, addresses, serverId, userId, engine, "Ads") {}
 
 ADSClientSession::~ADSClientSession() { DetachFromEngine(); }
 
@@ -38,29 +38,12 @@ void ADSClientSession::SetUserName(const char* name) {
   if (name != nullptr) m_userName = name;
 }
 
-VPSDKMessagePtr ADSClientSession::CloseNotice() {
-  VPSDKMessagePtr msg = NewMessage(VPSDK_CMD_SERVER_DIS_CONNECT);
-  auto* body = msg->Body<ServerDisConnectMsg>();
-  if (body == nullptr) return nullptr;
-  BoundedCopy(body->m_serverId, ServerId().c_str());
-  BoundedCopy(body->m_serverAddr, GetServerAddress());
-  return msg;
-}
-
 int ADSClientSession::onStreamError(int32_t connectionId, int32_t subId, int32_t code) {
   if (code == kStreamOverflow) {
     DSL_LOG_INFO("[PSDK] ADSClientSession:onError<<  connId[%d], error[%d]", connectionId, code);
   }
   // A refused body closes the connection, as for every session.
-  return ListedServerSession::onStreamError(connectionId, subId, code);
-}
-
-int32_t ADSClientSession::SendLoginADSPdu(const std::string& serverId) {
-  VPSDKMessagePtr waiting = NewMessage(VPSDK_CMD_ADS_LOGIN);
-  auto* body = waiting->Body<ADSLoginMsg>();
-  if (body == nullptr) return -1;
-  BoundedCopy(body->m_serverId, serverId.c_str());
-  return SendAndWait(dsl::MakeRef<cfl::CFLLoginRequest>(), waiting.get());
+  return LoginServerSession::onStreamError(connectionId, subId, code);
 }
 
 // ---- Subscriptions --------------------------------------------------------------------

@@ -1,7 +1,7 @@
 #pragma once
 // `ADSClientSession`: the connection of the alarm module to one alarm
-// server. Over the listed-server session (address list, probe and connect,
-// hand-over of socket events to the module) it adds the login ("Login"),
+// server. Over the login session (address list, probe and connect,
+// hand-over of socket events to the module, the login "Login") it adds
 // the alarm subscription ("SetAlarmEnable" with the alarm-scheme document,
 // and the empty scheme sent after every login), the alarm queries (pages,
 // extended pages and counts of a channel the device tree resolves by its
@@ -13,20 +13,18 @@
 // the module's table under the request's sequence.
 //
 // Ownership: the module's maps hold it by counted reference (see
-// ListedServerSession). Threads: requests run on the module's worker; the
-// logged-in flag is also cleared by the socket engine's close event.
-#include <atomic>
+// ListedServerSession). Threads: requests run on the module's worker.
 #include <cstdint>
 #include <string>
 
-#include "platform/client/dms/ListedServerSession.h"
+#include "platform/client/dms/LoginServerSession.h"
 
 namespace VPSdk {
 
 struct AlarmConfirmRecord;
 struct AlarmQueryCondition;
 
-class ADSClientSession final : public ListedServerSession {
+class ADSClientSession final : public LoginServerSession {
  public:
   static constexpr int kEmptySchemeBytes = 128;
   static constexpr int32_t kTransferNotBuilt = 2;
@@ -43,14 +41,12 @@ class ADSClientSession final : public ListedServerSession {
 
   // A null text is ignored.
   void SetUserName(const char* name);
-  bool LoggedIn() const { return m_loggedIn.load(); }
-  void SetLoggedIn(bool loggedIn) { m_loggedIn = loggedIn; }
 
   // 1 connected, 0 no address could be connected.
   int32_t ConnectAdsServer() { return ConnectToListedServer(); }
   // Sends "Login" and keeps a 457 with the server id waiting. The send's
   // code, or -1 when the 457 could not be made.
-  int32_t SendLoginADSPdu(const std::string& serverId);
+  int32_t SendLoginADSPdu(const std::string& serverId) { return SendLogin(serverId); }
 
   int32_t HandleSetAlarmEnable(VPSDKMessage* msg);  // 460
   // 9 when the channel is not in the tree or its unit type is not served,
@@ -82,11 +78,6 @@ class ADSClientSession final : public ListedServerSession {
 
   int onStreamError(int32_t connectionId, int32_t subId, int32_t code) override;
 
- protected:
-  int32_t Introduce() override { return SendLoginADSPdu(ServerId()); }
-  VPSDKMessagePtr CloseNotice() override;
-  void OnOwnSocketClosed() override { m_loggedIn = false; }
-
  private:
   static constexpr uint32_t kSchemeInvalidState = 2;
 
@@ -106,7 +97,6 @@ class ADSClientSession final : public ListedServerSession {
   // "size=<length>&xml=" and the document, as one body.
   int32_t SendSubscription(const char* xml, uint32_t length, VPSDKMessage* msg);
 
-  std::atomic<bool> m_loggedIn{false};
   std::string m_userName;  // worker-owned
 };
 

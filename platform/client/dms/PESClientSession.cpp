@@ -10,7 +10,6 @@
 #include "platform/client/core/bodies/EquipmentBodies.h"
 #include "platform/client/tree/DGroupParser.h"
 #include "platform/protocol/alarm/AlarmHostMessages.h"
-#include "platform/protocol/live/AlarmMessages.h"
 
 namespace VPSdk {
 
@@ -23,28 +22,9 @@ constexpr int32_t kChannelKindLast = 4;
 
 PESClientSession::PESClientSession(VPSDKEntityImpl* entity, VPSDKModule* module, const ServerAddressList& addresses,
                                    const std::string& serverId, int32_t userId, dsl::DNetEngine* engine)
-    : ListedServerSession(entity, module, addresses, serverId, userId, engine, "Pes") {}
+    : LoginServerSession(entity, module, addresses, serverId, userId, engine, "Pes") {}
 
 PESClientSession::~PESClientSession() { DetachFromEngine(); }
-
-VPSDKMessagePtr PESClientSession::CloseNotice() {
-  VPSDKMessagePtr msg = NewMessage(VPSDK_CMD_SERVER_DIS_CONNECT);
-  auto* body = msg->Body<ServerDisConnectMsg>();
-  if (body == nullptr) return nullptr;
-  BoundedCopy(body->m_serverId, ServerId().c_str());
-  BoundedCopy(body->m_serverAddr, GetServerAddress());
-  return msg;
-}
-
-// The internal login message of the alarm servers serves here too: it only
-// carries the server id back to the module with the reply.
-int32_t PESClientSession::SendLogin() {
-  VPSDKMessagePtr waiting = NewMessage(VPSDK_CMD_ADS_LOGIN);
-  auto* body = waiting->Body<ADSLoginMsg>();
-  if (body == nullptr) return -1;
-  BoundedCopy(body->m_serverId, ServerId().c_str());
-  return SendAndWait(dsl::MakeRef<cfl::CFLLoginRequest>(), waiting.get());
-}
 
 bool PESClientSession::ChannelOfUnit(const char* channelId, int32_t unitType, std::string* device,
                                      int32_t* channel) {

@@ -1,26 +1,24 @@
 #pragma once
 // `PESClientSession`: the connection of the power-environment module to one
-// power-environment server (PES). Over the listed-server session (address
-// list, probe and connect, hand-over of socket events to the module) it adds
-// the login ("Login", as the alarm servers take their clients: the platform
-// knows the client by the CFL header's user id) and the alarm-host setting
-// ("cuSetAlarmHost": the host, or one of its channels, set to a state for a
-// period, as the Params document of a large message). Each request sends one
-// CFL request and keeps its VPSDK message waiting in the module's table under
-// the request's sequence.
+// power-environment server (PES). Over the login session (address list,
+// probe and connect, hand-over of socket events to the module, the login as
+// the alarm servers take their clients: the platform knows the client by the
+// CFL header's user id) it adds the alarm-host setting ("cuSetAlarmHost":
+// the host, or one of its channels, set to a state for a period, as the
+// Params document of a large message). Each request sends one CFL request
+// and keeps its VPSDK message waiting in the module's table under the
+// request's sequence.
 //
 // Ownership: the module's tables hold it by counted reference (see
-// ListedServerSession). Threads: requests run on the module's worker; the
-// logged-in flag is also cleared by the socket engine's close event.
-#include <atomic>
+// ListedServerSession). Threads: requests run on the module's worker.
 #include <cstdint>
 #include <string>
 
-#include "platform/client/dms/ListedServerSession.h"
+#include "platform/client/dms/LoginServerSession.h"
 
 namespace VPSdk {
 
-class PESClientSession final : public ListedServerSession {
+class PESClientSession final : public LoginServerSession {
  public:
   // The alarm-host setting's document could not be built: nothing is sent.
   static constexpr int32_t kNotBuilt = 45;
@@ -29,28 +27,15 @@ class PESClientSession final : public ListedServerSession {
                    const std::string& serverId, int32_t userId, dsl::DNetEngine* engine);
   ~PESClientSession() override;
 
-  bool LoggedIn() const { return m_loggedIn.load(); }
-  void SetLoggedIn(bool loggedIn) { m_loggedIn = loggedIn; }
-
-  // Sends "Login" and keeps an internal login message holding the server id
-  // waiting for its reply. The send's code, or -1 when it could not be made.
-  int32_t SendLogin();
   // VPSDK_CMD_SET_A_HOST: 9 when a host channel the request names (target
   // kinds 2 to 4) is not in the tree, kNotBuilt, or the send's code.
   int32_t HandleSetAlarmHost(VPSDKMessage* msg);
-
- protected:
-  int32_t Introduce() override { return SendLogin(); }
-  VPSDKMessagePtr CloseNotice() override;
-  void OnOwnSocketClosed() override { m_loggedIn = false; }
 
  private:
   // The device id and channel number of the tree's channel of that unit type
   // (2 decoder output, 3 alarm input, 4 alarm output); false when the tree
   // has none.
   bool ChannelOfUnit(const char* channelId, int32_t unitType, std::string* device, int32_t* channel);
-
-  std::atomic<bool> m_loggedIn{false};
 };
 
 }  // namespace VPSdk

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <fstream>
 
 #include <cmath>
@@ -355,6 +356,37 @@ AmrRecords EncodeAmr(int count) {
   return out;
 }
 
+// A stream port playing AMR sound records on the virtual clock, into a view
+// and the shared sound output, which a probe hears. Each record put in is
+// played out (its play time and a margin) before the next comes.
+struct AmrPlayer {
+  AmrPlayer() {
+    EXPECT_EQ(PLAY_GetFreePort(&port), 1);
+    EXPECT_EQ(PLAY_SetStreamOpenMode(port, 1), 1);
+    EXPECT_EQ(PLAY_OpenStream(port, nullptr, 0, 2048000), 1);
+    EXPECT_EQ(PLAY_Play(port, &view), 1);
+    EXPECT_EQ(PLAY_PlaySoundShare(port), 1);
+  }
+  void Input(sp::VsavBytes record, uint64_t playUs) {
+    EXPECT_EQ(PLAY_InputData(port, record.data(), static_cast<int>(record.size())), 1);
+    EXPECT_TRUE(time.Run(playUs + 200000, 2, 4000));
+  }
+  // Stops and closes the port: what was heard.
+  Bytes Close() {
+    PLAY_Stop(port);
+    PLAY_StopSoundShare(port);
+    PLAY_CloseStream(port);
+    PLAY_ReleasePort(port);
+    return sound.Heard();
+  }
+
+  sp::VsavWriter writer{sp::VsavVideoFormat{}, sp::VsavAudioFormat{1, static_cast<uint8_t>(kAudioAmr), 0}};
+  playtest::VirtualTime time;
+  playtest::SoundProbe sound;
+  kit::media::VideoView view{176, 144};
+  long port = -1;
+};
+
 TEST_P(AmrPortTest, ACutFrameIsNotCompletedAcrossABreak) {
   const AmrRecords amr = EncodeAmr(3);
   ASSERT_EQ(amr.frames.size(), 3u);
@@ -365,22 +397,11 @@ TEST_P(AmrPortTest, ACutFrameIsNotCompletedAcrossABreak) {
   // What a port plays of the lead-in, `first`, the break, then a record that
   // begins with the third frame.
   auto play = [&](const Bytes& first) {
-    sp::VsavWriter writer(sp::VsavVideoFormat{}, sp::VsavAudioFormat{1, static_cast<uint8_t>(kAudioAmr), 0});
-    playtest::VirtualTime time;
-    playtest::SoundProbe sound;
-    kit::media::VideoView view(176, 144);
-    long port = -1;
-    EXPECT_EQ(PLAY_GetFreePort(&port), 1);
-    EXPECT_EQ(PLAY_SetStreamOpenMode(port, 1), 1);
-    EXPECT_EQ(PLAY_OpenStream(port, nullptr, 0, 2048000), 1);
-    EXPECT_EQ(PLAY_Play(port, &view), 1);
-    EXPECT_EQ(PLAY_PlaySoundShare(port), 1);
+    AmrPlayer player;
+    sp::VsavWriter& writer = player.writer;
     // Each record is played out before the next comes (a record's frames are
     // 20 ms each).
-    auto input = [&](sp::VsavBytes record, uint64_t playUs) {
-      EXPECT_EQ(PLAY_InputData(port, record.data(), static_cast<int>(record.size())), 1);
-      EXPECT_TRUE(time.Run(playUs + 200000, 2, 4000));
-    };
+    auto input = [&](sp::VsavBytes record, uint64_t playUs) { player.Input(std::move(record), playUs); };
     input(writer.AudioFrame(lead), kLeadFrames * 20000);
     const uint8_t picture[] = {0, 0, 0, 1, 0x65, 0x88, 0x84, 0x00};  // no picture a decoder takes
     if (GetParam() == AmrBreak::LostFrames || GetParam() == AmrBreak::DamagedPictureOverSound) {
@@ -414,19 +435,15 @@ TEST_P(AmrPortTest, ACutFrameIsNotCompletedAcrossABreak) {
       damaged.insert(damaged.end(), swallowed.begin(), swallowed.end());
       input(damaged, 40000);
     } else {
-      EXPECT_EQ(PLAY_Stop(port), 1);
-      EXPECT_EQ(PLAY_Play(port, &view), 1);
+      EXPECT_EQ(PLAY_Stop(player.port), 1);
+      EXPECT_EQ(PLAY_Play(player.port, &player.view), 1);
     }
     if (GetParam() == AmrBreak::DamagedPictureOverSound) writer.otherSequence = 0;
     // A stop resets stream detection: the next record is long enough for it.
     Bytes next = frames[2];
     next.insert(next.end(), lead.begin(), lead.end());
     input(writer.AudioFrame(next), (kLeadFrames + 1) * 20000);
-    PLAY_Stop(port);
-    PLAY_StopSoundShare(port);
-    PLAY_CloseStream(port);
-    PLAY_ReleasePort(port);
-    return sound.Heard();
+    return player.Close();
   };
   Bytes cut = frames[0];
   cut.insert(cut.end(), frames[1].begin(), frames[1].begin() + kCut);
@@ -460,32 +477,15 @@ TEST(AmrPortJoinTest, ACutFrameIsCompletedAcrossADataRecord) {
   ASSERT_EQ(amr.frames.size(), 3u);
   constexpr size_t kCut = 10;
   auto play = [&](const Bytes& first, const Bytes& second) {
-    sp::VsavWriter writer(sp::VsavVideoFormat{}, sp::VsavAudioFormat{1, static_cast<uint8_t>(kAudioAmr), 0});
-    playtest::VirtualTime time;
-    playtest::SoundProbe sound;
-    kit::media::VideoView view(176, 144);
-    long port = -1;
-    EXPECT_EQ(PLAY_GetFreePort(&port), 1);
-    EXPECT_EQ(PLAY_SetStreamOpenMode(port, 1), 1);
-    EXPECT_EQ(PLAY_OpenStream(port, nullptr, 0, 2048000), 1);
-    EXPECT_EQ(PLAY_Play(port, &view), 1);
-    EXPECT_EQ(PLAY_PlaySoundShare(port), 1);
-    auto input = [&](sp::VsavBytes record, uint64_t playUs) {
-      EXPECT_EQ(PLAY_InputData(port, record.data(), static_cast<int>(record.size())), 1);
-      EXPECT_TRUE(time.Run(playUs + 200000, 2, 4000));
-    };
-    input(writer.AudioFrame(amr.lead), kAmrLeadFrames * 20000);
-    input(writer.AudioFrame(first), 40000);
+    AmrPlayer player;
+    player.Input(player.writer.AudioFrame(amr.lead), kAmrLeadFrames * 20000);
+    player.Input(player.writer.AudioFrame(first), 40000);
     const uint8_t data[] = {1, 2, 3, 4};
     sp::VsavBytes between;
-    writer.AppendData(0, data, between);
-    input(between, 0);
-    input(writer.AudioFrame(second), 40000);
-    PLAY_Stop(port);
-    PLAY_StopSoundShare(port);
-    PLAY_CloseStream(port);
-    PLAY_ReleasePort(port);
-    return sound.Heard();
+    player.writer.AppendData(0, data, between);
+    player.Input(between, 0);
+    player.Input(player.writer.AudioFrame(second), 40000);
+    return player.Close();
   };
   const Bytes& f0 = amr.frames[0];
   const Bytes& f1 = amr.frames[1];

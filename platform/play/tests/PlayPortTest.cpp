@@ -416,11 +416,9 @@ struct ScreenProbe {
   }
 };
 
-// A recorded stream's first `count` pictures played into a view on time: the
-// pictures it showed, in order.
-std::vector<Bytes> ScreensOnTime(const Fixture& fixture, size_t count) {
-  playtest::VirtualTime time;
-  ScreenProbe probe;
+// A recorded-stream port playing into the probe's view, the stream's first
+// `count` pictures put in: the port.
+long PlayRecorded(const Fixture& fixture, size_t count, ScreenProbe& probe) {
   long port = -1;
   EXPECT_EQ(PLAY_GetFreePort(&port), 1);
   EXPECT_EQ(PLAY_SetStreamOpenMode(port, 1), 1);
@@ -430,6 +428,15 @@ std::vector<Bytes> ScreensOnTime(const Fixture& fixture, size_t count) {
     Bytes frame = fixture.video[i];
     EXPECT_EQ(PLAY_InputData(port, frame.data(), static_cast<int>(frame.size())), 1);
   }
+  return port;
+}
+
+// A recorded stream's first `count` pictures played into a view on time: the
+// pictures it showed, in order.
+std::vector<Bytes> ScreensOnTime(const Fixture& fixture, size_t count) {
+  playtest::VirtualTime time;
+  ScreenProbe probe;
+  const long port = PlayRecorded(fixture, count, probe);
   EXPECT_TRUE(time.Run(1000000, kSleepers));
   PLAY_Stop(port);
   PLAY_CloseStream(port);
@@ -441,15 +448,7 @@ std::vector<Bytes> ScreensOnTime(const Fixture& fixture, size_t count) {
 // and queued the others; then the play clock jumps by `jumpUs` at once, so
 // that the play timer calls late. Answers the port, playing.
 long PlayLate(const Fixture& fixture, size_t count, uint64_t jumpUs, playtest::VirtualTime& time, ScreenProbe& probe) {
-  long port = -1;
-  EXPECT_EQ(PLAY_GetFreePort(&port), 1);
-  EXPECT_EQ(PLAY_SetStreamOpenMode(port, 1), 1);
-  EXPECT_EQ(PLAY_OpenStream(port, nullptr, 0, kPoolSize), 1);
-  EXPECT_EQ(PLAY_Play(port, &probe.view), 1);
-  for (size_t i = 0; i < count; ++i) {
-    Bytes frame = fixture.video[i];
-    EXPECT_EQ(PLAY_InputData(port, frame.data(), static_cast<int>(frame.size())), 1);
-  }
+  const long port = PlayRecorded(fixture, count, probe);
   for (int step = 0; step < 1000 && probe.Screens().empty(); ++step) EXPECT_TRUE(time.Run(1000, kSleepers));
   // The rest is decoded without the play clock moving.
   EXPECT_TRUE(time.clock().Settle(kSleepers));

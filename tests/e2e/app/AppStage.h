@@ -52,6 +52,8 @@ namespace e2e {
 
 // The longest a test waits for a stand-in (real time: the transfers are real).
 constexpr std::chrono::seconds kWait{20};
+// How long a launch is given to show the version check's prompt.
+constexpr std::chrono::seconds kPromptWait{3};
 
 // The device's position: in Beijing beside the store 朝阳琴房 of the tests' replies, nearer to it than to 海淀音乐教室.
 constexpr double kLatitude = 39.9300, kLongitude = 116.4800;
@@ -299,6 +301,15 @@ class AppEndToEndTest : public kit::ui::testing::UiTest {
     ASSERT_NE(t, nullptr);
     ASSERT_LT(tab, t->tabBarButtonArray.size());
     ASSERT_TRUE(driver.tap(t->tabBarButtonArray[tab])) << tree();
+    driver.finishAnimations();
+  }
+
+  // Closes the version check's prompt when the launch shows one (the demo's
+  // may or may not), declining the update.
+  void dismissUpdatePrompt() {
+    if (!kit::RunLoop::main().runUntil([&] { return driver.findByText("取消") != nullptr; }, kPromptWait)) return;
+    ASSERT_TRUE(driver.tapText("取消")) << tree();
+    clock.advance(std::chrono::milliseconds(100));
     driver.finishAnimations();
   }
 

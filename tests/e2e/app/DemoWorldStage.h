@@ -65,8 +65,6 @@ inline std::string bookInTheWorld(StandIn& api, int ahead = 3) {
 
 class DemoWorldTest : public AppEndToEndTest {
  protected:
-  static constexpr std::chrono::seconds kPromptWait{3};
-
   void SetUp() override {
     AppEndToEndTest::SetUp();
     const std::string tools = std::string(VT_SOURCE_DIR) + "/tools/api_server";
@@ -74,14 +72,6 @@ class DemoWorldTest : public AppEndToEndTest {
                                        std::vector<std::string>{"--accounts", tools + "/account/users.json"});
     latitude = kDemoWorldLatitude;
     longitude = kDemoWorldLongitude;
-  }
-
-  // Closes the version check's prompt when the demo shows one (it may not).
-  void dismissUpdatePrompt() {
-    if (!kit::RunLoop::main().runUntil([&] { return driver.findByText("取消") != nullptr; }, kPromptWait)) return;
-    ASSERT_TRUE(driver.tapText("取消")) << tree();
-    clock.advance(std::chrono::milliseconds(100));
-    driver.finishAnimations();
   }
 
   // A room type of the home tab that takes bookings (the last one laid out),

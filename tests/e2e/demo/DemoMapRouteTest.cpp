@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -38,6 +37,7 @@
 #include "kit/render/HtmlPageLoader.h"
 #include "kit/render/InputRouter.h"
 #include "kit/render/UrlHandOver.h"
+#include "kit/render/tests/RecordingBrowserOpener.h"
 #include "kit/render/tests/RenderTestSupport.h"
 #include "kit/ui/ActionSheet.h"
 #include "kit/ui/NavigationController.h"
@@ -74,19 +74,10 @@ class DemoMapRouteTest : public kit::render::testing::RenderTest {
     pages = kit::render::HtmlPageLoader::install();
     pictures = kit::render::CachingImageLoader::install(root / "images");
     // The desktop's opener is our own script: it writes what it was given.
-    bin = root / "bin";
-    fs::create_directories(bin);
-    std::ofstream(bin / kit::render::UrlHandOver::kBrowserOpener)
-        << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$(dirname \"$0\")/got\"\n";
-    fs::permissions(bin / kit::render::UrlHandOver::kBrowserOpener, fs::perms::owner_all);
-    const char* path = std::getenv("PATH");
-    oldPath = path ? path : "";
-    ::setenv("PATH", (bin.string() + ":" + oldPath).c_str(), 1);
-    kit::render::UrlHandOver::install();
+    opener.emplace(root / "bin");
   }
   ~DemoMapRouteTest() override {
     window->setRootViewController(nullptr);
-    ::setenv("PATH", oldPath.c_str(), 1);
     ImageLoader::install(nullptr);
     WebPageLoader::install(nullptr);
     pages.reset();
@@ -145,16 +136,10 @@ class DemoMapRouteTest : public kit::render::testing::RenderTest {
     return countWhere(image, QRectF(p.x - 12, p.y - 8, 48, 16), kScale,
                       [](QColor c) { return same(c, 0x1e, 0xb4, 0x82, 40); });
   }
-  std::vector<std::string> openerGot() {
-    EXPECT_TRUE(kit::render::UrlHandOver::waitForChildren(std::chrono::seconds(20)));
-    std::ifstream in(bin / "got");
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-  }
+  std::vector<std::string> openerGot() { return opener->got(); }
 
-  fs::path root, bin;
-  std::string oldPath;
+  fs::path root;
+  std::optional<kit::render::testing::RecordingBrowserOpener> opener;
   std::unique_ptr<app::AppContext> context;  // the launch of the test; goes before the data root
   std::unique_ptr<app::testing::ApiServerProcess> api;
   std::shared_ptr<kit::render::HtmlPageLoader> pages;

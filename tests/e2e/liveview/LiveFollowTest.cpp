@@ -18,7 +18,6 @@
 #include "app/foundation/VTTools.h"
 #include "app/liveview/VTCompamyRecommendTableViewCell.h"
 #include "app/liveview/VTCompanyDetailViewController.h"
-#include "app/liveview/VTCompanyViewController.h"
 #include "kit/ui/NavigationController.h"
 #include "platform/client/transit/tests/StandIn.h"
 #include "tests/e2e/liveview/LiveVenueStage.h"
@@ -57,11 +56,7 @@ class LiveFollowTest : public LiveVenueTest {
   // as the demo world answers it while the booking runs.
   VTCompanyDetailViewController* openLiveView() {
     answerFromTheWorld();
-    auto entry = show(std::make_shared<VTCompanyViewController>());
-    EXPECT_TRUE(driver.type(entry->passFiled.get(), kDemoVideoPassword));
-    EXPECT_TRUE(driver.tap(entry->sureBtn));
-    driver.advance(VTCompanyViewController::kCheckDelay);
-    return waitForLiveView();
+    return enterWithPassword(kDemoVideoPassword);
   }
 
   // Waits for the teacher list asked after `asked` earlier requests; the row

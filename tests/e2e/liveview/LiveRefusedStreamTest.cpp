@@ -14,8 +14,6 @@
 #include "app/liveview/LivePlatformQueue.h"
 #include "app/liveview/LivePlay.h"
 #include "app/liveview/VTCompanyDetailViewController.h"
-#include "app/liveview/VTCompanyViewController.h"
-#include "kit/ui/ProgressOverlay.h"
 #include "platform/client/transit/tests/StandIn.h"
 #include "tests/e2e/liveview/LiveVenueStage.h"
 
@@ -51,19 +49,10 @@ class LiveRefusedStreamTest : public LiveVenueTest {
 
 TEST_F(LiveRefusedStreamTest, AStreamThePortCannotParseIsSaidAndStopped) {
   answerWithTheVenue();
-  auto entry = show(std::make_shared<VTCompanyViewController>());
-  ASSERT_TRUE(driver.type(entry->passFiled.get(), kVideoPassword));
-  ASSERT_TRUE(driver.tap(entry->sureBtn));
-  driver.advance(VTCompanyViewController::kCheckDelay);
-  VTCompanyDetailViewController* live = waitForLiveView();
+  VTCompanyDetailViewController* live = enterWithPassword(kVideoPassword);
   ASSERT_NE(live, nullptr) << tree();
   driver.finishAnimations();
-  auto said = [&] {
-    for (const auto& o : kit::ui::ProgressOverlay::overlaysOn(live->view().get()))
-      if (o->isShowing() && o->labelText == VTCompanyDetailViewController::kConnectError) return true;
-    return false;
-  };
-  ASSERT_TRUE(until(said)) << tree();
+  ASSERT_TRUE(until([&] { return saysConnectError(*live); })) << tree();
   EXPECT_FALSE(live->playButton->selected()) << "the control shows the stream stopped";
   EXPECT_FALSE(live->windowPlayButton->hidden) << "the centre play button offers the retry";
   ASSERT_TRUE(LivePlatformQueue::drain(kGuard));

@@ -15,9 +15,7 @@
 #include "app/liveview/LivePlatformQueue.h"
 #include "app/liveview/LivePlay.h"
 #include "app/liveview/VTCompanyDetailViewController.h"
-#include "app/liveview/VTCompanyViewController.h"
 #include "kit/ui/NavigationController.h"
-#include "kit/ui/ProgressOverlay.h"
 #include "platform/client/transit/tests/StandIn.h"
 #include "tests/e2e/liveview/LiveVenueStage.h"
 
@@ -35,20 +33,9 @@ class LiveRetryTest : public LiveVenueTest {
   // Types the video password on the entry and waits for the live view.
   VTCompanyDetailViewController* openTheLiveView() {
     answerWithTheVenue();
-    auto entry = show(std::make_shared<VTCompanyViewController>());
-    EXPECT_TRUE(driver.type(entry->passFiled.get(), kVideoPassword));
-    EXPECT_TRUE(driver.tap(entry->sureBtn));
-    driver.advance(VTCompanyViewController::kCheckDelay);
-    VTCompanyDetailViewController* live = waitForLiveView();
+    VTCompanyDetailViewController* live = enterWithPassword(kVideoPassword);
     driver.finishAnimations();
     return live;
-  }
-
-  // Whether the view shows that the connection failed.
-  bool says(VTCompanyDetailViewController& live) {
-    for (const auto& o : kit::ui::ProgressOverlay::overlaysOn(live.view().get()))
-      if (o->isShowing() && o->labelText == VTCompanyDetailViewController::kConnectError) return true;
-    return false;
   }
 
   static inline std::string clip_;
@@ -100,7 +87,7 @@ TEST_F(LiveRetryTest, TheCentreButtonTriesAgainAfterARefusedFirstOpen) {
     EXPECT_GT(cms_->linesOf("cuLogin").size(), logins) << "the retry logged in again";
     EXPECT_TRUE(live->playButton->selected());
     EXPECT_TRUE(live->windowPlayButton->hidden);
-    EXPECT_FALSE(says(*live));
+    EXPECT_FALSE(saysConnectError(*live));
 
     ASSERT_TRUE(driver.tap(live->backButton));
     driver.finishAnimations();

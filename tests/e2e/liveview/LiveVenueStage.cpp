@@ -1,12 +1,16 @@
 #include "tests/e2e/liveview/LiveVenueStage.h"
 
+#include <gtest/gtest.h>
+
 #include "app/liveview/LivePlatformQueue.h"
 #include "app/liveview/LivePlay.h"
 #include "app/liveview/VTCompanyDetailViewController.h"
+#include "app/liveview/VTCompanyViewController.h"
 #include "app/liveview/ZUDezuVivozu.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/foundation/Value.h"
 #include "kit/ui/NavigationController.h"
+#include "kit/ui/ProgressOverlay.h"
 #include "platform/client/vpsdk/VPSDKInterface.h"
 
 namespace liveview_test {
@@ -92,6 +96,26 @@ VTCompanyDetailViewController* LiveVenueTest::waitForLiveView() {
     return live != nullptr;
   });
   return live;
+}
+
+VTCompanyDetailViewController* LiveVenueTest::enterWithPassword(const std::string& password) {
+  auto entry = show(std::make_shared<app::liveview::VTCompanyViewController>());
+  if (!driver.type(entry->passFiled.get(), password)) {
+    ADD_FAILURE() << "the password field took no text\n" << tree();
+    return nullptr;
+  }
+  if (!driver.tap(entry->sureBtn)) {
+    ADD_FAILURE() << "the confirm button took no tap\n" << tree();
+    return nullptr;
+  }
+  driver.advance(app::liveview::VTCompanyViewController::kCheckDelay);
+  return waitForLiveView();
+}
+
+bool LiveVenueTest::saysConnectError(VTCompanyDetailViewController& live) {
+  for (const auto& o : kit::ui::ProgressOverlay::overlaysOn(live.view().get()))
+    if (o->isShowing() && o->labelText == VTCompanyDetailViewController::kConnectError) return true;
+  return false;
 }
 
 uint64_t LiveVenueTest::frames(VTCompanyDetailViewController& live) { return live.VideoWnd->sink()->frameCount(); }

@@ -78,6 +78,13 @@ class LiveVenueTest : public app::testing::ApiTest {
   bool until(const std::function<bool()>& done);
   // Waits for the live view to be on top of the stack; nullptr after kGuard.
   VTCompanyDetailViewController* waitForLiveView();
+  // Shows the live venue's entry, types the video password, confirms it and
+  // waits for the live view (waitForLiveView): the live view, or nullptr
+  // with the failure reported.
+  VTCompanyDetailViewController* enterWithPassword(const std::string& password);
+  // Whether the live view says that its connection failed
+  // (VTCompanyDetailViewController::kConnectError on a showing overlay).
+  static bool saysConnectError(VTCompanyDetailViewController& live);
   // Pictures the live view's video window has drawn so far.
   static uint64_t frames(VTCompanyDetailViewController& live);
 

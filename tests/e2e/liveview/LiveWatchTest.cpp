@@ -34,7 +34,6 @@
 #include "kit/foundation/Dates.h"
 #include "kit/render/Renderer.h"
 #include "kit/ui/NavigationController.h"
-#include "kit/ui/ProgressOverlay.h"
 #include "platform/client/transit/tests/StandIn.h"
 #include "platform/play/vurodi.h"
 #include "tests/e2e/liveview/LiveVenueStage.h"
@@ -253,11 +252,7 @@ TEST_F(LiveWatchTest, AMediaServerThatGoesIsSaidAndTheRetryPlaysAgain) {
     SCOPED_TRACE(c.name);
     if (!media_) restartMedia();
     answerWithTheVenue();
-    auto entry = show(std::make_shared<VTCompanyViewController>());
-    ASSERT_TRUE(driver.type(entry->passFiled.get(), kVideoPassword));
-    ASSERT_TRUE(driver.tap(entry->sureBtn));
-    driver.advance(VTCompanyViewController::kCheckDelay);
-    VTCompanyDetailViewController* live = waitForLiveView();
+    VTCompanyDetailViewController* live = enterWithPassword(kVideoPassword);
     ASSERT_NE(live, nullptr) << tree();
     driver.finishAnimations();
     ASSERT_TRUE(until([&] { return frames(*live) >= 5; })) << "pictures: " << frames(*live);
@@ -271,11 +266,7 @@ TEST_F(LiveWatchTest, AMediaServerThatGoesIsSaidAndTheRetryPlaysAgain) {
       viewHears();
       ++reports;
     });
-    auto said = [&] {
-      for (const auto& o : kit::ui::ProgressOverlay::overlaysOn(live->view().get()))
-        if (o->isShowing() && o->labelText == VTCompanyDetailViewController::kConnectError) return true;
-      return false;
-    };
+    auto said = [&] { return saysConnectError(*live); };
 
     std::unique_ptr<PlatformQueueGate> gate;
     if (c.stoppedByTheUser) {
@@ -330,19 +321,11 @@ TEST_F(LiveWatchTest, APlayThatCannotOpenShowsTheStoppedStateAndSaysWhy) {
     SCOPED_TRACE(c.name);
     if (!media_) restartMedia();
     answerWithTheVenue();
-    auto entry = show(std::make_shared<VTCompanyViewController>());
-    ASSERT_TRUE(driver.type(entry->passFiled.get(), kVideoPassword));
-    ASSERT_TRUE(driver.tap(entry->sureBtn));
-    driver.advance(VTCompanyViewController::kCheckDelay);
-    VTCompanyDetailViewController* live = waitForLiveView();
+    VTCompanyDetailViewController* live = enterWithPassword(kVideoPassword);
     ASSERT_NE(live, nullptr) << tree();
     driver.finishAnimations();
     ASSERT_TRUE(until([&] { return frames(*live) >= 5; })) << "pictures: " << frames(*live);
-    auto said = [&] {
-      for (const auto& o : kit::ui::ProgressOverlay::overlaysOn(live->view().get()))
-        if (o->isShowing() && o->labelText == VTCompanyDetailViewController::kConnectError) return true;
-      return false;
-    };
+    auto said = [&] { return saysConnectError(*live); };
 
     ASSERT_TRUE(driver.tap(live->playButton));  // stop
     ASSERT_TRUE(LivePlatformQueue::drain(kGuard));

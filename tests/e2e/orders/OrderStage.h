@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstddef>
 
 #include "app/account/VTPersonalCenterViewController.h"
 #include "app/booking/VTPayResultController.h"
@@ -59,18 +60,75 @@ class OrderWalkStage : public AppEndToEndTest {
     ASSERT_TRUE(signIn(api, kDemoPhone, kDemoPassword));
     app::VTTools::setSingletonObject(kit::Value(kDemoUser), app::keys::VTUID);
     ASSERT_NO_FATAL_FAILURE(launchToTabs());
-    // The demo's version check may or may not prompt for an update.
-    if (kit::RunLoop::main().runUntil([&] { return driver.findByText("取消") != nullptr; }, 3s)) {
-      ASSERT_TRUE(driver.tapText("取消")) << tree();
-      clock.advance(100ms);
-      driver.finishAnimations();
-    }
+    ASSERT_NO_FATAL_FAILURE(dismissUpdatePrompt());
   }
 
   template <class T>
   T* top() {
     auto* nav = stack(kMineTab);
     return nav ? dynamic_cast<T*>(nav->topViewController()) : nullptr;
+  }
+
+  // The refund road of an ongoing order, a step each. Each answers the
+  // screen it reaches, or nullptr with the failure reported when the step
+  // did not come.
+  //
+  // From the personal centre (the Mine tab selected): "使用中" of the order
+  // strip, the first ongoing order, its detail loaded.
+  app::VTPersonDetailViewController* openFirstOngoingOrder() {
+    auto centre = topOf<app::VTPersonalCenterViewController>(kMineTab);
+    if (!centre) return missing("the personal centre");
+    centre->onUseBtnClick(nullptr);
+    driver.finishAnimations();
+    auto* list = top<app::VTPersonMyOrderViewController>();
+    if (!list) return missing("the order list");
+    if (!waitFor([&] { return !list->dataArr.empty(); }, "the ongoing orders")) return nullptr;
+    if (!driver.tapRow(list->mainTableview.get(), kit::ui::IndexPath::indexPathForRow(0, 0)))
+      return missing("the first order's row");
+    driver.finishAnimations();
+    auto* detail = top<app::VTPersonDetailViewController>();
+    if (!detail) return missing("the order's detail");
+    if (!waitFor([&] { return detail->allDataModel.has_value(); }, "the ongoing order")) return nullptr;
+    driver.finishAnimations();
+    return detail;
+  }
+  // The rooms of the detail's first row.
+  app::VTPersonClassDetialViewController* openRooms(app::VTPersonDetailViewController& detail) {
+    auto cell = std::dynamic_pointer_cast<app::VTPersonDetailTableViewCell>(
+        detail.tableView->cellForRowAtIndexPath(kit::ui::IndexPath::indexPathForRow(0, 0)));
+    if (!cell) return missing("the detail's first row");
+    if (!driver.tap(cell->detialButton)) return missing("the row's rooms button");
+    driver.finishAnimations();
+    auto* rooms = top<app::VTPersonClassDetialViewController>();
+    return rooms ? rooms : missing("the rooms");
+  }
+  // The refund screen of the rooms.
+  app::VTCancelClassRoomController* openRefund(app::VTPersonClassDetialViewController& rooms) {
+    if (!driver.tap(rooms.refundTapArea)) return missing("the refund button");
+    driver.finishAnimations();
+    auto* refund = top<app::VTCancelClassRoomController>();
+    return refund ? refund : missing("the refund screen");
+  }
+  // The refund confirmed: its result page.
+  app::VTCancelResultController* confirmRefund(app::VTCancelClassRoomController& refund) {
+    if (!driver.tap(refund.cancelButton)) return missing("the refund's confirmation");
+    if (!waitFor([&] { return top<app::VTCancelResultController>() != nullptr; }, "the refund result")) return nullptr;
+    return top<app::VTCancelResultController>();
+  }
+  // From the result page, "查看订单": the order's detail loaded again.
+  app::VTPersonDetailViewController* orderFromTheResult(const char* what) {
+    if (!driver.tapText("查看订单")) return missing("查看订单");
+    driver.finishAnimations();
+    auto* detail = top<app::VTPersonDetailViewController>();
+    if (!detail) return missing("the order's detail");
+    if (!waitFor([&] { return detail->allDataModel.has_value(); }, what)) return nullptr;
+    return detail;
+  }
+
+  // Reports a step of the road that did not come.
+  std::nullptr_t missing(const char* what) {
+    ADD_FAILURE() << "no " << what << "\n" << tree();
+    return nullptr;
   }
 
   ApiStandIn api{false, kDemoOrders, {"--fixtures", kTestReplies, "--accounts", kDemoUsers}};

@@ -77,41 +77,19 @@ TEST_F(OrderWalkTest, TwoDatesOfAnOngoingOrderAreRefundedAndTheDetailShowsTheRef
   clock.clock().setWallNow(kit::Dates::fromUnixSeconds(kTuesdayMorning));
   ASSERT_NO_FATAL_FAILURE(launchWithWallet());
   ASSERT_NO_FATAL_FAILURE(selectTab(kMineTab));
-  auto centre = topOf<app::VTPersonalCenterViewController>(kMineTab);
-  ASSERT_NE(centre, nullptr) << tree();
-  centre->onUseBtnClick(nullptr);
-  driver.finishAnimations();
-  auto* list = top<app::VTPersonMyOrderViewController>();
-  ASSERT_NE(list, nullptr) << tree();
-  ASSERT_TRUE(waitFor([&] { return !list->dataArr.empty(); }, "the ongoing orders"));
-  ASSERT_TRUE(driver.tapRow(list->mainTableview.get(), kit::ui::IndexPath::indexPathForRow(0, 0)));
-  driver.finishAnimations();
-
-  auto* detail = top<app::VTPersonDetailViewController>();
-  ASSERT_NE(detail, nullptr) << tree();
-  ASSERT_TRUE(waitFor([&] { return detail->allDataModel.has_value(); }, "the ongoing order"));
-  driver.finishAnimations();
+  auto* detail = openFirstOngoingOrder();
+  ASSERT_NE(detail, nullptr);
   EXPECT_TRUE(driver.findByText("进行中")) << tree();
-  auto cell = std::dynamic_pointer_cast<app::VTPersonDetailTableViewCell>(
-      detail->tableView->cellForRowAtIndexPath(kit::ui::IndexPath::indexPathForRow(0, 0)));
-  ASSERT_NE(cell, nullptr) << tree();
-  ASSERT_TRUE(driver.tap(cell->detialButton)) << tree();
-  driver.finishAnimations();
-
-  auto* rooms = top<app::VTPersonClassDetialViewController>();
-  ASSERT_NE(rooms, nullptr) << tree();
+  auto* rooms = openRooms(*detail);
+  ASSERT_NE(rooms, nullptr);
   EXPECT_TRUE(driver.findByText("【未完成】")) << tree();
   EXPECT_TRUE(driver.findByText("【已完成】"));
   EXPECT_TRUE(driver.findByText("【已退单】"));
-  ASSERT_TRUE(driver.tap(rooms->refundTapArea));
-  driver.finishAnimations();
-
-  auto* refund = top<app::VTCancelClassRoomController>();
-  ASSERT_NE(refund, nullptr) << tree();
+  auto* refund = openRefund(*rooms);
+  ASSERT_NE(refund, nullptr);
   ASSERT_EQ(refund->dataArray.size(), 2u) << "the two pending dates, both more than a day ahead";
-  ASSERT_TRUE(driver.tap(refund->cancelButton));
-  ASSERT_TRUE(waitFor([&] { return top<app::VTCancelResultController>() != nullptr; }, "the refund result"));
-  auto* result = top<app::VTCancelResultController>();
+  auto* result = confirmRefund(*refund);
+  ASSERT_NE(result, nullptr);
   EXPECT_EQ(result->cancelResult, "success");
   // Two dates of two rooms at 180.00 each, and each date's two projectors (100.00).
   EXPECT_EQ(result->totalPrice, "920.00");
@@ -119,11 +97,8 @@ TEST_F(OrderWalkTest, TwoDatesOfAnOngoingOrderAreRefundedAndTheDetailShowsTheRef
   EXPECT_EQ(api.requests("/api_v6/order_api.php", "refund").at(0)["form"]["oid"].textOr("").size(), 27u)
       << "four room-date ids";
 
-  ASSERT_TRUE(driver.tapText("查看订单"));
-  driver.finishAnimations();
-  auto* after = top<app::VTPersonDetailViewController>();
-  ASSERT_NE(after, nullptr) << tree();
-  ASSERT_TRUE(waitFor([&] { return after->allDataModel.has_value(); }, "the refunded order"));
+  auto* after = orderFromTheResult("the refunded order");
+  ASSERT_NE(after, nullptr);
   driver.finishAnimations();
   // The order's refunds: the date refunded before (460.00) and these two; the
   // detail opened from the result shows this refund less its 1% fee.

@@ -71,11 +71,7 @@ class OrganisationWalkTest : public AppEndToEndTest {
     app::VTTools::setSingletonObject(kit::Value(kAdmin), app::keys::VTUID);
     app::VTTools::setSingletonObject(kit::Value("2"), app::keys::ORG_AUTH);
     ASSERT_NO_FATAL_FAILURE(launchToTabs());
-    if (kit::RunLoop::main().runUntil([&] { return driver.findByText("取消") != nullptr; }, 3s)) {
-      ASSERT_TRUE(driver.tapText("取消")) << tree();
-      clock.advance(100ms);
-      driver.finishAnimations();
-    }
+    ASSERT_NO_FATAL_FAILURE(dismissUpdatePrompt());
   }
 
   template <class T>

@@ -9,11 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "platform/client/core/VPSDKCmd.h"
@@ -22,6 +20,7 @@
 #include "platform/client/core/ServerMgrMdl.h"
 #include "platform/client/core/VPSDKPec.h"
 #include "platform/client/core/bodies/EquipmentBodies.h"
+#include "platform/client/cms/tests/CmsTrees.h"
 #include "tests/e2e/vpsdk/FacadeAnswers.h"
 #include "tests/e2e/vpsdk/PeripheryStage.h"
 
@@ -34,18 +33,7 @@ using namespace VPSdk;
 constexpr int kPesServerType = 11;
 // The tree the central stand-in serves: the gate NVR's camera, alarm input
 // and alarm output.
-constexpr const char* kTree =
-    R"({"org": "<?xml version=\"1.0\" encoding=\"utf-8\"?><Organization><Department coding=\"001\" name=\"HQ\">)"
-    R"(<Device id=\"1000002\" /></Department></Organization>",)"
-    R"( "devices": "<?xml version=\"1.0\" encoding=\"utf-8\"?><Organization><Devices>)"
-    R"(<Device id=\"1000002\" type=\"65542\" name=\"Gate NVR\" status=\"1\">)"
-    R"(<UnitNodes type=\"1\" index=\"0\" channelnum=\"1\">)"
-    R"(<Channel id=\"1000002$1$0$1\" name=\"Gate 1\" status=\"1\" rights=\"111\" /></UnitNodes>)"
-    R"(<UnitNodes type=\"3\" index=\"0\" channelnum=\"1\">)"
-    R"(<Channel id=\"1000002$3$0$1\" name=\"Gate door\" status=\"1\" rights=\"111\" /></UnitNodes>)"
-    R"(<UnitNodes type=\"4\" index=\"0\" channelnum=\"1\">)"
-    R"(<Channel id=\"1000002$4$0$1\" name=\"Gate bell\" status=\"1\" rights=\"111\" /></UnitNodes>)"
-    R"(</Device></Devices></Organization>"})";
+const std::string kTree = cms_test::TreeDocument({"1000002"}, cms_test::kGateNvrDevice);
 constexpr const char* kAlarmIn = "1000002$3$0$1";
 constexpr const char* kAlarmOut = "1000002$4$0$1";
 // The target kinds of the channels named by their unit type.
@@ -64,11 +52,7 @@ class AlarmHost : public Stage {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(StartCms());
-    treeFile_ = ::testing::TempDir() + "alarm_host_tree_" + std::to_string(getpid());
-    {
-      std::ofstream(treeFile_) << kTree;
-    }
-    ASSERT_TRUE(cms_->command("tree " + treeFile_));
+    ASSERT_TRUE(cms_->layTree(kTree));
     pes_ = std::make_unique<cms_test::CmsStandIn>(std::vector<std::string>{"--devices", "1000002:1"},
                                                   "tools/pes_server/pes_server.py");
     ASSERT_TRUE(pes_->started());
@@ -88,7 +72,6 @@ class AlarmHost : public Stage {
   void TearDown() override {
     if (pec_) pec_->RemoveCallback(&FacadeAnswers::OnCallback, &answers_);
     Stage::TearDown();
-    unlink(treeFile_.c_str());
   }
 
   int32_t Set(const char* target, int32_t kind, int32_t state, int64_t start, int64_t end) {
@@ -100,7 +83,6 @@ class AlarmHost : public Stage {
   }
 
   std::unique_ptr<cms_test::CmsStandIn> pes_;
-  std::string treeFile_;
   IVPSDKPec* pec_ = nullptr;
   FacadeAnswers answers_;
 };

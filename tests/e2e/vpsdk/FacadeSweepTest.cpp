@@ -15,7 +15,6 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -45,6 +44,7 @@
 #include "platform/client/transit/tests/StandIn.h"
 #include "platform/client/cms/CMSFamilyRequests.h"
 #include "platform/client/cms/CMSText.h"
+#include "platform/client/cms/tests/CmsTrees.h"
 #include "platform/client/core/VPSDKEntity.h"
 #include "platform/client/core/bodies/GeneralBodies.h"
 #include "tests/e2e/vpsdk/CentralPosting.h"
@@ -66,22 +66,13 @@ constexpr int32_t kNotServed = VPSDK_RET_UNKNOWN_TYPE;
 // recordings allowed; its serial number is what PTZ requests name) and an NVR (device type 6, written as the platform
 // writes it: 1 << 16 | 6) whose alarm input and output the PTZ operations
 // ask about.
-constexpr const char* kTree =
-    R"({"org": "<?xml version=\"1.0\" encoding=\"utf-8\"?><Organization><Department coding=\"001\" name=\"HQ\">)"
-    R"(<Device id=\"1000001\" /><Device id=\"1000002\" /></Department></Organization>",)"
-    R"( "devices": "<?xml version=\"1.0\" encoding=\"utf-8\"?><Organization><Devices>)"
-    R"(<Device id=\"1000001\" type=\"65537\" name=\"Hall\" status=\"1\">)"
-    R"(<UnitNodes type=\"1\" index=\"0\" channelnum=\"1\">)"
-    R"(<Channel id=\"1000001$1$0$1\" name=\"Hall 1\" status=\"1\" rights=\"111\" channelSN=\"SN-HALL-1\" />)"
-    R"(</UnitNodes></Device>)"
-    R"(<Device id=\"1000002\" type=\"65542\" name=\"Gate NVR\" status=\"1\">)"
-    R"(<UnitNodes type=\"1\" index=\"0\" channelnum=\"1\">)"
-    R"(<Channel id=\"1000002$1$0$1\" name=\"Gate 1\" status=\"1\" rights=\"111\" /></UnitNodes>)"
-    R"(<UnitNodes type=\"3\" index=\"0\" channelnum=\"1\">)"
-    R"(<Channel id=\"1000002$3$0$1\" name=\"Gate door\" status=\"1\" rights=\"111\" /></UnitNodes>)"
-    R"(<UnitNodes type=\"4\" index=\"0\" channelnum=\"1\">)"
-    R"(<Channel id=\"1000002$4$0$1\" name=\"Gate bell\" status=\"1\" rights=\"111\" /></UnitNodes>)"
-    R"(</Device></Devices></Organization>"})";
+const std::string kTree = cms_test::TreeDocument(
+    {"1000001", "1000002"},
+    std::string(R"(<Device id=\"1000001\" type=\"65537\" name=\"Hall\" status=\"1\">)"
+                R"(<UnitNodes type=\"1\" index=\"0\" channelnum=\"1\">)"
+                R"(<Channel id=\"1000001$1$0$1\" name=\"Hall 1\" status=\"1\" rights=\"111\" channelSN=\"SN-HALL-1\" />)"
+                R"(</UnitNodes></Device>)") +
+        cms_test::kGateNvrDevice);
 constexpr const char* kHall = "1000001$1$0$1";
 constexpr const char* kNvr = "1000002";
 constexpr const char* kGateAlarmIn = "1000002$3$0$1";
@@ -335,11 +326,7 @@ class Sweep : public Stage {
     ASSERT_GT(media_->port(), 0);
     ASSERT_NO_FATAL_FAILURE(
         StartCms({"--media-url", MediaUrl("/talk/1"), "--media-token", std::to_string(kMediaToken)}));
-    treeFile_ = transit_test::TempPath("vpsdk_sweep_tree");
-    {
-      std::ofstream(treeFile_) << kTree;
-    }
-    ASSERT_TRUE(cms_->command("tree " + treeFile_));
+    ASSERT_TRUE(cms_->layTree(kTree));
     ASSERT_TRUE(cms_->command("playback " + MediaUrl("/playback/1")));
     ASSERT_TRUE(cms_->command("broadcast " + BroadcastDevices()));
     ASSERT_TRUE(cms_->command(std::string("points 1000001$1 ") + kHallPoints));
@@ -391,9 +378,7 @@ class Sweep : public Stage {
     }
     Stage::TearDown();
     media_.reset();
-    for (const std::string& path : {clip_, treeFile_}) {
-      if (!path.empty()) unlink(path.c_str());
-    }
+    if (!clip_.empty()) unlink(clip_.c_str());
     for (const char* mount : {"_talk_1", "_broadcast_1"}) unlink((talkIn_ + mount).c_str());
   }
 
@@ -434,7 +419,6 @@ class Sweep : public Stage {
   Answers answers_;
   std::string clip_;
   std::string talkIn_;
-  std::string treeFile_;
   std::unique_ptr<transit_test::StandIn> media_;
 };
 

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -17,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
 
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/VPSDKEntity.h"
@@ -25,6 +23,7 @@
 #include "platform/client/core/VPSDKMessage.h"
 #include "platform/client/core/VPSDKPtz.h"
 #include "platform/client/core/bodies/EquipmentBodies.h"
+#include "platform/client/cms/tests/CmsTrees.h"
 #include "tests/e2e/vpsdk/PeripheryStage.h"
 
 namespace periphery {
@@ -34,18 +33,13 @@ constexpr const char* kNvr = "1000002";
 // The tree the central stand-in serves: a camera (the stage's confirmation
 // asks for it) and an NVR (device type 6, written as the platform writes it:
 // 1 << 16 | 6), whose channel states can be asked.
-constexpr const char* kTree =
-    R"({"org": "<?xml version=\"1.0\" encoding=\"utf-8\"?><Organization><Department coding=\"001\" name=\"HQ\">)"
-    R"(<Device id=\"1000001\" /><Device id=\"1000002\" /></Department></Organization>",)"
-    R"( "devices": "<?xml version=\"1.0\" encoding=\"utf-8\"?><Organization><Devices>)"
-    R"(<Device id=\"1000001\" type=\"65537\" name=\"Hall\" status=\"1\">)"
-    R"(<UnitNodes type=\"1\" index=\"0\" channelnum=\"1\">)"
-    R"(<Channel id=\"1000001$1$0$1\" name=\"Hall 1\" status=\"1\" rights=\"111\" />)"
-    R"(</UnitNodes></Device>)"
-    R"(<Device id=\"1000002\" type=\"65542\" name=\"Gate NVR\" status=\"1\">)"
-    R"(<UnitNodes type=\"1\" index=\"0\" channelnum=\"1\">)"
-    R"(<Channel id=\"1000002$1$0$1\" name=\"Gate 1\" status=\"1\" rights=\"111\" /></UnitNodes>)"
-    R"(</Device></Devices></Organization>"})";
+const std::string kTree = cms_test::TreeDocument(
+    {"1000001", "1000002"},
+    std::string(cms_test::kHallDevice) +
+        R"(<Device id=\"1000002\" type=\"65542\" name=\"Gate NVR\" status=\"1\">)"
+        R"(<UnitNodes type=\"1\" index=\"0\" channelnum=\"1\">)"
+        R"(<Channel id=\"1000002$1$0$1\" name=\"Gate 1\" status=\"1\" rights=\"111\" /></UnitNodes>)"
+        R"(</Device>)");
 constexpr int32_t kNoServerToAsk = 50;   // no device server connected to ask
 constexpr int32_t kEmptyFile = 51;
 constexpr int32_t kLayoutFileKind = 30;
@@ -94,17 +88,12 @@ class PeerFault : public Stage {
     if (ptz_ != nullptr) ptz_->RemoveCallback(&Answers::On, &answers_);
     client_.reset();
     Stage::TearDown();
-    if (!treeFile_.empty()) unlink(treeFile_.c_str());
   }
 
   // The central stand-in serving the NVR's tree.
   void StartCmsWithTheNvr() {
     ASSERT_NO_FATAL_FAILURE(StartCms());
-    treeFile_ = ::testing::TempDir() + "peer_fault_tree_" + std::to_string(getpid());
-    {
-      std::ofstream(treeFile_) << kTree;
-    }
-    ASSERT_TRUE(cms_->command("tree " + treeFile_));
+    ASSERT_TRUE(cms_->layTree(kTree));
   }
   // A device-management stand-in listed under the id, then taken down
   // before the login: its module finds nobody at its address.
@@ -141,7 +130,6 @@ class PeerFault : public Stage {
 
   VPSdk::IVPSDKPtz* ptz_ = nullptr;
   Answers answers_;
-  std::string treeFile_;
 };
 
 TEST_F(PeerFault, AQueryOfEveryDeviceServerAnswersWithTheServerThatIsUp) {

@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -20,6 +19,7 @@
 #include <vector>
 
 #include "kit/media/VideoView.h"
+#include "platform/client/cms/tests/CmsTrees.h"
 #include "platform/client/transit/tests/StandIn.h"
 #include "platform/play/tests/PlayTestSupport.h"
 #include "platform/play/vurodi.h"
@@ -44,14 +44,7 @@ constexpr size_t kBeforePause = 4 * 1024;
 constexpr int64_t kBegin = 1797206400;
 // The tree the central stand-in serves: one camera the user may watch live,
 // play back and fetch recordings of (rights, in binary, 1, 2 and 4).
-constexpr const char* kTree =
-    R"({"org": "<?xml version=\"1.0\" encoding=\"utf-8\"?><Organization><Department coding=\"001\" name=\"HQ\">)"
-    R"(<Device id=\"1000001\" /></Department></Organization>",)"
-    R"( "devices": "<?xml version=\"1.0\" encoding=\"utf-8\"?><Organization><Devices>)"
-    R"(<Device id=\"1000001\" type=\"65537\" name=\"Hall\" status=\"1\">)"
-    R"(<UnitNodes type=\"1\" index=\"0\" channelnum=\"1\">)"
-    R"(<Channel id=\"1000001$1$0$1\" name=\"Hall 1\" status=\"1\" rights=\"111\" />)"
-    R"(</UnitNodes></Device></Devices></Organization>"})";
+const std::string kTree = cms_test::TreeDocument({"1000001"}, cms_test::kHallDevice);
 // The play clock's step: one play-timer cycle, well under the clip's 40 ms
 // frame interval, so that each picture is handed over on time and drawn.
 constexpr uint64_t kPlayStepUs = 4000;
@@ -155,18 +148,9 @@ class Playback : public Stage {
     ASSERT_GT(media_->port(), 0);
     const std::string live = "rtsp://127.0.0.1:" + std::to_string(media_->port()) + "/live/1";
     ASSERT_NO_FATAL_FAILURE(StartCms({"--media-url", live, "--media-token", std::to_string(kMediaToken)}));
-    treeFile_ = transit_test::TempPath("vpsdk_playback_tree");
-    {
-      std::ofstream(treeFile_) << kTree;
-    }
-    ASSERT_TRUE(cms_->command("tree " + treeFile_));
+    ASSERT_TRUE(cms_->layTree(kTree));
     ASSERT_TRUE(cms_->command("playback rtsp://127.0.0.1:" + std::to_string(media_->port()) + "/playback/1"));
     ASSERT_NO_FATAL_FAILURE(LogIn());
-  }
-
-  void TearDown() override {
-    Stage::TearDown();
-    if (!treeFile_.empty()) unlink(treeFile_.c_str());
   }
 
   // The media stand-in's journal lines of a method.
@@ -178,7 +162,6 @@ class Playback : public Stage {
   static inline std::string record_;
   static inline std::vector<uint8_t> lastPicture_;
   std::unique_ptr<transit_test::StandIn> media_;
-  std::string treeFile_;
 };
 
 TEST_F(Playback, AFileOfTheQueriedListPlaysIntoTheViewWithPauseAndResume) {

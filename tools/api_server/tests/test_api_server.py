@@ -77,6 +77,16 @@ class StandIn:
         self.dir.cleanup()
 
 
+class StandInTestCase(unittest.TestCase):
+    """A test against one stand-in (self.s) whose replies are JSON documents."""
+
+    def post(self, path, **fields):
+        """The JSON reply to the form posted to path; the reply is a 200."""
+        status, _, reply = self.s.form(path, fields)
+        self.assertEqual(status, 200)
+        return json.loads(reply)
+
+
 class ApiServerTest(unittest.TestCase):
     def setUp(self):
         self.s = StandIn()
@@ -363,7 +373,7 @@ class AccountActionsTest(unittest.TestCase):
         self.assertIn("0", {m["is_read"] for m in box["data"] if m["type"] != "1"}, "other kinds stay unread")
 
 
-class MessagesOfTheWorldTest(unittest.TestCase):
+class MessagesOfTheWorldTest(StandInTestCase):
     """The demo user's messages against the orders world: an order message is
     about an order the world holds, and the start reminder (陪读提醒) is sent
     the user's lead time before the booked live view's start."""
@@ -375,11 +385,6 @@ class MessagesOfTheWorldTest(unittest.TestCase):
         self.s = StandIn("--fixtures", self.DEMO, "--accounts", self.USERS)
         self.addCleanup(self.s.close)
         self.s.rules({"start": self.START})
-
-    def post(self, path, **fields):
-        status, _, reply = self.s.form(path, fields)
-        self.assertEqual(status, 200)
-        return json.loads(reply)
 
     def messages(self, kind):
         box = self.post("/api_v6/common_api.php", action="message_box", uid="10086")

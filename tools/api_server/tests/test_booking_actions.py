@@ -15,7 +15,7 @@ import urllib.parse
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "..", "wallet_gateway", "tests"))
-from test_api_server import StandIn  # noqa: E402  (the API stand-in as a child process)
+from test_api_server import StandIn, StandInTestCase  # noqa: E402  (the API stand-in as a child process)
 from test_wallet_gateway import Gateway, E, MEMBER, Receiver, SIGN_KEY  # noqa: E402  (the gateway stand-in)
 
 DEMO = os.path.join(HERE, "..", "demo")
@@ -29,7 +29,7 @@ NOW = int(datetime.datetime(2026, 12, 14, 10, 0, tzinfo=SHANGHAI).timestamp())
 SCHEDULE, ORDER, PAY = "/api_v6/schedule_api.php", "/api_v6/order_api.php", "/api_v6/pay_api.php"
 
 
-class BookingWorldTest(unittest.TestCase):
+class BookingWorldTest(StandInTestCase):
     def setUp(self):
         self.gw = Gateway()
         self.addCleanup(self.gw.close)
@@ -41,11 +41,6 @@ class BookingWorldTest(unittest.TestCase):
         self.s.rules({"start": NOW})
         # The gateway closes an order when the world does: both keep the world's time.
         self.gw.control({"now": NOW})
-
-    def post(self, path, **fields):
-        status, _, reply = self.s.form(path, fields)
-        self.assertEqual(status, 200)
-        return json.loads(reply)
 
     def book(self, uid=USER, **changes):
         fields = dict(action="schedule_step2", uid=uid, sid="11", room_id="1111,1112,1113",

@@ -14,7 +14,7 @@ import urllib.parse
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from test_api_server import StandIn  # noqa: E402  (the API stand-in as a child process)
+from test_api_server import StandIn, StandInTestCase  # noqa: E402  (the API stand-in as a child process)
 
 DEMO = os.path.join(HERE, "..", "demo")
 sys.path.insert(0, DEMO)
@@ -24,15 +24,10 @@ COURSE, TEACHER, COMMON = "/api_v6/course_api.php", "/api_v6/teacher_api.php", "
 SHANGHAI = datetime.timezone(datetime.timedelta(hours=8))
 
 
-class DiscoveryWorldTest(unittest.TestCase):
+class DiscoveryWorldTest(StandInTestCase):
     def setUp(self):
         self.s = StandIn("--fixtures", DEMO, "--accounts", USERS)
         self.addCleanup(self.s.close)
-
-    def post(self, path, **fields):
-        status, _, reply = self.s.form(path, fields)
-        self.assertEqual(status, 200)
-        return json.loads(reply)
 
     def courses(self, **filters):
         fields = dict(action="get_course_list", sid="", limit="0,5", order_price="0", dist_id="", lng_g="", lat_g="")

@@ -14,15 +14,10 @@ import test_api_server as base  # noqa: E402  (the stand-in launcher beside this
 DEMO = os.path.join(base.HERE, "..", "demo")
 
 
-class LiveActionsTest(unittest.TestCase):
+class LiveActionsTest(base.StandInTestCase):
     def setUp(self):
         self.s = base.StandIn("--fixtures", DEMO)
         self.addCleanup(self.s.close)
-
-    def post(self, path, **fields):
-        status, _, reply = self.s.form(path, fields)
-        self.assertEqual(status, 200)
-        return json.loads(reply)
 
     def watch(self, **fields):
         return self.post("/api_v6/classroom_api.php", action="online_watch", vcode="11111", **fields)
@@ -86,7 +81,7 @@ def shanghai(day, hour, minute=0):
     return int(datetime.datetime(2026, 12, day, hour, minute, tzinfo=SHANGHAI).timestamp())
 
 
-class OnlineWatchTest(unittest.TestCase):
+class OnlineWatchTest(base.StandInTestCase):
     """A video password answers the room-date of its paid booking that runs at
     the world's time, else the next, else the last, as the order detail lists
     it; the world starts on Wednesday 16 December 2026 at 10:00 in Shanghai."""
@@ -100,11 +95,6 @@ class OnlineWatchTest(unittest.TestCase):
         self.s = base.StandIn("--fixtures", DEMO)
         self.addCleanup(self.s.close)
         self.s.rules({"start": self.START})
-
-    def post(self, path, **fields):
-        status, _, reply = self.s.form(path, fields)
-        self.assertEqual(status, 200)
-        return json.loads(reply)
 
     def watch(self, vcode, **fields):
         return self.post("/api_v6/classroom_api.php", action="online_watch", vcode=vcode, **fields)
@@ -172,7 +162,7 @@ class OnlineWatchTest(unittest.TestCase):
         self.assertEqual(self.watch("12345")["data"][0]["video_port"], "40123", "a refused platform changes nothing")
 
 
-class LiveTeachersWithAccountsTest(unittest.TestCase):
+class LiveTeachersWithAccountsTest(base.StandInTestCase):
     USERS = os.path.join(base.HERE, "..", "account", "users.json")
 
     def setUp(self):
@@ -214,11 +204,6 @@ class LiveTeachersWithAccountsTest(unittest.TestCase):
                                                                      limit="0,20"))
         self.assertEqual(status, 200)
         return [t["teacher_id"] for t in json.loads(reply)["data"]]
-
-    def post(self, path, **fields):
-        status, _, reply = self.s.form(path, fields)
-        self.assertEqual(status, 200)
-        return json.loads(reply)
 
     def like(self, uid, tid, oper):
         return self.post("/api_v6/teacher_api.php", action="interest_teacher", tid=tid, uid=uid, oper=oper)["code"]

@@ -19,16 +19,11 @@ SHANGHAI = datetime.timezone(datetime.timedelta(hours=8))
 NOW = int(datetime.datetime(2026, 12, 14, 10, 0, tzinfo=SHANGHAI).timestamp())
 
 
-class OrgActionsTest(unittest.TestCase):
+class OrgActionsTest(base.StandInTestCase):
     def setUp(self):
         self.s = base.StandIn("--fixtures", DEMO)
         self.addCleanup(self.s.close)
         self.s.rules({"start": NOW})
-
-    def post(self, path, **fields):
-        status, _, reply = self.s.form(path, fields)
-        self.assertEqual(status, 200)
-        return json.loads(reply)
 
     def org(self, uid):
         return self.post(USER, action="get_organization_info", uid=uid)
@@ -245,17 +240,12 @@ class OrgActionsTest(unittest.TestCase):
         self.assertEqual(self.post(USER, action="get_teacher_info", uid="503")["data"]["sex"], "2")
 
 
-class OrgActionsWithAccountsTest(unittest.TestCase):
+class OrgActionsWithAccountsTest(base.StandInTestCase):
     USERS = os.path.join(base.HERE, "..", "account", "users.json")
 
     def setUp(self):
         self.s = base.StandIn("--fixtures", DEMO, "--accounts", self.USERS)
         self.addCleanup(self.s.close)
-
-    def post(self, path, **fields):
-        status, _, reply = self.s.form(path, fields)
-        self.assertEqual(status, 200)
-        return json.loads(reply)
 
     def test_the_personal_centre_counts_the_blacklist_the_organisation_world_keeps(self):
         def counted():

@@ -30,7 +30,12 @@ class CardBindingTest : public testing::AccountTest {
     waitFor([&] { return bind->nameContentTextField->text() == "王小明"; });
     driver.type(bind->idNumTextField.get(), "11010519900307451X");
     driver.type(bind->cardNumTextField.get(), cardNumber);
-    driver.tap(bind->nextButton);
+    return nextToHolderDetails(*bind);
+  }
+  // "下一步" on the binding form: the holder details once the card's brand
+  // is known.
+  IdentityAuthViewController* nextToHolderDetails(BindCardViewController& bind) {
+    driver.tap(bind.nextButton);
     auto* details = waitTop<IdentityAuthViewController>();
     if (details) waitRequests(service::kQueryBrands, 1);
     settle();
@@ -121,11 +126,8 @@ TEST_F(CardBindingTest, TheCashierKeepsTheCardJustBound) {
   waitFor([&] { return bind->nameContentTextField->text() == "王小明"; });
   driver.type(bind->idNumTextField.get(), "11010519900307451X");
   driver.type(bind->cardNumTextField.get(), "6217001234567894321");
-  driver.tap(bind->nextButton);
-  auto* details = waitTop<IdentityAuthViewController>();
+  auto* details = nextToHolderDetails(*bind);
   ASSERT_TRUE(details) << tree();
-  waitRequests(service::kQueryBrands, 1);
-  settle();
   auto* code = toBindCode(details);
   ASSERT_TRUE(code) << tree();
   driver.type(code->codeTextField.get(), gateway.lastSmsCode());
@@ -165,11 +167,8 @@ TEST_F(CardBindingTest, TheIdentityGivenOnAccountOpeningIsNotAskedAgain) {
   EXPECT_EQ(bind->idNumTextField->text(), "440301198511202335");
   EXPECT_TRUE(bind->cardNumTextField->isFirstResponder()) << "the card number is what is left to type";
   driver.type(bind->cardNumTextField.get(), "6217001234567890123");
-  driver.tap(bind->nextButton);
-  auto* details = waitTop<IdentityAuthViewController>();
+  auto* details = nextToHolderDetails(*bind);
   ASSERT_TRUE(details) << tree();
-  waitRequests(service::kQueryBrands, 1);
-  settle();
   auto* code = toBindCode(details);
   ASSERT_TRUE(code) << tree();
   EXPECT_TRUE(carried(service::kSendBindCode, "certNumber", "440301198511202335"));

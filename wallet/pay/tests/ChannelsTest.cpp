@@ -408,12 +408,7 @@ TEST_F(ChannelsTest, TheKeyboardOfTheSmsCodeIsDownWhenTheRechargeSucceeds) {
   auto* cashier = rechargeCashier("88");
   ASSERT_TRUE(cashier) << tree();
   EXPECT_FALSE(kit::ui::Keyboard::isVisible()) << "the amount field gave the keyboard up";
-  driver.tap(rowShowing(*cashier, "（尾号"));
-  driver.tap(cashier->sureButton);
-  auto* step = waitTop<BankCardPayViewController>();
-  ASSERT_TRUE(step) << tree();
-  typeBox(*step->passwordTextView, DemoMember::kPayPassword);
-  auto* sms = waitTop<BankCardCodePayViewController>();
+  auto* sms = savedCardSmsStep(*cashier);
   ASSERT_TRUE(sms) << tree();
   EXPECT_TRUE(sms->codeTextField->isEditing());
   EXPECT_TRUE(kit::ui::Keyboard::isVisible()) << "the code is typed on the keyboard";

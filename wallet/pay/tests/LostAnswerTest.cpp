@@ -98,12 +98,7 @@ TEST_F(LostAnswerTest, ATapAgainAfterALostAnswerMovesTheMoneyOnce) {
          auto* cashier = rechargeCashier(*entry, "50");
          ASSERT_TRUE(cashier && waitFor([&] { return cashier->sureButton != nullptr; })) << tree();
          driver.advance(2);
-         driver.tap(rowShowing(*cashier, "（尾号"));
-         driver.tap(cashier->sureButton);
-         auto* step = waitTop<BankCardPayViewController>();
-         ASSERT_TRUE(step) << tree();
-         typeBox(*step->passwordTextView, DemoMember::kPayPassword);
-         auto* sms = waitTop<BankCardCodePayViewController>();
+         auto* sms = savedCardSmsStep(*cashier);
          ASSERT_TRUE(sms) << tree();
          driver.type(sms->codeTextField.get(), gateway.lastSmsCode());
          driver.tap(sms->sureButton);

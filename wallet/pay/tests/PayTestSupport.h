@@ -85,6 +85,17 @@ class PayTest : public AccountTest {
     return out;
   }
   void typeBox(PasswordTextView& box, const std::string& digits) { driver.type(box.textField().get(), digits); }
+  // A saved card of the cashier ("（尾号" in its row) chosen and "确定"
+  // tapped, the pay password typed: the SMS step, or nullptr when a step did
+  // not come.
+  BankCardCodePayViewController* savedCardSmsStep(ChoosePayModeViewController& cashier) {
+    driver.tap(rowShowing(cashier, "（尾号"));
+    driver.tap(cashier.sureButton);
+    auto* step = waitTop<BankCardPayViewController>();
+    if (!step) return nullptr;
+    typeBox(*step->passwordTextView, DemoMember::kPayPassword);
+    return waitTop<BankCardCodePayViewController>();
+  }
   // Lets a delayed query leave (virtual time) and its answer arrive.
   void passSeconds(double seconds) {
     driver.advance(seconds);

@@ -52,13 +52,24 @@ class ADSClientTest : public ServerModuleTest {
  protected:
   static void SetUpTestSuite() { RegisterADSClientModule(); }
 
-  void StartLoggedIn(const std::vector<std::string>& args = {"--control"}) {
+  // The stand-in started with args and the module told of it as "ads1".
+  void StartTold(const std::vector<std::string>& args) {
     ASSERT_NO_FATAL_FAILURE(StartStage(kAdsScript, args, kDevices));
     module_ = MakeStartedModule(VPSDK_MODULE_KIND_ADS);
     ads_ = dynamic_cast<ADSClientMdl*>(module_.get());
     ASSERT_NE(nullptr, ads_);
     TellServer(ads_, 1, "ads1", {{"127.0.0.1", server_->port()}});
+  }
+  void StartLoggedIn(const std::vector<std::string>& args = {"--control"}) {
+    ASSERT_NO_FATAL_FAILURE(StartTold(args));
     ASSERT_TRUE(server_->waitFor([&] { return ads_->IsLoggedIn("ads1"); }));
+  }
+  // The stand-in refuses the module's first login (args say how): the
+  // session waits for the reconnect tick.
+  void StartRefused(const std::vector<std::string>& args) {
+    ASSERT_NO_FATAL_FAILURE(StartTold(args));
+    ASSERT_TRUE(WaitJournalCount("Login", 1));
+    ASSERT_TRUE(server_->waitFor([&] { return ads_->ReconnectTimerRunning(); }));
   }
 
   template <class Body>
@@ -525,12 +536,7 @@ TEST_F(ADSClientTest, SmallestLoggedInServerServesAndTheOtherTakesOver) {
 }
 
 TEST_F(ADSClientTest, RefusedLoginIsRetriedOnTheReconnectTick) {
-  ASSERT_NO_FATAL_FAILURE(StartStage(kAdsScript, {"--fault", "Login#1:status=500"}, kDevices));
-  module_ = MakeStartedModule(VPSDK_MODULE_KIND_ADS);
-  ads_ = dynamic_cast<ADSClientMdl*>(module_.get());
-  TellServer(ads_, 1, "ads1", {{"127.0.0.1", server_->port()}});
-  ASSERT_TRUE(WaitJournalCount("Login", 1));
-  ASSERT_TRUE(server_->waitFor([&] { return ads_->ReconnectTimerRunning(); }));
+  ASSERT_NO_FATAL_FAILURE(StartRefused({"--fault", "Login#1:status=500"}));
   EXPECT_TRUE(ads_->IsWaiting("ads1"));
   clock_.advance(ADSClientMdl::kReconnectPeriodMs);
   ASSERT_TRUE(server_->waitFor([&] { return ads_->IsLoggedIn("ads1"); }));
@@ -544,12 +550,7 @@ TEST_F(ADSClientTest, RefusedLoginIsRetriedOnTheReconnectTick) {
 // server whose users it is not among refuses the login, and the module
 // keeps the session waiting and answers no request through it.
 TEST_F(ADSClientTest, ALoginInTheNameOfAUserTheServerDoesNotKnowIsRefused) {
-  ASSERT_NO_FATAL_FAILURE(StartStage(kAdsScript, {"--users", std::to_string(kClientId + 1)}, kDevices));
-  module_ = MakeStartedModule(VPSDK_MODULE_KIND_ADS);
-  ads_ = dynamic_cast<ADSClientMdl*>(module_.get());
-  TellServer(ads_, 1, "ads1", {{"127.0.0.1", server_->port()}});
-  ASSERT_TRUE(WaitJournalCount("Login", 1));
-  ASSERT_TRUE(server_->waitFor([&] { return ads_->ReconnectTimerRunning(); }));
+  ASSERT_NO_FATAL_FAILURE(StartRefused({"--users", std::to_string(kClientId + 1)}));
   EXPECT_TRUE(ads_->IsWaiting("ads1"));
   EXPECT_FALSE(ads_->IsLoggedIn("ads1"));
   VPSDKMessagePtr answer = Subscribe(EmptySchemeXml());

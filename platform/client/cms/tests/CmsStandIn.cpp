@@ -104,6 +104,18 @@ bool CmsStandIn::command(const std::string& line) {
   return waitFor([&] { return carriedOut() > before; });
 }
 
+bool CmsStandIn::layTree(const std::string& document) {
+  char path[] = "/tmp/vt-cms-tree-XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) return false;
+  const bool written = write(fd, document.data(), document.size()) == static_cast<ssize_t>(document.size());
+  close(fd);
+  // The stand-in reads the file while it carries the command out.
+  const bool laid = written && command(std::string("tree ") + path);
+  unlink(path);
+  return laid;
+}
+
 std::vector<std::string> CmsStandIn::journalLines() const {
   std::vector<std::string> lines;
   std::ifstream in(journal_);

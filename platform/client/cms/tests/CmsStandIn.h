@@ -29,6 +29,11 @@ class CmsStandIn {
   // Sends a control command ("push ...", "drop", "down", "up") and waits until
   // the journal shows it was carried out (one more line of that command).
   bool command(const std::string& line);
+  // Lays out the device tree the server answers with from now on (the
+  // "tree" command): `document` is {"org": TEXT, "devices": TEXT}, as
+  // TreeDocument (CmsTrees.h) writes it. The file the command reads is gone
+  // when this returns.
+  bool layTree(const std::string& document);
   std::vector<std::string> journalLines() const;
   // Journal lines of an operation ("" for control lines).
   std::vector<std::string> linesOf(const std::string& operation) const;

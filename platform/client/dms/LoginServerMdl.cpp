@@ -1,0 +1,78 @@
+#include "platform/client/dms/LoginServerMdl.h"
+
+#include "platform/client/core/VPSDKCmd.h"
+#include "platform/client/core/bodies/AlarmBodies.h"
+
+namespace VPSdk {
+
+namespace {
+
+constexpr int32_t kOpHeartbeat = 43;
+constexpr int32_t kOpLogin = 318;
+constexpr int32_t kOpJson = 2215;
+
+int32_t StatusOf(cfl::CFLMessage* reply) {
+  auto* response = dynamic_cast<cfl::CFLMessageResponse*>(reply);
+  return response ? response->statusCode : 0;
+}
+
+}  // namespace
+
+LoginServerMdl::LoginServerMdl(int32_t kind, VPSDKEntityImpl* entity, dsl::DNetEngine* engine, const char* label,
+                               int32_t userId)
+    : ListedServerMdl(kind, entity, engine, label), m_userId(userId) {}
+
+LoginServerMdl::LoginSessionPtr LoginServerMdl::ServingSession(int32_t* failure) {
+  // Every session of a login module is a LoginServerSession (MakeSession).
+  LoginSessionPtr session(static_cast<LoginServerSession*>(FirstActive().get()));
+  if (!session) *failure = NoSessionResult();
+  else if (!session->LoggedIn()) *failure = UnflaggedSessionResult();
+  else return session;
+  return LoginSessionPtr();
+}
+
+int32_t LoginServerMdl::DealWithSendJson(VPSDKMessage* msg) {
+  if (msg == nullptr || msg->GetInnerMsg() == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  int32_t failure = 0;
+  LoginSessionPtr session = ServingSession(&failure);
+  if (!session) return failure;
+  session->DealWithSendJson(msg);
+  AddWaitingMsg(msg->GetInnerMsg()->m_sequence, msg);
+  return 0;
+}
+
+int32_t LoginServerMdl::DealWithSendData(VPSDKMessage* msg) {
+  if (msg == nullptr || msg->GetInnerMsg() == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  int32_t failure = 0;
+  LoginSessionPtr session = ServingSession(&failure);
+  if (!session) return failure;
+  return session->DealWithSendData(msg);
+}
+
+void LoginServerMdl::OnResponse(cfl::CFLMessage* reply, const char* body, int32_t bodyLength) {
+  if (reply->operation == kOpHeartbeat) return;
+  if (reply->operation == kOpJson) {
+    OnGeneralJsonPdu(reply, body);
+    return;
+  }
+  VPSDKMessagePtr waiting;
+  if (TakeWaitingMsg(static_cast<int32_t>(reply->sequence), &waiting) != 0 || !waiting) return;
+  const int32_t status = StatusOf(reply);
+  const bool ok = status >= 200 && status <= 299;
+  if (reply->operation != kOpLogin) {
+    OnReply(reply, waiting.get(), status, ok, body, bodyLength);
+    return;
+  }
+  // The login message has no sender: a refusal leaves the session waiting
+  // for the reconnect tick. The heartbeat runs before the session shows as
+  // logged in.
+  auto* login = waiting->Body<ADSLoginMsg>();
+  if (!ok || login == nullptr) return;
+  SessionPtr active = Activate(login->m_serverId);
+  if (!active) return;
+  auto* session = static_cast<LoginServerSession*>(active.get());
+  session->SetLoggedIn(true);
+  OnLoggedIn(*session);
+}
+
+}  // namespace VPSdk
