@@ -101,7 +101,9 @@ TEST_F(MessageSendTest, ATimeOutOfZeroOrLessIsTheDefaultSoEveryMessageEndsOnce) 
   }
   gateway_->control(R"({"command": "stall"})");
   session_->sendMessage("erin", 1, 1, 10, "unanswered", "", 0);
-  ASSERT_TRUE(waitJournal("stalled_frame", 1)) << dump();
+  // Written (so armed) before the clock moves. A stalled frame proves nothing
+  // here: dave's chain may still be sending its closing request.
+  ASSERT_TRUE(delegate_->waitFor("preBack:10")) << dump();
   clock_->advance(std::chrono::seconds(static_cast<int>(KWSessionManager::kDefaultMessageTimeoutSeconds) - 1));
   settle();
   EXPECT_EQ(delegate_->countPrefix("timeout:10"), 0u) << "not before the default\n" << dump();
