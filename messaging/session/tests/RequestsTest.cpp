@@ -25,6 +25,11 @@ TEST_F(RequestsTest, GroupRepliesCarryTheirRequestsTags) {
       if (s["folder"].textOr("") == "G$7$1-prop-GMembers" && s["key"].textOr("") == "0") return true;
     return false;
   })) << dump();
+  // The member list has reached the client, and the connection queue is done
+  // with its reply, before the clock moves past the request's time-out.
+  for (const char* member : {"bob", "carol", "dave"})
+    ASSERT_TRUE(delegate_->waitFor(std::string("members:G$7$1:") + member + ":ok")) << dump();
+  queue_->sync([] {});
   // Each was answered: its timer went with its answer.
   clock_->advance(std::chrono::seconds(30));
   settle();
