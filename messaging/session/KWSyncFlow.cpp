@@ -103,14 +103,16 @@ std::optional<SyncRequest> KWSyncFlow::addSyncKey(const std::string& nextKey, co
     return std::nullopt;
   }
   if (!isEmptySyncKey(nextKey) || previous != nextKey) return request(folder, nextKey);
-  const auto f = flag(folder);
-  if (f == kFlagOut) {
-    if (hasMsgInList(folder)) return request(folder, nextKey);
-    flags_.erase(folder);  // the folder's sync is over
-    return std::nullopt;
+  if (flag(folder) == kFlagMore) {
+    flags_[folder] = kFlagOut;  // the one extra request for what was announced
+    return request(folder, nextKey);
   }
-  if (f == kFlagMore) flags_[folder] = kFlagOut;
-  return request(folder, nextKey);
+  // Flag "0", or none (a member list is asked without one): nothing was
+  // announced, so only waiting records are worth a request. Asking the empty,
+  // unchanged key again would get the same answer, and so on for ever.
+  if (hasMsgInList(folder)) return request(folder, nextKey);
+  flags_.erase(folder);  // the folder's sync is over
+  return std::nullopt;
 }
 
 void KWSyncFlow::resetRunningResources() {

@@ -101,7 +101,10 @@ TEST_F(MessageSendTest, ATimeOutOfZeroOrLessIsTheDefaultSoEveryMessageEndsOnce) 
   }
   gateway_->control(R"({"command": "stall"})");
   session_->sendMessage("erin", 1, 1, 10, "unanswered", "", 0);
+  // Written (so armed) before the clock moves: the gateway holds this very
+  // frame, and its write confirmation has come.
   ASSERT_TRUE(waitStalledFrame(257, "00", "10086-conv-erin")) << dump();
+  ASSERT_TRUE(delegate_->waitFor("preBack:10")) << dump();
   clock_->advance(std::chrono::seconds(static_cast<int>(KWSessionManager::kDefaultMessageTimeoutSeconds) - 1));
   settle();
   EXPECT_EQ(delegate_->countPrefix("timeout:10"), 0u) << "not before the default\n" << dump();

@@ -25,10 +25,36 @@ TEST_F(RequestsTest, GroupRepliesCarryTheirRequestsTags) {
       if (s["folder"].textOr("") == "G$7$1-prop-GMembers" && s["key"].textOr("") == "0") return true;
     return false;
   })) << dump();
+  // The member list has reached the client, and the connection queue is done
+  // with its reply, before the clock moves past the request's time-out.
+  for (const char* member : {"bob", "carol", "dave"})
+    ASSERT_TRUE(delegate_->waitFor(std::string("members:G$7$1:") + member + ":ok")) << dump();
+  queue_->sync([] {});
   // Each was answered: its timer went with its answer.
   clock_->advance(std::chrono::seconds(30));
   settle();
   EXPECT_EQ(delegate_->countPrefix("timeout:"), 0u) << dump();
+}
+
+// A member list is synced without a sync flag: it is asked from "0", then once
+// with the empty key it got, and that key's unchanged answer ends it.
+TEST_F(RequestsTest, AMemberListIsAskedUntilItsKeyComesBackUnchangedAndNoMore) {
+  const std::string folder = "G$7$1-prop-GMembers";
+  gateway_->control(R"({"command": "add_group", "group": "7", "members": ["bob", "carol"]})");
+  session_->getGroupMembers("G$7$1", 13, 10);
+  for (const char* member : {"bob", "carol"})
+    ASSERT_TRUE(delegate_->waitFor(std::string("members:G$7$1:") + member + ":ok")) << dump();
+  const auto keysAsked = [&] {
+    std::vector<std::string> keys;
+    for (const auto& s : gateway_->journal("sync"))
+      if (s["folder"].textOr("") == folder) keys.push_back(s["key"].textOr(""));
+    return keys;
+  };
+  ASSERT_TRUE(waitFor([&] { return keysAsked().size() >= 2; })) << dump();
+  settle();
+  settle();
+  EXPECT_EQ(keysAsked(), (std::vector<std::string>{"0", "p2."})) << dump();
+  queue_->sync([&] { EXPECT_FALSE(session_->syncFlow().flag(folder)); });
 }
 
 // A group request counts as running until it is answered; a loss of the

@@ -53,8 +53,13 @@ class SessionFixture : public transport::testing::GatewayFixture {
   void signedIn() {
     connection_->startWithUsername(GatewayStandIn::kUser, GatewayStandIn::kPassword, true, 10);
     ASSERT_TRUE(delegate_->waitFor("auth:ok")) << dump();
+    // The sign-in ends with an unread query that the socket's thread writes
+    // when it gets to it: until the gateway has answered it, records a test
+    // adds next could be counted in its answer and start syncs of their own.
+    ASSERT_TRUE(waitFor([&] { return unreadQueryAfterLastHandshake(); })) << dump();
   }
-  // Lets the connection queue and the gateway catch up with what is already due.
+  // Lets the connection queue and the gateway catch up with what is already due
+  // (a frame the socket's thread has not written yet may still be on its way).
   void settle() {
     for (int i = 0; i < 3; ++i) queue_->sync([] {});
     gateway_->control(R"({"command": "state"})");

@@ -155,6 +155,7 @@ TEST_F(SessionTest, ANoticeMidChainGivesExactlyOneExtraRequest) {
   const auto requests = syncsPerFolder();
   EXPECT_EQ(requests.at("10086-conv-bob"), pagedRequests(400) + 1);
   EXPECT_EQ(requests.at("10086-grou-G$7$1"), pagedRequests(350));
+  EXPECT_EQ(requests.at("10086-conv-carol"), pagedRequests(250));
   queue_->sync([&] {
     for (const auto& f : kFolders) EXPECT_FALSE(session_->syncFlow().flag(f.id)) << "chain over: " << f.id;
   });

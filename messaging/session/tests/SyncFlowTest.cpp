@@ -101,7 +101,10 @@ TEST(SyncChain, PendingRecordsRideAlongAndKeepTheChainGoing) {
   ASSERT_TRUE(again);
   EXPECT_EQ(again->clientChanges.size(), 1u);
   EXPECT_FALSE(flow.addSyncKey("p9.", "f"));
-  EXPECT_EQ(flow.addSyncKey("p9.", "f")->key, "p9.") << "no flag: always once more";
+  EXPECT_FALSE(flow.flag("f"));
+  EXPECT_FALSE(flow.addSyncKey("p9.", "f")) << "no flag, nothing announced: nothing more to ask";
+  flow.appendPending("f", record("3"));
+  EXPECT_EQ(flow.addSyncKey("p9.", "f")->clientChanges.size(), 1u) << "no flag, but records waiting";
 }
 
 TEST(SyncChain, AShortKeyEndsTheChainWithoutStrandingSends) {
