@@ -245,6 +245,15 @@ class AppEndToEndTest : public kit::ui::testing::UiTest {
     kit::device::LocationSource::shared().reset();
   }
 
+  // The wallet pointed at a gateway stand-in, through a settings file laid
+  // over the ones given, as a user's own file would be.
+  void pointWalletAt(const std::string& gatewayBase) {
+    const auto overlay = dataRoot / "wallet-settings.json";
+    std::ofstream(overlay) << kit::Value::object({{"wallet", kit::Value::object({{"gateway_base", gatewayBase}})}})
+                                  .toJson();
+    ASSERT_EQ(settings->overlay(overlay.string()), "");
+  }
+
   // The stored state of an earlier launch that showed the guide pages.
   static void guideSeenAtAnEarlierLaunch() {
     app::VTTools::setSingletonObject(kit::Value(app::AppDelegate::kLeadIdentifier), app::keys::SaveVersion);

@@ -91,10 +91,7 @@ class ReadmeWalkTest : public DemoWorldTest {
     ASSERT_TRUE(api->control(kit::Value::object(
         {{"wallet_gateway", gateway.base()}, {"sms_url", phone.root() + "sms"}})));
     ASSERT_NO_FATAL_FAILURE(useSettings(*api, nullptr, api->root()));
-    const auto overlay = dataRoot / "wallet-settings.json";
-    std::ofstream(overlay) << kit::Value::object({{"wallet", kit::Value::object({{"gateway_base", gateway.base()}})}})
-                                  .toJson();
-    ASSERT_EQ(settings->overlay(overlay.string()), "");
+    ASSERT_NO_FATAL_FAILURE(pointWalletAt(gateway.base()));
     guideSeenAtAnEarlierLaunch();
     ASSERT_NO_FATAL_FAILURE(launchToTabs());
     ASSERT_NO_FATAL_FAILURE(dismissUpdatePrompt());

@@ -50,10 +50,7 @@ class OrderWalkStage : public AppEndToEndTest {
     ASSERT_TRUE(api.control(kit::Value::object(
         {{"start", static_cast<int64_t>(kit::Dates::unixSeconds(kit::Clock::wallClockNow()))}})));
     ASSERT_NO_FATAL_FAILURE(useSettings(api, nullptr, api.root()));
-    const auto overlay = dataRoot / "wallet-settings.json";
-    std::ofstream(overlay) << kit::Value::object({{"wallet", kit::Value::object({{"gateway_base", gateway.base()}})}})
-                                  .toJson();
-    ASSERT_EQ(settings->overlay(overlay.string()), "");
+    ASSERT_NO_FATAL_FAILURE(pointWalletAt(gateway.base()));
     guideSeenAtAnEarlierLaunch();
     // Signed in as the login screen signs in: the wallet's keys come only to
     // the user's own session.

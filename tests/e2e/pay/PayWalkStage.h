@@ -41,10 +41,7 @@ class PayWalkStage : public DemoWorldTest {
     ASSERT_NE(gateway->port(), 0) << "the gateway stand-in did not start";
     ASSERT_TRUE(api->control(kit::Value::object({{"wallet_gateway", gateway->base()}})));
     ASSERT_NO_FATAL_FAILURE(useSettings(*api, nullptr, api->root()));
-    const auto overlay = dataRoot / "wallet-settings.json";
-    std::ofstream(overlay) << kit::Value::object({{"wallet", kit::Value::object({{"gateway_base", gateway->base()}})}})
-                                  .toJson();
-    ASSERT_EQ(settings->overlay(overlay.string()), "");
+    ASSERT_NO_FATAL_FAILURE(pointWalletAt(gateway->base()));
     guideSeenAtAnEarlierLaunch();
     // Signed in as the login screen signs in: the wallet's keys come only to
     // the user's own session.

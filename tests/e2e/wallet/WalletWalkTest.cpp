@@ -43,11 +43,7 @@ class WalletWalkTest : public AppEndToEndTest {
   // the version prompt declined.
   void launchWithWallet() {
     ASSERT_NO_FATAL_FAILURE(useSettings(api, nullptr, api.root()));
-    const auto overlay = dataRoot / "wallet-settings.json";
-    std::ofstream(overlay) << kit::Value::object(
-                                  {{"wallet", kit::Value::object({{"gateway_base", gateway.base()}})}})
-                                  .toJson();
-    ASSERT_EQ(settings->overlay(overlay.string()), "");
+    ASSERT_NO_FATAL_FAILURE(pointWalletAt(gateway.base()));
     guideSeenAtAnEarlierLaunch();
     ASSERT_NO_FATAL_FAILURE(launchToTabs());
     if (waitFor([&] { return driver.findByText("取消") != nullptr; }, "the update prompt")) {
