@@ -47,6 +47,9 @@
 namespace app {
 namespace {
 
+// The demo world the README runs.
+const std::string kDemoWorld = std::string(VT_SOURCE_DIR) + "/tools/api_server/demo";
+
 using namespace kit::ui;
 
 constexpr std::chrono::seconds kWaitLimit{20};
@@ -233,7 +236,7 @@ TEST_F(DiscoveryScreenshotTest, EachScreenDrawsItsDemoDataUnderItsBar) {
 // logged in through the gate its tap opened; and a tap then unfollows (hollow)
 // and the next follows again (filled), each answered by the world.
 TEST_F(DiscoveryScreenshotTest, HeartShowsTheFollowOfWhoeverLoggedInFromIt) {
-  ASSERT_NO_FATAL_FAILURE(serve(std::string(VT_SOURCE_DIR) + "/tools/api_server/demo"));
+  ASSERT_NO_FATAL_FAILURE(serve(kDemoWorld));
   const kit::Value user("10086");
   auto nav = std::make_shared<CustomNavigationController>(std::make_shared<VTBaseViewController>());
   nav->setNavigationBarHidden(true);
@@ -350,7 +353,7 @@ TEST_F(DiscoveryScreenshotTest, ScrollingHomeShowsTheAddressBarWhole) {
 // page of a store, an activity page from the home banner and the results of a
 // search, each with its text and pictures once everything has arrived.
 TEST_F(DiscoveryScreenshotTest, DemoWebPagesShowTheirTextAndPictures) {
-  ASSERT_NO_FATAL_FAILURE(serve(std::string(VT_SOURCE_DIR) + "/tools/api_server/demo"));
+  ASSERT_NO_FATAL_FAILURE(serve(kDemoWorld));
   const std::string h5 = server->root() + "h5_v6/";
   struct Page {
     std::string name;
@@ -405,18 +408,12 @@ TEST_F(DiscoveryScreenshotTest, DemoWebPagesShowTheirTextAndPictures) {
   }
 }
 
-}  // namespace
-}  // namespace app
-
-namespace app {
-namespace {
-
 // The demo venue page as a finger meets it: every block the page draws as a
 // list row (white, closed by the rows' grey separator) opens the screen its
 // link names when tapped through the desktop's input router at its middle, and
 // what leads nowhere is not drawn as a row.
 TEST_F(DiscoveryScreenshotTest, EveryRowTheVenuePageDrawsOpensAScreen) {
-  ASSERT_NO_FATAL_FAILURE(serve(std::string(VT_SOURCE_DIR) + "/tools/api_server/demo"));
+  ASSERT_NO_FATAL_FAILURE(serve(kDemoWorld));
   auto venue = std::make_shared<VTClassRoomViewController>();
   venue->SchoolId = "11";
   auto nav = std::make_shared<NavigationController>(venue);
@@ -469,18 +466,12 @@ TEST_F(DiscoveryScreenshotTest, EveryRowTheVenuePageDrawsOpensAScreen) {
   }
 }
 
-}  // namespace
-}  // namespace app
-
-namespace app {
-namespace {
-
 // The home tab's prices as drawn on the demo world's store: each reads whole
 // with its unit after the slash ("¥60/小时" as the room's page writes it,
 // "¥120.00/课时" as the venue page does): the price as wide as its text, the
 // unit right after it, wide enough for its own text, and drawn in the price's colour.
 TEST_F(DiscoveryScreenshotTest, HomePricesEndInTheirUnit) {
-  ASSERT_NO_FATAL_FAILURE(serve(std::string(VT_SOURCE_DIR) + "/tools/api_server/demo"));
+  ASSERT_NO_FATAL_FAILURE(serve(kDemoWorld));
   auto main = std::make_shared<MainViewController>();
   window->setRootViewController(main);
   driver.finishAnimations();

@@ -45,6 +45,14 @@ class OrderWalkStage : public AppEndToEndTest {
     AppEndToEndTest::TearDown();
   }
 
+  // Launched with the wallet, the Mine tab chosen.
+  void launchToMine() {
+    ASSERT_NE(api.port(), 0) << "the API stand-in did not start";
+    ASSERT_NE(gateway.port(), 0) << "the gateway stand-in did not start";
+    ASSERT_NO_FATAL_FAILURE(launchWithWallet());
+    ASSERT_NO_FATAL_FAILURE(selectTab(kMineTab));
+  }
+
   void launchWithWallet() {
     // The demo world starts at the application's virtual now and stays there.
     ASSERT_TRUE(api.control(kit::Value::object(

@@ -13,10 +13,7 @@ namespace {
 class OrderWalkTest : public OrderWalkStage {};
 
 TEST_F(OrderWalkTest, AnUnpaidOrderIsPaidFromTheBalanceFromThePersonalCentre) {
-  ASSERT_NE(api.port(), 0) << "the API stand-in did not start";
-  ASSERT_NE(gateway.port(), 0) << "the gateway stand-in did not start";
-  ASSERT_NO_FATAL_FAILURE(launchWithWallet());
-  ASSERT_NO_FATAL_FAILURE(selectTab(kMineTab));
+  ASSERT_NO_FATAL_FAILURE(launchToMine());
   auto centre = topOf<app::VTPersonalCenterViewController>(kMineTab);
   ASSERT_NE(centre, nullptr) << tree();
   // The order strip's "待支付".
@@ -70,13 +67,11 @@ TEST_F(OrderWalkTest, AnUnpaidOrderIsPaidFromTheBalanceFromThePersonalCentre) {
 // refunded, the refund result, and the order detail showing the refund; the
 // stand-in keeps the refund, so the detail's next reply carries it too.
 TEST_F(OrderWalkTest, TwoDatesOfAnOngoingOrderAreRefundedAndTheDetailShowsTheRefund) {
-  ASSERT_NE(api.port(), 0) << "the API stand-in did not start";
   // The world prices each date by its week day, so the amounts below hold for
   // one calendar only: a Tuesday morning in Shanghai, whose pending dates are
   // week days (run on another day the refund came to weekend prices).
   clock.clock().setWallNow(kit::Dates::fromUnixSeconds(kTuesdayMorning));
-  ASSERT_NO_FATAL_FAILURE(launchWithWallet());
-  ASSERT_NO_FATAL_FAILURE(selectTab(kMineTab));
+  ASSERT_NO_FATAL_FAILURE(launchToMine());
   auto* detail = openFirstOngoingOrder();
   ASSERT_NE(detail, nullptr);
   EXPECT_TRUE(driver.findByText("进行中")) << tree();

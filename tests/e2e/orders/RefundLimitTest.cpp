@@ -11,10 +11,8 @@ namespace {
 class RefundLimitTest : public OrderWalkStage {};
 
 TEST_F(RefundLimitTest, ARefundScreenLeftOpenPastTheOneDayLimitIsRefused) {
-  ASSERT_NE(api.port(), 0) << "the API stand-in did not start";
   clock.clock().setWallNow(kit::Dates::fromUnixSeconds(kTuesdayMorning));
-  ASSERT_NO_FATAL_FAILURE(launchWithWallet());
-  ASSERT_NO_FATAL_FAILURE(selectTab(kMineTab));
+  ASSERT_NO_FATAL_FAILURE(launchToMine());
   auto* detail = openFirstOngoingOrder();
   ASSERT_NE(detail, nullptr);
   const std::string refundedBefore = detail->allDataModel->refund_fee_total;
