@@ -6,11 +6,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <future>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <thread>
 
 #include "kit/foundation/RunLoop.h"
 #include "kit/foundation/Url.h"
@@ -84,20 +85,24 @@ std::string mailAddress(const std::string& url) {
   return out;
 }
 
-std::mutex childrenMutex;
-std::vector<std::shared_future<void>>& children() {
-  static std::vector<std::shared_future<void>> list;
-  return list;
+// The children still running, each waited for by a detached thread: the
+// process may end while a browser an opener started in the foreground is
+// open, and nothing at exit may wait for it. Never destroyed, since a waiter
+// may outlive the statics.
+struct Children {
+  std::mutex mutex;
+  std::condition_variable ended;
+  size_t running = 0;
+  // The exit statuses by opener number, written by the waiters, read on the
+  // main thread (the waiters pass nothing else across, so that whatever a
+  // caller's answer holds lives and dies there).
+  std::map<uint64_t, int> exits;
+};
+Children& children() {
+  static auto* const c = new Children;
+  return *c;
 }
 
-// The exit statuses of the openers' children by opener number, written by
-// their waiting threads, read on the main thread (the waiters pass nothing
-// else across, so that whatever a caller's answer holds lives and dies there).
-std::mutex exitsMutex;
-std::map<uint64_t, int>& exits() {
-  static std::map<uint64_t, int> statuses;
-  return statuses;
-}
 // A status for an opener that could not be started.
 constexpr int kNotStarted = -1;
 
@@ -126,11 +131,11 @@ void answerOpener(uint64_t id, bool taken) {
 bool settle(uint64_t id) {
   std::optional<int> status;
   {
-    std::lock_guard lock(exitsMutex);
-    auto it = exits().find(id);
-    if (it == exits().end()) return false;
+    std::lock_guard lock(children().mutex);
+    auto it = children().exits.find(id);
+    if (it == children().exits.end()) return false;
     status = it->second;
-    exits().erase(it);
+    children().exits.erase(it);
   }
   answerOpener(id, *status != kNotStarted && WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
   return true;
@@ -138,8 +143,8 @@ bool settle(uint64_t id) {
 
 void recordExit(uint64_t id, int status) {
   {
-    std::lock_guard lock(exitsMutex);
-    exits()[id] = status;
+    std::lock_guard lock(children().mutex);
+    children().exits[id] = status;
   }
   kit::RunLoop::main().post([id] { settle(id); });
 }
@@ -152,20 +157,19 @@ bool startChild(const std::vector<std::string>& argv, uint64_t id) {
   pid_t pid = 0;
   if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return false;
   // Reaped on a thread of its own, so that no child is left a zombie.
-  std::shared_future<void> done = std::async(std::launch::async, [pid, id] {
-                                    int status = 0;
-                                    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-                                    }
-                                    recordExit(id, status);
-                                  }).share();
-  std::lock_guard lock(childrenMutex);
-  auto& list = children();
-  list.erase(std::remove_if(list.begin(), list.end(),
-                            [](const std::shared_future<void>& f) {
-                              return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-                            }),
-             list.end());
-  list.push_back(std::move(done));
+  {
+    std::lock_guard lock(children().mutex);
+    ++children().running;
+  }
+  std::thread([pid, id] {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    recordExit(id, status);
+    std::lock_guard lock(children().mutex);
+    --children().running;
+    children().ended.notify_all();
+  }).detach();
   return true;
 }
 
@@ -261,8 +265,8 @@ void UrlHandOver::runOpener(const std::vector<std::string>& argv, std::function<
   const uint64_t id = nextOpener++;
   waiting()[id] = Waiting{std::move(answer), 0};
   if (!startChild(argv, id)) {
-    std::lock_guard lock(exitsMutex);
-    exits()[id] = kNotStarted;
+    std::lock_guard lock(children().mutex);
+    children().exits[id] = kNotStarted;
     kit::RunLoop::main().post([id] { settle(id); });
     return;
   }
@@ -286,15 +290,8 @@ bool UrlHandOver::waitForAnswers(std::chrono::milliseconds timeout) {
 }
 
 bool UrlHandOver::waitForChildren(std::chrono::milliseconds timeout) {
-  std::vector<std::shared_future<void>> pending;
-  {
-    std::lock_guard lock(childrenMutex);
-    pending = children();
-  }
-  auto deadline = std::chrono::steady_clock::now() + timeout;
-  for (auto& f : pending)
-    if (f.wait_until(deadline) != std::future_status::ready) return false;
-  return true;
+  std::unique_lock lock(children().mutex);
+  return children().ended.wait_for(lock, timeout, [] { return children().running == 0; });
 }
 
 }  // namespace kit::render
