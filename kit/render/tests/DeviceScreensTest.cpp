@@ -293,6 +293,30 @@ TEST_F(DeviceScreensTest, AMailNothingTookStaysInTheComposerWithItsText) {
   kit::Paths::setDataRoot({});
 }
 
+// An attachment that cannot be written as a file (a name that names no file)
+// would not go though listed: the mail stays, nothing is handed over, and the
+// composer says why.
+TEST_F(DeviceScreensTest, AnAttachmentThatCannotBeWrittenKeepsTheMail) {
+  ComposeService::shared().canSendMail = true;
+  kit::Paths::setDataRoot(album / "data");
+  testing::RecordingBrowserOpener opener(album / "bin");
+  auto mail = std::make_shared<MailComposeViewController>();
+  mail->setToRecipients({"feedback@example.test"});
+  mail->addAttachmentData("png", "", "../");
+  mail->mailComposeDelegate = chooser.get();
+  present(mail);
+  ASSERT_TRUE(driver.type(mail->bodyTextView.get(), "琴房很好"));
+  ASSERT_TRUE(driver.tap(mail->sendButton));
+  EXPECT_TRUE(opener.got().empty()) << "a mail without its listed attachment was handed over";
+  EXPECT_TRUE(chooser->mailResults.empty());
+  EXPECT_EQ(host->presentedViewController(), mail.get());
+  EXPECT_EQ(mail->messageBody(), "琴房很好");
+  auto notice = ProgressOverlay::overlayFor(mail->view().get());
+  ASSERT_TRUE(notice) << tree();
+  EXPECT_EQ(notice->labelText, MailComposeViewController::kAttachmentsNotWritten);
+  kit::Paths::setDataRoot({});
+}
+
 // Without a hand-over that takes files (a headless run), an attachment would
 // not go: it is not listed; an address nothing takes leaves the composer open.
 TEST_F(DeviceScreensTest, AttachmentsThatWouldNotGoAreNotListed) {
