@@ -87,8 +87,11 @@ void VTPersonMoreAboutViewController::sendEmailAction() {
   composer->setSubject(kMailSubject);
   const std::string to = setting(kFeedbackMailSetting);
   if (!to.empty()) composer->setToRecipients({to});
-  composer->setMessageBody(kMailBody, false);
-  // The logo as PNG when the pictures have pixels (a headless run has none).
+  // The body's prompt is shown, not written: a mail sent untouched is empty.
+  composer->setMessageBody("", false);
+  composer->setMessageBodyPlaceholder(kMailBody);
+  // The logo as PNG when the pictures have pixels (a headless run has none);
+  // the composer lists it only where it goes with the mail.
   if (auto logo = kit::ui::Image::imageNamed(kLogoImage))
     if (auto png = kit::ui::ImageEncoder::encode(*logo, kit::ui::ImageEncoding::Png))
       composer->addAttachmentData(*png, "", kLogoAttachmentName);

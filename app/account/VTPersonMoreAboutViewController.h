@@ -30,6 +30,7 @@ class VTPersonMoreAboutViewController : public VTBaseViewController,
   static inline const std::string kHotlineNotConfigured = "客服电话未配置";
   static inline const std::string kFeedbackMailSetting = "app.feedback_mail";
   static inline const std::string kMailSubject = "Vantiro用户反馈邮件";
+  // The feedback mail's body prompt (drawn while the body is empty).
   static inline const std::string kMailBody = "请输入邮件内容";
   // The application's logo: shown on the about page, attached to the feedback mail.
   static inline const std::string kLogoImage = "logo";

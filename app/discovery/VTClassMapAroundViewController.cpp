@@ -11,6 +11,7 @@
 #include "app/foundation/ReplyRecord.h"
 #include "app/foundation/VTTools.h"
 #include "kit/device/Location.h"
+#include "kit/foundation/Settings.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/ProgressOverlay.h"
@@ -166,25 +167,57 @@ void VTClassMapAroundViewController::availableMapsApps() {
 
 void VTClassMapAroundViewController::showRouteChoice() {
   availableMapsApps();
-  std::vector<std::string> titles{"使用苹果地图导航"};
+  std::vector<std::string> titles{systemMapsInstalled() ? kSystemMapsTitle : kWebMapTitle};
   for (const auto& app : mapsApps_) titles.push_back("使用" + app.name + "导航");
   auto sheet = std::make_shared<ActionSheet>("", static_cast<ActionSheetDelegate*>(this), "取消", "", titles);
   sheet->showInView(view().get());
 }
 
+bool VTClassMapAroundViewController::systemMapsInstalled() {
+  return Application::shared().canOpenURL(kSystemMapsScheme + "://");
+}
+
+void VTClassMapAroundViewController::openSystemMapsRoute() {
+  // The system maps: driving directions from here to the store, traffic shown.
+  const auto [lat, lng] = destination();
+  kit::OrderedDictionary query;
+  query.set("saddr", "Current Location");
+  query.set("daddr", sixDecimals(lat) + "," + sixDecimals(lng));
+  query.set("q", destinationName());
+  query.set("dirflg", "d");
+  query.set("t", "m");
+  query.set("traffic", "1");
+  Application::shared().openURL(kSystemMapsScheme + "://?" + kit::queryString(query));
+}
+
+// A desktop's browser takes the web map's driving route, both ends named: the
+// stored position (as the Amap route starts) and the store, in the
+// coordinates Amap takes. Without a stored position the web map asks the
+// browser where the user is, rather than starting at 0, 0.
+void VTClassMapAroundViewController::openWebRoute() {
+  const std::string base = kit::Settings::shared().string(kWebRouteSetting, "");
+  if (base.empty()) return Common::ShowHUD(view(), kWebRouteNotConfigured);
+  const auto [lat, lng] = destination();
+  const double fromLat = defaultsNumber(keys::latitude), fromLng = defaultsNumber(keys::longitude);
+  const bool fromKnown = fromLat != 0 || fromLng != 0;
+  kit::OrderedDictionary query;
+  if (fromKnown) query.set("from", sixDecimals(fromLng) + "," + sixDecimals(fromLat) + "," + kMyPosition);
+  query.set("to", sixDecimals(lng) + "," + sixDecimals(lat) + "," + destinationName());
+  query.set("mode", "car");
+  query.set("coordinate", "gaode");
+  query.set("callnative", "0");
+  query.set("src", kAppName);
+  Application::OpenURLOptions options;
+  options.title = kWebMapName + "：" + (fromKnown ? kMyPosition + " → " : std::string()) + destinationName();
+  Application::shared().openURL(base + (base.find('?') == std::string::npos ? "?" : "&") + kit::queryString(query),
+                                options, nullptr);
+}
+
 void VTClassMapAroundViewController::clickedButtonAtIndex(ActionSheet* sheet, long index) {
   auto& app = Application::shared();
   if (index == 0) {
-    // The system maps: driving directions from here to the store, traffic shown.
-    const auto [lat, lng] = destination();
-    kit::OrderedDictionary query;
-    query.set("saddr", "Current Location");
-    query.set("daddr", sixDecimals(lat) + "," + sixDecimals(lng));
-    query.set("q", destinationName());
-    query.set("dirflg", "d");
-    query.set("t", "m");
-    query.set("traffic", "1");
-    app.openURL(kSystemMapsScheme + "://?" + kit::queryString(query));
+    if (systemMapsInstalled()) openSystemMapsRoute();
+    else openWebRoute();
   } else if (index >= 1 && index <= static_cast<long>(mapsApps_.size())) {
     const std::string& url = mapsApps_[index - 1].url;
     if (app.canOpenURL(url)) app.openURL(url);

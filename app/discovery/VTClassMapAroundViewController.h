@@ -37,6 +37,13 @@ class VTClassMapAroundViewController : public VTBaseViewController,
   static inline const std::string kLocationSettingsURL = "prefs:root=LOCATION_SERVICES";
   // The system maps are reached through this scheme's directions address.
   static inline const std::string kSystemMapsScheme = "maps";
+  static inline const std::string kSystemMapsTitle = "使用苹果地图导航";
+  // Where the system has no maps: the web map's route address (a setting),
+  // taking from= and to= as "longitude,latitude,name".
+  static inline const std::string kWebRouteSetting = "app.web_route_url";
+  static inline const std::string kWebMapTitle = "使用网页地图导航";
+  static inline const std::string kWebMapName = "网页地图";
+  static inline const std::string kWebRouteNotConfigured = "网页地图未配置";
 
   struct MapsApp {
     std::string name;
@@ -79,6 +86,10 @@ class VTClassMapAroundViewController : public VTBaseViewController,
   void clickedButtonAtIndex(kit::ui::AlertView* alert, long buttonIndex) override;
 
   void showRouteChoice();
+  // Whether the system has its own maps (a phone does, a desktop does not).
+  static bool systemMapsInstalled();
+  void openSystemMapsRoute();
+  void openWebRoute();
   // Destination of the Amap and system-maps routes, and its name.
   std::pair<double, double> destination() const;
   std::pair<double, double> baiduDestination() const;

@@ -2,7 +2,7 @@
 // the stylesheet it links to. The input is the page, then (after a NUL byte)
 // the sheet's text; the page's linked sheets are found as the loader finds
 // them (each gets the sheet's text, as if fetched), then the page is laid out
-// at two widths, asked for its title and links, and drawn.
+// at two widths, asked for its title, links and anchors, and drawn.
 #include <QImage>
 #include <QPainter>
 
@@ -32,6 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (double width : kWidths) {
     const kit::ui::Size s = page.layout(width);
     (void)page.linkAt({width / 2, s.height / 2});
+    for (const char* fragment : {"top", "a", "%E4%B8%80"}) (void)page.anchorTop(fragment);
   }
   QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
   QPainter painter(&image);

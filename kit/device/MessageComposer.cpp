@@ -1,9 +1,16 @@
 #include "kit/device/MessageComposer.h"
 
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+
+#include "kit/foundation/Paths.h"
 #include "kit/foundation/Settings.h"
 #include "kit/foundation/Url.h"
 #include "kit/ui/Application.h"
+#include "kit/ui/ProgressOverlay.h"
 #include "kit/ui/Screen.h"
+#include "kit/ui/TextMeasurer.h"
 
 namespace kit::device {
 
@@ -91,7 +98,22 @@ void MailComposeViewController::setMessageBody(const std::string& body, bool isH
   body_ = body;
   isHTML_ = isHTML;
   if (bodyTextView) bodyTextView->setText(body);
+  showPlaceholderIfEmpty();
 }
+
+void MailComposeViewController::setMessageBodyPlaceholder(const std::string& placeholder) {
+  placeholder_ = placeholder;
+  if (bodyPlaceholderLabel) bodyPlaceholderLabel->setText(placeholder);
+  showPlaceholderIfEmpty();
+}
+
+void MailComposeViewController::showPlaceholderIfEmpty() {
+  if (bodyPlaceholderLabel) bodyPlaceholderLabel->hidden = placeholder_.empty() || !messageBody().empty();
+}
+
+void MailComposeViewController::textViewDidChange(kit::ui::TextView*) { showPlaceholderIfEmpty(); }
+
+bool MailComposeViewController::attachmentsGo() { return kit::ui::Application::shared().handOverTakesMailFiles(); }
 
 std::string MailComposeViewController::messageBody() const { return bodyTextView ? bodyTextView->text() : body_; }
 
@@ -146,16 +168,14 @@ void MailComposeViewController::loadView() {
   bar->addSubview(sendButton);
   root->addSubview(bar);
   double y = kBarBottom;
-  auto rule = [&] {
-    auto line = kit::ui::make<kit::ui::View>(Rect(kMargin, y - 0.5, W - kMargin, 0.5));
-    line->backgroundColor = kit::ui::Color::white(0.85);
-    root->addSubview(line);
-  };
+  // Each line carries its rule, so that a hidden line takes it along.
   auto line = [&] {
     auto label = kit::ui::make<kit::ui::Label>(Rect(kMargin, y, W - 2 * kMargin, kLine));
+    auto rule = kit::ui::make<kit::ui::View>(Rect(0, kLine - 0.5, W - kMargin, 0.5));
+    rule->backgroundColor = kit::ui::Color::white(0.85);
+    label->addSubview(rule);
     root->addSubview(label);
     y += kLine;
-    rule();
     return label;
   };
   toLabel = line();
@@ -165,8 +185,21 @@ void MailComposeViewController::loadView() {
   bodyTextView = kit::ui::make<kit::ui::TextView>(Rect(kMargin, y, W - 2 * kMargin, bounds.height() - y - kMargin));
   bodyTextView->font = kit::ui::Font::systemFontOfSize(16);
   bodyTextView->setText(body_);
+  bodyTextView->delegate = static_cast<kit::ui::TextViewDelegate*>(this);  // its view is ours
+  // The prompt sits where the first line of text begins (the text view's
+  // inset and line padding) and lets taps through to the body.
+  constexpr double kLinePadding = 5;
+  const auto inset = bodyTextView->textContainerInset;
+  bodyPlaceholderLabel = kit::ui::make<kit::ui::Label>(
+      Rect(inset.left + kLinePadding, inset.top, bodyTextView->bounds().width() - inset.left - inset.right - 2 * kLinePadding,
+           kit::ui::TextMeasurer::current().lineHeight(bodyTextView->font)));
+  bodyPlaceholderLabel->font = bodyTextView->font;
+  bodyPlaceholderLabel->textColor = kit::ui::Color::white(0.7);
+  bodyPlaceholderLabel->setText(placeholder_);
+  bodyTextView->addSubview(bodyPlaceholderLabel);
   root->addSubview(bodyTextView);
   setView(root);
+  showPlaceholderIfEmpty();
 }
 
 void MailComposeViewController::viewWillAppear(bool animated) {
@@ -182,18 +215,80 @@ void MailComposeViewController::viewWillAppear(bool animated) {
   std::vector<std::string> names;
   for (const auto& a : attachments_) names.push_back(a.fileName);
   attachmentsLabel->setText(kAttachmentsPrefix + join(names));
-  attachmentsLabel->hidden = attachments_.empty();
+  // Only what goes with the mail is listed; without that line the body
+  // follows the subject.
+  attachmentsLabel->hidden = attachments_.empty() || !attachmentsGo();
+  const auto above = (attachmentsLabel->hidden ? subjectLabel : attachmentsLabel)->frame();
+  const auto body = bodyTextView->frame();
+  bodyTextView->setFrame(kit::ui::Rect(body.x(), above.maxY(), body.width(), body.maxY() - above.maxY()));
+}
+
+std::optional<std::vector<std::string>> MailComposeViewController::attachmentFiles() const {
+  namespace fs = std::filesystem;
+  std::vector<std::string> files;
+  for (const auto& a : attachments_) {
+    // The name is the composer's caller's, yet only its last part names a
+    // file, so that nothing is written outside the folder.
+    const std::string name = fs::path(a.fileName).filename().string();
+    if (name.empty() || name == "." || name == "..") return std::nullopt;
+    char content[32];
+    std::snprintf(content, sizeof content, "%016zx", std::hash<std::string>{}(a.data));
+    const fs::path folder = kit::Paths::temporary() / kAttachmentsFolder / content;
+    if (!kit::Paths::ensureFolder(folder, true).ok()) return std::nullopt;
+    const fs::path file = folder / name;
+    if (!kit::writeFileAtomically(file, a.data, fs::perms::owner_read | fs::perms::owner_write).ok())
+      return std::nullopt;
+    files.push_back(file.string());
+  }
+  return files;
+}
+
+void MailComposeViewController::setSending(bool sending) {
+  sending_ = sending;
+  for (const auto& button : {sendButton, cancelButton})
+    if (button) button->setEnabled(!sending);
+  if (!view()) return;
+  if (sending) kit::ui::ProgressOverlay::showOn(view().get(), true);
+  else kit::ui::ProgressOverlay::hideAllOn(view().get(), true);
 }
 
 void MailComposeViewController::send() {
+  if (sending_) return;
   if (bodyTextView) bodyTextView->resignFirstResponder();
-  const bool handed = kit::ui::Application::shared().openURL(mailtoAddress(to_, subject_, messageBody()));
-  finishWithResult(handed ? MailComposeResult::Sent : MailComposeResult::Failed);
+  auto& app = kit::ui::Application::shared();
+  kit::ui::Application::OpenURLOptions options;
+  if (attachmentsGo()) {
+    auto files = attachmentFiles();
+    if (!files) {
+      // What is listed would not go: the mail stays, and the user is told.
+      auto notice = kit::ui::ProgressOverlay::showOn(view().get(), true);
+      notice->mode = kit::ui::ProgressOverlayMode::Text;
+      notice->labelText = kAttachmentsNotWritten;
+      notice->removeFromSuperViewOnHide = true;
+      notice->hide(true, kNoticeSeconds);
+      return;
+    }
+    options.mailFiles = std::move(*files);
+  }
+  setSending(true);
+  const size_t attached = options.mailFiles.size();
+  std::weak_ptr<kit::ui::Responder> weak = weak_from_this();
+  app.openURL(mailtoAddress(to_, subject_, messageBody()), options, [weak, attached](bool taken) {
+    auto self = std::static_pointer_cast<MailComposeViewController>(weak.lock());
+    if (!self) return;
+    self->setSending(false);
+    // Nothing took it: the composer stays with the mail as written (the
+    // system's notice says it was not sent).
+    if (!taken) return;
+    self->attachmentsSent_ = attached;
+    self->finishWithResult(MailComposeResult::Sent);
+  });
 }
 
 void MailComposeViewController::finishWithResult(MailComposeResult result) {
   if (result == MailComposeResult::Sent)
-    ComposeService::shared().outbox.push_back({"mail", to_, subject_, messageBody(), attachments_.size()});
+    ComposeService::shared().outbox.push_back(
+        {"mail", to_, subject_, messageBody(), attachmentsSent_.value_or(attachments_.size())});
   std::optional<std::string> error;
   if (result == MailComposeResult::Failed) error = "The mail could not be sent.";
   auto keep = mailComposeDelegate.lockLife();

@@ -15,11 +15,15 @@
 // button; the user's taps finish it as finishWithResult() does. The mail
 // composer likewise: a bar with "取消", the subject as its title and "发送",
 // then the recipients ("收件人："), the subject ("主题："), the attachments'
-// names ("附件：") and the body, which the user writes in. Its "发送" hands the
-// mail to the system as a mailto: address (recipients, subject and the body as
-// written; a mailto: address carries no attachment) through
-// Application::openURL, which on the desktop gives it to the mail program and
-// says so, and finishes as sent, or as failed when nothing takes the address.
+// names ("附件：") and the body, which the user writes in, with a prompt drawn
+// in grey while it is empty (a placeholder, never text of the mail). Its
+// "发送" hands the mail to the system as a mailto: address (recipients,
+// subject and the body as written) through Application::openURL, with the
+// attachments written to files of ours when the system's hand-over takes mail
+// files (a desktop's mail program does); where it takes none, no attachment is
+// listed, since none would go. The composer waits for the answer (its buttons
+// rest meanwhile): a mail a program took finishes it as sent; one nothing took
+// leaves it open with what was written, and the system's notice says so.
 // Main thread only.
 #include <memory>
 #include <optional>
@@ -117,7 +121,7 @@ class MessageComposeViewController : public kit::ui::ViewController {
   kit::ui::Color barTint_ = kSystemTint;
 };
 
-class MailComposeViewController : public kit::ui::ViewController {
+class MailComposeViewController : public kit::ui::ViewController, public kit::ui::TextViewDelegate {
  public:
   static bool canSendMail();
 
@@ -125,6 +129,8 @@ class MailComposeViewController : public kit::ui::ViewController {
   void setToRecipients(const std::vector<std::string>& to) { to_ = to; }
   // The body the composer opens with; the user may write over it.
   void setMessageBody(const std::string& body, bool isHTML);
+  // The prompt shown in grey while the body is empty ("请输入邮件内容").
+  void setMessageBodyPlaceholder(const std::string& placeholder);
   void addAttachmentData(const std::string& data, const std::string& mimeType, const std::string& fileName) {
     attachments_.push_back({data, mimeType, fileName});
   }
@@ -143,14 +149,25 @@ class MailComposeViewController : public kit::ui::ViewController {
 
   kit::ui::Weak<MailComposeViewControllerDelegate> mailComposeDelegate;
 
-  // "发送": hands the mail as it stands to the system and finishes.
+  // "发送": hands the mail as it stands to the system; finishes as sent once
+  // a program took it, else stays as it is.
   void send();
+  // Whether a mail handed over waits for the system's answer.
+  bool isSending() const { return sending_; }
+  // Whether the attachments go with the mail (and are listed).
+  static bool attachmentsGo();
   void finishWithResult(MailComposeResult result);
 
   static inline const std::string kUntitled = "新邮件";
   static inline const std::string kToPrefix = "收件人：";
   static inline const std::string kSubjectPrefix = "主题：";
   static inline const std::string kAttachmentsPrefix = "附件：";
+  // The folder (under the data root's tmp) where attachments are written for
+  // the mail program, one folder per content so that a resend reuses it.
+  static inline const std::string kAttachmentsFolder = "mail-attachments";
+  // Said when an attachment cannot be written for the mail program.
+  static inline const std::string kAttachmentsNotWritten = "附件无法保存，邮件未发出";
+  static constexpr double kNoticeSeconds = 2.0;
 
   void loadView() override;
   void viewWillAppear(bool animated) override;
@@ -159,9 +176,23 @@ class MailComposeViewController : public kit::ui::ViewController {
   std::shared_ptr<kit::ui::Button> cancelButton, sendButton;
   std::shared_ptr<kit::ui::Label> titleLabel, toLabel, subjectLabel, attachmentsLabel;
   std::shared_ptr<kit::ui::TextView> bodyTextView;
+  std::shared_ptr<kit::ui::Label> bodyPlaceholderLabel;  // inside bodyTextView
+
+  // Text view delegate
+  void textViewDidChange(kit::ui::TextView* view) override;
 
  private:
-  std::string subject_, body_;
+  // The attachments as files the mail program can read; nothing when one
+  // cannot be written.
+  std::optional<std::vector<std::string>> attachmentFiles() const;
+  void setSending(bool sending);
+  void showPlaceholderIfEmpty();
+
+  std::string subject_, body_, placeholder_;
+  bool sending_ = false;
+  // What went with the mail send() handed over (a finish from elsewhere
+  // counts them all).
+  std::optional<size_t> attachmentsSent_;
   std::vector<std::string> to_;
   bool isHTML_ = false;
   std::vector<MailAttachment> attachments_;

@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <set>
 
 #include "kit/foundation/Url.h"
@@ -448,6 +449,31 @@ std::optional<std::string> HtmlPage::linkAt(Point at) {
   document_->on_lbutton_up(x, y, x, y, boxes);
   document_->on_mouse_leave(boxes);
   return container_->tappedLink;
+}
+
+std::optional<double> HtmlPage::anchorTop(const std::string& fragment) {
+  if (!document_ || laidOutWidth_ < 0) return std::nullopt;
+  // The address carries the fragment escaped; an id is matched as written,
+  // then decoded (as a browser tries both).
+  std::vector<std::string> names{fragment};
+  if (auto decoded = kit::percentDecode(fragment); decoded && *decoded != fragment) names.push_back(*decoded);
+  for (const auto& name : names) {
+    // The first element with that id in document order, else the first <a> with that name.
+    litehtml::element::ptr byId, byName;
+    std::vector<litehtml::element::ptr> stack{document_->root()};
+    while (!stack.empty() && !byId) {
+      auto el = stack.back();
+      stack.pop_back();
+      if (!el) continue;
+      if (const char* id = el->get_attr("id"); id && name == id) byId = el;
+      const char* tag = el->get_tagName();
+      if (!byName && tag && std::strcmp(tag, "a") == 0)
+        if (const char* n = el->get_attr("name"); n && name == n) byName = el;
+      for (size_t i = el->get_children_count(); i-- > 0;) stack.push_back(el->get_child(static_cast<int>(i)));
+    }
+    if (auto found = byId ? byId : byName) return static_cast<double>(found->get_placement().y);
+  }
+  return std::nullopt;
 }
 
 void HtmlPage::draw(QPainter& painter, const QRectF& clip) {

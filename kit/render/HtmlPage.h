@@ -51,6 +51,7 @@ class HtmlPage : public kit::ui::WebPage {
   std::string address() const override { return url_; }
   kit::ui::Size layout(double width) override;
   std::optional<std::string> linkAt(kit::ui::Point p) override;
+  std::optional<double> anchorTop(const std::string& fragment) override;
 
   // Draws the part of the page inside clip (page coordinates, points) with the
   // page's origin at the painter's origin.

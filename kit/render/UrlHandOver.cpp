@@ -6,9 +6,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <condition_variable>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <string_view>
+#include <thread>
 
+#include "kit/foundation/RunLoop.h"
 #include "kit/foundation/Url.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/ProgressOverlay.h"
@@ -28,7 +33,6 @@ struct WebForm {
   const char* webStart;
 };
 constexpr WebForm kWebForms[] = {
-    {"maps", "https://maps.apple.com/"},
     {"itms-apps", "https://"},
 };
 
@@ -81,15 +85,92 @@ std::string mailAddress(const std::string& url) {
   return out;
 }
 
-std::mutex childrenMutex;
-std::vector<std::shared_future<void>>& children() {
-  static std::vector<std::shared_future<void>> list;
-  return list;
+// The children still running, each waited for by a detached thread: the
+// process may end while a browser an opener started in the foreground is
+// open, and nothing at exit may wait for it. Never destroyed, since a waiter
+// may outlive the statics.
+struct Children {
+  std::mutex mutex;
+  std::condition_variable ended;
+  size_t running = 0;
+  // The exit statuses by opener number, written by the waiters, read on the
+  // main thread (the waiters pass nothing else across, so that whatever a
+  // caller's answer holds lives and dies there).
+  std::map<uint64_t, int> exits;
+};
+Children& children() {
+  static auto* const c = new Children;
+  return *c;
 }
 
-UrlHandOver::Launcher& launcher() {
-  static UrlHandOver::Launcher l = &UrlHandOver::launchChild;
-  return l;
+// A status for an opener that could not be started.
+constexpr int kNotStarted = -1;
+
+// The openers that have not answered yet, by number: main thread only.
+struct Waiting {
+  std::function<void(bool)> answer;
+  kit::TimerId patience = 0;
+};
+std::map<uint64_t, Waiting>& waiting() {
+  static std::map<uint64_t, Waiting> openers;
+  return openers;
+}
+uint64_t nextOpener = 1;  // main thread only
+
+void answerOpener(uint64_t id, bool taken) {
+  auto& openers = waiting();
+  auto it = openers.find(id);
+  if (it == openers.end()) return;  // answered already
+  Waiting w = std::move(it->second);
+  openers.erase(it);
+  if (w.patience) kit::RunLoop::main().cancel(w.patience);
+  w.answer(taken);
+}
+
+// Answers an opener whose child has ended; false while it runs.
+bool settle(uint64_t id) {
+  std::optional<int> status;
+  {
+    std::lock_guard lock(children().mutex);
+    auto it = children().exits.find(id);
+    if (it == children().exits.end()) return false;
+    status = it->second;
+    children().exits.erase(it);
+  }
+  answerOpener(id, *status != kNotStarted && WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+  return true;
+}
+
+void recordExit(uint64_t id, int status) {
+  {
+    std::lock_guard lock(children().mutex);
+    children().exits[id] = status;
+  }
+  kit::RunLoop::main().post([id] { settle(id); });
+}
+
+bool startChild(const std::vector<std::string>& argv, uint64_t id) {
+  if (argv.empty()) return false;
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return false;
+  // Reaped on a thread of its own, so that no child is left a zombie.
+  {
+    std::lock_guard lock(children().mutex);
+    ++children().running;
+  }
+  std::thread([pid, id] {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    recordExit(id, status);
+    std::lock_guard lock(children().mutex);
+    --children().running;
+    children().ended.notify_all();
+  }).detach();
+  return true;
 }
 
 void showNotice(const UrlHandOver::Notice& said) {
@@ -118,71 +199,99 @@ std::string UrlHandOver::desktopAddress(const std::string& url) {
   return browserAddress(url);
 }
 
-UrlHandOver::Notice UrlHandOver::noticeFor(const std::string& url, bool opened, bool launched) {
-  if (!opened) return {"没有可以打开此地址的应用", url};
+std::vector<std::string> UrlHandOver::openerCommand(const std::string& url, const std::vector<std::string>& mailFiles) {
+  const std::string address = desktopAddress(url);
+  if (address.empty()) return {};
+  if (schemeOf(url) != "mailto") return {kBrowserOpener, address};
+  // The files are the application's own (a composer's attachments), each an
+  // option's value; the address comes last, where xdg-email reads it whole.
+  std::vector<std::string> argv{kMailOpener};
+  for (const auto& file : mailFiles) {
+    argv.push_back("--attach");
+    argv.push_back(file);
+  }
+  argv.push_back(address);
+  return argv;
+}
+
+std::string UrlHandOver::readableAddress(const std::string& url) {
+  std::string text = kit::percentDecode(url).value_or(url);
+  // A decoded line break or control character would break the notice's line.
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
+  return text;
+}
+
+UrlHandOver::Notice UrlHandOver::noticeFor(const std::string& url, bool opened, bool taken, const std::string& title) {
+  auto named = [&](const std::string& address) { return title.empty() ? readableAddress(address) : title; };
+  if (!opened) return {"没有可以打开此地址的应用", named(url)};
   std::string scheme = schemeOf(url);
   if (scheme == "mailto") {
-    const std::string to = kit::percentDecode(addressPart(url)).value_or(addressPart(url));
-    return {launched ? "邮件已交给电脑的邮件程序" : "无法打开电脑的邮件程序，邮件未发出", to};
+    const std::string to = readableAddress(addressPart(url));
+    return {taken ? "邮件已交给电脑的邮件程序" : "无法打开电脑的邮件程序，邮件未发出", to};
   }
   if (const std::string web = browserAddress(url); !web.empty())
-    return {launched ? "已在浏览器中打开" : "无法打开浏览器", web};
+    return {taken ? "已在浏览器中打开" : "无法打开浏览器", named(web)};
   // A desktop has no telephone, no SMS and no phone settings: say so.
   if (scheme == "tel" || scheme == "telprompt") return {"电脑不能拨打电话，请用手机拨打", addressPart(url)};
   if (scheme == "sms") return {"电脑不能发送短信，请用手机发送至", addressPart(url)};
   if (scheme == "prefs") return {"电脑上没有手机的系统设置，未能打开", url};
   // An application of the phone (a map, a wallet...) that the desktop does not have.
-  return {"电脑上没有“" + scheme + "”应用，未能打开", url};
+  return {"电脑上没有“" + scheme + "”应用，未能打开", named(url)};
 }
 
-void UrlHandOver::handOver(const std::string& url, bool opened) {
-  bool launched = false;
-  if (opened) {
-    std::string address = desktopAddress(url);
-    // Only a web or mail address reaches the desktop's opener, as its one argument.
-    if (!address.empty()) launched = launcher()({kBrowserOpener, address});
+void UrlHandOver::handOver(const std::string& url, bool opened, const Application::OpenURLOptions& options,
+                           Application::OpenURLCompletion done) {
+  // Only a web or mail address reaches the desktop's opener.
+  const auto argv = opened ? openerCommand(url, options.mailFiles) : std::vector<std::string>{};
+  if (argv.empty()) {
+    showNotice(noticeFor(url, opened, false, options.title));
+    return done(false);
   }
-  showNotice(noticeFor(url, opened, launched));
+  runOpener(argv, [url, title = options.title, done = std::move(done)](bool taken) {
+    showNotice(noticeFor(url, true, taken, title));
+    done(taken);
+  });
 }
 
-void UrlHandOver::install() { Application::shared().setHandOver(&UrlHandOver::handOver); }
+void UrlHandOver::install() {
+  auto& app = Application::shared();
+  app.setHandOver(&UrlHandOver::handOver, /*takesMailFiles=*/true);
+  // The phone's own maps are not on a desktop: screens offer what it has.
+  app.removeInstalledScheme("maps");
+}
 
-void UrlHandOver::setLauncher(Launcher l) { launcher() = l ? std::move(l) : Launcher(&UrlHandOver::launchChild); }
+void UrlHandOver::runOpener(const std::vector<std::string>& argv, std::function<void(bool taken)> answer) {
+  const uint64_t id = nextOpener++;
+  waiting()[id] = Waiting{std::move(answer), 0};
+  if (!startChild(argv, id)) {
+    std::lock_guard lock(children().mutex);
+    children().exits[id] = kNotStarted;
+    kit::RunLoop::main().post([id] { settle(id); });
+    return;
+  }
+  // Still running after the patience: its program is up in the foreground.
+  waiting()[id].patience = kit::RunLoop::main().postAfter(kOpenerPatience, [id] {
+    if (auto it = waiting().find(id); it != waiting().end()) it->second.patience = 0;
+    answerOpener(id, true);
+  });
+}
 
-bool UrlHandOver::launchChild(const std::vector<std::string>& argv) {
-  if (argv.empty()) return false;
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return false;
-  // Reaped on a thread of its own, so that no child is left a zombie.
-  std::shared_future<void> done = std::async(std::launch::async, [pid] {
-                                    int status = 0;
-                                    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-                                    }
-                                  }).share();
-  std::lock_guard lock(childrenMutex);
-  auto& list = children();
-  list.erase(std::remove_if(list.begin(), list.end(),
-                            [](const std::shared_future<void>& f) {
-                              return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-                            }),
-             list.end());
-  list.push_back(std::move(done));
-  return true;
+bool UrlHandOver::waitForAnswers(std::chrono::milliseconds timeout) {
+  const bool answered = kit::RunLoop::main().runUntil(
+      [] {
+        std::vector<uint64_t> ids;
+        for (const auto& [id, w] : waiting()) ids.push_back(id);
+        for (uint64_t id : ids) settle(id);
+        return waiting().empty();
+      },
+      timeout);
+  return waitForChildren(timeout) && answered;
 }
 
 bool UrlHandOver::waitForChildren(std::chrono::milliseconds timeout) {
-  std::vector<std::shared_future<void>> pending;
-  {
-    std::lock_guard lock(childrenMutex);
-    pending = children();
-  }
-  auto deadline = std::chrono::steady_clock::now() + timeout;
-  for (auto& f : pending)
-    if (f.wait_until(deadline) != std::future_status::ready) return false;
-  return true;
+  std::unique_lock lock(children().mutex);
+  return children().ended.wait_for(lock, timeout, [] { return children().running == 0; });
 }
 
 }  // namespace kit::render

@@ -2,24 +2,31 @@
 // UrlHandOver: what the desktop does with an address the application hands to
 // the system, so that every hand-over has an effect the user sees.
 //
-// Web addresses (http, https) and the phone's map and store addresses (maps:,
-// itms-apps:, turned into their web form) open in the desktop's browser, and
-// mail addresses (mailto:, with only their recipients, subject and body) in
-// its mail program: xdg-open is started as a child process with the address
-// as its one argument, no shell between, and nothing else is ever given to it.
-// A notice on the key window says what happened: the page opened in the
-// browser or the mail handed to the mail program (or that the opener could not
-// be started). What a desktop has no application for (calls, texts, the
-// phone's settings) is said to be impossible here, never as if it had
-// happened, as is any other application of the phone, named by its scheme; a
-// refused address, that nothing can open it. Installed by the desktop host;
-// main thread only (the children are waited for on threads of their own).
+// Web addresses (http, https) and the store's addresses (itms-apps:, turned
+// into their web form) open in the desktop's browser through xdg-open; mail
+// addresses (mailto:, with only their recipients, subject and body) go to its
+// mail program through xdg-email, with the files the application attached
+// (xdg-email --attach). The opener is started as a child process, no shell
+// between, with the address as its last argument, and nothing a page chose
+// ever becomes an option. The opener's answer is its exit status: 0 is taken,
+// anything else (or an opener that cannot start) is not; one still running
+// after kOpenerPatience has started its program in the foreground and counts
+// as taken. Only then does a notice on the key window say what happened (the
+// page opened in the browser, the mail handed to the mail program, or that
+// nothing took it) and the caller's completion learn it. What a desktop has
+// no application for (calls, texts, the phone's settings and maps) is said to
+// be impossible here, never as if it had happened, as is any other
+// application of the phone, named by its scheme; a refused address, that
+// nothing can open it. Notices name what was opened (the caller's title, else
+// the address made readable), never a percent-encoded address. Installed by
+// the desktop host; main thread only (the children are waited for on threads
+// of their own, whose answers come back through the main run loop).
 #include <chrono>
 #include <functional>
-#include <future>
-#include <memory>
 #include <string>
 #include <vector>
+
+#include "kit/ui/Application.h"
 
 namespace kit::render {
 
@@ -27,18 +34,21 @@ class UrlHandOver {
  public:
   // How long a notice stays.
   static constexpr double kNoticeSeconds = 2.0;
-  // The program that opens web and mail addresses on the desktop (it starts
-  // the browser or the mail program the user chose).
+  // How long an opener may run before it counts as having taken the address:
+  // one that finds no program fails within moments, one that started its
+  // program in the foreground runs as long as that program does.
+  static constexpr std::chrono::milliseconds kOpenerPatience{4000};
+  // The programs that open web and mail addresses on the desktop (they start
+  // the browser or the mail program the user chose); both from xdg-utils.
   static inline const char* const kBrowserOpener = "xdg-open";
+  static inline const char* const kMailOpener = "xdg-email";
 
-  // Starts a program (argv[0] looked up on PATH) without a shell; false when
-  // it cannot be started.
-  using Launcher = std::function<bool(const std::vector<std::string>& argv)>;
-
-  // Installs the hand-over on the application.
+  // Installs the hand-over on the application (a desktop has none of the
+  // phone's map application: its scheme is no longer installed).
   static void install();
   // What the hand-over does with one address.
-  static void handOver(const std::string& url, bool opened);
+  static void handOver(const std::string& url, bool opened, const kit::ui::Application::OpenURLOptions& options,
+                       kit::ui::Application::OpenURLCompletion done);
 
   // The web address a browser is given for url; empty when url is not one a
   // browser should open.
@@ -47,20 +57,29 @@ class UrlHandOver {
   // mail address with only its recipients, subject and body); empty when the
   // desktop has nothing to open it.
   static std::string desktopAddress(const std::string& url);
-  // A notice: what happened, on one line, and the address it concerns, drawn
-  // whole beneath it (wrapped however long it is).
+  // The opener's command line for url and the mail files that go with it;
+  // empty when the desktop has nothing to open it.
+  static std::vector<std::string> openerCommand(const std::string& url, const std::vector<std::string>& mailFiles);
+  // An address as a person reads it: percent-escapes of UTF-8 text decoded.
+  static std::string readableAddress(const std::string& url);
+  // A notice: what happened, on one line, and what it concerns, drawn whole
+  // beneath it (wrapped however long it is).
   struct Notice {
     std::string text;
     std::string address;
     friend bool operator==(const Notice&, const Notice&) = default;
   };
-  // The notice shown for url (launched: whether the opener was started).
-  static Notice noticeFor(const std::string& url, bool opened, bool launched);
+  // The notice shown for url (taken: the opener's answer; title: what the
+  // address is, named instead of it when given).
+  static Notice noticeFor(const std::string& url, bool opened, bool taken, const std::string& title = {});
 
-  // The program starter (replaced by tests only to see a failed start).
-  static void setLauncher(Launcher launcher);
-  // Starts argv as a child process and waits for it on a thread of its own.
-  static bool launchChild(const std::vector<std::string>& argv);
+  // Starts argv (argv[0] looked up on PATH) as a child process without a
+  // shell and tells answer, once and on the main run loop, whether it took
+  // its address (see above).
+  static void runOpener(const std::vector<std::string>& argv, std::function<void(bool taken)> answer);
+  // Runs the main loop until every opener started so far has answered and
+  // every child has ended, or the time-out; false on the time-out. Main thread.
+  static bool waitForAnswers(std::chrono::milliseconds timeout);
   // Waits until every child started so far has ended, or the time-out; false
   // on the time-out.
   static bool waitForChildren(std::chrono::milliseconds timeout);

@@ -64,14 +64,19 @@ bool Application::canOpenURL(const std::string& url) const {
   return !scheme.empty() && schemes_.count(scheme) > 0;
 }
 
-bool Application::openURL(const std::string& url) {
+bool Application::openURL(const std::string& url) { return openURL(url, {}, nullptr); }
+
+bool Application::openURL(const std::string& url, const OpenURLOptions& options, OpenURLCompletion completion) {
   KIT_UI_ASSERT_MAIN();
   attempted_.push_back(url);
   bool opens = canOpenURL(url);
   if (opens) opened_.push_back(url);
+  if (!completion) completion = [](bool) {};
   if (handOver_) {
     HandOver handOver = handOver_;  // the hand-over may replace itself
-    handOver(url, opens);
+    handOver(url, opens, options, std::move(completion));
+  } else {
+    completion(opens);
   }
   return opens;
 }
@@ -95,6 +100,7 @@ void Application::reset() {
   opened_.clear();
   attempted_.clear();
   handOver_ = nullptr;
+  handOverTakesMailFiles_ = false;
   statusBarHidden_ = false;
   ignoring_ = 0;
   applicationIconBadgeNumber = 0;

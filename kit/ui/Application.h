@@ -4,7 +4,8 @@
 // It knows the windows and the key window, opens URLs (a URL opens when its
 // scheme belongs to the configurable set of installed applications; every
 // attempt is recorded, and handed to the hand-over the desktop shell installs,
-// which gives it an effect the user sees), keeps the icon badge and the status bar, and
+// which gives it an effect the user sees and later answers whether a program
+// took it), keeps the icon badge and the status bar, and
 // reports the foreground/background state kept in kit::AppState (whose changes
 // post the life-cycle notifications). Windows are held weakly: their creator
 // owns them. Main thread only.
@@ -36,8 +37,23 @@ class Application : public Responder {
   // URLs ----------------------------------------------------------------------------
   // Whether an installed application handles the URL's scheme.
   bool canOpenURL(const std::string& url) const;
-  // Opens the URL when it can; records it either way.
+  // How an address is handed over, beyond the address itself.
+  struct OpenURLOptions {
+    // What the address is, in the user's words ("到人民广场琴房的路线"): the
+    // system's notice names it instead of the address.
+    std::string title;
+    // Files of this machine that go with a mail address (its attachments);
+    // only a hand-over that takes mail files (handOverTakesMailFiles) sends them.
+    std::vector<std::string> mailFiles;
+  };
+  // Told once, on the main thread, whether a program took the address.
+  using OpenURLCompletion = std::function<void(bool taken)>;
+  // Opens the URL when it can; records it either way. Answers whether an
+  // installed application handles it; whether one then took it is what the
+  // completion is told: before this returns when no hand-over is installed
+  // (then it is the same answer), once the hand-over knows otherwise.
   bool openURL(const std::string& url);
+  bool openURL(const std::string& url, const OpenURLOptions& options, OpenURLCompletion completion);
   // Schemes that open ("http", "weixin", ...); replaces the set.
   void setInstalledSchemes(std::set<std::string> schemes) { schemes_ = std::move(schemes); }
   void addInstalledScheme(const std::string& scheme) { schemes_.insert(scheme); }
@@ -45,9 +61,18 @@ class Application : public Responder {
   const std::vector<std::string>& openedURLs() const { return opened_; }
   const std::vector<std::string>& attemptedURLs() const { return attempted_; }
   // What the system does with an address: told every attempt, with whether an
-  // installed application takes it. Unset (headless), attempts are only recorded.
-  using HandOver = std::function<void(const std::string& url, bool opened)>;
-  void setHandOver(HandOver handOver) { handOver_ = std::move(handOver); }
+  // installed application takes it, and the completion to call once (on the
+  // main thread) with whether a program took it. Unset (headless), attempts
+  // are only recorded. takesMailFiles: whether it sends OpenURLOptions::mailFiles.
+  using HandOver = std::function<void(const std::string& url, bool opened, const OpenURLOptions& options,
+                                      OpenURLCompletion done)>;
+  void setHandOver(HandOver handOver, bool takesMailFiles = false) {
+    handOver_ = std::move(handOver);
+    handOverTakesMailFiles_ = handOver_ && takesMailFiles;
+  }
+  // Whether files handed with a mail address reach the mail (a desktop's mail
+  // hand-over that attaches them).
+  bool handOverTakesMailFiles() const { return handOverTakesMailFiles_; }
 
   // Badge and status bar ------------------------------------------------------------------
   long applicationIconBadgeNumber = 0;
@@ -81,6 +106,7 @@ class Application : public Responder {
   std::vector<std::string> opened_;
   std::vector<std::string> attempted_;
   HandOver handOver_;
+  bool handOverTakesMailFiles_ = false;
   bool statusBarHidden_ = false;
   int ignoring_ = 0;
 };

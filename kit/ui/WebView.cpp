@@ -152,6 +152,10 @@ void WebView::stopLoading() {
 
 void WebView::goTo(long index) {
   const URLRequest r = history_[static_cast<size_t>(index)];
+  if (sameDocument(r.url)) {
+    followFragment(r, WebViewNavigationType::BackForward, index);
+    return;
+  }
   bool withHTML = !html_.empty() && r.url == htmlURL_;
   if (start(r, WebViewNavigationType::BackForward, index)) fetch(r, withHTML);
 }
@@ -202,9 +206,44 @@ void WebView::failLoading(const std::string& error) {
   if (auto* d = delegate.get()) d->didFailLoadWithError(this, error);
 }
 
+bool WebView::sameDocument(const std::string& url) const {
+  if (loading_ || historyIndex_ < 0) return false;
+  const auto hash = url.find('#');
+  const std::string& shown = history_[static_cast<size_t>(historyIndex_)].url;
+  return shown.substr(0, shown.find('#')) == url.substr(0, hash);
+}
+
+bool WebView::followFragment(const URLRequest& request, WebViewNavigationType type, std::optional<long> historyTarget) {
+  KIT_UI_ASSERT_MAIN();
+  auto keep = weak_from_this().lock();
+  if (auto* d = delegate.get(); d && !d->shouldStartLoadWithRequest(this, request, type)) return false;
+  if (historyTarget) {
+    historyIndex_ = *historyTarget;
+  } else {
+    history_.resize(static_cast<size_t>(historyIndex_ + 1));
+    history_.push_back(request);
+    historyIndex_ = static_cast<long>(history_.size()) - 1;
+  }
+  scrollToFragment(request.fragment());
+  return true;
+}
+
+void WebView::scrollToFragment(const std::string& fragment) {
+  layoutIfNeeded();  // the anchor's place needs the page laid out at our width
+  std::optional<double> top;
+  if (fragment.empty() || fragment == "top") top = 0;
+  else if (page_) top = page_->anchorTop(fragment);
+  if (!top) return;  // no such anchor: the page stays where it is, as a browser's does
+  const double most = std::max(0.0, scrollView_->contentSize().height - scrollView_->bounds().height());
+  scrollView_->setContentOffset({scrollView_->contentOffset().x, std::clamp(*top, 0.0, most)});
+}
+
 bool WebView::simulateLinkLoad(const std::string& url, WebViewNavigationType type) {
   URLRequest r;
   r.url = url;
+  // A link to the address without a fragment loads it again, as a browser does.
+  if (type != WebViewNavigationType::Reload && url.find('#') != std::string::npos && sameDocument(url))
+    return followFragment(r, type, std::nullopt);
   if (!start(r, type, std::nullopt)) return false;
   fetch(r, false);
   return true;

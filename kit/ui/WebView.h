@@ -3,6 +3,11 @@
 // their cache policies), asks its delegate before each load starts (a page's
 // link taps included), reports the start, and finishes or fails with the
 // page's document title. It keeps the back/forward history of finished pages.
+// A link (or a move through the history) that changes only the fragment of
+// the page shown fetches nothing: the delegate is asked as for any link, the
+// history gains the address, and the page scrolls to the fragment's anchor
+// (the element with that id, or the <a> with that name; the top for an empty
+// fragment or "top"), without start or finish being reported.
 // A call, text or mail address (tel:, telprompt:, sms:, mailto:) that the
 // delegate allows is not loaded: it goes to Application::openURL, as a phone's
 // web view hands it to the system, and the page shown stays.
@@ -58,6 +63,9 @@ class WebPage {
   virtual Size layout(double width) = 0;
   // The absolute address of the link at a point of the page, if any.
   virtual std::optional<std::string> linkAt(Point p) = 0;
+  // Where a fragment's anchor begins on the laid-out page (its top, in
+  // points), if the page has one (fragment as in the address, undecoded).
+  virtual std::optional<double> anchorTop(const std::string& fragment) { return std::nullopt; }
   // Called when the page's layout changed (a picture arrived); set by the view.
   std::function<void()> changed;
 };
@@ -143,6 +151,12 @@ class WebView : public View {
   void pageArrived(std::shared_ptr<WebPage> page, const std::string& error);
   void pageTapped(Point at);
   void goTo(long historyIndex);
+  // Whether url is the page shown with another fragment (nothing to fetch).
+  bool sameDocument(const std::string& url) const;
+  // Moves to url within the page shown: asks the delegate, keeps the history
+  // (historyTarget when moving through it) and scrolls to the fragment.
+  bool followFragment(const URLRequest& request, WebViewNavigationType type, std::optional<long> historyTarget);
+  void scrollToFragment(const std::string& fragment);
 
   std::shared_ptr<ScrollView> scrollView_;
   std::vector<URLRequest> loads_;

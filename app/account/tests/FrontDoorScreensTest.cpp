@@ -1,13 +1,15 @@
 // The account screens a newcomer meets first, judged on the drawn frames: the
 // outside-account binding without the WeChat app shows no WeChat row, the
 // login screen's "其他登录方式" heading is drawn, and the feedback mail is
-// written in the composer and handed, as written, to the desktop's mail
-// program, which the screen then says. The composer and the binding screen are
-// left as screenshots in <build>/screenshots.
+// written in the composer and handed, as written and with the logo, to the
+// desktop's mail program, which the screen then says, or kept in the composer
+// when nothing took it. The composer and the binding screen are left as
+// screenshots in <build>/screenshots.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -24,7 +26,6 @@
 #include "kit/foundation/Paths.h"
 #include "kit/foundation/Settings.h"
 #include "kit/foundation/Url.h"
-#include "kit/foundation/Utf16.h"
 #include "kit/render/InputRouter.h"
 #include "kit/render/UrlHandOver.h"
 #include "kit/render/tests/RecordingBrowserOpener.h"
@@ -57,8 +58,8 @@ class FrontDoorScreensTest : public kit::render::testing::RenderTest {
     kit::services::WXApi::shared().reset();
   }
   ~FrontDoorScreensTest() override {
+    opener.reset();  // its openers answer while the screens are there
     window->setRootViewController(nullptr);
-    kit::render::UrlHandOver::setLauncher(nullptr);
     kit::device::ComposeService::shared().reset();
     kit::services::WXApi::shared().reset();
     context.reset();
@@ -83,9 +84,8 @@ class FrontDoorScreensTest : public kit::render::testing::RenderTest {
   static QRectF onWindow(View& v) { return q(v.convertRectTo(v.bounds(), nullptr)); }
   static int area(const QRectF& r) { return static_cast<int>(r.width() * r.height() * kScale * kScale); }
 
-  // The desktop's opener (xdg-open) is our own script on PATH: it writes the
-  // arguments it was given, one a line.
-  void desktopOpenerWritesItsArguments() { opener.emplace(root / "bin"); }
+  // The desktop's openers (xdg-open, xdg-email) are our own scripts on PATH:
+  // they write the arguments they were given, one a line.
   std::vector<std::string> openerGot() { return opener->got(); }
 
   fs::path root;
@@ -144,12 +144,16 @@ TEST_F(FrontDoorScreensTest, TheLoginScreensOtherWaysHeadingIsDrawn) {
 }
 
 // "意见反馈" with a mail account: the composer opens with the feedback box,
-// the subject and the body to write over; the user taps the body and writes,
-// the writing is drawn, and "发送" hands the desktop's mail program one
-// mailto: address carrying the recipient, the subject and the body as written.
-// The composer closes and the screen says where the mail went.
-TEST_F(FrontDoorScreensTest, TheFeedbackMailIsWrittenAndHandedToTheMailProgram) {
-  desktopOpenerWritesItsArguments();
+// the subject, the logo listed (it goes with the mail) and the body's prompt
+// drawn where the body is empty; the user taps the body and writes, and the
+// writing is drawn. "发送" with no opener on the desktop leaves the composer
+// open with the mail as written and the notice says it was not sent; with
+// the opener there the mail program gets one mailto: address carrying the
+// recipient, the subject and the body as written, and the logo as a PNG file
+// to attach; the composer closes and the screen says where the mail went.
+TEST_F(FrontDoorScreensTest, TheFeedbackMailIsNeverLostAndGoesWithItsLogo) {
+  using Answer = kit::render::testing::RecordingBrowserOpener::Answer;
+  opener.emplace(root / "bin", Answer::Missing);
   auto more = std::make_shared<VTPersonMoreAboutViewController>();
   open(more);
   ASSERT_TRUE(driver.tapText("意见反馈")) << tree();
@@ -158,40 +162,63 @@ TEST_F(FrontDoorScreensTest, TheFeedbackMailIsWrittenAndHandedToTheMailProgram) 
   ASSERT_TRUE(mail) << tree();
   ASSERT_TRUE(mail->bodyTextView) << tree();
   EXPECT_EQ(mail->toLabel->text(), "收件人：" + kFeedbackMail);
-  EXPECT_EQ(mail->bodyTextView->text(), VTPersonMoreAboutViewController::kMailBody);
-
-  // The body tapped where it is drawn, its prompt cleared, the mail written.
+  EXPECT_EQ(mail->attachmentsLabel->text(), "附件：" + VTPersonMoreAboutViewController::kLogoAttachmentName);
+  EXPECT_FALSE(mail->attachmentsLabel->hidden);
+  EXPECT_EQ(mail->messageBody(), "") << "the prompt is written into the mail";
+  const QImage prompt = frame("account_feedback_mail_prompt");
   const QRectF body = onWindow(*mail->bodyTextView);
+  const QRectF firstLine(body.x(), body.y(), body.width(), 30);
+  EXPECT_GT(countWhere(prompt, firstLine, kScale, [](QColor c) { return c.red() > 150 && c.red() < 235; }), 100)
+      << "the prompt is not drawn";
+
+  // The body tapped where it is drawn, the mail written over the prompt.
   kit::render::InputRouter router(window.get());
   router.pointerDown({body.center().x(), body.top() + 20});
   router.pointerUp({body.center().x(), body.top() + 20});
   driver.runPending();
   ASSERT_TRUE(mail->bodyTextView->isFirstResponder()) << "a tap on the body does not start writing\n" << tree();
-  const QImage prompt = frame();
-  for (size_t i = 0; i < kit::utf16::toUtf16(VTPersonMoreAboutViewController::kMailBody).size(); ++i) router.backspace();
-  EXPECT_EQ(mail->bodyTextView->text(), "");
   router.typeText("预订很顺利，希望多开几家琴房。");
   router.returnKey();
   router.typeText("谢谢！");
   EXPECT_EQ(mail->messageBody(), "预订很顺利，希望多开几家琴房。\n谢谢！");
   const QImage image = frame("account_feedback_mail_composer");
-  const QRectF firstLine(body.x(), body.y(), body.width(), 30);
-  EXPECT_GT(ink(image, firstLine, Qt::white, kScale), ink(prompt, firstLine, Qt::white, kScale) + 200)
+  const auto dark = [](QColor c) { return c.red() < 100; };
+  EXPECT_GT(countWhere(image, firstLine, kScale, dark), countWhere(prompt, firstLine, kScale, dark) + 200)
       << "the writing is not drawn";
 
+  // No opener on this desktop: nothing took the mail, and nothing of it is lost.
   ASSERT_TRUE(driver.tap(mail->sendButton));
+  ASSERT_TRUE(kit::render::UrlHandOver::waitForAnswers(std::chrono::seconds(20)));
+  driver.finishAnimations();
+  ASSERT_EQ(more->presentedViewController(), mail) << "the composer closed with the mail\n" << tree();
+  EXPECT_EQ(mail->messageBody(), "预订很顺利，希望多开几家琴房。\n谢谢！");
+  auto notices = ProgressOverlay::overlaysOn(window.get());
+  ASSERT_FALSE(notices.empty()) << tree();
+  EXPECT_EQ(notices.back()->labelText, "无法打开电脑的邮件程序，邮件未发出");
+  frame("account_feedback_mail_not_sent");
+  ProgressOverlay::hideAllOn(window.get(), false);
+  driver.runPending();
+
+  // The opener installed: the mail goes, the logo with it.
+  opener->answerWith(Answer::Taken);
+  ASSERT_TRUE(driver.tap(mail->sendButton));
+  const auto got = openerGot();
   driver.finishAnimations();
   EXPECT_EQ(more->presentedViewController(), nullptr) << "the composer stays";
-  const auto got = openerGot();
-  ASSERT_EQ(got.size(), 1u) << "one argument for the mail program";
-  const std::string& handed = got[0];
+  ASSERT_EQ(got.size(), 3u) << "the logo's file, then the mail";
+  EXPECT_EQ(got[0], "--attach");
+  EXPECT_EQ(fs::path(got[1]).filename(), VTPersonMoreAboutViewController::kLogoAttachmentName);
+  QImage logo;
+  ASSERT_TRUE(logo.load(QString::fromStdString(got[1]), "PNG")) << "the attachment is no PNG: " << got[1];
+  EXPECT_GT(logo.width(), 16);
+  const std::string& handed = got[2];
   ASSERT_EQ(handed.rfind("mailto:" + kFeedbackMail + "?", 0), 0u) << handed;
   const auto fields = kit::dictionaryFromQuery(handed.substr(handed.find('?') + 1));
   EXPECT_EQ(fields.value("subject"), VTPersonMoreAboutViewController::kMailSubject);
   EXPECT_EQ(fields.value("body"), "预订很顺利，希望多开几家琴房。\r\n谢谢！");
 
   // The notice on the window says where the mail went, and it is drawn.
-  auto notices = ProgressOverlay::overlaysOn(window.get());
+  notices = ProgressOverlay::overlaysOn(window.get());
   ASSERT_FALSE(notices.empty()) << tree();
   EXPECT_EQ(notices.back()->labelText, "邮件已交给电脑的邮件程序");
   EXPECT_EQ(notices.back()->detailsLabelText, kFeedbackMail);

@@ -77,7 +77,7 @@ TEST_F(MapRouteTest, WithoutRouteApplicationsOnlyTheSystemMapsAreOffered) {
 }
 
 TEST_F(MapRouteTest, InstalledApplicationsFollowInOrderAndOpenTheirRoutes) {
-  Application::shared().setInstalledSchemes({"baidumap", "iosamap"});
+  Application::shared().setInstalledSchemes({"maps", "baidumap", "iosamap"});
   setLocation(true, "31.2", "121.4");
   auto map = showMap("StoreDetail");
   pressNavigate(*map);
@@ -106,7 +106,7 @@ TEST_F(MapRouteTest, InstalledApplicationsFollowInOrderAndOpenTheirRoutes) {
 }
 
 TEST_F(MapRouteTest, StoresFromTheHomeTabRouteAmapToTheirPlainCoordinates) {
-  Application::shared().setInstalledSchemes({"iosamap"});
+  Application::shared().setInstalledSchemes({"maps", "iosamap"});
   auto map = showMap("MainView");
   pressNavigate(*map);
   sheet()->tapButtonAtIndex(1);
@@ -116,6 +116,68 @@ TEST_F(MapRouteTest, StoresFromTheHomeTabRouteAmapToTheirPlainCoordinates) {
   EXPECT_EQ(q.value("dlon"), "121.400000");
   EXPECT_EQ(q.value("slat"), "0.000000");  // no stored position
   EXPECT_EQ(q.value("dname"), "近路 2&3 号");
+}
+
+// Where the system has no maps of its own (a desktop), the first choice is
+// the web map: its route address names both ends, the stored position and
+// the store in the coordinates Amap takes, for the browser. Without a stored
+// position the web map finds the start itself; without its address set the
+// screen says so and opens nothing.
+TEST_F(MapRouteTest, WithoutSystemMapsTheWebMapsRouteNamesBothEnds) {
+  // The screen's settings with the web map's address.
+  auto webRoute = [this](const std::string& address) {
+    kit::Settings::shared().loadText(
+        kit::Value::object({{"api", kit::Value::object({{"timeout_s", 15},
+                                                        {"allowed_hosts", kit::Value::array({"127.0.0.1"})}})},
+                            {"app", kit::Value::object({{"web_route_url", address}})}})
+            .toJson());
+  };
+  webRoute("https://map.example.test/navigation");
+  Application::shared().setInstalledSchemes({"http", "https"});
+  struct Case {
+    std::string comeFrom, latitude, longitude;
+    std::optional<std::string> from;
+    std::string to;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"StoreDetail", "31.2", "121.4", "121.400000,31.200000,我的位置", "121.470000,31.230000,远路"},
+           {"MainView", "31.2", "121.4", "121.400000,31.200000,我的位置", "121.400000,31.201000,近路 2&3 号"},
+           {"StoreDetail", "", "", std::nullopt, "121.470000,31.230000,远路"},
+       }) {
+    SCOPED_TRACE(c.comeFrom + " from " + c.latitude);
+    auto stored = [](const std::string& text) { return text.empty() ? std::nullopt : std::optional<kit::Value>(text); };
+    VTTools::setSingletonObject(stored(c.latitude), keys::latitude);
+    VTTools::setSingletonObject(stored(c.longitude), keys::longitude);
+    const size_t before = Application::shared().openedURLs().size();
+    auto map = showMap(c.comeFrom);
+    pressNavigate(*map);
+    auto s = sheet();
+    ASSERT_TRUE(s) << tree();
+    EXPECT_EQ(titles(*s), (std::vector<std::string>{"使用网页地图导航", "取消"}));
+    s->tapButtonAtIndex(0);
+    ASSERT_EQ(Application::shared().openedURLs().size(), before + 1);
+    auto url = kit::Url::parse(Application::shared().openedURLs().back());
+    ASSERT_TRUE(url.ok()) << Application::shared().openedURLs().back();
+    EXPECT_EQ(url.value().scheme, "https");
+    EXPECT_EQ(url.value().host, "map.example.test");
+    EXPECT_EQ(url.value().path, "/navigation");
+    const auto q = url.value().queryItems();
+    EXPECT_EQ(q.get("from"), c.from);
+    EXPECT_EQ(q.value("to"), c.to);
+    EXPECT_EQ(q.value("mode"), "car");
+    EXPECT_EQ(q.value("coordinate"), "gaode");
+  }
+
+  webRoute("");
+  auto map = showMap("StoreDetail");
+  pressNavigate(*map);
+  const size_t before = Application::shared().attemptedURLs().size();
+  sheet()->tapButtonAtIndex(0);
+  EXPECT_EQ(Application::shared().attemptedURLs().size(), before);
+  driver.runPending();
+  auto hud = ProgressOverlay::overlayFor(map->view().get());
+  ASSERT_TRUE(hud) << tree();
+  EXPECT_EQ(hud->labelText, "网页地图未配置");
 }
 
 TEST_F(MapRouteTest, RefusedLocationAsksForTheSettingsInstead) {

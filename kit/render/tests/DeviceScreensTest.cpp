@@ -1,9 +1,11 @@
 // The device's screens as drawn: the photo picker over the album folder (its
 // thumbnails, an empty album, no camera) and the mail composer with its bar,
-// recipients, subject and body. Each is tapped as a user would.
+// recipients, subject, attachments and body, handed to the desktop's mail
+// program. Each is tapped as a user would.
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -13,7 +15,11 @@
 #include "kit/device/ImagePicker.h"
 #include "kit/device/MessageComposer.h"
 #include "kit/device/PhotoAlbum.h"
+#include "kit/foundation/Paths.h"
 #include "kit/foundation/Url.h"
+#include "kit/render/UrlHandOver.h"
+#include "kit/render/tests/RecordingBrowserOpener.h"
+#include "kit/ui/ProgressOverlay.h"
 #include "kit/ui/Application.h"
 #include "kit/render/tests/RenderTestSupport.h"
 
@@ -145,24 +151,31 @@ TEST_F(DeviceScreensTest, CameraScreenShowsItsPictureAndTakesIt) {
   EXPECT_EQ(chooser->picked, std::vector<std::string>{"camera.png"});
 }
 
-TEST_F(DeviceScreensTest, MailComposerShowsTheMailAndItsButtonsFinishIt) {
+// The composer as drawn: its bar, recipients, subject and body; the body's
+// prompt is drawn in grey where the body is empty and is no text of the mail
+// (a mail sent untouched has an empty body); its buttons finish it.
+TEST_F(DeviceScreensTest, MailComposerShowsTheMailWithItsPromptAsAPlaceholder) {
   ComposeService::shared().canSendMail = true;
   for (MailComposeResult expected : {MailComposeResult::Sent, MailComposeResult::Cancelled}) {
     auto mail = std::make_shared<MailComposeViewController>();
     mail->setSubject("用户反馈邮件");
     mail->setToRecipients({"feedback@example.test"});
-    mail->setMessageBody("请输入邮件内容", false);
-    mail->addAttachmentData("png", "", "logo");
+    mail->setMessageBody("", false);
+    mail->setMessageBodyPlaceholder("请输入邮件内容");
     mail->mailComposeDelegate = chooser.get();
     present(mail);
     QImage image = draw("device_mail_composer");
     EXPECT_EQ(mail->toLabel->text(), "收件人：feedback@example.test");
     EXPECT_EQ(mail->subjectLabel->text(), "主题：用户反馈邮件");
-    EXPECT_EQ(mail->attachmentsLabel->text(), "附件：logo");
-    EXPECT_EQ(mail->bodyTextView->text(), "请输入邮件内容");
-    for (const auto& v : std::vector<std::shared_ptr<View>>{mail->cancelButton, mail->sendButton, mail->titleLabel, mail->toLabel,
-                                                             mail->subjectLabel, mail->attachmentsLabel, mail->bodyTextView})
+    EXPECT_EQ(mail->bodyTextView->text(), "");
+    EXPECT_EQ(mail->messageBody(), "");
+    for (const auto& v : std::vector<std::shared_ptr<View>>{mail->cancelButton, mail->sendButton, mail->titleLabel,
+                                                             mail->toLabel, mail->subjectLabel, mail->bodyPlaceholderLabel})
       EXPECT_TRUE(drawn(image, v)) << v->displayedText();
+    // The prompt is light grey, unlike the text the user writes.
+    const QRectF prompt = q(mail->bodyPlaceholderLabel->convertRectTo(mail->bodyPlaceholderLabel->bounds(), nullptr));
+    EXPECT_GT(countWhere(image, prompt, 1, [](QColor c) { return c.red() > 150 && c.red() < 235; }), 40);
+    EXPECT_EQ(countWhere(image, prompt, 1, [](QColor c) { return c.red() < 100; }), 0) << "the prompt is drawn as text";
     ASSERT_TRUE(driver.tap(expected == MailComposeResult::Sent ? mail->sendButton : mail->cancelButton));
     EXPECT_EQ(chooser->mailResults.back(), expected);
     host->dismissViewControllerAnimated(false);
@@ -170,18 +183,20 @@ TEST_F(DeviceScreensTest, MailComposerShowsTheMailAndItsButtonsFinishIt) {
   }
   ASSERT_EQ(Application::shared().attemptedURLs().size(), 1u) << "only the sent one is handed over";
   EXPECT_EQ(Application::shared().attemptedURLs()[0],
-            "mailto:feedback@example.test?subject=%E7%94%A8%E6%88%B7%E5%8F%8D%E9%A6%88%E9%82%AE%E4%BB%B6"
-            "&body=%E8%AF%B7%E8%BE%93%E5%85%A5%E9%82%AE%E4%BB%B6%E5%86%85%E5%AE%B9");
+            "mailto:feedback@example.test?subject=%E7%94%A8%E6%88%B7%E5%8F%8D%E9%A6%88%E9%82%AE%E4%BB%B6&body=")
+      << "the prompt went as text";
 }
 
-// The body takes what the user types, as drawn, and "发送" hands the mail as
-// written to the system; an address nothing takes finishes it as failed.
+// The body takes what the user types, as drawn (the prompt gives way to it
+// and comes back when it is all deleted), and "发送" hands the mail as
+// written to the system.
 TEST_F(DeviceScreensTest, TheMailsBodyTakesTypingAndSendHandsItOver) {
   ComposeService::shared().canSendMail = true;
   auto mail = std::make_shared<MailComposeViewController>();
   mail->setSubject("反馈 & 建议");
   mail->setToRecipients({"feedback@example.test", "staff@example.test"});
   mail->setMessageBody("", false);
+  mail->setMessageBodyPlaceholder("请输入邮件内容");
   mail->mailComposeDelegate = chooser.get();
   present(mail);
   const QImage before = draw("device_mail_composer_empty");
@@ -191,8 +206,10 @@ TEST_F(DeviceScreensTest, TheMailsBodyTakesTypingAndSendHandsItOver) {
   window->layoutIfNeeded();
   const QImage written = draw("device_mail_composer_written");
   const QRectF body = q(mail->bodyTextView->convertRectTo(mail->bodyTextView->bounds(), nullptr));
-  EXPECT_LT(ink(before, body), 20);
-  EXPECT_GT(ink(written, body), 200) << "the typed body is drawn";
+  const auto dark = [](QColor c) { return c.red() < 100; };
+  EXPECT_EQ(countWhere(before, body, 1, dark), 0);
+  EXPECT_GT(countWhere(written, body, 1, dark), 200) << "the typed body is drawn";
+  EXPECT_TRUE(mail->bodyPlaceholderLabel->hidden) << "the prompt stays under the writing";
   EXPECT_EQ(mail->messageBody(), "预订很方便\n第二行 100%");
 
   ASSERT_TRUE(driver.tap(mail->sendButton));
@@ -209,13 +226,112 @@ TEST_F(DeviceScreensTest, TheMailsBodyTakesTypingAndSendHandsItOver) {
   host->dismissViewControllerAnimated(false);
   driver.finishAnimations();
 
+  // Written and deleted again: the prompt is back.
+  auto again = std::make_shared<MailComposeViewController>();
+  again->setMessageBodyPlaceholder("请输入邮件内容");
+  present(again);
+  ASSERT_TRUE(driver.type(again->bodyTextView.get(), "好"));
+  EXPECT_TRUE(again->bodyPlaceholderLabel->hidden);
+  again->bodyTextView->deleteBackward();
+  EXPECT_FALSE(again->bodyPlaceholderLabel->hidden);
+  EXPECT_TRUE(drawn(draw("device_mail_composer_prompt_back"), again->bodyPlaceholderLabel));
+}
+
+// On the desktop the mail goes to the mail program through its opener,
+// attachments as files of ours: listed in the composer because they go. An
+// opener that is missing or finds no mail program leaves the composer open
+// with the mail as written, and the notice says the mail did not go; the
+// mail sent later goes once.
+TEST_F(DeviceScreensTest, AMailNothingTookStaysInTheComposerWithItsText) {
+  ComposeService::shared().canSendMail = true;
+  const fs::path data = album / "data";
+  kit::Paths::setDataRoot(data);
+  testing::RecordingBrowserOpener opener(album / "bin", testing::RecordingBrowserOpener::Answer::Missing);
+  auto mail = std::make_shared<MailComposeViewController>();
+  mail->setSubject("反馈");
+  mail->setToRecipients({"feedback@example.test"});
+  mail->setMessageBody("", false);
+  mail->addAttachmentData(std::string("\x89PNG\r\n\x1a\n", 8) + "logo", "", "Vantiro");
+  mail->mailComposeDelegate = chooser.get();
+  present(mail);
+  EXPECT_EQ(mail->attachmentsLabel->text(), "附件：Vantiro");
+  EXPECT_TRUE(drawn(draw("device_mail_composer_attachment"), mail->attachmentsLabel));
+  ASSERT_TRUE(driver.type(mail->bodyTextView.get(), "琴房很好"));
+
+  for (const auto answer : {testing::RecordingBrowserOpener::Answer::Missing, testing::RecordingBrowserOpener::Answer::Failed}) {
+    SCOPED_TRACE(answer == testing::RecordingBrowserOpener::Answer::Missing ? "no opener" : "no mail program");
+    opener.answerWith(answer);
+    ASSERT_TRUE(driver.tap(mail->sendButton));
+    ASSERT_TRUE(kit::render::UrlHandOver::waitForAnswers(std::chrono::seconds(20)));
+    driver.finishAnimations();
+    EXPECT_TRUE(chooser->mailResults.empty()) << "a mail nothing took was reported";
+    EXPECT_EQ(host->presentedViewController(), mail.get()) << "the composer closed";
+    EXPECT_EQ(mail->messageBody(), "琴房很好");
+    EXPECT_FALSE(mail->isSending());
+    EXPECT_TRUE(mail->sendButton->enabled()) << "the mail cannot be sent again";
+    auto notices = ProgressOverlay::overlaysOn(window.get());
+    ASSERT_FALSE(notices.empty()) << tree();
+    EXPECT_EQ(notices.back()->labelText, "无法打开电脑的邮件程序，邮件未发出");
+    draw(answer == testing::RecordingBrowserOpener::Answer::Missing ? "device_mail_not_sent" : "device_mail_no_mail_program");
+    ProgressOverlay::hideAllOn(window.get(), false);
+    EXPECT_TRUE(ComposeService::shared().outbox.empty());
+  }
+
+  opener.answerWith(testing::RecordingBrowserOpener::Answer::Taken);
+  ASSERT_TRUE(driver.tap(mail->sendButton));
+  const auto got = opener.got();
+  driver.finishAnimations();
+  EXPECT_EQ(chooser->mailResults, std::vector<MailComposeResult>{MailComposeResult::Sent});
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0], "--attach");
+  EXPECT_EQ(fs::path(got[1]).filename(), "Vantiro");
+  EXPECT_EQ(fs::path(got[1]).string().rfind(data.string(), 0), 0u) << "written outside the data root: " << got[1];
+  EXPECT_EQ(kit::readFile(got[1]).valueOr(""), mail->attachments()[0].data) << "the logo is not what goes";
+  EXPECT_EQ(kit::dictionaryFromQuery(got[2].substr(got[2].find('?') + 1)).value("body"), "琴房很好");
+  ASSERT_EQ(ComposeService::shared().outbox.size(), 1u);
+  EXPECT_EQ(ComposeService::shared().outbox[0].attachments, 1u);
+  kit::Paths::setDataRoot({});
+}
+
+// An attachment that cannot be written as a file (a name that names no file)
+// would not go though listed: the mail stays, nothing is handed over, and the
+// composer says why.
+TEST_F(DeviceScreensTest, AnAttachmentThatCannotBeWrittenKeepsTheMail) {
+  ComposeService::shared().canSendMail = true;
+  kit::Paths::setDataRoot(album / "data");
+  testing::RecordingBrowserOpener opener(album / "bin");
+  auto mail = std::make_shared<MailComposeViewController>();
+  mail->setToRecipients({"feedback@example.test"});
+  mail->addAttachmentData("png", "", "../");
+  mail->mailComposeDelegate = chooser.get();
+  present(mail);
+  ASSERT_TRUE(driver.type(mail->bodyTextView.get(), "琴房很好"));
+  ASSERT_TRUE(driver.tap(mail->sendButton));
+  EXPECT_TRUE(opener.got().empty()) << "a mail without its listed attachment was handed over";
+  EXPECT_TRUE(chooser->mailResults.empty());
+  EXPECT_EQ(host->presentedViewController(), mail.get());
+  EXPECT_EQ(mail->messageBody(), "琴房很好");
+  auto notice = ProgressOverlay::overlayFor(mail->view().get());
+  ASSERT_TRUE(notice) << tree();
+  EXPECT_EQ(notice->labelText, MailComposeViewController::kAttachmentsNotWritten);
+  kit::Paths::setDataRoot({});
+}
+
+// Without a hand-over that takes files (a headless run), an attachment would
+// not go: it is not listed; an address nothing takes leaves the composer open.
+TEST_F(DeviceScreensTest, AttachmentsThatWouldNotGoAreNotListed) {
+  ComposeService::shared().canSendMail = true;
+  auto mail = std::make_shared<MailComposeViewController>();
+  mail->setToRecipients({"feedback@example.test"});
+  mail->addAttachmentData("png", "", "Vantiro");
+  mail->mailComposeDelegate = chooser.get();
+  present(mail);
+  EXPECT_TRUE(mail->attachmentsLabel->hidden);
+  EXPECT_EQ(driver.findByText("附件：Vantiro"), nullptr) << tree();
   Application::shared().removeInstalledScheme("mailto");
-  auto refused = std::make_shared<MailComposeViewController>();
-  refused->setToRecipients({"feedback@example.test"});
-  refused->mailComposeDelegate = chooser.get();
-  present(refused);
-  ASSERT_TRUE(driver.tap(refused->sendButton));
-  EXPECT_EQ(chooser->mailResults.back(), MailComposeResult::Failed);
+  ASSERT_TRUE(driver.tap(mail->sendButton));
+  EXPECT_TRUE(chooser->mailResults.empty());
+  EXPECT_EQ(host->presentedViewController(), mail.get());
 }
 
 }  // namespace

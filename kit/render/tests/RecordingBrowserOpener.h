@@ -1,10 +1,12 @@
 #pragma once
-// The desktop's browser opener (UrlHandOver::kBrowserOpener, "xdg-open")
-// replaced for a test by a script of ours first on PATH: it writes the
-// arguments it was given, one a line, to a file beside it, where got() reads
-// them once the hand-over's children have ended. Made in a folder the test
-// owns; UrlHandOver's launcher is installed with it. When it goes, PATH and
-// the launcher are as they were. Main thread only.
+// The desktop's openers (UrlHandOver::kBrowserOpener "xdg-open" and
+// kMailOpener "xdg-email") replaced for a test by scripts of ours first on
+// PATH: each writes the arguments it was given, one a line, to a file beside
+// it, where got() reads them once the openers have answered, and ends as it
+// is told: taken (status 0), failed (status 3, xdg-utils' "no method
+// available"), or missing (no opener anywhere on PATH). Made in a folder the
+// test owns; UrlHandOver is installed with it. When it goes, PATH is as it
+// was. Main thread only.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -20,31 +22,49 @@ namespace kit::render::testing {
 
 class RecordingBrowserOpener {
  public:
-  explicit RecordingBrowserOpener(const std::filesystem::path& folder) : folder_(folder) {
+  enum class Answer { Taken, Failed, Missing };
+
+  explicit RecordingBrowserOpener(const std::filesystem::path& folder, Answer answer = Answer::Taken)
+      : folder_(folder) {
     std::filesystem::create_directories(folder_);
-    std::ofstream(folder_ / UrlHandOver::kBrowserOpener)
-        << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$(dirname \"$0\")/got\"\n";
-    std::filesystem::permissions(folder_ / UrlHandOver::kBrowserOpener, std::filesystem::perms::owner_all);
     const char* path = std::getenv("PATH");
     oldPath_ = path ? path : "";
-    ::setenv("PATH", (folder_.string() + ":" + oldPath_).c_str(), 1);
+    answerWith(answer);
     UrlHandOver::install();
   }
   ~RecordingBrowserOpener() {
-    UrlHandOver::setLauncher(nullptr);
+    // Every opener answers while this test still has its window and clock.
+    EXPECT_TRUE(UrlHandOver::waitForAnswers(std::chrono::seconds(20)));
     ::setenv("PATH", oldPath_.c_str(), 1);
   }
   RecordingBrowserOpener(const RecordingBrowserOpener&) = delete;
   RecordingBrowserOpener& operator=(const RecordingBrowserOpener&) = delete;
 
-  // The arguments the opener got, one a line (none when it was not run).
+  // How the openers end from now on.
+  void answerWith(Answer answer) {
+    for (const char* name : {UrlHandOver::kBrowserOpener, UrlHandOver::kMailOpener}) {
+      const auto script = folder_ / name;
+      std::filesystem::remove(script);
+      if (answer == Answer::Missing) continue;
+      std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"${0%/*}/got\"\n"
+                            << (answer == Answer::Taken ? "exit 0\n" : "exit 3\n");
+      std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    }
+    // Missing: nothing else on PATH either (the machine's own openers).
+    const std::string path = answer == Answer::Missing ? folder_.string() : folder_.string() + ":" + oldPath_;
+    ::setenv("PATH", path.c_str(), 1);
+  }
+
+  // The arguments the last opener got, one a line (none when none ran).
   std::vector<std::string> got() const {
-    EXPECT_TRUE(UrlHandOver::waitForChildren(std::chrono::seconds(20)));
+    EXPECT_TRUE(UrlHandOver::waitForAnswers(std::chrono::seconds(20)));
     std::ifstream in(folder_ / "got");
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
   }
+  // Forgets what the openers got so far.
+  void clear() const { std::filesystem::remove(folder_ / "got"); }
 
  private:
   std::filesystem::path folder_;

@@ -1,7 +1,8 @@
 // Web pages as a user meets them: fetched by address from a server on
 // loopback, laid out with their pictures, drawn, scrolled, and their links
-// followed through the web view's delegate; addresses that must never be
-// loaded (other schemes, local files) are refused.
+// followed through the web view's delegate (a link within the page shown
+// scrolls it, fetching nothing); addresses that must never be loaded (other
+// schemes, local files) are refused.
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -47,15 +48,25 @@ const char* const kStyled = R"html(<!DOCTYPE html><html><head><meta charset="utf
 <link rel="stylesheet" href="file:///etc/passwd"></head>
 <body><h1>人民广场琴房</h1><div class="band"></div></body></html>)html";
 
+// A topic page: its contents at the top link down to its parts, by id, by an
+// old-style named anchor (addressed in full) and to an anchor it lacks.
+const char* const kTopic = R"html(<!DOCTYPE html><html><head><meta charset="utf-8"><title>专题</title>
+<style>body { margin: 0; } h2 { color: #1eb482; font-size: 30px; margin: 0; } .gap { height: 900px; }
+a { font-size: 30px; display: block; }</style></head>
+<body><a href="#part2">第二部分</a><a href="topic.html#old">旧的部分</a><a href="#nowhere">没有的部分</a>
+<div class="gap"></div><h2 id="part2">第二部分</h2><div class="gap"></div><a name="old"></a><h2>旧的部分</h2>
+<div class="gap"></div></body></html>)html";
+
 // Records what the web view asks and reports; refuses the addresses it is told to.
 class Delegate : public Responder, public WebViewDelegate {
  public:
-  std::vector<std::string> asked, finished, failed;
+  std::vector<std::string> asked, started, finished, failed;
   std::string refuse;
   bool shouldStartLoadWithRequest(WebView*, const URLRequest& r, WebViewNavigationType type) override {
     asked.push_back(r.url + (type == WebViewNavigationType::LinkClicked ? " link" : ""));
     return refuse.empty() || r.url.find(refuse) == std::string::npos;
   }
+  void webViewDidStartLoad(WebView* w) override { started.push_back(w->request()->url); }
   void webViewDidFinishLoad(WebView* w) override { finished.push_back(w->documentTitle()); }
   void didFailLoadWithError(WebView*, const std::string& e) override { failed.push_back(e); }
 };
@@ -105,6 +116,7 @@ class WebPageTest : public testing::RenderTest {
       {"/h5/venue.html", {kVenue, "text/html; charset=utf-8"}},
       {"/h5/pics/room.png", {png(QColor(200, 40, 40), 20, 10), "image/png"}},
       {"/h5/course.html", {"<html><head><title>课程</title></head><body>课程</body></html>", "text/html"}},
+      {"/h5/topic.html", {kTopic, "text/html; charset=utf-8"}},
       {"/h5/styled.html", {kStyled, "text/html; charset=utf-8"}},
       {"/h5/css/page.css", {"@import url(more.css);\nbody { margin: 0; } h1 { color: #1eb482; font-size: 30px; margin: 0; }",
                             "text/css"}},
@@ -179,6 +191,76 @@ TEST_F(WebPageTest, TappedLinksGoThroughTheDelegateAndScriptLinksGoNowhere) {
   delegate.asked.clear();
   for (double y = linkY + 24; y < linkY + 120; y += 4) tap({20, y});  // the script link's line
   for (const auto& a : delegate.asked) EXPECT_EQ(a.find("javascript"), std::string::npos) << a;
+}
+
+// A link that changes only the fragment of the page shown fetches nothing:
+// the delegate is asked as for any link, the page stays (no start, no
+// finish, the same page, one request to the server) and scrolls to the
+// anchor, drawn at the top of the view; an anchor the page lacks leaves it
+// where it is; back and forward move between the places without a fetch.
+TEST_F(WebPageTest, FragmentLinksScrollTheShownPageToTheirAnchorWithoutFetching) {
+  window->addSubview(root);
+  const std::string topic = server.url("/h5/topic.html");
+  web->loadRequest({topic});
+  settle();
+  root->layoutIfNeeded();
+  auto shown = web->page();
+  auto* page = dynamic_cast<HtmlPage*>(shown.get());
+  ASSERT_NE(page, nullptr);
+  const auto part2 = page->anchorTop("part2"), old = page->anchorTop("old");
+  ASSERT_TRUE(part2 && old);
+  EXPECT_GT(*part2, 900);
+  EXPECT_GT(*old, *part2 + 900);
+  // Where the page draws a link to `address`, in the web view's coordinates.
+  auto linkTo = [&](const std::string& address) -> std::optional<Point> {
+    for (double y = 2; y < 200; y += 3)
+      if (auto link = page->linkAt({40, y + web->scrollView()->contentOffset().y}); link && *link == address)
+        return Point{40, y};
+    return std::nullopt;
+  };
+  const double most = web->scrollView()->contentSize().height - web->scrollView()->bounds().height();
+  // The green heading drawn in the view's top band.
+  auto headingAtTop = [&] {
+    return count(Renderer::render(*root, 2), QRectF(0, 64, 375, 40), 30, 180, 130, 2, 40) > 100;
+  };
+  EXPECT_TRUE(headingAtTop() == false) << "the contents, not a heading, are at the top";
+  struct Step {
+    std::string link;  // tapped, scrolled to `from` first; empty: back
+    double from, offset;
+  };
+  for (const Step& step : std::vector<Step>{{topic + "#part2", 0, *part2},
+                                            {"", 0, 0},
+                                            {topic + "#nowhere", 30, 30},
+                                            {topic + "#old", 0, std::min(*old, most)}}) {
+    SCOPED_TRACE(step.link.empty() ? "back" : step.link);
+    delegate.asked.clear();
+    if (step.link.empty()) {
+      ASSERT_TRUE(web->canGoBack());
+      web->goBack();
+    } else {
+      web->scrollView()->setContentOffset({0, step.from});
+      auto at = linkTo(step.link);
+      ASSERT_TRUE(at) << "the contents draw no link to " << step.link;
+      tap(*at);
+      EXPECT_EQ(delegate.asked, std::vector<std::string>{step.link + " link"});
+    }
+    EXPECT_FALSE(web->isLoading());
+    EXPECT_EQ(web->page(), shown) << "the page was fetched again";
+    EXPECT_EQ(web->scrollView()->contentOffset().y, step.offset);
+    if (step.link == topic + "#part2") {
+      EXPECT_TRUE(headingAtTop()) << "the part's heading is not drawn at the top";
+      Renderer::saveScreenshot(*root, screenshotPath("web-page-fragment").string(), 2);
+    }
+  }
+  EXPECT_EQ(web->request()->url, topic + "#old");
+  EXPECT_TRUE(delegate.started.size() == 1 && delegate.finished.size() == 1) << "a move within the page was reported as a load";
+  EXPECT_EQ(server.hits("/h5/topic.html"), 1);
+
+  // The address without a fragment, asked for again, is a load as in a browser.
+  web->simulateLinkLoad(topic);
+  settle();
+  EXPECT_EQ(delegate.started.size(), 2u);
+  EXPECT_EQ(server.hits("/h5/topic.html"), 2);
 }
 
 TEST_F(WebPageTest, RefusedAndUnreachableAddressesFail) {

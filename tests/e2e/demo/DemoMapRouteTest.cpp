@@ -2,9 +2,10 @@
 // the venue page of 人民广场琴房 drawn from the demo stand-in, its address link
 // tapped where the page draws it; the map screen opens on that store's own map
 // page (its name, address and position) with the store's coordinates from the
-// link; the page's navigation link tapped opens the route choice, whose
-// system-maps row hands the driving route to the store to the desktop (the
-// browser opener gets the maps address, and a notice says so). Back returns to
+// link; the page's navigation link tapped opens the route choice over the
+// page (not fetched again), whose web-map row hands the driving route from the
+// user's position to the store to the desktop's browser, and a notice names
+// the route (with no browser opener too, never showing the address). Back returns to
 // the venue page, showing the venue, and back again to where the user came
 // from. The map page and the route choice are left as screenshots in
 // <build>/screenshots.
@@ -25,8 +26,10 @@
 #include "app/discovery/VTClassRoomViewController.h"
 #include "app/foundation/AppContext.h"
 #include "app/foundation/CustomNavigationController.h"
+#include "app/foundation/DefaultsKeys.h"
 #include "app/foundation/Singleton.h"
 #include "app/foundation/VTBaseViewController.h"
+#include "app/foundation/VTTools.h"
 #include "app/foundation/tests/ApiServerProcess.h"
 #include "kit/foundation/Paths.h"
 #include "kit/foundation/RunLoop.h"
@@ -54,6 +57,10 @@ constexpr double kScale = 2;
 // The demo world's 人民广场琴房 (tools/api_server/demo/demo_world.py).
 const std::string kStoreId = "11", kStoreName = "人民广场琴房", kStoreAddress = "上海市黄浦区西藏中路268号";
 const std::string kStoreLat = "31.2328", kStoreLng = "121.4752";
+// Where the demo's user stands (config/demo.json's device location), and the
+// web map the desktop's routes go to (config/settings.json).
+const std::string kHereLat = "31.2304", kHereLng = "121.4737";
+const std::string kWebRoute = "https://uri.amap.com/navigation";
 
 class DemoMapRouteTest : public kit::render::testing::RenderTest {
  protected:
@@ -68,8 +75,12 @@ class DemoMapRouteTest : public kit::render::testing::RenderTest {
     kit::Settings::shared().loadText(
         kit::Value::object({{"api", kit::Value::object({{"timeout_s", 15},
                                                         {"picture_base", base + "pic/"},
-                                                        {"allowed_hosts", kit::Value::array({"127.0.0.1"})}})}})
+                                                        {"allowed_hosts", kit::Value::array({"127.0.0.1"})}})},
+                            {"app", kit::Value::object({{"web_route_url", kWebRoute}})}})
             .toJson());
+    // The position the location service stored for the demo's user.
+    app::VTTools::setSingletonObject(kit::Value(kHereLat), app::keys::latitude);
+    app::VTTools::setSingletonObject(kit::Value(kHereLng), app::keys::longitude);
     app::Singleton::shareSingleton().requestHttpURL = base;
     pages = kit::render::HtmlPageLoader::install();
     pictures = kit::render::CachingImageLoader::install(root / "images");
@@ -185,35 +196,65 @@ TEST_F(DemoMapRouteTest, TheVenuesAddressLeadsThroughItsMapPageToTheRouteAndBack
   EXPECT_GT(ink(mapPage, q(web), QColor(0xf5, 0xf5, 0xf5), kScale), 4000) << "the map page is not drawn";
   EXPECT_TRUE(ActionSheet::visibleSheets().empty());
 
-  // Its navigation link, tapped where it is drawn: the route choice.
+  // Its navigation link, tapped where it is drawn: the route choice over the
+  // page, which stays as it was (the link only names a fragment of it).
+  auto shownPage = map->webView()->page();
   auto navigate = linkOnScreen(*map->webView(), "#clickbtn=clickbtn");
   ASSERT_TRUE(navigate) << "the map page draws no navigation link";
   EXPECT_GT(greenAround(frame(), *navigate), 100) << "the navigation link is not drawn there";
+  const double offset = map->webView()->scrollView()->contentOffset().y;
   tapAt(*navigate);
   ASSERT_EQ(ActionSheet::visibleSheets().size(), 1u) << "no route choice\n" << tree();
-  ASSERT_TRUE(waitFor([&] { return loaded(map->webView()); })) << tree();  // the page, followed to its fragment
-  auto appleMaps = driver.findByText("使用苹果地图导航");
-  ASSERT_TRUE(appleMaps) << tree();
+  EXPECT_FALSE(map->webView()->isLoading()) << "the map page is fetched again under the route choice";
+  EXPECT_EQ(map->webView()->page(), shownPage);
+  EXPECT_EQ(map->webView()->scrollView()->contentOffset().y, offset) << "the page jumped";
+  EXPECT_FALSE(ProgressOverlay::overlayFor(map->webView().get())) << "a spinner turns under the route choice";
+  // The desktop has no phone maps: the web map's route is offered, no phone maker's app.
+  auto webMap = driver.findByText("使用网页地图导航");
+  ASSERT_TRUE(webMap) << tree();
+  EXPECT_FALSE(driver.findByText("使用苹果地图导航")) << tree();
   ASSERT_TRUE(driver.findByText("取消")) << tree();
   const QImage choice = frame("demo_map_route_choice");
-  EXPECT_GT(ink(choice, q(appleMaps->convertRectTo(appleMaps->bounds(), nullptr)), Qt::white, kScale), 100)
+  EXPECT_GT(ink(choice, q(webMap->convertRectTo(webMap->bounds(), nullptr)), Qt::white, kScale), 100)
       << "the route choice is not drawn";
 
-  // The system maps: the desktop's browser gets the driving route to the store.
-  tap(*appleMaps);
+  // No opener on this desktop: the notice names the route, not its address.
+  opener->answerWith(kit::render::testing::RecordingBrowserOpener::Answer::Missing);
+  tap(*webMap);
+  EXPECT_TRUE(openerGot().empty());
+  const std::string routeName = "网页地图：我的位置 → " + kStoreAddress;
+  auto notices = ProgressOverlay::overlaysOn(window.get());
+  ASSERT_FALSE(notices.empty()) << tree();
+  EXPECT_EQ(notices.back()->labelText, "无法打开浏览器");
+  EXPECT_EQ(notices.back()->detailsLabelText, routeName);
+  frame("demo_map_route_no_browser");
+  ProgressOverlay::hideAllOn(window.get(), false);
+  driver.runPending();
+  EXPECT_TRUE(ActionSheet::visibleSheets().empty()) << "the route choice stays";
+
+  // With the opener: the browser gets the web map's driving route, from the
+  // stored position to the store, and the notice names it.
+  opener->answerWith(kit::render::testing::RecordingBrowserOpener::Answer::Taken);
+  navigate = linkOnScreen(*map->webView(), "#clickbtn=clickbtn");
+  ASSERT_TRUE(navigate);
+  tapAt(*navigate);
+  webMap = driver.findByText("使用网页地图导航");
+  ASSERT_TRUE(webMap) << tree();
+  tap(*webMap);
   const auto got = openerGot();
   ASSERT_EQ(got.size(), 1u);
   auto route = kit::Url::parse(got[0]);
   ASSERT_TRUE(route.ok()) << got[0];
-  EXPECT_EQ(route.value().host, "maps.apple.com");
+  EXPECT_EQ(route.value().scheme + "://" + route.value().host + route.value().path, kWebRoute);
   const auto items = route.value().queryItems();
-  EXPECT_EQ(items.value("daddr"), kStoreLat + "00," + kStoreLng + "00");
-  EXPECT_EQ(items.value("q"), kStoreAddress);
-  EXPECT_EQ(items.value("dirflg"), "d");
-  auto notices = ProgressOverlay::overlaysOn(window.get());
+  EXPECT_EQ(items.value("from"), kHereLng + "00," + kHereLat + "00,我的位置");
+  EXPECT_EQ(items.value("to"), kStoreLng + "00," + kStoreLat + "00," + kStoreAddress);
+  EXPECT_EQ(items.value("mode"), "car");
+  notices = ProgressOverlay::overlaysOn(window.get());
   ASSERT_FALSE(notices.empty()) << tree();
   EXPECT_EQ(notices.back()->labelText, "已在浏览器中打开");
-  EXPECT_EQ(notices.back()->detailsLabelText, got[0]);
+  EXPECT_EQ(notices.back()->detailsLabelText, routeName);
+  frame("demo_map_route_opened");
   ProgressOverlay::hideAllOn(window.get(), false);
   driver.runPending();
   EXPECT_TRUE(ActionSheet::visibleSheets().empty()) << "the route choice stays";
