@@ -303,11 +303,11 @@ TEST_F(QueueTest, ATalkThatEndedUnderItsCallerIsReportedAsATalksEnd) {
     int32_t seq, result, cmd;
   } notices[] = {
       {21, 70, 83},   // talk 21's media connection dropped
-      {22, 0, 406},   // talk 22 failed at the platform
-      {23, 0, 406},   // talk 23 was stopped before: no end of a running talk
+      {22, 70, 406},  // talk 22 failed at the platform
+      {23, 70, 406},  // talk 23 was stopped before: no end of a running talk
       {22, 0, 83},    // not an end
       {22, 70, 6},    // another command's result 70
-      {24, 0, 406},   // no talk of that sequence
+      {24, 70, 406},  // no talk of that sequence
       {25, 70, 83},   // a stream's session: a stream's drop
   };
   for (const auto& n : notices) Deliver(Reply(n.seq, n.result, n.cmd).get());
