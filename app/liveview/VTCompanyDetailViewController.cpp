@@ -29,6 +29,7 @@
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/ProgressOverlay.h"
 #include "kit/ui/Screen.h"
+#include "platform/client/core/VPSDKDefs.h"
 
 namespace app::liveview {
 
@@ -62,6 +63,13 @@ std::shared_ptr<Button> imageButton(const Rect& frame, const std::string& image)
   auto button = make<Button>(frame);
   button->setBackgroundImage(Image::imageNamed(image));
   return button;
+}
+
+// An open refused for what a login the screen holds has lost with the
+// central connection: the device tree the camera is looked up in (the
+// platform client clears it), or the login itself (nothing can be sent).
+bool lostWithTheConnection(int32_t code) {
+  return code == VPSdk::VPSDK_RET_NOT_IN_TREE || code == VPSDK_RET_SEND_FAILED;
 }
 
 // Runs fn on the main queue with the screen, when it is still there.
@@ -275,18 +283,30 @@ void VTCompanyDetailViewController::play() {
   // retry would be refused before it reached the platform.
   LivePlatformQueue::async([weak, sink, info = loginInfo_, held = loginHeld_, camera = CameraId,
                             attempt = playAttempt_] {
+    auto& logins = LoginManager::sharedInstance();
+    auto freshLogin = [&]() -> int32_t {
+      const int32_t login = logins.loginServer(&*info);
+      if (login != VPSDK_RET_SUCCESS) return login;
+      ZUDezuVivozu::sharedInstance().channelID = camera;  // a refused login had emptied it
+      const int32_t tree = logins.loadDeviceTree();
+      *held = tree == VPSDK_RET_SUCCESS;
+      if (!*held) (void)logins.logoutServer();  // a login without its tree opens nothing
+      return tree;
+    };
+    const bool wasHeld = *held;
     int32_t opened = VPSDK_RET_SUCCESS;
-    if (!*held && info) {
-      auto& logins = LoginManager::sharedInstance();
-      opened = logins.loginServer(&*info);
-      if (opened == VPSDK_RET_SUCCESS) {
-        ZUDezuVivozu::sharedInstance().channelID = camera;  // a refused login had emptied it
-        opened = logins.loadDeviceTree();
-        *held = opened == VPSDK_RET_SUCCESS;
-        if (!*held) (void)logins.logoutServer();  // a login without its tree opens nothing
-      }
-    }
+    if (!wasHeld && info) opened = freshLogin();
     if (opened == VPSDK_RET_SUCCESS) opened = PreviewManager::sharedInstance().openRealPlay(sink);
+    if (wasHeld && info && lostWithTheConnection(opened)) {
+      // The held login went with the central connection: the platform client
+      // clears the tree it loaded when the connection drops, and logs in again
+      // by itself without it (until then it sends nothing). That login is
+      // given up for a fresh one with its tree.
+      (void)logins.logoutServer();
+      *held = false;
+      opened = freshLogin();
+      if (opened == VPSDK_RET_SUCCESS) opened = PreviewManager::sharedInstance().openRealPlay(sink);
+    }
     if (opened == VPSDK_RET_SUCCESS) return;
     onMain(weak, [opened, attempt](VTCompanyDetailViewController& self) { self.openFailed(attempt, opened); });
   });

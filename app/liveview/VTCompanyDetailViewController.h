@@ -6,7 +6,10 @@
 // whose bars hide after three seconds, and a spinner over the placeholder
 // picture while nothing plays. Leaving it closes the stream, frees the play
 // port and logs out. A play after a failed open (which logged out) logs in
-// again first, so the play buttons can try again.
+// again first, so the play buttons can try again; a play refused on the
+// login still held for what that login lost with the central connection (the
+// platform client renews its login by itself after a drop, but not the device
+// tree) gives that login up and plays on a fresh one.
 //
 // The platform steps block for up to 5 s each, so they run in order on the live
 // platform queue and their results come back on the main queue; callbacks hold
@@ -168,9 +171,9 @@ class VTCompanyDetailViewController : public VTBaseViewController,
   // The login record of the access data, when they fit it (main thread; the
   // platform jobs get copies).
   std::optional<tagLoginInfo> loginInfo_;
-  // Whether the screen holds a platform login: set by a login that succeeded,
-  // cleared by the logout after a failed open and when leaving. Touched on
-  // the live platform queue only.
+  // Whether the screen holds a platform login: set by a login that succeeded
+  // (with its device tree), cleared by the logout after a failed open and when
+  // leaving. Touched on the live platform queue only.
   std::shared_ptr<bool> loginHeld_ = std::make_shared<bool>(false);
   enum class ShareChannel { Wechat, Circle, QQ, Sms };
   void share(ShareChannel channel);

@@ -26,6 +26,8 @@ const char* const kTalkStartFailed = "对讲失败";
 const char* const kTalkStopFailed = "停止对讲失败";
 const char* const kNoFreePortText = "没有空闲的播放端口";
 const char* const kMicrophoneRefusedText = "麦克风无法打开";
+// A talk that ended without the user's stop: its connection to the device went.
+const char* const kTalkEndedText = "对讲连接已断开";
 constexpr double kTestVideoHeight = 400;
 constexpr double kTestButtonWidth = 100, kTestButtonHeight = 40, kTestButtonBottom = 100;
 
@@ -73,6 +75,10 @@ void PreviewViewController::viewDidLoad() {
   btnTalk->setTitle(kStartTalk);
   videoWnd_ = std::make_shared<app::liveview::VSVideoWnd>(placeHolderView->frame());
   view()->addSubview(videoWnd_);
+  std::weak_ptr<kit::ui::Responder> weak = weak_from_this();
+  TalkManager::sharedInstance().setEndHandler([weak] {
+    if (auto self = std::static_pointer_cast<PreviewViewController>(weak.lock())) self->talkEnded();
+  });
 }
 
 void PreviewViewController::viewWillDisappear(bool) {
@@ -142,15 +148,23 @@ void PreviewViewController::onBtnTalk(kit::ui::Button* sender) {
 void PreviewViewController::talkAnswered(bool start, int32_t result) {
   btnTalk->setEnabled(true);
   // A stop that finds no talk at the platform leaves none running either.
-  const bool stopped = result == VPSDK_RET_SUCCESS || result == VPSDK_RET_NOT_READY;
+  const bool stopped =
+      result == VPSDK_RET_SUCCESS || result == VPSDK_RET_NOT_READY || result == TalkManager::kTalkEnded;
   const bool talking = start ? result == VPSDK_RET_SUCCESS : !stopped;
   btnTalk->setTitle(talking ? kStopTalk : kStartTalk);
   if (const std::string text = talkFailureText(start, result); !text.empty())
     app::liveview::VSHudPrecess::sharedInstance().ShowTips(text, kTipDelay, nullptr);
 }
 
+void PreviewViewController::talkEnded() {
+  // A press under way keeps the button until its own answer comes.
+  btnTalk->setTitle(kStartTalk);
+  app::liveview::VSHudPrecess::sharedInstance().ShowTips(kTalkEndedText, kTipDelay, nullptr);
+}
+
 std::string PreviewViewController::talkFailureText(bool start, int32_t result) {
   if (result == VPSDK_RET_SUCCESS || (!start && result == VPSDK_RET_NOT_READY)) return "";
+  if (!start && result == TalkManager::kTalkEnded) return kTalkEndedText;
   const std::string why = result == TalkManager::kNoFreePort          ? kNoFreePortText
                           : result == TalkManager::kMicrophoneRefused ? kMicrophoneRefusedText
                                                                       : std::to_string(result);

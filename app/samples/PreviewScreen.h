@@ -7,7 +7,8 @@
 // order the user acted, so a press always reaches the platform before its
 // release; results come back on the main queue. The button titles carry the
 // pause and talk states; the talk's title changes only once the platform has
-// agreed, and a refusal is said.
+// agreed, and a refusal is said. A talk that ends underneath (its media
+// connection dropped) turns the title back to "StartTalk" and says so.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -60,6 +61,8 @@ class PreviewViewController : public SampleScene {
   // A talk start's or stop's result, on the main thread: the title shows the
   // talk's state and a refusal says so with the platform's code.
   void talkAnswered(bool start, int32_t result);
+  // The running talk ended underneath and gave back what it held (main thread).
+  void talkEnded();
   // The tip of a refused start or stop ("" when there is nothing to say).
   static std::string talkFailureText(bool start, int32_t result);
 

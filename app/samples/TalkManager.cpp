@@ -2,12 +2,15 @@
 
 #include <cstring>
 
+#include "app/liveview/LivePlatformQueue.h"
 #include "app/liveview/LivePlay.h"
 #include "app/liveview/ZUDezuVivozu.h"
+#include "kit/foundation/Dispatch.h"
 #include "platform/play/vurodi.h"
 
 namespace app::samples {
 
+using app::liveview::LivePlatformQueue;
 using app::liveview::PlayerManager;
 using app::liveview::ZUDezuVivozu;
 
@@ -118,6 +121,7 @@ int32_t TalkManager::startTalk() {
   (void)stopTalk();
   const auto& store = ZUDezuVivozu::sharedInstance();
   (void)VPSDK_SetTalkParamCallback(store.nVPHandle_, &TalkParamCallback, this);
+  (void)VPSDK_SetTalkEndCallback(store.nVPHandle_, &TalkEndCallback, this);
   tagGetTalkStreamInfo request{};
   if (!app::liveview::copyChannelID(request.szCameraId)) return VPSDK_RET_INVALID_PARAM;
   request.nAudioType = kAudioType;
@@ -137,11 +141,15 @@ int32_t TalkManager::startTalk() {
     result = VPSDK_StartTalk(store.nVPHandle_, &iTalkSeq, &request, &TalkMediaCallback, this, store.nTimeout);
   }
   if (result != VPSDK_RET_SUCCESS) return result;
+  // From here an end the platform tells is this talk's: it is handled once
+  // this start has finished, on the same queue.
+  runningSeq_ = iTalkSeq;
   // A talk without its port or microphone would run at the platform and be
   // shown as running while nothing the user says is sent: end it and say why.
   if (const int32_t captured = startCapture(); captured != VPSDK_RET_SUCCESS) {
     (void)VPSDK_StopTalk(store.nVPHandle_, iTalkSeq, store.nTimeout);
     stopCapture();
+    runningSeq_ = 0;
     return captured;
   }
   void* send = nullptr;
@@ -156,6 +164,7 @@ int32_t TalkManager::startTalk() {
   // the platform and the device kept the talk open: end both before saying so.
   (void)VPSDK_StopTalk(store.nVPHandle_, iTalkSeq, store.nTimeout);
   stopCapture();
+  runningSeq_ = 0;
   return result;
 }
 
@@ -164,9 +173,37 @@ tagGetTalkStreamInfo TalkManager::talkInfo() const { return request_.Get(); }
 int32_t TalkManager::stopTalk() {
   const auto& store = ZUDezuVivozu::sharedInstance();
   const int32_t result = VPSDK_StopTalk(store.nVPHandle_, iTalkSeq, store.nTimeout);
-  if (result != VPSDK_RET_SUCCESS) return result;
+  if (result != VPSDK_RET_SUCCESS && result != kUnknownTalk) return result;
+  // Stopped, or ended already underneath (its end told or still on its way):
+  // nothing runs any more that needs the port or the microphone.
   stopCapture();
-  return VPSDK_RET_SUCCESS;
+  runningSeq_ = 0;
+  return result == VPSDK_RET_SUCCESS ? VPSDK_RET_SUCCESS : kTalkEnded;
+}
+
+bool TalkManager::endTalk(int32_t sequence) {
+  if (sequence == 0 || runningSeq_.load() != sequence) return false;  // stopped or replaced meanwhile
+  // The platform has nothing left to stop; the stop forgets the talk at the
+  // client interface, and what the talk held is given back whatever it answers.
+  const auto& store = ZUDezuVivozu::sharedInstance();
+  (void)VPSDK_StopTalk(store.nVPHandle_, sequence, store.nTimeout);
+  stopCapture();
+  runningSeq_ = 0;
+  return true;
+}
+
+void TalkManager::TalkEndCallback(int, int sequence, void* user) {
+  auto* self = static_cast<TalkManager*>(user);  // the process's one manager
+  if (sequence == 0 || self->runningSeq_.load() != sequence) return;
+  // In turn with the starts and stops, which touch the same port and capture.
+  LivePlatformQueue::async([self, sequence] {
+    if (!self->endTalk(sequence)) return;
+    kit::mainQueue().async([self] {
+      if (!self->endHandler_) return;
+      auto handler = self->endHandler_;
+      handler();
+    });
+  });
 }
 
 int32_t TalkManager::startCapture() {

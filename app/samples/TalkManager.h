@@ -5,16 +5,24 @@
 // as one audio frame with the vendor's 8-byte header (00 00 01 F0, encoding
 // 0E, rate index 02, payload length little-endian).
 //
+// A talk can end underneath the manager: its media connection drops, or the
+// platform reports it failed, and the platform ends it by itself. The
+// manager then gives back what the talk held (its play port and the
+// microphone) and tells the screen through its end handler; a stop that finds
+// the talk already gone at the platform does the same.
+//
 // One instance for the process. startTalk() and stopTalk() block in platform
-// calls for up to the store's time-out and run on a worker queue, never the
-// main thread. The media callback runs on the platform's media thread, the
-// parameter callback on its callback thread, the capture callback on the
-// capture thread; the send function and its context are published
+// calls for up to the store's time-out and run on the live platform queue,
+// never the main thread; a talk's end is handled there too, in turn with
+// them. The media callback runs on the platform's media thread, the
+// parameter and end callbacks on its callback thread, the capture callback on
+// the capture thread; the send function and its context are published
 // atomically, the frame buffer belongs to the capture thread.
 #include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/client/vpsdk/TalkRequestSlot.h"
@@ -43,6 +51,11 @@ class TalkManager {
   // not start. Apart from every code of the platform.
   static constexpr int32_t kNoFreePort = -2;
   static constexpr int32_t kMicrophoneRefused = -3;
+  // A stop's answer when the talk had already ended underneath (the platform
+  // no longer knew it): what it held is given back all the same.
+  static constexpr int32_t kTalkEnded = -4;
+  // The platform's answer to a stop of a talk it no longer has.
+  static constexpr int32_t kUnknownTalk = 16;
 
   // The platform's send function, called with the exact type it is defined
   // with: a call through another function type is undefined.
@@ -58,7 +71,17 @@ class TalkManager {
   tagGetTalkStreamInfo talkInfo() const;
 
   int32_t startTalk();
+  // 0, kTalkEnded (the talk had ended underneath; its port and microphone are
+  // given back), or the platform's refusal (the talk keeps running).
   int32_t stopTalk();
+  // The platform ended the talk of `sequence` underneath (live platform
+  // queue): when it is the running talk, its port and microphone are given
+  // back and the talk forgotten; true then, false for any other talk.
+  bool endTalk(int32_t sequence);
+  // The screen that shows the talk hears here, on the main queue, that the
+  // running talk ended underneath and what it held was given back. Main
+  // thread; an empty handler hears nothing.
+  void setEndHandler(std::function<void()> handler) { endHandler_ = std::move(handler); }
   // The talk's own port and microphone, without the platform: a free port
   // into iTalkPort, played without a window, and capture into
   // AudioRecordCallback: 0, kNoFreePort (nothing started, iTalkPort -1) or
@@ -105,6 +128,12 @@ class TalkManager {
   // Set by startCapture(): the capture thread drops captured_ before its next
   // block (a capture left running by a refused stop may still be adding to it).
   std::atomic<bool> clearCaptured_{false};
+  // The sequence of the talk that runs (0: none): written on the live platform
+  // queue, read by the platform's callback thread to tell which end is ours.
+  std::atomic<int32_t> runningSeq_{0};
+  std::function<void()> endHandler_;  // main thread only
+  // The platform's end notice (its callback thread).
+  static void TalkEndCallback(int handle, int sequence, void* user);
 };
 
 }  // namespace app::samples

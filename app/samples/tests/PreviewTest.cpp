@@ -210,11 +210,7 @@ class PreviewMediaTest : public PreviewTest {
   void SetUp() override {
     ASSERT_FALSE(clip_.empty()) << "ffmpeg could not make the clip";
     talkIn_ = transit_test::TempPath("samples_talk_in");
-    media_ = std::make_unique<transit_test::StandIn>(
-        "tools/media_server/media_server.py",
-        std::vector<std::string>{"--h264", clip_, "--token", std::to_string(kMediaToken), "--talk-in", talkIn_,
-                                 "--pace", "25", "--loop", "--lifetime", "120"});
-    ASSERT_GT(media_->port(), 0);
+    ASSERT_NO_FATAL_FAILURE(restartMedia());
     cmsArgs_ = {"--media-url", mediaUrl("talk"), "--media-token", std::to_string(kMediaToken)};
     kit::media::setMicrophoneFactory([on = microphones_] { return std::make_unique<CountedMicrophone>(on); });
     PreviewTest::SetUp();
@@ -226,6 +222,17 @@ class PreviewMediaTest : public PreviewTest {
     kit::media::setMicrophoneFactory(nullptr);
     media_.reset();
     unlink((talkIn_ + "_talk_1").c_str());
+  }
+  // Starts the media stand-in, again on the port it had first when it ran
+  // before (the central stand-in hands out that address).
+  void restartMedia() {
+    std::vector<std::string> args{"--h264", clip_, "--token", std::to_string(kMediaToken), "--talk-in", talkIn_,
+                                  "--pace", "25", "--loop", "--lifetime", "120"};
+    if (mediaPort_ > 0) args.insert(args.end(), {"--port", std::to_string(mediaPort_)});
+    media_.reset();
+    media_ = std::make_unique<transit_test::StandIn>("tools/media_server/media_server.py", args);
+    ASSERT_GT(media_->port(), 0);
+    if (mediaPort_ == 0) mediaPort_ = media_->port();
   }
   std::string mediaUrl(const char* mount) const {
     return "rtsp://127.0.0.1:" + std::to_string(media_->port()) + "/" + mount + "/1";
@@ -239,6 +246,7 @@ class PreviewMediaTest : public PreviewTest {
 
   static inline std::string clip_;
   std::string talkIn_;
+  int mediaPort_ = 0;  // the port the media stand-in took first
   std::unique_ptr<transit_test::StandIn> media_;
   std::shared_ptr<std::atomic<int>> microphones_ = std::make_shared<std::atomic<int>>(0);
 };
@@ -347,6 +355,125 @@ TEST_F(PreviewMediaTest, ATalkWhoseMicrophoneOrPortCannotStartEndsAndSaysWhy) {
   EXPECT_EQ(1, microphones_->load());
   ASSERT_NO_FATAL_FAILURE(tapTalk());
   EXPECT_EQ("StartTalk", preview->btnTalk->currentTitle());
+}
+
+// A talk that ends underneath the screen: the media server goes mid-talk,
+// or the central server reports the talk failed, and the platform ends the
+// talk by itself. Whether its notice reaches the screen first, or the user's
+// stop (or the screen being left) comes before it and the platform answers
+// that it has no such talk, the talk gives back the microphone and its play
+// port, and the button offers "StartTalk" again with a tip saying why. With
+// the media server back, a new talk runs.
+std::atomic<int> g_endsHeard{0};
+void HearEnd(int, int, void*) { ++g_endsHeard; }
+
+// The central server's session of the last talk it started ("" when none).
+std::string LastTalkSession(cms_test::CmsStandIn& cms) {
+  const auto starts = cms.linesOf("cuStartTalk");
+  if (starts.empty()) return "";
+  const std::string& line = starts.back();
+  const size_t at = line.find("<session>");
+  if (at == std::string::npos) return "";
+  const size_t from = at + std::string("<session>").size();
+  return line.substr(from, line.find('<', from) - from);
+}
+
+TEST_F(PreviewMediaTest, ATalkThatEndsUnderneathGivesBackItsMicrophoneAndPort) {
+  enum class Then { NoticeReachesScreen, UserStops, ScreenIsLeft };
+  const struct {
+    const char* what;
+    bool mediaGoes;  // else the central server reports the talk failed
+    Then then;
+  } cases[] = {{"the media server goes; the notice reaches the screen", true, Then::NoticeReachesScreen},
+               {"the central server reports a failure; the notice reaches the screen", false,
+                Then::NoticeReachesScreen},
+               {"the media server goes; the user stops before the notice", true, Then::UserStops},
+               {"the media server goes; the screen is left before the notice", true, Then::ScreenIsLeft}};
+  auto& talk = TalkManager::sharedInstance();
+  const int handle = liveview::ZUDezuVivozu::sharedInstance().nVPHandle_;
+  auto until = [&](const std::function<bool()>& done) {
+    return test::RunMainUntil([&] {
+      driver.runPending();
+      return done();
+    }, 20s);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const size_t freeBefore = FreePorts();
+    ASSERT_NO_FATAL_FAILURE(tapTalk());
+    ASSERT_EQ("StopTalk", preview->btnTalk->currentTitle()) << overlayText();
+    ASSERT_EQ(1, microphones_->load());
+    const int ends = g_endsHeard.load();
+    // The notice goes elsewhere: the screen does not hear of the end before
+    // the user acts.
+    if (c.then != Then::NoticeReachesScreen) ASSERT_EQ(0, VPSDK_SetTalkEndCallback(handle, &HearEnd, nullptr));
+
+    if (c.mediaGoes) {
+      media_.reset();  // the media server goes, and the talk's connection with it
+    } else {
+      // The talk-failure notice of the central server (its pushed code 173)
+      // names the talk by the central server's session.
+      const std::string session = LastTalkSession(*platform->cms);
+      ASSERT_FALSE(session.empty());
+      ASSERT_TRUE(platform->cms->command("push cuFunMessage code=173&fromtype=0&totype=0&param1=" + session +
+                                         "&param2=0&msg1=&msg2="));
+    }
+    switch (c.then) {
+      case Then::NoticeReachesScreen:
+        ASSERT_TRUE(until([&] { return preview->btnTalk->currentTitle() == "StartTalk"; }))
+            << "the button still offers to stop a talk that ended";
+        break;
+      case Then::UserStops:
+        ASSERT_TRUE(until([&] { return g_endsHeard.load() > ends; })) << "the platform ended the talk";
+        ASSERT_NO_FATAL_FAILURE(tapTalk());
+        EXPECT_EQ("StartTalk", preview->btnTalk->currentTitle());
+        break;
+      case Then::ScreenIsLeft:
+        ASSERT_TRUE(until([&] { return g_endsHeard.load() > ends; })) << "the platform ended the talk";
+        nav->pushViewController(std::make_shared<kit::ui::ViewController>(), false);
+        ASSERT_NO_FATAL_FAILURE(settle());
+        break;
+    }
+    if (c.then != Then::ScreenIsLeft) {
+      EXPECT_EQ("对讲连接已断开", overlayText()) << "the tip says why";
+      EXPECT_TRUE(preview->btnTalk->enabled());
+      if (c.mediaGoes && c.then == Then::NoticeReachesScreen) {
+        const auto shot = std::filesystem::path(VT_BINARY_DIR) / "screenshots" / "samples_talk_ended.png";
+        std::filesystem::create_directories(shot.parent_path());
+        EXPECT_TRUE(kit::render::Renderer::saveScreenshot(*window, shot.string()));
+      }
+    }
+    ASSERT_TRUE(liveview::LivePlatformQueue::drain(20s));
+    EXPECT_EQ(0, microphones_->load()) << "the microphone is off";
+    EXPECT_EQ(-1, talk.iTalkPort.load());
+    EXPECT_EQ(freeBefore, FreePorts()) << "the talk's port was given back";
+
+    driver.advance(PreviewViewController::kTipDelay);
+    driver.finishAnimations();
+    if (c.then == Then::ScreenIsLeft) {
+      // Back on the screen, whose title kept the talk it had when it was
+      // left: a press finds that talk gone, says so and offers a new one.
+      nav->popViewControllerAnimated(false);
+      driver.finishAnimations();
+      ASSERT_EQ("StopTalk", preview->btnTalk->currentTitle());
+      ASSERT_NO_FATAL_FAILURE(tapTalk());
+      EXPECT_EQ("StartTalk", preview->btnTalk->currentTitle());
+      EXPECT_EQ("对讲连接已断开", overlayText());
+      driver.advance(PreviewViewController::kTipDelay);
+      driver.finishAnimations();
+    }
+    ASSERT_NO_FATAL_FAILURE(restartMedia());
+    // A new talk takes the microphone and a port again, and stops.
+    ASSERT_NO_FATAL_FAILURE(tapTalk());
+    EXPECT_EQ("StopTalk", preview->btnTalk->currentTitle()) << overlayText();
+    EXPECT_EQ(1, microphones_->load());
+    EXPECT_GE(talk.iTalkPort.load(), 0);
+    ASSERT_NO_FATAL_FAILURE(tapTalk());
+    EXPECT_EQ("StartTalk", preview->btnTalk->currentTitle());
+    EXPECT_EQ(0, microphones_->load());
+    driver.advance(PreviewViewController::kTipDelay);
+    driver.finishAnimations();
+  }
 }
 
 // The test play screen opens a stream on every tap of its button. Two taps

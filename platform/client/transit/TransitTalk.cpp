@@ -513,6 +513,9 @@ int32_t TransitModule::HandleTalkExpction(VPSDKMessage* msg) {
   BoundedCopy(body->m_cameraId, found->cameraId.c_str());
   body->m_sessionId = found->SessionId();
   body->m_talkType = found->talkType;
+  // As for a talk ended with its media server: the session travels as the
+  // notice's sequence, so the caller's event names the talk that ended.
+  body->m_sequence = found->SessionId();
   PostToCallback(msg);
   return 0;
 }

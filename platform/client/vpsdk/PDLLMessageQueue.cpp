@@ -140,10 +140,20 @@ void CPDLLMessageQueue::ReportStatusLocked(const PDLLCallbackInfo& info) {
   if (m_status.callback) m_status.callback(m_nHandle, status, m_status.user);
 }
 
+bool CPDLLMessageQueue::EndsASession(const PDLLCallbackInfo& info) {
+  return (info.m_nCmd == VPSDK_CMD_VIDEO_RTSP_DISCONNECT && info.m_nResult == kRtspDisconnectResult) ||
+         info.m_nCmd == VPSDK_CMD_TALK_EXPECTION;
+}
+
 void CPDLLMessageQueue::ReportDropLocked(const PDLLCallbackInfo& info) {
   if (info.m_nCmd != VPSDK_CMD_VIDEO_RTSP_DISCONNECT || info.m_nResult != kRtspDisconnectResult) return;
   dsl::DAutoLock<dsl::DMutex> slot(m_drop.mutex);
   if (m_drop.callback) m_drop.callback(m_nHandle, info.m_nSeq, m_drop.user);
+}
+
+void CPDLLMessageQueue::ReportTalkEnd(const PDLLCallbackInfo& info) {
+  dsl::DAutoLock<dsl::DMutex> slot(m_talkEnd.mutex);
+  if (m_talkEnd.callback) m_talkEnd.callback(m_nHandle, info.m_nSeq, m_talkEnd.user);
 }
 
 void CPDLLMessageQueue::OnVpsdkCallBack(dsl::DMessage* msg) {
@@ -154,10 +164,17 @@ void CPDLLMessageQueue::OnVpsdkCallBack(dsl::DMessage* msg) {
   }
   DSL_LOG_DEBUG("CPDLLMessageQueue::OnVpsdkCallBack(...) pInfo->m_nCmd[%d] pInfo->m_nSeq[%d]", info->m_nCmd,
                 info->m_nSeq);
-  dsl::DAutoLock<dsl::DMutex> lock(m_waiterLock);
-  if (WakeLocked(*info)) return;
-  ReportStatusLocked(*info);
-  ReportDropLocked(*info);
+  // A session that ended under a talk the caller started and has not
+  // stopped (a stop of its own ends it without a notice) is that talk's end,
+  // not a stream's. Asked before the waiter lock: the talk lock is taken alone.
+  const bool talkEnded = EndsASession(*info) && FindTalk(info->m_nSeq, nullptr);
+  {
+    dsl::DAutoLock<dsl::DMutex> lock(m_waiterLock);
+    if (WakeLocked(*info)) return;
+    ReportStatusLocked(*info);
+    if (!talkEnded) ReportDropLocked(*info);
+  }
+  if (talkEnded) ReportTalkEnd(*info);
   DSL_LOG_DEBUG("CPDLLMessageQueue::OnVpsdkCallBack(...) Return without SetEvent. m_nCmd[%d] pEvent[%p] m_nSeq[%d]",
                 info->m_nCmd, static_cast<const void*>(nullptr), info->m_nSeq);
 }
@@ -223,6 +240,9 @@ int32_t CPDLLMessageQueue::SetConnectStatusCallback(VPSDKConnectStatusCallback c
 }
 int32_t CPDLLMessageQueue::SetStreamDropCallback(VPSDKStreamDropCallback callback, void* user) {
   return Store(m_drop, callback, user);
+}
+int32_t CPDLLMessageQueue::SetTalkEndCallback(VPSDKTalkEndCallback callback, void* user) {
+  return Store(m_talkEnd, callback, user);
 }
 
 // ---- Talks ------------------------------------------------------------------

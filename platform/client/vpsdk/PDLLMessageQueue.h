@@ -10,8 +10,8 @@
 // Owner: the handle's `CPDLLVpsdk`, through a counted reference. Threads: any
 // thread may post, register waiters, wait and set callbacks; handlers and
 // every user callback run on the worker. Locks (all recursive): the waiter
-// lock, then a waiter's event; the waiter lock, then the connection-status
-// slot; each other slot and the talk lock alone.
+// lock, then a waiter's event; the waiter lock, then the connection-status or
+// the stream-drop slot; each other slot and the talk lock alone.
 //
 // Replies that come before their waiter (a facade that hands out its
 // sequence only as it posts) are kept, a bounded few, and taken by the waiter
@@ -99,6 +99,7 @@ class CPDLLMessageQueue : public dsl::DMessageQueueTpl<CPDLLMessageQueue>, publi
   // No function of the interface fills this one; the client object's owner may.
   int32_t SetConnectStatusCallback(VPSDKConnectStatusCallback callback, void* user);
   int32_t SetStreamDropCallback(VPSDKStreamDropCallback callback, void* user);
+  int32_t SetTalkEndCallback(VPSDKTalkEndCallback callback, void* user);
 
   // IPDLLEventSink: posts, and the kept login values. A reply's result is
   // queued past the limit: a flood of notices must not drop the answer a
@@ -151,6 +152,12 @@ class CPDLLMessageQueue : public dsl::DMessageQueueTpl<CPDLLMessageQueue>, publi
   void ReportStatusLocked(const PDLLCallbackInfo& info);
   // A media session that ended under an open stream nobody waited on.
   void ReportDropLocked(const PDLLCallbackInfo& info);
+  // Whether the notice tells that a media session ended in the client core
+  // (a dropped media connection, a talk exception).
+  static bool EndsASession(const PDLLCallbackInfo& info);
+  // A running talk that ended under its caller: the talk-end slot is told
+  // (its mutex taken alone).
+  void ReportTalkEnd(const PDLLCallbackInfo& info);
 
   const int32_t m_nHandle;
   dsl::DMutex m_waiterLock;
@@ -164,6 +171,7 @@ class CPDLLMessageQueue : public dsl::DMessageQueueTpl<CPDLLMessageQueue>, publi
   Slot<VPSDKTalkParamCallback> m_talkParam;
   Slot<VPSDKConnectStatusCallback> m_status;
   Slot<VPSDKStreamDropCallback> m_drop;
+  Slot<VPSDKTalkEndCallback> m_talkEnd;
 
   PDLLKeptResults m_kept;
   dsl::DMutex m_tvWallLock;

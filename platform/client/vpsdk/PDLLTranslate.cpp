@@ -92,6 +92,18 @@ void RtspDisconnect(const VPSDKCBMessage& body, IPDLLEventSink& sink) {
 
 void LogStreamException(const VPSDKCBMessage&, IPDLLEventSink&) { DSL_LOG_INFO("VPSDK_CMD_SS_EXPECTION"); }
 
+// A talk ended at the client core (its media server failed, or the central
+// server reported it failed); the notice's sequence names the talk. It is
+// never a talk's answer: a start still waiting on it ends with 70, as for a
+// dropped media session.
+void TalkEnded(const VPSDKCBMessage& body, IPDLLEventSink& sink) {
+  auto e = Make<PDLLCallbackInfo>();
+  e->m_nSeq = body.m_sequence;
+  e->m_nResult = kRtspDisconnectResult;
+  e->m_nCmd = body.m_cmd;
+  sink.Post(e.get());
+}
+
 void StartTalk(const VPSDKCBMessage& body, IPDLLEventSink& sink) {
   Plain(body, sink);
   const auto* talk = dynamic_cast<const StartTalkMsg*>(&body);
@@ -671,7 +683,8 @@ constexpr Row kRows[] = {
     {304, 310, Plain},
     {316, 316, LogStreamException},
     {VPSDK_CMD_START_TALK, VPSDK_CMD_START_TALK, StartTalk},
-    {403, 406, Plain},
+    {403, 405, Plain},
+    {VPSDK_CMD_TALK_EXPECTION, VPSDK_CMD_TALK_EXPECTION, TalkEnded},
     {410, 411, Plain},
     {VPSDK_CMD_GET_SCHEME_LIST, VPSDK_CMD_GET_SCHEME_LIST, KeepThenPlain<KeepSchemeList>},
     {VPSDK_CMD_GET_SCHEME_FILE, VPSDK_CMD_GET_SCHEME_FILE, KeepThenPlain<KeepSchemeFile>},

@@ -279,3 +279,7 @@ int VPSDK_SetStreamDropCallback(int handle, VPSDKStreamDropCallback callback, vo
 int VPSDK_SetTalkParamCallback(int handle, VPSDKTalkParamCallback callback, void* user) {
   return SetSlot(handle, callback, user, &VPSdk::pdll::CPDLLMessageQueue::SetTalkParamCallback);
 }
+
+int VPSDK_SetTalkEndCallback(int handle, VPSDKTalkEndCallback callback, void* user) {
+  return SetSlot(handle, callback, user, &VPSdk::pdll::CPDLLMessageQueue::SetTalkEndCallback);
+}

@@ -291,6 +291,11 @@ using VPSDKConnectStatusCallback = void (*)(int handle, int status, void* user);
 // A stream that was open dropped (its media session ended: result 70); the
 // sequence is the one its start answered. On the handle's event thread.
 using VPSDKStreamDropCallback = void (*)(int handle, int sequence, void* user);
+// A running talk ended in the client core without a stop of the caller's:
+// its media connection dropped, its media server failed, or the platform
+// reported the talk failed. The sequence is the one its start answered; the
+// talk's audio has stopped both ways. On the handle's event thread.
+using VPSDKTalkEndCallback = void (*)(int handle, int sequence, void* user);
 
 // ---- Functions --------------------------------------------------------------
 
@@ -305,6 +310,7 @@ int VPSDK_SetIssueCallback(int handle, VPSDKIssueCallback callback, void* user);
 int VPSDK_SetAlarmCallback(int handle, VPSDKAlarmCallback callback, void* user);
 int VPSDK_SetStreamDropCallback(int handle, VPSDKStreamDropCallback callback, void* user);
 int VPSDK_SetTalkParamCallback(int handle, VPSDKTalkParamCallback callback, void* user);
+int VPSDK_SetTalkEndCallback(int handle, VPSDKTalkEndCallback callback, void* user);
 int VPSDK_StartRealStream(int handle, int* outSeq, const VPSDKRealInfo* info, VPSDKMediaDataCallback callback,
                           void* user, int timeoutMs);
 int VPSDK_CloseRealStream(int handle, int seq, int timeoutMs);

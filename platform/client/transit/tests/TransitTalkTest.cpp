@@ -291,6 +291,35 @@ TEST_F(TalkRoad, AKindZeroTalkExceptionEndsTheTalksOnTheNamedServer) {
   EXPECT_EQ(0, Send(CapturedBlock(1))) << "nothing plays: nothing to send, and nothing fails";
 }
 
+// A talk exception of notice kind 1 is the central server's word that one
+// talk failed, named by its session there: that talk ends, and its notice
+// carries the talk's own session as the sequence, as a kind-0 one does, so
+// the caller's event names the talk that ended.
+TEST_F(TalkRoad, AKindOneTalkExceptionEndsTheTalkAndNamesIt) {
+  ASSERT_NO_FATAL_FAILURE(StartPeers());
+  StartTicker();
+  AudioSink sink;
+  const int32_t talk = StartTalk(&sink);
+  ASSERT_EQ(0, AnswerCode(talk, VPSDK_CMD_START_TALK));
+  auto* transit = dynamic_cast<TransitModule*>(entity_->GetTransitModule());
+  ASSERT_TRUE(transit->GetTalkSession(talk));
+  const int32_t onCms = transit->GetTalkSession(talk)->sessionForCMS;
+
+  VPSDKMessagePtr notice = NewMessage(VPSDK_CMD_TALK_EXPECTION);
+  auto* body = notice->Body<TalkExpctionMsg>();
+  body->m_noticeKind = 1;
+  body->m_sessionId = onCms;
+  notice->Post(transit, nullptr, 1);
+
+  ASSERT_TRUE(server_->waitFor([&] {
+    return CountEvents([talk](const Event& e) {
+             return e.type == VPSDK_CMD_TALK_EXPECTION && e.kind == VPSDK_MSG_NOTIFY && e.sequence == talk;
+           }) == 1;
+  })) << "no exception notice naming the talk";
+  EXPECT_FALSE(transit->GetTalkSession(talk));
+  EXPECT_EQ(0u, transit->RtspModuleCount());
+}
+
 class BroadcastRoad : public TalkRoad {
  protected:
   int32_t StartBroadcast(AudioSink* sink) {

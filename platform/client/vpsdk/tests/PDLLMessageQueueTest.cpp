@@ -287,6 +287,35 @@ TEST_F(QueueTest, AStreamWhoseSessionEndedIsReportedUnlessItsOpenWaits) {
   EXPECT_EQ(std::vector<int>{7}, seen.sequences);
 }
 
+// A talk's session ended in the client core (its media connection dropped:
+// result 70 of the drop notice; or a talk exception) while the talk is still
+// recorded as running: the talk-end callback hears it, the stream-drop one
+// does not. Anything else is no talk's end.
+TEST_F(QueueTest, ATalkThatEndedUnderItsCallerIsReportedAsATalksEnd) {
+  DropSeen drops, ends;
+  ASSERT_EQ(0, queue_->SetStreamDropCallback(&OnDrop, &drops));
+  ASSERT_EQ(0, queue_->SetTalkEndCallback(&OnDrop, &ends));
+  ASSERT_EQ(0, queue_->AddTalk(21, "cam$1", 1));
+  ASSERT_EQ(0, queue_->AddTalk(22, "cam$1", 1));
+  ASSERT_EQ(0, queue_->AddTalk(23, "cam$1", 1));
+  ASSERT_EQ(0, queue_->RemoveTalk(23));  // stopped by its caller
+  const struct {
+    int32_t seq, result, cmd;
+  } notices[] = {
+      {21, 70, 83},   // talk 21's media connection dropped
+      {22, 70, 406},  // talk 22 failed at the platform
+      {23, 70, 406},  // talk 23 was stopped before: no end of a running talk
+      {22, 0, 83},    // not an end
+      {22, 70, 6},    // another command's result 70
+      {24, 70, 406},  // no talk of that sequence
+      {25, 70, 83},   // a stream's session: a stream's drop
+  };
+  for (const auto& n : notices) Deliver(Reply(n.seq, n.result, n.cmd).get());
+  EXPECT_EQ((std::vector<int>{21, 22}), ends.sequences);
+  EXPECT_EQ((std::vector<int>{25}), drops.sequences);
+  EXPECT_EQ(VPSDK_RET_INVALID_PARAM, queue_->SetTalkEndCallback(nullptr, nullptr)) << "a null callback is refused";
+}
+
 TEST_F(QueueTest, TalkRecordsAreReusedAndAStoppedTalkIsNotFound) {
   EXPECT_EQ(0, queue_->AddTalk(11, "cam$1", 1));
   PDLLTalkRecord record;

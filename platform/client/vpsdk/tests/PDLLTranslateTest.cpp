@@ -103,6 +103,19 @@ TEST(Translate, ABrokenMediaSessionEndsItsWaitWithSeventy) {
   EXPECT_EQ(VPSDK_CMD_VIDEO_RTSP_DISCONNECT, e->m_nCmd);
 }
 
+// A talk exception names the talk that ended by its sequence, and is no
+// answer of success: a start still waiting on that talk ends with 70.
+TEST(Translate, AnEndedTalkEndsItsWaitWithSeventy) {
+  auto notice = Make<TalkExpctionMsg>(VPSDK_CMD_TALK_EXPECTION, VPSDK_MSG_NOTIFY, 813, 0);
+  Sink sink;
+  TranslateMessage(*notice, sink);
+  auto* e = sink.At<PDLLCallbackInfo>(0);
+  ASSERT_NE(nullptr, e);
+  EXPECT_EQ(813, e->m_nSeq);
+  EXPECT_EQ(kRtspDisconnectResult, e->m_nResult);
+  EXPECT_EQ(VPSDK_CMD_TALK_EXPECTION, e->m_nCmd);
+}
+
 TEST(Translate, TalkParametersFollowOnlyAStartAnsweredWithSeventeen) {
   for (int32_t ret : {17, 0, 5}) {
     SCOPED_TRACE(ret);
