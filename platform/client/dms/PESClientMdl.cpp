@@ -4,12 +4,14 @@
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/VPSDKEntity.h"
 #include "platform/protocol/alarm/AlarmFamilyMessages.h"
+#include "platform/protocol/sessions/SessionsMessages.h"
 
 namespace VPSdk {
 
 void RegisterPESClientModule() {
   RegisterCMSClientModule();  // the tree maker and the live classes (the login)
   cfl::registerAlarmOperations();  // the alarm-host setting
+  cfl::registerSessionsOperations();  // the login's confirmation
   RegisterModuleMaker(VPSDK_MODULE_KIND_PES, [](VPSDKEntityImpl* entity, dsl::DNetEngine* engine, int32_t userId) {
     return VPSDKModulePtr(dsl::MakeRef<PESClientMdl>(entity, engine, userId));
   });

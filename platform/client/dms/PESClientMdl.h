@@ -3,12 +3,13 @@
 // power-environment servers (PES; queue "PESMdl"). The server manager makes
 // one per PES server id with RegisterPESClientModule's maker and tells it the
 // server's addresses; it routes the peripheral family's requests of a device
-// that server serves here. Over the login module (its sessions log in; the
-// first logged-in one serves every request, the general JSON documents
-// addressed to the PES and the raw data handed to it; heartbeat and
-// reconnect pass) it sends the alarm-host setting (VPSDK_CMD_SET_A_HOST as
-// "cuSetAlarmHost") and answers each from its reply. The other peripheral
-// types name no request the server takes: they are answered kNotServed.
+// that server serves here. Over the login module (its sessions log in with
+// "cuConnectToDMS", see PESClientSession; the first logged-in one serves
+// every request, the general JSON documents addressed to the PES and the raw
+// data handed to it; heartbeat and reconnect pass) it sends the alarm-host
+// setting (VPSDK_CMD_SET_A_HOST as "cuSetAlarmHost") and answers each from
+// its reply. The other peripheral types name no request the server takes:
+// they are answered kNotServed.
 //
 // Ownership: the server manager holds the module; the module holds its
 // sessions by counted reference and a plain pointer to the entity, which

@@ -1,11 +1,12 @@
 // An alarm host's setting, end to end: the PEC interface's request goes
 // through the server manager, which asks the central stand-in which
 // power-environment server serves the host's device, to the PES module of
-// that server, which logs in to the PES stand-in and sends the setting as the
-// platform's alarm-host setting; the stand-in checks the host or channel
-// against the devices it serves and the period, and the caller hears its
-// answer. The peripheral types no platform request is named for are
-// answered "not served".
+// that server, which logs in to the PES stand-in (with the device servers'
+// confirmation, as the platform's PES takes its clients) and sends the
+// setting as the platform's alarm-host setting; the stand-in checks the host
+// or channel against the devices it serves and the period, and the caller
+// hears its answer. The peripheral types no platform request is named for
+// are answered "not served".
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -121,6 +122,21 @@ TEST_F(AlarmHost, ASettingReachesThePesServerOfTheHostsDevice) {
                                            {"EndTime", std::to_string(row.end)}}));
   }
   EXPECT_EQ(-1, pec_->SetAHost(nullptr, kAlarmInKind, 2, 1, 2)) << "no host, nothing posted";
+}
+
+// The PES takes its clients by the device servers' confirmation, named by
+// their user id alone; it refuses the alarm servers' login, so a client
+// that sent that would never be served (the set-up's setting proves the
+// login went through).
+TEST_F(AlarmHost, ThePesClientLogsInWithTheDeviceServersConfirmation) {
+  EXPECT_TRUE(pes_->linesOf("Login").empty()) << "the alarm servers' login";
+  const std::vector<std::string> logins = pes_->linesOf("cuConnectToDMS");
+  ASSERT_EQ(1u, logins.size());
+  EXPECT_TRUE(FormFieldsAre(logins[0], {{"clientid", std::to_string(client_->Queue()->GetLoginUserId())},
+                                        {"extend", "1"},
+                                        {"clientname", ""},
+                                        {"token", "***"}}))
+      << "the stand-ins never journal a token's value, only that it came";
 }
 
 TEST_F(AlarmHost, ThePeripheralTypesNoRequestIsNamedForAreNotServed) {
