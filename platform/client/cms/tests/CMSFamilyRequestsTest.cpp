@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@ namespace VPSdk::cms_test {
 namespace {
 
 using ::cms_test::JournalField;
+using ::cms_test::JournalFieldOf;
 
 // The other accepted types that a facade, a pushed code or a module posts
 // to the central client: each reaches the platform.
@@ -148,7 +150,13 @@ class FamilyRequests : public CmsClientTest {
       ASSERT_TRUE(answer) << "never answered";
       EXPECT_EQ(c.answer, answer->GetInnerMsg()->m_retVal);
       ASSERT_EQ(before + 1, server_->linesOf(c.operation).size()) << "one request reached the platform";
-      for (const auto& [key, value] : c.fields) EXPECT_EQ(value, Last(c.operation, key)) << key;
+      // Each field named must be there; an empty value is a value.
+      const std::string line = server_->linesOf(c.operation).back();
+      for (const auto& [key, value] : c.fields) {
+        const std::optional<std::string> got = JournalFieldOf(line, key);
+        EXPECT_TRUE(got) << key << " absent from " << line;
+        EXPECT_EQ(value, got.value_or("")) << key;
+      }
       if (c.kept) EXPECT_EQ(c.expected, c.kept(*answer));
     }
   }
