@@ -118,14 +118,15 @@ int32_t FillTvWallRunRecords(const cfl::OptionCommand& command, TvWallProjRunInf
   if (!HasParam(command, kTvWallRunCount)) return 0;  // nothing to copy
   const long long stated = std::strtoll(command.getParam(kTvWallRunCount), nullptr, 10);
   if (stated <= 0) return 0;  // a wall that runs nothing: an empty list
-  // Each record the count names must be in the reply with at least one of
-  // its parameters; the parameter count bounds the check's own walk.
+  // Every record takes at least one parameter beside the count: a count
+  // past that is refused before anything walks or is sized by it. Then each
+  // record it names must be there with at least one of its parameters.
+  if (static_cast<unsigned long long>(stated) >= command.params.size()) return VPSDK_RET_BAD_REPLY;
   const auto present = [&](size_t i) {
     const std::string index = std::to_string(i);
     return HasParam(command, ("nWallID" + index).c_str()) || HasParam(command, ("strProjName" + index).c_str()) ||
            HasParam(command, ("strTaskID" + index).c_str());
   };
-  if (static_cast<unsigned long long>(stated) >= command.params.size()) return VPSDK_RET_BAD_REPLY;
   const size_t n = static_cast<size_t>(stated);
   for (size_t i = 0; i < n; ++i) {
     if (!present(i)) return VPSDK_RET_BAD_REPLY;

@@ -1592,6 +1592,10 @@ TEST(FamilyReplySteps, AMissingOrMalformedBodyGives51) {
        "<root><Data beginTime=\"a\" endTime=\"b\" count_in_ship=\"1\" count_out_ship=\"2\" memo=\"\" "
        "department_code=\"d\"/></root>",
        "<Data/>"},
+      // Read without a module too (as the records fuzz target reads it).
+      {VPSDK_CMD_TV_WALL_PROJ_RUN_INFO,
+       "<GetTVWallRunInfo><nCount>1</nCount><strTaskID0>21</strTaskID0></GetTVWallRunInfo>",
+       "<GetTVWallRunInfo><nCount>2000000000</nCount><strTaskID0>21</strTaskID0></GetTVWallRunInfo>"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
