@@ -1,5 +1,6 @@
-"""The login the platform's user-known servers share (the alarm and the
-power-environment stand-ins).
+"""The login the platform's user-known servers share: the alarm stand-in
+takes "Login" here; the power-environment stand-in takes its own login
+request but shares the connection, the 401 guard and the plain answer.
 
 A client logs in with "Login" (form "Expires" and "Param", numbers, "userId",
 empty or the header's, and "mac"), known by the user id of its CFL header: a

@@ -36,7 +36,9 @@ does not have, a wall whose tasks do not read, an empty name or a field that
 is no number is refused with 400. The option command "GetTVWallRunInfo"
 ("nTVWallID": a wall of the list, or 0 for every one) answers the task each
 wall runs, its first: "nCount", then per wall "nWallID<i>", "strProjName<i>"
-(the task's name) and "strTaskID<i>"; 400 for another wall.
+(the task's name) and "strTaskID<i>"; 400 for another wall. The control
+command "runinfocount N" makes the next such answer name N as its count
+whatever records it carries, as a forged or cut reply would.
 
 "cfl_matrixplaypack" ("speed" a decimal fraction, "port", "devid" a matrix
 of MATRICES and a port one of its screens) sets a decoder port's playback
@@ -96,6 +98,7 @@ def setup(server):
     server.wall_tasks = {}          # wall id -> [task dict], once a wall's tasks were read
     server.option_commands = getattr(server, "option_commands", {})
     server.option_commands[RUN_INFO_COMMAND] = on_run_info
+    server.run_info_count = None    # the count the next run-information answer names instead
     server.pic_in_pic = {}          # matrix id -> the layout last set
     # (matrix, screen) -> {"on", "split", "rect", "windows": {index: {"rect", "zoder", "task"}}}
     server.matrix_screens = {}
@@ -185,6 +188,13 @@ def on_tvwalls(server, words):
     if len(words) != 2 or not re.fullmatch(r"[a-z0-9-]+", words[1]) or not os.path.isfile(list_path(words[1])):
         return False
     server.tvwall_list = words[1]
+    return True
+
+
+def on_run_info_count(server, words):
+    if len(words) != 2 or not re.fullmatch(r"-?\d+", words[1]):
+        return False
+    server.run_info_count = words[1]
     return True
 
 
@@ -299,7 +309,9 @@ def on_run_info(server, conn, body):
             i = len(pairs) // 3
             pairs += [("nWallID%d" % i, str(wall)), ("strProjName%d" % i, tasks[0]["name"]),
                       ("strTaskID%d" % i, str(tasks[0]["id"]))]
-    return 200, option_document(RUN_INFO_COMMAND, [("nCount", str(len(pairs) // 3))] + pairs)
+    count = str(len(pairs) // 3) if server.run_info_count is None else server.run_info_count
+    server.run_info_count = None
+    return 200, option_document(RUN_INFO_COMMAND, [("nCount", count)] + pairs)
 
 
 def is_number(text):
@@ -341,4 +353,4 @@ def on_pic_in_pic(server, conn, pdu):
 OPERATIONS = {LIST_OPERATION: on_wall_list, CONTROL_OPERATION: on_control, TASK_LIST_OPERATION: on_task_list,
               "deletuserfile": on_delete_task, "updatetvwalltask": on_update_task,
               "cfl_matrixplaypack": on_play_port, "SanLianPicInPic": on_pic_in_pic}
-COMMANDS = {"tvwalls": on_tvwalls}
+COMMANDS = {"tvwalls": on_tvwalls, "runinfocount": on_run_info_count}

@@ -2,10 +2,15 @@
 """Stand-in power-environment server (PES) for tests and the demo.
 
 Speaks the platform's CFL text protocol over TCP on 127.0.0.1 (framing and the
-shared core in tools/cfl_standin/). A client logs in with "Login" as
-cfl_login.py there describes, known by the user id of its CFL header (the
-platform's users: --users, or any id the central stand-in hands out). Then
-it serves the heartbeat and the alarm hosts' settings: "cuSetAlarmHost", a
+shared core in tools/cfl_standin/). A client logs in as the platform kit's
+PES client does, with the device servers' confirmation "cuConnectToDMS" (form
+"clientid", "extend", "clientname", "token", all four there; "clientid" the
+user id of its CFL header, a user of the platform: --users, or any id the
+central stand-in hands out; "extend" and "token" numbers): the answer
+carries a fresh "session", in its body and its CFL header. The alarm
+servers' "Login" is no request of this server: refused with 400 like any
+other it does not know; before a login every operation is answered 401.
+Then it serves the heartbeat and the alarm hosts' settings: "cuSetAlarmHost", a
 large message ("paramsLen", "paramsData" holding the Params document,
 "size" 0 and an empty "data") whose SetAlarmHost element carries "UserId"
 (0: the platform knows the client by the header), "DeviceId" (an alarm host
@@ -20,7 +25,10 @@ The journal shows a setting's SetAlarmHost values as the fields "UserId",
 Control commands on standard input (with --control) are those of the shared
 core, and "devices ID:CH[/CH]..." (the devices this server serves and their
 channels, in place of those it was started with: --devices, the central
-stand-in's tree by default).
+stand-in's tree by default). The platform's device states reach logged-in
+clients with the shared core's pushes: "push cuDeviceStatus status=S&id=ID"
+and "pushb64 AllDeviceStatus BASE64" (a body of "flag" elements
+"ID=true|false").
 
 Usage: pes_server.py [--port 0] [--journal FILE] [--fault RULE]... [--control]
                      [--lifetime SECONDS] [--users ID[,ID...]] [--devices "ID:CH[/CH]..."]
@@ -35,14 +43,35 @@ import xml.etree.ElementTree as ElementTree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "cfl_standin"))
 
 import cfl_core  # noqa: E402
-from cfl_core import CflServer, outside_tree, platform_users, tell_devices  # noqa: E402
-from cfl_login import UserConnection, logged_in, on_login, on_plain  # noqa: E402
+from cfl_core import CflServer, is_platform_user, outside_tree, platform_users, tell_devices  # noqa: E402
+from cfl_login import STATUS_NOT_LOGGED_IN, UserConnection, logged_in, on_plain  # noqa: E402
 from cfl_wire import xml_body  # noqa: E402
 
 STATUS_BAD_REQUEST = 400
 SECRET_KEYS = {"password", "token"}
 SETTING = ("UserId", "DeviceId", "Type", "StartTime", "EndTime")
 NUMBERS = ("UserId", "Type", "StartTime", "EndTime")
+
+
+CONNECT_FIELDS = ("clientid", "extend", "clientname", "token")
+
+
+def on_connect(server, conn, pdu):
+    """The PES client's login: the device servers' confirmation, the client
+    named by its header's user id."""
+    form = pdu.form()
+    user = pdu.cfl.get("id", "")
+    if any(key not in form for key in CONNECT_FIELDS):
+        return STATUS_BAD_REQUEST, b""
+    if not form["extend"].isdigit() or not form["token"].isdigit():
+        return STATUS_BAD_REQUEST, b""
+    if not is_platform_user(server.users, user) or form["clientid"] != user:
+        return STATUS_NOT_LOGGED_IN, b""
+    conn.user_id = int(user)
+    conn.logged_in = True
+    conn.session = server.next_session
+    server.next_session += 1
+    return 200, xml_body([("session", conn.session)])
 
 
 def setting_of(body):
@@ -83,7 +112,7 @@ def on_set_alarm_host(server, conn, pdu):
 
 
 OPERATIONS = {
-    "Login": on_login,
+    "cuConnectToDMS": on_connect,
     "cuHeartbeat": on_plain,
     "cuSetAlarmHost": on_set_alarm_host,
 }

@@ -33,6 +33,7 @@ constexpr int32_t kOpGetAuthority = 2120;    // GetUserAuthority
 constexpr int32_t kOpGetLeaderIds = 2220;    // cuGetLeadIds
 constexpr size_t kCommandNameMax = 63;       // characters of an option command's name compared
 constexpr int32_t kDecoderErrorMax = 64;     // the body's error text
+constexpr const char* kTvWallRunCount = "nCount";  // a run-information reply's record count
 
 int32_t Decimal(const char* text) { return static_cast<int32_t>(std::strtol(text ? text : "", nullptr, 10)); }
 
@@ -110,6 +111,37 @@ bool CopyDecoderParams(const cfl::OptionCommand& command, const DecoderParam<Rep
 }
 
 }  // namespace
+
+int32_t FillTvWallRunRecords(const cfl::OptionCommand& command, TvWallProjRunInfoMsg& body) {
+  body.m_count = 0;
+  body.m_records.clear();
+  if (!HasParam(command, kTvWallRunCount)) return 0;  // nothing to copy
+  const long long stated = std::strtoll(command.getParam(kTvWallRunCount), nullptr, 10);
+  if (stated <= 0) return 0;  // a wall that runs nothing: an empty list
+  // Every record takes at least one parameter beside the count: a count
+  // past that is refused before anything walks or is sized by it. Then each
+  // record it names must be there with at least one of its parameters.
+  if (static_cast<unsigned long long>(stated) >= command.params.size()) return VPSDK_RET_BAD_REPLY;
+  const auto present = [&](size_t i) {
+    const std::string index = std::to_string(i);
+    return HasParam(command, ("nWallID" + index).c_str()) || HasParam(command, ("strProjName" + index).c_str()) ||
+           HasParam(command, ("strTaskID" + index).c_str());
+  };
+  const size_t n = static_cast<size_t>(stated);
+  for (size_t i = 0; i < n; ++i) {
+    if (!present(i)) return VPSDK_RET_BAD_REPLY;
+  }
+  body.m_records.assign(n, TvWallProjRunRecord{});
+  for (size_t i = 0; i < n; ++i) {
+    const std::string index = std::to_string(i);
+    TvWallProjRunRecord& record = body.m_records[i];
+    record.tvWallId = Decimal(command.getParam(("nWallID" + index).c_str()));
+    BoundedCopy(record.projName, command.getParam(("strProjName" + index).c_str()));
+    BoundedCopy(record.taskId, command.getParam(("strTaskID" + index).c_str()));
+  }
+  body.m_count = static_cast<int32_t>(n);
+  return 0;
+}
 
 bool CMSDataRequests::OnReply(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body) {
   switch (reply->operation) {
@@ -249,24 +281,9 @@ void CMSDataRequests::OnOptionResponse(cfl::CFLMessage* reply, VPSDKMessage* wai
     if (CopyDecoderParams(command, kInfoParams, body->m_info, body->m_reserved)) waiting->Reply(0);
     return;
   }
-  if (name == "GetTVWallRunInfo") {
+  if (name == kTvWallRunInfoCommand) {
     auto* body = waiting->Body<TvWallProjRunInfoMsg>();
-    if (!HasParam(command, "nCount") || body == nullptr) {
-      waiting->Reply(0);
-      return;
-    }
-    const int32_t n = Decimal(command.getParam("nCount"));
-    if (n <= 0) return;  // unanswered
-    body->m_records.assign(static_cast<size_t>(n), TvWallProjRunRecord{});
-    for (int32_t i = 0; i < n; ++i) {
-      const std::string index = std::to_string(i);
-      TvWallProjRunRecord& record = body->m_records[static_cast<size_t>(i)];
-      record.tvWallId = Decimal(command.getParam(("nWallID" + index).c_str()));
-      BoundedCopy(record.projName, command.getParam(("strProjName" + index).c_str()));
-      BoundedCopy(record.taskId, command.getParam(("strTaskID" + index).c_str()));
-    }
-    body->m_count = n;
-    waiting->Reply(0);
+    waiting->Reply(body != nullptr ? FillTvWallRunRecords(command, *body) : 0);
     return;
   }
   if (name == "CustomAlarmType" || name == "SystemAlarmType") {

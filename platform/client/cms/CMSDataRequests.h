@@ -35,6 +35,10 @@ class CMSTreeLoader;
 class CMSRecordRequests;
 class CMSFileReplies;
 class QueryRespFtpPicMsg;
+class TvWallProjRunInfoMsg;
+
+// The option command that asks for the task each TV wall runs.
+inline constexpr const char* kTvWallRunInfoCommand = "GetTVWallRunInfo";
 
 // A leader entry "<id>:<name>": the decimal id before the first ":" and the
 // rest as name; an entry without ":" gives 0 and "".
@@ -44,6 +48,14 @@ void SplitLeaderEntry(const std::string& entry, int32_t* id, std::string* name);
 // callback's layout, then their count): at most kMaxFtpPictures, in order.
 // Returns the number of records written.
 int32_t FillFtpPictures(const Json::Value& list, QueryRespFtpPicMsg& body);
+
+// Reads the walls' running tasks of a "GetTVWallRunInfo" reply into the body
+// and gives the caller's answer. The reply's "nCount" is the peer's word: a
+// count beyond the records the reply carries (each with at least one of
+// "nWallID<i>", "strProjName<i>", "strTaskID<i>") is refused as a bad reply
+// before anything is sized by it; a count of 0 or less is an empty list,
+// answered 0 like a reply without a count.
+int32_t FillTvWallRunRecords(const cfl::OptionCommand& command, TvWallProjRunInfoMsg& body);
 
 class CMSDataRequests : private CMSPart {
  public:

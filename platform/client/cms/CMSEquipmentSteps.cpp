@@ -43,9 +43,7 @@ constexpr uint32_t kMatrixAddFrame = 13;  // the control kind of a frame added t
 constexpr uint32_t kDoorSwipe = 0;        // cuSaveCarInfo kinds
 constexpr uint32_t kRoadGatePass = 1;
 constexpr uint32_t kHolderQuery = 0;      // cuQueryCarInfo: the only kind of query sent
-// The option command asking for the walls' running tasks, and the wall it
-// names (0: every wall).
-constexpr const char* kRunInfoCommand = "GetTVWallRunInfo";
+// The wall the running-tasks question names (0: every wall).
 constexpr const char* kRunInfoWall = "nTVWallID";
 // The eight values of a screen in the caller's picture-in-picture record.
 constexpr size_t kPicInPicValues = 8;
@@ -189,7 +187,7 @@ int32_t CMSFamilyRequests::FillTvWallRunInfo(VPSDKMessage* msg, CMSOutgoing& out
   auto* body = msg->Body<TvWallProjRunInfoMsg>();
   if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
   auto request = dsl::MakeRef<cfl::CFLOptionRequest>();
-  request->setCommand(kRunInfoCommand);
+  request->setCommand(kTvWallRunInfoCommand);
   request->setParam(kRunInfoWall, std::to_string(body->m_value).c_str());
   out.request = std::move(request);
   return 0;
@@ -204,16 +202,14 @@ int32_t CMSFamilyRequests::ReadPicInPicState(CMSFamilyRequests*, cfl::CFLMessage
   return state->state >= 0 ? state->state : VPSDK_RET_BAD_REPLY;
 }
 
-int32_t CMSFamilyRequests::ReadTvWallRunInfo(CMSFamilyRequests* self, cfl::CFLMessage* reply, VPSDKMessage* waiting,
+// The walls' records, read in one place with the option reply's own branch.
+int32_t CMSFamilyRequests::ReadTvWallRunInfo(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting,
                                              const char* text) {
   cfl::OptionCommand command;
   command.fromXml(BodyText(reply, text).c_str());
-  if (waiting->Body<TvWallProjRunInfoMsg>() == nullptr || command.command != kRunInfoCommand) {
-    return VPSDK_RET_BAD_REPLY;
-  }
-  if (self == nullptr) return 0;
-  self->m_data.OnOptionResponse(reply, waiting, text);
-  return -1;
+  auto* body = waiting->Body<TvWallProjRunInfoMsg>();
+  if (body == nullptr || command.command != kTvWallRunInfoCommand) return VPSDK_RET_BAD_REPLY;
+  return FillTvWallRunRecords(command, *body);
 }
 
 // ---- Doors, road gates and their holders ------------------------------------------------------

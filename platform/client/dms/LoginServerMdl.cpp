@@ -8,7 +8,6 @@ namespace VPSdk {
 namespace {
 
 constexpr int32_t kOpHeartbeat = 43;
-constexpr int32_t kOpLogin = 318;
 constexpr int32_t kOpJson = 2215;
 
 int32_t StatusOf(cfl::CFLMessage* reply) {
@@ -59,15 +58,17 @@ void LoginServerMdl::OnResponse(cfl::CFLMessage* reply, const char* body, int32_
   if (TakeWaitingMsg(static_cast<int32_t>(reply->sequence), &waiting) != 0 || !waiting) return;
   const int32_t status = StatusOf(reply);
   const bool ok = status >= 200 && status <= 299;
-  if (reply->operation != kOpLogin) {
+  // The login's reply is known by its waiting message (each kind of server
+  // takes its own login request, see LoginServerSession::LoginRequest).
+  auto* login = waiting->Body<ADSLoginMsg>();
+  if (login == nullptr) {
     OnReply(reply, waiting.get(), status, ok, body, bodyLength);
     return;
   }
   // The login message has no sender: a refusal leaves the session waiting
   // for the reconnect tick. The heartbeat runs before the session shows as
   // logged in.
-  auto* login = waiting->Body<ADSLoginMsg>();
-  if (!ok || login == nullptr) return;
+  if (!ok) return;
   SessionPtr active = Activate(login->m_serverId);
   if (!active) return;
   auto* session = static_cast<LoginServerSession*>(active.get());

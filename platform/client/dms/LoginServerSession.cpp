@@ -1,5 +1,7 @@
 #include "platform/client/dms/LoginServerSession.h"
 
+#include <utility>
+
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/bodies/AlarmBodies.h"
 #include "platform/protocol/live/AlarmMessages.h"
@@ -27,7 +29,13 @@ int32_t LoginServerSession::SendLogin(const std::string& serverId) {
   auto* body = waiting->Body<ADSLoginMsg>();
   if (body == nullptr) return -1;
   BoundedCopy(body->m_serverId, serverId.c_str());
-  return SendAndWait(dsl::MakeRef<cfl::CFLLoginRequest>(), waiting.get());
+  dsl::DRef<cfl::CFLMessageRequest> request = LoginRequest();
+  if (!request) return -1;
+  return SendAndWait(std::move(request), waiting.get());
+}
+
+dsl::DRef<cfl::CFLMessageRequest> LoginServerSession::LoginRequest() {
+  return dsl::MakeRef<cfl::CFLLoginRequest>();
 }
 
 }  // namespace VPSdk

@@ -1,15 +1,28 @@
 #include "platform/client/dms/PESClientMdl.h"
 
 #include "platform/client/cms/CMSClientMdl.h"
+#include "platform/client/core/DeviceTree.h"
+#include "platform/client/core/MsgCallbackModule.h"
+#include "platform/client/core/bodies/AlarmBodies.h"
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/VPSDKEntity.h"
 #include "platform/protocol/alarm/AlarmFamilyMessages.h"
+#include "platform/protocol/devices/StatusMessages.h"
+#include "platform/protocol/sessions/SessionsMessages.h"
 
 namespace VPSdk {
+
+namespace {
+constexpr int32_t kOpDeviceStatus = 64;      // cuDeviceStatus
+constexpr int32_t kOpAllDeviceStatus = 2100;  // AllDeviceStatus
+constexpr int32_t kOnline = 1;
+constexpr int32_t kOffline = 2;  // every status other than online
+}  // namespace
 
 void RegisterPESClientModule() {
   RegisterCMSClientModule();  // the tree maker and the live classes (the login)
   cfl::registerAlarmOperations();  // the alarm-host setting
+  cfl::registerSessionsOperations();  // the login's confirmation
   RegisterModuleMaker(VPSDK_MODULE_KIND_PES, [](VPSDKEntityImpl* entity, dsl::DNetEngine* engine, int32_t userId) {
     return VPSDKModulePtr(dsl::MakeRef<PESClientMdl>(entity, engine, userId));
   });
@@ -53,11 +66,41 @@ int32_t PESClientMdl::DealWithOneNotify(VPSDKMessage* msg) {
     if (pdu != nullptr && pdu->getMessageType() == cfl::CFL_MESSAGE_RESPONSE) {
       const char* bytes = notice->m_body.data ? notice->m_body.data.get() : nullptr;
       OnResponse(pdu, bytes, bytes ? notice->m_body.length : 0);
+    } else if (pdu != nullptr) {
+      OnPushedRequest(pdu);
     }
   } else if (body->m_cmd == VPSDK_CMD_SERVER_DIS_CONNECT) {
     Deactivate(static_cast<ServerDisConnectMsg*>(body)->m_serverId);
   }
   return 0;
+}
+
+// The pushed device states (no answer goes back): the device's status in
+// the tree, then the notice, so that a caller woken by it reads the new state.
+void PESClientMdl::OnPushedRequest(cfl::CFLMessage* request) {
+  if (request->operation == kOpDeviceStatus) {
+    if (auto* status = dynamic_cast<cfl::CFLCUDeviceStatusRequest*>(request)) {
+      ReportDeviceStatus(status->id, status->status == 1 ? kOnline : kOffline);
+    }
+  } else if (request->operation == kOpAllDeviceStatus) {
+    if (auto* all = dynamic_cast<cfl::CFLAllDeviceStatusRequest*>(request)) {
+      for (const auto& [device, online] : all->flags) {
+        if (!device.empty()) ReportDeviceStatus(device.c_str(), online ? kOnline : kOffline);
+      }
+    }
+  }
+}
+
+void PESClientMdl::ReportDeviceStatus(const char* deviceId, int32_t status) {
+  if (m_entity == nullptr) return;
+  m_entity->GetMainTree().SetDeviceStatus(deviceId, status);
+  VPSDKMessagePtr notice = NewMessage(VPSDK_CMD_PEC_DEV_STATUS_NOTIFY);
+  auto* b = notice->Body<PecDevStatusNotifyMsg>();
+  if (b == nullptr || m_entity->GetMsgCallbackModule() == nullptr) return;
+  BoundedCopy(b->m_deviceId, deviceId);
+  b->m_status = status;
+  b->m_sequence = static_cast<int32_t>(m_entity->NextSequence());
+  notice->Post(m_entity->GetMsgCallbackModule(), nullptr, 0);
 }
 
 void PESClientMdl::OnReply(cfl::CFLMessage*, VPSDKMessage* waiting, int32_t status, bool ok, const char*, int32_t) {

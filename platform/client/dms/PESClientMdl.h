@@ -3,12 +3,16 @@
 // power-environment servers (PES; queue "PESMdl"). The server manager makes
 // one per PES server id with RegisterPESClientModule's maker and tells it the
 // server's addresses; it routes the peripheral family's requests of a device
-// that server serves here. Over the login module (its sessions log in; the
-// first logged-in one serves every request, the general JSON documents
-// addressed to the PES and the raw data handed to it; heartbeat and
-// reconnect pass) it sends the alarm-host setting (VPSDK_CMD_SET_A_HOST as
-// "cuSetAlarmHost") and answers each from its reply. The other peripheral
-// types name no request the server takes: they are answered kNotServed.
+// that server serves here. Over the login module (its sessions log in with
+// "cuConnectToDMS", see PESClientSession; the first logged-in one serves
+// every request, the general JSON documents addressed to the PES and the raw
+// data handed to it; heartbeat and reconnect pass) it sends the alarm-host
+// setting (VPSDK_CMD_SET_A_HOST as "cuSetAlarmHost") and answers each from
+// its reply. The other peripheral types name no request the server takes:
+// they are answered kNotServed. The server's pushed device states
+// ("cuDeviceStatus", and each entry of "AllDeviceStatus" with a device id)
+// set the device's status in the main tree (1 online, 2 any other state) and
+// become VPSDK_CMD_PEC_DEV_STATUS_NOTIFY notices; no answer goes back.
 //
 // Ownership: the server manager holds the module; the module holds its
 // sessions by counted reference and a plain pointer to the entity, which
@@ -43,6 +47,11 @@ class PESClientMdl : public LoginServerMdl {
   int32_t NoSessionResult() const override { return VPSDK_RET_NO_MODULE; }
   void OnReply(cfl::CFLMessage* reply, VPSDKMessage* waiting, int32_t status, bool ok, const char* body,
                int32_t bodyLength) override;
+
+ private:
+  void OnPushedRequest(cfl::CFLMessage* request);
+  // Sets the device's status in the main tree and posts the notice.
+  void ReportDeviceStatus(const char* deviceId, int32_t status);
 };
 
 }  // namespace VPSdk

@@ -10,6 +10,7 @@
 #include "platform/client/core/bodies/EquipmentBodies.h"
 #include "platform/client/tree/DGroupParser.h"
 #include "platform/protocol/alarm/AlarmHostMessages.h"
+#include "platform/protocol/sessions/GrantMessages.h"
 
 namespace VPSdk {
 
@@ -25,6 +26,17 @@ PESClientSession::PESClientSession(VPSDKEntityImpl* entity, VPSDKModule* module,
     : LoginServerSession(entity, module, addresses, serverId, userId, engine, "Pes") {}
 
 PESClientSession::~PESClientSession() { DetachFromEngine(); }
+
+// The device servers' confirmation, as the platform's PES takes it: the
+// client is named by its user id alone, with no client name.
+dsl::DRef<cfl::CFLMessageRequest> PESClientSession::LoginRequest() {
+  auto request = dsl::MakeRef<cfl::CFLCUConnectToDMSRequest>();
+  request->clientid = static_cast<uint32_t>(m_userId);
+  request->extend = 1;
+  request->clientname[0] = '\0';
+  request->token = 0;
+  return request;
+}
 
 bool PESClientSession::ChannelOfUnit(const char* channelId, int32_t unitType, std::string* device,
                                      int32_t* channel) {

@@ -1,16 +1,21 @@
 // An alarm host's setting, end to end: the PEC interface's request goes
 // through the server manager, which asks the central stand-in which
 // power-environment server serves the host's device, to the PES module of
-// that server, which logs in to the PES stand-in and sends the setting as the
-// platform's alarm-host setting; the stand-in checks the host or channel
-// against the devices it serves and the period, and the caller hears its
-// answer. The peripheral types no platform request is named for are
-// answered "not served".
+// that server, which logs in to the PES stand-in (with the device servers'
+// confirmation, as the platform's PES takes its clients) and sends the
+// setting as the platform's alarm-host setting; the stand-in checks the host
+// or channel against the devices it serves and the period, and the caller
+// hears its answer. The peripheral types no platform request is named for
+// are answered "not served". The device states the PES server pushes reach
+// the PEC interface's caller as notices and set the device's status in the
+// tree the caller reads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -21,6 +26,7 @@
 #include "platform/client/core/VPSDKPec.h"
 #include "platform/client/core/bodies/EquipmentBodies.h"
 #include "platform/client/cms/tests/CmsTrees.h"
+#include "platform/protocol/framework/Base64.h"
 #include "tests/e2e/vpsdk/FacadeAnswers.h"
 #include "tests/e2e/vpsdk/PeripheryStage.h"
 
@@ -82,6 +88,47 @@ class AlarmHost : public Stage {
     return lines.empty() ? "" : lines.back();
   }
 
+  // The status of a device of the tree, as a caller of the client interface
+  // reads it (-1: not in the tree's department).
+  int32_t TreeStatus(const std::string& deviceId) {
+    VPSDKDepChildCount count{};
+    BoundedCopy(count.coding, kDepartment);
+    if (VPSDK_GetDepChildCount(handle_, &count) != VPSDK_RET_SUCCESS) return -1;
+    std::vector<VPSDKDepInfo> deps(static_cast<size_t>(count.depCount));
+    std::vector<VPSDKDeviceInfo> devices(static_cast<size_t>(count.devCount));
+    VPSDKDepChildren children{};
+    BoundedCopy(children.coding, kDepartment);
+    children.depCount = count.depCount;
+    children.deps = deps.data();
+    children.devCount = count.devCount;
+    children.devices = devices.data();
+    if (VPSDK_GetDepChildren(handle_, &children) != VPSDK_RET_SUCCESS) return -1;
+    for (const VPSDKDeviceInfo& d : devices) {
+      if (deviceId == d.id) return d.status;
+    }
+    return -1;
+  }
+
+  // The device-status notices the PEC interface's caller heard, "id:status;"
+  // each, once there are n of them (what there is after the guard).
+  std::string StatusNotices(size_t n) {
+    std::unique_lock<std::mutex> lock(answers_.mutex);
+    const auto notices = [&] {
+      std::string out;
+      size_t count = 0;
+      for (const FacadeAnswers::Heard& h : answers_.notices) {
+        auto* b = dynamic_cast<PecDevStatusNotifyMsg*>(h.body.get());
+        if (h.type != VPSDK_CMD_PEC_DEV_STATUS_NOTIFY || b == nullptr) continue;
+        out += std::string(b->m_deviceId) + ":" + std::to_string(b->m_status) + ";";
+        ++count;
+      }
+      return std::make_pair(count, out);
+    };
+    answers_.cv.wait_for(lock, FacadeAnswers::kGuard, [&] { return notices().first >= n; });
+    return notices().second;
+  }
+
+  static constexpr const char* kDepartment = "001";
   std::unique_ptr<cms_test::CmsStandIn> pes_;
   IVPSDKPec* pec_ = nullptr;
   FacadeAnswers answers_;
@@ -121,6 +168,61 @@ TEST_F(AlarmHost, ASettingReachesThePesServerOfTheHostsDevice) {
                                            {"EndTime", std::to_string(row.end)}}));
   }
   EXPECT_EQ(-1, pec_->SetAHost(nullptr, kAlarmInKind, 2, 1, 2)) << "no host, nothing posted";
+}
+
+// The PES takes its clients by the device servers' confirmation, named by
+// their user id alone; it refuses the alarm servers' login, so a client
+// that sent that would never be served (the set-up's setting proves the
+// login went through).
+TEST_F(AlarmHost, ThePesClientLogsInWithTheDeviceServersConfirmation) {
+  EXPECT_TRUE(pes_->linesOf("Login").empty()) << "the alarm servers' login";
+  const std::vector<std::string> logins = pes_->linesOf("cuConnectToDMS");
+  ASSERT_EQ(1u, logins.size());
+  EXPECT_TRUE(FormFieldsAre(logins[0], {{"clientid", std::to_string(client_->Queue()->GetLoginUserId())},
+                                        {"extend", "1"},
+                                        {"clientname", ""},
+                                        {"token", "***"}}))
+      << "the stand-ins never journal a token's value, only that it came";
+}
+
+// A pushed device state: the device's status in the tree the caller reads
+// (1 online, 2 any other state, read in 32 bits: 257 is not online), then the notice the PEC interface's caller
+// hears; a list of states does the same for each device it names (a flag
+// other than "true" is offline, an entry without a device id is no entry).
+TEST_F(AlarmHost, PushedDeviceStatesReachTheCallerAndTheTree) {
+  ASSERT_EQ(1, TreeStatus("1000002")) << "online as the tree was loaded";
+  const auto all = [](const std::string& flags) {
+    const std::string doc = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<body>\n" + flags + "</body>\n";
+    return "pushb64 AllDeviceStatus " + cfl::base64Encode(doc.data(), doc.size());
+  };
+  struct Row {
+    const char* what;
+    std::string push;
+    std::string heard;  // the notices the push adds, "id:status;" each
+    int32_t tree;       // device 1000002's status in the tree afterwards
+  };
+  const Row rows[] = {
+      {"offline", "push cuDeviceStatus status=0&id=1000002", "1000002:2;", 2},
+      {"online", "push cuDeviceStatus status=1&id=1000002", "1000002:1;", 1},
+      {"a status whose low byte alone is 1", "push cuDeviceStatus status=257&id=1000002", "1000002:2;", 2},
+      {"a device the tree does not hold", "push cuDeviceStatus status=1&id=1000009", "1000009:1;", 2},
+      {"a list", all("\t<flag>1000009=TRUE</flag>\n\t<flag>=true</flag>\n\t<flag>1000002=true</flag>\n"),
+       "1000002:1;1000009:2;", 1},
+      {"a list naming a device twice", all("\t<flag>1000002=false</flag>\n\t<flag>1000002=true</flag>\n"),
+       "1000002:2;", 2},
+  };
+  std::string heard;
+  size_t notices = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    ASSERT_TRUE(pes_->command(row.push));
+    heard += row.heard;
+    notices += static_cast<size_t>(std::count(row.heard.begin(), row.heard.end(), ';'));
+    EXPECT_EQ(heard, StatusNotices(notices));
+    EXPECT_EQ(row.tree, TreeStatus("1000002"));
+  }
+  EXPECT_TRUE(pes_->linesOf("cuDeviceStatus").empty() && pes_->linesOf("AllDeviceStatus").empty())
+      << "no answer goes back";
 }
 
 TEST_F(AlarmHost, ThePeripheralTypesNoRequestIsNamedForAreNotServed) {

@@ -162,25 +162,37 @@ std::string SizedXml(const std::string& answer) {
 
 using Fields = std::map<std::string, std::string>;
 
-// A field of a journal line ("" when absent): a platform stand-in's request
+// A field of a journal line, none when absent: a platform stand-in's request
 // fields (numbers of a JSON request written out), or a top-level key of the
 // media stand-in's line (its RTSP headers).
-std::string JournalField(const std::string& line, const std::string& key, bool topLevel) {
+std::optional<std::string> JournalFieldOf(const std::string& line, const std::string& key, bool topLevel) {
   Json::Value value;
   std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
-  if (!reader->parse(line.data(), line.data() + line.size(), &value, nullptr)) return "";
+  if (!reader->parse(line.data(), line.data() + line.size(), &value, nullptr)) return std::nullopt;
   // "@key" is a key of the line itself; "path" the media request's URL
   // without its scheme and address.
-  if (!key.empty() && key[0] == '@') return value[key.substr(1)].asString();
+  if (!key.empty() && key[0] == '@') {
+    const std::string own = key.substr(1);
+    if (!value.isMember(own)) return std::nullopt;
+    return value[own].asString();
+  }
   if (topLevel && key == "path") {
+    if (!value.isMember("url")) return std::nullopt;
     const std::string url = value["url"].asString();
     const size_t at = url.find('/', url.find("//") == std::string::npos ? 0 : url.find("//") + 2);
     return at == std::string::npos ? "" : url.substr(at);
   }
-  const Json::Value& v = topLevel ? value[key] : value["fields"][key];
+  const Json::Value& holder = topLevel ? value : value["fields"];
+  if (!holder.isObject() || !holder.isMember(key)) return std::nullopt;
+  const Json::Value& v = holder[key];
   if (v.isString()) return v.asString();
   if (v.isIntegral()) return std::to_string(v.asInt64());
-  return "";
+  return std::nullopt;
+}
+
+// The same, "" when absent: for reading a value, not for comparing one.
+std::string JournalField(const std::string& line, const std::string& key, bool topLevel) {
+  return JournalFieldOf(line, key, topLevel).value_or("");
 }
 
 // The value of a key of a "k=v&k=v" answer ("" when none).
@@ -611,7 +623,7 @@ std::vector<Row> PtzRows() {
       // Asked after the set: the device answers the channel's whole view,
       // the azimuth set included; the query itself carries no view value.
       {"ptz", "QueryChannelViewInfo", Peer::Dms, "cuOption", [](Sweep& s) { return s.ptz->QueryChannelViewInfo(kHall); },
-       0, "ChnViewInfoSet", {{"DevId", "1000001"}, {"ChannelNO", "1"}, {"ViewAzimuth", ""}},
+       0, "ChnViewInfoSet", {{"DevId", "1000001"}, {"ChannelNO", "1"}, {"ViewAzimuth", kNotCarried}},
        Keeping<QueryChannelViewInfoMsg>([](QueryChannelViewInfoMsg& b) {
          return std::to_string(b.m_distance) + " " + std::to_string(b.m_viewAngle) + " " +
                 std::to_string(b.m_viewAzimuth);
@@ -1139,20 +1151,27 @@ TEST_F(Sweep, EveryFacadeOperationReachesItsPeerAndHearsItsAnswer) {
     // The request: every field the caller's values must reach the peer as.
     bool fieldsMatch = row.command == nullptr || row.command == JournalField(line, "command", false);
     if (row.command != nullptr) EXPECT_EQ(row.command, JournalField(line, "command", false));
+    // A field the row names must be there (an empty value is a value); one
+    // named kNotCarried must not.
     for (const auto& [key, value] : row.fields) {
-      const std::string got = JournalField(line, key, media);
-      EXPECT_EQ(value, got) << "the peer got another " << key << "; its line: " << line;
-      fieldsMatch = fieldsMatch && value == got;
+      const std::optional<std::string> got = JournalFieldOf(line, key, media);
+      if (value == kNotCarried) {
+        EXPECT_FALSE(got) << "the peer got " << key << ", which the request must not carry; its line: " << line;
+        fieldsMatch = fieldsMatch && !got;
+        continue;
+      }
+      EXPECT_TRUE(got) << "the peer got no " << key << "; its line: " << line;
+      EXPECT_EQ(value, got.value_or("")) << "the peer got another " << key << "; its line: " << line;
+      fieldsMatch = fieldsMatch && got && value == *got;
     }
     std::string setUpLine;
     if (row.setUp != nullptr) {
       const bool told = cms_->linesOf(row.setUp).size() > setUpBefore;
       EXPECT_TRUE(told) << "central never journaled " << row.setUp;
       setUpLine = told ? cms_->linesOf(row.setUp).back() : "";
-      for (const auto& [key, value] : row.setUpFields) {
-        EXPECT_EQ(value, FormField(setUpLine, key)) << "central got another " << key << "; its line: " << setUpLine;
-        fieldsMatch = fieldsMatch && told && value == FormField(setUpLine, key);
-      }
+      const bool setUpMatch = told && FormFieldsAre(setUpLine, row.setUpFields);
+      if (!setUpMatch) ADD_FAILURE() << "central's line: " << setUpLine;
+      fieldsMatch = fieldsMatch && setUpMatch;
     }
     if (!row.fields.empty() && fieldsMatch) ++checkedAtPeer;
 

@@ -516,7 +516,7 @@ TEST_F(FamilySweep, CommandsBetweenClientsAndTalkLogsGoThroughTheirFacade) {
     EXPECT_EQ(row.answer, heard->result);
     ASSERT_EQ(before + 1, cms_->linesOf(row.operation).size());
     const std::string line = cms_->linesOf(row.operation).back();
-    for (const auto& [key, value] : row.fields) EXPECT_EQ(value, FormField(line, key)) << key;
+    FormFieldsAre(line, row.fields);
     if (!row.kept.empty()) {
       EXPECT_EQ(row.kept, Acknowledged(dynamic_cast<ToCUMsg&>(*heard->body)));
       EXPECT_EQ(row.kept, AcknowledgedByPeer(AnswerOf(line)));

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -45,24 +46,42 @@ constexpr int32_t kDeviceLock = 1;
 constexpr int kDeviceServerType = 4;
 constexpr int kAlarmServerType = 16;
 
-// A field of the request's form in a journal line ("" when absent): the
-// line's own keys ("operation", "status") may share a form field's name.
-inline std::string FormField(const std::string& line, const std::string& field) {
+// A field of the request's form in a journal line, or none when the request
+// did not carry it (an empty value is a value): the line's own keys
+// ("operation", "status") may share a form field's name.
+inline std::optional<std::string> FormFieldOf(const std::string& line, const std::string& field) {
   Json::Value value;
   std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
-  if (!reader->parse(line.data(), line.data() + line.size(), &value, nullptr)) return "";
-  const Json::Value& v = value["fields"][field];
-  return v.isString() ? v.asString() : "";
+  if (!reader->parse(line.data(), line.data() + line.size(), &value, nullptr)) return std::nullopt;
+  const Json::Value& fields = value["fields"];
+  if (!fields.isObject() || !fields.isMember(field) || !fields[field].isString()) return std::nullopt;
+  return fields[field].asString();
 }
 
-// Whether the journal line's form carries each field as asked; each field
-// that differs fails the test on its own.
+// The field's value, "" when absent: for reading a value a test then uses.
+// Comparisons go through FormFieldsAre, which tells absent from empty.
+inline std::string FormField(const std::string& line, const std::string& field) {
+  return FormFieldOf(line, field).value_or("");
+}
+
+// The value a row names for a field the request must not carry.
+inline const std::string kNotCarried = "\x7f(not carried)";
+
+// Whether the journal line's form carries each field as asked (a field asked
+// as kNotCarried must be absent); each field that differs, or is missing,
+// fails the test on its own.
 inline bool FormFieldsAre(const std::string& line, const std::map<std::string, std::string>& fields) {
   bool all = true;
   for (const auto& [key, value] : fields) {
-    const std::string got = FormField(line, key);
-    EXPECT_EQ(value, got) << "the platform got another " << key;
-    all = all && value == got;
+    const std::optional<std::string> got = FormFieldOf(line, key);
+    if (value == kNotCarried) {
+      EXPECT_FALSE(got) << "the platform got " << key << " = " << got.value_or("") << ", which it must not";
+      all = all && !got;
+      continue;
+    }
+    EXPECT_TRUE(got) << "the platform got no " << key;
+    EXPECT_EQ(value, got.value_or("")) << "the platform got another " << key;
+    all = all && got && value == *got;
   }
   return all;
 }

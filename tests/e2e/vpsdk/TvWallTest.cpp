@@ -453,6 +453,7 @@ TEST_F(TvWallMatrix, RunInformationNamesTheTaskEachWallRuns) {
   EXPECT_EQ("7:night & weekend:22;", running(kMatrixWall));
   EXPECT_EQ(std::to_string(kMatrixWall), FormField(LastLine("cuOption"), "nTVWallID"));
   EXPECT_EQ("refused " + std::to_string(kRefusedControl), running(12)) << "a wall the platform does not have";
+  EXPECT_EQ("", running(kWallWithoutTasks)) << "a wall that runs nothing is answered with no record";
 }
 
 TEST_F(TvWallMatrix, AMatrixIdThatWouldStartANewPairIsRefusedBeforeTheWire) {

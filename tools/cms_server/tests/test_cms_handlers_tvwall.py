@@ -93,7 +93,7 @@ class TvWallAnswersTest(unittest.TestCase):
         self.assertEqual(400, client.exchange("deletuserfile", 10, "filename=&tvwallId=7&taskId=21").status)
 
     def test_run_information_names_each_walls_first_task(self):
-        _, client = self.start()
+        server, client = self.start()
 
         def run_info(wall):
             body = '<?xml version="1.0"?>\n<GetTVWallRunInfo><nTVWallID>%s</nTVWallID></GetTVWallRunInfo>' % wall
@@ -107,6 +107,12 @@ class TvWallAnswersTest(unittest.TestCase):
         self.assertIn("<strTaskID0>22</strTaskID0>", run_info(7).body.decode())
         self.assertIn("<nCount>0</nCount>", run_info(8).body.decode())
         self.assertEqual(400, run_info(12).status)
+        # A told count stands in the next answer only, beside the records it carries.
+        server.command("runinfocount 2000000000")
+        forged = run_info(7).body.decode()
+        self.assertIn("<nCount>2000000000</nCount>", forged)
+        self.assertIn("<strTaskID0>22</strTaskID0>", forged)
+        self.assertIn("<nCount>1</nCount>", run_info(7).body.decode())
 
     def test_playback_ports_and_layouts_name_a_matrix_and_its_screens(self):
         _, client = self.start()

@@ -11,7 +11,8 @@ from cfl_testing import ServerProcess  # noqa: E402
 
 SERVER = os.path.join(HERE, "..", "pes_server.py")
 USER = 1000  # the central stand-in's first user
-LOGIN = "Expires=0&Param=0&userId=&mac="
+LOGIN = "clientid=%d&extend=1&clientname=&token=0" % USER
+ALARM_LOGIN = "Expires=0&Param=0&userId=&mac="
 
 
 def setting(device="1000002", kind="3", start="100", end="200", user="0"):
@@ -32,18 +33,34 @@ class PesServerTest(unittest.TestCase):
 
     def test_login_needs_a_platform_user_and_opens_the_other_operations(self):
         self.assertEqual(401, self.client.exchange("cuSetAlarmHost", 1, setting()).status)
-        for user, form in ((7, LOGIN), (USER, "Expires=0&Param=0&userId=7&mac="), (USER, "Expires=0&mac=")):
+        self.assertEqual(400, self.client.exchange("Login", 2, ALARM_LOGIN).status, "the alarm servers' login")
+        for user, form, status in ((7, "clientid=7&extend=1&clientname=&token=0", 401),
+                                   (USER, "clientid=7&extend=1&clientname=&token=0", 401),
+                                   (USER, "clientid=%d&extend=1&clientname=" % USER, 400),
+                                   (USER, "clientid=%d&extend=x&clientname=&token=0" % USER, 400)):
             self.client.user = user
-            self.assertEqual(401, self.client.exchange("Login", 2, form).status, (user, form))
+            self.assertEqual(status, self.client.exchange("cuConnectToDMS", 3, form).status, (user, form))
+        self.assertEqual(401, self.client.exchange("cuHeartbeat", 4).status, "not logged in yet")
         self.client.user = USER
-        answer = self.client.exchange("Login", 3, LOGIN)
+        answer = self.client.exchange("cuConnectToDMS", 5, LOGIN)
         self.assertEqual((200, "1"), (answer.status, answer.cfl["session"]))
-        self.assertEqual(200, self.client.exchange("cuHeartbeat", 4).status)
+        self.assertIn(b"<session>1</session>", answer.body)
+        self.assertEqual(200, self.client.exchange("cuHeartbeat", 6).status)
+        self.assertEqual(400, self.client.exchange("Login", 7, ALARM_LOGIN).status, "still no request of this server")
         self.client.user = USER + 1
-        self.assertEqual(401, self.client.exchange("cuHeartbeat", 5).status, "another user's request")
+        self.assertEqual(401, self.client.exchange("cuHeartbeat", 8).status, "another user's request")
+
+    def test_device_states_reach_logged_in_clients(self):
+        bystander = self.server.connect()
+        self.addCleanup(bystander.close)
+        self.assertEqual(200, self.client.exchange("cuConnectToDMS", 1, LOGIN).status)
+        self.server.command("push cuDeviceStatus status=2&id=1000002")
+        pushed = self.client.pdu()
+        self.assertEqual(("cuDeviceStatus", b"status=2&id=1000002"), (pushed.operation, pushed.body))
+        self.assertIsNone(bystander.pdu(timeout=0.5), "a client that did not log in hears nothing")
 
     def test_a_setting_names_a_host_it_serves_and_a_period(self):
-        self.assertEqual(200, self.client.exchange("Login", 1, LOGIN).status)
+        self.assertEqual(200, self.client.exchange("cuConnectToDMS", 1, LOGIN).status)
         cases = [(setting(), 200), (setting(device="1000002$1"), 200),
                  (setting(device="1000009"), 400), (setting(device="1000002$4"), 400),
                  (setting(start="300", end="200"), 400), (setting(kind="x"), 400), (setting(user="7"), 400),

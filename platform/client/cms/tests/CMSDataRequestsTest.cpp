@@ -16,6 +16,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <cstring>
 #include <string>
@@ -746,7 +747,11 @@ TEST_F(CmsRequestTest, DataRequestsGoOutAsTheirOperationsAndCopyTheirReplies) {
     }
     ASSERT_TRUE(WaitJournalCount(c.operation, before + 1));
     const std::string line = server_->linesOf(c.operation).back();
-    for (const auto& [key, value] : c.fields) EXPECT_EQ(value, JournalField(line, key)) << key << " in " << line;
+    for (const auto& [key, value] : c.fields) {
+      const std::optional<std::string> got = ::cms_test::JournalFieldOf(line, key);
+      EXPECT_TRUE(got) << key << " absent from " << line;
+      EXPECT_EQ(value, got.value_or("")) << key << " in " << line;
+    }
     const std::string target = JournalField(line, "target");
     EXPECT_EQ(c.withAddress, target.rfind("http://:0/", 0) != 0) << target;
     if (c.copied) EXPECT_EQ(c.expected, c.copied(*answer->GetInnerMsg()));

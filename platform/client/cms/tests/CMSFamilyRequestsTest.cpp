@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@ namespace VPSdk::cms_test {
 namespace {
 
 using ::cms_test::JournalField;
+using ::cms_test::JournalFieldOf;
 
 // The other accepted types that a facade, a pushed code or a module posts
 // to the central client: each reaches the platform.
@@ -148,7 +150,13 @@ class FamilyRequests : public CmsClientTest {
       ASSERT_TRUE(answer) << "never answered";
       EXPECT_EQ(c.answer, answer->GetInnerMsg()->m_retVal);
       ASSERT_EQ(before + 1, server_->linesOf(c.operation).size()) << "one request reached the platform";
-      for (const auto& [key, value] : c.fields) EXPECT_EQ(value, Last(c.operation, key)) << key;
+      // Each field named must be there; an empty value is a value.
+      const std::string line = server_->linesOf(c.operation).back();
+      for (const auto& [key, value] : c.fields) {
+        const std::optional<std::string> got = JournalFieldOf(line, key);
+        EXPECT_TRUE(got) << key << " absent from " << line;
+        EXPECT_EQ(value, got.value_or("")) << key;
+      }
       if (c.kept) EXPECT_EQ(c.expected, c.kept(*answer));
     }
   }
@@ -1440,6 +1448,52 @@ TEST_F(FamilyRequests, APushedClientCommandIsAcknowledgedAndHandedOn) {
   EXPECT_EQ("alice", JournalField(acknowledgement, "to"));
 }
 
+// The walls' running tasks: the reply's count is believed only as far as the
+// records it carries. A wall that runs nothing is answered with an empty
+// list; a count past the records (the stand-in told to name it) is refused
+// before any list is sized by it, however large.
+TEST_F(FamilyRequests, RunningTasksAreCountedByTheRecordsTheReplyCarries) {
+  constexpr int32_t kEveryWall = 0, kWallWithTasks = 7, kWallWithoutTasks = 8;
+  struct Row {
+    const char* what;
+    int32_t wall;
+    const char* toldCount;  // the count the stand-in names instead of its own (null: its own)
+    int32_t answer;
+    std::string kept;  // count, then wall|name|task of each record
+  };
+  const Row rows[] = {
+      {"every wall", kEveryWall, nullptr, 0, "1;7|morning rounds|21"},
+      {"a wall that runs nothing", kWallWithoutTasks, nullptr, 0, "0"},
+      {"a negative count", kWallWithTasks, "-5", 0, "0"},
+      {"one record more than carried", kWallWithTasks, "2", VPSDK_RET_BAD_REPLY, "0"},
+      {"a million records", kWallWithTasks, "1000000", VPSDK_RET_BAD_REPLY, "0"},
+      {"two billion records", kWallWithoutTasks, "2000000000", VPSDK_RET_BAD_REPLY, "0"},
+      {"a count past 32 bits", kWallWithTasks, "4294967297", VPSDK_RET_BAD_REPLY, "0"},
+      {"the wall's own count again", kWallWithTasks, nullptr, 0, "1;7|morning rounds|21"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    if (row.toldCount != nullptr) ASSERT_TRUE(server_->command(std::string("runinfocount ") + row.toldCount));
+    VPSDKMessagePtr answer = Ask<TvWallProjRunInfoMsg>(VPSDK_CMD_TV_WALL_PROJ_RUN_INFO,
+                                                      [&](TvWallProjRunInfoMsg& b) { b.m_value = row.wall; });
+    ASSERT_TRUE(answer) << "the caller is answered";
+    EXPECT_EQ(std::to_string(row.wall), Last("cuOption", "nTVWallID"));
+    EXPECT_EQ(row.answer, answer->GetInnerMsg()->m_retVal);
+    const auto* body = answer->Body<TvWallProjRunInfoMsg>();
+    ASSERT_NE(nullptr, body);
+    // The count and the first records (a forged count must not print a
+    // million of them when it fails).
+    constexpr size_t kShown = 3;
+    std::string kept = std::to_string(body->m_count);
+    for (size_t i = 0; i < body->m_records.size() && i < kShown; ++i) {
+      const TvWallProjRunRecord& r = body->m_records[i];
+      kept += ";" + std::to_string(r.tvWallId) + "|" + r.projName + "|" + r.taskId;
+    }
+    if (body->m_records.size() > kShown) kept += ";...";
+    EXPECT_EQ(row.kept, kept);
+  }
+}
+
 TEST_F(FamilyRequests, UnreadableRepliesAnswer51NeverZero) {
   struct Case {
     const char* operation;
@@ -1538,6 +1592,10 @@ TEST(FamilyReplySteps, AMissingOrMalformedBodyGives51) {
        "<root><Data beginTime=\"a\" endTime=\"b\" count_in_ship=\"1\" count_out_ship=\"2\" memo=\"\" "
        "department_code=\"d\"/></root>",
        "<Data/>"},
+      // Read without a module too (as the records fuzz target reads it).
+      {VPSDK_CMD_TV_WALL_PROJ_RUN_INFO,
+       "<GetTVWallRunInfo><nCount>1</nCount><strTaskID0>21</strTaskID0></GetTVWallRunInfo>",
+       "<GetTVWallRunInfo><nCount>2000000000</nCount><strTaskID0>21</strTaskID0></GetTVWallRunInfo>"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);

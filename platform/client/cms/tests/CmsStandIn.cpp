@@ -143,16 +143,20 @@ bool CmsStandIn::waitFor(const std::function<bool()>& pred, std::chrono::millise
   return true;
 }
 
-std::string JournalField(const std::string& line, const std::string& field) {
+std::optional<std::string> JournalFieldOf(const std::string& line, const std::string& field) {
   Json::Value value;
   Json::CharReaderBuilder builder;
   std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   std::string errors;
-  if (!reader->parse(line.data(), line.data() + line.size(), &value, &errors)) return "";
+  if (!reader->parse(line.data(), line.data() + line.size(), &value, &errors)) return std::nullopt;
   const Json::Value* v = &value[field];
   if (v->isNull() && value["fields"].isObject()) v = &value["fields"][field];
-  if (v->isNull()) return "";
+  if (v->isNull()) return std::nullopt;
   return v->isString() ? v->asString() : v->toStyledString().substr(0, v->toStyledString().find('\n'));
+}
+
+std::string JournalField(const std::string& line, const std::string& field) {
+  return JournalFieldOf(line, field).value_or("");
 }
 
 }  // namespace cms_test

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,7 +48,10 @@ class CmsStandIn {
   std::string journal_;
 };
 
-// The value of a field of a journal line ("count" in "fields"), or "".
+// The value of a field of a journal line ("count" in "fields"), or none when
+// the line has no such field: an empty value is a value.
+std::optional<std::string> JournalFieldOf(const std::string& line, const std::string& field);
+// The same, "" when absent: for reading a value, not for comparing one.
 std::string JournalField(const std::string& line, const std::string& field);
 
 }  // namespace cms_test
