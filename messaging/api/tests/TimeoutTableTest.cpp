@@ -5,7 +5,8 @@
 // clock has moved: a time-out of 0 or less (or NaN) expires at its kind's
 // default and the late answer is dropped; +inf, or one too large to count in
 // milliseconds, sets no practical limit: nothing expires, and the answer,
-// however late, is heard.
+// however late, is heard. The sign-in has a table of its own (each row signs
+// in on a fresh facade, the handshake held back).
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -276,6 +277,79 @@ TEST_F(TimeoutTableTest, EveryRequestHearsItsAnswerOrItsTimeOutOnce) {
       }
     }
   }
+}
+
+// A sign-in, by user and password or by token, against a gateway that takes
+// the connection and holds its answer to the handshake: it ends by its
+// time-out (error 32) once, at the time-out given or, for 0 or less and NaN,
+// at the sign-in's default; +inf, or one too large to count in milliseconds,
+// sets no practical limit, and the late answer signs in.
+TEST_F(TimeoutTableTest, EverySignInHearsItsAnswerOrItsTimeOutOnce) {
+  std::string accessToken, refreshToken;
+  transport::KWCoreManager::sharedInstance()->requestTokenWithUDID(
+      "udid-1", "client-1", "secret",
+      [&](const std::string& access, const std::string& refresh, const std::string&) {
+        accessToken = access;
+        refreshToken = refresh;
+      },
+      [](const transport::KChatError& e) { ADD_FAILURE() << e.description; });
+  ASSERT_FALSE(accessToken.empty());
+  struct Form {
+    const char* name;
+    std::function<bool(KChatSDK&, double timeout, Error*)> signIn;
+  };
+  const Form forms[] = {
+      {"user and password",
+       [](KChatSDK& s, double t, Error* e) {
+         return s.kchatLogin(testing::GatewayStandIn::kUser, testing::GatewayStandIn::kPassword, false, t, e);
+       }},
+      {"token", [&](KChatSDK& s, double t, Error* e) { return s.kchatLoginWithToken(accessToken, refreshToken, false, t, e); }},
+  };
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  const double timeouts[] = {0, -1, -inf, std::nan(""), 20, inf, 1e17};
+  auto heldHandshakes = [this] {
+    size_t n = 0;
+    for (const auto& f : gateway_->journal("stalled_frame")) n += f["callbackId"].textOr("") == "01";
+    return n;
+  };
+  for (const Form& form : forms) {
+    for (const double timeout : timeouts) {
+      const std::string row = std::string(form.name) + ", time-out " + (std::ostringstream() << timeout).str();
+      // A fresh facade: only the first sign-in of a connection has a timer.
+      sdk_->unInitkchat();
+      Error error;
+      ASSERT_TRUE(sdk_->init(kit::Paths::documents().string(), KChatSDK::kProductionPlatform, "c", "client-1", "1.0",
+                             "CN", delegate_, &error))
+          << row;
+      gateway_->control(R"({"command": "stall"})");
+      const size_t held = heldHandshakes(), answers = delegate_->count("auth:ok"),
+                   expiries = delegate_->count("auth:32");
+      ASSERT_TRUE(form.signIn(*sdk_, timeout, &error)) << row;
+      ASSERT_TRUE(until([&] { return heldHandshakes() > held; })) << row << "\n" << dump();
+
+      const std::optional<double> expiresAfter =
+          !(timeout > 0) ? std::optional(KWSessionManager::kDefaultSignInTimeoutSeconds)
+          : timeout < 3600 ? std::optional(timeout)
+                           : std::nullopt;
+      if (expiresAfter) {
+        clock_->advance(std::chrono::milliseconds(static_cast<int64_t>(*expiresAfter * 1000)) - 1s);
+        settle();
+        EXPECT_EQ(delegate_->count("auth:32"), expiries) << row << ": expired early\n" << dump();
+        clock_->advance(1s);
+        ASSERT_TRUE(until([&] { return delegate_->count("auth:32") == expiries + 1; })) << row << "\n" << dump();
+        EXPECT_EQ(delegate_->count("auth:ok"), answers) << row;
+        continue;  // the held answer goes with the connection
+      }
+      clock_->advance(std::chrono::hours(1));
+      settle();
+      EXPECT_EQ(delegate_->count("auth:32"), expiries) << row << ": expired\n" << dump();
+      gateway_->control(R"({"command": "stall", "on": false})");
+      ASSERT_TRUE(until([&] { return delegate_->count("auth:ok") == answers + 1; })) << row << "\n" << dump();
+      settle();
+      EXPECT_EQ(delegate_->count("auth:32"), expiries) << row;
+    }
+  }
+  gateway_->control(R"({"command": "stall", "on": false})");
 }
 
 }  // namespace
