@@ -6,7 +6,8 @@
 // default and the late answer is dropped; +inf, or one too large to count in
 // milliseconds, sets no practical limit: nothing expires, and the answer,
 // however late, is heard. The sign-in has a table of its own (each row signs
-// in on a fresh facade, the handshake held back).
+// in on a fresh facade, the handshake held back), and so do the tags the
+// session keeps for its own operations, which no caller's operation takes.
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -350,6 +351,80 @@ TEST_F(TimeoutTableTest, EverySignInHearsItsAnswerOrItsTimeOutOnce) {
     }
   }
   gateway_->control(R"({"command": "stall", "on": false})");
+}
+
+// The tags -1 to -5 are the session's own operations' (sign-in, keep-alive,
+// close, logout, pre-close). Every operation that reports with a caller's tag
+// refuses them with the argument error and sends nothing, so a keep-alive
+// under way hears its own answer, and no send under such a tag goes
+// unreported or takes the keep-alive's outcome.
+TEST_F(TimeoutTableTest, TheSessionsOwnTagsAreRefusedToCallers) {
+  struct Operation {
+    const char* name;
+    std::function<bool(KChatSDK&, int64_t tag, Error*)> call;  // whether it was taken
+  };
+  const std::string up = (dir_ / "up.bin").string(), nail = (dir_ / "nail.jpg").string();
+  heldFile("held-sliced", 6'000, 1'000);
+  heldFile("held-whole", 3'000, 51'200);
+  const Operation operations[] = {
+      {"message", [](KChatSDK& s, int64_t tag, Error* e) { return s.kchatSendMsg("bob", "hi", "", tag, 1, 1, 30, e); }},
+      {"voice piece",
+       [](KChatSDK& s, int64_t tag, Error* e) {
+         return s.kchatSendVoice("bob", "10086-bob-1700000000000-1500", 1, "amr", "", tag, 1, 30, e);
+       }},
+      {"upload",
+       [&](KChatSDK& s, int64_t tag, Error* e) {
+         return s.kchatSendFile("bob", std::nullopt, up, "", 1, tag, 3, 1, 30, e).has_value();
+       }},
+      {"upload with thumbnail",
+       [&](KChatSDK& s, int64_t tag, Error* e) {
+         return s.kchatSendFileWithThumbnail("bob", std::nullopt, up, nail, "", 1, tag, 3, 1, 30, e).has_value();
+       }},
+      {"forward",
+       [&](KChatSDK& s, int64_t tag, Error* e) {
+         return s.kchatForwardFileWithThumbnail("carol", "held-whole", "", nail, "", tag, 4, 1, 3'000, 51'200, 30, e)
+             .has_value();
+       }},
+      {"sliced download",
+       [](KChatSDK& s, int64_t tag, Error* e) { return s.kchatGetFile("held-sliced", 6'000, 1'000, tag, 1, 30, e); }},
+      {"whole download",
+       [](KChatSDK& s, int64_t tag, Error* e) { return s.kchatGetFile("held-whole", 3'000, tag, 30, e); }},
+      {"common JSON service",
+       [](KChatSDK& s, int64_t tag, Error* e) { return s.dormaCommonWithJson(R"({"op":"x"})", "", tag, 30, e); }},
+      {"contact addresses",
+       [](KChatSDK& s, int64_t tag, Error* e) { return s.kchatSendContactAddress("\"13800000000\"", tag, 30, e); }},
+      {"install notice", [](KChatSDK& s, int64_t tag, Error* e) { return s.kchatInstallNotice("store", tag, 30, e); }},
+      {"create group", [](KChatSDK& s, int64_t tag, Error* e) { return s.kchatCreateGroup({"bob"}, tag, 30, e); }},
+      {"manage group",
+       [](KChatSDK& s, int64_t tag, Error* e) { return s.kchatManageGroup("7", {"carol"}, 1, tag, 30, e); }},
+      {"group members", [](KChatSDK& s, int64_t tag, Error* e) { return s.kchatGetGroupMembers("7", tag, 30, e); }},
+  };
+  // A keep-alive waits for its answer, which the gateway holds.
+  gateway_->control(R"({"command": "stall"})");
+  const size_t before = heldRequests();
+  sdk_->kchatKeepAlive(30);
+  ASSERT_TRUE(until([&] { return heldRequests() == before + 1; })) << dump();
+  const size_t callbacks = delegate_->lines().size();
+  for (const int64_t tag : {-1, -2, -3, -4, -5}) {
+    for (const Operation& operation : operations) {
+      const std::string row = std::string(operation.name) + ", tag " + std::to_string(tag);
+      Error error;
+      EXPECT_FALSE(operation.call(*sdk_, tag, &error)) << row;
+      EXPECT_EQ(error ? error->code : 0, 11) << row;
+      EXPECT_EQ(error ? error->description : "", "tag is reserved") << row;
+    }
+  }
+  settle();
+  EXPECT_EQ(heldRequests(), before + 1) << "a refused operation sent something\n" << dump();
+  // The keep-alive's answer is its own, heard once; nothing is reported under
+  // a reserved tag.
+  gateway_->control(R"({"command": "stall", "on": false})");
+  ASSERT_TRUE(until([&] { return delegate_->count("keepAlive:ok") == 1; })) << dump();
+  settle();
+  const auto lines = delegate_->lines();
+  for (auto line = lines.begin() + static_cast<long>(callbacks); line != lines.end(); ++line)
+    EXPECT_EQ(line->find(":-"), std::string::npos) << *line << "\n" << dump();
+  EXPECT_EQ(delegate_->count("keepAlive:ok"), 1u) << dump();
 }
 
 }  // namespace
