@@ -14,6 +14,8 @@
 
 #include "kit/media/VideoView.h"
 #include "platform/play/AudioDecode/AudioDecode.h"
+#include "platform/play/PlayLog.h"
+#include "platform/play/PlayLogFile.h"
 #include "platform/play/StreamAnalyzer/SFStreamParser.h"
 #include "platform/play/stream/testing/VsavWriter.h"
 #include "platform/play/tests/PlayTestSupport.h"
@@ -501,6 +503,59 @@ TEST(AmrPortJoinTest, ACutFrameIsCompletedAcrossADataRecord) {
   const Bytes heard = play(cutFirst, cutSecond);
   EXPECT_EQ(heard.size(), uncut.size());
   EXPECT_TRUE(heard == uncut) << "the frame cut before the data record was not completed after it";
+}
+
+// What a port cannot decode reaches the programs' log file once per open of
+// its stream, however many records of it come: a missing sound plug-in
+// (G.722.1 and G.729; this program has none beside it) by its loading line
+// and the refusal of its encode type, each sound codec number without a
+// decoder by its number, and each video codec byte of the vendor's format
+// that names no codec by its byte. Nothing else is written.
+TEST(MissingCodecTest, EachMissingCodecIsToldOncePerOpenInTheLogFile) {
+  playtest::TempDir dir;
+  const std::string file = dir.file("Logs/play.log");
+  InstallPlayLogFile(file);
+  constexpr int kRecords = 400;
+  constexpr int kOpens = 2;
+  const uint8_t sound[20] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA,
+                             0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA};
+  const uint8_t picture[] = {0, 0, 0, 1, 0x65, 0x88, 0x84, 0x00};
+  for (int open = 0; open < kOpens; ++open) {
+    AmrPlayer player;
+    sp::VsavBytes input;
+    for (const uint8_t codec : {uint8_t{kAudioG7221}, uint8_t{kAudioG729}, uint8_t{99}, uint8_t{98}}) {
+      sp::VsavWriter writer{sp::VsavVideoFormat{}, sp::VsavAudioFormat{1, codec, 0}};
+      for (int i = 0; i < kRecords; ++i) writer.AppendAudio(sound, input);
+    }
+    for (const uint8_t codec : {uint8_t{99}, uint8_t{98}, uint8_t{7}}) {
+      sp::VsavWriter writer{sp::VsavVideoFormat{176, 144, codec, 25, 1}};
+      for (int i = 0; i < 3; ++i) writer.AppendVideo(0xFD, picture, input);
+    }
+    player.Input(std::move(input), 1'000'000);
+    player.Close();
+  }
+  SetPlayLogSink(nullptr);
+  const Bytes written = playtest::ReadFile(file);
+  const std::string log(written.begin(), written.end());
+  const std::vector<std::string> told = {
+      "load G7221 dll failed.",
+      "no audio decoder for encode type 34, port:",
+      "load g729dec dll failed.",
+      "no audio decoder for encode type 8, port:",
+      "no audio decoder for encode type 99, port:",
+      "no audio decoder for encode type 98, port:",
+      "no video decoder for encode type 0 (codec byte 99), port:",
+      "no video decoder for encode type 0 (codec byte 98), port:",
+      "no video decoder for encode type 0 (codec byte 7), port:",
+  };
+  size_t lines = 0;
+  for (size_t at = 0; (at = log.find('\n', at)) != std::string::npos; ++at) ++lines;
+  EXPECT_EQ(lines, told.size() * kOpens) << log;
+  for (const std::string& line : told) {
+    size_t count = 0;
+    for (size_t at = 0; (at = log.find(line, at)) != std::string::npos; at += line.size()) ++count;
+    EXPECT_EQ(count, static_cast<size_t>(kOpens)) << line << "\n" << log;
+  }
 }
 
 // The codecs the stage runs through libavcodec decode as ffmpeg itself does.
