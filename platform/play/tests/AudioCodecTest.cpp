@@ -323,11 +323,13 @@ TEST(AmrTest, ACutFrameIsDroppedWhenTheStreamBreaks) {
 // the stream breaks (the record that continued it arrives damaged, frames are
 // lost, which the gap in the picture numbers tells, play stops and starts
 // again, the sound record that continued it never arrives, which the gap in
-// the sound records' numbers tells, or a damaged picture record's stated
-// length runs over it), then a record of another frame comes. The port plays
+// the sound records' numbers tells, the sound record that continued it never
+// arrives and a data record comes next, whose number (sound and data share one
+// count) tells the gap, or a damaged picture record's stated length runs over
+// it), then a record of another frame comes. The port plays
 // exactly what it plays when the first record holds no cut frame at all: the
 // kept start is never completed with the other record's bytes.
-enum class AmrBreak { DamagedRecord, LostFrames, Stop, LostSoundRecord, DamagedPictureOverSound };
+enum class AmrBreak { DamagedRecord, LostFrames, Stop, LostSoundRecord, LostSoundRecordThenData, DamagedPictureOverSound };
 
 class AmrPortTest : public ::testing::TestWithParam<AmrBreak> {};
 
@@ -420,6 +422,12 @@ TEST_P(AmrPortTest, ACutFrameIsNotCompletedAcrossABreak) {
       input(writer.VideoFrame(0xFD, picture), 40000);
     } else if (GetParam() == AmrBreak::LostSoundRecord) {
       (void)writer.AudioFrame(std::span<const uint8_t>(frames[1]).subspan(kCut));  // made, never sent
+    } else if (GetParam() == AmrBreak::LostSoundRecordThenData) {
+      (void)writer.AudioFrame(std::span<const uint8_t>(frames[1]).subspan(kCut));  // made, never sent
+      const uint8_t data[] = {1, 2, 3, 4};
+      sp::VsavBytes record;
+      writer.AppendData(0, data, record);
+      input(record, 0);
     } else if (GetParam() == AmrBreak::DamagedPictureOverSound) {
       // The picture record's length field (its header sum made to match)
       // says it ends where the sound record behind it ends: its trailer
@@ -458,13 +466,15 @@ TEST_P(AmrPortTest, ACutFrameIsNotCompletedAcrossABreak) {
 
 INSTANTIATE_TEST_SUITE_P(Breaks, AmrPortTest,
                          ::testing::Values(AmrBreak::DamagedRecord, AmrBreak::LostFrames, AmrBreak::Stop,
-                                           AmrBreak::LostSoundRecord, AmrBreak::DamagedPictureOverSound),
+                                           AmrBreak::LostSoundRecord, AmrBreak::LostSoundRecordThenData,
+                                           AmrBreak::DamagedPictureOverSound),
                          [](const auto& info) {
                            switch (info.param) {
                              case AmrBreak::DamagedRecord: return "DamagedRecord";
                              case AmrBreak::LostFrames: return "LostFrames";
                              case AmrBreak::Stop: return "Stop";
                              case AmrBreak::LostSoundRecord: return "LostSoundRecord";
+                             case AmrBreak::LostSoundRecordThenData: return "LostSoundRecordThenData";
                              case AmrBreak::DamagedPictureOverSound: return "DamagedPictureOverSound";
                            }
                            return "";
