@@ -26,6 +26,8 @@ namespace KChatErrors {
 inline constexpr KChatErrorRow kUsernameOrPasswordNull{11, "KChatInvalidParam", "username or password is null"};
 inline constexpr KChatErrorRow kTokenNull{11, "KChatInvalidParam", "token is null"};
 inline constexpr KChatErrorRow kPasswordNil{11, "KChatInvalidParam", "password is nil"};
+// A caller's tag the session files its own operations under (-1 to -5).
+inline constexpr KChatErrorRow kReservedTag{11, "KChatInvalidParam", "tag is reserved"};
 // The push-registration facade before its sign-in.
 inline constexpr KChatErrorRow kPushNotSignIn{21, "RUZuzuZIZNotSignIn", "device not login"};
 inline constexpr KChatErrorRow kNotRunning{13, "KChatNotRunningError", "KChat instance not running"};

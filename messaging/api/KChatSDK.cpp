@@ -269,6 +269,16 @@ bool KChatSDK::guarded(Error* error, const std::function<void(Session&)>& work) 
   return true;
 }
 
+bool KChatSDK::callerTag(int64_t tag, Error* error) {
+  if (!session::KWTimerTable::isSessionTag(tag)) return true;
+  fail(error, Errors::make(Errors::kReservedTag));
+  return false;
+}
+
+bool KChatSDK::guardedTag(int64_t tag, Error* error, const std::function<void(Session&)>& work) {
+  return callerTag(tag, error) && guarded(error, work);
+}
+
 void KChatSDK::queued(const std::function<void(Session&)>& work) {
   serverQueue_.sync([&] {
     if (sessionManager_) work(*sessionManager_);
@@ -443,7 +453,7 @@ std::optional<kit::Value> KChatSDK::PBdecode(const std::string& bytes) { return 
 
 bool KChatSDK::kchatSendMsg(const std::string& target, const std::string& body, const std::string& extBody,
                             int64_t tag, int64_t type, int64_t targetType, double timeout, Error* error) {
-  return guarded(error, [&](Session& s) {
+  return guardedTag(tag, error, [&](Session& s) {
     s.sendMessage(groupForm(target, targetType), targetType, type, tag, body, extBody, timeout);
   });
 }
@@ -451,7 +461,7 @@ bool KChatSDK::kchatSendMsg(const std::string& target, const std::string& body, 
 bool KChatSDK::kchatSendVoice(const std::string& target, const std::string& spanId, int64_t sequenceNo,
                               const std::string& content, const std::string& ext, int64_t tag, int64_t targetType,
                               double timeout, Error* error) {
-  return guarded(error, [&](Session& s) {
+  return guardedTag(tag, error, [&](Session& s) {
     s.sendVoice(groupForm(target, targetType), targetType, content, ext, spanId, sequenceNo, tag, timeout);
   });
 }
@@ -472,7 +482,7 @@ std::optional<std::string> KChatSDK::kchatSendFile(const std::string& target, co
                                                    uint32_t index, int64_t tag, int64_t filetype, int64_t targetType,
                                                    double timeout, Error* error) {
   std::optional<std::string> result;
-  if (!guarded(error, [&](Session& s) {
+  if (!guardedTag(tag, error, [&](Session& s) {
         result = s.sendFile(groupForm(target, targetType), fid, path, extBody, index, filetype, targetType, tag,
                             timeout);
       }))
@@ -485,7 +495,7 @@ std::optional<std::string> KChatSDK::kchatSendFileWithThumbnail(
     const std::string& target, const std::optional<std::string>& fid, const std::string& path,
     const std::string& nailpath, const std::string& extBody, uint32_t index, int64_t tag, int64_t filetype,
     int64_t targetType, double timeout, Error* error) {
-  if (!isValidThumbnail(nailpath, error)) return std::nullopt;
+  if (!callerTag(tag, error) || !isValidThumbnail(nailpath, error)) return std::nullopt;
   std::optional<std::string> result;
   guarded(error, [&](Session& s) {
     result = s.sendFileWithThumbnail(groupForm(target, targetType), fid, path, nailpath, extBody, index, filetype,
@@ -498,7 +508,7 @@ std::optional<std::string> KChatSDK::kchatForwardFileWithThumbnail(
     const std::string& target, const std::optional<std::string>& fid, const std::string& path,
     const std::string& nailpath, const std::string& extBody, int64_t tag, int64_t filetype, int64_t targetType,
     uint64_t fileLength, int64_t piecesize, double timeout, Error* error) {
-  if (!isValidThumbnail(nailpath, error) || !fid) return std::nullopt;
+  if (!callerTag(tag, error) || !isValidThumbnail(nailpath, error) || !fid) return std::nullopt;
   std::optional<std::string> result;
   guarded(error, [&](Session& s) {
     result = s.forwardFileToUser(groupForm(target, targetType), *fid, path, nailpath, extBody, fileLength,
@@ -522,26 +532,27 @@ bool KChatSDK::isValidThumbnail(const std::string& path, Error* error) {
 
 bool KChatSDK::kchatGetFile(const std::string& fid, uint64_t filelength, uint32_t pieceSize, int64_t tag,
                             uint32_t index, double timeout, Error* error) {
-  return guarded(error, [&](Session& s) { s.getFile(fid, filelength, pieceSize, tag, index, timeout); });
+  return guardedTag(tag, error, [&](Session& s) { s.getFile(fid, filelength, pieceSize, tag, index, timeout); });
 }
 
 bool KChatSDK::kchatGetFile(const std::string& fid, uint64_t filelength, int64_t tag, double timeout, Error* error) {
-  return guarded(error, [&](Session& s) { s.getFile(fid, filelength, tag, timeout); });
+  return guardedTag(tag, error, [&](Session& s) { s.getFile(fid, filelength, tag, timeout); });
 }
 
 // ---- Groups
 
 bool KChatSDK::kchatCreateGroup(const Users& members, int64_t tag, double timeout, Error* error) {
-  return guarded(error, [&](Session& s) { s.createGroup(members, tag, timeout); });
+  return guardedTag(tag, error, [&](Session& s) { s.createGroup(members, tag, timeout); });
 }
 
 bool KChatSDK::kchatManageGroup(const std::string& groupId, const Users& members, uint8_t type, int64_t tag,
                                 double timeout, Error* error) {
-  return guarded(error, [&](Session& s) { s.manageGroup(convertGroupId(groupId), members, type, tag, timeout); });
+  return guardedTag(tag, error,
+                    [&](Session& s) { s.manageGroup(convertGroupId(groupId), members, type, tag, timeout); });
 }
 
 bool KChatSDK::kchatGetGroupMembers(const std::string& groupId, int64_t tag, double timeout, Error* error) {
-  return guarded(error, [&](Session& s) { s.getGroupMembers(convertGroupId(groupId), tag, timeout); });
+  return guardedTag(tag, error, [&](Session& s) { s.getGroupMembers(convertGroupId(groupId), tag, timeout); });
 }
 
 void KChatSDK::syncGroup(const std::optional<std::string>& groupId) {
@@ -582,12 +593,12 @@ bool KChatSDK::kchatSendContactAddress(const std::string& tels, int64_t tag, dou
   const kit::Value list = items.ok() && items.value().isArray() ? items.value() : kit::Value::array({tels});
   const std::string content =
       jsonOf(kit::Value::object({{"type", "upload"}, {"data", kit::Value::object({{"tels", list}})}}));
-  return guarded(error, [&](Session& s) { s.sendContactAddress(content, tag, timeout); });
+  return guardedTag(tag, error, [&](Session& s) { s.sendContactAddress(content, tag, timeout); });
 }
 
 bool KChatSDK::kchatInstallNotice(const std::string& source, int64_t tag, double timeout, Error* error) {
   const std::string content = jsonOf(kit::Value::object({{"source", source}}));
-  return guarded(error, [&](Session& s) { s.sendInstallNotice(content, tag, timeout); });
+  return guardedTag(tag, error, [&](Session& s) { s.sendInstallNotice(content, tag, timeout); });
 }
 
 bool KChatSDK::kchatSendNoticeMessage(const std::string& target, int64_t type, const std::string& content,
@@ -613,7 +624,7 @@ bool KChatSDK::sendNotice(const std::string& text, Error* error) {
 
 bool KChatSDK::dormaCommonWithJson(const std::string& json, const std::string& data, int64_t tag, double timeout,
                                    Error* error) {
-  return guarded(error, [&](Session& s) { s.sendAppService(json, data, kServiceSort, tag, timeout); });
+  return guardedTag(tag, error, [&](Session& s) { s.sendAppService(json, data, kServiceSort, tag, timeout); });
 }
 
 std::optional<std::string> KChatSDK::removeJsonBrace(const std::string& text) {

@@ -116,6 +116,12 @@ class KChatSDK final : public transport::KWShortRequestInstance, public std::ena
   static std::string getUDID();
   static std::string getXKVersion();
 
+  // Operations whose outcome is reported with the caller's tag refuse the
+  // tags -1 to -5 with error 11 ("KChatInvalidParam"), before anything else:
+  // the session's own operations (sign-in, keep-alive, close, logout,
+  // pre-close) are filed under them, so a caller's send under one of them
+  // took that operation's outcome, or the operation took the send's.
+
   // Messages and voice
   bool kchatSendMsg(const std::string& target, const std::string& body, const std::string& extBody, int64_t tag,
                     int64_t type, int64_t targetType, double timeout, Error* error);
@@ -223,6 +229,10 @@ class KChatSDK final : public transport::KWShortRequestInstance, public std::ena
 
   // Guarded then queued: false (error written) when not running or not connected.
   bool guarded(Error* error, const std::function<void(Session&)>& work);
+  // The same for an operation reported with the caller's tag: false (error
+  // written) for a tag the session reserves, before the other checks.
+  bool guardedTag(int64_t tag, Error* error, const std::function<void(Session&)>& work);
+  static bool callerTag(int64_t tag, Error* error);
   // Queued only.
   void queued(const std::function<void(Session&)>& work);
   // A group target in group form; any other target unchanged.

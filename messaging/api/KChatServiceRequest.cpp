@@ -3,6 +3,7 @@
 #include "messaging/api/KChatErrors.h"
 #include "messaging/api/KChatHelper.h"
 #include "messaging/transport/KWHttpRequest.h"
+#include "messaging/transport/Timeouts.h"
 #include "messaging/wire/Message.h"
 
 namespace messaging::api::ServiceRequest {
@@ -56,7 +57,7 @@ void request(const RunningUser& runningUser, const std::string& method, const st
              int64_t callbackId) {
   if (!runningUser()) return completion(std::nullopt, serviceError(kNotInitialised));
   transport::KWHttpRequest::sendAsyncRequestWithMethod_completionHandler(
-      method, url, params, std::nullopt, {}, Value(), callbackId, timeout ? timeout : kTimeoutSeconds,
+      method, url, params, std::nullopt, {}, Value(), callbackId, transport::timeoutOr(timeout, kTimeoutSeconds),
       [mode, completion](const std::optional<kit::net::HttpResponse>&, const std::string& body,
                          const std::optional<transport::KChatError>& error) {
         if (error) return completion(std::nullopt, requestFailed(error->description));

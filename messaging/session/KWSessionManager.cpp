@@ -15,6 +15,7 @@
 #include "messaging/transport/KWCoreManager.h"
 #include "messaging/transport/KWHttpConnection.h"
 #include "messaging/transport/ReachabilityManager.h"
+#include "messaging/transport/Timeouts.h"
 
 namespace messaging::session {
 
@@ -153,7 +154,10 @@ void KWSessionManager::changeState(int state) {
 }
 
 void KWSessionManager::setupTimerWithTimeout(double seconds, int64_t tag) {
-  if (KWTimerTable::isSessionTag(tag))
+  // The connection arms the sign-in's timer with the time-out the host gave.
+  if (tag == KWTimerSignIn)
+    timers_->setupSessionTimer(transport::timeoutOr(seconds, kDefaultSignInTimeoutSeconds), KWTimerSignIn);
+  else if (KWTimerTable::isSessionTag(tag))
     timers_->setupSessionTimer(seconds, static_cast<KWSessionTimer>(tag));
   else
     timers_->setupCallerTimer(seconds, tag);
@@ -195,7 +199,7 @@ void KWSessionManager::doTimeout(int64_t tag) {
 // ---- Control packets
 
 void KWSessionManager::sendControl(double givenTimeout, KWSessionTimer tag, std::string frame, bool endsRetry) {
-  const double timeout = timeoutOr(givenTimeout, kDefaultRequestTimeoutSeconds);
+  const double timeout = transport::timeoutOr(givenTimeout, kDefaultRequestTimeoutSeconds);
   onQueue([this, timeout, tag, frame = std::move(frame), endsRetry] {
     timers_->setupSessionTimer(timeout, tag);
     send(frame, timeout, tag);

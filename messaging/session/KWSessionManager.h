@@ -97,6 +97,10 @@ class KWSessionManager final : public transport::KWSessionEvents {
   // find the answer was dropped, so the caller heard nothing at all, even of
   // a packet the gateway never answered. They now take the default like
   // every send.
+  // A sign-in given 0 or less (or NaN) once armed no timer at all: against a
+  // gateway that took the connection and never answered the handshake it
+  // never ended. It now runs for the same 50 s as registerApp's sign-in.
+  static constexpr double kDefaultSignInTimeoutSeconds = 50;
   static constexpr double kDefaultMessageTimeoutSeconds = 30;
   static constexpr double kDefaultFileTimeoutSeconds = 120;
   static constexpr double kDefaultRequestTimeoutSeconds = 30;
@@ -332,7 +336,6 @@ class KWSessionManager final : public transport::KWSessionEvents {
   // Ends a download, whatever its outcome: its entries leave the tables (so
   // it no longer counts as running), then doGetFile reports it.
   void endDownload(const std::optional<std::string>& tagText, const std::string& fid, const api::Error& error);
-  static double timeoutOr(double timeout, double fallback);
   bool releaseTagText(const std::string& tagText);
 
   transport::SerialQueue& connectionQueue_;  // the facade's; outlives the session

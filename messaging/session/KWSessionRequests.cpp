@@ -9,6 +9,7 @@
 #include "messaging/session/KWSessionTags.h"
 #include "messaging/transport/FolderIds.h"
 #include "messaging/transport/KWHttpConnection.h"
+#include "messaging/transport/Timeouts.h"
 
 namespace messaging::session {
 
@@ -34,7 +35,7 @@ constexpr int64_t kSortInstallNotice = 353;
 void KWSessionManager::sendGroupRequest(KWGroupRequest kind, const std::string& group, int64_t tag,
                                         double givenTimeout,
                                         const std::function<std::string(const std::string& index)>& make) {
-  const double timeout = timeoutOr(givenTimeout, kDefaultRequestTimeoutSeconds);
+  const double timeout = transport::timeoutOr(givenTimeout, kDefaultRequestTimeoutSeconds);
   onQueue([this, kind, group, tag, timeout, make] {
     const uint64_t number = uuid();
     const std::string index = std::to_string(number);
@@ -269,7 +270,7 @@ void KWSessionManager::onUnreadNoticeCallback(std::string_view content) {
 
 void KWSessionManager::sendService(int64_t sort, const std::string& content, std::optional<std::string> attach,
                                    int64_t tag, double givenTimeout) {
-  const double timeout = timeoutOr(givenTimeout, kDefaultRequestTimeoutSeconds);
+  const double timeout = transport::timeoutOr(givenTimeout, kDefaultRequestTimeoutSeconds);
   onQueue([=, this] {
     const uint64_t number = uuid();
     const std::string id = std::to_string(number);

@@ -11,6 +11,7 @@
 #include "messaging/session/KWSessionTags.h"
 #include "messaging/transport/KWCoreManager.h"
 #include "messaging/transport/KWHttpConnection.h"
+#include "messaging/transport/Timeouts.h"
 
 namespace messaging::session {
 
@@ -52,11 +53,9 @@ void KWSessionManager::sendVoice(const std::string& target, int64_t targetType, 
   onQueue([this, m = std::move(m)] { queueMessage(m); });
 }
 
-double KWSessionManager::timeoutOr(double timeout, double fallback) { return timeout > 0 ? timeout : fallback; }
-
 void KWSessionManager::queueMessage(const KWOutgoingMessage& given) {
   KWOutgoingMessage m = given;
-  m.timeout = timeoutOr(m.timeout, kDefaultMessageTimeoutSeconds);
+  m.timeout = transport::timeoutOr(m.timeout, kDefaultMessageTimeoutSeconds);
   const uint64_t number = uuid();
   const std::string index = std::to_string(number);
   const std::string tagText = std::to_string(m.tag);
@@ -141,7 +140,7 @@ std::optional<std::string> KWSessionManager::startUpload(UploadStart start) {
   struct stat attributes {};
   if (::stat(start.path.c_str(), &attributes) != 0) return std::nullopt;
   start.length = static_cast<uint64_t>(attributes.st_size);
-  start.timeout = timeoutOr(start.timeout, kDefaultFileTimeoutSeconds);
+  start.timeout = transport::timeoutOr(start.timeout, kDefaultFileTimeoutSeconds);
   if (start.fid.empty()) {
     std::lock_guard lock(signedInMutex_);
     start.fid = getFileId(signedInUser_, start.receiver);
@@ -249,7 +248,7 @@ std::string KWSessionManager::forwardFileToUser(const std::string& receiver, con
   record.extent = std::move(extent);
   record.piecesize = piecesize;
   record.limit = KWFileTransfers::limitFor(length, piecesize);
-  timeout = timeoutOr(timeout, kDefaultFileTimeoutSeconds);
+  timeout = transport::timeoutOr(timeout, kDefaultFileTimeoutSeconds);
   onQueue([this, record = std::move(record), nailpath, tag, timeout]() mutable {
     if (!(record.thumbnail = readWhole(nailpath))) return;
     const std::string tagText = std::to_string(tag);
@@ -272,7 +271,7 @@ void KWSessionManager::getFile(const std::string& fid, uint64_t filelength, int6
 
 void KWSessionManager::startDownload(const std::string& fid, uint64_t length, uint32_t pieceSize, int64_t tag,
                                      uint32_t index, double givenTimeout, bool whole) {
-  const double timeout = timeoutOr(givenTimeout, kDefaultFileTimeoutSeconds);
+  const double timeout = transport::timeoutOr(givenTimeout, kDefaultFileTimeoutSeconds);
   const std::string tagText = std::to_string(tag);
   if (!KWFileTransfers::isSafeFileId(fid)) {
     // The id names the local file: one that could leave the cache folder is refused.

@@ -134,7 +134,7 @@ constexpr std::chrono::seconds kTransferTimeoutMargin{60};
 
 // The request's time-out: the default for 0 or less (or NaN), ten years at most.
 std::chrono::milliseconds timeoutOf(double seconds) {
-  return timeoutMillis(seconds > 0 ? seconds : kDefaultHttpTimeoutSeconds);
+  return timeoutMillis(timeoutOr(seconds, kDefaultHttpTimeoutSeconds));
 }
 
 // What each direction of an exchange counts as (see TrafficKind).

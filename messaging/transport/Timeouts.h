@@ -9,6 +9,9 @@
 //   limit, and far inside what the clocks' nanoseconds hold after now;
 // - 0, a negative value, -inf and NaN are 0 milliseconds, which each caller
 //   reads as it reads 0 (its default, or no limit where it has none).
+// An operation that has a default takes it through timeoutOr, the one place
+// that decides which given time-outs stand for "the default": every send,
+// request, control packet and sign-in, and the HTTP side channel.
 // Pure functions, safe from any thread.
 #include <algorithm>
 #include <chrono>
@@ -19,6 +22,10 @@ namespace messaging::transport {
 
 // Ten years.
 inline constexpr double kLongestTimeoutSeconds = 10.0 * 365 * 24 * 60 * 60;
+
+// The time-out an operation runs with: the given one when it is above 0, else
+// (0, a negative value, -inf or NaN) the operation's default.
+inline double timeoutOr(double seconds, double fallback) { return seconds > 0 ? seconds : fallback; }
 
 inline std::chrono::milliseconds timeoutMillis(double seconds) {
   if (!(seconds > 0)) return std::chrono::milliseconds(0);  // NaN compares false

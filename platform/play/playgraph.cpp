@@ -336,14 +336,13 @@ void CPlayGraph::DispatchFrame(FrameNode* node) {
   // What a sound decoder kept of the last payload belongs to that payload's
   // successor alone. After a stop, after any damaged record (frames lost, a
   // damaged sound record, a damaged picture record whose stated length ran
-  // over the sound behind it) and after a gap in the sound records' numbers
-  // the next payload does not continue it.
+  // over the sound behind it) and after a gap in the numbers of the sound and
+  // data records the next payload does not continue it.
   if (m_audioBreak.exchange(false)) {
-    m_lastSoundSequence.reset();
-    m_lastOtherSequence.reset();
+    m_lastSoundOrDataSequence.reset();
     m_audioDecode.Discontinue();
   }
-  if (node->frame.nCheckResult != 0 || SoundRecordMissing(node->frame)) m_audioDecode.Discontinue();
+  if (node->frame.nCheckResult != 0 || SoundOrDataRecordMissing(node->frame)) m_audioDecode.Discontinue();
   // Encrypted frames travel on undecrypted: nothing installs a key context.
   switch (node->frame.nType) {
     case kFrameTypeVideo:
@@ -361,20 +360,17 @@ void CPlayGraph::DispatchFrame(FrameNode* node) {
   }
 }
 
-bool CPlayGraph::SoundRecordMissing(const PlayFrameInfo& frame) {
-  const bool sound = frame.nType == kFrameTypeAudio;
-  if (frame.nCheckResult != 0 || (!sound && frame.nType != kFrameTypeData)) return false;
+bool CPlayGraph::SoundOrDataRecordMissing(const PlayFrameInfo& frame) {
+  if (frame.nCheckResult != 0 || (frame.nType != kFrameTypeAudio && frame.nType != kFrameTypeData)) return false;
+  // Sound and data records are numbered in one count: each goes on from the
+  // last record of either kind. A lost sound record followed by a data record
+  // shows at the data record (checking sound records alone let the data
+  // record's number bridge the gap). A repeated number is a stream that does
+  // not number these records, and tells nothing.
   const uint32_t sequence = frame.nSequence;
-  bool missing = false;
-  if (sound && m_lastSoundSequence && m_lastOtherSequence) {
-    // A repeated number is a stream that does not number its sound; a stream
-    // that numbers sound and data records in one count goes on from the last
-    // record of either kind.
-    missing = sequence != *m_lastSoundSequence && sequence != *m_lastSoundSequence + 1 &&
-              sequence != *m_lastOtherSequence + 1;
-  }
-  if (sound) m_lastSoundSequence = sequence;
-  m_lastOtherSequence = sequence;
+  const bool missing =
+      m_lastSoundOrDataSequence && sequence != *m_lastSoundOrDataSequence && sequence != *m_lastSoundOrDataSequence + 1;
+  m_lastSoundOrDataSequence = sequence;
   return missing;
 }
 

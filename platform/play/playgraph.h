@@ -120,9 +120,9 @@ class CPlayGraph : public INetFrame, public IPlayMethod, public IMultiVideoDecod
   int OnVideoFrame(FrameNode* node);
   int OnAudioFrame(PlayFrameInfo* frame);
   int OnDataFrame(PlayFrameInfo* frame);
-  // Whether an intact sound record's number tells that a sound record before
-  // it never came; records the numbers of sound and data records.
-  bool SoundRecordMissing(const PlayFrameInfo& frame);
+  // Whether an intact sound or data record's number tells that a record of
+  // either kind before it never came; records the number.
+  bool SoundOrDataRecordMissing(const PlayFrameInfo& frame);
   int DecodeVideo(FrameNode* node, DecodeOutParam* out);
   int ProcessPicture(int decodeResult, const PlayFrameInfo& frame, DecodeInParam* in, DecodeOutParam* out);
   void ConfigureChain(const PlayFrameInfo& frame, const DecodeOutParam* out);
@@ -160,11 +160,9 @@ class CPlayGraph : public INetFrame, public IPlayMethod, public IMultiVideoDecod
   std::set<std::pair<int, int>> m_refusedSizes;
   static constexpr size_t kMaxRefusedSizes = 64;  // sizes a port names in its log at most
   CFrameTimeCache m_frameTimes;  // delivery thread only
-  // The numbers of the last intact sound record and of the last intact sound
-  // or data record (none since the open or the last stop). Delivery thread
-  // only.
-  std::optional<uint32_t> m_lastSoundSequence;
-  std::optional<uint32_t> m_lastOtherSequence;
+  // The number of the last intact sound or data record (none since the open
+  // or the last stop). Delivery thread only.
+  std::optional<uint32_t> m_lastSoundOrDataSequence;
 
   std::atomic<int> m_streamMode{0};
   std::atomic<void*> m_window{nullptr};

@@ -24,7 +24,8 @@ packets (sorts 257, 321, 353, 388) are answered; the HTTP port also answers the
 chat-room, group, blacklist, history, push-subscription, unread-number and
 account calls, and "/report" takes log batches.
 Commands posted as JSON to /__control push packets, inject result codes, send
-bad headers, close, stall or refuse connections, add records and files, and
+bad headers, close, stall or refuse connections (and "accept" them again,
+answered only once the listeners serve), add records and files, and
 script the next file replies (slices left out, added or sent too long), and
 move the gateway's clock on. On the HTTP side, "http_reply" gives a route's
 next reply (with a status of its own when asked), "/echo" (and any held
@@ -751,7 +752,10 @@ class Gateway:
                 if role in self.servers:
                     self.servers[role].close()
         elif what == "accept":
-            asyncio.ensure_future(self.reopen(command.get("roles", [])))
+            # Answered once the listeners serve again, so that a connect made
+            # as soon as the answer is read finds them ("late": they take that
+            # many seconds to come back, as a slow restart would).
+            return {"then": self.reopen(command.get("roles", []), float(command.get("late", 0)))}
         elif what == "state":
             pass
         elif what == "group_reply":
@@ -802,7 +806,9 @@ class Gateway:
         return {"connections": len(self.connections), "signed_in": sum(1 for c in self.connections if c["uid"]),
                 "folders": {f: len(r) for f, r in self.folders.items()}}
 
-    async def reopen(self, roles):
+    async def reopen(self, roles, late=0.0):
+        if late > 0:
+            await asyncio.sleep(late)
         for role in roles:
             server = self.servers.get(role)
             if server is None or server.is_serving():
@@ -810,6 +816,7 @@ class Gateway:
             port = self.ports[role]
             self.servers[role] = await asyncio.start_server(
                 lambda r, w, role=role: self.serve(role, r, w), self.args.host, port)
+        return {"serving": {role: role in self.servers and self.servers[role].is_serving() for role in roles}}
 
     # ---- HTTP
 
@@ -829,6 +836,9 @@ class Gateway:
                 self.journal.write(event="http_open", method=method, path=path, target=target)
             body = await reader.readexactly(int(headers.get("content-length", "0") or 0))
             status, reply = self.route(method, target, headers, body)
+            if isinstance(reply, dict) and "then" in reply:
+                # A command whose answer waits for what it started.
+                reply = await reply["then"]
             if path in self.holding:
                 # Held until the test releases it: a request that is slow to be answered.
                 released = asyncio.Event()

@@ -171,7 +171,10 @@ TEST_F(FacadeTest, WithoutAHostsMonitorTheFacadeWatchesTheNetworkItself) {
   // The network goes: the session is marked disconnected, no retry follows.
   auto monitor = std::dynamic_pointer_cast<kit::net::ManualReachabilityMonitor>(sdk_->reachabilityMonitor());
   ASSERT_TRUE(monitor) << "the session follows a monitor of the facade's own";
-  gateway_->control(R"({"command": "accept", "roles": ["primary"]})");
+  // The first port serves again before the network goes (the stand-in
+  // answers once its listener is back): the return below finds it.
+  const auto accepted = kit::Value::parseJson(gateway_->control(R"({"command": "accept", "roles": ["primary"]})"));
+  ASSERT_TRUE(accepted.ok() && accepted.value()["serving"]["primary"].boolOr(false)) << dump();
   const std::string lost = "state:" + std::to_string(transport::KWStateDisconnected);
   const size_t losses = delegate_->count(lost), handshakes = gateway_->journal("handshake").size();
   monitor->setStatus(ReachabilityStatus::NotReachable);

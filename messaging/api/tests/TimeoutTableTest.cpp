@@ -5,7 +5,9 @@
 // clock has moved: a time-out of 0 or less (or NaN) expires at its kind's
 // default and the late answer is dropped; +inf, or one too large to count in
 // milliseconds, sets no practical limit: nothing expires, and the answer,
-// however late, is heard.
+// however late, is heard. The sign-in has a table of its own (each row signs
+// in on a fresh facade, the handshake held back), and so do the tags the
+// session keeps for its own operations, which no caller's operation takes.
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -276,6 +278,153 @@ TEST_F(TimeoutTableTest, EveryRequestHearsItsAnswerOrItsTimeOutOnce) {
       }
     }
   }
+}
+
+// A sign-in, by user and password or by token, against a gateway that takes
+// the connection and holds its answer to the handshake: it ends by its
+// time-out (error 32) once, at the time-out given or, for 0 or less and NaN,
+// at the sign-in's default; +inf, or one too large to count in milliseconds,
+// sets no practical limit, and the late answer signs in.
+TEST_F(TimeoutTableTest, EverySignInHearsItsAnswerOrItsTimeOutOnce) {
+  std::string accessToken, refreshToken;
+  transport::KWCoreManager::sharedInstance()->requestTokenWithUDID(
+      "udid-1", "client-1", "secret",
+      [&](const std::string& access, const std::string& refresh, const std::string&) {
+        accessToken = access;
+        refreshToken = refresh;
+      },
+      [](const transport::KChatError& e) { ADD_FAILURE() << e.description; });
+  ASSERT_FALSE(accessToken.empty());
+  struct Form {
+    const char* name;
+    std::function<bool(KChatSDK&, double timeout, Error*)> signIn;
+  };
+  const Form forms[] = {
+      {"user and password",
+       [](KChatSDK& s, double t, Error* e) {
+         return s.kchatLogin(testing::GatewayStandIn::kUser, testing::GatewayStandIn::kPassword, false, t, e);
+       }},
+      {"token", [&](KChatSDK& s, double t, Error* e) { return s.kchatLoginWithToken(accessToken, refreshToken, false, t, e); }},
+  };
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  const double timeouts[] = {0, -1, -inf, std::nan(""), 20, inf, 1e17};
+  auto heldHandshakes = [this] {
+    size_t n = 0;
+    for (const auto& f : gateway_->journal("stalled_frame")) n += f["callbackId"].textOr("") == "01";
+    return n;
+  };
+  for (const Form& form : forms) {
+    for (const double timeout : timeouts) {
+      const std::string row = std::string(form.name) + ", time-out " + (std::ostringstream() << timeout).str();
+      // A fresh facade: only the first sign-in of a connection has a timer.
+      sdk_->unInitkchat();
+      Error error;
+      ASSERT_TRUE(sdk_->init(kit::Paths::documents().string(), KChatSDK::kProductionPlatform, "c", "client-1", "1.0",
+                             "CN", delegate_, &error))
+          << row;
+      gateway_->control(R"({"command": "stall"})");
+      const size_t held = heldHandshakes(), answers = delegate_->count("auth:ok"),
+                   expiries = delegate_->count("auth:32");
+      ASSERT_TRUE(form.signIn(*sdk_, timeout, &error)) << row;
+      ASSERT_TRUE(until([&] { return heldHandshakes() > held; })) << row << "\n" << dump();
+
+      const std::optional<double> expiresAfter =
+          !(timeout > 0) ? std::optional(KWSessionManager::kDefaultSignInTimeoutSeconds)
+          : timeout < 3600 ? std::optional(timeout)
+                           : std::nullopt;
+      if (expiresAfter) {
+        clock_->advance(std::chrono::milliseconds(static_cast<int64_t>(*expiresAfter * 1000)) - 1s);
+        settle();
+        EXPECT_EQ(delegate_->count("auth:32"), expiries) << row << ": expired early\n" << dump();
+        clock_->advance(1s);
+        ASSERT_TRUE(until([&] { return delegate_->count("auth:32") == expiries + 1; })) << row << "\n" << dump();
+        EXPECT_EQ(delegate_->count("auth:ok"), answers) << row;
+        continue;  // the held answer goes with the connection
+      }
+      clock_->advance(std::chrono::hours(1));
+      settle();
+      EXPECT_EQ(delegate_->count("auth:32"), expiries) << row << ": expired\n" << dump();
+      gateway_->control(R"({"command": "stall", "on": false})");
+      ASSERT_TRUE(until([&] { return delegate_->count("auth:ok") == answers + 1; })) << row << "\n" << dump();
+      settle();
+      EXPECT_EQ(delegate_->count("auth:32"), expiries) << row;
+    }
+  }
+  gateway_->control(R"({"command": "stall", "on": false})");
+}
+
+// The tags -1 to -5 are the session's own operations' (sign-in, keep-alive,
+// close, logout, pre-close). Every operation that reports with a caller's tag
+// refuses them with the argument error and sends nothing, so a keep-alive
+// under way hears its own answer, and no send under such a tag goes
+// unreported or takes the keep-alive's outcome.
+TEST_F(TimeoutTableTest, TheSessionsOwnTagsAreRefusedToCallers) {
+  struct Operation {
+    const char* name;
+    std::function<bool(KChatSDK&, int64_t tag, Error*)> call;  // whether it was taken
+  };
+  const std::string up = (dir_ / "up.bin").string(), nail = (dir_ / "nail.jpg").string();
+  heldFile("held-sliced", 6'000, 1'000);
+  heldFile("held-whole", 3'000, 51'200);
+  const Operation operations[] = {
+      {"message", [](KChatSDK& s, int64_t tag, Error* e) { return s.kchatSendMsg("bob", "hi", "", tag, 1, 1, 30, e); }},
+      {"voice piece",
+       [](KChatSDK& s, int64_t tag, Error* e) {
+         return s.kchatSendVoice("bob", "10086-bob-1700000000000-1500", 1, "amr", "", tag, 1, 30, e);
+       }},
+      {"upload",
+       [&](KChatSDK& s, int64_t tag, Error* e) {
+         return s.kchatSendFile("bob", std::nullopt, up, "", 1, tag, 3, 1, 30, e).has_value();
+       }},
+      {"upload with thumbnail",
+       [&](KChatSDK& s, int64_t tag, Error* e) {
+         return s.kchatSendFileWithThumbnail("bob", std::nullopt, up, nail, "", 1, tag, 3, 1, 30, e).has_value();
+       }},
+      {"forward",
+       [&](KChatSDK& s, int64_t tag, Error* e) {
+         return s.kchatForwardFileWithThumbnail("carol", "held-whole", "", nail, "", tag, 4, 1, 3'000, 51'200, 30, e)
+             .has_value();
+       }},
+      {"sliced download",
+       [](KChatSDK& s, int64_t tag, Error* e) { return s.kchatGetFile("held-sliced", 6'000, 1'000, tag, 1, 30, e); }},
+      {"whole download",
+       [](KChatSDK& s, int64_t tag, Error* e) { return s.kchatGetFile("held-whole", 3'000, tag, 30, e); }},
+      {"common JSON service",
+       [](KChatSDK& s, int64_t tag, Error* e) { return s.dormaCommonWithJson(R"({"op":"x"})", "", tag, 30, e); }},
+      {"contact addresses",
+       [](KChatSDK& s, int64_t tag, Error* e) { return s.kchatSendContactAddress("\"13800000000\"", tag, 30, e); }},
+      {"install notice", [](KChatSDK& s, int64_t tag, Error* e) { return s.kchatInstallNotice("store", tag, 30, e); }},
+      {"create group", [](KChatSDK& s, int64_t tag, Error* e) { return s.kchatCreateGroup({"bob"}, tag, 30, e); }},
+      {"manage group",
+       [](KChatSDK& s, int64_t tag, Error* e) { return s.kchatManageGroup("7", {"carol"}, 1, tag, 30, e); }},
+      {"group members", [](KChatSDK& s, int64_t tag, Error* e) { return s.kchatGetGroupMembers("7", tag, 30, e); }},
+  };
+  // A keep-alive waits for its answer, which the gateway holds.
+  gateway_->control(R"({"command": "stall"})");
+  const size_t before = heldRequests();
+  sdk_->kchatKeepAlive(30);
+  ASSERT_TRUE(until([&] { return heldRequests() == before + 1; })) << dump();
+  const size_t callbacks = delegate_->lines().size();
+  for (const int64_t tag : {-1, -2, -3, -4, -5}) {
+    for (const Operation& operation : operations) {
+      const std::string row = std::string(operation.name) + ", tag " + std::to_string(tag);
+      Error error;
+      EXPECT_FALSE(operation.call(*sdk_, tag, &error)) << row;
+      EXPECT_EQ(error ? error->code : 0, 11) << row;
+      EXPECT_EQ(error ? error->description : "", "tag is reserved") << row;
+    }
+  }
+  settle();
+  EXPECT_EQ(heldRequests(), before + 1) << "a refused operation sent something\n" << dump();
+  // The keep-alive's answer is its own, heard once; nothing is reported under
+  // a reserved tag.
+  gateway_->control(R"({"command": "stall", "on": false})");
+  ASSERT_TRUE(until([&] { return delegate_->count("keepAlive:ok") == 1; })) << dump();
+  settle();
+  const auto lines = delegate_->lines();
+  for (auto line = lines.begin() + static_cast<long>(callbacks); line != lines.end(); ++line)
+    EXPECT_EQ(line->find(":-"), std::string::npos) << *line << "\n" << dump();
+  EXPECT_EQ(delegate_->count("keepAlive:ok"), 1u) << dump();
 }
 
 }  // namespace

@@ -10,8 +10,9 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <vector>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -556,12 +557,11 @@ class CG729 : public ISFAudioDecode {
   ~CG729() override { Close(); }
   int Open() override {
     m_entries = G729Binding().Bind();
-    if (!m_entries) {
-      PLAY_LOG(kPlayLogError, "load g729dec dll failed.");
-      return -1;
-    }
+    m_openFailure = m_entries ? nullptr : "load g729dec dll failed.";
+    if (!m_entries) return -1;
     return Entry<G729DecInit>(m_entries, 0)(&m_handle) == 0 ? 1 : -1;
   }
+  const char* OpenFailure() const override { return m_openFailure; }
   int Decode(PlayFrameInfo* frame, AudioOutParam* out) override {
     if (!m_handle || !PayloadOk(frame, out)) return -1;
     const auto decode = Entry<G729Dec>(m_entries, 1);
@@ -590,6 +590,7 @@ class CG729 : public ISFAudioDecode {
  private:
   void* const* m_entries = nullptr;
   void* m_handle = nullptr;
+  const char* m_openFailure = nullptr;
 };
 
 // ITU-T G.722.1 in "libg7221dec.so"; its format is set at the first frame.
@@ -602,23 +603,26 @@ class CG722_1 : public ISFAudioDecode {
   ~CG722_1() override { Close(); }
   int Open() override {
     m_entries = G7221Binding().Bind();
+    m_openFailure = nullptr;
     if (!m_entries) {
-      PLAY_LOG(kPlayLogError, "load G7221 dll failed.");
+      m_openFailure = "load G7221 dll failed.";
       return -1;
     }
     if (Entry<G7221DecInit>(m_entries, 0)(&m_handle) != 0) {
-      PLAY_LOG(kPlayLogError, "G7221 init failed.");
+      m_openFailure = "G7221 init failed.";
       return -1;
     }
     return 1;
   }
+  const char* OpenFailure() const override { return m_openFailure; }
   int Decode(PlayFrameInfo* frame, AudioOutParam* out) override {
     if (!m_handle || !PayloadOk(frame, out)) return -1;
     if (!m_formatSet) {
       const G7221Format format{frame->nContainerValue == kTransportStreamRate ? kTransportStreamRate : kDefaultRate,
                                kBitRate, 0};
       if (Entry<G7221DecSetFormat>(m_entries, 1)(&format, &m_handle) != 0) {
-        PLAY_LOG(kPlayLogError, "G7221 SetFormat failed.");
+        // Tried again with the next frame; told once for this decoder.
+        if (!std::exchange(m_formatFailureTold, true)) PLAY_LOG(kPlayLogError, "G7221 SetFormat failed.");
         return -1;
       }
       m_formatSet = true;
@@ -643,6 +647,8 @@ class CG722_1 : public ISFAudioDecode {
   void* const* m_entries = nullptr;
   void* m_handle = nullptr;
   bool m_formatSet = false;
+  bool m_formatFailureTold = false;
+  const char* m_openFailure = nullptr;
 };
 
 class CMpegAudio : public ISFAudioDecode {

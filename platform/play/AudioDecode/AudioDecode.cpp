@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "platform/play/PlayLog.h"
+
 namespace playsdk {
 
 CAudioDecode::~CAudioDecode() { Close(); }
@@ -33,6 +35,10 @@ int CAudioDecode::CreateDecoder(int encodeType) {
     return 0;
   }
   if (m_adapter->Open() < 0) {
+    // Selection is tried again at the next frame of the type (a plug-in may
+    // appear meanwhile); the reason is told once, not with every frame.
+    const char* why = m_adapter->OpenFailure();
+    if (why && m_toldOpenFailures.insert(encodeType).second) PLAY_LOG(kPlayLogError, "%s", why);
     m_adapter->Close();
     m_adapter.reset();
     m_encodeType = -1;

@@ -5,9 +5,11 @@
 // encode type, decodes the payload into the stage's 64 KiB work buffer and
 // fills the AudioOutParam, which points into that buffer until the next call.
 // The stage knows nothing of timing or output devices. No lock: only the
-// graph's frame path (the delivery thread) calls it.
+// graph's frame path (the delivery thread) calls it. It lives as long as its
+// play graph, which is one open of a port's stream.
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "platform/play/DecodeParams.h"
@@ -49,6 +51,11 @@ class ISFAudioDecode {
   // record was damaged, play stopped): whatever a decoder kept of the last
   // payload to complete from the next is dropped.
   virtual void Discontinue() {}
+  // Why the last Open failed, as the log says it ("load g729dec dll
+  // failed."); null when it did not fail or has nothing to say. The stage
+  // logs it, once per encode type for its life: a missing plug-in fails the
+  // open of every frame of its codec.
+  virtual const char* OpenFailure() const { return nullptr; }
 };
 
 // Makes the adapter for an encode type; null when there is none.
@@ -75,6 +82,9 @@ class CAudioDecode {
 
   int m_encodeType = -1;
   std::unique_ptr<ISFAudioDecode> m_adapter;
+  // The encode types whose failed open has been logged. Only types with an
+  // adapter get here, so the set stays as small as the adapter table.
+  std::set<int> m_toldOpenFailures;
   std::vector<uint8_t> m_work;
   float m_volume = 1.0f;
 };

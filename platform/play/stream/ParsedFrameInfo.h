@@ -131,11 +131,12 @@ struct ParsedFrameInfo {
   int32_t nContainerValue;
   const uint32_t* pContainerIndirect;
   uint8_t nContainerFlag;
-  // The codec's name, set by the parsers over FFmpeg's demuxers for a picture
-  // or sound stream the decode stages have no encode type for (`nEncodeType`
-  // 0): FFmpeg's name of the codec, or the container's tag when FFmpeg cannot
-  // name it ("FourCC xxxx", "tag 12"). Null otherwise; valid for the
-  // parser's life.
+  // The codec's name, set for a picture or sound stream the decode stages
+  // have no encode type for (`nEncodeType` 0): by the parsers over FFmpeg's
+  // demuxers FFmpeg's name of the codec, or the container's tag when FFmpeg
+  // cannot name it ("FourCC xxxx", "tag 12"); by the VSAV parser a video
+  // codec byte it knows no codec of ("byte 99"). Null otherwise; valid for
+  // the parser's life.
   const char* pCodecName;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string>
 
 #include "kit/crypto/Crypto.h"
 
@@ -34,7 +35,20 @@ int32_t EncryptTypeFromKind(uint8_t kind) {
   return kind <= 2 ? kind + 1 : 0;
 }
 
+// The name a video codec byte that maps to no encode type goes by: "byte 99".
+// The decode stage refuses such a codec with one line per name, so two unknown
+// bytes are two lines, each with its number. Static texts, one per byte value.
+const char* UnknownVideoCodecName(uint8_t codec) {
+  static const std::array<std::string, 256> names = [] {
+    std::array<std::string, 256> all;
+    for (size_t i = 0; i < all.size(); ++i) all[i] = "byte " + std::to_string(i);
+    return all;
+  }();
+  return names[codec].c_str();
+}
+
 void ApplyVideoCodec(uint8_t codec, ParsedFrameInfo& record) {
+  record.pCodecName = nullptr;
   switch (codec) {
     case 1: record.nEncodeType = 1; record.nCodecCode = 0; break;
     case 2: record.nEncodeType = 2; record.nCodecCode = 2; break;
@@ -42,7 +56,7 @@ void ApplyVideoCodec(uint8_t codec, ParsedFrameInfo& record) {
     case 8: record.nEncodeType = 4; record.nCodecCode = 1; break;
     case 11: record.nEncodeType = 11; break;
     case 12: record.nEncodeType = 12; break;
-    default: record.nEncodeType = 0; record.nCodecCode = 15; break;
+    default: record.nEncodeType = 0; record.nCodecCode = 15; record.pCodecName = UnknownVideoCodecName(codec); break;
   }
 }
 
@@ -373,6 +387,7 @@ bool CVSAVStream::ParseHeader(CLogicData& window, int32_t position, ParsedFrameI
     } else if (record.nSubType == FRAME_SUBTYPE_P || record.nSubType == FRAME_SUBTYPE_B) {
       record.nEncodeType = lastIFrame_.nEncodeType;
       record.nCodecCode = lastIFrame_.nCodecCode;
+      record.pCodecName = lastIFrame_.pCodecName;
       record.nFrameRate = lastIFrame_.nFrameRate;
       record.nWidth = lastIFrame_.nWidth;
       record.nHeight = lastIFrame_.nHeight;

@@ -14,6 +14,8 @@
 
 #include "kit/media/VideoView.h"
 #include "platform/play/AudioDecode/AudioDecode.h"
+#include "platform/play/PlayLog.h"
+#include "platform/play/PlayLogFile.h"
 #include "platform/play/StreamAnalyzer/SFStreamParser.h"
 #include "platform/play/stream/testing/VsavWriter.h"
 #include "platform/play/tests/PlayTestSupport.h"
@@ -321,11 +323,13 @@ TEST(AmrTest, ACutFrameIsDroppedWhenTheStreamBreaks) {
 // the stream breaks (the record that continued it arrives damaged, frames are
 // lost, which the gap in the picture numbers tells, play stops and starts
 // again, the sound record that continued it never arrives, which the gap in
-// the sound records' numbers tells, or a damaged picture record's stated
-// length runs over it), then a record of another frame comes. The port plays
+// the sound records' numbers tells, the sound record that continued it never
+// arrives and a data record comes next, whose number (sound and data share one
+// count) tells the gap, or a damaged picture record's stated length runs over
+// it), then a record of another frame comes. The port plays
 // exactly what it plays when the first record holds no cut frame at all: the
 // kept start is never completed with the other record's bytes.
-enum class AmrBreak { DamagedRecord, LostFrames, Stop, LostSoundRecord, DamagedPictureOverSound };
+enum class AmrBreak { DamagedRecord, LostFrames, Stop, LostSoundRecord, LostSoundRecordThenData, DamagedPictureOverSound };
 
 class AmrPortTest : public ::testing::TestWithParam<AmrBreak> {};
 
@@ -418,6 +422,12 @@ TEST_P(AmrPortTest, ACutFrameIsNotCompletedAcrossABreak) {
       input(writer.VideoFrame(0xFD, picture), 40000);
     } else if (GetParam() == AmrBreak::LostSoundRecord) {
       (void)writer.AudioFrame(std::span<const uint8_t>(frames[1]).subspan(kCut));  // made, never sent
+    } else if (GetParam() == AmrBreak::LostSoundRecordThenData) {
+      (void)writer.AudioFrame(std::span<const uint8_t>(frames[1]).subspan(kCut));  // made, never sent
+      const uint8_t data[] = {1, 2, 3, 4};
+      sp::VsavBytes record;
+      writer.AppendData(0, data, record);
+      input(record, 0);
     } else if (GetParam() == AmrBreak::DamagedPictureOverSound) {
       // The picture record's length field (its header sum made to match)
       // says it ends where the sound record behind it ends: its trailer
@@ -456,13 +466,15 @@ TEST_P(AmrPortTest, ACutFrameIsNotCompletedAcrossABreak) {
 
 INSTANTIATE_TEST_SUITE_P(Breaks, AmrPortTest,
                          ::testing::Values(AmrBreak::DamagedRecord, AmrBreak::LostFrames, AmrBreak::Stop,
-                                           AmrBreak::LostSoundRecord, AmrBreak::DamagedPictureOverSound),
+                                           AmrBreak::LostSoundRecord, AmrBreak::LostSoundRecordThenData,
+                                           AmrBreak::DamagedPictureOverSound),
                          [](const auto& info) {
                            switch (info.param) {
                              case AmrBreak::DamagedRecord: return "DamagedRecord";
                              case AmrBreak::LostFrames: return "LostFrames";
                              case AmrBreak::Stop: return "Stop";
                              case AmrBreak::LostSoundRecord: return "LostSoundRecord";
+                             case AmrBreak::LostSoundRecordThenData: return "LostSoundRecordThenData";
                              case AmrBreak::DamagedPictureOverSound: return "DamagedPictureOverSound";
                            }
                            return "";
@@ -501,6 +513,59 @@ TEST(AmrPortJoinTest, ACutFrameIsCompletedAcrossADataRecord) {
   const Bytes heard = play(cutFirst, cutSecond);
   EXPECT_EQ(heard.size(), uncut.size());
   EXPECT_TRUE(heard == uncut) << "the frame cut before the data record was not completed after it";
+}
+
+// What a port cannot decode reaches the programs' log file once per open of
+// its stream, however many records of it come: a missing sound plug-in
+// (G.722.1 and G.729; this program has none beside it) by its loading line
+// and the refusal of its encode type, each sound codec number without a
+// decoder by its number, and each video codec byte of the vendor's format
+// that names no codec by its byte. Nothing else is written.
+TEST(MissingCodecTest, EachMissingCodecIsToldOncePerOpenInTheLogFile) {
+  playtest::TempDir dir;
+  const std::string file = dir.file("Logs/play.log");
+  InstallPlayLogFile(file);
+  constexpr int kRecords = 400;
+  constexpr int kOpens = 2;
+  const uint8_t sound[20] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA,
+                             0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA};
+  const uint8_t picture[] = {0, 0, 0, 1, 0x65, 0x88, 0x84, 0x00};
+  for (int open = 0; open < kOpens; ++open) {
+    AmrPlayer player;
+    sp::VsavBytes input;
+    for (const uint8_t codec : {uint8_t{kAudioG7221}, uint8_t{kAudioG729}, uint8_t{99}, uint8_t{98}}) {
+      sp::VsavWriter writer{sp::VsavVideoFormat{}, sp::VsavAudioFormat{1, codec, 0}};
+      for (int i = 0; i < kRecords; ++i) writer.AppendAudio(sound, input);
+    }
+    for (const uint8_t codec : {uint8_t{99}, uint8_t{98}, uint8_t{7}}) {
+      sp::VsavWriter writer{sp::VsavVideoFormat{176, 144, codec, 25, 1}};
+      for (int i = 0; i < 3; ++i) writer.AppendVideo(0xFD, picture, input);
+    }
+    player.Input(std::move(input), 1'000'000);
+    player.Close();
+  }
+  SetPlayLogSink(nullptr);
+  const Bytes written = playtest::ReadFile(file);
+  const std::string log(written.begin(), written.end());
+  const std::vector<std::string> told = {
+      "load G7221 dll failed.",
+      "no audio decoder for encode type 34, port:",
+      "load g729dec dll failed.",
+      "no audio decoder for encode type 8, port:",
+      "no audio decoder for encode type 99, port:",
+      "no audio decoder for encode type 98, port:",
+      "no video decoder for encode type 0 (codec byte 99), port:",
+      "no video decoder for encode type 0 (codec byte 98), port:",
+      "no video decoder for encode type 0 (codec byte 7), port:",
+  };
+  size_t lines = 0;
+  for (size_t at = 0; (at = log.find('\n', at)) != std::string::npos; ++at) ++lines;
+  EXPECT_EQ(lines, told.size() * kOpens) << log;
+  for (const std::string& line : told) {
+    size_t count = 0;
+    for (size_t at = 0; (at = log.find(line, at)) != std::string::npos; at += line.size()) ++count;
+    EXPECT_EQ(count, static_cast<size_t>(kOpens)) << line << "\n" << log;
+  }
 }
 
 // The codecs the stage runs through libavcodec decode as ffmpeg itself does.

@@ -206,6 +206,21 @@ class GatewayTest(unittest.TestCase):
         self.assertEqual(len(body), 5)
         self.assertNotIn(b"Content-Length: 5\r\n", head, "the full length is announced")
 
+    def test_accept_answers_once_the_refused_port_serves_again(self):
+        # The wifi role only: the other tests connect to the primary port.
+        self.control(command="refuse", roles=["wifi"])
+        with self.assertRaises(ConnectionRefusedError):
+            socket.create_connection(("127.0.0.1", self.wifi), timeout=10).close()
+        # However late the listener comes back, a connect made as soon as the
+        # answer is read is taken.
+        for late in (0, 0.3):
+            self.control(command="refuse", roles=["wifi"])
+            answer = self.control(command="accept", roles=["wifi"], late=late)
+            with socket.create_connection(("127.0.0.1", self.wifi), timeout=10) as s:
+                reply = self.exchange(s, self.handshake("KBasic 00"))
+                self.assertEqual(reply.callbackId, "01")
+            self.assertEqual(answer.get("serving"), {"wifi": True}, answer)
+
 
 if __name__ == "__main__":
     unittest.main()
