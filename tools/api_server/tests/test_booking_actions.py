@@ -186,6 +186,47 @@ class BookingWorldTest(StandInTestCase):
             if a[:2] == b[:2]:
                 self.assertLessEqual(a[3], b[2], "room %s held twice on %s: %s and %s" % (a[0], a[1], a, b))
 
+    def test_each_room_is_held_over_the_whole_of_each_time(self):
+        # Paid order 7103 holds 1111 and 1112 9:00-12:00 on Thursday 17 and
+        # Monday 21 Dec, so 1113 is the one piano room free before noon there.
+        cases = [
+            # (bookings as (user, date, spans of its rooms), the code each gets)
+            ([(USER, "2026-12-17", [("1000", "1200"), ("1100", "1300")])], ["40050"]),
+            ([(USER, "2026-12-17", [("1000", "1200"), ("1200", "1400")])], ["1"]),
+            ([(USER, "2026-12-21", [("1000", "1200")]), (OTHER, "2026-12-21", [("1100", "1300")])], ["1", "40050"]),
+            # Friday 18: all three free; three rooms at 14:45, none for a fourth.
+            ([(USER, "2026-12-18", [("1300", "1500"), ("1400", "1600"), ("1430", "1530")]),
+              (OTHER, "2026-12-18", [("1445", "1545")])], ["1", "40050"]),
+        ]
+        # The time short is the one no room is free over the whole of: 11:00-13:00, one room.
+        short = self.day_of("2026-12-17", ("1000", "1200"), ("1100", "1300"))
+        self.assertEqual([(e["start_time"], e["end_time"], e["miss_count"]) for e in short["data"]["arr"]],
+                         [("1100", "1300", "1")])
+        for bookings, codes in cases:
+            with self.subTest(bookings=bookings):
+                replies = [self.day_of(date, *spans, uid=uid) for uid, date, spans in bookings]
+                self.assertEqual([r["code"] for r in replies], codes, replies)
+                for (uid, _, _), reply in zip(bookings, replies):
+                    if reply["code"] == "1":
+                        self.assertEqual(self.commit(reply["order2_id"], uid=uid)["code"], "1")
+                self.assert_no_room_double_booked()
+
+    def test_a_cart_kept_past_its_hold_gets_free_rooms_again_or_is_refused(self):
+        # Two carts, then both holds lapse; someone else takes the one room free
+        # before noon on Thursday, for 11:00-13:00, in between.
+        first = self.day_of("2026-12-17", ("1000", "1200"))["order2_id"]
+        later = self.day_of("2026-12-17", ("1300", "1500"))["order2_id"]
+        self.s.rules({"now": NOW + 16 * 60})
+        other = self.day_of("2026-12-17", ("1100", "1300"), uid=OTHER)
+        self.assertEqual(other["code"], "1")
+        self.assertEqual(self.commit(other["order2_id"], uid=OTHER)["code"], "1")
+        taken = self.commit(first)
+        self.assertEqual((taken["code"], taken["msg"]), ("50025", "页面停留时间过长，课室库存已被占用"))
+        self.assertEqual(self.commit(later)["code"], "1")
+        self.assert_no_room_double_booked()
+        others = self.post(ORDER, action="order_list", uid=OTHER, status="0", limit="0,5")["data"]
+        self.assertEqual([r["room_id"] for r in others[0]["order2"][0]["order3"]], ["1113"])
+
     def test_the_readmes_road_books_the_piano_room_twice(self):
         # The booking form's untouched defaults, as the README takes them: the
         # next two days, 8:30-21:30, one room. The world's paid 7108 holds one
@@ -200,6 +241,14 @@ class BookingWorldTest(StandInTestCase):
         third = self.book(**untouched)
         self.assertEqual(third["code"], "40050")
         self.assertEqual([(e["date"], e["miss_count"]) for e in third["data"]["arr"]], [("2026-12-15", "1")])
+
+    def test_a_cart_whose_days_have_passed_is_not_committed(self):
+        order2 = self.book(start_date="2026-12-18", end_date="2026-12-18", repeat="5")["order2_id"]
+        self.s.rules({"now": NOW + 5 * 86400})  # Saturday: the Friday booked is over
+        late = self.commit(order2)
+        self.assertEqual((late["code"], late["msg"]), ("50027", "当前时间离课室开始时间不足30分钟"))
+        unpaid = self.post(ORDER, action="order_list", uid=USER, status="-1", limit="0,5")["data"]
+        self.assertEqual(unpaid, [], "no order made of a past day")
 
     def test_a_cart_for_today_is_not_committed_within_half_an_hour_of_its_start(self):
         order2 = self.book(start_date="2026-12-14", end_date="2026-12-14", repeat="1", start_time="1100",
