@@ -247,7 +247,8 @@ class BookingActions:
         """What is held in the store on the day: ({room id: [(start, end)]} of
         the type's rooms, [(start, end, {device id: units})] of every room of
         the store). A holding that names no room (or one the type does not
-        have) takes the first room free over its whole time."""
+        have) takes the first room free over its whole time; one that finds
+        none shows the type over-held then, and no room is given at that time."""
         rooms = {r: [] for r in kind["rooms"]}
         floating, devices = [], []
         for sid, type_id, held_day, start, end, room, held_devices in self.holding(leaving):
@@ -263,8 +264,8 @@ class BookingActions:
                 floating.append((start, end))
         for (start, end) in sorted(floating):
             room = free_room(rooms, start, end)
-            if room:
-                rooms[room].append((start, end))
+            for held in ([rooms[room]] if room else rooms.values()):
+                held.append((start, end))
         return rooms, devices
 
     def allot(self, store, kind, days, devices, leaving=None):
