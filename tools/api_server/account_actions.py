@@ -91,6 +91,10 @@ class AccountActions:
         # The starts of a user's booked live views by video password
         # (OrdersActions.live_starts), for the start reminders (None: no reminders).
         self.live_starts = None
+        # The follow rows as the discovery world shows them now
+        # (DiscoveryActions.follow_rows: dates and states), for the follow
+        # list (None: the users file's rows stand).
+        self.follow_rows = None
         self.started = int(time.time())  # the world's start without a world clock
 
     def answer(self, path, action, fields, base):
@@ -295,6 +299,8 @@ class AccountActions:
             return envelope("0", "参数错误")
         start, count = int(page.group(1)), int(page.group(2))
         rows = user.get("follows", {}).get(kind, [])[start:start + count]
+        if self.follow_rows:
+            rows = self.follow_rows(kind, rows)
         return json.dumps({"code": 1, "msg": "获取成功", "data": rows}, ensure_ascii=False) \
             .replace("{{base}}", base).encode()
 

@@ -480,6 +480,8 @@ def main():
         state.accounts.black_count = state.org.black_count
     if state.orders and state.accounts:
         state.accounts.live_starts = state.orders.live_starts
+    if state.discovery and state.accounts:
+        state.accounts.follow_rows = state.discovery.follow_rows
     state.live = LiveActions(state.discovery, state.orders.watch if state.orders else None)
     Handler.state = state
     stop = threading.Event()

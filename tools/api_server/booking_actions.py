@@ -15,11 +15,16 @@ What it checks, as the server would, before it takes a booking: dates that
 parse, in order, not before today and at most 90 days apart; week days 1 to 7;
 times on the quarter hour, whole hours long and inside the store's opening
 hours; a start more than 30 minutes ahead; rooms of one type of the store sent;
-a room count the type has; devices the store has; and stock left on every day
-once the other bookings (carts held, and the room-dates of unpaid and paid
-orders, the world's own included) are counted (codes 40050 and 40051 with the
-days short). A committed booking gets rooms no order holds at its hours. For
-a day short of rooms it recommends
+a room count the type has; devices the store has; and a room for every
+room-date: a room of the type that no other booking (carts held, and the
+room-dates of unpaid and paid orders, the world's own included) nor another
+room-date of its own holds at any moment of its whole time, and the devices'
+units left at every moment of it (codes 40050 and 40051 with the times
+short). A cart holds the rooms it was given, and its order takes them; a
+cart kept past its hold gets rooms again when it is committed, or is refused
+(50025); it is never given a room that is taken. A cart whose days have passed,
+or whose room-date of today starts within half an hour, is refused (50027).
+For a day short of rooms it recommends
 the nearest spans of the same length with rooms left (deviation_time). A
 coupon must exist, belong to the user, be unused, be valid today and the order
 must reach its threshold. Refusals are
@@ -107,6 +112,31 @@ def is_weekend(day):
     return day.isoweekday() >= 6
 
 
+def overlaps(a_start, a_end, b_start, b_end):
+    return a_start < b_end and b_start < a_end
+
+
+def free_room(rooms, start, end):
+    """The first room ({room id: [(start, end)] held}) free over the whole of
+    start to end, or None: a room held for part of that time is taken."""
+    return next((room for room, spans in rooms.items()
+                 if not any(overlaps(start, end, s, e) for (s, e) in spans)), None)
+
+
+def devices_left(stock, held, wanted, start, end):
+    """Whether units of every device wanted ({device id: units}) are left at
+    every moment from start to end, with those held ([(start, end, {device
+    id: units})]) counted where they overlap. The most are held at one of the
+    starts within the time (or at its own start)."""
+    moments = {start} | {s for (s, e, _) in held if start <= s < end}
+    for device_id, units in wanted.items():
+        for at in moments:
+            used = sum(d.get(device_id, 0) for (s, e, d) in held if s <= at < e)
+            if stock.get(device_id, 0) - used < units:
+                return False
+    return True
+
+
 class BookingActions:
     @staticmethod
     def find(fixture_dirs, orders, clock):
@@ -176,21 +206,21 @@ class BookingActions:
                                        "stock": str(d["stock"])} for d in store["devices"]]},
                           ensure_ascii=False).encode()
 
-    # ---- Bookings as the world holds them: days, each a list of (start, end) rooms
+    # ---- Bookings as the world holds them: each room of a type over the whole of each held time
 
-    def holding(self):
+    def holding(self, leaving=None):
         """Every room-date held now, as (store id, room type id, day, start,
         end, room id or None, {device id: units}): those of carts not yet
-        expired or committed (no room is named before the commit), and those
+        expired or committed (each held on the rooms it was given), and those
         of the world's unpaid and paid orders, its own and those of its file,
-        refunded ones left out."""
+        refunded ones left out. `leaving` (a cart) is not counted."""
         now = self.clock.now()
         for cart in self.carts.values():
-            if cart["state"] != "cart" or cart["created"] + CART_LIFETIME_S <= now:
+            if cart is leaving or cart["state"] != "cart" or cart["created"] + CART_LIFETIME_S <= now:
                 continue
-            for day, slots in cart["days"].items():
-                for (start, end) in slots:
-                    yield cart, cart["sid"], cart["type_id"], day, start, end, None, cart["devices"]
+            for day, slots in cart["rooms"].items():
+                for (start, end, room) in slots:
+                    yield cart["sid"], cart["type_id"], day, start, end, room, cart["devices"]
         for order in self.orders.orders:
             self.orders.expire(order)
             if order.get("status") not in ("0", "1"):
@@ -211,48 +241,71 @@ class BookingActions:
                     start, end = minutes_of(rd["start_time"]), minutes_of(rd["end_time"])
                     if start is None or end is None:
                         continue
-                    yield None, store["sid"], sub["type_id"], day, start, end, rd.get("room_id"), devices
+                    yield store["sid"], sub["type_id"], day, start, end, rd.get("room_id") or None, devices
 
-    def stock_left(self, kind, store, day, start, end, leaving=None):
-        """(rooms free, {device id: units free}) at that day and time."""
-        rooms, devices = len(kind["rooms"]), {d["id"]: int(d["stock"]) for d in store["devices"]}
-        for cart, sid, type_id, held_day, held_start, held_end, _, held_devices in self.holding():
-            if cart is not None and cart is leaving:
+    def held_on(self, store, kind, day, leaving=None):
+        """What is held in the store on the day: ({room id: [(start, end)]} of
+        the type's rooms, [(start, end, {device id: units})] of every room of
+        the store). A holding that names no room (or one the type does not
+        have) takes the first room free over its whole time; one that finds
+        none shows the type over-held then, and no room is given at that time."""
+        rooms = {r: [] for r in kind["rooms"]}
+        floating, devices = [], []
+        for sid, type_id, held_day, start, end, room, held_devices in self.holding(leaving):
+            if sid != store["sid"] or held_day != day:
                 continue
-            if sid != store["sid"] or held_day != day or not (held_start < end and start < held_end):
+            if held_devices:
+                devices.append((start, end, held_devices))
+            if type_id != kind["type_id"]:
                 continue
-            if type_id == kind["type_id"]:
-                rooms -= 1
-            for device_id, count in held_devices.items():
-                devices[device_id] = devices.get(device_id, 0) - count
+            if room in rooms:
+                rooms[room].append((start, end))
+            else:
+                floating.append((start, end))
+        for (start, end) in sorted(floating):
+            room = free_room(rooms, start, end)
+            for held in ([rooms[room]] if room else rooms.values()):
+                held.append((start, end))
         return rooms, devices
 
-    def rooms_taken(self, kind, day, start, end):
-        """The room ids of the type that orders hold at some moment of that span."""
-        return {room for _, _, type_id, held_day, held_start, held_end, room, _ in self.holding()
-                if room and type_id == kind["type_id"] and held_day == day and held_start < end and start < held_end}
-
-    def check_stock(self, store, kind, days, devices, leaving=None):
-        """Refuses with 40050 (rooms) or 40051 (devices) when a day is short."""
-        short_rooms, short_devices = [], []
+    def allot(self, store, kind, days, devices, leaving=None):
+        """Gives every room-date of a booking ({day: [(start, end), ...]}) a
+        room of the type that nothing holds at any moment of its time (nor
+        another room-date of the booking), and its devices units that are left
+        at every moment of it: {day: [(start, end, room id), ...]}. Refuses
+        with 40050 (rooms) or 40051 (devices) naming each time of a day that is
+        short, and how many."""
+        stock = {d["id"]: int(d["stock"]) for d in store["devices"]}
+        short_rooms, short_devices, given = [], [], {}
         for day in sorted(days):
+            rooms, held_devices = self.held_on(store, kind, day, leaving)
+            mine = given.setdefault(day, [])
+            missing, unserved = {}, {}
+            for (start, end) in sorted(days[day]):
+                room = free_room(rooms, start, end)
+                if not room:
+                    missing[(start, end)] = missing.get((start, end), 0) + 1
+                    continue
+                rooms[room].append((start, end))
+                mine.append((start, end, room))
+                if devices and not devices_left(stock, held_devices, devices, start, end):
+                    unserved[(start, end)] = unserved.get((start, end), 0) + 1
+                    continue
+                if devices:
+                    held_devices.append((start, end, devices))
             for (start, end) in sorted(set(days[day])):
-                needed = sum(1 for slot in days[day] if slot == (start, end))
-                free, units = self.stock_left(kind, store, day, start, end, leaving)
                 entry = {"date": day, "start_time": compact(start), "end_time": compact(end)}
-                if needed > free:
-                    short_rooms.append(dict(entry, miss_count=str(needed - max(free, 0)),
-                                            room_count=str(needed)))
-                served = needed
-                for device_id, count in devices.items():
-                    if count > 0:
-                        served = min(served, max(units.get(device_id, 0), 0) // count)
-                if served < needed:
-                    short_devices.append(dict(entry, room_count=str(needed), room_available=str(served)))
+                needed = days[day].count((start, end))
+                if missing.get((start, end)):
+                    short_rooms.append(dict(entry, miss_count=str(missing[(start, end)]), room_count=str(needed)))
+                elif unserved.get((start, end)):
+                    short_devices.append(dict(entry, room_count=str(needed),
+                                              room_available=str(needed - unserved[(start, end)])))
         if short_rooms:
             raise Refusal("课室库存不足", code="40050", **{"data": {"arr": short_rooms}})
         if short_devices:
             raise Refusal("课室可选设备库存不足", code="40051", stock_arr=short_devices)
+        return given
 
     def booked_days(self, fields, store):
         """{day: [(start, end), ...]} of a schedule_step2 request, checked."""
@@ -354,8 +407,13 @@ class BookingActions:
             earliest = max(opening, now.hour * 60 + now.minute + LEAD_S // 60 + 1)
 
         def free(at):
-            return earliest <= at and at + length <= closing and \
-                self.stock_left(kind, store, day.isoformat(), at, at + length)[0] >= count
+            if at < earliest or at + length > closing:
+                return False
+            try:
+                self.allot(store, kind, {day.isoformat(): [(at, at + length)] * count}, {})
+            except Refusal:
+                return False
+            return True
 
         def found(candidates):
             at = next((m for m in candidates if free(m)), None)
@@ -370,8 +428,13 @@ class BookingActions:
                           ensure_ascii=False).encode()
 
     def check_lead(self, days, code="40003", msg="课室开始使用时间必须晚于预订时间30分钟以上"):
+        """Refuses a booking with a day that has passed, or a room-date of
+        today that starts within the lead (a cart kept until its days are
+        over is as late as one kept until the last half hour)."""
         now = self.clock.local()
         today = now.date().isoformat()
+        if any(day < today for day in days):
+            raise Refusal(msg, code=code)
         for slot in days.get(today, []):
             if slot[0] * 60 <= (now.hour * 60 + now.minute) * 60 + now.second + LEAD_S:
                 raise Refusal(msg, code=code)
@@ -417,9 +480,9 @@ class BookingActions:
             raise Refusal("所选日期中没有要预订的日子")
         devices = self.devices_of(fields.get("device_str", ""), store)
         self.check_lead(days)
-        self.check_stock(store, kind, days, devices)
+        rooms = self.allot(store, kind, days, devices)
         cart = {"id": str(self.next_cart), "uid": uid, "sid": store["sid"], "type_id": kind["type_id"],
-                "days": days, "devices": devices, "room_count": count, "created": self.clock.now(),
+                "days": days, "rooms": rooms, "devices": devices, "room_count": count, "created": self.clock.now(),
                 "state": "cart", "order1": None,
                 "start_date": fields["start_date"], "end_date": fields["end_date"],
                 "repeat": fields.get("repeat", ""), "start_time": fields["start_time"],
@@ -618,14 +681,15 @@ class BookingActions:
             if not order or order["status"] != "0" or order.get("coupon_id", "0") != (coupon_id or "0"):
                 raise Refusal("订单已提交，请到我的订单中查看")
             return self.commit_reply(order, cart)
+        self.check_lead(cart["days"], code="50027", msg="当前时间离课室开始时间不足30分钟")
         if cart["created"] + CART_LIFETIME_S <= self.clock.now():
             # The cart no longer held its rooms: someone may have taken them.
+            # It gets rooms again, free over the whole of each of its times.
             store, kind = self.types[cart["type_id"]]
             try:
-                self.check_stock(store, kind, cart["days"], cart["devices"], leaving=cart)
+                cart["rooms"] = self.allot(store, kind, cart["days"], cart["devices"], leaving=cart)
             except Refusal:
                 raise Refusal("页面停留时间过长，课室库存已被占用", code="50025")
-        self.check_lead(cart["days"], code="50027", msg="当前时间离课室开始时间不足30分钟")
         discount = self.coupon_discount(uid, coupon_id, cart) if coupon_id else 0
         order = self.new_order(cart, uid, name, mobile, remark, coupon_id, discount, base)
         if coupon_id:
@@ -652,14 +716,13 @@ class BookingActions:
             for slot in slots:
                 groups.setdefault(slot, []).append(slot)
             hourly = cents(kind["price_weekend" if is_weekend(parse_day(day)) else "price_weekday"])
-            mine = []  # (start, end, room id) of this order on the day
+            # The rooms the cart holds at each of its times (free over the whole of it).
+            given = {}
+            for (start, end, room) in cart["rooms"][day]:
+                given.setdefault((start, end), []).append(room)
             for slot, members in groups.items():
                 for i, _ in enumerate(members):
-                    # A room no other order holds at these hours, nor this one.
-                    taken = self.rooms_taken(kind, day, slot[0], slot[1]) | \
-                        {r for (s, e, r) in mine if s < slot[1] and slot[0] < e}
-                    room = next((r for r in kind["rooms"] if r not in taken), kind["rooms"][0])
-                    mine.append((slot[0], slot[1], room))
+                    room = given[slot][i]
                     fee = hourly * (slot[1] - slot[0]) // 60
                     # A date group's device refund rides on its first room-date.
                     refund = device_fee * len(members) // len(slots) if i == 0 else 0

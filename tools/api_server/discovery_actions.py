@@ -12,11 +12,14 @@ of them without a keyword; a line saying nothing was found otherwise.
 A course's weekly lessons (`plan`: the first `start_day` days after the
 Monday of the week the world starts in, `weeks` lessons of an hour at `hour`)
 are dated from the world's clock: its detail's schedule, each lesson's state
-by the world's time (open "1", running "2", over "3"), and the dates of its
-follow-list row, which move with the world when it starts again.
+by the world's time (open "1", running "2", over "3"), and the dates and the
+state of its follow-list row ("报名中" before its first lesson, "进行中" until
+its last is over, then "已完结"), which move with the world when it starts
+again.
 
 Follows live with the user's account when the account actions run (their
-follow list, "get_my_interest_list", shows them); otherwise here, per user id.
+follow list, "get_my_interest_list", shows them, each row as the world has
+it now: follow_rows()); otherwise here, per user id.
 They are the one record of who follows whom: the live view's teacher likes
 read and write it too (set_teacher_follow). Safe from the handler threads (one
 lock, taken by answer() and set_teacher_follow()).
@@ -75,6 +78,20 @@ def schedule_of(plan, monday, now):
     return {"date_section": section, "time_list": lessons}
 
 
+def course_state(plan, monday, now):
+    """The state a course's follow-list row shows at `now`."""
+    days = lesson_days(plan, monday)
+    if not days:
+        return "报名中"
+    hour, minute = (int(p) for p in plan["hour"].split(":"))
+
+    def at(day):
+        return datetime.datetime(day.year, day.month, day.day, hour, minute, tzinfo=SHANGHAI).timestamp()
+    if now < at(days[0]):
+        return "报名中"
+    return "进行中" if now < at(days[-1]) + LESSON.total_seconds() else "已完结"
+
+
 def price(course):
     try:
         return float(course["price"])
@@ -131,6 +148,26 @@ class DiscoveryActions:
                 days = lesson_days(course["plan"], monday)
                 if days:
                     course["follow"].update(start_date=days[0].isoformat(), end_date=days[-1].isoformat())
+
+    def follow_rows(self, kind, rows):
+        """The rows of a follow list ("teachers" or "courses") as the world
+        shows them now: a course's dates and state from its lessons, a
+        teacher's names and profile from the world; a row the world does not
+        know stays as it is."""
+        key = {"teachers": "teacher_id", "courses": "course_id"}[kind]
+        with self.lock:
+            items = {i.get("id", i.get("uid")): i for i in (self.courses if kind == "courses" else self.teachers)}
+            out = []
+            for row in rows:
+                item = items.get(row.get(key))
+                if not item:
+                    out.append(row)
+                    continue
+                shown = dict(row, **copy.deepcopy(item["follow"]))
+                if "plan" in item:
+                    shown["course_status"] = course_state(item["plan"], self.monday(), self.now())
+                out.append(shown)
+            return out
 
     def answer(self, path, action, fields, base):
         handler = {COURSE_API: self.COURSE_ACTIONS, TEACHER_API: self.TEACHER_ACTIONS,

@@ -27,7 +27,9 @@ instead.
   `id` alone, as the contact list sends it); one default contact per user at most.
 - Course orders: "get_order_course_detail", "close_course_order",
   "delete_course_order", "get_course_schedule_detail" (the lessons of the
-  order, grouped by their state on the world's day).
+  order, grouped by their state on the world's day). A lesson carries `day`
+  (as a room-date does), `week_day` (days from the Monday of the week the
+  world started in, as the world's courses date their lessons) or a `date`.
 - The arrangement of a room booking (a sub-order, "order2", by its id):
   "classroom_arrange" answers the usages and student types offered (one usage
   group for a meeting room); "edit_device_list_new" the free devices for the
@@ -351,6 +353,8 @@ class OrdersActions:
             row = copy.deepcopy(lesson)
             if "day" in row:
                 row["date"] = (self.first_day + datetime.timedelta(days=row.pop("day"))).isoformat()
+            elif "week_day" in row:  # a lesson of a world's course, on the course's own day
+                row["date"] = (self.clock.week_start() + datetime.timedelta(days=row.pop("week_day"))).isoformat()
             if row["date"] < today:
                 row["classstatus"] = "已结束"
             elif not next_seen:

@@ -15,12 +15,18 @@ fixture router answer instead (a user the world does not hold).
   review, unless the world says otherwise: the demo's reviewers approve at
   once, status 5, so that a course published in the demo can be cancelled).
   Publishing refuses what a server would: missing fields and numbers that are
-  no price or seat counts (fewer seats than seats left) with "课程信息不完整";
-  a store the world does not have; and a plan that cannot run with "课程时间有误":
-  dates that are no dates, a start before the world's today or after the end,
-  no week day (or one that is not 1 to 7), daily times that are no times, end
-  by the start or lie outside the store's opening hours, adjustments outside
-  the range or the hours, and a plan that gives no lesson at all.
+  no price (yuan with at most two decimals, up to MOST_PRICE) or seat counts
+  (fewer seats than seats left) with "课程信息不完整", more seats than the
+  seats editor allows (999) with its own message; a teacher who is not of the
+  publisher's organisation (the teacher list's members; the publisher alone
+  without one) with "授课老师不存在"; a store the world does not have; and a
+  plan that cannot run with "课程时间有误": dates that are no dates, a start
+  before the world's today or after the end, a range the date chooser does not
+  offer (starting more than 359 days ahead, longer than 90 days), no week day
+  (or one that is not 1 to 7), daily times that are no times, end by the start
+  or lie outside the store's opening hours, adjustments outside the range or
+  the hours, a lesson already over by the world's time, and a plan that gives
+  no lesson at all.
 - A course's lessons follow from its plan (`course_info`: dates, week days and
   daily times): one lesson a day in the range on a planned week day, in a room
   of its store; its total hours, lesson times and date range are worked out
@@ -42,8 +48,8 @@ fixture router answer instead (a user the world does not hold).
 
 import datetime
 import json
-import math
 import os
+import re
 import threading
 import time
 
@@ -54,6 +60,13 @@ COURSE_API = "/api_v6/course_api.php"
 FILE_NAME = "organisation.json"
 PAGE = 5
 MAX_LESSONS = 400  # a plan longer than a year of daily lessons is cut there
+MOST_SEATS = 999  # the seats editor's limit
+MOST_PRICE = 99999.99  # yuan an hour: more is no price a course is published at
+PRICE = re.compile(r"^\d{1,9}(\.\d{1,2})?$")  # as the price editor hands it back
+# The dates a plan may take, as the date chooser offers them: a first day at
+# most this far ahead, a range of at most this many days.
+FURTHEST_START_DAYS = 359
+LONGEST_RANGE_DAYS = 90
 
 
 def envelope(code, msg, **rest):
@@ -140,16 +153,16 @@ def whole_number(text):
 
 
 def price_of(text):
-    """The price a text is, a finite amount of at least 0, or None."""
-    try:
-        value = float(str(text).strip())
-    except ValueError:
+    """The price a text is (yuan, at most two decimals, up to MOST_PRICE), or None."""
+    text = str(text).strip()
+    if not PRICE.match(text) or float(text) > MOST_PRICE:
         return None
-    return value if math.isfinite(value) and value >= 0 else None
+    return float(text)
 
 
-def plan_fault(plan, store, today):
-    """Why a published plan cannot run in the store from today on, or None."""
+def plan_fault(plan, store, now):
+    """Why a published plan cannot run in the store from now (a Shanghai
+    datetime, or None for no clock) on, or None."""
     if not isinstance(plan, dict):
         return "not an object"
     try:
@@ -157,8 +170,11 @@ def plan_fault(plan, store, today):
         last = datetime.date.fromisoformat(str(plan.get("end_date", "")))
     except ValueError:
         return "dates"
+    today = now.date() if now else None
     if last < first or (today and first < today):
         return "range"
+    if (last - first).days >= LONGEST_RANGE_DAYS or (today and (first - today).days > FURTHEST_START_DAYS):
+        return "too far"
     parts = [p.strip() for p in str(plan.get("repeat", "")).split(",")]
     if not parts or any(p not in list("1234567") for p in parts):
         return "week days"
@@ -174,6 +190,12 @@ def plan_fault(plan, store, today):
     lessons.update(changes)
     if not any(lessons.values()):
         return "no lesson"
+    if now:
+        for day, spans in lessons.items():
+            for (a, b) in spans:
+                if datetime.datetime(day.year, day.month, day.day, tzinfo=SHANGHAI) + \
+                        datetime.timedelta(minutes=b) <= now:
+                    return "over"
     return None
 
 
@@ -492,6 +514,11 @@ class OrgActions:
         if price_of(f["single_price"]) is None or remain is None or total is None or not 0 <= remain <= total \
                 or total < 1:
             return envelope("0", "课程信息不完整")
+        if total > MOST_SEATS:
+            return envelope("0", "招生人数不能大于%d人" % MOST_SEATS)
+        org = self.org_of(uid)
+        if f["teacher_uid"] not in (org["members"] if org else [uid]):
+            return envelope("0", "授课老师不存在")
         store = next((s for s in self.stores if s["sid"] == f.get("sid", "")), None)
         if not store:
             return envelope("0", "门店不存在")
@@ -501,7 +528,7 @@ class OrgActions:
             return envelope("0", "课程时间有误")
         if isinstance(plan, dict):
             plan.setdefault("adjust", [])
-        if plan_fault(plan, store, self.clock.today() if self.clock else None):
+        if plan_fault(plan, store, self.clock.local() if self.clock else None):
             return envelope("0", "课程时间有误")
         for key in ("start_time", "end_time"):
             plan[key] = int(plan[key])

@@ -84,7 +84,7 @@ class BookingScreenshotTest : public testing::DemoScreenshotStage {
 
 TEST_F(BookingScreenshotTest, FormAndConfirmationDrawTheirDemoData) {
   auto form = demoStoreForm();
-  form->schoolDetail->instruction = "十间独立琴房，立式与三角钢琴，隔音良好。";
+  form->schoolDetail->instruction = "六间独立琴房，立式与三角钢琴，隔音良好。";
   form->classDetail->desc = "钢琴房";
   shoot("booking_form", form, [&] { return form->maxRoomNumber.has_value(); });
 

@@ -22,8 +22,8 @@ TEST_F(RefundLimitTest, ARefundScreenLeftOpenPastTheOneDayLimitIsRefused) {
   ASSERT_NE(refund, nullptr);
   ASSERT_EQ(refund->dataArray.size(), 2u) << "the two pending dates, both more than a day ahead";
 
-  // Left open until Thursday 08:00: the first date (Thursday 09:00) is an hour away.
-  ASSERT_TRUE(api.control(kit::Value::object({{"now", kTuesdayMorning + 2 * 86400 - 2 * 3600}})));
+  // Left open until Friday 08:00: the first date (Friday 09:00) is an hour away.
+  ASSERT_TRUE(api.control(kit::Value::object({{"now", kTuesdayMorning + 3 * 86400 - 2 * 3600}})));
   auto* result = confirmRefund(*refund);
   ASSERT_NE(result, nullptr);
   EXPECT_EQ(result->cancelResult, "failed");

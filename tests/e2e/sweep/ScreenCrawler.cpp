@@ -33,8 +33,10 @@ const std::string kTyped = "1";
 constexpr double kWheelRows = 2;
 // A generous bound on the posted work one step runs.
 constexpr int kMaxPendingRounds = 2000;
-// Controls an action brings into sight that are tried at once.
-constexpr int kMaxRevealed = 8;
+// Controls an action brings into sight that are tried at once (a guide put
+// away shows a whole calendar; a stepper's plus lights its minus among the
+// form's rows).
+constexpr int kMaxRevealed = 40;
 // How many rounds of replies that ask for more a screen may go through.
 constexpr int kMaxReplyRounds = 8;
 
@@ -337,6 +339,70 @@ void ScreenCrawler::rest() {
   }
 }
 
+// What was offered and what was tapped ---------------------------------------------------
+
+void ScreenCrawler::offer(const std::string& kind, const std::string& way, const std::vector<Target>& targets,
+                          const std::string& why) {
+  auto& offered = offered_[kind];
+  for (const auto& t : targets) offered.try_emplace(offerOf(t), Offered{t, way, why});
+}
+
+void ScreenCrawler::noteTapped(const std::string& kind, const Target& target, Outcome outcome) {
+  const std::string key = offerOf(target);
+  const std::string place = target.locator + "|" + target.what;
+  auto& offered = offered_[kind];
+  auto it = offered.try_emplace(key, Offered{target, {}, {}}).first;
+  switch (outcome) {
+    case Outcome::Changed:
+    case Outcome::Navigated:
+    case Outcome::Nothing:
+      tapped_[kind].insert(key);
+      if (!target.alike.empty()) tappedAlike_[kind].insert(target.alike);
+      missed_[kind].erase(place);
+      break;
+    case Outcome::Unreachable:
+      it->second.why = "covered: a finger there lands on another view";
+      missed_[kind][place] = Offered{target, it->second.way, it->second.why};
+      break;
+    case Outcome::Vanished:
+      it->second.why = "gone when it was to be tapped";
+      missed_[kind][place] = Offered{target, it->second.way, it->second.why};
+      break;
+  }
+}
+
+std::vector<Untapped> ScreenCrawler::untapped() const {
+  std::vector<Untapped> out;
+  for (const auto& [kind, offered] : offered_) {
+    const auto tapped = tapped_.find(kind);
+    const auto alike = tappedAlike_.find(kind);
+    std::set<std::string> named;
+    for (const auto& [key, o] : offered) {
+      if (tapped != tapped_.end() && tapped->second.count(key)) continue;
+      // A row of a kind whose rows were tapped (and led alike): answered by them.
+      if (!o.target.alike.empty() && alike != tappedAlike_.end() && alike->second.count(o.target.alike)) continue;
+      out.push_back({kind, o.way, o.target, o.why});
+      named.insert(o.target.locator);
+    }
+    // A control of a kind tapped elsewhere on the screen that an action was
+    // meant for and did not reach.
+    if (auto missed = missed_.find(kind); missed != missed_.end())
+      for (const auto& [place, o] : missed->second)
+        if (!named.count(o.target.locator)) out.push_back({kind, o.way, o.target, o.why});
+  }
+  return out;
+}
+
+std::optional<Target> ScreenCrawler::findAgain(const Target& target) {
+  std::vector<Target> found = targetsOnTop();
+  found.insert(found.end(), lastBeyond_.begin(), lastBeyond_.end());
+  for (const auto& f : found)
+    if (f.locator == target.locator && f.what == target.what) return f;
+  for (const auto& f : found)
+    if (f.kind == target.kind && offerOf(f) == offerOf(target)) return f;
+  return std::nullopt;
+}
+
 // Ways ----------------------------------------------------------------------------------
 
 std::string ScreenCrawler::wayText(const std::vector<Step>& way) const {
@@ -419,17 +485,20 @@ void ScreenCrawler::explore(std::vector<Step>& way) {
   // controls (another way there may lead elsewhere), or where the ways on
   // from it, cut short by the depth before, are in reach now (the login gate
   // met deep in a venue's page first, and then from the personal centre).
-  std::set<std::string> offer;
-  for (const auto& t : targets) offer.insert(offerOf(t));
+  // Everything found is offered by this kind of screen, tried or not.
+  offer(kind, wayText(way), targets, "not tried");
+  offer(kind, wayText(way), lastBeyond_, "beyond the bound of the controls tried on one screen");
+  std::set<std::string> offered;
+  for (const auto& t : targets) offered.insert(offerOf(t));
   auto& offers = explored_[kind];
-  auto same = std::find_if(offers.begin(), offers.end(), [&](const Offer& o) { return o.targets == offer; });
+  auto same = std::find_if(offers.begin(), offers.end(), [&](const Offer& o) { return o.targets == offered; });
   // Explored again for its ways on: only what led to a screen left
   // unexplored for the depth is tried.
   const bool onwardOnly = same != offers.end();
   // Explored again as it offers other controls: the controls no time before
   // offered are tried; a screen that offers only fewer is tried whole, as it
   // was set up for another purpose (the code screen of a forgotten password).
-  std::set<std::string> fresh = offer;
+  std::set<std::string> fresh = offered;
   for (const auto& o : offers)
     for (const auto& t : o.targets) fresh.erase(t);
   const bool freshOnly = !onwardOnly && !offers.empty() && !fresh.empty();
@@ -439,8 +508,13 @@ void ScreenCrawler::explore(std::vector<Step>& way) {
     same->depth = depth;
     cutBefore.swap(same->cut);
   } else {
-    if (static_cast<int>(offers.size()) >= limits_.maxVariants) return;
-    offers.push_back({offer, depth, {}});
+    if (static_cast<int>(offers.size()) >= limits_.maxVariants) {
+      for (auto& [key, o] : offered_[kind])
+        if (o.why == "not tried" && !tapped_[kind].count(key))
+          o.why = "offered only after its kind of screen was explored as often as the crawl allows";
+      return;
+    }
+    offers.push_back({offered, depth, {}});
     same = offers.end() - 1;
   }
   // (By index: exploring on may add offers of this kind.)
@@ -468,7 +542,9 @@ void ScreenCrawler::explore(std::vector<Step>& way) {
   // Switches last: turning one off shuts the rows that depend on it (a
   // reminder's settings), which are tried first, as they open.
   std::stable_partition(targets.begin(), targets.end(), [](const Target& t) { return !t.isSwitch; });
-  for (const auto& t : targets) known.insert(t.locator);
+  // Known by place and what it is: a control that turned into another where
+  // it lies (a stepper's minus lit by its plus, a choice marked) is another.
+  for (const auto& t : targets) known.insert(t.locator + "|" + t.what);
   // Everything the screen offers as it opened, past the bound of what is tried.
   const std::set<std::string> onScreen = lastFound_;
   // This screen itself: a tap after which it is gone (popped, dismissed, a
@@ -508,10 +584,16 @@ void ScreenCrawler::explore(std::vector<Step>& way) {
   };
   // Back on this screen before an action (by its way, opened anew if need
   // be); false when it cannot be reached again.
+  // What this screen offered and no action tapped, when the crawl of it ends early.
+  auto leftUntried = [&](const std::string& why) {
+    for (auto& [key, o] : offered_[kind])
+      if (o.why == "not tried" && !tapped_[kind].count(key)) o.why = why;
+  };
   auto backHere = [&] {
     if (screenIdentity() == identity) return true;
     if (!returnTo(way, identity)) {
       lost_.push_back(kind + " (by " + wayText(way) + ")");
+      leftUntried("its screen could not be reached again by its way");
       return false;
     }
     identity = screenIdentity();
@@ -522,6 +604,7 @@ void ScreenCrawler::explore(std::vector<Step>& way) {
   auto reopen = [&] {
     if (!replay(way)) {
       lost_.push_back(kind + " (by " + wayText(way) + ")");
+      leftUntried("its screen could not be reached again by its way");
       return false;
     }
     identity = screenIdentity();
@@ -570,7 +653,10 @@ void ScreenCrawler::explore(std::vector<Step>& way) {
   std::set<std::string> tried;
   for (const auto& t : targets) tried.insert(t.locator + "|" + t.what);
   for (const auto& target : targets) {
-    if (actions_ >= limits_.maxActions) break;
+    if (actions_ >= limits_.maxActions) {
+      leftUntried("past the crawl's bound of actions");
+      break;
+    }
     if (hooks_.skip && hooks_.skip(kind, target)) continue;
     const std::string key = target.locator + "|" + target.what;
     if (onwardOnly && !cutBefore.count(key)) continue;
@@ -582,6 +668,28 @@ void ScreenCrawler::explore(std::vector<Step>& way) {
     if (!ready(target)) return;
     Finding finding{kind, wayText(way), target, Outcome::Nothing, {}};
     finding.outcome = act(finding.target, finding.alert);
+    if (finding.outcome == Outcome::Vanished || finding.outcome == Outcome::Unreachable) {
+      // Not reached where it was found: found again where the screen has it
+      // now (a list an earlier action changed moved it), else on the screen
+      // opened anew by its way (an earlier action left it covered by a
+      // panel, or emptied), and tapped there.
+      noteTapped(kind, finding.target, finding.outcome);
+      std::optional<Target> again;
+      if (finding.outcome == Outcome::Vanished) again = findAgain(target);
+      bool reopened = false;
+      if (!again && (reopened = reopen())) again = findAgain(target);
+      if (std::getenv("VT_SWEEP_TRACE"))
+        std::fprintf(stderr, "sweep: %s \"%s\" not reached; %s, %s\n", kindName(target.kind), target.label.c_str(),
+                     reopened ? "its screen opened anew" : "not opened anew", again ? "found again" : "not found");
+      if (again) {
+        finding.target = *again;
+        finding.alert.clear();
+        finding.outcome = act(finding.target, finding.alert);
+        if (finding.outcome != Outcome::Vanished && finding.outcome != Outcome::Unreachable)
+          missed_[kind].erase(target.locator + "|" + target.what);
+      }
+    }
+    noteTapped(kind, finding.target, finding.outcome);
     bool revealed = false;
     if (finding.outcome == Outcome::Changed && screenIdentity() == identity) {
       // What the change brought into sight on the same screen (a sheet with
@@ -615,6 +723,10 @@ void ScreenCrawler::explore(std::vector<Step>& way) {
       // and fields first, then the buttons, and last the area around them,
       // whose tap puts the whole away.
       std::vector<Target> inSight = targetsOnTop(tab);
+      // What the panel or the tab's page shows is offered by this screen too.
+      offer(kind, wayText(way) + " > " + finding.target.label, inSight,
+            tab ? "beyond the bound of the controls tried on one screen"
+                : "beyond the bound of the controls tried on a panel");
       std::stable_sort(inSight.begin(), inSight.end(), [](const Target& a, const Target& b) {
         auto rank = [](TargetKind k) {
           return k == TargetKind::Wheel ? 0 : k == TargetKind::Field ? 1 : k == TargetKind::Gesture ? 3 : 2;
@@ -631,8 +743,9 @@ void ScreenCrawler::explore(std::vector<Step>& way) {
           // choices go to the one that brought it up (a photo for the
           // avatar, another for a gallery). What the screen showed already
           // is tried once.
-          if (known.count(shownTarget.locator)) continue;
-          if (onScreen.count(shownTarget.locator) ? !known.insert(shownTarget.locator).second
+          const std::string shownKey = shownTarget.locator + "|" + shownTarget.what;
+          if (known.count(shownKey)) continue;
+          if (onScreen.count(shownTarget.locator) ? !known.insert(shownKey).second
                                                   : !revealedKnown.insert(finding.target.locator + " > " +
                                                                           shownTarget.locator).second)
             continue;
@@ -661,6 +774,7 @@ void ScreenCrawler::explore(std::vector<Step>& way) {
         revealed = true;
         Finding shown{kind, wayText(way) + " > " + finding.target.label, shownTarget, Outcome::Nothing, {}};
         shown.outcome = act(shown.target, shown.alert);
+        noteTapped(kind, shown.target, shown.outcome);
         rest();
         note(shownTarget, shown.outcome);
         const std::string after = screenKind();

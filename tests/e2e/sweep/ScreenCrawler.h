@@ -28,10 +28,15 @@
 // tried, or all of them when it offers only fewer (the forgotten password's
 // code screen, which lacks the registration's agreement), a few times at
 // most; and when it was first met so deep that the screens it opens were
-// left, from a shorter way, for those. Alerts a tap brings up count as drawn
-// changes and are answered with their cancel button; action sheets are
-// screens of their own. One crawler may explore several roots (the tabs),
-// each kind of screen over all of them. Holds the window through a plain
+// left, from a shorter way, for those. A control not reached where it was
+// found (an earlier tap moved it in its list, emptied the screen or left a
+// panel over it) is looked for again, on the screen as it is and else on the
+// screen opened anew by its way, and tapped there. Every control a screen
+// reached offered (rows by section and kind, links by where they lead) that
+// no action tapped is kept with why, for the caller to name. Alerts a tap
+// brings up count as drawn changes and are answered with their cancel
+// button; action sheets are screens of their own. One crawler may explore
+// several roots (the tabs), each kind of screen over all of them. Holds the window through a plain
 // pointer (the test's application owns it and outlives the crawl); main
 // thread only; everything it waits for is bounded.
 #include <QImage>
@@ -39,6 +44,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -87,6 +93,15 @@ struct Target {
 };
 
 enum class Outcome { Changed, Navigated, Nothing, Unreachable, Vanished };
+
+// A control a reached screen offered that no action of the crawl tapped
+// (with a reason the crawl knows): the sweep names each, unless excepted.
+struct Untapped {
+  std::string screen;  // the kind of screen
+  std::string way;     // the way it was first offered on
+  Target target;
+  std::string why;
+};
 
 // What one action did, with the screen it was taken on and the way there.
 struct Finding {
@@ -146,6 +161,11 @@ class ScreenCrawler {
   void crawl(const std::string& rootName, std::function<void()> toRoot);
 
   const std::vector<Finding>& findings() const { return findings_; }
+  // Every control of a screen reached (of every kind of control on it: rows
+  // by their section and kind, links by where they lead) that no action
+  // tapped, with why: beyond the bound of a screen or a panel, covered, gone,
+  // on a screen that could not be reached again, or past the crawl's bound.
+  std::vector<Untapped> untapped() const;
   // Screens (kinds) reached, with the way to each (the first, when a kind
   // was explored again).
   const std::map<std::string, std::string>& screens() const { return screens_; }
@@ -236,6 +256,30 @@ class ScreenCrawler {
     std::set<std::string> cut;
   };
   std::map<std::string, std::vector<Offer>> explored_;  // by kind of screen
+  // What each kind of screen offered (every control found on it and on the
+  // panels its controls brought up, by offerOf), and what was tapped there.
+  struct Offered {
+    Target target;
+    std::string way;
+    std::string why = "not tried";  // why it was not tapped, when it was not
+  };
+  std::map<std::string, std::map<std::string, Offered>> offered_;
+  std::map<std::string, std::set<std::string>> tapped_;
+  // Rows tapped by their list and kind ("alike"): the rows of a kind left as
+  // repeats are answered by them.
+  std::map<std::string, std::set<std::string>> tappedAlike_;
+  // Targets an action was meant for but did not reach (covered, gone), by
+  // place and kind, until a later action taps them.
+  std::map<std::string, std::map<std::string, Offered>> missed_;
+  // Notes the targets a screen offers; why: what keeps them from a tap so far.
+  void offer(const std::string& kind, const std::string& way, const std::vector<Target>& targets,
+             const std::string& why);
+  // Notes an action's outcome on a target of the screen kind.
+  void noteTapped(const std::string& kind, const Target& target, Outcome outcome);
+  // The target found again on the screen as it is now: where it was, else
+  // the control of its kind in its place (a row of its kind in its section)
+  // that a change of the list moved.
+  std::optional<Target> findAgain(const Target& target);
   std::map<std::string, std::vector<std::string>> variantWays_;
   int repeatsLeft_ = 0;
   std::string rootName_, rootKind_;
@@ -244,6 +288,7 @@ class ScreenCrawler {
   mutable std::map<const void*, std::pair<std::weak_ptr<void>, int>> serials_;
   mutable int lastSerial_ = 0;
   std::set<std::string> lastFound_;  // every target the last search found, past the bound
+  std::vector<Target> lastBeyond_;    // the targets the last search found past the bound
   int lastRepeats_ = 0;              // rows the last search left as repeats of their kind
   std::map<std::string, std::string> listsBeforeAct_;  // what the lists showed before the last action
   kit::Clock::TimePoint lastTap_{};                     // when the last action's finger let go

@@ -330,8 +330,10 @@ std::vector<Target> ScreenCrawler::targetsOnTop(bool throughTables) {
   // The bound counts the targets of kinds of their own (rows like an
   // earlier one are tried while they lead elsewhere).
   int own = 0;
+  lastBeyond_.clear();
   for (size_t i = 0; i < reachable.size(); ++i)
     if (reachable[i].ordinal == 0 && ++own > limits_.maxTargetsPerScreen) {
+      lastBeyond_.assign(reachable.begin() + static_cast<long>(i), reachable.end());
       reachable.resize(i);
       break;
     }

@@ -8,13 +8,18 @@
 // each must change the drawn frame (animations run on the virtual clock) or
 // open a screen; every screen it opens must offer a way back. What does
 // nothing a user could see is named with its screen, its text and the way
-// there, unless it is one of the few exceptions below, each with its reason.
+// there, unless it is one of the few exceptions below, each with its reason;
+// so is every control of a screen reached that no action tapped (kNotTapped
+// lists those it leaves, each with its reason). The figures of each crawl
+// (kinds of screen, explorations, actions and their outcomes, controls not
+// tapped, run time) are printed as "sweep figures".
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <QImage>
 #include <QRectF>
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -102,6 +107,9 @@ const Exception kExceptions[] = {
      "the tab of the usage group the page opens on: its usages are listed and it is underlined already"},
     {"AccountDetailViewController", "全部", "View#1/Button#0",
      "the filter already chosen, as its check mark shows: choosing it again changes nothing and the panel stays open"},
+    {"ChoosePayModeViewController", "余额支付", "ScrollView#0/Button#0",
+     "the cashier's balance row, chosen as it opens (the balance covers the order), as its check mark shows: "
+     "choosing it again changes nothing; the other choices move the mark"},
     {"VTDateChooseViewController", "", "HLCalendarView#0",
      "a day before a first day chosen alone becomes the first day; the calendar marks only a range's two ends, so "
      "only the last days a range may end on move with it, in months past those in view"},
@@ -113,6 +121,30 @@ const Exception kExceptions[] = {
      "the confirm button after the code field was left with fewer than four characters: its touches are off and "
      "its title dim"},
 };
+
+// Controls of screens the sweep reached that it does not tap, and why: each
+// row names the kind of screen, the control's text ("" for any) and a part of
+// its place ("" for anywhere), as kExceptions does.
+const std::vector<Exception> kNotTapped = {
+    {"VTReleaseResultViewController", "", "",
+     "the result of publishing a course, reached once (the way there publishes it): its way back is tried first, "
+     "and after it the screen is not there to go back to"},
+};
+
+bool notTappedExcepted(const sweep::Untapped& u, std::string* reason = nullptr) {
+  if (u.target.kind == sweep::TargetKind::Cell && !u.target.looksTappable) {
+    if (reason) *reason = "a row that neither highlights nor shows a disclosure mark: it promises nothing";
+    return true;
+  }
+  for (const auto& e : kNotTapped) {
+    if (*e.screen && u.screen != e.screen) continue;
+    if (*e.label && u.target.label != e.label) continue;
+    if (*e.where && u.target.locator.find(e.where) == std::string::npos) continue;
+    if (reason) *reason = e.reason;
+    return true;
+  }
+  return false;
+}
 
 // Screens the sweep reaches but leaves by no control it found, and why.
 struct LeftOtherwise {
@@ -188,6 +220,10 @@ class SweepTest : public DemoWorldTest {
     clock.clock().setWallNow(kit::Dates::fromUnixSeconds(kTuesdayMorning));
     ASSERT_TRUE(api->control(kit::Value::object(
         {{"start", static_cast<int64_t>(kit::Dates::unixSeconds(kit::Clock::wallClockNow()))}})));
+    // The gateway keeps the world's time: it closes a merged order when the
+    // world's order is closed, which the machine's own clock would put days
+    // away (a second cashier for an unpaid order was met closed and empty).
+    gateway.pinClock(kTuesdayMorning);
     ASSERT_NO_FATAL_FAILURE(useSettings(*api, nullptr, api->root()));
     const auto overlay = dataRoot / "sweep-settings.json";
     std::ofstream(overlay) << kit::Value::object(
@@ -277,8 +313,11 @@ class SweepTest : public DemoWorldTest {
   // all of them) and keeps the findings.
   void crawlEveryTab(const std::string& shotPrefix) {
     ScreenCrawler crawler(delegate->window.get(), hooksFor(shotPrefix));
+    const auto began = std::chrono::steady_clock::now();
     for (const auto& [tab, name] : kTabs) crawler.crawl(name, [this, tab = tab] { toRoot(tab); });
+    runTime = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - began);
     findings = crawler.findings();
+    untapped = crawler.untapped();
     screens = crawler.screens();
     variants = crawler.variants();
     withoutWayBack = crawler.withoutWayBack();
@@ -296,6 +335,16 @@ class SweepTest : public DemoWorldTest {
                f.target.label + "\" at " + f.target.locator + "\n";
     return out;
   }
+  // Every control of a screen reached that no action tapped and no row of
+  // kNotTapped excepts, one a line.
+  std::string untappedControls() const {
+    std::string out;
+    for (const auto& u : untapped)
+      if (!notTappedExcepted(u))
+        out += "  on " + u.screen + " (by " + u.way + "): " + sweep::kindName(u.target.kind) + " \"" +
+               u.target.label + "\" at " + u.target.locator + ": " + u.why + "\n";
+    return out;
+  }
   std::string summary() const {
     std::map<Outcome, int> by;
     int fields = 0;
@@ -303,10 +352,18 @@ class SweepTest : public DemoWorldTest {
       ++by[f.outcome];
       if (f.target.kind == sweep::TargetKind::Field) ++fields;
     }
-    std::string out = "screens " + std::to_string(screens.size()) + ", actions " + std::to_string(actions) +
-                      ", fields typed " + std::to_string(fields) + ", changed " + std::to_string(by[Outcome::Changed]) +
-                      ", navigated " + std::to_string(by[Outcome::Navigated]) + ", nothing " +
-                      std::to_string(by[Outcome::Nothing]) + "\n";
+    size_t explorations = 0;
+    for (const auto& [kind, ways] : variants) explorations += ways.size();
+    size_t excused = 0;
+    for (const auto& u : untapped) excused += notTappedExcepted(u) ? 1 : 0;
+    std::string out = "sweep figures: screen kinds " + std::to_string(screens.size()) + ", explorations " +
+                      std::to_string(explorations) + ", actions " + std::to_string(actions) + ", fields typed " +
+                      std::to_string(fields) + ", changed " + std::to_string(by[Outcome::Changed]) + ", opened " +
+                      std::to_string(by[Outcome::Navigated]) + ", nothing " + std::to_string(by[Outcome::Nothing]) +
+                      ", covered " + std::to_string(by[Outcome::Unreachable]) + ", gone " +
+                      std::to_string(by[Outcome::Vanished]) + ", not tapped " + std::to_string(untapped.size()) +
+                      " (excepted " + std::to_string(excused) + "), run time " + std::to_string(runTime.count()) +
+                      " s\n";
     out += "rows left as repeats of their kind " + std::to_string(repeatsLeft) + "\n";
     for (const auto& [kind, ways] : variants)
       for (const auto& way : ways) out += "  screen " + kind + " by " + way + "\n";
@@ -318,11 +375,18 @@ class SweepTest : public DemoWorldTest {
              (f.alert.empty() ? std::string() : " said " + f.alert) +
              (f.outcome == Outcome::Nothing && excepted(f, &reason) ? " (excepted: " + reason + ")" : "") + "\n";
     }
+    for (const auto& u : untapped) {
+      std::string reason;
+      out += "  NOT TAPPED on " + u.screen + ": " + sweep::kindName(u.target.kind) + " \"" + u.target.label +
+             "\" (" + u.why + ")" + (notTappedExcepted(u, &reason) ? " (excepted: " + reason + ")" : "") + "\n";
+    }
     return out;
   }
   void expectEverythingAnswered() {
     std::printf("%s", summary().c_str());
     EXPECT_EQ(silentControls(), "") << "controls that change nothing a user sees";
+    const std::string untappedText = untappedControls();
+    EXPECT_TRUE(untappedText.empty()) << "controls of screens reached that the sweep never tapped:\n" << untappedText;
     std::string noWay;
     for (const auto& s : withoutWayBack)
       if (!leftOtherwise(s)) noWay += "  " + s + "\n";
@@ -339,6 +403,8 @@ class SweepTest : public DemoWorldTest {
   std::string oldPath;
   int shots = 0;
   std::vector<Finding> findings;
+  std::vector<sweep::Untapped> untapped;
+  std::chrono::seconds runTime{0};
   std::map<std::string, std::string> screens;
   std::map<std::string, std::vector<std::string>> variants;
   std::vector<std::string> withoutWayBack, lost;

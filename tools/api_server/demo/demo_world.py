@@ -31,7 +31,7 @@ def _room(rid, desc, desc_app, kind, members, weekday, weekend, area, meeting="0
 STORES = [
     {"id": "11", "name": "人民广场琴房", "dist": "1", "address": "黄浦区西藏中路268号", "lat": 31.2328, "lng": 121.4752,
      "phone": "021-63500011", "tags": "地铁直达 钢琴房", "open": ("830", "2200"), "type": "1", "kind": "piano",
-     "wall": "#f3e6cf", "floor": "#b88a5a", "instruction": "十间独立琴房，立式与三角钢琴，隔音良好。",
+     "wall": "#f3e6cf", "floor": "#b88a5a", "instruction": "{rooms}间独立琴房，立式与三角钢琴，隔音良好。",
      "rooms": [_room("111", "钢琴房", "立式钢琴 2-4人", "piano", 4, 60, 80, 12),
                _room("112", "大琴房", "三角钢琴 6人", "piano", 6, 120, 150, 25)]},
     {"id": "12", "name": "南京东路音乐教室", "dist": "1", "address": "黄浦区南京东路300号5楼", "lat": 31.2376,
@@ -73,29 +73,31 @@ STORES = [
      "rooms": [_room("191", "画室", "画架 12人", "drawing", 12, 90, 110, 35)]},
 ]
 
+# The teachers, each known by one name (`real_name`) wherever a list, a page or a
+# row shows them. `show_teacher` "0": the teacher keeps their profile hidden.
 TEACHERS = [
-    {"uid": "501", "real_name": "李晓明", "name": "李老师", "sex": "1", "store": "11", "kind": "piano",
+    {"uid": "501", "real_name": "李晓明", "sex": "1", "store": "11", "kind": "piano",
      "tags": "钢琴,乐理,考级辅导", "shirt": "#3d6fb6", "bg": "#dfe9f5",
      "info": "音乐学院钢琴专业毕业，十年少儿钢琴教学经验，擅长启蒙与考级辅导。"},
-    {"uid": "502", "real_name": "王芳", "name": "王老师", "sex": "2", "store": "12", "kind": "voice",
+    {"uid": "502", "real_name": "王芳", "sex": "2", "store": "12", "kind": "voice",
      "tags": "声乐,合唱", "shirt": "#c0504d", "bg": "#f7e1df",
      "info": "合唱团女高音，教授成人声乐八年，重视呼吸与发声的基本功。"},
-    {"uid": "503", "real_name": "张琳", "name": "张老师", "sex": "2", "store": "17", "kind": "guzheng",
+    {"uid": "503", "real_name": "张琳", "sex": "2", "store": "17", "kind": "guzheng",
      "tags": "古筝,民乐", "shirt": "#7a4b94", "bg": "#ece2f2",
      "info": "民乐团古筝演奏员，擅长传统曲目与进阶技巧。"},
-    {"uid": "504", "real_name": "陈杰", "name": "陈老师", "sex": "1", "store": "", "kind": "guitar",
+    {"uid": "504", "real_name": "陈杰", "sex": "1", "store": "", "kind": "guitar",
      "tags": "吉他,弹唱", "shirt": "#4f8a3c", "bg": "#e3f0dc",
      "info": "独立音乐人，教吉他弹唱十二年，三个月带你弹唱十首歌。"},
-    {"uid": "505", "real_name": "刘洋", "name": "刘老师", "sex": "1", "store": "16", "kind": "violin",
+    {"uid": "505", "real_name": "刘洋", "sex": "1", "store": "16", "kind": "violin",
      "tags": "小提琴,室内乐", "shirt": "#8c5a2b", "bg": "#f3e7da",
      "info": "交响乐团小提琴手，注重音准与持弓姿势，适合零基础学员。"},
-    {"uid": "506", "real_name": "赵敏", "name": "赵老师", "sex": "2", "store": "", "kind": "dance",
+    {"uid": "506", "real_name": "赵敏", "sex": "2", "store": "", "kind": "dance",
      "tags": "芭蕾,中国舞", "shirt": "#d46a92", "bg": "#fae3ec",
      "info": "舞蹈学院毕业，少儿芭蕾与中国舞教学十年。"},
-    {"uid": "507", "real_name": "孙浩", "name": "孙老师", "sex": "1", "store": "", "kind": "calligraphy",
-     "tags": "书法,国学", "shirt": "#444444", "bg": "#efeadf",
+    {"uid": "507", "real_name": "孙浩", "sex": "1", "store": "", "kind": "calligraphy",
+     "tags": "书法,国学", "show_teacher": "0", "shirt": "#444444", "bg": "#efeadf",
      "info": "书法家协会会员，楷书与行书入门，讲字也讲字背后的故事。"},
-    {"uid": "508", "real_name": "周婷", "name": "周老师", "sex": "2", "store": "19", "kind": "drawing",
+    {"uid": "508", "real_name": "周婷", "sex": "2", "store": "19", "kind": "drawing",
      "tags": "素描,水彩", "shirt": "#2f8f9d", "bg": "#ddf1f3",
      "info": "美术学院油画系毕业，从素描结构到水彩色彩循序渐进。"},
 ]
@@ -103,10 +105,11 @@ TEACHERS = [
 # The courses of the course and teacher tabs: weekly lessons of an hour at
 # `hour`, `weeks` of them, the first `start` days after the Monday of the week
 # the stand-in starts in (discovery_actions.py dates them), so that their week
-# days hold on any day it starts.
+# days hold on any day it starts. 少儿钢琴启蒙 began two weeks before (the
+# demo user's course orders hold some of its lessons); the others begin later.
 COURSES = [
     {"id": "1024", "name": "少儿钢琴启蒙", "teacher": "501", "store": "11", "price": "120.00", "kind": "piano",
-     "colour": "#f0dcc0", "start": 6, "weeks": 12, "hour": "09:00",
+     "colour": "#f0dcc0", "start": -8, "weeks": 12, "hour": "09:00",
      "desc": "面向五到八岁儿童的钢琴启蒙课：认识键盘与五线谱，练习简单的双手曲目，培养节奏感和音乐兴趣。"},
     {"id": "1025", "name": "成人声乐入门", "teacher": "502", "store": "12", "price": "98.50", "kind": "voice",
      "colour": "#dbe6f0", "start": 5, "weeks": 10, "hour": "19:00",
@@ -178,6 +181,29 @@ def district(did):
 
 def full_address(s):
     return CITY + s["address"]
+
+
+CHINESE_DIGITS = "零一二三四五六七八九"
+
+
+def chinese_number(n):
+    """A count below a hundred in Chinese figures (6 六, 10 十, 12 十二, 40 四十)."""
+    tens, ones = divmod(n, 10)
+    if not 0 <= n < 100:
+        raise ValueError(n)
+    if tens == 0:
+        return CHINESE_DIGITS[ones]
+    return ("" if tens == 1 else CHINESE_DIGITS[tens]) + "十" + (CHINESE_DIGITS[ones] if ones else "")
+
+
+def instruction(s):
+    """The store's description, its count of rooms ({rooms}) the world's."""
+    return s["instruction"].format(rooms=chinese_number(sum(len(room_ids(r)) for r in s["rooms"])))
+
+
+def lesson_day(c, n):
+    """Days after the Monday of the stand-in's first week of the course's lesson n (0 the first)."""
+    return c["start"] + 7 * n
 
 
 def distance_km(s):
@@ -305,6 +331,10 @@ NEW_USER_COUPON = COUPONS[0]
 # next, so that the README's demo classroom (password 12345) is live at
 # whatever hour a newcomer starts the demo and tries it, through the next day,
 # but for the last hour of each day (a booking is whole hours within one day).
+# The booking form's untouched defaults (the next two days, the store's whole
+# opening hours, one room) find two 钢琴房 of 人民广场琴房 free on both days, so
+# the README's road can be taken twice before the rooms run out: no order of
+# the world holds more than one of them on those days.
 ORDERS = [
     {"id": "7101", "status": "0", "age": 120, "remark": "请提前开好空调", "subs": [
         {"id": "9101", "room": "112", "days": [3, 4], "rooms": 1, "start": "900", "end": "1200"},
@@ -312,7 +342,7 @@ ORDERS = [
     {"id": "7102", "status": "6", "age": 86400, "subs": [
         {"id": "9103", "room": "121", "days": [7], "rooms": 1, "start": "1900", "end": "2100"}]},
     {"id": "7103", "status": "1", "age": 4 * 86400, "subs": [
-        {"id": "9104", "room": "111", "days": [-3, 2, 3, 6], "rooms": 2, "start": "900", "end": "1200",
+        {"id": "9104", "room": "111", "days": [-3, 3, 6, 7], "rooms": 2, "start": "900", "end": "1200",
          "devices": {"5": 1}, "refunded": [6], "video": "11111"}]},
     {"id": "7104", "status": "2", "age": 2 * 86400, "subs": [
         {"id": "9105", "room": "121", "days": [4], "rooms": 1, "start": "1400", "end": "1700"}]},
@@ -334,11 +364,18 @@ ORDERS = [
 VENUE_PLATFORM = {"video_ip": "127.0.0.1", "video_port": "18110", "video_username": "demo-venue",
                   "video_password": "demo-venue-pw", "video_id": "1000001$1$0$1"}
 
-# The demo user's course orders: `lessons` are days after the day the stand-in starts.
+# The demo user's course orders: `lessons` are the course's own lessons they
+# hold (0 its first), on its days and at its hour. 8102 was paid before the
+# course began; 8101, just made, holds the lessons still to come.
 COURSE_ORDERS = [
-    {"id": "8101", "status": "0", "age": 120, "course": "1024", "lessons": [-13, -6, 1, 8, 15]},
-    {"id": "8102", "status": "1", "age": 20 * 86400, "course": "1024", "lessons": [-13, -6, 1, 8, 15]},
+    {"id": "8101", "status": "0", "age": 120, "course": "1024", "lessons": [2, 3, 4, 5, 6]},
+    {"id": "8102", "status": "1", "age": 20 * 86400, "course": "1024", "lessons": [0, 1, 2, 3, 4]},
 ]
+
+# What the demo user follows (tools/api_server/account/users.json, written by
+# make_demo.py): each row is the world's own, dated and stated by the stand-in.
+DEMO_FOLLOWS = {"teachers": ["501", "502", "503", "504", "505", "506", "507"],
+                "courses": ["1024", "1027", "1031"]}
 
 # The arrangement of a paid room booking: what the room is used for (usages in
 # groups), who comes (student types) and the free devices set up for them. A

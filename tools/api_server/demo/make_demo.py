@@ -5,7 +5,8 @@ every reply. Details are written once per id (<action>/<field>=<value>.json),
 so the stand-in answers each detail request with the record it asked for.
 The booking and order worlds the stand-in keeps per user (booking.json,
 orders.json) are written from the same stores and prices, so every fee is the
-sum of its parts. Replies that no world entity appears in (account actions)
+sum of its parts; the demo user's follows (account/users.json) are the world's
+rows. Replies that no world entity appears in (account actions)
 are kept by hand beside these files and are not touched. Run again after
 changing the world, then pic/make_pictures.py:
 
@@ -53,7 +54,7 @@ def store_record(s):
             "lat_bd": "%.4f" % (s["lat"] + w.BD_DLAT), "lng_bd": "%.4f" % (s["lng"] + w.BD_DLNG),
             "tags": s["tags"], "start_time": s["open"][0], "end_time": s["open"][1],
             "pic_big": PIC + w.store_picture(s, "big"), "pic_small": PIC + w.store_picture(s, "small"),
-            "address": w.full_address(s), "school_type": s["type"], "instruction": s["instruction"],
+            "address": w.full_address(s), "school_type": s["type"], "instruction": w.instruction(s),
             "distances": "%.2f" % w.distance_km(s), "room_type": [room_record(r) for r in s["rooms"]]}
 
 
@@ -64,9 +65,14 @@ def course_row(c):
 
 def teacher_row(t):
     first = w.courses_of_teacher(t["uid"])[0]
-    return {"id": t["uid"], "uid": t["uid"], "teacher_id": t["uid"], "name": t["name"], "real_name": t["real_name"],
+    return {"id": t["uid"], "uid": t["uid"], "teacher_id": t["uid"], "name": t["real_name"], "real_name": t["real_name"],
             "sex": t["sex"], "avatar": PIC + w.avatar_picture(t), "org_name": w.org_name(t), "tags": t["tags"],
             "course_info": first["name"]}
+
+
+def shown(t):
+    """Whether the teacher shows their profile ("1") or keeps it hidden ("0")."""
+    return t.get("show_teacher", "1")
 
 
 def course_plan(c):
@@ -83,7 +89,7 @@ def course_detail(c):
         "pics": [PIC + w.course_picture(c, "a"), PIC + w.course_picture(c, "b")],
         "teacher": {"id": t["uid"], "teacher_id": t["uid"], "real_name": t["real_name"],
                     "avatar": PIC + w.avatar_picture(t), "sex": t["sex"], "tags": t["tags"],
-                    "org_name": w.org_name(t), "course_info": c["name"], "show_teacher": "1"},
+                    "org_name": w.org_name(t), "course_info": c["name"], "show_teacher": shown(t)},
         "school": {"id": s["id"], "name": s["name"], "address": w.full_address(s), "tags": s["tags"],
                    "lat": "%.4f" % s["lat"], "lng": "%.4f" % s["lng"],
                    "lat_g": "%.4f" % (s["lat"] + w.BD_DLAT), "lng_g": "%.4f" % (s["lng"] + w.BD_DLNG)},
@@ -92,7 +98,7 @@ def course_detail(c):
 
 def teacher_detail(t):
     return dict(OK, data={
-        "id": t["uid"], "teacher_id": t["uid"], "real_name": t["real_name"], "name": t["name"],
+        "id": t["uid"], "teacher_id": t["uid"], "real_name": t["real_name"], "name": t["real_name"],
         "avatar": PIC + w.avatar_picture(t), "sex": t["sex"], "org_name": w.org_name(t), "tags": t["tags"],
         "is_interest": "0", "info": t["info"],
         "pic": [PIC + w.teacher_picture(t, "a"), PIC + w.teacher_picture(t, "b")],
@@ -134,16 +140,17 @@ def home_replies():
 
 
 def course_follow_row(c):
-    """The course's follow-list row; the stand-in adds its dates."""
+    """The course's follow-list row; the stand-in adds its dates and its state
+    by its lessons (discovery_actions.py)."""
     return {"course_id": c["id"], "course_name": c["name"], "pic": PIC + w.course_picture(c),
-            "single_price": c["price"], "course_status": "报名中", "countclasstime": c["weeks"]}
+            "single_price": c["price"], "course_status": "", "countclasstime": c["weeks"]}
 
 
 def teacher_follow_row(t):
     first = w.courses_of_teacher(t["uid"])[0]
     return {"teacher_id": t["uid"], "real_name": t["real_name"], "org_name": w.org_name(t),
             "course_name": first["name"], "sex": t["sex"], "tag": t["tags"].split(",")[0],
-            "avatar": PIC + w.avatar_picture(t), "show_teacher": "1"}
+            "avatar": PIC + w.avatar_picture(t), "show_teacher": shown(t)}
 
 
 def discovery_world():
@@ -242,7 +249,7 @@ def venue_page(s):
     here = H5 + "classroomdetail.html?sid=" + s["id"]
     tags = "".join('<span class="tag">%s</span>' % e(t) for t in s["tags"].split())
     body = '<img class="hero" src="%s" alt="">' % (PIC + w.store_picture(s, "big"))
-    body += '<h1>%s</h1><div class="card">%s<p>%s</p>' % (e(s["name"]), tags, e(s["instruction"]))
+    body += '<h1>%s</h1><div class="card">%s<p>%s</p>' % (e(s["name"]), tags, e(w.instruction(s)))
     body += '<p>营业时间 %s:%s-%s:%s · 电话 %s</p>' % (s["open"][0][:-2], s["open"][0][-2:], s["open"][1][:-2],
                                                    s["open"][1][-2:], e(s["phone"]))
     body += '<p><a href="%s">%s（%.1fkm）</a></p></div>' % (e(map_link(s)), e(w.full_address(s)), w.distance_km(s))
@@ -298,7 +305,7 @@ def search_world():
     for s in w.stores_by_distance():
         q = urllib.parse.urlencode({"classroom": "classroom", "sid": s["id"], "title": s["name"],
                                     "address": w.full_address(s), "tags": s["tags"]})
-        stores.append({"texts": [s["name"], s["tags"], s["instruction"], w.full_address(s)],
+        stores.append({"texts": [s["name"], s["tags"], w.instruction(s), w.full_address(s)],
                        "row": ('<a class="row" href="%s"><img src="%s" alt=""><b>%s</b><br>'
                                '<span class="muted">%s</span><br>%.1fkm</a>') % (
                            e(here + "?" + q), PIC + w.store_picture(s, "small"), e(s["name"]),
@@ -449,8 +456,9 @@ def orders_world():
             "contact_name": contact["name"], "mobile": contact["mobile"],
             "real_fee": money(float(c["price"]) * len(o["lessons"])), "refund_fee": "0.00",
             "single_fee": c["price"], "pic": PIC + w.course_picture(c), "age": o["age"],
-            "classlist": [{"day": d, "start_time": start, "end_time": end, "single_fee": c["price"],
-                           "no": "%s-1" % s["rooms"][0]["desc"]} for d in o["lessons"]]})
+            # The course's own lessons, dated from the Monday of the stand-in's first week.
+            "classlist": [{"week_day": w.lesson_day(c, n), "start_time": start, "end_time": end,
+                           "single_fee": c["price"], "no": "%s-1" % s["rooms"][0]["desc"]} for n in o["lessons"]]})
     write("orders.json", {"orders": orders, "contacts": w.CONTACTS, "course_orders": course_orders,
                           "arrangement": {"uses": w.ARRANGE_USES, "student_types": w.STUDENT_TYPES,
                                           "devices": w.FREE_DEVICES,
@@ -462,6 +470,21 @@ def orders_world():
                                      for s in w.STORES for r in s["rooms"]}})
 
 
+USERS = os.path.join(HERE, "..", "account", "users.json")
+
+
+def follows():
+    """The demo user's follows in the users file: the world's rows (the
+    stand-in dates and states the courses'), the rest of the file untouched."""
+    with open(USERS, encoding="utf-8") as f:
+        doc = json.load(f)
+    user = next(u for u in doc["users"] if u["id"] == w.DEMO_USER)
+    user["follows"] = {"teachers": [teacher_follow_row(w.teacher(t)) for t in w.DEMO_FOLLOWS["teachers"]],
+                       "courses": [course_follow_row(w.course(c)) for c in w.DEMO_FOLLOWS["courses"]]}
+    with open(USERS, "w", encoding="utf-8") as f:
+        json.dump(doc, f, ensure_ascii=False, indent=2)
+
+
 def main():
     booking_world()
     orders_world()
@@ -470,6 +493,7 @@ def main():
     teacher_replies()
     other_replies()
     pages()
+    follows()
 
 
 if __name__ == "__main__":

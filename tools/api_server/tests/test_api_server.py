@@ -452,10 +452,14 @@ class MessagesOfTheWorldTest(StandInTestCase):
 class OrdersActionsTest(unittest.TestCase):
     DEMO = os.path.join(HERE, "..", "demo")
     USER = "10086"
+    # Monday 14 December 2026, 10:00 in Shanghai: the world's orders price
+    # their room-dates by the day type of their days from the start.
+    START = 1797213600
 
     def setUp(self):
         self.s = StandIn("--fixtures", self.DEMO)
         self.addCleanup(self.s.close)
+        self.s.rules({"start": self.START})
 
     def post(self, path="/api_v6/order_api.php", **fields):
         status, _, reply = self.s.form(path, fields)
@@ -574,16 +578,17 @@ class OrdersActionsTest(unittest.TestCase):
 
         rooms = self.detail("7103")["order2"][0]["order3"]
         pending = [r for r in rooms if r["is_refund"] == "0" and r["date"] > rooms[0]["date"]][:2]
-        self.assertEqual(self.detail("7103")["refund_fee_total"], "460.00")
+        # The Sunday refunded before: two rooms at the weekend's 240.00 and their projectors.
+        self.assertEqual(self.detail("7103")["refund_fee_total"], "580.00")
         ids = ",".join(r["id"] for r in pending)
         self.assertEqual(self.post(action="refund", uid=self.USER, oid=ids, level="3")["code"], "1")
         self.assertEqual(self.post(action="refund", uid=self.USER, oid=ids, level="3")["code"], "0")
         after = self.detail("7103")
         refunded = {r["id"] for r in after["order2"][0]["order3"] if r["is_refund"] == "1"}
         self.assertTrue({r["id"] for r in pending} <= refunded)
-        # Two rooms of 180.00 and their date group's two projectors (100.00) once,
-        # beside the date refunded before.
-        self.assertEqual(after["refund_fee_total"], "920.00")
+        # Two rooms of 180.00 on Thursday and their date group's two projectors
+        # (100.00) once, beside the date refunded before.
+        self.assertEqual(after["refund_fee_total"], "1040.00")
 
     def test_contacts_keep_one_default_and_delete_by_id_alone(self):
         self.post(action="insert_mail", uid=self.USER, name="张三", mobile="13912345678", is_default="1")

@@ -111,11 +111,11 @@ class BookingWorldTest(StandInTestCase):
 
     def test_the_worlds_own_orders_hold_their_rooms_and_a_new_booking_gets_free_ones(self):
         # Paid order 7103 holds two piano rooms (1111, 1112) 9:00-12:00 on
-        # Wednesday 16 and Thursday 17 Dec; paid 7108 holds 1111 all day on the
+        # Thursday 17 and Monday 21 Dec; paid 7108 holds 1111 all day on the
         # 15th; unpaid 7101 holds 1111 and 1112 14:00-16:00 on the 19th.
         held = [
-            (dict(start_date="2026-12-16", end_date="2026-12-17", repeat="3,4"),
-             [("2026-12-16", "2"), ("2026-12-17", "2")]),
+            (dict(start_date="2026-12-17", end_date="2026-12-21", repeat="4,1"),
+             [("2026-12-17", "2"), ("2026-12-21", "2")]),
             (dict(start_date="2026-12-15", end_date="2026-12-15", repeat="2", start_time="1900",
                   end_time="2100"), [("2026-12-15", "1")]),
             (dict(start_date="2026-12-19", end_date="2026-12-19", repeat="6", start_time="1500",
@@ -136,7 +136,7 @@ class BookingWorldTest(StandInTestCase):
         oid = self.commit(order2)["order1_id"]
         rooms = self.post(ORDER, action="order_detail", uid=USER, oid=oid, level="1")["data"][0]["order2"][0]["order3"]
         self.assertEqual(sorted((r["date"], r["room_id"]) for r in rooms),
-                         [("2026-12-15", "1112"), ("2026-12-16", "1113")])
+                         [("2026-12-15", "1112"), ("2026-12-16", "1111")])
         # Unpaid, it holds its room until its pay window closes; a paid order
         # holds its rooms on.
         wednesday = dict(start_date="2026-12-16", end_date="2026-12-16", repeat="3")
@@ -144,7 +144,8 @@ class BookingWorldTest(StandInTestCase):
         self.assertEqual([(e["date"], e["miss_count"]) for e in afternoon["data"]["arr"]], [("2026-12-16", "1")])
         self.s.rules({"now": NOW + 3600})
         self.assertEqual(self.book(room_count="3", start_time="1300", end_time="1400", **wednesday)["code"], "1")
-        self.assertEqual(self.book(room_count="2", start_time="1000", end_time="1100", **wednesday)["code"], "40050")
+        self.assertEqual(self.book(room_count="2", start_time="1000", end_time="1100", start_date="2026-12-17",
+                                   end_date="2026-12-17", repeat="4")["code"], "40050")
 
     def test_a_cart_kept_past_its_hold_is_committed_only_while_its_rooms_are_free(self):
         kept = self.book(start_date="2026-12-18", end_date="2026-12-18", repeat="5")["order2_id"]
@@ -157,6 +158,97 @@ class BookingWorldTest(StandInTestCase):
         self.assertEqual((taken["code"], taken["msg"]), ("50025", "页面停留时间过长，课室库存已被占用"))
         # The other cart's rooms are still free: it is committed.
         self.assertEqual(self.commit(later)["code"], "1")
+
+    def day_of(self, date, *spans, uid=USER):
+        """A booking of one day, its rooms at the spans (compact start, end)."""
+        rooms = [{"start_time": a, "end_time": b} for a, b in spans]
+        return self.book(uid=uid, start_date=date, end_date=date, room_count="1",
+                         repeat=str(datetime.date.fromisoformat(date).isoweekday()),
+                         room_info=json.dumps([{"date": date, "room_in": rooms}]))
+
+    def held_rooms(self):
+        """Every room-date the demo user's unpaid and paid orders hold, as
+        (room, date, start, end) in minutes."""
+        def minutes(t):
+            return int(t[:-2]) * 60 + int(t[-2:])
+        held = []
+        for o in self.post(ORDER, action="order_list", uid=USER, status="0", limit="0,50")["data"]:
+            if o["status"] not in ("0", "1"):
+                continue
+            for sub in o["order2"]:
+                held += [(r["room_id"], r["date"], minutes(r["start_time"]), minutes(r["end_time"]))
+                         for r in sub["order3"] if r["is_refund"] == "0"]
+        return held
+
+    def assert_no_room_double_booked(self):
+        held = sorted(self.held_rooms())
+        for a, b in zip(held, held[1:]):
+            if a[:2] == b[:2]:
+                self.assertLessEqual(a[3], b[2], "room %s held twice on %s: %s and %s" % (a[0], a[1], a, b))
+
+    def test_each_room_is_held_over_the_whole_of_each_time(self):
+        # Paid order 7103 holds 1111 and 1112 9:00-12:00 on Thursday 17 and
+        # Monday 21 Dec, so 1113 is the one piano room free before noon there.
+        cases = [
+            # (bookings as (user, date, spans of its rooms), the code each gets)
+            ([(USER, "2026-12-17", [("1000", "1200"), ("1100", "1300")])], ["40050"]),
+            ([(USER, "2026-12-17", [("1000", "1200"), ("1200", "1400")])], ["1"]),
+            ([(USER, "2026-12-21", [("1000", "1200")]), (OTHER, "2026-12-21", [("1100", "1300")])], ["1", "40050"]),
+            # Friday 18: all three free; three rooms at 14:45, none for a fourth.
+            ([(USER, "2026-12-18", [("1300", "1500"), ("1400", "1600"), ("1430", "1530")]),
+              (OTHER, "2026-12-18", [("1445", "1545")])], ["1", "40050"]),
+        ]
+        # The time short is the one no room is free over the whole of: 11:00-13:00, one room.
+        short = self.day_of("2026-12-17", ("1000", "1200"), ("1100", "1300"))
+        self.assertEqual([(e["start_time"], e["end_time"], e["miss_count"]) for e in short["data"]["arr"]],
+                         [("1100", "1300", "1")])
+        for bookings, codes in cases:
+            with self.subTest(bookings=bookings):
+                replies = [self.day_of(date, *spans, uid=uid) for uid, date, spans in bookings]
+                self.assertEqual([r["code"] for r in replies], codes, replies)
+                for (uid, _, _), reply in zip(bookings, replies):
+                    if reply["code"] == "1":
+                        self.assertEqual(self.commit(reply["order2_id"], uid=uid)["code"], "1")
+                self.assert_no_room_double_booked()
+
+    def test_a_cart_kept_past_its_hold_gets_free_rooms_again_or_is_refused(self):
+        # Two carts, then both holds lapse; someone else takes the one room free
+        # before noon on Thursday, for 11:00-13:00, in between.
+        first = self.day_of("2026-12-17", ("1000", "1200"))["order2_id"]
+        later = self.day_of("2026-12-17", ("1300", "1500"))["order2_id"]
+        self.s.rules({"now": NOW + 16 * 60})
+        other = self.day_of("2026-12-17", ("1100", "1300"), uid=OTHER)
+        self.assertEqual(other["code"], "1")
+        self.assertEqual(self.commit(other["order2_id"], uid=OTHER)["code"], "1")
+        taken = self.commit(first)
+        self.assertEqual((taken["code"], taken["msg"]), ("50025", "页面停留时间过长，课室库存已被占用"))
+        self.assertEqual(self.commit(later)["code"], "1")
+        self.assert_no_room_double_booked()
+        others = self.post(ORDER, action="order_list", uid=OTHER, status="0", limit="0,5")["data"]
+        self.assertEqual([r["room_id"] for r in others[0]["order2"][0]["order3"]], ["1113"])
+
+    def test_the_readmes_road_books_the_piano_room_twice(self):
+        # The booking form's untouched defaults, as the README takes them: the
+        # next two days, 8:30-21:30, one room. The world's paid 7108 holds one
+        # of the three rooms tomorrow; two are left each day.
+        untouched = dict(start_date="2026-12-15", end_date="2026-12-16", repeat="2,3", start_time="830",
+                         end_time="2130", room_count="1")
+        for _ in range(2):
+            booked = self.book(**untouched)
+            self.assertEqual(booked["code"], "1", booked)
+            self.assertEqual(self.commit(booked["order2_id"])["code"], "1")
+        self.assert_no_room_double_booked()
+        third = self.book(**untouched)
+        self.assertEqual(third["code"], "40050")
+        self.assertEqual([(e["date"], e["miss_count"]) for e in third["data"]["arr"]], [("2026-12-15", "1")])
+
+    def test_a_cart_whose_days_have_passed_is_not_committed(self):
+        order2 = self.book(start_date="2026-12-18", end_date="2026-12-18", repeat="5")["order2_id"]
+        self.s.rules({"now": NOW + 5 * 86400})  # Saturday: the Friday booked is over
+        late = self.commit(order2)
+        self.assertEqual((late["code"], late["msg"]), ("50027", "当前时间离课室开始时间不足30分钟"))
+        unpaid = self.post(ORDER, action="order_list", uid=USER, status="-1", limit="0,5")["data"]
+        self.assertEqual(unpaid, [], "no order made of a past day")
 
     def test_a_cart_for_today_is_not_committed_within_half_an_hour_of_its_start(self):
         order2 = self.book(start_date="2026-12-14", end_date="2026-12-14", repeat="1", start_time="1100",
@@ -395,8 +487,8 @@ class BookingWorldTest(StandInTestCase):
 
     def test_a_room_used_or_used_within_a_day_is_not_refunded(self):
         # The world's now: Monday 10:00. Order 7103's rooms of three days ago and
-        # of the day after tomorrow, order 7108's of today 09:00 and of
-        # tomorrow 09:00 (23 hours ahead).
+        # of Thursday, order 7108's of today 0:00 and of tomorrow 0:00 (14
+        # hours ahead).
         late = "只能取消1天后使用的课室，该课室已使用或距使用不足1天"
         def refunded():
             return [self.post(ORDER, action="order_detail", uid=USER, oid=oid)["data"][0]["refund_fee_total"]
@@ -407,10 +499,10 @@ class BookingWorldTest(StandInTestCase):
                 refused = self.post(ORDER, action="refund", uid=USER, oid=ids, level="3")
                 self.assertEqual((refused["code"], refused["msg"]), ("0", late))
         self.assertEqual(refunded(), before, "nothing refunded")
-        # More than a day ahead (two days, 09:00): refunded.
+        # More than a day ahead (Thursday, 09:00): refunded.
         self.assertEqual(self.post(ORDER, action="refund", uid=USER, oid="910403", level="3")["code"], "1")
         # A refund screen left open until the room is a day away: refused then.
-        self.s.rules({"now": NOW + 2 * 86400 - 2 * 3600})
+        self.s.rules({"now": NOW + 3 * 86400 - 2 * 3600})
         self.assertEqual(self.post(ORDER, action="refund", uid=USER, oid="910404", level="3")["msg"], late)
 
 

@@ -9,10 +9,17 @@ hours and rooms; the live-view passwords belong to paid bookings, one each,
 within their store's hours (the README's demo classroom from 0:00 to 23:00,
 on the stand-in's first day and the next), with no fixed online-watch reply
 beside them, and
-the venue platform is the one ./run.sh starts. The priced and timed parts (orders by day
-type, hours of every room, courses from their plans) are checked against the
-running stand-in in test_booking_actions.py and test_org_actions.py."""
+the venue platform is the one ./run.sh starts; a store says as many rooms as
+the booking world gives it. And, against the running stand-in on several days
+the world may start on, what one screen says another agrees with: a teacher
+has one name in every list and page, a course order's lessons are the course's
+own (its days and hour), and a followed course shows the dates and the state
+its lessons have, a followed teacher the profile the course page shows. The
+priced and timed parts (orders by day type, hours of every room, courses from
+their plans) are checked against the running stand-in in test_booking_actions.py
+and test_org_actions.py."""
 
+import datetime
 import json
 import os
 import re
@@ -27,6 +34,8 @@ sys.path.insert(0, DEMO)
 sys.path.insert(0, PICTURES)
 import demo_world  # noqa: E402  (the world the demo replies are written from)
 import make_pictures  # noqa: E402  (the world's drawings)
+sys.path.insert(0, HERE)
+from test_api_server import StandIn, StandInTestCase  # noqa: E402  (the API stand-in as a child process)
 
 README_CLASSROOM = "12345"  # the video password the README gives
 NAMED_PICTURE = re.compile(r"\{\{base\}\}pic/([^\"'\s)<>?\\]+)")
@@ -130,6 +139,109 @@ class DemoWorldTest(unittest.TestCase):
         for word in ("cms_port=" + platform["video_port"], "venue_user=" + platform["video_username"],
                      "venue_password=" + platform["video_password"]):
             self.assertIn(word, run)
+
+
+    def test_a_store_says_as_many_rooms_as_it_has(self):
+        booking = {s["sid"]: s for s in json.loads(page_text("booking.json"))["stores"]}
+        digits = "零一二三四五六七八九"
+
+        def number(word):  # 六 6, 十 10, 十二 12, 四十 40
+            tens, _, ones = word.rpartition("十")
+            return (digits.index(tens) if tens else 1 if "十" in word else 0) * 10 + (digits.index(ones) if ones else 0)
+        said = 0
+        for store in demo_world.STORES:
+            record = json.loads(page_text("api_v6/classroom_api.php/school_single/sid=%s.json" % store["id"]))
+            text = record["data"][0]["instruction"]
+            for word in re.findall(r"([零一二三四五六七八九十]+)间", text):
+                with self.subTest(store=store["name"], text=text):
+                    rooms = sum(len(t["rooms"]) for t in booking[store["id"]]["room_types"])
+                    self.assertEqual(number(word), rooms)
+                    said += 1
+        self.assertGreater(said, 0, "a store that says how many rooms it has")
+
+
+def shanghai(*when):
+    return int(datetime.datetime(*when, tzinfo=datetime.timezone(datetime.timedelta(hours=8))).timestamp())
+
+
+class ScreensAgreeTest(StandInTestCase):
+    """What one screen says of the world, another agrees with, on whichever
+    day the world starts."""
+
+    USERS = os.path.join(TOOL, "account", "users.json")
+    COURSE, TEACHER, ORDER = "/api_v6/course_api.php", "/api_v6/teacher_api.php", "/api_v6/order_api.php"
+    STARTS = [shanghai(2026, 12, 14, 10), shanghai(2026, 12, 20, 21, 30), shanghai(2027, 1, 2, 8),
+              shanghai(2027, 3, 16, 12)]
+    LATER_DAYS = (0, 40, 120)  # the world's time moved on after its start
+
+    def setUp(self):
+        self.s = StandIn("--fixtures", DEMO, "--accounts", self.USERS)
+        self.addCleanup(self.s.close)
+
+    def each_start(self):
+        for start in self.STARTS:
+            self.s.rules({"start": start})
+            for later in self.LATER_DAYS:
+                with self.subTest(start=datetime.datetime.fromtimestamp(start).isoformat(), later=later):
+                    self.s.rules({"now": start + later * 86400})
+                    yield start
+
+    def course(self, cid):
+        return self.post(self.COURSE, action="get_course_detail", id=cid, own_uid="")["data"]
+
+    def test_a_teacher_has_one_name_in_every_list_and_page(self):
+        pages = {t["uid"]: self.post(self.TEACHER, action="get_teacher_detail", uid=t["uid"], own_uid="")["data"]
+                 for t in demo_world.TEACHERS}
+        rows = [r for kind in ("1", "2") for r in self.post(self.TEACHER, action="get_teacher_list", type=kind,
+                                                             limit="0,20")["data"]]
+        index = json.loads(page_text("api_v6/teacher_api.php/get_teacher_index_list.json"))["data"]["teacher"]
+        home = json.loads(page_text("dubboServiceConsumer/redis/findClassroom_api.action/default.json"))
+        rows += index["organization"] + index["personal"] + home["data"]["teacher_recommend"]
+        self.assertGreaterEqual(len(rows), len(demo_world.TEACHERS))
+        for row in rows:
+            with self.subTest(teacher=row["id"]):
+                self.assertEqual(row["name"], pages[row["id"]]["real_name"])
+                self.assertEqual(pages[row["id"]]["name"], pages[row["id"]]["real_name"])
+        for c in demo_world.COURSES:
+            with self.subTest(course=c["id"]):
+                shown = self.course(c["id"])["teacher"]
+                self.assertEqual(shown["real_name"], pages[c["teacher"]]["real_name"])
+
+    def test_a_course_orders_lessons_are_the_courses_own(self):
+        orders = json.loads(page_text("orders.json"))["course_orders"]
+        self.assertTrue(orders)
+        for _ in self.each_start():
+            for o in orders:
+                detail = self.post(self.ORDER, action="get_order_course_detail", id=o["order_id"],
+                                   uid=demo_world.DEMO_USER)["data"]
+                times = {l["time"] for l in self.course(detail["course_id"])["schedule"]["time_list"]}
+                for lesson in detail["classlist"]:
+                    start = lesson["start_time"].zfill(4)
+                    self.assertIn("%s %s:%s" % (lesson["date"], start[:2], start[2:]), times, (o["order_id"], lesson))
+
+    def test_a_follow_shows_what_its_course_and_teacher_pages_show(self):
+        def follows(kind):
+            return self.post("/api_v6/user_api.php", action="get_my_interest_list", uid=demo_world.DEMO_USER,
+                             type=kind, limit="0,20")["data"]
+        states = set()
+        for _ in self.each_start():
+            for row in follows("2"):
+                with self.subTest(course=row["course_id"]):
+                    schedule = self.course(row["course_id"])["schedule"]["time_list"]
+                    lessons = {l["status"] for l in schedule}
+                    self.assertEqual((row["start_date"], row["end_date"]),
+                                     (schedule[0]["time"][:10], schedule[-1]["time"][:10]))
+                    self.assertEqual(row["course_status"], "报名中" if lessons == {"1"} else
+                                     "已完结" if lessons == {"3"} else "进行中")
+                    states.add(row["course_status"])
+            for row in follows("1"):
+                with self.subTest(teacher=row["teacher_id"]):
+                    page = self.post(self.TEACHER, action="get_teacher_detail", uid=row["teacher_id"],
+                                     own_uid="")["data"]
+                    self.assertEqual(row["real_name"], page["real_name"])
+                    for c in demo_world.courses_of_teacher(row["teacher_id"]):
+                        self.assertEqual(row["show_teacher"], self.course(c["id"])["teacher"]["show_teacher"])
+        self.assertEqual(states, {"报名中", "进行中", "已完结"}, "the states a follow shows over the days tried")
 
 
 if __name__ == "__main__":

@@ -114,7 +114,7 @@ class OnlineWatchTest(base.StandInTestCase):
             ("12345", shanghai(16, 23), "20018", "910903", "2026-12-17", "000", "2300", "钢琴房-1"),
             ("12345", shanghai(17, 3), "1", "910903", "2026-12-17", "000", "2300", "钢琴房-1"),
             ("12345", shanghai(18, 0), "20020", "910903", "2026-12-17", "000", "2300", "钢琴房-1"),
-            ("11111", shanghai(16, 10), "20018", "910403", "2026-12-18", "900", "1200", "钢琴房-1"),
+            ("11111", shanghai(16, 10), "20018", "910403", "2026-12-19", "900", "1200", "钢琴房-1"),
             ("22222", shanghai(16, 10), "20020", "910802", "2026-12-12", "1400", "1700", "大琴房-1"),
         ]
         for vcode, now, code, rid, date, start, end, room in cases:
@@ -143,7 +143,7 @@ class OnlineWatchTest(base.StandInTestCase):
 
     def test_refunded_rooms_are_not_watched(self):
         refund = self.post("/api_v6/order_api.php", action="refund", uid="10086",
-                           oid="910403,910404,910405,910406")
+                           oid="910403,910404,910407,910408")
         self.assertEqual(refund["code"], "1")
         reply = self.watch("11111")
         self.assertEqual((reply["code"], reply["data"][0]["date"]), ("20020", "2026-12-13"))

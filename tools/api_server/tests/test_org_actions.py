@@ -123,6 +123,15 @@ class OrgActionsTest(base.StandInTestCase):
             (dict(remain_count="9"), {}, numbers),
             (dict(remain_count="-1"), {}, numbers),
             (dict(remain_count="0", total_count="0"), {}, numbers),
+            (dict(single_price="12.345"), {}, numbers),
+            (dict(single_price="1e3"), {}, numbers),
+            (dict(single_price="1" + "0" * 30), {}, numbers),
+            # More seats than the seats editor allows.
+            (dict(remain_count="1", total_count="1" + "0" * 30), {}, "招生人数不能大于999人"),
+            (dict(remain_count="0", total_count="1000"), {}, "招生人数不能大于999人"),
+            # A teacher the world does not have, or of another organisation.
+            (dict(teacher_uid="999"), {}, "授课老师不存在"),
+            (dict(teacher_uid="505"), {}, "授课老师不存在"),
             # A store the world does not have, or none.
             (dict(sid="99"), {}, "门店不存在"),
             (dict(sid=""), {}, "门店不存在"),
@@ -139,6 +148,17 @@ class OrgActionsTest(base.StandInTestCase):
              times),
             ({}, dict(start_date="2027-01-05", end_date="2027-01-05"), times),
             ({}, dict(adjust=[{"date": "2027-01-04", "room_in": []}, {"date": "2027-01-06", "room_in": []}]), times),
+            # Dates the date chooser does not offer: a plan ending in 9999, longer
+            # than 90 days, starting more than 359 days ahead.
+            ({}, dict(end_date="9999-12-31"), times),
+            ({}, dict(end_date="2027-04-04"), times),
+            ({}, dict(start_date="2027-12-09", end_date="2027-12-15"), times),
+            # A lesson already over: today's at 8:30-9:30 (it is 10:00), planned or moved there.
+            ({}, dict(start_date="2026-12-14", end_date="2026-12-16", repeat="1,3", start_time="830",
+                      end_time="930"), times),
+            ({}, dict(start_date="2026-12-14", end_date="2026-12-16", repeat="3",
+                      adjust=[{"date": "2026-12-14", "room_in": [{"start_time": "830", "end_time": "1000"}]}]),
+             times),
         ]
         courses = len(self.post(USER, action="get_my_course_list", uid=ADMIN, limit="0,99")["data"])
         for form, planned, msg in cases:
@@ -146,10 +166,18 @@ class OrgActionsTest(base.StandInTestCase):
                 reply = self.post(COURSE, **dict(good, course_info=json.dumps(dict(plan, **planned)), **form))
                 self.assertEqual((reply["code"], reply["msg"]), ("0", msg))
         self.assertEqual(len(self.post(USER, action="get_my_course_list", uid=ADMIN, limit="0,99")["data"]), courses)
-        # Today, the store's whole opening hours and a price with cents are a course.
-        today = dict(plan, start_date="2026-12-14", end_date="2026-12-14", repeat="1", start_time="830",
-                     end_time="2200")
-        self.assertEqual(self.post(COURSE, **dict(good, course_info=json.dumps(today)))["code"], "1")
+        accepted = [
+            # Today, the store's whole opening hours (its lesson runs) and a price with cents.
+            ({}, dict(start_date="2026-12-14", end_date="2026-12-14", repeat="1", start_time="830", end_time="2200")),
+            # The editors' and the date chooser's furthest: 999 seats, 90 days, 359 days ahead.
+            (dict(remain_count="999", total_count="999", single_price="99999.99"), {}),
+            ({}, dict(end_date="2027-04-03")),
+            ({}, dict(start_date="2027-12-08", end_date="2027-12-08", repeat="3")),
+        ]
+        for form, planned in accepted:
+            with self.subTest(accepted=(form, planned)):
+                reply = self.post(COURSE, **dict(good, course_info=json.dumps(dict(plan, **planned)), **form))
+                self.assertEqual(reply["code"], "1", reply)
 
     def test_the_worlds_courses_are_dated_from_its_start_and_end_with_their_last_lesson(self):
         day = 86400
