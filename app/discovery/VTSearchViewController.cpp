@@ -132,6 +132,16 @@ void VTSearchViewController::viewWillAppear(bool animated) {
   NoConnection({}, {});
 }
 
+void VTSearchViewController::viewDidAppear(bool animated) {
+  VTBaseViewController::viewDidAppear(animated);
+  // The screen is opened to type a search: the field has the focus (and the
+  // keyboard is up) once the screen is there. Coming back from the results
+  // leaves the history rows in view instead.
+  if (focusedOnce_ || !searchBox) return;
+  focusedOnce_ = true;
+  searchBox->searchTextField->becomeFirstResponder();
+}
+
 void VTSearchViewController::initNaviController() {
   const double W = screenWidth();
   const double x = W * 12 / kDesignWidth;
