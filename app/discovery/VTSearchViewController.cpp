@@ -312,6 +312,9 @@ void VTSearchViewController::layoutBackdrop() {
 // ---- Actions
 
 void VTSearchViewController::searchWithKeyword(const std::string& keyword) {
+  // The field has the focus from the start: the keyboard goes with the
+  // search, whichever way it started, and does not cover the results.
+  view()->endEditing(true);
   saveSearchHistoryDataWithText(keyword);
   if (bgScrollView) createHistorySearchView();
   auto results = std::make_shared<VTSearchResultViewController>();
@@ -329,8 +332,10 @@ void VTSearchViewController::deleteButtonClick() {
   createHistorySearchView();
 }
 
-bool VTSearchViewController::textFieldShouldBeginEditing(kit::ui::TextField*) {
-  searchBox->forkButton->hidden = false;
+bool VTSearchViewController::textFieldShouldBeginEditing(kit::ui::TextField* field) {
+  // The field takes the focus as the screen opens, empty: a clear button over
+  // nothing would clear nothing, so it shows once there is text to clear.
+  searchBox->forkButton->hidden = field->text().empty();
   return true;
 }
 

@@ -95,7 +95,7 @@ TEST_F(VTSearchViewControllerTest, TheFieldHasTheFocusWhenTheScreenOpensAndTypin
   driver.finishAnimations();
   ASSERT_TRUE(box.searchTextField->isFirstResponder()) << tree();
   EXPECT_TRUE(kit::ui::Keyboard::isVisible());
-  EXPECT_FALSE(box.forkButton->hidden) << "shown as editing begins";
+  EXPECT_TRUE(box.forkButton->hidden) << "nothing to clear yet";
 
   // Keys go to the first responder, as the desktop's router sends them.
   auto* focused = dynamic_cast<kit::ui::TextField*>(window->firstResponder());
@@ -112,6 +112,19 @@ TEST_F(VTSearchViewControllerTest, TheFieldHasTheFocusWhenTheScreenOpensAndTypin
   driver.finishAnimations();
   EXPECT_FALSE(box.searchTextField->isFirstResponder());
   EXPECT_FALSE(kit::ui::Keyboard::isVisible());
+
+  // A hot keyword tapped while the field has the focus: the keyboard goes
+  // with the search and does not cover the results.
+  ASSERT_TRUE(waitFor([&] { return search->hotSearchView != nullptr; }));
+  ASSERT_TRUE(box.searchTextField->becomeFirstResponder());
+  ASSERT_TRUE(kit::ui::Keyboard::isVisible());
+  std::shared_ptr<kit::ui::Button> hot;
+  for (auto& v : search->hotSearchView->subviews())
+    if (auto b = std::dynamic_pointer_cast<kit::ui::Button>(v); b && b->currentTitle() == "书法") hot = b;
+  ASSERT_TRUE(hot && driver.tap(hot)) << tree();
+  driver.finishAnimations();
+  ASSERT_TRUE(dynamic_cast<VTSearchResultViewController*>(nav->topViewController())) << tree();
+  EXPECT_FALSE(kit::ui::Keyboard::isVisible()) << tree();
 }
 
 TEST_F(VTSearchViewControllerTest, TheClearButtonShowsWhileThereIsText) {
