@@ -50,6 +50,7 @@ void VTResetViewController::viewDidLoad() {
   fieldBackView->addSubview(isShowPassButton);
 
   loginButton = account::makeSubmitButton(Rect(20, 205, W - 40, 40), "立即登录");
+  showPasswordAcceptable(false);
   loginButton->addTarget(this, &VTResetViewController::LoginImmediatelyButtnClick,
                          kit::ui::ControlEvent::TouchUpInside);
   view()->addSubview(loginButton);
@@ -71,8 +72,15 @@ bool VTResetViewController::shouldChangeCharactersInRange(kit::ui::TextField* fi
   // that would pass the limit is refused whole and the state stays.
   if (length > kMaxPassword) return false;
   use = length >= kMinPassword && length <= kMaxPassword;
-  account::setSubmitEnabled(*loginButton, use);
+  showPasswordAcceptable(use);
   return true;
+}
+
+void VTResetViewController::showPasswordAcceptable(bool acceptable) {
+  account::setSubmitEnabled(*loginButton, acceptable);
+  // The dim title says the password is not yet acceptable; a tap all the
+  // same is answered with why (the tap's own check), not swallowed.
+  loginButton->userInteractionEnabled = true;
 }
 
 void VTResetViewController::isShowPassButtonClick() {

@@ -58,6 +58,9 @@ class VTResetViewController : public kit::ui::ViewController, private kit::ui::T
   bool shouldChangeCharactersInRange(kit::ui::TextField* field, kit::ui::TextRange range,
                                      const std::string& replacement) override;
 
+  // The login button's look for the typed password: a dim title until it is
+  // acceptable. The button takes its tap either way.
+  void showPasswordAcceptable(bool acceptable);
   void tip(const std::string& text);
   void saveReply(const kit::Value& reply);
   void saveFailed();

@@ -263,14 +263,20 @@ std::string VTReserveViewController::weekRowTitle() const {
 }
 
 std::string VTReserveViewController::timeRowTitle() const {
+  // One way of writing a span, chosen or not, the way the time chooser writes
+  // its times: the row does not change its look when the user saves the span
+  // it already showed.
+  auto span = [](const std::string& startHour, const std::string& startMinute, const std::string& endHour,
+                 const std::string& endMinute) {
+    return startHour + " : " + startMinute + " — " + endHour + " : " + endMinute;
+  };
   if (choice.startHour || choice.startMinute || choice.endHour || choice.endMinute)
-    return choice.startHour.value_or("") + " : " + choice.startMinute.value_or("") + " — " +
-           choice.endHour.value_or("") + " : " + choice.endMinute.value_or("");
+    return span(choice.startHour.value_or(""), choice.startMinute.value_or(""), choice.endHour.value_or(""),
+                choice.endMinute.value_or(""));
   auto part = [](const std::string& time, const char* type) { return CalendarCommon::getStartTimeOrEndTime(time, type); };
   // The span the form sends when nothing is chosen: from the opening, whole hours.
   const auto [endHour, endMinute] = choice.effectiveEndParts();
-  return part(choice.storeStartTime, "hour") + ":" + part(choice.storeStartTime, "minute") + "-" + endHour + ":" +
-         endMinute;
+  return span(part(choice.storeStartTime, "hour"), part(choice.storeStartTime, "minute"), endHour, endMinute);
 }
 
 std::string VTReserveViewController::deviceRowTitle() const {

@@ -132,6 +132,16 @@ void VTSearchViewController::viewWillAppear(bool animated) {
   NoConnection({}, {});
 }
 
+void VTSearchViewController::viewDidAppear(bool animated) {
+  VTBaseViewController::viewDidAppear(animated);
+  // The screen is opened to type a search: the field has the focus (and the
+  // keyboard is up) once the screen is there. Coming back from the results
+  // leaves the history rows in view instead.
+  if (focusedOnce_ || !searchBox) return;
+  focusedOnce_ = true;
+  searchBox->searchTextField->becomeFirstResponder();
+}
+
 void VTSearchViewController::initNaviController() {
   const double W = screenWidth();
   const double x = W * 12 / kDesignWidth;
@@ -302,6 +312,9 @@ void VTSearchViewController::layoutBackdrop() {
 // ---- Actions
 
 void VTSearchViewController::searchWithKeyword(const std::string& keyword) {
+  // The field has the focus from the start: the keyboard goes with the
+  // search, whichever way it started, and does not cover the results.
+  view()->endEditing(true);
   saveSearchHistoryDataWithText(keyword);
   if (bgScrollView) createHistorySearchView();
   auto results = std::make_shared<VTSearchResultViewController>();
@@ -319,8 +332,10 @@ void VTSearchViewController::deleteButtonClick() {
   createHistorySearchView();
 }
 
-bool VTSearchViewController::textFieldShouldBeginEditing(kit::ui::TextField*) {
-  searchBox->forkButton->hidden = false;
+bool VTSearchViewController::textFieldShouldBeginEditing(kit::ui::TextField* field) {
+  // The field takes the focus as the screen opens, empty: a clear button over
+  // nothing would clear nothing, so it shows once there is text to clear.
+  searchBox->forkButton->hidden = field->text().empty();
   return true;
 }
 

@@ -53,6 +53,7 @@ class VTSearchViewController : public VTBaseViewController, public kit::ui::Text
   ~VTSearchViewController() override;
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
+  void viewDidAppear(bool animated) override;
 
   // The history: recording (no duplicates, newest first, at most 8), reading and clearing.
   static void saveSearchHistoryDataWithText(const std::string& text);
@@ -76,6 +77,7 @@ class VTSearchViewController : public VTBaseViewController, public kit::ui::Text
   bool textFieldShouldReturn(kit::ui::TextField* field) override;
 
  private:
+  bool focusedOnce_ = false;  // the search field took the focus at the first appearance
   void hotSearchReply(const std::optional<kit::Value>& reply);
   void searchWithKeyword(const std::string& keyword);
   void layoutBackdrop();

@@ -164,7 +164,7 @@ void VTCompanyDetailViewController::initPlayView() {
 
   topView = make<View>(Rect(0, 0, width, kBarHeight));
   topView->backgroundColor = Color::blackColor();
-  topView->alpha = 0.8;
+  topView->alpha = kTopBarAlpha;
   topView->hidden = true;
   VideoWnd->addSubview(topView);
   topBackButton = imageButton(Rect(3, 0, kBarHeight, kBarHeight), "white_back");
@@ -349,7 +349,10 @@ void VTCompanyDetailViewController::fullscreenButtonClick() {
   const double sx = Screen::main().width() / videoWndRect.height();
   const double sy = Screen::main().height() / videoWndRect.width();
   std::weak_ptr<VTCompanyDetailViewController> weak = sharedAs<VTCompanyDetailViewController>();
+  ++barsState_;  // a fade of the bars under way ends as this change says
   if (entering) {
+    // The way out answers its first tap, also while the bars fade or are gone.
+    VideoWnd->setControlsAnsweringWhileHidden({fullscreenButton, topBackButton});
     View::animateWithDuration(
         kFullScreenAnimation,
         [&] {
@@ -360,12 +363,16 @@ void VTCompanyDetailViewController::fullscreenButtonClick() {
             v->setCenter(centre);
           }
           topView->hidden = false;
+          topView->alpha = kTopBarAlpha;
           topView->setTransform(AffineTransform::makeScale(1, 1 / sy));
           topView->setFrame(Rect(topView->frame().x(), -1, topView->frame().width(), topView->frame().height()));
           for (View* v : {static_cast<View*>(topBackButton.get()), static_cast<View*>(playButton.get()),
                           static_cast<View*>(fullscreenButton.get())})
             v->setTransform(AffineTransform::makeScale(1 / sx, 1));
           backLabel->hidden = false;
+          backLabel->alpha = 1;
+          bottomView->hidden = false;
+          bottomView->alpha = 1;
           bottomView->setTransform(AffineTransform::makeScale(1, 1 / sy));
           const Rect b = bottomView->frame();
           bottomView->setFrame(Rect(b.x(), b.y() + kFullScreenBarDrop, b.width(), b.height()));
@@ -377,13 +384,22 @@ void VTCompanyDetailViewController::fullscreenButtonClick() {
     return;
   }
   ++barsHideGeneration_;  // a hide still pending for the full screen has nothing to hide
+  VideoWnd->setControlsAnsweringWhileHidden({});
   View::animateWithDuration(kFullScreenAnimation, [&] {
     for (View* v : {static_cast<View*>(placeholderView.get()), static_cast<View*>(VideoWnd.get())}) {
       v->setTransform(AffineTransform::identity());
       v->setFrame(videoWndRect);
     }
     topView->hidden = true;
+    topView->alpha = kTopBarAlpha;
     backLabel->hidden = true;
+    backLabel->alpha = 1;
+    // Portrait always shows its bottom bar, also when the full screen is left
+    // while its bars were gone or going.
+    bottomView->hidden = false;
+    bottomView->alpha = 1;
+    windowPlayButton->hidden = windowPlayButton->selected();
+    windowButton->setSelected(false);
     const std::pair<View*, Rect> portrait[] = {{topBackButton.get(), portraitBack_}, {topView.get(), portraitTop_},
                                                {bottomView.get(), portraitBottom_}, {playButton.get(), portraitPlay_},
                                                {fullscreenButton.get(), portraitFull_}};
@@ -416,30 +432,57 @@ void VTCompanyDetailViewController::scheduleBarsHide() {
   });
 }
 
+std::vector<std::pair<View*, double>> VTCompanyDetailViewController::barsAtRest() const {
+  return {{topView.get(), kTopBarAlpha}, {bottomView.get(), 1.0}, {backLabel.get(), 1.0}};
+}
+
 void VTCompanyDetailViewController::showTopViewAndBottomViewInThreeSeconds() {
+  ++barsState_;  // a fade out under way does not end hidden
+  // Bars that were gone come in from transparent; bars still fading out come
+  // back from where they are drawn.
+  for (const auto& [bar, rest] : barsAtRest())
+    if (bar->hidden) {
+      bar->alpha = 0;
+      bar->hidden = false;
+    }
   View::animateWithDuration(kBarsAnimation, [&] {
-    topView->hidden = false;
-    bottomView->hidden = false;
+    for (const auto& [bar, rest] : barsAtRest()) bar->alpha = rest;
     windowPlayButton->hidden = playButton->selected();
     windowButton->setSelected(false);
-    backLabel->hidden = false;
   });
 }
 
 void VTCompanyDetailViewController::hideTopViewAndBottomViewInThreeSeconds() {
-  View::animateWithDuration(kBarsAnimation, [&] {
-    topView->hidden = true;
-    if (isFullScreen()) {
-      bottomView->hidden = true;
-      windowPlayButton->hidden = true;
-      windowButton->setSelected(true);
-    } else {
-      bottomView->hidden = false;
-      windowPlayButton->hidden = windowPlayButton->selected();
-      windowButton->setSelected(false);
-    }
-    backLabel->hidden = true;
-  });
+  const uint64_t state = ++barsState_;
+  const bool fullScreen = isFullScreen();
+  // The bars fade out and are hidden once faded, unless they were shown
+  // again (or the full screen was left) meanwhile.
+  std::vector<View*> going{topView.get(), backLabel.get()};
+  if (fullScreen) going.push_back(bottomView.get());
+  View::animateWithDuration(
+      kBarsAnimation,
+      [&] {
+        for (View* bar : going) bar->alpha = 0;
+        if (fullScreen) {
+          windowPlayButton->hidden = true;
+          windowButton->setSelected(true);
+        } else {
+          bottomView->hidden = false;
+          bottomView->alpha = 1;
+          windowPlayButton->hidden = windowPlayButton->selected();
+          windowButton->setSelected(false);
+        }
+      },
+      [weak = std::weak_ptr<VTCompanyDetailViewController>(sharedAs<VTCompanyDetailViewController>()), state,
+       fullScreen](bool) {
+        auto self = weak.lock();
+        if (!self || self->barsState_ != state) return;
+        for (const auto& [bar, rest] : self->barsAtRest()) {
+          if (bar == self->bottomView.get() && !fullScreen) continue;
+          bar->hidden = true;
+          bar->alpha = rest;
+        }
+      });
 }
 
 void VTCompanyDetailViewController::StopActivityIndicatorView() {

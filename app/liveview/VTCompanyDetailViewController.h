@@ -3,8 +3,9 @@
 // entry with the classroom's access data, it logs in to the venue's video
 // platform, remembers the account, and opens the camera's live stream into its
 // video window; the video area has play and stop toggles, a full-screen mode
-// whose bars hide after three seconds, and a spinner over the placeholder
-// picture while nothing plays. Leaving it closes the stream, frees the play
+// whose bars fade out three seconds after they came (the exit icon and the
+// back arrow answer the first tap also while the bars fade or are gone), and
+// a spinner over the placeholder picture while nothing plays. Leaving it closes the stream, frees the play
 // port and logs out. A play after a failed open (which logged out) logs in
 // again first, so the play buttons can try again; a play refused on the
 // login still held for what that login lost with the central connection (the
@@ -18,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/foundation/CourseRecords.h"
@@ -50,7 +52,8 @@ class VTCompanyDetailViewController : public VTBaseViewController,
   static constexpr double kSpinnerSize = 100;
   static constexpr double kSpinnerSeconds = 60;
   static constexpr double kBarsSeconds = 3.0;
-  static constexpr double kBarsAnimation = 0.6;
+  static constexpr double kBarsAnimation = 0.6;  // the bars fade in and out over it
+  static constexpr double kTopBarAlpha = 0.8;
   static constexpr double kFullScreenAnimation = 0.3;
   static constexpr double kLoginTipSeconds = 1.5;
   static constexpr double kToolTipSeconds = 1.3;
@@ -158,6 +161,11 @@ class VTCompanyDetailViewController : public VTBaseViewController,
   // Hides the bars kBarsSeconds from now, unless a later call does.
   void scheduleBarsHide();
   uint64_t barsHideGeneration_ = 0;
+  // Counts the changes of the bars (shown, hidden, full screen entered or
+  // left): a fade out hides the bars at its end only when nothing changed since.
+  uint64_t barsState_ = 0;
+  // The bars with the alpha each has when shown.
+  std::vector<std::pair<kit::ui::View*, double>> barsAtRest() const;
   void play();
   void stop();
   // Shows the state and opens or closes the stream.

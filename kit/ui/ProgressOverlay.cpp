@@ -102,6 +102,11 @@ void ProgressOverlay::hide(bool animated, double delay) {
   });
 }
 
+std::shared_ptr<View> ProgressOverlay::hitTest(Point p) {
+  if (mode == ProgressOverlayMode::Text) return nullptr;
+  return View::hitTest(p);
+}
+
 void ProgressOverlay::finishHide() {
   auto keep = weak_from_this().lock();
   alpha = 0;

@@ -8,6 +8,11 @@
 // A hidden overlay leaves its view when removeFromSuperViewOnHide is set, else
 // it stays hidden there. The view it sits on owns it; the hide timer holds it
 // only weakly. Main thread only.
+//
+// A busy overlay (a spinner or a progress) covers its view and takes its
+// touches while the work runs, so that nothing is started twice; a text-only
+// overlay is a notice to read, and a tap during it reaches the control under
+// it, the bezel included.
 #include <functional>
 #include <memory>
 #include <string>
@@ -62,6 +67,9 @@ class ProgressOverlay : public View {
   void hide(bool animated);
   void hide(bool animated, double afterDelaySeconds);
   bool isShowing() const { return showing_; }
+
+  // Text-only overlays let every touch through; the other modes take them.
+  std::shared_ptr<View> hitTest(Point p) override;
 
   std::string displayedText() const override { return labelText; }
   std::string describeState() const override;

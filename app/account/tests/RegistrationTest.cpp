@@ -4,6 +4,7 @@
 // the background login, and the refusals.
 #include <gtest/gtest.h>
 
+#include "app/account/AccountRequests.h"
 #include "app/account/VTLoginViewController.h"
 #include "app/account/VTRegisterViewController.h"
 #include "app/account/VTResetViewController.h"
@@ -128,12 +129,21 @@ TEST_F(RegistrationTest, PasswordsOfSixToEighteenCharactersAreAccepted) {
     EXPECT_EQ(driver.type(reset->myPassTextField.get(), std::string(c.length, 'a')), c.length == c.kept);
     EXPECT_EQ(reset->myPassTextField->text(), std::string(c.kept, 'a'));
     EXPECT_EQ(reset->use, c.accepted);
-    EXPECT_EQ(reset->loginButton->userInteractionEnabled, c.accepted);
+    EXPECT_DOUBLE_EQ(reset->loginButton->titleColorForState(kit::ui::ControlState::Normal).alpha,
+                     c.accepted ? 1.0 : account::kDimTitleAlpha)
+        << "the title is dim until the password is acceptable";
   }
+  // A tap on the dim button says why nothing is sent, and the button springs back.
   driver.clearText(reset->myPassTextField.get());
   ASSERT_TRUE(driver.type(reset->myPassTextField.get(), "abc"));
-  reset->LoginImmediatelyButtnClick(reset->loginButton.get());
-  EXPECT_TRUE(testing::AccountTest::shows(*reset->view(), VTResetViewController::kBadPasswordTip));
+  ASSERT_TRUE(driver.tap(reset->loginButton)) << "the dim button takes the tap\n" << tree();
+  EXPECT_TRUE(testing::AccountTest::shows(*reset->view(), VTResetViewController::kBadPasswordTip)) << tree();
+  EXPECT_TRUE(reset->loginButton->isLoading());
+  clock.advance(900ms);
+  EXPECT_TRUE(reset->loginButton->isLoading());
+  clock.advance(100ms);
+  driver.finishAnimations();
+  EXPECT_FALSE(reset->loginButton->isLoading()) << "sprung back after 1.0 s";
   EXPECT_TRUE(sent("register").empty());
 }
 

@@ -66,7 +66,7 @@ TEST_F(ReserveFormTest, TheRoomTypeReplySizesTheFormAndTheRowsShowTheDefaults) {
   EXPECT_EQ(form->tableView->numberOfSections(), 3);
   EXPECT_EQ(form->dateRowTitle(), "2026年03月10日-2026年03月11日");
   EXPECT_EQ(form->weekRowTitle(), "周二 周三");
-  EXPECT_EQ(form->timeRowTitle(), "08:30-21:30") << "whole hours from the opening";
+  EXPECT_EQ(form->timeRowTitle(), "08 : 30 — 21 : 30") << "whole hours from the opening";
   EXPECT_EQ(form->deviceRowTitle(), "可选设备");
   ASSERT_TRUE(form->roomStepper);
   EXPECT_FALSE(form->roomStepper->locked());
@@ -149,12 +149,24 @@ TEST_F(ReserveFormTest, TheTimeChooserStartsFromTheStoresHoursAndHandsBackTheSpa
   BookingDictionary adjusted;
   adjusted.room_info = RoomInfo{{"2026-03-10", {{"930", "1130"}}}};
   form->resetAllDayChooseData(adjusted, {});
+  ASSERT_TRUE(driver.findByText("08 : 30 — 21 : 30")) << "the untouched span, as a chosen one is written\n" << tree();
   ASSERT_TRUE(driver.tapRow(form->tableView.get(), IndexPath::indexPathForRow(2, 0))) << tree();
   driver.finishAnimations();
   auto time = std::dynamic_pointer_cast<VTTimeChooseViewController>(nav->topViewController()->sharedAs<ViewController>());
   ASSERT_TRUE(time) << tree();
   EXPECT_EQ(time->rowTime(0), "08 : 30");
   EXPECT_EQ(time->rowTime(1), "21 : 30") << "the end the form would send: whole hours from the opening";
+  // Saving the span the form showed leaves the row written as it was.
+  ASSERT_TRUE(driver.tapText("保存")) << tree();
+  driver.finishAnimations();
+  ASSERT_EQ(nav->topViewController(), form.get());
+  ASSERT_TRUE(form->choice.startHour.has_value());
+  EXPECT_TRUE(driver.findByText("08 : 30 — 21 : 30")) << "one way of writing a span\n" << tree();
+  ASSERT_TRUE(driver.tapRow(form->tableView.get(), IndexPath::indexPathForRow(2, 0))) << tree();
+  driver.finishAnimations();
+  time = std::dynamic_pointer_cast<VTTimeChooseViewController>(nav->topViewController()->sharedAs<ViewController>());
+  ASSERT_TRUE(time) << tree();
+  form->resetAllDayChooseData(adjusted, {});  // the next save drops them again
   time->returnChooseTime("9", "15", VTChooseTimePickerView::kStart);  // opens the end sheet
   ASSERT_TRUE(time->sheet);
   time->sheet->chooseEndHour = "11";

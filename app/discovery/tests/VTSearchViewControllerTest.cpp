@@ -5,6 +5,7 @@
 #include "app/discovery/VTSearchResultViewController.h"
 #include "app/discovery/VTSearchViewController.h"
 #include "app/discovery/tests/VTCourseMainViewControllerTestSupport.h"
+#include "kit/ui/Keyboard.h"
 
 namespace app {
 namespace {
@@ -81,10 +82,54 @@ TEST_F(VTSearchViewControllerTest, HotKeywordsFillRowsOfThreeAndEachWayStartsASe
   EXPECT_DOUBLE_EQ(search->bgWhiteView->frame().height(), search->hotSearchView->frame().maxY() + 20);
 }
 
+// The screen is opened to type: the field has the focus once the screen is
+// there, so that typed keys go straight into it and return searches.
+TEST_F(VTSearchViewControllerTest, TheFieldHasTheFocusWhenTheScreenOpensAndTypingSearchesAtOnce) {
+  show(std::make_shared<VTBaseViewController>());
+  auto search = std::make_shared<VTSearchViewController>();
+  search->type = "all";
+  nav->pushViewController(search, true);
+  auto& box = *search->searchBox;
+  EXPECT_TRUE(box.forkButton->hidden) << "hidden while the screen opens";
+  EXPECT_FALSE(box.searchTextField->isFirstResponder()) << "the field takes the focus once the screen is there";
+  driver.finishAnimations();
+  ASSERT_TRUE(box.searchTextField->isFirstResponder()) << tree();
+  EXPECT_TRUE(kit::ui::Keyboard::isVisible());
+  EXPECT_TRUE(box.forkButton->hidden) << "nothing to clear yet";
+
+  // Keys go to the first responder, as the desktop's router sends them.
+  auto* focused = dynamic_cast<kit::ui::TextField*>(window->firstResponder());
+  ASSERT_EQ(focused, box.searchTextField.get());
+  focused->insertText("钢琴");
+  focused->pressReturn();
+  driver.finishAnimations();
+  auto results = dynamic_cast<VTSearchResultViewController*>(nav->topViewController());
+  ASSERT_TRUE(results) << tree();
+  EXPECT_EQ(results->keyword, "钢琴");
+
+  // Back from the results: the history is in view, the keyboard down.
+  nav->popViewControllerAnimated(false);
+  driver.finishAnimations();
+  EXPECT_FALSE(box.searchTextField->isFirstResponder());
+  EXPECT_FALSE(kit::ui::Keyboard::isVisible());
+
+  // A hot keyword tapped while the field has the focus: the keyboard goes
+  // with the search and does not cover the results.
+  ASSERT_TRUE(waitFor([&] { return search->hotSearchView != nullptr; }));
+  ASSERT_TRUE(box.searchTextField->becomeFirstResponder());
+  ASSERT_TRUE(kit::ui::Keyboard::isVisible());
+  std::shared_ptr<kit::ui::Button> hot;
+  for (auto& v : search->hotSearchView->subviews())
+    if (auto b = std::dynamic_pointer_cast<kit::ui::Button>(v); b && b->currentTitle() == "书法") hot = b;
+  ASSERT_TRUE(hot && driver.tap(hot)) << tree();
+  driver.finishAnimations();
+  ASSERT_TRUE(dynamic_cast<VTSearchResultViewController*>(nav->topViewController())) << tree();
+  EXPECT_FALSE(kit::ui::Keyboard::isVisible()) << tree();
+}
+
 TEST_F(VTSearchViewControllerTest, TheClearButtonShowsWhileThereIsText) {
   auto search = openSearch();
   auto& box = *search->searchBox;
-  EXPECT_TRUE(box.forkButton->hidden);
   driver.type(box.searchTextField.get(), "钢");
   EXPECT_FALSE(box.forkButton->hidden);
   driver.clearText(box.searchTextField.get());

@@ -541,11 +541,11 @@ TEST_F(LiveViewScreenTest, FullScreenControlsAnswerOnTheirPicturesAndTheBarsStay
 namespace app::liveview {
 namespace {
 
-// In full screen after the bars went, a click where the exit icon was shows
-// the bars, and the next click on the icon, however soon (a double click for
-// the desktop's router), leaves full screen: the two clicks land on one
-// screen, so the second is not taken for a double tap that reached the next.
-TEST_F(LiveViewScreenTest, TheExitIconAnswersTheClickAfterTheOneThatShowedTheBars) {
+// In full screen after the bars went, a click where the play button was
+// shows the bars, and the next click on it, however soon (a double click for
+// the desktop's router), plays or pauses: the two clicks land on one screen, so the
+// second is not taken for a double tap that reached the next.
+TEST_F(LiveViewScreenTest, ThePlayButtonAnswersTheClickAfterTheOneThatShowedTheBars) {
   auto screen = drawnLiveView();
   kit::render::InputRouter router(window.get());
   auto click = [&](kit::ui::Point p) {
@@ -558,20 +558,24 @@ TEST_F(LiveViewScreenTest, TheExitIconAnswersTheClickAfterTheOneThatShowedTheBar
     SCOPED_TRACE("clicks " + std::to_string(gap) + " s apart");
     click(middle(*screen->fullscreenButton));
     ASSERT_TRUE(screen->fullscreenButton->selected()) << "full screen";
-    const kit::ui::Point exit = middle(*screen->fullscreenButton);
+    // The platform is out of reach: a play's failed open comes back first.
+    ASSERT_TRUE(LivePlatformQueue::drain(20s));
+    driver.runPending();
+    const bool playing = screen->playButton->selected();
+    const kit::ui::Point pause = middle(*screen->playButton);
     driver.advance(VTCompanyDetailViewController::kBarsSeconds + 1);
     driver.finishAnimations();
     ASSERT_TRUE(screen->bottomView->hidden) << "the bars went";
-    click(exit);
+    click(pause);
     ASSERT_FALSE(screen->bottomView->hidden) << "the first click shows the bars";
-    ASSERT_TRUE(screen->fullscreenButton->selected());
+    ASSERT_EQ(screen->playButton->selected(), playing);
     const QImage shot = kit::render::Renderer::render(*window, 1, Qt::black);
     const auto shots = std::filesystem::path(VT_BINARY_DIR) / "screenshots";
     std::filesystem::create_directories(shots);
     shot.save(QString::fromStdString((shots / "liveview_fullscreen_bars.png").string()));
     driver.advance(gap);
-    click(exit);
-    EXPECT_FALSE(screen->fullscreenButton->selected()) << "the second click, on the icon, leaves full screen";
+    click(pause);
+    EXPECT_NE(screen->playButton->selected(), playing) << "the second click, on the button, answers";
     if (screen->fullscreenButton->selected()) screen->fullscreenButtonClick();
     driver.finishAnimations();
     driver.advance(1);
@@ -656,6 +660,92 @@ TEST_F(LiveScreensTest, TheHelpPageTellsTheEntryAndItsLockAsTheyAre) {
   const std::string& started = VTCompanyViewController::kLockStarted;
   const std::string leftAtStart = started.substr(started.find("请"));  // "请23小时后再试"
   EXPECT_NE(lock.find(leftAtStart), std::string::npos) << "the tip's own words: " << lock;
+}
+
+}  // namespace
+}  // namespace app::liveview
+
+namespace app::liveview {
+namespace {
+
+// In full screen the exit icon and the top bar's back arrow leave full screen
+// at the first click, through the desktop's input router, in every state of
+// the bars: shown, fading out (the bars go by themselves three seconds after
+// the full screen came up, with a 0.6 s fade) and gone (a click where the
+// control was drawn). Portrait comes back with its bottom bar drawn.
+TEST_F(LiveViewScreenTest, TheExitIconAndTheBackArrowLeaveFullScreenAtTheFirstClickInEveryStateOfTheBars) {
+  auto screen = drawnLiveView();
+  kit::render::InputRouter router(window.get());
+  // The clock moves as the desktop's frames do; each frame is drawn.
+  auto frames = [&](double seconds) {
+    for (int i = 0; i < static_cast<int>(seconds / 0.05 + 0.5); ++i) {
+      driver.advance(0.05);
+      (void)kit::render::Renderer::render(*window, 1, Qt::black);
+    }
+  };
+  auto click = [&](kit::ui::Point p) {
+    router.pointerDown(p);
+    router.pointerUp(p);
+  };
+  // The middle of the white picture drawn within the control's own area
+  // (window points), or nothing when none is drawn there.
+  auto drawnAt = [&](kit::ui::View& control) -> std::optional<kit::ui::Point> {
+    const QImage shot = kit::render::Renderer::render(*window, 1, Qt::black);
+    const kit::ui::Rect area = control.convertRectTo(control.bounds(), nullptr);
+    double sx = 0, sy = 0;
+    int n = 0;
+    for (int y = static_cast<int>(area.minY()); y < static_cast<int>(area.maxY()); ++y)
+      for (int x = static_cast<int>(area.minX()); x < static_cast<int>(area.maxX()); ++x) {
+        if (x < 0 || y < 0 || x >= shot.width() || y >= shot.height()) continue;
+        const QColor c = shot.pixelColor(x, y);
+        if (c.red() > 150 && c.green() > 150 && c.blue() > 150) sx += x, sy += y, ++n;
+      }
+    if (n < 4) return std::nullopt;
+    return kit::ui::Point{sx / n + 0.5, sy / n + 0.5};
+  };
+  enum class Bars { Shown, Hiding, Gone };
+  const struct {
+    const char* name;
+    Bars bars;
+    double after;  // seconds after the click that entered full screen
+  } states[] = {{"shown", Bars::Shown, 1.0}, {"hiding", Bars::Hiding, 3.5}, {"gone", Bars::Gone, 5.0}};
+  const struct {
+    const char* name;
+    kit::ui::Button* control;
+  } controls[] = {{"exit icon", screen->fullscreenButton.get()}, {"back arrow", screen->topBackButton.get()}};
+  for (const auto& state : states)
+    for (const auto& control : controls) {
+      SCOPED_TRACE(std::string(control.name) + ", bars " + state.name);
+      const auto enter = drawnAt(*screen->fullscreenButton);
+      ASSERT_TRUE(enter) << "the portrait bottom bar with its full-screen icon is drawn\n" << tree();
+      click(*enter);
+      ASSERT_TRUE(screen->fullscreenButton->selected());
+      frames(0.5);
+      const auto at = drawnAt(*control.control);
+      ASSERT_TRUE(at) << "drawn in full screen\n" << tree();
+      frames(state.after - 0.5);
+      const bool drawn = drawnAt(*control.control).has_value();
+      if (state.bars == Bars::Hiding && control.control == screen->fullscreenButton.get()) {
+        const auto shots = std::filesystem::path(VT_BINARY_DIR) / "screenshots";
+        std::filesystem::create_directories(shots);
+        kit::render::Renderer::render(*window, 1, Qt::black)
+            .save(QString::fromStdString((shots / "liveview_fullscreen_bars_fading.png").string()));
+      }
+      if (state.bars == Bars::Gone)
+        ASSERT_FALSE(drawn) << "the bars went by themselves";
+      else
+        ASSERT_TRUE(drawn) << "the bars are still in view";
+      click(*at);
+      EXPECT_FALSE(screen->fullscreenButton->selected()) << "the first click leaves full screen\n" << tree();
+      if (screen->fullscreenButton->selected()) {
+        screen->fullscreenButtonClick();
+      }
+      frames(1.0);
+      EXPECT_TRUE(drawnAt(*screen->fullscreenButton)) << "portrait shows its bottom bar again\n" << tree();
+      EXPECT_FALSE(screen->topView->isVisibleInTree());
+      frames(4.0);  // nothing pending from the full screen hides the portrait bar
+      EXPECT_TRUE(drawnAt(*screen->fullscreenButton)) << tree();
+    }
 }
 
 }  // namespace

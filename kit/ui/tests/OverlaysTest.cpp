@@ -27,6 +27,42 @@ TEST_F(Overlays, TextOverlayHidesItselfAfterItsDelayOnTheClock) {
   EXPECT_EQ(driver.findByText("请输入手机号"), nullptr);
 }
 
+// A notice is read, not answered: a tap during a text-only overlay reaches
+// the button under it, also under its bezel in the middle; a busy overlay
+// takes the tap while its work runs.
+TEST_F(Overlays, ATapDuringATextNoticeReachesTheButtonUnderItAndABusyOverlayTakesIt) {
+  auto screenView = make<View>(Screen::main().bounds());
+  window->addSubview(screenView);
+  auto button = make<Button>(Rect(0, 0, 120, 44));
+  button->setCenter(screenView->bounds().center());  // under the bezel
+  int taps = 0;
+  button->addAction([&](Control&) { ++taps; }, ControlEvent::TouchUpInside);
+  screenView->addSubview(button);
+  const Point at = button->convertPointTo(button->bounds().center(), nullptr);
+  const struct {
+    ProgressOverlayMode mode;
+    int taps;
+  } cases[] = {{ProgressOverlayMode::Text, 1}, {ProgressOverlayMode::Indeterminate, 0},
+               {ProgressOverlayMode::Determinate, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.mode));
+    taps = 0;
+    auto o = ProgressOverlay::showOn(screenView.get(), false);
+    o->mode = c.mode;
+    o->labelText = "支付宝支付未配置，请选择其他支付方式";
+    o->removeFromSuperViewOnHide = true;
+    o->hide(true, 1.5);
+    driver.advance(0.5);
+    ASSERT_TRUE(o->isShowing());
+    window->sendTap(at);
+    EXPECT_EQ(taps, c.taps) << tree();
+    EXPECT_TRUE(o->isShowing()) << "the tap does not end the notice: it keeps its time";
+    driver.advance(1.0);
+    EXPECT_FALSE(o->isShowing());
+    driver.finishAnimations();
+  }
+}
+
 TEST_F(Overlays, HideAllRemovesEveryShowingOverlayOfAView) {
   auto v = make<View>(Screen::main().bounds());
   window->addSubview(v);

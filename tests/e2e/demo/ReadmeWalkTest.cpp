@@ -211,6 +211,16 @@ class ReadmeWalkTest : public DemoWorldTest {
     kit::RunLoop::main().runUntil([] { return false; }, 300ms);
   }
 
+  // Waits until the application has its answers to the requests under way:
+  // the settlement's 2 s start when the payment's answer is in, and a clock
+  // moved before that (the gateway has the request, the answer is still on
+  // its way) would leave the settlement waiting for ever.
+  bool answered() {
+    const bool done = kit::RunLoop::main().runUntil([] { return kit::net::HttpSession::outstanding() == 0; }, kWait);
+    driver.runPending();
+    return done;
+  }
+
   // The pay-result page after a payment, then "我的订单" showing the booking
   // paid at the total after the coupon.
   void paidAndListed() {
@@ -315,6 +325,7 @@ TEST_F(ReadmeWalkTest, TheDemoUserBooksWithTheFormsDefaultsAndPaysFromTheBalance
   ASSERT_TRUE(driver.type(step->passwordTextView->textField().get(), DemoMember::kPayPassword));
   ASSERT_TRUE(driver.tap(step->sureButton));
   ASSERT_TRUE(waitFor([&] { return !gateway.requests(wallet::service::kBalancePay).empty(); }, "balancePay"));
+  ASSERT_TRUE(answered()) << tree();
   clock.advance(2s);
   // The pay-result page; "我的订单" shows the order paid, at the total after the coupon.
   ASSERT_NO_FATAL_FAILURE(paidAndListed());
@@ -512,6 +523,7 @@ TEST_F(ReadmeWalkTest, ANewcomerOpensAWalletFromTheCashierAndPaysTheDefaultsByCa
   ASSERT_TRUE(driver.type(sms->codeTextField.get(), payCode));
   ASSERT_TRUE(driver.tap(sms->sureButton));
   ASSERT_TRUE(waitFor([&] { return !gateway.requests(wallet::service::kCheckQuicklyCode).empty(); }, "the code"));
+  ASSERT_TRUE(answered()) << tree();
   clock.advance(2s);
   ASSERT_NO_FATAL_FAILURE(paidAndListed());
 

@@ -621,14 +621,13 @@ TEST_F(FailureSweepTest, EveryRefusalOfTheLoginAndTheNewPasswordIsDrawn) {
   ASSERT_TRUE(waitFor([&] { return gateTop<app::VTResetViewController>() != nullptr; }, "the new password's step"));
   auto step = gateTop<app::VTResetViewController>();
 
-  // Five characters: the button stays dim and a tap on it changes nothing
-  // (nothing is sent).
+  // Five characters: the button stays dim, and a tap on it says why and
+  // springs back to its dim title (nothing is sent).
   ASSERT_TRUE(driver.type(step->myPassTextField.get(), "12345"));
   driver.finishAnimations();
   const QImage dim = drawnAt(*step->loginButton);
-  driver.tap(step->loginButton);
-  clock.advance(std::chrono::milliseconds(300));
-  driver.runPending();
+  ASSERT_TRUE(driver.tap(step->loginButton)) << tree();
+  EXPECT_EQ(drawnMessage(app::VTResetViewController::kBadPasswordTip), "") << tree();
   EXPECT_EQ(ScreenCrawler::differing(dim, drawnAt(*step->loginButton)), 0)
       << "a password of five characters is taken\n" << tree();
   ASSERT_TRUE(driver.type(step->myPassTextField.get(), "6"));
