@@ -28,8 +28,11 @@ codes, merged orders. Amounts go out as numbers in yuan with two decimals.
 
 As strict as a real gateway:
 - A partner registers its users as members ("registerMember", partner-signed:
-  hostUserId; the same user always gets the same member). A new member has
-  keys but no account until its identity is certified (account opening).
+  hostUserId). A new member has keys but no account until its identity is
+  certified (account opening). The keys are answered once, to the
+  registration that made the member: the same user registered again is
+  refused ("member02" 会员已注册) with no keys, so that whoever holds a
+  partner's key cannot take the keys of its users.
 - A host order ("createOrder", partner-signed) is a merchant order: its
   merchantOrderNo is kept, and the same number gives the same merged order
   again (same amount, same member); a paid or closed one is refused with
@@ -67,7 +70,8 @@ As strict as a real gateway:
   passwords in a row, by any service that checks one, lock the member's pay
   password for three hours ("pwd04" 支付密码错误次数过多，请3小时后再试):
   while it is locked every check is refused, the right password too; a right
-  password before the fifth wrong one starts the count again.
+  password before the fifth wrong one starts the count again. Each wrong one
+  before the lock says how many tries are left ("pwd02" 支付密码错误，还可输入4次).
 - Alipay and WeChat Pay are paid in the outside application: the preparation
   leaves the order open until the channel reports the payment (the control's
   {"channelPaid": mergeId}); asking ("queryMerge") pays nothing.
@@ -146,9 +150,13 @@ PAY_PASSWORD_MAX_TRIES = 5      # wrong pay passwords in a row that lock it
 PAY_PASSWORD_LOCK_S = 3 * 3600  # for three hours
 PWD_LOCKED_CODE = "pwd04"
 PWD_MSG_LOCKED = "支付密码错误次数过多，请3小时后再试"
+# A wrong pay password says how many tries are left before the lock.
+PWD_MSG_WRONG = "支付密码错误，还可输入%d次"
 REUSED_ID_CODE = "req01"
 REUSED_ID_MSG = "请求号已被另一笔请求使用"
 CERTIFIED_CODE = "cert05"
+REGISTERED_CODE = "member02"
+REGISTERED_MSG = "会员已注册"
 CERTIFIED_MSG = "该账户已实名认证，身份信息不可更改"
 # The pay password is kept as a salted PBKDF2 digest, never in the clear.
 PBKDF2_ROUNDS = 100_000
@@ -439,7 +447,7 @@ def check_password(state, member, plain):
             member.wrong_pay_tries = 0
             member.pay_locked_until = state.now() + PAY_PASSWORD_LOCK_S
             raise GatewayError(PWD_LOCKED_CODE, PWD_MSG_LOCKED)
-        raise GatewayError("pwd02", "支付密码错误")
+        raise GatewayError("pwd02", PWD_MSG_WRONG % (PAY_PASSWORD_MAX_TRIES - member.wrong_pay_tries))
     member.wrong_pay_tries = 0
 
 
@@ -1024,16 +1032,18 @@ def loopback_http(url):
 
 
 def register_member(state, partner, body):
-    """A host user becomes a member with keys of its own (the same user, the same member)."""
+    """A host user becomes a member with keys of its own. The keys go to the
+    registration that made the member only: a user registered already is
+    refused and told nothing of its keys."""
     need(body, "hostUserId")
     key = (partner, str(body["hostUserId"]))
-    member_id = state.host_users.get(key)
-    if member_id is None:
-        state.next_member += 1
-        member_id = str(state.next_member)
-        state.members[member_id] = state.new_member(member_id, {
-            "signatureKey": secrets.token_hex(16), "cipherKey": secrets.token_hex(8)})
-        state.host_users[key] = member_id
+    if key in state.host_users:
+        raise GatewayError(REGISTERED_CODE, REGISTERED_MSG)
+    state.next_member += 1
+    member_id = str(state.next_member)
+    state.members[member_id] = state.new_member(member_id, {
+        "signatureKey": secrets.token_hex(16), "cipherKey": secrets.token_hex(8)})
+    state.host_users[key] = member_id
     m = state.members[member_id]
     return ok(memberId=member_id, signatureKey=m.signature_key, cipherKey=m.cipher_key)
 

@@ -89,10 +89,11 @@ void BankCardPayViewController::certificatePayPassword(std::function<void(const 
 
 void BankCardPayViewController::passwordChecked(const kit::Value& reply) {
   if (gateway::succeeded(reply)) return quickPayRequest([this](const kit::Value& r) { smsSent(r); });
-  // A locked password is no typing error: another try cannot help.
-  CommonTool::showRefusal(gateway::payPasswordLocked(reply) ? gateway::payPasswordLockedText(reply)
-                                                            : "密码错误，请重新输入",
-                          view().get());
+  // The gateway's words, as every refusal is shown: they say how many tries
+  // are left before the lock, or that it is locked (another try cannot help).
+  if (gateway::payPasswordLocked(reply)) CommonTool::showRefusal(gateway::payPasswordLockedText(reply), view().get());
+  else CommonTool::showRefusal(gateway::responseMsg(reply).empty() ? kWrongPasswordText : gateway::responseMsg(reply),
+                               view().get());
   passwordTextView->editAgain();
   wipe(passwordText);
 }

@@ -561,12 +561,16 @@ class StrictGatewayTest(unittest.TestCase):
             lambda p: gw.call("quickPay", orderId=order, cardId=9001, payPassword=p, payAmount="1.00"),
             lambda p: gw.call("changePayPassword", memberId=MEMBER, oldPayPassword=p, newPayPassword=E("369258")),
         ]
-        # A right password before the fifth wrong one starts the count again.
-        answers = [checks[i % len(checks)](wrong)["responseCode"] for i in range(tries - 1)]
-        self.assertEqual(answers, ["pwd02"] * (tries - 1))
+        # Each wrong one says how many tries are left before the lock, whichever
+        # service took it; a right password before the fifth wrong one starts
+        # the count again.
+        left = ["pwd02 支付密码错误，还可输入%d次" % n for n in range(tries - 1, 0, -1)]
+        said = lambda r: r["responseCode"] + " " + r["responseMsg"]  # noqa: E731
+        answers = [said(checks[i % len(checks)](wrong)) for i in range(tries - 1)]
+        self.assertEqual(answers, left)
         self.assertEqual(checks[0](right)["responseCode"], "000")
-        answers = [checks[i % len(checks)](wrong)["responseCode"] for i in range(tries)]
-        self.assertEqual(answers, ["pwd02"] * (tries - 1) + ["pwd04"])
+        answers = [said(checks[i % len(checks)](wrong)) for i in range(tries)]
+        self.assertEqual(answers, left + ["pwd04 支付密码错误次数过多，请3小时后再试"])
         self.assertEqual(gw.control()["members"][MEMBER]["payPasswordLockedUntil"], start + lock_s)
         # Locked: the right password is refused everywhere, and nothing moves.
         before = self.balance()
@@ -672,8 +676,13 @@ class StrictGatewayTest(unittest.TestCase):
             body = json.dumps({"service": "registerMember", "requestTime": "1", "hostUserId": uid}).encode()
             return gw.post(body, partner=partner, key=key)
         first, again, other = register("20001"), register("20001"), register("20002")
-        self.assertEqual(first["memberId"], again["memberId"])
         self.assertNotEqual(first["memberId"], other["memberId"])
+        # The keys went to the registration that made the member: whoever signs
+        # with the partner's key later learns none of them.
+        self.assertEqual((again["responseCode"], again["responseMsg"]), ("member02", "会员已注册"))
+        for name in ("memberId", "signatureKey", "cipherKey"):
+            self.assertNotIn(name, again)
+        self.assertEqual(len([m for m in gw.control()["members"] if m == first["memberId"]]), 1)
         self.assertEqual(register("20001", partner=MEMBER, key=SIGN_KEY)["responseCode"], "gateway04")
         member, key, cipher = first["memberId"], first["signatureKey"], first["cipherKey"]
         def call(service, **fields):

@@ -154,9 +154,9 @@ TEST_F(AmountScreensTest, AWithdrawalInProgressIsASuccessAndARefusalSaysWhy) {
   EXPECT_EQ(results[0].name, QvoPaySDK::kQvoWithDrawResultNotification);
   EXPECT_EQ(results[0].userInfo["responseCode"].textOr(""), "pwd02");
   EXPECT_EQ(results[0].userInfo["amount"].textOr(""), "100.00");
-  EXPECT_TRUE(waitToast(confirm->view().get(), "支付密码错误")) << "the gateway's own message";
+  EXPECT_TRUE(waitToast(confirm->view().get(), "支付密码错误，还可输入4次")) << "the gateway's own message";
   EXPECT_EQ(confirm->passwordTextView->textField()->text(), "");
-  driver.advance(3);  // the refusal stays long enough to be read
+  driver.advance(CommonTool::refusalSeconds("支付密码错误，还可输入4次") + 1);  // read, then gone
 
   std::string topWhenPosted;
   auto token = kit::NotificationCenter::defaultCenter().observe(

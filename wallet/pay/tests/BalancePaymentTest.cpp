@@ -79,7 +79,7 @@ TEST_F(BalancePaymentTest, ARefusalIsPostedWithoutASettlementAndTheStepStays) {
   EXPECT_EQ(results[0].userInfo["responseCode"].textOr(""), "pwd02");
   EXPECT_EQ(results[0].userInfo["amount"].textOr(""), "30");
   // The gateway's reason, long enough to be read.
-  const std::string refusal = "支付失败：支付密码错误";
+  const std::string refusal = "支付失败：支付密码错误，还可输入4次";
   EXPECT_TRUE(waitToast(step->view().get(), refusal));
   passSeconds(2);
   EXPECT_EQ(toastsOn(step->view().get()), std::vector<std::string>{refusal}) << "still there after 2 s";
