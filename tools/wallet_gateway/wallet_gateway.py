@@ -88,13 +88,19 @@ members, as in the data file), {"rules": [...]} (replaces the misbehaviour
 rules), {"channelPaid": mergeId} (the outside channel reports a payment),
 {"carried": {"service", "field", "value"}} (answers "carried": whether that
 service's last request carried that secret, as deciphered: a test's check
-that the wallet enciphered what was typed) and {"payPasswordIs": {"member",
-"value"}}, and answers the state; DELETE clears the rules. A rule {"service": "queryAccount", "mode": "empty" |
-"nonjson" | "code" | "delay" | "drop", "responseCode": ..., "responseMsg":
-..., "delay_ms": 0, "times": -1} applies to requests of that service (the
-order creation is "createOrder"; no service matches every one) after the
-signature check; "delay" waits delay_ms and then answers normally (delay_ms
-also applies before the other modes).
+that the wallet enciphered what was typed), {"payPasswordIs": {"member",
+"value"}} and {"release": true} (lets the answers held by "late" go), and
+answers the state; DELETE clears the rules. A rule {"service":
+"queryAccount", "mode": "empty" | "nonjson" | "code" | "delay" | "drop" |
+"lost" | "late", "responseCode": ..., "responseMsg": ..., "delay_ms": 0,
+"times": -1} applies to requests of that service (the order creation is
+"createOrder"; no service matches every one) after the signature check;
+"delay" waits delay_ms and then answers normally (delay_ms also applies
+before the other modes); "drop" closes the connection without doing the
+work; "lost" does the work and then closes the connection (its answer lost on
+the way); "late" does the work, journals it and holds the answer until a
+release comes after the rule was set (at most two minutes), so that a test
+can let its client give up first.
 
 Journal. One JSON line per request: time, path, service, the partner,
 version and sign headers, whether the signature held, the body as received
@@ -320,6 +326,8 @@ class State:
         self.lock = threading.Lock()
         self.rules = []
         self.pinned = None  # seconds since 1970 the control pinned the clock at, or None
+        self.releases = 0  # the control's "release" documents; a "late" answer waits for one more
+        self.released = threading.Condition(self.lock)
         self.load()
 
     def now(self):
@@ -396,7 +404,7 @@ class State:
                            for k, o in self.orders.items()},
                 "notices": [{"order": n["order"], "due": n["due"], "attempts": n["attempts"]} for n in self.notices],
                 "now": self.now(),
-                "rules": self.rules}
+                "rules": [{k: v for k, v in r.items() if k != "_releases"} for r in self.rules]}
 
 
 # ---- Services
@@ -1165,7 +1173,7 @@ class Handler(standin_common.QuietHandler):
         rule = rule or {}
         standin_common.wait_rule_delay(rule)
         mode = rule.get("mode", "")
-        if reply is None and mode not in ("", "delay"):
+        if reply is None and mode not in ("", "delay", "lost", "late"):
             reply = {"responseCode": rule.get("responseCode", "sys01"),
                      "responseMsg": rule.get("responseMsg", "系统繁忙")}
         elif reply is None:
@@ -1192,7 +1200,12 @@ class Handler(standin_common.QuietHandler):
                             "body": redacted(raw),
                             "responseCode": None if mode in ("empty", "nonjson", "drop")
                             else reply.get("responseCode")})
-        if mode == "drop":
+        if mode == "late":
+            # The work is done and journalled; the answer waits for the release.
+            with state.lock:
+                state.released.wait_for(lambda: state.releases > rule.get("_releases", 0),
+                                        timeout=standin_common.MAX_DELAY_MS / 1000.0)
+        if mode in ("drop", "lost"):
             self.close_connection = True
             self.connection.shutdown(socket.SHUT_RDWR)
             return
@@ -1200,7 +1213,11 @@ class Handler(standin_common.QuietHandler):
             return self.send(200, b"")
         if mode == "nonjson":
             return self.send(200, b"<html><body>502 Bad Gateway</body></html>", "text/html")
-        self.send_json(reply)
+        try:
+            self.send_json(reply)
+        except OSError:
+            # A late answer whose client gave up meanwhile: nobody to tell.
+            self.close_connection = True
 
     def handle_control(self, raw):
         # Only whoever started this stand-in (the test, the demo's start-up)
@@ -1221,7 +1238,10 @@ class Handler(standin_common.QuietHandler):
                     for member_id, member in doc.get("members", {}).items():
                         state.members[str(member_id)] = state.new_member(member_id, member)
                     if "rules" in doc:
-                        state.rules = [dict(r) for r in doc["rules"]]
+                        state.rules = [dict(r, _releases=state.releases) for r in doc["rules"]]
+                    if doc.get("release"):
+                        state.releases += 1
+                        state.released.notify_all()
                     if "channelPaid" in doc:
                         channel_paid(state, doc["channelPaid"])
                     if "payPasswordIs" in doc:

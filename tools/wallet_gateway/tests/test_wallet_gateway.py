@@ -523,6 +523,43 @@ class StrictGatewayTest(unittest.TestCase):
         self.assertNotEqual(gw.call("recharge", memberId=MEMBER, amount="50", terminalType="SDK",
                                     requestId="r-2")["mergeId"], one["mergeId"])
 
+    def test_an_answer_lost_or_late_comes_after_the_work_and_the_same_id_moves_nothing_again(self):
+        gw = self.gw
+        withdraw = dict(cardId=9001, amount="10.00", payPassword=E("147258"))
+        # "drop": no work; "lost": the work, then the connection closes; "late":
+        # the work, journalled, and the answer held until released.
+        for mode, moved in (("drop", 0.0), ("lost", 10.0), ("late", 10.0)):
+            with self.subTest(mode):
+                before, sent = self.balance(), len(gw.journal_lines())
+                gw.control({"rules": [{"service": "withdraw", "mode": mode, "times": 1}]})
+                answers = []
+                caller = threading.Thread(target=lambda: answers.append(
+                    self.quietly(lambda: gw.call("withdraw", requestId="w-" + mode, **withdraw))))
+                caller.start()
+                deadline = time.monotonic() + REQUEST_LIMIT_S
+                while len(gw.journal_lines()) == sent:
+                    self.assertLess(time.monotonic(), deadline, "the request did not arrive")
+                    time.sleep(0.01)
+                self.assertAlmostEqual(before - self.balance(), moved)
+                if mode == "late":
+                    caller.join(0.3)
+                    self.assertTrue(caller.is_alive(), "the answer is held")
+                    gw.control({"release": True})
+                caller.join(REQUEST_LIMIT_S)
+                self.assertEqual(answers[0] is not None and answers[0]["responseCode"] == "111", mode == "late")
+                # Asked again with the same id: the first reply, no money twice.
+                again = gw.call("withdraw", requestId="w-" + mode, **withdraw)
+                self.assertEqual(again["responseCode"], "111")
+                self.assertAlmostEqual(before - self.balance(), 10.0)
+
+    @staticmethod
+    def quietly(call):
+        """The call's answer, or None when the connection closed without one."""
+        try:
+            return call()
+        except (http.client.RemoteDisconnected, ConnectionError):
+            return None
+
     def test_a_request_id_reused_with_other_fields_is_refused_and_moves_nothing(self):
         gw = self.gw
         before = self.balance()
