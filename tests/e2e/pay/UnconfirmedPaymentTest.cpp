@@ -124,7 +124,11 @@ TEST_F(UnconfirmedPaymentTest, ASettlementTheHostRefusedLateShowsTheOrderClosedW
   EXPECT_EQ(detail->allDataModel->refund_fee_total, detail->allDataModel->real_fee) << "the whole payment back";
   auto refund = std::dynamic_pointer_cast<app::VTPersonCancelOrderTableViewCell>(
       detail->tableView->cellForRowAtIndexPath(kit::ui::IndexPath::indexPathForRow(1, 1)));
-  EXPECT_TRUE(refund) << "the price row shows the refund" << tree();
+  ASSERT_TRUE(refund) << "the price row shows the refund" << tree();
+  // The row as drawn: the whole payment back, no handling fee taken from a
+  // reversal the user never asked for.
+  EXPECT_EQ(refund->cancelPriceButton->currentTitle(), "-￥" + total) << tree();
+  EXPECT_TRUE(driver.findByText("-￥" + total)) << "visible on the screen" << tree();
 }
 
 }  // namespace
