@@ -53,6 +53,9 @@ class QvoPaySingleton {
   };
   // A digest of what each pending request asked -> the request (gateway::setRequestId).
   std::map<std::string, PendingRequest> pendingRequestIds;
+  // Payments handed off and not known to have failed, by merged order:
+  // whether the outside channel said it paid (Settlement::paymentHandedOff).
+  std::map<std::string, bool> paymentsOut;
 
   // From the last account query.
   std::string name;           // holder of the available-funds account, taken while empty

@@ -11,6 +11,7 @@
 #include "wallet/core/GatewayServices.h"
 #include "wallet/core/QvoPaySDK.h"
 #include "wallet/core/QvoPaySingleton.h"
+#include "wallet/core/Settlement.h"
 #include "wallet/core/WalletScreens.h"
 #include "wallet/core/WalletViews.h"
 #include "wallet/pay/PaySupport.h"
@@ -246,6 +247,8 @@ void BankCardCodePayViewController::sureButtonClick() {
   kit::Value body = gateway::body(service::kCheckQuicklyCode);
   body.set("paymentId", paymentId.textOr(""));
   body.set("verifyCode", codeTextField->text());
+  // From here the card may be charged, whatever becomes of the answer.
+  if (comFrom == "Pay") Settlement::paymentHandedOff(QvoPaySingleton::sharedQvoPaySingleton().mergeId);
   sendRequest(
       &CheckQuicklyCode_DAL::CheckQuicklyCode, QvoPayBaseRequest::signedRequest(body),
       [this](const GatewayReply& reply) { codeChecked(reply); }, tellingFailure([this] { confirming_ = false; }));
