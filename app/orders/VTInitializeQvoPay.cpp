@@ -88,6 +88,11 @@ void VTInitializeQvoPay::fetchWorkingKeys(KeysBlock block, std::function<void()>
         // A logout (or another login) while the request was out: these keys
         // belong to a user who is gone and must not be filed.
         if (!reply || (*reply)["code"].intOr(0) != 1 || VTTools::uid() != uid) {
+          // The stored login's session is unknown to the server (it ended, or
+          // the login came from before sessions were kept): only a new sign-in
+          // gets the keys, so the user is led to it rather than left waiting.
+          if (reply && (*reply)["msg"].textOr("") == kSignInFirst && VTTools::uid() == uid)
+            kit::NotificationCenter::defaultCenter().post(kSessionEnded);
           if (failed) failed();
           return;
         }

@@ -22,6 +22,11 @@ class VTInitializeQvoPay {
  public:
   // Posted (no object) when the set-up was refused twice in a row.
   static inline const std::string kInitQvoPayError = "initQvoPayError";
+  // The server's word for a key fetch outside the user's own sign-in session.
+  static inline const std::string kSignInFirst = "请先登录";
+  // Posted (no object) when the server says so of the stored login: its
+  // session is gone, and the user is led to the login screen.
+  static inline const std::string kSessionEnded = "VTSessionEnded";
   // How long fetched values may be reused.
   static constexpr std::chrono::seconds kKeyLifetime{518400};
   // Pattern of the stored fetch time (device time zone, minute resolution).
@@ -59,7 +64,8 @@ class VTInitializeQvoPay {
   // Posts getWorkingKey for the logged-in user; a reply with code 1 is stored
   // and handed on; anything else (also no user, or a reply that arrives once
   // that user logged out or another logged in) ends the set-up silently, or
-  // in `failed` when one is given.
+  // in `failed` when one is given. A "请先登录" for the user still logged in
+  // also posts kSessionEnded.
   static void fetchWorkingKeys(KeysBlock block, std::function<void()> failed = nullptr);
   static WorkingKeys storedKeys();
   static void initialiseFacade(const WorkingKeys& keys, std::function<void(bool ok)> done);

@@ -156,6 +156,37 @@ TEST_F(VTInitializeQvoPayTest, NoUserOrARefusedFetchLeavesEverythingAsItWas) {
   EXPECT_TRUE(walletState().memberId.empty());
 }
 
+// The server no longer knows the stored login's session ("请先登录"): the
+// set-up says so (the wiring leads to the login screen), once per refusal;
+// another refusal, or one for a user who logged out meanwhile, says nothing.
+TEST_F(VTInitializeQvoPayTest, AKeyFetchOutsideTheSessionSaysTheSessionEnded) {
+  int ended = 0;
+  auto token = kit::NotificationCenter::defaultCenter().observe(VTInitializeQvoPay::kSessionEnded,
+                                                                [&](const kit::Notification&) { ++ended; });
+  const struct {
+    const char* name;
+    const char* msg;
+    bool logOutMeanwhile;
+    int said;
+  } cases[] = {{"signed out at the server", "请先登录", false, 1},
+               {"another refusal", "钱包服务暂不可用", false, 0},
+               {"logged out meanwhile", "请先登录", true, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ended = 0;
+    logIn();
+    server.reply("/api_v6/pay_api.php", "getWorkingKey",
+                 kit::Value::object({{"code", "0"}, {"msg", c.msg}, {"data", kit::Value::array()}}).toJson());
+    const size_t before = keyFetches();
+    VTInitializeQvoPay().initQvoPayWithNetWorking();
+    if (c.logOutMeanwhile) VTTools::setSingletonObject(std::nullopt, keys::VTUID);
+    waitFor([&] { return keyFetches() == before + 1; });
+    kit::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(500));
+    EXPECT_EQ(ended, c.said);
+    EXPECT_FALSE(VTTools::oobjectForkey(keys::SecretKey).has_value());
+  }
+}
+
 TEST_F(VTInitializeQvoPayTest, KeysThatArriveAfterTheUserChangedAreDropped) {
   struct Case {
     const char* what;
