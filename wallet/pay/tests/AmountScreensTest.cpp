@@ -246,7 +246,7 @@ TEST_F(AmountScreensTest, DoneAfterARechargeOrAWithdrawalReturnsToTheBalancePage
     driver.advance(2);
     ASSERT_TRUE(driver.tapText("完成")) << tree();
     driver.finishAnimations();
-    EXPECT_EQ(navi->topViewController(), balancePage) << "back on 我的余额" << tree();
+    ASSERT_EQ(navi->topViewController(), balancePage) << "back on 我的余额" << tree();
     auto* shown = dynamic_cast<kit::ui::Label*>(balancePage->view()->viewWithTag(CheckAccountViewController::kBalanceTag).get());
     ASSERT_TRUE(shown);
     EXPECT_TRUE(waitFor([&] { return shown->text() == row.balance; })) << shown->text();
