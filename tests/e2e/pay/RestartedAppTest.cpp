@@ -133,8 +133,9 @@ TEST_F(RestartedAppTest, ARestartedAppWithItsLoginAndOldKeysReachesTheCashierAnd
 }
 
 // The stored login's session ended at the server (its logout came from
-// elsewhere): the restarted app's key fetch is refused "请先登录", and the
-// user is led to the login screen instead of a silent wallet.
+// elsewhere): the restarted app's key fetch is refused "请先登录". Loading the
+// personal centre says nothing of it; a tap on 我的余额 leads to the login
+// screen instead of a silent wallet.
 TEST_F(RestartedAppTest, AStoredLoginWhoseSessionEndedLeadsToTheLoginScreen) {
   ASSERT_NO_FATAL_FAILURE(firstLaunchSignedIn());
   // The session ends at the server.
@@ -149,10 +150,15 @@ TEST_F(RestartedAppTest, AStoredLoginWhoseSessionEndedLeadsToTheLoginScreen) {
   ASSERT_NO_FATAL_FAILURE(launchToTabs());
   ASSERT_NO_FATAL_FAILURE(dismissUpdatePrompt());
   keysSevenDaysOld();
-  selectTab(kMineTab);
+  const size_t fetches = api->requests("/api_v6/pay_api.php", "getWorkingKey").size();
+  selectTab(kMineTab);  // the centre sets the wallet up when it loads
   auto centre = topOf<app::VTPersonalCenterViewController>(kMineTab);
   ASSERT_TRUE(centre) << tree();
-  centre->viewWillAppear(false);  // the centre sets the wallet up when it shows
+  ASSERT_TRUE(waitFor([&] { return api->requests("/api_v6/pay_api.php", "getWorkingKey").size() > fetches; },
+                      "the centre's set-up"));
+  kit::RunLoop::main().runUntil([] { return false; }, 300ms);
+  EXPECT_EQ(centre->presentedViewController(), nullptr) << "loading the centre leads nowhere" << tree();
+  ASSERT_TRUE(driver.tapRow(centre->tableView.get(), {3, 0})) << tree();  // 我的余额
   ASSERT_TRUE(waitFor(
       [&] {
         auto* gate = dynamic_cast<kit::ui::NavigationController*>(centre->presentedViewController());
