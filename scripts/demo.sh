@@ -95,9 +95,15 @@ trap cleanup EXIT INT TERM
 
 union_salt=$(setting app.union_login_salt "")
 
+# The API stand-in's control page (which moves the world's clock) answers only
+# this start-up's token, kept in a file only this user can read.
+api_token=$("$python" -c 'import secrets; print(secrets.token_hex(16))')
+(umask 077 && printf '%s\n' "$api_token" >"$work/api_control_token")
+
 # Starts the stand-in on the given port; sets server_pid and port, or fails.
 start_server() {
   : >"$work/port"
+  API_SERVER_CONTROL_TOKEN="$api_token" \
   "$python" "$root/tools/api_server/api_server.py" --port "$1" \
     --fixtures "$root/tools/api_server/demo" --journal "$work/journal.jsonl" \
     --accounts "$root/tools/api_server/account/users.json" --union-login-salt "$union_salt" \
@@ -122,7 +128,7 @@ if ! start_server "$wanted"; then
   echo "demo: port $wanted is not free; using any free port"
   start_server 0 || { echo "demo: the API stand-in did not start:" >&2; cat "$work/server.err" >&2; exit 1; }
 fi
-echo "demo: API stand-in on http://127.0.0.1:$port/ (demo data)"
+echo "demo: API stand-in on http://127.0.0.1:$port/ (demo data; control token in $work/api_control_token)"
 
 # The SMS stand-in (any free port): its first line is its port, every later one
 # a text message, echoed here as a phone would show it.
@@ -175,12 +181,15 @@ fi
 echo "demo: wallet gateway stand-in on http://127.0.0.1:$gateway_port/ (control token in $work/gateway_control_token)"
 # New users of the API stand-in get their wallet member at this gateway; its
 # SMS codes (registration, password reset, phone change) go to the SMS stand-in.
-"$python" - "$port" "$gateway_port" "$sms_port" <<'EOF'
+"$python" - "$port" "$gateway_port" "$sms_port" "$work/api_control_token" <<'EOF'
 import json, sys, urllib.request
-api, gateway, sms = sys.argv[1:4]
+api, gateway, sms, token_file = sys.argv[1:5]
+with open(token_file, encoding="utf-8") as f:
+    token = f.read().strip()
 body = json.dumps({"wallet_gateway": "http://127.0.0.1:%s" % gateway,
                    "sms_url": "http://127.0.0.1:%s/sms" % sms}).encode()
-urllib.request.urlopen(urllib.request.Request("http://127.0.0.1:%s/__control" % api, data=body, method="POST"),
+urllib.request.urlopen(urllib.request.Request("http://127.0.0.1:%s/__control" % api, data=body, method="POST",
+                                              headers={"X-Control-Token": token}),
                        timeout=10).close()
 EOF
 

@@ -5,6 +5,7 @@
 #include "app/foundation/DefaultsKeys.h"
 #include "app/foundation/MainViewController.h"
 #include "app/foundation/PlatformSettings.h"
+#include "app/foundation/SessionKeeper.h"
 #include "app/foundation/Singleton.h"
 #include "app/foundation/VTTools.h"
 #include "app/liveview/ZUDezuVivozu.h"
@@ -55,6 +56,8 @@ void AppDelegate::destroyPlatformClient() {
 // ---- Launch
 
 bool AppDelegate::didFinishLaunchingWithOptions(kit::ui::Application* application, const kit::Value& options) {
+  // A stored login comes with its sign-in session, before any request leaves.
+  SessionKeeper::restore();
   checkNetworkReachabilityStatus();
   launchOptions = options;
   // The window comes at once with a plain launch screen; the tab bar follows
@@ -220,6 +223,8 @@ void AppDelegate::resetBadge() {
 void AppDelegate::applicationDidBecomeActive(kit::ui::Application* application) { resetBadge(); }
 
 void AppDelegate::applicationWillTerminate(kit::ui::Application* application) {
+  // The session as the server last set it goes with the login to the next launch.
+  if (VTTools::isLoggedIn()) SessionKeeper::keep();
   destroyPlatformClient();
   kit::NotificationCenter::defaultCenter().post(kWillTerminateNotification);
 }

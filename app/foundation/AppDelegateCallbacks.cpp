@@ -129,9 +129,11 @@ void AppDelegate::onResp(const kit::services::BaseResp& resp) {
       exchangeWechatCode(auth->code);
     return;
   }
-  if (dynamic_cast<const kit::services::PayResp*>(&resp)) {
-    // Whatever the outcome, the wallet asks the server for the order's state.
-    wallet::QvoPaySDK::defaultService().returnWXPayResult({});
+  if (auto* pay = dynamic_cast<const kit::services::PayResp*>(&resp)) {
+    // Whatever the outcome, the wallet asks the server for the order's state;
+    // WeChat's own word tells it whether a payment not yet reported there may
+    // have been made.
+    wallet::QvoPaySDK::defaultService().returnWXPayResult({}, pay->errCode);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include "app/foundation/Common.h"
 #include "app/foundation/DefaultsKeys.h"
+#include "app/foundation/SessionKeeper.h"
 #include "kit/foundation/Keychain.h"
 #include "kit/foundation/UserDefaults.h"
 #include "wallet/core/QvoPaySDK.h"
@@ -51,6 +52,12 @@ bool VTTools::isWalletKey(const std::string& key) {
 
 void VTTools::setSingletonObject(const std::optional<kit::Value>& object, const std::string& key) {
   store(object, key);
+  // The sign-in session lives and goes with the login: a stored login files
+  // the session cookie the server set at the sign-in, a removed one drops it.
+  if (key == keys::VTUID) {
+    if (isLoggedIn()) SessionKeeper::keep();
+    else SessionKeeper::drop();
+  }
 }
 
 void VTTools::setPassword(int64_t value, const std::string& key) {

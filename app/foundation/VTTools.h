@@ -7,7 +7,9 @@
 // are secrets: under those keys VTTools reads and writes the keychain instead of
 // the user defaults, and removeWalletKeys() (part of logging out) deletes them.
 // Screens must reach the wallet keys through VTTools, never through the user
-// defaults directly. No state of its own. Main thread, like its callers.
+// defaults directly. Storing the login (VTUID) files the sign-in session's
+// cookie with it, removing the login drops it (SessionKeeper). No state of its
+// own. Main thread, like its callers.
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -74,6 +74,11 @@ long long refundFee(long long amountCents) {
 
 long long refundAfterFee(long long amountCents) { return amountCents - refundFee(amountCents); }
 
+long long refundShown(const std::string& status, long long amountCents) {
+  const bool closed = status == "2" || status == "4";
+  return closed ? amountCents : refundAfterFee(amountCents);
+}
+
 std::string clockTime(const std::string& time) {
   if (time.size() == 3) return "0" + time.substr(0, 1) + ":" + time.substr(1);
   if (time.size() == 4) return time.substr(0, 2) + ":" + time.substr(2);

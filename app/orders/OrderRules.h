@@ -38,6 +38,12 @@ std::string paidLineText(const std::string& status, const std::string& realFee);
 // figures always add up to the amount.
 long long refundFee(long long amountCents);
 long long refundAfterFee(long long amountCents);
+// What an order with that status shows as given back of a refunded amount:
+// the handling fee belongs to a user's own room refunds, which only an order
+// in use or completed can have; an order closed after a payment ("2" or "4",
+// a settlement the server refused and the gateway reversed) had its payment
+// given back whole.
+long long refundShown(const std::string& status, long long amountCents);
 
 // A clock time of the replies (three or four digits, hours then minutes) as
 // "HH:mm": 930 is 09:30, 1330 is 13:30; any other text is returned unchanged.

@@ -52,11 +52,13 @@ void VTInitializeQvoPay::initQvoPay() const {
 }
 
 void VTInitializeQvoPay::initAgin() const {
-  fetchWorkingKeys([](const WorkingKeys& keys) {
-    initialiseFacade(keys, [](bool ok) {
-      if (!ok) kit::NotificationCenter::defaultCenter().post(kInitQvoPayError);
-    });
-  });
+  fetchWorkingKeys(
+      [](const WorkingKeys& keys) {
+        initialiseFacade(keys, [](bool ok) {
+          if (!ok) kit::NotificationCenter::defaultCenter().post(kInitQvoPayError);
+        });
+      },
+      nullptr, true);
 }
 
 bool VTInitializeQvoPay::isReadyForUser() {
@@ -67,7 +69,8 @@ bool VTInitializeQvoPay::isReadyForUser() {
 void VTInitializeQvoPay::initQvoPayThen(std::function<void(bool ok)> ready) const {
   auto stamp = VTTools::oobjectForkey(keys::currentTime);
   auto fresh = [ready] {
-    fetchWorkingKeys([ready](const WorkingKeys& keys) { initialiseFacade(keys, ready); }, [ready] { ready(false); });
+    fetchWorkingKeys([ready](const WorkingKeys& keys) { initialiseFacade(keys, ready); }, [ready] { ready(false); },
+                     true);
   };
   if (!getUTCFormateDate(stamp ? stamp->text() : std::nullopt)) return fresh();
   initialiseFacade(storedKeys(), [ready, fresh](bool ok) {
@@ -76,7 +79,7 @@ void VTInitializeQvoPay::initQvoPayThen(std::function<void(bool ok)> ready) cons
   });
 }
 
-void VTInitializeQvoPay::fetchWorkingKeys(KeysBlock block, std::function<void()> failed) {
+void VTInitializeQvoPay::fetchWorkingKeys(KeysBlock block, std::function<void()> failed, bool userWaits) {
   const std::string uid = VTTools::uid();
   if (uid.empty()) {
     if (failed) failed();
@@ -84,10 +87,16 @@ void VTInitializeQvoPay::fetchWorkingKeys(KeysBlock block, std::function<void()>
   }
   AFServer::registerUserWithUrl(
       kPayApi, {{"action", kGetWorkingKey}, {"uid", uid}},
-      [block, failed, uid](const std::optional<kit::Value>& reply) {
+      [block, failed, uid, userWaits](const std::optional<kit::Value>& reply) {
         // A logout (or another login) while the request was out: these keys
         // belong to a user who is gone and must not be filed.
         if (!reply || (*reply)["code"].intOr(0) != 1 || VTTools::uid() != uid) {
+          // The stored login's session is unknown to the server (it ended, or
+          // the login came from before sessions were kept): only a new sign-in
+          // gets the keys, so a user waiting for them is led to it rather than
+          // left without a word.
+          if (userWaits && reply && (*reply)["msg"].textOr("") == kSignInFirst && VTTools::uid() == uid)
+            kit::NotificationCenter::defaultCenter().post(kSessionEnded);
           if (failed) failed();
           return;
         }

@@ -11,6 +11,7 @@
 // It holds no state: a caller makes one, sends it an entry operation and lets
 // it go; the callbacks of what it started carry a copy. Main thread only.
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -22,6 +23,13 @@ class VTInitializeQvoPay {
  public:
   // Posted (no object) when the set-up was refused twice in a row.
   static inline const std::string kInitQvoPayError = "initQvoPayError";
+  // The server's word for a key fetch outside the user's own sign-in session.
+  static inline const std::string kSignInFirst = "请先登录";
+  // Posted (no object) when the server says so of the stored login to a
+  // fetch the user is waiting for (a wallet tap, a payment tried again): its
+  // session is gone, and the user is led to the login screen. A screen's own
+  // set-up when it loads says nothing: the user may not want the wallet at all.
+  static inline const std::string kSessionEnded = "VTSessionEnded";
   // How long fetched values may be reused.
   static constexpr std::chrono::seconds kKeyLifetime{518400};
   // Pattern of the stored fetch time (device time zone, minute resolution).
@@ -59,8 +67,9 @@ class VTInitializeQvoPay {
   // Posts getWorkingKey for the logged-in user; a reply with code 1 is stored
   // and handed on; anything else (also no user, or a reply that arrives once
   // that user logged out or another logged in) ends the set-up silently, or
-  // in `failed` when one is given.
-  static void fetchWorkingKeys(KeysBlock block, std::function<void()> failed = nullptr);
+  // in `failed` when one is given. A "请先登录" for the user still logged in
+  // also posts kSessionEnded when `userWaits`.
+  static void fetchWorkingKeys(KeysBlock block, std::function<void()> failed = nullptr, bool userWaits = false);
   static WorkingKeys storedKeys();
   static void initialiseFacade(const WorkingKeys& keys, std::function<void(bool ok)> done);
 };

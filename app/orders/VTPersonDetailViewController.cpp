@@ -105,7 +105,7 @@ std::string VTPersonDetailViewController::refundText() const {
   const auto& order = *allDataModel;
   // Wholly refunded orders refund what was paid; otherwise the amount the refund page gave.
   const std::string& amount = orders::leadingInt(order.is_refund) >= 1 ? order.real_fee : cancelPriceStr.value_or("");
-  return "-￥" + orders::yuan(orders::refundAfterFee(orders::cents(amount).value_or(0)));
+  return "-￥" + orders::yuan(orders::refundShown(order.status, orders::cents(amount).value_or(0)));
 }
 
 // ---- Actions

@@ -23,8 +23,14 @@
 #include "app/foundation/VTCommonWebViewController.h"
 #include "app/liveview/LiveScreens.h"
 #include "app/orders/OrderScreens.h"
+#include "app/orders/VTInitializeQvoPay.h"
 #include "app/organisation/OrganisationScreens.h"
+#include "kit/foundation/NotificationCenter.h"
 #include "kit/render/Pictures.h"
+#include "kit/ui/Application.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/TabBarController.h"
+#include "kit/ui/Window.h"
 #include "wallet/pay/PayScreens.h"
 
 namespace app {
@@ -104,6 +110,31 @@ std::shared_ptr<kit::ui::ViewController> makeLoginScreen(const std::string& tag,
   return login;
 }
 
+// The screen the user sees: down from the key window's root through what is
+// presented, the navigation stacks' tops and the selected tab.
+kit::ui::ViewController* topmostScreen() {
+  auto* window = kit::ui::Application::shared().keyWindow();
+  kit::ui::ViewController* at = window ? window->rootViewController() : nullptr;
+  while (at) {
+    if (auto* presented = at->presentedViewController()) at = presented;
+    else if (auto* nav = dynamic_cast<kit::ui::NavigationController*>(at); nav && nav->topViewController())
+      at = nav->topViewController();
+    else if (auto* tabs = dynamic_cast<kit::ui::TabBarController*>(at); tabs && tabs->selectedViewController())
+      at = tabs->selectedViewController();
+    else
+      break;
+  }
+  return at;
+}
+
+// The stored login's session is gone at the server: the login screen, once,
+// over whatever shows (not over a login screen already there).
+void leadToLogin() {
+  auto* top = topmostScreen();
+  if (!top || dynamic_cast<VTRegisterViewController*>(top)) return;
+  LoginGate::present(*top, "");
+}
+
 }  // namespace
 
 std::optional<std::string> encodeJpeg(const kit::ui::Image& image, double quality) {
@@ -118,6 +149,11 @@ void installAreaScreens() {
   PushScreens::shared().teacherDetail = makeTeacherDetail;
   AFServer::setJpegEncoder(encodeJpeg);
   LoginGate::setFactory(makeLoginScreen);
+  // For the process, like the factories above; the centre is made first, so
+  // that it outlives the token.
+  auto& center = kit::NotificationCenter::defaultCenter();
+  static kit::ObserverToken sessionEnded;
+  sessionEnded = center.observe(VTInitializeQvoPay::kSessionEnded, [](const kit::Notification&) { leadToLogin(); });
   wallet::installScreens();  // what the wallet's router and screens open
 }
 

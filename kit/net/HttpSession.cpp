@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <memory>
@@ -277,9 +278,16 @@ class Engine {
     multi_ = curl_multi_init();
     // One cookie store for every session, as the phone's URL loading keeps
     // one per application: a server's session cookie comes back with the
-    // requests that follow. Only this worker's transfers use it.
+    // requests that follow. The worker's transfers use it, and the calls that
+    // read or fill it (cookies(), addCookies()) from any thread, under its
+    // locks.
     cookies_ = curl_share_init();
-    if (cookies_) curl_share_setopt(cookies_, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+    if (cookies_) {
+      curl_share_setopt(cookies_, CURLSHOPT_LOCKFUNC, &Engine::lockShare);
+      curl_share_setopt(cookies_, CURLSHOPT_UNLOCKFUNC, &Engine::unlockShare);
+      curl_share_setopt(cookies_, CURLSHOPT_USERDATA, this);
+      curl_share_setopt(cookies_, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+    }
     worker_ = std::thread([this] { run(); });
   }
   ~Engine() {
@@ -364,8 +372,32 @@ class Engine {
                   std::move(t->counted));
   }
 
+  static void lockShare(CURL*, curl_lock_data data, curl_lock_access, void* engine) {
+    static_cast<Engine*>(engine)->shareLocks_[data % kShareLocks].lock();
+  }
+  static void unlockShare(CURL*, curl_lock_data data, void* engine) {
+    static_cast<Engine*>(engine)->shareLocks_[data % kShareLocks].unlock();
+  }
+
+ public:
+  // Runs `use` with a handle on the cookie store (any thread); false when
+  // there is no store.
+  bool withCookieStore(const std::function<void(CURL*)>& use) {
+    if (!cookies_) return false;
+    CURL* easy = curl_easy_init();
+    if (!easy) return false;
+    curl_easy_setopt(easy, CURLOPT_SHARE, cookies_);
+    curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");  // the engine on, no file
+    use(easy);
+    curl_easy_cleanup(easy);
+    return true;
+  }
+
+ private:
+  static constexpr size_t kShareLocks = CURL_LOCK_DATA_LAST;
+  std::mutex shareLocks_[kShareLocks];  // one per kind of shared data curl locks
   CURLM* multi_ = nullptr;
-  CURLSH* cookies_ = nullptr;  // the cookie store; the worker's transfers only
+  CURLSH* cookies_ = nullptr;  // the cookie store
   std::thread worker_;
   std::atomic<bool> stopping_{false};
 
@@ -468,6 +500,35 @@ RequestId HttpSession::start(HttpRequest request, Completion completion) const {
 }
 
 bool HttpSession::cancel(RequestId id) { return Engine::shared().cancel(id); }
+
+std::vector<std::string> HttpSession::cookies() {
+  std::vector<std::string> lines;
+  Engine::shared().withCookieStore([&](CURL* easy) {
+    curl_slist* list = nullptr;
+    if (curl_easy_getinfo(easy, CURLINFO_COOKIELIST, &list) != CURLE_OK) return;
+    for (curl_slist* at = list; at; at = at->next)
+      if (at->data) lines.emplace_back(at->data);
+    curl_slist_free_all(list);
+  });
+  return lines;
+}
+
+void HttpSession::addCookies(const std::vector<std::string>& lines) {
+  Engine::shared().withCookieStore([&](CURL* easy) {
+    for (const auto& line : lines) {
+      // One cookie a line, in the form cookies() gives (seven fields apart by
+      // tabs): anything else (a line break inside, one of curl's commands
+      // such as "ALL") is not handed on.
+      if (line.find_first_of("\r\n") != std::string::npos || std::count(line.begin(), line.end(), '\t') != 6)
+        continue;
+      curl_easy_setopt(easy, CURLOPT_COOKIELIST, line.c_str());
+    }
+  });
+}
+
+void HttpSession::clearCookies() {
+  Engine::shared().withCookieStore([](CURL* easy) { curl_easy_setopt(easy, CURLOPT_COOKIELIST, "ALL"); });
+}
 
 size_t HttpSession::outstanding() { return Engine::shared().undelivered(); }
 

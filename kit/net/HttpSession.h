@@ -16,6 +16,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "kit/net/Http.h"
 
@@ -68,6 +69,17 @@ class HttpSession {
   // returns the result directly (no main-queue hop).
   HttpResult getSync(const std::string& url, const Fields& query,
                      std::chrono::milliseconds timeout) const;
+
+  // The cookie store the asynchronous requests of every session share (one
+  // per process, as the phone keeps one per application), in memory only. An
+  // application that keeps a sign-in across launches files what cookies()
+  // gives and hands it back to addCookies() at the next launch: one cookie a
+  // line in the Netscape cookie-file form, session cookies included (a
+  // "#HttpOnly_" prefix marks an HTTP-only one). A line that is not one
+  // cookie is ignored. clearCookies() empties the store. Any thread.
+  static std::vector<std::string> cookies();
+  static void addCookies(const std::vector<std::string>& lines);
+  static void clearCookies();
 
  private:
   HttpRequest prepare(Method method, const std::string& url) const;

@@ -13,7 +13,12 @@ None lets the fixture router answer instead.
   code is random unless the users file names a fixed "sms_code" (tests).
   "verify_code" checks it; "register" and "modify_phone_password" need a
   verified code and the same code in `code`; "third_bind_mobile" and
-  "modifyPhone" need the code sent for purpose "3".
+  "modifyPhone" need the code sent for purpose "3". A code has the gateway's
+  limits, so that four digits cannot be guessed: it is good for five minutes
+  and five wrong tries (by any action that checks it), then a new one must be
+  asked ("验证码已过期，请重新获取", "验证码错误次数过多，请重新获取"); a new
+  one is sent no sooner than SMS_RESEND_S after the last for that number and
+  purpose, and at most SMS_DAILY_SENDS a day ("验证码发送过于频繁，请稍后再试").
 - A registered user starts empty: a profile of their number only (no
   organisation, no teacher profile shown), no follows, messages or orders;
   the booking world gives them its new-user coupon.
@@ -30,6 +35,7 @@ None lets the fixture router answer instead.
 """
 
 import hashlib
+import hmac
 import json
 import os
 import re
@@ -48,6 +54,17 @@ PAGE_LIMIT = re.compile(r"^(\d+),(\d+)$")
 PASSWORD_LENGTH = (6, 18)  # the password rule of registration, reset and change
 SMS_PURPOSES = {"1": "注册账号", "2": "找回密码", "3": "绑定手机号"}
 SMS_TEXT = "【课室预订】您正在%s，验证码%s，请勿告诉他人。"
+# The limits of a code, as the wallet gateway keeps its own: a lifetime and a
+# few wrong tries; then a new code, sent no sooner than a little under the
+# app's 59-second countdown after the last, and only so often a day.
+SMS_LIFETIME_S = 300
+SMS_MAX_TRIES = 5
+SMS_RESEND_S = 55
+SMS_DAILY_SENDS = 10
+SMS_WRONG = "验证码错误"
+SMS_EXPIRED = "验证码已过期，请重新获取"
+SMS_TOO_MANY = "验证码错误次数过多，请重新获取"
+SMS_TOO_OFTEN = "验证码发送过于频繁，请稍后再试"
 # The profile a newly registered user starts with: their number, nothing else.
 NEW_PROFILE = {"name": "", "sex": "0", "age": "", "avatar": "", "email": "", "credit": "0", "praise": "0",
                "is_teacher": "0", "teacher_id": "0", "teacher_info": "", "show_teacher": "0", "org_id": "0",
@@ -80,7 +97,9 @@ class AccountActions:
         self.coupon_count = coupon_count
         self.salt = salt
         self.lock = threading.Lock()
-        self.codes = {}  # (mobile, purpose) -> {"code": text, "verified": bool}
+        # (mobile, purpose) -> {"code": text, "verified": bool, "sent": seconds, "tries": wrong tries}
+        self.codes = {}
+        self.sends = {}  # (mobile, purpose) -> times (seconds) of the codes sent in the last day
         self.next_id = 20000
         # The user's unpaid orders in the orders world, for the 待付款 badge
         # (None: the users file's count stands).
@@ -160,26 +179,57 @@ class AccountActions:
             return envelope("0", "该手机号已被绑定")
         if purpose not in SMS_PURPOSES:
             return envelope("0", "验证码类型不正确")
+        now = self.now()
+        sent = [t for t in self.sends.get((mobile, purpose), []) if now - t < 86400]
+        if (sent and now - sent[-1] < SMS_RESEND_S) or len(sent) >= SMS_DAILY_SENDS:
+            return envelope("0", SMS_TOO_OFTEN)
+        self.sends[(mobile, purpose)] = sent + [now]
         code = self.sms_code or "%04d" % secrets.randbelow(10000)
-        self.codes[(mobile, purpose)] = {"code": code, "verified": False}
+        self.codes[(mobile, purpose)] = {"code": code, "verified": False, "sent": now, "tries": 0}
         self.outbox.append((mobile, SMS_TEXT % (SMS_PURPOSES[purpose], code)))
         return envelope("1", "发送成功")
 
-    def code_matches(self, mobile, purpose, code, verified=False):
+    def now(self):
+        return self.clock.now() if self.clock else int(time.time())
+
+    def code_refusal(self, mobile, purpose, code, verified=False):
+        """None when `code` is the live code sent for the number and purpose
+        (verified first, when asked); else why not. A wrong code counts against
+        the one sent: after SMS_MAX_TRIES, or after SMS_LIFETIME_S, it is dead
+        and a new one must be asked."""
         sent = self.codes.get((mobile, purpose))
-        return bool(sent and code and sent["code"] == code and (sent["verified"] or not verified))
+        if not sent:
+            return SMS_WRONG
+        if sent["tries"] >= SMS_MAX_TRIES:
+            return SMS_TOO_MANY
+        if self.now() - sent["sent"] > SMS_LIFETIME_S:
+            return SMS_EXPIRED
+        if not code or not hmac.compare_digest(code.encode("utf-8"), sent["code"].encode("utf-8")):
+            sent["tries"] += 1
+            return SMS_TOO_MANY if sent["tries"] >= SMS_MAX_TRIES else SMS_WRONG
+        if verified and not sent["verified"]:
+            return SMS_WRONG
+        return None
 
     def verify_code(self, fields, base):
         mobile, purpose = fields.get("username", ""), fields.get("type", "")
-        if not self.code_matches(mobile, purpose, fields.get("code", "")):
-            return envelope("0", "验证码错误")
+        refusal = self.code_refusal(mobile, purpose, fields.get("code", ""))
+        if refusal:
+            return envelope("0", refusal)
         self.codes[(mobile, purpose)]["verified"] = True
         return envelope("1", "验证成功")
 
+    @staticmethod
+    def unless_dead(refusal, otherwise):
+        """What an action says of a refused code: that it is dead, when it is
+        (a new one is needed), else its own words."""
+        return refusal if refusal in (SMS_EXPIRED, SMS_TOO_MANY) else otherwise
+
     def register(self, fields, base):
         mobile, password = fields.get("username", ""), fields.get("password", "")
-        if not self.code_matches(mobile, "1", fields.get("code", ""), verified=True):
-            return envelope("0", "请先验证手机号码")
+        refusal = self.code_refusal(mobile, "1", fields.get("code", ""), verified=True)
+        if refusal:
+            return envelope("0", self.unless_dead(refusal, "请先验证手机号码"))
         if self.user_by("mobile", mobile):
             return envelope("0", "该手机号已注册")
         if not PASSWORD_LENGTH[0] <= len(password) <= PASSWORD_LENGTH[1]:
@@ -196,8 +246,9 @@ class AccountActions:
     def modify_phone_password(self, fields, base):
         mobile, password = fields.get("phone", ""), fields.get("password", "")
         user = self.user_by("mobile", mobile)
-        if not user or not self.code_matches(mobile, "2", fields.get("code", ""), verified=True):
-            return envelope("0", "请先验证手机号码")
+        refusal = self.code_refusal(mobile, "2", fields.get("code", ""), verified=True) if user else SMS_WRONG
+        if refusal:
+            return envelope("0", self.unless_dead(refusal, "请先验证手机号码"))
         if not PASSWORD_LENGTH[0] <= len(password) <= PASSWORD_LENGTH[1]:
             return envelope("0", "密码格式不正确")
         del self.codes[(mobile, "2")]
@@ -205,23 +256,25 @@ class AccountActions:
         return envelope("1", "密码已重置", uid=user["id"])
 
     def bind_mobile(self, fields, mobile):
+        """(the user, None) once the number is bound; (None, why not) else."""
         user = self.me(fields)
-        if not user or not self.code_matches(mobile, "3", fields.get("code", "")):
-            return None
+        refusal = self.code_refusal(mobile, "3", fields.get("code", "")) if user else SMS_WRONG
+        if refusal:
+            return None, self.unless_dead(refusal, "验证码错误")
         del self.codes[(mobile, "3")]
         user["mobile"] = mobile
         user["profile"]["mobile"] = mobile
         if fields.get("password"):
             user["password"] = fields["password"]
-        return user
+        return user, None
 
     def third_bind_mobile(self, fields, base):
-        ok = self.bind_mobile(fields, fields.get("username", ""))
-        return envelope("1", "绑定成功") if ok else envelope("0", "验证码错误")
+        ok, refusal = self.bind_mobile(fields, fields.get("username", ""))
+        return envelope("1", "绑定成功") if ok else envelope("0", refusal)
 
     def modify_phone(self, fields, base):
-        ok = self.bind_mobile(fields, fields.get("phone", ""))
-        return envelope("1", "手机号修改成功") if ok else envelope("0", "验证码错误")
+        ok, refusal = self.bind_mobile(fields, fields.get("phone", ""))
+        return envelope("1", "手机号修改成功") if ok else envelope("0", refusal)
 
     def user_bind_third(self, fields, base):
         user, source, third_id = self.me(fields), fields.get("third_source", ""), fields.get("third_id", "")

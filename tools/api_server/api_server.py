@@ -6,7 +6,7 @@ request it received, and can be told to misbehave per route.
 
 Usage:
   api_server.py --fixtures DIR [--fixtures DIR ...] [--port N] [--journal FILE]
-                [--control FILE]
+                [--control FILE] [--control-token T]
 
 The server binds 127.0.0.1 (port 0 unless --port says otherwise) and prints the
 port it got as the first line of standard output; later lines say "refusing" and
@@ -36,7 +36,12 @@ headers, action, the decoded form fields (text fields; file parts by name, file
 name, content type and size) and the raw body in Base64.
 
 Misbehaviour. Rules come from the control file (read again whenever it
-changes) and from POST /__control with a JSON body; both hold
+changes; its folder is its writer's) and from POST /__control with a JSON
+body. Every request to /__control must carry the token given at start-up
+(--control-token or the environment's API_SERVER_CONTROL_TOKEN) in the header
+X-Control-Token, as the wallet gateway's control does; without a token the
+control page is closed, so that no other local process moves the world's
+clock or scripts its replies. Both hold
   {"rules": [{"path": "/api_v6/course_api.php", "action": "get_course_list",
               "mode": "delay" | "drop" | "status" | "nonjson" | "gzip" | "deflate",
               "delay_ms": 0, "status": 500, "body": "...",
@@ -111,6 +116,7 @@ platform (address, port, account, camera) in that answer.
 import argparse
 import base64
 import hashlib
+import hmac
 import email.parser
 import email.policy
 import json
@@ -135,6 +141,8 @@ from org_actions import OrgActions  # noqa: E402  (beside this file)
 from sessions import Sessions  # noqa: E402  (beside this file)
 
 CONTROL_PATH = "/__control"
+CONTROL_TOKEN_HEADER = "X-Control-Token"
+CONTROL_TOKEN_ENV = "API_SERVER_CONTROL_TOKEN"
 COUPON_PAGE = "/h5_v6/couponlist.html"  # the personal centre's coupon list, made per user
 UPLOAD_PATH = "/FileWriterInner.php"
 UPLOAD_FIELD = "pfile"  # the picture, as a file part and as a plain field
@@ -301,6 +309,7 @@ def parse_form(content_type, body):
 class Handler(standin_common.QuietHandler):
     server_version = "api-stand-in/1"
     state = None  # State, set before serving
+    control_token = ""  # what /__control requests must carry (--control-token)
 
     def do_PUT(self):
         self.handle_any()
@@ -406,6 +415,11 @@ class Handler(standin_common.QuietHandler):
         self.send(200, reply, ctype)
 
     def handle_control(self, body):
+        # Only whoever started this stand-in (the test, the demo's start-up)
+        # holds the token; any other local process is refused.
+        given = self.headers.get(CONTROL_TOKEN_HEADER, "")
+        if not self.control_token or not hmac.compare_digest(given.encode(), self.control_token.encode()):
+            return self.send(403, b'{"error":"control token required"}', "application/json")
         state = self.state
         if self.command == "POST":
             try:
@@ -456,6 +470,9 @@ def main():
     ap.add_argument("--fixtures", action="append", default=[], help="folder of reply files")
     standin_common.add_server_arguments(ap)
     ap.add_argument("--control", help="JSON file of misbehaviour rules, read when it changes")
+    ap.add_argument("--control-token", default="",
+                    help="the token /__control requests must carry in %s (else the environment's %s; "
+                         "without one the control page is closed)" % (CONTROL_TOKEN_HEADER, CONTROL_TOKEN_ENV))
     ap.add_argument("--accounts", help="JSON file of users for the account actions (login, third_login, getInfo)")
     ap.add_argument("--union-login-salt", default="", help="salt the outside-account login is signed with")
     ap.add_argument("--wallet-gateway", default="", help="root URL of the wallet gateway (new users' members)")
@@ -484,6 +501,7 @@ def main():
         state.accounts.follow_rows = state.discovery.follow_rows
     state.live = LiveActions(state.discovery, state.orders.watch if state.orders else None)
     Handler.state = state
+    Handler.control_token = args.control_token or os.environ.get(CONTROL_TOKEN_ENV, "")
     stop = threading.Event()
     if args.control:
         threading.Thread(target=watch_control, args=(args.control, state, stop), daemon=True).start()

@@ -28,8 +28,11 @@ codes, merged orders. Amounts go out as numbers in yuan with two decimals.
 
 As strict as a real gateway:
 - A partner registers its users as members ("registerMember", partner-signed:
-  hostUserId; the same user always gets the same member). A new member has
-  keys but no account until its identity is certified (account opening).
+  hostUserId). A new member has keys but no account until its identity is
+  certified (account opening). The keys are answered once, to the
+  registration that made the member: the same user registered again is
+  refused ("member02" 会员已注册) with no keys, so that whoever holds a
+  partner's key cannot take the keys of its users.
 - A host order ("createOrder", partner-signed) is a merchant order: its
   merchantOrderNo is kept, and the same number gives the same merged order
   again (same amount, same member); a paid or closed one is refused with
@@ -67,7 +70,8 @@ As strict as a real gateway:
   passwords in a row, by any service that checks one, lock the member's pay
   password for three hours ("pwd04" 支付密码错误次数过多，请3小时后再试):
   while it is locked every check is refused, the right password too; a right
-  password before the fifth wrong one starts the count again.
+  password before the fifth wrong one starts the count again. Each wrong one
+  before the lock says how many tries are left ("pwd02" 支付密码错误，还可输入4次).
 - Alipay and WeChat Pay are paid in the outside application: the preparation
   leaves the order open until the channel reports the payment (the control's
   {"channelPaid": mergeId}); asking ("queryMerge") pays nothing.
@@ -84,13 +88,19 @@ members, as in the data file), {"rules": [...]} (replaces the misbehaviour
 rules), {"channelPaid": mergeId} (the outside channel reports a payment),
 {"carried": {"service", "field", "value"}} (answers "carried": whether that
 service's last request carried that secret, as deciphered: a test's check
-that the wallet enciphered what was typed) and {"payPasswordIs": {"member",
-"value"}}, and answers the state; DELETE clears the rules. A rule {"service": "queryAccount", "mode": "empty" |
-"nonjson" | "code" | "delay" | "drop", "responseCode": ..., "responseMsg":
-..., "delay_ms": 0, "times": -1} applies to requests of that service (the
-order creation is "createOrder"; no service matches every one) after the
-signature check; "delay" waits delay_ms and then answers normally (delay_ms
-also applies before the other modes).
+that the wallet enciphered what was typed), {"payPasswordIs": {"member",
+"value"}} and {"release": true} (lets the answers held by "late" go), and
+answers the state; DELETE clears the rules. A rule {"service":
+"queryAccount", "mode": "empty" | "nonjson" | "code" | "delay" | "drop" |
+"lost" | "late", "responseCode": ..., "responseMsg": ..., "delay_ms": 0,
+"times": -1} applies to requests of that service (the order creation is
+"createOrder"; no service matches every one) after the signature check;
+"delay" waits delay_ms and then answers normally (delay_ms also applies
+before the other modes); "drop" closes the connection without doing the
+work; "lost" does the work and then closes the connection (its answer lost on
+the way); "late" does the work, journals it and holds the answer until a
+release comes after the rule was set (at most two minutes), so that a test
+can let its client give up first.
 
 Journal. One JSON line per request: time, path, service, the partner,
 version and sign headers, whether the signature held, the body as received
@@ -146,9 +156,13 @@ PAY_PASSWORD_MAX_TRIES = 5      # wrong pay passwords in a row that lock it
 PAY_PASSWORD_LOCK_S = 3 * 3600  # for three hours
 PWD_LOCKED_CODE = "pwd04"
 PWD_MSG_LOCKED = "支付密码错误次数过多，请3小时后再试"
+# A wrong pay password says how many tries are left before the lock.
+PWD_MSG_WRONG = "支付密码错误，还可输入%d次"
 REUSED_ID_CODE = "req01"
 REUSED_ID_MSG = "请求号已被另一笔请求使用"
 CERTIFIED_CODE = "cert05"
+REGISTERED_CODE = "member02"
+REGISTERED_MSG = "会员已注册"
 CERTIFIED_MSG = "该账户已实名认证，身份信息不可更改"
 # The pay password is kept as a salted PBKDF2 digest, never in the clear.
 PBKDF2_ROUNDS = 100_000
@@ -312,6 +326,8 @@ class State:
         self.lock = threading.Lock()
         self.rules = []
         self.pinned = None  # seconds since 1970 the control pinned the clock at, or None
+        self.releases = 0  # the control's "release" documents; a "late" answer waits for one more
+        self.released = threading.Condition(self.lock)
         self.load()
 
     def now(self):
@@ -388,7 +404,7 @@ class State:
                            for k, o in self.orders.items()},
                 "notices": [{"order": n["order"], "due": n["due"], "attempts": n["attempts"]} for n in self.notices],
                 "now": self.now(),
-                "rules": self.rules}
+                "rules": [{k: v for k, v in r.items() if k != "_releases"} for r in self.rules]}
 
 
 # ---- Services
@@ -439,7 +455,7 @@ def check_password(state, member, plain):
             member.wrong_pay_tries = 0
             member.pay_locked_until = state.now() + PAY_PASSWORD_LOCK_S
             raise GatewayError(PWD_LOCKED_CODE, PWD_MSG_LOCKED)
-        raise GatewayError("pwd02", "支付密码错误")
+        raise GatewayError("pwd02", PWD_MSG_WRONG % (PAY_PASSWORD_MAX_TRIES - member.wrong_pay_tries))
     member.wrong_pay_tries = 0
 
 
@@ -1024,16 +1040,18 @@ def loopback_http(url):
 
 
 def register_member(state, partner, body):
-    """A host user becomes a member with keys of its own (the same user, the same member)."""
+    """A host user becomes a member with keys of its own. The keys go to the
+    registration that made the member only: a user registered already is
+    refused and told nothing of its keys."""
     need(body, "hostUserId")
     key = (partner, str(body["hostUserId"]))
-    member_id = state.host_users.get(key)
-    if member_id is None:
-        state.next_member += 1
-        member_id = str(state.next_member)
-        state.members[member_id] = state.new_member(member_id, {
-            "signatureKey": secrets.token_hex(16), "cipherKey": secrets.token_hex(8)})
-        state.host_users[key] = member_id
+    if key in state.host_users:
+        raise GatewayError(REGISTERED_CODE, REGISTERED_MSG)
+    state.next_member += 1
+    member_id = str(state.next_member)
+    state.members[member_id] = state.new_member(member_id, {
+        "signatureKey": secrets.token_hex(16), "cipherKey": secrets.token_hex(8)})
+    state.host_users[key] = member_id
     m = state.members[member_id]
     return ok(memberId=member_id, signatureKey=m.signature_key, cipherKey=m.cipher_key)
 
@@ -1155,7 +1173,7 @@ class Handler(standin_common.QuietHandler):
         rule = rule or {}
         standin_common.wait_rule_delay(rule)
         mode = rule.get("mode", "")
-        if reply is None and mode not in ("", "delay"):
+        if reply is None and mode not in ("", "delay", "lost", "late"):
             reply = {"responseCode": rule.get("responseCode", "sys01"),
                      "responseMsg": rule.get("responseMsg", "系统繁忙")}
         elif reply is None:
@@ -1182,7 +1200,12 @@ class Handler(standin_common.QuietHandler):
                             "body": redacted(raw),
                             "responseCode": None if mode in ("empty", "nonjson", "drop")
                             else reply.get("responseCode")})
-        if mode == "drop":
+        if mode == "late":
+            # The work is done and journalled; the answer waits for the release.
+            with state.lock:
+                state.released.wait_for(lambda: state.releases > rule.get("_releases", 0),
+                                        timeout=standin_common.MAX_DELAY_MS / 1000.0)
+        if mode in ("drop", "lost"):
             self.close_connection = True
             self.connection.shutdown(socket.SHUT_RDWR)
             return
@@ -1190,7 +1213,11 @@ class Handler(standin_common.QuietHandler):
             return self.send(200, b"")
         if mode == "nonjson":
             return self.send(200, b"<html><body>502 Bad Gateway</body></html>", "text/html")
-        self.send_json(reply)
+        try:
+            self.send_json(reply)
+        except OSError:
+            # A late answer whose client gave up meanwhile: nobody to tell.
+            self.close_connection = True
 
     def handle_control(self, raw):
         # Only whoever started this stand-in (the test, the demo's start-up)
@@ -1211,7 +1238,10 @@ class Handler(standin_common.QuietHandler):
                     for member_id, member in doc.get("members", {}).items():
                         state.members[str(member_id)] = state.new_member(member_id, member)
                     if "rules" in doc:
-                        state.rules = [dict(r) for r in doc["rules"]]
+                        state.rules = [dict(r, _releases=state.releases) for r in doc["rules"]]
+                    if doc.get("release"):
+                        state.releases += 1
+                        state.released.notify_all()
                     if "channelPaid" in doc:
                         channel_paid(state, doc["channelPaid"])
                     if "payPasswordIs" in doc:

@@ -38,6 +38,21 @@ void CheckAccountViewController::viewDidLoad() {
   initHeader();
 }
 
+void CheckAccountViewController::viewWillAppear(bool animated) {
+  BaseViewController::viewWillAppear(animated);
+  if (!appeared_) {
+    appeared_ = true;
+    return;  // the router's account query has just filled the balances
+  }
+  std::weak_ptr<ViewController> weak = sharedController();
+  QvoPaySDK::defaultService().QueryAccountRequestReturn([weak](const GatewayReply& reply) {
+    auto self = std::dynamic_pointer_cast<CheckAccountViewController>(weak.lock());
+    if (!self || !gateway::succeeded(reply)) return;  // the last balances stay shown
+    QvoPaySDK::defaultService().accountsAnswered(*reply);
+    self->show(self->showingAvailable_);
+  });
+}
+
 void CheckAccountViewController::initHeader() {
   const double W = screenWidth(), kk = k();
   auto header = make<View>(Rect(0, kNaviHeight, W, kk * 248));
@@ -105,6 +120,7 @@ void CheckAccountViewController::initButtons(double top) {
 
 void CheckAccountViewController::show(bool available) {
   const double W = screenWidth(), kk = k();
+  showingAvailable_ = available;
   if (auto balance = dynamic_cast<Label*>(view()->viewWithTag(kBalanceTag).get()))
     balance->setText(available ? state().balance : state().freezeBalance);
   accountId = available ? state().availableAccountId : state().freezeAccountId;

@@ -37,6 +37,9 @@ class CheckAccountViewController : public BaseViewController {
   std::shared_ptr<kit::ui::ImageView> logoView;
 
   void viewDidLoad() override;
+  // Shown again (back from a recharge or withdrawal): the balances are asked
+  // anew, so the page shows what the member now has.
+  void viewWillAppear(bool animated) override;
   void rightCustomButtonClick() override;
   void availableBalanceBtnClick();
   void freezeBalanceBtnClick();
@@ -47,6 +50,8 @@ class CheckAccountViewController : public BaseViewController {
   void initHeader();
   void initButtons(double top);
   void show(bool available);
+  bool appeared_ = false;          // shown once already
+  bool showingAvailable_ = true;   // which tab is shown
 };
 
 class BalanceDetailTableViewCell : public kit::ui::TableViewCell {

@@ -3,6 +3,7 @@
 #include "kit/crypto/Crypto.h"
 #include "kit/foundation/Records.h"
 #include "wallet/core/CommonTool.h"
+#include "wallet/core/ExchangeHandle.h"
 #include "wallet/core/QVCrypto.h"
 #include "wallet/core/QvoPaySingleton.h"
 
@@ -59,11 +60,23 @@ std::string askedDigest(const kit::Value& body) {
 
 }  // namespace
 
-void setRequestId(kit::Value& body) {
+void setRequestId(kit::Value& body, const std::shared_ptr<const void>& confirmation) {
   auto& pending = QvoPaySingleton::sharedQvoPaySingleton().pendingRequestIds;
   auto [at, fresh] = pending.try_emplace(askedDigest(body));
-  if (fresh) at->second = newRequestId();
-  body.set("requestId", at->second);
+  if (fresh) {
+    at->second.id = newRequestId();
+    at->second.sentAtMs = ExchangeHandle::nowMilliseconds();
+  }
+  if (confirmation) at->second.confirmation = confirmation;
+  body.set("requestId", at->second.id);
+}
+
+std::optional<QvoPaySingleton::PendingRequest> unresolvedRequest(const kit::Value& body, const void* confirmation) {
+  const auto& pending = QvoPaySingleton::sharedQvoPaySingleton().pendingRequestIds;
+  auto at = pending.find(askedDigest(body));
+  if (at == pending.end()) return std::nullopt;
+  if (auto owner = at->second.confirmation.lock(); owner && owner.get() == confirmation) return std::nullopt;
+  return at->second;
 }
 
 void requestAnswered(const kit::Value& body) {

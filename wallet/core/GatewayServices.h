@@ -6,12 +6,14 @@
 // gives nothing when the cipher refuses (a short key, an overlong text), and a
 // body that lacks such a field is not sent. Main thread only (they read the
 // session state).
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "kit/foundation/Value.h"
 #include "kit/ui/View.h"
 #include "wallet/core/QvoPayBaseRequest.h"
+#include "wallet/core/QvoPaySingleton.h"
 
 namespace wallet {
 
@@ -81,12 +83,19 @@ kit::Value memberBody(const std::string& service);
 // fields.
 std::string newRequestId();
 // Sets the body's requestId for what it asks (its fields but requestTime):
-// the same fields asked again before an answer came (a retry after a lost
-// answer, from this screen or a new one) keep the id they had; other fields
+// the same fields asked again before an answer came keep the id they had, and
+// the confirmation that sends it (when given) becomes its owner; other fields
 // (another amount, card or password) get one of their own, so that no id is
 // ever sent for two different confirmations.
-void setRequestId(kit::Value& body);
-// An answer came for that body: what it asks again later is a new request.
+void setRequestId(kit::Value& body, const std::shared_ptr<const void>& confirmation = nullptr);
+// The unanswered request of the same content sent by another confirmation
+// (an earlier screen, gone or not): before its id is reused the member's
+// state must tell whether it went through, since the member may mean a second
+// one. Nothing when there is none, or when this confirmation sent it (a tap
+// again after a lost answer is a retry).
+std::optional<QvoPaySingleton::PendingRequest> unresolvedRequest(const kit::Value& body, const void* confirmation);
+// An answer came for that body (or the member's state told its outcome): what
+// it asks again later is a new request.
 void requestAnswered(const kit::Value& body);
 // The field enciphered under the session's cipher key; nothing when refused.
 std::optional<std::string> encipher(const std::string& plain);

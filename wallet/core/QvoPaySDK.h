@@ -53,6 +53,8 @@ class QvoPaySDK {
   static inline const std::string kPayAmountKey = "payAmount";
   // How long a confirmed outside payment waits before the order is asked for.
   static constexpr std::chrono::seconds kReturnQueryDelay{5};
+  // WeChat's code of a payment it made (its success code, 0).
+  static constexpr int kWeChatPaidCode = 0;
 
   // Flow words of the router.
   static inline const std::string kChoosePayMode = "ChoosePayMode";
@@ -106,6 +108,10 @@ class QvoPaySDK {
   void handleOpenURL(const std::string& url, const std::string& PayMode);
   // A WeChat Pay return: the order's state decides; the block hears a success.
   void returnWXPayResult(ReplyBlock block);
+  // The same with WeChat's own code of the payment (0: WeChat says paid): a
+  // payment WeChat says it made whose report has not reached the gateway yet
+  // is not known, never unpaid.
+  void returnWXPayResult(ReplyBlock block, int errCode);
   void goToFailResultViewControllerWithCode(const std::string& code, const std::string& Msg, const std::string& Com);
   // Keeps the balances, account ids and name of a queryAccount reply in the
   // session state (the router's step; a screen that asks for itself too).
@@ -119,7 +125,7 @@ class QvoPaySDK {
   void changePayPasswordGate();
   void gateQuery(const std::string& service, ReplyBlock block);
   // The order's state after an outside payment, reported by mode.
-  enum class Return { AlipayConfirmed, Alipay, WeChat };
+  enum class Return { AlipayConfirmed, Alipay, WeChat, WeChatConfirmed };
   void queryMerge(Return kind, const std::string& payMode, ReplyBlock block);
   void settle(Return kind, const std::string& payMode, const GatewayReply& reply, const ReplyBlock& block);
   void post(const std::string& name, const GatewayReply& reply);

@@ -63,11 +63,20 @@ void QvoPaySDK::handleOpenURL(const std::string& url, const std::string& PayMode
   kit::services::AlipaySDK::defaultService().processOrderWithPaymentResult(
       url, [this, PayMode](const kit::Value& result) {
         const bool paid = result.isObject() && result["resultStatus"].textOr("") == kAlipayPaid;
+        // Alipay says it paid: the money may have moved, whatever the gateway knows yet.
+        if (paid && isPayMode(PayMode)) Settlement::paymentHandedOff(QvoPaySingleton::sharedQvoPaySingleton().mergeId, true);
         queryMerge(paid ? Return::AlipayConfirmed : Return::Alipay, PayMode, {});
       });
 }
 
 void QvoPaySDK::returnWXPayResult(ReplyBlock block) { queryMerge(Return::WeChat, {}, std::move(block)); }
+
+void QvoPaySDK::returnWXPayResult(ReplyBlock block, int errCode) {
+  const bool paid = errCode == kWeChatPaidCode;
+  const auto& s = QvoPaySingleton::sharedQvoPaySingleton();
+  if (paid && isPayMode(s.payMode)) Settlement::paymentHandedOff(s.mergeId, true);
+  queryMerge(paid ? Return::WeChatConfirmed : Return::WeChat, {}, std::move(block));
+}
 
 void QvoPaySDK::queryMerge(Return kind, const std::string& payMode, ReplyBlock block) {
   // A return the user waits for shows the overlay and gives the channel time
@@ -79,7 +88,8 @@ void QvoPaySDK::queryMerge(Return kind, const std::string& payMode, ReplyBlock b
   auto done = [this, kind, payMode, block, overlay](const GatewayReply& reply) {
     if (auto o = overlay.lock()) o->hide(true);
     // WeChat's mode word is read when the answer is there.
-    const std::string mode = kind == Return::WeChat ? QvoPaySingleton::sharedQvoPaySingleton().payMode : payMode;
+    const bool wechat = kind == Return::WeChat || kind == Return::WeChatConfirmed;
+    const std::string mode = wechat ? QvoPaySingleton::sharedQvoPaySingleton().payMode : payMode;
     settle(kind, mode, reply, block);
   };
   Settlement::queryMerge(nullptr, waits ? std::chrono::milliseconds(kReturnQueryDelay) : std::chrono::milliseconds(0),
@@ -89,9 +99,11 @@ void QvoPaySDK::queryMerge(Return kind, const std::string& payMode, ReplyBlock b
 void QvoPaySDK::settle(Return kind, const std::string& mode, const GatewayReply& reply, const ReplyBlock& block) {
   const bool pay = isPayMode(mode);
   const bool recharge = isRechargeMode(mode);
+  const bool wechat = kind == Return::WeChat || kind == Return::WeChatConfirmed;
+  const bool channelSaidPaid = kind == Return::AlipayConfirmed || kind == Return::WeChatConfirmed;
   const auto& s = QvoPaySingleton::sharedQvoPaySingleton();
   if (gateway::succeeded(reply)) {
-    if (kind == Return::WeChat && block) block(*reply);
+    if (wechat && block) block(*reply);
     if (pay) {
       post(kQvoPayResultNotification, reply);
     } else if (recharge) {
@@ -112,7 +124,7 @@ void QvoPaySDK::settle(Return kind, const std::string& mode, const GatewayReply&
   // The channel may have taken the money: a result not learnt (no answer, or
   // Alipay said paid and the gateway has not heard yet) is never called
   // failed; the user is told where it will show.
-  if (Settlement::notYetKnown(reply, kind == Return::AlipayConfirmed)) {
+  if (Settlement::notYetKnown(reply, channelSaidPaid)) {
     CommonTool::showRefusal(recharge ? Settlement::kRechargeNotYetKnownText : Settlement::kNotYetKnownText,
                             CommonTool::frontWindow());
     return;
@@ -123,7 +135,7 @@ void QvoPaySDK::settle(Return kind, const std::string& mode, const GatewayReply&
     return;
   }
   if (pay) CommonTool::showWeakTips("支付失败", CommonTool::frontWindow());
-  if (recharge || kind == Return::WeChat)
+  if (recharge || wechat)
     goToFailResultViewControllerWithCode(gateway::responseCode(reply), gateway::responseMsg(reply), mode);
 }
 

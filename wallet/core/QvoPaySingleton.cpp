@@ -14,6 +14,7 @@ void QvoPaySingleton::forgetFlows() {
   body.clear();
   sign.clear();
   pendingRequestIds.clear();
+  paymentsOut.clear();
   name.clear();
   certNumber.assign(certNumber.size(), '\0');
   certNumber.clear();

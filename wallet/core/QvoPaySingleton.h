@@ -43,9 +43,19 @@ class QvoPaySingleton {
   std::string payMode;  // "PayFail" (payment) or "RechargeFail" (recharge)
   std::string body;     // order body made by the host's server
   std::string sign;     // its signature, made by the host's server
-  // Money-moving requests (recharge, withdraw) sent and not yet answered: a
-  // digest of what each asked -> its request id (gateway::setRequestId).
-  std::map<std::string, std::string> pendingRequestIds;
+  // A money-moving request (recharge, withdraw) sent and not yet answered:
+  // its id, the confirmation that sent it (a retry from there keeps the id)
+  // and when it went (milliseconds since 1970, the wallet's clock).
+  struct PendingRequest {
+    std::string id;
+    std::weak_ptr<const void> confirmation;  // expires with the screen
+    int64_t sentAtMs = 0;
+  };
+  // A digest of what each pending request asked -> the request (gateway::setRequestId).
+  std::map<std::string, PendingRequest> pendingRequestIds;
+  // Payments handed off and not known to have failed, by merged order:
+  // whether the outside channel said it paid (Settlement::paymentHandedOff).
+  std::map<std::string, bool> paymentsOut;
 
   // From the last account query.
   std::string name;           // holder of the available-funds account, taken while empty

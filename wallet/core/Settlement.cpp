@@ -15,6 +15,20 @@ bool Settlement::notYetKnown(const GatewayReply& reply, bool channelSaidPaid) {
   return code == kUnknownCode || (channelSaidPaid && code == code::kNotPaid);
 }
 
+void Settlement::paymentHandedOff(const std::string& mergeId, bool channelSaidPaid) {
+  if (mergeId.empty()) return;
+  auto& out = QvoPaySingleton::sharedQvoPaySingleton().paymentsOut;
+  // Once a channel said it paid, it stays said.
+  out[mergeId] = out[mergeId] || channelSaidPaid;
+}
+
+std::optional<bool> Settlement::paymentOut(const std::string& mergeId) {
+  const auto& out = QvoPaySingleton::sharedQvoPaySingleton().paymentsOut;
+  auto at = out.find(mergeId);
+  if (at == out.end()) return std::nullopt;
+  return at->second;
+}
+
 void Settlement::queryMerge(std::shared_ptr<void> holder, std::chrono::milliseconds delay, Reply answered,
                             std::function<void()> gaveUp) {
   auto go = [holder, answered, gaveUp] { attempt(holder, kRetries, answered, gaveUp); };

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "kit/foundation/Value.h"
@@ -37,6 +38,16 @@ class Settlement {
   using Reply = std::function<void(const GatewayReply& reply)>;
   static void queryMerge(std::shared_ptr<void> holder, std::chrono::milliseconds delay, Reply answered,
                          std::function<void()> gaveUp);
+
+  // A payment of the merged order left the wallet's hands: a paying request
+  // sent to the gateway, or the order handed to an outside payment app (which
+  // may say it paid). From then on the money may have moved (a refusal of one
+  // attempt says nothing of another channel's report still on its way):
+  // leaving the cashier asks the order's state.
+  static void paymentHandedOff(const std::string& mergeId, bool channelSaidPaid = false);
+  // Whether a payment of the order is out (nothing when none), and whether
+  // its channel said it paid.
+  static std::optional<bool> paymentOut(const std::string& mergeId);
   // {"responseCode": kUnknownCode, "responseMsg": kUnknownMsg}
   static kit::Value unknownResult();
 

@@ -1,5 +1,6 @@
 #include "wallet/account/SetPasswordViewController.h"
 #include "wallet/core/CommonTool.h"
+#include "wallet/core/ExchangeHandle.h"
 #include "wallet/core/GatewayServices.h"
 #include "wallet/core/QvoPaySDK.h"
 #include "wallet/core/QvoPaySingleton.h"
@@ -45,6 +46,7 @@ void BalanceWithDrawViewController::sendPassWord(const std::string& password, lo
 }
 
 void BalanceWithDrawViewController::sureButtonClick() {
+  if (asking_) return;
   const auto enciphered = gateway::encipherOrTell(passwordText, view().get());
   if (!enciphered) return;
   // The member is named by the partner header; the body carries no memberId.
@@ -52,9 +54,17 @@ void BalanceWithDrawViewController::sureButtonClick() {
   body.set("cardId", cardId);
   body.set("amount", amount);
   body.set("payPassword", *enciphered);
-  // The same withdrawal sent again after a lost answer keeps its id and moves
-  // no money twice; another password, card or amount is another request.
-  gateway::setRequestId(body);
+  // The same withdrawal from another confirmation while an earlier one is
+  // unanswered may be a second one the member means: the statement tells
+  // first whether the earlier one went through.
+  if (auto earlier = gateway::unresolvedRequest(body, sharedController().get())) return askEarlier(body, *earlier);
+  send(body);
+}
+
+void BalanceWithDrawViewController::send(kit::Value body) {
+  // Tapped again here after a lost answer, the withdrawal keeps its id and
+  // moves no money twice; another password, card or amount is another request.
+  gateway::setRequestId(body, sharedController());
   sendRequest(
       &Withdraw_DAL::Withdraw, QvoPayBaseRequest::signedRequest(body),
       [this, body](const GatewayReply& reply) {
@@ -62,6 +72,39 @@ void BalanceWithDrawViewController::sureButtonClick() {
         withdrawAnswered(reply);
       },
       tellingFailure());
+}
+
+void BalanceWithDrawViewController::askEarlier(const kit::Value& body,
+                                               const QvoPaySingleton::PendingRequest& earlier) {
+  const auto account = QvoPaySingleton::sharedQvoPaySingleton().availableAccountId;
+  if (!account) return CommonTool::showRefusal(kEarlierUnresolvedText, view().get());
+  asking_ = true;
+  kit::Value query = gateway::body(service::kQueryFlow);
+  query.set("accountId", *account);
+  query.set("type", 2);  // money out
+  query.set("beginTime", earlier.sentAtMs - kStatementSlackMs);
+  query.set("endTime", ExchangeHandle::nowMilliseconds() + kStatementSlackMs);
+  query.set("pageSize", kStatementLines);
+  query.set("pageNum", 1);
+  const int64_t cents = pay::centsOrZero(kit::Value(amount));
+  sendRequest(
+      query,
+      [this, body, cents](const GatewayReply& reply) {
+        asking_ = false;
+        if (!gateway::succeeded(reply)) return CommonTool::showRefusal(kEarlierUnresolvedText, view().get());
+        bool wentThrough = false;
+        if ((*reply)["flows"].isArray())
+          for (const auto& line : (*reply)["flows"].items())
+            if (line["type"].intOr(0) != 1 && pay::centsOrZero(line["amount"]) == cents) wentThrough = true;
+        if (!wentThrough) return send(body);  // the earlier id goes now: it moves the money once
+        // The earlier withdrawal is known; a tap again is a withdrawal of its own.
+        gateway::requestAnswered(body);
+        CommonTool::showRefusal(kEarlierWentThroughText, view().get());
+      },
+      [this] {
+        asking_ = false;
+        CommonTool::showRefusal(kEarlierUnresolvedText, view().get());
+      });
 }
 
 void BalanceWithDrawViewController::withdrawAnswered(const GatewayReply& reply) {

@@ -11,6 +11,7 @@
 #include "wallet/core/GatewayServices.h"
 #include "wallet/core/QvoPaySDK.h"
 #include "wallet/core/QvoPaySingleton.h"
+#include "wallet/core/Settlement.h"
 #include "wallet/core/WalletScreens.h"
 #include "wallet/core/WalletViews.h"
 #include "wallet/pay/PaySupport.h"
@@ -89,10 +90,11 @@ void BankCardPayViewController::certificatePayPassword(std::function<void(const 
 
 void BankCardPayViewController::passwordChecked(const kit::Value& reply) {
   if (gateway::succeeded(reply)) return quickPayRequest([this](const kit::Value& r) { smsSent(r); });
-  // A locked password is no typing error: another try cannot help.
-  CommonTool::showRefusal(gateway::payPasswordLocked(reply) ? gateway::payPasswordLockedText(reply)
-                                                            : "密码错误，请重新输入",
-                          view().get());
+  // The gateway's words, as every refusal is shown: they say how many tries
+  // are left before the lock, or that it is locked (another try cannot help).
+  if (gateway::payPasswordLocked(reply)) CommonTool::showRefusal(gateway::payPasswordLockedText(reply), view().get());
+  else CommonTool::showRefusal(gateway::responseMsg(reply).empty() ? kWrongPasswordText : gateway::responseMsg(reply),
+                               view().get());
   passwordTextView->editAgain();
   wipe(passwordText);
 }
@@ -245,6 +247,8 @@ void BankCardCodePayViewController::sureButtonClick() {
   kit::Value body = gateway::body(service::kCheckQuicklyCode);
   body.set("paymentId", paymentId.textOr(""));
   body.set("verifyCode", codeTextField->text());
+  // From here the card may be charged, whatever becomes of the answer.
+  if (comFrom == "Pay") Settlement::paymentHandedOff(QvoPaySingleton::sharedQvoPaySingleton().mergeId);
   sendRequest(
       &CheckQuicklyCode_DAL::CheckQuicklyCode, QvoPayBaseRequest::signedRequest(body),
       [this](const GatewayReply& reply) { codeChecked(reply); }, tellingFailure([this] { confirming_ = false; }));

@@ -29,6 +29,9 @@ namespace wallet {
 
 class BankCardPayViewController : public BaseViewController, public PasswordTextViewDelegate {
  public:
+  // Said of a refused password check whose answer carries no words of its own.
+  static inline const std::string kWrongPasswordText = "密码错误，请重新输入";
+
   std::string comFrom;  // "Pay" or "Recharge"
   std::string orderId, amount, cardId;
 

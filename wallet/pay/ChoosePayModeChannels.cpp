@@ -12,6 +12,7 @@
 #include "wallet/core/GatewayServices.h"
 #include "wallet/core/QvoPaySDK.h"
 #include "wallet/core/QvoPaySingleton.h"
+#include "wallet/core/Settlement.h"
 #include "wallet/core/WalletScreens.h"
 #include "wallet/pay/BankCardPayViewController.h"
 #include "wallet/pay/ChoosePayModeViewController.h"
@@ -151,6 +152,8 @@ void ChoosePayModeViewController::prepareChannel(const std::string& serviceName)
                     return;
                   }
                   std::weak_ptr<ViewController> weak = sharedController();
+                  // In Alipay's hands: the member may pay there.
+                  if (isPay()) Settlement::paymentHandedOff(model.mergeId.textOr(""));
                   kit::services::AlipaySDK::defaultService().payOrder(
                       (*reply)["urlParam"].textOr(""), kAlipayScheme, [weak](const kit::Value& result) {
                         if (auto self = std::dynamic_pointer_cast<ChoosePayModeViewController>(weak.lock()))
@@ -173,7 +176,9 @@ void ChoosePayModeViewController::prepareChannel(const std::string& serviceName)
                 req.package = r["pkg"].textOr("");
                 req.sign = r["sign"].textOr("");
                 if (!kit::services::WXApi::shared().sendReq(req))
-                  CommonTool::showRefusal(kWeChatNotOpenedText, view().get());
+                  return CommonTool::showRefusal(kWeChatNotOpenedText, view().get());
+                // In WeChat's hands: the member may pay there, and its report may come late.
+                if (isPay()) Settlement::paymentHandedOff(model.mergeId.textOr(""));
               },
               tellingFailure());
 }
@@ -184,6 +189,7 @@ void ChoosePayModeViewController::alipayCompleted(const kit::Value& result) {
   // when the user left Alipay without paying ("6001"), so that the cashier
   // says so instead of falling silent.
   const bool paid = status == kAlipayPaid;
+  if (paid && isPay()) Settlement::paymentHandedOff(state().mergeId, true);
   if (paid) ProgressOverlay::showOn(view().get(), true);
   auto self = sharedController();
   auto* raw = this;

@@ -16,6 +16,7 @@
 #include "wallet/core/QVFont.h"
 #include "wallet/core/QvoPaySDK.h"
 #include "wallet/core/QvoPaySingleton.h"
+#include "wallet/core/Settlement.h"
 #include "wallet/core/WalletScreens.h"
 #include "wallet/core/WalletViews.h"
 #include "wallet/pay/PaySupport.h"
@@ -361,9 +362,13 @@ void ChoosePayModeViewController::initBottomViewWithModel() {
 
 void ChoosePayModeViewController::baseBackButtonClick() {
   if (isPay()) {
-    // An order the gateway says is paid (a payment whose settlement could not
-    // be confirmed) is not left as abandoned: its state is asked and told.
-    if (lastOrderCode_ == code::kAlreadyPaid && !state().mergeId.empty()) return leavePaidOrder();
+    // Once a payment of this order may have moved money (a paying request
+    // sent, the order handed to Alipay or WeChat Pay), or the gateway says the
+    // order is paid, leaving is no abandoned payment: its state is asked and
+    // told.
+    const std::string merge = state().mergeId;
+    if (!merge.empty() && (lastOrderCode_ == code::kAlreadyPaid || Settlement::paymentOut(merge)))
+      return leavePaidOrder();
     // The host decides where the user goes; the cashier stays.
     pay::postResult(QvoPaySDK::kQvoPayResultNotification, leftResult(), this);
     return;
@@ -380,18 +385,29 @@ void ChoosePayModeViewController::leavePaidOrder() {
   leaving_ = true;
   ProgressOverlay::showOn(view().get(), true);
   auto* raw = this;
-  auto done = [raw](const kit::Value& result) {
+  const bool channelSaidPaid = Settlement::paymentOut(state().mergeId).value_or(false);
+  auto done = [raw, channelSaidPaid](const GatewayReply& reply) {
     raw->leaving_ = false;
     ProgressOverlay::hideAllOn(raw->view().get(), true);
-    const bool unknown = gateway::responseCode(result) == Settlement::kUnknownCode;
-    // Paid: the host hears the order's state; not paid after all: left as
-    // any other; not learnt: never called failed.
-    pay::postResult(QvoPaySDK::kQvoPayResultNotification,
-                    gateway::succeeded(result) || unknown ? result : leftResult(), raw);
-    if (unknown) CommonTool::showRefusal(Settlement::kNotYetKnownText, raw->view().get());
+    // Paid: the host hears the order's state.
+    if (gateway::succeeded(reply)) {
+      pay::postResult(QvoPaySDK::kQvoPayResultNotification, pay::asReceived(reply), raw);
+      return;
+    }
+    // Not learnt (no answer, or a channel said it paid and the gateway has not
+    // heard yet): never called failed. The host hears that it is not known;
+    // the user is told where it will show and leaves for the host screen.
+    if (Settlement::notYetKnown(reply, channelSaidPaid)) {
+      pay::postResult(QvoPaySDK::kQvoPayResultNotification, Settlement::unknownResult(), raw);
+      CommonTool::showRefusal(Settlement::kNotYetKnownText, CommonTool::frontWindow());
+      WalletScreens::popTo(state().comeFromVC);
+      return;
+    }
+    // Not paid after all: left as any other.
+    pay::postResult(QvoPaySDK::kQvoPayResultNotification, leftResult(), raw);
   };
   Settlement::queryMerge(
-      sharedController(), std::chrono::seconds(0), [done](const GatewayReply& reply) { done(pay::asReceived(reply)); },
+      sharedController(), std::chrono::seconds(0), [done](const GatewayReply& reply) { done(reply); },
       [done] { done(Settlement::unknownResult()); });
 }
 

@@ -1,5 +1,6 @@
 #include "wallet/pay/PaySupport.h"
 
+#include <algorithm>
 #include <cctype>
 #include <regex>
 
@@ -98,6 +99,25 @@ void backFromMoneyScreen(ViewController& screen) {
     for (size_t i = 1; i < stack.size(); ++i) {
       if (stack[i].get() == &screen && dynamic_cast<CheckAccountViewController*>(stack[i - 1].get())) {
         nav->popToViewController(stack[i - 1].get(), true);
+        return;
+      }
+    }
+  }
+  WalletScreens::popTo(state.comeFromVC);
+}
+
+void endMoneyFlow(ViewController& screen) {
+  auto& state = QvoPaySingleton::sharedQvoPaySingleton();
+  if (auto nav = state.naviController.lock()) {
+    const auto& stack = nav->viewControllers();
+    const auto host = state.comeFromVC.lock();
+    auto at = std::find_if(stack.begin(), stack.end(), [&](const auto& vc) { return vc.get() == &screen; });
+    // Down from the screen to the host: the balance page the member started from.
+    while (at != stack.begin()) {
+      --at;
+      if (*at == host) break;
+      if (dynamic_cast<CheckAccountViewController*>(at->get())) {
+        nav->popToViewController(at->get(), true);
         return;
       }
     }

@@ -55,6 +55,10 @@ std::string normalisedAmount(const std::string& trimmed);
 // The back of the recharge and withdrawal screens: the balance page when it
 // lies directly beneath, else the host screen the flow started from.
 void backFromMoneyScreen(kit::ui::ViewController& screen);
+// The end of a recharge or withdrawal started from the balance page: back to
+// that page (the nearest one beneath the screen, above the host screen), else
+// to the host screen the flow started from.
+void endMoneyFlow(kit::ui::ViewController& screen);
 
 // ---- Views of the step screens
 

@@ -6,6 +6,7 @@
 #include "wallet/core/GatewayServices.h"
 #include "wallet/core/QvoPaySDK.h"
 #include "wallet/core/QvoPaySingleton.h"
+#include "wallet/core/Settlement.h"
 #include "wallet/core/WalletViews.h"
 #include "wallet/pay/PaySupport.h"
 
@@ -70,6 +71,8 @@ void PayViewController::balancePayRequest() {
   body.set("payerId", QvoPaySingleton::sharedQvoPaySingleton().memberId);
   body.set("payPassword", *enciphered);
   body.set("payAmount", amount);
+  // From here the balance may be charged, whatever becomes of the answer.
+  Settlement::paymentHandedOff(orderId);
   sendRequest(
       &BalancePay_DAL::BalancePay, QvoPayBaseRequest::signedRequest(body),
       [this](const GatewayReply& reply) {

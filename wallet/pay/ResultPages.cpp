@@ -131,7 +131,12 @@ double PayResultViewController::withdrawBlock() {
   return withdrawPriceTipLabel->frame().maxY();
 }
 
-void PayResultViewController::sureButtonClick() { leaveWallet(); }
+void PayResultViewController::sureButtonClick() {
+  // A recharge or withdrawal begun on 我的余额 ends there, where its effect
+  // shows; anything else ends on the host screen the flow started from.
+  if (payResultMode == "PayWithRecharge" || payResultMode == "PayWithDraw") return pay::endMoneyFlow(*this);
+  leaveWallet();
+}
 
 // ---- Failure page
 

@@ -28,6 +28,7 @@
 #include "wallet/core/BaseViewController.h"
 #include "wallet/core/GatewayModels.h"
 #include "wallet/core/PasswordTextView.h"
+#include "wallet/core/QvoPaySingleton.h"
 #include "wallet/core/WalletScreens.h"
 
 namespace wallet {
@@ -108,6 +109,17 @@ class ChooseBankCardViewController : public BaseViewController {
 
 class BalanceWithDrawViewController : public BaseViewController, public PasswordTextViewDelegate {
  public:
+  // Said when an earlier confirmation's withdrawal of the same amount to the
+  // same card went unanswered and the statement shows it went through: this
+  // tap sent nothing, the next one is a withdrawal of its own.
+  static inline const std::string kEarlierWentThroughText = "上一笔相同的提现已受理，本次未提交；如需再提现一笔，请再次确认";
+  // Said when whether that earlier withdrawal went through cannot be learnt.
+  static inline const std::string kEarlierUnresolvedText = "上一笔相同的提现结果确认中，请稍后再试";
+  // How far the statement is searched around the earlier request (the
+  // gateway's clock and the wallet's may differ a little).
+  static constexpr int64_t kStatementSlackMs = 10 * 60 * 1000;
+  static constexpr int kStatementLines = 50;
+
   std::string amount, cardId, bankName, bankNum;
   std::string passwordText;
   std::shared_ptr<PasswordTextView> passwordTextView;
@@ -121,6 +133,14 @@ class BalanceWithDrawViewController : public BaseViewController, public Password
 
  private:
   void withdrawAnswered(const GatewayReply& reply);
+  // Sends the withdrawal with its request id (this confirmation's own, or the
+  // earlier one's when the statement shows that one did not go through).
+  void send(kit::Value body);
+  // An earlier confirmation's request of the same content is unanswered: the
+  // available account's statement tells whether it went through before its id
+  // is reused.
+  void askEarlier(const kit::Value& body, const QvoPaySingleton::PendingRequest& earlier);
+  bool asking_ = false;  // the statement query is out
 };
 
 }  // namespace wallet

@@ -2,7 +2,8 @@
 // tools/api_server started on loopback for a test: the fixture folders it
 // serves, its journal in a fresh temporary folder (removed with the object), its
 // control endpoint for scripted replies and misbehaviour, and the journal read
-// back in arrival order. The stand-ins of the foundation, discovery and start-up
+// back in arrival order; the control page takes a token made for the test. The
+// stand-ins of the foundation, discovery and start-up
 // tests build their own helpers on it. The object owns the child process and
 // stops it when it goes; main thread only (control waits on the main run loop).
 #include <stdlib.h>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/crypto/Crypto.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/foundation/Value.h"
 #include "kit/net/HttpSession.h"
@@ -38,6 +40,10 @@ class ApiServerProcess {
     }
     argv.push_back("--journal");
     argv.push_back((dir_ / "journal.jsonl").string());
+    // The control page answers only this test's own token.
+    token_ = kit::crypto::toHex(kit::crypto::randomBytes(16).value_or(kit::crypto::Bytes(16, 7)));
+    argv.push_back("--control-token");
+    argv.push_back(token_);
     argv.insert(argv.end(), extra.begin(), extra.end());
     process_ = std::make_unique<kit::net::testing::ServerProcess>(argv);
     port_ = process_->readPort();
@@ -58,7 +64,8 @@ class ApiServerProcess {
   std::optional<bool> postControl(const kit::Value& doc, std::chrono::seconds limit) const {
     kit::net::HttpSession session;
     bool done = false, ok = false;
-    session.postJson(root() + "__control", doc.toJson(), {}, [&](const kit::net::HttpResult& r) {
+    session.postJson(root() + "__control", doc.toJson(), {{"X-Control-Token", token_}},
+                     [&](const kit::net::HttpResult& r) {
       ok = r.ok();
       done = true;
     });
@@ -79,6 +86,7 @@ class ApiServerProcess {
 
  private:
   std::filesystem::path dir_;  // the journal's folder, removed in the destructor
+  std::string token_;          // the control page's token, this test's own
   std::unique_ptr<kit::net::testing::ServerProcess> process_;
   int port_ = 0;
 };

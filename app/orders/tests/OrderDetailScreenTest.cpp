@@ -299,6 +299,15 @@ TEST_F(OrderDetailTest, PriceAndRefundRows) {
   // A wholly refunded order refunds what was paid.
   showDetail(detailReply("1", "0", "1"), "");
   EXPECT_TRUE(driver.findByText("-￥178.20")) << tree();
+
+  // Closed after a payment (the server refused its settlement, the gateway
+  // reversed it): the payment came back whole, no handling fee.
+  for (const char* closed : {"4", "2"}) {
+    SCOPED_TRACE(closed);
+    showDetail(detailReply(closed, "180"));
+    EXPECT_TRUE(driver.findByText("-￥180.00")) << tree();
+    EXPECT_FALSE(driver.findByText("-￥178.20")) << tree();
+  }
 }
 
 TEST_F(OrderDetailTest, AReplyWithoutAnOrderKeepsTheScreenAndArrowsKeepTheirRows) {

@@ -3,6 +3,8 @@
 // one fresh fetch after a refusal, one initQvoPayError after two.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app/foundation/DefaultsKeys.h"
 #include "app/foundation/VTTools.h"
 #include "app/foundation/tests/ApiStandIn.h"
@@ -154,6 +156,44 @@ TEST_F(VTInitializeQvoPayTest, NoUserOrARefusedFetchLeavesEverythingAsItWas) {
   EXPECT_FALSE(VTTools::oobjectForkey(keys::currentTime).has_value());
   EXPECT_EQ(checks(), 0u);
   EXPECT_TRUE(walletState().memberId.empty());
+}
+
+// The server no longer knows the stored login's session ("请先登录"): a fetch
+// the user waits for (a wallet tap, a payment tried again) says so (the wiring
+// leads to the login screen), once per refusal; a screen's set-up at its load,
+// another refusal, or one for a user who logged out meanwhile says nothing.
+TEST_F(VTInitializeQvoPayTest, AKeyFetchTheUserWaitsForOutsideTheSessionSaysTheSessionEnded) {
+  int ended = 0;
+  auto token = kit::NotificationCenter::defaultCenter().observe(VTInitializeQvoPay::kSessionEnded,
+                                                                [&](const kit::Notification&) { ++ended; });
+  const std::function<void()> tap = [] { VTInitializeQvoPay().initQvoPayThen([](bool) {}); };
+  const std::function<void()> again = [] { VTInitializeQvoPay().initAgin(); };
+  const std::function<void()> load = [] { VTInitializeQvoPay().initQvoPayWithNetWorking(); };
+  const struct {
+    const char* name;
+    std::function<void()> start;
+    const char* msg;
+    bool logOutMeanwhile;
+    int said;
+  } cases[] = {{"a wallet tap, signed out at the server", tap, "请先登录", false, 1},
+               {"a payment tried again, signed out at the server", again, "请先登录", false, 1},
+               {"a screen's load, signed out at the server", load, "请先登录", false, 0},
+               {"another refusal", tap, "钱包服务暂不可用", false, 0},
+               {"logged out meanwhile", tap, "请先登录", true, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ended = 0;
+    logIn();
+    server.reply("/api_v6/pay_api.php", "getWorkingKey",
+                 kit::Value::object({{"code", "0"}, {"msg", c.msg}, {"data", kit::Value::array()}}).toJson());
+    const size_t before = keyFetches();
+    c.start();
+    if (c.logOutMeanwhile) VTTools::setSingletonObject(std::nullopt, keys::VTUID);
+    waitFor([&] { return keyFetches() == before + 1; });
+    kit::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(500));
+    EXPECT_EQ(ended, c.said);
+    EXPECT_FALSE(VTTools::oobjectForkey(keys::SecretKey).has_value());
+  }
 }
 
 TEST_F(VTInitializeQvoPayTest, KeysThatArriveAfterTheUserChangedAreDropped) {

@@ -336,6 +336,51 @@ TEST_F(HttpSessionTest, OutstandingCountsUntilTheCompletionHasRun) {
   EXPECT_TRUE(loop.runUntil([] { return HttpSession::outstanding() == 0; }, testing::kWaitLimit));
 }
 
+// The cookie store filed and given back, as an application keeps its sign-in
+// across launches: the session cookie the server set at a login goes with the
+// requests after the store was emptied (a restart) and filled again, and only
+// then; lines that are no cookie change nothing.
+TEST(HttpSessionCookies, ACookieFiledAndGivenBackGoesWithTheLaterRequests) {
+  ApiServer server({"--accounts", std::string(VT_SOURCE_DIR) + "/tools/api_server/account/users.json"});
+  ASSERT_NE(server.port(), 0) << "the API stand-in did not start";
+  HttpSession::clearCookies();
+  HttpSession s({.baseUrl = server.root() + "api_v6/", .timeout = 5s});
+  auto post = [&](const Fields& fields) {
+    return await([&](Completion c) { s.postForm("user_api.php", fields, c); });
+  };
+  // The cookie the last request carried to the server ("" none).
+  auto carried = [&] {
+    const auto journal = server.journal();
+    return journal.empty() ? std::string("<none>") : journal.back()["headers"]["Cookie"].asString();
+  };
+  ASSERT_TRUE(post({{"action", "login"}, {"username", "13800000000"}, {"password", "demo1234"}}).result.ok());
+  const std::vector<std::string> filed = HttpSession::cookies();
+  ASSERT_EQ(filed.size(), 1u);
+  EXPECT_NE(filed[0].find("VTSESSION\t"), std::string::npos) << filed[0];
+  EXPECT_EQ(filed[0].rfind("#HttpOnly_127.0.0.1\t", 0), 0u) << "an HTTP-only cookie of that host: " << filed[0];
+  const std::string value = filed[0].substr(filed[0].rfind('\t') + 1);
+  post({{"action", "getInfo"}, {"uid", "10086"}});
+  EXPECT_EQ(carried(), "VTSESSION=" + value);
+
+  // A restart: the store is empty, nothing goes.
+  HttpSession::clearCookies();
+  EXPECT_TRUE(HttpSession::cookies().empty());
+  post({{"action", "getInfo"}, {"uid", "10086"}});
+  EXPECT_EQ(carried(), "");
+  // Lines that are no cookie are not taken (not even curl's own commands).
+  HttpSession::addCookies({"ALL", "SESS", "Set-Cookie: VTSESSION=forged", "127.0.0.1\tFALSE\t/\tFALSE\t0\tX\tY\nZ",
+                           ""});
+  EXPECT_TRUE(HttpSession::cookies().empty());
+  // The filed cookie given back: it goes again, as it was.
+  HttpSession::addCookies(filed);
+  EXPECT_EQ(HttpSession::cookies(), filed);
+  post({{"action", "getInfo"}, {"uid", "10086"}});
+  EXPECT_EQ(carried(), "VTSESSION=" + value);
+  HttpSession::addCookies({"ALL"});
+  EXPECT_EQ(HttpSession::cookies(), filed) << "a command among the lines empties nothing";
+  HttpSession::clearCookies();
+}
+
 TEST_F(HttpSessionTest, RequestsOutliveTheirSession) {
   server.control(R"({"rules":[{"mode":"delay","delay_ms":300}]})");
   constexpr int kCount = 6;

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "kit/crypto/Crypto.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/net/HttpSession.h"
 #include "kit/net/tests/ServerProcess.h"
@@ -62,10 +63,15 @@ inline std::filesystem::path makeTempDir() {
 // The API stand-in of tools/api_server with the test fixtures of this module.
 class ApiServer {
  public:
-  ApiServer() : dir_(makeTempDir()) {
-    process_ = std::make_unique<ServerProcess>(std::vector<std::string>{
-        "python3", std::string(VT_SOURCE_DIR) + "/tools/api_server/api_server.py", "--fixtures",
-        std::string(VT_FIXTURES_DIR) + "/api", "--journal", (dir_ / "journal.jsonl").string()});
+  // extra: further arguments of the stand-in ("--accounts" and a users file).
+  explicit ApiServer(const std::vector<std::string>& extra = {}) : dir_(makeTempDir()) {
+    // The control page answers only this test's own token.
+    token_ = kit::crypto::toHex(kit::crypto::randomBytes(16).value_or(kit::crypto::Bytes(16, 7)));
+    std::vector<std::string> argv{"python3", std::string(VT_SOURCE_DIR) + "/tools/api_server/api_server.py",
+                                  "--fixtures", std::string(VT_FIXTURES_DIR) + "/api", "--journal",
+                                  (dir_ / "journal.jsonl").string(), "--control-token", token_};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    process_ = std::make_unique<ServerProcess>(argv);
     port_ = process_->readPort();
   }
   ~ApiServer() {
@@ -80,7 +86,7 @@ class ApiServer {
   // Installs misbehaviour rules (see api_server.py) and waits for the answer.
   void control(const std::string& json) {
     HttpSession session;
-    auto d = await([&](Completion c) { session.postJson(root() + "__control", json, {}, c); });
+    auto d = await([&](Completion c) { session.postJson(root() + "__control", json, {{"X-Control-Token", token_}}, c); });
     ASSERT_TRUE(d.result.ok()) << d.result.error->message;
   }
 
@@ -95,6 +101,7 @@ class ApiServer {
 
  private:
   std::filesystem::path dir_;
+  std::string token_;  // the control page's token
   std::unique_ptr<ServerProcess> process_;
   int port_ = 0;
 };

@@ -28,6 +28,7 @@
 #include "app/foundation/VTTools.h"
 #include "app/foundation/tests/AppTestSupport.h"
 #include "app/wiring/AreaScreens.h"
+#include "kit/crypto/Crypto.h"
 #include "kit/device/Location.h"
 #include "kit/foundation/Keychain.h"
 #include "kit/foundation/Paths.h"
@@ -86,11 +87,14 @@ class StandIn {
   const std::filesystem::path& dir() const { return dir_; }
   std::filesystem::path journalPath() const { return dir_ / "journal.jsonl"; }
 
-  // Sends a control document (POST /__control); true when the stand-in took it.
+  // Sends a control document (POST /__control, with the control token when
+  // the stand-in was given one); true when the stand-in took it.
   bool control(const kit::Value& doc) {
     kit::net::HttpSession session;
     bool done = false, ok = false;
-    session.postJson(root() + "__control", doc.toJson(), {}, [&](const kit::net::HttpResult& r) {
+    kit::net::Headers headers;
+    if (!controlToken_.empty()) headers.emplace_back("X-Control-Token", controlToken_);
+    session.postJson(root() + "__control", doc.toJson(), headers, [&](const kit::net::HttpResult& r) {
       ok = r.ok();
       done = true;
     });
@@ -115,11 +119,21 @@ class StandIn {
     return out;
   }
 
+ protected:
+  // The token the stand-in's control page takes (given on its command line).
+  void setControlToken(std::string token) { controlToken_ = std::move(token); }
+
  private:
   std::filesystem::path dir_;
   std::unique_ptr<kit::net::testing::ServerProcess> process_;
   int port_ = 0;
+  std::string controlToken_;
 };
+
+// A token for a stand-in's control page, this test's own.
+inline std::string newControlToken() {
+  return kit::crypto::toHex(kit::crypto::randomBytes(16).value_or(kit::crypto::Bytes(16, 7)));
+}
 
 // Signs a user in at the API stand-in with a phone number and password, as the
 // login screen does ("login"): the process keeps one cookie store, so the
@@ -169,13 +183,14 @@ class ApiStandIn : private ControlFile, public StandIn {
  public:
   // extra: further arguments of the stand-in ("--accounts", a users file).
   explicit ApiStandIn(bool refusing = false, const std::string& replies = kTestReplies,
-                      const std::vector<std::string>& extra = {})
-      : ControlFile(refusing), StandIn("api_server/api_server.py", arguments(replies, controlPath(), extra)) {
+                      const std::vector<std::string>& extra = {}, const std::string& token = newControlToken())
+      : ControlFile(refusing), StandIn("api_server/api_server.py", arguments(replies, controlPath(), extra, token)) {
+    setControlToken(token);
     if (refusing) refusingConfirmed_ = nextLine() == "refusing";
   }
   static std::vector<std::string> arguments(const std::string& replies, const std::string& control,
-                                            const std::vector<std::string>& extra) {
-    std::vector<std::string> argv{"--fixtures", replies, "--control", control};
+                                            const std::vector<std::string>& extra, const std::string& token) {
+    std::vector<std::string> argv{"--fixtures", replies, "--control", control, "--control-token", token};
     argv.insert(argv.end(), extra.begin(), extra.end());
     return argv;
   }

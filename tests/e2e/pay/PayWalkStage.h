@@ -8,10 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 
 #include "app/booking/VTPayResultController.h"
 #include "app/orders/VTPersonMyOrderViewController.h"
+#include "kit/render/Renderer.h"
 #include "tests/e2e/app/DemoWorldStage.h"
 #include "wallet/core/GatewayServices.h"
 #include "wallet/core/QvoPayBaseRequest.h"
@@ -36,12 +39,18 @@ class PayWalkStage : public DemoWorldTest {
     DemoWorldTest::TearDown();
   }
 
-  void launchWithWallet() {
+  // `extra`: settings laid over the others (a channel's application id).
+  void launchWithWallet(const kit::Value& extra = kit::Value::object()) {
     ASSERT_NE(api->port(), 0) << "the API stand-in did not start";
     ASSERT_NE(gateway->port(), 0) << "the gateway stand-in did not start";
     ASSERT_TRUE(api->control(kit::Value::object({{"wallet_gateway", gateway->base()}})));
     ASSERT_NO_FATAL_FAILURE(useSettings(*api, nullptr, api->root()));
     ASSERT_NO_FATAL_FAILURE(pointWalletAt(gateway->base()));
+    if (extra.size() > 0) {
+      const auto overlay = dataRoot / "extra-settings.json";
+      std::ofstream(overlay) << extra.toJson();
+      ASSERT_EQ(settings->overlay(overlay.string()), "");
+    }
     guideSeenAtAnEarlierLaunch();
     // Signed in as the login screen signs in: the wallet's keys come only to
     // the user's own session.
@@ -124,6 +133,14 @@ class PayWalkStage : public DemoWorldTest {
     for (const auto& order : list->dataArr)
       if (order.trade_id == confirmation->trade_Id) return order;
     return std::nullopt;
+  }
+
+  // The window as drawn, left in <build>/screenshots/pay for review.
+  void shot(const std::string& name) {
+    const auto dir = std::filesystem::path(VT_BINARY_DIR) / "screenshots" / "pay";
+    std::filesystem::create_directories(dir);
+    driver.finishAnimations();
+    EXPECT_TRUE(kit::render::Renderer::saveScreenshot(*delegate->window, (dir / (name + ".png")).string())) << name;
   }
 
   template <class T>

@@ -2,17 +2,24 @@
 // wallet gateway stand-in. A balance payment whose settlement cannot be
 // confirmed is said not yet known; when the member then leaves the cashier,
 // whose new order the gateway refuses as paid, the confirmation hears the
-// order's state, paid, and shows the success page, not "支付失败！". And a
-// payment the app called paid whose settlement the host refused later (its
-// first notice unanswered, the order closed meanwhile) shows its true state
-// where the order is shown next: closed, the money back.
+// order's state, paid, and shows the success page, not "支付失败！". Leaving
+// while the gateway is out, or after Alipay said it paid and before its report
+// reached the gateway, says "确认中", never "支付失败". And a payment the app
+// called paid whose settlement the host refused later (its first notice
+// unanswered, the order closed meanwhile) shows its true state where the order
+// is shown next: closed, the money back whole.
 #include "app/orders/OrderPriceCells.h"
 #include "app/orders/VTPersonDetailViewController.h"
+#include "kit/services/AlipaySDK.h"
+#include "kit/services/WXApi.h"
 #include "tests/e2e/pay/PayWalkStage.h"
 #include "wallet/core/Settlement.h"
 
 namespace e2e {
 namespace {
+
+// The application's WeChat id in the settings of the WeChat walk.
+constexpr const char* kWeChatId = "wxe2e0000";
 
 class UnconfirmedPaymentTest : public PayWalkStage {
  protected:
@@ -30,7 +37,142 @@ class UnconfirmedPaymentTest : public PayWalkStage {
     waitFor([&] { return gateway->requests(wallet::service::kBalancePay).size() == 1; }, "balancePay");
     return cashier;
   }
+  // Every result code posted so far.
+  std::vector<std::string> codes() const {
+    std::vector<std::string> out;
+    for (const auto& n : results) out.push_back(n.userInfo["responseCode"].textOr(""));
+    return out;
+  }
+  // Moves the clock on while the app waits for the gateway (queries, retries).
+  void passSeconds(int seconds) {
+    for (int i = 0; i < seconds; ++i) {
+      clock.advance(1s);
+      kit::RunLoop::main().runUntil([] { return false; }, 50ms);
+    }
+  }
+  // Moves the clock on a second at a time until `done` holds (at most a
+  // minute of it), then waits for it as waitFor does.
+  bool passUntil(const std::function<bool()>& done, const char* what) {
+    for (int i = 0; i < 60 && !done(); ++i) passSeconds(1);
+    return waitFor(done, what);
+  }
+  // Leaves the cashier whose payment is not known: "确认中" is said, the
+  // host hears that the result is not known (never "10086"), no failure page
+  // shows, and the member is back on the order confirmation.
+  void leaveUnknown(wallet::ChoosePayModeViewController* cashier) {
+    results.clear();
+    ASSERT_TRUE(driver.tap(cashier->backButton)) << tree();
+    ASSERT_TRUE(passUntil([&] { return !results.empty(); }, "the order's state asked"));
+    EXPECT_EQ(codes(), std::vector<std::string>{wallet::Settlement::kUnknownCode});
+    driver.finishAnimations();
+    EXPECT_TRUE(driver.findByText(wallet::Settlement::kNotYetKnownText)) << tree();
+    EXPECT_FALSE(driver.findByText("支付失败！")) << tree();
+    EXPECT_FALSE(driver.findByText("支付失败")) << tree();
+    EXPECT_EQ(top<app::VTPayResultController>(), nullptr) << tree();
+    EXPECT_EQ(top<app::VTOrderConfirmationViewController>(), confirmation.get()) << "back on the confirmation"
+                                                                                   << tree();
+    shot(std::string("left_while_confirming_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  }
+  // Books, pays with the outside channel (its row chosen, the confirmation
+  // tapped), lets `handOff` see the order in the channel's hands and the
+  // channel say it paid; then the settlement (not paid yet at the gateway) and
+  // leaving say "确认中"; the channel's report makes the order paid.
+  void leaveAfterTheChannelSaidPaid(const std::string& channel, const std::function<void()>& handOff) {
+    ASSERT_NO_FATAL_FAILURE(bookToTheConfirmation());
+    auto token = kit::NotificationCenter::defaultCenter().observe(
+        wallet::QvoPaySDK::kQvoPayResultNotification, [&](const kit::Notification& n) { results.push_back(n); });
+    auto* cashier = toTheCashier();
+    ASSERT_TRUE(cashier) << tree();
+    long row = -1;
+    for (size_t i = 0; i < cashier->payModeDataArray.size(); ++i)
+      if (cashier->payModeDataArray[i]["data"]["code"].textOr("") == channel) row = static_cast<long>(i);
+    ASSERT_GE(row, 0) << tree();
+    ASSERT_TRUE(driver.tap(cashier->rowButtons.at(static_cast<size_t>(row))));
+    ASSERT_TRUE(driver.tap(cashier->sureButton));
+    ASSERT_NO_FATAL_FAILURE(handOff());
+    ASSERT_TRUE(passUntil([&] { return !results.empty(); }, "the settlement"));
+    EXPECT_EQ(codes(), std::vector<std::string>{"merge01"}) << "not paid at the gateway yet";
+    EXPECT_TRUE(driver.findByText(wallet::Settlement::kNotYetKnownText)) << tree();
+    EXPECT_FALSE(driver.findByText("支付失败")) << tree();
+    EXPECT_EQ(top<wallet::ChoosePayModeViewController>(), cashier) << "no failure page" << tree();
+    EXPECT_EQ(gatewayOrder()["state"].textOr(""), "open");
+    passSeconds(5);
+    ASSERT_NO_FATAL_FAILURE(leaveUnknown(cashier));
+
+    // The channel's report reaches the gateway: the order is paid, and shows paid.
+    gateway->control(kit::Value::object({{"channelPaid", wallet::QvoPaySingleton::sharedQvoPaySingleton().mergeId}}));
+    EXPECT_EQ(gatewayOrder()["state"].textOr(""), "paid");
+    ASSERT_NO_FATAL_FAILURE(theOrderShowsPaid());
+  }
+
+  // Where the member looks next, the order list: the order is paid.
+  void theOrderShowsPaid() {
+    passSeconds(5);  // the settlement's notice goes
+    const auto order = listedOrder("1");
+    ASSERT_TRUE(order) << "among the ongoing orders" << tree();
+    EXPECT_EQ(order->status, "1");
+  }
 };
+
+// The balance charged, its settlement lost, and the gateway still out when
+// the member leaves the cashier (which could not even make its order again):
+// the order's state is asked, none comes, and the member reads "确认中".
+TEST_F(UnconfirmedPaymentTest, LeavingTheCashierWhileTheGatewayIsOutSaysTheResultIsBeingConfirmed) {
+  ASSERT_NO_FATAL_FAILURE(launchWithWallet());
+  ASSERT_NO_FATAL_FAILURE(bookToTheConfirmation());
+  auto token = kit::NotificationCenter::defaultCenter().observe(
+      wallet::QvoPaySDK::kQvoPayResultNotification, [&](const kit::Notification& n) { results.push_back(n); });
+  const int64_t before = balanceCents();
+  gateway->rule(wallet::service::kQueryMerge, "drop");
+  auto* cashier = payFromTheBalance();
+  ASSERT_TRUE(cashier) << tree();
+  auto* step = top<wallet::PayViewController>();
+  ASSERT_TRUE(step);
+  ASSERT_TRUE(passUntil([&] { return !results.empty(); }, "the unknown result"));
+  EXPECT_EQ(before - balanceCents(), static_cast<int64_t>(confirmation->orderTotalfee * 100 + 0.5)) << "charged";
+  EXPECT_EQ(gatewayOrder()["state"].textOr(""), "paid");
+
+  // Now the gateway is out for every request.
+  gateway->control(kit::Value::object({{"rules", kit::Value::array({kit::Value::object({{"mode", "drop"}})})}}));
+  passSeconds(5);
+  ASSERT_TRUE(driver.tap(step->backButton)) << tree();
+  ASSERT_TRUE(waitFor([&] { return top<wallet::ChoosePayModeViewController>() == cashier; }, "the cashier"));
+  ASSERT_TRUE(waitFor([&] { return driver.findByText(wallet::gateway::kTransportFailedText) != nullptr; },
+                      "its order not made"));
+  passSeconds(5);
+  ASSERT_NO_FATAL_FAILURE(leaveUnknown(cashier));
+
+  // The gateway back: the order shows paid.
+  gateway->control(kit::Value::object({{"rules", kit::Value::array()}}));
+  ASSERT_NO_FATAL_FAILURE(theOrderShowsPaid());
+  EXPECT_EQ(before - balanceCents(), static_cast<int64_t>(confirmation->orderTotalfee * 100 + 0.5)) << "charged once";
+}
+
+// An outside payment app said it paid (Alipay's "9000", WeChat's return with
+// its success code) but its report has not reached the gateway: the result
+// is said not yet known, and leaving the cashier asks the order's state,
+// which is not paid yet, so the member reads "确认中", not "支付失败"; once
+// the channel reports, the order shows paid.
+TEST_F(UnconfirmedPaymentTest, LeavingTheCashierAfterAlipaySaidPaidSaysTheResultIsBeingConfirmed) {
+  ASSERT_NO_FATAL_FAILURE(launchWithWallet());
+  auto& alipay = kit::services::AlipaySDK::defaultService();
+  alipay.registerApp("e2e-alipay");
+  alipay.queueResult(kit::Value::object({{"resultStatus", "9000"}}));
+  ASSERT_NO_FATAL_FAILURE(leaveAfterTheChannelSaidPaid(wallet::service::kAlipaySDKPay, [&] {
+    ASSERT_TRUE(waitFor([&] { return alipay.log.count("payOrder") == 1; }, "the order handed to Alipay"));
+  }));
+}
+
+TEST_F(UnconfirmedPaymentTest, LeavingTheCashierAfterWeChatSaidPaidSaysTheResultIsBeingConfirmed) {
+  ASSERT_NO_FATAL_FAILURE(launchWithWallet(kit::Value::object(
+      {{"services", kit::Value::object({{"wechat", kit::Value::object({{"app_id", kWeChatId}})}})}})));
+  ASSERT_NO_FATAL_FAILURE(leaveAfterTheChannelSaidPaid(wallet::service::kWeixinSDKPay, [&] {
+    auto& wechat = kit::services::WXApi::shared();
+    ASSERT_TRUE(waitFor([&] { return wechat.log.count("sendReq.pay") == 1; }, "the payment handed to WeChat"));
+    // The WeChat application comes back: paid, it says.
+    delegate->openURL(&kit::ui::Application::shared(), std::string(kWeChatId) + "://pay/?ret=0", "", kit::Value());
+  }));
+}
 
 TEST_F(UnconfirmedPaymentTest, LeavingTheCashierOfAPaidOrderShowsItPaidNotFailed) {
   ASSERT_NO_FATAL_FAILURE(launchWithWallet());
@@ -124,7 +266,12 @@ TEST_F(UnconfirmedPaymentTest, ASettlementTheHostRefusedLateShowsTheOrderClosedW
   EXPECT_EQ(detail->allDataModel->refund_fee_total, detail->allDataModel->real_fee) << "the whole payment back";
   auto refund = std::dynamic_pointer_cast<app::VTPersonCancelOrderTableViewCell>(
       detail->tableView->cellForRowAtIndexPath(kit::ui::IndexPath::indexPathForRow(1, 1)));
-  EXPECT_TRUE(refund) << "the price row shows the refund" << tree();
+  ASSERT_TRUE(refund) << "the price row shows the refund" << tree();
+  // The row as drawn: the whole payment back, no handling fee taken from a
+  // reversal the user never asked for.
+  EXPECT_EQ(refund->cancelPriceButton->currentTitle(), "-￥" + total) << tree();
+  EXPECT_TRUE(driver.findByText("-￥" + total)) << "visible on the screen" << tree();
+  shot("reversed_order_detail");
 }
 
 }  // namespace

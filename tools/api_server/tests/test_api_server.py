@@ -7,6 +7,7 @@ import datetime
 import json
 import os
 import re
+import secrets
 import selectors
 import subprocess
 import sys
@@ -30,11 +31,14 @@ class StandIn:
         self.dir = tempfile.TemporaryDirectory()
         self.journal = os.path.join(self.dir.name, "journal.jsonl")
         self.control = os.path.join(self.dir.name, "control.json")
+        # The control page's token, this test's own (given through the
+        # environment, as the demo gives it).
+        self.token = secrets.token_hex(16)
         self.proc = subprocess.Popen(
             [sys.executable, SERVER, "--fixtures", os.path.join(FIXTURES, "first"),
              "--fixtures", os.path.join(FIXTURES, "second"), "--journal", self.journal,
              "--control", self.control, *extra],
-            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=dict(os.environ, API_SERVER_CONTROL_TOKEN=self.token))
         self.sel = selectors.DefaultSelector()
         self.sel.register(self.proc.stdout, selectors.EVENT_READ)
         self.port = int(self.line())
@@ -57,8 +61,13 @@ class StandIn:
         return self.request("POST", path, urllib.parse.urlencode(fields),
                             {"Content-Type": "application/x-www-form-urlencoded"})
 
+    def controlled(self, method, doc=None, token=None):
+        """A request to the control page with this test's token (or the one given)."""
+        return self.request(method, "/__control", None if doc is None else json.dumps(doc),
+                            {"X-Control-Token": self.token if token is None else token})
+
     def rules(self, doc):
-        status, _, _ = self.request("POST", "/__control", json.dumps(doc))
+        status, _, _ = self.controlled("POST", doc)
         assert status == 200
 
     def entries(self):
@@ -181,8 +190,32 @@ class ApiServerTest(unittest.TestCase):
         self.s.rules({"rules": [{"mode": "drop"}]})
         with self.assertRaises((http.client.RemoteDisconnected, ConnectionError)):
             self.s.request("GET", "/weburl.html")
-        self.assertEqual(self.s.request("DELETE", "/__control")[0], 200)
+        self.assertEqual(self.s.controlled("DELETE")[0], 200)
         self.assertEqual(self.s.request("GET", "/weburl.html")[0], 200)
+
+    def test_the_control_page_answers_only_the_token_given_at_start(self):
+        # Without the token (or with another) nothing changes: no rule, no clock.
+        for token in ("", "guess", self.s.token[:-1]):
+            for method in ("GET", "POST", "DELETE"):
+                status, _, _ = self.s.controlled(method, {"rules": [{"mode": "drop"}]}, token=token)
+                self.assertEqual(status, 403, (token, method))
+        self.assertEqual(self.s.request("GET", "/weburl.html")[0], 200, "no rule was taken")
+        status, _, body = self.s.controlled("GET")
+        self.assertEqual((status, json.loads(body)["rules"]), (200, []))
+        # A stand-in started without a token has its control page closed.
+        bare = subprocess.Popen([sys.executable, SERVER, "--fixtures", os.path.join(FIXTURES, "first")],
+                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                env={k: v for k, v in os.environ.items() if k != "API_SERVER_CONTROL_TOKEN"})
+        try:
+            port = int(bare.stdout.readline())
+            conn = http.client.HTTPConnection("127.0.0.1", port, timeout=REQUEST_LIMIT_S)
+            conn.request("POST", "/__control", json.dumps({"now": 0}), {"X-Control-Token": ""})
+            self.assertEqual(conn.getresponse().status, 403)
+            conn.close()
+        finally:
+            bare.terminate()
+            bare.wait(LINE_LIMIT_S)
+            bare.stdout.close()
 
     def test_a_held_reply_comes_only_after_a_release(self):
         self.s.rules({"rules": [{"path": "/weburl.html", "mode": "status", "status": 200, "body": "late",
@@ -313,6 +346,49 @@ class AccountActionsTest(unittest.TestCase):
         code = self.phone.code(other)
         self.assertEqual(self.post(action="modifyPhone", phone=other, type="3", uid="10086", code=code)["code"], "1")
         self.assertEqual(self.post(action="getInfo", uid="10086")["data"]["mobile"], other)
+
+    def test_a_code_takes_a_few_wrong_tries_lives_five_minutes_and_is_sent_again_only_so_often(self):
+        start = 1_800_000_000
+        self.s.rules({"now": start})
+        other = lambda code: "%04d" % ((int(code) + 1) % 10000)  # noqa: E731
+        register = "13911113333"
+        self.assertEqual(self.post(action="sms_send", mobile=register, type="1")["code"], "1")
+        code = self.phone.code(register)
+        # Five wrong tries, by whichever action checks the code, kill it: the
+        # right one is refused after, and a new one must be asked.
+        said = [self.post(action="verify_code", username=register, code=other(code), type="1")["msg"]
+                for _ in range(3)]
+        said += [self.post(action="register", username=register, password="secret1", code=other(code))["msg"]]
+        said += [self.post(action="verify_code", username=register, code=other(code), type="1")["msg"]]
+        self.assertEqual(said, ["验证码错误"] * 3 + ["请先验证手机号码", "验证码错误次数过多，请重新获取"])
+        refused = self.post(action="verify_code", username=register, code=code, type="1")
+        self.assertEqual((refused["code"], refused["msg"]), ("0", "验证码错误次数过多，请重新获取"))
+        # A new code, but not at once: a little under the app's countdown later.
+        self.assertEqual(self.post(action="sms_send", mobile=register, type="1")["msg"], "验证码发送过于频繁，请稍后再试")
+        self.s.rules({"now": start + 55})
+        self.assertEqual(self.post(action="sms_send", mobile=register, type="1")["code"], "1")
+        code = self.phone.code(register)
+        self.assertEqual(self.post(action="verify_code", username=register, code=code, type="1")["code"], "1")
+        self.assertEqual(self.post(action="register", username=register, password="secret1", code=code)["code"], "1")
+
+        # A code lives five minutes: the password reset's code, used late, is dead.
+        reset = "13800000000"
+        self.assertEqual(self.post(action="sms_send", mobile=reset, type="2")["code"], "1")
+        code = self.phone.code(reset)
+        self.s.rules({"now": start + 55 + 301})
+        late = self.post(action="verify_code", username=reset, code=code, type="2")
+        self.assertEqual((late["code"], late["msg"]), ("0", "验证码已过期，请重新获取"))
+        self.assertEqual(self.post(action="modify_phone_password", phone=reset, password="guessed1",
+                                   code=code)["msg"], "验证码已过期，请重新获取")
+        self.assertEqual(self.post(action="login", username=reset, password="guessed1")["code"], "0")
+        # And a number gets only so many codes a day.
+        sent = 1
+        for i in range(1, 12):
+            self.s.rules({"now": start + 400 + 60 * i})
+            if self.post(action="sms_send", mobile=reset, type="2")["code"] == "1":
+                self.phone.code(reset)
+                sent += 1
+        self.assertEqual(sent, 10)
 
     def test_a_new_user_starts_empty_but_for_the_worlds_new_user_coupon(self):
         s = StandIn("--fixtures", self.DEMO, "--accounts", self.USERS, "--sms-url", self.phone.url)

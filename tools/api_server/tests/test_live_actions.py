@@ -157,7 +157,7 @@ class OnlineWatchTest(base.StandInTestCase):
         own = dict(self.PLATFORM, video_port="40123", video_username="venue", video_password="venue-pw-1")
         self.s.rules({"venue_platform": own})
         self.assertEqual({k: self.watch("12345")["data"][0][k] for k in own}, own)
-        status, _, _ = self.s.request("POST", "/__control", json.dumps({"venue_platform": {"video_ip": 1}}))
+        status, _, _ = self.s.controlled("POST", {"venue_platform": {"video_ip": 1}})
         self.assertEqual(status, 400)
         self.assertEqual(self.watch("12345")["data"][0]["video_port"], "40123", "a refused platform changes nothing")
 

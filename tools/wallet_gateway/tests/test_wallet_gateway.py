@@ -523,6 +523,43 @@ class StrictGatewayTest(unittest.TestCase):
         self.assertNotEqual(gw.call("recharge", memberId=MEMBER, amount="50", terminalType="SDK",
                                     requestId="r-2")["mergeId"], one["mergeId"])
 
+    def test_an_answer_lost_or_late_comes_after_the_work_and_the_same_id_moves_nothing_again(self):
+        gw = self.gw
+        withdraw = dict(cardId=9001, amount="10.00", payPassword=E("147258"))
+        # "drop": no work; "lost": the work, then the connection closes; "late":
+        # the work, journalled, and the answer held until released.
+        for mode, moved in (("drop", 0.0), ("lost", 10.0), ("late", 10.0)):
+            with self.subTest(mode):
+                before, sent = self.balance(), len(gw.journal_lines())
+                gw.control({"rules": [{"service": "withdraw", "mode": mode, "times": 1}]})
+                answers = []
+                caller = threading.Thread(target=lambda: answers.append(
+                    self.quietly(lambda: gw.call("withdraw", requestId="w-" + mode, **withdraw))))
+                caller.start()
+                deadline = time.monotonic() + REQUEST_LIMIT_S
+                while len(gw.journal_lines()) == sent:
+                    self.assertLess(time.monotonic(), deadline, "the request did not arrive")
+                    time.sleep(0.01)
+                self.assertAlmostEqual(before - self.balance(), moved)
+                if mode == "late":
+                    caller.join(0.3)
+                    self.assertTrue(caller.is_alive(), "the answer is held")
+                    gw.control({"release": True})
+                caller.join(REQUEST_LIMIT_S)
+                self.assertEqual(answers[0] is not None and answers[0]["responseCode"] == "111", mode == "late")
+                # Asked again with the same id: the first reply, no money twice.
+                again = gw.call("withdraw", requestId="w-" + mode, **withdraw)
+                self.assertEqual(again["responseCode"], "111")
+                self.assertAlmostEqual(before - self.balance(), 10.0)
+
+    @staticmethod
+    def quietly(call):
+        """The call's answer, or None when the connection closed without one."""
+        try:
+            return call()
+        except (http.client.RemoteDisconnected, ConnectionError):
+            return None
+
     def test_a_request_id_reused_with_other_fields_is_refused_and_moves_nothing(self):
         gw = self.gw
         before = self.balance()
@@ -561,12 +598,16 @@ class StrictGatewayTest(unittest.TestCase):
             lambda p: gw.call("quickPay", orderId=order, cardId=9001, payPassword=p, payAmount="1.00"),
             lambda p: gw.call("changePayPassword", memberId=MEMBER, oldPayPassword=p, newPayPassword=E("369258")),
         ]
-        # A right password before the fifth wrong one starts the count again.
-        answers = [checks[i % len(checks)](wrong)["responseCode"] for i in range(tries - 1)]
-        self.assertEqual(answers, ["pwd02"] * (tries - 1))
+        # Each wrong one says how many tries are left before the lock, whichever
+        # service took it; a right password before the fifth wrong one starts
+        # the count again.
+        left = ["pwd02 支付密码错误，还可输入%d次" % n for n in range(tries - 1, 0, -1)]
+        said = lambda r: r["responseCode"] + " " + r["responseMsg"]  # noqa: E731
+        answers = [said(checks[i % len(checks)](wrong)) for i in range(tries - 1)]
+        self.assertEqual(answers, left)
         self.assertEqual(checks[0](right)["responseCode"], "000")
-        answers = [checks[i % len(checks)](wrong)["responseCode"] for i in range(tries)]
-        self.assertEqual(answers, ["pwd02"] * (tries - 1) + ["pwd04"])
+        answers = [said(checks[i % len(checks)](wrong)) for i in range(tries)]
+        self.assertEqual(answers, left + ["pwd04 支付密码错误次数过多，请3小时后再试"])
         self.assertEqual(gw.control()["members"][MEMBER]["payPasswordLockedUntil"], start + lock_s)
         # Locked: the right password is refused everywhere, and nothing moves.
         before = self.balance()
@@ -672,8 +713,13 @@ class StrictGatewayTest(unittest.TestCase):
             body = json.dumps({"service": "registerMember", "requestTime": "1", "hostUserId": uid}).encode()
             return gw.post(body, partner=partner, key=key)
         first, again, other = register("20001"), register("20001"), register("20002")
-        self.assertEqual(first["memberId"], again["memberId"])
         self.assertNotEqual(first["memberId"], other["memberId"])
+        # The keys went to the registration that made the member: whoever signs
+        # with the partner's key later learns none of them.
+        self.assertEqual((again["responseCode"], again["responseMsg"]), ("member02", "会员已注册"))
+        for name in ("memberId", "signatureKey", "cipherKey"):
+            self.assertNotIn(name, again)
+        self.assertEqual(len([m for m in gw.control()["members"] if m == first["memberId"]]), 1)
         self.assertEqual(register("20001", partner=MEMBER, key=SIGN_KEY)["responseCode"], "gateway04")
         member, key, cipher = first["memberId"], first["signatureKey"], first["cipherKey"]
         def call(service, **fields):

@@ -106,7 +106,7 @@ TEST_F(PayPasswordTest, ChangingThePasswordChecksTheOldOneFirst) {
   typeBox(*check->rememberPasswordTextView, "111111");
   ASSERT_TRUE(check->nextButton->enabled());
   driver.tap(check->nextButton);
-  EXPECT_TRUE(waitToast(check->view().get(), "支付密码错误"));
+  EXPECT_TRUE(waitToast(check->view().get(), "支付密码错误，还可输入4次")) << "the tries left";
   driver.advance(2);
   EXPECT_EQ(check->rememberPasswordTextView->textField()->text(), "");
   EXPECT_FALSE(check->nextButton->enabled());

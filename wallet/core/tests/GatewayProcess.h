@@ -108,7 +108,9 @@ class GatewayProcess {
   void addMember(const std::string& id, const kit::Value& doc) const {
     control(kit::Value::object({{"members", kit::Value::object({{id, doc}})}}));
   }
-  // Misbehaviour rule for one service: mode "empty", "nonjson", "code", "delay", "drop".
+  // Misbehaviour rule for one service: mode "empty", "nonjson", "code", "delay",
+  // "drop" (no work), "lost" (the work done, no answer) or "late" (the work done,
+  // the answer held until a control document with {"release": true}).
   void rule(const std::string& service, const std::string& mode, kit::Value extra = kit::Value::object()) const {
     extra.set("service", service);
     extra.set("mode", mode);

@@ -4,7 +4,11 @@
 // withdrawal's confirmation with its notification after the success page.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "kit/ui/NavigationController.h"
+#include "wallet/account/CheckAccountViewController.h"
+#include "wallet/core/CommonTool.h"
 #include "wallet/pay/tests/PayTestSupport.h"
 
 namespace wallet {
@@ -154,9 +158,9 @@ TEST_F(AmountScreensTest, AWithdrawalInProgressIsASuccessAndARefusalSaysWhy) {
   EXPECT_EQ(results[0].name, QvoPaySDK::kQvoWithDrawResultNotification);
   EXPECT_EQ(results[0].userInfo["responseCode"].textOr(""), "pwd02");
   EXPECT_EQ(results[0].userInfo["amount"].textOr(""), "100.00");
-  EXPECT_TRUE(waitToast(confirm->view().get(), "支付密码错误")) << "the gateway's own message";
+  EXPECT_TRUE(waitToast(confirm->view().get(), "支付密码错误，还可输入4次")) << "the gateway's own message";
   EXPECT_EQ(confirm->passwordTextView->textField()->text(), "");
-  driver.advance(3);  // the refusal stays long enough to be read
+  driver.advance(CommonTool::refusalSeconds("支付密码错误，还可输入4次") + 1);  // read, then gone
 
   std::string topWhenPosted;
   auto token = kit::NotificationCenter::defaultCenter().observe(
@@ -178,6 +182,75 @@ TEST_F(AmountScreensTest, AWithdrawalInProgressIsASuccessAndARefusalSaysWhy) {
   driver.tapText("完成");
   driver.finishAnimations();
   EXPECT_EQ(navi->topViewController(), host.get());
+}
+
+// A recharge or a withdrawal begun on 我的余额 ends there: "完成" on its
+// success page goes back to the balance page, which shows what the member
+// now has, not to the host screen the wallet was opened from.
+TEST_F(AmountScreensTest, DoneAfterARechargeOrAWithdrawalReturnsToTheBalancePage) {
+  struct Row {
+    const char* name;
+    const char* button;                            // on the balance page
+    std::function<void()> walk;                    // from the button to the success page
+    const char* balance;                           // what the balance page shows after
+  };
+  const Row rows[] = {
+      {"recharge", "充值",
+       [&] {
+         auto* entry = waitTop<RechargeViewController>();
+         ASSERT_TRUE(entry) << tree();
+         driver.type(entry->priceTextField.get(), "88");
+         driver.tap(entry->nextButton);
+         auto* cashier = waitCashier();
+         ASSERT_TRUE(cashier) << tree();
+         driver.tap(rowShowing(*cashier, "（尾号"));
+         driver.tap(cashier->sureButton);
+         auto* step = waitTop<BankCardPayViewController>();
+         ASSERT_TRUE(step) << tree();
+         typeBox(*step->passwordTextView, testing::DemoMember::kPayPassword);
+         auto* sms = waitTop<BankCardCodePayViewController>();
+         ASSERT_TRUE(sms) << tree();
+         driver.type(sms->codeTextField.get(), gateway.lastSmsCode());
+         driver.tap(sms->sureButton);
+       },
+       "1234655.89"},
+      {"withdrawal", "提现",
+       [&] {
+         auto* screen = waitTop<WithDrawViewController>();
+         ASSERT_TRUE(screen && waitFor([&] { return screen->nextButton != nullptr; })) << tree();
+         driver.advance(1);
+         driver.type(screen->priceTextField.get(), "100");
+         driver.tap(screen->nextButton);
+         auto* confirm = waitTop<BalanceWithDrawViewController>();
+         ASSERT_TRUE(confirm) << tree();
+         typeBox(*confirm->passwordTextView, testing::DemoMember::kPayPassword);
+         driver.tap(confirm->sureButton);
+       },
+       "1234467.89"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    gateway.control(kit::Value::object({{"reset", true}}));
+    navi->popToRootViewControllerAnimated(false);
+    driver.finishAnimations();
+    ASSERT_TRUE(initialise());
+    ASSERT_TRUE(startFlow(QvoPaySDK::kCheckAccount));
+    auto* balancePage = waitTop<CheckAccountViewController>();
+    ASSERT_TRUE(balancePage) << tree();
+    ASSERT_TRUE(driver.tapText(row.button)) << tree();
+    settle();
+    driver.advance(2);
+    row.walk();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(waitTop<PayResultViewController>()) << tree();
+    driver.advance(2);
+    ASSERT_TRUE(driver.tapText("完成")) << tree();
+    driver.finishAnimations();
+    ASSERT_EQ(navi->topViewController(), balancePage) << "back on 我的余额" << tree();
+    auto* shown = dynamic_cast<kit::ui::Label*>(balancePage->view()->viewWithTag(CheckAccountViewController::kBalanceTag).get());
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(waitFor([&] { return shown->text() == row.balance; })) << shown->text();
+  }
 }
 
 }  // namespace

@@ -19,9 +19,10 @@ using testing::DemoMember;
 class BalancePaymentTest : public testing::PayTest {
  protected:
   // The pay-password step of an order of the amount, the digits typed.
-  PayViewController* payStep(const std::string& amount, const std::string& digits) {
+  PayViewController* payStep(const std::string& amount, const std::string& digits,
+                             const std::string& merchantOrderNo = "") {
     if (!initialise()) return nullptr;
-    auto* cashier = startPayment(amount);
+    auto* cashier = startPayment(amount, merchantOrderNo);
     if (!cashier) return nullptr;
     EXPECT_EQ(cashier->buttonTag, 0) << "the balance is chosen";
     driver.tap(cashier->sureButton);
@@ -79,7 +80,7 @@ TEST_F(BalancePaymentTest, ARefusalIsPostedWithoutASettlementAndTheStepStays) {
   EXPECT_EQ(results[0].userInfo["responseCode"].textOr(""), "pwd02");
   EXPECT_EQ(results[0].userInfo["amount"].textOr(""), "30");
   // The gateway's reason, long enough to be read.
-  const std::string refusal = "支付失败：支付密码错误";
+  const std::string refusal = "支付失败：支付密码错误，还可输入4次";
   EXPECT_TRUE(waitToast(step->view().get(), refusal));
   passSeconds(2);
   EXPECT_EQ(toastsOn(step->view().get()), std::vector<std::string>{refusal}) << "still there after 2 s";
@@ -232,6 +233,57 @@ TEST_F(BalancePaymentTest, ALateSettlementIsAskedAgainAndPostedOnce) {
   settle(std::chrono::milliseconds(1800));  // the late answer comes and is dropped
   ASSERT_EQ(results.size(), 1u);
   EXPECT_EQ(results[0].userInfo["responseCode"].textOr(""), "000");
+}
+
+// Leaving the cashier once a payment of its order went out: the order's state
+// is asked first. Refused (the password was wrong), the order is not paid and
+// leaving is an abandoned payment as any other; with the money taken but the
+// settlement lost, the state says paid and the host hears it paid; with no
+// answer at all, the host hears that it is not known, never "10086".
+TEST_F(BalancePaymentTest, LeavingTheCashierAfterAPaymentWentOutAsksTheOrderFirst) {
+  const struct {
+    std::string name;
+    std::string digits;
+    std::string rule;       // queryMerge's misbehaviour after the payment ("" none)
+    bool gatewayOut;        // the gateway unreachable when the member leaves
+    std::string posted;     // what the leaving posts
+  } cases[] = {{"refused", "111111", "", false, "10086"},
+               {"paid, its settlement lost", DemoMember::kPayPassword, "drop", false, "000"},
+               {"paid, the gateway out", DemoMember::kPayPassword, "drop", true, Settlement::kUnknownCode}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    gateway.control(kit::Value::object({{"reset", true}, {"rules", kit::Value::array()}}));
+    navi->popToRootViewControllerAnimated(false);
+    driver.finishAnimations();
+    // A host order of its own (one merged order however often the cashier shows).
+    auto* step = payStep("30", c.digits, "T-" + c.name);
+    ASSERT_TRUE(step) << tree();
+    if (!c.rule.empty()) gateway.rule(service::kQueryMerge, c.rule);
+    confirm(*step);
+    passSeconds(10);  // the refusal is read, or the settlement and its retries give up
+    settle();
+    auto* cashier = dynamic_cast<ChoosePayModeViewController*>(navi->viewControllers().at(1).get());
+    ASSERT_TRUE(cashier) << tree();
+    // Out, the gateway makes no order for the cashier shown again either.
+    gateway.control(kit::Value::object(
+        {{"rules", c.gatewayOut ? kit::Value::array({kit::Value::object({{"mode", "drop"}})}) : kit::Value::array()}}));
+    step->baseBackButtonClick();
+    driver.finishAnimations();
+    ASSERT_EQ(top<ChoosePayModeViewController>(), cashier);
+    settle();
+    passSeconds(5);
+    results.clear();
+    const size_t asked = gateway.requests(service::kQueryMerge).size();
+    cashier->baseBackButtonClick();
+    for (int i = 0; i < 8 && results.empty(); ++i) passSeconds(1);
+    ASSERT_TRUE(waitFor([&] { return !results.empty(); }));
+    settle();
+    EXPECT_GT(gateway.requests(service::kQueryMerge).size(), asked) << "the order's state was asked";
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].userInfo["responseCode"].textOr(""), c.posted);
+    gateway.control(kit::Value::object({{"rules", kit::Value::array()}}));
+    passSeconds(5);
+  }
 }
 
 }  // namespace

@@ -186,12 +186,19 @@ TEST_F(ChannelsTest, AWrongPasswordEmptiesTheBoxesAndAMissingPaymentStops) {
   auto* step = cardStep("20");
   ASSERT_TRUE(step) << tree();
   typeBox(*step->passwordTextView, "111111");
-  EXPECT_TRUE(waitToast(step->view().get(), "密码错误，请重新输入"));
+  // The gateway's words, with the tries left before the lock.
+  EXPECT_TRUE(waitToast(step->view().get(), "支付密码错误，还可输入4次"));
   EXPECT_EQ(step->passwordTextView->textField()->text(), "");
   EXPECT_EQ(step->passwordText, "");
   EXPECT_TRUE(gateway.requests(service::kQuickPay).empty());
   // The keyboard is back with the boxes: the next digits typed land there.
   EXPECT_TRUE(step->passwordTextView->textField()->isFirstResponder());
+  // A refusal without words of its own still says what to do.
+  gateway.rule(service::kCheckPayPassword, "code",
+               kit::Value::object({{"responseCode", "pwd02"}, {"responseMsg", ""}, {"times", 1}}));
+  typeBox(*step->passwordTextView, "111111");
+  EXPECT_TRUE(waitToast(step->view().get(), BankCardPayViewController::kWrongPasswordText));
+  driver.advance(4);
 
   gateway.rule(service::kQuickPay, "code", kit::Value::object({{"responseCode", "111"}, {"responseMsg", "已发送"}}));
   typeBox(*step->passwordTextView, DemoMember::kPayPassword);

@@ -1,13 +1,17 @@
 // A money-moving answer lost on the way (the gateway stand-in did the work and
-// dropped the connection): the user taps again, the request goes with the id
-// it had, and the gateway moves the money once. A confirmation that asks
-// something else (another password) is another request with an id of its own:
-// it is never answered with the first one's reply.
+// dropped the connection, or answered only after the wallet gave up): the user
+// taps again, the request goes with the id it had, and the gateway moves the
+// money once. A confirmation that asks something else (another password) is
+// another request with an id of its own: it is never answered with the first
+// one's reply. A new confirmation of the same withdrawal may be a second one
+// the member means: the statement is asked first whether the earlier one went
+// through, before its id is sent again.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <set>
 
+#include "wallet/core/CommonTool.h"
 #include "wallet/core/GatewayServices.h"
 #include "wallet/pay/tests/PayTestSupport.h"
 
@@ -29,9 +33,11 @@ class LostAnswerTest : public testing::PayTest {
     }
     return out;
   }
-  // Every answer of the service lost from now on, until forgiven.
-  void loseAnswers(const std::string& service) { gateway.rule(service, "drop"); }
-  void forgive() { gateway.control(kit::Value::object({{"rules", kit::Value::array()}})); }
+  // Every answer of the service lost from now on, until forgiven: "lost" (the
+  // work done, the connection closed), "late" (the work done, the answer held
+  // until released) or "drop" (no work, the connection closed).
+  void loseAnswers(const std::string& service, const std::string& mode = "lost") { gateway.rule(service, mode); }
+  void forgive() { gateway.control(kit::Value::object({{"rules", kit::Value::array()}, {"release", true}})); }
 
   // The withdrawal's confirmation for an amount, from the facade's flow.
   BalanceWithDrawViewController* withdrawalConfirmation(const std::string& amount) {
@@ -61,17 +67,42 @@ TEST_F(LostAnswerTest, ATapAgainAfterALostAnswerMovesTheMoneyOnce) {
     int64_t moved;               // cents the member's balance changes by
   };
   const Row rows[] = {
-      {"withdraw", service::kWithdraw,
+      {"withdraw, its answer lost", service::kWithdraw,
        [&] {
          auto* confirm = withdrawalConfirmation("200");
          ASSERT_TRUE(confirm) << tree();
          typeBox(*confirm->passwordTextView, DemoMember::kPayPassword);
+         const int64_t before = availableCents();
          loseAnswers(service::kWithdraw);
          driver.tap(confirm->sureButton);
          ASSERT_TRUE(waitToast(confirm->view().get(), gateway::kTransportFailedText)) << tree();
+         EXPECT_EQ(availableCents(), before - 20000) << "the gateway did the work";
          forgive();
          driver.advance(4);
          ASSERT_TRUE(confirm->sureButton->enabled()) << "the same digits may go again";
+         driver.tap(confirm->sureButton);
+         auto* page = waitTop<PayResultViewController>();
+         ASSERT_TRUE(page) << tree();
+         EXPECT_EQ(page->payResultMode, "PayWithDraw");
+       },
+       -20000},
+      {"withdraw, answered after the wallet gave up", service::kWithdraw,
+       [&] {
+         auto* confirm = withdrawalConfirmation("200");
+         ASSERT_TRUE(confirm) << tree();
+         typeBox(*confirm->passwordTextView, DemoMember::kPayPassword);
+         const int64_t before = availableCents();
+         const size_t sent = gateway.requests(service::kWithdraw).size();
+         loseAnswers(service::kWithdraw, "late");
+         driver.tap(confirm->sureButton);
+         // The gateway has done the work and holds its answer; the wallet's
+         // time-out passes first.
+         ASSERT_TRUE(waitFor([&] { return gateway.requests(service::kWithdraw).size() == sent + 1; }));
+         EXPECT_EQ(availableCents(), before - 20000) << "the gateway did the work";
+         driver.advance(static_cast<double>(QvoPayBaseRequest::kTimeout.count()) + 1);
+         ASSERT_TRUE(waitToast(confirm->view().get(), gateway::kTransportFailedText)) << tree();
+         forgive();  // the answer comes now, to nobody
+         driver.advance(4);
          driver.tap(confirm->sureButton);
          auto* page = waitTop<PayResultViewController>();
          ASSERT_TRUE(page) << tree();
@@ -129,6 +160,63 @@ TEST_F(LostAnswerTest, ATapAgainAfterALostAnswerMovesTheMoneyOnce) {
     for (const auto& [id, order] : held["orders"].members())
       recharges += order["kind"].textOr("") == "recharge" ? 1 : 0;
     EXPECT_EQ(recharges, row.service == service::kRecharge ? 1u : 0u) << "one recharge order";
+  }
+}
+
+// The same withdrawal confirmed again on a new screen after a lost answer:
+// the statement is asked first. When the earlier one went through, the user
+// is told so and nothing is sent; a tap again is a withdrawal of its own, and
+// both move. When it did not, the earlier id goes now and the money moves once.
+TEST_F(LostAnswerTest, ANewConfirmationOfTheSameWithdrawalAsksTheStatementBeforeItReusesTheId) {
+  struct Row {
+    const char* name;
+    const char* mode;       // how the first answer is lost
+    int64_t moved;          // cents the balance changes by, in the end
+    size_t withdrawals;     // withdraw requests the gateway gets in all
+  } rows[] = {{"the earlier one went through", "lost", -40000, 2},
+              {"the earlier one never arrived", "drop", -20000, 2}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    gateway.control(kit::Value::object({{"reset", true}}));
+    navi->popToRootViewControllerAnimated(false);
+    driver.finishAnimations();
+    ASSERT_TRUE(initialise());
+    const int64_t before = availableCents();
+    const size_t sentBefore = gateway.requests(service::kWithdraw).size();
+    auto* first = withdrawalConfirmation("200");
+    ASSERT_TRUE(first) << tree();
+    typeBox(*first->passwordTextView, DemoMember::kPayPassword);
+    loseAnswers(service::kWithdraw, row.mode);
+    driver.tap(first->sureButton);
+    ASSERT_TRUE(waitToast(first->view().get(), gateway::kTransportFailedText)) << tree();
+    forgive();
+    driver.advance(4);
+
+    // A new confirmation of the same amount, card and password.
+    auto* second = withdrawalConfirmation("200");
+    ASSERT_TRUE(second && second != first) << tree();
+    typeBox(*second->passwordTextView, DemoMember::kPayPassword);
+    const size_t statements = gateway.requests(service::kQueryFlow).size();
+    const size_t withdrawals = gateway.requests(service::kWithdraw).size();
+    driver.tap(second->sureButton);
+    ASSERT_TRUE(waitRequests(service::kQueryFlow, statements + 1)) << "the statement is asked first";
+    if (std::string(row.mode) == "lost") {
+      ASSERT_TRUE(waitToast(second->view().get(), BalanceWithDrawViewController::kEarlierWentThroughText)) << tree();
+      EXPECT_EQ(top<BalanceWithDrawViewController>(), second) << "no success page for a withdrawal not made";
+      EXPECT_EQ(gateway.requests(service::kWithdraw).size(), withdrawals) << "nothing sent";
+      driver.advance(CommonTool::refusalSeconds(BalanceWithDrawViewController::kEarlierWentThroughText) + 1);
+      driver.tap(second->sureButton);  // the member does mean a second one
+    }
+    auto* page = waitTop<PayResultViewController>();
+    ASSERT_TRUE(page) << tree();
+    settle();
+    EXPECT_EQ(availableCents() - before, row.moved);
+    // The last request's id: a new one after a withdrawal that went through,
+    // the earlier one's after one that never arrived (a dropped connection may
+    // have been tried once more by the transport itself, with the same id).
+    const auto ids = requestIds(service::kWithdraw);
+    ASSERT_GE(ids.size() - sentBefore, row.withdrawals);
+    EXPECT_EQ(ids.back() == ids[sentBefore], std::string(row.mode) == "drop");
   }
 }
 

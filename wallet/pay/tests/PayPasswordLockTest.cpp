@@ -1,13 +1,14 @@
 // The pay password cannot be guessed: on every screen that takes it (the
 // cashier's balance and card steps, the withdrawal, the check before a
-// change) five wrong tries in a row lock it at the gateway stand-in, the
-// screen says so in words, and the right password typed next is refused too,
-// with the same words and no money moved.
+// change) each wrong try says how many are left, five in a row lock it at the
+// gateway stand-in, the screen says so in words, and the right password typed
+// next is refused too, with the same words and no money moved.
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "wallet/account/ChangePayPasswordViewController.h"
+#include "wallet/core/CommonTool.h"
 #include "wallet/core/GatewayServices.h"
 #include "wallet/pay/tests/PayTestSupport.h"
 
@@ -20,19 +21,21 @@ constexpr long kFirstCardRow = 3;  // balance, WeChat Pay, Alipay, then the save
 // What the gateway says of a locked pay password (its own words name the period).
 const std::string kLockedWords = "支付密码错误次数过多，请3小时后再试";
 constexpr int kTriesBeforeTheLock = 5;
+// What it says of a wrong one: the tries left before the lock.
+std::string wrongWords(int triesLeft) { return "支付密码错误，还可输入" + std::to_string(triesLeft) + "次"; }
 
 class PayPasswordLockTest : public testing::PayTest {
  protected:
   // One screen that takes the pay password: how it is reached, the box, how a
   // typed password is sent, the service that checks it, and what the screen
-  // says of a wrong one.
+  // puts before the gateway's words of a wrong one.
   struct Screen {
     const char* name;
     std::function<BaseViewController*()> open;
     std::function<PasswordTextView*(BaseViewController&)> box;
     std::function<void(BaseViewController&)> send;  // after the six digits are typed
     std::string service;
-    std::string wrongWords;
+    std::string wrongPrefix;
   };
 
   int64_t availableCents() { return gateway.member(DemoMember::kMemberId)["accounts"][0]["cents"].intOr(-1); }
@@ -60,7 +63,7 @@ class PayPasswordLockTest : public testing::PayTest {
          },
          [](BaseViewController& s) { return dynamic_cast<PayViewController&>(s).passwordTextView.get(); },
          [this](BaseViewController& s) { driver.tap(dynamic_cast<PayViewController&>(s).sureButton); },
-         service::kBalancePay, "支付失败：支付密码错误"},
+         service::kBalancePay, "支付失败："},
         {"the cashier's card step",
          [this]() -> BaseViewController* {
            auto* cashier = startPayment("30");
@@ -71,7 +74,7 @@ class PayPasswordLockTest : public testing::PayTest {
          },
          [](BaseViewController& s) { return dynamic_cast<BankCardPayViewController&>(s).passwordTextView.get(); },
          [](BaseViewController&) {},  // the sixth digit sends it
-         service::kCheckPayPassword, "密码错误，请重新输入"},
+         service::kCheckPayPassword, ""},
         {"the withdrawal",
          [this]() -> BaseViewController* {
            if (!startFlow(QvoPaySDK::kWithDraw)) return nullptr;
@@ -83,7 +86,7 @@ class PayPasswordLockTest : public testing::PayTest {
          },
          [](BaseViewController& s) { return dynamic_cast<BalanceWithDrawViewController&>(s).passwordTextView.get(); },
          [this](BaseViewController& s) { driver.tap(dynamic_cast<BalanceWithDrawViewController&>(s).sureButton); },
-         service::kWithdraw, "支付密码错误"},
+         service::kWithdraw, ""},
         {"the check before a change",
          [this]() -> BaseViewController* {
            if (!startFlow(QvoPaySDK::kChangePayPassword) || !waitTop<ChangePayPasswordViewController>()) return nullptr;
@@ -96,7 +99,7 @@ class PayPasswordLockTest : public testing::PayTest {
          [this](BaseViewController& s) {
            driver.tap(dynamic_cast<IdentityAuthInChangePayPasswordViewController&>(s).nextButton);
          },
-         service::kCheckPayPassword, "支付密码错误"},
+         service::kCheckPayPassword, ""},
     };
   }
 };
@@ -117,9 +120,11 @@ TEST_F(PayPasswordLockTest, FiveWrongTriesLockThePayPasswordOnEveryScreenThatTak
     for (int i = 1; i <= kTriesBeforeTheLock; ++i) {
       SCOPED_TRACE(i);
       tryPassword(s, *screen, "000000");
-      EXPECT_TRUE(waitToast(screen->view().get(), i < kTriesBeforeTheLock ? s.wrongWords : kLockedWords))
+      // Each wrong try says, as the gateway does, how many are left.
+      EXPECT_TRUE(waitToast(screen->view().get(),
+                            i < kTriesBeforeTheLock ? s.wrongPrefix + wrongWords(kTriesBeforeTheLock - i) : kLockedWords))
           << ::testing::PrintToString(toastsOn(screen->view().get()));
-      driver.advance(4);  // the refusal is read and goes
+      driver.advance(CommonTool::refusalSeconds(wrongWords(1)) + 2);  // the refusal is read and goes
     }
     EXPECT_FALSE(gateway.member(DemoMember::kMemberId)["payPasswordLockedUntil"].isNull()) << "locked at the gateway";
 

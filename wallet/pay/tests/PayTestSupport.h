@@ -29,18 +29,22 @@ class PayTest : public AccountTest {
           *name, [this](const kit::Notification& n) { results.push_back(n); }));
   }
 
-  // The host's order body as its server makes it, and its signature.
-  static std::string orderBody(const std::string& amount, const std::string& member = DemoMember::kMemberId) {
-    return kit::Value::object({{"memberId", member}, {"orderAmount", amount}, {"orderDescribe", "课室预订"}})
-        .toJson();
+  // The host's order body as its server makes it, and its signature. With a
+  // merchant order number, the gateway keeps one merged order for it (paid
+  // once), as for the host's real orders.
+  static std::string orderBody(const std::string& amount, const std::string& member = DemoMember::kMemberId,
+                               const std::string& merchantOrderNo = "") {
+    kit::Value body = kit::Value::object({{"memberId", member}, {"orderAmount", amount}, {"orderDescribe", "课室预订"}});
+    if (!merchantOrderNo.empty()) body.set("merchantOrderNo", merchantOrderNo);
+    return body.toJson();
   }
   static std::string hostSign(const std::string& body) { return QVMD5::md5HexDigest(body + DemoMember::kHostKey); }
 
   // Starts paying an order of the amount from the host screen; the cashier
   // with its channels, or nullptr.
-  ChoosePayModeViewController* startPayment(const std::string& amount) {
+  ChoosePayModeViewController* startPayment(const std::string& amount, const std::string& merchantOrderNo = "") {
     std::optional<bool> answer;
-    const std::string body = orderBody(amount);
+    const std::string body = orderBody(amount, DemoMember::kMemberId, merchantOrderNo);
     sdk().startChoosePayModeWithDataBody(body, hostSign(body), navi, host, [&](bool ok) { answer = ok; });
     waitFor([&] { return answer.has_value(); });
     return waitCashier();
