@@ -525,7 +525,10 @@ TEST(MissingCodecTest, EachMissingCodecIsToldOncePerOpenInTheLogFile) {
   playtest::TempDir dir;
   const std::string file = dir.file("Logs/play.log");
   InstallPlayLogFile(file);
-  constexpr int kRecords = 400;
+  // Enough records to tell once from every record; a missing plug-in is
+  // looked for again at each of them, which under ThreadSanitizer costs
+  // milliseconds a record.
+  constexpr int kRecords = 40;
   constexpr int kOpens = 2;
   const uint8_t sound[20] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA,
                              0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA};
