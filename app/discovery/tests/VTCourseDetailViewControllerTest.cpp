@@ -159,8 +159,8 @@ TEST_F(VTCourseDetailViewControllerTest, FollowTogglesOnlyOnCodeOne) {
   // A refusal leaves the button as it is.
   ASSERT_TRUE(api.script("/api_v6/common_api.php", "interest", {R"({"code":"0","msg":"请稍后"})"}));
   ASSERT_TRUE(driver.tap(focus));
-  ASSERT_TRUE(waitForRequests("interest", 1));
-  driver.runPending();
+  ASSERT_TRUE(waitForReplies());
+  ASSERT_EQ(api.requests("interest").size(), 1u);
   EXPECT_FALSE(focus->selected());
 }
 

@@ -99,8 +99,14 @@ class DiscoveryScreenTest : public AppTest {
   bool waitForIdle(kit::ui::View* view) {
     return waitFor([view] { return kit::ui::ProgressOverlay::overlayFor(view) == nullptr; });
   }
+  // The stand-in journals a request before it answers: this says the request
+  // arrived, not that its reply was seen.
   bool waitForRequests(const std::string& action, size_t count) {
     return waitFor([&] { return api.requests(action).size() >= count; });
+  }
+  // Until every reply so far has reached its screen.
+  bool waitForReplies() {
+    return waitFor([] { return kit::net::HttpSession::outstanding() == 0; });
   }
 
   // Whether a fading message with the text sits on the view (it is drawn
