@@ -159,8 +159,8 @@ TEST_F(VTCourseDetailViewControllerTest, FollowTogglesOnlyOnCodeOne) {
   // A refusal leaves the button as it is.
   ASSERT_TRUE(api.script("/api_v6/common_api.php", "interest", {R"({"code":"0","msg":"请稍后"})"}));
   ASSERT_TRUE(driver.tap(focus));
-  ASSERT_TRUE(waitForRequests("interest", 1));
-  driver.runPending();
+  ASSERT_TRUE(waitForReplies());
+  ASSERT_EQ(api.requests("interest").size(), 1u);
   EXPECT_FALSE(focus->selected());
 }
 
@@ -172,10 +172,20 @@ TEST_F(VTCourseDetailViewControllerTest, ARefreshReplacesPicturesAndLessonsAndAR
   EXPECT_EQ(detail->imageArr.size(), 2u);
   EXPECT_EQ(detail->timeListArr.size(), 5u);
 
-  ASSERT_TRUE(api.script("/api_v6/course_api.php", "get_course_detail", {R"({"code":"0","msg":"课程已下架"})"}));
-  auto refused = openCourse("9");
-  EXPECT_EQ(refused->mainTableView, nullptr);
-  EXPECT_TRUE(toastShown(refused->view().get(), "课程已下架")) << tree();
+  // The refusal's message shows wherever its reply lands: after the push, or
+  // already before the push is done, as on a busy machine (here made sure of
+  // by loading the page before pushing it).
+  for (const bool backBeforeThePush : {false, true}) {
+    ASSERT_TRUE(api.script("/api_v6/course_api.php", "get_course_detail", {R"({"code":"0","msg":"课程已下架"})"}));
+    show(std::make_shared<VTBaseViewController>());
+    auto refused = std::make_shared<VTCourseDetailViewController>();
+    refused->courseId = "9";
+    if (backBeforeThePush) waitForIdle(refused->view().get());
+    push(refused);
+    waitForIdle(refused->view().get());
+    EXPECT_EQ(refused->mainTableView, nullptr) << backBeforeThePush;
+    EXPECT_TRUE(toastShown(refused->view().get(), "课程已下架")) << backBeforeThePush << "\n" << tree();
+  }
 }
 
 TEST_F(VTCourseDetailViewControllerTest, SharingAsksForTheCourseTextsOfTheChosenChannel) {

@@ -76,11 +76,16 @@ class DiscoveryScreenTest : public AppTest {
     Singleton::shareSingleton().requestHttpURL = api.root();
   }
 
-  // Pushes the screen on the stack of the current root.
+  // Pushes the screen on the stack of the current root. A push without
+  // animation is over when it returns; what it posted runs, but no animation is
+  // ended: the screen's request is already out, and on a busy machine its reply
+  // may be back among that work. Ending animations then would jump the time of
+  // whatever the reply started (a 2 s message gone at once) or not, as the race
+  // went.
   template <class Screen>
   std::shared_ptr<Screen> push(std::shared_ptr<Screen> screen) {
     nav->pushViewController(screen, false);
-    driver.finishAnimations();
+    driver.runPending();
     return screen;
   }
 
@@ -94,8 +99,14 @@ class DiscoveryScreenTest : public AppTest {
   bool waitForIdle(kit::ui::View* view) {
     return waitFor([view] { return kit::ui::ProgressOverlay::overlayFor(view) == nullptr; });
   }
+  // The stand-in journals a request before it answers: this says the request
+  // arrived, not that its reply was seen.
   bool waitForRequests(const std::string& action, size_t count) {
     return waitFor([&] { return api.requests(action).size() >= count; });
+  }
+  // Until every reply so far has reached its screen.
+  bool waitForReplies() {
+    return waitFor([] { return kit::net::HttpSession::outstanding() == 0; });
   }
 
   // Whether a fading message with the text sits on the view (it is drawn

@@ -315,8 +315,9 @@ TEST_F(OrderDetailTest, AReplyWithoutAnOrderKeepsTheScreenAndArrowsKeepTheirRows
   auto empty = std::make_shared<VTPersonDetailViewController>();
   empty->oid = "1";
   show(empty);
-  waitFor([&] { return sent("order_detail").size() == 1; });
-  driver.runPending();
+  // Once the reply has come back (the stand-in journals a request before it answers).
+  waitFor([&] { return kit::net::HttpSession::outstanding() == 0; });
+  ASSERT_EQ(sent("order_detail").size(), 1u);
   EXPECT_FALSE(empty->allDataModel.has_value());
   EXPECT_EQ(empty->tableView, nullptr);
 

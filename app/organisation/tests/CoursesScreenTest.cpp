@@ -66,7 +66,8 @@ TEST_F(CourseListTest, RefreshAsksTheFirstPageAndAFailedPageIsAskedAgain) {
                                             {"mode", "status"}, {"status", 500}, {"times", 1}})})}}),
                      testing::kOrgWait);
   list->footerLoadMore();
-  waitForRequests("get_my_course_list", 3);
+  waitForReplies();
+  ASSERT_EQ(sent("get_my_course_list").size(), 3u);
   driver.advance(1);
   answerList(courses(2, 300), 1);
   list->footerLoadMore();
@@ -79,7 +80,8 @@ TEST_F(CourseListTest, RefreshAsksTheFirstPageAndAFailedPageIsAskedAgain) {
   // The no-network refresh starts again too: nothing is shown twice.
   answerList(courses(5), 1);
   list->refreshNoWiFiView();
-  waitForRequests("get_my_course_list", 6);
+  waitForReplies();
+  ASSERT_EQ(sent("get_my_course_list").size(), 6u);
   driver.advance(1);
   EXPECT_EQ(list->myCourseListArray.size(), 5u);
 }

@@ -19,6 +19,7 @@
 #include "app/foundation/tests/AppTestSupport.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/foundation/Settings.h"
+#include "kit/net/HttpSession.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/NavigationController.h"
 
@@ -66,8 +67,14 @@ class OrgTest : public AppTest {
       if (v["action"].textOr("") == action) out.push_back(v["form"]);
     return out;
   }
+  // The stand-in journals a request before it answers: this says the request
+  // arrived, not that its reply was seen.
   void waitForRequests(const std::string& action, size_t n = 1) {
     waitFor([&] { return sent(action).size() >= n; });
+  }
+  // Until every reply so far has reached its screen.
+  void waitForReplies() {
+    waitFor([] { return kit::net::HttpSession::outstanding() == 0; });
   }
   // The screen pushed, without animation, over a plain root screen.
   template <class Screen>

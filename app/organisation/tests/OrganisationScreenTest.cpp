@@ -97,9 +97,10 @@ TEST_F(OrganisationPageTest, AMemberRefreshKeepsTheRowsUntilTheReply) {
   // The table may ask for rows meanwhile: the old list answers.
   EXPECT_EQ(page->teacherListArr.size(), before);
   EXPECT_EQ(page->mainTableView->numberOfRowsInSection(2), static_cast<long>(before));
-  waitForRequests("organization_members", 2);
+  waitForReplies();
+  ASSERT_EQ(sent("organization_members").size(), 2u);
   driver.advance(1);
-  EXPECT_EQ(page->teacherListArr.size(), before);
+  EXPECT_EQ(page->teacherListArr.size(), before) << "the reply replaces the rows";
 }
 
 TEST_F(OrganisationPageTest, TransferSendsTheLastChoiceAndShowsTheMemberView) {
@@ -286,7 +287,8 @@ TEST_F(TeacherProfileTest, ARefusedSaveIsNotSentAgainAndAPositionOutsideTheListD
                                             {"body", R"({"code":0,"msg":"拒绝"})"}})})}}),
                      testing::kOrgWait);
   profile->resetSexToBackground("1");
-  waitForRequests("edit_teacher_info");
+  waitForReplies();
+  ASSERT_EQ(sent("edit_teacher_info").size(), 1u);
   EXPECT_EQ(sent("edit_teacher_info").at(0)["sex"].textOr(""), "1");
   driver.advance(0.5);
   // Refused: neither the screen nor the next request keeps it.
