@@ -18,6 +18,13 @@ if [ "${1:-}" = samples ]; then
 fi
 "$root/scripts/install-packages.sh"
 build=${VT_BUILD_DIR:-$root/build}
+# Compiled by clang, as test.sh's (scripts/packages.txt installs it): its front
+# end takes about half of gcc's time over these headers and its precompiled
+# headers serve every library. A compiler named by CC/CXX wins; a folder
+# already configured keeps the compiler and build type it was made with.
+if [ -z "${CXX:-}" ] && command -v clang++ >/dev/null 2>&1; then
+  export CC=clang CXX=clang++
+fi
 # Only what runs (the application and the stand-ins' smoke client, or the
 # sample program): the tests are ./test.sh's.
 if [ "$mode" = samples ]; then
