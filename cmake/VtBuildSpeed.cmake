@@ -1,12 +1,14 @@
 # How the tree builds fast enough for CI.
 #
-# Build types: developers and run.sh use RelWithDebInfo. test.sh (CI) uses CI:
-# no optimisation and no debug information. A CI run compiles every unit once
-# and runs it a few seconds, so the compiler's front end and back end are most
-# of its time; unoptimised code also keeps its assertions, which the tests
-# then exercise.
+# Build types: scripts/build.sh (run.sh, and developers unless they name
+# another) uses Run: the program's speed of RelWithDebInfo (-O2, assertions
+# off) without its debug information, which took about a third of a unit's
+# compile time and most of the link's. test.sh (CI) uses CI: no optimisation
+# and no debug information. A CI run compiles every unit once and runs it a
+# few seconds, so the compiler's front end and back end are most of its time;
+# unoptimised code also keeps its assertions, which the tests then exercise.
 #
-# Precompiled headers (VT_PCH, on for CI): the outside headers most units pull
+# Precompiled headers (VT_PCH, on for CI and Run): the outside headers most units pull
 # in (the standard library, jsoncpp through kit/foundation's Value, GoogleTest
 # and GoogleMock in tests) are compiled once into two shared headers, one for
 # product code and one for tests, that every library and test reuses. A
@@ -15,7 +17,7 @@
 # code is then compiled as position-independent, because a precompiled header
 # only serves units compiled with the same code model.
 #
-# Unity builds (VT_UNITY, on for CI): targets that opt in with the UNITY
+# Unity builds (VT_UNITY, on for CI and Run): targets that opt in with the UNITY
 # argument (message families, table units: many small units over the same
 # headers) are compiled in batches.
 
@@ -24,21 +26,24 @@
 # given and a cache entry set here would be ignored.
 set(CMAKE_CXX_FLAGS_CI "")
 set(CMAKE_C_FLAGS_CI "")
-foreach(kind EXE SHARED MODULE STATIC)
-  set(CMAKE_${kind}_LINKER_FLAGS_CI "" CACHE STRING "Linker flags of the CI build type")
+set(CMAKE_CXX_FLAGS_RUN "-O2 -DNDEBUG")
+set(CMAKE_C_FLAGS_RUN "-O2 -DNDEBUG")
+foreach(type CI RUN)
+  foreach(kind EXE SHARED MODULE STATIC)
+    set(CMAKE_${kind}_LINKER_FLAGS_${type} "" CACHE STRING "Linker flags of the ${type} build type")
+    mark_as_advanced(CMAKE_${kind}_LINKER_FLAGS_${type})
+  endforeach()
+  # Outside packages ship release-style configurations only.
+  set(CMAKE_MAP_IMPORTED_CONFIG_${type} RelWithDebInfo Release None "")
 endforeach()
-mark_as_advanced(CMAKE_EXE_LINKER_FLAGS_CI CMAKE_SHARED_LINKER_FLAGS_CI
-  CMAKE_MODULE_LINKER_FLAGS_CI CMAKE_STATIC_LINKER_FLAGS_CI)
-# Outside packages ship release-style configurations only.
-set(CMAKE_MAP_IMPORTED_CONFIG_CI RelWithDebInfo Release None "")
 
-# AUTO: on for the CI build type, off otherwise (a build folder that changes
-# its type follows).
+# AUTO: on for the CI and Run build types, off otherwise (a build folder that
+# changes its type follows).
 set(VT_PCH AUTO CACHE STRING "Precompile the heavy outside headers (ON, OFF, AUTO)")
 set(VT_UNITY AUTO CACHE STRING "Compile opted-in targets as unity batches (ON, OFF, AUTO)")
 foreach(switch VT_PCH VT_UNITY)
   if(${switch} STREQUAL "AUTO")
-    if(CMAKE_BUILD_TYPE STREQUAL "CI")
+    if(CMAKE_BUILD_TYPE MATCHES "^(CI|Run)$")
       set(${switch} ON)
     else()
       set(${switch} OFF)
@@ -68,9 +73,10 @@ endif()
 
 # Headers precompiled for every unit (product and tests).
 set(VT_PCH_BASE_HEADERS
-  <algorithm> <array> <atomic> <chrono> <condition_variable> <cstdint> <cstdio> <cstring>
-  <deque> <filesystem> <functional> <map> <memory> <mutex> <optional> <set> <sstream>
-  <string> <string_view> <thread> <unordered_map> <utility> <variant> <vector>
+  <algorithm> <array> <atomic> <chrono> <cmath> <condition_variable> <cstdint> <cstdio>
+  <cstdlib> <cstring> <deque> <filesystem> <functional> <list> <map> <memory> <mutex>
+  <optional> <set> <span> <sstream> <string> <string_view> <thread> <typeindex>
+  <unordered_map> <utility> <variant> <vector>
   <json/json.h>)
 # Added for test programs.
 set(VT_PCH_TEST_HEADERS <gtest/gtest.h> <gmock/gmock.h>)

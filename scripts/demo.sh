@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Demo: starts the API stand-in and the wallet gateway stand-in with their demo
-# data on loopback, and the SMS stand-in that plays the user's phone (the SMS
-# codes of bank-card payments and bindings show in this terminal, and as
-# desktop notices where notify-send is installed); runs the network smoke
-# client against the API, opens the application against them, and stops the
+# Demo: starts the demo's stand-ins on loopback (scripts/standins.sh): the
+# video platform's management and media stand-ins (the demo classroom's live
+# view), the API stand-in and the wallet gateway stand-in with their demo
+# data, and the SMS stand-in that plays the user's phone (the SMS codes of
+# bank-card payments and bindings show in this terminal, and as desktop
+# notices where notify-send is installed); runs the network smoke client
+# against the API, opens the application against them, and stops the
 # stand-ins again when the application ends.
 #
 # Usage: scripts/demo.sh <build-dir> [application options...]
@@ -11,65 +13,25 @@
 # closed. Without one it runs under Xvfb (or, lacking xvfb-run, on Qt's
 # offscreen platform), writes a screenshot of the first screen to
 # <build-dir>/screenshots/first-screen.png and exits.
-# The stand-in's port is "demo.api_port" of the settings file in $VT_SETTINGS
-# (else config/demo.json, else config/settings.json), 18080 by default; when
-# that port is taken the stand-in takes any free one, and the application's
-# addresses are moved to it. The gateway's port is "demo.gateway_port" (18090
-# by default), chosen the same way. The application runs in the demo world's
-# time zone, Shanghai's.
+# Each stand-in's port is a "demo" setting of the settings file in
+# $VT_SETTINGS (else config/demo.json, else config/settings.json): api_port
+# (18080 by default), gateway_port (18090), cms_port (18110) and media_port
+# (18111); the SMS stand-in takes any free port. When a port is taken its
+# stand-in takes any free one, the run says where, and the application
+# follows: its addresses are moved to the API and gateway stand-ins' ports,
+# and the API stand-in's online watch names the management stand-in's. A
+# video platform stand-in that does not start is said, and the application
+# runs without it. The application runs in the demo world's time zone,
+# Shanghai's.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-${VT_BUILD_DIR:-$root/build}}
 [ "$#" -gt 0 ] && shift
-start_limit_s=10     # for the stand-in to report its port
 smoke_limit_s=60     # for the whole smoke run
 shot_limit_s=60      # for a headless run to write its screenshot
 shot_delay_ms=2000   # how long the first screen settles before the screenshot
-# The distribution's interpreter: it has Debian's modules (the stand-ins need
-# them) and starts at once, where a version manager's shim on PATH takes about
-# a second a call.
-python=/usr/bin/python3
-[ -x "$python" ] || python=python3
-
-setting() {  # setting <dotted.key> <default>
-  local files=()
-  [ -n "${VT_SETTINGS:-}" ] && files+=("$VT_SETTINGS")
-  files+=("$root/config/demo.json" "$root/config/settings.json")
-  "$python" - "$1" "$2" "${files[@]}" <<'EOF'
-import json, sys
-key, default, files = sys.argv[1], sys.argv[2], sys.argv[3:]
-for path in files:
-    try:
-        value = json.load(open(path, encoding="utf-8"))
-    except (OSError, ValueError):
-        continue
-    for part in key.split("."):
-        value = value.get(part) if isinstance(value, dict) else None
-    if value is not None:
-        print(value)
-        sys.exit(0)
-print(default)
-EOF
-}
-
-# A settings file that cannot be read would silently fall back to the demo
-# settings: say so and stop instead.
-if [ -n "${VT_SETTINGS:-}" ]; then
-  if ! problem=$("$python" - "$VT_SETTINGS" 2>&1 <<'EOF'
-import json, sys
-try:
-    with open(sys.argv[1], encoding="utf-8") as f:
-        doc = json.load(f)
-except (OSError, ValueError) as e:
-    raise SystemExit(str(e))
-if not isinstance(doc, dict):
-    raise SystemExit("it holds no JSON object")
-EOF
-  ); then
-    echo "demo: the settings file VT_SETTINGS=$VT_SETTINGS cannot be used: $problem" >&2
-    exit 1
-  fi
-fi
+. "$root/scripts/standins.sh"
+settings_check
 
 smoke="$build/tools/api_server/api_smoke"
 if [ ! -x "$smoke" ]; then
@@ -78,20 +40,28 @@ if [ ! -x "$smoke" ]; then
 fi
 
 work=$(mktemp -d)
-server_pid=""
-gateway_pid=""
-sms_pid=""
 sms_echo_pid=""
+# The stand-ins' logs: the video platform's stay in the build folder, for a
+# look at why the live view failed; the others' go with the run.
+logs="$build/demo"
 cleanup() {
-  for pid in "$sms_echo_pid" "$server_pid" "$gateway_pid" "$sms_pid"; do
-    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
-      kill "$pid" 2>/dev/null || true
-      wait "$pid" 2>/dev/null || true
-    fi
-  done
+  if [ -n "$sms_echo_pid" ] && kill -0 "$sms_echo_pid" 2>/dev/null; then
+    kill "$sms_echo_pid" 2>/dev/null || true
+    wait "$sms_echo_pid" 2>/dev/null || true
+  fi
+  standins_stop
   rm -rf "$work"
 }
 trap cleanup EXIT INT TERM
+
+# The video platform the demo classroom is watched through. Without it the
+# application runs all the same; its live view then says it cannot connect.
+if platform_start "$logs" "$(setting demo.cms_port 18110)" "$(setting demo.media_port 18111)"; then
+  echo "demo: video platform stand-ins on 127.0.0.1:$cms_port (management) and 127.0.0.1:$media_port (media)"
+else
+  cms_port=""
+  echo "demo: the live view (陪读) cannot reach the video platform in this run (logs in $logs)" >&2
+fi
 
 union_salt=$(setting app.union_login_salt "")
 
@@ -100,94 +70,52 @@ union_salt=$(setting app.union_login_salt "")
 api_token=$("$python" -c 'import secrets; print(secrets.token_hex(16))')
 (umask 077 && printf '%s\n' "$api_token" >"$work/api_control_token")
 
-# Starts the stand-in on the given port; sets server_pid and port, or fails.
-start_server() {
-  : >"$work/port"
-  API_SERVER_CONTROL_TOKEN="$api_token" \
-  "$python" "$root/tools/api_server/api_server.py" --port "$1" \
-    --fixtures "$root/tools/api_server/demo" --journal "$work/journal.jsonl" \
-    --accounts "$root/tools/api_server/account/users.json" --union-login-salt "$union_salt" \
-    >"$work/port" 2>"$work/server.err" &
-  server_pid=$!
-  local tries=$((start_limit_s * 10))
-  while [ "$tries" -gt 0 ]; do
-    port=$(head -n1 "$work/port" 2>/dev/null || true)
-    [ -n "$port" ] && return 0
-    kill -0 "$server_pid" 2>/dev/null || break
-    sleep 0.1
-    tries=$((tries - 1))
-  done
-  kill "$server_pid" 2>/dev/null || true
-  wait "$server_pid" 2>/dev/null || true
-  server_pid=""
-  return 1
-}
-
 wanted=$(setting demo.api_port 18080)
-if ! start_server "$wanted"; then
-  echo "demo: port $wanted is not free; using any free port"
-  start_server 0 || { echo "demo: the API stand-in did not start:" >&2; cat "$work/server.err" >&2; exit 1; }
-fi
+standin_start "API stand-in" "$wanted" "$work/server" \
+  env API_SERVER_CONTROL_TOKEN="$api_token" \
+  "$python" "$root/tools/api_server/api_server.py" --port "{port}" \
+  --fixtures "$root/tools/api_server/demo" --journal "$work/journal.jsonl" \
+  --accounts "$root/tools/api_server/account/users.json" --union-login-salt "$union_salt" || exit 1
+port=$standin_port
 echo "demo: API stand-in on http://127.0.0.1:$port/ (demo data; control token in $work/api_control_token)"
 
 # The SMS stand-in (any free port): its first line is its port, every later one
 # a text message, echoed here as a phone would show it.
-: >"$work/sms.out"
-"$python" "$root/tools/sms_standin/sms_standin.py" --journal "$work/sms.jsonl" \
-  >"$work/sms.out" 2>"$work/sms.err" &
-sms_pid=$!
-sms_port=""
-tries=$((start_limit_s * 10))
-while [ -z "$sms_port" ] && [ "$tries" -gt 0 ] && kill -0 "$sms_pid" 2>/dev/null; do
-  sms_port=$(head -n1 "$work/sms.out" 2>/dev/null || true)
-  [ -n "$sms_port" ] || sleep 0.1
-  tries=$((tries - 1))
-done
-if [ -z "$sms_port" ]; then
-  echo "demo: the SMS stand-in did not start:" >&2; cat "$work/sms.err" >&2; exit 1
-fi
+standin_start "SMS stand-in" 0 "$work/sms" \
+  "$python" "$root/tools/sms_standin/sms_standin.py" --port "{port}" --journal "$work/sms.jsonl" || exit 1
+sms_port=$standin_port
 tail -n +2 -f "$work/sms.out" | sed -u 's/^/demo: /' &
 sms_echo_pid=$!
 echo "demo: SMS stand-in on http://127.0.0.1:$sms_port/ (every SMS code appears here)"
 
-# The wallet gateway stand-in: on its port, else on any free one. Its control
-# page answers only requests carrying this start-up's token, kept in a file
-# only this user can read (for a developer's own look); no other local
-# process can change the gateway or read its state.
+# The wallet gateway stand-in. Its control page answers only requests
+# carrying this start-up's token, kept in a file only this user can read (for
+# a developer's own look); no other local process can change the gateway or
+# read its state.
 gateway_token=$("$python" -c 'import secrets; print(secrets.token_hex(16))')
 (umask 077 && printf '%s\n' "$gateway_token" >"$work/gateway_control_token")
-start_gateway() {
-  : >"$work/gateway_port"
-  WALLET_GATEWAY_CONTROL_TOKEN="$gateway_token" \
-  "$python" "$root/tools/wallet_gateway/wallet_gateway.py" --port "$1" \
-    --data "$root/tools/wallet_gateway/demo/gateway.json" --journal "$work/gateway.jsonl" \
-    --sms-url "http://127.0.0.1:$sms_port/sms" \
-    >"$work/gateway_port" 2>"$work/gateway.err" &
-  gateway_pid=$!
-  local tries=$((start_limit_s * 10))
-  while [ "$tries" -gt 0 ]; do
-    gateway_port=$(head -n1 "$work/gateway_port" 2>/dev/null || true)
-    [ -n "$gateway_port" ] && return 0
-    kill -0 "$gateway_pid" 2>/dev/null || break
-    sleep 0.1
-    tries=$((tries - 1))
-  done
-  gateway_pid=""
-  return 1
-}
-if ! start_gateway "$(setting demo.gateway_port 18090)" && ! start_gateway 0; then
-  echo "demo: the wallet gateway stand-in did not start:" >&2; cat "$work/gateway.err" >&2; exit 1
-fi
+gateway_wanted=$(setting demo.gateway_port 18090)
+standin_start "wallet gateway stand-in" "$gateway_wanted" "$work/gateway" \
+  env WALLET_GATEWAY_CONTROL_TOKEN="$gateway_token" \
+  "$python" "$root/tools/wallet_gateway/wallet_gateway.py" --port "{port}" \
+  --data "$root/tools/wallet_gateway/demo/gateway.json" --journal "$work/gateway.jsonl" \
+  --sms-url "http://127.0.0.1:$sms_port/sms" || exit 1
+gateway_port=$standin_port
 echo "demo: wallet gateway stand-in on http://127.0.0.1:$gateway_port/ (control token in $work/gateway_control_token)"
 # New users of the API stand-in get their wallet member at this gateway; its
-# SMS codes (registration, password reset, phone change) go to the SMS stand-in.
-"$python" - "$port" "$gateway_port" "$sms_port" "$work/api_control_token" <<'EOF'
+# SMS codes (registration, password reset, phone change) go to the SMS
+# stand-in; the online watch of a video password names the management
+# stand-in where it listens (the world's venue platform, on this run's port).
+"$python" - "$port" "$gateway_port" "$sms_port" "$cms_port" "$venue_platform_file" "$work/api_control_token" <<'EOF'
 import json, sys, urllib.request
-api, gateway, sms, token_file = sys.argv[1:5]
+api, gateway, sms, cms, platform_file, token_file = sys.argv[1:7]
 with open(token_file, encoding="utf-8") as f:
     token = f.read().strip()
-body = json.dumps({"wallet_gateway": "http://127.0.0.1:%s" % gateway,
-                   "sms_url": "http://127.0.0.1:%s/sms" % sms}).encode()
+doc = {"wallet_gateway": "http://127.0.0.1:%s" % gateway, "sms_url": "http://127.0.0.1:%s/sms" % sms}
+if cms:
+    with open(platform_file, encoding="utf-8") as f:
+        doc["venue_platform"] = dict(json.load(f)["venue_platform"], video_ip="127.0.0.1", video_port=cms)
+body = json.dumps(doc).encode()
 urllib.request.urlopen(urllib.request.Request("http://127.0.0.1:%s/__control" % api, data=body, method="POST",
                                               headers={"X-Control-Token": token}),
                        timeout=10).close()
@@ -218,6 +146,12 @@ extra_settings=()
   --api-port "$port" --gateway-port "$gateway_port" "${extra_settings[@]}"
 if [ "$port" != "$wanted" ]; then
   echo "demo: the application's API, search, picture, upload and Wi-Fi addresses point at port $port"
+fi
+if [ "$gateway_port" != "$gateway_wanted" ]; then
+  echo "demo: the application's wallet gateway address points at port $gateway_port"
+fi
+if [ -n "$cms_port" ] && [ "$cms_port" != "$(setting demo.cms_port 18110)" ]; then
+  echo "demo: the live view is told the video platform's port $cms_port (the API stand-in's online watch)"
 fi
 
 # The demo world counts its days and hours in Shanghai (world_clock.py of the

@@ -1,17 +1,23 @@
-"""Tests of the demo's start (scripts/demo.sh, which ./run.sh runs) with the
-demo's ports taken: the stand-ins start on other ports, and every address the
-application is given (switch page, API, pictures, uploads, search, Wi-Fi
-check, the product's site, the wallet gateway) points at the stand-in that
-listens there and is answered by it; the application runs in the demo
-world's zone, Shanghai's (UTC+8). The application is a stand-in of our own
-that reads its settings, asks every loopback address in them and writes what
-it found; the stand-ins are the real ones. The settings merge itself is also
-run alone with another port."""
+"""Tests of the demo's start (scripts/demo.sh, which ./run.sh runs after its
+build, and scripts/samples.sh, which "./run.sh samples" runs) with the demo's
+ports taken: every stand-in starts on another port and says where, and the
+program follows it: every address the application is given (switch page,
+API, pictures, uploads, search, Wi-Fi check, the product's site, the wallet
+gateway) is answered there, the demo classroom's live view reaches the
+video platform's management stand-in where the API stand-in's online watch
+says it is, logs in with the account named there and is handed the media
+stand-in's address, where RTSP answers; the sample program reaches the
+management, device-management and alarm stand-ins the same way. A stand-in
+that cannot start is said plainly (with its error) and the application runs
+without it; the application runs in the demo world's zone, Shanghai's
+(UTC+8). The programs are stand-ins of our own that read their settings and
+walk those roads; the stand-ins are the real ones. The settings merge
+itself is also run alone with another port."""
 
-import datetime
 import json
 import os
 import re
+import shutil
 import socket
 import subprocess
 import sys
@@ -23,15 +29,88 @@ ROOT = os.path.normpath(os.path.join(HERE, "..", "..", ".."))
 sys.path.insert(0, os.path.join(ROOT, "scripts"))
 import demo_settings  # noqa: E402  (the settings merge demo.sh runs)
 
-RUN_LIMIT_S = 120
+RUN_LIMIT_S = 240
 LOOPBACK_ADDRESS = re.compile(r"(?:https?://)?(?:127\.0\.0\.1|localhost):(\d+)")
 SHANGHAI_OFFSET_S = 8 * 3600
+DEMO_VIDEO_PASSWORD = "12345"   # the README's demo classroom
+
+with open(os.path.join(ROOT, "tools", "api_server", "demo", "orders.json"), encoding="utf-8") as f:
+    VENUE_PLATFORM = json.load(f)["venue_platform"]
+
+# How our own programs talk to the video platform: one request and its reply
+# over a socket (management, device management and alarms all frame them so),
+# the management stand-in's digest login, and an RTSP OPTIONS.
+PLATFORM_CLIENT = r'''
+import hashlib, re, socket
+
+def exchange(sock, operation, sequence, form=""):
+    """(status, body) of the reply to one request; requests the server pushes are skipped."""
+    raw = form.encode()
+    sock.sendall(("POST http://127.0.0.1:1/%s HTTP/1.1\r\nContent-Length: %d\r\n"
+                  "CFL_Asynch:operation=%s&session=0&sequence=%d&unit=CU&id=0\r\n\r\n"
+                  % (operation, len(raw), operation, sequence)).encode() + raw)
+    pending = b""
+    while True:
+        while b"\r\n\r\n" not in pending:
+            data = sock.recv(65536)
+            if not data:
+                raise OSError("closed before a reply to %s" % operation)
+            pending += data
+        head, _, rest = pending.partition(b"\r\n\r\n")
+        length = int(re.search(rb"(?i)content-length:\s*(\d+)", head).group(1))
+        while len(rest) < length:
+            data = sock.recv(65536)
+            if not data:
+                raise OSError("closed inside a reply to %s" % operation)
+            rest += data
+        body, pending = rest[:length], rest[length:]
+        if head.startswith(b"HTTP/"):
+            return int(head.split()[1]), body.decode("utf-8", "replace")
+
+def element(body, name):
+    m = re.search(r"<%s>([^<]*)</%s>" % (name, name), body)
+    return m.group(1) if m else None
+
+def md5_hex(text):
+    return hashlib.md5(text.encode()).hexdigest()
+
+def login(sock, user, password):
+    """The management stand-in's digest login: the status of its last step."""
+    form = ("id=0&username=%s&password=&_role=0&_macAddr=&auth=1&realm=%s&nonce=%s&response=%s"
+            "&loginType=0&cuVersion=&userPhone=&IMEINumber=&PhoneType=")
+    _, challenge = exchange(sock, "cuLogin", 1, form % (user, "", "", ""))
+    realm, nonce = element(challenge, "realm"), element(challenge, "nonce")
+    response = md5_hex(md5_hex("%s:%s:%s" % (user, realm, password)) + ":" + nonce)
+    return exchange(sock, "cuLogin", 2, form % (user, realm, nonce, response))[0]
+
+def rtsp_options(url):
+    """The status line RTSP answers an OPTIONS on the address with."""
+    host, port = re.match(r"rtsp://([^:/]+):(\d+)/", url).groups()
+    with socket.create_connection((host, int(port)), timeout=20) as s:
+        s.sendall(("OPTIONS %s RTSP/1.0\r\nCSeq: 1\r\n\r\n" % url).encode())
+        answer = b""
+        while b"\r\n" not in answer:
+            data = s.recv(4096)
+            if not data:
+                break
+            answer += data
+    return answer.split(b"\r\n")[0].decode()
+
+def attempt(report, key, walk):
+    try:
+        report[key] = walk()
+    except Exception as e:  # what went wrong is the finding
+        report[key] = {"error": "%s: %s" % (type(e).__name__, e)}
+'''
 
 # The application as demo.sh starts it: reads $VT_SETTINGS, asks each
-# loopback address once and writes its zone's offset, the settings and the
-# answers (a status, or the error when nothing answered) to $VT_TEST_REPORT.
+# loopback address once, goes the live view's road for the demo classroom
+# (the API stand-in's online watch, the platform it names, the media address
+# handed out there) and writes its zone's offset, the settings and what it met
+# to $VT_TEST_REPORT.
 FAKE_APP = r'''#!/usr/bin/env python3
-import json, os, re, time, urllib.error, urllib.request
+import json, os, re, socket, time, urllib.error, urllib.parse, urllib.request
+''' + PLATFORM_CLIENT + r'''
 settings = json.load(open(os.environ["VT_SETTINGS"], encoding="utf-8"))
 found = []
 def walk(v):
@@ -52,9 +131,54 @@ for url in found:
         answers[url] = e.code
     except OSError as e:
         answers[url] = str(e)
-json.dump({"offset": time.localtime().tm_gmtoff, "settings": settings, "answers": answers},
-          open(os.environ["VT_TEST_REPORT"], "w", encoding="utf-8"), ensure_ascii=False)
+report = {"offset": time.localtime().tm_gmtoff, "settings": settings, "answers": answers}
+
+def live_view():
+    form = urllib.parse.urlencode({"action": "online_watch", "vcode": "@VCODE@"}).encode()
+    with opener.open(settings["api"]["request_base"] + "api_v6/classroom_api.php", data=form, timeout=10) as r:
+        room = json.load(r)["data"][0]
+    met = {"platform": "%s:%s" % (room["video_ip"], room["video_port"])}
+    with socket.create_connection((room["video_ip"], int(room["video_port"])), timeout=20) as s:
+        met["login"] = login(s, room["video_username"], room["video_password"])
+        status, body = exchange(s, "cuRequestVideo", 3,
+                                "cameraid=%s&type=3&mobile=0&planId=0&_trackID=701&streamtype=1" % room["video_id"])
+        met["video"] = status
+        met["media_url"] = element(body, "url")
+    met["rtsp"] = rtsp_options(met["media_url"])
+    return met
+attempt(report, "live_view", live_view)
+json.dump(report, open(os.environ["VT_TEST_REPORT"], "w", encoding="utf-8"), ensure_ascii=False)
+'''.replace("@VCODE@", DEMO_VIDEO_PASSWORD)
+
+# The sample program as samples.sh starts it: logs in where its settings say
+# with the account's password (typed by its user), asks for the
+# device-management and alarm servers and sends each a request.
+FAKE_SAMPLES = r'''#!/usr/bin/env python3
+import json, os, re, socket
+''' + PLATFORM_CLIENT + r'''
+form = json.load(open(os.environ["VT_SETTINGS"], encoding="utf-8"))["samples"]
+report = {"form": form}
+def platform():
+    met = {}
+    with socket.create_connection((form["server"], int(form["port"])), timeout=20) as s:
+        met["login"] = login(s, form["user"], os.environ["VT_TEST_VENUE_PASSWORD"])
+        for kind, name, operation in ((4, "dms", "cuPtz"), (16, "ads", "cuHeartbeat")):
+            _, body = exchange(s, "cuGetServerList", 3 + kind, "type=%d" % kind)
+            host, port = re.search(r'TcpListenInfo="([^:"]+):(\d+)"', body).groups()
+            with socket.create_connection((host, int(port)), timeout=20) as peer:
+                met[name] = {"port": int(port), "status": exchange(peer, operation, 1)[0]}
+    return met
+attempt(report, "platform", platform)
+json.dump(report, open(os.environ["VT_TEST_REPORT"], "w", encoding="utf-8"), ensure_ascii=False)
 '''
+
+# A management stand-in that cannot start wherever it is asked to.
+DEAD_CMS = r'''import sys
+sys.stderr.write("OSError: [Errno 98] error while attempting to bind on address: address already in use\n")
+sys.exit(1)
+'''
+# An ffmpeg that cannot make the clip.
+BROKEN_FFMPEG = "#!/bin/sh\necho \"Unknown encoder 'libx264'\" >&2\nexit 1\n"
 
 
 def held_port():
@@ -71,7 +195,27 @@ def loopback_ports(value):
     return {int(p) for p in LOOPBACK_ADDRESS.findall(text)}
 
 
+def said_port(out, pattern):
+    """The port the run's output names in the pattern's group."""
+    m = re.search(pattern, out)
+    if not m:
+        raise AssertionError("the run does not say %r:\n%s" % (pattern, out))
+    return int(m.group(1))
+
+
 class DemoScriptTest(unittest.TestCase):
+    # The live classroom's clip the first run made with ffmpeg, given to the
+    # later runs' build folders (making it takes seconds on a loaded machine).
+    clip = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.clips = tempfile.TemporaryDirectory(prefix="vt-demo-clip-")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.clips.cleanup()
+
     def setUp(self):
         self.tmp = tempfile.TemporaryDirectory(prefix="vt-demo-script-")
         self.addCleanup(self.tmp.cleanup)
@@ -84,6 +228,49 @@ class DemoScriptTest(unittest.TestCase):
             f.write(text)
         os.chmod(path, mode)
         return path
+
+    def hold(self, *names):
+        """A taken loopback port for each name."""
+        ports = {}
+        for name in names:
+            holder, ports[name] = held_port()
+            self.addCleanup(holder.close)
+        return ports
+
+    def build(self, with_clip):
+        """A build folder holding our own programs where the scripts look for
+        theirs (and the clip an earlier run made, when asked and there is one)."""
+        self.write("build/tools/api_server/api_smoke", "#!/bin/sh\nexit 0\n", 0o755)
+        self.write("build/app/vt_app", FAKE_APP, 0o755)
+        self.write("build/app/samples/vt_samples", FAKE_SAMPLES, 0o755)
+        build = os.path.join(self.dir, "build")
+        if with_clip and DemoScriptTest.clip:
+            os.makedirs(os.path.join(build, "demo"), exist_ok=True)
+            shutil.copy(DemoScriptTest.clip, os.path.join(build, "demo", "live_clip.h264"))
+        return build
+
+    def run_script(self, script, ports, root=ROOT, path_first=None, with_clip=True):
+        """Runs the script with the demo's ports set to these; (exit status,
+        output, what the program it started met or None)."""
+        settings = self.write("settings.json", json.dumps({"demo": {k + "_port": v for k, v in ports.items()}}))
+        report = os.path.join(self.dir, "report.json")
+        env = dict(os.environ, VT_SETTINGS=settings, VT_TEST_REPORT=report, DISPLAY=":vt-test",
+                   VT_TEST_VENUE_PASSWORD=VENUE_PLATFORM["video_password"])
+        if path_first:
+            env["PATH"] = path_first + os.pathsep + env["PATH"]
+        env.pop("WAYLAND_DISPLAY", None)
+        env.pop("TZ", None)
+        build = self.build(with_clip)
+        run = subprocess.run(["bash", os.path.join(root, "scripts", script), build], env=env,
+                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=RUN_LIMIT_S)
+        made = os.path.join(build, "demo", "live_clip.h264")
+        if not DemoScriptTest.clip and os.path.exists(made):
+            DemoScriptTest.clip = shutil.copy(made, self.clips.name)
+        seen = None
+        if os.path.exists(report):
+            with open(report, encoding="utf-8") as f:
+                seen = json.load(f)
+        return run.returncode, run.stdout.decode("utf-8", "replace"), seen
 
     def test_the_merge_moves_every_demo_address_to_the_port_given(self):
         with open(os.path.join(ROOT, "config", "demo.json"), encoding="utf-8") as f:
@@ -107,33 +294,25 @@ class DemoScriptTest(unittest.TestCase):
         for key, value in demo["api"].items():
             self.assertEqual(same["api"][key], value, key)
 
-    def test_with_its_ports_taken_the_demo_points_the_application_at_its_stand_ins(self):
-        api_holder, api_taken = held_port()
-        gateway_holder, gateway_taken = held_port()
-        self.addCleanup(api_holder.close)
-        self.addCleanup(gateway_holder.close)
-        build = os.path.join(self.dir, "build")
-        self.write("build/tools/api_server/api_smoke", "#!/bin/sh\nexit 0\n", 0o755)
-        self.write("build/app/vt_app", FAKE_APP, 0o755)
-        settings = self.write("settings.json", json.dumps(
-            {"demo": {"api_port": api_taken, "gateway_port": gateway_taken}}))
-        report = os.path.join(self.dir, "report.json")
-        env = dict(os.environ, VT_SETTINGS=settings, VT_TEST_REPORT=report, DISPLAY=":vt-test")
-        env.pop("WAYLAND_DISPLAY", None)
-        env.pop("TZ", None)
-        run = subprocess.run(["bash", os.path.join(ROOT, "scripts", "demo.sh"), build], env=env,
-                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=RUN_LIMIT_S)
-        out = run.stdout.decode("utf-8", "replace")
-        self.assertEqual(run.returncode, 0, out)
-        api_port = int(re.search(r"API stand-in on http://127\.0\.0\.1:(\d+)/", out).group(1))
-        gateway_port = int(re.search(r"wallet gateway stand-in on http://127\.0\.0\.1:(\d+)/", out).group(1))
-        self.assertNotIn(api_port, (api_taken, 18080), out)
-        self.assertNotIn(gateway_port, (gateway_taken, 18090), out)
-
-        with open(report, encoding="utf-8") as f:
-            seen = json.load(f)
+    def test_with_its_ports_taken_the_application_reaches_every_stand_in_where_it_listens(self):
+        taken = self.hold("api", "gateway", "cms", "media")
+        status, out, seen = self.run_script("demo.sh", taken)
+        self.assertEqual(status, 0, out)
+        ports = {
+            "api": said_port(out, r"API stand-in on http://127\.0\.0\.1:(\d+)/"),
+            "gateway": said_port(out, r"wallet gateway stand-in on http://127\.0\.0\.1:(\d+)/"),
+            "cms": said_port(out, r"video platform stand-ins on 127\.0\.0\.1:(\d+) \(management\)"),
+            "media": said_port(out, r"and 127\.0\.0\.1:(\d+) \(media\)"),
+        }
+        for name, port in ports.items():
+            with self.subTest(stand_in=name):
+                self.assertNotEqual(port, taken[name], out)
+                self.assertIn("port %d is taken" % taken[name], out, "the run says which port was taken")
+        self.assertIsNotNone(seen, out)
         self.assertEqual(seen["offset"], SHANGHAI_OFFSET_S, "the application runs in the world's zone")
-        self.assertEqual(loopback_ports(seen["settings"]), {api_port, gateway_port}, seen["settings"])
+
+        # Every address of the settings, at the API and gateway stand-ins.
+        self.assertEqual(loopback_ports(seen["settings"]), {ports["api"], ports["gateway"]}, seen["settings"])
         answers = seen["answers"]
         with open(os.path.join(ROOT, "config", "demo.json"), encoding="utf-8") as f:
             demo = json.load(f)
@@ -146,7 +325,80 @@ class DemoScriptTest(unittest.TestCase):
                 self.assertIsInstance(answers.get(url), int, "nothing answered at %s" % url)
         # The switch page and the API are the demo stand-in's.
         self.assertEqual(answers[seen["settings"]["api"]["switch_url"]], 200)
-        self.assertIn("point at port %d" % api_port, out, "the run says where the addresses went")
+        self.assertIn("point at port %d" % ports["api"], out, "the run says where the addresses went")
+
+        # The live view: the platform the online watch names is the management
+        # stand-in on its new port; it takes the world's account and hands out
+        # the media stand-in, where RTSP answers.
+        live = seen["live_view"]
+        self.assertNotIn("error", live, live)
+        self.assertEqual(live["platform"], "127.0.0.1:%d" % ports["cms"])
+        self.assertEqual((live["login"], live["video"]), (200, 200), live)
+        self.assertEqual(live["media_url"], "rtsp://127.0.0.1:%d/live/1" % ports["media"])
+        self.assertTrue(live["rtsp"].startswith("RTSP/1.0 200"), live)
+
+    def test_with_its_ports_taken_the_sample_program_reaches_every_platform_stand_in(self):
+        taken = self.hold("cms", "media", "dms", "ads")
+        status, out, seen = self.run_script("samples.sh", taken)
+        self.assertEqual(status, 0, out)
+        ports = {
+            "cms": said_port(out, r"127\.0\.0\.1:(\d+) \(management\)"),
+            "media": said_port(out, r"127\.0\.0\.1:(\d+) \(media\)"),
+            "dms": said_port(out, r"127\.0\.0\.1:(\d+) \(device management\)"),
+            "ads": said_port(out, r"127\.0\.0\.1:(\d+) \(alarms\)"),
+        }
+        for name, port in ports.items():
+            with self.subTest(stand_in=name):
+                self.assertNotEqual(port, taken[name], out)
+                self.assertIn("port %d is taken" % taken[name], out)
+        self.assertIsNotNone(seen, out)
+        self.assertEqual(int(seen["form"]["port"]), ports["cms"], "the form names the management stand-in")
+        met = seen["platform"]
+        self.assertNotIn("error", met, met)
+        self.assertEqual(met["login"], 200, met)
+        for name in ("dms", "ads"):
+            with self.subTest(server=name):
+                self.assertEqual(met[name]["port"], ports[name], "the management stand-in lists it where it listens")
+                self.assertIsInstance(met[name]["status"], int)
+
+    def root_with_dead_management_stand_in(self):
+        """A copy of the repository's layout, links to it but for a management
+        stand-in that dies at its start."""
+        root = os.path.join(self.dir, "root")
+        os.makedirs(os.path.join(root, "tools"))
+        for name in ("scripts", "config"):
+            os.symlink(os.path.join(ROOT, name), os.path.join(root, name))
+        for name in os.listdir(os.path.join(ROOT, "tools")):
+            if name != "cms_server":
+                os.symlink(os.path.join(ROOT, "tools", name), os.path.join(root, "tools", name))
+        self.write("root/tools/cms_server/cms_server.py", DEAD_CMS)
+        return root
+
+    def test_a_platform_stand_in_that_cannot_start_is_said_plainly_and_the_application_runs(self):
+        cases = [
+            # (case, how it is broken, the label said, its error said)
+            ("ffmpeg makes no clip", "ffmpeg", "media stand-in (ffmpeg made no clip)", "Unknown encoder 'libx264'"),
+            ("the management stand-in dies", "cms", "management stand-in", "address already in use"),
+        ]
+        for case, broken, label, error in cases:
+            with self.subTest(case=case):
+                for leftover in ("build", "root", "bin"):
+                    subprocess.run(["rm", "-rf", os.path.join(self.dir, leftover)], check=True)
+                root, path_first = ROOT, None
+                if broken == "ffmpeg":
+                    self.write("bin/ffmpeg", BROKEN_FFMPEG, 0o755)
+                    path_first = os.path.join(self.dir, "bin")
+                else:
+                    root = self.root_with_dead_management_stand_in()
+                status, out, seen = self.run_script("demo.sh", self.hold("api", "gateway", "cms", "media"),
+                                                    root=root, path_first=path_first,
+                                                    with_clip=broken != "ffmpeg")
+                self.assertEqual(status, 0, out)
+                self.assertIn("the video platform's %s did not start:" % label, out)
+                self.assertIn(error, out, "the run shows why")
+                self.assertIn("the live view (陪读) cannot reach the video platform", out)
+                self.assertNotIn("video platform stand-ins on", out, "no port is said for what is not running")
+                self.assertIsNotNone(seen, "the application runs without the platform:\n" + out)
 
 
 if __name__ == "__main__":

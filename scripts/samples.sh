@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# The sample program's demo: starts the video platform's stand-ins on loopback
+# (scripts/standins.sh: central management, media, device management for PTZ
+# and alarms) and opens the sample program with its form filled in to log in
+# to them; stops the stand-ins when it ends.
+#
+# Usage: scripts/samples.sh <build-dir> [sample program options...]
+# Each stand-in's port is a "demo" setting (cms_port 18110, media_port 18111,
+# dms_port 18112, ads_port 18113; see scripts/demo.sh); a port that is taken
+# is replaced by any free one, and the run says where. Without a display the
+# program runs under Xvfb (or offscreen), writes
+# <build-dir>/screenshots/samples-first-screen.png and exits.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-${VT_BUILD_DIR:-$root/build}}
+[ "$#" -gt 0 ] && shift
+shot_limit_s=60      # for a headless run to write its screenshot
+shot_delay_ms=2000   # how long the first screen settles before the screenshot
+. "$root/scripts/standins.sh"
+settings_check
+
+app="$build/app/samples/vt_samples"
+if [ ! -x "$app" ]; then
+  echo "samples: $app is missing; the sample program is not built (Qt 6 missing?)" >&2
+  exit 1
+fi
+
+logs="$build/demo"
+trap standins_stop EXIT INT TERM
+if ! platform_start "$logs" "$(setting demo.cms_port 18110)" "$(setting demo.media_port 18111)" \
+    "$(setting demo.dms_port 18112)" "$(setting demo.ads_port 18113)"; then
+  echo "samples: the video platform stand-ins did not start (logs in $logs); the sample program has nothing to log in to" >&2
+  exit 1
+fi
+echo "demo: video platform stand-ins on 127.0.0.1:$cms_port (management), 127.0.0.1:$media_port (media)," \
+  "127.0.0.1:$dms_port (device management) and 127.0.0.1:$ads_port (alarms)"
+
+# The sample program's form, filled from these settings; the password is
+# typed (and then kept in the keychain stand-in).
+settings="$logs/samples_settings.json"
+venue_user=$(venue_platform_field video_username)
+printf '{"samples": {"server": "127.0.0.1", "port": %s, "user": "%s"}}\n' "$cms_port" "$venue_user" >"$settings"
+echo "samples: log in as $venue_user with the password $(venue_platform_field video_password) (the stand-in's made-up account)"
+status=0
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  VT_SETTINGS="$settings" "$app" "$@" || status=$?
+  exit "$status"
+fi
+shot="$build/screenshots/samples-first-screen.png"
+mkdir -p "$(dirname "$shot")"
+rm -f "$shot"
+if command -v xvfb-run >/dev/null 2>&1; then
+  echo "samples: no display; running the sample program under Xvfb"
+  VT_SETTINGS="$settings" timeout "$shot_limit_s" xvfb-run -a -s "-screen 0 1280x1024x24" \
+    "$app" --screenshot "$shot" --screenshot-delay "$shot_delay_ms" "$@" || status=$?
+else
+  echo "samples: no display and no xvfb-run; drawing offscreen"
+  VT_SETTINGS="$settings" QT_QPA_PLATFORM=offscreen timeout "$shot_limit_s" \
+    "$app" --screenshot "$shot" --screenshot-delay "$shot_delay_ms" "$@" || status=$?
+fi
+if [ "$status" -eq 0 ] && [ -f "$shot" ]; then
+  echo "samples: first screen written to $shot"
+fi
+exit "$status"

@@ -1,0 +1,195 @@
+# Starting the demo's stand-ins, sourced by scripts/demo.sh (the application's
+# demo) and scripts/samples.sh (the sample program's). Every stand-in of
+# tools/ prints the port it listens on as its first line: each is asked for
+# the demo's port first and, when it cannot start there (the port is taken),
+# for any free one; the run says where each went, or plainly that it did not
+# start and why.
+#
+# Needs: $root (the repository).
+
+# The distribution's interpreter: it has Debian's modules (the stand-ins need
+# them) and starts at once, where a version manager's shim on PATH takes about
+# a second a call.
+python=/usr/bin/python3
+[ -x "$python" ] || python=python3
+
+# setting <dotted.key> <default>: the value in the file in $VT_SETTINGS, else
+# config/demo.json, else config/settings.json, else the default.
+setting() {
+  local files=()
+  [ -n "${VT_SETTINGS:-}" ] && files+=("$VT_SETTINGS")
+  files+=("$root/config/demo.json" "$root/config/settings.json")
+  "$python" - "$1" "$2" "${files[@]}" <<'EOF'
+import json, sys
+key, default, files = sys.argv[1], sys.argv[2], sys.argv[3:]
+for path in files:
+    try:
+        value = json.load(open(path, encoding="utf-8"))
+    except (OSError, ValueError):
+        continue
+    for part in key.split("."):
+        value = value.get(part) if isinstance(value, dict) else None
+    if value is not None:
+        print(value)
+        sys.exit(0)
+print(default)
+EOF
+}
+
+# settings_check: a settings file that cannot be read would silently fall
+# back to the demo settings: says so and stops instead.
+settings_check() {
+  [ -n "${VT_SETTINGS:-}" ] || return 0
+  local problem
+  if ! problem=$("$python" - "$VT_SETTINGS" 2>&1 <<'EOF'
+import json, sys
+try:
+    with open(sys.argv[1], encoding="utf-8") as f:
+        doc = json.load(f)
+except (OSError, ValueError) as e:
+    raise SystemExit(str(e))
+if not isinstance(doc, dict):
+    raise SystemExit("it holds no JSON object")
+EOF
+  ); then
+    echo "demo: the settings file VT_SETTINGS=$VT_SETTINGS cannot be used: $problem" >&2
+    exit 1
+  fi
+}
+
+standin_pids=()       # every stand-in started, for standins_stop
+standin_limit_s=30    # for a stand-in to report its port (a loaded machine is slow to start Python)
+
+# standin_start <label> <wanted port> <log prefix> <command...>
+#   Starts the stand-in the command runs; the word {port} in the command is
+#   the port asked for: the wanted one (0: any), then any free one. Its
+#   standard output goes to <log prefix>.out and its errors to <log
+#   prefix>.err. Sets standin_port and standin_pid and says when it moved;
+#   returns 1, having said why, when it did not start at all.
+standin_start() {
+  local label=$1 wanted=$2 log=$3
+  shift 3
+  local asks=("$wanted") ask word line pid tries
+  [ "$wanted" = 0 ] || asks+=(0)
+  standin_port=""
+  standin_pid=""
+  for ask in "${asks[@]}"; do
+    local command=()
+    for word in "$@"; do command+=("${word//\{port\}/$ask}"); done
+    : >"$log.out"
+    "${command[@]}" >"$log.out" 2>"$log.err" &
+    pid=$!
+    tries=$((standin_limit_s * 10))
+    while [ "$tries" -gt 0 ]; do
+      # A whole first line: the port.
+      if IFS= read -r line <"$log.out" && [[ "$line" =~ ^[0-9]+$ ]]; then
+        standin_port=$line
+        standin_pid=$pid
+        standin_pids+=("$pid")
+        if [ "$ask" != "$wanted" ]; then
+          echo "demo: port $wanted is taken: the $label listens on port $standin_port instead"
+        fi
+        return 0
+      fi
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+      tries=$((tries - 1))
+    done
+    if kill -0 "$pid" 2>/dev/null; then
+      kill "$pid" 2>/dev/null || true
+      wait "$pid" 2>/dev/null || true
+      echo "demo: the $label did not start: it named no port within ${standin_limit_s} s" >&2
+      return 1
+    fi
+    wait "$pid" 2>/dev/null || true
+  done
+  standin_failed "$label" "$log.err"
+  return 1
+}
+
+# standin_failed <label> <error file>: says that the stand-in did not start,
+# with the end of what it wrote.
+standin_failed() {
+  echo "demo: the $1 did not start:" >&2
+  if [ -s "$2" ]; then
+    tail -n 5 "$2" | sed 's/^/demo:   /' >&2
+  else
+    echo "demo:   (it wrote nothing)" >&2
+  fi
+}
+
+standins_stop() {
+  local pid
+  for pid in "${standin_pids[@]}"; do
+    if kill -0 "$pid" 2>/dev/null; then
+      kill "$pid" 2>/dev/null || true
+      wait "$pid" 2>/dev/null || true
+    fi
+  done
+  standin_pids=()
+}
+
+# The venue's video platform as the demo world names it to the application
+# (the online watch's answer): address, port, account, camera. The account
+# is the API stand-in's own made-up one, so the platform stand-ins accept
+# what the world hands out.
+venue_platform_file="$root/tools/api_server/demo/orders.json"
+venue_platform_field() {
+  "$python" - "$venue_platform_file" "$1" <<'EOF'
+import json, sys
+with open(sys.argv[1], encoding="utf-8") as f:
+    print(json.load(f)["venue_platform"][sys.argv[2]])
+EOF
+}
+
+platform_lifetime_s=86400   # the stand-ins end by themselves should the demo die without stopping them
+media_token=77              # made up; the management stand-in hands it out with the media address
+
+# platform_start <logs folder> <management port> <media port> [<device-management port> <alarm port>]
+#   Starts the video platform's stand-ins: media (streaming a clip made once
+#   by ffmpeg) and central management, which names the media stand-in
+#   where it listens; with two more ports also the device-management and
+#   alarm stand-ins, which the management stand-in lists. Sets cms_port,
+#   media_port (and dms_port, ads_port); returns 1, having said which did
+#   not start and why, when one did not.
+platform_start() {
+  local logs=$1 clip="$1/live_clip.h264"
+  cms_port=""
+  media_port=""
+  dms_port=""
+  ads_port=""
+  mkdir -p "$logs"
+  if [ ! -s "$clip" ]; then
+    echo "demo: making the live classroom's clip with ffmpeg"
+    if ! ffmpeg -hide_banner -loglevel error -f lavfi -i "testsrc=size=352x288:rate=25" -t 20 \
+        -c:v libx264 -bf 0 -g 5 -pix_fmt yuv420p -f h264 -y "$clip" 2>"$logs/ffmpeg.err"; then
+      rm -f "$clip"
+      standin_failed "video platform's media stand-in (ffmpeg made no clip)" "$logs/ffmpeg.err"
+      return 1
+    fi
+  fi
+  standin_start "video platform's media stand-in" "$3" "$logs/media" \
+    "$python" "$root/tools/media_server/media_server.py" --h264 "$clip" --port "{port}" \
+    --token "$media_token" --loop --lifetime "$platform_lifetime_s" || return 1
+  media_port=$standin_port
+  local cms_args=()
+  if [ "$#" -ge 5 ]; then
+    standin_start "video platform's device-management stand-in" "$4" "$logs/dms" \
+      "$python" "$root/tools/dms_server/dms_server.py" --port "{port}" --lifetime "$platform_lifetime_s" || return 1
+    dms_port=$standin_port
+    standin_start "video platform's alarm stand-in" "$5" "$logs/ads" \
+      "$python" "$root/tools/ads_server/ads_server.py" --port "{port}" --lifetime "$platform_lifetime_s" || return 1
+    ads_port=$standin_port
+    printf '{"servers": {"4": [{"Id": "dms1", "TcpListenInfo": "127.0.0.1:%s"}], "16": [{"Id": "ads1", "TcpListenInfo": "127.0.0.1:%s"}]}}\n' \
+      "$dms_port" "$ads_port" >"$logs/samples_cms.json"
+    cms_args=(--script "$logs/samples_cms.json")
+  fi
+  # The password goes by the environment, not the command line others can read.
+  standin_start "video platform's management stand-in" "$2" "$logs/cms" \
+    env CMS_SERVER_PASSWORD="$(venue_platform_field video_password)" \
+    "$python" "$root/tools/cms_server/cms_server.py" --port "{port}" \
+    --user "$(venue_platform_field video_username)" \
+    --media-url "rtsp://127.0.0.1:$media_port/live/1" --media-token "$media_token" \
+    --lifetime "$platform_lifetime_s" "${cms_args[@]}" || return 1
+  cms_port=$standin_port
+}
