@@ -132,7 +132,8 @@ namespace {
 // How far behind the request's timer a transfer's own time limit stays.
 constexpr std::chrono::seconds kTransferTimeoutMargin{60};
 
-// The request's time-out: the default for 0 or less (or NaN), ten years at most.
+// The request's time-out: the default for 0 or less, NaN or an infinity, ten
+// years at most.
 std::chrono::milliseconds timeoutOf(double seconds) {
   return timeoutMillis(timeoutOr(seconds, kDefaultHttpTimeoutSeconds));
 }

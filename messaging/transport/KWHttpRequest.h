@@ -37,7 +37,7 @@ namespace messaging::transport {
 inline constexpr const char* kMultipartBoundary = "0xKhTmLbOuNdArY";
 inline constexpr const char* kDefaultFilePart = "pic";
 inline constexpr const char* kUploadFileName = "fake";
-// A time-out of 0 or less (or NaN) means this; +inf or a value past ten
+// A time-out of 0 or less, NaN or an infinity means this; a value past ten
 // years means ten years, no practical limit (transport/Timeouts.h).
 inline constexpr double kDefaultHttpTimeoutSeconds = 10;
 // The error a timed-out short request reports to the facade, and its domain.

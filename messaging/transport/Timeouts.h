@@ -11,7 +11,9 @@
 //   reads as it reads 0 (its default, or no limit where it has none).
 // An operation that has a default takes it through timeoutOr, the one place
 // that decides which given time-outs stand for "the default": every send,
-// request, control packet and sign-in, and the HTTP side channel.
+// request, control packet and sign-in, and the HTTP side channel. There +inf
+// is not a number of seconds either and takes the default, so that a sign-in
+// or a request always ends; a finite time-out, however long, stands.
 // Pure functions, safe from any thread.
 #include <algorithm>
 #include <chrono>
@@ -23,9 +25,12 @@ namespace messaging::transport {
 // Ten years.
 inline constexpr double kLongestTimeoutSeconds = 10.0 * 365 * 24 * 60 * 60;
 
-// The time-out an operation runs with: the given one when it is above 0, else
-// (0, a negative value, -inf or NaN) the operation's default.
-inline double timeoutOr(double seconds, double fallback) { return seconds > 0 ? seconds : fallback; }
+// The time-out an operation runs with: the given one when it is a finite number
+// above 0, else (0, a negative value, NaN or an infinity) the operation's
+// default.
+inline double timeoutOr(double seconds, double fallback) {
+  return std::isfinite(seconds) && seconds > 0 ? seconds : fallback;
+}
 
 inline std::chrono::milliseconds timeoutMillis(double seconds) {
   if (!(seconds > 0)) return std::chrono::milliseconds(0);  // NaN compares false

@@ -246,7 +246,7 @@ TEST_F(TimeoutTableTest, EveryRequestHearsItsAnswerOrItsTimeOutOnce) {
       kind.call(*sdk_, tag, timeout);
       ASSERT_TRUE(until([&] { return heldSoFar(kind) > held; })) << row << "\n" << dump();
 
-      const bool byDefault = !(timeout > 0);
+      const bool byDefault = !(std::isfinite(timeout) && timeout > 0);
       if (byDefault) {
         // Not before its default, and then once.
         const auto deadline = std::chrono::milliseconds(static_cast<int64_t>(kind.defaultSeconds * 1000));
@@ -282,9 +282,9 @@ TEST_F(TimeoutTableTest, EveryRequestHearsItsAnswerOrItsTimeOutOnce) {
 
 // A sign-in, by user and password or by token, against a gateway that takes
 // the connection and holds its answer to the handshake: it ends by its
-// time-out (error 32) once, at the time-out given or, for 0 or less and NaN,
-// at the sign-in's default; +inf, or one too large to count in milliseconds,
-// sets no practical limit, and the late answer signs in.
+// time-out (error 32) once, at the time-out given or, for 0 or less, NaN and
+// +inf, at the sign-in's default; a finite one too large to count in
+// milliseconds sets no practical limit, and the late answer signs in.
 TEST_F(TimeoutTableTest, EverySignInHearsItsAnswerOrItsTimeOutOnce) {
   std::string accessToken, refreshToken;
   transport::KWCoreManager::sharedInstance()->requestTokenWithUDID(
@@ -329,7 +329,7 @@ TEST_F(TimeoutTableTest, EverySignInHearsItsAnswerOrItsTimeOutOnce) {
       ASSERT_TRUE(until([&] { return heldHandshakes() > held; })) << row << "\n" << dump();
 
       const std::optional<double> expiresAfter =
-          !(timeout > 0) ? std::optional(KWSessionManager::kDefaultSignInTimeoutSeconds)
+          !(std::isfinite(timeout) && timeout > 0) ? std::optional(KWSessionManager::kDefaultSignInTimeoutSeconds)
           : timeout < 3600 ? std::optional(timeout)
                            : std::nullopt;
       if (expiresAfter) {

@@ -43,5 +43,28 @@ TEST(Timeouts, EveryDoubleBecomesNoneItselfOrTheLongest) {
             std::numeric_limits<int64_t>::max());
 }
 
+// What stands for "the operation's default": everything that is not a finite
+// number of seconds above 0. A finite time-out stands however long it is.
+TEST(Timeouts, OnlyAFinitePositiveTimeOutStandsForItself) {
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  constexpr double kDefault = 50;
+  const std::pair<double, double> cases[] = {
+      {std::nan(""), kDefault},
+      {-std::nan(""), kDefault},
+      {-inf, kDefault},
+      {-DBL_MAX, kDefault},
+      {-1, kDefault},
+      {-0.0, kDefault},
+      {0, kDefault},
+      {std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::denorm_min()},
+      {1.5, 1.5},
+      {1e17, 1e17},
+      {DBL_MAX, DBL_MAX},
+      {inf, kDefault},
+  };
+  for (const auto& [seconds, expected] : cases)
+    EXPECT_EQ(timeoutOr(seconds, kDefault), expected) << (std::ostringstream() << seconds).str();
+}
+
 }  // namespace
 }  // namespace messaging::transport
