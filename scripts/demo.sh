@@ -163,29 +163,7 @@ world_zone=Asia/Shanghai
 [ -e "/usr/share/zoneinfo/$world_zone" ] || world_zone=CST-8
 export TZ="$world_zone"
 
-if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  echo "demo: opening the application (close its window to end the demo)"
-  VT_SETTINGS="$settings" "$app" "$@" || status=$?
-else
-  shots="$build/screenshots"
-  mkdir -p "$shots"
-  shot="$shots/first-screen.png"
-  rm -f "$shot"
-  if command -v xvfb-run >/dev/null 2>&1; then
-    echo "demo: no display; running the application under Xvfb"
-    VT_SETTINGS="$settings" timeout "$shot_limit_s" xvfb-run -a -s "-screen 0 1280x1024x24" \
-      "$app" --screenshot "$shot" --screenshot-delay "$shot_delay_ms" "$@" || status=$?
-  else
-    echo "demo: no display and no xvfb-run; drawing offscreen"
-    VT_SETTINGS="$settings" QT_QPA_PLATFORM=offscreen timeout "$shot_limit_s" \
-      "$app" --screenshot "$shot" --screenshot-delay "$shot_delay_ms" "$@" || status=$?
-  fi
-  if [ -f "$shot" ]; then
-    echo "demo: screenshot of the first screen: $shot"
-  else
-    echo "demo: the application wrote no screenshot" >&2
-    [ "$status" -ne 0 ] || status=1
-  fi
-fi
+VT_SETTINGS="$settings" program_show demo "$build/screenshots/first-screen.png" "$app" "$@"
+status=$show_status
 echo "demo: the stand-in received $(wc -l <"$work/journal.jsonl" 2>/dev/null || echo 0) requests"
 exit "$status"

@@ -41,24 +41,5 @@ settings="$logs/samples_settings.json"
 venue_user=$(venue_platform_field video_username)
 printf '{"samples": {"server": "127.0.0.1", "port": %s, "user": "%s"}}\n' "$cms_port" "$venue_user" >"$settings"
 echo "samples: log in as $venue_user with the password $(venue_platform_field video_password) (the stand-in's made-up account)"
-status=0
-if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  VT_SETTINGS="$settings" "$app" "$@" || status=$?
-  exit "$status"
-fi
-shot="$build/screenshots/samples-first-screen.png"
-mkdir -p "$(dirname "$shot")"
-rm -f "$shot"
-if command -v xvfb-run >/dev/null 2>&1; then
-  echo "samples: no display; running the sample program under Xvfb"
-  VT_SETTINGS="$settings" timeout "$shot_limit_s" xvfb-run -a -s "-screen 0 1280x1024x24" \
-    "$app" --screenshot "$shot" --screenshot-delay "$shot_delay_ms" "$@" || status=$?
-else
-  echo "samples: no display and no xvfb-run; drawing offscreen"
-  VT_SETTINGS="$settings" QT_QPA_PLATFORM=offscreen timeout "$shot_limit_s" \
-    "$app" --screenshot "$shot" --screenshot-delay "$shot_delay_ms" "$@" || status=$?
-fi
-if [ "$status" -eq 0 ] && [ -f "$shot" ]; then
-  echo "samples: first screen written to $shot"
-fi
-exit "$status"
+VT_SETTINGS="$settings" program_show samples "$build/screenshots/samples-first-screen.png" "$app" "$@"
+exit "$show_status"

@@ -5,6 +5,8 @@
 # for any free one; the run says where each went, or plainly that it did not
 # start and why.
 #
+# Also shows the program the stand-ins serve (program_show).
+#
 # Needs: $root (the repository).
 
 # The distribution's interpreter: it has Debian's modules (the stand-ins need
@@ -192,4 +194,37 @@ platform_start() {
     --media-url "rtsp://127.0.0.1:$media_port/live/1" --media-token "$media_token" \
     --lifetime "$platform_lifetime_s" "${cms_args[@]}" || return 1
   cms_port=$standin_port
+}
+
+# program_show <label> <screenshot> <program> [options...]: with a display,
+# runs the program there until its window closes; without one, runs it under
+# Xvfb (or on the offscreen platform when xvfb-run is missing), writes its
+# first screen to <screenshot> and ends. Sets show_status to the program's
+# exit status, or 1 when a headless run wrote no screenshot. Needs
+# $shot_limit_s and $shot_delay_ms.
+program_show() {
+  local label=$1 shot=$2 program=$3
+  shift 3
+  show_status=0
+  if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    echo "$label: opening the program (close its window to end)"
+    "$program" "$@" || show_status=$?
+    return 0
+  fi
+  mkdir -p "$(dirname "$shot")"
+  rm -f "$shot"
+  local shown=("$program" --screenshot "$shot" --screenshot-delay "$shot_delay_ms" "$@")
+  if command -v xvfb-run >/dev/null 2>&1; then
+    echo "$label: no display; running the program under Xvfb"
+    timeout "$shot_limit_s" xvfb-run -a -s "-screen 0 1280x1024x24" "${shown[@]}" || show_status=$?
+  else
+    echo "$label: no display and no xvfb-run; drawing offscreen"
+    QT_QPA_PLATFORM=offscreen timeout "$shot_limit_s" "${shown[@]}" || show_status=$?
+  fi
+  if [ -f "$shot" ]; then
+    echo "$label: screenshot of the first screen: $shot"
+  else
+    echo "$label: the program wrote no screenshot" >&2
+    [ "$show_status" -ne 0 ] || show_status=1
+  fi
 }
