@@ -28,8 +28,6 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-${VT_BUILD_DIR:-$root/build}}
 [ "$#" -gt 0 ] && shift
 smoke_limit_s=60     # for the whole smoke run
-shot_limit_s=60      # for a headless run to write its screenshot
-shot_delay_ms=2000   # how long the first screen settles before the screenshot
 . "$root/scripts/standins.sh"
 settings_check
 

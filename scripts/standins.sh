@@ -200,8 +200,9 @@ platform_start() {
 # runs the program there until its window closes; without one, runs it under
 # Xvfb (or on the offscreen platform when xvfb-run is missing), writes its
 # first screen to <screenshot> and ends. Sets show_status to the program's
-# exit status, or 1 when a headless run wrote no screenshot. Needs
-# $shot_limit_s and $shot_delay_ms.
+# exit status, or 1 when a headless run wrote no screenshot.
+shot_limit_s=60      # for a headless run to write its screenshot
+shot_delay_ms=2000   # how long the first screen settles before the screenshot
 program_show() {
   local label=$1 shot=$2 program=$3
   shift 3
