@@ -290,6 +290,23 @@ class LiveViewScreenTest : public LiveScreensTest {
     driver.finishAnimations();
     return screen;
   }
+  // The middle of the light picture drawn within the control's own area
+  // (window points), or nothing when none is drawn there. Light, not only
+  // white: a picture on fading bars is drawn dimmed.
+  std::optional<kit::ui::Point> drawnCentre(kit::ui::View& control) {
+    const QImage shot = kit::render::Renderer::render(*window, 1, Qt::black);
+    const kit::ui::Rect area = control.convertRectTo(control.bounds(), nullptr);
+    double sx = 0, sy = 0;
+    int n = 0;
+    for (int y = static_cast<int>(area.minY()); y < static_cast<int>(area.maxY()); ++y)
+      for (int x = static_cast<int>(area.minX()); x < static_cast<int>(area.maxX()); ++x) {
+        if (x < 0 || y < 0 || x >= shot.width() || y >= shot.height()) continue;
+        const QColor c = shot.pixelColor(x, y);
+        if (c.red() > 150 && c.green() > 150 && c.blue() > 150) sx += x, sy += y, ++n;
+      }
+    if (n < 4) return std::nullopt;
+    return kit::ui::Point{sx / n + 0.5, sy / n + 0.5};
+  }
 };
 
 TEST_F(LiveViewScreenTest, AMissingStringShowsItsKeyForOneAndAHalfSeconds) {
@@ -485,21 +502,6 @@ TEST_F(LiveViewScreenTest, FullScreenControlsAnswerOnTheirPicturesAndTheBarsStay
   screen->fullscreenButtonClick();
   driver.finishAnimations();
 
-  // The middle of the white picture drawn within the control's own area, in window points.
-  auto pictureCentre = [&](kit::ui::View& control) -> std::optional<kit::ui::Point> {
-    const QImage shot = kit::render::Renderer::render(*window, 1, Qt::black);
-    const kit::ui::Rect area = control.convertRectTo(control.bounds(), nullptr);
-    double sx = 0, sy = 0;
-    int n = 0;
-    for (int y = static_cast<int>(area.minY()); y < static_cast<int>(area.maxY()); ++y)
-      for (int x = static_cast<int>(area.minX()); x < static_cast<int>(area.maxX()); ++x) {
-        if (x < 0 || y < 0 || x >= shot.width() || y >= shot.height()) continue;
-        const QColor c = shot.pixelColor(x, y);
-        if (c.red() > 200 && c.green() > 200 && c.blue() > 200) sx += x, sy += y, ++n;
-      }
-    if (n == 0) return std::nullopt;
-    return kit::ui::Point{sx / n + 0.5, sy / n + 0.5};
-  };
   const struct {
     const char* name;
     kit::ui::Button* control;
@@ -514,7 +516,7 @@ TEST_F(LiveViewScreenTest, FullScreenControlsAnswerOnTheirPicturesAndTheBarsStay
       screen->fullscreenButtonClick();
       driver.finishAnimations();
     }
-    const auto at = pictureCentre(*c.control);
+    const auto at = drawnCentre(*c.control);
     ASSERT_TRUE(at) << "the control's picture is drawn within its area\n" << tree();
     window->sendTap(*at);
     driver.finishAnimations();
@@ -687,22 +689,6 @@ TEST_F(LiveViewScreenTest, TheExitIconAndTheBackArrowLeaveFullScreenAtTheFirstCl
     router.pointerDown(p);
     router.pointerUp(p);
   };
-  // The middle of the white picture drawn within the control's own area
-  // (window points), or nothing when none is drawn there.
-  auto drawnAt = [&](kit::ui::View& control) -> std::optional<kit::ui::Point> {
-    const QImage shot = kit::render::Renderer::render(*window, 1, Qt::black);
-    const kit::ui::Rect area = control.convertRectTo(control.bounds(), nullptr);
-    double sx = 0, sy = 0;
-    int n = 0;
-    for (int y = static_cast<int>(area.minY()); y < static_cast<int>(area.maxY()); ++y)
-      for (int x = static_cast<int>(area.minX()); x < static_cast<int>(area.maxX()); ++x) {
-        if (x < 0 || y < 0 || x >= shot.width() || y >= shot.height()) continue;
-        const QColor c = shot.pixelColor(x, y);
-        if (c.red() > 150 && c.green() > 150 && c.blue() > 150) sx += x, sy += y, ++n;
-      }
-    if (n < 4) return std::nullopt;
-    return kit::ui::Point{sx / n + 0.5, sy / n + 0.5};
-  };
   enum class Bars { Shown, Hiding, Gone };
   const struct {
     const char* name;
@@ -716,15 +702,15 @@ TEST_F(LiveViewScreenTest, TheExitIconAndTheBackArrowLeaveFullScreenAtTheFirstCl
   for (const auto& state : states)
     for (const auto& control : controls) {
       SCOPED_TRACE(std::string(control.name) + ", bars " + state.name);
-      const auto enter = drawnAt(*screen->fullscreenButton);
+      const auto enter = drawnCentre(*screen->fullscreenButton);
       ASSERT_TRUE(enter) << "the portrait bottom bar with its full-screen icon is drawn\n" << tree();
       click(*enter);
       ASSERT_TRUE(screen->fullscreenButton->selected());
       frames(0.5);
-      const auto at = drawnAt(*control.control);
+      const auto at = drawnCentre(*control.control);
       ASSERT_TRUE(at) << "drawn in full screen\n" << tree();
       frames(state.after - 0.5);
-      const bool drawn = drawnAt(*control.control).has_value();
+      const bool drawn = drawnCentre(*control.control).has_value();
       if (state.bars == Bars::Hiding && control.control == screen->fullscreenButton.get()) {
         const auto shots = std::filesystem::path(VT_BINARY_DIR) / "screenshots";
         std::filesystem::create_directories(shots);
@@ -741,10 +727,10 @@ TEST_F(LiveViewScreenTest, TheExitIconAndTheBackArrowLeaveFullScreenAtTheFirstCl
         screen->fullscreenButtonClick();
       }
       frames(1.0);
-      EXPECT_TRUE(drawnAt(*screen->fullscreenButton)) << "portrait shows its bottom bar again\n" << tree();
+      EXPECT_TRUE(drawnCentre(*screen->fullscreenButton)) << "portrait shows its bottom bar again\n" << tree();
       EXPECT_FALSE(screen->topView->isVisibleInTree());
       frames(4.0);  // nothing pending from the full screen hides the portrait bar
-      EXPECT_TRUE(drawnAt(*screen->fullscreenButton)) << tree();
+      EXPECT_TRUE(drawnCentre(*screen->fullscreenButton)) << tree();
     }
 }
 

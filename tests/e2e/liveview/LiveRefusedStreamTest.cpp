@@ -60,9 +60,7 @@ TEST_F(LiveRefusedStreamTest, AStreamThePortCannotParseIsSaidAndStopped) {
   EXPECT_EQ(frames(*live), 0u) << "a picture of a stream the port cannot parse";
   driver.advance(2.0);  // the tip fades
   driver.finishAnimations();
-  ASSERT_TRUE(driver.tap(live->backButton));
-  driver.finishAnimations();
-  ASSERT_TRUE(LivePlatformQueue::drain(kGuard));
+  ASSERT_TRUE(leave(*live));
 }
 
 }  // namespace

@@ -89,9 +89,7 @@ TEST_F(LiveRetryTest, TheCentreButtonTriesAgainAfterARefusedFirstOpen) {
     EXPECT_TRUE(live->windowPlayButton->hidden);
     EXPECT_FALSE(saysConnectError(*live));
 
-    ASSERT_TRUE(driver.tap(live->backButton));
-    driver.finishAnimations();
-    ASSERT_TRUE(LivePlatformQueue::drain(kGuard));
+    ASSERT_TRUE(leave(*live));
     EXPECT_LT(realPlayPort.load(), 0) << "leaving gave the port back";
     nav.reset();
   }

@@ -112,6 +112,12 @@ VTCompanyDetailViewController* LiveVenueTest::enterWithPassword(const std::strin
   return waitForLiveView();
 }
 
+bool LiveVenueTest::leave(VTCompanyDetailViewController& live) {
+  if (!driver.tap(live.backButton)) return false;
+  driver.finishAnimations();
+  return LivePlatformQueue::drain(kGuard);
+}
+
 bool LiveVenueTest::saysConnectError(VTCompanyDetailViewController& live) {
   for (const auto& o : kit::ui::ProgressOverlay::overlaysOn(live.view().get()))
     if (o->isShowing() && o->labelText == VTCompanyDetailViewController::kConnectError) return true;

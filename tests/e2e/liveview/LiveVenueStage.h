@@ -82,6 +82,9 @@ class LiveVenueTest : public app::testing::ApiTest {
   // waits for the live view (waitForLiveView): the live view, or nullptr
   // with the failure reported.
   VTCompanyDetailViewController* enterWithPassword(const std::string& password);
+  // Leaves the live view by its back button and waits until the platform
+  // work its leaving queued is done; false when either failed.
+  bool leave(VTCompanyDetailViewController& live);
   // Whether the live view says that its connection failed
   // (VTCompanyDetailViewController::kConnectError on a showing overlay).
   static bool saysConnectError(VTCompanyDetailViewController& live);

@@ -299,9 +299,7 @@ TEST_F(LiveWatchTest, AMediaServerThatGoesIsSaidAndTheRetryPlaysAgain) {
       EXPECT_TRUE(live->windowPlayButton->hidden);
     }
     EXPECT_EQ(reports, 1);
-    ASSERT_TRUE(driver.tap(live->backButton));
-    driver.finishAnimations();
-    ASSERT_TRUE(LivePlatformQueue::drain(kGuard));
+    ASSERT_TRUE(leave(*live));
     previews.setDropHandler(nullptr);  // the count lives in this case only
     nav.reset();
   }
@@ -340,9 +338,7 @@ TEST_F(LiveWatchTest, APlayThatCannotOpenShowsTheStoppedStateAndSaysWhy) {
 
     driver.advance(2.0);  // the tip fades
     driver.finishAnimations();
-    ASSERT_TRUE(driver.tap(live->backButton));
-    driver.finishAnimations();
-    ASSERT_TRUE(LivePlatformQueue::drain(kGuard));
+    ASSERT_TRUE(leave(*live));
     nav.reset();
   }
 }

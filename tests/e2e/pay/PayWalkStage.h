@@ -149,6 +149,12 @@ class PayWalkStage : public DemoWorldTest {
     return nav ? dynamic_cast<T*>(nav->topViewController()) : nullptr;
   }
 
+  // Collects the wallet's payment results into `results` while the token lives.
+  [[nodiscard]] kit::ObserverToken watchPayResults() {
+    return kit::NotificationCenter::defaultCenter().observe(
+        wallet::QvoPaySDK::kQvoPayResultNotification, [this](const kit::Notification& n) { results.push_back(n); });
+  }
+
   // Made again for each row of a table of walks.
   std::optional<wallet::testing::GatewayProcess> gateway{std::in_place};
   std::vector<kit::Notification> results;

@@ -21,8 +21,7 @@ class PayWalkTest : public PayWalkStage {};
 TEST_F(PayWalkTest, ABookingIsPaidFromTheBalanceOnceForItsTotalAfterTheCoupon) {
   ASSERT_NO_FATAL_FAILURE(launchWithWallet());
   ASSERT_NO_FATAL_FAILURE(bookToTheConfirmation());
-  auto token = kit::NotificationCenter::defaultCenter().observe(
-      wallet::QvoPaySDK::kQvoPayResultNotification, [&](const kit::Notification& n) { results.push_back(n); });
+  auto token = watchPayResults();
   const int64_t before = balanceCents();
 
   const auto started = std::chrono::steady_clock::now();
@@ -72,8 +71,7 @@ TEST_F(PayWalkTest, ABookingIsPaidFromTheBalanceOnceForItsTotalAfterTheCoupon) {
 TEST_F(PayWalkTest, ACardPaysWithTheSmsCodeOnceAndTheCodeIsRefusedWhenReplayed) {
   ASSERT_NO_FATAL_FAILURE(launchWithWallet());
   ASSERT_NO_FATAL_FAILURE(bookToTheConfirmation());
-  auto token = kit::NotificationCenter::defaultCenter().observe(
-      wallet::QvoPaySDK::kQvoPayResultNotification, [&](const kit::Notification& n) { results.push_back(n); });
+  auto token = watchPayResults();
   const int64_t before = balanceCents();
 
   auto* cashier = toTheCashier();
@@ -158,8 +156,7 @@ TEST_F(PayWalkTest, AnOrderClosedWhileItsCashierWasOpenIsNotPaid) {
     results.clear();
     ASSERT_NO_FATAL_FAILURE(launchWithWallet());
     ASSERT_NO_FATAL_FAILURE(bookToTheConfirmation());
-    auto token = kit::NotificationCenter::defaultCenter().observe(
-        wallet::QvoPaySDK::kQvoPayResultNotification, [&](const kit::Notification& n) { results.push_back(n); });
+    auto token = watchPayResults();
     const int64_t before = balanceCents();
 
     auto* cashier = toTheCashier();

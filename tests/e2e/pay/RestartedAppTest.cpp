@@ -109,8 +109,7 @@ TEST_F(RestartedAppTest, ARestartedAppWithItsLoginAndOldKeysReachesTheCashierAnd
   // The booking: its confirmation sets the wallet up, fetching the keys anew.
   ASSERT_NO_FATAL_FAILURE(bookToTheConfirmation());
   EXPECT_GT(api->requests("/api_v6/pay_api.php", "getWorkingKey").size(), fetchesBefore) << "the old keys fetched anew";
-  auto token = kit::NotificationCenter::defaultCenter().observe(
-      wallet::QvoPaySDK::kQvoPayResultNotification, [&](const kit::Notification& n) { results.push_back(n); });
+  auto token = watchPayResults();
   const int64_t before = balanceCents();
   auto* cashier = toTheCashier();
   ASSERT_TRUE(cashier) << tree();

@@ -79,8 +79,7 @@ class UnconfirmedPaymentTest : public PayWalkStage {
   // leaving say "确认中"; the channel's report makes the order paid.
   void leaveAfterTheChannelSaidPaid(const std::string& channel, const std::function<void()>& handOff) {
     ASSERT_NO_FATAL_FAILURE(bookToTheConfirmation());
-    auto token = kit::NotificationCenter::defaultCenter().observe(
-        wallet::QvoPaySDK::kQvoPayResultNotification, [&](const kit::Notification& n) { results.push_back(n); });
+    auto token = watchPayResults();
     auto* cashier = toTheCashier();
     ASSERT_TRUE(cashier) << tree();
     long row = -1;
@@ -120,8 +119,7 @@ class UnconfirmedPaymentTest : public PayWalkStage {
 TEST_F(UnconfirmedPaymentTest, LeavingTheCashierWhileTheGatewayIsOutSaysTheResultIsBeingConfirmed) {
   ASSERT_NO_FATAL_FAILURE(launchWithWallet());
   ASSERT_NO_FATAL_FAILURE(bookToTheConfirmation());
-  auto token = kit::NotificationCenter::defaultCenter().observe(
-      wallet::QvoPaySDK::kQvoPayResultNotification, [&](const kit::Notification& n) { results.push_back(n); });
+  auto token = watchPayResults();
   const int64_t before = balanceCents();
   gateway->rule(wallet::service::kQueryMerge, "drop");
   auto* cashier = payFromTheBalance();
@@ -177,8 +175,7 @@ TEST_F(UnconfirmedPaymentTest, LeavingTheCashierAfterWeChatSaidPaidSaysTheResult
 TEST_F(UnconfirmedPaymentTest, LeavingTheCashierOfAPaidOrderShowsItPaidNotFailed) {
   ASSERT_NO_FATAL_FAILURE(launchWithWallet());
   ASSERT_NO_FATAL_FAILURE(bookToTheConfirmation());
-  auto token = kit::NotificationCenter::defaultCenter().observe(
-      wallet::QvoPaySDK::kQvoPayResultNotification, [&](const kit::Notification& n) { results.push_back(n); });
+  auto token = watchPayResults();
   // The settlement's answers are lost: the payment went through, but the
   // wallet cannot learn it.
   gateway->rule(wallet::service::kQueryMerge, "drop");
@@ -216,8 +213,7 @@ TEST_F(UnconfirmedPaymentTest, LeavingTheCashierOfAPaidOrderShowsItPaidNotFailed
 TEST_F(UnconfirmedPaymentTest, ASettlementTheHostRefusedLateShowsTheOrderClosedWithTheMoneyBack) {
   ASSERT_NO_FATAL_FAILURE(launchWithWallet());
   ASSERT_NO_FATAL_FAILURE(bookToTheConfirmation());
-  auto token = kit::NotificationCenter::defaultCenter().observe(
-      wallet::QvoPaySDK::kQvoPayResultNotification, [&](const kit::Notification& n) { results.push_back(n); });
+  auto token = watchPayResults();
   const int64_t before = balanceCents();
   // The gateway's clock stands still (it posts again only when the test moves
   // it); the host does not answer the first notice of the settlement.

@@ -249,6 +249,14 @@ class DemoScriptTest(unittest.TestCase):
             shutil.copy(DemoScriptTest.clip, os.path.join(build, "demo", "live_clip.h264"))
         return build
 
+    def assert_moved(self, taken, ports, out):
+        """Each stand-in whose port was taken listens elsewhere, and the run says
+        which port was taken."""
+        for name, port in ports.items():
+            with self.subTest(stand_in=name):
+                self.assertNotEqual(port, taken[name], out)
+                self.assertIn("port %d is taken" % taken[name], out, "the run says which port was taken")
+
     def run_script(self, script, ports, root=ROOT, path_first=None, with_clip=True):
         """Runs the script with the demo's ports set to these; (exit status,
         output, what the program it started met or None)."""
@@ -304,10 +312,7 @@ class DemoScriptTest(unittest.TestCase):
             "cms": said_port(out, r"video platform stand-ins on 127\.0\.0\.1:(\d+) \(management\)"),
             "media": said_port(out, r"and 127\.0\.0\.1:(\d+) \(media\)"),
         }
-        for name, port in ports.items():
-            with self.subTest(stand_in=name):
-                self.assertNotEqual(port, taken[name], out)
-                self.assertIn("port %d is taken" % taken[name], out, "the run says which port was taken")
+        self.assert_moved(taken, ports, out)
         self.assertIsNotNone(seen, out)
         self.assertEqual(seen["offset"], SHANGHAI_OFFSET_S, "the application runs in the world's zone")
 
@@ -347,10 +352,7 @@ class DemoScriptTest(unittest.TestCase):
             "dms": said_port(out, r"127\.0\.0\.1:(\d+) \(device management\)"),
             "ads": said_port(out, r"127\.0\.0\.1:(\d+) \(alarms\)"),
         }
-        for name, port in ports.items():
-            with self.subTest(stand_in=name):
-                self.assertNotEqual(port, taken[name], out)
-                self.assertIn("port %d is taken" % taken[name], out)
+        self.assert_moved(taken, ports, out)
         self.assertIsNotNone(seen, out)
         self.assertEqual(int(seen["form"]["port"]), ports["cms"], "the form names the management stand-in")
         met = seen["platform"]

@@ -230,10 +230,7 @@ TEST_F(AmountScreensTest, DoneAfterARechargeOrAWithdrawalReturnsToTheBalancePage
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    gateway.control(kit::Value::object({{"reset", true}}));
-    navi->popToRootViewControllerAnimated(false);
-    driver.finishAnimations();
-    ASSERT_TRUE(initialise());
+    ASSERT_TRUE(startAfresh());
     ASSERT_TRUE(startFlow(QvoPaySDK::kCheckAccount));
     auto* balancePage = waitTop<CheckAccountViewController>();
     ASSERT_TRUE(balancePage) << tree();

@@ -139,10 +139,7 @@ TEST_F(LostAnswerTest, ATapAgainAfterALostAnswerMovesTheMoneyOnce) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    gateway.control(kit::Value::object({{"reset", true}}));
-    navi->popToRootViewControllerAnimated(false);
-    driver.finishAnimations();
-    ASSERT_TRUE(initialise());
+    ASSERT_TRUE(startAfresh());
     const int64_t before = availableCents();
     const size_t sentBefore = gateway.requests(row.service).size();
     row.walk();
@@ -177,10 +174,7 @@ TEST_F(LostAnswerTest, ANewConfirmationOfTheSameWithdrawalAsksTheStatementBefore
               {"the earlier one never arrived", "drop", -20000, 2}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    gateway.control(kit::Value::object({{"reset", true}}));
-    navi->popToRootViewControllerAnimated(false);
-    driver.finishAnimations();
-    ASSERT_TRUE(initialise());
+    ASSERT_TRUE(startAfresh());
     const int64_t before = availableCents();
     const size_t sentBefore = gateway.requests(service::kWithdraw).size();
     auto* first = withdrawalConfirmation("200");

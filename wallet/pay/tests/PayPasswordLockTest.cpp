@@ -107,10 +107,7 @@ class PayPasswordLockTest : public testing::PayTest {
 TEST_F(PayPasswordLockTest, FiveWrongTriesLockThePayPasswordOnEveryScreenThatTakesIt) {
   for (const Screen& s : screens()) {
     SCOPED_TRACE(s.name);
-    gateway.control(kit::Value::object({{"reset", true}}));
-    navi->popToRootViewControllerAnimated(false);
-    driver.finishAnimations();
-    ASSERT_TRUE(initialise());
+    ASSERT_TRUE(startAfresh());
     BaseViewController* screen = s.open();
     ASSERT_TRUE(screen) << tree();
     driver.advance(3);  // toasts of the way there go

@@ -29,6 +29,15 @@ class PayTest : public AccountTest {
           *name, [this](const kit::Notification& n) { results.push_back(n); }));
   }
 
+  // A table row's fresh start: the gateway's world as it began, the app back
+  // at its root screen and the wallet set up again.
+  bool startAfresh() {
+    gateway.control(kit::Value::object({{"reset", true}}));
+    navi->popToRootViewControllerAnimated(false);
+    driver.finishAnimations();
+    return initialise();
+  }
+
   // The host's order body as its server makes it, and its signature. With a
   // merchant order number, the gateway keeps one merged order for it (paid
   // once), as for the host's real orders.

@@ -77,6 +77,14 @@ class TalkRoad : public transit_support::RoadTest {
     for (const char* mount : {"_talk_1", "_talk_2", "_broadcast_1", "_broadcast_2", "_broadcast_3"})
       unlink((talkIn_ + mount).c_str());
   }
+  // Whether the caller heard one exception notice naming the talk.
+  bool HeardTalkEnd(int32_t talk) {
+    return server_->waitFor([&] {
+      return CountEvents([talk](const Event& e) {
+               return e.type == VPSDK_CMD_TALK_EXPECTION && e.kind == VPSDK_MSG_NOTIFY && e.sequence == talk;
+             }) == 1;
+    });
+  }
   void StartPeers() {
     ASSERT_NO_FATAL_FAILURE(StartMediaWith(kMediaToken, {"--talk-in", talkIn_}));
     ASSERT_NO_FATAL_FAILURE(StartCms(kMediaToken, {}));
@@ -281,11 +289,7 @@ TEST_F(TalkRoad, AKindZeroTalkExceptionEndsTheTalksOnTheNamedServer) {
   BoundedCopy(body->m_urlList, MediaUrl("/talk/1").c_str());
   notice->Post(transit, nullptr, 1);
 
-  ASSERT_TRUE(server_->waitFor([&] {
-    return CountEvents([talk](const Event& e) {
-             return e.type == VPSDK_CMD_TALK_EXPECTION && e.kind == VPSDK_MSG_NOTIFY && e.sequence == talk;
-           }) == 1;
-  })) << "no exception notice for the talk";
+  ASSERT_TRUE(HeardTalkEnd(talk)) << "no exception notice for the talk";
   EXPECT_FALSE(transit->GetTalkSession(talk));
   EXPECT_EQ(0u, transit->RtspModuleCount());
   EXPECT_EQ(0, Send(CapturedBlock(1))) << "nothing plays: nothing to send, and nothing fails";
@@ -311,11 +315,7 @@ TEST_F(TalkRoad, AKindOneTalkExceptionEndsTheTalkAndNamesIt) {
   body->m_sessionId = onCms;
   notice->Post(transit, nullptr, 1);
 
-  ASSERT_TRUE(server_->waitFor([&] {
-    return CountEvents([talk](const Event& e) {
-             return e.type == VPSDK_CMD_TALK_EXPECTION && e.kind == VPSDK_MSG_NOTIFY && e.sequence == talk;
-           }) == 1;
-  })) << "no exception notice naming the talk";
+  ASSERT_TRUE(HeardTalkEnd(talk)) << "no exception notice naming the talk";
   EXPECT_FALSE(transit->GetTalkSession(talk));
   EXPECT_EQ(0u, transit->RtspModuleCount());
 }

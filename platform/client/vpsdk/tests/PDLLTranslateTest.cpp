@@ -91,29 +91,27 @@ TEST(Translate, LoginIsKeptBeforeTheCallerCanWake) {
   }
 }
 
-TEST(Translate, ABrokenMediaSessionEndsItsWaitWithSeventy) {
-  auto notice = Make<VideoRtspDisconnectMsg>(VPSDK_CMD_VIDEO_RTSP_DISCONNECT, VPSDK_MSG_NOTIFY, 0, 0);
-  notice->m_session = 812;
-  Sink sink;
-  TranslateMessage(*notice, sink);
-  auto* e = sink.At<PDLLCallbackInfo>(0);
-  ASSERT_NE(nullptr, e);
-  EXPECT_EQ(812, e->m_nSeq);
-  EXPECT_EQ(kRtspDisconnectResult, e->m_nResult);
-  EXPECT_EQ(VPSDK_CMD_VIDEO_RTSP_DISCONNECT, e->m_nCmd);
-}
-
-// A talk exception names the talk that ended by its sequence, and is no
-// answer of success: a start still waiting on that talk ends with 70.
-TEST(Translate, AnEndedTalkEndsItsWaitWithSeventy) {
-  auto notice = Make<TalkExpctionMsg>(VPSDK_CMD_TALK_EXPECTION, VPSDK_MSG_NOTIFY, 813, 0);
-  Sink sink;
-  TranslateMessage(*notice, sink);
-  auto* e = sink.At<PDLLCallbackInfo>(0);
-  ASSERT_NE(nullptr, e);
-  EXPECT_EQ(813, e->m_nSeq);
-  EXPECT_EQ(kRtspDisconnectResult, e->m_nResult);
-  EXPECT_EQ(VPSDK_CMD_TALK_EXPECTION, e->m_nCmd);
+// A broken media session and a talk exception both end the wait they name:
+// the session's (or the talk's) sequence, answered 70 and never success.
+TEST(Translate, ABrokenMediaSessionOrAnEndedTalkEndsItsWaitWithSeventy) {
+  auto broken = Make<VideoRtspDisconnectMsg>(VPSDK_CMD_VIDEO_RTSP_DISCONNECT, VPSDK_MSG_NOTIFY, 0, 0);
+  broken->m_session = 812;
+  auto talk = Make<TalkExpctionMsg>(VPSDK_CMD_TALK_EXPECTION, VPSDK_MSG_NOTIFY, 813, 0);
+  const struct {
+    const VPSDKCBMessage& notice;
+    int32_t seq;
+    int32_t cmd;
+  } rows[] = {{*broken, 812, VPSDK_CMD_VIDEO_RTSP_DISCONNECT}, {*talk, 813, VPSDK_CMD_TALK_EXPECTION}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.cmd);
+    Sink sink;
+    TranslateMessage(row.notice, sink);
+    auto* e = sink.At<PDLLCallbackInfo>(0);
+    ASSERT_NE(nullptr, e);
+    EXPECT_EQ(row.seq, e->m_nSeq);
+    EXPECT_EQ(kRtspDisconnectResult, e->m_nResult);
+    EXPECT_EQ(row.cmd, e->m_nCmd);
+  }
 }
 
 TEST(Translate, TalkParametersFollowOnlyAStartAnsweredWithSeventeen) {
