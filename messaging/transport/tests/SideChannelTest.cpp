@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "kit/foundation/RunLoop.h"
+#include "kit/net/HttpSession.h"
 #include "messaging/transport/CoreHelper.h"
 #include "messaging/transport/HttpRequestQueue.h"
 #include "messaging/transport/KWCoreManager.h"
@@ -187,10 +188,17 @@ TEST_F(AsyncSideChannelTest, AReceiverHearsItsResponseErrorAndTimeoutOnce) {
   Http::sendAsyncRequestWithMethod_delegate("GET", url("/slow"), {}, std::nullopt, {}, 3, 5, full);
   Http::sendAsyncRequestWithMethod_delegate("GET", url("/echo"), {}, std::nullopt, {}, 4, 5, partial);
   Http::sendAsyncRequestWithMethod_delegate("GET", url("/slow"), {}, std::nullopt, {}, 5, 5, partial);
-  ASSERT_TRUE(until([&] { return full->lines.size() == 2 && held() == 2; })) << gateway_->journalText();
+  // Every reply but the two held has reached the client before the clock
+  // moves (the partial receiver hears none, so only the session can say so):
+  // a reply still on its way would meet its time-out first.
+  ASSERT_TRUE(until([&] {
+    return full->lines.size() == 2 && held() == 2 && kit::net::HttpSession::outstanding() == 2;
+  })) << gateway_->journalText();
   EXPECT_EQ(counts(full->lines), (std::map<std::string, size_t>{{"response:1", 1}, {"error:2", 1}}));
   clock_->advance(5s);
-  ASSERT_TRUE(until([&] { return full->lines.size() == 3 && partial->lines.size() == 1; }));
+  ASSERT_TRUE(until([&] { return full->lines.size() == 3 && partial->lines.size() == 1; }))
+      << ::testing::PrintToString(full->lines) << ::testing::PrintToString(partial->lines) << "\n"
+      << gateway_->journalText();
   release(2);  // the slow peer answers after the time-out: nobody hears it
   ASSERT_TRUE(until([&] { return ended("/slow", 2); }));
   drain();
