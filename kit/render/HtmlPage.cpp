@@ -152,7 +152,7 @@ std::string escapeUnsafe(const std::string& text) {
 
 // litehtml's view of us: fonts, pictures and drawing. The painter being
 // drawn on is passed as litehtml's device handle.
-class HtmlContainer : public litehtml::document_container {
+class HtmlContainer final : public litehtml::document_container {
  public:
   explicit HtmlContainer(HtmlPage& page) : page_(page), alive_(std::make_shared<bool>(true)) {}
 

@@ -25,8 +25,10 @@ RefreshControl::RefreshControl(std::string idle, std::string pulling, std::strin
 
 void RefreshControl::attachTo(ScrollView* sv) {
   if (!sv) return;
-  for (auto& s : std::vector<std::shared_ptr<View>>(sv->subviews()))
-    if (s.get() != this && typeid(*s) == typeid(*this)) s->removeFromSuperview();
+  for (auto& s : std::vector<std::shared_ptr<View>>(sv->subviews())) {
+    const View& other = *s;
+    if (s.get() != this && typeid(other) == typeid(*this)) s->removeFromSuperview();
+  }
   auto self = sharedView();
   if (self) sv->addSubview(self);
 }

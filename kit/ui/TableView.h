@@ -241,7 +241,6 @@ class TableView : public ScrollView {
   std::optional<IndexPath> touchedRow_;
   std::vector<std::string> indexTitles_;
   bool modelValid_ = false;
-  bool updating_ = false;
   int updateDepth_ = 0;
   bool inUpdateVisible_ = false;
 };

@@ -377,7 +377,7 @@ void TPTCPServer::close() {
 
 // ---- TPUDPClient
 
-TPUDPClient::TPUDPClient(int id, ITPListener* listener) : id_(id), listener_(listener), buf_(kTPChunk) {}
+TPUDPClient::TPUDPClient(int, ITPListener*) : buf_(kTPChunk) {}
 
 TPUDPClient::~TPUDPClient() { close(); }
 
@@ -412,7 +412,7 @@ void TPUDPClient::close() {
 
 // ---- TPUDPServer
 
-TPUDPServer::TPUDPServer(int id, ITPListener* listener) : id_(id), listener_(listener), buf_(kTPChunk) {}
+TPUDPServer::TPUDPServer(int, ITPListener*) : buf_(kTPChunk) {}
 
 TPUDPServer::~TPUDPServer() { close(); }
 

@@ -162,6 +162,9 @@ class TPTCPServer {
   std::vector<char> readBuf_;
 };
 
+// The datagram transports take a transport id and a listener as the stream
+// ones do, but their owner sends and reads the descriptor itself: nothing is
+// reported to the listener, so neither is kept.
 class TPUDPClient {
  public:
   TPUDPClient(int id, ITPListener* listener);
@@ -181,8 +184,6 @@ class TPUDPClient {
   char* buffer() { return buf_.data(); }
 
  private:
-  int id_;
-  ITPListener* listener_;  // not owned
   int fd_ = -1;
   std::string localHost_;
   int localPort_ = 0;
@@ -214,8 +215,6 @@ class TPUDPServer {
   char* buffer() { return buf_.data(); }
 
  private:
-  int id_;
-  ITPListener* listener_;  // not owned
   int fd_ = -1;
   int sendBuf_ = 0;
   int recvBuf_ = 0;

@@ -111,6 +111,7 @@ class AlertAnswers : public Responder, public AlertViewDelegate, public ActionSh
     log.push_back("alert " + std::to_string(a->tag) + " clicked " + std::to_string(i));
   }
   void didDismissWithButtonIndex(AlertView* a, long i) override { log.push_back("alert dismissed " + std::to_string(i)); }
+  using ActionSheetDelegate::didDismissWithButtonIndex;
   void clickedButtonAtIndex(ActionSheet*, long i) override { log.push_back("sheet clicked " + std::to_string(i)); }
 };
 

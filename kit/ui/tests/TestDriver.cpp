@@ -19,7 +19,6 @@ namespace kit::ui {
 
 namespace {
 constexpr int kMaxPendingRounds = 10000;  // posted work that keeps posting more
-constexpr double kSwipeDistance = 120;
 
 // Depth-first, back to front: the last match is the topmost.
 void collect(const std::shared_ptr<View>& v, std::vector<std::shared_ptr<View>>& out) {

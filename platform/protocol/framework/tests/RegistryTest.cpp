@@ -13,6 +13,13 @@ using namespace cfl;
 
 namespace {
 
+// The class a message really is. Taken through a reference, so that the
+// smart pointer's dereference is not evaluated inside typeid.
+template <class T>
+const std::type_info& dynamicType(const T& message) {
+  return typeid(message);
+}
+
 class RegistryTest : public ::testing::Test {
  protected:
   void SetUp() override { sample::registerSamples(); }
@@ -37,7 +44,7 @@ TEST_F(RegistryTest, RequestAndResponseHeadsMakeTheirClasses) {
   std::string bytes = head("POST http://h:1/cuLogin HTTP/1.1", kLoginAsynch);
   auto m = classify(bytes, &result);
   ASSERT_TRUE(m);
-  EXPECT_EQ(typeid(*m), typeid(sample::LoginRequest));
+  EXPECT_EQ(dynamicType(*m), typeid(sample::LoginRequest));
   EXPECT_EQ(result, static_cast<int32_t>(bytes.size()));
   EXPECT_EQ(m->operation, 41);
   EXPECT_EQ(m->session, 12u);
@@ -48,7 +55,7 @@ TEST_F(RegistryTest, RequestAndResponseHeadsMakeTheirClasses) {
 
   auto r = classify("\r\n" + head("HTTP/1.1 200 OK", kLoginAsynch), &result);
   ASSERT_TRUE(r);
-  EXPECT_EQ(typeid(*r), typeid(sample::LoginReply));
+  EXPECT_EQ(dynamicType(*r), typeid(sample::LoginReply));
 }
 
 TEST_F(RegistryTest, HeadsThatAreNotMessagesLeaveTheResult) {
@@ -82,13 +89,13 @@ TEST_F(RegistryTest, UnknownAndOddNamesFallBack) {
     int32_t result = 0;
     auto m = classify(head("GET http://h:1/x HTTP/1.1", c.asynch), &result);
     ASSERT_TRUE(m) << c.asynch;
-    EXPECT_EQ(typeid(*m), typeid(CFLUnknownPacketRequest)) << c.asynch;
+    EXPECT_EQ(dynamicType(*m), typeid(CFLUnknownPacketRequest)) << c.asynch;
     EXPECT_EQ(m->operation, c.opcode) << c.asynch;
   }
   int32_t result = 0;
   auto m = classify(head("POST / HTTP/1.1", "CFL_Asynch:session=1&operation=cuLogin"), &result);
   dsl::DRef<CFLMessageResponse> answer(createResponseFor(m.get(), 200, "OK"));
-  EXPECT_EQ(typeid(*answer), typeid(sample::LoginReply));
+  EXPECT_EQ(dynamicType(*answer), typeid(sample::LoginReply));
 }
 
 TEST_F(RegistryTest, FallbackWaitsForShortBodies) {
@@ -114,7 +121,7 @@ TEST_F(RegistryTest, ResponsesCarryTheRequestsHeader) {
   pushed.sequence = 6;
   pushed.id = 7;
   dsl::DRef<CFLMessageResponse> r(createResponseFor(&pushed, 404, std::string(100, 'r').c_str()));
-  EXPECT_EQ(typeid(*r), typeid(sample::LogoutReply));
+  EXPECT_EQ(dynamicType(*r), typeid(sample::LogoutReply));
   EXPECT_EQ(r->operation, 79);
   EXPECT_STREQ(r->version, "2.0");
   EXPECT_EQ(r->unit, 4u);
@@ -130,7 +137,7 @@ TEST_F(RegistryTest, ResponsesCarryTheRequestsHeader) {
   unknown.unit = 7;
   unknown.id = 3;
   dsl::DRef<CFLMessageResponse> answer(createResponseFor(&unknown, 200, "OK"));
-  EXPECT_EQ(typeid(*answer), typeid(CFLUnknownPacketResponse));
+  EXPECT_EQ(dynamicType(*answer), typeid(CFLUnknownPacketResponse));
   ASSERT_EQ(answer->encode(), 0);
   EXPECT_EQ(std::string(answer->getStream(), static_cast<size_t>(answer->getStreamLength())),
             "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n"
@@ -163,17 +170,17 @@ TEST_F(RegistryTest, RoundTripsThroughTheRegistry) {
   CFLMessage* all[] = {&hb, &hr, &lq, &lr, &out};
   for (CFLMessage* m : all) {
     m->sequence = 31;
-    ASSERT_EQ(m->encode(), 0) << typeid(*m).name();
+    ASSERT_EQ(m->encode(), 0) << dynamicType(*m).name();
     std::string wire(m->pdu().getStream(), static_cast<size_t>(m->pdu().getStreamLength()));
     int32_t result = 0;
     auto back = classify(wire, &result);
-    ASSERT_TRUE(back) << typeid(*m).name();
-    EXPECT_EQ(typeid(*back), typeid(*m));
+    ASSERT_TRUE(back) << dynamicType(*m).name();
+    EXPECT_EQ(dynamicType(*back), dynamicType(*m));
     EXPECT_EQ(result, static_cast<int32_t>(wire.size()));
     EXPECT_EQ(back->sequence, 31u);
     EXPECT_EQ(back->operation, m->operation);
     ASSERT_EQ(back->encode(), 0);
     EXPECT_EQ(std::string(back->pdu().getStream(), static_cast<size_t>(back->pdu().getStreamLength())), wire)
-        << typeid(*m).name();
+        << dynamicType(*m).name();
   }
 }

@@ -17,6 +17,13 @@ using namespace cfl;
 
 namespace {
 
+// The class a message really is. Taken through a reference, so that the
+// smart pointer's dereference is not evaluated inside typeid.
+template <class T>
+const std::type_info& dynamicType(const T& message) {
+  return typeid(message);
+}
+
 struct LiveRow {
   int32_t opcode;
   const char* name;
@@ -81,8 +88,8 @@ TEST_F(LiveRegistry, EveryRowHasItsClasses) {
     ASSERT_TRUE(rowHasFactories(index));
     dsl::DRef<CFLMessageRequest> request = requestFactoryOfRow(index)();
     dsl::DRef<CFLMessageResponse> response = responseFactoryOfRow(index)();
-    EXPECT_EQ(row.request, typeid(*request));
-    EXPECT_EQ(row.response, typeid(*response));
+    EXPECT_EQ(row.request, dynamicType(*request));
+    EXPECT_EQ(row.response, dynamicType(*response));
     EXPECT_EQ(row.opcode, static_cast<CFLMessage&>(*request).operation);
     EXPECT_EQ(row.opcode, static_cast<CFLMessage&>(*response).operation);
     EXPECT_EQ(HTTP_POST, request->method);
@@ -122,7 +129,7 @@ TEST_F(LiveRegistry, EveryClassRoundTripsThroughTheRegistry) {
       int32_t result = 0;
       dsl::DRef<CFLMessage> received = sendAndReceive(*sent, &result);
       ASSERT_NE(nullptr, received);
-      EXPECT_EQ(typeid(*sent), typeid(*received));
+      EXPECT_EQ(dynamicType(*sent), dynamicType(*received));
       EXPECT_EQ(row.opcode, received->operation);
       EXPECT_EQ(77u, received->sequence);
       EXPECT_EQ(5u, received->session);
@@ -158,7 +165,7 @@ TEST_F(LiveRegistry, PushedRequestsAreAnsweredWithTheirResponseClass) {
   EXPECT_EQ("a1", report->AlarmID);
 
   dsl::DRef<CFLMessageResponse> answer = createResponseFor(alarm.get(), 200, "OK");
-  EXPECT_EQ(typeid(CFLReportAlarmResponse), typeid(*answer));
+  EXPECT_EQ(typeid(CFLReportAlarmResponse), dynamicType(*answer));
   EXPECT_EQ(9u, answer->sequence);
   ASSERT_EQ(0, answer->encode());
   EXPECT_NE(std::string::npos, live_test::streamOf(*answer).find("operation=ReportAlarm&session=3&sequence=9"));
