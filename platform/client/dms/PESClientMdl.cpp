@@ -41,9 +41,17 @@ constexpr EnvQueryForm kEnvQueryForms[] = {
     {VPSDK_CMD_QUERY_DOOR_INFO, kDoorDevice, 5},
 };
 
-// A pushed request's body: the one collected apart (a large body), else the
-// PDU's own.
-std::string_view PushedBody(cfl::CFLMessage* request, const char* body, int32_t length) {
+// The query a type asks, or null.
+const EnvQueryForm* EnvQueryFormOf(int32_t type) {
+  for (const EnvQueryForm& form : kEnvQueryForms) {
+    if (form.type == type) return &form;
+  }
+  return nullptr;
+}
+
+// A received message's body: the one collected apart (a large body), else
+// the PDU's own.
+std::string_view BodyOf(cfl::CFLMessage* request, const char* body, int32_t length) {
   if (body != nullptr) return {body, static_cast<size_t>(std::max(length, 0))};
   return {reinterpret_cast<const char*>(request->pdu().getBody()),
           static_cast<size_t>(std::max(request->pdu().getBodyLength(), 0))};
@@ -77,10 +85,7 @@ int32_t PESClientMdl::DealWithOneRequest(VPSDKMessage* msg) {
   VPSDKCBMessage* body = msg ? msg->GetInnerMsg() : nullptr;
   if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
   const int32_t type = body->m_cmd;
-  const EnvQueryForm* query = nullptr;
-  for (const EnvQueryForm& form : kEnvQueryForms) {
-    if (form.type == type) query = &form;
-  }
+  const EnvQueryForm* query = EnvQueryFormOf(type);
   const bool served = query != nullptr || type == VPSDK_CMD_SET_A_HOST || type == VPSDK_CMD_SET_DOOR_CMD ||
                       type == VPSDK_CMD_POWER_GRID_CONTROL || type == VPSDK_CMD_MCD_DEV_CONTROL;
   // A road gate's command and a device's reboot name no request this server
@@ -114,7 +119,7 @@ int32_t PESClientMdl::DealWithOneNotify(VPSDKMessage* msg) {
       OnResponse(pdu, bytes, bytes ? notice->m_body.length : 0);
     } else if (pdu != nullptr) {
       const char* bytes = notice->m_body.data ? notice->m_body.data.get() : nullptr;
-      OnPushedRequest(pdu, PushedBody(pdu, bytes, bytes ? notice->m_body.length : 0));
+      OnPushedRequest(pdu, BodyOf(pdu, bytes, bytes ? notice->m_body.length : 0));
     }
   } else if (body->m_cmd == VPSDK_CMD_SERVER_DIS_CONNECT) {
     Deactivate(static_cast<ServerDisConnectMsg*>(body)->m_serverId);
@@ -225,14 +230,12 @@ void PESClientMdl::OnReply(cfl::CFLMessage* reply, VPSDKMessage* waiting, int32_
     return;
   }
   const int32_t type = waiting->GetInnerMsg() ? waiting->GetInnerMsg()->m_cmd : 0;
-  const bool query = type == VPSDK_CMD_QUERY_A_HOST_ABILITY || type == VPSDK_CMD_QUERY_DEF_INFO ||
-                     type == VPSDK_CMD_QUERY_DOOR_INFO;
-  if (!query) {
+  if (EnvQueryFormOf(type) == nullptr) {
     waiting->Reply(0);
     return;
   }
   auto* answer = dynamic_cast<cfl::CFLCUEnvQueryResponse*>(reply);
-  const std::string_view text = PushedBody(reply, body, bodyLength);
+  const std::string_view text = BodyOf(reply, body, bodyLength);
   if (answer == nullptr || answer->parseLargeBody(text.data(), static_cast<int32_t>(text.size())) != 0) {
     waiting->Reply(VPSDK_RET_BAD_REPLY);
     return;
