@@ -22,13 +22,14 @@ from cfl_wire import cut_pdu
 WAIT = 30.0
 
 
-def request(operation, sequence, body=b"", target=None, user=0):
-    """A request as a client sends it; user: the CFL header's user id."""
+def request(operation, sequence, body=b"", target=None, user=0, headers=""):
+    """A request as a client sends it; user: the CFL header's user id;
+    headers: more header lines ("Name: value\r\n" each)."""
     if isinstance(body, str):
         body = body.encode("utf-8")
     cfl = "operation=%s&session=0&sequence=%d&unit=CU&id=%d" % (operation, sequence, user)
-    head = "POST %s HTTP/1.1\r\nContent-Length: %d\r\nCFL_Asynch:%s\r\n\r\n" % (
-        target or "http://127.0.0.1:0/" + operation, len(body), cfl)
+    head = "POST %s HTTP/1.1\r\nContent-Length: %d\r\n%sCFL_Asynch:%s\r\n\r\n" % (
+        target or "http://127.0.0.1:0/" + operation, len(body), headers, cfl)
     return head.encode("latin-1") + body
 
 
@@ -152,8 +153,8 @@ class Client:
                 return None
             self.buffer += data
 
-    def exchange(self, operation, sequence, body=b""):
-        self.send(request(operation, sequence, body, user=self.user))
+    def exchange(self, operation, sequence, body=b"", headers=""):
+        self.send(request(operation, sequence, body, user=self.user, headers=headers))
         return self.pdu()
 
     def close(self):

@@ -10,25 +10,51 @@ central stand-in hands out; "extend" and "token" numbers): the answer
 carries a fresh "session", in its body and its CFL header. The alarm
 servers' "Login" is no request of this server: refused with 400 like any
 other it does not know; before a login every operation is answered 401.
-Then it serves the heartbeat and the alarm hosts' settings: "cuSetAlarmHost", a
-large message ("paramsLen", "paramsData" holding the Params document,
-"size" 0 and an empty "data") whose SetAlarmHost element carries "UserId"
-(0: the platform knows the client by the header), "DeviceId" (an alarm host
-of the server's devices, or one of its channels as "<device>$<channel>"),
-"Type", "StartTime" and "EndTime" (numbers, the period not ending before it
-starts). A setting is kept per host or channel and answered with the empty
-XML reply; anything else is refused with 400.
 
-The journal shows a setting's SetAlarmHost values as the fields "UserId",
-"DeviceId", "Type", "StartTime" and "EndTime" besides the form's pairs.
+Then it serves the heartbeat and the power-environment requests, each
+refused with 400 unless every field is as the platform takes it:
+- "cuSetAlarmHost" and "cuDoorProgram": large messages ("paramsLen",
+  "paramsData" holding the Params document, "size" 0 and an empty "data")
+  whose SetAlarmHost / DoorProgram element carries "UserId" (0: the platform
+  knows the client by the header), "DeviceId", "Type", "StartTime" and
+  "EndTime" (unsigned 32-bit numbers), in that order. An alarm host's
+  setting names a host of the server's devices or one of its channels as
+  "<device>$<channel>", and its period does not end before it starts; a
+  door's program names a channel "<device>$<channel>". Each is kept per
+  target and answered with the empty XML reply.
+- "cuEnvQuery": the form "userId" 0, "id" a device served, "devtype" and
+  "subType" 103 and 3 (an alarm host's abilities), 103 and 1 (its defence
+  zones) or 101 and 5 (a door's information), "startTime" 0, "endtime" 0,
+  in that order; answered with a large message whose Params hold "EnvList",
+  one "EnvInfo" ("DataType", "DataLen", "Data") per entry the server holds
+  for that device and question (none until told).
+- "cuSetElectricNet": a large message whose SetElectricNet element carries
+  "UserId" (the user the client logged in as), "DeviceId" (a device
+  served), "Type" (the command), "StartTime", "EndTime" and "ChnlId" (all
+  0), in that order; kept per device, answered with the empty XML reply.
+- "mcdDevControl": the URL form "id" (a device served), "_ctrID" (1 to 63
+  characters), "label" and "op" (numbers) and an empty "param", in that
+  order; kept per device, answered with the form "desc" and "res" 0.
+The form and large-message requests come as "application/octet-stream".
+
+The journal shows a large message's element values as the fields of its
+element besides the form's pairs.
 
 Control commands on standard input (with --control) are those of the shared
-core, and "devices ID:CH[/CH]..." (the devices this server serves and their
-channels, in place of those it was started with: --devices, the central
-stand-in's tree by default). The platform's device states reach logged-in
-clients with the shared core's pushes: "push cuDeviceStatus status=S&id=ID"
-and "pushb64 AllDeviceStatus BASE64" (a body of "flag" elements
-"ID=true|false").
+core, and:
+- "devices ID:CH[/CH]..." (the devices this server serves and their
+  channels, in place of those it was started with: --devices, the central
+  stand-in's tree by default);
+- "env ID DEVTYPE/SUBTYPE [TYPE:DATA[:DATALEN]]..." (the entries answered to
+  that question about that device, in order; DATALEN defaults to the
+  length of DATA, a told one is sent as it stands);
+- "envreport FORM" and "devdata BASE64": a "cuEnvReport" with that form
+  ("id", "devtype", "subType", "dataType", "length", "time", "message") and
+  an "mcdReportDevData" with that device-data document, pushed as the
+  platform pushes them ("application/octet-stream").
+The platform's device states reach logged-in clients with the shared core's
+pushes: "push cuDeviceStatus status=S&id=ID" and "pushb64 AllDeviceStatus
+BASE64" (a body of "flag" elements "ID=true|false").
 
 Usage: pes_server.py [--port 0] [--journal FILE] [--fault RULE]... [--control]
                      [--lifetime SECONDS] [--users ID[,ID...]] [--devices "ID:CH[/CH]..."]
@@ -36,6 +62,8 @@ The first line on standard output is the bound port.
 """
 
 import argparse
+import asyncio
+import base64
 import os
 import sys
 import xml.etree.ElementTree as ElementTree
@@ -45,12 +73,24 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(
 import cfl_core  # noqa: E402
 from cfl_core import CflServer, is_platform_user, outside_tree, platform_users, tell_devices  # noqa: E402
 from cfl_login import STATUS_NOT_LOGGED_IN, UserConnection, logged_in, on_plain  # noqa: E402
-from cfl_wire import xml_body  # noqa: E402
+from cfl_wire import escape_xml, xml_body  # noqa: E402
 
 STATUS_BAD_REQUEST = 400
 SECRET_KEYS = {"password", "token"}
-SETTING = ("UserId", "DeviceId", "Type", "StartTime", "EndTime")
-NUMBERS = ("UserId", "Type", "StartTime", "EndTime")
+OCTET_STREAM = "application/octet-stream"
+PERIOD_ELEMENTS = ("UserId", "DeviceId", "Type", "StartTime", "EndTime")
+# Each large message's element and its items, in the order the platform takes them.
+LARGE_ELEMENTS = {
+    "cuSetAlarmHost": ("SetAlarmHost", PERIOD_ELEMENTS),
+    "cuDoorProgram": ("DoorProgram", PERIOD_ELEMENTS),
+    "cuSetElectricNet": ("SetElectricNet", PERIOD_ELEMENTS + ("ChnlId",)),
+}
+ENV_QUERY_KEYS = ("userId", "id", "devtype", "subType", "startTime", "endtime")
+# The questions an environment query may ask: (devtype, subType).
+ENV_QUESTIONS = {("103", "3"), ("103", "1"), ("101", "5")}
+CONTROL_KEYS = ("id", "_ctrID", "label", "op", "param")
+CONTROLLED_ITEM_MAX = 63
+U32_MAX = 0xFFFFFFFF
 
 
 CONNECT_FIELDS = ("clientid", "extend", "clientname", "token")
@@ -74,9 +114,18 @@ def on_connect(server, conn, pdu):
     return 200, xml_body([("session", conn.session)])
 
 
-def setting_of(body):
-    """The SetAlarmHost values of a large message's Params document, or None
-    when the body is no such message."""
+def pairs_of(body):
+    """The "k=v" pieces of a form body in order, or None when one has no "="."""
+    text = body.decode("utf-8", "replace")
+    pieces = text.split("&") if text else []
+    if any("=" not in piece for piece in pieces):
+        return None
+    return [tuple(piece.split("=", 1)) for piece in pieces]
+
+
+def element_of(body, element, items):
+    """The items of a large message's Params element, by name, when the
+    element holds exactly those items in that order; None otherwise."""
     head, sep, rest = body.partition(b"&paramsData=")
     if not sep or not head.startswith(b"paramsLen=") or not head[len(b"paramsLen="):].isdigit():
         return None
@@ -88,10 +137,29 @@ def setting_of(body):
         root = ElementTree.fromstring(document)
     except ElementTree.ParseError:
         return None
-    host = root.find("SetAlarmHost") if root.tag == "Params" else None
-    if host is None:
+    found = root.find(element) if root.tag == "Params" else None
+    if found is None or tuple(child.tag for child in found) != items:
         return None
-    return {name: host.findtext(name) for name in SETTING}
+    return {child.tag: child.text or "" for child in found}
+
+
+def large_fields(pdu):
+    """The element values of a large-message request, or None."""
+    element, items = LARGE_ELEMENTS[pdu.operation]
+    return element_of(pdu.body, element, items)
+
+
+def is_u32(text):
+    return text.isdigit() and int(text) <= U32_MAX
+
+
+def is_int(text):
+    digits = text[1:] if text.startswith("-") else text
+    return digits.isdigit()
+
+
+def octet_stream(pdu):
+    return pdu.headers.get("content-type") == OCTET_STREAM
 
 
 def served_target(server, target):
@@ -100,21 +168,135 @@ def served_target(server, target):
     return not outside_tree(server, device, channel if sep else None)
 
 
+def period_of(pdu, server):
+    """The validated values of a setting or program with a period: None
+    unless "UserId" is 0 and the numbers are unsigned 32-bit ones."""
+    fields = large_fields(pdu) if octet_stream(pdu) else None
+    if fields is None or fields["UserId"] != "0":
+        return None
+    if not all(is_u32(fields[n]) for n in ("Type", "StartTime", "EndTime")):
+        return None
+    return fields
+
+
 @logged_in
 def on_set_alarm_host(server, conn, pdu):
-    setting = setting_of(pdu.body)
-    if (setting is None or any(not (setting[n] or "").isdigit() for n in NUMBERS) or setting["UserId"] != "0"
-            or not served_target(server, setting["DeviceId"] or "")
+    setting = period_of(pdu, server)
+    if (setting is None or not served_target(server, setting["DeviceId"])
             or int(setting["EndTime"]) < int(setting["StartTime"])):
         return STATUS_BAD_REQUEST, b""
     server.hosts[setting["DeviceId"]] = (int(setting["Type"]), int(setting["StartTime"]), int(setting["EndTime"]))
     return 200, xml_body([("useless", "")])
 
 
+@logged_in
+def on_door_program(server, conn, pdu):
+    program = period_of(pdu, server)
+    if program is None or "$" not in program["DeviceId"] or not served_target(server, program["DeviceId"]):
+        return STATUS_BAD_REQUEST, b""
+    server.doors[program["DeviceId"]] = (int(program["Type"]), int(program["StartTime"]), int(program["EndTime"]))
+    return 200, xml_body([("useless", "")])
+
+
+def env_list_body(entries):
+    """A cuEnvQuery reply's large body: the Params document with one EnvInfo per entry."""
+    parts = ['<?xml version="1.0" encoding="UTF-8" ?>\n<Params>\n\t<EnvList>\n']
+    for data_type, data, data_len in entries:
+        parts.append("\t\t<EnvInfo>\n\t\t\t<DataType>%s</DataType>\n\t\t\t<DataLen>%s</DataLen>\n"
+                     "\t\t\t<Data>%s</Data>\n\t\t</EnvInfo>\n" % (data_type, data_len, escape_xml(data)))
+    parts.append("\t</EnvList>\n</Params>\n")
+    document = "".join(parts).encode("utf-8")
+    return b"paramsLen=%d&paramsData=%s&size=0&data=" % (len(document), document)
+
+
+@logged_in
+def on_env_query(server, conn, pdu):
+    pairs = pairs_of(pdu.body) if octet_stream(pdu) else None
+    if pairs is None or tuple(key for key, _ in pairs) != ENV_QUERY_KEYS:
+        return STATUS_BAD_REQUEST, b""
+    form = dict(pairs)
+    question = (form["devtype"], form["subType"])
+    if (any(form[k] != "0" for k in ("userId", "startTime", "endtime")) or question not in ENV_QUESTIONS
+            or "$" in form["id"] or outside_tree(server, form["id"])):
+        return STATUS_BAD_REQUEST, b""
+    return 200, env_list_body(server.environment.get((form["id"],) + question, []))
+
+
+@logged_in
+def on_set_electric_net(server, conn, pdu):
+    command = large_fields(pdu) if octet_stream(pdu) else None
+    if (command is None or command["UserId"] != str(conn.user_id) or not is_u32(command["Type"])
+            or any(command[n] != "0" for n in ("StartTime", "EndTime", "ChnlId"))
+            or "$" in command["DeviceId"] or outside_tree(server, command["DeviceId"])):
+        return STATUS_BAD_REQUEST, b""
+    server.grid[command["DeviceId"]] = int(command["Type"])
+    return 200, xml_body([("useless", "")])
+
+
+@logged_in
+def on_mcd_dev_control(server, conn, pdu):
+    pairs = pairs_of(pdu.body) if octet_stream(pdu) else None
+    if pairs is None or tuple(key for key, _ in pairs) != CONTROL_KEYS:
+        return STATUS_BAD_REQUEST, b""
+    form = dict(pairs)
+    if ("$" in form["id"] or outside_tree(server, form["id"])
+            or not 0 < len(form["_ctrID"]) <= CONTROLLED_ITEM_MAX
+            or not is_int(form["label"]) or not is_int(form["op"]) or form["param"] != ""):
+        return STATUS_BAD_REQUEST, b""
+    server.controls[form["id"]] = (form["_ctrID"], int(form["label"]), int(form["op"]))
+    return 200, b"desc=done&res=0", "Content-Type: %s\r\n" % OCTET_STREAM
+
+
+def tell_environment(server, words):
+    """The control command "env ID DEVTYPE/SUBTYPE [TYPE:DATA[:DATALEN]]...": the
+    entries answered to that question about that device."""
+    if len(words) < 3:
+        return False
+    question, *entries = words[2].split(" ")
+    devtype, _, sub_type = question.partition("/")
+    held = []
+    for entry in entries:
+        parts = entry.split(":")
+        if len(parts) not in (2, 3) or not is_int(parts[0]):
+            return False
+        data_len = parts[2] if len(parts) == 3 else str(len(parts[1]))
+        held.append((parts[0], parts[1], data_len))
+    server.environment[(words[1], devtype, sub_type)] = held
+    return True
+
+
+def push_report(operation, body_of):
+    """A control command pushing the operation with the body its words give."""
+    def command(server, words):
+        if len(words) < 2:
+            return False
+        try:
+            body = body_of(" ".join(words[1:]))
+        except ValueError:
+            return False
+        header = "Content-Type: %s\r\n" % OCTET_STREAM
+        # Pushed in order with the control lines: the reader waits for the
+        # next line only after the task has written.
+        server.pushes.append(asyncio.ensure_future(server.push(operation, body, headers=header)))
+        return True
+    return command
+
+
 OPERATIONS = {
     "cuConnectToDMS": on_connect,
     "cuHeartbeat": on_plain,
     "cuSetAlarmHost": on_set_alarm_host,
+    "cuDoorProgram": on_door_program,
+    "cuEnvQuery": on_env_query,
+    "cuSetElectricNet": on_set_electric_net,
+    "mcdDevControl": on_mcd_dev_control,
+}
+
+COMMANDS = {
+    "devices": tell_devices,
+    "env": tell_environment,
+    "envreport": push_report("cuEnvReport", lambda text: text.encode("utf-8")),
+    "devdata": push_report("mcdReportDevData", lambda text: base64.b64decode(text, validate=True)),
 }
 
 
@@ -122,11 +304,16 @@ class PesServer(CflServer):
     push_unit = "PES"
 
     def __init__(self, journal, faults, users, devices):
-        super().__init__(journal, faults, OPERATIONS, {"devices": tell_devices}, SECRET_KEYS)
+        super().__init__(journal, faults, OPERATIONS, COMMANDS, SECRET_KEYS)
         self.users = users      # the platform's user ids (None: those the central stand-in hands out)
         self.devices = devices  # device id -> channel numbers
         self.next_session = 1
         self.hosts = {}         # host or channel -> (state, start, end) last set
+        self.doors = {}         # "<device>$<channel>" -> (type, start, end) last programmed
+        self.grid = {}          # device -> the last power-grid command
+        self.controls = {}      # device -> (item, label, op) last controlled
+        self.environment = {}   # (device, devtype, subType) -> [(DataType, Data, DataLen)]
+        self.pushes = []        # the pushes told, kept until done
 
     def new_connection(self):
         return UserConnection()
@@ -136,10 +323,8 @@ class PesServer(CflServer):
 
     def journal_fields(self, pdu):
         fields = super().journal_fields(pdu)
-        if pdu is not None and pdu.operation == "cuSetAlarmHost":
-            setting = setting_of(pdu.body)
-            for name, value in (setting or {}).items():
-                fields[name] = value if value is not None else ""
+        if pdu is not None and pdu.operation in LARGE_ELEMENTS:
+            fields.update(large_fields(pdu) or {})
         return fields
 
 

@@ -4,7 +4,7 @@
 // and the callback module files a body under the category of its band. The
 // server manager routes by the narrower bands its families fill (the PTZ
 // family ends at VPSDK_CMD_PTZ_POINT_QUERY_EX, the peripheral family runs
-// from VPSDK_CMD_SET_DOOR_CMD to VPSDK_CMD_POWER_GRID_REPORT). Every range
+// from VPSDK_CMD_SET_DOOR_CMD to VPSDK_CMD_MCD_DEV_CONTROL). Every range
 // the core decides on is named here, so no bound is written twice.
 #include <cstdint>
 
@@ -48,7 +48,9 @@ inline constexpr VPSDKTypeBand kCall{VPSDK_CMD_SCS_LOGIN, 3099};
 // The bands the server manager routes, where the family is narrower than its
 // category.
 inline constexpr VPSDKTypeBand kPtzRouted{VPSDK_CMD_PTZ_DIRECTION, VPSDK_CMD_PTZ_POINT_QUERY_EX};
-inline constexpr VPSDKTypeBand kPecRouted{VPSDK_CMD_SET_DOOR_CMD, VPSDK_CMD_POWER_GRID_REPORT};
+// The monitoring devices' control command (560) sits just past the catalogue's
+// peripheral types and goes to the device's power-environment server like them.
+inline constexpr VPSDKTypeBand kPecRouted{VPSDK_CMD_SET_DOOR_CMD, VPSDK_CMD_MCD_DEV_CONTROL};
 
 }  // namespace bands
 

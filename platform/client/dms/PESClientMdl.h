@@ -6,13 +6,26 @@
 // that server serves here. Over the login module (its sessions log in with
 // "cuConnectToDMS", see PESClientSession; the first logged-in one serves
 // every request, the general JSON documents addressed to the PES and the raw
-// data handed to it; heartbeat and reconnect pass) it sends the alarm-host
-// setting (VPSDK_CMD_SET_A_HOST as "cuSetAlarmHost") and answers each from
-// its reply. The other peripheral types name no request the server takes:
-// they are answered kNotServed. The server's pushed device states
-// ("cuDeviceStatus", and each entry of "AllDeviceStatus" with a device id)
-// set the device's status in the main tree (1 online, 2 any other state) and
-// become VPSDK_CMD_PEC_DEV_STATUS_NOTIFY notices; no answer goes back.
+// data handed to it; heartbeat and reconnect pass) it sends, each as the
+// platform's request, the alarm-host setting (VPSDK_CMD_SET_A_HOST,
+// "cuSetAlarmHost"), a door's program (VPSDK_CMD_SET_DOOR_CMD,
+// "cuDoorProgram"), the three environment queries (VPSDK_CMD_QUERY_A_HOST_ABILITY,
+// VPSDK_CMD_QUERY_DEF_INFO, VPSDK_CMD_QUERY_DOOR_INFO: "cuEnvQuery", whose
+// reply's entries fill the body), a power-grid command
+// (VPSDK_CMD_POWER_GRID_CONTROL, "cuSetElectricNet") and a monitoring
+// device's control (VPSDK_CMD_MCD_DEV_CONTROL, "mcdDevControl"), and answers
+// each from its reply. A road gate's command and a device's reboot are no
+// request of this server: they are answered kNotServed.
+//
+// The server's pushes get no answer. Device states ("cuDeviceStatus", and
+// each entry of "AllDeviceStatus" with a device id) set the device's status
+// in the main tree (1 online, 2 any other state) and become
+// VPSDK_CMD_PEC_DEV_STATUS_NOTIFY notices; environment reports
+// ("cuEnvReport") of an alarm host, a door or the power grid become
+// VPSDK_CMD_A_HOST_REPORT, VPSDK_CMD_D_CTRL_REPORT and
+// VPSDK_CMD_POWER_GRID_REPORT notices; a monitoring device's measured values
+// ("mcdReportDevData") become a VPSDK_CMD_MCD_DEV_DATA_REPORT notice with
+// every record.
 //
 // Ownership: the server manager holds the module; the module holds its
 // sessions by counted reference and a plain pointer to the entity, which
@@ -20,10 +33,16 @@
 // sessions' socket events only post.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/client/core/bodies/InternalBodies.h"
 #include "platform/client/dms/LoginServerMdl.h"
 #include "platform/client/dms/PESClientSession.h"
+
+namespace cfl {
+class CFLCUEnvReportRequest;
+class CFLMCDReportDevDataRequest;
+}  // namespace cfl
 
 namespace VPSdk {
 
@@ -49,9 +68,14 @@ class PESClientMdl : public LoginServerMdl {
                int32_t bodyLength) override;
 
  private:
-  void OnPushedRequest(cfl::CFLMessage* request);
+  // body: the pushed request's body (the one collected apart, or its PDU's).
+  void OnPushedRequest(cfl::CFLMessage* request, std::string_view body);
   // Sets the device's status in the main tree and posts the notice.
   void ReportDeviceStatus(const char* deviceId, int32_t status);
+  void ReportEnvironment(const cfl::CFLCUEnvReportRequest& report);
+  void ReportDeviceData(cfl::CFLMCDReportDevDataRequest& data, std::string_view body);
+  // Posts a notice to the callback module under a fresh sequence.
+  void PostNotice(const VPSDKMessagePtr& notice);
 };
 
 }  // namespace VPSdk

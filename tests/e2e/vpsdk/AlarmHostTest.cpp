@@ -1,14 +1,16 @@
-// An alarm host's setting, end to end: the PEC interface's request goes
-// through the server manager, which asks the central stand-in which
-// power-environment server serves the host's device, to the PES module of
-// that server, which logs in to the PES stand-in (with the device servers'
-// confirmation, as the platform's PES takes its clients) and sends the
-// setting as the platform's alarm-host setting; the stand-in checks the host
-// or channel against the devices it serves and the period, and the caller
-// hears its answer. The peripheral types no platform request is named for
-// are answered "not served". The device states the PES server pushes reach
-// the PEC interface's caller as notices and set the device's status in the
-// tree the caller reads.
+// The power-environment requests, end to end: the PEC interface's request
+// goes through the server manager, which asks the central stand-in which
+// power-environment server serves the device, to the PES module of that
+// server, which logs in to the PES stand-in (with the device servers'
+// confirmation, as the platform's PES takes its clients) and sends it as the
+// platform's request: an alarm host's setting, a door's program, the three
+// environment queries, a power-grid command and a monitoring device's
+// control. The stand-in checks every field against the devices it serves,
+// and the caller hears its answer with what the reply filled in. A road
+// gate's command is no request of any server: answered "not served". What
+// the PES server pushes reaches the PEC interface's caller as notices: the
+// device states (which also set the device's status in the tree the caller
+// reads), the environment reports and a monitoring device's values.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,10 +41,18 @@ using namespace VPSdk;
 // The platform's server type of the power-environment servers.
 constexpr int kPesServerType = 11;
 // The tree the central stand-in serves: the gate NVR's camera, alarm input
-// and alarm output.
-const std::string kTree = cms_test::TreeDocument({"1000002"}, cms_test::kGateNvrDevice);
+// and alarm output, and the gate's door control.
+std::string GateWithDoor() {
+  std::string device = cms_test::kGateNvrDevice;
+  const std::string door =
+      R"(<UnitNodes type=\"7\" index=\"0\" channelnum=\"1\">)"
+      R"(<Channel id=\"1000002$7$0$1\" name=\"Gate lock\" status=\"1\" rights=\"111\" /></UnitNodes>)";
+  return device.insert(device.rfind("</Device>"), door);
+}
+const std::string kTree = cms_test::TreeDocument({"1000002"}, GateWithDoor());
 constexpr const char* kAlarmIn = "1000002$3$0$1";
 constexpr const char* kAlarmOut = "1000002$4$0$1";
+constexpr const char* kDoor = "1000002$7$0$1";
 // The target kinds of the channels named by their unit type.
 constexpr int32_t kHostItself = 1, kAlarmInKind = 3, kAlarmOutKind = 4;
 // The PES stand-in's refusal (400), as the caller hears it.
@@ -225,16 +236,125 @@ TEST_F(AlarmHost, PushedDeviceStatesReachTheCallerAndTheTree) {
       << "no answer goes back";
 }
 
-TEST_F(AlarmHost, ThePeripheralTypesNoRequestIsNamedForAreNotServed) {
+TEST_F(AlarmHost, ARoadGateCommandIsNotServed) {
   PecPoster poster(client_->Entity());
-  for (int32_t type : {VPSDK_CMD_SET_DOOR_CMD, VPSDK_CMD_QUERY_A_HOST_ABILITY, VPSDK_CMD_QUERY_DEF_INFO,
-                       VPSDK_CMD_QUERY_DOOR_INFO, VPSDK_CMD_POWER_GRID_CONTROL, VPSDK_CMD_SET_ROAD_GATE_CMD}) {
+  VPSDKMessagePtr msg = NewMessage(VPSDK_CMD_SET_ROAD_GATE_CMD);
+  ASSERT_TRUE(msg->GetInnerMsg());
+  BoundedCopy(static_cast<PesBaseMsg*>(msg->GetInnerMsg())->m_channelId, kAlarmIn);
+  EXPECT_EQ(VPSDK_RET_UNKNOWN_TYPE, answers_.ResultOf(poster.Post(msg.get())));
+}
+
+// Each power-environment request through the server manager to the PES
+// stand-in: the fields the platform got, the answer and what the reply
+// filled into the body the caller hears; a device the server does not
+// serve is refused, a channel the tree lacks is not sent.
+TEST_F(AlarmHost, PowerEnvironmentRequestsReachThePesServerOfTheDevice) {
+  ASSERT_TRUE(pes_->command("env 1000002 103/3 1:zones^8"));
+  ASSERT_TRUE(pes_->command("env 1000002 103/1 1:Gate^3^4^1^0 2:skipped:0"));
+  ASSERT_TRUE(pes_->command("env 1000002 101/5 5:lock^closed^extra:11"));
+  PecPoster poster(client_->Entity());
+  const auto ask = [&](int32_t type, const char* id, const std::function<void(VPSDKCBMessage&)>& fill) {
     VPSDKMessagePtr msg = NewMessage(static_cast<uint32_t>(type));
-    ASSERT_TRUE(msg->GetInnerMsg()) << type;
-    BoundedCopy(static_cast<PesBaseMsg*>(msg->GetInnerMsg())->m_channelId, kAlarmIn);
-    EXPECT_EQ(VPSDK_RET_UNKNOWN_TYPE, answers_.ResultOf(poster.Post(msg.get()))) << type;
-  }
-  EXPECT_EQ(1u, pes_->linesOf("cuSetAlarmHost").size()) << "only the set-up's setting reached the server";
+    EXPECT_TRUE(msg->GetInnerMsg()) << type;
+    BoundedCopy(static_cast<PesBaseMsg*>(msg->GetInnerMsg())->m_channelId, id);
+    fill(*msg->GetInnerMsg());
+    return answers_.AnswerOf(poster.Post(msg.get()));
+  };
+  const auto result = [](const std::optional<FacadeAnswers::Heard>& heard) { return heard ? heard->result : -1; };
+
+  const auto door = ask(VPSDK_CMD_SET_DOOR_CMD, kDoor, [](VPSDKCBMessage& b) {
+    auto& d = static_cast<SetDoorCmdMsg&>(b);
+    d.m_command = 2;
+    d.m_values[0] = 30;
+    d.m_values[1] = 40;
+  });
+  EXPECT_EQ(VPSDK_RET_SUCCESS, result(door));
+  ASSERT_EQ(1u, pes_->linesOf("cuDoorProgram").size());
+  EXPECT_TRUE(FormFieldsAre(pes_->linesOf("cuDoorProgram")[0], {{"UserId", "0"},
+                                                                {"DeviceId", "1000002$1"},
+                                                                {"Type", "2"},
+                                                                {"StartTime", "30"},
+                                                                {"EndTime", "40"}}));
+  EXPECT_EQ(VPSDK_RET_NOT_IN_TREE, result(ask(VPSDK_CMD_SET_DOOR_CMD, "1000002$7$0$5", [](VPSDKCBMessage&) {})));
+
+  const auto ability = ask(VPSDK_CMD_QUERY_A_HOST_ABILITY, kAlarmIn, [](VPSDKCBMessage&) {});
+  ASSERT_EQ(VPSDK_RET_SUCCESS, result(ability));
+  EXPECT_EQ("zones^8\n", dynamic_cast<QueryAHostAbilityMsg&>(*ability->body).m_result);
+  const auto zones = ask(VPSDK_CMD_QUERY_DEF_INFO, kAlarmOut, [](VPSDKCBMessage&) {});
+  ASSERT_EQ(VPSDK_RET_SUCCESS, result(zones));
+  const auto& defences = dynamic_cast<QueryDefInfoMsg&>(*zones->body).m_defences;
+  ASSERT_EQ(1u, defences.size());
+  EXPECT_STREQ("Gate", defences[0].name);
+  EXPECT_EQ(3, defences[0].values[0]);
+  EXPECT_EQ(4, defences[0].values[1]);
+  const auto info = ask(VPSDK_CMD_QUERY_DOOR_INFO, kDoor, [](VPSDKCBMessage&) {});
+  ASSERT_EQ(VPSDK_RET_SUCCESS, result(info));
+  EXPECT_EQ("lock^closed\n", dynamic_cast<QueryDoorInfoMsg&>(*info->body).m_result);
+  const std::vector<std::string> queries = pes_->linesOf("cuEnvQuery");
+  ASSERT_EQ(3u, queries.size());
+  EXPECT_TRUE(FormFieldsAre(queries[2], {{"userId", "0"},
+                                         {"id", "1000002"},
+                                         {"devtype", "101"},
+                                         {"subType", "5"},
+                                         {"startTime", "0"},
+                                         {"endtime", "0"}}));
+
+  const auto grid = ask(VPSDK_CMD_POWER_GRID_CONTROL, kAlarmIn,
+                        [](VPSDKCBMessage& b) { static_cast<PowerGridControlMsg&>(b).m_value = 6; });
+  EXPECT_EQ(VPSDK_RET_SUCCESS, result(grid));
+  ASSERT_EQ(1u, pes_->linesOf("cuSetElectricNet").size());
+  EXPECT_TRUE(FormFieldsAre(pes_->linesOf("cuSetElectricNet")[0],
+                            {{"UserId", std::to_string(client_->Queue()->GetLoginUserId())},
+                             {"DeviceId", "1000002"},
+                             {"Type", "6"},
+                             {"StartTime", "0"},
+                             {"EndTime", "0"},
+                             {"ChnlId", "0"}}));
+
+  const auto control = ask(VPSDK_CMD_MCD_DEV_CONTROL, kAlarmIn, [](VPSDKCBMessage& b) {
+    auto& c = static_cast<McdDevControlMsg&>(b);
+    BoundedCopy(c.m_ctrId, "pump-2");
+    c.m_label = 1;
+    c.m_op = 0;
+  });
+  EXPECT_EQ(VPSDK_RET_SUCCESS, result(control));
+  ASSERT_EQ(1u, pes_->linesOf("mcdDevControl").size());
+  EXPECT_TRUE(FormFieldsAre(pes_->linesOf("mcdDevControl")[0],
+                            {{"id", "1000002"}, {"_ctrID", "pump-2"}, {"label", "1"}, {"op", "0"}, {"param", ""}}));
+
+  ASSERT_TRUE(pes_->command("devices 1000009:1"));
+  EXPECT_EQ(kRefused, result(ask(VPSDK_CMD_QUERY_DOOR_INFO, kDoor, [](VPSDKCBMessage&) {})))
+      << "the server no longer serves the device";
+}
+
+// The environment reports and a monitoring device's values the PES server
+// pushes reach the PEC interface's caller as their notices.
+TEST_F(AlarmHost, PushedReportsReachTheCaller) {
+  ASSERT_TRUE(pes_->command("envreport id=1000002&devtype=1&subType=2&dataType=0&length=0&time=9&message=1"));
+  ASSERT_TRUE(pes_->command("envreport id=1000002&devtype=2&subType=1&dataType=0&length=0&time=9&message=0"));
+  ASSERT_TRUE(pes_->command("envreport id=1000002&devtype=4&subType=5&dataType=0&length=0&time=9&message=tripped"));
+  const std::string doc = "<root><devId>1000002</devId><devType>7</devType><Data id=\"t\" val=\"2.5\"/></root>";
+  ASSERT_TRUE(pes_->command("devdata " + cfl::base64Encode(doc.data(), doc.size())));
+  const auto heard = [&](int32_t type) {
+    return answers_.NoticeWhere([type](const FacadeAnswers::Heard& h) { return h.type == type; });
+  };
+  const auto host = heard(VPSDK_CMD_A_HOST_REPORT);
+  ASSERT_TRUE(host);
+  EXPECT_STREQ("1000002", dynamic_cast<AHostReportMsg&>(*host->body).m_hostId);
+  EXPECT_EQ(2, dynamic_cast<AHostReportMsg&>(*host->body).m_values[0]);
+  const auto door = heard(VPSDK_CMD_D_CTRL_REPORT);
+  ASSERT_TRUE(door);
+  EXPECT_EQ(0, dynamic_cast<DCtrlReportMsg&>(*door->body).m_value);
+  const auto grid = heard(VPSDK_CMD_POWER_GRID_REPORT);
+  ASSERT_TRUE(grid);
+  EXPECT_STREQ("tripped", dynamic_cast<PowerGridReportMsg&>(*grid->body).m_message);
+  const auto data = heard(VPSDK_CMD_MCD_DEV_DATA_REPORT);
+  ASSERT_TRUE(data);
+  const auto& report = dynamic_cast<McdDevDataReportMsg&>(*data->body);
+  EXPECT_EQ("1000002", report.m_devId);
+  EXPECT_EQ(7, report.m_devType);
+  ASSERT_EQ(1u, report.m_records.size());
+  EXPECT_EQ(2.5, report.m_records[0].val);
 }
 
 }  // namespace

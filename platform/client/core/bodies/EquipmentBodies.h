@@ -123,6 +123,18 @@ struct DefenceRecord {
   uint8_t flags[2] = {};
 };
 
+// One measured value of a monitoring device, as its report gives it.
+struct McdDataRecord {
+  char id[64] = {};
+  char time[64] = {};
+  int32_t isAlarm = 0;  // non-zero: the value is in alarm
+  int32_t aType = 0;    // alarm type
+  int32_t level = 0;    // alarm level
+  double val = 0;
+  char unit[64] = {};
+  char desc[1024] = {};
+};
+
 // The plain-data bodies of the family, one row each.
 #include "platform/client/core/bodies/EquipmentBodies.def"
 

@@ -1,6 +1,7 @@
 #include "platform/client/dms/tests/ServerModuleFixture.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -13,6 +14,7 @@
 #include "platform/client/core/MsgCallbackModule.h"
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/bodies/AlarmBodies.h"
+#include "platform/client/core/bodies/EquipmentBodies.h"
 #include "platform/client/core/bodies/ExtraBodies.h"
 #include "platform/client/core/bodies/InternalBodies.h"
 #include "platform/client/core/bodies/InterrogationBodies.h"
@@ -97,6 +99,35 @@ const std::vector<Describer>& ServerDescribers() {
       Describe<DevAutoCheckInfoMsg>([](const DevAutoCheckInfoMsg& b, Event& e) {
         e.text = std::string(b.m_deviceId) + "|" + b.m_checkInfo;
       }),
+      // The power-environment reports: the device, the sub-type, the value or message, the time.
+      Describe<AHostReportMsg>([](const AHostReportMsg& b, Event& e) {
+        e.value = b.m_time;
+        e.text = std::string(b.m_hostId) + "|" + std::to_string(b.m_values[0]) + "|" + std::to_string(b.m_values[1]);
+      }),
+      Describe<DCtrlReportMsg>([](const DCtrlReportMsg& b, Event& e) {
+        e.value = b.m_time;
+        e.text = std::string(b.m_deviceId) + "|" + std::to_string(b.m_subType) + "|" + std::to_string(b.m_value);
+      }),
+      Describe<PowerGridReportMsg>([](const PowerGridReportMsg& b, Event& e) {
+        e.value = b.m_time;
+        e.text = std::string(b.m_deviceId) + "|" + std::to_string(b.m_subType) + "|" + b.m_message;
+      }),
+      // A monitoring device's values: the device and kind, then each record's fields.
+      Describe<McdDevDataReportMsg>([](const McdDevDataReportMsg& b, Event& e) {
+        e.value = static_cast<int64_t>(b.m_records.size());
+        e.text = b.m_devId + "|" + std::to_string(b.m_devType);
+        for (const McdDataRecord& r : b.m_records) {
+          char val[64];
+          std::snprintf(val, sizeof val, "%g", r.val);
+          e.text += std::string("|") + r.id + "," + r.time + "," + std::to_string(r.isAlarm) + "," +
+                    std::to_string(r.aType) + "," + std::to_string(r.level) + "," + val + "," + r.unit + "," +
+                    r.desc;
+        }
+      }),
+      Describe<PecDevStatusNotifyMsg>([](const PecDevStatusNotifyMsg& b, Event& e) {
+        e.value = b.m_status;
+        e.text = b.m_deviceId;
+      }),
       Describe<GetBurnStatusNotifyMsg>([](const GetBurnStatusNotifyMsg& b, Event& e) {
         e.value = b.m_values[3];
         e.text = std::string(b.m_status1) + "|" + b.m_status2 + "|" + b.m_status3 + "|" +
@@ -124,6 +155,13 @@ std::string DeviceTreeXml(const std::vector<TreeDevice>& devices) {
       xml += "<UnitNodes type=\"3\" index=\"0\" channelnum=\"" + std::to_string(d.alarmInputs) + "\">\n";
       for (int32_t c = 1; c <= d.alarmInputs; ++c) {
         xml += "<Channel id=\"" + d.id + "$3$0$" + std::to_string(c) + "\" name=\"Input\" status=\"1\" />\n";
+      }
+      xml += "</UnitNodes>\n";
+    }
+    if (d.doors > 0) {
+      xml += "<UnitNodes type=\"7\" index=\"0\" channelnum=\"" + std::to_string(d.doors) + "\">\n";
+      for (int32_t c = 1; c <= d.doors; ++c) {
+        xml += "<Channel id=\"" + d.id + "$7$0$" + std::to_string(c) + "\" name=\"Door\" status=\"1\" />\n";
       }
       xml += "</UnitNodes>\n";
     }

@@ -40,6 +40,7 @@ struct TreeDevice {
   int32_t status = 1;
   int32_t channels = 1;
   int32_t alarmInputs = 0;
+  int32_t doors = 0;  // door-control channels, numbered from 1
 };
 // A loopback port nothing listens on.
 int32_t ClosedLoopbackPort();
