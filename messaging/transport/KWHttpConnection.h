@@ -74,6 +74,10 @@ class KWHttpConnection final : public AsyncSocketDelegate {
   void startWithToken(const std::string& accessToken, const std::optional<std::string>& refreshToken,
                       bool onBackGround, double timeout);
   void retryConnection();
+  // The sign-in timer expired (connection queue): the socket of the
+  // unanswered handshake is dropped without a close event, and with `retry`
+  // a new one signs in again at once.
+  void signInTimedOut(bool retry);
   void stop();
   void resetPassword(const std::string& password);
   // Writes a frame made by the session; nothing for empty bytes.
@@ -132,6 +136,7 @@ class KWHttpConnection final : public AsyncSocketDelegate {
   wire::FrameReader reader_;
   bool isFirstConnect_ = true;
   bool isConnected_ = false;
+  bool isSignedIn_ = false;  // the gateway accepted the handshake on this socket
   bool isLogin_ = false;
   bool isSocketRetry_ = false;
   bool awaitingSignIn_ = false;  // a sign-in started and no handshake has ended it yet
