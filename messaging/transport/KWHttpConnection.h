@@ -7,7 +7,9 @@
 // counts after a reconnection, and reports the loss of the socket. A frame
 // header out of step (a reply over the frame cap among them) is reported as
 // such a loss, so nothing waits on the stream for ever, before a new socket
-// signs in again.
+// signs in again. Every handshake it sends (a sign-in's, a reconnection's) is
+// timed by the session's sign-in timer; one that expires takes the socket of
+// the unanswered handshake with it, so a sign-in or reconnection ends once.
 //
 // Owned by the facade; the session, the SIP relay and the connection queue
 // are owned by the facade too and outlive it. Every socket event and every
