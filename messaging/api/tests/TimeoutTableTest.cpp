@@ -6,8 +6,10 @@
 // default and the late answer is dropped; +inf, or one too large to count in
 // milliseconds, sets no practical limit: nothing expires, and the answer,
 // however late, is heard. The sign-in has a table of its own (each row signs
-// in on a fresh facade, the handshake held back), and so do the tags the
-// session keeps for its own operations, which no caller's operation takes.
+// in on a fresh facade and again as a later sign-in of the same one, the
+// handshake held back), reconnections are held the same way, and the tags the
+// session keeps for its own operations, which no caller's operation takes,
+// have a test of their own.
 #include <cmath>
 #include <fstream>
 #include <limits>
