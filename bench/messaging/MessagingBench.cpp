@@ -107,6 +107,7 @@ struct IdleSession : transport::KWSessionEvents {
   void doDisconnection(const transport::KChatError&) override {}
   void setIsConnected(bool) override {}
   void setupTimerWithTimeout(double, int64_t) override {}
+  void releaseTimer(int64_t) override {}
   void setUserInfo(const std::string&) override {}
   void doConnected() override { signedIn = true; }
   void processUnreadMsgAfterLogin() override {}

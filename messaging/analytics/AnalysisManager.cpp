@@ -51,8 +51,14 @@ void EventRecorder::recordEvent(const std::string& name, const Segmentation& seg
                                 std::optional<double> sum) {
   RecordedEvent event{name, segmentation, count, sum};
   std::function<void(const RecordedEvent&)> listener;
+  // Read before the lock: the configuration record locks itself.
+  const auto key = transport::CoreHelper::analysisKey();
   {
     std::lock_guard lock(mutex_);
+    if (!appKey_ && key && !key->empty()) {
+      appKey_ = key;
+      host_ = transport::CoreHelper::analysisHost();
+    }
     events_.push_back(event);
     if (events_.size() > kKeep) events_.pop_front();
     listener = listener_;
@@ -63,6 +69,16 @@ void EventRecorder::recordEvent(const std::string& name, const Segmentation& seg
 std::vector<RecordedEvent> EventRecorder::events() const {
   std::lock_guard lock(mutex_);
   return {events_.begin(), events_.end()};
+}
+
+std::optional<std::string> EventRecorder::appKey() const {
+  std::lock_guard lock(mutex_);
+  return appKey_;
+}
+
+std::optional<std::string> EventRecorder::host() const {
+  std::lock_guard lock(mutex_);
+  return host_;
 }
 
 void EventRecorder::clear() {

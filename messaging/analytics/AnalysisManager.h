@@ -3,7 +3,11 @@
 //
 // EventRecorder is our usage-analytics event client: it keeps the named
 // events with their segmentation, count and sum (the last kKeep of them) and
-// hands each to a listener the host may set.
+// hands each to a listener the host may set. It starts itself at its first
+// event with the application key and the analytics service address of the
+// client's configuration at that moment (CoreHelper's analysisKey, the client
+// id, and analysisHost); with no client id configured it stays unstarted and
+// tries again at the next event. Once started it keeps its key and host.
 //
 // AnalysisManager is the one door to the event client and the counter the
 // connection and the HTTP side channel report their bytes to; it owns the
@@ -49,6 +53,9 @@ class EventRecorder final : public api::AnalysisCalls {
                    std::optional<double> sum) override;
   std::vector<RecordedEvent> events() const;
   void clear();
+  // The key and host it started with; none before it has started.
+  std::optional<std::string> appKey() const;
+  std::optional<std::string> host() const;
   // Called with each event after it is kept, on the recording thread.
   void setListener(std::function<void(const RecordedEvent&)> listener);
 
@@ -56,6 +63,7 @@ class EventRecorder final : public api::AnalysisCalls {
   mutable std::mutex mutex_;
   std::deque<RecordedEvent> events_;
   std::function<void(const RecordedEvent&)> listener_;
+  std::optional<std::string> appKey_, host_;  // set once, by the start
 };
 
 class TrafficStatistics {

@@ -49,6 +49,7 @@ void KChatRoomCalls::boolCall(const std::string& method, const std::string& path
 
 void KChatRoomCalls::chatRoomCreateName(const std::string& name, int64_t categary,
                                         const ResultCompletion& completion) {
+  varifyBeforeRequest(completion);
   request("POST", api("/group/create"), {{"name", name}, {"cat1", std::to_string(categary)}}, ReplyMode::Api,
           kTimeoutSeconds, [completion](const std::optional<Value>& reply, const Error& error) {
             if (error) return completion(std::nullopt, error);
@@ -59,22 +60,26 @@ void KChatRoomCalls::chatRoomCreateName(const std::string& name, int64_t categar
 }
 
 void KChatRoomCalls::chatRoomDelete(const std::string& roomId, const BoolCompletion& completion) {
+  varifyBeforeRequest(completion);
   boolCall("POST", "/group/del", {{"gid", roomId}}, completion);
 }
 
 void KChatRoomCalls::chatRoomEnter(const std::string& roomId, const std::optional<std::string>& aliasid,
                                    const BoolCompletion& completion) {
+  varifyBeforeRequest(completion);
   if (!aliasid || aliasid->empty()) return completion(false, KChatHelper::sdkHttpRequestError(kAliasMissing));
   boolCall("POST", "/group/chat/room/login", {{"gid", roomId}, {"thirdUid", *aliasid}}, completion);
 }
 
 void KChatRoomCalls::chatRoomExit(const std::string& roomId, const std::optional<std::string>& aliasid,
                                   const BoolCompletion& completion) {
+  varifyBeforeRequest(completion);
   if (!aliasid || aliasid->empty()) return completion(false, KChatHelper::sdkHttpRequestError(kAliasMissing));
   boolCall("POST", "/group/chat/room/quit", {{"gid", roomId}, {"thirdUid", *aliasid}}, completion);
 }
 
 void KChatRoomCalls::chatRoomGetMembers(const std::string& roomId, const ResultCompletion& completion) {
+  varifyBeforeRequest(completion);
   request("GET", api("/groupuser/get_chat_room_user_list"), {{"gid", roomId}}, ReplyMode::Api, kTimeoutSeconds,
           [completion](const std::optional<Value>& reply, const Error& error) {
             if (error) return completion(std::nullopt, error);
@@ -85,11 +90,13 @@ void KChatRoomCalls::chatRoomGetMembers(const std::string& roomId, const ResultC
 
 void KChatRoomCalls::chatRoomCheckUser(const std::string& uid, const std::string& roomId,
                                        const BoolCompletion& completion) {
+  varifyBeforeRequest(completion);
   boolCall("GET", "/groupuser/check_user_in_chat", {{"target_uid", uid}, {"gid", roomId}}, completion);
 }
 
 void KChatRoomCalls::chatRoomForbidUser(const Users& uids, const std::string& roomId, int32_t forbid,
                                         int64_t forbidTime, const BoolCompletion& completion) {
+  varifyBeforeRequest(completion);
   boolCall("POST", "/groupuser/set_chat_gag",
            {{"uids", ServiceRequest::joined(uids)},
             {"status", forbid ? "1" : "0"},
@@ -99,6 +106,7 @@ void KChatRoomCalls::chatRoomForbidUser(const Users& uids, const std::string& ro
 }
 
 void KChatRoomCalls::chatRoomGetListCompletion(const ResultCompletion& completion) {
+  varifyBeforeRequest(completion);
   const std::string uid = runningUser_().value_or("");
   request("GET", api("/group/list"), {{"uid", uid}, {"showtype", "1"}, {"cat1", "3"}, {"cat2", "0"}, {"cat3", "0"}},
           ReplyMode::Api, kTimeoutSeconds, [completion](const std::optional<Value>& reply, const Error& error) {
@@ -135,6 +143,7 @@ void KChatRoomCalls::chatRoomGetHistory(const std::optional<std::string>& roomId
 
 void KChatRoomCalls::chatRoomSetRole(const std::optional<std::string>& roomId, const std::optional<std::string>& uid,
                                      int64_t roleType, const BoolCompletion& completion) {
+  varifyBeforeRequest(completion);
   if (!roomId || roomId->empty() || !uid || uid->empty())
     return completion(false, KChatHelper::sdkHttpRequestError(kRoleArgumentsMissing));
   const int64_t role = roleType == kOwnRole || roleType == kAdminRole ? roleType : kMemberRole;

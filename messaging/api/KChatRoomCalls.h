@@ -50,6 +50,14 @@ class KChatRoomCalls {
   void chatRoomSetRole(const std::optional<std::string>& roomId, const std::optional<std::string>& uid,
                        int64_t roleType, const BoolCompletion& completion);
 
+  // The check every chat-room call but the history makes first, with its
+  // completion: the servers ask for none, so it answers nothing and sends
+  // nothing, and the call goes on.
+  template <typename Completion>
+  void varifyBeforeRequest(const Completion& completion) const {
+    (void)completion;
+  }
+
   // The general request; `isAPI` picks the reply mode. A time-out of 0 is 10 s.
   void kchatAsyncRequest(const std::string& method, const std::string& url, const kit::net::Fields& params,
                          int64_t callbackId, bool isAPI, double timeout, const ResultCompletion& completion);

@@ -185,8 +185,11 @@ void KWSessionManager::doTimeout(int64_t tag) {
       reportControl(static_cast<KWSessionTimer>(tag), error);
       return;
     case KWTimerSignIn:
+      // Every handshake is timed, a reconnection's too: none stays
+      // "connecting" for ever. The socket that carried it goes, so a late
+      // answer is no second outcome; with retry on, a new one signs in.
       changeState(transport::KWStateDisconnected);
-      if (isRetry_ && client_) client_->retryConnection();
+      if (client_) client_->signInTimedOut(isRetry_);
       doAuthWithError(error);
       return;
     default:

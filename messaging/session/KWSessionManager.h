@@ -209,7 +209,7 @@ class KWSessionManager final : public transport::KWSessionEvents {
   bool trackPending(KWPendingTable table, const std::string& id, int64_t tag, double timeout);
   void reConnect();
   void resetRunningResources();
-  void releaseTimer(int64_t tag) { timers_->releaseTimer(tag); }
+  void releaseTimer(int64_t tag) override { timers_->releaseTimer(tag); }
   void doTimeout(int64_t tag);
   void doCallbackFlow(const std::string& index, int64_t time, const std::optional<std::string>& messageId);
   void processUnreadBlockGroup(const std::string& groupId, const std::optional<std::string>& messageId);

@@ -84,6 +84,7 @@ std::string headerXKversion() {
 }
 
 std::optional<std::string> headerXClientID() { return KWCoreManager::sharedInstance()->fields().clientId; }
+std::optional<std::string> analysisKey() { return KWCoreManager::sharedInstance()->fields().clientId; }
 
 std::string today() {
   const std::time_t t = std::chrono::system_clock::to_time_t(kit::Clock::wallClockNow());

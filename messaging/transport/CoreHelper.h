@@ -55,6 +55,9 @@ std::vector<HostEntry> hosts();
 // "sdk-client-udid-model-channel"; a missing part reads "(null)".
 std::string headerXKversion();
 std::optional<std::string> headerXClientID();
+// The usage-analytics event client's application key: the client id too (none
+// when not configured).
+std::optional<std::string> analysisKey();
 // The device identifier the host set (empty when none).
 std::string udid();
 // The current local date as eight digits.

@@ -97,6 +97,10 @@ void KWHttpConnection::makeSocket() {
   }
   old.reset();
   reader_.reset();
+  // The new socket has not signed in; the heartbeat waits for its handshake.
+  isConnected_ = false;
+  isSignedIn_ = false;
+  heartBeatTimer_.stop();
 }
 
 int KWHttpConnection::hostIndex() { return gHostIndex.load(); }
@@ -134,6 +138,16 @@ void KWHttpConnection::startWithToken(const std::string& accessToken, const std:
 
 void KWHttpConnection::beginSignIn(bool onBackGround, double timeout) {
   loginTimeout_ = timeout;
+  if (isSignedIn_) {
+    // The gateway has accepted this socket's handshake: there is nothing to
+    // send, and the sign-in is answered at once.
+    session_.doAuthWithError(std::nullopt);
+    return;
+  }
+  // A socket whose handshake is still unanswered, or was refused, carries
+  // the credentials it was opened with: the new ones go out on a new socket,
+  // with a timer of their own, so that this sign-in is answered too.
+  if (isConnected_) makeSocket();
   isSocketRetry_ = true;
   gHostIndex = 0;
   isLogin_ = !onBackGround;
@@ -187,12 +201,29 @@ void KWHttpConnection::retryConnection() {
   });
 }
 
+void KWHttpConnection::signInTimedOut(bool retry) {
+  // The socket that carried the unanswered handshake goes before anything
+  // else runs here: its late answer must not sign in after the time-out was
+  // reported.
+  awaitingSignIn_ = false;
+  isLogin_ = false;
+  isSocketRetry_ = false;
+  gHostIndex = 0;
+  makeSocket();
+  session_.setIsConnected(false);
+  if (retry)
+    retryConnection();
+  else
+    HostsManager::sharedInstance()->reset();
+}
+
 void KWHttpConnection::streamOutOfStep() {
   // Whatever waits for a reply on this stream would wait for ever (a reply
   // over the frame cap is one such): the session hears the loss as of any
   // close and fails what is pending, once; then the connection signs in again
   // at once on a new socket.
   isConnected_ = false;
+  isSignedIn_ = false;
   heartBeatTimer_.stop();
   session_.setIsConnected(false);
   session_.changeState(KWStateDisconnected);
@@ -248,6 +279,7 @@ void KWHttpConnection::socketDidConnect(const std::string& host, uint16_t port) 
   HostsManager::sharedInstance()->setPort(port);
   isLogin_ = false;
   isConnected_ = true;
+  isSignedIn_ = false;
   isSocketRetry_ = false;
   gHostIndex = 0;
   reader_.reset();
@@ -262,7 +294,11 @@ void KWHttpConnection::socketDidConnect(const std::string& host, uint16_t port) 
   } else {
     authorization = basicAuthorization();
   }
-  if (isFirstConnect_) session_.setupTimerWithTimeout(loginTimeout_, kSignInTimerTag);
+  // Every handshake is timed, not only a connection's first: a sign-in after
+  // a logout or a drop, and every reconnection, end even when the gateway
+  // takes the socket and never answers (the session takes its default for a
+  // time-out that is not a positive finite number).
+  session_.setupTimerWithTimeout(loginTimeout_, kSignInTimerTag);
   writeOwn(wire::KWHandShakeMessage(authorization, refresh, handshakeHeaders()).messageData(), KWWriteTagPacket);
 }
 
@@ -281,8 +317,12 @@ void KWHttpConnection::socketDidDisconnect(const std::string& error) {
     return;
   }
   HostsManager::sharedInstance()->reset();
+  // The handshake on this socket, if any, ends with it: the loss is its
+  // outcome (and the reconnect schedule's business), not a later time-out.
+  session_.releaseTimer(kSignInTimerTag);
   session_.changeState(KWStateDisconnected);
   isConnected_ = false;
+  isSignedIn_ = false;
   heartBeatTimer_.stop();
   session_.setIsConnected(false);
   session_.doDisconnection({kSocketErrorDomain, 0, "", error});
@@ -457,6 +497,7 @@ void KWHttpConnection::handshakeReply(const KWDormaPacket& p) {
     f.userId = p.uid();
   });
   heartBeatTimer_.start();
+  isSignedIn_ = true;
   const bool endsSignIn = std::exchange(awaitingSignIn_, false);
   if (isFirstConnect_) {
     session_.setUserInfo(p.uid());
@@ -465,8 +506,13 @@ void KWHttpConnection::handshakeReply(const KWDormaPacket& p) {
     session_.processUnreadMsgAfterLogin();  // tells the host the sign-in succeeded
   } else {
     session_.doConnected();
-    // A later sign-in on the same connection is reported like the first.
-    if (endsSignIn) session_.doAuthWithError(std::nullopt);
+    // A later sign-in on the same connection is reported like the first; a
+    // reconnection's outcome is the connection itself, and its handshake's
+    // timer goes.
+    if (endsSignIn)
+      session_.doAuthWithError(std::nullopt);
+    else
+      session_.releaseTimer(kSignInTimerTag);
     getUnreadMessage();
   }
 }

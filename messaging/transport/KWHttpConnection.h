@@ -7,7 +7,9 @@
 // counts after a reconnection, and reports the loss of the socket. A frame
 // header out of step (a reply over the frame cap among them) is reported as
 // such a loss, so nothing waits on the stream for ever, before a new socket
-// signs in again.
+// signs in again. Every handshake it sends (a sign-in's, a reconnection's) is
+// timed by the session's sign-in timer; one that expires takes the socket of
+// the unanswered handshake with it, so a sign-in or reconnection ends once.
 //
 // Owned by the facade; the session, the SIP relay and the connection queue
 // are owned by the facade too and outlive it. Every socket event and every
@@ -74,6 +76,10 @@ class KWHttpConnection final : public AsyncSocketDelegate {
   void startWithToken(const std::string& accessToken, const std::optional<std::string>& refreshToken,
                       bool onBackGround, double timeout);
   void retryConnection();
+  // The sign-in timer expired (connection queue): the socket of the
+  // unanswered handshake is dropped without a close event, and with `retry`
+  // a new one signs in again at once.
+  void signInTimedOut(bool retry);
   void stop();
   void resetPassword(const std::string& password);
   // Writes a frame made by the session; nothing for empty bytes.
@@ -132,6 +138,7 @@ class KWHttpConnection final : public AsyncSocketDelegate {
   wire::FrameReader reader_;
   bool isFirstConnect_ = true;
   bool isConnected_ = false;
+  bool isSignedIn_ = false;  // the gateway accepted the handshake on this socket
   bool isLogin_ = false;
   bool isSocketRetry_ = false;
   bool awaitingSignIn_ = false;  // a sign-in started and no handshake has ended it yet

@@ -42,6 +42,7 @@ class KWSessionEvents {
   virtual void doDisconnection(const KChatError& error) = 0;
   virtual void setIsConnected(bool connected) = 0;
   virtual void setupTimerWithTimeout(double seconds, int64_t tag) = 0;
+  virtual void releaseTimer(int64_t tag) = 0;
   virtual void setUserInfo(const std::string& uid) = 0;
   virtual void doConnected() = 0;
   virtual void processUnreadMsgAfterLogin() = 0;

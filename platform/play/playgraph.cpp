@@ -336,13 +336,26 @@ void CPlayGraph::DispatchFrame(FrameNode* node) {
   // What a sound decoder kept of the last payload belongs to that payload's
   // successor alone. After a stop, after any damaged record (frames lost, a
   // damaged sound record, a damaged picture record whose stated length ran
-  // over the sound behind it) and after a gap in the numbers of the sound and
-  // data records the next payload does not continue it.
+  // over the sound behind it) and after a gap in the numbers of the sound
+  // records (counted with the data records where the format numbers them
+  // together) the next payload does not continue it. A record delivered
+  // twice, or one overtaken by its successor, is skipped whole and leaves the
+  // kept bytes as they are.
   if (m_audioBreak.exchange(false)) {
-    m_lastSoundOrDataSequence.reset();
+    m_soundAndDataNumbers.Reset();
     m_audioDecode.Discontinue();
   }
-  if (node->frame.nCheckResult != 0 || SoundOrDataRecordMissing(node->frame)) m_audioDecode.Discontinue();
+  if (node->frame.nCheckResult != 0) m_audioDecode.Discontinue();
+  switch (m_soundAndDataNumbers.Take(node->frame)) {
+    case RecordOrder::Next:
+      break;
+    case RecordOrder::Gap:
+      m_audioDecode.Discontinue();
+      break;
+    case RecordOrder::Repeated:
+    case RecordOrder::Late:
+      return;
+  }
   // Encrypted frames travel on undecrypted: nothing installs a key context.
   switch (node->frame.nType) {
     case kFrameTypeVideo:
@@ -358,20 +371,6 @@ void CPlayGraph::DispatchFrame(FrameNode* node) {
     default:
       break;
   }
-}
-
-bool CPlayGraph::SoundOrDataRecordMissing(const PlayFrameInfo& frame) {
-  if (frame.nCheckResult != 0 || (frame.nType != kFrameTypeAudio && frame.nType != kFrameTypeData)) return false;
-  // Sound and data records are numbered in one count: each goes on from the
-  // last record of either kind. A lost sound record followed by a data record
-  // shows at the data record (checking sound records alone let the data
-  // record's number bridge the gap). A repeated number is a stream that does
-  // not number these records, and tells nothing.
-  const uint32_t sequence = frame.nSequence;
-  const bool missing =
-      m_lastSoundOrDataSequence && sequence != *m_lastSoundOrDataSequence && sequence != *m_lastSoundOrDataSequence + 1;
-  m_lastSoundOrDataSequence = sequence;
-  return missing;
 }
 
 int CPlayGraph::OnVideoFrame(FrameNode* node) {

@@ -20,6 +20,7 @@
 #include <tuple>
 #include <utility>
 
+#include "platform/play/RecordNumbers.h"
 #include "platform/play/AudioDecode/AudioDecode.h"
 #include "platform/play/AudioRender/AudioRender.h"
 #include "platform/play/CallBackManager.h"
@@ -120,9 +121,6 @@ class CPlayGraph : public INetFrame, public IPlayMethod, public IMultiVideoDecod
   int OnVideoFrame(FrameNode* node);
   int OnAudioFrame(PlayFrameInfo* frame);
   int OnDataFrame(PlayFrameInfo* frame);
-  // Whether an intact sound or data record's number tells that a record of
-  // either kind before it never came; records the number.
-  bool SoundOrDataRecordMissing(const PlayFrameInfo& frame);
   int DecodeVideo(FrameNode* node, DecodeOutParam* out);
   int ProcessPicture(int decodeResult, const PlayFrameInfo& frame, DecodeInParam* in, DecodeOutParam* out);
   void ConfigureChain(const PlayFrameInfo& frame, const DecodeOutParam* out);
@@ -160,9 +158,9 @@ class CPlayGraph : public INetFrame, public IPlayMethod, public IMultiVideoDecod
   std::set<std::pair<int, int>> m_refusedSizes;
   static constexpr size_t kMaxRefusedSizes = 64;  // sizes a port names in its log at most
   CFrameTimeCache m_frameTimes;  // delivery thread only
-  // The number of the last intact sound or data record (none since the open
-  // or the last stop). Delivery thread only.
-  std::optional<uint32_t> m_lastSoundOrDataSequence;
+  // Where the intact sound and data records stand in their numbering (reset
+  // at the open and at every stop). Delivery thread only.
+  SoundAndDataNumbers m_soundAndDataNumbers;
 
   std::atomic<int> m_streamMode{0};
   std::atomic<void*> m_window{nullptr};

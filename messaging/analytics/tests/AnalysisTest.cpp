@@ -6,7 +6,10 @@
 
 #include <sqlite3.h>
 
+#include <fstream>
+
 #include "kit/foundation/RunLoop.h"
+#include "kit/foundation/Settings.h"
 #include "messaging/analytics/AnalysisManager.h"
 #include "messaging/analytics/Database.h"
 #include "messaging/analytics/InnerAnalysis.h"
@@ -139,6 +142,55 @@ TEST_F(AnalysisTest, TheFirstCountReportsEarlierDaysAndDeletesThem) {
   EXPECT_EQ(lines[0],
             "traffic_mobile x1 ID=1 api_request=1 api_response=2 chat_request=3 chat_response=4 date=20200101 img=6 "
             "others=8 stat=5 thirdparty=7 total=36 type=traffic_mobile");
+}
+
+// The event client starts itself at its first event with the client id as
+// its application key and the analytics address of the endpoint set in use;
+// later changes of the configuration leave it as it started. Without a client
+// id it stays unstarted until an event finds one. The earlier day's report is
+// such a first event.
+TEST_F(AnalysisTest, TheEventClientStartsWithTheClientIdAndTheAnalyticsHost) {
+  std::ofstream(dir_ / "hosts.json") << R"({"messaging": {"production": {"analysis_host": "http://events.example"},
+                                            "test": {"analysis_host": "http://events-test.example"}}})";
+  ASSERT_EQ(kit::Settings::shared().overlay((dir_ / "hosts.json").string()), "");
+  auto configure = [](std::optional<std::string> clientId, int64_t platform) {
+    transport::KWCoreManager::sharedInstance()->update([&](transport::KWCoreFields& f) {
+      f.clientId = clientId;
+      f.platform = platform;
+    });
+  };
+  configure(std::nullopt, 2);
+  EXPECT_EQ(transport::CoreHelper::analysisKey(), std::nullopt);
+  events_->recordEvent("early", {}, 1, std::nullopt);
+  EXPECT_EQ(events_->appKey(), std::nullopt) << "started without a key";
+  EXPECT_EQ(events_->host(), std::nullopt);
+
+  configure("client-9", 2);
+  EXPECT_EQ(transport::CoreHelper::analysisKey(), transport::CoreHelper::headerXClientID());
+  {
+    Database db(dir_ / "traffic.db");
+    ASSERT_TRUE(db.run(
+        "CREATE TABLE IF NOT EXISTS Traffic (ID INTEGER PRIMARY KEY,type text,date integer,api_request "
+        "long,api_response long,chat_request long,chat_response long,stat long,img long,thirdparty long,others "
+        "long,total long)"));
+    ASSERT_TRUE(db.run("INSERT INTO Traffic (type,date,api_request,api_response,chat_request,chat_response,stat,img,"
+                       "thirdparty,others,total) values ('traffic_wifi',20200101,1,0,0,0,0,0,0,0,1)"));
+  }
+  traffic().recordChatResponseBytes(10);
+  rows();
+  ASSERT_EQ(eventLines().size(), 2u);
+  EXPECT_EQ(events_->appKey(), "client-9");
+  EXPECT_EQ(events_->host(), "http://events-test.example");
+
+  configure("client-10", 1);
+  events_->recordEvent("later", {}, 1, std::nullopt);
+  EXPECT_EQ(events_->appKey(), "client-9") << "started twice";
+  EXPECT_EQ(events_->host(), "http://events-test.example");
+  // A fresh client takes the production address of the production set.
+  EventRecorder fresh;
+  fresh.recordEvent("first", {}, 1, std::nullopt);
+  EXPECT_EQ(fresh.appKey(), "client-10");
+  EXPECT_EQ(fresh.host(), "http://events.example");
 }
 
 // ---- Timings

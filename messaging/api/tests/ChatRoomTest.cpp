@@ -29,6 +29,24 @@ TEST_F(ChatRoomTest, CallsBeforeSignInAnswerAtOnceWithoutTraffic) {
   EXPECT_TRUE(gateway_->journal("room_call").empty());
 }
 
+// The check each chat-room call makes before it sends answers nothing and
+// sends nothing, signed in or not: the call's own outcome is its only one
+// (the table below hears each call once).
+TEST_F(ChatRoomTest, TheCheckBeforeARequestAnswersNothingAndSendsNothing) {
+  int answers = 0;
+  const KChatRoomCalls::ResultCompletion result = [&](const std::optional<kit::Value>&, const Error&) { ++answers; };
+  const KChatRoomCalls::BoolCompletion boolean = [&](bool, const Error&) { ++answers; };
+  for (const bool signedIn : {false, true}) {
+    if (signedIn) registered();
+    const size_t before = gateway_->journal("room_call").size();
+    sdk_->chatRoomCalls().varifyBeforeRequest(result);
+    sdk_->chatRoomCalls().varifyBeforeRequest(boolean);
+    kit::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_EQ(answers, 0) << "signed in: " << signedIn;
+    EXPECT_EQ(gateway_->journal("room_call").size(), before) << "signed in: " << signedIn;
+  }
+}
+
 TEST_F(ChatRoomTest, EachCallSendsItsFieldsAndJudgesItsReply) {
   registered();
   struct Case {

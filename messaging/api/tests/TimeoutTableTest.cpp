@@ -6,8 +6,10 @@
 // default and the late answer is dropped; +inf, or one too large to count in
 // milliseconds, sets no practical limit: nothing expires, and the answer,
 // however late, is heard. The sign-in has a table of its own (each row signs
-// in on a fresh facade, the handshake held back), and so do the tags the
-// session keeps for its own operations, which no caller's operation takes.
+// in on a fresh facade and again as a later sign-in of the same one, the
+// handshake held back), reconnections are held the same way, and the tags the
+// session keeps for its own operations, which no caller's operation takes,
+// have a test of their own.
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -284,7 +286,12 @@ TEST_F(TimeoutTableTest, EveryRequestHearsItsAnswerOrItsTimeOutOnce) {
 // the connection and holds its answer to the handshake: it ends by its
 // time-out (error 32) once, at the time-out given or, for 0 or less, NaN and
 // +inf, at the sign-in's default; a finite one too large to count in
-// milliseconds sets no practical limit, and the late answer signs in.
+// milliseconds sets no practical limit, and the late answer signs in. Each
+// row runs on a fresh facade and again as a later sign-in of the same facade
+// (after a logout, and after the gateway dropped the connection): every
+// handshake is timed, not only a connection's first. A time-out leaves the
+// state idle, not "connecting", and the answer let go after it is no second
+// outcome.
 TEST_F(TimeoutTableTest, EverySignInHearsItsAnswerOrItsTimeOutOnce) {
   std::string accessToken, refreshToken;
   transport::KWCoreManager::sharedInstance()->requestTokenWithUDID(
@@ -306,6 +313,10 @@ TEST_F(TimeoutTableTest, EverySignInHearsItsAnswerOrItsTimeOutOnce) {
        }},
       {"token", [&](KChatSDK& s, double t, Error* e) { return s.kchatLoginWithToken(accessToken, refreshToken, false, t, e); }},
   };
+  // How the facade came to sign in.
+  enum class Road { FreshFacade, AfterLogout, AfterDrop };
+  const std::pair<Road, const char*> roads[] = {
+      {Road::FreshFacade, "fresh facade"}, {Road::AfterLogout, "after a logout"}, {Road::AfterDrop, "after a drop"}};
   constexpr double inf = std::numeric_limits<double>::infinity();
   const double timeouts[] = {0, -1, -inf, std::nan(""), 20, inf, 1e17};
   auto heldHandshakes = [this] {
@@ -313,44 +324,155 @@ TEST_F(TimeoutTableTest, EverySignInHearsItsAnswerOrItsTimeOutOnce) {
     for (const auto& f : gateway_->journal("stalled_frame")) n += f["callbackId"].textOr("") == "01";
     return n;
   };
-  for (const Form& form : forms) {
-    for (const double timeout : timeouts) {
-      const std::string row = std::string(form.name) + ", time-out " + (std::ostringstream() << timeout).str();
-      // A fresh facade: only the first sign-in of a connection has a timer.
-      sdk_->unInitkchat();
-      Error error;
-      ASSERT_TRUE(sdk_->init(kit::Paths::documents().string(), KChatSDK::kProductionPlatform, "c", "client-1", "1.0",
-                             "CN", delegate_, &error))
-          << row;
-      gateway_->control(R"({"command": "stall"})");
-      const size_t held = heldHandshakes(), answers = delegate_->count("auth:ok"),
-                   expiries = delegate_->count("auth:32");
-      ASSERT_TRUE(form.signIn(*sdk_, timeout, &error)) << row;
-      ASSERT_TRUE(until([&] { return heldHandshakes() > held; })) << row << "\n" << dump();
+  // Signs in with the gateway answering (at once when already signed in).
+  auto signedIn = [&](const Form& form, const std::string& row) {
+    const size_t answers = delegate_->count("auth:ok");
+    Error error;
+    ASSERT_TRUE(form.signIn(*sdk_, 30, &error)) << row;
+    ASSERT_TRUE(until([&] { return delegate_->count("auth:ok") == answers + 1; })) << row << "\n" << dump();
+  };
+  for (const auto& [road, roadName] : roads) {
+    for (const Form& form : forms) {
+      for (const double timeout : timeouts) {
+        const std::string row = std::string(roadName) + ", " + form.name + ", time-out " +
+                                (std::ostringstream() << timeout).str();
+        Error error;
+        gateway_->control(R"({"command": "stall", "on": false})");
+        if (road == Road::FreshFacade) {
+          sdk_->unInitkchat();
+          ASSERT_TRUE(sdk_->init(kit::Paths::documents().string(), KChatSDK::kProductionPlatform, "c", "client-1",
+                                 "1.0", "CN", delegate_, &error))
+              << row;
+        } else {
+          signedIn(form, row);
+          if (HasFatalFailure()) return;
+          const size_t lost = delegate_->count("disconnect"), loggedOut = delegate_->count("logout:ok");
+          if (road == Road::AfterLogout) {
+            sdk_->kchatLogout(30);
+            ASSERT_TRUE(until([&] { return delegate_->count("logout:ok") == loggedOut + 1; })) << row << "\n" << dump();
+          } else {
+            gateway_->control(R"({"command": "close"})");
+          }
+          ASSERT_TRUE(until([&] { return delegate_->count("disconnect") > lost; })) << row << "\n" << dump();
+        }
+        gateway_->control(R"({"command": "stall"})");
+        const size_t held = heldHandshakes(), answers = delegate_->count("auth:ok"),
+                     expiries = delegate_->count("auth:32");
+        ASSERT_TRUE(form.signIn(*sdk_, timeout, &error)) << row;
+        ASSERT_TRUE(until([&] { return heldHandshakes() > held; })) << row << "\n" << dump();
 
-      const std::optional<double> expiresAfter =
-          !(std::isfinite(timeout) && timeout > 0) ? std::optional(KWSessionManager::kDefaultSignInTimeoutSeconds)
-          : timeout < 3600 ? std::optional(timeout)
-                           : std::nullopt;
-      if (expiresAfter) {
-        clock_->advance(std::chrono::milliseconds(static_cast<int64_t>(*expiresAfter * 1000)) - 1s);
+        const std::optional<double> expiresAfter =
+            !(std::isfinite(timeout) && timeout > 0) ? std::optional(KWSessionManager::kDefaultSignInTimeoutSeconds)
+            : timeout < 3600 ? std::optional(timeout)
+                             : std::nullopt;
+        if (expiresAfter) {
+          clock_->advance(std::chrono::milliseconds(static_cast<int64_t>(*expiresAfter * 1000)) - 1s);
+          settle();
+          EXPECT_EQ(delegate_->count("auth:32"), expiries) << row << ": expired early\n" << dump();
+          clock_->advance(1s);
+          ASSERT_TRUE(until([&] { return delegate_->count("auth:32") == expiries + 1; })) << row << "\n" << dump();
+          EXPECT_EQ(sdk_->stateManager()->state(), transport::KWStateDisconnected) << row;
+          // The held answer, let go now, finds its connection gone.
+          gateway_->control(R"({"command": "stall", "on": false})");
+          clock_->advance(std::chrono::hours(2));
+          settle();
+          EXPECT_EQ(delegate_->count("auth:ok"), answers) << row << ": answered after its time-out\n" << dump();
+          EXPECT_EQ(delegate_->count("auth:32"), expiries + 1) << row << "\n" << dump();
+          continue;
+        }
+        clock_->advance(std::chrono::hours(1));
         settle();
-        EXPECT_EQ(delegate_->count("auth:32"), expiries) << row << ": expired early\n" << dump();
-        clock_->advance(1s);
-        ASSERT_TRUE(until([&] { return delegate_->count("auth:32") == expiries + 1; })) << row << "\n" << dump();
-        EXPECT_EQ(delegate_->count("auth:ok"), answers) << row;
-        continue;  // the held answer goes with the connection
+        EXPECT_EQ(delegate_->count("auth:32"), expiries) << row << ": expired\n" << dump();
+        gateway_->control(R"({"command": "stall", "on": false})");
+        ASSERT_TRUE(until([&] { return delegate_->count("auth:ok") == answers + 1; })) << row << "\n" << dump();
+        settle();
+        EXPECT_EQ(delegate_->count("auth:32"), expiries) << row;
       }
-      clock_->advance(std::chrono::hours(1));
-      settle();
-      EXPECT_EQ(delegate_->count("auth:32"), expiries) << row << ": expired\n" << dump();
-      gateway_->control(R"({"command": "stall", "on": false})");
-      ASSERT_TRUE(until([&] { return delegate_->count("auth:ok") == answers + 1; })) << row << "\n" << dump();
-      settle();
-      EXPECT_EQ(delegate_->count("auth:32"), expiries) << row;
     }
   }
   gateway_->control(R"({"command": "stall", "on": false})");
+}
+
+// A sign-in while signed in is answered at once, without a handshake; a
+// second registration after a logout signs in on the same facade and, its
+// handshake held, ends by the registration's 50 s time-out once.
+TEST_F(TimeoutTableTest, ASignInWhileSignedInAndASecondRegistrationEachEndOnce) {
+  auto handshakes = [this] { return gateway_->journal("handshake").size(); };
+  const size_t before = handshakes(), answers = delegate_->count("auth:ok");
+  Error error;
+  ASSERT_TRUE(sdk_->kchatLogin(testing::GatewayStandIn::kUser, testing::GatewayStandIn::kPassword, false, 10, &error));
+  ASSERT_TRUE(until([&] { return delegate_->count("auth:ok") == answers + 1; })) << dump();
+  settle();
+  EXPECT_EQ(handshakes(), before);
+  EXPECT_EQ(sdk_->stateManager()->state(), transport::KWStateConnected);
+
+  const size_t lost = delegate_->count("disconnect");
+  sdk_->kchatLogout(30);
+  ASSERT_TRUE(until([&] { return delegate_->count("disconnect") > lost; })) << dump();
+  gateway_->control(R"({"command": "stall"})");
+  const size_t expiries = delegate_->count("auth:32");
+  sdk_->registerApp("udid-1", "client-1", "secret", delegate_);
+  ASSERT_TRUE(until([&] { return !gateway_->journal("stalled_frame").empty(); })) << dump();
+  clock_->advance(std::chrono::milliseconds(static_cast<int64_t>(KChatSDK::kRegisterLoginTimeoutSeconds * 1000)) - 1s);
+  settle();
+  EXPECT_EQ(delegate_->count("auth:32"), expiries) << "expired early\n" << dump();
+  clock_->advance(1s);
+  ASSERT_TRUE(until([&] { return delegate_->count("auth:32") == expiries + 1; })) << dump();
+  gateway_->control(R"({"command": "stall", "on": false})");
+  clock_->advance(std::chrono::hours(2));
+  settle();
+  EXPECT_EQ(delegate_->count("auth:32"), expiries + 1) << dump();
+  EXPECT_EQ(delegate_->count("auth:ok"), answers + 1) << dump();
+  EXPECT_EQ(sdk_->stateManager()->state(), transport::KWStateDisconnected);
+}
+
+// The facade's own reconnection, and the automatic one after a drop, against
+// a gateway that holds the handshake: each attempt ends by the sign-in's
+// time-out (error 32, state idle) and a new attempt starts at once, so the
+// state never stays "connecting"; once the gateway answers, the session is
+// connected again.
+TEST_F(TimeoutTableTest, AReconnectionWhoseHandshakeIsHeldEndsAndTriesAgain) {
+  auto heldHandshakes = [this] {
+    size_t n = 0;
+    for (const auto& f : gateway_->journal("stalled_frame")) n += f["callbackId"].textOr("") == "01";
+    return n;
+  };
+  const auto timeout = std::chrono::milliseconds(static_cast<int64_t>(KChatSDK::kRegisterLoginTimeoutSeconds * 1000));
+  enum class Start { FacadeReconnect, DropWithRetry };
+  for (const Start start : {Start::FacadeReconnect, Start::DropWithRetry}) {
+    const std::string row = start == Start::FacadeReconnect ? "the facade's reconnection" : "after a drop";
+    gateway_->control(R"({"command": "stall"})");
+    const size_t held = heldHandshakes(), expiries = delegate_->count("auth:32"),
+                 connected = delegate_->count("connected");
+    if (start == Start::FacadeReconnect) {
+      sdk_->kchatReconnect();
+    } else {
+      // The facade's reconnection left retry on: the drop is retried after 4 s.
+      const size_t lost = delegate_->count("disconnect");
+      gateway_->control(R"({"command": "close"})");
+      ASSERT_TRUE(until([&] { return delegate_->count("disconnect") > lost; })) << row << "\n" << dump();
+      settle();
+      clock_->advance(4s);
+    }
+    ASSERT_TRUE(until([&] { return heldHandshakes() == held + 1; })) << row << "\n" << dump();
+    EXPECT_EQ(sdk_->stateManager()->state(), transport::KWStateConnecting) << row;
+    clock_->advance(timeout - 1s);
+    settle();
+    EXPECT_EQ(delegate_->count("auth:32"), expiries) << row << ": expired early\n" << dump();
+    clock_->advance(1s);
+    ASSERT_TRUE(until([&] { return delegate_->count("auth:32") == expiries + 1; })) << row << "\n" << dump();
+    // Tried again at once, and that attempt is timed too.
+    ASSERT_TRUE(until([&] { return heldHandshakes() == held + 2; })) << row << "\n" << dump();
+    clock_->advance(timeout);
+    ASSERT_TRUE(until([&] { return delegate_->count("auth:32") == expiries + 2; })) << row << "\n" << dump();
+    ASSERT_TRUE(until([&] { return heldHandshakes() == held + 3; })) << row << "\n" << dump();
+    gateway_->control(R"({"command": "stall", "on": false})");
+    ASSERT_TRUE(until([&] { return delegate_->count("connected") == connected + 1; })) << row << "\n" << dump();
+    settle();
+    EXPECT_EQ(delegate_->count("auth:32"), expiries + 2) << row;
+    ASSERT_TRUE(until([&] { return sdk_->stateManager()->state() == transport::KWStateConnected; })) << row;
+    ASSERT_TRUE(until([&] { return sdk_->isRunning(nullptr); })) << row;
+  }
 }
 
 // The tags -1 to -5 are the session's own operations' (sign-in, keep-alive,

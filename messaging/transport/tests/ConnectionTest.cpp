@@ -141,7 +141,7 @@ TEST_F(ConnectionTest, OutOfStepHeadersAreReportedAsALossThenSignInAgainWithTheG
   ASSERT_EQ(handshakes.size(), 4u);
   for (size_t i = 1; i < handshakes.size(); ++i)
     EXPECT_EQ(handshakes[i]["authorization"].textOr("").rfind("MAuth ***(", 0), 0u) << i;
-  EXPECT_EQ(session_.count("timer:-1"), 1u);
+  EXPECT_EQ(session_.count("timer:-1"), 4u) << "every handshake is timed";
   // Each loss is told once, so what waited on the stream ends.
   EXPECT_EQ(session_.count("disconnection"), 3u) << dump();
 }
@@ -194,10 +194,36 @@ TEST_F(ConnectionTest, CloseIsReportedOnceAndALaterSignInIsReportedAgain) {
   ASSERT_TRUE(session_.waitFor("auth:ok")) << dump();
   EXPECT_EQ(session_.count("connected"), 2u);
   EXPECT_EQ(session_.count("unreadAfterLogin"), 1u);
-  EXPECT_EQ(session_.count("timer:-1"), 1u) << "no sign-in timer after the first connect";
+  EXPECT_EQ(session_.count("timer:-1"), 2u) << "the later sign-in's handshake is timed too";
   const auto handshakes = gateway_->journal("handshake");
   ASSERT_EQ(handshakes.size(), 2u);
   EXPECT_EQ(handshakes[1]["authorization"].textOr("").rfind("MAuth ***(", 0), 0u);
+}
+
+// A sign-in after a refused handshake, on the socket the gateway kept, sends
+// its own credentials on a new socket and is answered by that handshake. A
+// sign-in while the gateway has accepted the handshake is answered at once:
+// no handshake, no state change.
+TEST_F(ConnectionTest, ASignInIsAnsweredWhetherRefusedOrSignedInBefore) {
+  gateway_->control(R"({"command": "refuse_code", "code": 600})");
+  signIn("wrong");
+  ASSERT_TRUE(session_.waitFor("auth:14 bad user or password")) << dump();
+  signIn();
+  ASSERT_TRUE(session_.waitFor("unreadAfterLogin")) << dump();
+  const auto basic = gateway_->journal("kbasic");
+  ASSERT_EQ(basic.size(), 1u) << "the right password went out\n" << dump();
+  EXPECT_EQ(gateway_->journal("handshake").size(), 2u);
+  EXPECT_EQ(session_.count("timer:-1"), 2u);
+
+  const size_t connecting = session_.count("state:4"), idle = session_.count("state:1");
+  signIn();
+  ASSERT_TRUE(session_.waitFor("auth:ok")) << dump();
+  flush("after");
+  EXPECT_EQ(session_.count("state:4"), connecting) << dump();
+  EXPECT_EQ(session_.count("state:1"), idle) << dump();
+  EXPECT_EQ(gateway_->journal("handshake").size(), 2u);
+  EXPECT_EQ(session_.count("timer:-1"), 2u);
+  EXPECT_EQ(session_.count("auth:14 bad user or password"), 1u);
 }
 
 TEST_F(ConnectionTest, RepliesAndPushesGoByCallbackIdThenSort) {

@@ -53,6 +53,7 @@ class RecordingSession : public KWSessionEvents {
   }
   void setIsConnected(bool c) override { record(std::string("isConnected:") + (c ? "1" : "0")); }
   void setupTimerWithTimeout(double, int64_t tag) override { record("timer:" + std::to_string(tag)); }
+  void releaseTimer(int64_t tag) override { record("release:" + std::to_string(tag)); }
   void setUserInfo(const std::string& uid) override { record("user:" + uid); }
   void doConnected() override { record("connected"); }
   void processUnreadMsgAfterLogin() override { record("unreadAfterLogin"); }

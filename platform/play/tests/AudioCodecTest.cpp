@@ -17,6 +17,7 @@
 #include "platform/play/PlayLog.h"
 #include "platform/play/PlayLogFile.h"
 #include "platform/play/StreamAnalyzer/SFStreamParser.h"
+#include "platform/play/stream/testing/VendorWriter.h"
 #include "platform/play/stream/testing/VsavWriter.h"
 #include "platform/play/tests/PlayTestSupport.h"
 #include "platform/play/vurodi.h"
@@ -480,40 +481,94 @@ INSTANTIATE_TEST_SUITE_P(Breaks, AmrPortTest,
                            return "";
                          });
 
-// No break, no drop: a stream that numbers its sound and data records in one
-// count (as the vendor's writer does) puts a data record between the record
-// that ends inside a frame and the one that continues it. The port completes
-// the frame and plays exactly what it plays when no record cuts a frame.
-TEST(AmrPortJoinTest, ACutFrameIsCompletedAcrossADataRecord) {
-  const AmrRecords amr = EncodeAmr(3);
-  ASSERT_EQ(amr.frames.size(), 3u);
+// A record that ends inside a frame is continued by the next sound record of
+// its numbering, whatever else comes: the format's own count decides. VSAV
+// numbers sound and data records in one count, the new stream each kind from
+// its own counter; in both a data record between the cut frame and its
+// continuation is no gap. A sound record delivered twice is skipped whole; one
+// overtaken by its successor (the gap already let the cut frame go) is dropped;
+// neither touches what the decoder kept. Each row plays its records once with
+// a frame cut between the first and second sound record and once with that
+// frame whole in the second, in the same order: a port hears exactly the same.
+enum class AmrFormat { Vsav, New };
+enum class AmrDelivery { DataBetween, Repeated, Late };
+struct AmrDeliveryRow {
+  const char* name;
+  AmrFormat format;
+  AmrDelivery delivery;
+  int framesHeard;  // after the lead-in
+};
+
+class AmrDeliveryTest : public ::testing::TestWithParam<AmrDeliveryRow> {};
+
+TEST_P(AmrDeliveryTest, ACutFrameIsHeardAsTheUncutStream) {
+  const AmrDeliveryRow row = GetParam();
+  const AmrRecords amr = EncodeAmr(4);
+  ASSERT_EQ(amr.frames.size(), 4u);
+  const std::vector<Bytes>& f = amr.frames;
   constexpr size_t kCut = 10;
-  auto play = [&](const Bytes& first, const Bytes& second) {
+  const uint8_t picture[] = {0, 0, 0, 1, 0x65, 0x88, 0x84, 0x00};  // no picture a decoder takes
+  const uint8_t data[] = {1, 2, 3, 4, 5, 6, 7, 8};
+  // Sound records A, B, C (numbered in this order) and the order they come in.
+  auto play = [&](const Bytes& a, const Bytes& b, const Bytes& c) {
     AmrPlayer player;
-    player.Input(player.writer.AudioFrame(amr.lead), kAmrLeadFrames * 20000);
-    player.Input(player.writer.AudioFrame(first), 40000);
-    const uint8_t data[] = {1, 2, 3, 4};
-    sp::VsavBytes between;
-    player.writer.AppendData(0, data, between);
-    player.Input(between, 0);
-    player.Input(player.writer.AudioFrame(second), 40000);
+    std::vector<std::vector<uint8_t>> records;
+    if (row.format == AmrFormat::Vsav) {
+      sp::VsavWriter& writer = player.writer;
+      records.push_back(writer.AudioFrame(amr.lead));
+      records.push_back(writer.AudioFrame(a));
+      if (row.delivery == AmrDelivery::DataBetween) {
+        sp::VsavBytes between;
+        writer.AppendData(0, data, between);
+        records.push_back(between);
+      }
+      records.push_back(writer.AudioFrame(b));
+      records.push_back(writer.AudioFrame(c));
+    } else {
+      // The stream opens with a key picture, which names the format.
+      sp::NewKeyFields key;
+      std::vector<uint8_t> lead = sp::NewKeyFrame(key, picture);
+      const auto leadSound = sp::OldAudioFrame(kAudioAmr, 0, amr.lead);
+      lead.insert(lead.end(), leadSound.begin(), leadSound.end());
+      records.push_back(lead);
+      records.push_back(sp::OldAudioFrame(kAudioAmr, 0, a));
+      if (row.delivery == AmrDelivery::DataBetween) records.push_back(sp::NewDataFrame(5, 16, data));
+      records.push_back(sp::OldAudioFrame(kAudioAmr, 0, b));
+      records.push_back(sp::OldAudioFrame(kAudioAmr, 0, c));
+    }
+    const size_t last = records.size() - 1;  // C
+    std::vector<std::vector<uint8_t>> order = records;
+    if (row.delivery == AmrDelivery::Repeated) order.insert(order.begin() + static_cast<long>(last), records[last - 1]);
+    if (row.delivery == AmrDelivery::Late) std::swap(order[last - 1], order[last]);
+    // Each record is played out before the next comes. The new stream hands a
+    // record on once the next start code is there: the input after a record
+    // plays it, and a last start code ends the last.
+    const bool handedOnLate = row.format == AmrFormat::New;
+    if (handedOnLate) order.push_back(sp::NewOtherFrame(0xFC, Bytes{0, 0, 0, 1}));
+    for (size_t r = 0; r < order.size(); ++r)
+      player.Input(order[r], r == (handedOnLate ? 1 : 0) ? kAmrLeadFrames * 20000 : 60000);
     return player.Close();
   };
-  const Bytes& f0 = amr.frames[0];
-  const Bytes& f1 = amr.frames[1];
-  const Bytes& f2 = amr.frames[2];
-  Bytes whole = f0;
-  whole.insert(whole.end(), f1.begin(), f1.end());
-  Bytes cutFirst = f0;
-  cutFirst.insert(cutFirst.end(), f1.begin(), f1.begin() + kCut);
-  Bytes cutSecond(f1.begin() + kCut, f1.end());
-  cutSecond.insert(cutSecond.end(), f2.begin(), f2.end());
-  const Bytes uncut = play(whole, f2);
-  EXPECT_EQ(uncut.size(), (kAmrLeadFrames + 3u) * 320) << "every frame played";
-  const Bytes heard = play(cutFirst, cutSecond);
-  EXPECT_EQ(heard.size(), uncut.size());
-  EXPECT_TRUE(heard == uncut) << "the frame cut before the data record was not completed after it";
+  Bytes cutA = f[0];
+  cutA.insert(cutA.end(), f[1].begin(), f[1].begin() + kCut);
+  Bytes cutB(f[1].begin() + kCut, f[1].end());
+  cutB.insert(cutB.end(), f[2].begin(), f[2].end());
+  Bytes wholeB = f[1];
+  wholeB.insert(wholeB.end(), f[2].begin(), f[2].end());
+  const Bytes uncut = play(f[0], wholeB, f[3]);
+  EXPECT_EQ(uncut.size(), (kAmrLeadFrames + row.framesHeard) * 320u) << row.name << ": every frame played";
+  const Bytes heard = play(cutA, cutB, f[3]);
+  EXPECT_EQ(heard.size(), uncut.size()) << row.name;
+  EXPECT_TRUE(heard == uncut) << row.name << ": the cut frame changed what was heard";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Deliveries, AmrDeliveryTest,
+    ::testing::Values(AmrDeliveryRow{"VsavDataBetween", AmrFormat::Vsav, AmrDelivery::DataBetween, 4},
+                      AmrDeliveryRow{"NewStreamDataBetween", AmrFormat::New, AmrDelivery::DataBetween, 4},
+                      AmrDeliveryRow{"VsavRepeated", AmrFormat::Vsav, AmrDelivery::Repeated, 4},
+                      AmrDeliveryRow{"VsavLate", AmrFormat::Vsav, AmrDelivery::Late, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // What a port cannot decode reaches the programs' log file once per open of
 // its stream, however many records of it come: a missing sound plug-in

@@ -27,6 +27,7 @@
 #include "platform/play/PlayMethod/PlayTimer.h"
 #include "platform/play/PlayMethod/RefFramePool.h"
 #include "platform/play/PlayUtil.h"
+#include "platform/play/RecordNumbers.h"
 #include "platform/play/StreamAnalyzer/SFStreamParser.h"
 #include "platform/play/playgraph.h"
 #include "platform/play/stream/StreamParser.h"
@@ -34,6 +35,70 @@
 
 namespace playsdk {
 namespace {
+
+// Where a record stands in its numbering, over the whole domain: next, gap,
+// repeat and late around 0, 2^31 and the wrap at 2^32, a source that never
+// steps its numbers, and a restart far behind. A repeat or a late record
+// leaves the count where it was.
+TEST(RecordNumbersTest, EachRecordIsNextGapRepeatedOrLate) {
+  using O = RecordOrder;
+  struct Row {
+    const char* name;
+    std::vector<uint32_t> sequences;
+    std::vector<RecordOrder> orders;
+  };
+  const uint32_t top = 0xFFFFFFFFu, half = 0x80000000u;
+  const Row rows[] = {
+      {"in order", {5, 6, 7}, {O::Next, O::Next, O::Next}},
+      {"a gap", {5, 6, 9, 10}, {O::Next, O::Next, O::Gap, O::Next}},
+      {"a repeat", {5, 6, 6, 7}, {O::Next, O::Next, O::Repeated, O::Next}},
+      {"a late record", {5, 6, 8, 7, 9}, {O::Next, O::Next, O::Gap, O::Late, O::Next}},
+      {"late by the most", {100, 101, 101 - RecordCount::kMaxLateRecords, 102},
+       {O::Next, O::Next, O::Late, O::Next}},
+      {"a restart far behind", {100, 101, 100 - RecordCount::kMaxLateRecords, 85},
+       {O::Next, O::Next, O::Gap, O::Next}},
+      {"across 2^31", {half - 1, half, half + 1, half}, {O::Next, O::Next, O::Next, O::Late}},
+      {"across the wrap", {top - 1, top, 0, 0, top, 1}, {O::Next, O::Next, O::Next, O::Repeated, O::Late, O::Next}},
+      {"a gap across the wrap", {top - 1, top, 2, 3}, {O::Next, O::Next, O::Gap, O::Next}},
+      {"never stepped", {0, 0, 0, 7, 7}, {O::Next, O::Next, O::Next, O::Gap, O::Next}},
+  };
+  for (const Row& row : rows) {
+    RecordCount count;
+    for (size_t i = 0; i < row.sequences.size(); ++i)
+      EXPECT_EQ(count.Take(row.sequences[i]), row.orders[i]) << row.name << ", record " << i;
+  }
+}
+
+// Sound and data records share one count unless the format numbers each kind
+// on its own (the new stream); damaged records and pictures are not counted.
+TEST(RecordNumbersTest, TheFormatDecidesWhetherSoundAndDataShareACount) {
+  auto frame = [](uint8_t streamType, uint8_t type, uint32_t sequence, uint32_t check = 0) {
+    PlayFrameInfo f{};
+    f.nStreamType = streamType;
+    f.nType = type;
+    f.nSequence = sequence;
+    f.nCheckResult = check;
+    return f;
+  };
+  constexpr uint8_t kVsav = 8, kNew = SoundAndDataNumbers::kStreamTypeNew;
+  SoundAndDataNumbers vsav;
+  EXPECT_EQ(vsav.Take(frame(kVsav, kFrameTypeAudio, 10)), RecordOrder::Next);
+  EXPECT_EQ(vsav.Take(frame(kVsav, kFrameTypeData, 11)), RecordOrder::Next);
+  EXPECT_EQ(vsav.Take(frame(kVsav, kFrameTypeAudio, 12)), RecordOrder::Next);
+  EXPECT_EQ(vsav.Take(frame(kVsav, kFrameTypeVideo, 99)), RecordOrder::Next);
+  EXPECT_EQ(vsav.Take(frame(kVsav, kFrameTypeAudio, 40, 2)), RecordOrder::Next) << "damaged: not counted";
+  EXPECT_EQ(vsav.Take(frame(kVsav, kFrameTypeData, 14)), RecordOrder::Gap) << "sound 13 lost";
+
+  SoundAndDataNumbers fresh;
+  EXPECT_EQ(fresh.Take(frame(kNew, kFrameTypeAudio, 1)), RecordOrder::Next);
+  EXPECT_EQ(fresh.Take(frame(kNew, kFrameTypeData, 1)), RecordOrder::Next);
+  EXPECT_EQ(fresh.Take(frame(kNew, kFrameTypeAudio, 2)), RecordOrder::Next) << "data counted apart";
+  EXPECT_EQ(fresh.Take(frame(kNew, kFrameTypeData, 2)), RecordOrder::Next);
+  EXPECT_EQ(fresh.Take(frame(kNew, kFrameTypeData, 5)), RecordOrder::Next) << "lost data took no sound";
+  EXPECT_EQ(fresh.Take(frame(kNew, kFrameTypeAudio, 4)), RecordOrder::Gap) << "sound 3 lost";
+  fresh.Reset();
+  EXPECT_EQ(fresh.Take(frame(kNew, kFrameTypeAudio, 9)), RecordOrder::Next) << "a stop forgets the numbers";
+}
 
 namespace sp = Daver::StreamParser;
 
