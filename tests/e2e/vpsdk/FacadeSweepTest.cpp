@@ -1217,8 +1217,8 @@ struct CentralRow {
   std::function<void(VPSDKCBMessage&)> fill;
   Fields fields;
   int32_t answer = 0;
-  std::function<std::string(VPSDKCBMessage&)> kept;       // null: the answer alone
-  std::function<std::string(const std::string&)> fromPeer;  // the peer's answer, in the kept form
+  std::function<std::string(VPSDKCBMessage&)> kept = nullptr;       // null: the answer alone
+  std::function<std::string(const std::string&)> fromPeer = nullptr;  // the peer's answer, in the kept form
   // A request that carries nothing: the peer must get no pair at all (a row
   // with no fields to compare and not bare counts as unchecked).
   bool bare = false;

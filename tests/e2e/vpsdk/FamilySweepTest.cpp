@@ -55,8 +55,8 @@ struct FamilyRow {
   const char* operation;
   std::function<void(VPSDKCBMessage&)> fill;
   Fields fields;
-  std::function<std::string(VPSDKCBMessage&)> kept;        // null: the answer alone
-  std::function<std::string(const std::string&)> fromPeer;  // the peer's answer, in the kept form
+  std::function<std::string(VPSDKCBMessage&)> kept = nullptr;        // null: the answer alone
+  std::function<std::string(const std::string&)> fromPeer = nullptr;  // the peer's answer, in the kept form
   bool bare = false;  // a request that carries nothing: the peer must get no pair
 };
 
