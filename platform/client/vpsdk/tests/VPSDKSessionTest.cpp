@@ -395,10 +395,14 @@ TEST_F(VPSDKSession, TheReconnectionReloadsTheTreeBeforeItReportsTheConnection) 
     EXPECT_EQ(treeLoaded, seen.snapshot().back().second) << "the camera when the connection was reported back";
     EXPECT_EQ(trees + (treeLoaded ? 1 : 0), server_->linesOf("cuGetOrgTree").size());
     if (treeLoaded) {
-      bool dmsAsked = false;
-      const std::vector<std::string> asked = server_->linesOf("cuGetServerList");
-      for (size_t i = lists; i < asked.size(); ++i) dmsAsked = dmsAsked || ::cms_test::JournalField(asked[i], "type") == "4";
-      EXPECT_TRUE(dmsAsked) << "the device servers' list follows the tree";
+      // Asked for before the report, so on its way to the server by then.
+      auto dmsAsked = [&] {
+        const std::vector<std::string> asked = server_->linesOf("cuGetServerList");
+        for (size_t i = lists; i < asked.size(); ++i)
+          if (::cms_test::JournalField(asked[i], "type") == "4") return true;
+        return false;
+      };
+      EXPECT_TRUE(server_->waitFor(dmsAsked)) << "the device servers' list follows the tree";
     }
     EXPECT_EQ(VPSDK_RET_SUCCESS, VPSDK_Destroy(handle_));
     handle_ = 0;
