@@ -377,7 +377,13 @@ void CMSLoginDriver::KillReconnectTimer() {
   m_reconnectRunning = false;
 }
 
-void CMSLoginDriver::Stop() { KillReconnectTimer(); }
+void CMSLoginDriver::Stop() {
+  KillReconnectTimer();
+  // The held messages carry this module on their return stacks: kept past
+  // the stop, they would keep the module alive with them.
+  m_treeReload = VPSDKMessagePtr();
+  m_heldLogin = VPSDKMessagePtr();
+}
 
 // ---- Stored login ------------------------------------------------------------------------
 
