@@ -299,9 +299,9 @@ void VTCompanyDetailViewController::play() {
     if (opened == VPSDK_RET_SUCCESS) opened = PreviewManager::sharedInstance().openRealPlay(sink);
     if (wasHeld && info && lostWithTheConnection(opened)) {
       // The held login went with the central connection: the platform client
-      // clears the tree it loaded when the connection drops, and logs in again
-      // by itself without it (until then it sends nothing). That login is
-      // given up for a fresh one with its tree.
+      // clears the tree it loaded when the connection drops, and until it has
+      // logged in again by itself with that tree reloaded it sends nothing. A
+      // login without its tree is given up for a fresh one with its tree.
       (void)logins.logoutServer();
       *held = false;
       opened = freshLogin();

@@ -9,8 +9,9 @@
 // port and logs out. A play after a failed open (which logged out) logs in
 // again first, so the play buttons can try again; a play refused on the
 // login still held for what that login lost with the central connection (the
-// platform client renews its login by itself after a drop, but not the device
-// tree) gives that login up and plays on a fresh one.
+// platform client renews its login and its device tree by itself after a
+// drop, but a tree that did not load again leaves the channel unknown) gives
+// that login up and plays on a fresh one.
 //
 // The platform steps block for up to 5 s each, so they run in order on the live
 // platform queue and their results come back on the main queue; callbacks hold

@@ -30,6 +30,9 @@ const char* const kMicrophoneRefusedText = "麦克风无法打开";
 const char* const kTalkEndedText = "对讲连接已断开";
 constexpr double kTestVideoHeight = 400;
 constexpr double kTestButtonWidth = 100, kTestButtonHeight = 40, kTestButtonBottom = 100;
+// The close control, below the video on the left.
+const char* const kClose = "关闭";
+constexpr double kCloseX = 10, kCloseGap = 10, kCloseWidth = 80;
 
 // Direction codes by button tag 0..3; other tags move as tag 0 does.
 constexpr int32_t kDirections[] = {1, 4, 2, 3};
@@ -52,6 +55,19 @@ void testPlayViewController::viewDidLoad() {
   btnPlay->backgroundColor = kit::ui::Color::redColor();
   btnPlay->addTarget(this, &testPlayViewController::onBtnPlay, kit::ui::ControlEvent::TouchUpInside);
   view()->addSubview(btnPlay);
+  btnClose = kit::ui::Button::buttonWithType(kit::ui::ButtonType::System);
+  btnClose->setFrame({kCloseX, kTestVideoHeight + kCloseGap, kCloseWidth, kTestButtonHeight});
+  btnClose->setTitle(kClose);
+  btnClose->setTitleColor(kit::ui::Color::blueColor());
+  btnClose->addTarget(this, &testPlayViewController::onBtnClose, kit::ui::ControlEvent::TouchUpInside);
+  view()->addSubview(btnClose);
+}
+
+void testPlayViewController::onBtnClose() {
+  // The video would go on into a window no one sees: stopped first, in
+  // order after any open still queued.
+  LivePlatformQueue::async([] { (void)PreviewManager::sharedInstance().stopRealPlay(); });
+  dismissViewControllerAnimated(true);
 }
 
 void testPlayViewController::onBtnPlay() {

@@ -19,13 +19,16 @@
 
 namespace app::samples {
 
+// The test play screen, presented over the preview: plays the camera live
+// into its window; "关闭" stops that video and closes the screen.
 class testPlayViewController : public kit::ui::ViewController {
  public:
   std::shared_ptr<app::liveview::VSVideoWnd> videoWnd_;
-  std::shared_ptr<kit::ui::Button> btnPlay;
+  std::shared_ptr<kit::ui::Button> btnPlay, btnClose;
 
   void viewDidLoad() override;
   void onBtnPlay();
+  void onBtnClose();
 };
 
 class PreviewViewController : public SampleScene {

@@ -215,6 +215,17 @@ void HomeViewController::showGroup(std::shared_ptr<DeviceTreeNode> group) {
 
 void HomeViewController::onClickLogout() { performSegueWithIdentifier("HomeToFun", this); }
 
+void HomeViewController::onEnterDetail(kit::ui::Button* sender) {
+  // The button sits in its cell's content view; a reused cell carries it to
+  // whatever row the cell shows now.
+  for (kit::ui::View* v = sender; v != nullptr; v = v->superview()) {
+    auto* cell = dynamic_cast<TableViewCell*>(v);
+    if (cell == nullptr) continue;
+    if (const auto indexPath = tableView->indexPathForCell(cell)) didSelectRowAtIndexPath(tableView.get(), *indexPath);
+    return;
+  }
+}
+
 void HomeViewController::onClickBack() {
   if (pCurrentGroup) {
     if (auto parent = pCurrentGroup->parentNode.lock()) {
@@ -286,6 +297,10 @@ void FunctionViewController::viewDidLoad() {
   tableView->dataSource = this;
   tableView->delegate = this;
   tableView->registerClass<TableViewCell>(kCellIdentifier);
+}
+
+void FunctionViewController::onClickBack() {
+  if (auto* navigation = navigationController()) navigation->popViewControllerAnimated(true);
 }
 
 void FunctionViewController::prepareForSegue(StoryboardSegue& segue, kit::ui::ViewController*) {

@@ -74,7 +74,8 @@ class HomeViewController : public SampleScene, public kit::ui::TableViewDataSour
   void viewWillAppear(bool animated) override;
   void onClickLogout();
   void onClickBack();
-  void onEnterDetail() {}
+  // A row's detail button (its chevron): chooses the row, as a tap on it.
+  void onEnterDetail(kit::ui::Button* sender);
   void prepareForSegue(StoryboardSegue& segue, kit::ui::ViewController* sender) override;
   void showGroup(std::shared_ptr<DeviceTreeNode> group);
 
@@ -97,11 +98,14 @@ class FunctionViewController : public SampleScene,
 
   // Outlets
   std::shared_ptr<kit::ui::TableView> tableView;
+  std::shared_ptr<kit::ui::Button> btnBack;
 
   std::vector<std::string> functionArray_;
   std::shared_ptr<DeviceTreeNode> pCurrentNode, pCurrentGroup;
 
   void viewDidLoad() override;
+  // "后退": back to the device list, which still lists the camera's group.
+  void onClickBack();
   void prepareForSegue(StoryboardSegue& segue, kit::ui::ViewController* sender) override;
 
   // Table data source

@@ -144,9 +144,14 @@ void LayoutHome(HomeViewController& s) {
 }
 
 void LayoutFunction(FunctionViewController& s) {
+  View& root = *s.view();
   s.title = "功能";
-  s.view()->backgroundColor = Color::whiteColor();
-  s.tableView = AddTable(*s.view(), kTop);
+  root.backgroundColor = Color::whiteColor();
+  // The device list's bar row: "后退" back to it.
+  const double barY = kNavigationBottom + 2;
+  s.btnBack = AddButton(root, &s, &FunctionViewController::onClickBack, "后退",
+                        {kRowGap, barY, kBarButtonSize, kBarButtonSize});
+  s.tableView = AddTable(root, barY + kBarButtonSize + 2);
 }
 
 void LayoutAlarm(AlarmViewController& s) {

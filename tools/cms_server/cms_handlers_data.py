@@ -5,7 +5,9 @@ data and the e-map server.
 golden/cuGetFile.<type>.<id>.reply for the kind and id asked for (the TV walls'
 layouts: kind 30, walls 7 and 8), a user's stored file of kinds 20-24, 201,
 304, 305 and 307 naming its kind and "filename" (400 unless "id" is the
-logged-in user's), else a stand-in file; "cuLoadData" with the
+logged-in user's), the logged-in user's organisation file for kind 101 (the
+request names no user: the connection's; "userorg USER BASE64" files a new
+one, as an administrator moving the user would), else a stand-in file; "cuLoadData" with the
 form "size=<n>&xml=<document>", "getEmapInfo" with the e-map server's "ip",
 "addr" and "port", "VSSTCUQueryInformation" with one record of the type's
 layout per device (1,880 bytes for types 0 to 4, 1,344 for 5, 256 for 7; the
@@ -28,6 +30,21 @@ DEFAULT_DATA_XML = "<Config><Item>1</Item></Config>"
 
 def setup(server):
     server.told_answers = {}     # operation -> body of its next answers
+    server.user_orgs = {}        # user name -> the user's organisation file
+
+
+# The kind of file that is the logged-in user's organisation.
+USER_ORG_FILE = "101"
+
+
+def user_org_file(server, conn):
+    """The connection's user's organisation file: the one filed for the user,
+    else the root department the stand-in's tree starts with."""
+    filed = server.user_orgs.get(conn.user)
+    if filed is not None:
+        return filed
+    return ('<?xml version="1.0"?>\n<UserOrg user="%s"><Org coding="001" name="root"/></UserOrg>\n'
+            % escape_xml(conn.user)).encode("utf-8")
 
 
 def told_or(server, operation, default):
@@ -67,6 +84,8 @@ def user_file(conn, form):
 
 @logged_in
 def on_get_file(server, conn, pdu):
+    if "cuGetFile" not in server.told_answers and pdu.form().get("type") == USER_ORG_FILE:
+        return 200, user_org_file(server, conn)
     if "cuGetFile" not in server.told_answers:
         stored = user_file(conn, pdu.form())
         if stored == b"":
@@ -125,6 +144,17 @@ def set_answer(server, words):
     return True
 
 
+def set_user_org(server, words):
+    """userorg USER BASE64: the organisation file that user is served from now on."""
+    if len(words) != 3 or " " in words[2]:
+        return False
+    try:
+        server.user_orgs[words[1]] = base64.b64decode(words[2], validate=True)
+    except ValueError:
+        return False
+    return True
+
+
 def send_reply(server, words):
     """reply OPERATION SEQUENCE STATUS [BASE64]."""
     if len(words) != 3:
@@ -150,4 +180,5 @@ OPERATIONS = {
 COMMANDS = {
     "answer": set_answer,
     "reply": send_reply,
+    "userorg": set_user_org,
 }

@@ -29,6 +29,7 @@
 #include "app/samples/tests/SampleOverlays.h"
 #include "app/samples/tests/SamplePlatform.h"
 #include "kit/media/AudioCapture.h"
+#include "platform/client/cms/tests/PlatformOutage.h"
 #include "kit/render/tests/RenderTestSupport.h"
 #include "platform/client/transit/tests/StandIn.h"
 #include "platform/play/vurodi.h"
@@ -513,6 +514,84 @@ TEST_F(PreviewMediaTest, TwoTapsOfTestPlayLeaveOneStreamOnOnePort) {
   // Once stopped, as many ports are free as before the taps.
   ASSERT_EQ(0, liveview::PreviewManager::sharedInstance().stopRealPlay());
   EXPECT_EQ(freeBefore, FreePorts()) << "no port was left taken";
+}
+
+// The test play screen is not a dead end: "关闭" closes it, and the video it
+// played stops with it (the stream is closed at the platform and its port
+// given back), the preview showing again.
+TEST_F(PreviewMediaTest, TheTestPlayScreenClosesAndItsVideoStops) {
+  ASSERT_TRUE(platform->cms->command("media " + mediaUrl("live") + " " + std::to_string(kMediaToken)));
+  ASSERT_TRUE(driver.tapText("Play"));
+  driver.finishAnimations();
+  auto* play = dynamic_cast<testPlayViewController*>(preview->presentedViewController());
+  ASSERT_TRUE(play);
+  const auto sink = play->videoWnd_->sink();
+  ASSERT_TRUE(driver.tap(play->btnPlay));
+  ASSERT_TRUE(test::RunMainUntil([&] { return sink->frameCount() >= 5; }, 30s)) << "pictures: " << sink->frameCount();
+  const size_t stopped = platform->cms->linesOf("cuStopVideo").size();
+
+  ASSERT_TRUE(driver.tap(play->btnClose)) << tree();
+  driver.finishAnimations();
+  EXPECT_EQ(nullptr, preview->presentedViewController());
+  EXPECT_FALSE(driver.findByText("关闭")) << tree();
+  EXPECT_TRUE(driver.findByText("StartTalk")) << "the preview is drawn again\n" << tree();
+  ASSERT_TRUE(liveview::LivePlatformQueue::drain(20s));
+  EXPECT_TRUE(platform->cms->waitFor([&] { return platform->cms->linesOf("cuStopVideo").size() == stopped + 1; }));
+  EXPECT_LT(liveview::realPlayPort.load(), 0) << "the port was given back";
+  const uint64_t drawn = sink->frameCount();
+  EXPECT_FALSE(test::RunMainUntil([&] { return sink->frameCount() > drawn + 2; }, 300ms))
+      << "no picture after the close";
+}
+
+// The central server drops the client under the preview. The client logs in
+// again by itself once its reconnection's period has passed (the platform's
+// clock jumps it), and what it reports as a connection back is whole: the
+// talk, the camera's steering and its live picture work as before, without
+// logging in again.
+class PreviewAfterDropTest : public PreviewMediaTest {
+ protected:
+  cms_test::TickingClock clock_;  // made before the handle, ended after it
+};
+
+TEST_F(PreviewAfterDropTest, TalkSteeringAndPictureWorkOnceTheClientIsBack) {
+  cms_test::ConnectionReports reports;
+  ASSERT_TRUE(reports.Watch(liveview::ZUDezuVivozu::sharedInstance().nVPHandle_));
+  const size_t logins = platform->cms->linesOf("cuLogin").size();
+  ASSERT_TRUE(platform->cms->command("drop"));
+  ASSERT_TRUE(reports.WaitFor(cms_test::ConnectionReports::kDown));
+  clock_.jump(VPSdk::CMSClientMdl::kReconnectPeriodMs);
+  ASSERT_TRUE(reports.WaitFor(cms_test::ConnectionReports::kUp)) << "the client's own reconnection";
+  EXPECT_EQ(logins + 2, platform->cms->linesOf("cuLogin").size()) << "one login, by the client itself";
+
+  // Steering: the device server is found again, and a press and its release
+  // of "右" reach it.
+  ASSERT_TRUE(platform->waitForDeviceServer(kCamera)) << "the device server came back with the client";
+  const size_t steered = platform->dms->linesOf("cuPtz").size();
+  ASSERT_TRUE(driver.tapText("右"));
+  ASSERT_TRUE(platform->dms->waitFor([&] { return platform->dms->linesOf("cuPtz").size() == steered + 2; }));
+  EXPECT_EQ((std::vector<std::string>{"4", "4"}), fields("cuPtz", "direct", steered));
+  settle();
+  EXPECT_EQ("", overlayText());
+
+  // Talk: started and stopped, the title following the platform's answers.
+  ASSERT_NO_FATAL_FAILURE(tapTalk());
+  EXPECT_EQ("StopTalk", preview->btnTalk->currentTitle());
+  EXPECT_EQ("", overlayText());
+  EXPECT_EQ(1, microphones_->load()) << "the microphone captures while the talk runs";
+  ASSERT_NO_FATAL_FAILURE(tapTalk());
+  EXPECT_EQ("StartTalk", preview->btnTalk->currentTitle());
+
+  // The live picture on the test play screen.
+  ASSERT_TRUE(platform->cms->command("media " + mediaUrl("live") + " " + std::to_string(kMediaToken)));
+  ASSERT_TRUE(driver.tapText("Play"));
+  driver.finishAnimations();
+  auto* play = dynamic_cast<testPlayViewController*>(preview->presentedViewController());
+  ASSERT_TRUE(play);
+  const auto sink = play->videoWnd_->sink();
+  ASSERT_TRUE(driver.tap(play->btnPlay));
+  EXPECT_TRUE(test::RunMainUntil([&] { return sink->frameCount() >= 5; }, 30s)) << "pictures: " << sink->frameCount();
+  ASSERT_TRUE(driver.tap(play->btnClose));
+  driver.finishAnimations();
 }
 
 // ---- Talk audio

@@ -254,6 +254,43 @@ TEST_F(SampleScreensTest, TheDeviceListWalksDownToAChannelAndBack) {
   EXPECT_EQ("视频丢失", alarm->alarmType->text());
 }
 
+// No screen of the walk is a dead end: a channel's chevron chooses its row as
+// a tap on the row does, and the function list's "后退" shows the device list
+// again at the group it left.
+TEST_F(SampleScreensTest, TheChevronChoosesItsRowAndTheFunctionListGoesBack) {
+  start();
+  auto* home = loginToHome();
+  ASSERT_TRUE(home);
+  ASSERT_TRUE(until([&] { return home->pCurrentGroup != nullptr; }));
+  auto* table = home->tableView.get();
+  // A department's chevron lists the department, as its row would.
+  auto chevronOf = [&](long row) {
+    auto cell = table->cellForRowAtIndexPath({0, static_cast<int>(row)});
+    return cell ? cell->contentView()->viewWithTag(HomeViewController::kDetailTag) : nullptr;
+  };
+  ASSERT_TRUE(driver.tap(chevronOf(1))) << tree();
+  EXPECT_EQ(DeviceTreeNode::kDevice, home->pCurrentGroup->nodeType);
+  EXPECT_TRUE(driver.findByText("Channel 1000002")) << "the device's channels are drawn\n" << tree();
+  EXPECT_FALSE(home->btnBack->hidden);
+
+  // A channel's chevron opens the function list for that camera.
+  ASSERT_TRUE(driver.tap(chevronOf(0))) << tree();
+  auto* functions = top<FunctionViewController>();
+  ASSERT_TRUE(functions) << tree();
+  EXPECT_EQ("1000002$1$0$1", ZUDezuVivozu::sharedInstance().channelID.value_or(""));
+  EXPECT_TRUE(driver.findByText("实时预览")) << tree();
+
+  ASSERT_TRUE(driver.tap(functions->btnBack)) << tree();
+  EXPECT_EQ(home, top<HomeViewController>()) << tree();
+  EXPECT_FALSE(driver.findByText("实时预览")) << "the function list is gone\n" << tree();
+  EXPECT_TRUE(driver.findByText("Channel 1000002")) << "the device list where it was\n" << tree();
+
+  // And on again, the row this time: the same camera's functions.
+  ASSERT_TRUE(driver.tapRow(table, {0, 0}));
+  ASSERT_TRUE(top<FunctionViewController>()) << tree();
+  EXPECT_TRUE(driver.findByText("回放")) << tree();
+}
+
 // A second login in the same process (another platform, two devices) lists
 // its own session's devices, not the tree the first login left published,
 // whose cameras the new session would not know.

@@ -252,6 +252,9 @@ int32_t CMSClientMdl::DealWithOneResponse(VPSDKMessage* msg) {
       m_login.OnLoginAnswered(msg);
       return 0;
     case VPSDK_CMD_GET_GROUP:
+      if (m_login.OnTreeReloaded(msg)) return 0;
+      msg->Reply(body->m_retVal);
+      return 0;
     case VPSDK_CMD_ORG_CHANGE:
     case VPSDK_CMD_GET_DEVICE_LIST:
       msg->Reply(body->m_retVal);
@@ -276,6 +279,9 @@ int32_t CMSClientMdl::DealWithOneNotify(VPSDKMessage* msg) {
       return m_login.HandleQueryFtpConfig(msg);  // posted by the pushed codes 91 and 92
     case VPSDK_CMD_NET_CLOSE:
       return m_login.HandleNetClose();
+    case VPSDK_CMD_LOGOUT:
+      m_login.HandleLogoutNotice();  // the facade answered a logout of a session that is down
+      return 0;
     case VPSDK_CMD_CLOSE_VIDEO:
       return m_media.HandleStopVideo(msg);
     case VPSDK_CMD_STOP_TALK:

@@ -89,7 +89,31 @@ int32_t CMSLoginDriver::HandleStep(VPSDKMessage* msg, LoginStep step) {
 }
 
 int32_t CMSLoginDriver::HandleLogout(VPSDKMessage* msg) {
+  LogOut();
+  // The SCS client this build carries is a stand-in with no session of its
+  // own to end, so the logout is answered here.
+  msg->Reply(0);
+  return 0;
+}
+
+void CMSLoginDriver::HandleLogoutNotice() { LogOut(); }
+
+void CMSLoginDriver::LogOut() {
   KillReconnectTimer();
+  ReleaseHeldLogin(VPSDK_RET_CONNECT_FAILED);
+  m_trees.ForgetLastGroup();
+  if (!m_machine.loggedIn()) {
+    // Down, or between two attempts of the reconnection: nothing to end on
+    // the server. A login in flight ends with its connection; its caller
+    // hears that it did not connect (a reconnection's own attempt comes back
+    // to this module, which no longer carries it on).
+    VPSDKMessagePtr inFlight;
+    if (m_loginSeq != 0) m_context.module.TakeWaitingMsg(static_cast<int32_t>(m_loginSeq), &inFlight);
+    m_machine.OnLogout();
+    ResetLoginState(true);
+    if (inFlight) inFlight->Reply(VPSDK_RET_CONNECT_FAILED);
+    return;
+  }
   auto request = dsl::MakeRef<cfl::CFLCULogoutRequest>();
   request->id = static_cast<uint32_t>(m_context.session.m_userId);
   // The connection ends when the server has answered: closed at once, with
@@ -100,10 +124,6 @@ int32_t CMSLoginDriver::HandleLogout(VPSDKMessage* msg) {
   const bool sent = m_context.session.SendAndWait(std::move(request), ender.get(), seq, true) == 0;
   m_machine.OnLogout();
   ResetLoginState(!sent);
-  // The SCS client this build carries is a stand-in with no session of its
-  // own to end, so the logout is answered here.
-  msg->Reply(0);
-  return 0;
 }
 
 // ---- Carrying out decisions -------------------------------------------------------
@@ -212,9 +232,51 @@ void CMSLoginDriver::Accept(cfl::CFLMessage* reply, VPSDKMessage* waiting, const
   }
   QueryFtpConfigs();
   m_lists.RequestPostLoginLists();
+  // The loss cleared the tree the user had loaded: without it every channel
+  // is unknown and the device servers' lists (asked for after a tree) never
+  // come, so it is loaded again before anyone hears the connection is back.
+  if (decision.endsReconnection && ReloadTreeBeforeAnswer(waiting, decision.notice)) return;
   // Answered last: a caller that hears of the login finds its heartbeat
   // running and its reconnection ended.
   Deliver(waiting, 0, decision.notice);
+}
+
+bool CMSLoginDriver::ReloadTreeBeforeAnswer(VPSDKMessage* login, bool notice) {
+  const auto& group = m_trees.LastGroup();
+  if (!group) return false;
+  VPSDKMessagePtr reload = NewMessage(VPSDK_CMD_GET_GROUP);
+  auto* b = reload->Body<GetGroupMsg>();
+  if (b == nullptr) return false;
+  b->m_cmd = VPSDK_CMD_GET_GROUP;
+  b->m_sequence = static_cast<int32_t>(m_context.NextSequence());
+  b->m_firstNumber = group->firstNumber;
+  b->m_subType = group->subType;
+  BoundedCopy(b->m_coding, group->coding.c_str());
+  // Answered back to this module, which then answers the login.
+  if (reload->Post(&m_context.module, &m_context.module, 0) != 0) return false;
+  ReleaseHeldLogin(VPSDK_RET_CONNECT_FAILED);
+  m_treeReload = reload;
+  m_heldLogin = VPSDKMessagePtr(login);
+  m_heldNotice = notice;
+  return true;
+}
+
+bool CMSLoginDriver::OnTreeReloaded(VPSDKMessage* msg) {
+  if (!m_treeReload || msg != m_treeReload.get()) return false;
+  m_treeReload = VPSDKMessagePtr();
+  VPSDKMessagePtr login = std::move(m_heldLogin);
+  m_heldLogin = VPSDKMessagePtr();
+  // The connection is back whatever the tree answered: a tree that failed
+  // to load is the channels' loss, not the login's.
+  if (login) Deliver(login.get(), m_machine.loggedIn() ? 0 : VPSDK_RET_CONNECT_FAILED, m_heldNotice);
+  return true;
+}
+
+void CMSLoginDriver::ReleaseHeldLogin(int32_t code) {
+  m_treeReload = VPSDKMessagePtr();
+  VPSDKMessagePtr login = std::move(m_heldLogin);
+  m_heldLogin = VPSDKMessagePtr();
+  if (login) Deliver(login.get(), code, m_heldNotice);
 }
 
 // The server holds one FTP configuration per picture type; its replies change
@@ -283,6 +345,9 @@ int32_t CMSLoginDriver::StartReconnection() {
     DSL_LOG_INFO("m_timerReConnet != INVALID_TIMER_ID and m_timerReConnet started !");
   }
   m_reconnectRunning = m_reconnectTimer.load() >= 0;
+  // A reload of the tree for the previous reconnection went with the
+  // connection: its login did not last.
+  ReleaseHeldLogin(VPSDK_RET_CONNECT_FAILED);
   ResetLoginState();
   m_context.module.DropAllWaiting();
   m_lists.StopDependentModules();
@@ -312,7 +377,13 @@ void CMSLoginDriver::KillReconnectTimer() {
   m_reconnectRunning = false;
 }
 
-void CMSLoginDriver::Stop() { KillReconnectTimer(); }
+void CMSLoginDriver::Stop() {
+  KillReconnectTimer();
+  // The held messages carry this module on their return stacks: kept past
+  // the stop, they would keep the module alive with them.
+  m_treeReload = VPSDKMessagePtr();
+  m_heldLogin = VPSDKMessagePtr();
+}
 
 // ---- Stored login ------------------------------------------------------------------------
 

@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/client/core/VPSDKMessage.h"
+
 #include "platform/client/cms/CMSContext.h"
 #include "platform/client/cms/CMSLogin.h"
 #include "platform/dsl/DTimerMgr.h"
@@ -38,6 +40,11 @@ class CMSLoginDriver : public dsl::DTimerHandler, private CMSPart {
   int32_t HandleLogin(VPSDKMessage* msg);                // VPSDK_CMD_LOGIN_PLAIN
   int32_t HandleLoginWithEncryption(VPSDKMessage* msg);  // VPSDK_CMD_LOGIN_ENCRYPTED
   int32_t HandleLogout(VPSDKMessage* msg);               // VPSDK_CMD_LOGOUT
+  // A logout the general facade answered itself, the session being down:
+  // the module is logged out for good all the same (its reconnection and
+  // any login it has in flight end), so that it never logs in again by
+  // itself behind the user's back (VPSDK_CMD_LOGOUT as a notice).
+  void HandleLogoutNotice();
   // The FTP configuration of one picture type (`queryFTPConfig`); its reply
   // is taken off the waiting table and dropped.
   int32_t HandleQueryFtpConfig(VPSDKMessage* msg);       // VPSDK_CMD_FTP_SERVER_INFO
@@ -49,6 +56,10 @@ class CMSLoginDriver : public dsl::DTimerHandler, private CMSPart {
   void OnLogoutResponse(VPSDKMessage* waiting);
   // The answer of a login message this module sent itself came back.
   void OnLoginAnswered(VPSDKMessage* msg);
+  // The answer of a group request this module sent itself came back: true
+  // when it was the reconnection's reload of the tree (then the login held
+  // for it is answered).
+  bool OnTreeReloaded(VPSDKMessage* msg);
   // The user name of the last login (worker).
   const std::string& UserName() const { return m_credentials.userName; }
   // The current login used the digest, and the realm of its challenge.
@@ -78,6 +89,15 @@ class CMSLoginDriver : public dsl::DTimerHandler, private CMSPart {
   // Carries out a decision and those that follow it, with msg in hand.
   void Carry(VPSDKMessage* msg, LoginDecision decision);
   LoginDecision ConnectStep(VPSDKMessage* msg, LoginStep step);
+  // Logs the module out: ends the reconnection and any login in flight, and
+  // ends the session on the server when it is logged in.
+  void LogOut();
+  // A reconnection's login: the tree the user had loaded is loaded again
+  // before the login is answered, so whoever hears that the connection is
+  // back finds the channels it plays. False when no tree had been loaded.
+  bool ReloadTreeBeforeAnswer(VPSDKMessage* login, bool notice);
+  // The login held for a reload that will not finish: answered with code.
+  void ReleaseHeldLogin(int32_t code);
   LoginDecision SendStep(VPSDKMessage* msg, LoginStep step);
   void Accept(cfl::CFLMessage* reply, VPSDKMessage* waiting, const LoginDecision& decision);
   // After each login: one VPSDK_CMD_FTP_SERVER_INFO per picture type the
@@ -104,6 +124,11 @@ class CMSLoginDriver : public dsl::DTimerHandler, private CMSPart {
   std::string m_localAddressList;  // adapters joined with ","; empty on this platform
   std::atomic<int32_t> m_reconnectTimer{-1};
   std::atomic<bool> m_reconnectRunning{false};
+  // The reconnection's reload of the tree in flight, and the login answer
+  // held until it is in (whether that answer is a notice). Worker only.
+  VPSDKMessagePtr m_treeReload;
+  VPSDKMessagePtr m_heldLogin;
+  bool m_heldNotice = false;
 };
 
 }  // namespace VPSdk

@@ -259,7 +259,7 @@ int32_t CMSPushTranslator::PostToSelf(VPSDKMessage* msg, int32_t clearStack) {
 
 int32_t CMSPushTranslator::OrgChange(cfl::CFLCUMessageRequest& request, const PushedCodeRow& row) {
   OnOrgChangeNotice(&request, static_cast<int32_t>(row.code));
-  return 0;
+  return RequestUserOrgInfo(request);
 }
 
 // A code that stands for another: handled as that code.
@@ -272,14 +272,41 @@ int32_t CMSPushTranslator::ModifyLeader(cfl::CFLCUMessageRequest& request, const
   OnOrgChangeNotice(&request, static_cast<int32_t>(row.code));
   NotifyModifyLeader();
   OnNotifyModifyIMUser(request);
-  return 0;
+  return RequestUserOrgInfo(request);
 }
 
 int32_t CMSPushTranslator::ModifyOrg(cfl::CFLCUMessageRequest& request, const PushedCodeRow& row) {
   OnOrgChangeNotice(&request, static_cast<int32_t>(row.code));
   DSL_LOG_INFO("MODIFY_ORG: coding=%s, name=%s", request.msg1, request.msg2);
   CopiedNotice(request, row);
-  return 0;
+  return RequestUserOrgInfo(request);
+}
+
+// The codes that change the user's own organisation (a user changed only
+// when msg2 names something) have the module fetch the user's organisation
+// file again; its text is answered to the callback module, which keeps it.
+// Posted whether or not tree changes are ignored: the file is the user's,
+// not the tree's.
+int32_t CMSPushTranslator::RequestUserOrgInfo(cfl::CFLCUMessageRequest& request) {
+  switch (static_cast<PushedCode>(static_cast<uint16_t>(request.code))) {
+    case PushedCode::kModifyLeader:
+    case PushedCode::kAddDepartments:
+    case PushedCode::kModifyOrg:
+    case PushedCode::kRemoveDepartments:
+    case PushedCode::kModifyUserOrg:
+      break;
+    case PushedCode::kModifyUser:
+      if (request.msg2[0] == '\0') return 0;
+      break;
+    default:
+      return 0;
+  }
+  VPSDKMessagePtr fetch = NewMessage(VPSDK_CMD_USER_ORG_INFO);
+  auto* b = fetch->Body<UserOrgInfoMsg>();
+  if (b == nullptr) return -1;
+  b->m_cmd = VPSDK_CMD_USER_ORG_INFO;
+  b->m_sequence = static_cast<int32_t>(m_context.NextSequence());
+  return PostToSelf(fetch.get(), 0);
 }
 
 void CMSPushTranslator::NotifyModifyLeader() {

@@ -55,6 +55,10 @@ class CMSPushTranslator : private CMSPart {
   // The organisation-change work of a code: VPSDK_CMD_ORG_CHANGE to the
   // module, or a tree notice for the second group's entries.
   int32_t OnOrgChangeNotice(cfl::CFLCUMessageRequest* request, int32_t code);
+  // After a change of the user's organisation: the module fetches the
+  // user's organisation file (VPSDK_CMD_USER_ORG_INFO to itself, answered to
+  // the callback module). 0 for the codes that need none.
+  int32_t RequestUserOrgInfo(cfl::CFLCUMessageRequest& request);
 
  private:
   struct PushedCodeRow;

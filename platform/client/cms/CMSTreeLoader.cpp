@@ -63,7 +63,9 @@ void CMSTreeLoader::ResetForLogin() {
 int32_t CMSTreeLoader::HandleGetGroup(VPSDKMessage* msg) {
   auto* body = msg->Body<GetGroupMsg>();
   if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
-  return RequestOrgTree(body->m_coding, body->m_subType, msg);
+  const int32_t rc = RequestOrgTree(body->m_coding, body->m_subType, msg);
+  if (rc == 0) m_lastGroup = LoadedGroup{body->m_coding, body->m_firstNumber, body->m_subType};
+  return rc;
 }
 
 int32_t CMSTreeLoader::RequestOrgTree(const char* coding, int32_t depth, VPSDKMessage* msg) {

@@ -14,6 +14,7 @@
 // the trees lock themselves for the readers on other threads.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/client/cms/CMSContext.h"
@@ -66,6 +67,17 @@ class CMSTreeLoader : private CMSPart {
   // logout, connection loss and a hard refusal.
   void ResetForLogin();
 
+  // The group the user last asked to load into the main tree: a lost
+  // connection clears the tree, and the reconnection loads this group again
+  // before it tells that the connection is back. Forgotten at logout.
+  struct LoadedGroup {
+    std::string coding;
+    int32_t firstNumber = 0;
+    int32_t subType = 0;
+  };
+  const std::optional<LoadedGroup>& LastGroup() const { return m_lastGroup; }
+  void ForgetLastGroup() { m_lastGroup.reset(); }
+
  private:
   // HandleOrgChange by kind.
   int32_t AddDevices(OrgChangeMsg& body, VPSDKMessage* msg);
@@ -87,6 +99,7 @@ class CMSTreeLoader : private CMSPart {
   CMSServerLists& m_lists;
   TreeUnpacker m_unpacker;
   bool m_postTreeListsRequested = false;  // the lists after the first tree of a login
+  std::optional<LoadedGroup> m_lastGroup;  // see LastGroup
 };
 
 }  // namespace VPSdk

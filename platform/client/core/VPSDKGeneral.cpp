@@ -117,9 +117,24 @@ int32_t VPSDKGeneral::Login(const char* host, int32_t port, const char* userName
   return LoginWithInfo(info);
 }
 
+// A logout while the central session is down is answered here, but the
+// module is told all the same: it would otherwise go on reconnecting and log
+// the user in again by itself, and every later login would be refused as
+// one already made.
+void VPSDKGeneral::EndLoginOfSessionDown() {
+  VPSDKMessagePtr notice = NewMessage(VPSDK_CMD_LOGOUT);
+  VPSDKCBMessage* body = notice->GetInnerMsg();
+  VPSDKModule* cms = m_pSdkEntity->GetCMSClientMdl();
+  if (body == nullptr || cms == nullptr) return;
+  body->m_cmd = VPSDK_CMD_LOGOUT;
+  body->m_msgKind = VPSDK_MSG_NOTIFY;
+  notice->Post(cms, nullptr, 0);
+}
+
 int32_t VPSDKGeneral::Logout() {
   VPSDK_MAKE_REQUEST(LogoutMsg, VPSDK_CMD_LOGOUT, msg, body);
   if (LoggedIn()) return SendToCms(msg.get());
+  EndLoginOfSessionDown();
   DSL_LOG_INFO("[PSDK] loginout error, has no loginer");
   body->m_retVal = VPSDK_RET_NOT_LOGGED_IN;
   body->m_msgKind = VPSDK_MSG_RESPONSE;
@@ -134,6 +149,7 @@ int32_t VPSDKGeneral::Logout(int32_t sequence) {
     body->m_msgKind = VPSDK_MSG_REQUEST;
     return msg->Post(m_pSdkEntity->GetCMSClientMdl(), m_pSdkEntity->GetMsgCallbackModule(), 0);
   }
+  EndLoginOfSessionDown();
   DSL_LOG_INFO("[PSDK] loginout error, has no loginer");
   body->m_retVal = 0;
   body->m_msgKind = VPSDK_MSG_RESPONSE;

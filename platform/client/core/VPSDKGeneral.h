@@ -118,6 +118,8 @@ class VPSDKGeneral : public VPSDKFuncBaseImp {
 
  private:
   int32_t SendToCms(VPSDKMessage* msg);
+  // Tells the central-management module of a logout answered here.
+  void EndLoginOfSessionDown();
 };
 
 }  // namespace VPSdk

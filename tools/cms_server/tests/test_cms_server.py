@@ -702,7 +702,8 @@ class DataTest(unittest.TestCase):
         self.server.stop()
 
     def test_files_data_and_emap_answers(self):
-        self.assertIn(b"stand-in file", self.client.exchange("cuGetFile", 10, "type=101").body)
+        self.assertIn(b"stand-in file", self.client.exchange("cuGetFile", 10, "type=100").body)
+        self.assertIn(b'<UserOrg user="alice">', self.client.exchange("cuGetFile", 13, "type=101").body)
         data = self.client.exchange("cuLoadData", 11, "clientid=1&filename=a.xml").body.decode()
         size, xml = data.split("&", 1)
         self.assertEqual(int(size.split("=")[1]), len(xml.split("=", 1)[1]))

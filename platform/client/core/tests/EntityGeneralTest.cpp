@@ -174,7 +174,8 @@ TEST_F(EntityTest, LoginAndLogoutRequests) {
   EXPECT_EQ(2, body->m_loginType);
   EXPECT_EQ(entity->GetMsgCallbackModule(), login->ReturnStackTop());
 
-  // Not logged in: the logout is answered at once.
+  // Not logged in: the logout is answered at once, and the module hears of
+  // it as a notice all the same (a reconnection it runs must end).
   EXPECT_EQ(0, general->Logout(7));
   EXPECT_EQ(0, general->Logout());
   ASSERT_TRUE(Eventually([&] { return answers.size() == 2; }));
@@ -182,13 +183,22 @@ TEST_F(EntityTest, LoginAndLogoutRequests) {
   EXPECT_EQ(0, answers.at(0).retVal);
   EXPECT_EQ(0, answers.at(1).sequence);
   EXPECT_EQ(VPSDK_RET_NOT_LOGGED_IN, answers.at(1).retVal);
+  ASSERT_TRUE(LastAtCms(3));
+  const auto atCms = cms->kept();
+  for (size_t n : {1u, 2u}) {
+    const VPSDKMessagePtr& ended = atCms.at(n);
+    EXPECT_EQ(VPSDK_CMD_LOGOUT, ended->GetInnerMsg()->m_cmd);
+    EXPECT_EQ(VPSDK_MSG_NOTIFY, ended->GetInnerMsg()->m_msgKind);
+    EXPECT_EQ(nullptr, ended->ReturnStackTop()) << "nobody waits for it";
+  }
   EXPECT_EQ(-1, general->GetGroup("001", 0, -1));
   cms->loggedIn = true;
   EXPECT_EQ(0, general->Logout(8));
-  EXPECT_EQ(VPSDK_CMD_LOGOUT, LastAtCms(2)->GetInnerMsg()->m_cmd);
+  EXPECT_EQ(VPSDK_CMD_LOGOUT, LastAtCms(4)->GetInnerMsg()->m_cmd);
+  EXPECT_EQ(VPSDK_MSG_REQUEST, LastAtCms(4)->GetInnerMsg()->m_msgKind);
   EXPECT_GT(general->GetGroup("001", 0, -1), 0);
-  EXPECT_STREQ("001", LastAtCms(3)->Body<GetGroupMsg>()->m_coding);
-  EXPECT_EQ(-1, LastAtCms(3)->Body<GetGroupMsg>()->m_subType);
+  EXPECT_STREQ("001", LastAtCms(5)->Body<GetGroupMsg>()->m_coding);
+  EXPECT_EQ(-1, LastAtCms(5)->Body<GetGroupMsg>()->m_subType);
 }
 
 TEST_F(EntityTest, GeneralRequestArguments) {

@@ -13,8 +13,11 @@
 #include <thread>
 #include <vector>
 
+#include "platform/client/cms/CMSClientMdl.h"
+#include "platform/client/cms/CMSDeviceTree.h"
 #include "platform/client/cms/tests/CmsStandIn.h"
 #include "platform/client/core/VPSDKEntity.h"
+#include "platform/protocol/framework/Base64.h"
 #include "platform/client/vpsdk/PDLLVpsdk_fun.h"
 #include "platform/client/vpsdk/VPSDKInterface.h"
 #include "platform/dsl/DClock.h"
@@ -55,6 +58,32 @@ void OnStatus(int handle, int status, void* user) {
   seen->waits.push_back(wait);
 }
 void OnIssue(int, VPSDKIssueInfo*, void*) {}
+
+// The statuses reported, and whether the camera was in the client's tree
+// when each was.
+struct StatusAndTree {
+  DGP::DGroupParser* tree = nullptr;  // the handle's main tree, which outlives the reports
+  std::mutex mutex;
+  std::vector<std::pair<int, bool>> seen;
+  std::vector<std::pair<int, bool>> snapshot() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return seen;
+  }
+};
+void OnStatusWithTree(int, int status, void* user) {
+  auto* s = static_cast<StatusAndTree*>(user);
+  const bool camera = s->tree != nullptr && s->tree->IsNodeExist("1000001$1$0$1", false);
+  std::lock_guard<std::mutex> lock(s->mutex);
+  s->seen.emplace_back(status, camera);
+}
+
+// Logins the stand-in accepted (answered 200).
+size_t AcceptedLogins(const ::cms_test::CmsStandIn& server) {
+  size_t accepted = 0;
+  for (const std::string& line : server.linesOf("cuLogin"))
+    if (line.find("\"status\": 200") != std::string::npos) ++accepted;
+  return accepted;
+}
 void OnTalkParam(int, int, int, int, int, int, void*) {}
 void OnAlarm(int, const char*, int, const char*, const char*, const char*, const char*, const char*, int, int, int,
              int64_t, const void*, int, const void*, int, void*) {}
@@ -86,6 +115,17 @@ class VPSDKSession : public ::testing::Test {
   }
 
   dsl::DRef<pdll::CPDLLMessageQueue> Queue() { return LookupHandle(handle_)->Queue(); }
+  CMSClientMdl* Cms() { return dynamic_cast<CMSClientMdl*>(LookupHandle(handle_)->Entity()->GetCMSClientMdl()); }
+
+  // Moves the time past the reconnection's tick and waits until whatever
+  // the tick started is over: a reconnection logged in by itself, or none.
+  void PassTheReconnectionTick() {
+    clock_.advance(CMSClientMdl::kReconnectPeriodMs);
+    ASSERT_TRUE(Eventually([&] {
+      const LoginState state = Cms()->GetLoginState();
+      return state == LoginState::kLoggedOut || state == LoginState::kLoggedIn;
+    })) << LoginStateName(Cms()->GetLoginState());
+  }
 
   // Runs call on a thread; the time-out starts once it waits for its reply.
   int LoginThatTimesOut(std::function<void()> whileWaiting = {}) {
@@ -237,6 +277,136 @@ TEST_F(VPSDKSession, ConnectionStatusGoesDownWhenTheServerDropsUs) {
   // Logging in again goes through the central-management worker once it is
   // done with the lost connection (the teardown must not race that work).
   EXPECT_EQ(VPSDK_RET_SUCCESS, VPSDK_Login(handle_, &info, kTimeoutMs));
+}
+
+TEST_F(VPSDKSession, APushedOrganisationChangeFetchesTheUsersOrganisationFile) {
+  ASSERT_NO_FATAL_FAILURE(Start({"--control"}));
+  const tagLoginInfo info = Account();
+  ASSERT_EQ(VPSDK_RET_SUCCESS, VPSDK_Login(handle_, &info, kTimeoutMs));
+  struct Case {
+    int code;
+    const char* msg1;
+    const char* msg2;
+    bool fetches;
+  };
+  const Case cases[] = {
+      {1, "", "", true},             // the user's leader changed
+      {2, "", "bob", true},          // the user changed, and named
+      {2, "", "", false},            // a user changed, none named
+      {8, "001009", "", true},       // departments added
+      {9, "001002", "East", true},   // the user's organisation renamed
+      {10, "001003", "", true},      // departments removed
+      {142, "", "", true},           // the user's organisation changed
+      {3, "", "", false},            // rights
+      {233, "1000001$001", "", false},  // devices moved (as 6)
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    SCOPED_TRACE(c.msg2);
+    // The administrator files a new organisation for the user, then the
+    // server pushes the change.
+    const std::string file = "<UserOrg user=\"alice\" round=\"" + std::to_string(++round) + "\"/>";
+    ASSERT_TRUE(server_->command("userorg alice " + cfl::base64Encode(file.data(), file.size())));
+    const size_t asked = server_->linesOf("cuGetFile").size();
+    const std::string form = "&fromtype=0&totype=0&param1=0&param2=0&msg1=" + std::string(c.msg1) + "&msg2=" + c.msg2;
+    ASSERT_TRUE(server_->command("push cuFunMessage code=" + std::to_string(c.code) + form));
+    if (!c.fetches) {
+      // The file of the code that fetches it came with that code's request
+      // only: the change before asked for nothing.
+      ASSERT_TRUE(server_->command("push cuFunMessage code=142&fromtype=0&totype=0&param1=0&param2=0&msg1=&msg2="));
+    }
+    ASSERT_TRUE(Eventually([&] { return Queue()->Kept().Text(pdll::KeptText::kUserOrgInfo) == file; }))
+        << "kept: " << Queue()->Kept().Text(pdll::KeptText::kUserOrgInfo);
+    ASSERT_TRUE(server_->waitFor([&] { return server_->linesOf("cuGetFile").size() >= asked + 1; }));
+    EXPECT_FALSE(server_->waitFor([&] { return server_->linesOf("cuGetFile").size() > asked + 1; },
+                                  std::chrono::milliseconds(300)))
+        << "one request per change that names the user's organisation";
+    const std::string request = server_->linesOf("cuGetFile").back();
+    EXPECT_EQ("101", ::cms_test::JournalField(request, "type")) << request;
+  }
+}
+
+// The user leaves while the central server is away: the logout is answered at
+// once, and the client stays logged out when the server returns, so the
+// user's next login is the one that counts, not refused as made already.
+TEST_F(VPSDKSession, ALogoutWhileTheServerIsAwayStaysALogout) {
+  struct Case {
+    const char* name;
+    const char* loss;        // how the connection goes
+    bool failedTickFirst;    // a reconnection attempt failed before the logout
+  };
+  const Case cases[] = {
+      {"at once after a drop", "drop", false},
+      {"during an outage", "down", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(Start({"--control"}));
+    StatusSeen seen;
+    ASSERT_EQ(0, Queue()->SetConnectStatusCallback(&OnStatus, &seen));
+    const tagLoginInfo info = Account();
+    ASSERT_EQ(VPSDK_RET_SUCCESS, VPSDK_Login(handle_, &info, kTimeoutMs));
+    ASSERT_TRUE(server_->command(c.loss));
+    ASSERT_TRUE(Eventually([&] { return !seen.snapshot().empty() && seen.snapshot().back() == 2; }));
+    if (c.failedTickFirst) {
+      const size_t reports = seen.snapshot().size();
+      clock_.advance(CMSClientMdl::kReconnectPeriodMs);
+      ASSERT_TRUE(Eventually([&] { return Cms()->GetLoginState() == LoginState::kReconnecting; }));
+      EXPECT_EQ(reports, seen.snapshot().size()) << "a failed attempt reports nothing";
+    }
+    EXPECT_EQ(VPSDK_RET_SUCCESS, VPSDK_Logout(handle_, kTimeoutMs));
+    if (std::string(c.loss) == "down") ASSERT_TRUE(server_->command("up"));
+    const size_t accepted = AcceptedLogins(*server_);
+    ASSERT_NO_FATAL_FAILURE(PassTheReconnectionTick());
+    EXPECT_EQ(accepted, AcceptedLogins(*server_)) << "no login behind the user's back";
+    EXPECT_EQ(2, seen.snapshot().back()) << "the connection is not reported back";
+
+    EXPECT_EQ(VPSDK_RET_SUCCESS, VPSDK_Login(handle_, &info, kTimeoutMs));
+    EXPECT_EQ(accepted + 1, AcceptedLogins(*server_));
+    EXPECT_EQ(VPSDK_RET_SUCCESS, VPSDK_Destroy(handle_));
+    handle_ = 0;
+  }
+}
+
+// After a drop the client logs in again by itself; whoever hears that the
+// connection is back finds the tree it had loaded there again, and the
+// device servers' lists are asked for again.
+TEST_F(VPSDKSession, TheReconnectionReloadsTheTreeBeforeItReportsTheConnection) {
+  for (const bool treeLoaded : {true, false}) {
+    SCOPED_TRACE(treeLoaded);
+    ASSERT_NO_FATAL_FAILURE(Start({"--control"}));
+    StatusAndTree seen;
+    seen.tree = ParserOf(LookupHandle(handle_)->Entity()->GetMainTree());
+    ASSERT_NE(nullptr, seen.tree);
+    ASSERT_EQ(0, Queue()->SetConnectStatusCallback(&OnStatusWithTree, &seen));
+    const tagLoginInfo info = Account();
+    ASSERT_EQ(VPSDK_RET_SUCCESS, VPSDK_Login(handle_, &info, kTimeoutMs));
+    int xmlLength = 0;
+    if (treeLoaded) ASSERT_EQ(VPSDK_RET_SUCCESS, VPSDK_LoadGroupInfo(handle_, &xmlLength, kTimeoutMs));
+    const size_t trees = server_->linesOf("cuGetOrgTree").size();
+
+    ASSERT_TRUE(server_->command("drop"));
+    ASSERT_TRUE(Eventually([&] { return !seen.snapshot().empty() && seen.snapshot().back().first == 2; }));
+    EXPECT_FALSE(seen.tree->IsNodeExist("1000001$1$0$1", false)) << "the loss cleared the tree";
+    const size_t lists = server_->linesOf("cuGetServerList").size();
+    clock_.advance(CMSClientMdl::kReconnectPeriodMs);
+    ASSERT_TRUE(Eventually([&] { return seen.snapshot().back().first == 1; }));
+    EXPECT_EQ(treeLoaded, seen.snapshot().back().second) << "the camera when the connection was reported back";
+    EXPECT_EQ(trees + (treeLoaded ? 1 : 0), server_->linesOf("cuGetOrgTree").size());
+    if (treeLoaded) {
+      // Asked for before the report, so on its way to the server by then.
+      auto dmsAsked = [&] {
+        const std::vector<std::string> asked = server_->linesOf("cuGetServerList");
+        for (size_t i = lists; i < asked.size(); ++i)
+          if (::cms_test::JournalField(asked[i], "type") == "4") return true;
+        return false;
+      };
+      EXPECT_TRUE(server_->waitFor(dmsAsked)) << "the device servers' list follows the tree";
+    }
+    EXPECT_EQ(VPSDK_RET_SUCCESS, VPSDK_Destroy(handle_));
+    handle_ = 0;
+  }
 }
 
 }  // namespace
