@@ -5,9 +5,12 @@ every reply. Details are written once per id (<action>/<field>=<value>.json),
 so the stand-in answers each detail request with the record it asked for.
 The booking and order worlds the stand-in keeps per user (booking.json,
 orders.json) are written from the same stores and prices, so every fee is the
-sum of its parts; the demo user's follows (account/users.json) are the world's
-rows. Replies that no world entity appears in (account actions)
-are kept by hand beside these files and are not touched. Run again after
+sum of its parts; the organisation world (organisation.json) from the same
+teachers and stores, its courses stated by their dates; the live view's
+recommended teachers from the same teachers; the demo user's follows
+(account/users.json) are the world's rows. Replies that no world entity
+appears in (account actions) are kept by hand beside these files and are not
+touched. Run again after
 changing the world, then pic/make_pictures.py:
 
   tools/api_server/demo/make_demo.py
