@@ -38,6 +38,8 @@ sys.path.insert(0, DEMO)
 sys.path.insert(0, PICTURES)
 import demo_world  # noqa: E402  (the world the demo replies are written from)
 import make_pictures  # noqa: E402  (the world's drawings)
+sys.path.insert(0, TOOL)
+import orders_actions  # noqa: E402  (the booking form of the world's orders)
 sys.path.insert(0, HERE)
 from test_api_server import StandIn, StandInTestCase  # noqa: E402  (the API stand-in as a child process)
 
@@ -162,6 +164,38 @@ class DemoWorldTest(unittest.TestCase):
                     self.assertEqual(number(word), rooms)
                     said += 1
         self.assertGreater(said, 0, "a store that says how many rooms it has")
+
+
+class BookingFormTest(unittest.TestCase):
+    """The booking form an order of the world shows, from the dates its rooms
+    fall on: every week day they fall on, the rest of those days cancelled,
+    a day with more rooms than the order's count added to."""
+
+    def test_the_form_names_exactly_the_days_and_rooms_held(self):
+        def dates(*days, rooms=1):
+            return [d for d in days for _ in range(rooms)]
+        cases = [
+            # (dates of the room-dates, room count) -> (week days, cancelled, added) as (date, rooms)
+            (dates("2026-12-13", "2026-12-19", "2026-12-22", "2026-12-23", rooms=2), 2,
+             ("2,3,6,7", [("2026-12-15", "2"), ("2026-12-16", "2"), ("2026-12-20", "2")], [])),
+            (dates("2026-12-15", "2026-12-16", "2026-12-17"), 1, ("2,3,4", [], [])),
+            (dates("2026-12-20"), 1, ("7", [], [])),
+            (dates("2026-12-14", "2026-12-27"), 1,
+             ("1,7", [("2026-12-20", "1"), ("2026-12-21", "1")], [])),
+            (dates("2026-12-14", "2026-12-15", rooms=2) + ["2026-12-15"], 2, ("1,2", [], [("2026-12-15", "1")])),
+            (dates("2026-12-14", "2026-12-15", rooms=2)[1:], 2, ("1,2", [("2026-12-14", "1")], [])),
+            ([(datetime.date(2026, 12, 14) + datetime.timedelta(days=n)).isoformat() for n in range(14)], 1,
+             ("1,2,3,4,5,6,7", [], [])),
+        ]
+        for held, count, (week, cancelled, added) in cases:
+            with self.subTest(held=held, count=count):
+                sub = {"room_count": str(count), "start_time": "900", "end_time": "1200"}
+                orders_actions.booking_form(sub, sorted(held))
+                self.assertEqual(sub["repeat"], week)
+                for key, want in (("cancel_date", cancelled), ("add_date", added)):
+                    lines = sub["room_adjust"][key]
+                    self.assertEqual([(l["date"], l["room_count"]) for l in lines], want, key)
+                    self.assertTrue(all((l["start_time"], l["end_time"]) == ("900", "1200") for l in lines))
 
 
 def shanghai(*when):
