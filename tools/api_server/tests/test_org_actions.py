@@ -266,6 +266,9 @@ class OrgActionsTest(base.StandInTestCase):
         self.assertEqual(self.post(USER, action="edit_teacher_info", uid="503", org_uid=MEMBER, sex="2")["code"], 0)
         self.assertEqual(self.post(USER, action="edit_teacher_info", uid="503", org_uid=ADMIN, sex="2")["code"], 1)
         self.assertEqual(self.post(USER, action="get_teacher_info", uid="503")["data"]["sex"], "2")
+        # Someone the world holds nothing of has no profile either (not another teacher's).
+        stranger = self.post(USER, action="get_teacher_info", uid="20001")
+        self.assertEqual((stranger["code"], stranger["real_name"], stranger["data"]), (11018, "", {}))
 
 
 class OrgActionsWithAccountsTest(base.StandInTestCase):
