@@ -56,8 +56,8 @@ act while a reply is known to be outstanding; "drop" closes the connection
 without a reply; "status" answers with `status` (500 by default) and `body`;
 "nonjson" answers an HTML page; "gzip"/"deflate" answer the fixture compressed
 with that content encoding, followed by "pad_mb" MiB of blanks when given (a
-small reply that inflates large). "refuse": true closes the listening socket until it
-is set back to false (from the control file: the control endpoint cannot be
+small reply that inflates large). "refuse": true stops listening (connections are
+refused; the port stays the stand-in's) until it is set back to false (from the control file: the control endpoint cannot be
 reached while refusing). GET /__control answers the rules in force;
 DELETE /__control clears them.
 
@@ -434,19 +434,38 @@ class Handler(standin_common.QuietHandler):
         self.send(200, json.dumps(doc).encode(), "application/json")
 
 
-class SharedPortServer(standin_common.Server):
-    """The stand-in's server; its port can be held by a second socket of ours."""
+class ListeningServer(standin_common.Server):
+    """The stand-in's server: one socket for its whole life, which keeps the
+    port while the stand-in refuses connections. It never shares its port: a
+    port another program listens on (a first demo run's stand-in) is refused
+    it, so that the demo moves elsewhere rather than splitting the requests
+    between two worlds; and while it refuses, no other program may bind the
+    port."""
 
-    allow_reuse_port = True
+    def server_bind(self):
+        host, port = self.server_address[:2]
+        if port:
+            return super().server_bind()
+        # A port the kernel chose goes back to the kernel when the socket stops
+        # listening; bound by its number it stays with the socket. A second
+        # socket, bound but not listening, holds the chosen port meanwhile.
+        chooser = socket.socket(self.address_family, socket.SOCK_STREAM)
+        try:
+            chooser.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+            chooser.bind((host, 0))
+            self.server_address = (host, chooser.getsockname()[1])
+            super().server_bind()
+        finally:
+            chooser.close()
 
+    def stop_listening(self):
+        """Connections are refused from now on; the port stays bound, and
+        taking away the reuse of the address keeps others from binding it."""
+        self.socket.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 0)
+        self.socket.shutdown(socket.SHUT_RD)  # on a listening socket: listens no more
 
-def port_holder(host, port):
-    """A socket bound to the port and not listening: the port stays ours."""
-    holder = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-    holder.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    holder.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEPORT, 1)
-    holder.bind((host, port))
-    return holder
+    def listen_again(self):
+        self.server_activate()
 
 
 def watch_control(path, state, stop):
@@ -506,29 +525,27 @@ def main():
     if args.control:
         threading.Thread(target=watch_control, args=(args.control, state, stop), daemon=True).start()
 
-    server = SharedPortServer((args.host, args.port), Handler)
+    server = ListeningServer((args.host, args.port), Handler)
     port = server.server_address[1]
     state.base = "http://%s:%d/" % (args.host, port)
     print(port, flush=True)
 
-    # Serve until killed; close the listening socket while told to refuse. A
-    # socket bound without listening keeps the port meanwhile (connections are
-    # refused), so that no other program on the machine is given it and the
-    # stand-in can listen there again.
+    # Serve until killed; stop listening while told to refuse. The socket
+    # stays bound meanwhile (connections are refused), so that no other
+    # program on the machine is given the port and the stand-in can listen
+    # there again.
     while True:
         t = threading.Thread(target=server.serve_forever, kwargs={"poll_interval": 0.05}, daemon=True)
         t.start()
         while not state.refuse:
             time.sleep(CONTROL_POLL_S)
-        holder = port_holder(args.host, port)
         server.shutdown()
-        server.server_close()
         t.join()
+        server.stop_listening()
         print("refusing", flush=True)
         while state.refuse:
             time.sleep(CONTROL_POLL_S)
-        server = SharedPortServer((args.host, port), Handler)
-        holder.close()
+        server.listen_again()
         print("listening", flush=True)
 
 

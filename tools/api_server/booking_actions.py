@@ -18,8 +18,9 @@ hours; a start more than 30 minutes ahead; rooms of one type of the store sent;
 a room count the type has; devices the store has; and a room for every
 room-date: a room of the type that no other booking (carts held, and the
 room-dates of unpaid and paid orders, the world's own included) nor another
-room-date of its own holds at any moment of its whole time, and the devices'
-units left at every moment of it (codes 40050 and 40051 with the times
+room-date of its own holds at any moment of its whole time (a day fits when
+its times can have rooms together, however the rooms must be shared out
+among them), and the devices' units left at every moment of it (codes 40050 and 40051 with the times
 short). A cart holds the rooms it was given, and its order takes them; a
 cart kept past its hold gets rooms again when it is committed, or is refused
 (50025); it is never given a room that is taken. A cart whose days have passed,
@@ -43,7 +44,8 @@ the settlement (checked: signature, trade, amount); the order then turns paid.
 A settlement for an order closed meanwhile is refused (the gateway then gives
 the money back), and the order shows it: closed after a payment ("4"), its
 whole amount refunded.
-Safe from the handler threads (one lock, taken by answer()).
+Safe from the handler threads (one lock, taken by answer(), and the orders
+world's with it); no lock is held while the wallet gateway is asked.
 """
 
 import copy
@@ -116,11 +118,49 @@ def overlaps(a_start, a_end, b_start, b_end):
     return a_start < b_end and b_start < a_end
 
 
-def free_room(rooms, start, end):
-    """The first room ({room id: [(start, end)] held}) free over the whole of
-    start to end, or None: a room held for part of that time is taken."""
-    return next((room for room, spans in rooms.items()
-                 if not any(overlaps(start, end, s, e) for (s, e) in spans)), None)
+def place(rooms, times, weights=None):
+    """Rooms for as many of the times [(start, end)] as can have one: each a
+    room of `rooms` ({room id: [(start, end)] held}) free over the whole of it,
+    no room given to two times that overlap. The most weight placed (each
+    time's weight, 1 unless given) over every way of giving the rooms, not the
+    first fit: [room id, or None for a time left without] in the order of
+    `times`.
+
+    The times are taken in order of their starts; what a room can still take
+    depends only on when the last time given it ends, so the best placement
+    of the rest is known by (next time, each room's last end), worked out once."""
+    names = list(rooms)
+    order = sorted(range(len(times)), key=lambda i: times[i])
+    weight = [1 if weights is None else weights[i] for i in order]
+    fits = [[not any(overlaps(times[i][0], times[i][1], s, e) for (s, e) in rooms[r]) for r in names]
+            for i in order]
+    best = {}
+
+    def most(k, ends):
+        """(weight placed, room index or -1) for order[k:] with each room's last end."""
+        if k == len(order):
+            return 0, -1
+        key = (k, ends)
+        if key not in best:
+            start, end = times[order[k]]
+            choice = (most(k + 1, ends)[0], -1)
+            for j in range(len(names)):
+                if fits[k][j] and ends[j] <= start:
+                    placed = weight[k] + most(k + 1, ends[:j] + (end,) + ends[j + 1:])[0]
+                    # Among equals: this time placed, in the first room that can.
+                    if placed > choice[0] or (placed == choice[0] and choice[1] < 0):
+                        choice = (placed, j)
+            best[key] = choice
+        return best[key]
+
+    given = [None] * len(times)
+    ends = (-1,) * len(names)
+    for k, i in enumerate(order):
+        j = most(k, ends)[1]
+        if j >= 0:
+            given[i] = names[j]
+            ends = ends[:j] + (times[i][1],) + ends[j + 1:]
+    return given
 
 
 def devices_left(stock, held, wanted, start, end):
@@ -183,13 +223,14 @@ class BookingActions:
             return None
         if handler is BookingActions.pay_notify:
             fields = dict(fields, sign=(headers or {}).get("sign", ""))
-        with self.lock, self.orders.lock:
-            try:
-                if handler is BookingActions.get_working_key:
-                    return self.get_working_key(fields, self.sessions.uid_of(headers) if self.sessions else None)
+        try:
+            if handler is BookingActions.get_working_key:
+                # Takes the lock itself, never across a call to the gateway.
+                return self.get_working_key(fields, self.sessions.uid_of(headers) if self.sessions else None)
+            with self.lock, self.orders.lock:
                 return handler(self, fields, base, raw)
-            except Refusal as r:
-                return envelope(r.code, r.msg, **{"data": [], **r.extra})
+        except Refusal as r:
+            return envelope(r.code, r.msg, **{"data": [], **r.extra})
 
     # ---- Room types
 
@@ -245,10 +286,9 @@ class BookingActions:
 
     def held_on(self, store, kind, day, leaving=None):
         """What is held in the store on the day: ({room id: [(start, end)]} of
-        the type's rooms, [(start, end, {device id: units})] of every room of
-        the store). A holding that names no room (or one the type does not
-        have) takes the first room free over its whole time; one that finds
-        none shows the type over-held then, and no room is given at that time."""
+        the type's rooms, [(start, end)] of the type held without naming one
+        of its rooms, [(start, end, {device id: units})] of every room of the
+        store)."""
         rooms = {r: [] for r in kind["rooms"]}
         floating, devices = [], []
         for sid, type_id, held_day, start, end, room, held_devices in self.holding(leaving):
@@ -262,31 +302,42 @@ class BookingActions:
                 rooms[room].append((start, end))
             else:
                 floating.append((start, end))
-        for (start, end) in sorted(floating):
-            room = free_room(rooms, start, end)
-            for held in ([rooms[room]] if room else rooms.values()):
-                held.append((start, end))
-        return rooms, devices
+        return rooms, floating, devices
+
+    @staticmethod
+    def place_day(rooms, floating, times):
+        """Rooms for a day's times (place), around what is held: the holdings
+        that name no room keep rooms first, as many as can have one, however
+        the rooms are then shared out; a holding that none is left for holds
+        the type whole at its time."""
+        weights = [len(times) + 1] * len(floating) + [1] * len(times)
+        placed = place(rooms, floating + times, weights)
+        over = [span for span, room in zip(floating, placed) if room is None]
+        if not over:
+            return placed[len(floating):]
+        rooms = {r: spans + over for r, spans in rooms.items()}
+        held = [span for span, room in zip(floating, placed) if room is not None]
+        return place(rooms, held + times, [len(times) + 1] * len(held) + [1] * len(times))[len(held):]
 
     def allot(self, store, kind, days, devices, leaving=None):
         """Gives every room-date of a booking ({day: [(start, end), ...]}) a
         room of the type that nothing holds at any moment of its time (nor
         another room-date of the booking), and its devices units that are left
-        at every moment of it: {day: [(start, end, room id), ...]}. Refuses
-        with 40050 (rooms) or 40051 (devices) naming each time of a day that is
-        short, and how many."""
+        at every moment of it: {day: [(start, end, room id), ...]}. A day fits
+        when its times can have their rooms together, however they must be
+        shared out (place_day). Refuses with 40050 (rooms) or 40051 (devices)
+        naming each time of a day that is short, and how many."""
         stock = {d["id"]: int(d["stock"]) for d in store["devices"]}
         short_rooms, short_devices, given = [], [], {}
         for day in sorted(days):
-            rooms, held_devices = self.held_on(store, kind, day, leaving)
+            rooms, floating, held_devices = self.held_on(store, kind, day, leaving)
             mine = given.setdefault(day, [])
             missing, unserved = {}, {}
-            for (start, end) in sorted(days[day]):
-                room = free_room(rooms, start, end)
+            times = sorted(days[day])
+            for (start, end), room in zip(times, self.place_day(rooms, floating, times)):
                 if not room:
                     missing[(start, end)] = missing.get((start, end), 0) + 1
                     continue
-                rooms[room].append((start, end))
                 mine.append((start, end, room))
                 if devices and not devices_left(stock, held_devices, devices, start, end):
                     unserved[(start, end)] = unserved.get((start, end), 0) + 1
@@ -784,18 +835,27 @@ class BookingActions:
         uid = fields.get("uid", "")
         if not uid or session_uid != uid:
             raise Refusal("请先登录")
-        wallet = self.wallets.get(uid) or self.register_member(uid)
+        with self.lock:
+            wallet, gateway = self.wallets.get(uid), self.gateway
+        if not wallet:
+            # Unlocked while the gateway answers: a gateway that is slow or
+            # never answers holds up this request only, not everyone's bookings.
+            made = self.register_member(uid, gateway)
+            with self.lock:
+                # Two first asks of one user: the member stored first stands.
+                wallet = self.wallets.setdefault(uid, made)
         return json.dumps({"code": 1, "msg": "成功", "pay_uid": wallet["pay_uid"],
                            "partner_id": self.partner["token"], "signatureKey": wallet["signatureKey"],
                            "cipherKey": wallet["cipherKey"]}, ensure_ascii=False).encode()
 
-    def register_member(self, uid):
-        """A new member of the wallet gateway for the user (no account yet)."""
-        if not self.gateway:
+    def register_member(self, uid, gateway):
+        """A new member of the wallet gateway (its root) for the user (no
+        account yet). Called with no lock held; stores nothing."""
+        if not gateway:
             raise Refusal("钱包服务暂不可用")
         body = json.dumps({"service": "registerMember", "requestTime": str(int(time.time() * 1000)),
                            "hostUserId": uid}, separators=(",", ":")).encode()
-        request = urllib.request.Request(self.gateway + GATEWAY_PATH, data=body, method="POST", headers={
+        request = urllib.request.Request(gateway + GATEWAY_PATH, data=body, method="POST", headers={
             "Content-Type": "application/json", "partner": self.partner["token"], "sign": self.signature(body),
             "version": GATEWAY_VERSION})
         try:
@@ -805,10 +865,11 @@ class BookingActions:
             raise Refusal("钱包服务暂不可用")
         if not isinstance(reply, dict) or reply.get("responseCode") != "000":
             raise Refusal("钱包开通失败")
-        wallet = {"pay_uid": str(reply["memberId"]), "signatureKey": reply["signatureKey"],
-                  "cipherKey": reply["cipherKey"]}
-        self.wallets[uid] = wallet
-        return wallet
+        try:
+            return {"pay_uid": str(reply["memberId"]), "signatureKey": str(reply["signatureKey"]),
+                    "cipherKey": str(reply["cipherKey"])}
+        except KeyError:
+            raise Refusal("钱包开通失败")
 
     def pay_notify(self, fields, base, raw):
         """The gateway's settlement of a merchant order: signed with the host key."""

@@ -13,7 +13,10 @@ instead.
   paid for 15 minutes from its creation (`expire_at`, or `expire_in` seconds of
   its own), counted down at every reply and timed out ("6", 订单超时) once
   they are over, so a countdown never starts again. Room-dates carry `day` (days from the day
-  the world was loaded, in Shanghai) or a `date`.
+  the world was loaded, in Shanghai) or a `date`. A sub-order of the file
+  shows the booking form its dates were booked with (booking_form): its date
+  range, week days and single-date adjustments follow from the dates its
+  room-dates fall on.
 - "order_list" filters by `status` ("0" all, "-1" unpaid, "99" completed, any
   other that status) and pages by `limit` ("start,count").
 - "order_cancel" closes an unpaid order ("2"); "order_delete" removes a closed
@@ -89,6 +92,34 @@ def compact_minutes(text):
 
 def yuan(value):
     return "%d.%02d" % divmod(value, 100) if value >= 0 else "-" + yuan(-value)
+
+
+def booking_form(sub, dates):
+    """Gives a sub-order of the file the week days and single-date adjustments
+    its booking form had, from the dates its room-dates fall on (ISO dates, one
+    per room-date; their week days change with the world's first day): from
+    its first date to its last, on the week days they fall on, a date of those
+    week days that holds fewer rooms than the sub-order's count cancelled by
+    as many, one that holds more added."""
+    held = {}
+    for d in dates:
+        held[d] = held.get(d, 0) + 1
+    days = [datetime.date.fromisoformat(d) for d in sorted(held)]
+    week = sorted({d.isoweekday() for d in days})
+    count = int(sub.get("room_count", "1"))
+    cancel, add = [], []
+    day = days[0]
+    while day <= days[-1]:
+        if day.isoweekday() in week:
+            rooms = held.get(day.isoformat(), 0)
+            line = {"date": day.isoformat(), "start_time": sub["start_time"], "end_time": sub["end_time"]}
+            if rooms < count:
+                cancel.append(dict(line, room_count=str(count - rooms)))
+            elif rooms > count:
+                add.append(dict(line, room_count=str(rooms - count)))
+        day += datetime.timedelta(days=1)
+    sub["repeat"] = ",".join(str(d) for d in week)
+    sub["room_adjust"] = {"cancel_date": cancel, "add_date": add}
 
 
 class OrdersActions:
@@ -213,12 +244,15 @@ class OrdersActions:
         out["create_time"] = str(order["created"])
         out["expire_time"] = str(order["expire_at"])
         for sub in out.get("order2", []):
+            of_file = any("day" in rd for rd in sub.get("order3", []))
             for rd in sub.get("order3", []):
                 if "day" in rd:
                     rd["date"] = (self.first_day + datetime.timedelta(days=rd.pop("day"))).isoformat()
             days = sorted(rd["date"] for rd in sub.get("order3", []))
             if days:
                 sub["start_date"], sub["end_date"] = days[0], days[-1]
+                if of_file:
+                    booking_form(sub, days)
         return out
 
     def order_list(self, fields, base):

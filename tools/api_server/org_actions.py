@@ -387,9 +387,11 @@ class OrgActions:
     # ---- Teacher profiles and tags
 
     def get_teacher_info(self, f):
-        person = self.people.get(f.get("uid", ""))
-        if person is None:
+        uid = f.get("uid", "")
+        if not uid:
             return None
+        # Someone the world holds nothing of has filled in no teacher profile.
+        person = self.people.get(uid, {})
         catalogue = [{"name": t} for t in self.catalogue["2"]]
         profile = person.get("profile")
         if not profile:

@@ -98,6 +98,10 @@ TEST_F(OrderWalkTest, TwoDatesOfAnOngoingOrderAreRefundedAndTheDetailShowsTheRef
   // The order's refunds: the date refunded before (460.00) and these two; the
   // detail opened from the result shows this refund less its 1% fee.
   EXPECT_EQ(after->allDataModel->refund_fee_total, "1380.00");
+  // The refund line lies below the rooms (with the dates the booking gave up), as far down as a user scrolls.
+  after->tableView->scrollToRowAtIndexPath(kit::ui::IndexPath::indexPathForRow(2, 1),
+                                           kit::ui::TableViewScrollPosition::Bottom, false);
+  driver.finishAnimations();
   EXPECT_TRUE(driver.findByText("-￥910.80")) << tree();
 }
 

@@ -74,30 +74,31 @@ STORES = [
 ]
 
 # The teachers, each known by one name (`real_name`) wherever a list, a page or a
-# row shows them. `show_teacher` "0": the teacher keeps their profile hidden.
+# row shows them. `show_teacher` "0": the teacher keeps their profile hidden;
+# `likes`: the likes other users gave them (the live view's recommended teachers).
 TEACHERS = [
-    {"uid": "501", "real_name": "李晓明", "sex": "1", "store": "11", "kind": "piano",
+    {"uid": "501", "likes": 12, "real_name": "李晓明", "sex": "1", "store": "11", "kind": "piano",
      "tags": "钢琴,乐理,考级辅导", "shirt": "#3d6fb6", "bg": "#dfe9f5",
      "info": "音乐学院钢琴专业毕业，十年少儿钢琴教学经验，擅长启蒙与考级辅导。"},
-    {"uid": "502", "real_name": "王芳", "sex": "2", "store": "12", "kind": "voice",
+    {"uid": "502", "likes": 37, "real_name": "王芳", "sex": "2", "store": "12", "kind": "voice",
      "tags": "声乐,合唱", "shirt": "#c0504d", "bg": "#f7e1df",
      "info": "合唱团女高音，教授成人声乐八年，重视呼吸与发声的基本功。"},
-    {"uid": "503", "real_name": "张琳", "sex": "2", "store": "17", "kind": "guzheng",
+    {"uid": "503", "likes": 1500, "real_name": "张琳", "sex": "2", "store": "17", "kind": "guzheng",
      "tags": "古筝,民乐", "shirt": "#7a4b94", "bg": "#ece2f2",
      "info": "民乐团古筝演奏员，擅长传统曲目与进阶技巧。"},
-    {"uid": "504", "real_name": "陈杰", "sex": "1", "store": "", "kind": "guitar",
+    {"uid": "504", "likes": 5, "real_name": "陈杰", "sex": "1", "store": "", "kind": "guitar",
      "tags": "吉他,弹唱", "shirt": "#4f8a3c", "bg": "#e3f0dc",
      "info": "独立音乐人，教吉他弹唱十二年，三个月带你弹唱十首歌。"},
-    {"uid": "505", "real_name": "刘洋", "sex": "1", "store": "16", "kind": "violin",
+    {"uid": "505", "likes": 0, "real_name": "刘洋", "sex": "1", "store": "16", "kind": "violin",
      "tags": "小提琴,室内乐", "shirt": "#8c5a2b", "bg": "#f3e7da",
      "info": "交响乐团小提琴手，注重音准与持弓姿势，适合零基础学员。"},
-    {"uid": "506", "real_name": "赵敏", "sex": "2", "store": "", "kind": "dance",
+    {"uid": "506", "likes": 8, "real_name": "赵敏", "sex": "2", "store": "", "kind": "dance",
      "tags": "芭蕾,中国舞", "shirt": "#d46a92", "bg": "#fae3ec",
      "info": "舞蹈学院毕业，少儿芭蕾与中国舞教学十年。"},
-    {"uid": "507", "real_name": "孙浩", "sex": "1", "store": "", "kind": "calligraphy",
+    {"uid": "507", "likes": 21, "real_name": "孙浩", "sex": "1", "store": "", "kind": "calligraphy",
      "tags": "书法,国学", "show_teacher": "0", "shirt": "#444444", "bg": "#efeadf",
      "info": "书法家协会会员，楷书与行书入门，讲字也讲字背后的故事。"},
-    {"uid": "508", "real_name": "周婷", "sex": "2", "store": "19", "kind": "drawing",
+    {"uid": "508", "likes": 3, "real_name": "周婷", "sex": "2", "store": "19", "kind": "drawing",
      "tags": "素描,水彩", "shirt": "#2f8f9d", "bg": "#ddf1f3",
      "info": "美术学院油画系毕业，从素描结构到水彩色彩循序渐进。"},
 ]
@@ -221,6 +222,13 @@ def stores_by_distance():
 
 def org_name(t):
     return store(t["store"])["name"] if t["store"] else ""
+
+
+def teacher_area(t):
+    """The district a teacher teaches in, as the live view names it (黄浦): their
+    store's, else the store of their first course."""
+    where = store(t["store"] or courses_of_teacher(t["uid"])[0]["store"])
+    return district(where["dist"])["dist_name"].rstrip("区")
 
 
 def courses_of_teacher(uid):
@@ -407,3 +415,94 @@ FREE_DEVICES = [
     {"device_id": "47", "name": "书画桌", "unit": "张", "people_relation": "1", "per_member": 1, "groups": ["3"]},
     {"device_id": "43", "name": "白板", "unit": "块", "people_relation": "2", "fixed": 1},
 ]
+
+
+# ---- The organisation world (organisation.json): organisations, their
+# members and the courses the demo user's organisation published
+
+ORGANISATIONS = [
+    {"id": "5", "name": "上海演示教育培训有限公司", "short_name": "演示教育", "store": "11", "tags": "钢琴,声乐,乐理",
+     "info": "专注少儿音乐启蒙与钢琴考级辅导，拥有十余位专业教师。", "is_available": "1", "is_auth": "1",
+     "auth_remark": "", "contact_name": "周敏", "contact_mobile": "13800000000",
+     "contact_address": "上海市黄浦区西藏中路268号", "contact_no": "31010119900101****",
+     "contact_pic": "avatar_502.jpg", "register_no": "91310101MA1FP0XXXX", "register_pic": "store_11_big.jpg",
+     "corporation": "周敏", "corporation_no": "31010119900101****", "corporation_pic": "avatar_503.jpg",
+     "admin": DEMO_USER, "members": [DEMO_USER, "501", "502", "503"],
+     "mien": ["store_11_big.jpg", "room_111.jpg", "room_112.jpg"]},
+    {"id": "6", "name": "静安弦乐艺术中心", "short_name": "弦乐中心", "store": "16", "tags": "小提琴", "info": "",
+     "is_available": "1", "is_auth": "2", "auth_remark": "营业执照照片不清晰|法人身份证号与姓名不符",
+     "contact_name": "刘洋", "contact_mobile": "13900000005", "contact_address": "上海市静安区", "contact_no": "",
+     "contact_pic": "", "register_no": "", "register_pic": "", "corporation": "", "corporation_no": "",
+     "corporation_pic": "", "admin": "505", "members": ["505"], "mien": []},
+    {"id": "7", "name": "徐汇书画院", "short_name": "书画院", "store": "17", "tags": "", "info": "",
+     "is_available": "1", "is_auth": "1", "auth_remark": "", "contact_name": "", "contact_mobile": "",
+     "contact_address": "", "contact_no": "", "contact_pic": "", "register_no": "", "register_pic": "",
+     "corporation": "", "corporation_no": "", "corporation_pic": "", "admin": "506", "members": ["506"], "mien": []},
+]
+
+# The organisation world's people: their phones and teacher profiles. A
+# teacher's name, picture and whether they show their profile are the
+# teacher's (TEACHERS); the demo user's picture is theirs (DEMO_AVATAR).
+ORG_PEOPLE = {
+    DEMO_USER: {"real_name": "演示用户", "mobile": "13800000000",
+                "profile": {"sex": "1", "info": "演示机构的管理员，也教钢琴。", "tags": "钢琴,乐理",
+                            "mien": ["teacher_504_a.jpg", "teacher_504_b.jpg"]}},
+    "501": {"mobile": "13900000001", "profile": {"sex": "1", "info": "十年钢琴教学经验。", "tags": "钢琴,乐理",
+                                                 "mien": ["teacher_501_a.jpg", "teacher_501_b.jpg"]}},
+    "502": {"mobile": "13900000002", "profile": {"sex": "2", "info": "声乐老师，擅长合唱指导。", "tags": "声乐",
+                                                 "mien": ["teacher_502_a.jpg"]}},
+    "503": {"mobile": "13900000003"},
+    "505": {"mobile": "13900000005"},
+    "506": {"mobile": "13900000006"},
+}
+ORG_BLACKLISTS = {DEMO_USER: ["6", "7"], "501": []}
+ORG_TAGS = {"1": ["钢琴", "声乐", "乐理", "吉他", "小提琴", "古筝", "舞蹈", "书法"],
+            "2": ["钢琴", "乐理", "声乐", "考级", "启蒙", "合唱", "视唱练耳"]}
+# The stores a course may be published in, with two rooms of their first type each.
+ORG_STORES = ["11", "12", "13"]
+
+# Published courses. `review`: where the reviewers left it ("pending" 待审核,
+# "refused" 审核未通过, "cancelled" 已取消, "approved", "closed": approved with
+# its enrolment finished). An approved course's state follows from its dates:
+# running (进行中) when its first lesson lies before the world's first week
+# and its last after it, ended (已完结) when its last lies before, so that the
+# state holds on whichever day of the week the world starts (the stand-in ends
+# a running course once its last lesson is over). The plan's dates are days
+# after the Monday of the week the world starts in, as the course tab's are.
+ORG_COURSES = [
+    {"id": "9001", "name": "少儿钢琴启蒙班", "desc": "面向5到8岁的孩子，用游戏的方式认识键盘与节奏。", "teacher": "501",
+     "store": "11", "review": "pending", "pics": ["course_1024_a.jpg", "course_1024_b.jpg"], "enrolled": 2,
+     "seats": 10, "price": "120", "plan": {"start_date": 6, "end_date": 20, "repeat": "7", "start_time": 900,
+                                           "end_time": 1100, "adjust": []}},
+    {"id": "9002", "name": "成人声乐入门", "desc": "从呼吸与发声开始，三周唱好一首歌。", "teacher": "502", "store": "12",
+     "review": "refused", "pics": ["course_1025_a.jpg"], "enrolled": 0, "seats": 10, "price": "150",
+     "plan": {"start_date": 5, "end_date": 19, "repeat": "6", "start_time": 1400, "end_time": 1600,
+              "adjust": [{"date": 12, "room_in": []}, {"date": 13, "room_in": [{"start_time": "1400",
+                                                                                "end_time": "1700"}]}]}},
+    {"id": "9003", "name": "乐理速成", "desc": "五线谱、音程与和弦的基础知识。", "teacher": DEMO_USER, "store": "11",
+     "review": "cancelled", "pics": ["course_1026_a.jpg"], "enrolled": 3, "seats": 15, "price": "80",
+     "plan": {"start_date": 1, "end_date": 15, "repeat": "1", "start_time": 1900, "end_time": 2100, "adjust": []}},
+    {"id": "9004", "name": "钢琴考级冲刺", "desc": "考前四周集中训练。", "teacher": "501", "store": "11",
+     "review": "approved", "pics": ["course_1027_a.jpg", "course_1027_b.jpg", "course_1028_a.jpg"], "enrolled": 6,
+     "seats": 6, "price": "200",
+     "plan": {"start_date": -43, "end_date": -15, "repeat": "7", "start_time": 900, "end_time": 1100, "adjust": []}},
+    {"id": "9005", "name": "周末合唱团", "desc": "每周日上午合唱排练，适合有基础的成人。", "teacher": "502", "store": "12",
+     "review": "approved", "pics": ["course_1029_a.jpg"], "enrolled": 3, "seats": 20, "price": "90",
+     "plan": {"start_date": -8, "end_date": 34, "repeat": "7", "start_time": 900, "end_time": 1100, "adjust": []}},
+    {"id": "9006", "name": "古筝小班课", "desc": "四人小班，从指法到完整曲目。", "teacher": "503", "store": "13",
+     "review": "closed", "pics": ["course_1030_a.jpg"], "enrolled": 4, "seats": 6, "price": "160",
+     "plan": {"start_date": -5, "end_date": 16, "repeat": "3", "start_time": 1830, "end_time": 2030, "adjust": []}},
+]
+ORG_REVIEW_STATES = {"pending": 1, "refused": 2, "cancelled": 3}
+
+
+def org_course_state(c):
+    """The published course's state (course_status) as the world starts."""
+    if c["review"] in ORG_REVIEW_STATES:
+        return ORG_REVIEW_STATES[c["review"]]
+    plan = c["plan"]
+    if plan["end_date"] < 0:
+        return 4
+    if plan["start_date"] < 0 and plan["end_date"] > 6:
+        return 6 if c["review"] == "closed" else 5
+    raise ValueError("course %s runs neither before nor through the world's first week" % c["id"])

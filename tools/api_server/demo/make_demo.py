@@ -5,9 +5,12 @@ every reply. Details are written once per id (<action>/<field>=<value>.json),
 so the stand-in answers each detail request with the record it asked for.
 The booking and order worlds the stand-in keeps per user (booking.json,
 orders.json) are written from the same stores and prices, so every fee is the
-sum of its parts; the demo user's follows (account/users.json) are the world's
-rows. Replies that no world entity appears in (account actions)
-are kept by hand beside these files and are not touched. Run again after
+sum of its parts; the organisation world (organisation.json) from the same
+teachers and stores, its courses stated by their dates; the live view's
+recommended teachers from the same teachers; the demo user's follows
+(account/users.json) are the world's rows. Replies that no world entity
+appears in (account actions) are kept by hand beside these files and are not
+touched. Run again after
 changing the world, then pic/make_pictures.py:
 
   tools/api_server/demo/make_demo.py
@@ -171,6 +174,14 @@ def discovery_world():
         "search": search_world()})
 
 
+def recommended_teacher(t):
+    """A teacher of the live view's recommended list: nobody's like (`iid`)
+    until the stand-in shows the asking user's, the likes of others."""
+    return {"id": t["uid"], "iid": None, "name": t["real_name"], "area": w.teacher_area(t),
+            "avatar": PIC + w.avatar_picture(t), "details": w.courses_of_teacher(t["uid"])[0]["name"],
+            "praise": str(t["likes"]), "tag_name": t["tags"]}
+
+
 def teacher_replies():
     api = "api_v6/teacher_api.php/"
     org = [t for t in w.TEACHERS if t["store"]]
@@ -178,6 +189,8 @@ def teacher_replies():
     write(api + "get_teacher_index_list.json", dict(OK, data={
         "special": [special_row(b) for b in w.BANNERS if b["tab"] == "teacher"],
         "teacher": {"organization": [teacher_row(t) for t in org], "personal": [teacher_row(t) for t in own]}}))
+    # Every teacher, keyed "0" on: the stand-in answers each ask with the next group.
+    write(api + "teacher_list.json", dict(OK, data={str(i): recommended_teacher(t) for i, t in enumerate(w.TEACHERS)}))
 
 
 def other_replies():
@@ -422,9 +435,10 @@ def order_sub(o, sub):
         "total_hour": str(hours(sub["start"], sub["end"]) * sub["rooms"] * len(sub["days"])),
         "max_member": r["max_member"], "pic_url": PIC + w.room_picture(r), "device_free": [],
         "device_nofree": [{"device_name": devices[i][1], "num": str(n)} for i, n in sub.get("devices", {}).items()],
-        "saddress": w.full_address(s), "tags": s["tags"], "repeat": "", "start_time": sub["start"],
-        "end_time": sub["end"], "course_id": "0", "fee": money(fee),
-        "room_adjust": {"cancel_date": [], "add_date": []}, "order3": rooms}
+        # The date range, week days and adjustments follow from the dates the
+        # days fall on, which the stand-in knows (orders_actions.booking_form).
+        "saddress": w.full_address(s), "tags": s["tags"], "start_time": sub["start"],
+        "end_time": sub["end"], "course_id": "0", "fee": money(fee), "order3": rooms}
 
 
 def orders_world():
@@ -470,6 +484,50 @@ def orders_world():
                                      for s in w.STORES for r in s["rooms"]}})
 
 
+def organisation_world():
+    """The organisation world (org_actions.py): organisations, their members
+    under the names and pictures the world gives them, the stores a course is
+    published in, and the published courses, stated by their dates."""
+    def pics(names):
+        return [PIC + n for n in names]
+
+    people = {}
+    for uid, p in w.ORG_PEOPLE.items():
+        if uid == w.DEMO_USER:
+            person = {"real_name": p["real_name"], "avatar": PIC + w.DEMO_AVATAR, "show_teacher": "1"}
+        else:
+            t = w.teacher(uid)
+            person = {"real_name": t["real_name"], "avatar": PIC + w.avatar_picture(t), "show_teacher": shown(t)}
+        person["mobile"] = p["mobile"]
+        if "profile" in p:
+            person["profile"] = dict(p["profile"], mien=pics(p["profile"]["mien"]))
+        people[uid] = person
+    orgs = []
+    for o in w.ORGANISATIONS:
+        org = {k: v for k, v in o.items() if k != "store"}
+        org["logo"] = PIC + w.store_picture(w.store(o["store"]), "small")
+        for key in ("contact_pic", "register_pic", "corporation_pic"):
+            org[key] = PIC + o[key] if o[key] else ""
+        org["mien"] = pics(o["mien"])
+        orgs.append(org)
+    stores = []
+    for sid in w.ORG_STORES:
+        s = w.store(sid)
+        first = s["rooms"][0]
+        stores.append({"sid": sid, "name": s["name"], "address": s["address"], "start_time": s["open"][0],
+                       "end_time": s["open"][1],
+                       "rooms": [{"room_id": rid, "room_no": "%s-%d" % (first["desc"], k + 1)}
+                                 for k, rid in enumerate(w.room_ids(first)[:2])]})
+    courses = [{"id": c["id"], "owner": w.DEMO_USER, "name": c["name"], "desc": c["desc"], "teacher_id": c["teacher"],
+                "school_id": c["store"], "course_status": w.org_course_state(c), "pics": pics(c["pics"]),
+                "have_enroll": str(c["enrolled"]), "remain_count": str(c["seats"] - c["enrolled"]),
+                "total_count": str(c["seats"]), "single_price": c["price"], "update_time": "1765600000",
+                "course_info": c["plan"]} for c in w.ORG_COURSES]
+    write("organisation.json", {"publish_status": 5, "organisations": orgs, "people": people,
+                                "blacklists": w.ORG_BLACKLISTS, "tags": w.ORG_TAGS, "stores": stores,
+                                "courses": courses})
+
+
 USERS = os.path.join(HERE, "..", "account", "users.json")
 
 
@@ -488,6 +546,7 @@ def follows():
 def main():
     booking_world()
     orders_world()
+    organisation_world()
     home_replies()
     discovery_world()
     teacher_replies()

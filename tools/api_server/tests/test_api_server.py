@@ -9,6 +9,7 @@ import os
 import re
 import secrets
 import selectors
+import socket
 import subprocess
 import sys
 import tempfile
@@ -235,16 +236,47 @@ class ApiServerTest(unittest.TestCase):
         waiter.join(REQUEST_LIMIT_S)
         self.assertEqual([(200, b"late")], [(a[0], a[2]) for a in answers])
 
-    def test_refuses_connections_while_the_control_file_says_so(self):
+    def test_refuses_connections_while_the_control_file_says_so_and_never_shares_its_port(self):
+        def others_take_the_port():
+            """Which other sockets manage to bind the stand-in's port: one
+            asking to share it (SO_REUSEPORT, as a second stand-in once did),
+            one asking to reuse the address, and a plain one."""
+            taken = []
+            for name, options in (("reuse port", [socket.SO_REUSEADDR, socket.SO_REUSEPORT]),
+                                  ("reuse address", [socket.SO_REUSEADDR]), ("plain", [])):
+                other = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+                try:
+                    for option in options:
+                        other.setsockopt(socket.SOL_SOCKET, option, 1)
+                    other.bind(("127.0.0.1", self.s.port))
+                    other.listen(1)
+                    taken.append(name)
+                except OSError:
+                    pass
+                finally:
+                    other.close()
+            return taken
+
+        self.assertEqual(others_take_the_port(), [], "while listening")
         with open(self.s.control, "w") as f:
             json.dump({"refuse": True}, f)
         self.assertEqual(self.s.line(), "refusing")
         with self.assertRaises(ConnectionRefusedError):
             self.s.request("GET", "/weburl.html")
+        self.assertEqual(others_take_the_port(), [], "while refusing")
         with open(self.s.control, "w") as f:
             json.dump({"refuse": False}, f)
         self.assertEqual(self.s.line(), "listening")
         self.assertEqual(self.s.request("GET", "/weburl.html")[0], 200)
+        self.assertEqual(others_take_the_port(), [], "listening again")
+
+    def test_a_second_stand_in_asking_for_a_port_one_listens_on_does_not_start_there(self):
+        second = subprocess.run([sys.executable, SERVER, "--fixtures", os.path.join(FIXTURES, "first"),
+                                 "--port", str(self.s.port)],
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=LINE_LIMIT_S)
+        self.assertNotEqual(second.returncode, 0, second.stdout)
+        self.assertIn(b"Address already in use", second.stderr)
+        self.assertEqual(self.s.request("GET", "/weburl.html")[0], 200, "the first one serves on")
 
 
 class Phone:

@@ -5,19 +5,26 @@ a new user's wallet member, refunds and the order world's clock."""
 
 import datetime
 import hashlib
+import itertools
 import json
 import os
+import random
 import re
+import select
+import socket
 import sys
+import threading
 import unittest
 import urllib.parse
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "..", "wallet_gateway", "tests"))
-from test_api_server import StandIn, StandInTestCase  # noqa: E402  (the API stand-in as a child process)
+from test_api_server import REQUEST_LIMIT_S, StandIn, StandInTestCase  # noqa: E402  (the API stand-in as a child process)
 from test_wallet_gateway import Gateway, E, MEMBER, Receiver, SIGN_KEY  # noqa: E402  (the gateway stand-in)
 
+sys.path.insert(0, os.path.join(HERE, ".."))
+import booking_actions  # noqa: E402  (the room placement, checked whole below)
 DEMO = os.path.join(HERE, "..", "demo")
 sys.path.insert(0, DEMO)
 import demo_world  # noqa: E402  (the world the demo replies are written from)
@@ -167,17 +174,18 @@ class BookingWorldTest(StandInTestCase):
                          room_info=json.dumps([{"date": date, "room_in": rooms}]))
 
     def held_rooms(self):
-        """Every room-date the demo user's unpaid and paid orders hold, as
-        (room, date, start, end) in minutes."""
+        """Every room-date the unpaid and paid orders of the demo user and the
+        other user hold, as (room, date, start, end) in minutes."""
         def minutes(t):
             return int(t[:-2]) * 60 + int(t[-2:])
         held = []
-        for o in self.post(ORDER, action="order_list", uid=USER, status="0", limit="0,50")["data"]:
-            if o["status"] not in ("0", "1"):
-                continue
-            for sub in o["order2"]:
-                held += [(r["room_id"], r["date"], minutes(r["start_time"]), minutes(r["end_time"]))
-                         for r in sub["order3"] if r["is_refund"] == "0"]
+        for uid in (USER, OTHER):
+            for o in self.post(ORDER, action="order_list", uid=uid, status="0", limit="0,50")["data"]:
+                if o["status"] not in ("0", "1"):
+                    continue
+                for sub in o["order2"]:
+                    held += [(r["room_id"], r["date"], minutes(r["start_time"]), minutes(r["end_time"]))
+                             for r in sub["order3"] if r["is_refund"] == "0"]
         return held
 
     def assert_no_room_double_booked(self):
@@ -210,6 +218,37 @@ class BookingWorldTest(StandInTestCase):
                     if reply["code"] == "1":
                         self.assertEqual(self.commit(reply["order2_id"], uid=uid)["code"], "1")
                 self.assert_no_room_double_booked()
+
+    def test_a_day_fits_when_its_times_can_share_the_rooms_out(self):
+        # Friday 18 Dec, all three piano rooms free. The other user holds
+        # 1112 and 1113 at 12:00-13:00 (a cart for 1111 first, cancelled
+        # after), so 1111 is free all day.
+        first = self.day_of("2026-12-18", ("1200", "1300"), uid=OTHER)["order2_id"]
+        held = self.day_of("2026-12-18", ("1200", "1300"), ("1200", "1300"), uid=OTHER)
+        self.assertEqual(self.post(SCHEDULE, action="cart_cancel", uid=OTHER, oid=str(first), sid="11")["code"],
+                         "1")
+        self.assertEqual(self.commit(held["order2_id"], uid=OTHER)["code"], "1")
+        cases = [
+            # (the day's times, the code, the rooms the order holds at them)
+            # 10:00-13:00 can only have 1111; 10:00-11:00 then takes 1112.
+            ([("1000", "1100"), ("1000", "1300")], "1", [("1000", "1100", "1112"), ("1000", "1300", "1111")]),
+            # Then every room is held at 12:00-13:00: 11:30-12:30 is short,
+            # 11:00-12:00 is not.
+            ([("1100", "1200"), ("1130", "1230")], "40050", None),
+        ]
+        for spans, code, rooms in cases:
+            with self.subTest(spans=spans):
+                reply = self.day_of("2026-12-18", *spans)
+                self.assertEqual(reply["code"], code, reply)
+                if code != "1":
+                    self.assertEqual([(e["start_time"], e["end_time"], e["miss_count"])
+                                      for e in reply["data"]["arr"]], [("1130", "1230", "1")])
+                    continue
+                oid = self.commit(reply["order2_id"])["order1_id"]
+                order = self.post(ORDER, action="order_detail", uid=USER, oid=oid, level="1")["data"][0]
+                self.assertEqual(sorted((r["start_time"], r["end_time"], r["room_id"])
+                                        for r in order["order2"][0]["order3"]), rooms)
+        self.assert_no_room_double_booked()
 
     def test_a_cart_kept_past_its_hold_gets_free_rooms_again_or_is_refused(self):
         # Two carts, then both holds lapse; someone else takes the one room free
@@ -394,23 +433,53 @@ class BookingWorldTest(StandInTestCase):
         self.assertEqual(status, 200)
         return headers.get("Set-Cookie", "").split(";")[0]
 
-    def test_each_user_gets_a_wallet_member_of_their_own(self):
-        demo = self.keys(USER, self.session_of("login", username="13800000000", password="demo1234"))
-        self.assertEqual((demo["pay_uid"], demo["signatureKey"]), (MEMBER, SIGN_KEY))
-        # A new user, registered with the code their phone got, signed in.
-        mobile = "13912340001"
+    def new_user(self, mobile):
+        """A new user, registered with the code their phone got, signed in:
+        (uid, session cookie)."""
         self.post("/api_v6/user_api.php", action="sms_send", mobile=mobile, type="1")
         code = re.search(r"\d{4}", json.loads(self.phone.received[-1][2])["text"]).group(0)
         self.post("/api_v6/user_api.php", action="verify_code", username=mobile, code=code, type="1")
         status, headers, reply = self.s.form("/api_v6/user_api.php", dict(action="register", username=mobile,
                                                                           password="secret1", code=code))
-        uid, session = json.loads(reply)["uid"], headers.get("Set-Cookie", "").split(";")[0]
+        self.assertEqual(status, 200)
+        return json.loads(reply)["uid"], headers.get("Set-Cookie", "").split(";")[0]
+
+    def test_each_user_gets_a_wallet_member_of_their_own(self):
+        demo = self.keys(USER, self.session_of("login", username="13800000000", password="demo1234"))
+        self.assertEqual((demo["pay_uid"], demo["signatureKey"]), (MEMBER, SIGN_KEY))
+        uid, session = self.new_user("13912340001")
         new = self.keys(uid, session)
         self.assertEqual(new["code"], 1)
         self.assertNotEqual(new["pay_uid"], MEMBER)
         self.assertEqual(self.keys(uid, session)["pay_uid"], new["pay_uid"])
         body = json.dumps({"service": "queryAccount", "requestTime": "1", "memberId": new["pay_uid"]}).encode()
         self.assertEqual(self.gw.post(body, partner=new["pay_uid"], key=new["signatureKey"])["accounts"], [])
+
+    def test_a_gateway_that_never_answers_holds_up_no_one_elses_booking(self):
+        uid, session = self.new_user("13912340002")
+        hung = HungGateway()
+        self.addCleanup(hung.close)
+        self.s.rules({"wallet_gateway": "http://127.0.0.1:%d" % hung.port})
+        asked = []
+        waiter = threading.Thread(target=lambda: asked.append(self.keys(uid, session)))
+        waiter.start()
+        self.addCleanup(waiter.join, REQUEST_LIMIT_S)
+        hung.wait_for_request()
+        # The new user's member is being asked for and the gateway keeps
+        # silent: another user's booking is answered meanwhile, and the
+        # gateway still holds the question (the stand-in has not given up).
+        self.assertEqual(self.book()["code"], "1")
+        self.assertTrue(hung.still_asked(), "the booking waited for the gateway's time-out")
+        self.assertEqual(asked, [])
+        # The gateway hangs up: the new user hears the wallet is not available,
+        # and is given a member once it answers again.
+        hung.close()
+        waiter.join(REQUEST_LIMIT_S)
+        self.assertEqual([(a["code"], a["msg"]) for a in asked], [("0", "钱包服务暂不可用")])
+        self.s.rules({"wallet_gateway": "http://127.0.0.1:%d" % self.gw.port})
+        keys = self.keys(uid, session)
+        self.assertEqual(keys["code"], 1, keys)
+        self.assertNotEqual(keys["pay_uid"], MEMBER)
 
     def test_wallet_keys_go_only_to_the_users_own_session(self):
         session = self.session_of("login", username="13800000000", password="demo1234")
@@ -504,6 +573,105 @@ class BookingWorldTest(StandInTestCase):
         # A refund screen left open until the room is a day away: refused then.
         self.s.rules({"now": NOW + 3 * 86400 - 2 * 3600})
         self.assertEqual(self.post(ORDER, action="refund", uid=USER, oid="910404", level="3")["msg"], late)
+
+
+class HungGateway:
+    """A wallet gateway that takes a connection, reads the request and never
+    answers, until closed."""
+
+    def __init__(self):
+        self.listener = socket.create_server(("127.0.0.1", 0))
+        self.port = self.listener.getsockname()[1]
+        self.taken = []
+        self.received = threading.Event()
+        self.thread = threading.Thread(target=self.serve, daemon=True)
+        self.thread.start()
+
+    def serve(self):
+        try:
+            conn, _ = self.listener.accept()
+        except OSError:
+            return
+        self.taken.append(conn)
+        conn.settimeout(REQUEST_LIMIT_S)
+        data = b""
+        try:
+            while b"\r\n\r\n" not in data:
+                chunk = conn.recv(4096)
+                if not chunk:
+                    break
+                data += chunk
+        except OSError:
+            pass
+        self.received.set()
+
+    def wait_for_request(self):
+        if not self.received.wait(REQUEST_LIMIT_S):
+            raise AssertionError("the stand-in did not ask the gateway")
+
+    def still_asked(self):
+        """Whether the asking side still holds its connection open."""
+        conn = self.taken[0]
+        if not select.select([conn], [], [], 0)[0]:
+            return True  # nothing to read: neither more request nor its end
+        try:
+            return conn.recv(1, socket.MSG_PEEK) != b""
+        except OSError:
+            return False
+
+    def close(self):
+        for conn in self.taken:
+            try:
+                conn.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+            conn.close()
+        self.taken = []
+        self.listener.close()
+        self.thread.join(REQUEST_LIMIT_S)
+
+
+class RoomPlacementTest(unittest.TestCase):
+    """The placement every booking's rooms come from, against every way of
+    giving the rooms out, over small days of up to three rooms and four times
+    on the hour."""
+
+    @staticmethod
+    def fits(rooms, times, given):
+        """Whether each time given a room has it free of what is held and of the
+        other times given it."""
+        for i, room in enumerate(given):
+            if room is None:
+                continue
+            start, end = times[i]
+            if any(booking_actions.overlaps(start, end, s, e) for (s, e) in rooms[room]):
+                return False
+            if any(given[j] == room and booking_actions.overlaps(start, end, *times[j]) for j in range(i)):
+                return False
+        return True
+
+    def test_the_most_times_get_rooms_whatever_the_day(self):
+        draw = random.Random(89)
+        hours = [(a * 60, b * 60) for a in range(9, 14) for b in range(a + 1, 15)]
+        for case in range(400):
+            rooms = {"r%d" % k: [draw.choice(hours) for _ in range(draw.randint(0, 2))]
+                     for k in range(draw.randint(1, 3))}
+            times = [draw.choice(hours) for _ in range(draw.randint(1, 4))]
+            given = booking_actions.place(rooms, times)
+            with self.subTest(case=case, rooms=rooms, times=times, given=given):
+                self.assertTrue(self.fits(rooms, times, given))
+                most = max(sum(r is not None for r in ways)
+                           for ways in itertools.product([None, *rooms], repeat=len(times))
+                           if self.fits(rooms, times, ways))
+                self.assertEqual(sum(r is not None for r in given), most)
+
+    def test_weighted_times_keep_their_rooms_first(self):
+        # One room; the heavy time (a holding that names no room) keeps it
+        # though two light ones would fit in its place.
+        rooms = {"a": []}
+        times = [(600, 720), (600, 660), (660, 720)]
+        self.assertEqual(booking_actions.place(rooms, times, [3, 1, 1]), ["a", None, None])
+        self.assertEqual(booking_actions.place(rooms, times), [None, "a", "a"])
 
 
 if __name__ == "__main__":

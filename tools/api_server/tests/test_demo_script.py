@@ -1,6 +1,8 @@
 """Tests of the demo's start (scripts/demo.sh, which ./run.sh runs after its
 build, and scripts/samples.sh, which "./run.sh samples" runs) with the demo's
-ports taken: every stand-in starts on another port and says where, and the
+ports taken (the API's by a first run's API stand-in that serves on, the
+others by plain sockets): every stand-in starts on another port and says
+where, nothing of the run reaches the first run's world, and the
 program follows it: every address the application is given (switch page,
 API, pictures, uploads, search, Wi-Fi check, the product's site, the wallet
 gateway) is answered there, the demo classroom's live view reaches the
@@ -17,6 +19,7 @@ itself is also run alone with another port."""
 import json
 import os
 import re
+import select
 import shutil
 import socket
 import subprocess
@@ -30,6 +33,7 @@ sys.path.insert(0, os.path.join(ROOT, "scripts"))
 import demo_settings  # noqa: E402  (the settings merge demo.sh runs)
 
 RUN_LIMIT_S = 240
+START_LIMIT_S = 30   # for a stand-in to name its port on a loaded machine
 LOOPBACK_ADDRESS = re.compile(r"(?:https?://)?(?:127\.0\.0\.1|localhost):(\d+)")
 SHANGHAI_OFFSET_S = 8 * 3600
 DEMO_VIDEO_PASSWORD = "12345"   # the README's demo classroom
@@ -189,6 +193,36 @@ def held_port():
     return s, s.getsockname()[1]
 
 
+class FirstDemoApi:
+    """The API stand-in of a first demo run, still running on its port, with
+    the demo's world and a control token of its own."""
+
+    def __init__(self, journal):
+        self.journal = journal
+        self.proc = subprocess.Popen(
+            [sys.executable, os.path.join(ROOT, "tools", "api_server", "api_server.py"),
+             "--fixtures", os.path.join(ROOT, "tools", "api_server", "demo"), "--journal", journal,
+             "--accounts", os.path.join(ROOT, "tools", "api_server", "account", "users.json")],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=dict(os.environ, API_SERVER_CONTROL_TOKEN="first"))
+        line = self.proc.stdout.readline() if select.select([self.proc.stdout], [], [], START_LIMIT_S)[0] else b""
+        if not line.strip().isdigit():
+            self.close()
+            raise AssertionError("the first run's API stand-in named no port")
+        self.port = int(line)
+
+    def requests(self):
+        """How many requests reached it."""
+        if not os.path.exists(self.journal):
+            return 0
+        with open(self.journal, encoding="utf-8") as f:
+            return sum(1 for _ in f)
+
+    def close(self):
+        self.proc.kill()
+        self.proc.wait()
+        self.proc.stdout.close()
+
+
 def loopback_ports(value):
     """The ports of every loopback address in the settings."""
     text = json.dumps(value, ensure_ascii=False)
@@ -236,6 +270,12 @@ class DemoScriptTest(unittest.TestCase):
             holder, ports[name] = held_port()
             self.addCleanup(holder.close)
         return ports
+
+    def first_run_api(self):
+        """A first demo run's API stand-in, running while the test runs."""
+        first = FirstDemoApi(os.path.join(self.dir, "first-journal.jsonl"))
+        self.addCleanup(first.close)
+        return first
 
     def build(self, with_clip):
         """A build folder holding our own programs where the scripts look for
@@ -303,9 +343,13 @@ class DemoScriptTest(unittest.TestCase):
             self.assertEqual(same["api"][key], value, key)
 
     def test_with_its_ports_taken_the_application_reaches_every_stand_in_where_it_listens(self):
-        taken = self.hold("api", "gateway", "cms", "media")
+        # The API port is a first demo run's, whose stand-in serves on: this
+        # run's world is its own, on another port.
+        first = self.first_run_api()
+        taken = dict(self.hold("gateway", "cms", "media"), api=first.port)
         status, out, seen = self.run_script("demo.sh", taken)
         self.assertEqual(status, 0, out)
+        self.assertEqual(first.requests(), 0, "nothing of this run reached the first run's stand-in")
         ports = {
             "api": said_port(out, r"API stand-in on http://127\.0\.0\.1:(\d+)/"),
             "gateway": said_port(out, r"wallet gateway stand-in on http://127\.0\.0\.1:(\d+)/"),

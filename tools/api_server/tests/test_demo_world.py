@@ -12,9 +12,13 @@ beside them, and
 the venue platform is the one ./run.sh starts; a store says as many rooms as
 the booking world gives it. And, against the running stand-in on several days
 the world may start on, what one screen says another agrees with: a teacher
-has one name in every list and page, a course order's lessons are the course's
-own (its days and hour), and a followed course shows the dates and the state
-its lessons have, a followed teacher the profile the course page shows. The
+has one name in every list and page (the live view's recommended teachers
+too), a course order's lessons are the course's own (its days and hour), a
+room order's dates, week days and adjustments name the days its rooms are
+held (order 7103's among them) and its hours are theirs, a published course
+(我发布的课程) runs only between its first lesson and its last and has ended
+after, and a followed course shows the dates and the state its lessons have,
+a followed teacher the profile the course page shows. The
 priced and timed parts (orders by day type, hours of every room, courses from
 their plans) are checked against the running stand-in in test_booking_actions.py
 and test_org_actions.py."""
@@ -34,6 +38,8 @@ sys.path.insert(0, DEMO)
 sys.path.insert(0, PICTURES)
 import demo_world  # noqa: E402  (the world the demo replies are written from)
 import make_pictures  # noqa: E402  (the world's drawings)
+sys.path.insert(0, TOOL)
+import orders_actions  # noqa: E402  (the booking form of the world's orders)
 sys.path.insert(0, HERE)
 from test_api_server import StandIn, StandInTestCase  # noqa: E402  (the API stand-in as a child process)
 
@@ -160,6 +166,38 @@ class DemoWorldTest(unittest.TestCase):
         self.assertGreater(said, 0, "a store that says how many rooms it has")
 
 
+class BookingFormTest(unittest.TestCase):
+    """The booking form an order of the world shows, from the dates its rooms
+    fall on: every week day they fall on, the rest of those days cancelled,
+    a day with more rooms than the order's count added to."""
+
+    def test_the_form_names_exactly_the_days_and_rooms_held(self):
+        def dates(*days, rooms=1):
+            return [d for d in days for _ in range(rooms)]
+        cases = [
+            # (dates of the room-dates, room count) -> (week days, cancelled, added) as (date, rooms)
+            (dates("2026-12-13", "2026-12-19", "2026-12-22", "2026-12-23", rooms=2), 2,
+             ("2,3,6,7", [("2026-12-15", "2"), ("2026-12-16", "2"), ("2026-12-20", "2")], [])),
+            (dates("2026-12-15", "2026-12-16", "2026-12-17"), 1, ("2,3,4", [], [])),
+            (dates("2026-12-20"), 1, ("7", [], [])),
+            (dates("2026-12-14", "2026-12-27"), 1,
+             ("1,7", [("2026-12-20", "1"), ("2026-12-21", "1")], [])),
+            (dates("2026-12-14", "2026-12-15", rooms=2) + ["2026-12-15"], 2, ("1,2", [], [("2026-12-15", "1")])),
+            (dates("2026-12-14", "2026-12-15", rooms=2)[1:], 2, ("1,2", [("2026-12-14", "1")], [])),
+            ([(datetime.date(2026, 12, 14) + datetime.timedelta(days=n)).isoformat() for n in range(14)], 1,
+             ("1,2,3,4,5,6,7", [], [])),
+        ]
+        for held, count, (week, cancelled, added) in cases:
+            with self.subTest(held=held, count=count):
+                sub = {"room_count": str(count), "start_time": "900", "end_time": "1200"}
+                orders_actions.booking_form(sub, sorted(held))
+                self.assertEqual(sub["repeat"], week)
+                for key, want in (("cancel_date", cancelled), ("add_date", added)):
+                    lines = sub["room_adjust"][key]
+                    self.assertEqual([(l["date"], l["room_count"]) for l in lines], want, key)
+                    self.assertTrue(all((l["start_time"], l["end_time"]) == ("900", "1200") for l in lines))
+
+
 def shanghai(*when):
     return int(datetime.datetime(*when, tzinfo=datetime.timezone(datetime.timedelta(hours=8))).timestamp())
 
@@ -184,7 +222,7 @@ class ScreensAgreeTest(StandInTestCase):
             for later in self.LATER_DAYS:
                 with self.subTest(start=datetime.datetime.fromtimestamp(start).isoformat(), later=later):
                     self.s.rules({"now": start + later * 86400})
-                    yield start
+                    yield start + later * 86400
 
     def course(self, cid):
         return self.post(self.COURSE, action="get_course_detail", id=cid, own_uid="")["data"]
@@ -206,6 +244,79 @@ class ScreensAgreeTest(StandInTestCase):
             with self.subTest(course=c["id"]):
                 shown = self.course(c["id"])["teacher"]
                 self.assertEqual(shown["real_name"], pages[c["teacher"]]["real_name"])
+
+    def test_the_live_views_teachers_are_named_as_their_pages_name_them(self):
+        pages = {t["uid"]: self.post(self.TEACHER, action="get_teacher_detail", uid=t["uid"], own_uid="")["data"]
+                 for t in demo_world.TEACHERS}
+        for uid in ("", demo_world.DEMO_USER):
+            seen = set()
+            for _ in range(len(demo_world.TEACHERS)):  # 换一组 round every teacher
+                fields = dict(action="teacher_list", recommend="1", page="0", limit="5", **({"uid": uid} if uid else {}))
+                for row in self.post(self.TEACHER, **fields)["data"].values():
+                    with self.subTest(asker=uid, teacher=row["id"]):
+                        page = pages[row["id"]]
+                        self.assertEqual(row["name"], page["real_name"])
+                        self.assertIn(row["details"], [c["name"] for c in page["course"]])
+                        self.assertEqual(row["tag_name"], page["tags"])
+                        if not uid:
+                            self.assertIsNone(row["iid"], "nobody asks: nobody's like")
+                    seen.add(row["id"])
+            self.assertEqual(seen, set(pages), "every teacher comes round")
+
+    def test_an_orders_rooms_are_the_days_its_booking_form_names(self):
+        def hours(start, end):
+            return (int(end) // 100 * 60 + int(end) % 100 - int(start) // 100 * 60 - int(start) % 100) / 60
+        orders = self.post(self.ORDER, action="order_list", uid=demo_world.DEMO_USER, status="0",
+                           limit="0,50")["data"]
+        self.assertIn("7103", [o["id"] for o in orders])
+        for _ in self.each_start():
+            for listed in orders:
+                order = self.post(self.ORDER, action="order_detail", uid=demo_world.DEMO_USER, oid=listed["id"],
+                                  level="1")["data"][0]
+                for sub in order["order2"]:
+                    with self.subTest(order=order["id"], sub=sub["id"]):
+                        rooms = {}
+                        for rd in sub["order3"]:
+                            self.assertEqual((rd["start_time"], rd["end_time"]), (sub["start_time"], sub["end_time"]))
+                            rooms[rd["date"]] = rooms.get(rd["date"], 0) + 1
+                        week = {int(d) for d in sub["repeat"].split(",")} if sub["repeat"] else set(range(1, 8))
+                        formed = {}
+                        day = datetime.date.fromisoformat(sub["start_date"])
+                        while day <= datetime.date.fromisoformat(sub["end_date"]):
+                            if day.isoweekday() in week:
+                                formed[day.isoformat()] = int(sub["room_count"])
+                            day += datetime.timedelta(days=1)
+                        for sign, key in ((-1, "cancel_date"), (1, "add_date")):
+                            for line in sub["room_adjust"][key]:
+                                formed[line["date"]] = formed.get(line["date"], 0) + sign * int(line["room_count"])
+                        self.assertEqual({d: n for d, n in formed.items() if n}, rooms)
+                        self.assertEqual(float(sub["total_hour"]),
+                                         sum(hours(rd["start_time"], rd["end_time"]) for rd in sub["order3"]))
+
+    def test_my_published_courses_are_stated_by_their_lessons(self):
+        def moment(day, clock):
+            return shanghai(*(int(x) for x in day.split("-")), int(clock[:2]), int(clock[3:]))
+        states = set()
+        for now in self.each_start():
+            rows = self.post("/api_v6/user_api.php", action="get_my_course_list", uid=demo_world.DEMO_USER,
+                             limit="0,99")["data"]
+            for row in rows:
+                detail = self.post("/api_v6/user_api.php", action="get_my_course_detail", id=row["id"])["data"]
+                lessons = [l["time"].split(" ") for l in detail["schedule"]["room_info"]]
+                first = moment(lessons[0][0], lessons[0][1].split("-")[0])
+                last = moment(lessons[-1][0], lessons[-1][1].split("-")[1])
+                with self.subTest(course=row["name"], state=row["course_status"]):
+                    self.assertEqual(row["course_status"], detail["course_status"])
+                    if row["course_status"] in (5, 6):  # 进行中
+                        self.assertLessEqual(first, now, "running before its first lesson")
+                        self.assertLess(now, last, "running after its last lesson")
+                    elif row["course_status"] == 4:  # 已完结
+                        self.assertLessEqual(last, now, "ended before its last lesson")
+                    teacher = next((t for t in demo_world.TEACHERS if t["uid"] == row["teacher_id"]), None)
+                    if teacher:
+                        self.assertEqual(row["real_name"], teacher["real_name"])
+                states.add(row["course_status"])
+        self.assertTrue({4, 5} <= states, "running and ended courses over the days tried")
 
     def test_a_course_orders_lessons_are_the_courses_own(self):
         orders = json.loads(page_text("orders.json"))["course_orders"]

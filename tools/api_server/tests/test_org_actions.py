@@ -190,14 +190,14 @@ class OrgActionsTest(base.StandInTestCase):
             return [r["time"] for r in self.post(USER, action="get_my_course_detail", id=cid)["data"]["schedule"]
                     ["room_info"]]
 
-        # Started on Monday 14 December: 9005 runs on Sundays from the 20th, 9004 ended in November.
-        self.assertEqual((row("9005")["course_status"], row("9005")["date_section"]), (5, "2026-12-20至2027-01-17"))
+        # Started on Monday 14 December: 9005 runs on Sundays since the 6th, 9004 ended in November.
+        self.assertEqual((row("9005")["course_status"], row("9005")["date_section"]), (5, "2026-12-06至2027-01-17"))
         self.assertEqual(row("9004")["course_status"], 4)
         # Started a month later, on a Wednesday: the same week days of the weeks after it, the
         # moved lesson moved with them.
         self.s.rules({"start": NOW + 30 * day})
-        self.assertEqual(row("9005")["date_section"], "2027-01-17至2027-02-14")
-        self.assertEqual(row("9005")["course_info"]["start_date"], "2027-01-17")
+        self.assertEqual(row("9005")["date_section"], "2027-01-03至2027-02-14")
+        self.assertEqual(row("9005")["course_info"]["start_date"], "2027-01-03")
         self.assertEqual(lessons("9002"), ["2027-01-16 14:00-16:00", "2027-01-24 14:00-17:00", "2027-01-30 14:00-16:00"])
         self.assertEqual(row("9005")["course_status"], 5)
         # Once their last lessons are over, the running courses have ended and can no longer be
@@ -266,6 +266,9 @@ class OrgActionsTest(base.StandInTestCase):
         self.assertEqual(self.post(USER, action="edit_teacher_info", uid="503", org_uid=MEMBER, sex="2")["code"], 0)
         self.assertEqual(self.post(USER, action="edit_teacher_info", uid="503", org_uid=ADMIN, sex="2")["code"], 1)
         self.assertEqual(self.post(USER, action="get_teacher_info", uid="503")["data"]["sex"], "2")
+        # Someone the world holds nothing of has no profile either (not another teacher's).
+        stranger = self.post(USER, action="get_teacher_info", uid="20001")
+        self.assertEqual((stranger["code"], stranger["real_name"], stranger["data"]), (11018, "", {}))
 
 
 class OrgActionsWithAccountsTest(base.StandInTestCase):
