@@ -3,6 +3,10 @@
 // version, and the Weibo feedback post with its topics and the product's site.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
+#include <string>
+
 #include "app/account/VTPersonMoreAboutViewController.h"
 #include "app/account/tests/AccountTestSupport.h"
 #include "app/foundation/Singleton.h"
@@ -10,6 +14,7 @@
 #include "app/foundation/VTSinaShareEditViewController.h"
 #include "kit/device/MessageComposer.h"
 #include "kit/render/HtmlPageLoader.h"
+#include "kit/render/tests/RecordingBrowserOpener.h"
 #include "kit/services/SocialShare.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/NavigationController.h"
@@ -39,13 +44,51 @@ class MoreAboutTest : public testing::AccountTest {
   std::shared_ptr<VTPersonMoreAboutViewController> more;
 };
 
+// Feedback opens the composer where the device can send mail: where the
+// setting says so, and without it where the desktop names a mail program (the
+// phone's mail account). Elsewhere it says there is no mail account and opens
+// nothing.
 TEST_F(MoreAboutTest, FeedbackWithoutAMailAccountSaysSoAndOpensNothing) {
-  ASSERT_TRUE(driver.tapText("意见反馈")) << tree();
-  EXPECT_EQ(driver.alertTitle(), "提示");
-  EXPECT_EQ(driver.alertMessage(), "您的邮箱账号还未设置，请前往设置");
-  ASSERT_TRUE(driver.tapAlertButton("好的"));
-  EXPECT_TRUE(kit::ui::AlertView::visibleAlerts().empty());
-  EXPECT_EQ(more->presentedViewController(), nullptr);
+  std::string pattern = (std::filesystem::temp_directory_path() / "vt-more-mail-XXXXXX").string();
+  const std::filesystem::path dir = mkdtemp(pattern.data());
+  {
+    kit::render::testing::RecordingBrowserOpener desktop(dir);
+    struct Case {
+      const char* what;
+      std::optional<bool> setting;
+      std::optional<std::string> mailProgram;  // the desktop's, for mail addresses
+      bool composer;
+    };
+    for (const Case& c : {Case{"no mail program", std::nullopt, std::nullopt, false},
+                          Case{"the desktop's mail program", std::nullopt, "thunderbird.desktop", true},
+                          Case{"the setting says none", false, "thunderbird.desktop", false},
+                          Case{"the setting says one", true, std::nullopt, true}}) {
+      SCOPED_TRACE(c.what);
+      desktop.setMailHandler(c.mailProgram);
+      kit::Value device = kit::Value::object({});
+      if (c.setting) device.set("can_send_mail", *c.setting);
+      useSettings(15, testing::kTestPermitCode, kit::Value::object({{"device", device}}));
+      kit::device::ComposeService::shared().reset();
+      ASSERT_TRUE(driver.tapText("意见反馈")) << tree();
+      driver.finishAnimations();
+      if (c.composer) {
+        EXPECT_TRUE(kit::ui::AlertView::visibleAlerts().empty());
+        auto* mail = dynamic_cast<kit::device::MailComposeViewController*>(more->presentedViewController());
+        ASSERT_TRUE(mail) << tree();
+        EXPECT_EQ(mail->subject(), VTPersonMoreAboutViewController::kMailSubject);
+        more->dismissViewControllerAnimated(false);
+        driver.finishAnimations();
+        continue;
+      }
+      EXPECT_EQ(driver.alertTitle(), "提示");
+      EXPECT_EQ(driver.alertMessage(), "您的邮箱账号还未设置，请前往设置");
+      ASSERT_TRUE(driver.tapAlertButton("好的"));
+      EXPECT_TRUE(kit::ui::AlertView::visibleAlerts().empty());
+      EXPECT_EQ(more->presentedViewController(), nullptr);
+    }
+  }
+  kit::device::ComposeService::shared().reset();
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(MoreAboutTest, TheInvoiceEntryShowsTheServersInvoicePageWithItsSaveButton) {
