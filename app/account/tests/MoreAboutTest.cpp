@@ -14,6 +14,7 @@
 #include "app/foundation/VTSinaShareEditViewController.h"
 #include "kit/device/MessageComposer.h"
 #include "kit/render/HtmlPageLoader.h"
+#include "kit/render/InputRouter.h"
 #include "kit/render/tests/RecordingBrowserOpener.h"
 #include "kit/services/SocialShare.h"
 #include "kit/ui/AlertView.h"
@@ -155,6 +156,43 @@ TEST_F(MoreAboutTest, TheVersionCheckTellsUpToDateOnlyWhenTheServerSaysSo) {
       return false;
     });
   }
+}
+
+// A slow version check (the server answers only at the request's time-out)
+// leaves the bar's back arrow working: its spinner covers the page below the
+// bar, where the entries wait for the answer, and a tap on the arrow through
+// the window's input goes back to the more page at once.
+TEST_F(MoreAboutTest, ASlowVersionCheckLeavesTheBackArrowWorking) {
+  ASSERT_TRUE(driver.tapText("关于Vantiro")) << tree();
+  auto about = shown<VTPersonAboutMyselfViewController>();
+  ASSERT_TRUE(about) << tree();
+  server.rule(kit::Value::object({{"path", "/api_v6/common_api.php"},
+                                  {"action", "get_newest_version"},
+                                  {"mode", "status"},
+                                  {"status", 200},
+                                  {"body", R"({"code":"1","msg":"","data":{"version":"6.0.2"}})"},
+                                  {"hold", true},
+                                  {"times", 1}}));
+  kit::render::InputRouter router(window.get());
+  auto tapOn = [&](kit::ui::View& v) {
+    const auto p = v.convertPointTo(v.bounds().center(), nullptr);
+    router.pointerDown(p);
+    router.pointerUp(p);
+    driver.finishAnimations();
+  };
+  auto check = driver.findByText("检查新版本");
+  ASSERT_TRUE(check) << tree();
+  tapOn(*check);
+  auto spinner = kit::ui::ProgressOverlay::overlayFor(about->view().get());
+  ASSERT_TRUE(spinner) << "no spinner while the check runs\n" << tree();
+  EXPECT_TRUE(spinner->isShowing());
+  // The page's entries wait for the answer.
+  tapOn(*driver.findByText("去微博吐槽"));
+  EXPECT_EQ(top<VTPersonAboutMyselfViewController>(*nav), about) << "an entry answered under the spinner";
+  ASSERT_TRUE(about->backButton);
+  tapOn(*about->backButton);
+  EXPECT_EQ(top<VTPersonMoreAboutViewController>(*nav), more) << "the back arrow is covered\n" << tree();
+  server.control(kit::Value::object({{"release", true}}));
 }
 
 }  // namespace
